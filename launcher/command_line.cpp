@@ -1,0 +1,692 @@
+#include "launcher/command_line.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "host/language_pack.h"
+#include "launcher/config.h"
+#include "launcher/log.h"
+#include "launcher/program.h"
+#include "platform/renderer_choice.h"
+#include "platform/scripted_input.h"
+
+namespace kvl::launcher {
+
+namespace {
+
+constexpr size_t kLogKeptMegabytes = 5;
+
+const char kUsage[] =
+    "usage: %s [options]\n"
+    "  --game DIR     the installed game (the folder that holds its \"data\" folder); without it\n"
+    "                 and without KVL_GAME_DIR the launcher window opens\n"
+    "  --play E       play an edition of the data folder without the launcher window:\n"
+    "                 us, eur, us-pc or eur-pc\n"
+    "  --from-launcher DIR\n"
+    "                 started by the launcher window's Play: work in DIR\n"
+    "  --game-app-test E\n"
+    "                 test the game application of edition us or eur\n"
+    "  --import PATH [PATH ...]\n"
+    "                 import discs, disc images, installers, archives or folders into the data\n"
+    "                 folder, then exit\n"
+    "  --verify       check the data folder's editions again, then exit\n"
+    "  --no-preload   do not read the game's first files ahead while the launcher window shows\n"
+    "  --window-click X,Y@F\n"
+    "                 click the launcher window at point X,Y on drawn frame F (from 1); the\n"
+    "                 launcher window opens 925 x 685 points\n"
+    "  --window-wheel X,Y,NOTCHES@F\n"
+    "                 turn the wheel over the launcher window on frame F (below 0 turns down)\n"
+    "  --window-drop PATH@F\n"
+    "                 drop a file or folder on the launcher window on frame F; it is let go\n"
+    "                 before frame F + 15\n"
+    "  --window-size WxH\n"
+    "                 the launcher window's size in points, at least 880 x 520\n"
+    "  --data DIR     the launcher's data folder (default: the per-user folder SDL names for\n"
+    "                 the launcher)\n"
+    "  --write-icon FILE\n"
+    "                 write the program's icon, a \".ico\" file when the name ends in .ico, else\n"
+    "                 PNG, then exit\n"
+    "  --user DIR     the folder for saves and settings\n"
+    "  --packs DIR    the folder of asset packs laid over the game\n"
+    "  --language NAME\n"
+    "                 the game's language: English, French, German, Spanish, Swedish, Italian,\n"
+    "                 Dutch, Polish, Danish, Japanese, TraditionalChinese, SimplifiedChinese,\n"
+    "                 Thai, Korean, Hebrew or American, in any case\n"
+    "  --language-root DIR\n"
+    "                 the folder that holds lang/NAME language packs\n"
+    "  --edition E    vla or kvl\n"
+    "  --vla, --eur   the same as --edition vla and --edition kvl\n"
+    "  --windowed     play in a window, not full screen\n"
+    "  --renderer R   opengl or vulkan\n"
+    "  --resolution WxH\n"
+    "                 the game size: 512x384, 640x480, 800x600, 1024x768, 1280x1024, 1600x1200,\n"
+    "                 2048x1536, 2560x1920, 3200x2400, 4096x3072 or an exact size (default: the\n"
+    "                 size last saved from the game's Options panel, else 4096x3072)\n"
+    "  --aspect W:H   the screen's shape, no narrower than 4:3 (default: the nearest of 4:3,\n"
+    "                 16:10 and 16:9 to the screen's own)\n"
+    "  --no-intro     skip the logo films, the intro film and the lobby\n"
+    "  --frames N     stop after N passes of the game's main loop\n"
+    "  --click X,Y@N  click at game pixel X,Y on pass N (from 1)\n"
+    "  --drag X0,Y0-X1,Y1@N[/STEPS]\n"
+    "                 drag from X0,Y0 to X1,Y1 from pass N, in STEPS moves (8 by default)\n"
+    "  --move X,Y@N   move the pointer to X,Y on pass N\n"
+    "  --rclick X,Y@N right-click at X,Y on pass N\n"
+    "  --wheel DX,DY@N\n"
+    "                 turn the wheel by DX,DY on pass N\n"
+    "  --cam-drag B:DX,DY@N[/STEPS]\n"
+    "                 drag the camera with button B (0 left, 1 right, 2 middle) by DX,DY pixels\n"
+    "  --pad ACTION@N attach, detach, AXIS=VALUE or BUTTON=1 of a virtual gamepad on pass N\n"
+    "  --key NAME@N   press a key on pass N and let it go on pass N + 1 (esc, return, space,\n"
+    "                 tab, cmd, ctrl, shift, option or an SDL key name)\n"
+    "  --hold NAME@N-M\n"
+    "                 hold a key from pass N to pass M\n"
+    "  --type TEXT@N  type TEXT from pass N (\\r types a carriage return)\n"
+    "  --type-env VAR@N\n"
+    "                 type the value of environment variable VAR from pass N, masked in the log\n"
+    "  --no-movies    play no films\n"
+    "  --mute         play no sound\n"
+    "  --online-server HOST\n"
+    "                 the online service's server\n"
+    "  --display D    the display to open the windows on\n"
+    "  --no-fit       draw the game into the window directly instead of scaling it\n"
+    "  --background   open behind other windows, never full screen, never take the focus\n"
+    "  --dump-frames DIR\n"
+    "                 save frames as frame-NNNN.bmp, the first 200, and the launcher window's as\n"
+    "                 launcher-frame-NNNN.bmp\n"
+    "  --dump-every N save every Nth frame\n"
+    "  --dump-limit N save at most N frames\n"
+    "  --stub-abort   stop at the first call that has no implementation yet\n"
+    "  --stub-trace   log every call that has no implementation yet\n"
+    "  --version      print the version and exit\n"
+    "  --check-updates\n"
+    "                 ask the release service once, print the answer, exit 0\n"
+    "\n"
+    "Every run's log is also written to logs/launcher.log in the data folder, one file that each run adds to\n"
+    "(the newest %zu MB are kept), under a header with the run's number, the launcher's version, the system\n"
+    "and the hardware: a bug report attaches the file that the About box's Export logs saves\n";
+
+struct ParseState {
+  StartupOptions& options;
+  Config& config;
+  int argc;
+  char** argv;
+  int index;  // the option's position; options that take more than their value move it on
+  const char* option;
+};
+
+// Answered by an option's handler: kGoOn, or the run's exit code.
+using Handler = int (*)(ParseState& state, const char* value);
+
+struct Option {
+  const char* name;
+  bool takesValue;
+  Handler handle;
+};
+
+// Decimal number as atoi reads it (no number gives 0), kept inside the int range.
+int ReadDecimal(const char* text) {
+  const long long value = strtoll(text, nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+// Text before the last '@' and the decimal number after it; false when there is no '@'.
+bool SplitAtPass(const char* value, std::string& head, int& pass) {
+  const char* at = strrchr(value, '@');
+  if (!at) return false;
+  head.assign(value, at);
+  pass = ReadDecimal(at + 1);
+  return true;
+}
+
+int Refuse(const char* message, const char* value) {
+  LogRawF(message, value);
+  return 2;
+}
+
+int Game(ParseState& s, const char* v) {
+  s.config.gameFolder = v;
+  s.options.gameGiven = true;
+  return kGoOn;
+}
+
+int Data(ParseState& s, const char* v) {
+  s.options.dataFolder = v;
+  return kGoOn;
+}
+
+int Play(ParseState& s, const char* v) {
+  const std::string_view e = v;
+  if (e != "us" && e != "eur" && e != "us-pc" && e != "eur-pc")
+    return Refuse("launcher: --play wants us, eur, us-pc or eur-pc: %s\n", v);
+  s.options.playEdition = v;
+  return kGoOn;
+}
+
+int FromLauncher(ParseState&, const char* v) {
+  gFromLauncher = v;
+  return kGoOn;
+}
+
+int GameAppTest(ParseState& s, const char* v) {
+  s.options.gameAppTest = v;
+  return kGoOn;
+}
+
+int Import(ParseState& s, const char* v) {
+  s.options.importPaths.emplace_back(v);
+  while (s.index + 2 < s.argc && s.argv[s.index + 2][0] != '-') {
+    s.options.importPaths.emplace_back(s.argv[s.index + 2]);
+    ++s.index;
+  }
+  return kGoOn;
+}
+
+int Verify(ParseState& s, const char*) {
+  s.options.verify = true;
+  return kGoOn;
+}
+
+int Program(ParseState&, const char* v) {
+  Log("launcher: --program %s is not used", v);
+  return kGoOn;
+}
+
+int NoPreload(ParseState&, const char*) {
+  gNoPreload = true;
+  return kGoOn;
+}
+
+int WindowClick(ParseState&, const char* v) {
+  ui::WindowPlacement::Click click;
+  if (sscanf(v, "%f,%f@%d", &click.x, &click.y, &click.frame) != 3 || click.frame < 1)
+    return Refuse("launcher: --window-click wants X,Y@F (window point and drawn frame from 1): %s\n", v);
+  gWindowClicks.push_back(click);
+  return kGoOn;
+}
+
+int WindowWheel(ParseState&, const char* v) {
+  ui::WindowPlacement::Wheel wheel;
+  if (sscanf(v, "%f,%f,%f@%d", &wheel.x, &wheel.y, &wheel.notches, &wheel.frame) != 4 || wheel.frame < 1)
+    return Refuse(
+        "launcher: --window-wheel wants X,Y,NOTCHES@F (window point, turns, drawn frame from 1): %s\n", v);
+  gWindowWheels.push_back(wheel);
+  return kGoOn;
+}
+
+int WindowDrop(ParseState&, const char* v) {
+  ui::WindowPlacement::Drop drop;
+  if (!SplitAtPass(v, drop.path, drop.frame) || drop.path.empty() || drop.frame < 1)
+    return Refuse("launcher: --window-drop wants PATH@F (a file or folder and a drawn frame from 1): %s\n", v);
+  gWindowDrops.push_back(drop);
+  return kGoOn;
+}
+
+int WindowSize(ParseState&, const char* v) {
+  int w = 0, h = 0;
+  if (sscanf(v, "%dx%d", &w, &h) != 2 || w < 1 || h < 1)
+    return Refuse("launcher: --window-size wants WxH (points): %s\n", v);
+  gWindowWidth = w;
+  gWindowHeight = h;
+  return kGoOn;
+}
+
+int User(ParseState& s, const char* v) {
+  s.config.userFolder = v;
+  return kGoOn;
+}
+
+int Packs(ParseState& s, const char* v) {
+  s.options.packsFolder = v;
+  return kGoOn;
+}
+
+int Language(ParseState& s, const char* v) {
+  std::string name = LanguageName(v);
+  if (name.empty())
+    return Refuse(
+        "launcher: --language wants one of the original's language names (English, French, German, Spanish,\n"
+        "launcher: Swedish, Italian, Dutch, Polish, Danish, Japanese, TraditionalChinese, SimplifiedChinese,\n"
+        "launcher: Thai, Korean, Hebrew, American): %s\n",
+        v);
+  s.options.languageName = std::move(name);
+  return kGoOn;
+}
+
+int LanguageRoot(ParseState& s, const char* v) {
+  s.options.languageRoot = v;
+  return kGoOn;
+}
+
+int Edition(ParseState& s, const char* v) {
+  const std::string_view e = v;
+  if (e != "vla" && e != "kvl") return Refuse("launcher: --edition wants vla or kvl: %s\n", v);
+  s.config.edition = v;
+  return kGoOn;
+}
+
+int Eur(ParseState& s, const char*) {
+  s.config.edition = "kvl";
+  return kGoOn;
+}
+
+int Vla(ParseState& s, const char*) {
+  s.config.edition = "vla";
+  return kGoOn;
+}
+
+int Windowed(ParseState& s, const char*) {
+  s.config.debugOptions[1] = 0;
+  return kGoOn;
+}
+
+int NoIntro(ParseState& s, const char*) {
+  s.config.debugOptions[3] = 0;
+  return kGoOn;
+}
+
+int Resolution(ParseState& s, const char* v) {
+  bool matched = false;
+  for (size_t i = 0; i < kUISizePresets.size() && !matched; ++i) {
+    if (strcmp(v, kUISizePresets[i].name) == 0) {
+      s.options.startPreset = static_cast<int>(i) + 1;
+      matched = true;
+    }
+  }
+  for (size_t shape = 0; shape < kUISizeLists.size() && !matched; ++shape) {
+    for (const ui::GameSize& size : kUISizeLists[shape]) {
+      const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
+      if (name != v) continue;
+      const int preset = UI_ClosestPreset(size.width, size.height, 0.0f);
+      if (preset == 0) continue;
+      s.options.startSize = size;
+      s.options.startPreset = preset;
+      matched = true;
+      break;
+    }
+  }
+  if (!matched) {
+    LogRawF("launcher: unsupported resolution: %s\n", v);
+    PrintUsage(s.argv[0]);
+    return 2;
+  }
+  Log("resolution override: %s", v);
+  s.options.resolutionGiven = true;
+  return kGoOn;
+}
+
+// Digits only, at least one; false on anything else or on overflow.
+bool ReadPositive(std::string_view text, int& out) {
+  if (text.empty() || text.size() > 9) return false;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  out = value;
+  return value > 0;
+}
+
+int Aspect(ParseState& s, const char* v) {
+  const std::string_view text = v;
+  const size_t colon = text.find(':');
+  int w = 0, h = 0;
+  if (colon == std::string_view::npos || !ReadPositive(text.substr(0, colon), w) ||
+      !ReadPositive(text.substr(colon + 1), h) || static_cast<long long>(w) * 3 < static_cast<long long>(h) * 4)
+    return Refuse("launcher: --aspect wants W:H, no narrower than 4:3 (16:9, 16:10, 4:3): %s\n", v);
+  s.options.shapeWidth = w;
+  s.options.shapeHeight = h;
+  s.options.shapeGiven = true;
+  return kGoOn;
+}
+
+int Frames(ParseState& s, const char* v) {
+  s.config.frames = ReadDecimal(v);
+  return kGoOn;
+}
+
+int Click(ParseState& s, const char* v) {
+  Config::ScriptedClick click;
+  if (sscanf(v, "%d,%d@%d", &click.x, &click.y, &click.pass) != 3 || click.pass < 1)
+    return Refuse("launcher: --click wants X,Y@N (game pixel and pass number from 1): %s\n", v);
+  s.config.clicks.push_back(click);
+  return kGoOn;
+}
+
+// --move and --rclick complain on standard error only.
+bool ReadPoint(ParseState& s, const char* v, int& x, int& y, int& pass) {
+  if (sscanf(v, "%d,%d@%d", &x, &y, &pass) == 3 && pass >= 1) return true;
+  fprintf(stderr, "launcher: %s wants X,Y@N (game pixel and pass number from 1): %s\n", s.option, v);
+  return false;
+}
+
+int Move(ParseState& s, const char* v) {
+  Config::ScriptedMove move;
+  if (!ReadPoint(s, v, move.x, move.y, move.pass)) return 2;
+  s.config.moves.push_back(move);
+  return kGoOn;
+}
+
+int RightClick(ParseState& s, const char* v) {
+  Config::ScriptedClick click;
+  if (!ReadPoint(s, v, click.x, click.y, click.pass)) return 2;
+  s.config.rightClicks.push_back(click);
+  return kGoOn;
+}
+
+int KeyOrHold(ParseState& s, const char* v, bool hold) {
+  const char* at = strrchr(v, '@');
+  Config::ScriptedKey key;
+  bool valid = false;
+  if (at) {
+    const std::string name(v, at);
+    key.scancode = ScancodeFromKeyName(name.c_str());
+    int n = 0, m = 0;
+    const int numbers = sscanf(at + 1, "%d-%d", &n, &m);
+    if (key.scancode != 0 && n >= 1) {
+      if (!hold && numbers == 1) {
+        key.downPass = n;
+        key.upPass = n + 1;
+        valid = true;
+      } else if (hold && numbers == 2 && n < m) {
+        key.downPass = n;
+        key.upPass = m;
+        valid = true;
+      }
+    }
+  }
+  if (!valid) {
+    fprintf(stderr,
+            "launcher: %s wants NAME@N%s (esc, return, space, tab, cmd, ctrl, shift, option or an SDL key name): %s\n",
+            s.option, hold ? "-M" : "", v);
+    return 2;
+  }
+  s.config.keys.push_back(key);
+  return kGoOn;
+}
+
+int Key(ParseState& s, const char* v) { return KeyOrHold(s, v, false); }
+int Hold(ParseState& s, const char* v) { return KeyOrHold(s, v, true); }
+
+int Wheel(ParseState& s, const char* v) {
+  Config::ScriptedWheel wheel;
+  if (sscanf(v, "%f,%f@%d", &wheel.dx, &wheel.dy, &wheel.pass) != 3 || wheel.pass < 1)
+    return Refuse("launcher: --wheel wants DX,DY@N: %s\n", v);
+  s.config.wheels.push_back(wheel);
+  return kGoOn;
+}
+
+// A whole decimal number, an optional minus sign and digits with nothing after them.
+bool ReadWhole(std::string_view text, long long& out) {
+  size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) i = 1;
+  if (i == text.size() || text.size() - i > 12) return false;
+  long long value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  out = negative ? -value : value;
+  return true;
+}
+
+constexpr const char* kPadAxes[] = {"leftx", "lefty", "rightx", "righty", "lt", "rt"};
+constexpr const char* kPadButtons[] = {"a",     "b",     "x",  "y",    "back", "guide", "start", "l3",
+                                       "r3",    "lb",    "rb", "up",   "down", "left",  "right"};
+
+int Pad(ParseState& s, const char* v) {
+  Config::ScriptedPad pad;
+  std::string action;
+  if (!SplitAtPass(v, action, pad.pass)) action = v;  // no pass: 0, refused below
+  bool valid = false;
+  const size_t eq = action.find('=');
+  if (eq == std::string::npos) {
+    if (action == "attach" || action == "detach") {
+      pad.kind = action == "attach" ? 0 : 1;
+      valid = true;
+    }
+  } else {
+    const std::string name = action.substr(0, eq);
+    long long value = 0;
+    if (ReadWhole(std::string_view(action).substr(eq + 1), value) && value >= -32768 && value <= 32767) {
+      pad.value = static_cast<int32_t>(value);
+      for (int i = 0; i < 6 && !valid; ++i)
+        if (name == kPadAxes[i]) pad.kind = 2, pad.index = i, valid = true;
+      for (int i = 0; i < 15 && !valid; ++i)
+        if (name == kPadButtons[i]) pad.kind = 3, pad.index = i, valid = true;
+    }
+  }
+  if (!valid || pad.pass < 1)
+    return Refuse("launcher: --pad wants attach@N, detach@N, AXIS=VALUE@N or BUTTON=1@N: %s\n", v);
+  s.config.pads.push_back(pad);
+  return kGoOn;
+}
+
+int CamDrag(ParseState& s, const char* v) {
+  Config::ScriptedCamDrag drag;
+  drag.steps = 8;
+  const int read = sscanf(v, "%d:%f,%f@%d/%d", &drag.button, &drag.dx, &drag.dy, &drag.pass, &drag.steps);
+  if (read < 4 || drag.pass < 1 || drag.steps < 1 || drag.button < 0 || drag.button > 2)
+    return Refuse("launcher: --cam-drag wants B:DX,DY@N or B:DX,DY@N/STEPS (B 0, 1 or 2): %s\n", v);
+  s.config.camDrags.push_back(drag);
+  return kGoOn;
+}
+
+int Drag(ParseState& s, const char* v) {
+  Config::ScriptedDrag drag;
+  drag.steps = 8;
+  const int read = sscanf(v, "%d,%d-%d,%d@%d/%d", &drag.x0, &drag.y0, &drag.x1, &drag.y1, &drag.pass, &drag.steps);
+  if (read < 5 || drag.pass < 1 || drag.steps < 1)
+    return Refuse("launcher: --drag wants X0,Y0-X1,Y1@N or X0,Y0-X1,Y1@N/STEPS: %s\n", v);
+  s.config.drags.push_back(drag);
+  return kGoOn;
+}
+
+int Type(ParseState& s, const char* v) {
+  Config::ScriptedTyping typing;
+  std::string raw;
+  if (!SplitAtPass(v, raw, typing.pass) || typing.pass < 1)
+    return Refuse("launcher: --type wants TEXT@N (the text and the pass number from 1): %s\n", v);
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\\' && i + 1 < raw.size() && raw[i + 1] == 'r') {
+      typing.text += '\r';
+      ++i;
+    } else {
+      typing.text += raw[i];
+    }
+  }
+  s.config.typing.push_back(std::move(typing));
+  return kGoOn;
+}
+
+int TypeEnv(ParseState& s, const char* v) {
+  Config::ScriptedTyping typing;
+  std::string name;
+  const char* text = nullptr;
+  if (SplitAtPass(v, name, typing.pass)) text = getenv(name.c_str());
+  if (!text || typing.pass < 1)
+    return Refuse("launcher: --type-env wants VAR@N (a set environment variable and the pass number from 1): %s\n",
+                  v);
+  typing.text = text;
+  typing.secret = 1;
+  s.config.typing.push_back(std::move(typing));
+  return kGoOn;
+}
+
+void LogProbeLine(const char* line) { Log("%s", line); }
+
+int Probe(ParseState& s, const char*) {
+  s.config.probe = 1;
+  kvl_probe::gLog = LogProbeLine;
+  return kGoOn;
+}
+
+int DumpFrames(ParseState& s, const char* v) {
+  s.config.dumpFolder = v;
+  return kGoOn;
+}
+
+int DumpEvery(ParseState& s, const char* v) {
+  s.config.dumpEvery = ReadDecimal(v);
+  return kGoOn;
+}
+
+int DumpLimit(ParseState& s, const char* v) {
+  s.config.dumpLimit = ReadDecimal(v);
+  return kGoOn;
+}
+
+int NoMovies(ParseState& s, const char*) {
+  s.config.movies = 0;
+  return kGoOn;
+}
+
+int Mute(ParseState& s, const char*) {
+  s.config.mute = 1;
+  return kGoOn;
+}
+
+int OnlineServer(ParseState&, const char* v) {
+  gOnlineServer = v;
+  return kGoOn;
+}
+
+int Display(ParseState& s, const char* v) {
+  s.config.display = v;
+  return kGoOn;
+}
+
+int Background(ParseState& s, const char*) {
+  s.config.background = 1;
+  return kGoOn;
+}
+
+int NoFit(ParseState& s, const char*) {
+  s.config.fit = 0;
+  return kGoOn;
+}
+
+int Renderer(ParseState& s, const char* v) {
+  const std::string_view r = v;
+  if (r != "vulkan" && r != "opengl") return Refuse("launcher: --renderer wants vulkan or opengl: %s\n", v);
+  gfx::Request(r == "vulkan" ? gfx::Api::Vulkan : gfx::Api::OpenGL);
+  s.options.rendererGiven = true;
+  return kGoOn;
+}
+
+int StubAbort(ParseState&, const char*) {
+  gAbortOnStub = true;
+  return kGoOn;
+}
+
+int StubTrace(ParseState&, const char*) {
+  gTraceStubs = true;
+  return kGoOn;
+}
+
+// Answered by the program's entry before parsing; here it only steps over its value.
+int WriteIcon(ParseState&, const char*) { return kGoOn; }
+
+constexpr Option kOptions[] = {
+    {"--game", true, Game},
+    {"--data", true, Data},
+    {"--play", true, Play},
+    {"--from-launcher", true, FromLauncher},
+    {"--game-app-test", true, GameAppTest},
+    {"--import", true, Import},
+    {"--verify", false, Verify},
+    {"--program", true, Program},
+    {"--no-preload", false, NoPreload},
+    {"--window-click", true, WindowClick},
+    {"--window-wheel", true, WindowWheel},
+    {"--window-drop", true, WindowDrop},
+    {"--window-size", true, WindowSize},
+    {"--user", true, User},
+    {"--packs", true, Packs},
+    {"--language", true, Language},
+    {"--language-root", true, LanguageRoot},
+    {"--edition", true, Edition},
+    {"--eur", false, Eur},
+    {"--vla", false, Vla},
+    {"--windowed", false, Windowed},
+    {"--resolution", true, Resolution},
+    {"--aspect", true, Aspect},
+    {"--no-intro", false, NoIntro},
+    {"--frames", true, Frames},
+    {"--click", true, Click},
+    {"--move", true, Move},
+    {"--rclick", true, RightClick},
+    {"--key", true, Key},
+    {"--hold", true, Hold},
+    {"--wheel", true, Wheel},
+    {"--pad", true, Pad},
+    {"--cam-drag", true, CamDrag},
+    {"--drag", true, Drag},
+    {"--type", true, Type},
+    {"--type-env", true, TypeEnv},
+    {"--probe", false, Probe},
+    {"--dump-frames", true, DumpFrames},
+    {"--dump-every", true, DumpEvery},
+    {"--dump-limit", true, DumpLimit},
+    {"--no-movies", false, NoMovies},
+    {"--mute", false, Mute},
+    {"--online-server", true, OnlineServer},
+    {"--display", true, Display},
+    {"--background", false, Background},
+    {"--no-fit", false, NoFit},
+    {"--renderer", true, Renderer},
+    {"--stub-abort", false, StubAbort},
+    {"--stub-trace", false, StubTrace},
+    {"--write-icon", true, WriteIcon},
+};
+
+const Option* FindOption(const char* name) {
+  for (const Option& option : kOptions)
+    if (strcmp(option.name, name) == 0) return &option;
+  return nullptr;
+}
+
+[[noreturn]] void ExitForMissingValue(const char* programName) {
+  PrintUsage(programName);
+  WriteExitLineOnce(2);
+  exit(2);
+}
+
+}  // namespace
+
+bool TakesValue(const char* option) {
+  const Option* found = FindOption(option);
+  return found && found->takesValue;
+}
+
+void PrintUsage(const char* programName) { fprintf(stderr, kUsage, programName, kLogKeptMegabytes); }
+
+int ParseCommandLine(int argc, char** argv, StartupOptions& out) {
+  ParseState state{out, config(), argc, argv, 0, nullptr};
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    const Option* option = FindOption(arg);
+    if (!option) {
+      PrintUsage(argv[0]);
+      return strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0 ? 0 : 2;
+    }
+    const char* value = nullptr;
+    if (option->takesValue) {
+      if (i + 1 >= argc) ExitForMissingValue(argv[0]);
+      value = argv[i + 1];
+    }
+    state.index = i;
+    state.option = arg;
+    const int result = option->handle(state, value);
+    if (result != kGoOn) return result;
+    i = state.index + (option->takesValue ? 1 : 0);
+  }
+  return kGoOn;
+}
+
+}  // namespace kvl::launcher

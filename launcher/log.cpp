@@ -1,0 +1,139 @@
+#include "launcher/log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace kvl {
+
+std::atomic<int> gLogFileFd{-1};
+
+namespace {
+
+constexpr size_t kLineBuffer = 2048;  // a whole line handed to the scrubber at once
+
+void FormatInto(char* buffer, size_t size, const char* format, va_list args) {
+  int n = vsnprintf(buffer, size, format, args);
+  if (n < 0) buffer[0] = '\0';  // vsnprintf already cuts long texts at size - 1
+}
+
+}  // namespace
+
+void LogToFile(const char* prefix, const char* text) {
+  const int fd = gLogFileFd.load();
+  if (fd < 0) return;
+  if (!prefix) prefix = "";
+  if (!text) text = "";
+  const size_t prefixLen = strlen(prefix);
+  const size_t textLen = strlen(text);
+  if (prefixLen + textLen <= kLineBuffer - 1) {
+    char line[kLineBuffer];
+    memcpy(line, prefix, prefixLen);
+    memcpy(line + prefixLen, text, textLen);
+    line[prefixLen + textLen] = '\n';
+    WriteScrubbed(fd, line, prefixLen + textLen + 1);
+    return;
+  }
+  WriteScrubbed(fd, prefix, prefixLen);
+  WriteScrubbed(fd, text, textLen);
+  WriteScrubbed(fd, "\n", 1);
+}
+
+void LogLine(const char* prefix, const char* text) {
+  LogToFile(prefix, text);
+  fprintf(stderr, "%s%s\n", prefix ? prefix : "", text ? text : "");
+}
+
+void Log(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  FormatInto(text, sizeof text, format, args);
+  va_end(args);
+  LogLine("platform: ", text);
+}
+
+void LogRawF(const char* format, ...) {
+  char text[kLineBuffer + 1];  // one byte more for the newline added below
+  va_list args;
+  va_start(args, format);
+  FormatInto(text, kLineBuffer, format, args);
+  va_end(args);
+  size_t len = strlen(text);
+  if (len > 0 && text[len - 1] == '\n') text[--len] = '\0';
+  const int fd = gLogFileFd.load();
+  if (fd >= 0) {
+    text[len] = '\n';
+    WriteScrubbed(fd, text, len + 1);
+    text[len] = '\0';
+  }
+  fprintf(stderr, "%s\n", text);
+}
+
+void LogFileF(const char* format, ...) {
+  if (gLogFileFd.load() < 0) return;
+  char text[kLineBuffer + 1];
+  va_list args;
+  va_start(args, format);
+  FormatInto(text, kLineBuffer, format, args);
+  va_end(args);
+  const int fd = gLogFileFd.load();
+  if (fd < 0) return;
+  const size_t len = strlen(text);
+  text[len] = '\n';
+  WriteScrubbed(fd, text, len + 1);
+}
+
+}  // namespace kvl
+
+namespace KellsUtilities {
+
+namespace {
+// Shared by all log managers and all threads, without a lock.
+const char* gContextModule = "";
+const char* gContextFile = "";
+int32_t gContextLine = 0;
+}  // namespace
+
+ULogManager* gLogger = nullptr;
+
+void UDebug(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  if (vsnprintf(text, sizeof text, format, args) < 0) text[0] = '\0';
+  va_end(args);
+  kvl::LogLine("debug: ", text);
+}
+
+ULogManager::ULogManager() = default;
+
+void ULogManager::SetContext(const char* module, const char* file, int32_t line, uint32_t /*level*/) {
+  gContextModule = module ? module : "";
+  gContextFile = file ? file : "";
+  gContextLine = line;
+}
+
+void ULogManager::Log(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  if (vsnprintf(text, sizeof text, format, args) < 0) text[0] = '\0';
+  va_end(args);
+  char prefix[160];
+  snprintf(prefix, sizeof prefix, "[%s %s:%d] ", gContextModule, gContextFile, gContextLine);
+  kvl::LogLine(prefix, text);
+}
+
+}  // namespace KellsUtilities
+
+void DebugStr(const unsigned char* message) {
+  std::string text;
+  if (message) {
+    const size_t len = message[0];
+    const char* bytes = reinterpret_cast<const char*>(message + 1);
+    text.assign(bytes, strnlen(bytes, len));
+  }
+  kvl::LogLine("DebugStr: ", text.c_str());
+}

@@ -1,0 +1,195 @@
+// The process entry: informational options, the log file, then the run itself.
+#include <SDL3/SDL_error.h>
+#include <SDL3/SDL_filesystem.h>
+#include <SDL3/SDL_process.h>
+#include <SDL3/SDL_properties.h>
+#include <SDL3/SDL_stdinc.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "host/arena.h"
+#include "launcher/app_identity.h"
+#include "launcher/command_line.h"
+#include "launcher/log.h"
+#include "launcher/log_file.h"
+#include "launcher/program.h"
+#include "launcher/startup.h"
+#include "launcher/updater.h"
+
+namespace {
+
+using namespace kvl::launcher;
+
+void LogExitAtExit() {
+  if (gExitLogged.exchange(1) != 0) return;
+  const std::string text = "exit: through exit() (its code is not known here)" + kvl::LogRunTag();
+  kvl::LogToFile("", text.c_str());
+}
+
+int CheckUpdates() {
+  const kvl::ui::update::Installation current =
+      kvl::ui::update::DescribeCurrent(kVersionNumber, ProgramFolder());
+  printf("%s (build: %s)\nasks: the newest release, then the online server's address\n", kBanner, kBuildName);
+  if (!current.installedBy.empty()) printf("installed by the install script in %s\n", current.installedBy.c_str());
+  const kvl::net::Limits limits{10, nullptr};
+  const kvl::ui::update::Questions questions{
+      [](const kvl::net::Limits& l) { return kvl::net::LatestRelease(l); },
+      [](const kvl::net::Limits& l) { return kvl::net::OnlineServerPointer(l); }};
+  const auto started = std::chrono::steady_clock::now();
+  const kvl::ui::update::Answer answer = kvl::ui::update::Check(current, questions, limits);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (!answer.answered) {
+    printf("answer: none (%s) after %.1f s\n", answer.reason.c_str(), seconds);
+    return 0;
+  }
+  if (!answer.newer.empty())
+    printf("answer: %s is out, after %.1f s\n", answer.newer.c_str(), seconds);
+  else
+    printf("answer: up to date, after %.1f s\n", seconds);
+  const kvl::net::ServerPointer pointer = kvl::net::OnlineServerPointer(limits);
+  if (pointer.found)
+    printf("online server: %s (kvl-port's online.txt)\n", pointer.host.c_str());
+  else
+    printf("online server: online.txt not used (%s); built-in %s\n", pointer.reason.c_str(),
+           kvl::online::kBuiltInServer);
+  return 0;
+}
+
+// Where the log goes: the data folder's logs, the user folder's logs for a named game, else the
+// per-user folder's. Empty with the reason when there is none.
+std::filesystem::path ChooseLogFolder(int argc, char** argv, std::string& firstError) {
+  bool gameGiven = false;
+  const char* user = nullptr;
+  const char* data = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (!TakesValue(argv[i])) continue;
+    if (i + 1 >= argc) break;
+    if (strcmp(argv[i], "--game") == 0) gameGiven = true;
+    if (strcmp(argv[i], "--user") == 0) user = argv[i + 1];
+    if (strcmp(argv[i], "--data") == 0) data = argv[i + 1];
+    ++i;
+  }
+  if (data) return std::filesystem::path(data) / "logs";
+  if (gameGiven && user) return std::filesystem::path(user) / "logs";
+  char* pref = SDL_GetPrefPath("", kAppName);
+  if (!pref) {
+    firstError = std::string("no per-user folder: ") + SDL_GetError();
+    return {};
+  }
+  std::filesystem::path folder = std::filesystem::path(pref) / "logs";
+  SDL_free(pref);
+  return folder;
+}
+
+std::string VersionText() { return std::string(kBanner) + " (build: " + kBuildName + ")"; }
+
+void OpenTheLog(int argc, char** argv) {
+  std::string firstError;
+  const std::filesystem::path folder = ChooseLogFolder(argc, argv, firstError);
+  if (!folder.empty() && kvl::OpenLogFile(folder, VersionText(), argc, argv, firstError)) {
+    fprintf(stderr, "log: %s\n", kvl::LogFilePath().c_str());
+    return;
+  }
+  std::error_code ec;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  std::string secondError;
+  if (ec) {
+    secondError = ec.message();
+  } else if (kvl::OpenLogFile(temp / kAppName / "logs", VersionText(), argc, argv, secondError)) {
+    fprintf(stderr, "log: %s\n", kvl::LogFilePath().c_str());
+    kvl::LogRawF("launcher: the log file is in the temporary folder: the data folder's logs/ cannot be used (%s)",
+                 firstError.c_str());
+    return;
+  }
+  kvl::LogRawF("launcher: no log file this run (%s; %s)\n", firstError.c_str(), secondError.c_str());
+}
+
+void OpenAgain(int argc, char** argv) {
+  std::vector<const char*> args(argv, argv + argc);
+  args.push_back(nullptr);
+  const SDL_PropertiesID props = SDL_CreateProperties();
+  SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, args.data());
+  SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_BACKGROUND_BOOLEAN, true);
+  SDL_Process* process = SDL_CreateProcessWithProperties(props);
+  SDL_DestroyProperties(props);
+  if (process) {
+    kvl::Log("launcher: opened again (Settings: back to the launcher after playing)");
+    SDL_DestroyProcess(process);
+  } else {
+    kvl::Log("launcher: cannot open the launcher again (%s)", SDL_GetError());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* iconFile = nullptr;
+  std::string dataFolder;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0) {
+      PrintUsage(argv[0]);
+      return 0;
+    }
+    if (strcmp(arg, "--version") == 0) {
+      printf("%s\nbuild: %s\n", kBanner, kBuildName);
+      return 0;
+    }
+    if (strcmp(arg, "--check-updates") == 0) return CheckUpdates();
+    if (TakesValue(arg)) {
+      if (i + 1 >= argc) break;
+      if (strcmp(arg, "--data") == 0) dataFolder = argv[i + 1];
+      if (strcmp(arg, "--write-icon") == 0) iconFile = argv[i + 1];
+      ++i;
+    }
+  }
+
+  if (iconFile) {
+    std::string text, error;
+    if (WriteAppIcon(IconDataFolder(dataFolder), iconFile, text, error)) {
+      printf("%s: %s\n", iconFile, text.c_str());
+      return 0;
+    }
+    fprintf(stderr, "launcher: --write-icon: %s\n", error.c_str());
+    return 1;
+  }
+
+  const std::string fromLauncher = FromLauncherFolder(argc, argv);
+  bool movedToFromLauncher = false;
+  if (!fromLauncher.empty()) movedToFromLauncher = chdir(fromLauncher.c_str()) == 0;
+
+  std::string bundleNote;
+  RunFromAppBundle(argc, argv, IconDataFolder(dataFolder), bundleNote);
+
+  OpenTheLog(argc, argv);
+  atexit(LogExitAtExit);
+  RegisterSamTables();
+
+  char* base = kvl::ArenaBase();
+  const uint64_t baseBits = reinterpret_cast<uintptr_t>(base);
+  if ((baseBits & 0xFFFFFFFFu) != 0)
+    kvl::Log("arena: at %p, not on a 4 GB boundary (the online chat's queue cannot work)", static_cast<void*>(base));
+  else
+    gMslMacAddressHigh = baseBits >> 32;
+
+  if (bundleNote.empty()) bundleNote = TakeBundleNote();
+  if (!bundleNote.empty()) kvl::Log("app bundle: %s", bundleNote.c_str());
+  if (!fromLauncher.empty())
+    kvl::Log("from the launcher window's Play, in its folder %s%s", fromLauncher.c_str(),
+             movedToFromLauncher ? ""
+                                 : " (which could not be moved to: relative paths are taken from this process's folder)");
+
+  const int code = LauncherMain(argc, argv);
+  WriteExitLineOnce(code);
+  if (gReopenLauncher) OpenAgain(argc, argv);
+  return code;
+}

@@ -1,0 +1,25 @@
+// The program's identity and the run's single exit line.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace kvl::launcher {
+
+inline constexpr char kBanner[] = "VLA/KVL Launcher v0.6.5";
+inline constexpr char kBuildName[] = "v0.6.5";
+inline constexpr char kVersionNumber[] = "0.6.5";
+// The per-user folder's application name.
+inline constexpr char kAppName[] = "VLA-KVL Launcher";
+
+// Writes "exit: code N" with the run tag to the log file unless an exit line was written already.
+void WriteExitLineOnce(int code);
+
+}  // namespace kvl::launcher
+
+// Set by whoever writes the run's exit line, so that exactly one is written.
+extern std::atomic<int> gExitLogged;
+// Set after a game from launcher.ini's back_to_launcher; the entry then starts the program again.
+extern uint8_t gReopenLauncher;
+// Upper half of the arena base, joined with 32-bit links by the runtime library's containers.
+extern uint64_t gMslMacAddressHigh;

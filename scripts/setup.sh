@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine (as root) for building and running the project, then builds it.
+# Safe to run again: every step is skipped when its result is already there.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD_DIR=${KVL_BUILD_DIR:-$ROOT/build}
+DEPS_PREFIX=/opt/kvl-deps
+SDL_VERSION=3.2.10
+SDL_DEB_VERSION=3.2.10+ds-1
+SDL_ORIG=libsdl3_3.2.10+ds.orig.tar.xz
+SDL_ORIG_SHA256=dede2b1f08d2a7c6c5ec558258de75c846c5e3ea5e5687f8b2f9d896c8467335
+SDL_PREFIX=$DEPS_PREFIX/sdl3-$SDL_VERSION
+export CCACHE_DIR=${CCACHE_DIR:-/var/cache/kvl-ccache}
+
+say() { printf 'setup: %s\n' "$*" >&2; }
+
+PACKAGES=(
+  # toolchain and tests
+  build-essential g++ cmake ninja-build ccache pkg-config git xz-utils dpkg-dev patch
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # libraries the program uses
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  libjpeg62-turbo-dev libarchive-dev zlib1g-dev liblzma-dev libstb-dev
+  libvulkan-dev vulkan-validationlayers glslang-tools
+  libgl-dev libegl-dev libgles-dev libglu1-mesa-dev
+  # headless windows: Xvfb with Mesa (llvmpipe for OpenGL, lavapipe for Vulkan)
+  xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-vulkan-drivers
+  # what SDL needs to build its video, audio and input back ends
+  libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev
+  libxss-dev libxtst-dev libxkbcommon-dev libxinerama-dev
+  libwayland-dev wayland-protocols libdecor-0-dev
+  libegl1-mesa-dev libgles2-mesa-dev libdrm-dev libgbm-dev
+  libasound2-dev libpulse-dev libpipewire-0.3-dev libdbus-1-dev libudev-dev
+  # the update check runs curl
+  curl ca-certificates
+)
+
+install_packages() {
+  local missing=()
+  local p
+  for p in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return
+  fi
+  say "installing ${#missing[@]} Debian packages: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# The deb822 field of the first entry of the machine's own Debian sources that serves the stable suite.
+debian_source_field() {
+  local field=$1
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    awk -v want="$field" '
+      BEGIN { RS=""; FS="\n" }
+      {
+        uris=""; signed=""; suites=""
+        for (i = 1; i <= NF; i++) {
+          if ($i ~ /^URIs:/) { uris = $i; sub(/^URIs:[ \t]*/, "", uris) }
+          if ($i ~ /^Signed-By:/) { signed = $i; sub(/^Signed-By:[ \t]*/, "", signed) }
+          if ($i ~ /^Suites:/) { suites = $i; sub(/^Suites:[ \t]*/, "", suites) }
+        }
+        if (uris != "" && suites !~ /security/ && uris !~ /security/) {
+          if (want == "URIs") print uris; else print signed
+          exit
+        }
+      }' "$f"
+  done | head -n 1
+}
+
+debian_list_uri() {
+  # The one-line format, for machines without deb822 entries.
+  local f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    awk '$1 == "deb" && $0 !~ /security/ { for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) { print $i; exit } }' "$f"
+  done | head -n 1
+}
+
+build_sdl() {
+  if [ -f "$SDL_PREFIX/.kvl-version" ] && [ "$(cat "$SDL_PREFIX/.kvl-version")" = "$SDL_DEB_VERSION" ]; then
+    return
+  fi
+  say "building SDL $SDL_VERSION from Debian's source package (a few minutes)"
+  local uris signed
+  uris=$(debian_source_field URIs)
+  signed=$(debian_source_field Signed-By)
+  if [ -z "$uris" ]; then
+    uris=$(debian_list_uri)
+  fi
+  if [ -z "$uris" ]; then
+    say "no Debian package source is configured on this machine; cannot fetch SDL's source"
+    exit 1
+  fi
+  if [ -z "$signed" ]; then
+    signed=/usr/share/keyrings/debian-archive-keyring.gpg
+  fi
+  local work
+  work=$(mktemp -d /tmp/kvl-sdl3.XXXXXX)
+  trap 'rm -rf "$work"' RETURN
+  mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/src"
+  {
+    echo "Types: deb-src"
+    echo "URIs: $uris"
+    echo "Suites: trixie"
+    echo "Components: main"
+    echo "Signed-By: $signed"
+  } > "$work/sdl.sources"
+  local apt_opts=(-q -o "Dir::Etc::SourceList=$work/sdl.sources" -o Dir::Etc::SourceParts=/dev/null
+                  -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache"
+                  -o APT::Sandbox::User=root)
+  apt-get "${apt_opts[@]}" update
+  (cd "$work/src" && apt-get "${apt_opts[@]}" source --download-only "libsdl3=$SDL_DEB_VERSION")
+  local sum
+  sum=$(sha256sum "$work/src/$SDL_ORIG" | cut -d' ' -f1)
+  if [ "$sum" != "$SDL_ORIG_SHA256" ]; then
+    say "$SDL_ORIG has SHA-256 $sum, not $SDL_ORIG_SHA256; refusing to build it"
+    exit 1
+  fi
+  (cd "$work/src" && dpkg-source --no-check -x "libsdl3_${SDL_DEB_VERSION}.dsc" sdl3 >/dev/null)
+  local jobs
+  jobs=$(nproc)
+  cmake -S "$work/src/sdl3" -B "$work/build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$SDL_PREFIX" \
+    -DCMAKE_INSTALL_LIBDIR=lib \
+    -DSDL_SHARED=ON -DSDL_STATIC=OFF \
+    -DSDL_TESTS=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_EXAMPLES=OFF \
+    -DSDL_INSTALL_TESTS=OFF -DSDL_INSTALL_DOCS=OFF \
+    -DSDL_X11=ON -DSDL_WAYLAND=ON -DSDL_KMSDRM=ON -DSDL_VULKAN=ON -DSDL_OPENGL=ON -DSDL_OPENGLES=ON \
+    -DSDL_ALSA=ON -DSDL_PULSEAUDIO=ON -DSDL_PIPEWIRE=ON -DSDL_DBUS=ON -DSDL_LIBUDEV=ON \
+    >"$work/configure.log" 2>&1 || { tail -n 40 "$work/configure.log" >&2; exit 1; }
+  cmake --build "$work/build" -j "$jobs" >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log" >&2; exit 1; }
+  rm -rf "$SDL_PREFIX"
+  cmake --install "$work/build" >/dev/null
+  echo "$SDL_DEB_VERSION" > "$SDL_PREFIX/.kvl-version"
+  say "SDL $SDL_VERSION is in $SDL_PREFIX"
+}
+
+configure_ccache() {
+  mkdir -p "$CCACHE_DIR"
+  # Paths inside the clone are hashed relative to it, so a CI clone elsewhere reuses a session's cache.
+  ccache --set-config=max_size=5G >/dev/null
+}
+
+build_project() {
+  if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_PREFIX_PATH="$SDL_PREFIX" \
+      -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+  fi
+  CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true cmake --build "$BUILD_DIR"
+}
+
+if [ "$(id -u)" -ne 0 ]; then
+  say "run this as root: it installs Debian packages and builds SDL into $DEPS_PREFIX"
+  exit 1
+fi
+install_packages
+build_sdl
+configure_ccache
+if [ "${KVL_SETUP_ONLY_DEPS:-0}" != 1 ]; then
+  build_project
+fi

@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Sets the machine up when needed, builds, and runs every test.
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$ROOT/scripts/setup.sh"
+ctest --test-dir "${KVL_BUILD_DIR:-$ROOT/build}" --output-on-failure -j "$(nproc)"

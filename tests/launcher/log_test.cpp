@@ -1,0 +1,102 @@
+#include "launcher/log.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// Points the log at a fresh file for one test and gives back what reached it.
+class LogFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_ / "launcher.log";
+    fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ASSERT_GE(fd_, 0);
+    kvl::gLogFileFd = fd_;
+  }
+  void TearDown() override {
+    kvl::gLogFileFd = -1;
+    close(fd_);
+  }
+  std::string File() const { return kvl::test::ReadFile(path_); }
+
+  kvl::test::TempDir dir_;
+  std::filesystem::path path_;
+  int fd_ = -1;
+};
+
+TEST_F(LogFileTest, PrefixedLinesAreCutAt1023Bytes) {
+  const std::string text(1500, 'x');
+  testing::internal::CaptureStderr();
+  kvl::Log("%s", text.c_str());
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string line = "platform: " + std::string(1023, 'x') + "\n";
+  EXPECT_EQ(File(), line);
+  EXPECT_EQ(err, line);
+}
+
+TEST_F(LogFileTest, LongFileLinesAreWrittenWhole) {
+  for (size_t total : {2047u, 2048u, 5000u}) {
+    const std::string text(total - 4, 'y');
+    kvl::LogToFile("abc:", text.c_str());
+  }
+  EXPECT_EQ(File(), "abc:" + std::string(2043, 'y') + "\nabc:" + std::string(2044, 'y') + "\nabc:" +
+                        std::string(4996, 'y') + "\n");
+}
+
+TEST_F(LogFileTest, RawLinesDropOneTrailingNewline) {
+  testing::internal::CaptureStderr();
+  kvl::LogRawF("one\n");
+  kvl::LogRawF("two\n\n");
+  kvl::LogRawF("%s", "");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(File(), "one\ntwo\n\n\n");
+  EXPECT_EQ(err, "one\ntwo\n\n\n");
+}
+
+TEST_F(LogFileTest, FileOnlyLinesStayOffStandardError) {
+  testing::internal::CaptureStderr();
+  kvl::LogFileF("exit: code %d%s", 3, "");
+  kvl::LogToFile("", "settings saved");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(File(), "exit: code 3\nsettings saved\n");
+}
+
+TEST_F(LogFileTest, ContextAndDebuggerLines) {
+  testing::internal::CaptureStderr();
+  KellsUtilities::ULogManager manager;
+  manager.SetContext(nullptr, nullptr, 12, 0);
+  manager.Log("hello %d", 1);
+  manager.SetContext("engine", "xn_ddraw", 7, 3);
+  manager.Log("bye");
+  const unsigned char empty[] = {0};
+  const unsigned char cut[] = {5, 'a', 'b', 0, 'c', 'd'};
+  DebugStr(empty);
+  DebugStr(cut);
+  KellsUtilities::UDebug("n=%d", 4);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(File(), "[ :12] hello 1\n[engine xn_ddraw:7] bye\nDebugStr: \nDebugStr: ab\ndebug: n=4\n");
+}
+
+TEST(Log, WithoutAFileOnlyStandardErrorHearsIt) {
+  kvl::test::TempDir dir;
+  const std::filesystem::path path = dir / "launcher.log";
+  kvl::gLogFileFd = -1;
+  testing::internal::CaptureStderr();
+  kvl::LogFileF("lost %d", 1);
+  kvl::Log("early");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "platform: early\n");
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  kvl::gLogFileFd = fd;
+  kvl::LogToFile("", "late");
+  kvl::gLogFileFd = -1;
+  close(fd);
+  EXPECT_EQ(kvl::test::ReadFile(path), "late\n");
+}
+
+}  // namespace

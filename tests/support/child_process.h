@@ -1,0 +1,21 @@
+// Runs a program as a child process and collects what it printed.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kvl::test {
+
+struct ChildResult {
+  int exitCode = -1;  // -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` with `args` (argv[0] is the program), the current environment changed by `env`
+// (an empty value removes the variable), and no standard input. Gives up after `timeoutSeconds`.
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& env = {}, int timeoutSeconds = 60);
+
+}  // namespace kvl::test

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs one command under a private Xvfb display with Mesa's software drivers and no sound device.
+set -u
+dir=$(mktemp -d /tmp/kvl-xvfb.XXXXXX)
+# Xvfb picks a free display itself and writes its number, so parallel tests never collide.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
+for _ in $(seq 1 200); do
+  [ -s "$dir/display" ] && break
+  if ! kill -0 "$xvfb" 2>/dev/null; then
+    echo "xvfb-run: Xvfb did not start:" >&2
+    cat "$dir/xvfb.log" >&2
+    exit 1
+  fi
+  sleep 0.05
+done
+if [ ! -s "$dir/display" ]; then
+  echo "xvfb-run: Xvfb gave no display within 10 s" >&2
+  exit 1
+fi
+export DISPLAY=":$(head -n 1 "$dir/display")"
+export SDL_VIDEO_DRIVER=x11
+export SDL_AUDIO_DRIVER=dummy
+export LIBGL_ALWAYS_SOFTWARE=1
+export GALLIUM_DRIVER=llvmpipe
+for icd in /usr/share/vulkan/icd.d/lvp_icd.*.json; do
+  [ -e "$icd" ] && export VK_ICD_FILENAMES="$icd"
+done
+"$@"
