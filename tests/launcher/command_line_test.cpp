@@ -30,15 +30,28 @@ void ResetSettings() {
   kvl::gfx::Request(kvl::gfx::Api::OpenGL);
 }
 
+// An argument vector as main gets it, the program's name first.
+class Argv {
+ public:
+  explicit Argv(std::vector<std::string> args) : args_(std::move(args)) {
+    args_.insert(args_.begin(), "kvl_launcher");
+    for (std::string& a : args_) argv_.push_back(a.data());
+    argv_.push_back(nullptr);
+  }
+  int argc() const { return static_cast<int>(args_.size()); }
+  char** argv() { return argv_.data(); }
+
+ private:
+  std::vector<std::string> args_;
+  std::vector<char*> argv_;
+};
+
 Parsed Parse(std::vector<std::string> args) {
   ResetSettings();
-  args.insert(args.begin(), "kvl_launcher");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  Argv argv(std::move(args));
   Parsed parsed;
   testing::internal::CaptureStderr();
-  parsed.result = kvl::launcher::ParseCommandLine(static_cast<int>(args.size()), argv.data(), parsed.options);
+  parsed.result = kvl::launcher::ParseCommandLine(argv.argc(), argv.argv(), parsed.options);
   testing::internal::GetCapturedStderr();
   return parsed;
 }
@@ -254,21 +267,17 @@ TEST(CommandLine, ValueFormsAndRefusals) {
 
 TEST(CommandLine, MessagesNameTheValue) {
   ResetSettings();
-  std::vector<std::string> args = {"kvl_launcher", "--hold", "esc@9-5"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
+  Argv hold({"--hold", "esc@9-5"});
   StartupOptions options;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(kvl::launcher::ParseCommandLine(3, argv.data(), options), 2);
+  EXPECT_EQ(kvl::launcher::ParseCommandLine(hold.argc(), hold.argv(), options), 2);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "launcher: --hold wants NAME@N-M (esc, return, space, tab, cmd, ctrl, shift, option or an SDL key "
             "name): esc@9-5\n");
 
-  args = {"kvl_launcher", "--resolution", "1000x1000"};
-  argv.clear();
-  for (std::string& a : args) argv.push_back(a.data());
+  Argv resolution({"--resolution", "1000x1000"});
   testing::internal::CaptureStderr();
-  EXPECT_EQ(kvl::launcher::ParseCommandLine(3, argv.data(), options), 2);
+  EXPECT_EQ(kvl::launcher::ParseCommandLine(resolution.argc(), resolution.argv(), options), 2);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.rfind("launcher: unsupported resolution: 1000x1000\nusage: kvl_launcher [options]\n", 0), 0u) << err;
 }
@@ -281,11 +290,9 @@ TEST(CommandLine, TakesValueKnowsEveryValueOption) {
 }
 
 TEST(CommandLineDeathTest, MissingValueExitsWithTwo) {
-  std::vector<std::string> args = {"kvl_launcher", "--mute", "--game"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
+  Argv argv({"--mute", "--game"});
   StartupOptions options;
-  EXPECT_EXIT(kvl::launcher::ParseCommandLine(3, argv.data(), options), testing::ExitedWithCode(2),
+  EXPECT_EXIT(kvl::launcher::ParseCommandLine(argv.argc(), argv.argv(), options), testing::ExitedWithCode(2),
               "usage: kvl_launcher");
 }
 
