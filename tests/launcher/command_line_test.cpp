@@ -241,6 +241,10 @@ TEST(CommandLine, ValueFormsAndRefusals) {
          EXPECT_EQ(c.dumpEvery, 3);
          EXPECT_EQ(c.dumpLimit, 7);
        }},
+      {{"--frames", "99999999999", "--dump-limit", "-99999999999"}, kGoOn, [](const Parsed&, const Config& c) {
+         EXPECT_EQ(c.frames, 2147483647);
+         EXPECT_EQ(c.dumpLimit, -2147483647 - 1);
+       }},
       {{"--frames", "10", "--frames", "120"}, kGoOn, [](const Parsed&, const Config& c) { EXPECT_EQ(c.frames, 120); }},
       {{"--import", "a.iso", "b.zip", "--verify", "--import", "c"}, kGoOn, [](const Parsed& p, const Config&) {
          EXPECT_EQ(p.options.importPaths, (std::vector<std::string>{"a.iso", "b.zip", "c"}));
