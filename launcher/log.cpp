@@ -102,7 +102,7 @@ void UDebug(const char* format, ...) {
   char text[1024];
   va_list args;
   va_start(args, format);
-  if (vsnprintf(text, sizeof text, format, args) < 0) text[0] = '\0';
+  kvl::FormatInto(text, sizeof text, format, args);
   va_end(args);
   kvl::LogLine("debug: ", text);
 }
@@ -119,7 +119,7 @@ void ULogManager::Log(const char* format, ...) {
   char text[1024];
   va_list args;
   va_start(args, format);
-  if (vsnprintf(text, sizeof text, format, args) < 0) text[0] = '\0';
+  kvl::FormatInto(text, sizeof text, format, args);
   va_end(args);
   char prefix[160];
   snprintf(prefix, sizeof prefix, "[%s %s:%d] ", gContextModule, gContextFile, gContextLine);
