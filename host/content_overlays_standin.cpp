@@ -1,0 +1,21 @@
+// Stand-in: no overlay is laid over the game yet, so every answer is empty.
+#include "host/content_overlays_standin.h"
+
+namespace kvl {
+
+std::filesystem::path SaffronRideHostPath(const std::vector<std::string>&) { return {}; }
+std::vector<DirEntry> SaffronRideEntries(const std::string&) { return {}; }
+std::filesystem::path ContentRideFolder(const std::vector<std::string>&, std::vector<std::string>& rest) {
+  rest.clear();
+  return {};
+}
+std::vector<DirEntry> ContentEntries(const std::string&) { return {}; }
+std::filesystem::path BkwContentRoot() { return {}; }
+const std::vector<BkwWorld> kBkwWorlds;
+bool BkwDonorParts(const std::vector<std::string>&, std::vector<std::string>& donor) {
+  donor.clear();
+  return false;
+}
+std::string BkwWorldName(const BkwWorld&, const std::string& donorEntry) { return donorEntry; }
+
+}  // namespace kvl

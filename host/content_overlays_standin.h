@@ -1,0 +1,35 @@
+// Stand-in for the content overlays (bonus rides, content rides, converted worlds) until they are
+// built: what the game-path lookup and the listings ask of them.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/dir_listing.h"
+
+namespace kvl {
+
+// The bonus CD's file standing for these game-path parts; empty when no chosen bonus ride has it.
+std::filesystem::path SaffronRideHostPath(const std::vector<std::string>& parts);
+// Entries the chosen bonus rides add to a slash-joined folder path.
+std::vector<DirEntry> SaffronRideEntries(const std::string& folder);
+// The content-ride folder holding these parts, with the parts that remain under it in rest.
+std::filesystem::path ContentRideFolder(const std::vector<std::string>& parts, std::vector<std::string>& rest);
+// Entries the content rides add to a slash-joined folder path.
+std::vector<DirEntry> ContentEntries(const std::string& folder);
+// The root of the converted sibling-game worlds; empty when none are in use.
+std::filesystem::path BkwContentRoot();
+
+struct BkwWorld {
+  const char* folder;
+  const char* display;
+  const char* donorFolder;
+};
+extern const std::vector<BkwWorld> kBkwWorlds;
+// True when the parts name a file a converted world takes from its donor; donor gets its parts.
+bool BkwDonorParts(const std::vector<std::string>& parts, std::vector<std::string>& donor);
+// The name a donor world's entry has in the converted world.
+std::string BkwWorldName(const BkwWorld& world, const std::string& donorEntry);
+
+}  // namespace kvl

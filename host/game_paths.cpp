@@ -1,0 +1,328 @@
+#include "host/game_paths.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+
+#include "host/code_pages.h"
+#include "host/content_overlays_standin.h"
+#include "host/language_pack.h"
+#include "host/tessel_system.h"
+#include "launcher/config.h"
+
+namespace fs = std::filesystem;
+
+namespace kvl {
+
+thread_local bool gWithoutPacks = false;
+
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == ':' || c == '\\'; }
+
+bool HasControlByte(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
+// A name that stays one entry of the folder it is joined to.
+bool SafeHostName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         !HasControlByte(name);
+}
+
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::status(path, ec));
+}
+
+bool IsRegular(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+// Whether the path, with every link resolved, lies under the root; links may not lead out.
+bool Inside(const fs::path& root, const fs::path& path) {
+  std::error_code ec;
+  const fs::path base = fs::canonical(root, ec);
+  if (ec) return false;
+  const fs::path resolved = fs::weakly_canonical(path, ec);
+  if (ec) return false;
+  return std::mismatch(base.begin(), base.end(), resolved.begin(), resolved.end()).first == base.end();
+}
+
+bool BeginsWithNoCase(const std::string& path, const char* prefix) {
+  const std::string head(prefix);
+  return path.size() >= head.size() && EqualNoCase(path.substr(0, head.size()), head);
+}
+
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Which further condition an extension needs before an asset pack may replace the file.
+enum class PackRule { kAlways, kSoundBank, kLanguageFolder, kLipSync };
+
+struct PackExtension {
+  const char* extension;
+  PackRule rule;
+};
+
+constexpr PackExtension kPackExtensions[] = {
+    {".tga", PackRule::kAlways},         {".wct", PackRule::kAlways},         {".ani", PackRule::kAlways},
+    {".cur", PackRule::kAlways},         {".sf2", PackRule::kAlways},         {".ttf", PackRule::kAlways},
+    {".wm4", PackRule::kAlways},         {".mov", PackRule::kAlways},         {".sdt", PackRule::kSoundBank},
+    {".map", PackRule::kSoundBank},      {".str", PackRule::kLanguageFolder}, {".txt", PackRule::kLanguageFolder},
+    {".md2", PackRule::kLanguageFolder}, {".dat", PackRule::kLanguageFolder}, {".lip", PackRule::kLipSync},
+};
+
+// Whole files a pack may replace whatever their extension.
+constexpr const char* kPackFiles[] = {"data/global/speech/lips.wad", "data/ui.wad"};
+
+constexpr const char* kSoundBankLevelFolders[] = {"sound", "music", "speech"};
+
+bool PackRulePasses(PackRule rule, const std::string& folder) {
+  switch (rule) {
+    case PackRule::kAlways:
+      return true;
+    case PackRule::kSoundBank:
+      return IsSoundBankFolder(folder);
+    case PackRule::kLanguageFolder: {
+      const std::string prefix = "data/language/";
+      return folder.size() >= 15 && folder.compare(0, prefix.size(), prefix) == 0 &&
+             folder.find('/', prefix.size()) == std::string::npos;
+    }
+    case PackRule::kLipSync:
+      return folder.size() > 12 && EndsWith(folder, "/speech/lips") &&
+             IsSoundBankFolder(folder.substr(0, folder.size() - 5));
+  }
+  return false;
+}
+
+}  // namespace
+
+PathParts SplitGamePath(const std::string& gamePath) {
+  size_t start = 0;
+  if (BeginsWithNoCase(gamePath, kProjectDirMac))
+    start = std::char_traits<char>::length(kProjectDirMac);
+  else if (BeginsWithNoCase(gamePath, kRemoteDirMac))
+    start = std::char_traits<char>::length(kRemoteDirMac);
+
+  PathParts parts;
+  std::string part;
+  auto finish = [&] {
+    if (!part.empty() && part != ".") parts.push_back(part);
+    part.clear();
+  };
+  for (size_t i = start; i < gamePath.size(); ++i) {
+    const char c = gamePath[i];
+    if (IsGameLeadByte(static_cast<uint8_t>(c)) && i + 1 < gamePath.size()) {
+      part += c;
+      part += gamePath[++i];  // a trail byte is never a separator
+    } else if (IsSeparator(c)) {
+      finish();
+    } else {
+      part += c;
+    }
+  }
+  finish();
+  return parts;
+}
+
+std::string JoinParts(const PathParts& parts) {
+  std::string joined;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) joined += '/';
+    joined += parts[i];
+  }
+  return joined;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size();) {
+    if (IsGameLeadByte(static_cast<uint8_t>(a[i])) && i + 1 < a.size()) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      i += 2;
+    } else {
+      // The "C" locale's tolower: ASCII letters only.
+      const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+      if (fold(a[i]) != fold(b[i])) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
+bool SafeParts(const PathParts& parts) {
+  return std::none_of(parts.begin(), parts.end(),
+                      [](const std::string& part) { return part == ".." || HasControlByte(part); });
+}
+
+fs::path FindChild(const fs::path& folder, const std::string& name) {
+  if (!SafeHostName(name)) return {};
+  const fs::path host = HostNameOf(name);
+  if (!SafeHostName(host.native())) return {};
+  if (Exists(folder / host)) return folder / host;
+  if (host.native() != name && Exists(folder / name)) return folder / name;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    if (EqualNoCase(GameNameOf(it->path().filename()), name)) return it->path();
+  }
+  return {};
+}
+
+fs::path FindUnder(const fs::path& root, const PathParts& parts) {
+  if (root.empty() || !SafeParts(parts)) return {};
+  fs::path current = root;
+  for (const std::string& part : parts) {
+    current = FindChild(current, part);
+    if (current.empty()) return {};
+  }
+  if (!Exists(current) || !Inside(root, current)) return {};
+  return current;
+}
+
+fs::path FindHostPathUnder(const fs::path& root, const PathParts& parts) { return FindUnder(root, parts); }
+
+fs::path FindHostPathOf(const PathParts& parts) {
+  if (!SafeParts(parts)) return {};
+  if (fs::path found = FindUnder(config().userFolder, parts); !found.empty()) return found;
+  if (!gWithoutPacks && LanguagePackCovers(parts)) {
+    if (fs::path found = FindUnder(LanguagePackFolder(), parts); !found.empty()) return found;
+  }
+  if (!gWithoutPacks && PackMayHold(JoinParts(parts))) {
+    for (const fs::path& pack : PackDirs()) {
+      fs::path found = FindUnder(pack, parts);
+      if (!found.empty() && IsRegular(found)) return found;  // a pack's folder never stands for a file
+    }
+  }
+  if (fs::path found = SaffronRideHostPath(parts); !found.empty()) return found;
+  PathParts rest;
+  if (fs::path folder = ContentRideFolder(parts, rest); !folder.empty()) {
+    if (fs::path found = FindUnder(folder, rest); !found.empty()) return found;
+  }
+  if (fs::path found = FindUnder(config().gameFolder, parts); !found.empty()) return found;
+  if (fs::path root = BkwContentRoot(); !root.empty()) {
+    if (fs::path found = FindUnder(root, parts); !found.empty()) return found;
+    PathParts donor;
+    if (BkwDonorParts(parts, donor)) return FindHostPathOf(donor);
+  }
+  return {};
+}
+
+std::string FindHostPath(const std::string& gamePath) {
+  PathParts parts = SplitGamePath(gamePath);
+  fs::path found = FindHostPathOf(parts);
+  if (found.empty() && !parts.empty()) {
+    // Films are named ".mov" by the game code but kept as ".tgq" by some editions.
+    std::string& last = parts.back();
+    if (last.size() > 4 && EqualNoCase(last.substr(last.size() - 4), ".mov")) {
+      last.replace(last.size() - 4, 4, ".tgq");
+      found = FindHostPathOf(parts);
+    }
+  }
+  return found.string();
+}
+
+std::string HostPathForWriting(const std::string& gamePath) {
+  const PathParts parts = SplitGamePath(gamePath);
+  const fs::path user = config().userFolder;
+  if (user.empty() || !SafeParts(parts)) return {};
+  std::error_code ec;
+  fs::create_directories(user, ec);
+  if (parts.empty()) return user.string();
+  fs::path current = user;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    fs::path found = FindChild(current, parts[i]);
+    if (found.empty()) {
+      const fs::path host = HostNameOf(parts[i]);
+      if (!SafeHostName(host.native())) return {};
+      found = current / host;
+    }
+    current = found;
+    // Checked before anything is made, so a link can never lead the folders out of the user folder.
+    if (!Inside(user, current)) return {};
+    if (i + 1 < parts.size()) fs::create_directories(current, ec);
+  }
+  return current.string();
+}
+
+std::string GamePathForReading(const char* gamePath) {
+  std::string found = FindHostPath(gamePath);
+  return found.empty() ? std::string(gamePath) : found;
+}
+
+std::string GamePathForWriting(const char* gamePath) { return HostPathForWriting(gamePath); }
+
+std::vector<fs::path>& PackDirs() {
+  static std::vector<fs::path> folders;
+  return folders;
+}
+
+bool PackMayHold(const std::string& slashJoined) {
+  std::string lowered = Lowered(slashJoined);
+  if (lowered.size() > 5 && EndsWith(lowered, ".rsrc")) lowered.resize(lowered.size() - 5);
+  const size_t slash = lowered.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : lowered.substr(0, slash);
+  const std::string name = slash == std::string::npos ? lowered : lowered.substr(slash + 1);
+  if (folder.find('.') != std::string::npos || name.empty() || name[0] == '.' ||
+      name.find('.') == std::string::npos)
+    return false;
+  for (const char* file : kPackFiles)
+    if (lowered == file) return true;
+  const std::string extension = name.substr(name.rfind('.'));
+  for (const PackExtension& row : kPackExtensions)
+    if (extension == row.extension) return PackRulePasses(row.rule, folder);
+  return false;
+}
+
+bool IsSoundBankFolder(const std::string& folder) {
+  if (folder == "data/global/sound" || folder == "data/global/speech") return true;
+  const std::string prefix = "data/levels/";
+  if (folder.compare(0, prefix.size(), prefix) != 0) return false;
+  const size_t slash = folder.find('/', prefix.size());
+  if (slash == std::string::npos || slash == prefix.size()) return false;
+  const std::string kind = folder.substr(slash + 1);
+  return std::any_of(std::begin(kSoundBankLevelFolders), std::end(kSoundBankLevelFolders),
+                     [&](const char* name) { return kind == name; });
+}
+
+bool IsGameFile(const std::string& gamePath) {
+  const fs::path found = FindUnder(config().gameFolder, SplitGamePath(gamePath));
+  return !found.empty() && IsRegular(found);
+}
+
+std::string EditionOf(const fs::path& gameFolder) {
+  const fs::path language = FindUnder(gameFolder, {"data", "Language"});
+  return !language.empty() && !FindChild(language, "American").empty() ? "vla" : "kvl";
+}
+
+uint64_t FileTimeOf(const fs::path& hostPath) {
+  struct stat info;
+  if (stat(hostPath.c_str(), &info) != 0) return 0;
+  std::tm local;
+  if (!localtime_r(&info.st_mtime, &local)) return 0;
+  NS_Tessel::SYSTEMTIME fields{};
+  fields.wYear = static_cast<NS_Tessel::WORD>(local.tm_year + 1900);
+  fields.wMonth = static_cast<NS_Tessel::WORD>(local.tm_mon + 1);
+  fields.wDay = static_cast<NS_Tessel::WORD>(local.tm_mday);
+  fields.wHour = static_cast<NS_Tessel::WORD>(local.tm_hour);
+  fields.wMinute = static_cast<NS_Tessel::WORD>(local.tm_min);
+  fields.wSecond = static_cast<NS_Tessel::WORD>(local.tm_sec);
+  NS_Tessel::FILETIME time;
+  NS_Tessel::SystemTimeToFileTime(&fields, &time);
+  return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+}  // namespace kvl
