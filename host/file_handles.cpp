@@ -138,7 +138,7 @@ std::string PathForWriting(const std::string& name) {
 bool CopyHostFile(const fs::path& from, const fs::path& to, bool replace) {
   FILE* in = fopen(from.c_str(), "rb");
   if (!in) return false;
-  std::string temp = (to.parent_path() / ("." + to.filename().string() + ".partial-XXXXXX")).string();
+  std::string temp = (to.parent_path() / ".kvl-copy-XXXXXX").string();
   const int fd = mkstemp(temp.data());
   if (fd < 0) {
     fclose(in);
