@@ -122,16 +122,12 @@ std::vector<DirEntry> ListGameFolder(const std::string& folderGamePath) {
 
   PathParts donor;
   if (!BkwContentRoot().empty() && BkwDonorParts(parts, donor)) {
-    const std::string world = [&] {
-      std::string lowered = parts[2];
-      for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      return lowered;
-    }();
-    auto entry = std::find_if(kBkwWorlds.begin(), kBkwWorlds.end(), [&](const BkwWorld& w) {
-      std::string folder = w.folder;
-      for (char& c : folder) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      return folder == world;
-    });
+    const auto lowered = [](std::string text) {
+      for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return text;
+    };
+    auto entry = std::find_if(kBkwWorlds.begin(), kBkwWorlds.end(),
+                              [&](const BkwWorld& w) { return lowered(w.folder) == lowered(parts[2]); });
     if (entry != kBkwWorlds.end()) {
       for (const DirEntry& e : ListGameFolder(JoinParts(donor))) {
         DirEntry renamed = e;
@@ -197,6 +193,7 @@ void Fill(const kvl::DirEntry& entry, WIN32_FIND_DATAA* data) {
 }  // namespace
 
 HANDLE FindFirstFile(const char* pattern, WIN32_FIND_DATAA* data) {
+  if (!pattern || !data) return INVALID_HANDLE_VALUE;
   const std::string text = pattern;
   const size_t cut = text.find_last_of(":\\/");
   const std::string folder = cut == std::string::npos ? std::string() : text.substr(0, cut + 1);
