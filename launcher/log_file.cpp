@@ -72,23 +72,30 @@ LockMode Lock(int fd, bool gameProcess) {
   return LockMode::kNone;
 }
 
-// Opens the log and takes its lock; when another launcher replaced the file meanwhile, the new one.
-int OpenAndLock(const fs::path& path, bool gameProcess, LockMode& mode, std::string& error) {
+int OpenLog(const fs::path& path, std::string& error) {
+  const int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    error = "cannot open \"" + path.string() + "\": " + strerror(errno);
+    return -1;
+  }
+  if (!OwnRegularFile(fd)) {
+    close(fd);
+    error = "cannot open \"" + path.string() + "\": not a regular file of this user";
+    return -1;
+  }
+  return fd;
+}
+
+// Takes the log's lock; when another launcher replaced the file while we waited, opens the new one.
+int LockLog(const fs::path& path, int fd, bool gameProcess, LockMode& mode, std::string& error) {
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    const int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-      error = "cannot open \"" + path.string() + "\": " + strerror(errno);
-      return -1;
-    }
-    if (!OwnRegularFile(fd)) {
-      close(fd);
-      error = "cannot open \"" + path.string() + "\": not a regular file of this user";
-      return -1;
-    }
     mode = Lock(fd, gameProcess);
     if (mode == LockMode::kNone || StillAtPath(fd, path)) return fd;
     close(fd);
+    fd = OpenLog(path, error);
+    if (fd < 0) return -1;
   }
+  close(fd);
   error = "cannot open \"" + path.string() + "\": it keeps being replaced";
   return -1;
 }
@@ -365,17 +372,20 @@ bool OpenLogFile(const fs::path& folder, const std::string& versionText, int arg
   }
   const fs::path path = folder / "launcher.log";
   const bool gameProcess = IsGameProcess(argc, argv);
-  LockMode mode = LockMode::kNone;
-  int fd = OpenAndLock(path, gameProcess, mode, error);
+  int fd = OpenLog(path, error);
   if (fd < 0) return false;
 
   const int64_t pid = getpid();
   const int old = gLogFileFd.exchange(-1);
-  if (old >= 0) close(old);
+  if (old >= 0) close(old);  // before locking: our own earlier descriptor would hold a shared lock
   gPath.clear();
   gRun = 0;
   gRunTag.clear();
   EnsureScrubIdentity();
+
+  LockMode mode = LockMode::kNone;
+  fd = LockLog(path, fd, gameProcess, mode, error);
+  if (fd < 0) return false;
 
   std::vector<std::string> notes;
   std::string text;

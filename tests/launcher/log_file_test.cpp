@@ -96,9 +96,10 @@ TEST_F(LogOpen, LoggedTextCannotForgeARunHeader) {
   EXPECT_NE(log.find("platform: bell \\x07\n"), std::string::npos) << log;
 }
 
+// Also when this process opens the file a second time: its own first descriptor does not count.
 TEST_F(LogOpen, CutsToTheNewestRunsUnderTheLimit) {
-  fs::create_directories(logs_);
-  Write(logs_ / "launcher.log", BigLog(6000000));
+  ASSERT_TRUE(Open());
+  std::ofstream(logs_ / "launcher.log", std::ios::app) << BigLog(6000000);
   ASSERT_TRUE(Open());
   kvl::CloseLogFile();
   const std::string log = Log();

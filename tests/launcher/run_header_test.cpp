@@ -1,12 +1,17 @@
 #include "launcher/run_header.h"
 
+#include <SDL3/SDL_init.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "launcher/log.h"
 #include "launcher/log_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -123,6 +128,26 @@ TEST(RunHeader, OldRunLogNames) {
       {"launcher-20240101-120000.LOG", false},   {"launcher.log", false},
   };
   for (const auto& c : cases) EXPECT_EQ(kvl::IsOldRunLogName(c.name), c.old) << c.name;
+}
+
+// The display line is written once, and only once video has been started.
+TEST(RunHeader, DisplayLineOnceAfterVideoStarts) {
+  kvl::test::TempDir dir;
+  const int fd = open((dir / "log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  ASSERT_GE(fd, 0);
+  kvl::gLogFileFd = fd;
+  kvl::LogDisplayOnce();
+  const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  kvl::LogDisplayOnce();
+  kvl::LogDisplayOnce();
+  kvl::gLogFileFd = -1;
+  close(fd);
+  if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  ASSERT_TRUE(video);
+  const std::string log = kvl::test::ReadFile(dir / "log");
+  EXPECT_EQ(log.rfind("display: ", 0), 0u) << log;
+  EXPECT_EQ(log.find("display: ", 1), std::string::npos) << log;
+  EXPECT_EQ(log.find('\n'), log.size() - 1);
 }
 
 }  // namespace
