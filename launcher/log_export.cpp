@@ -313,26 +313,11 @@ LogExportResult ExportLogs(const fs::path& logFile, const fs::path& folder, time
 
   const int in = open(logFile.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return Failed("Could not read the launcher log.");
-  uint64_t start = size > kExportReadWindow ? size - kExportReadWindow : 0;
-  std::string raw(static_cast<size_t>(size - start), '\0');
-  size_t got = 0;
-  bool readFailed = false;
-  while (got < raw.size()) {
-    const ssize_t n = pread(in, raw.data() + got, raw.size() - got, static_cast<off_t>(start + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) readFailed = true;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
+  std::string raw;
+  uint64_t start = 0;
+  const bool read = ReadNewestLines(in, size, kExportReadWindow, raw, start);
   close(in);
-  if (readFailed) return Failed("Could not read the launcher log.");
-  raw.resize(got);
-  if (start > 0) {
-    const size_t newline = raw.find('\n');
-    const size_t drop = newline == std::string::npos ? raw.size() : newline + 1;
-    raw.erase(0, drop);
-    start += drop;
-  }
+  if (!read) return Failed("Could not read the launcher log.");
 
   const int currentRun = !LogFilePath().empty() && SameFile(logFile, LogFilePath()) ? LogRunNumber() : 0;
   const std::vector<ExportedLog> runs = RunsOfLog(Scrub(identity, raw), currentRun, start);

@@ -180,6 +180,31 @@ std::string DateLineOf(const std::string& text) {
 
 }  // namespace
 
+bool ReadNewestLines(int fd, uint64_t size, uint64_t window, std::string& text, uint64_t& skipped) {
+  const uint64_t start = size > window ? size - window : 0;
+  text.resize(static_cast<size_t>(size - start));
+  skipped = start;
+  size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(start + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      text.resize(got);
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  text.resize(got);
+  if (start > 0) {
+    const size_t newline = text.find('\n');
+    const size_t drop = newline == std::string::npos ? text.size() : newline + 1;
+    text.erase(0, drop);
+    skipped += drop;
+  }
+  return true;
+}
+
 std::string LimitWords(uint64_t count) {
   if (count >= 1000000 && count % 1000000 == 0) return std::to_string(count / 1000000) + " MB";
   return std::to_string(count) + " bytes";
@@ -276,25 +301,7 @@ std::string FoldedOldLog(const fs::path& path, int run, size_t limit, const Scru
   const int fd = OpenOwnFile(path, O_RDONLY);
   struct stat st {};
   const bool haveStat = fd >= 0 && fstat(fd, &st) == 0;
-  if (haveStat) {
-    const uint64_t size = static_cast<uint64_t>(st.st_size);
-    const uint64_t start = size > limit ? size - limit : 0;
-    raw.resize(static_cast<size_t>(size - start));
-    size_t got = 0;
-    while (got < raw.size()) {
-      const ssize_t n = pread(fd, raw.data() + got, raw.size() - got, static_cast<off_t>(start + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    raw.resize(got);
-    if (start > 0) {
-      const size_t newline = raw.find('\n');
-      const size_t drop = newline == std::string::npos ? raw.size() : newline + 1;
-      raw.erase(0, drop);
-      skipped = start + drop;
-    }
-  }
+  if (haveStat) ReadNewestLines(fd, static_cast<uint64_t>(st.st_size), limit, raw, skipped);
   if (fd >= 0) close(fd);
 
   std::string text;
@@ -394,24 +401,8 @@ bool OpenLogFile(const fs::path& folder, const std::string& versionText, int arg
   bool readable = fstat(fd, &st) == 0;
   uint64_t dropped = 0;
   if (readable) {
-    const uint64_t size = static_cast<uint64_t>(st.st_size);
-    const uint64_t start = size > kLogReadWindow ? size - kLogReadWindow : 0;
-    text.resize(static_cast<size_t>(size - start));
-    size_t got = 0;
-    while (got < text.size()) {
-      const ssize_t n = pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(start + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) readable = false;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    text.resize(got);
-    if (readable && start > 0) {
-      const size_t newline = text.find('\n');
-      const size_t drop = newline == std::string::npos ? text.size() : newline + 1;
-      text.erase(0, drop);
-      dropped = start + drop;
-    }
+    readable = ReadNewestLines(fd, static_cast<uint64_t>(st.st_size), kLogReadWindow, text, dropped);
+    if (!readable) dropped = 0;
     highest = HighestRunNumber(text);
   }
   if (!readable) notes.push_back("log: the file could not be read, so it was not cut this launch");

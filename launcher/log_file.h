@@ -42,6 +42,10 @@ std::string FoldedOldLog(const std::filesystem::path& path, int run, size_t limi
 // "launcher-YYYYMMDD-HHMMSS.log", optionally with "-N" (1 to 99) before the extension.
 bool IsOldRunLogName(std::string_view name);
 
+// Reads the newest `window` bytes of an open file of `size` bytes, without the partial first line
+// when the file is larger; `skipped` gets the bytes before the text. False on a read error.
+bool ReadNewestLines(int fd, uint64_t size, uint64_t window, std::string& text, uint64_t& skipped);
+
 // The temporary-folder fallback for the logs: a folder of this user only (mode 0700), in
 // XDG_RUNTIME_DIR when there is one, else in the temporary folder with the user id in its name.
 // Empty with the reason when no such folder can be had.
