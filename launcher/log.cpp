@@ -18,15 +18,56 @@ void FormatInto(char* buffer, size_t size, const char* format, va_list args) {
   if (n < 0) buffer[0] = '\0';  // vsnprintf already cuts long texts at size - 1
 }
 
-}  // namespace
+// Control bytes other than tabs and the newlines that end a text would let outside text start a
+// line of its own (a forged run header, say); they are written escaped.
+bool Escaped(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
 
-void LogToFile(const char* prefix, const char* text) {
-  const int fd = gLogFileFd.load();
-  if (fd < 0) return;
-  if (!prefix) prefix = "";
-  if (!text) text = "";
-  const size_t prefixLen = strlen(prefix);
-  const size_t textLen = strlen(text);
+size_t WithoutTrailingNewlines(const char* text, size_t len) {
+  while (len > 0 && text[len - 1] == '\n') --len;
+  return len;
+}
+
+bool NeedsEscaping(const char* text, size_t len) {
+  for (size_t i = 0; i < len; ++i)
+    if (Escaped(text[i])) return true;
+  return false;
+}
+
+void WriteEscapedLine(int fd, const char* prefix, size_t prefixLen, const char* text, size_t textLen) {
+  char out[kLineBuffer * 2];
+  size_t used = 0;
+  const size_t kept = WithoutTrailingNewlines(text, textLen);
+  const auto put = [&](const char* bytes, size_t len, bool escape) {
+    for (size_t i = 0; i < len; ++i) {
+      if (sizeof out - used < 5) {
+        WriteScrubbed(fd, out, used);
+        used = 0;
+      }
+      const unsigned char c = bytes[i];
+      if (!escape || !Escaped(c)) {
+        out[used++] = static_cast<char>(c);
+      } else if (c == '\n' || c == '\r') {
+        out[used++] = '\\';
+        out[used++] = c == '\n' ? 'n' : 'r';
+      } else {
+        used += static_cast<size_t>(snprintf(out + used, 5, "\\x%02X", c));
+      }
+    }
+  };
+  put(prefix, prefixLen, true);
+  put(text, kept, true);
+  put(text + kept, textLen - kept, false);
+  put("\n", 1, false);
+  WriteScrubbed(fd, out, used);
+}
+
+// One line to the file: in one piece when it fits the line buffer, so lines of several writers
+// do not mix.
+void FileLine(int fd, const char* prefix, size_t prefixLen, const char* text, size_t textLen) {
+  if (NeedsEscaping(prefix, prefixLen) || NeedsEscaping(text, WithoutTrailingNewlines(text, textLen))) {
+    WriteEscapedLine(fd, prefix, prefixLen, text, textLen);
+    return;
+  }
   if (prefixLen + textLen <= kLineBuffer - 1) {
     char line[kLineBuffer];
     memcpy(line, prefix, prefixLen);
@@ -38,6 +79,16 @@ void LogToFile(const char* prefix, const char* text) {
   WriteScrubbed(fd, prefix, prefixLen);
   WriteScrubbed(fd, text, textLen);
   WriteScrubbed(fd, "\n", 1);
+}
+
+}  // namespace
+
+void LogToFile(const char* prefix, const char* text) {
+  const int fd = gLogFileFd.load();
+  if (fd < 0) return;
+  if (!prefix) prefix = "";
+  if (!text) text = "";
+  FileLine(fd, prefix, strlen(prefix), text, strlen(text));
 }
 
 void LogLine(const char* prefix, const char* text) {
@@ -55,7 +106,7 @@ void Log(const char* format, ...) {
 }
 
 void LogRawF(const char* format, ...) {
-  char text[kLineBuffer + 1];  // one byte more for the newline added below
+  char text[kLineBuffer];
   va_list args;
   va_start(args, format);
   FormatInto(text, kLineBuffer, format, args);
@@ -63,26 +114,20 @@ void LogRawF(const char* format, ...) {
   size_t len = strlen(text);
   if (len > 0 && text[len - 1] == '\n') text[--len] = '\0';
   const int fd = gLogFileFd.load();
-  if (fd >= 0) {
-    text[len] = '\n';
-    WriteScrubbed(fd, text, len + 1);
-    text[len] = '\0';
-  }
+  if (fd >= 0) FileLine(fd, "", 0, text, len);
   fprintf(stderr, "%s\n", text);
 }
 
 void LogFileF(const char* format, ...) {
   if (gLogFileFd.load() < 0) return;
-  char text[kLineBuffer + 1];
+  char text[kLineBuffer];
   va_list args;
   va_start(args, format);
   FormatInto(text, kLineBuffer, format, args);
   va_end(args);
   const int fd = gLogFileFd.load();
   if (fd < 0) return;
-  const size_t len = strlen(text);
-  text[len] = '\n';
-  WriteScrubbed(fd, text, len + 1);
+  FileLine(fd, "", 0, text, strlen(text));
 }
 
 }  // namespace kvl

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "host/arena.h"
@@ -65,8 +64,9 @@ int CheckUpdates() {
 }
 
 // Where the log goes: the data folder's logs, the user folder's logs for a named game, else the
-// per-user folder's. Empty with the reason when there is none.
-std::filesystem::path ChooseLogFolder(int argc, char** argv, std::string& firstError) {
+// per-user folder's. Empty with the reason when there is none. A folder the user named is not the
+// program's own, so no old log files are folded in there.
+std::filesystem::path ChooseLogFolder(int argc, char** argv, std::string& firstError, kvl::LogFolderKind& kind) {
   bool gameGiven = false;
   const char* user = nullptr;
   const char* data = nullptr;
@@ -79,7 +79,10 @@ std::filesystem::path ChooseLogFolder(int argc, char** argv, std::string& firstE
     ++i;
   }
   if (data) return std::filesystem::path(data) / "logs";
-  if (gameGiven && user) return std::filesystem::path(user) / "logs";
+  if (gameGiven && user) {
+    kind = kvl::LogFolderKind::kOtherFolder;
+    return std::filesystem::path(user) / "logs";
+  }
   char* pref = SDL_GetPrefPath("", kAppName);
   if (!pref) {
     firstError = std::string("no per-user folder: ") + SDL_GetError();
@@ -94,17 +97,16 @@ std::string VersionText() { return std::string(kBanner) + " (build: " + kBuildNa
 
 void OpenTheLog(int argc, char** argv) {
   std::string firstError;
-  const std::filesystem::path folder = ChooseLogFolder(argc, argv, firstError);
-  if (!folder.empty() && kvl::OpenLogFile(folder, VersionText(), argc, argv, firstError)) {
+  kvl::LogFolderKind kind = kvl::LogFolderKind::kProgramFolder;
+  const std::filesystem::path folder = ChooseLogFolder(argc, argv, firstError, kind);
+  if (!folder.empty() && kvl::OpenLogFile(folder, VersionText(), argc, argv, firstError, kind)) {
     fprintf(stderr, "log: %s\n", kvl::LogFilePath().c_str());
     return;
   }
-  std::error_code ec;
-  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
   std::string secondError;
-  if (ec) {
-    secondError = ec.message();
-  } else if (kvl::OpenLogFile(temp / kAppName / "logs", VersionText(), argc, argv, secondError)) {
+  const std::filesystem::path temp = kvl::PrivateTempLogFolder(kAppName, secondError);
+  if (!temp.empty() &&
+      kvl::OpenLogFile(temp, VersionText(), argc, argv, secondError, kvl::LogFolderKind::kOtherFolder)) {
     fprintf(stderr, "log: %s\n", kvl::LogFilePath().c_str());
     kvl::LogRawF("launcher: the log file is in the temporary folder: the data folder's logs/ cannot be used (%s)",
                  firstError.c_str());

@@ -1,6 +1,7 @@
 // Runs the real program as a child with its own HOME and data folders.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -96,16 +97,33 @@ TEST_F(ProgramRun, LogFolderFollowsDataOrUserFolder) {
   EXPECT_EQ(Count(ReadFile(home_ / "user" / "logs" / "launcher.log"), "exit: code 0"), 1);
 }
 
-TEST_F(ProgramRun, UnusableDataFolderLogsInTheTemporaryFolder) {
+// The fallback folder is this user's alone: named with the user id, or in the runtime folder.
+TEST_F(ProgramRun, UnusableDataFolderLogsInAPrivateTemporaryFolder) {
   std::ofstream(home_ / "plainfile") << "not a folder";
-  const ChildResult r = Run({"--data", (home_ / "plainfile").string()});
-  EXPECT_EQ(r.exitCode, 0);
-  const std::filesystem::path tempLog = home_ / "tmp" / "VLA-KVL Launcher" / "logs" / "launcher.log";
-  const std::string log = ReadFile(tempLog);
-  EXPECT_NE(log.find("launcher: the log file is in the temporary folder: the data folder's logs/ cannot be used ("),
-            std::string::npos)
-      << log;
-  EXPECT_EQ(Count(log, "exit: code 0"), 1);
+  std::filesystem::create_directories(home_ / "runtime");
+  chmod((home_ / "runtime").c_str(), 0700);
+  const std::string uid = std::to_string(geteuid());
+  const struct {
+    std::string runtimeDir;
+    std::filesystem::path folder;
+  } cases[] = {
+      {"", home_ / "tmp" / ("VLA-KVL Launcher-" + uid)},
+      {(home_ / "runtime").string(), home_ / "runtime" / "VLA-KVL Launcher"},
+  };
+  for (const auto& c : cases) {
+    const ChildResult r = Run({"--data", (home_ / "plainfile").string()}, {{"XDG_RUNTIME_DIR", c.runtimeDir}});
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string log = ReadFile(c.folder / "logs" / "launcher.log");
+    EXPECT_NE(log.find("launcher: the log file is in the temporary folder: the data folder's logs/ cannot be used ("),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(Count(log, "exit: code 0"), 1);
+    for (const auto& folder : {c.folder, c.folder / "logs"}) {
+      struct stat st {};
+      ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
+      EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
+  }
 }
 
 }  // namespace

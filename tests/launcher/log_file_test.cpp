@@ -1,0 +1,259 @@
+#include "launcher/log_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "launcher/log.h"
+#include "launcher/run_header.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvl::test::ReadFile;
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+void Write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A log of `size` bytes made of runs 1 to 20 with 100-byte lines.
+std::string BigLog(size_t size) {
+  std::string text;
+  for (int run = 1; text.size() < size; ++run) {
+    text += "==== run " + std::to_string(run) + " | old ====\n";
+    for (int i = 0; i < 3000 && text.size() < size; ++i) text += std::string(99, 'a' + run % 26) + "\n";
+  }
+  return text;
+}
+
+class LogOpen : public testing::Test {
+ protected:
+  void TearDown() override { kvl::CloseLogFile(); }
+  bool Open(std::vector<const char*> args = {"prog"},
+            kvl::LogFolderKind kind = kvl::LogFolderKind::kProgramFolder) {
+    std::string error;
+    const bool ok = kvl::OpenLogFile(logs_, "v9", static_cast<int>(args.size()), const_cast<char**>(args.data()),
+                                     error, kind);
+    EXPECT_TRUE(ok) << error;
+    return ok;
+  }
+  std::string Log() const { return ReadFile(logs_ / "launcher.log"); }
+
+  kvl::test::TempDir dir_;
+  fs::path logs_ = dir_ / "data" / "logs";
+};
+
+TEST_F(LogOpen, FirstRunMakesTheFileAndNumbersOnFromTheHighest) {
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(kvl::LogRunNumber(), 1);
+  EXPECT_EQ(kvl::LogRunTag(), " [run 1]");
+  EXPECT_EQ(kvl::LogFilePath(), (logs_ / "launcher.log").string());
+  struct stat st {};
+  ASSERT_EQ(stat(kvl::LogFilePath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  kvl::LogToFile("", "hello");
+  kvl::CloseLogFile();
+  std::string log = Log();
+  EXPECT_EQ(log.rfind("==== run 1 | ", 0), 0u);
+  EXPECT_NE(log.find(" | v9 | "), std::string::npos);
+  EXPECT_NE(log.find("\nlog: "), std::string::npos);
+  EXPECT_EQ(Count(log, "\nlog: "), 1) << "no notes expected";
+
+  // A text without a final newline gets one before the next run header.
+  std::ofstream(logs_ / "launcher.log", std::ios::app) << "==== run 41 | x ====\nno newline";
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(kvl::LogRunNumber(), 42);
+  log = Log();
+  EXPECT_NE(log.find("no newline\n==== run 42 | "), std::string::npos);
+}
+
+// Outside text cannot start a line of its own, and so cannot forge a run header.
+TEST_F(LogOpen, LoggedTextCannotForgeARunHeader) {
+  ASSERT_TRUE(Open());
+  testing::internal::CaptureStderr();
+  kvl::LogLine("import: ", "file \"a\n==== run 999 | forged ====\".zip\r");
+  kvl::Log("bell \x07");
+  testing::internal::GetCapturedStderr();
+  kvl::CloseLogFile();
+  const std::string log = Log();
+  EXPECT_EQ(kvl::HighestRunNumber(log), 1);
+  EXPECT_NE(log.find("import: file \"a\\n==== run 999 | forged ====\".zip\\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("platform: bell \\x07\n"), std::string::npos) << log;
+}
+
+// Also when this process opens the file a second time: its own first descriptor does not count.
+TEST_F(LogOpen, CutsToTheNewestRunsUnderTheLimit) {
+  ASSERT_TRUE(Open());
+  std::ofstream(logs_ / "launcher.log", std::ios::app) << BigLog(6000000);
+  ASSERT_TRUE(Open());
+  kvl::CloseLogFile();
+  const std::string log = Log();
+  EXPECT_LE(log.size(), kvl::kLogFileLimit + 2000);
+  EXPECT_GT(kvl::RunNumberOf(log.substr(0, log.find('\n'))), 0);
+  EXPECT_NE(log.find("\nlog: cut "), std::string::npos);
+  EXPECT_FALSE(fs::exists(logs_ / "launcher.log.part"));
+}
+
+// Old log files of this program become runs of their own, oldest first, and are removed; files
+// that are not the program's own logs are left alone.
+TEST_F(LogOpen, FoldsOldLogFilesInModificationTimeOrder) {
+  fs::create_directories(logs_);
+  Write(logs_ / "launcher.log", "==== run 4 | x ====\nold line\n");
+  const std::string header = "VLA/KVL Launcher v0.5\ndate: 2020-01-02T03:04:05+01:00\nos: Linux\n";
+  Write(logs_ / "launcher-20200101-000000.log", header + "newest\n");
+  Write(logs_ / "launcher-20200101-000000-2.log", header + "oldest\n");
+  Write(dir_ / "data" / "game.log", "date: 2019\nmiddle");
+  Write(logs_ / "launcher-20200101-000001.log", "not ours\n");
+  Write(logs_ / "notes.log", "date: 2019\n");
+  const auto now = fs::file_time_type::clock::now();
+  fs::last_write_time(logs_ / "launcher-20200101-000000-2.log", now - std::chrono::hours(3));
+  fs::last_write_time(dir_ / "data" / "game.log", now - std::chrono::hours(2));
+  fs::last_write_time(logs_ / "launcher-20200101-000000.log", now - std::chrono::hours(1));
+
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(kvl::LogRunNumber(), 8);
+  kvl::CloseLogFile();
+  const std::string log = Log();
+  const size_t oldest = log.find(
+      "==== run 5 | 2020-01-02T03:04:05+01:00 | VLA/KVL Launcher v0.5 | from the old file "
+      "launcher-20200101-000000-2.log ====\n");
+  const size_t middle = log.find("| what the game's own process printed on Windows | from the old file game.log ====\n");
+  const size_t newest = log.find("==== run 7 | 2020-01-02T03:04:05+01:00 | VLA/KVL Launcher v0.5 | from the old file "
+                                 "launcher-20200101-000000.log ====\n");
+  ASSERT_NE(oldest, std::string::npos) << log;
+  ASSERT_NE(middle, std::string::npos) << log;
+  ASSERT_NE(newest, std::string::npos) << log;
+  EXPECT_LT(oldest, middle);
+  EXPECT_LT(middle, newest);
+  EXPECT_EQ(log.rfind("\n==== run 6 | last written ", middle), log.rfind('\n', middle));
+  EXPECT_NE(log.find("date: 2019\nmiddle\n==== run 7"), std::string::npos);
+  EXPECT_NE(log.find("log: the old log files were put in this one, oldest first, and removed: "
+                     "launcher-20200101-000000-2.log, game.log, launcher-20200101-000000.log\n"),
+            std::string::npos)
+      << log;
+  EXPECT_FALSE(fs::exists(logs_ / "launcher-20200101-000000.log"));
+  EXPECT_FALSE(fs::exists(dir_ / "data" / "game.log"));
+  EXPECT_TRUE(fs::exists(logs_ / "launcher-20200101-000001.log"));
+  EXPECT_TRUE(fs::exists(logs_ / "notes.log"));
+}
+
+// The game's own process and a folder the user named never fold or remove old files.
+TEST_F(LogOpen, OldFilesStayForTheGameProcessAndInOtherFolders) {
+  const struct {
+    std::vector<const char*> args;
+    kvl::LogFolderKind kind;
+    const char* process;
+  } cases[] = {
+      {{"prog", "--from-launcher", "/x"}, kvl::LogFolderKind::kProgramFolder,
+       " | the game's own process (from the launcher's Play) | "},
+      {{"prog", "--from-launcher", ""}, kvl::LogFolderKind::kOtherFolder, " | the launcher | "},
+  };
+  fs::create_directories(logs_);
+  Write(logs_ / "launcher-20200101-000000.log", "x\ndate: 2020\n");
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Open(c.args, c.kind));
+    kvl::CloseLogFile();
+    EXPECT_NE(Log().find(c.process), std::string::npos) << c.process;
+    EXPECT_TRUE(fs::exists(logs_ / "launcher-20200101-000000.log"));
+  }
+  EXPECT_EQ(Log().find("from the old file"), std::string::npos);
+}
+
+TEST_F(LogOpen, SecondProcessHoldingTheFileStopsTheCut) {
+  fs::create_directories(logs_);
+  const std::string big = BigLog(6000000);
+  Write(logs_ / "launcher.log", big);
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = open((logs_ / "launcher.log").c_str(), O_RDONLY);
+    const bool locked = fd >= 0 && flock(fd, LOCK_SH) == 0;
+    char byte = locked ? 'y' : 'n';
+    (void)!write(ready[1], &byte, 1);
+    (void)!read(done[0], &byte, 1);
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'y');
+  const bool opened = Open();
+  (void)!write(done[1], "x", 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(kvl::LogRunNumber(), kvl::HighestRunNumber(big) + 1);
+  kvl::CloseLogFile();
+  const std::string log = Log();
+  EXPECT_EQ(log.compare(0, big.size(), big), 0) << "the file was changed";
+  EXPECT_NE(log.find("log: not cut this launch: another launcher or the game's own process has the file open (the "
+                     "next launch cuts it)\n"),
+            std::string::npos);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+}
+
+// A launcher killed while it writes the cut log leaves the old log whole; the next one cuts it.
+TEST_F(LogOpen, KilledRewriteLeavesTheLogReadable) {
+  fs::create_directories(logs_);
+  const std::string big = BigLog(6000000);
+  Write(logs_ / "launcher.log", big);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    const rlimit small{1000000, 1000000};  // the rewrite dies on SIGXFSZ part-way
+    setrlimit(RLIMIT_FSIZE, &small);
+    const char* args[] = {"prog"};
+    std::string error;
+    kvl::OpenLogFile(logs_, "v9", 1, const_cast<char**>(args), error);
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  EXPECT_EQ(Log(), big);
+
+  ASSERT_TRUE(Open());
+  kvl::CloseLogFile();
+  const std::string log = Log();
+  EXPECT_LE(log.size(), kvl::kLogFileLimit + 2000);
+  EXPECT_NE(log.find("\nlog: cut "), std::string::npos);
+  EXPECT_FALSE(fs::exists(logs_ / "launcher.log.part"));
+}
+
+TEST_F(LogOpen, RefusesALinkOrAFolderInPlaceOfTheLog) {
+  fs::create_directories(logs_);
+  Write(dir_ / "elsewhere", "keep\n");
+  fs::create_symlink(dir_ / "elsewhere", logs_ / "launcher.log");
+  const char* args[] = {"prog"};
+  std::string error;
+  EXPECT_FALSE(kvl::OpenLogFile(logs_, "v9", 1, const_cast<char**>(args), error));
+  EXPECT_EQ(error.rfind("cannot open \"" + (logs_ / "launcher.log").string() + "\": ", 0), 0u) << error;
+  EXPECT_EQ(ReadFile(dir_ / "elsewhere"), "keep\n");
+  EXPECT_EQ(kvl::gLogFileFd.load(), -1);
+
+  Write(dir_ / "plain", "x");
+  EXPECT_FALSE(kvl::OpenLogFile(dir_ / "plain" / "logs", "v9", 1, const_cast<char**>(args), error));
+  EXPECT_EQ(error.rfind("cannot make the folder \"", 0), 0u) << error;
+}
+
+}  // namespace
