@@ -1,13 +1,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "launcher/ui/widget_helpers.h"
 #include "launcher/ui/widgets.h"
 
 namespace kvl::ui {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
+using detail::kPi;
+using detail::WithAlpha;
 constexpr Style kButtonStyle{Face::FredokaSemiBold, 17};
 
 struct KindColours {
@@ -21,11 +23,6 @@ const KindColours kKindColours[] = {
     {colour::kWhite, colour::kCream, colour::kInk},
     {Mix(colour::kRed, colour::kWhite, 0.25f), colour::kRed, colour::kWhite},
 };
-
-Rgba WithAlpha(Rgba c, int a) {
-  c.a = static_cast<uint8_t>(a);
-  return c;
-}
 
 }  // namespace
 

@@ -1,19 +1,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "launcher/ui/widget_helpers.h"
 #include "launcher/ui/widgets.h"
 
 namespace kvl::ui {
 
 namespace {
 
+using detail::WithAlpha;
 constexpr Style kTitleStyle{Face::FredokaSemiBold, 19};
 constexpr int kNoticeMaxLines = 3;
-
-Rgba WithAlpha(Rgba c, int a) {
-  c.a = static_cast<uint8_t>(a);
-  return c;
-}
 
 std::vector<std::string> NoticeLines(Text& text, float width, std::string_view s) {
   std::vector<std::string> lines = text.Wrap(style::kBodyBold, s, width - 64);

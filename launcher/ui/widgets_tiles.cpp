@@ -1,13 +1,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "launcher/ui/widget_helpers.h"
 #include "launcher/ui/widgets.h"
 
 namespace kvl::ui {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
+using detail::kPi;
+using detail::WithAlpha;
 constexpr Style kTitleStyle{Face::FredokaSemiBold, 19};
 
 // Points on a circle at angles start + k·sweep/n, k = 0 … n; y grows downward.
@@ -18,11 +20,6 @@ std::vector<Point> Arc(float cx, float cy, float radius, float start, float swee
     points.push_back({cx + radius * std::cos(a), cy + radius * std::sin(a)});
   }
   return points;
-}
-
-Rgba WithAlpha(Rgba c, int a) {
-  c.a = static_cast<uint8_t>(a);
-  return c;
 }
 
 }  // namespace
