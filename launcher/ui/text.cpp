@@ -19,6 +19,15 @@ uint32_t SlotCodePoint(int slot) {
   return kExtras[static_cast<size_t>(slot - 191)];
 }
 
+// Pixels between two slots' glyphs; nothing before the first code point.
+float Kern(const Text::Atlas& a, int prev, int slot) {
+  if (prev < 0) return 0;
+  return static_cast<float>(stbtt_GetGlyphKernAdvance(&a.face->info,
+                                                      a.glyphs[static_cast<size_t>(prev)],
+                                                      a.glyphs[static_cast<size_t>(slot)])) *
+         a.scale;
+}
+
 }  // namespace
 
 int BakedSlot(uint32_t cp) {
@@ -247,11 +256,7 @@ float Text::Width(Style st, std::string_view s) {
   int prev = -1;
   for (uint32_t cp : Decode(s)) {
     int slot = Slot(*a, cp);
-    if (prev >= 0) {
-      sum += stbtt_GetGlyphKernAdvance(&a->face->info, a->glyphs[static_cast<size_t>(prev)],
-                                       a->glyphs[static_cast<size_t>(slot)]) *
-             a->scale;
-    }
+    sum += Kern(*a, prev, slot);
     sum += a->chars[static_cast<size_t>(slot)].xadvance;
     prev = slot;
   }
@@ -343,11 +348,7 @@ float Text::Draw(Style st, float x, float y, std::string_view s, Rgba colour) {
   float tw = static_cast<float>(a->width), th = static_cast<float>(a->height);
   for (uint32_t cp : Decode(s)) {
     int slot = Slot(*a, cp);
-    if (prev >= 0) {
-      pen += stbtt_GetGlyphKernAdvance(&a->face->info, a->glyphs[static_cast<size_t>(prev)],
-                                       a->glyphs[static_cast<size_t>(slot)]) *
-             a->scale;
-    }
+    pen += Kern(*a, prev, slot);
     prev = slot;
     const stbtt_packedchar& c = a->chars[static_cast<size_t>(slot)];
     float x0 = std::floor(pen + c.xoff + 0.5f);
