@@ -12,6 +12,16 @@ SDL_ORIG=libsdl3_3.2.10+ds.orig.tar.xz
 SDL_ORIG_SHA256=dede2b1f08d2a7c6c5ec558258de75c846c5e3ea5e5687f8b2f9d896c8467335
 SDL_PREFIX=$DEPS_PREFIX/sdl3-$SDL_VERSION
 export CCACHE_DIR=${CCACHE_DIR:-/var/cache/kvl-ccache}
+# The launcher's four fonts (SIL Open Font License 1.1), taken from two npm packages.
+FONTS_DIR=$DEPS_PREFIX/fonts-fredoka-0.4.1-nunito-0.4.2
+FONT_PACKAGES=(
+  "@expo-google-fonts/fredoka 0.4.1 cc2e78444a47a6a15d74163d1ee7a0c9b66082c4a82c67cbeec059eefd81456a Fredoka"
+  "@expo-google-fonts/nunito 0.4.2 0587c2bb273575fcd9238db5ea4405a65cb4f7ae8fcadfbef059c1b16ef8e773 Nunito"
+)
+FONT_FILES=(
+  700Bold/Fredoka_700Bold.ttf 600SemiBold/Fredoka_600SemiBold.ttf
+  400Regular/Nunito_400Regular.ttf 700Bold/Nunito_700Bold.ttf
+)
 
 say() { printf 'setup: %s\n' "$*" >&2; }
 
@@ -145,6 +155,59 @@ build_sdl() {
   say "SDL $SDL_VERSION is in $SDL_PREFIX"
 }
 
+install_fonts() {
+  local stamp="$FONTS_DIR/.kvl-version"
+  local want=""
+  local entry
+  for entry in "${FONT_PACKAGES[@]}"; do
+    want+="$entry"$'\n'
+  done
+  if [ -f "$stamp" ] && [ "$(cat "$stamp")"$'\n' = "$want" ]; then
+    local ok=1 f
+    for f in "${FONT_FILES[@]}" Fredoka-OFL.txt Nunito-OFL.txt; do
+      [ -f "$FONTS_DIR/$(basename "$f")" ] || ok=0
+    done
+    if [ "$ok" = 1 ]; then
+      return
+    fi
+  fi
+  if ! command -v npm >/dev/null; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get install -y -q --no-install-recommends npm
+  fi
+  say "fetching the launcher's fonts"
+  local work
+  work=$(mktemp -d /tmp/kvl-fonts.XXXXXX)
+  trap 'rm -rf "$work"' RETURN
+  mkdir -p "$work/out"
+  local name version sha family tarball sum f
+  for entry in "${FONT_PACKAGES[@]}"; do
+    read -r name version sha family <<<"$entry"
+    # npm names the tarball after the scope and the package: @a/b 1.0 gives a-b-1.0.tgz.
+    tarball="$work/$(echo "${name#@}" | tr / -)-$version.tgz"
+    (cd "$work" && npm pack --silent "$name@$version" >/dev/null)
+    sum=$(sha256sum "$tarball" | cut -d' ' -f1)
+    if [ "$sum" != "$sha" ]; then
+      say "$name $version has SHA-256 $sum, not $sha; refusing to use it"
+      exit 1
+    fi
+    mkdir -p "$work/$family"
+    tar -xzf "$tarball" -C "$work/$family"
+    for f in "${FONT_FILES[@]}"; do
+      case "$(basename "$f")" in
+        "$family"_*) cp "$work/$family/package/$f" "$work/out/" ;;
+      esac
+    done
+    cp "$work/$family/package/LICENSE_FONT" "$work/out/$family-OFL.txt"
+  done
+  printf '%s' "$want" > "$work/out/.kvl-version"
+  rm -rf "$FONTS_DIR"
+  mkdir -p "$DEPS_PREFIX"
+  mv "$work/out" "$FONTS_DIR"
+  chmod 755 "$FONTS_DIR"
+  say "fonts are in $FONTS_DIR"
+}
+
 configure_ccache() {
   mkdir -p "$CCACHE_DIR"
   # Paths inside the clone are hashed relative to it, so a CI clone elsewhere reuses a session's cache.
@@ -155,7 +218,7 @@ build_project() {
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_PREFIX_PATH="$SDL_PREFIX" \
+      -DCMAKE_PREFIX_PATH="$SDL_PREFIX" -DKVL_FONTS_DIR="$FONTS_DIR" \
       -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
   fi
   CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true cmake --build "$BUILD_DIR"
@@ -167,6 +230,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 install_packages
 build_sdl
+install_fonts
 configure_ccache
 if [ "${KVL_SETUP_ONLY_DEPS:-0}" != 1 ]; then
   build_project
