@@ -1,0 +1,3 @@
+#pragma once
+#include <string>
+namespace kvl { std::string FindHostPath(const std::string& gamePath); }
