@@ -1,10 +1,52 @@
 // The arena: game structures live here so that 32-bit offsets can stand for pointers.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 namespace kvl {
 
+// Size of the reserved window; every offset is below it.
+inline constexpr uint64_t kArenaWindowSize = 0xF0000000ull;
+
+// Null until the arena is reserved, then fixed for the life of the process.
 extern char* gArenaBase;
 // Reserves the arena on first use and answers its base.
 char* ArenaBase();
+
+// Null when the window is exhausted. The body is not cleared.
+void* ArenaAlloc(size_t size);
+void* ArenaAllocZeroed(size_t size);
+void ArenaFree(void* body);
+// The requested size of a live block.
+size_t ArenaSize(const void* body);
+bool InArena(const void* address);
+// Fatal for an address outside the window, null included: the null test is the caller's.
+uint32_t ArenaOffset(const void* address);
+uint64_t ArenaLiveBytes();
+uint64_t ArenaHighWater();
+
+// A 32-bit pointer field of game data: the target's offset from the arena base, 0 for null.
+template <typename T>
+class ArenaPtr {
+ public:
+  ArenaPtr() = default;
+  ArenaPtr(T* target) : offset_(target ? ArenaOffset(target) : 0) {}
+  ArenaPtr& operator=(T* target) {
+    offset_ = target ? ArenaOffset(target) : 0;
+    return *this;
+  }
+  T* get() const { return offset_ ? reinterpret_cast<T*>(gArenaBase + offset_) : nullptr; }
+  operator T*() const { return get(); }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return offset_ != 0; }
+  uint32_t offset() const { return offset_; }
+
+ private:
+  uint32_t offset_ = 0;
+};
+
+static_assert(sizeof(ArenaPtr<int>) == 4);
 
 }  // namespace kvl

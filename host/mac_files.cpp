@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "host/game_paths.h"
-#include "host/kells_core_standin.h"
+#include "host/kells_core.h"
 #include "launcher/config.h"
 
 namespace fs = std::filesystem;
@@ -157,6 +157,8 @@ class GameFolder : public UFolder {
 };
 
 }  // namespace
+
+UProcess gThisProcess;
 
 UFileItem::~UFileItem() = default;
 void UFileItem::GetPath(UString& path) const { path = UString(); }

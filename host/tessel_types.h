@@ -37,6 +37,42 @@ struct _SYSTEMTIME {
 };
 using SYSTEMTIME = _SYSTEMTIME;
 
-static_assert(sizeof(tagFILETIME) == 8 && sizeof(_SYSTEMTIME) == 16);
+struct _MEMORYSTATUS {
+  DWORD dwLength;
+  DWORD dwMemoryLoad;
+  DWORD dwTotalPhys;
+  DWORD dwAvailPhys;
+  DWORD dwTotalPageFile;
+  DWORD dwAvailPageFile;
+  DWORD dwTotalVirtual;
+  DWORD dwAvailVirtual;
+};
+using MEMORYSTATUS = _MEMORYSTATUS;
+
+// Host form: null, or the address of a recursive mutex made on first entry.
+using CRITICAL_SECTION = void*;
+// Game form, a 32-bit word inside game data: 0, or a 1-based slot of the process's mutex table.
+using GAME_CRITICAL_SECTION = DWORD;
+
+using HGLOBAL = void*;
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+
+struct tagPOINT {
+  LONG x;
+  LONG y;
+};
+using POINT = tagPOINT;
+
+struct tagPALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;
+};
+using PALETTEENTRY = tagPALETTEENTRY;
+
+static_assert(sizeof(tagFILETIME) == 8 && sizeof(_SYSTEMTIME) == 16 && sizeof(_MEMORYSTATUS) == 32);
 
 }  // namespace NS_Tessel

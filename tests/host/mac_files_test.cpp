@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/kells_core_standin.h"
+#include "host/kells_core.h"
 #include "tests/host/roots_fixture.h"
 
 namespace fs = std::filesystem;
