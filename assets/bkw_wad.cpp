@@ -8,15 +8,13 @@
 namespace kvl::assets {
 namespace {
 
-constexpr size_t kHeaderSize = 88;
-constexpr size_t kDirEntrySize = 40;
-constexpr uint32_t kVersion = 2;
-constexpr uint32_t kRefPackFlag = 4;
-constexpr uint64_t kUnsizedRefPackLimit = 1ull << 30;
+using wad_layout::kDirEntrySize;
+using wad_layout::kHeaderSize;
+using wad_layout::kRefPackFlag;
+using wad_layout::Le32;
 
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
+constexpr uint32_t kVersion = 2;
+constexpr uint64_t kUnsizedRefPackLimit = 1ull << 30;
 
 void PutLe32(uint8_t* p, uint64_t value) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));

@@ -1,5 +1,7 @@
 #include "assets/source.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -118,6 +120,12 @@ class EntryBlob final : public Blob {
 
 std::shared_ptr<Blob> OpenFileBlob(const std::string& path, std::string& error) {
   FILE* file = fopen(path.c_str(), "rb");
+  struct stat status;
+  // A folder opens too, but has no bytes: it would claim a size of 8 EiB and fail every read.
+  if (file && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))) {
+    fclose(file);
+    file = nullptr;
+  }
   if (!file) {
     error = "cannot open " + path;
     return {};

@@ -8,20 +8,18 @@
 namespace kvl::assets {
 namespace {
 
-constexpr uint64_t kHeaderSize = 88;
-constexpr uint64_t kDirEntrySize = 40;
+using wad_layout::kDirEntrySize;
+using wad_layout::kHeaderSize;
+using wad_layout::kRefPackFlag;
+using wad_layout::Le32;
+
 constexpr uint64_t kMostEntries = 65536;
 constexpr uint64_t kLongestName = 1024;
-constexpr uint32_t kRefPackFlag = 4;
 
 // No command yields more than 257 bytes per input byte (a 4-byte copy of 1,028), so no stream can
 // produce more than that; the output starts small and grows up to that bound and the header's size.
 constexpr uint64_t kRefPackLargestRatio = 257;
 constexpr uint64_t kRefPackFirstReserve = 1 << 20;
-
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
 
 struct WadItem {
   uint64_t dataOffset = 0;

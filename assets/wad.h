@@ -13,6 +13,17 @@ namespace kvl::assets {
 
 constexpr uint64_t kWadRefPackLimit = 64ull << 20;
 
+// What the WAD readers and the writer share of the layout: an 88-byte header, then 40-byte
+// directory entries; numbers are little-endian.
+namespace wad_layout {
+constexpr uint64_t kHeaderSize = 88;
+constexpr uint64_t kDirEntrySize = 40;
+constexpr uint32_t kRefPackFlag = 4;  // with data that begins 0x10 0xFB
+inline uint32_t Le32(const uint8_t* p) {
+  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+}  // namespace wad_layout
+
 // Decodes a whole RefPack stream into out (emptied first); true only when it yields exactly the size
 // its header gives, which must not pass limit.
 bool RefPackDecode(const uint8_t* input, size_t count, uint64_t limit, std::vector<uint8_t>& out, std::string& error);

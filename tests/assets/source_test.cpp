@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "tests/support/temp_dir.h"
 
@@ -127,6 +130,34 @@ TEST(Blobs, FileFailuresNameThePath) {
   const std::string missing = (dir / "no such file").string();
   EXPECT_FALSE(OpenFileBlob(missing, error));
   EXPECT_EQ(error, "cannot open " + missing);
+  EXPECT_FALSE(OpenFileBlob(dir.path().string(), error));
+  EXPECT_EQ(error, "cannot open " + dir.path().string());
+}
+
+TEST(Blobs, OneFileBlobServesSeveralThreads) {
+  const std::vector<uint8_t> bytes = Pattern(1 << 16);
+  test::TempDir dir;
+  std::ofstream(dir / "file.bin", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string error;
+  std::shared_ptr<Blob> blob = OpenFileBlob((dir / "file.bin").string(), error);
+  ASSERT_TRUE(blob) << error;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      std::string threadError;
+      uint8_t buffer[100];
+      for (uint64_t i = 0; i < 2000; ++i) {
+        const uint64_t offset = (i * 7919 + t * 104729) % (bytes.size() - sizeof buffer);
+        if (blob->ReadAt(offset, buffer, sizeof buffer, threadError) != sizeof buffer ||
+            memcmp(buffer, bytes.data() + offset, sizeof buffer) != 0) {
+          ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(EntryBlob, ReopensOnlyForBackwardMoves) {
