@@ -245,7 +245,7 @@ TEST(ReadAll, LimitsAndShortStreams) {
   EXPECT_FALSE(ReadAll(broken, 100, out, error));
   EXPECT_EQ(error, "the member broke");
 
-  PieceStream huge({}, ~0ull >> 1, false);
+  PieceStream huge({}, ~0ull, false);
   EXPECT_FALSE(ReadAll(huge, ~0ull, out, error));
   EXPECT_EQ(error, "out of memory");
 }
