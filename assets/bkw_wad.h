@@ -1,0 +1,24 @@
+// WAD archives of the sibling game, taken apart and written in memory for its conversion.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kvl::assets {
+
+struct BkwWadMember {
+  std::string name;  // '/' between folder and file names
+  std::vector<uint8_t> bytes;  // unpacked
+};
+
+bool IsBkwWad(const std::vector<uint8_t>& bytes);
+uint32_t BkwWadNameHash(const std::string& name);
+// The text before the last '/' or backslash; empty without one.
+std::string FolderOf(const std::string& name);
+// Members in folder order, each folder's members in the caller's order, none compressed.
+std::vector<uint8_t> BuildBkwWad(const std::vector<BkwWadMember>& members);
+// Members in directory order; on failure out keeps those read before the failing entry.
+bool ReadBkwWad(const std::vector<uint8_t>& bytes, std::vector<BkwWadMember>& out, std::string& error);
+
+}  // namespace kvl::assets

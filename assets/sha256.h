@@ -1,0 +1,48 @@
+// SHA-256 (FIPS 180-4): the one hasher behind every file identity of the importer.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kvl::assets {
+
+// Each hash word big-endian, first word first.
+struct Sha256Digest {
+  std::array<uint8_t, 32> bytes{};
+
+  std::string Hex() const;  // 64 lowercase hexadecimal digits
+  bool operator==(const Sha256Digest&) const = default;
+};
+
+class Sha256 {
+ public:
+  Sha256() { Reset(); }
+  void Reset();
+  void Update(const void* data, size_t count);
+  // The digest of everything since the last reset; the hasher is reset for a new message.
+  Sha256Digest Final();
+  static Sha256Digest Of(const void* data, size_t count);
+
+ private:
+  void Block(const uint8_t* block);
+
+  uint32_t state_[8];
+  uint8_t buffer_[64];
+  uint64_t waiting_;
+  uint64_t total_;
+};
+
+// The compression runs on the processor's SHA extensions when it has them, else on portable code.
+enum class Sha256Engine {
+  Portable,
+  ShaExtensions,
+};
+bool Sha256EngineAvailable(Sha256Engine engine);
+Sha256Engine CurrentSha256Engine();
+// Switches every hasher to the engine (tests and the benchmark compare both); false when the
+// processor cannot run it, and nothing changes.
+bool UseSha256Engine(Sha256Engine engine);
+
+}  // namespace kvl::assets

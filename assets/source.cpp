@@ -1,0 +1,223 @@
+#include "assets/source.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+
+namespace kvl::assets {
+namespace {
+
+constexpr size_t kWholeReadBuffer = 1 << 20;
+constexpr size_t kSkipBuffer = 1 << 16;
+
+class FileBlob final : public Blob {
+ public:
+  FileBlob(FILE* file, uint64_t size) : file_(file), size_(size) {}
+  ~FileBlob() override { fclose(file_); }
+  FileBlob(const FileBlob&) = delete;
+  FileBlob& operator=(const FileBlob&) = delete;
+
+  uint64_t Size() const override { return size_; }
+
+  int64_t ReadAt(uint64_t offset, void* dest, uint64_t count, std::string& error) override {
+    if (count == 0 || offset >= size_) return 0;
+    std::lock_guard lock(mutex_);
+    if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) {
+      error = "seek failed in the file";
+      return -1;
+    }
+    if (count > size_ - offset) count = size_ - offset;
+    const size_t got = fread(dest, 1, count, file_);
+    if (got < count && ferror(file_)) {
+      clearerr(file_);
+      error = "read failed in the file";
+      return -1;
+    }
+    clearerr(file_);  // a file that shrank leaves end-of-file set; the next read seeks anyway
+    return static_cast<int64_t>(got);
+  }
+
+ private:
+  FILE* file_;
+  uint64_t size_;
+  std::mutex mutex_;
+};
+
+class MemoryBlob final : public Blob {
+ public:
+  explicit MemoryBlob(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  uint64_t Size() const override { return bytes_.size(); }
+  int64_t ReadAt(uint64_t offset, void* dest, uint64_t count, std::string&) override {
+    if (offset >= bytes_.size()) return 0;
+    const uint64_t n = count < bytes_.size() - offset ? count : bytes_.size() - offset;
+    if (n > 0) memcpy(dest, bytes_.data() + offset, n);
+    return static_cast<int64_t>(n);
+  }
+
+ private:
+  const std::vector<uint8_t> bytes_;
+};
+
+class EntryBlob final : public Blob {
+ public:
+  EntryBlob(std::shared_ptr<Source> source, Entry entry) : source_(std::move(source)), entry_(std::move(entry)) {}
+
+  uint64_t Size() const override { return entry_.size; }
+
+  int64_t ReadAt(uint64_t offset, void* dest, uint64_t count, std::string& error) override {
+    if (offset >= entry_.size || count == 0) return 0;
+    std::lock_guard lock(mutex_);
+    if (!stream_ || offset < position_) {
+      stream_.reset();
+      stream_ = source_->Open(entry_, error);
+      position_ = 0;
+      if (!stream_) return -1;
+    }
+    if (position_ < offset) {
+      if (skip_.empty()) skip_.resize(kSkipBuffer);
+      while (position_ < offset) {
+        const uint64_t want = offset - position_ < kSkipBuffer ? offset - position_ : kSkipBuffer;
+        const int64_t got = stream_->Read(skip_.data(), want, error);
+        if (got <= 0) {
+          stream_.reset();
+          if (got == 0) error = "the entry ended early";
+          return -1;
+        }
+        position_ += static_cast<uint64_t>(got);
+      }
+    }
+    if (count > entry_.size - offset) count = entry_.size - offset;
+    uint8_t* out = static_cast<uint8_t*>(dest);
+    uint64_t done = 0;
+    while (done < count) {
+      const int64_t got = stream_->Read(out + done, count - done, error);
+      if (got < 0) {
+        stream_.reset();
+        return -1;
+      }
+      if (got == 0) break;
+      done += static_cast<uint64_t>(got);
+      position_ += static_cast<uint64_t>(got);
+    }
+    return static_cast<int64_t>(done);
+  }
+
+ private:
+  std::shared_ptr<Source> source_;
+  const Entry entry_;
+  std::mutex mutex_;
+  // Declared after the source, so the stream goes before the share of the source it reads.
+  std::unique_ptr<Stream> stream_;
+  uint64_t position_ = 0;
+  std::vector<uint8_t> skip_;
+};
+
+}  // namespace
+
+std::shared_ptr<Blob> OpenFileBlob(const std::string& path, std::string& error) {
+  FILE* file = fopen(path.c_str(), "rb");
+  struct stat status;
+  // A folder opens too, but has no bytes: it would claim a size of 8 EiB and fail every read.
+  if (file && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))) {
+    fclose(file);
+    file = nullptr;
+  }
+  if (!file) {
+    error = "cannot open " + path;
+    return {};
+  }
+  off_t size = -1;
+  if (fseeko(file, 0, SEEK_END) == 0) size = ftello(file);
+  if (size < 0) {
+    fclose(file);
+    error = "cannot size " + path;
+    return {};
+  }
+  try {
+    return std::make_shared<FileBlob>(file, static_cast<uint64_t>(size));
+  } catch (const std::bad_alloc&) {
+    fclose(file);
+    error = "out of memory";
+    return {};
+  }
+}
+
+std::shared_ptr<Blob> MakeMemoryBlob(std::vector<uint8_t> bytes) {
+  try {
+    return std::make_shared<MemoryBlob>(std::move(bytes));
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+}
+
+std::shared_ptr<Blob> OpenEntryBlob(std::shared_ptr<Source> source, const Entry& entry, std::string& error) {
+  if (!source) {
+    error = "no source";
+    return {};
+  }
+  std::string own;
+  if (std::shared_ptr<Blob> blob = source->OpenBlob(entry, own)) return blob;
+  if (!own.empty()) {
+    error = own;
+    return {};
+  }
+  try {
+    return std::make_shared<EntryBlob>(std::move(source), entry);
+  } catch (const std::bad_alloc&) {
+    error = "out of memory";
+    return {};
+  }
+}
+
+bool HashStream(Stream& stream, Sha256Digest& digest, std::string& error) {
+  try {
+    std::vector<uint8_t> buffer(kWholeReadBuffer);
+    Sha256 hasher;
+    for (;;) {
+      const int64_t got = stream.Read(buffer.data(), buffer.size(), error);
+      if (got < 0) return false;
+      if (got == 0) break;
+      hasher.Update(buffer.data(), static_cast<size_t>(got));
+    }
+    digest = hasher.Final();
+    return true;
+  } catch (const std::bad_alloc&) {
+    error = "out of memory";
+    return false;
+  }
+}
+
+bool ReadAll(Stream& stream, uint64_t limit, std::vector<uint8_t>& bytes, std::string& error) {
+  bytes.clear();
+  const uint64_t size = stream.Size();
+  if (size > limit) {
+    error = "the entry is larger than the limit";
+    return false;
+  }
+  try {
+    bytes.resize(size);
+  } catch (const std::bad_alloc&) {
+    error = "out of memory";
+    return false;
+  } catch (const std::length_error&) {
+    error = "out of memory";
+    return false;
+  }
+  uint64_t done = 0;
+  while (done < size) {
+    const int64_t got = stream.Read(bytes.data() + done, size - done, error);
+    if (got < 0) return false;
+    if (got == 0) {
+      error = "the entry ended early";
+      return false;
+    }
+    done += static_cast<uint64_t>(got);
+  }
+  return true;
+}
+
+}  // namespace kvl::assets
