@@ -83,7 +83,9 @@ bool ReplaceFile(const std::string& path, std::string_view contents, std::string
   return true;
 }
 
-bool ReadSmallFile(const std::string& path, std::string& bytes) {
+namespace {
+
+bool ReadUpTo(const std::string& path, uint64_t limit, std::string& bytes) {
   File file(fopen(path.c_str(), "rb"));
   if (!file) return false;
   std::string out;
@@ -91,13 +93,19 @@ bool ReadSmallFile(const std::string& path, std::string& bytes) {
   for (;;) {
     const size_t got = fread(piece, 1, sizeof piece, file.get());
     if (got == 0) break;
-    if (out.size() + got > kSmallFileLimit) return false;
+    if (out.size() + got > limit) return false;
     out.append(piece, got);
   }
   if (ferror(file.get())) return false;
   bytes = std::move(out);
   return true;
 }
+
+}  // namespace
+
+bool ReadSmallFile(const std::string& path, std::string& bytes) { return ReadUpTo(path, kSmallFileLimit, bytes); }
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) { return ReadUpTo(path, UINT64_MAX, bytes); }
 
 bool StampOf(const std::string& path, FileStamp& stamp) {
   struct stat st {};

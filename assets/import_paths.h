@@ -24,6 +24,8 @@ bool HashFile(const std::string& path, uint64_t size, Sha256Digest& digest, std:
 bool ReplaceFile(const std::string& path, std::string_view contents, std::string& error);
 // A whole file of at most 1 MiB.
 bool ReadSmallFile(const std::string& path, std::string& bytes);
+// A whole file of any size; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 // The size and modification time of a regular file.
 struct FileStamp {

@@ -88,18 +88,8 @@ bool LoadLauncherIni(const std::string& path, LauncherIni& ini, std::string& err
   ini = LauncherIni{};
   std::error_code ec;
   if (!fs::exists(fs::status(path, ec)) || ec) return true;
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    error = "cannot read " + path;
-    return false;
-  }
   std::string text;
-  char piece[16384];
-  size_t got;
-  while ((got = fread(piece, 1, sizeof piece, file)) > 0) text.append(piece, got);
-  const bool failed = ferror(file) != 0;
-  fclose(file);
-  if (failed) {
+  if (!import_paths::ReadWholeFile(path, text)) {
     error = "cannot read " + path;
     return false;
   }

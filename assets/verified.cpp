@@ -1,7 +1,6 @@
 // verified.tsv and the start-up check: installed files are re-hashed only when their size or time
 // changed since they were last verified, the player's settings files always.
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <new>
 #include <set>
@@ -34,13 +33,8 @@ std::string StampKey(Edition edition, const ManifestRecord& record) {
 
 // Lines of edition, destination, size and time; malformed lines are passed over one by one.
 bool ReadVerified(const std::string& path, std::unordered_map<std::string, Recorded>& out) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
   std::string text;
-  char piece[65536];
-  size_t got;
-  while ((got = fread(piece, 1, sizeof piece, file)) > 0) text.append(piece, got);
-  fclose(file);
+  if (!ReadWholeFile(path, text)) return false;
 
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);

@@ -126,6 +126,7 @@ TEST(LauncherIniTest, FailedWriteLeavesTheOldFile) {
   fs::create_directories(blocked / "inside");
   EXPECT_FALSE(SaveLauncherIni(blocked.string(), ini, error));
   EXPECT_EQ(error.rfind("cannot replace " + blocked.string() + ": ", 0), 0u) << error;
+  EXPECT_TRUE(fs::is_directory(blocked / "inside"));
 
   // The folder cannot take a temporary file.
   const fs::path nowhere = dir / "file-not-folder" / "launcher.ini";
