@@ -1,0 +1,148 @@
+#include "assets/import_paths.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "assets/source.h"
+
+namespace kvl::assets::import_paths {
+namespace {
+
+constexpr size_t kHashBuffer = 1 << 20;
+
+struct FileCloser {
+  void operator()(FILE* file) const { fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+}  // namespace
+
+bool Accepts(const ManifestRecord& record, uint64_t size, const Sha256Digest& digest) {
+  for (unsigned i = 0; i < record.hashCount; ++i) {
+    const ManifestHash& hash = RecordHash(record, i);
+    if (hash.size == size && hash.digest == digest) return true;
+  }
+  return false;
+}
+
+bool HashPath(const std::string& path, std::string& hex) {
+  std::string error;
+  const std::shared_ptr<Blob> blob = OpenFileBlob(path, error);
+  if (!blob) return false;
+  std::vector<uint8_t> buffer(kHashBuffer);
+  Sha256 hasher;
+  for (uint64_t offset = 0; offset < blob->Size();) {
+    const int64_t got = blob->ReadAt(offset, buffer.data(), buffer.size(), error);
+    if (got <= 0) return false;
+    hasher.Update(buffer.data(), static_cast<size_t>(got));
+    offset += static_cast<uint64_t>(got);
+  }
+  hex = hasher.Final().Hex();
+  return true;
+}
+
+bool HashFile(const std::string& path, uint64_t size, Sha256Digest& digest, std::string& error) {
+  File file(fopen(path.c_str(), "rb"));
+  if (!file) {
+    error = "cannot open " + path;
+    return false;
+  }
+  std::vector<uint8_t> buffer(kHashBuffer);
+  Sha256 hasher;
+  for (uint64_t left = size; left > 0;) {
+    const size_t want = left < buffer.size() ? static_cast<size_t>(left) : buffer.size();
+    const size_t got = fread(buffer.data(), 1, want, file.get());
+    if (got == 0) {
+      error = ferror(file.get()) ? "cannot read " + path : "cannot read " + path + " (it got shorter)";
+      return false;
+    }
+    hasher.Update(buffer.data(), got);
+    left -= got;
+  }
+  digest = hasher.Final();
+  return true;
+}
+
+bool ReplaceFile(const std::string& path, std::string_view contents, std::string& error) {
+  const std::string temp = path + ".tmp";
+  FILE* file = fopen(temp.c_str(), "wb");
+  if (file == nullptr) {
+    error = "cannot write " + temp;
+    return false;
+  }
+  const bool wrote = fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+  const bool closed = fclose(file) == 0;
+  if (!wrote || !closed || rename(temp.c_str(), path.c_str()) != 0) {
+    remove(temp.c_str());
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool ReadUpTo(const std::string& path, uint64_t limit, std::string& bytes) {
+  File file(fopen(path.c_str(), "rb"));
+  if (!file) return false;
+  std::string out;
+  char piece[16384];
+  for (;;) {
+    const size_t got = fread(piece, 1, sizeof piece, file.get());
+    if (got == 0) break;
+    if (out.size() + got > limit) return false;
+    out.append(piece, got);
+  }
+  if (ferror(file.get())) return false;
+  bytes = std::move(out);
+  return true;
+}
+
+}  // namespace
+
+bool ReadSmallFile(const std::string& path, std::string& bytes) { return ReadUpTo(path, kSmallFileLimit, bytes); }
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) { return ReadUpTo(path, UINT64_MAX, bytes); }
+
+bool StampOf(const std::string& path, FileStamp& stamp) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  stamp.size = static_cast<uint64_t>(st.st_size);
+  stamp.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
+bool Under(std::string_view path, std::string_view folder) {
+  return path == folder || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
+}
+
+bool EndsWithDest(std::string_view path, std::string_view destination) {
+  if (!path.ends_with(destination)) return false;
+  return path.size() == destination.size() || path[path.size() - destination.size() - 1] == '/';
+}
+
+std::string_view BaseName(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string Trim(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  const size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(kBlanks);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+}  // namespace kvl::assets::import_paths

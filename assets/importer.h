@@ -1,0 +1,188 @@
+// The one object through which the launcher reaches its data folder: which manifest files each edition
+// has installed, edited or repaired, the launcher.ini copy, the start-up check, and the imports.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "assets/bkw_standin.h"
+#include "assets/console_standin.h"
+#include "assets/icon_standin.h"
+#include "assets/import_progress.h"
+#include "assets/import_status.h"
+#include "assets/launcher_ini.h"
+#include "assets/manifest.h"
+#include "assets/types.h"
+
+namespace kvl::assets {
+
+struct SupplementResult;
+
+struct ImporterConfig {
+  std::string dataFolder;
+  std::string iniPath;  // empty: the data folder's launcher.ini
+  uint32_t editions = 63;  // accepted editions
+  uint64_t spillAbove = 64ull << 20;
+  // Takes what the manifest does not describe from a source (translations).
+  std::function<SupplementResult(const std::shared_ptr<Source>&, const std::atomic<bool>&)> supplement;
+  // The unofficial languages' statuses.
+  std::function<std::vector<LanguageStatus>()> languages;
+};
+
+// The outcome of the last start-up check of the data folder.
+struct OpenCheck {
+  bool had_record = false;
+  uint64_t compared = 0;
+  uint64_t rehashed = 0;
+  std::array<uint64_t, 6> removed{};  // by edition index
+  std::vector<std::string> kept;  // edited settings files, "us/data/x.sam"
+  std::vector<std::string> repaired;  // those of kept whose unreadable lines were mended
+  // Installed files that could not be read to check them, "us/data/x: reason". They stay on disk.
+  std::vector<std::string> unreadable;
+
+  std::string Notice() const;
+  std::string Kept() const;
+  std::string Unreadable() const;
+};
+
+class Importer {
+ public:
+  struct Stamp {
+    uint8_t edition = 0;
+    uint32_t record = 0;
+    uint64_t size = 0;
+    int64_t mtime_ns = 0;
+  };
+
+  struct Work {
+    std::shared_ptr<Source> source;
+    Entry entry;
+    std::string label;
+  };
+
+  // One import run, on the import thread for the length of the import.
+  struct Run {
+    struct PlayerSam {
+      std::vector<uint32_t> records;
+      std::string bytes;
+      std::shared_ptr<Source> source;
+    };
+
+    ImportReport report;
+    std::vector<Work> works;
+    std::vector<Ps1Disc> ps1Discs;
+    std::vector<BkwDisc> bkwDiscs;
+    std::vector<BkwDisc> bkwAddOns;
+    bool addOnStored = false;
+    std::vector<Ps2Disc> ps2Discs;
+    uint64_t totalBytes = 0;
+    uint64_t doneBytes = 0;
+    std::set<std::string> differentCandidates;
+    std::set<std::string> matched;
+    std::set<std::pair<unsigned, uint32_t>> counted;
+    std::set<std::string> visited;
+    std::set<std::string> translationLabels;
+    std::set<std::string> translatedCandidates;
+    IconImage icon;
+    std::string iconSource;
+    std::vector<uint64_t> pressingIds;
+    std::vector<PlayerSam> playerSamFiles;
+    std::map<const Source*, std::set<std::pair<unsigned, uint32_t>>> bySource;
+    uint64_t playerSamBytes = 0;
+    bool fatal = false;
+  };
+
+  explicit Importer(ImporterConfig config);
+  ~Importer();
+  Importer(const Importer&) = delete;
+  Importer& operator=(const Importer&) = delete;
+
+  bool Running() const { return running.load(); }
+  void Cancel() { cancel.store(true); }
+
+  const std::string& DataFolder() const { return config.dataFolder; }
+  const std::string& AssetsFolder() const { return assetsFolder; }
+  const std::string& StagingFolder() const { return stagingFolder; }
+  const std::string& IniPath() const { return iniPath; }
+
+  // Paths and the per-record edition bits.
+  std::string NewStagingPath();
+  std::string DestinationPath(Edition edition, uint32_t record) const;
+  std::string GameFolder(Edition edition) const;
+  void MarkPresent(Edition edition, uint32_t record, bool isPresent);
+  void MarkEdited(Edition edition, uint32_t record);
+  bool IsPresent(Edition edition, uint32_t record) const;
+
+  // The data folder, launcher.ini and the edition operations of the Settings screen.
+  bool Open(std::string& error);
+  bool SaveIniLocked(std::string& error);
+  LauncherIni Ini() const;
+  std::string IniValue(const char* name) const;
+  bool SetLastChoice(const std::string& choice, std::string& error);
+  // Stores one launcher key through the same lock and merge as the importer's own saves.
+  bool SaveSetting(const std::string& key, const std::string& value, std::string& error);
+  int64_t VerifyEdition(Edition edition, std::string& error);
+  bool RemoveEdition(Edition edition, std::string& error);
+
+  // verified.tsv and the start-up check.
+  bool ScanInstalled(std::vector<Stamp>* stamps, std::string& error);
+  void CheckChanged(std::vector<Stamp>& stamps);
+  bool RecordStamps(const std::vector<Stamp>* stamps);
+  OpenCheck LastOpenCheck() const;
+
+  EditionStatus Status(Edition edition) const;
+  EditionStatus StatusLocked(Edition edition) const;
+
+  // The player's settings files.
+  std::string OriginalPath(Edition edition, uint32_t record) const;
+  void KeepOriginal(Edition edition, uint32_t record, const std::string* contents);
+  void SetSamRepaired(Edition edition, uint32_t record, const std::string& text, bool isRepaired);
+  bool ValidatePlayerSam(Edition edition, uint32_t record, std::string& error);
+  std::vector<uint32_t> RecordsByPath(const std::string& path) const;
+
+ private:
+  std::string RepairMarkPath(Edition edition, uint32_t record) const;
+  std::string VerifiedPath() const { return assetsFolder + "/verified.tsv"; }
+  bool HasBit(const std::vector<uint8_t>& bits, uint32_t record, Edition edition) const;
+  bool SaveIniMerged(const std::function<void(LauncherIni&)>& change, std::string& error);
+
+  ImporterConfig config;
+  std::string assetsFolder;
+  std::string canonicalAssets;
+  std::string stagingFolder;
+  std::string iniPath;
+  mutable std::mutex mutex;
+  std::vector<uint8_t> present;
+  std::vector<uint8_t> edited;
+  std::vector<uint8_t> repaired;
+  LauncherIni ini;
+  std::multimap<std::string, uint32_t> pathIndex;
+  std::map<uint64_t, std::vector<uint32_t>> sizeIndex;
+  ProgressQueue queue;
+  std::atomic<bool> cancel{false};
+  std::atomic<bool> running{false};
+  std::atomic<uint32_t> stagingCounter{0};
+  std::thread thread;
+  ImportReport report;
+  bool opened = false;
+  OpenCheck openCheck;
+  std::mutex recordMutex;  // serialises writers of verified.tsv
+};
+
+// A ".sam" file: the player may edit it, and it is checked line by line instead of by content.
+bool PlayerEditable(const ManifestRecord& record);
+
+// The position of an edition in the report and the check counters: us 0 ... eur-pc 5.
+size_t EditionIndex(Edition edition);
+
+}  // namespace kvl::assets

@@ -1,0 +1,42 @@
+// launcher.ini: the launcher's settings file, one "key=value" a line.
+//
+// The file has several writers in one process (the importer's state, the launcher's settings). All of
+// them go through UpdateLauncherIni, which holds one lock while it reads the file afresh, applies its
+// change and writes the result, so no writer loses what another saved before it.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kvl::assets {
+
+struct LauncherIni {
+  std::string data_folder;
+  std::string last_choice;
+  std::map<std::string, std::string> editions;  // "edition.<key>" lines by key
+  std::vector<std::pair<std::string, std::string>> others;  // file order, duplicates kept
+};
+
+// A missing file reads as empty; false only when the file exists and cannot be read.
+bool LoadLauncherIni(const std::string& path, LauncherIni& ini, std::string& error);
+// Writes the whole file from ini through a temporary file of its own and one rename.
+bool SaveLauncherIni(const std::string& path, const LauncherIni& ini, std::string& error);
+// Under the launcher.ini lock: reads the file, lets change edit it, writes it back. The written
+// contents are left in result when one is given. Nothing is written when the file cannot be read.
+bool UpdateLauncherIni(const std::string& path, const std::function<void(LauncherIni&)>& change,
+                       LauncherIni* result, std::string& error);
+
+// Line breaks become spaces, so no value can break the line structure.
+std::string OneLine(std::string text);
+// The first pair with the key (later duplicates are kept but not read); nullptr when there is none.
+const std::string* IniFirstValue(const LauncherIni& ini, const std::string& key);
+// Gives every pair with the key the value, or appends one pair when there is none.
+void StoreIniValue(LauncherIni& ini, const std::string& key, const std::string& value);
+
+// The data folder for a launcher folder: its launcher.ini's data_folder, else the folder itself.
+std::string ResolveDataRoot(std::string root);
+
+}  // namespace kvl::assets
