@@ -29,9 +29,10 @@ PACKAGES=(
   # toolchain and tests
   build-essential g++ cmake ninja-build ccache pkg-config git xz-utils dpkg-dev patch
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  genisoimage
   # libraries the program uses
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
-  libjpeg62-turbo-dev libarchive-dev zlib1g-dev liblzma-dev libstb-dev
+  libjpeg62-turbo-dev libarchive-dev zlib1g-dev liblzma-dev libstb-dev nettle-dev
   libvulkan-dev vulkan-validationlayers glslang-tools
   libgl-dev libegl-dev libgles-dev libglu1-mesa-dev
   # headless windows: Xvfb with Mesa (llvmpipe for OpenGL, lavapipe for Vulkan)

@@ -1,0 +1,158 @@
+#include "assets/folder_source.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <new>
+#include <system_error>
+#include <vector>
+
+#include "assets/source.h"
+
+namespace kvl::assets {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char kSideSuffix[] = ".rsrc";
+constexpr size_t kSideSuffixLength = sizeof(kSideSuffix) - 1;
+
+class FileStream final : public Stream {
+ public:
+  FileStream(std::FILE* file, uint64_t size) : file_(file), size_(size) {}
+  ~FileStream() override { std::fclose(file_); }
+  FileStream(const FileStream&) = delete;
+  FileStream& operator=(const FileStream&) = delete;
+
+  uint64_t Size() const override { return size_; }
+
+  // Reads to the file's real end, which may lie past the size seen when the folder was scanned.
+  int64_t Read(void* dest, uint64_t count, std::string& error) override {
+    if (count == 0) return 0;
+    const size_t got = std::fread(dest, 1, count, file_);
+    if (got > 0 || !std::ferror(file_)) return static_cast<int64_t>(got);
+    error = "read failed in a folder file";
+    return -1;
+  }
+
+ private:
+  std::FILE* file_;
+  uint64_t size_;
+};
+
+class FolderSource final : public Source {
+ public:
+  const char* Kind() const override { return "folder"; }
+  const std::vector<Entry>& Entries() const override { return entries_; }
+
+  std::unique_ptr<Stream> Open(const Entry& entry, std::string& error) override {
+    if (entry.index >= hostPaths_.size()) {
+      error = "not an entry of this folder";
+      return {};
+    }
+    std::FILE* file = std::fopen(hostPaths_[entry.index].c_str(), "rb");
+    if (!file) {
+      error = "cannot open " + entry.path;
+      return {};
+    }
+    try {
+      return std::make_unique<FileStream>(file, entry.size);
+    } catch (const std::bad_alloc&) {
+      std::fclose(file);
+      error = "out of memory";
+      return {};
+    }
+  }
+
+  std::shared_ptr<Blob> OpenBlob(const Entry& entry, std::string& error) override {
+    if (entry.kind != EntryKind::Data || entry.index >= hostPaths_.size()) return {};
+    return OpenFileBlob(hostPaths_[entry.index], error);
+  }
+
+  bool Scan(const std::string& path, std::string& error);
+
+ private:
+  struct Found {
+    std::string hostPath;
+    uint64_t size = 0;
+  };
+
+  void Add(const std::string& name, uint64_t size, EntryKind kind, const std::string& hostPath) {
+    Entry entry;
+    entry.path = name;
+    entry.size = size;
+    entry.kind = kind;
+    entry.index = hostPaths_.size();
+    hostPaths_.push_back(hostPath);
+    entries_.push_back(std::move(entry));
+  }
+
+  std::vector<Entry> entries_;
+  std::vector<std::string> hostPaths_;
+};
+
+bool FolderSource::Scan(const std::string& path, std::string& error) {
+  std::error_code ec;
+  if (!fs::is_directory(fs::status(path, ec))) {
+    error = "not a folder: " + path;
+    return false;
+  }
+  const fs::path root(path);
+  // Links to folders are not followed: no loops, and nothing outside the folder is listed.
+  fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+  if (ec) {
+    error = "cannot read " + path + ": " + std::strerror(ec.value());
+    return false;
+  }
+  // std::string orders by unsigned bytes, a prefix before the longer key it begins.
+  std::map<std::string, Found> found;
+  for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const fs::directory_entry& item = *it;
+    std::error_code itemError;
+    fs::file_status linked = item.status(itemError);
+    if (itemError || !fs::is_regular_file(linked)) continue;
+    if (item.is_symlink(itemError) || itemError) continue;
+    const uint64_t size = item.file_size(itemError);
+    if (itemError) continue;
+    const fs::path relative = item.path().lexically_relative(root);
+    std::string key;
+    for (const fs::path& part : relative) {
+      if (part.empty()) continue;
+      if (!key.empty()) key += '/';
+      key += part.string();
+    }
+    found[key] = Found{item.path().string(), size};
+  }
+  if (ec) {
+    error = "cannot read " + path + ": " + std::strerror(ec.value());
+    return false;
+  }
+  for (const auto& [key, file] : found) {
+    if (key.size() > kSideSuffixLength && key.ends_with(kSideSuffix) &&
+        found.count(key.substr(0, key.size() - kSideSuffixLength)) != 0)
+      continue;
+    Add(key, file.size, EntryKind::Data, file.hostPath);
+    const auto side = found.find(key + kSideSuffix);
+    if (side != found.end()) Add(key, side->second.size, EntryKind::ResourceFork, side->second.hostPath);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Source> OpenFolder(const std::string& path, std::string& error) {
+  try {
+    auto source = std::make_unique<FolderSource>();
+    if (!source->Scan(path, error)) return {};
+    return source;
+  } catch (...) {
+    error = "cannot read " + path;
+    return {};
+  }
+}
+
+}  // namespace kvl::assets
