@@ -29,7 +29,8 @@ PACKAGES=(
   # toolchain and tests
   build-essential g++ cmake ninja-build ccache pkg-config git xz-utils dpkg-dev patch
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  genisoimage
+  # packing tools that make the container readers' test archives and images
+  zip unzip 7zip gcab hfsutils genisoimage
   # libraries the program uses
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libjpeg62-turbo-dev libarchive-dev zlib1g-dev liblzma-dev libstb-dev nettle-dev

@@ -1,0 +1,125 @@
+// Reading every member of a large zip and of a cabinet folder, against unzip -p and gcab -x on the
+// same files. Each figure is the best of three runs. Usage: container_bench [MiB]
+// The files are made in TMPDIR (or /tmp) with zip and gcab, and removed afterwards.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/cab.h"
+#include "assets/source.h"
+#include "assets/zip.h"
+
+namespace {
+
+constexpr int kRuns = 3;
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void Report(const char* what, double seconds, uint64_t bytes) {
+  printf("%-28s %8.3f s %9.1f MiB/s\n", what, seconds, bytes / 1048576.0 / seconds);
+}
+
+bool Run(const std::string& command) { return system(command.c_str()) == 0; }
+
+// Half text-like, half noise, so that deflate has work of both kinds.
+void MakeFile(const std::filesystem::path& path, uint64_t bytes, uint32_t seed) {
+  std::ofstream out(path, std::ios::binary);
+  std::vector<char> block(1 << 20);
+  for (uint64_t done = 0; done < bytes; done += block.size()) {
+    for (size_t i = 0; i < block.size(); ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      block[i] = i % 2 ? static_cast<char>('a' + (seed >> 28)) : static_cast<char>(seed >> 24);
+    }
+    out.write(block.data(), static_cast<std::streamsize>(std::min<uint64_t>(block.size(), bytes - done)));
+  }
+}
+
+// Reads every member to its end; returns the bytes read, or 0 on failure.
+uint64_t ReadEvery(kvl::assets::Source& source) {
+  std::vector<uint8_t> buffer(1 << 20);
+  uint64_t total = 0;
+  std::string error;
+  for (const kvl::assets::Entry& entry : source.Entries()) {
+    std::unique_ptr<kvl::assets::Stream> stream = source.Open(entry, error);
+    if (!stream) return 0;
+    for (int64_t r; (r = stream->Read(buffer.data(), buffer.size(), error)) != 0;) {
+      if (r < 0) {
+        fprintf(stderr, "%s\n", error.c_str());
+        return 0;
+      }
+      total += static_cast<uint64_t>(r);
+    }
+  }
+  return total;
+}
+
+template <typename Open>
+void Bench(const char* what, const std::filesystem::path& archive, Open open, const std::string& tool) {
+  double best = 1e9;
+  uint64_t bytes = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    std::shared_ptr<kvl::assets::Blob> blob = kvl::assets::OpenFileBlob(archive.string(), error);
+    std::unique_ptr<kvl::assets::Source> source = blob ? open(blob, error) : nullptr;
+    if (!source) {
+      fprintf(stderr, "%s: %s\n", what, error.c_str());
+      return;
+    }
+    bytes = ReadEvery(*source);
+    best = std::min(best, Seconds(start));
+  }
+  Report(what, best, bytes);
+  best = 1e9;
+  for (int i = 0; i < kRuns; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!Run(tool)) {
+      printf("%-28s (failed: %s)\n", "tool", tool.c_str());
+      return;
+    }
+    best = std::min(best, Seconds(start));
+  }
+  Report(tool.substr(0, tool.find(' ', tool.find(' ') + 1)).c_str(), best, bytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
+  const char* tmp = getenv("TMPDIR");
+  const std::filesystem::path dir =
+      std::filesystem::path(tmp ? tmp : "/tmp") / ("kvl-container-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir / "in");
+  std::filesystem::create_directories(dir / "out");
+  // Eight members; a cabinet folder holds at most 2 GiB, which the default stays well under.
+  for (int i = 0; i < 8; ++i) MakeFile(dir / "in" / ("m" + std::to_string(i) + ".bin"), (mib << 20) / 8, i + 1);
+  const std::string in = "cd '" + (dir / "in").string() + "' && ";
+  if (!Run(in + "zip -q -1 ../big.zip m*.bin") || !Run(in + "gcab -c -z ../big.cab m*.bin")) {
+    fprintf(stderr, "zip and gcab must be installed (scripts/setup.sh)\n");
+    std::filesystem::remove_all(dir);
+    return 1;
+  }
+  printf("%llu MiB in 8 members\n", static_cast<unsigned long long>(mib));
+  Bench("OpenZip, every member", dir / "big.zip",
+        [](std::shared_ptr<kvl::assets::Blob> blob, std::string& error) {
+          return kvl::assets::OpenZip(std::move(blob), error);
+        },
+        "unzip -p '" + (dir / "big.zip").string() + "' > /dev/null");
+  Bench("OpenCab, every member", dir / "big.cab",
+        [](std::shared_ptr<kvl::assets::Blob> blob, std::string& error) {
+          return kvl::assets::OpenCab(std::move(blob), 0, error);
+        },
+        "gcab -x -C '" + (dir / "out").string() + "' '" + (dir / "big.cab").string() + "'");
+  std::filesystem::remove_all(dir);
+  return 0;
+}

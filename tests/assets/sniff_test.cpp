@@ -1,0 +1,188 @@
+#include "assets/sniff.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "assets/source.h"
+#include "assets/wad.h"
+#include "tests/assets/container_tools.h"
+#include "tests/support/temp_dir.h"
+
+namespace kvl::assets {
+namespace {
+
+std::shared_ptr<Blob> BlobOf(const std::string& bytes) {
+  return MakeMemoryBlob(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+const std::string kSync("\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00", 12);
+
+std::string At(size_t size, std::vector<std::pair<size_t, std::string>> marks) {
+  std::string out(size, '\x55');
+  for (const auto& [at, text] : marks) out.replace(at, text.size(), text);
+  return out;
+}
+
+TEST(SniffTest, CandidatesByContent) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Container first;
+  };
+  const std::vector<Case> cases = {
+      {"zip header", std::string("PK\x03\x04\x00", 5), Container::Zip},
+      {"empty zip", std::string("PK\x05\x06", 4), Container::Zip},
+      {"short text", "abc", Container::None},
+      {"rar4", std::string("Rar!\x1A\x07\x00", 7), Container::Rar},
+      {"rar5", std::string("Rar!\x1A\x07\x01\x00", 8), Container::Rar},
+      {"rar5 cut", std::string("Rar!\x1A\x07\x01", 7), Container::None},
+      {"7z", std::string("\x37\x7A\xBC\xAF\x27\x1C", 6), Container::SevenZip},
+      {"cabinet", "MSCF....", Container::Cab},
+      {"program without cabinet", "MZ" + std::string(300, '\0'), Container::None},
+      {"partition map", "ER" + std::string(600, '\0'), Container::Hfs},
+      {"hybrid disc", At(40000, {{1024, "BD"}, {32769, "CD001"}}), Container::Hfs},
+      {"iso", At(40000, {{32769, "CD001"}}), Container::Iso9660},
+      {"raw mode 1", At(40000, {{0, kSync}, {37649, "CD001"}}), Container::Iso9660},
+      {"raw 2448 mode 2", At(40000, {{0, kSync}, {39193, "CD001"}}), Container::Iso9660},
+      {"raw lead-in", At(166 * 2352 + 32, {{0, kSync}, {166 * 2352, kSync}, {166 * 2352 + 17, "CD001"}}),
+       Container::Iso9660},
+      {"raw 2448 lead-in", At(166 * 2448 + 32, {{0, kSync}, {166 * 2448, kSync}, {166 * 2448 + 25, "CD001"}}),
+       Container::Iso9660},
+      {"raw lead-in without sync", At(166 * 2352 + 32, {{0, kSync}, {166 * 2352 + 17, "CD001"}}), Container::None},
+      {"macbinary guess", std::string(200, '\0'), Container::MacBinary},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    uint64_t offset = 99;
+    EXPECT_EQ(SniffContainer(*BlobOf(c.bytes), SniffOptions{}, offset, error), c.first);
+    EXPECT_EQ(offset, c.first == Container::Cab ? 0u : 99u);
+  }
+}
+
+TEST(SniffTest, StatusAndMessages) {
+  struct Case {
+    std::string bytes;
+    SniffStatus status;
+    std::string message;
+  };
+  const std::string notContainer = "not a folder, archive, disc image or installer this program can read";
+  for (const Case& c : std::vector<Case>{
+           {"abc", SniffStatus::NotContainer, notContainer},
+           {std::string("PK\x03\x04\x00", 5), SniffStatus::Failed, "zip: too small"},
+           // Both readers are tried: the message is the last one's, the ISO 9660 reader's.
+           {At(40000, {{1024, "BD"}, {32769, "CD001"}}), SniffStatus::Failed, "iso: "},
+           // Only the weak MacBinary guess failed: no container.
+           {std::string(200, '\0'), SniffStatus::NotContainer, "macbinary: "},
+       }) {
+    SniffStatus status = SniffStatus::Opened;
+    std::string error;
+    EXPECT_FALSE(OpenSniffed(BlobOf(c.bytes), SniffOptions{}, 0, status, error));
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(error.substr(0, c.message.size()), c.message);
+  }
+  SniffStatus status;
+  std::string error;
+  EXPECT_FALSE(OpenSniffed(nullptr, SniffOptions{}, 0, status, error));
+  EXPECT_EQ(error, "no blob");
+}
+
+// A source that says it is a zip, with one member of a stated size, to test spilling on its own.
+class FakeZip : public Source {
+ public:
+  FakeZip(std::string bytes, uint64_t size) : bytes_(std::move(bytes)) {
+    Entry e;
+    e.path = "inner.zip";
+    e.size = size;
+    entries_.push_back(e);
+  }
+  const char* Kind() const override { return "zip"; }
+  const std::vector<Entry>& Entries() const override { return entries_; }
+  std::unique_ptr<Stream> Open(const Entry&, std::string&) override {
+    return std::make_unique<MemoryStream>(std::vector<uint8_t>(bytes_.begin(), bytes_.end()));
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<Entry> entries_;
+};
+
+TEST(SniffTest, NestingDepthAndSpillFiles) {
+  kvl::test::TempDir dir;
+  test::WriteFile(dir / "in/x.txt", "nested");
+  test::RunTool("/usr/bin/zip", dir / "in", {"-q", "../inner.zip", "x.txt"});
+  const std::string inner = kvl::test::ReadFile(dir / "inner.zip");
+  std::filesystem::create_directories(dir / "spill");
+  auto spillFiles = [&] { return std::distance(std::filesystem::directory_iterator(dir / "spill"), {}); };
+  SniffOptions options;
+  options.spillFolder = (dir / "spill").string();
+  options.spillAbove = 100;
+
+  std::string error;
+  EXPECT_TRUE(OpenSniffed(BlobOf(inner), options, 5, error)) << error;
+  EXPECT_FALSE(OpenSniffed(BlobOf(inner), options, 6, error));
+  EXPECT_EQ(error, "containers are nested too deeply");
+  SniffStatus status;
+  OpenSniffed(BlobOf(std::string(200, '\0')), options, 6, status, error);
+  EXPECT_EQ(error.substr(0, 11), "macbinary: ");
+
+  auto outer = std::make_shared<FakeZip>(inner, inner.size());
+  std::shared_ptr<Source> nested = OpenEntrySniffed(outer, outer->Entries()[0], options, 1, status, error);
+  ASSERT_TRUE(nested) << error;
+  EXPECT_EQ(status, SniffStatus::Opened);
+  EXPECT_EQ(spillFiles(), 1);
+  std::string out;
+  ASSERT_TRUE(test::ReadMember(*nested, nested->Entries()[0], out, error)) << error;
+  EXPECT_EQ(out, "nested");
+  nested.reset();
+  EXPECT_EQ(spillFiles(), 0);
+
+  SniffOptions noSpill = options;
+  noSpill.spillFolder.clear();
+  nested = OpenEntrySniffed(outer, outer->Entries()[0], noSpill, 1, error);
+  ASSERT_TRUE(nested) << error;
+  EXPECT_EQ(spillFiles(), 0);
+
+  EXPECT_FALSE(OpenEntrySniffed(outer, outer->Entries()[0], options, 6, error));
+  EXPECT_EQ(error, "containers are nested too deeply");
+
+  auto huge = std::make_shared<FakeZip>(inner, 1ull << 60);
+  EXPECT_FALSE(OpenEntrySniffed(huge, huge->Entries()[0], options, 1, error));
+  EXPECT_EQ(error, "not enough free space in " + options.spillFolder + ": 1099511627840 MB are needed to unpack inner.zip");
+  EXPECT_EQ(spillFiles(), 0);
+}
+
+TEST(SniffTest, VolumeSetsAndPaths) {
+  kvl::test::TempDir dir;
+  test::WriteFile(dir / "in/noise.bin", test::Noise(30000, 4));
+  test::RunTool("/usr/bin/7zz", dir / "in", {"a", "-bd", "-mx=0", "-v10k", "../set.7z", "noise.bin"});
+  test::WriteFile(dir / "plain.txt", "plain text");
+  std::filesystem::create_directories(dir / "spill");
+  SniffOptions options;
+  options.spillFolder = (dir / "spill").string();
+  std::vector<std::shared_ptr<Blob>> parts;
+  std::string error;
+  for (const char* n : {"set.7z.001", "set.7z.002", "set.7z.003"}) parts.push_back(OpenFileBlob((dir / n).string(), error));
+  SniffStatus status;
+  std::shared_ptr<Source> set = OpenVolumesSniffed(parts, options, 0, status, error);
+  ASSERT_TRUE(set) << error;
+  EXPECT_STREQ(set->Kind(), "7z");
+  EXPECT_EQ(set->Entries().at(0).size, 30000u);
+  std::swap(parts[0], parts[1]);
+  EXPECT_FALSE(OpenVolumesSniffed(parts, options, 0, status, error));
+  EXPECT_EQ(status, SniffStatus::NotContainer);
+  EXPECT_EQ(error, "the first part is not a 7-Zip or RAR archive");
+
+  std::shared_ptr<Source> single = OpenPathSniffed((dir / "set.7z.001").string(), options, status, error);
+  EXPECT_FALSE(single);
+  EXPECT_EQ(status, SniffStatus::Failed);
+  EXPECT_FALSE(OpenPathSniffed((dir / "plain.txt").string(), options, status, error));
+  EXPECT_EQ(status, SniffStatus::NotContainer);
+  EXPECT_FALSE(OpenPathSniffed((dir / "missing").string(), options, status, error));
+  EXPECT_EQ(status, SniffStatus::Failed);
+  EXPECT_EQ(error, "cannot open " + (dir / "missing").string());
+}
+
+}  // namespace
+}  // namespace kvl::assets
