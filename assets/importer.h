@@ -110,6 +110,13 @@ class Importer {
   bool Running() const { return running.load(); }
   void Cancel() { cancel.store(true); }
 
+  // The import run: threaded (Start, then Wait once Running is false) or blocking (Import).
+  bool Start(const std::vector<std::string>& paths, std::string& error);
+  ImportReport Wait();
+  ImportReport Import(const std::vector<std::string>& paths);
+  // Drained by the launcher once a frame.
+  ProgressQueue& Progress() { return queue; }
+
   const std::string& DataFolder() const { return config.dataFolder; }
   const std::string& AssetsFolder() const { return assetsFolder; }
   const std::string& StagingFolder() const { return stagingFolder; }
