@@ -57,9 +57,10 @@ TEST_F(ProgramRun, InformationalOptionsOpenNoLog) {
 
 TEST_F(ProgramRun, GameFolderNamedHelpIsNoHelp) {
   const ChildResult r = Run({"--game", "--help"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err.find("usage: "), std::string::npos) << r.err;
-  EXPECT_EQ(Count(ReadFile(DefaultLog()), "exit: code 0"), 1);
+  EXPECT_NE(r.err.find("launcher: no game found in \"--help\""), std::string::npos) << r.err;
+  EXPECT_EQ(Count(ReadFile(DefaultLog()), "exit: code 1"), 1);
 }
 
 TEST_F(ProgramRun, BadOptionsEndWithTwoAndOneExitLine) {
@@ -92,6 +93,7 @@ TEST_F(ProgramRun, LogFolderFollowsDataOrUserFolder) {
   EXPECT_NE(r.err.find("log: " + dataLog.string()), std::string::npos) << r.err;
   EXPECT_EQ(Count(ReadFile(dataLog), "exit: code 0"), 1);
 
+  std::filesystem::create_directories(home_ / "game" / "data");
   r = Run({"--game", (home_ / "game").string(), "--user", (home_ / "user").string()});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(Count(ReadFile(home_ / "user" / "logs" / "launcher.log"), "exit: code 0"), 1);
