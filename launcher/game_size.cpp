@@ -1,6 +1,8 @@
 #include "launcher/game_size.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 const std::array<UISizePreset, 10> kUISizePresets = {{
     {"512x384", 512, 384, 0},
@@ -14,6 +16,8 @@ const std::array<UISizePreset, 10> kUISizePresets = {{
     {"3200x2400", 3200, 2400, 3200},
     {"4096x3072", 4096, 3072, 3840},
 }};
+
+const std::array<const char*, 3> kvl::ui::kDrawDistanceValues = {"original", "farther", "whole"};
 
 const std::array<UISizeShape, 3> kUISizeShapes = {{{4, 3}, {16, 10}, {16, 9}}};
 
@@ -63,4 +67,133 @@ int UI_ClosestPreset(int width, int height, float ratio) {
     }
   }
   return best;
+}
+
+namespace kvl::launcher {
+
+bool IsValidExplicitCode(int32_t code) {
+  if (code < 0 || (code & kExplicitSizeBit) == 0) return false;
+  const ui::GameSize size = ExplicitCodeSize(code);
+  return size.width >= 512 && size.width <= 8192 && size.height >= 384 && size.height <= 8192 &&
+         int64_t{size.width} * 4 >= int64_t{size.height} * 5;
+}
+
+ui::GameSize ExplicitCodeSize(int32_t code) { return {(code >> 15) & 0x7FFF, code & 0x7FFF}; }
+
+int NearestShape(double ratio) {
+  const double targets[3] = {4.0 / 3.0, 1.6, 16.0 / 9.0};
+  int best = 0;
+  for (int shape = 1; shape < 3; ++shape)
+    if (std::fabs(ratio - targets[shape]) < std::fabs(ratio - targets[best])) best = shape;
+  return best;
+}
+
+float ShapeRatio(int width, int height) {
+  if (height <= 0 || width * 3 == height * 4) return 0.0f;
+  return static_cast<float>(width) / static_cast<float>(height);
+}
+
+float ShapeRatio(int shape) {
+  shape = std::clamp(shape, 0, 2);
+  return ShapeRatio(kUISizeShapes[shape].width, kUISizeShapes[shape].height);
+}
+
+int FitPreset(int preset, float ratio, int largest) {
+  if (largest <= 0) return preset;
+  int width = 0, height = 0;
+  UI_PresetSize(preset, ratio, &width, &height);
+  while (preset > 1 && (width > largest || height > largest)) {
+    --preset;
+    UI_PresetSize(preset, ratio, &width, &height);
+  }
+  return preset;
+}
+
+}  // namespace kvl::launcher
+
+namespace {
+
+using kvl::ui::GameSize;
+
+double AreaDistance(GameSize a, GameSize b) {
+  const double x = static_cast<double>(a.width) * a.height;
+  const double y = static_cast<double>(b.width) * b.height;
+  const double larger = std::fmax(x, y), smaller = std::fmin(x, y);
+  return smaller > 0 ? larger / smaller : INFINITY;
+}
+
+GameSize PresetAtShape(int preset, int shape) {
+  GameSize size;
+  UI_PresetSize(preset, kvl::launcher::ShapeRatio(shape), &size.width, &size.height);
+  return size;
+}
+
+int ShapeOfSize(GameSize size) {
+  return kvl::launcher::NearestShape(static_cast<double>(size.width) / static_cast<double>(size.height));
+}
+
+}  // namespace
+
+kvl::ui::GameSizeRules PortGameSizeRules(int defaultPreset, std::function<int()> shapeNow,
+                                         std::function<GameSize()> screenSize) {
+  using namespace kvl::launcher;
+  kvl::ui::GameSizeRules rules;
+  for (const UISizeShape& shape : kUISizeShapes)
+    rules.shapes.push_back(std::to_string(shape.width) + ":" + std::to_string(shape.height));
+
+  rules.sizeOfCode = [defaultPreset, shapeNow](int32_t code, int& shape) -> GameSize {
+    if (IsValidExplicitCode(code)) {
+      const GameSize size = ExplicitCodeSize(code);
+      shape = ShapeOfSize(size);
+      return size;
+    }
+    const int group = code >= 0 ? code >> 8 : 0;
+    const int preset = code >= 0 ? code & 0xFF : 0;
+    const bool presetOk = preset >= 1 && preset <= 10;
+    if (presetOk && group >= 2 && group <= 4) {
+      shape = group - 2;
+      return PresetAtShape(preset, shape);
+    }
+    shape = shapeNow ? shapeNow() : 0;
+    const int sizedShape = std::clamp(shape, 0, 2);
+    if (presetOk && group == 1) return PresetAtShape(preset, sizedShape);
+    return PresetAtShape(defaultPreset < 1 ? 1 : defaultPreset, sizedShape);
+  };
+
+  rules.sizesForShape = [screenSize](int shape, GameSize current) {
+    const GameSize screen = screenSize ? screenSize() : GameSize{};
+    const int listShape = std::clamp(shape, 0, 2);
+    std::vector<GameSize> sizes(kUISizeLists[listShape].begin(), kUISizeLists[listShape].end());
+    if (current.width > 0 && current.height > 0 && ShapeOfSize(current) == shape) sizes.push_back(current);
+    if (screen.width > 0 && screen.height > 0 && int64_t{screen.width} * 4 >= int64_t{screen.height} * 5 &&
+        int64_t{screen.width} * 900 <= int64_t{screen.height} * 1616 && ShapeOfSize(screen) == shape)
+      sizes.push_back(screen);
+    std::sort(sizes.begin(), sizes.end(), [](GameSize a, GameSize b) {
+      const int64_t areaA = int64_t{a.width} * a.height, areaB = int64_t{b.width} * b.height;
+      return areaA != areaB ? areaA < areaB : a.width < b.width;
+    });
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    return sizes;
+  };
+
+  rules.closestIndex = [](const std::vector<GameSize>& sizes, GameSize size) -> size_t {
+    for (size_t i = 0; i < sizes.size(); ++i)
+      if (sizes[i] == size) return i;
+    size_t best = 0;
+    double bestDistance = INFINITY;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      const double distance = sizes[i].height == size.height ? 1.0 : AreaDistance(sizes[i], size);
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        best = i;
+      }
+    }
+    return best;
+  };
+
+  rules.codeOfSize = [](GameSize size) -> int32_t {
+    return static_cast<int32_t>(kExplicitSizeBit + static_cast<uint32_t>(size.width) * 32768u +
+                                static_cast<uint32_t>(size.height));
+  };
+  return rules;
 }

@@ -3,12 +3,28 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace kvl::ui {
 
 struct GameSize {
   int32_t width = 0;
   int32_t height = 0;
+  bool operator==(const GameSize&) const = default;
+};
+
+// The words of the launcher's draw-distance setting, in order.
+extern const std::array<const char*, 3> kDrawDistanceValues;
+
+// What the launcher's settings get to offer and store game sizes.
+struct GameSizeRules {
+  std::vector<std::string> shapes;
+  std::function<GameSize(int32_t code, int& shape)> sizeOfCode;
+  std::function<std::vector<GameSize>(int shape, GameSize current)> sizesForShape;
+  std::function<size_t(const std::vector<GameSize>& sizes, GameSize size)> closestIndex;
+  std::function<int32_t(GameSize size)> codeOfSize;
 };
 
 }  // namespace kvl::ui
@@ -33,3 +49,25 @@ extern const std::array<std::array<kvl::ui::GameSize, 10>, 3> kUISizeLists;
 void UI_PresetSize(int preset, float ratio, int* width, int* height);
 // The preset, 1 to 10, whose area at the ratio is nearest to width x height.
 int UI_ClosestPreset(int width, int height, float ratio);
+
+// The launcher settings' rules; shapeNow answers the display's shape, screenSize its size in pixels.
+kvl::ui::GameSizeRules PortGameSizeRules(int defaultPreset, std::function<int()> shapeNow,
+                                         std::function<kvl::ui::GameSize()> screenSize);
+
+namespace kvl::launcher {
+
+// Size codes: bit 30 with width x height (explicit), or group x 256 + preset.
+inline constexpr int32_t kExplicitSizeBit = 0x40000000;
+bool IsValidExplicitCode(int32_t code);
+ui::GameSize ExplicitCodeSize(int32_t code);
+// The shape (0 4:3, 1 16:10, 2 16:9) nearest to a width-over-height ratio; ties go to the narrower.
+int NearestShape(double ratio);
+// The ratio that widens presets to a shape; 0 for the 4:3 layout.
+float ShapeRatio(int shape);
+float ShapeRatio(int width, int height);
+
+// Steps the preset down until its size at the ratio fits `largest` on both sides (preset 1 always
+// fits); a largest size of 0 or less keeps it.
+int FitPreset(int preset, float ratio, int largest);
+
+}  // namespace kvl::launcher

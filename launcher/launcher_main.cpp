@@ -1,13 +1,263 @@
+#include <SDL3/SDL.h>
 #include <SDL3/SDL_hints.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
+#include "host/game_paths.h"
+#include "host/host_linux.h"
+#include "host/language_pack.h"
 #include "launcher/config.h"
+#include "launcher/crash_report.h"
+#include "launcher/game_size.h"
+#include "launcher/game_standin.h"
+#include "launcher/hooks.h"
 #include "launcher/log.h"
 #include "launcher/log_file.h"
+#include "launcher/platform_standin.h"
+#include "launcher/play_road_standin.h"
+#include "launcher/program.h"
+#include "launcher/resolution_world.h"
 #include "launcher/startup.h"
+#include "launcher/stubs_generated.h"
+#include "platform/renderer_choice.h"
+
+// Settings the data-folder road takes from launcher.ini before the play road reads them.
+std::string gOnlineServerSetting;
+std::string gOnlineServerFound;
+std::string gGroundPadIni;
+std::string gGlErrorsIni;
+uint8_t gBackToLauncher = 0;
 
 namespace kvl::launcher {
+
+namespace {
+
+constexpr int kMaxGroundPadSteps = 64;
+constexpr int kGlErrorsLogged = 8;
+constexpr int kLockWaitMs = 1000;
+
+const char* EnvText(const char* name) {
+  const char* value = getenv(name);
+  return value && *value ? value : nullptr;
+}
+
+// The ground pad's depth steps: decimal digits only, at most 64; anything else turns it off.
+void SetGroundPad() {
+  const char* env = EnvText("KVL_GROUND_PAD_NEARER");
+  const std::string text = env ? env : gGroundPadIni;
+  int steps = 0;
+  bool digits = !text.empty() && text.size() <= 3;
+  for (char c : text) digits = digits && c >= '0' && c <= '9';
+  if (digits && std::stoi(text) <= kMaxGroundPadSteps) steps = std::stoi(text);
+  kvl::groundpad::nearerSteps = steps;
+  if (steps > 0)
+    Log("ground_pad_nearer: the bases of rides and shops are drawn %d depth steps nearer than the ground (%s)", steps,
+        env ? "KVL_GROUND_PAD_NEARER" : "launcher.ini");
+  else if (!text.empty() && text != "0")
+    Log("ground_pad_nearer: %s=%s is not 0 to %d; off", env ? "KVL_GROUND_PAD_NEARER" : "ground_pad_nearer",
+        text.c_str(), kMaxGroundPadSteps);
+}
+
+void SetGlErrorDrain() {
+  const char* env = EnvText("KVL_GL_ERROR_DRAIN");
+  const std::string text = env ? env : gGlErrorsIni;
+  kvl::glerrors::drain = text == "1";
+  kvl::glerrors::log = LogGlErrorTaken;
+  if (kvl::glerrors::drain)
+    Log("gl_error_drain: OpenGL errors pending before a texture bind are taken first and the first %d logged (%s)",
+        kGlErrorsLogged, env ? "KVL_GL_ERROR_DRAIN" : "launcher.ini");
+  else if (!text.empty() && text != "0")
+    Log("gl_error_drain: %s=%s is not 0 or 1; off", env ? "KVL_GL_ERROR_DRAIN" : "gl_error_drain", text.c_str());
+}
+
+// The desktop mode of the chosen display, or of the primary one; null without video.
+const SDL_DisplayMode* DesktopMode() {
+  if (!SDL_InitSubSystem(SDL_INIT_VIDEO)) return nullptr;
+  SDL_DisplayID display = ChosenDisplay();
+  if (display == 0) display = SDL_GetPrimaryDisplay();
+  if (display == 0) return nullptr;
+  const SDL_DisplayMode* mode = SDL_GetDesktopDisplayMode(display);
+  return mode && mode->w > 0 && mode->h > 0 ? mode : nullptr;
+}
+
+int LargestSize() {
+  if (const char* env = getenv("KVL_LARGEST_GAME_SIZE")) return atoi(env);
+  return LargestGameSize();
+}
+
+int PlayRoad(StartupOptions& options) {
+  Config& settings = config();
+  std::error_code ec;
+  if (!std::filesystem::is_directory(settings.gameFolder / "data", ec)) {
+    LogRawF("launcher: no game found in \"%s\" (it must hold the game's \"data\" folder)\n",
+            settings.gameFolder.c_str());
+    return 1;
+  }
+  if (settings.edition.empty()) settings.edition = EditionOf(settings.gameFolder);
+  const bool vla = settings.edition == "vla";
+  if (settings.userFolder.empty()) {
+    char* pref = SDL_GetPrefPath("kvl-forge", vla ? "Korvoland" : "Korvoland UK");
+    settings.userFolder = pref ? pref : "kvl-user";
+    SDL_free(pref);
+  }
+  std::filesystem::create_directories(settings.userFolder, ec);
+  Log("game folder: %s", settings.gameFolder.c_str());
+  Log("edition: %s", vla ? "Velloria (vla)" : "Korvoland (kvl)");
+  Log("user folder: %s", settings.userFolder.c_str());
+
+  const ui::OnlineServerChoice server = ui::ChooseOnlineServer(gOnlineServer, gOnlineServerSetting, gOnlineServerFound);
+  for (const std::string& passed : server.passedOver) Log("online: %s; not used", passed.c_str());
+  online::loom::SetServer(server.host);
+  Log("online: the online server is %s, from %s (the ports are online.sam's)", server.host.c_str(),
+      server.Describe().c_str());
+
+  if (!options.packsFolder.empty()) {
+    UsePacks(options.packsFolder);
+    gPortPackPictures = PackDirs().empty() ? 0 : 1;
+  }
+  if (!options.languageName.empty()) {
+    const std::string own = vla ? "American" : "English";
+    if (UseLanguagePack(options.languageRoot, options.languageName, own)) {
+      Log("language: %s, from %s", options.languageName.c_str(), LanguagePackFolder().c_str());
+    } else if (options.languageName == own) {
+      Log("language: %s, the edition's own", options.languageName.c_str());
+    } else {
+      LogRawF("launcher: --language %s: no folder lang/%s in the language root \"%s\" (--language-root)\n",
+              options.languageName.c_str(), options.languageName.c_str(), options.languageRoot.c_str());
+      return 1;
+    }
+  }
+  StartGame();
+
+  int shapeWidth = options.shapeWidth, shapeHeight = options.shapeHeight;
+  if (!options.shapeGiven) {
+    if (const SDL_DisplayMode* mode = DesktopMode()) {
+      const UISizeShape& shape = kUISizeShapes[NearestShape(static_cast<double>(mode->w) / mode->h)];
+      shapeWidth = shape.width;
+      shapeHeight = shape.height;
+    }
+  }
+  gUIWideAspect = ShapeRatio(shapeWidth, shapeHeight);
+  Log("aspect: %d:%d%s", shapeWidth, shapeHeight, gUIWideAspect == 0.0f ? " (the original 4:3 layout)" : "");
+
+  gPortFullScreenHooks = {IsFullScreen, CanToggleFullScreen, ToggleFullScreen};
+  gUIHighPresets = 1;
+  gPortNoWorldAdvisorGuard = 1;
+  kvl::spritefringe::enabled = 1;
+  gPortPlainKey = PlainKeyCharacter;
+  SetGroundPad();
+  SetGlErrorDrain();
+  gPortAdvisorAspect = gPortWidePanel = gPortSignText = gPortScriptCode = gPortRideCtx = gPortWideMap = 1;
+  gPortSignCodePage = LanguagePackCodePage();
+  kvl::gPortPointerLeft = UI_DevicePointerOut;
+
+  const int largest = LargestSize();
+  int preset = options.startPreset;
+  const ui::GameSize explicitSize = options.startSize;
+  if (explicitSize.width > 0 &&
+      (largest <= 0 || std::max(explicitSize.width, explicitSize.height) <= largest)) {
+    gPortStartWide = explicitSize.width;
+    gPortStartHigh = explicitSize.height;
+    shapeWidth = explicitSize.width;
+    shapeHeight = explicitSize.height;
+    gUIWideAspect = explicitSize.width * 3 > explicitSize.height * 4
+                        ? static_cast<float>(explicitSize.width) / static_cast<float>(explicitSize.height)
+                        : 0.0f;
+    preset = UI_ClosestPreset(explicitSize.width, explicitSize.height, gUIWideAspect);
+    Log("resolution: %dx%d, whatever the aspect", explicitSize.width, explicitSize.height);
+  } else if (largest > 0) {
+    const int fitted = FitPreset(preset, gUIWideAspect, largest);
+    if (fitted != preset) {
+      int askedW = 0, askedH = 0, newW = 0, newH = 0;
+      UI_PresetSize(preset, gUIWideAspect, &askedW, &askedH);
+      UI_PresetSize(fitted, gUIWideAspect, &newW, &newH);
+      Log("resolution: %dx%d is larger than this machine's %d-pixel framebuffers; %dx%d (preset %d) instead", askedW,
+          askedH, largest, newW, newH, fitted);
+      preset = fitted;
+    }
+  }
+
+  if (const SDL_DisplayMode* mode = DesktopMode()) {
+    const float density = mode->pixel_density > 0 ? mode->pixel_density : 1.0f;
+    gPortScreenWide = static_cast<int32_t>(mode->w * density / 2) * 2;
+    gPortScreenHigh = static_cast<int32_t>(mode->h * density / 2) * 2;
+  }
+  gPortLiveResolution = 1;
+  gUIFullWindows = new std::unordered_map<uint32_t, void*>();
+  gPortLargestGameSize = largest;
+  gStartAtSavedSize = options.resolutionGiven ? 0 : 1;
+  gStartAtSavedShape = options.shapeGiven ? 0 : 1;
+  int startW = gPortStartWide, startH = gPortStartHigh;
+  if (gPortStartWide <= 0) UI_PresetSize(preset, gUIWideAspect, &startW, &startH);
+  LogFileF("game size: %dx%d (preset %d), aspect %d:%d, %s, %s", startW, startH, preset, shapeWidth, shapeHeight,
+           settings.debugOptions[1] != 0 && !settings.background ? "full screen" : "in a window",
+           settings.fit ? "scaled to the window" : "drawn into the window directly");
+  LogFileF("renderer: %s asked for; %s in use%s", gfx::Name(gfx::Requested()), gfx::Name(gfx::Chosen()),
+           gfx::Available(gfx::Api::Vulkan) ? "" : " (this build has OpenGL only)");
+
+  ui::GameFileLock lock;
+  if (!lock.Take(settings.userFolder, kLockWaitMs))
+    Log("settings: another game or launcher has %s; playing anyway", settings.userFolder.c_str());
+
+  RunStaticInitialisers();
+  StartupStamp("static initialisers done");
+  OnStartupProgress();
+  StartupStamp("KorvolandMain entered");
+
+  int result = 0;
+  {
+    ResolutionOverrideWorld game(preset);
+    game.Run();
+  }
+  lock.Release();
+  LogStubReport();
+  gReopenLauncher = gBackToLauncher;
+  SoundDevice::StopWatchers();
+  SDL_Quit();
+  return result;
+}
+
+// Without the importer the command-line import and verify find no usable data folder.
+int RunImport(const StartupOptions& options) {
+  std::string error;
+  if (!OpenDataFolder(options.dataFolder, error)) return 1;
+  return 1;
+}
+
+int RunVerify(const StartupOptions& options) {
+  std::string error;
+  if (!OpenDataFolder(options.dataFolder, error)) return 1;
+  return 1;
+}
+
+// On this system the game plays in the launcher's process: the test only checks the data folder.
+int RunGameAppTest(const StartupOptions& options) {
+  const std::string& edition = options.gameAppTest;
+  if (edition != "us" && edition != "eur") {
+    LogRawF("launcher: %s wants us or eur: %s\n", "--game-app-test", edition.c_str());
+    SDL_Quit();
+    return 2;
+  }
+  std::string folder = options.dataFolder;
+  if (folder.empty()) {
+    if (char* pref = SDL_GetPrefPath("", kAppName)) {
+      folder = pref;
+      SDL_free(pref);
+    }
+  }
+  std::string error = "no per-user folder";
+  if (!folder.empty() && OpenDataFolder(folder, error))
+    Log("game app test: the game plays in the launcher's process on this system (launcher/game_app)");
+  else
+    LogRawF("launcher: game app test: the data folder \"%s\" cannot be used: %s\n", folder.c_str(), error.c_str());
+  SDL_Quit();
+  return 1;
+}
+
+}  // namespace
 
 bool ChooseStartMode(const StartupOptions& options, StartMode& mode, int& exitCode) {
   auto refuse = [&](const char* message) {
@@ -44,11 +294,33 @@ bool ChooseStartMode(const StartupOptions& options, StartMode& mode, int& exitCo
   return true;
 }
 
+int RunStartMode(StartMode mode, StartupOptions& options) {
+  switch (mode) {
+    case StartMode::Import:
+      return RunImport(options);
+    case StartMode::Verify:
+      return RunVerify(options);
+    case StartMode::GameAppTest:
+      return RunGameAppTest(options);
+    case StartMode::GameFolder:
+      return PlayRoad(options);
+    case StartMode::DataFolder: {
+      const int result = ChooseFromDataFolder(config(), options);
+      if (result < 0) return PlayRoad(options);
+      SDL_Quit();
+      return result;
+    }
+  }
+  return 1;
+}
+
 }  // namespace kvl::launcher
 
 int LauncherMain(int argc, char** argv) {
   using namespace kvl::launcher;
   kvl::EnsureScrubIdentity();
+  InstallCrashHandler();
+  kvl::host_linux::DivideLikeTheMac();
   kvl::Config& settings = kvl::config();
   if (const char* gameDir = getenv("KVL_GAME_DIR")) settings.gameFolder = gameDir;
   StartupOptions options;

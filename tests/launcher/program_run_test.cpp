@@ -1,8 +1,11 @@
 // Runs the real program as a child with its own HOME and data folders.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -57,9 +60,10 @@ TEST_F(ProgramRun, InformationalOptionsOpenNoLog) {
 
 TEST_F(ProgramRun, GameFolderNamedHelpIsNoHelp) {
   const ChildResult r = Run({"--game", "--help"});
-  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err.find("usage: "), std::string::npos) << r.err;
-  EXPECT_EQ(Count(ReadFile(DefaultLog()), "exit: code 0"), 1);
+  EXPECT_NE(r.err.find("launcher: no game found in \"--help\""), std::string::npos) << r.err;
+  EXPECT_EQ(Count(ReadFile(DefaultLog()), "exit: code 1"), 1);
 }
 
 TEST_F(ProgramRun, BadOptionsEndWithTwoAndOneExitLine) {
@@ -92,6 +96,7 @@ TEST_F(ProgramRun, LogFolderFollowsDataOrUserFolder) {
   EXPECT_NE(r.err.find("log: " + dataLog.string()), std::string::npos) << r.err;
   EXPECT_EQ(Count(ReadFile(dataLog), "exit: code 0"), 1);
 
+  std::filesystem::create_directories(home_ / "game" / "data");
   r = Run({"--game", (home_ / "game").string(), "--user", (home_ / "user").string()});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(Count(ReadFile(home_ / "user" / "logs" / "launcher.log"), "exit: code 0"), 1);
@@ -124,6 +129,109 @@ TEST_F(ProgramRun, UnusableDataFolderLogsInAPrivateTemporaryFolder) {
       EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+class PlayRoad : public ProgramRun {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(game_ / "data");
+    std::filesystem::create_directories(user_);
+  }
+  std::string Log() const { return ReadFile(user_ / "logs" / "launcher.log"); }
+  std::filesystem::path game_ = home_ / "game";
+  std::filesystem::path user_ = home_ / "user";
+};
+
+TEST_F(PlayRoad, MissingGameFolderGivesOne) {
+  const ChildResult r = Run({"--game", (home_ / "nogame").string(), "--user", user_.string()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("launcher: no game found in \"" + (home_ / "nogame").string() +
+                       "\" (it must hold the game's \"data\" folder)\n"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST_F(PlayRoad, RunsTheReplayThenTheGameAndReportsPlaceholders) {
+  const ChildResult r = Run({"--game", game_.string(), "--user", user_.string(), "--frames", "2"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  const size_t first = log.find("platform: library initialiser 0x1002971c __sinit_QdMaths_cpp\n");
+  const size_t last = log.find("platform: static initialiser 0x1023331c __sinit_KVGlobals_cpp\n");
+  ASSERT_NE(first, std::string::npos) << log;
+  ASSERT_NE(last, std::string::npos) << log;
+  EXPECT_LT(first, last);
+  EXPECT_EQ(Count(log, "platform: library initialiser "), 2);
+  EXPECT_EQ(Count(log, "platform: static initialiser "), 80);
+  EXPECT_LT(log.find("game size: 4096x3072 (preset 10)"), first) << log;  // the dummy display is 4:3
+  EXPECT_GT(log.find("stopping after 2 passes (the launcher's limit)"), last);
+  EXPECT_NE(log.find("launcher: 0 of 48 stand-ins were reached (0 calls in all)\n"), std::string::npos) << log;
+  EXPECT_EQ(Count(log, "exit: code 0"), 1);
+}
+
+TEST_F(PlayRoad, LockHeldElsewhereWaitsAboutASecondThenPlays) {
+  const int fd = open((user_ / "game-running.lock").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  const auto started = std::chrono::steady_clock::now();
+  const ChildResult r = Run({"--game", game_.string(), "--user", user_.string()});
+  const auto waited = std::chrono::steady_clock::now() - started;
+  close(fd);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_GE(waited, std::chrono::milliseconds(900));
+  const std::string log = Log();
+  EXPECT_NE(log.find("settings: another game or launcher has " + user_.string() + "; playing anyway"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("__sinit_KVGlobals_cpp"), std::string::npos);
+}
+
+TEST_F(PlayRoad, GroundPadAndDrainSettingsFromTheEnvironment) {
+  const struct {
+    const char* pad;
+    const char* drain;
+    std::vector<std::string> lines;  // each expected once
+    std::vector<std::string> absent;
+  } cases[] = {
+      {"65", "", {"ground_pad_nearer: KVL_GROUND_PAD_NEARER=65 is not 0 to 64; off"}, {}},
+      {"0", "0", {}, {"ground_pad_nearer:", "gl_error_drain:"}},
+      {"12",
+       "1",
+       {"ground_pad_nearer: the bases of rides and shops are drawn 12 depth steps nearer than the ground "
+        "(KVL_GROUND_PAD_NEARER)",
+        "gl_error_drain: OpenGL errors pending before a texture bind are taken first and the first 8 logged "
+        "(KVL_GL_ERROR_DRAIN)"},
+       {}},
+      {"", "yes", {"gl_error_drain: KVL_GL_ERROR_DRAIN=yes is not 0 or 1; off"}, {"ground_pad_nearer:"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pad);
+    std::filesystem::remove(user_ / "logs" / "launcher.log");
+    const ChildResult r = Run({"--game", game_.string(), "--user", user_.string()},
+                              {{"KVL_GROUND_PAD_NEARER", c.pad}, {"KVL_GL_ERROR_DRAIN", c.drain}});
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string log = Log();
+    for (const std::string& line : c.lines) EXPECT_EQ(Count(log, line), 1) << line << "\n" << log;
+    for (const std::string& text : c.absent) EXPECT_EQ(Count(log, text), 0) << text;
+  }
+}
+
+TEST_F(PlayRoad, LargestSizeStepsDownAndAnUnknownLanguageGivesOne) {
+  ChildResult r = Run({"--game", game_.string(), "--user", user_.string(), "--aspect", "16:9"},
+                      {{"KVL_LARGEST_GAME_SIZE", "2048"}});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(Log().find("resolution: 3840x2160 is larger than this machine's 2048-pixel framebuffers; 1820x1024 "
+                       "(preset 5) instead"),
+            std::string::npos)
+      << Log();
+
+  r = Run({"--game", game_.string(), "--user", user_.string(), "--language", "german"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("launcher: --language German: no folder lang/German in the language root"), std::string::npos)
+      << r.err;
 }
 
 }  // namespace

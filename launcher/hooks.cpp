@@ -1,0 +1,60 @@
+#include "launcher/hooks.h"
+
+#include "launcher/game_standin.h"
+#include "launcher/log.h"
+#include "launcher/play_road_standin.h"
+
+uint8_t gSeveralKeysSetting = 0;
+std::string gGameIconFolder;
+
+namespace {
+
+using namespace kvl::keys;
+
+constexpr int kTextFieldKind = 5;
+constexpr int kGlErrorsLogged = 8;
+
+struct FreeKey {
+  int key;
+  int slot;  // also the flag bit
+};
+constexpr FreeKey kFreeKeys[] = {{kQ, 0}, {kE, 1},  {kZ, 2},      {kX, 3},        {kW, 4},  {kA, 5},
+                                 {kS, 6}, {kD, 7}, {kTab, 8}, {kPageUp, 9}, {kPageDown, 10}};
+constexpr FreeKey kWasdKeys[] = {{kW, 0}, {kA, 1}, {kS, 2}, {kD, 3}};
+
+void ReleaseSlot(uint16_t& slot) {
+  if (slot == 0) return;
+  gKeyTableCamera.KeyUp(slot, 0);
+  slot = 0;
+}
+
+}  // namespace
+
+uint8_t PortKeyTogether(int key) {
+  if (gUIKeyboardWindow && gUIKeyboardWindow->WhatAmI() == kTextFieldKind) return 0;
+  if (gSeveralKeysSetting) return gSeveralKeysSetting;
+  if (gPortWasdCamera)
+    for (const FreeKey& k : kWasdKeys)
+      if (k.key == key) return gPortWasdCamera;
+  if (gPortFreeCamera)
+    for (const FreeKey& k : kFreeKeys)
+      if (k.key == key) return gPortFreeCamera;
+  return 0;
+}
+
+void PortWasdStrayKeyUp(int key) {
+  for (const FreeKey& k : kFreeKeys) {
+    if (k.key != key) continue;
+    gPortFree.held &= ~(1u << k.slot);
+    ReleaseSlot(gPortFree.slots[k.slot]);
+  }
+  for (const FreeKey& k : kWasdKeys)
+    if (k.key == key) ReleaseSlot(gPortWasdHeld[k.slot]);
+}
+
+void DressGameWindow(SDL_Window* window) { kvl::launcher::ApplyAppIcon(gGameIconFolder, window); }
+
+void LogGlErrorTaken(uint32_t error, int count) {
+  kvl::Log("gl_error_drain: OpenGL error 0x%04x was pending before a texture bind (%d so far%s)", error, count,
+           count == kGlErrorsLogged ? "; no more are logged" : "");
+}

@@ -1,0 +1,20 @@
+// Stand-in declarations of the types that the placeholders' callers (sound channels, the park download
+// client, the online parser and lists, the interface's rank text) declare, until those modules land.
+#pragma once
+
+#include <cstdint>
+
+struct SndCommand;
+class CSprocketsChannel;
+class CSprocketsChannelMac;
+class FTPClient;
+
+// The runtime library's argument cursor: a vector link and an index, passed by value.
+struct MslArgumentCursor {
+  uint32_t vector;
+  int32_t index;
+};
+
+namespace KellsUtilities {
+class UCommand;
+}  // namespace KellsUtilities
