@@ -12,6 +12,8 @@
 #include <new>
 
 #include "host/neighbours_standin.h"
+#include "platform/gamework.h"
+#include "platform/window.h"
 #include "launcher/log.h"
 
 namespace KellsUtilities {

@@ -68,6 +68,14 @@ class UVersion {
 
 class URectangle {
  public:
+  // The Windows-style rectangle of the window calls.
+  struct LongRect {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+  };
+
   URectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
   virtual ~URectangle() = default;
 

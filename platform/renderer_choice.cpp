@@ -1,16 +1,25 @@
 #include "platform/renderer_choice.h"
 
+#include "launcher/log.h"
+#include "platform/gl_backend.h"
+#include "platform/vulkan_standin.h"
+
 namespace kvl::gfx {
 
 namespace {
 // Touched on the main thread only.
 Api gRequested = Api::OpenGL;
 Api gChosen = Api::OpenGL;
+bool gProbed = false;
+int gLargest = 0;
+
+bool OnVulkan() { return gChosen == Api::Vulkan; }
 }  // namespace
 
 void Request(Api api) {
   gRequested = api;
   gChosen = api;
+  gProbed = false;
 }
 
 Api Requested() { return gRequested; }
@@ -20,5 +29,61 @@ Api Chosen() { return gChosen; }
 const char* Name(Api api) { return api == Api::Vulkan ? "Vulkan" : "OpenGL"; }
 
 bool Available(Api) { return true; }
+
+int Probe() {
+  if (gProbed) return gLargest;
+  gProbed = true;
+  gLargest = 0;
+  if (gRequested == Api::Vulkan) {
+    std::string softwareDevice;
+    if (kvl::vkr::Probe(gLargest, softwareDevice)) {
+      gChosen = Api::Vulkan;
+      if (!softwareDevice.empty())
+        kvl::Log("vulkan: only a software device (%s); Vulkan was asked for, so the game is drawn in software",
+                 softwareDevice.c_str());
+      return gLargest;
+    }
+    kvl::Log("renderer: Vulkan cannot draw here; OpenGL instead");
+    gChosen = Api::OpenGL;
+  }
+  gl::Probe(gLargest);
+  return gLargest;
+}
+
+SDL_WindowFlags WindowFlags() {
+  Probe();
+  return OnVulkan() ? kvl::vkr::WindowFlags() : gl::WindowFlags();
+}
+
+bool Create(SDL_Window* window, bool fit, int width, int height) {
+  Probe();
+  return OnVulkan() ? kvl::vkr::Create(window, fit, width, height) : gl::Create(window, fit, width, height);
+}
+
+void Destroy() { OnVulkan() ? kvl::vkr::Destroy() : gl::Destroy(); }
+
+bool Created() { return OnVulkan() ? kvl::vkr::Created() : gl::Created(); }
+
+bool Fit(bool fit, int width, int height) {
+  return OnVulkan() ? kvl::vkr::Fit(fit, width, height) : gl::Fit(fit, width, height);
+}
+
+bool Resize(int width, int height) { return Fit(FitReady(), width, height); }
+
+bool FitReady() { return OnVulkan() ? kvl::vkr::FitReady() : gl::FitReady(); }
+
+bool SetSwapInterval(int n) { return OnVulkan() ? kvl::vkr::SetSwapInterval(n) : gl::SetSwapInterval(n); }
+
+void BeginPresent() { OnVulkan() ? kvl::vkr::BeginPresent() : gl::BeginPresent(); }
+
+bool ReadPresent(uint8_t* rgb, int width, int height) {
+  return OnVulkan() ? kvl::vkr::ReadPresent(rgb, width, height) : gl::ReadPresent(rgb, width, height);
+}
+
+void EndPresent(const kvl::fit::PixelBox& box, int windowWidth, int windowHeight) {
+  OnVulkan() ? kvl::vkr::EndPresent(box, windowWidth, windowHeight) : gl::EndPresent(box, windowWidth, windowHeight);
+}
+
+std::string Description() { return OnVulkan() ? kvl::vkr::Description() : gl::Description(); }
 
 }  // namespace kvl::gfx
