@@ -2,7 +2,7 @@
 // synthetic rows each, so that the registry can be filled and checked.
 #pragma once
 
-#include "launcher/sam_registry_standin.h"
+#include "assets/sam_check.h"
 
 using BalanceDescription = kvl::assets::SamRow;
 

@@ -58,7 +58,6 @@ uint8_t gStartAtSavedSize = 1;
 uint8_t gStartAtSavedShape = 1;
 
 namespace kvl {
-void (*gPortPointerLeft)() = nullptr;
 namespace spritefringe {
 uint8_t enabled = 0;
 }

@@ -60,7 +60,7 @@ void UI_DevicePointerOut();
 struct PortFullScreenHooks {
   bool (*isFullScreen)() = nullptr;
   bool (*canToggle)() = nullptr;
-  void (*toggle)() = nullptr;
+  bool (*toggle)() = nullptr;
 };
 extern float gUIWideAspect;
 extern PortFullScreenHooks gPortFullScreenHooks;
@@ -79,7 +79,6 @@ extern uint8_t gStartAtSavedSize;
 extern uint8_t gStartAtSavedShape;
 
 namespace kvl {
-extern void (*gPortPointerLeft)();
 namespace spritefringe {
 extern uint8_t enabled;
 }

@@ -22,7 +22,9 @@
 #include "launcher/resolution_world.h"
 #include "launcher/startup.h"
 #include "launcher/stubs_generated.h"
+#include "platform/gamework.h"
 #include "platform/renderer_choice.h"
+#include "platform/window.h"
 
 // Settings the data-folder road takes from launcher.ini before the play road reads them.
 std::string gOnlineServerSetting;

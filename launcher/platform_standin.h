@@ -1,5 +1,5 @@
-// Stand-ins for the window back end's services that the start-up uses, until the game window and
-// its main loop land.
+// Stand-ins for the window back end's key and start-up services that the start-up uses, until key
+// delivery and the start-up preload land.
 #pragma once
 
 #include <SDL3/SDL_video.h>
@@ -8,11 +8,6 @@
 
 namespace kvl {
 
-SDL_DisplayID ChosenDisplay();
-// The largest game size the renderer allows; 0 or less: no limit known.
-int LargestGameSize();
-bool IsFullScreen();
-bool CanToggleFullScreen();
 char PlainKeyCharacter(int key);
 void StartupStamp(const char* what);
 void OnStartupProgress();
@@ -23,4 +18,3 @@ extern void (*gPortStrayKeyUp)(int key);
 
 }  // namespace kvl
 
-void ToggleFullScreen();

@@ -10,7 +10,7 @@
 #include "host/game_paths.h"
 #include "launcher/balance_descriptions_standin.h"
 #include "launcher/log.h"
-#include "launcher/sam_registry_standin.h"
+#include "assets/sam_check.h"
 #include "launcher/startup.h"
 
 namespace kvl::launcher {

@@ -10,7 +10,7 @@
 #include "launcher/game_standin.h"
 #include "launcher/hooks.h"
 #include "launcher/resolution_world.h"
-#include "launcher/sam_registry_standin.h"
+#include "assets/sam_check.h"
 #include "launcher/sam_tables.h"
 #include "launcher/startup.h"
 #include "tests/support/temp_dir.h"
