@@ -1,0 +1,23 @@
+// Stand-in for the game's own wide input stream constructor, which belongs to the online
+// community code: marker, state and buffer link only.
+#include <cstring>
+
+#include "host/arena.h"
+#include "host/msl_filebuf.h"
+
+namespace ifstream_callee {
+
+void IstreamCtor(void* stream, int, BasicFilebufWchar* buffer) {
+  char* block = static_cast<char*>(stream);
+  const uint64_t marker = gIfsWVtblA;
+  memcpy(block + 16, &marker, sizeof marker);
+  const uint32_t count = 0;
+  memcpy(block + 8, &count, sizeof count);
+  MacIosBase* state = msl_filebuf::StateOf(stream);
+  state->type = gIfsWVtblA + 12;
+  OstreamIosInit(state, kvl::ArenaOffset(buffer));
+  state->tie = 0;
+  state->fill = ' ';
+}
+
+}  // namespace ifstream_callee
