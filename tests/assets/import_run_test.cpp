@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -10,6 +11,7 @@
 
 #include "assets/import_walk.h"
 #include "assets/importer.h"
+#include "assets/sam_check.h"
 #include "assets/translation_records.h"
 #include "tests/assets/container_tools.h"
 #include "tests/support/temp_dir.h"
@@ -398,6 +400,65 @@ TEST_F(ImportRunTest, LanguagesNeedAnOwnFileToBeginAndEveryRequiredFileToBeAvail
   EXPECT_EQ(state("Danish"), "available");
   EXPECT_TRUE(fs::exists(data / "assets" / "lang" / "Danish" / "data" / "global" / "speech" / "v.wav"));
   EXPECT_FALSE(report.languages.empty());
+}
+
+SamRow Row(int32_t kind, const char* name, int32_t minimum = 0, int32_t maximum = 0) {
+  SamRow row{};
+  row.kind = kind;
+  strncpy(row.name, name, sizeof row.name - 1);
+  row.minimum = minimum;
+  row.maximum = maximum;
+  return row;
+}
+
+TEST_F(ImportRunTest, DroppedSettingsFilesAreRepairedIntoPlaceAndNeverOverAnEditedOne) {
+  const SamRow rows[] = {Row(kSamGroupStart, ""), Row(kSamIntRange, "RESOLUTION", 0, 100), Row(kSamGroup, "Res"),
+                         Row(kSamEnd, "")};
+  SetSamTable("standard.sam", rows, std::size(rows));
+  static const char kDefault[] = "Res.RESOLUTION 5\n";
+  const SamDefault defaults[] = {{"us", "data/Standard.sam", kDefault, sizeof kDefault - 1}};
+  SetSamDefaults(defaults, std::size(defaults));
+
+  for (const char* destination : {"data/a.txt", "data/b.txt", "data/sub/c.txt"}) {
+    Write(in / "disc" / destination, Content(destination));
+  }
+  Write(in / "disc" / "data" / "big1.dat", Big());
+  Write(in / "mine" / "data" / "Standard.sam", "Res.RESOLUTION 7\n");
+  Write(in / "again" / "Data" / "standard.sam", "Res.RESOLUTION 9\n");
+  auto importer = Opened();
+  importer->Import({(in / "disc").string()});
+
+  ImportReport report = importer->Import({(in / "mine").string()});
+  const fs::path installed = Installed("us", "data/Standard.sam");
+  EXPECT_EQ(kvl::test::ReadFile(installed), "Res.RESOLUTION 7\n");
+  EXPECT_EQ(report.filesMatched, 1u);
+  EXPECT_TRUE(report.differentVersions.empty());
+  std::vector<EditedFile> edited = importer->EditedFiles(Edition::Us);
+  ASSERT_EQ(edited.size(), 1u);
+  EXPECT_EQ(edited[0].name, "data/Standard.sam");
+  EXPECT_FALSE(edited[0].has_copy);
+  EXPECT_EQ(Verified().find("data/Standard.sam"), std::string::npos);  // edited files are never listed
+
+  // A second settings file does not replace the player's edited one.
+  report = importer->Import({(in / "again").string()});
+  EXPECT_EQ(kvl::test::ReadFile(installed), "Res.RESOLUTION 7\n");
+  EXPECT_EQ(report.alreadyInPlace, 1u);
+  EXPECT_EQ(report.written, 0u);
+
+  std::string error;
+  EXPECT_FALSE(importer->RestoreOriginal(Edition::Us, "data/Standard.sam", error));
+  EXPECT_EQ(error, "no verified copy of data/Standard.sam is kept; drop the disc again for the original");
+  EXPECT_FALSE(importer->RestoreOriginal(Edition::Us, "data/a.txt", error));
+  EXPECT_EQ(error, "data/a.txt is not a settings file of this edition");
+
+  // The disc's own file is kept as the copy to put back.
+  Write(in / "original" / "data" / "Standard.sam", kDefault);
+  importer->Import({(in / "original").string()});
+  ASSERT_TRUE(importer->RestoreOriginal(Edition::Us, "data/Standard.sam", error)) << error;
+  EXPECT_EQ(kvl::test::ReadFile(installed), kDefault);
+  EXPECT_TRUE(importer->EditedFiles(Edition::Us).empty());
+  EXPECT_NE(Verified().find("us\tdata/Standard.sam\t17\t"), std::string::npos);
+  SetSamDefaults(nullptr, 0);
 }
 
 TEST(ImportHelpers, EvidenceAndLanguagePaths) {
