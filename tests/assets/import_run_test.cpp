@@ -319,6 +319,24 @@ TEST_F(ImportRunTest, EntriesAreScreenedBySizeAndNestingDepth) {
   EXPECT_EQ(report.ignoredFiles, 9u);
 }
 
+TEST_F(ImportRunTest, AnArchiveInSeveralPartsIsOpenedOnceThroughWhicheverPartComesFirst) {
+  Write(in / "pack" / "data" / "a.txt", Content("data/a.txt"));
+  Write(in / "pack" / "noise.bin", test::Noise(6000, 3));
+  fs::create_directories(in / "set");
+  test::RunTool("/usr/bin/7zz", in / "pack", {"a", "-bd", "-mx=0", "-v4k", "../set/game.7z", "data", "noise.bin"});
+  ASSERT_TRUE(fs::exists(in / "set" / "game.7z.002"));
+  auto importer = Opened();
+  ImportReport report = importer->Import({(in / "set").string()});
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_EQ(report.containersOpened, 1u);
+  EXPECT_EQ(report.written, 1u);
+
+  report = importer->Import({(in / "set" / "game.7z.002").string(), (in / "set" / "game.7z.001").string()});
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_EQ(report.containersOpened, 1u);
+  EXPECT_EQ(report.alreadyInPlace, 1u);
+}
+
 TEST_F(ImportRunTest, AnInstallerThatNamesTheGameIsReported) {
   Write(in / "inst" / "setup.ini", "[Startup]\nAppName=Korvoland\n");
   Write(in / "inst" / "data1.cab", std::string("ISc(") + std::string(100, '\0'));
