@@ -22,11 +22,22 @@
 #include "assets/import_status.h"
 #include "assets/launcher_ini.h"
 #include "assets/manifest.h"
+#include "assets/sniff.h"
 #include "assets/types.h"
 
 namespace kvl::assets {
 
 struct SupplementResult;
+struct BkwAddOnResult;
+
+// One settings file of an edition that the player has edited.
+struct EditedFile {
+  std::string name;  // the record's destination
+  std::string path;
+  bool has_copy = false;  // a verified kept copy can be put back
+  uint32_t unreadable_line = 0;
+  bool repaired = false;
+};
 
 struct ImporterConfig {
   std::string dataFolder;
@@ -79,6 +90,7 @@ class Importer {
     };
 
     ImportReport report;
+    SniffOptions sniff;
     std::vector<Work> works;
     std::vector<Ps1Disc> ps1Discs;
     std::vector<BkwDisc> bkwDiscs;
@@ -156,8 +168,41 @@ class Importer {
   void SetSamRepaired(Edition edition, uint32_t record, const std::string& text, bool isRepaired);
   bool ValidatePlayerSam(Edition edition, uint32_t record, std::string& error);
   std::vector<uint32_t> RecordsByPath(const std::string& path) const;
+  std::vector<EditedFile> EditedFiles(Edition edition) const;
+  bool RestoreOriginal(Edition edition, const std::string& destination, std::string& error);
+
+  // Every official language, then the unofficial ones of the languages hook.
+  std::vector<LanguageStatus> Languages() const;
+  std::vector<LanguageStatus> LanguagesLocked() const;
 
  private:
+  ImportReport DoImport(const std::vector<std::string>& paths);
+  // The walk of a drop: queues work items and records discs, installs nothing.
+  void EnumeratePath(Run& run, const std::string& path);
+  void Enumerate(Run& run, const std::shared_ptr<Source>& source, const std::string& name, const std::string& folder,
+                 int depth, const std::string& imagePath);
+  bool OpenVolumes(Run& run, const std::vector<std::shared_ptr<Blob>>& blobs, const std::string& label, int depth);
+  // Matching and installing one queued file.
+  void Process(Run& run, const Work& work);
+  bool Install(Run& run, const std::string& staged, const std::vector<std::pair<Edition, uint32_t>>& targets);
+  bool WriteSmall(Run& run, const std::string& bytes, Edition edition, uint32_t record);
+  void Count(Run& run, Edition edition, uint32_t record, bool written);
+  void Unmatched(Run& run, const Entry& entry, const std::string& label);
+  void ImportPlayerSettings(Run& run);
+  // Discs that other parts of the program convert.
+  bool PlayStationImage(Run& run, const std::shared_ptr<Blob>& blob, const std::string& name, const std::string& path);
+  void RememberPs1Disc(const std::string& path, const std::string& sha256);
+  void RememberBkwDisc(const std::string& root, const std::string& sha256);
+  void RememberDisc(const char* pathKey, const char* shaKey, const std::string& path, const std::string& sha256,
+                    const char* what);
+  void StoreBkwAddOns(Run& run);
+  void AddBkwAddOns(Run& run, const BkwAddOnResult* result);
+  // Progress records; a problem also goes to the report's errors.
+  void Push(ProgressKind kind, const std::string& text, const std::string& detail = {}, uint64_t index = 0,
+            uint64_t count = 0, uint64_t bytesDone = 0, uint64_t bytesTotal = 0);
+  void Problem(Run& run, const std::string& text, const std::string& message);
+  void Problem(Run& run, const std::string& text, const std::string& message, const std::string& detail);
+
   std::string RepairMarkPath(Edition edition, uint32_t record) const;
   std::string VerifiedPath() const { return assetsFolder + "/verified.tsv"; }
   bool HasBit(const std::vector<uint8_t>& bits, uint32_t record, Edition edition) const;

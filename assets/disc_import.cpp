@@ -1,0 +1,157 @@
+// Discs that other parts of the program convert: a PlayStation image is recognised and hashed, converted
+// sources are remembered in launcher.ini, and the sibling game's bonus disk is stored and added.
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "assets/bkw_world_standin.h"
+#include "assets/import_paths.h"
+#include "assets/importer.h"
+#include "assets/translation_records.h"
+
+namespace kvl::assets {
+namespace {
+
+constexpr uint64_t kHashPiece = 1u << 20;
+
+const char kBonusFirst[] =
+    "Rollmark Bonus Disk recognised; import Rollmark AKA Brackwell first, then add the Bonus Disk again (it adds "
+    "rides to that game's worlds).";
+
+}  // namespace
+
+bool Importer::PlayStationImage(Run& run, const std::shared_ptr<Blob>& blob, const std::string& name,
+                                const std::string& path) {
+  Ps1Disc disc;
+  std::string error;
+  const int result = RecognisePs1(blob, disc, error);
+  if (result == 0) return false;
+  ++run.report.containersOpened;
+  if (result == 2) {
+    if (!path.empty()) {
+      std::vector<uint8_t> buffer(kHashPiece);
+      Sha256 hasher;
+      uint64_t offset = 0;
+      std::string readError;
+      while (offset < blob->Size()) {
+        const int64_t got = blob->ReadAt(offset, buffer.data(), buffer.size(), readError);
+        if (got <= 0) break;
+        hasher.Update(buffer.data(), static_cast<size_t>(got));
+        offset += static_cast<uint64_t>(got);
+      }
+      if (offset >= blob->Size()) {
+        disc.imagePath = path;
+        disc.imageSha256 = hasher.Final().Hex();
+      }
+    }
+    run.ps1Discs.push_back(std::move(disc));
+  } else {
+    Problem(run, name, name + ": PlayStation disc refused: " + OneLine(error));
+  }
+  return true;
+}
+
+void Importer::RememberDisc(const char* pathKey, const char* shaKey, const std::string& path,
+                            const std::string& sha256, const char* what) {
+  std::string error;
+  bool saved;
+  {
+    std::lock_guard lock(mutex);
+    StoreIniValue(ini, pathKey, path);
+    StoreIniValue(ini, shaKey, sha256);
+    saved = SaveIniLocked(error);
+  }
+  if (!saved) Push(ProgressKind::Converted, {}, std::string(what) + " not remembered: " + error);
+}
+
+void Importer::RememberPs1Disc(const std::string& path, const std::string& sha256) {
+  RememberDisc("ps1_disc_path", "ps1_disc_sha256", path, sha256, "PlayStation disc");
+}
+
+void Importer::RememberBkwDisc(const std::string& root, const std::string& sha256) {
+  RememberDisc("bkw_disc_path", "bkw_disc_sha256", root, sha256, "Rollmark AKA Brackwell copy");
+}
+
+void Importer::StoreBkwAddOns(Run& run) {
+  for (const BkwDisc& disc : run.bkwAddOns) {
+    if (cancel.load() || run.fatal) return;
+    std::string line;
+    if (run.bkwDiscs.empty() && ReadBkwConverterStamp(config.dataFolder) == 0) {
+      line = kBonusFirst;
+    } else {
+      BkwAddOnStore store;
+      std::string error;
+      if (!StoreBkwAddOn(disc, config.dataFolder, store, error)) {
+        line = "Rollmark Bonus Disk recognised; " + OneLine(error);
+      } else {
+        for (const std::string& left : store.leftOut) {
+          Push(ProgressKind::Converted, {}, "Rollmark Bonus Disk: left out " + left);
+        }
+        if (!store.stored.empty()) {
+          run.addOnStored = true;
+        } else if (store.alreadyStored.empty()) {
+          line = "Rollmark Bonus Disk recognised; none of its files could be used";
+          if (!store.leftOut.empty()) line += " (" + OneLine(store.leftOut.front()) + ")";
+          line += ".";
+        } else if (!BkwAddOnConverted(config.dataFolder)) {
+          run.addOnStored = true;
+        } else {
+          line = "Rollmark Bonus Disk: already added (" + std::to_string(store.alreadyStored.size()) +
+                 " files already in place).";
+          run.report.addOnAlreadyAdded = true;
+        }
+      }
+    }
+    std::vector<std::string>& lines = run.report.addOnLines;
+    if (!line.empty() && std::find(lines.begin(), lines.end(), line) == lines.end()) {
+      lines.push_back(line);
+      Push(ProgressKind::Converted, {}, line);
+    }
+  }
+}
+
+void Importer::AddBkwAddOns(Run& run, const BkwAddOnResult* given) {
+  if (!run.addOnStored) return;
+  BkwAddOnResult result;
+  std::string line;
+  if (given != nullptr) {
+    result = *given;
+  } else {
+    const std::string path = IniValue("bkw_disc_path");
+    const std::string digest = IniValue("bkw_disc_sha256");
+    std::string error;
+    std::error_code ec;
+    if (path.empty()) {
+      error = "no Rollmark AKA Brackwell copy is remembered";
+    } else if (digest.empty() ? !std::filesystem::is_directory(path, ec)
+                              : !std::filesystem::is_regular_file(path, ec)) {
+      error = "the Rollmark AKA Brackwell copy converted before is gone";
+    } else if (std::string hex; !digest.empty() && (!import_paths::HashPath(path, hex) || hex != digest)) {
+      error = "the Rollmark AKA Brackwell copy converted before has changed";
+    } else if (std::string convertError; !ConvertBkwFromPath(path, config.dataFolder, convertError, result)) {
+      error = "converting the Rollmark AKA Brackwell copy again failed: " + OneLine(convertError);
+    }
+    if (!error.empty()) {
+      line = "Rollmark Bonus Disk kept; " + error + ": add your Rollmark AKA Brackwell copy again to add its rides.";
+    }
+  }
+  if (line.empty()) {
+    line = "Rollmark Bonus Disk: ";
+    if (result.addedRides.empty()) {
+      line += "no ride added";
+      if (!result.notes.empty()) line += " (" + OneLine(result.notes.front()) + ")";
+    } else {
+      line += "added " + translation::Listed(result.addedRides);
+    }
+    if (result.readyMadeCoasters > 0) {
+      line += "; its " + std::to_string(result.readyMadeCoasters) +
+              " ready-made coasters are kept but cannot be built (Korvoland has no ready-made coasters)";
+    }
+    line += ".";
+    run.report.addOnAdded = !result.addedRides.empty();
+  }
+  run.report.addOnLines.push_back(line);
+  Push(ProgressKind::Converted, {}, line);
+}
+
+}  // namespace kvl::assets

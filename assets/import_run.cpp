@@ -1,0 +1,200 @@
+// An import from start to end: the walk queues the files, each is matched and installed, then the
+// player's settings, the discs, the icon, the states and the state files.
+#include <cstdio>
+#include <new>
+#include <system_error>
+
+#include "assets/bkw_world_standin.h"
+#include "assets/importer.h"
+
+namespace kvl::assets {
+namespace {
+
+constexpr uint64_t kCabinetScanLimit = 32u << 20;
+
+}  // namespace
+
+bool Importer::Start(const std::vector<std::string>& paths, std::string& error) {
+  if (running.exchange(true)) {
+    error = "an import is already running";
+    return false;
+  }
+  if (thread.joinable()) thread.join();
+  cancel.store(false);
+  try {
+    thread = std::thread([this, paths] {
+      ImportReport finished = DoImport(paths);
+      report = std::move(finished);
+      running.store(false);
+    });
+  } catch (const std::system_error&) {
+    running.store(false);
+    error = "cannot start the import thread";
+    return false;
+  } catch (const std::bad_alloc&) {
+    running.store(false);
+    error = "cannot start the import thread";
+    return false;
+  }
+  return true;
+}
+
+ImportReport Importer::Wait() {
+  if (thread.joinable()) thread.join();
+  return report;
+}
+
+ImportReport Importer::Import(const std::vector<std::string>& paths) {
+  if (running.exchange(true)) {
+    ImportReport refused;
+    refused.errors.push_back("an import is already running");
+    return refused;
+  }
+  cancel.store(false);
+  ImportReport result = DoImport(paths);
+  running.store(false);
+  return result;
+}
+
+ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
+  Run run;
+  ImportReport& report = run.report;
+  try {
+    run.sniff.spillFolder = stagingFolder;
+    run.sniff.spillAbove = config.spillAbove;
+    run.sniff.cabinetScanLimit = kCabinetScanLimit;
+    run.sniff.cancel = &cancel;
+    run.sniff.note = [this, &run](const std::string& note) { Push(ProgressKind::Note, note, {}, 0, run.works.size()); };
+
+    if (!opened) {
+      report.errors.push_back("the importer was not opened");
+    } else {
+      auto going = [&] { return !cancel.load() && !run.fatal; };
+      try {
+        for (const std::string& path : paths) {
+          if (cancel.load()) break;
+          EnumeratePath(run, path);
+        }
+        for (size_t i = 0; i < run.works.size() && going(); ++i) {
+          Work& work = run.works[i];
+          Push(ProgressKind::Reading, work.label, {}, i + 1, run.works.size(), run.doneBytes, run.totalBytes);
+          Process(run, work);
+          run.doneBytes += work.entry.size;
+          work.source.reset();  // a container closes with its last file
+        }
+        if (going()) ImportPlayerSettings(run);
+
+        for (Ps1Disc& disc : run.ps1Discs) {
+          if (!going()) break;
+          std::string error;
+          std::string line;
+          const bool converted = ConvertPs1(disc, config.dataFolder, error);
+          if (converted) {
+            line = "PlayStation rides: 7 rides and the Tower converted from the " + disc.region + " disc (" +
+                   disc.productCode + ").";
+          } else {
+            line = "PlayStation disc recognised (" + disc.region + ", " + disc.productCode + "); " + OneLine(error);
+          }
+          report.ps1Lines.push_back(line);
+          report.ps1Converted = report.ps1Converted || converted;
+          if (converted && !disc.imagePath.empty()) RememberPs1Disc(disc.imagePath, disc.imageSha256);
+          Push(ProgressKind::Converted, {}, line);
+        }
+
+        StoreBkwAddOns(run);
+
+        BkwAddOnResult held;
+        bool haveResult = false;
+        for (BkwDisc& disc : run.bkwDiscs) {
+          if (!going()) break;
+          std::string error;
+          BkwAddOnResult result;
+          std::string line;
+          const bool converted = ConvertBkw(disc, config.dataFolder, error, &result);
+          if (converted) {
+            line = "Rollmark AKA Brackwell: 3 worlds converted from the " + disc.name + " copy.";
+            held = std::move(result);
+            haveResult = true;
+          } else {
+            line = "Rollmark AKA Brackwell copy recognised (" + disc.name + "); " + OneLine(error);
+          }
+          report.bkwLines.push_back(line);
+          report.bkwConverted = report.bkwConverted || converted;
+          if (converted && !disc.root.empty()) RememberBkwDisc(disc.root, disc.sha256);
+          Push(ProgressKind::Converted, {}, line);
+        }
+
+        for (Ps2Disc& disc : run.ps2Discs) {
+          if (!going()) break;
+          std::string error;
+          std::vector<std::string> warnings;
+          std::string line;
+          const bool converted = ConvertPs2(disc, config.dataFolder, warnings, error);
+          if (converted) {
+            line = "PS2 Guest Models: " + std::to_string(Ps2CharacterCount()) + " characters converted from the " +
+                   disc.region + " PlayStation 2 disc (" + disc.productCode + ").";
+          } else {
+            line = "PlayStation 2 disc recognised (" + disc.region + ", " + disc.productCode + "); " + OneLine(error);
+          }
+          report.ps2Lines.push_back(line);
+          report.ps2Converted = report.ps2Converted || converted;
+          Push(ProgressKind::Converted, {}, line);
+        }
+
+        if (going()) AddBkwAddOns(run, haveResult ? &held : nullptr);
+        report.cancelled = cancel.load() && !run.fatal;
+      } catch (const std::exception&) {
+        report.errors.push_back("out of memory");
+        report.stoppedByError = true;
+      }
+    }
+    run.works.clear();
+    run.playerSamFiles.clear();
+
+    const bool iconFound = run.icon.width > 0 && run.icon.height > 0 && !run.icon.pixels.empty();
+    if (iconFound && opened && !cancel.load() && !report.stoppedByError) {
+      const std::string iconPath = config.dataFolder + "/icon.png";
+      IconImage current;
+      if (!ReadIconPng(iconPath, current, nullptr) || BetterIcon(run.icon, current)) {
+        std::string error;
+        if (WriteIconPng(iconPath, run.icon, run.iconSource, error)) {
+          char format[64];
+          std::snprintf(format, sizeof format, ", %dx%d, %d-bit", run.icon.width, run.icon.height, run.icon.depth);
+          report.iconLine = run.iconSource + format;
+          Push(ProgressKind::Written, "icon.png (the game's icon, from " + run.iconSource + ")");
+        } else {
+          report.errors.push_back("icon.png: " + error);
+        }
+      }
+    }
+
+    const std::vector<int> rows(run.pressingIds.begin(), run.pressingIds.end());
+    report.firstRelease = IdentifyPressing(Edition::UsPc, rows) == 1;
+
+    for (const std::string& destination : run.translatedCandidates) {
+      if (run.matched.count(destination) == 0) report.translated.push_back(destination);
+    }
+    for (const std::string& destination : run.differentCandidates) {
+      if (run.matched.count(destination) != 0) continue;
+      report.differentVersions.push_back(destination);
+      Push(ProgressKind::DifferentVersion, destination);
+    }
+
+    {
+      std::lock_guard lock(mutex);
+      for (Edition edition : kAllEditions) report.editions[EditionIndex(edition)] = StatusLocked(edition);
+      report.languages = LanguagesLocked();
+      std::string error;
+      if (opened && !SaveIniLocked(error)) report.errors.push_back(error);
+    }
+    if (opened) RecordStamps(nullptr);
+  } catch (const std::exception&) {
+    // The state files could not be finished; the report still says what happened.
+    report.errors.push_back("out of memory");
+    report.stoppedByError = true;
+  }
+  Push(ProgressKind::Done, report.Summary(), {}, report.filesRead, report.filesRead, run.totalBytes, run.totalBytes);
+  return report;
+}
+
+}  // namespace kvl::assets

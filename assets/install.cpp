@@ -1,0 +1,322 @@
+// One queued file: read once (hashing and, when some place may need it, staging in the same pass),
+// matched by size and SHA-256, and moved into every empty place it fills.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "assets/import_paths.h"
+#include "assets/import_walk.h"
+#include "assets/importer.h"
+#include "assets/source.h"
+
+namespace kvl::assets {
+namespace {
+
+namespace fs = std::filesystem;
+using import_paths::kSmallFileLimit;
+
+constexpr uint64_t kReadBuffer = 1u << 20;
+constexpr uint64_t kReadingStep = 16u << 20;
+constexpr uint64_t kPlayerSamLimit = 8u << 20;
+
+bool SideFile(const ManifestRecord& record) {
+  return (record.flags & (kRecordResourceFork | kRecordFinderInfo)) != 0;
+}
+
+// Content alone is trusted, except for empty files and Finder information, which need their path.
+bool IsCandidate(const ManifestRecord& record, EditionSet accepted, const std::string& evidence, uint64_t size) {
+  if ((record.editions & accepted) == 0) return false;
+  if (size != 0 && (record.flags & kRecordFinderInfo) == 0) return true;
+  return import_paths::EndsWithDest(evidence, import_paths::Lower(record.destination)) ||
+         LanguageEvidence(evidence, record);
+}
+
+uint32_t IndexOf(const ManifestRecord& record) { return static_cast<uint32_t>(&record - ManifestRecords()); }
+
+void RemoveQuietly(const std::string& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+}  // namespace
+
+void Importer::Push(ProgressKind kind, const std::string& text, const std::string& detail, uint64_t index,
+                    uint64_t count, uint64_t bytesDone, uint64_t bytesTotal) {
+  queue.Push({kind, index, count, bytesDone, bytesTotal, text, detail});
+}
+
+void Importer::Problem(Run& run, const std::string& text, const std::string& message) {
+  Problem(run, text, message, message);
+}
+
+void Importer::Problem(Run& run, const std::string& text, const std::string& message, const std::string& detail) {
+  run.report.errors.push_back(message);
+  Push(ProgressKind::Problem, text, detail);
+}
+
+void Importer::Process(Run& run, const Work& work) {
+  const Entry& entry = work.entry;
+  const EditionSet accepted = static_cast<EditionSet>(config.editions);
+  const std::string evidence = EvidencePath(entry);
+  const ManifestRecord* records = ManifestRecords();
+  const uint64_t itemNumber =
+      (&work >= run.works.data() && &work < run.works.data() + run.works.size()) ? &work - run.works.data() + 1 : 0;
+  auto fail = [&](const std::string& message) { Problem(run, work.label, work.label + ": " + message, message); };
+  auto stop = [&](const std::string& message) {
+    run.fatal = true;
+    run.report.stoppedByError = true;
+    fail(message);
+  };
+
+  // Step 1: is there an empty place this size could fill? Only then is a large file staged.
+  bool needed = false;
+  if (const auto sized = sizeIndex.find(entry.size); sized != sizeIndex.end()) {
+    for (uint32_t index : sized->second) {
+      const ManifestRecord& record = records[index];
+      if (!IsCandidate(record, accepted, evidence, entry.size)) continue;
+      for (Edition edition : kFileEditions) {
+        if ((record.editions & accepted & Bit(edition)) != 0 && !IsPresent(edition, index)) needed = true;
+      }
+    }
+  }
+
+  // Step 2: one read, hashing and staging together.
+  std::string error;
+  std::string bytes;
+  std::string staged;
+  Sha256Digest digest;
+  {
+    std::unique_ptr<Stream> stream = work.source->Open(entry, error);
+    if (entry.size <= kSmallFileLimit) {
+      if (stream || entry.size != 0) {
+        if (!stream) return fail(error);
+        std::vector<uint8_t> read;
+        if (!ReadAll(*stream, kSmallFileLimit, read, error)) return fail(error);
+        if (read.size() != entry.size) return fail("the file is shorter than its listed size");
+        bytes.assign(read.begin(), read.end());
+      }
+      digest = Sha256::Of(bytes.data(), bytes.size());
+    } else {
+      if (!stream) return fail(error);
+      std::FILE* file = nullptr;
+      if (needed) {
+        staged = NewStagingPath();
+        file = std::fopen(staged.c_str(), "wbx");
+        if (file == nullptr) return stop("cannot create " + staged);
+      }
+      auto discard = [&] {
+        if (file != nullptr) std::fclose(file);
+        file = nullptr;
+        if (!staged.empty()) RemoveQuietly(staged);
+      };
+      std::vector<uint8_t> buffer(kReadBuffer);
+      Sha256 hasher;
+      uint64_t done = 0;
+      uint64_t nextNote = kReadingStep;
+      for (;;) {
+        if (cancel.load()) return discard();
+        const int64_t got = stream->Read(buffer.data(), buffer.size(), error);
+        if (got < 0) {
+          discard();
+          return fail(error.empty() ? "read failed" : error);
+        }
+        if (got == 0) break;
+        hasher.Update(buffer.data(), static_cast<size_t>(got));
+        if (file != nullptr && std::fwrite(buffer.data(), 1, static_cast<size_t>(got), file) != static_cast<size_t>(got)) {
+          discard();
+          return stop("cannot write " + staged + " (disk full?)");
+        }
+        done += static_cast<uint64_t>(got);
+        while (done >= nextNote) {
+          Push(ProgressKind::Reading, work.label, {}, itemNumber, run.works.size(), run.doneBytes + done,
+               run.totalBytes);
+          nextNote += kReadingStep;
+        }
+      }
+      if (file != nullptr) {
+        const bool closed = std::fclose(file) == 0;
+        file = nullptr;
+        if (!closed) {
+          RemoveQuietly(staged);
+          return stop("cannot write " + staged + " (disk full?)");
+        }
+      }
+      if (done != entry.size) {
+        if (!staged.empty()) RemoveQuietly(staged);
+        return fail("the file is shorter than its listed size");
+      }
+      digest = hasher.Final();
+    }
+  }
+  ++run.report.filesRead;
+  run.report.bytesRead += entry.size;
+
+  std::vector<const ManifestRecord*> kept;
+  for (const ManifestRecord* record : FindByContent(entry.size, digest)) {
+    if (IsCandidate(*record, accepted, evidence, entry.size)) kept.push_back(record);
+  }
+
+  if (kept.empty()) {
+    if (entry.kind == EntryKind::Data && entry.size <= kSmallFileLimit &&
+        bytes.size() + run.playerSamBytes <= kPlayerSamLimit) {
+      Run::PlayerSam sam;
+      for (uint32_t index : RecordsByPath(evidence)) {
+        if (PlayerEditable(records[index])) sam.records.push_back(index);
+      }
+      if (!sam.records.empty()) {
+        sam.bytes = std::move(bytes);
+        sam.source = work.source;
+        run.playerSamBytes += entry.size;
+        run.playerSamFiles.push_back(std::move(sam));
+        return;
+      }
+    }
+    for (uint32_t index : RecordsByPath(evidence)) {
+      const int row = MatchPressingFingerprint(records[index].destination, entry.size, digest);
+      if (row >= 0) run.pressingIds.push_back(static_cast<uint64_t>(row));
+    }
+    if (!staged.empty()) RemoveQuietly(staged);
+    Unmatched(run, entry, work.label);
+    return;
+  }
+
+  ++run.report.filesMatched;
+  std::vector<std::pair<Edition, uint32_t>> targets;
+  for (const ManifestRecord* record : kept) {
+    const uint32_t index = IndexOf(*record);
+    for (Edition edition : kFileEditions) {
+      if ((record->editions & accepted & Bit(edition)) == 0) continue;
+      if (!PlayerEditable(*record) && entry.size != 0 && (record->flags & kRecordFinderInfo) == 0) {
+        run.bySource[work.source.get()].insert({static_cast<unsigned>(EditionIndex(edition)), index});
+      }
+      if (IsPresent(edition, index)) {
+        Count(run, edition, index, false);
+        if (entry.size <= kSmallFileLimit) KeepOriginal(edition, index, &bytes);
+      } else {
+        targets.emplace_back(edition, index);
+      }
+    }
+  }
+
+  if (entry.size > kSmallFileLimit) {
+    if (targets.empty()) {
+      if (!staged.empty()) RemoveQuietly(staged);
+    } else if (staged.empty()) {
+      return fail("internal: a missing file was not staged");
+    } else if (!Install(run, staged, targets)) {
+      return;
+    }
+  } else {
+    for (const auto& [edition, index] : targets) {
+      if (!WriteSmall(run, bytes, edition, index)) return;
+    }
+  }
+
+  // A Mac file's type and creator, kept beside it where the manifest lists them.
+  if (entry.kind == EntryKind::Data && entry.hasFinderInfo) {
+    std::string info(entry.fileType.begin(), entry.fileType.end());
+    info += '\t';
+    info.append(entry.creator.begin(), entry.creator.end());
+    info += '\n';
+    const Sha256Digest infoDigest = Sha256::Of(info.data(), info.size());
+    for (const ManifestRecord* record : kept) {
+      if (SideFile(*record)) continue;
+      const std::string sideName = std::string(record->destination) + ".finfo";
+      for (Edition edition : kFileEditions) {
+        if ((record->editions & accepted & Bit(edition)) == 0) continue;
+        const ManifestRecord* side = FindByDest(Bit(edition), sideName);
+        if (side == nullptr || !import_paths::Accepts(*side, info.size(), infoDigest)) continue;
+        const uint32_t sideIndex = IndexOf(*side);
+        if (IsPresent(edition, sideIndex)) {
+          Count(run, edition, sideIndex, false);
+        } else if (!WriteSmall(run, info, edition, sideIndex)) {
+          return;
+        }
+      }
+    }
+  }
+}
+
+bool Importer::Install(Run& run, const std::string& staged, const std::vector<std::pair<Edition, uint32_t>>& targets) {
+  for (size_t i = 0; i < targets.size(); ++i) {
+    const auto [edition, index] = targets[i];
+    const std::string destination = DestinationPath(edition, index);
+    const bool last = i + 1 == targets.size();
+    std::string moving = last ? staged : std::string();
+    std::error_code ec;
+    fs::create_directories(fs::path(destination).parent_path(), ec);
+    if (!ec && !last) {
+      moving = NewStagingPath();
+      fs::create_hard_link(staged, moving, ec);
+      if (ec) {
+        ec.clear();
+        fs::copy_file(staged, moving, ec);
+      }
+    }
+    if (!ec) fs::rename(moving, destination, ec);
+    if (ec) {
+      if (!last && !moving.empty()) RemoveQuietly(moving);
+      RemoveQuietly(staged);
+      const std::string message = "cannot write " + destination + ": " + ec.message();
+      run.report.errors.push_back(message);
+      run.fatal = true;
+      run.report.stoppedByError = true;
+      Push(ProgressKind::Problem, std::string(EditionName(edition)) + "/" + ManifestRecords()[index].destination,
+           message);
+      return false;
+    }
+    MarkPresent(edition, index, true);
+    KeepOriginal(edition, index, nullptr);
+    Count(run, edition, index, true);
+  }
+  return true;
+}
+
+bool Importer::WriteSmall(Run& run, const std::string& bytes, Edition edition, uint32_t record) {
+  const std::string path = NewStagingPath();
+  std::FILE* file = std::fopen(path.c_str(), "wbx");
+  bool ok = file != nullptr;
+  if (ok) ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (file != nullptr) ok = std::fclose(file) == 0 && ok;
+  if (!ok) {
+    RemoveQuietly(path);
+    const std::string message = "cannot write " + path + " (disk full?)";
+    run.report.errors.push_back(message);
+    run.fatal = true;
+    run.report.stoppedByError = true;
+    Push(ProgressKind::Problem, {}, message);
+    return false;
+  }
+  return Install(run, path, {{edition, record}});
+}
+
+void Importer::Count(Run& run, Edition edition, uint32_t record, bool written) {
+  const char* destination = ManifestRecords()[record].destination;
+  run.matched.insert(destination);
+  if (!run.counted.insert({static_cast<unsigned>(EditionIndex(edition)), record}).second) return;
+  ++(written ? run.report.written : run.report.alreadyInPlace);
+  Push(written ? ProgressKind::Written : ProgressKind::AlreadyInPlace,
+       std::string(EditionName(edition)) + "/" + destination);
+}
+
+void Importer::Unmatched(Run& run, const Entry& entry, const std::string& label) {
+  const std::vector<uint32_t> found = RecordsByPath(EvidencePath(entry));
+  const ManifestRecord* records = ManifestRecords();
+  if (run.translationLabels.count(label) == 0) {
+    for (uint32_t index : found) {
+      if ((records[index].flags & kRecordFinderInfo) == 0) {
+        run.differentCandidates.insert(records[index].destination);
+        return;
+      }
+    }
+    if (entry.kind == EntryKind::Data) ++run.report.ignoredFiles;
+    run.report.ignoredBytes += entry.size;
+    return;
+  }
+  for (uint32_t index : found) {
+    if ((records[index].flags & kRecordFinderInfo) == 0) run.translatedCandidates.insert(records[index].destination);
+  }
+}
+
+}  // namespace kvl::assets

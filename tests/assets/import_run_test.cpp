@@ -1,0 +1,504 @@
+// The import run end to end over real dropped paths, with the manifest of import_test.tsv.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "assets/import_walk.h"
+#include "assets/importer.h"
+#include "assets/sam_check.h"
+#include "assets/translation_records.h"
+#include "tests/assets/container_tools.h"
+#include "tests/support/temp_dir.h"
+
+namespace kvl::assets {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr uint64_t kBigSize = 2u << 20;
+constexpr uint64_t kHugeSize = 128u << 20;
+
+std::string Content(const std::string& destination) { return "content of " + destination; }
+
+// The 2 MiB content of data/big1.dat, data/big2.dat and data/big3.dat.
+std::string Big() {
+  std::string bytes(kBigSize, '\0');
+  for (uint64_t i = 0; i < kBigSize; ++i) bytes[i] = static_cast<char>((i * 131 + (i >> 11)) & 0xFF);
+  return bytes;
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A sparse file of the size of data/huge.bin, whose content matches nothing: it takes a while to read.
+void WriteHuge(const fs::path& path) {
+  Write(path, "");
+  fs::resize_file(path, kHugeSize);
+}
+
+struct stat Stat(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+class ImportRunTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<Importer> Opened() {
+    ImporterConfig config;
+    config.dataFolder = data.string();
+    auto importer = std::make_unique<Importer>(std::move(config));
+    std::string error;
+    EXPECT_TRUE(importer->Open(error)) << error;
+    return importer;
+  }
+
+  fs::path Installed(const std::string& edition, const std::string& destination) {
+    return data / "assets" / edition / "Korvo Data" / destination;
+  }
+
+  bool StagingEmpty() { return fs::is_empty(data / "assets" / ".staging"); }
+
+  std::string Verified() { return kvl::test::ReadFile(data / "assets" / "verified.tsv"); }
+
+  std::vector<ImportProgress> Records(Importer& importer, ProgressKind kind) {
+    std::vector<ImportProgress> out;
+    for (ImportProgress& record : importer.Progress().Drain()) {
+      if (record.kind == kind) out.push_back(std::move(record));
+    }
+    return out;
+  }
+
+  kvl::test::TempDir dir;
+  fs::path data = dir / "data";
+  fs::path in = dir / "in";
+};
+
+TEST_F(ImportRunTest, OneLargeFileFillsEveryPlaceFromOneReadAndOneStagedCopy) {
+  Write(in / "big.dat", Big());
+  Write(in / "copy.dat", Big());
+  auto importer = Opened();
+  ImportReport report = importer->Import({(in / "big.dat").string(), (in / "copy.dat").string()});
+  EXPECT_EQ(report.written, 6u);
+  EXPECT_EQ(report.alreadyInPlace, 0u);
+  EXPECT_EQ(report.filesRead, 2u);
+  EXPECT_EQ(report.filesMatched, 2u);
+  EXPECT_EQ(report.bytesRead, 2 * kBigSize);
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_EQ(Records(*importer, ProgressKind::Written).size(), 6u);
+
+  // Three destinations in two editions: one inode, linked six times.
+  const struct stat first = Stat(Installed("us", "data/big1.dat"));
+  for (const char* edition : {"us", "eur"}) {
+    for (const char* destination : {"data/big1.dat", "data/big2.dat", "data/big3.dat"}) {
+      const struct stat st = Stat(Installed(edition, destination));
+      EXPECT_EQ(st.st_ino, first.st_ino) << edition << "/" << destination;
+      EXPECT_EQ(st.st_nlink, 6u);
+    }
+  }
+  EXPECT_TRUE(StagingEmpty());
+  EXPECT_NE(Verified().find("eur\tdata/big3.dat\t2097152\t"), std::string::npos);
+  EXPECT_EQ(report.Summary(), "6 files written, 0 already in place.");
+
+  // The same drop again reads the file and writes nothing.
+  report = importer->Import({(in / "big.dat").string()});
+  EXPECT_EQ(report.written, 0u);
+  EXPECT_EQ(report.alreadyInPlace, 6u);
+  EXPECT_EQ(report.filesRead, 1u);
+  EXPECT_EQ(Stat(Installed("eur", "data/big2.dat")).st_ino, first.st_ino);
+  EXPECT_EQ(Stat(Installed("eur", "data/big2.dat")).st_nlink, 6u);
+  EXPECT_TRUE(StagingEmpty());
+  EXPECT_EQ(report.Summary(), "Nothing new: 6 files were already in place.");
+}
+
+TEST_F(ImportRunTest, ASyntheticDiscImportsFromItsFolderAndFromItsImage) {
+  const fs::path disc = in / "DISC";
+  Write(disc / "Korvo Data" / "data" / "a.txt", Content("data/a.txt"));
+  Write(disc / "Korvo Data" / "data" / "b.txt", Content("data/b.txt"));
+  Write(disc / "Korvo Data" / "data" / "sub" / "c.txt", Content("data/sub/c.txt"));
+  Write(disc / "Korvo Data" / "data" / "e.txt", Content("data/e.txt"));
+  Write(disc / "Korvo Data" / "data" / "big1.dat", Big());
+  Write(disc / "Korvo Data" / "data" / "a-old.txt", "an older a.txt of the same size?");
+  Write(disc / "Korvo Data" / "data" / "b.txt.bak", "not a file of the game at all");
+  test::RunTool("/usr/bin/genisoimage", in, {"-quiet", "-R", "-J", "-V", "DISC", "-o", "disc.iso", "DISC"});
+
+  auto check = [&](const ImportReport& report) {
+    EXPECT_EQ(report.written, 10u);  // a, b, c and e, and big in six places
+    EXPECT_EQ(report.filesMatched, 5u);
+    EXPECT_EQ(report.ignoredFiles, 2u);
+    EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+    EXPECT_EQ(report.editions[EditionIndex(Edition::Eur)].StateWord(), std::string("unlocked"));
+    EXPECT_EQ(report.editions[EditionIndex(Edition::Us)].StateWord(), std::string("partial"));  // no settings file
+    EXPECT_EQ(kvl::test::ReadFile(Installed("us", "data/sub/c.txt")), Content("data/sub/c.txt"));
+    EXPECT_EQ(kvl::test::ReadFile(Installed("eur", "data/big3.dat")), Big());
+    EXPECT_TRUE(StagingEmpty());
+    const std::string ini = kvl::test::ReadFile(data / "launcher.ini");
+    EXPECT_NE(ini.find("edition.eur=unlocked\n"), std::string::npos) << ini;
+    EXPECT_NE(Verified().find("us\tdata/sub/c.txt\t25\t"), std::string::npos);
+  };
+
+  {
+    auto importer = Opened();
+    ImportReport report = importer->Import({disc.string()});
+    check(report);
+    EXPECT_EQ(report.containersOpened, 0u);
+  }
+  fs::remove_all(data);
+  {
+    auto importer = Opened();
+    ImportReport report = importer->Import({(in / "disc.iso").string()});
+    check(report);
+    EXPECT_EQ(report.containersOpened, 1u);
+    // The image again: everything is in place, nothing is written.
+    report = importer->Import({(in / "disc.iso").string()});
+    EXPECT_EQ(report.written, 0u);
+    EXPECT_EQ(report.alreadyInPlace, 10u);
+  }
+}
+
+TEST_F(ImportRunTest, CancelInsideALargeFileLeavesNoStagingFileAndStillWritesTheStateFiles) {
+  Write(in / "a.txt", Content("data/a.txt"));
+  WriteHuge(in / "huge.bin");
+  auto importer = Opened();
+  fs::remove(data / "launcher.ini");
+  std::string error;
+  ASSERT_TRUE(importer->Start({(in / "a.txt").string(), (in / "huge.bin").string()}, error)) << error;
+  // Wait for a reading record from inside the large file, then stop.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (importer->Running() && std::chrono::steady_clock::now() < deadline) {
+    const ImportProgress latest = importer->Progress().Latest();
+    if (latest.kind == ProgressKind::Reading && latest.index == 2 && latest.bytesDone > 0) break;
+    std::this_thread::sleep_for(100us);
+  }
+  importer->Cancel();
+  while (importer->Running()) std::this_thread::sleep_for(1ms);
+  const ImportReport report = importer->Wait();
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_FALSE(report.stoppedByError);
+  EXPECT_TRUE(report.errors.empty());
+  EXPECT_EQ(report.written, 1u);
+  EXPECT_EQ(report.Summary().rfind("Stopped. 1 files written", 0), 0u) << report.Summary();
+  EXPECT_TRUE(StagingEmpty());
+  EXPECT_NE(Verified().find("us\tdata/a.txt\t21\t"), std::string::npos);
+  EXPECT_TRUE(fs::exists(data / "launcher.ini"));
+  const ImportProgress last = importer->Progress().Latest();
+  EXPECT_EQ(last.kind, ProgressKind::Done);
+  EXPECT_EQ(last.text, report.Summary());
+}
+
+TEST_F(ImportRunTest, AWriteFailureStopsTheRunAndKeepsWhatWasInstalled) {
+  for (const char* destination : {"data/a.txt", "data/b.txt", "data/sub/c.txt", "data/e.txt"}) {
+    Write(in / fs::path(destination).filename(), Content(destination));
+  }
+  auto importer = Opened();
+  // A file where the folder of data/sub/c.txt has to go.
+  Write(Installed("us", "data/sub"), "in the way");
+  ImportReport report = importer->Import(
+      {(in / "a.txt").string(), (in / "b.txt").string(), (in / "c.txt").string(), (in / "e.txt").string()});
+  EXPECT_TRUE(report.stoppedByError);
+  EXPECT_FALSE(report.cancelled);
+  EXPECT_EQ(report.written, 2u);
+  ASSERT_EQ(report.errors.size(), 1u);
+  EXPECT_EQ(report.errors[0].rfind("cannot write " + Installed("us", "data/sub/c.txt").string() + ": ", 0), 0u)
+      << report.errors[0];
+  EXPECT_EQ(report.Summary().rfind("Stopped by an error. 2 files written", 0), 0u) << report.Summary();
+  EXPECT_FALSE(fs::exists(Installed("eur", "data/e.txt")));  // not reached
+  EXPECT_TRUE(StagingEmpty());
+  const std::string verified = Verified();
+  EXPECT_NE(verified.find("us\tdata/a.txt\t"), std::string::npos);
+  EXPECT_NE(verified.find("us\tdata/b.txt\t"), std::string::npos);
+  EXPECT_NE(kvl::test::ReadFile(data / "launcher.ini").find("edition.us=partial"), std::string::npos);
+}
+
+TEST_F(ImportRunTest, CueSheetsFollowOnlyPlainNamesBesideThem) {
+  Write(in / "Track 01.bin", Content("data/a.txt"));
+  Write(in / "track02.bin", Content("data/b.txt"));
+  Write(dir / "outside.bin", Content("data/sub/c.txt"));
+  fs::create_directories(in / "afolder");
+  Write(in / "disc.cue",
+        "REM a sheet\r\n"
+        "FILE \"Track 01.bin\" BINARY\r\n"
+        "  TRACK 01 MODE1/2352\n"
+        "\tFILE track02.bin BINARY\n"
+        "file track02.bin BINARY\n"
+        "FILE \"../outside.bin\" BINARY\n"
+        "FILE /etc/hostname BINARY\n"
+        "FILE \"sub\\x.bin\" BINARY\n"
+        "FILE afolder BINARY\n"
+        "FILE missing.bin BINARY\n");
+  Write(in / "empty.cue", "REM nothing here\n");
+  auto importer = Opened();
+  const ImportReport report = importer->Import({(in / "disc.cue").string(), (in / "empty.cue").string()});
+  EXPECT_EQ(report.written, 2u);
+  EXPECT_FALSE(fs::exists(Installed("us", "data/sub/c.txt")));
+  EXPECT_EQ(report.ignoredFiles, 1u);  // the sheet without FILE lines
+  EXPECT_EQ(report.ignoredBytes, 17u);
+  ASSERT_EQ(report.errors.size(), 5u);
+  const std::string refused = "\", which is not a plain file name beside it; it was not read";
+  EXPECT_EQ(report.errors[0], "disc.cue: the cue sheet names \"../outside.bin" + refused);
+  EXPECT_EQ(report.errors[1], "disc.cue: the cue sheet names \"/etc/hostname" + refused);
+  EXPECT_EQ(report.errors[2], "disc.cue: the cue sheet names \"sub\\x.bin" + refused);
+  EXPECT_EQ(report.errors[3], "disc.cue: the cue sheet names afolder, which is not a file; it was not read");
+  EXPECT_EQ(report.errors[4], "cannot find " + fs::weakly_canonical(in).string() + "/missing.bin");
+
+  EXPECT_EQ(CueLineName("  FILE \"Track 01.bin\" BINARY"), "Track 01.bin");
+  EXPECT_EQ(CueLineName("FILE \"open.bin BINARY"), "\"open.bin");
+  EXPECT_EQ(CueLineName("FILE"), "");
+  EXPECT_EQ(CueLineName("file a.bin BINARY"), "");
+  EXPECT_FALSE(PlainCueName(".."));
+  EXPECT_FALSE(PlainCueName("a/b"));
+  EXPECT_TRUE(PlainCueName("Track 01.bin"));
+}
+
+TEST_F(ImportRunTest, TheWalkRefusesWhatItCannotOrMustNotRead) {
+  Write(in / "game.part2.rar", "not even an archive");
+  Write(in / "Game.CHD", std::string(4096, 'x'));
+  Write(in / "a.txt", Content("data/a.txt"));
+  auto importer = Opened();
+  ImportReport report = importer->Import({(in / "game.part2.rar").string(), (in / "Game.CHD").string(),
+                                          (in / "nothing").string(), (in / "a.txt").string(),
+                                          (in / "." / "a.txt").string()});
+  ASSERT_EQ(report.errors.size(), 3u);
+  EXPECT_EQ(report.errors[0],
+            "game.part2.rar: this is a part of an archive in several parts, and its first part (game.part1.rar) is "
+            "not beside it. Drop all the parts together, from one folder.");
+  EXPECT_EQ(report.errors[1].rfind(".chd disc images cannot be read.", 0), 0u) << report.errors[1];
+  EXPECT_EQ(report.errors[2], "cannot find " + (in / "nothing").string());
+  EXPECT_EQ(report.written, 1u);
+  EXPECT_EQ(report.filesLookedAt, 1u);  // the second path is the same file
+
+  // Inside the assets folder: refused. The data folder itself: walked, its assets folder passed over.
+  Write(data / "readme.txt", "the player's own notes, not part of the game");
+  report = importer->Import({(data / "assets" / "us").string(), data.string()});
+  ASSERT_EQ(report.errors.size(), 1u);
+  EXPECT_EQ(report.errors[0],
+            (data / "assets" / "us").string() + " is inside the launcher's data folder; nothing was read from it");
+  EXPECT_EQ(report.alreadyInPlace, 0u);
+  EXPECT_EQ(report.filesLookedAt, 2u);  // readme.txt and launcher.ini
+}
+
+TEST_F(ImportRunTest, EntriesAreScreenedBySizeAndNestingDepth) {
+  // Seven zips, each inside the one before: the seventh lies six containers deep.
+  const std::string filler = test::Noise(3000, 7);
+  for (int level = 0; level <= 7; ++level) fs::create_directories(in / ("z" + std::to_string(level)));
+  Write(in / "z7" / "fill.bin", filler);
+  Write(in / "z7" / "b.txt", Content("data/b.txt"));
+  test::RunTool("/usr/bin/zip", in / "z7", {"-q", "-0", "../z6/z7.zip", "fill.bin", "b.txt"});
+  for (int level = 6; level >= 1; --level) {
+    const fs::path folder = in / ("z" + std::to_string(level));
+    Write(folder / "fill.bin", filler);
+    test::RunTool("/usr/bin/zip", folder,
+                  {"-q", "-0", "../z" + std::to_string(level - 1) + "/z" + std::to_string(level) + ".zip", "fill.bin",
+                   "z" + std::to_string(level + 1) + ".zip"});
+  }
+  Write(in / "z0" / "a.txt", Content("data/a.txt"));
+  // Size screening: 87 bytes of nothing known, a manifest-sized .zip that is matched as a file, an
+  // unknown name of a known destination.
+  Write(in / "z0" / "small.bin", std::string(87, 's'));
+  Write(in / "z0" / "c.zip", "content of data/sub/x.txt");  // 25 bytes, the size of data/sub/c.txt
+  Write(in / "z0" / "data" / "b.txt", "another b of 21 bytes");
+  auto importer = Opened();
+  const ImportReport report = importer->Import({(in / "z0").string()});
+  std::string chain = "z0/z1.zip";
+  for (int level = 2; level <= 7; ++level) chain += "/z" + std::to_string(level) + ".zip";
+  ASSERT_EQ(report.errors.size(), 1u);
+  EXPECT_EQ(report.errors[0], chain + ": containers are nested too deeply");
+  EXPECT_EQ(report.containersOpened, 6u);
+  EXPECT_EQ(report.written, 1u);  // a.txt; b.txt sits past the nesting limit
+  EXPECT_EQ(report.differentVersions, std::vector<std::string>{"data/b.txt"});
+  // small.bin, c.zip (matched as a file, matching nothing), six fillers and z7.zip itself
+  EXPECT_EQ(report.ignoredFiles, 9u);
+}
+
+TEST_F(ImportRunTest, AnArchiveInSeveralPartsIsOpenedOnceThroughWhicheverPartComesFirst) {
+  Write(in / "pack" / "data" / "a.txt", Content("data/a.txt"));
+  Write(in / "pack" / "noise.bin", test::Noise(6000, 3));
+  fs::create_directories(in / "set");
+  test::RunTool("/usr/bin/7zz", in / "pack", {"a", "-bd", "-mx=0", "-v4k", "../set/game.7z", "data", "noise.bin"});
+  ASSERT_TRUE(fs::exists(in / "set" / "game.7z.002"));
+  auto importer = Opened();
+  ImportReport report = importer->Import({(in / "set").string()});
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_EQ(report.containersOpened, 1u);
+  EXPECT_EQ(report.written, 1u);
+
+  report = importer->Import({(in / "set" / "game.7z.002").string(), (in / "set" / "game.7z.001").string()});
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_EQ(report.containersOpened, 1u);
+  EXPECT_EQ(report.alreadyInPlace, 1u);
+}
+
+TEST_F(ImportRunTest, AnInstallerThatNamesTheGameIsReported) {
+  Write(in / "inst" / "setup.ini", "[Startup]\nAppName=Korvoland\n");
+  Write(in / "inst" / "data1.cab", std::string("ISc(") + std::string(100, '\0'));
+  Write(in / "other" / "disk1" / "data.tag", "Velloria");
+  Write(in / "other" / "disk1" / "data1.hdr", "ISc(....");
+  Write(in / "other" / "disk2" / "setup.ini", "[Startup]\nAppName=Korvoland\n");  // no cabinet beside it
+  Write(in / "big" / "setup.ini", std::string(70000, ' ') + "korvoland");
+  Write(in / "big" / "data1.cab", "ISc(....");
+  auto importer = Opened();
+  const ImportReport report =
+      importer->Import({(in / "inst").string(), (in / "other").string(), (in / "big").string()});
+  EXPECT_EQ(report.installers, (std::vector<std::string>{"inst", "other/disk1"}));
+  EXPECT_EQ(report.Summary().rfind("Nothing new: the game is inside an installer the launcher cannot open (inst).", 0),
+            0u)
+      << report.Summary();
+}
+
+TEST_F(ImportRunTest, StartRunsOneImportAtATimeOnItsOwnThread) {
+  WriteHuge(in / "huge.bin");
+  Write(in / "a.txt", Content("data/a.txt"));
+  auto importer = Opened();
+  std::string error;
+  ASSERT_TRUE(importer->Start({(in / "huge.bin").string()}, error)) << error;
+  EXPECT_FALSE(importer->Start({(in / "a.txt").string()}, error));
+  EXPECT_EQ(error, "an import is already running");
+  EXPECT_EQ(importer->Import({(in / "a.txt").string()}).errors, std::vector<std::string>{"an import is already running"});
+  importer->Cancel();
+  ImportReport report = importer->Wait();
+  EXPECT_FALSE(importer->Running());
+  EXPECT_EQ(report.written, 0u);
+
+  // Started again without a Wait: the old thread is joined and the new report replaces the old one.
+  ASSERT_TRUE(importer->Start({(in / "a.txt").string()}, error)) << error;
+  while (importer->Running()) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(importer->Start({(in / "a.txt").string()}, error)) << error;
+  report = importer->Wait();
+  EXPECT_FALSE(report.cancelled);
+  EXPECT_EQ(report.alreadyInPlace, 1u);
+  EXPECT_EQ(importer->Wait().alreadyInPlace, 1u);
+
+  // Destroyed while it runs: cancelled, and nothing is left in the staging folder.
+  ASSERT_TRUE(importer->Start({(in / "huge.bin").string()}, error)) << error;
+  importer.reset();
+  EXPECT_TRUE(StagingEmpty());
+}
+
+TEST_F(ImportRunTest, AnEmptyDropAndAnUnopenedImporter) {
+  auto importer = Opened();
+  ImportReport report = importer->Import({});
+  EXPECT_EQ(report.Summary(), "Nothing new: no file of the game was found.");
+  EXPECT_EQ(report.editions[EditionIndex(Edition::Us)].StateWord(), std::string("absent"));
+
+  ImporterConfig config;
+  config.dataFolder = (dir / "other").string();
+  Importer closed(std::move(config));
+  report = closed.Import({(in / "whatever").string()});
+  EXPECT_EQ(report.errors, std::vector<std::string>{"the importer was not opened"});
+  EXPECT_FALSE(fs::exists(dir / "other"));
+  EXPECT_FALSE(report.languages.empty());
+}
+
+TEST_F(ImportRunTest, LanguagesNeedAnOwnFileToBeginAndEveryRequiredFileToBeAvailable) {
+  Write(in / "t.txt", Content("lang/Danish/data/Language/Danish/t.txt"));
+  auto importer = Opened();
+  auto state = [&](const std::string& name) {
+    for (const LanguageStatus& status : importer->Languages()) {
+      if (status.name == name) return std::string(status.StateWord());
+    }
+    return std::string("not listed");
+  };
+  EXPECT_EQ(state("Danish"), "absent");
+  EXPECT_EQ(state("Hebrew"), "absent");  // no file in this manifest at all
+  importer->Import({(in / "t.txt").string()});
+  // The text is also French's whole pack: French is available, Danish still has no file of its own.
+  EXPECT_EQ(state("French"), "available");
+  EXPECT_EQ(state("Danish"), "absent");
+  Write(in / "v.wav", Content("lang/Danish/data/global/speech/v.wav"));
+  const ImportReport report = importer->Import({(in / "v.wav").string()});
+  EXPECT_EQ(state("Danish"), "available");
+  EXPECT_TRUE(fs::exists(data / "assets" / "lang" / "Danish" / "data" / "global" / "speech" / "v.wav"));
+  EXPECT_FALSE(report.languages.empty());
+}
+
+SamRow Row(int32_t kind, const char* name, int32_t minimum = 0, int32_t maximum = 0) {
+  SamRow row{};
+  row.kind = kind;
+  strncpy(row.name, name, sizeof row.name - 1);
+  row.minimum = minimum;
+  row.maximum = maximum;
+  return row;
+}
+
+TEST_F(ImportRunTest, DroppedSettingsFilesAreRepairedIntoPlaceAndNeverOverAnEditedOne) {
+  const SamRow rows[] = {Row(kSamGroupStart, ""), Row(kSamIntRange, "RESOLUTION", 0, 100), Row(kSamGroup, "Res"),
+                         Row(kSamEnd, "")};
+  SetSamTable("standard.sam", rows, std::size(rows));
+  static const char kDefault[] = "Res.RESOLUTION 5\n";
+  const SamDefault defaults[] = {{"us", "data/Standard.sam", kDefault, sizeof kDefault - 1}};
+  SetSamDefaults(defaults, std::size(defaults));
+
+  for (const char* destination : {"data/a.txt", "data/b.txt", "data/sub/c.txt"}) {
+    Write(in / "disc" / destination, Content(destination));
+  }
+  Write(in / "disc" / "data" / "big1.dat", Big());
+  Write(in / "mine" / "data" / "Standard.sam", "Res.RESOLUTION 7\n");
+  Write(in / "again" / "Data" / "standard.sam", "Res.RESOLUTION 9\n");
+  auto importer = Opened();
+  importer->Import({(in / "disc").string()});
+
+  ImportReport report = importer->Import({(in / "mine").string()});
+  const fs::path installed = Installed("us", "data/Standard.sam");
+  EXPECT_EQ(kvl::test::ReadFile(installed), "Res.RESOLUTION 7\n");
+  EXPECT_EQ(report.filesMatched, 1u);
+  EXPECT_TRUE(report.differentVersions.empty());
+  std::vector<EditedFile> edited = importer->EditedFiles(Edition::Us);
+  ASSERT_EQ(edited.size(), 1u);
+  EXPECT_EQ(edited[0].name, "data/Standard.sam");
+  EXPECT_FALSE(edited[0].has_copy);
+  EXPECT_EQ(Verified().find("data/Standard.sam"), std::string::npos);  // edited files are never listed
+
+  // A second settings file does not replace the player's edited one.
+  report = importer->Import({(in / "again").string()});
+  EXPECT_EQ(kvl::test::ReadFile(installed), "Res.RESOLUTION 7\n");
+  EXPECT_EQ(report.alreadyInPlace, 1u);
+  EXPECT_EQ(report.written, 0u);
+
+  std::string error;
+  EXPECT_FALSE(importer->RestoreOriginal(Edition::Us, "data/Standard.sam", error));
+  EXPECT_EQ(error, "no verified copy of data/Standard.sam is kept; drop the disc again for the original");
+  EXPECT_FALSE(importer->RestoreOriginal(Edition::Us, "data/a.txt", error));
+  EXPECT_EQ(error, "data/a.txt is not a settings file of this edition");
+
+  // The disc's own file is kept as the copy to put back.
+  Write(in / "original" / "data" / "Standard.sam", kDefault);
+  importer->Import({(in / "original").string()});
+  ASSERT_TRUE(importer->RestoreOriginal(Edition::Us, "data/Standard.sam", error)) << error;
+  EXPECT_EQ(kvl::test::ReadFile(installed), kDefault);
+  EXPECT_TRUE(importer->EditedFiles(Edition::Us).empty());
+  EXPECT_NE(Verified().find("us\tdata/Standard.sam\t17\t"), std::string::npos);
+  SetSamDefaults(nullptr, 0);
+}
+
+TEST(ImportHelpers, EvidenceAndLanguagePaths) {
+  Entry fork;
+  fork.path = "Data/Fonts/EGGITAOE.TTF";
+  fork.kind = EntryKind::ResourceFork;
+  EXPECT_EQ(EvidencePath(fork), "data/fonts/eggitaoe.ttf.rsrc");
+
+  const ManifestRecord french{"lang/french/text/uitext.str", 0, 0, Group::LanguagePack, Bit(Edition::Lang),
+                              DiscSource::Lang, kRecordRequired};
+  EXPECT_TRUE(LanguageEvidence("stuff/french/text/uitext.str", french));
+  EXPECT_FALSE(LanguageEvidence("stuff/uitext.str", french));
+  EXPECT_FALSE(LanguageEvidence("french", french));
+  const ManifestRecord core{"data/french/uitext.str", 0, 0, Group::Core, Bit(Edition::Us), DiscSource::Mac, 0};
+  EXPECT_FALSE(LanguageEvidence("x/french/uitext.str", core));
+
+  using translation::Listed;
+  EXPECT_EQ(Listed({}), "");
+  EXPECT_EQ(Listed({"a"}), "a");
+  EXPECT_EQ(Listed({"a", "b"}), "a and b");
+  EXPECT_EQ(Listed({"a", "b", "c"}), "a, b and c");
+}
+
+}  // namespace
+}  // namespace kvl::assets
