@@ -333,7 +333,10 @@ bool HasCyrillic(const Face& face) {
 
 const Face* FindFace(const std::vector<Face>& faces, const std::string& lowerName, bool bold, bool italic) {
   for (const Face& f : faces) {
-    if (Lower(f.fullName) == lowerName || Lower(f.postScriptName) == lowerName) return &f;
+    // A regular face's full name is often just the family name: that is a family match, which
+    // weighs the style, or asking for the bold of such a family would give the regular face.
+    const std::string full = Lower(f.fullName);
+    if ((full == lowerName && full != Lower(f.family)) || Lower(f.postScriptName) == lowerName) return &f;
   }
   const Face* best = nullptr;
   int bestScore = -1;
