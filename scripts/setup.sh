@@ -34,6 +34,8 @@ PACKAGES=(
   # libraries the program uses
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libjpeg62-turbo-dev libarchive-dev zlib1g-dev liblzma-dev libstb-dev nettle-dev
+  # a font for the GDI text tests
+  fonts-dejavu-core
   libvulkan-dev vulkan-validationlayers glslang-tools
   libgl-dev libegl-dev libgles-dev libglu1-mesa-dev
   # headless windows: Xvfb with Mesa (llvmpipe for OpenGL, lavapipe for Vulkan)
