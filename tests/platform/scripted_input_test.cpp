@@ -6,6 +6,7 @@
 #include "launcher/config.h"
 #include "platform/key_repeat.h"
 #include "platform/scripted_input.h"
+#include "tests/host/fresh_process.h"
 #include "tests/platform/input_recorder.h"
 
 namespace {
@@ -146,6 +147,46 @@ TEST_F(Scripted, VirtualGamepadAttachesAndDetaches) {
   EXPECT_NE(log.find("scripted gamepad: axis 4 to 32767 (pass " + std::to_string(base + 3) + ")"), std::string::npos);
   EXPECT_NE(log.find("scripted gamepad: detached (pass " + std::to_string(base + 4) + ")"), std::string::npos);
   EXPECT_NE(log.find("scripted gamepad: none attached (pass " + std::to_string(base + 5) + ")"), std::string::npos);
+}
+
+// A scripted run on the fixed clock gives the same calls at the same times every time.
+TEST(ScriptedRun, RepeatsExactlyOnTheFixedClock) {
+  const std::map<std::string, std::string> env = {{"KVL_FIXED_CLOCK", "33333"}};
+  const auto first = kvl::test::RunFreshChild("ScriptedRun.Child", env);
+  const auto second = kvl::test::RunFreshChild("ScriptedRun.Child", env);
+  ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+  ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
+  const size_t begin = first.out.find("record:");
+  ASSERT_NE(begin, std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("down 29 124 0000 @20"), std::string::npos) << "the auto-repeat ran\n" << first.out;
+  EXPECT_EQ(first.out.substr(begin, first.out.find("end of record") - begin),
+            second.out.substr(begin, second.out.find("end of record") - begin));
+}
+
+class TimedRecorder : public kvl::test::InputRecorder {
+ public:
+  bool Process() override {
+    calls.push_back("process at " + std::to_string(KellsUtilities::UTimer::GetAbsolute()));
+    return true;
+  }
+};
+
+// Run by the test above in a child.
+TEST(ScriptedRun, Child) {
+  if (!getenv("KVL_FRESH_CHILD")) GTEST_SKIP() << "run in a child";
+  ASSERT_TRUE(SDL_Init(SDL_INIT_EVENTS)) << SDL_GetError();
+  kvl::Config& c = kvl::config();
+  c.keys.push_back({79, 2, 24});
+  c.typing.push_back({26, "Ok", 0});
+  c.drags.push_back({3, 10, 10, 50, 30, 4});
+  c.clicks.push_back({12, 7, 7});
+  TimedRecorder game;
+  game.withPass = true;
+  game.RunPasses(32);
+  printf("record:\n");
+  for (const std::string& call : game.calls) printf("%s\n", call.c_str());
+  printf("end of record\n");
+  SDL_Quit();
 }
 
 }  // namespace
