@@ -15,9 +15,9 @@
 
 #include "host/code_pages.h"
 #include "host/game_paths.h"
-#include "host/startup_reads_standin.h"
 #include "host/tessel_system.h"
 #include "launcher/config.h"
+#include "platform/handoff.h"
 
 namespace fs = std::filesystem;
 

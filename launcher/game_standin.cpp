@@ -44,7 +44,7 @@ float gUIWideAspect = 0.0f;
 PortFullScreenHooks gPortFullScreenHooks;
 uint8_t gUIHighPresets = 0;
 uint8_t gPortNoWorldAdvisorGuard = 0;
-char (*gPortPlainKey)(int) = nullptr;
+char (*gPortPlainKey)(uint8_t) = nullptr;
 uint8_t gPortAdvisorAspect = 0, gPortWidePanel = 0, gPortSignText = 0, gPortScriptCode = 0, gPortRideCtx = 0,
         gPortWideMap = 0;
 uint32_t gPortSignCodePage = 0;

@@ -66,7 +66,7 @@ extern float gUIWideAspect;
 extern PortFullScreenHooks gPortFullScreenHooks;
 extern uint8_t gUIHighPresets;
 extern uint8_t gPortNoWorldAdvisorGuard;
-extern char (*gPortPlainKey)(int key);
+extern char (*gPortPlainKey)(uint8_t macKey);
 extern uint8_t gPortAdvisorAspect, gPortWidePanel, gPortSignText, gPortScriptCode, gPortRideCtx, gPortWideMap;
 extern uint32_t gPortSignCodePage;
 extern uint8_t gPortPackPictures;

@@ -10,7 +10,9 @@
 #include "host/neighbours_standin.h"
 #include "launcher/config.h"
 #include "launcher/log.h"
-#include "platform/input_standin.h"
+#include "platform/key_repeat.h"
+#include "platform/keys.h"
+#include "platform/scripted_input.h"
 #include "platform/window.h"
 
 namespace kvl {
@@ -159,14 +161,7 @@ class Loop {
 };
 
 void Loop::OpenPads() {
-  if (!kvl::gPortPadAxis || gPads.open) return;
-  if (!kvl::config().pads.empty()) SDL_SetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
-  if (SDL_InitSubSystem(SDL_INIT_GAMEPAD)) {
-    gPads.open = true;
-    kvl::Log("gamepad: SDL's gamepad subsystem open");
-  } else {
-    kvl::Log("gamepad: SDL's gamepad subsystem did not open (%s); no gamepad", SDL_GetError());
-  }
+  if (kvl::gPortPadAxis) kvl::OpenGamepadSubsystem();
 }
 
 void Loop::EndFreeDrag() {
@@ -354,7 +349,8 @@ bool Loop::Pass() {
     if (!game_.mRunning) return false;
   }
   kvl::ScriptedPointerInput(game_);
-  kvl::ScriptedKeysAndHeldSweep(game_);
+  kvl::ScriptedKeys(game_);
+  kvl::HeldKeySweep(game_);
   if (!game_.mRunning) return false;
   kvl::KeyAutoRepeat(game_);
   if (!game_.mRunning) return false;
@@ -386,6 +382,18 @@ void Loop::Run() {
 namespace kvl {
 
 int CurrentPass() { return gFrames + 1; }
+
+bool OpenGamepadSubsystem() {
+  if (gPads.open) return true;
+  if (!kvl::config().pads.empty()) SDL_SetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
+  if (SDL_InitSubSystem(SDL_INIT_GAMEPAD)) {
+    gPads.open = true;
+    kvl::Log("gamepad: SDL's gamepad subsystem open");
+  } else {
+    kvl::Log("gamepad: SDL's gamepad subsystem did not open (%s); no gamepad", SDL_GetError());
+  }
+  return gPads.open;
+}
 
 }  // namespace kvl
 

@@ -44,6 +44,8 @@ namespace kvl {
 
 // The main-loop pass in progress, from 1; it advances only while a pass limit is set.
 int CurrentPass();
+// Opens SDL's gamepad subsystem once for the loop's gamepad events; false when it did not open.
+bool OpenGamepadSubsystem();
 
 // Hooks the start-up sets from the launcher's settings; a null hook is skipped.
 extern void (*gPortPointerLeft)();

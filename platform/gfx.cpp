@@ -13,7 +13,7 @@
 #include "launcher/config.h"
 #include "launcher/log.h"
 #include "platform/gamework.h"
-#include "platform/input_standin.h"
+#include "platform/cursor.h"
 #include "platform/renderer_choice.h"
 #include "platform/window.h"
 

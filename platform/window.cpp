@@ -11,7 +11,7 @@
 #include "launcher/config.h"
 #include "launcher/log.h"
 #include "launcher/run_header.h"
-#include "platform/input_standin.h"
+#include "platform/handoff.h"
 #include "platform/renderer_choice.h"
 
 namespace kvl::fit {
