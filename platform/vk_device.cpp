@@ -421,6 +421,7 @@ void RunFrame() {
   r.ringIndex = 0;
   r.ringOffset = 0;
   r.descriptorSets.clear();
+  r.descriptorSetsUsed = 0;
   if (r.descriptorPool) r.api.vkResetDescriptorPool(r.device, r.descriptorPool, 0);
   auto deferred = std::move(r.deferred);
   r.deferred.clear();

@@ -191,6 +191,7 @@ struct Renderer {
   std::unordered_map<uint64_t, VkPipeline> pipelines;
   VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
   uint32_t descriptorPoolSets = 0;
+  uint32_t descriptorSetsUsed = 0;  // sets taken from the pool this frame
   struct ViewSampler {
     VkImageView view;
     VkSampler sampler;

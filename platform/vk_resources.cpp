@@ -337,6 +337,7 @@ bool MakeDescriptorPool(uint32_t count) {
     r.deferred.push_back([old] { R().api.vkDestroyDescriptorPool(R().device, old, nullptr); });
   r.descriptorPool = pool;
   r.descriptorPoolSets = count;
+  r.descriptorSetsUsed = 0;
   return true;
 }
 
@@ -349,7 +350,9 @@ VkDescriptorSet DescriptorSetFor(VkImageView view, VkSampler sampler) {
   alloc.pSetLayouts = &r.setLayout;
   alloc.descriptorPool = r.descriptorPool;
   VkDescriptorSet set = VK_NULL_HANDLE;
-  if (r.api.vkAllocateDescriptorSets(r.device, &alloc, &set) != VK_SUCCESS) {
+  // Taking a set from a full pool is not allowed in Vulkan 1.0: grow before it runs out.
+  const bool full = r.descriptorSetsUsed >= r.descriptorPoolSets;
+  if (full || r.api.vkAllocateDescriptorSets(r.device, &alloc, &set) != VK_SUCCESS) {
     if (!MakeDescriptorPool(r.descriptorPoolSets * 2)) return VK_NULL_HANDLE;
     r.descriptorSets.clear();
     alloc.descriptorPool = r.descriptorPool;
@@ -363,6 +366,7 @@ VkDescriptorSet DescriptorSetFor(VkImageView view, VkSampler sampler) {
   write.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
   write.pImageInfo = &image;
   r.api.vkUpdateDescriptorSets(r.device, 1, &write, 0, nullptr);
+  ++r.descriptorSetsUsed;
   r.descriptorSets.emplace(key, set);
   return set;
 }

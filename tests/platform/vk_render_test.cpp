@@ -320,6 +320,38 @@ TEST_F(VulkanRenderer, SwapchainFollowsTheWindow) {
   EXPECT_EQ(r.state.viewport[2], w);
 }
 
+TEST_F(VulkanRenderer, MoreDescriptorSetsThanThePoolHoldsInOneFrame) {
+  Open(Api::Vulkan);
+  glMatrixMode(GL_PROJECTION);
+  glOrtho(0, kW, 0, kH, -1, 1);
+  glEnable(GL_TEXTURE_2D);
+  constexpr int kCount = 1100;
+  std::vector<GLuint> names(kCount);
+  glGenTextures(kCount, names.data());
+  for (int i = 0; i < kCount; ++i) {
+    const uint8_t pixel[4] = {static_cast<uint8_t>(i & 255), static_cast<uint8_t>(i >> 8), 7, 255};
+    glBindTexture(GL_TEXTURE_2D, names[i]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    const float x = static_cast<float>(i % kW), y = static_cast<float>(i / kW);
+    glBegin(GL_QUADS);
+    glVertex2f(x, y);
+    glVertex2f(x + 1, y);
+    glVertex2f(x + 1, y + 1);
+    glVertex2f(x, y + 1);
+    glEnd();
+  }
+  EXPECT_EQ(vkr::gRenderer.descriptorPoolSets, 2048u);
+  const std::vector<uint8_t> pixels = ReadBack();
+  for (int i : {0, 1023, 1024, kCount - 1}) {
+    const uint8_t* p = &pixels[static_cast<size_t>(i) * 4];
+    EXPECT_EQ(p[0], i & 255) << i;
+    EXPECT_EQ(p[1], i >> 8) << i;
+  }
+  EXPECT_FALSE(vkr::gRenderer.failed);
+  glDeleteTextures(kCount, names.data());
+}
+
 // Runs in a child only: Vulkan is asked for on a machine whose loader finds no driver.
 TEST(VulkanProbeChild, DISABLED_FallsBack) {
   ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO));
