@@ -352,6 +352,22 @@ TEST_F(VulkanRenderer, MoreDescriptorSetsThanThePoolHoldsInOneFrame) {
   glDeleteTextures(kCount, names.data());
 }
 
+TEST_F(VulkanRenderer, AFailureStopsDrawingAndReportsOutOfMemory) {
+  Open(Api::Vulkan);
+  glDepthFunc(0x1234);  // a pending error is overwritten by the failure
+  vkr::Fail("making a pipeline", VK_ERROR_OUT_OF_DEVICE_MEMORY);
+  vkr::Fail("making a sampler", VK_ERROR_OUT_OF_DEVICE_MEMORY);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_OUT_OF_MEMORY));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_FALSE(vkr::gRenderer.recording);  // nothing more is recorded
+  kvl::gfx::BeginPresent();
+  kvl::gfx::EndPresent({0, 0, 160, 120}, 160, 120);
+  EXPECT_FALSE(vkr::gRenderer.recording);
+  glEnable(GL_BLEND);  // state calls go on working
+  EXPECT_TRUE(vkr::gRenderer.state.blend);
+}
+
 // Runs in a child only: Vulkan is asked for on a machine whose loader finds no driver.
 TEST(VulkanProbeChild, DISABLED_FallsBack) {
   ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO));
