@@ -9,7 +9,7 @@
 
 #include "platform/offscreen.h"
 #include "platform/renderer_choice.h"
-#include "platform/vulkan_standin.h"
+#include "platform/vk_renderer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "launcher/log.h"
 #include "platform/gl_backend.h"
-#include "platform/vulkan_standin.h"
+#include "platform/vk_renderer.h"
 
 namespace kvl::gfx {
 
@@ -35,12 +35,11 @@ int Probe() {
   gProbed = true;
   gLargest = 0;
   if (gRequested == Api::Vulkan) {
-    std::string softwareDevice;
-    if (kvl::vkr::Probe(gLargest, softwareDevice)) {
+    if (kvl::vkr::Probe(gLargest)) {
       gChosen = Api::Vulkan;
-      if (!softwareDevice.empty())
+      if (kvl::vkr::ProbedSoftware())
         kvl::Log("vulkan: only a software device (%s); Vulkan was asked for, so the game is drawn in software",
-                 softwareDevice.c_str());
+                 kvl::vkr::ProbedDevice().c_str());
       return gLargest;
     }
     kvl::Log("renderer: Vulkan cannot draw here; OpenGL instead");
