@@ -14,17 +14,6 @@ constexpr Style kHeading{Face::FredokaSemiBold, 20};
 constexpr Style kButton{Face::FredokaSemiBold, 17};
 constexpr float kMargin = 24;
 
-std::string Title(assets::Edition edition) {
-  switch (edition) {
-    case assets::Edition::Us: return "US edition";
-    case assets::Edition::Eur: return "European edition";
-    case assets::Edition::UsPc: return "US PC edition";
-    case assets::Edition::EurPc: return "European PC edition";
-    case assets::Edition::Saffron: return "Bonus rides";
-    case assets::Edition::Lang: return "Language packs";
-  }
-  return "";
-}
 
 bool UsEdition(assets::Edition edition) {
   return edition == assets::Edition::Us || edition == assets::Edition::UsPc;
@@ -68,7 +57,7 @@ void LauncherUi::DrawPlay(float w, float h) {
   }
   text.Draw(kTitle, kMargin, 20, "Play", colour::kInk);
   std::vector<std::string> labels;
-  for (assets::Edition edition : editions) labels.push_back(Title(edition));
+  for (assets::Edition edition : editions) labels.push_back(EditionTitle(edition));
   playEdition_ = std::clamp(playEdition_, 0, static_cast<int>(editions.size()) - 1);
   const int before = playEdition_;
   ui.Segmented("play/edition", {kMargin, 76, w - 2 * kMargin, 50}, labels, {}, playEdition_);
@@ -162,7 +151,7 @@ void LauncherUi::FrameStarting(float dt, float w, float h, float density) {
   ui.Panel(card, colour::kCream, colour::kWhite, 22);
   text.DrawCentred(kHeading, {card.x, card.y + 22, card.w, 30}, "Starting the game",
                    colour::kInk);
-  text.DrawCentred(style::kSmall, {card.x, card.y + 56, card.w, 20}, Title(choice_.edition),
+  text.DrawCentred(style::kSmall, {card.x, card.y + 56, card.w, 20}, EditionTitle(choice_.edition),
                    colour::kInkSoft);
   ui.ProgressBar({card.x + 30, card.y + 94, card.w - 60, 22},
                  startingProgress < 0 ? -1 : std::min(startingProgress, 1.0f));
@@ -356,7 +345,7 @@ void LauncherUi::DrawSettings(Rect area) {
     const EditionStatus status = backend.Status(edition);
     if (status.present == 0) continue;
     anyEdition = true;
-    const std::string name = Title(edition);
+    const std::string name = EditionTitle(edition);
     text.Draw(style::kBodyBold, x, y + 10,
               text.Fit(style::kBodyBold, name + ": " + status.StateWord(), w - 330, false),
               colour::kInk);

@@ -14,17 +14,6 @@ constexpr Style kHeading{Face::FredokaSemiBold, 20};
 constexpr Style kButton{Face::FredokaSemiBold, 17};
 constexpr float kMargin = 24;
 
-const char* EditionTitle(assets::Edition edition) {
-  switch (edition) {
-    case assets::Edition::Us: return "US edition";
-    case assets::Edition::Eur: return "European edition";
-    case assets::Edition::UsPc: return "US PC edition";
-    case assets::Edition::EurPc: return "European PC edition";
-    case assets::Edition::Saffron: return "Bonus rides";
-    case assets::Edition::Lang: return "Language packs";
-  }
-  return "";
-}
 
 float TilesTop() { return 80; }
 
@@ -46,6 +35,18 @@ LogEntry EntryOf(const ImportProgress& record) {
 }
 
 }  // namespace
+
+const char* EditionTitle(assets::Edition edition) {
+  switch (edition) {
+    case assets::Edition::Us: return "US edition";
+    case assets::Edition::Eur: return "European edition";
+    case assets::Edition::UsPc: return "US PC edition";
+    case assets::Edition::EurPc: return "European PC edition";
+    case assets::Edition::Saffron: return "Bonus rides";
+    case assets::Edition::Lang: return "Language packs";
+  }
+  return "";
+}
 
 Rect HomeTileRect(size_t index, float w, float h) {
   const float n = static_cast<float>(std::size(kTileEditions));

@@ -36,6 +36,9 @@ Rect PlayScreenGoRect(float w, float h);
 void DescribeReport(const ImportReport& report, std::string& headline,
                     std::vector<std::string>& lines);
 
+// The name an edition goes by on the screens.
+const char* EditionTitle(assets::Edition edition);
+
 class LauncherUi {
  public:
   LauncherUi(SDL_Renderer* renderer, ImportBackend& backend);
