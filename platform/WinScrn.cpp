@@ -43,7 +43,7 @@ struct Screen {
   IDirectDrawClipper* clipper = nullptr;
   // The host never makes a palette object, so palette entries only ever reach the global palette.
   IDirectDrawPalette* palette = nullptr;
-  NS_Tessel::HWND window = nullptr;       // the cooperating window
+  NS_Tessel::HWND window = nullptr;  // the cooperating window
   NS_Tessel::HWND ownWindow = nullptr;
   NS_Tessel::_GUID deviceId{};
   bool hasDeviceId = false;
@@ -218,10 +218,9 @@ int32_t QdScreen_Initialise(NS_Tessel::_GUID* deviceId, int32_t listFlag, NS_Tes
     QdApp_SetHWnd(window);
   } else {
     RegisterWendmoorWindowClass();
-    gScreen.ownWindow =
-        NS_Tessel::CreateWindowEx(0x8, kClassName, QdApp_GetWindowName(), 0x80080000, 0, 0,
-                                  NS_Tessel::GetSystemMetrics(0), NS_Tessel::GetSystemMetrics(1), nullptr, nullptr,
-                                  QdApp_GetHInstance(), nullptr);
+    gScreen.ownWindow = NS_Tessel::CreateWindowEx(0x8, kClassName, QdApp_GetWindowName(), 0x80080000, 0, 0,
+                                                  NS_Tessel::GetSystemMetrics(0), NS_Tessel::GetSystemMetrics(1),
+                                                  nullptr, nullptr, QdApp_GetHInstance(), nullptr);
     if (!gScreen.ownWindow) return -1;
   }
   if (CreateScreenModeList(listFlag, parent, deviceId) != 0) {
@@ -435,9 +434,9 @@ int32_t QdScreen_PartSwap(const XnPoint* point, XnRect* rect, uint32_t flags) {
   Notify(kSwapBefore);
   KvlRect source{};
   if (rect) source = {rect->left, rect->top, rect->right, rect->bottom};
-  const HRESULT r = IDirectDrawSurface_BltFast(primary, static_cast<uint32_t>(point->x),
-                                               static_cast<uint32_t>(point->y), gScreen.current->m_surface,
-                                               rect ? &source : nullptr, flags);
+  const HRESULT r =
+      IDirectDrawSurface_BltFast(primary, static_cast<uint32_t>(point->x), static_cast<uint32_t>(point->y),
+                                 gScreen.current->m_surface, rect ? &source : nullptr, flags);
   Notify(kSwapBefore);
   if (r == kSurfaceLost) RestoreLost();
   return r == DD_OK ? 0 : -1;

@@ -11,8 +11,8 @@ struct XnRect;
 
 struct XnSurface {
   IDirectDrawSurface* m_surface = nullptr;
-  uint32_t m_flags = 0;                  // the screen mode flags: 0x02 page flipping, 0x10 windowed
-  XnPaletteEntry* m_palette = nullptr;   // the global palette for depth 8, else none
+  uint32_t m_flags = 0;                 // the screen mode flags: 0x02 page flipping, 0x10 windowed
+  XnPaletteEntry* m_palette = nullptr;  // the global palette for depth 8, else none
 };
 
 // Stores the flags and points an 8-bit record at the global palette; width and height are not used.

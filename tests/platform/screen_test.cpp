@@ -66,7 +66,7 @@ class ScreenTest : public testing::Test {
 };
 
 TEST_F(ScreenTest, InitialiseNeedsTheCallersWindowAndTheModeListStaysEmpty) {
-  EXPECT_FALSE(QdScreen_IsModeAvailable(640, 480, 32));  // not initialised
+  EXPECT_FALSE(QdScreen_IsModeAvailable(640, 480, 32));              // not initialised
   EXPECT_EQ(QdScreen_Initialise(nullptr, 0, nullptr, nullptr), -1);  // the host makes no windows
   EXPECT_FALSE(QdScreen_IsInitialised());
 
@@ -124,6 +124,7 @@ TEST_F(ScreenTest, ModesMakeTheirSurfaces) {
   } cases[] = {
       {0x00, 0x00, 0x200, 0x840, 640},
       {0x28, 0x28, 0x2200, 0x6040, 640},
+      {0x40, 0x40, 0x200, 0x840, 640},
       {0x02, 0x02, 0x218, DDSCAPS_BACKBUFFER, 640},
       {0x04, 0x06, 0x218, DDSCAPS_BACKBUFFER, 640},
       {0x8A, 0x8A, 0x2218, DDSCAPS_BACKBUFFER, 640},
@@ -138,7 +139,8 @@ TEST_F(ScreenTest, ModesMakeTheirSurfaces) {
     Surface* primary = SurfaceOf(kvl::ScreenSurface::Primary);
     Surface* drawing = SurfaceOf(kvl::ScreenSurface::Drawing);
     ASSERT_TRUE(primary && drawing);
-    EXPECT_EQ(kvl::ScreenSurfaceRecord(kvl::ScreenSurface::Current), kvl::ScreenSurfaceRecord(kvl::ScreenSurface::Drawing));
+    EXPECT_EQ(kvl::ScreenSurfaceRecord(kvl::ScreenSurface::Current),
+              kvl::ScreenSurfaceRecord(kvl::ScreenSurface::Drawing));
     EXPECT_EQ(SurfaceOf(kvl::ScreenSurface::SecondBackBuffer), nullptr);
     EXPECT_EQ(kvl::ScreenSurfaceRecord(kvl::ScreenSurface::Primary)->m_flags, c.recordFlags);
     EXPECT_EQ(kvl::ScreenSurfaceRecord(kvl::ScreenSurface::Drawing)->m_flags, c.recordFlags);
@@ -287,9 +289,9 @@ TEST_F(ScreenTest, SwapsCopyOnlyWhereTheModeAllows) {
     Events events;
     bool copied;
   } cases[] = {
-      {640, 0x10, 0, {{0, 0}, {1, 0}}, true},    // windowed, same size
-      {320, 0x10, 0, {{0, 0}, {1, 0}}, false},   // windowed, smaller drawing surface
-      {640, 0x00, 0, {{0, 0}, {1, 0}}, false},   // full screen: the fast blit only copies memory it has
+      {640, 0x10, 0, {{0, 0}, {1, 0}}, true},        // windowed, same size
+      {320, 0x10, 0, {{0, 0}, {1, 0}}, false},       // windowed, smaller drawing surface
+      {640, 0x00, 0, {{0, 0}, {1, 0}}, false},       // full screen: the fast blit only copies memory it has
       {640, 0x02, E_FAIL, {{2, 0}, {3, 0}}, false},  // flipping: the host cannot flip
   };
   for (const auto& c : cases) {
@@ -357,13 +359,10 @@ TEST_F(ScreenTest, WindowProcedure) {
     bool active;
     Events events;
   } cases[] = {
-      {&gCallerWindow, 0x06, 1, 77, true, true, {{4, 1}}},
-      {&gCallerWindow, 0x06, 0, 77, true, false, {{4, 0}}},
+      {&gCallerWindow, 0x06, 1, 77, true, true, {{4, 1}}}, {&gCallerWindow, 0x06, 0, 77, true, false, {{4, 0}}},
       {&gParentWindow, 0x06, 2, 77, true, false, {}},  // not the application window
-      {&gCallerWindow, 0x06, 2, 77, true, true, {{4, 1}}},
-      {&gCallerWindow, 0x1C, 1, 77, true, true, {}},
-      {&gCallerWindow, 0x112, 0xF100, 0, false, true, {}},
-      {&gCallerWindow, 0x112, 0xF020, 77, true, true, {}},
+      {&gCallerWindow, 0x06, 2, 77, true, true, {{4, 1}}}, {&gCallerWindow, 0x1C, 1, 77, true, true, {}},
+      {&gCallerWindow, 0x112, 0xF100, 0, false, true, {}}, {&gCallerWindow, 0x112, 0xF020, 77, true, true, {}},
       {&gCallerWindow, 0x0F, 0, 77, true, true, {}},
   };
   QdApp_SetUserWndProc(UserProc);
