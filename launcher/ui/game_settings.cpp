@@ -1,0 +1,135 @@
+#include "launcher/ui/game_settings.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "launcher/ui/import_backend.h"
+
+namespace kvl::ui {
+
+bool GameFileLock::Take(const std::string& userFolder, int32_t milliseconds) {
+  if (held) return true;
+  const std::string path = userFolder + "/game-running.lock";
+  fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (std::chrono::steady_clock::now() >= until) {
+      close(fd);
+      fd = -1;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  held = true;
+  return true;
+}
+
+void GameFileLock::Release() {
+  if (!held) return;
+  flock(fd, LOCK_UN);
+  close(fd);
+  fd = -1;
+  held = false;
+}
+
+const std::array<const char*, 30> kSettingsKeys = {
+    "back_to_launcher",     "skip_intro",         "interface_size",      "smooth_wheel_zoom",
+    "ride_badges",          "pc_sound_picks",     "several_keys",        "sound_panning",
+    "far_zoom",             "wasd_camera",        "renderer",            "fullscreen",
+    "frame_rate_limit",     "fill_notch",         "free_camera",         "free_camera_fly_speed",
+    "free_camera_gamepad",  "free_camera_invert_look", "free_camera_look_sensitivity",
+    "free_camera_smoothing", "free_camera_swipe", "free_camera_through_ground",
+    "draw_distance",        "hide_lightning_flash",
+    "language_us",          "language_eur",       "check_updates",       "online_server",
+    "update_found",         "update_last_check"};
+
+const std::vector<SamOption>& SamOptions() {
+  static const std::vector<SamChoiceRow> kLevels = {{"Low", 0}, {"Medium", 1}, {"High", 2}};
+  static const std::vector<SamChoiceRow> kSwitch = {{"Off", 0}, {"On", 1}};
+  static const std::vector<SamOption> kOptions = {
+      {"sam_view_distance", 0, "View distance", kLevels},
+      {"sam_sky_quality", 1, "Sky", kLevels},
+      {"sam_sky_shadow", 2, "Cloud shadows", kSwitch},
+      {"sam_procedural_texturing", 3, "Ground detail", kLevels},
+      {"sam_texture_quality", 4, "Textures", kLevels},
+      {"sam_lighting", 5, "Lighting", kLevels},
+      {"sam_sprite_shadow", 6, "Shadows under people", kSwitch},
+      {"sam_num_kids", 7, "Visitors shown", {{"Few", 0}, {"Some", 1}, {"Many", 2}}},
+  };
+  return kOptions;
+}
+
+int SamChoice(const SamOption& option, std::string_view value) {
+  for (size_t i = 0; i < option.choices.size(); ++i) {
+    if (std::to_string(option.choices[i].number) == value) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int32_t FrameRateSetting(std::string_view value) {
+  if (value.empty() || value.size() > 4) return 0;
+  int32_t n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n >= 30 ? n : 0;
+}
+
+void KeepSettings(const ImportBackend& backend, const std::string& folder,
+                  const std::vector<std::string>& extraKeys) {
+  std::vector<std::string> keys(kSettingsKeys.begin(), kSettingsKeys.end());
+  for (const SamOption& option : SamOptions()) keys.emplace_back(option.key);
+  keys.insert(keys.end(), extraKeys.begin(), extraKeys.end());
+  for (const std::string& key : keys) {
+    const std::string value = backend.Setting(key);
+    std::string ignored;
+    if (!value.empty()) ImporterBackend::SaveIniExtra(folder, key, value, ignored);
+  }
+}
+
+namespace {
+
+bool UsEdition(assets::Edition edition) {
+  return edition == assets::Edition::Us || edition == assets::Edition::UsPc;
+}
+
+}  // namespace
+
+std::vector<LanguageChoice> LanguageChoices(assets::Edition edition,
+                                            const std::vector<assets::LanguageStatus>& languages) {
+  std::vector<LanguageChoice> choices{{UsEdition(edition) ? "American" : "English"}};
+  for (const assets::LanguageStatus& language : languages) {
+    if (language.state != 2 || language.name == choices.front().name) continue;
+    choices.push_back({language.name});
+  }
+  return choices;
+}
+
+size_t LanguageChoiceIndex(const std::vector<LanguageChoice>& choices, std::string_view name) {
+  for (size_t i = 0; i < choices.size(); ++i) {
+    if (choices[i].name == name) return i;
+  }
+  return 0;
+}
+
+std::string ContentModLockedText(std::string_view content) {
+  if (content == "ps1") return "Drop the PlayStation disc on the launcher to unlock these rides";
+  if (content == "ps2") return "Drop the PlayStation 2 disc on the launcher to unlock the characters";
+  if (content == "bkw") return "Drop the sibling game's disc on the launcher to unlock its worlds";
+  return "Put its content in assets/" + std::string(content) + " to unlock it";
+}
+
+std::string DiscName(assets::Edition edition, int source) {
+  if (source == 2) return "the Saffron CD";
+  if (source != 0 && source != 1) return "";
+  const bool us = UsEdition(edition);
+  return std::string("the ") + (us ? "US" : "European") + (source == 0 ? " Mac CD" : " PC CD");
+}
+
+}  // namespace kvl::ui

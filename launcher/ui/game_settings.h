@@ -1,0 +1,71 @@
+// The launcher's settings as the game start reads them: the keys kept in launcher.ini, the graphics
+// options, the frame-rate limit, the language choices, and the lock that marks a running game.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assets/import_status.h"
+#include "assets/manifest.h"
+
+namespace kvl::ui {
+
+class ImportBackend;
+
+class GameFileLock {
+ public:
+  GameFileLock() = default;
+  GameFileLock(const GameFileLock&) = delete;
+  GameFileLock& operator=(const GameFileLock&) = delete;
+  ~GameFileLock() { Release(); }
+
+  // Takes "game-running.lock" in the folder, trying for up to the given time.
+  bool Take(const std::string& userFolder, int32_t milliseconds);
+  void Release();
+
+  bool held = false;
+  int fd = -1;
+};
+
+// The launcher's own settings keys, in the order they are kept.
+extern const std::array<const char*, 30> kSettingsKeys;
+
+struct SamChoiceRow {
+  const char* name;
+  int32_t number;
+};
+struct SamOption {
+  const char* key;  // launcher.ini
+  int32_t slot;     // in the game's graphics option slots
+  const char* label;
+  std::vector<SamChoiceRow> choices;
+};
+const std::vector<SamOption>& SamOptions();
+// The index of the choice whose number, in decimal, is the value; -1 for none.
+int SamChoice(const SamOption& option, std::string_view value);
+
+// A limit of 30 or more frames a second written in one to four digits; 0 otherwise.
+int32_t FrameRateSetting(std::string_view value);
+
+// Writes every kept key with a value into folder's launcher.ini, so a data folder that launcher.ini
+// points elsewhere still leaves the settings in the launch folder.
+void KeepSettings(const ImportBackend& backend, const std::string& folder,
+                  const std::vector<std::string>& extraKeys);
+
+struct LanguageChoice {
+  std::string name;
+};
+// The edition's own language first, then the complete language packs it can use.
+std::vector<LanguageChoice> LanguageChoices(assets::Edition edition,
+                                            const std::vector<assets::LanguageStatus>& languages);
+// The index of the first choice with exactly that name; 0 (the edition's own) when none has it.
+size_t LanguageChoiceIndex(const std::vector<LanguageChoice>& choices, std::string_view name);
+
+std::string ContentModLockedText(std::string_view content);
+// The disc a source's files come from, named for messages: 0 Mac CD, 1 PC CD, 2 bonus CD.
+std::string DiscName(assets::Edition edition, int source);
+
+}  // namespace kvl::ui

@@ -1,0 +1,197 @@
+#include "launcher/ui/import_backend.h"
+
+#include <utility>
+
+#include "assets/launcher_ini.h"
+
+namespace kvl::ui {
+namespace {
+
+constexpr char kClosed[] = "the data folder is not open";
+
+}  // namespace
+
+bool IniKeyAllowed(const std::string& key) {
+  if (key.empty()) return false;
+  for (char c : key) {
+    if (c == '=' || c == '\r' || c == '\n' || c == '\0') return false;
+  }
+  return true;
+}
+
+std::string IniValueText(std::string value) {
+  std::erase_if(value, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+  return value;
+}
+
+ImporterBackend::ImporterBackend(std::string rootFolder) : root(std::move(rootFolder)) {
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+}
+
+bool ImporterBackend::Open(std::string& error) {
+  assets::ImporterConfig config;
+  config.dataFolder = assets::ResolveDataRoot(root);
+  config.iniPath = IniPath();
+  assets::ConfigureUnofficialLanguages(config);
+  auto opened = std::make_unique<assets::Importer>(std::move(config));
+  if (!opened->Open(error)) return false;
+  importer = std::move(opened);
+  return true;
+}
+
+bool ImporterBackend::Start(const std::vector<std::string>& paths, std::string& error) {
+  if (!importer) {
+    error = kClosed;
+    return false;
+  }
+  return importer->Start(paths, error);
+}
+
+bool ImporterBackend::Running() const { return importer && importer->Running(); }
+
+void ImporterBackend::Cancel() {
+  if (importer) importer->Cancel();
+}
+
+std::vector<ImportProgress> ImporterBackend::Drain() {
+  return importer ? importer->Progress().Drain() : std::vector<ImportProgress>{};
+}
+
+ImportProgress ImporterBackend::Latest() const {
+  return importer ? importer->Progress().Latest() : ImportProgress{};
+}
+
+ImportReport ImporterBackend::Wait() { return importer ? importer->Wait() : ImportReport{}; }
+
+EditionStatus ImporterBackend::Status(Edition edition) const {
+  if (importer) return importer->Status(edition);
+  EditionStatus status;
+  status.edition = assets::Bit(edition);
+  return status;
+}
+
+std::string ImporterBackend::DataFolder() const {
+  return importer ? importer->DataFolder() : assets::ResolveDataRoot(root);
+}
+
+bool ImporterBackend::ChangeDataFolder(const std::string& folder, std::string& error) {
+  if (Running()) {
+    error = "wait for the check to finish first";
+    return false;
+  }
+  importer.reset();
+  // Through launcher.ini's single writer, so settings saved meanwhile by anyone else are kept.
+  std::string old;
+  auto point = [&](const std::string& to, bool remember, std::string& message) {
+    return assets::UpdateLauncherIni(
+        IniPath(),
+        [&](assets::LauncherIni& ini) {
+          if (remember) old = ini.data_folder;
+          ini.data_folder = IniValueText(to);
+        },
+        nullptr, message);
+  };
+  if (!point(folder, true, error)) return false;
+  if (Open(error)) return true;
+  std::string scratch;
+  if (point(old, false, scratch)) Open(scratch);
+  return false;
+}
+
+int64_t ImporterBackend::VerifyEdition(Edition edition, std::string& error) {
+  if (!importer) {
+    error = kClosed;
+    return -1;
+  }
+  return importer->VerifyEdition(edition, error);
+}
+
+bool ImporterBackend::RemoveEdition(Edition edition, std::string& error) {
+  if (!importer) {
+    error = kClosed;
+    return false;
+  }
+  return importer->RemoveEdition(edition, error);
+}
+
+std::string ImporterBackend::LastChoice() const {
+  return importer ? importer->Ini().last_choice : std::string();
+}
+
+bool ImporterBackend::SetLastChoice(const std::string& choice, std::string& error) {
+  if (!importer) {
+    error = kClosed;
+    return false;
+  }
+  return importer->SetLastChoice(IniValueText(choice), error);
+}
+
+std::string ImporterBackend::StartupNotice() const {
+  return importer ? importer->LastOpenCheck().Notice() : std::string();
+}
+
+std::string ImporterBackend::IniExtra(const std::string& key) const {
+  if (!importer) return {};
+  const assets::LauncherIni ini = importer->Ini();
+  const std::string* value = assets::IniFirstValue(ini, key);
+  return value != nullptr ? *value : std::string();
+}
+
+std::string ImporterBackend::Setting(const std::string& key) const {
+  auto it = saved.find(key);
+  return it != saved.end() ? it->second : IniExtra(key);
+}
+
+bool ImporterBackend::SaveSetting(const std::string& key, const std::string& value,
+                                  std::string& error) {
+  if (!IniKeyAllowed(key)) return SaveIniExtra(root, key, value, error);  // refused there
+  const std::string clean = IniValueText(value);
+  // While open, the importer writes: it keeps its copy of the file in step with what it saves.
+  const bool ok = importer ? importer->SaveSetting(key, clean, error)
+                           : SaveIniExtra(root, key, clean, error);
+  if (ok) saved[key] = clean;
+  return ok;
+}
+
+bool ImporterBackend::SaveIniExtra(const std::string& rootFolder, const std::string& key,
+                                   const std::string& value, std::string& error) {
+  if (!IniKeyAllowed(key)) {
+    error = "a setting's key cannot be empty or hold \"=\" or a line break";
+    return false;
+  }
+  const std::string clean = IniValueText(value);
+  std::string folder = rootFolder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return assets::UpdateLauncherIni(
+      folder + "/launcher.ini",
+      [&](assets::LauncherIni& ini) { assets::StoreIniValue(ini, key, clean); }, nullptr, error);
+}
+
+std::vector<LanguageStatus> ImporterBackend::Languages() const {
+  return importer ? assets::ImporterLanguages(*importer) : std::vector<LanguageStatus>{};
+}
+
+bool ImporterBackend::NameLanguage(const std::string& translation, const std::string& language,
+                                   std::string& result, std::string& error) {
+  if (Running()) {
+    error = "an import is running";
+    return false;
+  }
+  return assets::NameUnofficialLanguage(DataFolder() + "/assets", translation, language, result,
+                                        error);
+}
+
+std::vector<EditedFile> ImporterBackend::EditedFiles(Edition edition) const {
+  return importer ? assets::ImporterEditedFiles(*importer, edition) : std::vector<EditedFile>{};
+}
+
+bool ImporterBackend::RestoreOriginal(Edition edition, const std::string& file,
+                                      std::string& error) {
+  if (!importer) {
+    error = kClosed;
+    return false;
+  }
+  return assets::ImporterRestoreOriginal(*importer, edition, file, error);
+}
+
+}  // namespace kvl::ui

@@ -1,0 +1,466 @@
+#include "launcher/ui/launcher_ui.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "launcher/ui/game_settings.h"
+#include "launcher/ui/updater_standin.h"
+
+namespace kvl::ui {
+namespace {
+
+constexpr Style kTitle{Face::FredokaBold, 30};
+constexpr Style kHeading{Face::FredokaSemiBold, 20};
+constexpr Style kButton{Face::FredokaSemiBold, 17};
+constexpr float kMargin = 24;
+
+const char* EditionTitle(assets::Edition edition) {
+  switch (edition) {
+    case assets::Edition::Us: return "US edition";
+    case assets::Edition::Eur: return "European edition";
+    case assets::Edition::UsPc: return "US PC edition";
+    case assets::Edition::EurPc: return "European PC edition";
+    case assets::Edition::Saffron: return "Bonus rides";
+    case assets::Edition::Lang: return "Language packs";
+  }
+  return "";
+}
+
+float TilesTop() { return 80; }
+
+float TileHeight(float h) { return std::clamp(h - TilesTop() - 190, 170.0f, 250.0f); }
+
+LogEntry EntryOf(const ImportProgress& record) {
+  using assets::ProgressKind;
+  std::string text = record.text;
+  if (!record.detail.empty()) text += text.empty() ? record.detail : ": " + record.detail;
+  switch (record.kind) {
+    case ProgressKind::Written: return {text, "added", colour::kLimeDeep};
+    case ProgressKind::AlreadyInPlace: return {text, "in place", colour::kInkSoft};
+    case ProgressKind::DifferentVersion: return {text, "other version", colour::kEmber};
+    case ProgressKind::Problem: return {text, "problem", colour::kRed};
+    case ProgressKind::Converted: return {text, "converted", colour::kLimeDeep};
+    case ProgressKind::Done: return {text, "done", colour::kLimeDeep};
+    default: return {text, "", colour::kInkSoft};
+  }
+}
+
+}  // namespace
+
+Rect HomeTileRect(size_t index, float w, float h) {
+  const float n = static_cast<float>(std::size(kTileEditions));
+  const float gap = 12;
+  const float tw = (w - 2 * kMargin - (n - 1) * gap) / n;
+  return {kMargin + static_cast<float>(index) * (tw + gap), TilesTop(), tw, TileHeight(h)};
+}
+
+Rect HomePlayRect(float w, float h) {
+  const float top = TilesTop() + TileHeight(h) + 20;
+  return {w - kMargin - 170, top, 170, 56};
+}
+
+Rect PlayScreenGoRect(float w, float h) { return {w - kMargin - 170, h - kMargin - 56, 170, 56}; }
+
+void DescribeReport(const ImportReport& report, std::string& headline,
+                    std::vector<std::string>& lines) {
+  if (report.stoppedByError) {
+    headline = "The check stopped on a problem";
+  } else if (report.cancelled) {
+    headline = "The check was stopped";
+  } else if (report.written > 0) {
+    headline = "New game files added";
+  } else if (report.alreadyInPlace > 0) {
+    headline = "Everything was already in place";
+  } else {
+    headline = "Nothing the game needs was found";
+  }
+  lines.clear();
+  lines.push_back(report.Summary());
+  for (const auto* list : {&report.errors, &report.ps1Lines, &report.bkwLines, &report.addOnLines,
+                           &report.ps2Lines, &report.translationLines}) {
+    lines.insert(lines.end(), list->begin(), list->end());
+  }
+  for (const std::string& version : report.differentVersions) {
+    lines.push_back("Another version: " + version);
+  }
+  for (assets::Edition edition : kTileEditions) {
+    const EditionStatus& status = report.editions[assets::EditionIndex(edition)];
+    if (status.unlocked) lines.push_back(std::string(EditionTitle(edition)) + ": ready to play");
+  }
+}
+
+LauncherUi::LauncherUi(SDL_Renderer* renderer, ImportBackend& importBackend)
+    : canvas(renderer), text(canvas), backend(importBackend) {
+  ui.canvas = &canvas;
+  ui.text = &text;
+  input.x = input.y = -1000000;
+  startupNotice_ = backend.StartupNotice();
+  notice_ = startupNotice_;
+}
+
+LauncherUi::~LauncherUi() = default;
+
+bool LauncherUi::Animating() const {
+  return ui.animating || importing_ || dragging_ || backend.Running() || screen == kStarting;
+}
+
+void LauncherUi::HandleEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_EVENT_MOUSE_MOTION:
+      input.x = e.motion.x;
+      input.y = e.motion.y;
+      break;
+    case SDL_EVENT_MOUSE_BUTTON_DOWN:
+      if (e.button.button != SDL_BUTTON_LEFT) break;
+      input.x = e.button.x;
+      input.y = e.button.y;
+      input.down = true;
+      input.pressed = true;
+      break;
+    case SDL_EVENT_MOUSE_BUTTON_UP:
+      if (e.button.button != SDL_BUTTON_LEFT) break;
+      input.x = e.button.x;
+      input.y = e.button.y;
+      input.down = false;
+      input.released = true;
+      break;
+    case SDL_EVENT_MOUSE_WHEEL:
+      input.wheel += e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      break;
+    case SDL_EVENT_WINDOW_MOUSE_LEAVE:
+      input.x = input.y = -1000000;
+      break;
+    case SDL_EVENT_WINDOW_DISPLAY_CHANGED:
+    case SDL_EVENT_DISPLAY_CURRENT_MODE_CHANGED:
+      readDisplay = true;
+      break;
+    case SDL_EVENT_TEXT_INPUT:
+      if (fieldFocus_ && e.text.text != nullptr) input.text += e.text.text;
+      break;
+    case SDL_EVENT_KEY_DOWN:
+      if (fieldFocus_) {
+        if (e.key.key == SDLK_BACKSPACE) {
+          ++input.backspaces;
+        } else if (e.key.key == SDLK_RETURN || e.key.key == SDLK_KP_ENTER ||
+                   e.key.key == SDLK_ESCAPE) {
+          input.enter = true;
+        } else if (e.key.key == SDLK_V && (e.key.mod & (SDL_KMOD_CTRL | SDL_KMOD_GUI)) != 0) {
+          if (char* clip = SDL_GetClipboardText()) {
+            input.text += clip;
+            SDL_free(clip);
+          }
+        }
+      } else if (e.key.key == SDLK_ESCAPE) {
+        if (overlay_ != Overlay::None) {
+          overlay_ = Overlay::None;
+        } else if (screen == kPlay || screen == kResult) {
+          screen = kHome;
+        }
+      }
+      break;
+    case SDL_EVENT_DROP_BEGIN:
+      dragging_ = true;
+      dropped_.clear();
+      break;
+    case SDL_EVENT_DROP_FILE:
+      if (e.drop.data != nullptr) dropped_.emplace_back(e.drop.data);
+      break;
+    case SDL_EVENT_DROP_COMPLETE:
+      dragging_ = false;
+      if (!dropped_.empty() && screen != kStarting) StartImport(dropped_);
+      dropped_.clear();
+      break;
+    default:
+      break;
+  }
+}
+
+void LauncherUi::Say(const std::string& message) { notice_ = message; }
+
+void LauncherUi::StartImport(const std::vector<std::string>& paths) {
+  if (importing_ || backend.Running()) {
+    Say("A check is running: drop again when it has finished");
+    return;
+  }
+  std::string error;
+  log_.clear();
+  progress_ = -1;
+  overlay_ = Overlay::None;
+  if (!backend.Start(paths, error)) {
+    resultHeadline = "The check could not start";
+    resultLines = {error};
+    screen = kResult;
+    return;
+  }
+  importing_ = true;
+  cancelling_ = false;
+  screen = kChecking;
+}
+
+void LauncherUi::FinishImport() {
+  const ImportReport report = backend.Wait();
+  importing_ = false;
+  DescribeReport(report, resultHeadline, resultLines);
+  screen = kResult;
+}
+
+void LauncherUi::Poll() {
+  if (importing_) {
+    for (const ImportProgress& record : backend.Drain()) {
+      if (record.kind == assets::ProgressKind::Reading) continue;  // Latest carries the position
+      log_.push_back(EntryOf(record));
+    }
+    const ImportProgress latest = backend.Latest();
+    progress_ = latest.bytesTotal > 0
+                    ? static_cast<float>(static_cast<double>(latest.bytesDone) /
+                                         static_cast<double>(latest.bytesTotal))
+                    : -1;
+    if (!backend.Running()) {
+      for (const ImportProgress& record : backend.Drain()) {
+        if (record.kind != assets::ProgressKind::Reading) log_.push_back(EntryOf(record));
+      }
+      FinishImport();
+    }
+  }
+  if (readDisplay && window != nullptr && overlay_ == Overlay::Settings) {
+    readDisplay = false;
+    const SDL_DisplayMode* mode = SDL_GetCurrentDisplayMode(SDL_GetDisplayForWindow(window));
+    refreshRate_ = mode != nullptr ? mode->refresh_rate : 0;
+  }
+}
+
+std::vector<assets::Edition> LauncherUi::PlayableEditions() const {
+  std::vector<assets::Edition> editions;
+  for (assets::Edition edition : kTileEditions) {
+    if (edition != assets::Edition::Saffron && backend.Status(edition).unlocked) {
+      editions.push_back(edition);
+    }
+  }
+  return editions;
+}
+
+void LauncherUi::OpenPlay(assets::Edition edition) {
+  const std::vector<assets::Edition> editions = PlayableEditions();
+  if (editions.empty()) return;
+  auto it = std::find(editions.begin(), editions.end(), edition);
+  playEdition_ = it != editions.end() ? static_cast<int>(it - editions.begin()) : 0;
+  choice_ = LaunchChoice{};
+  choice_.edition = editions[static_cast<size_t>(playEdition_)];
+  choice_.skipIntro = backend.Setting("skip_intro") == "1";
+  choice_.backToLauncher = backend.Setting("back_to_launcher") == "1";
+  choice_.saffronRides = backend.Status(assets::Edition::Saffron).unlocked &&
+                         backend.Setting("saffron_rides") != "0";
+  const char* key = choice_.edition == assets::Edition::Us || choice_.edition == assets::Edition::UsPc
+                        ? "language_us"
+                        : "language_eur";
+  languageIndex_ = static_cast<int>(LanguageChoiceIndex(
+      LanguageChoices(choice_.edition, backend.Languages()), backend.Setting(key)));
+  screen = kPlay;
+}
+
+bool LauncherUi::TakePlay(LaunchChoice& choice) {
+  if (!playTaken_) return false;
+  playTaken_ = false;
+  choice = choice_;
+  return true;
+}
+
+bool LauncherUi::TakeQuit() { return updater_ != nullptr && updater_->TakeQuit(); }
+
+void LauncherUi::SetUpdater(Updater* updater) { updater_ = updater; }
+
+void LauncherUi::SetMods(const std::vector<ModRow>& rows) {
+  mods_ = rows;
+  modsReader_ = nullptr;
+  modsRead_ = true;
+}
+
+void LauncherUi::SetModsReader(std::function<std::vector<ModRow>()> reader) {
+  modsReader_ = std::move(reader);
+  modsRead_ = false;
+}
+
+void LauncherUi::SetGameSettings(const GameSettingsSource& source) { gameSettings_ = source; }
+
+void LauncherUi::Frame(float dt, float w, float h, float density) {
+  Poll();
+  canvas.Begin(density);
+  ui.Begin(dt, input);
+  input.wheel = 0;
+  input.pressed = input.released = false;
+  input.text.clear();
+  input.backspaces = 0;
+  input.enter = false;
+  hint_.clear();
+  if (ui.pressed && !notice_.empty() && !ui.Hovered({0, h - 120, w, 120})) notice_.clear();
+
+  DrawBackground(w, h);
+  ui.enabled = overlay_ == Overlay::None;
+  switch (screen) {
+    case kChecking: DrawChecking(w, h); break;
+    case kResult: DrawResult(w, h); break;
+    case kPlay: DrawPlay(w, h); break;
+    default: DrawHome(w, h); break;
+  }
+  ui.enabled = true;
+  DrawOverlay(w, h);
+  if (!hint_.empty()) {
+    const float tw = std::min(w - 2 * kMargin, text.Width(style::kSmall, hint_) + 24);
+    const Rect r{std::clamp(ui.pointerX + 12, 8.0f, w - tw - 8),
+                 std::min(ui.pointerY + 20, h - 40), tw, 30};
+    canvas.Outlined(r, 8, 2, colour::kWhite, colour::kInk);
+    text.Draw(style::kSmall, r.x + 12, r.y + 6, text.Fit(style::kSmall, hint_, tw - 24, false),
+              colour::kInk);
+  }
+  if (!notice_.empty()) ui.Notice({0, 0, w, h}, notice_, colour::kYellowSoft);
+  ui.End();
+}
+
+void LauncherUi::DrawBackground(float w, float h) {
+  canvas.Clear(colour::kCream);
+  canvas.VerticalGradient({0, 0, w, h}, {132, 206, 250, 255}, {214, 240, 255, 255});
+}
+
+void LauncherUi::StateLine(const std::string& hint) {
+  if (ui.enabled && ui.Hovered(ui.tileState)) hint_ = hint;
+}
+
+bool LauncherUi::DrawReady(const std::string& id, Rect tile, std::string_view label) {
+  const float top = std::max(ui.tileTextBottom + 8, tile.y + tile.h - 54);
+  const Rect r{tile.x + 14, std::min(top, tile.y + tile.h - 48), tile.w - 28, 38};
+  return ui.Button(id, r, label, ButtonKind::Primary, true, kButton);
+}
+
+void LauncherUi::DrawHome(float w, float h) {
+  text.Draw(kTitle, kMargin, 20, "VLA/KVL Launcher", colour::kInk);
+  float bx = w - kMargin;
+  const std::pair<const char*, Overlay> kTop[] = {
+      {"Licences", Overlay::Licences}, {"Settings", Overlay::Settings}, {"Mods", Overlay::Mods}};
+  for (const auto& [label, which] : kTop) {
+    const float bw = ui.ButtonWidth(label, 0);
+    bx -= bw;
+    if (ui.Button(std::string("top/") + label, {bx, 22, bw, 38}, label, ButtonKind::Secondary,
+                  true, kButton)) {
+      overlay_ = which;
+      if (which == Overlay::Settings) readDisplay = true;
+    }
+    bx -= 10;
+  }
+
+  for (size_t i = 0; i < std::size(kTileEditions); ++i) {
+    const assets::Edition edition = kTileEditions[i];
+    const EditionStatus status = backend.Status(edition);
+    TileView view;
+    view.title = EditionTitle(edition);
+    view.game = edition == assets::Edition::Saffron ? "Rides from the Saffron CD" : "Korvoland";
+    std::string missing;
+    for (int source = 0; source < 3; ++source) {
+      const uint64_t count = status.missing_main_by_source[static_cast<size_t>(source)];
+      if (count == 0) continue;
+      missing += missing.empty() ? "Still missing: " : ", ";
+      missing += std::to_string(count) + " from " + DiscName(edition, source);
+    }
+    if (status.unlocked) {
+      view.state = "Ready to play";
+      view.colour = colour::kLime;
+      view.badge = Badge::Done;
+    } else if (status.present > 0) {
+      view.state = std::to_string(status.needed_present) + " of " + std::to_string(status.needed) +
+                   " files";
+      view.detail = missing;
+      view.colour = colour::kAmber;
+      view.badge = Badge::Warning;
+    } else {
+      view.state = "Not added yet";
+      view.detail = "Drop its disc below";
+      view.colour = colour::kGrey;
+    }
+    if (importing_) {
+      view.badge = Badge::Working;
+      view.progress = progress_ < 0 ? 0 : progress_;
+    }
+    const bool ready = status.unlocked && edition != assets::Edition::Saffron;
+    view.bottomSpace = ready ? 48 : 0;
+    const Rect tile = HomeTileRect(i, w, h);
+    const std::string id = std::string("tile/") + assets::EditionName(edition);
+    ui.Tile(id, tile, view);
+    std::string hint = std::to_string(status.present) + " of " + std::to_string(status.files) +
+                       " files in place";
+    if (!status.gaps.empty()) hint += "; first missing: " + status.gaps.front().path;
+    StateLine(hint);
+    if (ready && DrawReady(id + "/play", tile, "Play")) OpenPlay(edition);
+  }
+
+  const Rect play = HomePlayRect(w, h);
+  const bool any = !PlayableEditions().empty();
+  if (ui.Button("home/play", play, "Play", ButtonKind::Primary, any, kHeading)) {
+    assets::Edition last = assets::Edition::Us;
+    const std::string word = backend.LastChoice();
+    if (!assets::EditionFromName(word, last)) last = assets::Edition::Us;
+    OpenPlay(last);
+  }
+  if (!any) {
+    text.DrawWrapped(style::kSmall, play.x, play.y + play.h + 8, play.w,
+                     "Play opens once an edition is complete", colour::kInkSoft, 0);
+  }
+
+  const float top = play.y;
+  const Rect drop{kMargin, top, play.x - 2 * kMargin + 6, std::max(90.0f, h - top - kMargin)};
+  ui.DropField(drop, drop.y + 18, drop.h >= 150);
+  const float textTop = drop.h >= 150 ? drop.y + 78 : drop.y + 20;
+  text.DrawCentred(kHeading, {drop.x, textTop, drop.w, 28}, "Drop your game here", colour::kInk);
+  text.DrawCentred(style::kSmall, {drop.x, textTop + 28, drop.w, 20},
+                   text.Fit(style::kSmall,
+                            "Discs, disc images, installers, archives or folders: only the "
+                            "game's files are copied",
+                            drop.w - 40, false),
+                   colour::kInkSoft);
+  ui.DropOverlay("drop", {0, 0, w, h}, dragging_, "Drop to check",
+                 "The launcher reads what you drop and keeps the game's files",
+                 "Nothing on your discs is changed", true);
+}
+
+void LauncherUi::DrawChecking(float w, float h) {
+  text.Draw(kTitle, kMargin, 20, "Checking your files", colour::kInk);
+  const ImportProgress latest = backend.Latest();
+  std::string line = latest.text;
+  if (latest.count > 0) {
+    line = std::to_string(latest.index) + " of " + std::to_string(latest.count) +
+           (line.empty() ? "" : ": " + line);
+  }
+  text.Draw(style::kBodyBold, kMargin, 64,
+            text.Fit(style::kBodyBold, line.empty() ? "Looking at what you dropped" : line,
+                     w - 2 * kMargin, true),
+            colour::kInkSoft);
+  ui.ProgressBar({kMargin, 96, w - 2 * kMargin, 22}, progress_);
+  const float bottom = h - kMargin - 48;
+  ui.LogList("check/log", {kMargin, 134, w - 2 * kMargin, bottom - 134 - 14}, log_);
+  const Rect cancel{w - kMargin - 150, bottom, 150, 48};
+  if (ui.Button("check/cancel", cancel, cancelling_ ? "Stopping" : "Cancel", ButtonKind::Danger,
+                !cancelling_, kButton)) {
+    backend.Cancel();
+    cancelling_ = true;
+  }
+}
+
+void LauncherUi::DrawResult(float w, float h) {
+  text.Draw(kTitle, kMargin, 20, text.Fit(kTitle, resultHeadline, w - 2 * kMargin, false),
+            colour::kInk);
+  std::vector<LogEntry> entries;
+  for (const std::string& line : resultLines) entries.push_back({line, "", colour::kInkSoft});
+  const float bottom = h - kMargin - 56;
+  ui.LogList("result/lines", {kMargin, 76, w - 2 * kMargin, bottom - 76 - 16}, entries);
+  if (ui.Button("result/back", {kMargin, bottom, 200, 56}, "Back to the start",
+                ButtonKind::Secondary, true, kButton)) {
+    screen = kHome;
+  }
+  const bool any = !PlayableEditions().empty();
+  if (ui.Button("result/play", PlayScreenGoRect(w, h), "Play", ButtonKind::Primary, any,
+                kHeading)) {
+    assets::Edition last = assets::Edition::Us;
+    if (!assets::EditionFromName(backend.LastChoice(), last)) last = assets::Edition::Us;
+    OpenPlay(last);
+  }
+}
+
+}  // namespace kvl::ui

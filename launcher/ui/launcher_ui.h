@@ -1,0 +1,134 @@
+// The launcher's screens: Home with the edition tiles and the drop field, Checking, Result, Play and
+// Starting, with the Mods, Settings and Licences panels over them. Everything is drawn again every
+// frame; what lasts is kept here and in the widget set's tables.
+#pragma once
+
+#include <SDL3/SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "launcher/ui/draw.h"
+#include "launcher/ui/import_backend.h"
+#include "launcher/ui/launch_choice.h"
+#include "launcher/ui/text.h"
+#include "launcher/ui/widgets.h"
+
+namespace kvl::ui {
+
+class Updater;
+
+enum Screen : int32_t { kHome = 0, kChecking = 1, kResult = 2, kPlay = 3, kStarting = 4 };
+
+// The editions shown as tiles on Home, in order.
+inline constexpr assets::Edition kTileEditions[] = {assets::Edition::Us, assets::Edition::Eur,
+                                                    assets::Edition::UsPc, assets::Edition::EurPc,
+                                                    assets::Edition::Saffron};
+
+// Fixed places of the screens, for a window of w × h points.
+Rect HomeTileRect(size_t index, float w, float h);
+Rect HomePlayRect(float w, float h);
+Rect PlayScreenGoRect(float w, float h);
+
+// The Result screen's headline and lines for a finished import.
+void DescribeReport(const ImportReport& report, std::string& headline,
+                    std::vector<std::string>& lines);
+
+class LauncherUi {
+ public:
+  LauncherUi(SDL_Renderer* renderer, ImportBackend& backend);
+  LauncherUi(const LauncherUi&) = delete;
+  LauncherUi& operator=(const LauncherUi&) = delete;
+  ~LauncherUi();
+
+  Canvas canvas;  // first: the text layer draws through it
+  Text text;
+  Ui ui;
+  Input input;
+  ImportBackend& backend;
+
+  // Set by the window.
+  SDL_Window* window = nullptr;
+  bool readDisplay = true;
+  std::string logPath;
+  std::function<bool(const std::string&)> showLogs;
+  std::function<std::string(const std::string&)> exportLogs;
+  float startingProgress = -1;  // below 0: no figure yet
+
+  // Read by the window.
+  int32_t screen = kHome;
+  std::string resultHeadline;
+  std::vector<std::string> resultLines;
+
+  bool Animating() const;
+  void HandleEvent(const SDL_Event& event);
+  void Frame(float dt, float width, float height, float density);
+  void StateLine(const std::string& hint);
+  bool DrawReady(const std::string& id, Rect tile, std::string_view label);
+  bool TakePlay(LaunchChoice& choice);
+  bool TakeQuit();
+  void SetUpdater(Updater* updater);
+  void SetMods(const std::vector<ModRow>& rows);
+  void SetModsReader(std::function<std::vector<ModRow>()> reader);
+  void SetGameSettings(const GameSettingsSource& source);
+  void BeginStarting(assets::Edition edition, SDL_Texture* lastFrame);
+  void FrameStarting(float dt, float width, float height, float density);
+  void DrawMods(Rect area);
+
+ private:
+  enum class Overlay { None, Mods, Settings, Licences };
+
+  void Poll();
+  void StartImport(const std::vector<std::string>& paths);
+  void FinishImport();
+  void OpenPlay(assets::Edition edition);
+  std::vector<assets::Edition> PlayableEditions() const;
+  void Say(const std::string& message);
+
+  void DrawBackground(float w, float h);
+  void DrawHome(float w, float h);
+  void DrawChecking(float w, float h);
+  void DrawResult(float w, float h);
+  void DrawPlay(float w, float h);
+  void DrawOverlay(float w, float h);
+  void DrawSettings(Rect area);
+  void DrawLicences(Rect area);
+  Rect PanelContent(float w, float h, const char* title);
+  float BeginScrolled(const std::string& id, Rect area);
+  void EndScrolled(Rect area, float offset, float bottom);
+  float DrawToggleRow(const std::string& key, const char* label, float x, float y, float w,
+                      bool fallback);
+
+  Updater* updater_ = nullptr;
+  Overlay overlay_ = Overlay::None;
+  std::vector<ModRow> mods_;
+  std::function<std::vector<ModRow>()> modsReader_;
+  bool modsRead_ = false;
+  GameSettingsSource gameSettings_;
+  bool importing_ = false;
+  bool cancelling_ = false;
+  bool dragging_ = false;
+  std::vector<std::string> dropped_;
+  std::vector<LogEntry> log_;
+  float progress_ = -1;
+  std::string notice_;
+  std::string hint_;
+  std::string startupNotice_;
+  bool playTaken_ = false;
+  LaunchChoice choice_;
+  int playEdition_ = 0;
+  SDL_Texture* lastFrame_ = nullptr;  // the window owns it
+  float refreshRate_ = 0;
+  bool fieldFocus_ = false;
+  std::string folderField_;
+  bool folderFieldSet_ = false;
+  bool textInputOn_ = false;
+  int languageIndex_ = 0;
+  int removeArmed_ = 0;  // the edition bit whose Remove was pressed once
+  int openLicence_ = -1;
+  float panelHeight_ = 0;  // content height of the open panel, from the frame before
+};
+
+}  // namespace kvl::ui

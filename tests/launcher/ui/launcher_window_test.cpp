@@ -1,0 +1,315 @@
+#include "launcher/ui/launcher_window.h"
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "launcher/ui/launcher_ui.h"
+#include "tests/support/temp_dir.h"
+
+namespace kvl::ui {
+namespace {
+
+using assets::Edition;
+
+std::vector<std::string> gLines;
+void Collect(const char* line) { gLines.emplace_back(line); }
+
+// An import that runs until it is cancelled; only the US edition is complete.
+struct FakeBackend : ImportBackend {
+  bool running = false;
+  bool cancelled = false;
+  bool waited = false;
+  bool Start(const std::vector<std::string>&, std::string&) override { return running = true; }
+  bool Running() const override { return running; }
+  void Cancel() override { cancelled = true; }
+  std::vector<ImportProgress> Drain() override { return {}; }
+  ImportProgress Latest() const override { return {}; }
+  ImportReport Wait() override {
+    waited = true;
+    running = false;
+    return {};
+  }
+  EditionStatus Status(Edition edition) const override {
+    EditionStatus status;
+    status.edition = assets::Bit(edition);
+    status.unlocked = edition == Edition::Us;
+    status.present = status.unlocked ? 3 : 0;
+    return status;
+  }
+  std::string DataFolder() const override { return "/data"; }
+  bool ChangeDataFolder(const std::string&, std::string&) override { return false; }
+  int64_t VerifyEdition(Edition, std::string&) override { return 0; }
+  bool RemoveEdition(Edition, std::string&) override { return false; }
+  std::string LastChoice() const override { return "us"; }
+  bool SetLastChoice(const std::string&, std::string&) override { return true; }
+};
+
+struct Video : ::testing::Test {
+  void SetUp() override {
+    ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO)) << SDL_GetError();
+    gLines.clear();
+  }
+  void TearDown() override {
+    CloseStartingWindow();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+};
+
+TEST(LauncherWindowSize, RequestsDefaultsAndCaps) {
+  const SDL_Rect small{0, 0, 1000, 600}, tiny{0, 0, 900, 500}, large{0, 0, 1920, 1080};
+  struct Case {
+    int32_t w, h;
+    const SDL_Rect* usable;
+    int32_t wantW, wantH;
+  } cases[] = {
+      {0, 0, nullptr, 925, 685},   {0, 0, &large, 925, 685},   {0, 0, &small, 925, 552},
+      {0, 0, &tiny, 880, 520},     {700, 0, &small, 880, 552}, {2000, 400, &small, 2000, 520},
+      {-5, 900, &small, 925, 900},
+  };
+  for (const Case& c : cases) {
+    const WindowSize size = LauncherWindowSize(c.w, c.h, c.usable);
+    EXPECT_EQ(size.width, c.wantW) << c.w << "x" << c.h;
+    EXPECT_EQ(size.height, c.wantH) << c.w << "x" << c.h;
+  }
+}
+
+TEST(ScriptedEvents, ClicksWheelsAndDropsComeAtTheirFrames) {
+  WindowPlacement p;
+  p.clicks = {{3, 10, 20}};
+  p.wheels = {{5, 6, -2, 4}};
+  p.drops = {{"/discs/one", 10}};
+  auto types = [&](int frame, std::vector<std::string>& lines) {
+    std::vector<uint32_t> out;
+    for (const SDL_Event& e : ScriptedEvents(p, frame, 7, lines)) {
+      out.push_back(e.type);
+      if (e.type == SDL_EVENT_DROP_FILE) {
+        EXPECT_STREQ(e.drop.data, "/discs/one");
+      }
+      if (e.type == SDL_EVENT_MOUSE_WHEEL) {
+        EXPECT_EQ(e.wheel.y, -2);
+      }
+      if (e.type == SDL_EVENT_MOUSE_BUTTON_DOWN) {
+        EXPECT_EQ(e.button.windowID, 7u);
+      }
+    }
+    return out;
+  };
+  std::vector<std::string> lines;
+  EXPECT_TRUE(types(2, lines).empty());
+  EXPECT_EQ(types(3, lines),
+            (std::vector<uint32_t>{SDL_EVENT_MOUSE_MOTION, SDL_EVENT_MOUSE_BUTTON_DOWN}));
+  EXPECT_EQ(types(4, lines),
+            (std::vector<uint32_t>{SDL_EVENT_MOUSE_BUTTON_UP, SDL_EVENT_MOUSE_MOTION,
+                                   SDL_EVENT_MOUSE_WHEEL}));
+  EXPECT_EQ(types(10, lines), (std::vector<uint32_t>{SDL_EVENT_DROP_BEGIN}));
+  EXPECT_TRUE(types(24, lines).empty());
+  EXPECT_EQ(types(25, lines),
+            (std::vector<uint32_t>{SDL_EVENT_DROP_FILE, SDL_EVENT_DROP_COMPLETE}));
+  const std::vector<std::string> want = {
+      "launcher: scripted click down at 10,20 (frame 3)",
+      "launcher: scripted click up at 10,20 (frame 4)",
+      "launcher: scripted wheel -2 at 5,6 (frame 4)",
+      "launcher: scripted drag of /discs/one (frame 10)",
+      "launcher: scripted drop of /discs/one (frame 25)"};
+  EXPECT_EQ(lines, want);
+}
+
+// A software renderer over a surface whose colour the test sets.
+struct Target {
+  Target() : surface(SDL_CreateSurface(8, 4, SDL_PIXELFORMAT_RGBA32)),
+             renderer(SDL_CreateSoftwareRenderer(surface)) {}
+  ~Target() {
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroySurface(surface);
+  }
+  void Fill(uint8_t v) {
+    SDL_SetRenderDrawColor(renderer, v, 0, 0, 255);
+    SDL_RenderClear(renderer);
+  }
+  SDL_Surface* surface;
+  SDL_Renderer* renderer;
+};
+
+std::vector<std::string> Files(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  if (!std::filesystem::exists(folder)) return names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(FrameDumper, SavesChangedFramesOnly) {
+  gLog = Collect;
+  gLines.clear();
+  test::TempDir dir;
+  Target t;
+  FrameDumper same;
+  same.folder = (dir / "same").string();
+  same.limit = 200;
+  for (int i = 0; i < 30; ++i) {
+    t.Fill(40);
+    same.frame = i + 1;
+    same.Dump(t.renderer);
+  }
+  EXPECT_EQ(Files(dir / "same"), std::vector<std::string>{"launcher-frame-0000.bmp"});
+  EXPECT_EQ(same.distinct, 1);
+  ASSERT_FALSE(gLines.empty());
+  EXPECT_EQ(gLines.front(), "launcher: dumped launcher-frame-0000.bmp (frame 1)");
+
+  FrameDumper third;
+  third.folder = (dir / "third").string();
+  third.every = 3;
+  third.limit = 3;
+  for (int i = 0; i < 12; ++i) {
+    t.Fill(static_cast<uint8_t>(i * 10));
+    third.Dump(t.renderer);
+  }
+  // Changes 1, 4 and 7 are kept; the limit stops the 10th.
+  EXPECT_EQ(Files(dir / "third"),
+            (std::vector<std::string>{"launcher-frame-0000.bmp", "launcher-frame-0001.bmp",
+                                      "launcher-frame-0002.bmp"}));
+  EXPECT_EQ(third.dumped, 3);
+  SDL_Surface* loaded = SDL_LoadBMP((dir / "third" / "launcher-frame-0001.bmp").string().c_str());
+  ASSERT_NE(loaded, nullptr);
+  uint8_t r = 0, g = 0, b = 0, a = 0;
+  SDL_ReadSurfacePixel(loaded, 0, 0, &r, &g, &b, &a);
+  EXPECT_EQ(r, 30);  // the 4th change
+  SDL_DestroySurface(loaded);
+  gLog = nullptr;
+}
+
+TEST_F(Video, DrainKeepsOtherWindowsEventsInOrder) {
+  SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+  auto push = [](uint32_t type, SDL_WindowID id, float x) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_EVENT_WINDOW_CLOSE_REQUESTED) {
+      e.window.windowID = id;
+    } else {
+      e.motion.windowID = id;
+      e.motion.x = x;
+    }
+    SDL_PushEvent(&e);
+  };
+  push(SDL_EVENT_MOUSE_MOTION, 900, 1);
+  push(SDL_EVENT_MOUSE_MOTION, 5, 2);
+  push(SDL_EVENT_WINDOW_CLOSE_REQUESTED, 900, 0);
+  push(SDL_EVENT_MOUSE_MOTION, 900, 3);
+  EXPECT_FALSE(DrainLauncherEvents(5));
+  std::vector<float> left;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_EVENT_MOUSE_MOTION) left.push_back(e.motion.x);
+    if (e.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED) left.push_back(-1);
+  }
+  EXPECT_EQ(left, (std::vector<float>{1, -1, 3}));
+  push(SDL_EVENT_WINDOW_CLOSE_REQUESTED, 5, 0);
+  EXPECT_TRUE(DrainLauncherEvents(5));
+}
+
+TEST_F(Video, FrameLimitEndsTheLoop) {
+  FakeBackend backend;
+  LaunchChoice choice;
+  std::string error;
+  test::TempDir dir;
+  WindowPlacement p;
+  p.frameLimit = 5;
+  p.log = Collect;
+  p.dumpFolder = (dir / "frames").string();
+  p.dumpEvery = 1;
+  p.dumpLimit = 100;
+  p.clicks = {{5, 1, 1}, {6, 2, 2}};  // in a corner where nothing is
+  EXPECT_EQ(RunLauncherWindow(backend, choice, error, p), 1) << error;
+  EXPECT_EQ(gKept, nullptr);
+  auto logged = [](const std::string& line) {
+    return std::find(gLines.begin(), gLines.end(), line) != gLines.end();
+  };
+  EXPECT_TRUE(logged("launcher: scripted click down at 1,1 (frame 5)"));
+  EXPECT_FALSE(logged("launcher: scripted click down at 2,2 (frame 6)"));
+  int dumped = 0;
+  for (const std::string& line : gLines) dumped += line.starts_with("launcher: dumped ");
+  EXPECT_GE(dumped, 1);
+  EXPECT_LE(dumped, 5);
+  EXPECT_FALSE(backend.waited);
+}
+
+void CloseAtOnce() {
+  int count = 0;
+  SDL_Window** windows = SDL_GetWindows(&count);
+  ASSERT_GE(count, 1);
+  SDL_Event e{};
+  e.type = SDL_EVENT_WINDOW_CLOSE_REQUESTED;
+  e.window.windowID = SDL_GetWindowID(windows[0]);
+  SDL_free(windows);
+  SDL_PushEvent(&e);
+}
+
+TEST_F(Video, CloseRequestEndsTheLoopBeforeAFrameIsDrawn) {
+  FakeBackend backend;
+  LaunchChoice choice;
+  std::string error;
+  test::TempDir dir;
+  WindowPlacement p;
+  p.frameLimit = 50;
+  p.log = Collect;
+  p.windowShown = CloseAtOnce;
+  p.dumpFolder = (dir / "frames").string();
+  p.dumpLimit = 100;
+  EXPECT_EQ(RunLauncherWindow(backend, choice, error, p), 1) << error;
+  EXPECT_TRUE(Files(dir / "frames").empty());
+}
+
+TEST_F(Video, PlayDuringAnImportCancelsAndWaitsThenKeepsTheWindow) {
+  FakeBackend backend;
+  backend.running = true;  // started before the window opened
+  LaunchChoice choice;
+  std::string error;
+  WindowPlacement p;
+  p.width = 925;
+  p.height = 685;
+  p.frameLimit = 60;
+  p.log = Collect;
+  const Rect home = HomePlayRect(925, 685), go = PlayScreenGoRect(925, 685);
+  p.clicks = {{3, home.x + home.w / 2, home.y + home.h / 2}, {6, go.x + go.w / 2, go.y + go.h / 2}};
+  ASSERT_EQ(RunLauncherWindow(backend, choice, error, p), 0) << error;
+  EXPECT_TRUE(backend.cancelled);
+  EXPECT_TRUE(backend.waited);
+  EXPECT_EQ(choice.edition, Edition::Us);
+  ASSERT_NE(gKept, nullptr);
+  EXPECT_EQ(gKept->screens->screen, kStarting);
+  EXPECT_EQ(gLines.back().rfind("launcher: Play; the window stays open on the Starting screen", 0),
+            0u);
+  EXPECT_TRUE(DrawStartingWindow(0.5f));
+  EXPECT_EQ(gKept->screens->startingProgress, 0.5f);
+  CloseStartingWindow();
+  EXPECT_EQ(gKept, nullptr);
+  EXPECT_TRUE(DrawStartingWindow(0.7f));  // nothing open: nothing to draw
+}
+
+TEST_F(Video, StartingWindowClosedByTheUserAnswersFalse) {
+  FakeBackend backend;
+  LaunchChoice choice;
+  std::string error;
+  WindowPlacement p;
+  p.width = 925;
+  p.height = 685;
+  p.frameLimit = 60;
+  const Rect home = HomePlayRect(925, 685), go = PlayScreenGoRect(925, 685);
+  p.clicks = {{2, home.x + home.w / 2, home.y + home.h / 2}, {4, go.x + go.w / 2, go.y + go.h / 2}};
+  ASSERT_EQ(RunLauncherWindow(backend, choice, error, p), 0) << error;
+  ASSERT_NE(gKept, nullptr);
+  SDL_Event e{};
+  e.type = SDL_EVENT_WINDOW_CLOSE_REQUESTED;
+  e.window.windowID = SDL_GetWindowID(gKept->window);
+  SDL_PushEvent(&e);
+  EXPECT_FALSE(DrawStartingWindow(0.1f));
+}
+
+}  // namespace
+}  // namespace kvl::ui
