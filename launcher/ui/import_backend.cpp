@@ -168,7 +168,7 @@ bool ImporterBackend::SaveIniExtra(const std::string& rootFolder, const std::str
 }
 
 std::vector<LanguageStatus> ImporterBackend::Languages() const {
-  return importer ? assets::ImporterLanguages(*importer) : std::vector<LanguageStatus>{};
+  return importer ? importer->Languages() : std::vector<LanguageStatus>{};
 }
 
 bool ImporterBackend::NameLanguage(const std::string& translation, const std::string& language,
@@ -182,7 +182,7 @@ bool ImporterBackend::NameLanguage(const std::string& translation, const std::st
 }
 
 std::vector<EditedFile> ImporterBackend::EditedFiles(Edition edition) const {
-  return importer ? assets::ImporterEditedFiles(*importer, edition) : std::vector<EditedFile>{};
+  return importer ? importer->EditedFiles(edition) : std::vector<EditedFile>{};
 }
 
 bool ImporterBackend::RestoreOriginal(Edition edition, const std::string& file,
@@ -191,7 +191,7 @@ bool ImporterBackend::RestoreOriginal(Edition edition, const std::string& file,
     error = kClosed;
     return false;
   }
-  return assets::ImporterRestoreOriginal(*importer, edition, file, error);
+  return importer->RestoreOriginal(edition, file, error);
 }
 
 }  // namespace kvl::ui

@@ -10,13 +10,5 @@ bool NameUnofficialLanguage(const std::string&, const std::string&, const std::s
   return false;
 }
 
-std::vector<LanguageStatus> ImporterLanguages(const Importer&) { return {}; }
-
-std::vector<EditedFile> ImporterEditedFiles(const Importer&, Edition) { return {}; }
-
-bool ImporterRestoreOriginal(Importer&, Edition, const std::string&, std::string& error) {
-  error = "no original is kept";
-  return false;
-}
 
 }  // namespace kvl::assets
