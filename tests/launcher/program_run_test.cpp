@@ -90,8 +90,9 @@ TEST_F(ProgramRun, BadOptionsEndWithTwoAndOneExitLine) {
 }
 
 TEST_F(ProgramRun, LogFolderFollowsDataOrUserFolder) {
-  ChildResult r = Run({"--data", (home_ / "data").string()});
-  EXPECT_EQ(r.exitCode, 0);
+  // The launcher window closes by itself after two frames: the run ends as if closed without Play.
+  ChildResult r = Run({"--data", (home_ / "data").string(), "--frames", "2"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
   const std::filesystem::path dataLog = home_ / "data" / "logs" / "launcher.log";
   EXPECT_NE(r.err.find("log: " + dataLog.string()), std::string::npos) << r.err;
   EXPECT_EQ(Count(ReadFile(dataLog), "exit: code 0"), 1);
@@ -116,13 +117,15 @@ TEST_F(ProgramRun, UnusableDataFolderLogsInAPrivateTemporaryFolder) {
       {(home_ / "runtime").string(), home_ / "runtime" / "VLA-KVL Launcher"},
   };
   for (const auto& c : cases) {
+    // A file cannot be a data folder: the run ends with 1 after saying so, in the fallback log.
     const ChildResult r = Run({"--data", (home_ / "plainfile").string()}, {{"XDG_RUNTIME_DIR", c.runtimeDir}});
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);
     const std::string log = ReadFile(c.folder / "logs" / "launcher.log");
     EXPECT_NE(log.find("launcher: the log file is in the temporary folder: the data folder's logs/ cannot be used ("),
               std::string::npos)
         << log;
-    EXPECT_EQ(Count(log, "exit: code 0"), 1);
+    EXPECT_NE(log.find("launcher: the data folder (launcher.ini in \""), std::string::npos) << log;
+    EXPECT_EQ(Count(log, "exit: code 1"), 1);
     for (const auto& folder : {c.folder, c.folder / "logs"}) {
       struct stat st {};
       ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
