@@ -238,3 +238,33 @@ TEST_F(PlayRoad, LargestSizeStepsDownAndAnUnknownLanguageGivesOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The headless roads of the data folder: --play with an incomplete edition, --verify and --import.
+TEST_F(ProgramRun, DataFolderRoadsWithoutAWindow) {
+  const std::string data = (home_ / "data").string();
+  ChildResult r = Run({"--data", data, "--play", "eur"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("launcher: --play eur: 0 of "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("launcher: open the launcher without --game and --play, and drop your discs on its window"),
+            std::string::npos);
+  EXPECT_NE(r.err.find("startup check: no record yet"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("last_choice"), std::string::npos);
+  EXPECT_EQ(ReadFile(home_ / "data" / "launcher.ini").find("last_choice=eur"), std::string::npos);
+
+  r = Run({"--data", data, "--verify"});
+  EXPECT_EQ(r.exitCode, 1);
+  for (const char* line : {"verify: the data folder ", "verify: us: 0 files no longer matched and were removed",
+                           "verify: us: absent, 0 of ", "verify: eur-pc: absent"})
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+
+  std::filesystem::create_directories(home_ / "empty");
+  r = Run({"--data", data, "--import", (home_ / "empty").string()});
+  EXPECT_EQ(r.exitCode, 1);
+  for (const char* line : {"import: into the data folder ", "import: finished in ", " files seen in ",
+                           "import: saffron: absent"})
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+}
+
+}  // namespace
