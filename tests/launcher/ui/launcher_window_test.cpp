@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,15 @@ struct FakeBackend : ImportBackend {
   bool RemoveEdition(Edition, std::string&) override { return false; }
   std::string LastChoice() const override { return "us"; }
   bool SetLastChoice(const std::string&, std::string&) override { return true; }
+  std::string Setting(const std::string& key) const override {
+    auto it = settings.find(key);
+    return it != settings.end() ? it->second : "";
+  }
+  bool SaveSetting(const std::string& key, const std::string& value, std::string&) override {
+    settings[key] = value;
+    return true;
+  }
+  std::map<std::string, std::string> settings;
 };
 
 struct Video : ::testing::Test {
@@ -309,6 +319,44 @@ TEST_F(Video, StartingWindowClosedByTheUserAnswersFalse) {
   e.window.windowID = SDL_GetWindowID(gKept->window);
   SDL_PushEvent(&e);
   EXPECT_FALSE(DrawStartingWindow(0.1f));
+}
+
+TEST_F(Video, PanelsOpenAndAModIsSwitchedOnThroughTheBackEnd) {
+  FakeBackend backend;
+  LaunchChoice choice;
+  std::string error;
+  WindowPlacement p;
+  p.width = 925;
+  p.height = 685;
+  p.frameLimit = 22;
+  p.modsGiven = true;
+  ModRow row;
+  row.key = "tidy";
+  row.title = "Tidy paths";
+  row.forUs = true;
+  p.mods = {row};
+  // The top buttons stand right-aligned in the order Mods, Settings, Licences.
+  SDL_Surface* surface = SDL_CreateSurface(8, 8, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  float x[3];
+  {
+    LauncherUi measure(renderer, backend);
+    float bx = 925 - 24;
+    const char* labels[] = {"Licences", "Settings", "Mods"};
+    for (int i = 0; i < 3; ++i) {
+      const float bw = measure.ui.ButtonWidth(labels[i], 0);
+      bx -= bw;
+      x[i] = bx + bw / 2;
+      bx -= 10;
+    }
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroySurface(surface);
+  const float close = 72.5f + 780 - 24 - 55;
+  p.clicks = {{2, x[2], 41}, {5, 96.5f + 732 - 72 + 28, 112}, {8, close, 60},
+              {11, x[1], 41}, {14, close, 60}, {17, x[0], 41}, {20, close, 60}};
+  EXPECT_EQ(RunLauncherWindow(backend, choice, error, p), 1) << error;
+  EXPECT_EQ(backend.settings["mod.tidy"], "1");
 }
 
 }  // namespace
