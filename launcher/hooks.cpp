@@ -42,6 +42,10 @@ uint8_t PortKeyTogether(int key) {
   return 0;
 }
 
+bool PortKeyTogetherHook(uint8_t macKey) { return PortKeyTogether(macKey) != 0; }
+
+void PortWasdStrayKeyUpHook(uint8_t macKey) { PortWasdStrayKeyUp(macKey); }
+
 void PortWasdStrayKeyUp(int key) {
   for (const FreeKey& k : kFreeKeys) {
     if (k.key != key) continue;

@@ -21,6 +21,9 @@ inline constexpr int kA = 0, kS = 1, kD = 2, kZ = 6, kX = 7, kQ = 12, kW = 13, k
 uint8_t PortKeyTogether(int key);
 // Releases what the cameras hold for a key whose release the main loop did not expect.
 void PortWasdStrayKeyUp(int key);
+// The two above in the shape of the key-delivery hooks.
+bool PortKeyTogetherHook(uint8_t macKey);
+void PortWasdStrayKeyUpHook(uint8_t macKey);
 void DressGameWindow(SDL_Window* window);
 // Logs the first eight OpenGL errors the drain takes before texture binds.
 void LogGlErrorTaken(uint32_t error, int count);

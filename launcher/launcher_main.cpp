@@ -1,7 +1,9 @@
 #include <SDL3/SDL.h>
 #include <SDL3/SDL_hints.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -11,6 +13,7 @@
 #include "host/language_pack.h"
 #include "launcher/config.h"
 #include "launcher/crash_report.h"
+#include "launcher/data_folder_road.h"
 #include "launcher/game_size.h"
 #include "launcher/game_standin.h"
 #include "launcher/hooks.h"
@@ -20,7 +23,11 @@
 #include "launcher/program.h"
 #include "launcher/resolution_world.h"
 #include "launcher/startup.h"
+#include "launcher/startup_report.h"
+#include "launcher/startup_window.h"
 #include "launcher/stubs_generated.h"
+#include "launcher/ui/game_settings.h"
+#include "launcher/ui/import_backend.h"
 #include "platform/gamework.h"
 #include "platform/handoff.h"
 #include "platform/keys.h"
@@ -202,7 +209,7 @@ int PlayRoad(StartupOptions& options) {
            gfx::Available(gfx::Api::Vulkan) ? "" : " (this build has OpenGL only)");
 
   ui::GameFileLock lock;
-  if (!lock.Take(settings.userFolder, kLockWaitMs))
+  if (!lock.Take(settings.userFolder.string(), kLockWaitMs))
     Log("settings: another game or launcher has %s; playing anyway", settings.userFolder.c_str());
 
   RunStaticInitialisers();
@@ -223,17 +230,79 @@ int PlayRoad(StartupOptions& options) {
   return result;
 }
 
-// Without the importer the command-line import and verify find no usable data folder.
+constexpr uint32_t kImportPollMs = 100;
+constexpr double kImportReportEvery = 10.0;
+constexpr double kMiB = 1048576.0;
+
 int RunImport(const StartupOptions& options) {
+  std::unique_ptr<ui::ImporterBackend> backend = OpenDataFolder(options.dataFolder);
+  if (!backend) return 1;
+  Log("import: into the data folder %s", backend->DataFolder().c_str());
+  for (const std::string& path : options.importPaths) Log("import: %s", path.c_str());
   std::string error;
-  if (!OpenDataFolder(options.dataFolder, error)) return 1;
-  return 1;
+  const auto started = std::chrono::steady_clock::now();
+  auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+  if (!backend->Start(options.importPaths, error)) {
+    LogRawF("launcher: --import cannot start: %s\n", error.c_str());
+    return 1;
+  }
+  uint64_t written = 0;
+  double nextReport = kImportReportEvery;
+  while (backend->Running()) {
+    SDL_Delay(kImportPollMs);
+    for (const assets::ImportProgress& record : backend->Drain())
+      if (record.kind == assets::ProgressKind::Written) ++written;
+    const double now = seconds();
+    if (now < nextReport) continue;
+    while (nextReport <= now) nextReport += kImportReportEvery;
+    const assets::ImportProgress latest = backend->Latest();
+    if (latest.kind == assets::ProgressKind::Reading)
+      Log("import: %.0f s: file %llu of %llu, %llu of %llu MB read, %llu written", now,
+          static_cast<unsigned long long>(latest.index), static_cast<unsigned long long>(latest.count),
+          static_cast<unsigned long long>(latest.bytesDone / kMiB),
+          static_cast<unsigned long long>(latest.bytesTotal / kMiB), static_cast<unsigned long long>(written));
+    else
+      Log("import: %.0f s: opening what was given, %llu files found so far", now,
+          static_cast<unsigned long long>(latest.count));
+  }
+  const assets::ImportReport report = backend->Wait();
+  backend->Drain();
+  Log("import: finished in %.1f s: %s", seconds(), report.Summary().c_str());
+  Log("import: %llu files seen in %llu containers, %llu matched, %llu written, %llu already there, %llu unknown",
+      static_cast<unsigned long long>(report.filesLookedAt), static_cast<unsigned long long>(report.containersOpened),
+      static_cast<unsigned long long>(report.filesMatched), static_cast<unsigned long long>(report.written),
+      static_cast<unsigned long long>(report.alreadyInPlace), static_cast<unsigned long long>(report.ignoredFiles));
+  for (const std::string& line : report.errors) Log("import: error: %s", line.c_str());
+  for (const auto* lines : {&report.ps1Lines, &report.bkwLines, &report.addOnLines, &report.ps2Lines})
+    for (const std::string& line : *lines) Log("import: %s", line.c_str());
+  for (const std::string& line : report.differentVersions)
+    Log("import: a different version (not used): %s", line.c_str());
+  const bool early = report.cancelled || report.stoppedByError;
+  if (early) Log("import: stopped before the end%s", report.stoppedByError ? " by a write error" : "");
+  RefreshInstalledIcon(backend->DataFolder());
+  const bool complete = LogEditionsAndLanguages("import", *backend);
+  return complete && !early ? 0 : 1;
 }
 
 int RunVerify(const StartupOptions& options) {
-  std::string error;
-  if (!OpenDataFolder(options.dataFolder, error)) return 1;
-  return 1;
+  std::unique_ptr<ui::ImporterBackend> backend = OpenDataFolder(options.dataFolder);
+  if (!backend) return 1;
+  Log("verify: the data folder %s", backend->DataFolder().c_str());
+  const std::string notice = backend->StartupNotice();
+  if (!notice.empty()) Log("verify: on opening: %s", notice.c_str());
+  const std::string kept = backend->importer->LastOpenCheck().Kept();
+  if (!kept.empty()) Log("verify: on opening: %s", kept.c_str());
+  for (assets::Edition edition : assets::kFileEditions) {
+    std::string error;
+    const int64_t removed = backend->VerifyEdition(edition, error);
+    if (removed < 0) {
+      LogRawF("launcher: --verify: %s cannot be checked: %s\n", assets::EditionName(edition), error.c_str());
+      return 1;
+    }
+    Log("verify: %s: %ld files no longer matched and were removed", assets::EditionName(edition),
+        static_cast<long>(removed));
+  }
+  return LogEditionsAndLanguages("verify", *backend) ? 0 : 1;
 }
 
 // On this system the game plays in the launcher's process: the test only checks the data folder.
@@ -252,7 +321,12 @@ int RunGameAppTest(const StartupOptions& options) {
     }
   }
   std::string error = "no per-user folder";
-  if (!folder.empty() && OpenDataFolder(folder, error))
+  std::unique_ptr<ui::ImporterBackend> backend;
+  if (!folder.empty()) {
+    backend = std::make_unique<ui::ImporterBackend>(folder);
+    if (!backend->Open(error)) backend.reset();
+  }
+  if (backend)
     Log("game app test: the game plays in the launcher's process on this system (launcher/game_app)");
   else
     LogRawF("launcher: game app test: the data folder \"%s\" cannot be used: %s\n", folder.c_str(), error.c_str());

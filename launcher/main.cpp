@@ -116,7 +116,9 @@ void OpenTheLog(int argc, char** argv) {
 }
 
 void OpenAgain(int argc, char** argv) {
-  std::vector<const char*> args(argv, argv + argc);
+  const std::vector<std::string> kept = LauncherArguments(argc, argv);
+  std::vector<const char*> args;
+  for (const std::string& arg : kept) args.push_back(arg.c_str());
   args.push_back(nullptr);
   const SDL_PropertiesID props = SDL_CreateProperties();
   SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, args.data());

@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace kvl::launcher {
 
@@ -11,6 +13,10 @@ inline constexpr char kBuildName[] = "v0.6.5";
 inline constexpr char kVersionNumber[] = "0.6.5";
 // The per-user folder's application name.
 inline constexpr char kAppName[] = "VLA-KVL Launcher";
+
+// The command line that opens the launcher again after a game: the same options without --play and
+// --from-launcher, so the new process shows the launcher instead of starting the game once more.
+std::vector<std::string> LauncherArguments(int argc, char** argv);
 
 // Writes "exit: code N" with the run tag to the log file unless an exit line was written already.
 void WriteExitLineOnce(int code);

@@ -90,8 +90,9 @@ TEST_F(ProgramRun, BadOptionsEndWithTwoAndOneExitLine) {
 }
 
 TEST_F(ProgramRun, LogFolderFollowsDataOrUserFolder) {
-  ChildResult r = Run({"--data", (home_ / "data").string()});
-  EXPECT_EQ(r.exitCode, 0);
+  // The launcher window closes by itself after two frames: the run ends as if closed without Play.
+  ChildResult r = Run({"--data", (home_ / "data").string(), "--frames", "2"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
   const std::filesystem::path dataLog = home_ / "data" / "logs" / "launcher.log";
   EXPECT_NE(r.err.find("log: " + dataLog.string()), std::string::npos) << r.err;
   EXPECT_EQ(Count(ReadFile(dataLog), "exit: code 0"), 1);
@@ -116,13 +117,15 @@ TEST_F(ProgramRun, UnusableDataFolderLogsInAPrivateTemporaryFolder) {
       {(home_ / "runtime").string(), home_ / "runtime" / "VLA-KVL Launcher"},
   };
   for (const auto& c : cases) {
+    // A file cannot be a data folder: the run ends with 1 after saying so, in the fallback log.
     const ChildResult r = Run({"--data", (home_ / "plainfile").string()}, {{"XDG_RUNTIME_DIR", c.runtimeDir}});
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);
     const std::string log = ReadFile(c.folder / "logs" / "launcher.log");
     EXPECT_NE(log.find("launcher: the log file is in the temporary folder: the data folder's logs/ cannot be used ("),
               std::string::npos)
         << log;
-    EXPECT_EQ(Count(log, "exit: code 0"), 1);
+    EXPECT_NE(log.find("launcher: the data folder (launcher.ini in \""), std::string::npos) << log;
+    EXPECT_EQ(Count(log, "exit: code 1"), 1);
     for (const auto& folder : {c.folder, c.folder / "logs"}) {
       struct stat st {};
       ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
@@ -232,6 +235,36 @@ TEST_F(PlayRoad, LargestSizeStepsDownAndAnUnknownLanguageGivesOne) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("launcher: --language German: no folder lang/German in the language root"), std::string::npos)
       << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The headless roads of the data folder: --play with an incomplete edition, --verify and --import.
+TEST_F(ProgramRun, DataFolderRoadsWithoutAWindow) {
+  const std::string data = (home_ / "data").string();
+  ChildResult r = Run({"--data", data, "--play", "eur"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("launcher: --play eur: 0 of "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("launcher: open the launcher without --game and --play, and drop your discs on its window"),
+            std::string::npos);
+  EXPECT_NE(r.err.find("startup check: no record yet"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("last_choice"), std::string::npos);
+  EXPECT_EQ(ReadFile(home_ / "data" / "launcher.ini").find("last_choice=eur"), std::string::npos);
+
+  r = Run({"--data", data, "--verify"});
+  EXPECT_EQ(r.exitCode, 1);
+  for (const char* line : {"verify: the data folder ", "verify: us: 0 files no longer matched and were removed",
+                           "verify: us: absent, 0 of ", "verify: eur-pc: absent"})
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+
+  std::filesystem::create_directories(home_ / "empty");
+  r = Run({"--data", data, "--import", (home_ / "empty").string()});
+  EXPECT_EQ(r.exitCode, 1);
+  for (const char* line : {"import: into the data folder ", "import: finished in ", " files seen in ",
+                           "import: saffron: absent"})
+    EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+// Stand-in for the content overlays and extras (mod catalogue, content rides, converted worlds, bonus
+// rides, ride badges) and the converter stamps, until those subsystems land: the least the start-up
+// road asks of them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kvl::mods {
+
+// The game's mod switches; the three PlayStation ones are named because the start-up reads them.
+struct Hooks {
+  static constexpr size_t kPs1Badge = 0, kPs1SaveRepair = 1, kPs1PickRotation = 2, kPs2Characters = 3;
+  std::array<bool, 15> on{};
+};
+
+struct Mod {
+  std::string key, title, version, author, description, category, summary;
+  uint8_t editions = 0;  // us 1, eur 2, saffron 4
+  uint8_t flag = 0;
+  std::vector<std::string> conflicts;
+  std::vector<std::string> switches;
+  std::function<void(Hooks&)> switchOn;
+  std::string content;  // "ps1", "bkw", "ps2" or empty
+};
+
+// Empty until the catalogue is built; the tests set their own.
+const std::vector<Mod>& Catalog();
+void SetCatalogForTests(std::vector<Mod> mods);
+void Apply(const Hooks& hooks);
+
+}  // namespace kvl::mods
+
+extern uint8_t gModPs2Characters, gModPs1Badge, gModPs1SaveRepair, gModPs1PickRotation;
+extern uint8_t gPortRideBadges;
+extern std::vector<std::string> gRideBadgeSaffron, gRideBadgePs1;
+extern std::string gPs2CharactersRoot;
+void Ps2InstallRuntime();
+
+namespace kvl {
+
+struct ContentMod {
+  std::string title;
+  std::filesystem::path folder;
+};
+struct ContentRide {
+  std::string key;
+  std::string shownName;
+  std::string path;
+};
+
+void KnowContentMods(const std::vector<ContentMod>& mods);
+// Every subfolder of the content folder stands for one converted ride here.
+std::vector<ContentRide> FindContentRides(const std::filesystem::path& folder, const std::filesystem::path& second,
+                                          std::vector<std::string>* notes);
+size_t UseContentRides(const std::vector<std::filesystem::path>& folders, const std::filesystem::path& gameFolder,
+                       std::vector<std::string>& leftOut);
+const std::vector<ContentRide>& ContentRides();
+std::vector<std::string> ContentRideKeys(const std::vector<ContentRide>& rides,
+                                         const std::vector<std::filesystem::path>& folders);
+size_t UseSaffronRides(const std::filesystem::path& saffronFolder, size_t& missing);
+size_t UseBkwContent(const std::filesystem::path& root);
+// Every subfolder of the root stands for one converted world here.
+std::vector<std::string> FindBkwWorlds(const std::filesystem::path& root);
+bool BkwContentReady(const std::filesystem::path& folder);
+void UseRideBadges(bool on, const std::filesystem::path& gameFolder,
+                   const std::vector<std::filesystem::path>& ps1Folders);
+
+}  // namespace kvl
+
+namespace kvl::assets {
+// The first line of data folder/assets/ps1/converter.txt; 1 when it holds no number.
+int ReadPs1ConverterStamp(const std::string& dataFolder);
+// The first line of data folder/assets/ps2/converter.txt; 0 when it holds no number.
+int ReadPs2ConverterStamp(const std::string& dataFolder);
+}  // namespace kvl::assets

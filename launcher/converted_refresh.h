@@ -1,0 +1,34 @@
+// Bringing converted PlayStation rides and sibling-game worlds up to date with their converters.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace kvl::launcher {
+
+struct RefreshResult {
+  enum class Case { NothingToDo, Current, ConvertedAgain, DiscAskedFor, Failed };
+  Case what = Case::NothingToDo;
+  int stamp = 1;  // the version read; 1 when not read
+  std::string message;  // empty when there is nothing to say
+};
+
+// Converts the remembered disc again; false with the reason on failure.
+using Converter = std::function<bool(const std::string& discPath, std::string& error)>;
+
+inline constexpr int kPs1ConverterVersion = 2;
+inline constexpr int kBkwConverterVersion = 34;
+
+// The SHA-256 of the whole file as lower-case hex; empty when it cannot be read.
+std::string Sha256OfFile(const std::string& path);
+
+bool Ps1RidesStale(const std::string& contentFolder, const std::string& dataFolder);
+RefreshResult RefreshPs1Rides(const std::string& contentFolder, const std::string& dataFolder,
+                              const std::string& discPath, const std::string& discSha256, const Converter& convert);
+
+bool BkwWorldsStale(const std::string& contentRoot, const std::string& dataFolder, int currentVersion);
+RefreshResult RefreshBkwWorlds(const std::string& contentRoot, const std::string& dataFolder,
+                               const std::string& sourcePath, const std::string& sourceSha256,
+                               const Converter& convert, int currentVersion);
+
+}  // namespace kvl::launcher

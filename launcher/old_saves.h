@@ -1,0 +1,12 @@
+// Taking over the saves folders that earlier builds kept beside the launcher's folder.
+#pragma once
+
+#include <filesystem>
+
+namespace kvl::launcher {
+
+// Fills a saves folder that does not exist yet from the first old folder found; the old folder is
+// left as it was.
+void AdoptOldSaves(const std::filesystem::path& launchFolder, const std::filesystem::path& savesFolder, bool us);
+
+}  // namespace kvl::launcher
