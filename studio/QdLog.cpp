@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "host/file_handles.h"
-#include "studio/QdFile_standin.h"
+#include "studio/QdFile.h"
 #include "studio/QdString.h"
 #include "studio/QdTime.h"
 #include "studio/XnDynamicStringTemplate.h"

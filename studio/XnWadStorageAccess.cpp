@@ -1,0 +1,530 @@
+#include "studio/XnWadStorageAccess.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "host/file_handles.h"
+#include "studio/CRefpack.h"
+#include "studio/QdFile.h"
+#include "studio/QdZLib.h"
+#include "studio/XnFileStorageAccess.h"
+#include "studio/XnSharedAccess.h"
+
+namespace wml::FileSystem {
+
+namespace {
+
+constexpr uint32_t kModeMember = 0x80000001;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+char* CopyText(const char* text) {
+  const size_t length = std::strlen(text);
+  char* copy = new char[length + 1];
+  std::memcpy(copy, text, length + 1);
+  return copy;
+}
+
+void FoldLower(char* text) {
+  for (; *text; ++text) {
+    if (*text >= 'A' && *text <= 'Z') *text = static_cast<char>(*text - 'A' + 'a');
+    if (*text == '/') *text = ':';
+  }
+}
+
+const char* TextOf(const XnDynamicStringTemplate<char>& s) { return s.m_text ? s.m_text : ""; }
+
+}  // namespace
+
+uint32_t WadNameHash(const char* name) {
+  auto upper = [](unsigned char c) -> uint32_t { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; };
+  auto grouped = [&](unsigned char c) -> uint32_t { return c == 0xFF ? 0xFFFFFFFFu : upper(c); };
+  const size_t length = std::strlen(name);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
+  uint32_t sum = 0;
+  size_t i = 0;
+  for (; i + 4 <= length; i += 4)
+    sum += grouped(p[i]) + 2 * grouped(p[i + 1]) + 4 * grouped(p[i + 2]) + 8 * grouped(p[i + 3]);
+  for (; i < length; ++i) sum += upper(p[i]);
+  return sum;
+}
+
+// ---- Tree nodes ----
+
+FileNode::~FileNode() {
+  if (ownsName) delete[] name;
+}
+
+DirNode::~DirNode() {
+  if (ownsName) delete[] name;
+}
+
+DirNode* DirNode::FindSubDir(const char* wanted) const {
+  for (void* pos = m_subfolders.GetHeadPosition(); pos;) {
+    DirNode* folder = m_subfolders.GetNext(pos);
+    if (std::strcmp(folder->name, wanted) == 0) return folder;
+  }
+  return nullptr;
+}
+
+DirNode* DirNode::FindOrAddSubdir(char* path, NodeAllocator<DirNode>& allocator, bool borrow) {
+  DirNode* folder = this;
+  for (;;) {
+    char* end = path;
+    while (*end && !IsSeparator(*end)) ++end;
+    const bool last = *end == 0;
+    *end = 0;
+    DirNode* found = folder->FindSubDir(path);
+    if (!found) {
+      found = allocator.Alloc();
+      found->ownsName = !borrow;
+      found->name = borrow ? path : CopyText(path);
+      folder->m_subfolders.AddHead(found);
+    }
+    if (last) return found;
+    folder = found;
+    path = end + 1;
+  }
+}
+
+// ---- Search ----
+
+TreeIterator::TreeIterator(WadNameTree* tree, const char* text, uint32_t* entryOffset) {
+  init(tree, text, entryOffset);
+}
+
+bool TreeIterator::Matches(const char* name) const {
+  return m_mask.MatchString(name) || (m_hasNoExtension && m_maskNoExtension.MatchString(name));
+}
+
+void TreeIterator::init(WadNameTree* tree, const char* text, uint32_t* entryOffset) {
+  m_matchFolder = nullptr;
+  m_matchEntry = nullptr;
+  m_folder = tree ? tree->m_root : nullptr;
+  m_inFolders = false;
+  m_position = nullptr;
+  m_resultFolder = "";
+  m_hasNoExtension = false;
+  if (entryOffset) *entryOffset = 0;
+  std::string copy = text ? text : "";
+  for (char& c : copy) {
+    if (c == ':' || c == '/') c = '\\';
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (!copy.empty() && copy.back() == '\\') copy.pop_back();
+  if (!copy.empty() && copy.front() == '\\') copy.erase(0, 1);
+  m_exact = copy.find_first_of("*?") == std::string::npos;
+  m_hash = m_exact ? WadNameHash(copy.c_str()) : 0;
+  std::string lastPart = copy;
+  const size_t split = copy.rfind('\\');
+  if (split != std::string::npos && m_folder) {
+    lastPart = copy.substr(split + 1);
+    size_t start = 0;
+    std::string result;
+    while (start <= split) {
+      size_t end = copy.find('\\', start);
+      if (end == std::string::npos || end > split) end = split;
+      const std::string component = copy.substr(start, end - start);
+      m_folder = m_folder->FindSubDir(component.c_str());
+      if (!m_folder) return;
+      result += component;
+      result += end == split ? ':' : '\\';
+      start = end + 1;
+    }
+    m_resultFolder = result.c_str();
+  }
+  if (!m_folder) return;
+  m_last = lastPart.c_str();
+  m_mask.SetMask(lastPart.c_str());
+  if (lastPart.size() >= 2 && lastPart.compare(lastPart.size() - 2, 2, ".*") == 0) {
+    m_maskNoExtension.SetMask(lastPart.substr(0, lastPart.size() - 2).c_str());
+    m_hasNoExtension = true;
+  }
+  m_inFolders = true;
+  m_position = m_folder->m_subfolders.GetHeadPosition();
+  next();
+  if (entryOffset && m_matchEntry) *entryOffset = m_matchEntry->entryOffset;
+}
+
+void TreeIterator::next() {
+  m_matchFolder = nullptr;
+  m_matchEntry = nullptr;
+  if (!m_folder) return;
+  if (m_inFolders) {
+    while (m_position) {
+      DirNode* folder = m_folder->m_subfolders.GetNext(m_position);
+      if (Matches(folder->name)) {
+        m_matchFolder = folder;
+        return;
+      }
+    }
+    m_inFolders = false;
+    m_position = m_folder->m_entries.GetHeadPosition();
+  }
+  while (m_position) {
+    FileNode* entry = m_folder->m_entries.GetNext(m_position);
+    const bool match = m_exact ? entry->nameHash == m_hash && std::strcmp(entry->name, TextOf(m_last)) == 0
+                               : Matches(entry->name);
+    if (match) {
+      m_matchEntry = entry;
+      return;
+    }
+  }
+}
+
+void TreeIterator::info(CFileInfo& result) const {
+  result.size = m_matchEntry ? m_matchEntry->size : 0;
+  result.attributes = m_matchEntry ? kAttribReadOnly | kAttribNormal : kAttribFolder;
+  result.lastWriteTime = result.lastAccessTime = result.creationTime = 0;
+  const char* name = m_matchEntry ? m_matchEntry->name : m_matchFolder ? m_matchFolder->name : "";
+  const int written = std::snprintf(result.name, sizeof result.name, "%s", TextOf(m_resultFolder));
+  const size_t folderLength = written < 0 ? 0 : static_cast<size_t>(written) < sizeof result.name ? written : sizeof result.name - 1;
+  std::snprintf(result.name + folderLength, sizeof result.name - folderLength, "%s", name);
+  result.namePtr = result.name + folderLength;
+}
+
+// ---- Tree ----
+
+WadNameTree::~WadNameTree() { Close(); }
+
+void WadNameTree::Close() {
+  delete m_root;
+  m_root = nullptr;
+  delete[] m_names;
+  m_names = nullptr;
+  delete m_search;
+  m_search = nullptr;
+}
+
+int32_t WadNameTree::Initialise(CFile& file, bool namesBlock) {
+  Close();
+  m_root = new DirNode;
+  m_search = new TreeIterator(nullptr, "", nullptr);
+  if (file.Seek(0, kSeekStart) != 0) return -1;
+  uint8_t header[kWadHeaderSize];
+  if (file.Read(header, kWadHeaderSize) != static_cast<int32_t>(kWadHeaderSize)) return -1;
+  const uint32_t count = Le32(header + 72);
+  const uint32_t namesOffset = Le32(header + 76);
+  const uint32_t namesSize = Le32(header + 80);
+  const int64_t fileSize = static_cast<uint32_t>(file.GetSize());
+  // A table that cannot lie inside the file is damage: no entries are read.
+  const uint64_t tableSize = uint64_t{count} * kWadEntrySize;
+  if (tableSize > 0xFFFFFFFFu || kWadHeaderSize + tableSize > uint64_t(fileSize)) return -1;
+  std::unique_ptr<uint8_t[]> table(new (std::nothrow) uint8_t[tableSize + 1]);
+  if (!table) return -1;
+  if (tableSize && file.Read(table.get(), static_cast<uint32_t>(tableSize)) != static_cast<int32_t>(tableSize)) return -1;
+  if (namesBlock) {
+    if (uint64_t{namesOffset} + namesSize > uint64_t(fileSize)) return -1;
+    // One zero past the block ends a last name that lacks its own.
+    m_names = new (std::nothrow) char[uint64_t{namesSize} + 1];
+    if (!m_names) return -1;
+    m_names[namesSize] = 0;
+    if (file.Seek(namesOffset, kSeekStart) != static_cast<int32_t>(namesOffset) ||
+        (namesSize && file.Read(m_names, namesSize) != static_cast<int32_t>(namesSize))) {
+      delete[] m_names;
+      m_names = nullptr;
+      return -1;
+    }
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* entry = table.get() + uint64_t{i} * kWadEntrySize;
+    const uint32_t hash = Le32(entry);
+    const uint32_t nameOffset = Le32(entry + 4);
+    const uint32_t nameLength = Le32(entry + 8);
+    const uint32_t storedSize = Le32(entry + 16);
+    const uint32_t flags = Le32(entry + 20);
+    const uint32_t unpackedSize = Le32(entry + 24);
+    char* name = nullptr;
+    std::unique_ptr<char[]> own;
+    if (namesBlock) {
+      // A name outside the block is skipped.
+      if (nameOffset < namesOffset || nameOffset - namesOffset >= namesSize) continue;
+      name = m_names + (nameOffset - namesOffset);
+    } else {
+      if (uint64_t{nameLength} + 1 > uint64_t(fileSize)) return -1;
+      own.reset(new (std::nothrow) char[uint64_t{nameLength} + 2]);
+      if (!own) return -1;
+      if (file.Seek(nameOffset, kSeekStart) != static_cast<int32_t>(nameOffset) ||
+          file.Read(own.get(), nameLength + 1) != static_cast<int32_t>(nameLength + 1))
+        return -1;
+      own[nameLength + 1] = 0;
+      name = own.get();
+    }
+    FoldLower(name);
+    char* entryName = name;
+    DirNode* folder = m_root;
+    char* split = nullptr;
+    for (char* c = name; *c; ++c)
+      if (IsSeparator(*c)) split = c;
+    if (split) {
+      *split = 0;
+      entryName = split + 1;
+      if (*name) folder = m_root->FindOrAddSubdir(name, m_dirs, namesBlock);
+    }
+    FileNode* node = m_files.Alloc();
+    node->ownsName = !namesBlock;
+    node->name = namesBlock ? entryName : CopyText(entryName);
+    node->size = flags != 0 ? unpackedSize : storedSize;
+    node->entryOffset = kWadHeaderSize + kWadEntrySize * i;
+    node->nameHash = hash;
+    folder->AddItem(node);
+  }
+  return 0;
+}
+
+int32_t WadNameTree::FindFirst(CFileInfo& info, const char* text) {
+  if (!m_search) return -1;
+  m_search->init(this, text, nullptr);
+  if (m_search->done() || (!m_search->m_matchEntry && !m_search->m_matchFolder)) return -1;
+  m_search->info(info);
+  return 0;
+}
+
+int32_t WadNameTree::FindNext(CFileInfo& info) {
+  if (!m_search) return -1;
+  m_search->next();
+  if (!m_search->m_matchEntry && !m_search->m_matchFolder) return -1;
+  m_search->info(info);
+  return 0;
+}
+
+// ---- Member window ----
+
+int32_t _XnWadFileAccess::Open(uint32_t size, uint32_t base) {
+  m_size = size;
+  m_base = base;
+  m_pos = 0;
+  m_view = nullptr;
+  return 0;
+}
+
+int32_t _XnWadFileAccess::Read(void* dst, uint32_t n) {
+  if (!m_next || m_pos >= m_size) return 0;
+  const uint32_t left = m_size - m_pos;
+  const int32_t count = m_next->Read(dst, n < left ? n : left);
+  if (count > 0) m_pos += static_cast<uint32_t>(count);
+  return count > 0 ? count : 0;
+}
+
+int32_t _XnWadFileAccess::Seek(int32_t offset, uint32_t origin) {
+  if (!m_next) return -1;
+  int32_t answer;
+  if (origin == kSeekStart) {
+    if (offset < 0 || static_cast<uint32_t>(offset) > m_size) return -1;
+    answer = m_next->Seek(static_cast<int32_t>(m_base + static_cast<uint32_t>(offset)), kSeekStart);
+  } else if (origin == kSeekCurrent) {
+    const int64_t target = int64_t{m_pos} + offset;
+    if (target < 0 || target > m_size) return -1;
+    answer = m_next->Seek(static_cast<int32_t>(m_base + static_cast<uint32_t>(target)), kSeekStart);
+  } else if (origin == kSeekEnd) {
+    if (offset > 0 || -int64_t{offset} > m_size) return -1;
+    answer = m_next->Seek(static_cast<int32_t>(m_base + m_size + static_cast<uint32_t>(offset)), kSeekStart);
+  } else {
+    return -1;
+  }
+  if (answer < 0) return -1;
+  m_pos = static_cast<uint32_t>(answer) - m_base;
+  return static_cast<int32_t>(m_pos);
+}
+
+const void* _XnWadFileAccess::MapFile(int32_t, int32_t) {
+  if (!m_view && m_next) m_view = m_next->MapFile(static_cast<int32_t>(m_base), static_cast<int32_t>(m_size));
+  return m_view;
+}
+
+void _XnWadFileAccess::Close() {
+  if (m_view && m_next) m_next->UnmapFile(m_view);
+  m_view = nullptr;
+}
+
+// ---- Archive storage ----
+
+_XnWadStorageAccess::~_XnWadStorageAccess() { _XnWadStorageAccess::Close(); }
+
+void _XnWadStorageAccess::Close() {
+  m_tree.Close();
+  m_wadFile.Close();
+  m_innerFolder = "";
+  m_rootPath = "";
+  m_discAccess = nullptr;
+}
+
+int32_t _XnWadStorageAccess::Open(const char* path, uint32_t flags) {
+  Close();
+  if (!path) return -1;
+  std::string copy = path;
+  for (char& c : copy)
+    if (IsSeparator(c)) c = ':';
+  std::string archive = copy;
+  std::string inner;
+  const size_t star = copy.find("*:");
+  if (star != std::string::npos) {
+    inner = copy.substr(star + 1);
+    if (inner.back() != ':') inner += ':';
+    archive = copy.substr(0, star);
+  }
+  char resolved[260];
+  QdFile_ToProjectFilename(resolved, sizeof resolved, archive.c_str());
+  if (!resolved[0] || (NS_Tessel::GetFileAttributes(resolved) & kAttribFolder)) return -1;
+  if (m_wadFile.Open(resolved, (flags & kModeArchiveFlag) ? 0x80008001 : 0x80000001) != 0) return -1;
+  m_discAccess = m_wadFile.GetAccessClass();
+  _XnSharedAccess* shared = new (std::nothrow) _XnSharedAccess;
+  if (!shared) {
+    Close();
+    return -1;
+  }
+  m_wadFile.AttachAccessClass(shared);
+  if (m_wadFile.Read(m_header, kWadHeaderSize) != static_cast<int32_t>(kWadHeaderSize) ||
+      Le32(m_header) != kWadMagic || Le32(m_header + 4) > 2) {
+    Close();
+    return -1;
+  }
+  m_tree.Initialise(m_wadFile, Le32(m_header + 4) == 2);
+  m_innerFolder = inner.c_str();
+  if (!inner.empty()) {
+    CFileInfo info{};
+    if (m_tree.FindFirst(info, inner.c_str()) != 0 || !(info.attributes & kAttribFolder)) {
+      Close();
+      return -1;
+    }
+  }
+  m_rootPath = resolved;
+  m_rootPath += "*";
+  m_rootPath += inner.c_str();
+  return 0;
+}
+
+int32_t _XnWadStorageAccess::OpenFile(CFile& file, const char* name, uint32_t mode, void*) {
+  if (!m_discAccess || (mode & (kModeWrite | kModeCreate | kModeShareWrite)) || file.GetAccessClass()) return -1;
+  file.AttachAccessClass(m_discAccess);
+  return OpenWadItem(file, name);
+}
+
+int32_t _XnWadStorageAccess::OpenWadItem(CFile& file, const char* name) {
+  std::string full = TextOf(m_innerFolder);
+  if (name) full += name;
+  _XnSharedAccess* shared = new (std::nothrow) _XnSharedAccess;
+  if (!shared) {
+    file.Close();
+    return -1;
+  }
+  file.AttachAccessClass(shared);
+  uint32_t entryOffset = 0;
+  TreeIterator lookup(&m_tree, full.c_str(), &entryOffset);
+  if (!lookup.m_matchEntry) {
+    file.Close();
+    return -1;
+  }
+  uint8_t entry[kWadEntrySize];
+  if (file.Seek(entryOffset, kSeekStart) != static_cast<int32_t>(entryOffset) ||
+      file.Read(entry, kWadEntrySize) != static_cast<int32_t>(kWadEntrySize)) {
+    file.Close();
+    return -1;
+  }
+  const uint32_t offset = Le32(entry + 12);
+  const uint32_t stored = Le32(entry + 16);
+  const uint32_t flags = Le32(entry + 20);
+  const uint32_t unpacked = Le32(entry + 24);
+  file.Seek(offset, kSeekStart);
+  _XnWadFileAccess* window = new (std::nothrow) _XnWadFileAccess;
+  if (!window) {
+    file.Close();
+    return -1;
+  }
+  window->Open(stored, offset);
+  file.AttachAccessClass(window);
+  if (flags & kWadLocked) {
+    file.Close();
+    return -1;
+  }
+  if (!(flags & (kWadZLib | kWadRefpack))) return 0;
+  _XnUnpackedAccess* decoder = (flags & kWadZLib) ? static_cast<_XnUnpackedAccess*>(new (std::nothrow) _XnZLibFileAccess)
+                                                  : new (std::nothrow) _XnRefpackFileAccess;
+  if (!decoder || decoder->Open(unpacked) != 0) {
+    delete decoder;
+    file.Close();
+    return -1;
+  }
+  file.AttachAccessClass(decoder);
+  if (!decoder->Unpacked()) {
+    file.Close();
+    return -1;
+  }
+  return 0;
+}
+
+void _XnWadStorageAccess::StripSubPath(CFileInfo& info) const {
+  const uint32_t n = m_innerFolder.Length();
+  if (n == 0) return;
+  const size_t length = std::strlen(info.name);
+  const size_t cut = n - 1 < length ? n - 1 : length;
+  std::memmove(info.name, info.name + cut, length - cut + 1);
+  info.namePtr = info.namePtr - cut >= info.name ? info.namePtr - cut : info.name;
+}
+
+int32_t _XnWadStorageAccess::FindFirst(const char* pattern, CFileInfo& info) {
+  if (!m_discAccess || !pattern || !*pattern) return -1;
+  std::string text = TextOf(m_innerFolder);
+  text += pattern;
+  if (m_tree.FindFirst(info, text.c_str()) != 0) return -1;
+  StripSubPath(info);
+  return 0;
+}
+
+int32_t _XnWadStorageAccess::FindNext(CFileInfo& info) {
+  if (!m_discAccess) return -1;
+  if (m_tree.FindNext(info) != 0) return -1;
+  StripSubPath(info);
+  return 0;
+}
+
+int32_t CWadFileStorage::Open(const char* path, uint32_t flags) {
+  Close();
+  _XnWadStorageAccess* access = new (std::nothrow) _XnWadStorageAccess;
+  if (!access) return -1;
+  if (access->Open(path, flags) != 0) {
+    delete access;
+    return -1;
+  }
+  Adopt(access);
+  return 0;
+}
+
+int32_t CWadFile::Open(const char* memberName, const char* archivePath) {
+  if (m_head) return -1;
+  if (archivePath && *archivePath) {
+    char resolved[260];
+    QdFile_ToProjectFilename(resolved, sizeof resolved, archivePath);
+    const uint32_t bits = resolved[0] ? NS_Tessel::GetFileAttributes(resolved) : NS_Tessel::INVALID_FILE_ATTRIBUTES;
+    if (bits == NS_Tessel::INVALID_FILE_ATTRIBUTES) return -1;
+    if (bits & kAttribFolder) {
+      // A folder with the archive's name stands in for the archive.
+      CDiscFileStorage folder;
+      if (folder.Open(resolved) != 0) return -1;
+      return folder.OpenFile(*this, memberName, kModeMember);
+    }
+    CWadFileStorage archive;
+    if (archive.Open(archivePath, 0) != 0) return -1;
+    return archive.OpenFile(*this, memberName, kModeMember);
+  }
+  if (!memberName) return -1;
+  char resolved[260];
+  QdFile_ToProjectFilename(resolved, sizeof resolved, memberName);
+  const char* last = nullptr;
+  for (const char* c = resolved; *c; ++c)
+    if (IsSeparator(*c)) last = c;
+  if (!last || last - resolved < 1) return -1;
+  const std::string folderPart(resolved, static_cast<size_t>(last - resolved));
+  CDiscFileStorage folder;
+  if (folder.Open(folderPart.c_str()) != 0) return -1;
+  return folder.OpenFile(*this, last + 1, kModeMember);
+}
+
+}  // namespace wml::FileSystem
