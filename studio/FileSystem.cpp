@@ -37,9 +37,12 @@ int32_t CAccessItem::GetMacFileReference() { return m_next ? m_next->GetMacFileR
 
 void CAccessItem::Close() {}
 
+// The old chain goes behind the end of this item's own chain.
 void CAccessItem::AttachAccessClass(CAccessItem* item) {
-  if (m_next) item->AttachAccessClass(m_next);
-  m_next = item;
+  if (m_next)
+    m_next->AttachAccessClass(item);
+  else
+    m_next = item;
 }
 
 _QdSemaphore* CAccessItem::GetSemaphore() { return m_next ? m_next->GetSemaphore() : nullptr; }
@@ -130,8 +133,10 @@ int32_t _XnStorageAccess::FullPath(XnDynamicStringTemplate<char>& out, const XnD
 const char* _XnStorageAccess::GetRootPath() { return TextOf(m_rootPath); }
 
 void _XnStorageAccess::AttachAccessClass(_XnStorageAccess* access) {
-  if (m_next) access->AttachAccessClass(m_next);
-  m_next = access;
+  if (m_next)
+    m_next->AttachAccessClass(access);
+  else
+    m_next = access;
 }
 
 int32_t _XnStorageAccess::AddRef() { return NS_Tessel::InterlockedIncrement(&m_refCount); }

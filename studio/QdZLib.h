@@ -17,7 +17,7 @@ struct ZLibCompHeader {
 };
 static_assert(sizeof(ZLibCompHeader) == 28);
 
-constexpr uint32_t kZLibMagic = 0x42494C5A;   // "ZLIB" as a little-endian word: the bytes "BILZ"
+constexpr uint32_t kZLibMagic = 0x5A4C4942;   // the word "ZLIB": the bytes "BILZ" in the file
 constexpr uint32_t kZLibSwapped = 0x53574150;  // the bytes "PAWS"
 // Offered as the input bound when the caller gives no block size.
 constexpr uint32_t kZLibUnboundedInput = 0xC0000000;

@@ -39,7 +39,8 @@ int32_t _XnDiscAccess::Open(const char* path, uint32_t mode) {
 int32_t _XnDiscAccess::Read(void* dst, uint32_t n) {
   if (n == 0) return 0;
   NS_Tessel::DWORD done = 0;
-  if (!NS_Tessel::ReadFile(m_handle, dst, n, &done, nullptr)) done = 0;
+  // A short read answers false but still counts what it moved.
+  NS_Tessel::ReadFile(m_handle, dst, n, &done, nullptr);
   m_pos += done;
   return static_cast<int32_t>(done);
 }
@@ -47,7 +48,7 @@ int32_t _XnDiscAccess::Read(void* dst, uint32_t n) {
 int32_t _XnDiscAccess::Write(const void* src, uint32_t n) {
   if (n == 0) return 0;
   NS_Tessel::DWORD done = 0;
-  if (!NS_Tessel::WriteFile(m_handle, src, n, &done, nullptr)) done = 0;
+  NS_Tessel::WriteFile(m_handle, src, n, &done, nullptr);
   m_pos += done;
   return static_cast<int32_t>(done);
 }

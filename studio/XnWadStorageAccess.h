@@ -10,7 +10,7 @@
 
 namespace wml::FileSystem {
 
-constexpr uint32_t kWadMagic = 0x444D574D;  // "WMWD" as a little-endian word: the bytes "DWMW"
+constexpr uint32_t kWadMagic = 0x574D5744;  // the word "WMWD": the bytes "DWMW" in the file
 constexpr uint32_t kWadHeaderSize = 88;
 constexpr uint32_t kWadEntrySize = 40;
 constexpr uint32_t kWadLocked = 1;

@@ -1,0 +1,122 @@
+// Opens a WAD of 5,000 members and reads its stored, zlib and RefPack members through the studio's
+// file system, beside zlib's own inflate of the same streams. Best of three runs.
+// Usage: studio_wad_bench. The archive is made in a temporary folder and removed afterwards.
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "launcher/config.h"
+#include "studio/CRefpack.h"
+#include "studio/FileSystem.h"
+#include "studio/QdFile.h"
+#include "studio/QdZLib.h"
+#include "tests/studio/wad_writer.h"
+
+namespace {
+
+constexpr int kMembers = 5000;
+constexpr size_t kMemberSize = 8192;
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+std::string Body(int seed) {
+  std::string s(kMemberSize, '\0');
+  uint32_t x = 2463534242u + seed;
+  for (size_t i = 0; i < s.size(); ++i) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    s[i] = (x % 4 == 0) ? static_cast<char>('a' + x % 26) : "roller coaster queue "[i % 21];
+  }
+  return s;
+}
+
+template <typename F>
+double Best(F run) {
+  double best = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    const double t = Seconds(start);
+    if (t < best) best = t;
+  }
+  return best;
+}
+
+}  // namespace
+
+int main() {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("kvl-wad-bench-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  kvl::config().gameFolder = folder;
+  kvl::config().userFolder = folder / "user";
+  QdFile_SetProjectDir("KVL:Korvo Data:");
+
+  std::vector<kvl::test::WadMember> members;
+  std::vector<std::string> zlibStreams;
+  wml::compress::CRefpack refpack;
+  for (int i = 0; i < kMembers; ++i) {
+    const std::string body = Body(i);
+    const int kind = i % 3;
+    std::string stored = body;
+    uint32_t flags = 0;
+    if (kind == 1) {
+      stored.assign(body.size(), '\0');
+      stored.resize(QdZLib_MemCompress(body.data(), stored.data(), static_cast<uint32_t>(body.size()), nullptr));
+      zlibStreams.push_back(stored.substr(28));
+      flags = 2;
+    } else if (kind == 2) {
+      stored.assign(wml::compress::CRefpack::RefpackBound(kMemberSize), '\0');
+      stored.resize(refpack.MemCompress(stored.data(), body.data(), kMemberSize, nullptr));
+      flags = 4;
+    }
+    members.push_back({"dir" + std::to_string(i % 50) + "\\m" + std::to_string(i), stored, flags,
+                       static_cast<uint32_t>(kMemberSize)});
+  }
+  std::ofstream(folder / "bench.wad", std::ios::binary) << kvl::test::BuildWad(members);
+
+  wml::FileSystem::CWadFileStorage storage;
+  if (storage.Open("bench.wad", 0) != 0) {
+    std::fprintf(stderr, "cannot open the archive\n");
+    return 1;
+  }
+  std::vector<char> buffer(kMemberSize);
+  const double open = Best([&] {
+    wml::FileSystem::CWadFileStorage again;
+    again.Open("bench.wad", 0);
+  });
+  std::printf("%-26s %8.3f ms\n", "open (5,000 members)", open * 1000);
+  const char* names[] = {"stored", "zlib member", "RefPack member"};
+  for (int kind = 0; kind < 3; ++kind) {
+    const double t = Best([&] {
+      for (int i = kind; i < kMembers; i += 3) {
+        wml::FileSystem::CFile file;
+        const std::string name = "dir" + std::to_string(i % 50) + "\\m" + std::to_string(i);
+        storage.OpenFile(file, name.c_str(), 0x80000001);
+        file.Read(buffer.data(), kMemberSize);
+      }
+    });
+    const double bytes = (kMembers / 3.0) * kMemberSize;
+    std::printf("%-26s %8.3f s %9.1f MB/s\n", names[kind], t, bytes / 1e6 / t);
+  }
+  const double t = Best([&] {
+    for (const std::string& stream : zlibStreams) {
+      uLongf length = kMemberSize;
+      uncompress(reinterpret_cast<Bytef*>(buffer.data()), &length, reinterpret_cast<const Bytef*>(stream.data()),
+                 stream.size());
+    }
+  });
+  std::printf("%-26s %8.3f s %9.1f MB/s\n", "zlib uncompress alone", t, zlibStreams.size() * double(kMemberSize) / 1e6 / t);
+  storage.Close();
+  fs::remove_all(folder);
+  return 0;
+}

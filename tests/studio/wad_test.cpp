@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "studio/CRefpack.h"
+#include "studio/FileSystem.h"
+#include "studio/QdFile.h"
+#include "studio/QdZLib.h"
+#include "studio/XnWadStorageAccess.h"
+#include "tests/host/roots_fixture.h"
+#include "tests/studio/wad_writer.h"
+
+using namespace wml::FileSystem;
+using kvl::test::BuildWad;
+using kvl::test::WadMember;
+
+namespace {
+
+std::string Text(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>("parkrides"[i % 9] + (i / 1000) % 5);
+  return s;
+}
+
+std::string ZBlock(const std::string& data) {
+  std::string block(data.size(), '\0');
+  block.resize(QdZLib_MemCompress(data.data(), block.data(), static_cast<uint32_t>(data.size()), nullptr));
+  return block;
+}
+
+std::string Refpacked(const std::string& data) {
+  wml::compress::CRefpack codec;
+  std::string out(wml::compress::CRefpack::RefpackBound(static_cast<uint32_t>(data.size())), '\0');
+  out.resize(codec.MemCompress(out.data(), data.data(), static_cast<uint32_t>(data.size()), nullptr));
+  return out;
+}
+
+std::string ReadAll(CFile& file) {
+  std::string out(static_cast<size_t>(file.GetSize()), '\0');
+  if (!out.empty()) {
+    EXPECT_EQ(file.Read(out.data(), static_cast<uint32_t>(out.size())), file.GetSize());
+  }
+  return out;
+}
+
+std::vector<std::string> Names(CWadFileStorage& storage, const char* pattern) {
+  std::vector<std::string> names;
+  CFileInfo info{};
+  for (int32_t s = storage.FindFirst(pattern, info); s == 0; s = storage.FindNext(info)) {
+    names.push_back(info.name + std::string(info.attributes & kAttribFolder ? "/" : ""));
+  }
+  return names;
+}
+
+class WadTest : public kvl::test::RootsTest {
+ protected:
+  void SetUp() override {
+    RootsTest::SetUp();
+    QdFile_SetProjectDir("KVL:Korvo Data:");
+  }
+  void Write(const std::string& name, const std::string& bytes) { Put(game(), name, bytes); }
+};
+
+TEST(WadHash, Vectors) {
+  EXPECT_EQ(WadNameHash("abc"), 198u);
+  EXPECT_EQ(WadNameHash("abcd"), 1009u);
+  EXPECT_EQ(WadNameHash("abcde"), 1078u);
+  EXPECT_EQ(WadNameHash("ABCDE"), 1078u);
+  EXPECT_EQ(WadNameHash("\xFF"), 255u);
+  EXPECT_EQ(WadNameHash("\xFF" "aaa"), uint32_t(-1 + 2 * 65 + 4 * 65 + 8 * 65));
+}
+
+TEST_F(WadTest, LookupsThroughAnySeparatorAndCaseInEveryVersion) {
+  for (uint32_t version : {0u, 1u, 2u}) {
+    Write("data/x.wad", BuildWad({{"Levels\\Park.sam", "PARK"}, {"top.txt", "top"}}, version));
+    for (const char* name : {"levels/park.sam", "LEVELS:PARK.SAM", "/levels/park.sam/", "levels\\Park.SAM"}) {
+      CWadFile file;
+      ASSERT_EQ(file.Open(name, "data:x.wad"), 0) << name << " v" << version;
+      EXPECT_EQ(ReadAll(file), "PARK");
+    }
+    CWadFile folder;
+    EXPECT_EQ(folder.Open("levels", "data:x.wad"), -1);
+  }
+  EXPECT_EQ(WadNameHash("LEVELS\\PARK.SAM"), WadNameHash("levels\\park.sam"));
+}
+
+TEST_F(WadTest, StoredHashRuleFolderOrderAndMasks) {
+  Write("x.wad", BuildWad({{"a\\x", "1"}, {"b", "2"}, {"a\\y.dat", "3", 0, 0, 12345u}, {"c\\z", "4"}}));
+  CWadFileStorage storage;
+  ASSERT_EQ(storage.Open("x.wad", 0), 0);
+  EXPECT_EQ(Names(storage, "*"), (std::vector<std::string>{"c/", "a/", "b"}));
+  EXPECT_EQ(Names(storage, "a\\*.*"), (std::vector<std::string>{"a:x", "a:y.dat"}));
+  CFileInfo info{};
+  ASSERT_EQ(storage.FindFirst("a/*.dat", info), 0);
+  EXPECT_STREQ(info.namePtr, "y.dat");
+  EXPECT_EQ(info.attributes, 0x81u);
+  EXPECT_EQ(info.size, 1u);
+  CFile file;
+  EXPECT_EQ(storage.OpenFile(file, "a/y.dat", 0x80000001), -1);
+  EXPECT_EQ(storage.OpenFile(file, "a/x", 0xC0000010), -1);
+  EXPECT_EQ(storage.OpenFile(file, "a/x", 0x80000001), 0);
+  EXPECT_EQ(storage.OpenFile(file, "b", 0x80000001), -1);
+  EXPECT_EQ(storage.SetAttribs("b", 0), -1);
+  EXPECT_EQ(storage.CreateDir("d"), 0);
+}
+
+TEST_F(WadTest, InnerFolderRootsTheStorage) {
+  Write("data/x.wad", BuildWad({{"sub\\y", "why"}, {"sub\\deep\\z", "zed"}, {"other", "o"}}));
+  CWadFileStorage storage;
+  ASSERT_EQ(storage.Open("data/x.wad*/sub", 0), 0);
+  EXPECT_STREQ(storage.GetRootPath(), "KVL:Korvo Data:data:x.wad*:sub:");
+  CFile file;
+  ASSERT_EQ(storage.OpenFile(file, "y", 0x80000001), 0);
+  EXPECT_EQ(ReadAll(file), "why");
+  EXPECT_EQ(Names(storage, "*"), (std::vector<std::string>{"deep/", "y"}));
+  CWadFileStorage missing;
+  EXPECT_EQ(missing.Open("data/x.wad*/none", 0), -1);
+  EXPECT_EQ(missing.Open("data/x.wad*/other", 0), -1);
+  EXPECT_EQ(missing.GetRootPath(), nullptr);
+}
+
+TEST_F(WadTest, RefusedArchivesAndMemberFlags) {
+  std::string wrong = BuildWad({{"a", "1"}});
+  wrong[0] = 'X';
+  Write("wrong.wad", wrong);
+  Write("v3.wad", BuildWad({{"a", "1"}}, 3));
+  Write("short.wad", "DWMW");
+  std::filesystem::create_directories(game() / "folder.wad");
+  CWadFileStorage storage;
+  for (const char* path : {"wrong.wad", "v3.wad", "short.wad", "folder.wad", "none.wad"}) {
+    EXPECT_EQ(storage.Open(path, 0), -1) << path;
+    EXPECT_EQ(storage.GetRootPath(), nullptr);
+  }
+
+  const std::string body = Text(50000);
+  std::string block = ZBlock(body);
+  Write("flags.wad", BuildWad({{"locked", "x", 1},
+                               {"locked3", block, 3, 50000},
+                               {"six", block, 6, 50000},
+                               {"liar", block, 2, 40000},
+                               {"big", block, 2, 60000},
+                               {"cut", block.substr(0, block.size() / 2), 2, 50000},
+                               {"rp", Refpacked(body), 4, 50000},
+                               {"rpliar", Refpacked(body), 4, 49999},
+                               {"rpcut", Refpacked(body).substr(0, 100), 4, 50000}}));
+  const struct {
+    const char* name;
+    int32_t status;
+  } members[] = {{"locked", -1}, {"locked3", -1}, {"six", 0}, {"liar", -1}, {"big", -1},
+                 {"cut", -1},    {"rp", 0},       {"rpliar", -1}, {"rpcut", -1}};
+  for (const auto& m : members) {
+    CWadFile file;
+    EXPECT_EQ(file.Open(m.name, "flags.wad"), m.status) << m.name;
+    if (m.status == 0) {
+      EXPECT_EQ(ReadAll(file), body) << m.name;
+      EXPECT_EQ(file.Seek(50001, 0), -1);
+      EXPECT_EQ(file.GetPos(), 50000);
+      EXPECT_EQ(file.Seek(0, 2), 50000);
+    } else {
+      EXPECT_EQ(file.GetAccessClass(), nullptr) << m.name;
+    }
+  }
+}
+
+TEST_F(WadTest, MembersOutliveTheStorageAndKeepTheirOwnPositions) {
+  Write("x.wad", BuildWad({{"one", "0123456789"}, {"two", "abcdefghij"}}));
+  CFile one;
+  CFile two;
+  {
+    CWadFileStorage storage;
+    ASSERT_EQ(storage.Open("x.wad", 0), 0);
+    ASSERT_EQ(storage.OpenFile(one, "one", 0x80000001), 0);
+    ASSERT_EQ(storage.OpenFile(two, "two", 0x80000001), 0);
+  }
+  char a[3] = {};
+  char b[3] = {};
+  EXPECT_EQ(one.Read(a, 3), 3);
+  EXPECT_EQ(two.Read(b, 3), 3);
+  EXPECT_EQ(std::string(a, 3), "012");
+  EXPECT_EQ(std::string(b, 3), "abc");
+  EXPECT_EQ(one.Read(a, 3), 3);
+  EXPECT_EQ(std::string(a, 3), "345");
+
+  const struct {
+    int32_t offset;
+    uint32_t origin;
+    int32_t expected;
+  } seeks[] = {{0, 2, 10}, {1, 2, -1}, {-1, 0, -1}, {-10, 2, 0}, {4, 1, 4}, {7, 1, -1}, {3, 9, -1}};
+  for (const auto& s : seeks) EXPECT_EQ(one.Seek(static_cast<uint32_t>(s.offset), s.origin), s.expected);
+  EXPECT_EQ(one.Seek(8, 0), 8);
+  char rest[10];
+  EXPECT_EQ(one.Read(rest, 10), 2);
+  const char* view = static_cast<const char*>(two.MapFile());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(std::string(view, 10), "abcdefghij");
+}
+
+TEST_F(WadTest, DamagedTablesStayInsideWhatWasLoaded) {
+  std::string wad = BuildWad({{"a", "1"}, {"b", "2"}});
+  kvl::test::PutLe(wad, 72, 0x10000000);
+  Write("count.wad", wad);
+  std::string names = BuildWad({{"a", "1"}, {"b", "2"}});
+  kvl::test::PutLe(names, 88 + 4, 0x7FFFFFF0);  // a name far outside the block
+  Write("names.wad", names);
+  CWadFileStorage storage;
+  ASSERT_EQ(storage.Open("count.wad", 0), 0);
+  CFileInfo info{};
+  EXPECT_EQ(storage.FindFirst("*", info), -1);
+  ASSERT_EQ(storage.Open("names.wad", 0), 0);
+  EXPECT_EQ(Names(storage, "*"), (std::vector<std::string>{"b"}));
+}
+
+}  // namespace
