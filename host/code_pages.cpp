@@ -5,7 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "host/studio_text_standin.h"
+#include "studio/XnIUnicodeToMB.h"
 
 namespace kvl {
 

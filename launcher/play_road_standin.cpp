@@ -21,7 +21,6 @@ void SetServer(const std::string&) {}
 }
 
 namespace kvl {
-bool UseLanguagePack(const std::string&, const std::string&, const std::string&) { return false; }
 void SoundDevice::StopWatchers() {}
 }  // namespace kvl
 

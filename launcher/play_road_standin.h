@@ -29,7 +29,6 @@ void SetServer(const std::string& host);
 }
 
 namespace kvl {
-bool UseLanguagePack(const std::string& root, const std::string& name, const std::string& ownLanguage);
 struct SoundDevice {
   static void StopWatchers();
 };
