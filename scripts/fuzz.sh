@@ -20,4 +20,6 @@ cmake --build "$BUILD"
 target=${1:-command_line_fuzz}
 seconds=${2:-60}
 mkdir -p "$BUILD/corpus/$target"
+# The program defines the global operator delete for its arena; ASan would take that for a mismatch.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-alloc_dealloc_mismatch=0}
 "$BUILD/tests/fuzz/$target" -max_total_time="$seconds" "$BUILD/corpus/$target"
