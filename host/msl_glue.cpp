@@ -6,12 +6,14 @@
 #include <string>
 
 #include "host/arena.h"
+#include "host/kells_core.h"
 #include "host/msl.h"
 #include "host/msl_park_theme_tree.h"
 #include "host/online_records_standin.h"
 #include "host/ride_facets_standin.h"
 #include "studio/XnITable.h"
 #include "studio/XnIUnicodeToMB.h"
+#include "studio/XnTimeStamp.h"
 
 namespace {
 
@@ -141,6 +143,29 @@ void Destroy(OnlineConfigMac* record, int16_t flag) {
   if (flag > 0) online_config_callee::OperatorDelete(record);
 }
 }  // namespace online_config_mac
+
+// ---- small destroy routines of the online records
+
+namespace stdexc_callee {
+void UStringDtor(KellsUtilities::UString* string, int16_t flag) {
+  if (!string) return;
+  string->~UString();
+  if (flag > 0) OperatorDelete(string);
+}
+void OperatorDelete(void* p) { ::operator delete(p); }
+}  // namespace stdexc_callee
+
+namespace stdexc {
+void UResourceIdDestruct(KellsUtilities::UResourceId* id, int16_t flag) {
+  if (!id) return;
+  id->mName.~UString();
+  if (flag > 0) stdexc_callee::OperatorDelete(id);
+}
+void CMapLinkBaseDestruct(CMapLinkBase* link, int16_t flag) {
+  if (flag > 0) stdexc_callee::OperatorDelete(link);
+}
+XnTimeStamp* XnTimeStampCtor(XnTimeStamp* at) { return new (at) XnTimeStamp(0); }
+}  // namespace stdexc
 
 // ---- ignore-list and buddy files
 

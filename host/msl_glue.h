@@ -13,6 +13,12 @@
 #include "studio/XnDynamicStringTemplate.h"
 
 class CFSUserInfo;
+class XnTimeStamp;
+class CMapLinkBase;
+namespace KellsUtilities {
+class UString;
+class UResourceId;
+}  // namespace KellsUtilities
 class XnITable;
 class XnIMBToUnicode;
 struct OnlineConfigMac;
@@ -70,6 +76,18 @@ void NocaseWStringDestruct(uint32_t* field, int16_t flag);
 namespace online_config_mac {
 void Destroy(OnlineConfigMac* record, int16_t flag);
 }
+
+// ---- small destroy routines of the online records (a positive flag frees the object)
+
+namespace stdexc_callee {
+void UStringDtor(KellsUtilities::UString* string, int16_t flag);
+void OperatorDelete(void* p);
+}  // namespace stdexc_callee
+namespace stdexc {
+void UResourceIdDestruct(KellsUtilities::UResourceId* id, int16_t flag);
+void CMapLinkBaseDestruct(CMapLinkBase* link, int16_t flag);
+XnTimeStamp* XnTimeStampCtor(XnTimeStamp* at);
+}  // namespace stdexc
 
 // ---- the ignore-list and buddy files' glue
 

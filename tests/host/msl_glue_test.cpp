@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "host/arena.h"
+#include "host/kells_core.h"
 #include "host/msl.h"
 #include "host/msl_glue.h"
 #include "host/msl_park_theme_tree.h"
 #include "host/online_records_standin.h"
+#include "studio/XnTimeStamp.h"
 
 namespace {
 
@@ -129,6 +131,24 @@ TEST(MslGlue, OnlineConfigAndThirtyTwoBitBodiesAreReleased) {
   EXPECT_EQ(other, 0u);
   v51126::NocaseWStringDestruct(holder, 1);
   EXPECT_EQ(kvl::ArenaLiveBytes(), liveBefore);
+}
+
+TEST(MslGlue, SmallRecordDestroyRoutinesFreeOnAPositiveFlag) {
+  const uint64_t liveBefore = kvl::ArenaLiveBytes();
+  auto* string = static_cast<KellsUtilities::UString*>(kvl::ArenaAllocZeroed(sizeof(KellsUtilities::UString)));
+  new (string) KellsUtilities::UString("visitor");
+  stdexc_callee::UStringDtor(string, 1);
+  auto* id = static_cast<KellsUtilities::UResourceId*>(kvl::ArenaAllocZeroed(sizeof(KellsUtilities::UResourceId)));
+  new (id) KellsUtilities::UResourceId("vers", 1);
+  stdexc::UResourceIdDestruct(id, 1);
+  void* link = kvl::ArenaAllocZeroed(16);
+  stdexc::CMapLinkBaseDestruct(static_cast<CMapLinkBase*>(link), 0);
+  EXPECT_GT(kvl::ArenaLiveBytes(), liveBefore) << "flag 0 frees nothing";
+  stdexc::CMapLinkBaseDestruct(static_cast<CMapLinkBase*>(link), 1);
+  EXPECT_EQ(kvl::ArenaLiveBytes(), liveBefore);
+
+  XnTimeStamp stamp(77);
+  EXPECT_EQ(stdexc::XnTimeStampCtor(&stamp)->m_time, 0);
 }
 
 // ---- ignore-list path strings
