@@ -12,6 +12,7 @@
 
 #include "host/arena.h"
 #include "host/msl.h"
+#include "host/online_records_standin.h"
 #include "host/tessel_system.h"
 
 namespace IME {
@@ -569,7 +570,12 @@ namespace online_callee {
 bool IsLiveLCString(const LCString* handle) { return LiveStrings().count(handle) != 0; }
 
 void WStringDtor(LCString* handle, int16_t flag) {
-  if (!handle || !IsLiveLCString(handle)) return;
+  if (!handle) return;
+  if (!IsLiveLCString(handle)) {
+    // Anything else is a string slot field of the online client.
+    kvl::slots::Release(reinterpret_cast<uint32_t*>(handle));
+    return;
+  }
   IME::MslStrBodyRelease(handle->body);
   handle->body = nullptr;
   if (flag > 0) {

@@ -165,7 +165,7 @@ class LCString {
 
 namespace online_callee {
 // Releases a registered LCString's body and clears it; a positive flag also unregisters and frees
-// the object. Anything else is ignored: the online client's string slots are not kept here.
+// the object. Any other handle is taken as an online string slot field and released there.
 void WStringDtor(LCString* handle, int16_t flag);
 bool IsLiveLCString(const LCString* handle);
 }  // namespace online_callee
