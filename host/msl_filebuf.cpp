@@ -17,14 +17,6 @@ namespace {
 char* Addr(uint32_t offset) { return offset ? kvl::ArenaBase() + offset : nullptr; }
 uint32_t Off(const void* p) { return p ? kvl::ArenaOffset(p) : 0; }
 
-void FreeBlock(void* p) {
-  if (!p) return;
-  if (kvl::InArena(p))
-    kvl::ArenaFree(p);
-  else
-    ::operator delete(p);
-}
-
 // The open files by handle; handles are never given out twice.
 struct Files {
   std::unordered_map<uint32_t, FILE*> files;
@@ -135,7 +127,7 @@ int Fgetc(uint64_t handle) {
 }
 
 void* New(uint32_t n) { return IME::MslNew(n); }
-void Delete(void* p) { FreeBlock(p); }
+void Delete(void* p) { IME::MslDelete(p); }
 void Wmemmove(char16_t* dst, const char16_t* src, uint32_t n) { IME::MslWmemmove(dst, src, n); }
 
 }  // namespace filebuf_callee
@@ -145,7 +137,7 @@ int Fputc(int c, uint32_t handle) {
   FILE* file = FileOf(handle);
   return file ? fputc(c & 0xFF, file) : -1;
 }
-void Delete(void* p) { FreeBlock(p); }
+void Delete(void* p) { IME::MslDelete(p); }
 int Unshift(BasicFilebufWchar* buffer) { return BasicFilebufWcharOps::unshift(buffer); }
 }  // namespace filebuf_wseek_callee
 
@@ -253,7 +245,7 @@ void destroy(BasicFilebufWchar* b, int16_t flag) {
   if (b->file) close(b);
   b->type = gIfsWVtblC;
   filebuf_unshift_callee::LocaleDtor(b->locale);
-  if (flag > 0) FreeBlock(b);
+  if (flag > 0) IME::MslDelete(b);
 }
 
 }  // namespace BasicFilebufWcharOps
@@ -342,10 +334,10 @@ void OstreamIosBaseDtor(MacIosBase* s, int16_t flag) {
     if (*owned) kvl::ArenaFree(Addr(*owned));  // a 32-bit reference can only name an arena block
     *owned = 0;
   }
-  if (flag > 0) FreeBlock(s);
+  if (flag > 0) IME::MslDelete(s);
 }
 
-void OstreamDelete(void* p) { FreeBlock(p); }
+void OstreamDelete(void* p) { IME::MslDelete(p); }
 
 namespace wostream_callee {
 void Setstate(MacIosBase* s, uint32_t bits) { MslIosSetstate(s, bits); }
@@ -362,7 +354,7 @@ uint16_t Widen(const MacIosBase*, char c) { return static_cast<uint16_t>(static_
 namespace ifstream_callee {
 void FilebufCtor(BasicFilebufWchar* buffer, void*) { FilebufWcharConstruct(buffer, 0); }
 void IosBaseDtor(MacIosBase* state, int16_t flag) { OstreamIosBaseDtor(state, flag); }
-void Delete(void* p) { FreeBlock(p); }
+void Delete(void* p) { IME::MslDelete(p); }
 }  // namespace ifstream_callee
 
 // ---- streams

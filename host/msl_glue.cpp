@@ -17,15 +17,6 @@
 
 namespace {
 
-// Arena blocks back to the arena, anything else through the global delete; null ignored.
-void FreeBlock(void* p) {
-  if (!p) return;
-  if (kvl::InArena(p))
-    kvl::ArenaFree(p);
-  else
-    ::operator delete(p);
-}
-
 void ReleaseTextGlobal(IME::MslRefCountedChars* holder) {
   if (holder->count && (*holder->count)-- == 1) {
     ::operator delete(holder->text);
@@ -287,12 +278,12 @@ void AllocDestroy(void* allocator, LocaleNameRecord* name) { v51054::CharArrayAl
 void AllocDeallocate(void* allocator, void* block) { v51054::CharArrayAllocDeallocate(allocator, block); }
 void VectorFacetDtor(MslPtrVector* facets, int16_t flag) {
   if (!facets) return;
-  FreeBlock(facets->data);
+  IME::MslDelete(facets->data);
   *facets = MslPtrVector{};
-  if (flag > 0) FreeBlock(facets);
+  if (flag > 0) IME::MslDelete(facets);
 }
 void VecDtor(MslPtrVector* facets, int16_t flag) { VectorFacetDtor(facets, flag); }
-void Delete(void* p) { FreeBlock(p); }
+void Delete(void* p) { IME::MslDelete(p); }
 }  // namespace locale_imp_callee
 
 namespace use_facet_callee {
@@ -317,7 +308,7 @@ void LocaleImpDtor(LocaleImp* imp, int16_t flag) { LocaleImpDestroy(imp, flag); 
 }  // namespace filebuf_wclose_callee
 
 namespace filebuf_char_callee {
-void DeleteArray(void* p) { FreeBlock(p); }
+void DeleteArray(void* p) { IME::MslDelete(p); }
 void LocaleDtor(LocaleRefPtr* ref) { LocaleRefPtrDestroy(ref, -1); }
 }  // namespace filebuf_char_callee
 

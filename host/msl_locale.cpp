@@ -12,21 +12,13 @@ LocaleRefPtr gLocaleGlobal = {nullptr, nullptr};
 
 namespace {
 
-void FreeBlock(void* p) {
-  if (!p) return;
-  if (kvl::InArena(p))
-    kvl::ArenaFree(p);
-  else
-    ::operator delete(p);
-}
-
 void ReleaseName(LocaleImp* imp) {
   LocaleNameRecord* name = imp->name;
   imp->name = nullptr;
   if (!name) return;
   if (name->refCount <= 1) {
-    FreeBlock(name->chars);
-    FreeBlock(name);
+    IME::MslDelete(name->chars);
+    IME::MslDelete(name);
   } else {
     --name->refCount;
   }
@@ -35,7 +27,7 @@ void ReleaseName(LocaleImp* imp) {
 void Release(LocaleRefPtr* ref) {
   if (ref->count && (*ref->count)-- == 1) {
     LocaleImpDestroy(ref->imp, 1);
-    FreeBlock(ref->count);
+    IME::MslDelete(ref->count);
   }
   ref->imp = nullptr;
   ref->count = nullptr;
@@ -78,7 +70,7 @@ void LocaleRefPtrAssign(LocaleRefPtr* target, const LocaleRefPtr* source) {
 void LocaleRefPtrDestroy(LocaleRefPtr* ref, int16_t flag) {
   if (!ref) return;
   Release(ref);
-  if (flag > 0) FreeBlock(ref);
+  if (flag > 0) IME::MslDelete(ref);
 }
 
 void LocaleImpDestroy(LocaleImp* imp, int16_t flag) {
@@ -87,13 +79,13 @@ void LocaleImpDestroy(LocaleImp* imp, int16_t flag) {
     auto* facet = static_cast<LocaleFacet*>(imp->facets.data[i]);
     if (facet && facet->refCount-- == 1) {
       facet->type = kDestroyedFacetType;
-      FreeBlock(facet);
+      IME::MslDelete(facet);
     }
   }
   ReleaseName(imp);
-  FreeBlock(imp->facets.data);
+  IME::MslDelete(imp->facets.data);
   imp->facets = MslPtrVector{};
-  if (flag > 0) FreeBlock(imp);
+  if (flag > 0) IME::MslDelete(imp);
 }
 
 LocaleFacet* UseFacetCodecvtWcharChar(const LocaleRefPtr* ref) {

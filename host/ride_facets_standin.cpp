@@ -4,23 +4,14 @@
 #include <cstdlib>
 
 #include "host/arena.h"
+#include "host/msl.h"
 
 namespace v51054 {
-
-namespace {
-void FreeBlock(void* p) {
-  if (!p) return;
-  if (kvl::InArena(p))
-    kvl::ArenaFree(p);
-  else
-    free(p);
-}
-}  // namespace
 
 LocaleFacet* FacetDestroy(LocaleFacet* facet, int16_t flag) {
   if (!facet) return facet;
   facet->type = kDestroyedFacetType;
-  if (flag > 0) FreeBlock(facet);
+  if (flag > 0) IME::MslDelete(facet);
   return facet;
 }
 
@@ -33,11 +24,11 @@ LocaleNameRecord* CharArrayRemoveRef(LocaleNameRecord* name) {
 
 void CharArrayAllocDestroy(void*, LocaleNameRecord* name) {
   if (!name) return;
-  FreeBlock(name->chars);
+  IME::MslDelete(name->chars);
   name->chars = nullptr;
 }
 
-void CharArrayAllocDeallocate(void*, void* block) { FreeBlock(block); }
+void CharArrayAllocDeallocate(void*, void* block) { IME::MslDelete(block); }
 
 uint32_t FacetVectorSize(const MslPtrVector* facets) { return facets ? facets->size : 0; }
 
