@@ -4,6 +4,7 @@
 
 #include "assets/source.h"
 #include "tests/assets/container_tools.h"
+#include "tests/support/le_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {
@@ -12,15 +13,9 @@ namespace {
 using test::Find;
 using test::Paths;
 using test::ReadMember;
+using kvl::test::Put16;
+using kvl::test::Put32;
 
-void Put16(std::string& s, uint32_t v) {
-  s += static_cast<char>(v);
-  s += static_cast<char>(v >> 8);
-}
-void Put32(std::string& s, uint32_t v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
-}
 uint32_t U32(const std::string& s, size_t at) {
   return static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8 | static_cast<uint8_t>(s[at + 2]) << 16 |
          static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24;

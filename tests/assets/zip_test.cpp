@@ -5,6 +5,7 @@
 
 #include "assets/source.h"
 #include "tests/assets/container_tools.h"
+#include "tests/support/le_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {
@@ -13,19 +14,10 @@ namespace {
 using test::Find;
 using test::Paths;
 using test::ReadMember;
+using kvl::test::Put16;
+using kvl::test::Put32;
+using kvl::test::Put64;
 
-void Put16(std::string& s, uint32_t v) {
-  s += static_cast<char>(v);
-  s += static_cast<char>(v >> 8);
-}
-void Put32(std::string& s, uint32_t v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
-}
-void Put64(std::string& s, uint64_t v) {
-  Put32(s, static_cast<uint32_t>(v));
-  Put32(s, static_cast<uint32_t>(v >> 32));
-}
 
 struct Member {
   std::string name;
