@@ -12,6 +12,14 @@ namespace kvl::kit {
 void GameData::WriteDataFolder(const std::filesystem::path& dir, Edition edition) const {
   namespace fs = std::filesystem;
   const fs::path disc = dir / "kit-disc";
+  // The disc goes whatever happens, so a failed write leaves no stray source in the data folder.
+  struct RemoveDisc {
+    fs::path path;
+    ~RemoveDisc() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } removeDisc{disc};
   std::error_code error;
   fs::create_directories(disc / "data", error);
   if (error) throw std::runtime_error("kit: cannot make " + disc.string() + ": " + error.message());
@@ -26,7 +34,6 @@ void GameData::WriteDataFolder(const std::filesystem::path& dir, Edition edition
   if (!backend.Open(message)) throw std::runtime_error("kit: the importer does not open " + dir.string() + ": " + message);
   if (!backend.Start({disc.string()}, message)) throw std::runtime_error("kit: the import does not start: " + message);
   const ui::ImportReport report = backend.Wait();
-  fs::remove_all(disc, error);
   if (!report.errors.empty()) throw std::runtime_error("kit: the import failed: " + report.errors.front());
   if (!backend.Status(edition).unlocked)
     throw std::runtime_error(std::string("kit: the ") + assets::EditionName(edition) +
