@@ -315,6 +315,9 @@ void Color4ub(GLubyte r, GLubyte g, GLubyte b, GLubyte a);
 // Textures.
 Texture& TextureObject(uint32_t name);
 void DestroyTextures();
+// Bytes of one client pixel in a format uploads read (one unsigned byte per component); 0 for any other format.
+int UnpackBytesPerPixel(GLenum format);
+// The client picture as RGBA rows, converted as OpenGL converts that format; all zero for an unknown format.
 std::vector<uint8_t> UnpackRGBA(const void* source, int width, int height, GLenum format);
 bool AllocateTexture(Texture& texture, int width, int height);
 GLint BuildMipmaps(GLenum target, GLint internal, GLsizei width, GLsizei height, GLenum format, GLenum type,
