@@ -292,7 +292,9 @@ TEST(GameRun, RunsOnVulkanAsOnOpenGL) {
   for (const char* renderer : renderers) {
     const kvl::test::ChildResult child = kvl::test::RunChild(
         SelfPath(), {SelfPath(), "--gtest_also_run_disabled_tests", "--gtest_filter=GameRunChild.*"},
-        {{"KVL_TEST_RENDERER", renderer}, {"KVL_TEST_DUMPS", (dir / renderer).string()}, {"KVL_VULKAN_VALIDATION", "1"}});
+        {{"KVL_TEST_RENDERER", renderer},
+         {"KVL_TEST_DUMPS", (dir / renderer).string()},
+         {"KVL_VULKAN_VALIDATION", "1"}});
     ASSERT_EQ(child.exitCode, 0) << renderer << "\n" << child.out << child.err;
     const std::string chosen = std::string("renderer ") + (renderer == std::string("vulkan") ? "Vulkan" : "OpenGL");
     EXPECT_NE(child.out.find(chosen + ", clicks 2"), std::string::npos) << child.out;

@@ -313,8 +313,9 @@ void DrawUploads() {
     const Format& f = kFormats[i];
     const size_t row = static_cast<size_t>(kPicW * f.bytes);
     const size_t stride = (row + 3) / 4 * 4;
-    kvl::test::GuardedBytes source(stride * (kPicH - 1) + row);
-    for (size_t k = 0; k < stride * (kPicH - 1) + row; ++k) source.data()[k] = static_cast<uint8_t>(37 * k + 11 * i + 5);
+    const size_t size = stride * (kPicH - 1) + row;
+    kvl::test::GuardedBytes source(size);
+    for (size_t k = 0; k < size; ++k) source.data()[k] = static_cast<uint8_t>(37 * k + 11 * i + 5);
     const int x = 1 + 6 * static_cast<int>(i);
 
     GLuint names[2] = {};
@@ -360,7 +361,8 @@ std::vector<GLenum> RefuseAnUnknownFormat() {
   glWindowPos2i(0, 0);
   glDrawPixels(2, 2, kUnknown, GL_UNSIGNED_BYTE, nothing.data());
   errors.push_back(glGetError());
-  errors.push_back(static_cast<GLenum>(gluBuild2DMipmaps(GL_TEXTURE_2D, 4, 2, 2, kUnknown, GL_UNSIGNED_BYTE, nothing.data())));
+  errors.push_back(
+      static_cast<GLenum>(gluBuild2DMipmaps(GL_TEXTURE_2D, 4, 2, 2, kUnknown, GL_UNSIGNED_BYTE, nothing.data())));
   glFinish();
   return errors;
 }
@@ -381,7 +383,8 @@ TEST_F(VulkanRenderer, UploadsEveryFormatAsTheSystemOpenGLDoes) {
     for (int y = 2; y < 17; ++y) {
       for (int x = 1 + 6 * static_cast<int>(i); x < 6 + 6 * static_cast<int>(i); ++x) {
         const size_t at = (static_cast<size_t>(y) * kW + x) * 4;
-        EXPECT_EQ(std::vector<uint8_t>(&actual[at], &actual[at + 4]), std::vector<uint8_t>(&expected[at], &expected[at + 4]))
+        EXPECT_EQ(std::vector<uint8_t>(&actual[at], &actual[at + 4]),
+                  std::vector<uint8_t>(&expected[at], &expected[at + 4]))
             << x << "," << y;
       }
     }
@@ -477,7 +480,8 @@ TEST_F(VulkanRenderer, ADescriptorCacheCollisionStillBindsEachTextureToItsOwnDra
   const std::vector<uint8_t> picture = ReadBack();
   for (int i = 0; i < 3; ++i) {
     const size_t at = (4 * static_cast<size_t>(kW) + 8 * i + 4) * 4;
-    EXPECT_EQ(std::vector<uint8_t>(&picture[at], &picture[at + 4]), std::vector<uint8_t>(pixels[i], pixels[i] + 4)) << i;
+    EXPECT_EQ(std::vector<uint8_t>(&picture[at], &picture[at + 4]), std::vector<uint8_t>(pixels[i], pixels[i] + 4))
+        << i;
   }
   glDeleteTextures(3, names);
 }
