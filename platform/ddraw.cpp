@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/gl_entry.h"
 #include "platform/renderer_choice.h"
@@ -22,6 +23,13 @@ std::unordered_map<const void*, uint32_t>& RefCounts() {
 }
 
 void Enter(const void* object) { RefCounts()[object] = 1; }
+
+// The storage of every released object. It is never handed back, so no later object can take the
+// address a stale pointer still holds, and a second Release through that pointer finds nothing live.
+std::vector<void*>& Retired() {
+  static auto* retired = new std::vector<void*>;
+  return *retired;
+}
 
 uint32_t PitchOf(uint32_t width, uint32_t bits) { return width * bits / 8; }
 
@@ -163,7 +171,8 @@ uint32_t IUnknown::Release() {
   if (it == table.end()) return 0;  // already gone: a second release is harmless
   if (--it->second > 0) return it->second;
   table.erase(it);
-  delete this;
+  kvl::Retired().push_back(this);
+  this->~IUnknown();  // destroys the whole object; its few bytes of storage stay retired
   return 0;
 }
 

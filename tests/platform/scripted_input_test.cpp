@@ -20,7 +20,7 @@ class Scripted : public testing::Test {
     kvl::config() = kvl::Config{};
     kvl::ResetKeyDelivery();
     kvl::StopScriptedPointer();
-    base = kvl::CurrentPass();
+    base = 1;  // the pass a run starts with
     game.passBase = base;
     game.withPass = true;
   }
