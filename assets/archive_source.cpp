@@ -3,6 +3,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -100,6 +102,7 @@ class ArchiveSource final : public Source {
     }
   }
 
+  using Source::refused_;
   const char* kind_;
   std::shared_ptr<TempDir> dir_;
   std::vector<std::string> files_;
@@ -161,6 +164,31 @@ std::string LibError(struct archive* a) {
   return text ? text : "";
 }
 
+// The library turns member names into text through the thread's character set, and under the C
+// locale (the program never sets one) it cannot: non-ASCII names came back empty. A UTF-8 character
+// set is taken for this thread only, while the reader runs.
+class Utf8Names {
+ public:
+  Utf8Names() {
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+      locale_ = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
+      if (locale_) break;
+    }
+    if (locale_) previous_ = uselocale(locale_);
+  }
+  ~Utf8Names() {
+    if (!locale_) return;
+    uselocale(previous_);
+    freelocale(locale_);
+  }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+ private:
+  locale_t locale_ = static_cast<locale_t>(0);
+  locale_t previous_ = static_cast<locale_t>(0);
+};
+
 struct Reader {
   struct archive* a = archive_read_new();
   ~Reader() {
@@ -175,6 +203,7 @@ std::unique_ptr<Source> Unpack(const std::vector<std::shared_ptr<Blob>>& volumes
                                std::shared_ptr<TempDir> dir, std::string& error) {
   std::vector<VolumeCursor> cursors(volumes.size());
   for (size_t i = 0; i < volumes.size(); ++i) cursors[i].blob = volumes[i];
+  const Utf8Names names;  // outlives the reader
   Reader reader;
   struct archive* a = reader.a;
   if (!a) {
@@ -214,15 +243,36 @@ std::unique_ptr<Source> Unpack(const std::vector<std::shared_ptr<Blob>>& volumes
       const bool sevenZip = (archive_format(a) & 0xFF0000) == ARCHIVE_FORMAT_7ZIP;
       source = std::make_unique<ArchiveSource>(sevenZip ? "7z" : "rar", dir);
     }
-    const std::string path =
-        EntryPath(MemberName(archive_entry_pathname_utf8(member), archive_entry_pathname(member)));
+    const char* rawName = MemberName(archive_entry_pathname_utf8(member), archive_entry_pathname(member));
+    const std::string path = EntryPath(rawName);
+    // A member passed over is named in the report, by its raw name when it has no usable one.
+    auto refuse = [&](const char* reason) {
+      source->refused_.push_back({path.empty() && rawName ? std::string(rawName) : path, reason});
+    };
     const char* link = MemberName(archive_entry_hardlink_utf8(member), archive_entry_hardlink(member));
     if (link) {
       auto target = paths.find(EntryPath(link));
-      if (target != paths.end() && !path.empty()) paths[path] = target->second;
+      if (target != paths.end() && !path.empty()) {
+        paths[path] = target->second;
+      } else {
+        refuse("refused: a link to a file that is not in the archive");
+      }
       continue;
     }
-    if (archive_entry_filetype(member) != AE_IFREG || path.empty()) continue;
+    const auto type = archive_entry_filetype(member);
+    if (type == AE_IFDIR) continue;
+    if (type == AE_IFLNK) {
+      refuse("refused: a symbolic link");
+      continue;
+    }
+    if (type != AE_IFREG) {
+      refuse("refused: not an ordinary file");
+      continue;
+    }
+    if (path.empty()) {
+      refuse(rawName && *rawName ? "refused: a name that leaves its folder" : "refused: a name that cannot be read");
+      continue;
+    }
     if (archive_entry_is_encrypted(member)) {
       error = Explain("", true);
       return {};

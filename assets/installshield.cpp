@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -240,11 +241,14 @@ void Reader::Parse(const std::vector<uint8_t>& header) {
   };
   std::vector<int64_t> claim(fileCount, -1);
   std::vector<std::string> rawGroups;
+  // Each group node is read once: a chain that leads back to a node read before (in any slot) ends.
+  std::set<uint64_t> nodesRead;
   for (int slot = 0; slot < kGroupSlots; ++slot) {
     const uint32_t head = b.Get32(desc + 62 + 4ull * slot);
     if (head == 0) continue;
     uint64_t node = desc + head;
     for (uint32_t count = 1;; ++count) {
+      if (!nodesRead.insert(node).second) break;
       if (!b.Has(node, 12)) throw ParseError("the file table runs past the end of the header");
       const std::string_view name = b.GetString(desc + b.Get32(node));
       Charge(2 * name.size() + 2);

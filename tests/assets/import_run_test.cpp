@@ -14,6 +14,7 @@
 #include "assets/sam_check.h"
 #include "assets/translation_records.h"
 #include "tests/assets/container_tools.h"
+#include "tests/assets/iso_image.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {
@@ -317,6 +318,49 @@ TEST_F(ImportRunTest, EntriesAreScreenedBySizeAndNestingDepth) {
   EXPECT_EQ(report.differentVersions, std::vector<std::string>{"data/b.txt"});
   // small.bin, c.zip (matched as a file, matching nothing), six fillers and z7.zip itself
   EXPECT_EQ(report.ignoredFiles, 9u);
+}
+
+// A zip behind a program is imported; members whose names would leave the folder, and folders of a
+// disc image named twice, are counted and named in the report, and nothing lands outside.
+TEST_F(ImportRunTest, WhatTheReadersPassOverIsReported) {
+  Write(in / "pack" / "data" / "a.txt", Content("data/a.txt"));
+  for (const char* placeholder : {"PPPPPPPPPPPPP", "QQQQQQQQ", "RRRRRR"}) {
+    Write(in / "pack" / placeholder, Content("data/b.txt"));
+  }
+  test::RunTool("/usr/bin/zip", in / "pack", {"-q", "-r", "../plain.zip", "data", "PPPPPPPPPPPPP", "QQQQQQQQ", "RRRRRR"});
+  std::string zip = kvl::test::ReadFile(in / "plain.zip");
+  const std::pair<std::string, std::string> renames[] = {
+      {"PPPPPPPPPPPPP", "a/../../b.txt"}, {"QQQQQQQQ", "../b.txt"}, {"RRRRRR", "/b.txt"}};
+  for (const auto& [from, to] : renames) {
+    for (size_t at; (at = zip.find(from)) != std::string::npos;) zip.replace(at, from.size(), to);
+  }
+  Write(in / "drop" / "setup.exe", "MZ" + test::Noise(30000, 9) + zip);
+
+  kvl::test::IsoImage disc(40);
+  disc.Primary(16, 20);
+  disc.Terminator(17);
+  disc.Folder(20, 20, {kvl::test::IsoImage::FolderRecord("SUB", 21)});
+  disc.Folder(21, 20, {kvl::test::IsoImage::Record("A.TXT;1", 30, 21), kvl::test::IsoImage::FolderRecord("UP", 20)});
+  const std::string a = Content("data/a.txt");
+  disc.Put(30, a);
+  Write(in / "drop" / "disc.iso", std::string(disc.bytes().begin(), disc.bytes().end()));
+
+  auto importer = Opened();
+  const ImportReport report =
+      importer->Import({(in / "drop" / "setup.exe").string(), (in / "drop" / "disc.iso").string()});
+  EXPECT_EQ(report.containersOpened, 2u);
+  EXPECT_EQ(report.written, 1u);
+  EXPECT_EQ(report.errors, (std::vector<std::string>{
+                               "setup.exe/a/../../b.txt: refused: a name that leaves its folder",
+                               "setup.exe/../b.txt: refused: a name that leaves its folder",
+                               "setup.exe//b.txt: refused: a name that leaves its folder",
+                               "disc.iso/SUB/UP: iso: a folder refers to a folder listed before",
+                           }));
+  EXPECT_EQ(report.filesLookedAt, 5u);  // a.txt twice and the three refused members
+  EXPECT_FALSE(fs::exists(Installed("us", "data/b.txt")));
+  for (const fs::path& outside : {dir / "b.txt", data / "b.txt", data / "assets" / "b.txt", in / "b.txt"}) {
+    EXPECT_FALSE(fs::exists(outside)) << outside;
+  }
 }
 
 TEST_F(ImportRunTest, AnArchiveInSeveralPartsIsOpenedOnceThroughWhicheverPartComesFirst) {
