@@ -2,6 +2,7 @@
 // player's settings, the discs, the icon, the states and the state files.
 #include <cstdio>
 #include <new>
+#include <string>
 #include <system_error>
 
 #include "assets/bkw_world_standin.h"
@@ -12,6 +13,13 @@ namespace {
 
 constexpr uint64_t kCabinetScanLimit = 32u << 20;
 
+// Only an allocation failure is "out of memory"; anything else says what it was.
+std::string Reason(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "out of memory";
+  const char* what = e.what();
+  return what != nullptr && *what != '\0' ? what : "unexpected error";
+}
+
 }  // namespace
 
 bool Importer::Start(const std::vector<std::string>& paths, std::string& error) {
@@ -21,9 +29,15 @@ bool Importer::Start(const std::vector<std::string>& paths, std::string& error) 
   }
   if (thread.joinable()) thread.join();
   cancel.store(false);
+  FileLock folderLock;
+  if (!TakeFolder(folderLock, error)) {
+    running.store(false);
+    return false;
+  }
   try {
-    thread = std::thread([this, paths] {
+    thread = std::thread([this, paths, folderLock = std::move(folderLock)]() mutable {
       ImportReport finished = DoImport(paths);
+      folderLock.Release();
       report = std::move(finished);
       running.store(false);
     });
@@ -51,7 +65,16 @@ ImportReport Importer::Import(const std::vector<std::string>& paths) {
     return refused;
   }
   cancel.store(false);
+  FileLock folderLock;
+  std::string busy;
+  if (!TakeFolder(folderLock, busy)) {
+    running.store(false);
+    ImportReport refused;
+    refused.errors.push_back(busy);
+    return refused;
+  }
   ImportReport result = DoImport(paths);
+  folderLock.Release();
   running.store(false);
   return result;
 }
@@ -143,8 +166,8 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
 
         if (going()) AddBkwAddOns(run, haveResult ? &held : nullptr);
         report.cancelled = cancel.load() && !run.fatal;
-      } catch (const std::exception&) {
-        report.errors.push_back("out of memory");
+      } catch (const std::exception& e) {
+        report.errors.push_back(Reason(e));
         report.stoppedByError = true;
       }
     }
@@ -188,9 +211,9 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
       if (opened && !SaveIniLocked(error)) report.errors.push_back(error);
     }
     if (opened) RecordStamps(nullptr);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // The state files could not be finished; the report still says what happened.
-    report.errors.push_back("out of memory");
+    report.errors.push_back(Reason(e));
     report.stoppedByError = true;
   }
   Push(ProgressKind::Done, report.Summary(), {}, report.filesRead, report.filesRead, run.totalBytes, run.totalBytes);

@@ -148,6 +148,7 @@ bool Importer::RestoreOriginal(Edition edition, const std::string& destination, 
     error = "cannot write " + installed + ": " + std::strerror(code);
     return false;
   }
+  import_paths::SyncFolderOf(installed);
   MarkPresent(edition, index, true);
   RecordStamps(nullptr);
   return true;

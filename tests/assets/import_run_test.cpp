@@ -283,7 +283,7 @@ TEST_F(ImportRunTest, TheWalkRefusesWhatItCannotOrMustNotRead) {
   EXPECT_EQ(report.errors[0],
             (data / "assets" / "us").string() + " is inside the launcher's data folder; nothing was read from it");
   EXPECT_EQ(report.alreadyInPlace, 0u);
-  EXPECT_EQ(report.filesLookedAt, 2u);  // readme.txt and launcher.ini
+  EXPECT_EQ(report.filesLookedAt, 3u);  // readme.txt, launcher.ini and launcher.ini.lock
 }
 
 TEST_F(ImportRunTest, EntriesAreScreenedBySizeAndNestingDepth) {

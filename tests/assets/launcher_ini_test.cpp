@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -88,8 +89,10 @@ TEST(LauncherIniTest, WritesInOrderWithValuesOnOneLine) {
             "note=two  lines\n"
             "online_server=three\n");
   EXPECT_EQ(Load(path).others.size(), 3u);
-  // Nothing but the file itself is left in the folder.
-  EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
+  // Nothing but the file itself and the lock file that writers in several processes share is left.
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(path.parent_path())) left.insert(entry.path().filename());
+  EXPECT_EQ(left, (std::set<std::string>{"launcher.ini", "launcher.ini.lock"}));
 
   StoreIniValue(ini, "online_server", "four");
   StoreIniValue(ini, "renderer", "vulkan");
@@ -115,8 +118,6 @@ TEST(LauncherIniTest, MissingFileIsEmptyAndUnreadableFileFails) {
 
 TEST(LauncherIniTest, FailedWriteLeavesTheOldFile) {
   test::TempDir dir;
-  const fs::path path = dir / "launcher.ini";
-  Write(path, "last_choice=us\n");
   LauncherIni ini;
   ini.last_choice = "eur";
   std::string error;
@@ -128,6 +129,17 @@ TEST(LauncherIniTest, FailedWriteLeavesTheOldFile) {
   EXPECT_EQ(error.rfind("cannot replace " + blocked.string() + ": ", 0), 0u) << error;
   EXPECT_TRUE(fs::is_directory(blocked / "inside"));
 
+  // A name so long that no temporary name fits beside it: the save and the update of that very file
+  // fail, and it keeps what it held.
+  const fs::path path = dir / (std::string(244, 'n') + ".ini");
+  Write(path, "last_choice=us\n");
+  error.clear();
+  EXPECT_FALSE(SaveLauncherIni(path.string(), ini, error));
+  EXPECT_EQ(error.rfind("cannot write " + path.string() + ".", 0), 0u) << error;
+  EXPECT_EQ(test::ReadFile(path), "last_choice=us\n");
+  EXPECT_FALSE(UpdateLauncherIni(path.string(), [](LauncherIni& file) { file.last_choice = "eur"; }, nullptr, error));
+  EXPECT_EQ(test::ReadFile(path), "last_choice=us\n");
+
   // The folder cannot take a temporary file.
   const fs::path nowhere = dir / "file-not-folder" / "launcher.ini";
   Write(dir / "file-not-folder", "x");
@@ -135,7 +147,6 @@ TEST(LauncherIniTest, FailedWriteLeavesTheOldFile) {
   EXPECT_FALSE(SaveLauncherIni(nowhere.string(), ini, error));
   EXPECT_EQ(error.rfind("cannot write " + nowhere.string() + ".", 0), 0u) << error;
 
-  EXPECT_EQ(test::ReadFile(path), "last_choice=us\n");
   for (const auto& entry : fs::directory_iterator(dir.path())) EXPECT_NE(entry.path().extension(), ".tmp");
 }
 
