@@ -29,7 +29,8 @@ bool ReplaceFile(const std::string& path, std::string_view contents, std::string
 std::string TemporaryName(const std::string& path);
 // Flushes an open file to the disk; false when that fails.
 bool SyncFile(std::FILE* file);
-// Syncs the folder that holds path, so a rename into it lasts; false when that fails.
+// Syncs a folder, or the folder that holds path, so a rename into it lasts; false when that fails.
+bool SyncFolder(const std::string& folder);
 bool SyncFolderOf(const std::string& path);
 // Opens a regular file for reading; a pipe, device or socket is refused without waiting for a writer.
 std::FILE* OpenRegularFile(const std::string& path);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "assets/bkw_world_standin.h"
+#include "assets/import_paths.h"
 #include "assets/importer.h"
 
 namespace kvl::assets {
@@ -202,6 +203,9 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
       report.differentVersions.push_back(destination);
       Push(ProgressKind::DifferentVersion, destination);
     }
+
+    // The installed files' names last on the disk before the state files name them.
+    for (const std::string& folder : run.renamedInto) import_paths::SyncFolder(folder);
 
     {
       std::lock_guard lock(mutex);

@@ -113,6 +113,7 @@ class Importer {
     std::map<const Source*, std::set<std::pair<unsigned, uint32_t>>> bySource;
     uint64_t playerSamBytes = 0;
     bool fatal = false;
+    std::set<std::string> renamedInto;  // folders that files were renamed into
   };
 
   explicit Importer(ImporterConfig config);

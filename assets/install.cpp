@@ -268,7 +268,7 @@ bool Importer::Install(Run& run, const std::string& staged, const std::vector<st
            message);
       return false;
     }
-    import_paths::SyncFolderOf(destination);
+    run.renamedInto.insert(fs::path(destination).parent_path().string());  // synced once, at the run's end
     MarkPresent(edition, index, true);
     KeepOriginal(edition, index, nullptr);
     Count(run, edition, index, true);

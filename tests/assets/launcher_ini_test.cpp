@@ -1,4 +1,6 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -168,6 +170,34 @@ TEST(LauncherIniTest, ConcurrentUpdatesLoseNothing) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(Load(path).others.size(), static_cast<size_t>(kThreads * kEach));
+}
+
+// Two processes storing 200 keys each: every key of both is in the file at the end.
+TEST(LauncherIniTest, UpdatesFromTwoProcessesLoseNothing) {
+  test::TempDir dir;
+  const std::string path = (dir / "launcher.ini").string();
+  constexpr int kEach = 200;
+  std::vector<pid_t> children;
+  for (int p = 0; p < 2; ++p) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      bool ok = true;
+      for (int i = 0; i < kEach; ++i) {
+        std::string error;
+        const std::string key = "process" + std::to_string(p) + "_" + std::to_string(i);
+        ok = UpdateLauncherIni(path, [&](LauncherIni& ini) { StoreIniValue(ini, key, "1"); }, nullptr, error) && ok;
+      }
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  EXPECT_EQ(Load(path).others.size(), static_cast<size_t>(2 * kEach));
 }
 
 TEST(LauncherIniTest, UpdateWritesNothingOverAnUnreadableFile) {
