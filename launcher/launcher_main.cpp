@@ -265,12 +265,12 @@ constexpr double kMiB = 1048576.0;
 int RunImport(const StartupOptions& options) {
   std::unique_ptr<ui::ImporterBackend> backend = OpenDataFolder(options.dataFolder);
   if (!backend) return 1;
+  StopSignals signals;
   Log("import: into the data folder %s", backend->DataFolder().c_str());
   for (const std::string& path : options.importPaths) Log("import: %s", path.c_str());
   std::string error;
   const auto started = std::chrono::steady_clock::now();
   auto seconds = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
-  StopSignals signals;
   if (!backend->Start(options.importPaths, error)) {
     LogRawF("launcher: --import cannot start: %s\n", error.c_str());
     return 1;
