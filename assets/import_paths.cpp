@@ -126,7 +126,7 @@ std::FILE* OpenRegularFile(const std::string& path) {
 namespace {
 
 bool ReadUpTo(const std::string& path, uint64_t limit, std::string& bytes) {
-  File file(fopen(path.c_str(), "rb"));
+  File file(OpenRegularFile(path));
   if (!file) return false;
   std::string out;
   char piece[16384];
