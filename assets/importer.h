@@ -243,7 +243,8 @@ class Importer {
   std::map<std::string, std::pair<uint64_t, int64_t>> knownRecord;
 };
 
-// Open, Start, VerifyEdition and RemoveEdition refuse with this while another importer uses the folder.
+// Open, Start, Import, VerifyEdition, RemoveEdition and RestoreOriginal refuse with this while another
+// importer, in this process or another, uses the folder.
 inline constexpr char kFolderBusy[] = "another launcher is using this data folder";
 
 // A ".sam" file: the player may edit it, and it is checked line by line instead of by content.
