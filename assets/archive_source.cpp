@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <system_error>
 
 #include "assets/member_path.h"
@@ -26,6 +27,12 @@ constexpr uint64_t kNoteEvery = (8ull << 20) - 1;
 std::atomic<uint32_t> openCounter{0};
 
 std::string Megabytes(uint64_t bytes) { return std::to_string(bytes / 1048576); }
+
+// Only an allocation failure is "out of memory"; a file system error says what it was.
+std::string ExceptionText(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "out of memory";
+  return e.what();
+}
 
 class TempDir {
  public:
@@ -85,8 +92,8 @@ class ArchiveSource final : public Source {
       std::shared_ptr<Blob> file = OpenFileBlob(files_[entry.index], error);
       if (!file) return {};
       return std::make_shared<HeldBlob>(dir_, std::move(file));
-    } catch (const std::exception&) {
-      error = "out of memory";
+    } catch (const std::exception& e) {
+      error = ExceptionText(e);
       return {};
     }
   }
@@ -96,8 +103,8 @@ class ArchiveSource final : public Source {
       std::shared_ptr<Blob> blob = OpenBlob(entry, error);
       if (!blob) return {};
       return std::make_unique<BlobStream>(std::move(blob));
-    } catch (const std::exception&) {
-      error = "out of memory";
+    } catch (const std::exception& e) {
+      error = ExceptionText(e);
       return {};
     }
   }
@@ -128,8 +135,9 @@ la_ssize_t ReadVolume(struct archive* a, void* data, const void** out) {
     cursor->position += static_cast<uint64_t>(r);
     *out = cursor->buffer.data();
     return static_cast<la_ssize_t>(r);
-  } catch (const std::exception&) {
-    archive_set_error(a, ENOMEM, "%s", "out of memory");
+  } catch (const std::exception& e) {
+    const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+    archive_set_error(a, memory ? ENOMEM : EIO, "%s", ExceptionText(e).c_str());
     return -1;
   }
 }
@@ -410,8 +418,8 @@ std::unique_ptr<Source> OpenArchive(const std::vector<std::shared_ptr<Blob>>& vo
     }
     auto dir = std::make_shared<TempDir>(path);
     return Unpack(volumes, options, std::move(dir), error);
-  } catch (const std::exception&) {
-    error = "out of memory";
+  } catch (const std::exception& e) {
+    error = ExceptionText(e);
     return {};
   }
 }

@@ -102,6 +102,13 @@ EditionStatus Importer::StatusLocked(Edition edition) const {
   return DescribeEdition(edition, present, edited, repaired);
 }
 
+bool Importer::TakeFolder(FileLock& lock, std::string& error) const {
+  // A folder that cannot hold the lock file is used without it: the work itself reports what fails.
+  if (lock.Take(assetsFolder + "/launcher.lock", false) != FileLock::Outcome::Busy) return true;
+  error = kFolderBusy;
+  return false;
+}
+
 bool Importer::Open(std::string& error) {
   if (config.dataFolder.empty()) {
     error = "no data folder";
@@ -114,6 +121,9 @@ bool Importer::Open(std::string& error) {
       error = "cannot create " + assetsFolder + ": " + ec.message();
       return false;
     }
+    // Held to the end of the check: the staging folder may belong to another process's import.
+    FileLock folderLock;
+    if (!TakeFolder(folderLock, error)) return false;
     const fs::path canonical = fs::canonical(assetsFolder, ec);
     canonicalAssets = ec ? assetsFolder : canonical.string();
 
@@ -151,6 +161,8 @@ bool Importer::Open(std::string& error) {
 }
 
 bool Importer::SaveIniMerged(const std::function<void(LauncherIni&)>& change, std::string& error) {
+  // Another process may have imported, verified or removed since this importer looked.
+  if (opened) FollowDiskLocked();
   std::vector<std::pair<std::string, std::string>> words;
   for (Edition edition : kPlayableEditions) words.emplace_back(EditionName(edition), StatusLocked(edition).StateWord());
   const LauncherIni& own = ini;
@@ -211,6 +223,8 @@ int64_t Importer::VerifyEdition(Edition edition, std::string& error) {
     return -1;
   }
   try {
+    FileLock folderLock;
+    if (!TakeFolder(folderLock, error)) return -1;
     int64_t removed = 0;
     const ManifestRecord* records = ManifestRecords();
     const auto count = static_cast<uint32_t>(ManifestRecordCount());
@@ -263,6 +277,8 @@ bool Importer::RemoveEdition(Edition edition, std::string& error) {
     return false;
   }
   try {
+    FileLock folderLock;
+    if (!TakeFolder(folderLock, error)) return false;
     const std::string folder = assetsFolder + "/" + EditionName(edition);
     std::error_code ec;
     fs::remove_all(folder, ec);

@@ -17,6 +17,7 @@
 
 #include "assets/bkw_standin.h"
 #include "assets/console_standin.h"
+#include "assets/file_lock.h"
 #include "assets/icon_standin.h"
 #include "assets/import_progress.h"
 #include "assets/import_status.h"
@@ -112,6 +113,7 @@ class Importer {
     std::map<const Source*, std::set<std::pair<unsigned, uint32_t>>> bySource;
     uint64_t playerSamBytes = 0;
     bool fatal = false;
+    std::set<std::string> renamedInto;  // folders that files were renamed into
   };
 
   explicit Importer(ImporterConfig config);
@@ -203,6 +205,13 @@ class Importer {
   void Problem(Run& run, const std::string& text, const std::string& message);
   void Problem(Run& run, const std::string& text, const std::string& message, const std::string& detail);
 
+  // The data folder's lock, held by whoever clears the staging folder, imports, verifies or removes:
+  // false with the message when another importer, here or in another process, holds it.
+  bool TakeFolder(FileLock& lock, std::string& error) const;
+  // Files another process verified since this importer last read or wrote verified.tsv become present,
+  // and files gone from the disk stop being present, so a save never writes back a stale state.
+  void FollowDiskLocked();
+
   std::string RepairMarkPath(Edition edition, uint32_t record) const;
   std::string VerifiedPath() const { return assetsFolder + "/verified.tsv"; }
   bool HasBit(const std::vector<uint8_t>& bits, uint32_t record, Edition edition) const;
@@ -229,7 +238,14 @@ class Importer {
   bool opened = false;
   OpenCheck openCheck;
   std::mutex recordMutex;  // serialises writers of verified.tsv
+  // verified.tsv as this importer last read or wrote it: size and time by "edition\tdestination";
+  // under the importer's lock.
+  std::map<std::string, std::pair<uint64_t, int64_t>> knownRecord;
 };
+
+// Open, Start, Import, VerifyEdition, RemoveEdition and RestoreOriginal refuse with this while another
+// importer, in this process or another, uses the folder.
+inline constexpr char kFolderBusy[] = "another launcher is using this data folder";
 
 // A ".sam" file: the player may edit it, and it is checked line by line instead of by content.
 bool PlayerEditable(const ManifestRecord& record);

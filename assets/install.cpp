@@ -135,7 +135,9 @@ void Importer::Process(Run& run, const Work& work) {
         }
       }
       if (file != nullptr) {
-        const bool closed = std::fclose(file) == 0;
+        // On the disk before its name is: a power cut leaves no empty file in the edition's folder.
+        const bool synced = import_paths::SyncFile(file);
+        const bool closed = std::fclose(file) == 0 && synced;
         file = nullptr;
         if (!closed) {
           RemoveQuietly(staged);
@@ -266,6 +268,7 @@ bool Importer::Install(Run& run, const std::string& staged, const std::vector<st
            message);
       return false;
     }
+    run.renamedInto.insert(fs::path(destination).parent_path().string());  // synced once, at the run's end
     MarkPresent(edition, index, true);
     KeepOriginal(edition, index, nullptr);
     Count(run, edition, index, true);
@@ -278,6 +281,7 @@ bool Importer::WriteSmall(Run& run, const std::string& bytes, Edition edition, u
   std::FILE* file = std::fopen(path.c_str(), "wbx");
   bool ok = file != nullptr;
   if (ok) ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (ok) ok = import_paths::SyncFile(file);
   if (file != nullptr) ok = std::fclose(file) == 0 && ok;
   if (!ok) {
     RemoveQuietly(path);

@@ -1,6 +1,8 @@
 #include "assets/source.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -119,7 +121,13 @@ class EntryBlob final : public Blob {
 }  // namespace
 
 std::shared_ptr<Blob> OpenFileBlob(const std::string& path, std::string& error) {
-  FILE* file = fopen(path.c_str(), "rb");
+  // Without O_NONBLOCK a named pipe would block the open until some writer came.
+  FILE* file = nullptr;
+  if (const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) file = fdopen(fd, "rb");
+    if (file == nullptr) close(fd);
+  }
   struct stat status;
   // A folder opens too, but has no bytes: it would claim a size of 8 EiB and fail every read.
   if (file && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))) {

@@ -160,6 +160,7 @@ void LogOpening(const ui::ImporterBackend& backend, double milliseconds) {
         static_cast<unsigned long long>(removed));
   if (removed != 0) Log("startup check: %s", check.Notice().c_str());
   if (!check.kept.empty()) Log("startup check: %s", check.Kept().c_str());
+  if (!check.unreadable.empty()) Log("startup check: %s", check.Unreadable().c_str());
   LogEditedFiles("startup check", backend);
 }
 

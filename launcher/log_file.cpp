@@ -135,6 +135,35 @@ bool Rewrite(const fs::path& path, int& fd, const std::string& kept) {
   return true;
 }
 
+// Runs started together all hold shared locks on the log; each takes its number under this exclusive
+// lock of a file beside it and keeps the lock until its header is written, so no two share a number.
+int TakeNumberLock(const fs::path& logPath) {
+  const int fd = OpenOwnFile(logPath.string() + ".lock", O_RDWR | O_CREAT);
+  if (fd >= 0 && FlockRetrying(fd, LOCK_EX) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The highest run number in what the file gained past offset from (the newest window of it at most).
+int HighestRunSince(int fd, uint64_t from) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) <= from) return 0;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  const uint64_t start = std::max(from, size > kLogReadWindow ? size - kLogReadWindow : 0);
+  std::string added(static_cast<size_t>(size - start), '\0');
+  size_t got = 0;
+  while (got < added.size()) {
+    const ssize_t n = pread(fd, added.data() + got, added.size() - got, static_cast<off_t>(start + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  added.resize(got);
+  return HighestRunNumber(added);
+}
+
 std::string Joined(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
@@ -400,6 +429,7 @@ bool OpenLogFile(const fs::path& folder, const std::string& versionText, int arg
   struct stat st {};
   bool readable = fstat(fd, &st) == 0;
   uint64_t dropped = 0;
+  uint64_t known = readable ? static_cast<uint64_t>(st.st_size) : 0;  // the file's length that text stands for
   if (readable) {
     readable = ReadNewestLines(fd, static_cast<uint64_t>(st.st_size), kLogReadWindow, text, dropped);
     if (!readable) dropped = 0;
@@ -432,6 +462,7 @@ bool OpenLogFile(const fs::path& folder, const std::string& versionText, int arg
           notes.push_back("log: the file could not be cut this launch");
         } else {
           highest = folded;
+          known = kept.size();
           std::vector<std::string> gone, stayed;
           for (const fs::path& oldFile : olds)
             (unlink(oldFile.c_str()) == 0 ? gone : stayed).push_back(oldFile.filename().string());
@@ -453,6 +484,8 @@ bool OpenLogFile(const fs::path& folder, const std::string& versionText, int arg
   }
   if (mode == LockMode::kExclusive) FlockRetrying(fd, LOCK_SH);
 
+  const int numberLock = TakeNumberLock(path);
+  highest = std::max(highest, HighestRunSince(fd, known));
   gRun = highest + 1;
   char tag[32];
   snprintf(tag, sizeof tag, " [run %d]", gRun);
@@ -468,6 +501,7 @@ bool OpenLogFile(const fs::path& folder, const std::string& versionText, int arg
   block += LogHeaderLines(argc, argv, gPath);
   for (const std::string& note : notes) block += note + "\n";
   WriteScrubbed(fd, block.data(), block.size());
+  if (numberLock >= 0) close(numberLock);
   const int previous = gLogFileFd.exchange(fd);
   if (previous >= 0 && previous != fd) close(previous);
   return true;

@@ -127,7 +127,13 @@ bool ImporterBackend::SetLastChoice(const std::string& choice, std::string& erro
 }
 
 std::string ImporterBackend::StartupNotice() const {
-  return importer ? importer->LastOpenCheck().Notice() : std::string();
+  if (!importer) return {};
+  const assets::OpenCheck check = importer->LastOpenCheck();
+  std::string notice = check.Notice();
+  // Files that could not be read stay on disk but count as missing: the player must learn which.
+  const std::string unreadable = check.Unreadable();
+  if (!unreadable.empty()) notice += (notice.empty() ? "" : " ") + unreadable;
+  return notice;
 }
 
 std::string ImporterBackend::IniExtra(const std::string& key) const {

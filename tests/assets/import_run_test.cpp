@@ -1,5 +1,9 @@
 // The import run end to end over real dropped paths, with the manifest of import_test.tsv.
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -9,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/file_lock.h"
 #include "assets/import_walk.h"
 #include "assets/importer.h"
 #include "assets/sam_check.h"
@@ -45,6 +50,41 @@ void WriteHuge(const fs::path& path) {
   Write(path, "");
   fs::resize_file(path, kHugeSize);
 }
+
+// Bytes this process has read so far, all threads together.
+uint64_t BytesReadByProcess() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+// Notes files made, moved in or changed in the folders it watches.
+class FolderWatch {
+ public:
+  FolderWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  ~FolderWatch() { close(fd_); }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+  void Add(const fs::path& folder) {
+    EXPECT_GE(inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB), 0) << folder;
+  }
+  int Events() {
+    alignas(inotify_event) char buffer[4096];
+    int count = 0;
+    for (ssize_t got; (got = read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + got; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+        ++count;
+    }
+    return count;
+  }
+
+ private:
+  int fd_;
+};
 
 struct stat Stat(const fs::path& path) {
   struct stat st {};
@@ -110,8 +150,13 @@ TEST_F(ImportRunTest, OneLargeFileFillsEveryPlaceFromOneReadAndOneStagedCopy) {
   EXPECT_NE(Verified().find("eur\tdata/big3.dat\t2097152\t"), std::string::npos);
   EXPECT_EQ(report.Summary(), "6 files written, 0 already in place.");
 
-  // The same drop again reads the file and writes nothing.
+  // The same drop again reads the file and writes nothing: no file is staged, no byte lands in the
+  // edition folders.
+  FolderWatch watch;
+  watch.Add(data / "assets" / ".staging");
+  for (const char* edition : {"us", "eur"}) watch.Add(Installed(edition, "data"));
   report = importer->Import({(in / "big.dat").string()});
+  EXPECT_EQ(watch.Events(), 0);
   EXPECT_EQ(report.written, 0u);
   EXPECT_EQ(report.alreadyInPlace, 6u);
   EXPECT_EQ(report.filesRead, 1u);
@@ -180,8 +225,12 @@ TEST_F(ImportRunTest, CancelInsideALargeFileLeavesNoStagingFileAndStillWritesThe
     if (latest.kind == ProgressKind::Reading && latest.index == 2 && latest.bytesDone > 0) break;
     std::this_thread::sleep_for(100us);
   }
+  const uint64_t readBefore = BytesReadByProcess();
   importer->Cancel();
   while (importer->Running()) std::this_thread::sleep_for(1ms);
+  // The loop stops at its next 1 MiB read: what it read since is that read and the small state files,
+  // not the rest of the 128 MiB.
+  EXPECT_LT(BytesReadByProcess() - readBefore, 2u << 20);
   const ImportReport report = importer->Wait();
   EXPECT_TRUE(report.cancelled);
   EXPECT_FALSE(report.stoppedByError);
@@ -284,7 +333,42 @@ TEST_F(ImportRunTest, TheWalkRefusesWhatItCannotOrMustNotRead) {
   EXPECT_EQ(report.errors[0],
             (data / "assets" / "us").string() + " is inside the launcher's data folder; nothing was read from it");
   EXPECT_EQ(report.alreadyInPlace, 0u);
-  EXPECT_EQ(report.filesLookedAt, 2u);  // readme.txt and launcher.ini
+  EXPECT_EQ(report.filesLookedAt, 3u);  // readme.txt, launcher.ini and launcher.ini.lock
+}
+
+TEST_F(ImportRunTest, PipesDevicesOversizedCueSheetsAndLinkedCueFilesAreSkipped) {
+  fs::create_directories(in);
+  ASSERT_EQ(mkfifo((in / "pipe").c_str(), 0600), 0) << strerror(errno);
+  ASSERT_EQ(mkfifo((in / "x.cue").c_str(), 0600), 0);
+  Write(in / "big.cue", std::string(1u << 20, 'F'));  // 1 MiB without a line feed
+  Write(dir / "elsewhere" / "track.bin", Content("data/b.txt"));
+  fs::create_symlink(dir / "elsewhere" / "track.bin", in / "track.bin");
+  Write(in / "linked.cue", "FILE \"track.bin\" BINARY\n");
+  Write(in / "a.txt", Content("data/a.txt"));
+  auto importer = Opened();
+  std::string error;
+  ASSERT_TRUE(importer->Start({(in / "pipe").string(), (in / "x.cue").string(), "/dev/null",
+                               (in / "big.cue").string(), (in / "linked.cue").string(), (in / "a.txt").string()},
+                              error))
+      << error;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (importer->Running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  if (importer->Running()) {
+    ADD_FAILURE() << "the import hangs on a pipe";
+    for (const char* pipe : {"pipe", "x.cue"}) close(open((in / pipe).c_str(), O_WRONLY | O_NONBLOCK));
+  }
+  const ImportReport report = importer->Wait();
+  const std::string folder = fs::weakly_canonical(in).string();
+  const std::vector<std::string> expected = {
+      (in / "pipe").string() + " is a named pipe, not a file or a folder; it was skipped",
+      (in / "x.cue").string() + " is a named pipe, not a file or a folder; it was skipped",
+      "/dev/null is a device, not a file or a folder; it was skipped",
+      "big.cue: this cue sheet is larger than 64 KB, which no disc's cue sheet is; it was not read",
+      "linked.cue: the cue sheet names track.bin, which is a link; it was not read",
+  };
+  EXPECT_EQ(report.errors, expected);
+  EXPECT_EQ(report.written, 1u);  // a.txt; the linked track is not read
+  EXPECT_FALSE(fs::exists(Installed("us", "data/b.txt")));
 }
 
 TEST_F(ImportRunTest, EntriesAreScreenedBySizeAndNestingDepth) {
@@ -425,6 +509,119 @@ TEST_F(ImportRunTest, StartRunsOneImportAtATimeOnItsOwnThread) {
   ASSERT_TRUE(importer->Start({(in / "huge.bin").string()}, error)) << error;
   importer.reset();
   EXPECT_TRUE(StagingEmpty());
+}
+
+// A second importer on the folder, in another process, while an import runs: it is refused and
+// leaves the running import's staging folder alone; the import finishes.
+TEST_F(ImportRunTest, ASecondProcessCannotOpenTheFolderWhileAnImportRuns) {
+  Write(in / "big.dat", Big());
+  int go[2], done[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char byte = 0;
+    if (read(go[0], &byte, 1) != 1) _exit(2);
+    ImporterConfig config;
+    config.dataFolder = data.string();
+    Importer second(std::move(config));
+    std::string error;
+    const bool opened = second.Open(error);
+    byte = !opened && error == kFolderBusy ? 'y' : 'n';
+    (void)!write(done[1], &byte, 1);
+    _exit(0);
+  }
+
+  const fs::path live = data / "assets" / ".staging" / "import-live.part";
+  char answer = 0;
+  bool asked = false;
+  ImporterConfig config;
+  config.dataFolder = data.string();
+  // Called by the import while it holds the folder: a staged file of its own, then the other process.
+  config.supplement = [&](const std::shared_ptr<Source>&, const std::atomic<bool>&) {
+    if (!asked) {
+      asked = true;
+      Write(live, "being written");
+      (void)!write(go[1], "g", 1);
+      (void)!read(done[0], &answer, 1);
+    }
+    return SupplementResult{};
+  };
+  Importer importer(std::move(config));
+  std::string error;
+  ASSERT_TRUE(importer.Open(error)) << error;
+  const ImportReport report = importer.Import({(in / "big.dat").string()});
+  int status = 0;
+  waitpid(child, &status, 0);
+  for (int fd : {go[0], go[1], done[0], done[1]}) close(fd);
+  EXPECT_EQ(answer, 'y') << "the second process opened the folder";
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_EQ(report.written, 6u);
+
+  // Once the run is over the folder is free again; while another holds it, the edition operations
+  // and a new import refuse too.
+  fs::remove(live);
+  {
+    FileLock held;
+    ASSERT_EQ(held.Take((data / "assets" / "launcher.lock").string(), false), FileLock::Outcome::Taken);
+    EXPECT_FALSE(importer.Start({(in / "big.dat").string()}, error));
+    EXPECT_EQ(error, kFolderBusy);
+    EXPECT_FALSE(importer.Running());
+    EXPECT_EQ(importer.Import({}).errors, std::vector<std::string>{kFolderBusy});
+    EXPECT_EQ(importer.VerifyEdition(Edition::Us, error), -1);
+    EXPECT_EQ(error, kFolderBusy);
+    error.clear();
+    EXPECT_FALSE(importer.RemoveEdition(Edition::Us, error));
+    EXPECT_EQ(error, kFolderBusy);
+    EXPECT_TRUE(fs::exists(Installed("us", "data/big1.dat")));
+  }
+  auto other = Opened();
+  EXPECT_EQ(other->Status(Edition::Us).StateWord(), importer.Status(Edition::Us).StateWord());
+}
+
+// A launcher window open beside a command-line import: what the window saves afterwards keeps the
+// edition the other process imported, in launcher.ini and in verified.tsv.
+TEST_F(ImportRunTest, ASaveAfterAnotherProcessImportedKeepsThatEdition) {
+  const fs::path disc = in / "DISC" / "Korvo Data" / "data";
+  for (const char* destination : {"data/a.txt", "data/b.txt", "data/sub/c.txt", "data/e.txt"})
+    Write(disc / fs::path(destination).lexically_relative("data"), Content(destination));
+  Write(disc / "big1.dat", Big());
+  auto window = Opened();
+  ASSERT_EQ(window->Status(Edition::Eur).StateWord(), std::string("absent"));
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ImporterConfig config;
+    config.dataFolder = data.string();
+    Importer command(std::move(config));
+    std::string error;
+    if (!command.Open(error)) _exit(2);
+    const ImportReport report = command.Import({(in / "DISC").string()});
+    _exit(report.errors.empty() && report.written == 10 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  std::string error;
+  ASSERT_TRUE(window->SetLastChoice("eur", error)) << error;
+  const std::string ini = kvl::test::ReadFile(data / "launcher.ini");
+  EXPECT_NE(ini.find("edition.eur=unlocked\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("last_choice=eur\n"), std::string::npos) << ini;
+  EXPECT_EQ(window->Status(Edition::Eur).StateWord(), std::string("unlocked"));
+
+  // Removing another edition rewrites verified.tsv from the window's state: the import's files stay.
+  ASSERT_TRUE(window->RemoveEdition(Edition::Saffron, error)) << error;
+  EXPECT_NE(Verified().find("eur\tdata/big3.dat\t2097152\t"), std::string::npos) << Verified();
+  EXPECT_NE(Verified().find("us\tdata/sub/c.txt\t25\t"), std::string::npos);
+
+  // Files another process removed stop counting here too.
+  fs::remove_all(data / "assets" / "eur");
+  ASSERT_TRUE(window->SetLastChoice("us", error)) << error;
+  EXPECT_NE(kvl::test::ReadFile(data / "launcher.ini").find("edition.eur=absent\n"), std::string::npos);
 }
 
 TEST_F(ImportRunTest, AnEmptyDropAndAnUnopenedImporter) {

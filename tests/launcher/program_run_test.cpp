@@ -1,8 +1,10 @@
 // Runs the real program as a child with its own HOME and data folders.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -265,6 +267,74 @@ TEST_F(ProgramRun, DataFolderRoadsWithoutAWindow) {
   for (const char* line : {"import: into the data folder ", "import: finished in ", " files seen in ",
                            "import: saffron: absent"})
     EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+}
+
+// Ctrl-C during --import stops it as the window's Cancel does: a stopped run's exit, the state files
+// written whole, nothing left in the staging folder.
+TEST_F(ProgramRun, AnInterruptStopsACommandLineImport) {
+  namespace fs = std::filesystem;
+  const fs::path data = home_ / "data";
+  const fs::path staging = data / "assets" / ".staging";
+  const std::string header =
+      "# verified files: edition, destination, size, modification time in ns (the launcher's startup check)\n";
+  fs::create_directories(data / "assets");
+  std::ofstream(data / "assets" / "verified.tsv") << header;
+  // An archive that unpacks to 256 MiB of zeros: long enough to be stopped half-way.
+  fs::create_directories(home_ / "drop");
+  std::ofstream(home_ / "drop" / "zeros.img").close();
+  fs::resize_file(home_ / "drop" / "zeros.img", 256u << 20);
+  const ChildResult packed = RunChild("/usr/bin/7zz", {"a", "-bd", "-m0=Deflate", "-mx=1",
+                                                      (home_ / "zeros.7z").string(),
+                                                      (home_ / "drop" / "zeros.img").string()});
+  ASSERT_EQ(packed.exitCode, 0) << packed.out << packed.err;
+  fs::remove_all(home_ / "drop");
+
+  fs::create_directories(home_ / "home");
+  std::vector<std::string> args = {KVL_LAUNCHER_EXE, "--data", data.string(), "--import",
+                                   (home_ / "zeros.7z").string()};
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int devNull = open("/dev/null", O_RDWR);
+    for (int fd : {0, 1, 2}) dup2(devNull, fd);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    setenv("HOME", (home_ / "home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home_ / "xdg").c_str(), 1);
+    unsetenv("KVL_GAME_DIR");
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  // Interrupted once the archive is being unpacked into the staging folder.
+  int status = 0;
+  bool interrupted = false, exited = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!exited && std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    if (!interrupted && fs::exists(staging, ec) && !fs::is_empty(staging, ec)) {
+      interrupted = true;
+      kill(child, SIGINT);
+    }
+    exited = waitpid(child, &status, WNOHANG) == child;
+    if (!exited) usleep(2000);
+  }
+  if (!exited) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  const std::string log = ReadFile(data / "logs" / "launcher.log");
+  ASSERT_TRUE(exited) << "the import did not stop\n" << log;
+  ASSERT_TRUE(interrupted) << log;
+  ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << log;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  for (const char* line : {"import: interrupted; stopping the import", "import: finished in ", ": Stopped.",
+                           "import: stopped before the end\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  EXPECT_TRUE(fs::is_empty(staging));
+  EXPECT_EQ(ReadFile(data / "assets" / "verified.tsv"), header);
+  for (const auto& entry : fs::recursive_directory_iterator(data))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
 }
 
 }  // namespace
