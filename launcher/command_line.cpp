@@ -476,8 +476,16 @@ int Drag(ParseState& s, const char* v) {
 int Type(ParseState& s, const char* v) {
   Config::ScriptedTyping typing;
   std::string raw;
-  if (!SplitAtPass(v, raw, typing.pass) || typing.pass < 1)
-    return Refuse("launcher: --type wants TEXT@N (the text and the pass number from 1): %s\n", v);
+  if (!SplitAtPass(v, raw, typing.pass) || typing.pass < 1) {
+    // The text may be a password: the message gives its length and the pass, never the text.
+    if (strrchr(v, '@') == nullptr)
+      LogRawF("launcher: --type wants TEXT@N (the text and the pass number from 1): %zu bytes and no \"@\"\n",
+              strlen(v));
+    else
+      LogRawF("launcher: --type wants TEXT@N (the text and the pass number from 1): %zu bytes of text, pass %d\n",
+              raw.size(), typing.pass);
+    return 2;
+  }
   for (size_t i = 0; i < raw.size(); ++i) {
     if (raw[i] == '\\' && i + 1 < raw.size() && raw[i + 1] == 'r') {
       typing.text += '\r';

@@ -175,6 +175,37 @@ TEST_F(PlayRoad, RunsTheReplayThenTheGameAndReportsPlaceholders) {
   EXPECT_EQ(Count(log, "exit: code 0"), 1);
 }
 
+// What scripted typing types may be a password: no log line and no message holds it, whether the
+// option is taken or refused.
+TEST_F(PlayRoad, TypedTextIsNeverLogged) {
+  const std::string secret = "Hunter2xq";
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string line;  // expected in the log
+  } cases[] = {
+      {{"--game", game_.string(), "--user", user_.string(), "--frames", "6", "--type", secret + "@2"}, 0,
+       "args: " KVL_LAUNCHER_EXE " --game " + game_.string() + " --user " + user_.string() +
+           " --frames 6 --type <typed text: 9 bytes>@2\n"},
+      {{"--game", game_.string(), "--user", user_.string(), "--frames", "6", "--type-env", "KVL_TEST_TYPED@3"}, 0,
+       "--type-env KVL_TEST_TYPED@3\n"},
+      {{"--game", game_.string(), "--user", user_.string(), "--type", secret}, 2,
+       "launcher: --type wants TEXT@N (the text and the pass number from 1): 9 bytes and no \"@\""},
+      {{"--game", game_.string(), "--user", user_.string(), "--type", secret + "@x" + secret}, 2,
+       "launcher: --type wants TEXT@N (the text and the pass number from 1): 9 bytes of text, pass 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::filesystem::remove(user_ / "logs" / "launcher.log");
+    const ChildResult r = Run(c.args, {{"KVL_TEST_TYPED", secret}});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    const std::string log = Log();
+    EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    EXPECT_EQ(log.find(secret), std::string::npos) << log;
+    EXPECT_EQ(r.err.find(secret), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(PlayRoad, LockHeldElsewhereWaitsAboutASecondThenPlays) {
   const int fd = open((user_ / "game-running.lock").c_str(), O_RDWR | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
