@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "launcher/program.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -296,6 +298,71 @@ TEST_F(ProgramRun, DataFolderRoadsWithoutAWindow) {
   for (const char* line : {"import: into the data folder ", "import: finished in ", " files seen in ",
                            "import: saffron: absent"})
     EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> OwnCommandLine() {
+  const std::string raw = ReadFile("/proc/self/cmdline");
+  std::vector<std::string> args;
+  for (size_t at = 0; at < raw.size();) {
+    const size_t end = raw.find('\0', at);
+    args.push_back(raw.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return args;
+}
+
+// The started side of the test below: it writes its folder and arguments where it is told.
+TEST(Relaunch, Child) {
+  const std::vector<std::string> args = OwnCommandLine();
+  const auto mark = std::find(args.begin(), args.end(), "--relaunch-mark");
+  if (mark == args.end() || mark + 1 == args.end()) GTEST_SKIP() << "only started by the test below";
+  std::string text = std::filesystem::current_path().string() + "\n";
+  for (const std::string& arg : args) text += arg + "\n";
+  const std::string part = *(mark + 1) + ".part";
+  std::ofstream(part) << text;
+  std::filesystem::rename(part, *(mark + 1));
+}
+
+// The program started by a path relative to its first folder, then moved to another by
+// --from-launcher, still starts itself again after the game.
+TEST(Relaunch, FromARelativeProgramPathAfterMovingToAnotherFolder) {
+  TempDir dir;
+  const std::filesystem::path first = dir / "first", other = dir / "other" / "deeper";
+  std::filesystem::create_directories(first);
+  std::filesystem::create_directories(other);
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(first);
+  const std::string relative =
+      std::filesystem::relative(std::filesystem::read_symlink("/proc/self/exe"), first).string();
+  ASSERT_EQ(relative.rfind("../", 0), 0u) << relative;
+  const std::string self = kvl::launcher::ProgramPathAtStart(relative.c_str());
+  std::filesystem::current_path(other);  // what --from-launcher does
+
+  const std::string mark = (dir / "started").string();
+  const std::vector<std::string> given = {relative, "--gtest_filter=Relaunch.Child", "--relaunch-mark", mark,
+                                          "--play",  "us",  "--from-launcher", other.string()};
+  std::vector<char*> argv;
+  for (const std::string& arg : given) argv.push_back(const_cast<char*>(arg.c_str()));
+  const std::vector<std::string> kept = kvl::launcher::LauncherArguments(static_cast<int>(argv.size()), argv.data());
+  std::string error, relativeError;
+  const bool started = kvl::launcher::StartProgram(self, kept, error);
+  const bool startedByRelative = kvl::launcher::StartProgram(relative, kept, relativeError);
+  std::filesystem::current_path(was);
+  EXPECT_FALSE(startedByRelative) << "the relative path leads nowhere from the other folder";
+  ASSERT_TRUE(started) << error;
+
+  for (int i = 0; i < 1500 && !std::filesystem::exists(mark); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::string seen = ReadFile(mark);
+  EXPECT_EQ(seen.rfind(other.string() + "\n" + self + "\n--gtest_filter=Relaunch.Child\n--relaunch-mark\n", 0), 0u)
+      << seen;
+  EXPECT_EQ(seen.find("--play"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("--from-launcher"), std::string::npos) << seen;
 }
 
 }  // namespace
