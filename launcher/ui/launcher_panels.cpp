@@ -23,27 +23,32 @@ const char* LanguageKey(assets::Edition edition) {
   return UsEdition(edition) ? "language_us" : "language_eur";
 }
 
+// The Settings panel's switches, in the order shown; their defaults are kSwitchSettings'.
 struct ToggleSetting {
   const char* key;
   const char* label;
-  bool fallback;  // the game's behaviour while the key is not set
 };
 
 const ToggleSetting kToggles[] = {
-    {"skip_intro", "Skip the intro film", false},
-    {"back_to_launcher", "Come back to the launcher after playing", false},
-    {"fullscreen", "Play in full screen", false},
-    {"smooth_wheel_zoom", "Smooth zoom with the mouse wheel", false},
-    {"far_zoom", "Zoom out further", false},
-    {"wasd_camera", "Move the view with W, A, S and D", false},
-    {"several_keys", "Several keys held at once", false},
-    {"free_camera", "Free camera", false},
-    {"ride_badges", "Corner badges on bonus and PlayStation rides", true},
-    {"pc_sound_picks", "The PC edition's choice of sounds", false},
-    {"sound_panning", "Sounds follow their place on the screen", true},
-    {"hide_lightning_flash", "Soften the lightning flashes", false},
-    {"check_updates", "Look for a newer launcher at start", true},
+    {"skip_intro", "Skip the intro film"},
+    {"back_to_launcher", "Come back to the launcher after playing"},
+    {"fullscreen", "Play in full screen"},
+    {"smooth_wheel_zoom", "Smooth zoom with the mouse wheel"},
+    {"far_zoom", "Zoom out further"},
+    {"wasd_camera", "Move the view with W, A, S and D"},
+    {"several_keys", "Several keys held at once"},
+    {"free_camera", "Free camera"},
+    {"ride_badges", "Corner badges on bonus and PlayStation rides"},
+    {"pc_sound_picks", "The PC edition's choice of sounds"},
+    {"sound_panning", "Sounds follow their place on the screen"},
+    {"hide_lightning_flash", "Soften the lightning flashes"},
+    {"check_updates", "Look for a newer launcher at start"},
 };
+
+// The bonus rides' switch of the Play screen, kept for each edition's game.
+const char* SaffronKey(assets::Edition edition) {
+  return UsEdition(edition) ? "saffron_us" : "saffron_eur";
+}
 
 constexpr const char* kFrameRates[] = {"Monitor", "30", "60", "120"};
 
@@ -64,13 +69,15 @@ void LauncherUi::DrawPlay(float w, float h) {
   choice_.edition = editions[static_cast<size_t>(playEdition_)];
   const std::vector<LanguageChoice> languages =
       LanguageChoices(choice_.edition, backend.Languages());
+  const bool saffron = backend.Status(assets::Edition::Saffron).unlocked;
   if (before != playEdition_) {
     languageIndex_ = static_cast<int>(
         LanguageChoiceIndex(languages, backend.Setting(LanguageKey(choice_.edition))));
+    const char* key = SaffronKey(choice_.edition);
+    choice_.saffronRides = saffron && SwitchOn(key, backend.Setting(key));
   }
 
   float y = 150;
-  const bool saffron = backend.Status(assets::Edition::Saffron).unlocked;
   if (!saffron) choice_.saffronRides = false;
   struct Row {
     const char* id;
@@ -115,7 +122,7 @@ void LauncherUi::DrawPlay(float w, float h) {
     const std::pair<const char*, std::string> settings[] = {
         {"skip_intro", choice_.skipIntro ? "1" : "0"},
         {"back_to_launcher", choice_.backToLauncher ? "1" : "0"},
-        {"saffron_rides", choice_.saffronRides ? "1" : "0"},
+        {SaffronKey(choice_.edition), choice_.saffronRides ? "1" : "0"},
         {LanguageKey(choice_.edition), choice_.language}};
     for (const auto& [key, value] : settings) {
       if (kept) kept = backend.SaveSetting(key, value, error);
@@ -274,9 +281,8 @@ void LauncherUi::DrawMods(Rect area) {
 }
 
 float LauncherUi::DrawToggleRow(const std::string& key, const char* label, float x, float y,
-                                float w, bool fallback) {
-  const std::string value = backend.Setting(key);
-  bool on = value.empty() ? fallback : value == "1";
+                                float w) {
+  bool on = SwitchOn(key, backend.Setting(key));
   if (ui.Toggle("settings/" + key, {x, y, 52, 30}, on, true)) {
     std::string error;
     if (!backend.SaveSetting(key, on ? "1" : "0", error)) Say("Cannot keep the setting: " + error);
@@ -298,7 +304,7 @@ void LauncherUi::DrawSettings(Rect area) {
   text.Draw(kHeading, x, y, "Playing", colour::kInk);
   y += 36;
   for (const ToggleSetting& toggle : kToggles) {
-    y = DrawToggleRow(toggle.key, toggle.label, x, y, w, toggle.fallback);
+    y = DrawToggleRow(toggle.key, toggle.label, x, y, w);
   }
 
   y += 10;

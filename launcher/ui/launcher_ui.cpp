@@ -247,13 +247,13 @@ void LauncherUi::OpenPlay(assets::Edition edition) {
   playEdition_ = it != editions.end() ? static_cast<int>(it - editions.begin()) : 0;
   choice_ = LaunchChoice{};
   choice_.edition = editions[static_cast<size_t>(playEdition_)];
-  choice_.skipIntro = backend.Setting("skip_intro") == "1";
-  choice_.backToLauncher = backend.Setting("back_to_launcher") == "1";
+  const bool us = choice_.edition == assets::Edition::Us || choice_.edition == assets::Edition::UsPc;
+  choice_.skipIntro = SwitchOn("skip_intro", backend.Setting("skip_intro"));
+  choice_.backToLauncher = SwitchOn("back_to_launcher", backend.Setting("back_to_launcher"));
+  const char* saffronKey = us ? "saffron_us" : "saffron_eur";
   choice_.saffronRides = backend.Status(assets::Edition::Saffron).unlocked &&
-                         backend.Setting("saffron_rides") != "0";
-  const char* key = choice_.edition == assets::Edition::Us || choice_.edition == assets::Edition::UsPc
-                        ? "language_us"
-                        : "language_eur";
+                         SwitchOn(saffronKey, backend.Setting(saffronKey));
+  const char* key = us ? "language_us" : "language_eur";
   languageIndex_ = static_cast<int>(LanguageChoiceIndex(
       LanguageChoices(choice_.edition, backend.Languages()), backend.Setting(key)));
   screen = kPlay;

@@ -101,8 +101,7 @@ class LauncherUi {
   Rect PanelContent(float w, float h, const char* title);
   float BeginScrolled(const std::string& id, Rect area);
   void EndScrolled(Rect area, float offset, float bottom);
-  float DrawToggleRow(const std::string& key, const char* label, float x, float y, float w,
-                      bool fallback);
+  float DrawToggleRow(const std::string& key, const char* label, float x, float y, float w);
 
   Updater* updater_ = nullptr;
   Overlay overlay_ = Overlay::None;
