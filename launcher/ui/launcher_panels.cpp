@@ -358,16 +358,7 @@ void LauncherUi::DrawSettings(Rect area) {
     const std::string id = std::string("settings/") + assets::EditionName(edition);
     if (ui.Button(id + "/verify", {x + w - 320, y, 160, 40}, "Check again",
                   ButtonKind::Secondary, idle, kButton)) {
-      std::string error;
-      const int64_t removed = backend.VerifyEdition(edition, error);
-      if (removed < 0) {
-        Say("Cannot check the files: " + error);
-      } else if (removed == 0) {
-        Say(name + ": every file is as it was");
-      } else {
-        Say(name + ": " + std::to_string(removed) +
-            " changed files were removed; drop the disc again to put them back");
-      }
+      StartVerify(edition);
     }
     const bool armed = removeArmed_ == assets::Bit(edition);
     if (ui.Button(id + "/remove", {x + w - 150, y, 150, 40}, armed ? "Remove now" : "Remove",

@@ -205,6 +205,47 @@ void LauncherUi::FinishImport() {
   screen = kResult;
 }
 
+// "Check again" of the Settings panel: on the import thread, shown on the Checking screen, and
+// answered in a notice over the Settings panel once it ends.
+void LauncherUi::StartVerify(assets::Edition edition) {
+  std::string error;
+  if (importing_ || !backend.StartVerify(edition, error)) {
+    Say("Cannot check the files of the " + std::string(EditionTitle(edition)) + ": " +
+        (error.empty() ? "a check is running" : error));
+    return;
+  }
+  log_.clear();
+  progress_ = -1;
+  importing_ = true;
+  verifying_ = true;
+  verifyEdition_ = edition;
+  cancelling_ = false;
+  overlay_ = Overlay::None;
+  screen = kChecking;
+}
+
+void LauncherUi::FinishVerify() {
+  backend.Wait();
+  const VerifyResult result = backend.LastVerify();
+  importing_ = verifying_ = false;
+  screen = kHome;
+  overlay_ = Overlay::Settings;
+  const std::string name = EditionTitle(verifyEdition_);
+  const std::string removed =
+      result.removed == 1 ? "1 changed file was removed" : std::to_string(result.removed) + " changed files were removed";
+  if (result.removed < 0) {
+    Say("Cannot check the files of the " + name + ": " + result.error);
+  } else if (result.stopped) {
+    Say(name + ": the check was stopped before the end; " +
+        (result.removed == 0 ? std::string("no file was removed") : removed) +
+        ". Check again to check them all");
+  } else if (result.removed == 0) {
+    Say(name + ": every file is as it was");
+  } else {
+    Say(name + ": " + removed + "; drop the disc again to put them back");
+  }
+}
+
 void LauncherUi::Poll() {
   if (importing_) {
     for (const ImportProgress& record : backend.Drain()) {
@@ -220,7 +261,11 @@ void LauncherUi::Poll() {
       for (const ImportProgress& record : backend.Drain()) {
         if (record.kind != assets::ProgressKind::Reading) log_.push_back(EntryOf(record));
       }
-      FinishImport();
+      if (verifying_) {
+        FinishVerify();
+      } else {
+        FinishImport();
+      }
     }
   }
   if (readDisplay && window != nullptr && overlay_ == Overlay::Settings) {
@@ -422,7 +467,10 @@ void LauncherUi::DrawHome(float w, float h) {
 }
 
 void LauncherUi::DrawChecking(float w, float h) {
-  text.Draw(kTitle, kMargin, 20, "Checking your files", colour::kInk);
+  const std::string title =
+      verifying_ ? "Checking the " + std::string(EditionTitle(verifyEdition_)) + " again"
+                 : std::string("Checking your files");
+  text.Draw(kTitle, kMargin, 20, text.Fit(kTitle, title, w - 2 * kMargin, false), colour::kInk);
   const ImportProgress latest = backend.Latest();
   std::string line = latest.text;
   if (latest.count > 0) {

@@ -62,6 +62,7 @@ class LauncherUi {
 
   // Read by the window.
   int32_t screen = kHome;
+  const std::string& CurrentNotice() const { return notice_; }
   std::string resultHeadline;
   std::vector<std::string> resultLines;
 
@@ -86,6 +87,8 @@ class LauncherUi {
   void Poll();
   void StartImport(const std::vector<std::string>& paths);
   void FinishImport();
+  void StartVerify(assets::Edition edition);
+  void FinishVerify();
   void OpenPlay(assets::Edition edition);
   std::vector<assets::Edition> PlayableEditions() const;
   void Say(const std::string& message);
@@ -109,7 +112,9 @@ class LauncherUi {
   std::function<std::vector<ModRow>()> modsReader_;
   bool modsRead_ = false;
   GameSettingsSource gameSettings_;
-  bool importing_ = false;
+  bool importing_ = false;  // an import or a check of an edition runs on the import thread
+  bool verifying_ = false;  // ... and it is the check of verifyEdition_
+  assets::Edition verifyEdition_ = assets::Edition::Us;
   bool cancelling_ = false;
   bool dragging_ = false;
   std::vector<std::string> dropped_;
