@@ -361,3 +361,39 @@ TEST_F(Video, PanelsOpenAndAModIsSwitchedOnThroughTheBackEnd) {
 
 }  // namespace
 }  // namespace kvl::ui
+
+namespace kvl::ui {
+namespace {
+
+// At the default window size every edition's tile shows its whole name, on at most two lines that
+// fit the tile's title band.
+TEST(LauncherTiles, EveryEditionsNameReadsWhole) {
+  FakeBackend backend;
+  SDL_Surface* surface = SDL_CreateSurface(8, 8, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  {
+    LauncherUi screens(renderer, backend);
+    for (size_t i = 0; i < std::size(kTileEditions); ++i) {
+      const std::string title = EditionTitle(kTileEditions[i]);
+      const float width = HomeTileRect(i, 925, 685).w - 6 - 28;  // within the frame and its margins
+      Style style;
+      const std::vector<std::string> lines = screens.ui.TileTitle(title, width, style);
+      std::string joined;
+      for (const std::string& line : lines) {
+        EXPECT_LE(screens.text.Width(style, line), width) << line;
+        joined += (joined.empty() ? "" : " ") + line;
+      }
+      EXPECT_EQ(joined, title);
+      EXPECT_LE(lines.size(), 2u) << title;
+      EXPECT_LE(static_cast<float>(lines.size()) * screens.text.LineHeight(style), 38) << title;
+    }
+    Style style;
+    EXPECT_EQ(screens.ui.TileTitle("US edition", 200, style), std::vector<std::string>{"US edition"});
+    EXPECT_EQ(style.size, 19) << "a title that fits keeps its size";
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroySurface(surface);
+}
+
+}  // namespace
+}  // namespace kvl::ui
