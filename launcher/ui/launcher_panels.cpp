@@ -1,6 +1,8 @@
 // The Play and Starting screens and the Mods, Settings and Licences panels.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "launcher/ui/game_settings.h"
 #include "launcher/ui/launcher_ui.h"
@@ -407,7 +409,13 @@ void LauncherUi::DrawSettings(Rect area) {
   y += 36;
   if (ui.Button("settings/showlog", {x, y, 180, 40}, "Show the log", ButtonKind::Secondary,
                 showLogs && !logPath.empty(), kButton)) {
-    if (!showLogs(logPath)) Say("Cannot show the log file");
+    if (!showLogs(logPath)) {
+      std::error_code ec;
+      Say(std::filesystem::is_regular_file(logPath, ec)
+              ? "Cannot show the log file: the launcher cannot open a folder window on this system. "
+                "It is " + logPath
+              : "Cannot show the log file: " + logPath + " is not there");
+    }
   }
   if (ui.Button("settings/exportlog", {x + 192, y, 180, 40}, "Export the log",
                 ButtonKind::Secondary, exportLogs && !logPath.empty(), kButton)) {

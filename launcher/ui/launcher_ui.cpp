@@ -63,7 +63,7 @@ Rect HomePlayRect(float w, float h) {
 Rect PlayScreenGoRect(float w, float h) { return {w - kMargin - 170, h - kMargin - 56, 170, 56}; }
 
 void DescribeReport(const ImportReport& report, std::string& headline,
-                    std::vector<std::string>& lines) {
+                    std::vector<std::string>& lines, uint32_t readyBefore) {
   if (report.stoppedByError) {
     headline = "The check stopped on a problem";
   } else if (report.cancelled) {
@@ -72,6 +72,9 @@ void DescribeReport(const ImportReport& report, std::string& headline,
     headline = "New game files added";
   } else if (report.alreadyInPlace > 0) {
     headline = "Everything was already in place";
+  } else if (report.filesLookedAt == 0 && !report.errors.empty()) {
+    // Nothing could be looked at: the reason is the news, not the empty result.
+    headline = "Nothing was read: " + report.errors.front();
   } else {
     headline = "Nothing the game needs was found";
   }
@@ -86,7 +89,9 @@ void DescribeReport(const ImportReport& report, std::string& headline,
   }
   for (assets::Edition edition : kTileEditions) {
     const EditionStatus& status = report.editions[assets::EditionIndex(edition)];
-    if (status.unlocked) lines.push_back(std::string(EditionTitle(edition)) + ": ready to play");
+    if (status.unlocked && (readyBefore & assets::Bit(edition)) == 0) {
+      lines.push_back(std::string(EditionTitle(edition)) + ": ready to play");
+    }
   }
 }
 
@@ -187,6 +192,10 @@ void LauncherUi::StartImport(const std::vector<std::string>& paths) {
   log_.clear();
   progress_ = -1;
   overlay_ = Overlay::None;
+  readyBefore_ = 0;
+  for (assets::Edition edition : kTileEditions) {
+    if (backend.Status(edition).unlocked) readyBefore_ |= assets::Bit(edition);
+  }
   if (!backend.Start(paths, error)) {
     resultHeadline = "The check could not start";
     resultLines = {error};
@@ -201,7 +210,7 @@ void LauncherUi::StartImport(const std::vector<std::string>& paths) {
 void LauncherUi::FinishImport() {
   const ImportReport report = backend.Wait();
   importing_ = false;
-  DescribeReport(report, resultHeadline, resultLines);
+  DescribeReport(report, resultHeadline, resultLines, readyBefore_);
   screen = kResult;
 }
 
@@ -350,6 +359,7 @@ void LauncherUi::Frame(float dt, float w, float h, float density) {
   }
   ui.enabled = true;
   DrawOverlay(w, h);
+  DrawDropOverlay(w, h);
   if (!hint_.empty()) {
     const float tw = std::min(w - 2 * kMargin, text.Width(style::kSmall, hint_) + 24);
     const Rect r{std::clamp(ui.pointerX + 12, 8.0f, w - tw - 8),
@@ -461,6 +471,18 @@ void LauncherUi::DrawHome(float w, float h) {
                             "game's files are copied",
                             drop.w - 40, false),
                    colour::kInkSoft);
+}
+
+// Over every screen while files are dragged over the window: whether the drop will be taken, and
+// when not, why.
+void LauncherUi::DrawDropOverlay(float w, float h) {
+  if (importing_ || backend.Running()) {
+    ui.DropOverlay("drop", {0, 0, w, h}, dragging_, "A check is running",
+                   verifying_ ? "The launcher is checking an edition's files"
+                              : "The launcher is still reading what you dropped before",
+                   "Drop again when it has finished", false);
+    return;
+  }
   ui.DropOverlay("drop", {0, 0, w, h}, dragging_, "Drop to check",
                  "The launcher reads what you drop and keeps the game's files",
                  "Nothing on your discs is changed", true);

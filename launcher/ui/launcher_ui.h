@@ -32,9 +32,10 @@ Rect HomeTileRect(size_t index, float w, float h);
 Rect HomePlayRect(float w, float h);
 Rect PlayScreenGoRect(float w, float h);
 
-// The Result screen's headline and lines for a finished import.
+// The Result screen's headline and lines for a finished import. Only editions that were not ready
+// before it (their bits in `readyBefore`) are named as ready to play.
 void DescribeReport(const ImportReport& report, std::string& headline,
-                    std::vector<std::string>& lines);
+                    std::vector<std::string>& lines, uint32_t readyBefore = 0);
 
 // The name an edition goes by on the screens.
 const char* EditionTitle(assets::Edition edition);
@@ -96,6 +97,7 @@ class LauncherUi {
   void DrawBackground(float w, float h);
   void DrawHome(float w, float h);
   void DrawChecking(float w, float h);
+  void DrawDropOverlay(float w, float h);
   void DrawResult(float w, float h);
   void DrawPlay(float w, float h);
   void DrawOverlay(float w, float h);
@@ -118,6 +120,7 @@ class LauncherUi {
   bool cancelling_ = false;
   bool dragging_ = false;
   std::vector<std::string> dropped_;
+  uint32_t readyBefore_ = 0;  // bits of the editions ready to play when the import started
   std::vector<LogEntry> log_;
   float progress_ = -1;
   std::string notice_;

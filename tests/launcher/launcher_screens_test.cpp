@@ -278,6 +278,32 @@ TEST(LauncherScreens, CheckAgainShowsItsProgressAndCanBeCancelled) {
             "US edition: the check was stopped before the end; no file was removed. Check again to check them all");
 }
 
+// "Show the log" that cannot show it says why.
+TEST(LauncherScreens, ShowTheLogSaysWhyItCannot) {
+  Folder<> folder;
+  const std::string there = (folder.dir / "launcher.log").string();
+  std::ofstream(there) << "==== run 1 ====\n";
+  const struct {
+    std::string path;
+    std::string notice;
+  } cases[] = {
+      {there, "Cannot show the log file: the launcher cannot open a folder window on this system. It is " + there},
+      {there + ".gone", "Cannot show the log file: " + there + ".gone is not there"},
+  };
+  for (const auto& c : cases) {
+    Screens screens(*folder.backend);
+    screens.ui->logPath = c.path;
+    screens.ui->showLogs = [](const std::string&) { return false; };
+    screens.OpenSettings();
+    screens.ui->input.x = 400;
+    screens.ui->input.y = 300;
+    screens.ui->input.wheel = -1000;  // to the panel's end, where the log's buttons stand last
+    screens.Frame();
+    screens.Click(96.5f + 90, 639 - 56 + 20);
+    EXPECT_EQ(screens.Notice(), c.notice);
+  }
+}
+
 // The real check on the import thread: its progress and the changed file it removes.
 TEST(LauncherScreens, CheckAgainOnTheImportThreadRemovesAChangedFile) {
   Folder<> folder;
