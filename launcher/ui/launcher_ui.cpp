@@ -500,7 +500,10 @@ void LauncherUi::DrawChecking(float w, float h) {
            (line.empty() ? "" : ": " + line);
   }
   text.Draw(style::kBodyBold, kMargin, 64,
-            text.Fit(style::kBodyBold, line.empty() ? "Looking at what you dropped" : line,
+            text.Fit(style::kBodyBold,
+                     !line.empty() ? line
+                     : verifying_  ? "Looking for the edition's files"
+                                   : "Looking at what you dropped",
                      w - 2 * kMargin, true),
             colour::kInkSoft);
   ui.ProgressBar({kMargin, 96, w - 2 * kMargin, 22}, progress_);
