@@ -335,7 +335,10 @@ TEST(Relaunch, FromARelativeProgramPathAfterMovingToAnotherFolder) {
   const std::filesystem::path first = dir / "first", other = dir / "other" / "deeper";
   std::filesystem::create_directories(first);
   std::filesystem::create_directories(other);
-  const std::filesystem::path was = std::filesystem::current_path();
+  struct BackWhenDone {
+    std::filesystem::path was = std::filesystem::current_path();
+    ~BackWhenDone() { std::filesystem::current_path(was); }
+  } back;
   std::filesystem::current_path(first);
   const std::string relative =
       std::filesystem::relative(std::filesystem::read_symlink("/proc/self/exe"), first).string();
@@ -352,7 +355,7 @@ TEST(Relaunch, FromARelativeProgramPathAfterMovingToAnotherFolder) {
   std::string error, relativeError;
   const bool started = kvl::launcher::StartProgram(self, kept, error);
   const bool startedByRelative = kvl::launcher::StartProgram(relative, kept, relativeError);
-  std::filesystem::current_path(was);
+  std::filesystem::current_path(back.was);
   EXPECT_FALSE(startedByRelative) << "the relative path leads nowhere from the other folder";
   ASSERT_TRUE(started) << error;
 
