@@ -217,7 +217,7 @@ bool Importer::SaveSetting(const std::string& key, const std::string& value, std
   }
 }
 
-int64_t Importer::VerifyEdition(Edition edition, std::string& error) {
+int64_t Importer::VerifyEdition(Edition edition, std::string& error, VerifyWatch* watch) {
   if (running.load()) {
     error = "an import is running";
     return -1;
@@ -228,14 +228,34 @@ int64_t Importer::VerifyEdition(Edition edition, std::string& error) {
     int64_t removed = 0;
     const ManifestRecord* records = ManifestRecords();
     const auto count = static_cast<uint32_t>(ManifestRecordCount());
+    uint64_t files = 0, bytesTotal = 0, fileNumber = 0, bytesDone = 0;
+    const auto expectedSize = [](const ManifestRecord& record) {
+      return record.hashCount > 0 ? RecordHash(record, 0).size : 0;
+    };
+    if (watch) {
+      for (uint32_t i = 0; i < count; ++i) {
+        if ((records[i].editions & Bit(edition)) == 0 || !IsPresent(edition, i)) continue;
+        ++files;
+        bytesTotal += expectedSize(records[i]);
+      }
+    }
     for (uint32_t i = 0; i < count; ++i) {
       const ManifestRecord& record = records[i];
       if ((record.editions & Bit(edition)) == 0 || !IsPresent(edition, i)) continue;
       const std::string path = DestinationPath(edition, i);
+      if (watch) {
+        if (watch->stop && watch->stop->load()) {
+          watch->stopped = true;
+          break;
+        }
+        if (watch->checking) watch->checking(++fileNumber, files, bytesDone, bytesTotal, path);
+        bytesDone += expectedSize(record);
+      }
       FileStamp stamp;
       if (!StampOf(path, stamp)) {
         MarkPresent(edition, i, false);  // gone: nothing left to delete
         ++removed;
+        if (watch && watch->removed) watch->removed(path);
         continue;
       }
       Sha256Digest digest;
@@ -257,6 +277,7 @@ int64_t Importer::VerifyEdition(Edition edition, std::string& error) {
         fs::remove(path, ignored);
         MarkPresent(edition, i, false);
         ++removed;
+        if (watch && watch->removed) watch->removed(path);
       }
     }
     RecordStamps(nullptr);

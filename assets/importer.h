@@ -67,6 +67,19 @@ struct OpenCheck {
   std::string Unreadable() const;
 };
 
+// Watches a check of one edition run on another thread: told before each file, and asked to stop.
+struct VerifyWatch {
+  // The file about to be checked: its number from 1, how many there are, the bytes checked before
+  // it and in all (as the manifest has them), and its path.
+  std::function<void(uint64_t index, uint64_t count, uint64_t bytesDone, uint64_t bytesTotal,
+                     const std::string& path)>
+      checking;
+  // A file that no longer matched and was removed.
+  std::function<void(const std::string& path)> removed;
+  const std::atomic<bool>* stop = nullptr;
+  bool stopped = false;  // set when the check ended early; what was checked is kept
+};
+
 class Importer {
  public:
   struct Stamp {
@@ -152,7 +165,7 @@ class Importer {
   bool SetLastChoice(const std::string& choice, std::string& error);
   // Stores one launcher key through the same lock and merge as the importer's own saves.
   bool SaveSetting(const std::string& key, const std::string& value, std::string& error);
-  int64_t VerifyEdition(Edition edition, std::string& error);
+  int64_t VerifyEdition(Edition edition, std::string& error, VerifyWatch* watch = nullptr);
   bool RemoveEdition(Edition edition, std::string& error);
 
   // verified.tsv and the start-up check.

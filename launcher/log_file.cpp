@@ -207,6 +207,31 @@ std::string DateLineOf(const std::string& text) {
   return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
+// The folded file's own run headers, turned into lines that no search takes for a run: the file
+// is one run under its folded header, and its old numbers would stand beside the log's own.
+std::string WithoutRunHeaders(const std::string& text) {
+  constexpr std::string_view kOldRun = "---- old run ";
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const size_t newline = text.find('\n', at);
+    const size_t end = newline == std::string::npos ? text.size() : newline;
+    std::string_view line = std::string_view(text).substr(at, end - at);
+    if (RunNumberOf(line) > 0) {
+      out += kOldRun;
+      line.remove_prefix(std::string_view("==== run ").size());
+      const bool closed = line.size() >= 5 && line.substr(line.size() - 5) == " ====";
+      out += closed ? line.substr(0, line.size() - 5) : line;
+      if (closed) out += " ----";
+    } else {
+      out += line;
+    }
+    if (newline != std::string::npos) out += '\n';
+    at = end + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 bool ReadNewestLines(int fd, uint64_t size, uint64_t window, std::string& text, uint64_t& skipped) {
@@ -341,6 +366,8 @@ std::string FoldedOldLog(const fs::path& path, int run, size_t limit, const Scru
     at = ScrubChunk(identity, raw.data(), raw.size(), at, piece, sizeof piece, &written);
     text.append(piece, written);
   }
+
+  text = WithoutRunHeaders(text);
 
   const std::string name = path.filename().string();
   const bool wholeRunLog = IsOldRunLogName(name) && skipped == 0;

@@ -153,6 +153,25 @@ TEST_F(LogOpen, FoldsOldLogFilesInModificationTimeOrder) {
   EXPECT_TRUE(fs::exists(logs_ / "notes.log"));
 }
 
+// An old file's own run headers stay in it as text that no search takes for a run, so the log
+// holds each run number once.
+TEST_F(LogOpen, FoldedFilesOwnRunHeadersAreNoRuns) {
+  fs::create_directories(logs_);
+  Write(logs_ / "launcher.log", "==== run 1 | a ====\n==== run 2 | b ====\n==== run 3 | c ====\n");
+  Write(logs_ / "launcher-20200101-000000.log",
+        "==== run 2 | 2020 | v0.5 ====\ndate: 2020-01-02T03:04:05+01:00\nline\n==== run 3 | again\n");
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(kvl::LogRunNumber(), 5);
+  kvl::CloseLogFile();
+  const std::string log = Log();
+  for (int run = 1; run <= 5; ++run) EXPECT_EQ(Count(log, "==== run " + std::to_string(run) + " "), 1) << run << log;
+  EXPECT_NE(log.find("\n==== run 4 | 2020-01-02T03:04:05+01:00 | ---- old run 2 | 2020 | v0.5 ---- | from the old file "
+                     "launcher-20200101-000000.log ====\n---- old run 2 | 2020 | v0.5 ----\ndate: "
+                     "2020-01-02T03:04:05+01:00\nline\n---- old run 3 | again\n==== run 5 | "),
+            std::string::npos)
+      << log;
+}
+
 // The game's own process and a folder the user named never fold or remove old files.
 TEST_F(LogOpen, OldFilesStayForTheGameProcessAndInOtherFolders) {
   const struct {

@@ -9,9 +9,11 @@
 
 #include <chrono>
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "launcher/program.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -177,6 +179,37 @@ TEST_F(PlayRoad, RunsTheReplayThenTheGameAndReportsPlaceholders) {
   EXPECT_EQ(Count(log, "exit: code 0"), 1);
 }
 
+// What scripted typing types may be a password: no log line and no message holds it, whether the
+// option is taken or refused.
+TEST_F(PlayRoad, TypedTextIsNeverLogged) {
+  const std::string secret = "Hunter2xq";
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string line;  // expected in the log
+  } cases[] = {
+      {{"--game", game_.string(), "--user", user_.string(), "--frames", "6", "--type", secret + "@2"}, 0,
+       "args: " KVL_LAUNCHER_EXE " --game " + game_.string() + " --user " + user_.string() +
+           " --frames 6 --type <typed text: 9 bytes>@2\n"},
+      {{"--game", game_.string(), "--user", user_.string(), "--frames", "6", "--type-env", "KVL_TEST_TYPED@3"}, 0,
+       "--type-env KVL_TEST_TYPED@3\n"},
+      {{"--game", game_.string(), "--user", user_.string(), "--type", secret}, 2,
+       "launcher: --type wants TEXT@N (the text and the pass number from 1): 9 bytes and no \"@\""},
+      {{"--game", game_.string(), "--user", user_.string(), "--type", secret + "@x" + secret}, 2,
+       "launcher: --type wants TEXT@N (the text and the pass number from 1): 9 bytes of text, pass 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::filesystem::remove(user_ / "logs" / "launcher.log");
+    const ChildResult r = Run(c.args, {{"KVL_TEST_TYPED", secret}});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    const std::string log = Log();
+    EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    EXPECT_EQ(log.find(secret), std::string::npos) << log;
+    EXPECT_EQ(r.err.find(secret), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(PlayRoad, LockHeldElsewhereWaitsAboutASecondThenPlays) {
   const int fd = open((user_ / "game-running.lock").c_str(), O_RDWR | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
@@ -335,6 +368,74 @@ TEST_F(ProgramRun, AnInterruptStopsACommandLineImport) {
   EXPECT_EQ(ReadFile(data / "assets" / "verified.tsv"), header);
   for (const auto& entry : fs::recursive_directory_iterator(data))
     EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> OwnCommandLine() {
+  const std::string raw = ReadFile("/proc/self/cmdline");
+  std::vector<std::string> args;
+  for (size_t at = 0; at < raw.size();) {
+    const size_t end = raw.find('\0', at);
+    args.push_back(raw.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return args;
+}
+
+// The started side of the test below: it writes its folder and arguments where it is told.
+TEST(Relaunch, Child) {
+  const std::vector<std::string> args = OwnCommandLine();
+  const auto mark = std::find(args.begin(), args.end(), "--relaunch-mark");
+  if (mark == args.end() || mark + 1 == args.end()) GTEST_SKIP() << "only started by the test below";
+  std::string text = std::filesystem::current_path().string() + "\n";
+  for (const std::string& arg : args) text += arg + "\n";
+  const std::string part = *(mark + 1) + ".part";
+  std::ofstream(part) << text;
+  std::filesystem::rename(part, *(mark + 1));
+}
+
+// The program started by a path relative to its first folder, then moved to another by
+// --from-launcher, still starts itself again after the game.
+TEST(Relaunch, FromARelativeProgramPathAfterMovingToAnotherFolder) {
+  TempDir dir;
+  const std::filesystem::path first = dir / "first", other = dir / "other" / "deeper";
+  std::filesystem::create_directories(first);
+  std::filesystem::create_directories(other);
+  struct BackWhenDone {
+    std::filesystem::path was = std::filesystem::current_path();
+    ~BackWhenDone() { std::filesystem::current_path(was); }
+  } back;
+  std::filesystem::current_path(first);
+  const std::string relative =
+      std::filesystem::relative(std::filesystem::read_symlink("/proc/self/exe"), first).string();
+  ASSERT_EQ(relative.rfind("../", 0), 0u) << relative;
+  const std::string self = kvl::launcher::ProgramPathAtStart(relative.c_str());
+  std::filesystem::current_path(other);  // what --from-launcher does
+
+  const std::string mark = (dir / "started").string();
+  const std::vector<std::string> given = {relative, "--gtest_filter=Relaunch.Child", "--relaunch-mark", mark,
+                                          "--play",  "us",  "--from-launcher", other.string()};
+  std::vector<char*> argv;
+  for (const std::string& arg : given) argv.push_back(const_cast<char*>(arg.c_str()));
+  const std::vector<std::string> kept = kvl::launcher::LauncherArguments(static_cast<int>(argv.size()), argv.data());
+  std::string error, relativeError;
+  const bool started = kvl::launcher::StartProgram(self, kept, error);
+  const bool startedByRelative = kvl::launcher::StartProgram(relative, kept, relativeError);
+  std::filesystem::current_path(back.was);
+  EXPECT_FALSE(startedByRelative) << "the relative path leads nowhere from the other folder";
+  ASSERT_TRUE(started) << error;
+
+  for (int i = 0; i < 1500 && !std::filesystem::exists(mark); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::string seen = ReadFile(mark);
+  EXPECT_EQ(seen.rfind(other.string() + "\n" + self + "\n--gtest_filter=Relaunch.Child\n--relaunch-mark\n", 0), 0u)
+      << seen;
+  EXPECT_EQ(seen.find("--play"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("--from-launcher"), std::string::npos) << seen;
 }
 
 }  // namespace

@@ -86,6 +86,17 @@ TEST_F(Scripted, TypingWithShiftForCapitals) {
                                  }));
 }
 
+// What is typed may be a password: the log has its length and first pass, never a character of it.
+TEST_F(Scripted, TypedTextIsNotLogged) {
+  kvl::config().typing.push_back({base + 2, "Pw9", 0});
+  testing::internal::CaptureStderr();
+  game.RunPasses(8);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string line = "scripted typing: 3 characters, one every two passes from pass " + std::to_string(base + 2);
+  EXPECT_NE(err.find(line), std::string::npos) << err;
+  for (const char* typed : {"'P'", "'w'", "'9'", "Pw9"}) EXPECT_EQ(err.find(typed), std::string::npos) << err;
+}
+
 TEST_F(Scripted, HeldShiftReachesAClick) {
   kvl::config().keys.push_back({kvl::ScancodeFromKeyName("shift"), base + 2, base + 6});
   kvl::config().clicks.push_back({base + 3, 5, 6});
