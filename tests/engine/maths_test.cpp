@@ -170,6 +170,38 @@ TEST(Maths, ScalingSetsRowLengths) {
   EXPECT_EQ(s.m[10], 4);
 }
 
+TEST(Maths, OrientationsFromVectorsAndAngles) {
+  // Forward along x with the up hint along y: right = up x forward, up = forward x right.
+  sMatrix m = Sample();
+  const s3DPoint forward{2, 0, 0};
+  m.m[4] = 0;
+  m.m[5] = 3;
+  m.m[6] = 0;
+  SetLMatrixXZOrientation(&m, &forward);
+  const float rows[3][3] = {{0, 0, -1}, {0, 2, 0}, {2, 0, 0}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(m.m[4 * r + c], rows[r][c], 1e-6f) << r << c;
+  EXPECT_EQ(m.m[12], 5);
+
+  sMatrix hi = Sample(), expected = Identity();
+  SetLMatrixOrientationHi(&hi, 0.4f, -0.9f);
+  XRotateLMatrixNoTrans(&expected, std::cos(0.4f), std::sin(0.4f));
+  YRotateLMatrixNoTrans(&expected, std::cos(-0.9f), std::sin(-0.9f));
+  for (int i = 0; i < 11; ++i) {
+    if (i % 4 == 3) continue;
+    EXPECT_NEAR(hi.m[i], expected.m[i], 1e-6f) << i;
+  }
+  EXPECT_EQ(hi.m[13], 6);
+
+  sMatrix o = Sample();
+  const s3DPoint row1{9, 8, 7};
+  SetLMatrixOrientation(&o, nullptr, &row1, nullptr);
+  EXPECT_EQ(o.m[0], 1);
+  EXPECT_EQ(o.m[4], 9);
+  EXPECT_EQ(o.m[6], 7);
+  EXPECT_EQ(o.m[10], 10);
+}
+
 TEST(Maths, FloatSortIsStable) {
   struct Record {
     int id;

@@ -129,6 +129,11 @@ TEST(RenderSystem, ClearsPresentsAndStartsTheEngine) {
       for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], i % 5 == 0 ? m[0] : 0) << matrix << " " << i;
     }
   }
+  // Around a display switch: nothing pending, then the same state again.
+  EXPECT_EQ(gei_OpenGL->TempShutdown(), 1);
+  EXPECT_EQ(gei_OpenGL->ReInitialize(), 1);
+  EXPECT_EQ(gei_OpenGL->mDepthBuffer, 1);
+  EXPECT_EQ(gei_OpenGL->CreateTextureBase(), nullptr);  // the texture objects come with the texture cache
   testing::internal::CaptureStderr();
   ASSERT_EQ(EngineAdd_Init(4, 154083942, nullptr), 1);
   const std::string log = testing::internal::GetCapturedStderr();
