@@ -256,7 +256,9 @@ void CMatrixPowerPC::Project(void* vertices, int stride, int count, int kind) {
     } else if (kind == 1) {
       v[2] = 2 * (d.md_FixedDepth * w) - w;
     } else {
-      const float h = z < d.md_SplitZ ? w * (d.md_NearBase + z * d.md_NearSlope) : d.md_FarOffset * w + d.md_FarSlope * z;
+      // Linear in z up to the split, then linear in z / w out to the far plane.
+      const float h =
+          z < d.md_SplitZ ? w * (d.md_NearBase + z * d.md_NearSlope) : d.md_FarOffset * w + d.md_FarSlope * z;
       v[2] = 2 * h - w;
     }
     std::memcpy(p, v, sizeof v);

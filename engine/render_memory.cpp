@@ -103,7 +103,8 @@ int CRenderMemory::Init() {
     return 0;
   }
   md_Capacity = kCapacity;
-  md_ScratchStart = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(md_ScratchAllocation) + 15) & ~uintptr_t{15});
+  const uintptr_t aligned = (reinterpret_cast<uintptr_t>(md_ScratchAllocation) + 15) & ~uintptr_t{15};
+  md_ScratchStart = reinterpret_cast<uint8_t*>(aligned);
   md_ScratchEnd = md_ScratchStart + kScratchBytes;
   md_ScratchPosition = md_ScratchStart;
   md_Static.md_VertexPosition = md_Static.md_IndexPosition = 0;
