@@ -90,6 +90,28 @@ TEST(ArenaFresh, ExhaustedWindowAnswersNullAndFreeingStillWorks) {
   EXPECT_EQ(ArenaAlloc(256u << 20), blocks.back());
 }
 
+TEST(Arena, RequestsLargerThanTheWindowAreRefusedWithoutWrapping) {
+  kvl::ArenaBase();
+  const uint64_t top = ArenaHighWater();
+  const uint64_t live = kvl::ArenaLiveBytes();
+  const size_t refused[] = {SIZE_MAX, SIZE_MAX - 100, SIZE_MAX - 16, SIZE_MAX - 65535 - 16,
+                            kvl::kArenaWindowSize + 1, kvl::kArenaWindowSize};
+  for (size_t n : refused) {
+    EXPECT_EQ(ArenaAlloc(n), nullptr) << n;
+    EXPECT_EQ(kvl::ArenaAllocZeroed(n), nullptr) << n;
+  }
+  EXPECT_EQ(ArenaHighWater(), top);
+  EXPECT_EQ(kvl::ArenaLiveBytes(), live);
+  // An ordinary request afterwards gets a block of its own.
+  char* a = static_cast<char*>(ArenaAlloc(64));
+  char* b = static_cast<char*>(ArenaAlloc(64));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  ArenaFree(a);
+  ArenaFree(b);
+}
+
 TEST(Arena, ClassBlocksAreReusedLastInFirstOutWithoutClearing) {
   char* a = static_cast<char*>(ArenaAlloc(100));
   char* b = static_cast<char*>(ArenaAlloc(110));  // same class (112 bytes)
