@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "host/arena.h"
+#include "host/file_handles.h"
 #include "host/game_paths.h"
 #include "host/msl.h"
 #include "host/msl_locale.h"
@@ -92,9 +93,10 @@ namespace filebuf_char_callee {
 uint32_t Fopen(const char* gamePath, const char* mode) {
   if (!gamePath || !mode) return 0;
   const bool reading = mode[0] == 'r' && !strchr(mode, '+');
-  const std::string host = reading ? kvl::GamePathForReading(gamePath) : kvl::GamePathForWriting(gamePath);
+  // Game paths only: a name the lookup does not find is refused, never tried as a host name.
+  const std::string host = reading ? kvl::FindHostPath(gamePath) : kvl::HostPathForWriting(gamePath);
   if (host.empty()) return 0;
-  FILE* file = fopen(host.c_str(), mode);
+  FILE* file = reading ? fopen(host.c_str(), mode) : kvl::OpenWithoutFollowing(host, mode);
   if (!file) return 0;
   const uint32_t handle = gNextToken++;
   TheFiles().files[handle] = file;
