@@ -15,8 +15,8 @@
 
 namespace {
 
-char* Addr(uint32_t offset) { return offset ? kvl::ArenaBase() + offset : nullptr; }
-uint32_t Off(const void* p) { return p ? kvl::ArenaOffset(p) : 0; }
+template <typename T>
+using Field = kvl::ArenaPtr<T>;
 
 // The open files by handle; handles are never given out twice.
 struct Files {
@@ -53,13 +53,13 @@ constexpr ModeRow kModes[] = {
 };
 
 uint16_t* History(BasicFilebufWchar* b) { return b->history; }
-uint16_t* Unit(uint32_t offset) { return reinterpret_cast<uint16_t*>(Addr(offset)); }
+uint16_t* Unit(uint32_t offset) { return Field<uint16_t>::At(offset); }
 bool IsWideBuffer(const void* buffer) {
   const uint32_t type = *static_cast<const uint32_t*>(buffer);
   return type == gIfsWVtblD || type == gIfsWVtblC;
 }
 
-void ResetGetArea(BasicFilebufWchar* b) { b->eback = b->gptr = b->egptr = Off(History(b)); }
+void ResetGetArea(BasicFilebufWchar* b) { b->eback = b->gptr = b->egptr = Field<uint16_t>::OffsetOf(History(b)); }
 
 void RaiseFailure() {
   static const IME::MslExcType failure{"ios_base::failure"};
@@ -162,7 +162,7 @@ void FilebufWcharConstruct(BasicFilebufWchar* b, uint32_t handle) {
   ResetGetArea(b);
   b->type = gIfsWVtblD;
   LocaleFacet* facet = filebuf_wclose_callee::UseFacetCodecvtW(b->locale[0]);
-  b->codecvt = Off(facet);
+  b->codecvt = Field<LocaleFacet>::OffsetOf(facet);
   b->noConversion = static_cast<uint8_t>(filebuf_char_callee::CodecvtAlwaysNoconv(facet));
 }
 
@@ -215,14 +215,14 @@ int32_t uflow(BasicFilebufWchar* b) {
   const int c = filebuf_callee::Fgetc(b->file);
   if (c < 0) return kWideEof;
   uint16_t* history = History(b);
-  uint32_t held = (b->egptr - Off(history)) / 2;
+  uint32_t held = (b->egptr - Field<uint16_t>::OffsetOf(history)) / 2;
   if (held >= 14) {
     memmove(history, history + held - 10, 10 * sizeof(uint16_t));
     held = 10;
   }
   history[held] = static_cast<uint16_t>(c);
-  b->eback = Off(history);
-  b->gptr = b->egptr = Off(history + held + 1);
+  b->eback = Field<uint16_t>::OffsetOf(history);
+  b->gptr = b->egptr = Field<uint16_t>::OffsetOf(history + held + 1);
   return c;
 }
 
@@ -234,7 +234,7 @@ int32_t overflow(BasicFilebufWchar* b, int32_t c) {
 }
 
 int32_t unshift(BasicFilebufWchar* b) {
-  return filebuf_unshift_callee::CodecvtUnshift(reinterpret_cast<LocaleFacet*>(Addr(b->codecvt)));
+  return filebuf_unshift_callee::CodecvtUnshift(Field<LocaleFacet>::At(b->codecvt));
 }
 
 int32_t sync(BasicFilebufWchar* b) {
@@ -275,11 +275,11 @@ int32_t MslStreamBufVirtual(void* buffer, uint32_t identity) {
   // A game class's buffer: nothing runs; a request for sync succeeds.
   if (identity == kVirtSync) return 0;
   const uint32_t table = *static_cast<const uint32_t*>(buffer);
-  const char* base = kvl::ArenaBase();
-  if (!table || !kvl::InArena(base + table) || !kvl::InArena(base + table + 60)) return -1;
-  auto word = [&](uint32_t at) {
+  const char* at = Field<const char>::At(table);
+  if (!at || !kvl::InArena(at) || !kvl::InArena(at + 60)) return -1;
+  auto word = [&](uint32_t offset) {
     uint32_t w;
-    memcpy(&w, base + table + at, sizeof w);
+    memcpy(&w, at + offset, sizeof w);
     return w;
   };
   if (word(44) == identity || word(40) == identity) return -1;
@@ -316,7 +316,7 @@ void OstreamIosInit(MacIosBase* s, uint32_t rdbuf) {
   auto* ref = static_cast<LocaleRefPtr*>(kvl::ArenaAllocZeroed(sizeof(LocaleRefPtr)));
   if (ref) {
     LocaleConstruct(ref);
-    s->locale = Off(ref);
+    s->locale = Field<LocaleRefPtr>::OffsetOf(ref);
   } else {
     s->locale = 0;
     s->state |= kIosBadbit;
@@ -330,10 +330,10 @@ void MslIosSetstate(MacIosBase* s, uint32_t bits) {
 
 void OstreamIosBaseDtor(MacIosBase* s, int16_t flag) {
   s->type = gIosBaseVt;
-  if (s->locale) LocaleRefPtrDestroy(reinterpret_cast<LocaleRefPtr*>(Addr(s->locale)), 1);
+  if (s->locale) LocaleRefPtrDestroy(Field<LocaleRefPtr>::At(s->locale), 1);
   s->locale = 0;
   for (uint32_t* owned : {&s->ownedBlock3, &s->ownedBlock2, &s->ownedBlock1}) {
-    if (*owned) kvl::ArenaFree(Addr(*owned));  // a 32-bit reference can only name an arena block
+    if (*owned) kvl::ArenaFree(Field<void>::At(*owned));  // a 32-bit reference can only name an arena block
     *owned = 0;
   }
   if (flag > 0) IME::MslDelete(s);
@@ -344,7 +344,7 @@ void OstreamDelete(void* p) { IME::MslDelete(p); }
 namespace wostream_callee {
 void Setstate(MacIosBase* s, uint32_t bits) { MslIosSetstate(s, bits); }
 bool Good(const MacIosBase* s) { return s->state == 0; }
-void* Tie(const MacIosBase* s) { return Addr(s->tie); }
+void* Tie(const MacIosBase* s) { return Field<void>::At(s->tie); }
 void* Flush(void* stream) { return WostreamFlush(stream); }
 }  // namespace wostream_callee
 
@@ -417,7 +417,7 @@ void WostreamCtor(void* stream, int, BasicFilebufWchar* buffer) {
   SetMarker(stream, 8, gWostreamVtbl);
   state->type = gWostreamVtbl + 12;
   state->derivedDistance = Distance(static_cast<char*>(stream) + 16, state);
-  OstreamIosInit(state, Off(buffer));
+  OstreamIosInit(state, Field<BasicFilebufWchar>::OffsetOf(buffer));
   state->tie = 0;
   state->fill = wistream_callee::Widen(state, ' ');
 }
@@ -440,7 +440,7 @@ void IfstreamCtor(void* stream, bool mostDerived) {
 void OstreamWrite(void* stream, const char16_t* text) {
   MacIosBase* state = msl_filebuf::StateOf(stream);
   bool ok = state->state == 0;
-  if (ok && state->tie) WostreamFlush(Addr(state->tie));
+  if (ok && state->tie) WostreamFlush(Field<void>::At(state->tie));
   ok = ok && state->state == 0;
   if (!ok) {
     MslIosSetstate(state, kIosFailbit);
@@ -449,7 +449,7 @@ void OstreamWrite(void* stream, const char16_t* text) {
     const uint32_t width = state->width > 0 ? static_cast<uint32_t>(state->width) : 0;
     const uint32_t pad = n < width ? width - n : 0;
     const bool left = (state->flags & kIosAdjustMask) == kIosLeft;
-    auto* buffer = reinterpret_cast<BasicFilebufWchar*>(Addr(state->rdbuf));
+    auto* buffer = Field<BasicFilebufWchar>::At(state->rdbuf);
     bool going = buffer != nullptr;
     auto padOut = [&] {
       for (uint32_t i = 0; going && i < pad; ++i) going = PutUnit(buffer, state->fill);
@@ -468,20 +468,20 @@ void OstreamWrite(void* stream, const char16_t* text) {
 void* WostreamFlush(void* stream) {
   MacIosBase* state = msl_filebuf::StateOf(stream);
   if (state->state == 0) {
-    if (state->tie) WostreamFlush(Addr(state->tie));
+    if (state->tie) WostreamFlush(Field<void>::At(state->tie));
     if (state->state != 0) MslIosSetstate(state, kIosFailbit);
   } else {
     MslIosSetstate(state, kIosFailbit);
   }
   if (state->rdbuf) {
-    void* buffer = Addr(state->rdbuf);
+    void* buffer = Field<void>::At(state->rdbuf);
     const uint32_t type = *static_cast<const uint32_t*>(buffer);
     int32_t r = -1;
     if (type == gIfsWVtblD || type == gIfsWVtblC) {
       r = MslStreamBufVirtual(buffer, kVirtSync);
-    } else if (type && kvl::InArena(kvl::ArenaBase() + type) && kvl::InArena(kvl::ArenaBase() + type + 32)) {
+    } else if (const char* table = Field<const char>::At(type); table && kvl::InArena(table) && kvl::InArena(table + 32)) {
       uint32_t identity;
-      memcpy(&identity, kvl::ArenaBase() + type + kVirtSync, sizeof identity);
+      memcpy(&identity, table + kVirtSync, sizeof identity);
       r = MslStreamBufVirtual(buffer, identity);
     }
     if (r == -1) MslIosSetstate(state, kIosBadbit);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "tests/host/fresh_process.h"
@@ -157,8 +159,31 @@ TEST(Arena, TypedPointerFieldsHoldOffsets) {
   EXPECT_EQ(a->next->value, 7);
   a->next = nullptr;
   EXPECT_FALSE(a->next);
+  // The same conversion for layouts that keep the field as a plain word.
+  EXPECT_EQ(kvl::ArenaPtr<Node>::At(0), nullptr);
+  EXPECT_EQ(kvl::ArenaPtr<Node>::OffsetOf(nullptr), 0u);
+  EXPECT_EQ(kvl::ArenaPtr<Node>::At(kvl::ArenaPtr<Node>::OffsetOf(b)), b);
+  EXPECT_EQ(kvl::ArenaPtr<Node>::FromOffset(kvl::ArenaOffset(b))->value, 7);
   ArenaFree(a);
   ArenaFree(b);
+}
+
+TEST(Arena, ConversionsRaceWithAllocationWithoutALock) {
+  // Run under ThreadSanitizer: the base is read while other threads allocate and free.
+  char* const base = kvl::ArenaBase();
+  std::vector<std::thread> threads;
+  std::atomic<bool> failed{false};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 2000; ++i) {
+        void* block = t % 2 ? ArenaAlloc(64) : nullptr;
+        const uint32_t offset = kvl::ArenaPtr<void>::OffsetOf(block);
+        if (kvl::ArenaPtr<void>::At(offset) != block || kvl::ArenaBase() != base) failed = true;
+        ArenaFree(block);
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_FALSE(failed);
 }
 
 TEST(Arena, GlobalDeleteSendsEachBlockHome) {
