@@ -162,7 +162,7 @@ void FilebufWcharConstruct(BasicFilebufWchar* b, uint32_t handle) {
   ResetGetArea(b);
   b->type = gIfsWVtblD;
   LocaleFacet* facet = filebuf_wclose_callee::UseFacetCodecvtW(b->locale[0]);
-  b->codecvt = Field<LocaleFacet>::OffsetOf(facet);
+  b->codecvt = facet;
   b->noConversion = static_cast<uint8_t>(filebuf_char_callee::CodecvtAlwaysNoconv(facet));
 }
 
@@ -234,7 +234,7 @@ int32_t overflow(BasicFilebufWchar* b, int32_t c) {
 }
 
 int32_t unshift(BasicFilebufWchar* b) {
-  return filebuf_unshift_callee::CodecvtUnshift(Field<LocaleFacet>::At(b->codecvt));
+  return filebuf_unshift_callee::CodecvtUnshift(b->codecvt.get());
 }
 
 int32_t sync(BasicFilebufWchar* b) {
@@ -305,20 +305,20 @@ int32_t VirtualUnderflow(void* buffer) {
 // ---- stream state
 
 void OstreamIosInit(MacIosBase* s, uint32_t rdbuf) {
-  s->rdbuf = rdbuf;
+  s->rdbuf = Field<void>::FromOffset(rdbuf);
   s->state = rdbuf ? 0 : kIosBadbit;
   s->exceptions = 0;
   s->precision = 6;
   s->width = 0;
   s->flags = kIosSkipws | kIosDec;
-  s->ownedBlock1 = s->ownedBlock2 = s->ownedBlock3 = 0;
+  s->ownedBlock1 = s->ownedBlock2 = s->ownedBlock3 = nullptr;
   s->words1[0] = s->words1[1] = s->word2 = s->word3 = 0;
   auto* ref = static_cast<LocaleRefPtr*>(kvl::ArenaAllocZeroed(sizeof(LocaleRefPtr)));
   if (ref) {
     LocaleConstruct(ref);
-    s->locale = Field<LocaleRefPtr>::OffsetOf(ref);
+    s->locale = ref;
   } else {
-    s->locale = 0;
+    s->locale = nullptr;
     s->state |= kIosBadbit;
   }
 }
@@ -330,11 +330,11 @@ void MslIosSetstate(MacIosBase* s, uint32_t bits) {
 
 void OstreamIosBaseDtor(MacIosBase* s, int16_t flag) {
   s->type = gIosBaseVt;
-  if (s->locale) LocaleRefPtrDestroy(Field<LocaleRefPtr>::At(s->locale), 1);
-  s->locale = 0;
-  for (uint32_t* owned : {&s->ownedBlock3, &s->ownedBlock2, &s->ownedBlock1}) {
-    if (*owned) kvl::ArenaFree(Field<void>::At(*owned));  // a 32-bit reference can only name an arena block
-    *owned = 0;
+  if (s->locale) LocaleRefPtrDestroy(s->locale.get(), 1);
+  s->locale = nullptr;
+  for (Field<void>* owned : {&s->ownedBlock3, &s->ownedBlock2, &s->ownedBlock1}) {
+    kvl::ArenaFree(owned->get());  // a 32-bit reference can only name an arena block
+    *owned = nullptr;
   }
   if (flag > 0) IME::MslDelete(s);
 }
@@ -344,7 +344,7 @@ void OstreamDelete(void* p) { IME::MslDelete(p); }
 namespace wostream_callee {
 void Setstate(MacIosBase* s, uint32_t bits) { MslIosSetstate(s, bits); }
 bool Good(const MacIosBase* s) { return s->state == 0; }
-void* Tie(const MacIosBase* s) { return Field<void>::At(s->tie); }
+void* Tie(const MacIosBase* s) { return s->tie.get(); }
 void* Flush(void* stream) { return WostreamFlush(stream); }
 }  // namespace wostream_callee
 
@@ -418,7 +418,7 @@ void WostreamCtor(void* stream, int, BasicFilebufWchar* buffer) {
   state->type = gWostreamVtbl + 12;
   state->derivedDistance = Distance(static_cast<char*>(stream) + 16, state);
   OstreamIosInit(state, Field<BasicFilebufWchar>::OffsetOf(buffer));
-  state->tie = 0;
+  state->tie = nullptr;
   state->fill = wistream_callee::Widen(state, ' ');
 }
 
@@ -440,7 +440,7 @@ void IfstreamCtor(void* stream, bool mostDerived) {
 void OstreamWrite(void* stream, const char16_t* text) {
   MacIosBase* state = msl_filebuf::StateOf(stream);
   bool ok = state->state == 0;
-  if (ok && state->tie) WostreamFlush(Field<void>::At(state->tie));
+  if (ok && state->tie) WostreamFlush(state->tie.get());
   ok = ok && state->state == 0;
   if (!ok) {
     MslIosSetstate(state, kIosFailbit);
@@ -449,7 +449,7 @@ void OstreamWrite(void* stream, const char16_t* text) {
     const uint32_t width = state->width > 0 ? static_cast<uint32_t>(state->width) : 0;
     const uint32_t pad = n < width ? width - n : 0;
     const bool left = (state->flags & kIosAdjustMask) == kIosLeft;
-    auto* buffer = Field<BasicFilebufWchar>::At(state->rdbuf);
+    auto* buffer = static_cast<BasicFilebufWchar*>(state->rdbuf.get());
     bool going = buffer != nullptr;
     auto padOut = [&] {
       for (uint32_t i = 0; going && i < pad; ++i) going = PutUnit(buffer, state->fill);
@@ -468,13 +468,13 @@ void OstreamWrite(void* stream, const char16_t* text) {
 void* WostreamFlush(void* stream) {
   MacIosBase* state = msl_filebuf::StateOf(stream);
   if (state->state == 0) {
-    if (state->tie) WostreamFlush(Field<void>::At(state->tie));
+    if (state->tie) WostreamFlush(state->tie.get());
     if (state->state != 0) MslIosSetstate(state, kIosFailbit);
   } else {
     MslIosSetstate(state, kIosFailbit);
   }
   if (state->rdbuf) {
-    void* buffer = Field<void>::At(state->rdbuf);
+    void* buffer = state->rdbuf.get();
     const uint32_t type = *static_cast<const uint32_t*>(buffer);
     int32_t r = -1;
     if (type == gIfsWVtblD || type == gIfsWVtblC) {

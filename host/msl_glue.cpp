@@ -106,7 +106,7 @@ void NocaseWStringDestruct(uint32_t* field, int16_t flag) {
   if (*field) {
     auto* body = kvl::ArenaPtr<MslStrBody32>::At(*field);
     if (body->shareCount <= 1) {
-      if (body->text) v51126_callee::OperatorDelete(kvl::ArenaPtr<char16_t>::At(body->text));
+      if (body->text) v51126_callee::OperatorDelete(body->text.get());
       v51126_callee::OperatorDelete(body);
     } else {
       --body->shareCount;

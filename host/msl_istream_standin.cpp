@@ -16,7 +16,7 @@ void IstreamCtor(void* stream, int, BasicFilebufWchar* buffer) {
   MacIosBase* state = msl_filebuf::StateOf(stream);
   state->type = gIfsWVtblA + 12;
   OstreamIosInit(state, kvl::ArenaPtr<BasicFilebufWchar>::OffsetOf(buffer));
-  state->tie = 0;
+  state->tie = nullptr;
   state->fill = ' ';
 }
 

@@ -387,7 +387,7 @@ void DestroyRange(Argument* first, Argument* last) {
 }  // namespace std_destroy
 
 Argument* ArgumentVector::at(uint32_t i) const {
-  return kvl::ArenaPtr<Argument>::At(data) + i;
+  return data.get() + i;
 }
 
 void ArgumentVector::push_back(const Argument* argument) {
@@ -407,7 +407,7 @@ void ArgumentVector::push_back(const Argument* argument) {
     std_destroy::DestroyRange(at(0), at(size));
     IME::MslDelete(at(0));
   }
-  data = kvl::ArenaPtr<Argument>::OffsetOf(block);
+  data = block;
   capacity = static_cast<uint32_t>(grown);
   ++size;
 }
@@ -415,14 +415,14 @@ void ArgumentVector::push_back(const Argument* argument) {
 void ArgumentVectorCopy(ArgumentVector* vector, const ArgumentVector* source) {
   vector->capacity = source->size;
   vector->size = source->size;
-  vector->data = 0;
+  vector->data = nullptr;
   if (!source->size) return;
   auto* block = static_cast<Argument*>(IME::MslNew(uint64_t{source->size} * sizeof(Argument)));
   if (!block) {
     vector->capacity = vector->size = 0;
     return;
   }
-  vector->data = kvl::ArenaPtr<Argument>::OffsetOf(block);
+  vector->data = block;
   for (uint32_t i = 0; i < source->size; ++i) std_vector_callee::ArgumentCopy(block + i, source->at(i));
 }
 
@@ -432,7 +432,8 @@ void ArgumentVectorTearDown(ArgumentVector* vector) {
     std_destroy::DestroyRange(vector->at(0), vector->at(vector->size));
     IME::MslDelete(vector->at(0));
   }
-  vector->capacity = vector->size = vector->data = 0;
+  vector->capacity = vector->size = 0;
+  vector->data = nullptr;
 }
 }  // namespace online_callee
 
