@@ -102,7 +102,7 @@ void MslCdeque::pop_front() {
 MslCdequeIter MslCdequeIterAt(MslCdeque* deque, uint32_t index) { return {deque, index, deque->slot(index)}; }
 
 MslCdequeCursor32 MslCdequeCursorAt(MslCdeque* deque, uint32_t index) {
-  return {Field<MslCdeque>::OffsetOf(deque), index, deque->buffer ? Field<uint32_t>::OffsetOf(deque->slot(index)) : 0};
+  return {deque, index, deque->buffer ? deque->slot(index) : nullptr};
 }
 
 MslCdequeIter MslCdequeErase(MslCdeque* d, MslCdequeIter first, MslCdequeIter last) {
@@ -162,9 +162,9 @@ namespace {
 
 void Add32(MslCdequeCursor32* cursor, int32_t n) {
   if (n == INT_MIN) return;
-  const MslCdeque* deque = Field<MslCdeque>::At(cursor->deque);
+  const MslCdeque* deque = cursor->deque.get();
   cursor->index += static_cast<uint32_t>(n);
-  cursor->slot = deque && deque->buffer ? Field<uint32_t>::OffsetOf(deque->slot(cursor->index)) : 0;
+  cursor->slot = deque && deque->buffer ? deque->slot(cursor->index) : nullptr;
 }
 
 }  // namespace
@@ -198,7 +198,7 @@ void CdequeDoAssign(MslCdeque* d, const MslCdequeCursor32* first, const MslCdequ
     IME::ThrowLengthError("cdeque::assign length error");
     return;
   }
-  const MslCdeque* source = Field<const MslCdeque>::At(first->deque);
+  const MslCdeque* source = first->deque.get();
   // Read first: the source may be this deque.
   std::vector<uint32_t> values(k);
   for (uint32_t i = 0; i < k; ++i) values[i] = *source->slot(first->index + i);
@@ -331,7 +331,7 @@ struct Block {
       return it;
     }
     if (a >= bs) argdeque_callee::CursorAdd(&it.map, static_cast<int32_t>(a / bs));
-    const uint32_t block = *Field<uint32_t>::At(it.map.slot);
+    const uint32_t block = *it.map.slot;
     it.element = block + (a % bs) * T::kSize;
     it.blockEnd = block + bs * T::kSize;
     return it;
@@ -361,9 +361,9 @@ void Increment(MslBlockDequeIter* it, uint32_t size) {
   ++it->index;
   if (it->element != it->blockEnd) return;
   // The block just finished starts where the map cursor's entry says.
-  const uint32_t bytes = it->blockEnd - *Field<uint32_t>::At(it->map.slot);
+  const uint32_t bytes = it->blockEnd - *it->map.slot;
   argdeque_callee::CursorAdd(&it->map, 1);
-  const uint32_t block = *Field<uint32_t>::At(it->map.slot);
+  const uint32_t block = *it->map.slot;
   it->element = block;
   it->blockEnd = block + bytes;
 }

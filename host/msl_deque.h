@@ -33,11 +33,11 @@ struct MslCdequeIter {
   uint32_t* slot;
 };
 
-// Deque, index and ring entry as arena offsets.
+// Deque, index and ring entry in 32-bit fields.
 struct MslCdequeCursor32 {
-  uint32_t deque;
+  kvl::ArenaPtr<MslCdeque> deque;
   uint32_t index;
-  uint32_t slot;
+  kvl::ArenaPtr<uint32_t> slot;  // none while the deque has no ring
 };
 using MslArgumentCursor = MslCdequeCursor32;
 using MslErrorDequeCursor = MslCdequeCursor32;

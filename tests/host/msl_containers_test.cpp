@@ -444,7 +444,8 @@ TEST(MslCdeque, RingLayoutAndCursors) {
   EXPECT_EQ(RingPos(d, c.slot), 3u);
   MslCdequeCursor32 c32 = MslCdequeCursorAt(d, 1);
   errdeque_callee::CdequeDecrement(&c32);
-  EXPECT_EQ(c32.slot, kvl::ArenaOffset(d->slot(0)));
+  EXPECT_EQ(c32.slot.get(), d->slot(0));
+  EXPECT_EQ(c32.slot.offset(), kvl::ArenaOffset(d->slot(0)));
 
   d->push_back(Ptr(6));
   d->push_back(Ptr(7));
