@@ -1,4 +1,6 @@
 // Opens an archive through the studio's WAD storage, then searches and reads every member.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -35,7 +37,9 @@ void ReadFolder(wml::FileSystem::CWadFileStorage& storage, const std::string& fo
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::filesystem::path game = [] {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kvl-studio-wad-fuzz";
+    // One folder per process: parallel fuzzing jobs must not write over one another's archive.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kvl-studio-wad-fuzz-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     kvl::config().gameFolder = folder;
     kvl::config().userFolder = folder / "user";
