@@ -39,7 +39,7 @@ struct Writer {
   uint32_t at = 0;
   void Put(uint8_t b) { out[at++] = b; }
   void Copy(const uint8_t* p, uint32_t n) {
-    std::memcpy(out + at, p, n);
+    if (n > 0) std::memcpy(out + at, p, n);  // an empty output may have no buffer at all
     at += n;
   }
 };
@@ -166,7 +166,7 @@ int64_t CRefpack::Decode(const uint8_t* src, uint32_t srcSize, uint8_t* dst, uin
   uint32_t out = 0;
   auto copyLiterals = [&](uint32_t count) {
     if (count > srcSize - in || count > dstSize - out) return false;
-    std::memcpy(dst + out, src + in, count);
+    if (count > 0) std::memcpy(dst + out, src + in, count);  // dst may be null when dstSize is 0
     in += count;
     out += count;
     return true;
