@@ -318,7 +318,8 @@ void MakeAll() {
   Seed("open_sniffed", "zip-in-macbinary.bin", macZip);
   Seed("resource_fork", "two-types.rsrc", fork);
 
-  // 7-Zip, single and in parts; RAR sets from the fixtures.
+  // 7-Zip, single and in parts; RAR archives and a RAR set copied from tests/assets/fixtures (their
+  // origin and licence are in its README).
   const std::string sevenZip = SevenZip("single", {{"readme.txt", prose}, {"inner.zip", plainZip}}, "")[0];
   Seed("open_sniffed", "zip-in-7z.7z", sevenZip);
   ExpectOpens("zip-in-7z", sevenZip);
