@@ -169,9 +169,11 @@ void Reader::Parse(const std::vector<uint8_t>& header) {
   std::vector<std::string_view> directories(directoryCount);
   for (uint32_t i = 0; i < directoryCount; ++i) directories[i] = b.GetString(table + b.Get32(table + 4ull * i));
 
-  records_.resize(fileCount);
+  // Grown record by record: a count the header has no room for fails at its first missing
+  // descriptor instead of reserving records for it.
+  records_.reserve(std::min<uint64_t>(fileCount, header.size() / 4));
   for (uint32_t i = 0; i < fileCount; ++i) {
-    FileRecord& r = records_[i];
+    FileRecord& r = records_.emplace_back();
     uint16_t flags = 0;
     uint32_t nameOffset = 0;
     uint32_t directory = 0;

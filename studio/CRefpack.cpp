@@ -39,7 +39,7 @@ struct Writer {
   uint32_t at = 0;
   void Put(uint8_t b) { out[at++] = b; }
   void Copy(const uint8_t* p, uint32_t n) {
-    std::memcpy(out + at, p, n);
+    if (n > 0) std::memcpy(out + at, p, n);  // an empty output may have no buffer at all
     at += n;
   }
 };

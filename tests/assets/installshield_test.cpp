@@ -294,6 +294,10 @@ TEST(InstallShield, RefusesBadHeaders) {
   CabSet badDirectory = Sample();
   badDirectory.files[0].directory = 9;
   badDirectory.Build();
+  // A small header that declares millions of files.
+  std::vector<uint8_t> manyFiles = set.header;
+  const size_t desc = manyFiles[12] | manyFiles[13] << 8 | manyFiles[14] << 16 | size_t(manyFiles[15]) << 24;
+  for (int i = 0; i < 4; ++i) manyFiles[desc + 40 + i] = uint8_t(0x3FFFFF >> (8 * i));
   std::vector<uint8_t> cutName = set.header;
   cutName.resize(0x400 + 20);
   const struct {
@@ -307,6 +311,7 @@ TEST(InstallShield, RefusesBadHeaders) {
       {"no table", noTable, "the cabinet's file table is not in this file"},
       {"cut", cutName, "a name runs past the end of the header"},
       {"directory", badDirectory.header, "a file names a directory the table does not have"},
+      {"millions of files", manyFiles, "a name lies past the end of the header"},
   };
   for (const auto& c : cases) {
     std::string error;
