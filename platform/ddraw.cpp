@@ -138,19 +138,17 @@ HRESULT BltInto(Surface& dest, Surface* source, const KvlRect* destRect, uint32_
       right = std::min<int64_t>(destRect->right, w);
       bottom = std::min<int64_t>(destRect->bottom, h);
     }
+    if (left >= right || top >= bottom) return DD_OK;
     const size_t bytes = dest.mBitsPerPixel / 8, pitch = PitchOf(dest.mWidth, dest.mBitsPerPixel);
+    // One row of the fill, copied into every row of the rectangle.
+    std::vector<uint8_t> row(static_cast<size_t>(right - left) * bytes);
     const uint32_t v32 = fx->dwFillColor;
     const uint16_t v16 = static_cast<uint16_t>(fx->dwFillColor);
-    for (int64_t y = top; y < bottom; ++y) {
-      for (int64_t x = left; x < right; ++x) {
-        uint8_t* p = dest.mPixels.data() + static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * bytes;
-        if (bytes == 2) {
-          std::memcpy(p, &v16, 2);
-        } else {
-          std::memcpy(p, &v32, 4);
-        }
-      }
-    }
+    const void* value = bytes == 2 ? static_cast<const void*>(&v16) : &v32;
+    for (size_t at = 0; at < row.size(); at += bytes) std::memcpy(&row[at], value, bytes);
+    for (int64_t y = top; y < bottom; ++y)
+      std::memcpy(dest.mPixels.data() + static_cast<size_t>(y) * pitch + static_cast<size_t>(left) * bytes, row.data(),
+                  row.size());
     return DD_OK;
   }
   if (source && source->mPixels.size() == dest.mPixels.size() && source != &dest) dest.mPixels = source->mPixels;

@@ -39,14 +39,14 @@ class CRenderClass {
                             uint32_t radius, const CColour& colour) const = 0;
   virtual void OneColourSprite(XnRenderArea* area, const XnRect& clip, uint32_t flags, int32_t x, int32_t y,
                                const XnSprite& sprite, const CColour& colour) const = 0;
-  virtual void Sprite(XnRenderArea* area, const XnRect& clip, uint32_t flags, const uint32_t* spriteColours,
-                      int32_t x, int32_t y, const XnSprite& sprite) const = 0;
-  virtual void PropText(XnRenderArea* area, const XnRect& clip, uint32_t flags, int32_t x, int32_t y,
-                        const char* text, const CColour& colour) const = 0;
+  virtual void Sprite(XnRenderArea* area, const XnRect& clip, uint32_t flags, const uint32_t* spriteColours, int32_t x,
+                      int32_t y, const XnSprite& sprite) const = 0;
+  virtual void PropText(XnRenderArea* area, const XnRect& clip, uint32_t flags, int32_t x, int32_t y, const char* text,
+                        const CColour& colour) const = 0;
 };
 
 #define KVL_RENDER_CLASS_OPERATIONS                                                                                 \
-  void Pixel(XnRenderArea* area, const XnRect& clip, uint32_t flags, int32_t x, int32_t y, const CColour& colour)    \
+  void Pixel(XnRenderArea* area, const XnRect& clip, uint32_t flags, int32_t x, int32_t y, const CColour& colour)   \
       const override;                                                                                               \
   void HorizontalLine(XnRenderArea* area, const XnRect& clip, uint32_t flags, int32_t x, int32_t y, int32_t length, \
                       const CColour& colour) const override;                                                        \

@@ -158,7 +158,9 @@ void QdDraw_Rectangle(const XnRect& rect, XnColour colour) {
   if (!BoxReaches(rect)) return;
   Dispatch([&](auto& engine) { engine.QdDraw_Rectangle(rect, colour); });
 }
-void QdDraw_Rectangle(const XnRect* rect, XnColour colour) { QdDraw_Rectangle(rect ? *rect : _qdCurrentClipRect, colour); }
+void QdDraw_Rectangle(const XnRect* rect, XnColour colour) {
+  QdDraw_Rectangle(rect ? *rect : _qdCurrentClipRect, colour);
+}
 
 void QdDraw_RectangleOutline(const XnRect& rect, XnColour colour) {
   if (!BoxReaches(rect)) return;
@@ -270,8 +272,8 @@ void QdDraw_Palette(int32_t x, int32_t y, int32_t cellWidth, int32_t cellHeight,
       if (!withNumbers) continue;
       char number[13];
       std::snprintf(number, sizeof number, "%d", i);
-      const XnColour ink = e.red + e.green + e.blue < 256 ? XnColour{255, 255, 255, 255, white}
-                                                          : XnColour{255, 0, 0, 0, black};
+      const XnColour ink =
+          e.red + e.green + e.blue < 256 ? XnColour{255, 255, 255, 255, white} : XnColour{255, 0, 0, 0, black};
       Dispatch([&](auto& engine) { engine.QdDraw_PropText(left, top, number, ink); });
     }
   }

@@ -184,9 +184,7 @@ int32_t QdSurface_Lock(XnSurface* surface, uint8_t** memory) {
   return 0;
 }
 
-HRESULT QdSurface_Unlock(XnSurface* surface) {
-  return surface->m_surface ? surface->m_surface->Unlock(nullptr) : -1;
-}
+HRESULT QdSurface_Unlock(XnSurface* surface) { return surface->m_surface ? surface->m_surface->Unlock(nullptr) : -1; }
 
 IDirectDrawSurface* QdSurface_GetDDSurface(XnSurface* surface, int32_t addReference) {
   IDirectDrawSurface* dd = surface->m_surface;
@@ -226,9 +224,9 @@ int32_t QdSurface_Blt(XnSurface* destination, int32_t x, int32_t y, XnSurface* s
   source->Refresh();
   KvlRect from = rect ? ToLongRect(*rect) : Whole(source);
   if (flags & kBltFastSourceKey) SetSourceKey(source);
-  const HRESULT result = IDirectDrawSurface_BltFast(destination->m_surface, static_cast<uint32_t>(x),
-                                                    static_cast<uint32_t>(y), source->m_surface, &from,
-                                                    flags ^ kBltFastWait);
+  const HRESULT result =
+      IDirectDrawSurface_BltFast(destination->m_surface, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                                 source->m_surface, &from, flags ^ kBltFastWait);
   return BlitResult(result, destination, source);
 }
 

@@ -25,9 +25,9 @@ struct XnSurface {
   uint8_t* m_fadeTable = nullptr;
   uint8_t* m_fadeRow = nullptr;
   XnColour m_keyColour{};
-  XnPalette* m_palette = nullptr;  // the global palette for 8-bit surfaces
-  uint32_t m_screenFlags = 0;      // the screen module's mode flags: 0x02 page flipping, 0x10 windowed
-  uint32_t m_registered = 0;       // 1 when wrapped around an existing DirectDraw surface
+  XnPalette* m_palette = nullptr;           // the global palette for 8-bit surfaces
+  uint32_t m_screenFlags = 0;               // the screen module's mode flags: 0x02 page flipping, 0x10 windowed
+  uint32_t m_registered = 0;                // 1 when wrapped around an existing DirectDraw surface
   IDirectDrawSurface* m_surface = nullptr;  // one reference held
   mutable XnRenderArea m_renderArea;
 

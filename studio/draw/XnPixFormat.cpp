@@ -119,8 +119,7 @@ uint32_t PackByRule(uint32_t value, const XnPixFormat& format, XnMaskRotates* ca
 
 uint32_t CColour::GetFormattedValue(const XnPixFormat& format) const {
   const uint32_t v = m_value;
-  if (format.SameAs(gColourFormatRGB565))
-    return (v >> 8 & 0xF800) | (v >> 5 & 0x07E0) | (v >> 3 & 0x001F);
+  if (format.SameAs(gColourFormatRGB565)) return (v >> 8 & 0xF800) | (v >> 5 & 0x07E0) | (v >> 3 & 0x001F);
   if (format.SameAs(gColourFormatARGB8888)) return v;
   if (format.SameAs(gColourFormatXRGB8888)) return v & 0x00FFFFFF;
   if (format.SameAs(gColourFormatRGBA8888)) return v << 8 | v >> 24;

@@ -58,8 +58,8 @@ struct XnColour {
   uint8_t index = 0;
 
   uint32_t Value() const {
-    return static_cast<uint32_t>(alpha) << 24 | static_cast<uint32_t>(red) << 16 |
-           static_cast<uint32_t>(green) << 8 | blue;
+    return static_cast<uint32_t>(alpha) << 24 | static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 |
+           blue;
   }
 };
 static_assert(sizeof(XnColour) == 5);
@@ -88,7 +88,9 @@ struct XnPixelCaps {
   XnMaskInfo alpha;
 
   void Set(const XnPixFormat& format);
-  uint32_t Pack(uint32_t value) const { return red.Pack(value) | green.Pack(value) | blue.Pack(value) | alpha.Pack(value); }
+  uint32_t Pack(uint32_t value) const {
+    return red.Pack(value) | green.Pack(value) | blue.Pack(value) | alpha.Pack(value);
+  }
   uint32_t Pack(const XnColour& colour) const { return Pack(colour.Value()); }
 };
 
@@ -126,8 +128,8 @@ inline uint32_t XnLoadPixel(const uint8_t* p, uint32_t bytesPerPixel) {
     case 3:
       return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
     default:
-      return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-             static_cast<uint32_t>(p[2]) << 8 | p[3];
+      return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+             p[3];
   }
 }
 

@@ -38,8 +38,8 @@ int32_t XnRenderArea::SetupClientRA(XnRenderArea& client, const XnRect& rect) co
   client.m_format = m_format;
   client.m_pitch = m_pitch;
   client.m_size = {static_cast<uint32_t>(r.right - r.left), static_cast<uint32_t>(r.bottom - r.top)};
-  client.m_memory = m_memory ? m_memory + static_cast<intptr_t>(r.left) * BytesPerPixel() +
-                                   static_cast<intptr_t>(r.top) * m_pitch
-                             : nullptr;
+  client.m_memory =
+      m_memory ? m_memory + static_cast<intptr_t>(r.left) * BytesPerPixel() + static_cast<intptr_t>(r.top) * m_pitch
+               : nullptr;
   return (r.left != r.right && r.top != r.bottom) ? 0 : -1;
 }

@@ -1,8 +1,8 @@
-#include "studio/draw/XnPixFormat.h"
-
 #include <gtest/gtest.h>
 
 #include <bit>
+
+#include "studio/draw/XnPixFormat.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ TEST(PixelFormats, RotationsBetweenLayouts) {
   down.Init(gColourFormatARGB8888, gColourFormatRGB565);
   EXPECT_EQ(down.rotate[0], 8);
   EXPECT_EQ(down.mask[0], 0x00F80000u);  // a narrower field keeps the top bits only
-  EXPECT_EQ(down.mask[3], 0u);  // no alpha field to go to
+  EXPECT_EQ(down.mask[3], 0u);           // no alpha field to go to
   EXPECT_EQ(down.rotate[3], 0);
   EXPECT_EQ(CColour(0xFFFF8040).GetFormattedValue(down) & 0xFFFF, 0xFC08u);
 

@@ -172,7 +172,9 @@ class FunctionFront : public testing::Test {
       for (int x = 0; x < 100; ++x) n += At(x, y) != 0;
     return n;
   }
-  uint16_t At(int x, int y) const { return static_cast<uint16_t>(pixels_[y * 200 + x * 2] | pixels_[y * 200 + x * 2 + 1] << 8); }
+  uint16_t At(int x, int y) const {
+    return static_cast<uint16_t>(pixels_[y * 200 + x * 2] | pixels_[y * 200 + x * 2 + 1] << 8);
+  }
 
   std::vector<uint8_t> pixels_;
   XnRenderArea area_;
@@ -247,13 +249,22 @@ TEST_F(FunctionFront, BoxTestDropsOnlyShapesWhollyOutsideTheClip) {
       {"one pixel further left", [](XnColour k) { QdDraw_HorizontalLine(4, 15, 5, k); }, false},
       {"vertical line touching the top", [](XnColour k) { QdDraw_VerticalLine(15, 5, 5, k); }, true},
       {"vertical line above", [](XnColour k) { QdDraw_VerticalLine(15, 4, 5, k); }, false},
-      {"rectangle at the right edge", [](XnColour k) { QdDraw_RectangleFilled(XnRect{30, 12, 40, 14}, k); }, true},
-      {"rectangle past the right edge", [](XnColour k) { QdDraw_RectangleFilled(XnRect{31, 12, 40, 14}, k); }, false},
+      {"rectangle at the right edge",
+       [](XnColour k) {
+         QdDraw_RectangleFilled(XnRect{30, 12, 40, 14}, k);
+       },
+       true},
+      {"rectangle past the right edge",
+       [](XnColour k) {
+         QdDraw_RectangleFilled(XnRect{31, 12, 40, 14}, k);
+       },
+       false},
       {"reversed line inside", [](XnColour k) { QdDraw_Line(25, 25, 12, 12, k); }, true},
       {"circle touching the bottom", [](XnColour k) { QdDraw_Circle(20, 35, 5, k); }, true},
       {"circle below", [](XnColour k) { QdDraw_CircleFilled(20, 36, 5, k); }, false},
       {"triangle left of the clip", [](XnColour k) { QdDraw_Triangle(0, 0, 9, 20, 3, 29, k); }, false},
-      {"the null rectangle is the clip", [](XnColour k) { QdDraw_Rectangle(static_cast<const XnRect*>(nullptr), k); }, true},
+      {"the null rectangle is the clip", [](XnColour k) { QdDraw_Rectangle(static_cast<const XnRect*>(nullptr), k); },
+       true},
       {"pixel: no box test", [](XnColour k) { QdDraw_Pixel(-50, -50, k); }, true},
   };
   for (const auto& test : cases) {
@@ -268,7 +279,7 @@ TEST(FunctionFrontDepth, EveryDepthHasItsEngine) {
     XnPixFormat format;
     uint32_t engine;
   } cases[] = {
-      {XnPixFormat8, 8}, {{0xF00, 0xF0, 0xF, 0, 12, 0}, 8}, {gColourFormatRGB565, 16},
+      {XnPixFormat8, 8},         {{0xF00, 0xF0, 0xF, 0, 12, 0}, 8}, {gColourFormatRGB565, 16},
       {gColourFormatRGB888, 24}, {gColourFormatARGB8888, 32},
   };
   uint8_t pixels[64] = {};

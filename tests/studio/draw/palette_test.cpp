@@ -1,5 +1,3 @@
-#include "studio/draw/QdPalette.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +7,7 @@
 #include "studio/QdApp.h"
 #include "studio/QdFile.h"
 #include "studio/draw/QdDraw.h"
+#include "studio/draw/QdPalette.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/sprite_rows.h"
 
@@ -66,7 +65,8 @@ class GhostTable : public kvl::test::RootsTest {
     std::strcpy(savedProject_, gProjectDir);
     QdFile_SetProjectDir("KVL:Korvo Data:");
     fs::create_directories(user() / "data");
-    for (int i = 0; i < 256; ++i) grey_[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
+    for (int i = 0; i < 256; ++i)
+      grey_[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
   }
   // Where a cache file of the game's folders lies on the host; empty when it is not there.
   fs::path Host(const std::string& name) const {
@@ -207,7 +207,8 @@ TEST_F(RemappedSprite, GhostModesReadTheTableBothWays) {
   const struct {
     uint32_t flags;
     uint8_t expected;
-  } cases[] = {{kQdDrawGhost, 105 + 2 * 1}, {kQdDrawGhostSwapped, 1 + 2 * 105}, {kQdDrawGhost | kQdDrawGhostSwapped, 107}};
+  } cases[] = {
+      {kQdDrawGhost, 105 + 2 * 1}, {kQdDrawGhostSwapped, 1 + 2 * 105}, {kQdDrawGhost | kQdDrawGhostSwapped, 107}};
   for (const auto& c : cases) {
     SetUp();
     _qdCurrentGhostTable = ghost.data();

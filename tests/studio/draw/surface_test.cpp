@@ -1,5 +1,3 @@
-#include "studio/draw/QdSurface.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +6,7 @@
 #include "platform/ddraw.h"
 #include "studio/draw/Draw.h"
 #include "studio/draw/QdDraw.h"
+#include "studio/draw/QdSurface.h"
 
 namespace {
 
