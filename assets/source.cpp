@@ -220,4 +220,25 @@ bool ReadAll(Stream& stream, uint64_t limit, std::vector<uint8_t>& bytes, std::s
   return true;
 }
 
+bool ReadAll(Stream& stream, uint64_t limit, uint8_t* dest, uint64_t& size, std::string& error) {
+  size = 0;
+  const uint64_t want = stream.Size();
+  if (want > limit) {
+    error = "the entry is larger than the limit";
+    return false;
+  }
+  uint64_t done = 0;
+  while (done < want) {
+    const int64_t got = stream.Read(dest + done, want - done, error);
+    if (got < 0) return false;
+    if (got == 0) {
+      error = "the entry ended early";
+      return false;
+    }
+    done += static_cast<uint64_t>(got);
+  }
+  size = done;
+  return true;
+}
+
 }  // namespace kvl::assets

@@ -230,7 +230,6 @@ int PlayRoad(StartupOptions& options) {
   return result;
 }
 
-constexpr uint32_t kImportPollMs = 100;
 constexpr double kImportReportEvery = 10.0;
 constexpr double kMiB = 1048576.0;
 
@@ -248,8 +247,11 @@ int RunImport(const StartupOptions& options) {
   }
   uint64_t written = 0;
   double nextReport = kImportReportEvery;
-  while (backend->Running()) {
-    SDL_Delay(kImportPollMs);
+  auto untilReport = [&] {
+    const double left = nextReport - seconds();
+    return std::chrono::milliseconds(left > 0 ? static_cast<int64_t>(left * 1000) + 1 : 0);
+  };
+  while (!backend->importer->WaitForEnd(untilReport())) {
     for (const assets::ImportProgress& record : backend->Drain())
       if (record.kind == assets::ProgressKind::Written) ++written;
     const double now = seconds();

@@ -1,0 +1,98 @@
+// The queued files of an import read ahead of the matching on several threads. Each file is read
+// once: hashed and, when asked, copied into a staging file in the same pass. Memory stays bounded
+// by a fixed set of 1 MiB buffers, kept for the whole run; the outcomes are handed out in the order
+// the files were queued.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "assets/sha256.h"
+#include "assets/types.h"
+
+namespace kvl::assets {
+
+struct ReadOutcome {
+  enum class Kind {
+    Read,       // digest (and bytes or staged) are set
+    Failed,     // the item's own error: message
+    Fatal,      // a staging write failed: message, and the run must stop
+    Cancelled,  // stopped before the end; no error, nothing staged
+    Thrown,     // memory ran out while reading
+  };
+  Kind kind = Kind::Cancelled;
+  std::string message;
+  Sha256Digest digest;
+  std::string_view bytes;  // a small file's contents, valid until the item is released
+  std::string staged;  // a large file's staging copy; whoever takes it moves or removes it
+};
+
+class ReadAhead {
+ public:
+  static constexpr uint64_t kBuffer = 1u << 20;
+
+  // smallLimit: files up to this size (at most kBuffer) are held in memory, larger ones streamed.
+  // stagingPath names a new staging file; it is called from the reading threads.
+  ReadAhead(unsigned workers, unsigned buffersPerWorker, uint64_t smallLimit, const std::atomic<bool>& cancel,
+            std::function<std::string()> stagingPath);
+  ~ReadAhead();
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // One thread per core, at least two, at most eight.
+  static unsigned DefaultWorkers();
+  unsigned Workers() const { return static_cast<unsigned>(threads_.size()); }
+
+  // A queued item holds a buffer until it is released; Queue needs HasRoom.
+  bool HasRoom() const;
+  // stage: copy a large file into a staging file while reading it. The source and the entry must
+  // outlive the item; the item keeps a share of the source only while it reads.
+  void Queue(std::shared_ptr<Source> source, const Entry* entry, bool stage);
+  // The oldest queued item's outcome, once it has been read; while waiting, reached is called with
+  // the number of bytes read of that item each time it grows.
+  ReadOutcome& Oldest(const std::function<void(uint64_t)>& reached);
+  // Drops the oldest item: its buffer is reused, a staging file left in its outcome is removed.
+  void Release();
+  // Makes the reading threads stop at their next buffer, as a cancel does.
+  void Stop();
+
+ private:
+  struct Slot {
+    std::shared_ptr<Source> source;
+    const Entry* entry = nullptr;
+    bool stage = false;
+    bool done = false;
+    uint64_t reached = 0;  // under the mutex
+    std::unique_ptr<uint8_t[]> buffer;  // allocated on first use, never zero-filled
+    ReadOutcome outcome;
+  };
+
+  void Work();
+  void ReadOne(Slot& slot);
+  bool Stopping() const { return cancel_.load() || stop_.load(); }
+  void Reached(Slot& slot, uint64_t count);
+
+  const uint64_t smallLimit_;
+  const std::atomic<bool>& cancel_;
+  std::function<std::string()> stagingPath_;
+  std::atomic<bool> stop_{false};
+  mutable std::mutex mutex_;
+  std::condition_variable work_;  // an item was queued, or the threads must end
+  std::condition_variable read_;  // an item moved on or was read
+  std::vector<Slot> slots_;  // a ring
+  uint64_t head_ = 0;  // the oldest queued item
+  uint64_t next_ = 0;  // the next item to hand to a reading thread
+  uint64_t tail_ = 0;  // one past the newest queued item
+  bool closing_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace kvl::assets
