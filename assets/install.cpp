@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using import_paths::kSmallFileLimit;
 
-constexpr unsigned kBuffersPerWorker = 2;
+constexpr unsigned kBuffersPerWorker = 3;
 constexpr uint64_t kReadingStep = 16u << 20;
 constexpr uint64_t kPlayerSamLimit = 8u << 20;
 
@@ -62,18 +62,22 @@ void Importer::ProcessAll(Run& run) {
   auto going = [&] { return !cancel.load() && !run.fatal; };
   ReadAhead ahead(config.readers != 0 ? config.readers : ReadAhead::DefaultWorkers(), kBuffersPerWorker,
                   kSmallFileLimit, cancel, [this] { return NewStagingPath(); });
+  // The files queued to be staged and not yet done, by size and name.
+  using Staged = std::pair<uint64_t, std::string>;
+  auto staged = [](const Work& work) {
+    return Staged(work.entry.size, std::string(import_paths::BaseName(EvidencePath(work.entry))));
+  };
   std::vector<bool> staging(run.works.size(), false);
-  std::multiset<uint64_t> stagingSizes;  // of the large files queued to be staged and not yet done
+  std::multiset<Staged> stagingNow;
   size_t queued = 0;
   for (size_t i = 0; i < run.works.size() && going(); ++i) {
-    while (queued < run.works.size() && ahead.HasRoom()) {
+    while (queued < run.works.size()) {
       const Work& next = run.works[queued];
-      const bool stage = next.entry.size > kSmallFileLimit && MayBeNeeded(next);
-      // An earlier file of the same size may fill the place first: decide after it, so that a file
-      // dropped twice is staged once.
-      if (stage && queued > i && stagingSizes.count(next.entry.size) != 0) break;
-      ahead.Queue(next.source, &next.entry, stage);
-      if (stage) stagingSizes.insert(next.entry.size);
+      const bool stage = MayBeNeeded(next);
+      // A file dropped twice waits for its first copy, which may fill the place: it is then not staged.
+      if (stage && queued > i && stagingNow.count(staged(next)) != 0) break;
+      if (!ahead.Queue(next.source, &next.entry, stage)) break;
+      if (stage) stagingNow.insert(staged(next));
       staging[queued] = stage;
       ++queued;
     }
@@ -81,14 +85,14 @@ void Importer::ProcessAll(Run& run) {
     Push(ProgressKind::Reading, work.label, {}, i + 1, run.works.size(), run.doneBytes, run.totalBytes);
     Process(run, work, i + 1, ahead);
     ahead.Release();
-    if (staging[i]) stagingSizes.erase(stagingSizes.find(work.entry.size));
+    if (staging[i]) stagingNow.erase(stagingNow.find(staged(work)));
     if (run.fatal) ahead.Stop();
     run.doneBytes += work.entry.size;
     work.source.reset();  // a container closes with its last file
   }
 }
 
-// Is there an empty place this size could fill? Only then is a large file staged.
+// Is there an empty place this size could fill? Only then is a file staged while it is read.
 bool Importer::MayBeNeeded(const Work& work) const {
   const Entry& entry = work.entry;
   const EditionSet accepted = static_cast<EditionSet>(config.editions);
@@ -136,8 +140,9 @@ void Importer::Process(Run& run, const Work& work, uint64_t itemNumber, ReadAhea
   }
   const std::string_view bytes = read.bytes;
   const Sha256Digest digest = read.digest;
-  std::string staged = std::move(read.staged);
-  read.staged.clear();
+  // A small file's staging copy stays with the outcome until a place takes it; releasing removes it.
+  std::string staged;
+  if (entry.size > kSmallFileLimit) std::swap(staged, read.staged);
   ++run.report.filesRead;
   run.report.bytesRead += entry.size;
 
@@ -201,7 +206,13 @@ void Importer::Process(Run& run, const Work& work, uint64_t itemNumber, ReadAhea
     }
   } else {
     for (const auto& [edition, index] : targets) {
-      if (!WriteSmall(run, bytes, edition, index)) return;
+      if (!read.staged.empty()) {
+        std::string copy;
+        std::swap(copy, read.staged);
+        if (!Install(run, copy, {{edition, index}})) return;
+      } else if (!WriteSmall(run, bytes, edition, index)) {
+        return;
+      }
     }
   }
 

@@ -9,6 +9,9 @@
 namespace kvl::assets {
 namespace {
 
+// Items in flight per reading thread; small files need few bytes, so the ring's bytes bound memory.
+constexpr size_t kSlotsPerWorker = 32;
+
 void RemoveQuietly(const std::string& path) {
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
@@ -18,10 +21,14 @@ void RemoveQuietly(const std::string& path) {
 
 ReadAhead::ReadAhead(unsigned workers, unsigned buffersPerWorker, uint64_t smallLimit,
                      const std::atomic<bool>& cancel, std::function<std::string()> stagingPath)
-    : smallLimit_(smallLimit < kBuffer ? smallLimit : kBuffer), cancel_(cancel), stagingPath_(std::move(stagingPath)) {
+    : smallLimit_(smallLimit < kBuffer ? smallLimit : kBuffer),
+      cancel_(cancel),
+      stagingPath_(std::move(stagingPath)),
+      ringSize_(static_cast<uint64_t>(workers == 0 ? 1 : workers) * (buffersPerWorker == 0 ? 1 : buffersPerWorker) *
+                kBuffer),
+      ring_(new uint8_t[ringSize_]) {
   if (workers == 0) workers = 1;
-  if (buffersPerWorker == 0) buffersPerWorker = 1;
-  slots_.resize(static_cast<size_t>(workers) * buffersPerWorker);
+  slots_.resize(static_cast<size_t>(workers) * kSlotsPerWorker);
   for (unsigned i = 0; i < workers; ++i) {
     try {
       threads_.emplace_back([this] { Work(); });
@@ -50,15 +57,39 @@ unsigned ReadAhead::DefaultWorkers() {
   return cores < 2 ? 2 : (cores > 8 ? 8 : cores);
 }
 
-bool ReadAhead::HasRoom() const {
-  std::lock_guard lock(mutex_);
-  return tail_ - head_ < slots_.size();
+// Parts are taken at the end and freed at the start, in the same order, so the used bytes are one
+// run from ringStart_ to ringEnd_, or two when they wrap around.
+bool ReadAhead::Reserve(uint64_t count, uint64_t& at) {
+  if (head_ == tail_) ringStart_ = ringEnd_ = 0;
+  const bool wrapped = head_ != tail_ && ringEnd_ <= ringStart_;
+  if (!wrapped) {
+    if (ringSize_ - ringEnd_ >= count) {
+      at = ringEnd_;
+    } else if (ringStart_ >= count) {
+      at = 0;
+    } else {
+      return false;
+    }
+  } else if (ringStart_ - ringEnd_ >= count) {
+    at = ringEnd_;
+  } else {
+    return false;
+  }
+  ringEnd_ = at + count;
+  return true;
 }
 
-void ReadAhead::Queue(std::shared_ptr<Source> source, const Entry* entry, bool stage) {
+bool ReadAhead::Queue(std::shared_ptr<Source> source, const Entry* entry, bool stage) {
   {
     std::lock_guard lock(mutex_);
+    if (tail_ - head_ >= slots_.size()) return false;
+    // Never empty, so that a full ring is told from an empty one.
+    const uint64_t room = entry->size < smallLimit_ ? (entry->size > 0 ? entry->size : 1) : kBuffer;
+    uint64_t at = 0;
+    if (!Reserve(room, at)) return false;
     Slot& slot = slots_[tail_ % slots_.size()];
+    slot.at = at;
+    slot.room = room;
     slot.source = std::move(source);
     slot.entry = entry;
     slot.stage = stage;
@@ -68,6 +99,7 @@ void ReadAhead::Queue(std::shared_ptr<Source> source, const Entry* entry, bool s
     ++tail_;
   }
   work_.notify_one();
+  return true;
 }
 
 ReadOutcome& ReadAhead::Oldest(const std::function<void(uint64_t)>& reached) {
@@ -118,6 +150,7 @@ void ReadAhead::Release() {
   slot.entry = nullptr;
   std::lock_guard lock(mutex_);
   ++head_;
+  if (head_ != tail_) ringStart_ = slots_[head_ % slots_.size()].at;
 }
 
 void ReadAhead::Stop() { stop_.store(true); }
@@ -162,8 +195,7 @@ void ReadAhead::ReadOne(Slot& slot) {
     out.message = std::move(message);
   };
   if (Stopping()) return fail(ReadOutcome::Kind::Cancelled, {});
-  if (!slot.buffer) slot.buffer.reset(new uint8_t[kBuffer]);
-  uint8_t* const buffer = slot.buffer.get();
+  uint8_t* const buffer = ring_.get() + slot.at;
 
   std::string error;
   std::unique_ptr<Stream> stream = slot.source->Open(entry, error);
@@ -172,12 +204,31 @@ void ReadAhead::ReadOne(Slot& slot) {
     uint64_t length = 0;
     if (stream || entry.size != 0) {
       if (!stream) return fail(ReadOutcome::Kind::Failed, error);
+      if (stream->Size() > slot.room) {
+        // The stream disagrees with the listing: read it aside, only for the texts of the failure.
+        std::vector<uint8_t> aside;
+        if (!ReadAll(*stream, smallLimit_, aside, error)) return fail(ReadOutcome::Kind::Failed, error);
+        return fail(ReadOutcome::Kind::Failed, "the file is shorter than its listed size");
+      }
       if (!ReadAll(*stream, smallLimit_, buffer, length, error)) return fail(ReadOutcome::Kind::Failed, error);
       if (length != entry.size) return fail(ReadOutcome::Kind::Failed, "the file is shorter than its listed size");
     }
     out.bytes = std::string_view(reinterpret_cast<const char*>(buffer), length);
     out.digest = Sha256::Of(buffer, length);
     out.kind = ReadOutcome::Kind::Read;
+    if (slot.stage) {
+      // A copy made here saves the matching thread a write; when it fails, that thread writes the
+      // bytes itself and reports what goes wrong then.
+      std::string staged = stagingPath_();
+      std::FILE* file = std::fopen(staged.c_str(), "wbx");
+      bool ok = file != nullptr && std::fwrite(buffer, 1, length, file) == length;
+      if (file != nullptr) ok = std::fclose(file) == 0 && ok;
+      if (ok) {
+        out.staged = std::move(staged);
+      } else if (file != nullptr) {
+        RemoveQuietly(staged);
+      }
+    }
     return;
   }
 

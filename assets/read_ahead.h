@@ -1,7 +1,8 @@
 // The queued files of an import read ahead of the matching on several threads. Each file is read
-// once: hashed and, when asked, copied into a staging file in the same pass. Memory stays bounded
-// by a fixed set of 1 MiB buffers, kept for the whole run; the outcomes are handed out in the order
-// the files were queued.
+// once: hashed and, when asked, copied into a staging file in the same pass. The outcomes are handed
+// out in the order the files were queued. Memory stays bounded: a small file is read whole into a
+// ring of bytes kept for the whole run (1 MiB per buffer asked for), taking only its own size, and
+// a large one streams through 1 MiB of it; the ring frees in queue order.
 #pragma once
 
 #include <atomic>
@@ -32,7 +33,9 @@ struct ReadOutcome {
   std::string message;
   Sha256Digest digest;
   std::string_view bytes;  // a small file's contents, valid until the item is released
-  std::string staged;  // a large file's staging copy; whoever takes it moves or removes it
+  // The staging copy, when asked for: always made of a large file (or the run must stop), of a small
+  // one when the write succeeds. Whoever takes it moves or removes it.
+  std::string staged;
 };
 
 class ReadAhead {
@@ -51,15 +54,15 @@ class ReadAhead {
   static unsigned DefaultWorkers();
   unsigned Workers() const { return static_cast<unsigned>(threads_.size()); }
 
-  // A queued item holds a buffer until it is released; Queue needs HasRoom.
-  bool HasRoom() const;
-  // stage: copy a large file into a staging file while reading it. The source and the entry must
+  // Queues the next item, holding its part of the ring until it is released; false when the ring
+  // has no room for it now (release the oldest first). With nothing queued there is always room.
+  // stage: copy the file into a staging file in the same pass. The source and the entry must
   // outlive the item; the item keeps a share of the source only while it reads.
-  void Queue(std::shared_ptr<Source> source, const Entry* entry, bool stage);
+  bool Queue(std::shared_ptr<Source> source, const Entry* entry, bool stage);
   // The oldest queued item's outcome, once it has been read; while waiting, reached is called with
   // the number of bytes read of that item each time it grows.
   ReadOutcome& Oldest(const std::function<void(uint64_t)>& reached);
-  // Drops the oldest item: its buffer is reused, a staging file left in its outcome is removed.
+  // Drops the oldest item: its part of the ring is freed, a staging file left in its outcome is removed.
   void Release();
   // Makes the reading threads stop at their next buffer, as a cancel does.
   void Stop();
@@ -71,13 +74,15 @@ class ReadAhead {
     bool stage = false;
     bool done = false;
     uint64_t reached = 0;  // under the mutex
-    std::unique_ptr<uint8_t[]> buffer;  // allocated on first use, never zero-filled
+    uint64_t at = 0;  // its part of the ring
+    uint64_t room = 0;
     ReadOutcome outcome;
   };
 
   void Work();
   void ReadOne(Slot& slot);
   bool Stopping() const { return cancel_.load() || stop_.load(); }
+  bool Reserve(uint64_t count, uint64_t& at);
   void Reached(Slot& slot, uint64_t count);
 
   const uint64_t smallLimit_;
@@ -87,7 +92,11 @@ class ReadAhead {
   mutable std::mutex mutex_;
   std::condition_variable work_;  // an item was queued, or the threads must end
   std::condition_variable read_;  // an item moved on or was read
-  std::vector<Slot> slots_;  // a ring
+  const uint64_t ringSize_;
+  std::unique_ptr<uint8_t[]> ring_;  // never zero-filled: a page costs only once it is used
+  uint64_t ringStart_ = 0;  // where the oldest item's part begins
+  uint64_t ringEnd_ = 0;  // one past the newest item's part
+  std::vector<Slot> slots_;  // a ring too
   uint64_t head_ = 0;  // the oldest queued item
   uint64_t next_ = 0;  // the next item to hand to a reading thread
   uint64_t tail_ = 0;  // one past the newest queued item

@@ -31,6 +31,7 @@ class CountingSource final : public Source {
     uint64_t size;
     uint64_t delivers;
     bool opens = true;
+    uint64_t streamSize = 0;  // what the stream claims, when not the listed size
   };
 
   explicit CountingSource(const std::vector<Member>& members) : members_(members) {
@@ -60,7 +61,7 @@ class CountingSource final : public Source {
    public:
     MemberStream(CountingSource& owner, uint64_t seed, const Member& member)
         : owner_(owner), seed_(seed), member_(member) {}
-    uint64_t Size() const override { return member_.size; }
+    uint64_t Size() const override { return member_.streamSize != 0 ? member_.streamSize : member_.size; }
     int64_t Read(void* dest, uint64_t count, std::string&) override {
       const uint64_t n = std::min(count, member_.delivers - at_);
       owner_.delivered.fetch_add(n);
@@ -112,9 +113,11 @@ TEST(ReadAhead, OutcomesComeInQueueOrderWithStagingAndTheReadersTexts) {
       {{0, 0, false}, false, ReadOutcome::Kind::Read, ""},  // an empty file that cannot be opened is empty
       {{10, 10, false}, false, ReadOutcome::Kind::Failed, "cannot open m3"},
       {{2 * kMiB, kMiB + 5}, true, ReadOutcome::Kind::Failed, "the file is shorter than its listed size"},
-      {{kMiB, kMiB}, true, ReadOutcome::Kind::Read, ""},  // held in memory, never staged
+      {{kMiB, kMiB}, true, ReadOutcome::Kind::Read, ""},  // held in memory and staged
       {{2 * kMiB, 2 * kMiB}, false, ReadOutcome::Kind::Read, ""},
       {{100, 40}, false, ReadOutcome::Kind::Failed, "the entry ended early"},
+      {{10, 20, true, 20}, false, ReadOutcome::Kind::Failed, "the file is shorter than its listed size"},
+      {{10, 10, true, 2 * kMiB}, false, ReadOutcome::Kind::Failed, "the entry is larger than the limit"},
   };
   std::vector<CountingSource::Member> members;
   for (const Case& c : cases) members.push_back(c.member);
@@ -125,8 +128,7 @@ TEST(ReadAhead, OutcomesComeInQueueOrderWithStagingAndTheReadersTexts) {
     ReadAhead ahead(3, 1, kMiB, cancel, staging.Namer());
     size_t queued = 0;
     for (size_t i = 0; i < std::size(cases); ++i) {
-      while (queued < std::size(cases) && ahead.HasRoom()) {
-        ahead.Queue(source, &source->Entries()[queued], cases[queued].stage);
+      while (queued < std::size(cases) && ahead.Queue(source, &source->Entries()[queued], cases[queued].stage)) {
         ++queued;
       }
       SCOPED_TRACE("item " + std::to_string(i));
@@ -144,7 +146,7 @@ TEST(ReadAhead, OutcomesComeInQueueOrderWithStagingAndTheReadersTexts) {
           EXPECT_EQ(outcome.bytes, expected);
         }
         EXPECT_EQ(last, large ? c.member.size : 0);
-        if (large && c.stage) {
+        if (c.stage) {
           ASSERT_FALSE(outcome.staged.empty());
           EXPECT_EQ(test::ReadFile(outcome.staged), expected);
         } else {
@@ -170,8 +172,7 @@ TEST(ReadAhead, CancelStopsEveryWorkerWithinOneBufferAndLeavesNoStagingFile) {
   {
     ReadAhead ahead(kWorkers, 2, kMiB, cancel, staging.Namer());
     size_t queued = 0;
-    while (queued < members.size() && ahead.HasRoom()) {
-      ahead.Queue(source, &source->Entries()[queued], queued % 2 == 0);
+    while (queued < members.size() && ahead.Queue(source, &source->Entries()[queued], queued % 2 == 0)) {
       ++queued;
     }
     ReadOutcome& outcome = ahead.Oldest([&](uint64_t reached) {
@@ -214,8 +215,7 @@ TEST(ReadAhead, ManySmallFilesKeepMemoryToTheBuffersAndEveryDigestIsRight) {
     const std::vector<Entry>& entries = folder->Entries();
     size_t queued = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
-      while (queued < entries.size() && ahead.HasRoom()) {
-        ahead.Queue(folder, &entries[queued], false);
+      while (queued < entries.size() && ahead.Queue(folder, &entries[queued], false)) {
         ++queued;
       }
       ReadOutcome& outcome = ahead.Oldest(nullptr);
