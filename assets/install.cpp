@@ -60,24 +60,34 @@ void Importer::Problem(Run& run, const std::string& text, const std::string& mes
 
 void Importer::ProcessAll(Run& run) {
   auto going = [&] { return !cancel.load() && !run.fatal; };
-  ReadAhead ahead(config.readers != 0 ? config.readers : ReadAhead::DefaultWorkers(), kBuffersPerWorker,
-                  kSmallFileLimit, cancel, [this] { return NewStagingPath(); });
-  // The files queued to be staged and not yet done, by size and name.
-  using Staged = std::pair<uint64_t, std::string>;
-  auto staged = [](const Work& work) {
-    return Staged(work.entry.size, std::string(import_paths::BaseName(EvidencePath(work.entry))));
+  // A small file is staged by its reading thread only when its content fills an empty place, as it
+  // would be written from memory here; a second drop of installed files writes nothing.
+  const EditionSet accepted = static_cast<EditionSet>(config.editions);
+  auto fills = [this, accepted](const Entry& entry, const Sha256Digest& digest) {
+    const std::string evidence = EvidencePath(entry);
+    for (const ManifestRecord* record : FindByContent(entry.size, digest)) {
+      if (!IsCandidate(*record, accepted, evidence, entry.size)) continue;
+      for (Edition edition : kFileEditions) {
+        if ((record->editions & accepted & Bit(edition)) != 0 && !IsPresent(edition, IndexOf(*record))) return true;
+      }
+    }
+    return false;
   };
+  ReadAhead ahead(config.readers != 0 ? config.readers : ReadAhead::DefaultWorkers(), kBuffersPerWorker,
+                  kSmallFileLimit, cancel, [this] { return NewStagingPath(); }, fills);
   std::vector<bool> staging(run.works.size(), false);
-  std::multiset<Staged> stagingNow;
+  std::multiset<uint64_t> stagingSizes;  // of the large files queued to be staged and not yet done
   size_t queued = 0;
   for (size_t i = 0; i < run.works.size() && going(); ++i) {
     while (queued < run.works.size()) {
       const Work& next = run.works[queued];
       const bool stage = MayBeNeeded(next);
-      // A file dropped twice waits for its first copy, which may fill the place: it is then not staged.
-      if (stage && queued > i && stagingNow.count(staged(next)) != 0) break;
+      const bool large = next.entry.size > kSmallFileLimit;
+      // An earlier large file of the same size may fill the place first, as a file dropped twice
+      // does: this one is decided once it is done. (Small files are told apart by content.)
+      if (stage && large && queued > i && stagingSizes.count(next.entry.size) != 0) break;
       if (!ahead.Queue(next.source, &next.entry, stage)) break;
-      if (stage) stagingNow.insert(staged(next));
+      if (stage && large) stagingSizes.insert(next.entry.size);
       staging[queued] = stage;
       ++queued;
     }
@@ -85,7 +95,7 @@ void Importer::ProcessAll(Run& run) {
     Push(ProgressKind::Reading, work.label, {}, i + 1, run.works.size(), run.doneBytes, run.totalBytes);
     Process(run, work, i + 1, ahead);
     ahead.Release();
-    if (staging[i]) stagingNow.erase(stagingNow.find(staged(work)));
+    if (staging[i] && work.entry.size > kSmallFileLimit) stagingSizes.erase(stagingSizes.find(work.entry.size));
     if (run.fatal) ahead.Stop();
     run.doneBytes += work.entry.size;
     work.source.reset();  // a container closes with its last file

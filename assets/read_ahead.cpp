@@ -20,10 +20,11 @@ void RemoveQuietly(const std::string& path) {
 }  // namespace
 
 ReadAhead::ReadAhead(unsigned workers, unsigned buffersPerWorker, uint64_t smallLimit,
-                     const std::atomic<bool>& cancel, std::function<std::string()> stagingPath)
+                     const std::atomic<bool>& cancel, std::function<std::string()> stagingPath, Wanted wanted)
     : smallLimit_(smallLimit < kBuffer ? smallLimit : kBuffer),
       cancel_(cancel),
       stagingPath_(std::move(stagingPath)),
+      wanted_(std::move(wanted)),
       ringSize_(static_cast<uint64_t>(workers == 0 ? 1 : workers) * (buffersPerWorker == 0 ? 1 : buffersPerWorker) *
                 kBuffer),
       ring_(new uint8_t[ringSize_]) {
@@ -145,10 +146,13 @@ ReadOutcome& ReadAhead::Oldest(const std::function<void(uint64_t)>& reached) {
 void ReadAhead::Release() {
   Slot& slot = slots_[head_ % slots_.size()];
   if (!slot.outcome.staged.empty()) RemoveQuietly(slot.outcome.staged);
+  const std::array<uint8_t, 32> content = slot.outcome.digest.bytes;
   slot.outcome = ReadOutcome{};
   slot.source.reset();
   slot.entry = nullptr;
   std::lock_guard lock(mutex_);
+  if (slot.claimed) staged_.erase(content);
+  slot.claimed = false;
   ++head_;
   if (head_ != tail_) ringStart_ = slots_[head_ % slots_.size()].at;
 }
@@ -216,7 +220,13 @@ void ReadAhead::ReadOne(Slot& slot) {
     out.bytes = std::string_view(reinterpret_cast<const char*>(buffer), length);
     out.digest = Sha256::Of(buffer, length);
     out.kind = ReadOutcome::Kind::Read;
-    if (slot.stage) {
+    bool claimed = false;
+    if (slot.stage && (!wanted_ || wanted_(entry, out.digest))) {
+      std::lock_guard lock(mutex_);
+      claimed = staged_.insert(out.digest.bytes).second;
+    }
+    if (claimed) {
+      slot.claimed = true;
       // A copy made here saves the matching thread a write; when it fails, that thread writes the
       // bytes itself and reports what goes wrong then.
       std::string staged = stagingPath_();

@@ -5,12 +5,14 @@
 // a large one streams through 1 MiB of it; the ring frees in queue order.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -34,7 +36,8 @@ struct ReadOutcome {
   Sha256Digest digest;
   std::string_view bytes;  // a small file's contents, valid until the item is released
   // The staging copy, when asked for: always made of a large file (or the run must stop), of a small
-  // one when the write succeeds. Whoever takes it moves or removes it.
+  // one when it is wanted, no other queued file with the same content has one, and the write
+  // succeeds. Whoever takes it moves or removes it.
   std::string staged;
 };
 
@@ -43,9 +46,11 @@ class ReadAhead {
   static constexpr uint64_t kBuffer = 1u << 20;
 
   // smallLimit: files up to this size (at most kBuffer) are held in memory, larger ones streamed.
-  // stagingPath names a new staging file; it is called from the reading threads.
+  // stagingPath names a new staging file; wanted tells whether a small file with this content is
+  // worth a staging copy (empty: always). Both are called from the reading threads.
+  using Wanted = std::function<bool(const Entry&, const Sha256Digest&)>;
   ReadAhead(unsigned workers, unsigned buffersPerWorker, uint64_t smallLimit, const std::atomic<bool>& cancel,
-            std::function<std::string()> stagingPath);
+            std::function<std::string()> stagingPath, Wanted wanted = {});
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -76,6 +81,7 @@ class ReadAhead {
     uint64_t reached = 0;  // under the mutex
     uint64_t at = 0;  // its part of the ring
     uint64_t room = 0;
+    bool claimed = false;  // its digest is in staged_
     ReadOutcome outcome;
   };
 
@@ -88,6 +94,7 @@ class ReadAhead {
   const uint64_t smallLimit_;
   const std::atomic<bool>& cancel_;
   std::function<std::string()> stagingPath_;
+  Wanted wanted_;
   std::atomic<bool> stop_{false};
   mutable std::mutex mutex_;
   std::condition_variable work_;  // an item was queued, or the threads must end
@@ -96,6 +103,7 @@ class ReadAhead {
   std::unique_ptr<uint8_t[]> ring_;  // never zero-filled: a page costs only once it is used
   uint64_t ringStart_ = 0;  // where the oldest item's part begins
   uint64_t ringEnd_ = 0;  // one past the newest item's part
+  std::set<std::array<uint8_t, 32>> staged_;  // contents of the small files staged and not yet released
   std::vector<Slot> slots_;  // a ring too
   uint64_t head_ = 0;  // the oldest queued item
   uint64_t next_ = 0;  // the next item to hand to a reading thread
