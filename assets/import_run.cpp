@@ -40,7 +40,11 @@ bool Importer::Start(const std::vector<std::string>& paths, std::string& error) 
       ImportReport finished = DoImport(paths);
       folderLock.Release();
       report = std::move(finished);
-      running.store(false);
+      {
+        std::lock_guard lock(endMutex);
+        running.store(false);
+      }
+      endSignal.notify_all();
     });
   } catch (const std::system_error&) {
     running.store(false);
@@ -52,6 +56,11 @@ bool Importer::Start(const std::vector<std::string>& paths, std::string& error) 
     return false;
   }
   return true;
+}
+
+bool Importer::WaitForEnd(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(endMutex);
+  return endSignal.wait_for(lock, timeout, [this] { return !running.load(); });
 }
 
 ImportReport Importer::Wait() {
@@ -99,13 +108,7 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
           if (cancel.load()) break;
           EnumeratePath(run, path);
         }
-        for (size_t i = 0; i < run.works.size() && going(); ++i) {
-          Work& work = run.works[i];
-          Push(ProgressKind::Reading, work.label, {}, i + 1, run.works.size(), run.doneBytes, run.totalBytes);
-          Process(run, work);
-          run.doneBytes += work.entry.size;
-          work.source.reset();  // a container closes with its last file
-        }
+        ProcessAll(run);
         if (going()) ImportPlayerSettings(run);
 
         for (Ps1Disc& disc : run.ps1Discs) {

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -11,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -30,6 +33,7 @@ namespace kvl::assets {
 
 struct SupplementResult;
 struct BkwAddOnResult;
+class ReadAhead;
 
 // One settings file of an edition that the player has edited.
 struct EditedFile {
@@ -45,6 +49,7 @@ struct ImporterConfig {
   std::string iniPath;  // empty: the data folder's launcher.ini
   uint32_t editions = 63;  // accepted editions
   uint64_t spillAbove = 64ull << 20;
+  unsigned readers = 0;  // threads reading the queued files ahead; 0: one per core
   // Takes what the manifest does not describe from a source (translations).
   std::function<SupplementResult(const std::shared_ptr<Source>&, const std::atomic<bool>&)> supplement;
   // The unofficial languages' statuses.
@@ -140,6 +145,8 @@ class Importer {
   // The import run: threaded (Start, then Wait once Running is false) or blocking (Import).
   bool Start(const std::vector<std::string>& paths, std::string& error);
   ImportReport Wait();
+  // Waits at most timeout for a threaded import to end; true once none is running.
+  bool WaitForEnd(std::chrono::milliseconds timeout);
   ImportReport Import(const std::vector<std::string>& paths);
   // Drained by the launcher once a frame.
   ProgressQueue& Progress() { return queue; }
@@ -197,10 +204,13 @@ class Importer {
   void Enumerate(Run& run, const std::shared_ptr<Source>& source, const std::string& name, const std::string& folder,
                  int depth, const std::string& imagePath);
   bool OpenVolumes(Run& run, const std::vector<std::shared_ptr<Blob>>& blobs, const std::string& label, int depth);
-  // Matching and installing one queued file.
-  void Process(Run& run, const Work& work);
+  // Matching and installing the queued files, in order, each read ahead once by the reading threads.
+  void ProcessAll(Run& run);
+  bool MayBeNeeded(const Work& work) const;
+  // One queued file, the oldest of those read ahead.
+  void Process(Run& run, const Work& work, uint64_t itemNumber, ReadAhead& ahead);
   bool Install(Run& run, const std::string& staged, const std::vector<std::pair<Edition, uint32_t>>& targets);
-  bool WriteSmall(Run& run, const std::string& bytes, Edition edition, uint32_t record);
+  bool WriteSmall(Run& run, std::string_view bytes, Edition edition, uint32_t record);
   void Count(Run& run, Edition edition, uint32_t record, bool written);
   void Unmatched(Run& run, const Entry& entry, const std::string& label);
   void ImportPlayerSettings(Run& run);
@@ -245,6 +255,8 @@ class Importer {
   ProgressQueue queue;
   std::atomic<bool> cancel{false};
   std::atomic<bool> running{false};
+  std::mutex endMutex;  // with endSignal: the import thread's end
+  std::condition_variable endSignal;
   std::atomic<uint32_t> stagingCounter{0};
   std::thread thread;
   ImportReport report;

@@ -110,6 +110,7 @@ int main() {
   if (!checked("open")) return 1;
   std::printf("%-26s %8.3f ms\n", "open (5,000 members)", open * 1000);
   const char* names[] = {"stored", "zlib member", "RefPack member"};
+  double zlibMember = 0;
   for (int kind = 0; kind < 3; ++kind) {
     const double t = Best([&] {
       for (int i = kind; i < kMembers; i += 3) {
@@ -123,6 +124,7 @@ int main() {
     });
     if (!checked(names[kind])) return 1;
     const double bytes = (kMembers / 3.0) * kMemberSize;
+    if (kind == 1) zlibMember = t;
     std::printf("%-26s %8.3f s %9.1f MB/s\n", names[kind], t, bytes / 1e6 / t);
   }
   const double t = Best([&] {
@@ -136,6 +138,7 @@ int main() {
   });
   if (!checked("zlib uncompress alone")) return 1;
   std::printf("%-26s %8.3f s %9.1f MB/s\n", "zlib uncompress alone", t, zlibStreams.size() * double(kMemberSize) / 1e6 / t);
+  std::printf("%-26s %8.2f x\n", "zlib member / uncompress", zlibMember / t);
   storage.Close();
   fs::remove_all(folder);
   return 0;

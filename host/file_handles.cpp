@@ -45,6 +45,7 @@ struct FileHandle : Handle {
   // write are never split by another thread's call on the same handle.
   std::mutex use;
   Last last = Last::kNone;  // stdio needs a seek between a read and a write; Win32 callers do not
+  int64_t size = -1;  // measured once (a measure drops stdio's buffer), then kept by the writes
 };
 
 struct MappingHandle : Handle {
@@ -98,6 +99,11 @@ int64_t MeasureSize(FILE* stream) {
   const off_t end = ftello(stream);
   fseeko(stream, here, SEEK_SET);
   return end;
+}
+
+int64_t KnownSize(FileHandle* file) {
+  if (file->size < 0) file->size = MeasureSize(file->stream);
+  return file->size;
 }
 
 bool Exists(const fs::path& path) {
@@ -233,6 +239,10 @@ BOOL WriteFile(HANDLE h, const void* data, DWORD count, DWORD* done, LPOVERLAPPE
   std::lock_guard<std::mutex> hold(file->use);
   Switch(file.get(), FileHandle::Last::kWrite);
   const size_t put = fwrite(data, 1, count, file->stream);
+  if (put > 0 && file->size >= 0) {
+    const off_t end = ftello(file->stream);
+    if (end > file->size) file->size = end;
+  }
   if (done) *done = static_cast<DWORD>(put);
   return put == count;
 }
@@ -241,7 +251,7 @@ DWORD SetFilePointer(HANDLE h, LONG distance, LONG*, DWORD moveMethod) {
   const std::shared_ptr<FileHandle> file = FindFile(h);
   if (!file) return INVALID_SET_FILE_POINTER;
   std::lock_guard<std::mutex> hold(file->use);
-  const int64_t size = static_cast<uint32_t>(MeasureSize(file->stream));
+  const int64_t size = static_cast<uint32_t>(KnownSize(file.get()));
   int64_t base = size;
   if (moveMethod == FILE_BEGIN) base = 0;
   if (moveMethod == FILE_CURRENT) base = ftello(file->stream);
@@ -261,7 +271,7 @@ DWORD GetFileSize(HANDLE h, DWORD* sizeHigh) {
   if (!file) return INVALID_FILE_SIZE;
   std::lock_guard<std::mutex> hold(file->use);
   if (sizeHigh) *sizeHigh = 0;
-  return static_cast<DWORD>(MeasureSize(file->stream));
+  return static_cast<DWORD>(KnownSize(file.get()));
 }
 
 BOOL FlushFileBuffers(HANDLE h) {
@@ -282,7 +292,7 @@ HANDLE CreateFileMapping(HANDLE h, LPSECURITY_ATTRIBUTES, DWORD, DWORD, DWORD, c
   std::lock_guard<std::mutex> hold(file->use);
   auto mapping = std::make_shared<MappingHandle>();
   const off_t here = ftello(file->stream);
-  const int64_t size = static_cast<uint32_t>(MeasureSize(file->stream));
+  const int64_t size = static_cast<uint32_t>(KnownSize(file.get()));
   mapping->bytes.resize(static_cast<size_t>(size));
   fseeko(file->stream, 0, SEEK_SET);
   const size_t got = fread(mapping->bytes.data(), 1, mapping->bytes.size(), file->stream);

@@ -1,6 +1,7 @@
 #include <SDL3/SDL.h>
 #include <SDL3/SDL_hints.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -258,7 +259,8 @@ class StopSignals {
   struct sigaction oldInt_ {}, oldTerm_ {};
 };
 
-constexpr uint32_t kImportPollMs = 100;
+// A stop request is noticed within this time; the run's end wakes the wait at once.
+constexpr int64_t kStopCheckMs = 100;
 constexpr double kImportReportEvery = 10.0;
 constexpr double kMiB = 1048576.0;
 
@@ -278,8 +280,12 @@ int RunImport(const StartupOptions& options) {
   uint64_t written = 0;
   double nextReport = kImportReportEvery;
   bool stopping = false;
-  while (backend->Running()) {
-    SDL_Delay(kImportPollMs);
+  auto untilReport = [&] {
+    const double left = nextReport - seconds();
+    const int64_t ms = left > 0 ? static_cast<int64_t>(left * 1000) + 1 : 0;
+    return std::chrono::milliseconds(std::min(ms, kStopCheckMs));
+  };
+  while (!backend->importer->WaitForEnd(untilReport())) {
     if (gStopImport != 0 && !stopping) {
       stopping = true;
       Log("import: interrupted; stopping the import");

@@ -624,6 +624,52 @@ TEST_F(ImportRunTest, ASaveAfterAnotherProcessImportedKeepsThatEdition) {
   EXPECT_NE(kvl::test::ReadFile(data / "launcher.ini").find("edition.eur=absent\n"), std::string::npos);
 }
 
+TEST_F(ImportRunTest, StagingNamesAreTakenOnlyForPlacesStillEmpty) {
+  Write(in / "big.dat", Big());
+  Write(in / "copy.dat", Big());
+  Write(in / "a.txt", Content("data/a.txt"));
+  Write(in / "b.txt", Content("data/b.txt"));
+  auto importer = Opened();
+  // Each staging file takes the next number; a probe takes one too.
+  auto next = [&] {
+    const std::string name = fs::path(importer->NewStagingPath()).filename().string();
+    return std::stoul(name.substr(std::strlen("import-")));
+  };
+  const std::vector<std::string> drop = {(in / "big.dat").string(), (in / "a.txt").string(),
+                                         (in / "copy.dat").string(), (in / "b.txt").string()};
+  struct Round {
+    const char* what;
+    unsigned long names;  // one staged copy of big.dat and five links; a.txt and b.txt once each
+    uint64_t written;
+  };
+  for (const Round& round : {Round{"first drop", 8, 8}, Round{"second drop", 0, 0}}) {
+    SCOPED_TRACE(round.what);
+    const unsigned long before = next();
+    const ImportReport report = importer->Import(drop);
+    EXPECT_EQ(next() - before - 1, round.names);
+    EXPECT_EQ(report.written, round.written);
+    EXPECT_EQ(report.filesRead, 4u);
+    EXPECT_TRUE(StagingEmpty());
+  }
+}
+
+TEST_F(ImportRunTest, WaitForEndReturnsOnceTheRunHasEnded) {
+  WriteHuge(in / "huge.bin");
+  Write(in / "a.txt", Content("data/a.txt"));
+  auto importer = Opened();
+  EXPECT_TRUE(importer->WaitForEnd(0ms));  // nothing runs
+  std::string error;
+  for (const bool cancelled : {false, true}) {
+    ASSERT_TRUE(importer->Start({(in / (cancelled ? "huge.bin" : "a.txt")).string()}, error)) << error;
+    if (cancelled) importer->Cancel();
+    ASSERT_TRUE(importer->WaitForEnd(60s));
+    EXPECT_FALSE(importer->Running());
+    const ImportReport report = importer->Wait();
+    EXPECT_EQ(report.cancelled, cancelled);
+    EXPECT_EQ(report.written, cancelled ? 0u : 1u);
+  }
+}
+
 TEST_F(ImportRunTest, AnEmptyDropAndAnUnopenedImporter) {
   auto importer = Opened();
   ImportReport report = importer->Import({});

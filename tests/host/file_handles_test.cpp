@@ -156,6 +156,32 @@ TEST_F(FileHandles, ReadsSeeksAndSizes) {
   }
 }
 
+TEST_F(FileHandles, TheSizeFollowsWritesOnceMeasured) {
+  HANDLE h = Open("grow.dat", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD done = 0;
+  ASSERT_EQ(WriteFile(h, "0123456789", 10, &done, nullptr), 1);
+  EXPECT_EQ(GetFileSize(h, nullptr), 10u);
+  struct Step {
+    LONG at;  // from the start
+    const char* bytes;
+    DWORD size;  // afterwards
+  };
+  // Past the end grows the file, inside it does not.
+  for (const Step& step : {Step{8, "abcde", 13}, Step{0, "xyz", 13}, Step{13, "!", 14}}) {
+    ASSERT_EQ(SetFilePointer(h, step.at, nullptr, FILE_BEGIN), static_cast<DWORD>(step.at));
+    ASSERT_EQ(WriteFile(h, step.bytes, static_cast<DWORD>(strlen(step.bytes)), &done, nullptr), 1);
+    EXPECT_EQ(GetFileSize(h, nullptr), step.size);
+    EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_END), step.size);
+    EXPECT_EQ(SetFilePointer(h, step.size + 1, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  }
+  char text[14];
+  ASSERT_EQ(SetFilePointer(h, 0, nullptr, FILE_BEGIN), 0u);
+  ASSERT_EQ(ReadFile(h, text, sizeof text, &done, nullptr), 1);
+  EXPECT_EQ(std::string(text, sizeof text), "xyz34567abcde!");
+  EXPECT_EQ(CloseHandle(h), 1);
+}
+
 TEST_F(FileHandles, Mappings) {
   std::string content(100000, '\0');
   for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
