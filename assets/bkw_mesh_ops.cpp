@@ -173,11 +173,11 @@ void BakeRoot(Md2Model& model) {
 }
 
 bool AttachPiece(Md2Model& island, const Md2Model& piece, const Matrix& placement, std::string& error) {
-  if (piece.nodes.empty() || piece.nodes[0].parent != -1 || piece.nodes[0].mini) {
+  if (piece.nodes.empty() || piece.nodes[0].parent >= 0 || piece.nodes[0].mini) {
     error = "piece whose root is not a geometry node";
     return false;
   }
-  if (island.nodes.empty() || island.nodes[0].parent != -1) {
+  if (island.nodes.empty() || island.nodes[0].parent >= 0) {
     error = "island mesh without a root node";
     return false;
   }

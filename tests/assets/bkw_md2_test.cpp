@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "assets/bkw_mesh_ops.h"
+#include "assets/md2_indices.h"
+#include "tests/kit/game_data.h"
 #include "tests/kit/models.h"
 
 namespace kvl::assets::bkw_island {
@@ -395,6 +397,53 @@ TEST(Md2RoundTrip, EveryKitModelComesBackByteForByte) {
     EXPECT_EQ(U32(plain, 108), 0u);
     EXPECT_EQ(U16(plain, 66), U16(first, 66));
   }
+}
+
+TEST(Md2RoundTrip, TheKitPutsModelsAmongItsGameFiles) {
+  kit::GameData data;
+  data.Model("data:lobby:base.md2", BaseMesh());
+  const Bytes bytes = BaseMesh().Bytes();
+  EXPECT_EQ(data.Files().at("data/lobby/base.md2"), std::string(bytes.begin(), bytes.end()));
+  kit::Mesh noRoot;
+  EXPECT_THROW(noRoot.Bytes(), std::invalid_argument);
+  EXPECT_THROW(noRoot.Node("child", "nobody"), std::invalid_argument);
+}
+
+// The check the reader shares with the engine's model loader, on a face naming normal 3.
+TEST(Md2NodeIndices, FaceNormalsWithinTheNodesNormals) {
+  const uint8_t face[8] = {3, 0x80, 0, 0, 1, 0, 2, 0};  // bit 15 is a flag, not part of the index
+  const uint8_t uvIndex[6] = {0, 0, 1, 0, 2, 0};
+  assets::Md2NodeIndexData node;
+  node.faces = face;
+  node.uvIndex = uvIndex;
+  node.vertexCount = 3;
+  node.normalCount = 4;
+  EXPECT_TRUE(assets::Md2NodeIndicesInRange(node));
+  node.normalCount = 3;
+  EXPECT_FALSE(assets::Md2NodeIndicesInRange(node));
+  node.normalCount = 4;
+  node.vertexCount = 2;
+  EXPECT_FALSE(assets::Md2NodeIndicesInRange(node));
+}
+
+// Words the program never interprets go back where they were.
+TEST(Md2RoundTrip, CarriesTheWordsItDoesNotInterpret) {
+  Bytes file = BaseMesh().Bytes();
+  const size_t a = Record(file, 1);
+  const size_t info = U32(file, 84);
+  const std::vector<std::pair<size_t, uint32_t>> words16 = {
+      {184, 0x1111}, {186, 0x2222}, {info + 8, 0x3333}, {70, 5}, {a + 82, 0x4444}};
+  const std::vector<std::pair<size_t, uint32_t>> words32 = {
+      {12, 0xa1}, {16, 0xa2}, {20, 0xa3}, {info, 0x5555}, {a, 0x6666}, {a + 144, 0x7777},
+      {U32(file, a + 108) + 12, 0x8888}, {U32(file, 108), 0x9999}};
+  for (const auto& [at, value] : words16) Set16(file, at, value);
+  for (const auto& [at, value] : words32) Set32(file, at, value);
+  Md2Model model;
+  std::string error;
+  ASSERT_TRUE(ReadMd2(file, model, error, true)) << error;
+  EXPECT_EQ(model.textures[0].word0, 0x1111);
+  EXPECT_EQ(model.nodes[1].faceSets[0].extra, 0x8888u);
+  EXPECT_EQ(WriteMd2(model), file);
 }
 
 TEST(Md2RoundTrip, EveryCutIsReadSafely) {
