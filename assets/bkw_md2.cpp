@@ -31,7 +31,9 @@ class Reader {
   // Up to a NUL, the end of the file or limit characters.
   std::string Text(uint64_t at, size_t limit) const {
     std::string text;
-    for (uint64_t i = at; i < b_.size() && text.size() < limit && b_[i] != 0; ++i) text.push_back(static_cast<char>(b_[i]));
+    for (uint64_t i = at; i < b_.size() && text.size() < limit && b_[i] != 0; ++i) {
+      text.push_back(static_cast<char>(b_[i]));
+    }
     return text;
   }
   std::span<const uint8_t> Span(uint64_t at, uint64_t length) const {
@@ -327,7 +329,9 @@ std::vector<uint8_t> WriteMd2(const Md2Model& model) {
   w.Set32(4, kMd2Version);
   w.Set32(8, 203);
   for (int i = 0; i < 3; ++i) w.Set32(12 + 4 * i, model.headerWords[i]);
-  for (size_t i = 0; i < std::min<size_t>(model.name.size(), 19); ++i) w.out[24 + i] = static_cast<uint8_t>(model.name[i]);
+  for (size_t i = 0; i < std::min<size_t>(model.name.size(), 19); ++i) {
+    w.out[24 + i] = static_cast<uint8_t>(model.name[i]);
+  }
   w.Set32(48, model.flags & ~uint32_t{0x20});
 
   for (const Md2Texture& texture : model.textures) {

@@ -80,7 +80,8 @@ TEST(MeshBake, ScaleDoublesPositionsButNotNormals) {
   const Vec3 before = Transform(model.nodes[1].vertices[0], WorldMatrices(model)[1]);
   BakeScale(model, 2);
   ExpectNear(model.nodes[0].vertices[0], {2, 4, 6});
-  ExpectNear(Transform(model.nodes[1].vertices[0], WorldMatrices(model)[1]), {2 * before.x, 2 * before.y, 2 * before.z});
+  const Vec3 after = Transform(model.nodes[1].vertices[0], WorldMatrices(model)[1]);
+  ExpectNear(after, {2 * before.x, 2 * before.y, 2 * before.z});
   ExpectNear(model.nodes[1].normals[0], {0, 1, 0});
   EXPECT_EQ(model.nodes[1].boxExtra, 77u);
   ExpectBox(model.nodes[0].box, {2, 4, 6, 2, 4, 6});

@@ -133,7 +133,9 @@ TEST(UvAnim, LeavesOutWhatItCannotRewrite) {
     const size_t at = U32(again, U32(again, 152) + 44);
     for (size_t i = 0; i < read.nodeAnims.size(); ++i) {
       for (size_t off = 24; off < 56; off += 4) {
-        if (off != 44) EXPECT_EQ(U32(again, at + 64 * i + off), 0u) << c.what << " +" << off;
+        if (off != 44) {
+          EXPECT_EQ(U32(again, at + 64 * i + off), 0u) << c.what << " +" << off;
+        }
       }
     }
   }

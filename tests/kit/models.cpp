@@ -42,43 +42,43 @@ uint16_t Mesh::Texture(std::vector<std::string> frames) {
   return static_cast<uint16_t>(textures_.size() - 1);
 }
 
-Mesh::Part& Mesh::Find(const std::string& name) {
-  for (Part& part : parts_) {
+Mesh::Item& Mesh::Find(const std::string& name) {
+  for (Item& part : items_) {
     if (part.name == name) return part;
   }
   throw std::invalid_argument("kit: no node " + name);
 }
 
 Mesh& Mesh::Node(const std::string& name, const std::string& parent, Vec3 at) {
-  if (parts_.empty() != parent.empty()) throw std::invalid_argument("kit: the first node, and only it, is the root");
+  if (items_.empty() != parent.empty()) throw std::invalid_argument("kit: the first node, and only it, is the root");
   if (!parent.empty()) Find(parent);
-  for (const Part& part : parts_) {
+  for (const Item& part : items_) {
     if (part.name == name) throw std::invalid_argument("kit: second node " + name);
   }
-  Part part;
+  Item part;
   part.name = name;
   part.parent = parent;
   part.at = at;
-  parts_.push_back(std::move(part));
+  items_.push_back(std::move(part));
   return *this;
 }
 
 Mesh& Mesh::Mini(const std::string& name, const std::string& parent, Vec3 at) {
   if (parent.empty()) throw std::invalid_argument("kit: a mini node needs a parent");
   Node(name, parent, at);
-  parts_.back().mini = true;
+  items_.back().mini = true;
   return *this;
 }
 
 Mesh& Mesh::Quad(const std::string& node, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, uint16_t texture) {
-  Part& part = Find(node);
+  Item& part = Find(node);
   if (part.mini) throw std::invalid_argument("kit: mini node " + node + " holds no geometry");
   part.builder.Quad(p0, p1, p2, p3, 0, 0, 1, 0, 1, 1, 0, 1, texture);
   return *this;
 }
 
 Mesh& Mesh::Box(const std::string& node, Vec3 lo, Vec3 hi, float textureScale, uint16_t texture) {
-  Part& part = Find(node);
+  Item& part = Find(node);
   if (part.mini) throw std::invalid_argument("kit: mini node " + node + " holds no geometry");
   part.builder.Box(lo, hi, textureScale, texture);
   return *this;
@@ -117,11 +117,11 @@ Mesh& Mesh::Land(const Terrain& t) {
     Put16(hf, t.quadFlags.empty() ? 0 : t.quadFlags[q]);
     Put16(hf, t.quadTextures.empty() ? 0 : t.quadTextures[q]);
   }
-  if (parts_.empty()) throw std::invalid_argument("kit: land needs a root node first");
+  if (items_.empty()) throw std::invalid_argument("kit: land needs a root node first");
   bool made = false;
-  for (const Part& part : parts_) made = made || part.name == "terrain";
-  if (!made) Node("terrain", parts_.front().name);
-  Part& land = Find("terrain");
+  for (const Item& part : items_) made = made || part.name == "terrain";
+  if (!made) Node("terrain", items_.front().name);
+  Item& land = Find("terrain");
   for (uint32_t r = 0; r < t.down; ++r) {
     for (uint32_t c = 0; c < t.across; ++c) {
       const float x0 = t.originX + c * t.quadSize, x1 = x0 + t.quadSize;
@@ -135,23 +135,23 @@ Mesh& Mesh::Land(const Terrain& t) {
 }
 
 island::Md2Model Mesh::Model() const {
-  if (parts_.empty()) throw std::invalid_argument("kit: a model needs a root node");
+  if (items_.empty()) throw std::invalid_argument("kit: a model needs a root node");
   island::Md2Model model;
   model.name = name_;
   model.textures = textures_;
   model.heightField = heightField_;
   // Geometry nodes first, then mini nodes: the order in which the file keeps and reads them.
-  std::vector<const Part*> order;
-  for (const Part& part : parts_) {
+  std::vector<const Item*> order;
+  for (const Item& part : items_) {
     if (!part.mini) order.push_back(&part);
   }
-  for (const Part& part : parts_) {
+  for (const Item& part : items_) {
     if (part.mini) order.push_back(&part);
   }
   std::map<std::string, int32_t> index;
   for (size_t i = 0; i < order.size(); ++i) index[order[i]->name] = static_cast<int32_t>(i);
-  for (const Part* each : order) {
-    const Part& part = *each;
+  for (const Item* each : order) {
+    const Item& part = *each;
     island::Md2Node node = part.builder.Build(part.name);
     node.mini = part.mini;
     node.parent = part.parent.empty() ? -1 : index.at(part.parent);

@@ -56,18 +56,18 @@ class Mesh {
   std::vector<uint8_t> Bytes() const;
 
  private:
-  struct Part {
+  struct Item {
     std::string name;
     std::string parent;
     Vec3 at;
     bool mini = false;
     assets::bkw_island::NodeBuilder builder;
   };
-  Part& Find(const std::string& name);
+  Item& Find(const std::string& name);
 
   std::string name_;
   std::vector<assets::bkw_island::Md2Texture> textures_;
-  std::vector<Part> parts_;
+  std::vector<Item> items_;
   std::vector<uint8_t> heightField_;
 };
 
