@@ -117,7 +117,12 @@ TEST(UvAnim, LeavesOutWhatItCannotRewrite) {
       {"no texture bit", [&](Bytes& f) { f[records + 6] = 0; }, 1, true},
       {"no texture block", [&](Bytes& f) { Set32(f, records + 64 + 44, 0); }, 1, true},
       {"a morph track", [&](Bytes& f) { Set32(f, records + 40, 8); }, 2, true},
-      {"words at +48", [&](Bytes& f) { Set32(f, records + 48, 8); }, 2, true},
+      {"words at +48",
+       [&](Bytes& f) {
+         Set32(f, records + 48, 8);
+         f[records + 22] = 3;  // their count
+       },
+       2, true},
       {"words at +52", [&](Bytes& f) { Set32(f, records + 64 + 52, 8); }, 2, true},
   };
   for (const Case& c : cases) {
@@ -137,6 +142,7 @@ TEST(UvAnim, LeavesOutWhatItCannotRewrite) {
           EXPECT_EQ(U32(again, at + 64 * i + off), 0u) << c.what << " +" << off;
         }
       }
+      EXPECT_EQ(U16(again, at + 64 * i + 22), 0u) << c.what;
     }
   }
 }
