@@ -110,6 +110,8 @@ GameData& GameData::Put(std::string_view path, const std::vector<uint8_t>& bytes
   return Put(path, std::string(bytes.begin(), bytes.end()));
 }
 
+GameData& GameData::Model(std::string_view path, const Mesh& mesh) { return Put(path, mesh.Bytes()); }
+
 GameData& GameData::Folder(std::string_view path) {
   Entry& entry = At(path, Kind::Folder);
   if (entry.kind != Kind::Folder) throw std::invalid_argument("kit: " + entry.path + " is a file");

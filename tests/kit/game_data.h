@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "assets/manifest.h"
+#include "tests/kit/models.h"
 #include "tests/kit/sam_text.h"
 #include "tests/kit/text_resources.h"
 
@@ -41,6 +42,8 @@ class GameData {
   TextResources& Language(std::string_view name);
   GameData& Put(std::string_view path, std::string bytes);
   GameData& Put(std::string_view path, const std::vector<uint8_t>& bytes);
+  // A V3E2 model file written from the mesh.
+  GameData& Model(std::string_view path, const Mesh& mesh);
   // An empty folder.
   GameData& Folder(std::string_view path);
   // Every file under the folder goes into the archive folder + ".wad" instead, named from the folder.
