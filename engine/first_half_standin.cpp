@@ -7,6 +7,7 @@
 #include "engine/display.h"
 #include "engine/render_memory.h"
 #include "engine/system.h"
+#include "engine/texture_entry.h"
 #include "platform/gfx.h"
 
 namespace {
@@ -111,4 +112,27 @@ void CreateSineTable() {
   gSineTable[0] = 0;
 }
 
-CTextureBase* NewOpenGLTexture() { return nullptr; }
+namespace {
+
+// Keeps a page's size and takes every download without drawing anything.
+class CStandinTexture : public CTextureBase {
+ public:
+  int Create(int32_t width, int32_t height, int32_t, int32_t) override {
+    mWidth = width;
+    mHeight = height;
+    mPitch = width * 4;
+    return 1;
+  }
+  int Destroy() override { return 1; }
+  int GetTexture() override { return 1; }
+  int32_t GetPixelCount() override { return mWidth * mHeight; }
+  int LockSurface() override { return 1; }
+  int UnlockSurface() override { return 1; }
+  int MipmapsUsed() override { return 0; }
+  int Download(CTextureEntry*, int32_t, int32_t) override { return 1; }
+  float TestUploadSpeed() override { return 0; }
+};
+
+}  // namespace
+
+CTextureBase* NewOpenGLTexture() { return new (std::nothrow) CStandinTexture; }

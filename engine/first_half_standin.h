@@ -86,5 +86,5 @@ int Rain_Close();
 extern float gSineTable[256];
 void CreateSineTable();
 
-// The OpenGL texture object of the texture issue; none until then.
+// A cache page that keeps its size and draws nothing, until the OpenGL texture object lands.
 CTextureBase* NewOpenGLTexture();

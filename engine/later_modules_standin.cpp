@@ -33,8 +33,6 @@ CHField* gei_HField = nullptr;
 CSwitch* gei_Switch = nullptr;
 CSpriteManager* gei_SpriteManager = nullptr;
 CParticle* gei_Particle = nullptr;
-CTextureCache* gei_TCache = nullptr;
-CTextureLoadManager* gei_TLoadManager = nullptr;
 CSky* gei_Sky = &gSky;
 
 int HField_Init() { return MakeInstance(gei_HField); }
@@ -45,9 +43,3 @@ int SpriteManager_Init() { return MakeInstance(gei_SpriteManager); }
 int SpriteManager_Close() { return FreeInstance(gei_SpriteManager); }
 int Particle_Init() { return MakeInstance(gei_Particle); }
 int Particle_Close() { return FreeInstance(gei_Particle); }
-int TCache_Init(int32_t) { return MakeInstance(gei_TCache); }
-int TCache_Close() { return FreeInstance(gei_TCache); }
-int TextureLoadManager_Init() { return MakeInstance(gei_TLoadManager); }
-int TextureLoadManager_Close() { return FreeInstance(gei_TLoadManager); }
-int InitWaveLoad() { return 1; }
-int CloseWaveLoad() { return 1; }

@@ -13,6 +13,7 @@
 #include "engine/first_half_standin.h"
 #include "engine/opengl.h"
 #include "engine/system.h"
+#include "engine/texture_entry.h"
 #include "launcher/config.h"
 #include "platform/gfx.h"
 #include "platform/gl_entry.h"
@@ -133,7 +134,12 @@ TEST(RenderSystem, ClearsPresentsAndStartsTheEngine) {
   EXPECT_EQ(gei_OpenGL->TempShutdown(), 1);
   EXPECT_EQ(gei_OpenGL->ReInitialize(), 1);
   EXPECT_EQ(gei_OpenGL->mDepthBuffer, 1);
-  EXPECT_EQ(gei_OpenGL->CreateTextureBase(), nullptr);  // the texture objects come with the texture cache
+  CTextureBase* page = gei_OpenGL->CreateTextureBase();  // a texture cache page
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->Create(64, 64, 4, 0), 1);
+  EXPECT_EQ(page->GetPixelCount(), 64 * 64);
+  page->Destroy();
+  delete page;
   testing::internal::CaptureStderr();
   ASSERT_EQ(EngineAdd_Init(4, 154083942, nullptr), 1);
   const std::string log = testing::internal::GetCapturedStderr();

@@ -8,6 +8,10 @@
 #include "engine/engine_add.h"
 #include "engine/first_half_standin.h"
 #include "engine/later_modules_standin.h"
+#include "engine/texture_cache.h"
+#include "engine/texture_load.h"
+#include "engine/wavelet.h"
+#include "tests/engine/texture_fakes.h"
 #include "engine/matrix.h"
 #include "engine/render_memory.h"
 #include "engine/system.h"
@@ -27,6 +31,7 @@ std::string StartEngine(int& result) {
 }
 
 TEST(EngineStart, StartsEveryModuleInOrderAndClosesThemAll) {
+  FakeRenderScope pages;
   gei_ErrorHandler.Clear();
   gei_Display.md_Flags |= 2;
   int result = 0;
@@ -58,6 +63,7 @@ TEST(EngineStart, StartsEveryModuleInOrderAndClosesThemAll) {
 }
 
 TEST(EngineStart, AModuleThatExistsFailsTheStartAndEverythingCloses) {
+  FakeRenderScope pages;
   struct Case {
     const char* module;
     int (*init)();

@@ -1,0 +1,215 @@
+#include "tests/kit/pictures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "studio/QdZLib.h"
+
+namespace kvl::kit {
+
+namespace {
+
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+const double kH0 = (1 + std::sqrt(3.0)) / (4 * std::sqrt(2.0));
+const double kH1 = (3 + std::sqrt(3.0)) / (4 * std::sqrt(2.0));
+const double kH2 = (3 - std::sqrt(3.0)) / (4 * std::sqrt(2.0));
+const double kH3 = (1 - std::sqrt(3.0)) / (4 * std::sqrt(2.0));
+
+// One periodic Daubechies-4 analysis step: lows into out[0..h-1], highs into out[h..n-1].
+void Analyse(const double* x, double* out, int n) {
+  const int h = n / 2;
+  for (int j = 0; j < h; ++j) {
+    const double a = x[(2 * j) % n], b = x[(2 * j + 1) % n], c = x[(2 * j + 2) % n], d = x[(2 * j + 3) % n];
+    out[j] = kH0 * a + kH1 * b + kH2 * c + kH3 * d;
+    out[h + j] = kH3 * a - kH2 * b + kH1 * c - kH0 * d;
+  }
+}
+
+// Columns then rows, as the decoder undoes rows then columns; written quantised in the version's row layout.
+void EncodePlane(const std::vector<double>& plane, int n, double q, bool pairs, std::vector<uint8_t>& stream) {
+  std::vector<double> columns(n * n), line(n), out(n);
+  for (int c = 0; c < n; ++c) {
+    for (int r = 0; r < n; ++r) line[r] = plane[r * n + c];
+    Analyse(line.data(), out.data(), n);
+    for (int r = 0; r < n; ++r) columns[r * n + c] = out[r];
+  }
+  const int h = n / 2;
+  for (int r = 0; r < n; ++r) {
+    Analyse(&columns[r * n], out.data(), n);
+    const auto quantised = [&](int i) { return static_cast<int32_t>(std::lround(out[i] / q)); };
+    if (pairs) {
+      for (int k = 0; k < h; ++k) {
+        PutCoefficient(stream, quantised(k));
+        PutCoefficient(stream, quantised(h + k));
+      }
+    } else {
+      for (int i = 0; i < n; ++i) PutCoefficient(stream, quantised(i));
+    }
+  }
+}
+
+std::vector<uint8_t> Pack(int version, const std::vector<uint8_t>& stream) {
+  if (version == 19) return LzssLiterals(stream);
+  std::vector<uint8_t> padded = stream;
+  while (padded.size() <= 28) padded.push_back(0);
+  std::vector<uint8_t> block(padded.size() * 2 + 1024);
+  std::vector<uint8_t> workspace(QdZLib_CompressWorkspaceSize());
+  const uint32_t size =
+      QdZLib_MemCompress(padded.data(), block.data(), static_cast<uint32_t>(padded.size()), workspace.data());
+  block.resize(size);
+  return block;
+}
+
+}  // namespace
+
+std::vector<uint8_t> Tga(int width, int height, int bits, bool topDown, const std::vector<Rgba>& pixels,
+                         const std::vector<uint8_t>& bump) {
+  std::vector<uint8_t> out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  Put16(out, width);
+  Put16(out, height);
+  out.push_back(static_cast<uint8_t>(bits));
+  out.push_back(topDown ? 0x20 : 0);
+  for (int row = 0; row < height; ++row) {
+    const int source = topDown ? row : height - 1 - row;
+    for (int x = 0; x < width; ++x) {
+      const Rgba& p = pixels[source * width + x];
+      if (bits == 16) {
+        Put16(out, (p.a >= 128 ? 0x8000u : 0u) | (p.r >> 3) << 10 | (p.g >> 3) << 5 | (p.b >> 3));
+      } else {
+        out.push_back(p.b);
+        out.push_back(p.g);
+        out.push_back(p.r);
+        if (bits == 32) out.push_back(p.a);
+      }
+    }
+  }
+  out.insert(out.end(), bump.begin(), bump.end());
+  return out;
+}
+
+void PutCoefficient(std::vector<uint8_t>& stream, int32_t value) {
+  if (value >= -127 && value <= 127) {
+    stream.push_back(static_cast<uint8_t>(static_cast<int8_t>(value)));
+    return;
+  }
+  if (value > 32767) value = 32767;
+  if (value < -32768) value = -32768;
+  stream.push_back(0x80);
+  Put16(stream, static_cast<uint16_t>(static_cast<int16_t>(value)));
+}
+
+std::vector<uint8_t> LzssLiterals(const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> out;
+  uint32_t bits = 0;
+  int count = 0;
+  const auto put = [&](uint32_t value, int n) {
+    bits |= value << count;
+    count += n;
+    while (count >= 16) {
+      Put16(out, bits & 0xFFFF);
+      bits >>= 16;
+      count -= 16;
+    }
+  };
+  for (uint8_t b : bytes) {
+    put(0, 1);
+    put(b, 8);
+  }
+  put(1, 1);
+  put(0, 12);
+  put(0, 7);
+  if (count > 0) Put16(out, bits & 0xFFFF);
+  return out;
+}
+
+std::vector<uint8_t> Wct(int width, int height, const std::vector<Rgba>& pixels, const WctOptions& options) {
+  int n = 8;
+  while (n < width || n < height) n *= 2;
+  const int h = n / 2;
+  std::vector<double> y(n * n), cb(h * h), cr(h * h), a(n * n);
+  // Pixels beyond the picture repeat its edge so the transform sees no step.
+  const auto at = [&](int px, int py) -> const Rgba& {
+    return pixels[std::min(py, height - 1) * width + std::min(px, width - 1)];
+  };
+  for (int py = 0; py < n; ++py)
+    for (int px = 0; px < n; ++px) {
+      const Rgba& p = at(px, py);
+      y[py * n + px] = 0.299 * p.r + 0.587 * p.g + 0.114 * p.b;
+      a[py * n + px] = p.a;
+    }
+  for (int py = 0; py < h; ++py)
+    for (int px = 0; px < h; ++px) {
+      double sb = 0, sr = 0;
+      for (int d = 0; d < 4; ++d) {
+        const Rgba& p = at(2 * px + d % 2, 2 * py + d / 2);
+        const double luma = 0.299 * p.r + 0.587 * p.g + 0.114 * p.b;
+        sb += (p.b - luma) / 1.772;
+        sr += (p.r - luma) / 1.402;
+      }
+      cb[py * h + px] = sb / 4;
+      cr[py * h + px] = sr / 4;
+    }
+  const bool pairs = options.version == 19;
+  std::vector<uint8_t> colour, alpha;
+  EncodePlane(y, n, options.qY * 0.5 + 1, pairs, colour);
+  EncodePlane(cb, h, options.qB * 0.25 + 1, pairs, colour);
+  EncodePlane(cr, h, options.qR * 0.25 + 1, pairs, colour);
+  if (options.alpha) EncodePlane(a, n, options.qA + 1.0, pairs, alpha);
+  const std::vector<uint8_t> colourBlock = Pack(options.version, colour);
+  const std::vector<uint8_t> alphaBlock = options.alpha ? Pack(options.version, alpha) : std::vector<uint8_t>{};
+  std::vector<uint8_t> out = {static_cast<uint8_t>(options.version), options.blend,
+                              static_cast<uint8_t>(options.alpha ? 32 : 24), options.flags};
+  Put16(out, width);
+  Put16(out, height);
+  Put16(out, options.qY);
+  Put16(out, options.qR);
+  Put16(out, options.qB);
+  Put16(out, options.qA);
+  Put32(out, static_cast<uint32_t>(colourBlock.size()));
+  Put32(out, static_cast<uint32_t>(alphaBlock.size()));
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(options.average >> shift));
+  out.insert(out.end(), colourBlock.begin(), colourBlock.end());
+  out.insert(out.end(), alphaBlock.begin(), alphaBlock.end());
+  return out;
+}
+
+std::vector<uint8_t> RunLengthRows(int width, int height, const std::vector<uint8_t>& indices) {
+  std::vector<uint8_t> out;
+  for (int row = 0; row < height; ++row) {
+    std::vector<uint8_t> runs;
+    const uint8_t* p = &indices[row * width];
+    int x = 0;
+    while (x < width) {
+      int same = 1;
+      while (x + same < width && same < 128 && p[x + same] == p[x]) ++same;
+      if (same >= 3) {
+        runs.push_back(static_cast<uint8_t>(static_cast<int8_t>(-same)));
+        runs.push_back(p[x]);
+        x += same;
+        continue;
+      }
+      int literal = 0;
+      while (x + literal < width && literal < 127 &&
+             !(x + literal + 2 < width && p[x + literal] == p[x + literal + 1] && p[x + literal] == p[x + literal + 2]))
+        ++literal;
+      runs.push_back(static_cast<uint8_t>(literal));
+      runs.insert(runs.end(), p + x, p + x + literal);
+      x += literal;
+    }
+    out.push_back(static_cast<uint8_t>(runs.size() > 127 ? 127 : runs.size()));
+    out.insert(out.end(), runs.begin(), runs.end());
+  }
+  return out;
+}
+
+}  // namespace kvl::kit
