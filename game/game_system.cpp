@@ -186,7 +186,7 @@ uint32_t LevelLoad() {
   SOUND_Tick();
   SND_StartParkMusic();
 
-  const bool online = CGameType_GetGameType() == 1;
+  const bool online = gGameType == 1;
   bool ok = LevelInit1() != 0;
   if (ok) {
     EngineSetAfterCullCallback(PostCullOperations);
@@ -206,7 +206,26 @@ uint32_t LevelLoad() {
   gGameSystemState = GSS_FIRST_PARK_FRAME;
   gCurrentGameStatus = GS_PLAYING;
   RestartStepClocks();
-  if (!online) CFSLoadSave_LoadMostRecent();
+  if (online) {
+    KellsUtilities::UDebug("ONLINE CHAT: init starting\n");
+    if (OnlineChat_Start()) {
+      KellsUtilities::UDebug("ONLINE CHAT: init done\n");
+      if (gDownloadLoadResult) {
+        ReplayRecording();
+      } else if (gDownloadMissingRides) {
+        PortTellMissingRides();
+      } else {
+        // A downloaded park that did not load is not played: there is nothing sound to replay.
+        KellsUtilities::UDebug("the downloaded park did not load; leaving it");
+        gCurrentGameStatus = GS_LEAVE;
+        gGameSystemState = GSS_LEAVE_LEVEL;
+      }
+    } else {
+      gGameSystemState = GSS_LEAVE_LEVEL;
+    }
+  } else {
+    CFSLoadSave_LoadMostRecent();
+  }
   if (gPortHeldPark) {
     gCurrentGameStatus = GS_LEAVE;
     gGameSystemState = GSS_LEAVE_LEVEL;
@@ -277,7 +296,7 @@ void ParkFrame() {
 }
 
 void LeaveLevel() {
-  const bool online = CGameType_GetGameType() == 1;
+  const bool online = gGameType == 1;
   if (!online && !gPortHeldPark) CFSLoadSave_Save("autosave");
   gPortHeldPark = 0;
   UIMain_GetFullyOutOfFirstPerson();
@@ -336,7 +355,7 @@ void GAMESYSTEM_ParkSteps() {
       gLastTurnTime = gTickTime;
       if (gTurnsThisFrame < kMaxTurnsPerFrame) {
         ++gTurnsThisFrame;
-        if (CGameType_GetGameType() == 1) {
+        if (gGameType == 1) {
           CWorld_DoOnlineGameTurn();
           COnlineControl_Update();
         } else {
@@ -469,7 +488,7 @@ uint32_t GAMESYSTEM_Tick() {
       gGameSystemState = GSS_PARK;
       break;
     case GSS_FIRST_PARK_FRAME:
-      if (CGameType_GetGameType() != 1) CreateRestartParkSaveGame();
+      if (gGameType != 1) CreateRestartParkSaveGame();
       gGameSystemState = GSS_PARK;
       break;
     default:

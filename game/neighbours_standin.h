@@ -78,6 +78,18 @@ void OnlineSystemDestroy();
 // Set when the missing-rides message holds a downloaded park back.
 extern uint8_t gPortHeldPark;
 
+// The kind of game: normal 0, online 1, easy 2.
+extern int32_t gGameType;
+// The online park's chat control: ready at once unless told otherwise.
+int OnlineChat_Start();
+// The downloaded park's load (1 when it loaded) and whether rides it needs are missing.
+extern int32_t gDownloadLoadResult;
+extern int32_t gDownloadMissingRides;
+void ReplayRecording();
+void PortTellMissingRides();
+// Level set-up answers; tests make one step fail.
+extern int32_t gLevelInit1Result;
+
 // The film player: no film opens until films are played.
 int16_t EnterMovies();
 void ExitMovies();
