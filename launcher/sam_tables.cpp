@@ -19,9 +19,13 @@ namespace kvl::launcher {
 namespace {
 
 const SamRegistration kSamRegistrations[] = {
-    {{"standard.sam", "easy_standard.sam", "online_standard.sam"}, gMainBalanceDescriptions, std::size(gMainBalanceDescriptions)},
+    {{"standard.sam", "easy_standard.sam", "online_standard.sam"},
+     gMainBalanceDescriptions,
+     std::size(gMainBalanceDescriptions)},
     {{"global.sam"}, gGlobalParkDataBalanceDescriptions.rows, gGlobalParkDataBalanceDescriptions.count},
-    {{"hoardings.sam", "endhoardings.sam"}, gHoardingsBalanceDescriptions, std::size(gHoardingsBalanceDescriptions)},
+    {{"hoardings.sam", "endhoardings.sam"},
+     gHoardingsBalanceDescriptions,
+     std::size(gHoardingsBalanceDescriptions)},
     {{"sound.sam"}, gSoundBalanceDescriptions, std::size(gSoundBalanceDescriptions)},
     {{"online.sam", "onlineoverride.sam"}, gOnlineBalanceDescriptions, std::size(gOnlineBalanceDescriptions)},
     {{"low.sam", "med.sam", "high.sam"}, gOptionsBalanceDescriptions, std::size(gOptionsBalanceDescriptions)},

@@ -65,7 +65,8 @@ std::string Steady(const std::string& log, const std::string& folder) {
     bool skip = std::regex_search(line, kTimed);
     for (const char* head : kHeads) skip = skip || line.rfind(head, 0) == 0;
     if (skip) continue;
-    for (size_t at = line.find(folder); at != std::string::npos; at = line.find(folder)) line.replace(at, folder.size(), "U");
+    for (size_t at = line.find(folder); at != std::string::npos; at = line.find(folder))
+      line.replace(at, folder.size(), "U");
     kept += line + "\n";
   }
   return kept;

@@ -36,7 +36,8 @@ inline void WriteSmallGame(const std::filesystem::path& game, bool language = tr
     const std::string name = std::to_string(slot.id) + ".tab";
     entries.push_back({slot.id, kResTable, name});
     std::vector<Row> rows;
-    for (int r = 0; r < 52; ++r) rows.push_back(Join({Literal(std::string(slot.member) + " row " + std::to_string(r)), {0}}));
+    for (int r = 0; r < 52; ++r)
+      rows.push_back(Join({Literal(std::string(slot.member) + " row " + std::to_string(r)), {0}}));
     WriteGameFile(folder / name, TableFile(slot.id, rows));
   }
   std::vector<uint32_t> fonts;
