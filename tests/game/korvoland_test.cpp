@@ -2,9 +2,12 @@
 // online address record, file lookups and the command line.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "game/exit_error.h"
+#include "game/game_system.h"
+#include "game/interface_standin.h"
 #include "game/korvoland.h"
 #include "game/neighbours_standin.h"
 #include "game/shell_balance.h"
@@ -65,6 +68,52 @@ TEST(Typing, KeyCodesOfTheNumberPadAndOddCharacters) {
   ASSERT_EQ(gKeyTable.pressed.size(), 3u);
   EXPECT_EQ(gKeyTable.pressed[1], 0xFFFF);  // -1 in the table's 16 bits
   EXPECT_EQ(gKeyTable.pressed[2], 'Q');
+}
+
+// Calls counted so far of the placeholder whose name holds the text.
+uint64_t Calls(const char* text) {
+  for (const StubRow& row : kStubs)
+    if (strstr(row.name, text)) return kvl_stub_calls_of(row.name);
+  return 0;
+}
+
+TEST(Pointer, InterfaceUnitsStopShortOfTheEdges) {
+  gScreenWidth = 640;
+  gScreenHeight = 480;
+  UI_SetRealScreenRez(640, 480);
+  const struct {
+    int32_t h, v;
+    int16_t x, y;
+  } cases[] = {{700, -5, (640 - 4) * 2048 / 640, 0}, {320, 240, 1024, 768}, {-1, 479, 0, (480 - 4) * 1536 / 480}};
+  for (const auto& c : cases) {
+    KellsUtilities::UEvent event;
+    event.mPosition = {c.h, c.v};
+    int16_t x = -1, y = -1;
+    Korvoland::GetUIMousePos(event, x, y);
+    EXPECT_EQ(x, c.x) << c.h;
+    EXPECT_EQ(y, c.y) << c.v;
+  }
+  UI_SetRealScreenRez(0, 0);
+}
+
+TEST(Activation, TheParkPausesAndTheLobbyOnlyItsSound) {
+  testing::internal::CaptureStderr();
+  Korvoland game;
+  gGameOptions = kStartGameOptions;
+  gKVLFlags = KVL_ACTIVE;
+  const uint64_t pauses = Calls("CGame_Pause("), soundPauses = Calls("SOUND_Pause()");
+  game.HandleActivateWindow(nullptr, false);  // no window: the game's main window is none as well
+  EXPECT_EQ(gKVLFlags & KVL_ACTIVE, 0u);
+  EXPECT_EQ(Calls("CGame_Pause("), pauses + 1);
+  gLobby = new CLBLobby();
+  game.HandleActivateWindow(nullptr, true);
+  EXPECT_EQ(gKVLFlags & KVL_ACTIVE, static_cast<uint32_t>(KVL_ACTIVE));
+  game.HandleActivateWindow(nullptr, false);
+  EXPECT_EQ(Calls("SOUND_Pause()"), soundPauses + 1);
+  EXPECT_EQ(Calls("CGame_Pause("), pauses + 1);
+  delete gLobby;
+  gLobby = nullptr;
+  testing::internal::GetCapturedStderr();
 }
 
 class StartUp : public kvl::test::RootsTest {
