@@ -46,6 +46,7 @@ constexpr int kEscape = 0x1B;
 constexpr int kSpace = 0x20;
 constexpr int kWhiteOutMs = 300;
 constexpr int kMaxMusicLevel = 89;
+constexpr int kMaxChatter = 100;
 constexpr const char kParticleLibrary[] = "Data:Particle:Kv2.plb";
 constexpr const char kInitFolder[] = "data:init:";
 
@@ -365,14 +366,14 @@ void GAMESYSTEM_ParkSteps() {
       RSSE_SetReverbOnEax();
     }
     if (gTickCount % 32 == 0) {
-      CParkAnalyser_HowBusyIsPark();
-      SND_SetParkMusicLevel(0);
-      CParkAnalyser_CountNeighboursOfType();
-      SND_SetChatterLevel(0);
+      // The world's game state 4 (the park's end sequence) silences both; the world is not built yet.
+      const int busy = CParkAnalyser_HowBusyIsPark();
+      SND_SetParkMusicLevel(busy < kMaxMusicLevel ? busy : kMaxMusicLevel);
+      const int near = CParkAnalyser_CountNeighboursOfType();
+      SND_SetChatterLevel(near < kMaxChatter ? near : kMaxChatter);
       FLY_SetFlyZone();
     }
   }
-  (void)kMaxMusicLevel;
 }
 
 void GAMESYSTEM_LobbySteps() {

@@ -40,7 +40,6 @@ OnlineConfig gOnlineConfig;
 namespace {
 
 constexpr char kDevelopmentData[] = "development data";
-constexpr char kConfigFile[] = "save:config.tcf";
 constexpr char16_t kConfigFileWide[] = u"save:config.tcf";
 constexpr char kRemotePath[] = "Korvo:Korvo Data:";
 constexpr int kQuitCommand = 3;
@@ -120,7 +119,6 @@ bool Korvoland::Initialise() {
   InitialiseGameStage1();
   gKVLFlags |= KVL_INITIALISED;
   if (gPlayerSettings.LoadGlobal(kConfigFileWide) == 0) gNoSavedSettings = 1;
-  (void)kConfigFile;
   return true;
 }
 

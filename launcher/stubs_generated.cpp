@@ -443,8 +443,8 @@ void TickAdvisor(int) { return kvl_stub_common<void>(113); }
 void LoadAdvisor(char const*) { return kvl_stub_common<void>(114); }
 void DestroyAdvisor(int) { return kvl_stub_common<void>(115); }
 void STATIC_WhiteOut() { return kvl_stub_common<void>(116); }
-void CParkAnalyser_HowBusyIsPark() { return kvl_stub_common<void>(117); }
-void CParkAnalyser_CountNeighboursOfType() { return kvl_stub_common<void>(118); }
+int CParkAnalyser_HowBusyIsPark() { return kvl_stub_common<int>(117); }
+int CParkAnalyser_CountNeighboursOfType() { return kvl_stub_common<int>(118); }
 void CreateScratchGeomBuffer(int) { return kvl_stub_common<void>(119); }
 void DestroyScratchGeomBuffer() { return kvl_stub_common<void>(120); }
 void TickRideAnims() { return kvl_stub_common<void>(121); }
