@@ -1,6 +1,7 @@
 #include "game/game_text.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "game/exit_error.h"
@@ -143,6 +144,9 @@ void CText::UnInit() {
     table = nullptr;
   }
   mResources.Close();
+  // A manager opens its folder once in its life: a later Init gets a fresh one.
+  mResources.~XnTextResourceManager();
+  new (&mResources) XnTextResourceManager();
 }
 
 // ---- Lexer ----

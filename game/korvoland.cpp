@@ -174,6 +174,8 @@ void SetInitialOnlineValues(bool fromDownload) {
 
 bool Korvoland::Process() {
   if (!(gKVLFlags & KVL_INITIALISED)) return !(gKVLFlags & KVL_QUIT);
+  // A start-up that failed is not tried again: the first error recorded is the one reported.
+  if (gKVLFlags & KVL_QUIT) return false;
   if (!(gKVLFlags & KVL_STARTED)) {
     auto fail = [] {
       gKVLFlags |= KVL_QUIT;

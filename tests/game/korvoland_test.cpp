@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/exit_error.h"
+#include "game/game_text.h"
 #include "game/game_system.h"
 #include "game/interface_standin.h"
 #include "game/korvoland.h"
@@ -149,6 +150,26 @@ TEST_F(StartUp, SystemBalanceFilesLoadInAChain) {
   EXPECT_EQ(Korvoland::LoadSystemBalanceFiles(), 0);
   EXPECT_EQ(gExitError.mKind, CExitError::kFileMissing);
   EXPECT_STREQ(gExitError.mText, "data:sound.sam");
+}
+
+// Under the dummy video driver the engine finds no window: the first frame fails after the texts.
+TEST_F(StartUp, AFirstFrameWithoutAWindowQuitsAndReportsAtShutdown) {
+  kvl::test::WriteSmallGame(game());
+  testing::internal::CaptureStderr();
+  Korvoland game;
+  EXPECT_TRUE(game.Initialise());
+  EXPECT_EQ(gKVLFlags, static_cast<uint32_t>(KVL_INITIALISED));
+  EXPECT_EQ(gGameOptions, kStartGameOptions);
+  EXPECT_FALSE(game.Process());
+  EXPECT_EQ(gKVLFlags & KVL_QUIT, static_cast<uint32_t>(KVL_QUIT));
+  EXPECT_EQ(gKVLFlags & KVL_STARTED, 0u);
+  EXPECT_EQ(gExitError.mKind, CExitError::kNoWindow);
+  EXPECT_EQ(gScreenWidth, 640);  // the player's default choice, no resolution file
+  EXPECT_FALSE(game.Process());
+  game.Shutdown();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("message box \"Korvoland\": mErrorMsgs row 18 (flags 0x10010)"), std::string::npos) << err;
+  EXPECT_EQ(gText.mInitialised, 0);
 }
 
 TEST_F(StartUp, ADownloadedOverrideKeepsTheLoginOnTheConfiguredServer) {
