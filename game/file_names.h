@@ -16,6 +16,7 @@ extern const KVGlobalName kKVGlobalNameTable[kKVGlobalNames];
 // Positions of the names the shell reads.
 enum KVGlobalsName : int {
   KVG_SEPARATOR = 2,
+  KVG_EMPTY = 3,
   KVG_SOUND_SAM = 12,
   KVG_ONLINE_SAM = 13,
   KVG_ONLINEOVERRIDE_SAM = 14,

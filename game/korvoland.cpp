@@ -247,7 +247,7 @@ void ChooseGameSize(int32_t resolution, int32_t playerChoice, float aspect, bool
 }
 
 void InitialiseGameStage3() {
-  const char* base = gKVGlobals.Name(KVG_SEPARATOR + 1);  // the base path's name: the empty string
+  const char* base = gKVGlobals.Name(KVG_EMPTY);  // the quick-load base path: relative to the project
   gPathLength = static_cast<int32_t>(strlen(base)) + 1;
   gPaths = static_cast<char**>(MReleaseAllocF(sizeof(char*), 1));
   gPathString = static_cast<char*>(MReleaseAllocF(static_cast<uint32_t>(gPathLength), 1));
