@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "game/shell_balance.h"
 #include "studio/XnITable.h"
 #include "tests/game/small_game.h"
+#include "tests/kit/texture_table.h"
 #include "tests/host/roots_fixture.h"
 
 namespace {
@@ -144,6 +146,20 @@ TEST_F(TextureTable, GroupsItemsAndRemarks) {
   EXPECT_EQ(SkipWhitespace(&parse), 0);
   EXPECT_EQ(GetString(&parse, out, 8, true, false, false, false), 1);
   EXPECT_STREQ(out, "d");
+}
+
+TEST_F(TextureTable, TheKitsWriterReadsBack) {
+  kvl::kit::TextureTable table;
+  table.Remark("made by the kit").Group("PathTex").Item(1, "path1.tga").Item(12, "path12.tga");
+  table.Group("Unused").Item(3, "dropped.tga").Group("QueueTex").Item(2, "queue2.tga");
+  Put(game(), "data/w.tct", table.Render());
+  ASSERT_EQ(ParseLevelTCT("data:w.tct", &gExtraTextureTable), 1);
+  using Items = std::vector<std::pair<int32_t, std::string>>;
+  EXPECT_EQ(Group(0), (Items{{1, "path1.tga"}, {12, "path12.tga"}}));
+  EXPECT_EQ(Group(1), (Items{{2, "queue2.tga"}}));
+  EXPECT_THROW(kvl::kit::TextureTable().Group("9lives"), std::invalid_argument);
+  EXPECT_THROW(kvl::kit::TextureTable().Item(1, "two words.tga"), std::invalid_argument);
+  EXPECT_THROW(kvl::kit::TextureTable().Item(1, "semi;colon.tga"), std::invalid_argument);
 }
 
 TEST(ExitErrors, KindsRowsAndTheDetailText) {
