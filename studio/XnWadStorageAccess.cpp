@@ -233,6 +233,9 @@ int32_t WadNameTree::Initialise(CFile& file, bool namesBlock) {
       return -1;
     }
   }
+  // A name without a separator lies in the folder of the nearest earlier name that had one: writers
+  // store a folder's members after its first by their file names alone.
+  DirNode* current = m_root;
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* entry = table.get() + uint64_t{i} * kWadEntrySize;
     const uint32_t hash = Le32(entry);
@@ -259,14 +262,15 @@ int32_t WadNameTree::Initialise(CFile& file, bool namesBlock) {
     }
     FoldLower(name);
     char* entryName = name;
-    DirNode* folder = m_root;
+    DirNode* folder = current;
     char* split = nullptr;
     for (char* c = name; *c; ++c)
       if (IsSeparator(*c)) split = c;
     if (split) {
       *split = 0;
       entryName = split + 1;
-      if (*name) folder = m_root->FindOrAddSubdir(name, m_dirs, namesBlock);
+      folder = *name ? m_root->FindOrAddSubdir(name, m_dirs, namesBlock) : m_root;
+      current = folder;
     }
     FileNode* node = m_files.Alloc();
     node->ownsName = !namesBlock;

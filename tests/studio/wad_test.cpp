@@ -74,7 +74,7 @@ TEST(WadHash, Vectors) {
 
 TEST_F(WadTest, LookupsThroughAnySeparatorAndCaseInEveryVersion) {
   for (uint32_t version : {0u, 1u, 2u}) {
-    Write("data/x.wad", BuildWad({{"Levels\\Park.sam", "PARK"}, {"top.txt", "top"}}, version));
+    Write("data/x.wad", BuildWad({{"top.txt", "top"}, {"Levels\\Park.sam", "PARK"}}, version));
     for (const char* name : {"levels/park.sam", "LEVELS:PARK.SAM", "/levels/park.sam/", "levels\\Park.SAM"}) {
       CWadFile file;
       ASSERT_EQ(file.Open(name, "data:x.wad"), 0) << name << " v" << version;
@@ -87,7 +87,7 @@ TEST_F(WadTest, LookupsThroughAnySeparatorAndCaseInEveryVersion) {
 }
 
 TEST_F(WadTest, StoredHashRuleFolderOrderAndMasks) {
-  Write("x.wad", BuildWad({{"a\\x", "1"}, {"b", "2"}, {"a\\y.dat", "3", 0, 0, 12345u}, {"c\\z", "4"}}));
+  Write("x.wad", BuildWad({{"b", "2"}, {"a\\x", "1"}, {"a\\y.dat", "3", 0, 0, 12345u}, {"c\\z", "4"}}));
   CWadFileStorage storage;
   ASSERT_EQ(storage.Open("x.wad", 0), 0);
   EXPECT_EQ(Names(storage, "*"), (std::vector<std::string>{"c/", "a/", "b"}));
@@ -106,8 +106,35 @@ TEST_F(WadTest, StoredHashRuleFolderOrderAndMasks) {
   EXPECT_EQ(storage.CreateDir("d"), 0);
 }
 
+TEST_F(WadTest, BareNamesBelongToTheFolderOfTheNearestEarlierPath) {
+  // How archives written a folder at a time store every member after the folder's first; the hash
+  // stays that of the whole name.
+  for (uint32_t version : {0u, 1u, 2u}) {
+    Write("data/k.wad", BuildWad({{"top", "t"},
+                                  {"gokarts\\a.md2", "A"},
+                                  {"b.md2", "B", 0, 0, WadNameHash("gokarts\\b.md2")},
+                                  {"gokarts\\deep\\c", "C"},
+                                  {"d", "D", 0, 0, WadNameHash("gokarts\\deep\\d")}},
+                                 version));
+    for (const auto& [name, bytes] : std::vector<std::pair<const char*, const char*>>{
+             {"top", "t"}, {"gokarts:a.md2", "A"}, {"gokarts:b.md2", "B"}, {"gokarts/deep/d", "D"}}) {
+      CWadFile file;
+      ASSERT_EQ(file.Open(name, "data:k.wad"), 0) << name << " v" << version;
+      EXPECT_EQ(ReadAll(file), bytes);
+    }
+    for (const char* name : {"b.md2", "d", "gokarts:d"}) {
+      CWadFile file;
+      EXPECT_EQ(file.Open(name, "data:k.wad"), -1) << name << " v" << version;
+    }
+    CWadFileStorage storage;
+    ASSERT_EQ(storage.Open("data/k.wad", 0), 0);
+    EXPECT_EQ(Names(storage, "*"), (std::vector<std::string>{"gokarts/", "top"}));
+    EXPECT_EQ(Names(storage, "gokarts:*"), (std::vector<std::string>{"gokarts:deep/", "gokarts:a.md2", "gokarts:b.md2"}));
+  }
+}
+
 TEST_F(WadTest, InnerFolderRootsTheStorage) {
-  Write("data/x.wad", BuildWad({{"sub\\y", "why"}, {"sub\\deep\\z", "zed"}, {"other", "o"}}));
+  Write("data/x.wad", BuildWad({{"other", "o"}, {"sub\\y", "why"}, {"sub\\deep\\z", "zed"}}));
   CWadFileStorage storage;
   ASSERT_EQ(storage.Open("data/x.wad*/sub", 0), 0);
   EXPECT_STREQ(storage.GetRootPath(), "KVL:Korvo Data:data:x.wad*:sub:");

@@ -1,0 +1,66 @@
+// A launcher data folder written by the kit: the edition is ready, and the program built over the
+// kit's manifest plays it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "launcher/ui/import_backend.h"
+#include "tests/kit/game_data.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvl::assets::Edition;
+using kvl::test::TempDir;
+
+TEST(KitDataFolder, TheEditionIsReadyAndPlays) {
+  TempDir dir;
+  const fs::path data = dir / "data";
+  kvl::kit::GameData game = kvl::kit::Minimal();
+  game.Text(1006, 403, u"Restart?");
+  game.WriteDataFolder(data, Edition::Eur);
+
+  kvl::ui::ImporterBackend backend(data.string());
+  std::string error;
+  ASSERT_TRUE(backend.Open(error)) << error;
+  EXPECT_TRUE(backend.Status(Edition::Eur).unlocked);
+  EXPECT_FALSE(backend.Status(Edition::Us).unlocked);
+  const fs::path gameFolder = backend.importer->GameFolder(Edition::Eur);
+  EXPECT_TRUE(fs::is_regular_file(gameFolder / "data" / "kit.txt"));
+  EXPECT_TRUE(fs::is_regular_file(gameFolder / "data" / "levels" / "jungle" / "Terrain" / "Base.map"));
+  EXPECT_TRUE(fs::is_directory(gameFolder / "data" / "levels" / "jungle" / "Rides"));
+  EXPECT_FALSE(fs::exists(data / "kit-disc"));
+
+  const std::map<std::string, std::string> env = {{"HOME", (dir / "home").string()},
+                                                  {"XDG_DATA_HOME", (dir / "xdg").string()},
+                                                  {"TMPDIR", dir.path().string()},
+                                                  {"KVL_GAME_DIR", ""}};
+  fs::create_directories(dir / "home");
+  const kvl::test::ChildResult run =
+      kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--play", "eur", "--frames", "3"}, env);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  // Another edition of the same folder is not there.
+  const kvl::test::ChildResult other =
+      kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--play", "us", "--frames", "3"}, env);
+  EXPECT_EQ(other.exitCode, 1);
+  EXPECT_NE(other.err.find("launcher: --play us: 0 of 1 required files"), std::string::npos) << other.err;
+}
+
+TEST(KitDataFolder, WritingAgainKeepsTheEditionReady) {
+  TempDir dir;
+  kvl::kit::GameData game = kvl::kit::Minimal();
+  game.WriteDataFolder(dir / "data", Edition::UsPc);
+  game.Sam("data:sound.sam").Set("DefaultVolume.MUSIC", 0);
+  game.WriteDataFolder(dir / "data", Edition::UsPc);
+  kvl::ui::ImporterBackend backend((dir / "data").string());
+  std::string error;
+  ASSERT_TRUE(backend.Open(error)) << error;
+  EXPECT_TRUE(backend.Status(Edition::UsPc).unlocked);
+  const std::string sound =
+      kvl::test::ReadFile(fs::path(backend.importer->GameFolder(Edition::UsPc)) / "data" / "sound.sam");
+  EXPECT_NE(sound.find("MUSIC.SPEECH.MOVIE\t80\t0\t"), std::string::npos) << sound;
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include "tests/kit/text_resources.h"
+
+#include <stdexcept>
+
+namespace kvl::kit {
+namespace {
+
+void Put32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
+}
+void Put16(std::string& out, uint16_t v) {
+  out += static_cast<char>(v);
+  out += static_cast<char>(v >> 8);
+}
+
+constexpr uint32_t kLiteral = 1;
+constexpr uint32_t kEnd = 0;
+
+std::string DefaultRow(uint32_t id, uint32_t row) {
+  return "T" + std::to_string(id) + " R" + std::to_string(row);
+}
+
+std::string TableFile(uint32_t id) { return "Table" + std::to_string(id) + ".tab"; }
+std::string FontFile(uint32_t id) { return "Font" + std::to_string(id) + ".fnt"; }
+
+}  // namespace
+
+std::string ResourceIndex(const std::vector<ResourceEntry>& entries) {
+  std::string out = "WMRI";
+  Put32(out, static_cast<uint32_t>(entries.size()));
+  std::string names;
+  const size_t namesAt = entries.size() * 12;  // name offsets count from the first entry
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const ResourceEntry& e = entries[i];
+    if (i > 0 && e.id <= entries[i - 1].id) throw std::invalid_argument("ResIdx.dat: ids must rise");
+    if (namesAt + names.size() > 0xFFFF) throw std::invalid_argument("ResIdx.dat: too many names");
+    Put32(out, e.id);
+    Put16(out, e.type);
+    Put16(out, static_cast<uint16_t>(namesAt + names.size()));
+    Put32(out, 0);
+    names += e.file;
+    names += '\0';
+  }
+  return out + names;
+}
+
+std::string StringTable(uint32_t id, const std::vector<std::string>& rows) {
+  std::string body;
+  std::vector<uint32_t> offsets;
+  const uint32_t offsetsSize = static_cast<uint32_t>(rows.size() * 4);
+  for (const std::string& text : rows) {
+    if (text.size() > 0xFFFFFF) throw std::invalid_argument("string table: a row is too long");
+    offsets.push_back(offsetsSize + static_cast<uint32_t>(body.size()));
+    Put32(body, (static_cast<uint32_t>(text.size()) << 8) | kLiteral);
+    body += text;
+    body.append((4 - text.size() % 4) % 4, '\0');
+    Put32(body, kEnd);
+  }
+  std::string out = "WMST";
+  Put32(out, id);
+  Put32(out, static_cast<uint32_t>(rows.size()));
+  for (uint32_t offset : offsets) Put32(out, offset);
+  return out + body;
+}
+
+std::string Latin1ToUnicodeTable() {
+  // No lead bytes (255 single-byte codes); the table runs up to the code with lead 0 and trail 1.
+  std::string out = "WMMU";
+  out += '\0';
+  out += '\0';
+  out += '\0';
+  out += '\1';
+  for (int b = 1; b <= 255; ++b) Put16(out, static_cast<uint16_t>(b));
+  return out;
+}
+
+std::string UnicodeToLatin1Table() {
+  // One node for U+0001 to U+00FF, with nothing below or above it.
+  std::string out = "WMUM";
+  Put16(out, 1);
+  Put16(out, 0);
+  Put16(out, 255);
+  Put16(out, 0);
+  for (int b = 1; b <= 255; ++b) Put16(out, static_cast<uint16_t>(b));
+  return out;
+}
+
+std::string Latin1(std::u16string_view text) {
+  std::string out;
+  for (char16_t c : text) {
+    if (c == 0 || c > 0xFF) throw std::invalid_argument("text: only U+0001 to U+00FF are written in Latin-1");
+    out += static_cast<char>(c);
+  }
+  return out;
+}
+
+TextResources& TextResources::Table(uint32_t id, uint32_t rows) {
+  if (id <= 2) throw std::invalid_argument("text: ids 1 and 2 are the converters");
+  std::vector<std::string>& table = tables_[id];
+  for (uint32_t r = static_cast<uint32_t>(table.size()); r < rows; ++r) table.push_back(DefaultRow(id, r));
+  return *this;
+}
+
+TextResources& TextResources::Text(uint32_t table, uint32_t row, std::u16string_view text) {
+  Table(table, row + 1);
+  tables_[table][row] = Latin1(text);
+  return *this;
+}
+
+TextResources& TextResources::Font(uint32_t id, std::string bytes) {
+  if (id <= 2) throw std::invalid_argument("text: ids 1 and 2 are the converters");
+  fonts_[id] = std::move(bytes);
+  return *this;
+}
+
+std::map<std::string, std::string> TextResources::Files() const {
+  std::map<std::string, std::string> files;
+  std::map<uint32_t, ResourceEntry> entries;
+  entries[1] = {1, kCodePageToUnicode, "MBToUni.tab"};
+  entries[2] = {2, kUnicodeToCodePage, "UniToMB.tab"};
+  files["MBToUni.tab"] = Latin1ToUnicodeTable();
+  files["UniToMB.tab"] = UnicodeToLatin1Table();
+  for (const auto& [id, rows] : tables_) {
+    entries[id] = {id, kStringTable, TableFile(id)};
+    files[TableFile(id)] = StringTable(id, rows);
+  }
+  for (const auto& [id, bytes] : fonts_) {
+    if (entries.count(id) != 0) throw std::invalid_argument("text: id " + std::to_string(id) + " is a table and a font");
+    entries[id] = {id, kFont, FontFile(id)};
+    files[FontFile(id)] = bytes;
+  }
+  std::vector<ResourceEntry> list;
+  for (const auto& [id, entry] : entries) list.push_back(entry);
+  files["ResIdx.dat"] = ResourceIndex(list);
+  return files;
+}
+
+}  // namespace kvl::kit

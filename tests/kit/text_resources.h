@@ -1,0 +1,56 @@
+// A language folder's text resources made by tests: the resource index "ResIdx.dat", string tables,
+// the Latin-1 code-page converters (ids 1 and 2) and fonts, each file alone or the whole folder.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvl::kit {
+
+// Resource kinds as the index lists them.
+enum ResourceType : uint16_t {
+  kCodePageToUnicode = 0,
+  kUnicodeToCodePage = 1,
+  kStringTable = 3,
+  kFont = 4,
+};
+
+struct ResourceEntry {
+  uint32_t id;
+  uint16_t type;
+  std::string file;  // a plain file name in the language folder
+};
+
+// Entries must come with strictly rising ids, as the reader wants them.
+std::string ResourceIndex(const std::vector<ResourceEntry>& entries);
+// Each row one literal of code-page text and the end word.
+std::string StringTable(uint32_t id, const std::vector<std::string>& rows);
+// Byte b is U+00b both ways, for 1 to 255.
+std::string Latin1ToUnicodeTable();
+std::string UnicodeToLatin1Table();
+// UTF-16 text as Latin-1 bytes; a character above U+00FF is refused.
+std::string Latin1(std::u16string_view text);
+
+class TextResources {
+ public:
+  // The two converters only; tables and fonts are added.
+  TextResources() = default;
+
+  // A table of `rows` rows, row r reading "T<id> R<r>" unless set. Growing keeps rows already set.
+  TextResources& Table(uint32_t id, uint32_t rows);
+  // One row's text; the table is made, or grows, to hold it.
+  TextResources& Text(uint32_t table, uint32_t row, std::u16string_view text);
+  TextResources& Font(uint32_t id, std::string bytes);
+
+  // File name in the language folder to its bytes, "ResIdx.dat" among them.
+  std::map<std::string, std::string> Files() const;
+
+ private:
+  std::map<uint32_t, std::vector<std::string>> tables_;  // rows as code-page text
+  std::map<uint32_t, std::string> fonts_;
+};
+
+}  // namespace kvl::kit
