@@ -290,7 +290,15 @@ bool HfsSource::LoadCatalog(const std::vector<uint8_t>& catalog, std::string& er
   for (Found& f : found) {
     std::string path = f.file.path.empty() ? "_" : f.file.path;
     uint32_t parent = f.parent;
+    std::vector<uint32_t> above;  // the folders met on the way up
+    bool loops = false;
     for (int walkedUp = 0; parent != 1 && parent != 2; ++walkedUp) {
+      // A folder whose parents lead back to itself would be walked round without end.
+      if (std::find(above.begin(), above.end(), parent) != above.end()) {
+        loops = true;
+        break;
+      }
+      above.push_back(parent);
       auto folder = folders.find(parent);
       if (folder == folders.end() || walkedUp == kMaxFolderDepth) {
         error = "hfs: the catalog has a file outside the folder tree";
@@ -299,7 +307,14 @@ bool HfsSource::LoadCatalog(const std::vector<uint8_t>& catalog, std::string& er
       path = (folder->second.name.empty() ? std::string("_") : folder->second.name) + "/" + path;
       parent = folder->second.parent;
     }
-    if (HasDotDotComponent(path) || ("/" + path + "/").find("/./") != std::string::npos) continue;
+    if (loops) {
+      refused_.push_back({TidyMemberPath(path), "hfs: a folder refers to a folder listed before"});
+      continue;
+    }
+    if (HasDotDotComponent(path) || ("/" + path + "/").find("/./") != std::string::npos) {
+      refused_.push_back({TidyMemberPath(path), "refused: a name that leaves its folder"});
+      continue;
+    }
     f.file.path = TidyMemberPath(path);
     files_.push_back(std::move(f.file));
   }

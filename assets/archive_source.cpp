@@ -3,12 +3,15 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <system_error>
 
 #include "assets/member_path.h"
@@ -24,6 +27,12 @@ constexpr uint64_t kNoteEvery = (8ull << 20) - 1;
 std::atomic<uint32_t> openCounter{0};
 
 std::string Megabytes(uint64_t bytes) { return std::to_string(bytes / 1048576); }
+
+// Only an allocation failure is "out of memory"; a file system error says what it was.
+std::string ExceptionText(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "out of memory";
+  return e.what();
+}
 
 class TempDir {
  public:
@@ -83,8 +92,8 @@ class ArchiveSource final : public Source {
       std::shared_ptr<Blob> file = OpenFileBlob(files_[entry.index], error);
       if (!file) return {};
       return std::make_shared<HeldBlob>(dir_, std::move(file));
-    } catch (const std::exception&) {
-      error = "out of memory";
+    } catch (const std::exception& e) {
+      error = ExceptionText(e);
       return {};
     }
   }
@@ -94,12 +103,13 @@ class ArchiveSource final : public Source {
       std::shared_ptr<Blob> blob = OpenBlob(entry, error);
       if (!blob) return {};
       return std::make_unique<BlobStream>(std::move(blob));
-    } catch (const std::exception&) {
-      error = "out of memory";
+    } catch (const std::exception& e) {
+      error = ExceptionText(e);
       return {};
     }
   }
 
+  using Source::refused_;
   const char* kind_;
   std::shared_ptr<TempDir> dir_;
   std::vector<std::string> files_;
@@ -125,8 +135,9 @@ la_ssize_t ReadVolume(struct archive* a, void* data, const void** out) {
     cursor->position += static_cast<uint64_t>(r);
     *out = cursor->buffer.data();
     return static_cast<la_ssize_t>(r);
-  } catch (const std::exception&) {
-    archive_set_error(a, ENOMEM, "%s", "out of memory");
+  } catch (const std::exception& e) {
+    const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
+    archive_set_error(a, memory ? ENOMEM : EIO, "%s", ExceptionText(e).c_str());
     return -1;
   }
 }
@@ -161,6 +172,31 @@ std::string LibError(struct archive* a) {
   return text ? text : "";
 }
 
+// The library turns member names into text through the thread's character set, and under the C
+// locale (the program never sets one) it cannot: non-ASCII names came back empty. A UTF-8 character
+// set is taken for this thread only, while the reader runs.
+class Utf8Names {
+ public:
+  Utf8Names() {
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+      locale_ = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(0));
+      if (locale_) break;
+    }
+    if (locale_) previous_ = uselocale(locale_);
+  }
+  ~Utf8Names() {
+    if (!locale_) return;
+    uselocale(previous_);
+    freelocale(locale_);
+  }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+ private:
+  locale_t locale_ = static_cast<locale_t>(0);
+  locale_t previous_ = static_cast<locale_t>(0);
+};
+
 struct Reader {
   struct archive* a = archive_read_new();
   ~Reader() {
@@ -175,6 +211,7 @@ std::unique_ptr<Source> Unpack(const std::vector<std::shared_ptr<Blob>>& volumes
                                std::shared_ptr<TempDir> dir, std::string& error) {
   std::vector<VolumeCursor> cursors(volumes.size());
   for (size_t i = 0; i < volumes.size(); ++i) cursors[i].blob = volumes[i];
+  const Utf8Names names;  // outlives the reader
   Reader reader;
   struct archive* a = reader.a;
   if (!a) {
@@ -214,15 +251,36 @@ std::unique_ptr<Source> Unpack(const std::vector<std::shared_ptr<Blob>>& volumes
       const bool sevenZip = (archive_format(a) & 0xFF0000) == ARCHIVE_FORMAT_7ZIP;
       source = std::make_unique<ArchiveSource>(sevenZip ? "7z" : "rar", dir);
     }
-    const std::string path =
-        EntryPath(MemberName(archive_entry_pathname_utf8(member), archive_entry_pathname(member)));
+    const char* rawName = MemberName(archive_entry_pathname_utf8(member), archive_entry_pathname(member));
+    const std::string path = EntryPath(rawName);
+    // A member passed over is named in the report, by its raw name when it has no usable one.
+    auto refuse = [&](const char* reason) {
+      source->refused_.push_back({path.empty() && rawName ? std::string(rawName) : path, reason});
+    };
     const char* link = MemberName(archive_entry_hardlink_utf8(member), archive_entry_hardlink(member));
     if (link) {
       auto target = paths.find(EntryPath(link));
-      if (target != paths.end() && !path.empty()) paths[path] = target->second;
+      if (target != paths.end() && !path.empty()) {
+        paths[path] = target->second;
+      } else {
+        refuse("refused: a link to a file that is not in the archive");
+      }
       continue;
     }
-    if (archive_entry_filetype(member) != AE_IFREG || path.empty()) continue;
+    const auto type = archive_entry_filetype(member);
+    if (type == AE_IFDIR) continue;
+    if (type == AE_IFLNK) {
+      refuse("refused: a symbolic link");
+      continue;
+    }
+    if (type != AE_IFREG) {
+      refuse("refused: not an ordinary file");
+      continue;
+    }
+    if (path.empty()) {
+      refuse(rawName && *rawName ? "refused: a name that leaves its folder" : "refused: a name that cannot be read");
+      continue;
+    }
     if (archive_entry_is_encrypted(member)) {
       error = Explain("", true);
       return {};
@@ -360,8 +418,8 @@ std::unique_ptr<Source> OpenArchive(const std::vector<std::shared_ptr<Blob>>& vo
     }
     auto dir = std::make_shared<TempDir>(path);
     return Unpack(volumes, options, std::move(dir), error);
-  } catch (const std::exception&) {
-    error = "out of memory";
+  } catch (const std::exception& e) {
+    error = ExceptionText(e);
     return {};
   }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "assets/member_path.h"
@@ -17,6 +18,7 @@ constexpr uint32_t kMaxBlock = 32768;
 constexpr uint64_t kWindowStarts = 1ull << 20;
 constexpr uint64_t kWindowRead = kWindowStarts + 3;
 constexpr uint64_t kScratch = 65536;
+constexpr size_t kParkedDecoders = 4;  // each holds about 100 KB
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t U32(const uint8_t* p) {
@@ -62,8 +64,12 @@ class FolderDecoder {
     const uint64_t k = std::min<uint64_t>(n, current_.size() - position_);
     memcpy(dest, current_.data() + position_, k);
     position_ += k;
+    delivered_ += k;
     return static_cast<int64_t>(k);
   }
+
+  // Bytes of the folder handed out so far.
+  uint64_t Delivered() const { return delivered_; }
 
  private:
   bool NextBlock(std::string& error) {
@@ -142,27 +148,74 @@ class FolderDecoder {
   std::vector<uint8_t> current_;
   size_t position_ = 0;
   std::vector<uint8_t> previous_;
+  uint64_t delivered_ = 0;
+};
+
+// Decoders that finished streams left behind, by folder: a member that starts at or after where one
+// stopped goes on from there, so a folder whose members are read in order is decoded once.
+class DecoderPark {
+ public:
+  std::unique_ptr<FolderDecoder> Take(uint16_t folder, uint64_t start) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto it = parked_.begin(); it != parked_.end(); ++it) {
+      if (it->first == folder && it->second->Delivered() <= start) {
+        std::unique_ptr<FolderDecoder> decoder = std::move(it->second);
+        parked_.erase(it);
+        return decoder;
+      }
+    }
+    return {};
+  }
+
+  void Leave(uint16_t folder, std::unique_ptr<FolderDecoder> decoder) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto it = parked_.begin(); it != parked_.end(); ++it) {
+      if (it->first == folder) {
+        parked_.erase(it);
+        break;
+      }
+    }
+    if (parked_.size() >= kParkedDecoders) parked_.erase(parked_.begin());
+    parked_.emplace_back(folder, std::move(decoder));
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::pair<uint16_t, std::unique_ptr<FolderDecoder>>> parked_;  // oldest first
 };
 
 class CabStream final : public Stream {
  public:
-  CabStream(FolderDecoder decoder, const CabFile& file)
-      : decoder_(std::move(decoder)), skip_(file.folderOffset), size_(file.size), left_(file.size) {}
+  CabStream(std::unique_ptr<FolderDecoder> decoder, std::shared_ptr<DecoderPark> park, const CabFile& file)
+      : decoder_(std::move(decoder)),
+        park_(std::move(park)),
+        folder_(file.folder),
+        skip_(file.folderOffset - decoder_->Delivered()),
+        size_(file.size),
+        left_(file.size) {}
+  ~CabStream() override { Park(); }
   uint64_t Size() const override { return size_; }
-
   int64_t Read(void* dest, uint64_t n, std::string& error) override {
     if (n == 0 || left_ == 0) return 0;
+    const int64_t r = Next(static_cast<uint8_t*>(dest), n, error);
+    if (r < 0) failed_ = true;  // a failed decoder is never handed on
+    if (left_ == 0) Park();
+    return r;
+  }
+
+ private:
+  int64_t Next(uint8_t* dest, uint64_t n, std::string& error) {
     if (skip_ > 0 && scratch_.empty()) scratch_.resize(kScratch);
     while (skip_ > 0) {
-      const int64_t r = decoder_.Read(scratch_.data(), std::min<uint64_t>(skip_, kScratch), error);
+      const int64_t r = decoder_->Read(scratch_.data(), std::min<uint64_t>(skip_, kScratch), error);
       if (r < 0) return -1;
       if (r == 0) {
         error = "cab: the folder ends before the file starts";
         return -1;
       }
-      skip_ -= static_cast<uint32_t>(r);
+      skip_ -= static_cast<uint64_t>(r);
     }
-    const int64_t r = decoder_.Read(static_cast<uint8_t*>(dest), std::min<uint64_t>(n, left_), error);
+    const int64_t r = decoder_->Read(dest, std::min<uint64_t>(n, left_), error);
     if (r < 0) return -1;
     if (r == 0) {
       error = "cab: the folder ends inside the file";
@@ -172,11 +225,18 @@ class CabStream final : public Stream {
     return r;
   }
 
- private:
-  FolderDecoder decoder_;
-  uint32_t skip_;
+  // Hands the decoder on where the next member of the folder may go on from.
+  void Park() {
+    if (decoder_ && !failed_) park_->Leave(folder_, std::move(decoder_));
+  }
+
+  std::unique_ptr<FolderDecoder> decoder_;
+  std::shared_ptr<DecoderPark> park_;
+  uint16_t folder_;
+  uint64_t skip_;
   uint32_t size_;
   uint32_t left_;
+  bool failed_ = false;
   std::vector<uint8_t> scratch_;
 };
 
@@ -215,8 +275,12 @@ class CabSource final : public Source {
                 " (only stored and MSZIP are read)";
         return {};
       }
-      FolderDecoder decoder(blob_, base_ + folder.offset, folder.blocks, (folder.compression & 0xF) == 1, blockReserve_);
-      return std::make_unique<CabStream>(std::move(decoder), file);
+      std::unique_ptr<FolderDecoder> decoder = park_->Take(file.folder, file.folderOffset);
+      if (!decoder) {
+        decoder = std::make_unique<FolderDecoder>(blob_, base_ + folder.offset, folder.blocks,
+                                                  (folder.compression & 0xF) == 1, blockReserve_);
+      }
+      return std::make_unique<CabStream>(std::move(decoder), park_, file);
     } catch (const std::exception&) {
       error = "out of memory";
       return {};
@@ -236,6 +300,7 @@ class CabSource final : public Source {
 
   std::shared_ptr<Blob> blob_;
   uint64_t base_;
+  std::shared_ptr<DecoderPark> park_ = std::make_shared<DecoderPark>();
   uint8_t blockReserve_ = 0;
   std::vector<CabFolder> folders_;
   std::vector<CabFile> files_;
@@ -327,7 +392,10 @@ bool CabSource::Load(std::string& error) {
     if (file.folder >= 0xFFFD || file.folder >= folderCount) continue;
     if (!(attributes & 0x80)) name = Latin1ToUtf8(name);
     std::replace(name.begin(), name.end(), '\\', '/');
-    if (HasDotDotComponent(name)) continue;
+    if (HasDotDotComponent(name)) {
+      refused_.push_back({name, "refused: a name that leaves its folder"});
+      continue;
+    }
     std::string path = TidyMemberPath(name);
     if (path.empty()) continue;
     files_.push_back(file);

@@ -155,6 +155,13 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
     assetsPrefix = canonicalAssets.substr(folder.size() + (folder.back() == '/' ? 0 : 1));
   }
 
+  // What the reader passed over is named in the report rather than lost without a word.
+  for (const Refusal& refusal : source->Refused()) {
+    const std::string where = refusal.path.empty() ? name : name.empty() ? refusal.path : name + "/" + refusal.path;
+    if (refusal.member) ++report.filesLookedAt;
+    Problem(run, where, Prefixed(where, refusal.reason));
+  }
+
   std::map<std::string, const Entry*> entryMap;
   bool entryMapMade = false;
   std::set<std::string> setsTaken;

@@ -1,5 +1,9 @@
 #include "assets/folder_source.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +23,18 @@ namespace {
 
 constexpr const char kSideSuffix[] = ".rsrc";
 constexpr size_t kSideSuffixLength = sizeof(kSideSuffix) - 1;
+
+std::FILE* OpenRegular(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  const int flags = fcntl(fd, F_GETFL);
+  std::FILE* file = nullptr;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+    file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
+}
 
 class FileStream final : public Stream {
  public:
@@ -53,7 +69,8 @@ class FolderSource final : public Source {
       error = "not an entry of this folder";
       return {};
     }
-    std::FILE* file = std::fopen(hostPaths_[entry.index].c_str(), "rb");
+    // Listed as a regular file, but it may have been swapped for a pipe since: never wait on one.
+    std::FILE* file = OpenRegular(hostPaths_[entry.index]);
     if (!file) {
       error = "cannot open " + entry.path;
       return {};

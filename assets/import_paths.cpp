@@ -1,6 +1,10 @@
 #include "assets/import_paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include <cstdio>
 #include <memory>
@@ -66,27 +70,63 @@ bool HashFile(const std::string& path, uint64_t size, Sha256Digest& digest, std:
   return true;
 }
 
+std::string TemporaryName(const std::string& path) {
+  static std::atomic<uint32_t> counter{0};
+  return path + "." + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
+}
+
+bool SyncFile(std::FILE* file) { return fflush(file) == 0 && fsync(fileno(file)) == 0; }
+
+bool SyncFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return SyncFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+}
+
+bool SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  close(fd);
+  return synced;
+}
+
 bool ReplaceFile(const std::string& path, std::string_view contents, std::string& error) {
-  const std::string temp = path + ".tmp";
-  FILE* file = fopen(temp.c_str(), "wb");
+  const std::string temp = TemporaryName(path);
+  FILE* file = fopen(temp.c_str(), "wbx");
   if (file == nullptr) {
     error = "cannot write " + temp;
     return false;
   }
-  const bool wrote = fwrite(contents.data(), 1, contents.size(), file) == contents.size();
-  const bool closed = fclose(file) == 0;
-  if (!wrote || !closed || rename(temp.c_str(), path.c_str()) != 0) {
+  bool ok = fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+  ok = SyncFile(file) && ok;
+  ok = fclose(file) == 0 && ok;
+  if (!ok || rename(temp.c_str(), path.c_str()) != 0) {
     remove(temp.c_str());
     error = "cannot write " + path;
     return false;
   }
+  SyncFolderOf(path);
   return true;
+}
+
+std::FILE* OpenRegularFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  const int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
 }
 
 namespace {
 
 bool ReadUpTo(const std::string& path, uint64_t limit, std::string& bytes) {
-  File file(fopen(path.c_str(), "rb"));
+  File file(OpenRegularFile(path));
   if (!file) return false;
   std::string out;
   char piece[16384];

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,19 @@ bool HashPath(const std::string& path, std::string& hex);
 // The SHA-256 of the first size bytes of a file; false with the reason when the file cannot be opened
 // or read that far.
 bool HashFile(const std::string& path, uint64_t size, Sha256Digest& digest, std::string& error);
-// Writes path + ".tmp" and renames it over the path; the old file stays as it was on any failure.
+// Writes a temporary file of this writer's own beside the path, syncs it and renames it over the path,
+// then syncs the folder: the old file stays as it was on any failure, and a power cut leaves the old
+// or the new file, never an empty one.
 bool ReplaceFile(const std::string& path, std::string_view contents, std::string& error);
+// path + "." + process id + "-" + a counter + ".tmp": no two writers, in one process or several, share it.
+std::string TemporaryName(const std::string& path);
+// Flushes an open file to the disk; false when that fails.
+bool SyncFile(std::FILE* file);
+// Syncs a folder, or the folder that holds path, so a rename into it lasts; false when that fails.
+bool SyncFolder(const std::string& folder);
+bool SyncFolderOf(const std::string& path);
+// Opens a regular file for reading; a pipe, device or socket is refused without waiting for a writer.
+std::FILE* OpenRegularFile(const std::string& path);
 // A whole file of at most 1 MiB.
 bool ReadSmallFile(const std::string& path, std::string& bytes);
 // A whole file of any size; false when it cannot be opened or read.

@@ -2,15 +2,24 @@
 // player's settings, the discs, the icon, the states and the state files.
 #include <cstdio>
 #include <new>
+#include <string>
 #include <system_error>
 
 #include "assets/bkw_world_standin.h"
+#include "assets/import_paths.h"
 #include "assets/importer.h"
 
 namespace kvl::assets {
 namespace {
 
 constexpr uint64_t kCabinetScanLimit = 32u << 20;
+
+// Only an allocation failure is "out of memory"; anything else says what it was.
+std::string Reason(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "out of memory";
+  const char* what = e.what();
+  return what != nullptr && *what != '\0' ? what : "unexpected error";
+}
 
 }  // namespace
 
@@ -21,11 +30,21 @@ bool Importer::Start(const std::vector<std::string>& paths, std::string& error) 
   }
   if (thread.joinable()) thread.join();
   cancel.store(false);
+  FileLock folderLock;
+  if (!TakeFolder(folderLock, error)) {
+    running.store(false);
+    return false;
+  }
   try {
-    thread = std::thread([this, paths] {
+    thread = std::thread([this, paths, folderLock = std::move(folderLock)]() mutable {
       ImportReport finished = DoImport(paths);
+      folderLock.Release();
       report = std::move(finished);
-      running.store(false);
+      {
+        std::lock_guard lock(endMutex);
+        running.store(false);
+      }
+      endSignal.notify_all();
     });
   } catch (const std::system_error&) {
     running.store(false);
@@ -37,6 +56,11 @@ bool Importer::Start(const std::vector<std::string>& paths, std::string& error) 
     return false;
   }
   return true;
+}
+
+bool Importer::WaitForEnd(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(endMutex);
+  return endSignal.wait_for(lock, timeout, [this] { return !running.load(); });
 }
 
 ImportReport Importer::Wait() {
@@ -51,7 +75,16 @@ ImportReport Importer::Import(const std::vector<std::string>& paths) {
     return refused;
   }
   cancel.store(false);
+  FileLock folderLock;
+  std::string busy;
+  if (!TakeFolder(folderLock, busy)) {
+    running.store(false);
+    ImportReport refused;
+    refused.errors.push_back(busy);
+    return refused;
+  }
   ImportReport result = DoImport(paths);
+  folderLock.Release();
   running.store(false);
   return result;
 }
@@ -75,13 +108,7 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
           if (cancel.load()) break;
           EnumeratePath(run, path);
         }
-        for (size_t i = 0; i < run.works.size() && going(); ++i) {
-          Work& work = run.works[i];
-          Push(ProgressKind::Reading, work.label, {}, i + 1, run.works.size(), run.doneBytes, run.totalBytes);
-          Process(run, work);
-          run.doneBytes += work.entry.size;
-          work.source.reset();  // a container closes with its last file
-        }
+        ProcessAll(run);
         if (going()) ImportPlayerSettings(run);
 
         for (Ps1Disc& disc : run.ps1Discs) {
@@ -143,8 +170,8 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
 
         if (going()) AddBkwAddOns(run, haveResult ? &held : nullptr);
         report.cancelled = cancel.load() && !run.fatal;
-      } catch (const std::exception&) {
-        report.errors.push_back("out of memory");
+      } catch (const std::exception& e) {
+        report.errors.push_back(Reason(e));
         report.stoppedByError = true;
       }
     }
@@ -180,6 +207,9 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
       Push(ProgressKind::DifferentVersion, destination);
     }
 
+    // The installed files' names last on the disk before the state files name them.
+    for (const std::string& folder : run.renamedInto) import_paths::SyncFolder(folder);
+
     {
       std::lock_guard lock(mutex);
       for (Edition edition : kAllEditions) report.editions[EditionIndex(edition)] = StatusLocked(edition);
@@ -188,9 +218,9 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
       if (opened && !SaveIniLocked(error)) report.errors.push_back(error);
     }
     if (opened) RecordStamps(nullptr);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // The state files could not be finished; the report still says what happened.
-    report.errors.push_back("out of memory");
+    report.errors.push_back(Reason(e));
     report.stoppedByError = true;
   }
   Push(ProgressKind::Done, report.Summary(), {}, report.filesRead, report.filesRead, run.totalBytes, run.totalBytes);

@@ -102,6 +102,13 @@ EditionStatus Importer::StatusLocked(Edition edition) const {
   return DescribeEdition(edition, present, edited, repaired);
 }
 
+bool Importer::TakeFolder(FileLock& lock, std::string& error) const {
+  // A folder that cannot hold the lock file is used without it: the work itself reports what fails.
+  if (lock.Take(assetsFolder + "/launcher.lock", false) != FileLock::Outcome::Busy) return true;
+  error = kFolderBusy;
+  return false;
+}
+
 bool Importer::Open(std::string& error) {
   if (config.dataFolder.empty()) {
     error = "no data folder";
@@ -114,6 +121,9 @@ bool Importer::Open(std::string& error) {
       error = "cannot create " + assetsFolder + ": " + ec.message();
       return false;
     }
+    // Held to the end of the check: the staging folder may belong to another process's import.
+    FileLock folderLock;
+    if (!TakeFolder(folderLock, error)) return false;
     const fs::path canonical = fs::canonical(assetsFolder, ec);
     canonicalAssets = ec ? assetsFolder : canonical.string();
 
@@ -151,6 +161,8 @@ bool Importer::Open(std::string& error) {
 }
 
 bool Importer::SaveIniMerged(const std::function<void(LauncherIni&)>& change, std::string& error) {
+  // Another process may have imported, verified or removed since this importer looked.
+  if (opened) FollowDiskLocked();
   std::vector<std::pair<std::string, std::string>> words;
   for (Edition edition : kPlayableEditions) words.emplace_back(EditionName(edition), StatusLocked(edition).StateWord());
   const LauncherIni& own = ini;
@@ -205,23 +217,45 @@ bool Importer::SaveSetting(const std::string& key, const std::string& value, std
   }
 }
 
-int64_t Importer::VerifyEdition(Edition edition, std::string& error) {
+int64_t Importer::VerifyEdition(Edition edition, std::string& error, VerifyWatch* watch) {
   if (running.load()) {
     error = "an import is running";
     return -1;
   }
   try {
+    FileLock folderLock;
+    if (!TakeFolder(folderLock, error)) return -1;
     int64_t removed = 0;
     const ManifestRecord* records = ManifestRecords();
     const auto count = static_cast<uint32_t>(ManifestRecordCount());
+    uint64_t files = 0, bytesTotal = 0, fileNumber = 0, bytesDone = 0;
+    const auto expectedSize = [](const ManifestRecord& record) {
+      return record.hashCount > 0 ? RecordHash(record, 0).size : 0;
+    };
+    if (watch) {
+      for (uint32_t i = 0; i < count; ++i) {
+        if ((records[i].editions & Bit(edition)) == 0 || !IsPresent(edition, i)) continue;
+        ++files;
+        bytesTotal += expectedSize(records[i]);
+      }
+    }
     for (uint32_t i = 0; i < count; ++i) {
       const ManifestRecord& record = records[i];
       if ((record.editions & Bit(edition)) == 0 || !IsPresent(edition, i)) continue;
       const std::string path = DestinationPath(edition, i);
+      if (watch) {
+        if (watch->stop && watch->stop->load()) {
+          watch->stopped = true;
+          break;
+        }
+        if (watch->checking) watch->checking(++fileNumber, files, bytesDone, bytesTotal, path);
+        bytesDone += expectedSize(record);
+      }
       FileStamp stamp;
       if (!StampOf(path, stamp)) {
         MarkPresent(edition, i, false);  // gone: nothing left to delete
         ++removed;
+        if (watch && watch->removed) watch->removed(path);
         continue;
       }
       Sha256Digest digest;
@@ -243,6 +277,7 @@ int64_t Importer::VerifyEdition(Edition edition, std::string& error) {
         fs::remove(path, ignored);
         MarkPresent(edition, i, false);
         ++removed;
+        if (watch && watch->removed) watch->removed(path);
       }
     }
     RecordStamps(nullptr);
@@ -263,6 +298,8 @@ bool Importer::RemoveEdition(Edition edition, std::string& error) {
     return false;
   }
   try {
+    FileLock folderLock;
+    if (!TakeFolder(folderLock, error)) return false;
     const std::string folder = assetsFolder + "/" + EditionName(edition);
     std::error_code ec;
     fs::remove_all(folder, ec);

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -11,12 +13,14 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "assets/bkw_standin.h"
 #include "assets/console_standin.h"
+#include "assets/file_lock.h"
 #include "assets/icon_standin.h"
 #include "assets/import_progress.h"
 #include "assets/import_status.h"
@@ -29,6 +33,7 @@ namespace kvl::assets {
 
 struct SupplementResult;
 struct BkwAddOnResult;
+class ReadAhead;
 
 // One settings file of an edition that the player has edited.
 struct EditedFile {
@@ -44,6 +49,7 @@ struct ImporterConfig {
   std::string iniPath;  // empty: the data folder's launcher.ini
   uint32_t editions = 63;  // accepted editions
   uint64_t spillAbove = 64ull << 20;
+  unsigned readers = 0;  // threads reading the queued files ahead; 0: one per core
   // Takes what the manifest does not describe from a source (translations).
   std::function<SupplementResult(const std::shared_ptr<Source>&, const std::atomic<bool>&)> supplement;
   // The unofficial languages' statuses.
@@ -64,6 +70,19 @@ struct OpenCheck {
   std::string Notice() const;
   std::string Kept() const;
   std::string Unreadable() const;
+};
+
+// Watches a check of one edition run on another thread: told before each file, and asked to stop.
+struct VerifyWatch {
+  // The file about to be checked: its number from 1, how many there are, the bytes checked before
+  // it and in all (as the manifest has them), and its path.
+  std::function<void(uint64_t index, uint64_t count, uint64_t bytesDone, uint64_t bytesTotal,
+                     const std::string& path)>
+      checking;
+  // A file that no longer matched and was removed.
+  std::function<void(const std::string& path)> removed;
+  const std::atomic<bool>* stop = nullptr;
+  bool stopped = false;  // set when the check ended early; what was checked is kept
 };
 
 class Importer {
@@ -112,6 +131,7 @@ class Importer {
     std::map<const Source*, std::set<std::pair<unsigned, uint32_t>>> bySource;
     uint64_t playerSamBytes = 0;
     bool fatal = false;
+    std::set<std::string> renamedInto;  // folders that files were renamed into
   };
 
   explicit Importer(ImporterConfig config);
@@ -125,6 +145,8 @@ class Importer {
   // The import run: threaded (Start, then Wait once Running is false) or blocking (Import).
   bool Start(const std::vector<std::string>& paths, std::string& error);
   ImportReport Wait();
+  // Waits at most timeout for a threaded import to end; true once none is running.
+  bool WaitForEnd(std::chrono::milliseconds timeout);
   ImportReport Import(const std::vector<std::string>& paths);
   // Drained by the launcher once a frame.
   ProgressQueue& Progress() { return queue; }
@@ -150,7 +172,7 @@ class Importer {
   bool SetLastChoice(const std::string& choice, std::string& error);
   // Stores one launcher key through the same lock and merge as the importer's own saves.
   bool SaveSetting(const std::string& key, const std::string& value, std::string& error);
-  int64_t VerifyEdition(Edition edition, std::string& error);
+  int64_t VerifyEdition(Edition edition, std::string& error, VerifyWatch* watch = nullptr);
   bool RemoveEdition(Edition edition, std::string& error);
 
   // verified.tsv and the start-up check.
@@ -182,10 +204,13 @@ class Importer {
   void Enumerate(Run& run, const std::shared_ptr<Source>& source, const std::string& name, const std::string& folder,
                  int depth, const std::string& imagePath);
   bool OpenVolumes(Run& run, const std::vector<std::shared_ptr<Blob>>& blobs, const std::string& label, int depth);
-  // Matching and installing one queued file.
-  void Process(Run& run, const Work& work);
+  // Matching and installing the queued files, in order, each read ahead once by the reading threads.
+  void ProcessAll(Run& run);
+  bool MayBeNeeded(const Work& work) const;
+  // One queued file, the oldest of those read ahead.
+  void Process(Run& run, const Work& work, uint64_t itemNumber, ReadAhead& ahead);
   bool Install(Run& run, const std::string& staged, const std::vector<std::pair<Edition, uint32_t>>& targets);
-  bool WriteSmall(Run& run, const std::string& bytes, Edition edition, uint32_t record);
+  bool WriteSmall(Run& run, std::string_view bytes, Edition edition, uint32_t record);
   void Count(Run& run, Edition edition, uint32_t record, bool written);
   void Unmatched(Run& run, const Entry& entry, const std::string& label);
   void ImportPlayerSettings(Run& run);
@@ -202,6 +227,13 @@ class Importer {
             uint64_t count = 0, uint64_t bytesDone = 0, uint64_t bytesTotal = 0);
   void Problem(Run& run, const std::string& text, const std::string& message);
   void Problem(Run& run, const std::string& text, const std::string& message, const std::string& detail);
+
+  // The data folder's lock, held by whoever clears the staging folder, imports, verifies or removes:
+  // false with the message when another importer, here or in another process, holds it.
+  bool TakeFolder(FileLock& lock, std::string& error) const;
+  // Files another process verified since this importer last read or wrote verified.tsv become present,
+  // and files gone from the disk stop being present, so a save never writes back a stale state.
+  void FollowDiskLocked();
 
   std::string RepairMarkPath(Edition edition, uint32_t record) const;
   std::string VerifiedPath() const { return assetsFolder + "/verified.tsv"; }
@@ -223,13 +255,22 @@ class Importer {
   ProgressQueue queue;
   std::atomic<bool> cancel{false};
   std::atomic<bool> running{false};
+  std::mutex endMutex;  // with endSignal: the import thread's end
+  std::condition_variable endSignal;
   std::atomic<uint32_t> stagingCounter{0};
   std::thread thread;
   ImportReport report;
   bool opened = false;
   OpenCheck openCheck;
   std::mutex recordMutex;  // serialises writers of verified.tsv
+  // verified.tsv as this importer last read or wrote it: size and time by "edition\tdestination";
+  // under the importer's lock.
+  std::map<std::string, std::pair<uint64_t, int64_t>> knownRecord;
 };
+
+// Open, Start, Import, VerifyEdition, RemoveEdition and RestoreOriginal refuse with this while another
+// importer, in this process or another, uses the folder.
+inline constexpr char kFolderBusy[] = "another launcher is using this data folder";
 
 // A ".sam" file: the player may edit it, and it is checked line by line instead of by content.
 bool PlayerEditable(const ManifestRecord& record);

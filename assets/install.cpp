@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
+#include <set>
 
 #include "assets/import_paths.h"
 #include "assets/import_walk.h"
 #include "assets/importer.h"
+#include "assets/read_ahead.h"
 #include "assets/source.h"
 
 namespace kvl::assets {
@@ -16,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using import_paths::kSmallFileLimit;
 
-constexpr uint64_t kReadBuffer = 1u << 20;
+constexpr unsigned kBuffersPerWorker = 3;
 constexpr uint64_t kReadingStep = 16u << 20;
 constexpr uint64_t kPlayerSamLimit = 8u << 20;
 
@@ -55,13 +58,73 @@ void Importer::Problem(Run& run, const std::string& text, const std::string& mes
   Push(ProgressKind::Problem, text, detail);
 }
 
-void Importer::Process(Run& run, const Work& work) {
+void Importer::ProcessAll(Run& run) {
+  auto going = [&] { return !cancel.load() && !run.fatal; };
+  // A small file is staged by its reading thread only when its content fills an empty place, as it
+  // would be written from memory here; a second drop of installed files writes nothing.
+  const EditionSet accepted = static_cast<EditionSet>(config.editions);
+  auto fills = [this, accepted](const Entry& entry, const Sha256Digest& digest) {
+    const std::string evidence = EvidencePath(entry);
+    for (const ManifestRecord* record : FindByContent(entry.size, digest)) {
+      if (!IsCandidate(*record, accepted, evidence, entry.size)) continue;
+      for (Edition edition : kFileEditions) {
+        if ((record->editions & accepted & Bit(edition)) != 0 && !IsPresent(edition, IndexOf(*record))) return true;
+      }
+    }
+    return false;
+  };
+  ReadAhead ahead(config.readers != 0 ? config.readers : ReadAhead::DefaultWorkers(), kBuffersPerWorker,
+                  kSmallFileLimit, cancel, [this] { return NewStagingPath(); }, fills);
+  std::vector<bool> staging(run.works.size(), false);
+  std::multiset<uint64_t> stagingSizes;  // of the large files queued to be staged and not yet done
+  size_t queued = 0;
+  for (size_t i = 0; i < run.works.size() && going(); ++i) {
+    while (queued < run.works.size()) {
+      const Work& next = run.works[queued];
+      const bool stage = MayBeNeeded(next);
+      const bool large = next.entry.size > kSmallFileLimit;
+      // An earlier large file of the same size may fill the place first, as a file dropped twice
+      // does: this one is decided once it is done. (Small files are told apart by content.)
+      if (stage && large && queued > i && stagingSizes.count(next.entry.size) != 0) break;
+      if (!ahead.Queue(next.source, &next.entry, stage)) break;
+      if (stage && large) stagingSizes.insert(next.entry.size);
+      staging[queued] = stage;
+      ++queued;
+    }
+    Work& work = run.works[i];
+    Push(ProgressKind::Reading, work.label, {}, i + 1, run.works.size(), run.doneBytes, run.totalBytes);
+    Process(run, work, i + 1, ahead);
+    ahead.Release();
+    if (staging[i] && work.entry.size > kSmallFileLimit) stagingSizes.erase(stagingSizes.find(work.entry.size));
+    if (run.fatal) ahead.Stop();
+    run.doneBytes += work.entry.size;
+    work.source.reset();  // a container closes with its last file
+  }
+}
+
+// Is there an empty place this size could fill? Only then is a file staged while it is read.
+bool Importer::MayBeNeeded(const Work& work) const {
   const Entry& entry = work.entry;
   const EditionSet accepted = static_cast<EditionSet>(config.editions);
   const std::string evidence = EvidencePath(entry);
   const ManifestRecord* records = ManifestRecords();
-  const uint64_t itemNumber =
-      (&work >= run.works.data() && &work < run.works.data() + run.works.size()) ? &work - run.works.data() + 1 : 0;
+  if (const auto sized = sizeIndex.find(entry.size); sized != sizeIndex.end()) {
+    for (uint32_t index : sized->second) {
+      const ManifestRecord& record = records[index];
+      if (!IsCandidate(record, accepted, evidence, entry.size)) continue;
+      for (Edition edition : kFileEditions) {
+        if ((record.editions & accepted & Bit(edition)) != 0 && !IsPresent(edition, index)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+void Importer::Process(Run& run, const Work& work, uint64_t itemNumber, ReadAhead& ahead) {
+  const Entry& entry = work.entry;
+  const EditionSet accepted = static_cast<EditionSet>(config.editions);
+  const std::string evidence = EvidencePath(entry);
+  const ManifestRecord* records = ManifestRecords();
   auto fail = [&](const std::string& message) { Problem(run, work.label, work.label + ": " + message, message); };
   auto stop = [&](const std::string& message) {
     run.fatal = true;
@@ -69,86 +132,27 @@ void Importer::Process(Run& run, const Work& work) {
     fail(message);
   };
 
-  // Step 1: is there an empty place this size could fill? Only then is a large file staged.
-  bool needed = false;
-  if (const auto sized = sizeIndex.find(entry.size); sized != sizeIndex.end()) {
-    for (uint32_t index : sized->second) {
-      const ManifestRecord& record = records[index];
-      if (!IsCandidate(record, accepted, evidence, entry.size)) continue;
-      for (Edition edition : kFileEditions) {
-        if ((record.editions & accepted & Bit(edition)) != 0 && !IsPresent(edition, index)) needed = true;
-      }
+  // One read, hashing and staging together, done by a reading thread; its progress is told here, in order.
+  uint64_t nextNote = kReadingStep;
+  ReadOutcome& read = ahead.Oldest([&](uint64_t done) {
+    while (done >= nextNote) {
+      Push(ProgressKind::Reading, work.label, {}, itemNumber, run.works.size(), run.doneBytes + done,
+           run.totalBytes);
+      nextNote += kReadingStep;
     }
+  });
+  switch (read.kind) {
+    case ReadOutcome::Kind::Read: break;
+    case ReadOutcome::Kind::Failed: return fail(read.message);
+    case ReadOutcome::Kind::Fatal: return stop(read.message);
+    case ReadOutcome::Kind::Cancelled: return;
+    case ReadOutcome::Kind::Thrown: throw std::bad_alloc();
   }
-
-  // Step 2: one read, hashing and staging together.
-  std::string error;
-  std::string bytes;
+  const std::string_view bytes = read.bytes;
+  const Sha256Digest digest = read.digest;
+  // A small file's staging copy stays with the outcome until a place takes it; releasing removes it.
   std::string staged;
-  Sha256Digest digest;
-  {
-    std::unique_ptr<Stream> stream = work.source->Open(entry, error);
-    if (entry.size <= kSmallFileLimit) {
-      if (stream || entry.size != 0) {
-        if (!stream) return fail(error);
-        std::vector<uint8_t> read;
-        if (!ReadAll(*stream, kSmallFileLimit, read, error)) return fail(error);
-        if (read.size() != entry.size) return fail("the file is shorter than its listed size");
-        bytes.assign(read.begin(), read.end());
-      }
-      digest = Sha256::Of(bytes.data(), bytes.size());
-    } else {
-      if (!stream) return fail(error);
-      std::FILE* file = nullptr;
-      if (needed) {
-        staged = NewStagingPath();
-        file = std::fopen(staged.c_str(), "wbx");
-        if (file == nullptr) return stop("cannot create " + staged);
-      }
-      auto discard = [&] {
-        if (file != nullptr) std::fclose(file);
-        file = nullptr;
-        if (!staged.empty()) RemoveQuietly(staged);
-      };
-      std::vector<uint8_t> buffer(kReadBuffer);
-      Sha256 hasher;
-      uint64_t done = 0;
-      uint64_t nextNote = kReadingStep;
-      for (;;) {
-        if (cancel.load()) return discard();
-        const int64_t got = stream->Read(buffer.data(), buffer.size(), error);
-        if (got < 0) {
-          discard();
-          return fail(error.empty() ? "read failed" : error);
-        }
-        if (got == 0) break;
-        hasher.Update(buffer.data(), static_cast<size_t>(got));
-        if (file != nullptr && std::fwrite(buffer.data(), 1, static_cast<size_t>(got), file) != static_cast<size_t>(got)) {
-          discard();
-          return stop("cannot write " + staged + " (disk full?)");
-        }
-        done += static_cast<uint64_t>(got);
-        while (done >= nextNote) {
-          Push(ProgressKind::Reading, work.label, {}, itemNumber, run.works.size(), run.doneBytes + done,
-               run.totalBytes);
-          nextNote += kReadingStep;
-        }
-      }
-      if (file != nullptr) {
-        const bool closed = std::fclose(file) == 0;
-        file = nullptr;
-        if (!closed) {
-          RemoveQuietly(staged);
-          return stop("cannot write " + staged + " (disk full?)");
-        }
-      }
-      if (done != entry.size) {
-        if (!staged.empty()) RemoveQuietly(staged);
-        return fail("the file is shorter than its listed size");
-      }
-      digest = hasher.Final();
-    }
-  }
+  if (entry.size > kSmallFileLimit) std::swap(staged, read.staged);
   ++run.report.filesRead;
   run.report.bytesRead += entry.size;
 
@@ -165,7 +169,7 @@ void Importer::Process(Run& run, const Work& work) {
         if (PlayerEditable(records[index])) sam.records.push_back(index);
       }
       if (!sam.records.empty()) {
-        sam.bytes = std::move(bytes);
+        sam.bytes = std::string(bytes);
         sam.source = work.source;
         run.playerSamBytes += entry.size;
         run.playerSamFiles.push_back(std::move(sam));
@@ -192,7 +196,10 @@ void Importer::Process(Run& run, const Work& work) {
       }
       if (IsPresent(edition, index)) {
         Count(run, edition, index, false);
-        if (entry.size <= kSmallFileLimit) KeepOriginal(edition, index, &bytes);
+        if (entry.size <= kSmallFileLimit && PlayerEditable(*record)) {
+          const std::string contents(bytes);
+          KeepOriginal(edition, index, &contents);
+        }
       } else {
         targets.emplace_back(edition, index);
       }
@@ -209,7 +216,13 @@ void Importer::Process(Run& run, const Work& work) {
     }
   } else {
     for (const auto& [edition, index] : targets) {
-      if (!WriteSmall(run, bytes, edition, index)) return;
+      if (!read.staged.empty()) {
+        std::string copy;
+        std::swap(copy, read.staged);
+        if (!Install(run, copy, {{edition, index}})) return;
+      } else if (!WriteSmall(run, bytes, edition, index)) {
+        return;
+      }
     }
   }
 
@@ -266,6 +279,7 @@ bool Importer::Install(Run& run, const std::string& staged, const std::vector<st
            message);
       return false;
     }
+    run.renamedInto.insert(fs::path(destination).parent_path().string());  // synced once, at the run's end
     MarkPresent(edition, index, true);
     KeepOriginal(edition, index, nullptr);
     Count(run, edition, index, true);
@@ -273,11 +287,12 @@ bool Importer::Install(Run& run, const std::string& staged, const std::vector<st
   return true;
 }
 
-bool Importer::WriteSmall(Run& run, const std::string& bytes, Edition edition, uint32_t record) {
+bool Importer::WriteSmall(Run& run, std::string_view bytes, Edition edition, uint32_t record) {
   const std::string path = NewStagingPath();
   std::FILE* file = std::fopen(path.c_str(), "wbx");
   bool ok = file != nullptr;
   if (ok) ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (ok) ok = import_paths::SyncFile(file);
   if (file != nullptr) ok = std::fclose(file) == 0 && ok;
   if (!ok) {
     RemoveQuietly(path);

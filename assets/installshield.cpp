@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -168,9 +169,11 @@ void Reader::Parse(const std::vector<uint8_t>& header) {
   std::vector<std::string_view> directories(directoryCount);
   for (uint32_t i = 0; i < directoryCount; ++i) directories[i] = b.GetString(table + b.Get32(table + 4ull * i));
 
-  records_.resize(fileCount);
+  // Grown record by record: a count the header has no room for fails at its first missing
+  // descriptor instead of reserving records for it.
+  records_.reserve(std::min<uint64_t>(fileCount, header.size() / 4));
   for (uint32_t i = 0; i < fileCount; ++i) {
-    FileRecord& r = records_[i];
+    FileRecord& r = records_.emplace_back();
     uint16_t flags = 0;
     uint32_t nameOffset = 0;
     uint32_t directory = 0;
@@ -240,11 +243,14 @@ void Reader::Parse(const std::vector<uint8_t>& header) {
   };
   std::vector<int64_t> claim(fileCount, -1);
   std::vector<std::string> rawGroups;
+  // Each group node is read once: a chain that leads back to a node read before (in any slot) ends.
+  std::set<uint64_t> nodesRead;
   for (int slot = 0; slot < kGroupSlots; ++slot) {
     const uint32_t head = b.Get32(desc + 62 + 4ull * slot);
     if (head == 0) continue;
     uint64_t node = desc + head;
     for (uint32_t count = 1;; ++count) {
+      if (!nodesRead.insert(node).second) break;
       if (!b.Has(node, 12)) throw ParseError("the file table runs past the end of the header");
       const std::string_view name = b.GetString(desc + b.Get32(node));
       Charge(2 * name.size() + 2);

@@ -308,13 +308,17 @@ class IsoSource final : public Source {
     Extents extents;
   };
 
-  bool Walk(const Record& folder, const std::string& prefix, int depth, std::set<uint32_t>& visited,
+  bool Walk(const Record& folder, const std::string& prefix, int depth, std::set<uint64_t>& visited,
             std::string& error);
   void Emit(const std::string& prefix, Pending& pending);
+  // Reads no further folder, naming the one where that began.
+  void TooMany(const std::string& prefix);
 
   std::shared_ptr<Sectors> sectors_;
   std::shared_ptr<std::mutex> lock_;
   bool joliet_ = false;
+  uint64_t folderSectors_ = 0;
+  bool stopped_ = false;
   std::vector<Extents> files_;
   std::vector<Entry> entries_;
 };
@@ -351,11 +355,20 @@ bool IsoSource::Load(std::shared_ptr<Blob> image, std::string& error) {
     return false;
   }
   joliet_ = haveJoliet;
-  std::set<uint32_t> visited;
+  std::set<uint64_t> visited;
   if (!Walk(joliet_ ? jolietRoot : primaryRoot, "", 0, visited, error)) return false;
   std::stable_sort(entries_.begin(), entries_.end(),
                    [](const Entry& a, const Entry& b) { return a.path < b.path; });
   return true;
+}
+
+std::string FolderPath(const std::string& prefix) {
+  return prefix.empty() ? prefix : prefix.substr(0, prefix.size() - 1);
+}
+
+void IsoSource::TooMany(const std::string& prefix) {
+  refused_.push_back({FolderPath(prefix), "iso: the folders list more entries than the image can hold", false});
+  stopped_ = true;
 }
 
 void IsoSource::Emit(const std::string& prefix, Pending& pending) {
@@ -369,18 +382,32 @@ void IsoSource::Emit(const std::string& prefix, Pending& pending) {
   pending = Pending{};
 }
 
-bool IsoSource::Walk(const Record& folder, const std::string& prefix, int depth, std::set<uint32_t>& visited,
+bool IsoSource::Walk(const Record& folder, const std::string& prefix, int depth, std::set<uint64_t>& visited,
                      std::string& error) {
   if (depth >= kDepthLimit) {
     error = "iso: folders nest too deeply";
     return false;
   }
-  if (!visited.insert(folder.extent).second) return true;
+  if (stopped_) return true;  // the files of folders already read are still listed
+  // A folder's extent is listed once per image: records that all name one folder, or name an
+  // ancestor, would otherwise list it again under every name, without end.
+  if (!visited.insert(uint64_t(folder.extent) + folder.xattrLength).second) {
+    refused_.push_back({FolderPath(prefix), "iso: a folder refers to a folder listed before", false});
+    return true;
+  }
   if (folder.size > kFolderLimit) {
     error = "iso: a folder is too large";
     return false;
   }
   const uint64_t sectorCount = (uint64_t(folder.size) + kLogical - 1) / kLogical;
+  // Folders of a sound image lie in sectors of their own, so all of them together are no longer than
+  // the volume; overlapping ones are read no further than that. Each entry takes a record of at
+  // least 34 bytes of folder data, so the listing stays within the volume's length / 34.
+  folderSectors_ += sectorCount;
+  if (folderSectors_ > sectors_->sectorCount) {
+    TooMany(prefix);
+    return true;
+  }
   std::vector<uint8_t> data(sectorCount * kLogical, 0);
   if (!sectors_->Read(uint64_t(folder.extent) + folder.xattrLength, sectorCount, data.data(), data.size(), error))
     return false;

@@ -1,8 +1,5 @@
 #include "assets/launcher_ini.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +8,7 @@
 #include <new>
 #include <string_view>
 
+#include "assets/file_lock.h"
 #include "assets/import_paths.h"
 
 namespace kvl::assets {
@@ -24,12 +22,6 @@ constexpr std::string_view kEditionPrefix = "edition.";
 std::mutex& WriteLock() {
   static std::mutex mutex;
   return mutex;
-}
-
-// Two writers, in this process or another, never share a temporary file.
-std::string TemporaryName(const std::string& path) {
-  static std::atomic<uint32_t> counter{0};
-  return path + "." + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
 }
 
 std::string Text(const LauncherIni& ini) {
@@ -47,20 +39,39 @@ std::string Text(const LauncherIni& ini) {
   return text;
 }
 
-bool Write(const std::string& path, const LauncherIni& ini, std::string& error) {
-  const std::string text = Text(ini);
-  const std::string temp = TemporaryName(path);
+void MakeParent(const std::string& path) {
   const fs::path parent = fs::path(path).parent_path();
   if (!parent.empty()) {
     std::error_code ignored;
     fs::create_directories(parent, ignored);
   }
-  FILE* file = fopen(temp.c_str(), "wb");
+}
+
+// Holds the in-process mutex and the lock file beside launcher.ini, so writers in other processes
+// wait too. Without a lock file (a folder that cannot take one) the write itself reports the problem.
+class WriteGuard {
+ public:
+  explicit WriteGuard(const std::string& path) : inProcess_(WriteLock()) {
+    MakeParent(path);
+    file_.Take(path + ".lock", true);
+  }
+
+ private:
+  std::lock_guard<std::mutex> inProcess_;
+  FileLock file_;
+};
+
+bool Write(const std::string& path, const LauncherIni& ini, std::string& error) {
+  const std::string text = Text(ini);
+  const std::string temp = import_paths::TemporaryName(path);
+  MakeParent(path);
+  FILE* file = fopen(temp.c_str(), "wbx");
   if (file == nullptr) {
     error = "cannot write " + temp;
     return false;
   }
-  const bool wrote = fwrite(text.data(), 1, text.size(), file) == text.size();
+  bool wrote = fwrite(text.data(), 1, text.size(), file) == text.size();
+  wrote = import_paths::SyncFile(file) && wrote;
   if (fclose(file) != 0 || !wrote) {
     remove(temp.c_str());
     error = "cannot write " + temp + " (disk full?)";
@@ -72,6 +83,7 @@ bool Write(const std::string& path, const LauncherIni& ini, std::string& error) 
     error = "cannot replace " + path + ": " + strerror(code);
     return false;
   }
+  import_paths::SyncFolderOf(path);
   return true;
 }
 
@@ -120,7 +132,7 @@ bool LoadLauncherIni(const std::string& path, LauncherIni& ini, std::string& err
 
 bool SaveLauncherIni(const std::string& path, const LauncherIni& ini, std::string& error) {
   try {
-    std::lock_guard lock(WriteLock());
+    WriteGuard guard(path);
     return Write(path, ini, error);
   } catch (const std::bad_alloc&) {
     error = "out of memory";
@@ -131,7 +143,7 @@ bool SaveLauncherIni(const std::string& path, const LauncherIni& ini, std::strin
 bool UpdateLauncherIni(const std::string& path, const std::function<void(LauncherIni&)>& change,
                        LauncherIni* result, std::string& error) {
   try {
-    std::lock_guard lock(WriteLock());
+    WriteGuard guard(path);
     LauncherIni ini;
     if (!LoadLauncherIni(path, ini, error)) return false;
     if (change) change(ini);

@@ -1,8 +1,10 @@
 // launcher.ini: the launcher's settings file, one "key=value" a line.
 //
-// The file has several writers in one process (the importer's state, the launcher's settings). All of
-// them go through UpdateLauncherIni, which holds one lock while it reads the file afresh, applies its
-// change and writes the result, so no writer loses what another saved before it.
+// The file has several writers, in one process (the importer's state, the launcher's settings) and in
+// several (a launcher window beside a command-line run). All of them go through UpdateLauncherIni,
+// which holds the file's lock (an in-process mutex and "launcher.ini.lock" beside the file) while it
+// reads the file afresh, applies its change and writes the result, so no writer loses what another
+// saved before it.
 #pragma once
 
 #include <functional>

@@ -133,6 +133,8 @@ bool Importer::RestoreOriginal(Edition edition, const std::string& destination, 
     return false;
   }
   const auto index = static_cast<uint32_t>(record - ManifestRecords());
+  FileLock folderLock;  // the file goes through the staging folder
+  if (!TakeFolder(folderLock, error)) return false;
   std::string bytes;
   if (!import_paths::ReadSmallFile(OriginalPath(edition, index), bytes) ||
       !import_paths::Accepts(*record, bytes.size(), Sha256::Of(bytes.data(), bytes.size()))) {
@@ -148,6 +150,7 @@ bool Importer::RestoreOriginal(Edition edition, const std::string& destination, 
     error = "cannot write " + installed + ": " + std::strerror(code);
     return false;
   }
+  import_paths::SyncFolderOf(installed);
   MarkPresent(edition, index, true);
   RecordStamps(nullptr);
   return true;

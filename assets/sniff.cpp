@@ -26,18 +26,80 @@ constexpr size_t kCopyBuffer = 1 << 20;
 
 constexpr std::array<uint8_t, 12> sync = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 
-struct RawPlace {
-  uint64_t sectorSize;
-  uint64_t place;  // of "CD001" in sector 16
-};
-// Raw sectors without and with sub-channel data, each with the mode-1 place before the mode-2 place.
-constexpr RawPlace kRawPlaces[] = {{2352, 17}, {2352, 25}, {2448, 17}, {2448, 25}};
-constexpr uint64_t kRawSectorSizes[] = {2352, 2448};
-constexpr uint64_t kLeadInSector = 166;  // sector 16 behind a 150-sector lead-in
+// Where a volume descriptor may lie: sector 16, or sector 166 behind a 150-sector lead-in whose
+// sectors may carry no sync (silence ripped as zeros), in plain or raw sectors of either size.
+constexpr uint64_t kSectorSizes[] = {2048, 2352, 2448};
+constexpr uint64_t kDescriptorSector = 16;
+constexpr uint64_t kLeadInSector = 166;
+constexpr uint64_t kRawPlaces[] = {17, 25};  // of "CD001" in a raw sector: mode 1, then mode 2
+
+constexpr uint64_t kEndRecord = 22;
+constexpr uint64_t kEndRecordSearch = kEndRecord + 65535;
 
 std::atomic<uint32_t> counter{0};
 
 bool RawSync(const uint8_t* bytes) { return memcmp(bytes, sync.data(), sync.size()) == 0; }
+
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The first bytes of a sector of the given size hold a volume descriptor.
+bool Descriptor(const uint8_t* sector, uint64_t got, uint64_t sectorSize) {
+  if (sectorSize == 2048) return got >= 6 && memcmp(sector + 1, "CD001", 5) == 0;
+  if (got < 32 || !RawSync(sector)) return false;
+  for (uint64_t place : kRawPlaces) {
+    if (memcmp(sector + place, "CD001", 5) == 0) return true;
+  }
+  return false;
+}
+
+// A disc image whose volume starts behind a lead-in lies beyond the window: one small read per layout.
+bool LeadInDescriptor(Blob& blob) {
+  for (uint64_t size : kSectorSizes) {
+    uint8_t sector[32];
+    std::string ignored;
+    const int64_t got = blob.ReadAt(kLeadInSector * size, sector, sizeof sector, ignored);
+    if (got > 0 && Descriptor(sector, static_cast<uint64_t>(got), size)) return true;
+  }
+  return false;
+}
+
+// A zip with a program or padding in front: its end-of-central-directory record, found in the tail,
+// points back at a central directory that is really there.
+bool ZipByEndRecord(Blob& blob) {
+  const uint64_t size = blob.Size();
+  if (size < kEndRecord) return false;
+  std::string ignored;
+  auto plausible = [&](uint64_t at, const uint8_t* record) {
+    if (Le32(record) != 0x06054B50) return false;
+    const uint16_t disk = uint16_t(record[4] | record[5] << 8);
+    const uint16_t count = uint16_t(record[10] | record[11] << 8);
+    const uint32_t dirSize = Le32(record + 12);
+    if ((disk != 0 && disk != 0xFFFF) || count == 0) return false;
+    if (dirSize == 0xFFFFFFFF || count == 0xFFFF) {
+      uint8_t locator[4];
+      return at >= 20 && blob.ReadAt(at - 20, locator, 4, ignored) == 4 && Le32(locator) == 0x07064B50;
+    }
+    if (dirSize < 46 || dirSize > at) return false;
+    uint8_t first[4];
+    return blob.ReadAt(at - dirSize, first, 4, ignored) == 4 && Le32(first) == 0x02014B50;
+  };
+  uint8_t last[kEndRecord];
+  if (blob.ReadAt(size - kEndRecord, last, kEndRecord, ignored) != int64_t(kEndRecord)) return false;
+  if (last[20] == 0 && last[21] == 0 && plausible(size - kEndRecord, last)) return true;
+  // A comment, or bytes after it: search the tail backwards as the zip reader does.
+  const uint64_t tailSize = std::min(size, kEndRecordSearch);
+  std::vector<uint8_t> tail(tailSize);
+  const uint64_t tailStart = size - tailSize;
+  if (blob.ReadAt(tailStart, tail.data(), tailSize, ignored) != int64_t(tailSize)) return false;
+  for (uint64_t p = tailSize - kEndRecord + 1; p-- > 0;) {
+    const uint8_t* r = tail.data() + p;
+    if (Le32(r) != 0x06054B50 || p + kEndRecord + uint64_t(r[20] | r[21] << 8) > tailSize) continue;
+    return plausible(tailStart + p, r);
+  }
+  return false;
+}
 
 struct Candidates {
   std::vector<Container> kinds;
@@ -73,31 +135,15 @@ Candidates Classify(Blob& blob, const SniffOptions& options, std::string& error)
   }
   const bool archive = !kinds.empty();
   if (at(0, "ER", 2) || at(1024, "BD", 2)) kinds.push_back(Container::Hfs);
-  const bool synced = n >= sync.size() && RawSync(w);
-  if (at(32769, "CD001", 5)) {
-    kinds.push_back(Container::Iso9660);
-  } else if (synced) {
-    bool found = false;
-    for (const RawPlace& p : kRawPlaces) {
-      if (at(16 * p.sectorSize + p.place, "CD001", 5)) {
-        found = true;
-        break;
-      }
-    }
-    if (found) {
-      kinds.push_back(Container::Iso9660);
-    } else if (!archive) {
-      for (uint64_t size : kRawSectorSizes) {
-        uint8_t sector[32];
-        std::string ignored;
-        if (blob.ReadAt(kLeadInSector * size, sector, sizeof sector, ignored) != 32 || !RawSync(sector)) continue;
-        if (memcmp(sector + 17, "CD001", 5) == 0 || memcmp(sector + 25, "CD001", 5) == 0) {
-          kinds.push_back(Container::Iso9660);
-          break;
-        }
-      }
-    }
+  bool iso = false;
+  for (uint64_t size : kSectorSizes) {
+    const uint64_t offset = kDescriptorSector * size;
+    if (offset < n && Descriptor(w + offset, n - offset, size)) iso = true;
   }
+  if (!iso && !archive) iso = LeadInDescriptor(blob);
+  if (iso) kinds.push_back(Container::Iso9660);
+  // Last among the real kinds: a disc image or volume may well hold a zip as its last file.
+  if (kinds.empty() && ZipByEndRecord(blob)) kinds.push_back(Container::Zip);
   if (kinds.empty() && n >= 128 && w[0] == 0 && w[74] == 0 && w[82] == 0) kinds.push_back(Container::MacBinary);
   return out;
 }

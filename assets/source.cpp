@@ -1,7 +1,10 @@
 #include "assets/source.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -71,55 +74,91 @@ class EntryBlob final : public Blob {
   int64_t ReadAt(uint64_t offset, void* dest, uint64_t count, std::string& error) override {
     if (offset >= entry_.size || count == 0) return 0;
     std::lock_guard lock(mutex_);
-    if (!stream_ || offset < position_) {
-      stream_.reset();
-      stream_ = source_->Open(entry_, error);
-      position_ = 0;
-      if (!stream_) return -1;
+    Cursor& cursor = Nearest(offset);
+    cursor.used = ++clock_;
+    if (!cursor.stream) {
+      cursor.stream = source_->Open(entry_, error);
+      cursor.position = 0;
+      if (!cursor.stream) return -1;
     }
-    if (position_ < offset) {
+    if (cursor.position < offset) {
       if (skip_.empty()) skip_.resize(kSkipBuffer);
-      while (position_ < offset) {
-        const uint64_t want = offset - position_ < kSkipBuffer ? offset - position_ : kSkipBuffer;
-        const int64_t got = stream_->Read(skip_.data(), want, error);
+      while (cursor.position < offset) {
+        const uint64_t want = offset - cursor.position < kSkipBuffer ? offset - cursor.position : kSkipBuffer;
+        const int64_t got = cursor.stream->Read(skip_.data(), want, error);
         if (got <= 0) {
-          stream_.reset();
+          cursor.stream.reset();
           if (got == 0) error = "the entry ended early";
           return -1;
         }
-        position_ += static_cast<uint64_t>(got);
+        cursor.position += static_cast<uint64_t>(got);
       }
     }
     if (count > entry_.size - offset) count = entry_.size - offset;
     uint8_t* out = static_cast<uint8_t*>(dest);
     uint64_t done = 0;
     while (done < count) {
-      const int64_t got = stream_->Read(out + done, count - done, error);
+      const int64_t got = cursor.stream->Read(out + done, count - done, error);
       if (got < 0) {
-        stream_.reset();
+        cursor.stream.reset();
         return -1;
       }
       if (got == 0) break;
       done += static_cast<uint64_t>(got);
-      position_ += static_cast<uint64_t>(got);
+      cursor.position += static_cast<uint64_t>(got);
     }
     return static_cast<int64_t>(done);
   }
 
  private:
+  // Several readers moving forward through different parts (the members of a container inside
+  // this entry, read on several threads) each keep a stream of their own instead of restarting one.
+  static constexpr size_t kCursors = 4;
+  struct Cursor {
+    std::unique_ptr<Stream> stream;
+    uint64_t position = 0;
+    uint64_t used = 0;
+  };
+
+  // The open stream nearest at or before the offset; else a slot for a new one: an empty slot, or
+  // the least recently used stream, which is closed.
+  Cursor& Nearest(uint64_t offset) {
+    Cursor* best = nullptr;
+    for (Cursor& cursor : cursors_) {
+      if (cursor.stream && cursor.position <= offset && (!best || cursor.position > best->position)) best = &cursor;
+    }
+    if (best) return *best;
+    best = &cursors_[0];
+    for (Cursor& cursor : cursors_) {
+      if (!cursor.stream) {
+        best = &cursor;
+        break;
+      }
+      if (cursor.used < best->used) best = &cursor;
+    }
+    best->stream.reset();
+    return *best;
+  }
+
   std::shared_ptr<Source> source_;
   const Entry entry_;
   std::mutex mutex_;
-  // Declared after the source, so the stream goes before the share of the source it reads.
-  std::unique_ptr<Stream> stream_;
-  uint64_t position_ = 0;
+  // Declared after the source, so the streams go before the share of the source they read.
+  std::array<Cursor, kCursors> cursors_;
+  uint64_t clock_ = 0;
   std::vector<uint8_t> skip_;
 };
 
 }  // namespace
 
 std::shared_ptr<Blob> OpenFileBlob(const std::string& path, std::string& error) {
-  FILE* file = fopen(path.c_str(), "rb");
+  // Without O_NONBLOCK a named pipe would block the open until some writer came.
+  FILE* file = nullptr;
+  if (const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) file = fdopen(fd, "rb");
+    if (file == nullptr) close(fd);
+  }
   struct stat status;
   // A folder opens too, but has no bytes: it would claim a size of 8 EiB and fail every read.
   if (file && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))) {
@@ -217,6 +256,27 @@ bool ReadAll(Stream& stream, uint64_t limit, std::vector<uint8_t>& bytes, std::s
     }
     done += static_cast<uint64_t>(got);
   }
+  return true;
+}
+
+bool ReadAll(Stream& stream, uint64_t limit, uint8_t* dest, uint64_t& size, std::string& error) {
+  size = 0;
+  const uint64_t want = stream.Size();
+  if (want > limit) {
+    error = "the entry is larger than the limit";
+    return false;
+  }
+  uint64_t done = 0;
+  while (done < want) {
+    const int64_t got = stream.Read(dest + done, want - done, error);
+    if (got < 0) return false;
+    if (got == 0) {
+      error = "the entry ended early";
+      return false;
+    }
+    done += static_cast<uint64_t>(got);
+  }
+  size = done;
   return true;
 }
 

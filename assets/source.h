@@ -21,5 +21,7 @@ std::shared_ptr<Blob> OpenEntryBlob(std::shared_ptr<Source> source, const Entry&
 bool HashStream(Stream& stream, Sha256Digest& digest, std::string& error);
 // The whole stream, when its size is at most limit. A failure never leaves earlier content behind.
 bool ReadAll(Stream& stream, uint64_t limit, std::vector<uint8_t>& bytes, std::string& error);
+// The same into memory the caller keeps, at least limit bytes of it; size is the number of bytes read.
+bool ReadAll(Stream& stream, uint64_t limit, uint8_t* dest, uint64_t& size, std::string& error);
 
 }  // namespace kvl::assets

@@ -47,6 +47,14 @@ struct Entry {
   bool unreadable = false;  // the reader knows it cannot deliver this member
 };
 
+// A member or part of a container that its reader passed over, and why ("refused: ...", or the
+// reader's own message). The import counts and reports each one instead of losing it silently.
+struct Refusal {
+  std::string path;  // as the container names it; may be empty when the container names nothing
+  std::string reason;
+  bool member = true;  // a file of the container (counted as seen), not a folder or a table
+};
+
 // A container: its members are fixed when it is opened, and each is opened as a new stream.
 class Source {
  public:
@@ -58,6 +66,11 @@ class Source {
   virtual std::shared_ptr<Blob> ImageBlob() const { return {}; }
   // A member with random access. Empty with the text untouched: not offered; empty with a message: failed.
   virtual std::shared_ptr<Blob> OpenBlob(const Entry& entry, std::string& error) { return {}; }
+  // What was passed over when the container was opened, in the order met.
+  const std::vector<Refusal>& Refused() const { return refused_; }
+
+ protected:
+  std::vector<Refusal> refused_;
 };
 
 }  // namespace kvl::assets

@@ -1,11 +1,13 @@
 // verified.tsv and the start-up check: installed files are re-hashed only when their size or time
 // changed since they were last verified, the player's settings files always.
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <new>
 #include <set>
 #include <unordered_map>
 
+#include "assets/file_lock.h"
 #include "assets/import_paths.h"
 #include "assets/importer.h"
 
@@ -22,17 +24,15 @@ constexpr const char* kEditionLongNames[] = {"the US edition",     "the European
                                              "the Saffron bonus rides", "the language packs",
                                              "the US edition (Windows)", "the European edition (Windows)"};
 
-struct Recorded {
-  uint64_t size = 0;
-  int64_t mtimeNs = 0;
-};
+// Size and modification time by "edition\tdestination".
+using Record = std::map<std::string, std::pair<uint64_t, int64_t>>;
 
 std::string StampKey(Edition edition, const ManifestRecord& record) {
   return std::string(EditionName(edition)) + "\t" + record.destination;
 }
 
 // Lines of edition, destination, size and time; malformed lines are passed over one by one.
-bool ReadVerified(const std::string& path, std::unordered_map<std::string, Recorded>& out) {
+bool ReadVerified(const std::string& path, Record& out) {
   std::string text;
   if (!ReadWholeFile(path, text)) return false;
 
@@ -46,12 +46,12 @@ bool ReadVerified(const std::string& path, std::unordered_map<std::string, Recor
     if (last == std::string_view::npos || last == 0) continue;
     const size_t second = line.rfind('\t', last - 1);
     if (second == std::string_view::npos) continue;
-    Recorded recorded;
+    std::pair<uint64_t, int64_t> recorded;
     const char* sizeEnd = line.data() + last;
-    const auto sized = std::from_chars(line.data() + second + 1, sizeEnd, recorded.size);
+    const auto sized = std::from_chars(line.data() + second + 1, sizeEnd, recorded.first);
     if (sized.ec != std::errc() || sized.ptr != sizeEnd) continue;
     const char* timeEnd = line.data() + line.size();
-    const auto timed = std::from_chars(line.data() + last + 1, timeEnd, recorded.mtimeNs);
+    const auto timed = std::from_chars(line.data() + last + 1, timeEnd, recorded.second);
     if (timed.ec != std::errc() || timed.ptr != timeEnd) continue;
     out[std::string(line.substr(0, second))] = recorded;
   }
@@ -113,7 +113,7 @@ bool Importer::ScanInstalled(std::vector<Stamp>* stamps, std::string& error) {
 
 void Importer::CheckChanged(std::vector<Stamp>& stamps) {
   OpenCheck check;
-  std::unordered_map<std::string, Recorded> record;
+  Record record;
   check.had_record = ReadVerified(VerifiedPath(), record);
 
   struct Hashed {
@@ -139,8 +139,8 @@ void Importer::CheckChanged(std::vector<Stamp>& stamps) {
       if (check.had_record) {
         ++check.compared;
         const auto found = record.find(StampKey(edition, manifest));
-        if (!editable && found != record.end() && found->second.size == stamp.size &&
-            found->second.mtimeNs == stamp.mtime_ns) {
+        if (!editable && found != record.end() && found->second.first == stamp.size &&
+            found->second.second == stamp.mtime_ns) {
           kept.push_back(stamp);
           keepOnDisk.insert(DestinationPath(edition, stamp.record));
           continue;
@@ -189,16 +189,58 @@ void Importer::CheckChanged(std::vector<Stamp>& stamps) {
   }
   std::lock_guard lock(mutex);
   openCheck = std::move(check);
+  knownRecord = std::move(record);
+}
+
+void Importer::FollowDiskLocked() {
+  const ManifestRecord* records = ManifestRecords();
+  const auto count = static_cast<uint32_t>(std::min(present.size(), ManifestRecordCount()));
+  auto clear = [&](uint32_t index, uint8_t bit) {
+    present[index] &= static_cast<uint8_t>(~bit);
+    if (index < edited.size()) edited[index] &= static_cast<uint8_t>(~bit);
+    if (index < repaired.size()) repaired[index] &= static_cast<uint8_t>(~bit);
+  };
+  for (uint32_t i = 0; i < count; ++i) {
+    for (Edition edition : kFileEditions) {
+      FileStamp stamp;
+      if ((present[i] & Bit(edition)) != 0 && !StampOf(DestinationPath(edition, i), stamp)) clear(i, Bit(edition));
+    }
+  }
+
+  Record disk;
+  if (!ReadVerified(VerifiedPath(), disk)) return;
+  for (const auto& [key, recorded] : disk) {
+    const auto known = knownRecord.find(key);
+    if (known != knownRecord.end() && known->second == recorded) continue;
+    const size_t tab = key.find('\t');
+    Edition edition;
+    if (tab == std::string::npos || !EditionFromName(std::string_view(key).substr(0, tab), edition)) continue;
+    const ManifestRecord* record = FindByDest(Bit(edition), std::string_view(key).substr(tab + 1));
+    if (record == nullptr) continue;
+    const auto index = static_cast<uint32_t>(record - records);
+    if (index >= count || (present[index] & Bit(edition)) != 0) continue;
+    FileStamp stamp;
+    if (!StampOf(DestinationPath(edition, index), stamp) || stamp.size != recorded.first ||
+        stamp.mtimeNs != recorded.second)
+      continue;
+    clear(index, Bit(edition));
+    present[index] |= Bit(edition);
+  }
+  knownRecord = std::move(disk);
 }
 
 bool Importer::RecordStamps(const std::vector<Stamp>* stamps) {
   try {
     std::lock_guard recordLock(recordMutex);
+    // Writers in other processes wait here too; what they recorded is taken in before the rewrite.
+    FileLock fileLock;
+    fileLock.Take(VerifiedPath() + ".lock", true);
     std::vector<Stamp> built;
     if (stamps == nullptr) {
       std::vector<uint8_t> bits, editedBits;
       {
         std::lock_guard lock(mutex);
+        FollowDiskLocked();
         bits = present;
         editedBits = edited;
       }
@@ -215,12 +257,18 @@ bool Importer::RecordStamps(const std::vector<Stamp>* stamps) {
     const std::string path = VerifiedPath();
     if (stamps->empty()) {
       std::error_code ec;
-      if (!fs::exists(fs::status(path, ec)) || ec) return true;
+      if (!fs::exists(fs::status(path, ec)) || ec) {
+        std::lock_guard lock(mutex);
+        knownRecord.clear();
+        return true;
+      }
     }
     std::string text = kVerifiedHeader;
     text.reserve(text.size() + stamps->size() * 64);
     const ManifestRecord* records = ManifestRecords();
+    Record written;
     for (const Stamp& stamp : *stamps) {
+      written[StampKey(static_cast<Edition>(stamp.edition), records[stamp.record])] = {stamp.size, stamp.mtime_ns};
       text += EditionName(static_cast<Edition>(stamp.edition));
       text += '\t';
       text += records[stamp.record].destination;
@@ -231,7 +279,10 @@ bool Importer::RecordStamps(const std::vector<Stamp>* stamps) {
       text += '\n';
     }
     std::string ignored;
-    return ReplaceFile(path, text, ignored);
+    if (!ReplaceFile(path, text, ignored)) return false;
+    std::lock_guard lock(mutex);
+    knownRecord = std::move(written);
+    return true;
   } catch (const std::exception&) {
     return false;
   }

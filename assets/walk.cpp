@@ -2,7 +2,6 @@
 // archive, disc image, container, loose file), opened and handed to the entry walk.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <sstream>
 
@@ -59,7 +58,7 @@ class SingleFileSource final : public Source {
       error = "not an entry of this file";
       return {};
     }
-    std::FILE* file = std::fopen(paths_[entry.index].c_str(), "rb");
+    std::FILE* file = import_paths::OpenRegularFile(paths_[entry.index]);
     if (file == nullptr) {
       error = "cannot open " + entry.path;
       return {};
@@ -81,6 +80,37 @@ class SingleFileSource final : public Source {
 bool IsRegularFile(const std::string& path) {
   std::error_code ec;
   return fs::is_regular_file(path, ec);
+}
+
+constexpr size_t kCueSheetLimit = 64u << 10;
+
+const char* SpecialKind(const fs::file_status& status) {
+  switch (status.type()) {
+    case fs::file_type::fifo: return "a named pipe";
+    case fs::file_type::socket: return "a socket";
+    case fs::file_type::block:
+    case fs::file_type::character: return "a device";
+    default: return "not a file";
+  }
+}
+
+// The sheet's text, or false when it is not a regular file or larger than any disc's sheet.
+bool ReadCueSheet(const std::string& path, std::string& text, bool& tooLarge) {
+  tooLarge = false;
+  std::FILE* file = import_paths::OpenRegularFile(path);
+  if (file == nullptr) return false;
+  text.clear();
+  char piece[4096];
+  for (size_t got; (got = std::fread(piece, 1, sizeof piece, file)) > 0;) {
+    if (text.size() + got > kCueSheetLimit) {
+      tooLarge = true;
+      break;
+    }
+    text.append(piece, got);
+  }
+  const bool ok = !tooLarge && !std::ferror(file);
+  std::fclose(file);
+  return ok;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -143,6 +173,11 @@ void Importer::EnumeratePath(Run& run, const std::string& path) {
     refuse(path + " is inside the launcher's data folder; nothing was read from it");
     return;
   }
+  // A pipe has no end until its writer closes it: reading one would hold the run for ever.
+  if (!fs::is_directory(status) && !fs::is_regular_file(status)) {
+    refuse(path + " is " + SpecialKind(status) + ", not a file or a folder; it was skipped");
+    return;
+  }
   Push(ProgressKind::Note, base, {}, 0, run.works.size());
 
   std::string error;
@@ -159,8 +194,14 @@ void Importer::EnumeratePath(Run& run, const std::string& path) {
   const std::string folder = FolderOf(c);
   if (Extension(c) == "cue") {
     std::vector<std::string> named;
-    std::ifstream sheet(c, std::ios::binary);
-    for (std::string line; std::getline(sheet, line);) {
+    std::string sheet;
+    bool tooLarge = false;
+    if (!ReadCueSheet(c, sheet, tooLarge) && tooLarge) {
+      refuse(base + ": this cue sheet is larger than 64 KB, which no disc's cue sheet is; it was not read");
+      return;
+    }
+    std::istringstream lines(sheet);
+    for (std::string line; std::getline(lines, line);) {
       std::string name = CueLineName(line);
       if (!name.empty()) named.push_back(std::move(name));
     }
@@ -178,8 +219,13 @@ void Importer::EnumeratePath(Run& run, const std::string& path) {
                "\", which is not a plain file name beside it; it was not read");
         continue;
       }
+      // Judged without following links: a link could lead the sheet to any file on the machine.
       std::error_code kindError;
-      const fs::file_status kind = fs::status(target, kindError);
+      const fs::file_status kind = fs::symlink_status(target, kindError);
+      if (!kindError && fs::is_symlink(kind)) {
+        refuse(base + ": the cue sheet names " + name + ", which is a link; it was not read");
+        continue;
+      }
       if (!kindError && fs::exists(kind) && !fs::is_regular_file(kind)) {
         refuse(base + ": the cue sheet names " + name + ", which is not a file; it was not read");
         continue;

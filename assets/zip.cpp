@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <set>
 #include <vector>
 
 #include "assets/member_path.h"
@@ -24,6 +25,15 @@ uint32_t U32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
          static_cast<uint32_t>(p[3]) << 24;
 }
+// A stored name as it may be shown in a message: control bytes become '_'.
+std::string Printable(std::string name) {
+  for (char& c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) c = '_';
+  }
+  return name;
+}
+
 uint64_t U64(const uint8_t* p) { return static_cast<uint64_t>(U32(p)) | static_cast<uint64_t>(U32(p + 4)) << 32; }
 
 struct ZipItem {
@@ -279,6 +289,7 @@ bool ZipSource::Load(std::string& error) {
     error = "zip: bad central directory";
     return false;
   }
+  std::set<uint64_t> localHeaders;
   uint64_t at = 0;
   for (uint64_t i = 0; i < count; ++i) {
     const uint64_t left = dirSize - at;
@@ -337,11 +348,20 @@ bool ZipSource::Load(std::string& error) {
     at += recordSize;
 
     std::replace(name.begin(), name.end(), '\\', '/');
-    if (name.empty() || name.back() == '/' || name.front() == '/' || HasDotDotComponent(name)) continue;
+    if (name.empty() || name.back() == '/') continue;
+    if (name.front() == '/' || HasDotDotComponent(name)) {
+      refused_.push_back({Printable(name), "refused: a name that leaves its folder"});
+      continue;
+    }
     std::string path = TidyMemberPath(name);
     if (path.empty()) continue;
     if (item.localHeader > std::numeric_limits<uint64_t>::max() - startOffset) continue;
     item.localHeader += startOffset;
+    // Records that share one member's data would make a small archive list and unpack it many times.
+    if (!localHeaders.insert(item.localHeader).second) {
+      refused_.push_back({std::move(path), "refused: its data belongs to another member"});
+      continue;
+    }
     items_.push_back(item);
     Entry entry;
     entry.path = std::move(path);

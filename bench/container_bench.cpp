@@ -1,5 +1,7 @@
 // Reading every member of a large zip and of a cabinet folder, against unzip -p and gcab -x on the
-// same files. Each figure is the best of three runs. Usage: container_bench [MiB]
+// same files, and a cabinet folder of 800 members of 100 KB against cabextract -p (the members of a
+// folder read in order should cost one pass: at most cabextract's time). Each figure is the best of
+// three runs. Usage: container_bench [MiB]
 // The files are made in TMPDIR (or /tmp) with zip and gcab, and removed afterwards.
 #include <unistd.h>
 
@@ -120,6 +122,23 @@ int main(int argc, char** argv) {
           return kvl::assets::OpenCab(std::move(blob), 0, error);
         },
         "gcab -x -C '" + (dir / "out").string() + "' '" + (dir / "big.cab").string() + "'");
+  std::filesystem::create_directories(dir / "many");
+  for (int i = 0; i < 800; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "f%03d.bin", i);
+    MakeFile(dir / "many" / name, 100 * 1024, i + 100);
+  }
+  if (!Run("cd '" + (dir / "many").string() + "' && gcab -c -z ../many.cab f*.bin")) {
+    fprintf(stderr, "gcab must be installed (scripts/setup.sh)\n");
+    std::filesystem::remove_all(dir);
+    return 1;
+  }
+  printf("800 members of 100 KB in one MSZIP folder\n");
+  Bench("OpenCab, 800 members", dir / "many.cab",
+        [](std::shared_ptr<kvl::assets::Blob> blob, std::string& error) {
+          return kvl::assets::OpenCab(std::move(blob), 0, error);
+        },
+        "cabextract -q -p '" + (dir / "many.cab").string() + "' > /dev/null");
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -1,17 +1,25 @@
-// An import of a synthetic 700 MiB disc, as a folder and as an ISO image, against sha256sum and cp of
-// the same files; a second drop of each must read the input once more and write nothing.
-// Usage: import_bench. The files are made in TMPDIR (or /tmp) and removed afterwards.
+// Imports against cp -r and sha256sum of the same files: a mixed drop of 1,644 files (large, 1 MiB
+// and under 100 KB) with the bytes read and written per byte of input and the cost per byte of small
+// and large files; then a synthetic 700 MiB disc, as a folder and as an ISO image. A second drop
+// must read the input once more and write nothing.
+// Usage: import_bench [mixed|disc]. The files are made in TMPDIR (or /tmp) and removed afterwards.
+// import_bench PATH... imports the given paths instead, twice, into a data folder made there.
+// KVL_IMPORT_READERS sets the number of reading threads (default: one per core).
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "assets/importer.h"
+#include "bench/mixed_drop.h"
 
 namespace {
 
@@ -75,12 +83,159 @@ void ImportTwice(const char* what, const fs::path& work, const std::string& drop
   }
 }
 
+struct IoCount {
+  uint64_t read = 0;
+  uint64_t written = 0;
+};
+
+// Every byte this process passed through read and write calls, all threads together.
+IoCount ProcessIo() {
+  IoCount count;
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") count.read = value;
+    if (key == "wchar:") count.written = value;
+  }
+  return count;
+}
+
+double BestOf(int runs, const std::function<void()>& prepare, const std::function<void()>& run) {
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    if (prepare) prepare();
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    best = std::min(best, Seconds(start));
+  }
+  return best;
+}
+
+uint64_t MakeMixed(const fs::path& drop) {
+  std::vector<uint8_t> block(kMiB);
+  uint64_t total = 0;
+  for (const kvl::bench::MixedFile& file : kvl::bench::MixedDrop()) {
+    fs::create_directories((drop / file.path).parent_path());
+    std::ofstream out(drop / file.path, std::ios::binary);
+    for (uint64_t at = 0; at < file.size; at += kMiB) {
+      const size_t n = std::min<uint64_t>(kMiB, file.size - at);
+      kvl::bench::FillMixed(file.seed, at, block.data(), n);
+      out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
+    }
+    total += file.size;
+  }
+  return total;
+}
+
+struct Measured {
+  double seconds = 0;
+  IoCount io;
+  ImportReport report;
+};
+
+// The best of three imports into a fresh data folder, and of three more of the same drop on top.
+std::pair<Measured, Measured> FirstAndSecond(const fs::path& work, const std::vector<std::string>& dropped) {
+  std::pair<Measured, Measured> best;
+  best.first.seconds = best.second.seconds = 1e30;
+  for (int round = 0; round < 3; ++round) {
+    fs::remove_all(work / "data");
+    kvl::assets::ImporterConfig config;
+    config.dataFolder = (work / "data").string();
+    if (const char* readers = getenv("KVL_IMPORT_READERS")) config.readers = static_cast<unsigned>(atoi(readers));
+    kvl::assets::Importer importer(std::move(config));
+    std::string error;
+    if (!importer.Open(error)) {
+      fprintf(stderr, "%s\n", error.c_str());
+      exit(1);
+    }
+    for (Measured* slot : {&best.first, &best.second}) {
+      const IoCount before = ProcessIo();
+      const auto start = std::chrono::steady_clock::now();
+      ImportReport report = importer.Import(dropped);
+      const double seconds = Seconds(start);
+      const IoCount after = ProcessIo();
+      if (seconds < slot->seconds) {
+        slot->seconds = seconds;
+        slot->io = {after.read - before.read, after.written - before.written};
+        slot->report = std::move(report);
+      }
+    }
+  }
+  fs::remove_all(work / "data");
+  return best;
+}
+
+void MixedLine(const char* what, const Measured& m, double reference, const char* against, uint64_t input) {
+  printf("%-28s %7.3f s  %5.2f x %-9s read %5.2f B/B, written %5.2f B/B; %4llu files read, %4llu written, %zu errors\n",
+         what, m.seconds, m.seconds / reference, against, double(m.io.read) / input, double(m.io.written) / input,
+         static_cast<unsigned long long>(m.report.filesRead), static_cast<unsigned long long>(m.report.written),
+         m.report.errors.size());
+}
+
+void RunMixed(const fs::path& work) {
+  const fs::path drop = work / "MIXED";
+  const uint64_t input = MakeMixed(drop);
+  uint64_t smallBytes = 0;
+  for (const kvl::bench::MixedFile& file : kvl::bench::MixedDrop()) {
+    if (file.size <= kMiB) smallBytes += file.size;
+  }
+  system("sync");
+  printf("mixed drop: %zu files, %.1f MB (%.1f MB in files of 1 MiB or less)\n", kvl::bench::MixedDrop().size(),
+         input / 1e6, smallBytes / 1e6);
+  const std::string copy = (work / "copy").string();
+  const double cp = BestOf(
+      3, [&] { fs::remove_all(copy); },
+      [&] { system(("cp -r '" + drop.string() + "' '" + copy + "'").c_str()); });
+  fs::remove_all(copy);
+  const double sha = BestOf(3, nullptr, [&] {
+    system(("cd '" + drop.string() + "' && find . -type f -exec sha256sum {} + > /dev/null").c_str());
+  });
+  printf("%-28s %7.3f s\n%-28s %7.3f s\n", "cp -r", cp, "sha256sum", sha);
+
+  const auto [first, second] = FirstAndSecond(work, {drop.string()});
+  MixedLine("first import", first, cp, "cp -r", input);
+  MixedLine("second import", second, sha, "sha256sum", input);
+
+  // The same cost per byte for files of 1 MiB or less as for large ones is the goal.
+  const auto [smallFirst, smallSecond] = FirstAndSecond(work, {(drop / "small").string(), (drop / "mib").string()});
+  const auto [largeFirst, largeSecond] = FirstAndSecond(work, {(drop / "large").string()});
+  const uint64_t largeBytes = input - smallBytes;
+  auto perGB = [](double seconds, uint64_t bytes) { return seconds / (bytes / 1e9); };
+  printf("%-28s small %6.3f s/GB, large %6.3f s/GB: %5.2f x\n", "per byte, first import",
+         perGB(smallFirst.seconds, smallBytes), perGB(largeFirst.seconds, largeBytes),
+         perGB(smallFirst.seconds, smallBytes) / perGB(largeFirst.seconds, largeBytes));
+  printf("%-28s small %6.3f s/GB, large %6.3f s/GB: %5.2f x\n", "per byte, second import",
+         perGB(smallSecond.seconds, smallBytes), perGB(largeSecond.seconds, largeBytes),
+         perGB(smallSecond.seconds, smallBytes) / perGB(largeSecond.seconds, largeBytes));
+  fs::remove_all(drop);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::string only = argc > 1 ? argv[1] : "";
   const char* tmp = getenv("TMPDIR");
   fs::path work = fs::path(tmp != nullptr ? tmp : "/tmp") / ("kvl-import-bench-" + std::to_string(getpid()));
   fs::create_directories(work);
+  if (!only.empty() && fs::exists(only)) {
+    uint64_t input = 0;
+    for (int i = 1; i < argc; ++i) {
+      for (const auto& item : fs::recursive_directory_iterator(argv[i])) {
+        if (item.is_regular_file()) input += item.file_size();
+      }
+    }
+    const auto [first, second] = FirstAndSecond(work, std::vector<std::string>(argv + 1, argv + argc));
+    MixedLine("first import", first, 1, "", input);
+    MixedLine("second import", second, 1, "", input);
+    fs::remove_all(work);
+    return 0;
+  }
+  if (only != "disc") RunMixed(work);
+  if (only == "mixed") {
+    fs::remove_all(work);
+    return 0;
+  }
   MakeDisc(work / "DISC");
   const std::string iso = (work / "disc.iso").string();
   if (system(("genisoimage -quiet -R -J -o '" + iso + "' '" + (work / "DISC").string() + "'").c_str()) != 0) {

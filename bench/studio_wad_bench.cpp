@@ -1,6 +1,8 @@
 // Opens a WAD of 5,000 members and reads its stored, zlib and RefPack members through the studio's
 // file system, beside zlib's own inflate of the same streams. Best of three runs.
 // Usage: studio_wad_bench. The archive is made in a temporary folder and removed afterwards.
+// Every open and read is checked against the member's bytes: a run that fails any says so and
+// exits with 1 instead of printing its speed.
 #include <unistd.h>
 #include <zlib.h>
 
@@ -90,32 +92,53 @@ int main() {
     return 1;
   }
   std::vector<char> buffer(kMemberSize);
+  std::vector<std::string> bodies;
+  for (int i = 0; i < kMembers; ++i) bodies.push_back(Body(i));
+  long failures = 0;
+  // A speed is printed only for work that read what it should.
+  const auto checked = [&](const char* what) {
+    if (failures == 0) return true;
+    std::fprintf(stderr, "%s: %ld opens or reads failed or gave the wrong bytes\n", what, failures);
+    storage.Close();
+    fs::remove_all(folder);
+    return false;
+  };
   const double open = Best([&] {
     wml::FileSystem::CWadFileStorage again;
-    again.Open("bench.wad", 0);
+    if (again.Open("bench.wad", 0) != 0) ++failures;
   });
+  if (!checked("open")) return 1;
   std::printf("%-26s %8.3f ms\n", "open (5,000 members)", open * 1000);
   const char* names[] = {"stored", "zlib member", "RefPack member"};
+  double zlibMember = 0;
   for (int kind = 0; kind < 3; ++kind) {
     const double t = Best([&] {
       for (int i = kind; i < kMembers; i += 3) {
         wml::FileSystem::CFile file;
         const std::string name = "dir" + std::to_string(i % 50) + "\\m" + std::to_string(i);
-        storage.OpenFile(file, name.c_str(), 0x80000001);
-        file.Read(buffer.data(), kMemberSize);
+        if (storage.OpenFile(file, name.c_str(), 0x80000001) != 0 ||
+            file.Read(buffer.data(), kMemberSize) != static_cast<int32_t>(kMemberSize) ||
+            bodies[i].compare(0, kMemberSize, buffer.data(), kMemberSize) != 0)
+          ++failures;
       }
     });
+    if (!checked(names[kind])) return 1;
     const double bytes = (kMembers / 3.0) * kMemberSize;
+    if (kind == 1) zlibMember = t;
     std::printf("%-26s %8.3f s %9.1f MB/s\n", names[kind], t, bytes / 1e6 / t);
   }
   const double t = Best([&] {
     for (const std::string& stream : zlibStreams) {
       uLongf length = kMemberSize;
-      uncompress(reinterpret_cast<Bytef*>(buffer.data()), &length, reinterpret_cast<const Bytef*>(stream.data()),
-                 stream.size());
+      if (uncompress(reinterpret_cast<Bytef*>(buffer.data()), &length, reinterpret_cast<const Bytef*>(stream.data()),
+                     stream.size()) != Z_OK ||
+          length != kMemberSize)
+        ++failures;
     }
   });
+  if (!checked("zlib uncompress alone")) return 1;
   std::printf("%-26s %8.3f s %9.1f MB/s\n", "zlib uncompress alone", t, zlibStreams.size() * double(kMemberSize) / 1e6 / t);
+  std::printf("%-26s %8.2f x\n", "zlib member / uncompress", zlibMember / t);
   storage.Close();
   fs::remove_all(folder);
   return 0;

@@ -63,7 +63,12 @@ int ClassOf(size_t n) {
 
 uint64_t ClassSize(int c) { return c < 32 ? 16ull * (c + 1) : 1024ull << (c - 32); }
 
+// Only called for sizes the window can hold, so the sum cannot wrap.
 uint64_t LargeSpan(uint64_t n) { return (n + 16 + kLargeGrain - 1) & ~(kLargeGrain - 1); }
+
+// A request the window could never hold; checked before any span is worked out, so sizes near
+// SIZE_MAX cannot wrap to a small span.
+bool LargerThanWindow(uint64_t n) { return n > kArenaWindowSize - sizeof(Header); }
 
 void ReserveLocked() {
   if (gArenaBase) return;
@@ -85,8 +90,12 @@ void ReserveLocked() {
   }
   gTop = kFirstTop;
   gHoles = new std::vector<Hole>;
-  gArenaBase = base;
+  // Published last: a thread that sees the base without the lock sees a reserved arena.
+  __atomic_store_n(&gArenaBase, base, __ATOMIC_RELEASE);
 }
+
+// The base once published never changes, so readers need no lock.
+char* PublishedBase() { return __atomic_load_n(&gArenaBase, __ATOMIC_ACQUIRE); }
 
 Header* HeaderOf(const void* body) {
   return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(body)) - sizeof(Header));
@@ -116,6 +125,7 @@ char* TakeHole(uint64_t span) {
 }  // namespace
 
 char* ArenaBase() {
+  if (char* base = PublishedBase()) return base;
   std::lock_guard<std::mutex> hold(Lock());
   ReserveLocked();
   return gArenaBase;
@@ -124,6 +134,7 @@ char* ArenaBase() {
 void* ArenaAlloc(size_t n) {
   std::lock_guard<std::mutex> hold(Lock());
   ReserveLocked();
+  if (LargerThanWindow(n)) return nullptr;
   char* at = nullptr;
   int sizeClass;
   if (n <= kLargestClassSize) {
@@ -182,13 +193,14 @@ size_t ArenaSize(const void* body) {
 }
 
 bool InArena(const void* address) {
+  const char* base = PublishedBase();
   const char* p = static_cast<const char*>(address);
-  return gArenaBase && p >= gArenaBase && p < gArenaBase + kArenaWindowSize;
+  return base && p >= base && p < base + kArenaWindowSize;
 }
 
 uint32_t ArenaOffset(const void* address) {
   if (!InArena(address)) Fatal("an address outside the arena cannot be kept in a 32-bit pointer field", address);
-  return static_cast<uint32_t>(static_cast<const char*>(address) - gArenaBase);
+  return static_cast<uint32_t>(static_cast<const char*>(address) - PublishedBase());
 }
 
 uint64_t ArenaLiveBytes() {

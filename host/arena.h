@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace kvl {
 
@@ -26,20 +27,33 @@ uint32_t ArenaOffset(const void* address);
 uint64_t ArenaLiveBytes();
 uint64_t ArenaHighWater();
 
-// A 32-bit pointer field of game data: the target's offset from the arena base, 0 for null.
+// A 32-bit pointer field of game data: the target's offset from the arena base, 0 for null. The
+// one form of the conversion in both directions: a layout that keeps such a field as a plain word
+// converts it with At and OffsetOf. Neither takes a lock (the base is fixed once reserved), so
+// converting costs an add or a subtract.
 template <typename T>
 class ArenaPtr {
  public:
+  // The target of a field's word; 0 reads as null.
+  static T* At(uint32_t offset) { return offset ? reinterpret_cast<T*>(gArenaBase + offset) : nullptr; }
+  // The word a field keeps for a target; null is 0, and an address outside the arena is fatal.
+  static uint32_t OffsetOf(const T* target) { return target ? ArenaOffset(target) : 0; }
+  static ArenaPtr FromOffset(uint32_t offset) {
+    ArenaPtr field;
+    field.offset_ = offset;
+    return field;
+  }
+
   ArenaPtr() = default;
-  ArenaPtr(T* target) : offset_(target ? ArenaOffset(target) : 0) {}
+  ArenaPtr(T* target) : offset_(OffsetOf(target)) {}
   ArenaPtr& operator=(T* target) {
-    offset_ = target ? ArenaOffset(target) : 0;
+    offset_ = OffsetOf(target);
     return *this;
   }
-  T* get() const { return offset_ ? reinterpret_cast<T*>(gArenaBase + offset_) : nullptr; }
+  T* get() const { return At(offset_); }
   operator T*() const { return get(); }
   T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
+  std::add_lvalue_reference_t<T> operator*() const { return *get(); }
   explicit operator bool() const { return offset_ != 0; }
   uint32_t offset() const { return offset_; }
 

@@ -8,9 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "host/code_pages.h"
@@ -38,9 +39,13 @@ struct FileHandle : Handle {
   ~FileHandle() override {
     if (stream) fclose(stream);
   }
-  FILE* stream;
-  int32_t reference;
+  FILE* const stream;
+  const int32_t reference;
+  // Held by every call that moves or measures the position, so one call's seek and read or
+  // write are never split by another thread's call on the same handle.
+  std::mutex use;
   Last last = Last::kNone;  // stdio needs a seek between a read and a write; Win32 callers do not
+  int64_t size = -1;  // measured once (a measure drops stdio's buffer), then kept by the writes
 };
 
 struct MappingHandle : Handle {
@@ -50,10 +55,12 @@ struct MappingHandle : Handle {
 
 std::atomic<int32_t> gNextReference{1};
 
-// Handles are made, used and closed from several threads (file layer, outbox, sound).
+// Handles are made, used and closed from several threads (file layer, outbox, sound). The table
+// shares ownership with every call in progress: a handle closed while another thread reads it is
+// destroyed when that read ends.
 struct Live {
   std::mutex lock;
-  std::unordered_set<Handle*> handles;
+  std::unordered_map<Handle*, std::shared_ptr<Handle>> handles;
 };
 
 Live& LiveHandles() {
@@ -62,22 +69,23 @@ Live& LiveHandles() {
 }
 
 template <typename T>
-T* Find(HANDLE h, Handle::Kind kind) {
+std::shared_ptr<T> Find(HANDLE h, Handle::Kind kind) {
   Live& live = LiveHandles();
   std::lock_guard<std::mutex> guard(live.lock);
-  auto* handle = reinterpret_cast<Handle*>(h);
-  if (!live.handles.count(handle) || handle->kind != kind) return nullptr;
-  return static_cast<T*>(handle);
+  const auto it = live.handles.find(reinterpret_cast<Handle*>(h));
+  if (it == live.handles.end() || it->second->kind != kind) return nullptr;
+  return std::static_pointer_cast<T>(it->second);
 }
 
-FileHandle* FindFile(HANDLE h) { return Find<FileHandle>(h, Handle::Kind::kFile); }
-MappingHandle* FindMapping(HANDLE h) { return Find<MappingHandle>(h, Handle::Kind::kMapping); }
+std::shared_ptr<FileHandle> FindFile(HANDLE h) { return Find<FileHandle>(h, Handle::Kind::kFile); }
+std::shared_ptr<MappingHandle> FindMapping(HANDLE h) { return Find<MappingHandle>(h, Handle::Kind::kMapping); }
 
-HANDLE Enter(Handle* handle) {
+HANDLE Enter(std::shared_ptr<Handle> handle) {
   Live& live = LiveHandles();
+  Handle* key = handle.get();
   std::lock_guard<std::mutex> guard(live.lock);
-  live.handles.insert(handle);
-  return reinterpret_cast<HANDLE>(handle);
+  live.handles.emplace(key, std::move(handle));
+  return reinterpret_cast<HANDLE>(key);
 }
 
 void Switch(FileHandle* file, FileHandle::Last next) {
@@ -91,6 +99,11 @@ int64_t MeasureSize(FILE* stream) {
   const off_t end = ftello(stream);
   fseeko(stream, here, SEEK_SET);
   return end;
+}
+
+int64_t KnownSize(FileHandle* file) {
+  if (file->size < 0) file->size = MeasureSize(file->stream);
+  return file->size;
 }
 
 bool Exists(const fs::path& path) {
@@ -166,9 +179,9 @@ bool CopyHostFile(const fs::path& from, const fs::path& to, bool replace) {
   return ok;
 }
 
-FILE* Create(const char* name) {
+FILE* Create(const char* name, bool exclusive) {
   const std::string path = kvl::HostPathForWriting(name);
-  return path.empty() ? nullptr : fopen(path.c_str(), "w+b");
+  return path.empty() ? nullptr : kvl::OpenWithoutFollowing(path, "w+b", exclusive);
 }
 
 FILE* OpenFound(const char* name, const std::string& found, DWORD access) {
@@ -176,7 +189,7 @@ FILE* OpenFound(const char* name, const std::string& found, DWORD access) {
   const std::string writable = kvl::HostPathForWriting(name);
   if (writable.empty()) return nullptr;
   if (!Exists(writable) && !CopyHostFile(found, writable, false)) return nullptr;
-  return fopen(writable.c_str(), "r+b");
+  return kvl::OpenWithoutFollowing(writable, "r+b");
 }
 
 }  // namespace
@@ -187,29 +200,33 @@ HANDLE CreateFile(const char* name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, 
   FILE* stream = nullptr;
   if (!found.empty()) {
     if (IsFolder(found) || disposition == CREATE_NEW) return INVALID_HANDLE_VALUE;
-    stream = disposition == CREATE_ALWAYS ? Create(name) : OpenFound(name, found, access);
+    stream = disposition == CREATE_ALWAYS ? Create(name, false) : OpenFound(name, found, access);
   } else if (disposition == CREATE_NEW || disposition == CREATE_ALWAYS) {
-    stream = Create(name);
+    stream = Create(name, disposition == CREATE_NEW);
   }
   if (!stream) return INVALID_HANDLE_VALUE;
-  return Enter(new FileHandle(stream, gNextReference++));
+  return Enter(std::make_shared<FileHandle>(stream, gNextReference++));
 }
 
 BOOL CloseHandle(HANDLE h) {
-  Handle* handle = reinterpret_cast<Handle*>(h);
+  std::shared_ptr<Handle> handle;
   {
     Live& live = LiveHandles();
     std::lock_guard<std::mutex> guard(live.lock);
-    if (!live.handles.erase(handle)) return 0;
+    const auto it = live.handles.find(reinterpret_cast<Handle*>(h));
+    if (it == live.handles.end()) return 0;
+    handle = std::move(it->second);
+    live.handles.erase(it);
   }
-  delete handle;
+  // Destroyed here, or by the last call still using it.
   return 1;
 }
 
 BOOL ReadFile(HANDLE h, void* buffer, DWORD count, DWORD* done, LPOVERLAPPED) {
-  FileHandle* file = FindFile(h);
+  const std::shared_ptr<FileHandle> file = FindFile(h);
   if (!file) return 0;
-  Switch(file, FileHandle::Last::kRead);
+  std::lock_guard<std::mutex> hold(file->use);
+  Switch(file.get(), FileHandle::Last::kRead);
   const size_t got = fread(buffer, 1, count, file->stream);
   kvl::CountStartupRead(got);
   if (done) *done = static_cast<DWORD>(got);
@@ -217,18 +234,24 @@ BOOL ReadFile(HANDLE h, void* buffer, DWORD count, DWORD* done, LPOVERLAPPED) {
 }
 
 BOOL WriteFile(HANDLE h, const void* data, DWORD count, DWORD* done, LPOVERLAPPED) {
-  FileHandle* file = FindFile(h);
+  const std::shared_ptr<FileHandle> file = FindFile(h);
   if (!file) return 0;
-  Switch(file, FileHandle::Last::kWrite);
+  std::lock_guard<std::mutex> hold(file->use);
+  Switch(file.get(), FileHandle::Last::kWrite);
   const size_t put = fwrite(data, 1, count, file->stream);
+  if (put > 0 && file->size >= 0) {
+    const off_t end = ftello(file->stream);
+    if (end > file->size) file->size = end;
+  }
   if (done) *done = static_cast<DWORD>(put);
   return put == count;
 }
 
 DWORD SetFilePointer(HANDLE h, LONG distance, LONG*, DWORD moveMethod) {
-  FileHandle* file = FindFile(h);
+  const std::shared_ptr<FileHandle> file = FindFile(h);
   if (!file) return INVALID_SET_FILE_POINTER;
-  const int64_t size = static_cast<uint32_t>(MeasureSize(file->stream));
+  std::lock_guard<std::mutex> hold(file->use);
+  const int64_t size = static_cast<uint32_t>(KnownSize(file.get()));
   int64_t base = size;
   if (moveMethod == FILE_BEGIN) base = 0;
   if (moveMethod == FILE_CURRENT) base = ftello(file->stream);
@@ -244,43 +267,46 @@ DWORD SetFilePointer(HANDLE h, LONG distance, LONG*, DWORD moveMethod) {
 }
 
 DWORD GetFileSize(HANDLE h, DWORD* sizeHigh) {
-  FileHandle* file = FindFile(h);
+  const std::shared_ptr<FileHandle> file = FindFile(h);
   if (!file) return INVALID_FILE_SIZE;
+  std::lock_guard<std::mutex> hold(file->use);
   if (sizeHigh) *sizeHigh = 0;
-  return static_cast<DWORD>(MeasureSize(file->stream));
+  return static_cast<DWORD>(KnownSize(file.get()));
 }
 
 BOOL FlushFileBuffers(HANDLE h) {
-  FileHandle* file = FindFile(h);
-  return file && fflush(file->stream) == 0;
+  const std::shared_ptr<FileHandle> file = FindFile(h);
+  if (!file) return 0;
+  std::lock_guard<std::mutex> hold(file->use);
+  return fflush(file->stream) == 0;
 }
 
 int32_t GetMacFileReference(HANDLE h) {
-  FileHandle* file = FindFile(h);
+  const std::shared_ptr<FileHandle> file = FindFile(h);
   return file ? file->reference : 0;
 }
 
 HANDLE CreateFileMapping(HANDLE h, LPSECURITY_ATTRIBUTES, DWORD, DWORD, DWORD, const char*) {
-  FileHandle* file = FindFile(h);
+  const std::shared_ptr<FileHandle> file = FindFile(h);
   if (!file) return nullptr;
-  auto* mapping = new MappingHandle;
+  std::lock_guard<std::mutex> hold(file->use);
+  auto mapping = std::make_shared<MappingHandle>();
   const off_t here = ftello(file->stream);
-  const int64_t size = static_cast<uint32_t>(MeasureSize(file->stream));
+  const int64_t size = static_cast<uint32_t>(KnownSize(file.get()));
   mapping->bytes.resize(static_cast<size_t>(size));
   fseeko(file->stream, 0, SEEK_SET);
   const size_t got = fread(mapping->bytes.data(), 1, mapping->bytes.size(), file->stream);
   fseeko(file->stream, here, SEEK_SET);
   file->last = FileHandle::Last::kNone;
   kvl::CountStartupRead(got);
-  if (got < mapping->bytes.size()) {
-    delete mapping;
-    return nullptr;
-  }
-  return Enter(mapping);
+  if (got < mapping->bytes.size()) return nullptr;
+  return Enter(std::move(mapping));
 }
 
+// The view stays valid until the mapping is closed; a caller must not close a mapping it still
+// reads through.
 void* MapViewOfFileEx(HANDLE h, DWORD, DWORD, DWORD offsetLow, DWORD count, void*) {
-  MappingHandle* mapping = FindMapping(h);
+  const std::shared_ptr<MappingHandle> mapping = FindMapping(h);
   if (!mapping || mapping->bytes.empty()) return nullptr;
   const size_t size = mapping->bytes.size();
   if (offsetLow > size || size - offsetLow < count) return nullptr;
@@ -363,32 +389,55 @@ LONG CompareFileTime(const FILETIME* a, const FILETIME* b) {
 
 namespace kvl {
 
+FILE* OpenWithoutFollowing(const std::string& hostPath, const char* mode, bool exclusive) {
+  if (!mode) return nullptr;
+  const bool update = strchr(mode, '+') != nullptr;
+  int flags = O_NOFOLLOW | O_CLOEXEC;
+  switch (mode[0]) {
+    case 'r':
+      flags |= update ? O_RDWR : O_RDONLY;
+      break;
+    case 'w':
+      flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+      break;
+    case 'a':
+      flags |= (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+      break;
+    default:
+      return nullptr;
+  }
+  if (exclusive) flags |= O_CREAT | O_EXCL;
+  int fd;
+  do {
+    fd = open(hostPath.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return nullptr;
+  FILE* stream = fdopen(fd, mode);
+  if (!stream) close(fd);
+  return stream;
+}
+
 uint32_t ReadFileReference(int32_t reference, uint32_t offset, void* buffer, uint32_t count) {
   using NS_Tessel::FileHandle;
   using NS_Tessel::Handle;
   NS_Tessel::Live& live = NS_Tessel::LiveHandles();
-  FILE* stream = nullptr;
+  std::shared_ptr<FileHandle> file;
   {
     std::lock_guard<std::mutex> guard(live.lock);
-    for (Handle* handle : live.handles) {
+    for (const auto& [key, handle] : live.handles) {
       if (handle->kind != Handle::Kind::kFile) continue;
-      auto* file = static_cast<FileHandle*>(handle);
-      if (reference == file->reference || reference == static_cast<int16_t>(file->reference & 0xFFFF)) {
-        stream = file->stream;
-        file->last = FileHandle::Last::kNone;
-        // Taken before the table is let go: a close on another thread then waits for this read.
-        flockfile(stream);
+      auto* candidate = static_cast<FileHandle*>(key);
+      if (reference == candidate->reference || reference == static_cast<int16_t>(candidate->reference & 0xFFFF)) {
+        file = std::static_pointer_cast<FileHandle>(handle);
         break;
       }
     }
   }
-  if (!stream) return 0xFFFFFFFF;
-  if (fseeko(stream, offset, SEEK_SET) != 0 || count == 0) {
-    funlockfile(stream);
-    return 0;
-  }
-  const size_t got = fread(buffer, 1, count, stream);
-  funlockfile(stream);
+  if (!file) return 0xFFFFFFFF;
+  std::lock_guard<std::mutex> hold(file->use);
+  file->last = FileHandle::Last::kNone;
+  if (fseeko(file->stream, offset, SEEK_SET) != 0 || count == 0) return 0;
+  const size_t got = fread(buffer, 1, count, file->stream);
   if (got > 0) CountStartupRead(got);
   return static_cast<uint32_t>(got);
 }

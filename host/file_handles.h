@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "host/tessel_types.h"
 
@@ -74,6 +76,11 @@ LONG CompareFileTime(const FILETIME* a, const FILETIME* b);
 }  // namespace NS_Tessel
 
 namespace kvl {
+
+// Opens a host file with a stdio mode ("r", "r+", "w", "w+", "a", "a+", each with or without "b")
+// without following a link at its last component: a write through a link planted in the user
+// folder could otherwise land outside it. Exclusive also refuses a file that exists. Null on failure.
+FILE* OpenWithoutFollowing(const std::string& hostPath, const char* mode, bool exclusive = false);
 
 // The Mac edition's positioned read by file reference number; 0xFFFFFFFF when no file has it.
 uint32_t ReadFileReference(int32_t reference, uint32_t offset, void* buffer, uint32_t count);

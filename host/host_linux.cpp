@@ -3,6 +3,7 @@
 // result into the saved registers and resumes after the instruction.
 #include "host/host_linux.h"
 
+#include <asm/prctl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -37,17 +38,28 @@ bool IsPrefix(uint8_t b) {
 
 uint64_t WidthMask(int width) { return width == 8 ? ~0ull : (1ull << (width * 8)) - 1; }
 
+// The base of the fs or gs segment of the faulting thread (the handler runs on it); the other
+// segments have base 0 in 64-bit mode. arch_prctl is a plain system call, safe in a handler.
+uint64_t SegmentBase(uint8_t prefix) {
+  if (prefix != 0x64 && prefix != 0x65) return 0;
+  unsigned long base = 0;
+  if (syscall(SYS_arch_prctl, prefix == 0x64 ? ARCH_GET_FS : ARCH_GET_GS, &base) != 0) return 0;
+  return base;
+}
+
 // Decodes the divide at rip; false when it is not one this handler answers.
 bool Decode(greg_t* regs, int& width, uint64_t& divisor, int& length) {
   const uint8_t* at = reinterpret_cast<const uint8_t*>(regs[REG_RIP]);
   const uint8_t* p = at;
   bool operandSize = false;
+  uint8_t segment = 0;
   int prefixes = 0;
   for (;; ++p) {
     if (*p == 0x67) return false;
     if (!IsPrefix(*p)) break;
     if (++prefixes > 4) return false;
     operandSize |= *p == 0x66;
+    if (*p == 0x64 || *p == 0x65) segment = *p;
   }
   uint8_t rex = 0;
   if (*p >= 0x40 && *p <= 0x4F) rex = *p++;
@@ -96,6 +108,7 @@ bool Decode(greg_t* regs, int& width, uint64_t& divisor, int& length) {
     address += static_cast<uint64_t>(static_cast<int64_t>(disp));
   }
   if (ripRelative) address += reinterpret_cast<uint64_t>(p);  // relative to the next instruction
+  address += SegmentBase(segment);  // thread-local data is reached through fs
   divisor = 0;
   memcpy(&divisor, reinterpret_cast<const void*>(address), static_cast<size_t>(width));
   length = static_cast<int>(p - at);

@@ -18,9 +18,10 @@ uint32_t gArgDequeCtorBlockSize = 42;
 
 namespace {
 
-char* Addr(uint32_t offset) { return offset ? kvl::ArenaBase() + offset : nullptr; }
-uint32_t Off(const void* p) { return p ? kvl::ArenaOffset(p) : 0; }
-uint32_t* Ring(const MslCdeque* d) { return reinterpret_cast<uint32_t*>(Addr(d->buffer)); }
+template <typename T>
+using Field = kvl::ArenaPtr<T>;
+
+uint32_t* Ring(const MslCdeque* d) { return d->buffer.get(); }
 
 uint32_t* NewRing(uint64_t capacity) { return static_cast<uint32_t*>(IME::MslNew(4 * capacity)); }
 
@@ -37,7 +38,7 @@ void Rebuild(MslCdeque* d, uint64_t capacity, uint32_t at, uint32_t gap) {
   if (!ring) return;
   for (uint32_t i = 0; i < d->size; ++i) ring[i < at ? i : i + gap] = *d->slot(i);
   IME::MslDelete(Ring(d));
-  d->buffer = Off(ring);
+  d->buffer = ring;
   d->capacity = static_cast<uint32_t>(capacity);
   d->start = 0;
 }
@@ -53,14 +54,14 @@ uint64_t GrownCapacity(uint32_t capacity, uint64_t needed) {
 
 uint32_t* MslCdeque::slot(uint32_t i) const { return Ring(this) + PositionOf(this, i); }
 
-const void* MslCdeque::at(uint32_t i) const { return Addr(*slot(i)); }
+const void* MslCdeque::at(uint32_t i) const { return Field<const void>::At(*slot(i)); }
 
 void MslCdeque::push_back(const void* value) {
   if (size == max_size()) {
     IME::ThrowLengthError("cdeque::push_back length error");
     return;
   }
-  const uint32_t v = Off(value);
+  const uint32_t v = Field<const void>::OffsetOf(value);
   if (size < capacity) {
     *slot(size) = v;
     ++size;
@@ -101,7 +102,7 @@ void MslCdeque::pop_front() {
 MslCdequeIter MslCdequeIterAt(MslCdeque* deque, uint32_t index) { return {deque, index, deque->slot(index)}; }
 
 MslCdequeCursor32 MslCdequeCursorAt(MslCdeque* deque, uint32_t index) {
-  return {Off(deque), index, deque->buffer ? Off(deque->slot(index)) : 0};
+  return {deque, index, deque->buffer ? deque->slot(index) : nullptr};
 }
 
 MslCdequeIter MslCdequeErase(MslCdeque* d, MslCdequeIter first, MslCdequeIter last) {
@@ -127,7 +128,7 @@ void Insert(MslCdeque* d, MslCdequeIter position, uint32_t n, const void* value)
     return;
   }
   const uint32_t p = std::min(position.index, d->size);
-  const uint32_t v = Off(value);
+  const uint32_t v = Field<const void>::OffsetOf(value);
   if (uint64_t{d->size} + n > d->capacity) {
     Rebuild(d, GrownCapacity(d->capacity, uint64_t{d->size} + n), p, n);
   } else if (p < d->size - p) {
@@ -161,9 +162,9 @@ namespace {
 
 void Add32(MslCdequeCursor32* cursor, int32_t n) {
   if (n == INT_MIN) return;
-  auto* deque = reinterpret_cast<MslCdeque*>(Addr(cursor->deque));
+  const MslCdeque* deque = cursor->deque.get();
   cursor->index += static_cast<uint32_t>(n);
-  cursor->slot = deque && deque->buffer ? Off(deque->slot(cursor->index)) : 0;
+  cursor->slot = deque && deque->buffer ? deque->slot(cursor->index) : nullptr;
 }
 
 }  // namespace
@@ -176,8 +177,8 @@ void MslArgumentVectorCursorAdd(MslCdequeCursor32* cursor, int32_t n) {
 }
 
 namespace argdeque_callee {
-void CdequePushBack(MslCdeque* d, uint32_t value) { d->push_back(Addr(value)); }
-void CdequeResize(MslCdeque* d, uint32_t n, uint32_t value) { d->resize(n, Addr(value)); }
+void CdequePushBack(MslCdeque* d, uint32_t value) { d->push_back(Field<const void>::At(value)); }
+void CdequeResize(MslCdeque* d, uint32_t n, uint32_t value) { d->resize(n, Field<const void>::At(value)); }
 void CdequeReserve(MslCdeque* d, uint32_t n) { d->reserve(n); }
 void CdequePopFront(MslCdeque* d) { d->pop_front(); }
 uint32_t* CdequeIndex(MslCdeque* d, uint32_t i) { return d->slot(i); }
@@ -185,8 +186,8 @@ void CursorAdd(MslCdequeCursor32* cursor, int32_t n) { Add32(cursor, n); }
 }  // namespace argdeque_callee
 
 namespace errdeque_callee {
-void CdequePushBack(MslCdeque* d, uint32_t value) { d->push_back(Addr(value)); }
-void CdequeResize(MslCdeque* d, uint32_t n, uint32_t value) { d->resize(n, Addr(value)); }
+void CdequePushBack(MslCdeque* d, uint32_t value) { d->push_back(Field<const void>::At(value)); }
+void CdequeResize(MslCdeque* d, uint32_t n, uint32_t value) { d->resize(n, Field<const void>::At(value)); }
 void CdequeReserve(MslCdeque* d, uint32_t n) { d->reserve(n); }
 void CdequePopFront(MslCdeque* d) { d->pop_front(); }
 uint32_t* CdequeIndex(MslCdeque* d, uint32_t i) { return d->slot(i); }
@@ -197,7 +198,7 @@ void CdequeDoAssign(MslCdeque* d, const MslCdequeCursor32* first, const MslCdequ
     IME::ThrowLengthError("cdeque::assign length error");
     return;
   }
-  const auto* source = reinterpret_cast<const MslCdeque*>(Addr(first->deque));
+  const MslCdeque* source = first->deque.get();
   // Read first: the source may be this deque.
   std::vector<uint32_t> values(k);
   for (uint32_t i = 0; i < k; ++i) values[i] = *source->slot(first->index + i);
@@ -205,7 +206,7 @@ void CdequeDoAssign(MslCdeque* d, const MslCdequeCursor32* first, const MslCdequ
     uint32_t* ring = NewRing(k);
     if (!ring) return;
     IME::MslDelete(Ring(d));
-    d->buffer = Off(ring);
+    d->buffer = ring;
     d->capacity = k;
   }
   if (k) memcpy(Ring(d), values.data(), k * 4);
@@ -255,7 +256,7 @@ struct Block {
   using Deque = typename T::Deque;
   using Elem = typename T::Elem;
 
-  static char* BlockAt(const Deque* d, uint32_t entry) { return Addr(*d->map.slot(entry)); }
+  static char* BlockAt(const Deque* d, uint32_t entry) { return Field<char>::At(*d->map.slot(entry)); }
 
   static Elem* At(const Deque* d, uint32_t i) {
     const uint64_t place = uint64_t{d->start} + i;
@@ -269,7 +270,7 @@ struct Block {
     while (available < needed) {
       void* block = IME::MslNew(uint64_t{d->blockSize} * T::kSize);
       if (!block) return;
-      *d->map.slot(d->map.size - 1) = Off(block);
+      *d->map.slot(d->map.size - 1) = Field<void>::OffsetOf(block);
       d->map.push_back(nullptr);
       available += d->blockSize;
     }
@@ -313,7 +314,7 @@ struct Block {
     d->map.resize(1, nullptr);
     if (d->count > d->blockSize) d->blockSize = d->count;
     void* block = IME::MslNew(uint64_t{d->blockSize} * T::kSize);
-    *d->map.slot(0) = Off(block);
+    *d->map.slot(0) = Field<void>::OffsetOf(block);
     d->map.push_back(nullptr);
     d->start = (d->blockSize - d->count) / 2;
     for (uint32_t i = 0; i < d->count; ++i) T::Copy(At(d, i), At(source, i));
@@ -330,7 +331,7 @@ struct Block {
       return it;
     }
     if (a >= bs) argdeque_callee::CursorAdd(&it.map, static_cast<int32_t>(a / bs));
-    const uint32_t block = *reinterpret_cast<uint32_t*>(Addr(it.map.slot));
+    const uint32_t block = *it.map.slot;
     it.element = block + (a % bs) * T::kSize;
     it.blockEnd = block + bs * T::kSize;
     return it;
@@ -360,9 +361,9 @@ void Increment(MslBlockDequeIter* it, uint32_t size) {
   ++it->index;
   if (it->element != it->blockEnd) return;
   // The block just finished starts where the map cursor's entry says.
-  const uint32_t bytes = it->blockEnd - *reinterpret_cast<uint32_t*>(Addr(it->map.slot));
+  const uint32_t bytes = it->blockEnd - *it->map.slot;
   argdeque_callee::CursorAdd(&it->map, 1);
-  const uint32_t block = *reinterpret_cast<uint32_t*>(Addr(it->map.slot));
+  const uint32_t block = *it->map.slot;
   it->element = block;
   it->blockEnd = block + bytes;
 }
@@ -409,7 +410,7 @@ void DequeTearDown(MslArgumentDeque* d) { ArgumentBlock::TearDown(d); }
 namespace argdeque_callee {
 void GrowBufBack(MslArgumentDeque* d, uint32_t needed) { ArgumentBlock::GrowBack(d, needed); }
 void IterInc(MslBlockDequeIter* it, uint32_t elementSize) { Increment(it, elementSize); }
-void* IterDeref(const MslBlockDequeIter* it) { return Addr(it->element); }
+void* IterDeref(const MslBlockDequeIter* it) { return Field<void>::At(it->element); }
 bool IterNotEqual(const MslBlockDequeIter* a, const MslBlockDequeIter* b) { return a->element != b->element; }
 void* OperatorNew(uint32_t n) { return IME::MslNew(n); }
 }  // namespace argdeque_callee
@@ -417,7 +418,7 @@ void* OperatorNew(uint32_t n) { return IME::MslNew(n); }
 namespace argdestroy_callee {
 void DestroyRange(uint32_t first, uint32_t end) {
   for (; first < end; first += sizeof(ArgumentVector))
-    online_callee::ArgumentVectorTearDown(reinterpret_cast<ArgumentVector*>(Addr(first)));
+    online_callee::ArgumentVectorTearDown(Field<ArgumentVector>::At(first));
 }
 }  // namespace argdestroy_callee
 
@@ -425,7 +426,7 @@ MslBlockDequeIter ArgumentDequeMakeIterator(MslArgumentDeque* d, uint32_t a) { r
 
 void ArgumentDequeDestroy(MslBlockDequeIter first, MslBlockDequeIter last) {
   while (first.element != last.element) {
-    online_callee::ArgumentVectorTearDown(reinterpret_cast<ArgumentVector*>(Addr(first.element)));
+    online_callee::ArgumentVectorTearDown(Field<ArgumentVector>::At(first.element));
     Increment(&first, sizeof(ArgumentVector));
   }
 }

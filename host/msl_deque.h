@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "host/arena.h"
 #include "host/msl_list_vector.h"
 
 // The ring deque of const pointers; element i lies at ring position (start + i) mod capacity.
@@ -12,7 +13,7 @@ struct MslCdeque {
   uint32_t capacity;
   uint32_t size;
   uint32_t start;
-  uint32_t buffer;  // arena offset of the ring, 0 when none
+  kvl::ArenaPtr<uint32_t> buffer;  // the ring, none before the first element
 
   static constexpr uint32_t max_size() { return 0x3FFFFFFFu; }
   uint32_t* slot(uint32_t i) const;  // the ring entry of element i
@@ -32,11 +33,11 @@ struct MslCdequeIter {
   uint32_t* slot;
 };
 
-// Deque, index and ring entry as arena offsets.
+// Deque, index and ring entry in 32-bit fields.
 struct MslCdequeCursor32 {
-  uint32_t deque;
+  kvl::ArenaPtr<MslCdeque> deque;
   uint32_t index;
-  uint32_t slot;
+  kvl::ArenaPtr<uint32_t> slot;  // none while the deque has no ring
 };
 using MslArgumentCursor = MslCdequeCursor32;
 using MslErrorDequeCursor = MslCdequeCursor32;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "host/arena.h"
+#include "host/file_handles.h"
 #include "host/game_paths.h"
 #include "host/msl.h"
 #include "host/msl_locale.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-char* Addr(uint32_t offset) { return offset ? kvl::ArenaBase() + offset : nullptr; }
-uint32_t Off(const void* p) { return p ? kvl::ArenaOffset(p) : 0; }
+template <typename T>
+using Field = kvl::ArenaPtr<T>;
 
 // The open files by handle; handles are never given out twice.
 struct Files {
@@ -52,13 +53,13 @@ constexpr ModeRow kModes[] = {
 };
 
 uint16_t* History(BasicFilebufWchar* b) { return b->history; }
-uint16_t* Unit(uint32_t offset) { return reinterpret_cast<uint16_t*>(Addr(offset)); }
+uint16_t* Unit(uint32_t offset) { return Field<uint16_t>::At(offset); }
 bool IsWideBuffer(const void* buffer) {
   const uint32_t type = *static_cast<const uint32_t*>(buffer);
   return type == gIfsWVtblD || type == gIfsWVtblC;
 }
 
-void ResetGetArea(BasicFilebufWchar* b) { b->eback = b->gptr = b->egptr = Off(History(b)); }
+void ResetGetArea(BasicFilebufWchar* b) { b->eback = b->gptr = b->egptr = Field<uint16_t>::OffsetOf(History(b)); }
 
 void RaiseFailure() {
   static const IME::MslExcType failure{"ios_base::failure"};
@@ -92,9 +93,10 @@ namespace filebuf_char_callee {
 uint32_t Fopen(const char* gamePath, const char* mode) {
   if (!gamePath || !mode) return 0;
   const bool reading = mode[0] == 'r' && !strchr(mode, '+');
-  const std::string host = reading ? kvl::GamePathForReading(gamePath) : kvl::GamePathForWriting(gamePath);
+  // Game paths only: a name the lookup does not find is refused, never tried as a host name.
+  const std::string host = reading ? kvl::FindHostPath(gamePath) : kvl::HostPathForWriting(gamePath);
   if (host.empty()) return 0;
-  FILE* file = fopen(host.c_str(), mode);
+  FILE* file = reading ? fopen(host.c_str(), mode) : kvl::OpenWithoutFollowing(host, mode);
   if (!file) return 0;
   const uint32_t handle = gNextToken++;
   TheFiles().files[handle] = file;
@@ -160,7 +162,7 @@ void FilebufWcharConstruct(BasicFilebufWchar* b, uint32_t handle) {
   ResetGetArea(b);
   b->type = gIfsWVtblD;
   LocaleFacet* facet = filebuf_wclose_callee::UseFacetCodecvtW(b->locale[0]);
-  b->codecvt = Off(facet);
+  b->codecvt = facet;
   b->noConversion = static_cast<uint8_t>(filebuf_char_callee::CodecvtAlwaysNoconv(facet));
 }
 
@@ -213,14 +215,14 @@ int32_t uflow(BasicFilebufWchar* b) {
   const int c = filebuf_callee::Fgetc(b->file);
   if (c < 0) return kWideEof;
   uint16_t* history = History(b);
-  uint32_t held = (b->egptr - Off(history)) / 2;
+  uint32_t held = (b->egptr - Field<uint16_t>::OffsetOf(history)) / 2;
   if (held >= 14) {
     memmove(history, history + held - 10, 10 * sizeof(uint16_t));
     held = 10;
   }
   history[held] = static_cast<uint16_t>(c);
-  b->eback = Off(history);
-  b->gptr = b->egptr = Off(history + held + 1);
+  b->eback = Field<uint16_t>::OffsetOf(history);
+  b->gptr = b->egptr = Field<uint16_t>::OffsetOf(history + held + 1);
   return c;
 }
 
@@ -232,7 +234,7 @@ int32_t overflow(BasicFilebufWchar* b, int32_t c) {
 }
 
 int32_t unshift(BasicFilebufWchar* b) {
-  return filebuf_unshift_callee::CodecvtUnshift(reinterpret_cast<LocaleFacet*>(Addr(b->codecvt)));
+  return filebuf_unshift_callee::CodecvtUnshift(b->codecvt.get());
 }
 
 int32_t sync(BasicFilebufWchar* b) {
@@ -273,11 +275,11 @@ int32_t MslStreamBufVirtual(void* buffer, uint32_t identity) {
   // A game class's buffer: nothing runs; a request for sync succeeds.
   if (identity == kVirtSync) return 0;
   const uint32_t table = *static_cast<const uint32_t*>(buffer);
-  const char* base = kvl::ArenaBase();
-  if (!table || !kvl::InArena(base + table) || !kvl::InArena(base + table + 60)) return -1;
-  auto word = [&](uint32_t at) {
+  const char* at = Field<const char>::At(table);
+  if (!at || !kvl::InArena(at) || !kvl::InArena(at + 60)) return -1;
+  auto word = [&](uint32_t offset) {
     uint32_t w;
-    memcpy(&w, base + table + at, sizeof w);
+    memcpy(&w, at + offset, sizeof w);
     return w;
   };
   if (word(44) == identity || word(40) == identity) return -1;
@@ -303,20 +305,20 @@ int32_t VirtualUnderflow(void* buffer) {
 // ---- stream state
 
 void OstreamIosInit(MacIosBase* s, uint32_t rdbuf) {
-  s->rdbuf = rdbuf;
+  s->rdbuf = Field<void>::FromOffset(rdbuf);
   s->state = rdbuf ? 0 : kIosBadbit;
   s->exceptions = 0;
   s->precision = 6;
   s->width = 0;
   s->flags = kIosSkipws | kIosDec;
-  s->ownedBlock1 = s->ownedBlock2 = s->ownedBlock3 = 0;
+  s->ownedBlock1 = s->ownedBlock2 = s->ownedBlock3 = nullptr;
   s->words1[0] = s->words1[1] = s->word2 = s->word3 = 0;
   auto* ref = static_cast<LocaleRefPtr*>(kvl::ArenaAllocZeroed(sizeof(LocaleRefPtr)));
   if (ref) {
     LocaleConstruct(ref);
-    s->locale = Off(ref);
+    s->locale = ref;
   } else {
-    s->locale = 0;
+    s->locale = nullptr;
     s->state |= kIosBadbit;
   }
 }
@@ -328,11 +330,11 @@ void MslIosSetstate(MacIosBase* s, uint32_t bits) {
 
 void OstreamIosBaseDtor(MacIosBase* s, int16_t flag) {
   s->type = gIosBaseVt;
-  if (s->locale) LocaleRefPtrDestroy(reinterpret_cast<LocaleRefPtr*>(Addr(s->locale)), 1);
-  s->locale = 0;
-  for (uint32_t* owned : {&s->ownedBlock3, &s->ownedBlock2, &s->ownedBlock1}) {
-    if (*owned) kvl::ArenaFree(Addr(*owned));  // a 32-bit reference can only name an arena block
-    *owned = 0;
+  if (s->locale) LocaleRefPtrDestroy(s->locale.get(), 1);
+  s->locale = nullptr;
+  for (Field<void>* owned : {&s->ownedBlock3, &s->ownedBlock2, &s->ownedBlock1}) {
+    kvl::ArenaFree(owned->get());  // a 32-bit reference can only name an arena block
+    *owned = nullptr;
   }
   if (flag > 0) IME::MslDelete(s);
 }
@@ -342,7 +344,7 @@ void OstreamDelete(void* p) { IME::MslDelete(p); }
 namespace wostream_callee {
 void Setstate(MacIosBase* s, uint32_t bits) { MslIosSetstate(s, bits); }
 bool Good(const MacIosBase* s) { return s->state == 0; }
-void* Tie(const MacIosBase* s) { return Addr(s->tie); }
+void* Tie(const MacIosBase* s) { return s->tie.get(); }
 void* Flush(void* stream) { return WostreamFlush(stream); }
 }  // namespace wostream_callee
 
@@ -415,8 +417,8 @@ void WostreamCtor(void* stream, int, BasicFilebufWchar* buffer) {
   SetMarker(stream, 8, gWostreamVtbl);
   state->type = gWostreamVtbl + 12;
   state->derivedDistance = Distance(static_cast<char*>(stream) + 16, state);
-  OstreamIosInit(state, Off(buffer));
-  state->tie = 0;
+  OstreamIosInit(state, Field<BasicFilebufWchar>::OffsetOf(buffer));
+  state->tie = nullptr;
   state->fill = wistream_callee::Widen(state, ' ');
 }
 
@@ -438,7 +440,7 @@ void IfstreamCtor(void* stream, bool mostDerived) {
 void OstreamWrite(void* stream, const char16_t* text) {
   MacIosBase* state = msl_filebuf::StateOf(stream);
   bool ok = state->state == 0;
-  if (ok && state->tie) WostreamFlush(Addr(state->tie));
+  if (ok && state->tie) WostreamFlush(state->tie.get());
   ok = ok && state->state == 0;
   if (!ok) {
     MslIosSetstate(state, kIosFailbit);
@@ -447,7 +449,7 @@ void OstreamWrite(void* stream, const char16_t* text) {
     const uint32_t width = state->width > 0 ? static_cast<uint32_t>(state->width) : 0;
     const uint32_t pad = n < width ? width - n : 0;
     const bool left = (state->flags & kIosAdjustMask) == kIosLeft;
-    auto* buffer = reinterpret_cast<BasicFilebufWchar*>(Addr(state->rdbuf));
+    auto* buffer = static_cast<BasicFilebufWchar*>(state->rdbuf.get());
     bool going = buffer != nullptr;
     auto padOut = [&] {
       for (uint32_t i = 0; going && i < pad; ++i) going = PutUnit(buffer, state->fill);
@@ -466,20 +468,20 @@ void OstreamWrite(void* stream, const char16_t* text) {
 void* WostreamFlush(void* stream) {
   MacIosBase* state = msl_filebuf::StateOf(stream);
   if (state->state == 0) {
-    if (state->tie) WostreamFlush(Addr(state->tie));
+    if (state->tie) WostreamFlush(state->tie.get());
     if (state->state != 0) MslIosSetstate(state, kIosFailbit);
   } else {
     MslIosSetstate(state, kIosFailbit);
   }
   if (state->rdbuf) {
-    void* buffer = Addr(state->rdbuf);
+    void* buffer = state->rdbuf.get();
     const uint32_t type = *static_cast<const uint32_t*>(buffer);
     int32_t r = -1;
     if (type == gIfsWVtblD || type == gIfsWVtblC) {
       r = MslStreamBufVirtual(buffer, kVirtSync);
-    } else if (type && kvl::InArena(kvl::ArenaBase() + type) && kvl::InArena(kvl::ArenaBase() + type + 32)) {
+    } else if (const char* table = Field<const char>::At(type); table && kvl::InArena(table) && kvl::InArena(table + 32)) {
       uint32_t identity;
-      memcpy(&identity, kvl::ArenaBase() + type + kVirtSync, sizeof identity);
+      memcpy(&identity, table + kVirtSync, sizeof identity);
       r = MslStreamBufVirtual(buffer, identity);
     }
     if (r == -1) MslIosSetstate(state, kIosBadbit);

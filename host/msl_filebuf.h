@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "host/arena.h"
+
+struct LocaleFacet;
+struct LocaleRefPtr;
+
 // Type words: distinct values that can never be the arena offset of a game class's table.
 inline constexpr uint32_t gIfsWVtblC = 0xF0000100;  // wide stream buffer (base part)
 inline constexpr uint32_t gIfsWVtblD = 0xF0000200;  // wide file buffer
@@ -34,7 +39,7 @@ struct BasicFilebufWchar {
   uint32_t locale[2];
   uint32_t file;  // handle in the file table, 0 when closed
   uint32_t conversionState;
-  uint32_t codecvt;
+  kvl::ArenaPtr<LocaleFacet> codecvt;
   uint16_t history[14];  // the last units read; the get area lies inside it
   uint8_t writing;
   uint8_t noConversion;
@@ -47,20 +52,20 @@ inline constexpr uint32_t kIosBadbit = 1, kIosEofbit = 2, kIosFailbit = 4;
 
 struct MacIosBase {
   uint32_t type;
-  uint32_t ownedBlock1;
+  kvl::ArenaPtr<void> ownedBlock1;
   uint32_t words1[2];
-  uint32_t ownedBlock2;
+  kvl::ArenaPtr<void> ownedBlock2;
   uint32_t word2;
-  uint32_t ownedBlock3;
+  kvl::ArenaPtr<void> ownedBlock3;
   uint32_t word3;
-  uint32_t locale;
-  uint32_t rdbuf;
+  kvl::ArenaPtr<LocaleRefPtr> locale;
+  kvl::ArenaPtr<void> rdbuf;  // any stream buffer, the runtime's own or a game class's
   int32_t precision;
   int32_t width;
   uint32_t flags;
   uint32_t state;
   uint32_t exceptions;
-  uint32_t tie;
+  kvl::ArenaPtr<void> tie;  // a tied output stream
   uint16_t fill;
   uint16_t reserved;
   int32_t derivedDistance;

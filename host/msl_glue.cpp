@@ -104,9 +104,9 @@ namespace v51126 {
 void NocaseWStringDestruct(uint32_t* field, int16_t flag) {
   if (!field) return;
   if (*field) {
-    auto* body = reinterpret_cast<MslStrBody32*>(kvl::ArenaBase() + *field);
+    auto* body = kvl::ArenaPtr<MslStrBody32>::At(*field);
     if (body->shareCount <= 1) {
-      if (body->text) v51126_callee::OperatorDelete(kvl::ArenaBase() + body->text);
+      if (body->text) v51126_callee::OperatorDelete(body->text.get());
       v51126_callee::OperatorDelete(body);
     } else {
       --body->shareCount;
@@ -220,7 +220,7 @@ int32_t ConvertString(const XnIMBToUnicode* converter, char16_t* destination, co
 
 namespace {
 std_list_uint::Node* NodeAt(uint32_t offset) {
-  return reinterpret_cast<std_list_uint::Node*>(kvl::ArenaBase() + offset);
+  return kvl::ArenaPtr<std_list_uint::Node>::At(offset);
 }
 
 bool SameText(uint32_t a, uint32_t b) {
@@ -302,7 +302,7 @@ namespace filebuf_wclose_callee {
 void Getloc(uint32_t* out, const BasicFilebufWchar* buffer) {
   out[0] = buffer->locale[0];
   out[1] = buffer->locale[1];
-  if (out[1]) ++*reinterpret_cast<uint32_t*>(kvl::ArenaBase() + out[1]);
+  if (out[1]) ++*kvl::ArenaPtr<uint32_t>::At(out[1]);
 }
 void LocaleImpDtor(LocaleImp* imp, int16_t flag) { LocaleImpDestroy(imp, flag); }
 }  // namespace filebuf_wclose_callee

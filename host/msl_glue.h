@@ -60,12 +60,12 @@ void MslRefCountedCharsDtor(IME::MslRefCountedChars* holder, int16_t flag);
 
 // ---- strings in the 32-bit layout and the online records
 
-// A body kept in the 32-bit layout: the text is an arena offset too.
+// A body kept in the 32-bit layout: the text is a 32-bit field too.
 struct MslStrBody32 {
   uint32_t length;
   uint32_t capacity;
   uint32_t shareCount;
-  uint32_t text;
+  kvl::ArenaPtr<char16_t> text;
 };
 
 namespace v51126 {

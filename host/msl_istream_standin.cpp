@@ -15,8 +15,8 @@ void IstreamCtor(void* stream, int, BasicFilebufWchar* buffer) {
   memcpy(block + 8, &count, sizeof count);
   MacIosBase* state = msl_filebuf::StateOf(stream);
   state->type = gIfsWVtblA + 12;
-  OstreamIosInit(state, kvl::ArenaOffset(buffer));
-  state->tie = 0;
+  OstreamIosInit(state, kvl::ArenaPtr<BasicFilebufWchar>::OffsetOf(buffer));
+  state->tie = nullptr;
   state->fill = ' ';
 }
 

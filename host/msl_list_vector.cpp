@@ -11,8 +11,8 @@ namespace {
 
 struct OffsetWord {
   using Word = uint32_t;
-  static char* Addr(Word w) { return w ? kvl::ArenaBase() + w : nullptr; }
-  static Word Link(char* p) { return p ? kvl::ArenaOffset(p) : 0; }
+  static char* Addr(Word w) { return kvl::ArenaPtr<char>::At(w); }
+  static Word Link(char* p) { return kvl::ArenaPtr<char>::OffsetOf(p); }
 };
 
 struct NativeWord {
@@ -225,7 +225,7 @@ IME::MslStrNode* S(char* p) { return reinterpret_cast<IME::MslStrNode*>(p); }
 namespace std_list_uint {
 
 void Construct(List* list) { UintOps(list).Init(); }
-uint32_t HeaderOf(const List* list) { return kvl::ArenaOffset(&list->last); }
+uint32_t HeaderOf(const List* list) { return kvl::ArenaPtr<const uint32_t>::OffsetOf(&list->last); }
 
 uint32_t* Insert(uint32_t* result, List* list, uint32_t position, uint32_t value) {
   *result = Off(UintOps(list).Insert(At(position), value));
@@ -387,7 +387,7 @@ void DestroyRange(Argument* first, Argument* last) {
 }  // namespace std_destroy
 
 Argument* ArgumentVector::at(uint32_t i) const {
-  return reinterpret_cast<Argument*>(kvl::ArenaBase() + data) + i;
+  return data.get() + i;
 }
 
 void ArgumentVector::push_back(const Argument* argument) {
@@ -407,7 +407,7 @@ void ArgumentVector::push_back(const Argument* argument) {
     std_destroy::DestroyRange(at(0), at(size));
     IME::MslDelete(at(0));
   }
-  data = kvl::ArenaOffset(block);
+  data = block;
   capacity = static_cast<uint32_t>(grown);
   ++size;
 }
@@ -415,14 +415,14 @@ void ArgumentVector::push_back(const Argument* argument) {
 void ArgumentVectorCopy(ArgumentVector* vector, const ArgumentVector* source) {
   vector->capacity = source->size;
   vector->size = source->size;
-  vector->data = 0;
+  vector->data = nullptr;
   if (!source->size) return;
   auto* block = static_cast<Argument*>(IME::MslNew(uint64_t{source->size} * sizeof(Argument)));
   if (!block) {
     vector->capacity = vector->size = 0;
     return;
   }
-  vector->data = kvl::ArenaOffset(block);
+  vector->data = block;
   for (uint32_t i = 0; i < source->size; ++i) std_vector_callee::ArgumentCopy(block + i, source->at(i));
 }
 
@@ -432,7 +432,8 @@ void ArgumentVectorTearDown(ArgumentVector* vector) {
     std_destroy::DestroyRange(vector->at(0), vector->at(vector->size));
     IME::MslDelete(vector->at(0));
   }
-  vector->capacity = vector->size = vector->data = 0;
+  vector->capacity = vector->size = 0;
+  vector->data = nullptr;
 }
 }  // namespace online_callee
 

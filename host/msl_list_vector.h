@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "host/arena.h"
+
 #include "host/msl_string.h"
 
 // ---- list of 32-bit values: the header node begins at the list's second word
@@ -87,7 +89,7 @@ struct Argument {
 struct ArgumentVector {
   uint32_t capacity;
   uint32_t size;
-  uint32_t data;  // arena offset of capacity Arguments
+  kvl::ArenaPtr<Argument> data;  // capacity Arguments
 
   Argument* at(uint32_t i) const;
   void push_back(const Argument* argument);

@@ -108,7 +108,7 @@ LocaleFacet* UseFacetCodecvtWcharChar(const LocaleRefPtr* ref) {
 namespace filebuf_wclose_callee {
 LocaleFacet* UseFacetCodecvtW(uint32_t localeField) {
   if (!localeField) return UseFacetCodecvtWcharChar(v51033_callee::LocaleClassic());
-  return UseFacetCodecvtWcharChar(reinterpret_cast<LocaleRefPtr*>(kvl::ArenaBase() + localeField));
+  return UseFacetCodecvtWcharChar(kvl::ArenaPtr<LocaleRefPtr>::At(localeField));
 }
 }  // namespace filebuf_wclose_callee
 
@@ -119,14 +119,14 @@ void LocaleCtor(uint32_t* field) {
   field[1] = 0;
   if (!ref) return;
   LocaleConstruct(ref);
-  field[0] = kvl::ArenaOffset(ref);
+  field[0] = kvl::ArenaPtr<LocaleRefPtr>::OffsetOf(ref);
 }
 int CodecvtAlwaysNoconv(const LocaleFacet*) { return 1; }
 }  // namespace filebuf_char_callee
 
 namespace filebuf_unshift_callee {
 void LocaleDtor(uint32_t* field) {
-  if (field[0]) LocaleRefPtrDestroy(reinterpret_cast<LocaleRefPtr*>(kvl::ArenaBase() + field[0]), 1);
+  if (field[0]) LocaleRefPtrDestroy(kvl::ArenaPtr<LocaleRefPtr>::At(field[0]), 1);
   field[0] = 0;
   field[1] = 0;
 }

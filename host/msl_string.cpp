@@ -77,10 +77,10 @@ void MslStrBodyRelease(MslStrBody* body) {
 }
 
 MslStrBody* MslStrBodyAt(uint32_t field) {
-  return field ? reinterpret_cast<MslStrBody*>(kvl::ArenaBase() + field) : nullptr;
+  return kvl::ArenaPtr<MslStrBody>::At(field);
 }
 
-uint32_t MslStrFieldOf(const MslStrBody* body) { return body ? kvl::ArenaOffset(body) : 0; }
+uint32_t MslStrFieldOf(const MslStrBody* body) { return kvl::ArenaPtr<MslStrBody>::OffsetOf(body); }
 
 }  // namespace IME
 

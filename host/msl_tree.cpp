@@ -298,7 +298,7 @@ struct FieldTraits {
 void Ctor3(TreeHeader3* header, uint32_t count) {
   header->count = count;
   header->root = 0;
-  header->leftmost = kvl::ArenaOffset(&header->root);
+  header->leftmost = kvl::ArenaPtr<const void>::OffsetOf(&header->root);
 }
 
 template <bool kNocase>
@@ -320,7 +320,7 @@ void BuddyTreeCtor(TreeHeader4* header, uint8_t comparison) {
   header->count = gBuddyTreeCount;
   header->root = 0;
   header->comparison = comparison;
-  header->leftmost = kvl::ArenaOffset(&header->root);
+  header->leftmost = kvl::ArenaPtr<const void>::OffsetOf(&header->root);
 }
 
 TreeInsertResult* NocaseTreeInsertOne(TreeInsertResult* result, TreeHeader3* header, const uint32_t* key) {

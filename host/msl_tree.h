@@ -43,8 +43,8 @@ struct NativeLinks {
 struct OffsetLinks {
   using Word = uint32_t;
   using ParentWord = uint32_t;
-  static char* Addr(Word w) { return w ? kvl::gArenaBase + w : nullptr; }
-  static Word Link(char* p) { return p ? kvl::ArenaOffset(p) : 0; }
+  static char* Addr(Word w) { return kvl::ArenaPtr<char>::At(w); }
+  static Word Link(char* p) { return kvl::ArenaPtr<char>::OffsetOf(p); }
   static char* ParentAddr(ParentWord w) { return Addr(w & ~1u); }
   static ParentWord ParentLink(char* p) { return Link(p); }
 };

@@ -62,7 +62,7 @@ namespace email_callee {
 void ListErase(std_list_uint::List* list, uint32_t first, uint32_t last) {
   const uint32_t header = std_list_uint::HeaderOf(list);
   for (uint32_t at = first; at && at != last && at != header;) {
-    auto* node = reinterpret_cast<std_list_uint::Node*>(kvl::ArenaBase() + at);
+    auto* node = kvl::ArenaPtr<std_list_uint::Node>::At(at);
     if (!kvl::slots::Release(&node->value)) {
       IME::MslStrBodyRelease(IME::MslStrBodyAt(node->value));
       node->value = 0;

@@ -68,6 +68,8 @@ int WideCharToMultiByte(UINT, DWORD, const WCHAR* src, int srcLen, char* dst, in
   if (srcLen < 0) srcLen = static_cast<int>(std::char_traits<char16_t>::length(src)) + 1;
   if (usedDefault) *usedDefault = 0;
   const char replacement = defaultChar ? defaultChar[0] : '?';
+  // A negative room is a bad argument in every page; it must never become a huge copy length.
+  if (dstLen < 0) return 0;
   if (kvl::GameCodePage() != 0) {
     bool lossy = false;
     const std::string text = kvl::NarrowGameText(src, static_cast<size_t>(srcLen), replacement, lossy);
@@ -93,6 +95,7 @@ int WideCharToMultiByte(UINT, DWORD, const WCHAR* src, int srcLen, char* dst, in
 
 int MultiByteToWideChar(UINT, DWORD, const char* src, int srcLen, WCHAR* dst, int dstLen) {
   if (srcLen < 0) srcLen = static_cast<int>(strlen(src)) + 1;
+  if (dstLen < 0) return 0;
   if (kvl::GameCodePage() != 0) {
     const std::u16string text = kvl::WidenGameText(src, static_cast<size_t>(srcLen));
     const int n = static_cast<int>(text.size());

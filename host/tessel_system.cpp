@@ -263,6 +263,12 @@ std::string ExpandPicture(const char* picture, const char* letters,
   return out;
 }
 
+long DaysInMonth(long year, long month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 int Deliver(const std::string& text, char* buffer, int size) {
   const int needed = static_cast<int>(text.size()) + 1;
   if (size == 0) return needed;
@@ -281,6 +287,9 @@ int GetDateFormatA(DWORD, DWORD, const SYSTEMTIME* st, const char* picture, char
     const struct tm t = LocalNow();
     year = t.tm_year + 1900, month = t.tm_mon + 1, day = t.tm_mday;
   }
+  // A day that no month has (day 0, or past the end of its month) is a bad argument; the weekday
+  // rule would index the name table out of range.
+  if (day < 1 || (month >= 1 && month <= 12 && day > DaysInMonth(year, month))) return 0;
   int monthIndex = 0, weekday = 0;
   if (month >= 1 && month <= 12) {
     monthIndex = static_cast<int>(month - 1);

@@ -72,9 +72,10 @@ const char kUsage[] =
     "  --key NAME@N   press a key on pass N and let it go on pass N + 1 (esc, return, space,\n"
     "                 tab, cmd, ctrl, shift, option or an SDL key name)\n"
     "  --hold NAME@N-M  hold a key from pass N to pass M\n"
-    "  --type TEXT@N  type TEXT from pass N (\\r types a carriage return)\n"
-    "  --type-env VAR@N  type the value of environment variable VAR from pass N, masked in\n"
-    "                 the log\n"
+    "  --type TEXT@N  type TEXT from pass N (\\r types a carriage return); the log keeps only\n"
+    "                 its length\n"
+    "  --type-env VAR@N  type the value of environment variable VAR from pass N; the log\n"
+    "                 keeps only its length\n"
     "  --no-movies    play no films\n"
     "  --mute         play no sound\n"
     "  --online-server HOST  the online service's server\n"
@@ -476,8 +477,16 @@ int Drag(ParseState& s, const char* v) {
 int Type(ParseState& s, const char* v) {
   Config::ScriptedTyping typing;
   std::string raw;
-  if (!SplitAtPass(v, raw, typing.pass) || typing.pass < 1)
-    return Refuse("launcher: --type wants TEXT@N (the text and the pass number from 1): %s\n", v);
+  if (!SplitAtPass(v, raw, typing.pass) || typing.pass < 1) {
+    // The text may be a password: the message gives its length and the pass, never the text.
+    if (strrchr(v, '@') == nullptr)
+      LogRawF("launcher: --type wants TEXT@N (the text and the pass number from 1): %zu bytes and no \"@\"\n",
+              strlen(v));
+    else
+      LogRawF("launcher: --type wants TEXT@N (the text and the pass number from 1): %zu bytes of text, pass %d\n",
+              raw.size(), typing.pass);
+    return 2;
+  }
   for (size_t i = 0; i < raw.size(); ++i) {
     if (raw[i] == '\\' && i + 1 < raw.size() && raw[i + 1] == 'r') {
       typing.text += '\r';

@@ -30,6 +30,7 @@
 #include "launcher/startup.h"
 #include "launcher/startup_report.h"
 #include "launcher/startup_window.h"
+#include "launcher/ui/game_settings.h"
 #include "launcher/ui/import_backend.h"
 #include "launcher/ui/launcher_window.h"
 #include "platform/window.h"
@@ -160,6 +161,7 @@ void LogOpening(const ui::ImporterBackend& backend, double milliseconds) {
         static_cast<unsigned long long>(removed));
   if (removed != 0) Log("startup check: %s", check.Notice().c_str());
   if (!check.kept.empty()) Log("startup check: %s", check.Kept().c_str());
+  if (!check.unreadable.empty()) Log("startup check: %s", check.Unreadable().c_str());
   LogEditedFiles("startup check", backend);
 }
 
@@ -352,9 +354,10 @@ int ChooseFromDataFolder(Config& settings, StartupOptions& options) {
     if (!assets::EditionFromName(options.playEdition, edition)) edition = Edition::Eur;
     choice.edition = edition;
     const bool us = UsEdition(edition);
-    choice.skipIntro = backend->Setting("skip_intro") == "1";
+    choice.skipIntro = ui::SwitchOn("skip_intro", backend->Setting("skip_intro"));
+    const char* saffronKey = us ? "saffron_us" : "saffron_eur";
     if (backend->Status(Edition::Saffron).unlocked)
-      choice.saffronRides = backend->Setting(us ? "saffron_us" : "saffron_eur") != "0";
+      choice.saffronRides = ui::SwitchOn(saffronKey, backend->Setting(saffronKey));
     const assets::EditionStatus status = backend->Status(edition);
     if (!status.unlocked) {
       LogRawF(
@@ -368,7 +371,7 @@ int ChooseFromDataFolder(Config& settings, StartupOptions& options) {
       std::string ignored;
       backend->SetLastChoice(options.playEdition, ignored);
     } else {
-      choice.backToLauncher = backend->Setting("back_to_launcher") == "1";
+      choice.backToLauncher = ui::SwitchOn("back_to_launcher", backend->Setting("back_to_launcher"));
     }
     choice.language = SettingsLanguage(*backend, edition);
     BeginStartup(*backend, edition);

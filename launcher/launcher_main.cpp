@@ -1,7 +1,9 @@
 #include <SDL3/SDL.h>
 #include <SDL3/SDL_hints.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <filesystem>
@@ -236,13 +238,42 @@ int PlayRoad(StartupOptions& options) {
   return result;
 }
 
-constexpr uint32_t kImportPollMs = 100;
+// Ctrl-C or a termination request during --import stops the run as the window's Cancel does: the
+// import thread finishes its state files and the staging folder is emptied before the exit.
+volatile sig_atomic_t gStopImport = 0;
+
+void OnStopImport(int) { gStopImport = 1; }
+
+class StopSignals {
+ public:
+  StopSignals() {
+    gStopImport = 0;
+    struct sigaction action {};
+    action.sa_handler = OnStopImport;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldInt_);
+    sigaction(SIGTERM, &action, &oldTerm_);
+  }
+  ~StopSignals() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  struct sigaction oldInt_ {}, oldTerm_ {};
+};
+
+// A stop request is noticed within this time; the run's end wakes the wait at once.
+constexpr int64_t kStopCheckMs = 100;
 constexpr double kImportReportEvery = 10.0;
 constexpr double kMiB = 1048576.0;
 
 int RunImport(const StartupOptions& options) {
   std::unique_ptr<ui::ImporterBackend> backend = OpenDataFolder(options.dataFolder);
   if (!backend) return 1;
+  StopSignals signals;
   Log("import: into the data folder %s", backend->DataFolder().c_str());
   for (const std::string& path : options.importPaths) Log("import: %s", path.c_str());
   std::string error;
@@ -254,8 +285,18 @@ int RunImport(const StartupOptions& options) {
   }
   uint64_t written = 0;
   double nextReport = kImportReportEvery;
-  while (backend->Running()) {
-    SDL_Delay(kImportPollMs);
+  bool stopping = false;
+  auto untilReport = [&] {
+    const double left = nextReport - seconds();
+    const int64_t ms = left > 0 ? static_cast<int64_t>(left * 1000) + 1 : 0;
+    return std::chrono::milliseconds(std::min(ms, kStopCheckMs));
+  };
+  while (!backend->importer->WaitForEnd(untilReport())) {
+    if (gStopImport != 0 && !stopping) {
+      stopping = true;
+      Log("import: interrupted; stopping the import");
+      backend->Cancel();
+    }
     for (const assets::ImportProgress& record : backend->Drain())
       if (record.kind == assets::ProgressKind::Written) ++written;
     const double now = seconds();

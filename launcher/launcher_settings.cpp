@@ -81,12 +81,14 @@ const SwitchRow kKeySwitches[] = {
     {"hide_lightning_flash", &gPortNoLightningFlash, "hide lightning flash (the launcher's Settings)"},
 };
 
-bool On(const ui::ImporterBackend& backend, const char* key) { return backend.Setting(key) == "1"; }
-bool NotOff(const ui::ImporterBackend& backend, const char* key) { return backend.Setting(key) != "0"; }
+// A switch of the launcher's Settings, by the one table of defaults the panel shows them with.
+bool Switch(const ui::ImporterBackend& backend, const char* key) {
+  return ui::SwitchOn(key, backend.Setting(key));
+}
 
 void ApplySwitches(const ui::ImporterBackend& backend, const SwitchRow* rows, size_t count) {
   for (size_t i = 0; i < count; ++i) {
-    *rows[i].target = On(backend, rows[i].key) ? 1 : 0;
+    *rows[i].target = Switch(backend, rows[i].key) ? 1 : 0;
     if (*rows[i].target) Log("%s", rows[i].line);
   }
 }
@@ -103,11 +105,11 @@ uint16_t FreeModifiers() {
 
 void ApplyFreeCamera(const ui::ImporterBackend& backend) {
   gPortFreeSwipeZooms = backend.Setting("free_camera_swipe") != "move";
-  gPortFreeInvertLook = On(backend, "free_camera_invert_look");
+  gPortFreeInvertLook = Switch(backend, "free_camera_invert_look");
   gPortFreeLookSensitivity = ui::FreeQuarters(backend.Setting("free_camera_look_sensitivity")) * 0.25f;
   gPortFreeFlySpeed = ui::FreeQuarters(backend.Setting("free_camera_fly_speed")) * 0.25f;
-  gPortFreeSmoothing = NotOff(backend, "free_camera_smoothing");
-  gPortFreeThroughGround = On(backend, "free_camera_through_ground");
+  gPortFreeSmoothing = Switch(backend, "free_camera_smoothing");
+  gPortFreeThroughGround = Switch(backend, "free_camera_through_ground");
   gPortFreeModifiers = FreeModifiers;
   gPortFreeTableKey = PortFreeHookTableKey;
   kvl::gPortWheel = PortFreeHookWheel;
@@ -123,7 +125,7 @@ void ApplyFreeCamera(const ui::ImporterBackend& backend) {
       "through the ground %d",
       gPortFreeSwipeZooms ? "zooms" : "moves", gPortFreeInvertLook, gPortFreeLookSensitivity, gPortFreeFlySpeed,
       gPortFreeSmoothing, gPortFreeThroughGround);
-  gPortFreePadOn = NotOff(backend, "free_camera_gamepad");
+  gPortFreePadOn = Switch(backend, "free_camera_gamepad");
   if (gPortFreePadOn) {
     kvl::gPortPadAxis = PortFreeHookPadAxis;
     kvl::gPortPadButton = PortFreeHookPadButton;
@@ -213,7 +215,7 @@ std::vector<ui::ModRow> ReadModRows(const ui::ImporterBackend& backend) {
 }
 
 void ApplyGameSettings(const ui::ImporterBackend& backend, Config& settings, bool rendererGiven) {
-  if (backend.Setting("fullscreen") == "0") {
+  if (!Switch(backend, "fullscreen")) {
     settings.debugOptions[1] = 0;
     Log("full screen off (the launcher's Settings): the game plays in a window");
   }
@@ -246,7 +248,7 @@ void ApplyGameSettings(const ui::ImporterBackend& backend, Config& settings, boo
   gUIScale = size == "85" ? 0.85f : size == "70" ? 0.70f : 1.0f;
   if (gUIScale != 1.0f) Log("interface size: %s%%", size.c_str());
 
-  gPortPcSoundPicks = NotOff(backend, "pc_sound_picks");
+  gPortPcSoundPicks = Switch(backend, "pc_sound_picks");
   Log("sound picks: %s (the launcher's Settings)", gPortPcSoundPicks ? "varied, as on the PC" : "the Mac's");
 
   ApplySwitches(backend, kKeySwitches, std::size(kKeySwitches));
@@ -258,7 +260,7 @@ void ApplyGameSettings(const ui::ImporterBackend& backend, Config& settings, boo
     kvl::gPortStrayKeyUp = nullptr;
     kvl::gPortKeyTogether = gSeveralKeysSetting ? PortKeyTogetherHook : nullptr;
   }
-  gPortFreeCamera = On(backend, "free_camera");
+  gPortFreeCamera = Switch(backend, "free_camera");
   if (gPortFreeCamera) ApplyFreeCamera(backend);
 
   gOnlineServerSetting = backend.Setting("online_server");
@@ -368,7 +370,7 @@ void SetUpRidesAndMods(const ui::ImporterBackend& backend, const ui::LaunchChoic
   if (gModPs1PickRotation) Log("mods: ps1_pick_rotation on for %zu rides", gPs1PickRotationRides.size());
   if (!summary.empty()) snprintf(gModsOnLine, sizeof gModsOnLine, "launcher: mods on: %s\n", summary.c_str());
 
-  UseRideBadges(NotOff(backend, "ride_badges"), gameFolder, ps1Folders[0]);
+  UseRideBadges(Switch(backend, "ride_badges"), gameFolder, ps1Folders[0]);
   if (gPortRideBadges)
     Log("ride badges: on, %zu Saffron rides, %zu PlayStation rides (the launcher's Settings)",
         gRideBadgeSaffron.size(), gRideBadgePs1.size());

@@ -135,6 +135,35 @@ bool Rewrite(const fs::path& path, int& fd, const std::string& kept) {
   return true;
 }
 
+// Runs started together all hold shared locks on the log; each takes its number under this exclusive
+// lock of a file beside it and keeps the lock until its header is written, so no two share a number.
+int TakeNumberLock(const fs::path& logPath) {
+  const int fd = OpenOwnFile(logPath.string() + ".lock", O_RDWR | O_CREAT);
+  if (fd >= 0 && FlockRetrying(fd, LOCK_EX) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The highest run number in what the file gained past offset from (the newest window of it at most).
+int HighestRunSince(int fd, uint64_t from) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) <= from) return 0;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  const uint64_t start = std::max(from, size > kLogReadWindow ? size - kLogReadWindow : 0);
+  std::string added(static_cast<size_t>(size - start), '\0');
+  size_t got = 0;
+  while (got < added.size()) {
+    const ssize_t n = pread(fd, added.data() + got, added.size() - got, static_cast<off_t>(start + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  added.resize(got);
+  return HighestRunNumber(added);
+}
+
 std::string Joined(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
@@ -176,6 +205,31 @@ std::string DateLineOf(const std::string& text) {
   at += 7;
   const size_t end = text.find('\n', at);
   return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// The folded file's own run headers, turned into lines that no search takes for a run: the file
+// is one run under its folded header, and its old numbers would stand beside the log's own.
+std::string WithoutRunHeaders(const std::string& text) {
+  constexpr std::string_view kOldRun = "---- old run ";
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const size_t newline = text.find('\n', at);
+    const size_t end = newline == std::string::npos ? text.size() : newline;
+    std::string_view line = std::string_view(text).substr(at, end - at);
+    if (RunNumberOf(line) > 0) {
+      out += kOldRun;
+      line.remove_prefix(std::string_view("==== run ").size());
+      const bool closed = line.size() >= 5 && line.substr(line.size() - 5) == " ====";
+      out += closed ? line.substr(0, line.size() - 5) : line;
+      if (closed) out += " ----";
+    } else {
+      out += line;
+    }
+    if (newline != std::string::npos) out += '\n';
+    at = end + 1;
+  }
+  return out;
 }
 
 }  // namespace
@@ -313,6 +367,8 @@ std::string FoldedOldLog(const fs::path& path, int run, size_t limit, const Scru
     text.append(piece, written);
   }
 
+  text = WithoutRunHeaders(text);
+
   const std::string name = path.filename().string();
   const bool wholeRunLog = IsOldRunLogName(name) && skipped == 0;
   std::string when = wholeRunLog ? DateLineOf(text) : "";
@@ -400,6 +456,7 @@ bool OpenLogFile(const fs::path& folder, const std::string& versionText, int arg
   struct stat st {};
   bool readable = fstat(fd, &st) == 0;
   uint64_t dropped = 0;
+  uint64_t known = readable ? static_cast<uint64_t>(st.st_size) : 0;  // the file's length that text stands for
   if (readable) {
     readable = ReadNewestLines(fd, static_cast<uint64_t>(st.st_size), kLogReadWindow, text, dropped);
     if (!readable) dropped = 0;
@@ -432,6 +489,7 @@ bool OpenLogFile(const fs::path& folder, const std::string& versionText, int arg
           notes.push_back("log: the file could not be cut this launch");
         } else {
           highest = folded;
+          known = kept.size();
           std::vector<std::string> gone, stayed;
           for (const fs::path& oldFile : olds)
             (unlink(oldFile.c_str()) == 0 ? gone : stayed).push_back(oldFile.filename().string());
@@ -453,6 +511,8 @@ bool OpenLogFile(const fs::path& folder, const std::string& versionText, int arg
   }
   if (mode == LockMode::kExclusive) FlockRetrying(fd, LOCK_SH);
 
+  const int numberLock = TakeNumberLock(path);
+  highest = std::max(highest, HighestRunSince(fd, known));
   gRun = highest + 1;
   char tag[32];
   snprintf(tag, sizeof tag, " [run %d]", gRun);
@@ -468,6 +528,7 @@ bool OpenLogFile(const fs::path& folder, const std::string& versionText, int arg
   block += LogHeaderLines(argc, argv, gPath);
   for (const std::string& note : notes) block += note + "\n";
   WriteScrubbed(fd, block.data(), block.size());
+  if (numberLock >= 0) close(numberLock);
   const int previous = gLogFileFd.exchange(fd);
   if (previous >= 0 && previous != fd) close(previous);
   return true;

@@ -1,8 +1,6 @@
 // The process entry: informational options, the log file, then the run itself.
 #include <SDL3/SDL_error.h>
 #include <SDL3/SDL_filesystem.h>
-#include <SDL3/SDL_process.h>
-#include <SDL3/SDL_properties.h>
 #include <SDL3/SDL_stdinc.h>
 #include <unistd.h>
 
@@ -115,22 +113,12 @@ void OpenTheLog(int argc, char** argv) {
   kvl::LogRawF("launcher: no log file this run (%s; %s)\n", firstError.c_str(), secondError.c_str());
 }
 
-void OpenAgain(int argc, char** argv) {
-  const std::vector<std::string> kept = LauncherArguments(argc, argv);
-  std::vector<const char*> args;
-  for (const std::string& arg : kept) args.push_back(arg.c_str());
-  args.push_back(nullptr);
-  const SDL_PropertiesID props = SDL_CreateProperties();
-  SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, args.data());
-  SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_BACKGROUND_BOOLEAN, true);
-  SDL_Process* process = SDL_CreateProcessWithProperties(props);
-  SDL_DestroyProperties(props);
-  if (process) {
+void OpenAgain(const std::string& self, int argc, char** argv) {
+  std::string error;
+  if (StartProgram(self, LauncherArguments(argc, argv), error))
     kvl::Log("launcher: opened again (Settings: back to the launcher after playing)");
-    SDL_DestroyProcess(process);
-  } else {
-    kvl::Log("launcher: cannot open the launcher again (%s)", SDL_GetError());
-  }
+  else
+    kvl::Log("launcher: cannot open the launcher again (%s)", error.c_str());
 }
 
 }  // namespace
@@ -167,6 +155,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Before --from-launcher moves the run: a relative program path would not lead back to it.
+  const std::string self = ProgramPathAtStart(argv[0]);
   const std::string fromLauncher = FromLauncherFolder(argc, argv);
   bool movedToFromLauncher = false;
   if (!fromLauncher.empty()) movedToFromLauncher = chdir(fromLauncher.c_str()) == 0;
@@ -194,6 +184,6 @@ int main(int argc, char** argv) {
 
   const int code = LauncherMain(argc, argv);
   WriteExitLineOnce(code);
-  if (gReopenLauncher) OpenAgain(argc, argv);
+  if (gReopenLauncher) OpenAgain(self, argc, argv);
   return code;
 }

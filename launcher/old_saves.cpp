@@ -1,7 +1,10 @@
 #include "launcher/old_saves.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -11,9 +14,47 @@ namespace kvl::launcher {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Staging folders "<saves>.adopting-PID" of processes that died mid-copy are taken away.
+void RemoveStaleStaging(const fs::path& parent, const std::string& name) {
+  const std::string prefix = name + ".adopting-";
+  std::error_code ec;
+  for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (!entry.starts_with(prefix) || entry.size() == prefix.size() || entry.size() > prefix.size() + 9) continue;
+    const std::string digits = entry.substr(prefix.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    fs::remove_all(it->path(), ignored);
+  }
+}
+
+// Moves every file of from that into does not have yet; the saves the player made meanwhile stay.
+void MergeInto(const fs::path& from, const fs::path& into, std::error_code& ec) {
+  for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec) || ec) continue;
+    const fs::path target = into / fs::relative(it->path(), from, ec);
+    if (ec || fs::exists(fs::symlink_status(target, ec))) continue;
+    fs::create_directories(target.parent_path(), ec);
+    if (!ec) fs::rename(it->path(), target, ec);
+  }
+}
+
+}  // namespace
+
 void AdoptOldSaves(const fs::path& launchFolder, const fs::path& savesFolder, bool us) {
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(savesFolder, ec))) return;
+  const fs::path parent = savesFolder.parent_path();
+  const std::string name = savesFolder.filename().string();
+  RemoveStaleStaging(parent, name);
+  // A failed copy leaves this mark: the play road then makes the saves folder, yet the old saves are
+  // still owed and are copied in at a later start.
+  const fs::path owed = parent / (name + ".adoption-failed");
+  const bool retry = fs::exists(fs::symlink_status(owed, ec));
+  if (!retry && fs::exists(fs::symlink_status(savesFolder, ec))) return;
   std::string launch = launchFolder.string();
   while (launch.size() > 1 && launch.back() == '/') launch.pop_back();
   const fs::path base = fs::path(launch).parent_path();
@@ -28,25 +69,31 @@ void AdoptOldSaves(const fs::path& launchFolder, const fs::path& savesFolder, bo
   }
   if (source.empty()) return;
 
-  // The copy is made under a staging name and renamed into place only when whole, so a failed copy
-  // never leaves a partial saves folder that later starts would take as adopted.
-  const fs::path staging =
-      savesFolder.parent_path() / (savesFolder.filename().string() + ".adopting-" + std::to_string(getpid()));
-  fs::create_directories(savesFolder.parent_path(), ec);
+  // The copy is made under a staging name and put in place only when whole, so a failed copy never
+  // leaves a partial saves folder.
+  const fs::path staging = parent / (name + ".adopting-" + std::to_string(getpid()));
+  ec.clear();
+  fs::create_directories(parent, ec);
   if (!ec) {
     fs::remove_all(staging, ec);
     ec.clear();
     fs::copy(source, staging, fs::copy_options::recursive, ec);
-    if (!ec) fs::rename(staging, savesFolder, ec);
-    if (ec) {
-      std::error_code ignored;
-      fs::remove_all(staging, ignored);
+    if (!ec) {
+      if (fs::exists(fs::symlink_status(savesFolder, ec)))
+        MergeInto(staging, savesFolder, ec);
+      else
+        fs::rename(staging, savesFolder, ec);
     }
+    std::error_code ignored;
+    fs::remove_all(staging, ignored);
   }
   if (ec) {
+    std::ofstream(owed) << "the old saves of " << source.string() << " are still to be copied here\n";
     Log("saves: could not copy \"%s\" to \"%s\": %s", source.c_str(), savesFolder.c_str(), ec.message().c_str());
     return;
   }
+  std::error_code ignored;
+  fs::remove(owed, ignored);
   Log("saves: copied from \"%s\" (the folder earlier builds used; it is left as it was)", source.c_str());
 }
 

@@ -6,7 +6,8 @@
 namespace kvl::launcher {
 
 // Fills a saves folder that does not exist yet from the first old folder found; the old folder is
-// left as it was.
+// left as it was. A failed copy is tried again at later starts, into the saves folder made meanwhile,
+// until it succeeds.
 void AdoptOldSaves(const std::filesystem::path& launchFolder, const std::filesystem::path& savesFolder, bool us);
 
 }  // namespace kvl::launcher

@@ -1,5 +1,12 @@
 #include "launcher/program.h"
 
+#include <SDL3/SDL_error.h>
+#include <SDL3/SDL_process.h>
+#include <SDL3/SDL_properties.h>
+
+#include <filesystem>
+#include <system_error>
+
 #include "launcher/log.h"
 #include "launcher/log_file.h"
 
@@ -20,6 +27,33 @@ std::vector<std::string> LauncherArguments(int argc, char** argv) {
     args.push_back(arg);
   }
   return args;
+}
+
+std::string ProgramPathAtStart(const char* argv0) {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec && self.is_absolute()) return self.string();
+  const std::string name = argv0 ? argv0 : "";
+  if (name.find('/') == std::string::npos) return name;  // found on PATH, wherever the run moves
+  const std::filesystem::path absolute = std::filesystem::absolute(name, ec);
+  return ec ? name : absolute.string();
+}
+
+bool StartProgram(const std::string& program, const std::vector<std::string>& args, std::string& error) {
+  std::vector<const char*> argv{program.c_str()};
+  for (size_t i = 1; i < args.size(); ++i) argv.push_back(args[i].c_str());
+  argv.push_back(nullptr);
+  const SDL_PropertiesID props = SDL_CreateProperties();
+  SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, argv.data());
+  SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_BACKGROUND_BOOLEAN, true);
+  SDL_Process* process = SDL_CreateProcessWithProperties(props);
+  SDL_DestroyProperties(props);
+  if (!process) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_DestroyProcess(process);
+  return true;
 }
 
 void WriteExitLineOnce(int code) {

@@ -18,6 +18,13 @@ inline constexpr char kAppName[] = "VLA-KVL Launcher";
 // --from-launcher, so the new process shows the launcher instead of starting the game once more.
 std::vector<std::string> LauncherArguments(int argc, char** argv);
 
+// The running program's own file, resolved once at start, before the run may move to another folder:
+// /proc/self/exe, else the name it was started by made absolute (a bare name is left to PATH).
+std::string ProgramPathAtStart(const char* argv0);
+// Starts `program` in the background with `args` after the first (which stands for the program);
+// false with the reason when it cannot be started.
+bool StartProgram(const std::string& program, const std::vector<std::string>& args, std::string& error);
+
 // Writes "exit: code N" with the run tag to the log file unless an exit line was written already.
 void WriteExitLineOnce(int code);
 

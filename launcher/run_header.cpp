@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "launcher/log.h"
+#include "launcher/scrub.h"
 
 namespace kvl {
 
@@ -37,19 +38,30 @@ std::string Formatted(const tm& local, const char* format) {
   return std::string(text, n);
 }
 
+// What --type types may be a password: only its length and its pass number are shown.
+std::string TypedTextArgument(std::string_view value) {
+  const size_t at = value.rfind('@');
+  const std::string_view pass = at == std::string_view::npos ? std::string_view() : value.substr(at + 1);
+  const bool passIsNumber =
+      !pass.empty() && pass.size() <= 9 && pass.find_first_not_of("0123456789") == std::string_view::npos;
+  const size_t length = passIsNumber ? at : value.size();
+  std::string shown = "<typed text: " + std::to_string(length) + (length == 1 ? " byte>" : " bytes>");
+  if (passIsNumber) shown += "@" + std::string(pass);
+  return shown;
+}
+
 std::string Arguments(int argc, char** argv) {
   std::string line = "args:";
+  const ScrubIdentity* identity = gScrubIdentity.load();
   bool typedText = false;
   for (int i = 0; i < argc; ++i) {
-    std::string arg = argv[i] ? argv[i] : "";
-    if (typedText) {
-      // What --type types may be a password: keep only its pass number.
-      const size_t at = arg.rfind('@');
-      arg = "***" + (at == std::string::npos ? std::string() : arg.substr(at));
-    }
-    typedText = i > 0 && arg == "--type";
+    const std::string arg = argv[i] ? argv[i] : "";
     line += ' ';
-    line += QuotedArgument(EscapeControlBytes(arg));
+    if (typedText)
+      line += TypedTextArgument(arg);
+    else
+      line += QuotedArgument(ScrubbedForLine(identity, arg));
+    typedText = i > 0 && arg == "--type";
   }
   return line;
 }
@@ -88,6 +100,10 @@ std::string EscapeControlBytes(std::string_view text) {
     }
   }
   return out;
+}
+
+std::string ScrubbedForLine(const ScrubIdentity* identity, std::string_view text) {
+  return EscapeControlBytes(Scrub(identity, text));
 }
 
 std::string HeaderTime(time_t when) {
@@ -152,7 +168,7 @@ std::string LogHeaderLines(int argc, char** argv, const std::string& logPath) {
   lines += OsLine();
   lines += HardwareLine();
   lines += Arguments(argc, argv) + "\n";
-  lines += "log: " + EscapeControlBytes(logPath) + "\n";
+  lines += "log: " + ScrubbedForLine(gScrubIdentity.load(), logPath) + "\n";
   return lines;
 }
 

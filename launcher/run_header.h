@@ -9,6 +9,8 @@
 
 namespace kvl {
 
+struct ScrubIdentity;
+
 // "==== run N | time | version[ | system][ | edition][ | process text][ | process PID] ====" (no newline).
 std::string RunHeaderLine(int32_t run, time_t when, const std::string& version, const std::string& system,
                           const std::string& edition, const std::string& processText, int64_t pid);
@@ -41,6 +43,9 @@ int HighestRunNumber(std::string_view text);
 
 // Control bytes (but tabs) as "\n", "\r" or "\xNN", so outside text stays on its one line.
 std::string EscapeControlBytes(std::string_view text);
+// Outside text for a header line: scrubbed while its control bytes still separate words and paths,
+// then escaped.
+std::string ScrubbedForLine(const ScrubIdentity* identity, std::string_view text);
 
 // Writes the "display: " line to the log file once per process, after video has been started.
 void LogDisplayOnce();

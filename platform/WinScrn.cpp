@@ -7,9 +7,10 @@
 
 #include "host/dialogs.h"
 #include "platform/window.h"
-#include "platform/xn_surface_standin.h"
+#include "studio/draw/QdDraw.h"
+#include "studio/draw/QdSurface.h"
 
-XnPaletteEntry gQdScreenPalette[256];
+XnPaletteEntry (&gQdScreenPalette)[256] = _qdGlobalPalette;
 
 namespace {
 
@@ -397,7 +398,7 @@ int32_t QdScreen_Swap(uint32_t flags) {
   IDirectDrawSurface* primary = gScreen.primary.m_surface;
   if (!primary || !gScreen.current || !gScreen.current->m_surface) return -1;
   HRESULT r = DD_OK;
-  if (gScreen.primary.m_flags & kQdScreenFlip) {
+  if (gScreen.primary.m_screenFlags & kQdScreenFlip) {
     Notify(kFlipBefore);
     do {
       r = IDirectDrawSurface_Flip(primary, gScreen.current->m_surface, flags ^ 1);
@@ -405,7 +406,7 @@ int32_t QdScreen_Swap(uint32_t flags) {
     Notify(kFlipAfter);
   } else {
     Notify(kSwapBefore);
-    if (gScreen.primary.m_flags & kQdScreenWindowed) {
+    if (gScreen.primary.m_screenFlags & kQdScreenWindowed) {
       KvlRect rect{};
       NS_Tessel::GetClientRect(gScreen.window, &rect);
       NS_Tessel::POINT topLeft{rect.left, rect.top}, bottomRight{rect.right, rect.bottom};
@@ -430,7 +431,7 @@ int32_t QdScreen_Swap(uint32_t flags) {
 int32_t QdScreen_PartSwap(const XnPoint* point, XnRect* rect, uint32_t flags) {
   IDirectDrawSurface* primary = gScreen.primary.m_surface;
   if (!primary || !gScreen.current || !gScreen.current->m_surface || !point) return -1;
-  if ((gScreen.primary.m_flags & (kQdScreenFlip | kQdScreenWindowed)) || gScreen.doubleBuffer) return -1;
+  if ((gScreen.primary.m_screenFlags & (kQdScreenFlip | kQdScreenWindowed)) || gScreen.doubleBuffer) return -1;
   Notify(kSwapBefore);
   KvlRect source{};
   if (rect) source = {rect->left, rect->top, rect->right, rect->bottom};
@@ -444,7 +445,13 @@ int32_t QdScreen_PartSwap(const XnPoint* point, XnRect* rect, uint32_t flags) {
 
 int32_t QdScreen_SwapClear(uint32_t colour) {
   const int32_t r = QdScreen_Swap(0);
-  if (gScreen.current) QdSurface_ClearRect(gScreen.current, nullptr, colour, 0);
+  if (gScreen.current) {
+    // The colour is 0x00RRGGBB, filled opaque; an 8-bit mode takes the nearest palette entry.
+    const auto red = static_cast<uint8_t>(colour >> 16), green = static_cast<uint8_t>(colour >> 8),
+               blue = static_cast<uint8_t>(colour);
+    const XnColour fill{0xFF, red, green, blue, QdPalette_FindColour(_qdGlobalPalette, red, green, blue)};
+    QdSurface_ClearRect(gScreen.current, nullptr, fill, 0);
+  }
   return r;
 }
 

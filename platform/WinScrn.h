@@ -8,18 +8,14 @@
 #include "platform/ddraw.h"
 #include "studio/QdApp.h"
 #include "studio/QdRect.h"
+#include "studio/draw/QdPalette.h"
 
 struct XnSurface;
 
-struct XnPaletteEntry {
-  uint8_t red;
-  uint8_t green;
-  uint8_t blue;
-  uint8_t flags;
-};
+using XnPaletteEntry = XnPalette;
 
-// Shared with the 2D drawing library.
-extern XnPaletteEntry gQdScreenPalette[256];
+// The drawing library's global palette, the one of 8-bit modes.
+extern XnPaletteEntry (&gQdScreenPalette)[256];
 
 // A node of the mode list.
 struct XnScreenModeNode {

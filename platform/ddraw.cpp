@@ -1,7 +1,9 @@
 #include "platform/ddraw.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/gl_entry.h"
 #include "platform/renderer_choice.h"
@@ -15,6 +17,8 @@ namespace {
 
 PictureReader gPictureReader = ReadGamePicture;
 
+constexpr HRESULT kSurfaceLost = static_cast<HRESULT>(0x887601C2u);
+
 // Object address to reference count; an object is live while it has an entry.
 std::unordered_map<const void*, uint32_t>& RefCounts() {
   static auto* table = new std::unordered_map<const void*, uint32_t>;
@@ -22,6 +26,13 @@ std::unordered_map<const void*, uint32_t>& RefCounts() {
 }
 
 void Enter(const void* object) { RefCounts()[object] = 1; }
+
+// The storage of every released object. It is never handed back, so no later object can take the
+// address a stale pointer still holds, and a second Release through that pointer finds nothing live.
+std::vector<void*>& Retired() {
+  static auto* retired = new std::vector<void*>;
+  return *retired;
+}
 
 uint32_t PitchOf(uint32_t width, uint32_t bits) { return width * bits / 8; }
 
@@ -107,24 +118,41 @@ void ReadPicture(Surface& s) {
 
 template <typename Desc>
 HRESULT LockInto(Surface& s, Desc& desc) {
+  if (s.mLost) return kSurfaceLost;
   if (s.mCaps & (DDSCAPS_BACKBUFFER | DDSCAPS_3DDEVICE)) ReadPicture(s);
   FillDesc(desc, s.mWidth, s.mHeight, s.mBitsPerPixel, &s.mCaps);
   desc.lpSurface = s.mPixels.data();
   return DD_OK;
 }
 
-void BltInto(Surface& dest, Surface* source, uint32_t flags, const DDBLTFX* fx) {
+// A colour fill covers the destination rectangle (the whole surface for none), cut to the surface.
+HRESULT BltInto(Surface& dest, Surface* source, const KvlRect* destRect, uint32_t flags, const DDBLTFX* fx) {
+  dest.mLastBltFlags = flags;
+  if (dest.mLost || (source && source->mLost)) return kSurfaceLost;
   if ((flags & DDBLT_COLORFILL) && fx) {
-    if (dest.mBitsPerPixel == 16) {
-      const uint16_t v = static_cast<uint16_t>(fx->dwFillColor);
-      for (size_t i = 0; i + 1 < dest.mPixels.size(); i += 2) std::memcpy(&dest.mPixels[i], &v, 2);
-    } else {
-      const uint32_t v = fx->dwFillColor;
-      for (size_t i = 0; i + 3 < dest.mPixels.size(); i += 4) std::memcpy(&dest.mPixels[i], &v, 4);
+    const int64_t w = dest.mWidth, h = dest.mHeight;
+    int64_t left = 0, top = 0, right = w, bottom = h;
+    if (destRect) {
+      left = std::max<int64_t>(destRect->left, 0);
+      top = std::max<int64_t>(destRect->top, 0);
+      right = std::min<int64_t>(destRect->right, w);
+      bottom = std::min<int64_t>(destRect->bottom, h);
     }
-    return;
+    if (left >= right || top >= bottom) return DD_OK;
+    const size_t bytes = dest.mBitsPerPixel / 8, pitch = PitchOf(dest.mWidth, dest.mBitsPerPixel);
+    // One row of the fill, copied into every row of the rectangle.
+    std::vector<uint8_t> row(static_cast<size_t>(right - left) * bytes);
+    const uint32_t v32 = fx->dwFillColor;
+    const uint16_t v16 = static_cast<uint16_t>(fx->dwFillColor);
+    const void* value = bytes == 2 ? static_cast<const void*>(&v16) : &v32;
+    for (size_t at = 0; at < row.size(); at += bytes) std::memcpy(&row[at], value, bytes);
+    for (int64_t y = top; y < bottom; ++y)
+      std::memcpy(dest.mPixels.data() + static_cast<size_t>(y) * pitch + static_cast<size_t>(left) * bytes, row.data(),
+                  row.size());
+    return DD_OK;
   }
   if (source && source->mPixels.size() == dest.mPixels.size() && source != &dest) dest.mPixels = source->mPixels;
+  return DD_OK;
 }
 
 }  // namespace
@@ -163,7 +191,8 @@ uint32_t IUnknown::Release() {
   if (it == table.end()) return 0;  // already gone: a second release is harmless
   if (--it->second > 0) return it->second;
   table.erase(it);
-  delete this;
+  kvl::Retired().push_back(this);
+  this->~IUnknown();  // destroys the whole object; its few bytes of storage stay retired
   return 0;
 }
 
@@ -298,8 +327,14 @@ HRESULT IDirectDrawSurface4::Lock(KvlRect*, DDSURFACEDESC2* desc, uint32_t, void
 }
 
 HRESULT IDirectDrawSurface::Unlock(void*) { return DD_OK; }
-HRESULT IDirectDrawSurface::Restore() { return DD_OK; }
-HRESULT IDirectDrawSurface::IsLost() { return DD_OK; }
+HRESULT IDirectDrawSurface::Restore() {
+  Surface& s = *kvl::AsSurface(this);
+  ++s.mRestores;
+  s.mLost = false;
+  return DD_OK;
+}
+
+HRESULT IDirectDrawSurface::IsLost() { return kvl::AsSurface(this)->mLost ? kvl::kSurfaceLost : DD_OK; }
 
 HRESULT IDirectDrawSurface::SetClipper(IDirectDrawClipper* clipper) {
   kvl::AsSurface(this)->mClipper = clipper;
@@ -320,14 +355,14 @@ HRESULT IDirectDrawSurface3::GetSurfaceDesc(DDSURFACEDESC2* desc) {
   return DD_OK;
 }
 
-HRESULT IDirectDrawSurface::Blt(KvlRect*, IDirectDrawSurface* source, KvlRect*, uint32_t flags, DDBLTFX* fx) {
-  kvl::BltInto(*kvl::AsSurface(this), kvl::AsSurface(source), flags, fx);
-  return DD_OK;
+HRESULT IDirectDrawSurface::Blt(KvlRect* destRect, IDirectDrawSurface* source, KvlRect*, uint32_t flags,
+                                DDBLTFX* fx) {
+  return kvl::BltInto(*kvl::AsSurface(this), kvl::AsSurface(source), destRect, flags, fx);
 }
 
-HRESULT IDirectDrawSurface4::Blt(KvlRect*, IDirectDrawSurface4* source, KvlRect*, uint32_t flags, DDBLTFX* fx) {
-  kvl::BltInto(*kvl::AsSurface(this), kvl::AsSurface(source), flags, fx);
-  return DD_OK;
+HRESULT IDirectDrawSurface4::Blt(KvlRect* destRect, IDirectDrawSurface4* source, KvlRect*, uint32_t flags,
+                                 DDBLTFX* fx) {
+  return kvl::BltInto(*kvl::AsSurface(this), kvl::AsSurface(source), destRect, flags, fx);
 }
 
 HRESULT IDirectDrawSurface4::GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface4** out) {
@@ -342,7 +377,12 @@ HRESULT IDirectDrawSurface4::GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurfa
 }
 
 HRESULT IDirectDrawSurface_SetColorKey(IDirectDrawSurface*, uint32_t, DDCOLORKEY*) { return DD_OK; }
-HRESULT IDirectDrawSurface_BltFast(IDirectDrawSurface*, uint32_t, uint32_t, IDirectDrawSurface*, KvlRect*, uint32_t) {
+HRESULT IDirectDrawSurface_BltFast(IDirectDrawSurface* surface, uint32_t, uint32_t, IDirectDrawSurface* source,
+                                   KvlRect*, uint32_t flags) {
+  if (!surface) return DD_OK;
+  Surface& dest = *kvl::AsSurface(surface);
+  dest.mLastBltFlags = flags;
+  if (dest.mLost || (source && kvl::AsSurface(source)->mLost)) return kvl::kSurfaceLost;
   return DD_OK;
 }
 HRESULT IDirectDrawSurface_ReleaseDC(IDirectDrawSurface*, NS_Tessel::HDC) { return DD_OK; }

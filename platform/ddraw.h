@@ -228,6 +228,11 @@ class Surface : public IDirectDrawSurface4 {
   std::vector<uint8_t> mPixels;  // rows top-down, pitch width x bits / 8
   IDirectDrawSurface* mBackBuffer = nullptr;
   IDirectDrawClipper* mClipper = nullptr;
+  // Nothing here loses a surface's memory by itself; a test sets this to play the lost surface
+  // that locks and blits then answer, until Restore.
+  bool mLost = false;
+  uint32_t mRestores = 0;
+  uint32_t mLastBltFlags = 0;  // of the last Blt or BltFast into this surface, for diagnostics
 };
 
 class IDirectDraw : public NS_Tessel::IUnknown {

@@ -370,6 +370,12 @@ bool Loop::Pass() {
 }
 
 void Loop::Run() {
+  // A run starts at pass 1 with no drag or pointer news left over from an earlier one.
+  gFrames = 0;
+  gFreeDrag = FreeDrag{};
+  gPointerOutside = false;
+  gLastMoveKnown = false;
+  gWheelNotches = 0;
   if (has_.initialise && !game_.Initialise()) return;
   OpenPads();
   while (game_.mRunning && Pass()) {

@@ -226,7 +226,9 @@ void Typing(UGamework& game, int p) {
       vk = (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
     else if (c == ' ') vk = 32;
     const uint8_t macKey = MacKeyCodeFromScancode(ScancodeFromWindowsKey(vk));
-    Log("scripted typing: '%c' %s (pass %d)", typing.secret ? '*' : c, down ? "down" : "up", p);
+    // What is typed may be a password: only its length and its passes are logged.
+    if (i == 0)
+      Log("scripted typing: %zu characters, one every two passes from pass %d", typing.text.size(), p);
     game.HandleTyping(c, static_cast<char>(macKey), (c >= 'A' && c <= 'Z') ? kMacShift : 0, down);
   }
 }

@@ -102,16 +102,26 @@ void DrawVertices(const DrawSetup& setup, const Vertex* vertices, uint32_t verte
     r.api.vkCmdBindPipeline(cmd, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
     r.lastPipeline = pipeline;
   }
-  // GL rows count upwards from the bottom; the visible part is squeezed, not cut.
-  const int64_t vw = std::max(setup.viewport[2], 0), vh = std::max(setup.viewport[3], 0);
+  // GL rows count upwards from the bottom. The viewport goes to Vulkan as given, also where it reaches past
+  // the target, and the scissor cuts the picture at the target's edges: the picture OpenGL draws.
+  const VkPhysicalDeviceLimits& limits = r.properties.limits;
+  // As in OpenGL, a side larger than the device allows is cut to the largest one.
+  const int64_t vw = std::min<int64_t>(std::max(setup.viewport[2], 0), limits.maxViewportDimensions[0]);
+  const int64_t vh = std::min<int64_t>(std::max(setup.viewport[3], 0), limits.maxViewportDimensions[1]);
   const int64_t left = setup.viewport[0], top = int64_t{r.targetHeight} - setup.viewport[1] - vh;
   const int64_t x0 = std::max<int64_t>(left, 0), x1 = std::min<int64_t>(left + vw, r.targetWidth);
   const int64_t y0 = std::max<int64_t>(top, 0), y1 = std::min<int64_t>(top + vh, r.targetHeight);
-  if (x0 >= x1 || y0 >= y1) return;
-  VkViewport viewport{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1 - x0),
-                      static_cast<float>(y1 - y0), 0.0f, 1.0f};
+  if (x0 >= x1 || y0 >= y1) return;  // nothing of it is on the target
+  // Vulkan's viewport bounds reach at least twice the largest viewport past each edge, so a viewport that
+  // touches the target lies within them; the clamp only guards a device that reports less.
+  const double lowest = limits.viewportBoundsRange[0], highest = limits.viewportBoundsRange[1];
+  const double vx = std::clamp<double>(static_cast<double>(left), lowest, highest - static_cast<double>(vw));
+  const double vy = std::clamp<double>(static_cast<double>(top), lowest, highest - static_cast<double>(vh));
+  VkViewport viewport{static_cast<float>(vx), static_cast<float>(vy), static_cast<float>(vw), static_cast<float>(vh),
+                      0.0f, 1.0f};
   r.api.vkCmdSetViewport(cmd, 0, 1, &viewport);
-  VkRect2D scissor{{0, 0}, {static_cast<uint32_t>(r.targetWidth), static_cast<uint32_t>(r.targetHeight)}};
+  VkRect2D scissor{{static_cast<int32_t>(x0), static_cast<int32_t>(y0)},
+                   {static_cast<uint32_t>(x1 - x0), static_cast<uint32_t>(y1 - y0)}};
   r.api.vkCmdSetScissor(cmd, 0, 1, &scissor);
 
   const Texture* texture = &r.white;
@@ -355,6 +365,7 @@ void ReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum ty
 void DrawPixels(GLsizei w, GLsizei h, GLenum format, GLenum, const GLvoid* pixels) {
   Renderer& r = R();
   if (w < 0 || h < 0) return RecordError(GL_INVALID_VALUE);
+  if (!UnpackBytesPerPixel(format)) return RecordError(GL_INVALID_ENUM);
   const State& s = r.state;
   if (!s.rasterValid || w == 0 || h == 0 || !pixels || !CanDraw()) return;
   const std::vector<uint8_t> rgba = UnpackRGBA(pixels, w, h, format);

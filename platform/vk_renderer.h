@@ -198,13 +198,18 @@ struct Renderer {
     bool operator==(const ViewSampler&) const = default;
   };
   struct ViewSamplerHash {
+    ViewSamplerHash() : oneBucket(false) {}
+    explicit ViewSamplerHash(bool one) : oneBucket(one) {}
+    bool oneBucket;  // every pair hashes alike: lets a test force collisions
     size_t operator()(const ViewSampler& k) const {
+      if (oneBucket) return 0;
       return std::hash<uint64_t>()(reinterpret_cast<uint64_t>(k.sampler) ^
                                    (reinterpret_cast<uint64_t>(k.view) * 1000003u));
     }
   };
   // Keyed by the pair itself: two pairs never share a set, whatever their hashes.
-  std::unordered_map<ViewSampler, VkDescriptorSet, ViewSamplerHash> descriptorSets;
+  using DescriptorSets = std::unordered_map<ViewSampler, VkDescriptorSet, ViewSamplerHash>;
+  DescriptorSets descriptorSets;
   std::unordered_map<uint32_t, VkSampler> samplers;
   Texture white;
   // Targets.
@@ -315,6 +320,9 @@ void Color4ub(GLubyte r, GLubyte g, GLubyte b, GLubyte a);
 // Textures.
 Texture& TextureObject(uint32_t name);
 void DestroyTextures();
+// Bytes of one client pixel in a format uploads read (one unsigned byte per component); 0 for any other format.
+int UnpackBytesPerPixel(GLenum format);
+// The client picture as RGBA rows, converted as OpenGL converts that format; all zero for an unknown format.
 std::vector<uint8_t> UnpackRGBA(const void* source, int width, int height, GLenum format);
 bool AllocateTexture(Texture& texture, int width, int height);
 GLint BuildMipmaps(GLenum target, GLint internal, GLsizei width, GLsizei height, GLenum format, GLenum type,

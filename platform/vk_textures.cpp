@@ -28,16 +28,34 @@ void DestroyTextures() {
   R().textures.clear();
 }
 
+int UnpackBytesPerPixel(GLenum format) {
+  switch (format) {
+    case GL_RGB:
+    case GL_BGR: return 3;
+    case GL_RGBA:
+    case GL_BGRA: return 4;
+    case GL_LUMINANCE_ALPHA: return 2;
+    case GL_LUMINANCE:
+    case GL_ALPHA:
+    case GL_RED:
+    case GL_GREEN:
+    case GL_BLUE: return 1;
+    default: return 0;
+  }
+}
+
 std::vector<uint8_t> UnpackRGBA(const void* source, int width, int height, GLenum format) {
   std::vector<uint8_t> out(static_cast<size_t>(std::max(width, 0)) * std::max(height, 0) * 4, 0);
-  if (!source || out.empty()) return out;
+  const size_t bpp = static_cast<size_t>(UnpackBytesPerPixel(format));
+  // An unknown format is never read: its pixel size is not known, so any read could run past the caller's buffer.
+  if (!source || out.empty() || bpp == 0) return out;
   const ClientState& c = R().client;
-  const size_t bpp = (format == GL_RGB || format == GL_BGR) ? 3 : 4;
   const size_t alignment = c.unpack[0] > 0 ? static_cast<size_t>(c.unpack[0]) : 1;
   const size_t rowPixels = c.unpack[1] > 0 ? static_cast<size_t>(c.unpack[1]) : static_cast<size_t>(width);
   const size_t stride = (bpp * rowPixels + alignment - 1) / alignment * alignment;
   const uint8_t* first = static_cast<const uint8_t*>(source) + stride * static_cast<size_t>(std::max(c.unpack[2], 0)) +
                          bpp * static_cast<size_t>(std::max(c.unpack[3], 0));
+  // Missing colour components become 0 and a missing alpha 255; luminance fills red, green and blue.
   for (int y = 0; y < height; ++y) {
     const uint8_t* row = first + stride * y;
     uint8_t* to = &out[static_cast<size_t>(y) * width * 4];
@@ -46,7 +64,13 @@ std::vector<uint8_t> UnpackRGBA(const void* source, int width, int height, GLenu
         case GL_RGB: to[0] = row[0], to[1] = row[1], to[2] = row[2], to[3] = 255; break;
         case GL_BGR: to[0] = row[2], to[1] = row[1], to[2] = row[0], to[3] = 255; break;
         case GL_BGRA: to[0] = row[2], to[1] = row[1], to[2] = row[0], to[3] = row[3]; break;
-        default: std::memcpy(to, row, 4);
+        case GL_RGBA: std::memcpy(to, row, 4); break;
+        case GL_LUMINANCE: to[0] = to[1] = to[2] = row[0], to[3] = 255; break;
+        case GL_LUMINANCE_ALPHA: to[0] = to[1] = to[2] = row[0], to[3] = row[1]; break;
+        case GL_ALPHA: to[3] = row[0]; break;
+        case GL_RED: to[0] = row[0], to[3] = 255; break;
+        case GL_GREEN: to[1] = row[0], to[3] = 255; break;
+        case GL_BLUE: to[2] = row[0], to[3] = 255; break;
       }
     }
   }
@@ -110,6 +134,7 @@ void TexImage2D(GLenum target, GLint level, GLint, GLsizei w, GLsizei h, GLint b
                 const GLvoid* pixels) {
   if (target != GL_TEXTURE_2D) return RecordError(GL_INVALID_ENUM);
   if (level < 0 || w < 0 || h < 0 || border != 0) return RecordError(GL_INVALID_VALUE);
+  if (!UnpackBytesPerPixel(format)) return RecordError(GL_INVALID_ENUM);
   Texture* t = Bound();
   if (!t || !Drawable()) return;
   if (level == 0) {
@@ -129,7 +154,7 @@ void TexImage2D(GLenum target, GLint level, GLint, GLsizei w, GLsizei h, GLint b
 
 void TexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum,
                    const GLvoid* pixels) {
-  if (target != GL_TEXTURE_2D) return RecordError(GL_INVALID_ENUM);
+  if (target != GL_TEXTURE_2D || !UnpackBytesPerPixel(format)) return RecordError(GL_INVALID_ENUM);
   Texture* t = Bound();
   if (!t || !Drawable() || !pixels) return;
   if (!t->image.image || level < 0 || static_cast<uint32_t>(level) >= t->image.levels)
@@ -149,7 +174,7 @@ void TexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsi
 }
 
 GLint BuildMipmaps(GLenum target, GLint, GLsizei width, GLsizei height, GLenum format, GLenum, const void* data) {
-  if (target != GL_TEXTURE_2D) return GL_INVALID_ENUM;
+  if (target != GL_TEXTURE_2D || !UnpackBytesPerPixel(format)) return GL_INVALID_ENUM;
   if (width <= 0 || height <= 0 || !data) return GL_INVALID_VALUE;
   Texture* t = Bound();
   if (!t || !Drawable()) return 0;

@@ -31,6 +31,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # packing tools that make the container readers' test archives and images
   zip unzip 7zip gcab hfsutils genisoimage
+  # the peer the cabinet benchmark compares with (bench/ only)
+  cabextract
   # libraries the program uses
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libjpeg62-turbo-dev libarchive-dev zlib1g-dev liblzma-dev libstb-dev nettle-dev

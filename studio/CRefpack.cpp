@@ -39,7 +39,7 @@ struct Writer {
   uint32_t at = 0;
   void Put(uint8_t b) { out[at++] = b; }
   void Copy(const uint8_t* p, uint32_t n) {
-    std::memcpy(out + at, p, n);
+    if (n > 0) std::memcpy(out + at, p, n);  // an empty output may have no buffer at all
     at += n;
   }
 };
@@ -166,7 +166,7 @@ int64_t CRefpack::Decode(const uint8_t* src, uint32_t srcSize, uint8_t* dst, uin
   uint32_t out = 0;
   auto copyLiterals = [&](uint32_t count) {
     if (count > srcSize - in || count > dstSize - out) return false;
-    std::memcpy(dst + out, src + in, count);
+    if (count) std::memcpy(dst + out, src + in, count);  // an empty output may have no buffer
     in += count;
     out += count;
     return true;
@@ -217,16 +217,20 @@ int64_t CRefpack::Decode(const uint8_t* src, uint32_t srcSize, uint8_t* dst, uin
   return out == dstSize ? int64_t{out} : -1;
 }
 
-uint32_t CRefpack::MemDecompress(void* dst, const void* src, void*) {
+uint32_t CRefpack::MemDecompress(void* dst, const void* src, void* workspace) {
+  return MemDecompress(dst, src, workspace, kRefpackUnboundedInput);
+}
+
+uint32_t CRefpack::MemDecompress(void* dst, const void* src, void*, uint32_t srcSize) {
   if (!src || !dst) return 0;
   const uint8_t* bytes = static_cast<const uint8_t*>(src);
-  const int64_t size = HeaderSize(bytes, 8);
+  const int64_t size = HeaderSize(bytes, srcSize < 8 ? srcSize : 8);
   if (size < 0) return 0;
-  // Without an input size, every command is bounded by the output: no stream is longer than
-  // 9 bytes per output byte plus its header and end.
-  const uint64_t inputBound = uint64_t(size) * 9 + 16;
-  const int64_t count = Decode(bytes, static_cast<uint32_t>(inputBound), static_cast<uint8_t*>(dst),
-                               static_cast<uint32_t>(size));
+  // Every command is bounded by the output: no stream is longer than 9 bytes per output byte
+  // plus its header and end. Reads stop at the source's end when the caller gives it.
+  const uint64_t outputBound = uint64_t(size) * 9 + 16;
+  const uint32_t inputBound = outputBound < srcSize ? static_cast<uint32_t>(outputBound) : srcSize;
+  const int64_t count = Decode(bytes, inputBound, static_cast<uint8_t*>(dst), static_cast<uint32_t>(size));
   return count == size ? static_cast<uint32_t>(size) : 0;
 }
 

@@ -19,6 +19,8 @@ class CCompressionBase {
 
 // Sizes the 24-bit header field can carry.
 constexpr uint32_t kRefpackMaxSize = 0xFFFFFF;
+// The source size taken when the caller gives none: reads are then bounded by the output only.
+constexpr uint32_t kRefpackUnboundedInput = 0xFFFFFFFF;
 
 class CRefpack : public CCompressionBase {
  public:
@@ -28,6 +30,8 @@ class CRefpack : public CCompressionBase {
   // Decodes into dst, which holds the header's unpacked size; never writes past it nor copies from
   // before its start. The unpacked size, or 0 for a damaged stream.
   uint32_t MemDecompress(void* dst, const void* src, void* workspace) override;
+  // The same, reading nothing past the source's srcSize bytes: a stream cut short gives 0.
+  uint32_t MemDecompress(void* dst, const void* src, void* workspace, uint32_t srcSize);
   uint32_t CompressWorkspaceSize() override { return 0xC0000; }
   uint32_t DecompressWorkspaceSize() override { return 0; }
   uint32_t DecompressedSize(const void* src) override;

@@ -1,8 +1,13 @@
 #include "studio/QdFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -203,11 +208,28 @@ int32_t QdFile_AllocLoad(const char* path, void** memory, int32_t* length) {
   return 0;
 }
 
+namespace {
+
+// Forces a host file's (or folder's) written bytes to the disc; the name's last part is not
+// followed if it is a link.
+bool SyncHostPath(const std::string& hostPath, bool folder) {
+  const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | (folder ? O_DIRECTORY : 0));
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  close(fd);
+  return synced;
+}
+
+std::atomic<uint32_t> gSaveCount{0};
+
+}  // namespace
+
 int32_t QdFile_Save(const char* path, const void* data, uint32_t n) {
   QdFile_ToProjectFilename(gProcessPath, kPathSize, path);
   const std::string target = gProcessPath;
   if (target.empty()) return -1;
-  const std::string temporary = target + ".kvl-tmp";
+  // A name of this save alone: two saves of one file, here or in another process, never share it.
+  const std::string temporary = target + ".kvl-tmp-" + std::to_string(getpid()) + "-" + std::to_string(++gSaveCount);
   bool complete = false;
   {
     CDiscFile file;
@@ -217,9 +239,13 @@ int32_t QdFile_Save(const char* path, const void* data, uint32_t n) {
   }
   const std::string hostTemporary = kvl::HostPathForWriting(temporary);
   const std::string hostTarget = kvl::HostPathForWriting(target);
-  if (complete && !hostTemporary.empty() && !hostTarget.empty() &&
-      std::rename(hostTemporary.c_str(), hostTarget.c_str()) == 0)
+  // The bytes reach the disc before the name does, and the folder's new entry after it, so a
+  // crash leaves the old file or the new one whole.
+  if (complete && !hostTemporary.empty() && !hostTarget.empty() && SyncHostPath(hostTemporary, false) &&
+      std::rename(hostTemporary.c_str(), hostTarget.c_str()) == 0) {
+    SyncHostPath(std::filesystem::path(hostTarget).parent_path().string(), true);
     return 0;
+  }
   NS_Tessel::DeleteFile(temporary.c_str());
   return -1;
 }

@@ -176,38 +176,67 @@ uint32_t CZLib::BufferedCompress(const void* src, uint32_t n, void* buffer, uint
   return total;
 }
 
-uint32_t CZLib::BufferedDecompressExact(void* dst, uint32_t dstSize, void* buffer, uint32_t bufferSize, void* workspace,
-                                        CBufferCallback* callback) {
-  if (!dst || !buffer || bufferSize < 30) return 0;
-  if (callback) callback->BufferEmpty(buffer, bufferSize);
-  SwapHeader(buffer);
-  if (Word(buffer, 0) != kZLibMagic) return 0;
+namespace {
+
+// The count unpacked, or -1: an empty block that unpacks whole is told apart from a failure.
+int64_t BufferedInflate(void* dst, uint32_t dstSize, void* buffer, uint32_t bufferSize, void* workspace,
+                        CBufferCallback* callback) {
+  if (!dst || !buffer || bufferSize < 30) return -1;
+  uint32_t held = callback ? callback->BufferRefill(buffer, bufferSize) : bufferSize;
+  if (held > bufferSize || held < kHeaderSize) return -1;
+  CZLib::SwapHeader(buffer);
+  if (Word(buffer, 0) != kZLibMagic) return -1;
   const uint32_t unpacked = Word(buffer, 1);
   // The caller's bound holds whatever the block claims.
-  if (dstSize != kZLibUnboundedInput && unpacked != dstSize) return 0;
+  if (dstSize != kZLibUnboundedInput && unpacked != dstSize) return -1;
   CallWorkspace space(workspace);
-  if (!space.ok()) return 0;
+  if (!space.ok()) return -1;
   z_stream stream{};
   space.Use(stream);
-  if (inflateInit2_(&stream, 15, ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) != Z_OK) return 0;
+  if (inflateInit2_(&stream, 15, ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) != Z_OK) return -1;
   stream.next_in = static_cast<Bytef*>(buffer) + kHeaderSize;
-  stream.avail_in = bufferSize - kHeaderSize;
+  stream.avail_in = held - kHeaderSize;
   stream.next_out = static_cast<Bytef*>(dst);
   stream.avail_out = unpacked;
   int answer = inflate(&stream, Z_SYNC_FLUSH);
-  while (answer == Z_OK && stream.avail_out > 0) {
-    if (callback) callback->BufferEmpty(buffer, bufferSize);
-    stream.next_in = static_cast<Bytef*>(buffer);
-    stream.avail_in = bufferSize;
+  // Each round either takes input or gives output (zlib answers Z_BUF_ERROR otherwise), and a
+  // full output is checked once more for the stream's end.
+  bool refilledWhenFull = false;
+  while (answer == Z_OK) {
+    if (stream.avail_in == 0) {
+      // Once the output is full only the stream's end can follow: one more buffer at most.
+      if (stream.avail_out == 0) {
+        if (refilledWhenFull) {
+          answer = Z_BUF_ERROR;
+          break;
+        }
+        refilledWhenFull = true;
+      }
+      held = callback ? callback->BufferRefill(buffer, bufferSize) : bufferSize;
+      // Input that has run out while the stream goes on: the block is cut short. Stale bytes are
+      // never offered again.
+      if (held == 0 || held > bufferSize) {
+        answer = Z_BUF_ERROR;
+        break;
+      }
+      stream.next_in = static_cast<Bytef*>(buffer);
+      stream.avail_in = held;
+    }
     answer = inflate(&stream, Z_SYNC_FLUSH);
   }
-  // A full output with the stream's end still unread is checked once more.
-  if (answer == Z_OK && stream.avail_out == 0) answer = inflate(&stream, Z_SYNC_FLUSH);
   const uint32_t count = static_cast<uint32_t>(stream.total_out);
   inflateEnd(&stream);
-  if (answer != Z_STREAM_END) return 0;
-  if (dstSize != kZLibUnboundedInput && count != dstSize) return 0;
+  if (answer != Z_STREAM_END) return -1;
+  if (dstSize != kZLibUnboundedInput && count != dstSize) return -1;
   return count;
+}
+
+}  // namespace
+
+uint32_t CZLib::BufferedDecompressExact(void* dst, uint32_t dstSize, void* buffer, uint32_t bufferSize, void* workspace,
+                                        CBufferCallback* callback) {
+  const int64_t count = BufferedInflate(dst, dstSize, buffer, bufferSize, workspace, callback);
+  return count < 0 ? 0 : static_cast<uint32_t>(count);
 }
 
 uint32_t CZLib::BufferedDecompress(void* dst, void* buffer, uint32_t bufferSize, void* workspace,
@@ -314,9 +343,28 @@ int32_t _XnUnpackedAccess::Seek(int32_t offset, uint32_t origin) {
 
 // ---- zlib member ----
 
-void _XnZLibFileAccess::_GetMoreData(void* buffer, uint32_t n, void* item) {
-  static_cast<CAccessItem*>(item)->Read(buffer, n);
+uint32_t _XnZLibFileAccess::_GetMoreData(void* buffer, uint32_t n, void* item) {
+  const int32_t got = static_cast<CAccessItem*>(item)->Read(buffer, n);
+  return got > 0 ? static_cast<uint32_t>(got) : 0;
 }
+
+namespace {
+
+// Refills from the member window with the count it really read.
+class MemberFill : public wml::compress::CBufferCallback {
+ public:
+  explicit MemberFill(CAccessItem* item) : m_item(item) {}
+  void BufferFull(void*, uint32_t) override {}
+  void BufferEmpty(void* buffer, uint32_t size) override { BufferRefill(buffer, size); }
+  uint32_t BufferRefill(void* buffer, uint32_t size) override {
+    return m_item ? _XnZLibFileAccess::_GetMoreData(buffer, size, m_item) : 0;
+  }
+
+ private:
+  CAccessItem* m_item;
+};
+
+}  // namespace
 
 void _XnZLibFileAccess::AttachAccessClass(CAccessItem* item) {
   CAccessItem::AttachAccessClass(item);
@@ -325,10 +373,8 @@ void _XnZLibFileAccess::AttachAccessClass(CAccessItem* item) {
   constexpr uint32_t kInput = 16384;
   std::unique_ptr<uint8_t[]> input(new (std::nothrow) uint8_t[kInput]);
   if (!input) return;
-  // Past the member's end the window reads nothing: stale bytes must not look like input.
-  std::memset(input.get(), 0, kInput);
-  wml::compress::Callbacks fill(nullptr, _GetMoreData, m_next);
-  m_unpacked = CZLib::BufferedDecompressExact(m_buffer, m_size, input.get(), kInput, nullptr, &fill) == m_size;
+  MemberFill fill(m_next);
+  m_unpacked = wml::compress::BufferedInflate(m_buffer, m_size, input.get(), kInput, nullptr, &fill) == int64_t{m_size};
 }
 
 }  // namespace wml::FileSystem

@@ -31,6 +31,12 @@ class CBufferCallback {
   virtual ~CBufferCallback() = default;
   virtual void BufferFull(void* buffer, uint32_t count) = 0;
   virtual void BufferEmpty(void* buffer, uint32_t size) = 0;
+  // Fills the buffer and answers how many bytes it now holds; 0 when the input has run out. A
+  // callback that cannot tell fills the whole buffer.
+  virtual uint32_t BufferRefill(void* buffer, uint32_t size) {
+    BufferEmpty(buffer, size);
+    return size;
+  }
 };
 
 class Callbacks : public CBufferCallback {
@@ -65,7 +71,8 @@ class CZLib : public CBufferedCompressionBase {
   static uint32_t BufferedDecompress(void* dst, void* buffer, uint32_t bufferSize, void* workspace,
                                      CBufferCallback* callback);
   // As BufferedDecompress, with the output bounded by dstSize; 0 when the block's unpacked size is
-  // not dstSize or the stream does not fill it exactly.
+  // not dstSize or the stream does not fill it exactly. Only the bytes each refill reports are
+  // inflated, and a refill that brings none ends the stream as cut short.
   static uint32_t BufferedDecompressExact(void* dst, uint32_t dstSize, void* buffer, uint32_t bufferSize,
                                           void* workspace, CBufferCallback* callback);
   static void WriteHeader(void* block, uint32_t unpackedSize, uint32_t totalSize);
@@ -111,7 +118,8 @@ class _XnUnpackedAccess : public CAccessItem {
 class _XnZLibFileAccess : public _XnUnpackedAccess {
  public:
   void AttachAccessClass(CAccessItem* item) override;
-  static void _GetMoreData(void* buffer, uint32_t n, void* item);
+  // Reads the next bytes of the member; how many it read (0 at the member's end).
+  static uint32_t _GetMoreData(void* buffer, uint32_t n, void* item);
 };
 
 }  // namespace wml::FileSystem

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "studio/XnFontRender_standin.h"
+#include "studio/draw/XnPixFormat.h"
+#include "studio/draw/XnRenderArea.h"
 
 // Font capability bits.
 constexpr uint32_t kFontCapPreColoured = 1;

@@ -6,22 +6,12 @@
 
 #include "studio/QdRect.h"
 #include "studio/XnIResourceIndex.h"
+#include "studio/draw/XnPixFormat.h"
+#include "studio/draw/XnRenderArea.h"
 
 class XnIMBToUnicode;
 class XnIUnicodeToMB;
 class XnFontRenderParams;
-
-struct XnRenderArea {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  uint32_t pixelFormat = 0;
-  void* memory = nullptr;
-  int32_t pitch = 0;
-};
-
-struct XnColour {
-  uint8_t bytes[5] = {};
-};
 
 class XnIFont : public XnResource {
  public:

@@ -1,10 +1,13 @@
 #include "studio/XnWadStorageAccess.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/file_handles.h"
 #include "studio/CRefpack.h"
@@ -40,6 +43,74 @@ void FoldLower(char* text) {
 }
 
 const char* TextOf(const XnDynamicStringTemplate<char>& s) { return s.m_text ? s.m_text : ""; }
+
+// Longer names are damage: no member path comes near it, and the cap keeps a table whose names
+// all span the file from costing the square of its size.
+constexpr size_t kLongestName = 1024;
+
+// Deflate never makes more than 1,032 bytes of one input byte.
+constexpr uint64_t kDeflateRatio = 1032;
+
+// Reads n bytes at offset in pieces the file's signed counts can carry.
+bool ReadAt(CFile& file, uint32_t offset, char* into, uint64_t n) {
+  if (file.Seek(static_cast<int32_t>(offset), kSeekStart) != static_cast<int32_t>(offset)) return false;
+  while (n > 0) {
+    const uint32_t piece = n < (1u << 30) ? static_cast<uint32_t>(n) : (1u << 30);
+    if (file.Read(into, piece) != static_cast<int32_t>(piece)) return false;
+    into += piece;
+    n -= piece;
+  }
+  return true;
+}
+
+// The names of a version 0 or 1 archive, read in one pass: names that lie near one another share
+// one read, so opening costs one read per stretch of names and no byte is read twice.
+class NameArea {
+ public:
+  // Loads the names of the leading entries whose names lie inside the file; usable() tells how many.
+  bool Load(CFile& file, const uint8_t* table, uint32_t count, uint64_t fileSize) {
+    std::vector<std::pair<uint64_t, uint32_t>> order;  // name offset, entry
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t* entry = table + uint64_t{i} * kWadEntrySize;
+      const uint64_t start = Le32(entry + 4);
+      if (start + Le32(entry + 8) + 1 > fileSize) break;
+      order.emplace_back(start, i);
+    }
+    m_usable = static_cast<uint32_t>(order.size());
+    std::sort(order.begin(), order.end());
+    m_pieceOf.assign(m_usable, 0);
+    constexpr uint64_t kGap = 4096;  // names closer than this share a read
+    for (const auto& [start, i] : order) {
+      const uint64_t end = start + Le32(table + uint64_t{i} * kWadEntrySize + 8) + 1;
+      if (m_pieces.empty() || start > m_pieces.back().end + kGap) m_pieces.push_back({start, end, {}});
+      Piece& piece = m_pieces.back();
+      if (end > piece.end) piece.end = end;
+      m_pieceOf[i] = static_cast<uint32_t>(m_pieces.size() - 1);
+    }
+    for (Piece& piece : m_pieces) {
+      piece.bytes.reset(new (std::nothrow) char[piece.end - piece.start]);
+      if (!piece.bytes || !ReadAt(file, static_cast<uint32_t>(piece.start), piece.bytes.get(), piece.end - piece.start))
+        return false;
+    }
+    return true;
+  }
+  uint32_t usable() const { return m_usable; }
+  // The stored bytes of an entry's name: its length and the zero after it.
+  const char* At(uint32_t i, uint32_t nameOffset) const {
+    const Piece& piece = m_pieces[m_pieceOf[i]];
+    return piece.bytes.get() + (nameOffset - piece.start);
+  }
+
+ private:
+  struct Piece {
+    uint64_t start;
+    uint64_t end;
+    std::unique_ptr<char[]> bytes;
+  };
+  std::vector<Piece> m_pieces;
+  std::vector<uint32_t> m_pieceOf;
+  uint32_t m_usable = 0;
+};
 
 }  // namespace
 
@@ -233,6 +304,8 @@ int32_t WadNameTree::Initialise(CFile& file, bool namesBlock) {
       return -1;
     }
   }
+  NameArea names;
+  if (!namesBlock && !names.Load(file, table.get(), count, uint64_t(fileSize))) return -1;
   // A name without a separator lies in the folder of the nearest earlier name that had one: writers
   // store a folder's members after its first by their file names alone.
   DirNode* current = m_root;
@@ -247,17 +320,20 @@ int32_t WadNameTree::Initialise(CFile& file, bool namesBlock) {
     char* name = nullptr;
     std::unique_ptr<char[]> own;
     if (namesBlock) {
-      // A name outside the block is skipped.
+      // A name outside the block is skipped, and so is one too long to be a member's path.
       if (nameOffset < namesOffset || nameOffset - namesOffset >= namesSize) continue;
       name = m_names + (nameOffset - namesOffset);
+      if (strnlen(name, kLongestName + 1) > kLongestName) continue;
     } else {
-      if (uint64_t{nameLength} + 1 > uint64_t(fileSize)) return -1;
-      own.reset(new (std::nothrow) char[uint64_t{nameLength} + 2]);
+      // A name that does not lie in the file ends the tree.
+      if (i >= names.usable()) return -1;
+      const char* stored = names.At(i, nameOffset);
+      const size_t length = strnlen(stored, std::min<uint64_t>(uint64_t{nameLength} + 1, kLongestName + 1));
+      if (length > kLongestName) continue;
+      own.reset(new (std::nothrow) char[length + 1]);
       if (!own) return -1;
-      if (file.Seek(nameOffset, kSeekStart) != static_cast<int32_t>(nameOffset) ||
-          file.Read(own.get(), nameLength + 1) != static_cast<int32_t>(nameLength + 1))
-        return -1;
-      own[nameLength + 1] = 0;
+      std::memcpy(own.get(), stored, length);
+      own[length] = 0;
       name = own.get();
     }
     FoldLower(name);
@@ -436,6 +512,15 @@ int32_t _XnWadStorageAccess::OpenWadItem(CFile& file, const char* name) {
   const uint32_t stored = Le32(entry + 16);
   const uint32_t flags = Le32(entry + 20);
   const uint32_t unpacked = Le32(entry + 24);
+  // Sizes from the archive are checked before they size anything: the member's bytes lie inside
+  // the archive, and an unpacked size is one its codec can reach from them.
+  const uint64_t archiveSize = static_cast<uint32_t>(file.GetSize());
+  if (uint64_t{offset} + stored > archiveSize ||
+      ((flags & kWadZLib) && unpacked > uint64_t{stored} * kDeflateRatio) ||
+      (!(flags & kWadZLib) && (flags & kWadRefpack) && unpacked > wml::compress::kRefpackMaxSize)) {
+    file.Close();
+    return -1;
+  }
   file.Seek(offset, kSeekStart);
   _XnWadFileAccess* window = new (std::nothrow) _XnWadFileAccess;
   if (!window) {

@@ -48,6 +48,39 @@ const std::array<const char*, 30> kSettingsKeys = {
     "language_us",          "language_eur",       "check_updates",       "online_server",
     "update_found",         "update_last_check"};
 
+const std::array<SwitchSetting, 19> kSwitchSettings = {{
+    {"skip_intro", false},
+    {"back_to_launcher", false},
+    {"fullscreen", true},
+    {"smooth_wheel_zoom", false},
+    {"far_zoom", false},
+    {"wasd_camera", false},
+    {"several_keys", false},
+    {"free_camera", false},
+    {"free_camera_invert_look", false},
+    {"free_camera_smoothing", true},
+    {"free_camera_through_ground", false},
+    {"free_camera_gamepad", true},
+    {"ride_badges", true},
+    {"pc_sound_picks", true},
+    {"sound_panning", false},
+    {"hide_lightning_flash", false},
+    {"check_updates", true},
+    {"saffron_us", true},
+    {"saffron_eur", true},
+}};
+
+bool SwitchDefault(std::string_view key) {
+  for (const SwitchSetting& setting : kSwitchSettings) {
+    if (key == setting.key) return setting.byDefault;
+  }
+  return false;
+}
+
+bool SwitchOn(std::string_view key, std::string_view value) {
+  return SwitchDefault(key) ? value != "0" : value == "1";
+}
+
 const std::vector<SamOption>& SamOptions() {
   static const std::vector<SamChoiceRow> kLevels = {{"Low", 0}, {"Medium", 1}, {"High", 2}};
   static const std::vector<SamChoiceRow> kSwitch = {{"Off", 0}, {"On", 1}};

@@ -33,6 +33,19 @@ class GameFileLock {
 // The launcher's own settings keys, in the order they are kept.
 extern const std::array<const char*, 30> kSettingsKeys;
 
+// A launcher switch as launcher.ini keeps it. "1" is on and "0" is off; an absent key, or any other
+// value, means the switch's default. The Settings panel shows, and the game's start applies, the
+// same state through this one table.
+struct SwitchSetting {
+  const char* key;
+  bool byDefault;
+};
+extern const std::array<SwitchSetting, 19> kSwitchSettings;
+// The default of a switch of kSwitchSettings; false for any other key.
+bool SwitchDefault(std::string_view key);
+// Whether the switch is on for launcher.ini's value (empty when the key is absent).
+bool SwitchOn(std::string_view key, std::string_view value);
+
 struct SamChoiceRow {
   const char* name;
   int32_t number;

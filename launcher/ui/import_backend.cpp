@@ -1,5 +1,6 @@
 #include "launcher/ui/import_backend.h"
 
+#include <system_error>
 #include <utility>
 
 #include "assets/launcher_ini.h"
@@ -28,6 +29,11 @@ ImporterBackend::ImporterBackend(std::string rootFolder) : root(std::move(rootFo
   while (root.size() > 1 && root.back() == '/') root.pop_back();
 }
 
+ImporterBackend::~ImporterBackend() {
+  verifyStop_.store(true);
+  JoinVerify();
+}
+
 bool ImporterBackend::Open(std::string& error) {
   assets::ImporterConfig config;
   config.dataFolder = assets::ResolveDataRoot(root);
@@ -44,12 +50,18 @@ bool ImporterBackend::Start(const std::vector<std::string>& paths, std::string& 
     error = kClosed;
     return false;
   }
+  if (verifying_.load()) {
+    error = "a check of an edition is running";
+    return false;
+  }
+  JoinVerify();
   return importer->Start(paths, error);
 }
 
-bool ImporterBackend::Running() const { return importer && importer->Running(); }
+bool ImporterBackend::Running() const { return verifying_.load() || (importer && importer->Running()); }
 
 void ImporterBackend::Cancel() {
+  verifyStop_.store(true);
   if (importer) importer->Cancel();
 }
 
@@ -61,7 +73,19 @@ ImportProgress ImporterBackend::Latest() const {
   return importer ? importer->Progress().Latest() : ImportProgress{};
 }
 
-ImportReport ImporterBackend::Wait() { return importer ? importer->Wait() : ImportReport{}; }
+ImportReport ImporterBackend::Wait() {
+  if (verifyThread_.joinable()) {
+    JoinVerify();
+    ImportReport report;
+    report.cancelled = verified_.stopped;
+    return report;
+  }
+  return importer ? importer->Wait() : ImportReport{};
+}
+
+void ImporterBackend::JoinVerify() {
+  if (verifyThread_.joinable()) verifyThread_.join();
+}
 
 EditionStatus ImporterBackend::Status(Edition edition) const {
   if (importer) return importer->Status(edition);
@@ -79,6 +103,7 @@ bool ImporterBackend::ChangeDataFolder(const std::string& folder, std::string& e
     error = "wait for the check to finish first";
     return false;
   }
+  JoinVerify();
   importer.reset();
   // Through launcher.ini's single writer, so settings saved meanwhile by anyone else are kept.
   std::string old;
@@ -103,12 +128,73 @@ int64_t ImporterBackend::VerifyEdition(Edition edition, std::string& error) {
     error = kClosed;
     return -1;
   }
+  if (verifying_.load()) {
+    error = "a check of an edition is running";
+    return -1;
+  }
   return importer->VerifyEdition(edition, error);
+}
+
+bool ImporterBackend::StartVerify(Edition edition, std::string& error) {
+  if (!importer) {
+    error = kClosed;
+    return false;
+  }
+  if (Running()) {
+    error = "a check is running";
+    return false;
+  }
+  JoinVerify();
+  importer->Progress().Clear();
+  verifyStop_.store(false);
+  verified_ = VerifyResult{};
+  verified_.edition = edition;
+  verifying_.store(true);
+  try {
+    verifyThread_ = std::thread([this, edition] {
+      assets::ProgressQueue& queue = importer->Progress();
+      assets::VerifyWatch watch;
+      watch.stop = &verifyStop_;
+      watch.checking = [&queue](uint64_t index, uint64_t count, uint64_t done, uint64_t total,
+                                const std::string& path) {
+        ImportProgress record;
+        record.kind = assets::ProgressKind::Reading;
+        record.index = index;
+        record.count = count;
+        record.bytesDone = done;
+        record.bytesTotal = total;
+        record.text = path;
+        queue.Push(record);
+      };
+      watch.removed = [&queue](const std::string& path) {
+        ImportProgress record = queue.Latest();  // keeps the position for the progress bar
+        record.kind = assets::ProgressKind::Problem;
+        record.text = path;
+        record.detail = "changed, so it was removed";
+        queue.Push(record);
+      };
+      VerifyResult result;
+      result.edition = edition;
+      result.removed = importer->VerifyEdition(edition, result.error, &watch);
+      result.stopped = watch.stopped;
+      verified_ = std::move(result);
+      verifying_.store(false);
+    });
+  } catch (const std::system_error&) {
+    verifying_.store(false);
+    error = "cannot start the check's thread";
+    return false;
+  }
+  return true;
 }
 
 bool ImporterBackend::RemoveEdition(Edition edition, std::string& error) {
   if (!importer) {
     error = kClosed;
+    return false;
+  }
+  if (verifying_.load()) {
+    error = "a check of an edition is running";
     return false;
   }
   return importer->RemoveEdition(edition, error);
@@ -127,7 +213,13 @@ bool ImporterBackend::SetLastChoice(const std::string& choice, std::string& erro
 }
 
 std::string ImporterBackend::StartupNotice() const {
-  return importer ? importer->LastOpenCheck().Notice() : std::string();
+  if (!importer) return {};
+  const assets::OpenCheck check = importer->LastOpenCheck();
+  std::string notice = check.Notice();
+  // Files that could not be read stay on disk but count as missing: the player must learn which.
+  const std::string unreadable = check.Unreadable();
+  if (!unreadable.empty()) notice += (notice.empty() ? "" : " ") + unreadable;
+  return notice;
 }
 
 std::string ImporterBackend::IniExtra(const std::string& key) const {

@@ -2,9 +2,11 @@
 // answers sensibly while no data folder is open.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assets/import_progress.h"
@@ -22,6 +24,14 @@ using assets::ImportProgress;
 using assets::ImportReport;
 using assets::LanguageStatus;
 
+// How a check started with StartVerify ended.
+struct VerifyResult {
+  Edition edition = Edition::Us;
+  int64_t removed = 0;   // files that no longer matched and were removed; -1 when it failed
+  std::string error;     // why it failed
+  bool stopped = false;  // cancelled before the last file; what was checked is kept
+};
+
 class ImportBackend {
  public:
   virtual ~ImportBackend() = default;
@@ -35,6 +45,13 @@ class ImportBackend {
   virtual std::string DataFolder() const = 0;
   virtual bool ChangeDataFolder(const std::string& folder, std::string& error) = 0;
   virtual int64_t VerifyEdition(Edition edition, std::string& error) = 0;
+  // Checks an edition's files again on the import thread: Running, Drain, Latest, Cancel and Wait
+  // serve it as they serve an import; LastVerify answers once Wait has returned.
+  virtual bool StartVerify(Edition edition, std::string& error) {
+    error = "files cannot be checked here";
+    return false;
+  }
+  virtual VerifyResult LastVerify() const { return {}; }
   virtual bool RemoveEdition(Edition edition, std::string& error) = 0;
   virtual std::string LastChoice() const = 0;
   virtual bool SetLastChoice(const std::string& choice, std::string& error) = 0;
@@ -64,7 +81,7 @@ std::string IniValueText(std::string value);
 class ImporterBackend : public ImportBackend {
  public:
   explicit ImporterBackend(std::string rootFolder);
-  ~ImporterBackend() override = default;
+  ~ImporterBackend() override;
 
   bool Start(const std::vector<std::string>& paths, std::string& error) override;
   bool Running() const override;
@@ -76,6 +93,8 @@ class ImporterBackend : public ImportBackend {
   std::string DataFolder() const override;
   bool ChangeDataFolder(const std::string& folder, std::string& error) override;
   int64_t VerifyEdition(Edition edition, std::string& error) override;
+  bool StartVerify(Edition edition, std::string& error) override;
+  VerifyResult LastVerify() const override { return verified_; }
   bool RemoveEdition(Edition edition, std::string& error) override;
   std::string LastChoice() const override;
   bool SetLastChoice(const std::string& choice, std::string& error) override;
@@ -98,6 +117,14 @@ class ImporterBackend : public ImportBackend {
   std::string root;
   std::unique_ptr<assets::Importer> importer;  // null while closed
   std::map<std::string, std::string> saved;
+
+ private:
+  void JoinVerify();
+
+  std::thread verifyThread_;
+  std::atomic<bool> verifying_{false};
+  std::atomic<bool> verifyStop_{false};
+  VerifyResult verified_;  // written by the check's thread before verifying_ falls
 };
 
 }  // namespace kvl::ui

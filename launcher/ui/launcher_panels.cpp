@@ -1,6 +1,8 @@
 // The Play and Starting screens and the Mods, Settings and Licences panels.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "launcher/ui/game_settings.h"
 #include "launcher/ui/launcher_ui.h"
@@ -23,27 +25,32 @@ const char* LanguageKey(assets::Edition edition) {
   return UsEdition(edition) ? "language_us" : "language_eur";
 }
 
+// The Settings panel's switches, in the order shown; their defaults are kSwitchSettings'.
 struct ToggleSetting {
   const char* key;
   const char* label;
-  bool fallback;  // the game's behaviour while the key is not set
 };
 
 const ToggleSetting kToggles[] = {
-    {"skip_intro", "Skip the intro film", false},
-    {"back_to_launcher", "Come back to the launcher after playing", false},
-    {"fullscreen", "Play in full screen", false},
-    {"smooth_wheel_zoom", "Smooth zoom with the mouse wheel", false},
-    {"far_zoom", "Zoom out further", false},
-    {"wasd_camera", "Move the view with W, A, S and D", false},
-    {"several_keys", "Several keys held at once", false},
-    {"free_camera", "Free camera", false},
-    {"ride_badges", "Corner badges on bonus and PlayStation rides", true},
-    {"pc_sound_picks", "The PC edition's choice of sounds", false},
-    {"sound_panning", "Sounds follow their place on the screen", true},
-    {"hide_lightning_flash", "Soften the lightning flashes", false},
-    {"check_updates", "Look for a newer launcher at start", true},
+    {"skip_intro", "Skip the intro film"},
+    {"back_to_launcher", "Come back to the launcher after playing"},
+    {"fullscreen", "Play in full screen"},
+    {"smooth_wheel_zoom", "Smooth zoom with the mouse wheel"},
+    {"far_zoom", "Zoom out further"},
+    {"wasd_camera", "Move the view with W, A, S and D"},
+    {"several_keys", "Several keys held at once"},
+    {"free_camera", "Free camera"},
+    {"ride_badges", "Corner badges on bonus and PlayStation rides"},
+    {"pc_sound_picks", "The PC edition's choice of sounds"},
+    {"sound_panning", "Sounds follow their place on the screen"},
+    {"hide_lightning_flash", "Soften the lightning flashes"},
+    {"check_updates", "Look for a newer launcher at start"},
 };
+
+// The bonus rides' switch of the Play screen, kept for each edition's game.
+const char* SaffronKey(assets::Edition edition) {
+  return UsEdition(edition) ? "saffron_us" : "saffron_eur";
+}
 
 constexpr const char* kFrameRates[] = {"Monitor", "30", "60", "120"};
 
@@ -64,13 +71,15 @@ void LauncherUi::DrawPlay(float w, float h) {
   choice_.edition = editions[static_cast<size_t>(playEdition_)];
   const std::vector<LanguageChoice> languages =
       LanguageChoices(choice_.edition, backend.Languages());
+  const bool saffron = backend.Status(assets::Edition::Saffron).unlocked;
   if (before != playEdition_) {
     languageIndex_ = static_cast<int>(
         LanguageChoiceIndex(languages, backend.Setting(LanguageKey(choice_.edition))));
+    const char* key = SaffronKey(choice_.edition);
+    choice_.saffronRides = saffron && SwitchOn(key, backend.Setting(key));
   }
 
   float y = 150;
-  const bool saffron = backend.Status(assets::Edition::Saffron).unlocked;
   if (!saffron) choice_.saffronRides = false;
   struct Row {
     const char* id;
@@ -115,7 +124,7 @@ void LauncherUi::DrawPlay(float w, float h) {
     const std::pair<const char*, std::string> settings[] = {
         {"skip_intro", choice_.skipIntro ? "1" : "0"},
         {"back_to_launcher", choice_.backToLauncher ? "1" : "0"},
-        {"saffron_rides", choice_.saffronRides ? "1" : "0"},
+        {SaffronKey(choice_.edition), choice_.saffronRides ? "1" : "0"},
         {LanguageKey(choice_.edition), choice_.language}};
     for (const auto& [key, value] : settings) {
       if (kept) kept = backend.SaveSetting(key, value, error);
@@ -274,9 +283,8 @@ void LauncherUi::DrawMods(Rect area) {
 }
 
 float LauncherUi::DrawToggleRow(const std::string& key, const char* label, float x, float y,
-                                float w, bool fallback) {
-  const std::string value = backend.Setting(key);
-  bool on = value.empty() ? fallback : value == "1";
+                                float w) {
+  bool on = SwitchOn(key, backend.Setting(key));
   if (ui.Toggle("settings/" + key, {x, y, 52, 30}, on, true)) {
     std::string error;
     if (!backend.SaveSetting(key, on ? "1" : "0", error)) Say("Cannot keep the setting: " + error);
@@ -298,7 +306,7 @@ void LauncherUi::DrawSettings(Rect area) {
   text.Draw(kHeading, x, y, "Playing", colour::kInk);
   y += 36;
   for (const ToggleSetting& toggle : kToggles) {
-    y = DrawToggleRow(toggle.key, toggle.label, x, y, w, toggle.fallback);
+    y = DrawToggleRow(toggle.key, toggle.label, x, y, w);
   }
 
   y += 10;
@@ -352,16 +360,7 @@ void LauncherUi::DrawSettings(Rect area) {
     const std::string id = std::string("settings/") + assets::EditionName(edition);
     if (ui.Button(id + "/verify", {x + w - 320, y, 160, 40}, "Check again",
                   ButtonKind::Secondary, idle, kButton)) {
-      std::string error;
-      const int64_t removed = backend.VerifyEdition(edition, error);
-      if (removed < 0) {
-        Say("Cannot check the files: " + error);
-      } else if (removed == 0) {
-        Say(name + ": every file is as it was");
-      } else {
-        Say(name + ": " + std::to_string(removed) +
-            " changed files were removed; drop the disc again to put them back");
-      }
+      StartVerify(edition);
     }
     const bool armed = removeArmed_ == assets::Bit(edition);
     if (ui.Button(id + "/remove", {x + w - 150, y, 150, 40}, armed ? "Remove now" : "Remove",
@@ -410,7 +409,13 @@ void LauncherUi::DrawSettings(Rect area) {
   y += 36;
   if (ui.Button("settings/showlog", {x, y, 180, 40}, "Show the log", ButtonKind::Secondary,
                 showLogs && !logPath.empty(), kButton)) {
-    if (!showLogs(logPath)) Say("Cannot show the log file");
+    if (!showLogs(logPath)) {
+      std::error_code ec;
+      Say(std::filesystem::is_regular_file(logPath, ec)
+              ? "Cannot show the log file: the launcher cannot open a folder window on this system. "
+                "It is " + logPath
+              : "Cannot show the log file: " + logPath + " is not there");
+    }
   }
   if (ui.Button("settings/exportlog", {x + 192, y, 180, 40}, "Export the log",
                 ButtonKind::Secondary, exportLogs && !logPath.empty(), kButton)) {

@@ -63,7 +63,7 @@ Rect HomePlayRect(float w, float h) {
 Rect PlayScreenGoRect(float w, float h) { return {w - kMargin - 170, h - kMargin - 56, 170, 56}; }
 
 void DescribeReport(const ImportReport& report, std::string& headline,
-                    std::vector<std::string>& lines) {
+                    std::vector<std::string>& lines, uint32_t readyBefore) {
   if (report.stoppedByError) {
     headline = "The check stopped on a problem";
   } else if (report.cancelled) {
@@ -72,6 +72,9 @@ void DescribeReport(const ImportReport& report, std::string& headline,
     headline = "New game files added";
   } else if (report.alreadyInPlace > 0) {
     headline = "Everything was already in place";
+  } else if (report.filesLookedAt == 0 && !report.errors.empty()) {
+    // Nothing could be looked at: the reason is the news, not the empty result.
+    headline = "Nothing was read: " + report.errors.front();
   } else {
     headline = "Nothing the game needs was found";
   }
@@ -86,7 +89,9 @@ void DescribeReport(const ImportReport& report, std::string& headline,
   }
   for (assets::Edition edition : kTileEditions) {
     const EditionStatus& status = report.editions[assets::EditionIndex(edition)];
-    if (status.unlocked) lines.push_back(std::string(EditionTitle(edition)) + ": ready to play");
+    if (status.unlocked && (readyBefore & assets::Bit(edition)) == 0) {
+      lines.push_back(std::string(EditionTitle(edition)) + ": ready to play");
+    }
   }
 }
 
@@ -187,6 +192,10 @@ void LauncherUi::StartImport(const std::vector<std::string>& paths) {
   log_.clear();
   progress_ = -1;
   overlay_ = Overlay::None;
+  readyBefore_ = 0;
+  for (assets::Edition edition : kTileEditions) {
+    if (backend.Status(edition).unlocked) readyBefore_ |= assets::Bit(edition);
+  }
   if (!backend.Start(paths, error)) {
     resultHeadline = "The check could not start";
     resultLines = {error};
@@ -201,8 +210,49 @@ void LauncherUi::StartImport(const std::vector<std::string>& paths) {
 void LauncherUi::FinishImport() {
   const ImportReport report = backend.Wait();
   importing_ = false;
-  DescribeReport(report, resultHeadline, resultLines);
+  DescribeReport(report, resultHeadline, resultLines, readyBefore_);
   screen = kResult;
+}
+
+// "Check again" of the Settings panel: on the import thread, shown on the Checking screen, and
+// answered in a notice over the Settings panel once it ends.
+void LauncherUi::StartVerify(assets::Edition edition) {
+  std::string error;
+  if (importing_ || !backend.StartVerify(edition, error)) {
+    Say("Cannot check the files of the " + std::string(EditionTitle(edition)) + ": " +
+        (error.empty() ? "a check is running" : error));
+    return;
+  }
+  log_.clear();
+  progress_ = -1;
+  importing_ = true;
+  verifying_ = true;
+  verifyEdition_ = edition;
+  cancelling_ = false;
+  overlay_ = Overlay::None;
+  screen = kChecking;
+}
+
+void LauncherUi::FinishVerify() {
+  backend.Wait();
+  const VerifyResult result = backend.LastVerify();
+  importing_ = verifying_ = false;
+  screen = kHome;
+  overlay_ = Overlay::Settings;
+  const std::string name = EditionTitle(verifyEdition_);
+  const std::string removed =
+      result.removed == 1 ? "1 changed file was removed" : std::to_string(result.removed) + " changed files were removed";
+  if (result.removed < 0) {
+    Say("Cannot check the files of the " + name + ": " + result.error);
+  } else if (result.stopped) {
+    Say(name + ": the check was stopped before the end; " +
+        (result.removed == 0 ? std::string("no file was removed") : removed) +
+        ". Check again to check them all");
+  } else if (result.removed == 0) {
+    Say(name + ": every file is as it was");
+  } else {
+    Say(name + ": " + removed + "; drop the disc again to put them back");
+  }
 }
 
 void LauncherUi::Poll() {
@@ -220,7 +270,11 @@ void LauncherUi::Poll() {
       for (const ImportProgress& record : backend.Drain()) {
         if (record.kind != assets::ProgressKind::Reading) log_.push_back(EntryOf(record));
       }
-      FinishImport();
+      if (verifying_) {
+        FinishVerify();
+      } else {
+        FinishImport();
+      }
     }
   }
   if (readDisplay && window != nullptr && overlay_ == Overlay::Settings) {
@@ -247,13 +301,13 @@ void LauncherUi::OpenPlay(assets::Edition edition) {
   playEdition_ = it != editions.end() ? static_cast<int>(it - editions.begin()) : 0;
   choice_ = LaunchChoice{};
   choice_.edition = editions[static_cast<size_t>(playEdition_)];
-  choice_.skipIntro = backend.Setting("skip_intro") == "1";
-  choice_.backToLauncher = backend.Setting("back_to_launcher") == "1";
+  const bool us = choice_.edition == assets::Edition::Us || choice_.edition == assets::Edition::UsPc;
+  choice_.skipIntro = SwitchOn("skip_intro", backend.Setting("skip_intro"));
+  choice_.backToLauncher = SwitchOn("back_to_launcher", backend.Setting("back_to_launcher"));
+  const char* saffronKey = us ? "saffron_us" : "saffron_eur";
   choice_.saffronRides = backend.Status(assets::Edition::Saffron).unlocked &&
-                         backend.Setting("saffron_rides") != "0";
-  const char* key = choice_.edition == assets::Edition::Us || choice_.edition == assets::Edition::UsPc
-                        ? "language_us"
-                        : "language_eur";
+                         SwitchOn(saffronKey, backend.Setting(saffronKey));
+  const char* key = us ? "language_us" : "language_eur";
   languageIndex_ = static_cast<int>(LanguageChoiceIndex(
       LanguageChoices(choice_.edition, backend.Languages()), backend.Setting(key)));
   screen = kPlay;
@@ -305,6 +359,7 @@ void LauncherUi::Frame(float dt, float w, float h, float density) {
   }
   ui.enabled = true;
   DrawOverlay(w, h);
+  DrawDropOverlay(w, h);
   if (!hint_.empty()) {
     const float tw = std::min(w - 2 * kMargin, text.Width(style::kSmall, hint_) + 24);
     const Rect r{std::clamp(ui.pointerX + 12, 8.0f, w - tw - 8),
@@ -416,13 +471,28 @@ void LauncherUi::DrawHome(float w, float h) {
                             "game's files are copied",
                             drop.w - 40, false),
                    colour::kInkSoft);
+}
+
+// Over every screen while files are dragged over the window: whether the drop will be taken, and
+// when not, why.
+void LauncherUi::DrawDropOverlay(float w, float h) {
+  if (importing_ || backend.Running()) {
+    ui.DropOverlay("drop", {0, 0, w, h}, dragging_, "A check is running",
+                   verifying_ ? "The launcher is checking an edition's files"
+                              : "The launcher is still reading what you dropped before",
+                   "Drop again when it has finished", false);
+    return;
+  }
   ui.DropOverlay("drop", {0, 0, w, h}, dragging_, "Drop to check",
                  "The launcher reads what you drop and keeps the game's files",
                  "Nothing on your discs is changed", true);
 }
 
 void LauncherUi::DrawChecking(float w, float h) {
-  text.Draw(kTitle, kMargin, 20, "Checking your files", colour::kInk);
+  const std::string title =
+      verifying_ ? "Checking the " + std::string(EditionTitle(verifyEdition_)) + " again"
+                 : std::string("Checking your files");
+  text.Draw(kTitle, kMargin, 20, text.Fit(kTitle, title, w - 2 * kMargin, false), colour::kInk);
   const ImportProgress latest = backend.Latest();
   std::string line = latest.text;
   if (latest.count > 0) {
@@ -430,7 +500,10 @@ void LauncherUi::DrawChecking(float w, float h) {
            (line.empty() ? "" : ": " + line);
   }
   text.Draw(style::kBodyBold, kMargin, 64,
-            text.Fit(style::kBodyBold, line.empty() ? "Looking at what you dropped" : line,
+            text.Fit(style::kBodyBold,
+                     !line.empty() ? line
+                     : verifying_  ? "Looking for the edition's files"
+                                   : "Looking at what you dropped",
                      w - 2 * kMargin, true),
             colour::kInkSoft);
   ui.ProgressBar({kMargin, 96, w - 2 * kMargin, 22}, progress_);

@@ -32,9 +32,10 @@ Rect HomeTileRect(size_t index, float w, float h);
 Rect HomePlayRect(float w, float h);
 Rect PlayScreenGoRect(float w, float h);
 
-// The Result screen's headline and lines for a finished import.
+// The Result screen's headline and lines for a finished import. Only editions that were not ready
+// before it (their bits in `readyBefore`) are named as ready to play.
 void DescribeReport(const ImportReport& report, std::string& headline,
-                    std::vector<std::string>& lines);
+                    std::vector<std::string>& lines, uint32_t readyBefore = 0);
 
 // The name an edition goes by on the screens.
 const char* EditionTitle(assets::Edition edition);
@@ -62,6 +63,7 @@ class LauncherUi {
 
   // Read by the window.
   int32_t screen = kHome;
+  const std::string& CurrentNotice() const { return notice_; }
   std::string resultHeadline;
   std::vector<std::string> resultLines;
 
@@ -86,6 +88,8 @@ class LauncherUi {
   void Poll();
   void StartImport(const std::vector<std::string>& paths);
   void FinishImport();
+  void StartVerify(assets::Edition edition);
+  void FinishVerify();
   void OpenPlay(assets::Edition edition);
   std::vector<assets::Edition> PlayableEditions() const;
   void Say(const std::string& message);
@@ -93,6 +97,7 @@ class LauncherUi {
   void DrawBackground(float w, float h);
   void DrawHome(float w, float h);
   void DrawChecking(float w, float h);
+  void DrawDropOverlay(float w, float h);
   void DrawResult(float w, float h);
   void DrawPlay(float w, float h);
   void DrawOverlay(float w, float h);
@@ -101,8 +106,7 @@ class LauncherUi {
   Rect PanelContent(float w, float h, const char* title);
   float BeginScrolled(const std::string& id, Rect area);
   void EndScrolled(Rect area, float offset, float bottom);
-  float DrawToggleRow(const std::string& key, const char* label, float x, float y, float w,
-                      bool fallback);
+  float DrawToggleRow(const std::string& key, const char* label, float x, float y, float w);
 
   Updater* updater_ = nullptr;
   Overlay overlay_ = Overlay::None;
@@ -110,10 +114,13 @@ class LauncherUi {
   std::function<std::vector<ModRow>()> modsReader_;
   bool modsRead_ = false;
   GameSettingsSource gameSettings_;
-  bool importing_ = false;
+  bool importing_ = false;  // an import or a check of an edition runs on the import thread
+  bool verifying_ = false;  // ... and it is the check of verifyEdition_
+  assets::Edition verifyEdition_ = assets::Edition::Us;
   bool cancelling_ = false;
   bool dragging_ = false;
   std::vector<std::string> dropped_;
+  uint32_t readyBefore_ = 0;  // bits of the editions ready to play when the import started
   std::vector<LogEntry> log_;
   float progress_ = -1;
   std::string notice_;

@@ -110,6 +110,9 @@ class Ui {
   // Edition tiles, badges, progress bar
   Rect Tile(const std::string& id, Rect r, const TileView& view);
   std::vector<std::string> TileState(const TileView& view, float width, Style& style) const;
+  // A tile's title whole: in its own size while it fits, else a smaller one, else two lines of the
+  // smallest (a title too long even for that is cut when drawn).
+  std::vector<std::string> TileTitle(const std::string& title, float width, Style& style) const;
   float TileStateExtra(float width, const TileView& view) const;
   void DrawBadge(Badge badge, float cx, float cy, float r, float progress);
   void ProgressBar(Rect r, float fraction);

@@ -11,6 +11,8 @@ namespace {
 using detail::kPi;
 using detail::WithAlpha;
 constexpr Style kTitleStyle{Face::FredokaSemiBold, 19};
+// The sizes a tile's title may take, largest first; two lines of the last fit the tile's band.
+constexpr float kTitleSizes[] = {19, 17, 15, 14};
 
 // Points on a circle at angles start + k·sweep/n, k = 0 … n; y grows downward.
 std::vector<Point> Arc(float cx, float cy, float radius, float start, float sweep, int n) {
@@ -29,6 +31,20 @@ std::vector<std::string> Ui::TileState(const TileView& view, float width, Style&
   size_t split = view.state.find(" (");
   if (text->Width(st, view.state) <= width || split == std::string::npos) return {view.state};
   return {view.state.substr(0, split), view.state.substr(split + 1)};
+}
+
+std::vector<std::string> Ui::TileTitle(const std::string& title, float width, Style& st) const {
+  st = kTitleStyle;
+  for (float size : kTitleSizes) {
+    st.size = size;
+    if (text->Width(st, title) <= width) return {title};
+  }
+  std::vector<std::string> lines = text->Wrap(st, title, width);
+  if (lines.size() > 2) {
+    for (size_t i = 2; i < lines.size(); ++i) lines[1] += " " + lines[i];
+    lines.resize(2);
+  }
+  return lines;
 }
 
 float Ui::TileStateExtra(float width, const TileView& view) const {
@@ -56,8 +72,14 @@ Rect Ui::Tile(const std::string& id, Rect rect, const TileView& view) {
   canvas->FillRound({ix, iy + 38, iw, 14}, 0, colour::kCream);
   canvas->FillRound({ix, iy + 36.75f, iw, 2.5f}, 0, colour::kInk);
   float tx = ix + 14, tw = iw - 28;
-  text->Draw(kTitleStyle, tx, iy + (38 - text->LineHeight(kTitleStyle)) / 2,
-             text->Fit(kTitleStyle, view.title, tw, false), colour::kInk);
+  Style ts;
+  const std::vector<std::string> titleLines = TileTitle(view.title, tw, ts);
+  const float titleLh = text->LineHeight(ts);
+  float titleY = iy + (38 - titleLh * static_cast<float>(titleLines.size())) / 2;
+  for (const std::string& line : titleLines) {
+    text->Draw(ts, tx, titleY, text->Fit(ts, line, tw, false), colour::kInk);
+    titleY += titleLh;
+  }
   text->Draw(style::kSmall, tx, iy + 46, text->Fit(style::kSmall, view.game, tw, false),
              colour::kInkSoft);
   float rowTop = iy + 46 + text->LineHeight(style::kSmall) + 8;

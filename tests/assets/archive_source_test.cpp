@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <clocale>
 #include <filesystem>
 
 #include "assets/source.h"
@@ -104,6 +107,71 @@ TEST(ArchiveSourceTest, RarAndRar5Archives) {
       EXPECT_EQ(out.substr(out.size() - 7), "</HTML>");
     }
   }
+}
+
+// The stored RAR5 fixture with its one member renamed: the file header is rebuilt around the new name
+// and its checksum made again (a header shorter than 128 bytes keeps its one-byte size).
+std::string RenamedRar5(const std::string& name) {
+  const std::string rar = kvl::test::ReadFile(kFixtures + "/test_read_format_rar5_stored.rar");
+  const std::string old = "helloworld.txt";
+  const size_t at = rar.find(old);
+  const size_t sizeAt = 0x1B;  // the file header's size, after its 4-byte checksum
+  const size_t end = sizeAt + 1 + static_cast<uint8_t>(rar[sizeAt]);
+  std::string header = rar.substr(sizeAt + 1, at - 1 - (sizeAt + 1)) + char(name.size()) + name +
+                       rar.substr(at + old.size(), end - at - old.size());
+  header.insert(header.begin(), char(header.size()));
+  const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(header.data()), static_cast<uInt>(header.size()));
+  std::string out = rar.substr(0, sizeAt - 4);
+  for (int i = 0; i < 4; ++i) out += char(crc >> (8 * i));
+  return out + header + rar.substr(end);
+}
+
+// Names that are not ASCII come out as UTF-8 whatever locale the process runs under.
+TEST(ArchiveSourceTest, NonAsciiNamesUnderAnyLocale) {
+  kvl::test::TempDir dir;
+  test::WriteFile(dir / "in/Donn\xC3\xA9" "es/\xC3\xA9t\xC3\xA9.txt", "summer");
+  test::WriteFile(dir / "in/Donn\xC3\xA9" "es/\xE6\x97\xA5.bin", test::Noise(3000, 5));
+  test::WriteFile(dir / "in/plain.txt", "plain");
+  test::RunTool("/usr/bin/7zz", dir / "in", {"a", "-bd", "-mx=1", "../names.7z", "Donn\xC3\xA9" "es", "plain.txt"});
+  test::WriteFile(dir / "names.rar", RenamedRar5("Donn\xC3\xA9" "es/h\xC3\xA9llo.txt"));
+  std::filesystem::create_directories(dir / "unpack");
+  ArchiveOptions options;
+  options.folder = (dir / "unpack").string();
+  const std::string before = setlocale(LC_ALL, nullptr);
+  struct Case {
+    std::string archive;
+    std::vector<std::string> paths;
+    std::string path;
+    std::string start;
+  };
+  for (const char* locale : {"", "C", "POSIX", "C.UTF-8"}) {
+    if (*locale) setlocale(LC_ALL, locale);
+    const std::string set = setlocale(LC_ALL, nullptr);
+    for (const Case& c : std::vector<Case>{
+             {"names.7z",
+              {"Donn\xC3\xA9" "es/\xC3\xA9t\xC3\xA9.txt", "Donn\xC3\xA9" "es/\xE6\x97\xA5.bin", "plain.txt"},
+              "Donn\xC3\xA9" "es/\xC3\xA9t\xC3\xA9.txt",
+              "summer"},
+             {"names.rar", {"Donn\xC3\xA9" "es/h\xC3\xA9llo.txt"}, "Donn\xC3\xA9" "es/h\xC3\xA9llo.txt", "hello libarchive"},
+         }) {
+      SCOPED_TRACE(std::string(locale) + " " + c.archive);
+      std::string error;
+      std::unique_ptr<Source> archive = OpenArchive(Volumes({(dir / c.archive).string()}), options, error);
+      ASSERT_TRUE(archive) << error;
+      EXPECT_EQ(Paths(*archive), c.paths);
+      EXPECT_TRUE(archive->Refused().empty());
+      for (const Entry& e : archive->Entries()) {
+        std::string out;
+        ASSERT_TRUE(ReadMember(*archive, e, out, error)) << error;
+        EXPECT_EQ(out.size(), e.size);
+        if (e.path == c.path) {
+          EXPECT_EQ(out.substr(0, c.start.size()), c.start);
+        }
+      }
+    }
+    EXPECT_EQ(setlocale(LC_ALL, nullptr), set);  // the reader leaves the process locale alone
+  }
+  setlocale(LC_ALL, before.c_str());
 }
 
 TEST(ArchiveSourceTest, PasswordsCancelAndEmptyFolders) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+
 #include "assets/source.h"
 #include "tests/assets/container_tools.h"
 #include "tests/support/le_bytes.h"
@@ -153,6 +156,65 @@ TEST(CabTest, ReadsCabinetsOfGcabAlsoInsidePrograms) {
   }
 }
 
+// Counts the bytes read through it.
+class CountingBlob final : public Blob {
+ public:
+  explicit CountingBlob(std::shared_ptr<Blob> inner) : inner_(std::move(inner)) {}
+  uint64_t Size() const override { return inner_->Size(); }
+  int64_t ReadAt(uint64_t offset, void* dest, uint64_t count, std::string& error) override {
+    const int64_t r = inner_->ReadAt(offset, dest, count, error);
+    if (r > 0) read += static_cast<uint64_t>(r);
+    return r;
+  }
+  std::atomic<uint64_t> read{0};
+
+ private:
+  std::shared_ptr<Blob> inner_;
+};
+
+// Members of one folder read in order go on from where the one before stopped: the whole cabinet
+// costs one pass over its data. A member asked for out of order starts the folder again.
+TEST(CabTest, OneFolderReadInOrderIsDecodedOnce) {
+  kvl::test::TempDir dir;
+  std::vector<std::string> names;
+  std::vector<std::string> contents;
+  for (int i = 0; i < 300; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "m%03d.bin", i);
+    names.push_back(name);
+    contents.push_back(test::Noise(1500 + 37 * i, i) + std::string(2000, char('a' + i % 26)));
+    test::WriteFile(dir / "in" / name, contents.back());
+  }
+  std::vector<std::string> args = {"-c", "-z", "../one.cab"};
+  args.insert(args.end(), names.begin(), names.end());
+  test::RunTool("/usr/bin/gcab", dir / "in", args);
+  const std::string cab = kvl::test::ReadFile(dir / "one.cab");
+  auto counted = std::make_shared<CountingBlob>(BlobOf(cab));
+  std::string error, out;
+  std::unique_ptr<Source> source = OpenCab(counted, 0, error);
+  ASSERT_TRUE(source) << error;
+  ASSERT_EQ(Paths(*source), names);
+  counted->read = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    ASSERT_TRUE(ReadMember(*source, source->Entries()[i], out, error, 1000)) << error;
+    ASSERT_EQ(out, contents[i]) << names[i];
+  }
+  // Each data block is read once (its header and data); a restart per member would read about
+  // 150 times as much.
+  EXPECT_LE(counted->read.load(), cab.size());
+  ASSERT_TRUE(ReadMember(*source, source->Entries()[250], out, error)) << error;
+  EXPECT_EQ(out, contents[250]);
+  ASSERT_TRUE(ReadMember(*source, source->Entries()[3], out, error)) << error;
+  EXPECT_EQ(out, contents[3]);
+  // A stream left half read still hands its place on.
+  std::unique_ptr<Stream> half = source->Open(source->Entries()[10], error);
+  char some[100];
+  ASSERT_EQ(half->Read(some, sizeof some, error), 100);
+  half.reset();
+  ASSERT_TRUE(ReadMember(*source, source->Entries()[11], out, error)) << error;
+  EXPECT_EQ(out, contents[11]);
+}
+
 TEST(CabTest, ReserveFieldsNamesAndUnreadableFolders) {
   CabSpec spec;
   spec.reserve = true;
@@ -169,6 +231,9 @@ TEST(CabTest, ReserveFieldsNamesAndUnreadableFolders) {
   ASSERT_TRUE(cab) << error;
   EXPECT_EQ(Paths(*cab),
             (std::vector<std::string>{"caf\xC3\xA9.txt", "lead/one.txt", "lzx.bin", "same", "same", "two.txt"}));
+  ASSERT_EQ(cab->Refused().size(), 1u);
+  EXPECT_EQ(cab->Refused()[0].path, "a/../b.txt");
+  EXPECT_EQ(cab->Refused()[0].reason, "refused: a name that leaves its folder");
   std::string out;
   ASSERT_TRUE(ReadMember(*cab, *Find(*cab, "two.txt"), out, error)) << error;
   EXPECT_EQ(out, test::Noise(40000, 9));

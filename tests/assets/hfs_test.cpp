@@ -259,6 +259,30 @@ TEST(HfsTest, FolderDepthLimit) {
   }
 }
 
+// Folders whose parents lead back to themselves: their files are reported, the rest is listed.
+TEST(HfsTest, FoldersThatLeadBackToThemselves) {
+  HfsImage image;
+  image.Folder(100, 2, "A");
+  image.Folder(101, 100, "B");
+  image.Folder(102, 103, "C");  // C and D are each other's parent
+  image.Folder(103, 102, "D");
+  image.Folder(104, 104, "E");  // its own parent
+  image.File(2, "top", "top!");
+  image.File(101, "ok", "fine");
+  image.File(102, "lost", "x");
+  image.File(104, "gone", "y");
+  std::string error, out;
+  std::unique_ptr<Source> hfs = OpenHfs(BlobOf(image.Build()), error);
+  ASSERT_TRUE(hfs) << error;
+  EXPECT_EQ(Paths(*hfs), (std::vector<std::string>{"A/B/ok", "top"}));
+  ASSERT_TRUE(ReadMember(*hfs, *Find(*hfs, "A/B/ok"), out, error)) << error;
+  EXPECT_EQ(out, "fine");
+  ASSERT_EQ(hfs->Refused().size(), 2u);
+  EXPECT_EQ(hfs->Refused()[0].path, "D/C/lost");
+  EXPECT_EQ(hfs->Refused()[1].path, "E/gone");
+  for (const Refusal& refusal : hfs->Refused()) EXPECT_EQ(refusal.reason, "hfs: a folder refers to a folder listed before");
+}
+
 TEST(HfsTest, Failures) {
   HfsImage files;
   for (int i = 0; i < 12; ++i) files.File(2, "file" + std::to_string(i), "x");

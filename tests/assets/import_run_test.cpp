@@ -1,5 +1,9 @@
 // The import run end to end over real dropped paths, with the manifest of import_test.tsv.
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -9,11 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/file_lock.h"
 #include "assets/import_walk.h"
 #include "assets/importer.h"
 #include "assets/sam_check.h"
 #include "assets/translation_records.h"
 #include "tests/assets/container_tools.h"
+#include "tests/assets/iso_image.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {
@@ -44,6 +50,41 @@ void WriteHuge(const fs::path& path) {
   Write(path, "");
   fs::resize_file(path, kHugeSize);
 }
+
+// Bytes this process has read so far, all threads together.
+uint64_t BytesReadByProcess() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+// Notes files made, moved in or changed in the folders it watches.
+class FolderWatch {
+ public:
+  FolderWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  ~FolderWatch() { close(fd_); }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+  void Add(const fs::path& folder) {
+    EXPECT_GE(inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_ATTRIB), 0) << folder;
+  }
+  int Events() {
+    alignas(inotify_event) char buffer[4096];
+    int count = 0;
+    for (ssize_t got; (got = read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + got; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+        ++count;
+    }
+    return count;
+  }
+
+ private:
+  int fd_;
+};
 
 struct stat Stat(const fs::path& path) {
   struct stat st {};
@@ -109,8 +150,13 @@ TEST_F(ImportRunTest, OneLargeFileFillsEveryPlaceFromOneReadAndOneStagedCopy) {
   EXPECT_NE(Verified().find("eur\tdata/big3.dat\t2097152\t"), std::string::npos);
   EXPECT_EQ(report.Summary(), "6 files written, 0 already in place.");
 
-  // The same drop again reads the file and writes nothing.
+  // The same drop again reads the file and writes nothing: no file is staged, no byte lands in the
+  // edition folders.
+  FolderWatch watch;
+  watch.Add(data / "assets" / ".staging");
+  for (const char* edition : {"us", "eur"}) watch.Add(Installed(edition, "data"));
   report = importer->Import({(in / "big.dat").string()});
+  EXPECT_EQ(watch.Events(), 0);
   EXPECT_EQ(report.written, 0u);
   EXPECT_EQ(report.alreadyInPlace, 6u);
   EXPECT_EQ(report.filesRead, 1u);
@@ -179,8 +225,12 @@ TEST_F(ImportRunTest, CancelInsideALargeFileLeavesNoStagingFileAndStillWritesThe
     if (latest.kind == ProgressKind::Reading && latest.index == 2 && latest.bytesDone > 0) break;
     std::this_thread::sleep_for(100us);
   }
+  const uint64_t readBefore = BytesReadByProcess();
   importer->Cancel();
   while (importer->Running()) std::this_thread::sleep_for(1ms);
+  // The loop stops at its next 1 MiB read: what it read since is that read and the small state files,
+  // not the rest of the 128 MiB.
+  EXPECT_LT(BytesReadByProcess() - readBefore, 2u << 20);
   const ImportReport report = importer->Wait();
   EXPECT_TRUE(report.cancelled);
   EXPECT_FALSE(report.stoppedByError);
@@ -283,7 +333,42 @@ TEST_F(ImportRunTest, TheWalkRefusesWhatItCannotOrMustNotRead) {
   EXPECT_EQ(report.errors[0],
             (data / "assets" / "us").string() + " is inside the launcher's data folder; nothing was read from it");
   EXPECT_EQ(report.alreadyInPlace, 0u);
-  EXPECT_EQ(report.filesLookedAt, 2u);  // readme.txt and launcher.ini
+  EXPECT_EQ(report.filesLookedAt, 3u);  // readme.txt, launcher.ini and launcher.ini.lock
+}
+
+TEST_F(ImportRunTest, PipesDevicesOversizedCueSheetsAndLinkedCueFilesAreSkipped) {
+  fs::create_directories(in);
+  ASSERT_EQ(mkfifo((in / "pipe").c_str(), 0600), 0) << strerror(errno);
+  ASSERT_EQ(mkfifo((in / "x.cue").c_str(), 0600), 0);
+  Write(in / "big.cue", std::string(1u << 20, 'F'));  // 1 MiB without a line feed
+  Write(dir / "elsewhere" / "track.bin", Content("data/b.txt"));
+  fs::create_symlink(dir / "elsewhere" / "track.bin", in / "track.bin");
+  Write(in / "linked.cue", "FILE \"track.bin\" BINARY\n");
+  Write(in / "a.txt", Content("data/a.txt"));
+  auto importer = Opened();
+  std::string error;
+  ASSERT_TRUE(importer->Start({(in / "pipe").string(), (in / "x.cue").string(), "/dev/null",
+                               (in / "big.cue").string(), (in / "linked.cue").string(), (in / "a.txt").string()},
+                              error))
+      << error;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (importer->Running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  if (importer->Running()) {
+    ADD_FAILURE() << "the import hangs on a pipe";
+    for (const char* pipe : {"pipe", "x.cue"}) close(open((in / pipe).c_str(), O_WRONLY | O_NONBLOCK));
+  }
+  const ImportReport report = importer->Wait();
+  const std::string folder = fs::weakly_canonical(in).string();
+  const std::vector<std::string> expected = {
+      (in / "pipe").string() + " is a named pipe, not a file or a folder; it was skipped",
+      (in / "x.cue").string() + " is a named pipe, not a file or a folder; it was skipped",
+      "/dev/null is a device, not a file or a folder; it was skipped",
+      "big.cue: this cue sheet is larger than 64 KB, which no disc's cue sheet is; it was not read",
+      "linked.cue: the cue sheet names track.bin, which is a link; it was not read",
+  };
+  EXPECT_EQ(report.errors, expected);
+  EXPECT_EQ(report.written, 1u);  // a.txt; the linked track is not read
+  EXPECT_FALSE(fs::exists(Installed("us", "data/b.txt")));
 }
 
 TEST_F(ImportRunTest, EntriesAreScreenedBySizeAndNestingDepth) {
@@ -317,6 +402,49 @@ TEST_F(ImportRunTest, EntriesAreScreenedBySizeAndNestingDepth) {
   EXPECT_EQ(report.differentVersions, std::vector<std::string>{"data/b.txt"});
   // small.bin, c.zip (matched as a file, matching nothing), six fillers and z7.zip itself
   EXPECT_EQ(report.ignoredFiles, 9u);
+}
+
+// A zip behind a program is imported; members whose names would leave the folder, and folders of a
+// disc image named twice, are counted and named in the report, and nothing lands outside.
+TEST_F(ImportRunTest, WhatTheReadersPassOverIsReported) {
+  Write(in / "pack" / "data" / "a.txt", Content("data/a.txt"));
+  for (const char* placeholder : {"PPPPPPPPPPPPP", "QQQQQQQQ", "RRRRRR"}) {
+    Write(in / "pack" / placeholder, Content("data/b.txt"));
+  }
+  test::RunTool("/usr/bin/zip", in / "pack", {"-q", "-r", "../plain.zip", "data", "PPPPPPPPPPPPP", "QQQQQQQQ", "RRRRRR"});
+  std::string zip = kvl::test::ReadFile(in / "plain.zip");
+  const std::pair<std::string, std::string> renames[] = {
+      {"PPPPPPPPPPPPP", "a/../../b.txt"}, {"QQQQQQQQ", "../b.txt"}, {"RRRRRR", "/b.txt"}};
+  for (const auto& [from, to] : renames) {
+    for (size_t at; (at = zip.find(from)) != std::string::npos;) zip.replace(at, from.size(), to);
+  }
+  Write(in / "drop" / "setup.exe", "MZ" + test::Noise(30000, 9) + zip);
+
+  kvl::test::IsoImage disc(40);
+  disc.Primary(16, 20);
+  disc.Terminator(17);
+  disc.Folder(20, 20, {kvl::test::IsoImage::FolderRecord("SUB", 21)});
+  disc.Folder(21, 20, {kvl::test::IsoImage::Record("A.TXT;1", 30, 21), kvl::test::IsoImage::FolderRecord("UP", 20)});
+  const std::string a = Content("data/a.txt");
+  disc.Put(30, a);
+  Write(in / "drop" / "disc.iso", std::string(disc.bytes().begin(), disc.bytes().end()));
+
+  auto importer = Opened();
+  const ImportReport report =
+      importer->Import({(in / "drop" / "setup.exe").string(), (in / "drop" / "disc.iso").string()});
+  EXPECT_EQ(report.containersOpened, 2u);
+  EXPECT_EQ(report.written, 1u);
+  EXPECT_EQ(report.errors, (std::vector<std::string>{
+                               "setup.exe/a/../../b.txt: refused: a name that leaves its folder",
+                               "setup.exe/../b.txt: refused: a name that leaves its folder",
+                               "setup.exe//b.txt: refused: a name that leaves its folder",
+                               "disc.iso/SUB/UP: iso: a folder refers to a folder listed before",
+                           }));
+  EXPECT_EQ(report.filesLookedAt, 5u);  // a.txt twice and the three refused members
+  EXPECT_FALSE(fs::exists(Installed("us", "data/b.txt")));
+  for (const fs::path& outside : {dir / "b.txt", data / "b.txt", data / "assets" / "b.txt", in / "b.txt"}) {
+    EXPECT_FALSE(fs::exists(outside)) << outside;
+  }
 }
 
 TEST_F(ImportRunTest, AnArchiveInSeveralPartsIsOpenedOnceThroughWhicheverPartComesFirst) {
@@ -381,6 +509,165 @@ TEST_F(ImportRunTest, StartRunsOneImportAtATimeOnItsOwnThread) {
   ASSERT_TRUE(importer->Start({(in / "huge.bin").string()}, error)) << error;
   importer.reset();
   EXPECT_TRUE(StagingEmpty());
+}
+
+// A second importer on the folder, in another process, while an import runs: it is refused and
+// leaves the running import's staging folder alone; the import finishes.
+TEST_F(ImportRunTest, ASecondProcessCannotOpenTheFolderWhileAnImportRuns) {
+  Write(in / "big.dat", Big());
+  int go[2], done[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char byte = 0;
+    if (read(go[0], &byte, 1) != 1) _exit(2);
+    ImporterConfig config;
+    config.dataFolder = data.string();
+    Importer second(std::move(config));
+    std::string error;
+    const bool opened = second.Open(error);
+    byte = !opened && error == kFolderBusy ? 'y' : 'n';
+    (void)!write(done[1], &byte, 1);
+    _exit(0);
+  }
+
+  const fs::path live = data / "assets" / ".staging" / "import-live.part";
+  char answer = 0;
+  bool asked = false;
+  ImporterConfig config;
+  config.dataFolder = data.string();
+  // Called by the import while it holds the folder: a staged file of its own, then the other process.
+  config.supplement = [&](const std::shared_ptr<Source>&, const std::atomic<bool>&) {
+    if (!asked) {
+      asked = true;
+      Write(live, "being written");
+      (void)!write(go[1], "g", 1);
+      (void)!read(done[0], &answer, 1);
+    }
+    return SupplementResult{};
+  };
+  Importer importer(std::move(config));
+  std::string error;
+  ASSERT_TRUE(importer.Open(error)) << error;
+  const ImportReport report = importer.Import({(in / "big.dat").string()});
+  int status = 0;
+  waitpid(child, &status, 0);
+  for (int fd : {go[0], go[1], done[0], done[1]}) close(fd);
+  EXPECT_EQ(answer, 'y') << "the second process opened the folder";
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_EQ(report.written, 6u);
+
+  // Once the run is over the folder is free again; while another holds it, the edition operations
+  // and a new import refuse too.
+  fs::remove(live);
+  {
+    FileLock held;
+    ASSERT_EQ(held.Take((data / "assets" / "launcher.lock").string(), false), FileLock::Outcome::Taken);
+    EXPECT_FALSE(importer.Start({(in / "big.dat").string()}, error));
+    EXPECT_EQ(error, kFolderBusy);
+    EXPECT_FALSE(importer.Running());
+    EXPECT_EQ(importer.Import({}).errors, std::vector<std::string>{kFolderBusy});
+    EXPECT_EQ(importer.VerifyEdition(Edition::Us, error), -1);
+    EXPECT_EQ(error, kFolderBusy);
+    error.clear();
+    EXPECT_FALSE(importer.RemoveEdition(Edition::Us, error));
+    EXPECT_EQ(error, kFolderBusy);
+    EXPECT_TRUE(fs::exists(Installed("us", "data/big1.dat")));
+  }
+  auto other = Opened();
+  EXPECT_EQ(other->Status(Edition::Us).StateWord(), importer.Status(Edition::Us).StateWord());
+}
+
+// A launcher window open beside a command-line import: what the window saves afterwards keeps the
+// edition the other process imported, in launcher.ini and in verified.tsv.
+TEST_F(ImportRunTest, ASaveAfterAnotherProcessImportedKeepsThatEdition) {
+  const fs::path disc = in / "DISC" / "Korvo Data" / "data";
+  for (const char* destination : {"data/a.txt", "data/b.txt", "data/sub/c.txt", "data/e.txt"})
+    Write(disc / fs::path(destination).lexically_relative("data"), Content(destination));
+  Write(disc / "big1.dat", Big());
+  auto window = Opened();
+  ASSERT_EQ(window->Status(Edition::Eur).StateWord(), std::string("absent"));
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ImporterConfig config;
+    config.dataFolder = data.string();
+    Importer command(std::move(config));
+    std::string error;
+    if (!command.Open(error)) _exit(2);
+    const ImportReport report = command.Import({(in / "DISC").string()});
+    _exit(report.errors.empty() && report.written == 10 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  std::string error;
+  ASSERT_TRUE(window->SetLastChoice("eur", error)) << error;
+  const std::string ini = kvl::test::ReadFile(data / "launcher.ini");
+  EXPECT_NE(ini.find("edition.eur=unlocked\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("last_choice=eur\n"), std::string::npos) << ini;
+  EXPECT_EQ(window->Status(Edition::Eur).StateWord(), std::string("unlocked"));
+
+  // Removing another edition rewrites verified.tsv from the window's state: the import's files stay.
+  ASSERT_TRUE(window->RemoveEdition(Edition::Saffron, error)) << error;
+  EXPECT_NE(Verified().find("eur\tdata/big3.dat\t2097152\t"), std::string::npos) << Verified();
+  EXPECT_NE(Verified().find("us\tdata/sub/c.txt\t25\t"), std::string::npos);
+
+  // Files another process removed stop counting here too.
+  fs::remove_all(data / "assets" / "eur");
+  ASSERT_TRUE(window->SetLastChoice("us", error)) << error;
+  EXPECT_NE(kvl::test::ReadFile(data / "launcher.ini").find("edition.eur=absent\n"), std::string::npos);
+}
+
+TEST_F(ImportRunTest, StagingNamesAreTakenOnlyForPlacesStillEmpty) {
+  Write(in / "big.dat", Big());
+  Write(in / "copy.dat", Big());
+  Write(in / "a.txt", Content("data/a.txt"));
+  Write(in / "b.txt", Content("data/b.txt"));
+  auto importer = Opened();
+  // Each staging file takes the next number; a probe takes one too.
+  auto next = [&] {
+    const std::string name = fs::path(importer->NewStagingPath()).filename().string();
+    return std::stoul(name.substr(std::strlen("import-")));
+  };
+  const std::vector<std::string> drop = {(in / "big.dat").string(), (in / "a.txt").string(),
+                                         (in / "copy.dat").string(), (in / "b.txt").string()};
+  struct Round {
+    const char* what;
+    unsigned long names;  // one staged copy of big.dat and five links; a.txt and b.txt once each
+    uint64_t written;
+  };
+  for (const Round& round : {Round{"first drop", 8, 8}, Round{"second drop", 0, 0}}) {
+    SCOPED_TRACE(round.what);
+    const unsigned long before = next();
+    const ImportReport report = importer->Import(drop);
+    EXPECT_EQ(next() - before - 1, round.names);
+    EXPECT_EQ(report.written, round.written);
+    EXPECT_EQ(report.filesRead, 4u);
+    EXPECT_TRUE(StagingEmpty());
+  }
+}
+
+TEST_F(ImportRunTest, WaitForEndReturnsOnceTheRunHasEnded) {
+  WriteHuge(in / "huge.bin");
+  Write(in / "a.txt", Content("data/a.txt"));
+  auto importer = Opened();
+  EXPECT_TRUE(importer->WaitForEnd(0ms));  // nothing runs
+  std::string error;
+  for (const bool cancelled : {false, true}) {
+    ASSERT_TRUE(importer->Start({(in / (cancelled ? "huge.bin" : "a.txt")).string()}, error)) << error;
+    if (cancelled) importer->Cancel();
+    ASSERT_TRUE(importer->WaitForEnd(60s));
+    EXPECT_FALSE(importer->Running());
+    const ImportReport report = importer->Wait();
+    EXPECT_EQ(report.cancelled, cancelled);
+    EXPECT_EQ(report.written, cancelled ? 0u : 1u);
+  }
 }
 
 TEST_F(ImportRunTest, AnEmptyDropAndAnUnopenedImporter) {

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -409,10 +411,18 @@ TEST(ImportPathsTest, SmallFilesAndReplacement) {
   std::string error;
   ASSERT_TRUE(ReplaceFile(path, "new", error));
   EXPECT_EQ(test::ReadFile(path), "new");
-  fs::create_directories(path + ".tmp/inside");
-  EXPECT_FALSE(ReplaceFile(path, "newer", error));
-  EXPECT_EQ(error, "cannot write " + path + ".tmp");
-  EXPECT_EQ(test::ReadFile(path), "new");
+  // Two writers never share a temporary name, in one process or several.
+  const std::string temp = TemporaryName(path);
+  EXPECT_NE(TemporaryName(path), temp);
+  EXPECT_EQ(temp.rfind(path + "." + std::to_string(getpid()) + "-", 0), 0u) << temp;
+  EXPECT_TRUE(temp.ends_with(".tmp")) << temp;
+  // No temporary name fits beside a name this long: the old file stays as it was.
+  const std::string longPath = (dir / std::string(250, 'f')).string();
+  Write(longPath, "old");
+  EXPECT_FALSE(ReplaceFile(longPath, "newer", error));
+  EXPECT_EQ(error.rfind("cannot write " + longPath + ".", 0), 0u) << error;
+  EXPECT_EQ(test::ReadFile(longPath), "old");
+  for (const auto& entry : fs::directory_iterator(dir.path())) EXPECT_NE(entry.path().extension(), ".tmp");
 
   std::string hex;
   ASSERT_TRUE(HashPath(path, hex));

@@ -253,6 +253,36 @@ TEST(InstallShield, VersionWords) {
   }
 }
 
+uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+void Set32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+
+// Group chains that lead back to a node read before: each node is read once.
+TEST(InstallShield, GroupChainsThatLeadBack) {
+  const CabSet set = Sample();
+  const size_t desc = Get32(set.header, 12);
+  const uint32_t first = Get32(set.header, desc + 62);
+  for (int shape = 0; shape < 2; ++shape) {
+    CabSet looped = set;
+    uint32_t node = first;
+    while (Get32(looped.header, desc + node + 8) != 0) node = Get32(looped.header, desc + node + 8);
+    if (shape == 0) {
+      Set32(looped.header, desc + node + 8, first);  // the last group leads back to the first
+    } else {
+      Set32(looped.header, desc + 66, node);  // a second slot starts at the last group
+    }
+    std::string error;
+    auto source = Open(looped, error);
+    ASSERT_TRUE(source) << error;
+    EXPECT_EQ(source->Groups(), (std::vector<std::string>{"Program", "Levels", "Bad", "Extra"})) << shape;
+    EXPECT_EQ(source->Entries().size(), 9u);
+  }
+}
+
 TEST(InstallShield, RefusesBadHeaders) {
   const CabSet set = Sample();
   std::vector<uint8_t> noTable = set.header;
@@ -264,6 +294,10 @@ TEST(InstallShield, RefusesBadHeaders) {
   CabSet badDirectory = Sample();
   badDirectory.files[0].directory = 9;
   badDirectory.Build();
+  // A small header that declares millions of files.
+  std::vector<uint8_t> manyFiles = set.header;
+  const size_t desc = manyFiles[12] | manyFiles[13] << 8 | manyFiles[14] << 16 | size_t(manyFiles[15]) << 24;
+  for (int i = 0; i < 4; ++i) manyFiles[desc + 40 + i] = uint8_t(0x3FFFFF >> (8 * i));
   std::vector<uint8_t> cutName = set.header;
   cutName.resize(0x400 + 20);
   const struct {
@@ -277,6 +311,7 @@ TEST(InstallShield, RefusesBadHeaders) {
       {"no table", noTable, "the cabinet's file table is not in this file"},
       {"cut", cutName, "a name runs past the end of the header"},
       {"directory", badDirectory.header, "a file names a directory the table does not have"},
+      {"millions of files", manyFiles, "a name lies past the end of the header"},
   };
   for (const auto& c : cases) {
     std::string error;

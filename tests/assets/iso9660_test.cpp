@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::IsoImage;
 using test::Pregap;
+using test::kIsoSector;
 
 constexpr const char* kGenisoimage = "/usr/bin/genisoimage";
 
@@ -280,6 +282,94 @@ TEST(Iso9660, FoldersNestAtMost32Deep) {
   EXPECT_EQ(Paths(*source), (std::vector<std::string>{deepest + "F"}));
   EXPECT_FALSE(Open(Chain(33), error));
   EXPECT_EQ(error, "iso: folders nest too deeply");
+}
+
+// Crafted folder trees that point back or share: each folder's extent is listed once, every other
+// record naming it is refused and named, and the ordinary files are still listed and read.
+struct SharedShape {
+  const char* name;
+  std::vector<uint8_t> image;
+  std::vector<std::string> paths;
+  size_t refusals;
+  std::string firstRefused;
+  std::string reason;
+};
+
+std::vector<SharedShape> SharedShapes() {
+  const std::string again = "iso: a folder refers to a folder listed before";
+  std::vector<SharedShape> shapes;
+  auto top = [](IsoImage& image, std::vector<std::string> records) {
+    records.push_back(IsoImage::Record("TOP.TXT;1", 18, 5));
+    image.Folder(20, 20, records);
+    image.Put(18, "top!!");
+  };
+  {  // every folder's eight records name the one folder below it, six levels deep
+    IsoImage image = Volume(30);
+    for (uint32_t level = 0; level < 6; ++level) {
+      std::vector<std::string> records;
+      for (int i = 0; i < 8; ++i) records.push_back(IsoImage::FolderRecord("D" + std::to_string(i), 21 + level));
+      if (level == 0) {
+        top(image, records);
+      } else {
+        image.Folder(20 + level, 19 + level, records);
+      }
+    }
+    image.Folder(26, 25, {IsoImage::Record("DEEP.TXT;1", 19, 4)});
+    image.Put(19, "deep");
+    shapes.push_back({"fan-out 8, depth 6", image.bytes(), {"D0/D0/D0/D0/D0/D0/DEEP.TXT", "TOP.TXT"}, 42, "D0/D0/D0/D0/D0/D1", again});
+  }
+  for (const char* target : {"UP", "SELF"}) {
+    IsoImage image = Volume(30);
+    top(image, {IsoImage::FolderRecord("SUB", 21)});
+    image.Folder(21, 20,
+                 {IsoImage::Record("IN.TXT;1", 18, 2), IsoImage::FolderRecord(target, target[0] == 'U' ? 20 : 21)});
+    shapes.push_back({target, image.bytes(), {"SUB/IN.TXT", "TOP.TXT"}, 1, std::string("SUB/") + target, again});
+  }
+  {  // forty folders whose extents all run to the end of the image, over sectors full of records
+    IsoImage image = Volume(400);
+    std::vector<std::string> folders;
+    for (uint32_t k = 0; k < 40; ++k) {
+      char name[8];
+      snprintf(name, sizeof name, "D%02u", k);
+      folders.push_back(IsoImage::Record(name, 21 + k, (400 - 21 - k) * kIsoSector, 2));
+    }
+    top(image, folders);
+    std::vector<std::string> paths;
+    for (uint32_t sector = 21; sector < 400; ++sector) {
+      std::string records;
+      for (int r = 0; r < 45; ++r) {
+        char name[16];
+        snprintf(name, sizeof name, "S%03u_%02d;1", sector, r);
+        records += IsoImage::Record(name, 18, 5);
+        paths.push_back(std::string("D00/") + std::string(name, 7));
+      }
+      image.Put(sector, records);
+    }
+    paths.push_back("TOP.TXT");
+    shapes.push_back({"overlapping folders", image.bytes(), paths, 1, "D01",
+                      "iso: the folders list more entries than the image can hold"});
+  }
+  return shapes;
+}
+
+TEST(Iso9660, FoldersThatPointBackOrShareAreListedOnce) {
+  for (const SharedShape& shape : SharedShapes()) {
+    SCOPED_TRACE(shape.name);
+    std::string error;
+    auto source = Open(shape.image, error);
+    ASSERT_TRUE(source) << error;
+    EXPECT_EQ(Paths(*source), shape.paths);
+    EXPECT_LE(source->Entries().size(), shape.image.size() / 34);
+    ASSERT_EQ(source->Refused().size(), shape.refusals);
+    EXPECT_EQ(source->Refused()[0].path, shape.firstRefused);
+    for (const Refusal& refusal : source->Refused()) {
+      EXPECT_EQ(refusal.reason, shape.reason);
+      EXPECT_FALSE(refusal.member);
+    }
+    const Entry& top = source->Entries().back();
+    EXPECT_EQ(ReadStream(*source, top), "top!!");
+    EXPECT_EQ(ReadBlob(*source, top), "top!!");
+  }
 }
 
 TEST(Iso9660, RefusesBrokenImages) {

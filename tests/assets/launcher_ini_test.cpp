@@ -1,7 +1,10 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -88,8 +91,10 @@ TEST(LauncherIniTest, WritesInOrderWithValuesOnOneLine) {
             "note=two  lines\n"
             "online_server=three\n");
   EXPECT_EQ(Load(path).others.size(), 3u);
-  // Nothing but the file itself is left in the folder.
-  EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
+  // Nothing but the file itself and the lock file that writers in several processes share is left.
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(path.parent_path())) left.insert(entry.path().filename());
+  EXPECT_EQ(left, (std::set<std::string>{"launcher.ini", "launcher.ini.lock"}));
 
   StoreIniValue(ini, "online_server", "four");
   StoreIniValue(ini, "renderer", "vulkan");
@@ -115,8 +120,6 @@ TEST(LauncherIniTest, MissingFileIsEmptyAndUnreadableFileFails) {
 
 TEST(LauncherIniTest, FailedWriteLeavesTheOldFile) {
   test::TempDir dir;
-  const fs::path path = dir / "launcher.ini";
-  Write(path, "last_choice=us\n");
   LauncherIni ini;
   ini.last_choice = "eur";
   std::string error;
@@ -128,6 +131,17 @@ TEST(LauncherIniTest, FailedWriteLeavesTheOldFile) {
   EXPECT_EQ(error.rfind("cannot replace " + blocked.string() + ": ", 0), 0u) << error;
   EXPECT_TRUE(fs::is_directory(blocked / "inside"));
 
+  // A name so long that no temporary name fits beside it: the save and the update of that very file
+  // fail, and it keeps what it held.
+  const fs::path path = dir / (std::string(244, 'n') + ".ini");
+  Write(path, "last_choice=us\n");
+  error.clear();
+  EXPECT_FALSE(SaveLauncherIni(path.string(), ini, error));
+  EXPECT_EQ(error.rfind("cannot write " + path.string() + ".", 0), 0u) << error;
+  EXPECT_EQ(test::ReadFile(path), "last_choice=us\n");
+  EXPECT_FALSE(UpdateLauncherIni(path.string(), [](LauncherIni& file) { file.last_choice = "eur"; }, nullptr, error));
+  EXPECT_EQ(test::ReadFile(path), "last_choice=us\n");
+
   // The folder cannot take a temporary file.
   const fs::path nowhere = dir / "file-not-folder" / "launcher.ini";
   Write(dir / "file-not-folder", "x");
@@ -135,7 +149,6 @@ TEST(LauncherIniTest, FailedWriteLeavesTheOldFile) {
   EXPECT_FALSE(SaveLauncherIni(nowhere.string(), ini, error));
   EXPECT_EQ(error.rfind("cannot write " + nowhere.string() + ".", 0), 0u) << error;
 
-  EXPECT_EQ(test::ReadFile(path), "last_choice=us\n");
   for (const auto& entry : fs::directory_iterator(dir.path())) EXPECT_NE(entry.path().extension(), ".tmp");
 }
 
@@ -157,6 +170,34 @@ TEST(LauncherIniTest, ConcurrentUpdatesLoseNothing) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(Load(path).others.size(), static_cast<size_t>(kThreads * kEach));
+}
+
+// Two processes storing 200 keys each: every key of both is in the file at the end.
+TEST(LauncherIniTest, UpdatesFromTwoProcessesLoseNothing) {
+  test::TempDir dir;
+  const std::string path = (dir / "launcher.ini").string();
+  constexpr int kEach = 200;
+  std::vector<pid_t> children;
+  for (int p = 0; p < 2; ++p) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      bool ok = true;
+      for (int i = 0; i < kEach; ++i) {
+        std::string error;
+        const std::string key = "process" + std::to_string(p) + "_" + std::to_string(i);
+        ok = UpdateLauncherIni(path, [&](LauncherIni& ini) { StoreIniValue(ini, key, "1"); }, nullptr, error) && ok;
+      }
+      _exit(ok ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  EXPECT_EQ(Load(path).others.size(), static_cast<size_t>(2 * kEach));
 }
 
 TEST(LauncherIniTest, UpdateWritesNothingOverAnUnreadableFile) {

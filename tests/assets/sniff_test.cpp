@@ -7,6 +7,7 @@
 #include "assets/source.h"
 #include "assets/wad.h"
 #include "tests/assets/container_tools.h"
+#include "tests/assets/iso_image.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {
@@ -43,8 +44,13 @@ TEST(SniffTest, CandidatesByContent) {
       {"partition map", "ER" + std::string(600, '\0'), Container::Hfs},
       {"hybrid disc", At(40000, {{1024, "BD"}, {32769, "CD001"}}), Container::Hfs},
       {"iso", At(40000, {{32769, "CD001"}}), Container::Iso9660},
-      {"raw mode 1", At(40000, {{0, kSync}, {37649, "CD001"}}), Container::Iso9660},
-      {"raw 2448 mode 2", At(40000, {{0, kSync}, {39193, "CD001"}}), Container::Iso9660},
+      {"raw mode 1", At(40000, {{0, kSync}, {16 * 2352, kSync}, {37649, "CD001"}}), Container::Iso9660},
+      {"raw mode 1, nothing at byte 0", At(40000, {{16 * 2352, kSync}, {37649, "CD001"}}), Container::Iso9660},
+      {"raw 2448 mode 2", At(40000, {{0, kSync}, {16 * 2448, kSync}, {39193, "CD001"}}), Container::Iso9660},
+      {"raw mode 1 without sync in its sector", At(40000, {{0, kSync}, {37649, "CD001"}}), Container::None},
+      {"plain lead-in", At(166 * 2048 + 8, {{166 * 2048 + 1, "CD001"}}), Container::Iso9660},
+      {"raw lead-in after zeros", std::string(166 * 2352, '\0') + kSync + At(20, {{5, "CD001"}}),
+       Container::Iso9660},
       {"raw lead-in", At(166 * 2352 + 32, {{0, kSync}, {166 * 2352, kSync}, {166 * 2352 + 17, "CD001"}}),
        Container::Iso9660},
       {"raw 2448 lead-in", At(166 * 2448 + 32, {{0, kSync}, {166 * 2448, kSync}, {166 * 2448 + 25, "CD001"}}),
@@ -58,6 +64,84 @@ TEST(SniffTest, CandidatesByContent) {
     uint64_t offset = 99;
     EXPECT_EQ(SniffContainer(*BlobOf(c.bytes), SniffOptions{}, offset, error), c.first);
     EXPECT_EQ(offset, c.first == Container::Cab ? 0u : 99u);
+  }
+}
+
+// Disc images in every layout the ISO 9660 reader reads, dropped as files: each is recognised by
+// its bytes and its file read.
+TEST(SniffTest, DiscImagesInEveryLayoutAreRecognised) {
+  using kvl::test::IsoImage;
+  using kvl::test::Pregap;
+  IsoImage volume(40);
+  volume.Primary(16, 20);
+  volume.Terminator(17);
+  volume.Folder(20, 20, {IsoImage::Record("HELLO.TXT;1", 30, 11)});
+  volume.Put(30, "hello, disc");
+  const std::vector<uint8_t>& plain = volume.bytes();
+  std::vector<uint8_t> leadIn(150 * 2048, 0);
+  leadIn.insert(leadIn.end(), plain.begin(), plain.end());
+  const struct {
+    const char* name;
+    std::vector<uint8_t> image;
+  } cases[] = {
+      {"2048", plain},
+      {"2048 behind a lead-in", leadIn},
+      {"2352 mode 1", kvl::test::RawSectors(plain, 2352, 1, Pregap::None)},
+      {"2352 mode 2", kvl::test::RawSectors(plain, 2352, 2, Pregap::None)},
+      {"2352 mode 1, synced pregap", kvl::test::RawSectors(plain, 2352, 1, Pregap::Synced)},
+      {"2352 mode 1, zero pregap", kvl::test::RawSectors(plain, 2352, 1, Pregap::Zeros)},
+      {"2352 mode 2, zero pregap", kvl::test::RawSectors(plain, 2352, 2, Pregap::Zeros)},
+      {"2448 mode 1", kvl::test::RawSectors(plain, 2448, 1, Pregap::None)},
+      {"2448 mode 2, zero pregap", kvl::test::RawSectors(plain, 2448, 2, Pregap::Zeros)},
+  };
+  kvl::test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path path = dir / "disc.bin";
+    test::WriteFile(path, std::string(c.image.begin(), c.image.end()));
+    SniffStatus status = SniffStatus::Failed;
+    std::string error, out;
+    std::shared_ptr<Source> source = OpenPathSniffed(path.string(), SniffOptions{}, status, error);
+    ASSERT_TRUE(source) << error;
+    EXPECT_EQ(status, SniffStatus::Opened);
+    EXPECT_STREQ(source->Kind(), "iso9660");
+    ASSERT_EQ(test::Paths(*source), std::vector<std::string>{"HELLO.TXT"});
+    ASSERT_TRUE(test::ReadMember(*source, source->Entries()[0], out, error)) << error;
+    EXPECT_EQ(out, "hello, disc");
+  }
+}
+
+// A zip behind a program (a self-extracting archive) or padding is found by its end record; the
+// same end record with no central directory where it points is no zip.
+TEST(SniffTest, ZipsWithDataInFront) {
+  kvl::test::TempDir dir;
+  test::WriteFile(dir / "in/data/a.txt", "inside the zip");
+  test::RunTool("/usr/bin/zip", dir / "in", {"-q", "-r", "../a.zip", "data"});
+  const std::string zip = kvl::test::ReadFile(dir / "a.zip");
+  const std::string commented = zip.substr(0, zip.size() - 2) + std::string("\x09\x00", 2) + "a comment";
+  const std::string stub = "MZ" + test::Noise(20000, 4);
+  std::string fake = stub + zip;
+  fake.replace(fake.find("PK\x01\x02", stub.size()), 4, "PK\x01\x03");  // the first central record
+  const struct {
+    const char* name;
+    std::string bytes;
+    Container kind;
+  } cases[] = {
+      {"program stub", stub + zip, Container::Zip},
+      {"zero padding, a comment", std::string(4096, '\0') + commented, Container::Zip},
+      {"no central directory", fake, Container::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    uint64_t offset = 0;
+    EXPECT_EQ(SniffContainer(*BlobOf(c.bytes), SniffOptions{}, offset, error), c.kind);
+    if (c.kind != Container::Zip) continue;
+    std::shared_ptr<Source> source = OpenSniffed(BlobOf(c.bytes), SniffOptions{}, 0, error);
+    ASSERT_TRUE(source) << error;
+    std::string out;
+    ASSERT_TRUE(test::ReadMember(*source, *test::Find(*source, "data/a.txt"), out, error)) << error;
+    EXPECT_EQ(out, "inside the zip");
   }
 }
 

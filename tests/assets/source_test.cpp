@@ -174,6 +174,24 @@ TEST(EntryBlob, ReopensOnlyForBackwardMoves) {
   EXPECT_EQ(source->opens, 2);
 }
 
+TEST(EntryBlob, ReadersTakingTurnsForwardKeepAStreamEach) {
+  // Three members of a container inside the entry, read a piece at a time in turns, as the reading
+  // threads of an import do.
+  auto source = std::make_shared<OneMemberSource>(Pattern(200000), 200000);
+  std::string error;
+  std::shared_ptr<Blob> blob = OpenEntryBlob(source, source->Entries()[0], error);
+  uint64_t at[] = {120000, 60000, 0};
+  uint8_t buffer[1000];
+  for (int round = 0; round < 40; ++round) {
+    for (uint64_t& offset : at) {
+      ASSERT_EQ(blob->ReadAt(offset, buffer, sizeof buffer, error), 1000) << error;
+      EXPECT_EQ(buffer[999], static_cast<uint8_t>((offset + 999) * 7 + 3));
+      offset += sizeof buffer;
+    }
+  }
+  EXPECT_EQ(source->opens, 3);
+}
+
 TEST(EntryBlob, MemberShorterThanItsEntry) {
   auto source = std::make_shared<OneMemberSource>(Pattern(100), 300);
   std::string error;

@@ -175,6 +175,39 @@ TEST(ZipTest, NamesAreTidiedOrLeftOut) {
   std::string out;
   ASSERT_TRUE(ReadMember(*zip, zip->Entries()[0], out, error));
   EXPECT_EQ(out, "a\\b.txt");
+  // Names that would leave the folder are named, in directory order; folders and empty names are not.
+  std::vector<std::string> refused;
+  for (const Refusal& r : zip->Refused()) {
+    refused.push_back(r.path);
+    EXPECT_EQ(r.reason, "refused: a name that leaves its folder");
+    EXPECT_TRUE(r.member);
+  }
+  EXPECT_EQ(refused, (std::vector<std::string>{"../x", "a/../b", "/abs", ".."}));
+}
+
+// Central records that share one member's data: the first is listed, the others are named.
+TEST(ZipTest, RecordsThatShareDataAreListedOnce) {
+  std::string bytes = BuildZip({{"a", "shared data"}, {"z", "own"}});
+  const size_t record = bytes.find("PK\x01\x02");
+  const size_t second = bytes.find("PK\x01\x02", record + 4);
+  std::string copy = bytes.substr(record, second - record);  // the record of "a"
+  const size_t end = bytes.size() - 22;
+  for (char name : {'b', 'c'}) {
+    copy.back() = name;
+    bytes.insert(bytes.size() - 22, copy);
+  }
+  bytes[end + 2 * copy.size() + 8] += 2;  // entries on this disk and in all
+  bytes[end + 2 * copy.size() + 10] += 2;
+  bytes[end + 2 * copy.size() + 12] = static_cast<char>(bytes[end + 2 * copy.size() + 12] + 2 * copy.size());
+  std::string error, out;
+  std::unique_ptr<Source> zip = Open(bytes, error);
+  ASSERT_TRUE(zip) << error;
+  EXPECT_EQ(Paths(*zip), (std::vector<std::string>{"a", "z"}));
+  ASSERT_TRUE(ReadMember(*zip, *Find(*zip, "a"), out, error)) << error;
+  EXPECT_EQ(out, "shared data");
+  ASSERT_EQ(zip->Refused().size(), 2u);
+  EXPECT_EQ(zip->Refused()[1].path, "c");
+  EXPECT_EQ(zip->Refused()[1].reason, "refused: its data belongs to another member");
 }
 
 TEST(ZipTest, AlteredBytesFailOnTheReadThatDeliversTheLastByte) {

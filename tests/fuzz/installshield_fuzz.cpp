@@ -1,5 +1,5 @@
-// OpenInstallShield over a fuzzed header and fuzzed volumes: the input is split at the first
-// "\n--\n" into the header and volume 1, and volume 2 repeats volume 1; every entry is read.
+// OpenInstallShield over a fuzzed header and two fuzzed volumes: the input is cut at each "\n--\n"
+// into the header, volume 1 and volume 2 (missing when there is no second cut); every entry is read.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -10,16 +10,23 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kvl::assets;
-  const std::string_view all(reinterpret_cast<const char*>(data), size);
-  const size_t cut = all.find("\n--\n");
-  const std::string_view header = all.substr(0, cut);
-  const std::string_view volume = cut == std::string_view::npos ? std::string_view() : all.substr(cut + 4);
+  constexpr std::string_view kCut = "\n--\n";
+  std::string_view rest(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string_view> pieces;
+  while (pieces.size() < 2) {
+    const size_t cut = rest.find(kCut);
+    if (cut == std::string_view::npos) break;
+    pieces.push_back(rest.substr(0, cut));
+    rest.remove_prefix(cut + kCut.size());
+  }
+  pieces.push_back(rest);
+  const std::string_view header = pieces[0];
   std::string error;
   auto source = OpenInstallShield(
       MakeMemoryBlob(std::vector<uint8_t>(header.begin(), header.end())),
-      [volume](int n, std::string&) -> std::shared_ptr<Blob> {
-        if (n > 2) return {};
-        return MakeMemoryBlob(std::vector<uint8_t>(volume.begin(), volume.end()));
+      [pieces](int n, std::string&) -> std::shared_ptr<Blob> {
+        if (n < 1 || static_cast<size_t>(n) >= pieces.size()) return {};
+        return MakeMemoryBlob(std::vector<uint8_t>(pieces[n].begin(), pieces[n].end()));
       },
       error);
   if (!source) return 0;

@@ -1,32 +1,28 @@
-// Arbitrary bytes recognised and opened by the reader that fits; every member is read to its end.
-// 7-Zip and RAR archives unpack below a folder of the fuzzer's own.
-#include <unistd.h>
-
+// Arbitrary bytes dropped as a file: recognised and opened by the reader that fits, every member
+// read, and every member that is a container opened and walked in turn. Spill files and unpacked
+// archives live in the process's own scratch folder and must all be gone afterwards.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "assets/sniff.h"
-#include "assets/source.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/sniff_walk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string folder = [] {
-    char name[] = "/tmp/kvl-sniff-fuzz.XXXXXX";
-    return std::string(mkdtemp(name) ? name : "");
-  }();
-  kvl::assets::SniffOptions options;
-  options.spillFolder = folder;
-  options.cabinetScanLimit = 1 << 20;
-  std::string error;
-  std::shared_ptr<kvl::assets::Source> source = kvl::assets::OpenSniffed(
-      kvl::assets::MakeMemoryBlob(std::vector<uint8_t>(data, data + size)), options, 0, error);
-  if (!source) return 0;
-  std::vector<uint8_t> bytes;
-  for (const kvl::assets::Entry& entry : source->Entries()) {
-    std::unique_ptr<kvl::assets::Stream> stream = source->Open(entry, error);
-    if (stream) kvl::assets::ReadAll(*stream, 1 << 24, bytes, error);
+  using namespace kvl;
+  const assets::SniffOptions options = fuzz::WalkOptions();
+  const std::string path = fuzz::WriteScratchFile("dropped", data, size);
+  {
+    std::string error;
+    if (std::shared_ptr<assets::Source> source = assets::OpenPathSniffed(path, options, error)) {
+      int budget = 4096;
+      fuzz::Walk(source, options, 0, budget);
+    }
   }
+  std::remove(path.c_str());
+  fuzz::CheckNothingLeft();
   return 0;
 }

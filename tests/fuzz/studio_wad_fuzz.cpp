@@ -1,4 +1,5 @@
 // Opens an archive through the studio's WAD storage, then searches and reads every member.
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "launcher/config.h"
 #include "studio/FileSystem.h"
 #include "studio/QdFile.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
@@ -35,8 +37,7 @@ void ReadFolder(wml::FileSystem::CWadFileStorage& storage, const std::string& fo
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::filesystem::path game = [] {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kvl-studio-wad-fuzz";
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path& folder = kvl::fuzz::ScratchFolder();
     kvl::config().gameFolder = folder;
     kvl::config().userFolder = folder / "user";
     QdFile_SetProjectDir("KVL:Korvo Data:");

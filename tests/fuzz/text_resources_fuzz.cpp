@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "launcher/config.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "studio/XnITable.h"
 #include "studio/XnIUnicodeToMB.h"
 #include "studio/XnTextResourceManager.h"
@@ -41,7 +42,7 @@ std::string FixedIndex() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::filesystem::path root = [] {
-    const std::filesystem::path game = std::filesystem::temp_directory_path() / "kvl_text_fuzz";
+    const std::filesystem::path game = kvl::fuzz::ScratchFolder();
     std::filesystem::create_directories(game / "data" / "Language" / "Fuzz");
     std::filesystem::create_directories(game / "data" / "Language" / "Fixed");
     kvl::config().gameFolder = game;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "tests/host/fresh_process.h"
@@ -90,6 +92,28 @@ TEST(ArenaFresh, ExhaustedWindowAnswersNullAndFreeingStillWorks) {
   EXPECT_EQ(ArenaAlloc(256u << 20), blocks.back());
 }
 
+TEST(Arena, RequestsLargerThanTheWindowAreRefusedWithoutWrapping) {
+  kvl::ArenaBase();
+  const uint64_t top = ArenaHighWater();
+  const uint64_t live = kvl::ArenaLiveBytes();
+  const size_t refused[] = {SIZE_MAX, SIZE_MAX - 100, SIZE_MAX - 16, SIZE_MAX - 65535 - 16,
+                            kvl::kArenaWindowSize + 1, kvl::kArenaWindowSize};
+  for (size_t n : refused) {
+    EXPECT_EQ(ArenaAlloc(n), nullptr) << n;
+    EXPECT_EQ(kvl::ArenaAllocZeroed(n), nullptr) << n;
+  }
+  EXPECT_EQ(ArenaHighWater(), top);
+  EXPECT_EQ(kvl::ArenaLiveBytes(), live);
+  // An ordinary request afterwards gets a block of its own.
+  char* a = static_cast<char*>(ArenaAlloc(64));
+  char* b = static_cast<char*>(ArenaAlloc(64));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  ArenaFree(a);
+  ArenaFree(b);
+}
+
 TEST(Arena, ClassBlocksAreReusedLastInFirstOutWithoutClearing) {
   char* a = static_cast<char*>(ArenaAlloc(100));
   char* b = static_cast<char*>(ArenaAlloc(110));  // same class (112 bytes)
@@ -135,8 +159,31 @@ TEST(Arena, TypedPointerFieldsHoldOffsets) {
   EXPECT_EQ(a->next->value, 7);
   a->next = nullptr;
   EXPECT_FALSE(a->next);
+  // The same conversion for layouts that keep the field as a plain word.
+  EXPECT_EQ(kvl::ArenaPtr<Node>::At(0), nullptr);
+  EXPECT_EQ(kvl::ArenaPtr<Node>::OffsetOf(nullptr), 0u);
+  EXPECT_EQ(kvl::ArenaPtr<Node>::At(kvl::ArenaPtr<Node>::OffsetOf(b)), b);
+  EXPECT_EQ(kvl::ArenaPtr<Node>::FromOffset(kvl::ArenaOffset(b))->value, 7);
   ArenaFree(a);
   ArenaFree(b);
+}
+
+TEST(Arena, ConversionsRaceWithAllocationWithoutALock) {
+  // Run under ThreadSanitizer: the base is read while other threads allocate and free.
+  char* const base = kvl::ArenaBase();
+  std::vector<std::thread> threads;
+  std::atomic<bool> failed{false};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 2000; ++i) {
+        void* block = t % 2 ? ArenaAlloc(64) : nullptr;
+        const uint32_t offset = kvl::ArenaPtr<void>::OffsetOf(block);
+        if (kvl::ArenaPtr<void>::At(offset) != block || kvl::ArenaBase() != base) failed = true;
+        ArenaFree(block);
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_FALSE(failed);
 }
 
 TEST(Arena, GlobalDeleteSendsEachBlockHome) {

@@ -21,6 +21,8 @@ __attribute__((visibility("hidden"))) volatile int64_t kvl_test_minus_one = -1;
 
 namespace {
 
+thread_local int32_t tlsDivisor = 0;
+
 class DivideTrap : public testing::Test {
  protected:
   static void SetUpTestSuite() { kvl::host_linux::DivideLikeTheMac(); }
@@ -69,6 +71,27 @@ TEST_F(DivideTrap, SixtyFourBitRipRelativeDivisor) {
   asm volatile("idivq kvl_test_minus_one(%%rip)" : "+a"(rax), "+d"(rdx) : : "memory");
   EXPECT_EQ(rax, 0x8000000000000000ull);
   EXPECT_EQ(rdx, 0u);
+}
+
+TEST_F(DivideTrap, ThreadLocalDivisorThroughTheFsSegment) {
+  // The divisor is addressed as fs:offset, the way a thread-local variable is read.
+  uintptr_t threadPointer;
+  asm("mov %%fs:0, %0" : "=r"(threadPointer));
+  const int64_t offset = static_cast<int64_t>(reinterpret_cast<uintptr_t>(&tlsDivisor) - threadPointer);
+  struct Row {
+    int32_t divisor;
+    uint32_t eax, edx, quotient, remainder;
+  };
+  // -1 read from the right place gives the overflow answer; a misread 0 would swap the results.
+  const Row rows[] = {{0, 7, 0, 0, 7}, {-1, 0x80000000u, 0xFFFFFFFFu, 0x80000000u, 0}};
+  for (const Row& r : rows) {
+    tlsDivisor = r.divisor;
+    uint32_t eax = r.eax, edx = r.edx;
+    asm volatile("idivl %%fs:(%[off])" : "+a"(eax), "+d"(edx) : [off] "r"(offset) : "memory");
+    EXPECT_EQ(eax, r.quotient) << r.divisor;
+    EXPECT_EQ(edx, r.remainder) << r.divisor;
+  }
+  tlsDivisor = 0;
 }
 
 TEST_F(DivideTrap, ScaledIndexWithDisplacementAndRex) {

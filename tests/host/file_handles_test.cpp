@@ -9,7 +9,10 @@
 
 #include <cstring>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "host/tessel_system.h"
 #include "tests/host/roots_fixture.h"
@@ -153,6 +156,32 @@ TEST_F(FileHandles, ReadsSeeksAndSizes) {
   }
 }
 
+TEST_F(FileHandles, TheSizeFollowsWritesOnceMeasured) {
+  HANDLE h = Open("grow.dat", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD done = 0;
+  ASSERT_EQ(WriteFile(h, "0123456789", 10, &done, nullptr), 1);
+  EXPECT_EQ(GetFileSize(h, nullptr), 10u);
+  struct Step {
+    LONG at;  // from the start
+    const char* bytes;
+    DWORD size;  // afterwards
+  };
+  // Past the end grows the file, inside it does not.
+  for (const Step& step : {Step{8, "abcde", 13}, Step{0, "xyz", 13}, Step{13, "!", 14}}) {
+    ASSERT_EQ(SetFilePointer(h, step.at, nullptr, FILE_BEGIN), static_cast<DWORD>(step.at));
+    ASSERT_EQ(WriteFile(h, step.bytes, static_cast<DWORD>(strlen(step.bytes)), &done, nullptr), 1);
+    EXPECT_EQ(GetFileSize(h, nullptr), step.size);
+    EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_END), step.size);
+    EXPECT_EQ(SetFilePointer(h, step.size + 1, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+  }
+  char text[14];
+  ASSERT_EQ(SetFilePointer(h, 0, nullptr, FILE_BEGIN), 0u);
+  ASSERT_EQ(ReadFile(h, text, sizeof text, &done, nullptr), 1);
+  EXPECT_EQ(std::string(text, sizeof text), "xyz34567abcde!");
+  EXPECT_EQ(CloseHandle(h), 1);
+}
+
 TEST_F(FileHandles, Mappings) {
   std::string content(100000, '\0');
   for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
@@ -245,6 +274,77 @@ TEST_F(FileHandles, HandlesFromManyThreads) {
     });
   for (auto& t : threads) t.join();
   EXPECT_EQ(failures, 0);
+}
+
+TEST_F(FileHandles, DanglingLinksInTheUserFolderLeadNoWriteOut) {
+  // Links planted in the user folder towards names outside it that do not exist yet.
+  fs::create_directories(top() / "outside");
+  fs::create_symlink("../outside/planted.txt", user() / "x.sav");
+  fs::create_symlink("../outside/made", user() / "dir");
+  Put(game(), "g.txt", "game");
+  struct Row {
+    const char* name;
+    DWORD disposition;
+  };
+  const Row rows[] = {{"save:..:x.sav", CREATE_ALWAYS}, {"x.sav", CREATE_ALWAYS}, {"X.SAV", CREATE_NEW},
+                      {"x.sav", OPEN_ALWAYS},           {"dir:f.txt", CREATE_ALWAYS}};
+  for (const Row& r : rows) {
+    HANDLE h = Open(r.name, GENERIC_READ | GENERIC_WRITE, r.disposition);
+    if (h != INVALID_HANDLE_VALUE) {
+      DWORD done = 0;
+      WriteFile(h, "planted", 7, &done, nullptr);
+      CloseHandle(h);
+    }
+  }
+  for (const char* mode : {"w", "a", "w+b", "r+"}) {
+    FILE* f = kvl::OpenWithoutFollowing((user() / "x.sav").string(), mode);
+    EXPECT_EQ(f, nullptr) << mode;
+    if (f) fclose(f);
+  }
+  // Copies and moves replace the link itself, inside the user folder.
+  EXPECT_EQ(CopyFile("g.txt", "x.sav", 0), 1);
+  EXPECT_EQ(kvl::test::ReadFile(user() / "x.sav"), "game");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(user() / "x.sav")));
+
+  EXPECT_TRUE(fs::is_empty(top() / "outside")) << "nothing was written outside the user folder";
+}
+
+TEST_F(FileHandles, CloseRacingReadsOnOneHandle) {
+  // Run under the sanitizers: a handle closed while other threads read it must outlive the reads.
+  Put(game(), "race.bin", std::string(4096, 'r'));
+  for (int round = 0; round < 20; ++round) {
+    HANDLE h = Open("race.bin", GENERIC_READ, OPEN_EXISTING);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    const int32_t ref = GetMacFileReference(h);
+    std::atomic<bool> closed{false};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+      readers.emplace_back([&, t] {
+        char buffer[64];
+        DWORD done;
+        for (int i = 0; i < 20000; ++i) {
+          const bool wasClosed = closed.load();
+          bool live;
+          if (t == 0) {
+            live = ReadFile(h, buffer, sizeof buffer, &done, nullptr) || done > 0 ||
+                   SetFilePointer(h, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
+          } else if (t == 1) {
+            live = GetFileSize(h, nullptr) == 4096 && SetFilePointer(h, 10, nullptr, FILE_CURRENT) != 0;
+          } else {
+            live = kvl::ReadFileReference(ref, 100, buffer, 8) == 8;
+          }
+          if (!live && wasClosed) break;
+        }
+      });
+    std::this_thread::sleep_for(std::chrono::microseconds(200 * (round % 5)));
+    EXPECT_EQ(CloseHandle(h), 1);
+    closed = true;
+    for (auto& r : readers) r.join();
+    EXPECT_EQ(CloseHandle(h), 0);
+    char c;
+    DWORD done;
+    EXPECT_EQ(ReadFile(h, &c, 1, &done, nullptr), 0);
+  }
 }
 
 TEST_F(FileHandles, NameCallsTouchTheUserFolderOnly) {

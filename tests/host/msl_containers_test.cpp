@@ -426,7 +426,7 @@ std::vector<const void*> Elements(const MslCdeque* d) {
 }
 
 uint32_t RingPos(const MslCdeque* d, uint32_t* slot) {
-  return static_cast<uint32_t>(slot - reinterpret_cast<uint32_t*>(kvl::gArenaBase + d->buffer));
+  return static_cast<uint32_t>(slot - d->buffer.get());
 }
 
 TEST(MslCdeque, RingLayoutAndCursors) {
@@ -444,7 +444,8 @@ TEST(MslCdeque, RingLayoutAndCursors) {
   EXPECT_EQ(RingPos(d, c.slot), 3u);
   MslCdequeCursor32 c32 = MslCdequeCursorAt(d, 1);
   errdeque_callee::CdequeDecrement(&c32);
-  EXPECT_EQ(c32.slot, kvl::ArenaOffset(d->slot(0)));
+  EXPECT_EQ(c32.slot.get(), d->slot(0));
+  EXPECT_EQ(c32.slot.offset(), kvl::ArenaOffset(d->slot(0)));
 
   d->push_back(Ptr(6));
   d->push_back(Ptr(7));
@@ -466,7 +467,7 @@ TEST(MslCdeque, RingLayoutAndCursors) {
   MslArgumentVectorCursorAdd(&m, INT_MIN);
   EXPECT_EQ(m.index, 2u);
 
-  IME::MslDelete(kvl::gArenaBase + d->buffer);
+  IME::MslDelete(d->buffer.get());
   kvl::ArenaFree(d);
 }
 
@@ -481,7 +482,7 @@ TEST(MslCdeque, InsertMovesTheShorterSide) {
   EXPECT_EQ(d->at(1), Ptr(99));
   EXPECT_EQ(d->at(10), Ptr(98));
   EXPECT_EQ(d->at(11), Ptr(10));
-  IME::MslDelete(kvl::gArenaBase + d->buffer);
+  IME::MslDelete(d->buffer.get());
   kvl::ArenaFree(d);
 }
 
@@ -536,8 +537,8 @@ TEST(MslCdeque, ModelBasedAgainstStdDeque) {
       ASSERT_EQ(c.slot, d->slot(0));
     }
   }
-  IME::MslDelete(kvl::gArenaBase + d->buffer);
-  IME::MslDelete(kvl::gArenaBase + copy->buffer);
+  IME::MslDelete(d->buffer.get());
+  IME::MslDelete(copy->buffer.get());
   kvl::ArenaFree(d);
   kvl::ArenaFree(copy);
 }

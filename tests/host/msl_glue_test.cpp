@@ -120,7 +120,7 @@ TEST(MslGlue, OnlineConfigAndThirtyTwoBitBodiesAreReleased) {
 
   auto* body = static_cast<MslStrBody32*>(IME::MslNewRep());
   auto* text = static_cast<char16_t*>(IME::MslNew(8));
-  *body = {2, 3, 2, kvl::ArenaOffset(text)};
+  *body = {2, 3, 2, text};
   auto* holder = static_cast<uint32_t*>(IME::MslNew(4));
   uint32_t other = kvl::ArenaOffset(body);
   *holder = other;

@@ -120,6 +120,24 @@ TEST_F(MslStreamTest, BuddyListWrittenAndReadBack) {
   EXPECT_EQ(ReadLines("buddies.txt"), (std::vector<std::u16string>{u"Alice", u"\u00C9mile", u"xy", u""}));
 }
 
+TEST_F(MslStreamTest, StreamsOpenGamePathsOnly) {
+  // Host files beside the user folder, by relative and absolute name: never opened by a stream.
+  const std::filesystem::path outside = Put(top(), "secret.txt", "secret");
+  const std::string absolute = outside.string();
+  for (const char* name : {"../secret.txt", "..:secret.txt", absolute.c_str(), "/etc/hostname", "missing.txt"}) {
+    EXPECT_EQ(filebuf_char_callee::Fopen(name, "r"), 0u) << name;
+    EXPECT_EQ(filebuf_char_callee::Fopen(name, "rb"), 0u) << name;
+  }
+  EXPECT_EQ(filebuf_char_callee::Fopen("../secret.txt", "a"), 0u);
+  EXPECT_EQ(kvl::test::ReadFile(outside), "secret");
+  // An absolute-looking name for writing is a game path under the user folder.
+  const uint32_t written = filebuf_char_callee::Fopen(absolute.c_str(), "w");
+  ASSERT_NE(written, 0u);
+  EXPECT_EQ(filebuf_char_callee::Fclose(written), 0);
+  EXPECT_TRUE(std::filesystem::exists(user() / outside.relative_path()));
+  EXPECT_EQ(kvl::test::ReadFile(outside), "secret");
+}
+
 TEST_F(MslStreamTest, WidthFillAndAdjustment) {
   char* out = NewStream(true);
   MacIosBase* state = msl_filebuf::StateOf(out);

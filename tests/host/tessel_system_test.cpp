@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/arena.h"
+#include "host/code_pages.h"
 #include "host/kells_core.h"
 #include "tests/host/fresh_process.h"
 
@@ -106,6 +107,19 @@ TEST(DateTimePictures, Table) {
   };
   for (const Row& r : rows)
     EXPECT_EQ(r.date ? Date(r.st, r.picture) : Time(r.st, r.picture), r.expected) << (r.picture ? r.picture : "(null)");
+}
+
+TEST(DateTimePictures, DaysNoMonthHasAreRefused) {
+  const SYSTEMTIME refused[] = {Day(2024, 3, 0), Day(0, 1, 0), Day(2023, 2, 29), Day(2024, 4, 31), Day(2024, 13, 0)};
+  for (const SYSTEMTIME& st : refused) {
+    char text[64] = "untouched";
+    EXPECT_EQ(GetDateFormatA(0, 0, &st, nullptr, text, sizeof text), 0) << st.wYear << "-" << st.wMonth << "-" << st.wDay;
+    EXPECT_EQ(GetDateFormatA(0, 0, &st, nullptr, nullptr, 0), 0);
+    EXPECT_STREQ(text, "untouched");
+  }
+  const SYSTEMTIME leapDay = Day(2024, 2, 29), lastDay = Day(2023, 12, 31);
+  EXPECT_EQ(Date(&leapDay, "dddd d MMMM"), "Thursday 29 February");
+  EXPECT_EQ(Date(&lastDay, "ddd d"), "Sun 31");
 }
 
 TEST(DateTimePictures, BufferSizes) {
@@ -267,6 +281,21 @@ TEST(TextConversion, SingleByteGameLanguage) {
   EXPECT_EQ(MultiByteToWideChar(0, 0, "xyz", 0, wide, 2), 0);
 }
 
+TEST(TextConversion, NegativeRoomIsRefusedInEveryPage) {
+  for (uint32_t page : {0u, 932u}) {
+    kvl::SetGameCodePage(page);
+    char narrow[4] = {'k', 'k', 'k', 'k'};
+    char16_t wide[4] = {u'k', u'k', u'k', u'k'};
+    for (int room : {-1, -2, INT_MIN}) {
+      EXPECT_EQ(WideCharToMultiByte(0, 0, u"abc", 3, narrow, room, nullptr, nullptr), 0) << page << " " << room;
+      EXPECT_EQ(MultiByteToWideChar(0, 0, "abc", -1, wide, room), 0) << page << " " << room;
+    }
+    EXPECT_EQ(std::string(narrow, 4), "kkkk");
+    EXPECT_EQ(std::u16string(wide, 4), u"kkkk");
+  }
+  kvl::SetGameCodePage(0);
+}
+
 TEST(StringHelpers, FoldedComparesAndDecimals) {
   EXPECT_EQ(_stricmp("Hello", "hELLO"), 0);
   EXPECT_EQ(_stricmp("abc", "ABD"), -1);
@@ -290,6 +319,7 @@ TEST(System, MemoryThreadsSleepDiskAndTempPath) {
   EXPECT_TRUE(kvl::InArena(h));
   EXPECT_EQ(kvl::ArenaSize(h), 1u);
   EXPECT_EQ(GlobalFree(h), nullptr);
+  EXPECT_EQ(GlobalAlloc(0x40, static_cast<size_t>(-1)), nullptr) << "refused, not a wrapped size";
   MEMORYSTATUS ms;
   GlobalMemoryStatus(&ms);
   EXPECT_EQ(ms.dwLength, 32u);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,25 @@ TEST_F(LogOpen, FoldsOldLogFilesInModificationTimeOrder) {
   EXPECT_TRUE(fs::exists(logs_ / "notes.log"));
 }
 
+// An old file's own run headers stay in it as text that no search takes for a run, so the log
+// holds each run number once.
+TEST_F(LogOpen, FoldedFilesOwnRunHeadersAreNoRuns) {
+  fs::create_directories(logs_);
+  Write(logs_ / "launcher.log", "==== run 1 | a ====\n==== run 2 | b ====\n==== run 3 | c ====\n");
+  Write(logs_ / "launcher-20200101-000000.log",
+        "==== run 2 | 2020 | v0.5 ====\ndate: 2020-01-02T03:04:05+01:00\nline\n==== run 3 | again\n");
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(kvl::LogRunNumber(), 5);
+  kvl::CloseLogFile();
+  const std::string log = Log();
+  for (int run = 1; run <= 5; ++run) EXPECT_EQ(Count(log, "==== run " + std::to_string(run) + " "), 1) << run << log;
+  EXPECT_NE(log.find("\n==== run 4 | 2020-01-02T03:04:05+01:00 | ---- old run 2 | 2020 | v0.5 ---- | from the old file "
+                     "launcher-20200101-000000.log ====\n---- old run 2 | 2020 | v0.5 ----\ndate: "
+                     "2020-01-02T03:04:05+01:00\nline\n---- old run 3 | again\n==== run 5 | "),
+            std::string::npos)
+      << log;
+}
+
 // The game's own process and a folder the user named never fold or remove old files.
 TEST_F(LogOpen, OldFilesStayForTheGameProcessAndInOtherFolders) {
   const struct {
@@ -207,6 +227,44 @@ TEST_F(LogOpen, SecondProcessHoldingTheFileStopsTheCut) {
                      "next launch cuts it)\n"),
             std::string::npos);
   for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+}
+
+// Six launchers started at once get six different run numbers, each one above the file's highest.
+TEST_F(LogOpen, RunsStartedTogetherGetDistinctNumbers) {
+  fs::create_directories(logs_);
+  Write(logs_ / "launcher.log", "==== run 60 | old ====\nan old line\n");
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < 6; ++i) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(go[1]);
+      char byte = 0;
+      (void)!read(go[0], &byte, 1);  // all six go when the parent closes the pipe
+      const char* args[] = {"prog"};
+      std::string error;
+      _exit(kvl::OpenLogFile(logs_, "v9", 1, const_cast<char**>(args), error) ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  close(go[0]);
+  close(go[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  std::multiset<int> numbers;
+  const std::string log = Log();
+  for (size_t start = 0; start < log.size();) {
+    const size_t end = log.find('\n', start);
+    const int number = kvl::RunNumberOf(log.substr(start, end - start));
+    if (number > 0) numbers.insert(number);
+    start = end == std::string::npos ? log.size() : end + 1;
+  }
+  EXPECT_EQ(numbers, (std::multiset<int>{60, 61, 62, 63, 64, 65, 66})) << log;
 }
 
 // A launcher killed while it writes the cut log leaves the old log whole; the next one cuts it.

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "launcher/scrub.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -81,6 +82,56 @@ TEST_F(LogFileTest, ContextAndDebuggerLines) {
   KellsUtilities::UDebug("n=%d", 4);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(File(), "[ :12] hello 1\n[engine xn_ddraw:7] bye\nDebugStr: \nDebugStr: ab\ndebug: n=4\n");
+}
+
+// The program's own line breaks make lines of their own; a line break that came with outside text
+// stays escaped on its line, so it cannot start a line such as a run header.
+TEST_F(LogFileTest, OwnLineBreaksMakeLinesAndOutsideOnesStayEscaped) {
+  testing::internal::CaptureStderr();
+  kvl::LogRawF("launcher: first half,\nlauncher: second half: %s\n", "x\n==== run 9 | y");
+  kvl::Log("two %s\nlines", "a\rb");
+  kvl::LogFileF("%s", "\n==== run 8 ====");
+  kvl::LogToFile("", "end\x01\n");
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(File(),
+            "launcher: first half,\nlauncher: second half: x\\n==== run 9 | y\n"
+            "platform: two a\\rb\nlines\n"
+            "\\n==== run 8 ====\n"
+            "end\\x01\n\n");
+}
+
+// Outside text is scrubbed before its control bytes are escaped: a control byte right before a
+// home folder, a user key or the computer's name bounds it as a blank would.
+TEST_F(LogFileTest, ControlBytesBeforePersonalDataAreScrubbedFirst) {
+  kvl::ScrubInputs in;
+  in.homes = {"/home/alice"};
+  in.names = {"alice"};
+  in.hosts = {"Workstation7"};
+  const kvl::ScrubIdentity identity = kvl::MakeScrubIdentity(in);
+  const kvl::ScrubIdentity* before = kvl::gScrubIdentity.exchange(&identity);
+  const struct {
+    const char* text;
+    const char* line;
+  } cases[] = {
+      {"\n/home/alice/park.sav", "\\n~/park.sav"},
+      {"\t/home/alice/park.sav", "\t~/park.sav"},
+      {"\x01/home/bob/park.sav", "\\x01~/park.sav"},
+      {"\nuser: alice", "\\nuser: <user>"},
+      {"\tuser: alice", "\tuser: <user>"},
+      {"\x01user: alice", "\\x01user: <user>"},
+      {"\nworkstation7 up", "\\n<computer> up"},
+      {"\tWorkstation7 up", "\t<computer> up"},
+      {"\x01Workstation7 up", "\\x01<computer> up"},
+  };
+  std::string want;
+  testing::internal::CaptureStderr();
+  for (const auto& c : cases) {
+    kvl::Log("%s", c.text);
+    want += "platform: " + std::string(c.line) + "\n";
+  }
+  testing::internal::GetCapturedStderr();
+  kvl::gScrubIdentity.exchange(before);
+  EXPECT_EQ(File(), want);
 }
 
 TEST(Log, WithoutAFileOnlyStandardErrorHearsIt) {

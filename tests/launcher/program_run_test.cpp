@@ -1,15 +1,19 @@
 // Runs the real program as a child with its own HOME and data folders.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "launcher/program.h"
 #include "tests/game/small_game.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -182,6 +186,37 @@ TEST_F(PlayRoad, RunsTheReplayThenTheGameAndReportsPlaceholders) {
   EXPECT_EQ(Count(log, "exit: code 0"), 1);
 }
 
+// What scripted typing types may be a password: no log line and no message holds it, whether the
+// option is taken or refused.
+TEST_F(PlayRoad, TypedTextIsNeverLogged) {
+  const std::string secret = "Hunter2xq";
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string line;  // expected in the log
+  } cases[] = {
+      {{"--game", game_.string(), "--user", user_.string(), "--frames", "6", "--type", secret + "@2"}, 0,
+       "args: " KVL_LAUNCHER_EXE " --game " + game_.string() + " --user " + user_.string() +
+           " --frames 6 --type <typed text: 9 bytes>@2\n"},
+      {{"--game", game_.string(), "--user", user_.string(), "--frames", "6", "--type-env", "KVL_TEST_TYPED@3"}, 0,
+       "--type-env KVL_TEST_TYPED@3\n"},
+      {{"--game", game_.string(), "--user", user_.string(), "--type", secret}, 2,
+       "launcher: --type wants TEXT@N (the text and the pass number from 1): 9 bytes and no \"@\""},
+      {{"--game", game_.string(), "--user", user_.string(), "--type", secret + "@x" + secret}, 2,
+       "launcher: --type wants TEXT@N (the text and the pass number from 1): 9 bytes of text, pass 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::filesystem::remove(user_ / "logs" / "launcher.log");
+    const ChildResult r = Run(c.args, {{"KVL_TEST_TYPED", secret}});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    const std::string log = Log();
+    EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    EXPECT_EQ(log.find(secret), std::string::npos) << log;
+    EXPECT_EQ(r.err.find(secret), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(PlayRoad, LockHeldElsewhereWaitsAboutASecondThenPlays) {
   const int fd = open((user_ / "game-running.lock").c_str(), O_RDWR | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
@@ -272,6 +307,142 @@ TEST_F(ProgramRun, DataFolderRoadsWithoutAWindow) {
   for (const char* line : {"import: into the data folder ", "import: finished in ", " files seen in ",
                            "import: saffron: absent"})
     EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+}
+
+// Ctrl-C during --import stops it as the window's Cancel does: a stopped run's exit, the state files
+// written whole, nothing left in the staging folder.
+TEST_F(ProgramRun, AnInterruptStopsACommandLineImport) {
+  namespace fs = std::filesystem;
+  const fs::path data = home_ / "data";
+  const fs::path staging = data / "assets" / ".staging";
+  const std::string header =
+      "# verified files: edition, destination, size, modification time in ns (the launcher's startup check)\n";
+  fs::create_directories(data / "assets");
+  std::ofstream(data / "assets" / "verified.tsv") << header;
+  // An archive that unpacks to 256 MiB of zeros: long enough to be stopped half-way.
+  fs::create_directories(home_ / "drop");
+  std::ofstream(home_ / "drop" / "zeros.img").close();
+  fs::resize_file(home_ / "drop" / "zeros.img", 256u << 20);
+  const ChildResult packed = RunChild("/usr/bin/7zz", {"a", "-bd", "-m0=Deflate", "-mx=1",
+                                                      (home_ / "zeros.7z").string(),
+                                                      (home_ / "drop" / "zeros.img").string()});
+  ASSERT_EQ(packed.exitCode, 0) << packed.out << packed.err;
+  fs::remove_all(home_ / "drop");
+
+  fs::create_directories(home_ / "home");
+  std::vector<std::string> args = {KVL_LAUNCHER_EXE, "--data", data.string(), "--import",
+                                   (home_ / "zeros.7z").string()};
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int devNull = open("/dev/null", O_RDWR);
+    for (int fd : {0, 1, 2}) dup2(devNull, fd);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    setenv("HOME", (home_ / "home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home_ / "xdg").c_str(), 1);
+    unsetenv("KVL_GAME_DIR");
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  // Interrupted once the archive is being unpacked into the staging folder.
+  int status = 0;
+  bool interrupted = false, exited = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!exited && std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    if (!interrupted && fs::exists(staging, ec) && !fs::is_empty(staging, ec)) {
+      interrupted = true;
+      kill(child, SIGINT);
+    }
+    exited = waitpid(child, &status, WNOHANG) == child;
+    if (!exited) usleep(2000);
+  }
+  if (!exited) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  const std::string log = ReadFile(data / "logs" / "launcher.log");
+  ASSERT_TRUE(exited) << "the import did not stop\n" << log;
+  ASSERT_TRUE(interrupted) << log;
+  ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << log;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  for (const char* line : {"import: interrupted; stopping the import", "import: finished in ", ": Stopped.",
+                           "import: stopped before the end\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  EXPECT_TRUE(fs::is_empty(staging));
+  EXPECT_EQ(ReadFile(data / "assets" / "verified.tsv"), header);
+  for (const auto& entry : fs::recursive_directory_iterator(data))
+    EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> OwnCommandLine() {
+  const std::string raw = ReadFile("/proc/self/cmdline");
+  std::vector<std::string> args;
+  for (size_t at = 0; at < raw.size();) {
+    const size_t end = raw.find('\0', at);
+    args.push_back(raw.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return args;
+}
+
+// The started side of the test below: it writes its folder and arguments where it is told.
+TEST(Relaunch, Child) {
+  const std::vector<std::string> args = OwnCommandLine();
+  const auto mark = std::find(args.begin(), args.end(), "--relaunch-mark");
+  if (mark == args.end() || mark + 1 == args.end()) GTEST_SKIP() << "only started by the test below";
+  std::string text = std::filesystem::current_path().string() + "\n";
+  for (const std::string& arg : args) text += arg + "\n";
+  const std::string part = *(mark + 1) + ".part";
+  std::ofstream(part) << text;
+  std::filesystem::rename(part, *(mark + 1));
+}
+
+// The program started by a path relative to its first folder, then moved to another by
+// --from-launcher, still starts itself again after the game.
+TEST(Relaunch, FromARelativeProgramPathAfterMovingToAnotherFolder) {
+  TempDir dir;
+  const std::filesystem::path first = dir / "first", other = dir / "other" / "deeper";
+  std::filesystem::create_directories(first);
+  std::filesystem::create_directories(other);
+  struct BackWhenDone {
+    std::filesystem::path was = std::filesystem::current_path();
+    ~BackWhenDone() { std::filesystem::current_path(was); }
+  } back;
+  std::filesystem::current_path(first);
+  const std::string relative =
+      std::filesystem::relative(std::filesystem::read_symlink("/proc/self/exe"), first).string();
+  ASSERT_EQ(relative.rfind("../", 0), 0u) << relative;
+  const std::string self = kvl::launcher::ProgramPathAtStart(relative.c_str());
+  std::filesystem::current_path(other);  // what --from-launcher does
+
+  const std::string mark = (dir / "started").string();
+  const std::vector<std::string> given = {relative, "--gtest_filter=Relaunch.Child", "--relaunch-mark", mark,
+                                          "--play",  "us",  "--from-launcher", other.string()};
+  std::vector<char*> argv;
+  for (const std::string& arg : given) argv.push_back(const_cast<char*>(arg.c_str()));
+  const std::vector<std::string> kept = kvl::launcher::LauncherArguments(static_cast<int>(argv.size()), argv.data());
+  std::string error, relativeError;
+  const bool started = kvl::launcher::StartProgram(self, kept, error);
+  const bool startedByRelative = kvl::launcher::StartProgram(relative, kept, relativeError);
+  std::filesystem::current_path(back.was);
+  EXPECT_FALSE(startedByRelative) << "the relative path leads nowhere from the other folder";
+  ASSERT_TRUE(started) << error;
+
+  for (int i = 0; i < 1500 && !std::filesystem::exists(mark); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::string seen = ReadFile(mark);
+  EXPECT_EQ(seen.rfind(other.string() + "\n" + self + "\n--gtest_filter=Relaunch.Child\n--relaunch-mark\n", 0), 0u)
+      << seen;
+  EXPECT_EQ(seen.find("--play"), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("--from-launcher"), std::string::npos) << seen;
 }
 
 }  // namespace

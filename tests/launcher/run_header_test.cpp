@@ -11,6 +11,7 @@
 
 #include "launcher/log.h"
 #include "launcher/log_file.h"
+#include "launcher/scrub.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -102,7 +103,7 @@ TEST(RunHeader, LinesAndFields) {
 
   const char* args[] = {"prog", "--play", "eur", "--type", "hunter2@5", "--import", "x\n==== run 99 | y", ""};
   const std::string lines = kvl::LogHeaderLines(8, const_cast<char**>(args), "/tmp/l.log");
-  EXPECT_NE(lines.find("\nargs: prog --play eur --type ***@5 --import \"x\\\\n==== run 99 | y\" \"\"\n"), std::string::npos)
+  EXPECT_NE(lines.find("\nargs: prog --play eur --type <typed text: 7 bytes>@5 --import \"x\\\\n==== run 99 | y\" \"\"\n"), std::string::npos)
       << lines;
   EXPECT_EQ(lines.find("hunter2"), std::string::npos);
   EXPECT_EQ(kvl::HighestRunNumber(lines), 0);
@@ -114,6 +115,24 @@ TEST(RunHeader, LinesAndFields) {
   EXPECT_EQ(header.rfind("==== run 3 | ", 0), 0u);
   const std::string end = " | v1 | the launcher | process 42 ====";
   EXPECT_EQ(header.substr(header.size() - end.size()), end);
+}
+
+// Arguments are scrubbed while their control bytes still separate the words, then escaped and quoted.
+TEST(RunHeader, ArgumentsAreScrubbedBeforeTheyAreEscaped) {
+  kvl::ScrubInputs in;
+  in.homes = {"/home/alice"};
+  in.hosts = {"Workstation7"};
+  const kvl::ScrubIdentity identity = kvl::MakeScrubIdentity(in);
+  const kvl::ScrubIdentity* before = kvl::gScrubIdentity.exchange(&identity);
+  const char* args[] = {"prog", "--data", "\n/home/alice/data", "--user", "\x01/home/bob/u",
+                        "--online-server", "\nWorkstation7", "--game", "C:\\Users\\Carol\\g h"};
+  const std::string lines = kvl::LogHeaderLines(9, const_cast<char**>(args), "\n/home/alice/logs/launcher.log");
+  kvl::gScrubIdentity.exchange(before);
+  EXPECT_NE(lines.find("\nargs: prog --data \\n~/data --user \\x01~/u --online-server \\n<computer> --game "
+                       "\"%USERPROFILE%\\\\g h\"\n"),
+            std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("\nlog: \\n~/logs/launcher.log\n"), std::string::npos) << lines;
 }
 
 TEST(RunHeader, OldRunLogNames) {

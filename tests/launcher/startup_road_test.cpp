@@ -1,6 +1,8 @@
 // Old saves, the preload plan and the command line of the launcher opened again after a game.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -59,27 +61,64 @@ TEST(OldSaves, TheFirstOldFolderIsCopiedOnce) {
   }
 }
 
-// A copy that fails half-way leaves no saves folder behind, so a later start tries again.
-TEST(OldSaves, AFailedCopyLeavesNoPartialSavesFolder) {
+// A copy that fails half-way leaves no partial saves folder behind, and is tried again at every start
+// until it succeeds, also after the play road made the saves folder meanwhile.
+TEST(OldSaves, AFailedCopyIsTriedAgainUntilTheSavesArrive) {
   TempDir dir;
   const fs::path old = dir / "kvl-forge" / "Korvoland";
   Write(old / "a.sav", "a");
+  Write(old / "park" / "b.sav", "old b");
   ASSERT_EQ(mkfifo((old / "pipe").c_str(), 0600), 0);  // cannot be copied
   const fs::path saves = dir / "launch" / "saves" / "us";
-  testing::internal::CaptureStderr();
-  kvl::launcher::AdoptOldSaves(dir / "launch", saves, true);
-  const std::string err = testing::internal::GetCapturedStderr();
+  auto adopt = [&] {
+    testing::internal::CaptureStderr();
+    kvl::launcher::AdoptOldSaves(dir / "launch", saves, true);
+    return testing::internal::GetCapturedStderr();
+  };
+  auto staging = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(saves.parent_path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(".adopting-") != std::string::npos) names.push_back(name);
+    }
+    return names;
+  };
+
+  std::string err = adopt();
   EXPECT_NE(err.find("saves: could not copy \"" + old.string() + "\" to \"" + saves.string() + "\": "),
             std::string::npos)
       << err;
   EXPECT_FALSE(fs::exists(saves));
-  EXPECT_TRUE(fs::is_empty(saves.parent_path()));  // no staging folder left either
+  EXPECT_TRUE(staging().empty());
+
+  // The game played in between: the play road made the saves folder and the player saved a park.
+  Write(saves / "park" / "b.sav", "new b");
+  err = adopt();  // the cause is still there
+  EXPECT_FALSE(fs::exists(saves / "a.sav"));
+
+  // A staging folder of a process that died mid-copy goes; one of a live process stays.
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);
+  const std::string dead = "us.adopting-" + std::to_string(child);
+  const std::string alive = "us.adopting-" + std::to_string(getppid());
+  fs::create_directories(saves.parent_path() / dead / "x");
+  fs::create_directories(saves.parent_path() / alive);
 
   fs::remove(old / "pipe");
-  testing::internal::CaptureStderr();
-  kvl::launcher::AdoptOldSaves(dir / "launch", saves, true);
-  testing::internal::GetCapturedStderr();
+  err = adopt();
+  EXPECT_NE(err.find("saves: copied from"), std::string::npos) << err;
   EXPECT_EQ(ReadFile(saves / "a.sav"), "a");
+  EXPECT_EQ(ReadFile(saves / "park" / "b.sav"), "new b");  // the newer save is kept
+  EXPECT_EQ(staging(), std::vector<std::string>{alive});
+
+  // Adopted: later starts leave the folder alone, even when the old folder changes.
+  fs::remove(saves / "a.sav");
+  Write(old / "c.sav", "c");
+  EXPECT_EQ(adopt(), "");
+  EXPECT_FALSE(fs::exists(saves / "a.sav"));
+  EXPECT_FALSE(fs::exists(saves / "c.sav"));
 }
 
 TEST(PreloadPlan, FilesPerEdition) {

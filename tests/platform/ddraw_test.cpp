@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -65,6 +66,37 @@ TEST_F(DirectDrawTest, OneBackBufferWhateverIsAskedAndReleasesInAnyOrder) {
   EXPECT_EQ(kvl::DirectDrawLiveObjects(), before + 1);
   EXPECT_EQ(back->Release(), 0u);
   EXPECT_EQ(kvl::DirectDrawLiveObjects(), before);
+}
+
+TEST_F(DirectDrawTest, AStaleReleaseNeverReachesALaterObject) {
+  // Each kind released and made again at once, so that a freed address would be handed straight back.
+  struct Kind {
+    const char* name;
+    std::function<NS_Tessel::IUnknown*()> make;
+  };
+  const Kind kinds[] = {
+      {"surface", [&] { return static_cast<NS_Tessel::IUnknown*>(Make(DDSD_WIDTH | DDSD_HEIGHT, 0, 8, 8, 0)); }},
+      {"clipper",
+       [&] {
+         IDirectDrawClipper* c = nullptr;
+         EXPECT_EQ(draw->CreateClipper(0, &c, nullptr), DD_OK);
+         return static_cast<NS_Tessel::IUnknown*>(c);
+       }},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    const size_t before = kvl::DirectDrawLiveObjects();
+    NS_Tessel::IUnknown* stale = k.make();
+    EXPECT_EQ(stale->Release(), 0u);
+    NS_Tessel::IUnknown* fresh = k.make();
+    EXPECT_EQ(stale->Release(), 0u);
+    EXPECT_EQ(stale->AddRef(), 0u);
+    EXPECT_EQ(fresh->AddRef(), 2u);  // the stale calls left the new object's count alone
+    EXPECT_EQ(fresh->Release(), 1u);
+    EXPECT_EQ(kvl::DirectDrawLiveObjects(), before + 1);
+    EXPECT_EQ(fresh->Release(), 0u);
+    EXPECT_EQ(kvl::DirectDrawLiveObjects(), before);
+  }
 }
 
 TEST_F(DirectDrawTest, VersionOneAttachedSurfaceRules) {

@@ -56,11 +56,28 @@ class ProcessOnlyGame : public KellsUtilities::UGamework {
 class MainLoop : public testing::Test {
  protected:
   void SetUp() override {
+    ClearHooks();
     ASSERT_TRUE(SDL_Init(SDL_INIT_EVENTS)) << SDL_GetError();
     gCalls.clear();
     kvl::config().frames = 1;
   }
-  void TearDown() override { SDL_Quit(); }
+  void TearDown() override {
+    ClearHooks();
+    SDL_Quit();
+  }
+  // The start-up sets these once for the process; each test sets only its own.
+  static void ClearHooks() {
+    kvl::gPortPointerLeft = nullptr;
+    kvl::gPortDragStart = nullptr;
+    kvl::gPortDragMove = nullptr;
+    kvl::gPortDragGoing = nullptr;
+    kvl::gPortDragEnd = nullptr;
+    kvl::gPortWheel = nullptr;
+    kvl::gPortPinch = nullptr;
+    kvl::gPortPadAxis = nullptr;
+    kvl::gPortPadButton = nullptr;
+    kvl::gPortPadGone = nullptr;
+  }
 
   static void Push(const SDL_Event& e) { ASSERT_TRUE(SDL_PushEvent(const_cast<SDL_Event*>(&e))) << SDL_GetError(); }
   static void Button(SDL_EventType type, int button, float x, float y) {
@@ -87,6 +104,17 @@ TEST_F(MainLoop, PassLimitRunsExactlyThatManyPasses) {
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(gCalls, (std::vector<std::string>{"initialise", "process 1", "process 2", "process 3", "shutdown"}));
   EXPECT_NE(log.find("stopping after 3 passes (the launcher's limit)"), std::string::npos) << log;
+}
+
+TEST_F(MainLoop, EveryRunStartsAtPassOne) {
+  kvl::config().frames = 2;
+  for (int run = 0; run < 2; ++run) {
+    gCalls.clear();
+    RecordingGame game;
+    game.Run();
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"initialise", "process 1", "process 2", "shutdown"})) << run;
+  }
+  EXPECT_EQ(kvl::CurrentPass(), 3);  // the last pass's number stays readable after the run
 }
 
 TEST_F(MainLoop, InitialiseFalseRunsNoPassAndNoShutdown) {

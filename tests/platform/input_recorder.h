@@ -32,9 +32,9 @@ class InputRecorder : public KellsUtilities::UGamework {
     calls.push_back("wheel " + std::to_string(notches) + Pass());
   }
 
-  // Runs n passes from the current pass number on.
+  // Runs passes 1 to n: every run starts again at pass 1.
   void RunPasses(int n) {
-    kvl::config().frames = kvl::CurrentPass() - 1 + n;
+    kvl::config().frames = n;
     mRunning = true;
     Run();
   }

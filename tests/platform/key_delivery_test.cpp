@@ -148,7 +148,7 @@ TEST_F(KeyDelivery, CharactersOfSpecialKeysAndLayoutKeys) {
 }
 
 TEST_F(KeyDelivery, ScriptedHeldKeyRepeatsAfterHalfASecondThenEveryPass) {
-  const int base = kvl::CurrentPass();
+  const int base = 1;  // the pass a run starts with
   kvl::config().keys.push_back({kRight, base + 1, base + 21});
   game.passBase = base;
   game.withPass = true;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/window.h"
-#include "platform/xn_surface_standin.h"
+#include "studio/draw/QdSurface.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ class ScreenTest : public testing::Test {
     QdScreen_StopOpenFadePalette();
     gQdSCBack.DeleteAllCallbacks();
     EXPECT_EQ(kvl::DirectDrawLiveObjects(), baseline_);
-    EXPECT_EQ(QdSurface_RegisteredDirectDraw(), nullptr);
+    EXPECT_EQ(gSurfaceDirectDraw, nullptr);
   }
   void Initialise() { ASSERT_EQ(QdScreen_Initialise(nullptr, 0, &gCallerWindow, nullptr), 0); }
 
@@ -142,8 +142,8 @@ TEST_F(ScreenTest, ModesMakeTheirSurfaces) {
     EXPECT_EQ(kvl::ScreenSurfaceRecord(kvl::ScreenSurface::Current),
               kvl::ScreenSurfaceRecord(kvl::ScreenSurface::Drawing));
     EXPECT_EQ(SurfaceOf(kvl::ScreenSurface::SecondBackBuffer), nullptr);
-    EXPECT_EQ(kvl::ScreenSurfaceRecord(kvl::ScreenSurface::Primary)->m_flags, c.recordFlags);
-    EXPECT_EQ(kvl::ScreenSurfaceRecord(kvl::ScreenSurface::Drawing)->m_flags, c.recordFlags);
+    EXPECT_EQ(kvl::ScreenSurfaceRecord(kvl::ScreenSurface::Primary)->m_screenFlags, c.recordFlags);
+    EXPECT_EQ(kvl::ScreenSurfaceRecord(kvl::ScreenSurface::Drawing)->m_screenFlags, c.recordFlags);
     EXPECT_EQ(kvl::ScreenSurfaceRecord(kvl::ScreenSurface::Primary)->m_palette, nullptr);  // depth 32
     EXPECT_EQ(primary->mCaps, c.primaryCaps);
     EXPECT_EQ(drawing->mCaps, c.drawingCaps);
@@ -152,7 +152,7 @@ TEST_F(ScreenTest, ModesMakeTheirSurfaces) {
       EXPECT_EQ(drawing, static_cast<Surface*>(primary->mBackBuffer));
     }
     EXPECT_EQ(primary->mClipper != nullptr, (c.flags & 0x10) != 0);
-    EXPECT_EQ(QdSurface_RegisteredDirectDraw(), QdScreen_GetDirectDraw(false));
+    EXPECT_EQ(gSurfaceDirectDraw, QdScreen_GetDirectDraw(false));
   }
   // Each switch released the previous mode: one object, a primary, a drawing surface and a clipper.
   EXPECT_EQ(kvl::DirectDrawLiveObjects(), baseline_ + 4);

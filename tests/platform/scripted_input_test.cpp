@@ -20,7 +20,7 @@ class Scripted : public testing::Test {
     kvl::config() = kvl::Config{};
     kvl::ResetKeyDelivery();
     kvl::StopScriptedPointer();
-    base = kvl::CurrentPass();
+    base = 1;  // the pass a run starts with
     game.passBase = base;
     game.withPass = true;
   }
@@ -84,6 +84,17 @@ TEST_F(Scripted, TypingWithShiftForCapitals) {
                                      "down 13 36 0000 @9",
                                      "up 13 36 0000 @10",
                                  }));
+}
+
+// What is typed may be a password: the log has its length and first pass, never a character of it.
+TEST_F(Scripted, TypedTextIsNotLogged) {
+  kvl::config().typing.push_back({base + 2, "Pw9", 0});
+  testing::internal::CaptureStderr();
+  game.RunPasses(8);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string line = "scripted typing: 3 characters, one every two passes from pass " + std::to_string(base + 2);
+  EXPECT_NE(err.find(line), std::string::npos) << err;
+  for (const char* typed : {"'P'", "'w'", "'9'", "Pw9"}) EXPECT_EQ(err.find(typed), std::string::npos) << err;
 }
 
 TEST_F(Scripted, HeldShiftReachesAClick) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/vk_renderer.h"
+#include "tests/platform/guarded_bytes.h"
 
 namespace vkr = kvl::vkr;
 
@@ -247,6 +248,45 @@ TEST_F(GLState, UnpackFollowsAlignmentAndSkips) {
   out = vkr::UnpackRGBA(source, 1, 1, GL_RGBA);
   EXPECT_EQ(out[0], 4 + 4);  // one 4-byte row, then one pixel
   EXPECT_EQ(vkr::UnpackRGBA(nullptr, 2, 1, GL_RGBA), std::vector<uint8_t>(8, 0));
+}
+
+TEST_F(GLState, UnpackConvertsEachFormatAsOpenGLDoes) {
+  // Two pixels a row, two rows at the default alignment of 4, the source ending at an unreadable page.
+  struct Case {
+    GLenum format;
+    int bytes;
+    std::vector<uint8_t> firstPixel;  // from source bytes 10, 20, 30, 40
+  };
+  const Case cases[] = {{GL_LUMINANCE, 1, {10, 10, 10, 255}},      {GL_LUMINANCE_ALPHA, 2, {10, 10, 10, 20}},
+                        {GL_ALPHA, 1, {0, 0, 0, 10}},              {GL_RED, 1, {10, 0, 0, 255}},
+                        {GL_GREEN, 1, {0, 10, 0, 255}},            {GL_BLUE, 1, {0, 0, 10, 255}},
+                        {GL_RGB, 3, {10, 20, 30, 255}},            {GL_BGR, 3, {30, 20, 10, 255}},
+                        {GL_RGBA, 4, {10, 20, 30, 40}},            {GL_BGRA, 4, {30, 20, 10, 40}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    EXPECT_EQ(vkr::UnpackBytesPerPixel(c.format), c.bytes);
+    const size_t stride = (2 * c.bytes + 3) / 4 * 4;
+    kvl::test::GuardedBytes source(stride + 2 * c.bytes);
+    for (size_t i = 0; i < stride + 2 * c.bytes; ++i) source.data()[i] = static_cast<uint8_t>(10 * (i + 1));
+    const std::vector<uint8_t> out = vkr::UnpackRGBA(source.data(), 2, 2, c.format);
+    ASSERT_EQ(out.size(), 16u);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 4), c.firstPixel);
+    // The second row starts a whole aligned stride in.
+    const std::vector<uint8_t> second = vkr::UnpackRGBA(source.data() + stride, 1, 1, c.format);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin() + 8, out.begin() + 12), second);
+  }
+  // An unknown format reads nothing and gives transparent black.
+  kvl::test::GuardedBytes nothing(0);
+  EXPECT_EQ(vkr::UnpackBytesPerPixel(0x1234), 0);
+  EXPECT_EQ(vkr::UnpackRGBA(nothing.data(), 2, 2, 0x1234), std::vector<uint8_t>(16, 0));
+  // Every call that unpacks refuses it, without a device too.
+  vkr::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, 0x1234, GL_UNSIGNED_BYTE, nothing.data());
+  EXPECT_EQ(vkr::GetError(), static_cast<GLenum>(GL_INVALID_ENUM));
+  vkr::TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 2, 0x1234, GL_UNSIGNED_BYTE, nothing.data());
+  EXPECT_EQ(vkr::GetError(), static_cast<GLenum>(GL_INVALID_ENUM));
+  vkr::DrawPixels(2, 2, 0x1234, GL_UNSIGNED_BYTE, nothing.data());
+  EXPECT_EQ(vkr::GetError(), static_cast<GLenum>(GL_INVALID_ENUM));
+  EXPECT_EQ(vkr::BuildMipmaps(GL_TEXTURE_2D, 4, 2, 2, 0x1234, GL_UNSIGNED_BYTE, nothing.data()), GL_INVALID_ENUM);
 }
 
 TEST_F(GLState, TextureNamesWithoutADevice) {

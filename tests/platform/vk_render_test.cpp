@@ -11,6 +11,7 @@
 #include "platform/gl_entry.h"
 #include "platform/renderer_choice.h"
 #include "platform/vk_renderer.h"
+#include "tests/platform/guarded_bytes.h"
 #include "tests/support/child_process.h"
 
 namespace vkr = kvl::vkr;
@@ -26,19 +27,50 @@ std::string SelfPath() {
   return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
 
+// A change to the trace that a renderer with that fault would make: the comparison must see each.
+struct Fault {
+  const char* name = "none";
+  int swapBlend = -1;     // the blend (by number) drawn with its two factors swapped
+  int dropChannel = -1;   // a colour channel every vertex colour loses
+};
+
+// The blends the game draws with, each over a destination whose alpha differs from the source's.
+struct Blend {
+  GLenum src, dst;
+  float colour[4];
+};
+constexpr Blend kBlends[] = {
+    {GL_ONE, GL_ONE, {0.3f, 0.2f, 0.1f, 0.25f}},
+    {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, {1.0f, 0.5f, 0.0f, 0.25f}},
+    {GL_DST_COLOR, GL_ZERO, {0.5f, 0.8f, 0.3f, 0.6f}},
+    {GL_ZERO, GL_SRC_COLOR, {0.8f, 0.25f, 0.6f, 0.5f}},
+};
+
 // One recorded frame of GL calls, the kind the game makes: clears, an orthographic projection,
-// immediate quads and strips, a textured quad, blending, the alpha test, client arrays and a masked clear.
-void DrawTrace() {
+// immediate quads and strips, textured quads, blending, the alpha test and client arrays. Every
+// colour has distinct red, green, blue and alpha, so a lost or swapped channel shows.
+void DrawTrace(const Fault& fault = {}) {
+  auto colour = [&](float r, float g, float b, float a) {
+    float c[4] = {r, g, b, a};
+    if (fault.dropChannel >= 0) c[fault.dropChannel] = 0;
+    glColor4f(c[0], c[1], c[2], c[3]);
+  };
   glViewport(0, 0, kW, kH);
   glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // A masked clear first: the background keeps red and blue and takes green and alpha, and everything
+  // drawn later is compared in all four channels.
+  glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_TRUE);
+  glClearColor(0.9f, 0.7f, 0.5f, 0.4f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(0, kW, 0, kH, -1, 1);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 
-  glColor4f(1, 0, 0, 1);
+  colour(0.9f, 0.5f, 0.2f, 0.8f);
   glBegin(GL_QUADS);
   glVertex2f(4, 4);
   glVertex2f(20, 4);
@@ -49,11 +81,13 @@ void DrawTrace() {
   glEnd();
 
   glBegin(GL_QUAD_STRIP);
-  glColor4f(0, 1, 0, 1);
+  colour(0.2f, 0.6f, 1.0f, 0.9f);
   glVertex2f(24, 4);
   glVertex2f(24, 12);
+  colour(1.0f, 0.3f, 0.1f, 0.7f);
   glVertex2f(36, 4);
   glVertex2f(36, 12);
+  colour(0.4f, 0.9f, 0.6f, 1.0f);
   glVertex2f(48, 4);
   glVertex2f(48, 12);
   glEnd();
@@ -61,8 +95,8 @@ void DrawTrace() {
   // Two textures in one frame: each draw must sample its own.
   GLuint names[2] = {};
   glGenTextures(2, names);
-  const uint8_t blue[4 * 4] = {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255};
-  const uint8_t yellow[4 * 4] = {255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255};
+  const uint8_t blue[4 * 4] = {0, 40, 255, 255, 0, 40, 255, 255, 0, 40, 255, 255, 0, 40, 255, 255};
+  const uint8_t yellow[4 * 4] = {255, 220, 0, 200, 255, 220, 0, 200, 255, 220, 0, 200, 255, 220, 0, 200};
   const uint8_t* pictures[2] = {blue, yellow};
   for (int i = 0; i < 2; ++i) {
     glBindTexture(GL_TEXTURE_2D, names[i]);
@@ -72,7 +106,7 @@ void DrawTrace() {
   }
   glEnable(GL_TEXTURE_2D);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glColor4f(1, 1, 1, 1);
+  colour(1.0f, 0.8f, 0.6f, 1.0f);
   for (int i = 0; i < 2; ++i) {
     const float x = 4.0f + 12.0f * i;
     glBindTexture(GL_TEXTURE_2D, names[i]);
@@ -89,9 +123,29 @@ void DrawTrace() {
   }
   glDisable(GL_TEXTURE_2D);
 
+  // Each blend over the masked background (bottom right) and over the drawn quads (the strip above).
   glEnable(GL_BLEND);
+  for (int i = 0; i < 4; ++i) {
+    const Blend& b = kBlends[i];
+    if (fault.swapBlend == i)
+      glBlendFunc(b.dst, b.src);
+    else
+      glBlendFunc(b.src, b.dst);
+    colour(b.colour[0], b.colour[1], b.colour[2], b.colour[3]);
+    const float x = 4.0f + 10.0f * i;
+    glBegin(GL_QUADS);
+    glVertex2f(x + 2, 36);
+    glVertex2f(x + 10, 36);
+    glVertex2f(x + 10, 46);
+    glVertex2f(x + 2, 46);
+    glVertex2f(x, 6);
+    glVertex2f(x + 8, 6);
+    glVertex2f(x + 8, 10);
+    glVertex2f(x, 10);
+    glEnd();
+  }
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glColor4f(1, 1, 1, 0.5f);
+  colour(0.2f, 0.9f, 0.5f, 0.25f);
   glBegin(GL_TRIANGLES);
   glVertex2f(10, 10);
   glVertex2f(40, 10);
@@ -102,38 +156,50 @@ void DrawTrace() {
   glEnable(GL_ALPHA_TEST);
   glAlphaFunc(GL_GREATER, 0.5f);
   glBegin(GL_QUADS);
-  const GLubyte dropped[4] = {255, 0, 255, 128}, kept[4] = {0, 255, 255, 129};
+  GLubyte dropped[4] = {255, 60, 180, 128}, kept[4] = {40, 200, 120, 129};
+  if (fault.dropChannel >= 0) dropped[fault.dropChannel] = kept[fault.dropChannel] = 0;
   glColor4ubv(dropped);  // discarded: 128 > 128 is false
-  glVertex2f(40, 20);
-  glVertex2f(50, 20);
-  glVertex2f(50, 30);
-  glVertex2f(40, 30);
+  glVertex2f(48, 20);
+  glVertex2f(54, 20);
+  glVertex2f(54, 30);
+  glVertex2f(48, 30);
   glColor4ubv(kept);
-  glVertex2f(50, 20);
+  glVertex2f(54, 20);
   glVertex2f(60, 20);
   glVertex2f(60, 30);
-  glVertex2f(50, 30);
+  glVertex2f(54, 30);
   glEnd();
   glDisable(GL_ALPHA_TEST);
 
   // Client arrays: indices reaching 5 convert vertices 0 to 5.
   static const float positions[] = {44, 34, 60, 34, 0, 0, 60, 46, 0, 0, 44, 46};
-  static const uint8_t colours[] = {255, 128, 0, 255, 255, 128, 0, 255, 0, 0, 0, 0,
-                                    0, 128, 255, 255, 0, 0, 0, 0, 0, 128, 255, 255};
+  uint8_t colours[] = {255, 128, 0, 230, 255, 128, 0, 230, 0, 0, 0, 0, 0, 96, 255, 255, 0, 0, 0, 0, 30, 160, 220, 255};
+  if (fault.dropChannel >= 0)
+    for (size_t i = static_cast<size_t>(fault.dropChannel); i < sizeof colours; i += 4) colours[i] = 0;
   static const uint16_t indices[] = {0, 1, 3, 0, 3, 5};
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
   glVertexPointer(2, GL_FLOAT, 0, positions);
   glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours);
   glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, indices);
-
-  // A colour-masked clear keeps the masked channels.
-  glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_TRUE);
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glVertexPointer(2, GL_FLOAT, 0, nullptr);
+  glColorPointer(4, GL_UNSIGNED_BYTE, 0, nullptr);
   glDeleteTextures(2, names);
 }
+
+// Pixels whose channels differ by more than a rounding step.
+int Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  int off = 0;
+  for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+    int diff = 0;
+    for (int c = 0; c < 4; ++c) diff = std::max(diff, std::abs(int(a[i + c]) - int(b[i + c])));
+    if (diff > 3) ++off;
+  }
+  return off;
+}
+
+// Edge pixels may round differently between the two rasterisers; nothing else may differ.
+constexpr int kEdgePixels = 16;
 
 std::vector<uint8_t> ReadBack() {
   std::vector<uint8_t> pixels(kW * kH * 4, 0);
@@ -177,6 +243,19 @@ TEST_F(VulkanRenderer, DrawsTheSameTraceAsTheSystemOpenGL) {
   Open(Api::OpenGL);
   DrawTrace();
   const std::vector<uint8_t> expected = ReadBack();
+  // The comparison sees each fault a renderer could make in the trace.
+  const Fault faults[] = {{"source and destination of the blend with alpha 0.25 swapped", 1, -1},
+                          {"DST_COLOR, ZERO swapped", 2, -1},
+                          {"ZERO, SRC_COLOR swapped", 3, -1},
+                          {"red lost", -1, 0},
+                          {"green lost", -1, 1},
+                          {"blue lost", -1, 2},
+                          {"alpha lost", -1, 3}};
+  for (const Fault& fault : faults) {
+    DrawTrace(fault);
+    const int off = Differing(expected, ReadBack());
+    EXPECT_GT(off, kEdgePixels) << fault.name;
+  }
   Close();
 
   Open(Api::Vulkan);
@@ -184,20 +263,227 @@ TEST_F(VulkanRenderer, DrawsTheSameTraceAsTheSystemOpenGL) {
   DrawTrace();
   const std::vector<uint8_t> actual = ReadBack();
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  const int off = Differing(expected, actual);
+  EXPECT_LE(off, kEdgePixels) << off << " pixels differ";
+  // The masked clear kept red and blue of the first clear and took green and alpha of the second.
+  const uint8_t* background = &actual[(46 * kW + 1) * 4];
+  const int kept[4] = {26, 179, 77, 102};  // 0.1, 0.7, 0.3, 0.4
+  for (int c = 0; c < 4; ++c) EXPECT_NEAR(background[c], kept[c], 1) << c;
+}
 
-  int off = 0;
-  for (size_t i = 0; i < expected.size(); i += 4) {
-    int diff = 0;
-    for (int c = 0; c < 4; ++c) diff = std::max(diff, std::abs(int(expected[i + c]) - int(actual[i + c])));
-    if (diff > 3) ++off;
+// The client pixel formats uploads read, each as one unsigned byte per component.
+struct Format {
+  const char* name;
+  GLenum format;
+  int bytes;
+};
+constexpr Format kFormats[] = {{"luminance", GL_LUMINANCE, 1}, {"luminance-alpha", GL_LUMINANCE_ALPHA, 2},
+                               {"alpha", GL_ALPHA, 1},         {"red", GL_RED, 1},
+                               {"green", GL_GREEN, 1},         {"blue", GL_BLUE, 1},
+                               {"RGB", GL_RGB, 3},             {"BGR", GL_BGR, 3},
+                               {"RGBA", GL_RGBA, 4},           {"BGRA", GL_BGRA, 4}};
+constexpr int kPicW = 5, kPicH = 3;
+
+// Each format's 5 x 3 picture at the default unpack alignment of 4, in a buffer that ends where its
+// last row does: a read of one byte too many faults. Drawn three ways, one column per format:
+// a texture filled whole, a texture filled by a sub-image, and a pixel rectangle.
+void DrawUploads() {
+  glViewport(0, 0, kW, kH);
+  glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, kW, 0, kH, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  auto quad = [](float x, float y) {
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(x, y);
+    glTexCoord2f(1, 0);
+    glVertex2f(x + kPicW, y);
+    glTexCoord2f(1, 1);
+    glVertex2f(x + kPicW, y + kPicH);
+    glTexCoord2f(0, 1);
+    glVertex2f(x, y + kPicH);
+    glEnd();
+  };
+  for (size_t i = 0; i < std::size(kFormats); ++i) {
+    const Format& f = kFormats[i];
+    const size_t row = static_cast<size_t>(kPicW * f.bytes);
+    const size_t stride = (row + 3) / 4 * 4;
+    const size_t size = stride * (kPicH - 1) + row;
+    kvl::test::GuardedBytes source(size);
+    for (size_t k = 0; k < size; ++k) source.data()[k] = static_cast<uint8_t>(37 * k + 11 * i + 5);
+    const int x = 1 + 6 * static_cast<int>(i);
+
+    GLuint names[2] = {};
+    glGenTextures(2, names);
+    for (GLuint name : names) {
+      glBindTexture(GL_TEXTURE_2D, name);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    glBindTexture(GL_TEXTURE_2D, names[0]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPicW, kPicH, 0, f.format, GL_UNSIGNED_BYTE, source.data());
+    glBindTexture(GL_TEXTURE_2D, names[1]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPicW, kPicH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kPicW, kPicH, f.format, GL_UNSIGNED_BYTE, source.data());
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, names[0]);
+    quad(static_cast<float>(x), 2);
+    glBindTexture(GL_TEXTURE_2D, names[1]);
+    quad(static_cast<float>(x), 8);
+    glDisable(GL_TEXTURE_2D);
+    glWindowPos2i(x, 14);
+    glDrawPixels(kPicW, kPicH, f.format, GL_UNSIGNED_BYTE, source.data());
+    glFinish();  // the sources go away with this pass of the loop
+    glDeleteTextures(2, names);
   }
-  // Edge pixels may round differently between the two rasterisers; the rest must agree.
-  EXPECT_LE(off, kW * kH / 100) << off << " pixels differ";
-  // Spot checks: the masked clear left red alone and zeroed green and alpha in the red quad.
-  const uint8_t* red = &actual[(10 * kW + 8) * 4];
-  EXPECT_EQ(red[0], 255);
-  EXPECT_EQ(red[1], 0);
-  EXPECT_EQ(red[3], 0);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
+// A format no upload knows, with a source of no readable byte at all; the errors each call gives.
+std::vector<GLenum> RefuseAnUnknownFormat() {
+  constexpr GLenum kUnknown = 0x1234;
+  kvl::test::GuardedBytes nothing(0);
+  const uint8_t rgba[2 * 2 * 4] = {};
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  std::vector<GLenum> errors = {glGetError()};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, kUnknown, GL_UNSIGNED_BYTE, nothing.data());
+  errors.push_back(glGetError());
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 2, kUnknown, GL_UNSIGNED_BYTE, nothing.data());
+  errors.push_back(glGetError());
+  glWindowPos2i(0, 0);
+  glDrawPixels(2, 2, kUnknown, GL_UNSIGNED_BYTE, nothing.data());
+  errors.push_back(glGetError());
+  errors.push_back(
+      static_cast<GLenum>(gluBuild2DMipmaps(GL_TEXTURE_2D, 4, 2, 2, kUnknown, GL_UNSIGNED_BYTE, nothing.data())));
+  glFinish();
+  return errors;
+}
+
+TEST_F(VulkanRenderer, UploadsEveryFormatAsTheSystemOpenGLDoes) {
+  Open(Api::OpenGL);
+  DrawUploads();
+  const std::vector<uint8_t> expected = ReadBack();
+  const std::vector<GLenum> expectedErrors = RefuseAnUnknownFormat();
+  Close();
+
+  Open(Api::Vulkan);
+  DrawUploads();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  const std::vector<uint8_t> actual = ReadBack();
+  for (size_t i = 0; i < std::size(kFormats); ++i) {
+    SCOPED_TRACE(kFormats[i].name);
+    for (int y = 2; y < 17; ++y) {
+      for (int x = 1 + 6 * static_cast<int>(i); x < 6 + 6 * static_cast<int>(i); ++x) {
+        const size_t at = (static_cast<size_t>(y) * kW + x) * 4;
+        EXPECT_EQ(std::vector<uint8_t>(&actual[at], &actual[at + 4]),
+                  std::vector<uint8_t>(&expected[at], &expected[at + 4]))
+            << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(Differing(expected, actual), 0);
+
+  const std::vector<GLenum> errors = RefuseAnUnknownFormat();
+  const GLenum e = GL_INVALID_ENUM;
+  EXPECT_EQ(errors, (std::vector<GLenum>{GL_NO_ERROR, e, e, e, e}));
+  EXPECT_EQ(errors, expectedErrors);
+  // The refused upload left the texture as it was.
+  const vkr::Texture& t = vkr::TextureObject(vkr::gRenderer.state.boundTexture);
+  EXPECT_NE(t.image.image, VK_NULL_HANDLE);
+  EXPECT_EQ(t.filledLevels, 1u);
+}
+
+// A pattern over the whole viewport: a 4 x 4 grid of colours and a triangle across it.
+void DrawThroughViewport(const int viewport[4]) {
+  glViewport(0, 0, kW, kH);
+  glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 4, 0, 4, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glBegin(GL_QUADS);
+  for (int j = 0; j < 4; ++j) {
+    for (int i = 0; i < 4; ++i) {
+      glColor4f(i / 3.0f, j / 3.0f, (i + j) / 6.0f, 1.0f);
+      glVertex2f(static_cast<float>(i), static_cast<float>(j));
+      glVertex2f(i + 1.0f, static_cast<float>(j));
+      glVertex2f(i + 1.0f, j + 1.0f);
+      glVertex2f(static_cast<float>(i), j + 1.0f);
+    }
+  }
+  glEnd();
+  glBegin(GL_TRIANGLES);
+  glColor4f(1, 1, 1, 1);
+  glVertex2f(0.2f, 0.5f);
+  glVertex2f(3.9f, 1.1f);
+  glVertex2f(1.7f, 3.8f);
+  glEnd();
+  glViewport(0, 0, kW, kH);
+}
+
+TEST_F(VulkanRenderer, AViewportPartlyOutsideTheTargetIsClippedAsOpenGLClipsIt) {
+  // Past the left, right and top; past all four sides; past the right and top; past the left and bottom.
+  const int viewports[][4] = {{-40, 0, 160, 120}, {-20, -12, 104, 72}, {30, 20, 64, 48}, {-10, -10, 30, 30}};
+  std::vector<std::vector<uint8_t>> expected;
+  Open(Api::OpenGL);
+  for (const auto& v : viewports) {
+    DrawThroughViewport(v);
+    expected.push_back(ReadBack());
+  }
+  Close();
+
+  Open(Api::Vulkan);
+  for (size_t i = 0; i < std::size(viewports); ++i) {
+    DrawThroughViewport(viewports[i]);
+    const int off = Differing(expected[i], ReadBack());
+    EXPECT_LE(off, kEdgePixels) << "viewport " << i << ": " << off << " pixels differ";
+  }
+  EXPECT_FALSE(vkr::gRenderer.failed);
+}
+
+TEST_F(VulkanRenderer, ADescriptorCacheCollisionStillBindsEachTextureToItsOwnDraw) {
+  Open(Api::Vulkan);
+  vkr::Renderer& r = vkr::gRenderer;
+  r.descriptorSets = vkr::Renderer::DescriptorSets(0, vkr::Renderer::ViewSamplerHash{true});
+  glMatrixMode(GL_PROJECTION);
+  glOrtho(0, kW, 0, kH, -1, 1);
+  glEnable(GL_TEXTURE_2D);
+  const uint8_t pixels[3][4] = {{0, 40, 255, 255}, {255, 220, 0, 200}, {90, 255, 30, 255}};
+  GLuint names[3] = {};
+  glGenTextures(3, names);
+  for (int i = 0; i < 3; ++i) {
+    glBindTexture(GL_TEXTURE_2D, names[i]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels[i]);
+    const float x = 8.0f * i;
+    glBegin(GL_QUADS);
+    glVertex2f(x, 0);
+    glVertex2f(x + 8, 0);
+    glVertex2f(x + 8, 8);
+    glVertex2f(x, 8);
+    glEnd();
+  }
+  // Three sets in one bucket, each under its own view and sampler.
+  ASSERT_EQ(r.descriptorSets.size(), 3u);
+  EXPECT_EQ(r.descriptorSets.bucket_size(r.descriptorSets.bucket(r.descriptorSets.begin()->first)), 3u);
+  const std::vector<uint8_t> picture = ReadBack();
+  for (int i = 0; i < 3; ++i) {
+    const size_t at = (4 * static_cast<size_t>(kW) + 8 * i + 4) * 4;
+    EXPECT_EQ(std::vector<uint8_t>(&picture[at], &picture[at + 4]), std::vector<uint8_t>(pixels[i], pixels[i] + 4))
+        << i;
+  }
+  glDeleteTextures(3, names);
 }
 
 TEST_F(VulkanRenderer, ReadPixelsClipsToTheTarget) {

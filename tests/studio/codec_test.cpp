@@ -195,7 +195,14 @@ TEST(Refpack, DamagedStreamsStayInsideTheirBuffers) {
     const int64_t declared = CRefpack::HeaderSize(c.stream.data(), size);
     Bytes out(declared < 0 ? 0 : static_cast<size_t>(declared));
     EXPECT_EQ(CRefpack::Decode(c.stream.data(), size, out.data(), static_cast<uint32_t>(out.size())), -1) << c.what;
+    // The codec's own form, given the source's end, reads nothing past it.
+    Bytes room(out.size() + 1);
+    CRefpack codec;
+    EXPECT_EQ(codec.MemDecompress(room.data(), c.stream.data(), nullptr, size), 0u) << c.what;
   }
+  // An empty stream into an output that has no buffer at all.
+  const Bytes empty = {0x10, 0xFB, 0, 0, 0, 0xFC};
+  EXPECT_EQ(CRefpack::Decode(empty.data(), static_cast<uint32_t>(empty.size()), nullptr, 0), 0);
 }
 
 }  // namespace

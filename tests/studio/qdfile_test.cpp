@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -115,6 +118,26 @@ TEST_F(QdFileTest, SaveReplacesTheTargetThroughATemporaryName) {
   EXPECT_EQ(QdFile_Copy("saves:park.sav", "saves:copy.sav"), 0);
   EXPECT_EQ(kvl::test::ReadFile(user() / "saves" / "copy.sav"), "second!");
   EXPECT_EQ(QdFile_Copy("saves:none.sav", "saves:copy2.sav"), -1);
+}
+
+TEST_F(QdFileTest, SavesFromTwoProcessesNeverMixTheirBytes) {
+  fs::create_directories(user() / "saves");
+  const std::string mine(4000, 'p'), theirs(9000, 'c');
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  const std::string& text = child == 0 ? theirs : mine;
+  int failures = 0;
+  for (int i = 0; i < 40; ++i)
+    if (QdFile_Save("saves:shared.sav", text.data(), static_cast<uint32_t>(text.size())) != 0) ++failures;
+  if (child == 0) _exit(failures == 0 ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "every save of the other process succeeded";
+  EXPECT_EQ(failures, 0);
+  const std::string saved = kvl::test::ReadFile(user() / "saves" / "shared.sav");
+  EXPECT_TRUE(saved == mine || saved == theirs) << "a whole save, not a mix: " << saved.size() << " bytes";
+  for (const auto& entry : fs::directory_iterator(user() / "saves"))
+    EXPECT_EQ(entry.path().filename(), "shared.sav") << "no temporary name is left";
 }
 
 TEST_F(QdFileTest, PathsAndSearches) {

@@ -224,6 +224,85 @@ TEST_F(WadTest, MembersOutliveTheStorageAndKeepTheirOwnPositions) {
   EXPECT_EQ(std::string(view, 10), "abcdefghij");
 }
 
+// A compressed block whose deflate stream is nothing but empty blocks, never final, laid out so
+// that each 16 KiB the member reader takes ends on a block's end: the same bytes offered again
+// would parse again for ever. Empty stored blocks are 5 bytes; a fixed-code empty block with a
+// stored one after it, 6.
+std::string EndlessBlock(uint32_t unpacked) {
+  const std::string stored("\x00\x00\x00\xFF\xFF", 5), fixedThenStored("\x02\x00\x00\x00\xFF\xFF", 6);
+  std::string block(28, '\0');
+  block.replace(0, 4, "BILZ");
+  kvl::test::PutLe(block, 4, unpacked);
+  kvl::test::PutLe(block, 12, 15);
+  kvl::test::PutLe(block, 16, 9);
+  block += "\x78\x9C";
+  for (int chunk = 0; chunk < 2; ++chunk) {  // 16,354 then 16,384 bytes: 5 x 3,266 + 24, 5 x 3,272 + 24
+    for (int i = 0; i < (chunk ? 3272 : 3266); ++i) block += stored;
+    for (int i = 0; i < 4; ++i) block += fixedThenStored;
+  }
+  kvl::test::PutLe(block, 8, static_cast<uint32_t>(block.size()));
+  return block;
+}
+
+TEST_F(WadTest, HostileMemberSizesAndEndlessStreamsFailTheOpen) {
+  const std::string body = Text(1000);
+  const std::string block = ZBlock(body);
+  std::string wad = BuildWad({{"endless", EndlessBlock(1000), 2, 1000},
+                              {"endless-empty", EndlessBlock(0), 2, 0},
+                              {"huge-unpacked", block, 2, 0xFFFFFFF0},
+                              {"over-ratio", block, 2, static_cast<uint32_t>(block.size() * 1032 + 1)},
+                              {"rp-huge", Refpacked(body), 4, 0xFFFFFFF0},
+                              {"rp-over-24-bits", Refpacked(body), 4, 0x1000000},
+                              {"stored-past-end", "abc", 0},
+                              {"zlib-past-end", block, 2, 1000},
+                              {"rp-past-end", Refpacked(body), 4, 1000},
+                              {"good", block, 2, 1000}});
+  // Stored sizes and offsets that reach past the archive's end.
+  const auto entry = [](int i) { return 88 + 40 * i; };
+  kvl::test::PutLe(wad, entry(6) + 16, 0xFFFFFFF0);
+  kvl::test::PutLe(wad, entry(7) + 12, 0xFFFFFF00);
+  kvl::test::PutLe(wad, entry(8) + 16, static_cast<uint32_t>(wad.size()));
+  Write("hostile.wad", wad);
+  for (const char* name : {"endless", "endless-empty", "huge-unpacked", "over-ratio", "rp-huge", "rp-over-24-bits",
+                           "stored-past-end", "zlib-past-end", "rp-past-end"}) {
+    CWadFile file;
+    EXPECT_EQ(file.Open(name, "hostile.wad"), -1) << name;
+    EXPECT_EQ(file.GetAccessClass(), nullptr) << name;
+  }
+  CWadFile good;
+  ASSERT_EQ(good.Open("good", "hostile.wad"), 0);
+  EXPECT_EQ(ReadAll(good), body);
+}
+
+TEST_F(WadTest, OldArchiveNamesAreReadInOnePass) {
+  // Version 1, 8 MB: every entry's name spans the whole rest of the file. Reading each name alone
+  // would cost the square of the size.
+  constexpr uint32_t kCount = 100000;
+  constexpr uint32_t kNames = 88 + 40 * kCount;
+  constexpr uint32_t kSize = 8u << 20;
+  std::string wad(kSize, 'n');
+  std::memset(wad.data(), 0, kNames);
+  wad.replace(0, 4, "DWMW");
+  kvl::test::PutLe(wad, 4, 1);
+  kvl::test::PutLe(wad, 72, kCount);
+  constexpr uint32_t kLong = kNames + 13;
+  for (uint32_t i = 0; i < kCount; ++i) {
+    kvl::test::PutLe(wad, 88 + 40 * i + 4, kLong);
+    kvl::test::PutLe(wad, 88 + 40 * i + 8, kSize - kLong - 1);
+  }
+  wad.back() = '\0';
+  // Two ordinary members first, their names just before the long one.
+  wad.replace(kNames, 13, std::string("first\0second\0", 13));
+  kvl::test::PutLe(wad, 88 + 4, kNames);
+  kvl::test::PutLe(wad, 88 + 8, 5);
+  kvl::test::PutLe(wad, 88 + 40 + 4, kNames + 6);
+  kvl::test::PutLe(wad, 88 + 40 + 8, 6);
+  Write("names.wad", wad);
+  CWadFileStorage storage;
+  ASSERT_EQ(storage.Open("names.wad", 0), 0);
+  EXPECT_EQ(Names(storage, "*"), (std::vector<std::string>{"first", "second"})) << "names too long to be paths are left out";
+}
+
 TEST_F(WadTest, DamagedTablesStayInsideWhatWasLoaded) {
   std::string wad = BuildWad({{"a", "1"}, {"b", "2"}});
   kvl::test::PutLe(wad, 72, 0x10000000);

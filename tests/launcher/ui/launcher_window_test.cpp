@@ -361,3 +361,120 @@ TEST_F(Video, PanelsOpenAndAModIsSwitchedOnThroughTheBackEnd) {
 
 }  // namespace
 }  // namespace kvl::ui
+
+namespace kvl::ui {
+namespace {
+
+// At the default window size every edition's tile shows its whole name, on at most two lines that
+// fit the tile's title band.
+TEST(LauncherTiles, EveryEditionsNameReadsWhole) {
+  FakeBackend backend;
+  SDL_Surface* surface = SDL_CreateSurface(8, 8, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  {
+    LauncherUi screens(renderer, backend);
+    for (size_t i = 0; i < std::size(kTileEditions); ++i) {
+      const std::string title = EditionTitle(kTileEditions[i]);
+      const float width = HomeTileRect(i, 925, 685).w - 6 - 28;  // within the frame and its margins
+      Style style;
+      const std::vector<std::string> lines = screens.ui.TileTitle(title, width, style);
+      std::string joined;
+      for (const std::string& line : lines) {
+        EXPECT_LE(screens.text.Width(style, line), width) << line;
+        joined += (joined.empty() ? "" : " ") + line;
+      }
+      EXPECT_EQ(joined, title);
+      EXPECT_LE(lines.size(), 2u) << title;
+      EXPECT_LE(static_cast<float>(lines.size()) * screens.text.LineHeight(style), 38) << title;
+    }
+    Style style;
+    EXPECT_EQ(screens.ui.TileTitle("US edition", 200, style), std::vector<std::string>{"US edition"});
+    EXPECT_EQ(style.size, 19) << "a title that fits keeps its size";
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroySurface(surface);
+}
+
+}  // namespace
+}  // namespace kvl::ui
+
+namespace kvl::ui {
+namespace {
+
+TEST(LauncherResult, HeadlineSaysWhatHappenedAndOnlyNewEditionsAreReady) {
+  ImportReport missing;
+  missing.errors = {"cannot find /home/me/disc.iso"};
+  ImportReport added;
+  added.filesLookedAt = 4;
+  added.written = 2;
+  added.editions[assets::EditionIndex(Edition::Us)].unlocked = true;
+  added.editions[assets::EditionIndex(Edition::Eur)].unlocked = true;
+  ImportReport none;
+  none.filesLookedAt = 3;
+  const struct {
+    const ImportReport* report;
+    uint32_t readyBefore;
+    std::string headline;
+    std::vector<std::string> ready;
+  } cases[] = {
+      {&missing, 0, "Nothing was read: cannot find /home/me/disc.iso", {}},
+      {&none, 0, "Nothing the game needs was found", {}},
+      {&added, 0, "New game files added", {"US edition: ready to play", "European edition: ready to play"}},
+      {&added, assets::Bit(Edition::Us), "New game files added", {"European edition: ready to play"}},
+  };
+  for (const auto& c : cases) {
+    std::string headline;
+    std::vector<std::string> lines;
+    DescribeReport(*c.report, headline, lines, c.readyBefore);
+    EXPECT_EQ(headline, c.headline);
+    std::vector<std::string> ready;
+    for (const std::string& line : lines)
+      if (line.ends_with(": ready to play")) ready.push_back(line);
+    EXPECT_EQ(ready, c.ready) << c.headline;
+  }
+}
+
+// While a check runs the drop overlay says it will refuse the drop, in the refusing colours.
+TEST(LauncherDrop, OverlayTellsWhetherTheDropWillBeTaken) {
+  for (const bool running : {false, true}) {
+    SCOPED_TRACE(running ? "a check runs" : "idle");
+    FakeBackend backend;
+    backend.running = running;
+    SDL_Surface* surface = SDL_CreateSurface(925, 685, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    {
+      LauncherUi screens(renderer, backend);
+      SDL_Event e{};
+      e.type = SDL_EVENT_DROP_BEGIN;
+      screens.HandleEvent(e);
+      screens.Frame(1.0f / 60, 925, 685, 1);
+      SDL_FlushRenderer(renderer);
+      // Down the middle from the top, the card's border is the first line in its colour.
+      const auto near = [](const Rgba& a, const Rgba& b) {
+        return std::abs(a.r - b.r) < 16 && std::abs(a.g - b.g) < 16 && std::abs(a.b - b.b) < 16;
+      };
+      int ember = 0, lime = 0;
+      for (int y = 20; y < 342 && ember + lime == 0; ++y) {
+        Rgba c;
+        SDL_ReadSurfacePixel(surface, 462, y, &c.r, &c.g, &c.b, &c.a);
+        ember += near(c, colour::kEmber);
+        lime += near(c, colour::kLimeDeep);
+      }
+      EXPECT_EQ(ember, running ? 1 : 0);
+      EXPECT_EQ(lime, running ? 0 : 1);
+      char path[] = "/discs/one";
+      e.type = SDL_EVENT_DROP_FILE;
+      e.drop.data = path;
+      screens.HandleEvent(e);
+      e = {};
+      e.type = SDL_EVENT_DROP_COMPLETE;
+      screens.HandleEvent(e);
+      EXPECT_EQ(screens.CurrentNotice() == "A check is running: drop again when it has finished", running);
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroySurface(surface);
+  }
+}
+
+}  // namespace
+}  // namespace kvl::ui

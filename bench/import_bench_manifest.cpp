@@ -1,0 +1,32 @@
+// Writes the import benchmark's manifest: the records of IN.tsv, then one for each file of the
+// mixed drop with its size and SHA-256. Run by the build: import_bench_manifest IN.tsv OUT.tsv
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "assets/sha256.h"
+#include "bench/mixed_drop.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: import_bench_manifest IN.tsv OUT.tsv\n";
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  std::ofstream out(argv[2], std::ios::binary);
+  out << in.rdbuf();
+  out << "# The mixed drop, made by import_bench_manifest from bench/mixed_drop.h.\n";
+  std::vector<uint8_t> block(1 << 20);
+  for (const kvl::bench::MixedFile& file : kvl::bench::MixedDrop()) {
+    kvl::assets::Sha256 hasher;
+    for (uint64_t at = 0; at < file.size; at += block.size()) {
+      const size_t n = file.size - at < block.size() ? file.size - at : block.size();
+      kvl::bench::FillMixed(file.seed, at, block.data(), n);
+      hasher.Update(block.data(), n);
+    }
+    out << "record\tmixed/" << file.path << "\tcore\tus\tmac\trequired\t" << file.size << ':'
+        << hasher.Final().Hex() << '\n';
+  }
+  return out ? 0 : 1;
+}

@@ -1,0 +1,56 @@
+// The import benchmark's mixed drop: four files of 80 MB, twenty of 10 MB, 120 of 1 MiB and 1,500
+// under 100 KB. Shared by the benchmark, which writes the files, and the program that writes their
+// manifest records. The large files differ in size by a few pages, as on a disc: large files of one
+// size are staged one after the other, in case one fills the place another could.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kvl::bench {
+
+struct MixedFile {
+  std::string path;  // inside the drop's folder
+  uint64_t size;
+  uint64_t seed;
+};
+
+inline std::vector<MixedFile> MixedDrop() {
+  std::vector<MixedFile> files;
+  char name[64];
+  uint64_t seed = 1;
+  for (int i = 0; i < 4; ++i) {
+    std::snprintf(name, sizeof name, "large/big%d.dat", i);
+    files.push_back({name, 80000000 + i * 4096ull, seed++});
+  }
+  for (int i = 0; i < 20; ++i) {
+    std::snprintf(name, sizeof name, "large/ten%02d.dat", i);
+    files.push_back({name, 10000000 + i * 4096ull, seed++});
+  }
+  for (int i = 0; i < 120; ++i) {
+    std::snprintf(name, sizeof name, "mib/one%03d.dat", i);
+    files.push_back({name, 1 << 20, seed++});
+  }
+  for (int i = 0; i < 1500; ++i) {
+    std::snprintf(name, sizeof name, "small/s%02d/f%04d.dat", i / 100, i);
+    files.push_back({name, 1 + (static_cast<uint64_t>(i) * 7919) % 99999, seed++});
+  }
+  return files;
+}
+
+// The bytes of a file from offset on; every file and every 8-byte word differs.
+inline void FillMixed(uint64_t seed, uint64_t offset, uint8_t* out, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t at = offset + i;
+    uint64_t x = (seed << 40) ^ (at >> 3);
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    out[i] = static_cast<uint8_t>(x >> ((at & 7) * 8));
+  }
+}
+
+}  // namespace kvl::bench

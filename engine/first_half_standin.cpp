@@ -1,0 +1,114 @@
+#include "engine/first_half_standin.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "engine/display.h"
+#include "engine/render_memory.h"
+#include "engine/system.h"
+#include "platform/gfx.h"
+
+namespace {
+
+void* DefaultAllocate(int32_t bytes) { return bytes < 0 ? nullptr : std::calloc(1, static_cast<size_t>(bytes)); }
+
+void DefaultRelease(void** block) {
+  std::free(*block);
+  *block = nullptr;
+}
+
+template <typename T>
+int MakeInstance(T*& instance) {
+  if (instance) return 0;
+  instance = new (std::nothrow) T;
+  if (!instance) {
+    gei_ErrorHandler.Push(3, kErrOutOfMemory);
+    return 0;
+  }
+  return 1;
+}
+
+template <typename T>
+int FreeInstance(T*& instance) {
+  if (!instance) return 0;
+  delete instance;
+  instance = nullptr;
+  return 1;
+}
+
+}  // namespace
+
+EngineAllocate gMalloc = DefaultAllocate;
+EngineRelease gFree = DefaultRelease;
+
+CDirectDraw* gei_DDraw = nullptr;
+CDrawPrimitive* gei_DrawPrimitive = nullptr;
+CDrawPrimitive* gei_DrawPrimitiveOpenGL = nullptr;
+CMapWho* gei_MapWho = nullptr;
+CGamut* gei_Gamut = nullptr;
+CLightManager* gei_LightManager = nullptr;
+CRenderList* gei_RenderList = nullptr;
+CRain* gei_Rain = nullptr;
+float gSineTable[256] = {};
+
+int DDraw_Init(GrafPort* window, int32_t width, int32_t height, int32_t depth, int32_t, int32_t) {
+  if (!MakeInstance(gei_DDraw)) {
+    gei_ErrorHandler.Push(3, kErrDisplayOpen);
+    return 0;
+  }
+  gei_System.ms_Window = window;
+  KellsUtilities::UOpenGL* context = KellsUtilities::UOpenGL::GetCurrentInstance();
+  gei_DDraw->mVideoMemory = context ? static_cast<int32_t>(context->mTextureBudget) : 0;
+  gei_Display.SetDisplay(width, height, depth);
+  if (depth == 16) {
+    gei_Display.SetBitPattern({0, 0, 0}, {0xF800, 11, 5}, {0x07E0, 5, 6}, {0x001F, 0, 5});
+    gei_Display.md_RedMask = 0xF800;
+    gei_Display.md_GreenMask = 0x07E0;
+    gei_Display.md_BlueMask = 0x001F;
+  } else {
+    gei_Display.SetBitPattern({0xFF000000, 24, 8}, {0xFF0000, 16, 8}, {0xFF00, 8, 8}, {0xFF, 0, 8});
+    gei_Display.md_RedMask = 0xFF0000;
+    gei_Display.md_GreenMask = 0xFF00;
+    gei_Display.md_BlueMask = 0xFF;
+  }
+  gei_Display.md_ColourMask = gei_Display.md_RedMask | gei_Display.md_GreenMask | gei_Display.md_BlueMask;
+  gei_Display.SetMaxBits();
+  return 1;
+}
+
+int DDraw_Close() {
+  if (!FreeInstance(gei_DDraw)) return 0;
+  gei_System.ms_Window = nullptr;
+  return 1;
+}
+
+int CDrawPrimitive::ExternExecute(SPrimitive* primitive) {
+  ++mExternCalls;
+  return 1;
+}
+
+int DrawPrimitiveOpenGL_Init() { return MakeInstance(gei_DrawPrimitiveOpenGL); }
+
+int DrawPrimitiveOpenGL_Close() {
+  if (gei_DrawPrimitive == gei_DrawPrimitiveOpenGL) gei_DrawPrimitive = nullptr;
+  return FreeInstance(gei_DrawPrimitiveOpenGL);
+}
+
+int Gamut_Init() { return MakeInstance(gei_Gamut); }
+int Gamut_Close() { return FreeInstance(gei_Gamut); }
+int LightManager_Init() { return MakeInstance(gei_LightManager); }
+int LightManager_Close() { return FreeInstance(gei_LightManager); }
+int RenderList_Init() { return MakeInstance(gei_RenderList); }
+int RenderList_Close() { return FreeInstance(gei_RenderList); }
+int MapWho_Init() { return MakeInstance(gei_MapWho); }
+int MapWho_Close() { return FreeInstance(gei_MapWho); }
+int Rain_Init() { return MakeInstance(gei_Rain); }
+int Rain_Close() { return FreeInstance(gei_Rain); }
+
+void CreateSineTable() {
+  for (int i = 0; i < 256; ++i) gSineTable[i] = static_cast<float>(std::sin(i * 6.283185307179586 / 256));
+  gSineTable[0] = 0;
+}
+
+CTextureBase* NewOpenGLTexture() { return nullptr; }

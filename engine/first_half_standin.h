@@ -1,0 +1,90 @@
+// Stand-ins for the engine's first half (display object, gamut, lights, render list, map cells,
+// weather, primitive batcher, sine table and the host callbacks) until it is built: the smallest
+// thing start-up and render memory need. Each module's init makes its instance (0 when it exists)
+// and its close frees it.
+#pragma once
+
+#include <cstdint>
+
+struct GrafPort;
+struct SPrimitive;
+class CMapLinkBase;
+class CTextureBase;
+
+// The engine's memory callbacks: zero-filled blocks, and a free that clears the caller's pointer.
+using EngineAllocate = void* (*)(int32_t bytes);
+using EngineRelease = void (*)(void** block);
+extern EngineAllocate gMalloc;
+extern EngineRelease gFree;
+
+class CDirectDraw {
+ public:
+  int32_t mState = 0;  // bit 0 full screen
+  int32_t mModeSetting = 0;
+  int32_t mVideoMemory = 0;
+  char mDescription[128] = {};
+  int32_t mLastResult = 0;
+};
+extern CDirectDraw* gei_DDraw;
+int DDraw_Init(GrafPort* window, int32_t width, int32_t height, int32_t depth, int32_t flagA, int32_t flagB);
+int DDraw_Close();
+
+class CDrawPrimitive {
+ public:
+  virtual ~CDrawPrimitive() = default;
+  virtual int Init() { return 1; }
+  // Draws the primitive now when its kind is one the batcher draws at once (none here).
+  virtual int ExecutePrimitiveIfInstant(SPrimitive* primitive) { return 1; }
+  virtual int ExternExecute(SPrimitive* primitive);
+
+  int32_t mExternCalls = 0;
+};
+extern CDrawPrimitive* gei_DrawPrimitive;
+extern CDrawPrimitive* gei_DrawPrimitiveOpenGL;
+int DrawPrimitiveOpenGL_Init();
+int DrawPrimitiveOpenGL_Close();
+
+class CMapWho {
+ public:
+  int Link(CMapLinkBase* object, int32_t flags) { return 0; }
+  int Unlink(CMapLinkBase* object, int32_t flags) { return 0; }
+  int Link(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CMapLinkBase* object, int32_t flags) { return 0; }
+  int Unlink(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CMapLinkBase* object) { return 0; }
+  int Reset(int32_t list) { return 0; }
+  int Reset(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { return 0; }
+  int ResetAll() { return 0; }
+  int Render() { return 0; }
+};
+extern CMapWho* gei_MapWho;
+
+struct CGamut {};
+struct CLightManager {};
+struct CRenderList {};
+struct CRain {
+  void SetWindParameters(float x, float y) {
+    mWind[0] = x;
+    mWind[1] = y;
+  }
+  float mWind[2] = {};
+};
+extern CGamut* gei_Gamut;
+extern CLightManager* gei_LightManager;
+extern CRenderList* gei_RenderList;
+extern CRain* gei_Rain;
+
+int Gamut_Init();
+int Gamut_Close();
+int LightManager_Init();
+int LightManager_Close();
+int RenderList_Init();
+int RenderList_Close();
+int MapWho_Init();
+int MapWho_Close();
+int Rain_Init();
+int Rain_Close();
+
+extern float gSineTable[256];
+void CreateSineTable();
+
+// The OpenGL texture object of the texture issue; none until then.
+CTextureBase* NewOpenGLTexture();

@@ -1,0 +1,44 @@
+// What the fuzz targets share: a scratch folder of their own process, removed when it ends, so
+// parallel runs never write over each other.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace kvl::fuzz {
+
+inline const std::filesystem::path& ScratchFolder() {
+  struct Folder {
+    std::filesystem::path path;
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Folder folder = [] {
+    std::string name = (std::filesystem::temp_directory_path() / "kvl-fuzz-XXXXXX").string();
+    if (!mkdtemp(name.data())) {
+      std::perror("mkdtemp");
+      abort();
+    }
+    return Folder{name};
+  }();
+  return folder.path;
+}
+
+// The input written to a file of the scratch folder, as if it had been dropped by the user.
+inline std::string WriteScratchFile(const std::string& name, const void* data, size_t size) {
+  const std::string path = (ScratchFolder() / name).string();
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out || (size > 0 && std::fwrite(data, 1, size, out) != size) || std::fclose(out) != 0) {
+    std::perror(path.c_str());
+    abort();
+  }
+  return path;
+}
+
+}  // namespace kvl::fuzz

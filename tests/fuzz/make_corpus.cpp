@@ -1,0 +1,387 @@
+// Writes the fuzz targets' seed corpus: make_corpus CORPUS_FOLDER FIXTURES_FOLDER. Small inputs that
+// carry each reader past its headers, made with the tests' own fixture writers and the packing tools
+// scripts/setup.sh installs (zip, 7zz, gcab, genisoimage, hfsutils). Run once by
+// scripts/make-fuzz-corpus.sh; the seeds are kept in the tree. Files of other names are left alone.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "assets/bkw_wad.h"
+#include "assets/sniff.h"
+#include "assets/source.h"
+#include "studio/CRefpack.h"
+#include "studio/QdZLib.h"
+#include "tests/assets/installshield_writer.h"
+#include "tests/assets/iso_image.h"
+#include "tests/studio/wad_writer.h"
+#include "tests/support/child_process.h"
+#include "tests/support/fork_builder.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path corpus;
+fs::path fixtures;
+kvl::test::TempDir* work = nullptr;
+
+std::string Quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+void Run(const fs::path& folder, const std::vector<std::string>& command) {
+  std::string line = "cd " + Quoted(folder.string()) + " &&";
+  for (const std::string& a : command) line += " " + Quoted(a);
+  const kvl::test::ChildResult r = kvl::test::RunChild("/bin/sh", {"-c", line}, {{"HOME", folder.string()}});
+  if (r.exitCode != 0) throw std::runtime_error(line + "\n" + r.out + r.err);
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// Deterministic bytes that compress only a little.
+std::string Noise(size_t n, uint32_t seed) {
+  std::string out(n, '\0');
+  for (char& c : out) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return out;
+}
+
+// Words that compress well, with repeats far enough apart for long back references.
+std::string Prose(size_t n) {
+  static const char* const words[] = {"park ", "ride ", "guest ", "queue ", "ticket ", "path ", "coaster "};
+  std::string out;
+  for (uint32_t i = 0; out.size() < n; ++i) out += words[(i * 7 + i / 5) % 7];
+  out.resize(n);
+  return out;
+}
+
+// A fresh folder below the work folder.
+fs::path Fresh(const std::string& name) {
+  const fs::path folder = work->path() / name;
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+// One seed, refused when it is larger than a seed should be.
+void Seed(const std::string& target, const std::string& name, const std::string& bytes) {
+  if (bytes.size() > 100 * 1024) throw std::runtime_error(target + "/" + name + " is too large for a seed");
+  Write(corpus / target / name, bytes);
+  std::printf("%s/%s %zu\n", target.c_str(), name.c_str(), bytes.size());
+}
+
+// The files given (name, content) packed by zip into one archive.
+std::string Zip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files,
+                bool store = false) {
+  const fs::path folder = Fresh(name);
+  std::vector<std::string> command = {"/usr/bin/zip", "-q", "-X"};
+  if (store) command.push_back("-0");
+  command.push_back("../" + name + ".zip");
+  for (const auto& [path, bytes] : files) {
+    Write(folder / path, bytes);
+    command.push_back(path);
+  }
+  Run(folder, command);
+  return Read(work->path() / (name + ".zip"));
+}
+
+std::string Iso() {
+  const fs::path folder = Fresh("iso");
+  Write(folder / "DISC/README.TXT", Prose(2000));
+  Write(folder / "DISC/Data/Park/levels.bin", Noise(2500, 7));
+  Write(folder / "DISC/Data/empty", "");
+  Run(folder, {"/usr/bin/genisoimage", "-quiet", "-no-pad", "-R", "-J", "-V", "DISC", "-o", "disc.iso", "DISC"});
+  return Read(folder / "disc.iso");
+}
+
+std::string Hfs() {
+  const fs::path folder = Fresh("hfs");
+  Write(folder / "img.hfs", std::string(800 * 1024, '\0'));
+  Write(folder / "data.txt", Prose(3000));
+  Run(folder, {"/usr/bin/hformat", "-l", "Seed", "img.hfs"});
+  Run(folder, {"/usr/bin/hmount", "img.hfs"});
+  Run(folder, {"/usr/bin/hmkdir", ":Folder"});
+  Run(folder, {"/usr/bin/hcopy", "-r", "data.txt", ":Folder:data.txt"});
+  Run(folder, {"/usr/bin/humount"});
+  return Read(folder / "img.hfs");
+}
+
+std::string Cabinet(const char* compression) {
+  const fs::path folder = Fresh("cab");
+  Write(folder / "in/repeated.bin", Noise(3000, 3) + Noise(3000, 3) + Noise(3000, 3));
+  Write(folder / "in/small.txt", "small file");
+  Run(folder / "in", {"/usr/bin/gcab", "-c", compression, "../out.cab", "repeated.bin", "small.txt"});
+  return Read(folder / "out.cab");
+}
+
+// A program with a cabinet behind its code, and an "MSCF" in the code that is no cabinet header.
+std::string Program(const std::string& cabinet) {
+  std::string code = "MZ" + std::string(6000, '\xCC');
+  code.replace(3000, 40, "MSCF" + std::string(36, '\x01'));
+  return code + cabinet;
+}
+
+// 7zz -v splits into parts named set.7z.001 ...; the parts in order.
+std::vector<std::string> SevenZip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files,
+                                  const std::string& volume) {
+  const fs::path folder = Fresh(name);
+  std::vector<std::string> command = {"/usr/bin/7zz", "a", "-bd", "-mx=1"};
+  if (!volume.empty()) command.push_back("-v" + volume);
+  command.push_back("../out/" + name + ".7z");
+  for (const auto& [path, bytes] : files) {
+    Write(folder / path, bytes);
+    command.push_back(path);
+  }
+  fs::create_directories(work->path() / "out");
+  Run(folder, command);
+  if (volume.empty()) return {Read(work->path() / "out" / (name + ".7z"))};
+  std::vector<std::string> parts;
+  for (int i = 1;; ++i) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%03d", i);
+    const fs::path part = work->path() / "out" / (name + ".7z" + suffix);
+    if (!fs::exists(part)) break;
+    parts.push_back(Read(part));
+  }
+  return parts;
+}
+
+// The volume-set target's input: the part count, the cut places, then the parts one after the other.
+std::string VolumeInput(const std::vector<std::string>& parts) {
+  if (parts.size() < 2 || parts.size() > 4) throw std::runtime_error("a volume set has 2 to 4 parts");
+  std::string out(13, '\0');
+  out[0] = static_cast<char>(parts.size() - 2);
+  uint32_t at = 0;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    at += static_cast<uint32_t>(parts[i].size());
+    for (int b = 0; b < 4; ++b) out[1 + 4 * i + b] = static_cast<char>(at >> (8 * b));
+  }
+  for (const std::string& p : parts) out += p;
+  return out;
+}
+
+std::string MacBinary(const std::string& name, const std::string& data, const std::string& resource) {
+  std::string h(128, '\0');
+  h[1] = static_cast<char>(name.size());
+  h.replace(2, name.size(), name);
+  h.replace(65, 8, "BINAkvls");
+  for (int i = 0; i < 4; ++i) {
+    h[83 + i] = static_cast<char>(data.size() >> (24 - 8 * i));
+    h[87 + i] = static_cast<char>(resource.size() >> (24 - 8 * i));
+  }
+  h[122] = h[123] = static_cast<char>(129);
+  uint16_t crc = 0;
+  for (int i = 0; i < 124; ++i) {
+    crc ^= static_cast<uint16_t>(static_cast<uint8_t>(h[i]) << 8);
+    for (int b = 0; b < 8; ++b) crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
+  }
+  h[124] = static_cast<char>(crc >> 8);
+  h[125] = static_cast<char>(crc);
+  auto pad = [](std::string& s) { s.resize((s.size() + 127) / 128 * 128, '\0'); };
+  std::string out = h + data;
+  pad(out);
+  out += resource;
+  pad(out);
+  return out;
+}
+
+std::string RefPack(const std::string& data) {
+  wml::compress::CRefpack codec;
+  std::string out(wml::compress::CRefpack::RefpackBound(static_cast<uint32_t>(data.size())), '\0');
+  out.resize(codec.MemCompress(out.data(), data.data(), static_cast<uint32_t>(data.size()), nullptr));
+  return out;
+}
+
+std::string ZBlock(const std::string& data) {
+  std::string block(data.size() + 64, '\0');
+  block.resize(QdZLib_MemCompress(data.data(), block.data(), static_cast<uint32_t>(data.size()), nullptr));
+  if (block.empty()) throw std::runtime_error("the zlib block did not compress");
+  return block;
+}
+
+// A seed the sniffing readers must take for what it is: a check that the seed reaches past the header.
+void ExpectOpens(const std::string& what, const std::string& bytes) {
+  kvl::assets::SniffOptions options;
+  options.spillFolder = Fresh("spill").string();
+  std::string error;
+  if (!kvl::assets::OpenSniffed(kvl::assets::MakeMemoryBlob({bytes.begin(), bytes.end()}), options, 0, error))
+    throw std::runtime_error(what + " does not open: " + error);
+}
+
+// The parts of an InstallShield set, cut apart by the target's marker, which none of them may hold.
+std::string InstallShieldInput(const kvl::test::CabSet& set) {
+  std::vector<std::string> pieces = {Text(set.header)};
+  for (const auto& [number, bytes] : set.volumes) pieces.push_back(Text(bytes));
+  std::string out;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (pieces[i].find("\n--\n") != std::string::npos) throw std::runtime_error("a volume holds the cut marker");
+    out += (i ? "\n--\n" : "") + pieces[i];
+  }
+  return out;
+}
+
+void MakeAll() {
+  const std::string prose = Prose(4000);
+  const std::string noise = Noise(3000, 1);
+
+  // Zip archives: stored and deflated members, and archives inside archives.
+  const std::string plainZip = Zip("plain", {{"readme.txt", prose}, {"Data/noise.bin", noise}, {"Data/empty", ""}});
+  Seed("open_zip", "stored-and-deflated.zip", plainZip);
+  const std::string storedZip = Zip("stored", {{"a.txt", prose}, {"b.bin", noise}}, true);
+  Seed("open_zip", "stored.zip", storedZip);
+  const std::string zipInZip = Zip("zipinzip", {{"inner.zip", plainZip}, {"top.txt", "top"}});
+  Seed("open_zip", "zip-in-zip.zip", zipInZip);
+  Seed("open_sniffed", "zip-in-zip.zip", zipInZip);
+  ExpectOpens("zip-in-zip", zipInZip);
+  std::string deep = Zip("deep0", {{"bottom.txt", "bottom"}}, true);
+  for (int level = 1; level <= 7; ++level) deep = Zip("deep" + std::to_string(level), {{"level.zip", deep}}, true);
+  Seed("open_sniffed", "zips-nested-8-deep.zip", deep);
+
+  // Disc images: an ISO 9660 image with Joliet and Rock Ridge, bare, in raw sectors, and in a zip.
+  const std::string iso = Iso();
+  Seed("iso9660", "joliet-rock-ridge.iso", iso);
+  const std::vector<uint8_t> isoBytes(iso.begin(), iso.end());
+  const std::string raw = Text(kvl::test::RawSectors(isoBytes, 2352, 1, kvl::test::Pregap::None));
+  Seed("iso9660", "raw-2352-mode1.bin", raw);
+  const std::string isoInZip = Zip("isoinzip", {{"disc.iso", iso}, {"raw.bin", raw}});
+  Seed("open_sniffed", "iso-in-zip.zip", isoInZip);
+  ExpectOpens("iso-in-zip", isoInZip);
+
+  // HFS: the whole volume of hfsutils is too large for a seed, so it travels in a zip.
+  const std::string hfs = Hfs();
+  const std::string hfsInZip = Zip("hfsinzip", {{"volume.hfs", hfs}});
+  Seed("open_sniffed", "hfs-in-zip.zip", hfsInZip);
+  ExpectOpens("hfs-in-zip", hfsInZip);
+  // Bare, the volume is cut after its last used block (its spare header at the end goes too) and
+  // its header given the allocation block count that still fits.
+  const size_t used = hfs.substr(0, hfs.size() - 1024).find_last_not_of('\0');
+  std::string trimmed = hfs.substr(0, (used / 512 + 1) * 512);
+  auto be = [&](size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v = v << 8 | static_cast<uint8_t>(trimmed[at + i]);
+    return v;
+  };
+  const uint32_t blockSize = be(1024 + 20, 4);
+  const uint32_t firstBlock = be(1024 + 28, 2) * 512;
+  const uint32_t blocks = static_cast<uint32_t>((trimmed.size() - firstBlock) / blockSize);
+  trimmed[1024 + 18] = static_cast<char>(blocks >> 8);
+  trimmed[1024 + 19] = static_cast<char>(blocks);
+  Seed("open_hfs", "cut-after-last-block.hfs", trimmed);
+  ExpectOpens("cut-after-last-block.hfs", trimmed);
+
+  // Cabinets of gcab, compressed and stored, bare and inside a program.
+  const std::string mszip = Cabinet("-z");
+  const std::string stored = Cabinet("-n");
+  Seed("open_cab", "mszip.cab", mszip);
+  Seed("open_cab", "stored.cab", stored);
+  Seed("open_cab", "cabinet-in-program.exe", Program(mszip));
+  Seed("open_sniffed", "cabinet-in-program.exe", Program(mszip));
+  ExpectOpens("cabinet-in-program", Program(mszip));
+  Seed("open_sniffed", "cabinet-of-zip.cab", [&] {
+    const fs::path folder = Fresh("cabzip");
+    Write(folder / "inner.zip", plainZip);
+    Run(folder, {"/usr/bin/gcab", "-c", "-z", "../outer.cab", "inner.zip"});
+    return Read(work->path() / "outer.cab");
+  }());
+
+  // MacBinary: a zip in the data fork, a resource fork beside it.
+  const std::string fork = Text(kvl::test::BuildFork({{kvl::test::FourCC("STR "), 128, "name", {'a', 'b', 'c'}},
+                                                      {kvl::test::FourCC("DATA"), 1, "", {1, 2, 3, 4}}}));
+  const std::string macZip = MacBinary("Park Data", plainZip, fork);
+  Seed("macbinary", "zip-and-resource-fork.bin", macZip);
+  Seed("open_sniffed", "zip-in-macbinary.bin", macZip);
+  Seed("resource_fork", "two-types.rsrc", fork);
+
+  // 7-Zip, single and in parts; RAR archives and a RAR set copied from tests/assets/fixtures (their
+  // origin and licence are in its README).
+  const std::string sevenZip = SevenZip("single", {{"readme.txt", prose}, {"inner.zip", plainZip}}, "")[0];
+  Seed("open_sniffed", "zip-in-7z.7z", sevenZip);
+  ExpectOpens("zip-in-7z", sevenZip);
+  Seed("open_sniffed", "stored.rar", Read(fixtures / "test_read_format_rar.rar"));
+  Seed("open_sniffed", "stored-rar5.rar", Read(fixtures / "test_read_format_rar5_stored.rar"));
+  const std::vector<std::string> split3 = SevenZip("split3", {{"noise.bin", Noise(9000, 4)}, {"a.txt", prose}}, "5k");
+  Seed("open_volumes", "7z-in-3-parts.bin", VolumeInput(split3));
+  const std::vector<std::string> split2 = SevenZip("split2", {{"inner.zip", plainZip}, {"noise.bin", Noise(4000, 5)}}, "5k");
+  Seed("open_volumes", "zip-in-7z-in-2-parts.bin", VolumeInput(split2));
+  std::vector<std::string> rar;
+  for (int i = 1; i <= 3; ++i) rar.push_back(Read(fixtures / ("test_rar_multivolume_single_file.part" + std::to_string(i) + ".rar")));
+  Seed("open_volumes", "rar-in-3-parts.bin", VolumeInput(rar));
+
+  // WADs with a stored, a zlib and a RefPack member whose sizes are exact.
+  const std::string body = Prose(3000) + Noise(700, 9) + Prose(1000) + Noise(300, 9);
+  const std::string wad = kvl::test::BuildWad({{"Levels\\readme.txt", "stored member"},
+                                               {"Levels\\park.z", ZBlock(body), 2, 5000},
+                                               {"Data\\park.rp", RefPack(body), 4, 5000}});
+  Seed("open_wad", "zlib-and-refpack.wad", wad);
+  Seed("studio_wad", "zlib-and-refpack.wad", wad);
+  Seed("refpack_decode", "prose.rp", RefPack(body));
+  Seed("studio_refpack", "prose.rp", RefPack(body));
+  Seed("studio_block", "prose.z", ZBlock(body));
+  Seed("read_bkw_wad", "two-folders.wad",
+       Text(kvl::assets::BuildBkwWad({{"Levels/park.txt", {prose.begin(), prose.begin() + 300}},
+                                      {"Levels/empty", {}},
+                                      {"Data/noise.bin", {noise.begin(), noise.begin() + 500}}})));
+
+  // InstallShield: files stored, deflated, obfuscated and split across the two volumes.
+  kvl::test::CabSet set;
+  set.directories = {"", "Data\\levels"};
+  set.files = {
+      kvl::test::CabFile{.directory = 0, .name = "plain.txt", .data = Prose(3000)},
+      kvl::test::CabFile{.directory = 1, .name = "packed.bin", .data = Prose(5000), .compressed = true},
+      kvl::test::CabFile{.directory = 1, .name = "hidden.bin", .data = Noise(800, 3), .compressed = true, .obfuscated = true},
+      kvl::test::CabFile{.directory = 0, .name = "wrapped.bin", .data = Prose(2500), .compressed = true, .zlibChunks = true},
+      kvl::test::CabFile{.directory = 0, .name = "split.bin", .data = Prose(6000), .compressed = true, .obfuscated = true,
+                         .splitAt = 300},
+      kvl::test::CabFile{.directory = 0, .name = "second.txt", .data = "on the second volume", .volume = 2},
+  };
+  set.groups = {{"Program", 0, 4}, {"Levels", 1, 2}, {"Extra", 5, 5}};
+  set.Build();
+  Seed("installshield", "two-volumes.bin", InstallShieldInput(set));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s CORPUS_FOLDER FIXTURES_FOLDER\n", argv[0]);
+    return 2;
+  }
+  corpus = argv[1];
+  fixtures = argv[2];
+  try {
+    kvl::test::TempDir dir;
+    work = &dir;
+    MakeAll();
+    work = nullptr;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
