@@ -1,17 +1,13 @@
-// Stand-in description tables of the game's balance classes until the game shell lands: a few
-// synthetic rows each, so that the registry can be filled and checked.
+// Stand-in description tables of the balance classes of the park, rides, coasters, challenges and
+// advisor until those subsystems land: a few synthetic rows each, so that the registry can be filled.
 #pragma once
 
-#include "assets/sam_check.h"
-
-using BalanceDescription = kvl::assets::SamRow;
+#include "game/balance.h"
 
 struct BalanceDescriptionTable {
   const BalanceDescription* rows;
   size_t count;
 };
 
-extern const BalanceDescriptionTable gMainBalanceDescriptions, gGlobalParkDataBalanceDescriptions,
-    gHoardingsBalanceDescriptions, gSoundBalanceDescriptions, gOnlineBalanceDescriptions,
-    gOptionsBalanceDescriptions, gResolutionBalanceDescriptions, gChallengeBalanceDescriptions,
+extern const BalanceDescriptionTable gGlobalParkDataBalanceDescriptions, gChallengeBalanceDescriptions,
     gCoasterBalanceDescriptions, gRideBalanceDescriptions, gAdvisorBalanceDescriptions;

@@ -1,6 +1,8 @@
 #include "launcher/hooks.h"
 
-#include "launcher/game_standin.h"
+#include "game/interface_standin.h"
+#include "game/neighbours_standin.h"
+#include "launcher/game_switches.h"
 #include "launcher/log.h"
 #include "launcher/play_road_standin.h"
 

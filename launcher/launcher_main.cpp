@@ -17,7 +17,10 @@
 #include "launcher/crash_report.h"
 #include "launcher/data_folder_road.h"
 #include "launcher/game_size.h"
-#include "launcher/game_standin.h"
+#include "game/exit_error.h"
+#include "game/interface_standin.h"
+#include "game/korvoland.h"
+#include "launcher/game_switches.h"
 #include "launcher/hooks.h"
 #include "launcher/log.h"
 #include "launcher/log_file.h"
@@ -123,6 +126,7 @@ int PlayRoad(StartupOptions& options) {
   const ui::OnlineServerChoice server = ui::ChooseOnlineServer(gOnlineServer, gOnlineServerSetting, gOnlineServerFound);
   for (const std::string& passed : server.passedOver) Log("online: %s; not used", passed.c_str());
   online::loom::SetServer(server.host);
+  SetConfiguredOnlineHost(server.host);
   Log("online: the online server is %s, from %s (the ports are online.sam's)", server.host.c_str(),
       server.Describe().c_str());
 
@@ -224,6 +228,8 @@ int PlayRoad(StartupOptions& options) {
     ResolutionOverrideWorld game(preset);
     game.Run();
   }
+  // A start-up that failed is a failed run, whatever the main loop made of it.
+  if (gExitError.mSet) result = 1;
   lock.Release();
   LogStubReport();
   gReopenLauncher = gBackToLauncher;

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 
+#include "game/interface_standin.h"
+#include "game/neighbours_standin.h"
+#include "game/shell_balance.h"
 #include "launcher/game_size.h"
+#include "launcher/game_switches.h"
 #include "launcher/log.h"
 
 bool ResolutionOverrideWorld::Initialise() {
   if (!Korvoland::Initialise()) return false;
   if (gStartAtSavedSize) TakeSavedSize();
-  gResolutionBalance.type = preset_;
+  // Any size number 1 to 10, beyond the range the file may give.
+  gResolutionBalance.SetInt(RESOLUTION_RESOLUTION, preset_);
   return true;
 }
 

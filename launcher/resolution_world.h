@@ -1,7 +1,7 @@
 // The game object that starts the game at the size the player last saved in the Options panel.
 #pragma once
 
-#include "launcher/game_standin.h"
+#include "game/korvoland.h"
 
 class ResolutionOverrideWorld : public Korvoland {
  public:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/game_paths.h"
+#include "game/shell_balance.h"
 #include "launcher/balance_descriptions_standin.h"
 #include "launcher/log.h"
 #include "assets/sam_check.h"
@@ -18,18 +19,22 @@ namespace kvl::launcher {
 namespace {
 
 const SamRegistration kSamRegistrations[] = {
-    {{"standard.sam", "easy_standard.sam", "online_standard.sam"}, &gMainBalanceDescriptions},
-    {{"global.sam"}, &gGlobalParkDataBalanceDescriptions},
-    {{"hoardings.sam", "endhoardings.sam"}, &gHoardingsBalanceDescriptions},
-    {{"sound.sam"}, &gSoundBalanceDescriptions},
-    {{"online.sam", "onlineoverride.sam"}, &gOnlineBalanceDescriptions},
-    {{"low.sam", "med.sam", "high.sam"}, &gOptionsBalanceDescriptions},
-    {{"_resolution.sam"}, &gResolutionBalanceDescriptions},
-    {{"challenges.sam"}, &gChallengeBalanceDescriptions},
-    {{"coaster.sam"}, &gCoasterBalanceDescriptions},
+    {{"standard.sam", "easy_standard.sam", "online_standard.sam"},
+     gMainBalanceDescriptions,
+     std::size(gMainBalanceDescriptions)},
+    {{"global.sam"}, gGlobalParkDataBalanceDescriptions.rows, gGlobalParkDataBalanceDescriptions.count},
+    {{"hoardings.sam", "endhoardings.sam"},
+     gHoardingsBalanceDescriptions,
+     std::size(gHoardingsBalanceDescriptions)},
+    {{"sound.sam"}, gSoundBalanceDescriptions, std::size(gSoundBalanceDescriptions)},
+    {{"online.sam", "onlineoverride.sam"}, gOnlineBalanceDescriptions, std::size(gOnlineBalanceDescriptions)},
+    {{"low.sam", "med.sam", "high.sam"}, gOptionsBalanceDescriptions, std::size(gOptionsBalanceDescriptions)},
+    {{"_resolution.sam"}, gResolutionBalanceDescriptions, std::size(gResolutionBalanceDescriptions)},
+    {{"challenges.sam"}, gChallengeBalanceDescriptions.rows, gChallengeBalanceDescriptions.count},
+    {{"coaster.sam"}, gCoasterBalanceDescriptions.rows, gCoasterBalanceDescriptions.count},
     {{"rides.sam", "shops.sam", "sideshow.sam", "features.sam", "upgrades.sam", "online_rides.sam"},
-     &gRideBalanceDescriptions},
-    {{"advisor.sam"}, &gAdvisorBalanceDescriptions},
+     gRideBalanceDescriptions.rows, gRideBalanceDescriptions.count},
+    {{"advisor.sam"}, gAdvisorBalanceDescriptions.rows, gAdvisorBalanceDescriptions.count},
 };
 
 struct EditionFolder {
@@ -110,6 +115,6 @@ size_t LoadSamOriginals(const std::filesystem::path& dataFolder) {
 void RegisterSamTables() {
   for (const kvl::launcher::SamRegistration& registration : kvl::launcher::kSamRegistrations)
     for (const char* name : registration.fileNames)
-      if (name) kvl::assets::SetSamTable(name, registration.table->rows, registration.table->count);
+      if (name) kvl::assets::SetSamTable(name, registration.rows, registration.count);
   kvl::launcher::RegisterSamOriginals();
 }

@@ -4,14 +4,15 @@
 #include <filesystem>
 #include <string>
 
-struct BalanceDescriptionTable;
+#include "game/balance.h"
 
 namespace kvl::launcher {
 
 // The file names each balance table reads, in registration order.
 struct SamRegistration {
   const char* fileNames[6];
-  const BalanceDescriptionTable* table;
+  const BalanceDescription* rows;
+  size_t count;
 };
 
 // Hands the shipped settings texts known so far to the importer.

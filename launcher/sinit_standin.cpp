@@ -6,7 +6,6 @@ void __sinit_AudioPlaceHolder_cpp() {}
 void __sinit_3DFont_cpp() {}
 void __sinit_Advisor_cpp() {}
 void __sinit_AdvisorScoring_cpp() {}
-void __sinit_HoardingsBalance_cpp() {}
 void __sinit_KVCoaster_cpp() {}
 void __sinit_KVRide_cpp() {}
 void __sinit_Debug_cpp() {}
@@ -34,7 +33,6 @@ void __sinit_World_cpp() {}
 void __sinit_ui_visitorStatus_cpp() {}
 void __sinit_ActionRecorder_cpp() {}
 void __sinit_InGame_cpp() {}
-void __sinit_ExitErr_cpp() {}
 void __sinit_keyboard_cpp() {}
 void __sinit_RideDB_cpp() {}
 void __sinit_FS_Online_cpp() {}
@@ -82,4 +80,3 @@ void __sinit_OnlinePerson_cpp() {}
 void __sinit_online_cpp() {}
 void __sinit_ui_worldLobbyController_cpp() {}
 void __sinit_ui_2dmap_cpp() {}
-void __sinit_KVGlobals_cpp() {}

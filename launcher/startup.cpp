@@ -4,6 +4,9 @@
 #include <atomic>
 
 #include "launcher/log.h"
+#include "game/exit_error.h"
+#include "game/file_names.h"
+#include "game/shell_balance.h"
 #include "launcher/sinit_standin.h"
 
 const std::array<StaticInitialiserRow, 2> kLibraryInitialisers = {{

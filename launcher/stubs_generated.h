@@ -12,7 +12,7 @@ struct StubRow {
   uint8_t platform;  // 1: a platform call the back end has no answer for
 };
 
-inline constexpr int kStubRows = 48;
+inline constexpr int kStubRows = 211;
 extern const StubRow kStubs[kStubRows];
 
 extern std::atomic<uint64_t> gStubCalls;
@@ -38,7 +38,7 @@ Result kvl_stub_common(int row) {
 
 namespace kvl::launcher {
 
-// "launcher: N of 48 stand-ins were reached ..." and one line per reached row, most calls first.
+// "launcher: N of 211 stand-ins were reached ..." and one line per reached row, most calls first.
 void LogStubReport();
 
 }  // namespace kvl::launcher

@@ -36,7 +36,8 @@ TEST(KitDataFolder, TheEditionIsReadyAndPlays) {
   const std::map<std::string, std::string> env = {{"HOME", (dir / "home").string()},
                                                   {"XDG_DATA_HOME", (dir / "xdg").string()},
                                                   {"TMPDIR", dir.path().string()},
-                                                  {"KVL_GAME_DIR", ""}};
+                                                  {"KVL_GAME_DIR", ""},
+                                                  {"SDL_VIDEO_DRIVER", "offscreen"}};  // the game opens its window
   fs::create_directories(dir / "home");
   const kvl::test::ChildResult run =
       kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--play", "eur", "--frames", "3"}, env);

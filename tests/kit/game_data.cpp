@@ -322,6 +322,10 @@ void HoardingsSam(SamText& s, int half, int depth) {
 
 }  // namespace
 
+GameData& GameData::TextureTable(std::string_view path, const kvl::kit::TextureTable& table) {
+  return Put(path, table.Render());
+}
+
 GameData Minimal() {
   GameData data;
   SoundSam(data.Sam("data:sound.sam"));

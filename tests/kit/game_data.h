@@ -26,6 +26,7 @@
 #include "tests/kit/models.h"
 #include "tests/kit/sam_text.h"
 #include "tests/kit/text_resources.h"
+#include "tests/kit/texture_table.h"
 
 namespace kvl::kit {
 
@@ -46,6 +47,8 @@ class GameData {
   GameData& Model(std::string_view path, const Mesh& mesh);
   // An empty folder.
   GameData& Folder(std::string_view path);
+  // A level texture table (".tct").
+  GameData& TextureTable(std::string_view path, const kvl::kit::TextureTable& table);
   // Every file under the folder goes into the archive folder + ".wad" instead, named from the folder.
   GameData& Pack(std::string_view folder);
 

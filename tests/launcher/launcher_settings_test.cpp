@@ -7,7 +7,9 @@
 
 #include "launcher/crash_report.h"
 #include "launcher/hooks.h"
-#include "launcher/game_standin.h"
+#include "game/interface_standin.h"
+#include "game/neighbours_standin.h"
+#include "launcher/game_switches.h"
 #include "platform/handoff.h"
 #include "platform/key_repeat.h"
 #include "launcher/ui/import_backend.h"

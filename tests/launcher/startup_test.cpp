@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "launcher/game_standin.h"
+#include "game/interface_standin.h"
+#include "game/neighbours_standin.h"
+#include "game/shell_balance.h"
+#include "launcher/game_switches.h"
 #include "launcher/hooks.h"
 #include "launcher/resolution_world.h"
 #include "assets/sam_check.h"
@@ -134,7 +137,7 @@ TEST(SavedGameSize, StartPresetFollowsTheSavedCode) {
     EXPECT_TRUE(world.Initialise());
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(world.Preset(), c.preset);
-    EXPECT_EQ(gResolutionBalance.type, c.preset);
+    EXPECT_EQ(gResolutionBalance.Int(RESOLUTION_RESOLUTION), c.preset);
     EXPECT_FLOAT_EQ(gUIWideAspect, c.ratio);
     EXPECT_EQ(gPortStartWide, c.startWide);
   }

@@ -70,15 +70,15 @@ TEST(Placeholders, HitsFillAShortListAndTheReportSortsByCalls) {
   const char* one[1] = {nullptr};
   EXPECT_EQ(kvl_stub_hits(one, 1), reached);
   EXPECT_NE(one[0], nullptr);
-  EXPECT_EQ(kvl_stub_count(), 48);
+  EXPECT_EQ(kvl_stub_count(), kStubRows);
 
   for (int i = 0; i < 50; ++i) ftp_callee::SockClose(nullptr);
   testing::internal::CaptureStderr();
   kvl::launcher::LogStubReport();
   const std::string err = testing::internal::GetCapturedStderr();
   char head[128];
-  snprintf(head, sizeof head, "launcher: %d of 48 stand-ins were reached (%ld calls in all)\n", reached,
-           static_cast<long>(gStubCalls.load()));
+  snprintf(head, sizeof head, "launcher: %d of %d stand-ins were reached (%ld calls in all)\n", reached,
+           kStubRows, static_cast<long>(gStubCalls.load()));
   EXPECT_EQ(err.rfind(head, 0), 0u) << err;
   char top[160];
   snprintf(top, sizeof top, "launcher: %10ld calls  ftp_callee::SockClose(FTPClient*)\n",

@@ -1,0 +1,78 @@
+// The chain of game clocks, each adding one ability to the one before: real milliseconds, an
+// adjustable rate, pausing, and a fixed amount per frame; beside it a pausable real-time clock and
+// the clock link that keeps real time across a save and a load.
+#pragma once
+
+#include <cstdint>
+
+// A double accumulator as a 32-bit reading: negative gives 0, past 32 bits 0xFFFFFFFF.
+uint32_t ClockToU32(double value);
+
+class CFixedTime {
+ public:
+  uint32_t ReadFixedTime();
+
+  uint32_t mFixedLastReading = 0;
+  double mFixedAccumulated = 0;
+};
+
+class CVariableTime : public CFixedTime {
+ public:
+  uint32_t ReadVariableTime();
+  void SetTimeRate(double rate) { mRate = rate; }
+  double GetTimeRate() const { return mRate; }
+  void IncreaseTimeRate();
+  void DecreaseTimeRate();
+
+  uint32_t mVariableLastReading = 0;
+  double mVariableAccumulated = 0;
+  double mRate = 1.0;
+};
+
+class CPausableTime : public CVariableTime {
+ public:
+  void Pause();
+  void UnPause();
+  void TogglePause();
+  int32_t GetPauseFlag() const { return mPaused; }
+  uint32_t ReadPausableTime();
+
+  uint32_t mPauseTime = 0;
+  uint32_t mPausedTotal = 0;
+  int32_t mPaused = 0;
+};
+
+class CFixableTime : public CPausableTime {
+ public:
+  void UseFixedTime(uint32_t framesPerSecond);
+  void CancelFixedTime();
+  void NextFrame();
+  uint32_t ReadFixableTime();
+
+  int32_t mFixed = 0;
+  uint32_t mFixedTime = 0;
+  uint32_t mFixedStep = 0;
+  int32_t mOffset = 0;
+};
+
+class CPausableFixedTime : public CFixedTime {
+ public:
+  void Pause();
+  void UnPause();
+  void TogglePause();
+  uint32_t ReadPausableFixedTime();
+
+  uint32_t mPauseTime = 0;
+  uint32_t mPausedTotal = 0;
+  int32_t mPaused = 0;
+};
+
+class CVanillaTime {
+ public:
+  bool Save(void* file);
+  int Load(void* file);
+
+  int32_t mOffset = 0;
+};
+
+extern CVanillaTime gVanillaTime;

@@ -1,0 +1,606 @@
+#include "game/game_system.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "game/engine_standin.h"
+#include "game/exit_error.h"
+#include "game/frame_callees_standin.h"
+#include "game/korvoland.h"
+#include "game/movie.h"
+#include "game/neighbours_standin.h"
+#include "game/shell_balance.h"
+#include "host/kells_core.h"
+#include "host/msl.h"
+#include "launcher/log.h"
+#include "platform/keyboard.h"
+#include "platform/window.h"
+#include "studio/QdFile.h"
+#include "studio/QdTime.h"
+
+using namespace frame_callee;
+
+int32_t gGameSystemState = GSS_IDLE;
+int32_t gGameSystemInitialised = 0;
+int32_t gTickNow = 0, gTickTime = 0, gTickCount = 0, gLastFlyTime = 0, gLastTurnTime = 0, gTurnsThisFrame = 0,
+        gLastFrameClock = 0;
+int32_t gTickSpare = 0;
+int32_t gCurrentGameStatus = GS_PLAYING;
+int32_t gScreenshotMovie = 0, gScreenshotNumber = 0;
+int32_t gRestartParkClocks = 0;
+int32_t gFirstParkFrame = 0;
+uint8_t gWasFirstPerson = 0;
+int32_t gWhiteOutTime = 0;
+uint32_t gWhiteOutClock = 0;
+CLBLobby* gLobby = nullptr;
+
+const char kLogoFilm[] = "Data:Movies:wm.mov";
+
+namespace {
+
+constexpr uint32_t kOptionFullScreen = 0x1;
+constexpr uint32_t kOptionFrontEnd = 0x200;
+constexpr uint32_t kOptionSound = 0x400;
+constexpr int kEscape = 0x1B;
+constexpr int kSpace = 0x20;
+constexpr int kWhiteOutMs = 300;
+constexpr int kMaxMusicLevel = 89;
+constexpr int kMaxChatter = 100;
+constexpr const char kParticleLibrary[] = "Data:Particle:Kv2.plb";
+constexpr const char kInitFolder[] = "data:init:";
+
+const char* const kDayFilms[8] = {
+    "Data:Movies:bub.mov", "Data:Movies:buc.mov", "Data:Movies:grav.mov", "Data:Movies:jug.mov",
+    "Data:Movies:mir.mov", "Data:Movies:plan.mov", "Data:Movies:roc.mov", "Data:Movies:roll.mov",
+};
+
+int32_t gHudState = 0;
+bool gFilmStarted = false;
+
+uint32_t ClockNow() { return gClock.Read(); }
+
+bool CutShort() {
+  return UI_ButtonFlags() != 0 || NS_Tessel::GetAsyncKeyState(kEscape) != 0 ||
+         NS_Tessel::GetAsyncKeyState(kSpace) != 0;
+}
+
+void RestartStepClocks() {
+  gTickTime = gLastFlyTime = gLastTurnTime = static_cast<int32_t>(ClockNow());
+  gTickCount = 0;
+  gTickSpare = 0;
+}
+
+void StartParticles() {
+  PAR_InitParticleSystem(gOptionsBalance.Int(OPTIONS_PARTICLEDENSITY), 2048, gPlayerSettings.mGraphicsDetail == 0);
+  if (const char* library = FindFilePath(kParticleLibrary, 0x1)) PAR_LoadLibrary(library);
+}
+
+// A film of the game's film folder, when it is there; a missing film ends its state at once.
+void PlayFilm(const char* name) {
+  char path[260];
+  gFilmStarted = false;
+  if (!FS_FindFilePath(name, path, sizeof path)) return;
+  int32_t x = 0, y = 0;
+  GrafPort* window = kvl::MainWindow();
+  if (gGameOptions & kOptionFullScreen) {
+    y = gScreenHeight * 64 / 480;
+  } else if (window) {
+    NS_Tessel::tagPOINT origin{0, 0};
+    NS_Tessel::ScreenToClient(window, &origin);
+    x -= origin.x;
+    y -= origin.y;
+  }
+  gFilmStarted = MOVIE_Play(path, window, x, y, 0) != 0;
+}
+
+int DayOfMonth() {
+  const time_t now = static_cast<time_t>(KellsUtilities::UTimer::GetWallSeconds());
+  struct tm parts {};
+  localtime_r(&now, &parts);
+  return parts.tm_mday;
+}
+
+void LobbySetup() {
+  CSplash_Init(gLanguageName, kInitFolder, 500);
+  UI_ShowPointer(0);
+  InitialisePersistentSystems();
+  CreateScratchGeomBuffer(1);
+  gClock.CancelFixedTime();
+  UIInterface_InitLobby();
+  char advisor[260];
+  snprintf(advisor, sizeof advisor, "%s:Global:Advisor", FS_DataPath());
+  LoadAdvisor(advisor);
+  ADV_Init();
+  StartParticles();
+  gLobby = new CLBLobby();
+  gLobby->Init();
+  CGame_Unpause();
+  CGame_SetPausable(0);
+  ESP_InitialiseAndLoadSprites(0, 1);
+  gGameSystemState = GSS_LOBBY;
+  CSplash_Close();
+  UI_ShowPointer(1);
+  SND_DuckVolume(0);
+  gTickNow = gTickTime = static_cast<int32_t>(ClockNow());
+  UI_SetPointerPosition(0, 0);
+}
+
+void Lobby() {
+  if (!gLobby || gLobby->running != 1) {
+    gGameSystemState = GSS_LOBBY_CLOSE;
+    return;
+  }
+  TickRideAnims();
+  SOUND_Tick();
+  ADV_Tick();
+  TickAdvisor(0);
+  ADV_Tick2();
+  SOUND_SetEarPosition();
+  UIInterface_Process();
+  AnimateRides(3);
+  EngineTick1();
+  EngineTick2();
+  gLobby->Tick();
+  gLobby->Render();
+  EngineTick3();
+  gTickNow = static_cast<int32_t>(ClockNow());
+  GAMESYSTEM_LobbySteps();
+  if (gLobby->running != 1) gGameSystemState = GSS_LOBBY_CLOSE;
+}
+
+void LobbyClose() {
+  const int result = gLobby ? gLobby->Close() : 0;
+  delete gLobby;
+  gLobby = nullptr;
+  UIInterface_DeInitLobby();
+  ADV_Close();
+  DestroyAdvisor(0);
+  CTextureCache_Flush(0);
+  CMapWho_ResetAll();
+  SOUND_FadeOutAllSfx();
+  SOUND_Tick();
+  CSplash_Init(gLanguageName, kInitFolder, 500);
+  EngineSystem_SetFlag(0x1);
+  CMapWho_Reset(112);
+  CMatrix_Projection(0.1f, 1000.0f, 90.0f);
+  CGamut_Init(90);
+  FS_SetDataPaths("data", "levels");
+  EngineDisplay_ClearFlag(0x20);
+  DestroyScratchGeomBuffer();
+  PAR_CloseParticleSystem();
+  ESP_RemoveSprites();
+  gGameSystemState = result == 2 ? GSS_LEVEL_LOAD : GSS_EXIT;
+}
+
+uint32_t LevelLoad() {
+  if (!OnlineSystemExists()) OnlineSystemCreate();
+  CGame_SetPausable(CFSOnlineSystem_DownloadWaiting() ? 0 : 1);
+  CGame_InitThemeResources();
+  CSplash_Init(gLanguageName, kInitFolder, 500);
+  UI_ShowPointer(0);
+  RSSE_Init();
+  FLY_Init();
+  StartParticles();
+  if (!(gGameOptions & kOptionFrontEnd)) InitialisePersistentSystems();
+  SND_RegisterLocalParkSounds("");
+  SOUND_Tick();
+  SND_StartParkMusic();
+
+  const bool online = gGameType == 1;
+  bool ok = LevelInit1() != 0;
+  if (ok) {
+    EngineSetAfterCullCallback(PostCullOperations);
+    ok = CGame_InitWorld() != 0;
+  }
+  if (ok) {
+    if (online)
+      UIInterface_InitOnline();
+    else
+      UIInterface_InitGame();
+    ESP_InitialiseAndLoadSprites(0, 0);
+    ok = CGame_InitTheme("") != 0 && LevelInit2() != 0;
+  }
+  if (!ok) return KVL_QUIT;  // the state stays 9; nothing is loaded into a world that was not made
+  gFirstParkFrame = 1;
+  TickLevelLights(1);
+  gGameSystemState = GSS_FIRST_PARK_FRAME;
+  gCurrentGameStatus = GS_PLAYING;
+  RestartStepClocks();
+  if (online) {
+    KellsUtilities::UDebug("ONLINE CHAT: init starting\n");
+    if (OnlineChat_Start()) {
+      KellsUtilities::UDebug("ONLINE CHAT: init done\n");
+      if (gDownloadLoadResult) {
+        ReplayRecording();
+      } else if (gDownloadMissingRides) {
+        PortTellMissingRides();
+      } else {
+        // A downloaded park that did not load is not played: there is nothing sound to replay.
+        KellsUtilities::UDebug("the downloaded park did not load; leaving it");
+        gCurrentGameStatus = GS_LEAVE;
+        gGameSystemState = GSS_LEAVE_LEVEL;
+      }
+    } else {
+      gGameSystemState = GSS_LEAVE_LEVEL;
+    }
+  } else {
+    CFSLoadSave_LoadMostRecent();
+  }
+  if (gPortHeldPark) {
+    gCurrentGameStatus = GS_LEAVE;
+    gGameSystemState = GSS_LEAVE_LEVEL;
+  }
+  if (!online && MasterSave_FirstGame()) {
+    // The first game's easy-mode welcome belongs to the message centre.
+  }
+  CSplash_Close();
+  UI_ShowPointer(1);
+  SND_DuckVolume(0);
+  return 0;
+}
+
+void ParkFrame() {
+  if (gRestartParkClocks) {
+    RestartStepClocks();
+    gRestartParkClocks = 0;
+  }
+  if (gScreenshotMovie)
+    gClock.UseFixedTime(32);
+  else
+    gClock.CancelFixedTime();
+  TickRideAnims();
+  gTickNow = static_cast<int32_t>(ClockNow());
+  if (gTickNow - gTickTime > kMaxLagMs) gTickTime = gTickNow - kMaxLagMs;
+  GAMESYSTEM_ParkSteps();
+  if (GAMESYSTEM_Active()) {
+    SOUND_SetEarPosition();
+    SOUND_Tick();
+    ADV_Tick();
+    UIInterface_Process();
+    RSSE_RenderTick();
+    CWorld_UpdateBumperCarsInEngine(static_cast<float>(gTickNow - gTickTime) / 31.0f);
+    FLY_Draw(static_cast<float>(gTickNow - gLastFlyTime) / 62.0f);
+    CWorld_UpdateThingsInEngine(static_cast<float>(gTickNow - gLastTurnTime) / 248.0f);
+    CoasterUserInputTick();
+    CoasterTickPreRender();
+    AnimateRides(2);
+    HandleCamera();
+    TickAdvisor(0);
+    TickAdvisor(1);
+    ADV_Tick2();
+    const uint8_t firstPerson = CameraInFirstPerson() ? 1 : 0;
+    const uint32_t realMs = static_cast<uint32_t>(KellsUtilities::UTimer::GetAbsolute() / 1000);
+    if (firstPerson != gWasFirstPerson) {
+      EngineDisplay_ToggleFlag(0x2000);
+      SOUND_SetOcclusionProcessing();
+      gWhiteOutTime = kWhiteOutMs;
+      gWhiteOutClock = realMs;
+    }
+    gWasFirstPerson = firstPerson;
+    if (gWhiteOutTime > 0) {
+      STATIC_WhiteOut();
+      gWhiteOutTime -= static_cast<int32_t>(realMs - gWhiteOutClock);
+      gWhiteOutClock = realMs;
+    } else {
+      EngineTick2();
+    }
+    CoasterTickPostRender();
+  }
+  if (gScreenshotMovie) GAMESYSTEM_Screenshot();
+  gTurnsThisFrame = 0;
+  EngineTick3();
+  if (gCurrentGameStatus == GS_RESTART)
+    gGameSystemState = GSS_RESTART_WAIT;
+  else if (gCurrentGameStatus == GS_LEAVE || gCurrentGameStatus == GS_QUIT)
+    gGameSystemState = GSS_LEAVE_LEVEL;
+}
+
+void LeaveLevel() {
+  const bool online = gGameType == 1;
+  if (!online && !gPortHeldPark) CFSLoadSave_Save("autosave");
+  gPortHeldPark = 0;
+  UIMain_GetFullyOutOfFirstPerson();
+  EngineSetAfterCullCallback(nullptr);
+  CTextureCache_Flush(0);
+  CMapWho_ResetAll();
+  if (online)
+    UIInterface_DeInitOnline();
+  else
+    UIInterface_DeInitGame();
+  CGame_ExitLevel();
+  LevelDeInit(0);
+  SCR_CloseScriptSystem();
+  if (gCurrentGameStatus == GS_QUIT || !(gGameOptions & kOptionFrontEnd))
+    gGameSystemState = GSS_EXIT;
+  else
+    gGameSystemState = CFSOnlineSystem_DownloadWaiting() ? GSS_LEVEL_LOAD : GSS_LOBBY_SETUP;
+  SOUND_FadeOutAllSfx();
+  SND_SetChatterLevel(0);
+  SND_StopParkMusic();
+  SND_SetRainLevel(0);
+  SND_FreeLocalParkSounds();
+  PAR_CloseParticleSystem();
+  RSSE_Close();
+  FLY_Close();
+}
+
+uint32_t Exit() {
+  if (CFSUserInfo_LoggedIn()) CFSUserInfo_GameLogout();
+  SND_FreeGlobalSounds();
+  OnlineSystemDestroy();
+  CMouse_Destroy();
+  return KVL_QUIT;
+}
+
+}  // namespace
+
+const char* GAMESYSTEM_DayFilm(int dayOfMonth) { return kDayFilms[((dayOfMonth % 8) + 8) % 8]; }
+
+bool GAMESYSTEM_Active() { return (gKVLFlags & KVL_ACTIVE) || !(gGameOptions & kOptionFullScreen); }
+
+void GAMESYSTEM_ParkSteps() {
+  while (gTickTime < gTickNow) {
+    ++gTickCount;
+    gTickTime += kStepMs;
+    if (!GAMESYSTEM_Active()) continue;
+    PAR_Tick();
+    BMP_Tick();
+    RSSE_Tick();
+    if (gTickCount % 2 == 0) {
+      gLastFlyTime = gTickTime;
+      FLY_Tick();
+      SCR_ScriptTick();
+    }
+    if (gTickCount % 8 == 0) {
+      gLastTurnTime = gTickTime;
+      if (gTurnsThisFrame < kMaxTurnsPerFrame) {
+        ++gTurnsThisFrame;
+        if (gGameType == 1) {
+          CWorld_DoOnlineGameTurn();
+          COnlineControl_Update();
+        } else {
+          CWorld_DoGameTurn();
+        }
+      }
+      RSSE_SetReverbOnEax();
+    }
+    if (gTickCount % 32 == 0) {
+      // The world's game state 4 (the park's end sequence) silences both; the world is not built yet.
+      const int busy = CParkAnalyser_HowBusyIsPark();
+      SND_SetParkMusicLevel(busy < kMaxMusicLevel ? busy : kMaxMusicLevel);
+      const int near = CParkAnalyser_CountNeighboursOfType();
+      SND_SetChatterLevel(near < kMaxChatter ? near : kMaxChatter);
+      FLY_SetFlyZone();
+    }
+  }
+}
+
+void GAMESYSTEM_LobbySteps() {
+  if (gTickNow - gTickTime > kLobbyLagMs) gTickTime = gTickNow - kLobbyLagMs;
+  while (gTickTime < gTickNow) {
+    gTickTime += kStepMs;
+    PAR_Tick();
+  }
+}
+
+void GAMESYSTEM_Init() {
+  gClock.UseFixedTime(32);
+  SetThemeTextureDirectories(UseSmallTextures());
+  if (!ControlInit(0, nullptr)) {
+    gExitError.ReportAnyError();
+    return;
+  }
+  InitialiseKeytables();
+  gWasFirstPerson = CameraStartsInFirstPerson() ? 1 : 0;
+  gGameSystemInitialised = 1;
+  msl_srand(static_cast<uint32_t>(KellsUtilities::UTimer::GetAbsolute() / 1000));
+  SOUND_Init("", static_cast<int>(gGameOptions & kOptionSound), gPlayerSettings.mSoundQuality);
+  SOUND_SetSoundQuality(gPlayerSettings.mSoundQuality);
+  MOVIE_Init();
+  SOUND_SetGlobalVolume(100);
+  SOUND_SetMusicVolume(gSoundBalance.Int(SOUND_MUSIC));
+  SOUND_SetSpeechVolume(gSoundBalance.Int(SOUND_SPEECH));
+  SOUND_SetSfxVolume(gSoundBalance.Int(SOUND_SFX));
+  SND_RegisterGlobalSounds();
+  SOUND_SendEvent(0, 210);
+  SOUND_Tick();
+  CSplash_Init(gLanguageName, kInitFolder, 500);
+  UIInterface_InitGeneral();
+  CSplash_Close();
+  UI_ShowPointer(1);
+  gGameSystemState = (gGameOptions & kOptionFrontEnd) ? GSS_START : GSS_LEVEL_LOAD;
+  gLastFrameClock = static_cast<int32_t>(ClockNow());
+  ADV_Init();
+  gScreenshotMovie = 0;
+  gHudState = 1;
+}
+
+uint32_t GAMESYSTEM_Tick() {
+  const int32_t now = static_cast<int32_t>(ClockNow());
+  const int32_t frame = now - gLastFrameClock;
+  if (UI_FrameRateDisplayOn() && frame > 0) UI_ShowFrameRate(1000 / frame);
+  gLastFrameClock = now;
+  if (!gGameSystemInitialised) return 0;
+  PortApplyGameSize();
+  uint32_t result = 0;
+  switch (gGameSystemState) {
+    case GSS_LOBBY_SETUP:
+      LobbySetup();
+      break;
+    case GSS_LOBBY:
+      Lobby();
+      break;
+    case GSS_LOBBY_CLOSE:
+      LobbyClose();
+      break;
+    case GSS_START:
+      gGameSystemState = GSS_LOGO_FILM;
+      break;
+    case GSS_LOGO_FILM:
+      UI_ShowPointer(0);
+      UIInterface_Process();
+      if (CutShort()) {
+        gGameSystemState = GSS_DAY_FILM;
+        break;
+      }
+      RenderSystem_Flush();
+      PlayFilm(kLogoFilm);
+      gGameSystemState = GSS_LOGO_PLAYING;
+      break;
+    case GSS_LOGO_PLAYING:
+    case GSS_DAY_PLAYING:
+      UIInterface_Process();
+      if (MOVIE_Tick() || CutShort()) {
+        MOVIE_Stop();
+        if (gGameSystemState == GSS_DAY_PLAYING) UI_ShowPointer(1);
+        gGameSystemState = gGameSystemState == GSS_DAY_PLAYING ? GSS_LOBBY_SETUP : GSS_DAY_FILM;
+      }
+      break;
+    case GSS_DAY_FILM:
+      UIInterface_Process();
+      if (CutShort()) {
+        UI_ShowPointer(1);
+        gGameSystemState = GSS_LOBBY_SETUP;
+        break;
+      }
+      PlayFilm(GAMESYSTEM_DayFilm(DayOfMonth()));
+      gGameSystemState = GSS_DAY_PLAYING;
+      break;
+    case GSS_LEVEL_LOAD:
+      result = LevelLoad();
+      break;
+    case GSS_PARK:
+      ParkFrame();
+      break;
+    case GSS_LEAVE_LEVEL:
+      LeaveLevel();
+      break;
+    case GSS_EXIT:
+      result = Exit();
+      break;
+    case GSS_RESTART_WAIT:
+      gGameSystemState = GSS_RESTART;
+      break;
+    case GSS_RESTART:
+      ADV_Kill(1);
+      CFSLoadSave_LoadHidden("restart");
+      gCurrentGameStatus = GS_PLAYING;
+      gGameSystemState = GSS_PARK;
+      break;
+    case GSS_FIRST_PARK_FRAME:
+      if (gGameType != 1) CreateRestartParkSaveGame();
+      gGameSystemState = GSS_PARK;
+      break;
+    default:
+      break;
+  }
+  return result;
+}
+
+void GAMESYSTEM_Close() {
+  if (!gGameSystemInitialised) return;
+  if (gGameSystemState == GSS_PARK) {
+    gGameSystemState = GSS_LEAVE_LEVEL;
+    GAMESYSTEM_Tick();
+  }
+  ControlDeInit();
+  UIInterface_DeInitGeneral();
+  DeInitialiseKeyTables();
+  MOVIE_Close();
+  SOUND_StopAllSfx();
+  SND_FreeGlobalSounds();
+  SND_FreeLocalParkSounds();
+  SOUND_Close();
+  PAR_CloseParticleSystem();
+  RSSE_Close();
+  FLY_Close();
+  ADV_Close();
+  gGameSystemInitialised = 0;
+}
+
+void GS_SetCurrentGameStatus(int32_t status) { gCurrentGameStatus = status; }
+void GAMESYSTEM_ScreenshotMovie(int32_t on) { gScreenshotMovie = on; }
+void GAMESYSTEM_SetHudState(int32_t state) { gHudState = state; }
+
+void GAMESYSTEM_Screenshot() {
+  char name[32];
+  for (;;) {
+    ++gScreenshotNumber;
+    snprintf(name, sizeof name, "Scr%05ld.tga", static_cast<long>(gScreenshotNumber));
+    if (!QdFile_Exists(name)) break;
+  }
+}
+
+int GAMESYSTEM_Save(void* file) {
+  const int32_t words[9] = {gTickTime, gLastFlyTime,          gLastTurnTime,           gTickCount,
+                            gTickSpare, 0, gTickTime - gTickNow, gLastFlyTime - gTickNow, gLastTurnTime - gTickNow};
+  for (int32_t word : words) {
+    int32_t written = 0;
+    QdFile_Write(file, &word, sizeof word, &written);
+    if (written != static_cast<int32_t>(sizeof word)) {
+      KellsUtilities::UDebug("write failed");
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int GAMESYSTEM_Load(void* file) {
+  int32_t words[9] = {};
+  for (int32_t& word : words) {
+    int32_t read = 0;
+    QdFile_Read(file, &word, sizeof word, &read);
+    if (read != static_cast<int32_t>(sizeof word)) {
+      KellsUtilities::UDebug("read failed");
+      return 0;
+    }
+  }
+  gTickCount = words[3];
+  gTickSpare = words[4];
+  gTickTime = gLastFlyTime = gLastTurnTime = gTickNow;
+  return 1;
+}
+
+void InitialiseWeather() {
+  if (const char* snow = FindFilePath("Data:Generic:Weather:snow.tga", 0x1)) CRain_Load(2, snow);
+  if (const char* rain = FindFilePath("Data:Generic:Weather:raindrop.tga", 0x1)) CRain_Load(1, rain);
+  if (const char* lightning = FindFilePath("Data:Generic:Weather:lightning.tga", 0x1)) CRain_Load(3, lightning);
+}
+
+void InitialiseBlobShadow() { CSpriteManager_LoadBlobShadow("data:generic:shadow:alphkid.tga"); }
+
+void InitialisePersistentSystems() {
+  InitialiseWeather();
+  InitialiseBlobShadow();
+  CInGame_Init();
+}
+
+void PostCullOperations() {
+  AnimateRides(3);
+  if (!CameraInFirstPerson()) {
+    CalculatePointerWorldPosn();
+    GetMapCellFromPointerWorldPosn();
+    ResetCursorOverSprites();
+  }
+  ControlIterate();
+  DC_TickDynamicCellMeshes();
+  TickFlashObjects();
+  TickRideHighlights();
+  PointedCell_Process();
+  EngineTick1();
+  gTurnsThisFrame = 0;
+  SCR_BuildScriptSpriteList();
+  PointedThing_Compute();
+  gFirstParkFrame = 0;
+}
+
+int UseSmallTextures() {
+  const int quality = gOptionsBalance.Int(OPTIONS_TEXTUREQUALITY);
+  return quality == 0 || quality == 1 ? 1 : 0;
+}
+
+void CreateRestartParkSaveGame() {
+  // The player's folder and the save itself belong to the saved-games layer.
+  CFSLoadSave_SaveHidden("restart");
+}

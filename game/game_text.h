@@ -1,0 +1,114 @@
+// The game's text system (the language's converters, string tables and interface fonts) and the
+// level texture tables read from ".tct" files with a small character-class lexer.
+#pragma once
+
+#include <cstdint>
+
+#include "studio/XnFontRenderParams.h"
+#include "studio/XnTextResourceManager.h"
+
+class XnITable;
+class XnIFont;
+class XnIMBToUnicode;
+class XnIUnicodeToMB;
+
+constexpr int kTextTables = 21;
+constexpr int kFontsPerSet = 13;
+constexpr int kFontSets = 4;
+
+struct TextTableSlot {
+  uint32_t id;
+  const char* member;
+  const char* table;
+};
+extern const TextTableSlot kTextTableSlots[kTextTables];
+extern const uint32_t kFontIds[kFontSets][kFontsPerSet];
+
+class CText {
+ public:
+  CText() = default;
+  ~CText();
+  CText(const CText&) = delete;
+  CText& operator=(const CText&) = delete;
+
+  int Init();
+  void SetRez(int32_t screenWidth);
+  void UnInit();
+  const char* GetLanguageName() const;
+  int32_t GetLanguageId() const { return mLanguageId; }
+  void SetLanguageId(int32_t id) { mLanguageId = id; }
+  bool IsHebrew() const { return mLanguageId == 1037; }
+  void InitThemeSpecific() {}
+  void DeInitThemeSpecific() {}
+
+  XnITable* mErrorMsgs() const { return mTables[1]; }
+  XnITable* mUIText() const { return mTables[4]; }
+  XnIFont* Font(int set, int number) const { return mFonts[set * kFontsPerSet + number]; }
+
+  int32_t mInitialised = 0;
+  int32_t mTextSize = 1;
+  int32_t mLanguageId = 0;
+  XnTextResourceManager mResources;
+  XnIFont* mFonts[kFontSets * kFontsPerSet] = {};
+  XnFontRenderParams mRenderParams;
+  XnIMBToUnicode* mToUnicode = nullptr;
+  XnIUnicodeToMB* mFromUnicode = nullptr;
+  XnITable* mTables[kTextTables] = {};
+
+ private:
+  bool LoadFontSet(int set, bool olderIndex);
+};
+
+extern CText gText;
+
+// The font set the start-up loads: by the resolution override when set, else the player's choice.
+int TextFontSet(int32_t resolutionOverride, int32_t playerResolution);
+// The text size of a screen width: 0 up to 512, 1 up to 640, 2 up to 800, 3 above.
+int TextSizeOfWidth(int32_t width);
+
+// ---- Level texture tables ----
+
+struct sFileParse {
+  const uint8_t* data;
+  uint32_t position;
+  uint32_t length;
+};
+
+bool IsLetter(uint8_t c);
+bool IsNumber(uint8_t c);
+bool IsComment(uint8_t c);
+bool IsMiscChar(uint8_t c);
+bool IsWhiteSpace(uint8_t c);
+int SkipWhitespace(sFileParse* parse);
+int GetString(sFileParse* parse, char* buffer, int capacity, bool letters, bool digits, bool others, bool remarks);
+
+struct sExtraTextureItem {
+  int32_t number;
+  uint32_t name;  // arena offset of the name
+  int16_t texture;
+  uint8_t pad[2];
+};
+static_assert(sizeof(sExtraTextureItem) == 12);
+
+struct sExtraTextureGroup {
+  const char* name;
+  int32_t count;
+  sExtraTextureItem* items;
+};
+
+struct sExtraTextureTable {
+  int32_t groupCount;
+  sExtraTextureGroup groups[2];
+  int32_t totalItems;
+  uint32_t blockSize;
+  uint8_t* block;
+  int32_t stored;
+  void* engineTables[2];
+};
+
+extern sExtraTextureTable gExtraTextureTable;
+
+int ParseLevelTCT(const char* path, sExtraTextureTable* table);
+void FreeHFieldTextureTable();
+// The name of an item as text.
+const char* ExtraTextureName(const sExtraTextureItem& item);

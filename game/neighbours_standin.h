@@ -1,0 +1,97 @@
+// Stand-ins, until their subsystems land, for what the game shell needs back from its neighbours:
+// the game clock, player settings, key tables, the level set-up steps, the front-end lobby, the
+// language registry, the online system's presence and the film player.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "game/clocks.h"
+
+// The pausable game clock over the clock chain.
+class CClock : public CFixableTime {
+ public:
+  uint32_t Read() { return ReadFixableTime(); }
+};
+extern CClock gClock;
+
+struct CPlayerSettings {
+  int32_t savedResolution = -1;  // a size code of the options panel
+  int32_t mResolution = 1;  // 0 512 x 384, 1 640 x 480, 2 800 x 600, 3 1024 x 768
+  int32_t mGraphicsDetail = 1;
+  int32_t mSoundQuality = 100;
+  void Init() {}
+  // 1 when the global settings file was read.
+  int LoadGlobal(const char16_t*) { return 0; }
+};
+extern CPlayerSettings gPlayerSettings;
+extern int32_t gNoSavedSettings;
+
+// A key table; the stand-in remembers what was released.
+class CKeyTable {
+ public:
+  void KeyDown(uint16_t key, int flag);
+  void KeyUp(uint16_t key, int flag);
+  std::vector<uint16_t> pressed;
+  std::vector<uint16_t> released;
+};
+extern CKeyTable gKeyTable;
+extern CKeyTable gKeyTableCamera;
+
+// The free camera's held keys: flag bits and the key-table key each held key stands for.
+struct PortFreeKeys {
+  uint32_t held = 0;
+  uint16_t slots[11] = {};
+};
+extern PortFreeKeys gPortFree;
+extern uint16_t gPortWasdHeld[4];
+
+// The language's name, from the first entry of the language folder.
+extern char gLanguageName[64];
+int FS_ReadLanguageRegistry();
+// True with the name copied to out when the file can be found.
+bool FS_FindFilePath(const char* name, char* out, uint32_t size);
+// The game's data folder as a game path.
+const char* FS_DataPath();
+
+// Level set-up steps; each answers 1.
+int LevelInit1();
+int LevelInit2();
+int CGame_InitWorld();
+int CGame_InitTheme(const char* themePath);
+// The game object's per-frame step: the fixed clock moves one frame.
+void CGame_Iterate();
+
+// The front-end lobby: it closes at once, choosing to play (2).
+struct CLBLobby {
+  int32_t running = 0;
+  void Init() {}
+  void Tick() {}
+  void Render() {}
+  int Close() { return 2; }
+};
+
+// The online system: made by the first frame, dropped at exit.
+bool OnlineSystemExists();
+void OnlineSystemCreate();
+void OnlineSystemDestroy();
+// Set when the missing-rides message holds a downloaded park back.
+extern uint8_t gPortHeldPark;
+
+// The kind of game: normal 0, online 1, easy 2.
+extern int32_t gGameType;
+// The online park's chat control: ready at once unless told otherwise.
+int OnlineChat_Start();
+// The downloaded park's load (1 when it loaded) and whether rides it needs are missing.
+extern int32_t gDownloadLoadResult;
+extern int32_t gDownloadMissingRides;
+void ReplayRecording();
+void PortTellMissingRides();
+// Level set-up answers; tests make one step fail.
+extern int32_t gLevelInit1Result;
+
+// The film player: no film opens until films are played.
+int16_t EnterMovies();
+void ExitMovies();
+// 0 and a player error when the film cannot be opened.
+int OpenMovie(const char* name, int16_t* error);

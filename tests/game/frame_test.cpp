@@ -1,0 +1,230 @@
+// The frame state machine with its neighbours as counted placeholders, on the fixed clock: the
+// simulation steps and turns, the state road from the films to the park, quitting, failed set-ups
+// and the frame driver's saved module.
+#include <gtest/gtest.h>
+
+#include <SDL3/SDL_scancode.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/exit_error.h"
+#include "game/game_system.h"
+#include "game/korvoland.h"
+#include "game/neighbours_standin.h"
+#include "launcher/config.h"
+#include "launcher/stubs_generated.h"
+#include "studio/QdFile.h"
+#include "tests/game/game_clock.h"
+#include "tests/host/roots_fixture.h"
+
+namespace {
+
+using kvl::test::AdvanceMs;
+
+// Calls counted so far of the placeholder whose name holds the text.
+uint64_t Calls(const char* text) {
+  for (const StubRow& row : kStubs)
+    if (strstr(row.name, text)) return kvl_stub_calls_of(row.name);
+  ADD_FAILURE() << "no placeholder " << text;
+  return 0;
+}
+
+class Frame : public testing::Test {
+ protected:
+  void SetUp() override {
+    testing::internal::CaptureStderr();  // placeholders name themselves on their first call
+    gExitError = {};
+    gGameOptions = kStartGameOptions;
+    gKVLFlags = KVL_INITIALISED | KVL_STARTED | KVL_ACTIVE;
+    gGameSystemInitialised = 0;
+    gGameSystemState = GSS_IDLE;
+    gCurrentGameStatus = GS_PLAYING;
+    gLevelInit1Result = 1;
+    gGameType = 0;
+    gPortHeldPark = 0;
+    kvl::config().keys.clear();
+  }
+  void TearDown() override {
+    testing::internal::GetCapturedStderr();
+    kvl::config().keys.clear();
+    gGameType = 0;
+    gLevelInit1Result = 1;
+  }
+  // A running park whose step clocks start now.
+  void Park() {
+    gGameSystemInitialised = 1;
+    gGameSystemState = GSS_PARK;
+    gRestartParkClocks = 1;
+    GAMESYSTEM_Tick();
+  }
+  // Steps and turns of one frame that comes ms after the last.
+  std::pair<int, int> FrameAfter(uint32_t ms) {
+    const int steps = gTickCount;
+    const uint64_t turns = Calls("CWorld_DoGameTurn");
+    AdvanceMs(ms);
+    GAMESYSTEM_Tick();
+    return {gTickCount - steps, static_cast<int>(Calls("CWorld_DoGameTurn") - turns)};
+  }
+};
+
+TEST_F(Frame, FixedStepsAndTurnsFollowTheClock) {
+  Park();
+  EXPECT_EQ(gTickCount, 0);
+  // Five seconds late: 2000 ms of lag kept, 65 steps, 3 turns at most.
+  EXPECT_EQ(FrameAfter(5000), std::make_pair(65, 3));
+  // 100 ms: 3 or 4 steps by what the last frame carried over; turns only on multiples of 8.
+  int total = 0;
+  for (int i = 0; i < 31; ++i) {
+    const int before = gTickCount;
+    const auto [steps, turns] = FrameAfter(100);
+    EXPECT_TRUE(steps == 3 || steps == 4) << steps;
+    EXPECT_EQ(turns, gTickCount / 8 - before / 8);
+    total += steps;
+  }
+  EXPECT_EQ(total, 100);  // 3100 ms of 31 ms steps
+  const auto [steps, turns] = FrameAfter(31 * 8);
+  EXPECT_EQ(steps, 8);
+  EXPECT_EQ(turns, 1);
+}
+
+TEST_F(Frame, AnInactiveWindowStopsTheParkWithoutALaterBurst) {
+  Park();
+  gKVLFlags &= ~KVL_ACTIVE;
+  const uint64_t particles = Calls("PAR_Tick");
+  const uint64_t renders = Calls("EngineTick1");
+  const auto [steps, turns] = FrameAfter(31 * 16);
+  EXPECT_EQ(steps, 16);  // counted, and the step clock catches up
+  EXPECT_EQ(turns, 0);
+  EXPECT_EQ(Calls("PAR_Tick"), particles);
+  EXPECT_EQ(Calls("EngineTick1"), renders);
+  gKVLFlags |= KVL_ACTIVE;
+  EXPECT_EQ(FrameAfter(31).first, 1);
+  EXPECT_EQ(Calls("PAR_Tick"), particles + 1);
+
+  // With option 0x1 clear the park runs on in the background.
+  gGameOptions &= ~0x1u;
+  gKVLFlags &= ~KVL_ACTIVE;
+  EXPECT_EQ(FrameAfter(31).first, 1);
+  EXPECT_EQ(Calls("PAR_Tick"), particles + 2);
+}
+
+TEST_F(Frame, LobbyParticlesStayHalfASecondBehind) {
+  const uint64_t particles = Calls("PAR_Tick");
+  gTickTime = 1000;
+  gTickNow = 6000;
+  GAMESYSTEM_LobbySteps();
+  EXPECT_EQ(Calls("PAR_Tick") - particles, 17u);  // 500 ms in steps of 31
+  EXPECT_EQ(gTickTime, 5500 + 17 * 31);
+}
+
+std::vector<int> Road(int frames) {
+  std::vector<int> states;
+  for (int i = 0; i < frames; ++i) {
+    GAMESYSTEM_Tick();
+    states.push_back(gGameSystemState);
+  }
+  return states;
+}
+
+TEST_F(Frame, FromTheFilmsThroughTheLobbyIntoThePark) {
+  GAMESYSTEM_Init();
+  ASSERT_EQ(gGameSystemInitialised, 1);
+  EXPECT_EQ(gGameSystemState, GSS_START);
+  // Without films the film states end at once.
+  EXPECT_EQ(Road(11), (std::vector<int>{5, 6, 7, 8, 1, 2, 3, 9, 15, 10, 10}));
+  GAMESYSTEM_Close();
+
+  // Escape held from the start skips both films.
+  kvl::config().keys.push_back({SDL_SCANCODE_ESCAPE, 1, 1000});
+  GAMESYSTEM_Init();
+  EXPECT_EQ(Road(8), (std::vector<int>{5, 7, 1, 2, 3, 9, 15, 10}));
+  // Leaving with status 3 ends the game; with 2 the lobby opens again.
+  GS_SetCurrentGameStatus(GS_LEAVE);
+  EXPECT_EQ(Road(2), (std::vector<int>{11, 1}));
+  gGameSystemState = GSS_PARK;
+  GS_SetCurrentGameStatus(GS_QUIT);
+  EXPECT_EQ(Road(2), (std::vector<int>{11, 12}));
+  EXPECT_EQ(GAMESYSTEM_Tick() & KVL_QUIT, KVL_QUIT);
+  GAMESYSTEM_Close();
+}
+
+TEST_F(Frame, QuitAsksInTheParkAndTheLobbyAndEndsElsewhere) {
+  const struct {
+    int state;
+    bool asks;
+  } cases[] = {{GSS_PARK, true}, {GSS_LOBBY, true}, {GSS_LOGO_PLAYING, false}, {GSS_LEVEL_LOAD, false}};
+  for (const auto& c : cases) {
+    Korvoland game;
+    gGameSystemState = c.state;
+    const uint64_t dialogs = Calls("UI_DialogBox");
+    game.HandleCommand(3, 0);
+    EXPECT_EQ(game.mRunning, c.asks) << c.state;
+    EXPECT_EQ(Calls("UI_DialogBox") - dialogs, c.asks ? 1u : 0u) << c.state;
+  }
+}
+
+TEST_F(Frame, FailedSetUpsAndDownloadedParksThatDidNotLoad) {
+  gGameSystemInitialised = 1;
+  gGameSystemState = GSS_LEVEL_LOAD;
+  gLevelInit1Result = 0;
+  EXPECT_EQ(GAMESYSTEM_Tick(), static_cast<uint32_t>(KVL_QUIT));
+  EXPECT_EQ(gGameSystemState, GSS_LEVEL_LOAD);
+
+  // An online park whose load gave nothing, with no ride missing, is left rather than replayed.
+  gLevelInit1Result = 1;
+  gGameType = 1;
+  gDownloadLoadResult = 0;
+  gDownloadMissingRides = 0;
+  EXPECT_EQ(GAMESYSTEM_Tick(), 0u);
+  EXPECT_EQ(gGameSystemState, GSS_LEAVE_LEVEL);
+  EXPECT_EQ(gCurrentGameStatus, GS_LEAVE);
+
+  // Missing rides hold the park back.
+  gGameSystemState = GSS_LEVEL_LOAD;
+  gDownloadMissingRides = 1;
+  GAMESYSTEM_Tick();
+  EXPECT_EQ(gGameSystemState, GSS_LEAVE_LEVEL);
+  EXPECT_EQ(gPortHeldPark, 1);
+}
+
+TEST(FrameFilms, FilmOfTheDay) {
+  EXPECT_STREQ(GAMESYSTEM_DayFilm(9), "Data:Movies:buc.mov");
+  EXPECT_STREQ(GAMESYSTEM_DayFilm(16), "Data:Movies:bub.mov");
+  EXPECT_STREQ(GAMESYSTEM_DayFilm(31), "Data:Movies:roll.mov");
+}
+
+using FrameModule = kvl::test::RootsTest;
+
+TEST_F(FrameModule, SavedAsNineWordsAndLoadedAgainstNow) {
+  gTickNow = 5000;
+  gTickTime = 4990;
+  gLastFlyTime = 4980;
+  gLastTurnTime = 4900;
+  gTickCount = 77;
+  void* file = nullptr;
+  std::filesystem::create_directories(user() / "data");
+  ASSERT_GE(QdFile_Open(file, "data:gsys.bin", 0xC0000010), 0);
+  EXPECT_EQ(GAMESYSTEM_Save(file), 1);
+  QdFile_Close(file);
+  const std::string bytes = kvl::test::ReadFile(user() / "data" / "gsys.bin");
+  ASSERT_EQ(bytes.size(), 36u);
+  int32_t words[9];
+  memcpy(words, bytes.data(), 36);
+  EXPECT_EQ(words[3], 77);
+  EXPECT_EQ(words[5], 0);
+  EXPECT_EQ(words[8], -100);
+
+  gTickNow = 9000;
+  gTickCount = 0;
+  ASSERT_GE(QdFile_Open(file, "data:gsys.bin", 0x80000000), 0);
+  EXPECT_EQ(GAMESYSTEM_Load(file), 1);
+  EXPECT_EQ(gTickCount, 77);
+  EXPECT_EQ(gTickTime, 9000);
+  EXPECT_EQ(gLastTurnTime, 9000);
+  EXPECT_EQ(GAMESYSTEM_Load(file), 0);  // a short read
+  QdFile_Close(file);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// The game shell over the content kit: the kit's balance files read back by the game's own reader,
+// its level texture tables, and the kit's data folder played end to end.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "game/game_text.h"
+#include "game/shell_balance.h"
+#include "tests/host/roots_fixture.h"
+#include "tests/kit/game_data.h"
+#include "tests/kit/texture_table.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using KitTables = kvl::test::RootsTest;
+
+int32_t IntOf(CBalanceTable& table, const char* group, const char* field) {
+  int entry = -1;
+  if (!table.LocateBalanceTableRow(group, field, &entry, 0, 0)) return -999;
+  return table.Refs()[entry].value->i;
+}
+
+TEST_F(KitTables, TheKitsBalanceFilesLoad) {
+  kvl::kit::GameData data = kvl::kit::Minimal();
+  data.Sam("data:levels:jungle:Standard.sam").Set("Costs.QueueCell", 7);
+  data.WriteGameFolder(game());
+  EXPECT_EQ(gSoundBalance.Load("data:sound.sam", LOAD_REPLACE), 1) << BalanceLastDiagnostic();
+  EXPECT_EQ(gOnlineBalance.Load("data:online.sam", LOAD_REPLACE), 1) << BalanceLastDiagnostic();
+  for (const char* options : {"data:low.sam", "data:med.sam", "data:high.sam"})
+    EXPECT_EQ(gOptionsBalance.Load(options, LOAD_REPLACE), 1) << options << " " << BalanceLastDiagnostic();
+  EXPECT_EQ(gHoardingsBalance434C.Load("data:levels:jungle:hoardings.sam", LOAD_REPLACE), 1) << BalanceLastDiagnostic();
+  EXPECT_EQ(gHoardingsBalance4130.Load("data:levels:jungle:endhoardings.sam", LOAD_REPLACE), 1);
+  ASSERT_EQ(gMainBalance.Load("data:levels:Standard.sam", LOAD_REPLACE), 1) << BalanceLastDiagnostic();
+  ASSERT_EQ(gMainBalance.Load("data:levels:jungle:Standard.sam", LOAD_OVERLAY), 1) << BalanceLastDiagnostic();
+  EXPECT_EQ(IntOf(gMainBalance, "Costs", "PathCell"), 10);
+  EXPECT_EQ(IntOf(gMainBalance, "Costs", "QueueCell"), 7);
+  EXPECT_EQ(IntOf(gMainBalance, "MapInfo", "HeightfieldWidth"), 128);
+}
+
+TEST_F(KitTables, TextureTablesGoIntoTheGameFolder) {
+  kvl::kit::GameData data = kvl::kit::Minimal();
+  data.TextureTable("data:levels:jungle:Terrain:jungle.tct", kvl::kit::TextureTable().Group("QueueTex").Item(2, "q.tga"));
+  data.WriteGameFolder(game());
+  ASSERT_EQ(ParseLevelTCT("data:levels:jungle:Terrain:jungle.tct", &gExtraTextureTable), 1);
+  ASSERT_EQ(gExtraTextureTable.groups[1].count, 1);
+  EXPECT_STREQ(ExtraTextureName(gExtraTextureTable.groups[1].items[0]), "q.tga");
+  FreeHFieldTextureTable();
+}
+
+// Placeholder calls in the log's report, 0 when not reached.
+long Reported(const std::string& log, const std::string& name) {
+  const size_t at = log.find(" calls  frame_callee::" + name + "(");
+  if (at == std::string::npos) return 0;
+  return std::strtol(log.c_str() + log.rfind("launcher:", at) + 9, nullptr, 10);
+}
+
+TEST(KitPlay, TheEuropeanEditionPlaysOnTheFixedClock) {
+  kvl::test::TempDir dir;
+  const fs::path data = dir / "data";
+  kvl::kit::Minimal().WriteDataFolder(data, kvl::kit::Edition::Eur);
+  fs::create_directories(dir / "home");
+  const int frames = 30;
+  const kvl::test::ChildResult r = kvl::test::RunChild(
+      KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--play", "eur", "--frames", std::to_string(frames)},
+      {{"SDL_VIDEO_DRIVER", "offscreen"},
+       {"KVL_FIXED_CLOCK", "31000"},
+       {"HOME", (dir / "home").string()},
+       {"XDG_DATA_HOME", (dir / "xdg").string()},
+       {"KVL_GAME_DIR", ""}});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
+  // Ten passes of films, lobby and level load; then a step a pass, the first park frame two.
+  EXPECT_EQ(Reported(log, "PAR_Tick"), frames - 9) << log;
+  EXPECT_EQ(Reported(log, "CWorld_DoGameTurn"), (frames - 9) / 8);
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// The game's text system over a language folder made by the test, text sizes, font sets, level
+// texture tables, exit errors and film boxes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "game/exit_error.h"
+#include "game/game_text.h"
+#include "game/interface_standin.h"
+#include "game/movie.h"
+#include "game/neighbours_standin.h"
+#include "game/shell_balance.h"
+#include "studio/XnITable.h"
+#include "tests/game/small_game.h"
+#include "tests/kit/texture_table.h"
+#include "tests/host/roots_fixture.h"
+
+namespace {
+
+class GameText : public kvl::test::RootsTest {
+ protected:
+  void SetUp() override {
+    RootsTest::SetUp();
+    gExitError = {};
+    snprintf(gLanguageName, sizeof gLanguageName, "English");
+  }
+  void TearDown() override {
+    gText.UnInit();
+    RootsTest::TearDown();
+  }
+};
+
+TEST_F(GameText, InitTakesTablesAndTheFontsOfTheChosenSet) {
+  kvl::test::WriteSmallGame(game());
+  ASSERT_EQ(gText.Init(), 1) << gExitError.mText;
+  EXPECT_EQ(gText.mInitialised, 1);
+  ASSERT_NE(gText.mErrorMsgs(), nullptr);
+  char16_t row[64] = {};
+  gText.mErrorMsgs()->FormatString(row, 64, 19);
+  EXPECT_EQ(std::u16string(row), u"mErrorMsgs row 19");
+  for (int n = 0; n < kFontsPerSet; ++n) EXPECT_NE(gText.Font(1, n), nullptr) << n;  // the player's 640 x 480
+
+  // The recorded error is reported through the language's table, with its detail.
+  gExitError.SetError(12, 0, "engine.dat");
+  testing::internal::CaptureStderr();
+  gExitError.ReportAnyError();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(gExitError.mKind, CExitError::kUnknownEngine);
+  EXPECT_NE(err.find("mErrorMsgs row 26 (engine.dat)"), std::string::npos) << err;
+}
+
+TEST_F(GameText, MissingPiecesAreExitErrors) {
+  EXPECT_EQ(gText.Init(), 0);
+  EXPECT_EQ(gExitError.mKind, CExitError::kFileMissing);
+  EXPECT_STREQ(gExitError.mText, "data:Language:");
+  // Without the texts the report still says what went wrong, in English.
+  testing::internal::CaptureStderr();
+  gExitError.ReportAnyError();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "launcher: the game stopped: a file could not be found or loaded (kind 3): \"data:Language:\"\n");
+  gText.UnInit();
+
+  kvl::test::WriteSmallGame(game());
+  std::filesystem::remove(game() / "data" / "Language" / "English" / "1009.tab");
+  gExitError = {};
+  CText text;  // a manager opens its folder once in its life
+  EXPECT_EQ(text.Init(), 0);
+  EXPECT_STREQ(gExitError.mText, "THEMENAMES::TableID");
+  text.UnInit();
+}
+
+TEST(TextSizes, ScreenWidthsAndFontSets) {
+  const struct {
+    int32_t width;
+    int size;
+  } widths[] = {{512, 0}, {640, 1}, {641, 2}, {800, 2}, {801, 3}};
+  for (const auto& w : widths) {
+    gText.SetRez(w.width);
+    EXPECT_EQ(gText.mTextSize, w.size) << w.width;
+  }
+  // A wide interface takes its size from the real screen height.
+  gUIWideAspect = 2560.0f / 1536.0f;
+  UI_SetRealScreenRez(1000, 480);
+  gText.SetRez(4000);
+  EXPECT_EQ(gText.mTextSize, 1);
+  gUIWideAspect = 0;
+  UI_SetRealScreenRez(0, 0);
+
+  EXPECT_EQ(TextFontSet(0, 2), 2);
+  EXPECT_EQ(TextFontSet(0, 9), 3);
+  EXPECT_EQ(TextFontSet(1, 2), 0);
+  EXPECT_EQ(TextFontSet(3, 0), 2);
+  EXPECT_EQ(TextFontSet(10, 0), 3);
+}
+
+class TextureTable : public kvl::test::RootsTest {
+ protected:
+  std::vector<std::pair<int32_t, std::string>> Group(int g) {
+    std::vector<std::pair<int32_t, std::string>> items;
+    const sExtraTextureGroup& group = gExtraTextureTable.groups[g];
+    for (int i = 0; i < group.count; ++i) items.emplace_back(group.items[i].number, ExtraTextureName(group.items[i]));
+    return items;
+  }
+  void TearDown() override {
+    FreeHFieldTextureTable();
+    RootsTest::TearDown();
+  }
+};
+
+TEST_F(TextureTable, GroupsItemsAndRemarks) {
+  Put(game(), "data/a.tct",
+      "7 early.tga\n"
+      "pathtex\n"
+      "1 path1.tga\n"
+      "; 2 remark.tga\n"
+      "5 five.tga ; a remark\n"
+      "Nothing\n"
+      "9 dropped.tga\n"
+      "QUEUETEX\n"
+      "99999999999 big.tga\n"
+      "PathTex\n"
+      "3 three.tga\n");
+  EXPECT_EQ(ParseLevelTCT("data:a.tct", &gExtraTextureTable), 1);
+  using Items = std::vector<std::pair<int32_t, std::string>>;
+  EXPECT_EQ(Group(0), (Items{{1, "path1.tga"}, {5, "five.tga"}, {3, "three.tga"}}));
+  EXPECT_EQ(Group(1), (Items{{2147483647, "big.tga"}}));
+  EXPECT_EQ(gExtraTextureTable.stored, 4);
+
+  Put(game(), "data/b.tct", "QueueTex\n4 only.tga\n");
+  ParseLevelTCT("data:b.tct", &gExtraTextureTable);
+  EXPECT_TRUE(Group(0).empty());
+  EXPECT_EQ(Group(1), (Items{{4, "only.tga"}}));
+  ParseLevelTCT("data:none.tct", &gExtraTextureTable);
+  EXPECT_EQ(gExtraTextureTable.totalItems, 0);
+
+  const uint8_t text[] = "ab;c d";
+  sFileParse parse{text, 0, 6};
+  char out[8];
+  EXPECT_EQ(GetString(&parse, out, 8, true, false, false, true), 0);
+  EXPECT_STREQ(out, "ab;c");
+  EXPECT_EQ(GetString(&parse, out, 1, true, true, true, true), 0);
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(SkipWhitespace(&parse), 0);
+  EXPECT_EQ(GetString(&parse, out, 8, true, false, false, false), 1);
+  EXPECT_STREQ(out, "d");
+}
+
+TEST_F(TextureTable, TheKitsWriterReadsBack) {
+  kvl::kit::TextureTable table;
+  table.Remark("made by the kit").Group("PathTex").Item(1, "path1.tga").Item(12, "path12.tga");
+  table.Group("Unused").Item(3, "dropped.tga").Group("QueueTex").Item(2, "queue2.tga");
+  Put(game(), "data/w.tct", table.Render());
+  ASSERT_EQ(ParseLevelTCT("data:w.tct", &gExtraTextureTable), 1);
+  using Items = std::vector<std::pair<int32_t, std::string>>;
+  EXPECT_EQ(Group(0), (Items{{1, "path1.tga"}, {12, "path12.tga"}}));
+  EXPECT_EQ(Group(1), (Items{{2, "queue2.tga"}}));
+  EXPECT_THROW(kvl::kit::TextureTable().Group("9lives"), std::invalid_argument);
+  EXPECT_THROW(kvl::kit::TextureTable().Item(1, "two words.tga"), std::invalid_argument);
+  EXPECT_THROW(kvl::kit::TextureTable().Item(1, "semi;colon.tga"), std::invalid_argument);
+}
+
+TEST(ExitErrors, KindsRowsAndTheDetailText) {
+  EXPECT_EQ(CExitError::ConvertEngineErrors(0xB0754005), 19);
+  EXPECT_EQ(ExitErrorRow(19), 32);
+  EXPECT_EQ(CExitError::ConvertEngineErrors(0xB0754000), 14);
+  EXPECT_EQ(CExitError::ConvertEngineErrors(0xB0754102), 41);
+  EXPECT_EQ(CExitError::ConvertEngineErrors(0xB0754019), 42);
+  EXPECT_EQ(ExitErrorRow(13), -1);
+  CExitError holder{};
+  holder.SetError(3, 0, std::string(100, 'x').c_str());
+  EXPECT_EQ(strlen(holder.mText), 79u);
+  holder.SetError(8, 0, nullptr);  // no text keeps the one before
+  EXPECT_EQ(strlen(holder.mText), 79u);
+}
+
+TEST(Films, BoxesOverTheGamePicture) {
+  const struct {
+    int32_t x, y, W, H, units;
+    FilmBox box;
+  } cases[] = {
+      {0, 102, 1024, 768, 2048, {0, 102, 1024, 665}},
+      {100, 144, 1920, 1080, 2731, {78, 0, 2042, 1080}},
+      {0, 144, 2560, 1080, 3641, {298, 0, 2261, 1080}},
+  };
+  for (const auto& c : cases) {
+    const FilmBox box = MOVIE_FilmBox(c.x, c.y, c.W, c.H, c.units);
+    EXPECT_EQ(box.left, c.box.left) << c.W;
+    EXPECT_EQ(box.top, c.box.top) << c.W;
+    EXPECT_EQ(box.right, c.box.right) << c.W;
+    EXPECT_EQ(box.bottom, c.box.bottom) << c.W;
+  }
+  MOVIE_SetVolume(1023);
+  EXPECT_EQ(gMovieVolume, 256);
+  MOVIE_SetVolume(100);
+  EXPECT_EQ(gMovieVolume, 25);
+  EXPECT_EQ(MOVIE_Tick(), 1);
+}
+
+}  // namespace
