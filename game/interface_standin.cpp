@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-InterfaceWindow* gUIKeyboardWindow = nullptr;
-void UI_DevicePointerOut() {}
 PortFullScreenHooks gPortFullScreenHooks;
 float gUIWideAspect = 0.0f;
 uint8_t gUIHighPresets = 0;

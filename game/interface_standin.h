@@ -1,17 +1,13 @@
-// Stand-in for the interface toolkit's state that the shell and the launcher read, until the
-// toolkit lands: screen units, the real screen size, the keyboard window and the size presets.
+// Stand-in for the interface's screen units, real screen size and size presets that the shell and
+// the launcher read, until the interface's units land. The keyboard window and the pointer calls
+// are the toolkit's own.
 #pragma once
 
 #include <cstdint>
 #include <unordered_map>
 
-class InterfaceWindow {
- public:
-  virtual ~InterfaceWindow() = default;
-  virtual int WhatAmI() const { return 0; }
-};
-extern InterfaceWindow* gUIKeyboardWindow;
-void UI_DevicePointerOut();
+#include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_Base.h"
 
 struct PortFullScreenHooks {
   bool (*isFullScreen)() = nullptr;
