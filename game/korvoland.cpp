@@ -24,6 +24,8 @@
 #include "platform/window.h"
 #include "studio/QdFile.h"
 
+// Input stays with the placeholders until the park screen starts the interface toolkit; named
+// in full where the toolkit declares the same call.
 using namespace frame_callee;
 
 uint32_t gKVLFlags = 0;
@@ -299,7 +301,7 @@ void Korvoland::GetUIMousePos(const KellsUtilities::UEvent& event, int16_t& x, i
 void Korvoland::HandleMouseMoved(const KellsUtilities::UEvent& event) {
   int16_t x = 0, y = 0;
   GetUIMousePos(event, x, y);
-  UI_DevicePointerMove(x, y);
+  frame_callee::UI_DevicePointerMove(x, y);
 }
 
 namespace {
@@ -313,19 +315,19 @@ int GameButton(KellsUtilities::MouseButton button) {
 void Korvoland::HandleMouseUp(const KellsUtilities::UEvent& event, KellsUtilities::MouseButton button) {
   int16_t x = 0, y = 0;
   GetUIMousePos(event, x, y);
-  UI_DeviceButtonUp(GameButton(button), x, y);
+  frame_callee::UI_DeviceButtonUp(GameButton(button), x, y);
 }
 
 void Korvoland::HandleMouseDown(const KellsUtilities::UEvent& event, KellsUtilities::MouseButton button) {
   int16_t x = 0, y = 0;
   GetUIMousePos(event, x, y);
-  UI_DeviceButtonDown(GameButton(button), x, y);
+  frame_callee::UI_DeviceButtonDown(GameButton(button), x, y);
 }
 
 void Korvoland::HandleMouseWheel(const KellsUtilities::UEvent& event, int delta) {
   int16_t x = 0, y = 0;
   GetUIMousePos(event, x, y);
-  UI_DeviceMouseWheel(delta, x, y, event.GetKeyModifiers());
+  frame_callee::UI_DeviceMouseWheel(delta, x, y, event.GetKeyModifiers());
 }
 
 int32_t TypingKeyCode(uint8_t v, bool extended) {
@@ -344,7 +346,7 @@ void Korvoland::HandleTyping(char character, char macKey, uint32_t modifiers, bo
   int32_t k = v == kSpaceKey ? 0 : TypingKeyCode(v, (flags & 0x100) != 0);
   if (k == 0) {
     const uint8_t p = gPortPlainKey ? static_cast<uint8_t>(gPortPlainKey(static_cast<uint8_t>(macKey))) : 0;
-    if (!down) UI_KeyChar(ch, kReleaseBit);
+    if (!down) frame_callee::UI_KeyChar(ch, kReleaseBit);
     if (p != 0)
       k = p;
     else if (ch == 0xFF)
@@ -353,11 +355,11 @@ void Korvoland::HandleTyping(char character, char macKey, uint32_t modifiers, bo
       k = (ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch;
   }
   if (down) {
-    UI_Keydown(k, static_cast<uint32_t>(m) << 16);
+    frame_callee::UI_Keydown(k, static_cast<uint32_t>(m) << 16);
     gKeyTable.KeyDown(static_cast<uint16_t>(k), m);
     return;
   }
-  UI_Keyup(k, (static_cast<uint32_t>(m) << 16) | kReleaseBit);
+  frame_callee::UI_Keyup(k, (static_cast<uint32_t>(m) << 16) | kReleaseBit);
   gKeyTable.KeyUp(static_cast<uint16_t>(k), m);
   FreeCamera_ReleaseKeysOf(static_cast<uint8_t>(macKey));
 }
@@ -384,7 +386,7 @@ void Korvoland::HandleActivateWindow(GrafPort* port, bool active) {
     FreeCamera_ReleaseAll();
     gKVLFlags &= ~KVL_ACTIVE;
     MOVIE_Stop();
-    UI_DeActivate();
+    frame_callee::UI_DeActivate();
     if (gLobby)
       SOUND_Pause();
     else
@@ -393,7 +395,7 @@ void Korvoland::HandleActivateWindow(GrafPort* port, bool active) {
   }
   CTextureCache_Flush(1);
   gKVLFlags |= KVL_ACTIVE;
-  UI_Activate();
+  frame_callee::UI_Activate();
   if (gLobby) SOUND_UnPause();
 }
 

@@ -49,7 +49,8 @@ TEST(StaticInitialisers, ReplayLogsEightyTwoLinesInTableOrder) {
 }
 
 struct FocusedText : InterfaceWindow {
-  int WhatAmI() const override { return 5; }
+  FocusedText() : InterfaceWindow(nullptr, 0, 0, 0, 0, 10, 10) {}
+  int32_t WhatAmI() override { return 5; }
 };
 
 TEST(KeyHooks, KeysHeldTogetherFollowTheCameraSettings) {
