@@ -190,7 +190,7 @@ std::vector<uint8_t> Layer1Frames(int frames, int channels, bool padded) {
   return out;
 }
 
-std::vector<int16_t> DecodeWithLibav(const std::vector<uint8_t>& stream, bool layer1) {
+std::vector<float> DecodeFloatWithLibav(const std::vector<uint8_t>& stream, bool layer1) {
   const AVCodec* codec = avcodec_find_decoder_by_name(layer1 ? "mp1float" : "mp2float");
   if (!codec) throw std::runtime_error("kit: no MPEG audio decoder");
   std::unique_ptr<AVCodecContext, CodecContextFree> ctx(avcodec_alloc_context3(codec));
@@ -198,7 +198,7 @@ std::vector<int16_t> DecodeWithLibav(const std::vector<uint8_t>& stream, bool la
   std::unique_ptr<AVCodecParserContext, ParserFree> parser(av_parser_init(codec->id));
   std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
   std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-  std::vector<int16_t> out;
+  std::vector<float> out;
   auto drain = [&] {
     while (avcodec_receive_frame(ctx.get(), frame.get()) == 0) {
       const int channels = frame->ch_layout.nb_channels;
@@ -206,8 +206,7 @@ std::vector<int16_t> DecodeWithLibav(const std::vector<uint8_t>& stream, bool la
       for (int i = 0; i < frame->nb_samples; ++i)
         for (int c = 0; c < channels; ++c) {
           const float* p = reinterpret_cast<const float*>(planar ? frame->data[c] : frame->data[0]);
-          const double v = static_cast<double>(planar ? p[i] : p[i * channels + c]) * 32768.0;
-          out.push_back(static_cast<int16_t>(v >= 32767.0 ? 32767 : v <= -32768.0 ? -32768 : static_cast<int>(v)));
+          out.push_back(planar ? p[i] : p[i * channels + c]);
         }
       av_frame_unref(frame.get());
     }
@@ -242,6 +241,15 @@ std::vector<int16_t> DecodeWithLibav(const std::vector<uint8_t>& stream, bool la
   }
   avcodec_send_packet(ctx.get(), nullptr);
   drain();
+  return out;
+}
+
+std::vector<int16_t> DecodeWithLibav(const std::vector<uint8_t>& stream, bool layer1) {
+  std::vector<int16_t> out;
+  for (float f : DecodeFloatWithLibav(stream, layer1)) {
+    const double v = static_cast<double>(f) * 32768.0;
+    out.push_back(static_cast<int16_t>(v >= 32767.0 ? 32767 : v <= -32768.0 ? -32768 : static_cast<int>(v)));
+  }
   return out;
 }
 

@@ -59,5 +59,7 @@ std::vector<uint8_t> Layer1Frames(int frames, int channels, bool padded);
 // Decodes an MPEG audio stream with libavcodec ("mp2float" or "mp1float") to 16-bit PCM cut
 // toward zero, as the game's decoder rounds.
 std::vector<int16_t> DecodeWithLibav(const std::vector<uint8_t>& stream, bool layer1);
+// The same as floats, 1.0 full scale.
+std::vector<float> DecodeFloatWithLibav(const std::vector<uint8_t>& stream, bool layer1);
 
 }  // namespace kvl::kit
