@@ -4,8 +4,11 @@
 
 #include <cstdint>
 
+#include "sound/XnSoundSamplePipe.h"
+
 class CMpegBase {
  public:
+  XN_SOUND_CACHED(CMpegBase)
   CMpegBase();
   CMpegBase(const CMpegBase&) = delete;
   CMpegBase& operator=(const CMpegBase&) = delete;

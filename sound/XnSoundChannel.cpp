@@ -4,6 +4,7 @@
 
 #include "sound/XnSoundCodec.h"
 #include "sound/XnSoundCore_standin.h"
+#include "sound/XnSoundMpeg.h"
 
 CChannelState& CChannelState::Instance() {
   static CChannelState state;
@@ -165,8 +166,11 @@ XnSoundSamplePipe* CCodecFactory::CreateCodec(XnSoundPipeChannel* channel, XnSou
   Bank::CBank& bank = *info.mBank;
   XnSoundSamplePipe* top = nullptr;
   ++gFactoryNesting;
-  if (header->mFlags & kSampleMpeg) {
-    top = nullptr;  // MPEG samples need the MPEG codecs, not built yet
+  if ((header->mFlags & kSampleMpeg) && bank.IsStreaming()) {
+    top = new _XnSoundSampleMPEG2File(bank, *header, bank.GetSamplePosition(info.mNumber) + kSampleFileHeaderSize,
+                                      bank.GetBankAsRefRelease());
+  } else if (header->mFlags & kSampleMpeg) {
+    top = new _XnSoundSampleMPEG2(*header, bank.GetBankAsRefRelease());
   } else if (bank.IsStreaming()) {
     top = new _XnSoundSampleWAVFile(bank, *header, bank.GetSamplePosition(info.mNumber) + kSampleFileHeaderSize,
                                     bank.GetBankAsRefRelease());
