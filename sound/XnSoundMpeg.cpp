@@ -104,7 +104,7 @@ int32_t CMpegMacFilePlayerUnpooled::DecodeHeader() {
   uint8_t header[4];
   ReadBuffered(header, 4);
   const uint32_t value = static_cast<uint32_t>(header[0]) << 24 | header[1] << 16 | header[2] << 8 | header[3];
-  if (ProcessHeader(value) != 0) return -1;
+  if (ProcessHeader(value) != 0 || mFrameLength + 4 > sizeof mFrameArea) return -1;
   ReadBuffered(mFrameArea, mFrameLength);
   std::memset(mFrameArea + mFrameLength, 0, 4);
   mData = mFrameArea;
@@ -163,6 +163,8 @@ bool UInterruptSafeQueue::Remove(UPoolElement* element) {
 UPoolElement* UInterruptSafeQueue::GetElementFromDataPointer(void* data) {
   return reinterpret_cast<UPoolElement*>(static_cast<unsigned char*>(data) - offsetof(UPoolElement, mStorage));
 }
+
+static_assert(sizeof(CMpegFilePlayer) == sizeof(CMpegMacFilePlayerUnpooled), "a pooled player fits its element");
 
 UPoolElement* MakeNewPoolElement() {
   auto* e = new UPoolElement;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 
 class XnSoundPosition {
@@ -24,7 +25,35 @@ class XnSoundPosition {
     y = mY;
     z = mZ;
   }
+  void SetX(float x) { mX = x; }
+  void SetY(float y) { mY = y; }
+  void SetZ(float z) { mZ = z; }
   bool Valid() const { return std::isfinite(mX) && std::isfinite(mY) && std::isfinite(mZ); }
+  float length() const { return std::sqrt(mX * mX + mY * mY + mZ * mZ); }
+  // y first, then x and z each added in one rounding.
+  float DotProduct(const XnSoundPosition& o) const { return std::fma(mZ, o.mZ, std::fma(mX, o.mX, mY * o.mY)); }
+  // Bit for bit: 0.0 and -0.0 differ.
+  bool operator!=(const XnSoundPosition& o) const {
+    return std::memcmp(&mX, &o.mX, 4) || std::memcmp(&mY, &o.mY, 4) || std::memcmp(&mZ, &o.mZ, 4);
+  }
+  XnSoundPosition& operator*=(float f) {
+    mX *= f, mY *= f, mZ *= f;
+    return *this;
+  }
+  XnSoundPosition& operator/=(float f) {
+    mX /= f, mY /= f, mZ /= f;
+    return *this;
+  }
+  XnSoundPosition operator+(const XnSoundPosition& o) const {
+    XnSoundPosition r;
+    r.Set(mX + o.mX, mY + o.mY, mZ + o.mZ);
+    return r;
+  }
+  XnSoundPosition operator-(const XnSoundPosition& o) const {
+    XnSoundPosition r;
+    r.Set(mX - o.mX, mY - o.mY, mZ - o.mZ);
+    return r;
+  }
 
   float mX = 0, mY = 0, mZ = 0;
 };

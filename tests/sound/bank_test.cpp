@@ -135,7 +135,17 @@ TEST(SoundHelpers, RandomInBothPickModes) {
   XnSoundPosition p(0, 1, 0);
   EXPECT_EQ(p.mY, 1.0f);
   EXPECT_TRUE(p.Valid());
+  XnSoundPosition q(3, 4, 0);
+  EXPECT_EQ(q.length(), 5.0f);
+  EXPECT_EQ(q.DotProduct(XnSoundPosition(1, 1, 1)), 7.0f);
+  EXPECT_EQ((q - XnSoundPosition(3, 4, 0)).length(), 0.0f);
+  XnSoundPosition negativeZero;
+  negativeZero.Set(-0.0f, 0.0f, 0.0f);
+  EXPECT_TRUE(negativeZero != XnSoundPosition()) << "compared bit for bit";
+  EXPECT_FALSE(XnSoundPosition() != XnSoundPosition());
   p.Set(0.0f, NAN, 0.0f);
+  EXPECT_FALSE(p.Valid());
+  p.Set(0.0f, 0.0f, -INFINITY);
   EXPECT_FALSE(p.Valid());
 }
 

@@ -53,6 +53,12 @@ TEST(MpegDecoder, HeadersAndStreamLengths) {
     CMpegBase d;
     EXPECT_EQ(d.Open(h, 1000), -1) << std::hex << h;
   }
+  uint32_t largest = 0;
+  for (uint32_t fields = 0; fields < 0x800; ++fields) {  // version, layer, protection, rate, frequency, padding
+    CMpegBase d;
+    if (d.ProcessHeader(0xFFF00000u | fields << 9) == 0) largest = std::max(largest, d.FrameLength());
+  }
+  EXPECT_EQ(largest, CMpegBase::kMaxFrameBytes) << "the file player's frame area holds every accepted frame";
   const struct {
     uint32_t size, frames;
   } lengths[] = {{4180, 10}, {4170, 9}};
