@@ -132,6 +132,7 @@ class _XnSoundSampleMPEG2File : public _XnSoundSampleMPEG2 {
   XN_SOUND_CACHED(_XnSoundSampleMPEG2File)
   _XnSoundSampleMPEG2File(wml::FileSystem::CFile* file, const XnSampleHeader& header, uint32_t dataStart,
                           XnRefRelease* reference);
+  ~_XnSoundSampleMPEG2File() override { _XnSoundSampleMPEG2File::CloseMpegFile(); }
   void Restart() override;
   int32_t OpenMpegFile() override;
   void CloseMpegFile() override;

@@ -30,6 +30,7 @@ TEST(MpegDecoder, HeadersAndStreamLengths) {
     uint32_t rate, kbps, frame, bytesPerFrame;
   } rows[] = {
       {0xFFFD8000u, 2, 2, 27, 44100, 128, 417, 4608},  // MPEG-1 layer II, stereo
+      {0xFFFDA000u, 2, 2, 30, 44100, 192, 626, 4608},  // 96 kbit/s a channel: the 30-sub-band table
       {0xFFF580C0u, 2, 1, 30, 22050, 64, 417, 2304},   // MPEG-2 layer II, single channel
       {0xFFFF2AC0u, 1, 1, 0, 32000, 64, 100, 768},     // layer I, padded
       {0xFFFD1400u, 2, 2, 8, 48000, 32, 96, 4608},     // the 8-sub-band table
@@ -79,7 +80,11 @@ TEST(MpegDecoder, MatchesLibavcodec) {
   };
   const Case cases[] = {
       {"MPEG-1 44.1 kHz stereo 128", EncodeMp2(Tone(44100, 2, 1152 * 6), 44100, 2, 128), false},
+      {"MPEG-1 44.1 kHz stereo 192 (30 sub-bands)", EncodeMp2(Tone(44100, 2, 1152 * 4), 44100, 2, 192), false},
+      {"MPEG-1 44.1 kHz mono 96 (30 sub-bands)", EncodeMp2(Tone(44100, 1, 1152 * 4), 44100, 1, 96), false},
       {"MPEG-1 48 kHz mono 192", EncodeMp2(Tone(48000, 1, 1152 * 4), 48000, 1, 192), false},
+      {"MPEG-1 48 kHz stereo 384", EncodeMp2(Tone(48000, 2, 1152 * 4), 48000, 2, 384), false},
+      {"MPEG-1 32 kHz stereo 320 (30 sub-bands)", EncodeMp2(Tone(32000, 2, 1152 * 4), 32000, 2, 320), false},
       {"MPEG-1 32 kHz stereo 64", EncodeMp2(Tone(32000, 2, 1152 * 4), 32000, 2, 64), false},
       {"MPEG-2 22.05 kHz mono 64", EncodeMp2(Tone(22050, 1, 1152 * 6), 22050, 1, 64), false},
       {"layer I mono", Layer1Frames(6, 1, true), true},
