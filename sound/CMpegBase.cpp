@@ -409,11 +409,24 @@ void CMpegBase::Synthesis(int channel, const float* subbands, int16_t* output) {
   float* v = mHistory[channel];
   // The history's newest 64 values start at base; older ones follow, 1024 in a ring.
   const int base = ((16 - mHistoryOffset) & 15) * 64;
-  for (int i = 0; i < 64; ++i) {
+  // The matrix's rows mirror each other: row 32 - i is minus row i (so row 16 is zero) and
+  // row 48 + j equals row 48 - j; only rows 0 to 15 and 33 to 48 are computed.
+  auto row = [&](int i) {
     double sum = 0.0;
-    const double* row = t.matrix[i];
-    for (int k = 0; k < 32; ++k) sum += row[k] * subbands[k];
-    v[(base + i) & 1023] = static_cast<float>(sum);
+    const double* m = t.matrix[i];
+    for (int k = 0; k < 32; ++k) sum += m[k] * subbands[k];
+    return static_cast<float>(sum);
+  };
+  for (int i = 0; i < 16; ++i) {
+    const float value = row(i);
+    v[(base + i) & 1023] = value;
+    v[(base + 32 - i) & 1023] = -value;
+  }
+  v[(base + 16) & 1023] = 0.0f;
+  for (int i = 33; i <= 48; ++i) {
+    const float value = row(i);
+    v[(base + i) & 1023] = value;
+    if (i < 48) v[(base + 96 - i) & 1023] = value;
   }
   for (int j = 0; j < 32; ++j) {
     double sum = 0.0;
