@@ -1,0 +1,451 @@
+#include "sound/CMpegBase.h"
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "sound/XnBank.h"
+
+namespace {
+
+const uint32_t kFrequencies[9] = {44100, 48000, 32000, 22050, 24000, 16000, 11025, 12000, 8000};
+
+// kbit/s by (row, index): MPEG-1 layers I, II, III, then MPEG-2 layers I, II, III.
+const uint16_t kBitRates[6][16] = {
+    {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+};
+
+// Layer II quantisation classes: levels, and bits per code (a grouped code carries three values).
+struct QuantClass {
+  uint32_t levels;
+  int bits;
+  bool grouped;
+};
+const QuantClass kClasses[17] = {
+    {3, 5, true},       {5, 7, true},       {7, 3, false},      {9, 10, true},      {15, 4, false},
+    {31, 5, false},     {63, 6, false},     {127, 7, false},    {255, 8, false},    {511, 9, false},
+    {1023, 10, false},  {2047, 11, false},  {4095, 12, false},  {8191, 13, false},  {16383, 14, false},
+    {32767, 15, false}, {65535, 16, false},
+};
+
+// A run of sub-bands sharing allocation bits and classes (class numbers into kClasses; the
+// allocation code n > 0 picks classes[n - 1]).
+struct AllocRun {
+  int subbands;
+  int bits;
+  int classes[15];
+};
+struct AllocTable {
+  int sbLimit;
+  int runs;
+  AllocRun run[4];
+};
+
+// The standard's five layer II allocation tables: 27 and 30 sub-bands for the higher rates,
+// 8 and 12 for the lowest, 30 for the lower sampling frequencies.
+const AllocTable kAllocTables[5] = {
+    {27, 4, {{3, 4, {0, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+             {8, 4, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16}},
+             {12, 3, {0, 1, 2, 3, 4, 5, 16}},
+             {4, 2, {0, 1, 16}}}},
+    {30, 4, {{3, 4, {0, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+             {8, 4, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16}},
+             {12, 3, {0, 1, 2, 3, 4, 5, 16}},
+             {7, 2, {0, 1, 16}}}},
+    {8, 2, {{2, 4, {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}}, {6, 3, {0, 1, 3, 4, 5, 6, 7}}}},
+    {12, 2, {{2, 4, {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}}, {10, 3, {0, 1, 3, 4, 5, 6, 7}}}},
+    {30, 3, {{4, 4, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+             {7, 3, {0, 1, 3, 4, 5, 6, 7}},
+             {19, 2, {0, 1, 3}}}},
+};
+
+// The MPEG-1 table by sampling frequency, single channel or not, and bit-rate index (the
+// standard chooses by the bit rate of each channel).
+const uint8_t kTranslate[3][2][16] = {
+    {{0, 2, 2, 2, 2, 2, 2, 0, 0, 0, 1, 1, 1, 1, 1, 0}, {0, 2, 2, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
+    {{0, 2, 2, 2, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {{0, 3, 3, 3, 3, 3, 3, 0, 0, 0, 1, 1, 1, 1, 1, 0}, {0, 3, 3, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
+};
+
+// The synthesis window's first 257 coefficients scaled by 65536; the rest mirror them.
+const int32_t kWindow[257] = {
+    0, -1, -1, -1, -1, -1, -1, -2, -2, -2, -2, -3,
+    -3, -4, -4, -5, -5, -6, -7, -7, -8, -9, -10, -11,
+    -13, -14, -16, -17, -19, -21, -24, -26, -29, -31, -35, -38,
+    -41, -45, -49, -53, -58, -63, -68, -73, -79, -85, -91, -97,
+    -104, -111, -117, -125, -132, -139, -147, -154, -161, -169, -176, -183,
+    -190, -196, -202, -208, 213, 218, 222, 225, 227, 228, 228, 227,
+    224, 221, 215, 208, 200, 189, 177, 163, 146, 127, 106, 83,
+    57, 29, -2, -36, -72, -111, -153, -197, -244, -294, -347, -401,
+    -459, -519, -581, -645, -711, -779, -848, -919, -991, -1064, -1137, -1210,
+    -1283, -1356, -1428, -1498, -1567, -1634, -1698, -1759, -1817, -1870, -1919, -1962,
+    -2001, -2032, -2057, -2075, -2085, -2087, -2080, -2063, 2037, 2000, 1952, 1893,
+    1822, 1739, 1644, 1535, 1414, 1280, 1131, 970, 794, 605, 402, 185,
+    -45, -288, -545, -814, -1095, -1388, -1692, -2006, -2330, -2663, -3004, -3351,
+    -3705, -4063, -4425, -4788, -5153, -5517, -5879, -6237, -6589, -6935, -7271, -7597,
+    -7910, -8209, -8491, -8755, -8998, -9219, -9416, -9585, -9727, -9838, -9916, -9959,
+    -9966, -9935, -9863, -9750, -9592, -9389, -9139, -8840, -8492, -8092, -7640, -7134,
+    6574, 5959, 5288, 4561, 3776, 2935, 2037, 1082, 70, -998, -2122, -3300,
+    -4533, -5818, -7154, -8540, -9975, -11455, -12980, -14548, -16155, -17799, -19478, -21189,
+    -22929, -24694, -26482, -28289, -30112, -31947, -33791, -35640, -37489, -39336, -41176, -43006,
+    -44821, -46617, -48390, -50137, -51853, -53534, -55178, -56778, -58333, -59838, -61289, -62684,
+    -64019, -65290, -66494, -67629, -68692, -69679, -70590, -71420, -72169, -72835, -73415, -73908,
+    -74313, -74630, -74856, -74992, 75038,
+};
+
+struct Tables {
+  double window[512];
+  double matrix[64][32];
+  double scale[64];
+  Tables() {
+    for (int i = 0; i <= 256; ++i) window[i] = kWindow[i] / 65536.0;
+    for (int i = 1; i < 256; ++i) window[512 - i] = (i % 64 == 0 ? 1 : -1) * window[i];
+    for (int i = 0; i < 64; ++i)
+      for (int k = 0; k < 32; ++k) matrix[i][k] = std::cos((16 + i) * (2 * k + 1) * M_PI / 64.0);
+    for (int n = 0; n < 63; ++n) scale[n] = std::pow(2.0, 1.0 - n / 3.0);
+    scale[63] = 0.0;
+  }
+};
+
+const Tables& GetTables() {
+  static const Tables* tables = new Tables;
+  return *tables;
+}
+
+inline float Requantise(uint32_t code, uint32_t levels, double scale) {
+  return static_cast<float>((2.0 * code - (levels - 1.0)) / levels * scale);
+}
+
+}  // namespace
+
+CMpegBase::CMpegBase() {
+  std::memset(mOutput, 0, sizeof mOutput);
+  OpenSynth();
+}
+
+void CMpegBase::OpenSynth() {
+  std::memset(mHistory, 0, sizeof mHistory);
+  mHistoryOffset = 0;
+}
+
+void CMpegBase::SeekBits(uint32_t byteOffset) {
+  mBitPos = byteOffset * 8;
+  mNextFrameBit = mBitPos;
+}
+
+uint32_t CMpegBase::GetBits(int n) {
+  if (n <= 0 || n > 25) return 0;
+  uint32_t word = 0;
+  const uint32_t at = mBitPos >> 3;
+  for (uint32_t i = 0; i < 4; ++i) word = word << 8 | (mData && at + i < mSize ? mData[at + i] : 0);
+  const int shift = 32 - static_cast<int>(mBitPos & 7) - n;
+  mBitPos += static_cast<uint32_t>(n);
+  return (word >> shift) & ((1u << n) - 1);
+}
+
+int32_t CMpegBase::ProcessHeader(uint32_t h) {
+  if ((h >> 20) != 0xFFF) return -1;
+  const int id = (h >> 19) & 1;
+  const int layer = 4 - static_cast<int>((h >> 17) & 3);
+  const int bitRateIndex = (h >> 12) & 15;
+  const int frequencyIndex = (h >> 10) & 3;
+  if (layer == 4 || bitRateIndex == 0 || bitRateIndex == 15) return -1;
+  mLayer = layer;
+  mLsf = id == 0;
+  mProtection = (h >> 16) & 1;
+  mBitRateIndex = bitRateIndex;
+  mFrequencyIndex = frequencyIndex;
+  mPadding = (h >> 9) & 1;
+  mOriginal = (h >> 2) & 1;
+  mMode = (h >> 6) & 3;
+  mModeExtension = (h >> 4) & 3;
+  mChannels = mMode == 3 ? 1 : 2;
+  mOutputStep = 32 * mChannels;
+  mFrequency = kFrequencies[3 * (1 - id) + frequencyIndex];
+  mBitRate = kBitRates[(mLsf ? 3 : 0) + layer - 1][bitRateIndex];
+  const uint32_t length = layer == 1 ? 4 * (12000 * mBitRate / mFrequency + mPadding)
+                                     : 144000 * mBitRate / mFrequency + mPadding;
+  mFrameLength = length - 4;
+  if (layer == 2) {
+    const int table = mLsf ? 4 : kTranslate[frequencyIndex == 3 ? 0 : frequencyIndex][mChannels == 1][bitRateIndex];
+    mSbLimit = kAllocTables[frequencyIndex == 3 && !mLsf ? 0 : table].sbLimit;
+  }
+  return 0;
+}
+
+int32_t CMpegBase::GetHeader(uint32_t headerValue) { return ProcessHeader(headerValue) == 0 ? 0 : 1; }
+
+int32_t CMpegBase::GetHeader() {
+  if (!mData || mSize < 4) return 1;
+  const uint32_t h = static_cast<uint32_t>(mData[0]) << 24 | mData[1] << 16 | mData[2] << 8 | mData[3];
+  return GetHeader(h);
+}
+
+int32_t CMpegBase::DecodeHeader() {
+  const uint32_t at = mNextFrameBit >> 3;
+  if (!mData || static_cast<uint64_t>(at) + 4 > mSize) return -1;
+  const uint32_t h = static_cast<uint32_t>(mData[at]) << 24 | mData[at + 1] << 16 | mData[at + 2] << 8 | mData[at + 3];
+  if (ProcessHeader(h) != 0) return -1;
+  // A frame whose data would lie past the stream ends it like a refused header.
+  if (static_cast<uint64_t>(at) + 4 + mFrameLength > mSize) return -1;
+  mBitPos = (at + 4) * 8;
+  mNextFrameBit = mBitPos + mFrameLength * 8;
+  return 0;
+}
+
+void CMpegBase::OpenLayer() {
+  mBytesPerFrame = (mLayer == 1 ? 768u : 2304u) * static_cast<uint32_t>(mChannels);
+  const uint32_t k = mLayer == 1 ? 48000 : 144000;
+  mAverageFrame = k * mBitRate / mFrequency;
+  mAverageRemainder = (k * mBitRate - mFrequency * mAverageFrame) / 100;
+  mFrequency100 = mFrequency / 100;
+}
+
+void CMpegBase::SetStreamLength(uint32_t size) {
+  OpenLayer();
+  mFrameCount = static_cast<uint32_t>(muldiv(static_cast<int32_t>(size + 1), static_cast<int32_t>(mFrequency100),
+                                             static_cast<int32_t>(mFrequency100 * mAverageFrame + mAverageRemainder)));
+  mOutputLength = mFrameCount * mBytesPerFrame;
+}
+
+int32_t CMpegBase::Open(const uint8_t* data, uint32_t size) {
+  mData = data;
+  mSize = size;
+  if (GetHeader() != 0) return -1;
+  OpenSynth();
+  mOutputRead = mOutputHave = 0;
+  mOutputPosition = 0;
+  mFramesDecoded = 0;
+  SetStreamLength(size);
+  mOpen = true;
+  SeekBits(0);
+  return 0;
+}
+
+int32_t CMpegBase::Open(uint32_t headerValue, uint32_t size) {
+  if (ProcessHeader(headerValue) != 0) return -1;
+  OpenSynth();
+  mOutputRead = mOutputHave = 0;
+  mOutputPosition = 0;
+  mFramesDecoded = 0;
+  SetStreamLength(size);
+  mOpen = true;
+  SeekBits(0);
+  return 0;
+}
+
+void CMpegBase::Reset() {
+  mOutputPosition = 0;
+  mFramesDecoded = 0;
+  mOutputRead = mOutputHave = 0;
+  mBitPos = mNextFrameBit = 0;
+  SeekBits(0);
+}
+
+int32_t CMpegBase::Close() {
+  mOpen = false;
+  return 0;
+}
+
+int32_t CMpegBase::Decode(int16_t* output) {
+  if (DecodeHeader() != 0) return -1;
+  return DecodeFrame(output);
+}
+
+int32_t CMpegBase::DecodeFrame(int16_t* output) {
+  if (mLayer == 1) return DecodeLayer1(output);
+  if (mLayer == 2) return DecodeLayer2(output);
+  return 0;  // layer III: counted, nothing written
+}
+
+uint32_t CMpegBase::Read(void* buffer, uint32_t bytes) {
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  uint32_t s = 0;
+  while (s < bytes) {
+    if (mOutputRead < mOutputHave) {
+      uint32_t n = mOutputHave - mOutputRead;
+      if (n > bytes - s) n = bytes - s;
+      std::memcpy(out + s, reinterpret_cast<const uint8_t*>(mOutput) + mOutputRead, n);
+      mOutputRead += n;
+      s += n;
+      continue;
+    }
+    if (mBytesPerFrame == 0 || DecodeHeader() != 0) break;
+    const uint32_t frameBytes = (mLayer == 1 ? 768u : 2304u) * static_cast<uint32_t>(mChannels);
+    if (bytes - s >= frameBytes) {
+      int16_t* direct = reinterpret_cast<int16_t*>(out + s);
+      alignas(16) int16_t aligned[1152 * 2];
+      const bool misaligned = reinterpret_cast<uintptr_t>(direct) % alignof(int16_t) != 0;
+      if (DecodeFrame(misaligned ? aligned : direct) != 0) break;
+      if (misaligned) std::memcpy(out + s, aligned, frameBytes);
+      s += frameBytes;
+      mOutputRead = mOutputHave = 0;
+    } else {
+      if (DecodeFrame(mOutput) != 0) break;
+      mOutputHave = frameBytes;
+      mOutputRead = 0;
+    }
+    ++mFramesDecoded;
+    mOutputPosition = mOutputRead + (mFramesDecoded - 1) * mBytesPerFrame;
+  }
+  return s;
+}
+
+int32_t CMpegBase::DecodeLayer1(int16_t* output) {
+  const Tables& t = GetTables();
+  const int channels = mChannels;
+  int allocation[2][32];
+  double scale[2][32];
+  for (int sb = 0; sb < 32; ++sb)
+    for (int ch = 0; ch < channels; ++ch) {
+      allocation[ch][sb] = static_cast<int>(GetBits(4));
+      if (allocation[ch][sb] == 15) return -1;  // forbidden code: damaged
+    }
+  for (int sb = 0; sb < 32; ++sb)
+    for (int ch = 0; ch < channels; ++ch) scale[ch][sb] = allocation[ch][sb] ? t.scale[GetBits(6)] : 0.0;
+  float subbands[2][32];
+  for (int s = 0; s < 12; ++s) {
+    for (int sb = 0; sb < 32; ++sb)
+      for (int ch = 0; ch < channels; ++ch) {
+        const int a = allocation[ch][sb];
+        if (!a) {
+          subbands[ch][sb] = 0.0f;
+          continue;
+        }
+        const int bits = a + 1;
+        subbands[ch][sb] = Requantise(GetBits(bits), (1u << bits) - 1, scale[ch][sb]);
+      }
+    for (int ch = 0; ch < channels; ++ch) Synthesis(ch, subbands[ch], output + s * 32 * channels + ch);
+    mHistoryOffset = (mHistoryOffset + 1) & 15;
+  }
+  return 0;
+}
+
+int32_t CMpegBase::DecodeLayer2(int16_t* output) {
+  const Tables& t = GetTables();
+  const int channels = mChannels;
+  const int tableIndex =
+      mLsf ? 4 : (mFrequencyIndex == 3 ? 0 : kTranslate[mFrequencyIndex][channels == 1][mBitRateIndex]);
+  const AllocTable& table = kAllocTables[tableIndex];
+  const int sbLimit = table.sbLimit;
+  mSbLimit = sbLimit;
+  const QuantClass* quant[2][32] = {};
+  int scfsi[2][32] = {};
+  double scale[2][32][3] = {};
+  int sb = 0;
+  for (int r = 0; r < table.runs; ++r)
+    for (int i = 0; i < table.run[r].subbands; ++i, ++sb)
+      for (int ch = 0; ch < channels; ++ch) {
+        const uint32_t code = GetBits(table.run[r].bits);
+        quant[ch][sb] = code ? &kClasses[table.run[r].classes[code - 1]] : nullptr;
+      }
+  for (sb = 0; sb < sbLimit; ++sb)
+    for (int ch = 0; ch < channels; ++ch)
+      if (quant[ch][sb]) scfsi[ch][sb] = static_cast<int>(GetBits(2));
+  for (sb = 0; sb < sbLimit; ++sb)
+    for (int ch = 0; ch < channels; ++ch) {
+      if (!quant[ch][sb]) continue;
+      double* f = scale[ch][sb];
+      switch (scfsi[ch][sb]) {
+        case 0:
+          f[0] = t.scale[GetBits(6)];
+          f[1] = t.scale[GetBits(6)];
+          f[2] = t.scale[GetBits(6)];
+          break;
+        case 1:
+          f[0] = f[1] = t.scale[GetBits(6)];
+          f[2] = t.scale[GetBits(6)];
+          break;
+        case 2:
+          f[0] = f[1] = f[2] = t.scale[GetBits(6)];
+          break;
+        default:
+          f[0] = t.scale[GetBits(6)];
+          f[1] = f[2] = t.scale[GetBits(6)];
+          break;
+      }
+    }
+  float subbands[3][2][32];
+  for (int gr = 0; gr < 12; ++gr) {
+    const int part = gr / 4;
+    for (sb = 0; sb < 32; ++sb)
+      for (int ch = 0; ch < channels; ++ch) {
+        const QuantClass* q = sb < sbLimit ? quant[ch][sb] : nullptr;
+        if (!q) {
+          subbands[0][ch][sb] = subbands[1][ch][sb] = subbands[2][ch][sb] = 0.0f;
+          continue;
+        }
+        const double f = scale[ch][sb][part];
+        if (q->grouped) {
+          uint32_t code = GetBits(q->bits);
+          // Only levels^3 codes exist (27, 125, 729); anything past them is a damaged stream.
+          if (code >= q->levels * q->levels * q->levels) return -1;
+          for (int k = 0; k < 3; ++k) {
+            subbands[k][ch][sb] = Requantise(code % q->levels, q->levels, f);
+            code /= q->levels;
+          }
+        } else {
+          for (int k = 0; k < 3; ++k) subbands[k][ch][sb] = Requantise(GetBits(q->bits), q->levels, f);
+        }
+      }
+    for (int k = 0; k < 3; ++k) {
+      int16_t* out = output + (gr * 3 + k) * 32 * channels;
+      for (int ch = 0; ch < channels; ++ch) Synthesis(ch, subbands[k][ch], out + ch);
+      mHistoryOffset = (mHistoryOffset + 1) & 15;
+    }
+  }
+  return 0;
+}
+
+// One step of the standard's polyphase synthesis for one channel: 32 sub-band values in, 32
+// samples out (every channels-th slot of the output).
+void CMpegBase::Synthesis(int channel, const float* subbands, int16_t* output) {
+  const Tables& t = GetTables();
+  float* v = mHistory[channel];
+  // The history's newest 64 values start at base; older ones follow, 1024 in a ring.
+  const int base = ((16 - mHistoryOffset) & 15) * 64;
+  // The matrix's rows mirror each other: row 32 - i is minus row i (so row 16 is zero) and
+  // row 48 + j equals row 48 - j; only rows 0 to 15 and 33 to 48 are computed.
+  auto row = [&](int i) {
+    double sum = 0.0;
+    const double* m = t.matrix[i];
+    for (int k = 0; k < 32; ++k) sum += m[k] * subbands[k];
+    return static_cast<float>(sum);
+  };
+  for (int i = 0; i < 16; ++i) {
+    const float value = row(i);
+    v[(base + i) & 1023] = value;
+    v[(base + 32 - i) & 1023] = -value;
+  }
+  v[(base + 16) & 1023] = 0.0f;
+  for (int i = 33; i <= 48; ++i) {
+    const float value = row(i);
+    v[(base + i) & 1023] = value;
+    if (i < 48) v[(base + 96 - i) & 1023] = value;
+  }
+  for (int j = 0; j < 32; ++j) {
+    double sum = 0.0;
+    for (int i = 0; i < 16; ++i) {
+      const int p = j + 32 * i;
+      const int a = p >> 6, b = p & 63;
+      const int q = b < 32 ? 128 * a + b : 128 * a + 64 + b;
+      sum += t.window[p] * v[(base + q) & 1023];
+    }
+    const double value = sum * 32768.0;
+    int32_t sample;
+    if (std::isnan(value))
+      sample = -32768;
+    else if (value >= 32767.0)
+      sample = 32767;
+    else if (value <= -32768.0)
+      sample = -32768;
+    else
+      sample = static_cast<int32_t>(value);
+    output[j * mChannels] = static_cast<int16_t>(sample);
+  }
+}

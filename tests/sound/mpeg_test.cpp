@@ -1,0 +1,138 @@
+// The MPEG audio layer I and II decoder against streams the kit encodes and packs, compared with
+// libavcodec's own decoders.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "sound/CMpegBase.h"
+#include "tests/kit/sound_banks.h"
+
+namespace {
+
+using kvl::kit::DecodeWithLibav;
+using kvl::kit::EncodeMp2;
+using kvl::kit::Layer1Frames;
+using kvl::kit::Tone;
+
+std::vector<int16_t> DecodeAll(const std::vector<uint8_t>& stream, CMpegBase& d) {
+  EXPECT_EQ(d.Open(stream.data(), static_cast<uint32_t>(stream.size())), 0);
+  std::vector<int16_t> out(d.OutputLength() / 2 + 4096);
+  const uint32_t got = d.Read(out.data(), static_cast<uint32_t>(out.size() * 2));
+  out.resize(got / 2);
+  return out;
+}
+
+TEST(MpegDecoder, HeadersAndStreamLengths) {
+  const struct {
+    uint32_t header;
+    int layer, channels, sbLimit;
+    uint32_t rate, kbps, frame, bytesPerFrame;
+  } rows[] = {
+      {0xFFFD8000u, 2, 2, 27, 44100, 128, 417, 4608},  // MPEG-1 layer II, stereo
+      {0xFFFDA000u, 2, 2, 30, 44100, 192, 626, 4608},  // 96 kbit/s a channel: the 30-sub-band table
+      {0xFFF580C0u, 2, 1, 30, 22050, 64, 417, 2304},   // MPEG-2 layer II, single channel
+      {0xFFFF2AC0u, 1, 1, 0, 32000, 64, 100, 768},     // layer I, padded
+      {0xFFFD1400u, 2, 2, 8, 48000, 32, 96, 4608},     // the 8-sub-band table
+      {0xFFFD1800u, 2, 2, 12, 32000, 32, 144, 4608},   // the 12-sub-band table
+  };
+  for (const auto& r : rows) {
+    CMpegBase d;
+    ASSERT_EQ(d.Open(r.header, 100000), 0) << std::hex << r.header;
+    EXPECT_EQ(d.Layer(), r.layer);
+    EXPECT_EQ(d.Channels(), r.channels);
+    EXPECT_EQ(d.SampleRate(), r.rate);
+    EXPECT_EQ(d.BitRate(), r.kbps);
+    EXPECT_EQ(d.FrameLength(), r.frame) << std::hex << r.header;
+    EXPECT_EQ(d.BytesPerFrame(), r.bytesPerFrame);
+    if (r.sbLimit) {
+      EXPECT_EQ(d.SubBandLimit(), r.sbLimit) << std::hex << r.header;
+    }
+  }
+  const uint32_t refused[] = {0xFFE00000u, 0xFFFD0000u, 0xFFFDF000u, 0xFFF90000u, 0x12345678u};
+  for (uint32_t h : refused) {
+    CMpegBase d;
+    EXPECT_EQ(d.Open(h, 1000), -1) << std::hex << h;
+  }
+  uint32_t largest = 0;
+  for (uint32_t fields = 0; fields < 0x800; ++fields) {  // version, layer, protection, rate, frequency, padding
+    CMpegBase d;
+    if (d.ProcessHeader(0xFFF00000u | fields << 9) == 0) largest = std::max(largest, d.FrameLength());
+  }
+  EXPECT_EQ(largest, CMpegBase::kMaxFrameBytes) << "the file player's frame area holds every accepted frame";
+  const struct {
+    uint32_t size, frames;
+  } lengths[] = {{4180, 10}, {4170, 9}};
+  for (const auto& l : lengths) {
+    CMpegBase d;
+    ASSERT_EQ(d.Open(0xFFFD8000u, l.size), 0);
+    EXPECT_EQ(d.FrameCount(), l.frames) << l.size;
+    EXPECT_EQ(d.OutputLength(), l.frames * 4608) << l.size;
+  }
+}
+
+// Layer II of both MPEG versions, and hand-packed layer I, against libavcodec within 2 LSB.
+TEST(MpegDecoder, MatchesLibavcodec) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> stream;
+    bool layer1;
+  };
+  const Case cases[] = {
+      {"MPEG-1 44.1 kHz stereo 128", EncodeMp2(Tone(44100, 2, 1152 * 6), 44100, 2, 128), false},
+      {"MPEG-1 44.1 kHz stereo 192 (30 sub-bands)", EncodeMp2(Tone(44100, 2, 1152 * 4), 44100, 2, 192), false},
+      {"MPEG-1 44.1 kHz mono 96 (30 sub-bands)", EncodeMp2(Tone(44100, 1, 1152 * 4), 44100, 1, 96), false},
+      {"MPEG-1 48 kHz mono 192", EncodeMp2(Tone(48000, 1, 1152 * 4), 48000, 1, 192), false},
+      {"MPEG-1 48 kHz stereo 384", EncodeMp2(Tone(48000, 2, 1152 * 4), 48000, 2, 384), false},
+      {"MPEG-1 32 kHz stereo 320 (30 sub-bands)", EncodeMp2(Tone(32000, 2, 1152 * 4), 32000, 2, 320), false},
+      {"MPEG-1 32 kHz stereo 64", EncodeMp2(Tone(32000, 2, 1152 * 4), 32000, 2, 64), false},
+      {"MPEG-2 22.05 kHz mono 64", EncodeMp2(Tone(22050, 1, 1152 * 6), 22050, 1, 64), false},
+      {"layer I mono", Layer1Frames(6, 1, true), true},
+      {"layer I stereo", Layer1Frames(6, 2, false), true},
+  };
+  for (const Case& c : cases) {
+    CMpegBase d;
+    const std::vector<int16_t> ours = DecodeAll(c.stream, d);
+    const std::vector<int16_t> theirs = DecodeWithLibav(c.stream, c.layer1);
+    ASSERT_FALSE(theirs.empty()) << c.what;
+    ASSERT_EQ(ours.size(), theirs.size()) << c.what;
+    int worst = 0;
+    bool audible = false;
+    for (size_t i = 0; i < ours.size(); ++i) {
+      worst = std::max(worst, std::abs(ours[i] - theirs[i]));
+      audible |= std::abs(ours[i]) > 1000;
+    }
+    EXPECT_LE(worst, 2) << c.what;
+    EXPECT_TRUE(audible) << c.what;
+  }
+}
+
+TEST(MpegDecoder, ReadsSplitFramesAndStopsAtDamage) {
+  const std::vector<uint8_t> stream = EncodeMp2(Tone(44100, 2, 1152 * 4), 44100, 2, 128);
+  CMpegBase whole;
+  const std::vector<int16_t> all = DecodeAll(stream, whole);
+  ASSERT_GE(all.size(), 4608u);
+
+  CMpegBase d;
+  ASSERT_EQ(d.Open(stream.data(), static_cast<uint32_t>(stream.size())), 0);
+  std::vector<uint8_t> a(1000), b(4000);
+  EXPECT_EQ(d.Read(a.data(), 1000), 1000u);
+  EXPECT_EQ(d.Read(b.data(), 4000), 4000u);
+  std::vector<uint8_t> joined(a);
+  joined.insert(joined.end(), b.begin(), b.end());
+  EXPECT_EQ(std::memcmp(joined.data(), all.data(), 5000), 0) << "3608 bytes from the first frame, 392 from the next";
+
+  // A stream cut inside its second frame gives exactly one frame.
+  const uint32_t first = 417 + ((stream[2] >> 1) & 1);
+  CMpegBase cut;
+  std::vector<uint8_t> shortened(stream.begin(), stream.begin() + first + 200);
+  EXPECT_EQ(DecodeAll(shortened, cut).size(), 2304u);
+
+  // A grouped code past its table's end damages the frame: the stream ends there.
+  std::vector<uint8_t> damaged(stream);
+  std::memset(damaged.data() + first + 40, 0xFF, 300);
+  CMpegBase broken;
+  EXPECT_LT(DecodeAll(damaged, broken).size(), all.size());
+}
+
+}  // namespace
