@@ -58,9 +58,9 @@ TEST_F(FilmDrawGui, APictureFillsItsBoxOnABlackSurface) {
                         {250, 125, {255, 255, 255}}, {50, 25, {0, 0, 0}},   {320, 300, {0, 0, 0}}};
   for (const Case& c : cases) {
     Pixel p = At(c.x, c.y);
-    EXPECT_NEAR(p.r, c.want.r, 2) << c.x << "," << c.y;
-    EXPECT_NEAR(p.g, c.want.g, 2) << c.x << "," << c.y;
-    EXPECT_NEAR(p.b, c.want.b, 2) << c.x << "," << c.y;
+    EXPECT_NEAR(p.r, c.want.r, 8) << c.x << "," << c.y;  // linear filtering between texel centres
+    EXPECT_NEAR(p.g, c.want.g, 8) << c.x << "," << c.y;  // linear filtering between texel centres
+    EXPECT_NEAR(p.b, c.want.b, 8) << c.x << "," << c.y;  // linear filtering between texel centres
   }
   // The same size again only replaces the pixels; nothing drawn without a surface.
   const uint32_t name = texture.name;
