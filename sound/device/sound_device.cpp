@@ -41,7 +41,9 @@ thread_local SoundDevice::Stream* gPulling = nullptr;
 thread_local std::vector<uint8_t> gRaw;
 thread_local std::vector<int16_t> gStereo;
 
-bool NoDeviceFirstSet = false;
+// When the first device was asked for while KVL_SOUND_NO_DEVICE holds the sound back.
+std::mutex gNoDeviceLock;
+bool gNoDeviceFirstSet = false;
 uint64_t gNoDeviceFirst = 0;
 
 SDL_AudioFormat FormatOfBits(uint32_t bits) {
@@ -89,16 +91,21 @@ SDL_AudioDeviceID OpenDefaultDevice(uint32_t rate) {
   SDL_AudioSpec spec{SDL_AUDIO_S16LE, 2, static_cast<int>(rate)};
   if (const char* value = std::getenv("KVL_SOUND_NO_DEVICE")) {
     uint64_t now = SoundSteadyNs();
-    if (!NoDeviceFirstSet) {
-      NoDeviceFirstSet = true;
-      gNoDeviceFirst = now;
+    uint64_t first;
+    {
+      std::lock_guard<std::mutex> lock(gNoDeviceLock);
+      if (!gNoDeviceFirstSet) {
+        gNoDeviceFirstSet = true;
+        gNoDeviceFirst = now;
+      }
+      first = gNoDeviceFirst;
     }
     if (std::strncmp(value, "after:", 6) != 0) {
       SDL_SetError("KVL_SOUND_NO_DEVICE is set");
       return 0;
     }
     uint64_t seconds = std::strtoull(value + 6, nullptr, 10);
-    if (now - gNoDeviceFirst < seconds * 1000000000ull) {
+    if (now - first < seconds * 1000000000ull) {
       SDL_SetError("KVL_SOUND_NO_DEVICE is set");
       return 0;
     }
