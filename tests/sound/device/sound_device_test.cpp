@@ -4,6 +4,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -130,6 +131,32 @@ TEST_F(StreamTest, StopInsideTheStreamsOwnPullLeavesTheUnbindOwed) {
   EXPECT_NE(device_.StreamDevice(0), 0u);  // still attached: the pull could not unbind itself
   device_.Stop(0);                          // from outside, the owed unbind is carried out
   EXPECT_EQ(device_.StreamDevice(0), 0u);
+}
+
+TEST(SoundStreamOnTheAudioThread, StopFromItsOwnPullNeitherDeadlocksNorUnbinds) {
+  SoundDevice device;
+  ASSERT_TRUE(device.Open(22050, 1));
+  ASSERT_NE(device.CurrentDevice(), 0u);
+  ASSERT_TRUE(device.SetSource(0, {22050, 16, 2}, 256));
+  std::atomic<int> calls{0};
+  std::atomic<bool> stoppedInside{false};
+  const std::thread::id main = std::this_thread::get_id();
+  ASSERT_TRUE(device.Play(0, [&](void*, uint32_t) {
+    if (++calls == 4) {
+      stoppedInside = std::this_thread::get_id() != main;
+      device.Stop(0);
+    }
+    return true;
+  }));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (device.IsPlaying(0) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_FALSE(device.IsPlaying(0));
+  EXPECT_TRUE(stoppedInside);  // SDL's own thread ran the pull, holding the stream's SDL lock
+  EXPECT_FALSE(device.IsBound(0));
+  EXPECT_EQ(device.StreamDevice(0), device.CurrentDevice());
+  device.Stop(0);
+  EXPECT_EQ(device.StreamDevice(0), 0u);
 }
 
 TEST_F(StreamTest, RestartResumesOnlyAPlayingStreamAndFeedFillsToTheTarget) {
