@@ -418,16 +418,23 @@ bool SoundDevice::SetSource(uint32_t index, const SoundSource& source, uint32_t 
   }
   s->Detach();
   SDL_ClearAudioStream(s->sdl);
+  // A refused format leaves the stream without a source, never with the old one over a changed stream.
+  auto refuse = [s] {
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->hasSource = false;
+    s->source = {};
+    return false;
+  };
   if (SoundBytesPerSample(source.bits) == 0 || source.rate == 0 || (source.channels != 1 && source.channels != 2) ||
       chunkBytes == 0)
-    return false;
+    return refuse();
   bool stereo = gPortSoundPan != 0;
   SDL_AudioSpec in{stereo ? SDL_AUDIO_S16LE : FormatOfBits(source.bits),
                    stereo ? 2 : static_cast<int>(source.channels), static_cast<int>(source.rate)};
   if (!SDL_SetAudioStreamFormat(s->sdl, &in, nullptr)) {
     Log("sound: stream %u cannot take %u Hz, %u bits, %u channels (%s)", index, source.rate, source.bits,
         source.channels, SDL_GetError());
-    return false;
+    return refuse();
   }
   std::lock_guard<std::mutex> lock(s->mutex);
   s->source = source;

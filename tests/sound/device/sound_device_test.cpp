@@ -185,9 +185,13 @@ TEST_F(StreamTest, RestartResumesOnlyAPlayingStreamAndFeedFillsToTheTarget) {
 
 TEST_F(StreamTest, RefusesSourcesTheDeviceCannotTake) {
   const SoundSource bad[] = {{22050, 24, 1}, {0, 16, 1}, {22050, 16, 3}, {22050, 16, 0}};
-  for (const SoundSource& source : bad) EXPECT_FALSE(device_.SetSource(2, source, 64));
-  EXPECT_FALSE(device_.SetSource(2, {22050, 16, 1}, 0));
-  EXPECT_FALSE(device_.Play(2, [](void*, uint32_t) { return true; }));
+  for (const SoundSource& source : bad) {
+    ASSERT_TRUE(device_.SetSource(0, {22050, 16, 1}, 64));
+    EXPECT_FALSE(device_.SetSource(0, source, 64));
+    EXPECT_FALSE(device_.HasSource(0));  // the old format is gone too
+  }
+  EXPECT_FALSE(device_.SetSource(0, {22050, 16, 1}, 0));
+  EXPECT_FALSE(device_.Play(0, [](void*, uint32_t) { return true; }));
 }
 
 TEST_F(StreamTest, PanQueuesConvertedStereoAndGainReachesTheStream) {
