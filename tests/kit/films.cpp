@@ -58,12 +58,13 @@ bool WriteFilm(const std::filesystem::path& path, const FilmShape& shape) {
   Writer w;
   if (avformat_alloc_output_context2(&w.format, nullptr, "mov", path.c_str()) < 0) return false;
 
-  const AVCodec* svq1 = avcodec_find_encoder(AV_CODEC_ID_SVQ1);
+  const AVPixelFormat pixels = shape.rawPictures ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_YUV410P;
+  const AVCodec* svq1 = avcodec_find_encoder(shape.rawPictures ? AV_CODEC_ID_RAWVIDEO : AV_CODEC_ID_SVQ1);
   if (!svq1) return false;
   w.video = avcodec_alloc_context3(svq1);
   w.video->width = shape.width;
   w.video->height = shape.height;
-  w.video->pix_fmt = AV_PIX_FMT_YUV410P;
+  w.video->pix_fmt = pixels;
   w.video->time_base = {1, kFps};
   w.video->framerate = {kFps, 1};
   w.video->gop_size = 5;
@@ -95,12 +96,13 @@ bool WriteFilm(const std::filesystem::path& path, const FilmShape& shape) {
   const int64_t samplesTotal = int64_t{kRate} * shape.pictures / kFps;
   for (int n = 0; n < shape.pictures; ++n) {
     av_frame_unref(w.frame);
-    w.frame->format = AV_PIX_FMT_YUV410P;
+    w.frame->format = pixels;
     w.frame->width = shape.width;
     w.frame->height = shape.height;
     if (av_frame_get_buffer(w.frame, 0) < 0) return false;
-    for (int y = 0; y < shape.height; ++y) std::memset(w.frame->data[0] + y * w.frame->linesize[0], 16 + 10 * n, shape.width);
-    for (int plane = 1; plane < 3; ++plane)
+    const int rowBytes = shape.rawPictures ? shape.width * 3 : shape.width;
+    for (int y = 0; y < shape.height; ++y) std::memset(w.frame->data[0] + y * w.frame->linesize[0], 16 + 10 * n, rowBytes);
+    for (int plane = 1; plane < 3 && !shape.rawPictures; ++plane)
       for (int y = 0; y < (shape.height + 3) / 4; ++y)
         std::memset(w.frame->data[plane] + y * w.frame->linesize[plane], 128, (shape.width + 3) / 4);
     w.frame->pts = n;

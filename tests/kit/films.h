@@ -17,6 +17,7 @@ struct FilmShape {
   int height = 120;
   int pictures = 20;  // 2 s at 10 a second
   FilmSound sound = FilmSound::ImaQtStereo;
+  bool rawPictures = false;  // uncompressed RGB pictures, of any size, which the film player refuses
 };
 
 // Writes the film; picture n is a flat grey of luma 16 + 10 x n (so it can be told apart). False

@@ -109,6 +109,30 @@ TEST_F(MovieTest, FilesFfmpegMustNotFollowAreRefused) {
   }
 }
 
+TEST_F(MovieTest, PicturesOfAnotherCodecOrOverTheLargestSizeAreRefused) {
+  struct Case {
+    const char* name;
+    int width, height;
+    const char* line;
+  };
+  const Case cases[] = {{"raw.mov", 32, 16, "movie: no decoder for the picture of "},
+                        {"wide.mov", 4112, 2, "movie: cannot read "},
+                        {"tall.mov", 2, 4112, "movie: cannot read "}};
+  for (const Case& c : cases) {
+    kvl::kit::FilmShape shape;
+    shape.width = c.width;
+    shape.height = c.height;
+    shape.pictures = 1;
+    shape.sound = kvl::kit::FilmSound::None;
+    shape.rawPictures = true;
+    ASSERT_TRUE(kvl::kit::WriteFilm(Film(c.name), shape)) << c.name;
+    Movie movie = nullptr;
+    EXPECT_EQ(Make(c.name, movie), -2048) << c.name;
+    EXPECT_EQ(movie, nullptr);
+    EXPECT_TRUE(log_.Has(c.line + Film(c.name).string())) << c.name;
+  }
+}
+
 TEST_F(MovieTest, TheKitFilmShowsEveryPictureInOrderWithItsSound) {
   struct Case {
     kvl::kit::FilmSound sound;
