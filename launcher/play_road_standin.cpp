@@ -20,10 +20,6 @@ namespace kvl::online::loom {
 void SetServer(const std::string&) {}
 }
 
-namespace kvl {
-void SoundDevice::StopWatchers() {}
-}  // namespace kvl
-
 namespace kvl::launcher {
 
 void UsePacks(const std::string&) {}

@@ -1,5 +1,5 @@
-// Stand-ins for what the play road asks of the online client, content overlays, language packs,
-// sound device and application icon, until those land.
+// Stand-ins for what the play road asks of the online client, content overlays, language packs
+// and application icon, until those land.
 #pragma once
 
 #include <SDL3/SDL_video.h>
@@ -27,12 +27,6 @@ OnlineServerChoice ChooseOnlineServer(const std::string& commandLine, const std:
 namespace kvl::online::loom {
 void SetServer(const std::string& host);
 }
-
-namespace kvl {
-struct SoundDevice {
-  static void StopWatchers();
-};
-}  // namespace kvl
 
 namespace kvl::launcher {
 void UsePacks(const std::string& packsFolder);

@@ -1,0 +1,632 @@
+#include "sound/device/sound_device.h"
+
+#include <SDL3/SDL.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "launcher/config.h"
+#include "launcher/log.h"
+#include "sound/device/stream.h"
+
+namespace kvl {
+
+uint64_t SoundSteadyNs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+uint64_t (*gSoundClock)() = SoundSteadyNs;
+
+std::atomic<int> gLiveStreams{0};
+bool gAudioInitialised = false;
+std::atomic<bool> gDriverUp{false};
+std::mutex gWatchingLock;
+std::vector<SoundDevice*> gWatching;
+
+namespace {
+
+std::mutex gCaptureLock;
+FILE* gCapture = nullptr;
+FILE* gCaptureLog = nullptr;
+FILE* gCaptureStereo = nullptr;
+FILE* gCaptureStereoLog = nullptr;
+uint64_t gCaptureStart = 0;
+
+thread_local SoundDevice::Stream* gPulling = nullptr;
+thread_local std::vector<uint8_t> gRaw;
+thread_local std::vector<int16_t> gStereo;
+
+// When the first device was asked for while KVL_SOUND_NO_DEVICE holds the sound back.
+std::mutex gNoDeviceLock;
+bool gNoDeviceFirstSet = false;
+uint64_t gNoDeviceFirst = 0;
+
+SDL_AudioFormat FormatOfBits(uint32_t bits) {
+  switch (bits) {
+    case 8:
+      return SDL_AUDIO_U8;
+    case 32:
+      return SDL_AUDIO_S32LE;
+    default:
+      return SDL_AUDIO_S16LE;
+  }
+}
+
+void CloseCaptureFiles() {
+  std::lock_guard<std::mutex> lock(gCaptureLock);
+  for (FILE** file : {&gCapture, &gCaptureLog, &gCaptureStereo, &gCaptureStereoLog}) {
+    if (*file) std::fclose(*file);
+    *file = nullptr;
+  }
+}
+
+void OpenCaptureFiles() {
+  std::lock_guard<std::mutex> lock(gCaptureLock);
+  const char* path = std::getenv("KVL_SOUND_CAPTURE");
+  if (gCapture || !path || !*path) return;
+  gCapture = std::fopen(path, "ab");
+  if (!gCapture) {
+    Log("sound: cannot write the capture file %s", path);
+    return;
+  }
+  std::string base = path;
+  gCaptureLog = std::fopen((base + ".log").c_str(), "ab");
+  if (gPortSoundPan) {
+    gCaptureStereo = std::fopen((base + ".stereo").c_str(), "ab");
+    gCaptureStereoLog = std::fopen((base + ".stereo.log").c_str(), "ab");
+  }
+  gCaptureStart = SoundSteadyNs();
+  Log("sound: capturing the chunks to %s", path);
+}
+
+}  // namespace
+
+// The default playback device, unless the environment holds the sound back.
+SDL_AudioDeviceID OpenDefaultDevice(uint32_t rate) {
+  SDL_AudioSpec spec{SDL_AUDIO_S16LE, 2, static_cast<int>(rate)};
+  if (const char* value = std::getenv("KVL_SOUND_NO_DEVICE")) {
+    uint64_t now = SoundSteadyNs();
+    uint64_t first;
+    {
+      std::lock_guard<std::mutex> lock(gNoDeviceLock);
+      if (!gNoDeviceFirstSet) {
+        gNoDeviceFirstSet = true;
+        gNoDeviceFirst = now;
+      }
+      first = gNoDeviceFirst;
+    }
+    if (std::strncmp(value, "after:", 6) != 0) {
+      SDL_SetError("KVL_SOUND_NO_DEVICE is set");
+      return 0;
+    }
+    uint64_t seconds = std::strtoull(value + 6, nullptr, 10);
+    if (now - first < seconds * 1000000000ull) {
+      SDL_SetError("KVL_SOUND_NO_DEVICE is set");
+      return 0;
+    }
+  }
+  return SDL_OpenAudioDevice(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec);
+}
+
+void LogDeviceLine(SDL_AudioDeviceID device, uint32_t rate) {
+  SDL_AudioSpec spec{};
+  int frames = 0;
+  SDL_GetAudioDeviceFormat(device, &spec, &frames);
+  const char* name = SDL_GetAudioDeviceName(device);
+  Log("sound: %s, %d Hz, %d channels, %d frames per buffer, streams of 16-bit stereo at %u Hz",
+      name ? name : "?", spec.freq, spec.channels, frames, rate);
+}
+
+uint32_t SoundBytesPerSample(uint32_t bits) {
+  switch (bits) {
+    case 8:
+      return 1;
+    case 16:
+      return 2;
+    case 32:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+void SoundToStereo(const uint8_t* chunk, uint32_t bytes, const SoundSource& source, float fromLeft,
+                   float fromRight, float toLeft, float toRight, std::vector<int16_t>& out) {
+  uint32_t sampleBytes = SoundBytesPerSample(source.bits);
+  uint32_t frameBytes = sampleBytes * source.channels;
+  if (frameBytes == 0) {
+    out.clear();
+    return;
+  }
+  uint32_t frames = bytes / frameBytes;
+  out.resize(size_t{2} * frames);
+  auto sample = [&](const uint8_t* p) -> double {
+    switch (sampleBytes) {
+      case 1:
+        return static_cast<double>((static_cast<int>(p[0]) - 128) * 256);
+      case 2: {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+      }
+      default: {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return std::nearbyint(static_cast<double>(v) / 65536.0);
+      }
+    }
+  };
+  auto clamp = [](double v) -> int16_t {
+    v = std::nearbyint(v);
+    if (v < -32768) return -32768;
+    if (v > 32767) return 32767;
+    return static_cast<int16_t>(v);
+  };
+  for (uint32_t g = 0; g < frames; ++g) {
+    double t = static_cast<double>(g + 1) / frames;
+    double left = fromLeft + t * (toLeft - fromLeft);
+    double right = fromRight + t * (toRight - fromRight);
+    const uint8_t* frame = chunk + size_t{g} * frameBytes;
+    double l = sample(frame);
+    double r = source.channels == 2 ? sample(frame + sampleBytes) : l;
+    out[2 * g] = clamp(l * left);
+    out[2 * g + 1] = clamp(r * right);
+  }
+}
+
+uint32_t SoundDrainClock::Step(uint64_t nowNs, uint32_t rate) {
+  uint64_t ms = nowNs > lastNs ? (nowNs - lastNs) / 1000000 : 0;
+  if (ms > 250) ms = 250;
+  uint64_t amount = ms * rate + remainder;
+  remainder = amount % 1000;
+  lastNs = nowNs;
+  return static_cast<uint32_t>(amount / 1000 * 4);
+}
+
+// --- Streams ---
+
+bool SoundDevice::Stream::Attach() {
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      unbindPending = false;
+    }
+    SDL_AudioDeviceID target = owner->device_.load();
+    if (target == 0) return true;
+    SDL_AudioDeviceID on = SDL_GetAudioStreamDevice(sdl);
+    if (on == target) return true;
+    if (on != 0) {
+      if (gPulling == this) return true;
+      SDL_UnbindAudioStream(sdl);
+    }
+    if (!SDL_BindAudioStream(target, sdl) && SDL_GetAudioStreamDevice(sdl) == 0) return false;
+    if (owner->device_.load() == target) return true;
+  }
+}
+
+void SoundDevice::Stream::Detach() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (bound) {
+      bound = false;
+    } else if (!unbindPending) {
+      return;
+    }
+    if (gPulling == this) {
+      unbindPending = true;
+      return;
+    }
+    unbindPending = false;
+  }
+  SDL_UnbindAudioStream(sdl);
+}
+
+int SoundDevice::Stream::PullOnce(bool force, int* queuedOut) {
+  PullCallback callback;
+  SoundSource src;
+  uint32_t chunkBytes, gen;
+  bool stereo;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!hasSource || !pull || ended || (paused && !force)) return 2;
+    callback = pull;
+    src = source;
+    chunkBytes = chunk;
+    gen = generation;
+    stereo = stereoConversion;
+  }
+  gRaw.assign(chunkBytes, src.bits == 8 ? 0x80 : 0);
+  Stream* previous = gPulling;
+  gPulling = this;
+  bool more = callback(gRaw.data(), chunkBytes);
+  gPulling = previous;
+  float fromL, fromR, toL, toR;
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (generation != gen) return 2;
+    if (!more) {
+      ended = true;
+      lock.unlock();
+      SDL_FlushAudioStream(sdl);
+      return 1;
+    }
+    toL = panLeft;
+    toR = panRight;
+    fromL = firstChunk ? toL : lastLeft;
+    fromR = firstChunk ? toR : lastRight;
+    lastLeft = toL;
+    lastRight = toR;
+    firstChunk = false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(gCaptureLock);
+    if (gCapture) {
+      std::fwrite(gRaw.data(), 1, gRaw.size(), gCapture);
+      std::fflush(gCapture);
+      if (gCaptureLog) {
+        std::fprintf(gCaptureLog, "stream %u rate %u bits %u channels %u bytes %u\n", index, src.rate, src.bits,
+                     src.channels, chunkBytes);
+        std::fflush(gCaptureLog);
+      }
+    }
+  }
+  const void* data = gRaw.data();
+  int bytes = static_cast<int>(chunkBytes);
+  if (stereo) {
+    SoundToStereo(gRaw.data(), chunkBytes, src, fromL, fromR, toL, toR, gStereo);
+    std::lock_guard<std::mutex> lock(gCaptureLock);
+    if (gCaptureStereo) {
+      std::fwrite(gStereo.data(), 2, gStereo.size(), gCaptureStereo);
+      std::fflush(gCaptureStereo);
+      if (gCaptureStereoLog) {
+        long long ms = static_cast<long long>((SoundSteadyNs() - gCaptureStart) / 1000000);
+        std::fprintf(gCaptureStereoLog, "stream %u rate %u frames %u ms %lld from %.4f %.4f to %.4f %.4f\n", index,
+                     src.rate, static_cast<unsigned>(gStereo.size() / 2), ms, fromL, fromR, toL, toR);
+        std::fflush(gCaptureStereoLog);
+      }
+    }
+  }
+  if (stereo) {
+    data = gStereo.data();
+    bytes = static_cast<int>(gStereo.size() * 2);
+  }
+  if (!SDL_PutAudioStreamData(sdl, data, bytes)) Log("sound: stream %u refused a chunk (%s)", index, SDL_GetError());
+  pulled.fetch_add(1);
+  if (queuedOut) *queuedOut = bytes;
+  return 0;
+}
+
+void SDLCALL SoundDevice::Stream::OnGet(void* user, SDL_AudioStream*, int additional, int) {
+  auto* stream = static_cast<Stream*>(user);
+  int total = 0;
+  while (total < additional) {
+    int queued = 0;
+    if (stream->PullOnce(false, &queued) != 0) break;
+    total += queued;
+  }
+}
+
+// --- The device ---
+
+SoundDevice::SoundDevice() = default;
+SoundDevice::~SoundDevice() { Close(); }
+
+SoundDevice::Stream* SoundDevice::At(uint32_t index) {
+  return index < streams_.size() ? streams_[index].get() : nullptr;
+}
+
+bool SoundDevice::Open(uint32_t rate, uint32_t count) {
+  if (open_) return true;
+  bool mute = config().mute != 0;
+  if (!gAudioInitialised) {
+    if (mute && !SDL_WasInit(SDL_INIT_AUDIO)) SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO)) {
+      gAudioInitialised = true;
+      gDriverUp = true;
+    } else {
+      Log("sound: SDL audio failed to start (%s)", SDL_GetError());
+      if (mute) return false;
+    }
+  }
+  if (gDriverUp) {
+    SDL_AudioDeviceID id = OpenDefaultDevice(rate);
+    if (id) {
+      if (devicePaused_) SDL_PauseAudioDevice(id);
+      device_ = id;
+      LogDeviceLine(id, rate);
+    } else {
+      Log("sound: no audio device (%s)", SDL_GetError());
+      if (mute) return false;
+    }
+  }
+  if (device_ == 0) Log("sound: the game plays silently until a sound device opens");
+  SDL_AudioSpec spec{SDL_AUDIO_S16LE, 2, static_cast<int>(rate)};
+  for (uint32_t i = 0; i < count; ++i) {
+    auto stream = std::make_unique<Stream>();
+    stream->owner = this;
+    stream->index = i;
+    stream->sdl = SDL_CreateAudioStream(&spec, &spec);
+    if (!stream->sdl) {
+      Log("sound: cannot make stream %u (%s)", i, SDL_GetError());
+      open_ = true;  // so Close tidies what was made
+      Close();
+      return false;
+    }
+    gLiveStreams.fetch_add(1);
+    SDL_SetAudioStreamGetCallback(stream->sdl, Stream::OnGet, stream.get());
+    streams_.push_back(std::move(stream));
+  }
+  OpenCaptureFiles();
+  open_ = true;
+  if (!mute) {
+    {
+      std::lock_guard<std::mutex> lock(watchLock_);
+      stop_ = false;
+    }
+    watcher_ = std::thread([this, rate] { Watch(rate); });
+    std::lock_guard<std::mutex> lock(gWatchingLock);
+    gWatching.push_back(this);
+  }
+  return true;
+}
+
+void SoundDevice::Close() {
+  StopWatcher();
+  for (auto& stream : streams_) {
+    {
+      std::lock_guard<std::mutex> lock(stream->mutex);
+      ++stream->generation;
+      stream->pull = nullptr;
+      stream->hasSource = false;
+      stream->bound = false;
+    }
+    SDL_UnbindAudioStream(stream->sdl);
+    SDL_DestroyAudioStream(stream->sdl);
+    gLiveStreams.fetch_sub(1);
+  }
+  streams_.clear();
+  {
+    std::lock_guard<std::mutex> lock(retiredLock_);
+    for (SDL_AudioDeviceID id : retired_) SDL_CloseAudioDevice(id);
+    retired_.clear();
+  }
+  SDL_AudioDeviceID id = device_.exchange(0);
+  if (id) SDL_CloseAudioDevice(id);
+  if (open_ || id) CloseCaptureFiles();
+  open_ = false;
+}
+
+std::vector<SDL_AudioDeviceID> SoundDevice::RetiredDevices() {
+  std::lock_guard<std::mutex> lock(retiredLock_);
+  return retired_;
+}
+
+bool SoundDevice::SetSource(uint32_t index, const SoundSource& source, uint32_t chunkBytes) {
+  Stream* s = At(index);
+  if (!s) return false;
+  {
+    std::lock_guard<std::mutex> lock(s->mutex);
+    ++s->generation;
+    s->pull = nullptr;
+    s->playing = false;
+    s->ended = false;
+  }
+  s->Detach();
+  SDL_ClearAudioStream(s->sdl);
+  // A refused format leaves the stream without a source, never with the old one over a changed stream.
+  auto refuse = [s] {
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->hasSource = false;
+    s->source = {};
+    return false;
+  };
+  if (SoundBytesPerSample(source.bits) == 0 || source.rate == 0 || (source.channels != 1 && source.channels != 2) ||
+      chunkBytes == 0)
+    return refuse();
+  bool stereo = gPortSoundPan != 0;
+  SDL_AudioSpec in{stereo ? SDL_AUDIO_S16LE : FormatOfBits(source.bits),
+                   stereo ? 2 : static_cast<int>(source.channels), static_cast<int>(source.rate)};
+  if (!SDL_SetAudioStreamFormat(s->sdl, &in, nullptr)) {
+    Log("sound: stream %u cannot take %u Hz, %u bits, %u channels (%s)", index, source.rate, source.bits,
+        source.channels, SDL_GetError());
+    return refuse();
+  }
+  std::lock_guard<std::mutex> lock(s->mutex);
+  s->source = source;
+  s->chunk = chunkBytes;
+  s->hasSource = true;
+  s->pulled = 0;
+  s->firstChunk = true;
+  s->stereoConversion = stereo;
+  s->panLeft = s->panRight = s->lastLeft = s->lastRight = 1.0f;
+  return true;
+}
+
+void SoundDevice::ClearSource(uint32_t index) {
+  Stream* s = At(index);
+  if (!s) return;
+  Stop(index);
+  std::lock_guard<std::mutex> lock(s->mutex);
+  s->hasSource = false;
+  s->source = {};
+}
+
+bool SoundDevice::HasSource(uint32_t index) {
+  Stream* s = At(index);
+  if (!s) return false;
+  std::lock_guard<std::mutex> lock(s->mutex);
+  return s->hasSource;
+}
+
+uint32_t SoundDevice::Chunk(uint32_t index) {
+  Stream* s = At(index);
+  if (!s) return 0;
+  std::lock_guard<std::mutex> lock(s->mutex);
+  return s->chunk;
+}
+
+bool SoundDevice::Play(uint32_t index, PullCallback callback) {
+  Stream* s = At(index);
+  if (!s) return false;
+  {
+    std::lock_guard<std::mutex> lock(s->mutex);
+    if (!s->hasSource) return false;
+    s->pull = std::move(callback);
+    s->ended = false;
+  }
+  if (s->PullOnce(true, nullptr) != 0) return false;
+  {
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->playing = true;
+    s->paused = false;
+    if (s->bound) return true;
+    s->bound = true;
+  }
+  if (!s->Attach()) {
+    Log("sound: stream %u cannot be bound (%s)", index, SDL_GetError());
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->bound = false;
+    return false;
+  }
+  return true;
+}
+
+void SoundDevice::Stop(uint32_t index) {
+  Stream* s = At(index);
+  if (!s) return;
+  {
+    std::lock_guard<std::mutex> lock(s->mutex);
+    ++s->generation;
+    s->pull = nullptr;
+    s->playing = false;
+    s->ended = false;
+  }
+  s->Detach();
+  SDL_ClearAudioStream(s->sdl);
+}
+
+void SoundDevice::Pause(uint32_t index) {
+  Stream* s = At(index);
+  if (!s) return;
+  {
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->paused = true;
+  }
+  s->Detach();
+}
+
+void SoundDevice::Restart(uint32_t index) {
+  Stream* s = At(index);
+  if (!s) return;
+  {
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->paused = false;
+    if (!s->playing || s->bound) return;
+    s->bound = true;
+  }
+  if (!s->Attach()) {
+    Log("sound: stream %u cannot be bound again (%s)", index, SDL_GetError());
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->bound = false;
+  }
+}
+
+#define KVL_STREAM_FLAG(Name, field)           \
+  bool SoundDevice::Name(uint32_t index) {     \
+    Stream* s = At(index);                     \
+    if (!s) return false;                      \
+    std::lock_guard<std::mutex> lock(s->mutex); \
+    return s->field;                           \
+  }
+KVL_STREAM_FLAG(IsPaused, paused)
+KVL_STREAM_FLAG(IsBound, bound)
+KVL_STREAM_FLAG(IsEnded, ended)
+KVL_STREAM_FLAG(IsPlaying, playing)
+#undef KVL_STREAM_FLAG
+
+uint32_t SoundDevice::Pulled(uint32_t index) {
+  Stream* s = At(index);
+  return s ? s->pulled.load() : 0;
+}
+
+int SoundDevice::Queued(uint32_t index) {
+  Stream* s = At(index);
+  if (!s) return 0;
+  int queued = SDL_GetAudioStreamQueued(s->sdl);
+  std::lock_guard<std::mutex> lock(s->mutex);
+  if (queued > 0 && s->stereoConversion)
+    queued = queued / 4 * static_cast<int>(SoundBytesPerSample(s->source.bits) * s->source.channels);
+  return queued;
+}
+
+uint32_t SoundDevice::Feed(uint32_t index, uint32_t bytes) {
+  Stream* s = At(index);
+  if (!s) return 0;
+  uint64_t target = bytes;
+  {
+    std::lock_guard<std::mutex> lock(s->mutex);
+    uint32_t frame = SoundBytesPerSample(s->source.bits) * s->source.channels;
+    if (s->stereoConversion && frame) target = (uint64_t{bytes} + frame - 1) / frame * 4;
+  }
+  uint32_t chunks = 0;
+  while (static_cast<uint64_t>(std::max(0, SDL_GetAudioStreamQueued(s->sdl))) < target) {
+    int queued = 0;
+    if (s->PullOnce(false, &queued) != 0 || queued == 0) break;
+    ++chunks;
+  }
+  return chunks;
+}
+
+void SoundDevice::SetGain(uint32_t index, float gain) {
+  if (Stream* s = At(index)) SDL_SetAudioStreamGain(s->sdl, gain);
+}
+
+float SoundDevice::Gain(uint32_t index) {
+  Stream* s = At(index);
+  return s ? SDL_GetAudioStreamGain(s->sdl) : 0.0f;
+}
+
+void SoundDevice::SetPan(uint32_t index, float left, float right) {
+  Stream* s = At(index);
+  if (!s) return;
+  std::lock_guard<std::mutex> lock(s->mutex);
+  s->panLeft = left;
+  s->panRight = right;
+}
+
+void SoundDevice::Pan(uint32_t index, float& left, float& right) {
+  Stream* s = At(index);
+  if (!s) return;
+  std::lock_guard<std::mutex> lock(s->mutex);
+  left = s->panLeft;
+  right = s->panRight;
+}
+
+SDL_AudioDeviceID SoundDevice::StreamDevice(uint32_t index) {
+  Stream* s = At(index);
+  return s ? SDL_GetAudioStreamDevice(s->sdl) : 0;
+}
+
+void SoundDevice::SetDevicePaused(bool paused) {
+  devicePaused_ = paused;
+  SDL_AudioDeviceID id = device_.load();
+  if (!id) return;
+  if (paused)
+    SDL_PauseAudioDevice(id);
+  else
+    SDL_ResumeAudioDevice(id);
+}
+
+int SoundDevice::LiveStreams() { return gLiveStreams.load(); }
+
+bool SoundDevice::CaptureActive() {
+  std::lock_guard<std::mutex> lock(gCaptureLock);
+  return gCapture != nullptr;
+}
+
+}  // namespace kvl
