@@ -4,6 +4,7 @@
 #include "game/korvoland.h"
 #include "game/neighbours_standin.h"
 #include "launcher/log.h"
+#include "sound/device/movie.h"
 
 int32_t gMovieVolume = 256;
 

@@ -60,8 +60,6 @@ bool OnlineSystemExists() { return gOnline; }
 void OnlineSystemCreate() { gOnline = true; }
 void OnlineSystemDestroy() { gOnline = false; }
 
-int16_t EnterMovies() { return 0; }
-void ExitMovies() {}
 int OpenMovie(const char*, int16_t* error) {
   if (error) *error = -2048;
   return 0;

@@ -90,8 +90,6 @@ void PortTellMissingRides();
 // Level set-up answers; tests make one step fail.
 extern int32_t gLevelInit1Result;
 
-// The film player: no film opens until films are played.
-int16_t EnterMovies();
-void ExitMovies();
+// The film player: no film opens until the films front end plays them.
 // 0 and a player error when the film cannot be opened.
 int OpenMovie(const char* name, int16_t* error);
