@@ -1,5 +1,7 @@
 // The object front's render classes. Every operation is one template over the bytes per pixel and
 // runs through a solid or a blending writer bound to the area's format.
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "studio/draw/Draw.h"
@@ -18,6 +20,12 @@ struct Solid {
   void Span(uint8_t* p, int64_t n) const { FillSolid<B>(p, n, value); }
 };
 
+// One colour channel moved down to bit 0, for the wide blends.
+struct Channel {
+  uint32_t shift;
+  uint32_t mask;  // after the shift
+};
+
 // Moves each colour channel amount/256 of the way toward the value, in place, rounding toward minus
 // infinity; the destination's alpha bits stay and bits outside every mask are cleared.
 template <int B>
@@ -26,6 +34,23 @@ struct Blend {
   uint32_t amount;
   uint32_t masks[3];
   uint32_t alphaMask;
+  // Set when every colour mask is one run of at most 8 bits: spans then blend 128 bits a step.
+  bool wide = false;
+  Channel channels[3]{};
+
+  Blend(uint32_t v, uint32_t a, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha)
+      : value(v), amount(a), masks{red, green, blue}, alphaMask(alpha) {
+    if constexpr (B <= 2) {
+      wide = true;
+      for (int i = 0; i < 3; ++i) {
+        const uint32_t m = masks[i];
+        const uint32_t shift = m ? static_cast<uint32_t>(__builtin_ctz(m)) : 0;
+        const uint32_t down = m >> shift;
+        channels[i] = {shift, down};
+        if ((down & (down + 1)) != 0 || down > 0xFF) wide = false;
+      }
+    }
+  }
   uint32_t Mix(uint32_t d) const {
     uint32_t out = d & alphaMask;
     for (uint32_t m : masks) {
@@ -36,8 +61,46 @@ struct Blend {
     return out;
   }
   void Put(uint8_t* p) const { Store<B>(p, Mix(Load<B>(p))); }
+
+  // Eight pixels in 16-bit lanes. With the channel moved down to bit 0, floor(diff * a / 256) of
+  // the channel equals the in-place rule once masked; mulhi of (diff << 7) and (a << 1) gives it
+  // exactly for channels of up to 8 bits.
+  __m128i MixWide(__m128i d) const {
+    __m128i out = _mm_and_si128(d, _mm_set1_epi16(static_cast<int16_t>(alphaMask)));
+    const __m128i a2 = _mm_set1_epi16(static_cast<int16_t>(amount << 1));
+    for (const Channel& c : channels) {
+      if (c.mask == 0) continue;
+      const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(c.shift));
+      const __m128i m = _mm_set1_epi16(static_cast<int16_t>(c.mask));
+      const __m128i dc = _mm_and_si128(_mm_srl_epi16(d, shift), m);
+      const __m128i vc = _mm_set1_epi16(static_cast<int16_t>((value >> c.shift) & c.mask));
+      const __m128i diff = _mm_sub_epi16(vc, dc);
+      const __m128i moved = _mm_add_epi16(dc, _mm_mulhi_epi16(_mm_slli_epi16(diff, 7), a2));
+      out = _mm_or_si128(out, _mm_sll_epi16(_mm_and_si128(moved, m), shift));
+    }
+    return out;
+  }
+
   void Span(uint8_t* p, int64_t n) const {
-    for (int64_t i = 0; i < n; ++i, p += B) Put(p);
+    if constexpr (B == 1) {
+      if (wide) {
+        const __m128i zero = _mm_setzero_si128();
+        for (; n >= 16; n -= 16, p += 16) {
+          const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+          const __m128i lo = MixWide(_mm_unpacklo_epi8(d, zero));
+          const __m128i hi = MixWide(_mm_unpackhi_epi8(d, zero));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(lo, hi));
+        }
+      }
+    } else if constexpr (B == 2) {
+      if (wide) {
+        for (; n >= 8; n -= 8, p += 16) {
+          const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(p), MixWide(d));
+        }
+      }
+    }
+    for (; n > 0; --n, p += B) Put(p);
   }
 };
 
@@ -50,7 +113,7 @@ void WithPainter(XnRenderArea* area, const XnRect& clip, uint32_t flags, const C
     const uint32_t alpha = colour.GetValue() >> 24;
     const uint32_t amount = (flags & 0x10) ? 255 - alpha : alpha;
     draw(Painter<B, Blend<B>>{area->m_memory, area->m_pitch, clip,
-                              Blend<B>{value, amount, {f.redMask, f.greenMask, f.blueMask}, f.alphaMask}},
+                              Blend<B>(value, amount, f.redMask, f.greenMask, f.blueMask, f.alphaMask)},
          true);
   } else {
     draw(Painter<B, Solid<B>>{area->m_memory, area->m_pitch, clip, Solid<B>{value}}, false);

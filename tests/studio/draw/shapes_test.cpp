@@ -454,6 +454,49 @@ TEST(ClassBlends, SpanRule) {
   }
 }
 
+// Blended spans take wide steps where they can; they must agree with blending pixel by pixel.
+TEST(ClassBlends, SpansAgreeWithSinglePixels) {
+  const struct {
+    const XnPixFormat* format;
+    const wml::draw::CRenderClass* renderClass;
+  } cases[] = {
+      {&kClass8, &wml::draw::gDrawContext8},
+      {&gColourFormatRGB565, &wml::draw::gDrawContext16},
+      {&gColourFormatARGB1555, &wml::draw::gDrawContext16},
+      {&gColourFormatARGB4444, &wml::draw::gDrawContext16},
+      {&gColourFormatBGR888, &wml::draw::gDrawContext24},
+  };
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  for (const auto& c : cases) {
+    for (const auto& [flags, colour] : {std::pair<uint32_t, uint32_t>{0x08, 0x80FF4010},
+                                        {0x10, 0x30102030},
+                                        {0x08, 0xFF00FF00},
+                                        {0x18, 0x01FFFFFF}}) {
+      Canvas wide(*c.format), single(*c.format);
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < kWidth; ++x)
+          for (int b = 0; b < wide.Bytes(); ++b) {
+            const uint8_t v = next();
+            const_cast<uint8_t*>(wide.At(x, y))[b] = v;
+            const_cast<uint8_t*>(single.At(x, y))[b] = v;
+          }
+      const XnRect clip{0, 0, kWidth, kHeight};
+      c.renderClass->HorizontalLine(wide.Area(), clip, flags, 1, 0, 45, CColour(colour));
+      c.renderClass->RectangleFilled(wide.Area(), clip, flags, {3, 1, 44, 2}, CColour(colour));
+      for (int x = 1; x < 46; ++x) c.renderClass->Pixel(single.Area(), clip, flags, x, 0, CColour(colour));
+      for (int x = 3; x < 44; ++x) c.renderClass->Pixel(single.Area(), clip, flags, x, 1, CColour(colour));
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < kWidth; ++x)
+          ASSERT_EQ(wide.BytesAt(x, y), single.BytesAt(x, y))
+              << c.format->bitsPerPixel << " bits, flags " << flags << ", (" << x << ", " << y << ")";
+    }
+  }
+}
+
 TEST(Sprites, PlacementMirroringAndFlipping) {
   kvl::kit::SpriteRows rows;
   // Row 0: 02 05 06 FE 01 07 00; rows 1 to 5 empty.
