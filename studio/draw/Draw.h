@@ -90,6 +90,32 @@ class CRenderClass32 : public CRenderClass {
 
 #undef KVL_RENDER_CLASS_OPERATIONS
 
+// The park map's four operations over one render class, forwarding their arguments unchanged.
+template <class RenderClass>
+class RenderClassOps {
+ public:
+  explicit RenderClassOps(const RenderClass& renderClass) : m_class(renderClass) {}
+  void HorizontalLine(XnRenderArea* area, const XnRect& clip, uint32_t flags, int32_t x, int32_t y, int32_t length,
+                      const CColour& colour) const {
+    m_class.HorizontalLine(area, clip, flags, x, y, length, colour);
+  }
+  void VerticalLine(XnRenderArea* area, const XnRect& clip, uint32_t flags, int32_t x, int32_t y, int32_t length,
+                    const CColour& colour) const {
+    m_class.VerticalLine(area, clip, flags, x, y, length, colour);
+  }
+  void RectangleOutline(XnRenderArea* area, const XnRect& clip, uint32_t flags, const XnRect& rect,
+                        const CColour& colour) const {
+    m_class.RectangleOutline(area, clip, flags, rect, colour);
+  }
+  void RectangleFilled(XnRenderArea* area, const XnRect& clip, uint32_t flags, const XnRect& rect,
+                       const CColour& colour) const {
+    m_class.RectangleFilled(area, clip, flags, rect, colour);
+  }
+
+ private:
+  const RenderClass& m_class;
+};
+
 // One of each, made at start-up; their identity tells the depth of the chosen class.
 extern const CRenderClass8 gDrawContext8;
 extern const CRenderClass16 gDrawContext16;

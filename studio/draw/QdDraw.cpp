@@ -75,7 +75,17 @@ bool BoxReaches(XnRect box) {
   return !(box.right < clip.left || box.left > clip.right || box.bottom < clip.top || box.top > clip.bottom);
 }
 
-int32_t Signed(uint32_t radius) { return static_cast<int32_t>(radius); }
+// The same in 64 bits, for boxes whose edges leave 32 bits (far lines, huge radii).
+bool BoxReaches(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  const XnRect& clip = _qdCurrentClipRect;
+  const int64_t l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
+  return !(r < clip.left || l > clip.right || b < clip.top || t > clip.bottom);
+}
+
+bool CircleReaches(int64_t x, int64_t y, uint32_t radius) {
+  const int64_t r = radius;
+  return BoxReaches(x - r, y - r, x + r, y + r);
+}
 
 }  // namespace
 
@@ -145,12 +155,12 @@ void QdDraw_Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, XnColour colour
 }
 
 void QdDraw_HorizontalLine(int32_t x, int32_t y, int32_t length, XnColour colour) {
-  if (!BoxReaches({x, y, x + length, y + 1})) return;
+  if (!BoxReaches(x, y, int64_t{x} + length, int64_t{y} + 1)) return;
   Dispatch([&](auto& engine) { engine.QdDraw_HorizontalLine(x, y, length, colour); });
 }
 
 void QdDraw_VerticalLine(int32_t x, int32_t y, int32_t length, XnColour colour) {
-  if (!BoxReaches({x, y, x + 1, y + length})) return;
+  if (!BoxReaches(x, y, int64_t{x} + 1, int64_t{y} + length)) return;
   Dispatch([&](auto& engine) { engine.QdDraw_VerticalLine(x, y, length, colour); });
 }
 
@@ -179,20 +189,17 @@ void QdDraw_RectangleFilled(const XnRect* rect, XnColour colour) {
 }
 
 void QdDraw_Circle(int32_t x, int32_t y, uint32_t radius, XnColour colour) {
-  const int32_t r = Signed(radius);
-  if (!BoxReaches({x - r, y - r, x + r, y + r})) return;
+  if (!CircleReaches(x, y, radius)) return;
   Dispatch([&](auto& engine) { engine.QdDraw_Circle(x, y, radius, colour); });
 }
 
 void QdDraw_CircleOutline(int32_t x, int32_t y, uint32_t radius, XnColour colour) {
-  const int32_t r = Signed(radius);
-  if (!BoxReaches({x - r, y - r, x + r, y + r})) return;
+  if (!CircleReaches(x, y, radius)) return;
   Dispatch([&](auto& engine) { engine.QdDraw_CircleOutline(x, y, radius, colour); });
 }
 
 void QdDraw_CircleFilled(int32_t x, int32_t y, uint32_t radius, XnColour colour) {
-  const int32_t r = Signed(radius);
-  if (!BoxReaches({x - r, y - r, x + r, y + r})) return;
+  if (!CircleReaches(x, y, radius)) return;
   Dispatch([&](auto& engine) { engine.QdDraw_CircleFilled(x, y, radius, colour); });
 }
 

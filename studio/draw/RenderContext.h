@@ -48,6 +48,10 @@ struct RenderContext32 : RenderBase {
 
 static_assert(sizeof(RenderContext8) == 4 && sizeof(RenderContext32) == 4);
 
+// The built-in proportional font for codes 32 to 135: glyph c is entry c - 32. Rows 0 to 5 (bit
+// 0x40 the leftmost of five columns), the advance in pixels, then 0.
+extern const uint8_t kKvlPropFont8[104][8];
+
 // The engine tags, holding 8, 16, 24 and 32.
 extern RenderContext8 _qdRenderContext8;
 extern RenderContext16 _qdRenderContext16;

@@ -6,7 +6,6 @@
 
 #include "studio/draw/Draw.h"
 #include "studio/draw/QdDraw.h"
-#include "studio/draw/RenderEngines_standin.h"
 #include "studio/draw/XnRenderArea.h"
 
 // Rectangles in failure messages.
@@ -163,7 +162,6 @@ class FunctionFront : public testing::Test {
     pixels_.assign(10000, 0);
     area_ = XnRenderArea({100, 50}, gColourFormatRGB565, pixels_.data(), 0);
     QdDraw_SetCurrent(&area_);
-    kvl::draw::EngineCalls() = {};
   }
   void TearDown() override { QdDraw_SetCurrent(static_cast<XnRenderArea*>(nullptr)); }
   int Touched() const {
@@ -239,77 +237,106 @@ TEST_F(FunctionFront, ClipRectangles) {
 TEST_F(FunctionFront, BoxTestDropsOnlyShapesWhollyOutsideTheClip) {
   const XnRect clip{10, 10, 30, 30};
   QdDraw_SetClipRect(&clip);
-  const XnColour c{};
+  // Shapes that touch the clip's edge reach the engine and are clipped there; shapes one pixel
+  // further in draw exactly that pixel; nothing ever lands outside the clip.
   const struct {
     const char* what;
     void (*draw)(XnColour);
-    bool reaches;
+    int pixels;
   } cases[] = {
-      {"line ending at the clip's left edge", [](XnColour k) { QdDraw_HorizontalLine(5, 15, 5, k); }, true},
-      {"one pixel further left", [](XnColour k) { QdDraw_HorizontalLine(4, 15, 5, k); }, false},
-      {"vertical line touching the top", [](XnColour k) { QdDraw_VerticalLine(15, 5, 5, k); }, true},
-      {"vertical line above", [](XnColour k) { QdDraw_VerticalLine(15, 4, 5, k); }, false},
+      {"line ending at the clip's left edge", [](XnColour k) { QdDraw_HorizontalLine(5, 15, 5, k); }, 0},
+      {"one pixel further right", [](XnColour k) { QdDraw_HorizontalLine(6, 15, 5, k); }, 1},
+      {"one pixel further left", [](XnColour k) { QdDraw_HorizontalLine(4, 15, 5, k); }, 0},
+      {"vertical line touching the top", [](XnColour k) { QdDraw_VerticalLine(15, 5, 5, k); }, 0},
+      {"vertical line reaching in", [](XnColour k) { QdDraw_VerticalLine(15, 6, 5, k); }, 1},
+      {"vertical line above", [](XnColour k) { QdDraw_VerticalLine(15, 4, 5, k); }, 0},
       {"rectangle at the right edge",
        [](XnColour k) {
          QdDraw_RectangleFilled(XnRect{30, 12, 40, 14}, k);
        },
-       true},
+       0},
+      {"rectangle one column in",
+       [](XnColour k) {
+         QdDraw_RectangleFilled(XnRect{29, 12, 40, 14}, k);
+       },
+       2},
       {"rectangle past the right edge",
        [](XnColour k) {
          QdDraw_RectangleFilled(XnRect{31, 12, 40, 14}, k);
        },
-       false},
-      {"reversed line inside", [](XnColour k) { QdDraw_Line(25, 25, 12, 12, k); }, true},
-      {"circle touching the bottom", [](XnColour k) { QdDraw_Circle(20, 35, 5, k); }, true},
-      {"circle below", [](XnColour k) { QdDraw_CircleFilled(20, 36, 5, k); }, false},
-      {"triangle left of the clip", [](XnColour k) { QdDraw_Triangle(0, 0, 9, 20, 3, 29, k); }, false},
+       0},
+      {"reversed line inside", [](XnColour k) { QdDraw_Line(25, 25, 12, 12, k); }, 14},
+      {"circle touching the bottom", [](XnColour k) { QdDraw_Circle(20, 35, 5, k); }, 0},
+      {"circle reaching one row in", [](XnColour k) { QdDraw_Circle(20, 34, 5, k); }, 5},
+      {"circle below", [](XnColour k) { QdDraw_CircleFilled(20, 36, 5, k); }, 0},
+      {"triangle left of the clip", [](XnColour k) { QdDraw_Triangle(0, 0, 9, 20, 3, 29, k); }, 0},
       {"the null rectangle is the clip", [](XnColour k) { QdDraw_Rectangle(static_cast<const XnRect*>(nullptr), k); },
-       true},
-      {"pixel: no box test", [](XnColour k) { QdDraw_Pixel(-50, -50, k); }, true},
+       400},
+      {"pixel outside the clip", [](XnColour k) { QdDraw_Pixel(-50, -50, k); }, 0},
+      {"pixel at the clip's corner", [](XnColour k) { QdDraw_Pixel(10, 10, k); }, 1},
   };
   for (const auto& test : cases) {
-    kvl::draw::EngineCalls() = {};
-    test.draw(c);
-    EXPECT_EQ(kvl::draw::EngineCalls().count, test.reaches ? 1u : 0u) << test.what;
+    std::fill(pixels_.begin(), pixels_.end(), 0);
+    test.draw(XnColour{255, 255, 255, 255, 255});
+    EXPECT_EQ(Touched(), test.pixels) << test.what;
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 100; ++x)
+        if (x < 10 || x >= 30 || y < 10 || y >= 30) {
+          ASSERT_EQ(At(x, y), 0) << test.what;
+        }
   }
 }
 
 TEST(FunctionFrontDepth, EveryDepthHasItsEngine) {
+  // The engine shows in the bytes it writes for (3, 3) of a line from (0, 0).
   const struct {
     XnPixFormat format;
-    uint32_t engine;
+    int offset;
+    std::vector<uint8_t> bytes;
   } cases[] = {
-      {XnPixFormat8, 8},         {{0xF00, 0xF0, 0xF, 0, 12, 0}, 8}, {gColourFormatRGB565, 16},
-      {gColourFormatRGB888, 24}, {gColourFormatARGB8888, 32},
+      {XnPixFormat8, 3 * 4 + 3, {0x07}},
+      {{0xF00, 0xF0, 0xF, 0, 12, 0}, 3 * 8 + 3, {0x07}},  // 8-bit engine, one byte a pixel, the area's pitch
+      {gColourFormatRGB565, 3 * 8 + 6, {0x88, 0x21}},
+      {gColourFormatBGR888, 3 * 12 + 9, {0x44, 0x33, 0x22}},
+      {gColourFormatRGBA8888, 3 * 16 + 12, {0x22, 0x33, 0x44, 0x11}},
   };
   uint8_t pixels[64] = {};
   for (const auto& c : cases) {
+    std::fill(std::begin(pixels), std::end(pixels), 0);
     XnRenderArea area({4, 4}, c.format, pixels, 0);
     QdDraw_SetCurrent(&area);
-    QdDraw_Line(0, 0, 3, 3, XnColour{});
-    EXPECT_EQ(kvl::draw::EngineCalls().depth, c.engine) << c.format.bitsPerPixel;
-    EXPECT_STREQ(kvl::draw::EngineCalls().last, "QdDraw_Line");
+    QdDraw_Line(0, 0, 3, 3, XnColour{0x11, 0x22, 0x33, 0x44, 0x07});
+    EXPECT_EQ(std::vector<uint8_t>(pixels + c.offset, pixels + c.offset + c.bytes.size()), c.bytes)
+        << c.format.bitsPerPixel;
   }
 
   // Without a current area nothing reaches an engine and nothing is written.
+  std::fill(std::begin(pixels), std::end(pixels), 0);
   QdDraw_SetCurrent(static_cast<XnRenderArea*>(nullptr));
-  kvl::draw::EngineCalls() = {};
   QdDraw_Pixel(0, 0, XnColour{255, 255, 255, 255, 255});
-  QdDraw_RectangleFilled(static_cast<const XnRect*>(nullptr), XnColour{});
+  QdDraw_RectangleFilled(static_cast<const XnRect*>(nullptr), XnColour{255, 255, 255, 255, 255});
   QdDraw_RemappedSprite(0, 0, nullptr, nullptr);
-  EXPECT_EQ(kvl::draw::EngineCalls().count, 0u);
   EXPECT_EQ(std::count(std::begin(pixels), std::end(pixels), 0), 64);
 }
 
 TEST_F(FunctionFront, PaletteGridFillsEveryCellAndNumbersIt) {
-  for (int i = 0; i < 256; ++i) _qdGlobalPalette[i] = {static_cast<uint8_t>(i), 0, 0, 0};
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t v = static_cast<uint8_t>(i);
+    _qdGlobalPalette[i] = {v, v, v, 0};
+  }
   _qdCurrentDrawFlags = 0x2A;
-  QdDraw_Palette(0, 0, 2, 2, 1);
-  EXPECT_EQ(kvl::draw::EngineCalls().count, 512u);  // a cell and a number each
-  EXPECT_EQ(_qdCurrentDrawFlags, 0x2Au);
-  kvl::draw::EngineCalls() = {};
   QdDraw_Palette(0, 0, 2, 2, 0);
-  EXPECT_EQ(kvl::draw::EngineCalls().count, 256u);
+  EXPECT_EQ(_qdCurrentDrawFlags, 0x2Au);
+  EXPECT_EQ(At(31, 31), 0xFFFF);  // cell 255, white
+  EXPECT_EQ(At(1, 0), 0);         // cell 0, black
+  EXPECT_EQ(At(32, 0), 0);        // nothing past the grid
+  EXPECT_EQ(Touched(), 32 * 32 - 16);  // greys 0 to 3 pack to black in 565
+
+  // Numbered: the "0" of cell 0 lights its top row in white ink over the black cell.
+  std::fill(pixels_.begin(), pixels_.end(), 0);
+  QdDraw_Palette(0, 0, 2, 2, 1);
+  EXPECT_EQ(At(1, 0), 0xFFFF);
+  EXPECT_EQ(_qdCurrentDrawFlags, 0x2Au);
   _qdCurrentDrawFlags = 0;
   std::memset(_qdGlobalPalette, 0, sizeof _qdGlobalPalette);
 }
