@@ -30,6 +30,14 @@ void Tell(InterfaceDrawObject* object, uint32_t mask, const DOChange& change) {
   object->Change(mask, &copy);
 }
 
+// A text setting goes to both of a window's draw objects.
+void TellText(InterfaceDrawObject* frame, InterfaceDrawObject* client, uint32_t mask, DOTextChange& text) {
+  DOChange c{};
+  c.text = &text;
+  Tell(frame, mask, c);
+  Tell(client, mask, c);
+}
+
 bool AllShown(const InterfaceWindow* w) {
   for (; w; w = w->mParent) {
     if (!(w->mAttributes & UIATTR_SHOWN)) return false;
@@ -638,30 +646,21 @@ void InterfaceWindow::SetFont(InterfaceFont* font) {
   mFont = font;
   DOTextChange t{};
   t.font = font ? font->mSetIndex : 255;
-  DOChange c{};
-  c.text = &t;
-  Tell(mFrameObject, 0x10000, c);
-  Tell(mClientObject, 0x10000, c);
+  TellText(mFrameObject, mClientObject, 0x10000, t);
 }
 
 void InterfaceWindow::SetFontJust(uint8_t horizontal, uint8_t vertical) {
   DOTextChange t{};
   t.justH = horizontal;
   t.justV = vertical;
-  DOChange c{};
-  c.text = &t;
-  Tell(mFrameObject, 0xC00, c);
-  Tell(mClientObject, 0xC00, c);
+  TellText(mFrameObject, mClientObject, 0xC00, t);
 }
 
 void InterfaceWindow::SetFontWrap(uint8_t wrap, uint8_t wrap2) {
   DOTextChange t{};
   t.wrap = wrap;
   t.wrap2 = wrap2;
-  DOChange c{};
-  c.text = &t;
-  Tell(mFrameObject, 0x3000, c);
-  Tell(mClientObject, 0x3000, c);
+  TellText(mFrameObject, mClientObject, 0x3000, t);
 }
 
 void InterfaceWindow::SetFontColour(int32_t red, int32_t green, int32_t blue, int32_t alpha) {
@@ -670,20 +669,14 @@ void InterfaceWindow::SetFontColour(int32_t red, int32_t green, int32_t blue, in
   t.colour[1] = static_cast<uint8_t>(green);
   t.colour[2] = static_cast<uint8_t>(blue);
   t.colour[3] = static_cast<uint8_t>(alpha);
-  DOChange c{};
-  c.text = &t;
-  Tell(mFrameObject, 0x40000, c);
-  Tell(mClientObject, 0x40000, c);
+  TellText(mFrameObject, mClientObject, 0x40000, t);
 }
 
 void InterfaceWindow::SetTextOffset(int16_t x, int16_t y) {
   DOTextChange t{};
   t.offsetX = x;
   t.offsetY = y;
-  DOChange c{};
-  c.text = &t;
-  Tell(mFrameObject, 0xC000, c);
-  Tell(mClientObject, 0xC000, c);
+  TellText(mFrameObject, mClientObject, 0xC000, t);
 }
 
 void InterfaceWindow::SetClientDrawText(const char16_t* text) {
