@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct GrafPort;
+struct MovieRecord;
 
 int16_t MOVIE_Init();
 int MOVIE_Play(const char* name, GrafPort* window, int32_t x, int32_t y, int32_t unused);
@@ -14,6 +15,8 @@ void MOVIE_SetVolume(int32_t volume);
 void MOVIE_Close();
 
 extern int32_t gMovieVolume;
+// The open film; null when none is open.
+extern MovieRecord** gMovie;
 
 struct FilmBox {
   int32_t left, top, right, bottom;

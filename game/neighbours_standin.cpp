@@ -59,8 +59,3 @@ bool gOnline = false;
 bool OnlineSystemExists() { return gOnline; }
 void OnlineSystemCreate() { gOnline = true; }
 void OnlineSystemDestroy() { gOnline = false; }
-
-int OpenMovie(const char*, int16_t* error) {
-  if (error) *error = -2048;
-  return 0;
-}

@@ -89,7 +89,3 @@ void ReplayRecording();
 void PortTellMissingRides();
 // Level set-up answers; tests make one step fail.
 extern int32_t gLevelInit1Result;
-
-// The film player: no film opens until the films front end plays them.
-// 0 and a player error when the film cannot be opened.
-int OpenMovie(const char* name, int16_t* error);
