@@ -236,6 +236,9 @@ TEST(SoundDeviceOpen, UnmutedItPlaysSilentlyAndDrainsThenOpensLate) {
   ASSERT_NE(device.CurrentDevice(), 0u);
   EXPECT_GT(device.Pulled(0), 5u);
   EXPECT_TRUE(log.Has("sound: a sound device has opened"));
+  // The watcher thread publishes the device before it moves the streams onto it.
+  while (device.StreamDevice(0) != device.CurrentDevice() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(device.StreamDevice(0), device.CurrentDevice());  // the bound stream moved onto it
   EXPECT_EQ(device.StreamDevice(1), 0u);
   device.Close();
