@@ -12,6 +12,20 @@ uint32_t CvtDblUl(double value) {
   return static_cast<uint32_t>(value);
 }
 
+void CFormat::FillWaveFormatEx() {
+  if (mFilled) return;
+  mFilled = 1;
+  XnWaveFormatEx& w = mWaveFormat;
+  if (mHeader) {
+    w.mChannels = (mHeader->mFlags & kSampleStereo) ? 2 : 1;
+    w.mSamplesPerSec = mHeader->mSampleRate;
+    w.mBitsPerSample = mHeader->mBitsPerSample;
+  }
+  w.mBlockAlign = static_cast<uint16_t>(w.mBitsPerSample * w.mChannels / 8);
+  w.mAvgBytesPerSec = w.mSamplesPerSec * w.mBlockAlign;
+  w.mExtraSize = 0;
+}
+
 int32_t muldiv(int32_t a, int32_t b, int32_t c) {
   const int32_t product = static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
   if (c == 0 || (c == -1 && product == INT32_MIN)) return product;

@@ -30,6 +30,29 @@ uint32_t CvtDblUl(double value);
 // a * b / c in 32 bits, cut toward zero; the product itself for c = 0 (and for the one overflow).
 int32_t muldiv(int32_t a, int32_t b, int32_t c);
 
+// A sample's format as a wave-format record, filled once from its header.
+struct XnWaveFormatEx {
+  uint16_t mFormatTag = 0;
+  uint16_t mChannels = 0;
+  uint32_t mSamplesPerSec = 0;
+  uint32_t mAvgBytesPerSec = 0;
+  uint16_t mBlockAlign = 0;
+  uint16_t mBitsPerSample = 0;
+  uint16_t mExtraSize = 0;
+};
+
+class CFormat {
+ public:
+  CFormat() = default;
+  explicit CFormat(const XnSampleHeader* header) : mHeader(header) {}
+  // Without a header the record's own channels, rate and bits stand.
+  void FillWaveFormatEx();
+
+  const XnSampleHeader* mHeader = nullptr;
+  XnWaveFormatEx mWaveFormat;
+  uint8_t mFilled = 0;
+};
+
 // What the sound manager hands the factory.
 class XnSoundBankInfo {
  public:

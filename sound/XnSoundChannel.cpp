@@ -325,3 +325,21 @@ void XnSoundSampleStore::SetNumberOfChannelsToUse(uint32_t buffers) {
   while (++i < mInUse);
   mInUse = buffers < mMaximum ? buffers : mMaximum;
 }
+
+// ---- iterators over the channels in use ----
+
+namespace XnSoundSampleStoreSound {
+
+// The position stops at the end, so a long step never leaves the array.
+uint32_t IteratorIncrement(CChannelIterator& iterator, uint32_t n) {
+  const uint32_t left = iterator.mEnd - iterator.mPosition;
+  iterator.mPosition = n >= left ? iterator.mEnd : iterator.mPosition + n;
+  return iterator.mPosition == iterator.mEnd ? 0 : iterator.mPosition;
+}
+
+}  // namespace XnSoundSampleStoreSound
+
+XnSoundPipeChannel* CChannelIterator::operator++() {
+  XnSoundSampleStoreSound::IteratorIncrement(*this, 1);
+  return *this;
+}

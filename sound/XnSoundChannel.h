@@ -135,3 +135,26 @@ class XnSoundSampleStore {
   XnSoundPipeChannel* mChannels;
   CCodecFactory mFactory;
 };
+
+// Walks the store's channels in use from the first; past the last it gives none.
+class CChannelIterator {
+ public:
+  explicit CChannelIterator(XnSoundSampleStore& store)
+      : mStore(&store), mPosition(0), mEnd(store.GetNumberOfUsedChannels()) {}
+  XnSoundPipeChannel* operator++();
+  operator XnSoundPipeChannel*() const { return mPosition < mEnd ? (*mStore)[mPosition] : nullptr; }
+
+  XnSoundSampleStore* mStore;
+  uint32_t mPosition;
+  uint32_t mEnd;
+};
+
+class CUsedChannelIterator : public CChannelIterator {
+ public:
+  explicit CUsedChannelIterator(XnSoundSampleStore& store) : CChannelIterator(store) {}
+};
+
+namespace XnSoundSampleStoreSound {
+// Moves the iterator on by n; 0 once it reaches its end, else the new position.
+uint32_t IteratorIncrement(CChannelIterator& iterator, uint32_t n);
+}  // namespace XnSoundSampleStoreSound

@@ -309,6 +309,14 @@ int32_t CDiscFileStorage::Open(const char16_t* path) {
   return To8(text, path) != 0 ? -1 : Open(text);
 }
 
+void CDiscFileStorage::DestroySound(CDiscFileStorage* storage, int16_t flags) {
+  if (!storage) return;
+  if (flags > 0)
+    delete storage;
+  else
+    storage->~CDiscFileStorage();
+}
+
 int32_t CWadFileStorage::Open(const char16_t* path, uint32_t flags) {
   Path8 text;
   return To8(text, path) != 0 ? -1 : Open(text, flags);

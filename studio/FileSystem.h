@@ -203,6 +203,8 @@ class CDiscFileStorage : public CFileStorage {
  public:
   int32_t Open(const char* path);
   int32_t Open(const char16_t* path);
+  // Destroys a storage; with flags above 0 it also frees its memory. Null is left alone.
+  static void DestroySound(CDiscFileStorage* storage, int16_t flags);
 };
 
 class CWadFileStorage : public CFileStorage {

@@ -144,6 +144,15 @@ void USwapInplace32(uint32_t& word);
 
 namespace UBinary {
 uint32_t RotateLeft_ulong(uint32_t value, uint32_t count);
+
+// The right shift fills with the sign, so a negative value comes back with its top bits set; only
+// the low five bits of the count are used.
+template <typename T>
+T RotateRight(T a, uint32_t n) {
+  n &= 31;
+  if (n == 0) return a;
+  return static_cast<T>((a >> n) | (a << (32 - n)));
+}
 }
 
 }  // namespace KellsUtilities

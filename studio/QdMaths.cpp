@@ -35,4 +35,24 @@ int32_t QdMaths_ArcTan(int32_t a, int32_t b) {
   return ToInt32(result);
 }
 
+uint32_t QdMaths_Random(uint32_t& seed) {
+  seed = seed * 1664525u + 1013904223u;
+  return seed;
+}
+
+uint32_t QdMaths_RangedRandomSlow(uint32_t& seed, uint32_t n) {
+  const uint32_t r = QdMaths_Random(seed);
+  return n ? r % n : r;
+}
+
+uint32_t Random(uint32_t& seed) { return QdMaths_Random(seed); }
+
+uint32_t RangedRandomSlow(uint32_t& seed, uint32_t n) { return QdMaths_RangedRandomSlow(seed, n); }
+
 }  // namespace wml::maths
+
+const uint32_t& QdMaxULong(const uint32_t& a, const uint32_t& b) { return b < a ? a : b; }
+const int32_t& QdMaxLong(const int32_t& a, const int32_t& b) { return b < a ? a : b; }
+const uint32_t& QdMinUInt(const uint32_t& a, const uint32_t& b) { return a < b ? a : b; }
+const int32_t& QdMinInt(const int32_t& a, const int32_t& b) { return a < b ? a : b; }
+const float& QdMinFloat(const float& a, const float& b) { return b > a ? a : b; }

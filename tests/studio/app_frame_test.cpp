@@ -211,3 +211,49 @@ TEST(StudioMaths, ArcTanInTurnsOf2048) {
 }
 
 }  // namespace
+
+TEST(StudioMaths, PlainRandomAndRanges) {
+  uint32_t seed = 0;
+  EXPECT_EQ(wml::maths::QdMaths_Random(seed), 1013904223u);
+  EXPECT_EQ(seed, 1013904223u);
+  uint32_t other = 0;
+  EXPECT_EQ(wml::maths::Random(other), 1013904223u);
+  const uint32_t next = 1013904223u * 1664525u + 1013904223u;
+  uint32_t a = 1013904223u, b = 1013904223u;
+  EXPECT_EQ(wml::maths::RangedRandomSlow(a, 0), next);
+  EXPECT_EQ(wml::maths::QdMaths_RangedRandomSlow(b, 1000), next % 1000);
+  EXPECT_EQ(b, next);
+}
+
+TEST(StudioMaths, MinMaxTiesGiveTheSecondArgument) {
+  const int32_t i3 = 3, j3 = 3, i5 = 5;
+  EXPECT_EQ(&QdMinInt(i3, j3), &j3);
+  EXPECT_EQ(&QdMaxLong(i3, j3), &j3);
+  EXPECT_EQ(&QdMinInt(i3, i5), &i3);
+  EXPECT_EQ(&QdMaxLong(i5, i3), &i5);
+  const uint32_t u1 = 1, u2 = 1, u7 = 7;
+  EXPECT_EQ(&QdMinUInt(u1, u2), &u2);
+  EXPECT_EQ(&QdMaxULong(u1, u2), &u2);
+  EXPECT_EQ(&QdMaxULong(u7, u1), &u7);
+  const float f1 = 1.0f, f2 = 1.0f, f0 = 0.5f;
+  EXPECT_EQ(&QdMinFloat(f1, f2), &f2);
+  EXPECT_EQ(&QdMinFloat(f0, f1), &f0);
+}
+
+TEST(StudioMaths, RotateRightFillsWithTheSign) {
+  struct Case {
+    int32_t value;
+    uint32_t n;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {1, 1, 0x80000000u},
+      {0x12345678, 8, 0x78123456u},
+      {static_cast<int32_t>(0x80000001u), 1, 0xC0000000u},
+      {-2, 4, 0xFFFFFFFFu},
+      {0x1234, 0, 0x1234u},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(static_cast<uint32_t>(KellsUtilities::UBinary::RotateRight<int>(c.value, c.n)), c.expected)
+        << c.value << " by " << c.n;
+}
