@@ -95,4 +95,71 @@ TEST(V3E2Tables, EveryTableMustLieInsideTheFile) {
   EXPECT_FALSE(V3E2TablesInFile(nullptr, 0));
 }
 
+// The model above with real geometry in its full node: four positions, two render vertices, two
+// normals, one face set of two faces drawn with the second texture, a name, and the mini node as
+// its child.
+std::vector<uint8_t> NodeModel() {
+  std::vector<uint8_t> f = Model();
+  const uint32_t node = Get32(f, 0x70), miniNode = Get32(f, 0x74);
+  const uint32_t faceSet = Get32(f, 0x64), face = Get32(f, 0x68);
+  Put32(f, node + 0x0C, miniNode);
+  Put32(f, miniNode + 0x04, node);
+  Put16(f, node + 0x58, 4);
+  Put16(f, node + 0x5A, 1);
+  Put16(f, node + 0x5C, 2);
+  Put16(f, node + 0x5E, 2);
+  Put32(f, node + 0x60, Get32(f, 0x58));
+  Put32(f, node + 0x64, Get32(f, 0x5C));
+  Put32(f, node + 0x68, Get32(f, 0x60));
+  Put32(f, node + 0x6C, faceSet);
+  Put32(f, node + 0x70, face);
+  Put32(f, faceSet, Get32(f, 0x50) + 8);
+  Put16(f, faceSet + 6, 2);
+  Put16(f, faceSet + 10, 1);
+  const uint16_t faces[8] = {0, 0, 1, 1, 0x8001, 1, 0, 1};
+  for (int i = 0; i < 8; ++i) Put16(f, face + 2 * i, faces[i]);
+  Put32(f, node + 0x94, static_cast<uint32_t>(f.size()));
+  f.insert(f.end(), {3, 0, 1, 0});
+  Put32(f, node + 0x54, static_cast<uint32_t>(f.size()));
+  f.insert(f.end(), {'n', 'o', 'd', 'e', 0});
+  return f;
+}
+
+TEST(V3E2Nodes, EveryIndexAndLinkStaysInsideTheModel) {
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&, uint32_t node)> change;
+    bool sound;
+  };
+  const Case cases[] = {
+      {"the model as written", [](auto&, uint32_t) {}, true},
+      {"a render vertex past the positions", [](auto& f, uint32_t n) { Put16(f, Get32(f, n + 0x94), 4); }, false},
+      {"a face corner past the render vertices", [](auto& f, uint32_t) { Put16(f, Get32(f, 0x68) + 6, 2); }, false},
+      {"a face normal past the normals", [](auto& f, uint32_t) { Put16(f, Get32(f, 0x68), 2); }, false},
+      {"normals from the second, the second face's normal is gone",
+       [](auto& f, uint32_t n) { Put32(f, n + 0x64, Get32(f, 0x5C) + 12); }, false},
+      {"normals between two records", [](auto& f, uint32_t n) { Put32(f, n + 0x64, Get32(f, 0x5C) + 4); }, false},
+      {"a face run past the node's faces", [](auto& f, uint32_t) { Put16(f, Get32(f, 0x64) + 4, 1); }, false},
+      {"more faces than the model's table", [](auto& f, uint32_t n) { Put16(f, n + 0x5C, 3); }, false},
+      {"positions running past their table", [](auto& f, uint32_t n) { Put32(f, n + 0x60, Get32(f, 0x58) + 48), Put16(f, n + 0x58, 8); }, false},
+      {"a texture between two records", [](auto& f, uint32_t) { Put32(f, Get32(f, 0x64), Get32(f, 0x50) + 4); }, false},
+      {"a texture past the table", [](auto& f, uint32_t) { Put32(f, Get32(f, 0x64), Get32(f, 0x50) + 16); }, false},
+      {"a link inside a node", [](auto& f, uint32_t n) { Put32(f, n + 0x08, n + 4); }, false},
+      {"a mini node's link inside a node", [](auto& f, uint32_t n) { Put32(f, Get32(f, 0x74) + 0x08, n + 8); }, false},
+      {"the root at a mini node", [](auto& f, uint32_t) { Put32(f, 0x78, Get32(f, 0x74)); }, false},
+      {"a name running off the end",
+       [](auto& f, uint32_t n) {
+         f.back() = 'x';
+         Put32(f, n + 0x54, static_cast<uint32_t>(f.size() - 2));
+       },
+       false},
+      {"render vertices past the file", [](auto& f, uint32_t n) { Put32(f, n + 0x94, static_cast<uint32_t>(f.size() - 2)); }, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> file = NodeModel();
+    c.change(file, Get32(file, 0x70));
+    EXPECT_EQ(V3E2NodesInFile(file.data(), file.size()), c.sound) << c.name;
+  }
+}
+
 }  // namespace
