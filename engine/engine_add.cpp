@@ -2,6 +2,7 @@
 
 #include "engine/clipping.h"
 #include "engine/display.h"
+#include "engine/engine_util.h"
 #include "engine/first_half_standin.h"
 #include "engine/later_modules_standin.h"
 #include "engine/matrix.h"

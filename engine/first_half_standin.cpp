@@ -1,7 +1,5 @@
 #include "engine/first_half_standin.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <new>
 
 #include "engine/display.h"
@@ -11,13 +9,6 @@
 #include "platform/gfx.h"
 
 namespace {
-
-void* DefaultAllocate(int32_t bytes) { return bytes < 0 ? nullptr : std::calloc(1, static_cast<size_t>(bytes)); }
-
-void DefaultRelease(void** block) {
-  std::free(*block);
-  *block = nullptr;
-}
 
 template <typename T>
 int MakeInstance(T*& instance) {
@@ -40,9 +31,6 @@ int FreeInstance(T*& instance) {
 
 }  // namespace
 
-EngineAllocate gMalloc = DefaultAllocate;
-EngineRelease gFree = DefaultRelease;
-
 CDirectDraw* gei_DDraw = nullptr;
 CDrawPrimitive* gei_DrawPrimitive = nullptr;
 CDrawPrimitive* gei_DrawPrimitiveOpenGL = nullptr;
@@ -51,7 +39,6 @@ CGamut* gei_Gamut = nullptr;
 CLightManager* gei_LightManager = nullptr;
 CRenderList* gei_RenderList = nullptr;
 CRain* gei_Rain = nullptr;
-float gSineTable[256] = {};
 
 int DDraw_Init(GrafPort* window, int32_t width, int32_t height, int32_t depth, int32_t, int32_t) {
   if (!MakeInstance(gei_DDraw)) {
@@ -106,11 +93,6 @@ int MapWho_Init() { return MakeInstance(gei_MapWho); }
 int MapWho_Close() { return FreeInstance(gei_MapWho); }
 int Rain_Init() { return MakeInstance(gei_Rain); }
 int Rain_Close() { return FreeInstance(gei_Rain); }
-
-void CreateSineTable() {
-  for (int i = 0; i < 256; ++i) gSineTable[i] = static_cast<float>(std::sin(i * 6.283185307179586 / 256));
-  gSineTable[0] = 0;
-}
 
 namespace {
 

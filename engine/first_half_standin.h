@@ -1,5 +1,5 @@
 // Stand-ins for the engine's first half (display object, gamut, lights, render list, map cells,
-// weather, primitive batcher, sine table and the host callbacks) until it is built: the smallest
+// weather and primitive batcher) until it is built: the smallest
 // thing start-up and render memory need. Each module's init makes its instance (0 when it exists)
 // and its close frees it.
 #pragma once
@@ -10,12 +10,6 @@ struct GrafPort;
 struct SPrimitive;
 class CMapLinkBase;
 class CTextureBase;
-
-// The engine's memory callbacks: zero-filled blocks, and a free that clears the caller's pointer.
-using EngineAllocate = void* (*)(int32_t bytes);
-using EngineRelease = void (*)(void** block);
-extern EngineAllocate gMalloc;
-extern EngineRelease gFree;
 
 class CDirectDraw {
  public:
@@ -82,9 +76,6 @@ int MapWho_Init();
 int MapWho_Close();
 int Rain_Init();
 int Rain_Close();
-
-extern float gSineTable[256];
-void CreateSineTable();
 
 // A cache page that keeps its size and draws nothing, until the OpenGL texture object lands.
 CTextureBase* NewOpenGLTexture();

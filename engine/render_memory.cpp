@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/display.h"
+#include "engine/engine_util.h"
 #include "engine/first_half_standin.h"
 #include "engine/system.h"
 #include "host/msl.h"
@@ -47,7 +48,7 @@ bool MakePool(CRenderMemoryType& pool) {
   if (pool.md_VertexBuffer) pool.md_IndexBuffer = static_cast<uint8_t*>(gMalloc(CRenderMemory::kIndexBytes));
   if (!pool.md_VertexBuffer || !pool.md_IndexBuffer) {
     gei_ErrorHandler.Push(3, kErrOutOfMemory);
-    if (pool.md_VertexBuffer) gFree(reinterpret_cast<void**>(&pool.md_VertexBuffer));
+    if (pool.md_VertexBuffer) EngineFree(pool.md_VertexBuffer);
     pool = {};
     return false;
   }
@@ -57,8 +58,8 @@ bool MakePool(CRenderMemoryType& pool) {
 }
 
 void FreePool(CRenderMemoryType& pool) {
-  if (pool.md_VertexBuffer) gFree(reinterpret_cast<void**>(&pool.md_VertexBuffer));
-  if (pool.md_IndexBuffer) gFree(reinterpret_cast<void**>(&pool.md_IndexBuffer));
+  if (pool.md_VertexBuffer) EngineFree(pool.md_VertexBuffer);
+  if (pool.md_IndexBuffer) EngineFree(pool.md_IndexBuffer);
   pool = {};
 }
 
@@ -118,8 +119,8 @@ int CRenderMemory::Init() {
 int CRenderMemory::Close() {
   FreePool(md_Static);
   FreePool(md_Dynamic);
-  if (md_Primitives) gFree(reinterpret_cast<void**>(&md_Primitives));
-  if (md_ScratchAllocation) gFree(&md_ScratchAllocation);
+  if (md_Primitives) EngineFree(md_Primitives);
+  if (md_ScratchAllocation) EngineFree(md_ScratchAllocation);
   md_Primitives = nullptr;
   md_ScratchAllocation = nullptr;
   md_ScratchStart = md_ScratchPosition = md_ScratchEnd = nullptr;
@@ -249,7 +250,7 @@ int CRenderMemory::ExecuteUnrenderedPrimitives() {
       break;
     }
   }
-  gFree(reinterpret_cast<void**>(&list));
+  EngineFree(list);
   return result;
 }
 

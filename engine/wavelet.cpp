@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <new>
 
+#include "engine/engine_util.h"
 #include "engine/file_callbacks.h"
-#include "engine/lzss_standin.h"
 #include "host/msl.h"
 #include "studio/QdZLib.h"
 
@@ -108,7 +108,7 @@ uint32_t Unpack(int32_t version, const uint8_t* block, uint32_t size) {
     if (unpacked == 0 || unpacked > kWaveletWorkspaceBytes) return 0;
     return QdZLib_PortMemDecompressChecked(data, size, gWaveletWorkspace, unpacked);
   }
-  return static_cast<uint32_t>(LzssDecompressBounded(block, size, gWaveletWorkspace, kWaveletWorkspaceBytes));
+  return static_cast<uint32_t>(LzssDecompress(block, size, gWaveletWorkspace, kWaveletWorkspaceBytes));
 }
 
 class CWaveletImp final : public CWavelet {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/display.h"
+#include "engine/engine_util.h"
 #include "engine/first_half_standin.h"
 #include "engine/render_memory.h"
 #include "engine/system.h"
@@ -193,7 +194,7 @@ TEST_F(RenderMemory, InstantStaticPrimitivesAndFailures) {
   // A list that cannot be allocated draws nothing and reports it.
   batcher.drawn.clear();
   const EngineAllocate allocate = gMalloc;
-  gMalloc = [](int32_t) -> void* { return nullptr; };
+  gMalloc = [](uint32_t) -> void* { return nullptr; };
   EXPECT_EQ(memory->ExecuteUnrenderedPrimitives(), 0);
   gMalloc = allocate;
   EXPECT_TRUE(batcher.drawn.empty());
@@ -207,15 +208,15 @@ TEST(RenderMemoryInit, ShortMemoryFailsAndFreesWhatItTook) {
   static int allocations, frees, failAt;
   const EngineAllocate allocate = gMalloc;
   const EngineRelease release = gFree;
-  gFree = [](void** block) {
+  gFree = [](void*& block) {
     ++frees;
-    std::free(*block);
-    *block = nullptr;
+    std::free(block);
+    block = nullptr;
   };
   // The pools' four buffers, the table and the scratch: fail each in turn.
   for (failAt = 1; failAt <= 6; ++failAt) {
     allocations = frees = 0;
-    gMalloc = [](int32_t bytes) -> void* { return ++allocations == failAt ? nullptr : std::calloc(1, bytes); };
+    gMalloc = [](uint32_t bytes) -> void* { return ++allocations == failAt ? nullptr : std::calloc(1, bytes); };
     EXPECT_EQ(RenderMemory_Init(), 0) << failAt;
     EXPECT_EQ(gei_RenderMemory, nullptr);
     EXPECT_EQ(frees, failAt - 1) << failAt;

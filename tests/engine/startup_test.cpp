@@ -6,6 +6,7 @@
 #include "engine/clipping.h"
 #include "engine/display.h"
 #include "engine/engine_add.h"
+#include "engine/engine_util.h"
 #include "engine/first_half_standin.h"
 #include "engine/later_modules_standin.h"
 #include "engine/texture_cache.h"
@@ -94,7 +95,7 @@ TEST(EngineStart, AModuleThatExistsFailsTheStartAndEverythingCloses) {
 TEST(EngineStart, ShortMemoryFailsTheStartWithItsError) {
   gei_ErrorHandler.Clear();
   const EngineAllocate allocate = gMalloc;
-  gMalloc = [](int32_t) -> void* { return nullptr; };
+  gMalloc = [](uint32_t) -> void* { return nullptr; };
   int result = 1;
   StartEngine(result);
   gMalloc = allocate;
