@@ -4,32 +4,10 @@
 
 #include "engine/display.h"
 #include "engine/render_memory.h"
+#include "engine/module_instance.h"
 #include "engine/system.h"
 #include "engine/texture_entry.h"
 #include "platform/gfx.h"
-
-namespace {
-
-template <typename T>
-int MakeInstance(T*& instance) {
-  if (instance) return 0;
-  instance = new (std::nothrow) T;
-  if (!instance) {
-    gei_ErrorHandler.Push(3, kErrOutOfMemory);
-    return 0;
-  }
-  return 1;
-}
-
-template <typename T>
-int FreeInstance(T*& instance) {
-  if (!instance) return 0;
-  delete instance;
-  instance = nullptr;
-  return 1;
-}
-
-}  // namespace
 
 CDirectDraw* gei_DDraw = nullptr;
 CDrawPrimitive* gei_DrawPrimitive = nullptr;

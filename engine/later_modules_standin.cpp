@@ -2,28 +2,10 @@
 
 #include <new>
 
+#include "engine/module_instance.h"
 #include "engine/system.h"
 
 namespace {
-
-template <typename T>
-int MakeInstance(T*& instance) {
-  if (instance) return 0;
-  instance = new (std::nothrow) T;
-  if (!instance) {
-    gei_ErrorHandler.Push(3, kErrOutOfMemory);
-    return 0;
-  }
-  return 1;
-}
-
-template <typename T>
-int FreeInstance(T*& instance) {
-  if (!instance) return 0;
-  delete instance;
-  instance = nullptr;
-  return 1;
-}
 
 CSky gSky;
 
