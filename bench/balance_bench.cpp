@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "assets/sam_check.h"
 #include "game/shell_balance.h"
 #include "launcher/config.h"
@@ -19,19 +20,9 @@ namespace {
 
 constexpr int kItemFiles = 330;
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 template <typename F>
 double Best(F run) {
-  double best = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    best = std::min(best, Seconds(start));
-  }
-  return best;
+  return BestOf(3, run);
 }
 
 // Every value of a description, each row of a table on a line of its own, within its range.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "studio/draw/Draw.h"
 #include "studio/draw/QdDraw.h"
 
@@ -18,14 +19,7 @@ constexpr double kMegapixels = kWidth * kHeight / 1e6;
 
 template <typename F>
 double Best(F run) {
-  double best = 1e9;
-  for (int i = 0; i < 5; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (t < best) best = t;
-  }
-  return best;
+  return BestOf(5, run);
 }
 
 void Row(const char* what, int bits, double seconds) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "launcher/config.h"
 #include "studio/CRefpack.h"
 #include "studio/FileSystem.h"
@@ -24,10 +25,6 @@ namespace {
 
 constexpr int kMembers = 5000;
 constexpr size_t kMemberSize = 8192;
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 std::string Body(int seed) {
   std::string s(kMemberSize, '\0');
@@ -43,14 +40,7 @@ std::string Body(int seed) {
 
 template <typename F>
 double Best(F run) {
-  double best = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    const double t = Seconds(start);
-    if (t < best) best = t;
-  }
-  return best;
+  return BestOf(3, run);
 }
 
 }  // namespace

@@ -36,7 +36,6 @@ bool IsBlank(char c) { return (c >= 9 && c <= 13) || c == ' '; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c); }
-bool IsIntKind(int kind) { return kind >= BALANCE_INT && kind <= BALANCE_INT_RANGE; }
 bool IsFloatKind(int kind) { return kind >= BALANCE_FLOAT && kind <= BALANCE_FLOAT_RANGE; }
 bool IsValueKind(int kind) { return kind >= BALANCE_INT && kind <= BALANCE_MAP; }
 
