@@ -116,46 +116,53 @@ void CBatcherStandin::Clear() {
   mVertexUsed = mIndexUsed = 0;
   mExecuted.clear();
   mSprites.clear();
-  mCurrent = {};
+  mBatches.clear();
+  mCurrent = nullptr;
 }
 
 SBatch* CBatcherStandin::GetNextPrimitive(int32_t, int32_t, int32_t, uint32_t mode, CTextureBase* page) {
   if (mVertexUsed >= kVertexRoom - 64 || mIndexUsed >= kIndexRoom - 64) {
     mVertexUsed = mIndexUsed = 0;
   }
-  mCurrent = {};
-  mCurrent.mode = mode;
-  mCurrent.page = page;
-  mCurrent.vertices = mVertexBuffer.data() + mVertexUsed;
-  mCurrent.indices = mIndexBuffer.data() + mIndexUsed;
-  return &mCurrent;
+  mCurrent = &mBatches.emplace_back();
+  mCurrent->mode = mode;
+  mCurrent->page = page;
+  mCurrent->vertices = mVertexBuffer.data() + mVertexUsed;
+  mCurrent->indices = mIndexBuffer.data() + mIndexUsed;
+  return mCurrent;
 }
 
 SBatch* CBatcherStandin::DuplicateCurrentPrimitive(int32_t, int32_t, int32_t, uint32_t mode, CTextureBase* page) {
-  SFVF_TLCTEX* vertices = mCurrent.vertices;
-  const int32_t count = mCurrent.vertexCount;
-  mCurrent = {};
-  mCurrent.mode = mode;
-  mCurrent.page = page;
-  mCurrent.vertices = vertices;
-  mCurrent.vertexCount = count;
-  mCurrent.indices = mIndexBuffer.data() + mIndexUsed;
-  return &mCurrent;
+  if (!mCurrent) return nullptr;
+  SFVF_TLCTEX* vertices = mCurrent->vertices;
+  const int32_t count = mCurrent->vertexCount;
+  mCurrent = &mBatches.emplace_back();
+  mCurrent->mode = mode;
+  mCurrent->page = page;
+  mCurrent->vertices = vertices;
+  mCurrent->vertexCount = count;
+  mCurrent->indices = mIndexBuffer.data() + mIndexUsed;
+  return mCurrent;
 }
 
-void CBatcherStandin::ProjectCurrentPrimitive(int32_t) { mCurrent.projected = true; }
-void CBatcherStandin::CheckFogOnCurrentPrimitive() { mCurrent.fogged = true; }
+void CBatcherStandin::ProjectCurrentPrimitive(int32_t) {
+  if (mCurrent) mCurrent->projected = true;
+}
+void CBatcherStandin::CheckFogOnCurrentPrimitive() {
+  if (mCurrent) mCurrent->fogged = true;
+}
 
 int CBatcherStandin::ExecuteCurrentPrimitive(float depth) {
-  if (mCurrent.vertexCount <= 0 || mCurrent.indexCount <= 0) return 1;
-  if (depth != -1) mCurrent.depth = depth;
+  if (!mCurrent || mCurrent->vertexCount <= 0 || mCurrent->indexCount <= 0) return 1;
+  SBatch& batch = *mCurrent;
+  if (depth != -1) batch.depth = depth;
   if (mRefuse) return 0;
-  Record record{mCurrent, {mCurrent.vertices, mCurrent.vertices + mCurrent.vertexCount},
-                {mCurrent.indices, mCurrent.indices + mCurrent.indexCount}};
+  Record record{batch, {batch.vertices, batch.vertices + batch.vertexCount},
+                {batch.indices, batch.indices + batch.indexCount}};
   mExecuted.push_back(std::move(record));
-  const int32_t vertexOffset = static_cast<int32_t>(mCurrent.vertices - mVertexBuffer.data());
-  mVertexUsed = std::max(mVertexUsed, vertexOffset + mCurrent.vertexCount);
-  mIndexUsed += mCurrent.indexCount;
+  const int32_t vertexOffset = static_cast<int32_t>(batch.vertices - mVertexBuffer.data());
+  mVertexUsed = std::max(mVertexUsed, vertexOffset + batch.vertexCount);
+  mIndexUsed += batch.indexCount;
   return 1;
 }
 

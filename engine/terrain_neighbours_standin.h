@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "engine/clipping.h"
@@ -116,7 +117,8 @@ struct SSpriteDrawParameters {
 };
 
 // The primitive batcher's calls. This one keeps every batch it executes (and every sprite it
-// draws), so tests can read what was drawn; the vertex and index buffers are its own.
+// draws), so tests can read what was drawn; the vertex and index buffers are its own, and a batch
+// record stays where it is until Clear, as render memory keeps the last prepared frame's.
 class CBatcherStandin {
  public:
   static constexpr int32_t kVertexRoom = 1 << 18;
@@ -138,7 +140,8 @@ class CBatcherStandin {
 
   std::vector<SFVF_TLCTEX> mVertexBuffer;
   std::vector<uint16_t> mIndexBuffer;
-  SBatch mCurrent = {};
+  std::deque<SBatch> mBatches;
+  SBatch* mCurrent = nullptr;
   int32_t mVertexUsed = 0;
   int32_t mIndexUsed = 0;
   // Executed batches with copies of their vertices and indices.

@@ -314,4 +314,20 @@ TEST_F(TerrainDrawTest, OrientationBitsChooseTheCornerUVs) {
   EXPECT_EQ(CHField::ProcessTextureParameters(0x44332211, 0x01), 0x44332211u);
 }
 
+TEST_F(TerrainDrawTest, ARefusedBatchEndsTheDrawWithItsResult) {
+  TerrainFixture t(2, 2);
+  ASSERT_EQ(field.InitField(t.record, nullptr, 0), 1);
+  LookAtField(t);
+  gei_System.ms_Flags = SYSTEM_SCENECHANGED | SYSTEM_LIGHTSCHANGED | 0x100;
+  field.DivideAndConquer();
+  field.Prepare();
+  gei_Batcher->mRefuse = 1;
+  EXPECT_EQ(field.Execute(), 0);
+  gei_Batcher->mRefuse = 0;
+  gei_System.ms_Flags = 0x100;  // a frame that is not prepared emits nothing
+  gei_Batcher->Clear();
+  EXPECT_EQ(field.Execute(), 1);
+  EXPECT_TRUE(gei_Batcher->mExecuted.empty());
+}
+
 }  // namespace
