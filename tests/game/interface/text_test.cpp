@@ -11,8 +11,11 @@
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "host/arena.h"
+#include "studio/FileSystem.h"
+#include "studio/XnITable.h"
 #include "studio/XnFontRenderParams.h"
 #include "studio/XnIUnicodeToMB.h"
+#include "tests/kit/text_resources.h"
 
 namespace {
 
@@ -242,6 +245,52 @@ TEST_F(Texts, TitlesDrawAShadowPassFirst) {
   Text(title, u"Park");
   EXPECT_EQ(Drawn(title), u"Park");
   EXPECT_EQ(title.mDrawn.left, 0);
+}
+
+}  // namespace
+
+// ---- The value rows through a real text table ----
+
+namespace {
+
+TEST_F(Texts, ValueRowsFormatThroughTheLanguageTable) {
+  std::vector<std::string> rows(458);
+  for (const auto& [row, text] : kvl::kit::UiValueRows()) rows[row] = text;
+  const std::string bytes = kvl::kit::StringTable(1006, rows);
+  wml::FileSystem::CMemFile file;
+  ASSERT_EQ(file.Open(4096), 0);
+  ASSERT_EQ(file.Write(bytes.data(), static_cast<int32_t>(bytes.size())), static_cast<int32_t>(bytes.size()));
+  file.Seek(0, 0);
+  TableFactory factory;
+  XnResource* made = nullptr;
+  ASSERT_EQ(factory.CreateInterface(file, &made, 1006, nullptr), 0);
+  auto* table = static_cast<XnITable*>(made);
+  table->m_mbToUnicode = &font.converter;
+  gUIText.uiText = table;
+  gUIRowFormatter = &UI_FormatRowFromTable;
+  struct Case {
+    int kind;
+    int32_t value;
+    const char16_t* text;
+  };
+  const Case cases[] = {{0, -1500, u"-$1500"}, {1, -3, u"3 tickets"}, {2, 0, u""},
+                        {3, 49, u"2 days"},   {5, 0, u"nobody"},     {6, 40, u"40%"}};
+  for (const Case& c : cases) {
+    InterfaceTextObjectSprite* t = c.kind == 0   ? static_cast<InterfaceTextObjectSprite*>(new InterfaceCashTextObject)
+                                   : c.kind == 1 ? new InterfaceCashAndGTickTextObject
+                                   : c.kind == 2 ? new InterfaceNullCashTextObject
+                                   : c.kind == 3 ? new InterfaceVisitorTimeTextObject
+                                   : c.kind == 5 ? static_cast<InterfaceTextObjectSprite*>(new InterfaceVisitorNumTextObject)
+                                                 : new InterfacePercentTextObject;
+    Place(*t, CoolRect(0, 0, 400, 40));
+    Text(*t, u"x", 0x10000);
+    Value(*t, c.value);
+    EXPECT_EQ(Drawn(*t), std::u16string(c.text)) << c.kind;
+    delete t;
+  }
+  table->m_mbToUnicode = nullptr;
+  gUIText.uiText = nullptr;
+  table->Release();
 }
 
 }  // namespace
