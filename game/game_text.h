@@ -57,6 +57,8 @@ class CText {
 
  private:
   bool LoadFontSet(int set, bool olderIndex);
+  // Hands the converters, tables and fonts to the interface's text objects and font wrappers.
+  void LinkInterface(int set);
 };
 
 extern CText gText;
