@@ -71,7 +71,7 @@ struct sTexture {
 
 struct sTextureInfo {
   uint32_t ul_Flags;
-  uint32_t ul_Slot;  // run-time, cleared on load
+  uint32_t p_Folder;  // run-time: the folder searched for the texture; cleared on load
   uint8_t uc_Carried[2];
   uint16_t us_NumNames;
   uint32_t p_Names;  // 20-byte names

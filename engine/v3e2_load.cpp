@@ -182,7 +182,7 @@ void FixTextureInfoRecords(sTextureInfo* infos, uint32_t count, bool firstFrameO
   if (!infos) return;
   const uint32_t b = BaseOf(base);
   for (uint32_t i = 0; i < count; ++i) {
-    infos[i].ul_Slot = 0;
+    infos[i].p_Folder = 0;
     Relocate(infos[i].p_Names, b);
     if (firstFrameOnly) {
       infos[i].ul_Flags &= ~1u;

@@ -200,7 +200,7 @@ TEST_F(V3E2Load, RelocatesOffsetsAndRearrangesWords) {
   EXPECT_EQ(face[0].us_Normal, 0x0007) << "normal 3 with the face flag";
   EXPECT_EQ(face[1].us_Normal, second << 1);
   const auto* info = V3E2At<sTextureInfo>(model->p_TextureInfo);
-  EXPECT_EQ(info[0].ul_Slot, 0u);
+  EXPECT_EQ(info[0].p_Folder, 0u);
   EXPECT_EQ(info[2].us_NumNames, 3);
   EXPECT_EQ(info[2].ul_Flags & 1, 1u);
   EXPECT_STREQ(V3E2At<char>(info[2].p_Names) + 40, "c.tga");
