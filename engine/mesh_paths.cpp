@@ -5,6 +5,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "host/arena.h"
+
 namespace {
 
 // Each allocation holds the link to the one before, the table, then the strings that changed.
@@ -14,6 +16,7 @@ struct SPathAlloc {
 
 SPathAlloc* gPathAllocs = nullptr;
 const char** gPathTable = nullptr;
+uint32_t* gPathOffsets = nullptr;  // the same table as arena offsets, for the models
 int32_t gPathCount = 0;
 int32_t gMeshIndex = -1, gTextureIndex = -1, gSharedIndex = -1;
 int32_t gFileAccessIndex = 0;
@@ -56,11 +59,14 @@ int SetNewMeshPaths(const char* root, const char* meshFolder, const char* textur
     else bytes += std::strlen(composed[i]) + 1;
     ++count;
   }
-  auto* block = static_cast<SPathAlloc*>(std::malloc(sizeof(SPathAlloc) + 3 * sizeof(char*) + bytes));
+  // In the arena: models keep the table and its strings by arena offset.
+  auto* block = static_cast<SPathAlloc*>(
+      kvl::ArenaAllocZeroed(sizeof(SPathAlloc) + 3 * sizeof(char*) + 3 * sizeof(uint32_t) + bytes));
   if (!block) return 0;
   block->previous = gPathAllocs;
   auto** table = reinterpret_cast<const char**>(block + 1);
-  char* strings = reinterpret_cast<char*>(table + 3);
+  auto* offsets = reinterpret_cast<uint32_t*>(table + 3);
+  char* strings = reinterpret_cast<char*>(offsets + 3);
   int32_t at = 0;
   int32_t* indexes[3] = {&gMeshIndex, &gTextureIndex, &gSharedIndex};
   for (int i = 0; i < 3; ++i) {
@@ -76,10 +82,12 @@ int SetNewMeshPaths(const char* root, const char* meshFolder, const char* textur
       table[at] = strings;
       strings += n;
     }
+    offsets[at] = kvl::ArenaOffset(table[at]);
     *indexes[i] = at++;
   }
   gPathAllocs = block;
   gPathTable = table;
+  gPathOffsets = offsets;
   gPathCount = count;
   return 1;
 }
@@ -91,14 +99,16 @@ int32_t GetFileAccessIndex() { return gFileAccessIndex; }
 void SetFileAccessIndex(int32_t index) { gFileAccessIndex = index; }
 int32_t GetPathCount() { return gPathCount; }
 const char* const* GetPathTable() { return gPathTable; }
+uint32_t GetPathTableOffset() { return gPathOffsets ? kvl::ArenaOffset(gPathOffsets) : 0; }
 
 void DestroyPathAllocs() {
   while (gPathAllocs) {
     SPathAlloc* previous = gPathAllocs->previous;
-    std::free(gPathAllocs);
+    kvl::ArenaFree(gPathAllocs);
     gPathAllocs = previous;
   }
   gPathTable = nullptr;
+  gPathOffsets = nullptr;
   gPathCount = 0;
   gMeshIndex = gTextureIndex = gSharedIndex = -1;
   gFileAccessIndex = 0;

@@ -16,6 +16,8 @@ void SetFileAccessIndex(int32_t index);
 void DestroyPathAllocs();
 int32_t GetPathCount();
 const char* const* GetPathTable();
+// The arena offset of the table as 32-bit arena offsets of its strings, 0 for none.
+uint32_t GetPathTableOffset();
 
 // The theme's terrain texture table: groups of named items, each numbered by the merge.
 struct sExtraTextureItem {
@@ -30,6 +32,8 @@ struct sExtraTextureGroup {
 struct sExtraTextureTable {
   sExtraTextureGroup* groups;
   int32_t groupCount;
+  void* merged;  // the records the merge built (FreeMergedTextures)
+  int32_t kept;  // the model textures the merge kept
 };
 
 // The merge's map of the model's textures: entry m > 0 is the item at 1-based place m (names

@@ -32,7 +32,7 @@ TEST(MeshPaths, ACaseBlindMergeRenumbersFacesAndCells) {
   sExtraTextureItem grass[] = {{"Grass.tga", 0}, {"mud.tga", 0}};
   sExtraTextureItem rock[] = {{"rock.tga", 0}};
   sExtraTextureGroup groups[] = {{"Grass", grass, 2}, {"Rock", rock, 1}};
-  sExtraTextureTable table = {groups, 2};
+  sExtraTextureTable table = {groups, 2, nullptr, 0};
   const char* names[] = {"wall.tga", "ROCK.TGA", "grass.TGA", "roof.tga"};
   int32_t map[4];
   const int32_t kept = BuildTextureMap(names, 4, &table, map);
@@ -51,7 +51,7 @@ TEST(MeshPaths, ACaseBlindMergeRenumbersFacesAndCells) {
 TEST(MeshPaths, SingleCellsTakeTheirTextureAndTurn) {
   sExtraTextureItem items[] = {{"a", 10}, {"b", 11}, {"c", 12}};
   sExtraTextureGroup groups[] = {{"G", items, 3}};
-  sExtraTextureTable table = {groups, 1};
+  sExtraTextureTable table = {groups, 1, nullptr, 0};
   std::vector<uint16_t> cells(2 * 4 * 4, 0), saved(2 * 4 * 4, 0);
   saved[2 * 5] = 0x0028;
   saved[2 * 5 + 1] = 77;
