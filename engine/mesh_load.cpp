@@ -124,9 +124,11 @@ int ReplaceTextures(tag_sV3E2Header* model, const int32_t* map, sTexture* newTex
 }
 
 void FreeMergedTextures(sExtraTextureTable* table) {
-  if (!table || !table->merged) return;
-  gFree(table->merged);
-  table->merged = nullptr;
+  if (!table) return;
+  for (void*& block : table->engineTables) {
+    if (block) gFree(block);
+    block = nullptr;
+  }
   table->kept = 0;
 }
 
@@ -147,9 +149,9 @@ int InterceptAndInsertV3E2Textures(tag_sV3E2Header* model, sExtraTextureTable* t
   int32_t items = 0;
   size_t folders = 0;
   std::vector<std::string> folderNames;
-  for (int32_t g = 0; g < table->groupCount; ++g) {
+  for (int32_t g = 0; g < ExtraTextureGroups(table); ++g) {
     items += table->groups[g].count;
-    std::string folder = std::string(prefix ? prefix : "") + (table->groups[g].folder ? table->groups[g].folder : "");
+    std::string folder = std::string(prefix ? prefix : "") + (table->groups[g].name ? table->groups[g].name : "");
     if (folder.size() > 1023) return 0;
     folders += folder.size() + 1;
     folderNames.push_back(std::move(folder));
@@ -179,9 +181,9 @@ int InterceptAndInsertV3E2Textures(tag_sV3E2Header* model, sExtraTextureTable* t
     newTextures[at] = textures[t];
     ++at;
   }
-  for (int32_t g = 0; g < table->groupCount; ++g) {
+  for (int32_t g = 0; g < ExtraTextureGroups(table); ++g) {
     for (int32_t i = 0; i < table->groups[g].count; ++i, ++at) {
-      const char* name = table->groups[g].items[i].name;
+      const char* name = V3E2At<char>(table->groups[g].items[i].name);
       std::strncpy(nameCopies, name ? name : "", 19);
       newInfos[at].p_Folder = folderAt[g];
       newInfos[at].us_NumNames = 1;
@@ -192,7 +194,7 @@ int InterceptAndInsertV3E2Textures(tag_sV3E2Header* model, sExtraTextureTable* t
   }
   ReplaceTextures(model, map.data(), newTextures, kept);
   FreeMergedTextures(table);
-  table->merged = block;
+  table->engineTables[0] = block;
   table->kept = kept;
   model->us_NumTextures = static_cast<uint16_t>(total);
   model->p_TextureInfo = total ? kvl::ArenaOffset(newInfos) : 0;

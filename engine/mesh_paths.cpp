@@ -118,10 +118,11 @@ int32_t BuildTextureMap(const char* const* names, int32_t count, sExtraTextureTa
   int32_t kept = 0;
   for (int32_t t = 0; t < count; ++t) {
     int32_t place = 0, found = 0;
-    for (int32_t g = 0; g < table->groupCount && !found; ++g)
+    for (int32_t g = 0; g < ExtraTextureGroups(table) && !found; ++g)
       for (int32_t i = 0; i < table->groups[g].count; ++i) {
         ++place;
-        if (names[t] && strcasecmp(names[t], table->groups[g].items[i].name) == 0) {
+        const char* item = kvl::ArenaPtr<char>::At(table->groups[g].items[i].name);
+        if (names[t] && item && strcasecmp(names[t], item) == 0) {
           found = place;
           break;
         }
@@ -130,8 +131,9 @@ int32_t BuildTextureMap(const char* const* names, int32_t count, sExtraTextureTa
   }
   // Every group's items are added, whatever the last texture matched, so cells and faces agree.
   int32_t place = 0;
-  for (int32_t g = 0; g < table->groupCount; ++g)
-    for (int32_t i = 0; i < table->groups[g].count; ++i) table->groups[g].items[i].number = kept + place++;
+  for (int32_t g = 0; g < ExtraTextureGroups(table); ++g)
+    for (int32_t i = 0; i < table->groups[g].count; ++i)
+      table->groups[g].items[i].texture = static_cast<int16_t>(kept + place++);
   return kept;
 }
 
@@ -156,12 +158,13 @@ void SetHeightfieldTexture(SHFieldCells& field, const sExtraTextureTable* table,
     if (procedural) cell[0] &= static_cast<uint16_t>(~0x78);
     return;
   }
-  if (!table || table->groupCount <= 0) return;
-  const int32_t g = ((group == 0 ? 1 : group) - 1) % table->groupCount;
-  const sExtraTextureGroup& chosen = table->groups[g < 0 ? g + table->groupCount : g];
+  const int32_t groups = table ? ExtraTextureGroups(table) : 0;
+  if (groups <= 0) return;
+  const int32_t g = ((group == 0 ? 1 : group) - 1) % groups;
+  const sExtraTextureGroup& chosen = table->groups[g < 0 ? g + groups : g];
   if (chosen.count <= 0) return;
   const int32_t t = ((texture % chosen.count) + chosen.count) % chosen.count;
-  cell[1] = static_cast<uint16_t>(chosen.items[t].number);
+  cell[1] = static_cast<uint16_t>(chosen.items[t].texture);
   uint16_t flags = static_cast<uint16_t>((cell[0] & ~(0x1 | 0x8 | 0x10 | 0x20 | 0x40)) | 0x180);
   if (turn == 180) flags |= 0x10;
   else if (turn == 90) flags |= 0x20;

@@ -2,6 +2,7 @@
 // bounding area in world space.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,12 @@ class MeshLoad : public testing::Test {
 
 const char* FolderOf(const tag_sV3E2Header* model, uint32_t texture) {
   return V3E2At<char>(V3E2At<sTextureInfo>(model->p_TextureInfo)[texture].p_Folder);
+}
+
+sExtraTextureItem Item(int32_t number, const char* name) {
+  char* copy = static_cast<char*>(kvl::ArenaAllocZeroed(std::strlen(name) + 1));
+  std::strcpy(copy, name);
+  return {number, kvl::ArenaOffset(copy), 0, {0, 0}};
 }
 
 TEST_F(MeshLoad, TextureFoldersAreChosenByTheFilesFound) {
@@ -111,10 +118,12 @@ Bytes Land() {
 TEST_F(MeshLoad, TheTerrainTableIsMergedIntoTheModel) {
   tag_sV3E2Header* model = Load("land.md2", Land());
   ASSERT_NE(model, nullptr);
-  sExtraTextureItem ground[] = {{"rock.tga", 0}, {"dirt.tga", 0}};
-  sExtraTextureItem path[] = {{"stone.tga", 0}};
-  sExtraTextureGroup groups[] = {{"ground", ground, 2}, {"path", path, 1}};
-  sExtraTextureTable table = {groups, 2, nullptr, 0};
+  sExtraTextureItem ground[] = {Item(1, "rock.tga"), Item(2, "dirt.tga")};
+  sExtraTextureItem path[] = {Item(1, "stone.tga")};
+  sExtraTextureTable table = {};
+  table.groupCount = 2;
+  table.groups[0] = {"ground", 2, ground};
+  table.groups[1] = {"path", 1, path};
   const sTexture* oldTextures = V3E2At<sTexture>(model->p_Textures);
   std::vector<uint32_t> oldIndex;
   const auto* sets = V3E2At<sFaceSet>(model->p_FaceSets);
@@ -124,8 +133,8 @@ TEST_F(MeshLoad, TheTerrainTableIsMergedIntoTheModel) {
   ASSERT_EQ(InterceptAndInsertV3E2Textures(model, &table, "data:terrain:"), 1);
   EXPECT_EQ(model->us_NumTextures, 5);
   EXPECT_EQ(table.kept, 2);
-  EXPECT_EQ(ground[0].number, 2);
-  EXPECT_EQ(path[0].number, 4);
+  EXPECT_EQ(ground[0].texture, 2);
+  EXPECT_EQ(path[0].texture, 4);
   const auto* infos = V3E2At<sTextureInfo>(model->p_TextureInfo);
   const char* expected[] = {"grass.tga", "sand.tga", "rock.tga", "dirt.tga", "stone.tga"};
   for (int t = 0; t < 5; ++t) EXPECT_STREQ(V3E2At<char>(infos[t].p_Names), expected[t]) << t;
@@ -150,7 +159,7 @@ TEST_F(MeshLoad, TheTerrainTableIsMergedIntoTheModel) {
   EXPECT_EQ(cells[2 * 5 + 1], 4);
   EXPECT_EQ(cells[2 * 5] & 0x190, 0x190);
   FreeMergedTextures(&table);
-  EXPECT_EQ(table.merged, nullptr);
+  EXPECT_EQ(table.engineTables[0], nullptr);
   FreeV3E2Header(model);
 }
 
