@@ -83,6 +83,22 @@ int OverrideTexturePaths(tag_sV3E2Header* model, int alwaysCheck) {
   return 1;
 }
 
+int CorrectDTexturePaths(const sDTextureSet* textures, sDMeshSet* meshes) {
+  if (!textures || !meshes || !textures->folder || !textures->firstTexture) return 0;
+  const size_t length = std::strlen(textures->folder);
+  const bool colon = length && textures->folder[length - 1] == ':';
+  char name[1024];
+  const int n = std::snprintf(name, sizeof name, colon ? "%s%s" : "%s:%s", textures->folder, textures->firstTexture);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof name) return 0;
+  const char* root = FindFileRoot(name);
+  char wavelet[1024 + 8];
+  if (!root && TextureFileName(wavelet, sizeof wavelet, "", name, ".wct")) root = FindFileRoot(wavelet);
+  // Neither found: the default root, not the file's name.
+  const std::string chosen = root ? root : "";
+  if (!SetNewMeshPaths(chosen.c_str(), nullptr, textures->folder, textures->sharedFolder)) return 0;
+  return OverrideTexturePaths(meshes->model, 1);
+}
+
 int CreateMeshTypeEngineMesh(sMeshRecord* record) {
   if (!record) return 0;
   auto* mesh = new (std::nothrow) CMesh;

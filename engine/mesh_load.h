@@ -18,6 +18,9 @@ int CreateMeshTypeEngineMesh(sMeshRecord* record);
 // Writes the current path table into the model (header words 0xA0 and 0xA4: its arena offset and
 // count) and each texture's chosen folder into its information record. 0 without a path table.
 int OverrideTexturePaths(tag_sV3E2Header* model, int alwaysCheck);
+// Paths for a dynamic mesh: the root holding the set's first texture (or its ".wct"; the default
+// root when neither is found), the set's folders, then every texture checked.
+int CorrectDTexturePaths(const sDTextureSet* textures, sDMeshSet* meshes);
 // The texture folder's file for a texture's name: the extension (appended when missing) replaced.
 // False when the joined path would not fit.
 bool TextureFileName(char* out, size_t size, const char* folder, const char* name, const char* extension);

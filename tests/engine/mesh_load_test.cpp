@@ -70,6 +70,24 @@ TEST_F(MeshLoad, TextureFoldersAreChosenByTheFilesFound) {
   EXPECT_FALSE(TextureFileName(name, 8, "t:", "plain", ".tga"));
 }
 
+TEST_F(MeshLoad, DynamicMeshesTakeTheirSetsFolders) {
+  kvl::kit::Mesh mesh("dyn");
+  mesh.Texture({"flag.tga"});
+  mesh.Texture({"pole.tga"});
+  mesh.Node("root").Box("root", {0, 0, 0}, {1, 1, 1}, 1, 0);
+  mesh.Quad("root", {0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}, 1);
+  models.Add("dyn:tex:flag.wct", {1});
+  tag_sV3E2Header* model = Load("dyn.md2", mesh.Bytes());
+  ASSERT_NE(model, nullptr);
+  const sDTextureSet textures = {"dyn:tex", "dyn:shared:", "flag.tga"};
+  sDMeshSet meshes = {model};
+  ASSERT_EQ(CorrectDTexturePaths(&textures, &meshes), 1);
+  EXPECT_STREQ(FolderOf(model, 0), "dyn:tex:");
+  EXPECT_STREQ(FolderOf(model, 1), "dyn:shared:") << "not found: the shared folder";
+  EXPECT_EQ(GetMeshPath(), nullptr);
+  FreeV3E2Header(model);
+}
+
 TEST_F(MeshLoad, LoadMeshMakesTheRecordAndItsEngineMesh) {
   kvl::kit::Mesh mesh("ride");
   mesh.Texture({"a.tga", "b.tga"});
