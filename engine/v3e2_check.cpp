@@ -194,7 +194,8 @@ bool GeometrySound(Claims& c, const uint8_t* data) {
   for (uint32_t t = 0; t < textures; ++t) {
     const uint64_t info = Word(data + 0x54) + 16ull * t;
     const uint32_t names = c.Half(info + 10), at = c.Word(info + 12);
-    if (!c.Data(at, names * 20ull)) return false;
+    // At least one name: keeping the first frame makes every count 1.
+    if (names == 0 || !c.Data(at, names * 20ull)) return false;
     const bool generated = (c.Half(Word(data + 0x50) + 8ull * t) & 0x80) != 0;
     for (uint32_t n = generated ? 1 : 0; n < names; ++n)
       if (!std::memchr(data + at + 20ull * n, 0, 20)) return false;

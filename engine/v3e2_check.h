@@ -23,6 +23,7 @@ bool V3E2NodesInFile(const uint8_t* data, size_t size);
 // above, then every record the loader writes lies at a multiple of 4 inside the file and apart
 // from every other (so nothing is relocated twice), each face's corners lie inside its face set's
 // run, the height field's samples and cells, the shapes' points and pairs, the embedded data and
-// the texture frame names lie inside the file (names terminated), and, for an animation block the
-// loader will fix (version 203), every record and list of the block likewise.
+// the texture frame names (at least one a texture, each terminated) lie inside the file, and, for
+// an animation block the loader will fix (version 203), every record and list of the block
+// likewise.
 bool V3E2FileSound(const uint8_t* data, size_t size);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/v3e2.h"
+#include "engine/mesh_load.h"
 #include "engine/v3e2_check.h"
 #include "host/content_overlays_standin.h"
 #include "launcher/log.h"
@@ -421,6 +422,11 @@ TEST_F(V3E2Load, DamagedFilesAreRefused) {
       {"a frame name without its end", &ride,
        [](Bytes& f) { std::fill_n(f.begin() + Get32(f, Get32(f, 0x54) + 12), 20, 'x'); }},
       {"frame names past the end", &ride, [](Bytes& f) { Put16(f, Get32(f, 0x54) + 10, 0xFFFF); }},
+      {"a texture without frame names (keeping one frame would read one)", &ride,
+       [](Bytes& f) {
+         Put16(f, Get32(f, 0x54) + 10, 0);
+         Put32(f, Get32(f, 0x54) + 12, 0x7FFFFFF0);
+       }},
       {"embedded records over the shapes", &ride, [](Bytes& f) { Put32(f, 0x7C, Get32(f, 0xAC)); }},
       {"a height field inside the header", &land, [](Bytes& f) { Put32(f, 0x6C, 0x20); }},
       {"the animation header past the end", &anim, [](Bytes& f) { Put32(f, 0x98, static_cast<uint32_t>(f.size() - 8)); }},
@@ -478,6 +484,84 @@ TEST_F(V3E2Load, EveryModelCutAtEveryLength) {
       models.Add("cut.md2", Bytes(whole.begin(), whole.begin() + length));
       tag_sV3E2Header* model = LoadV3E2Header("cut.md2", flags);
       if (model) kvl::test::WalkModel(model);
+      FreeV3E2Header(model);
+    }
+  }
+}
+
+// Every table a loaded model's reader walks lies inside the block the file was read into.
+bool InsideItsBlock(const tag_sV3E2Header* m, size_t size) {
+  const uint64_t lo = m->p_Self, hi = m->p_Self + size;
+  auto in = [&](uint32_t at, uint64_t bytes) { return bytes == 0 || (at >= lo && at + bytes <= hi); };
+  if (m->ul_Flags & MODEL_GEOMETRY) {
+    if (!in(m->p_FaceSets, 16ull * m->us_NumFaceSets) || !in(m->p_Faces, 8ull * m->us_NumFaces) ||
+        !in(m->p_Nodes, 160ull * m->us_NumFullNodes))
+      return false;
+    const auto* nodes = V3E2At<tag_sNode>(m->p_Nodes);
+    for (uint32_t n = 0; n < m->us_NumFullNodes; ++n) {
+      const tag_sNode& node = nodes[n];
+      if (!in(node.p_Positions, 48ull * ((node.us_NumPositions + 3) / 4)) ||
+          !in(node.p_Normals, 12ull * V3E2NodeNormalCount(&node)) ||
+          !in(node.p_UVs, 32ull * ((node.us_NumVertices + 3) / 4)) || !in(node.p_FaceSets, 16ull * node.us_NumFaceSets) ||
+          !in(node.p_Faces, 8ull * node.us_NumFaces) || !in(node.p_VertexPositions, 2ull * node.us_NumVertices))
+        return false;
+    }
+    const auto* infos = V3E2At<sTextureInfo>(m->p_TextureInfo);
+    for (uint32_t t = 0; t < m->us_NumTextures; ++t)
+      if (!in(infos[t].p_Names, 20ull * infos[t].us_NumNames)) return false;
+    if (const auto* field = V3E2At<sHField>(m->p_HField)) {
+      const uint64_t across = static_cast<uint32_t>(field->l_CellsPerRow), down = static_cast<uint32_t>(field->l_Rows);
+      if (!in(field->p_Samples, 4 * (across + 1) * (down + 1)) || !in(field->p_Cells, 4 * across * down)) return false;
+    }
+  }
+  if (const auto* anim = V3E2At<tag_sAnimHeader>(m->p_Anim)) {
+    if (!in(m->p_Anim, 72) || !in(anim->p_NodeAnims, 64ull * anim->us_NumNodeAnims)) return false;
+    const auto* records = V3E2At<tag_sNodeAnim>(anim->p_NodeAnims);
+    for (uint32_t i = 0; i < anim->us_NumNodeAnims; ++i) {
+      const tag_sNodeAnim& record = records[i];
+      if (const auto* path = V3E2At<sPathController>(record.p_Path); path && !in(path->p_Values, 4ull * path->ul_NumValues))
+        return false;
+      if (!record.p_Morph || (record.ul_Flags & NODEANIM_SHORTMORPH)) continue;
+      const auto* set = V3E2At<sMorphSet>(record.p_Morph);
+      if (!in(set->p_Keys, 20ull * set->us_NumKeys)) return false;
+      const auto* keys = V3E2At<sMorphKey>(set->p_Keys);
+      for (uint32_t k = 0; k < set->us_NumKeys; ++k)
+        if (!in(keys[k].p_Words, 4ull * keys[k].us_NumKeys * keys[k].us_NumMoved)) return false;
+    }
+  }
+  return true;
+}
+
+// Kit models with a few bytes changed, words moved and offsets copied: whatever loads stays inside
+// its block, also with one frame kept (which makes every name count 1), and its node tree can be
+// measured over the height field.
+TEST_F(V3E2Load, ChangedModelsThatLoadStayInsideTheirBlock) {
+  const Bytes seeds[] = {Ride().Bytes(), Terrain(), AnimationBytes(203)};
+  QuietStderr quiet;
+  uint32_t state = 12345;
+  auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    Bytes f = seeds[round % 3];
+    for (int edits = 1 + next() % 4; edits > 0; --edits) {
+      const size_t at = next() % f.size(), word = at & ~size_t{3}, from = (next() % f.size()) & ~size_t{3};
+      switch (next() % 5) {
+        case 0: f[at] = static_cast<uint8_t>(next()); break;
+        case 1: f[at] ^= static_cast<uint8_t>(1u << (next() % 8)); break;
+        case 2: if (word + 4 <= f.size()) Put32(f, word, static_cast<uint32_t>(next() % (f.size() + 64))); break;
+        case 3: if (word + 4 <= f.size()) Put16(f, word, next() % 300); break;
+        case 4: if (word + 4 <= f.size() && from + 4 <= f.size()) Put32(f, word, Get32(f, from)); break;
+      }
+    }
+    models.Add("changed.md2", f);
+    for (uint32_t flags : {0u, 2u, 6u}) {
+      tag_sV3E2Header* model = LoadV3E2Header("changed.md2", flags);
+      if (!model) continue;
+      ASSERT_TRUE(InsideItsBlock(model, f.size())) << "round " << round << " flags " << flags;
+      kvl::test::WalkModel(model);
+      SetupHFieldNodeGamuts(model);
       FreeV3E2Header(model);
     }
   }
