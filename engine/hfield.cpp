@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/display.h"
+#include "engine/map_who.h"
 #include "engine/proc_texture.h"
 #include "engine/system.h"
 #include "engine/terrain_neighbours_standin.h"
@@ -120,7 +121,7 @@ int CHField::InitGamut() {
   gGamutStandin.SetZ(f.originZ, f.originZ + f.cellZ * f.down, f.cellZ);
   gGamutStandin.SetYClipper(f.lowest, f.highest);
   gGamutStandin.CalcFurthestDistance();
-  MapWhoStandin_Init(static_cast<int32_t>(f.across), static_cast<int32_t>(f.down));
+  if (gei_MapWho) gei_MapWho->Init(static_cast<int32_t>(f.across), static_cast<int32_t>(f.down));
   return 1;
 }
 

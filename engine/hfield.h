@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/clipping.h"
+#include "engine/hfield_record.h"
 #include "engine/landscape.h"
 
 class CTextureEntry;
@@ -14,20 +15,6 @@ class CTextureBase;
 class CProcTextureHandler;
 struct tag_sV3E2Header;
 struct SBatch;
-
-// The height-field record inside a level model (arena offsets for its two arrays).
-struct sHField {
-  uint32_t word0;
-  uint16_t vertexCount;
-  uint16_t cellCount;
-  float originX, originZ;
-  float cellX, cellZ;
-  uint32_t across, down;
-  float lowest, highest;
-  uint32_t heights;  // one float a vertex, row-major, rows of across + 1
-  uint32_t cells;    // 4 bytes a cell: flags, texture index
-};
-static_assert(sizeof(sHField) == 48);
 
 // A cell's flags and texture index.
 struct sHFieldQuad {

@@ -49,12 +49,6 @@ void LightManagerStandin_CalcIntensities(uint32_t* colours, const float* normals
   }
 }
 
-int32_t gMapWhoStandinAcross = 0, gMapWhoStandinDown = 0;
-void MapWhoStandin_Init(int32_t across, int32_t down) {
-  gMapWhoStandinAcross = across;
-  gMapWhoStandinDown = down;
-}
-
 float gRainFrameSeconds = 0;
 
 void ConvertSquareFrom32(void* destination, const void* source, int32_t size) {
@@ -65,7 +59,6 @@ void ConvertSquareFrom32(void* destination, const void* source, int32_t size) {
 }
 
 uint8_t gPortExternalView = 0;
-bool gModBkwWorlds = false;
 namespace kvl {
 bool gBkwThemeIsMod = false;
 bool gBkwTunnelTopOpen = false;

@@ -11,6 +11,7 @@
 
 #include "engine/clipping.h"
 #include "engine/matrix.h"
+#include "host/content_overlays_standin.h"
 
 class CTextureBase;
 class CTextureEntry;
@@ -53,10 +54,6 @@ extern int32_t gLightManagerCalcCalls;
 // Every normal handed to CalcIntensities since the last clear (x, y, z each).
 extern std::vector<float> gLightManagerNormals;
 
-// The scene's per-cell lists sized to the field (the last size asked for is kept).
-void MapWhoStandin_Init(int32_t across, int32_t down);
-extern int32_t gMapWhoStandinAcross, gMapWhoStandinDown;
-
 // The weather's last frame duration in seconds.
 extern float gRainFrameSeconds;
 
@@ -68,7 +65,6 @@ void ConvertSquareFrom32(void* destination, const void* source, int32_t size);
 extern uint8_t gPortExternalView;
 
 // The converted worlds' switches and tunnel-top records read by the terrain's lighting.
-extern bool gModBkwWorlds;
 namespace kvl {
 extern bool gBkwThemeIsMod;
 extern bool gBkwTunnelTopOpen;

@@ -21,7 +21,7 @@
 #include "studio/XnIUnicodeToMB.h"
 
 CText gText;
-sExtraTextureTable gExtraTextureTable = {2, {{"PathTex", 0, nullptr}, {"QueueTex", 0, nullptr}}, 0, 0, nullptr, 0, {}};
+sExtraTextureTable gExtraTextureTable = {2, {{"PathTex", 0, nullptr}, {"QueueTex", 0, nullptr}}, 0, 0, nullptr, 0, {}, 0};
 
 const TextTableSlot kTextTableSlots[kTextTables] = {
     {1020, "mShortcutKeys", "KEYBOARD::TableID"},

@@ -7,6 +7,7 @@
 
 #include "engine/hfield.h"
 #include "engine/light.h"
+#include "engine/map_who.h"
 #include "engine/proc_texture.h"
 #include "tests/engine/terrain_fixture.h"
 #include "tests/kit/models.h"
@@ -38,12 +39,14 @@ class TerrainTest : public testing::Test {
 
 TEST_F(TerrainTest, TheGridIsTakenOnlyWhenItsSizesHold) {
   TerrainFixture t(4, 3);
+  MapWho_Close();
+  ASSERT_EQ(MapWho_Init(), 1);
   t.record->lowest = t.record->highest = 2;
   EXPECT_EQ(field.InitField(t.record, nullptr, 0), 1);
   EXPECT_FLOAT_EQ(field.mNormalScale, 0.0625f);
   EXPECT_EQ(field.mVerticesPerRow, 5);
-  EXPECT_EQ(gMapWhoStandinAcross, 4);
-  EXPECT_EQ(gMapWhoStandinDown, 3);
+  EXPECT_EQ(gei_MapWho->md_Width, 4);
+  EXPECT_EQ(gei_MapWho->md_Height, 3);
   t.record->vertexCount = 19;
   EXPECT_EQ(field.InitField(t.record, nullptr, 0), 0);
   EXPECT_FALSE(field.Ready());
