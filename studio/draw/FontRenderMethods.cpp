@@ -21,7 +21,9 @@ Rgb Channels(uint32_t texel) {
 
 struct L555 {
   static constexpr int kBytes = 2;
-  static uint32_t Pack(Rgb c) { return uint32_t{c.r >> 3u} << 10 | uint32_t{c.g >> 3u} << 5 | (c.b >> 3u); }
+  static uint32_t Pack(Rgb c) {
+    return static_cast<uint32_t>(c.r >> 3) << 10 | static_cast<uint32_t>(c.g >> 3) << 5 | (c.b >> 3u);
+  }
   static uint32_t Blend(uint32_t d, Rgb c, int32_t k, bool) {
     const int32_t red = Toward(c.r & 0xF8, ((d >> 10) & 31) << 3, k) >> 3;
     const int32_t green = Toward((c.g >> 3) << 5, d & 0x3E0, k) & 0x3E0;
@@ -42,7 +44,9 @@ struct L555 {
 
 struct L565 {
   static constexpr int kBytes = 2;
-  static uint32_t Pack(Rgb c) { return uint32_t{c.r >> 3u} << 11 | uint32_t{c.g >> 2u} << 5 | (c.b >> 3u); }
+  static uint32_t Pack(Rgb c) {
+    return static_cast<uint32_t>(c.r >> 3) << 11 | static_cast<uint32_t>(c.g >> 2) << 5 | (c.b >> 3u);
+  }
   static uint32_t Blend(uint32_t d, Rgb c, int32_t k, bool) {
     const int32_t red = Toward(c.r & 0xF8, ((d >> 11) & 31) << 3, k) >> 3;
     const int32_t green = Toward((c.g >> 2) << 5, d & 0x7E0, k) & 0x7E0;
@@ -63,7 +67,10 @@ struct L565 {
 
 struct L4444 {
   static constexpr int kBytes = 2;
-  static uint32_t Pack(Rgb c) { return uint32_t{c.r >> 4u} << 12 | uint32_t{c.g >> 4u} << 8 | uint32_t{c.b >> 4u} << 4; }
+  static uint32_t Pack(Rgb c) {
+    return static_cast<uint32_t>(c.r >> 4) << 12 | static_cast<uint32_t>(c.g >> 4) << 8 |
+           static_cast<uint32_t>(c.b >> 4) << 4;
+  }
   // One colour blends on 8-bit values; textures blend each field in place.
   static uint32_t Blend(uint32_t d, Rgb c, int32_t k, bool textured) {
     uint32_t out = d & 0xF;
@@ -169,7 +176,11 @@ struct Texture {
 bool TextureOf(const XnFontRenderParams& params, Texture& t) {
   const XnRenderArea& area = params.m_texture;
   if (!area.m_format.SameAs(XnPixFormat32) || !area.m_memory || area.Width() == 0 || area.Height() == 0) return false;
-  t = {area.m_memory, area.Width(), area.Height(), area.m_pitch, static_cast<uint32_t>(params.m_textureOrigin.x),
+  t = {area.m_memory,
+       area.Width(),
+       area.Height(),
+       area.m_pitch,
+       static_cast<uint32_t>(params.m_textureOrigin.x),
        static_cast<uint32_t>(params.m_textureOrigin.y)};
   return true;
 }
@@ -194,7 +205,8 @@ int32_t OneColourWritten(XnRenderArea& area, const C4BitFontRenderMethodParamete
   const int32_t a = colour.alpha;
   if (a == 0) return 0;
   const Rgb c{colour.red, colour.green, colour.blue};
-  return Walk<L::kBytes>(area, p, [&](int32_t k, int32_t, int32_t, uint32_t& value) { return L::Write(value, k, a, c); });
+  return Walk<L::kBytes>(area, p,
+                         [&](int32_t k, int32_t, int32_t, uint32_t& value) { return L::Write(value, k, a, c); });
 }
 
 template <typename L>
@@ -219,15 +231,15 @@ int32_t TexturedWritten(XnRenderArea& area, const C4BitFontRenderMethodParameter
 
 }  // namespace
 
-#define KVL_4BIT_FONT_WRITER(Class, Name, Layout, Body)                                             \
+#define KVL_4BIT_FONT_WRITER(Class, Name, Layout, Body)                                           \
   int32_t Class::DrawCharTo##Name(XnRenderArea& area, const C4BitFontRenderMethodParameters& p) { \
-    return Body<Layout>(area, p);                                                                   \
+    return Body<Layout>(area, p);                                                                 \
   }
-#define KVL_4BIT_FONT_METHOD(Class, Body)              \
-  KVL_4BIT_FONT_WRITER(Class, 555, L555, Body)         \
-  KVL_4BIT_FONT_WRITER(Class, 565, L565, Body)         \
-  KVL_4BIT_FONT_WRITER(Class, 4444, L4444, Body)       \
-  KVL_4BIT_FONT_WRITER(Class, 8888, L8888, Body)       \
+#define KVL_4BIT_FONT_METHOD(Class, Body)        \
+  KVL_4BIT_FONT_WRITER(Class, 555, L555, Body)   \
+  KVL_4BIT_FONT_WRITER(Class, 565, L565, Body)   \
+  KVL_4BIT_FONT_WRITER(Class, 4444, L4444, Body) \
+  KVL_4BIT_FONT_WRITER(Class, 8888, L8888, Body) \
   KVL_4BIT_FONT_WRITER(Class, BGRA, LBGRA, Body)
 
 KVL_4BIT_FONT_METHOD(XnOneColour4BitFontRenderMethod, OneColourBlended)

@@ -273,7 +273,8 @@ uint32_t FormatPass(const XnRect& rect, const T* text, uint32_t flags, XnColour 
   while (*p) {
     if (IsWhite(*p)) {
       if (Code(*p) == 10) {
-        if (draw && n > 0) draw_text_line(rect.left, lineTop(), first, n, colour, flags, true, W, static_cast<uint32_t>(L));
+        if (draw && n > 0)
+          draw_text_line(rect.left, lineTop(), first, n, colour, flags, true, W, static_cast<uint32_t>(L));
         ++completed;
         y += step;
         n = 0;

@@ -137,8 +137,8 @@ void CStaticUnicodeBuffer::AppendMB(const char* bytes, uint32_t length) {
 void CStaticUnicodeBuffer::AppendMB(uint16_t value) {
   if (!m_converter) return;
   bool twoBytes = false;
-  const uint16_t index =
-      IndexOf(static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8), m_converter->m_singleByteCount, twoBytes);
+  const uint16_t index = IndexOf(static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8),
+                                 m_converter->m_singleByteCount, twoBytes);
   AppendUnicode(m_converter->CharOf(index));
 }
 

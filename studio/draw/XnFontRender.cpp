@@ -14,12 +14,15 @@ XnTexturedNoBlend4BitFontRenderMethod gTexturedNoBlend4BitFontRenderMethod;
 XnOneColour4BitFontRenderMethod gOneColour4BitFontRenderMethod;
 XnTextured4BitFontRenderMethod gTextured4BitFontRenderMethod;
 
+// Rows by mode (alpha write, blended), five font types a row, three styles each.
+// clang-format off
 XnFontRenderMethod* const gFontRenderMethods[30] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, &gOneColourNoBlend4BitFontRenderMethod, &gTexturedNoBlend4BitFontRenderMethod,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, &gOneColour4BitFontRenderMethod, &gTextured4BitFontRenderMethod,
+    nullptr, nullptr, nullptr,  nullptr, nullptr, nullptr,  nullptr, nullptr, nullptr,  nullptr, nullptr, nullptr,
+    nullptr, &gOneColourNoBlend4BitFontRenderMethod, &gTexturedNoBlend4BitFontRenderMethod,
+    nullptr, nullptr, nullptr,  nullptr, nullptr, nullptr,  nullptr, nullptr, nullptr,  nullptr, nullptr, nullptr,
+    nullptr, &gOneColour4BitFontRenderMethod, &gTextured4BitFontRenderMethod,
 };
+// clang-format on
 
 std::vector<uint8_t> gScaledGlyph;
 bool gWriteZero = false;
@@ -50,7 +53,9 @@ namespace {
 
 uint8_t Nibble(const uint8_t* pixels, uint32_t n) { return (pixels[n >> 1] >> ((n & 1) ? 0 : 4)) & 15; }
 
-void PutNibble(uint8_t* pixels, uint32_t n, uint8_t v) { pixels[n >> 1] |= static_cast<uint8_t>(v << ((n & 1) ? 0 : 4)); }
+void PutNibble(uint8_t* pixels, uint32_t n, uint8_t v) {
+  pixels[n >> 1] |= static_cast<uint8_t>(v << ((n & 1) ? 0 : 4));
+}
 
 // The symbols of a run-length stream, high nibble first, ending at the data's end.
 struct Symbols {
@@ -182,9 +187,7 @@ XnRect Xn4BitFontRenderMethod::CalculateSourceRect(const XnRect& glyph, const Xn
   return source;
 }
 
-uint32_t Xn4BitFontRenderMethod::GetRotate(uint32_t mask) {
-  return static_cast<uint32_t>(XnHighestBit(mask) - 7) & 31;
-}
+uint32_t Xn4BitFontRenderMethod::GetRotate(uint32_t mask) { return static_cast<uint32_t>(XnHighestBit(mask) - 7) & 31; }
 
 int32_t Xn4BitFontRenderMethod::DrawChar(const XnPoint& point, uint16_t index, XnRect& rect,
                                          const XnFontRenderParams& params) {
@@ -233,8 +236,8 @@ int32_t Xn4BitFontRenderMethod::DrawChar(const XnPoint& point, uint16_t index, X
   rect = {destination.x, destination.y, destination.x + (source.right - source.left),
           destination.y + (source.bottom - source.top)};
 
-  const C4BitFontRenderMethodParameters p{&destination, pixels, (width + 1u) / 2, &source, &params,
-                                          static_cast<uint8_t>(width)};
+  const C4BitFontRenderMethodParameters p{&destination, pixels,  (width + 1u) / 2,
+                                          &source,      &params, static_cast<uint8_t>(width)};
   // Destination coordinates are the viewport's, like the clip rectangle's.
   XnRenderArea view = *current;
   view.m_memory = _qdCurrentOriginPtr;

@@ -45,7 +45,7 @@ class Xn4BitFontRenderMethod : public XnFontRenderMethod {
   static uint32_t GetRotate(uint32_t mask);
 };
 
-#define KVL_4BIT_FONT_WRITERS                                                                \
+#define KVL_4BIT_FONT_WRITERS                                                                    \
   int32_t DrawCharTo555(XnRenderArea& area, const C4BitFontRenderMethodParameters& p) override;  \
   int32_t DrawCharTo565(XnRenderArea& area, const C4BitFontRenderMethodParameters& p) override;  \
   int32_t DrawCharTo4444(XnRenderArea& area, const C4BitFontRenderMethodParameters& p) override; \
