@@ -143,25 +143,35 @@ void XnFontScaleGlyph(uint8_t lineHeight, const uint8_t*& pixels, uint16_t& widt
   if (newHeight > 0xFFFF) return;
   scratch.assign((size_t{newWidth} * newHeight + 1) / 2, 0);
 
-  const int32_t w = width, h = height;
-  auto p = [&](int32_t i, int32_t j) -> float {
-    if (i < 0 || j < 0 || i >= w || j >= h) return 0.0f;
-    return Nibble(pixels, static_cast<uint32_t>(j * w + i));
-  };
+  // The input as float levels with two empty pixels around it, so that samples need no tests.
+  const int32_t w = width, h = height, stride = w + 4;
+  static std::vector<float> padded;
+  padded.assign(static_cast<size_t>(stride) * (h + 4), 0.0f);
+  for (int32_t j = 0; j < h; ++j)
+    for (int32_t i = 0; i < w; ++i)
+      padded[static_cast<size_t>(j + 2) * stride + i + 2] = Nibble(pixels, static_cast<uint32_t>(j * w + i));
+  static std::vector<int32_t> columns;
+  static std::vector<float> fractions;
+  columns.resize(newWidth);
+  fractions.resize(newWidth);
+  for (uint32_t X = 0; X < newWidth; ++X) {
+    const float u = (static_cast<float>(X) + 0.5f) / s - 0.5f;
+    const float fx0 = std::floor(u);
+    columns[X] = std::clamp(static_cast<int32_t>(fx0), -2, w) + 2;
+    fractions[X] = u - fx0;
+  }
   uint8_t* out = scratch.data();
   for (uint32_t Y = 0; Y < newHeight; ++Y) {
     const float v = (static_cast<float>(Y) + 0.5f) / s - 0.5f;
     const float fy0 = std::floor(v);
-    const int32_t y0 = static_cast<int32_t>(fy0);
     const float fy = v - fy0;
+    const float* row0 = padded.data() + static_cast<size_t>(std::clamp(static_cast<int32_t>(fy0), -2, h) + 2) * stride;
+    const float* row1 = row0 + stride;
     for (uint32_t X = 0; X < newWidth; ++X) {
-      const float u = (static_cast<float>(X) + 0.5f) / s - 0.5f;
-      const float fx0 = std::floor(u);
-      const int32_t x0 = static_cast<int32_t>(fx0);
-      const float fx = u - fx0;
-      const float b = ((p(x0, y0) * (1 - fx) + p(x0 + 1, y0) * fx) * (1 - fy) +
-                       (p(x0, y0 + 1) * (1 - fx) + p(x0 + 1, y0 + 1) * fx) * fy) /
-                      15.0f;
+      const int32_t c = columns[X];
+      const float fx = fractions[X];
+      const float b =
+          ((row0[c] * (1 - fx) + row0[c + 1] * fx) * (1 - fy) + (row1[c] * (1 - fx) + row1[c + 1] * fx) * fy) / 15.0f;
       const float e = (b - 0.5f) * contrast + 0.5f;
       const uint8_t level = e < 0 ? 0 : e > 1 ? 15 : static_cast<uint8_t>(e * 15.0f + 0.5f);
       if (level) PutNibble(out, Y * newWidth + X, level);
