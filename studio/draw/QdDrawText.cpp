@@ -8,6 +8,7 @@
 const XnTextRender* gQdTextRender = nullptr;
 void* gQdTextFont = nullptr;
 
+// clang-format off
 const uint8_t kCheapGlyphs[123][6] = {
     {0, 0, 0, 0, 0, 0},  // 32
     {2, 2, 2, 0, 2, 0},  // 33
@@ -133,6 +134,7 @@ const uint8_t kCheapGlyphs[123][6] = {
     {5, 0, 7, 5, 7, 0},  // 153
     {5, 0, 5, 5, 7, 0},  // 154
 };
+// clang-format on
 
 namespace {
 
@@ -225,8 +227,8 @@ uint32_t CodesThatFit(const T* word, uint32_t count, int64_t width) {
 }
 
 template <typename T>
-void draw_text_line(int32_t x, int32_t y, const T* first, uint32_t n, XnColour colour, uint32_t flags,
-                    bool lastLine, int32_t width, uint32_t lineWidth) {
+void draw_text_line(int32_t x, int32_t y, const T* first, uint32_t n, XnColour colour, uint32_t flags, bool lastLine,
+                    int32_t width, uint32_t lineWidth) {
   const int64_t s = Measure(32).width;
   const int64_t W = width, L = lineWidth;
   int64_t p = 0;

@@ -153,6 +153,8 @@ TEST_F(FontSizes, ScaledAndLimitedToALineOf255) {
 }
 
 TEST(FontFile, CharacterIndicesByTheMultiByteRule) {
+  XnIMBToUnicode map;  // outlives the font, which gives its reference back
+  map.m_singleByteCount = 128;
   const std::string bytes = kvl::kit::Font(10, {Solid(1, 1)});
   XnIRLE4bitFont font(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()), nullptr);
   // Without a code page every byte is a character.
@@ -162,8 +164,6 @@ TEST(FontFile, CharacterIndicesByTheMultiByteRule) {
   EXPECT_EQ(font.GetCharIndex(p), 0x81u);
   EXPECT_EQ(p, plain + 2);
 
-  XnIMBToUnicode map;
-  map.m_singleByteCount = 128;
   map.AddRef();
   font.m_mbToUnicode = &map;
   const struct {
