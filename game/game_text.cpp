@@ -16,7 +16,7 @@
 #include "host/old_text_tables.h"
 #include "launcher/log.h"
 #include "studio/QdFile.h"
-#include "studio/XnFontRender_standin.h"
+#include "studio/XnIFont.h"
 #include "studio/XnITable.h"
 #include "studio/XnIUnicodeToMB.h"
 

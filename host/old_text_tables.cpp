@@ -6,7 +6,7 @@
 
 #include "host/game_paths.h"
 #include "launcher/log.h"
-#include "studio/XnFontRender_standin.h"
+#include "studio/XnIFont.h"
 #include "studio/XnIUnicodeToMB.h"
 
 namespace {

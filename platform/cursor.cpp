@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "launcher/config.h"
-#include "platform/font_scale_standin.h"
 #include "platform/gl_entry.h"
 #include "platform/scripted_input.h"
 #include "platform/upixels.h"
 #include "platform/window.h"
+#include "studio/draw/XnIRLE4bitFont.h"
 
 namespace KellsUtilities {
 

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "studio/XnFontRender_standin.h"
+#include "studio/QdRect.h"
+#include "studio/XnIFont.h"
 #include "studio/draw/XnPixFormat.h"
 #include "studio/draw/XnRenderArea.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "studio/XnFontRender_standin.h"
 #include "studio/XnITable.h"
 #include "studio/XnIUnicodeToMB.h"
+#include "studio/draw/XnIRLE4bitFont.h"
 
 using wml::FileSystem::CFile;
 

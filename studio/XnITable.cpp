@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "studio/XnFontRender_standin.h"
 #include "studio/XnIUnicodeToMB.h"
+#include "studio/draw/StaticUnicodeBuffer.h"
 
 using wml::FileSystem::CFile;
 

@@ -46,6 +46,14 @@ bool XnIMBInfo::NextCode(const uint8_t*& p, uint16_t& index) const {
   return true;
 }
 
+uint16_t XnIMBInfo::GetIndex(const uint8_t*& p) const {
+  const uint16_t i = static_cast<uint16_t>(*p++ - 1);
+  if (i < m_singleByteCount) return i;
+  const uint8_t trail = *p;
+  if (trail != 0) ++p;
+  return static_cast<uint16_t>((i - m_singleByteCount) * 255 + m_singleByteCount + (trail - 1));
+}
+
 int32_t XnIMBToUnicode::ConvertString(char16_t* out, const char* in, int32_t n) const {
   if (!out || n < 1) return -1;
   int32_t written = 0;

@@ -19,6 +19,9 @@ class XnIMBInfo : public XnResource {
   // Decodes the code at p and moves past it; false at the end of the text, also when a lead byte
   // stands right before the terminator.
   bool NextCode(const uint8_t*& p, uint16_t& index) const;
+  // The index of the character at p, which moves past it: byte b - 1 below S is one character,
+  // any other lead takes the next byte. A terminator is never taken as the second byte.
+  uint16_t GetIndex(const uint8_t*& p) const;
 };
 
 class XnIMBToUnicode : public XnIMBInfo {

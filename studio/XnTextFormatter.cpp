@@ -63,7 +63,7 @@ int32_t XnTextFormatter::BuildCharacters(const char* text, const XnFontRenderPar
       info.flags = kCharOrdinary;
     }
     info.glyph = code;
-    info.width = font->GetCharSize(code);
+    info.width = static_cast<int32_t>(font->GetCharSize(code).width);
     info.index = static_cast<uint16_t>(m_runningIndex++);
     m_chars.push_back(info);
   }
@@ -238,7 +238,7 @@ void XnTextFormatter::DrawText(const XnFontRenderParams& params, bool draw, XnRe
       if (c->flags & kCharLineBreak) continue;
       if (draw && !(c->flags & kCharHidden)) {
         XnRect covered = {0, 0, 0, 0};
-        m_render.DrawChar(pen, c->glyph, &covered);
+        m_render.DrawChar(pen, c->glyph, covered);
         if (covered.right != covered.left && covered.bottom != covered.top) {
           united = haveBounds ? united.Bounding(covered) : covered;
           haveBounds = true;

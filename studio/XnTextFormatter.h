@@ -8,6 +8,7 @@
 
 #include "studio/QdRect.h"
 #include "studio/XnFontRenderParams.h"
+#include "studio/draw/XnFontRender.h"
 
 // Character type bits.
 constexpr uint8_t kCharOrdinary = 0x01;

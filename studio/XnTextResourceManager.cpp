@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "studio/XnFontRender_standin.h"
+#include "studio/XnIFont.h"
 #include "studio/XnITable.h"
 #include "studio/XnIUnicodeToMB.h"
 

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "game/interface/TextSystem_standin.h"
-#include "studio/XnFontRender_standin.h"
+#include "studio/XnIFont.h"
 #include "studio/XnIUnicodeToMB.h"
 
 InterfaceFontWrapper gUIFontTable[kUIFontSets * kUIFontsPerSet];
@@ -46,7 +46,7 @@ uint16_t InterfaceFont::GetHeight() const {
 int32_t UI_StudioCharWidth(XnIFont* font, char16_t character) {
   if (!font) return 0;
   const uint32_t code = gUIText.fromUnicode ? gUIText.fromUnicode->LocateValue(character) : character;
-  return font->GetCharSize(static_cast<uint16_t>(code));
+  return static_cast<int32_t>(font->GetCharSize(static_cast<uint16_t>(code)).width);
 }
 
 int32_t InterfaceFont::GetCharWidth(char16_t character) const {

@@ -24,7 +24,7 @@ int32_t gPortWantedWide = 0, gPortWantedHigh = 0;
 std::unordered_map<uint32_t, void*>* gUIFullWindows = nullptr;
 PortGameSizeHooks gPortGameSizeHooks;
 uint64_t (*gUIAbsoluteClock)() = &KellsUtilities::UTimer::GetAbsolute;
-extern float gXnFontScale;
+#include "studio/draw/XnIRLE4bitFont.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "studio/draw/QdDraw.h"
 #include "studio/draw/QdPalette.h"
 
-extern float gXnFontScale;
+#include "studio/draw/XnIRLE4bitFont.h"
 
 XnRenderArea gUIRenderArea;
 uint8_t gUIRenderAreaInUse = 0;

@@ -47,7 +47,7 @@ inline void WriteSmallGame(const std::filesystem::path& game, bool language = tr
   for (uint32_t id : fonts) {
     const std::string name = std::to_string(id) + ".fnt";
     entries.push_back({id, kResRLE4bitFont, name});
-    WriteGameFile(folder / name, "font");
+    WriteGameFile(folder / name, SmallFontFile());
   }
   // The index lists its resources in ascending order.
   std::sort(entries.begin(), entries.end(), [](const IndexEntry& a, const IndexEntry& b) { return a.id < b.id; });

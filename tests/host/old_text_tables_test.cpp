@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "studio/XnFontRender_standin.h"
+#include "studio/XnIFont.h"
 #include "studio/XnIUnicodeToMB.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/studio/text_files.h"
@@ -37,8 +37,8 @@ class OldTextTablesTest : public RootsTest {
     Put(game(), at + "u2mb.tab", Latin1UnicodeToMB());
     Put(game(), at + "ui.tab", TableFile(1006, Rows(name.substr(0, 1), rows1006)));
     Put(game(), at + "chat.tab", TableFile(1008, Rows(name.substr(0, 1), rows1008)));
-    Put(game(), at + fontName, "font");
-    if (laterBuild) Put(game(), at + "extra.fnt", "font");
+    Put(game(), at + fontName, SmallFontFile());
+    if (laterBuild) Put(game(), at + "extra.fnt", SmallFontFile());
   }
   XnITable* Table(XnTextResourceManager& manager, uint32_t id) {
     XnIMBToUnicode* mb = nullptr;

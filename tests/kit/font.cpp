@@ -6,6 +6,7 @@ namespace kvl::kit {
 namespace {
 
 constexpr uint32_t kRunLength = 1;
+constexpr uint32_t kOneBit = 2;
 constexpr size_t kHeader = 8;
 constexpr size_t kRecordHead = 24;
 
@@ -42,6 +43,26 @@ std::string RunLength(const std::vector<uint8_t>& coverage) {
   return out;
 }
 
+std::string Nibbles(const std::vector<uint8_t>& coverage) {
+  std::string out((coverage.size() + 1) / 2, '\0');
+  for (size_t i = 0; i < coverage.size(); ++i) {
+    if (coverage[i] > 15) throw std::invalid_argument("font: coverage runs from 0 to 15");
+    out[i / 2] = static_cast<char>(out[i / 2] | coverage[i] << (i % 2 ? 0 : 4));
+  }
+  return out;
+}
+
+std::string OneBit(const std::vector<uint8_t>& coverage) {
+  // The reader unpacks 2 x (unpacked size) bits: pad to them.
+  const size_t bits = 2 * ((coverage.size() + 1) / 2);
+  std::string out((bits + 7) / 8, '\0');
+  for (size_t i = 0; i < coverage.size(); ++i) {
+    if (coverage[i] != 0 && coverage[i] != 15) throw std::invalid_argument("font: one-bit glyphs hold 0 or 15");
+    if (coverage[i]) out[i / 8] = static_cast<char>(out[i / 8] | 0x80 >> (i % 8));
+  }
+  return out;
+}
+
 std::string Font(uint8_t lineHeight, const std::vector<Glyph>& glyphs) {
   if (glyphs.empty() || glyphs.size() > 0x10000) throw std::invalid_argument("font: 1 to 65536 glyphs");
   std::string out(kHeader + 4 * glyphs.size(), '\0');
@@ -57,13 +78,15 @@ std::string Font(uint8_t lineHeight, const std::vector<Glyph>& glyphs) {
     out.resize(at + kRecordHead, '\0');
     Put16(out, at, g.code);
     Put32(out, at + 8, static_cast<uint32_t>((pixels + 1) / 2));
-    Put32(out, at + 12, kRunLength);
+    Put32(out, at + 12, g.coding == GlyphCoding::kRunLength ? kRunLength : g.coding == GlyphCoding::kOneBit ? kOneBit : 0);
     Put16(out, at + 16, g.width);
     Put16(out, at + 18, g.height);
     out[at + 20] = static_cast<char>(g.x);
     out[at + 21] = static_cast<char>(g.y);
     Put16(out, at + 22, g.advance);
-    out += RunLength(g.coverage);
+    out += g.coding == GlyphCoding::kRunLength ? RunLength(g.coverage)
+           : g.coding == GlyphCoding::kOneBit  ? OneBit(g.coverage)
+                                               : Nibbles(g.coverage);
   }
   return out;
 }

@@ -11,7 +11,7 @@
 #include "assets/sam_check.h"
 #include "studio/FileSystem.h"
 #include "studio/QdFile.h"
-#include "studio/XnFontRender_standin.h"
+#include "studio/XnIFont.h"
 #include "studio/XnITable.h"
 #include "studio/XnIUnicodeToMB.h"
 #include "studio/XnTextResourceManager.h"

@@ -111,4 +111,23 @@ inline std::string Latin1UnicodeToMB() {
   return UnicodeToMBFile({n});
 }
 
+// The least run-length 4-bit font: line height 16 and one raw glyph of 1 x 1 at full coverage.
+inline std::string SmallFontFile() {
+  std::string out("F4MW");
+  out += '\0';
+  out += static_cast<char>(16);
+  Put16(out, 0);   // the highest index
+  Put32(out, 12);  // its record
+  Put16(out, 'A');
+  out.append(6, '\0');
+  Put32(out, 1);  // unpacked bytes
+  Put32(out, 0);  // raw
+  Put16(out, 1);
+  Put16(out, 1);
+  out.append(2, '\0');  // offsets
+  Put16(out, 1);        // advance
+  out += static_cast<char>(0xF0);
+  return out;
+}
+
 }  // namespace kvl::test

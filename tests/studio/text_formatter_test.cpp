@@ -1,45 +1,72 @@
-// Laying text out with a font made by the test: letters 10 wide, blanks 4, 'W' 40, lines 16 high.
-// Bytes 0xE0 to 0xEA are Hebrew letters.
+// Laying text out with a kit font drawn into a 32-bit area: letters 10 wide, blanks 4, 'W' 40,
+// lines 16 high. Bytes 0xE0 to 0xEA are Hebrew letters.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "studio/XnFontRenderParams.h"
 #include "studio/XnIUnicodeToMB.h"
 #include "studio/XnTextFormatter.h"
+#include "studio/draw/QdDraw.h"
+#include "studio/draw/XnIRLE4bitFont.h"
+#include "tests/kit/font.h"
 
 namespace {
 
+// Byte b is character index b - 1: Latin-1, with 0xE0 to 0xEA Hebrew.
+void Latin1WithHebrew(XnIMBToUnicode& converter) {
+  converter.m_singleByteCount = 255;
+  converter.m_tableLength = 255;
+  converter.m_table.resize(255);
+  for (int b = 1; b <= 255; ++b) converter.m_table[b - 1] = static_cast<char16_t>(b);
+  for (int b = 0xE0; b <= 0xEA; ++b) converter.m_table[b - 1] = static_cast<char16_t>(0x05D0 + b - 0xE0);
+}
+
+std::string FormatterFontFile() {
+  std::vector<kvl::kit::Glyph> glyphs;
+  for (int b = 1; b <= 255; ++b) {
+    kvl::kit::Glyph g;
+    g.code = static_cast<uint16_t>(b);
+    const bool blank = b == ' ' || b == '\t';
+    g.width = blank ? 1 : b == 'W' ? 40 : 10;
+    g.height = 16;
+    g.advance = blank ? 4 : g.width;
+    g.coverage.assign(size_t{g.width} * g.height, blank ? 0 : 15);
+    glyphs.push_back(g);
+  }
+  return kvl::kit::Font(16, glyphs);
+}
+
+// A font that only answers its capabilities, for the render parameters.
 class TestFont : public XnIFont {
  public:
-  explicit TestFont(uint32_t caps = 0) : caps_(caps) {
-    converter_.m_singleByteCount = 255;
-    converter_.m_tableLength = 255;
-    converter_.m_table.resize(255);
-    for (int b = 1; b <= 255; ++b) converter_.m_table[b - 1] = static_cast<char16_t>(b);
-    for (int b = 0xE0; b <= 0xEA; ++b) converter_.m_table[b - 1] = static_cast<char16_t>(0x05D0 + b - 0xE0);
-  }
+  explicit TestFont(uint32_t caps = 0) : caps_(caps) {}
+  uint16_t GetCharIndex(const uint8_t*& text) override { return static_cast<uint16_t>(*text++ - 1); }
+  uint16_t GetCharCount() override { return 0; }
+  XnSize GetCharSize(uint16_t) override { return {0, 0}; }
+  uint32_t GetVerticalSpacing() override { return 0; }
   uint32_t GetCaps() override { return caps_; }
   uint32_t GetType() override { return 7; }
-  uint32_t GetVerticalSpacing() override { return 0x110; }  // low 8 bits: 16
-  XnIMBToUnicode* GetMBToUnicode() override { return withConverter ? &converter_ : nullptr; }
-  int32_t GetCharSize(uint16_t code) override {
-    const char16_t c = converter_.CharOf(code);
-    if (c == u' ' || c == u'\t') return 4;
-    if (c == u'W') return 40;
-    return 10;
-  }
-  bool withConverter = true;
+  XnIMBToUnicode* GetMBToUnicode() override { return nullptr; }
 
  private:
   uint32_t caps_;
-  XnIMBToUnicode converter_;
 };
 
 class TextFormatterTest : public testing::Test {
  protected:
+  TextFormatterTest()
+      : file_(FormatterFontFile()), font_(reinterpret_cast<const uint8_t*>(file_.data()), file_.size(), nullptr) {
+    Latin1WithHebrew(converter_);
+    converter_.AddRef();
+    font_.m_mbToUnicode = &converter_;
+  }
   void SetUp() override {
+    area_.AllocMemory();
+    QdDraw_SetCurrent(&area_);
     params_.SetFont(&font_);
+    ASSERT_EQ(params_.UseReColour(XnColour{255, 255, 255, 255, 0}), 0);
     formatter_.SetVerticalJustification(XnTextFormatter::kTop);
     formatter_.SetHorizontalJustification(XnTextFormatter::kLeft);
   }
@@ -56,7 +83,15 @@ class TextFormatterTest : public testing::Test {
     return out;
   }
 
-  TestFont font_;
+  void TearDown() override {
+    QdDraw_SetCurrent(static_cast<XnRenderArea*>(nullptr));
+    area_.FreeMemory();
+  }
+
+  std::string file_;
+  XnIMBToUnicode converter_;
+  XnIRLE4bitFont font_;
+  XnRenderArea area_{XnSize{128, 128}, gColourFormatARGB8888, nullptr, 0};
   XnFontRenderParams params_;
   XnTextFormatter formatter_;
 };
@@ -133,10 +168,10 @@ TEST_F(TextFormatterTest, PositionsAndEmptyText) {
 
 TEST_F(TextFormatterTest, FontWithoutConverterOrNoFontFails) {
   XnRect out{};
-  font_.withConverter = false;
+  font_.m_mbToUnicode = nullptr;
   EXPECT_EQ(formatter_.Draw({0, 0, 100, 100}, "ab", params_, &out), -1);
   EXPECT_EQ(formatter_.Measure({0, 0, 100, 100}, "ab", params_, &out), -1);
-  font_.withConverter = true;
+  font_.m_mbToUnicode = &converter_;
   XnFontRenderParams none;
   EXPECT_EQ(formatter_.Draw({0, 0, 100, 100}, "ab", none, &out), -1);
 }
@@ -150,6 +185,10 @@ TEST_F(TextFormatterTest, DrawUnitesTheGlyphsLeavingHiddenBlanksOut) {
   EXPECT_EQ(out.bottom, 32);
   ASSERT_EQ(formatter_.GetCharPositionArraySize(), 6u);
   EXPECT_EQ(formatter_.GetCharPositionArray()[3].y, 16);
+  // White glyphs on the 8888 area: 'd' covers (10..19, 16..31), the hidden blank nothing.
+  auto pixel = [&](int x, int y) { return XnLoadPixel(area_.PixelAt(x, y), 4); };
+  EXPECT_NE(pixel(15, 20), 0u);
+  EXPECT_EQ(pixel(22, 5), 0u);
 }
 
 TEST_F(TextFormatterTest, HebrewLinesRunRightToLeftKeepingNumbersAndParentheses) {

@@ -5,7 +5,8 @@
 #include <climits>
 #include <string>
 
-#include "studio/XnFontRender_standin.h"
+#include "studio/XnIFont.h"
+#include "studio/draw/StaticUnicodeBuffer.h"
 #include "studio/XnITable.h"
 #include "studio/XnIUnicodeToMB.h"
 #include "studio/XnTextResourceManager.h"
@@ -146,6 +147,9 @@ TEST_F(TextResourcesTest, OneObjectPerEntryReleasedOnceByEachHolder) {
   Latin1Language("English", {{1006, kResTable, "ui.tab"}});
   File("English", "ui.tab", TableFile(1006, {Join({Literal("Hello"), {0}})}));
   Opened("English");
+  XnIMBToUnicode* converter = nullptr;  // tables find the code page when it was loaded first
+  ASSERT_EQ(manager_.GetResource(&converter, 1), 0);
+  converter->Release();
   XnIResourceIndex* index = manager_.GetIndex();
   XnResource* early = reinterpret_cast<XnResource*>(1);
   EXPECT_EQ(index->GetPreOpenedResource(index->GetItem(1006), &early), -1);

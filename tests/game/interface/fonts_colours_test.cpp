@@ -19,7 +19,9 @@ class WidthFont : public XnIFont {
   uint32_t GetType() override { return 0; }
   uint32_t GetVerticalSpacing() override { return 300; }
   XnIMBToUnicode* GetMBToUnicode() override { return nullptr; }
-  int32_t GetCharSize(uint16_t code) override { return code == 'w' ? 5 : 4; }
+  XnSize GetCharSize(uint16_t code) override { return {uint32_t(code == 'w' ? 5 : 4), GetVerticalSpacing()}; }
+  uint16_t GetCharIndex(const uint8_t*& text) override { return *text++; }
+  uint16_t GetCharCount() override { return 255; }
 };
 
 TEST(Fonts, GlyphTableFontCountsTheSecondIndex) {

@@ -1,6 +1,8 @@
 // Sprite and text draw objects: texture sizes, value formats, passwords, Hebrew and size changes.
 #include <gtest/gtest.h>
 
+#include "tests/game/interface/kit_test_font.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -20,22 +22,9 @@
 namespace {
 
 // Latin-1 glyphs, every one 8 pixels wide on 12-pixel lines.
-class TestFont : public XnIFont {
+class TestFont : public KitTestFont {
  public:
-  TestFont() {
-    converter.m_singleByteCount = 255;
-    converter.m_tableLength = 256;
-    converter.m_table.resize(256);
-    for (int i = 0; i < 256; ++i) converter.m_table[i] = static_cast<char16_t>(i + 1);  // index = byte - 1
-    m_refCount = 1000;
-  }
-  uint32_t GetCaps() override { return 2; }
-  uint32_t GetType() override { return 0; }
-  uint32_t GetVerticalSpacing() override { return spacing; }
-  XnIMBToUnicode* GetMBToUnicode() override { return &converter; }
-  int32_t GetCharSize(uint16_t) override { return 8; }
-  XnIMBToUnicode converter;
-  uint32_t spacing = 12;
+  TestFont() : KitTestFont(8, 12) {}
 };
 
 // The rows as "R<row> <variable>=<value>", so each test sees which row and value were chosen.
@@ -86,7 +75,8 @@ class Texts : public ::testing::Test {
     c.value = v;
     t.Change(mask, &c);
   }
-  void Text(InterfaceDrawObject& t, const char16_t* text, uint32_t mask = 0x100) {
+  // Font colours 0 by default: glyphs re-coloured to white, which a 4-bit font can draw.
+  void Text(InterfaceDrawObject& t, const char16_t* text, uint32_t mask = 0x20100) {
     DOTextChange tc{};
     tc.text = text;
     tc.font = 1;
@@ -202,7 +192,7 @@ TEST_F(Texts, ValueFormatsChooseTheirRows) {
 TEST_F(Texts, PasswordsShowStarsAndCaretsReportPositions) {
   InterfacePasswordTextObject password;
   Place(password, CoolRect(0, 0, 400, 40));
-  Text(password, u"x", 0x10000);
+  Text(password, u"x", 0x30000);
   Text(password, u"abc");
   EXPECT_EQ(Drawn(password), u"***");
   ASSERT_NE(password.Query(1, 1), nullptr);

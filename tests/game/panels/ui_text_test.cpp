@@ -1,6 +1,8 @@
 // Panel text helpers: drawing and measuring in rectangles, postcards, raw render areas, titles.
 #include <gtest/gtest.h>
 
+#include "tests/game/interface/kit_test_font.h"
+
 #include <vector>
 
 #include "game/interface/InterfaceDrawObject.h"
@@ -17,21 +19,9 @@ extern float gXnFontScale;
 
 namespace {
 
-class TestFont : public XnIFont {
+class TestFont : public KitTestFont {
  public:
-  TestFont() {
-    converter.m_singleByteCount = 255;
-    converter.m_tableLength = 256;
-    converter.m_table.resize(256);
-    for (int i = 0; i < 256; ++i) converter.m_table[i] = static_cast<char16_t>(i + 1);  // index = byte - 1
-    m_refCount = 1000;
-  }
-  uint32_t GetCaps() override { return 2; }
-  uint32_t GetType() override { return 0; }
-  uint32_t GetVerticalSpacing() override { return 10; }
-  XnIMBToUnicode* GetMBToUnicode() override { return &converter; }
-  int32_t GetCharSize(uint16_t) override { return 6; }
-  XnIMBToUnicode converter;
+  TestFont() : KitTestFont(6, 10) {}
 };
 
 class PanelText : public ::testing::Test {
