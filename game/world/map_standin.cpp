@@ -33,10 +33,24 @@ void CMap::Init() {
   }
 }
 
+// The cells that differ from a new map: a count, then each cell's id, record and first thing.
 int CMap::Serialise(void* file, int save, int detail, uint32_t version) {
-  for (int i = 0; i < 16384; ++i) {
-    if (mMapCells[i].CCellBase::Serialise(file, save, detail, static_cast<int>(version))) return 1;
-    if (MOVEVAR(file, mMapCells[i].mWho, "mWho", save)) return 1;
+  uint32_t count = 0;
+  if (save)
+    for (const CMapCell& c : mMapCells) count += c.mWho != 0 || c.mType != CELL_GRASS || c.mFlags != 0;
+  if (MOVEVAR(file, count, "count", save) || count > 16384) return 1;
+  if (!save)
+    for (CMapCell& c : mMapCells) c.mWho = 0;
+  int at = 0;
+  for (uint32_t n = 0; n < count; ++n) {
+    if (save)
+      while (mMapCells[at].mWho == 0 && mMapCells[at].mType == CELL_GRASS && mMapCells[at].mFlags == 0) ++at;
+    MapId id = static_cast<MapId>(at + 1);
+    if (MOVEVAR(file, id, "id", save) || id == 0 || id > 16384) return 1;
+    CMapCell& c = mMapCells[id - 1];
+    if (c.CCellBase::Serialise(file, save, detail, static_cast<int>(version)) || MOVEVAR(file, c.mWho, "mWho", save))
+      return 1;
+    ++at;
   }
   return 0;
 }
