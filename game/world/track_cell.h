@@ -78,10 +78,6 @@ class CTrackCell : public CCellBase {
 // The mesh handle of the track piece covering a square (an extension asks its origin); 0 when none.
 uint32_t LLCC_GetTrackMeshAt(int x, int y);
 
-// Fence tile variants and the fence corner cells (set by the fence tools).
+// The fence coin and the variant of the last straight fence piece.
 extern int32_t gTrackTileRand;
 extern int32_t gTrackTileLast;
-extern int32_t gHoardingLeft;
-extern int32_t gHoardingRight;
-extern int32_t gHoardingTop;
-extern int32_t gHoardingBottom;

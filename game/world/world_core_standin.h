@@ -21,7 +21,10 @@ class CCellBase {
   };
 
   uint16_t GetID() const { return mID; }
-  uint8_t GetNeighbours() const { return mNeighbours; }
+  uint8_t GetNeighbours() const;
+  int NumberOfNeighbours() const;
+  void ModifyNeighbours(uint8_t bits);
+  void RemoveNeighbour(uint8_t bits);
   uint8_t GetDirection() const { return mDirection; }
   CELL_MODES GetType() const { return mType; }
 
@@ -43,3 +46,32 @@ class CCellBase {
   uint8_t mHoardingNeighbours;
 };
 #endif
+
+#if !__has_include("game/world/cell_base.h")
+namespace wml::FileSystem {
+class CFile;
+}
+int CCellBaseSerialiseStandin(CCellBase& cell, wml::FileSystem::CFile& file, int save, int detail, uint32_t version);
+#endif
+
+#if !__has_include("game/world/thing.h")
+class CThing {
+ public:
+  uint16_t mThingId;
+  uint8_t mModel;
+  uint16_t mMapParent;
+  uint16_t mMapChild;
+};
+// The thing of an id, null for none.
+CThing* WorldStandinThing(uint16_t id);
+#endif
+
+#if !__has_include("game/world/world.h")
+class CMap;
+uint32_t WorldStandinGameTick();
+int32_t WorldStandinGetRand();
+void WorldStandinSeedRand(uint32_t seed);
+#endif
+
+// The map of the one world; tests and the world set it.
+void WorldStandinSetMap(CMap* map);
