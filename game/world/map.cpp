@@ -6,7 +6,8 @@
 #include "game/shell_balance.h"
 #include "game/world/chunk_file_standin.h"
 #include "game/world/map_neighbours_standin.h"
-#include "game/world/map_save_standin.h"
+#include "game/save_vars_standin.h"
+#include "game/world/thing.h"
 #include "launcher/log.h"
 
 uint32_t gMapTimeStamp = 0;
@@ -14,7 +15,7 @@ uint32_t gMapTimeStamp = 0;
 namespace {
 
 constexpr uint8_t kSaveMapCell = 1, kSaveTrackCell = 2, kSaveRegionEffect = 4;
-constexpr uint32_t kThingSlots = 10240;
+constexpr uint32_t kThingSlots = kThingArraySize;
 constexpr uint32_t kLitterKinds = 8;
 constexpr uint32_t kMapChunkHead = 28;
 
@@ -35,7 +36,7 @@ uint16_t FixedItemPos(const char* item, int b) {
   return static_cast<uint16_t>(x + kMapEdge * y + 1);
 }
 
-int BlockOf(uint16_t id) { return ((id - 1) / 16) % 8 + kStampEdge * ((id - 1) / 2048); }
+int BlockOf(MapId id) { return ((id - 1) / 16) % 8 + kStampEdge * ((id - 1) / 2048); }
 
 }  // namespace
 
@@ -47,15 +48,15 @@ bool CRegionEffectCell::IsEmpty() const { return *this == CRegionEffectCell{}; }
 
 void CMap::Init() {
   for (int i = 0; i < kMapCells; ++i) {
-    std::memset(static_cast<void*>(&mMapCells[i]), 0, sizeof(CMapCell));
-    std::memset(static_cast<void*>(&mTrackCells[i]), 0, sizeof(CTrackCell));
+    mMapCells[i] = CMapCell();
+    mTrackCells[i] = CTrackCell();
   }
   ClearTimeStamps();
   for (int i = 0; i < kMapCells; ++i) {
-    mMapCells[i].mID = static_cast<uint16_t>(i + 1);
-    mMapCells[i].mLayer = 1;
-    mTrackCells[i].mID = static_cast<uint16_t>(i + 1);
-    mTrackCells[i].mLayer = 2;
+    mMapCells[i].mId = static_cast<MapId>(i + 1);
+    mMapCells[i].mLayer = CCellBase::LAYER_GROUND;
+    mTrackCells[i].mId = static_cast<MapId>(i + 1);
+    mTrackCells[i].mLayer = CCellBase::LAYER_TRACK;
   }
   static const char* const kComponents[CRegionEffectCell::COMPONENTS] = {"Happiness", "Illness", "Hunger",
                                                                          "Security", "Attraction"};
@@ -136,7 +137,7 @@ void CMap::UpdateMapInEngine() {
   }
 }
 
-int CMap::Serialise(wml::FileSystem::CFile& file, int save, int detail, uint32_t version) {
+int CMap::Serialise(void* stream, int save, int detail, uint32_t version) {
   if (detail >= 2) return 0;
   for (int i = 0; i < kMapCells; ++i) {
     CMapCell& cell = mMapCells[i];
@@ -147,9 +148,9 @@ int CMap::Serialise(wml::FileSystem::CFile& file, int save, int detail, uint32_t
       status = kSaveMapCell | kSaveTrackCell;
       if (!effect.IsEmpty()) status |= kSaveRegionEffect;
     }
-    if (MapMoveVar(file, save, status)) return 1;
+    if (MOVEVAR(stream, status, "save_status_byte", save)) return 1;
     if (status & kSaveMapCell) {
-      if (cell.Serialise(file, save, detail, version)) return 1;
+      if (cell.Serialise(stream, save, detail, version)) return 1;
       // Later code indexes the map and the thing table with these; refuse what would reach outside.
       if (!save && (cell.mParentID > kMapCells || cell.mWho >= kThingSlots || cell.mLitterCollector >= kThingSlots ||
                     cell.mLitter > kLitterKinds)) {
@@ -158,7 +159,7 @@ int CMap::Serialise(wml::FileSystem::CFile& file, int save, int detail, uint32_t
       }
     }
     if (status & kSaveTrackCell) {
-      if (track.Serialise(file, save, detail, version)) return 1;
+      if (track.Serialise(stream, save, detail, version)) return 1;
       if (!save && track.mParentID > kMapCells) {
         kvl::Log("map: saved track cell %d holds an impossible parent; the load stops", i + 1);
         return 1;
@@ -166,7 +167,7 @@ int CMap::Serialise(wml::FileSystem::CFile& file, int save, int detail, uint32_t
     }
     if (status & kSaveRegionEffect)
       for (int16_t& sum : effect.mpEffect)
-        if (MapMoveVar(file, save, sum)) return 1;
+        if (MOVEVAR(stream, sum, "mpEffect", save)) return 1;
   }
   if (!save) ClearTimeStamps();
   return 0;
@@ -221,3 +222,13 @@ int CMap::LoadAttribMap(const char* path) {
   reader.AddChunkHandler(&handler);
   return reader.ReadFile(path);
 }
+
+CMap* MAP_World() { return gWorldMap; }
+
+TileData TILE_Get(const CCellBase::CELL_IndexType& data) {
+  TileData tile;
+  std::memcpy(&tile, data.bytes, sizeof(tile));
+  return tile;
+}
+
+void TILE_Set(CCellBase::CELL_IndexType& data, const TileData& tile) { std::memcpy(data.bytes, &tile, sizeof(tile)); }

@@ -8,10 +8,6 @@
 #include "game/world/map_cell.h"
 #include "game/world/track_cell.h"
 
-namespace wml::FileSystem {
-class CFile;
-}
-
 constexpr int kMapEdge = 128;
 constexpr int kMapCells = kMapEdge * kMapEdge;
 constexpr int kStampEdge = 33;
@@ -87,17 +83,25 @@ class CMap {
   void UpdateMapInEngine();
 
   // The map's part of a saved game: 0 on success, 1 at the first field that fails.
-  int Serialise(wml::FileSystem::CFile& file, int save, int detail, uint32_t version);
+  int Serialise(void* stream, int save, int detail, uint32_t version);
   // Reads the level's attribute file ("KV2M" chunk file) into the cells' status bytes; non-zero when read.
   int LoadAttribMap(const char* path);
 
- private:
   CMapCell mMapCells[kMapCells];
   CTrackCell mTrackCells[kMapCells];
   uint32_t mTimeStamps[kStampEdge * kStampEdge];
   CRegionEffectCell mRegionEffects[kMapCells];
   RegionalEffectorEntry mEffectors[REGION_EFFECTORS];
 };
+
+// A cell's tile data as its three words: tile set, tile number, rotation in degrees.
+struct TileData {
+  uint32_t set;
+  uint32_t number;
+  int32_t rotation;
+};
+TileData TILE_Get(const CCellBase::CELL_IndexType& data);
+void TILE_Set(CCellBase::CELL_IndexType& data, const TileData& tile);
 
 // The handler of the attribute file's "MAP " chunk.
 class CMapChunkHandler {

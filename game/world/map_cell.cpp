@@ -4,10 +4,12 @@
 #include <initializer_list>
 
 #include "game/world/map.h"
+#include "game/save_vars_standin.h"
 #include "game/world/map_neighbours_standin.h"
-#include "game/world/map_save_standin.h"
-#include "game/world/map_world_link.h"
 #include "game/world/track_cell.h"
+#include "game/world/world.h"
+
+extern int32_t gGameType;
 
 namespace {
 
@@ -16,13 +18,14 @@ constexpr uint32_t kClaimTurns = 100;
 constexpr int32_t kLitterSpriteSet = 11;
 constexpr int32_t kStinkBombEmitter = 50;
 constexpr uint16_t kThingLimit = 10240;
-constexpr uint8_t kModelObject = 3;
 
 // Sprite-script spawn records of the eight litter kinds (36 bytes, the script's address last).
 struct SpawnBlock {
   uint32_t words[9];
 };
 const SpawnBlock gLitterSpawnBlocks[8] = {};
+
+uint32_t Turn() { return gWorld ? gWorld->GetGameTick() : 0; }
 
 int HvCount(uint8_t links) {
   int n = 0;
@@ -34,10 +37,18 @@ int HvCount(uint8_t links) {
 
 int32_t gLitterKindCount = 6;
 
-CMapCell::CMapCell() {
-  std::memset(static_cast<void*>(this), 0, sizeof(*this));
-  mLayer = 1;
-  mID = kFreshCellId;
+CMapCell::CMapCell()
+    : mWho(0),
+      mStatusFlags(0),
+      mLitterScript(0),
+      mLitter(0),
+      mLitterCollector(0),
+      mTimeMarkedForLitterCollection(0),
+      mLitterEmitter(0),
+      mPatrolled(0),
+      mPylonIndex(0) {
+  mLayer = LAYER_GROUND;
+  mId = kFreshCellId;
 }
 
 bool CMapCell::IsTrackX() const {
@@ -85,52 +96,55 @@ CMapCell* CMapCell::GetNeighbouringCell(uint8_t direction) const {
 }
 
 void CMapCell::InsertThing(uint16_t thing) {
-  CThing* t = MapThing(thing);
+  CThing* t = GetThing(thing);
   if (!t) return;
   t->mMapChild = mWho;
-  if (CThing* head = MapThing(mWho)) head->mMapParent = thing;
+  if (CThing* head = GetThing(mWho)) head->mMapParent = thing;
   t->mMapParent = 0;
   mWho = thing;
 }
 
 void CMapCell::RemoveThing(uint16_t thing) {
-  CThing* t = MapThing(thing);
+  CThing* t = GetThing(thing);
   if (!t) return;
   if (t->mMapParent == 0) {
     mWho = t->mMapChild;
-    if (CThing* next = MapThing(mWho)) next->mMapParent = 0;
+    if (CThing* next = GetThing(mWho)) next->mMapParent = 0;
   } else {
-    if (CThing* previous = MapThing(t->mMapParent)) previous->mMapChild = t->mMapChild;
-    if (CThing* next = MapThing(t->mMapChild)) next->mMapParent = t->mMapParent;
+    if (CThing* previous = GetThing(t->mMapParent)) previous->mMapChild = t->mMapChild;
+    if (CThing* next = GetThing(t->mMapChild)) next->mMapParent = t->mMapParent;
   }
   t->mMapParent = 0;
   t->mMapChild = 0;
 }
 
 uint16_t CMapCell::GetObjectThingId() const {
-  if (mID == 0) return 0;
+  if (mId == 0) return 0;
   // Bounded by the table's size, so a damaged list cannot loop for ever.
   uint16_t id = mWho;
   for (int steps = 0; id != 0 && steps < kThingLimit; ++steps) {
-    const CThing* t = MapThing(id);
+    const CThing* t = GetThing(id);
     if (!t) return 0;
-    if (t->mModel == kModelObject) return id;
+    if (t->mModel == CThing::MODEL_OBJECT) return id;
     id = t->mMapChild;
   }
   return 0;
 }
 
 void CMapCell::PlaceLitter(LitterType kind) {
-  if (CGameType::Instance().GetGameType() == 1 || mLitter != LITTER_NONE) return;
+  if (gGameType == 1 || mLitter != LITTER_NONE) return;
   CMap* map = MAP_World();
-  if (map && kind == LITTER_VOMIT) map->AddRegionalEffector(REGION_VOMIT, mID);
-  if (map && kind == LITTER_STINKBOMB) map->AddRegionalEffector(REGION_STINKBOMB, mID);
+  if (map && kind == LITTER_VOMIT) map->AddRegionalEffector(REGION_VOMIT, mId);
+  if (map && kind == LITTER_STINKBOMB) map->AddRegionalEffector(REGION_STINKBOMB, mId);
   const int record = (kind >= 1 && kind <= 8) ? static_cast<int>(kind) : 6;
   mLitterScript = ESP_SpawnScript(&gLitterSpawnBlocks[record - 1], kLitterSpriteSet, 0, 0, 0.0f, 0.0f, 0.0f);
   // Seeded with the cell id, so a cell always shows its litter at the same spot.
-  MapSeedRand(mID);
-  const int32_t r1 = MapGetRand();
-  const int32_t r2 = MapGetRand();
+  int32_t r1 = 0, r2 = 0;
+  if (gWorld) {
+    gWorld->SeedRand(mId);
+    r1 = gWorld->GetRand();
+    r2 = gWorld->GetRand();
+  }
   const int32_t x = r1 % 9 + 1 + 10 * X();
   const int32_t z = r2 % 9 + 1 + 10 * Y();
   SCR_SetScriptPosition(mLitterScript, static_cast<float>(x), 0.0f, static_cast<float>(z), 0);
@@ -141,12 +155,12 @@ void CMapCell::PlaceLitter(LitterType kind) {
 
 void CMapCell::MarkForLitterCollection(uint16_t handyman) {
   mLitterCollector = handyman;
-  mTimeMarkedForLitterCollection = MapGameTick();
+  mTimeMarkedForLitterCollection = Turn();
 }
 
 bool CMapCell::MarkedForLitterCollection() {
   if (mLitterCollector == 0) return false;
-  if (MapGameTick() - mTimeMarkedForLitterCollection < kClaimTurns) return true;
+  if (Turn() - mTimeMarkedForLitterCollection < kClaimTurns) return true;
   mLitterCollector = 0;
   mTimeMarkedForLitterCollection = 0;
   return false;
@@ -154,9 +168,9 @@ bool CMapCell::MarkedForLitterCollection() {
 
 void CMapCell::RemoveLitter() {
   CMap* map = MAP_World();
-  if (mLitter == LITTER_VOMIT && map) map->RemoveRegionalEffector(REGION_VOMIT, mID);
+  if (mLitter == LITTER_VOMIT && map) map->RemoveRegionalEffector(REGION_VOMIT, mId);
   if (mLitter == LITTER_STINKBOMB) {
-    if (map) map->RemoveRegionalEffector(REGION_STINKBOMB, mID);
+    if (map) map->RemoveRegionalEffector(REGION_STINKBOMB, mId);
     if (mLitterEmitter != 0) PAR_KillEmitter(mLitterEmitter);
   }
   SCR_KillScript(mLitterScript);
@@ -174,13 +188,15 @@ void CMapCell::RemoveInstanceMesh() {
   mMeshInstance = 0;
 }
 
-int CMapCell::Serialise(wml::FileSystem::CFile& file, int save, int detail, uint32_t version) {
+int CMapCell::Serialise(void* stream, int save, int detail, uint32_t version) {
   if (detail >= 2) return 0;
-  if (CCellBaseSerialiseStandin(*this, file, save, detail, version) != 0) return 1;
-  if (MapMoveVar(file, save, mLitter) || MapMoveVar(file, save, mLitterCollector) ||
-      MapMoveVar(file, save, mLitterScript) || MapMoveVar(file, save, mLitterEmitter) ||
-      MapMoveVar(file, save, mPylonIndex) || MapMoveVar(file, save, mStatusFlags) ||
-      MapMoveVar(file, save, mTimeMarkedForLitterCollection) || MapMoveVar(file, save, mWho))
+  if (CCellBase::Serialise(stream, save, detail, static_cast<int>(version)) != 0) return 1;
+  if (MOVEVAR(stream, mLitter, "mLitter", save) || MOVEVAR(stream, mLitterCollector, "mLitterCollector", save) ||
+      MOVEVAR(stream, mLitterScript, "mLitterScript", save) ||
+      MOVEVAR(stream, mLitterEmitter, "mLitterScript", save) || MOVEVAR(stream, mPylonIndex, "mPylonIndex", save) ||
+      MOVEVAR(stream, mStatusFlags, "mStatusFlags", save) ||
+      MOVEVAR(stream, mTimeMarkedForLitterCollection, "mTimeMarkedForLitterCollection", save) ||
+      MOVEVAR(stream, mWho, "mWho", save))
     return 1;
   return 0;
 }

@@ -5,11 +5,7 @@
 #include <cstdint>
 
 #include "game/world/map_directions.h"
-#include "game/world/world_core_standin.h"
-
-namespace wml::FileSystem {
-class CFile;
-}
+#include "game/world/cell_base.h"
 
 // Ground-layer modes.
 enum : int32_t {
@@ -81,8 +77,8 @@ class CMapCell : public CCellBase {
   uint16_t GetPylonIndex() const { return static_cast<uint16_t>(mPylonIndex); }
   void SetPylonIndex(int16_t index) { mPylonIndex = index; }
 
-  int X() const { return (mID - 1) % 128; }
-  int Y() const { return (mID - 1) / 128; }
+  int X() const { return CellX(); }
+  int Y() const { return CellY(); }
 
   // The cell n offsets away, or null off the map.
   CMapCell* GetNeighbouringCell(const MapDelta& delta, int n) const;
@@ -107,7 +103,7 @@ class CMapCell : public CCellBase {
 
   bool HasBeenModifiedFrom(const CMapCell&) const { return true; }
   // 0 on success, 1 at the first field that fails; nothing moves for detail 2 or more.
-  int Serialise(wml::FileSystem::CFile& file, int save, int detail, uint32_t version);
+  int Serialise(void* stream, int save, int detail, uint32_t version);
 
   uint16_t mWho;
   uint8_t mStatusFlags;

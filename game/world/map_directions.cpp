@@ -109,7 +109,8 @@ bool MAP_wall_in_way(uint8_t x, uint8_t y, uint8_t code, NavMode mode) {
   }
   if (from->IsQueue() && to->IsPath()) return (to->GetNeighbours() & LinkBack(code)) == 0;
   if (to->IsTrack()) {
-    const CTrackCell* piece = to->GetTrackCellEquiv()->Origin();
+    const CTrackCell* twin = to->GetTrackCellEquiv();
+    const CTrackCell* piece = twin ? twin->Origin() : nullptr;
     return !(piece && piece->IsBridge());
   }
   if (!from->IsPath() && !from->IsQueue()) return false;

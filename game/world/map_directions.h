@@ -4,18 +4,10 @@
 
 #include <cstdint>
 
-// Direction bits, clockwise from the one toward y - 1; 1, 4, 16 and 64 are the orthogonal ones.
-enum : uint8_t {
-  DIR_MINUS_Y = 1,
-  DIR_PLUS_X_MINUS_Y = 2,
-  DIR_PLUS_X = 4,
-  DIR_PLUS_X_PLUS_Y = 8,
-  DIR_PLUS_Y = 16,
-  DIR_MINUS_X_PLUS_Y = 32,
-  DIR_MINUS_X = 64,
-  DIR_MINUS_X_MINUS_Y = 128,
-  DIR_HV = DIR_MINUS_Y | DIR_PLUS_X | DIR_PLUS_Y | DIR_MINUS_X,
-};
+#include "game/world/cell_base.h"
+
+// The direction bits (DIR_MINUS_Y ... DIR_MINUS_X_MINUS_Y) are the cell base's.
+inline constexpr uint8_t DIR_HV = kSideDirections;
 
 struct MapDelta {
   int32_t dx;

@@ -103,11 +103,6 @@ int32_t wallhug_trivial(uint8_t* record, NavMode mode) {
   return steps;
 }
 
-CGameType& CGameType::Instance() {
-  static CGameType type;
-  return type;
-}
-
 int32_t HFieldCellStatus(int, int) { return 1; }
 
 MapStandinBank& MapStandinBankState() {
@@ -123,6 +118,6 @@ void MapCellDeleteStandin(CMapCell& cell) {
   cell.mDirection = 0;
   cell.mFlags = 0;
   cell.mParentID = 0;
-  cell.mType = static_cast<CELL_MODES>(MODE_GRASS);
-  if (CMap* map = MAP_World()) map->SetTimeStamp(CMap::MakeNewTimeStamp(), cell.mID);
+  cell.mType = CELL_GRASS;
+  if (CMap* map = MAP_World()) map->SetTimeStamp(CMap::MakeNewTimeStamp(), cell.mId);
 }

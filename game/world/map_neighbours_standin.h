@@ -1,5 +1,5 @@
 // What the park map calls in subsystems not built yet: sprite scripts and particles, the cell mesh
-// builders, the ride database's ride checks, the wall-hugging search, the game type, the converted
+// builders, the ride database's ride checks, the wall-hugging search, the converted
 // worlds' switch, the terrain's buildable test and the bank account. Each answers the least the map
 // needs and gives way to the real call when its subsystem lands.
 #pragma once
@@ -44,17 +44,6 @@ int32_t RideCannotRide(uint16_t object);
 // This one walks straight along x, then along y, testing every step with MAP_wall_in_way.
 constexpr int32_t kWallhugFailed = 0x70000000;
 int32_t wallhug_trivial(uint8_t* record, NavMode mode);
-
-// The kind of game: 0 normal, 1 online, 2 easy.
-class CGameType {
- public:
-  static CGameType& Instance();
-  int32_t GetGameType() const { return mType; }
-  void SetGameType(int32_t type) { mType = type; }
-
- private:
-  int32_t mType = 0;
-};
 
 // Converted sibling-game worlds: off until the content overlays land.
 extern uint8_t gModBkwWorlds;

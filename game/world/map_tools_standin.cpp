@@ -1,6 +1,5 @@
 #include "game/world/map_tools_standin.h"
 
-int32_t gLLCC4818 = 0;
 int32_t gLLCC4858 = 0;
 int32_t gTrackNbrOn485C = 0;
 int32_t gLLCCE288 = 128;

@@ -3,9 +3,8 @@
 
 #include <cstdint>
 
-#include "game/world/world_core_standin.h"
+#include "game/world/cell_base.h"
 
-extern int32_t gLLCC4818;  // the park fence is being edited: track links go to the fence links
 extern int32_t gLLCC4858;  // the last cell of a track line
 extern int32_t gTrackNbrOn485C;  // the first cell of a track line
 extern int32_t gLLCCE288;  // the previous track link step, 128 for none

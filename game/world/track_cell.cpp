@@ -7,10 +7,10 @@
 #include "game/shell_balance.h"
 #include "game/world/map.h"
 #include "game/world/map_neighbours_standin.h"
-#include "game/world/map_save_standin.h"
 #include "game/world/map_tile_tables.h"
 #include "game/world/map_tools_standin.h"
-#include "game/world/map_world_link.h"
+#include "game/world/world.h"
+#include "game/save_vars_standin.h"
 
 int32_t gTrackTileRand = 0;
 int32_t gTrackTileLast = 0;
@@ -61,10 +61,7 @@ bool MatchesRule(const CornerRule* rules, int count, uint8_t direction, uint8_t 
 
 }  // namespace
 
-CTrackCell::CTrackCell() {
-  std::memset(static_cast<void*>(this), 0, sizeof(*this));
-  mLayer = 2;
-}
+CTrackCell::CTrackCell() : mSegmentNumber(0) { mLayer = LAYER_TRACK; }
 
 bool CTrackCell::IsTrack() const {
   const int32_t m = Mode();
@@ -96,7 +93,7 @@ bool CTrackCell::ModifyLocked() const {
 const CTrackCell* CTrackCell::Origin() const {
   if (!IsTrackX()) return this;
   if (mParentID == 0 || mParentID > kMapCells) return nullptr;
-  return this + (static_cast<int>(mParentID) - static_cast<int>(mID));
+  return this + (static_cast<int>(mParentID) - static_cast<int>(mId));
 }
 
 int16_t CTrackCell::GetSegmentNumber() const {
@@ -181,7 +178,7 @@ int32_t CTrackCell::GetTile(int32_t* rotation) const {
       const int32_t variant = gTrackTileRand < 18 ? 0 : gTrackTileRand < 24 ? 20 : 23;
       if (variant != gTrackTileLast) number += variant;
       gTrackTileLast = variant;
-      gTrackTileRand = MapGetRand() % 30;
+      gTrackTileRand = (gWorld ? gWorld->GetRand() : 0) % 30;
     }
     set = kSetFence;
   }
@@ -194,14 +191,13 @@ void CTrackCell::SetHFieldTile() {
   const int32_t m = Mode();
   int32_t rotation = 0;
   int32_t code = (m <= 0 || m == MODE_BLOCKED) ? TileCode(kSetGround, kGrassTile) : GetTile(&rotation);
-  mTileData.mTileSet = static_cast<uint32_t>(code) >> 16;
-  mTileData.mTileNumber = static_cast<uint32_t>(code) & 0xFFFF;
-  mTileData.mRotation = rotation;
+  const TileData tile{static_cast<uint32_t>(code) >> 16, static_cast<uint32_t>(code) & 0xFFFF, rotation};
+  TILE_Set(mTileData, tile);
   gLLCC4840 = mTileData;
-  const uint32_t set = mTileData.mTileSet;
+  const uint32_t set = tile.set;
   if (set == kSetKart || set == kSetWater) {
     RemoveInstanceMesh();
-    if (!IsFlag(TRACKFLAG_UNDER_RIDE) && mTileData.mTileNumber != 0)
+    if (!IsFlag(TRACKFLAG_UNDER_RIDE) && tile.number != 0)
       mMeshInstance = set == kSetKart ? LLCCM_CreateKTrackMesh(X(), Y(), &mTileData, rotation, 0)
                                       : LLCCM_CreateWTrackMesh(X(), Y(), &mTileData, rotation, 0);
     // A new water mesh would start its ride animation here once ride animation sets exist.
@@ -209,7 +205,7 @@ void CTrackCell::SetHFieldTile() {
     const CMapCell* twin = GetMapCellEquiv();
     if (!(twin && twin->IsCoasterPylon())) RemoveInstanceMesh();
     mMeshInstance = LLCCM_CreateHoardingMesh(X(), Y(), &mTileData, rotation, 0);
-  } else if (set == kSetGround && mTileData.mTileNumber == static_cast<uint32_t>(kGrassTile)) {
+  } else if (set == kSetGround && tile.number == static_cast<uint32_t>(kGrassTile)) {
     RemoveInstanceMesh();
   }
 }
@@ -217,12 +213,12 @@ void CTrackCell::SetHFieldTile() {
 void CTrackCell::RefreshHFieldTile() {
   const CMapCell* twin = GetMapCellEquiv();
   if (!(twin && twin->IsCoasterPylon())) mMeshInstance = 0;
-  const uint32_t set = mTileData.mTileSet;
-  if ((set == kSetKart || set == kSetWater) && !IsFlag(TRACKFLAG_UNDER_RIDE))
-    mMeshInstance = set == kSetKart ? LLCCM_CreateKTrackMesh(X(), Y(), &mTileData, mTileData.mRotation, 1)
-                                    : LLCCM_CreateWTrackMesh(X(), Y(), &mTileData, mTileData.mRotation, 1);
-  else if (set == kSetFence)
-    mMeshInstance = LLCCM_CreateHoardingMesh(X(), Y(), &mTileData, mTileData.mRotation, 1);
+  const TileData tile = TILE_Get(mTileData);
+  if ((tile.set == kSetKart || tile.set == kSetWater) && !IsFlag(TRACKFLAG_UNDER_RIDE))
+    mMeshInstance = tile.set == kSetKart ? LLCCM_CreateKTrackMesh(X(), Y(), &mTileData, tile.rotation, 1)
+                                         : LLCCM_CreateWTrackMesh(X(), Y(), &mTileData, tile.rotation, 1);
+  else if (tile.set == kSetFence)
+    mMeshInstance = LLCCM_CreateHoardingMesh(X(), Y(), &mTileData, tile.rotation, 1);
 }
 
 void CTrackCell::RemoveInstanceMesh() {
@@ -259,7 +255,7 @@ bool CTrackCell::ModifyTypeBody(int32_t mode) {
       mode != MODE_HOARDING)
     return false;
   mType = static_cast<CELL_MODES>(mode);
-  if (CMap* map = MAP_World()) map->SetTimeStamp(CMap::MakeNewTimeStamp(), mID);
+  if (CMap* map = MAP_World()) map->SetTimeStamp(CMap::MakeNewTimeStamp(), mId);
   if ((mode == MODE_KART_TRACK || mode == MODE_WATER_TRACK) && gLLCC4858) {
     CMapCell* under[4] = {};
     CMapCell* here = GetMapCellEquiv();
@@ -406,10 +402,11 @@ void CTrackCell::RemoveBridge() {
   SetHFieldTile();
 }
 
-int CTrackCell::Serialise(wml::FileSystem::CFile& file, int save, int detail, uint32_t version) {
+int CTrackCell::Serialise(void* stream, int save, int detail, uint32_t version) {
   if (detail >= 2) return 0;
-  if (CCellBaseSerialiseStandin(*this, file, save, detail, version) != 0) return 1;
-  return MapMoveVar(file, save, mSegmentNumber);
+  // A base record that failed ends the record too: what follows it would be read out of place.
+  if (CCellBase::Serialise(stream, save, detail, static_cast<int>(version)) != 0) return 1;
+  return MOVEVAR(stream, mSegmentNumber, "mSegmentNumber", save);
 }
 
 uint32_t LLCC_GetTrackMeshAt(int x, int y) {

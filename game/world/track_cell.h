@@ -5,11 +5,7 @@
 #include <cstdint>
 
 #include "game/world/map_directions.h"
-#include "game/world/world_core_standin.h"
-
-namespace wml::FileSystem {
-class CFile;
-}
+#include "game/world/cell_base.h"
 
 // Track-cell flag bits.
 enum : uint16_t {
@@ -41,8 +37,8 @@ class CTrackCell : public CCellBase {
   int16_t GetSegmentNumber() const;
   void SetSegmentNumber(int16_t n) { mSegmentNumber = n; }
 
-  int X() const { return (mID - 1) % 128; }
-  int Y() const { return (mID - 1) / 128; }
+  int X() const { return CellX(); }
+  int Y() const { return CellY(); }
   // The origin of an extension cell (null without one); any other cell is its own origin.
   const CTrackCell* Origin() const;
 
@@ -67,7 +63,7 @@ class CTrackCell : public CCellBase {
   void RemoveBridge();
 
   bool HasBeenModifiedFrom(const CTrackCell&) const { return true; }
-  int Serialise(wml::FileSystem::CFile& file, int save, int detail, uint32_t version);
+  int Serialise(void* stream, int save, int detail, uint32_t version);
 
   int16_t mSegmentNumber;
 
