@@ -105,6 +105,7 @@ int CGame::InitLevel_Initialise() { return 1; }
 
 void CGame::ExitLevel() {
   if (gGameWorld) {
+    KellsUtilities::UDebug("level left after %u game turns\n", gGameWorld->mGameTick);
     gGameWorld->ExitLevel();
     gGameWorld->Free();
     delete gGameWorld;
@@ -315,4 +316,29 @@ void CGame::ClearThemeResources() {
     CKVBaseResource* r = nullptr;
     if (resourceManager->FindResource(name.c_str(), &r)) resourceManager->UnregisterResource(r);
   }
+}
+
+int CGame_InitWorld() { return gGame.InitWorld(); }
+int CGame_InitTheme(const char* themePath) {
+  return gGame.InitTheme(themePath && *themePath ? themePath : get_theme_path());
+}
+void CGame_Iterate() { gGame.Iterate(); }
+void CGame_InitResources() { gGame.InitResources(); }
+void CGame_InitThemeResources() { gGame.InitThemeResources(get_theme_path()); }
+void CGame_Pause(int kind, int full) { gGame.Pause(kind, full); }
+void CGame_Unpause() { gGame.Unpause(); }
+void CGame_SetPausable(int pausable) { gGame.SetPausable(pausable); }
+void CGame_ExitLevel() { gGame.ExitLevel(); }
+void CGame_DeInit() { gGame.DeInit(); }
+void CWorld_DoGameTurn() {
+  if (gGameWorld) gGameWorld->DoGameTurn();
+}
+void CWorld_DoOnlineGameTurn() {
+  if (gGameWorld) gGameWorld->DoOnlineGameTurn();
+}
+void CWorld_UpdateBumperCarsInEngine(float fraction) {
+  if (gGameWorld) gGameWorld->UpdateBumperCarsInEngine(fraction);
+}
+void CWorld_UpdateThingsInEngine(float fraction) {
+  if (gGameWorld) gGameWorld->UpdateThingsInEngine(fraction);
 }

@@ -72,3 +72,20 @@ void BkwWorldText(const char* display, int index, char16_t* out, int size);
 }  // namespace kvl
 // The current theme's folder: the data path, "levels" and the theme's name joined by ":".
 const char* get_theme_path();
+
+// The frame driver's calls into the game object and the world of the level.
+int CGame_InitWorld();
+// An empty path means the current theme's.
+int CGame_InitTheme(const char* themePath);
+void CGame_Iterate();
+void CGame_InitResources();
+void CGame_InitThemeResources();
+void CGame_Pause(int kind, int full);
+void CGame_Unpause();
+void CGame_SetPausable(int pausable);
+void CGame_ExitLevel();
+void CGame_DeInit();
+void CWorld_DoGameTurn();
+void CWorld_DoOnlineGameTurn();
+void CWorld_UpdateBumperCarsInEngine(float fraction);
+void CWorld_UpdateThingsInEngine(float fraction);
