@@ -8,11 +8,7 @@
 #include "game/object_controls.h"
 #include "game/world/macro_ai_standin.h"
 #include "game/world/thing.h"
-#if __has_include("game/world/map.h")
 #include "game/world/map.h"
-#else
-#include "game/world/map_standin.h"
-#endif
 
 class CWorld {
  public:

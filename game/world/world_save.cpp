@@ -36,9 +36,8 @@ CThing* MakeForLoad(uint32_t model) {
   return memory ? new (memory) CStandinThing(none) : nullptr;
 }
 
-// The tail's fields, in stream order, with the model each singleton must name (0: any id).
-template <typename F>
-int MoveTail(CWorld& w, void* s, int saving, uint32_t& version, F&& ids) {
+// The tail's fields, in stream order.
+int MoveTail(CWorld& w, void* s, int saving, uint32_t& version) {
   uint32_t state = w.mWorldState;
   int failed = MOVEVAR(s, version, "version", saving) ||
                MOVEVAR(s, w.mArrivalVehicle_Size1, "mArrivalVehicle_Size1 ", saving) ||
@@ -64,7 +63,6 @@ int MoveTail(CWorld& w, void* s, int saving, uint32_t& version, F&& ids) {
                MOVEVAR(s, w.mFirstResearcher, "mFirstResearcher", saving) ||
                MOVEVAR(s, w.mFirstObject, "mFirstObject", saving);
   if (!saving) w.mWorldState = static_cast<CWorld::WorldState>(state);
-  (void)ids;
   return failed;
 }
 
@@ -104,7 +102,7 @@ int CWorld::Save(void* stream) {
   // A killed thing still waiting would be written without its record.
   DeletePendingThings();
   uint32_t version = kWorldVersion;
-  if (MoveTail(*this, stream, 1, version, 0)) return 0;
+  if (MoveTail(*this, stream, 1, version)) return 0;
   if (mControls.Serialise(stream, 1, 1, static_cast<int>(version))) return 0;
   if (mMacroAI.Serialise(stream, 1, 1, version)) return 0;
   if (mMap.Serialise(stream, 1, 1, version)) return 0;
@@ -131,7 +129,7 @@ int CWorld::Save(void* stream) {
 int CWorld::Load(void* stream) {
   InitThingHeap();
   uint32_t version = 0;
-  if (MoveTail(*this, stream, 0, version, 0) || mControls.Serialise(stream, 0, 1, static_cast<int>(version)) ||
+  if (MoveTail(*this, stream, 0, version) || mControls.Serialise(stream, 0, 1, static_cast<int>(version)) ||
       mMacroAI.Serialise(stream, 0, 1, version) || mMap.Serialise(stream, 0, 1, version)) {
     DropLoaded(*this);
     return 0;
