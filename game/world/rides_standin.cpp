@@ -22,3 +22,13 @@ const RideTypeStandin* CRideDatabase::Find(ObjectId id) const {
     if (t.id == id) return &t;
   return nullptr;
 }
+
+void CRideDatabase_GetTypeName(ObjectId type, char16_t* out, uint32_t size) {
+  if (!out || size == 0) return;
+  out[0] = 0;
+  const RideTypeStandin* t = gRideDatabase.Find(type);
+  if (!t) return;
+  uint32_t i = 0;
+  for (; i + 1 < size && i < t->name.size(); ++i) out[i] = static_cast<unsigned char>(t->name[i]);
+  out[i] = 0;
+}

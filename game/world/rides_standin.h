@@ -32,3 +32,6 @@ class CRideDatabase {
   std::vector<RideTypeStandin> types;
 };
 extern CRideDatabase gRideDatabase;
+
+// The type's name as a 16-bit string, at most size - 1 characters; empty for an unknown type.
+void CRideDatabase_GetTypeName(ObjectId type, char16_t* out, uint32_t size);

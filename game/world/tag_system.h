@@ -25,6 +25,19 @@ class CTagTable {
   static constexpr int kEntries = 382;
   // The entry of the id, or null (382, 383 and ids no entry has).
   static const TagTableElement* GetElement(int id);
+  // The entry at a position of the table (0 to 381).
+  static const TagTableElement& Entry(int position);
+
+  // The variables a format type fills: an integer, or a text naming what it stands for.
+  enum { TEXT_NONE = 0, TEXT_OBJECT_OF_NUMBER, TEXT_RIDE1, TEXT_RIDE2, TEXT_STAFF };
+  struct TagVariable {
+    int variable;
+    int32_t value;
+    int text;
+  };
+  static constexpr int kMaxVariables = 7;
+  static int Variables(const TagTableElement* entry, int32_t number, const CMsgChallenge* challenge,
+                       TagVariable out[kMaxVariables]);
 };
 
 // What the interface receives for one tag.

@@ -24,6 +24,15 @@ CStandinThing::CStandinThing(MapId cell, uint8_t model) : CThing(cell, model) {
   if (mId != 0 && gWorld && list >= 0) gWorld->Register(static_cast<CWorld::ListKind>(list), this);
 }
 
+EndSequenceCalls gEndSequenceCalls;
+
+void (*gStandinTurnHook)(CStandinThing* thing) = nullptr;
+
+void CStandinThing::UpdateTurn() {
+  ++mTurns;
+  if (gStandinTurnHook) gStandinTurnHook(this);
+}
+
 CStandinThing* CStandinThing::MakeObject(ObjectId type, MapId cell) {
   CStandinThing* object = MakeThing<CStandinThing>(cell, static_cast<uint8_t>(MODEL_OBJECT));
   if (object) object->mObjectType = type;

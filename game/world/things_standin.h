@@ -15,7 +15,7 @@ class CStandinThing : public CThing {
   // An attraction of a ride type, made at a cell (rotation 0).
   static CStandinThing* MakeObject(ObjectId type, MapId cell);
 
-  void UpdateTurn() { ++mTurns; }
+  void UpdateTurn();
   void ReceiveMessage(CMsg* msg);
   void FinalDestroy();
   int Serialise(void* stream, int saving, int recordVersion, int worldVersion);
@@ -28,7 +28,21 @@ class CStandinThing : public CThing {
   int32_t mScriptVar[2] = {0, 0};
   int32_t mState = 0;        // walkers: the life-cycle state (visitors wait to leave in 21)
   uint8_t mInsidePark = 1;   // walkers
+  uint8_t mOpen = 1;         // attractions: open to visitors
+  uint8_t mBrokenDown = 0;   // attractions: asked to break down
 };
+
+// What the interface was told about the end of a game (Congratulations, Bankrupt), for tests.
+struct EndSequenceCalls {
+  int congratulations = 0;
+  ThingId congratulatedWith = 0;
+  int bankrupt = 0;
+  ThingId bankruptGates = 0;
+};
+extern EndSequenceCalls gEndSequenceCalls;
+
+// Called at the start of every stand-in's turn when set (tests make things during a turn with it).
+extern void (*gStandinTurnHook)(CStandinThing* thing);
 
 // The ride-script variables of an attraction (0 for anything else).
 int32_t RSSE_Getvar(ThingId object, int var);

@@ -91,6 +91,8 @@ class CWorld {
   void EndWinningSequence();
   int IsPlayingWinningAnim() const;
   void StartBankruptcySequence();
+  void PopulatePark();
+  void StartingPopulationForOnline();
 
   CMacroAI mMacroAI;
   CMap mMap;
