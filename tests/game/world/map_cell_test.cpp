@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/world/map_directions.h"
+#include "game/sprites_standin.h"
 #include "game/world/map_neighbours_standin.h"
 #include "tests/game/world/map_fixture.h"
 
@@ -110,11 +111,12 @@ TEST_F(MapCells, ThingListsKeepTheNewestFirst) {
 
 TEST_F(MapCells, Litter) {
   MapStandinScripts& scripts = MapStandinScriptState();
-  const int live = scripts.live;
   CMapCell& c = cell(3, 4);
   c.PlaceLitter(static_cast<CMapCell::LitterType>(2));
   EXPECT_EQ(c.GetLitter(), 2u);
-  EXPECT_EQ(scripts.live, live + 1);
+  const int32_t script = c.mLitterScript;
+  ASSERT_NE(SpriteScriptSlot(script), nullptr);
+  EXPECT_TRUE(SpriteScriptSlot(script)->live);
   const float x = scripts.x, z = scripts.z;
   EXPECT_GE(x, 31.0f);
   EXPECT_LE(x, 39.0f);
@@ -123,12 +125,13 @@ TEST_F(MapCells, Litter) {
 
   c.PlaceLitter(static_cast<CMapCell::LitterType>(5));  // the cell already has litter
   EXPECT_EQ(c.GetLitter(), 2u);
-  EXPECT_EQ(scripts.live, live + 1);
+  EXPECT_EQ(c.mLitterScript, script);
 
   world().GetRand();
   c.RemoveLitter();
   EXPECT_EQ(c.GetLitter(), 0u);
-  EXPECT_EQ(scripts.live, live);
+  EXPECT_EQ(c.mLitterScript, 0);
+  EXPECT_FALSE(SpriteScriptSlot(script)->live);
   c.PlaceLitter(static_cast<CMapCell::LitterType>(4));  // the generator starts from the cell id again
   EXPECT_EQ(scripts.x, x);
   EXPECT_EQ(scripts.z, z);

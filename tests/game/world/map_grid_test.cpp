@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/world/chunk_file_standin.h"
 #include "studio/FileSystem.h"
-#include "studio/QdFile.h"
 #include "tests/game/world/map_fixture.h"
 #include "tests/kit/chunk_file.h"
-#include "tests/support/temp_dir.h"
+#include "tests/host/roots_fixture.h"
 
 namespace {
 
@@ -243,24 +243,30 @@ TEST_F(MapGrid, AttributeChunkSetsStatusBytesAlongMapX) {
   EXPECT_EQ(cell(0, 0).mStatusFlags, 0);
 }
 
-TEST_F(MapGrid, LoadAttribMapReadsTheKitsFile) {
-  kvl::test::TempDir dir;
+// The level's attribute file read from the game folder by its game path.
+class MapAttribFile : public kvl::test::RootsTest {
+ protected:
+  void SetUp() override {
+    RootsTest::SetUp();
+    kvl::test::LoadMapBalance(kvl::kit::MapBalance::Standard());
+    map_ = std::make_unique<CMap>();
+    map_->Init();
+  }
+  std::unique_ptr<CMap> map_;
+};
+
+TEST_F(MapAttribFile, ReadsTheKitsFileAndRefusesAnotherKind) {
   std::string cells(128 * 128, '\0');
   cells[3 * 128 + 7] = 0x08;  // row 3 (map x 3), byte 7 (map y 7)
-  const std::string good = (dir / "Base.map").string();
-  ASSERT_EQ(QdFile_Save(good.c_str(), kvl::kit::AttributeMap(128, 128, cells).data(),
-                        static_cast<uint32_t>(kvl::kit::AttributeMap(128, 128, cells).size())),
-            0);
-  EXPECT_NE(map().LoadAttribMap(good.c_str()), 0);
-  EXPECT_EQ(cell(3, 7).mStatusFlags, 0x08);
+  Put(game(), "data/levels/jungle/Terrain/Base.map", kvl::kit::AttributeMap(128, 128, cells));
+  EXPECT_NE(map_->LoadAttribMap("data:levels:jungle:Terrain:Base.map"), 0);
+  EXPECT_EQ(map_->GetMapCell(3, 7)->mStatusFlags, 0x08);
 
-  // Another kind of chunk file is refused without a chunk read.
-  std::string other = kvl::kit::ChunkFile("KV2X", {{"MAP ", kvl::kit::AttributeMapChunk(128, 128, cells)}});
-  const std::string wrong = (dir / "Other.map").string();
-  ASSERT_EQ(QdFile_Save(wrong.c_str(), other.data(), static_cast<uint32_t>(other.size())), 0);
-  map().Init();
-  EXPECT_EQ(map().LoadAttribMap(wrong.c_str()), 0);
-  EXPECT_EQ(cell(3, 7).mStatusFlags, 0);
+  Put(game(), "data/levels/jungle/Terrain/Other.map",
+      kvl::kit::ChunkFile("KV2X", {{"MAP ", kvl::kit::AttributeMapChunk(128, 128, cells)}}));
+  map_->Init();
+  EXPECT_EQ(map_->LoadAttribMap("data:levels:jungle:Terrain:Other.map"), 0);
+  EXPECT_EQ(map_->GetMapCell(3, 7)->mStatusFlags, 0);
 }
 
 TEST(MapChunkReader, HeadsAndLengths) {
