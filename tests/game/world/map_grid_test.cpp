@@ -211,6 +211,10 @@ TEST_F(MapGrid, LoadRefusesCutStreamsAndOutOfRangeIndexes) {
       map().Init();
       MemStream in(bytes);
       EXPECT_EQ(map().Serialise(in.handle(), 0, 1, 1), value == f.highest ? 0 : 1) << f.field << " " << value;
+      // A refused cell keeps nothing that points outside the map or the thing table.
+      const CMapCell& c = *map().GetMapCell(uint16_t{78});
+      EXPECT_TRUE(c.mParentID <= 16384 && c.mWho < 10240 && c.mLitterCollector < 10240 && c.mLitter <= 8);
+      EXPECT_LE(map().GetTrackCell(uint16_t{78})->mParentID, 16384);
     }
   }
 }
