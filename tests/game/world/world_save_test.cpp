@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "game/save_vars_standin.h"
@@ -166,6 +168,23 @@ TEST_F(WorldSave, ControlCountAboveTheTableFailsTheLoad) {
   ASSERT_EQ(world().mControls.Serialise(&file, 1, 1, 2), 0);
   file.Seek(0, 0);
   EXPECT_EQ(world().mControls.Serialise(&file, 0, 1, 2), 1);
+}
+
+// The fuzz target's seeds: a small park, an empty one and one whose list loops.
+TEST_F(WorldSave, TheFuzzSeedsLoadAsTheyShould) {
+  auto seed = [](const char* name) {
+    std::ifstream in(std::string(KVL_WORLD_CORPUS) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  ASSERT_EQ(LoadBytes(seed("park")), 1);
+  EXPECT_EQ(UsedIds().size(), 15u);
+  EXPECT_EQ(world().GetStaffHQ()->mModel, CThing::MODEL_STAFFHQ);
+  EXPECT_EQ(world().ParkGates_GetStatus(), 1);
+  EXPECT_EQ(world().mFirstHandyman, 15);
+  EXPECT_EQ(LoadBytes(seed("empty")), 1);
+  EXPECT_TRUE(TableEmpty());
+  EXPECT_EQ(LoadBytes(seed("cycle")), 0);
+  EXPECT_TRUE(TableEmpty());
 }
 
 }  // namespace
