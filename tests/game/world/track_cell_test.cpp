@@ -197,3 +197,27 @@ TEST_F(TrackCells, RecordMovesThirtyOneBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TrackCells, MeshesLeaveAndReturnWithTheMap) {
+  const int before = MapStandinLiveMeshes();
+  CTrackCell& t = track(100, 100);
+  t.mType = CELL_KART_TRACK;
+  t.mNeighbours = DIR_MINUS_Y | DIR_PLUS_Y;
+  t.SetHFieldTile();
+  EXPECT_NE(t.mMeshInstance, 0u);
+  EXPECT_EQ(MapStandinLiveMeshes(), before + 1);
+  map().DeleteMapInEngine();
+  EXPECT_EQ(t.mMeshInstance, 0u);
+  EXPECT_EQ(MapStandinLiveMeshes(), before);
+  map().UpdateMapInEngine();  // re-made from the stored tile data
+  EXPECT_NE(t.mMeshInstance, 0u);
+  EXPECT_EQ(MapStandinLiveMeshes(), before + 1);
+  t.mType = CELL_GRASS;
+  t.SetHFieldTile();  // grass drops the piece's mesh
+  EXPECT_EQ(t.mMeshInstance, 0u);
+  EXPECT_EQ(MapStandinLiveMeshes(), before);
+}
+
+}  // namespace
