@@ -15,6 +15,10 @@ int32_t ESP_SpawnScript(int32_t start, int, int, int, float, float, float) {
   return 0;
 }
 
+void SCR_KillScript(int32_t slot) {
+  if (slot > 0 && slot < 64) gSlots[slot] = SpriteScriptStandin{};
+}
+
 void ESP_ForceGoto(int32_t slot, int32_t start) {
   if (slot > 0 && slot < 64 && gSlots[slot].live) gSlots[slot].start = start;
 }

@@ -12,7 +12,6 @@ struct SpriteScriptStandin {
 
 // Slots 1 to 63 (0 is none).
 int32_t ESP_SpawnScript(int32_t start, int spriteSet, int sprite, int action, float x, float y, float z);
-// Shared with the map's stand-in of the same interpreter, which defines it.
 void SCR_KillScript(int32_t slot);
 void ESP_ForceGoto(int32_t slot, int32_t start);
 void SCR_SetServiceInterval(int32_t slot, int32_t interval);

@@ -155,6 +155,10 @@ int CMap::Serialise(void* stream, int save, int detail, uint32_t version) {
       if (!save && (cell.mParentID > kMapCells || cell.mWho >= kThingSlots || cell.mLitterCollector >= kThingSlots ||
                     cell.mLitter > kLitterKinds)) {
         kvl::Log("map: saved cell %d holds an impossible value; the load stops", i + 1);
+        cell.mParentID = 0;
+        cell.mWho = 0;
+        cell.mLitterCollector = 0;
+        cell.mLitter = CMapCell::LITTER_NONE;
         return 1;
       }
     }
@@ -162,6 +166,7 @@ int CMap::Serialise(void* stream, int save, int detail, uint32_t version) {
       if (track.Serialise(stream, save, detail, version)) return 1;
       if (!save && track.mParentID > kMapCells) {
         kvl::Log("map: saved track cell %d holds an impossible parent; the load stops", i + 1);
+        track.mParentID = 0;
         return 1;
       }
     }

@@ -5,6 +5,7 @@
 
 #include "game/world/map.h"
 #include "game/save_vars_standin.h"
+#include "game/sprites_standin.h"
 #include "game/world/map_neighbours_standin.h"
 #include "game/world/track_cell.h"
 #include "game/world/world.h"
@@ -18,12 +19,6 @@ constexpr uint32_t kClaimTurns = 100;
 constexpr int32_t kLitterSpriteSet = 11;
 constexpr int32_t kStinkBombEmitter = 50;
 constexpr uint16_t kThingLimit = 10240;
-
-// Sprite-script spawn records of the eight litter kinds (36 bytes, the script's address last).
-struct SpawnBlock {
-  uint32_t words[9];
-};
-const SpawnBlock gLitterSpawnBlocks[8] = {};
 
 uint32_t Turn() { return gWorld ? gWorld->GetGameTick() : 0; }
 
@@ -137,7 +132,8 @@ void CMapCell::PlaceLitter(LitterType kind) {
   if (map && kind == LITTER_VOMIT) map->AddRegionalEffector(REGION_VOMIT, mId);
   if (map && kind == LITTER_STINKBOMB) map->AddRegionalEffector(REGION_STINKBOMB, mId);
   const int record = (kind >= 1 && kind <= 8) ? static_cast<int>(kind) : 6;
-  mLitterScript = ESP_SpawnScript(&gLitterSpawnBlocks[record - 1], kLitterSpriteSet, 0, 0, 0.0f, 0.0f, 0.0f);
+  // The kind's spawn record; until sprite scripts land its number stands for the script.
+  mLitterScript = ESP_SpawnScript(record, kLitterSpriteSet, 0, 0, 0.0f, 0.0f, 0.0f);
   // Seeded with the cell id, so a cell always shows its litter at the same spot.
   int32_t r1 = 0, r2 = 0;
   if (gWorld) {

@@ -16,9 +16,9 @@ const MapDelta gMapDeltaMinusX = {-1, 0, 0};
 const MapDelta gMapDeltaMinusXMinusY = {-1, -1, 0};
 
 MapDelta MapDelta::Rotate(int angle) const {
-  switch (angle % 360) {
-    case 0:
-      return {dx, dy, 0};
+  // Only whole turns reduce; other angles must be given as one of the listed values.
+  if (angle % 360 == 0) return {dx, dy, 0};
+  switch (angle) {
     case 90:
     case -270:
       return {dy, -dx, 0};
@@ -111,7 +111,7 @@ bool MAP_wall_in_way(uint8_t x, uint8_t y, uint8_t code, NavMode mode) {
   if (to->IsTrack()) {
     const CTrackCell* twin = to->GetTrackCellEquiv();
     const CTrackCell* piece = twin ? twin->Origin() : nullptr;
-    return !(piece && piece->IsBridge());
+    if (!(piece && piece->IsBridge())) return true;
   }
   if (!from->IsPath() && !from->IsQueue()) return false;
   if (m == 1 && from->IsPath() && !to->IsPath() && !to->IsQueue() && !to->IsRide()) return false;

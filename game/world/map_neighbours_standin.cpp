@@ -13,21 +13,12 @@ MapStandinScripts& MapStandinScriptState() {
   return state;
 }
 
-int32_t ESP_SpawnScript(const void*, int32_t, int32_t, int32_t, float, float, float) {
-  ++MapStandinScriptState().live;
-  return MapStandinScriptState().lastScript = ++gNextHandle;
-}
-
 void SCR_SetScriptPosition(int32_t script, float x, float y, float z, int32_t) {
   if (script == 0) return;
   MapStandinScripts& s = MapStandinScriptState();
   s.x = x;
   s.y = y;
   s.z = z;
-}
-
-void SCR_KillScript(int32_t script) {
-  if (script != 0) --MapStandinScriptState().live;
 }
 
 int32_t PAR_InitEmitter(int32_t, int32_t x, int32_t, int32_t z) {

@@ -8,17 +8,13 @@
 
 #include "game/world/map_directions.h"
 
-// Sprite scripts and particles: handles count up from 1; positions are remembered for inspection.
-int32_t ESP_SpawnScript(const void* spawnRecord, int32_t spriteSet, int32_t sprite, int32_t action, float x, float y,
-                        float z);
+// Sprite-script positions and particles (spawning and killing scripts is the shell's stand-in):
+// positions are remembered for inspection, emitter handles count up from 1.
 void SCR_SetScriptPosition(int32_t script, float x, float y, float z, int32_t n);
-void SCR_KillScript(int32_t script);
 int32_t PAR_InitEmitter(int32_t kind, int32_t x, int32_t y, int32_t z);
 void PAR_KillEmitter(int32_t emitter);
 
 struct MapStandinScripts {
-  int32_t live = 0;  // scripts spawned and not killed
-  int32_t lastScript = 0;
   float x = 0, y = 0, z = 0;  // the last position set
   int32_t liveEmitters = 0;
   int32_t lastEmitterX = 0, lastEmitterZ = 0;
