@@ -12,6 +12,7 @@
 #include "studio/XnVTag.h"
 #include "game/neighbours_standin.h"
 #include "game/shell_balance.h"
+#include "game/theme_scan_standin.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/rides_standin.h"
 #include "game/world/world.h"
@@ -53,9 +54,6 @@ const kvl::BkwWorld* ConvertedWorld(const char16_t* theme) {
     if (strcasecmp(w.folder, narrow.c_str()) == 0) return &w;
   return nullptr;
 }
-
-// The master save's current theme (its own subsystem); 0 for success.
-int MasterSaveChangeCurrentTheme(const std::string&) { return 0; }
 
 const char* Themed(const char* path, const char* sub, std::string& out) {
   out = path;
@@ -185,7 +183,7 @@ int CGame::SetCurrentTheme(int index) {
     currentTheme = index;
     SetCurrentThemeName();
   }
-  return MasterSaveChangeCurrentTheme(currentThemeName);
+  return CFSGlobalMasterSave_ChangeCurrentTheme(currentThemeName.c_str());
 }
 
 int CGame::SetCurrentTheme(const char* name) {

@@ -18,3 +18,5 @@ void FS_ScanThemes() {
   NS_Tessel::FindClose(search);
   if (gGame.GetCurrentTheme() < 0 && gGame.ThemeCount() > 0) gGame.SetCurrentTheme(0);
 }
+
+int CFSGlobalMasterSave_ChangeCurrentTheme(const char*) { return 0; }
