@@ -10,7 +10,6 @@ int CMesh::Init(tag_sV3E2Header* model) {
 
 sMeshRecord* CreateMeshFromV3E2Header(tag_sV3E2Header* model) { return new (std::nothrow) sMeshRecord{model, nullptr}; }
 
-const char* get_theme_path() { return ""; }
 const char* FindFileRoot(const char*) { return nullptr; }
 bool QuickLoadIndexesOn() { return false; }
 int CheckIndexedFileExists(const char*, int32_t, int32_t) { return 0; }

@@ -66,7 +66,6 @@ extern uint8_t gPortExternalView;
 
 // The converted worlds' switches and tunnel-top records read by the terrain's lighting.
 namespace kvl {
-extern bool gBkwThemeIsMod;
 extern bool gBkwTunnelTopOpen;
 extern const sHField* gBkwTunnelTopField;
 struct BkwTunnelTop {

@@ -7,6 +7,7 @@
 #include "game/engine_standin.h"
 #include "game/exit_error.h"
 #include "game/frame_callees_standin.h"
+#include "game/game_object.h"
 #include "game/korvoland.h"
 #include "game/movie.h"
 #include "game/neighbours_standin.h"

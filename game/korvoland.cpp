@@ -9,6 +9,8 @@
 #include "game/exit_error.h"
 #include "game/file_names.h"
 #include "game/frame_callees_standin.h"
+#include "game/game_object.h"
+#include "game/theme_scan_standin.h"
 #include "game/game_system.h"
 #include "game/game_text.h"
 #include "game/interface_standin.h"

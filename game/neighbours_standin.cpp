@@ -49,9 +49,6 @@ int OnlineChat_Start() { return 1; }
 void ReplayRecording() {}
 void PortTellMissingRides() { gPortHeldPark = 1; }
 int LevelInit2() { return 1; }
-int CGame_InitWorld() { return 1; }
-int CGame_InitTheme(const char*) { return 1; }
-void CGame_Iterate() { gClock.NextFrame(); }
 
 namespace {
 bool gOnline = false;

@@ -57,10 +57,6 @@ const char* FS_DataPath();
 // Level set-up steps; each answers 1.
 int LevelInit1();
 int LevelInit2();
-int CGame_InitWorld();
-int CGame_InitTheme(const char* themePath);
-// The game object's per-frame step: the fixed clock moves one frame.
-void CGame_Iterate();
 
 // The front-end lobby: it closes at once, choosing to play (2).
 struct CLBLobby {

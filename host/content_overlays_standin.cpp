@@ -21,3 +21,6 @@ std::string BkwWorldName(const BkwWorld&, const std::string& donorEntry) { retur
 }  // namespace kvl
 
 bool gModBkwWorlds = false;
+namespace kvl {
+uint8_t gBkwThemeIsMod = 0;
+}  // namespace kvl

@@ -2,6 +2,7 @@
 // built: what the game-path lookup and the listings ask of them.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,3 +38,7 @@ std::string BkwWorldName(const BkwWorld& world, const std::string& donorEntry);
 
 // The added-worlds switch: on while the converted worlds are available and played.
 extern bool gModBkwWorlds;
+namespace kvl {
+// 1 while the current theme is a converted sibling-game world (the shell sets it).
+extern uint8_t gBkwThemeIsMod;
+}  // namespace kvl

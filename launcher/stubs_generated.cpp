@@ -169,10 +169,6 @@ const StubRow kStubs[kStubRows] = {
     {"frame_callee::PointedCell_Process()", 0},
     {"frame_callee::PointedThing_Compute()", 0},
     {"frame_callee::HandleCamera()", 0},
-    {"frame_callee::CWorld_DoGameTurn()", 0},
-    {"frame_callee::CWorld_DoOnlineGameTurn()", 0},
-    {"frame_callee::CWorld_UpdateBumperCarsInEngine(float)", 0},
-    {"frame_callee::CWorld_UpdateThingsInEngine(float)", 0},
     {"frame_callee::COnlineControl_Update()", 0},
     {"frame_callee::DC_TickDynamicCellMeshes()", 0},
     {"frame_callee::TickLevelLights(int)", 0},
@@ -193,15 +189,7 @@ const StubRow kStubs[kStubRows] = {
     {"frame_callee::CRain_Load(int, char const*)", 0},
     {"frame_callee::CSpriteManager_LoadBlobShadow(char const*)", 0},
     {"frame_callee::CInGame_Init()", 0},
-    {"frame_callee::CGame_InitResources()", 0},
-    {"frame_callee::CGame_InitThemeResources()", 0},
-    {"frame_callee::CGame_Pause(int, int)", 0},
-    {"frame_callee::CGame_Unpause()", 0},
-    {"frame_callee::CGame_SetPausable(int)", 0},
-    {"frame_callee::CGame_ExitLevel()", 0},
-    {"frame_callee::CGame_DeInit()", 0},
     {"frame_callee::FS_ReadRegistry()", 0},
-    {"frame_callee::FS_ScanThemes()", 0},
     {"frame_callee::FS_SetRemotePath(char const*)", 0},
     {"frame_callee::FS_SetDataPaths(char const*, char const*)", 0},
     {"frame_callee::CFSUserInfo_GameLoginInit()", 0},
@@ -480,61 +468,49 @@ void GetMapCellFromPointerWorldPosn() { return kvl_stub_common<void>(150); }
 void PointedCell_Process() { return kvl_stub_common<void>(151); }
 void PointedThing_Compute() { return kvl_stub_common<void>(152); }
 void HandleCamera() { return kvl_stub_common<void>(153); }
-void CWorld_DoGameTurn() { return kvl_stub_common<void>(154); }
-void CWorld_DoOnlineGameTurn() { return kvl_stub_common<void>(155); }
-void CWorld_UpdateBumperCarsInEngine(float) { return kvl_stub_common<void>(156); }
-void CWorld_UpdateThingsInEngine(float) { return kvl_stub_common<void>(157); }
-void COnlineControl_Update() { return kvl_stub_common<void>(158); }
-void DC_TickDynamicCellMeshes() { return kvl_stub_common<void>(159); }
-void TickLevelLights(int) { return kvl_stub_common<void>(160); }
-void LevelDeInit(int) { return kvl_stub_common<void>(161); }
-void InitialiseInstancing(int) { return kvl_stub_common<void>(162); }
-void BuildGeometryTables(int) { return kvl_stub_common<void>(163); }
-void ResetWorldBoundingArea() { return kvl_stub_common<void>(164); }
-void RenderSystem_Flush() { return kvl_stub_common<void>(165); }
-void EngineTick1() { return kvl_stub_common<void>(166); }
-void CTextureCache_Flush(int) { return kvl_stub_common<void>(167); }
-void CMapWho_ResetAll() { return kvl_stub_common<void>(168); }
-void CMapWho_Reset(int) { return kvl_stub_common<void>(169); }
-void CMatrix_Projection(float, float, float) { return kvl_stub_common<void>(170); }
-void CGamut_Init(int) { return kvl_stub_common<void>(171); }
-void EngineSystem_SetFlag(unsigned int) { return kvl_stub_common<void>(172); }
-void EngineDisplay_ClearFlag(unsigned int) { return kvl_stub_common<void>(173); }
-void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(174); }
-void CRain_Load(int, char const*) { return kvl_stub_common<void>(175); }
-void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(176); }
-void CInGame_Init() { return kvl_stub_common<void>(177); }
-void CGame_InitResources() { return kvl_stub_common<void>(178); }
-void CGame_InitThemeResources() { return kvl_stub_common<void>(179); }
-void CGame_Pause(int, int) { return kvl_stub_common<void>(180); }
-void CGame_Unpause() { return kvl_stub_common<void>(181); }
-void CGame_SetPausable(int) { return kvl_stub_common<void>(182); }
-void CGame_ExitLevel() { return kvl_stub_common<void>(183); }
-void CGame_DeInit() { return kvl_stub_common<void>(184); }
-void FS_ReadRegistry() { return kvl_stub_common<void>(185); }
-void FS_ScanThemes() { return kvl_stub_common<void>(186); }
-void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(187); }
-void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(188); }
-void CFSUserInfo_GameLoginInit() { return kvl_stub_common<void>(189); }
-void CFSUserInfo_GameLogout() { return kvl_stub_common<void>(190); }
-int CFSUserInfo_LoggedIn() { return kvl_stub_common<int>(191); }
-void CFSLoadSave_LoadMostRecent() { return kvl_stub_common<void>(192); }
-void CFSLoadSave_LoadHidden(char const*) { return kvl_stub_common<void>(193); }
-void CFSLoadSave_SaveHidden(char const*) { return kvl_stub_common<void>(194); }
-void CFSLoadSave_Save(char const*) { return kvl_stub_common<void>(195); }
-int CFSOnlineSystem_DownloadWaiting() { return kvl_stub_common<int>(196); }
-void CFSOnlineSystem_Tick() { return kvl_stub_common<void>(197); }
-int CGameType_GetGameType() { return kvl_stub_common<int>(198); }
-int MasterSave_FirstGame() { return kvl_stub_common<int>(199); }
-void InitialiseQuickloading() { return kvl_stub_common<void>(200); }
-void CloseQuickloading() { return kvl_stub_common<void>(201); }
-int QuickloadEnabled() { return kvl_stub_common<int>(202); }
-int DoesQuickloadFilenameExist(char const*, int, int) { return kvl_stub_common<int>(203); }
-int FindQuickloadFilename(char const*, int) { return kvl_stub_common<int>(204); }
-int GetFileAccessIndex() { return kvl_stub_common<int>(205); }
-void KeyTable_KeyDown(int, int) { return kvl_stub_common<void>(206); }
-void KeyTable_KeyUp(int, int) { return kvl_stub_common<void>(207); }
-void FreeCamera_ReleaseKeysOf(int) { return kvl_stub_common<void>(208); }
-void FreeCamera_ReleaseAll() { return kvl_stub_common<void>(209); }
-void CMouse_Destroy() { return kvl_stub_common<void>(210); }
+void COnlineControl_Update() { return kvl_stub_common<void>(154); }
+void DC_TickDynamicCellMeshes() { return kvl_stub_common<void>(155); }
+void TickLevelLights(int) { return kvl_stub_common<void>(156); }
+void LevelDeInit(int) { return kvl_stub_common<void>(157); }
+void InitialiseInstancing(int) { return kvl_stub_common<void>(158); }
+void BuildGeometryTables(int) { return kvl_stub_common<void>(159); }
+void ResetWorldBoundingArea() { return kvl_stub_common<void>(160); }
+void RenderSystem_Flush() { return kvl_stub_common<void>(161); }
+void EngineTick1() { return kvl_stub_common<void>(162); }
+void CTextureCache_Flush(int) { return kvl_stub_common<void>(163); }
+void CMapWho_ResetAll() { return kvl_stub_common<void>(164); }
+void CMapWho_Reset(int) { return kvl_stub_common<void>(165); }
+void CMatrix_Projection(float, float, float) { return kvl_stub_common<void>(166); }
+void CGamut_Init(int) { return kvl_stub_common<void>(167); }
+void EngineSystem_SetFlag(unsigned int) { return kvl_stub_common<void>(168); }
+void EngineDisplay_ClearFlag(unsigned int) { return kvl_stub_common<void>(169); }
+void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(170); }
+void CRain_Load(int, char const*) { return kvl_stub_common<void>(171); }
+void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(172); }
+void CInGame_Init() { return kvl_stub_common<void>(173); }
+void FS_ReadRegistry() { return kvl_stub_common<void>(174); }
+void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(175); }
+void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(176); }
+void CFSUserInfo_GameLoginInit() { return kvl_stub_common<void>(177); }
+void CFSUserInfo_GameLogout() { return kvl_stub_common<void>(178); }
+int CFSUserInfo_LoggedIn() { return kvl_stub_common<int>(179); }
+void CFSLoadSave_LoadMostRecent() { return kvl_stub_common<void>(180); }
+void CFSLoadSave_LoadHidden(char const*) { return kvl_stub_common<void>(181); }
+void CFSLoadSave_SaveHidden(char const*) { return kvl_stub_common<void>(182); }
+void CFSLoadSave_Save(char const*) { return kvl_stub_common<void>(183); }
+int CFSOnlineSystem_DownloadWaiting() { return kvl_stub_common<int>(184); }
+void CFSOnlineSystem_Tick() { return kvl_stub_common<void>(185); }
+int CGameType_GetGameType() { return kvl_stub_common<int>(186); }
+int MasterSave_FirstGame() { return kvl_stub_common<int>(187); }
+void InitialiseQuickloading() { return kvl_stub_common<void>(188); }
+void CloseQuickloading() { return kvl_stub_common<void>(189); }
+int QuickloadEnabled() { return kvl_stub_common<int>(190); }
+int DoesQuickloadFilenameExist(char const*, int, int) { return kvl_stub_common<int>(191); }
+int FindQuickloadFilename(char const*, int) { return kvl_stub_common<int>(192); }
+int GetFileAccessIndex() { return kvl_stub_common<int>(193); }
+void KeyTable_KeyDown(int, int) { return kvl_stub_common<void>(194); }
+void KeyTable_KeyUp(int, int) { return kvl_stub_common<void>(195); }
+void FreeCamera_ReleaseKeysOf(int) { return kvl_stub_common<void>(196); }
+void FreeCamera_ReleaseAll() { return kvl_stub_common<void>(197); }
+void CMouse_Destroy() { return kvl_stub_common<void>(198); }
 }  // namespace frame_callee

@@ -17,9 +17,14 @@ using kvl::kit::PlainLandscape;
 
 namespace {
 
+uint64_t StillClock() { return 0; }
+
+// The ground runs read a clock that stands still unless a test moves it, so a loaded machine never
+// cuts a run short.
 class GroundTest : public testing::Test {
  protected:
   void SetUp() override {
+    gPortGroundClock = StillClock;
     folder_ = fs::temp_directory_path() / ("ground-" + std::to_string(::getpid()));
     fs::create_directories(folder_);
     gei_TextureSettings.mTexelFormat = 3;  // 4-byte texels: tiles keep their bytes

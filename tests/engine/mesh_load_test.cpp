@@ -225,13 +225,15 @@ TEST_F(MeshLoad, SmallServices) {
   EXPECT_EQ(CheckFileExists("data:there.tga"), 0);
   EXPECT_EQ(DataErrorHandler("bad node"), 1);
 
-  char path[32];
+  // Under the current theme's folder.
+  const std::string theme = get_theme_path();
+  char path[64];
   ASSERT_TRUE(BuildSharedTexturePath(path, sizeof path));
-  EXPECT_STREQ(path, ":sharetex");
+  EXPECT_EQ(path, theme + ":sharetex");
   EngineUseSmallTextures saved = gUseSmallTextures;
   gUseSmallTextures = [] { return true; };
   ASSERT_TRUE(BuildSharedTexturePath(path, sizeof path));
-  EXPECT_STREQ(path, ":ssharete");
+  EXPECT_EQ(path, theme + ":ssharete");
   gUseSmallTextures = saved;
   EXPECT_FALSE(BuildSharedTexturePath(path, 4));
 }

@@ -55,6 +55,13 @@ long Reported(const std::string& log, const std::string& name) {
   return std::strtol(log.c_str() + start + 9, nullptr, 10);
 }
 
+// The game turns the world ran before its level was left, -1 without the line.
+long TurnsRun(const std::string& log) {
+  const std::string head = "debug: level left after ";
+  const size_t at = log.find(head);
+  return at == std::string::npos ? -1 : std::strtol(log.c_str() + at + head.size(), nullptr, 10);
+}
+
 // The lines of a log that do not depend on the machine, the moment or the run's folders.
 std::string Steady(const std::string& log, const std::string& folder) {
   static const std::regex kTimed("[0-9]+ ?ms\\b");
@@ -80,7 +87,7 @@ TEST_F(Play, OneStepAPassAndATurnEveryEighth) {
   const std::string log = Log("user");
   const long steps = frames - kPassesBeforePark + 1;  // the first park frame runs two steps
   EXPECT_EQ(Reported(log, "PAR_Tick"), steps) << log;
-  EXPECT_EQ(Reported(log, "CWorld_DoGameTurn"), steps / 8);
+  EXPECT_EQ(TurnsRun(log), steps / 8);
   EXPECT_EQ(Reported(log, "FLY_Tick"), steps / 2);
   EXPECT_EQ(Reported(log, "EngineTick1"), frames - kPassesBeforePark);  // every park frame is drawn
   EXPECT_NE(log.find("stopping after " + std::to_string(frames) + " passes"), std::string::npos);
@@ -94,7 +101,7 @@ TEST_F(Play, SecondLongPassesKeepTwoSecondsOfLagAndThreeTurns) {
   const std::string log = Log("user");
   // The first park frame is two seconds on: 65 steps; then 985, 1000 and 1000 ms: 32, 33 and 32.
   EXPECT_EQ(Reported(log, "PAR_Tick"), 65 + 32 + 33 + 32) << log;
-  EXPECT_EQ(Reported(log, "CWorld_DoGameTurn"), 3 * parkFrames);
+  EXPECT_EQ(TurnsRun(log), 3 * parkFrames);
 }
 
 TEST_F(Play, EqualRunsGiveEqualLogsAndFrames) {

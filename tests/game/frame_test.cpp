@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "game/exit_error.h"
+#include "game/game_object.h"
 #include "game/game_system.h"
 #include "game/korvoland.h"
 #include "game/neighbours_standin.h"
+#include "game/world/world.h"
 #include "launcher/config.h"
 #include "launcher/stubs_generated.h"
 #include "studio/QdFile.h"
 #include "tests/game/game_clock.h"
+#include "tests/game/small_game.h"
 #include "tests/host/roots_fixture.h"
 
 namespace {
@@ -31,9 +34,17 @@ uint64_t Calls(const char* text) {
   return 0;
 }
 
-class Frame : public testing::Test {
+// Turns the world of the level has run, 0 without a world.
+uint64_t Turns() { return gGameWorld ? gGameWorld->mGameTick : 0; }
+
+class Frame : public kvl::test::RootsTest {
  protected:
   void SetUp() override {
+    RootsTest::SetUp();
+    QdFile_SetProjectDir("KVL:Korvo Data:");
+    kvl::test::WriteSmallGame(game(), false);
+    if (gGame.ThemeCount() == 0) gGame.AddThemeName("jungle");
+    gGame.SetCurrentTheme("jungle");
     testing::internal::CaptureStderr();  // placeholders name themselves on their first call
     gExitError = {};
     gGameOptions = kStartGameOptions;
@@ -51,9 +62,12 @@ class Frame : public testing::Test {
     kvl::config().keys.clear();
     gGameType = 0;
     gLevelInit1Result = 1;
+    gGame.ExitLevel();
+    RootsTest::TearDown();
   }
   // A running park whose step clocks start now.
   void Park() {
+    if (!gGameWorld) gGame.InitWorld();
     gGameSystemInitialised = 1;
     gGameSystemState = GSS_PARK;
     gRestartParkClocks = 1;
@@ -62,10 +76,10 @@ class Frame : public testing::Test {
   // Steps and turns of one frame that comes ms after the last.
   std::pair<int, int> FrameAfter(uint32_t ms) {
     const int steps = gTickCount;
-    const uint64_t turns = Calls("CWorld_DoGameTurn");
+    const uint64_t turns = Turns();
     AdvanceMs(ms);
     GAMESYSTEM_Tick();
-    return {gTickCount - steps, static_cast<int>(Calls("CWorld_DoGameTurn") - turns)};
+    return {gTickCount - steps, static_cast<int>(Turns() - turns)};
   }
 };
 

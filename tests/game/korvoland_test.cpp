@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/exit_error.h"
+#include "game/game_object.h"
 #include "game/game_text.h"
 #include "game/game_system.h"
 #include "game/interface_standin.h"
@@ -102,16 +103,20 @@ TEST(Activation, TheParkPausesAndTheLobbyOnlyItsSound) {
   Korvoland game;
   gGameOptions = kStartGameOptions;
   gKVLFlags = KVL_ACTIVE;
-  const uint64_t pauses = Calls("CGame_Pause("), soundPauses = Calls("SOUND_Pause()");
+  gGame.SetPausable(1);
+  gGame.Unpause();
+  const uint64_t soundPauses = Calls("SOUND_Pause()");
   game.HandleActivateWindow(nullptr, false);  // no window: the game's main window is none as well
   EXPECT_EQ(gKVLFlags & KVL_ACTIVE, 0u);
-  EXPECT_EQ(Calls("CGame_Pause("), pauses + 1);
+  EXPECT_EQ(gGame.paused, 1);
+  EXPECT_EQ(Calls("SOUND_Pause()"), soundPauses + 1);  // the park's pause is a full one
+  gGame.Unpause();
   gLobby = new CLBLobby();
   game.HandleActivateWindow(nullptr, true);
   EXPECT_EQ(gKVLFlags & KVL_ACTIVE, static_cast<uint32_t>(KVL_ACTIVE));
   game.HandleActivateWindow(nullptr, false);
-  EXPECT_EQ(Calls("SOUND_Pause()"), soundPauses + 1);
-  EXPECT_EQ(Calls("CGame_Pause("), pauses + 1);
+  EXPECT_EQ(Calls("SOUND_Pause()"), soundPauses + 2);
+  EXPECT_EQ(gGame.paused, 0);  // the lobby pauses only its sound
   delete gLobby;
   gLobby = nullptr;
   testing::internal::GetCapturedStderr();

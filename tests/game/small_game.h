@@ -27,6 +27,11 @@ constexpr char kSmallOnline[] =
 inline void WriteSmallGame(const std::filesystem::path& game, bool language = true) {
   WriteGameFile(game / "data" / "sound.sam", kSmallSound);
   WriteGameFile(game / "data" / "online.sam", kSmallOnline);
+  // One theme whose level and fence tables are empty files: they load and change nothing.
+  WriteGameFile(game / "data" / "levels" / "Standard.sam", "");
+  WriteGameFile(game / "data" / "levels" / "online_Standard.sam", "");
+  for (const char* name : {"Standard.sam", "online_Standard.sam", "hoardings.sam", "endhoardings.sam"})
+    WriteGameFile(game / "data" / "levels" / "jungle" / name, "");
   if (!language) return;
   const std::filesystem::path folder = game / "data" / "Language" / "English";
   std::vector<IndexEntry> entries{{1, kResMBToUnicode, "mb2u.tab"}, {2, kResUnicodeToMB, "u2mb.tab"}};

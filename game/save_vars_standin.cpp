@@ -1,0 +1,5 @@
+#include "game/save_vars_standin.h"
+
+namespace serialise {
+ReadWatch gPortReadWatch;
+}

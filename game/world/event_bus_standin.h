@@ -1,0 +1,69 @@
+// Until the interface toolkit's event bus lands: game events posted to subscribed things, and the
+// record of every event posted (tests read it).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "game/world/thing.h"
+
+class CMsg {
+ public:
+  explicit CMsg(int type) : mType(type) {}
+  int GetType() const { return mType; }
+  int mType;
+};
+
+class CMsgDeath : public CMsg {
+ public:
+  explicit CMsgDeath(ThingId id) : CMsg(27), mThingId(id) {}
+  ThingId mThingId;
+};
+
+class CMsgEvent : public CMsg {
+ public:
+  explicit CMsgEvent(int eventType) : CMsg(19), mEventType(eventType) {}
+  int mEventType;
+};
+
+// Tag messages: a negative display time takes the tag table's.
+class CMsgTag : public CMsg {
+ public:
+  CMsgTag(int tagId, ThingId thingId, int32_t displayTime, int32_t number)
+      : CMsg(24), mTagId(tagId), mThingId(thingId), mDisplayTime(displayTime), mNumber(number) {}
+  int mTagId;
+  ThingId mThingId;
+  int32_t mDisplayTime;
+  int32_t mNumber;
+};
+
+class CMsgChallenge : public CMsg {
+ public:
+  CMsgChallenge(int tagId, const int32_t numbers[5], ObjectId ride1, ObjectId ride2, int32_t staffType)
+      : CMsg(25), mTagId(tagId), mRide1(ride1), mRide2(ride2), mStaffType(staffType) {
+    for (int i = 0; i < 5; ++i) mNumbers[i] = numbers[i];
+  }
+  int mTagId;
+  int32_t mNumbers[5];
+  ObjectId mRide1;
+  ObjectId mRide2;
+  int32_t mStaffType;
+};
+
+class CMessageCentre {
+ public:
+  // The bus, made on first use.
+  static CMessageCentre* Get();
+  static void Destroy();
+  void PostMessage(CMsg* msg);
+  void Subscribe(ThingId id, int type);
+  void UnsubscribeAll(ThingId id);
+  bool IsSubscribed(ThingId id, int type) const;
+
+  struct Posted {
+    int type;
+    int value;  // the event type, the tag id or the dead thing's id
+  };
+  std::vector<Posted> posted;
+  std::vector<std::pair<ThingId, int>> subscriptions;
+};

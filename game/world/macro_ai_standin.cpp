@@ -1,0 +1,18 @@
+#include "game/world/macro_ai_standin.h"
+
+#include "game/save_vars_standin.h"
+#include "game/world/world.h"
+
+void CMacroAI::Init() { *this = CMacroAI(); }
+
+void CMacroAI::Update() {
+  ++mUpdates;
+  if (gWorld && gWorld->mGameTick % 100 == 0) ++mGoldenTicketChecks;
+}
+
+int CMacroAI::Serialise(void* stream, int direction, int, uint32_t) {
+  return MOVEVAR(stream, mArrival.mPeopleLeftToDropOff, "mPeopleLeftToDropOff", direction) ||
+                 MOVEVAR(stream, mUpdates, "mUpdates", direction)
+             ? 1
+             : 0;
+}

@@ -1,0 +1,120 @@
+// One square of the park map's ground layer: what covers it, its links, the things standing on it
+// and the litter lying on it.
+#pragma once
+
+#include <cstdint>
+
+#include "game/world/map_directions.h"
+#include "game/world/cell_base.h"
+
+// Ground-layer modes.
+enum : int32_t {
+  MODE_GRASS = 0,
+  MODE_PATH = 1,
+  MODE_WATER = 2,
+  MODE_QUEUE = 3,
+  MODE_RIDE = 4,
+  MODE_BLOCKED = 5,
+  MODE_FREEFORM = 7,
+  MODE_ENTRANCE = 9,
+  MODE_EXIT = 10,
+  MODE_KART_TRACK = 11,
+  MODE_TRACK_EXTENSION = 12,
+  MODE_KART_START = 13,
+  MODE_WATER_TRACK = 16,
+  MODE_WATER_EXTENSION = 17,
+  MODE_WATER_START = 18,
+  MODE_COASTER_PYLON = 21,
+  MODE_HOARDING = 25,
+  MODE_WALKABLE = 30,
+};
+
+// Map-cell flag bits.
+enum : uint16_t {
+  MAPFLAG_NO_TRACK = 0x0010,
+  MAPFLAG_NO_MODIFY = 0x0020,
+  MAPFLAG_OUTSIDE = 0x0040,
+  MAPFLAG_STATUS_10 = 0x0080,
+  MAPFLAG_PYLON_TEST = 0x0100,
+  MAPFLAG_FIRST_PERSON = 0x0400,
+};
+
+class CMapCell : public CCellBase {
+ public:
+  enum LitterType : uint32_t {
+    LITTER_NONE = 0,
+    LITTER_VOMIT = 7,
+    LITTER_STINKBOMB = 8,
+  };
+
+  CMapCell();
+
+  bool IsGrass() const { return Mode() == MODE_GRASS; }
+  bool IsPath() const { return Mode() == MODE_PATH; }
+  bool IsWater() const { return Mode() == MODE_WATER; }
+  bool IsQueue() const { return Mode() == MODE_QUEUE || Mode() == MODE_ENTRANCE; }
+  bool IsRide() const { return Mode() == MODE_RIDE; }
+  bool IsEntrance() const { return Mode() == MODE_ENTRANCE; }
+  bool IsExit() const { return Mode() == MODE_EXIT; }
+  bool IsCoasterPylon() const { return Mode() == MODE_COASTER_PYLON; }
+  bool IsWalkable() const { return Mode() == MODE_WALKABLE; }
+  bool IsFreeform() const { return Mode() == MODE_FREEFORM || Mode() == MODE_WALKABLE; }
+  bool IsNoGo() const { return Mode() == MODE_WATER || Mode() == MODE_BLOCKED || Mode() == MODE_FREEFORM; }
+  bool IsWalkableInFirstPerson() const { return (mFlags & MAPFLAG_FIRST_PERSON) != 0; }
+  bool IsBridge() const { return false; }
+  bool IsLake() const { return false; }
+  bool IsTrackX() const;
+  bool IsTrack() const;
+  bool IsHoarding() const;
+  bool IsCorner() const;
+  bool IsStraight() const;
+
+  bool IsFlag(uint16_t bits) const { return (mFlags & bits) != 0; }
+  void SetFlag(uint16_t word) { mFlags = word; }
+  void UnSetFlag(uint16_t bits) { mFlags = static_cast<uint16_t>(mFlags & ~bits); }
+  uint16_t GetFlag() const { return mFlags; }
+  void ModifyParentID(uint16_t id) { mParentID = id; }
+  uint16_t GetPylonIndex() const { return static_cast<uint16_t>(mPylonIndex); }
+  void SetPylonIndex(int16_t index) { mPylonIndex = index; }
+
+  int X() const { return CellX(); }
+  int Y() const { return CellY(); }
+
+  // The cell n offsets away, or null off the map.
+  CMapCell* GetNeighbouringCell(const MapDelta& delta, int n) const;
+  // The adjacent cell along one direction bit; null off the map or for any other value.
+  CMapCell* GetNeighbouringCell(uint8_t direction) const;
+
+  void InsertThing(uint16_t thing);
+  void RemoveThing(uint16_t thing);
+  uint16_t GetObjectThingId() const;
+  uint16_t GetWho() const { return mWho; }
+
+  void PlaceLitter(LitterType kind);
+  void MarkForLitterCollection(uint16_t handyman);
+  bool MarkedForLitterCollection();
+  void RemoveLitter();
+  LitterType GetLitter() const { return static_cast<LitterType>(mLitter); }
+
+  // Tile hooks; the map-editing work fills them in.
+  void SetHFieldTile();
+  void RefreshHFieldTile();
+  void RemoveInstanceMesh();
+
+  bool HasBeenModifiedFrom(const CMapCell&) const { return true; }
+  // 0 on success, 1 at the first field that fails; nothing moves for detail 2 or more.
+  int Serialise(void* stream, int save, int detail, uint32_t version);
+
+  uint16_t mWho;
+  uint8_t mStatusFlags;
+  int32_t mLitterScript;
+  uint32_t mLitter;
+  uint16_t mLitterCollector;
+  uint32_t mTimeMarkedForLitterCollection;
+  int32_t mLitterEmitter;
+  uint32_t mPatrolled;
+  int16_t mPylonIndex;
+
+ private:
+  int32_t Mode() const { return static_cast<int32_t>(mType); }
+};

@@ -1,0 +1,142 @@
+#include "game/world/map_directions.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "game/world/map.h"
+#include "game/world/map_neighbours_standin.h"
+
+const MapDelta gMapDeltaMinusY = {0, -1, 0};
+const MapDelta gMapDeltaPlusXMinusY = {1, -1, 0};
+const MapDelta gMapDeltaPlusX = {1, 0, 0};
+const MapDelta gMapDeltaPlusXPlusY = {1, 1, 0};
+const MapDelta gMapDeltaPlusY = {0, 1, 0};
+const MapDelta gMapDeltaMinusXPlusY = {-1, 1, 0};
+const MapDelta gMapDeltaMinusX = {-1, 0, 0};
+const MapDelta gMapDeltaMinusXMinusY = {-1, -1, 0};
+
+MapDelta MapDelta::Rotate(int angle) const {
+  // Only whole turns reduce; other angles must be given as one of the listed values.
+  if (angle % 360 == 0) return {dx, dy, 0};
+  switch (angle) {
+    case 90:
+    case -270:
+      return {dy, -dx, 0};
+    case 180:
+    case -180:
+      return {-dx, -dy, 0};
+    case 270:
+    case -90:
+      return {-dy, dx, 0};
+    default:
+      return {dx, dy, 0};
+  }
+}
+
+bool MAP_DeltaOfDirection(uint8_t direction, MapDelta* out) {
+  static const MapDelta* const kByBit[8] = {&gMapDeltaMinusY,    &gMapDeltaPlusXMinusY, &gMapDeltaPlusX,
+                                            &gMapDeltaPlusXPlusY, &gMapDeltaPlusY,       &gMapDeltaMinusXPlusY,
+                                            &gMapDeltaMinusX,     &gMapDeltaMinusXMinusY};
+  for (int bit = 0; bit < 8; ++bit) {
+    if (direction == (1u << bit)) {
+      *out = *kByBit[bit];
+      return true;
+    }
+  }
+  return false;
+}
+
+uint8_t OPPOSITE(uint8_t direction) {
+  if (direction == 0) return 0;
+  if (direction < 16) return static_cast<uint8_t>(direction << 4);
+  return static_cast<uint8_t>(direction >> 4);
+}
+
+uint8_t ADD_DIRECTION(uint8_t a, uint8_t b) {
+  int n = 0;
+  for (unsigned v = a; v > 1; v >>= 1) ++n;
+  const unsigned c = static_cast<unsigned>(b) << n;
+  return static_cast<uint8_t>(c <= 128 ? c : c >> 8);
+}
+
+namespace {
+
+// The link a cell in direction code must hold toward the cell the step comes from.
+uint8_t LinkBack(uint8_t code) {
+  static const uint8_t kBack[4] = {DIR_PLUS_Y, DIR_MINUS_X, DIR_MINUS_Y, DIR_PLUS_X};
+  return kBack[code & 3];
+}
+
+bool RideEntranceBlocks(CMap& map, const CMapCell& to) {
+  CMapCell* parent = map.GetMapCell(to.mParentID);
+  const uint16_t object = parent ? parent->GetObjectThingId() : 0;
+  if (object == 0) return false;
+  if (!IsRideRideable(object)) return true;
+  return RideCannotRide(object) != 0;
+}
+
+}  // namespace
+
+bool MAP_wall_in_way(uint8_t x, uint8_t y, uint8_t code, NavMode mode) {
+  if ((x == 0 && code == 3) || (y == 0 && code == 0) || (x == kMapEdge - 1 && code == 1) ||
+      (y == kMapEdge - 1 && code == 2))
+    return true;
+  static const int kDx[4] = {0, 1, 0, -1};
+  static const int kDy[4] = {-1, 0, 1, 0};
+  CMap* map = MAP_World();
+  if (!map || code > 3) return true;
+  CMapCell* from = map->GetMapCell(x, y);
+  CMapCell* to = map->GetMapCell(x + kDx[code], y + kDy[code]);
+  if (!from || !to) return true;
+  const uint32_t m = mode & 0xFF;
+  // Converted worlds' tunnel-top rules apply only while that switch is on, which it never is yet.
+
+  if (to->IsPath() && !from->IsQueue()) return false;
+  if (from->IsRide() && to->IsRide()) return false;
+  if (to->IsRide()) return true;
+  if (to->IsWalkable() && m != 2) return false;
+  if (m == 2) {
+    if (to->IsWalkableInFirstPerson()) return false;
+    if (to->IsEntrance()) {
+      CMapCell* parent = map->GetMapCell(to->mParentID);
+      if (parent && parent->GetObjectThingId() != 0) return RideEntranceBlocks(*map, *to);
+    }
+  }
+  if (to->IsNoGo() || to->IsWater()) return true;
+  if (to->IsQueue()) {
+    if (from->IsPath() || from->IsQueue()) return (to->GetNeighbours() & LinkBack(code)) == 0;
+    return true;
+  }
+  if (from->IsQueue() && to->IsPath()) return (to->GetNeighbours() & LinkBack(code)) == 0;
+  if (to->IsTrack()) {
+    const CTrackCell* twin = to->GetTrackCellEquiv();
+    const CTrackCell* piece = twin ? twin->Origin() : nullptr;
+    if (!(piece && piece->IsBridge())) return true;
+  }
+  if (!from->IsPath() && !from->IsQueue()) return false;
+  if (m == 1 && from->IsPath() && !to->IsPath() && !to->IsQueue() && !to->IsRide()) return false;
+  if (m == 2 && from->IsPath() && to->IsGrass()) return false;
+  if ((from->IsExit() || from->IsEntrance()) && to->IsGrass()) {
+    static const uint8_t kFacing[4] = {DIR_PLUS_Y, DIR_MINUS_X, DIR_MINUS_Y, DIR_PLUS_X};
+    return from->GetDirection() != kFacing[code];
+  }
+  return true;
+}
+
+int MAP_count_walking_distance(uint16_t from, uint16_t to, NavMode mode) {
+  uint8_t record[6 + 2 * 256] = {};
+  record[2] = static_cast<uint8_t>(CMap::XOf(from));
+  record[3] = static_cast<uint8_t>(CMap::YOf(from));
+  record[4] = static_cast<uint8_t>(CMap::XOf(to));
+  record[5] = static_cast<uint8_t>(CMap::YOf(to));
+  if (wallhug_trivial(record, mode) == kWallhugFailed) return -1;
+  const int count = record[0];
+  if (count < 2) return 0;
+  int distance = 0;
+  for (int i = 1; i < count; ++i) {
+    const uint8_t* a = &record[6 + 2 * (i - 1)];
+    const uint8_t* b = &record[6 + 2 * i];
+    distance += std::abs(int(b[0]) - int(a[0])) + std::abs(int(b[1]) - int(a[1]));
+  }
+  return distance;
+}

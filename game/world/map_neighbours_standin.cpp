@@ -1,0 +1,113 @@
+#include "game/world/map_neighbours_standin.h"
+
+#include "game/world/map.h"
+
+
+namespace {
+int32_t gNextHandle = 0;
+}
+
+MapStandinScripts& MapStandinScriptState() {
+  static MapStandinScripts state;
+  return state;
+}
+
+void SCR_SetScriptPosition(int32_t script, float x, float y, float z, int32_t) {
+  if (script == 0) return;
+  MapStandinScripts& s = MapStandinScriptState();
+  s.x = x;
+  s.y = y;
+  s.z = z;
+}
+
+int32_t PAR_InitEmitter(int32_t, int32_t x, int32_t, int32_t z) {
+  MapStandinScripts& s = MapStandinScriptState();
+  ++s.liveEmitters;
+  s.lastEmitterX = x;
+  s.lastEmitterZ = z;
+  return ++gNextHandle;
+}
+
+void PAR_KillEmitter(int32_t emitter) {
+  if (emitter != 0) --MapStandinScriptState().liveEmitters;
+}
+
+int32_t& MapStandinLiveMeshes() {
+  static int32_t live = 0;
+  return live;
+}
+
+namespace {
+uint32_t MakeMesh() {
+  ++MapStandinLiveMeshes();
+  return static_cast<uint32_t>(++gNextHandle);
+}
+void DropMesh(uint32_t mesh) {
+  if (mesh != 0) --MapStandinLiveMeshes();
+}
+}  // namespace
+
+uint32_t LLCCM_CreateQMesh(int, int, const void*, int32_t, int) { return MakeMesh(); }
+void LLCCM_DestroyQMesh(uint32_t mesh) { DropMesh(mesh); }
+uint32_t LLCCM_CreateKTrackMesh(int, int, const void*, int32_t, int) { return MakeMesh(); }
+void LLCCM_DestroyKTrackMesh(uint32_t mesh) { DropMesh(mesh); }
+uint32_t LLCCM_CreateWTrackMesh(int, int, const void*, int32_t, int) { return MakeMesh(); }
+void LLCCM_DestroyWTrackMesh(uint32_t mesh) { DropMesh(mesh); }
+uint32_t LLCCM_CreateHoardingMesh(int, int, const void*, int32_t, int) { return MakeMesh(); }
+void LLCCM_DestroyHoardingMesh(uint32_t mesh) { DropMesh(mesh); }
+
+bool IsRideRideable(uint16_t) { return true; }
+int32_t RideCannotRide(uint16_t) { return 0; }
+
+int32_t wallhug_trivial(uint8_t* record, NavMode mode) {
+  int x = record[2], y = record[3];
+  const int gx = record[4], gy = record[5];
+  int count = 0;
+  auto put = [&](int px, int py) {
+    record[6 + 2 * count] = static_cast<uint8_t>(px);
+    record[7 + 2 * count] = static_cast<uint8_t>(py);
+    ++count;
+  };
+  if (x == gx && y == gy) {
+    put(gx, gy);
+    record[0] = 1;
+    return 1;
+  }
+  put(x, y);
+  int steps = 0;
+  while (x != gx) {
+    const uint8_t code = gx > x ? 1 : 3;
+    if (MAP_wall_in_way(static_cast<uint8_t>(x), static_cast<uint8_t>(y), code, mode)) return kWallhugFailed;
+    x += gx > x ? 1 : -1;
+    ++steps;
+  }
+  if (y != gy && x != record[2]) put(x, y);
+  while (y != gy) {
+    const uint8_t code = gy > y ? 2 : 0;
+    if (MAP_wall_in_way(static_cast<uint8_t>(x), static_cast<uint8_t>(y), code, mode)) return kWallhugFailed;
+    y += gy > y ? 1 : -1;
+    ++steps;
+  }
+  put(gx, gy);
+  record[0] = static_cast<uint8_t>(count);
+  return steps;
+}
+
+int32_t HFieldCellStatus(int, int) { return 1; }
+
+MapStandinBank& MapStandinBankState() {
+  static MapStandinBank bank;
+  return bank;
+}
+int32_t BANK_GetBalance() { return MapStandinBankState().balance; }
+void BANK_MakeWithdrawal(int32_t amount) { MapStandinBankState().balance -= amount; }
+bool RECORDER_IsReplaying() { return MapStandinBankState().replaying; }
+
+void MapCellDeleteStandin(CMapCell& cell) {
+  cell.mNeighbours = 0;
+  cell.mDirection = 0;
+  cell.mFlags = 0;
+  cell.mParentID = 0;
+  cell.mType = CELL_GRASS;
+  if (CMap* map = MAP_World()) map->SetTimeStamp(CMap::MakeNewTimeStamp(), cell.mId);
+}

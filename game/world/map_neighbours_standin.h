@@ -1,0 +1,60 @@
+// What the park map calls in subsystems not built yet: sprite scripts and particles, the cell mesh
+// builders, the ride database's ride checks, the wall-hugging search, the converted
+// worlds' switch, the terrain's buildable test and the bank account. Each answers the least the map
+// needs and gives way to the real call when its subsystem lands.
+#pragma once
+
+#include <cstdint>
+
+#include "game/world/map_directions.h"
+#include "host/content_overlays_standin.h"
+
+// Sprite-script positions and particles (spawning and killing scripts is the shell's stand-in):
+// positions are remembered for inspection, emitter handles count up from 1.
+void SCR_SetScriptPosition(int32_t script, float x, float y, float z, int32_t n);
+int32_t PAR_InitEmitter(int32_t kind, int32_t x, int32_t y, int32_t z);
+void PAR_KillEmitter(int32_t emitter);
+
+struct MapStandinScripts {
+  float x = 0, y = 0, z = 0;  // the last position set
+  int32_t liveEmitters = 0;
+  int32_t lastEmitterX = 0, lastEmitterZ = 0;
+};
+MapStandinScripts& MapStandinScriptState();
+
+// Cell mesh builders: handles count up from 1; live counts meshes made and not destroyed.
+uint32_t LLCCM_CreateQMesh(int x, int y, const void* tileData, int32_t rotation, int restore);
+void LLCCM_DestroyQMesh(uint32_t mesh);
+uint32_t LLCCM_CreateKTrackMesh(int x, int y, const void* tileData, int32_t rotation, int restore);
+void LLCCM_DestroyKTrackMesh(uint32_t mesh);
+uint32_t LLCCM_CreateWTrackMesh(int x, int y, const void* tileData, int32_t rotation, int restore);
+void LLCCM_DestroyWTrackMesh(uint32_t mesh);
+uint32_t LLCCM_CreateHoardingMesh(int x, int y, const void* tileData, int32_t rotation, int restore);
+void LLCCM_DestroyHoardingMesh(uint32_t mesh);
+int32_t& MapStandinLiveMeshes();
+
+// Ride checks of the attraction standing on a ride entrance's parent cell (by its thing id).
+bool IsRideRideable(uint16_t object);
+int32_t RideCannotRide(uint16_t object);
+
+// The wall-hugging search's record: count byte, start (2, 3), goal (4, 5), waypoints from byte 6.
+// This one walks straight along x, then along y, testing every step with MAP_wall_in_way.
+constexpr int32_t kWallhugFailed = 0x70000000;
+int32_t wallhug_trivial(uint8_t* record, NavMode mode);
+
+
+// The terrain's answer whether a map square is usable for building (1 everywhere until the terrain lands).
+int32_t HFieldCellStatus(int x, int y);
+
+// The bank account and the action recorder as the track cells use them.
+int32_t BANK_GetBalance();
+void BANK_MakeWithdrawal(int32_t amount);
+bool RECORDER_IsReplaying();
+struct MapStandinBank {
+  int32_t balance = 1000000;
+  bool replaying = false;
+};
+MapStandinBank& MapStandinBankState();
+
+// The map-cell deletion of the editing tools, as far as track laying needs it: the cell becomes grass.
+void MapCellDeleteStandin(class CMapCell& cell);

@@ -1,0 +1,149 @@
+#include "game/world/thing.h"
+
+#include <cstdlib>
+
+#include "game/save_vars_standin.h"
+#include "game/world/event_bus_standin.h"
+#include "game/world/tag_system.h"
+#include "game/world/things_standin.h"
+#include "game/world/world.h"
+
+CThingArrayEntry gThingArray[kThingArraySize];
+CThingArrayEntry* gUsedThingHead = nullptr;
+CThingArrayEntry* gFreeThingHead = nullptr;
+XnTList<uint16_t, uint16_t> gPendingDeleteList;
+CWorld* gWorld = nullptr;
+CMap* gWorldMap = nullptr;
+
+// The game type: 1 online.
+extern int32_t gGameType;
+
+namespace {
+
+CMapCell* CellAt(int x, int y) {
+  if (!CMap::IsXYValid(x, y)) return nullptr;
+  return CCellBase::MapCellOf(static_cast<MapId>(1 + x + 128 * y));
+}
+
+bool Online() { return gGameType == 1; }
+
+}  // namespace
+
+CThing::CThing(MapId cell, uint8_t model) : mModel(model) {
+  mId = gWorld ? gWorld->AddThingToThingList(this) : 0;
+  MapId at = cell ? cell : 1;
+  mX = MapPos{static_cast<uint8_t>((at - 1) % 128), 128};
+  mY = MapPos{static_cast<uint8_t>((at - 1) / 128 % 128), 128};
+  // A thing without an entry joins no list.
+  if (mId == 0) return;
+  if (CMapCell* c = CellAt(mX.cell, mY.cell)) c->InsertThing(mId);
+}
+
+void CThing::Move(MapPos x, MapPos y) {
+  if (x.cell == mX.cell && y.cell == mY.cell) {
+    mX = x;
+    mY = y;
+    return;
+  }
+  if (!CMap::IsXYValid(x.cell, y.cell)) return;  // "Attempt to move thing to invalid cell"
+  if (CMapCell* old = CellAt(mX.cell, mY.cell)) old->RemoveThing(mId);
+  mX = x;
+  mY = y;
+  if (CMapCell* now = CellAt(mX.cell, mY.cell)) now->InsertThing(mId);
+}
+
+void CThing::Process() {
+  switch (mModel) {
+    case MODEL_PERSON:
+    case MODEL_OBJECT:
+    case MODEL_MECHANIC:
+    case MODEL_HANDYMAN:
+    case MODEL_ENTERTAINER:
+    case MODEL_GUARD:
+    case MODEL_RESEARCHER:
+    case MODEL_PARKANALYSER:
+    case MODEL_WEATHER:
+      static_cast<CStandinThing*>(this)->UpdateTurn();
+      break;
+    case MODEL_ADVISOR:
+    case MODEL_CHALLENGEHQ:
+      if (!Online()) static_cast<CStandinThing*>(this)->UpdateTurn();
+      break;
+    case MODEL_ONLINE_PERSON:
+      if (Online()) static_cast<CStandinThing*>(this)->UpdateTurn();
+      break;
+    default:
+      break;
+  }
+}
+
+void CThing::ReceiveMessage(CMsg* msg) {
+  if (mModel == MODEL_TAGSYSTEM) {
+    static_cast<CTagSystem*>(this)->ReceiveMessage(msg);
+  } else if (mModel != MODEL_NONE && mModel != MODEL_DELETED && mModel <= MODEL_LAST) {
+    static_cast<CStandinThing*>(this)->ReceiveMessage(msg);
+  }
+}
+
+void CThing::KillMe() {
+  if (mModel == MODEL_DELETED) return;  // queued once only
+  if (mId != 0) {
+    CMsgDeath death(mId);
+    CMessageCentre::Get()->PostMessage(&death);
+  }
+  if (mModel == MODEL_TAGSYSTEM) {
+    static_cast<CTagSystem*>(this)->FinalDestroy();
+  } else if (mModel != MODEL_NONE && mModel <= MODEL_LAST) {
+    static_cast<CStandinThing*>(this)->FinalDestroy();
+  }
+  mDead = 1;
+  if (gWorld && mId != 0) gWorld->AddToPendingDeleteList(mId);
+  mModel = MODEL_DELETED;
+}
+
+void CThing::FinalDestroy() {
+  if (mId == 0) return;
+  if (CMapCell* c = CellAt(mX.cell, mY.cell)) c->RemoveThing(mId);
+  CMessageCentre::Get()->UnsubscribeAll(mId);
+}
+
+int CThing::Serialise(void* stream, int saving, int recordVersion, int) {
+  if (recordVersion > 1) return 0;
+  uint16_t x = mX.Word();
+  uint16_t y = mY.Word();
+  if (MOVEVAR(stream, x, "mX", saving) || MOVEVAR(stream, y, "mY", saving) ||
+      MOVEVAR(stream, mMapChild, "mMapChild", saving) || MOVEVAR(stream, mMapParent, "mMapParent", saving))
+    return 1;
+  if (!saving) {
+    mX = MapPos::FromWord(x);
+    mY = MapPos::FromWord(y);
+    mDead = 0;
+  }
+  return 0;
+}
+
+void CThing::FreeMemory(void* thing) {
+  if (!thing) return;
+  if (kvl::InArena(thing))
+    kvl::ArenaFree(thing);
+  else
+    ::operator delete(thing);
+}
+
+void CThing::FreeUnlisted(CThing* thing) {
+  if (thing && thing->mId == 0) FreeMemory(thing);
+}
+
+void CThingArrayEntry::FreeMe() {
+  if (!thing) return;  // "Trying to free empty slot"
+  if (prevUsed)
+    prevUsed->nextUsed = nextUsed;
+  else if (gUsedThingHead == this)
+    gUsedThingHead = nextUsed;
+  if (nextUsed) nextUsed->prevUsed = prevUsed;
+  nextUsed = prevUsed = nullptr;
+  nextFree = gFreeThingHead;
+  gFreeThingHead = this;
+  CThing::FreeMemory(thing);
+  thing = nullptr;
+}

@@ -1,0 +1,86 @@
+#include "game/world/things_standin.h"
+
+#include "game/save_vars_standin.h"
+#include "game/world/event_bus_standin.h"
+#include "game/world/world.h"
+
+namespace {
+// The per-kind list a model joins, or -1.
+int ListOf(uint8_t model) {
+  switch (model) {
+    case CThing::MODEL_HANDYMAN: return CWorld::LIST_HANDYMAN;
+    case CThing::MODEL_MECHANIC: return CWorld::LIST_MECHANIC;
+    case CThing::MODEL_ENTERTAINER: return CWorld::LIST_ENTERTAINER;
+    case CThing::MODEL_GUARD: return CWorld::LIST_GUARD;
+    case CThing::MODEL_RESEARCHER: return CWorld::LIST_RESEARCHER;
+    case CThing::MODEL_OBJECT: return CWorld::LIST_OBJECT;
+    default: return -1;
+  }
+}
+}  // namespace
+
+CStandinThing::CStandinThing(MapId cell, uint8_t model) : CThing(cell, model) {
+  int list = ListOf(model);
+  if (mId != 0 && gWorld && list >= 0) gWorld->Register(static_cast<CWorld::ListKind>(list), this);
+}
+
+EndSequenceCalls gEndSequenceCalls;
+
+void (*gStandinTurnHook)(CStandinThing* thing) = nullptr;
+
+void CStandinThing::UpdateTurn() {
+  ++mTurns;
+  if (gStandinTurnHook) gStandinTurnHook(this);
+}
+
+CStandinThing* CStandinThing::MakeObject(ObjectId type, MapId cell) {
+  CStandinThing* object = MakeThing<CStandinThing>(cell, static_cast<uint8_t>(MODEL_OBJECT));
+  if (object) object->mObjectType = type;
+  return object;
+}
+
+void CStandinThing::ReceiveMessage(CMsg* msg) {
+  ++mEvents;
+  mLastEvent = msg ? msg->GetType() : -1;
+}
+
+void CStandinThing::FinalDestroy() {
+  int list = ListOf(mModel);
+  if (gWorld && list >= 0) gWorld->Unregister(static_cast<CWorld::ListKind>(list), this);
+  CThing::FinalDestroy();
+}
+
+int CStandinThing::Serialise(void* stream, int saving, int recordVersion, int worldVersion) {
+  if (CThing::Serialise(stream, saving, recordVersion, worldVersion)) return 1;
+  return MOVEVAR(stream, mTurns, "mTurns", saving) || MOVEVAR(stream, mNext, "mNext", saving) ||
+                 MOVEVAR(stream, mObjectType, "mObjectType", saving) ||
+                 MOVEVAR(stream, mScriptVar, "mScriptVar", saving) || MOVEVAR(stream, mState, "mState", saving) ||
+                 MOVEVAR(stream, mInsidePark, "mInsidePark", saving)
+             ? 1
+             : 0;
+}
+
+int32_t RSSE_Getvar(ThingId object, int var) {
+  CThing* thing = GetThing(object);
+  if (!thing || thing->mModel != CThing::MODEL_OBJECT || var < 0 || var > 1) return 0;
+  return static_cast<CStandinThing*>(thing)->mScriptVar[var];
+}
+
+void RSSE_Setvar(ThingId object, int var, int32_t value) {
+  CThing* thing = GetThing(object);
+  if (!thing || thing->mModel != CThing::MODEL_OBJECT || var < 0 || var > 1) return;
+  static_cast<CStandinThing*>(thing)->mScriptVar[var] = value;
+}
+
+int CParkAnalyser_NumberOfVisitorsInPark() {
+  if (!gWorld) return 0;
+  int count = 0;
+  for (ThingId id = gWorld->GetUsedThingHead(); id;) {
+    CThing* thing = GetThing(id);
+    if (!thing) break;
+    if (!thing->mDead && thing->mModel == CThing::MODEL_PERSON && static_cast<CStandinThing*>(thing)->mInsidePark)
+      ++count;
+    id = gWorld->GetNextUsedThing(thing);
+  }
+  return count;
+}

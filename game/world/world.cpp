@@ -1,0 +1,191 @@
+#include "game/world/world.h"
+
+#include "game/world/event_bus_standin.h"
+#include "game/world/things_standin.h"
+
+CWorld* gGameWorld = nullptr;
+uint8_t gParkRequiredRides[32] = {};
+uint8_t gRidesOwned[32] = {};
+uint32_t gActionRecorderTicks = 0;
+
+extern int32_t gGameType;
+
+CWorld::CWorld() {
+  CCellBase::RegisterMapGrid(&mMap.mMapCells[0], sizeof(CMapCell));
+  CCellBase::RegisterTrackGrid(&mMap.mTrackCells[0], sizeof(CTrackCell));
+  gUsedThingHead = nullptr;
+}
+
+int CWorld::Allocate() {
+  AllocateThingHeap();
+  return 1;
+}
+
+void CWorld::AllocateThingHeap() {
+  gWorld = this;
+  gWorldMap = &mMap;
+  CCellBase::RegisterMapGrid(&mMap.mMapCells[0], sizeof(CMapCell));
+  CCellBase::RegisterTrackGrid(&mMap.mTrackCells[0], sizeof(CTrackCell));
+  InitThingHeap();
+}
+
+void CWorld::InitThingHeap() {
+  for (int i = 0; i < kThingArraySize; ++i) {
+    CThingArrayEntry& e = gThingArray[i];
+    e.thing = nullptr;
+    e.index = static_cast<uint32_t>(i);
+    e.nextUsed = e.prevUsed = nullptr;
+    e.nextFree = i >= 1 && i < kThingArraySize - 1 ? &gThingArray[i + 1] : nullptr;
+  }
+  gFreeThingHead = &gThingArray[1];
+  gUsedThingHead = nullptr;
+  while (gPendingDeleteList.GetCount()) gPendingDeleteList.RemoveHead();
+}
+
+ThingId CWorld::AddThingToThingList(CThing* thing) {
+  CThingArrayEntry* e = gFreeThingHead;
+  if (!e) return 0;  // "FATAL ERROR - Thing Array is full!"
+  gFreeThingHead = e->nextFree;
+  e->nextFree = nullptr;
+  e->prevUsed = nullptr;
+  e->nextUsed = gUsedThingHead;
+  if (gUsedThingHead) gUsedThingHead->prevUsed = e;
+  gUsedThingHead = e;
+  e->thing = thing;
+  return static_cast<ThingId>(e->index);
+}
+
+void CWorld::ReconstructFreeList() {
+  CThingArrayEntry* head = nullptr;
+  for (int i = kThingArraySize - 1; i >= 1; --i) {
+    CThingArrayEntry& e = gThingArray[i];
+    if (e.thing) continue;
+    e.nextFree = head;
+    head = &e;
+  }
+  if (head) gFreeThingHead = head;
+}
+
+ThingId CWorld::GetUsedThingHead() const {
+  return gUsedThingHead ? static_cast<ThingId>(gUsedThingHead->index) : 0;
+}
+
+ThingId CWorld::GetNextUsedThing(const CThing* thing) const {
+  if (!thing || thing->mId == 0) return 0;
+  const CThingArrayEntry* next = gThingArray[thing->mId].nextUsed;
+  return next ? static_cast<ThingId>(next->index) : 0;
+}
+
+ThingId CWorld::GetPrevUsedThing(const CThing* thing) const {
+  if (!thing || thing->mId == 0) return 0;
+  const CThingArrayEntry* prev = gThingArray[thing->mId].prevUsed;
+  return prev ? static_cast<ThingId>(prev->index) : 0;
+}
+
+void CWorld::AddToPendingDeleteList(ThingId id) { gPendingDeleteList.AddHead(id); }
+
+void CWorld::DeletePendingThings() {
+  while (gPendingDeleteList.GetCount()) {
+    ThingId id = gPendingDeleteList.RemoveHead();
+    if (id > 0 && id < kThingArraySize) gThingArray[id].FreeMe();
+  }
+}
+
+void CWorld::DeleteAllThings() {
+  mWorldState = WORLD_TEARDOWN;
+  for (ThingId id = GetUsedThingHead(); id;) {
+    CThing* thing = GetThing(id);
+    if (!thing) break;
+    if (!thing->mDead) thing->KillMe();
+    id = GetNextUsedThing(thing);
+  }
+  DeletePendingThings();
+  mWorldState = WORLD_NOLEVEL;
+}
+
+int32_t CWorld::GetRand() {
+  uint32_t seed = static_cast<uint32_t>(mRandomSeed) * 1664525u + 1013904223u;
+  mRandomSeed = static_cast<int32_t>(seed);
+  // The seed -2147483648 has no positive negation and gives itself.
+  if (mRandomSeed >= 0 || seed == 0x80000000u) return mRandomSeed;
+  return -mRandomSeed;
+}
+
+ThingId& CWorld::ListHead(ListKind kind) {
+  switch (kind) {
+    case LIST_HANDYMAN: return mFirstHandyman;
+    case LIST_MECHANIC: return mFirstMechanic;
+    case LIST_ENTERTAINER: return mFirstEntertainer;
+    case LIST_GUARD: return mFirstGuard;
+    case LIST_RESEARCHER: return mFirstResearcher;
+    default: return mFirstObject;
+  }
+}
+
+void CWorld::Register(ListKind kind, CThing* thing) {
+  ThingId& head = ListHead(kind);
+  auto* member = static_cast<CStandinThing*>(thing);
+  if (head) member->mNext = head;
+  head = thing->mId;
+}
+
+void CWorld::Unregister(ListKind kind, CThing* thing) {
+  ThingId& head = ListHead(kind);
+  auto* member = static_cast<CStandinThing*>(thing);
+  if (head == thing->mId) {
+    head = member->mNext;
+    return;
+  }
+  // Bounded: a list never holds more members than the table has entries.
+  int steps = 0;
+  for (auto* at = static_cast<CStandinThing*>(GetThing(head)); at && steps < kThingArraySize;
+       at = static_cast<CStandinThing*>(GetThing(at->mNext)), ++steps) {
+    if (at->mNext == thing->mId) {
+      at->mNext = member->mNext;
+      return;
+    }
+  }
+}
+
+void CWorld::DoGameTurn() {
+  ++mGameTick;
+  if (mWorldState != WORLD_BANKRUPT) {
+    for (ThingId id = GetUsedThingHead(); id;) {
+      CThing* thing = GetThing(id);
+      if (!thing) break;
+      if (!thing->mDead) thing->Process();
+      id = GetNextUsedThing(thing);
+    }
+  }
+  if (mParkGates && mGameTick % 30 == 0 && mParkClosed && ParkGates_GetStatus() == 1 &&
+      CParkAnalyser_NumberOfVisitorsInPark() == 0) {
+    bool staffOutside = false;
+    for (ThingId id = GetUsedThingHead(); id && !staffOutside;) {
+      CThing* thing = GetThing(id);
+      if (!thing) break;
+      if (!thing->mDead && CThing::IsStaff(thing->mModel) && !static_cast<CStandinThing*>(thing)->mInsidePark)
+        staffOutside = true;
+      id = GetNextUsedThing(thing);
+    }
+    if (!staffOutside) RSSE_Setvar(mParkGates, 0, 0);
+  }
+  DeletePendingThings();
+  mMacroAI.Update();
+  gActionRecorderTicks++;
+}
+
+void CWorld::DoOnlineGameTurn() {
+  if (gGameType == 1) DoGameTurn();
+}
+
+void CWorld::UpdateThingsInEngine(float) {}
+void CWorld::UpdateBumperCarsInEngine(float) {}
+void CWorld::RestoreEngineObjects() {}
+void CWorld::DeleteEngineObjects() {}
+
+void CWorld::ExitLevel() {
+  mWorldState = WORLD_TEARDOWN;
+  mMap.DeleteMapInEngine();
+  DeleteAllThings();
+  mWorldState = WORLD_NOLEVEL;
+}

@@ -1,0 +1,211 @@
+// The park gates, the traffic lights, the arrival vehicles and the end sequences: features whose
+// behaviour lives in their ride scripts, driven by the world through script variables 0 and 1.
+#include "game/sprites_standin.h"
+#include "game/world/event_bus_standin.h"
+#include "game/world/rides_standin.h"
+#include "game/world/things_standin.h"
+#include "game/world/world.h"
+
+ThingId gWinningAnimThing = 0;
+
+namespace {
+
+constexpr uint32_t kChoosable = 4;
+
+bool Choosable(const CThing* thing) {
+  const RideTypeStandin* type = gRideDatabase.Find(static_cast<const CStandinThing*>(thing)->mObjectType);
+  return type && (type->flags & kChoosable);
+}
+
+void PostEvent(int type) {
+  CMsgEvent event(type);
+  CMessageCentre::Get()->PostMessage(&event);
+}
+
+}  // namespace
+
+int32_t CWorld::ParkGates_GetStatus() { return mParkGates ? RSSE_Getvar(mParkGates, 1) : -1; }
+
+void CWorld::ParkGates_Open() {
+  if (mParkGates) RSSE_Setvar(mParkGates, 0, 1);
+}
+
+void CWorld::ParkGates_Close(int mode) {
+  if (mParkGates) RSSE_Setvar(mParkGates, 0, mode ? 2 : 0);
+}
+
+void CWorld::SetParkOpenOrClosed(int open, int closeMode) {
+  if (closeMode) {
+    ParkGates_Close(closeMode);
+    return;
+  }
+  // The attraction list is walked within the table's bound, whatever its links say.
+  auto eachChoosable = [this](auto&& act) {
+    int steps = 0;
+    for (auto* o = static_cast<CStandinThing*>(GetThing(mFirstObject)); o && steps < kThingArraySize;
+         o = static_cast<CStandinThing*>(GetThing(o->mNext)), ++steps)
+      if (Choosable(o)) act(o);
+  };
+  if (open) {
+    if (mParkClosed) {
+      mParkClosed = 0;
+      ParkGates_Open();
+      eachChoosable([](CStandinThing* o) { o->mOpen = 1; });
+    }
+    PostEvent(3);
+  } else {
+    if (!mParkClosed) {
+      mParkClosed = 1;
+      if (CParkAnalyser_NumberOfVisitorsInPark() == 0 && ParkGates_GetStatus() == 1) RSSE_Setvar(mParkGates, 0, 0);
+      eachChoosable([](CStandinThing* o) { o->mOpen = 0; });
+    }
+    PostEvent(4);
+  }
+}
+
+int32_t CWorld::ArrivalVehicle_GetStatus() {
+  if (!mCurrentArrivalVehicle) return -1;
+  int32_t status = RSSE_Getvar(mCurrentArrivalVehicle, 1);
+  if (status != 6) return status;
+  RSSE_Setvar(mCurrentArrivalVehicle, 1, 0);
+  mCurrentArrivalVehicle = 0;
+  return -1;
+}
+
+ThingId CWorld::ArrivalVehicle_DoNextLeg(int kind) {
+  if (mCurrentArrivalVehicle) {
+    RSSE_Setvar(mCurrentArrivalVehicle, 0, 1);
+    return mCurrentArrivalVehicle;
+  }
+  int choice;  // 0 bus, 1 seaplane, 2 ferry
+  if (kind == 0) {
+    // The generator may give INT32_MIN, whose remainder is negative: fold it back into 0 to 2.
+    int32_t r = GetRand() % 3;
+    choice = r < 0 ? r + 3 : r;
+  } else if (kind >= 1 && kind <= 3) {
+    choice = kind - 1;
+  } else {
+    return 0;
+  }
+  static const char* const kNames[3] = {"bus", "seaplane", "Ferry"};
+  ThingId* members[3] = {&mArrivalVehicle_Size1, &mArrivalVehicle_Size2, &mArrivalVehicle_Size3};
+  bool tried[3] = {false, false, false};
+  for (;;) {
+    tried[choice] = true;
+    ThingId& member = *members[choice];
+    if (member) {
+      RSSE_Setvar(member, 0, 1);
+      mCurrentArrivalVehicle = member;
+      return member;
+    }
+    if (const RideTypeStandin* type = gRideDatabase.FindByName(kNames[choice])) {
+      if (CStandinThing* vehicle = CStandinThing::MakeObject(type->id, 1)) {
+        member = vehicle->GetThingId();
+        RSSE_Setvar(member, 1, 1);
+        mCurrentArrivalVehicle = member;
+        return member;
+      }
+    }
+    // Preference: the ferry, then the seaplane, then the bus.
+    if (!tried[2])
+      choice = 2;
+    else if (!tried[1])
+      choice = 1;
+    else if (!tried[0])
+      choice = 0;
+    else
+      return mCurrentArrivalVehicle;  // "Could not find either the bus or the plane feature"
+  }
+}
+
+int CWorld::ArrivalVehicle_CrossingIsClear() {
+  if (!mCurrentArrivalVehicle || mCurrentArrivalVehicle != mArrivalVehicle_Size1) return 1;
+  int32_t status = RSSE_Getvar(mArrivalVehicle_Size1, 1);
+  if (status == 6) {
+    RSSE_Setvar(mArrivalVehicle_Size1, 1, 0);
+    mCurrentArrivalVehicle = 0;
+  } else if (status == 3) {
+    return 0;
+  }
+  if (ArrivalVehicle_PeopleLeftToDropOff() > 9) return 1;
+  status = ArrivalVehicle_GetStatus();
+  return status == 1 || status == 2 ? 0 : 1;
+}
+
+int CWorld::ArrivalVehicle_PeopleWaitingToLeave() {
+  const int stop = mMap.GetBusStopPos(0);
+  const int offsets[4] = {0, 1, -2 * 128, 1 - 2 * 128};
+  for (int offset : offsets) {
+    CMapCell* cell = CCellBase::MapCellOf(static_cast<MapId>(stop + offset));
+    if (!cell) continue;
+    CThing* first = GetThing(cell->mWho);
+    if (first && first->mModel == CThing::MODEL_PERSON && static_cast<CStandinThing*>(first)->mState == 21) return 1;
+  }
+  return 0;
+}
+
+int CWorld::ArrivalVehicle_IsSeagoing() const {
+  return mCurrentArrivalVehicle && mCurrentArrivalVehicle != mArrivalVehicle_Size1 ? 1 : 0;
+}
+
+void CWorld::StartWinningSequence() {
+  gWinningAnimThing = 0;
+  if (const RideTypeStandin* type = gRideDatabase.FindByName("End"))
+    if (CStandinThing* end = CStandinThing::MakeObject(type->id, 1)) gWinningAnimThing = end->GetThingId();
+  ++gEndSequenceCalls.congratulations;
+  gEndSequenceCalls.congratulatedWith = gWinningAnimThing;
+}
+
+void CWorld::EndWinningSequence() {
+  if (!gWinningAnimThing) return;  // "Calling EndWinningSequence before StartWinningSequence"
+  if (CThing* end = GetThing(gWinningAnimThing)) end->KillMe();
+  gWinningAnimThing = 0;
+}
+
+int CWorld::IsPlayingWinningAnim() const { return gWinningAnimThing != 0; }
+
+void CWorld::StartBankruptcySequence() {
+  mWorldState = WORLD_BANKRUPT;
+  ++gEndSequenceCalls.bankrupt;
+  gEndSequenceCalls.bankruptGates = mParkGates;
+  ESP_DisableSpriteDraw();
+  for (ThingId id = GetUsedThingHead(); id;) {
+    CThing* thing = GetThing(id);
+    if (!thing) break;
+    if (!thing->mDead && thing->mModel == CThing::MODEL_OBJECT && Choosable(thing))
+      static_cast<CStandinThing*>(thing)->mBrokenDown = 1;
+    id = GetNextUsedThing(thing);
+  }
+  DeletePendingThings();
+  if (mParkGates) RSSE_Setvar(mParkGates, 0, 2);
+}
+
+void CWorld::PopulatePark() {
+  if (!mParkGates || ParkGates_GetStatus() != 1) {
+    SetParkOpenOrClosed(1, 0);
+    return;
+  }
+  for (int x = 0; x < 128; ++x)
+    for (int y = 0; y < 128; ++y) {
+      const MapId id = static_cast<MapId>(1 + x + 128 * y);
+      CMapCell* cell = CCellBase::MapCellOf(id);
+      if (!cell) continue;
+      if (cell->IsEntrance())
+        MakeThing<CStandinThing>(id, static_cast<uint8_t>(GetRand() & 1 ? CThing::MODEL_HANDYMAN : CThing::MODEL_MECHANIC));
+      else if (cell->IsPath())
+        MakeThing<CStandinThing>(id, static_cast<uint8_t>(CThing::MODEL_PERSON));
+    }
+}
+
+void CWorld::StartingPopulationForOnline() {
+  SetParkOpenOrClosed(1, 0);
+  for (int i = 0; i < 25; ++i)
+    MakeThing<CStandinThing>(mMap.GetTicketBoothPos(GetRand() % 2), static_cast<uint8_t>(CThing::MODEL_PERSON));
+  int attractions = 0;
+  for (ThingId id = GetUsedThingHead(); id; id = GetNextUsedThing(GetThing(id)))
+    attractions += GetThing(id)->mModel == CThing::MODEL_OBJECT && !GetThing(id)->mDead;
+  for (int i = 0; i < attractions; ++i) {
+    MakeThing<CStandinThing>(mMap.GetParkEntrancePos(GetRand() % 2), static_cast<uint8_t>(CThing::MODEL_MECHANIC));
+    MakeThing<CStandinThing>(mMap.GetParkEntrancePos(GetRand() % 2), static_cast<uint8_t>(CThing::MODEL_ENTERTAINER));
+  }
+}

@@ -1,0 +1,183 @@
+// The world's module of a saved game: the tail, the object controls, the macro simulation, the map
+// and every thing with its id and model. Saved games and downloaded parks are outside input, so a
+// load checks the thing list and the singleton ids before it keeps anything.
+#include <new>
+
+#include "game/save_vars_standin.h"
+#include "game/sprites_standin.h"
+#include "game/world/tag_system.h"
+#include "game/world/things_standin.h"
+#include "game/world/world.h"
+
+namespace {
+
+constexpr uint32_t kWorldVersion = 2;
+
+// Models whose records are saved.
+bool HasRecord(uint32_t model) {
+  return model == CThing::MODEL_PERSON || (model >= CThing::MODEL_OBJECT && model <= CThing::MODEL_UIMSGRECEIVER) ||
+         model == CThing::MODEL_CHALLENGEHQ;
+}
+
+int SerialiseThing(CThing* thing, void* stream, int saving, uint32_t version) {
+  if (thing->mModel == CThing::MODEL_TAGSYSTEM)
+    return static_cast<CTagSystem*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
+  return static_cast<CStandinThing*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
+}
+
+// A record of the model with its class's starting values, outside the table and the cell lists.
+CThing* MakeForLoad(uint32_t model) {
+  const CSerialise* none = nullptr;
+  if (model == CThing::MODEL_TAGSYSTEM) {
+    void* memory = kvl::ArenaAllocZeroed(sizeof(CTagSystem));
+    return memory ? new (memory) CTagSystem(none) : nullptr;
+  }
+  void* memory = kvl::ArenaAllocZeroed(sizeof(CStandinThing));
+  return memory ? new (memory) CStandinThing(none) : nullptr;
+}
+
+// The tail's fields, in stream order.
+int MoveTail(CWorld& w, void* s, int saving, uint32_t& version) {
+  uint32_t state = w.mWorldState;
+  int failed = MOVEVAR(s, version, "version", saving) ||
+               MOVEVAR(s, w.mArrivalVehicle_Size1, "mArrivalVehicle_Size1 ", saving) ||
+               MOVEVAR(s, w.mArrivalVehicle_Size2, "mArrivalVehicle_Size2 ", saving) ||
+               MOVEVAR(s, w.mArrivalVehicle_Size3, "mArrivalVehicle_Size3 ", saving) ||
+               MOVEVAR(s, w.mBankAccount, "mBankAccount ", saving) ||
+               MOVEVAR(s, w.mCurrentArrivalVehicle, "mCurrentArrivalVehicle ", saving) ||
+               MOVEVAR(s, w.mGameTick, "mGameTick ", saving) || MOVEVAR(s, w.mMechanicHQ, "mMechanicHQ ", saving) ||
+               MOVEVAR(s, w.mParkAnalyser, "mParkAnalyser ", saving) ||
+               MOVEVAR(s, w.mParkClosed, "mParkClosed ", saving) ||
+               MOVEVAR(s, w.mNumberOfVisitorsToDate, "mNumberOfVisitorsToDate ", saving) ||
+               MOVEVAR(s, w.mParkGates, "mParkGates ", saving) ||
+               MOVEVAR(s, w.mTrafficLights, "mTrafficLights ", saving) ||
+               MOVEVAR(s, w.mRandomSeed, "mRandomSeed", saving) ||
+               MOVEVAR(s, w.mResearchLab, "mResearchLab ", saving) || MOVEVAR(s, w.mStaffHQ, "mStaffHQ ", saving) ||
+               MOVEVAR(s, w.mTagSystem, "mTagSystem ", saving) ||
+               MOVEVAR(s, w.mUIMsgReceiver, "mUIMsgReceiver ", saving) ||
+               MOVEVAR(s, w.mWeather, "mWeather ", saving) || MOVEVAR(s, state, "mWorldState ", saving) ||
+               MOVEVAR(s, w.mFirstHandyman, "mFirstHandyman", saving) ||
+               MOVEVAR(s, w.mFirstMechanic, "mFirstMechanic", saving) ||
+               MOVEVAR(s, w.mFirstEntertainer, "mFirstEntertainer", saving) ||
+               MOVEVAR(s, w.mFirstGuard, "mFirstGuard", saving) ||
+               MOVEVAR(s, w.mFirstResearcher, "mFirstResearcher", saving) ||
+               MOVEVAR(s, w.mFirstObject, "mFirstObject", saving);
+  if (!saving) w.mWorldState = static_cast<CWorld::WorldState>(state);
+  return failed;
+}
+
+// Frees whatever a failed load put into the table and leaves it empty.
+void DropLoaded(CWorld& world) {
+  for (int i = 1; i < kThingArraySize; ++i) {
+    CThing::FreeMemory(gThingArray[i].thing);
+    gThingArray[i].thing = nullptr;
+  }
+  world.InitThingHeap();
+}
+
+bool Names(ThingId id, uint8_t model) {
+  if (id == 0) return true;
+  CThing* thing = GetThing(id);
+  return thing && thing->mModel == model;
+}
+
+bool SingletonsSound(const CWorld& w) {
+  using T = CThing;
+  return Names(w.mStaffHQ, T::MODEL_STAFFHQ) && Names(w.mMechanicHQ, T::MODEL_MECHANICHQ) &&
+         Names(w.mAdvisor, T::MODEL_ADVISOR) && Names(w.mTagSystem, T::MODEL_TAGSYSTEM) &&
+         Names(w.mParkAnalyser, T::MODEL_PARKANALYSER) && Names(w.mResearchLab, T::MODEL_RESEARCHLAB) &&
+         Names(w.mWeather, T::MODEL_WEATHER) && Names(w.mBankAccount, T::MODEL_BANKACCOUNT) &&
+         Names(w.mUIMsgReceiver, T::MODEL_UIMSGRECEIVER) && Names(w.mChallengeHQ, T::MODEL_CHALLENGEHQ) &&
+         Names(w.mCurrentArrivalVehicle, T::MODEL_OBJECT) && Names(w.mArrivalVehicle_Size1, T::MODEL_OBJECT) &&
+         Names(w.mArrivalVehicle_Size2, T::MODEL_OBJECT) && Names(w.mArrivalVehicle_Size3, T::MODEL_OBJECT) &&
+         Names(w.mParkGates, T::MODEL_OBJECT) && Names(w.mTrafficLights, T::MODEL_OBJECT) &&
+         Names(w.mFirstHandyman, T::MODEL_HANDYMAN) && Names(w.mFirstMechanic, T::MODEL_MECHANIC) &&
+         Names(w.mFirstEntertainer, T::MODEL_ENTERTAINER) && Names(w.mFirstGuard, T::MODEL_GUARD) &&
+         Names(w.mFirstResearcher, T::MODEL_RESEARCHER) && Names(w.mFirstObject, T::MODEL_OBJECT);
+}
+
+}  // namespace
+
+int CWorld::Save(void* stream) {
+  // A killed thing still waiting would be written without its record.
+  DeletePendingThings();
+  uint32_t version = kWorldVersion;
+  if (MoveTail(*this, stream, 1, version)) return 0;
+  if (mControls.Serialise(stream, 1, 1, static_cast<int>(version))) return 0;
+  if (mMacroAI.Serialise(stream, 1, 1, version)) return 0;
+  if (mMap.Serialise(stream, 1, 1, version)) return 0;
+
+  // Online visitors are never saved: the list is written without them.
+  auto saved = [](CThingArrayEntry* e) {
+    while (e && (!e->thing || !HasRecord(e->thing->mModel))) e = e->nextUsed;
+    return e;
+  };
+  CThingArrayEntry* entry = saved(gUsedThingHead);
+  uint32_t head = entry ? entry->index : 0;
+  if (SAVEVAR(stream, head, "Used Thing Head")) return 0;
+  while (entry) {
+    CThingArrayEntry* next = saved(entry->nextUsed);
+    uint32_t nextId = next ? next->index : 0;
+    uint32_t model = entry->thing->mModel;
+    if (SAVEVAR(stream, nextId, "Used Thing Next") || SAVEVAR(stream, model, "thingmodel")) return 0;
+    if (SerialiseThing(entry->thing, stream, 1, version)) return 0;  // "File write failed"
+    entry = next;
+  }
+  return 1;
+}
+
+int CWorld::Load(void* stream) {
+  InitThingHeap();
+  uint32_t version = 0;
+  if (MoveTail(*this, stream, 0, version) || mControls.Serialise(stream, 0, 1, static_cast<int>(version)) ||
+      mMacroAI.Serialise(stream, 0, 1, version) || mMap.Serialise(stream, 0, 1, version)) {
+    DropLoaded(*this);
+    return 0;
+  }
+  uint32_t head = 0;
+  if (LOADVAR(stream, head, "Used Thing Head") || head >= static_cast<uint32_t>(kThingArraySize)) {
+    DropLoaded(*this);
+    return 0;
+  }
+  CThingArrayEntry* previous = nullptr;
+  for (uint32_t id = head; id != 0;) {
+    CThingArrayEntry& e = gThingArray[id];
+    uint32_t next = 0;
+    uint32_t model = 0;
+    // Each id in range and used once, so the list cannot loop; every model has a record.
+    bool sound = !LOADVAR(stream, next, "Used Thing Next") && next < static_cast<uint32_t>(kThingArraySize) &&
+                 !e.thing && !LOADVAR(stream, model, "thingmodel") && HasRecord(model);
+    CThing* thing = sound ? MakeForLoad(model) : nullptr;
+    if (!thing) {
+      DropLoaded(*this);
+      return 0;
+    }
+    thing->mModel = static_cast<uint8_t>(model);
+    thing->ForceThingId(static_cast<ThingId>(id));
+    e.thing = thing;
+    e.prevUsed = previous;
+    e.nextUsed = nullptr;
+    e.nextFree = nullptr;
+    if (previous)
+      previous->nextUsed = &e;
+    else
+      gUsedThingHead = &e;
+    previous = &e;
+    if (SerialiseThing(thing, stream, 0, version) || !CMap::IsXYValid(thing->mX.cell, thing->mY.cell) ||
+        (next != 0 && gThingArray[next].thing)) {
+      DropLoaded(*this);
+      return 0;
+    }
+    id = next;
+  }
+  if (!SingletonsSound(*this)) {
+    DropLoaded(*this);
+    return 0;
+  }
+  ReconstructFreeList();
+  if (mWorldState == WORLD_BANKRUPT)
+    ESP_DisableSpriteDraw();
+  else
+    ESP_EnableSpriteDraw();
+  return 1;
+}

@@ -1,0 +1,79 @@
+// A new level in a new world: balance values, map and macro simulation, the park's services in a
+// fixed order (so every game of a level gives them the same ids), the gates and the lights.
+#include <cstdio>
+
+#include "game/neighbours_standin.h"
+#include "game/shell_balance.h"
+#include "game/world/event_bus_standin.h"
+#include "game/world/rides_standin.h"
+#include "game/world/tag_system.h"
+#include "game/world/things_standin.h"
+#include "game/world/world.h"
+#include "host/kells_core.h"
+
+namespace {
+
+ThingId MakeService(uint8_t model) {
+  CThing* thing = model == CThing::MODEL_TAGSYSTEM ? static_cast<CThing*>(MakeThing<CTagSystem>())
+                                                  : MakeThing<CStandinThing>(static_cast<MapId>(1), model);
+  return thing ? thing->GetThingId() : 0;
+}
+
+ThingId MakeFeature(const char* name) {
+  const RideTypeStandin* type = gRideDatabase.FindByName(name);
+  if (!type) return 0;  // "Could not find the gates feature"
+  CStandinThing* object = CStandinThing::MakeObject(type->id, 1);
+  return object ? object->GetThingId() : 0;
+}
+
+}  // namespace
+
+int CWorld::SetupNewLevel(const char* levelFolder) {
+  mWorldState = WORLD_NOLEVEL;
+  mControls.SetupInitialControls();
+  gActionRecorderTicks = 0;
+  for (uint8_t& b : gParkRequiredRides) b = 0;
+
+  char path[512];
+  int result;
+  if (gGameType == 1) {
+    result = gMainBalance.Load("data:levels:online_Standard.sam", LOAD_REPLACE);
+    snprintf(path, sizeof path, "%s:%s", levelFolder, "online_Standard.sam");
+    result = gMainBalance.Load(path, LOAD_OVERLAY) && result;
+  } else {
+    result = gMainBalance.Load("data:levels:Standard.sam", LOAD_REPLACE);
+    snprintf(path, sizeof path, "%s:%s", levelFolder, "Standard.sam");
+    result = gMainBalance.Load(path, LOAD_OVERLAY) && result;
+    if (gGameType == 2) {
+      // Not critical when the theme has none.
+      snprintf(path, sizeof path, "%s:%s%s", levelFolder, "Easy_", "Standard.sam");
+      gMainBalance.Load(path, LOAD_OVERLAY);
+    }
+  }
+
+  mGameTick = 0;
+  SeedRand(static_cast<uint32_t>(KellsUtilities::UTimer::GetWallSeconds()));
+  mMap.Init();
+  mMacroAI.Init();
+  mNumberOfVisitorsToDate = 0;
+
+  mStaffHQ = MakeService(CThing::MODEL_STAFFHQ);
+  mMechanicHQ = MakeService(CThing::MODEL_MECHANICHQ);
+  mAdvisor = MakeService(CThing::MODEL_ADVISOR);
+  mTagSystem = MakeService(CThing::MODEL_TAGSYSTEM);
+  mParkAnalyser = MakeService(CThing::MODEL_PARKANALYSER);
+  mResearchLab = MakeService(CThing::MODEL_RESEARCHLAB);
+  mWeather = MakeService(CThing::MODEL_WEATHER);
+  mBankAccount = MakeService(CThing::MODEL_BANKACCOUNT);
+  mUIMsgReceiver = MakeService(CThing::MODEL_UIMSGRECEIVER);
+  mChallengeHQ = MakeService(CThing::MODEL_CHALLENGEHQ);
+
+  mCurrentArrivalVehicle = mArrivalVehicle_Size1 = mArrivalVehicle_Size2 = mArrivalVehicle_Size3 = 0;
+  mParkGates = MakeFeature("gates");
+  mTrafficLights = MakeFeature("lights");
+
+  CMsgEvent newLevel(0);
+  CMessageCentre::Get()->PostMessage(&newLevel);
+  mWorldState = WORLD_RUNNING;
+  return result;
+}

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/exit_error.h"
+#include "game/game_object.h"
+#include "game/world/event_bus_standin.h"
+#include "game/world/world.h"
+#include "host/content_overlays_standin.h"
+#include "studio/QdFile.h"
+#include "tests/host/roots_fixture.h"
+#include "tests/kit/game_data.h"
+#include "tests/kit/item_lists.h"
+
+namespace kvl::test {
+namespace {
+
+TEST(GameObject, ThemesSortCaseBlindAndAnUnknownNameKeepsTheCurrentOne) {
+  CGame game;
+  for (const char* name : {"space", "Jungle", "hallow"}) game.AddThemeName(name);
+  ASSERT_EQ(game.ThemeCount(), 3);
+  EXPECT_STREQ(game.ThemeName(0), "hallow");
+  EXPECT_STREQ(game.ThemeName(1), "Jungle");
+  EXPECT_STREQ(game.ThemeName(2), "space");
+  EXPECT_EQ(game.SetCurrentTheme("jungle"), 0);
+  EXPECT_EQ(game.GetCurrentTheme(), 1);
+  game.SetCurrentTheme("nowhere");
+  EXPECT_EQ(game.GetCurrentTheme(), 1);
+  EXPECT_EQ(game.GetCurrentThemeName(), "Jungle");
+}
+
+TEST(GameObject, ConvertedWorldTextsSplitAtTheLastSpace) {
+  const struct {
+    const char* display;
+    const char16_t* first;
+    const char16_t* second;
+  } cases[] = {{"Coral Bay", u"Coral", u"Bay"}, {"Lagoon", u"Lagoon", u""}, {"Old Coral Bay", u"Old Coral", u"Bay"}};
+  for (const auto& c : cases) {
+    char16_t a[32], b[32];
+    kvl::BkwWorldText(c.display, 1, a, 32);
+    kvl::BkwWorldText(c.display, 2, b, 32);
+    EXPECT_EQ(std::u16string(a), c.first) << c.display;
+    EXPECT_EQ(std::u16string(b), c.second) << c.display;
+  }
+  char16_t small[4] = {u'x', 0, 0, 0};
+  kvl::BkwWorldText("Coral Bay", 0, small, 4);
+  EXPECT_EQ(std::u16string(small), u"Cor");
+  kvl::BkwWorldText("Coral Bay", 3, small, 4);  // no such text: untouched
+  EXPECT_EQ(std::u16string(small), u"Cor");
+  CGame game;
+  std::u16string untouched = u"keep";
+  game.GetLocalisedThemeName(u"n\u00e9ant", untouched);
+  EXPECT_EQ(untouched, u"keep");
+}
+
+class GameLevel : public RootsTest {
+ protected:
+  void SetUp() override {
+    RootsTest::SetUp();
+    QdFile_SetProjectDir("KVL:Korvo Data:");
+    gExitError = {};
+  }
+};
+
+TEST_F(GameLevel, ALevelOfTheKitLoadsTurnsAndLeavesNoThings) {
+  kvl::kit::GameData data = kvl::kit::Minimal();
+  kvl::kit::Item ride{"pRide_Swing_01"};
+  ride.wad = true;
+  kvl::kit::AddItem(data, "data:levels:jungle:Rides", ride);
+  kvl::kit::AddItem(data, "data:levels:jungle:Shops", kvl::kit::Item{"Shop_Cafe"});
+  data.WriteGameFolder(game());
+
+  CGame g;
+  g.AddThemeName("jungle");
+  g.SetCurrentTheme(0);
+  EXPECT_EQ(std::string(get_theme_path()), "data:levels:KVLand");  // the global game's theme
+  const std::string path = "data:levels:jungle";
+  g.InitResources();
+  g.InitThemeResources(path.c_str());
+  CKVBaseResource* rides = nullptr;
+  ASSERT_EQ(g.resourceManager->FindResource("Rides", &rides), 1);
+  EXPECT_EQ(static_cast<CKVItemListResource*>(rides)->FindItem("Ride_Swing"), 1);
+  CKVBaseResource* shops = nullptr;
+  ASSERT_EQ(g.resourceManager->FindResource("Shops", &shops), 1);
+  EXPECT_EQ(static_cast<CKVItemListResource*>(shops)->FindItem("Shop_Cafe"), 1);
+  CKVBaseResource* sounds = nullptr;
+  EXPECT_EQ(g.resourceManager->FindResource("LocalMusic_jungle", &sounds), 1);
+  wml::FileSystem::CFile file;
+  EXPECT_EQ(g.resourceManager->OpenFile(file, "data:levels:jungle:hoardings.sam"), 1);
+
+  ASSERT_EQ(g.InitWorld(), 1);
+  ASSERT_EQ(g.InitTheme(path.c_str()), 1);
+  ASSERT_NE(gGameWorld, nullptr);
+  EXPECT_EQ(gGameWorld->mStaffHQ, 1);
+  EXPECT_EQ(gGameWorld->mChallengeHQ, 10);
+  EXPECT_EQ(gGameWorld->mParkGates, 11);
+  EXPECT_EQ(gGameWorld->mTrafficLights, 12);
+  for (int i = 0; i < 16; ++i) gGameWorld->DoGameTurn();
+  EXPECT_EQ(gGameWorld->mGameTick, 16u);
+  g.ExitLevel();
+  EXPECT_EQ(gGameWorld, nullptr);
+  EXPECT_EQ(gUsedThingHead, nullptr);
+  EXPECT_EQ(g.resourceManager->FindResource("Rides", &rides), 0);
+  EXPECT_EQ(g.resourceManager->FindResource("UI", &rides), 1);
+}
+
+TEST_F(GameLevel, AThemeWithoutItsFenceTablesFails) {
+  kvl::kit::GameData data = kvl::kit::Minimal();
+  data.WriteGameFolder(game());
+  std::filesystem::remove(game() / "data" / "levels" / "jungle" / "endhoardings.sam");
+  CGame g;
+  ASSERT_EQ(g.InitWorld(), 1);
+  EXPECT_EQ(g.InitTheme("data:levels:jungle"), 0);
+  g.ExitLevel();
+}
+
+TEST(GamePause, OnlyWhenPausable) {
+  CGame g;
+  g.SetPausable(0);
+  g.Pause(1, 1);
+  EXPECT_EQ(g.paused, 0);
+  g.SetPausable(1);
+  g.Pause(0, 0);
+  EXPECT_EQ(g.paused, 1);
+  g.TogglePause(1);
+  EXPECT_EQ(g.paused, 0);
+  g.TogglePause(1);
+  EXPECT_EQ(g.paused, 1);
+  EXPECT_EQ(g.fullPause, 1);
+  g.Unpause();
+  EXPECT_EQ(g.paused, 0);
+}
+
+}  // namespace
+}  // namespace kvl::test

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "game/object_controls.h"
+#include "game/sprites_standin.h"
+#include "game/world/rides_standin.h"
+#include "studio/FileSystem.h"
+#include "tests/game/world/world_fixture.h"
+
+namespace kvl::test {
+namespace {
+
+class ObjectControls : public testing::Test {
+ protected:
+  void SetUp() override { gRideDatabase.Reset(); }
+  void TearDown() override { gRideDatabase.Reset(); }
+  static void AddTypes(int from, int count, int32_t research = 0) {
+    for (int i = 0; i < count; ++i) {
+      RideTypeStandin t{static_cast<ObjectId>(from + i), "ride"};
+      t.costOfUpgrade = 100 + i;
+      t.costOfResearch = research;
+      gRideDatabase.types.push_back(t);
+    }
+  }
+  CControlManager controls_;
+};
+
+TEST_F(ObjectControls, OneRecordPerTypeInDatabaseOrder) {
+  AddTypes(50, 2, 300);
+  controls_.SetupInitialControls();
+  ASSERT_EQ(controls_.GetNumObjectControls(), 8);
+  EXPECT_EQ(controls_.mObjectControls[0].mObjectId, 1601);
+  EXPECT_EQ(controls_.mObjectControls[6].mObjectId, 50);
+  EXPECT_EQ(controls_.mObjectControls[6].mCost, 100);
+  EXPECT_EQ(controls_.mObjectControls[0].mAvailable, 1);
+  EXPECT_EQ(controls_.mObjectControls[7].mAvailable, 0);
+  controls_.CheckAllControlsInitialised();
+  EXPECT_EQ(controls_.GetNumObjectControls(), 8);
+  AddTypes(60, 1);
+  controls_.CheckAllControlsInitialised();
+  EXPECT_EQ(controls_.GetNumObjectControls(), 9);
+}
+
+TEST_F(ObjectControls, LookupsAndTheirCache) {
+  controls_.SetupInitialControls();
+  ASSERT_NE(controls_.GetObjectControl(1603, 1), nullptr);
+  EXPECT_EQ(controls_.mPreviousSearchIndex, 3);
+  EXPECT_EQ(controls_.GetObjectControl(7777, 1), nullptr);
+  EXPECT_EQ(controls_.mPreviousSearchKey, 1603);
+}
+
+TEST_F(ObjectControls, NeverMoreThanTheTableHolds) {
+  AddTypes(2000, 200);
+  controls_.SetupInitialControls();
+  EXPECT_EQ(controls_.GetNumObjectControls(), CControlManager::kMaxControls);
+  EXPECT_EQ(controls_.mObjectControls[149].mObjectId, 2000 + 143);
+  wml::FileSystem::CMemFile file;
+  file.Open(512);
+  ASSERT_EQ(controls_.Serialise(&file, 1, 1, 2), 0);
+  EXPECT_EQ(file.GetSize(), 4806);
+  file.Seek(0, 0);
+  CControlManager back;
+  ASSERT_EQ(back.Serialise(&file, 0, 1, 2), 0);
+  EXPECT_EQ(back.GetNumObjectControls(), 150);
+  EXPECT_EQ(back.mPreviousSearchKey, 0);
+  // A version it does not know moves nothing.
+  EXPECT_EQ(back.Serialise(&file, 0, 2, 2), 0);
+}
+
+TEST(DelayedScript, IntervalsAndPendingChanges) {
+  const struct {
+    float rate;
+    int32_t interval;
+  } cases[] = {{1.0f, 62}, {0.2f, 250}, {100.0f, 0}, {-1.0f, 0}, {0.0f, 250},
+               {std::numeric_limits<float>::quiet_NaN(), 0}};
+  for (const auto& c : cases) EXPECT_EQ(CDelayedScript::IntervalForRate(c.rate), c.interval) << c.rate;
+
+  CDelayedScript script;
+  script.SpawnSpriteScript(1, 0, 0);
+  ASSERT_NE(script.mSpriteScript, 0);
+  EXPECT_TRUE(script.IsRunningThisScript(1));
+  script.SetSpriteScript(9);
+  EXPECT_TRUE(script.IsRunningThisScript(9));
+  script.SetServiceInterval(100.0f);  // no change
+  script.ProcessSpriteScripts();
+  EXPECT_EQ(SpriteScriptSlot(script.mSpriteScript)->start, 1);  // index 9 starts at word 1
+  EXPECT_EQ(SpriteScriptSlot(script.mSpriteScript)->interval, 0);
+  script.SetSpriteScript(0);
+  EXPECT_FALSE(script.IsRunningThisScript(3));
+  script.KillSpriteScript();
+  EXPECT_EQ(script.mSpriteScript, 0);
+}
+
+using CellBase = WorldTest;
+
+TEST_F(CellBase, NeighboursDirectionsAndTheHoardingSwitch) {
+  CMapCell* ground = CCellBase::MapCellOf(1 + 10 + 128 * 10);
+  CTrackCell* track = ground->GetTrackCellEquiv();
+  ASSERT_NE(track, nullptr);
+  EXPECT_EQ(track->mId, ground->mId);
+  EXPECT_EQ(track->GetMapCellEquiv(), ground);
+  ground->ModifyNeighbours(0b01010101);
+  EXPECT_EQ(ground->NumberOfNeighbours(), 4);
+  EXPECT_EQ(ground->NumberOfHVNeighbours(), 4);
+  ground->RemoveNeighbour(0xFF);
+  ground->ModifyNeighbours(0b10101010);
+  EXPECT_EQ(ground->NumberOfNeighbours(), 4);
+  EXPECT_EQ(ground->NumberOfHVNeighbours(), 0);
+  ground->ModifyDirection(1);
+  ground->ModifyDirection(4);
+  EXPECT_EQ(ground->GetDirection(), 4);
+  EXPECT_EQ(ground->NumberOfDirections(), 1);
+  gLLCC4818 = 1;
+  track->ModifyNeighbours(1);
+  ground->ModifyNeighbours(1);
+  gLLCC4818 = 0;
+  EXPECT_EQ(track->mHoardingNeighbours, 1);
+  EXPECT_EQ(track->mNeighbours, 0);
+  EXPECT_EQ(ground->mNeighbours & 1, 1);
+}
+
+TEST_F(CellBase, RecordOfNineValuesAndNothingPastVersionOne) {
+  CMapCell* cell = CCellBase::MapCellOf(77);
+  cell->mDirection = 4;
+  cell->mFlags = 0x1234;
+  cell->mType = CELL_QUEUE;
+  cell->mOverlapCounter = -3;
+  cell->mHoardingNeighbours = 9;
+  wml::FileSystem::CMemFile file;
+  file.Open(64);
+  ASSERT_EQ(cell->CCellBase::Serialise(&file, 1, 1, 2), 0);
+  EXPECT_EQ(file.GetSize(), 1 + 2 + 4 + 1 + 2 + 2 + 12 + 4 + 1);
+  EXPECT_EQ(cell->CCellBase::Serialise(&file, 1, 2, 2), 0);
+  EXPECT_EQ(file.GetSize(), 29);
+  file.Seek(0, 0);
+  CMapCell* other = CCellBase::MapCellOf(78);
+  ASSERT_EQ(other->CCellBase::Serialise(&file, 0, 1, 2), 0);
+  EXPECT_EQ(other->mFlags, 0x1234);
+  EXPECT_EQ(other->mType, CELL_QUEUE);
+  EXPECT_EQ(other->mOverlapCounter, -3);
+  EXPECT_EQ(other->mHoardingNeighbours, 9);
+  EXPECT_EQ(other->CCellBase::Serialise(&file, 0, 1, 2), 1);  // nothing more to read
+}
+
+}  // namespace
+}  // namespace kvl::test

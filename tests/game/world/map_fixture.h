@@ -1,0 +1,49 @@
+// A world of its own for each map test: the kit's map balance loaded, the thing table empty, the map
+// initialised, a normal game.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "game/shell_balance.h"
+#include "game/world/map.h"
+#include "game/world/world.h"
+#include "tests/kit/map_files.h"
+
+extern int32_t gGameType;
+
+namespace kvl::test {
+
+inline void LoadMapBalance(const kit::MapBalance& balance) {
+  kit::SamText text;
+  std::string body = balance.Write(text).Render();
+  ASSERT_EQ(gMainBalance.Parse("map test balance", body.data(), LOAD_REPLACE), 1) << BalanceLastDiagnostic();
+}
+
+class MapFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LoadMapBalance(kit::MapBalance::Standard());
+    world_ = std::make_unique<CWorld>();
+    world_->Allocate();
+    map().Init();
+    gGameType = 0;
+  }
+  void TearDown() override {
+    gWorld = nullptr;
+    gWorldMap = nullptr;
+    gGameType = 0;
+  }
+
+  CWorld& world() { return *world_; }
+  CMap& map() { return world_->mMap; }
+  CMapCell& cell(int x, int y) { return *map().GetMapCell(x, y); }
+  CTrackCell& track(int x, int y) { return *map().GetTrackCell(x, y); }
+
+ private:
+  std::unique_ptr<CWorld> world_;
+};
+
+}  // namespace kvl::test

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "game/world/interface_standin.h"
+#include "game/world/tag_system.h"
+#include "tests/game/world/world_fixture.h"
+
+namespace kvl::test {
+namespace {
+
+class Tags : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    gShownTags.clear();
+    tags_ = MakeThing<CTagSystem>();
+  }
+  CTagSystem* tags_ = nullptr;
+};
+
+TEST_F(Tags, TheTableHoldsItsUsedIdsInOrder) {
+  int used = 0;
+  int previous = -1;
+  for (int i = 0; i < CTagTable::kEntries; ++i) {
+    const TagTableElement& e = CTagTable::Entry(i);
+    if (i > 0 && e.id == 0) continue;
+    ++used;
+    EXPECT_GT(e.id, previous);
+    previous = e.id;
+    if (e.id <= 113) {
+      EXPECT_EQ(e.id, i);
+    }
+  }
+  EXPECT_EQ(used, 308);
+  const TagTableElement* offer = CTagTable::GetElement(247 + 27);
+  ASSERT_NE(offer, nullptr);
+  EXPECT_EQ(offer->relatedTag, 306);
+  EXPECT_EQ(offer->textRow, 200 + 4 * 27);
+  EXPECT_EQ(offer->formatType, 9 + 1);
+  EXPECT_EQ(CTagTable::GetElement(346 + 20)->textRow, 196 + 4 * 20 + 3);
+  EXPECT_EQ(CTagTable::GetElement(29)->textRow, 32);
+}
+
+TEST_F(Tags, SubscribedToItsSixEventTypes) {
+  for (int type : {7, 12, 20, 24, 25, 19}) EXPECT_TRUE(CMessageCentre::Get()->IsSubscribed(tags_->GetThingId(), type));
+}
+
+TEST_F(Tags, DisplayTimeFromTheMessageOrTheTable) {
+  const struct {
+    int32_t given;
+    int32_t shown;
+  } cases[] = {{-1, 30000}, {5000, 5000}, {0, 0}};
+  for (const auto& c : cases) {
+    gShownTags.clear();
+    CMsgTag tag(3, 7, c.given, 11);
+    CMessageCentre::Get()->PostMessage(&tag);
+    ASSERT_EQ(gShownTags.size(), 1u);
+    EXPECT_EQ(gShownTags[0].params.displayTime, c.shown);
+    EXPECT_EQ(gShownTags[0].params.relatedTag, 4);
+    EXPECT_EQ(gShownTags[0].params.value1, 24);
+    EXPECT_EQ(gShownTags[0].params.thingId, 7);
+    EXPECT_EQ(gShownTags[0].params.number, 11);
+  }
+}
+
+TEST_F(Tags, UnknownIdsShowNothing) {
+  for (int id : {382, 383, 200, -1, 5000}) {
+    CMsgTag tag(id, 0, -1, 0);
+    CMessageCentre::Get()->PostMessage(&tag);
+  }
+  EXPECT_TRUE(gShownTags.empty());
+}
+
+TEST_F(Tags, PostcardEventsShowTheirTags) {
+  for (int event : {8, 3, 7}) {
+    CMsgEvent e(event);
+    CMessageCentre::Get()->PostMessage(&e);
+  }
+  ASSERT_EQ(gShownTags.size(), 2u);
+  EXPECT_EQ(gShownTags[0].params.tagId, 380);
+  EXPECT_EQ(gShownTags[0].params.displayTime, 30000);
+  EXPECT_EQ(gShownTags[0].params.category, 5);
+  EXPECT_EQ(gShownTags[1].params.tagId, 379);
+}
+
+TEST_F(Tags, FormatTypesFillTheirVariables) {
+  const int32_t numbers[5] = {10, 20, 30, 40, 50};
+  CMsgChallenge challenge(0, numbers, 1601, 1602, 2);
+  const struct {
+    int format;
+    std::vector<int> variables;
+    std::vector<int32_t> values;  // of the integers, in order
+  } cases[] = {
+      {15, {3, 2, 6, 7}, {10, 20}},
+      {9, {3, 1, 2}, {10, 30, 20}},
+      {12, {3, 1, 2, 6}, {10, 30, 20}},
+      {16, {3, 1, 4, 5}, {10, 30, 50, 40}},
+      {22, {3, 5, 6, 7}, {10, 40}},
+      {25, {3}, {10}},
+      {33, {1, 4}, {30, 50}},
+      {0, {}, {}},
+      {40, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    TagTableElement e{};
+    e.formatType = c.format;
+    CTagTable::TagVariable vars[CTagTable::kMaxVariables];
+    const int n = CTagTable::Variables(&e, 0, &challenge, vars);
+    std::vector<int> variables;
+    std::vector<int32_t> values;
+    for (int i = 0; i < n; ++i) {
+      variables.push_back(vars[i].variable);
+      if (!vars[i].text) values.push_back(vars[i].value);
+    }
+    EXPECT_EQ(variables, c.variables);
+    EXPECT_EQ(values, c.values);
+  }
+}
+
+TEST_F(Tags, FormatWithoutWhatItNeedsGivesZero) {
+  TagTableElement e{};
+  e.formatType = 1;
+  EXPECT_EQ(tags_->FormatTagText(&e, 0, 0, nullptr), 0);
+  EXPECT_EQ(tags_->FormatTagText(&e, tags_->GetThingId(), 0, nullptr), 1);
+  EXPECT_EQ(std::u16string(tags_->mText), u"A string needs to be put in here");
+  e.formatType = 2;
+  EXPECT_EQ(tags_->FormatTagText(&e, 0, 0, nullptr), 0);
+  EXPECT_EQ(tags_->FormatTagText(nullptr, 0, 0, nullptr), 0);
+  EXPECT_EQ(tags_->mText[0], 0);
+}
+
+class Gates : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    CStandinThing* gates = CStandinThing::MakeObject(gRideDatabase.FindByName("gates")->id, 1);
+    world().mParkGates = gates->GetThingId();
+    gates_ = gates;
+  }
+  int EventsPosted(int event) {
+    int n = 0;
+    for (const auto& p : CMessageCentre::Get()->posted) n += p.type == 19 && p.value == event;
+    return n;
+  }
+  CStandinThing* gates_ = nullptr;
+};
+
+TEST_F(Gates, ClosingWithVisitorsInsideLeavesTheCommandAndPostsEachTime) {
+  world().mParkClosed = 0;
+  gates_->mScriptVar[0] = 1;
+  gates_->mScriptVar[1] = 1;
+  Make(CThing::MODEL_PERSON);
+  world().SetParkOpenOrClosed(0, 0);
+  EXPECT_EQ(gates_->mScriptVar[0], 1);
+  EXPECT_EQ(world().mParkClosed, 1);
+  world().SetParkOpenOrClosed(0, 0);
+  EXPECT_EQ(EventsPosted(4), 2);
+}
+
+TEST_F(Gates, ClosingAnEmptyParkShutsAndOpeningReopensChoosables) {
+  RideTypeStandin ride{900, "Carousel"};
+  ride.flags = 4;
+  gRideDatabase.types.push_back(ride);
+  CStandinThing* carousel = CStandinThing::MakeObject(900, 40);
+  world().mParkClosed = 0;
+  gates_->mScriptVar[1] = 1;
+  world().SetParkOpenOrClosed(0, 0);
+  EXPECT_EQ(gates_->mScriptVar[0], 0);
+  EXPECT_EQ(carousel->mOpen, 0);
+  world().SetParkOpenOrClosed(1, 0);
+  EXPECT_EQ(gates_->mScriptVar[0], 1);
+  EXPECT_EQ(carousel->mOpen, 1);
+  EXPECT_EQ(EventsPosted(3), 1);
+}
+
+TEST_F(Gates, ACloseModeWritesTwoAndPostsNothing) {
+  world().SetParkOpenOrClosed(0, 1);
+  EXPECT_EQ(gates_->mScriptVar[0], 2);
+  EXPECT_TRUE(CMessageCentre::Get()->posted.empty());
+  EXPECT_EQ(world().ParkGates_GetStatus(), 0);
+  world().mParkGates = 0;
+  EXPECT_EQ(world().ParkGates_GetStatus(), -1);
+}
+
+TEST_F(Gates, VehiclesFallBackInPreferenceOrder) {
+  std::erase_if(gRideDatabase.types, [](const RideTypeStandin& t) { return t.name == "bus"; });
+  const ThingId ferry = world().ArrivalVehicle_DoNextLeg(1);
+  ASSERT_NE(ferry, 0);
+  EXPECT_EQ(ferry, world().mArrivalVehicle_Size3);
+  EXPECT_EQ(RSSE_Getvar(ferry, 1), 1);
+  EXPECT_EQ(world().ArrivalVehicle_IsSeagoing(), 1);
+  // A current vehicle is started again.
+  EXPECT_EQ(world().ArrivalVehicle_DoNextLeg(2), ferry);
+  EXPECT_EQ(RSSE_Getvar(ferry, 0), 1);
+  // Its leg over, it is no longer current.
+  RSSE_Setvar(ferry, 1, 6);
+  EXPECT_EQ(world().ArrivalVehicle_GetStatus(), -1);
+  EXPECT_EQ(world().mCurrentArrivalVehicle, 0);
+  EXPECT_EQ(world().ArrivalVehicle_DoNextLeg(7), 0);
+}
+
+TEST_F(Gates, ARandomLegAlwaysFindsAVehicle) {
+  // The seed whose next state is 0x80000000: the generator gives INT32_MIN.
+  uint32_t inverse = 1664525u;
+  for (int i = 0; i < 5; ++i) inverse *= 2u - 1664525u * inverse;
+  world().SeedRand((0x80000000u - 1013904223u) * inverse);
+  const ThingId vehicle = world().ArrivalVehicle_DoNextLeg(0);
+  EXPECT_NE(vehicle, 0);
+  EXPECT_EQ(vehicle, world().mArrivalVehicle_Size2);  // the remainder -2 counts as 1, the seaplane
+}
+
+TEST_F(Gates, TheCrossingClearsWithTenPeopleLeftNotNine) {
+  const ThingId bus = world().ArrivalVehicle_DoNextLeg(1);
+  ASSERT_EQ(bus, world().mArrivalVehicle_Size1);
+  EXPECT_EQ(world().ArrivalVehicle_IsSeagoing(), 0);
+  RSSE_Setvar(bus, 1, 1);
+  world().mMacroAI.mArrival.mPeopleLeftToDropOff = 10;
+  EXPECT_EQ(world().ArrivalVehicle_CrossingIsClear(), 1);
+  world().mMacroAI.mArrival.mPeopleLeftToDropOff = 9;
+  EXPECT_EQ(world().ArrivalVehicle_CrossingIsClear(), 0);
+  RSSE_Setvar(bus, 1, 3);
+  world().mMacroAI.mArrival.mPeopleLeftToDropOff = 10;
+  EXPECT_EQ(world().ArrivalVehicle_CrossingIsClear(), 0);
+}
+
+TEST_F(Gates, WinningAndBankruptcy) {
+  world().StartWinningSequence();
+  EXPECT_EQ(world().IsPlayingWinningAnim(), 1);
+  const ThingId end = gWinningAnimThing;
+  world().EndWinningSequence();
+  EXPECT_EQ(world().IsPlayingWinningAnim(), 0);
+  EXPECT_TRUE(GetThing(end)->IsDead());
+  world().EndWinningSequence();  // without a sequence: nothing
+  world().StartBankruptcySequence();
+  EXPECT_EQ(world().mWorldState, CWorld::WORLD_BANKRUPT);
+  EXPECT_EQ(gates_->mScriptVar[0], 2);
+  EXPECT_EQ(GetThing(end), nullptr);
+  EXPECT_EQ(gEndSequenceCalls.bankruptGates, world().mParkGates);
+}
+
+}  // namespace
+}  // namespace kvl::test

@@ -1,0 +1,50 @@
+// A fresh world for each test, with the thing table emptied and the event bus new.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "game/world/event_bus_standin.h"
+#include "game/world/rides_standin.h"
+#include "game/world/things_standin.h"
+#include "game/world/world.h"
+
+namespace kvl::test {
+
+class WorldTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    CMessageCentre::Destroy();
+    gRideDatabase.Reset();
+    world_ = std::make_unique<CWorld>();
+    world_->Allocate();
+    world_->mMap.Init();
+  }
+  void TearDown() override {
+    world_->DeleteAllThings();
+    gWorld = nullptr;
+    gWorldMap = nullptr;
+    CMessageCentre::Destroy();
+  }
+
+  CWorld& world() { return *world_; }
+  CStandinThing* Make(uint8_t model, MapId cell = 1) { return MakeThing<CStandinThing>(cell, model); }
+  // The ids from the head of the used list, newest first.
+  std::vector<ThingId> UsedIds() {
+    std::vector<ThingId> ids;
+    for (ThingId id = world().GetUsedThingHead(); id; id = world().GetNextUsedThing(GetThing(id))) ids.push_back(id);
+    return ids;
+  }
+  // The ids of a cell's thing list from its head.
+  static std::vector<ThingId> CellIds(MapId cell) {
+    std::vector<ThingId> ids;
+    for (ThingId id = CCellBase::MapCellOf(cell)->mWho; id; id = GetThing(id)->mMapChild) ids.push_back(id);
+    return ids;
+  }
+
+  std::unique_ptr<CWorld> world_;
+};
+
+}  // namespace kvl::test

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "game/save_vars_standin.h"
+#include "game/sprites_standin.h"
+#include "game/world/tag_system.h"
+#include "studio/FileSystem.h"
+#include "tests/game/world/world_fixture.h"
+
+namespace kvl::test {
+namespace {
+
+using wml::FileSystem::CMemFile;
+
+std::string Bytes(CMemFile& file) {
+  std::string bytes(static_cast<size_t>(file.GetSize()), '\0');
+  file.Seek(0, 0);
+  file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return bytes;
+}
+
+class WorldSave : public WorldTest {
+ protected:
+  // A small park: services, a few walkers in shared cells, staff lists and the gates.
+  void Populate() {
+    world().mStaffHQ = Make(CThing::MODEL_STAFFHQ)->GetThingId();
+    world().mAdvisor = Make(CThing::MODEL_ADVISOR)->GetThingId();
+    world().mTagSystem = MakeThing<CTagSystem>()->GetThingId();
+    CStandinThing* gates = CStandinThing::MakeObject(1601, 1);
+    gates->mScriptVar[1] = 1;
+    world().mParkGates = gates->GetThingId();
+    for (int i = 0; i < 4; ++i) Make(CThing::MODEL_PERSON, 200)->mState = i;
+    Make(CThing::MODEL_HANDYMAN, 201);
+    Make(CThing::MODEL_HANDYMAN, 200);
+    world().mGameTick = 77;
+    world().mRandomSeed = -5;
+    world().mNumberOfVisitorsToDate = 12;
+  }
+
+  std::string SaveNow() {
+    CMemFile file;
+    EXPECT_EQ(file.Open(4096), 0);
+    EXPECT_EQ(world().Save(&file), 1);
+    return Bytes(file);
+  }
+
+  // Empties the world as the saved-game code does, then loads the bytes.
+  int LoadBytes(const std::string& bytes) {
+    world().DeleteAllThings();
+    world().InitThingHeap();
+    CMemFile file;
+    file.Open(4096);
+    file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    file.Seek(0, 0);
+    return world().Load(&file);
+  }
+
+  bool TableEmpty() {
+    for (const CThingArrayEntry& e : gThingArray)
+      if (e.thing) return false;
+    return world().GetUsedThingHead() == 0;
+  }
+};
+
+TEST_F(WorldSave, SaveLoadSaveGivesTheSameBytesIdsOrderAndCellLists) {
+  Populate();
+  const std::vector<ThingId> order = UsedIds();
+  const std::vector<ThingId> cell = CellIds(200);
+  const ThingId handymen = world().mFirstHandyman;
+  const std::string first = SaveNow();
+  ASSERT_EQ(LoadBytes(first), 1);
+  EXPECT_EQ(UsedIds(), order);
+  EXPECT_EQ(CellIds(200), cell);
+  EXPECT_EQ(world().mFirstHandyman, handymen);
+  EXPECT_EQ(static_cast<CStandinThing*>(GetThing(handymen))->mNext, handymen - 1);
+  EXPECT_EQ(world().mGameTick, 77u);
+  EXPECT_EQ(world().mRandomSeed, -5);
+  EXPECT_EQ(GetThing(world().mTagSystem)->mModel, CThing::MODEL_TAGSYSTEM);
+  EXPECT_EQ(SaveNow(), first);
+  // The next thing takes the lowest free id.
+  GetThing(5)->KillMe();
+  world().DeletePendingThings();
+  ASSERT_EQ(LoadBytes(SaveNow()), 1);
+  EXPECT_EQ(Make(CThing::MODEL_PERSON)->GetThingId(), 5);
+}
+
+TEST_F(WorldSave, StreamLayoutTailControlsAndThingTriples) {
+  Make(CThing::MODEL_PERSON, 1 + 5);
+  Make(CThing::MODEL_PERSON);
+  Make(CThing::MODEL_PERSON);
+  const std::string bytes = SaveNow();
+  uint32_t version;
+  std::memcpy(&version, bytes.data(), 4);
+  EXPECT_EQ(version, 2u);
+  // Tail: 4 + 19 ids and 6 words... the controls follow at a fixed place and are 4806 bytes.
+  CMemFile controls;
+  controls.Open(512);
+  ASSERT_EQ(world().mControls.Serialise(&controls, 1, 1, 2), 0);
+  EXPECT_EQ(controls.GetSize(), 4806);
+  // The oldest thing: mX of cell 5, fine 128 is saved as 0x80, 0x05, then the list ends with 0.
+  const std::string oldest = std::string("\x80\x05", 2);
+  EXPECT_NE(bytes.find(oldest), std::string::npos);
+}
+
+TEST_F(WorldSave, KilledThingsWaitingForDeletionAreNotSaved) {
+  Make(CThing::MODEL_PERSON);
+  Make(CThing::MODEL_PERSON)->KillMe();
+  const std::string bytes = SaveNow();
+  ASSERT_EQ(LoadBytes(bytes), 1);
+  EXPECT_EQ(UsedIds(), (std::vector<ThingId>{1}));
+}
+
+TEST_F(WorldSave, ABankruptWorldLoadsWithSpritesOff) {
+  Populate();
+  world().mWorldState = CWorld::WORLD_BANKRUPT;
+  ASSERT_EQ(LoadBytes(SaveNow()), 1);
+  EXPECT_EQ(gSpriteDrawEnabled, 0);
+  world().mWorldState = CWorld::WORLD_RUNNING;
+  ASSERT_EQ(LoadBytes(SaveNow()), 1);
+  EXPECT_EQ(gSpriteDrawEnabled, 1);
+}
+
+// Offsets into a saved stream of a park with three walkers and nothing else.
+struct Corruption {
+  const char* what;
+  void (*apply)(std::string& bytes, size_t things);
+};
+
+void Put32(std::string& bytes, size_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
+void Put16(std::string& bytes, size_t at, uint16_t value) { std::memcpy(bytes.data() + at, &value, 2); }
+
+TEST_F(WorldSave, UnsoundStreamsFailAsAWholeAndLeaveAnEmptyTable) {
+  for (int i = 0; i < 3; ++i) Make(CThing::MODEL_PERSON);
+  const std::string good = SaveNow();
+  // Next and model words, the head, then the stand-in walker's own fields.
+  const size_t record = 4 + 4 + 8 + 4 + 2 + 2 + 8 + 4 + 1;
+  const size_t things = good.size() - 3 * record - 4;      // where "Used Thing Head" stands
+  const Corruption cases[] = {
+      {"head past the table", [](std::string& b, size_t t) { Put32(b, t, 10240); }},
+      {"next past the table", [](std::string& b, size_t t) { Put32(b, t + 4, 60000); }},
+      {"a cycle", [](std::string& b, size_t t) { Put32(b, t + 4 + record, 3); }},
+      {"a deleted model", [](std::string& b, size_t t) { Put32(b, t + 8, 2); }},
+      {"an online visitor", [](std::string& b, size_t t) { Put32(b, t + 8, 18); }},
+      {"an unknown model", [](std::string& b, size_t t) { Put32(b, t + 8, 77); }},
+      {"a thing off the map", [](std::string& b, size_t t) { Put16(b, t + 12, 0x9000); }},
+      {"a staff HQ id naming a visitor", [](std::string& b, size_t) { Put16(b, 40, 1); }},  // mStaffHQ
+      {"a cut stream", [](std::string& b, size_t) { b.resize(b.size() - 3); }},
+  };
+  for (const Corruption& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    c.apply(bytes, things);
+    EXPECT_EQ(LoadBytes(bytes), 0);
+    EXPECT_TRUE(TableEmpty());
+  }
+  EXPECT_EQ(LoadBytes(good), 1);
+  EXPECT_EQ(UsedIds(), (std::vector<ThingId>{3, 2, 1}));
+}
+
+TEST_F(WorldSave, ControlCountAboveTheTableFailsTheLoad) {
+  CMemFile file;
+  file.Open(512);
+  world().mControls.mNumObjectControls = 151;
+  ASSERT_EQ(world().mControls.Serialise(&file, 1, 1, 2), 0);
+  file.Seek(0, 0);
+  EXPECT_EQ(world().mControls.Serialise(&file, 0, 1, 2), 1);
+}
+
+// The fuzz target's seeds: a small park, an empty one and one whose list loops.
+TEST_F(WorldSave, TheFuzzSeedsLoadAsTheyShould) {
+  auto seed = [](const char* name) {
+    std::ifstream in(std::string(KVL_WORLD_CORPUS) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  ASSERT_EQ(LoadBytes(seed("park")), 1);
+  EXPECT_EQ(UsedIds().size(), 15u);
+  EXPECT_EQ(world().GetStaffHQ()->mModel, CThing::MODEL_STAFFHQ);
+  EXPECT_EQ(world().ParkGates_GetStatus(), 1);
+  EXPECT_EQ(world().mFirstHandyman, 15);
+  EXPECT_EQ(LoadBytes(seed("empty")), 1);
+  EXPECT_TRUE(TableEmpty());
+  EXPECT_EQ(LoadBytes(seed("cycle")), 0);
+  EXPECT_TRUE(TableEmpty());
+}
+
+}  // namespace
+}  // namespace kvl::test

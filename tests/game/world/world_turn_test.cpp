@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "game/neighbours_standin.h"
+#include "tests/game/world/world_fixture.h"
+
+namespace kvl::test {
+namespace {
+
+using WorldTurn = WorldTest;
+
+CStandinThing* gMadeInTurn = nullptr;
+void MakeOneInTurn(CStandinThing*) {
+  if (!gMadeInTurn) gMadeInTurn = MakeThing<CStandinThing>(MapId{1}, uint8_t{CThing::MODEL_PERSON});
+}
+
+TEST_F(WorldTurn, ThingsMadeInATurnWaitForTheNext) {
+  CStandinThing* a = Make(CThing::MODEL_PERSON);
+  gMadeInTurn = nullptr;
+  gStandinTurnHook = MakeOneInTurn;
+  world().DoGameTurn();
+  gStandinTurnHook = nullptr;
+  ASSERT_NE(gMadeInTurn, nullptr);
+  EXPECT_EQ(a->mTurns, 1u);
+  EXPECT_EQ(gMadeInTurn->mTurns, 0u);
+  world().DoGameTurn();
+  EXPECT_EQ(gMadeInTurn->mTurns, 1u);
+  EXPECT_EQ(world().mGameTick, 2u);
+}
+
+TEST_F(WorldTurn, KilledThingsAreSkippedThenDeleted) {
+  CStandinThing* a = Make(CThing::MODEL_PERSON);
+  CStandinThing* b = Make(CThing::MODEL_PERSON);
+  a->KillMe();
+  world().DoGameTurn();
+  EXPECT_EQ(b->mTurns, 1u);
+  EXPECT_EQ(UsedIds(), (std::vector<ThingId>{2}));
+}
+
+TEST_F(WorldTurn, ABankruptWorldSkipsThingsButDeletesAndRunsTheMacroSimulation) {
+  CStandinThing* a = Make(CThing::MODEL_PERSON);
+  CStandinThing* b = Make(CThing::MODEL_PERSON);
+  b->KillMe();
+  world().mWorldState = CWorld::WORLD_BANKRUPT;
+  world().DoGameTurn();
+  EXPECT_EQ(a->mTurns, 0u);
+  EXPECT_EQ(world().mGameTick, 1u);
+  EXPECT_EQ(world().mMacroAI.mUpdates, 1u);
+  EXPECT_EQ(UsedIds(), (std::vector<ThingId>{1}));
+}
+
+TEST_F(WorldTurn, ModelsTakeTheirTurnsByGameType) {
+  CStandinThing* advisor = Make(CThing::MODEL_ADVISOR);
+  CStandinThing* online = Make(CThing::MODEL_ONLINE_PERSON);
+  CStandinThing* hq = Make(CThing::MODEL_STAFFHQ);
+  world().DoGameTurn();
+  EXPECT_EQ(advisor->mTurns, 1u);
+  EXPECT_EQ(online->mTurns, 0u);
+  EXPECT_EQ(hq->mTurns, 0u);
+  gGameType = 1;
+  world().DoOnlineGameTurn();
+  gGameType = 0;
+  EXPECT_EQ(advisor->mTurns, 1u);
+  EXPECT_EQ(online->mTurns, 1u);
+  world().DoOnlineGameTurn();  // not online: nothing
+  EXPECT_EQ(world().mGameTick, 2u);
+}
+
+TEST_F(WorldTurn, ClosedParkGatesShutOnlyEveryThirtiethTurnWithEveryoneInside) {
+  CStandinThing* gates = CStandinThing::MakeObject(1601, 1);
+  world().mParkGates = gates->GetThingId();
+  world().mParkClosed = 1;
+  gates->mScriptVar[0] = 1;
+  gates->mScriptVar[1] = 1;
+  CStandinThing* guard = Make(CThing::MODEL_GUARD);
+  guard->mInsidePark = 0;
+  for (int i = 0; i < 30; ++i) world().DoGameTurn();
+  EXPECT_EQ(gates->mScriptVar[0], 1);  // a guard is outside
+  guard->mInsidePark = 1;
+  for (int i = 0; i < 29; ++i) world().DoGameTurn();
+  EXPECT_EQ(gates->mScriptVar[0], 1);  // turn 59
+  world().DoGameTurn();
+  EXPECT_EQ(gates->mScriptVar[0], 0);  // turn 60
+}
+
+TEST_F(WorldTurn, GetRandIsTheExactGenerator) {
+  world().SeedRand(0);
+  EXPECT_EQ(world().GetRand(), 1013904223);
+  EXPECT_EQ(world().GetRand(), 1196435762);
+  world().SeedRand(0);
+  EXPECT_EQ(world().GetRand(), 1013904223);
+  // The seed whose next state is 0x80000000 gives that state as it is.
+  uint32_t inverse = 1664525u;  // Newton's steps for the inverse modulo 2^32
+  for (int i = 0; i < 5; ++i) inverse *= 2u - 1664525u * inverse;
+  world().SeedRand((0x80000000u - 1013904223u) * inverse);
+  EXPECT_EQ(world().GetRand(), INT32_MIN);
+  // A negative state gives its negation.
+  world().SeedRand((0xFFFFFFFFu - 1013904223u) * inverse);
+  EXPECT_EQ(world().GetRand(), 1);
+}
+
+TEST_F(WorldTurn, ExitLevelDeletesEveryThing) {
+  for (int i = 0; i < 5; ++i) Make(CThing::MODEL_PERSON, static_cast<MapId>(100 + i));
+  world().ExitLevel();
+  EXPECT_EQ(world().GetUsedThingHead(), 0);
+  EXPECT_EQ(world().mWorldState, CWorld::WORLD_NOLEVEL);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(CCellBase::MapCellOf(static_cast<MapId>(100 + i))->mWho, 0);
+}
+
+}  // namespace
+}  // namespace kvl::test
