@@ -34,6 +34,32 @@ std::vector<uint8_t> TgaPicture(int width, int height, const TgaOptions& options
 // A baseline JPEG from libjpeg's encoder: three-component RGB, or one-component grey from .r.
 std::vector<uint8_t> Jpeg(int width, int height, bool grey, const std::vector<Rgba>& pixels, int quality = 90);
 
+// Windows bitmap of 4, 8 or 24 bits, bottom row first; 8 bits may be run-length encoded. The
+// colour table holds the palette's entries; indices come from .r.
+std::vector<uint8_t> Bmp(int width, int height, int bits, bool runLength, const std::vector<Rgba>& palette,
+                         const std::vector<Rgba>& pixels);
+// PCX of 1 plane (indices from .r, the 256-colour palette appended when given) or 3 planes (RGB).
+// Byte runs are packed over the whole picture when runsAcrossRows is set, else row by row.
+std::vector<uint8_t> Pcx(int width, int height, int planes, const std::vector<Rgba>& palette,
+                         const std::vector<Rgba>& pixels, bool runsAcrossRows = false);
+// IFF of 8 planes: ILBM (bit planes) or PBM (chunky), plain or byte-run, a CMAP when a palette is given.
+std::vector<uint8_t> Iff(int width, int height, bool ilbm, bool byteRun, const std::vector<Rgba>& palette,
+                         const std::vector<uint8_t>& indices);
+
+struct GifOptions {
+  bool gif89 = false;       // 89a with one graphics control extension before the image
+  bool interlaced = false;
+  int clearAfter = 0;       // a clear code after this many codes (0: only at the start)
+  bool clearWhenFull = true;  // else the full table goes on at 12 bits
+};
+// GIF with a 256-entry global table (empty palette: none) and a small LZW encoder.
+std::vector<uint8_t> Gif(int width, int height, const GifOptions& options, const std::vector<Rgba>& palette,
+                         const std::vector<uint8_t>& indices);
+// PlayStation TIM: mode 0 (4-bit) and 1 (8-bit) with a colour table and indices from .r, mode 2
+// (16-bit, 5-5-5) and 3 (24-bit). Widths: a multiple of 4 for mode 0, of 2 for modes 1 and 3.
+std::vector<uint8_t> Tim(int mode, int width, int height, const std::vector<Rgba>& clut,
+                         const std::vector<Rgba>& pixels);
+
 struct WctOptions {
   // 18: studio zlib blocks, rows as halves; 19: LZSS blocks, rows as pairs.
   int version = 19;
