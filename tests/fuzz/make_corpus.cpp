@@ -400,6 +400,28 @@ void MakeAll() {
   Seed("jpeg_load", "rgb.jpg", picture(0x02, rgb));
   Seed("jpeg_load", "grey-quantised.jpg", picture(0x00, kvl::kit::Jpeg(24, 16, true, gradient, 80)));
   Seed("jpeg_load", "rgb-cut.jpg", picture(0x01, std::vector<uint8_t>(rgb.begin(), rgb.begin() + rgb.size() * 2 / 3)));
+
+  std::vector<uint8_t> indices;
+  for (const auto& p : pixels) indices.push_back(static_cast<uint8_t>(p.g % 16));
+  std::vector<kvl::kit::Rgba> indexed = pixels;
+  for (size_t i = 0; i < indexed.size(); ++i) indexed[i].r = indices[i];
+  const std::vector<kvl::kit::Rgba> palette(16, kvl::kit::Rgba{200, 100, 50, 0});
+  Seed("bmp_load", "4-bit.bmp", picture(0x00, kvl::kit::Bmp(6, 5, 4, false, palette, indexed)));
+  Seed("bmp_load", "8-bit-run-length.bmp", picture(0x01, kvl::kit::Bmp(6, 5, 8, true, palette, indexed)));
+  Seed("bmp_load", "24-bit.bmp", picture(0x02, kvl::kit::Bmp(6, 5, 24, false, {}, pixels)));
+  Seed("pcx_load", "1-plane.pcx", picture(0x01, kvl::kit::Pcx(6, 5, 1, palette, indexed, true)));
+  Seed("pcx_load", "3-planes.pcx", picture(0x02, kvl::kit::Pcx(6, 5, 3, {}, pixels)));
+  Seed("iff_load", "ilbm-byte-run.iff", picture(0x00, kvl::kit::Iff(6, 5, true, true, palette, indices)));
+  Seed("iff_load", "pbm-plain.iff", picture(0x02, kvl::kit::Iff(6, 5, false, false, palette, indices)));
+  kvl::kit::GifOptions gif89;
+  gif89.gif89 = true;
+  gif89.interlaced = true;
+  gif89.clearAfter = 7;
+  Seed("gif_load", "87a.gif", picture(0x01, kvl::kit::Gif(6, 5, {}, palette, indices)));
+  Seed("gif_load", "89a-interlaced.gif", picture(0x02, kvl::kit::Gif(6, 5, gif89, palette, indices)));
+  for (int mode = 0; mode < 4; ++mode)
+    Seed("tim_load", "mode-" + std::to_string(mode) + ".tim",
+         picture(static_cast<uint8_t>(mode % 3), kvl::kit::Tim(mode, 4, 5, palette, mode < 2 ? indexed : pixels)));
 }
 
 }  // namespace

@@ -89,4 +89,57 @@ TEST(CutPictures, JpegAtEveryLength) {
   std::fclose(quiet);
 }
 
+// The other loaders' kit pictures, each with the loader that reads it.
+struct Other {
+  std::vector<uint8_t> bytes;
+  int32_t (*read)(wml::FileSystem::CFile&, XnRenderArea&);
+  bool colour = false;  // no 8-bit target: an inverse colour map per load would only slow the test
+};
+
+template <typename Loader>
+int32_t ReadWith(wml::FileSystem::CFile& file, XnRenderArea& target) {
+  Loader loader;
+  Loader::ValidImage(file);
+  file.Seek(0, 0);
+  return loader.ReadData(target, file, nullptr);
+}
+
+std::vector<Other> OtherPictures() {
+  using namespace kvl::kit;
+  std::vector<Rgba> pixels;
+  for (int i = 0; i < 8 * 4; ++i) pixels.push_back({static_cast<uint8_t>(i % 5), static_cast<uint8_t>(i * 9), 40, 255});
+  std::vector<uint8_t> indices;
+  for (const Rgba& p : pixels) indices.push_back(p.r);
+  const std::vector<Rgba> palette(16, Rgba{10, 20, 30, 0});
+  std::vector<Other> out;
+  for (int bits : {4, 8, 24}) out.push_back({Bmp(8, 4, bits, false, palette, pixels), ReadWith<XnBMPLoader>, bits == 24});
+  out.push_back({Bmp(8, 4, 8, true, palette, pixels), ReadWith<XnBMPLoader>});
+  out.push_back({Pcx(8, 4, 1, palette, pixels, true), ReadWith<XnPCXLoader>});
+  out.push_back({Pcx(8, 4, 3, {}, pixels), ReadWith<XnPCXLoader>, true});
+  for (bool ilbm : {false, true})
+    for (bool byteRun : {false, true}) out.push_back({Iff(8, 4, ilbm, byteRun, palette, indices), ReadWith<XnIFFLoader>});
+  for (bool interlaced : {false, true}) {
+    GifOptions o;
+    o.gif89 = interlaced;
+    o.interlaced = interlaced;
+    o.clearAfter = 5;
+    out.push_back({Gif(8, 4, o, palette, indices), ReadWith<XnGIFLoader>});
+  }
+  for (int mode = 0; mode < 4; ++mode) out.push_back({Tim(mode, 8, 4, palette, pixels), ReadWith<XnTIMLoader>, mode >= 2});
+  return out;
+}
+
+TEST(CutPictures, OtherFormatsAtEveryLength) {
+  const XnPixFormat* targets[] = {&XnPixFormat8, &gColourFormatRGB565, &gColourFormatXRGB8888};
+  for (const Other& picture : OtherPictures())
+    for (size_t length = 0; length <= picture.bytes.size(); ++length) {
+      std::unique_ptr<wml::FileSystem::CMemFile> file(Open(picture.bytes, length));
+      std::vector<uint8_t> memory(8 * 4 * 4 + 8, 0xEE);
+      XnRenderArea target({8, 4}, *targets[picture.colour ? 1 + length % 2 : length % 3], memory.data(), 0);
+      const int32_t result = picture.read(*file, target);
+      if (length == picture.bytes.size()) ASSERT_EQ(result, 0) << "whole picture";
+      ASSERT_EQ(memory[memory.size() - 1], 0xEE) << "nothing written past the target";
+    }
+}
+
 }  // namespace
