@@ -158,7 +158,7 @@ DecodeInfo GetDecodeInfo(const Context* context) {
   info.outColourComponents = d.out_color_components;
   info.outputComponents = d.output_components;
   info.actualColours = d.actual_number_of_colors;
-  if (d.colormap) {
+  if (d.colormap && context->decoding) {
     info.colourMapRows = d.out_color_components < 3 ? d.out_color_components : 3;
     for (int32_t i = 0; i < info.colourMapRows; ++i) info.colourMap[i] = d.colormap[i];
   }
@@ -206,6 +206,7 @@ int32_t StartDecompress(Context* context, bool quantize) {
         result = jpeg_start_decompress(&context->decompressor);
       }))
     return 0;
+  context->decoding = result ? 1 : 0;
   return result;
 }
 
@@ -218,6 +219,7 @@ uint32_t ReadScanlines(Context* context, uint8_t** rows, uint32_t most) {
 
 int32_t FinishDecompress(Context* context) {
   if (context && context->kind) return 0;
+  if (context) context->decoding = 0;
   int32_t result = 0;
   if (!Guarded(context, [&] { result = jpeg_finish_decompress(&context->decompressor); })) return 0;
   return result;

@@ -17,6 +17,8 @@ struct Context {
   uint8_t failed;
   uint8_t inCall;
   uint8_t created;
+  // Between a started decompression and its finish: libjpeg frees the colour map at the finish.
+  uint8_t decoding;
   jmp_buf jump;
   ErrorHook hook;
   void* hookUser;
