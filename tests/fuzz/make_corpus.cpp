@@ -21,6 +21,7 @@
 #include "studio/QdZLib.h"
 #include "tests/assets/installshield_writer.h"
 #include "tests/assets/iso_image.h"
+#include "tests/kit/pictures.h"
 #include "tests/studio/wad_writer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fork_builder.h"
@@ -363,6 +364,64 @@ void MakeAll() {
   set.groups = {{"Program", 0, 4}, {"Levels", 1, 2}, {"Extra", 5, 5}};
   set.Build();
   Seed("installshield", "two-volumes.bin", InstallShieldInput(set));
+
+  // Pictures: the first byte picks the target the loader converts into.
+  const auto picture = [](uint8_t target, const std::vector<uint8_t>& bytes) {
+    return std::string(1, static_cast<char>(target)) + std::string(bytes.begin(), bytes.end());
+  };
+  std::vector<kvl::kit::Rgba> pixels;
+  for (int i = 0; i < 6 * 5; ++i)
+    pixels.push_back({static_cast<uint8_t>(i % 4 * 60), static_cast<uint8_t>(i * 8), 90, static_cast<uint8_t>(i % 2 * 255)});
+  const auto tga = [&](int type, int bits, bool topDown, bool rightToLeft, bool footer, int idLength, int mapSize) {
+    kvl::kit::TgaOptions o;
+    o.type = type;
+    o.bits = bits;
+    o.topDown = topDown;
+    o.rightToLeft = rightToLeft;
+    o.footer = footer;
+    o.idLength = idLength;
+    for (int i = 0; i < mapSize; ++i) o.map.push_back({static_cast<uint8_t>(i * 16), 40, static_cast<uint8_t>(255 - i), 0});
+    std::vector<kvl::kit::Rgba> p = pixels;
+    if (bits == 8)
+      for (auto& v : p) v.r = static_cast<uint8_t>(v.g % (mapSize ? mapSize : 256));
+    return kvl::kit::TgaPicture(6, 5, o, p);
+  };
+  Seed("tga_load", "mapped-bottom-up.tga", picture(0x02, tga(1, 8, false, false, false, 0, 16)));
+  Seed("tga_load", "rle-mapped-with-id.tga", picture(0x01, tga(9, 8, true, false, false, 3, 12)));
+  Seed("tga_load", "grey-right-to-left.tga", picture(0x00, tga(3, 8, false, true, false, 0, 0)));
+  Seed("tga_load", "rle-grey-footer.tga", picture(0x0A, tga(11, 8, true, true, true, 0, 0)));
+  Seed("tga_load", "truecolour-16.tga", picture(0x04, tga(2, 16, false, false, false, 0, 0)));
+  Seed("tga_load", "rle-truecolour-24.tga", picture(0x03, tga(10, 24, true, false, false, 0, 0)));
+  Seed("tga_load", "rle-truecolour-32-with-map.tga", picture(0x12, tga(10, 32, false, true, true, 0, 4)));
+  std::vector<kvl::kit::Rgba> gradient;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 24; ++x) gradient.push_back({static_cast<uint8_t>(x * 10), static_cast<uint8_t>(y * 15), 128, 255});
+  const std::vector<uint8_t> rgb = kvl::kit::Jpeg(24, 16, false, gradient, 80);
+  Seed("jpeg_load", "rgb.jpg", picture(0x02, rgb));
+  Seed("jpeg_load", "grey-quantised.jpg", picture(0x00, kvl::kit::Jpeg(24, 16, true, gradient, 80)));
+  Seed("jpeg_load", "rgb-cut.jpg", picture(0x01, std::vector<uint8_t>(rgb.begin(), rgb.begin() + rgb.size() * 2 / 3)));
+
+  std::vector<uint8_t> indices;
+  for (const auto& p : pixels) indices.push_back(static_cast<uint8_t>(p.g % 16));
+  std::vector<kvl::kit::Rgba> indexed = pixels;
+  for (size_t i = 0; i < indexed.size(); ++i) indexed[i].r = indices[i];
+  const std::vector<kvl::kit::Rgba> palette(16, kvl::kit::Rgba{200, 100, 50, 0});
+  Seed("bmp_load", "4-bit.bmp", picture(0x00, kvl::kit::Bmp(6, 5, 4, false, palette, indexed)));
+  Seed("bmp_load", "8-bit-run-length.bmp", picture(0x01, kvl::kit::Bmp(6, 5, 8, true, palette, indexed)));
+  Seed("bmp_load", "24-bit.bmp", picture(0x02, kvl::kit::Bmp(6, 5, 24, false, {}, pixels)));
+  Seed("pcx_load", "1-plane.pcx", picture(0x01, kvl::kit::Pcx(6, 5, 1, palette, indexed, true)));
+  Seed("pcx_load", "3-planes.pcx", picture(0x02, kvl::kit::Pcx(6, 5, 3, {}, pixels)));
+  Seed("iff_load", "ilbm-byte-run.iff", picture(0x00, kvl::kit::Iff(6, 5, true, true, palette, indices)));
+  Seed("iff_load", "pbm-plain.iff", picture(0x02, kvl::kit::Iff(6, 5, false, false, palette, indices)));
+  kvl::kit::GifOptions gif89;
+  gif89.gif89 = true;
+  gif89.interlaced = true;
+  gif89.clearAfter = 7;
+  Seed("gif_load", "87a.gif", picture(0x01, kvl::kit::Gif(6, 5, {}, palette, indices)));
+  Seed("gif_load", "89a-interlaced.gif", picture(0x02, kvl::kit::Gif(6, 5, gif89, palette, indices)));
+  for (int mode = 0; mode < 4; ++mode)
+    Seed("tim_load", "mode-" + std::to_string(mode) + ".tim",
+         picture(static_cast<uint8_t>(mode % 3), kvl::kit::Tim(mode, 4, 5, palette, mode < 2 ? indexed : pixels)));
 }
 
 }  // namespace

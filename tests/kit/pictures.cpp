@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include <jpeglib.h>
 
 #include "studio/QdZLib.h"
 
@@ -94,6 +98,115 @@ std::vector<uint8_t> Tga(int width, int height, int bits, bool topDown, const st
     }
   }
   out.insert(out.end(), bump.begin(), bump.end());
+  return out;
+}
+
+std::vector<uint8_t> TgaPicture(int width, int height, const TgaOptions& o, const std::vector<Rgba>& pixels) {
+  std::vector<uint8_t> out = {static_cast<uint8_t>(o.idLength), static_cast<uint8_t>(o.map.empty() ? 0 : 1),
+                              static_cast<uint8_t>(o.type)};
+  Put16(out, 0);
+  Put16(out, static_cast<uint32_t>(o.map.size()));
+  out.push_back(o.map.empty() ? 0 : 24);
+  Put16(out, 0);
+  Put16(out, 0);
+  Put16(out, width);
+  Put16(out, height);
+  out.push_back(static_cast<uint8_t>(o.bits));
+  out.push_back(static_cast<uint8_t>((o.topDown ? 0x20 : 0) | (o.rightToLeft ? 0x10 : 0) | (o.bits == 32 ? 8 : 0)));
+  for (int i = 0; i < o.idLength; ++i) out.push_back(static_cast<uint8_t>('a' + i % 26));
+  for (const Rgba& e : o.map) {
+    out.push_back(e.b);
+    out.push_back(e.g);
+    out.push_back(e.r);
+  }
+  const int bytes = (o.bits + 7) / 8;
+  const auto encode = [&](const Rgba& p) {
+    std::vector<uint8_t> v;
+    if (bytes == 1) {
+      v.push_back(p.r);
+    } else if (bytes == 2) {
+      const uint32_t w = (p.a >= 128 ? 0x8000u : 0u) | (p.r >> 3) << 10 | (p.g >> 3) << 5 | (p.b >> 3);
+      v = {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)};
+    } else {
+      v = {p.b, p.g, p.r};
+      if (bytes == 4) v.push_back(p.a);
+    }
+    return v;
+  };
+  for (int row = 0; row < height; ++row) {
+    const int source = o.topDown ? row : height - 1 - row;
+    std::vector<std::vector<uint8_t>> line;
+    for (int x = 0; x < width; ++x) {
+      const int column = o.rightToLeft ? width - 1 - x : x;
+      line.push_back(encode(pixels[source * width + column]));
+    }
+    if (o.type < 9) {
+      for (const auto& v : line) out.insert(out.end(), v.begin(), v.end());
+      continue;
+    }
+    int x = 0;
+    while (x < width) {
+      int same = 1;
+      while (x + same < width && same < 128 && line[x + same] == line[x]) ++same;
+      if (same >= 2) {
+        out.push_back(static_cast<uint8_t>(0x80 | (same - 1)));
+        out.insert(out.end(), line[x].begin(), line[x].end());
+        x += same;
+        continue;
+      }
+      int literal = 0;
+      while (x + literal < width && literal < 128 && !(x + literal + 1 < width && line[x + literal] == line[x + literal + 1]))
+        ++literal;
+      if (literal == 0) literal = 1;
+      out.push_back(static_cast<uint8_t>(literal - 1));
+      for (int i = 0; i < literal; ++i) out.insert(out.end(), line[x + i].begin(), line[x + i].end());
+      x += literal;
+    }
+  }
+  if (o.footer) {
+    Put32(out, 0);
+    Put32(out, 0);
+    const char signature[] = "TRUEVISION-XFILE.";
+    out.insert(out.end(), signature, signature + sizeof signature);
+  }
+  return out;
+}
+
+std::vector<uint8_t> Jpeg(int width, int height, bool grey, const std::vector<Rgba>& pixels, int quality) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr errors;
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = grey ? 1 : 3;
+  cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const int y = static_cast<int>(cinfo.next_scanline);
+    for (int x = 0; x < width; ++x) {
+      const Rgba& p = pixels[y * width + x];
+      if (grey) {
+        row[x] = p.r;
+      } else {
+        row[3 * x] = p.r;
+        row[3 * x + 1] = p.g;
+        row[3 * x + 2] = p.b;
+      }
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t> out(buffer, buffer + size);
+  std::free(buffer);
   return out;
 }
 

@@ -1,0 +1,20 @@
+// The online lobby's libjpeg error routine, by its contract, until the lobby itself is built: the
+// structure's err word is the arena offset of an error record (a game-side error manager with the
+// jump buffer behind it); the routine prints through the record's message word and jumps through
+// the record's buffer.
+#include <cstring>
+
+#include "host/arena.h"
+#include "studio/draw/jpeg_bridge.h"
+
+int gMyErrorExitCalls = 0;
+
+void my_error_exit(game_jpeg::jpeg_common_struct* cinfo) {
+  ++gMyErrorExitCalls;
+  if (cinfo->err == 0) return;
+  uint8_t* record = reinterpret_cast<uint8_t*>(kvl::gArenaBase + cinfo->err);
+  game_jpeg::Word message;
+  std::memcpy(&message, record + offsetof(game_jpeg::jpeg_error_mgr, output_message), sizeof message);
+  outbox_callee::ErrorOutput(message, cinfo);
+  outbox_callee::JpegLongJmp(record + game_jpeg::kErrorManagerSize, 1);
+}
