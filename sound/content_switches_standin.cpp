@@ -1,0 +1,7 @@
+#include "sound/content_switches_standin.h"
+
+bool gModBkwWorlds = false;
+
+namespace kvl {
+bool gBkwThemeIsMod = false;
+}  // namespace kvl
