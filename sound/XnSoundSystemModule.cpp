@@ -4,6 +4,7 @@
 #include <new>
 
 #include "host/file_handles.h"
+#include "host/kells_core.h"
 #include "host/tessel_system.h"
 #include "sound/CSprocketsModule.h"
 #include "sound/XnSoundChannel.h"
@@ -91,3 +92,11 @@ void USoundEvent_Free(void* event) {
 void USoundEvent_Set(void* event) {
   if (event) NS_Tessel::SetEvent(static_cast<NS_Tessel::HANDLE>(event));
 }
+
+namespace KellsUtilities {
+
+void* UAllocatorMake(uint32_t size) { return ::operator new(size ? size : 1, std::nothrow); }
+
+UAllocator* UAllocatorInit(void* memory) { return memory ? new (memory) UAllocator : nullptr; }
+
+}  // namespace KellsUtilities

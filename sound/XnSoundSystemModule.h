@@ -112,5 +112,18 @@ void DisposeBuffer_(uint8_t* buffer);
 void SoundTickImport_();
 void USoundEvent_Free(void* event);
 void USoundEvent_Set(void* event);
+// Frees an object made with plain new.
+template <typename T>
+void USoundChannel_Free(T* object) {
+  delete object;
+}
+
+namespace KellsUtilities {
+class UAllocator;
+// Raw memory of that size; none when short.
+void* UAllocatorMake(uint32_t size);
+UAllocator* UAllocatorInit(void* memory);
+}  // namespace KellsUtilities
+
 // A generated placeholder: the service queue that would call it is never made.
 int USoundQueue_WaitAny(unsigned int count, void** events, unsigned int flags, unsigned int timeout);

@@ -2,7 +2,9 @@
 // droppable banks and the category fix-up table of saved games.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "tests/sound/device/log_capture.h"
 #include "tests/sound/sound_data_fixture.h"
@@ -192,6 +194,36 @@ TEST_F(Registry, AnOutsideFixupTableIsCheckedBeforeItIsUsed) {
   EXPECT_EQ(load({5, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 9}), -1) << "an entry past S";
   EXPECT_EQ(streamer.FixUpCatagoryIndex(0), 0u);
   EXPECT_EQ(load({5, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}), 0);
+}
+
+// The audio thread's look-ups take the sound-data lock, as the registry's changes do: a reader
+// walking a category's samples never meets a table freed or an array moved under it.
+TEST_F(Registry, LookupsOnAnotherThreadMeetWholeTables) {
+  Write("Busy", "Busy", {{"busybank", 0x44}, {"calmbank", 0x04}}, {1, 2, 1, 2});
+  std::atomic<bool> done{false};
+  std::atomic<uint64_t> seen{0};
+  std::thread reader([&] {
+    while (!done) {
+      std::lock_guard<std::recursive_mutex> guard(SoundDataLock());
+      for (uint32_t c = 1; c < streamer.CatagoryCount(); ++c) {
+        CEventData* event = XnEventMapper::MapEvent(c, 1);
+        if (!event) continue;
+        CSoundData& sound = Sounds(*event)[0];
+        for (uint32_t i = 0; i < sound.mSampleCount; ++i)
+          if (streamer.GetBankContainer(Samples(sound)[i].mBank)) seen.fetch_add(1);
+      }
+    }
+  });
+  for (int round = 0; round < 30; ++round) {
+    const int64_t index = Register("Busy", "Busy");
+    ASSERT_GT(index, 0);
+    manager_->SetDroppable(round % 2 == 0);
+    streamer.RemoveCatagory(static_cast<uint32_t>(index));
+  }
+  done = true;
+  reader.join();
+  manager_->SetDroppable(false);
+  SUCCEED() << seen.load();
 }
 
 }  // namespace

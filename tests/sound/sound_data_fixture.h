@@ -25,9 +25,9 @@ class SoundDataTest : public RootsTest {
   }
   void TearDown() override {
     XnMapStreamer& streamer = XnMapStreamer::Instance();
-    streamer.SetDroppable(false);
     for (uint32_t index : registered_)
       while (streamer.GetCatagory(index)) streamer.RemoveCatagory(index);
+    streamer.SetDroppable(false);  // with nothing registered, only the registry's switch changes
     streamer.UnloadCatgoryFixupTable();
     XnMapStreamer::SetSoundManager(nullptr);
     manager_->Release();
