@@ -117,6 +117,28 @@ TEST_F(Maps, LookupsBranchesAndTheBankList) {
   EXPECT_NE(manager_->GetBank(Samples(sounds[1])[0].mBank), nullptr);
 }
 
+TEST_F(Maps, SoundIdsOfAnInstancesRecords) {
+  SfxMap sfx;
+  sfx.records.push_back({0, {{1, 1, 0, 0, {Plain(1)}}, {2, 1, 0, 0, {Plain(1), Plain(1, {{1, 1, 1, 1}, {2, 1, 1, 1}})}}}});
+  const int64_t index = Rides(sfx);
+  ASSERT_GT(index, 0);
+  CEventData& event = Events(Table(index))[1];
+  CSoundData& sound = Sounds(event)[1];
+  uint32_t c = 9, e = 9, so = 9, sa = 9;
+  CMapReference::GetSoundIds(c, e, so, sa, &event, &sound, &Samples(sound)[1]);
+  EXPECT_EQ(std::vector<uint32_t>({c, e, so, sa}), std::vector<uint32_t>({static_cast<uint32_t>(index), 1, 1, 1}));
+  // A sample record past the sound's count is lowered to its last.
+  CMapReference::GetSoundIds(c, e, so, sa, &event, &sound, &Samples(sound)[2]);
+  EXPECT_EQ(sa, 1u);
+  auto* stray = static_cast<CEventData*>(kvl::ArenaAllocZeroed(sizeof(CEventData)));
+  CMapReference::GetSoundIds(c, e, so, sa, stray, &sound, &Samples(sound)[0]);
+  kvl::ArenaFree(stray);
+  EXPECT_EQ(std::vector<uint32_t>({c, e, so, sa}), std::vector<uint32_t>({0, 0, 0, 0})) << "in no category";
+  EXPECT_EQ(CMapReference::GetSoundPointer(static_cast<uint32_t>(index)),
+            XnMapStreamer::Instance().GetCatagory(static_cast<uint32_t>(index)));
+  EXPECT_EQ(CMapReference::GetSoundPointer(100000), nullptr);
+}
+
 TEST_F(Maps, NoRecordsFindNothing) {
   const int64_t index = Rides(SfxMap{});
   ASSERT_GT(index, 0);
