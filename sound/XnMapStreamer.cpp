@@ -163,8 +163,10 @@ int32_t XnMapStreamer::RegisterSFXDataFromStorage(const char* fileName, uint32_t
 
 void XnMapStreamer::FailRegistration(CCatagoryContainer* made) {
   if (made) {
+    const uint32_t index = made->mIndex;
+    // The last reference: unloading empties the slot.
     made->Release();
-    if (made->mIndex < mCatagories.size() && mCatagories[made->mIndex] == made) mCatagories[made->mIndex] = nullptr;
+    if (index < mCatagories.size() && mCatagories[index] == made) mCatagories[index] = nullptr;
   }
   mTranslation.clear();
 }
