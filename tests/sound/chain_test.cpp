@@ -279,6 +279,16 @@ TEST_F(Core, StaleHandlesAndAFullStore) {
   lower.SetVolume(64);
   EXPECT_EQ(core_->NewSample(0, lower), 0u) << "no channel to give";
   EXPECT_TRUE(lower.Has(kInfoVolume)) << "no command ran with it";
+  // A higher priority takes the playing channel: its stream is stopped before the channel is reused.
+  XnSoundSampleInfo higher = Request(2, 9);
+  const uint32_t stolen = core_->NewSample(0, higher);
+  ASSERT_NE(stolen, 0u);
+  EXPECT_EQ(higher.mStolenHandle, a);
+  EXPECT_EQ(stolen >> 26, 0u);
+  EXPECT_FALSE(Output().Device().IsPlaying(0));
+  EXPECT_EQ(Output().ChannelAt(0)->mPipeChannel, core_->GetSampleStore()->operator[](0u));
+  ::SystemCommand::Stop stopStolen(stolen);
+  EXPECT_EQ(core_->SystemCommand(stopStolen), 0);
 
   ::SystemCommand::Stop stop(a);
   EXPECT_EQ(core_->SystemCommand(stop), 0);
