@@ -12,7 +12,6 @@
 CDirectDraw* gei_DDraw = nullptr;
 CDrawPrimitive* gei_DrawPrimitive = nullptr;
 CDrawPrimitive* gei_DrawPrimitiveOpenGL = nullptr;
-CMapWho* gei_MapWho = nullptr;
 CGamut* gei_Gamut = nullptr;
 CLightManager* gei_LightManager = nullptr;
 CRenderList* gei_RenderList = nullptr;
@@ -67,8 +66,6 @@ int LightManager_Init() { return MakeInstance(gei_LightManager); }
 int LightManager_Close() { return FreeInstance(gei_LightManager); }
 int RenderList_Init() { return MakeInstance(gei_RenderList); }
 int RenderList_Close() { return FreeInstance(gei_RenderList); }
-int MapWho_Init() { return MakeInstance(gei_MapWho); }
-int MapWho_Close() { return FreeInstance(gei_MapWho); }
 int Rain_Init() { return MakeInstance(gei_Rain); }
 int Rain_Close() { return FreeInstance(gei_Rain); }
 

@@ -1,5 +1,5 @@
-// Stand-ins for the engine's first half (display object, gamut, lights, render list, map cells,
-// weather and primitive batcher) until it is built: the smallest
+// Stand-ins for the engine's first half (display object, gamut, lights, render list,
+// weather and primitive batcher; the scene index is engine/map_who.h) until it is built: the smallest
 // thing start-up and render memory need. Each module's init makes its instance (0 when it exists)
 // and its close frees it.
 #pragma once
@@ -38,19 +38,6 @@ extern CDrawPrimitive* gei_DrawPrimitiveOpenGL;
 int DrawPrimitiveOpenGL_Init();
 int DrawPrimitiveOpenGL_Close();
 
-class CMapWho {
- public:
-  int Link(CMapLinkBase* object, int32_t flags) { return 0; }
-  int Unlink(CMapLinkBase* object, int32_t flags) { return 0; }
-  int Link(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CMapLinkBase* object, int32_t flags) { return 0; }
-  int Unlink(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CMapLinkBase* object) { return 0; }
-  int Reset(int32_t list) { return 0; }
-  int Reset(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { return 0; }
-  int ResetAll() { return 0; }
-  int Render() { return 0; }
-};
-extern CMapWho* gei_MapWho;
-
 struct CGamut {};
 struct CLightManager {};
 struct CRenderList {};
@@ -72,8 +59,6 @@ int LightManager_Init();
 int LightManager_Close();
 int RenderList_Init();
 int RenderList_Close();
-int MapWho_Init();
-int MapWho_Close();
 int Rain_Init();
 int Rain_Close();
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "host/arena.h"
+
 namespace {
 
 // Each allocation holds the link to the one before, the table, then the strings that changed.
@@ -14,6 +16,7 @@ struct SPathAlloc {
 
 SPathAlloc* gPathAllocs = nullptr;
 const char** gPathTable = nullptr;
+uint32_t* gPathOffsets = nullptr;  // the same table as arena offsets, for the models
 int32_t gPathCount = 0;
 int32_t gMeshIndex = -1, gTextureIndex = -1, gSharedIndex = -1;
 int32_t gFileAccessIndex = 0;
@@ -56,11 +59,14 @@ int SetNewMeshPaths(const char* root, const char* meshFolder, const char* textur
     else bytes += std::strlen(composed[i]) + 1;
     ++count;
   }
-  auto* block = static_cast<SPathAlloc*>(std::malloc(sizeof(SPathAlloc) + 3 * sizeof(char*) + bytes));
+  // In the arena: models keep the table and its strings by arena offset.
+  auto* block = static_cast<SPathAlloc*>(
+      kvl::ArenaAllocZeroed(sizeof(SPathAlloc) + 3 * sizeof(char*) + 3 * sizeof(uint32_t) + bytes));
   if (!block) return 0;
   block->previous = gPathAllocs;
   auto** table = reinterpret_cast<const char**>(block + 1);
-  char* strings = reinterpret_cast<char*>(table + 3);
+  auto* offsets = reinterpret_cast<uint32_t*>(table + 3);
+  char* strings = reinterpret_cast<char*>(offsets + 3);
   int32_t at = 0;
   int32_t* indexes[3] = {&gMeshIndex, &gTextureIndex, &gSharedIndex};
   for (int i = 0; i < 3; ++i) {
@@ -76,10 +82,12 @@ int SetNewMeshPaths(const char* root, const char* meshFolder, const char* textur
       table[at] = strings;
       strings += n;
     }
+    offsets[at] = kvl::ArenaOffset(table[at]);
     *indexes[i] = at++;
   }
   gPathAllocs = block;
   gPathTable = table;
+  gPathOffsets = offsets;
   gPathCount = count;
   return 1;
 }
@@ -91,14 +99,16 @@ int32_t GetFileAccessIndex() { return gFileAccessIndex; }
 void SetFileAccessIndex(int32_t index) { gFileAccessIndex = index; }
 int32_t GetPathCount() { return gPathCount; }
 const char* const* GetPathTable() { return gPathTable; }
+uint32_t GetPathTableOffset() { return gPathOffsets ? kvl::ArenaOffset(gPathOffsets) : 0; }
 
 void DestroyPathAllocs() {
   while (gPathAllocs) {
     SPathAlloc* previous = gPathAllocs->previous;
-    std::free(gPathAllocs);
+    kvl::ArenaFree(gPathAllocs);
     gPathAllocs = previous;
   }
   gPathTable = nullptr;
+  gPathOffsets = nullptr;
   gPathCount = 0;
   gMeshIndex = gTextureIndex = gSharedIndex = -1;
   gFileAccessIndex = 0;
@@ -108,10 +118,11 @@ int32_t BuildTextureMap(const char* const* names, int32_t count, sExtraTextureTa
   int32_t kept = 0;
   for (int32_t t = 0; t < count; ++t) {
     int32_t place = 0, found = 0;
-    for (int32_t g = 0; g < table->groupCount && !found; ++g)
+    for (int32_t g = 0; g < ExtraTextureGroups(table) && !found; ++g)
       for (int32_t i = 0; i < table->groups[g].count; ++i) {
         ++place;
-        if (names[t] && strcasecmp(names[t], table->groups[g].items[i].name) == 0) {
+        const char* item = kvl::ArenaPtr<char>::At(table->groups[g].items[i].name);
+        if (names[t] && item && strcasecmp(names[t], item) == 0) {
           found = place;
           break;
         }
@@ -120,8 +131,9 @@ int32_t BuildTextureMap(const char* const* names, int32_t count, sExtraTextureTa
   }
   // Every group's items are added, whatever the last texture matched, so cells and faces agree.
   int32_t place = 0;
-  for (int32_t g = 0; g < table->groupCount; ++g)
-    for (int32_t i = 0; i < table->groups[g].count; ++i) table->groups[g].items[i].number = kept + place++;
+  for (int32_t g = 0; g < ExtraTextureGroups(table); ++g)
+    for (int32_t i = 0; i < table->groups[g].count; ++i)
+      table->groups[g].items[i].texture = static_cast<int16_t>(kept + place++);
   return kept;
 }
 
@@ -146,12 +158,13 @@ void SetHeightfieldTexture(SHFieldCells& field, const sExtraTextureTable* table,
     if (procedural) cell[0] &= static_cast<uint16_t>(~0x78);
     return;
   }
-  if (!table || table->groupCount <= 0) return;
-  const int32_t g = ((group == 0 ? 1 : group) - 1) % table->groupCount;
-  const sExtraTextureGroup& chosen = table->groups[g < 0 ? g + table->groupCount : g];
+  const int32_t groups = table ? ExtraTextureGroups(table) : 0;
+  if (groups <= 0) return;
+  const int32_t g = ((group == 0 ? 1 : group) - 1) % groups;
+  const sExtraTextureGroup& chosen = table->groups[g < 0 ? g + groups : g];
   if (chosen.count <= 0) return;
   const int32_t t = ((texture % chosen.count) + chosen.count) % chosen.count;
-  cell[1] = static_cast<uint16_t>(chosen.items[t].number);
+  cell[1] = static_cast<uint16_t>(chosen.items[t].texture);
   uint16_t flags = static_cast<uint16_t>((cell[0] & ~(0x1 | 0x8 | 0x10 | 0x20 | 0x40)) | 0x180);
   if (turn == 180) flags |= 0x10;
   else if (turn == 90) flags |= 0x20;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/extra_textures.h"
+
 // Builds the current path table from root + folder for each folder given (mesh, texture, shared);
 // every folder ends with ':'. 0 when a folder is too long (mesh 1035, others 1023 characters).
 int SetNewMeshPaths(const char* root, const char* meshFolder, const char* textureFolder, const char* sharedFolder);
@@ -16,25 +18,12 @@ void SetFileAccessIndex(int32_t index);
 void DestroyPathAllocs();
 int32_t GetPathCount();
 const char* const* GetPathTable();
-
-// The theme's terrain texture table: groups of named items, each numbered by the merge.
-struct sExtraTextureItem {
-  const char* name;
-  int32_t number;
-};
-struct sExtraTextureGroup {
-  const char* folder;
-  sExtraTextureItem* items;
-  int32_t count;
-};
-struct sExtraTextureTable {
-  sExtraTextureGroup* groups;
-  int32_t groupCount;
-};
+// The arena offset of the table as 32-bit arena offsets of its strings, 0 for none.
+uint32_t GetPathTableOffset();
 
 // The merge's map of the model's textures: entry m > 0 is the item at 1-based place m (names
-// compared without case), -(k + 1) a texture kept as the k-th. Items get their new numbers (the
-// kept count plus their place). Returns the kept count.
+// compared without case), -(k + 1) a texture kept as the k-th. Items get their texture numbers
+// (the kept count plus their place). Returns the kept count.
 int32_t BuildTextureMap(const char* const* names, int32_t count, sExtraTextureTable* table, int32_t* map);
 // A face's or cell's texture number after the merge.
 int32_t RenumberTexture(int32_t old, const int32_t* map, int32_t kept);

@@ -238,24 +238,24 @@ int CsTexture::Load(CTextureEntry* entry) {
 int CsTexture::Load(sTexture* texture, sTextureInfo* info) {
   if (mpps_TEntry) {
     ++mRefCount;
-    if (mFrameCount > 0 && (mpTexture->flags & 0x30))
+    if (mFrameCount > 0 && (mpTexture->us_TextureFlags & 0x30))
       for (int i = 0; i < mFrameCount; ++i)
         if (CanWrap(mpps_TEntry[i])) mpps_TEntry[i]->md_Flags |= TEFLAG_WRAP_U | TEFLAG_WRAP_V;
     return 1;
   }
   mpTexture = texture;
   mpTextureInfo = info;
-  const int32_t frames = (texture->flags & 0x80) ? 1 : info->frameCount;
+  const int32_t frames = (texture->us_TextureFlags & 0x80) ? 1 : info->us_NumNames;
   // Zeroed, so a reference whose frames are not loaded yet draws and closes nothing.
   mpps_TEntry = static_cast<CTextureEntry**>(std::calloc(frames > 0 ? frames : 1, sizeof(CTextureEntry*)));
   if (!mpps_TEntry) {
     gei_ErrorHandler.Push(2, kErrOutOfMemory);
     return 0;
   }
-  if (texture->flags & 0x80) {
+  if (texture->us_TextureFlags & 0x80) {
     auto* entry = new (std::nothrow) CTextureEntry[1];
-    const auto* record = reinterpret_cast<const uint8_t*>(info->frames[0].name);
-    int32_t side = record[6] << 8 | record[7];
+    const auto* record = V3E2At<uint8_t>(info->p_Names);
+    int32_t side = record ? record[6] << 8 | record[7] : 0;
     // A made texture is a cache page's worth at most.
     if (side < 1 || side > 256) side = 0;
     if (!entry || !side || !entry->Create(side, 1)) {
@@ -271,7 +271,7 @@ int CsTexture::Load(sTexture* texture, sTextureInfo* info) {
     mRefCount = 1;
     return 1;
   }
-  mFrameCount = static_cast<int16_t>(info->frameCount);
+  mFrameCount = static_cast<int16_t>(info->us_NumNames);
   mRefCount = 1;
   if ((gei_TextureSettings.mFlags & 0x40000000u) && gDelayedLoadCount < kDelayedLoadPlaces)
     gDelayedLoads[gDelayedLoadCount++] = this;
@@ -283,8 +283,8 @@ int CsTexture::Load(sTexture* texture, sTextureInfo* info) {
 int CsTexture::ReLoad(CsTexture* other) { return Load(other->mpTexture, other->mpTextureInfo); }
 
 int CsTexture::LoadTextureFromDisk() {
-  if (!gei_TLoadManager || !mpps_TEntry) return 0;
-  const uint16_t flags = mpTexture->flags;
+  if (!gei_TLoadManager || !mpps_TEntry || !mpTextureInfo->p_Names) return 0;
+  const uint16_t flags = mpTexture->us_TextureFlags;
   for (int32_t i = 0; i < mFrameCount; ++i) {
     if (flags & 0x4000)
       gei_TLoadManager->mLoadOption = 8;
@@ -292,7 +292,7 @@ int CsTexture::LoadTextureFromDisk() {
       gei_TLoadManager->mLoadOption = 4;
     else if (flags & 0x1000)
       gei_TLoadManager->mLoadOption = 2;
-    CTextureEntry* entry = gei_TLoadManager->LoadTexture(mpTextureInfo->folder, mpTextureInfo->frames[i].name);
+    CTextureEntry* entry = gei_TLoadManager->LoadTexture(V3E2At<char>(mpTextureInfo->p_Folder), V3E2At<char>(mpTextureInfo->p_Names) + 20 * i);
     mpps_TEntry[i] = entry;
     if (!entry) continue;
     // Only a square with a power-of-two side may wrap; the cache's page classes need it.
@@ -326,7 +326,7 @@ int CsTexture::Close() {
   return 1;
 }
 
-int32_t CsTexture::GetFrameCount() const { return mpTextureInfo ? mpTextureInfo->frameCount : 0; }
+int32_t CsTexture::GetFrameCount() const { return mpTextureInfo ? mpTextureInfo->us_NumNames : 0; }
 
 int DelayedLoad_LoadTextures() {
   if (gDelayedLoadCount == 0) return 0;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/v3e2.h"
+
 class CTextureEntry;
 class CTextureLink;
 
@@ -151,8 +153,6 @@ bool CanWrap(const CTextureEntry* entry);
 // Swaps rows r and height - 1 - r in whole 8-byte units of each row.
 void FlipRows(uint8_t* pixels, int32_t rowBytes, int32_t height);
 
-struct sTexture;
-struct sTextureInfo;
 
 // A mesh material's textures, shared by every instance of the mesh and counted.
 class CsTexture {
@@ -175,21 +175,6 @@ class CsTexture {
   CTextureEntry** mpps_TEntry = nullptr;
   int16_t mFrameCount = 0;
   int16_t mRefCount = 0;
-};
-
-// The model records a material reference reads: a flags word, and the folder and frames.
-struct sTexture {
-  uint16_t flags;
-  uint16_t pad;
-  uint32_t word;
-};
-struct sTextureFrame {
-  char name[20];
-};
-struct sTextureInfo {
-  const char* folder;
-  uint16_t frameCount;
-  sTextureFrame* frames;
 };
 
 inline constexpr int32_t kDelayedLoadPlaces = 256;

@@ -18,3 +18,12 @@ bool V3E2TablesInFile(const uint8_t* data, size_t size);
 // nodes of the model, its name lies inside the file and ends there, and every index inside the
 // node names something the node has.
 bool V3E2NodesInFile(const uint8_t* data, size_t size);
+
+// The whole check the loader makes before it relocates a file: the header tables and nodes as
+// above, then every record the loader writes lies at a multiple of 4 inside the file and apart
+// from every other (so nothing is relocated twice), each face's corners lie inside its face set's
+// run, the height field's samples and cells, the shapes' points and pairs, the embedded data and
+// the texture frame names (at least one a texture, each terminated) lie inside the file, and, for
+// an animation block the loader will fix (version 203), every record and list of the block
+// likewise.
+bool V3E2FileSound(const uint8_t* data, size_t size);

@@ -44,7 +44,7 @@ void EngineCloseDown() { gStarted = false; }
 void EngineSetAfterCullCallback(void (*callback)()) { gAfterCull = callback; }
 void (*EngineAfterCullCallback())() { return gAfterCull; }
 uint32_t EngineLastErrorCode() { return 0; }
-int CheckFileExists(const char* name) { return name && QdFile_Exists(name) ? 1 : 0; }
+int StandinCheckFileExists(const char* name) { return name && QdFile_Exists(name) ? 1 : 0; }
 
 void EngineDisplaySize(int32_t& width, int32_t& height) {
   width = gScreenWidth;

@@ -15,8 +15,8 @@ void EngineSetAfterCullCallback(void (*callback)());
 void (*EngineAfterCullCallback())();
 // The code of the last engine error record of type 3; 0 when none.
 uint32_t EngineLastErrorCode();
-// The engine's file test.
-int CheckFileExists(const char* name);
+// The engine's file test, through the studio files until the engine's file callbacks are installed.
+int StandinCheckFileExists(const char* name);
 // The engine display's size in pixels.
 void EngineDisplaySize(int32_t& width, int32_t& height);
 // Passes presented since start-up.

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "game/exit_error.h"
+#include "game/interface/InterfaceFont.h"
+#include "game/interface/TextSystem_standin.h"
 #include "game/interface_standin.h"
 #include "game/korvoland.h"
 #include "game/neighbours_standin.h"
@@ -19,7 +21,7 @@
 #include "studio/XnIUnicodeToMB.h"
 
 CText gText;
-sExtraTextureTable gExtraTextureTable = {2, {{"PathTex", 0, nullptr}, {"QueueTex", 0, nullptr}}, 0, 0, nullptr, 0, {}};
+sExtraTextureTable gExtraTextureTable = {2, {{"PathTex", 0, nullptr}, {"QueueTex", 0, nullptr}}, 0, 0, nullptr, 0, {}, 0};
 
 const TextTableSlot kTextTableSlots[kTextTables] = {
     {1020, "mShortcutKeys", "KEYBOARD::TableID"},
@@ -119,18 +121,33 @@ int CText::Init() {
       }
   OldTextDone();
   mRenderParams.UseAlphaWriteMode();
+  LinkInterface(set);
   mInitialised = 1;
   return 1;
+}
+
+void CText::LinkInterface(int set) {
+  gUIText.toUnicode = mToUnicode;
+  gUIText.fromUnicode = mFromUnicode;
+  gUIText.renderParams = &mRenderParams;
+  gUIText.uiText = mUIText();
+  gUIText.hebrew = IsHebrew();
+  gUIText.fontSet = set;
+  for (int i = 0; i < kFontSets * kFontsPerSet; ++i) gUIFontTable[i].SetStudioFont(mFonts[i]);
 }
 
 void CText::SetRez(int32_t screenWidth) {
   int32_t width = screenWidth;
   if (UI_UnitWidth() > kWideUnitWidth) width = UI_RealScreenHeight() * 4 / 3;
   mTextSize = TextSizeOfWidth(width);
+  // Every set is loaded only when the size may change; otherwise the interface keeps the one loaded.
+  if (mInitialised && gPortLiveResolution) gUIText.fontSet = mTextSize;
 }
 
 void CText::UnInit() {
   mInitialised = 0;
+  gUIText = UITextLink{};
+  for (InterfaceFontWrapper& wrapper : gUIFontTable) wrapper.SetStudioFont(nullptr);
   for (XnIFont*& font : mFonts) {
     if (font) font->Release();
     font = nullptr;

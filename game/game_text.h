@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/extra_textures.h"
 #include "studio/XnFontRenderParams.h"
 #include "studio/XnTextResourceManager.h"
 
@@ -57,6 +58,8 @@ class CText {
 
  private:
   bool LoadFontSet(int set, bool olderIndex);
+  // Hands the converters, tables and fonts to the interface's text objects and font wrappers.
+  void LinkInterface(int set);
 };
 
 extern CText gText;
@@ -81,30 +84,6 @@ bool IsMiscChar(uint8_t c);
 bool IsWhiteSpace(uint8_t c);
 int SkipWhitespace(sFileParse* parse);
 int GetString(sFileParse* parse, char* buffer, int capacity, bool letters, bool digits, bool others, bool remarks);
-
-struct sExtraTextureItem {
-  int32_t number;
-  uint32_t name;  // arena offset of the name
-  int16_t texture;
-  uint8_t pad[2];
-};
-static_assert(sizeof(sExtraTextureItem) == 12);
-
-struct sExtraTextureGroup {
-  const char* name;
-  int32_t count;
-  sExtraTextureItem* items;
-};
-
-struct sExtraTextureTable {
-  int32_t groupCount;
-  sExtraTextureGroup groups[2];
-  int32_t totalItems;
-  uint32_t blockSize;
-  uint8_t* block;
-  int32_t stored;
-  void* engineTables[2];
-};
 
 extern sExtraTextureTable gExtraTextureTable;
 

@@ -1,6 +1,5 @@
-// Stand-in for the interface's screen units, real screen size and size presets that the shell and
-// the launcher read, until the interface's units land. The keyboard window and the pointer calls
-// are the toolkit's own.
+// Stand-in for the interface parts the shell and the launcher read that are not built yet: the
+// full-screen hooks and the size presets. The units themselves are the interface's own.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +7,7 @@
 
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_Units.h"
 
 struct PortFullScreenHooks {
   bool (*isFullScreen)() = nullptr;
@@ -16,14 +16,5 @@ struct PortFullScreenHooks {
 };
 extern PortFullScreenHooks gPortFullScreenHooks;
 
-// Width over height of a wide picture, 0 for the 4:3 layout.
-extern float gUIWideAspect;
 // The launcher's larger size presets (8 to 10) are offered.
 extern uint8_t gUIHighPresets;
-extern std::unordered_map<uint32_t, void*>* gUIFullWindows;
-
-// The interface's virtual width: 2048 for 4:3, wider with a wide aspect.
-int32_t UI_UnitWidth();
-int32_t UI_RealScreenWidth();
-int32_t UI_RealScreenHeight();
-void UI_SetRealScreenRez(int32_t width, int32_t height);

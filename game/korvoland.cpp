@@ -407,7 +407,7 @@ int DoesFileExist(const char* name, uint32_t flags) {
     const int found = DoesQuickloadFilenameExist(Leaf(name), static_cast<int>(flags & 0x8), GetFileAccessIndex());
     if (found != 0 || !(flags & 0x4)) return found;
   }
-  return CheckFileExists(name);
+  return StandinCheckFileExists(name);
 }
 
 const char* FindFilePath(const char* name, uint32_t flags, int32_t* entry) {
@@ -421,11 +421,11 @@ const char* FindFilePath(const char* name, uint32_t flags, int32_t* entry) {
     }
     if (!(flags & 0x4)) return nullptr;
   } else if (!entry) {
-    if (!CopyName(name) || !CheckFileExists(gFilePathBuffer)) return nullptr;
+    if (!CopyName(name) || !StandinCheckFileExists(gFilePathBuffer)) return nullptr;
     return (flags & 0x1) ? gFilePathBuffer : gPaths ? gPaths[0] : nullptr;
   }
   if (entry) *entry = -1;
-  if (!CopyName(name) || !CheckFileExists(gFilePathBuffer)) return nullptr;
+  if (!CopyName(name) || !StandinCheckFileExists(gFilePathBuffer)) return nullptr;
   if (entry) *entry = 0;
   return (flags & 0x1) ? gFilePathBuffer : gPaths ? gPaths[0] : nullptr;
 }

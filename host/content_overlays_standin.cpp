@@ -11,7 +11,7 @@ std::filesystem::path ContentRideFolder(const std::vector<std::string>&, std::ve
 }
 std::vector<DirEntry> ContentEntries(const std::string&) { return {}; }
 std::filesystem::path BkwContentRoot() { return {}; }
-const std::vector<BkwWorld> kBkwWorlds;
+std::vector<BkwWorld> kBkwWorlds;
 bool BkwDonorParts(const std::vector<std::string>&, std::vector<std::string>& donor) {
   donor.clear();
   return false;
@@ -19,3 +19,5 @@ bool BkwDonorParts(const std::vector<std::string>&, std::vector<std::string>& do
 std::string BkwWorldName(const BkwWorld&, const std::string& donorEntry) { return donorEntry; }
 
 }  // namespace kvl
+
+bool gModBkwWorlds = false;

@@ -26,10 +26,14 @@ struct BkwWorld {
   const char* display;
   const char* donorFolder;
 };
-extern const std::vector<BkwWorld> kBkwWorlds;
+// Empty until the overlays land; tests that need a world add one.
+extern std::vector<BkwWorld> kBkwWorlds;
 // True when the parts name a file a converted world takes from its donor; donor gets its parts.
 bool BkwDonorParts(const std::vector<std::string>& parts, std::vector<std::string>& donor);
 // The name a donor world's entry has in the converted world.
 std::string BkwWorldName(const BkwWorld& world, const std::string& donorEntry);
 
 }  // namespace kvl
+
+// The added-worlds switch: on while the converted worlds are available and played.
+extern bool gModBkwWorlds;

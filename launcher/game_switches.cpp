@@ -4,13 +4,13 @@ uint8_t gPortWasdCamera = 0;
 uint8_t gPortFreeCamera = 0;
 char (*gPortPlainKey)(uint8_t) = nullptr;
 uint8_t gPortNoWorldAdvisorGuard = 0;
-uint8_t gPortAdvisorAspect = 0, gPortWidePanel = 0, gPortSignText = 0, gPortScriptCode = 0, gPortRideCtx = 0,
+// gPortWidePanel and gPortLiveResolution are the interface units' (game/interface/UI_Units.cpp).
+uint8_t gPortAdvisorAspect = 0, gPortSignText = 0, gPortScriptCode = 0, gPortRideCtx = 0,
         gPortWideMap = 0;
 uint32_t gPortSignCodePage = 0;
 uint8_t gPortPackPictures = 0;
 int32_t gPortStartWide = 0, gPortStartHigh = 0;
 int32_t gPortScreenWide = 0, gPortScreenHigh = 0;
-uint8_t gPortLiveResolution = 0;
 int32_t gPortLargestGameSize = 0;
 uint8_t gStartAtSavedSize = 1;
 uint8_t gStartAtSavedShape = 1;

@@ -26,7 +26,6 @@
 
 uint8_t gUISmoothWheelZoom = 0, gPortFarZoom = 0, gPortPcSoundPicks = 0, gPortNoLightningFlash = 0;
 int32_t gPortDrawDistance = 1;
-float gUIScale = 1.0f;
 uint8_t gPortFreeSwipeZooms = 1, gPortFreeInvertLook = 0, gPortFreeSmoothing = 1, gPortFreeThroughGround = 0,
         gPortFreePadOn = 0;
 float gPortFreeLookSensitivity = 1.0f, gPortFreeFlySpeed = 1.0f;

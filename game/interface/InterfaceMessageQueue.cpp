@@ -305,6 +305,7 @@ int32_t UI_DefaultWindowCallback(InterfaceWindow* window, int32_t message, int32
       gUIHelpTextResult = window->GetHelpText();
       return 1;
     case 30:
+      UI_PaceAnimation(window);
       if (gUIHelpText && gUIHelpText->mCurrentWindow == window) gUIHelpText->OnFrame(window);
       return 0;
     case 65537:

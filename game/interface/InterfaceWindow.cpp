@@ -5,10 +5,12 @@
 #include <new>
 
 #include "game/interface/InterfaceDrawObject.h"
-#include "game/interface/InterfaceFont_standin.h"
+#include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTimer.h"
+#include "game/interface/InterfaceWidget_standin.h"
 #include "game/interface/UI_Base.h"
+#include "game/interface/UI_Units.h"
 #include "host/arena.h"
 
 InterfaceWindow* gUIRootWindow = nullptr;
@@ -90,6 +92,7 @@ InterfaceWindow::InterfaceWindow(InterfaceWindow* parent, uint32_t attributes, i
   mClientRect = rect;
   mHitRegion = &mPosition;
   mDepth = parent ? static_cast<int16_t>(std::min<int32_t>(parent->mDepth + 2, kUIMaxDepth)) : 1;
+  UI_PlaceNewWindow(this);
   if (attributes & UIATTR_SHOWN) UI_UpdatePointerIn();
   UI_PostMessage(this, 21, 0, 0);
 }
@@ -114,6 +117,7 @@ InterfaceWindow::~InterfaceWindow() {
     if (gUIFocusWindow == this) gUIFocusWindow = nullptr;
   }
   if (gUIHelpText) gUIHelpText->OnHideOrDelete(this);
+  UI_RemoveFullWindow(this);
   ReleaseObject(mFrameObject);
   ReleaseObject(mClientObject);
   for (InterfaceTimer*& timer : mAnimTimers) {
@@ -181,10 +185,10 @@ int32_t InterfaceWindow::SetText(const char16_t* text) {
 
 InterfaceWindow* InterfaceWindow::CreateObject(int32_t kind, uint32_t attributes, int32_t id, int16_t x1, int16_t y1,
                                                int16_t x2, int16_t y2) {
-  // Only plain windows exist so far; the widget kinds come with their own code.
-  if (kind != 1) return nullptr;
-  InterfaceWindow* window = new InterfaceWindow(this, attributes, id, x1, y1, x2, y2);
-  if (attributes & UIATTR_OWNED) window->mOwner = this;
+  if (kind < 1 || kind > 13) return nullptr;
+  InterfaceWindow* window = kind == 1 ? new InterfaceWindow(this, attributes, id, x1, y1, x2, y2)
+                                      : new InterfaceWidget_standin(this, kind, attributes, id, x1, y1, x2, y2);
+  if (kind == 1 && (attributes & UIATTR_OWNED)) window->mOwner = this;
   if (!mFirstChild) {
     mFirstChild = window;
   } else {
@@ -618,7 +622,7 @@ void InterfaceWindow::TakeObject(InterfaceDrawObject*& slot, InterfaceDrawObject
   if (!object) return;
   object->mUseCount = 1;
   DOTextChange t{};
-  t.font = mFont ? mFont->mSetIndex : 255;
+  t.font = mFont ? static_cast<uint8_t>(mFont->mFontIndex) : 255;
   DOChange c{};
   c.frame = 0;
   c.depth = client ? Wrap(mDepth + 1) : mDepth;
@@ -645,7 +649,7 @@ void InterfaceWindow::SetFont(InterfaceFont* font) {
   if (font == mFont) return;
   mFont = font;
   DOTextChange t{};
-  t.font = font ? font->mSetIndex : 255;
+  t.font = font ? static_cast<uint8_t>(font->mFontIndex) : 255;
   TellText(mFrameObject, mClientObject, 0x10000, t);
 }
 

@@ -10,7 +10,13 @@ class InterfaceWindow;
 class InterfaceDrawObject;
 class InterfaceFont;
 class InterfaceTimer;
-struct UI_RectDelta;
+
+// One step of a window animation: edge deltas, or a control code in the first word.
+struct UI_RectDelta {
+  int16_t dx1, dy1, dx2, dy2;
+};
+inline constexpr int16_t kAnimEnd = -9999, kAnimRotate = -9998, kAnimJump = -9997, kAnimFrame = -9996;
+inline constexpr int32_t kAnimTimerBase = 524416;
 
 using UIWindowCallback = int32_t (*)(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
 
@@ -50,6 +56,22 @@ class InterfaceWindow {
   // Windows live in the arena; memory outside it goes back to the heap.
   static void* operator new(size_t size);
   static void operator delete(void* memory);
+
+  // Layout scripts: runs the script's level under this window and returns the last window its top
+  // level created. Reads never go past the script's length.
+  InterfaceWindow* Build(const int16_t* script, int32_t length, UIWindowCallback handler);
+  template <size_t N>
+  InterfaceWindow* Build(const int16_t (&script)[N], UIWindowCallback handler) {
+    return Build(script, static_cast<int32_t>(N), handler);
+  }
+
+  // Window animations.
+  int32_t startAnim(const UI_RectDelta* animation, int32_t interval);
+  int32_t stopAnim();
+  int32_t doAnimFrame();
+  int32_t setAnimTimer(int32_t timer, int32_t slice);
+  int32_t startAnimTimer(int32_t timer);
+  int32_t stopAnimTimer(int32_t timer);
 
   // The tree.
   InterfaceWindow* CreateObject(int32_t kind, uint32_t attributes, int32_t id, int16_t x1, int16_t y1, int16_t x2,
@@ -155,7 +177,7 @@ class InterfaceWindow {
   int16_t mDepth = 1;
   int16_t mZRot = 0;
   int16_t mPivotX = 0, mPivotY = 0;
-  UI_RectDelta* mAnimation = nullptr;
+  const UI_RectDelta* mAnimation = nullptr;
   int16_t mAnimStep = 0;
   uint32_t mAnimInterval = 0;
   uint32_t mAnimLastTick = 0;
@@ -190,4 +212,11 @@ extern UIKeyCapture gUIKeyCapture;
 extern InterfaceWindow* gUIButtonWindow[3];
 
 void UI_HearWholeScreen(InterfaceWindow* window);
+// The on-frame pacing of a window's animation: at most one step per frame, one per 31 ms.
+void UI_PaceAnimation(InterfaceWindow* window);
+// Reads a script without building it: the words its top level takes, or -1 when it runs past the
+// end. A sound script answers exactly its length.
+int32_t UI_ParseScript(const int16_t* script, int32_t length);
+// The interface-wide script position.
+extern int32_t gUIScriptPosition;
 void ClearAllPointers(InterfaceWindow* window);

@@ -5,8 +5,16 @@
 #include <vector>
 
 #include "engine/mesh_paths.h"
+#include "host/arena.h"
 
 namespace {
+
+// A table item over an arena copy of its name, as the level loader makes it.
+sExtraTextureItem Item(int32_t number, const char* name) {
+  char* copy = static_cast<char*>(kvl::ArenaAllocZeroed(std::strlen(name) + 1));
+  std::strcpy(copy, name);
+  return {number, kvl::ArenaOffset(copy), 0, {0, 0}};
+}
 
 TEST(MeshPaths, FoldersEndInOneColonAndUnchangedOnesKeepTheirString) {
   ASSERT_EQ(SetNewMeshPaths("data:rides:", "meshes", "textures:", nullptr), 1);
@@ -29,10 +37,12 @@ TEST(MeshPaths, FoldersEndInOneColonAndUnchangedOnesKeepTheirString) {
 }
 
 TEST(MeshPaths, ACaseBlindMergeRenumbersFacesAndCells) {
-  sExtraTextureItem grass[] = {{"Grass.tga", 0}, {"mud.tga", 0}};
-  sExtraTextureItem rock[] = {{"rock.tga", 0}};
-  sExtraTextureGroup groups[] = {{"Grass", grass, 2}, {"Rock", rock, 1}};
-  sExtraTextureTable table = {groups, 2};
+  sExtraTextureItem grass[] = {Item(0, "Grass.tga"), Item(1, "mud.tga")};
+  sExtraTextureItem rock[] = {Item(0, "rock.tga")};
+  sExtraTextureTable table = {};
+  table.groupCount = 2;
+  table.groups[0] = {"Grass", 2, grass};
+  table.groups[1] = {"Rock", 1, rock};
   const char* names[] = {"wall.tga", "ROCK.TGA", "grass.TGA", "roof.tga"};
   int32_t map[4];
   const int32_t kept = BuildTextureMap(names, 4, &table, map);
@@ -43,15 +53,17 @@ TEST(MeshPaths, ACaseBlindMergeRenumbersFacesAndCells) {
     int32_t old, now;
   } cases[] = {{0, 0}, {3, 1}, {2, 2}, {1, 4}};
   for (const Case& c : cases) EXPECT_EQ(RenumberTexture(c.old, map, kept), c.now) << c.old;
-  EXPECT_EQ(grass[0].number, 2);
-  EXPECT_EQ(grass[1].number, 3);
-  EXPECT_EQ(rock[0].number, 4);
+  EXPECT_EQ(grass[0].texture, 2);
+  EXPECT_EQ(grass[1].texture, 3);
+  EXPECT_EQ(rock[0].texture, 4);
 }
 
 TEST(MeshPaths, SingleCellsTakeTheirTextureAndTurn) {
-  sExtraTextureItem items[] = {{"a", 10}, {"b", 11}, {"c", 12}};
-  sExtraTextureGroup groups[] = {{"G", items, 3}};
-  sExtraTextureTable table = {groups, 1};
+  sExtraTextureItem items[] = {Item(0, "a"), Item(1, "b"), Item(2, "c")};
+  for (int i = 0; i < 3; ++i) items[i].texture = static_cast<int16_t>(10 + i);
+  sExtraTextureTable table = {};
+  table.groupCount = 1;
+  table.groups[0] = {"G", 3, items};
   std::vector<uint16_t> cells(2 * 4 * 4, 0), saved(2 * 4 * 4, 0);
   saved[2 * 5] = 0x0028;
   saved[2 * 5 + 1] = 77;

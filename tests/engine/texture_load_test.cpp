@@ -66,6 +66,19 @@ class TextureLoadTest : public testing::Test {
   fs::path folder_, cwd_;
 };
 
+// A model's texture information record over arena copies of its folder and one 20-byte frame name.
+sTextureInfo Material(const char* folder, const char* frame) {
+  char* folderCopy = static_cast<char*>(kvl::ArenaAllocZeroed(std::strlen(folder) + 1));
+  std::strcpy(folderCopy, folder);
+  char* names = static_cast<char*>(kvl::ArenaAllocZeroed(20));
+  std::strncpy(names, frame, 19);
+  sTextureInfo info = {};
+  info.p_Folder = kvl::ArenaOffset(folderCopy);
+  info.us_NumNames = 1;
+  info.p_Names = kvl::ArenaOffset(names);
+  return info;
+}
+
 TEST_F(TextureLoadTest, AWaveletFileBesideTheTgaIsReadInstead) {
   Write("tex/x.tga", kvl::kit::Tga(8, 8, 24, false, Gradient(8, 8)));
   kvl::kit::WctOptions options;
@@ -334,8 +347,7 @@ TEST(RunLength, RunsRepeatAndAreCutAtTheRowAndTheDataEnd) {
 TEST_F(TextureLoadTest, MaterialsShareTheirEntriesAndAFullDelayedQueueLoadsAtOnce) {
   Write("tex/m.tga", kvl::kit::Tga(8, 8, 24, false, Gradient(8, 8)));
   ASSERT_EQ(TextureLoadManager_Init(), 1);
-  sTextureFrame frame = {"m.tga"};
-  sTextureInfo info = {"tex", 1, &frame};
+  sTextureInfo info = Material("tex", "m.tga");
   sTexture wrapping = {0x10, 0, 0};
   CsTexture first, second;
   ASSERT_EQ(first.Load(&wrapping, &info), 1);
@@ -354,8 +366,7 @@ TEST_F(TextureLoadTest, MaterialsShareTheirEntriesAndAFullDelayedQueueLoadsAtOnc
 
   // A wrapping material over a picture that is not a power-of-two square does not wrap.
   Write("tex/odd.tga", kvl::kit::Tga(12, 8, 24, false, Gradient(12, 8)));
-  sTextureFrame oddFrame = {"odd.tga"};
-  sTextureInfo oddInfo = {"tex", 1, &oddFrame};
+  sTextureInfo oddInfo = Material("tex", "odd.tga");
   CsTexture odd;
   ASSERT_EQ(odd.Load(&wrapping, &oddInfo), 1);
   ASSERT_NE(odd.mpps_TEntry[0], nullptr);
@@ -378,10 +389,10 @@ TEST_F(TextureLoadTest, MaterialsShareTheirEntriesAndAFullDelayedQueueLoadsAtOnc
 }
 
 TEST(MadeTextures, AMadeTextureTakesItsSideFromTheFrameRecord) {
-  sTextureFrame frame = {};
-  frame.name[6] = 0;
-  frame.name[7] = 64;
-  sTextureInfo info = {"tex", 1, &frame};
+  sTextureInfo info = Material("tex", "");
+  char* name = V3E2At<char>(info.p_Names);
+  name[6] = 0;
+  name[7] = 64;
   sTexture made = {0x80, 0, 0};
   CsTexture ref;
   ASSERT_EQ(ref.Load(&made, &info), 1);
@@ -389,7 +400,7 @@ TEST(MadeTextures, AMadeTextureTakesItsSideFromTheFrameRecord) {
   EXPECT_EQ(ref.mpps_TEntry[0]->mSrcWidth, 64);
   EXPECT_EQ(ref.mpps_TEntry[0]->md_Flags & ~TEFLAG_SIZE_MASK, 0x1000240u);
   EXPECT_EQ(ref.Close(), 1);
-  frame.name[6] = 2;  // 512: beyond a page
+  name[6] = 2;  // 512: beyond a page
   CsTexture big;
   EXPECT_EQ(big.Load(&made, &info), 0);
   gei_ErrorHandler.Clear();

@@ -12,5 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<uint8_t[]> copy(new uint8_t[size ? size : 1]);
   if (size) std::memcpy(copy.get(), data, size);
   V3E2NodesInFile(copy.get(), size);
+  V3E2FileSound(copy.get(), size);
   return 0;
 }

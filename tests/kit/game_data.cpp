@@ -348,6 +348,7 @@ GameData Minimal() {
       if (t.id == id) rows = t.rows;
     english.Table(id, rows);
   }
+  for (const auto& [row, text] : UiValueRows()) english.Text(1006, row, std::u16string(text.begin(), text.end()));
   const std::string font = Font(kFontLineHeight, {Glyph{}});
   for (uint32_t id = kFirstFont; id <= kLastFont; ++id) english.Font(id, font);
   return data;

@@ -11,8 +11,11 @@
 // std::invalid_argument.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,22 @@ struct Terrain {
   std::vector<uint16_t> quadTextures;  // across x down; empty: all 0
 };
 
+// A path of points with index pairs, as the model's and the animation block's shape tables hold.
+struct Shape {
+  std::vector<Vec3> points;
+  std::vector<std::pair<uint16_t, uint16_t>> pairs;
+};
+
+// Data attached to the model: an attachment (two words, a point) and six floats. An extended one
+// (flag bit 18) keeps four more words just before its attachment.
+struct Embedded {
+  uint32_t flags = 0;
+  uint16_t word = 0;
+  Vec3 at;
+  std::array<float, 6> floats{};
+  std::array<uint32_t, 4> extension{};
+};
+
 class Mesh {
  public:
   explicit Mesh(std::string name = "kit");
@@ -51,6 +70,10 @@ class Mesh {
   Mesh& Box(const std::string& node, Vec3 lo, Vec3 hi, float textureScale, uint16_t texture);
   // The height field, and a geometry node "terrain" under the root with one quad per grid quad.
   Mesh& Land(const Terrain& terrain);
+
+  // Tables the mesh writer does not make; Bytes adds them behind what it writes.
+  Mesh& AddShape(Shape shape);
+  Mesh& AddEmbedded(Embedded data);
 
   assets::bkw_island::Md2Model Model() const;
   std::vector<uint8_t> Bytes() const;
@@ -69,6 +92,8 @@ class Mesh {
   std::vector<assets::bkw_island::Md2Texture> textures_;
   std::vector<Item> items_;
   std::vector<uint8_t> heightField_;
+  std::vector<Shape> shapes_;
+  std::vector<Embedded> embedded_;
 };
 
 // One key of a texture slide: at `time` every UV-vertex sits at its own coordinates plus (du, dv).
@@ -81,5 +106,58 @@ struct Slide {
 // A texture-slide animation file for the mesh: each named geometry node slides through the keys.
 std::vector<uint8_t> SlideAnimation(const Mesh& mesh, const std::vector<std::string>& nodes,
                                     const std::vector<Slide>& keys, const std::string& name = "slide");
+
+// An animation block. Flags the records' contents imply (shape, keys, path, morph, enable list)
+// are set by the writer on top of `flags`.
+struct QuatKey {
+  uint16_t frame = 0;
+  uint16_t record = 0xFFFF;  // one of the node's 8-byte records, 0xFFFF for none
+  std::array<float, 4> quat{0, 0, 0, 1};
+};
+struct ScaleKey {
+  uint16_t frame = 0;
+  Vec3 scale{1, 1, 1};
+};
+// One morph key record: k frames, m moved positions and k x m packed positions in the file's form
+// (x in bits 0-9, y 10-19, z 20-29).
+struct MorphKey {
+  std::vector<uint16_t> frames;
+  std::vector<uint16_t> moved;
+  std::vector<uint32_t> words;
+};
+struct LongMorph {
+  std::vector<MorphKey> keys;
+  std::vector<std::pair<uint16_t, uint16_t>> pairs;
+  std::array<float, 3> offset{};
+  std::array<float, 3> scale{1, 1, 1};
+};
+struct UvAnimation {
+  std::vector<std::pair<uint16_t, uint16_t>> a;
+  std::vector<uint16_t> b;
+  std::vector<std::pair<uint32_t, uint32_t>> bPairs;  // one per entry of b
+};
+struct NodeAnimation {
+  uint32_t flags = 0;
+  int32_t shape = -1;  // index into Animation::shapes
+  std::vector<QuatKey> quatKeys;
+  std::vector<ScaleKey> scaleKeys;
+  uint32_t quatRecords = 0;  // 8-byte records the rotation keys name
+  std::vector<int16_t> enable;
+  std::optional<std::pair<uint32_t, std::vector<float>>> path;  // first frame, values
+  std::optional<LongMorph> morph;
+  std::optional<std::vector<Vec3>> shortMorph;
+  std::optional<UvAnimation> uv;
+};
+struct Animation {
+  uint32_t version = 203;
+  uint32_t flags = 0;
+  std::vector<Shape> shapes;
+  std::vector<std::vector<std::pair<uint16_t, uint16_t>>> textures;  // animated textures
+  std::vector<NodeAnimation> nodes;
+  std::vector<uint16_t> disabled;
+};
+
+// An animation file: the mesh's file with the block behind it and the block's version.
+std::vector<uint8_t> AnimationFile(const Mesh& mesh, const Animation& animation);
 
 }  // namespace kvl::kit

@@ -15,6 +15,7 @@ void Put16(std::string& out, uint16_t v) {
 
 constexpr uint32_t kLiteral = 1;
 constexpr uint32_t kEnd = 0;
+constexpr uint32_t kVariable = 2;
 
 std::string DefaultRow(uint32_t id, uint32_t row) {
   return "T" + std::to_string(id) + " R" + std::to_string(row);
@@ -48,12 +49,33 @@ std::string StringTable(uint32_t id, const std::vector<std::string>& rows) {
   std::string body;
   std::vector<uint32_t> offsets;
   const uint32_t offsetsSize = static_cast<uint32_t>(rows.size() * 4);
-  for (const std::string& text : rows) {
+  auto literal = [&](const std::string& text) {
+    if (text.empty()) return;
     if (text.size() > 0xFFFFFF) throw std::invalid_argument("string table: a row is too long");
-    offsets.push_back(offsetsSize + static_cast<uint32_t>(body.size()));
     Put32(body, (static_cast<uint32_t>(text.size()) << 8) | kLiteral);
     body += text;
     body.append((4 - text.size() % 4) % 4, '\0');
+  };
+  for (const std::string& text : rows) {
+    offsets.push_back(offsetsSize + static_cast<uint32_t>(body.size()));
+    // "%{n}" is the place of variable n; a row without one is one literal, even when empty.
+    size_t from = 0;
+    bool any = false;
+    for (size_t at = text.find("%{"); at != std::string::npos; at = text.find("%{", from)) {
+      const size_t close = text.find('}', at);
+      if (close == std::string::npos) break;
+      literal(text.substr(from, at - from));
+      Put32(body, static_cast<uint32_t>(std::stoul(text.substr(at + 2, close - at - 2))) << 8 | kVariable);
+      from = close + 1;
+      any = true;
+    }
+    if (!any) {
+      Put32(body, (static_cast<uint32_t>(text.size()) << 8) | kLiteral);
+      body += text;
+      body.append((4 - text.size() % 4) % 4, '\0');
+    } else {
+      literal(text.substr(from));
+    }
     Put32(body, kEnd);
   }
   std::string out = "WMST";
@@ -61,6 +83,11 @@ std::string StringTable(uint32_t id, const std::vector<std::string>& rows) {
   Put32(out, static_cast<uint32_t>(rows.size()));
   for (uint32_t offset : offsets) Put32(out, offset);
   return out + body;
+}
+
+std::map<uint32_t, std::string> UiValueRows() {
+  return {{441, "%{11} hours"},  {442, "%{8} day"},    {443, "%{8} days"},     {449, "$%{13}"},
+          {450, "-$%{19}"},      {451, "%{20}%"},      {455, "%{23} tickets"}, {457, "nobody"}};
 }
 
 std::string Latin1ToUnicodeTable() {

@@ -26,8 +26,11 @@ struct ResourceEntry {
 
 // Entries must come with strictly rising ids, as the reader wants them.
 std::string ResourceIndex(const std::vector<ResourceEntry>& entries);
-// Each row one literal of code-page text and the end word.
+// Each row literals of code-page text, a variable word where the text says "%{n}" (variable n), and
+// the end word.
 std::string StringTable(uint32_t id, const std::vector<std::string>& rows);
+// The interface text rows that value texts are made from, with their variables.
+std::map<uint32_t, std::string> UiValueRows();
 // Byte b is U+00b both ways, for 1 to 255.
 std::string Latin1ToUnicodeTable();
 std::string UnicodeToLatin1Table();

@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "game/interface/InterfaceFont_standin.h"
+#include "game/interface/InterfaceFont.h"
 #include "tests/game/interface/ui_harness.h"
 
 namespace {
@@ -145,7 +145,7 @@ TEST_F(Geometry, DrawObjectsAndTheirUses) {
   EXPECT_EQ(master->shows.back(), 0);
 
   InterfaceFont font;
-  font.mSetIndex = 4;
+  font.mFontIndex = 4;
   w->SetFont(&font);
   EXPECT_EQ(object->seen.back().mask, 0x10000u);
   EXPECT_EQ(object->seen.back().text.font, 4);

@@ -30,7 +30,7 @@ TEST_F(WindowTree, PlacingDepthAndLookup) {
   EXPECT_EQ(p->GetWindow(2), q);
   EXPECT_EQ(root()->CreateObject(0, 0, 9, 0, 0, 1, 1), nullptr);
   EXPECT_EQ(root()->CreateObject(14, 0, 9, 0, 0, 1, 1), nullptr);
-  EXPECT_EQ(root()->CreateObject(2, 0, 9, 0, 0, 1, 1), nullptr);  // widget kinds are not built yet
+  EXPECT_EQ(root()->CreateObject(2, 0, 9, 0, 0, 1, 1)->WhatAmI(), 2);  // a widget kind
 
   EXPECT_EQ(p->setExtraParam(16, p), 0);
   EXPECT_EQ(p->getExtraParam(16), nullptr);

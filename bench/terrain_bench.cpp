@@ -1,0 +1,58 @@
+// The park's ground without a GL context: a 128 x 128 terrain chosen, textured from the landscape
+// and written into the recording batcher per frame, with the sky and its cloud shadows; and how
+// many 64 x 64 ground tiles one ground-cache run makes inside its 3 ms.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "bench/bench_timing.h"
+#include "engine/proc_texture.h"
+#include "engine/sky.h"
+#include "tests/engine/terrain_fixture.h"
+#include "tests/kit/ground_sky.h"
+
+int main() {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kvl-terrain-bench";
+  std::filesystem::create_directories(folder);
+  const std::vector<uint8_t> land = kvl::kit::Landscape(kvl::kit::PlainLandscape(128, 128));
+  const std::string path = (folder / "base.lnd").string();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(land.data()), land.size());
+
+  gei_System.ms_Memory = 0x40000000;
+  gei_TextureSettings.mMemoryGranted = 64 << 20;
+  gei_Display.md_ScreenWidth = gei_Display.md_WindowWidth = 1024;
+  gei_Display.md_ScreenHeight = gei_Display.md_WindowHeight = 768;
+  gei_Display.md_Flags = 0x10000;  // cloud shadows
+  TerrainFixture t(128, 128);
+  for (int i = 0; i < 129 * 129; ++i) t.heights[i] = float((i * 37) % 11) * 0.2f;
+  CHField field;
+  field.InitField(t.record, nullptr, 0);
+  field.LoadProcTextures(path.c_str(), 64);
+  CSky sky;
+  sky.Init();
+  PlaceCamera({64, 40, -10}, {64, 0, 50});
+
+  const double frame = BestOf(20, [&] {
+    gei_System.ms_Flags = SYSTEM_SCENECHANGED | SYSTEM_LIGHTSCHANGED | 0x100;
+    gei_Batcher->Clear();
+    field.DivideAndConquer();
+    field.Prepare();
+    sky.Prepare();
+    sky.Render();
+    field.Execute();
+    field.DrawSkyShadow();
+  });
+  std::printf("terrain frame (no GL): %.2f ms against 16.7 ms\n", frame * 1000);
+
+  CProcTextureHandler* handler = field.mProcHandler;
+  std::vector<uint32_t> tile(64 * 64);
+  const double one = BestOf(20, [&] { handler->mLandscape->generate_tile(tile.data(), 10, 10, nullptr); });
+  std::printf("generate_tile 64 x 64: %.3f ms\n", one * 1000);
+  PortGroundClear();
+  for (uint32_t key = 0; key < 400; ++key) PortGroundAsk((key / 20) * 256 + key % 20, nullptr, 100);
+  PortGroundRun(handler);
+  std::printf("one ground-cache run: %d tiles of 64 x 64 (pending %d)\n", gPortGroundJobsRun, gPortGroundPending);
+  field.Close();
+  std::filesystem::remove_all(folder);
+  return 0;
+}

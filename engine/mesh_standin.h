@@ -1,0 +1,37 @@
+// Stand-ins until their subsystems are built: the engine mesh (mesh instances), the game's mesh
+// record, theme path and file roots (game shell), the dynamic mesh sets (rides) and the quick-load indexes of saved games (off).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/v3e2.h"
+
+class CMesh {
+ public:
+  int Init(tag_sV3E2Header* model);
+  tag_sV3E2Header* mp_Model = nullptr;
+};
+
+struct sMeshRecord {
+  tag_sV3E2Header* model;
+  CMesh* engineMesh;
+};
+
+// The game's mesh record for a loaded model, its engine mesh slot empty.
+sMeshRecord* CreateMeshFromV3E2Header(tag_sV3E2Header* model);
+// The current theme's folder, without a closing ':'.
+const char* get_theme_path();
+// A dynamic mesh's texture set and mesh set (ride animations): what the path choice reads.
+struct sDTextureSet {
+  const char* folder;
+  const char* sharedFolder;
+  const char* firstTexture;
+};
+struct sDMeshSet {
+  tag_sV3E2Header* model;
+};
+// The data root that holds a game file; null when none does (the file lookup is not built).
+const char* FindFileRoot(const char* gamePath);
+// Whether the quick-load index of a data root holds the name; the indexes are off.
+bool QuickLoadIndexesOn();
+int CheckIndexedFileExists(const char* name, int32_t root, int32_t flag);

@@ -1,0 +1,165 @@
+#include "engine/terrain_neighbours_standin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/light.h"
+#include "host/arena.h"
+
+CGamutStandin gGamutStandin;
+
+uint32_t gLightManagerColour = 0xFFFFFFFF;
+int32_t gLightManagerCalcCalls = 0;
+std::vector<float> gLightManagerNormals;
+
+namespace {
+float gAmbient[3] = {0.35f, 0.35f, 0.35f};
+}
+
+void LightManagerStandin_PrepareLighting(const sMatrix*) {
+  for (CLight* light = gev_LightChain; light; light = light->mNext)
+    std::memcpy(light->mLocalDirection, light->mDirection, sizeof light->mDirection);
+}
+
+void LightManagerStandin_CalcIntensities(uint32_t* colours, const float* normals, const float*, int32_t count) {
+  ++gLightManagerCalcCalls;
+  gLightManagerNormals.insert(gLightManagerNormals.end(), normals, normals + 3 * count);
+  for (int32_t i = 0; i < count; ++i) {
+    const float* n = normals + 3 * i;
+    if (!gev_LightChain) {
+      colours[i] = 0xFFFFFFFF;
+      continue;
+    }
+    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    float rgb[3] = {gAmbient[0], gAmbient[1], gAmbient[2]};
+    for (CLight* light = gev_LightChain; light; light = light->mNext) {
+      if ((light->mFlags & LIGHT_KINDMASK) != LIGHT_PARALLEL || (light->mFlags & LIGHT_DISABLED)) continue;
+      const float* d = light->mLocalDirection;
+      float dot = -(n[0] * d[0] + n[1] * d[1] + n[2] * d[2]) / (length > 0 ? length : 1);
+      if (dot <= 0) continue;
+      for (int c = 0; c < 3; ++c) rgb[c] += dot * light->mColour[c + 1];
+    }
+    uint32_t word = 0xFF;
+    for (int c = 0; c < 3; ++c) {
+      const int v = static_cast<int>(std::min(rgb[c], 1.0f) * 255.0f);
+      word |= static_cast<uint32_t>(v) << (24 - 8 * c);
+    }
+    colours[i] = word;
+  }
+}
+
+float gRainFrameSeconds = 0;
+
+void ConvertSquareFrom32(void* destination, const void* source, int32_t size) {
+  const auto* in = static_cast<const uint8_t*>(source);
+  auto* out = static_cast<uint16_t*>(destination);
+  for (int32_t i = 0; i < size * size; ++i, in += 4)
+    out[i] = static_cast<uint16_t>(((in[1] >> 4) << 12) | ((in[2] >> 4) << 8) | ((in[3] >> 4) << 4) | 0xF);
+}
+
+uint8_t gPortExternalView = 0;
+namespace kvl {
+bool gBkwThemeIsMod = false;
+bool gBkwTunnelTopOpen = false;
+const sHField* gBkwTunnelTopField = nullptr;
+BkwTunnelTop gBkwTunnelTop = {};
+}  // namespace kvl
+
+namespace {
+uint32_t Word(const void* model, size_t at) {
+  uint32_t value;
+  std::memcpy(&value, static_cast<const uint8_t*>(model) + at, 4);
+  return value;
+}
+}  // namespace
+
+const sHField* ModelHeightField(const tag_sV3E2Header* model) {
+  const uint32_t offset = model ? Word(model, 0x6C) : 0;
+  return offset ? reinterpret_cast<const sHField*>(kvl::gArenaBase + offset) : nullptr;
+}
+
+const uint8_t* ModelTextureTable(const tag_sV3E2Header* model) {
+  const uint32_t offset = model ? Word(model, 0x50) : 0;
+  return offset ? reinterpret_cast<const uint8_t*>(kvl::gArenaBase + offset) : nullptr;
+}
+
+uint32_t ModelTextureCount(const tag_sV3E2Header* model) {
+  if (!model) return 0;
+  uint16_t count;
+  std::memcpy(&count, reinterpret_cast<const uint8_t*>(model) + 0x36, 2);
+  return count;
+}
+
+CTextureEntry* TextureRecordEntry(const uint8_t* record) {
+  if (!record) return nullptr;
+  CTextureEntry** reference;
+  std::memcpy(&reference, record + 16, sizeof reference);
+  return reference ? *reference : nullptr;
+}
+
+namespace {
+CBatcherStandin gBatcher;
+}
+CBatcherStandin* gei_Batcher = &gBatcher;
+
+CBatcherStandin::CBatcherStandin() : mVertexBuffer(kVertexRoom), mIndexBuffer(kIndexRoom) {}
+
+void CBatcherStandin::Clear() {
+  mVertexUsed = mIndexUsed = 0;
+  mExecuted.clear();
+  mSprites.clear();
+  mBatches.clear();
+  mCurrent = nullptr;
+}
+
+SBatch* CBatcherStandin::GetNextPrimitive(int32_t, int32_t, int32_t, uint32_t mode, CTextureBase* page) {
+  if (mVertexUsed >= kVertexRoom - 64 || mIndexUsed >= kIndexRoom - 64) {
+    mVertexUsed = mIndexUsed = 0;
+  }
+  mCurrent = &mBatches.emplace_back();
+  mCurrent->mode = mode;
+  mCurrent->page = page;
+  mCurrent->vertices = mVertexBuffer.data() + mVertexUsed;
+  mCurrent->indices = mIndexBuffer.data() + mIndexUsed;
+  return mCurrent;
+}
+
+SBatch* CBatcherStandin::DuplicateCurrentPrimitive(int32_t, int32_t, int32_t, uint32_t mode, CTextureBase* page) {
+  if (!mCurrent) return nullptr;
+  SFVF_TLCTEX* vertices = mCurrent->vertices;
+  const int32_t count = mCurrent->vertexCount;
+  mCurrent = &mBatches.emplace_back();
+  mCurrent->mode = mode;
+  mCurrent->page = page;
+  mCurrent->vertices = vertices;
+  mCurrent->vertexCount = count;
+  mCurrent->indices = mIndexBuffer.data() + mIndexUsed;
+  return mCurrent;
+}
+
+void CBatcherStandin::ProjectCurrentPrimitive(int32_t) {
+  if (mCurrent) mCurrent->projected = true;
+}
+void CBatcherStandin::CheckFogOnCurrentPrimitive() {
+  if (mCurrent) mCurrent->fogged = true;
+}
+
+int CBatcherStandin::ExecuteCurrentPrimitive(float depth) {
+  if (!mCurrent || mCurrent->vertexCount <= 0 || mCurrent->indexCount <= 0) return 1;
+  SBatch& batch = *mCurrent;
+  if (depth != -1) batch.depth = depth;
+  if (mRefuse) return 0;
+  Record record{batch, {batch.vertices, batch.vertices + batch.vertexCount},
+                {batch.indices, batch.indices + batch.indexCount}};
+  mExecuted.push_back(std::move(record));
+  const int32_t vertexOffset = static_cast<int32_t>(batch.vertices - mVertexBuffer.data());
+  mVertexUsed = std::max(mVertexUsed, vertexOffset + batch.vertexCount);
+  mIndexUsed += batch.indexCount;
+  return 1;
+}
+
+int CBatcherStandin::DrawSprite(const SSpriteDrawParameters& parameters, int32_t) {
+  mSprites.push_back(parameters);
+  return 1;
+}

@@ -1,0 +1,153 @@
+// Stand-ins for what the terrain, the ground tiles and the sky need from engine modules not built
+// yet: the visible-region spans, the light manager's vertex colours, the scene's cell lists, the
+// primitive batcher's batch calls and sprite drawing, the weather's frame time, the 32-bit to
+// texture-format conversion, the level model's height-field fields and the converted worlds'
+// tunnel-top records. Each is the smallest thing the callers need; the real modules replace them.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "engine/clipping.h"
+#include "engine/matrix.h"
+#include "host/content_overlays_standin.h"
+
+class CTextureBase;
+class CTextureEntry;
+struct tag_sV3E2Header;
+struct sHField;
+
+// Cell or vertex spans of the visible region: first and last row, per row the first column and the
+// end column, and a 64-bit value kept with them.
+struct SGamutQuads {
+  int32_t firstRow;
+  int32_t lastRow;
+  int8_t first[128];
+  int8_t end[128];
+  uint64_t extra;
+};
+
+// The visible-region object's calls the terrain makes. The spans are set by tests (empty until then).
+class CGamutStandin {
+ public:
+  void SetX(float minimum, float maximum, float step) { mX[0] = minimum, mX[1] = maximum, mX[2] = step; }
+  void SetZ(float minimum, float maximum, float step) { mZ[0] = minimum, mZ[1] = maximum, mZ[2] = step; }
+  void SetYClipper(float lowest, float highest) { mY[0] = lowest, mY[1] = highest; }
+  void CalcFurthestDistance() {}
+  SGamutQuads* GetQuads() { return &mQuads; }
+  SGamutQuads* GetVertices() { return &mVertices; }
+
+  float mX[3] = {}, mZ[3] = {}, mY[2] = {};
+  SGamutQuads mQuads = {0, -1, {}, {}, 0};
+  SGamutQuads mVertices = {0, -1, {}, {}, 0};
+};
+extern CGamutStandin gGamutStandin;
+
+// The light manager: the scene's light colour word, and vertex colours from normals and positions.
+extern uint32_t gLightManagerColour;
+void LightManagerStandin_PrepareLighting(const sMatrix* object);
+// Ambient plus the enabled parallel lights of the light chain; white when no light is linked.
+void LightManagerStandin_CalcIntensities(uint32_t* colours, const float* normals, const float* positions,
+                                         int32_t count);
+extern int32_t gLightManagerCalcCalls;
+// Every normal handed to CalcIntensities since the last clear (x, y, z each).
+extern std::vector<float> gLightManagerNormals;
+
+// The weather's last frame duration in seconds.
+extern float gRainFrameSeconds;
+
+// A square of size x size 32-bit texels (bytes: unused, red, green, blue) into 16-bit texels with
+// red in bits 12 to 15, green 8 to 11, blue 4 to 7 and full alpha.
+void ConvertSquareFrom32(void* destination, const void* source, int32_t size);
+
+// The camera switches of the port not kept elsewhere yet.
+extern uint8_t gPortExternalView;
+
+// The converted worlds' switches and tunnel-top records read by the terrain's lighting.
+namespace kvl {
+extern bool gBkwThemeIsMod;
+extern bool gBkwTunnelTopOpen;
+extern const sHField* gBkwTunnelTopField;
+struct BkwTunnelTop {
+  int32_t areaX, areaZ, areaWidth, areaHeight;
+  int32_t holeX, holeZ, holeWidth, holeHeight;
+  float top;
+  uint64_t coveredMask;
+  uint64_t holeMask;  // one bit a hole cell, row-major by hole row
+};
+extern BkwTunnelTop gBkwTunnelTop;
+}  // namespace kvl
+
+// The level model's fields the terrain reads: the height-field record, the texture table (8-byte
+// entries, the second word the arena offset of a texture record) and its entry count.
+const sHField* ModelHeightField(const tag_sV3E2Header* model);
+const uint8_t* ModelTextureTable(const tag_sV3E2Header* model);
+uint32_t ModelTextureCount(const tag_sV3E2Header* model);
+// The texture entry a texture record refers to (the reference 16 bytes in), or null.
+CTextureEntry* TextureRecordEntry(const uint8_t* record);
+
+// A batch of the draw layer: the fields the terrain and the sky write and read.
+struct SBatch {
+  uint32_t flags;
+  uint32_t mode;
+  CTextureBase* page;
+  int32_t vertexCount;
+  int32_t indexCount;
+  SFVF_TLCTEX* vertices;
+  uint16_t* indices;
+  uint32_t tag;
+  float depth;
+  bool projected;
+  bool fogged;
+};
+
+// What the sprite drawing needs of one quad.
+struct SSpriteDrawParameters {
+  SVertex corners[4];
+  uint32_t colour;
+  uint32_t flags;
+  uint32_t blending;
+  CTextureEntry* texture;
+  int32_t projection;
+};
+
+// The primitive batcher's calls. This one keeps every batch it executes (and every sprite it
+// draws), so tests can read what was drawn; the vertex and index buffers are its own, and a batch
+// record stays where it is until Clear, as render memory keeps the last prepared frame's.
+class CBatcherStandin {
+ public:
+  static constexpr int32_t kVertexRoom = 1 << 18;
+  static constexpr int32_t kIndexRoom = 1 << 18;
+
+  CBatcherStandin();
+  virtual ~CBatcherStandin() = default;
+  virtual SBatch* GetNextPrimitive(int32_t kind, int32_t four, int32_t format, uint32_t mode, CTextureBase* page);
+  virtual SBatch* DuplicateCurrentPrimitive(int32_t kind, int32_t four, int32_t format, uint32_t mode,
+                                            CTextureBase* page);
+  virtual void ProjectCurrentPrimitive(int32_t kind);
+  virtual void CheckFogOnCurrentPrimitive();
+  virtual int ExecuteCurrentPrimitive(float depth);
+  virtual int DrawSprite(const SSpriteDrawParameters& parameters, int32_t mode);
+  // Where the draw layer's buffers end.
+  uint8_t* VertexEnd() { return reinterpret_cast<uint8_t*>(mVertexBuffer.data() + mVertexBuffer.size()); }
+  uint8_t* IndexEnd() { return reinterpret_cast<uint8_t*>(mIndexBuffer.data() + mIndexBuffer.size()); }
+  void Clear();
+
+  std::vector<SFVF_TLCTEX> mVertexBuffer;
+  std::vector<uint16_t> mIndexBuffer;
+  std::deque<SBatch> mBatches;
+  SBatch* mCurrent = nullptr;
+  int32_t mVertexUsed = 0;
+  int32_t mIndexUsed = 0;
+  // Executed batches with copies of their vertices and indices.
+  struct Record {
+    SBatch batch;
+    std::vector<SFVF_TLCTEX> vertices;
+    std::vector<uint16_t> indices;
+  };
+  std::vector<Record> mExecuted;
+  std::vector<SSpriteDrawParameters> mSprites;
+  int32_t mRefuse = 0;  // tests: executions from now on fail
+};
+extern CBatcherStandin* gei_Batcher;

@@ -1,0 +1,142 @@
+#include "game/interface/InterfaceDrawObjectSprite.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "game/interface/UI_Base.h"
+#include "game/interface/UI_Units.h"
+
+namespace {
+
+struct LiveSprite {
+  int32_t width;
+  int32_t height;
+  bool hasText;
+  std::u16string text;
+};
+
+std::map<InterfaceDrawObjectSprite*, LiveSprite>& LiveSprites() {
+  static auto* map = new std::map<InterfaceDrawObjectSprite*, LiveSprite>();
+  return *map;
+}
+
+}  // namespace
+
+int32_t UI_PixelWidth(int32_t units) { return units * gUIRealScreenWidth / 2048; }
+int32_t UI_PixelHeight(int32_t units) { return units * gUIRealScreenHeight / 1536; }
+size_t UI_LiveSpriteCount() { return LiveSprites().size(); }
+
+InterfaceDrawObjectSprite::InterfaceDrawObjectSprite(void* resource) : InterfaceDrawObject(resource) {
+  mSlot = mSpriteList.Init(1);
+  *mSlot = &mInstance;
+  mInstance.SetUsedPosition(0, 0);
+  mInstance.flags = 0x30000;
+  mInstance.scale = 1.0f;
+  mInstance.engine = &mEngineData;
+  mTexturesMade = 0;
+  mPreDraw = nullptr;
+}
+
+InterfaceDrawObjectSprite::~InterfaceDrawObjectSprite() { LiveSprites().erase(this); }
+
+void InterfaceDrawObjectSprite::SetAnchor() {
+  mInstance.depth = 1.0f - static_cast<float>(mDepth) / 40.0f;
+  mInstance.anchorX = 2.0f * mPosition.left / static_cast<float>(gUIUnitWidth) - 1.0f;
+  mInstance.anchorY = 1.0f - 2.0f * mPosition.bottom / static_cast<float>(gUIUnitHeight);
+}
+
+void InterfaceDrawObjectSprite::Change(uint32_t mask, DOChange* change) {
+  if (!change || !mask) return;
+  if ((mask & 0x10) && change->position) {
+    mPosition = *change->position;
+    if (!mTexturesMade) {
+      mPixelWidth = static_cast<int16_t>(UI_PixelWidth(int32_t(mPosition.right) - mPosition.left));
+      mPixelHeight = static_cast<int16_t>(UI_PixelHeight(int32_t(mPosition.bottom) - mPosition.top));
+      CreateTextures(nullptr);
+      if (gPortLiveResolution) {
+        LiveSprites()[this] = LiveSprite{int32_t(mPosition.right) - mPosition.left,
+                                         int32_t(mPosition.bottom) - mPosition.top, false, {}};
+      }
+    }
+  } else if (!mTexturesMade) {
+    return;
+  }
+  if (mask & 0x2) mDepth = std::max<int16_t>(1, change->depth);
+  if (mask & 0x4) mZRot = change->zRot;
+  if (mask & (0x10 | 0x2)) SetAnchor();
+}
+
+void InterfaceDrawObjectSprite::Show(int16_t shown) {
+  if (!mTexturesMade || (shown != 0) == (mShown != 0)) return;
+  if (shown) {
+    CMapWho_Link(&mSpriteList, 48);
+  } else {
+    CMapWho_Unlink(&mSpriteList, 48);
+  }
+  mShown = shown;
+}
+
+void InterfaceDrawObjectSprite::Refresh() { mEngineData.RefreshPartialTexture(); }
+
+void InterfaceDrawObjectSprite::UpdateTextures(const char16_t*) { mEngineData.RefreshPartialTexture(); }
+
+void InterfaceDrawObjectSprite::CreateTextures(const char16_t*) {
+  if (mTexturesMade) return;
+  mEngineData.Init(mPixelWidth, mPixelHeight);
+  mInstance.SetUsedSize(mPixelWidth, mPixelHeight);
+  mTexturesMade = 1;
+}
+
+void* InterfaceDrawObjectSprite::GetWritableDataArea(int32_t* width, int32_t* height) {
+  if (!mTexturesMade || !width || !height) return nullptr;
+  *width = mEngineData.width;
+  *height = mEngineData.height;
+  // A 32-bit arena reference: the window adds the arena base back.
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mEngineData.pixels))));
+}
+
+void InterfaceDrawObjectSprite::PortRememberText(const char16_t* text) {
+  if (!gPortLiveResolution || !text) return;
+  auto it = LiveSprites().find(this);
+  if (it == LiveSprites().end()) return;
+  it->second.hasText = true;
+  if (it->second.text != text) it->second.text = text;
+}
+
+void InterfaceDrawObjectSprite::PortFollowScreen() {
+  std::vector<InterfaceDrawObjectSprite*> sprites;
+  for (auto& [sprite, entry] : LiveSprites()) sprites.push_back(sprite);
+  for (InterfaceDrawObjectSprite* sprite : sprites) {
+    auto it = LiveSprites().find(sprite);
+    if (it == LiveSprites().end()) continue;
+    LiveSprite& entry = it->second;
+    const CoolRect& r = sprite->mPosition;
+    if (int32_t(r.right) - r.left == gUIUnitWidth - 1) entry.width = int32_t(r.right) - r.left;
+    const int32_t w = entry.width * gUIRealScreenWidth / 2048;
+    const int32_t h = gUIRealScreenHeight * entry.height / 1536;
+    SSpriteEngineData& data = sprite->mEngineData;
+    if (w != data.width || h != data.height) {
+      const int32_t oldW = data.width, oldH = data.height;
+      if (data.PortResize(w, h)) {
+        sprite->mPixelWidth = static_cast<int16_t>(w);
+        sprite->mPixelHeight = static_cast<int16_t>(h);
+        SSpriteGameData& in = sprite->mInstance;
+        if (oldW > 0 && oldH > 0) {
+          in.SetUsedPosition(in.usedX * w / oldW, in.usedY * h / oldH);
+          in.SetUsedSize(in.usedW * w / oldW, in.usedH * h / oldH);
+        } else {
+          in.SetUsedPosition(0, 0);
+          in.SetUsedSize(w, h);
+        }
+      }
+    }
+    sprite->SetAnchor();
+    if (entry.hasText) {
+      const std::u16string text = entry.text;
+      sprite->UpdateTextures(text.c_str());
+    } else {
+      sprite->Refresh();
+    }
+  }
+}

@@ -1,0 +1,50 @@
+// A window shown as one engine sprite whose texture the interface fills itself: text objects draw
+// their text into it and panels draw pictures through the window's client surface.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "game/interface/InterfaceDrawObject.h"
+#include "game/interface/InterfaceEngine_standin.h"
+
+struct XnRenderArea;
+using UIPreDrawCallback = int32_t (*)(XnRenderArea* area);
+
+class InterfaceDrawObjectSprite : public InterfaceDrawObject {
+ public:
+  explicit InterfaceDrawObjectSprite(void* resource = nullptr);
+  ~InterfaceDrawObjectSprite() override;
+  InterfaceDrawObjectSprite(const InterfaceDrawObjectSprite&) = delete;
+  InterfaceDrawObjectSprite& operator=(const InterfaceDrawObjectSprite&) = delete;
+
+  void Draw(int16_t, CoolRect*, int16_t) override {}
+  void Draw(int16_t, CoolRect*, int16_t, const char16_t*) override {}
+  void Change(uint32_t mask, DOChange* change) override;
+  void Show(int16_t shown) override;
+  void Refresh() override;
+  void* GetWritableDataArea(int32_t* width, int32_t* height) override;
+  virtual void UpdateTextures(const char16_t* text);
+  virtual void CreateTextures(const char16_t* text);
+
+  void SetPreDrawCallback(UIPreDrawCallback callback) { mPreDraw = callback; }
+  void PortRememberText(const char16_t* text);
+  static void PortFollowScreen();
+
+  int16_t mPixelWidth = 0, mPixelHeight = 0;
+  int16_t mTexturesMade = 0;
+  uint8_t mColour[4] = {0, 0, 0, 0};
+  UIPreDrawCallback mPreDraw = nullptr;
+  SSpriteGameData mInstance;
+  SSpriteGameData** mSlot = nullptr;
+  SSpriteEngineData mEngineData;
+  CSpriteList mSpriteList;
+
+ protected:
+  void SetAnchor();
+};
+
+// A size in pixels of a rectangle in units, on the real screen.
+int32_t UI_PixelWidth(int32_t units);
+int32_t UI_PixelHeight(int32_t units);
+size_t UI_LiveSpriteCount();

@@ -1,0 +1,296 @@
+// Sprite and text draw objects: texture sizes, value formats, passwords, Hebrew and size changes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game/interface/InterfaceFont.h"
+#include "game/interface/InterfaceTextObjectSprite.h"
+#include "game/interface/TextSystem_standin.h"
+#include "game/interface/UI_Base.h"
+#include "game/interface/UI_Units.h"
+#include "host/arena.h"
+#include "studio/FileSystem.h"
+#include "studio/XnITable.h"
+#include "studio/XnFontRenderParams.h"
+#include "studio/XnIUnicodeToMB.h"
+#include "tests/kit/text_resources.h"
+
+namespace {
+
+// Latin-1 glyphs, every one 8 pixels wide on 12-pixel lines.
+class TestFont : public XnIFont {
+ public:
+  TestFont() {
+    converter.m_singleByteCount = 255;
+    converter.m_tableLength = 256;
+    converter.m_table.resize(256);
+    for (int i = 0; i < 256; ++i) converter.m_table[i] = static_cast<char16_t>(i + 1);  // index = byte - 1
+    m_refCount = 1000;
+  }
+  uint32_t GetCaps() override { return 2; }
+  uint32_t GetType() override { return 0; }
+  uint32_t GetVerticalSpacing() override { return spacing; }
+  XnIMBToUnicode* GetMBToUnicode() override { return &converter; }
+  int32_t GetCharSize(uint16_t) override { return 8; }
+  XnIMBToUnicode converter;
+  uint32_t spacing = 12;
+};
+
+// The rows as "R<row> <variable>=<value>", so each test sees which row and value were chosen.
+std::vector<std::u16string> gRows;
+int32_t FakeRows(char16_t* out, uint32_t capacity, uint32_t row, int32_t variable, int32_t value) {
+  std::string text = "R" + std::to_string(row);
+  if (variable >= 0) text += " " + std::to_string(variable) + "=" + std::to_string(value);
+  uint32_t i = 0;
+  for (; i < text.size() && i + 1 < capacity; ++i) out[i] = static_cast<char16_t>(text[i]);
+  out[i] = 0;
+  return 0;
+}
+
+std::u16string U(const char* s) { return std::u16string(s, s + std::char_traits<char>::length(s)); }
+
+class Texts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gUIWideAspect = 0;
+    UI_SetRealScreenRez(1024, 768);
+    gPortLiveResolution = 1;
+    gEngineRecorder = &calls;
+    gUIRowFormatter = &FakeRows;
+    for (int set = 0; set < kUIFontSets; ++set) gUIFontTable[set * kUIFontsPerSet + 1].SetStudioFont(&font);
+  }
+  void TearDown() override {
+    for (int set = 0; set < kUIFontSets; ++set) gUIFontTable[set * kUIFontsPerSet + 1].SetStudioFont(nullptr);
+    gUIRowFormatter = &UI_FormatRowFromTable;
+    gEngineRecorder = nullptr;
+    gPortLiveResolution = 0;
+    gUIText.hebrew = false;
+    UI_SetRealScreenRez(0, 0);
+  }
+  void Place(InterfaceDrawObject& o, CoolRect r) {
+    DOChange c{};
+    c.position = &r;
+    c.depth = 5;
+    o.Change(0x12, &c);
+  }
+  // The text last drawn, as the formatter laid it out.
+  static std::u16string Drawn(const InterfaceTextObjectSprite& t) {
+    std::u16string s;
+    for (const CCharacterInfo& c : t.mFormatter.Characters()) s += c.character;
+    return s;
+  }
+  void Value(InterfaceTextObjectSprite& t, int32_t v, uint32_t mask = 0x80) {
+    DOChange c{};
+    c.value = v;
+    t.Change(mask, &c);
+  }
+  void Text(InterfaceDrawObject& t, const char16_t* text, uint32_t mask = 0x100) {
+    DOTextChange tc{};
+    tc.text = text;
+    tc.font = 1;
+    DOChange c{};
+    c.text = &tc;
+    t.Change(mask, &c);
+  }
+  TestFont font;
+  std::vector<std::string> calls;
+};
+
+TEST_F(Texts, TextureIsTheWindowsPixelSizeAndStaysUntilTheGameSizeChanges) {
+  InterfaceTextObjectSprite text;
+  Text(text, u"early");  // before any placing: neither drawn nor remembered
+  EXPECT_EQ(text.mTexturesMade, 0);
+  Place(text, CoolRect(0, 0, 1024, 64));
+  EXPECT_EQ(text.mEngineData.width, 512);
+  EXPECT_EQ(text.mEngineData.height, 32);
+  EXPECT_FLOAT_EQ(text.mInstance.depth, 1.0f - 5.0f / 40.0f);
+  EXPECT_FLOAT_EQ(text.mInstance.anchorX, -1.0f);
+  Place(text, CoolRect(0, 0, 2000, 500));
+  EXPECT_EQ(text.mEngineData.width, 512);
+  Text(text, u"Hello", 0x10100);
+  EXPECT_EQ(Drawn(text), u"Hello");
+  // The pixels live in the arena, handed out as a 32-bit reference.
+  int32_t w = 0, h = 0;
+  void* reference = text.GetWritableDataArea(&w, &h);
+  EXPECT_EQ(kvl::ArenaBase() + reinterpret_cast<uintptr_t>(reference), reinterpret_cast<char*>(text.mEngineData.pixels));
+  EXPECT_EQ(w, 512);
+  Place(text, CoolRect(0, 0, 1024, 64));
+  const int uploads = text.mEngineData.uploads;
+  UI_SetRealScreenRez(1600, 1200);
+  InterfaceDrawObjectSprite::PortFollowScreen();
+  EXPECT_EQ(text.mEngineData.width, 800);
+  EXPECT_EQ(text.mEngineData.height, 50);
+  EXPECT_EQ(text.mInstance.usedW, 800);
+  EXPECT_EQ(Drawn(text), u"Hello");
+  EXPECT_GT(text.mEngineData.uploads, uploads);
+}
+
+TEST_F(Texts, ShowingLinksOnceAndOnlyWhenPlaced) {
+  InterfaceDrawObjectSprite sprite;
+  sprite.Show(1);
+  EXPECT_TRUE(calls.empty());
+  Place(sprite, CoolRect(0, 0, 100, 100));
+  sprite.Show(1);
+  sprite.Show(1);
+  sprite.Show(0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "CMapWho::Link 48"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "CMapWho::Unlink 48"), 1);
+  DOChange c{};
+  c.depth = -3;
+  sprite.Change(0x2, &c);
+  EXPECT_EQ(sprite.mDepth, 1);
+}
+
+TEST_F(Texts, ValueFormatsChooseTheirRows) {
+  struct Case {
+    int kind;
+    int32_t value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, -1500, "R450 19=1500"},
+      {0, 0, "R449 13=0"},
+      {1, -3, "R455 23=3"},
+      {1, -(kGoldenTicketMark + 100), "R450 19=100"},
+      {1, kGoldenTicketMark + 7, "R449 13=7"},
+      {1, 42, "R449 13=42"},
+      {2, 0, ""},
+      {2, -8, "R449 13=-8"},
+      {3, 24, "R441 11=24"},
+      {3, 25, "R442 8=1"},
+      {3, 48, "R442 8=2"},
+      {3, 49, "R443 8=2"},
+      {4, 2147483647, "-"},
+      {4, 12, "12"},
+      {5, 0, "R457"},
+      {5, 9, "9"},
+      {6, 77, "R451 20=77"},
+      {7, -12, "-12"},
+  };
+  for (const Case& c : cases) {
+    InterfaceTextObjectSprite* t = nullptr;
+    switch (c.kind) {
+      case 0: t = new InterfaceCashTextObject; break;
+      case 1: t = new InterfaceCashAndGTickTextObject; break;
+      case 2: t = new InterfaceNullCashTextObject; break;
+      case 3: t = new InterfaceVisitorTimeTextObject; break;
+      case 4: t = new InterfaceRankTextObject; break;
+      case 5: t = new InterfaceVisitorNumTextObject; break;
+      case 6: t = new InterfacePercentTextObject; break;
+      default: t = new InterfaceNumberTextObject; break;
+    }
+    Place(*t, CoolRect(0, 0, 400, 40));
+    Text(*t, u"x", 0x10000);  // the font only
+    Value(*t, c.value);
+    EXPECT_EQ(Drawn(*t), U(c.text)) << c.kind << " " << c.value;
+    delete t;
+  }
+  InterfaceNumberTextObject level;
+  Place(level, CoolRect(0, 0, 400, 40));
+  Text(level, u"x", 0x10000);
+  Value(level, 512, 0x8);
+  EXPECT_EQ(Drawn(level), u"50.00 %");
+  InterfaceTextObjectSprite plain;
+  Place(plain, CoolRect(0, 0, 400, 40));
+  Text(plain, u"keep", 0x10100);
+  Value(plain, 5);
+  EXPECT_EQ(Drawn(plain), u"keep");
+}
+
+TEST_F(Texts, PasswordsShowStarsAndCaretsReportPositions) {
+  InterfacePasswordTextObject password;
+  Place(password, CoolRect(0, 0, 400, 40));
+  Text(password, u"x", 0x10000);
+  Text(password, u"abc");
+  EXPECT_EQ(Drawn(password), u"***");
+  ASSERT_NE(password.Query(1, 1), nullptr);
+  const CoolRect second = *password.Query(1, 1);  // one shared rectangle: copied before the next
+  const CoolRect end = *password.Query(1, 3);
+  // At 1024 x 768 a pixel is two units.
+  EXPECT_EQ(end.left - second.left, 2 * 16);
+  EXPECT_EQ(password.Query(9, 0), nullptr);
+  const char16_t* measured = u"abcd";
+  CoolRect* bounds = password.Query(2, reinterpret_cast<uintptr_t>(measured));
+  ASSERT_NE(bounds, nullptr);
+  EXPECT_EQ(bounds->right - bounds->left, 4 * 8 * 2);
+}
+
+TEST_F(Texts, HebrewMirrorsJustificationAndOffsetsCountFromTheirEdge) {
+  InterfaceTextObjectSprite left;
+  Place(left, CoolRect(0, 0, 400, 40));  // 200 x 20 pixels
+  Text(left, u"x", 0x10000);
+  Text(left, u"ab");
+  EXPECT_EQ(left.mDrawn.left, 0);
+  gUIText.hebrew = true;
+  Text(left, u"ab");
+  EXPECT_EQ(left.mDrawn.right, 200);
+  gUIText.hebrew = false;
+  DOTextChange t{};
+  t.justH = 2;
+  t.offsetX = 10;
+  t.offsetY = 20;
+  DOChange c{};
+  c.text = &t;
+  left.Change(0xC400, &c);
+  Text(left, u"ab");
+  EXPECT_EQ(left.mDrawn.right, 200 - 5);  // 10 units, 5 pixels
+}
+
+TEST_F(Texts, TitlesDrawAShadowPassFirst) {
+  InterfaceTitleTextObject title;
+  Place(title, CoolRect(0, 0, 400, 40));
+  Text(title, u"x", 0x10000);
+  Text(title, u"Park");
+  EXPECT_EQ(Drawn(title), u"Park");
+  EXPECT_EQ(title.mDrawn.left, 0);
+}
+
+}  // namespace
+
+// ---- The value rows through a real text table ----
+
+namespace {
+
+TEST_F(Texts, ValueRowsFormatThroughTheLanguageTable) {
+  std::vector<std::string> rows(458);
+  for (const auto& [row, text] : kvl::kit::UiValueRows()) rows[row] = text;
+  const std::string bytes = kvl::kit::StringTable(1006, rows);
+  wml::FileSystem::CMemFile file;
+  ASSERT_EQ(file.Open(4096), 0);
+  ASSERT_EQ(file.Write(bytes.data(), static_cast<int32_t>(bytes.size())), static_cast<int32_t>(bytes.size()));
+  file.Seek(0, 0);
+  TableFactory factory;
+  XnResource* made = nullptr;
+  ASSERT_EQ(factory.CreateInterface(file, &made, 1006, nullptr), 0);
+  auto* table = static_cast<XnITable*>(made);
+  table->m_mbToUnicode = &font.converter;
+  gUIText.uiText = table;
+  gUIRowFormatter = &UI_FormatRowFromTable;
+  struct Case {
+    int kind;
+    int32_t value;
+    const char16_t* text;
+  };
+  const Case cases[] = {{0, -1500, u"-$1500"}, {1, -3, u"3 tickets"}, {2, 0, u""},
+                        {3, 49, u"2 days"},   {5, 0, u"nobody"},     {6, 40, u"40%"}};
+  for (const Case& c : cases) {
+    InterfaceTextObjectSprite* t = c.kind == 0   ? static_cast<InterfaceTextObjectSprite*>(new InterfaceCashTextObject)
+                                   : c.kind == 1 ? new InterfaceCashAndGTickTextObject
+                                   : c.kind == 2 ? new InterfaceNullCashTextObject
+                                   : c.kind == 3 ? new InterfaceVisitorTimeTextObject
+                                   : c.kind == 5 ? static_cast<InterfaceTextObjectSprite*>(new InterfaceVisitorNumTextObject)
+                                                 : new InterfacePercentTextObject;
+    Place(*t, CoolRect(0, 0, 400, 40));
+    Text(*t, u"x", 0x10000);
+    Value(*t, c.value);
+    EXPECT_EQ(Drawn(*t), std::u16string(c.text)) << c.kind;
+    delete t;
+  }
+  table->m_mbToUnicode = nullptr;
+  gUIText.uiText = nullptr;
+  table->Release();
+}
+
+}  // namespace
