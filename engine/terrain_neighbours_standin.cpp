@@ -60,7 +60,6 @@ void ConvertSquareFrom32(void* destination, const void* source, int32_t size) {
 
 uint8_t gPortExternalView = 0;
 namespace kvl {
-bool gBkwThemeIsMod = false;
 bool gBkwTunnelTopOpen = false;
 const sHField* gBkwTunnelTopField = nullptr;
 BkwTunnelTop gBkwTunnelTop = {};

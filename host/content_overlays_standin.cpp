@@ -21,3 +21,7 @@ std::string BkwWorldName(const BkwWorld&, const std::string& donorEntry) { retur
 }  // namespace kvl
 
 bool gModBkwWorlds = false;
+
+namespace kvl {
+bool gBkwThemeIsMod = false;
+}  // namespace kvl

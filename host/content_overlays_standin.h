@@ -37,3 +37,8 @@ std::string BkwWorldName(const BkwWorld& world, const std::string& donorEntry);
 
 // The added-worlds switch: on while the converted worlds are available and played.
 extern bool gModBkwWorlds;
+
+namespace kvl {
+// On while the world shown is a converted one.
+extern bool gBkwThemeIsMod;
+}  // namespace kvl

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "sound/content_switches_standin.h"
+#include "host/content_overlays_standin.h"
 #include "tests/sound/sound_data_fixture.h"
 
 namespace {

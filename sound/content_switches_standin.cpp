@@ -1,7 +1,0 @@
-#include "sound/content_switches_standin.h"
-
-bool gModBkwWorlds = false;
-
-namespace kvl {
-bool gBkwThemeIsMod = false;
-}  // namespace kvl
