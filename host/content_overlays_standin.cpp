@@ -22,5 +22,5 @@ std::string BkwWorldName(const BkwWorld&, const std::string& donorEntry) { retur
 
 bool gModBkwWorlds = false;
 namespace kvl {
-uint8_t gBkwThemeIsMod = 0;
+bool gBkwThemeIsMod = false;
 }  // namespace kvl

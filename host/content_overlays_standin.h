@@ -39,6 +39,6 @@ std::string BkwWorldName(const BkwWorld& world, const std::string& donorEntry);
 // The added-worlds switch: on while the converted worlds are available and played.
 extern bool gModBkwWorlds;
 namespace kvl {
-// 1 while the current theme is a converted sibling-game world (the shell sets it).
-extern uint8_t gBkwThemeIsMod;
+// On while the current theme is a converted sibling-game world (the shell sets it).
+extern bool gBkwThemeIsMod;
 }  // namespace kvl

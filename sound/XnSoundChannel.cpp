@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "sound/XnSoundCodec.h"
-#include "sound/XnSoundCore_standin.h"
+#include "sound/CAudioComponent.h"
 #include "sound/XnSoundMpeg.h"
 
 CChannelState& CChannelState::Instance() {
@@ -258,9 +258,15 @@ XnSoundPipeChannel* XnSoundSampleStore::GetFreeChannel(XnSoundSampleInfo& info) 
     }
   } while (++i < mInUse);
   if (lowest && lowestPriority < info.mPriority) {
+    uint32_t old = 0;
+    {
+      std::lock_guard<std::recursive_mutex> guard(lowest->Lock());
+      old = lowest->GetHandleValue();
+    }
+    // Not under the channel's lock: stopping reaches the device, whose pull takes that lock while
+    // SDL holds the stream.
+    StopAndReleasePipe(lowest, true);
     std::lock_guard<std::recursive_mutex> guard(lowest->Lock());
-    const uint32_t old = lowest->GetHandleValue();
-    XnSoundCore::StopAndReleasePipe(lowest, true);
     info.mStolenHandle = old;
     lowest->SetReserved(true);
     return lowest;
@@ -308,22 +314,30 @@ uint32_t XnSoundSampleStore::CreateNewControl(uint32_t key, XnSoundSampleInfo& i
 
 void XnSoundSampleStore::StopAllChannels(bool flag) {
   uint32_t i = 0;
-  do XnSoundCore::StopAndReleasePipe(&mChannels[i], flag);
+  do StopAndReleasePipe(&mChannels[i], flag);
   while (++i < mInUse);
 }
 
 void XnSoundSampleStore::StopAllChannelsWithVolumeControl(uint32_t mask) {
   uint32_t i = 0;
   do
-    if (mChannels[i].ControlledBy(mask)) XnSoundCore::StopAndReleasePipe(&mChannels[i], false);
+    if (mChannels[i].ControlledBy(mask)) StopAndReleasePipe(&mChannels[i], false);
   while (++i < mInUse);
 }
 
 void XnSoundSampleStore::SetNumberOfChannelsToUse(uint32_t buffers) {
   uint32_t i = 0;
-  do XnSoundCore::StopAndReleasePipe(&mChannels[i], true);
+  do StopAndReleasePipe(&mChannels[i], true);
   while (++i < mInUse);
   mInUse = buffers < mMaximum ? buffers : mMaximum;
+}
+
+void XnSoundSampleStore::StopAndReleasePipe(XnSoundPipeChannel* channel, bool flag) {
+  // A store made without a core (tests, tools) releases the pipes itself.
+  if (mCore)
+    mCore->StopAndReleasePipe(channel, flag);
+  else
+    channel->ReleasePipe(flag);
 }
 
 // ---- iterators over the channels in use ----

@@ -129,6 +129,8 @@ class XnSoundSampleStore {
   uint32_t GetNumberOfUsedChannels() const { return mInUse; }
 
  private:
+  void StopAndReleasePipe(XnSoundPipeChannel* channel, bool flag);
+
   XnSoundCore* mCore;
   uint32_t mMaximum;
   uint32_t mInUse = 0;

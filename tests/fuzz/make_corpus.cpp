@@ -22,6 +22,7 @@
 #include "tests/assets/installshield_writer.h"
 #include "tests/assets/iso_image.h"
 #include "tests/kit/pictures.h"
+#include "tests/kit/sound_maps.h"
 #include "tests/studio/wad_writer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fork_builder.h"
@@ -422,6 +423,21 @@ void MakeAll() {
   for (int mode = 0; mode < 4; ++mode)
     Seed("tim_load", "mode-" + std::to_string(mode) + ".tim",
          picture(static_cast<uint8_t>(mode % 3), kvl::kit::Tim(mode, 4, 5, palette, mode < 2 ? indexed : pixels)));
+  // Sound maps: a bank map of both kinds of name and an SFX map with every record, both weight forms.
+  Seed("sound_bank_map", "three-banks.map",
+       Text(kvl::kit::BankMapBytes({{"sound\\one"}, {"two", 0x44}, {"\\three", 0x20 | 0x04}})));
+  kvl::kit::MapSound sound;
+  sound.weight = 10;
+  sound.samples = {{1, 30000, 100, 1}, {2, 65535, 200, 2}};
+  sound.branches = {{1, 0, 49}, {2, 50, 100}};
+  kvl::kit::SfxMap sfx;
+  sfx.records.push_back({0x8, {{7, 3, 0x4, 1, {sound, sound}}, {8, 1, 0, 0, {}}}});
+  sfx.records.push_back({0, {{9, 1, 0, 0, {sound}}}});
+  Seed("sound_sfx_map", "weights-as-given.map", Text(sfx.Bytes()));
+  sfx.weightForm = 0;
+  Seed("sound_sfx_map", "running-totals.map", Text(sfx.Bytes()));
+  Seed("sound_fixup_table", "three-slots.bin",
+       std::string("\x18\0\0\0\x03\0\0\0" "\0\0\0\0\0\0\0\0\0\0\0\0" "\0" "\x09:data:Aa\0" "\0", 32));
 }
 
 }  // namespace
