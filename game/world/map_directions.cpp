@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/coasters/wallhug.h"
 #include "game/world/map.h"
 #include "game/world/map_neighbours_standin.h"
 
@@ -124,19 +125,16 @@ bool MAP_wall_in_way(uint8_t x, uint8_t y, uint8_t code, NavMode mode) {
 }
 
 int MAP_count_walking_distance(uint16_t from, uint16_t to, NavMode mode) {
-  uint8_t record[6 + 2 * 256] = {};
-  record[2] = static_cast<uint8_t>(CMap::XOf(from));
-  record[3] = static_cast<uint8_t>(CMap::YOf(from));
-  record[4] = static_cast<uint8_t>(CMap::XOf(to));
-  record[5] = static_cast<uint8_t>(CMap::YOf(to));
-  if (wallhug_trivial(record, mode) == kWallhugFailed) return -1;
-  const int count = record[0];
-  if (count < 2) return 0;
+  wallhug_path path{};
+  path.start = MAKE_WAYPOINT(CMap::XOf(from), CMap::YOf(from));
+  path.goal = MAKE_WAYPOINT(CMap::XOf(to), CMap::YOf(to));
+  if (wallhug_trivial(&path, mode) == WALLHUG_FAILED) return -1;
+  // The route's length from the start: the search's waypoints leave the start out, and counting
+  // only between them would make every open walk 0 long.
   int distance = 0;
-  for (int i = 1; i < count; ++i) {
-    const uint8_t* a = &record[6 + 2 * (i - 1)];
-    const uint8_t* b = &record[6 + 2 * i];
-    distance += std::abs(int(b[0]) - int(a[0])) + std::abs(int(b[1]) - int(a[1]));
+  for (int i = 0; i < path.count; ++i) {
+    const wallhug_waypoint a = i == 0 ? path.start : path.points[i - 1], b = path.points[i];
+    distance += std::abs(int(WAYPOINT_X(b)) - int(WAYPOINT_X(a))) + std::abs(int(WAYPOINT_Y(b)) - int(WAYPOINT_Y(a)));
   }
   return distance;
 }

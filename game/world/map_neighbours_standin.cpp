@@ -59,40 +59,6 @@ void LLCCM_DestroyHoardingMesh(uint32_t mesh) { DropMesh(mesh); }
 bool IsRideRideable(uint16_t) { return true; }
 int32_t RideCannotRide(uint16_t) { return 0; }
 
-int32_t wallhug_trivial(uint8_t* record, NavMode mode) {
-  int x = record[2], y = record[3];
-  const int gx = record[4], gy = record[5];
-  int count = 0;
-  auto put = [&](int px, int py) {
-    record[6 + 2 * count] = static_cast<uint8_t>(px);
-    record[7 + 2 * count] = static_cast<uint8_t>(py);
-    ++count;
-  };
-  if (x == gx && y == gy) {
-    put(gx, gy);
-    record[0] = 1;
-    return 1;
-  }
-  put(x, y);
-  int steps = 0;
-  while (x != gx) {
-    const uint8_t code = gx > x ? 1 : 3;
-    if (MAP_wall_in_way(static_cast<uint8_t>(x), static_cast<uint8_t>(y), code, mode)) return kWallhugFailed;
-    x += gx > x ? 1 : -1;
-    ++steps;
-  }
-  if (y != gy && x != record[2]) put(x, y);
-  while (y != gy) {
-    const uint8_t code = gy > y ? 2 : 0;
-    if (MAP_wall_in_way(static_cast<uint8_t>(x), static_cast<uint8_t>(y), code, mode)) return kWallhugFailed;
-    y += gy > y ? 1 : -1;
-    ++steps;
-  }
-  put(gx, gy);
-  record[0] = static_cast<uint8_t>(count);
-  return steps;
-}
-
 int32_t HFieldCellStatus(int, int) { return 1; }
 
 MapStandinBank& MapStandinBankState() {

@@ -37,10 +37,6 @@ int32_t& MapStandinLiveMeshes();
 bool IsRideRideable(uint16_t object);
 int32_t RideCannotRide(uint16_t object);
 
-// The wall-hugging search's record: count byte, start (2, 3), goal (4, 5), waypoints from byte 6.
-// This one walks straight along x, then along y, testing every step with MAP_wall_in_way.
-constexpr int32_t kWallhugFailed = 0x70000000;
-int32_t wallhug_trivial(uint8_t* record, NavMode mode);
 
 
 // The terrain's answer whether a map square is usable for building (1 everywhere until the terrain lands).

@@ -260,6 +260,7 @@ TEST_F(MapCells, WalkingDistance) {
   for (int y = 10; y <= 15; ++y) cell(20, y).mType = CELL_PATH;
   EXPECT_EQ(MAP_count_walking_distance(CMap::IdOf(10, 10), CMap::IdOf(20, 15), 0), 15);
   EXPECT_EQ(MAP_count_walking_distance(CMap::IdOf(12, 10), CMap::IdOf(12, 10), 0), 0);
+  EXPECT_EQ(MAP_count_walking_distance(CMap::IdOf(10, 10), CMap::IdOf(16, 10), 0), 6);  // straight, one waypoint
   cell(15, 10).mType = CELL_WATER;
   EXPECT_EQ(MAP_count_walking_distance(CMap::IdOf(10, 10), CMap::IdOf(20, 15), 0), -1);
 }

@@ -1,0 +1,381 @@
+#include "game/coasters/wallhug.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <numeric>
+
+#include "game/world/map_directions.h"
+
+const WallhugStep gWallhugStep[4] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+
+const WallhugQuadrant kQuadrants[4] = {
+    {+1, +1, {0, 3, 2, 1}, {{-1, 0}, {0, -1}, {0, -1}, {-1, 0}}},
+    {-1, +1, {0, 1, 2, 3}, {{+1, 0}, {0, -1}, {0, -1}, {+1, 0}}},
+    {+1, -1, {2, 3, 0, 1}, {{-1, 0}, {0, +1}, {0, +1}, {-1, 0}}},
+    {-1, -1, {2, 1, 0, 3}, {{+1, 0}, {0, +1}, {0, +1}, {+1, 0}}},
+};
+
+int32_t gWallhugSteps = 0;
+uint32_t gWallhugNavMode = 0;
+int32_t gBresenhamDX = 0;
+int32_t gBresenhamDY = 0;
+int32_t gBresenhamError = 0;
+int32_t gBresenhamXDir = 0;
+int32_t gBresenhamYDir = 0;
+
+namespace {
+
+WallhugWallQuery gWallQuery = nullptr;
+
+bool Wall(wallhug_waypoint cell, int direction) {
+  WallhugWallQuery query = gWallQuery ? gWallQuery : MAP_wall_in_way;
+  return query(WAYPOINT_X(cell), WAYPOINT_Y(cell), uint8_t(direction & 3), gWallhugNavMode);
+}
+
+wallhug_waypoint Step(wallhug_waypoint cell, int direction) {
+  const WallhugStep& s = gWallhugStep[direction & 3];
+  return MAKE_WAYPOINT(WAYPOINT_X(cell) + s.dx, WAYPOINT_Y(cell) + s.dy);
+}
+
+wallhug_waypoint Offset(wallhug_waypoint cell, int dx, int dy) {
+  return MAKE_WAYPOINT(WAYPOINT_X(cell) + dx, WAYPOINT_Y(cell) + dy);
+}
+
+int Turn(int direction, int by) { return (direction + by) & 3; }
+
+// Appends stop at the largest count, so a failing search can never run past the record.
+void Append(wallhug_path* path, wallhug_waypoint cell) {
+  if (path->count < WALLHUG_MAX_COUNT) path->points[path->count++] = cell;
+}
+
+// The stepping line in a small state of its own, so a line-of-sight test leaves the search's alone.
+struct SteppingLine {
+  int32_t dx, dy, error, xDir, yDir;
+
+  void Start(wallhug_waypoint from, wallhug_waypoint to) {
+    int fx = WAYPOINT_X(from), fy = WAYPOINT_Y(from), tx = WAYPOINT_X(to), ty = WAYPOINT_Y(to);
+    dx = std::abs(tx - fx);
+    dy = std::abs(ty - fy);
+    xDir = tx > fx ? 1 : 3;
+    yDir = ty > fy ? 2 : 0;
+    if (fx == tx) xDir = yDir;
+    if (fy == ty) yDir = xDir;
+    error = dx / 2 + dy / 2;
+  }
+
+  int Next() {
+    if (error < dx) {
+      error += dy;
+      return xDir;
+    }
+    error -= dx;
+    return yDir;
+  }
+};
+
+void LoadGlobals(SteppingLine& line) {
+  line.dx = gBresenhamDX;
+  line.dy = gBresenhamDY;
+  line.error = gBresenhamError;
+  line.xDir = gBresenhamXDir;
+  line.yDir = gBresenhamYDir;
+}
+
+void StoreGlobals(const SteppingLine& line) {
+  gBresenhamDX = line.dx;
+  gBresenhamDY = line.dy;
+  gBresenhamError = line.error;
+  gBresenhamXDir = line.xDir;
+  gBresenhamYDir = line.yDir;
+}
+
+wallhug_waypoint PointBefore(const wallhug_path* path, int index) {
+  return index == 0 ? path->start : path->points[index - 1];
+}
+
+void StartHugger(Hugger* h, wallhug_waypoint cell, int dir, int hand) {
+  h->dir = dir;
+  h->hand = hand;
+  h->pos = cell;
+  h->start = cell;
+  h->len = 0;
+}
+
+bool Moving(const Hugger& h) { return h.dir != WALLHUG_HUGGER_ARRIVED && h.dir != WALLHUG_HUGGER_STUCK; }
+
+// Two followers walking into each other can never get round.
+bool HeadOn(const Hugger& a, const Hugger& b) {
+  if (!Moving(a)) return false;
+  return Step(a.pos, a.dir) == b.pos && Turn(a.dir, 2) == b.dir;
+}
+
+bool AppendHugger(wallhug_path* path, const Hugger& h) {
+  if (path->count + h.len > 250) return false;
+  for (int i = 0; i < h.len; ++i) Append(path, h.turns[i]);
+  Append(path, h.pos);
+  return true;
+}
+
+bool PassesThrough(const wallhug_path& sub, wallhug_waypoint cell) {
+  for (int i = 0; i + 2 < sub.count; ++i)
+    if (sub.points[i] == cell) return true;
+  return false;
+}
+
+// Replaces `replaced` waypoints from `index` on by `n` cells.
+void InsertAt(wallhug_path* path, int index, const wallhug_waypoint* cells, int n, int replaced) {
+  int tail = path->count - (index + replaced);
+  std::memmove(&path->points[index + n], &path->points[index + replaced], size_t(tail) * sizeof(wallhug_waypoint));
+  std::memcpy(&path->points[index], cells, size_t(n) * sizeof(wallhug_waypoint));
+  path->count = uint8_t(path->count - replaced + n);
+}
+
+// Pairs of diagonal neighbours that cut a wall corner get the orthogonal cell between them.
+void RepairCorners(wallhug_path* path) {
+  for (int i = 0; i < path->count; ++i) {
+    wallhug_waypoint p = PointBefore(path, i), q = path->points[i];
+    int dx = int(WAYPOINT_X(q)) - int(WAYPOINT_X(p)), dy = int(WAYPOINT_Y(q)) - int(WAYPOINT_Y(p));
+    int g = std::gcd(std::abs(dx), std::abs(dy));
+    if (g == 0) continue;  // a repeated cell has no corner
+    if ((dx / g) % 2 == 0 || (dy / g) % 2 == 0) continue;
+    if (std::abs(dx) != 1 || std::abs(dy) != 1) continue;
+    const WallhugQuadrant* row = nullptr;
+    for (const WallhugQuadrant& candidate : kQuadrants)
+      if (candidate.signX == dx && candidate.signY == dy) row = &candidate;
+    const uint8_t* r = row->r;
+    int chosen = -1;
+    if (Wall(q, r[0]) && !Wall(q, r[1]))
+      chosen = 0;
+    else if (Wall(q, r[1]) && !Wall(q, r[0]))
+      chosen = 1;
+    else if (Wall(p, r[2]) && !Wall(p, r[3]))
+      chosen = 2;
+    else if (Wall(p, r[3]) && !Wall(p, r[2]))
+      chosen = 3;
+    if (chosen < 0 || path->count > 250) continue;
+    wallhug_waypoint between = Offset(q, row->o[chosen][0], row->o[chosen][1]);
+    InsertAt(path, i, &between, 1, 0);
+    ++i;  // carry on behind the inserted cell
+  }
+}
+
+}  // namespace
+
+void wallhug_set_wall_query(WallhugWallQuery query) { gWallQuery = query; }
+
+void bresenham_start(wallhug_waypoint from, wallhug_waypoint to) {
+  SteppingLine line;
+  line.Start(from, to);
+  StoreGlobals(line);
+}
+
+int32_t line_of_sight(wallhug_waypoint from, wallhug_waypoint to) {
+  SteppingLine line;
+  line.Start(from, to);
+  wallhug_waypoint cell = from, previous = from;
+  int last = -1;
+  while (cell != to) {
+    int o = line.Next();
+    if (Wall(cell, o)) return 0;
+    if (last >= 0 && o != last) {
+      int g = last;
+      if (!Wall(cell, g) && Wall(Step(cell, g), o)) return 0;
+      if (!Wall(previous, o) && Wall(Step(previous, o), g)) return 0;
+    }
+    previous = cell;
+    cell = Step(cell, o);
+    last = o;
+  }
+  return 1;
+}
+
+int32_t line_of_sight_cleanup(wallhug_path* path, int32_t firstIndex) {
+  if (firstIndex < 0 || firstIndex >= path->count) return 0;
+  bool droppedAny = false;
+  for (;;) {
+    bool dropped = false;
+    wallhug_waypoint anchor = PointBefore(path, firstIndex);
+    int out = firstIndex;
+    int j = firstIndex;
+    while (j < path->count) {
+      if (j == path->count - 1) {
+        path->points[out++] = path->points[j];
+        break;
+      }
+      int seen = -1;
+      for (int t = 4; t >= 1; --t)
+        if (j + t < path->count && line_of_sight(anchor, path->points[j + t])) {
+          seen = j + t;
+          break;
+        }
+      if (seen >= 0) {
+        j = seen;
+        dropped = true;
+      } else {
+        anchor = path->points[j];
+        path->points[out++] = path->points[j];
+        ++j;
+      }
+    }
+    path->count = uint8_t(out);
+    if (!dropped) break;
+    droppedAny = true;
+  }
+  return droppedAny ? 1 : 0;
+}
+
+void moveHugger(Hugger* h, wallhug_waypoint goal) {
+  if (!Moving(*h)) return;
+  bool recorded = false;
+  if (Wall(h->pos, h->dir)) {
+    h->dir = Turn(h->dir, -h->hand);
+    recorded = true;
+  } else {
+    h->pos = Step(h->pos, h->dir);
+    if (!Wall(h->pos, Turn(h->dir, h->hand))) {
+      h->dir = Turn(h->dir, h->hand);
+      recorded = true;
+    }
+  }
+  if (recorded) {
+    if (h->len < WALLHUG_MAX_COUNT) h->turns[h->len++] = h->pos;
+    if (h->len >= WALLHUG_MAX_COUNT) {
+      h->dir = WALLHUG_HUGGER_STUCK;
+      return;
+    }
+  }
+
+  int x = WAYPOINT_X(h->pos), y = WAYPOINT_Y(h->pos);
+  int gx = WAYPOINT_X(goal), gy = WAYPOINT_Y(goal);
+  bool beyond = false;
+  switch (Turn(h->dir, h->hand)) {
+    case 1: beyond = x < gx; break;
+    case 3: beyond = x > gx; break;
+    case 2: beyond = y < gy; break;
+    case 0: beyond = y > gy; break;
+  }
+  bool away = false;
+  switch (h->dir) {
+    case 1: away = gx < x; break;
+    case 3: away = gx > x; break;
+    case 2: away = gy < y; break;
+    case 0: away = gy > y; break;
+  }
+  int sx = WAYPOINT_X(h->start), sy = WAYPOINT_Y(h->start);
+  bool inBox = x >= std::min(sx, gx) && x <= std::max(sx, gx) && y >= std::min(sy, gy) && y <= std::max(sy, gy);
+  if (!beyond && !away && inBox && h->pos != h->start) h->dir = WALLHUG_HUGGER_ARRIVED;
+}
+
+int32_t wallhug_continue_trivial(wallhug_path* path, wallhug_waypoint from, int32_t stepLimit) {
+  const wallhug_waypoint goal = path->goal;
+  wallhug_waypoint cell = from;
+  SteppingLine line;
+  line.Start(cell, goal);
+  StoreGlobals(line);
+  int last = -1;
+  bool failed = false;
+
+  while (cell != goal && gWallhugSteps < stepLimit) {
+    LoadGlobals(line);
+    int d = line.Next();
+    StoreGlobals(line);
+    if (Wall(cell, d)) {
+      Append(path, cell);
+      Hugger a, b;
+      StartHugger(&a, cell, Turn(d, 1), -1);
+      StartHugger(&b, cell, Turn(d, -1), +1);
+      bool arrived = false;
+      while (gWallhugSteps < stepLimit) {
+        moveHugger(&a, goal);
+        if (HeadOn(a, b)) {
+          failed = true;
+          break;
+        }
+        moveHugger(&b, goal);
+        if (HeadOn(b, a)) {
+          failed = true;
+          break;
+        }
+        const Hugger* winner = a.dir == WALLHUG_HUGGER_ARRIVED ? &a : b.dir == WALLHUG_HUGGER_ARRIVED ? &b : nullptr;
+        if (winner) {
+          if (!AppendHugger(path, *winner)) failed = true;
+          arrived = true;
+          break;
+        }
+        if (a.dir == WALLHUG_HUGGER_STUCK && b.dir == WALLHUG_HUGGER_STUCK) {
+          failed = true;
+          break;
+        }
+        ++gWallhugSteps;
+      }
+      if (failed || !arrived) {
+        failed = true;
+        break;
+      }
+      line_of_sight_cleanup(path, 0);
+      cell = path->points[path->count - 1];
+      line.Start(cell, goal);
+      StoreGlobals(line);
+      last = -1;
+    } else {
+      wallhug_waypoint next = Step(cell, d);
+      if (last >= 0 && d != last) {
+        int w = last;
+        if ((Wall(next, w) && !Wall(cell, d)) || (!Wall(next, w) && Wall(Step(next, w), d))) Append(path, next);
+      }
+      cell = next;
+      last = d;
+      if (path->count > 250) {
+        failed = true;
+        break;
+      }
+    }
+    ++gWallhugSteps;
+  }
+
+  if (!failed && cell == goal && path->count <= 249) {
+    Append(path, goal);
+    return gWallhugSteps;
+  }
+  Append(path, cell);
+  return WALLHUG_FAILED;
+}
+
+int32_t wallhug_cleanup(wallhug_path* path, int32_t result) {
+  int a = 0;
+  for (int pass = 0; pass < 10; ++pass) {
+    line_of_sight_cleanup(path, a);
+    if (path->count < 2) break;
+    bool replaced = false;
+    for (int i = 0; i < path->count && !replaced; ++i) {
+      wallhug_path sub;
+      sub.count = 0;
+      sub.start = PointBefore(path, i);
+      sub.goal = path->points[i];
+      gWallhugSteps = 0;
+      if (wallhug_continue_trivial(&sub, sub.start, WALLHUG_STEP_LIMIT) == WALLHUG_FAILED) continue;
+      if (PassesThrough(sub, sub.start)) continue;
+      if (path->count - 1 + sub.count >= 255) continue;
+      InsertAt(path, i, sub.points, sub.count, 1);
+      a = std::max(0, i - 4);
+      replaced = true;
+    }
+    if (!replaced) break;
+  }
+  RepairCorners(path);
+  return result;
+}
+
+namespace {
+int32_t Search(wallhug_path* path, uint32_t navMode) {
+  gWallhugNavMode = navMode;
+  path->count = 0;
+  gWallhugSteps = 0;
+  return wallhug_continue_trivial(path, path->start, WALLHUG_STEP_LIMIT);
+}
+}  // namespace
+
+int32_t wallhug_trivial(wallhug_path* path, uint32_t navMode) { return Search(path, navMode); }
+
+int32_t wallhug_tricky(wallhug_path* path, uint32_t navMode) { return wallhug_cleanup(path, Search(path, navMode)); }
