@@ -352,12 +352,28 @@ void CHField::CalcLine(uint8_t* codes, SFVF_TLCTEX* vertices, int32_t first, int
   const sHField& f = *mRecord;
   for (int32_t x = first; x <= last; ++x) {
     const float p[3] = {f.originX + x * f.cellX, Height(x, row), f.originZ + row * f.cellZ};
-    float out[4];
-    gei_FinalMatrix->TransformVertex(out, p, 0);
-    vertices[x].x = out[0];
-    vertices[x].y = out[1];
-    vertices[x].z = out[2];
-    vertices[x].w = out[3];
-    codes[x] = ClipCode(out[0], out[1], out[2], out[3]) & 0x3F;
+    ProjectCorner(p, vertices[x], codes[x]);
+  }
+}
+
+void CHField::ProjectCorner(const float position[3], SFVF_TLCTEX& vertex, uint8_t& code) {
+  float out[4];
+  gei_FinalMatrix->TransformVertex(out, position, 0);
+  vertex.x = out[0];
+  vertex.y = out[1];
+  vertex.z = out[2];
+  vertex.w = out[3];
+  code = ClipCode(out[0], out[1], out[2], out[3]) & 0x3F;
+}
+
+void CHField::CellCodes(const uint8_t (*codes)[kHFieldRows], int current, int next, int32_t column, uint8_t& all,
+                        uint8_t& any) {
+  const int32_t vx[4] = {column, column, column + 1, column + 1};
+  const int which[4] = {current, next, next, current};
+  all = 0x3F;
+  any = 0;
+  for (int k = 0; k < 4; ++k) {
+    all &= codes[which[k]][vx[k]];
+    any |= codes[which[k]][vx[k]];
   }
 }

@@ -71,6 +71,11 @@ class CHField {
   int CheckGamutArea(const int8_t area[4]);
   void CalcFullLighting();
   void CalcLine(uint8_t* codes, SFVF_TLCTEX* vertices, int32_t first, int32_t last, int32_t row);
+  // One corner through the final matrix into its screen vertex and clip code.
+  static void ProjectCorner(const float position[3], SFVF_TLCTEX& vertex, uint8_t& code);
+  // The clip codes of a cell's four corners from two rows of codes: all of them, and any of them.
+  static void CellCodes(const uint8_t (*codes)[kHFieldRows], int current, int next, int32_t column, uint8_t& all,
+                        uint8_t& any);
 
   int Prepare();
   void GetTexturesUsed(CTextureBase** pages, int32_t* pageCount, CTextureEntry** cellTextures);

@@ -295,11 +295,8 @@ int CHField::Execute() {
       CTextureEntry* texture = gQuadTextures[n++];
       const int32_t vx[4] = {c, c, c + 1, c + 1}, vz[4] = {r, r + 1, r + 1, r};
       const int which[4] = {current, next, next, current};
-      uint8_t all = 0x3F, any = 0;
-      for (int k = 0; k < 4; ++k) {
-        all &= codes[which[k]][vx[k]];
-        any |= codes[which[k]][vx[k]];
-      }
+      uint8_t all, any;
+      CellCodes(codes, current, next, c, all, any);
       if (all) continue;
       if (base + used + 24 > room) {
         full = true;

@@ -55,13 +55,7 @@ void CHField::CalcShadowLine(uint8_t* codes, SFVF_TLCTEX* vertices, int32_t firs
     const int32_t i = row * mVerticesPerRow + x;
     const float p[3] = {f.originX + x * f.cellX, (mAdjustedHeights ? mAdjustedHeights[i] : mHeights[i]) + lift,
                         f.originZ + row * f.cellZ};
-    float out[4];
-    gei_FinalMatrix->TransformVertex(out, p, 0);
-    vertices[x].x = out[0];
-    vertices[x].y = out[1];
-    vertices[x].z = out[2];
-    vertices[x].w = out[3];
-    codes[x] = ClipCode(out[0], out[1], out[2], out[3]) & 0x3F;
+    ProjectCorner(p, vertices[x], codes[x]);
   }
 }
 
@@ -132,11 +126,8 @@ int CHField::DrawSkyShadow() {
       for (int32_t c = std::max<int32_t>(mCellSpans.first[r], 0); c < end; ++c) {
         const int32_t vx[4] = {c, c, c + 1, c + 1}, vz[4] = {r, r + 1, r + 1, r};
         const int which[4] = {current, next, next, current};
-        uint8_t all = 0x3F, any = 0;
-        for (int k = 0; k < 4; ++k) {
-          all &= codes[which[k]][vx[k]];
-          any |= codes[which[k]][vx[k]];
-        }
+        uint8_t all, any;
+        CellCodes(codes, current, next, c, all, any);
         if (all) continue;
         if (vertices + used + 24 > vertexRoom || indices + indexCount + 24 > indexRoom) {
           full = true;
