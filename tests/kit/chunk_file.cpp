@@ -2,15 +2,13 @@
 
 #include <stdexcept>
 
+#include "tests/kit/bytes.h"
+
 namespace kvl::kit {
 namespace {
 
 constexpr size_t kHeadSize = 36;
 constexpr size_t kMapChunkHead = 28;
-
-void Put32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
-}
 
 void PutId(std::string& out, std::string_view id) {
   if (id.size() != 4) throw std::invalid_argument("chunk file: an identifier has four characters");

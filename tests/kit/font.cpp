@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "tests/kit/bytes.h"
+
 namespace kvl::kit {
 namespace {
 
@@ -9,14 +11,6 @@ constexpr uint32_t kRunLength = 1;
 constexpr uint32_t kOneBit = 2;
 constexpr size_t kHeader = 8;
 constexpr size_t kRecordHead = 24;
-
-void Put32(std::string& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>(v >> (8 * i));
-}
-void Put16(std::string& out, size_t at, uint16_t v) {
-  out[at] = static_cast<char>(v);
-  out[at + 1] = static_cast<char>(v >> 8);
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "tests/kit/pictures.h"
+#include "tests/kit/bytes.h"
 
 namespace kvl::kit {
 
@@ -11,10 +12,6 @@ namespace {
 
 constexpr int kFileOrder[13] = {0, 1, 3, 4, 8, 9, 2, 5, 10, 6, 7, 11, 12};
 constexpr bool kColourSlot[13] = {true, true, false, true, true, false, false, false, true, true, false, false, false};
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 void PutPicture(std::vector<uint8_t>& out, const LandPicture& p) {
   Put32(out, p.width);

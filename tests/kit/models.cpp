@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "assets/bkw_uv_anim.h"
+#include "tests/kit/bytes.h"
 
 namespace kvl::kit {
 
@@ -11,26 +12,6 @@ namespace island = assets::bkw_island;
 
 namespace {
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void PutF32(std::vector<uint8_t>& out, float f) {
-  uint32_t bits;
-  memcpy(&bits, &f, 4);
-  Put32(out, bits);
-}
-
-void Set16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  out[at] = static_cast<uint8_t>(v);
-  out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Set32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 void Align4(std::vector<uint8_t>& out) {
   while (out.size() % 4) out.push_back(0);
 }
@@ -57,14 +38,14 @@ size_t PutShapes(std::vector<uint8_t>& out, const std::vector<Shape>& shapes) {
   const size_t table = Reserve(out, shapes.size(), 16);
   for (size_t s = 0; s < shapes.size(); ++s) {
     const size_t record = table + 16 * s;
-    Set16(out, record + 4, Count16(shapes[s].points.size(), "shape points"));
-    Set16(out, record + 6, Count16(shapes[s].pairs.size(), "shape pairs"));
+    Put16(out, record + 4, Count16(shapes[s].points.size(), "shape points"));
+    Put16(out, record + 6, Count16(shapes[s].pairs.size(), "shape pairs"));
     if (!shapes[s].points.empty()) {
-      Set32(out, record + 8, static_cast<uint32_t>(out.size()));
+      Put32(out, record + 8, static_cast<uint32_t>(out.size()));
       for (const Vec3& p : shapes[s].points) PutPoint(out, p);
     }
     if (!shapes[s].pairs.empty()) {
-      Set32(out, record + 12, static_cast<uint32_t>(out.size()));
+      Put32(out, record + 12, static_cast<uint32_t>(out.size()));
       for (auto [a, b] : shapes[s].pairs) Put16(out, a), Put16(out, b);
     }
   }
@@ -238,8 +219,8 @@ std::vector<uint8_t> Mesh::Bytes() const {
   std::vector<uint8_t> bytes = island::WriteMd2(Model());
   if (bytes.empty()) throw std::invalid_argument("kit: model " + name_ + " does not fit a V3E2 file");
   if (!shapes_.empty()) {
-    Set16(bytes, 0x40, Count16(shapes_.size(), "shapes"));
-    Set32(bytes, 0xAC, static_cast<uint32_t>(PutShapes(bytes, shapes_)));
+    Put16(bytes, 0x40, Count16(shapes_.size(), "shapes"));
+    Put32(bytes, 0xAC, static_cast<uint32_t>(PutShapes(bytes, shapes_)));
   }
   if (!embedded_.empty()) {
     const size_t table = Reserve(bytes, embedded_.size(), 20);
@@ -247,39 +228,39 @@ std::vector<uint8_t> Mesh::Bytes() const {
       const Embedded& data = embedded_[e];
       const size_t record = table + 20 * e;
       const bool extended = (data.flags & 0x40000) != 0;
-      Set32(bytes, record, data.flags);
+      Put32(bytes, record, data.flags);
       if (extended)
         for (uint32_t word : data.extension) Put32(bytes, word);
-      Set32(bytes, record + 12, static_cast<uint32_t>(bytes.size()));
+      Put32(bytes, record + 12, static_cast<uint32_t>(bytes.size()));
       Put16(bytes, data.word);
       Put16(bytes, extended ? 16 : 0);  // back to the four words
       PutPoint(bytes, data.at);
-      Set32(bytes, record + 16, static_cast<uint32_t>(bytes.size()));
+      Put32(bytes, record + 16, static_cast<uint32_t>(bytes.size()));
       for (float f : data.floats) PutF32(bytes, f);
     }
-    Set16(bytes, 0x48, Count16(embedded_.size(), "embedded records"));
-    Set32(bytes, 0x7C, static_cast<uint32_t>(table));
+    Put16(bytes, 0x48, Count16(embedded_.size(), "embedded records"));
+    Put32(bytes, 0x7C, static_cast<uint32_t>(table));
   }
-  Set32(bytes, 0x2C, static_cast<uint32_t>(bytes.size() - 4));
+  Put32(bytes, 0x2C, static_cast<uint32_t>(bytes.size() - 4));
   return bytes;
 }
 
 std::vector<uint8_t> AnimationFile(const Mesh& mesh, const Animation& anim) {
   std::vector<uint8_t> out = mesh.Bytes();
   const size_t header = Reserve(out, 1, 72);
-  Set32(out, header, anim.flags);
-  Set16(out, header + 0x0C, Count16(anim.shapes.size(), "shapes"));
+  Put32(out, header, anim.flags);
+  Put16(out, header + 0x0C, Count16(anim.shapes.size(), "shapes"));
   const size_t shapeTable = PutShapes(out, anim.shapes);
-  Set32(out, header + 0x20, static_cast<uint32_t>(shapeTable));
+  Put32(out, header + 0x20, static_cast<uint32_t>(shapeTable));
 
   // The key tables of all node animations, each node's keys one run.
   std::vector<size_t> quatRun, scaleRun;
   size_t quats = 0, scales = 0;
   for (const NodeAnimation& node : anim.nodes) quats += node.quatKeys.size(), scales += node.scaleKeys.size();
-  Set16(out, header + 0x10, Count16(quats, "rotation keys"));
-  Set16(out, header + 0x0E, Count16(scales, "scale keys"));
+  Put16(out, header + 0x10, Count16(quats, "rotation keys"));
+  Put16(out, header + 0x0E, Count16(scales, "scale keys"));
   Align4(out);
-  Set32(out, header + 0x28, quats ? static_cast<uint32_t>(out.size()) : 0);
+  Put32(out, header + 0x28, quats ? static_cast<uint32_t>(out.size()) : 0);
   for (const NodeAnimation& node : anim.nodes) {
     quatRun.push_back(out.size());
     for (const QuatKey& key : node.quatKeys) {
@@ -288,7 +269,7 @@ std::vector<uint8_t> AnimationFile(const Mesh& mesh, const Animation& anim) {
       for (float q : key.quat) PutF32(out, q);
     }
   }
-  Set32(out, header + 0x24, scales ? static_cast<uint32_t>(out.size()) : 0);
+  Put32(out, header + 0x24, scales ? static_cast<uint32_t>(out.size()) : 0);
   for (const NodeAnimation& node : anim.nodes) {
     scaleRun.push_back(out.size());
     for (const ScaleKey& key : node.scaleKeys) {
@@ -300,19 +281,19 @@ std::vector<uint8_t> AnimationFile(const Mesh& mesh, const Animation& anim) {
 
   const size_t textures = Reserve(out, anim.textures.size(), 8);
   for (size_t t = 0; t < anim.textures.size(); ++t) {
-    Set16(out, textures + 8 * t + 2, Count16(anim.textures[t].size(), "animated texture entries"));
+    Put16(out, textures + 8 * t + 2, Count16(anim.textures[t].size(), "animated texture entries"));
     Align4(out);
-    if (!anim.textures[t].empty()) Set32(out, textures + 8 * t + 4, static_cast<uint32_t>(out.size()));
+    if (!anim.textures[t].empty()) Put32(out, textures + 8 * t + 4, static_cast<uint32_t>(out.size()));
     for (auto [a, b] : anim.textures[t]) Put16(out, a), Put16(out, b);
   }
-  Set16(out, header + 0x18, Count16(anim.textures.size(), "animated textures"));
-  Set32(out, header + 0x30, static_cast<uint32_t>(textures));
-  Set16(out, header + 0x1A, Count16(anim.disabled.size(), "disabled nodes"));
-  Set32(out, header + 0x38, PutList16(out, anim.disabled));
+  Put16(out, header + 0x18, Count16(anim.textures.size(), "animated textures"));
+  Put32(out, header + 0x30, static_cast<uint32_t>(textures));
+  Put16(out, header + 0x1A, Count16(anim.disabled.size(), "disabled nodes"));
+  Put32(out, header + 0x38, PutList16(out, anim.disabled));
 
   const size_t records = Reserve(out, anim.nodes.size(), 64);
-  Set16(out, header + 0x12, Count16(anim.nodes.size(), "node animations"));
-  Set32(out, header + 0x2C, static_cast<uint32_t>(records));
+  Put16(out, header + 0x12, Count16(anim.nodes.size(), "node animations"));
+  Put32(out, header + 0x2C, static_cast<uint32_t>(records));
   for (size_t n = 0; n < anim.nodes.size(); ++n) {
     const NodeAnimation& node = anim.nodes[n];
     const size_t record = records + 64 * n;
@@ -320,92 +301,92 @@ std::vector<uint8_t> AnimationFile(const Mesh& mesh, const Animation& anim) {
     if (node.shape >= 0) {
       if (static_cast<size_t>(node.shape) >= anim.shapes.size()) throw std::invalid_argument("kit: no such shape");
       flags |= 0x1;
-      Set32(out, record + 0x18, static_cast<uint32_t>(shapeTable + 16 * node.shape));
+      Put32(out, record + 0x18, static_cast<uint32_t>(shapeTable + 16 * node.shape));
     }
-    Set16(out, record + 0x10, Count16(node.quatKeys.size(), "rotation keys"));
-    Set16(out, record + 0x12, Count16(node.scaleKeys.size(), "scale keys"));
-    if (!node.quatKeys.empty()) flags |= 0x8, Set32(out, record + 0x1C, static_cast<uint32_t>(quatRun[n]));
-    if (!node.scaleKeys.empty()) flags |= 0x80, Set32(out, record + 0x20, static_cast<uint32_t>(scaleRun[n]));
-    Set16(out, record + 0x16, Count16(node.enable.size(), "enable frames"));
-    if (!node.enable.empty()) flags |= 0x20000, Set32(out, record + 0x30, PutList16(out, node.enable));
+    Put16(out, record + 0x10, Count16(node.quatKeys.size(), "rotation keys"));
+    Put16(out, record + 0x12, Count16(node.scaleKeys.size(), "scale keys"));
+    if (!node.quatKeys.empty()) flags |= 0x8, Put32(out, record + 0x1C, static_cast<uint32_t>(quatRun[n]));
+    if (!node.scaleKeys.empty()) flags |= 0x80, Put32(out, record + 0x20, static_cast<uint32_t>(scaleRun[n]));
+    Put16(out, record + 0x16, Count16(node.enable.size(), "enable frames"));
+    if (!node.enable.empty()) flags |= 0x20000, Put32(out, record + 0x30, PutList16(out, node.enable));
     if (node.quatRecords) {
       Align4(out);
-      Set32(out, record + 0x34, static_cast<uint32_t>(out.size()));
+      Put32(out, record + 0x34, static_cast<uint32_t>(out.size()));
       for (uint32_t b = 0; b < node.quatRecords * 8; ++b) out.push_back(static_cast<uint8_t>(b));
     }
     if (node.path) {
       flags |= 0x200;
       const size_t path = Reserve(out, 1, 16);
-      Set32(out, path, node.path->first);
-      Set32(out, path + 4, static_cast<uint32_t>(node.path->second.size()));
-      if (!node.path->second.empty()) Set32(out, path + 12, static_cast<uint32_t>(out.size()));
+      Put32(out, path, node.path->first);
+      Put32(out, path + 4, static_cast<uint32_t>(node.path->second.size()));
+      if (!node.path->second.empty()) Put32(out, path + 12, static_cast<uint32_t>(out.size()));
       for (float v : node.path->second) PutF32(out, v);
-      Set32(out, record + 0x24, static_cast<uint32_t>(path));
+      Put32(out, record + 0x24, static_cast<uint32_t>(path));
     }
     if (node.morph) {
       flags |= 0x1000;
       const LongMorph& morph = *node.morph;
       const size_t set = Reserve(out, 1, 44);
-      Set16(out, set + 2, Count16(morph.keys.size(), "morph keys"));
-      Set16(out, set + 6, Count16(morph.pairs.size(), "morph pairs"));
+      Put16(out, set + 2, Count16(morph.keys.size(), "morph keys"));
+      Put16(out, set + 6, Count16(morph.pairs.size(), "morph pairs"));
       for (int i = 0; i < 3; ++i) {
         uint32_t bits;
         memcpy(&bits, &morph.offset[i], 4);
-        Set32(out, set + 0x14 + 4 * i, bits);
+        Put32(out, set + 0x14 + 4 * i, bits);
         memcpy(&bits, &morph.scale[i], 4);
-        Set32(out, set + 0x20 + 4 * i, bits);
+        Put32(out, set + 0x20 + 4 * i, bits);
       }
       if (!morph.pairs.empty()) {
-        Set32(out, set + 0x10, static_cast<uint32_t>(out.size()));
+        Put32(out, set + 0x10, static_cast<uint32_t>(out.size()));
         for (auto [a, b] : morph.pairs) Put16(out, a), Put16(out, b);
       }
       const size_t keys = Reserve(out, morph.keys.size(), 20);
-      Set32(out, set + 0x0C, static_cast<uint32_t>(keys));
+      Put32(out, set + 0x0C, static_cast<uint32_t>(keys));
       for (size_t k = 0; k < morph.keys.size(); ++k) {
         const MorphKey& key = morph.keys[k];
         if (key.words.size() != key.frames.size() * key.moved.size())
           throw std::invalid_argument("kit: a morph key holds frames x moved positions");
         const size_t at = keys + 20 * k;
-        Set16(out, at, Count16(key.frames.size(), "morph frames"));
-        Set16(out, at + 2, Count16(key.moved.size(), "moved positions"));
-        Set32(out, at + 4, PutList16(out, key.moved));
-        Set32(out, at + 8, PutList16(out, key.frames));
+        Put16(out, at, Count16(key.frames.size(), "morph frames"));
+        Put16(out, at + 2, Count16(key.moved.size(), "moved positions"));
+        Put32(out, at + 4, PutList16(out, key.moved));
+        Put32(out, at + 8, PutList16(out, key.frames));
         Align4(out);
-        if (!key.words.empty()) Set32(out, at + 12, static_cast<uint32_t>(out.size()));
+        if (!key.words.empty()) Put32(out, at + 12, static_cast<uint32_t>(out.size()));
         for (uint32_t w : key.words) Put32(out, w);
       }
-      Set32(out, record + 0x28, static_cast<uint32_t>(set));
+      Put32(out, record + 0x28, static_cast<uint32_t>(set));
     } else if (node.shortMorph) {
       flags |= 0x1000 | 0x4000;
       const size_t morph = Reserve(out, 1, 12);
-      Set32(out, morph + 4, static_cast<uint32_t>(node.shortMorph->size()));
-      if (!node.shortMorph->empty()) Set32(out, morph + 8, static_cast<uint32_t>(out.size()));
+      Put32(out, morph + 4, static_cast<uint32_t>(node.shortMorph->size()));
+      if (!node.shortMorph->empty()) Put32(out, morph + 8, static_cast<uint32_t>(out.size()));
       for (const Vec3& p : *node.shortMorph) PutPoint(out, p);
-      Set32(out, record + 0x28, static_cast<uint32_t>(morph));
+      Put32(out, record + 0x28, static_cast<uint32_t>(morph));
     }
     if (node.uv) {
       const UvAnimation& uv = *node.uv;
       if (uv.bPairs.size() != uv.b.size()) throw std::invalid_argument("kit: one pair per entry of b");
       const size_t at = Reserve(out, 1, 20);
-      Set32(out, at, static_cast<uint32_t>(uv.a.size()));
-      Set32(out, at + 8, static_cast<uint32_t>(uv.b.size()));
+      Put32(out, at, static_cast<uint32_t>(uv.a.size()));
+      Put32(out, at + 8, static_cast<uint32_t>(uv.b.size()));
       if (!uv.a.empty()) {
-        Set32(out, at + 4, static_cast<uint32_t>(out.size()));
+        Put32(out, at + 4, static_cast<uint32_t>(out.size()));
         for (auto [a, b] : uv.a) Put16(out, a), Put16(out, b);
       }
-      Set32(out, at + 12, PutList16(out, uv.b));
+      Put32(out, at + 12, PutList16(out, uv.b));
       Align4(out);
-      if (!uv.bPairs.empty()) Set32(out, at + 16, static_cast<uint32_t>(out.size()));
+      if (!uv.bPairs.empty()) Put32(out, at + 16, static_cast<uint32_t>(out.size()));
       for (auto [a, b] : uv.bPairs) Put32(out, a), Put32(out, b);
-      Set32(out, record + 0x2C, static_cast<uint32_t>(at));
+      Put32(out, record + 0x2C, static_cast<uint32_t>(at));
     }
-    Set32(out, record + 4, flags);
+    Put32(out, record + 4, flags);
   }
   Align4(out);
-  Set32(out, 0x08, anim.version);
-  Set32(out, 0x30, (out[0x30] | out[0x31] << 8 | out[0x32] << 16 | uint32_t{out[0x33]} << 24) | 0x20);
-  Set32(out, 0x98, static_cast<uint32_t>(header));
-  Set32(out, 0x2C, static_cast<uint32_t>(out.size() - 4));
+  Put32(out, 0x08, anim.version);
+  Put32(out, 0x30, (out[0x30] | out[0x31] << 8 | out[0x32] << 16 | uint32_t{out[0x33]} << 24) | 0x20);
+  Put32(out, 0x98, static_cast<uint32_t>(header));
+  Put32(out, 0x2C, static_cast<uint32_t>(out.size() - 4));
   return out;
 }
 

@@ -9,20 +9,11 @@
 #include <jpeglib.h>
 
 #include "studio/QdZLib.h"
+#include "tests/kit/bytes.h"
 
 namespace kvl::kit {
 
 namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
 
 const double kH0 = (1 + std::sqrt(3.0)) / (4 * std::sqrt(2.0));
 const double kH1 = (3 + std::sqrt(3.0)) / (4 * std::sqrt(2.0));

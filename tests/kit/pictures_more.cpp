@@ -2,28 +2,13 @@
 #include <map>
 #include <string>
 
+#include "tests/kit/bytes.h"
 #include "tests/kit/pictures.h"
 
 namespace kvl::kit {
 
 namespace {
 
-void Le16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Le32(std::vector<uint8_t>& out, uint32_t v) {
-  Le16(out, v & 0xFFFF);
-  Le16(out, v >> 16);
-}
-void Be16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v >> 8));
-  out.push_back(static_cast<uint8_t>(v));
-}
-void Be32(std::vector<uint8_t>& out, uint32_t v) {
-  Be16(out, v >> 16);
-  Be16(out, v & 0xFFFF);
-}
 void Text(std::vector<uint8_t>& out, const char* text) { out.insert(out.end(), text, text + 4); }
 
 // A byte run packing: repeats of 3 or more as runs, the rest as literals.
@@ -97,20 +82,20 @@ std::vector<uint8_t> Bmp(int width, int height, int bits, bool runLength, const 
   const uint32_t tableBytes = bits == 24 ? 0 : static_cast<uint32_t>(palette.size() * 4);
   const uint32_t offset = 54 + tableBytes;
   std::vector<uint8_t> out = {'B', 'M'};
-  Le32(out, offset + static_cast<uint32_t>(data.size()));
-  Le32(out, 0);
-  Le32(out, offset);
-  Le32(out, 40);
-  Le32(out, static_cast<uint32_t>(width));
-  Le32(out, static_cast<uint32_t>(height));
-  Le16(out, 1);
-  Le16(out, static_cast<uint32_t>(bits));
-  Le32(out, runLength ? 1 : 0);
-  Le32(out, static_cast<uint32_t>(data.size()));
-  Le32(out, 2835);
-  Le32(out, 2835);
-  Le32(out, bits == 24 ? 0 : static_cast<uint32_t>(palette.size()));
-  Le32(out, 0);
+  Put32(out, offset + static_cast<uint32_t>(data.size()));
+  Put32(out, 0);
+  Put32(out, offset);
+  Put32(out, 40);
+  Put32(out, static_cast<uint32_t>(width));
+  Put32(out, static_cast<uint32_t>(height));
+  Put16(out, 1);
+  Put16(out, static_cast<uint32_t>(bits));
+  Put32(out, runLength ? 1 : 0);
+  Put32(out, static_cast<uint32_t>(data.size()));
+  Put32(out, 2835);
+  Put32(out, 2835);
+  Put32(out, bits == 24 ? 0 : static_cast<uint32_t>(palette.size()));
+  Put32(out, 0);
   if (bits != 24)
     for (const Rgba& e : palette) out.insert(out.end(), {e.b, e.g, e.r, 0});
   out.insert(out.end(), data.begin(), data.end());
@@ -197,26 +182,26 @@ std::vector<uint8_t> Iff(int width, int height, bool ilbm, bool byteRun, const s
   }
   std::vector<uint8_t> out;
   Text(out, "FORM");
-  Be32(out, 0);
+  PutBe32(out, 0);
   Text(out, ilbm ? "ILBM" : "PBM ");
   Text(out, "BMHD");
-  Be32(out, 20);
-  Be16(out, static_cast<uint32_t>(width));
-  Be16(out, static_cast<uint32_t>(height));
-  Be32(out, 0);
+  PutBe32(out, 20);
+  PutBe16(out, static_cast<uint32_t>(width));
+  PutBe16(out, static_cast<uint32_t>(height));
+  PutBe32(out, 0);
   out.insert(out.end(), {8, 0, static_cast<uint8_t>(byteRun ? 1 : 0), 0, 0, 0, 1, 1});
-  Be16(out, static_cast<uint32_t>(width));
-  Be16(out, static_cast<uint32_t>(height));
+  PutBe16(out, static_cast<uint32_t>(width));
+  PutBe16(out, static_cast<uint32_t>(height));
   if (!palette.empty()) {
     Text(out, "CMAP");
-    Be32(out, 768);
+    PutBe32(out, 768);
     for (int i = 0; i < 256; ++i) {
       const Rgba e = i < static_cast<int>(palette.size()) ? palette[i] : Rgba{0, 0, 0, 0};
       out.insert(out.end(), {e.r, e.g, e.b});
     }
   }
   Text(out, "BODY");
-  Be32(out, static_cast<uint32_t>(body.size()));
+  PutBe32(out, static_cast<uint32_t>(body.size()));
   out.insert(out.end(), body.begin(), body.end());
   if (body.size() & 1) out.push_back(0);
   const uint32_t form = static_cast<uint32_t>(out.size() - 8);
@@ -229,8 +214,8 @@ std::vector<uint8_t> Gif(int width, int height, const GifOptions& o, const std::
   std::vector<uint8_t> out;
   const char* signature = o.gif89 ? "GIF89a" : "GIF87a";
   out.insert(out.end(), signature, signature + 6);
-  Le16(out, static_cast<uint32_t>(width));
-  Le16(out, static_cast<uint32_t>(height));
+  Put16(out, static_cast<uint32_t>(width));
+  Put16(out, static_cast<uint32_t>(height));
   out.push_back(palette.empty() ? 0x07 : 0xF7);
   out.push_back(0);
   out.push_back(0);
@@ -241,10 +226,10 @@ std::vector<uint8_t> Gif(int width, int height, const GifOptions& o, const std::
     }
   if (o.gif89) out.insert(out.end(), {0x21, 0xF9, 4, 0, 0, 0, 0, 0});
   out.push_back(0x2C);
-  Le16(out, 0);
-  Le16(out, 0);
-  Le16(out, static_cast<uint32_t>(width));
-  Le16(out, static_cast<uint32_t>(height));
+  Put16(out, 0);
+  Put16(out, 0);
+  Put16(out, static_cast<uint32_t>(width));
+  Put16(out, static_cast<uint32_t>(height));
   out.push_back(o.interlaced ? 0x40 : 0);
   const int minimum = 8;
   out.push_back(minimum);
@@ -321,24 +306,24 @@ std::vector<uint8_t> Gif(int width, int height, const GifOptions& o, const std::
 
 std::vector<uint8_t> Tim(int mode, int width, int height, const std::vector<Rgba>& clut, const std::vector<Rgba>& pixels) {
   std::vector<uint8_t> out;
-  Le32(out, 0x10);
+  Put32(out, 0x10);
   const bool table = mode < 2;
-  Le32(out, static_cast<uint32_t>(mode | (table ? 8 : 0)));
+  Put32(out, static_cast<uint32_t>(mode | (table ? 8 : 0)));
   const auto colour = [](const Rgba& e) { return static_cast<uint32_t>(e.r >> 3 | (e.g >> 3) << 5 | (e.b >> 3) << 10); };
   if (table) {
-    Le32(out, 12 + 2 * static_cast<uint32_t>(clut.size()));
-    Le16(out, 0);
-    Le16(out, 0);
-    Le16(out, static_cast<uint32_t>(clut.size()));
-    Le16(out, 1);
-    for (const Rgba& e : clut) Le16(out, colour(e));
+    Put32(out, 12 + 2 * static_cast<uint32_t>(clut.size()));
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, static_cast<uint32_t>(clut.size()));
+    Put16(out, 1);
+    for (const Rgba& e : clut) Put16(out, colour(e));
   }
   const int units = mode == 0 ? width / 4 : mode == 1 ? width / 2 : mode == 2 ? width : width * 3 / 2;
-  Le32(out, 12 + 2 * static_cast<uint32_t>(units * height));
-  Le16(out, 0);
-  Le16(out, 0);
-  Le16(out, static_cast<uint32_t>(units));
-  Le16(out, static_cast<uint32_t>(height));
+  Put32(out, 12 + 2 * static_cast<uint32_t>(units * height));
+  Put16(out, 0);
+  Put16(out, 0);
+  Put16(out, static_cast<uint32_t>(units));
+  Put16(out, static_cast<uint32_t>(height));
   for (int y = 0; y < height; ++y) {
     std::vector<uint8_t> row;
     for (int x = 0; x < width; ++x) {
@@ -351,7 +336,7 @@ std::vector<uint8_t> Tim(int mode, int width, int height, const std::vector<Rgba
       } else if (mode == 1) {
         row.push_back(p.r);
       } else if (mode == 2) {
-        Le16(row, colour(p) | (p.a >= 128 ? 0x8000u : 0u));
+        Put16(row, colour(p) | (p.a >= 128 ? 0x8000u : 0u));
       } else {
         row.insert(row.end(), {p.r, p.g, p.b});
       }

@@ -10,12 +10,10 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include "tests/kit/bytes.h"
+
 namespace kvl::kit {
 namespace {
-
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 struct CodecContextFree {
   void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }

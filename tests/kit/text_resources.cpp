@@ -2,16 +2,10 @@
 
 #include <stdexcept>
 
+#include "tests/kit/bytes.h"
+
 namespace kvl::kit {
 namespace {
-
-void Put32(std::string& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
-}
-void Put16(std::string& out, uint16_t v) {
-  out += static_cast<char>(v);
-  out += static_cast<char>(v >> 8);
-}
 
 constexpr uint32_t kLiteral = 1;
 constexpr uint32_t kEnd = 0;
