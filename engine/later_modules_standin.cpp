@@ -6,12 +6,9 @@
 #include "engine/system.h"
 
 CSwitch* gei_Switch = nullptr;
-CSpriteManager* gei_SpriteManager = nullptr;
 CParticle* gei_Particle = nullptr;
 
 int Switch_Init() { return MakeInstance(gei_Switch); }
 int Switch_Close() { return FreeInstance(gei_Switch); }
-int SpriteManager_Init() { return MakeInstance(gei_SpriteManager); }
-int SpriteManager_Close() { return FreeInstance(gei_SpriteManager); }
 int Particle_Init() { return MakeInstance(gei_Particle); }
 int Particle_Close() { return FreeInstance(gei_Particle); }

@@ -104,9 +104,12 @@ struct SBatch {
   float depth;
   bool projected;
   bool fogged;
+  bool executed;   // sprite quads never go into an executed batch
+  float depthTotal;  // the sum of the corners' depths of the quads added
 };
 
-// What the sprite drawing needs of one quad.
+// What the sprite drawing needs of one quad: draw flags 0x2 mirrored winding, 0x4 the texture's alpha,
+// 0x400 whole-picture tile; projection 0 perspective, 1 fixed depth, 2 flat.
 struct SSpriteDrawParameters {
   SVertex corners[4];
   uint32_t colour;
@@ -114,6 +117,8 @@ struct SSpriteDrawParameters {
   uint32_t blending;
   CTextureEntry* texture;
   int32_t projection;
+  CTextureBase* page;
+  float u0, v0, u1, v1;
 };
 
 // The primitive batcher's calls. This one keeps every batch it executes (and every sprite it
@@ -133,6 +138,9 @@ class CBatcherStandin {
   virtual void CheckFogOnCurrentPrimitive();
   virtual int ExecuteCurrentPrimitive(float depth);
   virtual int DrawSprite(const SSpriteDrawParameters& parameters, int32_t mode);
+  // Adds one quad to the current primitive, starting a new one when there is none, it was executed,
+  // or its page or blending (bits 0x180000 aside) differ.
+  virtual int AddSprite(const SSpriteDrawParameters& parameters);
   // Where the draw layer's buffers end.
   uint8_t* VertexEnd() { return reinterpret_cast<uint8_t*>(mVertexBuffer.data() + mVertexBuffer.size()); }
   uint8_t* IndexEnd() { return reinterpret_cast<uint8_t*>(mIndexBuffer.data() + mIndexBuffer.size()); }
@@ -152,6 +160,7 @@ class CBatcherStandin {
   };
   std::vector<Record> mExecuted;
   std::vector<SSpriteDrawParameters> mSprites;
+  std::vector<SSpriteDrawParameters> mAddedSprites;
   int32_t mRefuse = 0;  // tests: executions from now on fail
 };
 extern CBatcherStandin* gei_Batcher;
