@@ -6,6 +6,7 @@
 #include "engine/first_half_standin.h"
 #include "engine/hfield.h"
 #include "engine/later_modules_standin.h"
+#include "engine/particle.h"
 #include "engine/sprite_manager.h"
 #include "engine/matrix.h"
 #include "engine/opengl.h"

@@ -11,6 +11,7 @@
 #include "engine/hfield.h"
 #include "engine/matrix.h"
 #include "engine/module_instance.h"
+#include "engine/particle.h"
 #include "engine/sprite_standin.h"
 #include "engine/system.h"
 #include "engine/texture_cache.h"
@@ -383,8 +384,7 @@ int SSpriteGameData::DrawPartial() {
   return 1;
 }
 
-int32_t SSpriteGameData::CreateShadow(SVertex* corners, const float* shadowMatrix, const float* direction, float sx,
-                                      float sy) {
+int32_t SSpriteGameData::CreateShadow(SVertex* corners, const float* shadowMatrix, float sx, float sy) {
   const float a = gei_Display.md_Aspect;
   if (sx == 0) sx = 20 * mSize * a;
   float left, right, y0, y1;
@@ -392,9 +392,11 @@ int32_t SSpriteGameData::CreateShadow(SVertex* corners, const float* shadowMatri
   mFlags &= ~(SPRITE_GROUND | SPRITE_ROTATED | SPRITE_VIEW_TURNED);
   SetupVertices(corners, {0, 0, 0, 1}, sx, sy, &left, &right, &y0, &y1);
   mFlags = saved;
-  // Side = up x direction; the quad stands upright at the sprite's base.
-  const float sideX = direction[2], sideZ = -direction[0];
-  float height = y1 - y0;
+  // The current light's side vector (up x its direction); the quad stands upright at the sprite's base.
+  const float* side = gShadow.mSide[std::clamp(gShadow.mIndex, 0, CShadow::kLights - 1)];
+  const float sideX = side[0], sideZ = side[2];
+  const float upY = gUpVector[1];
+  const float height = (y1 - y0) * upY;
   float bottom = 0, topY = height;
   if (mFlags & 0x20) std::swap(bottom, topY);
   const float xs[4] = {left, right, right, left};
@@ -411,7 +413,7 @@ int32_t SSpriteGameData::CreateShadow(SVertex* corners, const float* shadowMatri
     ToClip(out, wx, wy, wz);
     corners[k] = {out[0], out[1], out[2], out[3]};
   }
-  return 0;
+  return static_cast<int32_t>(gShadow.mStrength[std::clamp(gShadow.mIndex, 0, CShadow::kLights - 1)]);
 }
 
 namespace {
@@ -435,8 +437,8 @@ int ShadowQuads(SSpriteGameData* s, CTextureEntry* given, bool add) {
   } else {
     p.blending = (s->mFlags & 0x20000) ? 0x20800 : 0x800;
   }
-  for (int32_t light = 0; light < gShadowLightCountStandin; ++light) {
-    const SShadowLightStandin& l = gShadowLightsStandin[light];
+  for (const float* matrix = gShadow.GetFirstShadowMatrix(); matrix; matrix = gShadow.GetNextShadowMatrix()) {
+    const int32_t light = gShadow.mIndex;
     if (sets && s->mShadowSet) {
       const int32_t number = s->mShadowBase + s->mShadowOffsets[light];
       const int32_t frame = number < s->mShadowSet->mFrameCount ? number : 0;
@@ -446,10 +448,10 @@ int ShadowQuads(SSpriteGameData* s, CTextureEntry* given, bool add) {
       p.blending = t ? t->GetBlendingMode() : 0x1256;
       if (t) SetRectangle(&p, t);
     }
-    s->CreateShadow(p.corners, l.matrix, l.direction, 0, 0);
+    const int32_t strength = s->CreateShadow(p.corners, matrix, 0, 0);
     SSpriteDrawParameters q = p;
     q.blending &= ~0x200u;
-    q.colour = static_cast<uint32_t>(l.strength);
+    q.colour = static_cast<uint32_t>(strength);  // black with the light's strength as alpha
     if (!(add ? gei_Batcher->AddSprite(q) : gei_Batcher->DrawSprite(q, -1))) return 0;
   }
   return 1;

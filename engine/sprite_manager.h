@@ -48,7 +48,8 @@ struct SSpriteGameData {
   int DrawPartial();
   int DrawRegularShadow();
   int AddRegularShadow(CTextureEntry* entry = nullptr);
-  int32_t CreateShadow(SVertex* corners, const float* shadowMatrix, const float* direction, float sx, float sy);
+  // The shadow quad of the current shadow light; gives that light's strength.
+  int32_t CreateShadow(SVertex* corners, const float* shadowMatrix, float sx, float sy);
   void SetUsedPosition(uint16_t x, uint16_t y);
   void SetUsedSize(uint16_t width, uint16_t height);
   // Fills the four corners around p; returns whether the quad is mirrored.

@@ -8,6 +8,3 @@ bool ConsoleStandin_IsModel(const SSpriteGameData*) { return false; }
 void ConsoleStandin_Pick(SSpriteGameData*) {}
 void ConsoleStandin_Prepare(SSpriteGameData**, int32_t) {}
 int ConsoleStandin_Draw(SSpriteGameData**, int32_t) { return 1; }
-
-SShadowLightStandin gShadowLightsStandin[kShadowLightsStandin] = {};
-int32_t gShadowLightCountStandin = 0;

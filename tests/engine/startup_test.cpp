@@ -10,6 +10,7 @@
 #include "engine/first_half_standin.h"
 #include "engine/hfield.h"
 #include "engine/later_modules_standin.h"
+#include "engine/particle.h"
 #include "engine/sprite_manager.h"
 #include "engine/texture_cache.h"
 #include "engine/texture_load.h"
