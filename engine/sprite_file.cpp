@@ -8,7 +8,7 @@
 #include "engine/file_callbacks.h"
 #include "engine/rle_load.h"
 #include "engine/sprite.h"
-#include "engine/sprite_standin.h"
+#include "engine/splash.h"
 #include "engine/system.h"
 #include "engine/texture_cache.h"
 #include "engine/texture_load.h"
@@ -367,7 +367,7 @@ int CSpriteFileIO::Load(CSpriteFileIO* record, void* file) {
     if (outOfMemory) gei_ErrorHandler.Push(2, kErrOutOfMemory);
     return 0;
   }
-  if (gei_System.ms_Flags & SYSTEM_SPLASH) SplashStandin_Interpolate();
+  if ((gei_System.ms_Flags & SYSTEM_SPLASH) && gei_Splash) gei_Splash->InterpolateSplash();
   return 1;
 }
 

@@ -117,6 +117,7 @@ void CBatcherStandin::Clear() {
   mExecuted.clear();
   mSprites.clear();
   mAddedSprites.clear();
+  mRects.clear();
   mBatches.clear();
   mCurrent = nullptr;
 }
@@ -171,6 +172,12 @@ int CBatcherStandin::ExecuteCurrentPrimitive(float depth) {
 int CBatcherStandin::DrawSprite(const SSpriteDrawParameters& parameters, int32_t) {
   if (mRefuse) return 0;
   mSprites.push_back(parameters);
+  return 1;
+}
+
+int CBatcherStandin::FillRect2D(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour) {
+  if (mRefuse) return 0;
+  mRects.push_back({x0, y0, x1, y1, colour});
   return 1;
 }
 

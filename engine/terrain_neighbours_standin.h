@@ -141,6 +141,8 @@ class CBatcherStandin {
   // Adds one quad to the current primitive, starting a new one when there is none, it was executed,
   // or its page or blending (bits 0x180000 aside) differ.
   virtual int AddSprite(const SSpriteDrawParameters& parameters);
+  // A filled screen rectangle in pixels (0xRRGGBBAA colour).
+  virtual int FillRect2D(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour);
   // Where the draw layer's buffers end.
   uint8_t* VertexEnd() { return reinterpret_cast<uint8_t*>(mVertexBuffer.data() + mVertexBuffer.size()); }
   uint8_t* IndexEnd() { return reinterpret_cast<uint8_t*>(mIndexBuffer.data() + mIndexBuffer.size()); }
@@ -161,6 +163,11 @@ class CBatcherStandin {
   std::vector<Record> mExecuted;
   std::vector<SSpriteDrawParameters> mSprites;
   std::vector<SSpriteDrawParameters> mAddedSprites;
+  struct Rect2D {
+    int32_t x0, y0, x1, y1;
+    uint32_t colour;
+  };
+  std::vector<Rect2D> mRects;
   int32_t mRefuse = 0;  // tests: executions from now on fail
 };
 extern CBatcherStandin* gei_Batcher;

@@ -11,7 +11,7 @@
 
 #include "engine/display.h"
 #include "engine/sprite.h"
-#include "engine/sprite_standin.h"
+#include "engine/splash.h"
 #include "engine/system.h"
 #include "engine/wavelet.h"
 #include "tests/kit/sprite_files.h"
@@ -183,10 +183,18 @@ TEST_F(SpriteFileTest, AMissingFileIsReportedAndALoadDuringTheSplashStepsIt) {
   ASSERT_EQ(gei_ErrorHandler.mCount, 1);
   EXPECT_EQ(gei_ErrorHandler.mEntries[0].code, kErrFileNotFound);
   EXPECT_EQ(gei_ErrorHandler.mEntries[0].severity, 2);
+  CSplash splash;
+  splash.mOpen = true;
+  gei_Splash = &splash;
+  const auto draw = gDrawImage;
+  gDrawImage = nullptr;
   gei_System.ms_Flags = SYSTEM_SPLASH;
-  const int32_t before = gSplashStandinSteps;
   EXPECT_EQ(Load(kvl::kit::SpriteFileV3(Palette(), {Frame(8, 8)})), 1);
-  EXPECT_EQ(gSplashStandinSteps, before + 1);
+  EXPECT_EQ(splash.mSteps, 1);
+  gei_System.ms_Flags = 0;
+  gei_Splash = nullptr;
+  gDrawImage = draw;
+  splash.mOpen = false;
 }
 
 TEST(WholePicture, TheUsedPartIsCutIntoTilesSharingThePixels) {
