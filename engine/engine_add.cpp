@@ -5,7 +5,7 @@
 #include "engine/engine_util.h"
 #include "engine/first_half_standin.h"
 #include "engine/hfield.h"
-#include "engine/later_modules_standin.h"
+#include "engine/capture.h"
 #include "engine/particle.h"
 #include "engine/sprite_manager.h"
 #include "engine/matrix.h"

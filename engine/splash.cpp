@@ -10,7 +10,7 @@
 #include "engine/engine_add.h"
 #include "engine/engine_util.h"
 #include "engine/matrix.h"
-#include "engine/sprite_standin.h"
+#include "engine/screen_extras_standin.h"
 #include "engine/system.h"
 #include "engine/terrain_neighbours_standin.h"
 #include "engine/texture_cache.h"

@@ -12,7 +12,7 @@
 #include "engine/matrix.h"
 #include "engine/module_instance.h"
 #include "engine/particle.h"
-#include "engine/sprite_standin.h"
+#include "engine/screen_extras_standin.h"
 #include "engine/system.h"
 #include "engine/texture_cache.h"
 #include "engine/texture_load.h"

@@ -171,3 +171,15 @@ class CBatcherStandin {
   int32_t mRefuse = 0;  // tests: executions from now on fail
 };
 extern CBatcherStandin* gei_Batcher;
+
+// The display's back surface: Lock hands out the pixels and pitch tests set; each call is counted
+// and a test can make either fail.
+struct CBackSurfaceStandin {
+  int Lock(void** pixels, int32_t* pitch, bool wait);
+  int Unlock();
+  void* mPixels = nullptr;
+  int32_t mPitch = 0;
+  int32_t mLocks = 0, mUnlocks = 0;
+  bool mRefuseLock = false, mRefuseUnlock = false;
+};
+extern CBackSurfaceStandin gBackSurface;

@@ -10,7 +10,7 @@
 #include "engine/display.h"
 #include "engine/file_callbacks.h"
 #include "engine/splash.h"
-#include "engine/sprite_standin.h"
+#include "engine/screen_extras_standin.h"
 #include "engine/system.h"
 #include "engine/terrain_neighbours_standin.h"
 #include "launcher/game_switches.h"

@@ -10,7 +10,7 @@
 #include "engine/hfield.h"
 #include "engine/matrix.h"
 #include "engine/sprite_manager.h"
-#include "engine/sprite_standin.h"
+#include "engine/screen_extras_standin.h"
 #include "launcher/game_switches.h"
 #include "tests/engine/terrain_fixture.h"
 

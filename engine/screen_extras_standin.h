@@ -1,5 +1,5 @@
-// Stand-ins for what the sprites and the splash need from modules not built yet: the
-// console-character hooks (off) and the interface's virtual width.
+// Stand-ins for what the sprites, the splash and the screen capture need from modules not built
+// yet: the console-character hooks (off), the interface's virtual width, and the screenshot names.
 #pragma once
 
 #include <cstdint>
@@ -15,3 +15,7 @@ int ConsoleStandin_Draw(SSpriteGameData** sprites, int32_t count);
 
 // The interface's width in units (2048 until the game size widens it).
 extern int32_t gInterfaceVirtualWidth;
+
+// The game's screenshot command: the first name "Scr%05ld.tga" (from 1) in the folder that does not
+// exist yet; false when all are taken.
+bool ScreenshotStandin_NextName(const char* folder, char* name, int32_t size);
