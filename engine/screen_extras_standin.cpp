@@ -20,3 +20,8 @@ bool ScreenshotStandin_NextName(const char* folder, char* name, int32_t size) {
   }
   return false;
 }
+
+namespace kvl {
+const float* gBkwFloorHeights = nullptr;
+int32_t (*gBkwFloorMode)(int32_t, int32_t) = nullptr;
+}  // namespace kvl

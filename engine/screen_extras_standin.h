@@ -1,5 +1,6 @@
 // Stand-ins for what the sprites, the splash and the screen capture need from modules not built
-// yet: the console-character hooks (off), the interface's virtual width, and the screenshot names.
+// yet: the console-character hooks (off), the interface's virtual width, the screenshot names, and
+// the imported worlds' tunnel floor (off).
 #pragma once
 
 #include <cstdint>
@@ -19,3 +20,10 @@ extern int32_t gInterfaceVirtualWidth;
 // The game's screenshot command: the first name "Scr%05ld.tga" (from 1) in the folder that does not
 // exist yet; false when all are taken.
 bool ScreenshotStandin_NextName(const char* folder, char* name, int32_t size);
+
+// An imported world's tunnel floor: the floor's height array and the function that tells a cell's
+// floor mode (30: the floor lies under the tunnel top). Both none: no tunnel floor.
+namespace kvl {
+extern const float* gBkwFloorHeights;
+extern int32_t (*gBkwFloorMode)(int32_t cellX, int32_t cellZ);
+}  // namespace kvl

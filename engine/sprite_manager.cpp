@@ -29,10 +29,26 @@ SBatch* lastWidened = nullptr;
 float farthest = 0;
 }  // namespace spritefringe
 
-const float* BkwShadowHeights(float, float) {
-  // Imported worlds' tunnel floors are kept by the world records not built yet; the field's own
-  // heights stand until then.
-  return gei_HField ? gei_HField->mHeights : nullptr;
+const float* BkwShadowHeights(float x, float y, float z) {
+  const CHField* field = gei_HField;
+  if (!field) return nullptr;
+  const float* own = field->mHeights;
+  if (!gBkwFloorHeights || !gBkwFloorMode || !field->mRecord || field->mRecord != gBkwTunnelTopField) return own;
+  const BkwTunnelTop& t = gBkwTunnelTop;
+  if (!(y < t.top - 1)) return own;
+  const int64_t cx = static_cast<int64_t>((x - field->mRecord->originX) * field->mRecipX);
+  const int64_t cz = static_cast<int64_t>((z - field->mRecord->originZ) * field->mRecipZ);
+  if (cx < 0 || cz < 0 || cx >= 128 || cz >= 128) return own;
+  const int32_t c = static_cast<int32_t>(cx), r = static_cast<int32_t>(cz);
+  const int32_t mode = gBkwFloorMode(c, r);
+  if (!gModBkwWorlds || !gBkwThemeIsMod) return own;
+  const bool inTunnel = c >= t.areaX && c < t.areaX + t.areaWidth && r >= t.areaZ && r < t.areaZ + t.areaHeight;
+  if (mode == 30 && inTunnel) return gBkwFloorHeights;
+  if (gBkwTunnelTopOpen && c >= t.holeX && c < t.holeX + t.holeWidth && r >= t.holeZ && r < t.holeZ + t.holeHeight) {
+    const int64_t bit = int64_t{r - t.holeZ} * t.holeWidth + (c - t.holeX);
+    if (bit >= 0 && bit < 64 && ((t.coveredMask >> bit) & 1)) return gBkwFloorHeights;
+  }
+  return own;
 }
 }  // namespace kvl
 
@@ -403,7 +419,7 @@ int32_t SSpriteGameData::CreateShadow(SVertex* corners, const float* shadowMatri
   const float ys[4] = {bottom, bottom, topY, topY};
   for (int k = 0; k < 4; ++k) corners[k] = {mX + sideX * xs[k], ys[k], mZ + sideZ * xs[k], 1};
   if (mFlags & SPRITE_ROTATED) RotateVertex_Z(corners, -mAngle);
-  const float* heights = kvl::BkwShadowHeights(mX, mZ);
+  const float* heights = kvl::BkwShadowHeights(mX, mY, mZ);
   for (int k = 0; k < 4; ++k) {
     float in[3] = {corners[k].x - mX, corners[k].y, corners[k].z - mZ}, out[4];
     static_cast<const CMatrix*>(reinterpret_cast<const sMatrix*>(shadowMatrix))->TransformVertex(out, in, 0);

@@ -138,6 +138,7 @@ extern int32_t pass;  // 0 single, 1 solid cores, 2 fringes
 extern SBatch* lastWidened;
 extern float farthest;
 }  // namespace spritefringe
-// The height array shadows fall on (imported worlds may swap in a tunnel floor).
-const float* BkwShadowHeights(float x, float z);
+// The height array a shadow at the point falls on: the field's own, or an imported world's tunnel
+// floor under the tunnel top.
+const float* BkwShadowHeights(float x, float y, float z);
 }  // namespace kvl

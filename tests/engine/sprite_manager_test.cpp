@@ -240,3 +240,37 @@ TEST_F(SpriteManagerTest, TerrainLiftIsAddedOnceAndTheFarEdgeIsRead) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t FloorModeThirty(int32_t, int32_t) { return 30; }
+
+TEST(BkwShadowHeights, ATunnelFloorIsUsedOnlyUnderTheTunnelTopOfAnImportedTheme) {
+  TerrainFixture t(8, 8);
+  ASSERT_EQ(HField_Init(), 1);
+  ASSERT_EQ(gei_HField->InitField(t.record, nullptr, 0), 1);
+  std::vector<float> floor(81, -3);
+  EXPECT_EQ(kvl::BkwShadowHeights(2.5f, 0, 2.5f), gei_HField->mHeights);
+  kvl::gBkwFloorHeights = floor.data();
+  kvl::gBkwFloorMode = FloorModeThirty;
+  kvl::gBkwTunnelTopField = t.record;
+  kvl::gBkwTunnelTop = {};
+  kvl::gBkwTunnelTop.areaX = kvl::gBkwTunnelTop.areaZ = 2;
+  kvl::gBkwTunnelTop.areaWidth = kvl::gBkwTunnelTop.areaHeight = 2;
+  kvl::gBkwTunnelTop.top = 5;
+  EXPECT_EQ(kvl::BkwShadowHeights(2.5f, 0, 2.5f), gei_HField->mHeights);  // the option is off
+  gModBkwWorlds = true;
+  kvl::gBkwThemeIsMod = true;
+  EXPECT_EQ(kvl::BkwShadowHeights(2.5f, 0, 2.5f), floor.data());
+  EXPECT_EQ(kvl::BkwShadowHeights(2.5f, 4.5f, 2.5f), gei_HField->mHeights);  // above the top less 1
+  EXPECT_EQ(kvl::BkwShadowHeights(6.5f, 0, 2.5f), gei_HField->mHeights);     // outside the tunnel
+  gModBkwWorlds = false;
+  kvl::gBkwThemeIsMod = false;
+  kvl::gBkwFloorHeights = nullptr;
+  kvl::gBkwFloorMode = nullptr;
+  kvl::gBkwTunnelTopField = nullptr;
+  gei_HField->Close();
+  HField_Close();
+}
+
+}  // namespace
