@@ -13,6 +13,8 @@ inline constexpr uint16_t kSpriteFileRunLength = 3;
 inline constexpr uint8_t kSpriteWaveletVersion = 19;
 // The largest frame side a texture page holds.
 inline constexpr int32_t kSpriteFrameMaxSide = 256;
+// The most empty frames a file of a newer version may ask for.
+inline constexpr int32_t kSpriteFrameCountLimit = 65535;
 
 struct SSpriteEngineData {
   SSpriteEngineData() = default;

@@ -342,7 +342,8 @@ int CSpriteFileIO::Load(CSpriteFileIO* record, void* file) {
   if (ok && version == kSpriteFileRunLength) ok = left >= 1024 && (left - 1024) / 20 >= count;
   if (ok && version == kSpriteFileWavelet) ok = left / 44 >= count;
   bool outOfMemory = false;
-  if (ok && version > kSpriteFileRunLength) ok = count <= (1 << 20);
+  // Newer versions carry no frames this reader knows, so nothing bounds their count but this.
+  if (ok && version > kSpriteFileRunLength) ok = count <= kSpriteFrameCountLimit;
   if (ok) {
     record->mTextures = new (std::nothrow) CTextureEntry[count ? count : 1];
     record->mFrames = new (std::nothrow) SSpriteEngineData[count ? count : 1];
