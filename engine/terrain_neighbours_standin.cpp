@@ -108,6 +108,8 @@ void CBatcherStandin::Clear() {
   mVertexUsed = mIndexUsed = 0;
   mExecuted.clear();
   mSprites.clear();
+  mAddedSprites.clear();
+  mRects.clear();
   mBatches.clear();
   mCurrent = nullptr;
 }
@@ -145,10 +147,11 @@ void CBatcherStandin::CheckFogOnCurrentPrimitive() {
 }
 
 int CBatcherStandin::ExecuteCurrentPrimitive(float depth) {
-  if (!mCurrent || mCurrent->vertexCount <= 0 || mCurrent->indexCount <= 0) return 1;
+  if (!mCurrent || mCurrent->executed || mCurrent->vertexCount <= 0 || mCurrent->indexCount <= 0) return 1;
   SBatch& batch = *mCurrent;
   if (depth != -1) batch.depth = depth;
   if (mRefuse) return 0;
+  batch.executed = true;
   Record record{batch, {batch.vertices, batch.vertices + batch.vertexCount},
                 {batch.indices, batch.indices + batch.indexCount}};
   mExecuted.push_back(std::move(record));
@@ -159,6 +162,60 @@ int CBatcherStandin::ExecuteCurrentPrimitive(float depth) {
 }
 
 int CBatcherStandin::DrawSprite(const SSpriteDrawParameters& parameters, int32_t) {
+  if (mRefuse) return 0;
   mSprites.push_back(parameters);
   return 1;
+}
+
+int CBatcherStandin::FillRect2D(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour) {
+  if (mRefuse) return 0;
+  mRects.push_back({x0, y0, x1, y1, colour});
+  return 1;
+}
+
+int CBatcherStandin::AddSprite(const SSpriteDrawParameters& p) {
+  if (mRefuse) return 0;
+  if (!mCurrent || mCurrent->executed || mCurrent->page != p.page ||
+      ((mCurrent->mode ^ p.blending) & ~0x180000u) || mCurrent->vertexCount > 0xFFFF - 4) {
+    GetNextPrimitive(4, 0, 0, p.blending, p.page);
+    mCurrent->flags = 0;
+    mCurrent->depthTotal = 0;
+  }
+  SBatch& batch = *mCurrent;
+  if (batch.vertices + batch.vertexCount + 4 > mVertexBuffer.data() + mVertexBuffer.size() ||
+      batch.indices + batch.indexCount + 6 > mIndexBuffer.data() + mIndexBuffer.size())
+    return 0;
+  static constexpr float kUV[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (int k = 0; k < 4; ++k) {
+    SFVF_TLCTEX& v = batch.vertices[batch.vertexCount + k];
+    v.SetVertex(p.corners[k]);
+    v.diffuse = p.colour;
+    v.fog = 0;
+    v.uv[0][0] = kUV[k][0] ? p.u1 : p.u0;
+    v.uv[0][1] = kUV[k][1] ? p.v1 : p.v0;
+    batch.depthTotal += p.corners[k].z;
+  }
+  static constexpr uint16_t kQuad[6] = {0, 1, 2, 0, 2, 3};
+  for (int k = 0; k < 6; ++k) batch.indices[batch.indexCount + k] = static_cast<uint16_t>(batch.vertexCount + kQuad[k]);
+  batch.vertexCount += 4;
+  batch.indexCount += 6;
+  mVertexUsed = std::max(mVertexUsed, static_cast<int32_t>(batch.vertices - mVertexBuffer.data()) + batch.vertexCount);
+  mIndexUsed = std::max(mIndexUsed, static_cast<int32_t>(batch.indices - mIndexBuffer.data()) + batch.indexCount);
+  mAddedSprites.push_back(p);
+  return 1;
+}
+
+CBackSurfaceStandin gBackSurface;
+
+int CBackSurfaceStandin::Lock(void** pixels, int32_t* pitch, bool) {
+  ++mLocks;
+  if (mRefuseLock || !mPixels) return 0;
+  *pixels = mPixels;
+  *pitch = mPitch;
+  return 1;
+}
+
+int CBackSurfaceStandin::Unlock() {
+  ++mUnlocks;
+  return mRefuseUnlock ? 0 : 1;
 }

@@ -99,9 +99,12 @@ struct SBatch {
   float depth;
   bool projected;
   bool fogged;
+  bool executed;   // sprite quads never go into an executed batch
+  float depthTotal;  // the sum of the corners' depths of the quads added
 };
 
-// What the sprite drawing needs of one quad.
+// What the sprite drawing needs of one quad: draw flags 0x2 mirrored winding, 0x4 the texture's alpha,
+// 0x400 whole-picture tile; projection 0 perspective, 1 fixed depth, 2 flat.
 struct SSpriteDrawParameters {
   SVertex corners[4];
   uint32_t colour;
@@ -109,6 +112,8 @@ struct SSpriteDrawParameters {
   uint32_t blending;
   CTextureEntry* texture;
   int32_t projection;
+  CTextureBase* page;
+  float u0, v0, u1, v1;
 };
 
 // The primitive batcher's calls. This one keeps every batch it executes (and every sprite it
@@ -128,6 +133,11 @@ class CBatcherStandin {
   virtual void CheckFogOnCurrentPrimitive();
   virtual int ExecuteCurrentPrimitive(float depth);
   virtual int DrawSprite(const SSpriteDrawParameters& parameters, int32_t mode);
+  // Adds one quad to the current primitive, starting a new one when there is none, it was executed,
+  // or its page or blending (bits 0x180000 aside) differ.
+  virtual int AddSprite(const SSpriteDrawParameters& parameters);
+  // A filled screen rectangle in pixels (0xRRGGBBAA colour).
+  virtual int FillRect2D(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour);
   // Where the draw layer's buffers end.
   uint8_t* VertexEnd() { return reinterpret_cast<uint8_t*>(mVertexBuffer.data() + mVertexBuffer.size()); }
   uint8_t* IndexEnd() { return reinterpret_cast<uint8_t*>(mIndexBuffer.data() + mIndexBuffer.size()); }
@@ -147,6 +157,24 @@ class CBatcherStandin {
   };
   std::vector<Record> mExecuted;
   std::vector<SSpriteDrawParameters> mSprites;
+  std::vector<SSpriteDrawParameters> mAddedSprites;
+  struct Rect2D {
+    int32_t x0, y0, x1, y1;
+    uint32_t colour;
+  };
+  std::vector<Rect2D> mRects;
   int32_t mRefuse = 0;  // tests: executions from now on fail
 };
 extern CBatcherStandin* gei_Batcher;
+
+// The display's back surface: Lock hands out the pixels and pitch tests set; each call is counted
+// and a test can make either fail.
+struct CBackSurfaceStandin {
+  int Lock(void** pixels, int32_t* pitch, bool wait);
+  int Unlock();
+  void* mPixels = nullptr;
+  int32_t mPitch = 0;
+  int32_t mLocks = 0, mUnlocks = 0;
+  bool mRefuseLock = false, mRefuseUnlock = false;
+};
+extern CBackSurfaceStandin gBackSurface;

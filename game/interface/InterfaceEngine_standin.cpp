@@ -7,6 +7,8 @@
 
 #include "host/arena.h"
 
+namespace ui_engine_standin {
+
 std::vector<std::string>* gEngineRecorder = nullptr;
 void* gUIHeap = nullptr;
 uint32_t gei_SystemFlags = 0;
@@ -235,3 +237,5 @@ void CMapWho_Unlink(CSpriteList* list, int32_t code) {
   Record("CMapWho::Unlink %d", code);
   list->linkCode = 0;
 }
+
+}  // namespace ui_engine_standin

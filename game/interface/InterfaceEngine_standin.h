@@ -11,6 +11,7 @@
 #include "engine/maths.h"
 #include "studio/draw/XnPixFormat.h"
 
+// Everything here lives in its own namespace, so the engine's classes of the same names never meet it.
 namespace ui_engine_standin {
 
 // A node of a game mesh: one frame of an interface model.
@@ -47,12 +48,6 @@ struct sMeshDescription {
   sMatrix matrix;
 };
 
-}  // namespace ui_engine_standin
-
-using ui_engine_standin::sMeshDescription;
-using ui_engine_standin::tag_sMesh;
-using ui_engine_standin::tag_sNode;
-using ui_engine_standin::tag_sV3E2Header;
 
 // Each engine call the interface makes, as a line; null for no recording.
 extern std::vector<std::string>* gEngineRecorder;
@@ -144,3 +139,8 @@ void CMapWho_Link(CSpriteList* list, int32_t code);
 void CMapWho_Unlink(CSpriteList* list, int32_t code);
 // The pixel format of textures; 32-bit ARGB unless a test changes it.
 extern XnPixFormat gei_TextureFormat;
+
+}  // namespace ui_engine_standin
+
+// The engine has real classes of some of these names: the recorder keeps its own apart.
+using namespace ui_engine_standin;

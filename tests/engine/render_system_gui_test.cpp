@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/display.h"
 #include "engine/engine_add.h"
 #include "engine/first_half_standin.h"
 #include "engine/opengl.h"
+#include "engine/splash.h"
 #include "engine/system.h"
 #include "engine/texture_entry.h"
 #include "launcher/config.h"
@@ -160,6 +162,22 @@ TEST(RenderSystem, ClearsPresentsAndStartsTheEngine) {
   EXPECT_EQ(RenderSystem_Flush(), 1);
   EXPECT_EQ(gei_Display.md_FrameCounter, frames + 4);
   EXPECT_EQ(gei_ErrorHandler.mCount, 0);
+
+  // A splash picture stretched over the whole display and read back.
+  std::vector<uint8_t> green(4 * 3 * 4);
+  for (size_t i = 0; i < green.size(); i += 4) green[i + 1] = 200, green[i + 3] = 255;
+  CDrawToBackBuffer picture;
+  picture.mPixels = green.data();
+  picture.mWidth = 4;
+  picture.mHeight = 3;
+  ASSERT_EQ(DrawImageOpenGL(picture), 1);
+  picture.mPixels = nullptr;
+  ASSERT_EQ(RenderSystem_FlipScreen(), 1);
+  int dumped = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(config.dumpFolder)) dumped += entry.is_regular_file();
+  char last[32];
+  std::snprintf(last, sizeof last, "frame-%04d.bmp", dumped - 1);
+  EXPECT_EQ(PixelsOtherThan(config.dumpFolder / last, 0, 200, 0), 0) << last;
 
   EXPECT_EQ(EngineAdd_Close(), 1);
   EXPECT_EQ(RenderSystem_Close(), 1);

@@ -1,0 +1,77 @@
+// The zoomed map over the recording batcher: tiles cropped to the area, the window filled exactly,
+// and redrawn areas dropping only the tiles they touch.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/display.h"
+#include "engine/map_zoom.h"
+#include "engine/terrain_neighbours_standin.h"
+
+namespace {
+
+class MapZoomTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    gei_TextureSettings.mTexelFormat = 4;
+    pixels.assign(128 * 128, 0);
+    ASSERT_EQ(zoom.Init(pixels.data(), 128, 128, 256), 1);
+    zoom.Window(-1, -1, 1, 1);
+    gei_Batcher->Clear();
+    // Tiles as if placed on a page at their own place, one unit wide.
+    for (int i = 0; i < zoom.mTileCount; ++i) zoom.mTiles[i].mUVExtentU = zoom.mTiles[i].mUVExtentV = 1;
+  }
+  void TearDown() override { gei_Batcher->Clear(); }
+  std::vector<uint16_t> pixels;
+  CMapZoom zoom;
+};
+
+TEST_F(MapZoomTest, TilesShareThePictureAndCoverIt) {
+  ASSERT_EQ(zoom.mTileCount, 4);
+  EXPECT_EQ(zoom.mTiles[3].mData, pixels.data() + 64 * 128 + 64);
+  EXPECT_EQ(zoom.mTiles[3].mRowLength, 128);
+  EXPECT_EQ(zoom.mTiles[0].md_Flags & 0xFFFFFFF8u, 0x5180000u);
+}
+
+TEST_F(MapZoomTest, AnAreaAcrossTwoColumnsShowsTwoHalfTilesEachHalfTheWindow) {
+  ASSERT_EQ(zoom.Use(32, 0, 96, 64), 1);
+  ASSERT_EQ(zoom.Execute(), 1);
+  ASSERT_EQ(gei_Batcher->mSprites.size(), 2u);
+  const SSpriteDrawParameters& a = gei_Batcher->mSprites[0];
+  const SSpriteDrawParameters& b = gei_Batcher->mSprites[1];
+  EXPECT_FLOAT_EQ(a.u0, 0.5f);
+  EXPECT_FLOAT_EQ(a.u1, 1);
+  EXPECT_FLOAT_EQ(b.u0, 0);
+  EXPECT_FLOAT_EQ(b.u1, 0.5f);
+  EXPECT_FLOAT_EQ(a.corners[0].x, -1);
+  EXPECT_FLOAT_EQ(a.corners[1].x, 0);
+  EXPECT_FLOAT_EQ(b.corners[1].x, 1);
+  EXPECT_EQ(a.blending, 0x1256u);
+  EXPECT_EQ(a.projection, 2);
+}
+
+TEST_F(MapZoomTest, AnAreaInsideOneTileIsCroppedOnBothEdges) {
+  zoom.DisableFiltering();
+  ASSERT_EQ(zoom.Use(16, 16, 48, 32), 1);
+  ASSERT_EQ(zoom.Execute(), 1);
+  ASSERT_EQ(gei_Batcher->mSprites.size(), 1u);
+  const SSpriteDrawParameters& p = gei_Batcher->mSprites[0];
+  EXPECT_FLOAT_EQ(p.u0, 0.25f);
+  EXPECT_FLOAT_EQ(p.u1, 0.75f);
+  EXPECT_FLOAT_EQ(p.v1, 0.25f);
+  EXPECT_FLOAT_EQ(p.v0, 0.5f);
+  EXPECT_EQ(p.blending, 0x21256u);
+}
+
+TEST_F(MapZoomTest, UpdatesDropTheTilesTheyTouchAndAreasOutsideAreRefused) {
+  EXPECT_EQ(zoom.Update(10, 10, 10, 10), 1);
+  EXPECT_EQ(zoom.Update(60, 10, 70, 10), 2);
+  EXPECT_EQ(zoom.Update(0, 0, 127, 127), 4);
+  EXPECT_EQ(zoom.Update(0, 0, 128, 10), -1);
+  EXPECT_EQ(zoom.Update(-1, 0, 5, 5), -1);
+  EXPECT_EQ(zoom.Use(0, 0, 129, 10), 0);
+  EXPECT_EQ(zoom.Use(-2, 0, 10, 10), 0);
+  EXPECT_EQ(zoom.Execute(), 0);  // no area chosen yet
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// Sprite files from asset packs and converted worlds: the whole load, then each frame's decode.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "engine/display.h"
+#include "engine/file_callbacks.h"
+#include "engine/sprite.h"
+#include "engine/system.h"
+#include "engine/wavelet.h"
+
+namespace {
+
+const uint8_t* gData;
+size_t gSize;
+
+void* OpenMemory(const char*, const char*) { return fmemopen(const_cast<uint8_t*>(gData), gSize ? gSize : 1, "rb"); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > (1 << 20)) return 0;
+  static bool started = InitWaveLoad();
+  (void)started;
+  gData = data;
+  gSize = size;
+  gFileOpen = OpenMemory;
+  gei_TextureSettings.mTexelFormat = 4;
+  CSpriteFileIO set;
+  if (CSpriteFileIO::Load(&set, "x.spr", 0))
+    for (int32_t i = 0; i < set.mFrameCount; ++i)
+      if (set.mFrames[i].mTexture) set.mTextures[i].GetData();
+  set.Free();
+  gei_ErrorHandler.Clear();
+  ResetFileCallbacks();
+  return 0;
+}
