@@ -23,11 +23,15 @@ void CMessageCentre::PostMessage(CMsg* msg) {
     case 24: value = static_cast<CMsgTag*>(msg)->mTagId; break;
     case 25: value = static_cast<CMsgChallenge*>(msg)->mTagId; break;
     case 27: value = static_cast<CMsgDeath*>(msg)->mThingId; break;
+    case 6: case 7: case 8: case 9: case 10: case 20: value = static_cast<CMsgRide*>(msg)->mThingId; break;
+    case 21: value = static_cast<CMsgCheatMode*>(msg)->mOn; break;
     default: break;
   }
   posted.push_back(Posted{msg->GetType(), value});
-  // A copy: a receiver may subscribe or unsubscribe while it is told.
+  // A copy in thing-id order: delivery goes by id, and a receiver may subscribe or unsubscribe
+  // while it is told.
   std::vector<std::pair<ThingId, int>> now = subscriptions;
+  std::stable_sort(now.begin(), now.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [id, type] : now)
     if (type == msg->GetType())
       if (CThing* thing = GetThing(id)) thing->ReceiveMessage(msg);

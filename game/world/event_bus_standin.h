@@ -50,6 +50,31 @@ class CMsgChallenge : public CMsg {
   int32_t mStaffType;
 };
 
+// Calendar, ride and cheat messages: the type number says it all, a ride message names the ride.
+class CMsgEndOfDay : public CMsg {
+ public:
+  CMsgEndOfDay() : CMsg(11) {}
+};
+class CMsgEndOfMonth : public CMsg {
+ public:
+  CMsgEndOfMonth() : CMsg(12) {}
+};
+class CMsgEndOfYear : public CMsg {
+ public:
+  CMsgEndOfYear() : CMsg(13) {}
+};
+class CMsgCheatMode : public CMsg {
+ public:
+  explicit CMsgCheatMode(bool on) : CMsg(21), mOn(on) {}
+  bool mOn;
+};
+// Types 6 new ride, 7 broken down, 8 condemned, 9 wants upgrade, 10 deleted, 20 blocked exit.
+class CMsgRide : public CMsg {
+ public:
+  CMsgRide(int type, ThingId id) : CMsg(type), mThingId(id) {}
+  ThingId mThingId;
+};
+
 class CMessageCentre {
  public:
   // The bus, made on first use.

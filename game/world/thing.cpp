@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "game/economy/bank_account.h"
 #include "game/save_vars_standin.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/tag_system.h"
@@ -80,6 +81,8 @@ void CThing::Process() {
 void CThing::ReceiveMessage(CMsg* msg) {
   if (mModel == MODEL_TAGSYSTEM) {
     static_cast<CTagSystem*>(this)->ReceiveMessage(msg);
+  } else if (mModel == MODEL_BANKACCOUNT) {
+    static_cast<CBankAccount*>(this)->ReceiveMessage(msg);
   } else if (mModel != MODEL_NONE && mModel != MODEL_DELETED && mModel <= MODEL_LAST) {
     static_cast<CStandinThing*>(this)->ReceiveMessage(msg);
   }
@@ -93,6 +96,8 @@ void CThing::KillMe() {
   }
   if (mModel == MODEL_TAGSYSTEM) {
     static_cast<CTagSystem*>(this)->FinalDestroy();
+  } else if (mModel == MODEL_BANKACCOUNT) {
+    static_cast<CBankAccount*>(this)->FinalDestroy();
   } else if (mModel != MODEL_NONE && mModel <= MODEL_LAST) {
     static_cast<CStandinThing*>(this)->FinalDestroy();
   }

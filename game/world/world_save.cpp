@@ -3,6 +3,7 @@
 // load checks the thing list and the singleton ids before it keeps anything.
 #include <new>
 
+#include "game/economy/bank_account.h"
 #include "game/save_vars_standin.h"
 #include "game/sprites_standin.h"
 #include "game/world/tag_system.h"
@@ -22,6 +23,8 @@ bool HasRecord(uint32_t model) {
 int SerialiseThing(CThing* thing, void* stream, int saving, uint32_t version) {
   if (thing->mModel == CThing::MODEL_TAGSYSTEM)
     return static_cast<CTagSystem*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
+  if (thing->mModel == CThing::MODEL_BANKACCOUNT)
+    return static_cast<CBankAccount*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
   return static_cast<CStandinThing*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
 }
 
@@ -31,6 +34,10 @@ CThing* MakeForLoad(uint32_t model) {
   if (model == CThing::MODEL_TAGSYSTEM) {
     void* memory = kvl::ArenaAllocZeroed(sizeof(CTagSystem));
     return memory ? new (memory) CTagSystem(none) : nullptr;
+  }
+  if (model == CThing::MODEL_BANKACCOUNT) {
+    void* memory = kvl::ArenaAllocZeroed(sizeof(CBankAccount));
+    return memory ? new (memory) CBankAccount(none) : nullptr;
   }
   void* memory = kvl::ArenaAllocZeroed(sizeof(CStandinThing));
   return memory ? new (memory) CStandinThing(none) : nullptr;

@@ -2,6 +2,7 @@
 // fixed order (so every game of a level gives them the same ids), the gates and the lights.
 #include <cstdio>
 
+#include "game/economy/bank_account.h"
 #include "game/neighbours_standin.h"
 #include "game/shell_balance.h"
 #include "game/world/event_bus_standin.h"
@@ -14,8 +15,9 @@
 namespace {
 
 ThingId MakeService(uint8_t model) {
-  CThing* thing = model == CThing::MODEL_TAGSYSTEM ? static_cast<CThing*>(MakeThing<CTagSystem>())
-                                                  : MakeThing<CStandinThing>(static_cast<MapId>(1), model);
+  CThing* thing = model == CThing::MODEL_TAGSYSTEM      ? static_cast<CThing*>(MakeThing<CTagSystem>())
+                  : model == CThing::MODEL_BANKACCOUNT ? static_cast<CThing*>(MakeThing<CBankAccount>())
+                                                       : MakeThing<CStandinThing>(static_cast<MapId>(1), model);
   return thing ? thing->GetThingId() : 0;
 }
 

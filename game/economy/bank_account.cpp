@@ -1,0 +1,231 @@
+#include "game/economy/bank_account.h"
+
+#include <cmath>
+
+#include "game/economy/economy_standin.h"
+#include "game/economy/park_time.h"
+#include "game/save_vars_standin.h"
+#include "game/shell_balance.h"
+#include "game/world/event_bus_standin.h"
+#include "game/world/world.h"
+
+namespace {
+
+constexpr int64_t kBankruptAfter = 155519999999999;  // 180 days less one unit
+
+int32_t Balance(const char* group, const char* field, int row) {
+  int entry = -1;
+  if (!gMainBalance.Initialised() ||
+      !gMainBalance.LocateBalanceTableRow(group, field, &entry, row >= 0, row < 0 ? 0 : row))
+    return 0;
+  const BalanceValueRef& ref = gMainBalance.Refs()[entry];
+  return ref.value[row < 0 ? 0 : row * ref.stride].i;
+}
+
+uint32_t Tick() { return gWorld ? gWorld->mGameTick : 0; }
+
+}  // namespace
+
+uint32_t MonthlyRepayment(int32_t amount, int32_t aprPercent, int32_t months) {
+  if (months == 0) return 0;
+  double value = amount * std::pow(1.0 + aprPercent / 100.0, months / 12.0 * 0.5) / months;
+  if (std::isnan(value) || value < 0) return 0;
+  if (value >= 4294967296.0) return 4294967295u;
+  return static_cast<uint32_t>(value);
+}
+
+CBankAccount::CBankAccount() : CThing(1, MODEL_BANKACCOUNT) {
+  mBalance = Balance("BankAccountInfo", "InitialCash", -1);
+  mAdmissionFee = static_cast<uint32_t>(Balance("BankAccountInfo", "InitialAdmissionFee", -1));
+  for (int i = 0; i < kLoans; ++i) {
+    LoanRecord& l = mLoans[i];
+    l = LoanRecord{};
+    l.amount_available = Balance("LoanInfo", "LoanAmount", i);
+    l.APR_in_percent = Balance("LoanInfo", "APRInPercent", i);
+    l.repayment_period_in_months = Balance("LoanInfo", "RepaymentPeriodInMonths", i);
+    l.lenderNameIndex = Balance("LoanInfo", "Lendername", i);
+    l.loan_available = static_cast<uint32_t>(l.amount_available) <= 10000 ? 1 : 0;
+    l.monthly_repayment =
+        static_cast<int32_t>(MonthlyRepayment(l.amount_available, l.APR_in_percent, l.repayment_period_in_months));
+  }
+  if (mId == 0) return;
+  CMessageCentre* bus = CMessageCentre::Get();
+  bus->Subscribe(mId, 12);
+  bus->Subscribe(mId, 19);
+  bus->Subscribe(mId, 13);
+}
+
+void CBankAccount::MakeDeposit(uint32_t amount) {
+  mBalance += static_cast<int32_t>(amount);
+  gAnalyserAccounts.income += amount;
+  mProfitThisYear += static_cast<int32_t>(amount);
+}
+
+void CBankAccount::Withdraw(uint32_t amount) {
+  if (!mWithdrawalsEnabled) return;
+  mBalance -= static_cast<int32_t>(amount);
+  if (mBalance < 0 && mLastBalance >= 0) mTurnEnteredRed = Tick();
+  mLastBalance = mBalance;
+  gAnalyserAccounts.spending += amount;
+  mProfitThisYear -= static_cast<int32_t>(amount);
+}
+
+void CBankAccount::MakeWithdrawal(uint32_t amount) { Withdraw(amount); }
+
+void CBankAccount::PayAdmission() {
+  MakeDeposit(mAdmissionFee);
+  gAnalyserAccounts.admissions += mAdmissionFee;
+  ++gAnalyserAccounts.paidAdmissions;
+}
+
+int CBankAccount::GetNumberOfLoansBought() const {
+  int n = 0;
+  for (const LoanRecord& l : mLoans) n += l.loan_bought != 0;
+  return n;
+}
+
+bool CBankAccount::Available(int loan) const {
+  int64_t credit = static_cast<int64_t>(CParkAnalyser_GetParkValue(20)) - TotalOutstandingOnLoans();
+  return mLoans[loan].amount_available <= credit;
+}
+
+LoanRecord CBankAccount::GetLoanInfo(int loan) {
+  if (loan < 0 || loan >= kLoans) return LoanRecord{};
+  mLoans[loan].loan_available = Available(loan) ? 1 : 0;
+  return mLoans[loan];
+}
+
+bool CBankAccount::AnyLoanAvailable() {
+  for (int i = 0; i < kLoans; ++i) {
+    mLoans[i].loan_available = Available(i) ? 1 : 0;
+    if (mLoans[i].loan_available && !mLoans[i].loan_bought) return true;
+  }
+  return false;
+}
+
+int CBankAccount::ApplyForLoan(int loan) {
+  if (loan < 0 || loan >= kLoans || mLoans[loan].loan_bought) return 0;
+  uint32_t amount = static_cast<uint32_t>(mLoans[loan].amount_available);
+  mBalance += static_cast<int32_t>(amount);
+  gAnalyserAccounts.income += amount;
+  mLoans[loan].loan_bought = 1;
+  return 1;
+}
+
+uint32_t CBankAccount::OutstandingOnLoan(int loan) const {
+  if (loan < 0 || loan >= kLoans || !mLoans[loan].loan_bought) return 0;
+  const LoanRecord& l = mLoans[loan];
+  return static_cast<uint32_t>(l.repayment_period_in_months - l.months_repaid) *
+         static_cast<uint32_t>(l.monthly_repayment);
+}
+
+uint32_t CBankAccount::TotalOutstandingOnLoans() const {
+  uint32_t total = 0;
+  for (int i = 0; i < kLoans; ++i) total += OutstandingOnLoan(i);
+  return total;
+}
+
+int CBankAccount::GetCheapestLoanTaken() const {
+  int best = -1;
+  uint32_t least = 0;
+  for (int i = 0; i < kLoans; ++i) {
+    uint32_t owed = OutstandingOnLoan(i);
+    if (!mLoans[i].loan_bought || owed == 0) continue;
+    if (best < 0 || owed < least) best = i, least = owed;
+  }
+  return best;
+}
+
+int CBankAccount::PayOffLoan(int loan) {
+  if (loan < 0 || loan >= kLoans || !mLoans[loan].loan_bought) return 0;
+  LoanRecord& l = mLoans[loan];
+  uint32_t owed = OutstandingOnLoan(loan);
+  if (static_cast<int64_t>(mBalance) < static_cast<int64_t>(owed)) return 0;
+  Withdraw(owed);
+  int32_t remaining = l.repayment_period_in_months - l.months_repaid;
+  l.loan_bought = 0;
+  l.months_repaid = 0;
+  if (l.repayment_period_in_months != 0) {
+    int32_t interest = (l.repayment_period_in_months * l.monthly_repayment - l.amount_available) /
+                       l.repayment_period_in_months;
+    mProfitThisYear += static_cast<int32_t>(owed) - interest * remaining;
+  }
+  return 1;
+}
+
+int64_t CBankAccount::BeenInTheRedFor() const {
+  if (mLastBalance >= 0 || !gWorld) return 0;
+  return gWorld->mMacroAI.mParkTime.GetFunnyTimeSinceGameTurn(mTurnEnteredRed);
+}
+
+void CBankAccount::MonthlyUpdate() {
+  MakeDeposit(static_cast<uint32_t>(mBatchBalance));
+  mBatchBalance = 0;
+  for (LoanRecord& l : mLoans) {
+    if (!l.loan_bought) continue;
+    Withdraw(static_cast<uint32_t>(l.monthly_repayment));
+    ++l.months_repaid;
+    if (l.repayment_period_in_months != 0)
+      mProfitThisYear += l.monthly_repayment -
+                         (l.repayment_period_in_months * l.monthly_repayment - l.amount_available) /
+                             l.repayment_period_in_months;
+    if (l.months_repaid == l.repayment_period_in_months) {
+      l.loan_bought = 0;
+      l.months_repaid = 0;
+    }
+  }
+  if (mBalance < 0 && mLastBalance < 0 && gWorld &&
+      gWorld->mMacroAI.mParkTime.GetFunnyTimeSinceGameTurn(mTurnEnteredRed) > kBankruptAfter) {
+    CMsgEvent bankrupt(2);
+    CMessageCentre::Get()->PostMessage(&bankrupt);
+  }
+}
+
+void CBankAccount::ReceiveMessage(CMsg* msg) {
+  if (!msg) return;
+  switch (msg->GetType()) {
+    case 12: MonthlyUpdate(); break;
+    case 13: mProfitThisYear = 0; break;
+    case 19: {
+      int kind = static_cast<CMsgEvent*>(msg)->mEventType;
+      if (kind == 2) {
+        if (gWorld && gWorld->mWorldState != CWorld::WORLD_BANKRUPT && !gWorld->IsPlayingWinningAnim())
+          gWorld->StartBankruptcySequence();
+      } else if (kind == 10) {
+        mBatchBalance = 0;
+        mBalance = Balance("BankAccountInfo", "InitialCash", -1);
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+int CBankAccount::Serialise(void* stream, int saving, int saveKind, int version) {
+  if (CThing::Serialise(stream, saving, saveKind, version)) return 1;
+  if (saveKind > 1) return 0;
+  if (MOVEVAR(stream, mAdmissionFee, "mAdmissionFee", saving) || MOVEVAR(stream, mBalance, "mBalance", saving) ||
+      MOVEVAR(stream, mBatchBalance, "mBatchBalance", saving) ||
+      MOVEVAR(stream, mWithdrawalsEnabled, "mWithdrawalsEnabled", saving) ||
+      MOVEVAR(stream, mLastBalance, "mLastBalance", saving) ||
+      MOVEVAR(stream, mTurnEnteredRed, "mTurnEnteredRed", saving) ||
+      MOVEVAR(stream, mProfitThisYear, "mProfitThisYear", saving))
+    return 1;
+  for (LoanRecord& l : mLoans) {
+    if (MOVEVAR(stream, l.loan_available, "mLoans[loan].loan_available", saving) ||
+        MOVEVAR(stream, l.amount_available, "mLoans[loan].amount_available", saving) ||
+        MOVEVAR(stream, l.APR_in_percent, "mLoans[loan].APR_in_percent", saving) ||
+        MOVEVAR(stream, l.repayment_period_in_months, "mLoans[loan].repayment_period_in_months", saving) ||
+        MOVEVAR(stream, l.monthly_repayment, "mLoans[loan].monthly_repayment", saving) ||
+        MOVEVAR(stream, l.loan_bought, "mLoans[loan].loan_bought", saving) ||
+        MOVEVAR(stream, l.months_repaid, "mLoans[loan].months_repaid", saving) ||
+        MOVEVAR(stream, l.lenderNameIndex, "mLoans[loan].lenderNameIndex", saving))
+      return 1;
+  }
+  // The event bus's stand-in keeps no saved lists: a loaded account subscribes again.
+  if (!saving && mId != 0) {
+    CMessageCentre* bus = CMessageCentre::Get();
+    for (int type : {12, 19, 13}) bus->Subscribe(mId, type);
+  }
+  return 0;
+}

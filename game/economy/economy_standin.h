@@ -1,0 +1,134 @@
+// Until their subsystems land: what the calendar, the bank account and the attractions need of the
+// interface and panels (date hooks), the park analyser (money accounts, park value, build notes),
+// golden tickets, the action recorder, the staff headquarters, fence hoardings, the converted
+// worlds' day hook, the ride database's per-type values and the ride-script engine's variables.
+// Each records what it was told so tests can read it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "game/world/thing.h"
+
+// Interface and panels.
+struct DateHookCalls {
+  int dateChanges = 0;
+  int lastYear = 0, lastMonth = 0, lastDay = 0, lastWeekday = 0, lastHour = 0, lastMinute = 0, lastSecond = 0;
+  int parkStatus = 0, finance = 0, loans = 0;
+  int lastPanelMonth = 0;
+};
+extern DateHookCalls gDateHooks;
+void UIInterface_DateChange(int year, int month, int day, int weekday, int hour, int minute, int second);
+void UI_ParkStatusPanelDateChange(int month);
+void UI_FinancePanelPanelDateChange(int month);
+void UI_LoansPanelDateChange(int month);
+// The attraction selected in the interface, 0 for none.
+extern ThingId gSelectedObject;
+
+// The strike-messages game change and the staff headquarters' day hook.
+extern bool gModStrikeMessages;
+extern int gStaffHQModEndOfDays;
+void CStaffHQ_ModEndOfDay();
+namespace kvl {
+// The converted worlds' new-day hook; none until the overlays land.
+extern void (*gBkwNewDay)();
+}  // namespace kvl
+
+// The park analyser's money accounts and the values the bank and attractions ask of it.
+struct AnalyserAccounts {
+  int64_t income = 0;
+  int64_t spending = 0;
+  int64_t admissions = 0;
+  int paidAdmissions = 0;
+  int built = 0;
+  int32_t parkValue = 0;  // what GetParkValue answers
+};
+extern AnalyserAccounts gAnalyserAccounts;
+int32_t CParkAnalyser_GetParkValue(int maxAge);
+
+// Golden tickets: the types bought with tickets and the tickets spent.
+struct GoldenTicketRecord {
+  std::map<ObjectId, int> bought;
+  int spent = 0;
+};
+extern GoldenTicketRecord gGoldenTickets;
+bool CGoldenTicketControl_HasBeenBought(ObjectId type);
+int CGoldenTicketControl_SpendTicketOn(ObjectId type, int cost);
+
+// The action recorder: the replaying flag and the last recorded action.
+struct RecordedAction {
+  int action = 0;
+  uint16_t cell = 0;
+  uint32_t length = 0;
+  std::u16string text;
+};
+extern bool gActionRecorderReplaying;
+extern RecordedAction gLastRecordedAction;
+void CActionRecorder_RecordAction(int action, uint16_t cell, uint32_t length, const char16_t* text);
+
+// The player's master save: the park's name from the gates' sign.
+extern std::u16string gMasterSaveSignA, gMasterSaveSignB;
+
+// Fence hoardings: raised and lowered reasons are counted, nothing moves.
+extern int gHoardingsRaised, gHoardingsLowered;
+
+// One ride type's values, by balance key ("Info.HasQueue", "Upgrades[0].InitSpeed"); keys left out
+// read 0. Floats are stored as floats.
+struct RideTypeValues {
+  std::map<std::string, int32_t> ints;
+  std::map<std::string, float> floats;
+  int footprintDx = 0, footprintDy = 0;  // the shape's footprint offset
+  int entryDx = 0, entryDy = 0;          // entrance cell from the top-left
+  int exitDx = 0, exitDy = 0;            // exit cell from the top-left
+  std::u16string signA, signB, fileName;
+  std::string folder;
+  int32_t Int(const std::string& key) const {
+    auto it = ints.find(key);
+    return it == ints.end() ? 0 : it->second;
+  }
+  float Float(const std::string& key) const {
+    auto it = floats.find(key);
+    return it == floats.end() ? 0.0f : it->second;
+  }
+};
+// The ride database's types by id; a type not in it is not loaded.
+extern std::map<ObjectId, RideTypeValues> gRideTypeValues;
+const RideTypeValues* RideValuesOf(ObjectId type);
+
+// A native ride script: the numbered variables of the attraction contract and the ride speed.
+struct RSSEScript {
+  int32_t vars[16] = {};
+  int32_t numVars = 16;
+  int32_t speed = 0;
+  uint32_t owner = 0;
+  int killMode = -1;  // how it was ended, -1 while it runs
+  bool replay = false;
+  std::string path;
+};
+int32_t RSSE_InitScript(const char* path, uint32_t owner, bool replay);
+RSSEScript* RSSE_GetScriptPointer(int32_t handle);
+int32_t RSSE_Getvar(const RSSEScript* script, int var);
+void RSSE_Setvar(RSSEScript* script, int var, int32_t value);
+void RSSE_SetRideSpeed(int32_t handle, int32_t speed);
+void RSSE_KillScript(int32_t handle, int mode);
+// Drops every script (between tests and levels).
+void RSSE_Reset();
+
+// Visitors in queues: their chain links and whether they are in a queueing state (11 to 14).
+struct QueueLinks {
+  ThingId next = 0;
+  ThingId prev = 0;
+};
+QueueLinks& PersonQueueLinks(ThingId person);
+bool CPerson_InQueueingState(ThingId person);
+bool CPerson_IsWaitingForScriptToAdmitMe(ThingId person);
+// What the attraction asked of visitors, for tests.
+struct PersonCalls {
+  int forced = 0, dismissed = 0, reEvaluated = 0;
+};
+extern PersonCalls gPersonCalls;
+void CPerson_ForceRideAdmittance(ThingId person);
+void CPerson_DismissFromQueue(ThingId person);
+void CPerson_EvaluateQueueEdit(ThingId person);
+void ResetPersonQueues();

@@ -1,0 +1,446 @@
+#include "game/economy/object.h"
+
+#include <cstdio>
+#include <string>
+
+#include "game/economy/bank_account.h"
+#include "game/economy/economy_standin.h"
+#include "game/economy/park_time.h"
+#include "game/neighbours_standin.h"
+#include "game/save_vars_standin.h"
+#include "game/world/event_bus_standin.h"
+#include "game/world/map_directions.h"
+#include "game/world/world.h"
+#include "launcher/log.h"
+
+uint32_t (*gResidualValuePercentage)(const CObject* object) = nullptr;
+
+namespace {
+
+std::string UpgradeKey(int level, const char* field) {
+  return "Upgrades[" + std::to_string(level) + "]." + field;
+}
+
+MapId AddDelta(MapId cell, const MapDelta& d) { return static_cast<MapId>(cell + d.dx + 128 * d.dy); }
+
+CBankAccount* Bank() {
+  return gWorld ? static_cast<CBankAccount*>(gWorld->GetBankAccount()) : nullptr;
+}
+
+// A whole-number percentage kept as a byte: NaN and huge negatives 0, huge values 255.
+uint8_t PercentByte(float value) {
+  unsigned char out = 0;
+  history_detail::Convert(static_cast<double>(value), out);
+  return out;
+}
+
+void CopyName(char16_t* dst, const char16_t* src) {
+  int i = 0;
+  for (; src && i < CObject::kNameUnits - 1 && src[i]; ++i) dst[i] = src[i];
+  for (; i < CObject::kNameUnits; ++i) dst[i] = 0;
+}
+
+uint32_t NameLength(const char16_t* s) {
+  uint32_t n = 0;
+  while (n < CObject::kNameUnits && s[n]) ++n;
+  return n;
+}
+
+void CopyOut(char16_t* out, uint32_t size, const std::u16string& text) {
+  if (!out || size == 0) return;
+  uint32_t n = 0;
+  for (; n + 1 < size && n < text.size(); ++n) out[n] = text[n];
+  out[n] = 0;
+}
+
+}  // namespace
+
+CObject::CObject(MapId cell, ObjectId type, int32_t angle, int32_t trackRideHandle) : CThing(cell, MODEL_OBJECT) {
+  mTrackRideHandle = trackRideHandle;
+  mId = type;
+  mAngle = angle;
+  mIsTrackRideValid = 1;
+  mNext = 0;
+  mState = FUNCTIONING;
+  if (GetThingId() == 0) return;  // the maker frees it
+
+  // The world's attraction list, newest at the head.
+  if (gWorld) {
+    mNext = gWorld->mFirstObject;
+    gWorld->mFirstObject = GetThingId();
+  }
+  CMessageCentre::Get()->Subscribe(GetThingId(), 11);
+  PostRide(6);
+
+  const RideTypeValues* info = GetDBInfo();
+  if (info) {
+    MapDelta foot{info->footprintDx, info->footprintDy, 0};
+    mTopLeft = AddDelta(cell, foot.Rotate(angle + 180));
+    mEntryPos = AddDelta(mTopLeft, MapDelta{info->entryDx, info->entryDy, 0}.Rotate(angle));
+    mExitPos = AddDelta(mTopLeft, MapDelta{info->exitDx, info->exitDy, 0}.Rotate(angle));
+  } else {
+    mTopLeft = mEntryPos = mExitPos = cell;
+  }
+
+  mCondition = mRemainingLife = mSpareLevel = 100;
+  mRequestedService = 0;
+  mUpgradeLevel = 0;
+  mUpgradeBalloonSprite = 0;
+  auto value = [info](const std::string& key) { return info ? info->Int(key) : 0; };
+  mCostOfGoods = value("UsageInfo.InitCostOfGoods");
+  mQualityOfGoods = 50;
+  mChanceOfWinning = 100 - value("UsageInfo.InitChanceOfLoosing");
+  mPricePerUse = value("UsageInfo.InitPricePerUse");
+  mAmountOfSpecialIngredient = 50;
+  mCanLoad = 1;
+  mPersonBeingLoaded = 0;
+
+  struct FlagKey {
+    const char* key;
+    uint16_t flag;
+    int effect;
+  };
+  static const FlagKey kFlags[] = {
+      {"UsageInfo.ProvidesRelief", FLAG_RELIEF, REGION_CLEAN_TOILET},
+      {"UsageInfo.ChillsYouOut", FLAG_CHILLS, -1},
+      {"Info.IsChoosable", FLAG_CHOOSABLE, -1},
+      {"Info.HasQueue", FLAG_QUEUE, -1},
+      {"UsageInfo.ProvidesSecurity", FLAG_SECURITY, REGION_CAMERA},
+      {"UsageInfo.RideHandlesSprite", FLAG_HANDLES_SPRITE, -1},
+      {"UsageInfo.HoldsLitter", FLAG_LITTER, -1},
+      {"UsageInfo.IsFireworks", FLAG_FIREWORKS, REGION_FIREWORKS},
+      {"Info.RunsContinuously", FLAG_CONTINUOUS, -1},
+  };
+  for (const FlagKey& f : kFlags) {
+    if (!value(f.key)) continue;
+    mFlags |= f.flag;
+    if (f.effect >= 0 && gWorldMap) gWorldMap->AddRegionalEffector(static_cast<RegionEffector>(f.effect), OwnCell());
+  }
+
+  // Bought with golden tickets the first time, with money once the type has been bought.
+  if (value("UsageInfo.GoldenTicketCost") < 1 || CGoldenTicketControl_HasBeenBought(mId)) {
+    if (CBankAccount* bank = Bank()) bank->MakeWithdrawal(static_cast<uint32_t>(value(UpgradeKey(0, "CostOfUpgrade"))));
+  } else {
+    CGoldenTicketControl_SpendTicketOn(mId, value("UsageInfo.GoldenTicketCost"));
+  }
+
+  mState = (mFlags & FLAG_CHOOSABLE) ? FUNCTIONING : IDLE;
+  CreateRideScript();
+  if (value(UpgradeKey(0, "InitSpeed")) > 0) {
+    mOperatingSpeed = static_cast<uint32_t>(value(UpgradeKey(0, "InitSpeed")));
+    RSSE_SetRideSpeed(mRideScriptHandle, static_cast<int32_t>(mOperatingSpeed));
+  }
+  if (value(UpgradeKey(0, "InitCapacity")) > 0)
+    SetOperatingCapacity(static_cast<uint8_t>(value(UpgradeKey(0, "InitCapacity"))));
+  if (value(UpgradeKey(0, "InitDuration")) > 0)
+    SetOperatingDuration(static_cast<uint8_t>(value(UpgradeKey(0, "InitDuration"))));
+
+  if (gWorld) mBuildTime = gWorld->mMacroAI.mParkTime.GetFunnyTime();
+  if (gWorld) {
+    if (ObjectControl* control = gWorld->mControls.GetObjectControl(mId, 1)) {
+      if (control->mFirstBuiltTick == 0) control->mFirstBuiltTick = static_cast<int32_t>(gWorld->mGameTick);
+      ++control->mNumberInPark;
+    }
+  }
+  if (info) {
+    CopyName(mNameA, info->signA.c_str());
+    CopyName(mNameB, info->signB.c_str());
+  }
+  if (mFlags & FLAG_QUEUE) CloseObject();
+  ++gAnalyserAccounts.built;
+}
+
+const RideTypeValues* CObject::GetDBInfo() const { return RideValuesOf(mId); }
+
+bool CObject::IsCoaster() const {
+  const RideTypeValues* info = GetDBInfo();
+  return info && info->Int("Bumper.WhichTrackType") == 3;
+}
+
+bool CObject::IsTrackRide() const {
+  const RideTypeValues* info = GetDBInfo();
+  int kind = info ? info->Int("Bumper.WhichTrackType") : 0;
+  return kind >= 1 && kind <= 3;
+}
+
+RSSEScript* CObject::Script() const { return RSSE_GetScriptPointer(mRideScriptHandle); }
+
+bool CObject::IsRunning() const { return RSSE_Getvar(Script(), 9) > 0; }
+
+void CObject::CreateRideScript() {
+  const RideTypeValues* info = GetDBInfo();
+  char path[1028] = "";
+  if (info) {
+    std::string name;
+    for (char16_t c : info->fileName) name += static_cast<char>(c < 128 ? c : '?');
+    std::snprintf(path, sizeof path, "%s:%s%s", info->folder.c_str(), name.c_str(), ".rse");
+  }
+  if (!info || !FS_FindFilePath(path, nullptr, 0)) std::snprintf(path, sizeof path, "%s", "Data:TestScript:test.rse");
+  mRideScriptHandle = RSSE_InitScript(path, static_cast<uint32_t>(GetThingId()) * 65536u, gActionRecorderReplaying);
+}
+
+void CObject::SetOperatingCapacity(uint8_t capacity) {
+  mOperatingCapacity = capacity;
+  RSSE_Setvar(Script(), 2, capacity);
+}
+
+void CObject::SetOperatingDuration(uint8_t duration) {
+  mOperatingDuration = duration;
+  RSSE_Setvar(Script(), 3, duration);
+}
+
+void CObject::PostRide(int type) {
+  CMsgRide msg(type, GetThingId());
+  CMessageCentre::Get()->PostMessage(&msg);
+}
+
+bool CObject::InQueueingState(ThingId person) const { return CPerson_InQueueingState(person); }
+
+void CObject::CloseObject() {
+  mCanLoad = 0;
+  mPersonBeingLoaded = 0;
+  RSSE_Setvar(Script(), 6, 1);
+  ++gHoardingsRaised;
+}
+
+void CObject::Stop() {
+  if (mFirstInQ && RSSE_Getvar(Script(), 0) != mFirstInQ && CPerson_IsWaitingForScriptToAdmitMe(mFirstInQ))
+    CPerson_ForceRideAdmittance(mFirstInQ);
+  CloseObject();
+}
+
+void CObject::Reopen() {
+  mCanLoad = 1;
+  ++gHoardingsLowered;
+  RSSE_Setvar(Script(), 6, 0);
+  mState = FUNCTIONING;
+}
+
+bool CObject::IsOpenable() {
+  if (mState == BROKEN_DOWN || mState == AWAITING_UPGRADE || mState == CONDEMNED) return false;
+  if (mRequestedService) return false;
+  if (!IsBOQConnected()) return false;
+  // Roller coasters are always usable until the coaster issue lands.
+  return true;
+}
+
+void CObject::NotifyExitBlocked() {
+  if (!mCanLoad) return;
+  PostRide(20);
+  CloseObject();
+}
+
+void CObject::SetState(ObjectState state) {
+  switch (state) {
+    case BROKEN_DOWN: Stop(), PostRide(7); break;
+    case AWAITING_UPGRADE: Stop(), PostRide(9); break;
+    case CONDEMNED: Stop(), PostRide(8); break;
+    default: break;
+  }
+  mState = state;
+}
+
+void CObject::UpdateTurn() {
+  RSSEScript* script = Script();
+  if ((mFlags & FLAG_FIREWORKS) && RSSE_Getvar(script, 0) == 1) {
+    if (gWorldMap) gWorldMap->RemoveRegionalEffector(REGION_FIREWORKS, OwnCell());
+    RSSE_Setvar(script, 0, 2);
+  }
+  if (mState == IDLE || mState == CONDEMNED) return;
+  if (mFirstInQ && !InQueueingState(mFirstInQ)) mFirstInQ = 0;
+  ModelState();
+}
+
+void CObject::ModelState() {
+  switch (mState) {
+    case IDLE: return;
+    case FUNCTIONING:
+      // Admission and letting riders off come with the ride cycle; here only the breakdown report.
+      if (RSSE_Getvar(Script(), 7) != 0) {
+        ++gHoardingsRaised;
+        SetState(PercentByte(mRemainingLife) >= 1 ? BROKEN_DOWN : CONDEMNED);
+      }
+      return;
+    default:
+      if (mFirstInQ && RSSE_Getvar(Script(), 0) != mFirstInQ && CPerson_IsWaitingForScriptToAdmitMe(mFirstInQ)) {
+        CPerson_ForceRideAdmittance(mFirstInQ);
+      } else if (mFirstInQ) {
+        ThingId person = mFirstInQ;
+        RemovePersonFromQueue(person);
+        CPerson_DismissFromQueue(person);
+      }
+      return;
+  }
+}
+
+void CObject::ReceiveMessage(CMsg* msg) {
+  if (!msg) return;
+  if (msg->GetType() == 11) {
+    mCustomersHistory.SetFromTemp();
+    mWalkAwaysHistory.SetFromTemp();
+    mWinnersHistory.SetFromTemp();
+    mTakingsHistory.SetFromTemp();
+    mCostsHistory.SetFromTemp();
+    mSatisfactionHistory.SetFromTemp();
+  } else if (msg->GetType() == 27 && static_cast<CMsgDeath*>(msg)->mThingId == mAssignedStaffMember) {
+    mAssignedStaffMember = 0;
+    mTimeMarkedForMaintenance = 0;
+  }
+}
+
+void CObject::GetUIName(char16_t* out, uint32_t size) const {
+  std::u16string a(mNameA, NameLength(mNameA)), b(mNameB, NameLength(mNameB));
+  std::u16string name;
+  if (a.empty())
+    name = b;
+  else if (a.back() == u'-')
+    name = a.substr(0, a.size() - 1) + b;
+  else if (!b.empty())
+    name = a + u" " + b;
+  else
+    name = a;
+  CopyOut(out, size, name);
+}
+
+void CObject::GetSignNameA(char16_t* out, uint32_t size) const {
+  std::u16string a(mNameA, NameLength(mNameA));
+  if (a.size() >= 2 && a[a.size() - 1] == u'-' && a[a.size() - 2] == u'-') a.pop_back();
+  CopyOut(out, size, a);
+}
+
+void CObject::GetSignNameB(char16_t* out, uint32_t size) const {
+  CopyOut(out, size, std::u16string(mNameB, NameLength(mNameB)));
+}
+
+void CObject::SetSignNameA(const char16_t* text) {
+  CopyName(mNameA, text);
+  bool gates = gWorld && gWorld->mParkGates == GetThingId();
+  if (gates && gGameType != 1) gMasterSaveSignA.assign(mNameA, NameLength(mNameA));
+  CActionRecorder_RecordAction(80, gates ? 60000 : OwnCell(), NameLength(mNameA), mNameA);
+}
+
+void CObject::SetSignNameB(const char16_t* text) {
+  CopyName(mNameB, text);
+  bool gates = gWorld && gWorld->mParkGates == GetThingId();
+  if (gates && gGameType != 1) gMasterSaveSignB.assign(mNameB, NameLength(mNameB));
+  CActionRecorder_RecordAction(85, gates ? 60000 : OwnCell(), NameLength(mNameB), mNameB);
+}
+
+void CObject::FinalDestroy() {
+  if (gWorld) {
+    if (ObjectControl* control = gWorld->mControls.GetObjectControl(mId, 1)) --control->mNumberInPark;
+    // Out of the attraction list, bounded by the table's size.
+    ThingId self = GetThingId();
+    if (gWorld->mFirstObject == self) {
+      gWorld->mFirstObject = mNext;
+    } else {
+      CThing* at = GetThing(gWorld->mFirstObject);
+      for (int steps = 0; at && at->mModel == MODEL_OBJECT && steps < kThingArraySize; ++steps) {
+        auto* object = static_cast<CObject*>(at);
+        if (object->mNext == self) {
+          object->mNext = mNext;
+          break;
+        }
+        at = GetThing(object->mNext);
+      }
+    }
+  }
+  PostRide(10);
+  const RideTypeValues* info = GetDBInfo();
+  uint32_t percent = gResidualValuePercentage ? gResidualValuePercentage(this) : 0;
+  uint32_t price = static_cast<uint32_t>(info ? info->Int(UpgradeKey(0, "CostOfUpgrade")) : 0);
+  if (CBankAccount* bank = Bank()) bank->MakeDeposit(percent * price / 100u);
+  if (gWorldMap) {
+    if (mFlags & FLAG_SECURITY) gWorldMap->RemoveRegionalEffector(REGION_CAMERA, OwnCell());
+    if ((mFlags & FLAG_FIREWORKS) && RSSE_Getvar(Script(), 0) < 2)
+      gWorldMap->RemoveRegionalEffector(REGION_FIREWORKS, OwnCell());
+    if (mFlags & FLAG_RELIEF)
+      gWorldMap->RemoveRegionalEffector(mCondition < 25 ? REGION_DIRTY_TOILET : REGION_CLEAN_TOILET, OwnCell());
+  }
+  int mode = gWorld && gWorld->mWorldState == CWorld::WORLD_TEARDOWN ? 0 : gActionRecorderReplaying ? 4 : 7;
+  RSSE_KillScript(mRideScriptHandle, mode);
+  if (gSelectedObject == GetThingId()) gSelectedObject = 0;
+  CThing::FinalDestroy();
+}
+
+int CObject::Serialise(void* stream, int saving, int saveKind, int version) {
+  if (CThing::Serialise(stream, saving, saveKind, version)) return 1;
+  if (saveKind > 1) return 0;
+  int32_t tv[8] = {};
+  if (saving) mBuildTime.GetTime(&tv[0], &tv[1], &tv[2], &tv[3], &tv[4], &tv[5], &tv[6], &tv[7]);
+  if (MOVEVAR(stream, mAngle, "mAngle", saving) || MOVEVAR(stream, mId, "mId", saving)) return 1;
+  for (int32_t& t : tv)
+    if (MOVEVAR(stream, t, "tv[t]", saving)) return 1;
+  if (!saving) mBuildTime.SetTime(tv[0], tv[1], tv[2], tv[4], tv[5], tv[6], tv[7]);
+  if (MOVEVAR(stream, MeshInstanceID, "MeshInstanceID", saving) || MOVEVAR(stream, mFlags, "mFlags", saving))
+    return 1;
+  for (int i = 0; i < kNameUnits; ++i)
+    if (MOVEVAR(stream, mNameA[i], "mNameA[i]", saving) || MOVEVAR(stream, mNameB[i], "mNameB[i]", saving)) return 1;
+  if (!saving) {
+    // At most 32 units, always ended.
+    mNameA[kNameUnits - 1] = 0;
+    mNameB[kNameUnits - 1] = 0;
+  }
+  uint32_t state = mState;
+  if (MOVEVAR(stream, mRideScriptHandle, "mRideScriptHandle", saving) ||
+      MOVEVAR(stream, mTrackRideHandle, "mTrackRideHandle", saving) || MOVEVAR(stream, state, "mState", saving) ||
+      MOVEVAR(stream, mTopLeft, "mTopLeft", saving) || MOVEVAR(stream, mEntryPos, "mEntryPos", saving) ||
+      MOVEVAR(stream, mNext, "mNext", saving) || MOVEVAR(stream, mAssignedStaffMember, "mAssignedStaffMember", saving) ||
+      MOVEVAR(stream, mBackOfQueue, "mBackOfQueue", saving) || MOVEVAR(stream, mCanLoad, "mCanLoad", saving) ||
+      MOVEVAR(stream, mExitPos, "mExitPos", saving) || MOVEVAR(stream, mFirstInQ, "mFirstInQ", saving) ||
+      MOVEVAR(stream, mIsTrackRideValid, "mIsTrackRideValid", saving) ||
+      MOVEVAR(stream, mUpgradeParent, "mUpgradeParent", saving) || mCostsHistory.Serialise(stream, saving, saveKind) ||
+      mTakingsHistory.Serialise(stream, saving, saveKind) || MOVEVAR(stream, mNumCustomers, "mNumCustomers", saving) ||
+      mCustomersHistory.Serialise(stream, saving, saveKind) ||
+      MOVEVAR(stream, mNumWalkAways, "mNumWalkAways", saving) ||
+      mWalkAwaysHistory.Serialise(stream, saving, saveKind) || mWinnersHistory.Serialise(stream, saving, saveKind) ||
+      mSatisfactionHistory.Serialise(stream, saving, saveKind) ||
+      MOVEVAR(stream, mOperatingCapacity, "mOperatingCapacity", saving) ||
+      MOVEVAR(stream, mOperatingDuration, "mOperatingDuration", saving) ||
+      MOVEVAR(stream, mOperatingSpeed, "mOperatingSpeed", saving) ||
+      MOVEVAR(stream, mPersonBeingLoaded, "mPersonBeingLoaded", saving) ||
+      MOVEVAR(stream, mCostOfGoods, "mCostOfGoods", saving) ||
+      MOVEVAR(stream, mQualityOfGoods, "mQualityOfGoods", saving) ||
+      MOVEVAR(stream, mChanceOfWinning, "mChanceOfWinning", saving) ||
+      MOVEVAR(stream, mPricePerUse, "mPricePerUse", saving) ||
+      MOVEVAR(stream, mAmountOfSpecialIngredient, "mAmountOfSpecialIngredient", saving) ||
+      MOVEVAR(stream, mQueueSizeInCells, "mQueueSizeInCells", saving))
+    return 1;
+  float pv[3] = {static_cast<float>(PercentByte(mSpareLevel)), static_cast<float>(PercentByte(mRemainingLife)),
+                 static_cast<float>(PercentByte(mCondition))};
+  for (float& v : pv)
+    if (MOVEVAR(stream, v, "pv", saving)) return 1;
+  if (MOVEVAR(stream, mRequestedService, "mRequestedService", saving) ||
+      MOVEVAR(stream, mTimeMarkedForMaintenance, "mTimeMarkedForMaintenance", saving) ||
+      MOVEVAR(stream, mTotalCosts, "mTotalCosts", saving) || MOVEVAR(stream, mTotalTakings, "mTotalTakings", saving) ||
+      MOVEVAR(stream, mUpgradeBalloonSprite, "mUpgradeBalloonSprite", saving) ||
+      MOVEVAR(stream, mUpgradeLevel, "mUpgradeLevel", saving))
+    return 1;
+  if (saving) return 0;
+  mSpareLevel = static_cast<float>(PercentByte(pv[0]));
+  mRemainingLife = static_cast<float>(PercentByte(pv[1]));
+  mCondition = static_cast<float>(PercentByte(pv[2]));
+  if (mPricePerUse < 0) mPricePerUse = 0;
+  if (mPricePerUse > 500) mPricePerUse = 500;
+  // Values used as indexes or states must be ones this game knows.
+  if (mUpgradeLevel > 2 || state > CONDEMNED || !GetDBInfo()) {
+    KellsUtilities::UDebug("attraction %u: bad saved record (type %u, state %u, upgrade level %u)",
+                           static_cast<unsigned>(GetThingId()), static_cast<unsigned>(mId), state,
+                           static_cast<unsigned>(mUpgradeLevel));
+    return 1;
+  }
+  mState = static_cast<ObjectState>(state);
+  CMessageCentre::Get()->Subscribe(GetThingId(), 11);
+  return 0;
+}
+
+void CObject::CheckLinksAfterLoad() {
+  auto check = [](ThingId& id, bool (*ok)(uint8_t)) {
+    CThing* thing = GetThing(id);
+    if (!thing || thing->mDead || !ok(thing->mModel)) id = 0;
+  };
+  check(mNext, [](uint8_t m) { return m == MODEL_OBJECT; });
+  check(mFirstInQ, [](uint8_t m) { return m == MODEL_PERSON; });
+  check(mPersonBeingLoaded, [](uint8_t m) { return m == MODEL_PERSON; });
+  check(mAssignedStaffMember, [](uint8_t m) { return CThing::IsStaff(m); });
+}

@@ -1,0 +1,146 @@
+// An attraction of the park: every ride, shop, sideshow, toilet, bin, feature and fixed item the
+// world places from the ride database, with its state, open flag, ride script, names, daily
+// histories and its queue of visitors.
+#pragma once
+
+#include <cstdint>
+
+#include "game/economy/history.h"
+#include "game/world/thing.h"
+#include "studio/XnTimeStamp.h"
+
+class CMsg;
+struct RSSEScript;
+struct RideTypeValues;
+
+class CObject : public CThing {
+ public:
+  enum ObjectState : uint32_t { FUNCTIONING = 0, BROKEN_DOWN = 1, AWAITING_UPGRADE = 2, IDLE = 3, CONDEMNED = 4 };
+  enum Flags : uint16_t {
+    FLAG_RELIEF = 0x1, FLAG_CHILLS = 0x2, FLAG_CHOOSABLE = 0x4, FLAG_QUEUE = 0x8, FLAG_SECURITY = 0x10,
+    FLAG_HANDLES_SPRITE = 0x20, FLAG_LITTER = 0x40, FLAG_FIREWORKS = 0x80, FLAG_CONTINUOUS = 0x100,
+  };
+  static constexpr int kNameUnits = 33;
+  // Queue walks end here, so a loop in a saved chain cannot hang a turn.
+  static constexpr int kMaxQueueLinks = 10240;
+
+  CObject(MapId cell, ObjectId type, int32_t angle, int32_t trackRideHandle);
+  explicit CObject(const CSerialise* s) : CThing(s) {}
+
+  void UpdateTurn();
+  void ModelState();
+  void ReceiveMessage(CMsg* msg);
+  void SetState(ObjectState state);
+  bool IsBrokenDown() const { return mState == BROKEN_DOWN; }
+  bool IsCondemned() const { return mState == CONDEMNED; }
+  bool RequiresUpgrade() const { return mState == AWAITING_UPGRADE; }
+  bool IsRunning() const;
+  bool IsClosed() const { return mCanLoad == 0; }
+  bool IsOpenable();
+  bool IsCloseable() const { return true; }
+  void CloseObject();
+  void Reopen();
+  void NotifyExitBlocked();
+  void SetOperatingCapacity(uint8_t capacity);
+  void SetOperatingDuration(uint8_t duration);
+
+  const RideTypeValues* GetDBInfo() const;
+  bool IsCoaster() const;
+  bool IsTrackRide() const;
+  RSSEScript* Script() const;
+  void CreateRideScript();
+
+  void GetUIName(char16_t* out, uint32_t size) const;
+  void GetSignNameA(char16_t* out, uint32_t size) const;
+  void GetSignNameB(char16_t* out, uint32_t size) const;
+  void SetSignNameA(const char16_t* text);
+  void SetSignNameB(const char16_t* text);
+
+  void FinalDestroy();
+  // 0 on success, 1 at the first value that did not move or a loaded value out of range.
+  int Serialise(void* stream, int saving, int saveKind, int version);
+  // After a whole world has loaded: links to things that are not what they should be become 0.
+  void CheckLinksAfterLoad();
+
+  // The queue.
+  void AddPersonToQueue(ThingId person);
+  int RemovePersonFromQueue(ThingId person);
+  int GetNumPeopleInQueue() const;
+  int GetPositionInQueue(ThingId person) const;
+  bool HasFreeQueueSpace() const;
+  uint32_t GetIdealQueueLength() const;
+  bool QueueTooLong() const;
+  MapId GetFrontOfPhysicalQueue() const;
+  MapId GetBackOfPhysicalQueue();
+  MapId GetBackOfVirtualQueue();
+  MapId GetBackOfQueue();
+  static MapId GetQCellBehind(MapId cell);
+  void RecalculateBackOfQueue();
+  bool IsBOQConnected();
+  bool IsExitCellConnected() const;
+  bool IsAvailableToChoose();
+  // False when no fine position is defined for the place.
+  bool ConvertQPositionToMapPos(int position, MapId* cell, uint8_t* fineX, uint8_t* fineY);
+  bool ConvertPhysicalQPositionToMapPos(int position, MapId* cell, uint8_t* fineX, uint8_t* fineY);
+  bool ConvertVirtualQPositionToMapPos(int position, MapId* cell, uint8_t* fineX, uint8_t* fineY);
+  void GetStandPoint(bool exit, MapPos* x, MapPos* y) const;
+
+  ThingId mNext = 0;
+  // The ride type. It hides the head's thing id, which this class reads through GetThingId().
+  ObjectId mId = 0;
+  int32_t mAngle = 0;
+  XnTimeStamp mBuildTime;
+  uint32_t MeshInstanceID = 0;
+  int32_t mRideScriptHandle = 0;
+  int32_t mTrackRideHandle = 0;
+  int32_t mIsTrackRideValid = 0;
+  ThingId mUpgradeParent = 0;
+  uint16_t mFlags = 0;
+  MapId mTopLeft = 0;
+  MapId mEntryPos = 0;
+  MapId mExitPos = 0;
+  MapId mBackOfQueue = 0;
+  ThingId mFirstInQ = 0;
+  uint32_t mQueueSizeInCells = 0;
+  float mCondition = 0;
+  float mRemainingLife = 0;
+  float mSpareLevel = 0;
+  uint8_t mUpgradeLevel = 0;
+  int32_t mUpgradeBalloonSprite = 0;
+  uint32_t mOperatingSpeed = 0;
+  uint8_t mOperatingDuration = 0;
+  uint8_t mOperatingCapacity = 0;
+  ThingId mAssignedStaffMember = 0;
+  uint32_t mTimeMarkedForMaintenance = 0;
+  int32_t mRequestedService = 0;
+  int32_t mCanLoad = 0;
+  ThingId mPersonBeingLoaded = 0;
+  CHistory<unsigned int, 30> mTakingsHistory;
+  CHistory<unsigned int, 30> mCostsHistory;
+  uint32_t mTotalTakings = 0;
+  uint32_t mTotalCosts = 0;
+  int32_t mCostOfGoods = 0;
+  int32_t mQualityOfGoods = 0;
+  int32_t mChanceOfWinning = 0;
+  int32_t mPricePerUse = 0;
+  int32_t mAmountOfSpecialIngredient = 0;
+  ObjectState mState = FUNCTIONING;
+  uint32_t mNumCustomers = 0;
+  uint32_t mNumWalkAways = 0;
+  CHistory<unsigned int, 30> mCustomersHistory;
+  CHistory<unsigned int, 30> mWalkAwaysHistory;
+  CHistory<unsigned int, 30> mWinnersHistory;
+  CHistory<int, 30> mSatisfactionHistory;
+  char16_t mNameA[kNameUnits] = {};
+  char16_t mNameB[kNameUnits] = {};
+
+ private:
+  void Stop();
+  void PostRide(int type);
+  MapId OwnCell() const { return GetMapId(); }
+  bool InQueueingState(ThingId person) const;
+  bool CellPlace(uint8_t direction, int a, int s, uint8_t* fineX, uint8_t* fineY) const;
+};
+
+// The residual value of an attraction in percent of its price (the takings issue fills it in).
+extern uint32_t (*gResidualValuePercentage)(const CObject* object);

@@ -1,0 +1,141 @@
+#include "game/economy/park_time.h"
+
+#include "game/economy/economy_standin.h"
+#include "game/save_vars_standin.h"
+#include "game/world/event_bus_standin.h"
+#include "game/world/world.h"
+#include "host/tessel_system.h"
+#include "launcher/log.h"
+
+CCheat gCheat;
+
+namespace {
+constexpr int64_t kUnitsPerSecond = 10000000;
+
+XnTimeStamp Year2000() {
+  XnTimeStamp t;
+  t.SetTime(2000, 1, 1, 0, 0, 0, 0);
+  return t;
+}
+}  // namespace
+
+CParkTime::CParkTime() : mFunnyTimeStart(Year2000()) {
+  NS_Tessel::SYSTEMTIME now{};
+  NS_Tessel::GetLocalTime(&now);
+  mSessionStart.SetTime(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+}
+
+uint32_t CParkTime::Tick() const { return gWorld ? gWorld->mGameTick : 0; }
+
+void CParkTime::Init() {
+  int32_t year = 0, month = 1;
+  GetFunnyTime(&year, &month);
+  mMonthAtLastUpdate = month - 1;
+  mYearAtLastUpdate = year;
+}
+
+void CParkTime::Reset() { mFunnyTimeStart = Year2000(); }
+
+// 64-bit steps: a 32-bit product would wrap after some 34 calendar years of play.
+XnTimeStamp CParkTime::GetFunnyTime(int32_t* year, int32_t* month, int32_t* day, int32_t* dayOfWeek, int32_t* hour,
+                                    int32_t* minute, int32_t* second, int32_t* millisecond) const {
+  XnTimeStamp now(mFunnyTimeStart.m_time + GetFunnyTimeForGameTurns(Tick()));
+  now.GetTime(year, month, day, dayOfWeek, hour, minute, second, millisecond);
+  return now;
+}
+
+int64_t CParkTime::GetFunnyTimeForGameTurns(uint32_t turns) const {
+  return static_cast<int64_t>(static_cast<uint64_t>(mFunnySecsPerRealSec) * turns / 4) * kUnitsPerSecond;
+}
+
+int64_t CParkTime::GetFunnyTimeSinceGameTurn(uint32_t turn) const {
+  int64_t turns = static_cast<int64_t>(Tick()) - static_cast<int64_t>(turn);
+  return static_cast<int64_t>(mFunnySecsPerRealSec) * turns / 4 * kUnitsPerSecond;
+}
+
+int64_t CParkTime::GetFunnyTimeSinceSessionStart() const { return GetFunnyTime().m_time - mFunnyTimeStart.m_time; }
+
+int CParkTime::GetSeason() const {
+  int32_t month = 1;
+  GetFunnyTime(nullptr, &month);
+  return month == 12 ? 0 : month / 3;
+}
+
+void CParkTime::Update() {
+  int32_t year = 0, month = 1, day = 1, weekday = 1, hour = 0, minute = 0, second = 0;
+  GetFunnyTime(&year, &month, &day, &weekday, &hour, &minute, &second);
+  ParkDate date{second, minute, hour, day, month - 1, year - 1900, weekday - 1};
+  if (date.tm_mday != mDayAtLastUpdate) {
+    CMsgEndOfDay msg;
+    CMessageCentre::Get()->PostMessage(&msg);
+    UIInterface_DateChange(date.tm_year, date.tm_mon, date.tm_mday, date.tm_wday, date.tm_hour, date.tm_min,
+                           date.tm_sec);
+    if (gModStrikeMessages) CStaffHQ_ModEndOfDay();
+    if (kvl::gBkwNewDay) kvl::gBkwNewDay();
+  }
+  if (date.tm_mon != mMonthAtLastUpdate) {
+    CMsgEndOfMonth msg;
+    CMessageCentre::Get()->PostMessage(&msg);
+    UI_ParkStatusPanelDateChange(date.tm_mon + 1);
+    UI_FinancePanelPanelDateChange(date.tm_mon + 1);
+    UI_LoansPanelDateChange(date.tm_mon + 1);
+  }
+  if (year != mYearAtLastUpdate) {
+    CMsgEndOfYear msg;
+    CMessageCentre::Get()->PostMessage(&msg);
+    mYearAtLastUpdate = year;
+  }
+  mMonthAtLastUpdate = date.tm_mon;
+  mDayAtLastUpdate = date.tm_mday;
+}
+
+int CParkTime::Serialise(void* stream, int saving, int saveKind) {
+  if (saveKind > 1) return 0;
+  int32_t halves[4] = {static_cast<int32_t>(mFunnyTimeStart.m_time), static_cast<int32_t>(mFunnyTimeStart.m_time >> 32),
+                       static_cast<int32_t>(mSessionStart.m_time), static_cast<int32_t>(mSessionStart.m_time >> 32)};
+  if (MOVEVAR(stream, halves[0], "mFunnyTimeStart", saving) || MOVEVAR(stream, halves[1], "mFunnyTimeStart", saving) ||
+      MOVEVAR(stream, halves[2], "mSessionStart", saving) || MOVEVAR(stream, halves[3], "mSessionStart", saving) ||
+      MOVEVAR(stream, mMonthAtLastUpdate, "mMonthAtLastUpdate", saving) ||
+      MOVEVAR(stream, mDayAtLastUpdate, "mDayAtLastUpdate", saving) ||
+      MOVEVAR(stream, mFunnySecsPerRealSec, "mFunnySecsPerRealSec", saving))
+    return 1;
+  if (!saving) {
+    mFunnyTimeStart.m_time = static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(halves[1])) << 32 |
+                                                  static_cast<uint32_t>(halves[0]));
+    mSessionStart.m_time = static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(halves[3])) << 32 |
+                                                static_cast<uint32_t>(halves[2]));
+    // The year is not in the record: the loaded date's year, so a load posts no false year end.
+    int32_t year = 0;
+    GetFunnyTime(&year);
+    mYearAtLastUpdate = year;
+  }
+  return 0;
+}
+
+void CCheat::SetCheatStatus(bool on) {
+  mCheating = on ? 1 : 0;
+  if (on) {
+    CMsgCheatMode msg(true);
+    CMessageCentre::Get()->PostMessage(&msg);
+    KellsUtilities::UDebug("cheat mode on");
+  } else {
+    KellsUtilities::UDebug("cheat mode off");
+  }
+}
+
+int CCheat::Save(void* stream) {
+  uint8_t spare = 0;
+  if (SAVEVAR(stream, mCheating, "mCheating") || SAVEVAR(stream, spare, "mSpare")) {
+    KellsUtilities::UDebug("write failed");
+    return 0;
+  }
+  return 1;
+}
+
+int CCheat::Load(void* stream) {
+  if (LOADVAR(stream, mCheating, "mCheating") || LOADVAR(stream, mSpare, "mSpare")) {
+    KellsUtilities::UDebug("read failed");
+    return 0;
+  }
+  return 1;
+}

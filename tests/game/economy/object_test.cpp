@@ -1,0 +1,318 @@
+#include "game/economy/object.h"
+
+#include <string>
+
+#include "game/economy/bank_account.h"
+#include "game/shell_balance.h"
+#include "game/world/map_cell.h"
+#include "game/world/things_standin.h"
+#include "tests/game/economy/economy_fixture.h"
+#include "tests/kit/economy_sam.h"
+
+namespace kvl::test {
+namespace {
+
+// The ride database's view of a kit ride type: its keys with their values.
+RideTypeValues ValuesOf(const kit::RideTypeSam& sam) {
+  RideTypeValues v;
+  auto put = [&v](const std::string& key, const std::string& value) {
+    if (value.find('.') != std::string::npos)
+      v.floats[key] = std::stof(value);
+    else
+      v.ints[key] = std::stoi(value);
+  };
+  for (const auto& [f, value] : sam.info) put("Info." + f, value);
+  for (const auto& [f, value] : sam.usage) put("UsageInfo." + f, value);
+  for (size_t n = 0; n < sam.upgrades.size(); ++n)
+    for (const auto& [f, value] : sam.upgrades[n]) put("Upgrades[" + std::to_string(n) + "]." + f, value);
+  return v;
+}
+
+constexpr ObjectId kRide = 900, kShop = 901, kToilet = 902, kFeature = 903;
+
+class Attraction : public EconomyTest {
+ protected:
+  void SetUp() override {
+    EconomyTest::SetUp();
+    kit::SamText sam;
+    kit::BankAccountSam(sam);
+    std::string text = sam.Render();
+    ASSERT_EQ(gMainBalance.Parse("bank.sam", text.data(), LOAD_REPLACE), 1);
+    bank_ = MakeThing<CBankAccount>();
+    world().mBankAccount = bank_->GetThingId();
+    RideTypeValues ride = ValuesOf(kit::QueuedRide2x2());
+    ride.entryDx = 0, ride.entryDy = 2;  // below the 2 x 2 footprint
+    ride.exitDx = 1, ride.exitDy = 2;
+    ride.signA = u"Big--";
+    ride.signB = u"Wheel";
+    gRideTypeValues[kRide] = ride;
+    gRideTypeValues[kShop] = ValuesOf(kit::Shop());
+    gRideTypeValues[kToilet] = ValuesOf(kit::Toilet());
+    gRideTypeValues[kFeature] = ValuesOf(kit::StaffRoom());
+  }
+  void TearDown() override {
+    // Attractions are not the world's stand-in things: they leave before the world empties.
+    for (CObject* o : made_)
+      if (!o->mDead) {
+        o->FinalDestroy();
+        o->mDead = 1;
+        o->mModel = CThing::MODEL_DELETED;
+        world().AddToPendingDeleteList(o->GetThingId());
+      }
+    world().DeletePendingThings();
+    EconomyTest::TearDown();
+  }
+  CObject* Build(ObjectId type, MapId cell, int angle = 0) {
+    CObject* o = MakeThing<CObject>(cell, type, static_cast<int32_t>(angle), 0);
+    if (o) made_.push_back(o);
+    return o;
+  }
+  CStandinThing* Visitor(int state) {
+    CStandinThing* v = MakeThing<CStandinThing>(static_cast<MapId>(1), static_cast<uint8_t>(CThing::MODEL_PERSON));
+    v->mState = state;
+    return v;
+  }
+  static CMapCell* Cell(int x, int y) { return CCellBase::MapCellOf(static_cast<MapId>(1 + x + 128 * y)); }
+  static MapId Id(int x, int y) { return static_cast<MapId>(1 + x + 128 * y); }
+
+  // A straight queue of n cells running north from the ride's entrance at (x, y), ending on a path.
+  static void LayQueue(int x, int y, int n) {
+    Cell(x, y)->mType = CELL_RIDE_ENTRANCE;
+    Cell(x, y)->ModifyNeighbours(DIR_PLUS_Y);
+    for (int i = 1; i <= n; ++i) {
+      CMapCell* c = Cell(x, y + i);
+      c->mType = CELL_QUEUE;
+      c->ModifyDirection(DIR_MINUS_Y);
+      c->ModifyNeighbours(DIR_MINUS_Y | DIR_PLUS_Y);
+    }
+    CMapCell* path = Cell(x, y + n + 1);
+    path->mType = CELL_PATH;
+    path->ModifyNeighbours(DIR_MINUS_Y);
+  }
+
+  CBankAccount* bank_ = nullptr;
+  std::vector<CObject*> made_;
+};
+
+TEST_F(Attraction, ConstructionPaysClosesQueuedTypesAndIdlesFeatures) {
+  CObject* ride = Build(kRide, Id(10, 10));
+  ASSERT_NE(ride, nullptr);
+  EXPECT_EQ(bank_->GetBalance(), 48000);
+  EXPECT_EQ(ride->mState, CObject::FUNCTIONING);
+  EXPECT_TRUE(ride->IsClosed());
+  EXPECT_EQ(ride->mFlags, CObject::FLAG_CHOOSABLE | CObject::FLAG_QUEUE);
+  EXPECT_EQ(ride->mOperatingSpeed, 10u);
+  EXPECT_EQ(ride->mOperatingCapacity, 8);
+  EXPECT_EQ(RSSE_Getvar(ride->Script(), 6), 1);
+  EXPECT_EQ(ride->Script()->path, "Data:TestScript:test.rse");
+  EXPECT_EQ(ride->Script()->owner, static_cast<uint32_t>(ride->GetThingId()) << 16);
+  EXPECT_EQ(world().mFirstObject, ride->GetThingId());
+  EXPECT_EQ(Posted(), (std::vector<int>{6}));
+
+  CObject* feature = Build(kFeature, Id(20, 20));
+  EXPECT_EQ(feature->mState, CObject::IDLE);
+  EXPECT_FALSE(feature->IsClosed());
+  EXPECT_EQ(feature->mNext, ride->GetThingId());
+  feature->UpdateTurn();
+  EXPECT_EQ(feature->mState, CObject::IDLE);
+
+  CObject* shop = Build(kShop, Id(30, 30));
+  EXPECT_FALSE(shop->IsClosed());
+  EXPECT_EQ(shop->mPricePerUse, 3);
+}
+
+TEST_F(Attraction, GoldenTicketTypesArePaidInTicketsThenMoney) {
+  gRideTypeValues[kShop].ints["UsageInfo.GoldenTicketCost"] = 2;
+  Build(kShop, Id(5, 5));
+  EXPECT_EQ(bank_->GetBalance(), 50000);
+  EXPECT_EQ(gGoldenTickets.spent, 2);
+  Build(kShop, Id(6, 5));
+  EXPECT_EQ(bank_->GetBalance(), 49500);
+  EXPECT_EQ(gGoldenTickets.spent, 2);
+}
+
+TEST_F(Attraction, BreakdownsStopAndPostBeforeTheStateChanges) {
+  CObject* shop = Build(kShop, Id(5, 5));
+  ClearPosted();
+  RSSE_Setvar(shop->Script(), 7, 1);
+  shop->ModelState();
+  EXPECT_EQ(shop->mState, CObject::BROKEN_DOWN);
+  EXPECT_TRUE(shop->IsClosed());
+  EXPECT_EQ(Posted(), (std::vector<int>{7}));
+  EXPECT_FALSE(shop->IsOpenable());
+  shop->Reopen();
+  EXPECT_EQ(shop->mState, CObject::FUNCTIONING);
+
+  // With no life left the same report condemns.
+  shop->mRemainingLife = 0.5f;
+  shop->ModelState();
+  EXPECT_EQ(shop->mState, CObject::CONDEMNED);
+  EXPECT_EQ(Posted().back(), 8);
+
+  // A condemned attraction sends its queue away one visitor a turn.
+  CStandinThing* a = Visitor(11);
+  CStandinThing* b = Visitor(11);
+  shop->AddPersonToQueue(a->GetThingId());
+  shop->AddPersonToQueue(b->GetThingId());
+  shop->mState = CObject::BROKEN_DOWN;
+  shop->ModelState();
+  EXPECT_EQ(shop->mFirstInQ, b->GetThingId());
+  EXPECT_EQ(gPersonCalls.dismissed, 1);
+}
+
+TEST_F(Attraction, NamesJoinAndAreCutTo32Units) {
+  CObject* ride = Build(kRide, Id(10, 10));
+  char16_t out[80];
+  ride->GetUIName(out, 80);
+  EXPECT_EQ(std::u16string(out), u"Big-Wheel");
+  ride->GetSignNameA(out, 80);
+  EXPECT_EQ(std::u16string(out), u"Big-");
+  ride->SetSignNameA(u"Ghost");
+  ride->GetUIName(out, 80);
+  EXPECT_EQ(std::u16string(out), u"Ghost Wheel");
+  EXPECT_EQ(gLastRecordedAction.action, 80);
+  std::u16string longName(40, u'x');
+  ride->SetSignNameB(longName.c_str());
+  EXPECT_EQ(ride->mNameB[31], u'x');
+  EXPECT_EQ(ride->mNameB[32], 0);
+  EXPECT_EQ(gLastRecordedAction.length, 32u);
+}
+
+TEST_F(Attraction, TheRecordRoundTripsClampsAndRejectsBadValues) {
+  CObject* ride = Build(kRide, Id(10, 10), 90);
+  ride->mPricePerUse = 900;
+  ride->mCondition = 73.6f;
+  ride->mCustomersHistory.mTemp = 7;
+  ride->ReceiveMessage(&*std::make_unique<CMsgEndOfDay>());
+  ride->SetSignNameA(u"Loop");
+  ASSERT_EQ(ride->Serialise(Open("wb"), 1, 0, 2), 0);
+  const std::string bytes = Close();
+
+  CObject loaded(static_cast<const CSerialise*>(nullptr));
+  ASSERT_EQ(loaded.Serialise(Open("rb"), 0, 0, 2), 0);
+  Close();
+  EXPECT_EQ(loaded.mPricePerUse, 500);
+  EXPECT_EQ(loaded.mCondition, 73.0f);
+  EXPECT_EQ(loaded.mAngle, 90);
+  EXPECT_EQ(loaded.mId, kRide);
+  EXPECT_EQ(std::u16string(loaded.mNameA), u"Loop");
+  unsigned customers = 0;
+  ASSERT_TRUE(loaded.mCustomersHistory.GetValue(customers, 0));
+  EXPECT_EQ(customers, 7u);
+
+  // The state, the upgrade level (last byte) and an unknown type fail the load.
+  auto reload = [this](std::string b) {
+    Write(b);
+    CObject o(static_cast<const CSerialise*>(nullptr));
+    int result = o.Serialise(Open("rb"), 0, 0, 2);
+    Close();
+    return result;
+  };
+  std::string bad = bytes;
+  bad.back() = 3;
+  EXPECT_EQ(reload(bad), 1);
+  bad = bytes;
+  bad[12] = 0x7F;  // the type id after the head (8) and the angle (4)
+  EXPECT_EQ(reload(bad), 1);
+  // The state follows head, angle, type, time, mesh, flags, names and two handles.
+  size_t stateAt = 8 + 4 + 2 + 32 + 4 + 2 + 132 + 8;
+  bad = bytes;
+  bad[stateAt] = 5;
+  EXPECT_EQ(reload(bad), 1);
+  EXPECT_EQ(reload(bytes), 0);
+}
+
+TEST_F(Attraction, SavedLinksMustNameLiveThingsOfTheRightModel) {
+  CObject* ride = Build(kRide, Id(10, 10));
+  CStandinThing* visitor = Visitor(11);
+  ride->mFirstInQ = visitor->GetThingId();
+  ride->mPersonBeingLoaded = ride->GetThingId();  // not a visitor
+  ride->mAssignedStaffMember = 9000;               // nothing there
+  ride->mNext = visitor->GetThingId();             // not an attraction
+  ride->CheckLinksAfterLoad();
+  EXPECT_EQ(ride->mFirstInQ, visitor->GetThingId());
+  EXPECT_EQ(ride->mPersonBeingLoaded, 0);
+  EXPECT_EQ(ride->mAssignedStaffMember, 0);
+  EXPECT_EQ(ride->mNext, 0);
+}
+
+TEST_F(Attraction, QueueCellsPlacesAndIdealLength) {
+  // The ride's entrance is at (10, 12); its queue runs south from there.
+  CObject* ride = Build(kRide, Id(10, 10));
+  ASSERT_EQ(ride->mEntryPos, Id(10, 12));
+  LayQueue(10, 12, 3);
+  ride->RecalculateBackOfQueue();
+  EXPECT_EQ(ride->mQueueSizeInCells, 3u);
+  EXPECT_EQ(ride->mBackOfQueue, Id(10, 15));
+  EXPECT_TRUE(ride->IsBOQConnected());
+  EXPECT_FALSE(ride->IsClosed());  // the finished queue opened it
+
+  std::vector<CStandinThing*> visitors;
+  for (int i = 0; i < 13; ++i) {
+    visitors.push_back(Visitor(11));
+    if (ride->HasFreeQueueSpace()) ride->AddPersonToQueue(visitors.back()->GetThingId());
+  }
+  EXPECT_EQ(ride->GetNumPeopleInQueue(), 12);
+  EXPECT_EQ(ride->GetPositionInQueue(visitors[4]->GetThingId()), 4);
+  EXPECT_EQ(ride->GetPositionInQueue(visitors[12]->GetThingId()), -1);
+
+  MapId cell = 0;
+  uint8_t fx = 0, fy = 0;
+  ASSERT_TRUE(ride->ConvertQPositionToMapPos(5, &cell, &fx, &fy));
+  EXPECT_EQ(cell, Id(10, 14));
+  EXPECT_GE(fx, 114);
+  EXPECT_LE(fx, 141);
+  EXPECT_EQ(fy, 63);  // the cell points north: a = 63 from the front
+  EXPECT_FALSE(ride->ConvertQPositionToMapPos(12, &cell, &fx, &fy));
+  EXPECT_EQ(cell, 0);
+
+  EXPECT_EQ(ride->GetIdealQueueLength(), 4u);
+  ride->mOperatingCapacity = 20;
+  EXPECT_EQ(ride->GetIdealQueueLength(), 10u);
+  ride->mOperatingDuration = 0;
+  EXPECT_EQ(ride->GetIdealQueueLength(), 4294967295u);
+  ride->mOperatingDuration = 20;
+  gRideTypeValues[kRide].ints["Upgrades[0].InitSpeed"] = 0;
+  EXPECT_EQ(ride->GetIdealQueueLength(), 10u);
+
+  // The count stops after the first visitor not queueing.
+  visitors[2]->mState = 3;
+  EXPECT_EQ(ride->GetNumPeopleInQueue(), 3);
+  visitors[2]->mState = 11;
+
+  // A loop in a saved chain ends the walk.
+  PersonQueueLinks(visitors[11]->GetThingId()).next = visitors[0]->GetThingId();
+  EXPECT_EQ(ride->GetNumPeopleInQueue(), CObject::kMaxQueueLinks);
+  EXPECT_EQ(ride->GetPositionInQueue(9999), -1);
+  ride->RecalculateBackOfQueue();
+}
+
+TEST_F(Attraction, PlacesOnASouthPointingCellAndStandPoints) {
+  CObject* ride = Build(kRide, Id(40, 40));
+  // Turn the queue round: the cells lead north, so the entrance lies to their... south.
+  MapId entry = ride->mEntryPos;
+  CMapCell* e = CCellBase::MapCellOf(entry);
+  e->mType = CELL_RIDE_ENTRANCE;
+  e->ModifyNeighbours(DIR_MINUS_Y);
+  for (int i = 1; i <= 2; ++i) {
+    CMapCell* c = CCellBase::MapCellOf(static_cast<MapId>(entry - 128 * i));
+    c->mType = CELL_QUEUE;
+    c->ModifyDirection(DIR_PLUS_Y);
+    c->ModifyNeighbours(DIR_MINUS_Y | DIR_PLUS_Y);
+  }
+  ride->RecalculateBackOfQueue();
+  MapId cell = 0;
+  uint8_t fx = 0, fy = 0;
+  ASSERT_TRUE(ride->ConvertQPositionToMapPos(5, &cell, &fx, &fy));
+  EXPECT_EQ(cell, entry - 256);
+  EXPECT_EQ(fy, 192);
+
+  CObject* turned = Build(kRide, Id(60, 60), 270);
+  MapPos x, y;
+  turned->GetStandPoint(false, &x, &y);
+  EXPECT_EQ(x.fine, 127);
+  EXPECT_EQ(y.fine, 63);
+}
+
+}  // namespace
+}  // namespace kvl::test
