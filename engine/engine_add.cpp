@@ -4,6 +4,8 @@
 #include "engine/display.h"
 #include "engine/engine_util.h"
 #include "engine/first_half_standin.h"
+#include "engine/draw_primitive_recording_standin.h"
+#include "engine/light_manager.h"
 #include "engine/hfield.h"
 #include "engine/later_modules_standin.h"
 #include "engine/map_who.h"
