@@ -24,10 +24,12 @@ SFVF_TLCTEX V(float x, float y, float z = 0.5f, float w = 1) {
 class DrawPrimitiveTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(RenderMemory_Init(), 1);
-    ASSERT_EQ(Clipping_Init(), 1);
-    ASSERT_EQ(Matrix_Init(), 1);
-    ASSERT_EQ(LightManager_Init(), 1);
+    // Other suites may leave modules up; only what this one brings up is closed again.
+    ownMemory = RenderMemory_Init();
+    ownClipping = Clipping_Init();
+    ownMatrix = !gei_MathUnit && Matrix_Init();
+    ownLights = LightManager_Init();
+    ASSERT_TRUE(gei_RenderMemory && gei_Clipping && gei_MathUnit && gei_LightManager);
     previous = gei_DrawPrimitive;
     gei_DrawPrimitive = &back;
     savedKind = gei_System.ms_RenderSystemKind;
@@ -38,10 +40,10 @@ class DrawPrimitiveTest : public testing::Test {
     gei_DrawPrimitive = previous;
     gei_System.ms_RenderSystemKind = savedKind;
     gei_Display.md_Flags = 0;
-    LightManager_Close();
-    Matrix_Close();
-    Clipping_Close();
-    RenderMemory_Close();
+    if (ownLights) LightManager_Close();
+    if (ownMatrix) Matrix_Close();
+    if (ownClipping) Clipping_Close();
+    if (ownMemory) RenderMemory_Close();
   }
   SPrimitive* Open(uint32_t mode = 0x1256) {
     return back.GetNextPrimitive(CRENDERMEMORYFLAGS_DYNAMIC, 4, FVF_TLCTEX, static_cast<int>(mode), nullptr);
@@ -50,6 +52,7 @@ class DrawPrimitiveTest : public testing::Test {
   CDrawPrimitiveRecording back;
   CDrawPrimitive* previous = nullptr;
   int32_t savedKind = 0;
+  bool ownMemory = false, ownClipping = false, ownMatrix = false, ownLights = false;
 };
 
 TEST_F(DrawPrimitiveTest, PolygonsAreClippedAndFanned) {
