@@ -11,7 +11,6 @@
 
 CDirectDraw* gei_DDraw = nullptr;
 CGamut* gei_Gamut = nullptr;
-CRenderList* gei_RenderList = nullptr;
 CRain* gei_Rain = nullptr;
 
 int DDraw_Init(GrafPort* window, int32_t width, int32_t height, int32_t depth, int32_t, int32_t) {
@@ -47,8 +46,6 @@ int DDraw_Close() {
 
 int Gamut_Init() { return MakeInstance(gei_Gamut); }
 int Gamut_Close() { return FreeInstance(gei_Gamut); }
-int RenderList_Init() { return MakeInstance(gei_RenderList); }
-int RenderList_Close() { return FreeInstance(gei_RenderList); }
 int Rain_Init() { return MakeInstance(gei_Rain); }
 int Rain_Close() { return FreeInstance(gei_Rain); }
 

@@ -1,4 +1,4 @@
-// Stand-ins for the engine's first half (display object, gamut, render list and weather; the scene
+// Stand-ins for the engine's first half (display object, gamut and weather; the scene
 // index is engine/map_who.h) until it is built: the smallest
 // thing start-up and render memory need. Each module's init makes its instance (0 when it exists)
 // and its close frees it.
@@ -23,7 +23,6 @@ int DDraw_Init(GrafPort* window, int32_t width, int32_t height, int32_t depth, i
 int DDraw_Close();
 
 struct CGamut {};
-struct CRenderList {};
 struct CRain {
   void SetWindParameters(float x, float y) {
     mWind[0] = x;
@@ -32,13 +31,10 @@ struct CRain {
   float mWind[2] = {};
 };
 extern CGamut* gei_Gamut;
-extern CRenderList* gei_RenderList;
 extern CRain* gei_Rain;
 
 int Gamut_Init();
 int Gamut_Close();
-int RenderList_Init();
-int RenderList_Close();
 int Rain_Init();
 int Rain_Close();
 

@@ -10,6 +10,7 @@
 #include "engine/first_half_standin.h"
 #include "engine/draw_primitive_recording_standin.h"
 #include "engine/light_manager.h"
+#include "engine/render_list.h"
 #include "engine/hfield.h"
 #include "engine/map_who.h"
 #include "engine/later_modules_standin.h"
