@@ -14,6 +14,8 @@
 #include "engine/system.h"
 #include "engine/texture_entry.h"
 #include "host/arena.h"
+#include "tests/engine/v3e2_support.h"
+#include "tests/kit/models.h"
 
 namespace {
 
@@ -298,6 +300,58 @@ TEST_F(RenderListTest, ALitNodeEndToEnd) {
   float sum = 0;
   for (const auto& x : d.vertices) sum += x.z;
   EXPECT_FLOAT_EQ(d.primitive.mf_Depth, sum / 6);
+}
+
+TEST_F(RenderListTest, AKitModelLitAndDrawn) {
+  kvl::test::MemoryModels models;
+  kvl::kit::Mesh mesh("board");
+  const uint16_t paint = mesh.Texture({"paint.tga"});
+  mesh.Node("root");
+  // Two quads facing opposite ways in front of the camera: one is seen from behind.
+  mesh.Quad("root", {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}, paint);
+  mesh.Quad("root", {-0.5f, -0.5f, 0.6f}, {-0.5f, 0.5f, 0.6f}, {0.5f, 0.5f, 0.6f}, {0.5f, -0.5f, 0.6f}, paint);
+  models.Add("board.md2", mesh.Bytes());
+  tag_sV3E2Header* model = LoadV3E2Header("board.md2", 2);
+  ASSERT_NE(model, nullptr);
+  tag_sNode* node = &V3E2At<tag_sNode>(model->p_Nodes)[0];
+  ASSERT_GT(node->us_NumVertices, 0);
+  auto* lighting = Arena<uint32_t>(node->us_NumVertices + 1u);
+  node->pv_UserData = kvl::ArenaOffset(lighting);
+
+  CLightParallel sun;
+  sun.mColour[1] = sun.mColour[2] = 0.5f;
+  sun.mDirection[2] = 1;
+  gev_LightChain = nullptr;
+  sun.Prepare();
+  CMatrix world;
+  SetMatrixIdentity(&world);
+  gei_LightManager->PrepareLighting(&world, nullptr);
+  gei_LightManager->CalcNodeVertexColors(lighting + 1, node);
+  std::vector<uint32_t> expected;
+  const auto* normals = V3E2At<_D3DVECTOR>(node->p_Normals);
+  for (int i = 0; i < node->us_NumVertices; ++i) {
+    gei_LightManager->CalcDiffuseColor(&normals[i], 0, 0, 0);
+    expected.push_back(gei_LightManager->PackDiffuse());
+  }
+  gev_LightChain = nullptr;
+
+  ASSERT_EQ(gei_RenderList->AddEntry(view, view, nullptr, node, 0), 1);
+  ASSERT_EQ(gei_RenderList->Render(), 1);
+  ASSERT_EQ(back.mDrawn.size(), 1u);
+  const auto& d = back.mDrawn[0];
+  EXPECT_EQ(d.primitive.md_BlendMode, 0x1256u);  // no texture entry: the default mode
+  EXPECT_EQ(d.primitive.mp_Texture, nullptr);
+  ASSERT_EQ(d.vertices.size(), size_t{node->us_NumVertices});
+  EXPECT_EQ(d.indices.size(), 6u);  // the quad seen from behind is culled
+  const auto* sets = V3E2At<sFaceSet>(node->p_FaceSets);
+  size_t at = 0;
+  for (int s = 0; s < node->us_NumFaceSets; ++s)  // equal keys: the earlier face set first
+    for (int v = sets[s].us_FirstVertex; v <= sets[s].us_LastVertex; ++v, ++at)
+      EXPECT_EQ(d.vertices[at].diffuse, expected[size_t(v)]) << v;
+  bool lit = false, dark = false;
+  for (uint32_t c : expected) (c == 0x262626FFu ? dark : lit) = true;
+  EXPECT_TRUE(lit && dark);
+  FreeV3E2Header(model);
 }
 
 }  // namespace
