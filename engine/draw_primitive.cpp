@@ -50,7 +50,8 @@ int32_t VertexFormatSize(uint32_t vertexType) {
 bool CDrawPrimitive::HasRoom(int vertices, int indices) const {
   const SPrimitive* p = mps_Current;
   const int64_t vertexBytes = static_cast<int64_t>(p->md_NumVertices + vertices) * md_VertexSize;
-  return vertexBytes <= mps_VertexEnd - static_cast<uint8_t*>(p->mps_Vertices) &&
+  // Indices are 16-bit: a primitive holds at most 65,536 vertices.
+  return p->md_NumVertices + vertices <= 0x10000 && vertexBytes <= mps_VertexEnd - static_cast<uint8_t*>(p->mps_Vertices) &&
          p->md_NumIndices + indices <= mps_IndexEnd - p->mps_Indices;
 }
 

@@ -71,6 +71,14 @@ STextureGroup* Group(void* key, int32_t& count) {
   return g;
 }
 
+// Whether a face set of the entry's node still fits the primitive's 16-bit vertex indices, with
+// room for what clipping may add.
+bool FitsIndices(const SPrimitive* p, const SRenderListEntry* e) {
+  const tag_sNode* node = e->mps_Node;
+  const int64_t clipped = (e->md_Flags & 0x3F) ? 6 * int64_t{node->us_NumFaces} : 0;
+  return p->md_NumVertices + int64_t{node->us_NumVertices} + clipped <= 0x10000;
+}
+
 bool Before(const SFaceRecord* a, const SFaceRecord* b) {
   if (a->blendMode != b->blendMode) return a->blendMode < b->blendMode;
   return reinterpret_cast<uintptr_t>(a->texture) < reinterpret_cast<uintptr_t>(b->texture);
@@ -225,7 +233,15 @@ int CRenderList::RenderByTexture() {
       SPrimitive* p = r->entry->SetupPrimitive(r->faceSet, &stride);
       if (!p) return 1;
       const uint32_t mode = r->blendMode;
-      for (; r && r->blendMode == mode; r = r->next) r->entry->CalcRenderEntry(p, r->faceSet, stride);
+      for (; r && r->blendMode == mode; r = r->next) {
+        // A full batch is closed and the run goes on in a new one.
+        if (!FitsIndices(p, r->entry)) {
+          if (!gei_DrawPrimitive->ExecuteCurrentPrimitive(-1)) return 0;
+          p = r->entry->SetupPrimitive(r->faceSet, &stride);
+          if (!p) return 1;
+        }
+        r->entry->CalcRenderEntry(p, r->faceSet, stride);
+      }
       if (!gei_DrawPrimitive->ExecuteCurrentPrimitive(-1)) return 0;
     }
     for (SFaceRecord* r = g.single; r; r = r->next) {
@@ -302,7 +318,7 @@ int SRenderListEntry::CalcRenderEntry(SPrimitive* p, int faceSet, int stride) {
   const int v0 = set.us_FirstVertex;
   const int n = set.us_LastVertex - v0 + 1;
   if (n <= 0 || !mps_Positions) return 1;
-  if (!draw.HasRoom(node->us_NumVertices, 3 * node->us_NumFaces)) return 1;
+  if (!draw.HasRoom(node->us_NumVertices, 3 * node->us_NumFaces) || !FitsIndices(p, this)) return 1;
   const int base = p->md_NumVertices;
   uint8_t* first = reinterpret_cast<uint8_t*>(draw.Vertex(base));
   const SFaceSetTexture t = FaceSetTexture(&set);

@@ -253,6 +253,22 @@ TEST_F(RenderListTest, TheListHoldsAWindowOfEntries) {
   EXPECT_EQ(gei_ErrorHandler.mEntries[0].severity, 1);
 }
 
+TEST_F(RenderListTest, FaceSetsBeyondTheFaceTableAreDropped) {
+  // 4,096 entries of nine face sets: 36,864 face sets for 32,768 records.
+  std::vector<TestNode::Set> sets;
+  for (int k = 0; k < 9; ++k) sets.push_back({{{0, 1, 2}}, 0, 2, nullptr});
+  TestNode node(Triangle(), sets);
+  for (int i = 0; i < CRenderList::kEntries; ++i) ASSERT_EQ(gei_RenderList->AddEntry(view, view, nullptr, node.node, 0), 1);
+  back.mKeep = false;
+  ASSERT_EQ(gei_RenderList->RenderByTexture(), 1);
+  // One page and one mode, but 16-bit indices reach 65,536 vertices: two primitives.
+  ASSERT_EQ(back.mCount, 2);
+  const SPrimitive* drawn = &gei_RenderMemory->md_Primitives[gei_RenderMemory->md_StaticNext + 1];
+  EXPECT_EQ(drawn[0].md_NumVertices + drawn[1].md_NumVertices, 3 * CRenderList::kFaceRecords);
+  EXPECT_LE(drawn[1].md_NumVertices, 0x10000);
+  EXPECT_LE(drawn[0].md_NumVertices, 0x10000);
+}
+
 TEST_F(RenderListTest, EnvironmentMappingFollowsTheView) {
   CTextureEntry& e = entries[0];
   e.md_Flags |= TEFLAG_OPTION4;
