@@ -10,11 +10,7 @@
 #include "platform/gfx.h"
 
 CDirectDraw* gei_DDraw = nullptr;
-CDrawPrimitive* gei_DrawPrimitive = nullptr;
-CDrawPrimitive* gei_DrawPrimitiveOpenGL = nullptr;
 CGamut* gei_Gamut = nullptr;
-CLightManager* gei_LightManager = nullptr;
-CRenderList* gei_RenderList = nullptr;
 CRain* gei_Rain = nullptr;
 
 int DDraw_Init(GrafPort* window, int32_t width, int32_t height, int32_t depth, int32_t, int32_t) {
@@ -48,24 +44,8 @@ int DDraw_Close() {
   return 1;
 }
 
-int CDrawPrimitive::ExternExecute(SPrimitive* primitive) {
-  ++mExternCalls;
-  return 1;
-}
-
-int DrawPrimitiveOpenGL_Init() { return MakeInstance(gei_DrawPrimitiveOpenGL); }
-
-int DrawPrimitiveOpenGL_Close() {
-  if (gei_DrawPrimitive == gei_DrawPrimitiveOpenGL) gei_DrawPrimitive = nullptr;
-  return FreeInstance(gei_DrawPrimitiveOpenGL);
-}
-
 int Gamut_Init() { return MakeInstance(gei_Gamut); }
 int Gamut_Close() { return FreeInstance(gei_Gamut); }
-int LightManager_Init() { return MakeInstance(gei_LightManager); }
-int LightManager_Close() { return FreeInstance(gei_LightManager); }
-int RenderList_Init() { return MakeInstance(gei_RenderList); }
-int RenderList_Close() { return FreeInstance(gei_RenderList); }
 int Rain_Init() { return MakeInstance(gei_Rain); }
 int Rain_Close() { return FreeInstance(gei_Rain); }
 

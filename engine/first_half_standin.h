@@ -1,5 +1,5 @@
-// Stand-ins for the engine's first half (display object, gamut, lights, render list,
-// weather and primitive batcher; the scene index is engine/map_who.h) until it is built: the smallest
+// Stand-ins for the engine's first half (display object, gamut and weather; the scene
+// index is engine/map_who.h) until it is built: the smallest
 // thing start-up and render memory need. Each module's init makes its instance (0 when it exists)
 // and its close frees it.
 #pragma once
@@ -7,7 +7,6 @@
 #include <cstdint>
 
 struct GrafPort;
-struct SPrimitive;
 class CMapLinkBase;
 class CTextureBase;
 
@@ -23,24 +22,7 @@ extern CDirectDraw* gei_DDraw;
 int DDraw_Init(GrafPort* window, int32_t width, int32_t height, int32_t depth, int32_t flagA, int32_t flagB);
 int DDraw_Close();
 
-class CDrawPrimitive {
- public:
-  virtual ~CDrawPrimitive() = default;
-  virtual int Init() { return 1; }
-  // Draws the primitive now when its kind is one the batcher draws at once (none here).
-  virtual int ExecutePrimitiveIfInstant(SPrimitive* primitive) { return 1; }
-  virtual int ExternExecute(SPrimitive* primitive);
-
-  int32_t mExternCalls = 0;
-};
-extern CDrawPrimitive* gei_DrawPrimitive;
-extern CDrawPrimitive* gei_DrawPrimitiveOpenGL;
-int DrawPrimitiveOpenGL_Init();
-int DrawPrimitiveOpenGL_Close();
-
 struct CGamut {};
-struct CLightManager {};
-struct CRenderList {};
 struct CRain {
   void SetWindParameters(float x, float y) {
     mWind[0] = x;
@@ -49,16 +31,10 @@ struct CRain {
   float mWind[2] = {};
 };
 extern CGamut* gei_Gamut;
-extern CLightManager* gei_LightManager;
-extern CRenderList* gei_RenderList;
 extern CRain* gei_Rain;
 
 int Gamut_Init();
 int Gamut_Close();
-int LightManager_Init();
-int LightManager_Close();
-int RenderList_Init();
-int RenderList_Close();
 int Rain_Init();
 int Rain_Close();
 

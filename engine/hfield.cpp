@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/display.h"
+#include "engine/light_manager.h"
 #include "engine/map_who.h"
 #include "engine/proc_texture.h"
 #include "engine/system.h"
@@ -342,7 +343,11 @@ void CHField::CalcFullLighting() {
       positions[3 * x + 1] = mHeights[i];
       positions[3 * x + 2] = f.originZ + z * f.cellZ;
     }
-    LightManagerStandin_CalcIntensities(mVertexColours[z], normals, positions, nx + 1);
+    if (gei_LightManager)
+      gei_LightManager->CalcIntensities(mVertexColours[z], reinterpret_cast<const _D3DVECTOR*>(normals), positions,
+                                        nx + 1);
+    else
+      std::fill(mVertexColours[z], mVertexColours[z] + nx + 1, 0xFFFFFFFFu);
   }
   mLightingStamp = gei_System.ms_LightsFrame;
 }

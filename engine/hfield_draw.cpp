@@ -6,6 +6,7 @@
 
 #include "engine/display.h"
 #include "engine/hfield.h"
+#include "engine/light_manager.h"
 #include "engine/matrix.h"
 #include "engine/proc_texture.h"
 #include "engine/system.h"
@@ -262,7 +263,9 @@ void PutCell(SFVF_TLCTEX* out, const Corner corners[4], uint32_t flags, const Te
 
 int CHField::Execute() {
   if (!mRecord || mCellSpans.firstRow >= mCellSpans.lastRow || !Preparing()) return 1;
-  LightManagerStandin_PrepareLighting(nullptr);
+  // The terrain is lit in world space.
+  static CMatrix identity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
+  if (gei_LightManager) gei_LightManager->PrepareLighting(&identity, nullptr);
   CalcFullLighting();
   static CTextureBase* pages[128 * 128 + 1];
   int32_t pageCount = 0;

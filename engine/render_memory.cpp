@@ -6,7 +6,7 @@
 
 #include "engine/display.h"
 #include "engine/engine_util.h"
-#include "engine/first_half_standin.h"
+#include "engine/draw_primitive.h"
 #include "engine/system.h"
 #include "host/msl.h"
 
@@ -134,7 +134,7 @@ void CRenderMemory::Reset(uint32_t flags) {
     md_Static.md_VertexPosition = md_Static.md_IndexPosition = 0;
     md_StaticNext = md_Capacity - 1;
   } else {
-    for (int32_t slot = md_StaticNext + 1; slot < md_Capacity; ++slot) md_Primitives[slot].flags = 0;
+    for (int32_t slot = md_StaticNext + 1; slot < md_Capacity; ++slot) md_Primitives[slot].md_Flags = 0;
   }
   if (flags & CRENDERMEMORYFLAGS_DYNAMIC) {
     md_Dynamic.md_VertexPosition = md_Dynamic.md_IndexPosition = 0;
@@ -162,8 +162,8 @@ SPrimitive* CRenderMemory::LoadInfo(uint32_t flags) {
   SPrimitive* p = &md_Primitives[slot];
   std::memset(p, 0, sizeof *p);
   CRenderMemoryType& pool = Pool(type);
-  p->vertices = pool.md_VertexBuffer + pool.md_VertexPosition;
-  p->indices = reinterpret_cast<uint16_t*>(pool.md_IndexBuffer + pool.md_IndexPosition);
+  p->mps_Vertices = pool.md_VertexBuffer + pool.md_VertexPosition;
+  p->mps_Indices = reinterpret_cast<uint16_t*>(pool.md_IndexBuffer + pool.md_IndexPosition);
   md_CurrentPrimitive = p;
   return p;
 }
@@ -195,7 +195,7 @@ SPrimitive* CRenderMemory::LoadInfo_CopyVDB(uint32_t flags) {
   SPrimitive* p = &md_Primitives[slot];
   *p = md_Primitives[md_LastLoaded];
   CRenderMemoryType& pool = Pool(type);
-  p->indices = reinterpret_cast<uint16_t*>(pool.md_IndexBuffer + pool.md_IndexPosition);
+  p->mps_Indices = reinterpret_cast<uint16_t*>(pool.md_IndexBuffer + pool.md_IndexPosition);
   md_CurrentPrimitive = p;
   return p;
 }
@@ -229,12 +229,12 @@ int CRenderMemory::ExecuteUnrenderedPrimitives() {
   }
   int32_t n = 0;
   for (int32_t slot = 0; slot < md_DynamicCount; ++slot)
-    if (!(md_Primitives[slot].flags & PRIMITIVE_DRAWN)) list[n++] = slot;
+    if (!(md_Primitives[slot].md_Flags & PRIMITIVE_DRAWN)) list[n++] = slot;
   for (int32_t slot = md_StaticNext + 1; slot < md_Capacity; ++slot) {
     SPrimitive& p = md_Primitives[slot];
-    if (p.flags & PRIMITIVE_DRAWN) continue;
+    if (p.md_Flags & PRIMITIVE_DRAWN) continue;
     if (gei_DrawPrimitive) gei_DrawPrimitive->ExecutePrimitiveIfInstant(&p);
-    if (!(p.flags & PRIMITIVE_DRAWN)) list[n++] = slot;
+    if (!(p.md_Flags & PRIMITIVE_DRAWN)) list[n++] = slot;
   }
   gRenderMemoryListed += static_cast<uint32_t>(n);
   if (n >= 2) {
@@ -256,19 +256,19 @@ int CRenderMemory::ExecuteUnrenderedPrimitives() {
 
 void CRenderMemory::qSortPrimitivesAscending_Texture(int32_t* list, int32_t first, int32_t last) {
   QuickSort(
-      first, last, [&](int32_t i) { return md_Primitives[list[i]].textureKey; },
-      [](uint64_t a, uint64_t b) { return a < b; }, [&](int32_t i, int32_t j) { std::swap(list[i], list[j]); });
+      first, last, [&](int32_t i) { return reinterpret_cast<uintptr_t>(md_Primitives[list[i]].mp_Texture); },
+      [](uintptr_t a, uintptr_t b) { return a < b; }, [&](int32_t i, int32_t j) { std::swap(list[i], list[j]); });
 }
 
 void CRenderMemory::qSortPrimitivesAscending_ZPos(int32_t* list, int32_t first, int32_t last) {
   QuickSort(
-      first, last, [&](int32_t i) { return md_Primitives[list[i]].depth; }, [](float a, float b) { return a < b; },
+      first, last, [&](int32_t i) { return md_Primitives[list[i]].mf_Depth; }, [](float a, float b) { return a < b; },
       [&](int32_t i, int32_t j) { std::swap(list[i], list[j]); });
 }
 
 void CRenderMemory::qSortPrimitivesDescending_ZPos(int32_t* list, int32_t first, int32_t last) {
   QuickSort(
-      first, last, [&](int32_t i) { return md_Primitives[list[i]].depth; }, [](float a, float b) { return a > b; },
+      first, last, [&](int32_t i) { return md_Primitives[list[i]].mf_Depth; }, [](float a, float b) { return a > b; },
       [&](int32_t i, int32_t j) { std::swap(list[i], list[j]); });
 }
 

@@ -11,17 +11,21 @@ inline constexpr uint32_t CRENDERMEMORYFLAGS_TEMPORARY = 4;
 
 inline constexpr uint32_t PRIMITIVE_DRAWN = 0x10;
 
-// The fields render memory reads; the primitive batcher fills them all.
+// One batch of pre-transformed vertices with its index list, texture and blend mode.
 struct SPrimitive {
-  uint32_t flags;  // bit 4 drawn; low four bits the projection kind
-  uint32_t kind;   // bit 12 opaque
-  uint64_t textureKey;
-  int32_t vertexCount;
-  int32_t indexCount;
-  void* vertices;
-  uint16_t* indices;
-  float depth;
-  uint32_t tag;
+  uint32_t md_Flags;  // low four bits the projection mode; 0x10 drawn
+  uint32_t md_BlendMode;
+  void* mp_Texture;
+  int32_t md_PrimitiveType;
+  uint32_t md_VertexType;
+  int32_t md_NumVertices;
+  int32_t md_NumIndices;
+  void* mps_Vertices;
+  uint16_t* mps_Indices;
+  float mf_Depth;  // the sum of the projected depths while built, their mean once closed
+  int32_t md_TextureTag;
+  void* mp_Texture2;
+  void* mp_Texture3;
 };
 
 struct CRenderMemoryType {

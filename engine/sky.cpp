@@ -1,5 +1,7 @@
 #include "engine/sky.h"
 
+#include "engine/light_manager.h"
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -282,7 +284,7 @@ int CSky::Render() {
           const int32_t i = r + 16 * c;
           SFVF_TLCTEX& v = batch->vertices[i];
           Transform(mSkyMatrix, points[i], v);
-          v.diffuse = gLightManagerColour & mask & mColours[layer][c + 16 * r];
+          v.diffuse = LightColourMask() & mask & mColours[layer][c + 16 * r];
           v.uv[0][0] = -(v0 + dv * (ox + r * s));
           v.uv[0][1] = u0 + du * (oz + c * s);
         }
@@ -317,7 +319,7 @@ int CSky::Render() {
       for (int32_t k = 0; k < 4; ++k) {
         SFVF_TLCTEX& v = batch->vertices[4 * j + k];
         Transform(mSkyMatrix, mRing[4 * j + k], v);
-        v.diffuse = gLightManagerColour;
+        v.diffuse = LightColourMask();
         v.uv[0][0] = float(j % 9) * 0.125f;
         v.uv[0][1] = j < 9 ? vFirst[k] : vSecond[k];
       }

@@ -9,46 +9,6 @@
 
 CGamutStandin gGamutStandin;
 
-uint32_t gLightManagerColour = 0xFFFFFFFF;
-int32_t gLightManagerCalcCalls = 0;
-std::vector<float> gLightManagerNormals;
-
-namespace {
-float gAmbient[3] = {0.35f, 0.35f, 0.35f};
-}
-
-void LightManagerStandin_PrepareLighting(const sMatrix*) {
-  for (CLight* light = gev_LightChain; light; light = light->mNext)
-    std::memcpy(light->mLocalDirection, light->mDirection, sizeof light->mDirection);
-}
-
-void LightManagerStandin_CalcIntensities(uint32_t* colours, const float* normals, const float*, int32_t count) {
-  ++gLightManagerCalcCalls;
-  gLightManagerNormals.insert(gLightManagerNormals.end(), normals, normals + 3 * count);
-  for (int32_t i = 0; i < count; ++i) {
-    const float* n = normals + 3 * i;
-    if (!gev_LightChain) {
-      colours[i] = 0xFFFFFFFF;
-      continue;
-    }
-    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    float rgb[3] = {gAmbient[0], gAmbient[1], gAmbient[2]};
-    for (CLight* light = gev_LightChain; light; light = light->mNext) {
-      if ((light->mFlags & LIGHT_KINDMASK) != LIGHT_PARALLEL || (light->mFlags & LIGHT_DISABLED)) continue;
-      const float* d = light->mLocalDirection;
-      float dot = -(n[0] * d[0] + n[1] * d[1] + n[2] * d[2]) / (length > 0 ? length : 1);
-      if (dot <= 0) continue;
-      for (int c = 0; c < 3; ++c) rgb[c] += dot * light->mColour[c + 1];
-    }
-    uint32_t word = 0xFF;
-    for (int c = 0; c < 3; ++c) {
-      const int v = static_cast<int>(std::min(rgb[c], 1.0f) * 255.0f);
-      word |= static_cast<uint32_t>(v) << (24 - 8 * c);
-    }
-    colours[i] = word;
-  }
-}
-
 float gRainFrameSeconds = 0;
 
 void ConvertSquareFrom32(void* destination, const void* source, int32_t size) {

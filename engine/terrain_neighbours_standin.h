@@ -1,5 +1,5 @@
 // Stand-ins for what the terrain, the ground tiles and the sky need from engine modules not built
-// yet: the visible-region spans, the light manager's vertex colours, the scene's cell lists, the
+// yet: the visible-region spans, the scene's cell lists, the
 // primitive batcher's batch calls and sprite drawing, the weather's frame time, the 32-bit to
 // texture-format conversion, the level model's height-field fields and the converted worlds'
 // tunnel-top records. Each is the smallest thing the callers need; the real modules replace them.
@@ -11,6 +11,7 @@
 
 #include "engine/clipping.h"
 #include "engine/matrix.h"
+#include "engine/sprite_draw_parameters.h"
 #include "host/content_overlays_standin.h"
 
 class CTextureBase;
@@ -43,16 +44,6 @@ class CGamutStandin {
   SGamutQuads mVertices = {0, -1, {}, {}, 0};
 };
 extern CGamutStandin gGamutStandin;
-
-// The light manager: the scene's light colour word, and vertex colours from normals and positions.
-extern uint32_t gLightManagerColour;
-void LightManagerStandin_PrepareLighting(const sMatrix* object);
-// Ambient plus the enabled parallel lights of the light chain; white when no light is linked.
-void LightManagerStandin_CalcIntensities(uint32_t* colours, const float* normals, const float* positions,
-                                         int32_t count);
-extern int32_t gLightManagerCalcCalls;
-// Every normal handed to CalcIntensities since the last clear (x, y, z each).
-extern std::vector<float> gLightManagerNormals;
 
 // The weather's last frame duration in seconds.
 extern float gRainFrameSeconds;
@@ -101,19 +92,6 @@ struct SBatch {
   bool fogged;
   bool executed;   // sprite quads never go into an executed batch
   float depthTotal;  // the sum of the corners' depths of the quads added
-};
-
-// What the sprite drawing needs of one quad: draw flags 0x2 mirrored winding, 0x4 the texture's alpha,
-// 0x400 whole-picture tile; projection 0 perspective, 1 fixed depth, 2 flat.
-struct SSpriteDrawParameters {
-  SVertex corners[4];
-  uint32_t colour;
-  uint32_t flags;
-  uint32_t blending;
-  CTextureEntry* texture;
-  int32_t projection;
-  CTextureBase* page;
-  float u0, v0, u1, v1;
 };
 
 // The primitive batcher's calls. This one keeps every batch it executes (and every sprite it

@@ -7,24 +7,22 @@
 
 #include "engine/display.h"
 #include "engine/engine_util.h"
-#include "engine/first_half_standin.h"
+#include "engine/draw_primitive_recording_standin.h"
 #include "engine/render_memory.h"
 #include "engine/system.h"
 
 namespace {
 
-// A batcher that records what it is asked to draw, and draws kinds with bit 0 at once.
-class RecordingBatcher : public CDrawPrimitive {
+// A back end that records what it is asked to draw; blend modes with bit 0 are drawn at once.
+class RecordingBatcher : public CDrawPrimitiveRecording {
  public:
-  int ExecutePrimitiveIfInstant(SPrimitive* p) override {
-    if (p->kind & 1) {
-      p->flags |= PRIMITIVE_DRAWN;
-      instant.push_back(p->depth);
+  RecordingBatcher() { md_InstantModes = 1; }
+  int Execute(SPrimitive* p) override {
+    if (p->md_BlendMode & 1) {
+      instant.push_back(p->mf_Depth);
+      return 1;
     }
-    return 1;
-  }
-  int ExternExecute(SPrimitive* p) override {
-    drawn.push_back(p->depth);
+    drawn.push_back(p->mf_Depth);
     return failAt < 0 || static_cast<int>(drawn.size()) <= failAt ? 1 : 0;
   }
   std::vector<float> drawn, instant;
@@ -51,11 +49,11 @@ class RenderMemory : public testing::Test {
   SPrimitive* Add(uint32_t flags, float depth, uint32_t kind = 0) {
     SPrimitive* p = memory->LoadInfo(flags);
     if (!p) return nullptr;
-    p->depth = depth;
-    p->kind = kind;
-    p->vertexCount = 4;
-    p->indexCount = 6;
-    memory->SaveInfo(static_cast<uint8_t*>(p->vertices) + 4 * 32, p->indices + 6);
+    p->mf_Depth = depth;
+    p->md_BlendMode = kind;
+    p->md_NumVertices = 4;
+    p->md_NumIndices = 6;
+    memory->SaveInfo(static_cast<uint8_t*>(p->mps_Vertices) + 4 * 32, p->mps_Indices + 6);
     return p;
   }
   CRenderMemory* memory = nullptr;
@@ -79,11 +77,11 @@ TEST_F(RenderMemory, PoolsAdvanceOnlyWhenCommitted) {
   EXPECT_EQ(memory->md_Dynamic.md_VertexPosition, 128);
   EXPECT_EQ(memory->md_Dynamic.md_IndexPosition, 12);
   SPrimitive* b = memory->LoadInfo(CRENDERMEMORYFLAGS_DYNAMIC);
-  EXPECT_EQ(b->vertices, static_cast<uint8_t*>(a->vertices) + 128);
+  EXPECT_EQ(b->mps_Vertices, static_cast<uint8_t*>(a->mps_Vertices) + 128);
 
   // A temporary primitive commits nothing.
   SPrimitive* t = memory->LoadInfo(CRENDERMEMORYFLAGS_DYNAMIC | CRENDERMEMORYFLAGS_TEMPORARY);
-  memory->SaveInfo(static_cast<uint8_t*>(t->vertices) + 64, t->indices + 3);
+  memory->SaveInfo(static_cast<uint8_t*>(t->mps_Vertices) + 64, t->mps_Indices + 3);
   EXPECT_EQ(memory->md_DynamicCount, 1);
   EXPECT_EQ(memory->md_Dynamic.md_VertexPosition, 128);
   EXPECT_EQ(memory->md_LastLoaded, 1);
@@ -98,14 +96,14 @@ TEST_F(RenderMemory, PoolsAdvanceOnlyWhenCommitted) {
 
 TEST_F(RenderMemory, CopyingTheVertexDataOfTheLastLoaded) {
   SPrimitive* p = memory->LoadInfo(CRENDERMEMORYFLAGS_DYNAMIC);
-  p->vertexCount = 9;
+  p->md_NumVertices = 9;
   EXPECT_EQ(memory->LoadInfo_CopyVDB(CRENDERMEMORYFLAGS_DYNAMIC), p);
-  memory->SaveInfo(static_cast<uint8_t*>(p->vertices) + 9 * 32, p->indices + 3);
+  memory->SaveInfo(static_cast<uint8_t*>(p->mps_Vertices) + 9 * 32, p->mps_Indices + 3);
   SPrimitive* copy = memory->LoadInfo_CopyVDB(CRENDERMEMORYFLAGS_DYNAMIC);
   ASSERT_NE(copy, p);
-  EXPECT_EQ(copy->vertices, p->vertices);
-  EXPECT_EQ(copy->vertexCount, 9);
-  EXPECT_EQ(copy->indices, p->indices + 3);
+  EXPECT_EQ(copy->mps_Vertices, p->mps_Vertices);
+  EXPECT_EQ(copy->md_NumVertices, 9);
+  EXPECT_EQ(copy->mps_Indices, p->mps_Indices + 3);
   EXPECT_DEATH(memory->LoadInfo_CopyVDB(CRENDERMEMORYFLAGS_STATIC), "");
   EXPECT_DEATH(memory->LoadInfo(0), "");
 }
@@ -116,7 +114,7 @@ TEST_F(RenderMemory, TheTwoEndsOfTheTableNeverOverlap) {
   memory->md_StaticNext = 40000;
   SPrimitive* last = Add(CRENDERMEMORYFLAGS_STATIC, 5);
   ASSERT_EQ(last, &memory->md_Primitives[40000]);
-  last->tag = 0xCAFE;
+  last->md_TextureTag = 0xCAFE;
   for (uint32_t flags : {CRENDERMEMORYFLAGS_DYNAMIC, CRENDERMEMORYFLAGS_STATIC,
                          CRENDERMEMORYFLAGS_DYNAMIC | CRENDERMEMORYFLAGS_TEMPORARY}) {
     EXPECT_EQ(memory->LoadInfo(flags), nullptr) << flags;
@@ -124,7 +122,7 @@ TEST_F(RenderMemory, TheTwoEndsOfTheTableNeverOverlap) {
     EXPECT_EQ(memory->md_DynamicCount, 40000);
     EXPECT_EQ(memory->md_StaticNext, 39999);
   }
-  EXPECT_EQ(memory->md_Primitives[40000].tag, 0xCAFEu);
+  EXPECT_EQ(memory->md_Primitives[40000].md_TextureTag, 0xCAFE);
   memory->md_DynamicCount = 0;
   memory->md_StaticNext = 0;
   EXPECT_NE(memory->LoadInfo(CRENDERMEMORYFLAGS_DYNAMIC), nullptr);
@@ -133,9 +131,9 @@ TEST_F(RenderMemory, TheTwoEndsOfTheTableNeverOverlap) {
 TEST_F(RenderMemory, ResetKeepsOrDropsTheStaticPrimitives) {
   SPrimitive* s = Add(CRENDERMEMORYFLAGS_STATIC, 3);
   Add(CRENDERMEMORYFLAGS_DYNAMIC, 4);
-  s->flags |= PRIMITIVE_DRAWN;
+  s->md_Flags |= PRIMITIVE_DRAWN;
   memory->Reset(CRENDERMEMORYFLAGS_DYNAMIC);
-  EXPECT_EQ(s->flags, 0u);
+  EXPECT_EQ(s->md_Flags, 0u);
   EXPECT_EQ(memory->md_DynamicCount, 0);
   ASSERT_EQ(memory->ExecuteUnrenderedPrimitives(), 1);
   EXPECT_EQ(batcher.drawn, std::vector<float>{3});
@@ -178,7 +176,7 @@ TEST_F(RenderMemory, InstantStaticPrimitivesAndFailures) {
   Add(CRENDERMEMORYFLAGS_STATIC, 7, 1);
   Add(CRENDERMEMORYFLAGS_STATIC, 8, 0);
   SPrimitive* drawn = Add(CRENDERMEMORYFLAGS_DYNAMIC, 9);
-  drawn->flags |= PRIMITIVE_DRAWN;
+  drawn->md_Flags |= PRIMITIVE_DRAWN;
   Add(CRENDERMEMORYFLAGS_DYNAMIC, 10);
   ASSERT_EQ(memory->ExecuteUnrenderedPrimitives(), 1);
   EXPECT_EQ(batcher.instant, std::vector<float>{7});

@@ -7,6 +7,7 @@
 
 #include "engine/hfield.h"
 #include "engine/light.h"
+#include "engine/light_manager.h"
 #include "engine/map_who.h"
 #include "engine/proc_texture.h"
 #include "tests/engine/terrain_fixture.h"
@@ -159,65 +160,100 @@ TEST_F(TerrainTest, CheckGamutAreaMeetsTheCellSpans) {
 
 TEST_F(TerrainTest, LightingRunsOnlyWhenTheLightsChange) {
   TerrainFixture t(3, 3);
+  ASSERT_EQ(LightManager_Init(), 1);
   ASSERT_EQ(field.InitField(t.record, nullptr, 0), 1);
   gei_System.ms_Flags = 0;
   gei_System.ms_LightsFrame = 7;
-  gLightManagerCalcCalls = 0;
   field.CalcFullLighting();
-  EXPECT_EQ(gLightManagerCalcCalls, 4);
+  EXPECT_EQ(field.mVertexColours[1][1], 0x262626FFu);  // the ambient colour alone
+  GlobalDiffuse[1] = 1;
   field.CalcFullLighting();
-  EXPECT_EQ(gLightManagerCalcCalls, 4);
+  EXPECT_EQ(field.mVertexColours[1][1], 0x262626FFu);  // same stamp: kept
   gei_System.ms_Flags = SYSTEM_LIGHTSCHANGED;
   field.CalcFullLighting();
-  EXPECT_EQ(gLightManagerCalcCalls, 8);
+  EXPECT_EQ(field.mVertexColours[1][1], 0xFF2626FFu);
+  GlobalDiffuse[1] = 0.15f;
+  LightManager_Close();
 }
+
+// Reads the x part of each vertex normal the terrain lights with back from its colours: a light
+// along -x lights red for a positive part, one along +x green for a negative one.
+class TerrainNormalProbe {
+ public:
+  explicit TerrainNormalProbe(float scale) : k(scale) {
+    LightManager_Init();
+    std::copy(GlobalDiffuse, GlobalDiffuse + 4, saved);
+    std::fill(GlobalDiffuse, GlobalDiffuse + 4, 0.0f);
+    plus.mDirection[0] = -1, minus.mDirection[0] = 1;
+    plus.mColour[1] = k, minus.mColour[2] = k;
+  }
+  ~TerrainNormalProbe() {
+    std::copy(saved, saved + 4, GlobalDiffuse);
+    gev_LightChain = nullptr;
+    LightManager_Close();
+  }
+  void Light(CHField& field) {
+    gev_LightChain = nullptr;
+    plus.Prepare();
+    minus.Prepare();
+    CMatrix world;
+    SetMatrixIdentity(&world);
+    gei_LightManager->PrepareLighting(&world, nullptr);
+    gei_System.ms_Flags = SYSTEM_LIGHTSCHANGED;
+    field.CalcFullLighting();
+  }
+  static int Read(uint32_t colour) { return int(colour >> 24) - int((colour >> 16) & 0xFF); }
+  int Expect(float dx) const {
+    return dx > 0 ? int(LightLevel(dx * k)) : -int(LightLevel(-dx * k));
+  }
+  float k;
+  float saved[4];
+  CLightParallel plus, minus;
+};
 
 TEST_F(TerrainTest, NextToAnOpenTunnelTheRimLooksOnlyTowardTheHole) {
   TerrainFixture t(6, 6);
   for (int i = 0; i < 49; ++i) t.heights[i] = float(i % 7) * 0.5f + float(i / 7);
   ASSERT_EQ(field.InitField(t.record, nullptr, 0), 1);
-  auto normals = [&] {
-    gLightManagerNormals.clear();
-    gei_System.ms_Flags = SYSTEM_LIGHTSCHANGED;
-    field.CalcFullLighting();
-    return gLightManagerNormals;
-  };
-  const std::vector<float> plain = normals();
+  const float scale = field.mNormalScale;
+  TerrainNormalProbe probe(0.1f / scale);
+  auto h = [&](int x, int z) { return t.heights[z * 7 + x]; };
+  probe.Light(field);
+  const int plain22 = TerrainNormalProbe::Read(field.mVertexColours[2][2]);
+  const int plain55 = TerrainNormalProbe::Read(field.mVertexColours[5][5]);
   kvl::gBkwTunnelTop = {};
   kvl::gBkwTunnelTop.holeX = 2, kvl::gBkwTunnelTop.holeZ = 2;
   kvl::gBkwTunnelTop.holeWidth = 2, kvl::gBkwTunnelTop.holeHeight = 2;
   kvl::gBkwTunnelTop.holeMask = 0x1;  // cell (2, 2) open
   kvl::gBkwTunnelTopOpen = true;
   kvl::gBkwTunnelTopField = t.record;
-  const std::vector<float> holed = normals();
+  probe.Light(field);
   kvl::gBkwTunnelTopOpen = false;
-  auto dx = [](const std::vector<float>& n, int x, int z) { return n[3 * (z * 7 + x)]; };
-  auto h = [&](int x, int z) { return t.heights[z * 7 + x]; };
-  const float scale = field.mNormalScale;
   // Vertex (2, 2) is a corner of the open cell; its left neighbour (1, 2) is not.
-  EXPECT_FLOAT_EQ(dx(holed, 2, 2), (h(2, 2) - h(3, 2)) * scale);
-  EXPECT_FLOAT_EQ(dx(plain, 2, 2), (h(1, 2) - h(3, 2)) * scale);
+  EXPECT_EQ(TerrainNormalProbe::Read(field.mVertexColours[2][2]), probe.Expect((h(2, 2) - h(3, 2)) * scale));
+  EXPECT_EQ(plain22, probe.Expect((h(1, 2) - h(3, 2)) * scale));
+  EXPECT_NE(plain22, TerrainNormalProbe::Read(field.mVertexColours[2][2]));
   // Far from the hole nothing changes.
-  EXPECT_FLOAT_EQ(dx(holed, 5, 5), dx(plain, 5, 5));
+  EXPECT_EQ(TerrainNormalProbe::Read(field.mVertexColours[5][5]), plain55);
 }
 
 TEST_F(TerrainTest, OnlyTheFieldBorderKeepsItsDifferencesNextToTheHole) {
   TerrainFixture t(4, 4);
   for (int i = 0; i < 25; ++i) t.heights[i] = float((i * 7) % 5);
   ASSERT_EQ(field.InitField(t.record, nullptr, 0), 1);
+  TerrainNormalProbe probe(0.1f / field.mNormalScale);
   kvl::gBkwTunnelTop = {};
   kvl::gBkwTunnelTop.holeWidth = kvl::gBkwTunnelTop.holeHeight = 1;
   kvl::gBkwTunnelTop.holeMask = 1;  // cell (0, 0): its corners lie on the border but (1, 1)
   kvl::gBkwTunnelTopOpen = true;
   kvl::gBkwTunnelTopField = t.record;
-  gLightManagerNormals.clear();
-  gei_System.ms_Flags = SYSTEM_LIGHTSCHANGED;
-  field.CalcFullLighting();
+  probe.Light(field);
   kvl::gBkwTunnelTopOpen = false;
   auto h = [&](int x, int z) { return t.heights[z * 5 + x]; };
-  const std::vector<float>& n = gLightManagerNormals;
-  EXPECT_FLOAT_EQ(n[3 * 1], (h(0, 0) - h(2, 0)) * field.mNormalScale);  // (1, 0): border, ordinary
-  EXPECT_FLOAT_EQ(n[3 * 6], (h(0, 1) - h(1, 1)) * field.mNormalScale);  // (1, 1): rim, toward the hole
+  const float scale = field.mNormalScale;
+  // (1, 0): border, ordinary; (1, 1): rim, toward the hole.
+  EXPECT_EQ(TerrainNormalProbe::Read(field.mVertexColours[0][1]), probe.Expect((h(0, 0) - h(2, 0)) * scale));
+  EXPECT_EQ(TerrainNormalProbe::Read(field.mVertexColours[1][1]), probe.Expect((h(0, 1) - h(1, 1)) * scale));
 }
 
 class TerrainDrawTest : public TerrainTest {
