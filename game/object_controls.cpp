@@ -5,7 +5,8 @@
 #include <string>
 
 #include "game/save_vars_standin.h"
-#include "game/sprites_standin.h"
+#include "game/screen_sprites.h"
+#include "game/sprite_script.h"
 #include "game/world/rides_standin.h"
 #include "launcher/log.h"
 
@@ -20,12 +21,10 @@ constexpr uint32_t kScriptStarts[26] = {
     0x1029F768, 0x1029F8EC, 0x1029F948, 0x1029F9A4, 0x1029FD48,
 };
 
-// A custom animation number, or the code word the address stands for.
-int32_t ScriptStart(int32_t index) {
+// A custom animation number or a code address.
+uint32_t ScriptStart(int32_t index) {
   if (index < 0 || index >= 26) return 0;
-  uint32_t entry = kScriptStarts[index];
-  if (entry < 4) return static_cast<int32_t>(entry);
-  return static_cast<int32_t>(((entry - 0x1029F20Cu) & ~3u) / 4u);
+  return kScriptStarts[index];
 }
 
 }  // namespace

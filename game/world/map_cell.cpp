@@ -5,7 +5,9 @@
 
 #include "game/world/map.h"
 #include "game/save_vars_standin.h"
-#include "game/sprites_standin.h"
+#include "game/screen_sprites.h"
+#include "game/sprite_script.h"
+#include "game/particles.h"
 #include "game/world/map_neighbours_standin.h"
 #include "game/world/track_cell.h"
 #include "game/world/world.h"

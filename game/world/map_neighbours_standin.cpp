@@ -7,31 +7,6 @@ namespace {
 int32_t gNextHandle = 0;
 }
 
-MapStandinScripts& MapStandinScriptState() {
-  static MapStandinScripts state;
-  return state;
-}
-
-void SCR_SetScriptPosition(int32_t script, float x, float y, float z, int32_t) {
-  if (script == 0) return;
-  MapStandinScripts& s = MapStandinScriptState();
-  s.x = x;
-  s.y = y;
-  s.z = z;
-}
-
-int32_t PAR_InitEmitter(int32_t, int32_t x, int32_t, int32_t z) {
-  MapStandinScripts& s = MapStandinScriptState();
-  ++s.liveEmitters;
-  s.lastEmitterX = x;
-  s.lastEmitterZ = z;
-  return ++gNextHandle;
-}
-
-void PAR_KillEmitter(int32_t emitter) {
-  if (emitter != 0) --MapStandinScriptState().liveEmitters;
-}
-
 int32_t& MapStandinLiveMeshes() {
   static int32_t live = 0;
   return live;

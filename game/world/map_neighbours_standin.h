@@ -9,19 +9,6 @@
 #include "game/world/map_directions.h"
 #include "host/content_overlays_standin.h"
 
-// Sprite-script positions and particles (spawning and killing scripts is the shell's stand-in):
-// positions are remembered for inspection, emitter handles count up from 1.
-void SCR_SetScriptPosition(int32_t script, float x, float y, float z, int32_t n);
-int32_t PAR_InitEmitter(int32_t kind, int32_t x, int32_t y, int32_t z);
-void PAR_KillEmitter(int32_t emitter);
-
-struct MapStandinScripts {
-  float x = 0, y = 0, z = 0;  // the last position set
-  int32_t liveEmitters = 0;
-  int32_t lastEmitterX = 0, lastEmitterZ = 0;
-};
-MapStandinScripts& MapStandinScriptState();
-
 // Cell mesh builders: handles count up from 1; live counts meshes made and not destroyed.
 uint32_t LLCCM_CreateQMesh(int x, int y, const void* tileData, int32_t rotation, int restore);
 void LLCCM_DestroyQMesh(uint32_t mesh);

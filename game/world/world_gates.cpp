@@ -1,6 +1,7 @@
 // The park gates, the traffic lights, the arrival vehicles and the end sequences: features whose
 // behaviour lives in their ride scripts, driven by the world through script variables 0 and 1.
-#include "game/sprites_standin.h"
+#include "game/screen_sprites.h"
+#include "game/sprite_script.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/rides_standin.h"
 #include "game/world/things_standin.h"

@@ -5,7 +5,8 @@
 
 #include "game/economy/bank_account.h"
 #include "game/save_vars_standin.h"
-#include "game/sprites_standin.h"
+#include "game/screen_sprites.h"
+#include "game/sprite_script.h"
 #include "game/world/tag_system.h"
 #include "game/world/things_standin.h"
 #include "game/world/world.h"

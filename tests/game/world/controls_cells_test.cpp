@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "game/object_controls.h"
-#include "game/sprites_standin.h"
+#include "game/sprite_script.h"
 #include "game/world/rides_standin.h"
 #include "studio/FileSystem.h"
 #include "tests/game/world/world_fixture.h"
@@ -77,6 +77,7 @@ TEST(DelayedScript, IntervalsAndPendingChanges) {
                {std::numeric_limits<float>::quiet_NaN(), 0}};
   for (const auto& c : cases) EXPECT_EQ(CDelayedScript::IntervalForRate(c.rate), c.interval) << c.rate;
 
+  SCR_InitScriptSystem();
   CDelayedScript script;
   script.SpawnSpriteScript(1, 0, 0);
   ASSERT_NE(script.mSpriteScript, 0);
@@ -85,12 +86,16 @@ TEST(DelayedScript, IntervalsAndPendingChanges) {
   EXPECT_TRUE(script.IsRunningThisScript(9));
   script.SetServiceInterval(100.0f);  // no change
   script.ProcessSpriteScripts();
-  EXPECT_EQ(SpriteScriptSlot(script.mSpriteScript)->start, 1);  // index 9 starts at word 1
-  EXPECT_EQ(SpriteScriptSlot(script.mSpriteScript)->interval, 0);
+  ASSERT_NE(SCR_GetScript(script.mSpriteScript), nullptr);
+  EXPECT_EQ(SCR_GetScript(script.mSpriteScript)->startPosition, 1);  // index 9 starts at word 1
+  EXPECT_EQ(SCR_GetScript(script.mSpriteScript)->serviceInterval, 62);
   script.SetSpriteScript(0);
   EXPECT_FALSE(script.IsRunningThisScript(3));
+  const int32_t slot = script.mSpriteScript;
   script.KillSpriteScript();
   EXPECT_EQ(script.mSpriteScript, 0);
+  EXPECT_EQ(SCR_GetScript(slot), nullptr);
+  SCR_CloseScriptSystem();
 }
 
 using CellBase = WorldTest;

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "game/world/map_directions.h"
-#include "game/sprites_standin.h"
+#include "game/particles.h"
+#include "game/sprite_script.h"
 #include "game/world/map_neighbours_standin.h"
 #include "tests/game/world/map_fixture.h"
 
@@ -110,14 +111,17 @@ TEST_F(MapCells, ThingListsKeepTheNewestFirst) {
 }
 
 TEST_F(MapCells, Litter) {
-  MapStandinScripts& scripts = MapStandinScriptState();
+  SCR_InitScriptSystem();
+  PAR_InitParticleSystem(nullptr, 1024, 2048);
+  float x = 0, z = 0;
+  auto where = [&](int32_t slot) { SCR_GetScriptPosition(slot, &x, nullptr, &z, nullptr); };
   CMapCell& c = cell(3, 4);
   c.PlaceLitter(static_cast<CMapCell::LitterType>(2));
   EXPECT_EQ(c.GetLitter(), 2u);
   const int32_t script = c.mLitterScript;
-  ASSERT_NE(SpriteScriptSlot(script), nullptr);
-  EXPECT_TRUE(SpriteScriptSlot(script)->live);
-  const float x = scripts.x, z = scripts.z;
+  ASSERT_NE(SCR_GetScript(script), nullptr);
+  where(script);
+  const float firstX = x, firstZ = z;
   EXPECT_GE(x, 31.0f);
   EXPECT_LE(x, 39.0f);
   EXPECT_GE(z, 41.0f);
@@ -131,10 +135,11 @@ TEST_F(MapCells, Litter) {
   c.RemoveLitter();
   EXPECT_EQ(c.GetLitter(), 0u);
   EXPECT_EQ(c.mLitterScript, 0);
-  EXPECT_FALSE(SpriteScriptSlot(script)->live);
+  EXPECT_EQ(SCR_GetScript(script), nullptr);
   c.PlaceLitter(static_cast<CMapCell::LitterType>(4));  // the generator starts from the cell id again
-  EXPECT_EQ(scripts.x, x);
-  EXPECT_EQ(scripts.z, z);
+  where(c.mLitterScript);
+  EXPECT_EQ(x, firstX);
+  EXPECT_EQ(z, firstZ);
 
   // A claim lasts 99 turns.
   world().mGameTick = 1000;
@@ -151,10 +156,9 @@ TEST_F(MapCells, Litter) {
   EXPECT_EQ(map().GetRegionalEffectCell(sick.mId)->mpEffect[CRegionEffectCell::ILLNESS], 1);
   sick.RemoveLitter();
   EXPECT_TRUE(map().GetRegionalEffectCell(sick.mId)->IsEmpty());
-  const int emitters = scripts.liveEmitters;
   CMapCell& bomb = cell(60, 60);
   bomb.PlaceLitter(CMapCell::LITTER_STINKBOMB);
-  EXPECT_EQ(scripts.liveEmitters, emitters + 1);
+  EXPECT_EQ(PAR_GetEmitterStatus(bomb.mLitterEmitter), 1);
   EXPECT_EQ(map().GetRegionalEffectCell(bomb.mId)->mpEffect[CRegionEffectCell::HAPPINESS], -3);
 
   // The clean-up leaves claimed litter alone.
@@ -162,13 +166,15 @@ TEST_F(MapCells, Litter) {
   map().CleanUpPark();
   EXPECT_EQ(c.GetLitter(), 4u);
   EXPECT_EQ(bomb.GetLitter(), 0u);
-  EXPECT_EQ(scripts.liveEmitters, emitters);
+  EXPECT_EQ(gParState.emitters[bomb.mLitterEmitter & 0xFFFF].life, -2);  // killed
   EXPECT_TRUE(map().GetRegionalEffectCell(bomb.mId)->IsEmpty());
 
   // An online park gets none.
   gGameType = 1;
   cell(70, 70).PlaceLitter(static_cast<CMapCell::LitterType>(1));
   EXPECT_EQ(cell(70, 70).GetLitter(), 0u);
+  SCR_CloseScriptSystem();
+  PAR_CloseParticleSystem();
 }
 
 TEST(MapDirections, Arithmetic) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/save_vars_standin.h"
-#include "game/sprites_standin.h"
+#include "game/screen_sprites.h"
 #include "game/world/tag_system.h"
 #include "studio/FileSystem.h"
 #include "tests/game/world/world_fixture.h"
@@ -118,10 +118,10 @@ TEST_F(WorldSave, ABankruptWorldLoadsWithSpritesOff) {
   Populate();
   world().mWorldState = CWorld::WORLD_BANKRUPT;
   ASSERT_EQ(LoadBytes(SaveNow()), 1);
-  EXPECT_EQ(gSpriteDrawEnabled, 0);
+  EXPECT_EQ(gESPDrawEnabled, 0);
   world().mWorldState = CWorld::WORLD_RUNNING;
   ASSERT_EQ(LoadBytes(SaveNow()), 1);
-  EXPECT_EQ(gSpriteDrawEnabled, 1);
+  EXPECT_EQ(gESPDrawEnabled, 1);
 }
 
 // Offsets into a saved stream of a park with three walkers and nothing else.

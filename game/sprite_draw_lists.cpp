@@ -1,0 +1,143 @@
+// The per-frame sprite lists: every shown script's frame is worked out from its set, sprite, action,
+// facing and the camera heading, written into the script's drawing state and its host sprite, and
+// sorted into one of 16 map blocks (or the global list). Nothing is allocated per frame.
+#include <cmath>
+#include <cstring>
+
+#include "game/screen_sprites.h"
+#include "game/sprite_draw_standin.h"
+#include "game/sprite_script.h"
+
+int32_t gESPCellCounts[16];
+int32_t gESPGlobalCount = 0;
+int32_t gESPCellsWide = 33, gESPCellsHigh = 33;
+HostSpriteStandin* gESPListInstances[16][kESPBlockCapacity];
+HostSpriteStandin* gESPGlobalInstances[kESPGlobalCapacity];
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+float gESPF88 = 0;     // camera heading
+int32_t gESPF34 = 0;   // facing offset of the last sprite
+uint16_t gESPF20 = 0;  // thing under the pointer last frame
+int32_t gHLSpritesEnabled = 0;
+
+template <typename T>
+void Put(tagSCRIPT& s, int offset, T value) {
+  std::memcpy(reinterpret_cast<uint8_t*>(&s) + offset, &value, sizeof value);
+}
+template <typename T>
+T Get(const tagSCRIPT& s, int offset) {
+  T v;
+  std::memcpy(&v, reinterpret_cast<const uint8_t*>(&s) + offset, sizeof v);
+  return v;
+}
+
+int32_t Clamp(int32_t v) { return v < 0 ? 0 : v > 3 ? 3 : v; }
+
+}  // namespace
+
+void ESP_InitialiseAndLoadSprites(bool firstPerson, bool particlesOnly) {
+  gESPDrawEnabled = 1;
+  gESPF20 = 0;
+  gESPF88 = 0;
+  gESPFirstPerson = firstPerson;
+  gESPThirdPerson = !firstPerson;
+  ESP_LoadSprites(particlesOnly);
+  gESPCellsWide = HFieldWidthStandin() / 4 + 1;
+  gESPCellsHigh = HFieldHeightStandin() / 4 + 1;
+  std::memset(gESPCellCounts, 0, sizeof gESPCellCounts);
+  gESPGlobalCount = 0;
+}
+
+void ESP_AddHLSpriteFromScript(tagSCRIPT& s) {
+  if (!ScriptShown(s) || s.vars[13] == -1 || !gESPDrawEnabled) return;
+  const int32_t set = s.vars[10], spriteIndex = s.vars[11], action = s.vars[12], facing = s.vars[15];
+  const uint32_t flags = static_cast<uint32_t>(s.vars[16]);
+  const int32_t frame = s.vars[13];
+  float x = ScriptFloatVar(s, 1), y = ScriptFloatVar(s, 2), z = ScriptFloatVar(s, 3);
+  if (!(flags & 0x1000000)) y += DetermineHFieldHeightQuick(x, z);
+
+  const bool global = (flags & 0x40000) != 0;
+  const int32_t column = Clamp(static_cast<int32_t>(x) / 10 / gESPCellsWide);
+  const int32_t row = Clamp(static_cast<int32_t>(z) / 10 / gESPCellsHigh);
+  const int32_t block = 4 * column + row;
+  if (global ? gESPGlobalCount >= kESPGlobalCapacity : gESPCellCounts[block] > kESPBlockCapacity - 1) return;
+
+  // Action 16 and up address the next sprites of the set.
+  const ESP_CSprite* sprite = action >= 0 ? ESP_GetSprite(set, spriteIndex + action / 16) : nullptr;
+  if (!sprite) return;
+  const ESP_Action& a = sprite->actions[action % 16];
+  gESPF34 = (flags & 0x40000) ? 0 : 8 - (static_cast<int32_t>((kPi / 8 + gESPF88) / (2 * kPi) * 8) & 7);
+  int32_t index;
+  bool mirrored = false;
+  if (a.directions == 0 || (flags & 0x2000000)) {
+    index = a.firstFrame + frame;
+  } else {
+    const int32_t d = (facing + gESPF34) & 7;
+    if (d >= a.directions) {
+      index = a.firstFrame + frame + (8 - d) * a.frameCount;
+      mirrored = true;
+    } else {
+      index = a.firstFrame + frame + d * a.frameCount;
+    }
+  }
+  const SpriteFileStandin* picture = sprite->spriteFile;
+  const int64_t ref = picture ? picture->FrameRef(index >= 0 && index < picture->frames ? index : 0) : 0;
+
+  Put<uint32_t>(s, 224, (flags & 0xFFFFFF) | (mirrored ? 0x10u : 0) | (set == 5 ? 0x100000u : 0));
+  Put<float>(s, 228, x);
+  Put<float>(s, 232, y);
+  Put<float>(s, 236, z);
+  Put<uint32_t>(s, 244, 0xFFFFFF00u | (static_cast<uint32_t>(s.vars[7]) & 0xFF));
+  Put<uint32_t>(s, 248, static_cast<uint32_t>(ref));
+  Put<float>(s, 252, ScriptFloatVar(s, 8));
+  Put<float>(s, 256, ScriptFloatVar(s, 9));
+  if (flags & 0x200) {
+    Put<uint32_t>(s, 260, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(picture)));
+    Put<uint16_t>(s, 264, a.firstFrame);
+    Put<uint8_t>(s, 266, static_cast<uint8_t>(a.directions * 16 + a.frameCount));
+    Put<uint8_t>(s, 267, static_cast<uint8_t>(frame + 16 * (a.directions - 1 >= facing ? facing : 8 - facing)));
+  }
+
+  HostSpriteStandin* host = ESP_ScriptHostSprite(s);
+  if (!host) return;
+  std::memcpy(host->state, reinterpret_cast<const uint8_t*>(&s) + 224, sizeof host->state);
+  host->frame = ref;
+  host->scale = ScriptFloatVar(s, 8);
+  host->rotation = ScriptFloatVar(s, 9);
+  host->word268 = Get<uint32_t>(s, 268);
+  if (flags & 0x200) {
+    host->firstFrame = a.firstFrame;
+    host->pictureFile = picture;
+  }
+  // The console-character hook stays off until the content overlays land.
+  if (global) gESPGlobalInstances[gESPGlobalCount++] = host;  // beyond 32 a frame: dropped above
+  else gESPListInstances[block][gESPCellCounts[block]++] = host;
+}
+
+void SCR_BuildScriptSpriteList() {
+  if (gScriptInitialised) {
+    gESPGlobalCount = 0;
+    gHLSpritesEnabled = 1;
+    std::memset(gESPCellCounts, 0, sizeof gESPCellCounts);
+    float heading = ParkCameraHeadingStandin();
+    heading = std::fmod(heading, 2 * kPi);
+    if (heading < 0) heading += 2 * kPi;
+    gESPF88 = heading;
+    for (int32_t slot = 1; slot < gScriptTableSize; ++slot)
+      if (tagSCRIPT* s = SCR_GetScript(slot)) ESP_AddHLSpriteFromScript(*s);
+  }
+  const uint16_t pointed = LLCC_SystemGetPointedPeepThing();
+  SetCurrentThingStandin(gESPF20);
+  gESPF20 = pointed;
+}
+
+int32_t SCR_WhichScriptHasThisSprite(const void* sprite) {
+  for (int32_t slot = 1; slot < gScriptTableSize; ++slot) {
+    const tagSCRIPT* s = SCR_GetScript(slot);
+    if (!s || !ScriptShown(*s)) continue;
+    if (sprite == reinterpret_cast<const uint8_t*>(s) + 208 || ESP_IsScriptHostSprite(*s, sprite)) return slot;
+  }
+  return 0;
+}

@@ -1,0 +1,36 @@
+#include "game/sprite_draw_standin.h"
+
+#include <cstddef>
+#include <vector>
+
+#include "game/sprite_script.h"
+
+int32_t gKidSpriteLimitStandin = 512;
+int32_t gStaffSpriteLimitStandin = 512;
+int32_t gModPs2CharactersStandin = 0;
+
+namespace {
+std::vector<HostSpriteStandin> gHostSprites;
+uint16_t gCurrentThing = 0;
+}  // namespace
+
+HostSpriteStandin* ESP_ScriptHostSprite(const tagSCRIPT& script) {
+  if (script.slot <= 0) return nullptr;
+  // Grows only when a higher slot first draws, never per frame.
+  if (static_cast<size_t>(script.slot) >= gHostSprites.size()) gHostSprites.resize(static_cast<size_t>(script.slot) + 64);
+  return &gHostSprites[static_cast<size_t>(script.slot)];
+}
+bool ESP_IsScriptHostSprite(const tagSCRIPT& script, const void* sprite) {
+  return script.slot > 0 && static_cast<size_t>(script.slot) < gHostSprites.size() &&
+         sprite == &gHostSprites[static_cast<size_t>(script.slot)];
+}
+
+float DetermineHFieldHeightQuick(float, float) { return 0.0f; }
+int32_t HFieldWidthStandin() { return 128; }
+int32_t HFieldHeightStandin() { return 128; }
+uint16_t LLCC_SystemGetPointedPeepThing() { return 0; }
+void SetCurrentThingStandin(uint16_t thing) { gCurrentThing = thing; }
+uint16_t CurrentThingStandin() { return gCurrentThing; }
+float ParkCameraHeadingStandin() { return 0.0f; }
+int32_t FirstPersonFlagsStandin() { return 0; }
+bool ConvertedWorldStandin() { return false; }

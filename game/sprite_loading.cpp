@@ -1,0 +1,161 @@
+// Loading the sprite sets from the "Sprites" resource: the generic folder and the theme's folder of
+// each set, sorted by name, kid folders preferring four files, with the options' sprite limits.
+#include <strings.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/game_object.h"
+#include "game/resource_manager.h"
+#include "game/screen_sprites.h"
+#include "game/sprite_draw_standin.h"
+
+namespace {
+
+constexpr int32_t kMaxListed = 128;
+constexpr uint32_t kMaxFileBytes = 1u << 20;
+int32_t gESPSemitransparent = 1;
+int32_t gESPCompressed = 1;
+
+struct ListedFile {
+  std::string path;  // game path inside the storage
+  std::string name;
+  CFileStorage* storage;
+  bool loaded;
+};
+
+bool ReadAll(CFile& file, std::vector<uint8_t>& out) {
+  const int32_t size = file.GetSize();
+  if (size < 0 || static_cast<uint32_t>(size) > kMaxFileBytes) return false;
+  out.resize(static_cast<size_t>(size));
+  return size == 0 || file.Read(out.data(), static_cast<uint32_t>(size)) == size;
+}
+
+CKVBaseResource* SpritesResource() {
+  CKVBaseResource* r = nullptr;
+  if (!gGame.resourceManager || !gGame.resourceManager->FindResource("Sprites", &r)) return nullptr;
+  return r;
+}
+
+const char* Extension(bool thirdPerson) {
+  if (thirdPerson) return gESPCompressed ? ".tpc" : ".tps";
+  return gESPCompressed ? ".fpc" : ".fps";
+}
+
+bool LoadPicture(CKVBaseResource& res, ESP_CSprite& s, CFileStorage* storage, const char* ext) {
+  delete s.spriteFile;
+  s.spriteFile = nullptr;
+  s.loaded = 0;
+  const std::string path = std::string(s.name) + ext;
+  CFile file;
+  const int opened = storage ? res.OpenQualifiedFile(file, path.c_str(), storage) : res.OpenQualifiedFile(file, path.c_str());
+  if (!opened) return false;
+  std::vector<uint8_t> bytes;
+  s.spriteFile = new SpriteFileStandin;
+  if (ReadAll(file, bytes)) s.loaded = SpriteFileStandinLoad(*s.spriteFile, bytes.data(), static_cast<uint32_t>(bytes.size())) == 1;
+  file.Close();
+  s.frameCount = s.spriteFile->frames;
+  s.semitransparent = static_cast<uint8_t>(gESPSemitransparent);
+  s.spriteFile->semitransparent = s.semitransparent != 0;
+  return true;
+}
+
+bool LoadOne(CKVBaseResource& res, const ListedFile& f) {
+  if (gESPSpriteCount >= kESPMaxSprites) return false;
+  auto sprite = std::make_unique<ESP_CSprite>();
+  CFile file;
+  if (!res.OpenQualifiedFile(file, f.path.c_str(), f.storage)) return false;
+  std::vector<uint8_t> bytes;
+  const bool read = ReadAll(file, bytes) && sprite->ReadDescription(bytes.data(), bytes.size());
+  file.Close();
+  if (!read || f.path.size() < 4 || f.path.size() - 4 >= sizeof sprite->name) return false;
+  std::memcpy(sprite->name, f.path.data(), f.path.size() - 4);
+  if (!LoadPicture(res, *sprite, f.storage, Extension(gESPThirdPerson != 0))) return false;
+  gESPSprites[gESPSpriteCount++] = sprite.release();
+  return true;
+}
+
+void List(CKVBaseResource& res, const std::string& folder, std::vector<ListedFile>& out) {
+  CFileInfo info{};
+  const std::string pattern = folder + "*.ESP";
+  for (int more = res.FindFirst(pattern.c_str(), info); more && static_cast<int32_t>(out.size()) < kMaxListed;
+       more = res.FindNext(info)) {
+    const std::string name = info.namePtr ? info.namePtr : info.name;
+    out.push_back({folder + name, name, res.pGetLastFoundFileStorage(), false});
+  }
+}
+
+void Sort(std::vector<ListedFile>& files) {
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (size_t i = 1; i < files.size(); ++i)
+      if (strcasecmp(files[i - 1].name.c_str(), files[i].name.c_str()) > 0) {
+        std::swap(files[i - 1], files[i]);
+        swapped = true;
+      }
+  }
+}
+
+}  // namespace
+
+int32_t ESP_FindESPFiles(CKVBaseResource& res, const char* folder) {
+  gESPSemitransparent = 1;
+  const bool kids = !strcasecmp(folder, "kids") || !strcasecmp(folder, "kidsheads");
+  bool staff = false;
+  for (const char* s : {"handymen", "mechanics", "guards", "researchers"}) staff = staff || !strcasecmp(folder, s);
+  const int32_t limit = kids ? gKidSpriteLimitStandin : staff ? gStaffSpriteLimitStandin : 1 << 30;
+
+  std::vector<ListedFile> files;
+  List(res, std::string("generic:") + folder + ":", files);
+  if (!(kids && ConvertedWorldStandin())) List(res, gGame.GetCurrentThemeName() + ":" + folder + ":", files);
+  Sort(files);
+
+  int32_t loaded = 0;
+  auto done = [&] { return gESPSpriteCount > 511 || loaded >= limit; };
+  if (kids)
+    for (const char* preferred : {"SPR_BI.ESP", "SPR_KI.ESP", "SPR_TA.ESP", "SPR_SU.ESP"})
+      for (ListedFile& f : files) {
+        if (f.loaded || strcasecmp(f.name.c_str(), preferred)) continue;
+        f.loaded = true;
+        if (LoadOne(res, f) && (++loaded, done())) return loaded;
+      }
+  for (ListedFile& f : files) {
+    if (f.loaded) continue;
+    f.loaded = true;
+    if (LoadOne(res, f) && (++loaded, done())) break;
+  }
+  return loaded;
+}
+
+int ESP_LoadSprites(bool particlesOnly) {
+  gESPSpriteCount = 0;
+  for (ESP_Group& g : gESPGroups) g.first = g.count = 0;
+  CKVBaseResource* res = SpritesResource();
+  if (!res) return 0;
+  if (particlesOnly) {
+    gESPGroups[ESP_PARTICLES].first = 0;
+    gESPGroups[ESP_PARTICLES].count = ESP_FindESPFiles(*res, "particles");
+  } else {
+    for (ESP_Group& g : gESPGroups) {
+      g.first = gESPSpriteCount;
+      g.count = ESP_FindESPFiles(*res, g.folder);
+    }
+  }
+  gESPTotalSprites = gESPSpriteCount;
+  return 1;
+}
+
+int ESP_SwitchSprites(int32_t thirdPerson) {
+  if ((thirdPerson != 0) == (gESPThirdPerson != 0)) return 0;
+  gESPThirdPerson = thirdPerson != 0;
+  gESPFirstPerson = !gESPThirdPerson;
+  CKVBaseResource* res = SpritesResource();
+  if (!res) return 0;
+  for (int32_t i = 0; i < gESPTotalSprites; ++i) {
+    ESP_CSprite* s = gESPSprites[i];
+    if (s && s->hasFirstPerson) LoadPicture(*res, *s, nullptr, Extension(gESPThirdPerson != 0));
+  }
+  return 1;
+}

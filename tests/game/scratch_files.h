@@ -1,0 +1,51 @@
+// Files the game's own readers open by game path: a scratch game folder of this process, made the
+// game folder before each use (fixtures elsewhere may move it).
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "launcher/config.h"
+#include "studio/QdFile.h"
+
+namespace kvl::test {
+
+inline const std::filesystem::path& ScratchGameFolder() {
+  static const std::filesystem::path folder = [] {
+    std::string name = (std::filesystem::temp_directory_path() / "kvl-game-XXXXXX").string();
+    if (!mkdtemp(name.data())) abort();
+    return std::filesystem::path(name);
+  }();
+  kvl::config().gameFolder = folder;
+  kvl::config().userFolder = folder;  // files written by the game land here too
+  QdFile_SetProjectDir("KVL:Korvo Data:");
+  return folder;
+}
+
+// Writes bytes under the scratch folder; the name is the game path to open it by.
+inline std::string PutScratch(const std::string& name, const std::string& bytes) {
+  FILE* out = std::fopen((ScratchGameFolder() / name).c_str(), "wb");
+  if (out) {
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+  }
+  return name;
+}
+
+inline std::string GetScratch(const std::string& name) {
+  const std::filesystem::path path = ScratchGameFolder() / name;
+  std::error_code ec;
+  std::string bytes(static_cast<size_t>(std::filesystem::file_size(path, ec)), '\0');
+  if (ec) return {};
+  FILE* in = std::fopen(path.c_str(), "rb");
+  if (in) {
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+    std::fclose(in);
+  }
+  return bytes;
+}
+
+}  // namespace kvl::test

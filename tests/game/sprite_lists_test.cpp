@@ -1,0 +1,125 @@
+// Loading the sprite sets from the "Sprites" resource and building the per-frame block lists.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "game/game_object.h"
+#include "game/resource_manager.h"
+#include "game/screen_sprites.h"
+#include "game/sprite_draw_standin.h"
+#include "game/sprite_script.h"
+#include "studio/QdFile.h"
+#include "tests/host/roots_fixture.h"
+#include "tests/kit/game_data.h"
+#include "tests/kit/particle_files.h"
+
+namespace kvl::test {
+namespace {
+
+std::string Picture(int32_t frames) { return std::string(reinterpret_cast<const char*>(&frames), 4); }
+
+class SpriteSets : public RootsTest {
+ protected:
+  void SetUp() override {
+    RootsTest::SetUp();
+    QdFile_SetProjectDir("KVL:Korvo Data:");
+  }
+  void TearDown() override {
+    ESP_RemoveSprites();
+    if (resource_) gGame.resourceManager->UnregisterResource(resource_);
+    gKidSpriteLimitStandin = 512;
+    SCR_CloseScriptSystem();
+    RootsTest::TearDown();
+  }
+  void Register(kvl::kit::GameData& data) {
+    data.WriteGameFolder(game());
+    resource_ = new CKVSpriteResource("Sprites", "data:esprites");
+    resource_->AddDiscStorage("data:esprites");
+    gGame.resourceManager->RegisterResource(resource_);
+  }
+  CKVBaseResource* resource_ = nullptr;
+};
+
+kvl::kit::EspDescription Walker() {
+  kvl::kit::EspDescription d;
+  d.actions[0] = {0, 4, 5};  // 5 stored facings of 4 frames
+  d.actions[1] = {20, 2, 0};
+  return d;
+}
+
+TEST_F(SpriteSets, KidsPreferTheirFilesWithinTheLimit) {
+  kvl::kit::GameData data = kvl::kit::Minimal();
+  const std::string esp = kvl::kit::EspFile(Walker());
+  for (const char* name : {"SPR_SU", "SPR_AA", "SPR_BI"}) {
+    data.Put(std::string("data:esprites:generic:kids:") + name + ".ESP", esp);
+    data.Put(std::string("data:esprites:generic:kids:") + name + ".tpc", Picture(40));
+  }
+  data.Put("data:esprites:generic:kids:SPR_NO.ESP", esp);  // no picture: not kept
+  data.Put("data:esprites:generic:balloons:B1.ESP", esp);
+  data.Put("data:esprites:generic:balloons:B1.tpc", Picture(30));
+  Register(data);
+  gKidSpriteLimitStandin = 8;
+  ASSERT_EQ(ESP_LoadSprites(false), 1);
+  ASSERT_EQ(gESPGroups[ESP_KIDS].count, 3);
+  auto base = [](int i) {
+    const std::string name = gESPSprites[i]->name;
+    return name.substr(name.size() - 6);
+  };
+  EXPECT_EQ(base(0), "SPR_BI");
+  EXPECT_EQ(base(1), "SPR_SU");
+  EXPECT_EQ(base(2), "SPR_AA");
+  EXPECT_EQ(gESPSprites[0]->frameCount, 40);
+  EXPECT_EQ(gESPGroups[ESP_BALLOONS].first, 3);
+  EXPECT_EQ(gESPGroups[ESP_BALLOONS].count, 1);
+
+  ESP_RemoveSprites();
+  gKidSpriteLimitStandin = 2;
+  ASSERT_EQ(ESP_LoadSprites(false), 1);
+  EXPECT_EQ(gESPGroups[ESP_KIDS].count, 2);
+  EXPECT_EQ(base(1), "SPR_SU");
+}
+
+TEST_F(SpriteSets, ScriptsLandInTheirBlocksWithTheirFacingFrames) {
+  kvl::kit::GameData data = kvl::kit::Minimal();
+  const std::string esp = kvl::kit::EspFile(Walker());
+  data.Put("data:esprites:generic:kids:K1.ESP", esp).Put("data:esprites:generic:kids:K1.tpc", Picture(40));
+  data.Put("data:esprites:generic:kids:K2.ESP", esp).Put("data:esprites:generic:kids:K2.tpc", Picture(40));
+  Register(data);
+  ESP_InitialiseAndLoadSprites(false, false);
+  ASSERT_EQ(gESPGroups[ESP_KIDS].count, 2);
+  SCR_InitScriptSystem();
+
+  const int32_t a = ESP_SpawnScript(ScriptCodeAddress(719), ESP_KIDS, 0, 0, -5.0f, 0, 700.0f);
+  tagSCRIPT& s = *SCR_GetScript(a);
+  s.vars[13] = 1;
+  s.vars[15] = 6;  // facing 6 of 5 stored: facing 2 mirrored
+  ScriptSetShown(s, 1);
+  const int32_t b = ESP_SpawnScript(ScriptCodeAddress(719), ESP_KIDS, 0, 17, 5000.0f, 0, 5.0f);
+  tagSCRIPT& t = *SCR_GetScript(b);
+  t.vars[13] = 1;
+  ScriptSetShown(t, 1);
+  SCR_BuildScriptSpriteList();
+
+  EXPECT_EQ(gESPCellCounts[4 * 0 + 2], 1);  // x -5: column 0; z 700: row 2
+  EXPECT_EQ(gESPCellCounts[4 * 3 + 0], 1);  // beyond the map: column 3
+  uint32_t frame, flags;
+  std::memcpy(&frame, reinterpret_cast<uint8_t*>(&s) + 248, 4);
+  std::memcpy(&flags, reinterpret_cast<uint8_t*>(&s) + 224, 4);
+  EXPECT_EQ(frame, 1u + 2 * 4);  // facing 2 of action 0
+  EXPECT_EQ(flags & 0x10u, 0x10u);
+  std::memcpy(&frame, reinterpret_cast<uint8_t*>(&t) + 248, 4);
+  EXPECT_EQ(frame, 21u);  // action 17: entry 1 of the next sprite
+  EXPECT_EQ(SCR_WhichScriptHasThisSprite(gESPListInstances[2][0]), a);
+
+  // A frame of -1 or a hidden script draws nothing.
+  t.vars[13] = -1;
+  SCR_BuildScriptSpriteList();
+  EXPECT_EQ(gESPCellCounts[12], 0);
+  EXPECT_EQ(ESP_SwitchToFirstPersonSprites(), 1);
+  EXPECT_EQ(ESP_SwitchToFirstPersonSprites(), 0);
+  ESP_SwitchToThirdPersonSprites();
+}
+
+}  // namespace
+}  // namespace kvl::test
