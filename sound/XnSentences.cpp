@@ -61,6 +61,7 @@ void CPlaceHolderSentence::SoundCallback(uint32_t handle, void* userData) {
   mSample = sample;
   XnSoundSampleInfo info;
   if (!FillBasicSampleInfo(info)) return;
+  info.SetUserData(userData);  // so the next call can tell this instance again
   uint32_t control = 0;
   mpSoundManager->ConstructSample(handle, control, info);
 }

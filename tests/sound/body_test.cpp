@@ -254,6 +254,61 @@ TEST_F(Body, ASentenceStartsOnTheDummyDevice) {
   EXPECT_NE(p->mSampleHandle, 0u);
 }
 
+// A linear sentence's three samples reach the device one after another with nothing between.
+class SentenceCapture : public kvl::test::SoundDataTest {};
+
+TEST_F(SentenceCapture, ALinearSentencesSamplesFollowWithNoGap) {
+  kvl::test::TempDir dir;
+  const std::string capture = (dir / "capture").string();
+  setenv("KVL_SOUND_CAPTURE", capture.c_str(), 1);
+  kvl::config().mute = 1;
+  std::string expected;
+  kvl::kit::SoundBank bank;
+  for (uint32_t i = 0; i < 3; ++i) {
+    kvl::kit::BankSample sample = kvl::kit::PcmSample(22050, 16, false, 700 + 100 * i);
+    expected.append(sample.data.begin(), sample.data.end());
+    bank.Add(sample);
+  }
+  std::filesystem::create_directories(Sound() / "Speech");
+  bank.Write(Sound() / "Speech" / "speechHD.sdt");
+  kvl::kit::SfxMap sfx;
+  kvl::kit::MapEvent words{1, 10, 0x4 | 0x10, 0, {}};
+  for (uint32_t i = 0; i < 3; ++i) {
+    kvl::kit::MapSound sound;
+    sound.samples = {{1 + i, 65535, 40, 1}};
+    words.sounds.push_back(sound);
+  }
+  sfx.records.push_back({0, {words}});
+  kvl::kit::WriteSoundCategory(Sound() / "Speech", "Speech", {{"sound\\speech"}}, sfx);
+
+  XnAudioSystem* system = nullptr;
+  ASSERT_EQ(CreateAudioObject("Sound:", &system, CAudioConfig{}), 0);
+  uint32_t category = 0;
+  ASSERT_EQ(system->RegisterCatagory("Speech:", "Speech", category), 0);
+  registered_.push_back(category);
+  XnSoundPosition zero, front(0, 0, 1), top(0, 1, 0);
+  system->SetListenerOrientation(zero, front, top, zero);
+  const uint32_t handle = system->SendEvent(0, TestEvent(category, 1));
+  ASSERT_NE(handle, 0u);
+  XnSysCommand::Process process;
+  system->SystemCommand(process);
+  for (int i = 0; i < 200; ++i) {
+    std::error_code error;
+    if (std::filesystem::file_size(capture, error) >= expected.size() + 4096 && !error) break;
+    QdTime_Delay(10);
+  }
+  XnSysCommand::StopHandle stop(handle);
+  system->SystemCommand(stop);
+  system->Release();  // closes the device and its capture file
+  XnMapStreamer::SetSoundManager(manager_);
+  kvl::config().mute = 0;
+  unsetenv("KVL_SOUND_CAPTURE");
+  std::ifstream in(capture, std::ios::binary);
+  const std::string captured{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_GE(captured.size(), expected.size());
+  EXPECT_TRUE(captured.substr(0, expected.size()) == expected) << "the three samples back to back";
+}
+
 // The audio thread chains sentences through their callbacks while the game sends, stops and
 // unregisters. Built with ThreadSanitizer (scripts/sanitize.sh thread) it runs longer.
 TEST_F(Body, SentencesChainOnTheAudioThreadWhileTheGameSendsStopsAndUnregisters) {
