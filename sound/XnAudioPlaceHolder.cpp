@@ -37,6 +37,16 @@ CAudioPlaceHolder::~CAudioPlaceHolder() {
     mContainer->Release();
     mContainer = nullptr;
   }
+  if (mExtra) {
+    // Elements a saved record hung under a kind that does not own them.
+    CAudioPlaceHolder* e = mExtra->mChild;
+    while (e) {
+      CAudioPlaceHolder* next = e->mExtra ? e->mExtra->mChild : nullptr;
+      if (e->mExtra) e->mExtra->mChild = nullptr;
+      delete e;
+      e = next;
+    }
+  }
   delete mExtra;
   mExtra = nullptr;
 }

@@ -247,6 +247,7 @@ void CPlaceHolderOneShotSentence::DeleteElements() {
   CAudioPlaceHolder* e = mExtra->mChild;
   while (e) {
     CAudioPlaceHolder* next = e->mExtra ? e->mExtra->mChild : nullptr;
+    if (e->mExtra) e->mExtra->mChild = nullptr;
     delete e;
     e = next;
   }
