@@ -3,7 +3,6 @@
 #pragma once
 
 void __sinit_QdMaths_cpp();
-void __sinit_AudioPlaceHolder_cpp();
 void __sinit_3DFont_cpp();
 void __sinit_Advisor_cpp();
 void __sinit_AdvisorScoring_cpp();

@@ -8,6 +8,7 @@
 #include "game/file_names.h"
 #include "game/shell_balance.h"
 #include "launcher/sinit_standin.h"
+#include "sound/XnAudioSystem.h"
 
 const std::array<StaticInitialiserRow, 2> kLibraryInitialisers = {{
     {0x1002971c, __sinit_QdMaths_cpp, "__sinit_QdMaths_cpp"},

@@ -131,4 +131,35 @@ void WriteSoundCategory(const std::filesystem::path& folder, const std::string& 
 
 std::filesystem::path GlobalBankFolder(const std::filesystem::path& soundFolder) { return soundFolder / "Global"; }
 
+SfxMap EventKindsMap() {
+  auto sound = [](uint32_t weight, std::vector<MapSample> samples) {
+    MapSound s;
+    s.weight = weight;
+    s.samples = std::move(samples);
+    return s;
+  };
+  auto one = [&](uint32_t number) { return sound(1, {{number, 65535, 500, 1}}); };
+  MapRecord record;
+  record.events.push_back({1, 10, 0x0, 0,
+                           {sound(32768, {{1, 32767, 500, 1}, {2, 65535, 500, 1}}),
+                            sound(32768, {{3, 32767, 500, 1}, {4, 65535, 500, 1}})}});
+  record.events.push_back({2, 10, 0x8, 0, {one(1)}});
+  record.events.push_back({3, 10, 0x4 | 0x10, 0, {one(1), one(2), one(3)}});
+  MapSound root = one(1);
+  root.branches = {{2, 0, 49}, {3, 50, 100}};
+  record.events.push_back({4, 10, 0x4 | 0x2 | 0x400, 5, {root, one(2), one(3)}});
+  std::vector<MapSound> eight;
+  for (uint32_t i = 0; i < 8; ++i) eight.push_back(one(1 + i % 4));
+  record.events.push_back({5, 10, 0x4 | 0x2 | 0x100, 0, eight});
+  MapSound delayed = one(1);
+  delayed.delayLow = 1000;
+  delayed.delayHigh = 3000;
+  MapSound delayed2 = delayed;
+  delayed2.samples = {{2, 65535, 500, 1}};
+  record.events.push_back({6, 10, 0x4, 0, {delayed, delayed2}});
+  SfxMap map;
+  map.records.push_back(record);
+  return map;
+}
+
 }  // namespace kvl::kit

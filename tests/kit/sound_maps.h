@@ -71,6 +71,12 @@ std::string BankFileName(const std::string& text);
 void WriteSoundCategory(const std::filesystem::path& folder, const std::string& name,
                         const std::vector<MapBank>& banks, const SfxMap& sfx);
 
+// A category exercising every kind of event instance, all on bank 1 (samples 1 to 4, 500 ms):
+//   1 one-shot, 2 sounds x 2 samples; 2 looping; 3 linear sentence of 3 sounds; 4 branching
+//   sentence on parameter 5 (its first sound branches to sound 2 for 0-49, sound 3 for 50-100);
+//   5 shuffle sentence of 8 sounds; 6 one-shot sentence, 2 sounds, delays 1000-3000 ms.
+SfxMap EventKindsMap();
+
 // The folder global banks (flag 0x20) are read from: "Global" under the sound data's folder.
 std::filesystem::path GlobalBankFolder(const std::filesystem::path& soundFolder);
 
