@@ -31,6 +31,8 @@ struct SSpriteEngineData {
   // are out of range.
   int Load_RLE(void* file, const void* palette, CTextureEntry* entry, long* bytesLeft);
   int Load_WCT(void* file, CTextureEntry* entry, long* bytesLeft);
+  // The frame's decoder into its texture entry (one the frame owns when none is given).
+  int AttachDecoder(CTextureEntry* entry, CCompBase* decoder);
   int CreateTextureEntry(void* data, void* secondData, CCompBase* decoder, int32_t width, int32_t height,
                          CTextureEntry* entry, uint32_t flags);
   void SetUsedPart(uint16_t width, uint16_t height);

@@ -147,6 +147,20 @@ int SSpriteEngineData::Init(const char* path) {
   return 1;
 }
 
+int SSpriteEngineData::AttachDecoder(CTextureEntry* entry, CCompBase* decoder) {
+  if (!entry) {
+    entry = new (std::nothrow) CTextureEntry;
+    if (!entry) {
+      delete decoder;
+      return 0;
+    }
+    mOwnsTexture = true;
+  }
+  FillFrameEntry(entry, decoder, mWidth, mHeight);
+  mTexture = entry;
+  return 1;
+}
+
 int SSpriteEngineData::Load_RLE(void* file, const void* palette, CTextureEntry* entry, long* bytesLeft) {
   uint8_t b[20];
   if (!ReadExact(file, b, sizeof b, bytesLeft)) return 0;
@@ -162,17 +176,7 @@ int SSpriteEngineData::Load_RLE(void* file, const void* palette, CTextureEntry* 
   *bytesLeft -= size;
   decoder->SetSize(mWidth, mHeight);
   decoder->SetPalette(palette);
-  if (!entry) {
-    entry = new (std::nothrow) CTextureEntry;
-    if (!entry) {
-      delete decoder;
-      return 0;
-    }
-    mOwnsTexture = true;
-  }
-  FillFrameEntry(entry, decoder, mWidth, mHeight);
-  mTexture = entry;
-  return 1;
+  return AttachDecoder(entry, decoder);
 }
 
 int SSpriteEngineData::Load_WCT(void* file, CTextureEntry* entry, long* bytesLeft) {
@@ -205,17 +209,7 @@ int SSpriteEngineData::Load_WCT(void* file, CTextureEntry* entry, long* bytesLef
     delete decoder;
     return 0;
   }
-  if (!entry) {
-    entry = new (std::nothrow) CTextureEntry;
-    if (!entry) {
-      delete decoder;
-      return 0;
-    }
-    mOwnsTexture = true;
-  }
-  FillFrameEntry(entry, decoder, mWidth, mHeight);
-  mTexture = entry;
-  return 1;
+  return AttachDecoder(entry, decoder);
 }
 
 int SSpriteEngineData::CreateTextureEntry(void* data, void* secondData, CCompBase* decoder, int32_t width,

@@ -6,21 +6,12 @@
 
 #include "engine/file_callbacks.h"
 #include "engine/landscape.h"
-
-namespace {
-
-const uint8_t* gData;
-size_t gSize;
-
-void* OpenMemory(const char*, const char*) { return fmemopen(const_cast<uint8_t*>(gData), gSize ? gSize : 1, "rb"); }
-
-}  // namespace
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1 << 20)) return 0;
-  gData = data + 1;
-  gSize = size - 1;
-  gFileOpen = OpenMemory;
+  kvl::fuzz::SetMemoryInput(data + 1, size - 1);
+  gFileOpen = kvl::fuzz::OpenMemoryInput;
   Landscape land;
   land.set_tilesize(16 << (data[0] % 3));
   if (land.load_landscape("base.lnd")) {

@@ -10,23 +10,14 @@
 #include "engine/rle_load.h"
 #include "engine/texture_load.h"
 #include "engine/wavelet.h"
-
-namespace {
-
-const uint8_t* gData;
-size_t gSize;
-
-void* OpenMemory(const char*, const char*) { return fmemopen(const_cast<uint8_t*>(gData), gSize ? gSize : 1, "rb"); }
-
-}  // namespace
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2 || size > (1 << 20)) return 0;
   static bool started = InitWaveLoad();
   (void)started;
-  gData = data + 1;
-  gSize = size - 1;
-  gFileOpen = OpenMemory;
+  kvl::fuzz::SetMemoryInput(data + 1, size - 1);
+  gFileOpen = kvl::fuzz::OpenMemoryInput;
   switch (data[0] % 3) {
     case 0: {
       CWaveLoad load;

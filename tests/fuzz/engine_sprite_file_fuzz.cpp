@@ -8,23 +8,14 @@
 #include "engine/sprite.h"
 #include "engine/system.h"
 #include "engine/wavelet.h"
-
-namespace {
-
-const uint8_t* gData;
-size_t gSize;
-
-void* OpenMemory(const char*, const char*) { return fmemopen(const_cast<uint8_t*>(gData), gSize ? gSize : 1, "rb"); }
-
-}  // namespace
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1 << 20)) return 0;
   static bool started = InitWaveLoad();
   (void)started;
-  gData = data;
-  gSize = size;
-  gFileOpen = OpenMemory;
+  kvl::fuzz::SetMemoryInput(data, size);
+  gFileOpen = kvl::fuzz::OpenMemoryInput;
   gei_TextureSettings.mTexelFormat = 4;
   CSpriteFileIO set;
   if (CSpriteFileIO::Load(&set, "x.spr", 0))

@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -39,6 +40,21 @@ inline std::string WriteScratchFile(const std::string& name, const void* data, s
     abort();
   }
   return path;
+}
+
+// The fuzz input as a file: an engine file callback that opens these bytes, whatever the name.
+struct MemoryInput {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+};
+inline MemoryInput& CurrentMemoryInput() {
+  static MemoryInput input;
+  return input;
+}
+inline void SetMemoryInput(const uint8_t* data, size_t size) { CurrentMemoryInput() = {data, size}; }
+inline void* OpenMemoryInput(const char*, const char*) {
+  const MemoryInput& in = CurrentMemoryInput();
+  return fmemopen(const_cast<uint8_t*>(in.data), in.size ? in.size : 1, "rb");
 }
 
 }  // namespace kvl::fuzz
