@@ -189,7 +189,7 @@ int32_t UI_DefaultScrollBarCallback(InterfaceWindow* window, int32_t message, in
 
 int32_t UI_DefaultThumbtrackCallback(InterfaceWindow* window, int32_t message, int32_t first, int32_t second) {
   auto* thumb = static_cast<InterfaceButton*>(window);
-  if (!thumb || !thumb->mParent || thumb->mParent->WhatAmI() != 3) {
+  if (!thumb || thumb->WhatAmI() != 2 || !thumb->mParent || thumb->mParent->WhatAmI() != 3) {
     return UI_DefaultWindowCallback(window, message, first, second);
   }
   auto* bar = static_cast<InterfaceScrollBar*>(thumb->mParent);
