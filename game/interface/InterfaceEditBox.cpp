@@ -56,7 +56,7 @@ InterfaceEditBox::InterfaceEditBox(InterfaceWindow* parent, uint32_t attributes,
 
 InterfaceEditBox::~InterfaceEditBox() {
   // The blink timer goes back to the pool before the window does.
-  if (mBlinkTimer) UI_RemoveTimer(this, kEditBlinkTimer);
+  if (mBlinkTimer) InterfaceTimer::OperatorDelete(mBlinkTimer);
   mBlinkTimer = nullptr;
   if (gUIIME.mBox == this) {
     gUIIME.mBox = nullptr;

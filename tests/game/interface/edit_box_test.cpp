@@ -174,6 +174,12 @@ TEST_F(EditBoxes, ThePointerPlacesThePointAndTheBlinkTimerGoesBackToThePool) {
   EXPECT_EQ(freeTimers(), before);
 }
 
+TEST_F(EditBoxes, OnlyPoolTimersGoBackToThePool) {
+  InterfaceTimer stray;
+  EXPECT_DEATH(InterfaceTimer::OperatorDelete(&stray), "p_mem");
+  EXPECT_DEATH(InterfaceTimer::OperatorDelete(nullptr), "p_mem");
+}
+
 TEST_F(EditBoxes, TheCaretBlinksWhileTheBoxHasTheKeyboard) {
   InterfaceEditBox* box = MakeBox(UIATTR_EDIT_OWNED);
   auto* caret = new RecordingDrawObject();
