@@ -80,7 +80,7 @@ InterfaceListControl2::~InterfaceListControl2() {
   }
   mCount = 0;
   if (mRowWindows) {
-    for (int32_t j = 0; j < mVisibleRows; ++j) delete mRowWindows[j];
+    for (int32_t j = 0; j < mRowWindowRoom; ++j) delete mRowWindows[j];
     delete[] mRowWindows;
     mRowWindows = nullptr;
   }
@@ -493,9 +493,13 @@ void InterfaceListControl2::SetColumnFormatsAll(LCCreateFunction create, LCPostF
     mRowHeight = static_cast<int16_t>(first->mPosition.bottom - first->mPosition.top);
     mVisibleRows = mRowHeight ? static_cast<int16_t>((mListRect.bottom - mListRect.top) / mRowHeight) : 0;
     if (mVisibleRows < 0) mVisibleRows = 0;
-    if (!mRowWindows && mVisibleRows > 0) {
-      mRowWindows = new InterfaceWindow*[mVisibleRows];
-      for (int32_t j = 0; j < mVisibleRows; ++j) mRowWindows[j] = nullptr;
+    if (mVisibleRows > mRowWindowRoom) {
+      // A taller list than at the first call gets room for its extra rows.
+      auto** grown = new InterfaceWindow*[mVisibleRows];
+      for (int32_t j = 0; j < mVisibleRows; ++j) grown[j] = j < mRowWindowRoom ? mRowWindows[j] : nullptr;
+      delete[] mRowWindows;
+      mRowWindows = grown;
+      mRowWindowRoom = mVisibleRows;
     }
     if (mSelection) {
       UI_PlaceMarker(mSelection, CoolRect(mListRect.left, mListRect.top, mListRect.right,

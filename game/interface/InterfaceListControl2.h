@@ -111,6 +111,7 @@ class InterfaceListControl2 : public InterfaceWindow {
   int16_t mRowHeight = 0;
   int16_t mVisibleRows = 0;
   InterfaceDrawObject* mSelection = nullptr;
+  int32_t mRowWindowRoom = 0;  // entries in the row-window array
 
  private:
   int32_t Stride() const { return mColumnCount + 4; }

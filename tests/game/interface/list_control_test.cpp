@@ -262,6 +262,15 @@ TEST_F(ListDisplay, KeysAndWheelMoveThroughTheList) {
   EXPECT_EQ(list->mTop, 3);
 }
 
+TEST_F(ListDisplay, ATallerListGetsRoomForItsExtraRowWindows) {
+  InterfaceListControl2* list = MakeShown(0, 25);
+  list->SetListRect(0, 0, 300, 400);
+  list->SetColumnFormatsAll(MakeRow, nullptr);
+  ASSERT_EQ(list->mVisibleRows, 20);
+  for (int32_t j = 0; j < 20; ++j) ASSERT_NE(list->mRowWindows[j], nullptr);
+  EXPECT_EQ(list->mRowWindows[19]->mPosition.top, 380);
+}
+
 class ListBoxes : public Harness {};
 
 TEST_F(ListBoxes, EmptyListBoxAndItsScrollBar) {
