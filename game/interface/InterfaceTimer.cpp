@@ -23,6 +23,19 @@ void InterfaceTimer::Unlink() {
   mNext = mPrevious = nullptr;
 }
 
+void InterfaceTimer::OperatorDelete(void* memory) {
+  auto* p = static_cast<InterfaceTimer*>(memory);
+  if (!(p && gUITimers && p >= gUITimers && p < gUITimers + gUITimerCount)) {
+    msl_assertion_failed(
+        "p_mem && pUITimerFreeList && (p_mem >= pUITimerFreeList) && (p_mem < pUITimerFreeList+UITimerFreeListSize)",
+        "ui_timers", __LINE__);
+  }
+  p->Unlink();
+  p->mFree = 1;
+  p->mRunning = 0;
+  p->mWindow = nullptr;
+}
+
 void UI_InitTimerSystem(int32_t count) {
   if (gUITimers || count <= 0) return;
   gUITimers = new InterfaceTimer[count];

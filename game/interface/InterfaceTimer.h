@@ -12,6 +12,8 @@ class InterfaceTimer {
   void Stop() { mRunning = 0; }
   void SetSlice(int32_t slice) { mSlice = slice; }
   void Unlink();
+  // Gives a timer back to the pool; anything that is not a pool entry stops the program.
+  static void OperatorDelete(void* memory);
 
   InterfaceWindow* mWindow = nullptr;
   uint32_t mLastTick = 0;

@@ -8,7 +8,7 @@
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTimer.h"
-#include "game/interface/InterfaceWidget_standin.h"
+#include "game/interface/InterfaceWidgets.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "host/arena.h"
@@ -187,7 +187,8 @@ InterfaceWindow* InterfaceWindow::CreateObject(int32_t kind, uint32_t attributes
                                                int16_t x2, int16_t y2) {
   if (kind < 1 || kind > 13) return nullptr;
   InterfaceWindow* window = kind == 1 ? new InterfaceWindow(this, attributes, id, x1, y1, x2, y2)
-                                      : new InterfaceWidget_standin(this, kind, attributes, id, x1, y1, x2, y2);
+                                      : UI_NewWidget(this, kind, attributes, id, x1, y1, x2, y2);
+  if (!window) return nullptr;
   if (kind == 1 && (attributes & UIATTR_OWNED)) window->mOwner = this;
   if (!mFirstChild) {
     mFirstChild = window;

@@ -5,7 +5,10 @@
 #include "game/interface/CoolRegion.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceTimer.h"
-#include "game/interface/InterfaceWidget_standin.h"
+#include "game/interface/InterfaceListBox.h"
+#include "game/interface/InterfaceListControl2.h"
+#include "game/interface/InterfaceScrollBar.h"
+#include "game/interface/InterfaceVaryBox.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
@@ -58,7 +61,9 @@ int32_t NarrowAncestors(const InterfaceWindow* w) {
 }
 
 
-InterfaceWidget_standin* Widget(InterfaceWindow* w) { return dynamic_cast<InterfaceWidget_standin*>(w); }
+InterfaceListControl2* ListControl(InterfaceWindow* w) {
+  return w && w->WhatAmI() == kListControl ? static_cast<InterfaceListControl2*>(w) : nullptr;
+}
 
 InterfaceWindow* RunLevel(InterfaceWindow* w, int32_t kind, Script& s);
 
@@ -191,7 +196,8 @@ bool Command(InterfaceWindow* w, int32_t kind, Script& s, InterfaceWindow*& last
         UI_SCRIPT_CHECK(w->GetWindow(id) == nullptr);
         if (op != 8) UI_SCRIPT_CHECK((w->mAttributes & 0x40) == 0);
       }
-      CreateAndRun(w, s, 2, op == 8 ? 0x1u : 0x21u, id, r);
+      InterfaceWindow* made = CreateAndRun(w, s, 2, op == 8 ? 0x1u : 0x21u, id, r);
+      if (made && op == 8) made->SetCallbackFunction(UI_DefaultThumbtrackCallback);
       return !s.overrun;
     }
     case 9:
@@ -212,7 +218,11 @@ bool Command(InterfaceWindow* w, int32_t kind, Script& s, InterfaceWindow*& last
         r.top = W16(r.top + dy);
         r.bottom = W16(r.bottom + dy);
       }
-      if (InterfaceWidget_standin* widget = Widget(w)) widget->SetListRect(r);
+      if (InterfaceListControl2* list = ListControl(w)) {
+        list->SetListRect(r.left, r.top, r.right, r.bottom);
+      } else if (w && w->WhatAmI() == kListBox) {
+        static_cast<InterfaceListBox*>(w)->SetListRect(r.left, r.top, r.right, r.bottom);
+      }
       return true;
     case 11: {
       if (!s.Has(1)) return false;
@@ -222,7 +232,7 @@ bool Command(InterfaceWindow* w, int32_t kind, Script& s, InterfaceWindow*& last
         return false;
       }
       if (w) UI_SCRIPT_CHECK(kind == kListControl);
-      InterfaceWidget_standin* widget = Widget(w);
+      InterfaceListControl2* widget = ListControl(w);
       const int16_t shift = gUIUnitWidth > 2048 && w ? UI_WideShift(w) : 0;
       if (widget) widget->SetColumns(n);
       for (int16_t i = 0; i < n; ++i) {
@@ -243,7 +253,10 @@ bool Command(InterfaceWindow* w, int32_t kind, Script& s, InterfaceWindow*& last
       if (!s.Has(2)) return false;
       const int16_t minimum = s.Next(), maximum = s.Next();
       if (w) UI_SCRIPT_CHECK(kind == kKnob);
-      if (InterfaceWidget_standin* widget = Widget(w)) widget->SetMinMaxAngles(minimum, maximum);
+      if (w && w->WhatAmI() == kKnob) {
+        const int32_t low = minimum, high = maximum;
+        static_cast<InterfaceKnob*>(w)->SetMinMaxAngles(&low, &high);
+      }
       return true;
     }
     case 14:

@@ -1,7 +1,9 @@
 // The layout-script builder on the kit's scripts, and window animations with their pacing.
 #include <gtest/gtest.h>
 
-#include "game/interface/InterfaceWidget_standin.h"
+#include "game/interface/InterfaceListControl2.h"
+#include "game/interface/InterfaceScrollBar.h"
+#include "game/interface/InterfaceVaryBox.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
 #include "host/kells_core.h"
@@ -66,16 +68,18 @@ TEST_F(Builder, EveryOpcodeBuildsItsPart) {
   }
   EXPECT_EQ(scroll->GetWindow(1)->GetAttr(), 0x21u);
   EXPECT_EQ(scroll->GetWindow(3)->GetAttr(), 0x1u);
-  auto* list = dynamic_cast<InterfaceWidget_standin*>(panel->GetWindow(11));
+  EXPECT_EQ(scroll->GetWindow(3)->mHandler, &UI_DefaultThumbtrackCallback);
+  auto* list = dynamic_cast<InterfaceListControl2*>(panel->GetWindow(11));
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->GetWindow(1)->WhatAmI(), 3);
   EXPECT_EQ(list->GetWindow(1)->GetAttr(), 0x10u);
   EXPECT_TRUE(list->mListRect.SameAs(CoolRect(150, 240, 880, 600)));
-  ASSERT_EQ(list->mColumns.size(), 2u);
-  EXPECT_EQ(list->mColumns[1].first, 400);
-  EXPECT_EQ(list->mColumns[1].second, 880);
+  ASSERT_EQ(list->mColumnCount, 2);
+  EXPECT_EQ(list->mColumns[1].left, 400);
+  EXPECT_EQ(list->mColumns[1].right, 880);
   EXPECT_NE(list->GetWindow(16), nullptr);
-  auto* knob = dynamic_cast<InterfaceWidget_standin*>(panel->GetWindow(12));
+  auto* knob = dynamic_cast<InterfaceKnob*>(panel->GetWindow(12));
+  ASSERT_NE(knob, nullptr);
   EXPECT_EQ(knob->mMinAngle, -1024);
   EXPECT_TRUE(knob->mHitRegion->PointIn(200, 700));
   EXPECT_FALSE(knob->mHitRegion->PointIn(151, 651));
