@@ -43,6 +43,7 @@ std::u16string U(const char* s) { return std::u16string(s, s + std::char_traits<
 class Texts : public ::testing::Test {
  protected:
   void SetUp() override {
+    gUIText.renderParams = &params;  // the text system's shared settings, ours to drop before the font goes
     gUIWideAspect = 0;
     UI_SetRealScreenRez(1024, 768);
     gPortLiveResolution = 1;
@@ -51,6 +52,8 @@ class Texts : public ::testing::Test {
     for (int set = 0; set < kUIFontSets; ++set) gUIFontTable[set * kUIFontsPerSet + 1].SetStudioFont(&font);
   }
   void TearDown() override {
+    params.SetFont(nullptr);
+    gUIText.renderParams = nullptr;
     for (int set = 0; set < kUIFontSets; ++set) gUIFontTable[set * kUIFontsPerSet + 1].SetStudioFont(nullptr);
     gUIRowFormatter = &UI_FormatRowFromTable;
     gEngineRecorder = nullptr;
@@ -85,6 +88,7 @@ class Texts : public ::testing::Test {
     t.Change(mask, &c);
   }
   TestFont font;
+  XnFontRenderParams params;
   std::vector<std::string> calls;
 };
 

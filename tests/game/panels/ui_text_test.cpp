@@ -27,13 +27,17 @@ class TestFont : public KitTestFont {
 class PanelText : public ::testing::Test {
  protected:
   void SetUp() override {
+    gUIText.renderParams = &params;  // the text system's shared settings, ours to drop before the font goes
     for (int i : {0, 12}) gUIFontTable[i].SetStudioFont(&font);
   }
   void TearDown() override {
+    params.SetFont(nullptr);
+    gUIText.renderParams = nullptr;
     for (int i : {0, 12}) gUIFontTable[i].SetStudioFont(nullptr);
     gUIText.hebrew = false;
   }
   TestFont font;
+  XnFontRenderParams params;
 };
 
 TEST_F(PanelText, HebrewSwapsLeftAndRightOnly) {
