@@ -2,6 +2,7 @@
 // lines 16 high. Bytes 0xE0 to 0xEA are Hebrew letters.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ class TextFormatterTest : public testing::Test {
   }
   void SetUp() override {
     area_.AllocMemory();
+    // Fresh blocks are not cleared; the tests look for the pixels the glyphs set.
+    std::memset(area_.m_memory, 0, size_t(area_.m_pitch) * area_.Height());
     QdDraw_SetCurrent(&area_);
     params_.SetFont(&font_);
     ASSERT_EQ(params_.UseReColour(XnColour{255, 255, 255, 255, 0}), 0);

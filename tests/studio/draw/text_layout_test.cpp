@@ -141,7 +141,7 @@ TEST_F(TextLayout, SelectingRenderers) {
   ASSERT_EQ(QdDraw_SetTextFont(&_qdSpriteRender, const_cast<XnSprite*>(sprites)), 0);
   EXPECT_EQ(QdDraw_GetTextCharacterWidth('!'), 3u);
   EXPECT_EQ(QdDraw_GetTextCharacterHeight(' '), 2u);
-  std::vector<uint8_t> memory(8 * 4, 0);
+  std::vector<uint8_t> memory(8 * 4 * 4, 0);  // 8 x 4 pixels of 4 bytes
   XnRenderArea area(XnSize{8, 4}, gColourFormatARGB8888, memory.data(), 0);
   QdDraw_SetCurrent(&area);
   ASSERT_EQ(QdDraw_SetTextFont(&_qdOneColourSpriteRender, const_cast<XnSprite*>(sprites)), 0);
