@@ -302,6 +302,17 @@ void CAudioPlaceHolder::InitFade() {
 
 int32_t CAudioPlaceHolder::PlaySample(uint32_t) { return -1; }
 
+int32_t CAudioPlaceHolder::StartRequest(XnSoundSampleInfo& info) {
+  uint32_t control = 0;
+  if (!mpSoundManager->PlaySample(info, control)) {
+    mFlags &= ~kPhPlaying;
+    mSampleHandle = 0;
+  } else {
+    mSampleHandle = control;
+  }
+  return 0;
+}
+
 int32_t CPlaceHolderOneShot::PlaySample(uint32_t now) {
   if (!mpSoundManager || !mSound) return -1;
   if (mFlags & (kPhPlaying | kPhFinished)) return 0;
@@ -312,14 +323,7 @@ int32_t CPlaceHolderOneShot::PlaySample(uint32_t now) {
     mFlags |= kPhFinished;
     return -1;
   }
-  uint32_t control = 0;
-  if (!mpSoundManager->PlaySample(info, control)) {
-    mFlags &= ~kPhPlaying;
-    mSampleHandle = 0;
-  } else {
-    mSampleHandle = control;
-  }
-  return 0;
+  return StartRequest(info);
 }
 
 void CAudioPlaceHolder::StopSample() {

@@ -107,6 +107,8 @@ class CAudioPlaceHolder : public XnSndCallback {
   virtual int32_t Init(CCatagoryContainer* container, CEventData* event, const XnSoundPosition& position,
                        float distanceOverride);
   virtual int32_t PlaySample(uint32_t now);
+  // Hands a filled request to the manager and keeps the sample's handle (none when it would not play).
+  int32_t StartRequest(XnSoundSampleInfo& info);
   virtual int32_t Stop();
   virtual int32_t Pause();
   virtual int32_t Restart();

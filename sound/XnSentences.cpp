@@ -41,14 +41,7 @@ int32_t CPlaceHolderSentence::PlaySample(uint32_t now) {
     return -1;
   }
   if (mFlags & kPhLooping) info.SetLoopCount(1);
-  uint32_t control = 0;
-  if (!mpSoundManager->PlaySample(info, control)) {
-    mFlags &= ~kPhPlaying;
-    mSampleHandle = 0;
-  } else {
-    mSampleHandle = control;
-  }
-  return 0;
+  return StartRequest(info);
 }
 
 void CPlaceHolderSentence::SoundCallback(uint32_t handle, void* userData) {
