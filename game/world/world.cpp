@@ -1,5 +1,6 @@
 #include "game/world/world.h"
 
+#include "game/mouse.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/things_standin.h"
 
@@ -184,6 +185,8 @@ void CWorld::RestoreEngineObjects() {}
 void CWorld::DeleteEngineObjects() {}
 
 void CWorld::ExitLevel() {
+  // The mouse's modes point into this world's tools; it goes with the level.
+  CMouse::Destroy();
   mWorldState = WORLD_TEARDOWN;
   mMap.DeleteMapInEngine();
   DeleteAllThings();

@@ -1,0 +1,181 @@
+// The cell-editing system: the edit mode, the ride being placed with its rotation, queue and track
+// kind, the cell prices, the running cost of a drag and the click stack of the line being laid, with
+// the mouse tools that lay paths and queues and place, move and delete rides.
+#pragma once
+
+#include <cstdint>
+
+#include "game/world/cell_base.h"
+#include "game/world/thing.h"
+
+class CObject;
+class CMapCell;
+class CTrackCell;
+
+// Edit modes that are tools rather than cell kinds.
+enum : int32_t {
+  EDIT_NONE = 0,
+  EDIT_PATH = 1,
+  EDIT_QUEUE = 3,
+  EDIT_RIDE = 4,
+  EDIT_KART = 11,
+  EDIT_KART_EDIT = 14,
+  EDIT_WATER = 16,
+  EDIT_WATER_EDIT = 19,
+  EDIT_QUEUE_EDIT = 20,
+  EDIT_PYLON = 21,
+  EDIT_PYLON_MOVE = 22,
+  EDIT_FENCE = 25,
+  EDIT_FENCE_EDIT = 26,
+  EDIT_DELETE_CELL = 50,
+  EDIT_DELETE_RIDE = 51,
+  EDIT_DELETE_PATH_LINE = 52,
+  EDIT_DELETE_TRACK_LINE = 53,
+  EDIT_PATROL = 54,
+  EDIT_BUY_LAND = 57,
+  EDIT_CLEAR_LAND = 58,
+  EDIT_MOVE_RIDE = 59,
+};
+// Added to a mode: preview, test.
+constexpr int32_t kModePreview = 0x100;
+constexpr int32_t kModeTest = 0x200;
+
+// Recorded action codes of the tools.
+enum : int32_t {
+  ACT_SET_MODE = 0,
+  ACT_SET_RIDE = 5,
+  ACT_ROTATION = 10,
+  ACT_PRESS = 15,
+  ACT_RELEASE = 20,
+  ACT_SET_MODE_NR = 25,
+  ACT_RIDE_TRACK = 30,
+  ACT_RIDE_QUEUE = 35,
+  ACT_PRESS_MODS = 40,
+  ACT_RELEASE_MODS = 45,
+  ACT_SELECT_OBJECT = 50,
+};
+
+// True for the edit modes a recording may name.
+bool LLCC_IsEditMode(int32_t mode);
+
+// Globals the map and track cells read and write.
+extern int32_t gLLCC4858;        // the last cell of a track line
+extern int32_t gTrackNbrOn485C;  // the first cell of a track line
+extern int32_t gLLCCE288;        // the previous track link step, 128 for none
+extern int32_t gLLCCE28C;
+extern uint16_t gLLCCDB68;  // the ride being edited: the anchor cell id the cells of a line take as parent
+extern int32_t gTrackCostFree;
+extern int32_t gHoardingLeft;
+extern int32_t gHoardingRight;
+extern int32_t gHoardingTop;
+extern int32_t gHoardingBottom;
+extern CCellBase::CELL_IndexType gLLCC4840;  // the last tile data a track cell took
+extern CCellBase::CELL_IndexType gLLCC4824;  // the last tile data a map cell gave the terrain
+
+constexpr int kClickStackSize = 1024;
+struct ClickPoint {
+  int32_t x;
+  int32_t y;
+};
+extern ClickPoint gLLCCClickStack[kClickStackSize];
+extern int32_t gLLCCClickStackCount;
+extern ClickPoint gLLCCClickStackCopy[kClickStackSize];
+extern int32_t gLLCCClickStackCopyCount;
+extern int32_t gLLCCClickStackCopyRead;
+extern ClickPoint gLLCCBacktrackClick;
+extern int32_t gLLCCFirstBlockX, gLLCCFirstBlockY, gLLCCEndBlockX, gLLCCEndBlockY;
+extern uint8_t gLLCCTrackStartDir;
+extern int32_t gLLCCWidth, gLLCCHeight;
+
+// The preview flags the connection tests set and each pointer move clears.
+struct PreviewFlags {
+  int32_t refused;
+  int32_t cannotAfford;
+  int32_t joinsQueueEnd;
+  int32_t joinsLine;
+  int32_t blocked;
+  int32_t track;
+};
+extern PreviewFlags gLLCCPreview;
+// Raised while a ride's queue or track is taken away: deleted cells pay nothing back.
+extern int32_t gLLCCQueueDeletion;
+extern int32_t gLLCCTrackDeletion;
+
+// Life cycle.
+void LLCC_SystemInit(int width, int height);
+void LLCC_SystemDeInit();
+void LLCC_ResetMap(int width, int height);
+
+// Mode.
+int LLCC_SystemSetMode(int mode, bool record);
+void LLCC_SystemSetModeNR(int mode, bool record);
+int LLCC_SystemGetMode();
+int LLCC_SystemGetLastMode();
+int LLCC_SystemIsMode(int mode);
+void LLCC_SystemSetCursor();
+
+// The ride being placed.
+void LLCC_SystemSetRide(ObjectId type, int upgradeTrackKind);
+ObjectId LLCC_SystemGetRide();
+int LLCC_SystemGetUpgradeTrackKind();
+void LLCC_SetRideRotation(int degrees, bool force);
+int LLCC_GetRideRotation();
+void LLCC_SystemSetRideQueue(int flag);
+int LLCC_SystemGetRideQueue();
+void LLCC_SystemSetRideTrack(int kind);
+int LLCC_SystemGetRideTrack();
+
+// Costs.
+void LLCC_SystemSetPathCost(int cost);
+int LLCC_SystemGetPathCost();
+void LLCC_SystemSetQueueCost(int cost);
+int LLCC_SystemGetQueueCost();
+void LLCC_SystemSetKartTrackCost(int cost);
+int LLCC_SystemGetKartTrackCost();
+void LLCC_SystemSetWaterTrackCost(int cost);
+int LLCC_SystemGetWaterTrackCost();
+void LLCC_SystemSetSessionCost(int cost);
+void LLCC_SystemAddToSessionCost(int cost);
+int LLCC_SystemGetSessionCost();
+// Reads the four cell prices from "Costs" of the main balance.
+void LLCC_SystemLoadCosts();
+
+// Anchor (the start of the next line; -1, -1 for none).
+void LLCC_SystemGetAnchor(int* x, int* y);
+void LLCC_SystemSetAnchor(int x, int y);
+
+// Click stack.
+void LLCC_SystemResetClickStack();
+int LLCC_SystemGetClickStackEntries();
+bool LLCC_SystemAddToClickStack(int x, int y);
+void LLCC_SystemMakeClickStackCopy();
+int LLCC_SystemBacktrack(CObject* ride, bool fixBridges);
+int LLCC_SystemConstructQueueClickStack(CObject* ride);
+void LLCC_SystemConstructTrackClickStack(CObject* ride);
+void LLCC_SystemConstructReverseTrackClickStack(CObject* ride);
+void LLCC_FixFirstBlock(bool atCorner);
+
+// Build advice cancelled whenever the mode changes.
+void LLCC_CancelBuildAdvice();
+
+// ---- Mouse tools ----
+bool LLCM_MouseMoved(int x, int y, uint16_t modifiers);
+int LLCM_LeftMouseButtonDown(int x, int y, uint16_t modifiers, bool live);
+void LLCM_LeftMouseButtonUp(int x, int y, uint16_t modifiers, bool live);
+void LLCM_SetCurrentObject(bool record);
+CObject* LLCM_GetCurrentObject();
+void LLCM_SetIllegalPlacement(int refused);
+int LLCM_GetIllegalPlacement();
+void LLCM_TrackCellBoundary(int originX, int originY, int* x, int* y, int* outX, int* outY);
+// Where a live press or release acts (the pointed cell after snapping).
+void LLCM_GetHover(int* x, int* y);
+int32_t LLCM_GetLinePriority();
+void LLCM_SetLinePriority(int32_t priority);
+int32_t LLCM_GetPointedRidePriority();
+// Resets the tool state kept between calls (level start).
+void LLCM_Reset();
+// The waiting queue start's position, or -1, -1.
+void LLCM_GetQueueStart(int* x, int* y);
+// The ride types a recording names that are missing: presses and releases of modes 4 and 59 are
+// then ignored on replay.
+extern int32_t gLLCMRideTypeMissing;

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include "tests/game/world/tools_fixture.h"
+
+namespace kvl::test {
+namespace {
+
+using PathTool = ToolsLevel;
+
+TEST_F(PathTool, EachReleaseLaysOneSegmentTiesGoHorizontalAndTheAnchorEndsTheTool) {
+  const int32_t cost = LLCC_SystemGetPathCost();
+  ASSERT_GT(cost, 0);
+  const int32_t before = Bank()->GetBalance();
+  Tool(new CMMPathDraw(CELL_PATH));
+  EXPECT_EQ(LLCC_SystemGetMode(), EDIT_PATH);
+
+  Click(10, 10);  // the start: nothing laid yet
+  EXPECT_EQ(Mode(10, 10), CELL_GRASS);
+  EXPECT_EQ(AdviceCount(184), 1);
+  EXPECT_EQ(LLCC_SystemGetClickStackEntries(), 1);
+
+  Click(15, 12);  // longer in x: the line stays on row 10
+  for (int x = 10; x <= 15; ++x) EXPECT_EQ(Mode(x, 10), CELL_PATH) << x;
+  EXPECT_EQ(Mode(15, 12), CELL_GRASS);
+  int ax, ay;
+  LLCC_SystemGetAnchor(&ax, &ay);
+  EXPECT_EQ(ax, 15);
+  EXPECT_EQ(ay, 10);
+  EXPECT_EQ(Bank()->GetBalance(), before - 6 * cost);
+  EXPECT_TRUE(Cell(12, 10)->GetNeighbours() & DIR_PLUS_X);
+
+  Click(17, 12);  // equal distances: horizontal
+  EXPECT_EQ(Mode(16, 10), CELL_PATH);
+  EXPECT_EQ(Mode(17, 10), CELL_PATH);
+  EXPECT_EQ(Mode(15, 11), CELL_GRASS);
+  EXPECT_EQ(AdviceCount(214), 0);
+
+  Click(17, 14);  // the third segment
+  EXPECT_EQ(Mode(17, 14), CELL_PATH);
+  EXPECT_EQ(AdviceCount(214), 1);
+  Click(20, 14);
+  EXPECT_EQ(AdviceCount(214), 1);
+
+  Click(20, 14);  // on the anchor: the tool ends
+  EXPECT_EQ(LLCC_SystemGetMode(), 0);
+  ASSERT_NE(gMouseMode, nullptr);
+  EXPECT_EQ(gMouseMode->GetMode(), 1);
+  EXPECT_EQ(LLCC_SystemGetClickStackEntries(), 5);
+}
+
+TEST_F(PathTool, ASecondReleaseOnTheStartLaysThatOneCell) {
+  Tool(new CMMPathDraw(CELL_PATH));
+  Click(30, 30);
+  Click(30, 30);
+  EXPECT_EQ(Mode(30, 30), CELL_PATH);
+  EXPECT_EQ(Mode(31, 30), CELL_GRASS);
+  EXPECT_EQ(LLCC_SystemGetMode(), 0);
+}
+
+TEST_F(PathTool, ASegmentTheBankCannotPayEndsTheToolAndKeepsWhatWasLaid) {
+  const int32_t cost = LLCC_SystemGetPathCost();
+  Bank()->mBalance = 3 * cost;
+  Tool(new CMMPathDraw(CELL_PATH));
+  Click(20, 20);
+  Click(30, 20);
+  for (int x = 20; x <= 22; ++x) EXPECT_EQ(Mode(x, 20), CELL_PATH) << x;
+  for (int x = 23; x <= 30; ++x) EXPECT_EQ(Mode(x, 20), CELL_GRASS) << x;
+  EXPECT_EQ(Bank()->GetBalance(), 0);
+  EXPECT_EQ(LLCC_SystemGetMode(), 0);
+}
+
+TEST_F(PathTool, ARefusedReleaseCancelsTheLineToolsAndThePatrolTool) {
+  // From the mouse: a path started outside the park is refused.
+  Cell(40, 40)->SetFlag(MAPFLAG_OUTSIDE);
+  Tool(new CMMPathDraw(CELL_PATH));
+  Click(40, 40);
+  EXPECT_EQ(LLCC_SystemGetMode(), 0);
+  EXPECT_EQ(SoundCount(175), 1);
+  EXPECT_EQ(Mode(40, 40), CELL_GRASS);
+
+  for (int mode : {1, 3, 11, 14, 16, 19, 54, 58, 50}) {
+    LLCC_SystemSetMode(mode, false);
+    LLCM_SetIllegalPlacement(1);
+    LLCM_LeftMouseButtonDown(5, 5, 0, false);
+    LLCM_LeftMouseButtonUp(5, 5, 0, false);
+    const bool cancels = mode != 58 && mode != 50;
+    EXPECT_EQ(LLCC_SystemGetMode(), cancels ? 0 : mode) << mode;
+  }
+}
+
+TEST_F(PathTool, UndoKeepsTheFirstClickAndStepsBackOneSegment) {
+  Tool(new CMMPathDraw(CELL_PATH));
+  Click(10, 50);
+  EXPECT_EQ(LLCC_SystemBacktrack(nullptr, false), 0);  // one click stays
+  EXPECT_EQ(LLCC_SystemGetClickStackEntries(), 1);
+  EXPECT_EQ(LLCC_SystemGetMode(), EDIT_PATH);
+
+  Click(14, 50);
+  Click(14, 53);
+  ASSERT_EQ(Mode(14, 53), CELL_PATH);
+  EXPECT_EQ(LLCC_SystemBacktrack(nullptr, false), 1);
+  EXPECT_EQ(LLCC_SystemGetMode(), EDIT_PATH);
+  EXPECT_EQ(LLCC_SystemGetClickStackEntries(), 2);
+  EXPECT_EQ(Mode(14, 53), CELL_GRASS);
+  EXPECT_EQ(Mode(14, 51), CELL_GRASS);
+  EXPECT_EQ(Mode(13, 50), CELL_PATH);
+  int ax, ay;
+  LLCC_SystemGetAnchor(&ax, &ay);
+  EXPECT_EQ(ax, 14);
+  EXPECT_EQ(ay, 50);
+}
+
+TEST_F(PathTool, QueueUndoOntoAPathCellOnlyMovesTheAnchor) {
+  Tool(new CMMPathDraw(CELL_PATH));
+  Click(60, 60);
+  Click(60, 60);
+  ASSERT_EQ(Mode(60, 60), CELL_PATH);
+  LLCC_SystemSetMode(EDIT_QUEUE, false);
+  LLCC_SystemResetClickStack();
+  LLCC_SystemAddToClickStack(60, 60);
+  LLCC_SystemAddToClickStack(60, 63);
+  for (int y = 61; y <= 63; ++y) EDIT_Modify(Cell(60, y), CELL_QUEUE, 0, 0);
+  EXPECT_EQ(LLCC_SystemBacktrack(nullptr, false), 1);
+  for (int y = 61; y <= 63; ++y) EXPECT_EQ(Mode(60, y), CELL_QUEUE) << y;
+  EXPECT_EQ(Mode(60, 60), CELL_PATH);
+  int ax, ay;
+  LLCC_SystemGetAnchor(&ax, &ay);
+  EXPECT_EQ(ax, 60);
+  EXPECT_EQ(ay, 60);
+  EXPECT_EQ(LLCC_SystemGetMode(), EDIT_QUEUE);
+}
+
+TEST_F(PathTool, TheClickStackRefusesItsPush1025) {
+  LLCC_SystemResetClickStack();
+  for (int i = 0; i < 1024; ++i) ASSERT_TRUE(LLCC_SystemAddToClickStack(i % 128, i / 128));
+  EXPECT_FALSE(LLCC_SystemAddToClickStack(1, 1));
+  EXPECT_EQ(LLCC_SystemGetClickStackEntries(), 1024);
+  LLCC_SystemMakeClickStackCopy();
+  EXPECT_EQ(gLLCCClickStackCopyCount, 1024);
+  EXPECT_EQ(gLLCCClickStackCopy[1023].x, 1023 % 128);
+}
+
+TEST_F(PathTool, ModesRotationAndRideAreRecordedAsTheyChange) {
+  CActionRecorder::Clear();
+  LLCC_SystemSetMode(EDIT_PATH, true);
+  LLCC_SystemSetMode(EDIT_PATH, true);  // same mode: no advice cancelled the second time
+  LLCC_SetRideRotation(90, false);
+  LLCC_SetRideRotation(0, false);  // back to the value before the last change: not recorded
+  LLCC_SystemSetRide(kRide3, 0);
+  LLCC_SystemSetMode(0, true);
+  const auto& a = CActionRecorder::Actions();
+  ASSERT_EQ(a.size(), 6u);
+  EXPECT_EQ(a[0].code, ACT_SET_MODE);
+  EXPECT_EQ(a[1].code, ACT_SET_MODE);
+  EXPECT_EQ(a[2].code, ACT_ROTATION);
+  EXPECT_EQ(a[2].a, 90);
+  EXPECT_EQ(a[3].code, ACT_SET_RIDE);
+  EXPECT_EQ(a[3].a, kRide3);
+  EXPECT_EQ(a[4].code, ACT_SET_MODE);
+  EXPECT_EQ(a[4].a, 0);
+  EXPECT_EQ(a[5].code, ACT_ROTATION);  // leaving the tool turns the rotation back to 0
+  EXPECT_EQ(a[5].a, 0);
+  int cancels184 = 0;
+  for (const AdviceCall& c : gToolAdvice) cancels184 += c.cancel && c.message == 184;
+  EXPECT_EQ(cancels184, 2);  // into mode 1, and back to 0
+}
+
+// ---- Recording and replay ----
+
+using Recording = ToolsLevel;
+
+TEST_F(Recording, ASessionReplayedIntoAFreshWorldGivesTheSameMap) {
+  CActionRecorder::Clear();
+  gResidualValuePercentage = [](const CObject*) -> uint32_t { return 60; };
+  // A path road.
+  Tool(new CMMPathDraw(CELL_PATH));
+  Click(20, 30);
+  Click(35, 30);
+  Click(35, 40);
+  Click(35, 40);
+  // A ride at 90 degrees beside it, then its queue with a corner.
+  Tool(new CMMPathDraw(CELL_RIDE, kRide4));
+  LLCC_SetRideRotation(90, false);
+  Click(40, 34);
+  ASSERT_EQ(Mode(40, 34), CELL_RIDE);
+  ASSERT_EQ(LLCC_SystemGetMode(), EDIT_QUEUE);
+  int qx, qy;
+  LLCC_SystemGetAnchor(&qx, &qy);
+  ASSERT_EQ(Mode(qx, qy), CELL_QUEUE);
+  Click(qx + 3, qy);
+  Click(qx + 3, qy + 3);
+  Click(qx + 3, qy + 3);
+  EXPECT_EQ(Mode(qx + 3, qy + 2), CELL_QUEUE);
+  EXPECT_EQ(LLCC_SystemGetMode(), 0);
+  // Two shops placed with the command key: the tool and the rotation stay.
+  gShiftKeyState = 12;
+  Tool(new CMMPathDraw(CELL_RIDE, kShop));
+  LLCC_SetRideRotation(180, false);
+  Click(25, 36);
+  EXPECT_EQ(LLCC_SystemGetMode(), EDIT_RIDE);
+  EXPECT_EQ(LLCC_GetRideRotation(), 180);
+  Click(25, 45);
+  gShiftKeyState = 0;
+  EXPECT_EQ(Mode(25, 45), CELL_RIDE);
+  // The first ride moved: placed again elsewhere, the old one deleted with its queue.
+  uint16_t first = 0;
+  LLCR_OverRide(&first, 40, 34);
+  ASSERT_NE(first, 0);
+  Tool(new CMMPathDraw(static_cast<CELL_MODES>(EDIT_MOVE_RIDE), kRide4));
+  Click(70, 70);
+  EXPECT_EQ(Mode(70, 70), CELL_RIDE);
+  Tool(new CMMPathDraw(static_cast<CELL_MODES>(EDIT_DELETE_RIDE)));
+  Click(40, 34);
+  EXPECT_TRUE(GetThing(first)->IsDead());
+  EXPECT_EQ(Mode(40, 34), CELL_GRASS);
+  EXPECT_EQ(Mode(qx + 3, qy + 2), CELL_GRASS);
+  EXPECT_EQ(Mode(qx, qy), CELL_GRASS);
+  EXPECT_GT(SoundCount(101), 0);
+
+  const std::string live = MapBytes();
+  const std::vector<RecordedToolAction> actions = CActionRecorder::Actions();
+  ASSERT_FALSE(actions.empty());
+  NewWorld();
+  Bank()->mBalance = 0;  // a replay never refuses for money
+  gResidualValuePercentage = [](const CObject*) -> uint32_t { return 60; };
+  CActionRecorder::Replay(actions);
+  EXPECT_TRUE(gToolSounds.empty());
+  EXPECT_TRUE(MapBytes() == live);
+  EXPECT_EQ(Mode(70, 70), CELL_RIDE);
+  EXPECT_EQ(Mode(40, 34), CELL_GRASS);
+}
+
+TEST_F(Recording, ReplaySkipsUnusableActionsAndRidePlacingOfAMissingType) {
+  gActionRecorderReplaying = true;
+  struct Case {
+    RecordedToolAction action;
+    int played;
+  };
+  const Case cases[] = {
+      {{ACT_SET_MODE, 77, 0, 0}, 0},           // not an edit mode
+      {{ACT_SET_MODE_NR, -1, 0, 0}, 0},
+      {{ACT_ROTATION, 45, 0, 0}, 0},           // not a quarter turn
+      {{ACT_ROTATION, 270, 0, 0}, 1},
+      {{ACT_SET_MODE, EDIT_PATH, 0, 0}, 1},
+      {{ACT_RELEASE, 300, 5, 0}, 0},           // off the map
+      {{ACT_RELEASE_MODS, 5, -1, 3}, 0},
+      {{ACT_PRESS, 128, 0, 0}, 0},
+      {{ACT_SELECT_OBJECT, 20000, 0, 0}, 0},
+      {{99, 0, 0, 0}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CActionRecorder::ProcessAction(c.action), c.played) << c.action.code;
+  gActionRecorderReplaying = false;
+
+  const std::vector<RecordedToolAction> session = {
+      {ACT_SET_MODE, EDIT_RIDE, 0, 0}, {ACT_SET_RIDE, 9999, 0, 0}, {ACT_PRESS, 50, 50, 0},
+      {ACT_RELEASE, 50, 50, 0},        {ACT_SET_MODE, EDIT_MOVE_RIDE, 0, 0}, {ACT_RELEASE, 52, 50, 0},
+      {ACT_SET_RIDE, kRide3, 0, 0},    {ACT_SET_MODE, EDIT_RIDE, 0, 0}, {ACT_RELEASE, 60, 60, 0},
+  };
+  const size_t recorded = CActionRecorder::Actions().size();
+  CActionRecorder::Replay(session);
+  EXPECT_EQ(CActionRecorder::Actions().size(), recorded);  // a replay records nothing
+  EXPECT_EQ(Mode(50, 50), CELL_GRASS);
+  EXPECT_EQ(Mode(52, 50), CELL_GRASS);
+  EXPECT_EQ(Mode(60, 60), CELL_RIDE);
+}
+
+}  // namespace
+}  // namespace kvl::test
