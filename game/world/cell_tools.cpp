@@ -403,6 +403,80 @@ int LLCC_SystemConstructQueueClickStack(CObject* ride) {
   return finish(c->X(), c->Y());
 }
 
-void LLCC_SystemConstructTrackClickStack(CObject*) { gLLCCClickStackCount = 0; }
-void LLCC_SystemConstructReverseTrackClickStack(CObject*) { gLLCCClickStackCount = 0; }
+namespace {
+
+// Walks a ride's track block by block from one of its ends; reverse walks start at the track's
+// end and stop before the start block.
+void TrackWalk(CObject* ride, bool reverse) {
+  gLLCCClickStackCount = 0;
+  CMap* map = MAP_World();
+  if (!ride || !map) return;
+  int x = ride->CellX(), y = ride->CellY();
+  uint8_t d = reverse ? LLCR_OffsetEndOfTrack(&x, &y, ride->mAngle) : LLCR_OffsetStartOfTrack(&x, &y, ride->mAngle);
+  if (!reverse) gLLCCTrackStartDir = d;
+  CTrackCell* block = map->GetTrackCell(x, y);
+  if (!block) return;
+  if (!reverse && block->IsJustTrack()) LLCC_SystemAddToClickStack(x, y);
+  for (int steps = 0; steps < kWalkLimit; ++steps) {
+    MapDelta step;
+    if (!(block->GetNeighbours() & d) || !MAP_DeltaOfDirection(d, &step)) break;
+    CTrackCell* next = map->GetTrackCell(x + 2 * step.dx, y + 2 * step.dy);
+    if (!next) break;
+    if (next->IsTrackStartBlock() && next->mParentID == block->mParentID && (next->GetNeighbours() & OPPOSITE(d))) {
+      if (!reverse) x += 2 * step.dx, y += 2 * step.dy;
+      break;
+    }
+    x += 2 * step.dx;
+    y += 2 * step.dy;
+    block = next;
+    if (block->IsJustTrack() && block->IsCorner()) {
+      LLCC_SystemAddToClickStack(x, y);
+      block->SetOverlapCounter(1);
+      d = static_cast<uint8_t>(OPPOSITE(d) ^ (block->GetNeighbours() & DIR_HV));
+    } else {
+      block->SetOverlapCounter(block->IsCrossRoad() ? 1 : 0);
+    }
+    if (reverse && x == gLLCCFirstBlockX && y == gLLCCFirstBlockY) block->SetOverlapCounter(0);
+  }
+  LLCC_SystemSetAnchor(x, y);
+  LLCC_SystemAddToClickStack(x, y);
+}
+
+struct PylonMove {
+  int32_t x = -1, y = -1;
+  uint32_t mesh = 0;
+  bool moving = false;
+};
+PylonMove gPylonMove;
+
+}  // namespace
+
+void LLCC_SystemConstructTrackClickStack(CObject* ride) { TrackWalk(ride, false); }
+void LLCC_SystemConstructReverseTrackClickStack(CObject* ride) { TrackWalk(ride, true); }
 void LLCC_FixFirstBlock(bool) {}
+
+void LLCC_StartPylonMove(int x, int y, int keepCell) {
+  CMap* map = MAP_World();
+  if (!map || !map->GetMapCell(x, y)) return;
+  gPylonMove.x = x;
+  gPylonMove.y = y;
+  CTrackCell* twin = map->GetTrackCell(x, y);
+  gPylonMove.mesh = twin->mMeshInstance;
+  twin->mMeshInstance = 0;
+  if (!keepCell) EDIT_Delete(map->GetMapCell(x, y));
+  gPylonMove.moving = true;
+}
+
+void LLCC_AbortPylonMove() {
+  if (gPylonMove.x == -1 || !gPylonMove.moving) return;
+  for (int32_t step : {static_cast<int32_t>(CELL_PYLON), 131, 129}) {
+    int tx = gPylonMove.x, ty = gPylonMove.y;
+    EDIT_DrawLine(step, gPylonMove.x, gPylonMove.y, &tx, &ty);
+  }
+  gPylonMove.moving = false;
+  if (CMap* map = MAP_World())
+    if (CTrackCell* twin = map->GetTrackCell(gPylonMove.x, gPylonMove.y)) twin->mMeshInstance = gPylonMove.mesh;
+  gPylonMove.x = gPylonMove.y = -1;
+}
+
+void LLCC_ResetPylonMove() { gPylonMove.moving = false; }

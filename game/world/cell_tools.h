@@ -155,6 +155,11 @@ void LLCC_SystemConstructTrackClickStack(CObject* ride);
 void LLCC_SystemConstructReverseTrackClickStack(CObject* ride);
 void LLCC_FixFirstBlock(bool atCorner);
 
+// A coaster pylon lifted for moving: put back where it was, or left where the editor put it.
+void LLCC_StartPylonMove(int x, int y, int keepCell);
+void LLCC_AbortPylonMove();
+void LLCC_ResetPylonMove();
+
 // Build advice cancelled whenever the mode changes.
 void LLCC_CancelBuildAdvice();
 

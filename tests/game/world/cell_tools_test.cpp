@@ -165,6 +165,42 @@ TEST_F(PathTool, ModesRotationAndRideAreRecordedAsTheyChange) {
   EXPECT_EQ(cancels184, 2);  // into mode 1, and back to 0
 }
 
+TEST_F(PathTool, TrackWalksOfACraftedRingEndWithinTheMapsCellCount) {
+  CObject* ride = MakeThing<CObject>(CMap::IdOf(40, 40), kKart, 0, 0);
+  ASSERT_NE(ride, nullptr);
+  // Four corner blocks linked in a ring from the first block (44, 41); none leads back to a start block.
+  struct Block {
+    int x, y;
+    uint8_t links;
+  };
+  const Block ring[] = {{44, 41, 4 | 16}, {46, 41, 64 | 16}, {46, 43, 1 | 64}, {44, 43, 4 | 1}};
+  for (const Block& b : ring) {
+    CTrackCell* t = world_->mMap.GetTrackCell(b.x, b.y);
+    t->mType = CELL_KART_TRACK;
+    t->mNeighbours = b.links;
+  }
+  LLCC_SystemConstructTrackClickStack(ride);
+  EXPECT_EQ(LLCC_SystemGetClickStackEntries(), 1024);
+  EXPECT_EQ(gLLCCTrackStartDir, 4);
+  LLCC_SystemConstructReverseTrackClickStack(ride);  // nothing at the far end: it ends where it starts
+  EXPECT_EQ(LLCC_SystemGetClickStackEntries(), 1);
+  EXPECT_EQ(gLLCCClickStack[0].x, 38);
+  EXPECT_EQ(gLLCCClickStack[0].y, 41);
+}
+
+TEST_F(PathTool, ALiftedPylonGoesBackWhereItWas) {
+  EDIT_Modify(Cell(30, 30), CELL_PYLON, 0, 0);
+  world_->mMap.GetTrackCell(30, 30)->mMeshInstance = 77;
+  LLCC_StartPylonMove(30, 30, 0);
+  EXPECT_EQ(Mode(30, 30), CELL_GRASS);
+  EXPECT_EQ(world_->mMap.GetTrackCell(30, 30)->mMeshInstance, 0u);
+  LLCC_AbortPylonMove();
+  EXPECT_EQ(Mode(30, 30), CELL_PYLON);
+  EXPECT_EQ(world_->mMap.GetTrackCell(30, 30)->mMeshInstance, 77u);
+  LLCC_AbortPylonMove();  // nothing under way: nothing happens
+  EXPECT_EQ(Mode(30, 30), CELL_PYLON);
+}
+
 // ---- Recording and replay ----
 
 using Recording = ToolsLevel;
