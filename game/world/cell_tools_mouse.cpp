@@ -257,6 +257,161 @@ void PatrolArea(int x, int y) {
   LLCC_SystemSetMode(0, false);
 }
 
+bool TrackLineOk(int32_t step, int ax, int ay, int* x, int* y) { return EDIT_DrawTrackLine(step, ax, ay, x, y); }
+
+void RepairBridges(bool first) {
+  if (CObject* object = LLCM_GetCurrentObject()) {
+    LLCR_FixBridges(object, first, false, false);
+    LLCR_FixBridgesReverse(object, !first, false, false);
+  }
+}
+
+// A finished track hands over to its waiting queue, or ends the tool.
+void QueueAfterTrack(int x, int y, uint16_t modifiers) {
+  if (!gTool.queueStartWaiting) {
+    if (modifiers != 12) LLCC_SystemSetMode(0, false);
+    return;
+  }
+  LLCM_ClearTrackEdit();
+  LLCC_SystemClearUpgradeTrackKind();
+  gLLCRRideBlocked = 0;
+  LLCC_SystemResetClickStack();
+  LLCC_SystemSetModeNR(EDIT_QUEUE, false);
+  const int qx = gTool.queueStartX, qy = gTool.queueStartY;
+  LLCC_SystemSetAnchor(qx, qy);
+  if (x == qx && y == qy) return;
+  LLCC_SystemAddToClickStack(qx, qy);
+  gTool.queueStartWaiting = false;
+  for (int32_t step : {133, 134, 131, 129}) Line(step, qx, qy, qx, qy);
+  const CMapCell* c = CellAt(qx, qy);
+  if (c && c->IsPath()) LLCC_SystemSetMode(0, false);
+}
+
+void TrackLineTool(int mode, int x, int y, uint16_t modifiers) {
+  if (!Replaying()) TOOL_SoundEvent(206, x * 10, y * 10);
+  if (!HasAnchor()) {
+    LLCC_SystemSetAnchor(x, y);
+    LLCC_SystemResetClickStack();
+    LLCC_SystemAddToClickStack(x, y);
+    CAdvisor_QueueRequest(204);
+    return;
+  }
+  int ax, ay;
+  LLCC_SystemGetAnchor(&ax, &ay);
+  Snap(&x, &y);
+  const bool moved = x != ax || y != ay;
+  const bool closing = x == gLLCCFirstBlockX && y == gLLCCFirstBlockY;
+  if (moved || closing) {
+    int tx = x, ty = y;
+    for (int32_t step : {135, mode, 128, 130, 131, 133, 134}) {
+      tx = x, ty = y;
+      TrackLineOk(step, ax, ay, &tx, &ty);
+    }
+    tx = x, ty = y;
+    const bool ok = TrackLineOk(129, ax, ay, &tx, &ty);
+    LLCC_SystemAddToClickStack(tx, ty);
+    if (moved && ok) {
+      LLCC_SystemSetAnchor(tx, ty);
+      RepairBridges(false);
+      return;
+    }
+  }
+  CObject* object = LLCM_GetCurrentObject();
+  const int complete = LLCC_BuildTrackDB(false);
+  if (object) {
+    object->mIsTrackRideValid = complete;
+    if (complete && object->IsOpenable()) object->Reopen();
+    LLCR_FixBridges(object, complete != 0, false, false);
+    LLCR_FixBridgesReverse(object, false, false, false);
+    LLCC_SetTrackAnim(object, false);
+    if (!complete) LLCC_SetTrackAnimReverse(object, false);
+  }
+  LLCC_SystemSetAnchor(-1, -1);
+  gLLCCE288 = gLLCCE28C = 128;
+  QueueAfterTrack(x, y, modifiers);
+}
+
+void FenceLineTool(int x, int y) {
+  if (!HasAnchor()) {
+    LLCC_SystemSetAnchor(x, y);
+    LLCC_SystemResetClickStack();
+    LLCC_SystemAddToClickStack(x, y);
+    return;
+  }
+  int ax, ay;
+  LLCC_SystemGetAnchor(&ax, &ay);
+  Snap(&x, &y);
+  const bool moved = x != ax || y != ay;
+  if (moved || (x == gHoardingRight && y == gHoardingBottom)) {
+    for (int32_t step : {static_cast<int32_t>(CELL_HOARDING), 128, 130, 133, 134, 129}) {
+      int tx = x, ty = y;
+      TrackLineOk(step, ax, ay, &tx, &ty);
+    }
+    LLCC_SystemAddToClickStack(x, y);
+  }
+  if (!moved) {
+    LLCC_SystemSetAnchor(-1, -1);
+    gLLCCE288 = gLLCCE28C = 128;
+    LLCC_SystemSetMode(0, false);
+  } else {
+    LLCC_SystemSetAnchor(x, y);
+  }
+}
+
+void PylonTool(int x, int y) {
+  if (!Replaying()) TOOL_SoundEvent(101, x * 10, y * 10);
+  CoasterAcceptLeftMouseClick(0);
+  CAdvisor_QueueRequest(205);
+  LLCC_SystemAddToClickStack(x, y);
+  for (int32_t step : {135, static_cast<int32_t>(CELL_PYLON), 131, 132}) Line(step, x, y, x, y);
+  if (LineOk(129, x, y, x, y)) {
+    const CTrackCell* twin = Map() ? Map()->GetTrackCell(x, y) : nullptr;
+    PlacePylon(x, y, 0, twin ? twin->mMeshInstance : 0);
+    return;
+  }
+  EndTrack(0);
+  QueueAfterTrack(x, y, 0);
+}
+
+// The buy-land pointer: kept off the map's rim, then onto the fence's 2-cell grid.
+void ClampToFenceGrid(int* x, int* y) {
+  *x = std::clamp(*x, 1, gLLCCWidth - 2);
+  *y = std::clamp(*y, 1, gLLCCHeight - 3);
+  int ox, oy;
+  LLCM_TrackCellBoundary(gHoardingRight, gHoardingBottom, x, y, &ox, &oy);
+}
+
+void BuyLand(int x, int y) {
+  ClampToFenceGrid(&x, &y);
+  if (!HasAnchor()) {
+    LLCC_SystemSetAnchor(x, y);
+    LLCC_CreateCurrentHoardingImage();
+    return;
+  }
+  int ax, ay;
+  LLCC_SystemGetAnchor(&ax, &ay);
+  if (LLCC_IsHoardingEditLegal(ax, ay, x, y, true)) {
+    LLCC_ReviseHoarding(ax, ay, x, y);
+    if (CBankAccount* bank = Bank()) bank->MakeWithdrawal(static_cast<uint32_t>(LLCC_SystemGetSessionCost()));
+  }
+  LLCC_SystemSetAnchor(-1, -1);
+  LLCC_SystemSetMode(0, false);
+  UI_SetGameWindowCursor(0);
+}
+
+// A click on a track ride in a track-edit mode: an unfinished track is laid on from its open end.
+void TrackSectionPick(int mode) {
+  CObject* object = LLCM_GetCurrentObject();
+  if (!object) return;
+  if (!object->mIsTrackRideValid) {
+    LLCC_SystemConstructTrackClickStack(object);
+    LLCC_SystemSetModeNR(mode == EDIT_KART_EDIT ? EDIT_KART : EDIT_WATER, false);
+    return;
+  }
+  // Cutting a section out of a finished track needs the track database; the tool ends.
+  LLCC_SystemSetMode(0, false);
+}
+
 }  // namespace
 
 void LLCM_Reset() { gTool = ToolState{}; }
@@ -358,6 +513,29 @@ bool LLCM_MouseMoved(int x, int y, uint16_t) {
         gTool.hoverY = y;
       }
       break;
+    case EDIT_BUY_LAND:
+      ClampToFenceGrid(&x, &y);
+      gTool.hoverX = x;
+      gTool.hoverY = y;
+      if (HasAnchor()) {
+        int ax, ay;
+        LLCC_SystemGetAnchor(&ax, &ay);
+        // Shown as refused; the release still ends the tool (and buys nothing).
+        if (!LLCC_IsHoardingEditLegal(ax, ay, x, y, true)) gLLCCPreview.refused = 1;
+      }
+      break;
+    case EDIT_KART_EDIT:
+    case EDIT_WATER_EDIT:
+      if (x != 0 || y != 0) {
+        if (CObject* object = LLCM_GetCurrentObject())
+          if (!object->mIsTrackRideValid) LLCC_SystemConstructTrackClickStack(object);
+      }
+      break;
+    case EDIT_PYLON:
+    case EDIT_PYLON_MOVE:
+      gTool.linePriority = 3;
+      Line(mode | kModePreview, x, y, x, y);
+      break;
     case EDIT_CLEAR_LAND:
     case EDIT_PATROL:
       LLCC_SystemSetSessionCost(-9999);
@@ -396,7 +574,11 @@ int LLCM_LeftMouseButtonDown(int x, int y, uint16_t modifiers, bool live) {
     if (modifiers) TOOL_Record(ACT_PRESS_MODS, x, y, modifiers);
     else TOOL_Record(ACT_PRESS, x, y);
   }
-  // Only the pylon move acts on a press; the coaster editor is not part of these tools.
+  if (gTool.illegal || LLCC_SystemGetMode() == 0) return 1;
+  if (LLCC_SystemGetMode() == EDIT_PYLON_MOVE) {
+    LLCM_SetCurrentObject(false);
+    CoasterAcceptLeftMouseClick(1);
+  }
   return 1;
 }
 
@@ -489,6 +671,26 @@ void LLCM_LeftMouseButtonUp(int x, int y, uint16_t modifiers, bool live) {
     case EDIT_PATROL:
       PatrolArea(x, y);
       break;
+    case EDIT_KART:
+    case EDIT_WATER:
+      TrackLineTool(mode, x, y, modifiers);
+      break;
+    case EDIT_FENCE:
+      FenceLineTool(x, y);
+      break;
+    case EDIT_BUY_LAND:
+      BuyLand(x, y);
+      break;
+    case EDIT_PYLON:
+      PylonTool(x, y);
+      break;
+    case EDIT_PYLON_MOVE:
+      CoasterAcceptLeftMouseClick(0);
+      break;
+    case EDIT_KART_EDIT:
+    case EDIT_WATER_EDIT:
+      TrackSectionPick(mode);
+      break;
     case EDIT_QUEUE_EDIT:
       if (CObject* object = LLCM_GetCurrentObject()) {
         LLCC_SystemConstructQueueClickStack(object);
@@ -497,7 +699,7 @@ void LLCM_LeftMouseButtonUp(int x, int y, uint16_t modifiers, bool live) {
       }
       break;
     default:
-      // Track lines, the fence, land buying and the coaster tools are not part of these tools yet.
+      // The fence-section pick needs the fence walk of the fence tools.
       break;
   }
   gTool.buttonHeld = 0;

@@ -61,7 +61,21 @@ void AbortMovePylon() {}
 void SetCoasterEdit(CObject*, bool) {}
 void CoasterAcceptLeftMouseClick(int down) { ++gCoasterClicks[down ? 1 : 0]; }
 
+int32_t gPylonsPlaced = 0;
+int32_t gCoasterEnds = 0;
+void PlacePylon(int, int, int, uint32_t) { ++gPylonsPlaced; }
+void EndTrack(int) { ++gCoasterEnds; }
+
+int32_t gHoardingRevisions = 0;
+int32_t gLandPrice = 0;
 void LLCC_DrawInitialHoarding() {}
+void LLCC_CreateCurrentHoardingImage() {}
+bool LLCC_IsHoardingEditLegal(int ax, int ay, int x, int y, bool setCost) {
+  const bool legal = ax != x && ay != y;
+  if (setCost) LLCC_SystemSetSessionCost(legal ? gLandPrice : 0);
+  return legal;
+}
+void LLCC_ReviseHoarding(int, int, int, int) { ++gHoardingRevisions; }
 
 void DC_ResetSquareFaceListPtr() {
   gPreviewFaces.clear();

@@ -70,8 +70,19 @@ void SetCoasterEdit(CObject* object, bool on);
 extern int32_t gCoasterClicks[2];  // releases, presses
 void CoasterAcceptLeftMouseClick(int down);
 
-// Fence tools.
+// Coaster editor's pylons.
+extern int32_t gPylonsPlaced;
+extern int32_t gCoasterEnds;
+void PlacePylon(int x, int y, int zero, uint32_t mesh);
+void EndTrack(int how);
+
+// Fence tools: the park fence's image, the legality of enlarging it and its revision.
+extern int32_t gHoardingRevisions;
+extern int32_t gLandPrice;  // what a legal enlargement costs
 void LLCC_DrawInitialHoarding();
+void LLCC_CreateCurrentHoardingImage();
+bool LLCC_IsHoardingEditLegal(int ax, int ay, int x, int y, bool setCost);
+void LLCC_ReviseHoarding(int ax, int ay, int x, int y);
 
 // Blueprint faces of the preview.
 struct PreviewFace {

@@ -201,6 +201,70 @@ TEST_F(PathTool, ALiftedPylonGoesBackWhereItWas) {
   EXPECT_EQ(Mode(30, 30), CELL_PYLON);
 }
 
+TEST_F(PathTool, BuyingLandClampsThePointerBeforeTheFenceGrid) {
+  struct Case {
+    int fenceX, fenceY, x, y, hoverX, hoverY;
+  };
+  const Case cases[] = {
+      {5, 5, 0, 0, 1, 1},       {6, 6, 0, 0, 0, 0},      // the left and top rims by parity
+      {5, 5, 127, 127, 125, 125}, {6, 6, 127, 127, 126, 124},
+      {5, 6, 40, 41, 39, 40},
+  };
+  for (const Case& c : cases) {
+    gHoardingRight = c.fenceX;
+    gHoardingBottom = c.fenceY;
+    LLCC_SystemSetMode(EDIT_BUY_LAND, false);
+    LLCM_MouseMoved(c.x, c.y, 0);
+    int x, y;
+    LLCM_GetHover(&x, &y);
+    EXPECT_EQ(x, c.hoverX) << c.fenceX << " " << c.x;
+    EXPECT_EQ(y, c.hoverY) << c.fenceY << " " << c.y;
+  }
+  // A refused rectangle still ends the tool and charges nothing; a legal one buys.
+  gHoardingRight = gHoardingBottom = 4;
+  gLandPrice = 500;
+  const int32_t before = Bank()->GetBalance();
+  LLCC_SystemSetMode(EDIT_BUY_LAND, false);
+  LLCM_MouseMoved(10, 10, 0);
+  LLCM_LeftMouseButtonUp(10, 10, 0, true);
+  LLCM_MouseMoved(10, 20, 0);
+  LLCM_LeftMouseButtonUp(10, 20, 0, true);
+  EXPECT_EQ(LLCC_SystemGetMode(), 0);
+  EXPECT_EQ(Bank()->GetBalance(), before);
+  EXPECT_EQ(gHoardingRevisions, 0);
+  LLCC_SystemSetMode(EDIT_BUY_LAND, false);
+  LLCM_LeftMouseButtonUp(10, 10, 0, false);
+  LLCM_LeftMouseButtonUp(20, 20, 0, false);
+  EXPECT_EQ(gHoardingRevisions, 1);
+  EXPECT_EQ(Bank()->GetBalance(), before - 500);
+  gHoardingRevisions = 0;
+  gLandPrice = 0;
+}
+
+TEST_F(PathTool, TrackLinesStepTwoCellsAndAReleaseOnTheAnchorFinishes) {
+  LLCC_SystemSetMode(EDIT_KART, false);
+  LLCM_LeftMouseButtonUp(20, 20, 0, false);
+  EXPECT_EQ(AdviceCount(204), 1);
+  LLCM_LeftMouseButtonUp(27, 21, 0, false);  // snapped to row 20, then onto the 2-cell grid
+  int ax, ay;
+  LLCC_SystemGetAnchor(&ax, &ay);
+  EXPECT_EQ(ax, 26);
+  EXPECT_EQ(ay, 20);
+  for (int x = 20; x <= 26; x += 2) EXPECT_EQ(world_->mMap.GetTrackCell(x, 20)->mType, CELL_KART_TRACK) << x;
+  EXPECT_EQ(LLCC_SystemGetClickStackEntries(), 2);
+  LLCM_LeftMouseButtonUp(26, 20, 0, false);
+  EXPECT_EQ(LLCC_SystemGetMode(), 0);
+}
+
+TEST_F(PathTool, APylonClickPlacesAPylon) {
+  gPylonsPlaced = 0;
+  LLCC_SystemSetMode(EDIT_PYLON, false);
+  LLCM_LeftMouseButtonUp(30, 30, 0, false);
+  EXPECT_EQ(Mode(30, 30), CELL_PYLON);
+  EXPECT_EQ(gPylonsPlaced, 1);
+  EXPECT_EQ(AdviceCount(205), 1);
+}
+
 // ---- Recording and replay ----
 
 using Recording = ToolsLevel;
