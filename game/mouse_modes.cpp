@@ -11,7 +11,6 @@
 #include "game/world/map.h"
 #include "game/world/ride_footprints.h"
 #include "game/world/rides_standin.h"
-#include "launcher/log.h"
 
 namespace {
 
@@ -20,11 +19,6 @@ void PointedXY(int32_t* x, int32_t* y) {
   const uint32_t id = gIntrface.mPointedCell;
   *x = static_cast<int32_t>((id - 1u) & 127u);
   *y = static_cast<int32_t>((id - 1u) >> 7);
-}
-
-CMapCell* PointedCell() {
-  CMap* map = MAP_World();
-  return map && gIntrface.mPointedCell ? map->GetMapCell(gIntrface.mPointedCell) : nullptr;
 }
 
 constexpr uint32_t kCarriedStaffProgram = 343;
@@ -44,13 +38,11 @@ int32_t StaffSpriteGroup(int model) {
 
 // ---- Default, online, coaster ----
 
-void CMMDefault::OnAssign() {
-  UIInterface_CheckMouseContext(1);
-  KellsUtilities::UDebug("Assigning CMMDefault");
-}
+// The modes' debug traces ("Assigning CMMDefault" and the like) go to a hook that does nothing.
+void CMMDefault::OnAssign() { UIInterface_CheckMouseContext(1); }
 
 CMMOnline::CMMOnline() { UI_SetGameWindowCursor(0); }
-void CMMOnline::OnAssign() { KellsUtilities::UDebug("Assigning CMMOnline"); }
+void CMMOnline::OnAssign() {}
 void CMMOnline::OnLeftClick(int32_t, int32_t) { COnlineControl_SetAvatarDestination(gIntrface.mPointedCell); }
 void CMMOnline::OnDoubleClick(int32_t, int32_t) { COnlineControl_TeleportAvatar(gIntrface.mPointedCell); }
 
@@ -129,11 +121,7 @@ void CMMPlaceStaff::OnAssign() {
 
 void CMMPlaceStaff::OnLeftClick(int32_t, int32_t) {
   const uint16_t cell = gIntrface.mPointedCell;
-  if (Refused(cell)) {
-    const CMapCell* c = PointedCell();
-    KellsUtilities::UDebug("Cannot place staff member here - the cell is of type %d", c ? static_cast<int>(c->mType) : -1);
-    return;
-  }
+  if (Refused(cell)) return;  // "Cannot place staff member here - the cell is of type %d"
   if (StaffSpriteGroup(mStaffModel) >= 0) STAFF_Make(mStaffModel, cell, mPayGrade, mSpriteIndex, mNameIndex);
   mPlaced = 1;
   CMouse::AssignDefaultMode();  // this mode is gone after this line
@@ -161,7 +149,7 @@ void CMMPickUpStaff::OnRelease() {
   CSpritePlaceMode::OnRelease();
   if (gCarriedStaff == 0) return;
   const CThing* staff = GetThing(gCarriedStaff);
-  KellsUtilities::UDebug("Dropping staff where he was before he was picked up");
+  // "Dropping staff where he was before he was picked up"
   CStaffHQ_DropStaff(staff ? staff->GetMapId() : 0);
 }
 

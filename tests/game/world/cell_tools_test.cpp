@@ -330,6 +330,24 @@ TEST_F(Recording, ASessionReplayedIntoAFreshWorldGivesTheSameMap) {
   EXPECT_EQ(Mode(40, 34), CELL_GRASS);
 }
 
+TEST_F(Recording, AnUndoneSegmentReplaysAlike) {
+  CActionRecorder::Clear();
+  Tool(new CMMPathDraw(CELL_PATH));
+  Click(10, 10);
+  Click(15, 10);
+  Click(15, 14);
+  EXPECT_EQ(LLCC_SystemBacktrack(nullptr, false), 1);
+  Click(18, 10);
+  Click(18, 10);
+  EXPECT_EQ(Mode(15, 12), CELL_GRASS);
+  EXPECT_EQ(Mode(17, 10), CELL_PATH);
+  const std::string live = MapBytes();
+  const std::vector<RecordedToolAction> actions = CActionRecorder::Actions();
+  NewWorld();
+  CActionRecorder::Replay(actions);
+  EXPECT_TRUE(MapBytes() == live);
+}
+
 TEST_F(Recording, ReplaySkipsUnusableActionsAndRidePlacingOfAMissingType) {
   gActionRecorderReplaying = true;
   struct Case {
