@@ -453,7 +453,77 @@ PylonMove gPylonMove;
 
 void LLCC_SystemConstructTrackClickStack(CObject* ride) { TrackWalk(ride, false); }
 void LLCC_SystemConstructReverseTrackClickStack(CObject* ride) { TrackWalk(ride, true); }
-void LLCC_FixFirstBlock(bool) {}
+void LLCC_FixFirstBlock(bool atCorner) {
+  CMap* map = MAP_World();
+  CTrackCell* first = map ? map->GetTrackCell(gLLCCFirstBlockX, gLLCCFirstBlockY) : nullptr;
+  if (!first || !first->IsTrack()) return;
+  auto beside = [&](uint8_t d) -> CTrackCell* {
+    MapDelta step;
+    if (!MAP_DeltaOfDirection(d, &step)) return nullptr;
+    return map->GetTrackCell(gLLCCFirstBlockX + 2 * step.dx, gLLCCFirstBlockY + 2 * step.dy);
+  };
+  auto isStartOfRide = [&](const CTrackCell* n) { return n && n->IsTrackStartBlock() && n->mParentID == first->mParentID; };
+  for (uint8_t d : {DIR_MINUS_Y, DIR_PLUS_X, DIR_PLUS_Y, DIR_MINUS_X}) {
+    CTrackCell* n = beside(d);
+    if (first->GetNeighbours() & d) {
+      const bool keeps = n && (n->IsTrackStartBlock() || (n->IsTrack() && (n->GetNeighbours() & OPPOSITE(d))));
+      if (!keeps) {
+        first->RemoveNeighbour(d);
+        first->SetHFieldTile();
+      }
+    } else if (isStartOfRide(n)) {
+      first->ModifyDirection(OPPOSITE(d));
+      first->ModifyNeighbours(d);
+      first->SetHFieldTile();
+    }
+  }
+  if (!atCorner || !first->IsCorner()) return;
+  for (uint8_t d : {DIR_MINUS_Y, DIR_PLUS_X, DIR_PLUS_Y, DIR_MINUS_X}) {
+    if (!(first->GetNeighbours() & d)) continue;
+    CTrackCell* n = beside(d);
+    if (isStartOfRide(n)) {
+      first->ModifyDirection(OPPOSITE(d));
+      continue;
+    }
+    first->RemoveNeighbour(d);
+    if (n) {
+      n->RemoveNeighbour(OPPOSITE(d));
+      n->SetHFieldTile();
+    }
+  }
+  first->SetHFieldTile();
+}
+
+void LLCC_SystemConstructHoardingClickStack() {
+  gLLCCClickStackCount = 0;
+  CMap* map = MAP_World();
+  if (!map) return;
+  // The fence's own neighbour bits are read while the walk runs.
+  const uint8_t held = gLLCC4818;
+  gLLCC4818 = 1;
+  int x = gHoardingRight, y = gHoardingBottom;
+  uint8_t d = DIR_PLUS_X;
+  LLCC_SystemAddToClickStack(x, y);
+  CTrackCell* block = map->GetTrackCell(x, y);
+  for (int steps = 0; block && steps < kWalkLimit; ++steps) {
+    MapDelta step;
+    if (!MAP_DeltaOfDirection(d, &step)) break;
+    CTrackCell* next = map->GetTrackCell(x + 2 * step.dx, y + 2 * step.dy);
+    if (!next || !next->IsHoarding()) break;
+    x += 2 * step.dx;
+    y += 2 * step.dy;
+    block = next;
+    if (block->NumberOfHVNeighbours() == 1) break;
+    if (block->IsCorner()) {
+      LLCC_SystemAddToClickStack(x, y);
+      d = static_cast<uint8_t>(OPPOSITE(d) ^ (block->GetNeighbours() & DIR_HV));
+    }
+  }
+  gLLCC4818 = held;
+  gLLCCTrackStartDir = DIR_PLUS_X;
+  LLCC_SystemSetAnchor(x, y);
+  LLCC_SystemAddToClickStack(x, y);
+}
 
 void LLCC_StartPylonMove(int x, int y, int keepCell) {
   CMap* map = MAP_World();

@@ -153,6 +153,7 @@ int LLCC_SystemBacktrack(CObject* ride, bool fixBridges);
 int LLCC_SystemConstructQueueClickStack(CObject* ride);
 void LLCC_SystemConstructTrackClickStack(CObject* ride);
 void LLCC_SystemConstructReverseTrackClickStack(CObject* ride);
+void LLCC_SystemConstructHoardingClickStack();
 void LLCC_FixFirstBlock(bool atCorner);
 
 // A coaster pylon lifted for moving: put back where it was, or left where the editor put it.

@@ -188,6 +188,39 @@ TEST_F(PathTool, TrackWalksOfACraftedRingEndWithinTheMapsCellCount) {
   EXPECT_EQ(gLLCCClickStack[0].y, 41);
 }
 
+TEST_F(PathTool, TheFenceWalkStopsAtAnOpenEndAndWithinTheCellCountOnARing) {
+  struct Block {
+    int x, y;
+    uint8_t links;
+  };
+  const Block fence[] = {{10, 10, 4 | 16}, {12, 10, 4 | 64}, {14, 10, 4 | 64}, {16, 10, 64 | 16}, {16, 12, 1 | 16},
+                         {16, 14, 1 | 16}, {16, 16, 1 | 64}, {14, 16, 4 | 64}, {12, 16, 4 | 64}, {10, 16, 4 | 1},
+                         {10, 14, 1 | 16}, {10, 12, 1 | 16}};
+  for (const Block& b : fence) {
+    CTrackCell* t = world_->mMap.GetTrackCell(b.x, b.y);
+    t->mType = CELL_HOARDING;
+    t->mHoardingNeighbours = b.links;
+  }
+  gHoardingRight = gHoardingBottom = 10;
+  LLCC_SystemConstructHoardingClickStack();  // closed: only the bound ends it
+  EXPECT_EQ(LLCC_SystemGetClickStackEntries(), 1024);
+
+  world_->mMap.GetTrackCell(10, 12)->mType = CELL_GRASS;
+  world_->mMap.GetTrackCell(10, 14)->mHoardingNeighbours = 16;
+  LLCC_SystemConstructHoardingClickStack();
+  const ClickPoint expected[] = {{10, 10}, {16, 10}, {16, 16}, {10, 16}, {10, 14}};
+  ASSERT_EQ(LLCC_SystemGetClickStackEntries(), 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(gLLCCClickStack[i].x, expected[i].x) << i;
+    EXPECT_EQ(gLLCCClickStack[i].y, expected[i].y) << i;
+  }
+  int ax, ay;
+  LLCC_SystemGetAnchor(&ax, &ay);
+  EXPECT_EQ(ax, 10);
+  EXPECT_EQ(ay, 14);
+  EXPECT_EQ(gLLCC4818, 0);
+}
+
 TEST_F(PathTool, ALiftedPylonGoesBackWhereItWas) {
   EDIT_Modify(Cell(30, 30), CELL_PYLON, 0, 0);
   world_->mMap.GetTrackCell(30, 30)->mMeshInstance = 77;
