@@ -35,10 +35,11 @@ ClickPoint gLLCCClickStackCopy[kClickStackSize];
 int32_t gLLCCClickStackCopyCount = 0;
 int32_t gLLCCClickStackCopyRead = 0;
 ClickPoint gLLCCBacktrackClick = {-1, -1};
-int32_t gLLCCFirstBlockX = -1, gLLCCFirstBlockY = -1, gLLCCEndBlockX = -1, gLLCCEndBlockY = -1;
+int32_t gLLCCFirstBlockX = -1, gLLCCFirstBlockY = -1, gLLCCE034 = -1, gLLCCE038 = -1;
 uint8_t gLLCCTrackStartDir = 0;
 int32_t gLLCCWidth = 128, gLLCCHeight = 128;
-PreviewFlags gLLCCPreview = {};
+int32_t gLLCCC214 = 0, gLLCCC210 = 0, gLLCCC208 = 0, gLLCCC204 = 0, gLLCCC200 = 0, gLLCCC20C = 0;
+int32_t gLLCCDE0B4 = 0, gLLCCDE0B8 = 0;
 int32_t gLLCCQueueDeletion = 0;
 int32_t gLLCCTrackDeletion = 0;
 int32_t gLLCCRecordHold = 0;
@@ -106,6 +107,8 @@ void FixAfterUndo(int mode, bool fixBridges) {
 
 }  // namespace
 
+void LLCC_ClearPreviewFlags() { gLLCCC214 = gLLCCC210 = gLLCCC208 = gLLCCC204 = gLLCCC200 = gLLCCC20C = 0; }
+
 void TOOL_Record(int32_t code, int32_t a, int32_t b, int32_t c) {
   if (gLLCCRecordHold > 0) return;
   CActionRecorder::RecordAction(code, a, b, c);
@@ -133,7 +136,7 @@ void LLCC_SystemInit(int width, int height) {
   gEdit.previousRide = 0;
   LLCC_ResetMap(width, height);
   LLCM_SetIllegalPlacement(0);
-  gLLCCPreview = {};
+  LLCC_ClearPreviewFlags();
   gEdit.rideQueue = 1;
   gEdit.rideTrack = 0;
   gLLCCClickStackCount = 0;
@@ -206,8 +209,7 @@ int LLCC_SystemGetLastMode() { return gEdit.lastMode; }
 int LLCC_SystemIsMode(int mode) { return gEdit.mode == mode ? 1 : 0; }
 
 void LLCC_SystemSetCursor() {
-  const PreviewFlags& p = gLLCCPreview;
-  auto line = [&](int plain) { UI_SetGameWindowCursor(p.joinsQueueEnd ? 5 : p.joinsLine ? 18 : plain); };
+  auto line = [&](int plain) { UI_SetGameWindowCursor(gLLCCC208 ? 5 : gLLCCC200 ? 18 : plain); };
   switch (gEdit.mode) {
     case EDIT_PATH: line(3); break;
     case EDIT_QUEUE: line(4); break;
@@ -215,13 +217,13 @@ void LLCC_SystemSetCursor() {
     case EDIT_WATER: line(6); break;
     case EDIT_RIDE:
     case EDIT_MOVE_RIDE: UI_SetGameWindowCursor(7); break;
-    case EDIT_PYLON: UI_SetGameWindowCursor(p.joinsLine ? 18 : 11); break;
-    case EDIT_PYLON_MOVE: UI_SetGameWindowCursor(p.joinsLine ? 18 : 17); break;
+    case EDIT_PYLON: UI_SetGameWindowCursor(gLLCCC200 ? 18 : 11); break;
+    case EDIT_PYLON_MOVE: UI_SetGameWindowCursor(gLLCCC200 ? 18 : 17); break;
     case EDIT_BUY_LAND: UI_SetGameWindowCursor(3); break;
     default: break;
   }
   if (LLCM_GetIllegalPlacement()) UI_SetGameWindowCursor(8);
-  if (p.cannotAfford) UI_SetGameWindowCursor(20);
+  if (gLLCCC204) UI_SetGameWindowCursor(20);
 }
 
 // ---- Ride being placed ----

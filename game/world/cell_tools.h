@@ -83,20 +83,21 @@ extern ClickPoint gLLCCClickStackCopy[kClickStackSize];
 extern int32_t gLLCCClickStackCopyCount;
 extern int32_t gLLCCClickStackCopyRead;
 extern ClickPoint gLLCCBacktrackClick;
-extern int32_t gLLCCFirstBlockX, gLLCCFirstBlockY, gLLCCEndBlockX, gLLCCEndBlockY;
+extern int32_t gLLCCFirstBlockX, gLLCCFirstBlockY, gLLCCE034, gLLCCE038;
 extern uint8_t gLLCCTrackStartDir;
 extern int32_t gLLCCWidth, gLLCCHeight;
 
 // The preview flags the connection tests set and each pointer move clears.
-struct PreviewFlags {
-  int32_t refused;
-  int32_t cannotAfford;
-  int32_t joinsQueueEnd;
-  int32_t joinsLine;
-  int32_t blocked;
-  int32_t track;
-};
-extern PreviewFlags gLLCCPreview;
+extern int32_t gLLCCC214;  // blocked by a ride or pylon
+extern int32_t gLLCCC210;  // refused
+extern int32_t gLLCCC208;  // joins an existing queue end
+extern int32_t gLLCCC204;  // cannot afford
+extern int32_t gLLCCC200;  // joins a line of the same kind
+extern int32_t gLLCCC20C;  // used by track previews
+void LLCC_ClearPreviewFlags();
+// Overwrite priorities: of the ride under the pointer and of the tool's line.
+extern int32_t gLLCCDE0B4;
+extern int32_t gLLCCDE0B8;
 // Raised while a ride's queue or track is taken away: deleted cells pay nothing back.
 extern int32_t gLLCCQueueDeletion;
 extern int32_t gLLCCTrackDeletion;

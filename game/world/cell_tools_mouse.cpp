@@ -26,7 +26,6 @@ struct ToolState {
   uint8_t pointerOnAnchor = 0;
   int32_t illegal = 0;
   int32_t placeX = 0, placeY = 0;
-  int32_t linePriority = 0, pointedPriority = 0;
   ThingId currentObject = 0;
   int32_t originX = -1, originY = -1, objectRotation = -1;
   uint16_t previousAnchorCell = 0;
@@ -67,9 +66,9 @@ bool LineOk(int32_t step, int ax, int ay, int x, int y) { return EDIT_DrawLine(s
 
 void ClearPreview() {
   LLCM_SetIllegalPlacement(0);
-  gLLCCPreview = {};
+  LLCC_ClearPreviewFlags();
   DC_ResetSquareFaceListPtr();
-  gTool.linePriority = gTool.pointedPriority = 0;
+  gLLCCDE0B8 = gLLCCDE0B4 = 0;
 }
 
 // The outline of a rectangle between the anchor and a point, in cell lines of a mode.
@@ -108,14 +107,14 @@ void RidePreview(int x, int y, bool move) {
     CBankAccount* bank = Bank();
     if (bank && bank->GetBalance() < LLCC_SystemGetSessionCost()) {
       LLCM_SetIllegalPlacement(1);
-      gLLCCPreview.refused = 1;
-      gLLCCPreview.cannotAfford = 1;
+      gLLCCC210 = 1;
+      gLLCCC204 = 1;
     }
   }
   gLLCRRideBlocked = 0;
   gTool.placeX = x;
   gTool.placeY = y;
-  if (info) gTool.linePriority = info->OverwritePriority;
+  if (info) gLLCCDE0B8 = info->OverwritePriority;
   gTool.hoverX = gTool.placeX;
   gTool.hoverY = gTool.placeY;
   const int rotation = LLCC_GetRideRotation();
@@ -133,7 +132,7 @@ void EndLine() {
 
 void LineTool(int mode, int x, int y) {
   if (!Replaying()) TOOL_SoundEvent(101, x * 10, y * 10);
-  gTool.linePriority = mode == EDIT_PATH ? 2 : 3;
+  gLLCCDE0B8 = mode == EDIT_PATH ? 2 : 3;
   if (!HasAnchor()) {
     if (EDIT_ConnectionType(CellAt(x, y), mode) == 1) return;
     LLCC_SystemSetAnchor(x, y);
@@ -157,7 +156,7 @@ void LineTool(int mode, int x, int y) {
     for (int32_t step : {133, 134, 131}) Line(step, ax, ay, x, y);
     failed = !LineOk(129, ax, ay, x, y);
   }
-  const bool joined = gLLCCPreview.joinsQueueEnd != 0;
+  const bool joined = gLLCCC208 != 0;
   if (mode == EDIT_QUEUE) {
     if (CObject* object = LLCM_GetCurrentObject()) object->RecalculateBackOfQueue();
     if (!Replaying() && joined) TOOL_SoundEvent(139, x * 10, y * 10);
@@ -414,7 +413,10 @@ void TrackSectionPick(int mode) {
 
 }  // namespace
 
-void LLCM_Reset() { gTool = ToolState{}; }
+void LLCM_Reset() {
+  gTool = ToolState{};
+  gLLCCDE0B8 = gLLCCDE0B4 = 0;
+}
 void LLCM_ClearTrackEdit() {
   gTool.firstPick = gTool.secondPick = 0;
   gTool.firstSegment = gTool.secondSegment = -1;
@@ -426,9 +428,9 @@ void LLCM_GetHover(int* x, int* y) {
   *x = gTool.hoverX;
   *y = gTool.hoverY;
 }
-int32_t LLCM_GetLinePriority() { return gTool.linePriority; }
-void LLCM_SetLinePriority(int32_t priority) { gTool.linePriority = priority; }
-int32_t LLCM_GetPointedRidePriority() { return gTool.pointedPriority; }
+int32_t LLCM_GetLinePriority() { return gLLCCDE0B8; }
+void LLCM_SetLinePriority(int32_t priority) { gLLCCDE0B8 = priority; }
+int32_t LLCM_GetPointedRidePriority() { return gLLCCDE0B4; }
 void LLCM_GetQueueStart(int* x, int* y) {
   *x = gTool.queueStartWaiting ? gTool.queueStartX : -1;
   *y = gTool.queueStartWaiting ? gTool.queueStartY : -1;
@@ -472,7 +474,7 @@ void LLCM_SetCurrentObject(bool record) {
     gLLCCFirstBlockX = fx, gLLCCFirstBlockY = fy;
     int ex = gTool.originX, ey = gTool.originY;
     LLCR_OffsetEndOfTrack(&ex, &ey, object->mAngle);
-    gLLCCEndBlockX = ex, gLLCCEndBlockY = ey;
+    gLLCCE034 = ex, gLLCCE038 = ey;
   }
   if (record && gLLCCDB68 != gTool.previousAnchorCell) TOOL_Record(ACT_SELECT_OBJECT, gLLCCDB68);
 }
@@ -486,7 +488,7 @@ bool LLCM_MouseMoved(int x, int y, uint16_t) {
   switch (mode) {
     case EDIT_PATH:
     case EDIT_QUEUE:
-      gTool.linePriority = mode == EDIT_PATH ? 2 : 3;
+      gLLCCDE0B8 = mode == EDIT_PATH ? 2 : 3;
       LLCC_SystemSetSessionCost(0);
       if (!HasAnchor()) {
         Line(mode | kModePreview, x, y, x, y);
@@ -506,7 +508,7 @@ bool LLCM_MouseMoved(int x, int y, uint16_t) {
     case EDIT_KART:
     case EDIT_WATER:
     case EDIT_FENCE:
-      gTool.linePriority = 3;
+      gLLCCDE0B8 = 3;
       if (HasAnchor()) {
         Snap(&x, &y);
         gTool.hoverX = x;
@@ -521,7 +523,7 @@ bool LLCM_MouseMoved(int x, int y, uint16_t) {
         int ax, ay;
         LLCC_SystemGetAnchor(&ax, &ay);
         // Shown as refused; the release still ends the tool (and buys nothing).
-        if (!LLCC_IsHoardingEditLegal(ax, ay, x, y, true)) gLLCCPreview.refused = 1;
+        if (!LLCC_IsHoardingEditLegal(ax, ay, x, y, true)) gLLCCC210 = 1;
       }
       break;
     case EDIT_KART_EDIT:
@@ -533,7 +535,7 @@ bool LLCM_MouseMoved(int x, int y, uint16_t) {
       break;
     case EDIT_PYLON:
     case EDIT_PYLON_MOVE:
-      gTool.linePriority = 3;
+      gLLCCDE0B8 = 3;
       Line(mode | kModePreview, x, y, x, y);
       break;
     case EDIT_CLEAR_LAND:
@@ -551,7 +553,7 @@ bool LLCM_MouseMoved(int x, int y, uint16_t) {
     CThing* t = GetThing(id);
     if (t && t->mModel == CThing::MODEL_OBJECT)
       if (const RideInfo* info = gRideDatabase.GetRideInfo(static_cast<CObject*>(t)->mId))
-        gTool.pointedPriority = info->OverwritePriority;
+        gLLCCDE0B4 = info->OverwritePriority;
   }
   LLCC_SystemSetCursor();
   int ax, ay;

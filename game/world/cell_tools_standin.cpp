@@ -209,17 +209,17 @@ int EDIT_Modify(CMapCell* c, int32_t op, int a, int b) {
     const bool keep = mode == CELL_RIDE || mode == CELL_RIDE_FRONT_PREVIEW ||
                       ((mode == CELL_KART_TRACK || mode == CELL_WATER_TRACK) && a == 5);
     PreviewFace face{c->GetId(), mode, conn ? conn : (keep ? a : 0), static_cast<uint8_t>(keep ? b : 1)};
-    if (conn == 8) gLLCCPreview.joinsQueueEnd = 1;
-    if (conn == 11) gLLCCPreview.joinsLine = 1;
+    if (conn == 8) gLLCCC208 = 1;
+    if (conn == 11) gLLCCC200 = 1;
     if (conn == 1) {
       face.kind = 1;
-      gLLCCPreview.refused = 1;
+      gLLCCC210 = 1;
       LLCM_SetIllegalPlacement(1);
     } else if (!gTrackCostFree && c->mType != mode) {
       LLCC_SystemAddToSessionCost(CellPrice(mode));
     }
     CBankAccount* bank = Bank();
-    if (bank && bank->GetBalance() < LLCC_SystemGetSessionCost()) gLLCCPreview.cannotAfford = 1;
+    if (bank && bank->GetBalance() < LLCC_SystemGetSessionCost()) gLLCCC204 = 1;
     gPreviewFaces.push_back(face);
     return 1;
   }

@@ -165,7 +165,7 @@ LLCR_PRR* LLCR_PlaceRideBlock(int x, int y, int, int rotation, int place, int te
   LLCR_SetRide(LLCC_SystemGetRide());
   const RideShape* shape = gRideShape;
   if (!shape || shape->width <= 0 || shape->height <= 0) {
-    if (!place && !test) gLLCCPreview.refused = 1;
+    if (!place && !test) gLLCCC210 = 1;
     return nullptr;
   }
   const int w = shape->width, h = shape->height;
@@ -233,7 +233,7 @@ LLCR_PRR* LLCR_PlaceRideBlock(int x, int y, int, int rotation, int place, int te
           EDIT_Modify(cell, v | kModePreview, 0, 0);
         } else if (v == 23) {
           if (!pylon) {
-            gLLCCPreview.refused = 1;
+            gLLCCC210 = 1;
           } else {
             const uint8_t arrow = ADD_DIRECTION(base, DIR_PLUS_Y);
             EDIT_Modify(cell, CELL_RIDE | kModePreview, 0, arrow);
