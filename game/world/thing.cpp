@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "game/economy/bank_account.h"
+#include "game/people/walker_things_standin.h"
 #include "game/save_vars_standin.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/tag_system.h"
@@ -54,6 +55,7 @@ void CThing::Move(MapPos x, MapPos y) {
 }
 
 void CThing::Process() {
+  if (PEOPLE_Process(this)) return;
   switch (mModel) {
     case MODEL_PERSON:
     case MODEL_OBJECT:
@@ -79,6 +81,7 @@ void CThing::Process() {
 }
 
 void CThing::ReceiveMessage(CMsg* msg) {
+  if (PEOPLE_ReceiveMessage(this, msg)) return;
   if (mModel == MODEL_TAGSYSTEM) {
     static_cast<CTagSystem*>(this)->ReceiveMessage(msg);
   } else if (mModel == MODEL_BANKACCOUNT) {
@@ -94,7 +97,8 @@ void CThing::KillMe() {
     CMsgDeath death(mId);
     CMessageCentre::Get()->PostMessage(&death);
   }
-  if (mModel == MODEL_TAGSYSTEM) {
+  if (PEOPLE_FinalDestroy(this)) {
+  } else if (mModel == MODEL_TAGSYSTEM) {
     static_cast<CTagSystem*>(this)->FinalDestroy();
   } else if (mModel == MODEL_BANKACCOUNT) {
     static_cast<CBankAccount*>(this)->FinalDestroy();
