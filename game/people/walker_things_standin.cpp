@@ -50,3 +50,10 @@ bool PEOPLE_FinalDestroy(CThing* thing) {
   e->peep->FinalDestroy();
   return true;
 }
+
+bool PEOPLE_UpdatePositionInEngine(CThing* thing, float fraction) {
+  Entry* e = EntryOf(thing);
+  if (!e) return false;
+  e->peep->UpdatePositionInEngine(fraction);
+  return true;
+}

@@ -16,3 +16,5 @@ CPeep* PEOPLE_PeepOf(ThingId id);
 bool PEOPLE_Process(CThing* thing);
 bool PEOPLE_ReceiveMessage(CThing* thing, CMsg* msg);
 bool PEOPLE_FinalDestroy(CThing* thing);
+// The frame's placement of a walker between turns.
+bool PEOPLE_UpdatePositionInEngine(CThing* thing, float fraction);

@@ -1,5 +1,7 @@
 #include "game/world/world.h"
 
+#include "game/people/vehicle.h"
+#include "game/people/walker_things_standin.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/things_standin.h"
 
@@ -178,7 +180,14 @@ void CWorld::DoOnlineGameTurn() {
   if (gGameType == 1) DoGameTurn();
 }
 
-void CWorld::UpdateThingsInEngine(float) {}
+void CWorld::UpdateThingsInEngine(float fraction) {
+  for (ThingId id = GetUsedThingHead(); id;) {
+    CThing* thing = GetThing(id);
+    if (!thing) break;
+    if (!thing->mDead) PEOPLE_UpdatePositionInEngine(thing, fraction);
+    id = GetNextUsedThing(thing);
+  }
+}
 void CWorld::UpdateBumperCarsInEngine(float) {}
 void CWorld::RestoreEngineObjects() {}
 void CWorld::DeleteEngineObjects() {}
@@ -187,5 +196,6 @@ void CWorld::ExitLevel() {
   mWorldState = WORLD_TEARDOWN;
   mMap.DeleteMapInEngine();
   DeleteAllThings();
+  Vehicle::clear_behaviours();
   mWorldState = WORLD_NOLEVEL;
 }

@@ -150,3 +150,37 @@ TEST_F(PathTest, AWalkerHeldInPlaceReplansAtSixStuckStepsOfFifteen) {
 }
 
 }  // namespace
+
+namespace {
+
+using kvl::test::PeopleTest;
+
+TEST_F(PeopleTest, WallsAheadPushTheWalkerBackIntoItsCell) {
+  LayPaths(40, 40, 41, 40);
+  CTestWalker* w = Walker(40, 40);
+  Avoid_Walls walls;
+  const int32_t one = 65536;
+  // Heading north toward grass: pushed south by twice the overshoot of the point one step ahead
+  // (FixMul lowers the negative step by one unit).
+  w->pilot.pos = {40 * one + one / 2, 40 * one + one / 4};
+  w->pilot.vel = {0, -one / 8};
+  const Vector2d north = walls.calculate(w->pilot);
+  EXPECT_EQ(north.x, 0);
+  EXPECT_EQ(north.y, 2 * (w->pilot.radius - (one / 4 - one / 8 - 1)));
+  // Heading east toward the open path cell: nothing.
+  w->pilot.pos = {40 * one + 3 * one / 4, 40 * one + one / 2};
+  w->pilot.vel = {one / 8, 0};
+  EXPECT_TRUE((walls.calculate(w->pilot) == Vector2d{0, 0}));
+  // Standing still in the middle: nothing either.
+  w->pilot.pos = {40 * one + one / 2, 40 * one + one / 2};
+  w->pilot.vel = {0, 0};
+  EXPECT_TRUE((walls.calculate(w->pilot) == Vector2d{0, 0}));
+}
+
+TEST_F(PeopleTest, TheLevelInstallsTheBehavioursAndItsExitClearsThem) {
+  ASSERT_EQ(gVehBehaviours.count, 3);
+  world().ExitLevel();
+  EXPECT_EQ(gVehBehaviours.count, 0);
+}
+
+}  // namespace

@@ -285,6 +285,10 @@ TEST_F(PeepTest, WalkersAreDrawnBetweenTheTurnsStartAndNow) {
   w->UpdatePositionInEngine(1.5f);
   SCR_GetScriptPosition(w->mSpriteScript.mSpriteScript, &x, &y, &z, &n);
   EXPECT_FLOAT_EQ(x, 115.0f);
+  // The world's frame places every walker.
+  world().UpdateThingsInEngine(0.5f);
+  SCR_GetScriptPosition(w->mSpriteScript.mSpriteScript, &x, &y, &z, &n);
+  EXPECT_FLOAT_EQ(x, 110.0f);
   // Under ride control the sprite stays, the bubble still follows.
   w->thoughts.ShowThoughtBubble(17, 0);
   ASSERT_NE(w->thoughts.mThoughtScript, 0);
@@ -292,7 +296,7 @@ TEST_F(PeepTest, WalkersAreDrawnBetweenTheTurnsStartAndNow) {
   w->pilot.pos.x = 12 * kOne + kOne / 2;
   w->UpdatePositionInEngine(1.0f);
   SCR_GetScriptPosition(w->mSpriteScript.mSpriteScript, &x, &y, &z, &n);
-  EXPECT_FLOAT_EQ(x, 115.0f);
+  EXPECT_FLOAT_EQ(x, 110.0f);
   SCR_GetScriptPosition(w->thoughts.mThoughtScript, &x, &y, &z, &n);
   EXPECT_FLOAT_EQ(x, 125.0f);
   EXPECT_FLOAT_EQ(y, 2.5f);
