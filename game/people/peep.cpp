@@ -39,9 +39,10 @@ MapPos PosOf(int32_t v) {
 }  // namespace
 
 CPeep::CPeep(MapId cell, uint8_t model) : CThing(cell, model) {
-  if (mId == 0) return;
   mBaseSpeed = kSpeedTable[Rand() % 5];
   mPurposeSpeed = kNoSpeedBonus;
+  // Made while the thing table was full: its maker frees it at once.
+  if (mId == 0) return;
   CMessageCentre::Get()->Subscribe(mId, kRideDeleted);
   mLastRecordedMapId = cell;
   const int32_t x = CMap::XOf(cell) * 65536 + 32768, y = CMap::YOf(cell) * 65536 + 32768;

@@ -2,6 +2,7 @@
 // thoughts, drawing between turns, and the saved record.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -170,6 +171,25 @@ TEST_F(PeepTest, RandomDestinationsLieInsideTheirCellAwayFromItsEdges) {
     EXPECT_GE(fy, 5);
     EXPECT_LE(fy, 123);
     EXPECT_TRUE(cell(w->mAccurateDestX >> 8, w->mAccurateDestY >> 8).IsPath());
+  }
+}
+
+TEST_F(PeepTest, ARandomWalkAlongACorridorNeverTurnsBack) {
+  LayPaths(30, 40, 50, 40);
+  CTestWalker* w = Walker(40, 40);
+  for (uint32_t seed = 1; seed < 30; ++seed) {
+    const int32_t r = FirstDrawOf(seed * 104729);
+    ASSERT_EQ(w->SetRandomDestination(), 1);
+    // Every step leads one cell further from the start: r mod 5 steps, then the destination.
+    EXPECT_EQ(std::abs((w->mAccurateDestX >> 8) - 40), r % 5 + 1) << seed;
+    EXPECT_EQ(w->mAccurateDestY >> 8, 40);
+  }
+  // At a dead end the walk turns round: from the corridor's end it can only go back.
+  w->Teleport(MapPos{50, 128}, MapPos{40, 128});
+  for (uint32_t seed = 1; seed < 10; ++seed) {
+    const int32_t r = FirstDrawOf(seed * 7);
+    ASSERT_EQ(w->SetRandomDestination(), 1);
+    EXPECT_EQ(w->mAccurateDestX >> 8, 50 - (r % 5 + 1));
   }
 }
 
