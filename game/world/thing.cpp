@@ -4,6 +4,7 @@
 
 #include "game/economy/bank_account.h"
 #include "game/economy/object.h"
+#include "game/people/walker_things_standin.h"
 #include "game/save_vars_standin.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/tag_system.h"
@@ -55,6 +56,7 @@ void CThing::Move(MapPos x, MapPos y) {
 }
 
 void CThing::Process() {
+  if (PEOPLE_Process(this)) return;
   switch (mModel) {
     case MODEL_OBJECT:
       static_cast<CObject*>(this)->UpdateTurn();
@@ -83,6 +85,7 @@ void CThing::Process() {
 }
 
 void CThing::ReceiveMessage(CMsg* msg) {
+  if (PEOPLE_ReceiveMessage(this, msg)) return;
   if (mModel == MODEL_TAGSYSTEM) {
     static_cast<CTagSystem*>(this)->ReceiveMessage(msg);
   } else if (mModel == MODEL_BANKACCOUNT) {
@@ -100,7 +103,8 @@ void CThing::KillMe() {
     CMsgDeath death(mId);
     CMessageCentre::Get()->PostMessage(&death);
   }
-  if (mModel == MODEL_TAGSYSTEM) {
+  if (PEOPLE_FinalDestroy(this)) {
+  } else if (mModel == MODEL_TAGSYSTEM) {
     static_cast<CTagSystem*>(this)->FinalDestroy();
   } else if (mModel == MODEL_BANKACCOUNT) {
     static_cast<CBankAccount*>(this)->FinalDestroy();

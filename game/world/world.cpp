@@ -2,6 +2,8 @@
 
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
+#include "game/people/vehicle.h"
+#include "game/people/walker_things_standin.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/things_standin.h"
 
@@ -192,7 +194,14 @@ void CWorld::DoOnlineGameTurn() {
   if (gGameType == 1) DoGameTurn();
 }
 
-void CWorld::UpdateThingsInEngine(float) {}
+void CWorld::UpdateThingsInEngine(float fraction) {
+  for (ThingId id = GetUsedThingHead(); id;) {
+    CThing* thing = GetThing(id);
+    if (!thing) break;
+    if (!thing->mDead) PEOPLE_UpdatePositionInEngine(thing, fraction);
+    id = GetNextUsedThing(thing);
+  }
+}
 void CWorld::UpdateBumperCarsInEngine(float) {}
 void CWorld::RestoreEngineObjects() {
   for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed)
@@ -210,5 +219,6 @@ void CWorld::ExitLevel() {
   mWorldState = WORLD_TEARDOWN;
   mMap.DeleteMapInEngine();
   DeleteAllThings();
+  Vehicle::clear_behaviours();
   mWorldState = WORLD_NOLEVEL;
 }

@@ -5,6 +5,7 @@
 #include "game/economy/bank_account.h"
 #include "game/economy/object.h"
 #include "game/neighbours_standin.h"
+#include "game/people/vehicle.h"
 #include "game/shell_balance.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/rides_standin.h"
@@ -58,6 +59,7 @@ int CWorld::SetupNewLevel(const char* levelFolder) {
   SeedRand(static_cast<uint32_t>(KellsUtilities::UTimer::GetWallSeconds()));
   mMap.Init();
   mMacroAI.Init();
+  Pilot::init_behaviours();
   mNumberOfVisitorsToDate = 0;
 
   mStaffHQ = MakeService(CThing::MODEL_STAFFHQ);

@@ -1,0 +1,30 @@
+#include "game/people/people_standin.h"
+
+#include "game/shell_balance.h"
+#include "game/sprite_draw_standin.h"
+
+uint8_t gModStaffBridgeWander = 0;
+int32_t gSquareFacesThisFrameStandin = 0;
+
+bool CStaff_InsidePatrolArea(const CPeep&, MapId) { return true; }
+int CStaff_FindDestInPatrolArea(CPeep&) { return 0; }
+bool CGuard_IsCarrying(const CPeep&) { return false; }
+int32_t CPerson_BalloonScript(const CPeep&) { return 0; }
+void CPerson_DrawBalloon(CPeep&, float, float, float, int32_t) {}
+void CPerson_MakeBalloonPop(CPeep&) {}
+int PEOPLE_AttractionType(ThingId) { return 0; }
+
+float DetermineHFieldHeight(float x, float z, int) { return DetermineHFieldHeightQuick(x, z); }
+
+namespace {
+int32_t MapInfo(const char* field) {
+  int entry = -1;
+  if (!gMainBalance.Initialised() || !gMainBalance.LocateBalanceTableRow("MapInfo", field, &entry, false, 0)) return 0;
+  return gMainBalance.Refs()[entry].value[0].i;
+}
+}  // namespace
+
+int32_t CWorld_GetHeightfieldXStart() { return MapInfo("HeightfieldXStart"); }
+int32_t CWorld_GetHeightfieldYStart() { return MapInfo("HeightfieldYStart"); }
+
+void DC_AddSquareFaceToList(float, float, float, int, int, int, float, int, int, int, int) { ++gSquareFacesThisFrameStandin; }
