@@ -230,19 +230,18 @@ sRideHeightMap* GetRideHeightMap(const RideHeightSource& source, uint32_t width,
   return map;
 }
 
+uint32_t GetRideIDAtCell(int x, int z) {
+  if (const uint32_t track = LLCC_GetTrackMeshAt(x, z)) return track;
+  CMap* map = MAP_World();
+  const CMapCell* cell = map ? map->GetMapCell(x, z) : nullptr;
+  const CThing* thing = cell ? GetThing(cell->GetObjectThingId()) : nullptr;
+  return thing && thing->mModel == CThing::MODEL_OBJECT ? static_cast<const CObject*>(thing)->MeshInstanceID : 0;
+}
+
 float GetWorldGSquareHeight(int x, int y, uint32_t* ride) {
   const float cornerX = 10.0f * static_cast<float>(x), cornerZ = 10.0f * static_cast<float>(y);
   uint32_t instance = ride ? *ride : 0;
-  if (instance == 0) {
-    instance = LLCC_GetTrackMeshAt(x, y);
-    CMap* map = MAP_World();
-    const CMapCell* cell = map ? map->GetMapCell(x, y) : nullptr;
-    if (instance == 0 && cell) {
-      const CThing* thing = GetThing(cell->GetObjectThingId());
-      if (thing && thing->mModel == CThing::MODEL_OBJECT)
-        instance = static_cast<const CObject*>(thing)->MeshInstanceID;
-    }
-  }
+  if (instance == 0) instance = GetRideIDAtCell(x, y);
   RidePlacement placement;
   const bool placed = instance != 0 && gRidePlacementOf && gRidePlacementOf(instance, &placement) && placement.map;
   if (!placed) {

@@ -73,6 +73,9 @@ struct RidePlacement {
 };
 extern bool (*gRidePlacementOf)(uint32_t instance, RidePlacement* out);
 
+// The ride instance standing on a cell: a track ride's mesh there, else the attraction's; 0 for none.
+uint32_t GetRideIDAtCell(int x, int z);
+
 // Height of map square (x, y): from the ride standing on it (its instance number in and out), else
 // the terrain.
 float GetWorldGSquareHeight(int x, int y, uint32_t* ride);

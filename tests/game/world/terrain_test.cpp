@@ -152,3 +152,19 @@ TEST_F(TerrainField, TheMapResetAsksTheTerrain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KitRideModel, ABoxRideReadsBackThroughTheModelLoader) {
+  kvl::test::MemoryModels models;
+  models.Add("ride.md2", kvl::kit::BoxRideModel({20, 12, 10}));
+  tag_sV3E2Header* model = LoadV3E2Header("ride.md2", 2);
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->p_HField, 0u);
+  EXPECT_FLOAT_EQ(model->s_Box.maximum.y, 12);
+  EXPECT_FLOAT_EQ(model->s_Box.maximum.x, 20);
+  EXPECT_EQ(HFieldOf(model), nullptr);  // a ride is no terrain
+  FreeV3E2Header(model);
+}
+
+}  // namespace
