@@ -7,6 +7,7 @@
 #include "game/people/people_standin.h"
 #include "game/sprite_script.h"
 #include "game/world/map.h"
+#include "game/world/map_tools_standin.h"
 
 uint32_t gBalloonAnimIndex = 0;
 float gBalloonAnimTime = 0.0f;

@@ -4,7 +4,6 @@
 #include "game/sprite_draw_standin.h"
 
 uint8_t gModStaffBridgeWander = 0;
-int32_t gSquareFacesThisFrameStandin = 0;
 
 bool CStaff_InsidePatrolArea(const CPeep&, MapId) { return true; }
 int CStaff_FindDestInPatrolArea(CPeep&) { return 0; }
@@ -13,8 +12,6 @@ int32_t CPerson_BalloonScript(const CPeep&) { return 0; }
 void CPerson_DrawBalloon(CPeep&, float, float, float, int32_t) {}
 void CPerson_MakeBalloonPop(CPeep&) {}
 int PEOPLE_AttractionType(ThingId) { return 0; }
-
-float DetermineHFieldHeight(float x, float z, int) { return DetermineHFieldHeightQuick(x, z); }
 
 namespace {
 int32_t MapInfo(const char* field) {
@@ -27,4 +24,3 @@ int32_t MapInfo(const char* field) {
 int32_t CWorld_GetHeightfieldXStart() { return MapInfo("HeightfieldXStart"); }
 int32_t CWorld_GetHeightfieldYStart() { return MapInfo("HeightfieldYStart"); }
 
-void DC_AddSquareFaceToList(float, float, float, int, int, int, float, int, int, int, int) { ++gSquareFacesThisFrameStandin; }

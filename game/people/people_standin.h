@@ -1,9 +1,10 @@
-// Until visitors, staff, the terrain's precise height, the dynamic face list and the content
-// overlays' switches land: the least the walker base asks of them.
+// Until visitors, staff and the level start's height-field origin land: the least the walker base
+// asks of them.
 #pragma once
 
 #include <cstdint>
 
+#include "game/world/height_field.h"
 #include "game/world/thing.h"
 
 class CPeep;
@@ -23,13 +24,7 @@ int PEOPLE_AttractionType(ThingId attraction);
 // The staff bridge-wander game change (off).
 extern uint8_t gModStaffBridgeWander;
 
-// Height of the ground under a world point; the precise query falls back on the quick one.
-float DetermineHFieldHeight(float x, float z, int flags);
 // The height field's first column and row (balance "MapInfo").
 int32_t CWorld_GetHeightfieldXStart();
 int32_t CWorld_GetHeightfieldYStart();
 
-// One square face of the frame's preview list; the faces of this frame are counted for tests.
-void DC_AddSquareFaceToList(float x, float y, float z, int side, int kind, int value, float size, int h, int i, int j,
-                            int dynType);
-extern int32_t gSquareFacesThisFrameStandin;

@@ -11,6 +11,7 @@
 #include "game/neighbours_standin.h"
 #include "game/people/people_standin.h"
 #include "game/sprite_script.h"
+#include "game/world/map_tools_standin.h"
 #include "studio/FileSystem.h"
 #include "tests/game/people/people_fixture.h"
 
@@ -321,11 +322,11 @@ TEST_F(PeepTest, WalkersAreDrawnBetweenTheTurnsStartAndNow) {
   EXPECT_FLOAT_EQ(x, 125.0f);
   EXPECT_FLOAT_EQ(y, 2.5f);
   // A stranded walker marks its cell each frame.
-  gSquareFacesThisFrameStandin = 0;
+  MapToolsState().faces = 0;
   w->SetStranded(1);
   w->UpdatePositionInEngine(0.5f);
   w->UpdatePositionInEngine(0.6f);
-  EXPECT_EQ(gSquareFacesThisFrameStandin, 2);
+  EXPECT_EQ(MapToolsState().faces, 2);
   // Hidden: sprite and bubble gone.
   w->HideMySprite();
   EXPECT_EQ(w->mSpriteScript.mSpriteScript, 0);
