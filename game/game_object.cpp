@@ -126,6 +126,7 @@ void CGame::Iterate() {
 void CGame::Pause(int, int full) {
   if (pausable != 1) return;
   paused = 1;
+  gClock.Pause();
   fullPause = static_cast<uint8_t>(full);
   if (full) frame_callee::SOUND_Pause();
 }
@@ -133,11 +134,13 @@ void CGame::Pause(int, int full) {
 void CGame::Unpause() {
   if (pausable != 1) return;
   paused = 0;
+  gClock.UnPause();
   if (fullPause) frame_callee::SOUND_UnPause();
 }
 
 void CGame::TogglePause(int full) {
   if (pausable != 1) return;
+  gClock.TogglePause();
   if (paused == 1) {
     paused = 0;
     if (fullPause) frame_callee::SOUND_UnPause();
