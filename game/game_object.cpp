@@ -10,6 +10,7 @@
 #include "game/korvoland.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
+#include "game/economy/clock.h"
 #include "game/neighbours_standin.h"
 #include "game/shell_balance.h"
 #include "game/theme_scan_standin.h"
@@ -125,6 +126,7 @@ void CGame::Iterate() {
 void CGame::Pause(int, int full) {
   if (pausable != 1) return;
   paused = 1;
+  gClock.Pause();
   fullPause = static_cast<uint8_t>(full);
   if (full) frame_callee::SOUND_Pause();
 }
@@ -132,11 +134,13 @@ void CGame::Pause(int, int full) {
 void CGame::Unpause() {
   if (pausable != 1) return;
   paused = 0;
+  gClock.UnPause();
   if (fullPause) frame_callee::SOUND_UnPause();
 }
 
 void CGame::TogglePause(int full) {
   if (pausable != 1) return;
+  gClock.TogglePause();
   if (paused == 1) {
     paused = 0;
     if (fullPause) frame_callee::SOUND_UnPause();

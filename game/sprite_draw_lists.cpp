@@ -6,6 +6,7 @@
 
 #include "game/screen_sprites.h"
 #include "game/sprite_draw_standin.h"
+#include "game/world/height_field.h"
 #include "game/sprite_script.h"
 
 int32_t gESPCellCounts[16];

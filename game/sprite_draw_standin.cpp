@@ -25,7 +25,6 @@ bool ESP_IsScriptHostSprite(const tagSCRIPT& script, const void* sprite) {
          sprite == &gHostSprites[static_cast<size_t>(script.slot)];
 }
 
-float DetermineHFieldHeightQuick(float, float) { return 0.0f; }
 int32_t HFieldWidthStandin() { return 128; }
 int32_t HFieldHeightStandin() { return 128; }
 uint16_t LLCC_SystemGetPointedPeepThing() { return 0; }

@@ -1,4 +1,4 @@
-// Until the engine's sprite lists, the economy's host sprite records, the terrain's height field,
+// Until the engine's sprite lists, the economy's host sprite records, the terrain's size,
 // the cell-editing tools' pointer test, the game options and the converted worlds land: what the
 // screen sprites ask of them, the least that keeps the lists and the loader whole.
 #pragma once
@@ -19,7 +19,6 @@ struct HostSpriteStandin {
 HostSpriteStandin* ESP_ScriptHostSprite(const tagSCRIPT& script);
 bool ESP_IsScriptHostSprite(const tagSCRIPT& script, const void* sprite);
 
-float DetermineHFieldHeightQuick(float x, float z);
 // Width and height of the level's height field in cells.
 int32_t HFieldWidthStandin();
 int32_t HFieldHeightStandin();

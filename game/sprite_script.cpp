@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/neighbours_standin.h"
+#include "game/economy/clock.h"
 #include "game/save_vars_standin.h"
 #include "game/screen_sprites.h"
 #include "launcher/log.h"

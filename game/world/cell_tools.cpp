@@ -3,6 +3,7 @@
 #include "game/world/cell_tools.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <bit>
 #include <iterator>
 
@@ -43,6 +44,11 @@ int32_t gLLCCDE0B4 = 0, gLLCCDE0B8 = 0;
 int32_t gLLCCQueueDeletion = 0;
 int32_t gLLCCTrackDeletion = 0;
 int32_t gLLCCRecordHold = 0;
+int32_t gLLCCE0DC = 0, gLLCCDB60 = 0, gLLCCDB40 = 0;
+const uint16_t* gLLCCDB4C = nullptr;
+int32_t gLLCCDB48 = 0, gLLCC47E4 = 0, gLLCC47E0 = 0, gLLCC47C8 = 0, gLLCC4854 = 0;
+int32_t gLLCC4800 = 0, gLLCC4804 = 0;
+int32_t gModifyPylonIndex = 0;
 
 namespace {
 
@@ -152,7 +158,7 @@ void LLCC_ResetMap(int width, int height) {
   if (!map || width <= 0) return;
   for (int y = 0; y < height && y < 128; ++y)
     for (int x = 0; x < width && x < 128; ++x) {
-      EDIT_Delete(map->GetMapCell(x, y));
+      map->GetMapCell(x, y)->Reset(true);
       map->GetTrackCell(x, y)->Reset();
     }
 }
@@ -535,15 +541,15 @@ void LLCC_StartPylonMove(int x, int y, int keepCell) {
   CTrackCell* twin = map->GetTrackCell(x, y);
   gPylonMove.mesh = twin->mMeshInstance;
   twin->mMeshInstance = 0;
-  if (!keepCell) EDIT_Delete(map->GetMapCell(x, y));
+  if (!keepCell) map->GetMapCell(x, y)->Delete(0, 0);
   gPylonMove.moving = true;
 }
 
 void LLCC_AbortPylonMove() {
   if (gPylonMove.x == -1 || !gPylonMove.moving) return;
-  for (int32_t step : {static_cast<int32_t>(CELL_PYLON), 131, 129}) {
+  for (int32_t step : std::initializer_list<int32_t>{CELL_PYLON, OP_PARENT, OP_TILE}) {
     int tx = gPylonMove.x, ty = gPylonMove.y;
-    EDIT_DrawLine(step, gPylonMove.x, gPylonMove.y, &tx, &ty);
+    LLCC_DrawLine(step, gPylonMove.x, gPylonMove.y, &tx, &ty);
   }
   gPylonMove.moving = false;
   if (CMap* map = MAP_World())

@@ -36,9 +36,6 @@ enum : int32_t {
   EDIT_CLEAR_LAND = 58,
   EDIT_MOVE_RIDE = 59,
 };
-// Added to a mode: preview, test.
-constexpr int32_t kModePreview = 0x100;
-constexpr int32_t kModeTest = 0x200;
 
 // Recorded action codes of the tools.
 enum : int32_t {
@@ -101,6 +98,19 @@ extern int32_t gLLCCDE0B8;
 // Raised while a ride's queue or track is taken away: deleted cells pay nothing back.
 extern int32_t gLLCCQueueDeletion;
 extern int32_t gLLCCTrackDeletion;
+// Line and placement state the map and track cells read.
+extern int32_t gLLCCE0DC;          // the ride being placed is laid as track
+extern int32_t gLLCCDB60;          // a queue may join at the line's first cell
+extern int32_t gLLCCDB40;          // a two-link queue cell may be crossed
+extern const uint16_t* gLLCCDB4C;  // the id of the queue's own end cell, or null
+extern int32_t gLLCCDB48;          // the tools have a current ride being laid
+extern int32_t gLLCC47E4;          // forced delete
+extern int32_t gLLCC47E0;          // a whole ride is being deleted
+extern int32_t gLLCC47C8;          // the preview shows the placement as illegal
+extern int32_t gLLCC4854;          // the track line's last cell lay on fence or track
+extern int32_t gLLCC4800;          // the line start, x and y
+extern int32_t gLLCC4804;
+extern int32_t gModifyPylonIndex;  // the next pylon's index
 
 // Life cycle.
 void LLCC_SystemInit(int width, int height);
@@ -171,6 +181,8 @@ int LLCM_LeftMouseButtonDown(int x, int y, uint16_t modifiers, bool live);
 void LLCM_LeftMouseButtonUp(int x, int y, uint16_t modifiers, bool live);
 void LLCM_SetCurrentObject(bool record);
 CObject* LLCM_GetCurrentObject();
+// The queue entrance cell of the current object (0 for none).
+uint16_t LLCM_CurrentObjectQueueEntrance();
 void LLCM_SetIllegalPlacement(int refused);
 int LLCM_GetIllegalPlacement();
 void LLCM_TrackCellBoundary(int originX, int originY, int* x, int* y, int* outX, int* outY);

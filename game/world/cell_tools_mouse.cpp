@@ -2,6 +2,7 @@
 // each edit mode. A move previews and judges, a release does the work and is recorded first, so a
 // replay of the recording lays the same cells.
 #include <algorithm>
+#include <initializer_list>
 #include <cstdlib>
 
 #include "game/economy/bank_account.h"
@@ -12,6 +13,8 @@
 #include "game/world/cell_tools_internal.h"
 #include "game/world/cell_tools_standin.h"
 #include "game/world/map.h"
+#include "game/world/map_tools_standin.h"
+#include "game/world/track_cell.h"
 #include "game/world/ride_footprints.h"
 #include "game/world/rides_standin.h"
 #include "game/world/world.h"
@@ -61,8 +64,8 @@ void Snap(int* x, int* y) {
   else *y = ay;
 }
 
-void Line(int32_t step, int ax, int ay, int x, int y) { EDIT_DrawLine(step, ax, ay, &x, &y); }
-bool LineOk(int32_t step, int ax, int ay, int x, int y) { return EDIT_DrawLine(step, ax, ay, &x, &y); }
+void Line(int32_t step, int ax, int ay, int x, int y) { LLCC_DrawLine(step, ax, ay, &x, &y); }
+bool LineOk(int32_t step, int ax, int ay, int x, int y) { return LLCC_DrawLine(step, ax, ay, &x, &y); }
 
 void ClearPreview() {
   LLCM_SetIllegalPlacement(0);
@@ -76,7 +79,7 @@ void PreviewOutline(int32_t mode, int x, int y) {
   int ax, ay;
   LLCC_SystemGetAnchor(&ax, &ay);
   const int x0 = std::min(ax, x), x1 = std::max(ax, x), y0 = std::min(ay, y), y1 = std::max(ay, y);
-  const int32_t step = mode | kModePreview;
+  const int32_t step = mode | OP_PREVIEW;
   if (x1 == x0) {
     Line(step, x1, y0, x1, y0);
     Line(step, x1, y1, x1, y1);
@@ -134,7 +137,8 @@ void LineTool(int mode, int x, int y) {
   if (!Replaying()) TOOL_SoundEvent(101, x * 10, y * 10);
   gLLCCDE0B8 = mode == EDIT_PATH ? 2 : 3;
   if (!HasAnchor()) {
-    if (EDIT_ConnectionType(CellAt(x, y), mode) == 1) return;
+    CMapCell* start = CellAt(x, y);
+    if (!start || start->ConnectionType(mode, 0) == 1) return;
     LLCC_SystemSetAnchor(x, y);
     LLCC_SystemResetClickStack();
     LLCC_SystemAddToClickStack(x, y);
@@ -150,11 +154,10 @@ void LineTool(int mode, int x, int y) {
   bool failed = false;
   if (!onAnchor || LLCC_SystemGetClickStackEntries() == 1) {
     LLCC_SystemAddToClickStack(x, y);
-    EDIT_ResetRefusals();
-    for (int32_t step : {135, mode, 128, 130}) Line(step, ax, ay, x, y);
+    for (int32_t step : std::initializer_list<int32_t>{OP_CLEAR, mode, OP_LINK, OP_DIRECTION}) Line(step, ax, ay, x, y);
     gTool.queueStartWaiting = false;
-    for (int32_t step : {133, 134, 131}) Line(step, ax, ay, x, y);
-    failed = !LineOk(129, ax, ay, x, y);
+    for (int32_t step : {OP_BRIDGE, OP_FIX_BRIDGES, OP_PARENT}) Line(step, ax, ay, x, y);
+    failed = !LineOk(OP_TILE, ax, ay, x, y);
   }
   const bool joined = gLLCCC208 != 0;
   if (mode == EDIT_QUEUE) {
@@ -173,7 +176,7 @@ void LineTool(int mode, int x, int y) {
 void StartQueueAt(int qx, int qy, bool keepWaiting) {
   LLCC_SystemAddToClickStack(qx, qy);
   if (!keepWaiting) gTool.queueStartWaiting = false;
-  for (int32_t step : {133, 134, 131, 129}) Line(step, qx, qy, qx, qy);
+  for (int32_t step : {OP_BRIDGE, OP_FIX_BRIDGES, OP_PARENT, OP_TILE}) Line(step, qx, qy, qx, qy);
   if (CObject* object = LLCM_GetCurrentObject()) object->RecalculateBackOfQueue();
   gLLCCE288 = gLLCCE28C = 128;
   const CMapCell* c = CellAt(qx, qy);
@@ -256,7 +259,7 @@ void PatrolArea(int x, int y) {
   LLCC_SystemSetMode(0, false);
 }
 
-bool TrackLineOk(int32_t step, int ax, int ay, int* x, int* y) { return EDIT_DrawTrackLine(step, ax, ay, x, y); }
+bool TrackLineOk(int32_t step, int ax, int ay, int* x, int* y) { return LLCC_DrawTrackLine(step, ax, ay, x, y); }
 
 void RepairBridges(bool first) {
   if (CObject* object = LLCM_GetCurrentObject()) {
@@ -281,7 +284,7 @@ void QueueAfterTrack(int x, int y, uint16_t modifiers) {
   if (x == qx && y == qy) return;
   LLCC_SystemAddToClickStack(qx, qy);
   gTool.queueStartWaiting = false;
-  for (int32_t step : {133, 134, 131, 129}) Line(step, qx, qy, qx, qy);
+  for (int32_t step : {OP_BRIDGE, OP_FIX_BRIDGES, OP_PARENT, OP_TILE}) Line(step, qx, qy, qx, qy);
   const CMapCell* c = CellAt(qx, qy);
   if (c && c->IsPath()) LLCC_SystemSetMode(0, false);
 }
@@ -302,12 +305,14 @@ void TrackLineTool(int mode, int x, int y, uint16_t modifiers) {
   const bool closing = x == gLLCCFirstBlockX && y == gLLCCFirstBlockY;
   if (moved || closing) {
     int tx = x, ty = y;
-    for (int32_t step : {135, mode, 128, 130, 131, 133, 134}) {
+    const std::initializer_list<int32_t> steps = {OP_CLEAR,  mode,      OP_LINK,       OP_DIRECTION,
+                                                  OP_PARENT, OP_BRIDGE, OP_FIX_BRIDGES};
+    for (int32_t step : steps) {
       tx = x, ty = y;
       TrackLineOk(step, ax, ay, &tx, &ty);
     }
     tx = x, ty = y;
-    const bool ok = TrackLineOk(129, ax, ay, &tx, &ty);
+    const bool ok = TrackLineOk(OP_TILE, ax, ay, &tx, &ty);
     LLCC_SystemAddToClickStack(tx, ty);
     if (moved && ok) {
       LLCC_SystemSetAnchor(tx, ty);
@@ -342,7 +347,9 @@ void FenceLineTool(int x, int y) {
   Snap(&x, &y);
   const bool moved = x != ax || y != ay;
   if (moved || (x == gHoardingRight && y == gHoardingBottom)) {
-    for (int32_t step : {static_cast<int32_t>(CELL_HOARDING), 128, 130, 133, 134, 129}) {
+    const std::initializer_list<int32_t> steps = {CELL_HOARDING, OP_LINK,        OP_DIRECTION,
+                                                  OP_BRIDGE,     OP_FIX_BRIDGES, OP_TILE};
+    for (int32_t step : steps) {
       int tx = x, ty = y;
       TrackLineOk(step, ax, ay, &tx, &ty);
     }
@@ -362,8 +369,8 @@ void PylonTool(int x, int y) {
   CoasterAcceptLeftMouseClick(0);
   CAdvisor_QueueRequest(205);
   LLCC_SystemAddToClickStack(x, y);
-  for (int32_t step : {135, static_cast<int32_t>(CELL_PYLON), 131, 132}) Line(step, x, y, x, y);
-  if (LineOk(129, x, y, x, y)) {
+  for (int32_t step : std::initializer_list<int32_t>{OP_CLEAR, CELL_PYLON, OP_PARENT, OP_PYLON}) Line(step, x, y, x, y);
+  if (LineOk(OP_TILE, x, y, x, y)) {
     const CTrackCell* twin = Map() ? Map()->GetTrackCell(x, y) : nullptr;
     PlacePylon(x, y, 0, twin ? twin->mMeshInstance : 0);
     return;
@@ -449,6 +456,11 @@ CObject* LLCM_GetCurrentObject() {
   return t && t->mModel == CThing::MODEL_OBJECT && !t->IsDead() ? static_cast<CObject*>(t) : nullptr;
 }
 
+uint16_t LLCM_CurrentObjectQueueEntrance() {
+  const CObject* object = LLCM_GetCurrentObject();
+  return object ? object->mEntryPos : 0;
+}
+
 void LLCM_SetCurrentObject(bool record) {
   gTool.previousAnchorCell = gLLCCDB68;
   gLLCCDB68 = 0;
@@ -491,14 +503,14 @@ bool LLCM_MouseMoved(int x, int y, uint16_t) {
       gLLCCDE0B8 = mode == EDIT_PATH ? 2 : 3;
       LLCC_SystemSetSessionCost(0);
       if (!HasAnchor()) {
-        Line(mode | kModePreview, x, y, x, y);
+        Line(mode | OP_PREVIEW, x, y, x, y);
       } else {
         Snap(&x, &y);
         gTool.hoverX = x;
         gTool.hoverY = y;
         int ax, ay;
         LLCC_SystemGetAnchor(&ax, &ay);
-        Line(mode | kModePreview, ax, ay, x, y);
+        Line(mode | OP_PREVIEW, ax, ay, x, y);
       }
       break;
     case EDIT_RIDE:
@@ -536,12 +548,12 @@ bool LLCM_MouseMoved(int x, int y, uint16_t) {
     case EDIT_PYLON:
     case EDIT_PYLON_MOVE:
       gLLCCDE0B8 = 3;
-      Line(mode | kModePreview, x, y, x, y);
+      Line(mode | OP_PREVIEW, x, y, x, y);
       break;
     case EDIT_CLEAR_LAND:
     case EDIT_PATROL:
       LLCC_SystemSetSessionCost(-9999);
-      if (!HasAnchor()) Line(mode | kModePreview, x, y, x, y);
+      if (!HasAnchor()) Line(mode | OP_PREVIEW, x, y, x, y);
       else PreviewOutline(mode, x, y);
       break;
     default:
@@ -649,16 +661,16 @@ void LLCM_LeftMouseButtonUp(int x, int y, uint16_t modifiers, bool live) {
       break;
     case EDIT_DELETE_CELL:
       if (CMapCell* c = CellAt(x, y); c && !c->IsRide()) {
-        EDIT_Modify(c, 50, 0, 0);
-        EDIT_Modify(c, 134, 0, 0);
+        c->Modify(OP_DELETE, 0, 0);
+        c->Modify(OP_FIX_BRIDGES, 0, 0);
       }
       break;
     case EDIT_DELETE_PATH_LINE:
       if (HasAnchor()) {
         int ax, ay;
         LLCC_SystemGetAnchor(&ax, &ay);
-        Line(50, ax, ay, x, y);
-        Line(134, ax, ay, x, y);
+        Line(OP_DELETE, ax, ay, x, y);
+        Line(OP_FIX_BRIDGES, ax, ay, x, y);
       }
       LLCC_SystemSetAnchor(x, y);
       break;
@@ -666,7 +678,7 @@ void LLCM_LeftMouseButtonUp(int x, int y, uint16_t modifiers, bool live) {
       if (HasAnchor()) {
         int ax, ay, tx = x, ty = y;
         LLCC_SystemGetAnchor(&ax, &ay);
-        EDIT_DrawTrackLine(50, ax, ay, &tx, &ty);
+        LLCC_DrawTrackLine(OP_DELETE, ax, ay, &tx, &ty);
       }
       LLCC_SystemSetAnchor(x, y);
       break;

@@ -1,7 +1,6 @@
 // What the cell-editing tools call in parts not built yet: the advisor's build advice, tool sounds,
 // the interface's cursor, selection and modifier keys, staff patrol areas, track rides, bridges, the
-// track database, the coaster editor, the fence tools, the blueprint faces, and the map's cell
-// operations (modify, connection test, delete, line walks) in the least form the tools need.
+// track database, the coaster editor and the fence tools, in the least form the tools need.
 // Each records what it was told so tests can read it.
 #pragma once
 
@@ -10,7 +9,6 @@
 
 #include "game/world/thing.h"
 
-class CMapCell;
 class CObject;
 
 // Advisor.
@@ -76,7 +74,7 @@ extern int32_t gCoasterEnds;
 void PlacePylon(int x, int y, int zero, uint32_t mesh);
 void EndTrack(int how);
 
-// Fence tools: the park fence's image, the legality of enlarging it and its revision.
+// Fence tools: the start fence (here the whole buildable map joins the park), the park fence's image, the legality of enlarging it and its revision.
 extern int32_t gHoardingRevisions;
 extern int32_t gLandPrice;  // what a legal enlargement costs
 void LLCC_DrawInitialHoarding();
@@ -84,34 +82,4 @@ void LLCC_CreateCurrentHoardingImage();
 bool LLCC_IsHoardingEditLegal(int ax, int ay, int x, int y, bool setCost);
 void LLCC_ReviseHoarding(int ax, int ay, int x, int y);
 
-// Blueprint faces of the preview.
-struct PreviewFace {
-  uint16_t cell;
-  int32_t mode;
-  int32_t kind;
-  uint8_t direction;
-};
-extern std::vector<PreviewFace> gPreviewFaces;
-void DC_ResetSquareFaceListPtr();
-// The refused-cell markers of the staff modes (x, z of the face).
-struct MarkerFace {
-  float x;
-  float z;
-};
-extern std::vector<MarkerFace> gMarkerFaces;
-void DC_AddSquareFaceToList(float x, float y, float z, int shape, int kind, int direction, float stored);
 
-// The map's cell operations, as far as the tools need them. Modify takes a mode (laid), a mode plus
-// 0x100 (preview) or 0x200 (test), or an operation code 50, 128 to 135; the answer is the success flag.
-int EDIT_Modify(CMapCell* cell, int32_t op, int a, int b);
-// 1 refused; 8 joins an existing queue end; 11 joins a line of the same kind; else 0.
-int EDIT_ConnectionType(CMapCell* cell, int32_t mode);
-void EDIT_Delete(CMapCell* cell);
-bool EDIT_ValidTypeChange(CMapCell* cell, int32_t mode);
-void EDIT_CalculateNeighbours(CMapCell* cell, int32_t mode);
-// Walks from (x, y) towards (*toX, *toY) along the longer axis, applying the step to each cell.
-bool EDIT_DrawLine(int32_t step, int x, int y, int* toX, int* toY);
-// The same on the track layer in steps of two cells.
-bool EDIT_DrawTrackLine(int32_t step, int x, int y, int* toX, int* toY);
-// Forgets the cells whose type change was refused (start of a line).
-void EDIT_ResetRefusals();

@@ -177,15 +177,6 @@ void CMapCell::RemoveLitter() {
   mLitterCollector = 0;
 }
 
-void CMapCell::SetHFieldTile() {}
-
-void CMapCell::RefreshHFieldTile() { mMeshInstance = 0; }
-
-void CMapCell::RemoveInstanceMesh() {
-  if (mMeshInstance != 0) LLCCM_DestroyQMesh(mMeshInstance);
-  mMeshInstance = 0;
-}
-
 int CMapCell::Serialise(void* stream, int save, int detail, uint32_t version) {
   if (detail >= 2) return 0;
   if (CCellBase::Serialise(stream, save, detail, static_cast<int>(version)) != 0) return 1;

@@ -39,6 +39,8 @@ enum : uint16_t {
   MAPFLAG_FIRST_PERSON = 0x0400,
 };
 
+class CTrackCell;
+
 class CMapCell : public CCellBase {
  public:
   enum LitterType : uint32_t {
@@ -96,10 +98,27 @@ class CMapCell : public CCellBase {
   void RemoveLitter();
   LitterType GetLitter() const { return static_cast<LitterType>(mLitter); }
 
-  // Tile hooks; the map-editing work fills them in.
+  // Editing: one operation word (a mode, or 50 delete, 128 to 135 the line passes; + 0x100 preview,
+  // + 0x200 test) applied to this cell, reached by the line step (dx, dy).
+  bool Modify(int32_t op, int dx, int dy);
+  bool ValidTypeChange(int32_t mode) const;
+  bool ModifyTypeBody(int32_t mode);
+  void ModifyType(int32_t mode) { ModifyTypeBody(mode); }
+  // Placement code: 0 legal, 1 illegal, 2 answer to mode 31, 8 joins a queue's end, 11 the current
+  // ride's own cell, 13 answer to mode 58.
+  int ConnectionType(int32_t mode, int final);
+  void CalculateNeighbours(int32_t mode, int dx, int dy, bool retile);
+  void CalculateDirections(int dx, int dy);
+  void Delete(int dx, int dy);
+  void Reset(bool retile);
+
+  // Tiles: the code (set in the upper 16 bits, number in the lower) and its rotation.
+  int32_t GetTile(int32_t* rotation);
   void SetHFieldTile();
   void RefreshHFieldTile();
   void RemoveInstanceMesh();
+  // The ground height shown under the preview: rounded up to whole 10s over rides and open ground, else 0.
+  int32_t PreviewHeight() const;
 
   bool HasBeenModifiedFrom(const CMapCell&) const { return true; }
   // 0 on success, 1 at the first field that fails; nothing moves for detail 2 or more.
@@ -117,4 +136,36 @@ class CMapCell : public CCellBase {
 
  private:
   int32_t Mode() const { return static_cast<int32_t>(mType); }
+  bool Preview(int32_t mode, int dx, int dy);
+  // The track twin, or the origin of the 2 x 2 piece when the twin is an extension cell.
+  CTrackCell* TrackPiece() const;
+};
+
+// The ground height of a square rounded up to whole 10s; INT32_MIN when the terrain gives no usable number.
+int32_t MAP_RoundedGroundHeight(int x, int y);
+extern int32_t gTileRandomFlag;
+
+// Applies one operation word to a straight line of cells; x1 and y1 name the end.
+bool LLCC_DrawLine(int32_t op, int x0, int y0, int* x1, int* y1);
+
+// State of one line edit (set by LLCC_DrawLine) and of the last change, read by the passes.
+extern int32_t gCalcNeighboursJoinEntry;  // 1 at the first cell of a line
+extern int32_t gValidTypeChangeLock;      // 1 at the last cell of a line
+extern int32_t gModifyLastMode;
+extern int32_t gModifyTypeRefused;
+extern int32_t gCalcNeighboursPrevA;  // the previous link step, 128 for none
+extern int32_t gCalcNeighboursPrevB;
+// Operation words beside the cell modes.
+enum : int32_t {
+  OP_DELETE = 50,
+  OP_LINK = 128,
+  OP_TILE = 129,
+  OP_DIRECTION = 130,
+  OP_PARENT = 131,
+  OP_PYLON = 132,
+  OP_BRIDGE = 133,
+  OP_FIX_BRIDGES = 134,
+  OP_CLEAR = 135,
+  OP_PREVIEW = 0x100,
+  OP_TEST = 0x200,
 };

@@ -1,6 +1,9 @@
 #include "game/world/map_neighbours_standin.h"
 
+#include "game/economy/bank_account.h"
+#include "game/economy/economy_standin.h"
 #include "game/world/map.h"
+#include "game/world/world.h"
 
 
 namespace {
@@ -10,6 +13,11 @@ int32_t gNextHandle = 0;
 int32_t& MapStandinLiveMeshes() {
   static int32_t live = 0;
   return live;
+}
+
+void MapStandinResetMeshHandles() {
+  gNextHandle = 0;
+  MapStandinLiveMeshes() = 0;
 }
 
 namespace {
@@ -34,21 +42,27 @@ void LLCCM_DestroyHoardingMesh(uint32_t mesh) { DropMesh(mesh); }
 bool IsRideRideable(uint16_t) { return true; }
 int32_t RideCannotRide(uint16_t) { return 0; }
 
-int32_t HFieldCellStatus(int, int) { return 1; }
 
 MapStandinBank& MapStandinBankState() {
   static MapStandinBank bank;
   return bank;
 }
-int32_t BANK_GetBalance() { return MapStandinBankState().balance; }
-void BANK_MakeWithdrawal(int32_t amount) { MapStandinBankState().balance -= amount; }
-bool RECORDER_IsReplaying() { return MapStandinBankState().replaying; }
-
-void MapCellDeleteStandin(CMapCell& cell) {
-  cell.mNeighbours = 0;
-  cell.mDirection = 0;
-  cell.mFlags = 0;
-  cell.mParentID = 0;
-  cell.mType = CELL_GRASS;
-  if (CMap* map = MAP_World()) map->SetTimeStamp(CMap::MakeNewTimeStamp(), cell.mId);
+namespace {
+CBankAccount* WorldBank() {
+  CThing* thing = gWorld ? gWorld->GetBankAccount() : nullptr;
+  return thing && thing->mModel == CThing::MODEL_BANKACCOUNT ? static_cast<CBankAccount*>(thing) : nullptr;
 }
+}  // namespace
+int32_t BANK_GetBalance() {
+  if (CBankAccount* bank = WorldBank()) return bank->GetBalance();
+  return MapStandinBankState().balance;
+}
+void BANK_MakeWithdrawal(int32_t amount) {
+  if (CBankAccount* bank = WorldBank()) return bank->MakeWithdrawal(static_cast<uint32_t>(amount));
+  MapStandinBankState().balance -= amount;
+}
+void BANK_MakeDeposit(int32_t amount) {
+  if (CBankAccount* bank = WorldBank()) return bank->MakeDeposit(static_cast<uint32_t>(amount));
+  MapStandinBankState().balance += amount;
+}
+bool RECORDER_IsReplaying() { return MapStandinBankState().replaying || gActionRecorderReplaying; }

@@ -2,6 +2,7 @@
 
 namespace {
 constexpr TileTableRow B(int32_t number, int32_t rotation, int32_t mask) { return {TileCode(1, number), rotation, mask}; }
+constexpr TileTableRow A(int32_t number, int32_t rotation, int32_t mask) { return {TileCode(2, number), rotation, mask}; }
 constexpr TileTableRow K(int32_t number, int32_t rotation, int32_t mask) { return {TileCode(3, number), rotation, mask}; }
 constexpr TileTableRow W(int32_t number, int32_t rotation, int32_t mask) { return {TileCode(4, number), rotation, mask}; }
 }  // namespace
@@ -18,6 +19,12 @@ const TileTableRow gTileTableB[49] = {
     B(0, 0, 0x00),
 };
 const int32_t gTileCountB = 49;
+
+const TileTableRow gTileTableA[11] = {
+    A(2, 0, 0x11), A(2, 90, 0x44), A(1, 0, 0x10),   A(1, 90, 0x40),   A(1, 180, 0x01), A(1, 270, 0x04),
+    A(3, 0, 0x14), A(3, 90, 0x50), A(3, 180, 0x41), A(3, 270, 0x05), A(0, 0, 0x00),
+};
+const int32_t gTileCountA = 11;
 
 const TileTableRow gTrackTileTableA[16] = {
     K(2, 0, 0x11), K(2, 90, 0x44),  K(1, 0, 0x10),  K(1, 90, 0x40),  K(1, 180, 0x01), K(1, 270, 0x04),

@@ -12,6 +12,8 @@ struct TileTableRow {
 
 extern const TileTableRow gTileTableB[49];  // paths, set 1
 extern const int32_t gTileCountB;
+extern const TileTableRow gTileTableA[11];  // queues, set 2
+extern const int32_t gTileCountA;
 extern const TileTableRow gTrackTileTableA[16];  // kart track, set 3
 extern const TileTableRow gTrackTileTableB[16];  // water track and park fence, set 4
 

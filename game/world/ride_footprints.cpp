@@ -42,28 +42,28 @@ int32_t ModeOfValue(int32_t v) {
   return CELL_RIDE;
 }
 
-void Refresh(CMapCell* c) { EDIT_Modify(c, 129, 0, 0); }
+void Refresh(CMapCell* c) { c->Modify(OP_TILE, 0, 0); }
 
 // A path cell and its connected orthogonal path neighbours relink and retile.
 void RelinkPath(CMapCell* c) {
-  EDIT_CalculateNeighbours(c, CELL_PATH);
+  c->CalculateNeighbours(CELL_PATH, 0, 0, true);
   Refresh(c);
   uint8_t d = DIR_MINUS_Y;
   for (int i = 0; i < 4; ++i, d = ADD_DIRECTION(DIR_PLUS_X, d)) {
     if (!(c->GetNeighbours() & d)) continue;
     CMapCell* n = c->GetNeighbouringCell(d);
     if (n && n->IsPath()) {
-      EDIT_CalculateNeighbours(n, CELL_PATH);
+      n->CalculateNeighbours(CELL_PATH, 0, 0, true);
       Refresh(n);
     }
   }
 }
 
 void JoinToRide(CMapCell* c) {
-  if (!c->IsPath()) EDIT_Modify(c, 135, 0, 0);
-  EDIT_Modify(c, CELL_PATH, 0, 0);
-  EDIT_CalculateNeighbours(c, CELL_PATH);
-  for (int32_t step : {129, 133, 134}) EDIT_Modify(c, step, 0, 0);
+  if (!c->IsPath()) c->Modify(OP_CLEAR, 0, 0);
+  c->Modify(CELL_PATH, 0, 0);
+  c->CalculateNeighbours(CELL_PATH, 0, 0, true);
+  for (int32_t step : {OP_TILE, OP_BRIDGE, OP_FIX_BRIDGES}) c->Modify(step, 0, 0);
   c->SetFlag(32);
   RelinkPath(c);
 }
@@ -189,7 +189,7 @@ LLCR_PRR* LLCR_PlaceRideBlock(int x, int y, int, int rotation, int place, int te
       for (int c = 0; c < w; ++c) {
         if (!Value(shape, r, c)) continue;
         if (CMapCell* cell = at(r, c)) {
-          EDIT_Modify(cell, 135, 0, 0);
+          cell->Modify(OP_CLEAR, 0, 0);
           rideCells += Value(shape, r, c) == 4;
         }
       }
@@ -223,28 +223,28 @@ LLCR_PRR* LLCR_PlaceRideBlock(int x, int y, int, int rotation, int place, int te
       CMapCell* pylon = v == 23 && dir ? cell->GetNeighbouringCell(dir) : nullptr;
       if (test) {
         const int32_t mode = v == 11 || v == 16 ? v : CELL_RIDE;
-        if (!EDIT_Modify(cell, mode | kModeTest, 0, 0)) return nullptr;
+        if (!cell->Modify(mode | OP_TEST, 0, 0)) return nullptr;
         if ((v == 11 || v == 16) && cell->IsRide()) return nullptr;
-        if (v == 23 && (!pylon || !EDIT_Modify(pylon, CELL_RIDE | kModeTest, 0, 0))) return nullptr;
+        if (v == 23 && (!pylon || !pylon->Modify(CELL_RIDE | OP_TEST, 0, 0))) return nullptr;
       } else if (preview) {
         if (v == 1) {
-          EDIT_Modify(cell, CELL_RIDE | kModePreview, 0, 0);
+          cell->Modify(CELL_RIDE | OP_PREVIEW, 0, 0);
         } else if (v == 11 || v == 16) {
-          EDIT_Modify(cell, v | kModePreview, 0, 0);
+          cell->Modify(v | OP_PREVIEW, 0, 0);
         } else if (v == 23) {
           if (!pylon) {
             gLLCCC210 = 1;
           } else {
             const uint8_t arrow = ADD_DIRECTION(base, DIR_PLUS_Y);
-            EDIT_Modify(cell, CELL_RIDE | kModePreview, 0, arrow);
-            EDIT_Modify(pylon, CELL_RIDE | kModePreview, 5, arrow);
+            cell->Modify(CELL_RIDE | OP_PREVIEW, 0, arrow);
+            pylon->Modify(CELL_RIDE | OP_PREVIEW, 5, arrow);
           }
         } else {
-          EDIT_Modify(cell, CELL_RIDE | kModePreview, r == 0 ? 6 : 0, r == 0 ? base : 1);
+          cell->Modify(CELL_RIDE | OP_PREVIEW, r == 0 ? 6 : 0, r == 0 ? base : 1);
         }
       } else {
-        for (int32_t step : {135, 50}) EDIT_Modify(cell, step, 0, 0);
-        EDIT_Modify(cell, ModeOfValue(v), 0, 0);
+        for (int32_t step : {OP_CLEAR, OP_DELETE}) cell->Modify(step, 0, 0);
+        cell->Modify(ModeOfValue(v), 0, 0);
         Refresh(cell);
         cell->ModifyParentID(parent);
         if (CTrackCell* twin = cell->GetTrackCellEquiv()) {
@@ -267,7 +267,8 @@ LLCR_PRR* LLCR_PlaceRideBlock(int x, int y, int, int rotation, int place, int te
           cell->SetFlag(16);
           if (CTrackCell* twin = cell->GetTrackCellEquiv()) twin->SetFlag(16);
         } else if (v == 23 && pylon) {
-          for (int32_t step : {135, static_cast<int32_t>(CELL_PYLON), 131, 132, 129}) EDIT_Modify(pylon, step, 0, 0);
+          for (int32_t step : std::initializer_list<int32_t>{OP_CLEAR, CELL_PYLON, OP_PARENT, OP_PYLON, OP_TILE})
+            pylon->Modify(step, 0, 0);
         }
       }
     }
@@ -284,24 +285,24 @@ LLCR_PRR* LLCR_PlaceRideBlock(int x, int y, int, int rotation, int place, int te
     const uint8_t back = OPPOSITE(entranceDir);
     if (LLCC_SystemGetRideQueue()) {
       if (preview) {
-        EDIT_Modify(front, CELL_RIDE | kModePreview, 3, back);
+        front->Modify(CELL_RIDE | OP_PREVIEW, 3, back);
       } else if (test) {
-        if (!EDIT_Modify(front, CELL_RIDE | kModeTest, 0, 0)) return nullptr;
+        if (!front->Modify(CELL_RIDE | OP_TEST, 0, 0)) return nullptr;
       } else {
         entrance->ModifyNeighbours(back);
-        EDIT_Modify(front, 135, 0, 0);
-        EDIT_Modify(front, CELL_QUEUE, 0, 0);
+        front->Modify(OP_CLEAR, 0, 0);
+        front->Modify(CELL_QUEUE, 0, 0);
         front->ModifyNeighbours(entranceDir);
         front->ModifyDirection(entranceDir);
         front->ModifyParentID(entrance->mParentID);
         front->SetFlag(32);
-        for (int32_t step : {129, 133, 134}) EDIT_Modify(front, step, 0, 0);
+        for (int32_t step : {OP_TILE, OP_BRIDGE, OP_FIX_BRIDGES}) front->Modify(step, 0, 0);
         if (CObject* edited = LLCM_GetCurrentObject()) edited->RecalculateBackOfQueue();
       }
     } else if (preview) {
-      EDIT_Modify(front, CELL_RIDE_FRONT_PREVIEW | kModePreview, 7, back);
+      front->Modify(CELL_RIDE_FRONT_PREVIEW | OP_PREVIEW, 7, back);
     } else if (test) {
-      if (!EDIT_Modify(front, CELL_PATH | kModeTest, 0, 0)) return nullptr;
+      if (!front->Modify(CELL_PATH | OP_TEST, 0, 0)) return nullptr;
     } else {
       JoinToRide(front);
     }
@@ -309,8 +310,8 @@ LLCR_PRR* LLCR_PlaceRideBlock(int x, int y, int, int rotation, int place, int te
   if (exit && LLCC_SystemGetRideQueue()) {
     CMapCell* out = exit->GetNeighbouringCell(exitDir);
     if (!out) return nullptr;
-    if (preview) EDIT_Modify(out, CELL_RIDE_FRONT_PREVIEW | kModePreview, 4, OPPOSITE(exitDir));
-    else if (test && !EDIT_Modify(out, CELL_PATH | kModeTest, 0, 0)) return nullptr;
+    if (preview) out->Modify(CELL_RIDE_FRONT_PREVIEW | OP_PREVIEW, 4, OPPOSITE(exitDir));
+    else if (test && !out->Modify(CELL_PATH | OP_TEST, 0, 0)) return nullptr;
     else if (place) JoinToRide(out);
   }
 
@@ -357,9 +358,9 @@ int LLCC_DrawKartBlock(int x, int y, int, int place, int test, uint8_t direction
   if (place) return 1;
   for (CMapCell* c : cells) {
     if (test) {
-      if (!EDIT_Modify(c, mode | kModeTest, 0, 0)) return 0;
+      if (!c->Modify(mode | OP_TEST, 0, 0)) return 0;
     } else {
-      EDIT_Modify(c, mode | kModePreview, 5, ADD_DIRECTION(direction, DIR_PLUS_Y));
+      c->Modify(mode | OP_PREVIEW, 5, ADD_DIRECTION(direction, DIR_PLUS_Y));
     }
   }
   return 1;
@@ -412,7 +413,7 @@ CMapCell* LLCR_StartQueue(LLCR_PRR* record, int* x, int* y) {
   if (!c) return nullptr;
   *x = fx;
   *y = fy;
-  if (EDIT_ValidTypeChange(c, CELL_QUEUE)) c->ModifyDirection(dir);
+  if (c->ValidTypeChange(CELL_QUEUE)) c->ModifyDirection(dir);
   return c;
 }
 
@@ -428,9 +429,9 @@ CTrackCell* LLCR_StartTrack(LLCR_PRR* record, int* x, int* y, int trackKind) {
     default: lx0 = X, ly0 = Y + 1, lx1 = X + 2, ly1 = Y + 1, dir = 4, rx = X + 4, ry = Y + 1; break;
   }
   const int32_t mode = trackKind == 1 ? CELL_KART_START : CELL_WATER_START;
-  for (int32_t step : {mode, 128, 130, 131}) {
+  for (int32_t step : std::initializer_list<int32_t>{mode, OP_LINK, OP_DIRECTION, OP_PARENT}) {
     int tx = lx1, ty = ly1;
-    EDIT_DrawTrackLine(step, lx0, ly0, &tx, &ty);
+    LLCC_DrawTrackLine(step, lx0, ly0, &tx, &ty);
   }
   if (CMap::IsXYValid(lx0, ly0)) gLLCCFirstBlockX = lx0, gLLCCFirstBlockY = ly0;
   gLLCCTrackStartDir = dir;
@@ -500,6 +501,12 @@ void LLCR_DeleteRide(int x, int y, int fromTrack) {
 
   if (info && info->HasQueue) {
     LLCC_SystemConstructQueueClickStack(ride);
+    // The queue's first cell carries flag 32, which the cells keep against deletion: the ride's own
+    // queue is released so the undo can take all of it away.
+    if (CMapCell* door = CellAt(CMap::XOf(ride->mEntryPos), CMap::YOf(ride->mEntryPos)))
+      for (uint8_t d : {DIR_MINUS_Y, DIR_PLUS_X, DIR_PLUS_Y, DIR_MINUS_X})
+        if (CMapCell* n = door->GetNeighbouringCell(d); n && n->IsQueue() && n->mParentID == door->mParentID)
+          n->UnSetFlag(32);
     LLCC_SystemSetMode(EDIT_QUEUE, false);
     gLLCCQueueDeletion = 1;
     ride->RecalculateBackOfQueue();
@@ -539,10 +546,10 @@ void LLCR_DeleteRide(int x, int y, int fromTrack) {
           continue;
         }
         cell->UnSetFlag(32);
-        EDIT_Delete(cell);
+        cell->Delete(0, 0);
         if (CTrackCell* twin = cell->GetTrackCellEquiv()) {
           if (fromTrack) twin->UnSetFlag(16);
-          else twin->Reset();
+          else twin->Delete(0, 0, true);
         }
       }
   if (!fromTrack && ride->mTrackRideHandle) BMP_DestroyRide(ride->mTrackRideHandle);
@@ -574,7 +581,7 @@ int LLCC_Kill_Them_KILL_THEM_ALL(int x0, int y0, int x1, int y1) {
     }
   for (int y = ymin; y <= ymax; ++y)
     for (int x = xmin; x <= xmax; ++x)
-      if (CMapCell* c = CellAt(x, y); c && c->IsPath()) EDIT_Delete(c);
+      if (CMapCell* c = CellAt(x, y); c && c->IsPath()) c->Delete(0, 0);
   return 1;
 }
 

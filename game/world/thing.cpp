@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "game/economy/bank_account.h"
+#include "game/economy/object.h"
+#include "game/people/walker_things_standin.h"
 #include "game/save_vars_standin.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/tag_system.h"
@@ -54,9 +56,13 @@ void CThing::Move(MapPos x, MapPos y) {
 }
 
 void CThing::Process() {
+  if (PEOPLE_Process(this)) return;
   switch (mModel) {
-    case MODEL_PERSON:
     case MODEL_OBJECT:
+      static_cast<CObject*>(this)->UpdateTurn();
+      static_cast<CObject*>(this)->ModelState();
+      break;
+    case MODEL_PERSON:
     case MODEL_MECHANIC:
     case MODEL_HANDYMAN:
     case MODEL_ENTERTAINER:
@@ -79,10 +85,13 @@ void CThing::Process() {
 }
 
 void CThing::ReceiveMessage(CMsg* msg) {
+  if (PEOPLE_ReceiveMessage(this, msg)) return;
   if (mModel == MODEL_TAGSYSTEM) {
     static_cast<CTagSystem*>(this)->ReceiveMessage(msg);
   } else if (mModel == MODEL_BANKACCOUNT) {
     static_cast<CBankAccount*>(this)->ReceiveMessage(msg);
+  } else if (mModel == MODEL_OBJECT) {
+    static_cast<CObject*>(this)->ReceiveMessage(msg);
   } else if (mModel != MODEL_NONE && mModel != MODEL_DELETED && mModel <= MODEL_LAST) {
     static_cast<CStandinThing*>(this)->ReceiveMessage(msg);
   }
@@ -94,10 +103,13 @@ void CThing::KillMe() {
     CMsgDeath death(mId);
     CMessageCentre::Get()->PostMessage(&death);
   }
-  if (mModel == MODEL_TAGSYSTEM) {
+  if (PEOPLE_FinalDestroy(this)) {
+  } else if (mModel == MODEL_TAGSYSTEM) {
     static_cast<CTagSystem*>(this)->FinalDestroy();
   } else if (mModel == MODEL_BANKACCOUNT) {
     static_cast<CBankAccount*>(this)->FinalDestroy();
+  } else if (mModel == MODEL_OBJECT) {
+    static_cast<CObject*>(this)->FinalDestroy();
   } else if (mModel != MODEL_NONE && mModel <= MODEL_LAST) {
     static_cast<CStandinThing*>(this)->FinalDestroy();
   }

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "game/shell_balance.h"
+#include "game/world/height_field.h"
 #include "game/world/map.h"
 #include "game/world/map_neighbours_standin.h"
 #include "game/world/map_tile_tables.h"
@@ -268,7 +269,7 @@ bool CTrackCell::ModifyTypeBody(int32_t mode) {
       for (CMapCell* cell : under) clear = clear && cell && (cell->IsGrass() || cell->IsPath());
     }
     if (clear)
-      for (CMapCell* cell : under) MapCellDeleteStandin(*cell);
+      for (CMapCell* cell : under) cell->Delete(0, 0);
   }
   if (mode != 0 && mode != MODE_FREEFORM && cost != 0) BANK_MakeWithdrawal(cost);
   return true;

@@ -52,6 +52,14 @@ class CTrackCell : public CCellBase {
   void RemoveInstanceMesh();
   void DeleteMesh() { RemoveInstanceMesh(); }
 
+  // Editing: the operation words of the map cells, with line steps of 2, -2 or 0.
+  bool Modify(int32_t op, int dx, int dy);
+  // Placement code: 0 legal, 1 illegal, 9 the current ride's track, 11 its own piece, 13 answer to mode 15.
+  int ConnectionType(int32_t mode, int final, uint8_t direction);
+  void Delete(int dx, int dy, bool retile);
+  // The height the preview stands at: the ground rounded up to whole 10s under rides, track and fence.
+  int32_t TrackHeight() const;
+
   bool ValidTypeChange(int32_t mode) const;
   bool ModifyTypeBody(int32_t mode);
   void ModifyType(int32_t mode) { ModifyTypeBody(mode); }
@@ -69,7 +77,15 @@ class CTrackCell : public CCellBase {
 
  private:
   int32_t Mode() const { return static_cast<int32_t>(mType); }
+  bool Preview(int32_t mode, int dx, int dy);
+  void FenceTilePass();
 };
+
+// Applies one operation word to every piece of a straight line in steps of 2 squares; the end is
+// moved to an even distance from the start and written back.
+bool LLCC_DrawTrackLine(int32_t op, int x0, int y0, int* x1, int* y1);
+// Cuts the links of the piece at (x, y) in a direction (its own when 0).
+void LLCC_BreakTrack(int x, int y, uint8_t direction);
 
 // The mesh handle of the track piece covering a square (an extension asks its origin); 0 when none.
 uint32_t LLCC_GetTrackMeshAt(int x, int y);

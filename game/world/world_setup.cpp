@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "game/economy/bank_account.h"
+#include "game/economy/object.h"
 #include "game/neighbours_standin.h"
+#include "game/people/vehicle.h"
 #include "game/shell_balance.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/rides_standin.h"
@@ -24,7 +26,7 @@ ThingId MakeService(uint8_t model) {
 ThingId MakeFeature(const char* name) {
   const RideTypeStandin* type = gRideDatabase.FindByName(name);
   if (!type) return 0;  // "Could not find the gates feature"
-  CStandinThing* object = CStandinThing::MakeObject(type->id, 1);
+  CObject* object = MakeThing<CObject>(MapId{1}, type->id, int32_t{0}, int32_t{0});
   return object ? object->GetThingId() : 0;
 }
 
@@ -57,6 +59,7 @@ int CWorld::SetupNewLevel(const char* levelFolder) {
   SeedRand(static_cast<uint32_t>(KellsUtilities::UTimer::GetWallSeconds()));
   mMap.Init();
   mMacroAI.Init();
+  Pilot::init_behaviours();
   mNumberOfVisitorsToDate = 0;
 
   mStaffHQ = MakeService(CThing::MODEL_STAFFHQ);

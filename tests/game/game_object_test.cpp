@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/economy/clock.h"
 #include "game/exit_error.h"
 #include "game/game_object.h"
 #include "game/world/event_bus_standin.h"
@@ -119,16 +120,21 @@ TEST(GamePause, OnlyWhenPausable) {
   g.SetPausable(0);
   g.Pause(1, 1);
   EXPECT_EQ(g.paused, 0);
+  EXPECT_EQ(gClock.GetPauseFlag(), 0);
   g.SetPausable(1);
   g.Pause(0, 0);
   EXPECT_EQ(g.paused, 1);
+  EXPECT_NE(gClock.GetPauseFlag(), 0);  // the game clock stops with the game
   g.TogglePause(1);
   EXPECT_EQ(g.paused, 0);
+  EXPECT_EQ(gClock.GetPauseFlag(), 0);
   g.TogglePause(1);
   EXPECT_EQ(g.paused, 1);
   EXPECT_EQ(g.fullPause, 1);
+  EXPECT_NE(gClock.GetPauseFlag(), 0);
   g.Unpause();
   EXPECT_EQ(g.paused, 0);
+  EXPECT_EQ(gClock.GetPauseFlag(), 0);
 }
 
 }  // namespace

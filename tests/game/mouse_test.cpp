@@ -97,7 +97,7 @@ TEST_F(MouseModes, PlacingStaffSettlesTheHireOnRelease) {
   Cell(20, 21)->SetFlag(MAPFLAG_OUTSIDE);
   Tool(new CMMPlaceStaff(6, 1, 0, 3));
   Point(20, 21);
-  EXPECT_EQ(gMarkerFaces.size(), 1u);  // the red marker under the carried sprite
+  EXPECT_EQ(MapToolsState().faces, 1);  // the red marker under the carried sprite
   Click(20, 21);
   EXPECT_EQ(gMouseMode->GetMode(), 5);
   EXPECT_TRUE(gStaffMouseCalls.made.empty());

@@ -414,4 +414,34 @@ std::vector<uint8_t> SlideAnimation(const Mesh& mesh, const std::vector<std::str
   return island::WriteUvAnim(mesh.Bytes(), name, anim);
 }
 
+Terrain FlatTerrain(uint32_t across, uint32_t down, float height) {
+  Terrain t;
+  t.quadSize = 10;
+  t.across = across;
+  t.down = down;
+  t.heights.assign((static_cast<size_t>(across) + 1) * (down + 1), height);
+  return t;
+}
+
+Terrain SlopedTerrain(uint32_t across, uint32_t down, float rise, float riseZ) {
+  Terrain t = FlatTerrain(across, down);
+  for (uint32_t r = 0; r <= down; ++r)
+    for (uint32_t c = 0; c <= across; ++c) t.heights[r * (across + 1) + c] = rise * c + riseZ * r;
+  return t;
+}
+
+std::vector<uint8_t> TerrainModel(const Terrain& terrain) {
+  Mesh mesh("Base");
+  mesh.Texture({"grass.tga"});
+  mesh.Node("root").Land(terrain);
+  return mesh.Bytes();
+}
+
+std::vector<uint8_t> BoxRideModel(Vec3 size) {
+  Mesh mesh("ride");
+  const uint16_t paint = mesh.Texture({"paint.tga"});
+  mesh.Node("ride").Box("ride", {0, 0, 0}, size, 1, paint);
+  return mesh.Bytes();
+}
+
 }  // namespace kvl::kit

@@ -96,6 +96,16 @@ class Mesh {
   std::vector<Embedded> embedded_;
 };
 
+// A level's terrain model: "Base" with the height grid and its ground node, cells of 10 units from
+// the origin. Flat: every sample at `height`; sloped: each sample `rise` higher per cell along x and
+// `riseZ` per cell along z. Cell flags (bit 0 not buildable, bit 2 the other diagonal) as given.
+Terrain FlatTerrain(uint32_t across, uint32_t down, float height = 0);
+Terrain SlopedTerrain(uint32_t across, uint32_t down, float rise, float riseZ = 0);
+std::vector<uint8_t> TerrainModel(const Terrain& terrain);
+
+// A small ride model: one box node of the given size standing on the origin.
+std::vector<uint8_t> BoxRideModel(Vec3 size);
+
 // One key of a texture slide: at `time` every UV-vertex sits at its own coordinates plus (du, dv).
 struct Slide {
   uint16_t time = 0;

@@ -62,6 +62,10 @@ TEST_F(PathTool, ASegmentTheBankCannotPayEndsTheToolAndKeepsWhatWasLaid) {
   Bank()->mBalance = 3 * cost;
   Tool(new CMMPathDraw(CELL_PATH));
   Click(20, 20);
+  Click(22, 20);
+  // The next segment's preview runs past the balance: it shows refused and its release ends the tool.
+  Point(30, 20);
+  EXPECT_EQ(gLLCCC204, 1);
   Click(30, 20);
   for (int x = 20; x <= 22; ++x) EXPECT_EQ(Mode(x, 20), CELL_PATH) << x;
   for (int x = 23; x <= 30; ++x) EXPECT_EQ(Mode(x, 20), CELL_GRASS) << x;
@@ -119,7 +123,7 @@ TEST_F(PathTool, QueueUndoOntoAPathCellOnlyMovesTheAnchor) {
   LLCC_SystemResetClickStack();
   LLCC_SystemAddToClickStack(60, 60);
   LLCC_SystemAddToClickStack(60, 63);
-  for (int y = 61; y <= 63; ++y) EDIT_Modify(Cell(60, y), CELL_QUEUE, 0, 0);
+  for (int y = 61; y <= 63; ++y) Cell(60, y)->Modify(CELL_QUEUE, 0, 0);
   EXPECT_EQ(LLCC_SystemBacktrack(nullptr, false), 1);
   for (int y = 61; y <= 63; ++y) EXPECT_EQ(Mode(60, y), CELL_QUEUE) << y;
   EXPECT_EQ(Mode(60, 60), CELL_PATH);
@@ -222,7 +226,7 @@ TEST_F(PathTool, TheFenceWalkStopsAtAnOpenEndAndWithinTheCellCountOnARing) {
 }
 
 TEST_F(PathTool, ALiftedPylonGoesBackWhereItWas) {
-  EDIT_Modify(Cell(30, 30), CELL_PYLON, 0, 0);
+  Cell(30, 30)->Modify(CELL_PYLON, 0, 0);
   world_->mMap.GetTrackCell(30, 30)->mMeshInstance = 77;
   LLCC_StartPylonMove(30, 30, 0);
   EXPECT_EQ(Mode(30, 30), CELL_GRASS);

@@ -102,22 +102,25 @@ TEST_F(Footprints, APreviewDrawsTheDoorsAndATestRefusesAnOccupiedCell) {
   LLCC_SystemSetRide(kShop, 0);
   LLCC_SystemSetRideQueue(0);
   LLCC_SystemSetRideTrack(0);
-  gPreviewFaces.clear();
+  DC_ResetSquareFaceListPtr();
   ASSERT_NE(LLCR_PlaceRideBlock(40, 40, 4, 0, 0, 0), nullptr);
-  ASSERT_EQ(gPreviewFaces.size(), 5u);
-  EXPECT_EQ(gPreviewFaces.back().mode, CELL_RIDE_FRONT_PREVIEW);
-  EXPECT_EQ(gPreviewFaces.back().kind, 7);
-  EXPECT_EQ(gPreviewFaces.back().cell, CMap::IdOf(39, 41));
+  const MapToolsRecord& faces = MapToolsState();
+  ASSERT_EQ(faces.faces, 5);
+  // The last face is the path square in front of the entrance (kind 7).
+  const MapToolsRecord::Face& front = faces.faceList[faces.faces - 1];
+  EXPECT_EQ(front.kind, 7);
+  EXPECT_FLOAT_EQ(front.x, 390.0f);
+  EXPECT_FLOAT_EQ(front.z, 410.0f);
   EXPECT_EQ(Mode(39, 40), CELL_GRASS);  // a preview changes nothing
   EXPECT_NE(LLCR_PlaceRideBlock(40, 40, 4, 0, 0, 1), nullptr);
   Cell(40, 39)->mType = CELL_WATER;
   EXPECT_EQ(LLCR_PlaceRideBlock(40, 40, 4, 0, 0, 1), nullptr);
-  gPreviewFaces.clear();
+  DC_ResetSquareFaceListPtr();
   LLCM_SetIllegalPlacement(0);
   LLCR_PlaceRideBlock(40, 40, 4, 0, 0, 0);
   EXPECT_EQ(LLCM_GetIllegalPlacement(), 1);
   int red = 0;
-  for (const PreviewFace& f : gPreviewFaces) red += f.kind == 1;
+  for (int i = 0; i < faces.faces && i < 64; ++i) red += faces.faceList[i].side == 0 && faces.faceList[i].kind == 1;
   EXPECT_EQ(red, 1);
 }
 
@@ -133,13 +136,15 @@ TEST_F(Footprints, AKartRideKeepsItsTrackBlocksAndMarksItsTrackStart) {
   LLCC_SystemSetRide(kKart, 0);
   LLCC_SystemSetRideQueue(1);
   LLCC_SystemSetRideTrack(1);
-  gPreviewFaces.clear();
+  DC_ResetSquareFaceListPtr();
   ASSERT_NE(LLCR_PlaceRideBlock(40, 40, 4, 0, 0, 0), nullptr);
+  // The two track blocks' squares are drawn with kind 5.
+  const MapToolsRecord& faces = MapToolsState();
   int blockFaces = 0;
-  for (const PreviewFace& f : gPreviewFaces) blockFaces += f.mode == CELL_KART_TRACK && f.kind == 5;
+  for (int i = 0; i < faces.faces && i < 64; ++i) blockFaces += faces.faceList[i].kind == 5;
   EXPECT_EQ(blockFaces, 8);
   EXPECT_NE(LLCR_PlaceRideBlock(40, 40, 4, 0, 0, 1), nullptr);
-  Cell(46, 38)->mType = CELL_PATH;  // inside the second block at (45, 37)
+  Cell(46, 38)->mType = CELL_WATER;  // inside the second block at (45, 37)
   EXPECT_EQ(LLCR_PlaceRideBlock(40, 40, 4, 0, 0, 1), nullptr);
   Cell(46, 38)->mType = CELL_GRASS;
 

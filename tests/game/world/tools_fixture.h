@@ -20,9 +20,12 @@
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_standin.h"
 #include "game/world/event_bus_standin.h"
+#include "game/world/map_neighbours_standin.h"
+#include "game/world/map_tools_standin.h"
 #include "game/world/ride_footprints.h"
 #include "game/world/rides_standin.h"
 #include "game/world/world.h"
+#include "host/msl.h"
 #include "studio/FileSystem.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/economy_sam.h"
@@ -77,6 +80,7 @@ class ToolsLevel : public RootsTest {
     gRideDatabase.Reset();
     gRideTypeValues.clear();
     CMessageCentre::Destroy();
+    MapStandinResetMeshHandles();  // so a replayed world's queue meshes get the same handles
     world_ = std::make_unique<CWorld>();
     world_->Allocate();
     ASSERT_EQ(world_->SetupNewLevel("data:levels:jungle"), 1);
@@ -87,6 +91,9 @@ class ToolsLevel : public RootsTest {
     }
     LLCC_SystemInit(128, 128);
     LLCC_SystemLoadCosts();
+    // Path tiles throw a coin for their variant: each world starts from the same throw.
+    msl_srand(1);
+    gTileRandomFlag = 0;
     Bank()->mBalance = 100000;
     gSelectedObject = 0;
     gShiftKeyState = 0;

@@ -1,0 +1,85 @@
+#include <cstdlib>
+
+#include "game/people/peep.h"
+#include "game/people/vehicle.h"
+#include "game/people/walker_things_standin.h"
+#include "game/world/map.h"
+#include "game/world/map_directions.h"
+#include "game/world/world.h"
+
+NavRules gVehNavRules = implement_nav_rulesA2B;
+
+namespace {
+
+bool W(int32_t x, int32_t y, uint8_t side, uint32_t mode) {
+  return MAP_wall_in_way(static_cast<uint8_t>(x), static_cast<uint8_t>(y), side, mode);
+}
+
+}  // namespace
+
+int32_t map_fn(uint32_t cx, uint32_t cy) {
+  if (cx >= 128 || cy >= 128) return -1;
+  return static_cast<int32_t>(1 + cx + 128 * cy);
+}
+
+int implement_nav_rulesA2B(int32_t from, int32_t to, uint32_t mode) {
+  const int32_t fx = (from - 1) & 127, fy = (from - 1) >> 7;
+  const int32_t tx = (to - 1) & 127, ty = (to - 1) >> 7;
+  if (std::abs(fx - tx) > 1 || std::abs(fy - ty) > 1) return 0;
+  if (to == -1) return 0;
+  const int dx = tx - fx, dy = ty - fy;
+  if (dx == 0 && dy == 0) return 1;
+  if (dx == 0) return dy < 0 ? !W(fx, fy, 0, mode) : !W(fx, fy, 2, mode);
+  if (dy == 0) return dx > 0 ? !W(fx, fy, 1, mode) : !W(fx, fy, 3, mode);
+  if (dx > 0 && dy < 0) {  // north-east
+    if (!W(fx, fy, 0, mode) && !W(fx, fy - 1, 1, mode)) return 1;
+    if (W(fx, fy, 1, mode)) return 0;
+    return !W(fx + 1, fy, 0, mode);
+  }
+  if (dx > 0) {  // south-east
+    if (!W(fx, fy, 1, mode) && !W(fx + 1, fy, 2, mode)) return 1;
+    if (W(fx, fy, 2, mode)) return 0;
+    return !W(fx, fy + 1, 1, mode);
+  }
+  if (dy > 0) {  // south-west
+    if (!W(fx, fy, 2, mode) && !W(fx, fy + 1, 3, mode)) return 1;
+    if (W(fx, fy, 3, mode)) return 0;
+    return !W(fx - 1, fy, 2, mode);
+  }
+  // north-west
+  if (!W(fx, fy, 0, mode) && !W(fx, fy - 1, 3, mode)) return 1;
+  if (W(fx, fy, 3, mode)) return 0;
+  return !W(fx - 1, fy, 0, mode);
+}
+
+void callback_collision_candidates(Vehicle& v, int32_t range, NeighbourFn fn) {
+  CMap* map = MAP_World();
+  if (!map) return;
+  const int32_t n = WrapAdd(range, 0xFFFF) >> 16;
+  const int32_t cx = v.pos.x >> 16, cy = v.pos.y >> 16;
+  const int64_t reach = range >> 8;
+  int calls = 0;
+  for (int32_t y = cy - n; y <= cy + n; ++y) {
+    for (int32_t x = cx - n; x <= cx + n; ++x) {
+      CMapCell* cell = map->GetMapCell(x, y);
+      if (!cell) continue;
+      int guard = 0;
+      for (ThingId id = cell->GetWho(); id && guard < kThingArraySize; ++guard) {
+        CThing* thing = GetThing(id);
+        if (!thing) break;
+        id = thing->mMapChild;
+        if (!CThing::IsWalker(thing->mModel)) continue;
+        CPeep* other = PEOPLE_PeepOf(thing->mId);
+        if (!other || &other->pilot == &v) continue;
+        const int64_t dx = int64_t{thing->mX.Word()} - (v.pos.x >> 8);
+        const int64_t dy = int64_t{thing->mY.Word()} - (v.pos.y >> 8);
+        const int64_t d2 = dx * dx + dy * dy;
+        if (d2 == 0 || d2 >= reach * reach) continue;
+        fn(v, other->pilot);
+        if (++calls == 5) return;
+      }
+    }
+  }
+}
+
+void callback_obstacle_candidates(Vehicle&, int32_t, ObstacleFn) {}

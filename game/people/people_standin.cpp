@@ -1,0 +1,26 @@
+#include "game/people/people_standin.h"
+
+#include "game/shell_balance.h"
+#include "game/sprite_draw_standin.h"
+
+uint8_t gModStaffBridgeWander = 0;
+
+bool CStaff_InsidePatrolArea(const CPeep&, MapId) { return true; }
+int CStaff_FindDestInPatrolArea(CPeep&) { return 0; }
+bool CGuard_IsCarrying(const CPeep&) { return false; }
+int32_t CPerson_BalloonScript(const CPeep&) { return 0; }
+void CPerson_DrawBalloon(CPeep&, float, float, float, int32_t) {}
+void CPerson_MakeBalloonPop(CPeep&) {}
+int PEOPLE_AttractionType(ThingId) { return 0; }
+
+namespace {
+int32_t MapInfo(const char* field) {
+  int entry = -1;
+  if (!gMainBalance.Initialised() || !gMainBalance.LocateBalanceTableRow("MapInfo", field, &entry, false, 0)) return 0;
+  return gMainBalance.Refs()[entry].value[0].i;
+}
+}  // namespace
+
+int32_t CWorld_GetHeightfieldXStart() { return MapInfo("HeightfieldXStart"); }
+int32_t CWorld_GetHeightfieldYStart() { return MapInfo("HeightfieldYStart"); }
+

@@ -1,0 +1,34 @@
+// Fixed-point vector arithmetic of the walkers' steering: 16.16 values, so a step comes out the
+// same on every machine and in replays.
+#pragma once
+
+#include <cstdint>
+
+#include "game/interface/CoolRegion.h"
+#include "game/interface/FixedMaths.h"
+
+inline constexpr int32_t gVehZero = 0;
+inline constexpr int32_t gVehOne = 65536;
+
+// Rounded 16.16 quotient (half away from zero), saturated; by 0 the largest value of a's sign.
+int32_t FixDiv(int32_t a, int32_t b);
+// Vector length in three bands, so no square leaves 32 bits.
+int32_t Length(const Vector2d& v);
+// Unit vector of v in 16.16; (0, 0) stays (0, 0).
+Vector2d normalise(const Vector2d& v);
+// v shortened to max when it is at least that long.
+Vector2d truncate(const Vector2d& v, int32_t max);
+inline Vector2d perp(const Vector2d& v) { return Vector2d{static_cast<int32_t>(0u - static_cast<uint32_t>(v.y)), v.x}; }
+
+// Octagonal distance |dx| + |dy| - min / 2: the cheap length most tests use.
+int32_t dist8(int32_t dx, int32_t dy);
+
+// Wrapping 32-bit sums and differences.
+inline int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+inline int32_t WrapSub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+inline Vector2d operator+(const Vector2d& a, const Vector2d& b) { return {WrapAdd(a.x, b.x), WrapAdd(a.y, b.y)}; }
+inline Vector2d operator-(const Vector2d& a, const Vector2d& b) { return {WrapSub(a.x, b.x), WrapSub(a.y, b.y)}; }
+inline bool operator==(const Vector2d& a, const Vector2d& b) { return a.x == b.x && a.y == b.y; }
+// Each component scaled by a 16.16 factor.
+inline Vector2d Scale(const Vector2d& v, int32_t s) { return {FixMul(v.x, s), FixMul(v.y, s)}; }
+inline int32_t dist8(const Vector2d& d) { return dist8(d.x, d.y); }

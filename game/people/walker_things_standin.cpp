@@ -1,0 +1,59 @@
+#include "game/people/walker_things_standin.h"
+
+#include "game/people/peep.h"
+
+namespace {
+struct Entry {
+  CPeep* peep;
+  PeepTurn turn;
+};
+Entry gPeeps[kThingArraySize];
+
+Entry* EntryOf(const CThing* thing) {
+  if (!thing || thing->mId == 0 || thing->mId >= kThingArraySize) return nullptr;
+  Entry& e = gPeeps[thing->mId];
+  return e.peep == thing ? &e : nullptr;
+}
+}  // namespace
+
+void PEOPLE_RegisterPeep(CPeep* peep, PeepTurn turn) {
+  if (peep && peep->mId != 0 && peep->mId < kThingArraySize) gPeeps[peep->mId] = Entry{peep, turn};
+}
+
+void PEOPLE_UnregisterPeep(ThingId id) {
+  if (id != 0 && id < kThingArraySize) gPeeps[id] = Entry{nullptr, nullptr};
+}
+
+CPeep* PEOPLE_PeepOf(ThingId id) {
+  if (id == 0 || id >= kThingArraySize) return nullptr;
+  CPeep* peep = gPeeps[id].peep;
+  return peep && GetThing(id) == peep ? peep : nullptr;
+}
+
+bool PEOPLE_Process(CThing* thing) {
+  Entry* e = EntryOf(thing);
+  if (!e) return false;
+  if (e->turn) e->turn(e->peep);
+  return true;
+}
+
+bool PEOPLE_ReceiveMessage(CThing* thing, CMsg* msg) {
+  Entry* e = EntryOf(thing);
+  if (!e) return false;
+  e->peep->ReceiveMessage(msg);
+  return true;
+}
+
+bool PEOPLE_FinalDestroy(CThing* thing) {
+  Entry* e = EntryOf(thing);
+  if (!e) return false;
+  e->peep->FinalDestroy();
+  return true;
+}
+
+bool PEOPLE_UpdatePositionInEngine(CThing* thing, float fraction) {
+  Entry* e = EntryOf(thing);
+  if (!e) return false;
+  e->peep->UpdatePositionInEngine(fraction);
+  return true;
+}

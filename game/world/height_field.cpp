@@ -1,0 +1,285 @@
+#include "game/world/height_field.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/v3e2.h"
+#include "game/game_object.h"
+#include "game/korvoland.h"
+#include "game/world/map.h"
+#include "game/world/map_cell.h"
+#include "game/world/terrain_model_standin.h"
+#include "game/world/track_cell.h"
+#include "host/arena.h"
+#include "launcher/log.h"
+
+tag_sV3E2Header* gHeightfieldHeader = nullptr;
+uint32_t* gHeightfieldQuads = nullptr;
+sHField* gHeightfieldCopy = nullptr;
+int32_t gHeightfieldWidth = 128, gHeightfieldHeight = 128, gHeightfieldXStart = 0, gHeightfieldYStart = 0;
+float gHeightmapScaleA = 0.0f, gHeightmapScaleB = 0.0f;
+
+namespace {
+
+constexpr float kCell = 10.0f;
+constexpr uint32_t kPerCellTextures = 0x2;
+
+sHField* LiveField() { return gHeightfieldHeader ? HFieldOf(gHeightfieldHeader) : nullptr; }
+
+float* Heights(const sHField& f) { return V3E2At<float>(f.heights); }
+uint32_t* Cells(const sHField& f) { return V3E2At<uint32_t>(f.cells); }
+
+float Corner(const sHField& f, uint32_t x, uint32_t z) { return Heights(f)[z * (f.across + 1) + x]; }
+
+// The height on the cell's two triangles, split along its diagonal bit.
+float TriangleHeight(const sHField& f, uint32_t col, uint32_t row, float fx, float fz, uint32_t word) {
+  const float h00 = Corner(f, col, row), h10 = Corner(f, col + 1, row);
+  const float h01 = Corner(f, col, row + 1), h11 = Corner(f, col + 1, row + 1);
+  if (!(word & HFQUAD_DIAGONAL)) {
+    if (fz <= fx) return h00 * (1 - fx) + h10 * fx + (h11 - h10) * fz;
+    return h01 * (1 - fx) + h11 * fx - (h01 - h00) * (1 - fz);
+  }
+  if (fx >= 1 - fz) return h01 * (1 - fx) + h11 * fx - (h11 - h10) * (1 - fz);
+  return h00 * (1 - fx) + h10 * fx + (h01 - h00) * fz;
+}
+
+// A cell of a grid: the sample under the corner and the cell's last sample must both be inside.
+// Cells on the far edge (u == width) take the last cell with a fraction of 1.
+bool Locate(const sHField& f, float u, float v, uint32_t* col, uint32_t* row, float* fx, float* fz) {
+  if (!(u >= 0) || !(v >= 0) || u > static_cast<float>(f.across) || v > static_cast<float>(f.down)) return false;
+  uint32_t c = static_cast<uint32_t>(u), r = static_cast<uint32_t>(v);
+  float a = u - static_cast<float>(c), b = v - static_cast<float>(r);
+  if (c >= f.across) c = f.across - 1, a = 1;
+  if (r >= f.down) r = f.down - 1, b = 1;
+  *col = c, *row = r, *fx = a, *fz = b;
+  return true;
+}
+
+bool InRange(const sHField& f, float x, float z) {
+  return !(x < 0) && !(z < 0) && x < kCell * static_cast<float>(f.across) && z < kCell * static_cast<float>(f.down);
+}
+
+}  // namespace
+
+sHField* HFieldOf(const tag_sV3E2Header* model) {
+  if (!model) return nullptr;
+  sHField* f = V3E2At<sHField>(model->p_HField);
+  if (!f || !f->heights || !f->cells) return nullptr;
+  // The counts bound what the arrays hold: a grid whose sizes go past them is not used.
+  const uint64_t samples = (static_cast<uint64_t>(f->across) + 1) * (static_cast<uint64_t>(f->down) + 1);
+  const uint64_t cells = static_cast<uint64_t>(f->across) * f->down;
+  if (f->across == 0 || f->down == 0 || samples > f->vertexCount || cells > f->cellCount) return nullptr;
+  return f;
+}
+
+int UseLevelHeightfield(tag_sV3E2Header* model) {
+  gHeightfieldHeader = nullptr;
+  gHeightfieldQuads = nullptr;
+  if (gHeightfieldCopy) kvl::ArenaFree(gHeightfieldCopy);
+  gHeightfieldCopy = nullptr;
+  sHField* f = HFieldOf(model);
+  if (!f) {
+    const sHField* raw = model ? V3E2At<sHField>(model->p_HField) : nullptr;
+    if (raw)
+      kvl::Log("terrain: the height grid of %u x %u cells does not fit its %u samples and %u cells; the level has no terrain",
+               raw->across, raw->down, raw->vertexCount, raw->cellCount);
+    else
+      kvl::Log("terrain: the model has no height grid; the level has no terrain");
+    return 0;
+  }
+  gHeightfieldHeader = model;
+  gHeightfieldQuads = Cells(*f);
+  DetermineHFieldFlatness(model);
+  SaveHFieldCopy(model, &gHeightfieldCopy);
+  return 1;
+}
+
+int LoadLevelHeightfield(int fromLevelFolder, int) {
+  std::string folder = get_theme_path();
+  if (fromLevelFolder) folder = get_theme_path();
+  while (!folder.empty() && folder.back() == ':') folder.pop_back();
+  for (const char* name : {"base.md2", "testbase.md2"}) {
+    const std::string path = folder + ":Terrain:" + name;
+    tag_sV3E2Header* model = gTerrainModelLoadStandin ? gTerrainModelLoadStandin(path.c_str(), 2) : nullptr;
+    if (!model) continue;
+    if (UseLevelHeightfield(model)) return 1;
+    if (gTerrainModelFreeStandin) gTerrainModelFreeStandin(model);
+    return 0;
+  }
+  UseLevelHeightfield(nullptr);
+  return 0;
+}
+
+int LoadLevelAttributeMap() {
+  std::string theme = get_theme_path();
+  while (!theme.empty() && theme.back() == ':') theme.pop_back();
+  const std::string name = theme + ":Terrain:Base.map";
+  const char* path = FindFilePath(name.c_str(), 1);
+  CMap* map = MAP_World();
+  return map && path && map->LoadAttribMap(path) ? 1 : 0;
+}
+
+void DestroyLevelHeightfield() {
+  if (gHeightfieldCopy) kvl::ArenaFree(gHeightfieldCopy);
+  gHeightfieldCopy = nullptr;
+  if (gHeightfieldHeader && gTerrainModelFreeStandin) gTerrainModelFreeStandin(gHeightfieldHeader);
+  gHeightfieldHeader = nullptr;
+  gHeightfieldQuads = nullptr;
+}
+
+void SaveHFieldCopy(const tag_sV3E2Header* model, sHField** copy) {
+  *copy = nullptr;
+  const sHField* f = HFieldOf(model);
+  if (!f) return;
+  const size_t samples = (static_cast<size_t>(f->across) + 1) * (f->down + 1);
+  const size_t cells = static_cast<size_t>(f->across) * f->down;
+  auto* block = static_cast<uint8_t*>(kvl::ArenaAllocZeroed(sizeof(sHField) + 4 * (samples + cells)));
+  if (!block) return;
+  auto* head = reinterpret_cast<sHField*>(block);
+  *head = *f;
+  std::memcpy(block + sizeof(sHField), Heights(*f), 4 * samples);
+  std::memcpy(block + sizeof(sHField) + 4 * samples, Cells(*f), 4 * cells);
+  head->heights = kvl::ArenaOffset(block + sizeof(sHField));
+  head->cells = kvl::ArenaOffset(block + sizeof(sHField) + 4 * samples);
+  head->vertexCount = static_cast<uint16_t>(samples);
+  head->cellCount = static_cast<uint16_t>(cells);
+  *copy = head;
+}
+
+void RestoreHFieldDataFromCopy(const tag_sV3E2Header* model, const sHField* copy) {
+  const sHField* f = HFieldOf(model);
+  if (!f || !copy || !copy->cells || f->cellCount == 0) return;
+  const size_t cells = std::min<size_t>(f->cellCount, copy->cellCount);
+  std::memcpy(Cells(*f), V3E2At<uint32_t>(copy->cells), 4 * cells);
+}
+
+void DetermineHFieldFlatness(const tag_sV3E2Header* model) {
+  const sHField* f = HFieldOf(model);
+  if (!f) return;
+  uint32_t* cells = Cells(*f);
+  const auto unit = [](float x, float y, float z, float out[3]) {
+    const float n = std::sqrt(x * x + y * y + z * z);
+    out[0] = x / n, out[1] = y / n, out[2] = z / n;
+  };
+  const auto cross = [](const float a[3], const float b[3], float out[3]) {
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+  };
+  for (uint32_t z = 0; z < f->down; ++z) {
+    for (uint32_t x = 0; x < f->across; ++x) {
+      const float h00 = Corner(*f, x, z), h10 = Corner(*f, x + 1, z);
+      const float h01 = Corner(*f, x, z + 1), h11 = Corner(*f, x + 1, z + 1);
+      float a1[3], a2[3], b1[3], b2[3], na[3], nb[3];
+      unit(kCell, h10 - h00, 0, a1);
+      unit(0, h01 - h00, kCell, a2);
+      unit(-kCell, h01 - h11, 0, b1);
+      unit(0, h10 - h11, -kCell, b2);
+      cross(a1, a2, na);
+      cross(b1, b2, nb);
+      if (na[0] * nb[0] + na[1] * nb[1] + na[2] * nb[2] < 0.9999f) cells[z * f->across + x] |= HFQUAD_NOT_PLANAR;
+    }
+  }
+}
+
+int HFieldCellStatus(int x, int z) {
+  const sHField* f = LiveField();
+  if (!f) return 1;
+  if (static_cast<uint32_t>(x) >= f->across || static_cast<uint32_t>(z) >= f->down) return 0;
+  return (Cells(*f)[static_cast<uint32_t>(z) * f->across + static_cast<uint32_t>(x)] & HFQUAD_UNBUILDABLE) ? 0 : 1;
+}
+
+void SingleHFieldTextureChange(int x, int z, const CCellBase::CELL_IndexType& tile) {
+  if (!gHeightfieldHeader || !(gHeightfieldHeader->ul_Flags & kPerCellTextures)) return;
+  const TileData t = TILE_Get(tile);
+  if (gTerrainCellTextureStandin) gTerrainCellTextureStandin(x, z, t.set, t.number, t.rotation);
+}
+
+void RecalculateParkDarkening() {
+  const sHField* f = LiveField();
+  CMap* map = MAP_World();
+  if (!f || !map) return;
+  uint32_t* cells = Cells(*f);
+  for (uint32_t z = 0; z < f->down; ++z) {
+    for (uint32_t x = 0; x < f->across; ++x) {
+      const int cx = std::max(0, std::min(static_cast<int>(x), gHeightfieldWidth - 1));
+      const int cz = std::max(0, std::min(static_cast<int>(z), gHeightfieldHeight - 1));
+      const CMapCell* cell = map->GetMapCell(cx, cz);
+      const bool dark = cell && cell->IsFlag(MAPFLAG_OUTSIDE) && !cell->IsFlag(MAPFLAG_STATUS_10);
+      uint32_t& word = cells[z * f->across + x];
+      word = dark ? (word | HFQUAD_DARKENED) : (word & ~HFQUAD_DARKENED);
+    }
+  }
+}
+
+float DetermineHFieldHeight(float x, float z, int acceptUnbuildable) {
+  const sHField* f = LiveField();
+  if (!f || !InRange(*f, x, z)) return 0.0f;
+  const float u = (x - f->originX) / f->cellX, v = (z - f->originZ) / f->cellZ;
+  uint32_t col, row;
+  float fx, fz;
+  if (!Locate(*f, u, v, &col, &row, &fx, &fz)) return 0.0f;
+  const uint32_t word = Cells(*f)[row * f->across + col];
+  if (!acceptUnbuildable && (word & HFQUAD_UNBUILDABLE)) return FLT_MAX;
+  return TriangleHeight(*f, col, row, fx, fz, word);
+}
+
+float DetermineHFieldHeightQuick(float x, float z) {
+  const sHField* f = LiveField();
+  if (!f || !InRange(*f, x, z)) return 0.0f;
+  uint32_t col, row;
+  float fx, fz;
+  if (!Locate(*f, x / f->cellX, z / f->cellZ, &col, &row, &fx, &fz)) return 0.0f;
+  const uint32_t word = Cells(*f)[row * f->across + col];
+  if (word & HFQUAD_NOT_PLANAR) return TriangleHeight(*f, col, row, fx, fz, word);
+  const float h00 = Corner(*f, col, row), h10 = Corner(*f, col + 1, row), h01 = Corner(*f, col, row + 1);
+  return h00 * (1 - fx) + h10 * fx + (h01 - h00) * fz;
+}
+
+void GetHFieldMaxVertexIndices(uint32_t* width, uint32_t* depth) {
+  const sHField* f = LiveField();
+  *width = f ? f->across : 0;
+  *depth = f ? f->down : 0;
+}
+
+void SetupHeightmapSystem() { gHeightmapScaleA = gHeightmapScaleB = 0.02f; }
+
+int HNewHeap(const void*, void** handle) {
+  if (handle) *handle = reinterpret_cast<void*>(1);
+  return 1;
+}
+int HFreeHeap(void*) { return 1; }
+
+namespace {
+void ClampPylonCell(uint32_t* x, uint32_t* z) {
+  *x = std::min<uint32_t>(*x, static_cast<uint32_t>(std::max(gHeightfieldWidth - 1, 0)));
+  *z = std::min<uint32_t>(*z, static_cast<uint32_t>(std::max(gHeightfieldHeight - 1, 0)));
+}
+}  // namespace
+
+void Assign3DObjectToAIWorld(const void*, uint32_t x, uint32_t z, uint32_t meshInstance, int flag) {
+  ClampPylonCell(&x, &z);
+  CMap* map = MAP_World();
+  CMapCell* cell = map ? map->GetMapCell(static_cast<int>(x), static_cast<int>(z)) : nullptr;
+  if (!cell) return;
+  const MapId parent = cell->mParentID;
+  cell->Delete(0, 0);
+  cell->Modify(CELL_PYLON, 0, 0);
+  cell->mParentID = parent;
+  if (CTrackCell* track = cell->GetTrackCellEquiv()) track->mMeshInstance = meshInstance;
+  if (flag)
+    cell->mFlags |= MAPFLAG_PYLON_TEST;
+  else
+    cell->UnSetFlag(MAPFLAG_PYLON_TEST);
+}
+
+void Destroy3DObjectFromAIWorld(uint32_t x, uint32_t z) {
+  ClampPylonCell(&x, &z);
+  CMap* map = MAP_World();
+  CMapCell* cell = map ? map->GetMapCell(static_cast<int>(x), static_cast<int>(z)) : nullptr;
+  if (!cell) return;
+  cell->Delete(0, 0);
+  if (CTrackCell* track = cell->GetTrackCellEquiv()) track->QuickDelete();
+}

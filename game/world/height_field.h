@@ -1,0 +1,51 @@
+// The level's terrain: its height grid (the "Base" model's height field), the pristine copy, which
+// cells can be built on, ground heights for walkers, rides and the camera, single-cell ground
+// textures, the darkening outside the park and coaster pylon cells.
+#pragma once
+
+#include <cstdint>
+
+#include "game/world/cell_base.h"
+
+struct tag_sV3E2Header;
+struct sHField;
+
+// Cell-word bits.
+enum : uint32_t {
+  HFQUAD_UNBUILDABLE = 0x1,
+  HFQUAD_DIAGONAL = 0x4,
+  HFQUAD_DARKENED = 0x400,
+  HFQUAD_NOT_PLANAR = 0x800,
+};
+
+extern tag_sV3E2Header* gHeightfieldHeader;  // null without terrain
+extern uint32_t* gHeightfieldQuads;
+extern sHField* gHeightfieldCopy;
+extern int32_t gHeightfieldWidth, gHeightfieldHeight, gHeightfieldXStart, gHeightfieldYStart;
+extern float gHeightmapScaleA, gHeightmapScaleB;
+
+int LoadLevelHeightfield(int fromLevelFolder, int textureDetail);
+// Takes a loaded model as the level's terrain: checks its grid, marks the cells that are not planar
+// and keeps the pristine copy. 1 when the model has a usable grid, else 0 (the level has no terrain).
+int UseLevelHeightfield(tag_sV3E2Header* model);
+int LoadLevelAttributeMap();
+void DestroyLevelHeightfield();
+
+// The model's grid when its sizes agree with its counts, else null.
+sHField* HFieldOf(const tag_sV3E2Header* model);
+void SaveHFieldCopy(const tag_sV3E2Header* model, sHField** copy);
+void RestoreHFieldDataFromCopy(const tag_sV3E2Header* model, const sHField* copy);
+void DetermineHFieldFlatness(const tag_sV3E2Header* model);
+int HFieldCellStatus(int x, int z);
+void SingleHFieldTextureChange(int x, int z, const CCellBase::CELL_IndexType& tile);
+void RecalculateParkDarkening();
+float DetermineHFieldHeight(float x, float z, int acceptUnbuildable);
+float DetermineHFieldHeightQuick(float x, float z);
+void GetHFieldMaxVertexIndices(uint32_t* width, uint32_t* depth);
+void SetupHeightmapSystem();
+int HNewHeap(const void* sizes, void** handle);
+int HFreeHeap(void* handle);
+
+// Coaster pylon cells.
+void Assign3DObjectToAIWorld(const void* object, uint32_t x, uint32_t z, uint32_t meshInstance, int flag);
+void Destroy3DObjectFromAIWorld(uint32_t x, uint32_t z);

@@ -1,0 +1,357 @@
+#include "game/world/ride_height_maps.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "game/economy/object.h"
+#include "game/world/height_field.h"
+#include "game/world/map.h"
+#include "game/world/map_cell.h"
+#include "game/world/track_cell.h"
+#include "host/arena.h"
+#include "host/game_paths.h"
+
+bool (*gRidePlacementOf)(uint32_t, RidePlacement*) = nullptr;
+const RideSurface* gRideCtxRef = nullptr;
+int32_t gRideFlags = 0;
+
+namespace {
+
+constexpr uint32_t kHeadBytes = sizeof(sRideHeightMap);
+constexpr float kNoSurface = -100.0f;
+
+uint32_t Cells(const sRideHeightMap* map) { return static_cast<uint32_t>(map->width) * map->depth; }
+
+struct Bounds {
+  int rowLength, rows;
+  float xLimit, zLimit;
+};
+
+int32_t Trunc(float v) { return static_cast<int32_t>(v); }
+
+}  // namespace
+
+sRideHeightMap* NewRideHeightMap(uint32_t width, uint32_t depth) {
+  if (width == 0 || depth == 0 || width > 0xFFFF || depth > 0xFFFF) return nullptr;
+  const uint64_t cells = static_cast<uint64_t>(width) * depth;
+  if (cells * 27 > 64u << 20) return nullptr;
+  auto* head = static_cast<sRideHeightMap*>(kvl::ArenaAllocZeroed(kHeadBytes));
+  auto* block = static_cast<uint8_t*>(kvl::ArenaAllocZeroed(static_cast<size_t>(cells * 27)));
+  if (!head || !block) {
+    if (head) kvl::ArenaFree(head);
+    if (block) kvl::ArenaFree(block);
+    return nullptr;
+  }
+  head->version = kHeightMapVersion;
+  head->magic = kHeightMapMagic;
+  head->texelsPerCell = kTexelsPerCell;
+  head->heightRange = 100;
+  head->width = static_cast<uint16_t>(width);
+  head->depth = static_cast<uint16_t>(depth);
+  head->texels = kvl::ArenaOffset(block);
+  head->maxima = kvl::ArenaOffset(block + 25 * cells);
+  head->occupancy = kvl::ArenaOffset(block + 26 * cells);
+  return head;
+}
+
+void FreeRideHeightMap(sRideHeightMap* map) {
+  if (!map) return;
+  if (map->texels) kvl::ArenaFree(HeightMapTexels(map));
+  kvl::ArenaFree(map);
+}
+
+uint8_t* HeightMapTexels(const sRideHeightMap* map) { return kvl::ArenaPtr<uint8_t>::At(map->texels); }
+uint8_t* HeightMapMaxima(const sRideHeightMap* map) { return kvl::ArenaPtr<uint8_t>::At(map->maxima); }
+uint8_t* HeightMapOccupancy(const sRideHeightMap* map) { return kvl::ArenaPtr<uint8_t>::At(map->occupancy); }
+
+std::string RideHeightMapCachePath(const std::string& modelPath) {
+  const size_t dot = modelPath.find_last_of('.');
+  const size_t sep = modelPath.find_last_of(":/\\");
+  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return modelPath + ".hmp";
+  return modelPath.substr(0, dot) + ".hmp";
+}
+
+sRideHeightMap* LoadRideHeightMap(uint32_t width, uint32_t depth, const char* path) {
+  const std::string host = kvl::FindHostPath(path);
+  if (host.empty()) return nullptr;
+  std::FILE* file = std::fopen(host.c_str(), "rb");
+  if (!file) return nullptr;
+  const uint64_t cells = static_cast<uint64_t>(width) * depth;
+  const uint64_t expected = kHeadBytes + 27 * cells;
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::min<uint64_t>(expected, 64u << 20)) + 1);
+  const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+  // Only a file of exactly the footprint's size with the offsets the writer puts there is trusted.
+  if (cells == 0 || got != expected) return nullptr;
+  sRideHeightMap head;
+  std::memcpy(&head, bytes.data(), kHeadBytes);
+  if (head.version != kHeightMapVersion || head.magic != kHeightMapMagic || head.texelsPerCell != kTexelsPerCell ||
+      head.heightRange != 100 || head.width != width || head.depth != depth || head.texels != kHeadBytes ||
+      head.maxima != kHeadBytes + 25 * cells || head.occupancy != kHeadBytes + 26 * cells)
+    return nullptr;
+  sRideHeightMap* map = NewRideHeightMap(width, depth);
+  if (!map) return nullptr;
+  std::memcpy(map->box, head.box, sizeof(head.box));
+  std::memcpy(HeightMapTexels(map), bytes.data() + kHeadBytes, static_cast<size_t>(27 * cells));
+  return map;
+}
+
+bool SaveRideHeightMap(const sRideHeightMap* map, const char* path) {
+  if (!map) return false;
+  const std::string host = kvl::HostPathForWriting(path);
+  if (host.empty()) return false;
+  const uint32_t cells = Cells(map);
+  sRideHeightMap head = *map;
+  head.texels = kHeadBytes;
+  head.maxima = kHeadBytes + 25 * cells;
+  head.occupancy = kHeadBytes + 26 * cells;
+  const std::string temporary = host + ".tmp";
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (!file) return false;
+  bool ok = std::fwrite(&head, kHeadBytes, 1, file) == 1 &&
+            std::fwrite(HeightMapTexels(map), 27 * static_cast<size_t>(cells), 1, file) == 1;
+  ok = (std::fclose(file) == 0) && ok;
+  std::error_code error;
+  if (ok) std::filesystem::rename(temporary, host, error);
+  if (!ok || error) {
+    std::filesystem::remove(temporary, error);
+    return false;
+  }
+  return true;
+}
+
+void RasteriseRideTriangle(sRideHeightMap* map, const RideTriangle& triangle) {
+  const Bounds b{kTexelsPerCell * map->width, kTexelsPerCell * map->depth, 10.0f * map->width, 10.0f * map->depth};
+  struct Corner {
+    int32_t x, z, h;
+  } c[3];
+  for (int i = 0; i < 3; ++i) {
+    RideVec3 p = triangle.p[i];
+    p.x = p.x < 0 ? 0 : p.x >= b.xLimit ? b.xLimit - 0.001f : p.x;
+    p.z = p.z < 0 ? 0 : p.z >= b.zLimit ? b.zLimit - 0.001f : p.z;
+    p.y = p.y < 0 ? 0 : p.y >= kHeightRange ? 99.999f : p.y;
+    c[i] = {Trunc(p.x / 10.0f * kTexelsPerCell), Trunc(p.z / 10.0f * kTexelsPerCell), Trunc(p.y * 255.0f / kHeightRange)};
+  }
+  // One span per texel row: the table holds every row of the footprint (5 per cell of depth).
+  struct Span {
+    int32_t left = 1000000, right = -1000000, hl = 0, hr = 0;
+  };
+  std::vector<Span> spans(static_cast<size_t>(b.rows));
+  const auto reach = [&](int32_t x, int32_t z, int32_t h) {
+    if (z < 0 || z >= b.rows) return;
+    Span& s = spans[static_cast<size_t>(z)];
+    if (x < s.left) s.left = x, s.hl = h;
+    if (x > s.right) s.right = x, s.hr = h;
+  };
+  for (int e = 0; e < 3; ++e) {
+    const Corner& a = c[e];
+    const Corner& d = c[(e + 1) % 3];
+    const int32_t steps = std::max(std::abs(d.x - a.x), std::abs(d.z - a.z));
+    for (int32_t s = 0; s <= steps; ++s) {
+      const int32_t x = steps ? a.x + (d.x - a.x) * s / steps : a.x;
+      const int32_t z = steps ? a.z + (d.z - a.z) * s / steps : a.z;
+      const int32_t h = steps ? a.h + (d.h - a.h) * s / steps : a.h;
+      reach(x, z, h);
+    }
+  }
+  uint8_t* texels = HeightMapTexels(map);
+  for (int32_t z = 0; z < b.rows; ++z) {
+    const Span& s = spans[static_cast<size_t>(z)];
+    if (s.left > s.right) continue;
+    for (int32_t x = s.left; x <= s.right; ++x) {
+      if (x < 0 || x >= b.rowLength) continue;
+      const int32_t h = s.right == s.left ? std::max(s.hl, s.hr) : s.hl + (s.hr - s.hl) * (x - s.left) / (s.right - s.left);
+      uint8_t& t = texels[static_cast<size_t>(z) * b.rowLength + x];
+      t = static_cast<uint8_t>(std::max<int32_t>(t, std::clamp(h, 0, 255)));
+    }
+  }
+}
+
+sRideHeightMap* GenerateRideHeightMap(const RideHeightSource& source, uint32_t width, uint32_t depth,
+                                      const RideShape* shape, int flat) {
+  sRideHeightMap* map = NewRideHeightMap(width, depth);
+  if (!map) return nullptr;
+  float* box = map->box;
+  if (source.animated) {
+    box[0] = box[1] = box[2] = FLT_MAX;
+    box[3] = box[4] = box[5] = FLT_MIN;
+  } else {
+    std::memcpy(box, source.modelBox, sizeof(map->box));
+  }
+  if (source.poses) {
+    source.poses([&](const std::vector<RideTriangle>& triangles) {
+      for (const RideTriangle& t : triangles) {
+        if (source.animated) {
+          for (const RideVec3& p : t.p) {
+            box[0] = std::min(box[0], p.x), box[1] = std::min(box[1], p.y), box[2] = std::min(box[2], p.z);
+            box[3] = std::max(box[3], p.x), box[4] = std::max(box[4], p.y), box[5] = std::max(box[5], p.z);
+          }
+        }
+        RasteriseRideTriangle(map, t);
+      }
+    });
+  }
+  const uint8_t* texels = HeightMapTexels(map);
+  uint8_t* maxima = HeightMapMaxima(map);
+  uint8_t* occupancy = HeightMapOccupancy(map);
+  const int rowLength = kTexelsPerCell * map->width;
+  for (uint32_t z = 0; z < depth; ++z) {
+    for (uint32_t x = 0; x < width; ++x) {
+      uint8_t top = 0;
+      if (flat) {
+        top = static_cast<uint8_t>(std::clamp<int32_t>(Trunc(box[4] * 255.0f / kHeightRange), 0, 255));
+      } else {
+        for (int tz = 0; tz < kTexelsPerCell; ++tz)
+          for (int tx = 0; tx < kTexelsPerCell; ++tx)
+            top = std::max(top, texels[(z * kTexelsPerCell + tz) * rowLength + x * kTexelsPerCell + tx]);
+      }
+      maxima[z * width + x] = top;
+      bool used = true;
+      if (shape) used = x < kRideShapeEdge && z < kRideShapeEdge && shape->cells[z][x].value != 0;
+      occupancy[z * width + x] = used ? 1 : 0;
+    }
+  }
+  return map;
+}
+
+sRideHeightMap* GetRideHeightMap(const RideHeightSource& source, uint32_t width, uint32_t depth,
+                                 const char* cachePath, const RideShape* shape, int flat) {
+  sRideHeightMap* map = cachePath ? LoadRideHeightMap(width, depth, cachePath) : nullptr;
+  if (map) return map;
+  map = GenerateRideHeightMap(source, width, depth, shape, flat);
+  // A cache that cannot be written leaves the map for this run only.
+  if (map && cachePath) SaveRideHeightMap(map, cachePath);
+  return map;
+}
+
+uint32_t GetRideIDAtCell(int x, int z) {
+  if (const uint32_t track = LLCC_GetTrackMeshAt(x, z)) return track;
+  CMap* map = MAP_World();
+  const CMapCell* cell = map ? map->GetMapCell(x, z) : nullptr;
+  const CThing* thing = cell ? GetThing(cell->GetObjectThingId()) : nullptr;
+  return thing && thing->mModel == CThing::MODEL_OBJECT ? static_cast<const CObject*>(thing)->MeshInstanceID : 0;
+}
+
+float GetWorldGSquareHeight(int x, int y, uint32_t* ride) {
+  const float cornerX = 10.0f * static_cast<float>(x), cornerZ = 10.0f * static_cast<float>(y);
+  uint32_t instance = ride ? *ride : 0;
+  if (instance == 0) instance = GetRideIDAtCell(x, y);
+  RidePlacement placement;
+  const bool placed = instance != 0 && gRidePlacementOf && gRidePlacementOf(instance, &placement) && placement.map;
+  if (!placed) {
+    if (!ride) return DetermineHFieldHeightQuick(cornerX, cornerZ);
+    *ride = 0;
+    return 0.0f;
+  }
+  if (ride) *ride = instance;
+  const float px = cornerX - placement.rootX, pz = cornerZ - placement.rootZ;
+  float lx = px, lz = pz;
+  switch (placement.rotation) {
+    case 90: lx = -pz - 10.0f, lz = px; break;
+    case 180: lx = -px - 10.0f, lz = -pz - 10.0f; break;
+    case 270: lx = pz, lz = -px - 10.0f; break;
+    default: break;
+  }
+  const int32_t cx = Trunc(lx / 10.0f), cz = Trunc(lz / 10.0f);
+  const sRideHeightMap* map = placement.map;
+  // Squares beyond the ride's footprint have no cell in its map: they stand on the terrain.
+  if (cx < 0 || cz < 0 || cx >= map->width || cz >= map->depth) return DetermineHFieldHeightQuick(cornerX, cornerZ);
+  const uint8_t top = HeightMapMaxima(map)[cz * map->width + cx];
+  return static_cast<float>(top) * kHeightRange / 255.0f + placement.rootY;
+}
+
+void SetupForPolySearch() { gRideCtxRef = nullptr, gRideFlags = 0; }
+void SetdownFromPolySearch() { gRideCtxRef = nullptr, gRideFlags = 0; }
+
+void SetRideSpritePosnFocus(const RideSurface* ride) {
+  gRideCtxRef = ride;
+  if (!ride) {
+    gRideFlags = 0;
+  } else if (ride->embeddedWalkable) {
+    gRideFlags = 2;
+  } else if ((ride->modelFlags & 0x80) || ride->heightAboveGround != 0) {
+    gRideFlags = 1;
+  } else {
+    gRideFlags = 4;
+  }
+}
+
+namespace {
+RideVec3 Rotated(const RideVec3& n, int rotation) {
+  switch (rotation) {
+    case 90: return {n.z, n.y, -n.x};
+    case 180: return {-n.x, n.y, -n.z};
+    case 270: return {-n.z, n.y, n.x};
+    default: return n;
+  }
+}
+}  // namespace
+
+float DoNodePolySearch(const RideSurfaceNode& node, float x, float z, int stopAtFirstHit) {
+  float result = kNoSurface;
+  const int rotation = gRideCtxRef ? gRideCtxRef->rotation : 0;
+  for (size_t i = 0; i < node.faces.size(); ++i) {
+    const RideVec3* p = node.faces[i].p;
+    // Inside when on the inner side of all three edges in plan, edges included, either winding.
+    float sides[3];
+    for (int e = 0; e < 3; ++e) {
+      const RideVec3& a = p[e];
+      const RideVec3& b = p[(e + 1) % 3];
+      sides[e] = (b.x - a.x) * (z - a.z) - (b.z - a.z) * (x - a.x);
+    }
+    const bool inside = (sides[0] >= 0 && sides[1] >= 0 && sides[2] >= 0) || (sides[0] <= 0 && sides[1] <= 0 && sides[2] <= 0);
+    if (!inside || i >= node.normals.size()) continue;
+    const RideVec3 n = Rotated(node.normals[i], rotation);
+    if (n.y == 0) continue;
+    const float h = (n.x * p[0].x + n.y * p[0].y + n.z * p[0].z - n.x * x - n.z * z) / n.y;
+    if (h > result) result = h;
+    if (stopAtFirstHit) return result;
+  }
+  return result;
+}
+
+float GetHeightFromPolySearch(float x, float z, int skipEmbedded, int skipMain) {
+  const RideSurface* ride = gRideCtxRef;
+  if (!ride) return kNoSurface;
+  float result = kNoSurface;
+  if (!skipMain) {
+    result = DoNodePolySearch(ride->main, x, z, 1);
+    if (result == kNoSurface) result = ride->rootY;
+  }
+  if (!skipEmbedded && ride->embeddedWalkable) {
+    for (const RideSurfaceNode& node : ride->embedded) {
+      const float h = DoNodePolySearch(node, x, z, 0);
+      if (h > result) {
+        result = h;
+        if (node.stopAtFirstRaise) return result;
+      }
+    }
+  }
+  return result;
+}
+
+float GetRideHeightAtPoint(float x, float z, float* height) {
+  float above = 0;
+  if (gRideCtxRef) {
+    above = gRideCtxRef->heightAboveGround;
+    if (std::isnan(above)) {
+      const_cast<RideSurface*>(gRideCtxRef)->heightAboveGround = 0;
+      above = 0;
+    }
+  }
+  float h = 0;
+  switch (gRideFlags) {
+    case 1: h = DetermineHFieldHeightQuick(x, z) + above; break;
+    case 2: h = GetHeightFromPolySearch(x, z, 0, 1) + above; break;
+    case 4: h = GetHeightFromPolySearch(x, z, 1, 0) + above; break;
+    default: h = 0; break;
+  }
+  if (height) *height = h;
+  return h;
+}

@@ -1,0 +1,202 @@
+// Ride height maps: the cache file and its checks, rasterising, flat maps, square heights of placed
+// and rotated rides, and the point search over ride surfaces.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "game/world/height_field.h"
+#include "game/world/ride_height_maps.h"
+#include "host/game_paths.h"
+#include "tests/game/world/map_fixture.h"
+#include "launcher/config.h"
+
+namespace {
+
+std::vector<RideTriangle> Quad(float x0, float z0, float x1, float z1, float y) {
+  return {{{{x0, y, z0}, {x1, y, z0}, {x1, y, z1}}}, {{{x0, y, z0}, {x1, y, z1}, {x0, y, z1}}}};
+}
+
+RideHeightSource StillSource(std::vector<RideTriangle> triangles, float top) {
+  RideHeightSource s;
+  s.modelBox[4] = top;
+  s.poses = [triangles](const std::function<void(const std::vector<RideTriangle>&)>& pose) { pose(triangles); };
+  return s;
+}
+
+class RideHeightMaps : public kvl::test::MapFixture {
+ protected:
+  void SetUp() override {
+    MapFixture::SetUp();
+    folder_ = std::filesystem::temp_directory_path() / ("kvl-hmp-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+    saved_ = kvl::config();
+    kvl::config().userFolder = folder_;
+  }
+  void TearDown() override {
+    kvl::config() = saved_;
+    std::filesystem::remove_all(folder_);
+    gRidePlacementOf = nullptr;
+    MapFixture::TearDown();
+  }
+  uint32_t Size(const std::string& gamePath) {
+    return static_cast<uint32_t>(std::filesystem::file_size(kvl::FindHostPath(gamePath)));
+  }
+  std::filesystem::path folder_;
+  kvl::Config saved_;
+};
+
+TEST_F(RideHeightMaps, RasterisingClampsAndFillsTheWholeDepth) {
+  // A 20-deep footprint spans 100 texel rows; a deck over all of it fills every row.
+  sRideHeightMap* map = NewRideHeightMap(1, 20);
+  ASSERT_NE(map, nullptr);
+  for (const RideTriangle& t : Quad(0, 0, 10, 200, 150)) RasteriseRideTriangle(map, t);
+  const uint8_t* texels = HeightMapTexels(map);
+  for (int row = 0; row < 100; ++row)
+    for (int col = 0; col < 5; ++col) ASSERT_EQ(texels[row * 5 + col], 254) << row << "," << col;  // y 150 -> 99.999
+  FreeRideHeightMap(map);
+
+  // A slope keeps the larger of old and new.
+  map = NewRideHeightMap(2, 1);
+  for (const RideTriangle& t : Quad(0, 0, 20, 10, 20)) RasteriseRideTriangle(map, t);
+  for (const RideTriangle& t : Quad(0, 0, 10, 10, 40)) RasteriseRideTriangle(map, t);
+  EXPECT_EQ(HeightMapTexels(map)[0], 102);  // 40 x 255 / 100
+  EXPECT_EQ(HeightMapTexels(map)[9], 51);
+  FreeRideHeightMap(map);
+}
+
+TEST_F(RideHeightMaps, GeneratedMapsAndFlatMaps) {
+  RideShape shape{};
+  shape.width = 2, shape.height = 2;
+  shape.cells[0][0].value = 1;  // only cell (0, 0) is used
+  sRideHeightMap* map = GenerateRideHeightMap(StillSource(Quad(0, 0, 9, 9, 50), 60), 2, 2, &shape, 0);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(HeightMapMaxima(map)[0], 127);
+  EXPECT_EQ(HeightMapMaxima(map)[3], 0);
+  EXPECT_EQ(HeightMapOccupancy(map)[0], 1);
+  EXPECT_EQ(HeightMapOccupancy(map)[1], 0);
+  EXPECT_EQ(map->box[4], 60);  // a model without animations keeps its own box
+  FreeRideHeightMap(map);
+  map = GenerateRideHeightMap(StillSource(Quad(0, 0, 10, 10, 50), 60), 2, 2, nullptr, 1);
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(HeightMapMaxima(map)[c], 153) << c;  // the model's top, 60 x 255 / 100
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(HeightMapOccupancy(map)[c], 1);
+  FreeRideHeightMap(map);
+}
+
+TEST_F(RideHeightMaps, CachesAreCheckedAndRebuilt) {
+  const std::string cache = RideHeightMapCachePath("data:rides:ride.md2");
+  EXPECT_EQ(cache, "data:rides:ride.hmp");
+  EXPECT_EQ(RideHeightMapCachePath("data:rides:noext"), "data:rides:noext.hmp");
+  const RideHeightSource source = StillSource(Quad(0, 0, 10, 10, 50), 60);
+
+  sRideHeightMap* map = GetRideHeightMap(source, 3, 4, cache.c_str(), nullptr, 0);
+  ASSERT_NE(map, nullptr);
+  FreeRideHeightMap(map);
+  ASSERT_EQ(Size(cache), 48u + 27 * 12);
+  map = LoadRideHeightMap(3, 4, cache.c_str());
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(HeightMapMaxima(map)[0], 127);
+  FreeRideHeightMap(map);
+  // The same bytes do not serve a 4 x 3 footprint: the map is rebuilt and the cache rewritten.
+  EXPECT_EQ(LoadRideHeightMap(4, 3, cache.c_str()), nullptr);
+  map = GetRideHeightMap(source, 4, 3, cache.c_str(), nullptr, 0);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->width, 4);
+  FreeRideHeightMap(map);
+  ASSERT_NE(LoadRideHeightMap(4, 3, cache.c_str()), nullptr);
+
+  const std::string host = kvl::FindHostPath(cache);
+  ASSERT_EQ(host, (folder_ / "data/rides/ride.hmp").string());
+  std::vector<char> bytes(Size(cache));
+  std::ifstream(host, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const auto write = [&](const std::vector<char>& b) {
+    std::ofstream(host, std::ios::binary | std::ios::trunc).write(b.data(), static_cast<std::streamsize>(b.size()));
+  };
+  std::vector<char> shortFile(bytes.begin(), bytes.end() - 1);
+  write(shortFile);
+  EXPECT_EQ(LoadRideHeightMap(4, 3, cache.c_str()), nullptr);
+  std::vector<char> repointed = bytes;
+  repointed[16] = 0x30;  // the cell maxima pointed back at the texels
+  write(repointed);
+  EXPECT_EQ(LoadRideHeightMap(4, 3, cache.c_str()), nullptr);
+  std::vector<char> longer = bytes;
+  longer.push_back(0);
+  write(longer);
+  EXPECT_EQ(LoadRideHeightMap(4, 3, cache.c_str()), nullptr);
+  // A damaged cache is rebuilt, never read.
+  map = GetRideHeightMap(source, 4, 3, cache.c_str(), nullptr, 0);
+  ASSERT_NE(map, nullptr);
+  FreeRideHeightMap(map);
+  EXPECT_EQ(Size(cache), 48u + 27 * 12);
+  EXPECT_FALSE(std::filesystem::exists(host + ".tmp"));
+}
+
+TEST_F(RideHeightMaps, SquareHeightsOfPlacedAndRotatedRides) {
+  static sRideHeightMap* map = nullptr;
+  map = NewRideHeightMap(2, 3);
+  for (int c = 0; c < 6; ++c) HeightMapMaxima(map)[c] = static_cast<uint8_t>(10 * (c + 1));
+  static RidePlacement placement;
+  placement = {map, 100, 5, 200, 0};
+  gRidePlacementOf = [](uint32_t instance, RidePlacement* out) {
+    if (instance != 7) return false;
+    *out = placement;
+    return true;
+  };
+  uint32_t ride = 7;
+  // Square (11, 21) is cell (1, 1) of the ride at 0 degrees.
+  EXPECT_FLOAT_EQ(GetWorldGSquareHeight(11, 21, &ride), 40 * 100.0f / 255 + 5);
+  EXPECT_EQ(ride, 7u);
+  // Beyond the footprint the square stands on the terrain (0 without one), never past the map.
+  ride = 7;
+  EXPECT_FLOAT_EQ(GetWorldGSquareHeight(14, 20, &ride), 0.0f);
+  // At 90 degrees the square at world (X, Z) answers from cell ((-(Z - rz) - 10) / 10, (X - rx) / 10).
+  placement.rotation = 90;
+  ride = 7;
+  const int X = 11, Z = 18;  // (-(180 - 200) - 10) / 10 = 1, (110 - 100) / 10 = 1
+  EXPECT_FLOAT_EQ(GetWorldGSquareHeight(X, Z, &ride), HeightMapMaxima(map)[1 * 2 + 1] * 100.0f / 255 + 5);
+  // No ride anywhere: a ride argument reads 0 and is cleared.
+  ride = 9;
+  EXPECT_EQ(GetWorldGSquareHeight(50, 50, &ride), 0.0f);
+  EXPECT_EQ(ride, 0u);
+  FreeRideHeightMap(map);
+}
+
+TEST_F(RideHeightMaps, PointSearchOverRideSurfaces) {
+  RideSurface ride;
+  ride.rootY = 3;
+  ride.main.faces = Quad(0, 0, 10, 10, 4);
+  ride.main.normals = {{0, 1, 0}, {0, 1, 0}};
+  SetupForPolySearch();
+  SetRideSpritePosnFocus(&ride);
+  EXPECT_EQ(gRideFlags, 4);
+  float h = 0;
+  EXPECT_FLOAT_EQ(GetRideHeightAtPoint(5, 5, &h), 4);
+  EXPECT_FLOAT_EQ(h, 4);
+  EXPECT_FLOAT_EQ(GetRideHeightAtPoint(15, 5, &h), 3);  // off the deck: the root's height
+
+  // Embedded walkable nodes: the highest hit, and -100 plus the height above ground off them.
+  ride.embeddedWalkable = true;
+  ride.heightAboveGround = 0.5f;
+  RideSurfaceNode low, high;
+  low.faces = Quad(0, 0, 10, 10, 6);
+  low.normals = {{0, 1, 0}, {0, 1, 0}};
+  high.faces = Quad(0, 0, 5, 5, 9);
+  high.normals = {{0, 1, 0}, {0, 1, 0}};
+  ride.embedded = {low, high};
+  SetRideSpritePosnFocus(&ride);
+  EXPECT_EQ(gRideFlags, 2);
+  EXPECT_FLOAT_EQ(GetRideHeightAtPoint(2, 2, &h), 9.5f);
+  EXPECT_FLOAT_EQ(GetRideHeightAtPoint(8, 8, &h), 6.5f);
+  EXPECT_FLOAT_EQ(GetRideHeightAtPoint(50, 50, &h), -99.5f);
+
+  // A model that follows the ground reads the terrain plus its height above ground.
+  ride.embeddedWalkable = false;
+  ride.modelFlags = 0x80;
+  SetRideSpritePosnFocus(&ride);
+  EXPECT_EQ(gRideFlags, 1);
+  EXPECT_FLOAT_EQ(GetRideHeightAtPoint(2, 2, &h), 0.5f);
+  SetdownFromPolySearch();
+}
+
+}  // namespace

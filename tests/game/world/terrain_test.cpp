@@ -1,0 +1,170 @@
+// The terrain height field on kit-made "Base" models read by the engine's model loader: ranges, the
+// full and quick queries on both diagonals, flatness, buildable cells, darkening and the size check.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+#include "engine/v3e2.h"
+#include "game/world/height_field.h"
+#include "game/world/terrain_model_standin.h"
+#include "tests/engine/v3e2_support.h"
+#include "tests/game/world/map_fixture.h"
+#include "tests/kit/models.h"
+
+namespace {
+
+using kvl::kit::Terrain;
+
+class TerrainField : public kvl::test::MapFixture {
+ protected:
+  void SetUp() override {
+    MapFixture::SetUp();
+    gTerrainModelLoadStandin = &LoadV3E2Header;
+    gTerrainModelFreeStandin = &FreeV3E2Header;
+  }
+  void TearDown() override {
+    DestroyLevelHeightfield();
+    gTerrainModelLoadStandin = nullptr;
+    gTerrainModelFreeStandin = nullptr;
+    MapFixture::TearDown();
+  }
+  // Loads the terrain through the program's own model reader.
+  bool Use(const Terrain& terrain) {
+    DestroyLevelHeightfield();
+    models.Add("base.md2", kvl::kit::TerrainModel(terrain));
+    tag_sV3E2Header* model = LoadV3E2Header("base.md2", 2);
+    if (!model) return false;
+    if (UseLevelHeightfield(model)) return true;
+    FreeV3E2Header(model);
+    return false;
+  }
+  kvl::test::MemoryModels models;
+};
+
+TEST_F(TerrainField, NoTerrainAnswersZeroAndEveryCellIsBuildable) {
+  EXPECT_EQ(gHeightfieldHeader, nullptr);
+  EXPECT_EQ(DetermineHFieldHeightQuick(5, 5), 0.0f);
+  EXPECT_EQ(DetermineHFieldHeight(5, 5, 0), 0.0f);
+  EXPECT_EQ(HFieldCellStatus(3, 3), 1);
+}
+
+TEST_F(TerrainField, SlopedGroundEdgesAndNegativePoints) {
+  ASSERT_TRUE(Use(kvl::kit::SlopedTerrain(4, 3, 2.0f, 1.0f)));
+  uint32_t w = 0, d = 0;
+  GetHFieldMaxVertexIndices(&w, &d);
+  EXPECT_EQ(w, 4u);
+  EXPECT_EQ(d, 3u);
+  EXPECT_FLOAT_EQ(DetermineHFieldHeightQuick(15, 25), 2.0f * 1.5f + 1.0f * 2.5f);
+  EXPECT_FLOAT_EQ(DetermineHFieldHeight(15, 25, 0), 2.0f * 1.5f + 1.0f * 2.5f);
+  for (const auto& p : {std::pair{40.0f, 5.0f}, {5.0f, 30.0f}, {-0.01f, 5.0f}, {5.0f, -3.0f}})
+    EXPECT_EQ(DetermineHFieldHeightQuick(p.first, p.second), 0.0f) << p.first << "," << p.second;
+  EXPECT_EQ(DetermineHFieldHeight(40, 5, 1), 0.0f);
+  EXPECT_EQ(HFieldCellStatus(4, 0), 0);
+  EXPECT_EQ(HFieldCellStatus(-1, 0), 0);
+  EXPECT_EQ(HFieldCellStatus(3, 2), 1);
+}
+
+TEST_F(TerrainField, BothDiagonalsAndTheFlatnessBit) {
+  // One raised corner: (1, 1) of cell (0, 0). Cell (1, 0) splits the other way.
+  Terrain t = kvl::kit::FlatTerrain(2, 1);
+  t.heights[1 * 3 + 1] = 10;
+  t.quadFlags = {0, 0x4};
+  ASSERT_TRUE(Use(t));
+  const uint32_t* cells = gHeightfieldQuads;
+  EXPECT_TRUE(cells[0] & HFQUAD_NOT_PLANAR);
+  EXPECT_TRUE(cells[1] & HFQUAD_NOT_PLANAR);
+  // Cell (0, 0), split from (0,0) to (1,1): both triangles touch the raised corner.
+  EXPECT_FLOAT_EQ(DetermineHFieldHeight(7, 2, 1), 10 * 0.2f);   // fz <= fx: h11 - h10 rises with fz
+  EXPECT_FLOAT_EQ(DetermineHFieldHeight(2, 7, 1), 10 * 0.2f);   // fz > fx
+  // Cell (1, 0), split from (1,0) to (0,1): the raised corner is its (0, 1) corner.
+  EXPECT_FLOAT_EQ(DetermineHFieldHeight(12, 8, 1), 10 * (1 - 0.2f) - 0);  // fx + fz >= 1
+  EXPECT_FLOAT_EQ(DetermineHFieldHeight(11, 2, 1), 10 * 0.2f);  // the plane of (0,0), (1,0), (0,1)
+  // Not planar: the quick query takes the same triangles.
+  EXPECT_FLOAT_EQ(DetermineHFieldHeightQuick(12, 8), DetermineHFieldHeight(12, 8, 1));
+  EXPECT_FLOAT_EQ(DetermineHFieldHeightQuick(7, 2), DetermineHFieldHeight(7, 2, 1));
+}
+
+TEST_F(TerrainField, PlanarCellsAgreeAndUnbuildableCellsAreRefused) {
+  Terrain t = kvl::kit::SlopedTerrain(3, 3, 3.0f);
+  t.quadFlags = {0, 1, 0, 0, 0x4, 0, 0, 0, 0};
+  ASSERT_TRUE(Use(t));
+  for (float x = 0.5f; x < 30; x += 3.7f)
+    for (float z = 0.5f; z < 30; z += 4.1f) {
+      const float full = DetermineHFieldHeight(x, z, 1);
+      EXPECT_NEAR(DetermineHFieldHeightQuick(x, z), full, 1e-4f) << x << "," << z;
+    }
+  EXPECT_EQ(DetermineHFieldHeight(15, 5, 0), FLT_MAX);
+  EXPECT_NEAR(DetermineHFieldHeight(15, 5, 1), 3.0f * 1.5f, 1e-5f);
+  EXPECT_NEAR(DetermineHFieldHeightQuick(15, 5), 3.0f * 1.5f, 1e-5f);
+  EXPECT_EQ(HFieldCellStatus(1, 0), 0);
+  EXPECT_EQ(HFieldCellStatus(0, 0), 1);
+  EXPECT_FALSE(gHeightfieldQuads[0] & HFQUAD_NOT_PLANAR);
+}
+
+TEST_F(TerrainField, AGridLargerThanItsCountsIsNoTerrain) {
+  models.Add("base.md2", kvl::kit::TerrainModel(kvl::kit::FlatTerrain(3, 2)));
+  tag_sV3E2Header* model = LoadV3E2Header("base.md2", 2);
+  ASSERT_NE(model, nullptr);
+  V3E2At<sHField>(model->p_HField)->across = 300;  // a damaged or foreign grid
+  EXPECT_EQ(UseLevelHeightfield(model), 0);
+  EXPECT_EQ(gHeightfieldHeader, nullptr);
+  EXPECT_EQ(DetermineHFieldHeightQuick(5, 5), 0.0f);
+  V3E2At<sHField>(model->p_HField)->across = 3;
+  V3E2At<sHField>(model->p_HField)->cellCount = 5;
+  EXPECT_EQ(UseLevelHeightfield(model), 0);
+  FreeV3E2Header(model);
+}
+
+TEST_F(TerrainField, DarkeningFollowsTheParkAndTheCopyRestores) {
+  ASSERT_TRUE(Use(kvl::kit::FlatTerrain(3, 1)));
+  cell(0, 0).mFlags = MAPFLAG_OUTSIDE;
+  cell(1, 0).mFlags = MAPFLAG_OUTSIDE | MAPFLAG_STATUS_10;
+  cell(2, 0).mFlags = 0;
+  RecalculateParkDarkening();
+  EXPECT_TRUE(gHeightfieldQuads[0] & HFQUAD_DARKENED);
+  EXPECT_FALSE(gHeightfieldQuads[1] & HFQUAD_DARKENED);
+  EXPECT_FALSE(gHeightfieldQuads[2] & HFQUAD_DARKENED);
+  RestoreHFieldDataFromCopy(gHeightfieldHeader, gHeightfieldCopy);
+  EXPECT_FALSE(gHeightfieldQuads[0] & HFQUAD_DARKENED);
+}
+
+TEST_F(TerrainField, TheMapResetAsksTheTerrain) {
+  models.Add("data:levels:test:Terrain:base.md2", kvl::kit::TerrainModel([] {
+    Terrain t = kvl::kit::FlatTerrain(4, 4, 5.0f);
+    t.quadFlags.assign(16, 0);
+    t.quadFlags[5] = 1;
+    return t;
+  }()));
+  EXPECT_EQ(UseLevelHeightfield(nullptr), 0);  // no model, no terrain
+  tag_sV3E2Header* model = LoadV3E2Header("data:levels:test:Terrain:base.md2", 2);
+  ASSERT_NE(model, nullptr);
+  ASSERT_EQ(UseLevelHeightfield(model), 1);
+  // Resetting the map makes an unbuildable cell open ground outside the park.
+  CMapCell& c = cell(1, 1);
+  c.mStatusFlags = 0x02;
+  c.Reset(true);
+  EXPECT_EQ(c.mType, CELL_WATER);
+  EXPECT_TRUE(c.IsFlag(MAPFLAG_OUTSIDE));
+  cell(2, 2).mStatusFlags = 0;
+  cell(2, 2).Reset(true);
+  EXPECT_EQ(cell(2, 2).mType, CELL_GRASS);
+  EXPECT_FLOAT_EQ(DetermineHFieldHeightQuick(25, 25), 5.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KitRideModel, ABoxRideReadsBackThroughTheModelLoader) {
+  kvl::test::MemoryModels models;
+  models.Add("ride.md2", kvl::kit::BoxRideModel({20, 12, 10}));
+  tag_sV3E2Header* model = LoadV3E2Header("ride.md2", 2);
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->p_HField, 0u);
+  EXPECT_FLOAT_EQ(model->s_Box.maximum.y, 12);
+  EXPECT_FLOAT_EQ(model->s_Box.maximum.x, 20);
+  EXPECT_EQ(HFieldOf(model), nullptr);  // a ride is no terrain
+  FreeV3E2Header(model);
+}
+
+}  // namespace
