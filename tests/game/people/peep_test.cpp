@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/economy/clock.h"
 #include "game/neighbours_standin.h"
 #include "game/people/people_standin.h"
 #include "game/sprite_script.h"
