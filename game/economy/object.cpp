@@ -75,7 +75,7 @@ CObject::CObject(MapId cell, ObjectId type, int32_t angle, int32_t trackRideHand
   const RideTypeValues* info = GetDBInfo();
   if (info) {
     MapDelta foot{info->footprintDx, info->footprintDy, 0};
-    mTopLeft = AddDelta(cell, foot.Rotate(angle + 180));
+    mTopLeft = AddDelta(cell, foot.Rotate((angle + 180) % 360));  // a half turn more, kept within one turn
     mEntryPos = AddDelta(mTopLeft, MapDelta{info->entryDx, info->entryDy, 0}.Rotate(angle));
     mExitPos = AddDelta(mTopLeft, MapDelta{info->exitDx, info->exitDy, 0}.Rotate(angle));
   } else {

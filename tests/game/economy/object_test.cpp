@@ -108,6 +108,19 @@ TEST_F(Attraction, ConstructionPaysClosesQueuedTypesAndIdlesFeatures) {
   EXPECT_EQ(shop->mPricePerUse, 3);
 }
 
+TEST_F(Attraction, TheOriginLiesAHalfTurnFromTheFootprintOffsetAtEveryAngle) {
+  gRideTypeValues[kRide].footprintDx = 1;
+  gRideTypeValues[kRide].footprintDy = 2;
+  const struct {
+    int angle, dx, dy;
+  } cases[] = {{0, -1, -2}, {90, -2, 1}, {180, 1, 2}, {270, 2, -1}};
+  for (const auto& c : cases) {
+    CObject* ride = Build(kRide, Id(40, 40), c.angle);
+    ASSERT_NE(ride, nullptr);
+    EXPECT_EQ(ride->mTopLeft, Id(40 + c.dx, 40 + c.dy)) << c.angle;
+  }
+}
+
 TEST_F(Attraction, GoldenTicketTypesArePaidInTicketsThenMoney) {
   gRideTypeValues[kShop].ints["UsageInfo.GoldenTicketCost"] = 2;
   Build(kShop, Id(5, 5));
