@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/clocks.h"
+#include "game/save/file_paths.h"
 
 // The pausable game clock over the clock chain.
 class CClock : public CFixableTime {
@@ -46,13 +47,6 @@ struct PortFreeKeys {
 extern PortFreeKeys gPortFree;
 extern uint16_t gPortWasdHeld[4];
 
-// The language's name, from the first entry of the language folder.
-extern char gLanguageName[64];
-int FS_ReadLanguageRegistry();
-// True with the name copied to out when the file can be found.
-bool FS_FindFilePath(const char* name, char* out, uint32_t size);
-// The game's data folder as a game path.
-const char* FS_DataPath();
 
 // Level set-up steps; each answers 1.
 int LevelInit1();

@@ -1,3 +1,4 @@
+#include "game/save/action_recorder.h"
 #include "game/world/world.h"
 
 #include "game/world/event_bus_standin.h"
@@ -6,7 +7,6 @@
 CWorld* gGameWorld = nullptr;
 uint8_t gParkRequiredRides[32] = {};
 uint8_t gRidesOwned[32] = {};
-uint32_t gActionRecorderTicks = 0;
 
 extern int32_t gGameType;
 
@@ -171,7 +171,7 @@ void CWorld::DoGameTurn() {
   }
   DeletePendingThings();
   mMacroAI.Update();
-  gActionRecorderTicks++;
+  gActionRecorder.DoTick();
 }
 
 void CWorld::DoOnlineGameTurn() {

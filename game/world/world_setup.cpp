@@ -2,6 +2,7 @@
 // fixed order (so every game of a level gives them the same ids), the gates and the lights.
 #include <cstdio>
 
+#include "game/save/action_recorder.h"
 #include "game/economy/bank_account.h"
 #include "game/neighbours_standin.h"
 #include "game/shell_balance.h"
@@ -33,7 +34,7 @@ ThingId MakeFeature(const char* name) {
 int CWorld::SetupNewLevel(const char* levelFolder) {
   mWorldState = WORLD_NOLEVEL;
   mControls.SetupInitialControls();
-  gActionRecorderTicks = 0;
+  gActionRecorder.ResetActionRecording();
   for (uint8_t& b : gParkRequiredRides) b = 0;
 
   char path[512];
