@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "bench/bench_timing.h"
-#include "game/neighbours_standin.h"
+#include "game/economy/clock.h"
 #include "game/particles.h"
 #include "game/screen_sprites.h"
 #include "game/sprite_script.h"

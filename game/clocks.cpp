@@ -118,6 +118,24 @@ uint32_t CPausableFixedTime::ReadPausableFixedTime() {
   return ReadFixedTime() - mPausedTotal;
 }
 
+namespace {
+int WriteWord(void* file, int32_t value) {
+  int32_t written = 0;
+  return QdFile_Write(file, &value, sizeof value, &written) && written == static_cast<int32_t>(sizeof value) ? 1 : 0;
+}
+int ReadWord(void* file, int32_t& value) {
+  int32_t word = 0, read = 0;
+  if (!QdFile_Read(file, &word, sizeof word, &read) || read != static_cast<int32_t>(sizeof word)) return 0;
+  value = word;
+  return 1;
+}
+}  // namespace
+
+int CSaveableTime::Save(void* file) { return WriteWord(file, mCapturedTime); }
+int CSaveableTime::Load(void* file) { return ReadWord(file, mCapturedTime); }
+int CSaveableFixedTime::Save(void* file) { return WriteWord(file, mCapturedTime); }
+int CSaveableFixedTime::Load(void* file) { return ReadWord(file, mCapturedTime); }
+
 bool CVanillaTime::Save(void* file) {
   const uint32_t now = QdTime_GetClock();
   int32_t written = 0;

@@ -67,6 +67,35 @@ class CPausableFixedTime : public CFixedTime {
   int32_t mPaused = 0;
 };
 
+// The links of the chain that survive a save: the reading captured before a save comes back after
+// the load as an offset over the running clock.
+class CSaveableTime : public CFixableTime {
+ public:
+  uint32_t ReadSaveableTime() { return ReadFixableTime() + static_cast<uint32_t>(mSaveOffset); }
+  void CaptureTime() { mCapturedTime = static_cast<int32_t>(ReadSaveableTime()); }
+  // 1 on success, 0 on failure; they move the captured reading.
+  int Save(void* file);
+  int Load(void* file);
+  void AdjustTime() { mSaveOffset = static_cast<int32_t>(static_cast<uint32_t>(mCapturedTime) - ReadFixableTime()); }
+
+  int32_t mSaveOffset = 0;
+  int32_t mCapturedTime = 0;
+};
+
+class CSaveableFixedTime : public CPausableFixedTime {
+ public:
+  uint32_t ReadSaveableFixedTime() { return ReadPausableFixedTime() + static_cast<uint32_t>(mSaveOffset); }
+  void CaptureTime() { mCapturedTime = static_cast<int32_t>(ReadSaveableFixedTime()); }
+  int Save(void* file);
+  int Load(void* file);
+  void AdjustTime() {
+    mSaveOffset = static_cast<int32_t>(static_cast<uint32_t>(mCapturedTime) - ReadPausableFixedTime());
+  }
+
+  int32_t mSaveOffset = 0;
+  int32_t mCapturedTime = 0;
+};
+
 class CVanillaTime {
  public:
   bool Save(void* file);

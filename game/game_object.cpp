@@ -10,6 +10,7 @@
 #include "game/korvoland.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
+#include "game/economy/clock.h"
 #include "game/neighbours_standin.h"
 #include "game/shell_balance.h"
 #include "game/theme_scan_standin.h"

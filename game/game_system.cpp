@@ -10,6 +10,7 @@
 #include "game/game_object.h"
 #include "game/korvoland.h"
 #include "game/movie.h"
+#include "game/economy/clock.h"
 #include "game/neighbours_standin.h"
 #include "game/shell_balance.h"
 #include "host/kells_core.h"

@@ -6,7 +6,6 @@
 #include "host/dir_listing.h"
 #include "studio/QdFile.h"
 
-CClock gClock;
 CPlayerSettings gPlayerSettings;
 int32_t gNoSavedSettings = 0;
 CKeyTable gKeyTable;

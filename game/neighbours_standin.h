@@ -1,20 +1,12 @@
 // Stand-ins, until their subsystems land, for what the game shell needs back from its neighbours:
-// the game clock, player settings, key tables, the level set-up steps, the front-end lobby, the
-// language registry, the online system's presence and the film player.
+// player settings, key tables, the level set-up steps, the front-end lobby, the language registry,
+// the online system's presence and the film player.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "game/clocks.h"
 #include "game/save/file_paths.h"
-
-// The pausable game clock over the clock chain.
-class CClock : public CFixableTime {
- public:
-  uint32_t Read() { return ReadFixableTime(); }
-};
-extern CClock gClock;
 
 struct CPlayerSettings {
   int32_t savedResolution = -1;  // a size code of the options panel

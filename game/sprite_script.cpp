@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/economy/clock.h"
 #include "game/neighbours_standin.h"
 #include "game/save/save_vars.h"
 #include "game/screen_sprites.h"

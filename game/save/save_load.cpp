@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/clocks.h"
+#include "game/economy/clock.h"
 #include "game/economy/park_time.h"
 #include "game/frame_callees_standin.h"
 #include "game/game_system.h"
@@ -60,8 +61,8 @@ bool LoadParticles(void* f) {
   PAR_KillAndHideAll2DObjects();
   return true;
 }
-bool SaveClock(void* f) { return CClock_Save(f) != 0; }
-bool LoadClock(void* f) { return CClock_Load(f) != 0; }
+bool SaveClock(void* f) { return gClock.Save(f); }
+bool LoadClock(void* f) { return gClock.Load(f); }
 bool SaveVanilla(void* f) { return gVanillaTime.Save(f); }
 bool LoadVanilla(void* f) { return gVanillaTime.Load(f) != 0; }
 bool SaveGameSystem(void* f) { return GAMESYSTEM_Save(f) != 0; }
@@ -245,7 +246,7 @@ int CSaveLoad::LoadModules(CFile& file, LoadType type) {
   return 1;
 }
 
-void CSaveLoad::PreSaveOperations() { CClock_PreSave(); }
+void CSaveLoad::PreSaveOperations() { gClock.PreSave(); }
 
 void CSaveLoad::PreLoadOperations() {
   SaveStandinCall("CloseBkwShutCells");
@@ -278,7 +279,7 @@ void CSaveLoad::PostLoadOperations() {
   SaveStandinCall("RecalculateHoardingExtents");
   SaveStandinCall("RecalculateParkDarkening");
   gRestartParkClocks = 1;
-  CClock_PostLoad();
+  gClock.PostLoad();
   frame_callee::TickRideAnims();
   SaveStandinCall("RegenerateRideSigns");
   SaveStandinCall("UIInterface::PostLevelLoad");

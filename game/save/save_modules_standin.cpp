@@ -2,24 +2,11 @@
 
 #include <cstdio>
 
-#include "game/save/save_vars.h"
 #include "game/world/world.h"
 
-ClockStandin gClockStandin;
 std::map<std::string, int> gSaveStandinCalls;
 
 void SaveStandinCall(const char* name) { ++gSaveStandinCalls[name]; }
-
-void CClock_PreSave() { SaveStandinCall("CClock::PreSave"); }
-int CClock_Save(void* file) {
-  return SAVEVAR(file, gClockStandin.captured, "captured") == 0 &&
-         SAVEVAR(file, gClockStandin.capturedFixed, "capturedFixed") == 0;
-}
-int CClock_Load(void* file) {
-  return LOADVAR(file, gClockStandin.captured, "captured") == 0 &&
-         LOADVAR(file, gClockStandin.capturedFixed, "capturedFixed") == 0;
-}
-void CClock_PostLoad() { SaveStandinCall("CClock::PostLoad"); }
 
 bool StandinModuleSave(void*) { return true; }
 bool StandinModuleLoad(void*) { return true; }

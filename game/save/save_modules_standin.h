@@ -1,4 +1,4 @@
-// Until their owners land: the save modules of the message centre, the game clock, rides, track
+// Until their owners land: the save modules of the message centre, rides, track
 // rides, flying rides, ride scripts, camera, coasters, advisor, sound, advisor scoring and the
 // interface tags (each moves nothing and answers as its owner's rule counts success), the ride
 // checks of a save's head and stream, and the steps of the pre-load reset and post-load fix-ups
@@ -8,17 +8,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-
-// The game clock's saveable captured times.
-struct ClockStandin {
-  uint32_t captured = 0;
-  uint32_t capturedFixed = 0;
-};
-extern ClockStandin gClockStandin;
-void CClock_PreSave();
-int CClock_Save(void* file);
-int CClock_Load(void* file);
-void CClock_PostLoad();
 
 // Modules that move nothing yet; each answers success.
 bool StandinModuleSave(void* file);

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "game/neighbours_standin.h"
+#include "game/economy/clock.h"
 #include "game/sprite_script.h"
 #include "studio/QdFile.h"
 #include "launcher/config.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "game/neighbours_standin.h"
+#include "game/economy/clock.h"
 #include "game/screen_sprites.h"
 #include "game/sprite_script.h"
 #include "game/world/thing.h"
