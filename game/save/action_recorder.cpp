@@ -39,13 +39,16 @@ constexpr LayoutRow kLayoutRows[] = {
     {kPlaceholderCode, 11},
 };
 
+// Built at compile time: the recorder, a static object of this file, copies it when it is made.
 struct LayoutTable {
   uint32_t entries[256] = {};
-  LayoutTable() {
-    for (const LayoutRow& row : kLayoutRows) entries[row.code] = row.layout;
-  }
 };
-const LayoutTable kLayouts;
+constexpr LayoutTable MakeLayouts() {
+  LayoutTable table{};
+  for (const LayoutRow& row : kLayoutRows) table.entries[row.code] = row.layout;
+  return table;
+}
+constexpr LayoutTable kLayouts = MakeLayouts();
 
 uint8_t Code(int action) { return static_cast<uint8_t>(action & 0xFF); }
 

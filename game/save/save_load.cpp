@@ -99,10 +99,7 @@ size_t gModuleCount = sizeof kGameModules / sizeof kGameModules[0];
 
 struct FileCloser {
   void operator()(void* handle) const {
-    if (handle) {
-      QdFile_Close(handle);
-      delete static_cast<CFile*>(handle);
-    }
+    if (handle) QdFile_Close(handle);  // closes and deletes
   }
 };
 using FileHandle = std::unique_ptr<void, FileCloser>;
