@@ -23,7 +23,6 @@ int32_t gGameType = 0;
 int32_t gDownloadLoadResult = 0;
 int32_t gDownloadMissingRides = 0;
 int OnlineChat_Start() { return 1; }
-void ReplayRecording() {}
 void PortTellMissingRides() { gPortHeldPark = 1; }
 int LevelInit2() { return 1; }
 

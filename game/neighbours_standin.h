@@ -67,7 +67,6 @@ int OnlineChat_Start();
 // The downloaded park's load (1 when it loaded) and whether rides it needs are missing.
 extern int32_t gDownloadLoadResult;
 extern int32_t gDownloadMissingRides;
-void ReplayRecording();
 void PortTellMissingRides();
 // Level set-up answers; tests make one step fail.
 extern int32_t gLevelInit1Result;

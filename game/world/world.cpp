@@ -1,6 +1,7 @@
-#include "game/save/action_recorder.h"
 #include "game/world/world.h"
 
+#include "game/save/action_recorder.h"
+#include "game/save/chunk_file.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/things_standin.h"
 
@@ -17,6 +18,7 @@ CWorld::CWorld() {
 }
 
 int CWorld::Allocate() {
+  CBlockSave::RegisterSaveBlock(CBlockSave::kWorldStruct, this, sizeof(CWorld), "World Struture");
   AllocateThingHeap();
   return 1;
 }

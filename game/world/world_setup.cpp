@@ -2,9 +2,9 @@
 // fixed order (so every game of a level gives them the same ids), the gates and the lights.
 #include <cstdio>
 
-#include "game/save/action_recorder.h"
 #include "game/economy/bank_account.h"
 #include "game/neighbours_standin.h"
+#include "game/save/action_recorder.h"
 #include "game/shell_balance.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/rides_standin.h"

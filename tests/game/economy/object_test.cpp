@@ -1,9 +1,9 @@
-#include "game/save/action_recorder.h"
 #include "game/economy/object.h"
 
 #include <string>
 
 #include "game/economy/bank_account.h"
+#include "game/save/action_recorder.h"
 #include "game/shell_balance.h"
 #include "game/world/map_cell.h"
 #include "game/world/things_standin.h"
