@@ -14,6 +14,7 @@
 
 #include "bench/bench_timing.h"
 #include "game/save/save_load.h"
+#include "game/sprite_script.h"
 #include "game/world/things_standin.h"
 #include "game/world/world.h"
 #include "launcher/config.h"
@@ -50,8 +51,11 @@ int main() {
   world->mMap.Init();
   for (int i = 1; i < kThingArraySize; ++i)
     MakeThing<CStandinThing>(static_cast<MapId>(1 + i % 16384), i % 5 == 0 ? CThing::MODEL_HANDYMAN : CThing::MODEL_PERSON);
-  Report("full park: save", [] { gSaveLoad.Save("bench.kvls", nullptr, CSaveLoad::eLoadFullGame); });
-  Report("full park: load", [] { gSaveLoad.Load("bench.kvls", nullptr, CSaveLoad::eLoadFullGame); });
+  SCR_InitScriptSystem();
+  int saved = 0, loaded = 0;
+  Report("full park: save", [&] { saved = gSaveLoad.Save("bench.kvls", nullptr, CSaveLoad::eLoadFullGame); });
+  Report("full park: load", [&] { loaded = gSaveLoad.Load("bench.kvls", nullptr, CSaveLoad::eLoadFullGame); });
+  if (!saved || !loaded) std::printf("the full park did not go through (code %d)\n", gSaveLoad.mLastError);
 
   // A stream that packs about as well as a park's: runs of small words with some noise.
   const uint32_t size = 200u << 20;

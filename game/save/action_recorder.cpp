@@ -7,7 +7,6 @@
 
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
-#include "game/economy/object.h"
 #include "game/frame_callees_standin.h"
 #include "game/save/replay_targets_standin.h"
 #include "game/save/save_vars.h"
@@ -59,25 +58,25 @@ void BankWithdrawals(int32_t on) {
 }
 
 // The attraction of a record's place: the gates for 60000, else the first attraction standing in
-// the cell; null when there is none or the place is off the map.
-CObject* AttractionAt(uint16_t place) {
-  if (!gWorld) return nullptr;
+// the cell; 0 when there is none or the place is off the map.
+ThingId AttractionAt(uint16_t place) {
+  if (!gWorld) return 0;
   if (place == kRecordedGatesPlace) {
     CThing* gates = GetThing(gWorld->mParkGates);
-    return gates && gates->mModel == CThing::MODEL_OBJECT ? static_cast<CObject*>(gates) : nullptr;
+    return gates && gates->mModel == CThing::MODEL_OBJECT ? gates->GetThingId() : 0;
   }
-  if (place < 1 || place > kMapCellCount) return nullptr;
+  if (place < 1 || place > kMapCellCount) return 0;
   CMapCell* cell = gWorld->GetMap().GetMapCell(place);
-  if (!cell) return nullptr;
+  if (!cell) return 0;
   // Bounded by the table's size: a damaged cell list must not loop.
   ThingId id = cell->GetWho();
   for (int steps = 0; id != 0 && steps < kThingArraySize; ++steps) {
     CThing* thing = GetThing(id);
-    if (!thing) return nullptr;
-    if (thing->mModel == CThing::MODEL_OBJECT) return static_cast<CObject*>(thing);
+    if (!thing) return 0;
+    if (thing->mModel == CThing::MODEL_OBJECT) return id;
     id = thing->mMapChild;
   }
-  return nullptr;
+  return 0;
 }
 
 bool OnMap(uint8_t x, uint8_t y) { return x < kMapSide && y < kMapSide; }
@@ -425,8 +424,8 @@ void CActionRecorder::ProcessAction(int action, uint16_t value) {
     case ACTION_SET_RIDE_TRACK: LLCC_SystemSetRideTrack(value); break;
     case ACTION_SET_RIDE_QUEUE: LLCC_SystemSetRideQueue(value); break;
     case ACTION_SET_SELECTED_OBJ:
-      if (CObject* object = AttractionAt(value); object && value != kRecordedGatesPlace) {
-        gSelectedObject = object->GetThingId();
+      if (ThingId object = value != kRecordedGatesPlace ? AttractionAt(value) : 0) {
+        gSelectedObject = object;
         LLCM_SetCurrentObject(false);
       }
       break;
@@ -486,20 +485,11 @@ void CActionRecorder::ProcessAction(int action) {
 
 void CActionRecorder::ProcessAction(int action, uint16_t place, const char16_t* text) {
   if (action != ACTION_SET_RIDE_NAME_A_WITH_MAPID && action != ACTION_SET_RIDE_NAME_B_WITH_MAPID) return;
-  CObject* object = AttractionAt(place);
+  const ThingId object = AttractionAt(place);
   if (!object) return;
   std::u16string line = text ? text : u"";
   SwearFilter_Filter(line.data(), true);
-  char16_t other[100] = {};
-  if (action == ACTION_SET_RIDE_NAME_A_WITH_MAPID) {
-    object->SetSignNameA(line.c_str());
-    object->GetSignNameB(other, 100);
-    RegenerateRideSign(object->GetThingId(), line.c_str(), other);
-  } else {
-    object->SetSignNameB(line.c_str());
-    object->GetSignNameA(other, 100);
-    RegenerateRideSign(object->GetThingId(), other, line.c_str());
-  }
+  ReplaySignLine(object, action == ACTION_SET_RIDE_NAME_A_WITH_MAPID, line.c_str());
 }
 
 // ---- Save module ----

@@ -54,4 +54,8 @@ void LayoutReplayCoasterSpeed(uint16_t coaster, uint16_t speed) { Note("Speed %u
 void LayoutStartAllCoasterSounds() { Note("CoasterSounds"); }
 
 void SwearFilter_Filter(char16_t*, bool) {}
-void RegenerateRideSign(uint16_t thing, const char16_t*, const char16_t*) { Note("Sign %u", thing); }
+void ReplaySignLine(uint16_t thing, bool first, const char16_t* text) {
+  std::string ascii;
+  for (; text && *text; ++text) ascii += static_cast<char>(*text < 128 ? *text : '?');
+  Note("Sign%c %u %s", first ? 'A' : 'B', thing, ascii.c_str());
+}

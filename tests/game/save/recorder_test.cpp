@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/economy/bank_account.h"
+#include "game/economy/economy_standin.h"
 #include "game/save/action_recorder.h"
 #include "game/save/replay_targets_standin.h"
 #include "game/world/rides_standin.h"
@@ -142,6 +143,25 @@ TEST_F(Recorder, ASetModeAbove255UsesOnlyItsCodeByte) {
   gActionRecorder.mActionFile.Write(raw.data(), static_cast<uint32_t>(raw.size()));
   gActionRecorder.ReplayRecording(CActionRecorder::REPLAY_AT_ONCE);
   EXPECT_EQ(gReplayCalls, (std::vector<std::string>{"Up 1 2 0", "CoasterSounds"}));
+}
+
+TEST_F(Recorder, SignLinesFindTheirAttractionOrPassOver) {
+  CStandinThing* gates = CStandinThing::MakeObject(1601, 1);
+  world().mParkGates = gates->GetThingId();
+  CStandinThing* ride = CStandinThing::MakeObject(1100, 1 + 5 + 128 * 6);
+  Make(CThing::MODEL_PERSON, 1 + 9 + 128 * 9);
+  Replay(kit::Recording()
+             .Placeholder()
+             .Text(ACTION_SET_RIDE_NAME_A_WITH_MAPID, 60000, u"Gate")
+             .Text(ACTION_SET_RIDE_NAME_B_WITH_MAPID, 1 + 5 + 128 * 6, u"Wheel")
+             .Text(ACTION_SET_RIDE_NAME_A_WITH_MAPID, 1 + 9 + 128 * 9, u"Nobody")  // a visitor, no attraction
+             .Text(ACTION_SET_RIDE_NAME_A_WITH_MAPID, 20000, u"Off")                 // off the map
+             .Word(ACTION_SET_SELECTED_OBJ, 1 + 5 + 128 * 6)
+             .bytes());
+  EXPECT_EQ(gReplayCalls, (std::vector<std::string>{"SignA " + std::to_string(gates->GetThingId()) + " Gate",
+                                                    "SignB " + std::to_string(ride->GetThingId()) + " Wheel",
+                                                    "SetCurrentObject", "CoasterSounds"}));
+  EXPECT_EQ(gSelectedObject, ride->GetThingId());
 }
 
 TEST_F(Recorder, ARecordCutShortEndsTheReplay) {
