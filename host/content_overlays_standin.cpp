@@ -23,4 +23,5 @@ std::string BkwWorldName(const BkwWorld&, const std::string& donorEntry) { retur
 bool gModBkwWorlds = false;
 namespace kvl {
 bool gBkwThemeIsMod = false;
+BkwBins gBkwBins;
 }  // namespace kvl

@@ -13,7 +13,13 @@ namespace {
 
 constexpr int64_t kBankruptAfter = 155519999999999;  // 180 days less one unit
 
-int32_t Balance(const char* group, const char* field, int row) {
+int32_t Balance(const char* group, const char* field, int row) { return EconomyBalanceValue(group, field, row); }
+
+uint32_t Tick() { return gWorld ? gWorld->mGameTick : 0; }
+
+}  // namespace
+
+int32_t EconomyBalanceValue(const char* group, const char* field, int row) {
   int entry = -1;
   if (!gMainBalance.Initialised() ||
       !gMainBalance.LocateBalanceTableRow(group, field, &entry, row >= 0, row < 0 ? 0 : row))
@@ -21,10 +27,6 @@ int32_t Balance(const char* group, const char* field, int row) {
   const BalanceValueRef& ref = gMainBalance.Refs()[entry];
   return ref.value[row < 0 ? 0 : row * ref.stride].i;
 }
-
-uint32_t Tick() { return gWorld ? gWorld->mGameTick : 0; }
-
-}  // namespace
 
 uint32_t MonthlyRepayment(int32_t amount, int32_t aprPercent, int32_t months) {
   if (months == 0) return 0;

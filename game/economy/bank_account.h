@@ -60,5 +60,8 @@ class CBankAccount : public CThing {
   bool Available(int loan) const;
 };
 
+// A value of the main balance table (row -1 for a group without rows); 0 when it is missing.
+int32_t EconomyBalanceValue(const char* group, const char* field, int row);
+
 // The instalment of a loan: amount x (1 + APR / 100) ^ (months / 24) / months, saturated to 32 bits.
 uint32_t MonthlyRepayment(int32_t amount, int32_t aprPercent, int32_t months);

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "game/economy/object.h"
+#include "game/world/rides_standin.h"
 #include "game/world/things_standin.h"
 
 DateHookCalls gDateHooks;
@@ -17,6 +19,7 @@ std::u16string gMasterSaveSignA, gMasterSaveSignB;
 int gHoardingsRaised = 0, gHoardingsLowered = 0;
 std::map<ObjectId, RideTypeValues> gRideTypeValues;
 PersonCalls gPersonCalls;
+RideEngineRecord gRideEngine;
 
 void UIInterface_DateChange(int year, int month, int day, int weekday, int hour, int minute, int second) {
   DateHookCalls& h = gDateHooks;
@@ -41,7 +44,9 @@ int CGoldenTicketControl_SpendTicketOn(ObjectId type, int cost) {
 
 const RideTypeValues* RideValuesOf(ObjectId type) {
   auto it = gRideTypeValues.find(type);
-  return it == gRideTypeValues.end() ? nullptr : &it->second;
+  if (it != gRideTypeValues.end()) return &it->second;
+  static const RideTypeValues kNoValues;
+  return gRideDatabase.Find(type) ? &kNoValues : nullptr;
 }
 
 namespace {
@@ -77,6 +82,51 @@ void RSSE_KillScript(int32_t handle, int mode) {
   if (RSSEScript* s = RSSE_GetScriptPointer(handle)) s->killMode = mode;
 }
 void RSSE_Reset() { gScripts.clear(); }
+int32_t RSSE_GetTourBaseID(int32_t handle) { return RSSE_GetScriptPointer(handle) ? gRideEngine.tourBase : 0; }
+
+namespace {
+void Place(int mode, int x, int y, int angle, int shape, int width, int height, int32_t script) {
+  RideEngineRecord& r = gRideEngine;
+  r.mode = mode, r.x = x, r.y = y, r.angle = angle, r.shape = shape, r.width = width, r.height = height;
+  r.script = script;
+}
+}  // namespace
+uint32_t InstanceRide(ObjectId, int mode, int x, int y, int angle, int shape, ThingId, int width, int height,
+                      int32_t script) {
+  ++gRideEngine.instanced;
+  Place(mode, x, y, angle, shape, width, height, script);
+  return gRideEngine.nextInstance++;
+}
+void RestoreRideInstance(uint32_t, ObjectId, int mode, int x, int y, int angle, int shape, ThingId, int width,
+                         int height, int32_t script) {
+  ++gRideEngine.restored;
+  Place(mode, x, y, angle, shape, width, height, script);
+}
+void SetRideScriptID(uint32_t, int32_t script) {
+  ++gRideEngine.scriptIdsSet;
+  gRideEngine.script = script;
+}
+void DestroyRideInstance(uint32_t) { ++gRideEngine.destroyed; }
+void HACKRestoreCoasterQueues(uint32_t) { ++gRideEngine.coasterQueuesRestored; }
+bool RideAnimSetWantsScriptFlag(uint32_t) { return gRideEngine.animSetWantsFlag; }
+uint32_t BMP_GetCameraMesh(int32_t) { return gRideEngine.trackCameraMesh; }
+uint32_t FLY_GetCameraMesh(int32_t) { return gRideEngine.tourCameraMesh; }
+bool ToggleRideRideIn1stPerson(uint32_t mesh, int32_t sprites, int32_t mode, int32_t*, int, int32_t constrain) {
+  RideEngineRecord& r = gRideEngine;
+  ++r.firstPersonCalls;
+  r.firstPersonMesh = mesh, r.firstPersonSprites = sprites, r.firstPersonMode = mode;
+  r.firstPersonConstrain = constrain;
+  return true;
+}
+
+namespace {
+RSSEScript* ScriptOf(ThingId object) {
+  CThing* thing = GetThing(object);
+  return thing && thing->mModel == CThing::MODEL_OBJECT ? static_cast<CObject*>(thing)->Script() : nullptr;
+}
+}  // namespace
+int32_t RSSE_Getvar(ThingId object, int var) { return RSSE_Getvar(ScriptOf(object), var); }
+void RSSE_Setvar(ThingId object, int var, int32_t value) { RSSE_Setvar(ScriptOf(object), var, value); }
 
 QueueLinks& PersonQueueLinks(ThingId person) {
   static QueueLinks none;

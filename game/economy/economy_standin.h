@@ -82,7 +82,8 @@ struct RideTypeValues {
     return it == floats.end() ? 0.0f : it->second;
   }
 };
-// The ride database's types by id; a type not in it is not loaded.
+// The ride database's types by id. A type the world's ride database knows without values here reads
+// every key 0; a type in neither is not loaded.
 extern std::map<ObjectId, RideTypeValues> gRideTypeValues;
 const RideTypeValues* RideValuesOf(ObjectId type);
 
@@ -102,8 +103,41 @@ int32_t RSSE_Getvar(const RSSEScript* script, int var);
 void RSSE_Setvar(RSSEScript* script, int var, int32_t value);
 void RSSE_SetRideSpeed(int32_t handle, int32_t speed);
 void RSSE_KillScript(int32_t handle, int mode);
+// The variables of an attraction's script by the attraction's thing id (0 for anything else).
+int32_t RSSE_Getvar(ThingId object, int var);
+void RSSE_Setvar(ThingId object, int var, int32_t value);
 // Drops every script (between tests and levels).
 void RSSE_Reset();
+// A script's flying-ride base, 0 when none (the stand-in has none unless a test sets tourBase).
+int32_t RSSE_GetTourBaseID(int32_t handle);
+
+// Ride instances in the engine, track rides, flying rides and the first-person ride view: each call
+// is recorded, and the answers are what a test puts here.
+struct RideEngineRecord {
+  int instanced = 0, restored = 0, destroyed = 0, scriptIdsSet = 0, coasterQueuesRestored = 0;
+  int mode = 0, x = 0, y = 0, angle = 0, shape = 0, width = 0, height = 0;
+  int32_t script = 0;
+  uint32_t nextInstance = 1;
+  bool animSetWantsFlag = false;  // what an instance's animation set asks of a converted-world script
+  int32_t tourBase = 0;
+  uint32_t trackCameraMesh = 0, tourCameraMesh = 0;
+  int firstPersonCalls = 0;
+  uint32_t firstPersonMesh = 0;
+  int32_t firstPersonSprites = 0, firstPersonMode = 0, firstPersonConstrain = 0;
+};
+extern RideEngineRecord gRideEngine;
+// Modes: 865 placed by the engine offsets, 815 at the top-left cell.
+uint32_t InstanceRide(ObjectId type, int mode, int x, int y, int angle, int shape, ThingId owner, int width,
+                      int height, int32_t script);
+void RestoreRideInstance(uint32_t instance, ObjectId type, int mode, int x, int y, int angle, int shape,
+                         ThingId owner, int width, int height, int32_t script);
+void SetRideScriptID(uint32_t instance, int32_t script);
+void DestroyRideInstance(uint32_t instance);
+void HACKRestoreCoasterQueues(uint32_t instance);
+bool RideAnimSetWantsScriptFlag(uint32_t instance);
+uint32_t BMP_GetCameraMesh(int32_t trackRide);
+uint32_t FLY_GetCameraMesh(int32_t base);
+bool ToggleRideRideIn1stPerson(uint32_t mesh, int32_t sprites, int32_t mode, int32_t* out, int one, int32_t constrain);
 
 // Visitors in queues: their chain links and whether they are in a queueing state (11 to 14).
 struct QueueLinks {

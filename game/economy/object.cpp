@@ -11,7 +11,9 @@
 #include "game/save/save_vars.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/map_directions.h"
+#include "game/sprite_script.h"
 #include "game/world/world.h"
+#include "host/content_overlays_standin.h"
 #include "launcher/log.h"
 
 uint32_t (*gResidualValuePercentage)(const CObject* object) = nullptr;
@@ -23,6 +25,8 @@ std::string UpgradeKey(int level, const char* field) {
 }
 
 MapId AddDelta(MapId cell, const MapDelta& d) { return static_cast<MapId>(cell + d.dx + 128 * d.dy); }
+
+bool ConvertedWorld() { return gModBkwWorlds && kvl::gBkwThemeIsMod; }
 
 CBankAccount* Bank() {
   return gWorld ? static_cast<CBankAccount*>(gWorld->GetBankAccount()) : nullptr;
@@ -65,11 +69,7 @@ CObject::CObject(MapId cell, ObjectId type, int32_t angle, int32_t trackRideHand
   mState = FUNCTIONING;
   if (GetThingId() == 0) return;  // the maker frees it
 
-  // The world's attraction list, newest at the head.
-  if (gWorld) {
-    mNext = gWorld->mFirstObject;
-    gWorld->mFirstObject = GetThingId();
-  }
+  if (gWorld) gWorld->Register(CWorld::LIST_OBJECT, this);
   CMessageCentre::Get()->Subscribe(GetThingId(), 11);
   PostRide(6);
 
@@ -126,6 +126,7 @@ CObject::CObject(MapId cell, ObjectId type, int32_t angle, int32_t trackRideHand
   }
 
   mState = (mFlags & FLAG_CHOOSABLE) ? FUNCTIONING : IDLE;
+  UpdateEngine(false);
   CreateRideScript();
   if (value(UpgradeKey(0, "InitSpeed")) > 0) {
     mOperatingSpeed = static_cast<uint32_t>(value(UpgradeKey(0, "InitSpeed")));
@@ -153,6 +154,68 @@ CObject::CObject(MapId cell, ObjectId type, int32_t angle, int32_t trackRideHand
 
 const RideTypeValues* CObject::GetDBInfo() const { return RideValuesOf(mId); }
 
+void CObject::GetFileName(char16_t* out, uint32_t size) const {
+  const RideTypeValues* info = GetDBInfo();
+  CopyOut(out, size, info ? info->fileName : std::u16string());
+}
+
+ObjectControl* CObject::GetControl() const { return gWorld ? gWorld->mControls.GetObjectControl(mId, 1) : nullptr; }
+
+ObjectId CObject::UpgradesWhat() const {
+  const RideTypeValues* info = GetDBInfo();
+  return static_cast<ObjectId>(info ? info->Int("AddOn.UpgradesId") : 0);
+}
+
+bool CObject::IsConvertedWorldBin() const {
+  const RSSEScript* script = Script();
+  return ConvertedWorld() && (mFlags & FLAG_LITTER) && script && script->numVars == 16;
+}
+
+void CObject::RequestBreakdown() {
+  // A converted-world bin's variable 4 is its fill level.
+  if (!IsConvertedWorldBin()) RSSE_Setvar(Script(), 4, 1);
+}
+
+void CObject::UpdateEngine(bool restoring) {
+  const RideTypeValues* info = GetDBInfo();
+  if (!info) return;
+  int mode, x, y, width = 0, height = 0;
+  if (info->Int("Info.DontApplyOffset")) {
+    mode = 865;
+    x = info->Int("Info.EngineMapOffsetOverrideX");
+    y = info->Int("Info.EngineMapOffsetOverrideY");
+    if (x == 0) x = EconomyBalanceValue("MapInfo", "FixedItemOriginX", -1);
+    if (y == 0) y = EconomyBalanceValue("MapInfo", "FixedItemOriginY", -1);
+    width = info->Int("Info.EngineFootprintWidthOverride");
+    height = info->Int("Info.EngineFootprintHeightOverride");
+  } else {
+    mode = 815;
+    x = (mTopLeft - 1) % 128;
+    y = (mTopLeft - 1) / 128;
+  }
+  const int shape = info->Int("Info.Shape");
+  if (!restoring) {
+    MeshInstanceID = InstanceRide(mId, mode, x, y, mAngle, shape, GetThingId(), width, height, mRideScriptHandle);
+    return;
+  }
+  RestoreRideInstance(MeshInstanceID, mId, mode, x, y, mAngle, shape, GetThingId(), width, height, mRideScriptHandle);
+  if (mode == 815) {
+    SetRideScriptID(MeshInstanceID, mRideScriptHandle);
+    HACKRestoreCoasterQueues(MeshInstanceID);
+  }
+}
+
+bool CObject::GoFirstPerson(int32_t mode) {
+  const RideTypeValues* info = GetDBInfo();
+  const int32_t sprites = info ? info->Int("Info.FirstPersonSprites") : 0;
+  if (mTrackRideHandle && IsTrackRide())
+    return ToggleRideRideIn1stPerson(BMP_GetCameraMesh(mTrackRideHandle), sprites, mode, nullptr, 1, 0);
+  if (int32_t base = RSSE_GetTourBaseID(mRideScriptHandle))
+    return ToggleRideRideIn1stPerson(FLY_GetCameraMesh(base), sprites, mode, nullptr, 1, 0);
+  return ToggleRideRideIn1stPerson(MeshInstanceID, sprites, mode, nullptr, 1,
+                                   info ? info->Int("UsageInfo.ConstrainCamera") : 0);
+}
+
 bool CObject::IsCoaster() const {
   const RideTypeValues* info = GetDBInfo();
   return info && info->Int("Bumper.WhichTrackType") == 3;
@@ -178,6 +241,15 @@ void CObject::CreateRideScript() {
   }
   if (!info || !FS_FindFilePath(path, nullptr, 0)) std::snprintf(path, sizeof path, "%s", "Data:TestScript:test.rse");
   mRideScriptHandle = RSSE_InitScript(path, static_cast<uint32_t>(GetThingId()) * 65536u, gActionRecorder.IsReplaying());
+  if (MeshInstanceID) SetRideScriptID(MeshInstanceID, mRideScriptHandle);
+  if (!ConvertedWorld()) return;
+  RSSEScript* script = Script();
+  if (script && script->numVars > 10 && RideAnimSetWantsScriptFlag(MeshInstanceID)) RSSE_Setvar(script, 10, 1);
+  if (IsConvertedWorldBin()) {
+    RSSE_Setvar(script, 3, kvl::gBkwBins.capacity);
+    RSSE_Setvar(script, 11, kvl::gBkwBins.dirty);
+    RSSE_Setvar(script, 12, kvl::gBkwBins.fireRisk);
+  }
 }
 
 void CObject::SetOperatingCapacity(uint8_t capacity) {
@@ -247,9 +319,19 @@ void CObject::UpdateTurn() {
     if (gWorldMap) gWorldMap->RemoveRegionalEffector(REGION_FIREWORKS, OwnCell());
     RSSE_Setvar(script, 0, 2);
   }
+  if (IsConvertedWorldBin()) {
+    const int32_t fill = RSSE_Getvar(script, 4), threshold = RSSE_Getvar(script, 11);
+    const int32_t dirty = RSSE_Getvar(script, 15);
+    if (dirty == 0 && threshold >= 1 && fill >= threshold) {
+      if (gWorldMap) gWorldMap->AddRegionalEffector(REGION_DIRTY_TOILET, OwnCell());
+      RSSE_Setvar(script, 15, 1);
+    } else if (dirty == 1 && (threshold < 1 || fill < threshold)) {
+      if (gWorldMap) gWorldMap->RemoveRegionalEffector(REGION_DIRTY_TOILET, OwnCell());
+      RSSE_Setvar(script, 15, 0);
+    }
+  }
   if (mState == IDLE || mState == CONDEMNED) return;
   if (mFirstInQ && !InQueueingState(mFirstInQ)) mFirstInQ = 0;
-  ModelState();
 }
 
 void CObject::ModelState() {
@@ -332,21 +414,7 @@ void CObject::SetSignNameB(const char16_t* text) {
 void CObject::FinalDestroy() {
   if (gWorld) {
     if (ObjectControl* control = gWorld->mControls.GetObjectControl(mId, 1)) --control->mNumberInPark;
-    // Out of the attraction list, bounded by the table's size.
-    ThingId self = GetThingId();
-    if (gWorld->mFirstObject == self) {
-      gWorld->mFirstObject = mNext;
-    } else {
-      CThing* at = GetThing(gWorld->mFirstObject);
-      for (int steps = 0; at && at->mModel == MODEL_OBJECT && steps < kThingArraySize; ++steps) {
-        auto* object = static_cast<CObject*>(at);
-        if (object->mNext == self) {
-          object->mNext = mNext;
-          break;
-        }
-        at = GetThing(object->mNext);
-      }
-    }
+    gWorld->Unregister(CWorld::LIST_OBJECT, this);
   }
   PostRide(10);
   const RideTypeValues* info = GetDBInfo();
@@ -360,9 +428,19 @@ void CObject::FinalDestroy() {
     if (mFlags & FLAG_RELIEF)
       gWorldMap->RemoveRegionalEffector(mCondition < 25 ? REGION_DIRTY_TOILET : REGION_CLEAN_TOILET, OwnCell());
   }
+  if (IsConvertedWorldBin() && RSSE_Getvar(Script(), 15)) {
+    if (gWorldMap) gWorldMap->RemoveRegionalEffector(REGION_DIRTY_TOILET, OwnCell());
+    RSSE_Setvar(Script(), 15, 0);
+  }
+  if (mUpgradeBalloonSprite) {
+    SCR_KillScript(mUpgradeBalloonSprite);
+    mUpgradeBalloonSprite = 0;
+  }
   int mode = gWorld && gWorld->mWorldState == CWorld::WORLD_TEARDOWN ? 0 : gActionRecorder.IsReplaying() ? 4 : 7;
   RSSE_KillScript(mRideScriptHandle, mode);
   if (gSelectedObject == GetThingId()) gSelectedObject = 0;
+  // The thing head's part for an attraction: its ride instance leaves the engine.
+  if (MeshInstanceID) DestroyRideInstance(MeshInstanceID);
   CThing::FinalDestroy();
 }
 

@@ -10,6 +10,7 @@
 #include "studio/XnTimeStamp.h"
 
 class CMsg;
+struct ObjectControl;
 struct RSSEScript;
 struct RideTypeValues;
 
@@ -44,11 +45,23 @@ class CObject : public CThing {
   void SetOperatingCapacity(uint8_t capacity);
   void SetOperatingDuration(uint8_t duration);
 
+  // Wear and breakdowns: only the request the bankruptcy makes of every choosable attraction.
+  void RequestBreakdown();
+
   const RideTypeValues* GetDBInfo() const;
+  void GetFileName(char16_t* out, uint32_t size) const;
+  ObjectControl* GetControl() const;
+  ObjectId UpgradesWhat() const;
+  void SetUpgradeParent(ThingId parent) { mUpgradeParent = parent; }
+  ThingId GetUpgradeParent() const { return mUpgradeParent; }
   bool IsCoaster() const;
   bool IsTrackRide() const;
   RSSEScript* Script() const;
+  // The engine instance: made new, or after a load restored.
+  void UpdateEngine(bool restoring);
   void CreateRideScript();
+  // Into or out of the first-person view riding this attraction; true when the view changed.
+  bool GoFirstPerson(int32_t mode);
 
   void GetUIName(char16_t* out, uint32_t size) const;
   void GetSignNameA(char16_t* out, uint32_t size) const;
@@ -139,6 +152,8 @@ class CObject : public CThing {
   void PostRide(int type);
   MapId OwnCell() const { return GetMapId(); }
   bool InQueueingState(ThingId person) const;
+  // A litter bin of a converted world whose script keeps the bin's fill, capacity and dirt.
+  bool IsConvertedWorldBin() const;
   bool CellPlace(uint8_t direction, int a, int s, uint8_t* fineX, uint8_t* fineY) const;
 };
 

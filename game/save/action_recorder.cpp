@@ -7,6 +7,7 @@
 
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
+#include "game/economy/object.h"
 #include "game/frame_callees_standin.h"
 #include "game/save/replay_targets_standin.h"
 #include "game/save/save_vars.h"
@@ -485,11 +486,22 @@ void CActionRecorder::ProcessAction(int action) {
 
 void CActionRecorder::ProcessAction(int action, uint16_t place, const char16_t* text) {
   if (action != ACTION_SET_RIDE_NAME_A_WITH_MAPID && action != ACTION_SET_RIDE_NAME_B_WITH_MAPID) return;
-  const ThingId object = AttractionAt(place);
-  if (!object) return;
+  // Every thing of the attraction model is an attraction record.
+  CThing* thing = GetThing(AttractionAt(place));
+  if (!thing) return;
+  auto* object = static_cast<CObject*>(thing);
   std::u16string line = text ? text : u"";
   SwearFilter_Filter(line.data(), true);
-  ReplaySignLine(object, action == ACTION_SET_RIDE_NAME_A_WITH_MAPID, line.c_str());
+  char16_t other[100] = {};
+  if (action == ACTION_SET_RIDE_NAME_A_WITH_MAPID) {
+    object->SetSignNameA(line.c_str());
+    object->GetSignNameB(other, 100);
+    RegenerateRideSign(object->GetThingId(), line.c_str(), other);
+  } else {
+    object->SetSignNameB(line.c_str());
+    object->GetSignNameA(other, 100);
+    RegenerateRideSign(object->GetThingId(), other, line.c_str());
+  }
 }
 
 // ---- Save module ----

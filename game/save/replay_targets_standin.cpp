@@ -54,8 +54,11 @@ void LayoutReplayCoasterSpeed(uint16_t coaster, uint16_t speed) { Note("Speed %u
 void LayoutStartAllCoasterSounds() { Note("CoasterSounds"); }
 
 void SwearFilter_Filter(char16_t*, bool) {}
-void ReplaySignLine(uint16_t thing, bool first, const char16_t* text) {
-  std::string ascii;
-  for (; text && *text; ++text) ascii += static_cast<char>(*text < 128 ? *text : '?');
-  Note("Sign%c %u %s", first ? 'A' : 'B', thing, ascii.c_str());
+void RegenerateRideSign(uint16_t thing, const char16_t* first, const char16_t* second) {
+  auto ascii = [](const char16_t* text) {
+    std::string out;
+    for (; text && *text; ++text) out += static_cast<char>(*text < 128 ? *text : '?');
+    return out;
+  };
+  Note("Sign %u %s|%s", thing, ascii(first).c_str(), ascii(second).c_str());
 }

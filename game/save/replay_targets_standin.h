@@ -42,7 +42,5 @@ void LayoutStartAllCoasterSounds();
 
 // The master save's swear filter: masks nothing yet.
 void SwearFilter_Filter(char16_t* text, bool mask);
-// Sets an attraction's first (or second) sign line and redraws its sign with both lines. The world
-// still makes its attractions as stand-in things, so the line is only noted until it makes real
-// ones.
-void ReplaySignLine(uint16_t thing, bool first, const char16_t* text);
+// Redraws an attraction's sign with its two lines.
+void RegenerateRideSign(uint16_t thing, const char16_t* first, const char16_t* second);

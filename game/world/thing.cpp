@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "game/economy/bank_account.h"
+#include "game/economy/object.h"
 #include "game/save/save_vars.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/tag_system.h"
@@ -55,8 +56,11 @@ void CThing::Move(MapPos x, MapPos y) {
 
 void CThing::Process() {
   switch (mModel) {
-    case MODEL_PERSON:
     case MODEL_OBJECT:
+      static_cast<CObject*>(this)->UpdateTurn();
+      static_cast<CObject*>(this)->ModelState();
+      break;
+    case MODEL_PERSON:
     case MODEL_MECHANIC:
     case MODEL_HANDYMAN:
     case MODEL_ENTERTAINER:
@@ -83,6 +87,8 @@ void CThing::ReceiveMessage(CMsg* msg) {
     static_cast<CTagSystem*>(this)->ReceiveMessage(msg);
   } else if (mModel == MODEL_BANKACCOUNT) {
     static_cast<CBankAccount*>(this)->ReceiveMessage(msg);
+  } else if (mModel == MODEL_OBJECT) {
+    static_cast<CObject*>(this)->ReceiveMessage(msg);
   } else if (mModel != MODEL_NONE && mModel != MODEL_DELETED && mModel <= MODEL_LAST) {
     static_cast<CStandinThing*>(this)->ReceiveMessage(msg);
   }
@@ -98,6 +104,8 @@ void CThing::KillMe() {
     static_cast<CTagSystem*>(this)->FinalDestroy();
   } else if (mModel == MODEL_BANKACCOUNT) {
     static_cast<CBankAccount*>(this)->FinalDestroy();
+  } else if (mModel == MODEL_OBJECT) {
+    static_cast<CObject*>(this)->FinalDestroy();
   } else if (mModel != MODEL_NONE && mModel <= MODEL_LAST) {
     static_cast<CStandinThing*>(this)->FinalDestroy();
   }

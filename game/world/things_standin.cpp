@@ -13,7 +13,6 @@ int ListOf(uint8_t model) {
     case CThing::MODEL_ENTERTAINER: return CWorld::LIST_ENTERTAINER;
     case CThing::MODEL_GUARD: return CWorld::LIST_GUARD;
     case CThing::MODEL_RESEARCHER: return CWorld::LIST_RESEARCHER;
-    case CThing::MODEL_OBJECT: return CWorld::LIST_OBJECT;
     default: return -1;
   }
 }
@@ -33,12 +32,6 @@ void CStandinThing::UpdateTurn() {
   if (gStandinTurnHook) gStandinTurnHook(this);
 }
 
-CStandinThing* CStandinThing::MakeObject(ObjectId type, MapId cell) {
-  CStandinThing* object = MakeThing<CStandinThing>(cell, static_cast<uint8_t>(MODEL_OBJECT));
-  if (object) object->mObjectType = type;
-  return object;
-}
-
 void CStandinThing::ReceiveMessage(CMsg* msg) {
   ++mEvents;
   mLastEvent = msg ? msg->GetType() : -1;
@@ -53,23 +46,9 @@ void CStandinThing::FinalDestroy() {
 int CStandinThing::Serialise(void* stream, int saving, int recordVersion, int worldVersion) {
   if (CThing::Serialise(stream, saving, recordVersion, worldVersion)) return 1;
   return MOVEVAR(stream, mTurns, "mTurns", saving) || MOVEVAR(stream, mNext, "mNext", saving) ||
-                 MOVEVAR(stream, mObjectType, "mObjectType", saving) ||
-                 MOVEVAR(stream, mScriptVar, "mScriptVar", saving) || MOVEVAR(stream, mState, "mState", saving) ||
-                 MOVEVAR(stream, mInsidePark, "mInsidePark", saving)
+                 MOVEVAR(stream, mState, "mState", saving) || MOVEVAR(stream, mInsidePark, "mInsidePark", saving)
              ? 1
              : 0;
-}
-
-int32_t RSSE_Getvar(ThingId object, int var) {
-  CThing* thing = GetThing(object);
-  if (!thing || thing->mModel != CThing::MODEL_OBJECT || var < 0 || var > 1) return 0;
-  return static_cast<CStandinThing*>(thing)->mScriptVar[var];
-}
-
-void RSSE_Setvar(ThingId object, int var, int32_t value) {
-  CThing* thing = GetThing(object);
-  if (!thing || thing->mModel != CThing::MODEL_OBJECT || var < 0 || var > 1) return;
-  static_cast<CStandinThing*>(thing)->mScriptVar[var] = value;
 }
 
 int CParkAnalyser_NumberOfVisitorsInPark() {

@@ -1,5 +1,7 @@
 #include "game/world/world.h"
 
+#include "game/economy/economy_standin.h"
+#include "game/economy/object.h"
 #include "game/save/action_recorder.h"
 #include "game/save/chunk_file.h"
 #include "game/world/event_bus_standin.h"
@@ -124,26 +126,38 @@ ThingId& CWorld::ListHead(ListKind kind) {
   }
 }
 
+namespace {
+// A list member's link to the next member; null for a thing that cannot be in the list.
+ThingId* NextOf(CWorld::ListKind kind, CThing* thing) {
+  if (!thing) return nullptr;
+  if (kind == CWorld::LIST_OBJECT)
+    return thing->mModel == CThing::MODEL_OBJECT ? &static_cast<CObject*>(thing)->mNext : nullptr;
+  return &static_cast<CStandinThing*>(thing)->mNext;
+}
+}  // namespace
+
 void CWorld::Register(ListKind kind, CThing* thing) {
   ThingId& head = ListHead(kind);
-  auto* member = static_cast<CStandinThing*>(thing);
-  if (head) member->mNext = head;
+  ThingId* next = NextOf(kind, thing);
+  if (!next) return;
+  if (head) *next = head;
   head = thing->mId;
 }
 
 void CWorld::Unregister(ListKind kind, CThing* thing) {
   ThingId& head = ListHead(kind);
-  auto* member = static_cast<CStandinThing*>(thing);
+  ThingId* own = NextOf(kind, thing);
+  if (!own) return;
   if (head == thing->mId) {
-    head = member->mNext;
+    head = *own;
     return;
   }
   // Bounded: a list never holds more members than the table has entries.
   int steps = 0;
-  for (auto* at = static_cast<CStandinThing*>(GetThing(head)); at && steps < kThingArraySize;
-       at = static_cast<CStandinThing*>(GetThing(at->mNext)), ++steps) {
-    if (at->mNext == thing->mId) {
-      at->mNext = member->mNext;
+  for (ThingId* at = NextOf(kind, GetThing(head)); at && steps < kThingArraySize;
+       at = NextOf(kind, GetThing(*at)), ++steps) {
+    if (*at == thing->mId) {
+      *at = *own;
       return;
     }
   }
@@ -182,8 +196,17 @@ void CWorld::DoOnlineGameTurn() {
 
 void CWorld::UpdateThingsInEngine(float) {}
 void CWorld::UpdateBumperCarsInEngine(float) {}
-void CWorld::RestoreEngineObjects() {}
-void CWorld::DeleteEngineObjects() {}
+void CWorld::RestoreEngineObjects() {
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed)
+    if (e->thing && !e->thing->mDead && e->thing->mModel == CThing::MODEL_OBJECT)
+      static_cast<CObject*>(e->thing)->UpdateEngine(true);
+}
+
+void CWorld::DeleteEngineObjects() {
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed)
+    if (e->thing && !e->thing->mDead && e->thing->mModel == CThing::MODEL_OBJECT)
+      DestroyRideInstance(static_cast<CObject*>(e->thing)->MeshInstanceID);
+}
 
 void CWorld::ExitLevel() {
   mWorldState = WORLD_TEARDOWN;

@@ -1,5 +1,7 @@
 // The park gates, the traffic lights, the arrival vehicles and the end sequences: features whose
 // behaviour lives in their ride scripts, driven by the world through script variables 0 and 1.
+#include "game/economy/economy_standin.h"
+#include "game/economy/object.h"
 #include "game/screen_sprites.h"
 #include "game/sprite_script.h"
 #include "game/world/event_bus_standin.h"
@@ -11,12 +13,10 @@ ThingId gWinningAnimThing = 0;
 
 namespace {
 
-constexpr uint32_t kChoosable = 4;
+bool Choosable(const CThing* thing) { return static_cast<const CObject*>(thing)->mFlags & CObject::FLAG_CHOOSABLE; }
 
-bool Choosable(const CThing* thing) {
-  const RideTypeStandin* type = gRideDatabase.Find(static_cast<const CStandinThing*>(thing)->mObjectType);
-  return type && (type->flags & kChoosable);
-}
+// A feature of the ride database made as an attraction at cell 1, rotation 0.
+CObject* MakeFeature(ObjectId type) { return MakeThing<CObject>(MapId{1}, type, int32_t{0}, int32_t{0}); }
 
 void PostEvent(int type) {
   CMsgEvent event(type);
@@ -43,22 +43,24 @@ void CWorld::SetParkOpenOrClosed(int open, int closeMode) {
   // The attraction list is walked within the table's bound, whatever its links say.
   auto eachChoosable = [this](auto&& act) {
     int steps = 0;
-    for (auto* o = static_cast<CStandinThing*>(GetThing(mFirstObject)); o && steps < kThingArraySize;
-         o = static_cast<CStandinThing*>(GetThing(o->mNext)), ++steps)
-      if (Choosable(o)) act(o);
+    for (CThing* o = GetThing(mFirstObject); o && o->mModel == CThing::MODEL_OBJECT && steps < kThingArraySize;
+         o = GetThing(static_cast<CObject*>(o)->mNext), ++steps)
+      if (Choosable(o)) act(static_cast<CObject*>(o));
   };
   if (open) {
     if (mParkClosed) {
       mParkClosed = 0;
       ParkGates_Open();
-      eachChoosable([](CStandinThing* o) { o->mOpen = 1; });
+      eachChoosable([](CObject* o) {
+        if (o->IsOpenable()) o->Reopen();
+      });
     }
     PostEvent(3);
   } else {
     if (!mParkClosed) {
       mParkClosed = 1;
       if (CParkAnalyser_NumberOfVisitorsInPark() == 0 && ParkGates_GetStatus() == 1) RSSE_Setvar(mParkGates, 0, 0);
-      eachChoosable([](CStandinThing* o) { o->mOpen = 0; });
+      eachChoosable([](CObject* o) { o->CloseObject(); });
     }
     PostEvent(4);
   }
@@ -100,7 +102,7 @@ ThingId CWorld::ArrivalVehicle_DoNextLeg(int kind) {
       return member;
     }
     if (const RideTypeStandin* type = gRideDatabase.FindByName(kNames[choice])) {
-      if (CStandinThing* vehicle = CStandinThing::MakeObject(type->id, 1)) {
+      if (CObject* vehicle = MakeFeature(type->id)) {
         member = vehicle->GetThingId();
         RSSE_Setvar(member, 1, 1);
         mCurrentArrivalVehicle = member;
@@ -152,7 +154,7 @@ int CWorld::ArrivalVehicle_IsSeagoing() const {
 void CWorld::StartWinningSequence() {
   gWinningAnimThing = 0;
   if (const RideTypeStandin* type = gRideDatabase.FindByName("End"))
-    if (CStandinThing* end = CStandinThing::MakeObject(type->id, 1)) gWinningAnimThing = end->GetThingId();
+    if (CObject* end = MakeFeature(type->id)) gWinningAnimThing = end->GetThingId();
   ++gEndSequenceCalls.congratulations;
   gEndSequenceCalls.congratulatedWith = gWinningAnimThing;
 }
@@ -174,7 +176,7 @@ void CWorld::StartBankruptcySequence() {
     CThing* thing = GetThing(id);
     if (!thing) break;
     if (!thing->mDead && thing->mModel == CThing::MODEL_OBJECT && Choosable(thing))
-      static_cast<CStandinThing*>(thing)->mBrokenDown = 1;
+      static_cast<CObject*>(thing)->RequestBreakdown();
     id = GetNextUsedThing(thing);
   }
   DeletePendingThings();

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "game/economy/bank_account.h"
+#include "game/economy/object.h"
 #include "game/save/save_vars.h"
 #include "game/screen_sprites.h"
 #include "game/sprite_script.h"
@@ -26,6 +27,8 @@ int SerialiseThing(CThing* thing, void* stream, int saving, uint32_t version) {
     return static_cast<CTagSystem*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
   if (thing->mModel == CThing::MODEL_BANKACCOUNT)
     return static_cast<CBankAccount*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
+  if (thing->mModel == CThing::MODEL_OBJECT)
+    return static_cast<CObject*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
   return static_cast<CStandinThing*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
 }
 
@@ -39,6 +42,10 @@ CThing* MakeForLoad(uint32_t model) {
   if (model == CThing::MODEL_BANKACCOUNT) {
     void* memory = kvl::ArenaAllocZeroed(sizeof(CBankAccount));
     return memory ? new (memory) CBankAccount(none) : nullptr;
+  }
+  if (model == CThing::MODEL_OBJECT) {
+    void* memory = kvl::ArenaAllocZeroed(sizeof(CObject));
+    return memory ? new (memory) CObject(none) : nullptr;
   }
   void* memory = kvl::ArenaAllocZeroed(sizeof(CStandinThing));
   return memory ? new (memory) CStandinThing(none) : nullptr;
@@ -183,6 +190,9 @@ int CWorld::Load(void* stream) {
     return 0;
   }
   ReconstructFreeList();
+  // Links between things are checked once every thing they may name is in place.
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed)
+    if (e->thing->mModel == CThing::MODEL_OBJECT) static_cast<CObject*>(e->thing)->CheckLinksAfterLoad();
   if (mWorldState == WORLD_BANKRUPT)
     ESP_DisableSpriteDraw();
   else

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game/economy/bank_account.h"
+#include "game/economy/object.h"
 #include "game/neighbours_standin.h"
 #include "game/save/action_recorder.h"
 #include "game/shell_balance.h"
@@ -25,7 +26,7 @@ ThingId MakeService(uint8_t model) {
 ThingId MakeFeature(const char* name) {
   const RideTypeStandin* type = gRideDatabase.FindByName(name);
   if (!type) return 0;  // "Could not find the gates feature"
-  CStandinThing* object = CStandinThing::MakeObject(type->id, 1);
+  CObject* object = MakeThing<CObject>(MapId{1}, type->id, int32_t{0}, int32_t{0});
   return object ? object->GetThingId() : 0;
 }
 

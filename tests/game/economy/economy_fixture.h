@@ -26,6 +26,7 @@ class EconomyTest : public StreamTest {
     gHoardingsRaised = gHoardingsLowered = 0;
     gSelectedObject = 0;
     RSSE_Reset();
+    gRideEngine = {};
     ResetPersonQueues();
     world_ = std::make_unique<CWorld>();
     world_->Allocate();

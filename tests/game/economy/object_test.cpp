@@ -5,8 +5,10 @@
 #include "game/economy/bank_account.h"
 #include "game/save/action_recorder.h"
 #include "game/shell_balance.h"
+#include "studio/FileSystem.h"
 #include "game/world/map_cell.h"
 #include "game/world/things_standin.h"
+#include "host/content_overlays_standin.h"
 #include "tests/game/economy/economy_fixture.h"
 #include "tests/kit/economy_sam.h"
 
@@ -51,22 +53,8 @@ class Attraction : public EconomyTest {
     gRideTypeValues[kToilet] = ValuesOf(kit::Toilet());
     gRideTypeValues[kFeature] = ValuesOf(kit::StaffRoom());
   }
-  void TearDown() override {
-    // Attractions are not the world's stand-in things: they leave before the world empties.
-    for (CObject* o : made_)
-      if (!o->mDead) {
-        o->FinalDestroy();
-        o->mDead = 1;
-        o->mModel = CThing::MODEL_DELETED;
-        world().AddToPendingDeleteList(o->GetThingId());
-      }
-    world().DeletePendingThings();
-    EconomyTest::TearDown();
-  }
   CObject* Build(ObjectId type, MapId cell, int angle = 0) {
-    CObject* o = MakeThing<CObject>(cell, type, static_cast<int32_t>(angle), 0);
-    if (o) made_.push_back(o);
-    return o;
+    return MakeThing<CObject>(cell, type, static_cast<int32_t>(angle), 0);
   }
   CStandinThing* Visitor(int state) {
     CStandinThing* v = MakeThing<CStandinThing>(static_cast<MapId>(1), static_cast<uint8_t>(CThing::MODEL_PERSON));
@@ -92,7 +80,6 @@ class Attraction : public EconomyTest {
   }
 
   CBankAccount* bank_ = nullptr;
-  std::vector<CObject*> made_;
 };
 
 TEST_F(Attraction, ConstructionPaysClosesQueuedTypesAndIdlesFeatures) {
@@ -324,6 +311,147 @@ TEST_F(Attraction, PlacesOnASouthPointingCellAndStandPoints) {
   turned->GetStandPoint(false, &x, &y);
   EXPECT_EQ(x.fine, 127);
   EXPECT_EQ(y.fine, 63);
+}
+
+TEST_F(Attraction, TheWorldTurnsTellsAndDeletesAttractions) {
+  CObject* shop = Build(kShop, Id(5, 5));
+  CObject* toilet = Build(kToilet, Id(8, 5));
+  EXPECT_EQ(world().mFirstObject, toilet->GetThingId());
+  // The turn runs the dismissal step of a condemned attraction too: one visitor a turn.
+  CStandinThing* a = Visitor(11);
+  CStandinThing* b = Visitor(11);
+  shop->AddPersonToQueue(a->GetThingId());
+  shop->AddPersonToQueue(b->GetThingId());
+  shop->mState = CObject::CONDEMNED;
+  world().DoGameTurn();
+  EXPECT_EQ(gPersonCalls.dismissed, 1);
+  EXPECT_EQ(shop->mFirstInQ, b->GetThingId());
+  // The day's customers reach the ring through the calendar's end of day.
+  shop->mCustomersHistory.mTemp = 4;
+  world().mMacroAI.mParkTime.mDayAtLastUpdate = -1;  // the next update ends a day
+  world().DoGameTurn();
+  unsigned customers = 0;
+  ASSERT_TRUE(shop->mCustomersHistory.GetValue(customers, 0));
+  EXPECT_EQ(customers, 4u);
+  // A killed attraction leaves the list and the engine.
+  ClearPosted();
+  toilet->KillMe();
+  EXPECT_EQ(world().mFirstObject, shop->GetThingId());
+  EXPECT_EQ(Posted(), (std::vector<int>{27, 10}));
+  EXPECT_EQ(gRideEngine.destroyed, 1);
+}
+
+TEST_F(Attraction, TheWorldChecksSavedLinksAndRestoresInstances) {
+  CObject* shop = Build(kShop, Id(5, 5));
+  CStandinThing* visitor = Visitor(11);
+  shop->mAssignedStaffMember = visitor->GetThingId();  // a visitor, not staff
+  shop->mFirstInQ = visitor->GetThingId();
+  PersonQueueLinks(visitor->GetThingId()) = {};
+  wml::FileSystem::CMemFile file;
+  ASSERT_EQ(file.Open(4096), 0);
+  ASSERT_EQ(world().Save(&file), 1);
+  const uint32_t instance = shop->MeshInstanceID;
+  const ThingId id = shop->GetThingId();
+  world().DeleteAllThings();
+  world().InitThingHeap();
+  file.Seek(0, 0);
+  ASSERT_EQ(world().Load(&file), 1);
+  auto* loaded = static_cast<CObject*>(GetThing(id));
+  ASSERT_EQ(loaded->mModel, CThing::MODEL_OBJECT);
+  EXPECT_EQ(loaded->mAssignedStaffMember, 0);
+  EXPECT_EQ(loaded->mFirstInQ, visitor->GetThingId());
+  EXPECT_EQ(world().mBankAccount, bank_->GetThingId());
+  world().RestoreEngineObjects();
+  EXPECT_EQ(gRideEngine.restored, 1);
+  EXPECT_EQ(gRideEngine.mode, 815);
+  EXPECT_EQ(gRideEngine.coasterQueuesRestored, 1);
+  EXPECT_EQ(loaded->MeshInstanceID, instance);
+}
+
+TEST_F(Attraction, EnginePlacementAndTheFirstPersonView) {
+  CObject* shop = Build(kShop, Id(5, 7), 90);
+  EXPECT_EQ(gRideEngine.instanced, 1);
+  EXPECT_EQ(gRideEngine.mode, 815);
+  EXPECT_EQ(gRideEngine.x, (shop->mTopLeft - 1) % 128);
+  EXPECT_EQ(gRideEngine.angle, 90);
+  EXPECT_EQ(gRideEngine.script, shop->mRideScriptHandle);  // told after the script starts
+
+  // Placed by engine offsets; a zero offset takes the balance's fixed-item origin.
+  kit::SamText sam;
+  sam.Set("MapInfo.FixedItemOriginX", 33).Set("MapInfo.FixedItemOriginY", 44);
+  std::string text = sam.Render();
+  ASSERT_EQ(gMainBalance.Parse("map.sam", text.data(), LOAD_OVERLAY), 1);
+  RideTypeValues& fixed = gRideTypeValues[kFeature];
+  fixed.ints["Info.DontApplyOffset"] = 1;
+  fixed.ints["Info.EngineMapOffsetOverrideY"] = 9;
+  fixed.ints["Info.EngineFootprintWidthOverride"] = 3;
+  CObject* gates = Build(kFeature, Id(1, 1));
+  EXPECT_EQ(gRideEngine.mode, 865);
+  EXPECT_EQ(gRideEngine.x, 33);
+  EXPECT_EQ(gRideEngine.y, 9);
+  EXPECT_EQ(gRideEngine.width, 3);
+  gates->UpdateEngine(true);
+  EXPECT_EQ(gRideEngine.coasterQueuesRestored, 0);  // only instances placed at their cell
+
+  gRideTypeValues[kShop].ints["Info.FirstPersonSprites"] = 2;
+  gRideTypeValues[kShop].ints["UsageInfo.ConstrainCamera"] = 1;
+  EXPECT_TRUE(shop->GoFirstPerson(5));
+  EXPECT_EQ(gRideEngine.firstPersonMesh, shop->MeshInstanceID);
+  EXPECT_EQ(gRideEngine.firstPersonSprites, 2);
+  EXPECT_EQ(gRideEngine.firstPersonMode, 5);
+  EXPECT_EQ(gRideEngine.firstPersonConstrain, 1);
+  gRideEngine.tourBase = 3;
+  gRideEngine.tourCameraMesh = 77;
+  shop->GoFirstPerson(5);
+  EXPECT_EQ(gRideEngine.firstPersonMesh, 77u);
+  EXPECT_EQ(gRideEngine.firstPersonConstrain, 0);
+  gRideTypeValues[kShop].ints["Bumper.WhichTrackType"] = 1;
+  shop->mTrackRideHandle = 12;
+  gRideEngine.trackCameraMesh = 88;
+  shop->GoFirstPerson(5);
+  EXPECT_EQ(gRideEngine.firstPersonMesh, 88u);
+}
+
+TEST_F(Attraction, ConvertedWorldBinsKeepTheirFillInTheScript) {
+  RideTypeValues bin;
+  bin.ints["UsageInfo.HoldsLitter"] = 1;
+  bin.ints["Info.IsChoosable"] = 1;
+  gRideTypeValues[904] = bin;
+  gModBkwWorlds = true;
+  kvl::gBkwThemeIsMod = true;
+  gRideEngine.animSetWantsFlag = true;
+  CObject* b = Build(904, Id(20, 20));
+  RSSEScript* script = b->Script();
+  EXPECT_EQ(script->vars[3], 20);
+  EXPECT_EQ(script->vars[11], 15);
+  EXPECT_EQ(script->vars[12], 5);
+  EXPECT_EQ(script->vars[10], 1);
+  b->RequestBreakdown();
+  EXPECT_EQ(script->vars[4], 0);  // the fill level, not a request
+
+  const MapId cell = b->GetMapId();
+  world().mMap.mEffectors[REGION_DIRTY_TOILET].strength[0] = 100;
+  auto dirt = [cell] { return gWorldMap->GetRegionalEffectCell(cell)->mpEffect[0]; };
+  script->vars[4] = 15;
+  b->UpdateTurn();
+  EXPECT_EQ(script->vars[15], 1);
+  EXPECT_GT(dirt(), 0);
+  script->vars[4] = 14;
+  b->UpdateTurn();
+  EXPECT_EQ(script->vars[15], 0);
+  EXPECT_EQ(dirt(), 0);
+  script->vars[4] = 30;
+  b->UpdateTurn();
+  b->KillMe();
+  EXPECT_EQ(dirt(), 0);
+
+  // Outside a converted world the bin is an ordinary attraction.
+  gModBkwWorlds = false;
+  kvl::gBkwThemeIsMod = false;
+  CObject* plain = Build(904, Id(22, 20));
+  EXPECT_EQ(plain->Script()->vars[3], 0);
+  plain->RequestBreakdown();
+  EXPECT_EQ(plain->Script()->vars[4], 1);
 }
 
 }  // namespace

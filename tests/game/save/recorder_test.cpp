@@ -146,9 +146,10 @@ TEST_F(Recorder, ASetModeAbove255UsesOnlyItsCodeByte) {
 }
 
 TEST_F(Recorder, SignLinesFindTheirAttractionOrPassOver) {
-  CStandinThing* gates = CStandinThing::MakeObject(1601, 1);
+  CObject* gates = MakeAttraction(1601, 1);
   world().mParkGates = gates->GetThingId();
-  CStandinThing* ride = CStandinThing::MakeObject(1100, 1 + 5 + 128 * 6);
+  CObject* ride = MakeAttraction(1100, 1 + 5 + 128 * 6);
+  ride->SetSignNameA(u"Big");
   Make(CThing::MODEL_PERSON, 1 + 9 + 128 * 9);
   Replay(kit::Recording()
              .Placeholder()
@@ -158,9 +159,12 @@ TEST_F(Recorder, SignLinesFindTheirAttractionOrPassOver) {
              .Text(ACTION_SET_RIDE_NAME_A_WITH_MAPID, 20000, u"Off")                 // off the map
              .Word(ACTION_SET_SELECTED_OBJ, 1 + 5 + 128 * 6)
              .bytes());
-  EXPECT_EQ(gReplayCalls, (std::vector<std::string>{"SignA " + std::to_string(gates->GetThingId()) + " Gate",
-                                                    "SignB " + std::to_string(ride->GetThingId()) + " Wheel",
+  EXPECT_EQ(gReplayCalls, (std::vector<std::string>{"Sign " + std::to_string(gates->GetThingId()) + " Gate|",
+                                                    "Sign " + std::to_string(ride->GetThingId()) + " Big|Wheel",
                                                     "SetCurrentObject", "CoasterSounds"}));
+  char16_t name[40];
+  ride->GetSignNameB(name, 40);
+  EXPECT_EQ(std::u16string(name), u"Wheel");
   EXPECT_EQ(gSelectedObject, ride->GetThingId());
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/world/interface_standin.h"
+#include "game/world/map_cell.h"
 #include "game/world/tag_system.h"
 #include "tests/game/world/world_fixture.h"
 
@@ -135,49 +136,60 @@ class Gates : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    CStandinThing* gates = CStandinThing::MakeObject(gRideDatabase.FindByName("gates")->id, 1);
-    world().mParkGates = gates->GetThingId();
-    gates_ = gates;
+    gates_ = MakeAttraction(gRideDatabase.FindByName("gates")->id);
+    world().mParkGates = gates_->GetThingId();
+    CMessageCentre::Get()->posted.clear();  // the new-ride message of the gates
   }
+  int32_t& Var(int var) { return gates_->Script()->vars[var]; }
   int EventsPosted(int event) {
     int n = 0;
     for (const auto& p : CMessageCentre::Get()->posted) n += p.type == 19 && p.value == event;
     return n;
   }
-  CStandinThing* gates_ = nullptr;
+  CObject* gates_ = nullptr;
 };
 
 TEST_F(Gates, ClosingWithVisitorsInsideLeavesTheCommandAndPostsEachTime) {
   world().mParkClosed = 0;
-  gates_->mScriptVar[0] = 1;
-  gates_->mScriptVar[1] = 1;
+  Var(0) = 1;
+  Var(1) = 1;
   Make(CThing::MODEL_PERSON);
   world().SetParkOpenOrClosed(0, 0);
-  EXPECT_EQ(gates_->mScriptVar[0], 1);
+  EXPECT_EQ(Var(0), 1);
   EXPECT_EQ(world().mParkClosed, 1);
   world().SetParkOpenOrClosed(0, 0);
   EXPECT_EQ(EventsPosted(4), 2);
 }
 
 TEST_F(Gates, ClosingAnEmptyParkShutsAndOpeningReopensChoosables) {
-  RideTypeStandin ride{900, "Carousel"};
-  ride.flags = 4;
-  gRideDatabase.types.push_back(ride);
-  CStandinThing* carousel = CStandinThing::MakeObject(900, 40);
+  gRideTypeValues[900].ints["Info.IsChoosable"] = 1;
+  gRideTypeValues[901].ints["Info.IsChoosable"] = 1;
+  // The carousel's entrance (its own cell at rotation 0) joins a path on its -y side; the swing's
+  // joins nothing.
+  const MapId at = 1 + 40 + 128 * 5;
+  CObject* carousel = MakeAttraction(900, at);
+  CObject* swing = MakeAttraction(901, at + 10);
+  CMapCell* path = CCellBase::MapCellOf(at - 128);
+  CCellBase::MapCellOf(at)->ModifyNeighbours(DIR_MINUS_Y);
+  path->mType = CELL_PATH;
+  path->ModifyNeighbours(DIR_PLUS_Y);
   world().mParkClosed = 0;
-  gates_->mScriptVar[1] = 1;
+  Var(1) = 1;
   world().SetParkOpenOrClosed(0, 0);
-  EXPECT_EQ(gates_->mScriptVar[0], 0);
-  EXPECT_EQ(carousel->mOpen, 0);
+  EXPECT_EQ(Var(0), 0);
+  EXPECT_TRUE(carousel->IsClosed());
+  EXPECT_TRUE(swing->IsClosed());
+  EXPECT_FALSE(gates_->IsClosed());  // not choosable
   world().SetParkOpenOrClosed(1, 0);
-  EXPECT_EQ(gates_->mScriptVar[0], 1);
-  EXPECT_EQ(carousel->mOpen, 1);
+  EXPECT_EQ(Var(0), 1);
+  EXPECT_FALSE(carousel->IsClosed());
+  EXPECT_TRUE(swing->IsClosed());  // not openable
   EXPECT_EQ(EventsPosted(3), 1);
 }
 
 TEST_F(Gates, ACloseModeWritesTwoAndPostsNothing) {
   world().SetParkOpenOrClosed(0, 1);
-  EXPECT_EQ(gates_->mScriptVar[0], 2);
+  EXPECT_EQ(Var(0), 2);
   EXPECT_TRUE(CMessageCentre::Get()->posted.empty());
   EXPECT_EQ(world().ParkGates_GetStatus(), 0);
   world().mParkGates = 0;
@@ -233,9 +245,13 @@ TEST_F(Gates, WinningAndBankruptcy) {
   EXPECT_EQ(world().IsPlayingWinningAnim(), 0);
   EXPECT_TRUE(GetThing(end)->IsDead());
   world().EndWinningSequence();  // without a sequence: nothing
+  gRideTypeValues[900].ints["Info.IsChoosable"] = 1;
+  CObject* carousel = MakeAttraction(900, 40);
   world().StartBankruptcySequence();
   EXPECT_EQ(world().mWorldState, CWorld::WORLD_BANKRUPT);
-  EXPECT_EQ(gates_->mScriptVar[0], 2);
+  EXPECT_EQ(RSSE_Getvar(carousel->Script(), 4), 1);  // asked to break down
+  EXPECT_EQ(Var(4), 0);
+  EXPECT_EQ(Var(0), 2);
   EXPECT_EQ(GetThing(end), nullptr);
   EXPECT_EQ(gEndSequenceCalls.bankruptGates, world().mParkGates);
 }

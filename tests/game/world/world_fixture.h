@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "game/economy/economy_standin.h"
+#include "game/economy/object.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/rides_standin.h"
 #include "game/world/things_standin.h"
@@ -18,6 +20,8 @@ class WorldTest : public testing::Test {
   void SetUp() override {
     CMessageCentre::Destroy();
     gRideDatabase.Reset();
+    gRideTypeValues.clear();
+    RSSE_Reset();
     world_ = std::make_unique<CWorld>();
     world_->Allocate();
     world_->mMap.Init();
@@ -31,6 +35,10 @@ class WorldTest : public testing::Test {
 
   CWorld& world() { return *world_; }
   CStandinThing* Make(uint8_t model, MapId cell = 1) { return MakeThing<CStandinThing>(cell, model); }
+  // An attraction of a ride type at a cell, rotation 0.
+  static CObject* MakeAttraction(ObjectId type, MapId cell = 1) {
+    return MakeThing<CObject>(cell, type, int32_t{0}, int32_t{0});
+  }
   // The ids from the head of the used list, newest first.
   std::vector<ThingId> UsedIds() {
     std::vector<ThingId> ids;

@@ -30,8 +30,8 @@ class WorldSave : public WorldTest {
     world().mStaffHQ = Make(CThing::MODEL_STAFFHQ)->GetThingId();
     world().mAdvisor = Make(CThing::MODEL_ADVISOR)->GetThingId();
     world().mTagSystem = MakeThing<CTagSystem>()->GetThingId();
-    CStandinThing* gates = CStandinThing::MakeObject(1601, 1);
-    gates->mScriptVar[1] = 1;
+    CObject* gates = MakeAttraction(1601);
+    RSSE_Setvar(gates->GetThingId(), 1, 1);
     world().mParkGates = gates->GetThingId();
     for (int i = 0; i < 4; ++i) Make(CThing::MODEL_PERSON, 200)->mState = i;
     Make(CThing::MODEL_HANDYMAN, 201);
@@ -137,7 +137,7 @@ TEST_F(WorldSave, UnsoundStreamsFailAsAWholeAndLeaveAnEmptyTable) {
   for (int i = 0; i < 3; ++i) Make(CThing::MODEL_PERSON);
   const std::string good = SaveNow();
   // Next and model words, the head, then the stand-in walker's own fields.
-  const size_t record = 4 + 4 + 8 + 4 + 2 + 2 + 8 + 4 + 1;
+  const size_t record = 4 + 4 + 8 + 4 + 2 + 4 + 1;
   const size_t things = good.size() - 3 * record - 4;      // where "Used Thing Head" stands
   const Corruption cases[] = {
       {"head past the table", [](std::string& b, size_t t) { Put32(b, t, 10240); }},
@@ -179,7 +179,11 @@ TEST_F(WorldSave, TheFuzzSeedsLoadAsTheyShould) {
   ASSERT_EQ(LoadBytes(seed("park")), 1);
   EXPECT_EQ(UsedIds().size(), 15u);
   EXPECT_EQ(world().GetStaffHQ()->mModel, CThing::MODEL_STAFFHQ);
-  EXPECT_EQ(world().ParkGates_GetStatus(), 1);
+  // The gates come back as the attraction they were; their script variables live in the ride
+  // scripts' own module, which this stream does not hold.
+  ASSERT_EQ(GetThing(world().mParkGates)->mModel, CThing::MODEL_OBJECT);
+  EXPECT_EQ(static_cast<CObject*>(GetThing(world().mParkGates))->mId, 1601);
+  EXPECT_EQ(world().mFirstObject, world().mTrafficLights);
   EXPECT_EQ(world().mFirstHandyman, 15);
   EXPECT_EQ(LoadBytes(seed("empty")), 1);
   EXPECT_TRUE(TableEmpty());

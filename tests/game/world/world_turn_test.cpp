@@ -66,20 +66,20 @@ TEST_F(WorldTurn, ModelsTakeTheirTurnsByGameType) {
 }
 
 TEST_F(WorldTurn, ClosedParkGatesShutOnlyEveryThirtiethTurnWithEveryoneInside) {
-  CStandinThing* gates = CStandinThing::MakeObject(1601, 1);
+  CObject* gates = MakeAttraction(1601);
   world().mParkGates = gates->GetThingId();
   world().mParkClosed = 1;
-  gates->mScriptVar[0] = 1;
-  gates->mScriptVar[1] = 1;
+  RSSE_Setvar(gates->GetThingId(), 0, 1);
+  RSSE_Setvar(gates->GetThingId(), 1, 1);
   CStandinThing* guard = Make(CThing::MODEL_GUARD);
   guard->mInsidePark = 0;
   for (int i = 0; i < 30; ++i) world().DoGameTurn();
-  EXPECT_EQ(gates->mScriptVar[0], 1);  // a guard is outside
+  EXPECT_EQ(RSSE_Getvar(gates->GetThingId(), 0), 1);  // a guard is outside
   guard->mInsidePark = 1;
   for (int i = 0; i < 29; ++i) world().DoGameTurn();
-  EXPECT_EQ(gates->mScriptVar[0], 1);  // turn 59
+  EXPECT_EQ(RSSE_Getvar(gates->GetThingId(), 0), 1);  // turn 59
   world().DoGameTurn();
-  EXPECT_EQ(gates->mScriptVar[0], 0);  // turn 60
+  EXPECT_EQ(RSSE_Getvar(gates->GetThingId(), 0), 0);  // turn 60
 }
 
 TEST_F(WorldTurn, GetRandIsTheExactGenerator) {
