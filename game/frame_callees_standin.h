@@ -131,7 +131,6 @@ void EngineDisplay_ToggleFlag(unsigned int flag);
 void CRain_Load(int kind, char const* path);
 void CSpriteManager_LoadBlobShadow(char const* path);
 void CInGame_Init();
-void FS_ReadRegistry();
 void FS_SetRemotePath(char const* path);
 void FS_SetDataPaths(char const* data, char const* levels);
 void CFSUserInfo_GameLoginInit();

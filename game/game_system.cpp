@@ -12,6 +12,7 @@
 #include "game/movie.h"
 #include "game/economy/clock.h"
 #include "game/neighbours_standin.h"
+#include "game/save/action_recorder.h"
 #include "game/shell_balance.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
@@ -214,7 +215,7 @@ uint32_t LevelLoad() {
     if (OnlineChat_Start()) {
       KellsUtilities::UDebug("ONLINE CHAT: init done\n");
       if (gDownloadLoadResult) {
-        ReplayRecording();
+        gActionRecorder.ReplayRecording(CActionRecorder::REPLAY_AT_ONCE);
       } else if (gDownloadMissingRides) {
         PortTellMissingRides();
       } else {

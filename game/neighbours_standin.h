@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/save/file_paths.h"
+
 struct CPlayerSettings {
   int32_t savedResolution = -1;  // a size code of the options panel
   int32_t mResolution = 1;  // 0 512 x 384, 1 640 x 480, 2 800 x 600, 3 1024 x 768
@@ -37,13 +39,6 @@ struct PortFreeKeys {
 extern PortFreeKeys gPortFree;
 extern uint16_t gPortWasdHeld[4];
 
-// The language's name, from the first entry of the language folder.
-extern char gLanguageName[64];
-int FS_ReadLanguageRegistry();
-// True with the name copied to out when the file can be found.
-bool FS_FindFilePath(const char* name, char* out, uint32_t size);
-// The game's data folder as a game path.
-const char* FS_DataPath();
 
 // Level set-up steps; each answers 1.
 int LevelInit1();
@@ -72,7 +67,6 @@ int OnlineChat_Start();
 // The downloaded park's load (1 when it loaded) and whether rides it needs are missing.
 extern int32_t gDownloadLoadResult;
 extern int32_t gDownloadMissingRides;
-void ReplayRecording();
 void PortTellMissingRides();
 // Level set-up answers; tests make one step fail.
 extern int32_t gLevelInit1Result;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/save_vars_standin.h"
+#include "game/save/save_vars.h"
 #include "game/screen_sprites.h"
 #include "game/sprite_script.h"
 #include "game/world/rides_standin.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "game/particles.h"
-#include "game/save_vars_standin.h"
+#include "game/save/save_vars.h"
 #include "game/screen_sprites.h"
 #include "studio/QdFile.h"
 

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "game/economy/clock.h"
-#include "game/save_vars_standin.h"
+#include "game/neighbours_standin.h"
+#include "game/save/save_vars.h"
 #include "game/screen_sprites.h"
 #include "launcher/log.h"
 #include "studio/QdFile.h"

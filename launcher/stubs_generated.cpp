@@ -189,7 +189,6 @@ const StubRow kStubs[kStubRows] = {
     {"frame_callee::CRain_Load(int, char const*)", 0},
     {"frame_callee::CSpriteManager_LoadBlobShadow(char const*)", 0},
     {"frame_callee::CInGame_Init()", 0},
-    {"frame_callee::FS_ReadRegistry()", 0},
     {"frame_callee::FS_SetRemotePath(char const*)", 0},
     {"frame_callee::FS_SetDataPaths(char const*, char const*)", 0},
     {"frame_callee::CFSUserInfo_GameLoginInit()", 0},
@@ -488,29 +487,28 @@ void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(170);
 void CRain_Load(int, char const*) { return kvl_stub_common<void>(171); }
 void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(172); }
 void CInGame_Init() { return kvl_stub_common<void>(173); }
-void FS_ReadRegistry() { return kvl_stub_common<void>(174); }
-void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(175); }
-void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(176); }
-void CFSUserInfo_GameLoginInit() { return kvl_stub_common<void>(177); }
-void CFSUserInfo_GameLogout() { return kvl_stub_common<void>(178); }
-int CFSUserInfo_LoggedIn() { return kvl_stub_common<int>(179); }
-void CFSLoadSave_LoadMostRecent() { return kvl_stub_common<void>(180); }
-void CFSLoadSave_LoadHidden(char const*) { return kvl_stub_common<void>(181); }
-void CFSLoadSave_SaveHidden(char const*) { return kvl_stub_common<void>(182); }
-void CFSLoadSave_Save(char const*) { return kvl_stub_common<void>(183); }
-int CFSOnlineSystem_DownloadWaiting() { return kvl_stub_common<int>(184); }
-void CFSOnlineSystem_Tick() { return kvl_stub_common<void>(185); }
-int CGameType_GetGameType() { return kvl_stub_common<int>(186); }
-int MasterSave_FirstGame() { return kvl_stub_common<int>(187); }
-void InitialiseQuickloading() { return kvl_stub_common<void>(188); }
-void CloseQuickloading() { return kvl_stub_common<void>(189); }
-int QuickloadEnabled() { return kvl_stub_common<int>(190); }
-int DoesQuickloadFilenameExist(char const*, int, int) { return kvl_stub_common<int>(191); }
-int FindQuickloadFilename(char const*, int) { return kvl_stub_common<int>(192); }
-int GetFileAccessIndex() { return kvl_stub_common<int>(193); }
-void KeyTable_KeyDown(int, int) { return kvl_stub_common<void>(194); }
-void KeyTable_KeyUp(int, int) { return kvl_stub_common<void>(195); }
-void FreeCamera_ReleaseKeysOf(int) { return kvl_stub_common<void>(196); }
-void FreeCamera_ReleaseAll() { return kvl_stub_common<void>(197); }
-void CMouse_Destroy() { return kvl_stub_common<void>(198); }
+void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(174); }
+void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(175); }
+void CFSUserInfo_GameLoginInit() { return kvl_stub_common<void>(176); }
+void CFSUserInfo_GameLogout() { return kvl_stub_common<void>(177); }
+int CFSUserInfo_LoggedIn() { return kvl_stub_common<int>(178); }
+void CFSLoadSave_LoadMostRecent() { return kvl_stub_common<void>(179); }
+void CFSLoadSave_LoadHidden(char const*) { return kvl_stub_common<void>(180); }
+void CFSLoadSave_SaveHidden(char const*) { return kvl_stub_common<void>(181); }
+void CFSLoadSave_Save(char const*) { return kvl_stub_common<void>(182); }
+int CFSOnlineSystem_DownloadWaiting() { return kvl_stub_common<int>(183); }
+void CFSOnlineSystem_Tick() { return kvl_stub_common<void>(184); }
+int CGameType_GetGameType() { return kvl_stub_common<int>(185); }
+int MasterSave_FirstGame() { return kvl_stub_common<int>(186); }
+void InitialiseQuickloading() { return kvl_stub_common<void>(187); }
+void CloseQuickloading() { return kvl_stub_common<void>(188); }
+int QuickloadEnabled() { return kvl_stub_common<int>(189); }
+int DoesQuickloadFilenameExist(char const*, int, int) { return kvl_stub_common<int>(190); }
+int FindQuickloadFilename(char const*, int) { return kvl_stub_common<int>(191); }
+int GetFileAccessIndex() { return kvl_stub_common<int>(192); }
+void KeyTable_KeyDown(int, int) { return kvl_stub_common<void>(193); }
+void KeyTable_KeyUp(int, int) { return kvl_stub_common<void>(194); }
+void FreeCamera_ReleaseKeysOf(int) { return kvl_stub_common<void>(195); }
+void FreeCamera_ReleaseAll() { return kvl_stub_common<void>(196); }
+void CMouse_Destroy() { return kvl_stub_common<void>(197); }
 }  // namespace frame_callee

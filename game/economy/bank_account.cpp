@@ -4,7 +4,7 @@
 
 #include "game/economy/economy_standin.h"
 #include "game/economy/park_time.h"
-#include "game/save_vars_standin.h"
+#include "game/save/save_vars.h"
 #include "game/shell_balance.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/world.h"

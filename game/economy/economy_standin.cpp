@@ -15,8 +15,6 @@ void (*gBkwNewDay)() = nullptr;
 }
 AnalyserAccounts gAnalyserAccounts;
 GoldenTicketRecord gGoldenTickets;
-bool gActionRecorderReplaying = false;
-RecordedAction gLastRecordedAction;
 std::u16string gMasterSaveSignA, gMasterSaveSignB;
 int gHoardingsRaised = 0, gHoardingsLowered = 0;
 std::map<ObjectId, RideTypeValues> gRideTypeValues;
@@ -42,10 +40,6 @@ int CGoldenTicketControl_SpendTicketOn(ObjectId type, int cost) {
   gGoldenTickets.bought[type] = cost;
   gGoldenTickets.spent += cost;
   return 1;
-}
-
-void CActionRecorder_RecordAction(int action, uint16_t cell, uint32_t length, const char16_t* text) {
-  gLastRecordedAction = RecordedAction{action, cell, length, text ? std::u16string(text) : std::u16string()};
 }
 
 const RideTypeValues* RideValuesOf(ObjectId type) {

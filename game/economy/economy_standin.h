@@ -1,6 +1,6 @@
 // Until their subsystems land: what the calendar, the bank account and the attractions need of the
 // interface and panels (date hooks), the park analyser (money accounts, park value, build notes),
-// golden tickets, the action recorder, the staff headquarters, fence hoardings, the converted
+// golden tickets, the staff headquarters, fence hoardings, the converted
 // worlds' day hook, the ride database's per-type values and the ride-script engine's variables.
 // Each records what it was told so tests can read it.
 #pragma once
@@ -56,16 +56,6 @@ extern GoldenTicketRecord gGoldenTickets;
 bool CGoldenTicketControl_HasBeenBought(ObjectId type);
 int CGoldenTicketControl_SpendTicketOn(ObjectId type, int cost);
 
-// The action recorder: the replaying flag and the last recorded action.
-struct RecordedAction {
-  int action = 0;
-  uint16_t cell = 0;
-  uint32_t length = 0;
-  std::u16string text;
-};
-extern bool gActionRecorderReplaying;
-extern RecordedAction gLastRecordedAction;
-void CActionRecorder_RecordAction(int action, uint16_t cell, uint32_t length, const char16_t* text);
 
 // The player's master save: the park's name from the gates' sign.
 extern std::u16string gMasterSaveSignA, gMasterSaveSignB;

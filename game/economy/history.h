@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "game/save_vars_standin.h"
+#include "game/save/save_vars.h"
 
 namespace history_detail {
 // An average as the ring's value type: ints and bytes saturate, NaN gives the lowest value.

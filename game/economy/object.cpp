@@ -7,7 +7,8 @@
 #include "game/economy/economy_standin.h"
 #include "game/economy/park_time.h"
 #include "game/neighbours_standin.h"
-#include "game/save_vars_standin.h"
+#include "game/save/action_recorder.h"
+#include "game/save/save_vars.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/map_directions.h"
 #include "game/sprite_script.h"
@@ -75,7 +76,7 @@ CObject::CObject(MapId cell, ObjectId type, int32_t angle, int32_t trackRideHand
   const RideTypeValues* info = GetDBInfo();
   if (info) {
     MapDelta foot{info->footprintDx, info->footprintDy, 0};
-    mTopLeft = AddDelta(cell, foot.Rotate(angle + 180));
+    mTopLeft = AddDelta(cell, foot.Rotate((angle + 180) % 360));  // a half turn more, kept within one turn
     mEntryPos = AddDelta(mTopLeft, MapDelta{info->entryDx, info->entryDy, 0}.Rotate(angle));
     mExitPos = AddDelta(mTopLeft, MapDelta{info->exitDx, info->exitDy, 0}.Rotate(angle));
   } else {
@@ -239,7 +240,7 @@ void CObject::CreateRideScript() {
     std::snprintf(path, sizeof path, "%s:%s%s", info->folder.c_str(), name.c_str(), ".rse");
   }
   if (!info || !FS_FindFilePath(path, nullptr, 0)) std::snprintf(path, sizeof path, "%s", "Data:TestScript:test.rse");
-  mRideScriptHandle = RSSE_InitScript(path, static_cast<uint32_t>(GetThingId()) * 65536u, gActionRecorderReplaying);
+  mRideScriptHandle = RSSE_InitScript(path, static_cast<uint32_t>(GetThingId()) * 65536u, gActionRecorder.IsReplaying());
   if (MeshInstanceID) SetRideScriptID(MeshInstanceID, mRideScriptHandle);
   if (!ConvertedWorld()) return;
   RSSEScript* script = Script();
@@ -398,14 +399,16 @@ void CObject::SetSignNameA(const char16_t* text) {
   CopyName(mNameA, text);
   bool gates = gWorld && gWorld->mParkGates == GetThingId();
   if (gates && gGameType != 1) gMasterSaveSignA.assign(mNameA, NameLength(mNameA));
-  CActionRecorder_RecordAction(80, gates ? 60000 : OwnCell(), NameLength(mNameA), mNameA);
+  gActionRecorder.RecordAction(ACTION_SET_RIDE_NAME_A_WITH_MAPID, gates ? kRecordedGatesPlace : OwnCell(),
+                               static_cast<unsigned char>(NameLength(mNameA)), mNameA);
 }
 
 void CObject::SetSignNameB(const char16_t* text) {
   CopyName(mNameB, text);
   bool gates = gWorld && gWorld->mParkGates == GetThingId();
   if (gates && gGameType != 1) gMasterSaveSignB.assign(mNameB, NameLength(mNameB));
-  CActionRecorder_RecordAction(85, gates ? 60000 : OwnCell(), NameLength(mNameB), mNameB);
+  gActionRecorder.RecordAction(ACTION_SET_RIDE_NAME_B_WITH_MAPID, gates ? kRecordedGatesPlace : OwnCell(),
+                               static_cast<unsigned char>(NameLength(mNameB)), mNameB);
 }
 
 void CObject::FinalDestroy() {
@@ -433,7 +436,7 @@ void CObject::FinalDestroy() {
     SCR_KillScript(mUpgradeBalloonSprite);
     mUpgradeBalloonSprite = 0;
   }
-  int mode = gWorld && gWorld->mWorldState == CWorld::WORLD_TEARDOWN ? 0 : gActionRecorderReplaying ? 4 : 7;
+  int mode = gWorld && gWorld->mWorldState == CWorld::WORLD_TEARDOWN ? 0 : gActionRecorder.IsReplaying() ? 4 : 7;
   RSSE_KillScript(mRideScriptHandle, mode);
   if (gSelectedObject == GetThingId()) gSelectedObject = 0;
   // The thing head's part for an attraction: its ride instance leaves the engine.

@@ -1,7 +1,7 @@
 #include "game/economy/park_time.h"
 
 #include "game/economy/economy_standin.h"
-#include "game/save_vars_standin.h"
+#include "game/save/save_vars.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/world.h"
 #include "host/tessel_system.h"

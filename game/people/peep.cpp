@@ -7,7 +7,7 @@
 #include "game/particles.h"
 #include "game/people/people_standin.h"
 #include "game/people/walker_things_standin.h"
-#include "game/save_vars_standin.h"
+#include "game/save/save_vars.h"
 #include "game/screen_effects_standin.h"
 #include "game/screen_sprites.h"
 #include "game/sprite_draw_standin.h"

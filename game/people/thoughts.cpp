@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "game/people/people_standin.h"
-#include "game/save_vars_standin.h"
+#include "game/save/save_vars.h"
 #include "game/sprite_draw_standin.h"
 #include "game/sprite_script.h"
 #include "game/world/world.h"

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "game/people/bkw_walk_standin.h"
-#include "game/save_vars_standin.h"
+#include "game/save/save_vars.h"
 #include "game/world/map_directions.h"
 
 BehaviourTable gVehBehaviours;

@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "game/save_vars_standin.h"
+#include "game/save/save_vars.h"
 
 uint8_t gLLCC4818 = 0;
 

@@ -10,7 +10,7 @@
 #include "game/economy/object.h"
 #include "game/mouse.h"
 #include "game/shell_balance.h"
-#include "game/world/action_recorder_standin.h"
+#include "game/save/action_recorder.h"
 #include "game/world/cell_tools_internal.h"
 #include "game/world/cell_tools_standin.h"
 #include "game/world/map.h"
@@ -95,7 +95,7 @@ bool IsTrackBlockLine(int mode) {
 
 // Switches straight into a deleting mode for the undo.
 void SwitchForUndo(int mode) {
-  TOOL_Record(ACT_SET_MODE, mode);
+  TOOL_Record(ACTION_SET_MODE, mode);
   if (mode != gEdit.mode) LLCC_CancelBuildAdvice();
   gEdit.lastMode = gEdit.mode;
   gEdit.mode = mode;
@@ -115,9 +115,26 @@ void FixAfterUndo(int mode, bool fixBridges) {
 
 void LLCC_ClearPreviewFlags() { gLLCCC214 = gLLCCC210 = gLLCCC208 = gLLCCC204 = gLLCCC200 = gLLCCC20C = 0; }
 
-void TOOL_Record(int32_t code, int32_t a, int32_t b, int32_t c) {
+void TOOL_Record(RecordedAction code, int32_t a, int32_t b, int32_t c) {
   if (gLLCCRecordHold > 0) return;
-  CActionRecorder::RecordAction(code, a, b, c);
+  const auto byte = [](int32_t v) { return static_cast<unsigned char>(v); };
+  const auto word = [](int32_t v) { return static_cast<unsigned short>(v); };
+  switch (code) {
+    case ACTION_LMB_DOWN:
+    case ACTION_LMB_UP:
+      gActionRecorder.RecordAction(code, byte(a), byte(b));
+      break;
+    case ACTION_LMB_DOWN_MODIFIED:
+    case ACTION_LMB_UP_MODIFIED:
+      gActionRecorder.RecordAction(code, byte(a), byte(b), word(c));
+      break;
+    case ACTION_SET_RIDE:
+      gActionRecorder.RecordAction(code, word(a), byte(b));
+      break;
+    default:
+      gActionRecorder.RecordAction(code, word(a));
+      break;
+  }
 }
 
 bool LLCC_IsEditMode(int32_t mode) {
@@ -166,7 +183,7 @@ void LLCC_ResetMap(int width, int height) {
 // ---- Mode ----
 
 int LLCC_SystemSetMode(int mode, bool record) {
-  if (record) TOOL_Record(ACT_SET_MODE, mode);
+  if (record) TOOL_Record(ACTION_SET_MODE, mode);
   if (mode != gEdit.mode) {
     LLCC_CancelBuildAdvice();
     gEdit.lastMode = gEdit.mode;
@@ -184,7 +201,7 @@ int LLCC_SystemSetMode(int mode, bool record) {
   LLCM_ClearTrackEdit();
   gLLCRRideBlocked = 0;
   gLLCCE288 = gLLCCE28C = 128;
-  if (gEdit.previousRotation != 0) TOOL_Record(ACT_ROTATION, 0);
+  if (gEdit.previousRotation != 0) TOOL_Record(ACTION_SET_RIDE_ROTATION, 0);
   gEdit.previousRotation = gEdit.rotation;
   gEdit.rotation = 0;
   DefaultMouse();
@@ -194,7 +211,7 @@ int LLCC_SystemSetMode(int mode, bool record) {
 }
 
 void LLCC_SystemSetModeNR(int mode, bool record) {
-  if (record) TOOL_Record(ACT_SET_MODE_NR, mode);
+  if (record) TOOL_Record(ACTION_SET_MODE_NR, mode);
   if (mode == gEdit.mode) {
     gEdit.lastMode = mode;
   } else {
@@ -235,7 +252,7 @@ void LLCC_SystemSetCursor() {
 // ---- Ride being placed ----
 
 void LLCC_SystemSetRide(ObjectId type, int upgradeTrackKind) {
-  TOOL_Record(ACT_SET_RIDE, type, upgradeTrackKind & 0xFF);
+  TOOL_Record(ACTION_SET_RIDE, type, upgradeTrackKind & 0xFF);
   gEdit.previousRide = gEdit.ride;
   gEdit.ride = type;
   gEdit.upgradeTrackKind = upgradeTrackKind;
@@ -245,19 +262,19 @@ int LLCC_SystemGetUpgradeTrackKind() { return gEdit.upgradeTrackKind; }
 void LLCC_SystemClearUpgradeTrackKind() { gEdit.upgradeTrackKind = 0; }
 
 void LLCC_SetRideRotation(int degrees, bool force) {
-  if (degrees != gEdit.previousRotation || force) TOOL_Record(ACT_ROTATION, degrees);
+  if (degrees != gEdit.previousRotation || force) TOOL_Record(ACTION_SET_RIDE_ROTATION, degrees);
   gEdit.previousRotation = gEdit.rotation;
   gEdit.rotation = degrees;
 }
 int LLCC_GetRideRotation() { return gEdit.rotation; }
 
 void LLCC_SystemSetRideQueue(int flag) {
-  TOOL_Record(ACT_RIDE_QUEUE, flag);
+  TOOL_Record(ACTION_SET_RIDE_QUEUE, flag);
   gEdit.rideQueue = flag;
 }
 int LLCC_SystemGetRideQueue() { return gEdit.upgradeTrackKind ? 0 : gEdit.rideQueue; }
 void LLCC_SystemSetRideTrack(int kind) {
-  TOOL_Record(ACT_RIDE_TRACK, kind);
+  TOOL_Record(ACTION_SET_RIDE_TRACK, kind);
   gEdit.rideTrack = kind;
 }
 int LLCC_SystemGetRideTrack() { return gEdit.upgradeTrackKind ? 0 : gEdit.rideTrack; }

@@ -37,21 +37,6 @@ enum : int32_t {
   EDIT_MOVE_RIDE = 59,
 };
 
-// Recorded action codes of the tools.
-enum : int32_t {
-  ACT_SET_MODE = 0,
-  ACT_SET_RIDE = 5,
-  ACT_ROTATION = 10,
-  ACT_PRESS = 15,
-  ACT_RELEASE = 20,
-  ACT_SET_MODE_NR = 25,
-  ACT_RIDE_TRACK = 30,
-  ACT_RIDE_QUEUE = 35,
-  ACT_PRESS_MODS = 40,
-  ACT_RELEASE_MODS = 45,
-  ACT_SELECT_OBJECT = 50,
-};
-
 // True for the edit modes a recording may name.
 bool LLCC_IsEditMode(int32_t mode);
 
@@ -195,6 +180,3 @@ int32_t LLCM_GetPointedRidePriority();
 void LLCM_Reset();
 // The waiting queue start's position, or -1, -1.
 void LLCM_GetQueueStart(int* x, int* y);
-// The ride types a recording names that are missing: presses and releases of modes 4 and 59 are
-// then ignored on replay.
-extern int32_t gLLCMRideTypeMissing;

@@ -8,7 +8,7 @@
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
-#include "game/world/action_recorder_standin.h"
+#include "game/save/action_recorder.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_internal.h"
 #include "game/world/cell_tools_standin.h"
@@ -19,7 +19,6 @@
 #include "game/world/rides_standin.h"
 #include "game/world/world.h"
 
-int32_t gLLCMRideTypeMissing = 0;
 
 namespace {
 
@@ -42,7 +41,7 @@ struct ToolState {
 };
 ToolState gTool;
 
-bool Replaying() { return CActionRecorder::IsReplaying(); }
+bool Replaying() { return gActionRecorder.IsReplaying(); }
 
 CMap* Map() { return MAP_World(); }
 
@@ -488,7 +487,7 @@ void LLCM_SetCurrentObject(bool record) {
     LLCR_OffsetEndOfTrack(&ex, &ey, object->mAngle);
     gLLCCE034 = ex, gLLCCE038 = ey;
   }
-  if (record && gLLCCDB68 != gTool.previousAnchorCell) TOOL_Record(ACT_SELECT_OBJECT, gLLCCDB68);
+  if (record && gLLCCDB68 != gTool.previousAnchorCell) TOOL_Record(ACTION_SET_SELECTED_OBJ, gLLCCDB68);
 }
 
 bool LLCM_MouseMoved(int x, int y, uint16_t) {
@@ -585,8 +584,8 @@ int LLCM_LeftMouseButtonDown(int x, int y, uint16_t modifiers, bool live) {
     y = gTool.hoverY;
   }
   if (!gTool.illegal) {
-    if (modifiers) TOOL_Record(ACT_PRESS_MODS, x, y, modifiers);
-    else TOOL_Record(ACT_PRESS, x, y);
+    if (modifiers) TOOL_Record(ACTION_LMB_DOWN_MODIFIED, x, y, modifiers);
+    else TOOL_Record(ACTION_LMB_DOWN, x, y);
   }
   if (gTool.illegal || LLCC_SystemGetMode() == 0) return 1;
   if (LLCC_SystemGetMode() == EDIT_PYLON_MOVE) {
@@ -608,8 +607,8 @@ void LLCM_LeftMouseButtonUp(int x, int y, uint16_t modifiers, bool live) {
   }
   const int mode = LLCC_SystemGetMode();
   if ((!gTool.illegal && !gLLCC4818) || mode == EDIT_PYLON_MOVE) {
-    if (modifiers) TOOL_Record(ACT_RELEASE_MODS, x, y, modifiers);
-    else TOOL_Record(ACT_RELEASE, x, y);
+    if (modifiers) TOOL_Record(ACTION_LMB_UP_MODIFIED, x, y, modifiers);
+    else TOOL_Record(ACTION_LMB_UP, x, y);
   }
   if (mode == 0) gTool.selectedPerson = gSelectedPerson;
   if (gTool.illegal) {

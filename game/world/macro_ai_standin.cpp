@@ -1,6 +1,6 @@
 #include "game/world/macro_ai_standin.h"
 
-#include "game/save_vars_standin.h"
+#include "game/save/save_vars.h"
 #include "game/world/world.h"
 
 void CMacroAI::Init() {

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "game/shell_balance.h"
-#include "game/world/chunk_file_standin.h"
+#include "game/save/chunk_file.h"
 #include "game/world/map_neighbours_standin.h"
-#include "game/save_vars_standin.h"
+#include "game/save/save_vars.h"
 #include "game/world/thing.h"
 #include "launcher/log.h"
 

@@ -2,6 +2,7 @@
 
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
+#include "game/save/action_recorder.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
 
@@ -65,4 +66,4 @@ void BANK_MakeDeposit(int32_t amount) {
   if (CBankAccount* bank = WorldBank()) return bank->MakeDeposit(static_cast<uint32_t>(amount));
   MapStandinBankState().balance += amount;
 }
-bool RECORDER_IsReplaying() { return MapStandinBankState().replaying || gActionRecorderReplaying; }
+bool RECORDER_IsReplaying() { return MapStandinBankState().replaying || gActionRecorder.IsReplaying(); }

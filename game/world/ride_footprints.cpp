@@ -9,7 +9,7 @@
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/shell_balance.h"
-#include "game/world/action_recorder_standin.h"
+#include "game/save/action_recorder.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_internal.h"
 #include "game/world/cell_tools_standin.h"
@@ -31,7 +31,7 @@ uint16_t gPlaceAnchorCell = 0;
 
 CMap* Map() { return MAP_World(); }
 CMapCell* CellAt(int x, int y) { return Map() ? Map()->GetMapCell(x, y) : nullptr; }
-bool Replaying() { return CActionRecorder::IsReplaying(); }
+bool Replaying() { return gActionRecorder.IsReplaying(); }
 
 int32_t Value(const RideShape* shape, int row, int column) { return static_cast<int32_t>(shape->cells[row][column].value); }
 uint8_t Edges(const RideShape* shape, int row, int column) { return shape->cells[row][column].edges; }

@@ -5,7 +5,7 @@
 #include "game/economy/bank_account.h"
 #include "game/economy/object.h"
 #include "game/people/walker_things_standin.h"
-#include "game/save_vars_standin.h"
+#include "game/save/save_vars.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/tag_system.h"
 #include "game/world/things_standin.h"

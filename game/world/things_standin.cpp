@@ -1,6 +1,6 @@
 #include "game/world/things_standin.h"
 
-#include "game/save_vars_standin.h"
+#include "game/save/save_vars.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/world.h"
 

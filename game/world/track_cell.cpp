@@ -11,7 +11,7 @@
 #include "game/world/map_tile_tables.h"
 #include "game/world/cell_tools.h"
 #include "game/world/world.h"
-#include "game/save_vars_standin.h"
+#include "game/save/save_vars.h"
 
 int32_t gTrackTileRand = 0;
 int32_t gTrackTileLast = 0;

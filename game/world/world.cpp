@@ -5,13 +5,14 @@
 #include "game/mouse.h"
 #include "game/people/vehicle.h"
 #include "game/people/walker_things_standin.h"
+#include "game/save/action_recorder.h"
+#include "game/save/chunk_file.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/things_standin.h"
 
 CWorld* gGameWorld = nullptr;
 uint8_t gParkRequiredRides[32] = {};
 uint8_t gRidesOwned[32] = {};
-uint32_t gActionRecorderTicks = 0;
 
 extern int32_t gGameType;
 
@@ -22,6 +23,7 @@ CWorld::CWorld() {
 }
 
 int CWorld::Allocate() {
+  CBlockSave::RegisterSaveBlock(CBlockSave::kWorldStruct, this, sizeof(CWorld), "World Struture");
   AllocateThingHeap();
   return 1;
 }
@@ -188,7 +190,7 @@ void CWorld::DoGameTurn() {
   }
   DeletePendingThings();
   mMacroAI.Update();
-  gActionRecorderTicks++;
+  gActionRecorder.DoTick();
 }
 
 void CWorld::DoOnlineGameTurn() {

@@ -128,5 +128,3 @@ extern CWorld* gGameWorld;
 extern uint8_t gParkRequiredRides[32];
 extern uint8_t gRidesOwned[32];
 extern ThingId gWinningAnimThing;
-// Turns the action recorder has advanced (its stand-in).
-extern uint32_t gActionRecorderTicks;

@@ -5,7 +5,7 @@
 
 #include "game/economy/bank_account.h"
 #include "game/economy/object.h"
-#include "game/save_vars_standin.h"
+#include "game/save/save_vars.h"
 #include "game/screen_sprites.h"
 #include "game/sprite_script.h"
 #include "game/world/tag_system.h"

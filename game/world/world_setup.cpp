@@ -6,6 +6,7 @@
 #include "game/economy/object.h"
 #include "game/neighbours_standin.h"
 #include "game/people/vehicle.h"
+#include "game/save/action_recorder.h"
 #include "game/shell_balance.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/rides_standin.h"
@@ -35,7 +36,7 @@ ThingId MakeFeature(const char* name) {
 int CWorld::SetupNewLevel(const char* levelFolder) {
   mWorldState = WORLD_NOLEVEL;
   mControls.SetupInitialControls();
-  gActionRecorderTicks = 0;
+  gActionRecorder.ResetActionRecording();
   for (uint8_t& b : gParkRequiredRides) b = 0;
 
   char path[512];

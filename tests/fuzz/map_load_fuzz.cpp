@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "game/world/chunk_file_standin.h"
+#include "game/save/chunk_file.h"
 #include "game/world/map.h"
 #include "game/world/thing.h"
 #include "studio/FileSystem.h"

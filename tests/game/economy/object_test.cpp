@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/economy/bank_account.h"
+#include "game/save/action_recorder.h"
 #include "game/shell_balance.h"
 #include "studio/FileSystem.h"
 #include "game/world/map_cell.h"
@@ -108,6 +109,19 @@ TEST_F(Attraction, ConstructionPaysClosesQueuedTypesAndIdlesFeatures) {
   EXPECT_EQ(shop->mPricePerUse, 3);
 }
 
+TEST_F(Attraction, TheOriginLiesAHalfTurnFromTheFootprintOffsetAtEveryAngle) {
+  gRideTypeValues[kRide].footprintDx = 1;
+  gRideTypeValues[kRide].footprintDy = 2;
+  const struct {
+    int angle, dx, dy;
+  } cases[] = {{0, -1, -2}, {90, -2, 1}, {180, 1, 2}, {270, 2, -1}};
+  for (const auto& c : cases) {
+    CObject* ride = Build(kRide, Id(40, 40), c.angle);
+    ASSERT_NE(ride, nullptr);
+    EXPECT_EQ(ride->mTopLeft, Id(40 + c.dx, 40 + c.dy)) << c.angle;
+  }
+}
+
 TEST_F(Attraction, GoldenTicketTypesArePaidInTicketsThenMoney) {
   gRideTypeValues[kShop].ints["UsageInfo.GoldenTicketCost"] = 2;
   Build(kShop, Id(5, 5));
@@ -154,15 +168,26 @@ TEST_F(Attraction, NamesJoinAndAreCutTo32Units) {
   EXPECT_EQ(std::u16string(out), u"Big-Wheel");
   ride->GetSignNameA(out, 80);
   EXPECT_EQ(std::u16string(out), u"Big-");
+  // The recording's newest record: code, place (2 bytes), count.
+  auto lastRecord = [](uint32_t from) {
+    std::vector<uint8_t> bytes(gActionRecorder.RecordingSize());
+    gActionRecorder.CopyRecording(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return std::vector<uint8_t>(bytes.begin() + from, bytes.end());
+  };
+  uint32_t before = gActionRecorder.RecordingSize();
   ride->SetSignNameA(u"Ghost");
   ride->GetUIName(out, 80);
   EXPECT_EQ(std::u16string(out), u"Ghost Wheel");
-  EXPECT_EQ(gLastRecordedAction.action, 80);
+  EXPECT_EQ(lastRecord(before).at(0), 80);
   std::u16string longName(40, u'x');
+  before = gActionRecorder.RecordingSize();
   ride->SetSignNameB(longName.c_str());
   EXPECT_EQ(ride->mNameB[31], u'x');
   EXPECT_EQ(ride->mNameB[32], 0);
-  EXPECT_EQ(gLastRecordedAction.length, 32u);
+  const std::vector<uint8_t> record = lastRecord(before);
+  ASSERT_EQ(record.size(), 4u + 64u);
+  EXPECT_EQ(record[0], 85);
+  EXPECT_EQ(record[3], 32);
 }
 
 TEST_F(Attraction, TheRecordRoundTripsClampsAndRejectsBadValues) {

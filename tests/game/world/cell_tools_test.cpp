@@ -145,25 +145,22 @@ TEST_F(PathTool, TheClickStackRefusesItsPush1025) {
 }
 
 TEST_F(PathTool, ModesRotationAndRideAreRecordedAsTheyChange) {
-  CActionRecorder::Clear();
+  gActionRecorder.ResetActionRecording();
   LLCC_SystemSetMode(EDIT_PATH, true);
   LLCC_SystemSetMode(EDIT_PATH, true);  // same mode: no advice cancelled the second time
   LLCC_SetRideRotation(90, false);
   LLCC_SetRideRotation(0, false);  // back to the value before the last change: not recorded
   LLCC_SystemSetRide(kRide3, 0);
   LLCC_SystemSetMode(0, true);
-  const auto& a = CActionRecorder::Actions();
-  ASSERT_EQ(a.size(), 6u);
-  EXPECT_EQ(a[0].code, ACT_SET_MODE);
-  EXPECT_EQ(a[1].code, ACT_SET_MODE);
-  EXPECT_EQ(a[2].code, ACT_ROTATION);
-  EXPECT_EQ(a[2].a, 90);
-  EXPECT_EQ(a[3].code, ACT_SET_RIDE);
-  EXPECT_EQ(a[3].a, kRide3);
-  EXPECT_EQ(a[4].code, ACT_SET_MODE);
-  EXPECT_EQ(a[4].a, 0);
-  EXPECT_EQ(a[5].code, ACT_ROTATION);  // leaving the tool turns the rotation back to 0
-  EXPECT_EQ(a[5].a, 0);
+  const std::string expected = kvl::kit::Recording()
+                                   .Word(ACTION_SET_MODE, EDIT_PATH)
+                                   .Word(ACTION_SET_MODE, EDIT_PATH)
+                                   .Word(ACTION_SET_RIDE_ROTATION, 90)
+                                   .WordByte(ACTION_SET_RIDE, kRide3, 0)
+                                   .Word(ACTION_SET_MODE, 0)
+                                   .Word(ACTION_SET_RIDE_ROTATION, 0)  // leaving the tool turns the rotation back to 0
+                                   .bytes();
+  EXPECT_EQ(RecordedActions(), expected);
   int cancels184 = 0;
   for (const AdviceCall& c : gToolAdvice) cancels184 += c.cancel && c.message == 184;
   EXPECT_EQ(cancels184, 2);  // into mode 1, and back to 0
@@ -307,7 +304,7 @@ TEST_F(PathTool, APylonClickPlacesAPylon) {
 using Recording = ToolsLevel;
 
 TEST_F(Recording, ASessionReplayedIntoAFreshWorldGivesTheSameMap) {
-  CActionRecorder::Clear();
+  gActionRecorder.ResetActionRecording();
   gResidualValuePercentage = [](const CObject*) -> uint32_t { return 60; };
   // A path road.
   Tool(new CMMPathDraw(CELL_PATH));
@@ -355,12 +352,14 @@ TEST_F(Recording, ASessionReplayedIntoAFreshWorldGivesTheSameMap) {
   EXPECT_GT(SoundCount(101), 0);
 
   const std::string live = MapBytes();
-  const std::vector<RecordedToolAction> actions = CActionRecorder::Actions();
-  ASSERT_FALSE(actions.empty());
+  const std::string recording = Recorded();
+  ASSERT_GT(recording.size(), kPlaceholderRecordSize);
   NewWorld();
   Bank()->mBalance = 0;  // a replay never refuses for money
   gResidualValuePercentage = [](const CObject*) -> uint32_t { return 60; };
-  CActionRecorder::Replay(actions);
+  LoadAndReplay(recording);
+  EXPECT_FALSE(gActionRecorder.IsReplaying());
+  EXPECT_EQ(Recorded(), recording);  // a replay records nothing again
   EXPECT_TRUE(gToolSounds.empty());
   EXPECT_TRUE(MapBytes() == live);
   EXPECT_EQ(Mode(70, 70), CELL_RIDE);
@@ -368,7 +367,7 @@ TEST_F(Recording, ASessionReplayedIntoAFreshWorldGivesTheSameMap) {
 }
 
 TEST_F(Recording, AnUndoneSegmentReplaysAlike) {
-  CActionRecorder::Clear();
+  gActionRecorder.ResetActionRecording();
   Tool(new CMMPathDraw(CELL_PATH));
   Click(10, 10);
   Click(15, 10);
@@ -379,44 +378,68 @@ TEST_F(Recording, AnUndoneSegmentReplaysAlike) {
   EXPECT_EQ(Mode(15, 12), CELL_GRASS);
   EXPECT_EQ(Mode(17, 10), CELL_PATH);
   const std::string live = MapBytes();
-  const std::vector<RecordedToolAction> actions = CActionRecorder::Actions();
+  const std::string recording = Recorded();
   NewWorld();
-  CActionRecorder::Replay(actions);
+  LoadAndReplay(recording);
   EXPECT_TRUE(MapBytes() == live);
 }
 
 TEST_F(Recording, ReplaySkipsUnusableActionsAndRidePlacingOfAMissingType) {
-  gActionRecorderReplaying = true;
-  struct Case {
-    RecordedToolAction action;
-    int played;
-  };
-  const Case cases[] = {
-      {{ACT_SET_MODE, 77, 0, 0}, 0},           // not an edit mode
-      {{ACT_SET_MODE_NR, -1, 0, 0}, 0},
-      {{ACT_ROTATION, 45, 0, 0}, 0},           // not a quarter turn
-      {{ACT_ROTATION, 270, 0, 0}, 1},
-      {{ACT_SET_MODE, EDIT_PATH, 0, 0}, 1},
-      {{ACT_RELEASE, 300, 5, 0}, 0},           // off the map
-      {{ACT_RELEASE_MODS, 5, -1, 3}, 0},
-      {{ACT_PRESS, 128, 0, 0}, 0},
-      {{ACT_SELECT_OBJECT, 20000, 0, 0}, 0},
-      {{99, 0, 0, 0}, 0},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CActionRecorder::ProcessAction(c.action), c.played) << c.action.code;
-  gActionRecorderReplaying = false;
+  // Each value straight into the recorder's replay: the tools' state shows what was played.
+  const std::string before = MapBytes();
+  gActionRecorder.mReplaying = 1;
+  gActionRecorder.ProcessAction(ACTION_SET_MODE, uint16_t{77});  // not an edit mode
+  EXPECT_EQ(LLCC_SystemGetMode(), 0);
+  gActionRecorder.ProcessAction(ACTION_SET_MODE_NR, uint16_t{0xFFFF});
+  EXPECT_EQ(LLCC_SystemGetMode(), 0);
+  gActionRecorder.ProcessAction(ACTION_SET_RIDE_ROTATION, uint16_t{45});  // not a quarter turn
+  EXPECT_EQ(LLCC_GetRideRotation(), 0);
+  gActionRecorder.ProcessAction(ACTION_SET_RIDE_ROTATION, uint16_t{270});
+  EXPECT_EQ(LLCC_GetRideRotation(), 270);
+  gActionRecorder.ProcessAction(ACTION_SET_MODE, uint16_t{EDIT_PATH});
+  EXPECT_EQ(LLCC_SystemGetMode(), EDIT_PATH);
+  // Off the map: a path line from (128, 0) or to (5, 255) lays nothing and sets no anchor.
+  gActionRecorder.ProcessAction(ACTION_LMB_DOWN, uint8_t{128}, uint8_t{0});
+  gActionRecorder.ProcessAction(ACTION_LMB_UP, uint8_t{128}, uint8_t{0});
+  gActionRecorder.ProcessAction(ACTION_LMB_DOWN_MODIFIED, uint8_t{5}, uint8_t{255}, uint16_t{3});
+  gActionRecorder.ProcessAction(ACTION_LMB_UP_MODIFIED, uint8_t{5}, uint8_t{255}, uint16_t{3});
+  int ax, ay;
+  LLCC_SystemGetAnchor(&ax, &ay);
+  EXPECT_EQ(ax, -1);
+  EXPECT_EQ(ay, -1);
+  gActionRecorder.ProcessAction(ACTION_SET_SELECTED_OBJ, uint16_t{20000});
+  EXPECT_EQ(gSelectedObject, 0);
+  gActionRecorder.mReplaying = 0;
+  EXPECT_TRUE(MapBytes() == before);
+  LLCC_SystemSetMode(0, false);
 
-  const std::vector<RecordedToolAction> session = {
-      {ACT_SET_MODE, EDIT_RIDE, 0, 0}, {ACT_SET_RIDE, 9999, 0, 0}, {ACT_PRESS, 50, 50, 0},
-      {ACT_RELEASE, 50, 50, 0},        {ACT_SET_MODE, EDIT_MOVE_RIDE, 0, 0}, {ACT_RELEASE, 52, 50, 0},
-      {ACT_SET_RIDE, kRide3, 0, 0},    {ACT_SET_MODE, EDIT_RIDE, 0, 0}, {ACT_RELEASE, 60, 60, 0},
-  };
-  const size_t recorded = CActionRecorder::Actions().size();
-  CActionRecorder::Replay(session);
-  EXPECT_EQ(CActionRecorder::Actions().size(), recorded);  // a replay records nothing
+  const std::string session = kvl::kit::Recording()
+                                  .Placeholder()
+                                  .Word(ACTION_SET_MODE, EDIT_RIDE)
+                                  .WordByte(ACTION_SET_RIDE, 9999, 0)
+                                  .Bytes2(ACTION_LMB_DOWN, 50, 50)
+                                  .Bytes2(ACTION_LMB_UP, 50, 50)
+                                  .Word(ACTION_SET_MODE, EDIT_MOVE_RIDE)
+                                  .Bytes2(ACTION_LMB_UP, 52, 50)
+                                  .WordByte(ACTION_SET_RIDE, kRide3, 0)
+                                  .Word(ACTION_SET_MODE, EDIT_RIDE)
+                                  .Bytes2(ACTION_LMB_UP, 60, 60)
+                                  .bytes();
+  LoadAndReplay(session);
+  EXPECT_EQ(Recorded(), session);  // a replay records nothing
   EXPECT_EQ(Mode(50, 50), CELL_GRASS);
   EXPECT_EQ(Mode(52, 50), CELL_GRASS);
   EXPECT_EQ(Mode(60, 60), CELL_RIDE);
+  // The cell the tools record for a selected ride selects that ride again.
+  uint16_t placed = 0;
+  LLCR_OverRide(&placed, 60, 60);
+  CThing* ride = GetThing(placed);
+  ASSERT_NE(ride, nullptr);
+  gActionRecorder.mReplaying = 1;
+  gActionRecorder.ProcessAction(ACTION_SET_SELECTED_OBJ, static_cast<CObject*>(ride)->GetMapId());
+  gActionRecorder.mReplaying = 0;
+  EXPECT_EQ(gSelectedObject, placed);
+  EXPECT_EQ(LLCM_GetCurrentObject(), ride);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/world/chunk_file_standin.h"
+#include "game/save/chunk_file.h"
 #include "studio/FileSystem.h"
 #include "tests/game/world/map_fixture.h"
 #include "tests/kit/chunk_file.h"

@@ -15,8 +15,8 @@
 #include "game/interface/Intrface.h"
 #include "game/mouse.h"
 #include "game/mouse_standin.h"
-#include "game/save_vars_standin.h"
-#include "game/world/action_recorder_standin.h"
+#include "game/save/action_recorder.h"
+#include "game/save/save_vars.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_standin.h"
 #include "game/world/event_bus_standin.h"
@@ -30,6 +30,7 @@
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/economy_sam.h"
 #include "tests/kit/game_data.h"
+#include "tests/kit/save_files.h"
 
 namespace kvl::test {
 
@@ -144,6 +145,25 @@ class ToolsLevel : public RootsTest {
     file.Seek(0, 0);
     file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
     return bytes;
+  }
+
+  // The recorder's action file as it stands.
+  static std::string Recorded() {
+    std::string bytes(gActionRecorder.RecordingSize(), '\0');
+    gActionRecorder.CopyRecording(reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+    return bytes;
+  }
+  // The records after the placeholder.
+  static std::string RecordedActions() { return Recorded().substr(kPlaceholderRecordSize); }
+  // Loads a recording as a save's recorder module does and replays it at once.
+  static void LoadAndReplay(const std::string& recording) {
+    wml::FileSystem::CMemFile file;
+    ASSERT_EQ(file.Open(512), 0);
+    const std::string module = kvl::kit::RecordingModule(0, recording);
+    file.Write(module.data(), static_cast<uint32_t>(module.size()));
+    file.Seek(0, 0);
+    ASSERT_EQ(gActionRecorder.Serialise(&file, 0, 1, 0), 0);
+    gActionRecorder.ReplayRecording(CActionRecorder::REPLAY_AT_ONCE);
   }
 
   int AdviceCount(int32_t message) {

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "game/save_vars_standin.h"
+#include "game/save/save_vars.h"
 #include "game/screen_sprites.h"
 #include "game/world/tag_system.h"
 #include "studio/FileSystem.h"

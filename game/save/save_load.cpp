@@ -1,0 +1,495 @@
+#include "game/save/save_load.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/clocks.h"
+#include "game/economy/clock.h"
+#include "game/economy/park_time.h"
+#include "game/frame_callees_standin.h"
+#include "game/game_system.h"
+#include "game/game_text.h"
+#include "game/neighbours_standin.h"
+#include "game/particles.h"
+#include "game/save/action_recorder.h"
+#include "game/save/save_modules_standin.h"
+#include "game/save/save_notices.h"
+#include "game/save/save_vars.h"
+#include "game/sprite_script.h"
+#include "game/world/world.h"
+#include "host/game_paths.h"
+#include "launcher/log.h"
+#include "studio/QdFile.h"
+#include "studio/QdZLib.h"
+
+CSaveLoad gSaveLoad;
+const uint32_t gSaveFileKey = 0x4B564C53;  // "KVLS"
+uint32_t gPortMissingRideType = 0;
+uint8_t gPortMissingRides[32] = {};
+bool gPortEarlySave = false;
+
+namespace {
+
+using wml::FileSystem::CFile;
+using wml::FileSystem::CMemFile;
+
+constexpr uint32_t kNoticeUnits = 640;
+constexpr uint32_t kRequiredBytes = 256;
+constexpr uint32_t kBlockHeadSize = 28;
+constexpr uint32_t kMaxBlock = 64u << 20;
+constexpr uint32_t kMaxStream = 256u << 20;
+constexpr uint32_t kMemBlock = 512;
+
+// ---- The module order ----
+
+bool SaveRecording(void* f) { return gActionRecorder.Serialise(f, 1, 1, 0) == 0; }
+bool LoadRecording(void* f) { return gActionRecorder.Serialise(f, 0, 1, 0) == 0; }
+bool SaveWorld(void* f) { return gWorld && gWorld->Save(f) != 0; }
+bool LoadWorld(void* f) { return gWorld && gWorld->Load(f) != 0; }
+bool SaveScripts(void* f) {
+  SCR_SaveAllScripts(f);
+  return true;
+}
+bool LoadScripts(void* f) { return SCR_LoadAllScripts(f) == 0; }
+bool SaveParticles(void* f) { return PAR_SaveStatus(f, 0) == 0; }
+bool LoadParticles(void* f) {
+  if (PAR_LoadStatus(f) != 0) return false;
+  PAR_KillAndHideAll2DObjects();
+  return true;
+}
+bool SaveClock(void* f) { return gClock.Save(f); }
+bool LoadClock(void* f) { return gClock.Load(f); }
+bool SaveVanilla(void* f) { return gVanillaTime.Save(f); }
+bool LoadVanilla(void* f) { return gVanillaTime.Load(f) != 0; }
+bool SaveGameSystem(void* f) { return GAMESYSTEM_Save(f) != 0; }
+bool LoadGameSystem(void* f) { return GAMESYSTEM_Load(f) != 0; }
+bool SaveCheat(void* f) { return gCheat.Save(f) != 0; }
+bool LoadCheat(void* f) { return gCheat.Load(f) != 0; }
+
+const SaveModule kGameModules[] = {
+    {0, "action recording", SaveRecording, LoadRecording},
+    {SaveTag("WRLD"), "SAD_AI", SaveWorld, LoadWorld},
+    {SaveTag("SPSC"), "SAD_SPRITE_SCRIPTS", SaveScripts, LoadScripts},
+    {SaveTag("PART"), "SAD_PARTICLES", SaveParticles, LoadParticles},
+    {SaveTag("MESS"), "SAD_MESSAGE", StandinModuleSave, StandinModuleLoad},
+    {SaveTag("CLOK"), "SAD_CLOCK", SaveClock, LoadClock},
+    {SaveTag("VANT"), "SAD_VANILLA_TIME", SaveVanilla, LoadVanilla},
+    {SaveTag("GSYS"), "SAD_GAMESYS", SaveGameSystem, LoadGameSystem},
+    {SaveTag("RSYS"), "SAD_RIDESYS", StandinModuleSave, StandinModuleLoad},
+    {SaveTag("TRAK"), "SAD_TRACK", StandinModuleSave, StandinModuleLoad},
+    {SaveTag("FLYR"), "SAD_FLYERS", StandinModuleSave, StandinModuleLoad},
+    {SaveTag("RSSE"), "SAD_RSSE", StandinModuleSave, StandinModuleLoad},
+    {SaveTag("KAME"), "SAD_CAMERA", StandinModuleSave, StandinModuleLoad},
+    {SaveTag("COAS"), "SAD_COASTERS", StandinModuleSave, StandinModuleLoad},
+    {SaveTag("ADVS"), "SAD_ADV", StandinModuleSave, StandinModuleLoad},
+    {SaveTag("SOUN"), "SAD_SOUND", StandinModuleSave, StandinModuleLoad},
+    {SaveTag("CHTS"), "SAD_CHEAT", SaveCheat, LoadCheat},
+    {SaveTag("ADSC"), "SAD_ADV_SCORING", StandinModuleSave, StandinModuleLoad},
+    {0, "interface tags", StandinModuleSave, StandinModuleLoad},
+};
+
+const SaveModule* gModules = kGameModules;
+size_t gModuleCount = sizeof kGameModules / sizeof kGameModules[0];
+
+// ---- Files ----
+
+struct FileCloser {
+  void operator()(void* handle) const {
+    if (handle) QdFile_Close(handle);  // closes and deletes
+  }
+};
+using FileHandle = std::unique_ptr<void, FileCloser>;
+
+FileHandle OpenFile(const std::string& path, uint32_t mode) {
+  void* handle = nullptr;
+  if (QdFile_Open(handle, path.c_str(), mode) != 0) return FileHandle();
+  return FileHandle(handle);
+}
+
+bool WriteAll(void* file, const void* bytes, uint32_t size) {
+  int32_t done = 0;
+  return QdFile_Write(file, bytes, size, &done) && done == static_cast<int32_t>(size);
+}
+
+bool ReadAll(void* file, void* bytes, uint32_t size) {
+  int32_t done = 0;
+  return QdFile_Read(file, bytes, size, &done) && done == static_cast<int32_t>(size);
+}
+
+// The whole stream of a memory file, or empty.
+std::vector<uint8_t> StreamOf(CMemFile& file) {
+  const int32_t size = file.GetSize();
+  std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+  file.Seek(0, wml::FileSystem::kSeekStart);
+  if (size > 0 && file.Read(bytes.data(), static_cast<uint32_t>(size)) != size) bytes.clear();
+  return bytes;
+}
+
+int LanguageCode() {
+  static const char* const kNames[kSaveLanguages] = {"English", "Spanish", "Italian", "Swedish",
+                                                     "German",  "French",  "Japanese"};
+  const char* name = gText.GetLanguageName();
+  for (int i = 0; i < kSaveLanguages; ++i)
+    if (name && std::strcmp(name, kNames[i]) == 0) return i;
+  return 0;
+}
+
+uint32_t ByteSwap(uint32_t v) { return __builtin_bswap32(v); }
+
+void DeletePart(const std::string& part) { QdFile_Delete(part.c_str()); }
+
+// Moves the finished file over the old one in one step.
+bool Publish(const std::string& part, const std::string& path) {
+  const std::string from = kvl::HostPathForWriting(part);
+  const std::string to = kvl::HostPathForWriting(path);
+  if (from.empty() || to.empty()) return false;
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+}  // namespace
+
+// ---- Published-park record ----
+
+int CSaveLoadHeader::Serialise(void* file, int saving, uint32_t version, uint32_t) {
+  if (version > 1) return 0;
+  return MOVEVAR(file, strCityName, "strCityName", saving) ||
+         MOVEVAR(file, strCityDescription, "strCityDescription", saving) ||
+         MOVEVAR(file, fCityX, "fCityX", saving) || MOVEVAR(file, fCityY, "fCityY", saving) ||
+         MOVEVAR(file, fCityZ, "fCityZ", saving) || MOVEVAR(file, strParkName, "strParkName", saving) ||
+         MOVEVAR(file, strAuthorPlayerName, "strAuthorPlayerName", saving) ||
+         MOVEVAR(file, strAuthorEmail, "strAuthorEmail", saving) ||
+         MOVEVAR(file, strParkDescription, "strParkDescription", saving) ||
+         MOVEVAR(file, wParkDatePublished_d, "wParkDatePublished_d", saving) ||
+         MOVEVAR(file, wParkDatePublished_m, "wParkDatePublished_m", saving) ||
+         MOVEVAR(file, wParkDatePublished_y, "wParkDatePublished_y", saving)
+             ? 1
+             : 0;
+}
+
+// ---- Tags and the early-build test ----
+
+bool WriteTag(void* file, uint32_t tag) {
+  int32_t done = 0;
+  QdFile_Write(file, &tag, 4, &done);
+  return done >= 0;
+}
+
+bool ReadModuleTag(void* file, uint32_t tag, const char*) {
+  uint32_t word = 0;
+  int32_t done = 0;
+  QdFile_Read(file, &word, 4, &done);
+  if (done != 4) {
+    KellsUtilities::UDebug("read failed");
+    return false;
+  }
+  return word == tag;
+}
+
+bool PortIsEarlySave(const uint8_t* stream, uint32_t length) {
+  if (!stream || length < 128) return false;
+  auto word = [&](uint64_t at) {
+    uint32_t v;
+    std::memcpy(&v, stream + at, 4);
+    return v;
+  };
+  const uint32_t part = SaveTag("PART"), mess = SaveTag("MESS");
+  for (uint64_t p = 0; p + 128 <= length; ++p) {
+    if (word(p) != part || word(p + 4) != 29) continue;
+    uint64_t sum = 0;
+    bool small = true;
+    for (uint64_t at = p + 8; at < p + 124; at += 4) {
+      const uint32_t size = word(at);
+      if (size >= 65536) {
+        small = false;
+        break;
+      }
+      sum += size;
+    }
+    if (!small || sum == 0 || word(p + 124) != mess) continue;
+    const uint64_t current = p + 124 + 2 * sum;
+    if (current + 4 > length || word(current) != mess) return true;
+  }
+  return false;
+}
+
+// ---- Modules ----
+
+void CSaveLoad::UseModules(const SaveModule* modules, size_t count) {
+  gModules = modules ? modules : kGameModules;
+  gModuleCount = modules ? count : sizeof kGameModules / sizeof kGameModules[0];
+}
+
+int CSaveLoad::SaveModules(void* file, LoadType type) {
+  for (size_t i = 0; i < gModuleCount; ++i) {
+    const SaveModule& m = gModules[i];
+    if (!m.save(file)) return 0;
+    if (m.tag && !WriteTag(file, m.tag)) return 0;
+    if (i == 0 && type == eLoadLayout) return 1;
+  }
+  return 1;
+}
+
+int CSaveLoad::LoadModules(CFile& file, LoadType type) {
+  for (size_t i = 0; i < gModuleCount; ++i) {
+    const SaveModule& m = gModules[i];
+    if (!m.load(&file)) return 0;
+    if (m.tag && !ReadModuleTag(&file, m.tag, m.name)) return 0;
+    if (i == 0 && type == eLoadLayout) return 1;
+  }
+  return 1;
+}
+
+void CSaveLoad::PreSaveOperations() { gClock.PreSave(); }
+
+void CSaveLoad::PreLoadOperations() {
+  SaveStandinCall("CloseBkwShutCells");
+  SaveStandinCall("RestoreLevelHeightfield");
+  SaveStandinCall("CMap::DeleteMapInEngine");
+  SaveStandinCall("LLCC_ResetMap");
+  if (gWorld) {
+    gWorld->DeleteEngineObjects();
+    gWorld->DeleteAllThings();
+    gWorld->InitThingHeap();
+  }
+  SaveStandinCall("StopRidingRideIn1stPerson");
+  SaveStandinCall("BMP_FreeAll");
+  SaveStandinCall("DestroyCoasterInstances");
+  SaveStandinCall("RSSE_Close");
+  frame_callee::ADV_Kill(0);
+  SaveStandinCall("UIInterface::PreLevelLoad");
+}
+
+void CSaveLoad::PostLoadOperations() {
+  SaveStandinCall("BkwPrepareTunnelTop");
+  InitialiseWeather();
+  InitialiseBlobShadow();
+  SaveStandinCall("FLY_RestoreMeshes");
+  if (gWorld) gWorld->RestoreEngineObjects();
+  SaveStandinCall("CMap::UpdateMapInEngine");
+  SaveStandinCall("BkwRepairTunnelTop");
+  if (gWorld) gWorld->mControls.CheckAllControlsInitialised();
+  SaveStandinCall("AddResearchForNewRides");
+  SaveStandinCall("RecalculateHoardingExtents");
+  SaveStandinCall("RecalculateParkDarkening");
+  gRestartParkClocks = 1;
+  gClock.PostLoad();
+  frame_callee::TickRideAnims();
+  SaveStandinCall("RegenerateRideSigns");
+  SaveStandinCall("UIInterface::PostLevelLoad");
+  SaveStandinCall("ResearchRestart");
+  frame_callee::ADV_Kill(1);
+  PAR_SetLowSpec(gPlayerSettings.mGraphicsDetail == 0 ? 1 : 0);
+  ESP_FixSpriteIDsFromDetail();
+  SaveStandinCall("SOUND_SetPauseOn3DSoundsOnly");
+}
+
+// ---- Head ----
+
+bool CSaveLoad::SaveHeader(void* file, CSaveLoadHeader* record) {
+  const int language = LanguageCode();
+  uint8_t head[1 + 2 * kNoticeUnits] = {};
+  head[0] = static_cast<uint8_t>(language);
+  const char16_t* notice = gSaveLegalText[language];
+  for (uint32_t i = 0; i < gSaveLegalTextLength[language] && i < kNoticeUnits; ++i) {
+    head[1 + 2 * i] = static_cast<uint8_t>(notice[i] & 0xFF);
+    head[2 + 2 * i] = static_cast<uint8_t>(notice[i] >> 8);
+  }
+  uint8_t rides[kRequiredBytes] = {};
+  std::memcpy(rides, gParkRequiredRides, sizeof gParkRequiredRides);
+  const uint32_t key = ByteSwap(gSaveFileKey);
+  const uint32_t flag = record ? 1 : 0;
+  bool ok = WriteAll(file, head, 1) && WriteAll(file, head + 1, 2 * kNoticeUnits) &&
+            WriteAll(file, rides, sizeof rides) && WriteAll(file, &key, 4) && WriteAll(file, &flag, 4);
+  if (ok && record) ok = record->Serialise(file, 1, 1, 0) == 0;
+  return ok;
+}
+
+bool CSaveLoad::LoadHeader(CFile& file, LoadType type, CSaveLoadHeader* record) {
+  uint8_t language = 0;
+  char16_t notice[kNoticeUnits + 1] = {};
+  if (!ReadAll(&file, &language, 1) || !ReadAll(&file, notice, 2 * kNoticeUnits)) return false;
+  notice[kNoticeUnits] = 0;
+  if (language >= kSaveLanguages) return false;
+  const uint32_t length = std::char_traits<char16_t>::length(notice);
+  if (length != gSaveLegalTextLength[language] ||
+      std::memcmp(notice, gSaveLegalText[language], 2 * length) != 0)
+    return false;
+  uint8_t rides[kRequiredBytes];
+  if (!ReadAll(&file, rides, sizeof rides)) return false;
+  if (!CWorld_DoIHaveTheseRides(rides, type == eLoadFullGame)) {
+    if (type != eLoadHeaderOnly)
+      for (size_t i = 0; i < sizeof gPortMissingRides; ++i) gPortMissingRides[i] = rides[i] & ~gRidesOwned[i];
+    return false;
+  }
+  std::memcpy(gParkRequiredRides, rides, sizeof gParkRequiredRides);
+  uint32_t key = 0, flag = 0;
+  if (!ReadAll(&file, &key, 4) || ByteSwap(key) != gSaveFileKey) return false;
+  if (!ReadAll(&file, &flag, 4)) return false;
+  if (flag == 0) return true;
+  CSaveLoadHeader scratch;
+  return (record ? record : &scratch)->Serialise(&file, 0, 1, 0) == 0;
+}
+
+// ---- Save ----
+
+int CSaveLoad::Save(const char* path, CSaveLoadHeader* record, LoadType type) {
+  auto fail = [&](int code) {
+    mLastError = code;
+    return 0;
+  };
+  if (!path) return fail(1);
+  // Written beside the old file and moved over it only when whole, so a failure keeps the old one.
+  const std::string target = path, part = target + ".part";
+  {
+    FileHandle file = OpenFile(part, wml::FileSystem::kModeWrite | wml::FileSystem::kModeCreate);
+    if (!file) return fail(1);
+    const uint32_t version = kSaveVersion;
+    if (!WriteAll(file.get(), &version, 4) || !SaveHeader(file.get(), record)) {
+      file.reset();
+      DeletePart(part);
+      return fail(3);
+    }
+  }
+  CMemFile stream;
+  if (stream.Open(kMemBlock) != 0) {
+    DeletePart(part);
+    return fail(2);
+  }
+  PreSaveOperations();
+  if (!SaveModules(&stream, type)) {
+    DeletePart(part);
+    return fail(5);
+  }
+  std::vector<uint8_t> bytes = StreamOf(stream);
+  stream.Close();
+  if (bytes.empty()) {
+    DeletePart(part);
+    return fail(2);
+  }
+  std::vector<uint8_t> block(bytes.size());
+  const uint32_t blockSize = QdZLib_MemCompress(bytes.data(), block.data(), static_cast<uint32_t>(bytes.size()), nullptr);
+  bytes.clear();
+  if (blockSize == 0) {
+    DeletePart(part);
+    return fail(2);
+  }
+  FileHandle file = OpenFile(part, wml::FileSystem::kModeRead | wml::FileSystem::kModeWrite |
+                                       wml::FileSystem::kModeCreate | wml::FileSystem::kModeOpenAlways);
+  if (!file || QdFile_Seek(file.get(), 0, wml::FileSystem::kSeekEnd) < 0) {
+    file.reset();
+    DeletePart(part);
+    return fail(1);
+  }
+  const bool written = WriteAll(file.get(), block.data(), blockSize) && QdFile_Flush(file.get()) >= 0;
+  file.reset();
+  if (!written || !Publish(part, target)) {
+    DeletePart(part);
+    return fail(3);
+  }
+  return 1;
+}
+
+// ---- Load ----
+
+int CSaveLoad::Load(const char* path, CSaveLoadHeader* record, LoadType type) {
+  auto fail = [&](int code) {
+    mLastError = code;
+    return 0;
+  };
+  gPortMissingRideType = 0;
+  std::memset(gPortMissingRides, 0, sizeof gPortMissingRides);
+  if (!path) return fail(1);
+  FileHandle handle = OpenFile(path, wml::FileSystem::kModeRead | wml::FileSystem::kModeShareRead);
+  if (!handle) return fail(1);
+  CFile& file = *static_cast<CFile*>(handle.get());
+  uint32_t version = 0;
+  if (!ReadAll(&file, &version, 4)) return fail(1);
+  if (version > kSaveVersion && type == eLoadFullGame) return fail(9);
+  if (!LoadHeader(file, type, record)) return fail(7);
+  if (type == eLoadHeaderOnly) return 1;
+
+  const int64_t blockLength = static_cast<int64_t>(file.GetSize()) - file.GetPos();
+  if (blockLength < 1 || blockLength > kMaxBlock) return fail(6);
+  std::vector<uint8_t> block;
+  try {
+    block.resize(static_cast<size_t>(blockLength));
+  } catch (...) {
+    return fail(2);
+  }
+  if (!ReadAll(&file, block.data(), static_cast<uint32_t>(blockLength))) return fail(4);
+  handle.reset();
+  if (blockLength < kBlockHeadSize) {
+    std::fprintf(stderr, "port: %s is cut short or damaged; it was not loaded\n", path);
+    return fail(6);
+  }
+  const uint32_t streamLength = QdZLib_MemDecompressedSize(block.data());
+  if (streamLength < 1 || streamLength > kMaxStream) return fail(6);
+  std::vector<uint8_t> stream;
+  try {
+    stream.resize(streamLength);
+  } catch (...) {
+    return fail(2);
+  }
+  if (QdZLib_PortMemDecompressChecked(block.data(), static_cast<uint32_t>(blockLength), stream.data(),
+                                      streamLength) != streamLength) {
+    std::fprintf(stderr, "port: %s is cut short or damaged; it was not loaded\n", path);
+    return fail(6);
+  }
+  std::vector<uint8_t>().swap(block);
+  gPortEarlySave = PortIsEarlySave(stream.data(), streamLength);
+  if (gPortEarlySave) std::fprintf(stderr, "port: %s was written by an early port build; reading it in that format\n", path);
+  if (type != eLoadLayout) {
+    if (const uint64_t missing = PortMissingSavedRideType(stream.data(), streamLength)) {
+      std::fprintf(stderr, "port: %s needs ride type %u (ride %u), which this game has not got; it was not loaded\n",
+                   path, static_cast<uint32_t>(missing), static_cast<uint32_t>(missing >> 32));
+      gPortEarlySave = false;
+      gPortMissingRideType = static_cast<uint32_t>(missing);
+      return fail(8);
+    }
+  }
+  CMemFile memory;
+  if (memory.Open(kMemBlock) != 0) {
+    gPortEarlySave = false;
+    return fail(2);
+  }
+  if (memory.Write(stream.data(), streamLength) != static_cast<int32_t>(streamLength)) {
+    gPortEarlySave = false;
+    return fail(3);
+  }
+  memory.Seek(0, wml::FileSystem::kSeekStart);
+  std::vector<uint8_t>().swap(stream);
+
+  // A full load that fails must not leave half a park: the running one is kept as a stream first.
+  CMemFile running;
+  bool kept = false;
+  if (type != eLoadLayout) {
+    const bool early = gPortEarlySave;
+    gPortEarlySave = false;
+    if (running.Open(kMemBlock) == 0) {
+      PreSaveOperations();
+      kept = SaveModules(&running, eLoadFullGame) != 0;
+    }
+    gPortEarlySave = early;
+    PreLoadOperations();
+  }
+  serialise::gPortReadWatch = {1, 0};
+  int ok = LoadModules(memory, type);
+  if (serialise::gPortReadWatch.failed) ok = 0;
+  gPortEarlySave = false;
+  serialise::gPortReadWatch = {0, 0};
+  memory.Close();
+  if (type != eLoadLayout) {
+    if (!ok && kept) {
+      PreLoadOperations();
+      running.Seek(0, wml::FileSystem::kSeekStart);
+      LoadModules(running, eLoadFullGame);
+    }
+    PostLoadOperations();
+  }
+  if (!ok) return fail(6);
+  return 1;
+}

@@ -1,5 +1,0 @@
-#include "game/save_vars_standin.h"
-
-namespace serialise {
-ReadWatch gPortReadWatch;
-}
