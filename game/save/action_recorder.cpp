@@ -12,13 +12,30 @@
 #include "game/save/replay_targets_standin.h"
 #include "game/save/save_vars.h"
 #include "game/world/map.h"
+#include "game/world/cell_tools.h"
 #include "game/world/map_cell.h"
 #include "game/world/rides_standin.h"
 #include "game/world/thing.h"
 #include "game/world/world.h"
+#include "launcher/log.h"
 
 CActionRecorder gActionRecorder;
 bool gReplayRideMissing = false;
+
+const ReplayTools kCellEditingTools = {
+    [](uint16_t mode) { LLCC_SystemSetMode(mode, false); },
+    [](uint16_t mode) { LLCC_SystemSetModeNR(mode, false); },
+    [](int32_t mode) { return LLCC_SystemIsMode(mode) != 0; },
+    [](uint16_t id, uint8_t byte) { LLCC_SystemSetRide(id, byte); },
+    [](uint16_t rotation) { LLCC_SetRideRotation(rotation, false); },
+    [](uint16_t value) { LLCC_SystemSetRideTrack(value); },
+    [](uint16_t value) { LLCC_SystemSetRideQueue(value); },
+    [](uint8_t x, uint8_t y, uint16_t modifier) { LLCM_LeftMouseButtonDown(x, y, modifier, false); },
+    [](uint8_t x, uint8_t y, uint16_t modifier) { LLCM_LeftMouseButtonUp(x, y, modifier, false); },
+    [] { LLCM_SetCurrentObject(false); },
+    [](int32_t refused) { LLCM_SetIllegalPlacement(refused); },
+};
+ReplayTools gReplayTools = kCellEditingTools;
 
 namespace {
 
@@ -81,6 +98,23 @@ ThingId AttractionAt(uint16_t place) {
 }
 
 bool OnMap(uint8_t x, uint8_t y) { return x < kMapSide && y < kMapSide; }
+
+// A loaded or downloaded park's recording is outside input: what the tools cannot take is passed
+// over, and said so in the log.
+void Skip(int action, uint32_t value, const char* why) {
+  KellsUtilities::UDebug("recorder: action %d (%u) skipped: %s", action, value, why);
+}
+
+bool QuarterTurn(uint16_t rotation) { return rotation == 0 || rotation == 90 || rotation == 180 || rotation == 270; }
+
+// A click's replay: off-map cells and ride placing of a missing ride type are passed over.
+bool ClickPlayable(int action, uint8_t x, uint8_t y) {
+  if (!OnMap(x, y)) {
+    Skip(action, static_cast<uint32_t>(x) | static_cast<uint32_t>(y) << 8, "cell off the map");
+    return false;
+  }
+  return !(gReplayRideMissing && (gReplayTools.isMode(4) || gReplayTools.isMode(59)));
+}
 
 }  // namespace
 
@@ -296,7 +330,7 @@ void CActionRecorder::ReplayRecording(ReplayType type) {
 
 void CActionRecorder::DoTick() {
   if (!mReplaying) return;
-  LLCM_SetIllegalPlacement(0);
+  gReplayTools.setIllegalPlacement(0);
   if (mReplayType < REPLAY_AT_ONCE || mReplayType > REPLAY_REAL_TIME) return;
   while (ReadAndProcessNextAction()) {
   }
@@ -409,25 +443,43 @@ int CActionRecorder::ReadAndProcessNextAction() {
 
 void CActionRecorder::ProcessAction(int action, uint8_t x, uint8_t y) {
   if (action != ACTION_LMB_DOWN && action != ACTION_LMB_UP) return;
-  if (!OnMap(x, y)) return;
-  if (gReplayRideMissing && (LLCC_SystemIsMode(4) || LLCC_SystemIsMode(59))) return;
+  if (!ClickPlayable(action, x, y)) return;
   if (action == ACTION_LMB_UP)
-    LLCM_LeftMouseButtonUp(x, y, 0, 0);
+    gReplayTools.leftUp(x, y, 0);
   else
-    LLCM_LeftMouseButtonDown(x, y, 0, 0);
+    gReplayTools.leftDown(x, y, 0);
 }
 
 void CActionRecorder::ProcessAction(int action, uint16_t value) {
   switch (action) {
-    case ACTION_SET_MODE: LLCC_SystemSetMode(value, false); break;
-    case ACTION_SET_RIDE_ROTATION: LLCC_SetRideRotation(value, false); break;
-    case ACTION_SET_MODE_NR: LLCC_SystemSetModeNR(value, false); break;
-    case ACTION_SET_RIDE_TRACK: LLCC_SystemSetRideTrack(value); break;
-    case ACTION_SET_RIDE_QUEUE: LLCC_SystemSetRideQueue(value); break;
+    case ACTION_SET_MODE:
+    case ACTION_SET_MODE_NR:
+      if (!LLCC_IsEditMode(value)) {
+        Skip(action, value, "not an edit mode");
+        break;
+      }
+      if (action == ACTION_SET_MODE)
+        gReplayTools.setMode(value);
+      else
+        gReplayTools.setModeNR(value);
+      break;
+    case ACTION_SET_RIDE_ROTATION:
+      if (!QuarterTurn(value)) {
+        Skip(action, value, "not a quarter turn");
+        break;
+      }
+      gReplayTools.setRotation(value);
+      break;
+    case ACTION_SET_RIDE_TRACK: gReplayTools.setRideTrack(value); break;
+    case ACTION_SET_RIDE_QUEUE: gReplayTools.setRideQueue(value); break;
     case ACTION_SET_SELECTED_OBJ:
+      if (value != kRecordedGatesPlace && value > kMapCellCount) {
+        Skip(action, value, "cell off the map");
+        break;
+      }
       if (ThingId object = value != kRecordedGatesPlace ? AttractionAt(value) : 0) {
         gSelectedObject = object;
-        LLCM_SetCurrentObject(false);
+        gReplayTools.setCurrentObject();
       }
       break;
     case ACTION_COASTER_STACKUP: LayoutStackPylonUp(value); break;
@@ -441,19 +493,18 @@ void CActionRecorder::ProcessAction(int action, uint16_t value) {
 
 void CActionRecorder::ProcessAction(int action, uint8_t x, uint8_t y, uint16_t modifier) {
   if (action != ACTION_LMB_DOWN_MODIFIED && action != ACTION_LMB_UP_MODIFIED) return;
-  if (!OnMap(x, y)) return;
-  if (gReplayRideMissing && (LLCC_SystemIsMode(4) || LLCC_SystemIsMode(59))) return;
+  if (!ClickPlayable(action, x, y)) return;
   if (action == ACTION_LMB_UP_MODIFIED)
-    LLCM_LeftMouseButtonUp(x, y, modifier, 0);
+    gReplayTools.leftUp(x, y, modifier);
   else
-    LLCM_LeftMouseButtonDown(x, y, modifier, 0);
+    gReplayTools.leftDown(x, y, modifier);
 }
 
 void CActionRecorder::ProcessAction(int action, uint16_t id, uint8_t byte) {
   if (action != ACTION_SET_RIDE) return;
   const bool present = gRideDatabase.Find(id) != nullptr;
   gReplayRideMissing = !present;
-  if (present) LLCC_SystemSetRide(id, byte);
+  if (present) gReplayTools.setRide(id, byte);
 }
 
 void CActionRecorder::ProcessAction(int action, float value, uint16_t brace) {

@@ -127,6 +127,24 @@ class CActionRecorder {
 };
 
 extern CActionRecorder gActionRecorder;
+
+// The cell-editing operations a replay drives. They are the tools' own; a test may put others in
+// place to watch the calls a replay makes.
+struct ReplayTools {
+  void (*setMode)(uint16_t mode);
+  void (*setModeNR)(uint16_t mode);
+  bool (*isMode)(int32_t mode);
+  void (*setRide)(uint16_t id, uint8_t byte);
+  void (*setRotation)(uint16_t rotation);
+  void (*setRideTrack)(uint16_t value);
+  void (*setRideQueue)(uint16_t value);
+  void (*leftDown)(uint8_t x, uint8_t y, uint16_t modifier);
+  void (*leftUp)(uint8_t x, uint8_t y, uint16_t modifier);
+  void (*setCurrentObject)();
+  void (*setIllegalPlacement)(int32_t refused);
+};
+extern const ReplayTools kCellEditingTools;
+extern ReplayTools gReplayTools;
 // Set while a replay passes over clicks after a ride type the world has not got.
 extern bool gReplayRideMissing;
 

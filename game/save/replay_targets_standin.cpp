@@ -4,7 +4,6 @@
 #include <cstdio>
 
 std::vector<std::string> gReplayCalls;
-int32_t gReplayCurrentMode = 0;
 
 namespace {
 void Note(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -17,23 +16,6 @@ void Note(const char* format, ...) {
   gReplayCalls.emplace_back(line);
 }
 }  // namespace
-
-void LLCC_SystemSetMode(uint16_t mode, bool) {
-  gReplayCurrentMode = mode;
-  Note("SetMode %u", mode);
-}
-void LLCC_SystemSetModeNR(uint16_t mode, bool) {
-  gReplayCurrentMode = mode;
-  Note("SetModeNR %u", mode);
-}
-bool LLCC_SystemIsMode(int32_t mode) { return gReplayCurrentMode == mode; }
-void LLCC_SystemSetRide(uint16_t id, uint8_t byte) { Note("SetRide %u %u", id, byte); }
-void LLCC_SetRideRotation(uint16_t rotation, bool) { Note("SetRideRotation %u", rotation); }
-void LLCC_SystemSetRideTrack(uint16_t value) { Note("SetRideTrack %u", value); }
-void LLCC_SystemSetRideQueue(uint16_t value) { Note("SetRideQueue %u", value); }
-void LLCM_LeftMouseButtonDown(uint8_t x, uint8_t y, uint16_t modifier, int) { Note("Down %u %u %u", x, y, modifier); }
-void LLCM_LeftMouseButtonUp(uint8_t x, uint8_t y, uint16_t modifier, int) { Note("Up %u %u %u", x, y, modifier); }
-void LLCM_SetCurrentObject(bool) { Note("SetCurrentObject"); }
 
 void SetPlaceNormalPylon() { Note("PlaceNormal"); }
 void SetPlaceSpecialPylon() { Note("PlaceSpecial"); }

@@ -1,7 +1,6 @@
-// Until the cell-editing tools, the coaster editor, the swear filter, ride signs and the ride-script
-// engine land: the operations a replay drives. Each notes its call in gReplayCalls (name and
-// arguments as text) so tests can read what a replay did; the mode and illegal-placement answers
-// are settable.
+// Until the coaster editor, the swear filter and ride signs land: the operations of theirs a replay
+// drives. Each notes its call in gReplayCalls (name and arguments as text) so tests can read what a
+// replay did.
 #pragma once
 
 #include <cstdint>
@@ -9,19 +8,6 @@
 #include <vector>
 
 extern std::vector<std::string> gReplayCalls;
-extern int32_t gReplayCurrentMode;  // what LLCC_SystemIsMode compares with
-
-void LLCC_SystemSetMode(uint16_t mode, bool record);
-void LLCC_SystemSetModeNR(uint16_t mode, bool record);
-bool LLCC_SystemIsMode(int32_t mode);
-void LLCC_SystemSetRide(uint16_t id, uint8_t byte);
-void LLCC_SetRideRotation(uint16_t rotation, bool record);
-void LLCC_SystemSetRideTrack(uint16_t value);
-void LLCC_SystemSetRideQueue(uint16_t value);
-void LLCM_LeftMouseButtonDown(uint8_t x, uint8_t y, uint16_t modifier, int flag);
-void LLCM_LeftMouseButtonUp(uint8_t x, uint8_t y, uint16_t modifier, int flag);
-void LLCM_SetCurrentObject(bool record);
-void LLCM_SetIllegalPlacement(int32_t on);  // the map tools stand-in's
 
 void SetPlaceNormalPylon();
 void SetPlaceSpecialPylon();

@@ -4,11 +4,13 @@
 
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
+#include "game/world/cell_tools.h"
+#include "game/world/cell_tools_standin.h"
 #include "game/world/height_field.h"
 #include "game/world/map.h"
 #include "game/world/map_cell.h"
 #include "game/world/map_neighbours_standin.h"
-#include "game/world/map_tools_standin.h"
+#include "game/world/ride_footprints.h"
 #include "game/world/track_cell.h"
 #include "host/content_overlays_standin.h"
 
@@ -135,8 +137,8 @@ bool CMapCell::Modify(int32_t op, int dx, int dy) {
       if (trackPiece && !piece->IsHoarding() && piece->mParentID != 0) {
         if (CObject* object = ObjectOnCell(piece->mParentID)) {
           const bool trackRide = object->mTrackRideHandle != 0;
-          if (!LLCR_FixBridges(object->GetThingId(), true, true, trackRide))
-            LLCR_FixBridgesReverse(object->GetThingId(), false, true, trackRide);
+          if (!LLCR_FixBridges(object, true, true, trackRide))
+            LLCR_FixBridgesReverse(object, false, true, trackRide);
         }
       }
       return true;
@@ -589,7 +591,8 @@ void CMapCell::Delete(int dx, int dy) {
       if (mOverlapCounter >= 0 && !forced) return;
     }
     mOverlapCounter = 0;
-    if (t == CELL_QUEUE && mParentID != 0) {
+    // While a ride's queue is taken away as a whole the ride is charged once; its cells pay nothing back.
+    if (t == CELL_QUEUE && mParentID != 0 && !gLLCCQueueDeletion) {
       const CMapCell* parent = MapCellOf(mParentID);
       CObject* object = parent && parent->mType != CELL_GRASS ? ObjectOnCell(mParentID) : nullptr;
       if (object) {

@@ -16,6 +16,11 @@ int32_t& MapStandinLiveMeshes() {
   return live;
 }
 
+void MapStandinResetMeshHandles() {
+  gNextHandle = 0;
+  MapStandinLiveMeshes() = 0;
+}
+
 namespace {
 uint32_t MakeMesh() {
   ++MapStandinLiveMeshes();

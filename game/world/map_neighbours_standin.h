@@ -19,6 +19,8 @@ void LLCCM_DestroyWTrackMesh(uint32_t mesh);
 uint32_t LLCCM_CreateHoardingMesh(int x, int y, const void* tileData, int32_t rotation, int restore);
 void LLCCM_DestroyHoardingMesh(uint32_t mesh);
 int32_t& MapStandinLiveMeshes();
+// For tests: handles count from 1 again, as in a fresh engine.
+void MapStandinResetMeshHandles();
 
 // Ride checks of the attraction standing on a ride entrance's parent cell (by its thing id).
 bool IsRideRideable(uint16_t object);

@@ -9,7 +9,7 @@
 #include "game/world/map.h"
 #include "game/world/map_neighbours_standin.h"
 #include "game/world/map_tile_tables.h"
-#include "game/world/map_tools_standin.h"
+#include "game/world/cell_tools.h"
 #include "game/world/world.h"
 #include "game/save/save_vars.h"
 

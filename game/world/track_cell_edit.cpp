@@ -4,10 +4,12 @@
 
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
+#include "game/world/cell_tools_standin.h"
 #include "game/world/map.h"
 #include "game/world/map_cell.h"
 #include "game/world/map_neighbours_standin.h"
 #include "game/world/map_tools_standin.h"
+#include "game/world/ride_footprints.h"
 #include "game/world/track_cell.h"
 #include "host/content_overlays_standin.h"
 
@@ -362,8 +364,8 @@ bool CTrackCell::Modify(int32_t op, int dx, int dy) {
     case OP_FIX_BRIDGES:
       if (IsTrackMode(u) && !gLLCC4818 && mParentID != 0) {
         if (CObject* object = ObjectOnCell(mParentID)) {
-          if (!LLCR_FixBridges(object->GetThingId(), true, false, false))
-            LLCR_FixBridgesReverse(object->GetThingId(), false, false, false);
+          if (!LLCR_FixBridges(object, true, false, false))
+            LLCR_FixBridgesReverse(object, false, false, false);
         }
       }
       return true;

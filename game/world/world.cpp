@@ -2,6 +2,7 @@
 
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
+#include "game/mouse.h"
 #include "game/people/vehicle.h"
 #include "game/people/walker_things_standin.h"
 #include "game/save/action_recorder.h"
@@ -218,6 +219,8 @@ void CWorld::DeleteEngineObjects() {
 }
 
 void CWorld::ExitLevel() {
+  // The mouse's modes point into this world's tools; it goes with the level.
+  CMouse::Destroy();
   mWorldState = WORLD_TEARDOWN;
   mMap.DeleteMapInEngine();
   DeleteAllThings();

@@ -1,5 +1,5 @@
 // An old recording through the repair of its coaster codes and then a replay over the editing
-// tools' stand-ins: the repair stays inside the bytes and the replay ends.
+// tools with no world loaded: the repair stays inside the bytes and the replay ends.
 
 #include <cstddef>
 #include <cstdint>

@@ -24,6 +24,49 @@ void RideTypeSam::Write(SamText& s) const {
   if (!shape.empty()) s.Map("Info.Shape", shape);
 }
 
+SamText PlacementType::Sam() const {
+  SamText s;
+  s.Line("Info", {}, {{"MapOffsetX", std::to_string(mapOffsetX)}, {"MapOffsetY", std::to_string(mapOffsetY)},
+                      {"HasQueue", std::to_string(hasQueue)}, {"OverwritePriority", std::to_string(overwritePriority)}});
+  static const char* kAdjust[8] = {"NorthXAdjust", "NorthYAdjust", "EastXAdjust", "EastYAdjust",
+                                   "SouthXAdjust", "SouthYAdjust", "WestXAdjust", "WestYAdjust"};
+  SamText::Fields bumper{{"WhichTrackType", std::to_string(whichTrackType)}};
+  for (int i = 0; i < 8; ++i) bumper.push_back({kAdjust[i], std::to_string(adjust[i])});
+  s.Line("Bumper", {}, bumper);
+  s.Row("Upgrades", 0, {{"CostOfUpgrade", std::to_string(price)}});
+  s.Map("Info.Shape", shape);
+  return s;
+}
+
+PlacementType PlacedRide(int width, int height) {
+  PlacementType t;
+  for (int r = 0; r < height; ++r) {
+    std::string row(static_cast<size_t>(width), '*');
+    if (r == 0) row.front() = '8', row.back() = 'S';
+    t.shape.push_back(row);
+  }
+  t.mapOffsetX = width / 2;
+  t.mapOffsetY = height / 2;
+  return t;
+}
+
+PlacementType PlacedShop() {
+  PlacementType t;
+  t.shape = {"8*", "**"};
+  t.hasQueue = 0;
+  t.price = 300;
+  return t;
+}
+
+PlacementType PlacedKartRide() {
+  PlacementType t;
+  t.shape = {"8*S", "*+*", "***"};
+  t.whichTrackType = 1;
+  t.mapOffsetX = 1;
+  t.mapOffsetY = 1;
+  return t;
+}
+
 namespace {
 std::vector<SamText::Fields> Levels(const std::string& cost, const std::string& speed, const std::string& capacity,
                                     const std::string& duration, const std::string& queueConstant) {

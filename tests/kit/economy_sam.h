@@ -34,4 +34,21 @@ RideTypeSam StaffRoom();
 RideTypeSam LitterBin();
 RideTypeSam Gates();
 
+// Ride types for the placing tools, with only the keys placing reads: the footprint (entrance '8'
+// and exit 'S' on the top line, facing +y), MapOffsetX/Y, HasQueue, OverwritePriority, the track
+// kind with the eight adjustments and the price of level 0.
+struct PlacementType {
+  std::vector<std::string> shape;
+  int mapOffsetX = 0, mapOffsetY = 0;
+  int hasQueue = 1;
+  int whichTrackType = 0;
+  int overwritePriority = 5;
+  int price = 1000;
+  int adjust[8] = {0, 0, 0, 0, 0, 0, 0, 0};  // North X, Y, East X, Y, South X, Y, West X, Y
+  SamText Sam() const;
+};
+PlacementType PlacedRide(int width, int height);  // queued ride, entrance and exit on the top line
+PlacementType PlacedShop();                       // 2 x 2, no queue, entrance only
+PlacementType PlacedKartRide();                   // 3 x 3 go-kart ride with a track start
+
 }  // namespace kvl::kit

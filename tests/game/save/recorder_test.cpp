@@ -31,15 +31,35 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
+// The cell-editing calls a replay makes, noted beside the stand-ins' in gReplayCalls.
+int32_t gWatchedMode = 0;
+void Note(const std::string& line) { gReplayCalls.push_back(line); }
+std::string Num(unsigned value) { return std::to_string(value); }
+const ReplayTools kWatchingTools = {
+    [](uint16_t mode) { gWatchedMode = mode, Note("SetMode " + Num(mode)); },
+    [](uint16_t mode) { gWatchedMode = mode, Note("SetModeNR " + Num(mode)); },
+    [](int32_t mode) { return gWatchedMode == mode; },
+    [](uint16_t id, uint8_t byte) { Note("SetRide " + Num(id) + " " + Num(byte)); },
+    [](uint16_t rotation) { Note("SetRideRotation " + Num(rotation)); },
+    [](uint16_t value) { Note("SetRideTrack " + Num(value)); },
+    [](uint16_t value) { Note("SetRideQueue " + Num(value)); },
+    [](uint8_t x, uint8_t y, uint16_t modifier) { Note("Down " + Num(x) + " " + Num(y) + " " + Num(modifier)); },
+    [](uint8_t x, uint8_t y, uint16_t modifier) { Note("Up " + Num(x) + " " + Num(y) + " " + Num(modifier)); },
+    [] { Note("SetCurrentObject"); },
+    [](int32_t) {},
+};
+
 class Recorder : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
     gActionRecorder.ResetActionRecording();
     gReplayCalls.clear();
-    gReplayCurrentMode = 0;
+    gWatchedMode = 0;
+    gReplayTools = kWatchingTools;
   }
   void TearDown() override {
+    gReplayTools = kCellEditingTools;
     gActionRecorder.ResetActionRecording();
     WorldTest::TearDown();
   }
@@ -119,6 +139,26 @@ TEST_F(Recorder, ReplayDrivesTheToolsAndPassesOverWhatItCannotUse) {
   EXPECT_EQ(gActionRecorder.mLoadedPublishedPark, 1);
   // Nothing replayed was recorded again: the recording is the loaded one.
   EXPECT_EQ(Recorded(), recording);
+}
+
+TEST_F(Recorder, ReplayPassesOverModesRotationsAndCellsTheToolsCannotTake) {
+  const std::string modified = std::string("\x28\x85\x02\x03\x00", 5);  // a modified press at (133, 2)
+  Replay(kit::Recording()
+             .Placeholder()
+             .Word(ACTION_SET_MODE, 77)        // not an edit mode
+             .Word(ACTION_SET_MODE_NR, 200)
+             .Word(ACTION_SET_MODE_NR, 59)
+             .Word(ACTION_SET_RIDE_ROTATION, 45)  // not a quarter turn
+             .Word(ACTION_SET_RIDE_ROTATION, 360)
+             .Word(ACTION_SET_RIDE_ROTATION, 270)
+             .Raw(modified)
+             .Bytes2(ACTION_LMB_DOWN, 127, 128)
+             .Word(ACTION_SET_SELECTED_OBJ, 20000)  // off the map
+             .Word(ACTION_SET_MODE, 1)
+             .Bytes2(ACTION_LMB_DOWN, 127, 127)
+             .bytes());
+  EXPECT_EQ(gReplayCalls, (std::vector<std::string>{"SetModeNR 59", "SetRideRotation 270", "SetMode 1",
+                                                    "Down 127 127 0", "CoasterSounds"}));
 }
 
 TEST_F(Recorder, APlaceholderOnlyReplayEndsAndGivesWithdrawalsBack) {

@@ -133,7 +133,7 @@ TEST_F(MapCellEdit, ConnectionTypeTable) {
   MapStandinBankState().balance = 5;
   EXPECT_EQ(cell(61, 61).ConnectionType(CELL_PATH, 0), 1);
   EXPECT_EQ(gLLCCC204, 1);
-  EXPECT_EQ(MapToolsState().illegal, 1);
+  EXPECT_EQ(LLCM_GetIllegalPlacement(), 1);
 }
 
 TEST_F(MapCellEdit, OverlappingDragsAndDeletion) {

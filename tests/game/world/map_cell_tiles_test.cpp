@@ -140,7 +140,7 @@ TEST_F(MapCellTiles, AnIllegalPreviewIsDrawnAsIllegal) {
   cell(50, 50).mType = CELL_WATER;
   MapToolsState().faces = 0;
   ASSERT_TRUE(cell(50, 50).Modify(OP_PREVIEW | CELL_PATH, 0, 1));
-  EXPECT_EQ(MapToolsState().illegal, 1);
+  EXPECT_EQ(LLCM_GetIllegalPlacement(), 1);
   EXPECT_EQ(MapToolsState().faceList[0].kind, 1);
   EXPECT_EQ(MapToolsState().faceList[0].value, 1);
   EXPECT_EQ(cell(50, 50).mType, CELL_WATER);

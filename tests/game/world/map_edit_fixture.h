@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "game/world/cell_tools.h"
 #include "game/world/map_cell.h"
 #include "game/world/map_neighbours_standin.h"
 #include "game/world/map_tools_standin.h"
@@ -27,6 +28,7 @@ class MapEditFixture : public MapFixture {
                {"WaterTrackCell", std::to_string(kWaterCost)}});
     std::string body = text.Render();
     ASSERT_EQ(gMainBalance.Parse("map edit balance", body.data(), LOAD_REPLACE), 1) << BalanceLastDiagnostic();
+    LLCC_SystemLoadCosts();
     MapToolsReset();
     MapStandinBankState() = MapStandinBank{};
     gLLCC4818 = 0;
@@ -45,7 +47,7 @@ class MapEditFixture : public MapFixture {
   bool LayLine(int32_t mode, int x0, int y0, int x1, int y1, int32_t* stoppedAt = nullptr) {
     gLLCCDE0B8 = mode == CELL_QUEUE ? 3 : 2;
     LLCC_SystemSetModeNR(mode, false);
-    MapToolsState().sessionCost = 0;
+    LLCC_SystemSetSessionCost(0);
     for (int32_t op : {135, mode, 128, 130, 133, 134, 131, 129}) {
       int ex = x1, ey = y1;
       if (!LLCC_DrawLine(op, x0, y0, &ex, &ey)) {

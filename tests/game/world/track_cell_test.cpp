@@ -5,7 +5,7 @@
 
 #include "game/world/map_neighbours_standin.h"
 #include "game/world/map_tile_tables.h"
-#include "game/world/map_tools_standin.h"
+#include "game/world/cell_tools.h"
 #include "studio/FileSystem.h"
 #include "tests/game/world/map_fixture.h"
 

@@ -1,0 +1,719 @@
+// The mouse tools of the editing system: what a pointer move, a left press and a left release do in
+// each edit mode. A move previews and judges, a release does the work and is recorded first, so a
+// replay of the recording lays the same cells.
+#include <algorithm>
+#include <initializer_list>
+#include <cstdlib>
+
+#include "game/economy/bank_account.h"
+#include "game/economy/economy_standin.h"
+#include "game/economy/object.h"
+#include "game/save/action_recorder.h"
+#include "game/world/cell_tools.h"
+#include "game/world/cell_tools_internal.h"
+#include "game/world/cell_tools_standin.h"
+#include "game/world/map.h"
+#include "game/world/map_tools_standin.h"
+#include "game/world/track_cell.h"
+#include "game/world/ride_footprints.h"
+#include "game/world/rides_standin.h"
+#include "game/world/world.h"
+
+
+namespace {
+
+struct ToolState {
+  int32_t hoverX = 0, hoverY = 0;
+  uint8_t buttonHeld = 0;
+  uint8_t pointerOnAnchor = 0;
+  int32_t illegal = 0;
+  int32_t placeX = 0, placeY = 0;
+  ThingId currentObject = 0;
+  int32_t originX = -1, originY = -1, objectRotation = -1;
+  uint16_t previousAnchorCell = 0;
+  int32_t queueStartX = -1, queueStartY = -1;
+  bool queueStartWaiting = false;
+  uint16_t trackStartCell = 0;
+  uint16_t firstPick = 0, secondPick = 0;
+  int16_t firstSegment = -1, secondSegment = -1;
+  ThingId selectedPerson = 0;
+  int32_t lineClicks = 0;
+};
+ToolState gTool;
+
+bool Replaying() { return gActionRecorder.IsReplaying(); }
+
+CMap* Map() { return MAP_World(); }
+
+CMapCell* CellAt(int x, int y) {
+  CMap* map = Map();
+  return map ? map->GetMapCell(x, y) : nullptr;
+}
+
+bool HasAnchor() {
+  int ax, ay;
+  LLCC_SystemGetAnchor(&ax, &ay);
+  return ax != -1 || ay != -1;
+}
+
+void Snap(int* x, int* y) {
+  int ax, ay;
+  LLCC_SystemGetAnchor(&ax, &ay);
+  if (std::abs(*x - ax) < std::abs(*y - ay)) *x = ax;
+  else *y = ay;
+}
+
+void Line(int32_t step, int ax, int ay, int x, int y) { LLCC_DrawLine(step, ax, ay, &x, &y); }
+bool LineOk(int32_t step, int ax, int ay, int x, int y) { return LLCC_DrawLine(step, ax, ay, &x, &y); }
+
+void ClearPreview() {
+  LLCM_SetIllegalPlacement(0);
+  LLCC_ClearPreviewFlags();
+  DC_ResetSquareFaceListPtr();
+  gLLCCDE0B8 = gLLCCDE0B4 = 0;
+}
+
+// The outline of a rectangle between the anchor and a point, in cell lines of a mode.
+void PreviewOutline(int32_t mode, int x, int y) {
+  int ax, ay;
+  LLCC_SystemGetAnchor(&ax, &ay);
+  const int x0 = std::min(ax, x), x1 = std::max(ax, x), y0 = std::min(ay, y), y1 = std::max(ay, y);
+  const int32_t step = mode | OP_PREVIEW;
+  if (x1 == x0) {
+    Line(step, x1, y0, x1, y0);
+    Line(step, x1, y1, x1, y1);
+  } else {
+    Line(step, x0 + 1, y0, x1 - 1, y0);
+    Line(step, x0 + 1, y1, x1 - 1, y1);
+  }
+  Line(step, x1, y0, x1, y1);
+  Line(step, x0, y1, x0, y0);
+}
+
+int32_t RidePrice(const RideInfo* info, ObjectId type) {
+  if (!info) return 0;
+  return info->GoldenTicketCost == 0 || CGoldenTicketControl_HasBeenBought(type) ? info->CostOfUpgrade : 0;
+}
+
+CBankAccount* Bank() {
+  CThing* t = gWorld ? gWorld->GetBankAccount() : nullptr;
+  return t && t->mModel == CThing::MODEL_BANKACCOUNT ? static_cast<CBankAccount*>(t) : nullptr;
+}
+
+void RidePreview(int x, int y, bool move) {
+  gTrackCostFree = 1;
+  const ObjectId type = LLCC_SystemGetRide();
+  const RideInfo* info = gRideDatabase.GetRideInfo(type);
+  LLCC_SystemSetSessionCost(RidePrice(info, type));
+  if (!move && !Replaying()) {
+    CBankAccount* bank = Bank();
+    if (bank && bank->GetBalance() < LLCC_SystemGetSessionCost()) {
+      LLCM_SetIllegalPlacement(1);
+      gLLCCC210 = 1;
+      gLLCCC204 = 1;
+    }
+  }
+  gLLCRRideBlocked = 0;
+  gTool.placeX = x;
+  gTool.placeY = y;
+  if (info) gLLCCDE0B8 = info->OverwritePriority;
+  gTool.hoverX = gTool.placeX;
+  gTool.hoverY = gTool.placeY;
+  const int rotation = LLCC_GetRideRotation();
+  if (!LLCR_PlaceRide(gTool.placeX, gTool.placeY, 4, rotation, 0, 1)) gLLCRRideBlocked = 1;
+  LLCR_PlaceRide(gTool.placeX, gTool.placeY, 4, rotation, 0, 0);
+  if (gLLCRRideBlocked) LLCM_SetIllegalPlacement(1);
+  gTrackCostFree = 0;
+}
+
+void EndLine() {
+  LLCC_SystemSetAnchor(-1, -1);
+  gLLCCE288 = gLLCCE28C = 128;
+  LLCC_SystemSetMode(0, false);
+}
+
+void LineTool(int mode, int x, int y) {
+  if (!Replaying()) TOOL_SoundEvent(101, x * 10, y * 10);
+  gLLCCDE0B8 = mode == EDIT_PATH ? 2 : 3;
+  if (!HasAnchor()) {
+    CMapCell* start = CellAt(x, y);
+    if (!start || start->ConnectionType(mode, 0) == 1) return;
+    LLCC_SystemSetAnchor(x, y);
+    LLCC_SystemResetClickStack();
+    LLCC_SystemAddToClickStack(x, y);
+    if (mode == EDIT_PATH) CAdvisor_QueueRequest(184);
+    gTool.lineClicks = 0;
+    return;
+  }
+  if (++gTool.lineClicks == 3) CAdvisor_QueueRequest(214);
+  int ax, ay;
+  LLCC_SystemGetAnchor(&ax, &ay);
+  Snap(&x, &y);
+  const bool onAnchor = x == ax && y == ay;
+  bool failed = false;
+  if (!onAnchor || LLCC_SystemGetClickStackEntries() == 1) {
+    LLCC_SystemAddToClickStack(x, y);
+    for (int32_t step : std::initializer_list<int32_t>{OP_CLEAR, mode, OP_LINK, OP_DIRECTION}) Line(step, ax, ay, x, y);
+    gTool.queueStartWaiting = false;
+    for (int32_t step : {OP_BRIDGE, OP_FIX_BRIDGES, OP_PARENT}) Line(step, ax, ay, x, y);
+    failed = !LineOk(OP_TILE, ax, ay, x, y);
+  }
+  const bool joined = gLLCCC208 != 0;
+  if (mode == EDIT_QUEUE) {
+    if (CObject* object = LLCM_GetCurrentObject()) object->RecalculateBackOfQueue();
+    if (!Replaying() && joined) TOOL_SoundEvent(139, x * 10, y * 10);
+  }
+  if (onAnchor || failed) {
+    EndLine();
+    if (mode == EDIT_QUEUE && !Replaying() && !joined) CAdvisor_QueueRequest(337);
+  } else {
+    LLCC_SystemSetAnchor(x, y);
+  }
+}
+
+// Lays the start cell of a queue and ends the tool when it lies on a path.
+void StartQueueAt(int qx, int qy, bool keepWaiting) {
+  LLCC_SystemAddToClickStack(qx, qy);
+  if (!keepWaiting) gTool.queueStartWaiting = false;
+  for (int32_t step : {OP_BRIDGE, OP_FIX_BRIDGES, OP_PARENT, OP_TILE}) Line(step, qx, qy, qx, qy);
+  if (CObject* object = LLCM_GetCurrentObject()) object->RecalculateBackOfQueue();
+  gLLCCE288 = gLLCCE28C = 128;
+  const CMapCell* c = CellAt(qx, qy);
+  if (c && c->IsPath()) LLCC_SystemSetMode(0, false);
+}
+
+void RidePlacementClick(int x, int y, uint16_t modifiers, bool move) {
+  LLCR_PRR* record = LLCR_PlaceRideBlock(x, y, 4, LLCC_GetRideRotation(), 1, 0);
+  if (!record) return;  // nothing was placed
+  const LLCR_PRR placed = *record;
+  if (!LLCC_SystemGetRideQueue()) {
+    if (modifiers != 12) {
+      LLCC_SystemSetModeNR(0, false);
+      LLCC_SetRideRotation(0, false);
+    }
+    return;
+  }
+  const int kind = LLCC_SystemGetRideTrack();
+  CObject* object = LLCM_GetCurrentObject();
+  if (kind) {
+    LLCR_PRR copy = placed;
+    int qx = -1, qy = -1;
+    if (LLCR_StartQueue(&copy, &qx, &qy)) {
+      gTool.queueStartWaiting = true;
+      gTool.queueStartX = qx;
+      gTool.queueStartY = qy;
+    }
+    if (kind == 1 || kind == 2) {
+      int tx = -1, ty = -1;
+      if (LLCR_StartTrack(&copy, &tx, &ty, kind)) LLCC_SystemSetAnchor(tx, ty);
+      LLCC_SystemResetClickStack();
+      LLCC_SystemSetModeNR(kind == 1 ? EDIT_KART : EDIT_WATER, false);
+      if (tx != -1) LLCC_SystemAddToClickStack(tx, ty);
+    }
+    if (object && !LLCC_SystemGetUpgradeTrackKind()) {
+      object->mIsTrackRideValid = 0;
+      gTool.objectRotation = object->mAngle;
+      gTool.originX = object->CellX();
+      gTool.originY = object->CellY();
+      gLLCCDB68 = object->GetMapId();
+    }
+  }
+  LLCR_PRR copy = placed;
+  int qx = -1, qy = -1;
+  CMapCell* queueStart = LLCR_StartQueue(&copy, &qx, &qy);
+  LLCC_SystemSetAnchor(qx, qy);
+  gTool.queueStartWaiting = queueStart != nullptr;
+  gTool.queueStartX = qx;
+  gTool.queueStartY = qy;
+  LLCC_SystemResetClickStack();
+  LLCC_SystemSetModeNR(EDIT_QUEUE, false);
+  if (queueStart && !(qx == x && qy == y)) StartQueueAt(qx, qy, move);
+  if (modifiers != 12) LLCC_SetRideRotation(0, false);
+}
+
+void ClearLand(int x, int y) {
+  if (!HasAnchor()) {
+    LLCC_SystemSetAnchor(x, y);
+    return;
+  }
+  int ax, ay;
+  LLCC_SystemGetAnchor(&ax, &ay);
+  LLCC_Kill_Them_KILL_THEM_ALL(ax, ay, x, y);
+  LLCC_SystemSetAnchor(-1, -1);
+  LLCC_SystemSetMode(0, false);
+}
+
+void PatrolArea(int x, int y) {
+  if (!HasAnchor()) {
+    LLCC_SystemSetAnchor(x, y);
+    gTool.selectedPerson = gSelectedPerson;
+    return;
+  }
+  int ax, ay;
+  LLCC_SystemGetAnchor(&ax, &ay);
+  if (gTool.selectedPerson)
+    CStaff_SetPatrolArea(gTool.selectedPerson, CMap::IdOf(std::min(ax, x), std::min(ay, y)),
+                         CMap::IdOf(std::max(ax, x), std::max(ay, y)));
+  LLCC_SystemSetAnchor(-1, -1);
+  LLCC_SystemSetMode(0, false);
+}
+
+bool TrackLineOk(int32_t step, int ax, int ay, int* x, int* y) { return LLCC_DrawTrackLine(step, ax, ay, x, y); }
+
+void RepairBridges(bool first) {
+  if (CObject* object = LLCM_GetCurrentObject()) {
+    LLCR_FixBridges(object, first, false, false);
+    LLCR_FixBridgesReverse(object, !first, false, false);
+  }
+}
+
+// A finished track hands over to its waiting queue, or ends the tool.
+void QueueAfterTrack(int x, int y, uint16_t modifiers) {
+  if (!gTool.queueStartWaiting) {
+    if (modifiers != 12) LLCC_SystemSetMode(0, false);
+    return;
+  }
+  LLCM_ClearTrackEdit();
+  LLCC_SystemClearUpgradeTrackKind();
+  gLLCRRideBlocked = 0;
+  LLCC_SystemResetClickStack();
+  LLCC_SystemSetModeNR(EDIT_QUEUE, false);
+  const int qx = gTool.queueStartX, qy = gTool.queueStartY;
+  LLCC_SystemSetAnchor(qx, qy);
+  if (x == qx && y == qy) return;
+  LLCC_SystemAddToClickStack(qx, qy);
+  gTool.queueStartWaiting = false;
+  for (int32_t step : {OP_BRIDGE, OP_FIX_BRIDGES, OP_PARENT, OP_TILE}) Line(step, qx, qy, qx, qy);
+  const CMapCell* c = CellAt(qx, qy);
+  if (c && c->IsPath()) LLCC_SystemSetMode(0, false);
+}
+
+void TrackLineTool(int mode, int x, int y, uint16_t modifiers) {
+  if (!Replaying()) TOOL_SoundEvent(206, x * 10, y * 10);
+  if (!HasAnchor()) {
+    LLCC_SystemSetAnchor(x, y);
+    LLCC_SystemResetClickStack();
+    LLCC_SystemAddToClickStack(x, y);
+    CAdvisor_QueueRequest(204);
+    return;
+  }
+  int ax, ay;
+  LLCC_SystemGetAnchor(&ax, &ay);
+  Snap(&x, &y);
+  const bool moved = x != ax || y != ay;
+  const bool closing = x == gLLCCFirstBlockX && y == gLLCCFirstBlockY;
+  if (moved || closing) {
+    int tx = x, ty = y;
+    const std::initializer_list<int32_t> steps = {OP_CLEAR,  mode,      OP_LINK,       OP_DIRECTION,
+                                                  OP_PARENT, OP_BRIDGE, OP_FIX_BRIDGES};
+    for (int32_t step : steps) {
+      tx = x, ty = y;
+      TrackLineOk(step, ax, ay, &tx, &ty);
+    }
+    tx = x, ty = y;
+    const bool ok = TrackLineOk(OP_TILE, ax, ay, &tx, &ty);
+    LLCC_SystemAddToClickStack(tx, ty);
+    if (moved && ok) {
+      LLCC_SystemSetAnchor(tx, ty);
+      RepairBridges(false);
+      return;
+    }
+  }
+  CObject* object = LLCM_GetCurrentObject();
+  const int complete = LLCC_BuildTrackDB(false);
+  if (object) {
+    object->mIsTrackRideValid = complete;
+    if (complete && object->IsOpenable()) object->Reopen();
+    LLCR_FixBridges(object, complete != 0, false, false);
+    LLCR_FixBridgesReverse(object, false, false, false);
+    LLCC_SetTrackAnim(object, false);
+    if (!complete) LLCC_SetTrackAnimReverse(object, false);
+  }
+  LLCC_SystemSetAnchor(-1, -1);
+  gLLCCE288 = gLLCCE28C = 128;
+  QueueAfterTrack(x, y, modifiers);
+}
+
+void FenceLineTool(int x, int y) {
+  if (!HasAnchor()) {
+    LLCC_SystemSetAnchor(x, y);
+    LLCC_SystemResetClickStack();
+    LLCC_SystemAddToClickStack(x, y);
+    return;
+  }
+  int ax, ay;
+  LLCC_SystemGetAnchor(&ax, &ay);
+  Snap(&x, &y);
+  const bool moved = x != ax || y != ay;
+  if (moved || (x == gHoardingRight && y == gHoardingBottom)) {
+    const std::initializer_list<int32_t> steps = {CELL_HOARDING, OP_LINK,        OP_DIRECTION,
+                                                  OP_BRIDGE,     OP_FIX_BRIDGES, OP_TILE};
+    for (int32_t step : steps) {
+      int tx = x, ty = y;
+      TrackLineOk(step, ax, ay, &tx, &ty);
+    }
+    LLCC_SystemAddToClickStack(x, y);
+  }
+  if (!moved) {
+    LLCC_SystemSetAnchor(-1, -1);
+    gLLCCE288 = gLLCCE28C = 128;
+    LLCC_SystemSetMode(0, false);
+  } else {
+    LLCC_SystemSetAnchor(x, y);
+  }
+}
+
+void PylonTool(int x, int y) {
+  if (!Replaying()) TOOL_SoundEvent(101, x * 10, y * 10);
+  CoasterAcceptLeftMouseClick(0);
+  CAdvisor_QueueRequest(205);
+  LLCC_SystemAddToClickStack(x, y);
+  for (int32_t step : std::initializer_list<int32_t>{OP_CLEAR, CELL_PYLON, OP_PARENT, OP_PYLON}) Line(step, x, y, x, y);
+  if (LineOk(OP_TILE, x, y, x, y)) {
+    const CTrackCell* twin = Map() ? Map()->GetTrackCell(x, y) : nullptr;
+    PlacePylon(x, y, 0, twin ? twin->mMeshInstance : 0);
+    return;
+  }
+  EndTrack(0);
+  QueueAfterTrack(x, y, 0);
+}
+
+// The buy-land pointer: kept off the map's rim, then onto the fence's 2-cell grid.
+void ClampToFenceGrid(int* x, int* y) {
+  *x = std::clamp(*x, 1, gLLCCWidth - 2);
+  *y = std::clamp(*y, 1, gLLCCHeight - 3);
+  int ox, oy;
+  LLCM_TrackCellBoundary(gHoardingRight, gHoardingBottom, x, y, &ox, &oy);
+}
+
+void BuyLand(int x, int y) {
+  ClampToFenceGrid(&x, &y);
+  if (!HasAnchor()) {
+    LLCC_SystemSetAnchor(x, y);
+    LLCC_CreateCurrentHoardingImage();
+    return;
+  }
+  int ax, ay;
+  LLCC_SystemGetAnchor(&ax, &ay);
+  if (LLCC_IsHoardingEditLegal(ax, ay, x, y, true)) {
+    LLCC_ReviseHoarding(ax, ay, x, y);
+    if (CBankAccount* bank = Bank()) bank->MakeWithdrawal(static_cast<uint32_t>(LLCC_SystemGetSessionCost()));
+  }
+  LLCC_SystemSetAnchor(-1, -1);
+  LLCC_SystemSetMode(0, false);
+  UI_SetGameWindowCursor(0);
+}
+
+// A click on a track ride in a track-edit mode: an unfinished track is laid on from its open end.
+void TrackSectionPick(int mode) {
+  CObject* object = LLCM_GetCurrentObject();
+  if (!object) return;
+  if (!object->mIsTrackRideValid) {
+    LLCC_SystemConstructTrackClickStack(object);
+    LLCC_SystemSetModeNR(mode == EDIT_KART_EDIT ? EDIT_KART : EDIT_WATER, false);
+    return;
+  }
+  // Cutting a section out of a finished track needs the track database; the tool ends.
+  LLCC_SystemSetMode(0, false);
+}
+
+}  // namespace
+
+void LLCM_Reset() {
+  gTool = ToolState{};
+  gLLCCDE0B8 = gLLCCDE0B4 = 0;
+}
+void LLCM_ClearTrackEdit() {
+  gTool.firstPick = gTool.secondPick = 0;
+  gTool.firstSegment = gTool.secondSegment = -1;
+}
+
+void LLCM_SetIllegalPlacement(int refused) { gTool.illegal = refused; }
+int LLCM_GetIllegalPlacement() { return gTool.illegal; }
+void LLCM_GetHover(int* x, int* y) {
+  *x = gTool.hoverX;
+  *y = gTool.hoverY;
+}
+int32_t LLCM_GetLinePriority() { return gLLCCDE0B8; }
+void LLCM_SetLinePriority(int32_t priority) { gLLCCDE0B8 = priority; }
+int32_t LLCM_GetPointedRidePriority() { return gLLCCDE0B4; }
+void LLCM_GetQueueStart(int* x, int* y) {
+  *x = gTool.queueStartWaiting ? gTool.queueStartX : -1;
+  *y = gTool.queueStartWaiting ? gTool.queueStartY : -1;
+}
+
+void LLCM_TrackCellBoundary(int originX, int originY, int* x, int* y, int* outX, int* outY) {
+  auto floorDiv2 = [](int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); };
+  *x = originX + 2 * floorDiv2(*x - originX);
+  *y = originY + 2 * floorDiv2(*y - originY);
+  *outX = *x;
+  *outY = *y;
+}
+
+CObject* LLCM_GetCurrentObject() {
+  CThing* t = GetThing(gTool.currentObject);
+  return t && t->mModel == CThing::MODEL_OBJECT && !t->IsDead() ? static_cast<CObject*>(t) : nullptr;
+}
+
+uint16_t LLCM_CurrentObjectQueueEntrance() {
+  const CObject* object = LLCM_GetCurrentObject();
+  return object ? object->mEntryPos : 0;
+}
+
+void LLCM_SetCurrentObject(bool record) {
+  gTool.previousAnchorCell = gLLCCDB68;
+  gLLCCDB68 = 0;
+  gTool.originX = gTool.originY = gTool.objectRotation = -1;
+  CObject* object = UIInterface_GetSelectedObject();
+  gTool.currentObject = object ? object->GetThingId() : 0;
+  if (object) {
+    if (object->mUpgradeParent) {
+      CThing* parent = GetThing(object->mUpgradeParent);
+      if (parent && parent->mModel == CThing::MODEL_OBJECT) {
+        object = static_cast<CObject*>(parent);
+        gTool.currentObject = object->GetThingId();
+        UIInterface_SetSelectedObject(object);
+      }
+    }
+    gTool.originX = object->CellX();
+    gTool.originY = object->CellY();
+    gTool.objectRotation = object->mAngle;
+    gLLCCDB68 = object->GetMapId();
+    gTool.trackStartCell = gLLCCDB68;
+    int fx = gTool.originX, fy = gTool.originY;
+    gLLCCTrackStartDir = LLCR_OffsetStartOfTrack(&fx, &fy, object->mAngle);
+    gLLCCFirstBlockX = fx, gLLCCFirstBlockY = fy;
+    int ex = gTool.originX, ey = gTool.originY;
+    LLCR_OffsetEndOfTrack(&ex, &ey, object->mAngle);
+    gLLCCE034 = ex, gLLCCE038 = ey;
+  }
+  if (record && gLLCCDB68 != gTool.previousAnchorCell) TOOL_Record(ACTION_SET_SELECTED_OBJ, gLLCCDB68);
+}
+
+bool LLCM_MouseMoved(int x, int y, uint16_t) {
+  gTool.hoverX = x;
+  gTool.hoverY = y;
+  ClearPreview();
+  const int mode = LLCC_SystemGetMode();
+  if (mode == 0) return false;
+  switch (mode) {
+    case EDIT_PATH:
+    case EDIT_QUEUE:
+      gLLCCDE0B8 = mode == EDIT_PATH ? 2 : 3;
+      LLCC_SystemSetSessionCost(0);
+      if (!HasAnchor()) {
+        Line(mode | OP_PREVIEW, x, y, x, y);
+      } else {
+        Snap(&x, &y);
+        gTool.hoverX = x;
+        gTool.hoverY = y;
+        int ax, ay;
+        LLCC_SystemGetAnchor(&ax, &ay);
+        Line(mode | OP_PREVIEW, ax, ay, x, y);
+      }
+      break;
+    case EDIT_RIDE:
+    case EDIT_MOVE_RIDE:
+      RidePreview(x, y, mode == EDIT_MOVE_RIDE);
+      break;
+    case EDIT_KART:
+    case EDIT_WATER:
+    case EDIT_FENCE:
+      gLLCCDE0B8 = 3;
+      if (HasAnchor()) {
+        Snap(&x, &y);
+        gTool.hoverX = x;
+        gTool.hoverY = y;
+      }
+      break;
+    case EDIT_BUY_LAND:
+      ClampToFenceGrid(&x, &y);
+      gTool.hoverX = x;
+      gTool.hoverY = y;
+      if (HasAnchor()) {
+        int ax, ay;
+        LLCC_SystemGetAnchor(&ax, &ay);
+        // Shown as refused; the release still ends the tool (and buys nothing).
+        if (!LLCC_IsHoardingEditLegal(ax, ay, x, y, true)) gLLCCC210 = 1;
+      }
+      break;
+    case EDIT_KART_EDIT:
+    case EDIT_WATER_EDIT:
+      if (x != 0 || y != 0) {
+        if (CObject* object = LLCM_GetCurrentObject())
+          if (!object->mIsTrackRideValid) LLCC_SystemConstructTrackClickStack(object);
+      }
+      break;
+    case EDIT_PYLON:
+    case EDIT_PYLON_MOVE:
+      gLLCCDE0B8 = 3;
+      Line(mode | OP_PREVIEW, x, y, x, y);
+      break;
+    case EDIT_CLEAR_LAND:
+    case EDIT_PATROL:
+      LLCC_SystemSetSessionCost(-9999);
+      if (!HasAnchor()) Line(mode | OP_PREVIEW, x, y, x, y);
+      else PreviewOutline(mode, x, y);
+      break;
+    default:
+      break;
+  }
+  if (CMapCell* c = CellAt(gTool.hoverX, gTool.hoverY); c && c->IsRide()) {
+    uint16_t id = 0;
+    LLCR_OverRide(&id, gTool.hoverX, gTool.hoverY);
+    CThing* t = GetThing(id);
+    if (t && t->mModel == CThing::MODEL_OBJECT)
+      if (const RideInfo* info = gRideDatabase.GetRideInfo(static_cast<CObject*>(t)->mId))
+        gLLCCDE0B4 = info->OverwritePriority;
+  }
+  LLCC_SystemSetCursor();
+  int ax, ay;
+  LLCC_SystemGetAnchor(&ax, &ay);
+  gTool.pointerOnAnchor = gTool.hoverX == ax && gTool.hoverY == ay;
+  return gTool.pointerOnAnchor;
+}
+
+int LLCM_LeftMouseButtonDown(int x, int y, uint16_t modifiers, bool live) {
+  gTool.buttonHeld = 1;
+  if (Replaying()) {
+    LLCM_SetIllegalPlacement(0);
+    if (!LLCC_SystemGetUpgradeTrackKind()) LLCM_MouseMoved(x, y, modifiers);
+  }
+  if (live) {
+    x = gTool.hoverX;
+    y = gTool.hoverY;
+  }
+  if (!gTool.illegal) {
+    if (modifiers) TOOL_Record(ACTION_LMB_DOWN_MODIFIED, x, y, modifiers);
+    else TOOL_Record(ACTION_LMB_DOWN, x, y);
+  }
+  if (gTool.illegal || LLCC_SystemGetMode() == 0) return 1;
+  if (LLCC_SystemGetMode() == EDIT_PYLON_MOVE) {
+    LLCM_SetCurrentObject(false);
+    CoasterAcceptLeftMouseClick(1);
+  }
+  return 1;
+}
+
+void LLCM_LeftMouseButtonUp(int x, int y, uint16_t modifiers, bool live) {
+  if (Replaying() && !gLLCC4818) {
+    LLCM_SetIllegalPlacement(0);
+    if (!LLCC_SystemGetUpgradeTrackKind()) LLCM_MouseMoved(x, y, modifiers);
+  }
+  gTrackCostFree = 0;
+  if (live) {
+    x = gTool.hoverX;
+    y = gTool.hoverY;
+  }
+  const int mode = LLCC_SystemGetMode();
+  if ((!gTool.illegal && !gLLCC4818) || mode == EDIT_PYLON_MOVE) {
+    if (modifiers) TOOL_Record(ACTION_LMB_UP_MODIFIED, x, y, modifiers);
+    else TOOL_Record(ACTION_LMB_UP, x, y);
+  }
+  if (mode == 0) gTool.selectedPerson = gSelectedPerson;
+  if (gTool.illegal) {
+    if (!Replaying() && gTool.buttonHeld) TOOL_SoundEvent(175, x * 10, y * 10);
+    switch (mode) {
+      case EDIT_PATH:
+      case EDIT_QUEUE:
+      case EDIT_KART:
+      case EDIT_KART_EDIT:
+      case EDIT_WATER:
+      case EDIT_WATER_EDIT:
+      case EDIT_PATROL:
+        LLCC_SystemSetMode(0, false);
+        break;
+      case EDIT_PYLON_MOVE:
+        AbortMovePylon();
+        LLCM_SetIllegalPlacement(0);
+        break;
+      default:
+        break;
+    }
+    gTool.buttonHeld = 0;
+    return;
+  }
+  LLCM_SetCurrentObject(false);
+  switch (mode) {
+    case 0:
+      break;
+    case EDIT_PATH:
+    case EDIT_QUEUE:
+      LineTool(mode, x, y);
+      break;
+    case EDIT_RIDE:
+    case EDIT_MOVE_RIDE:
+      gTrackCostFree = 1;
+      gTool.queueStartWaiting = false;
+      gTool.trackStartCell = 0;
+      RidePlacementClick(x, y, modifiers, mode == EDIT_MOVE_RIDE);
+      gTrackCostFree = 0;
+      break;
+    case EDIT_CLEAR_LAND:
+      ClearLand(x, y);
+      break;
+    case EDIT_DELETE_RIDE:
+      gTool.queueStartWaiting = false;
+      gTool.trackStartCell = 0;
+      LLCC_SetRideRotation(0, false);
+      LLCR_DeleteRide(x, y, 0);
+      break;
+    case EDIT_DELETE_CELL:
+      if (CMapCell* c = CellAt(x, y); c && !c->IsRide()) {
+        c->Modify(OP_DELETE, 0, 0);
+        c->Modify(OP_FIX_BRIDGES, 0, 0);
+      }
+      break;
+    case EDIT_DELETE_PATH_LINE:
+      if (HasAnchor()) {
+        int ax, ay;
+        LLCC_SystemGetAnchor(&ax, &ay);
+        Line(OP_DELETE, ax, ay, x, y);
+        Line(OP_FIX_BRIDGES, ax, ay, x, y);
+      }
+      LLCC_SystemSetAnchor(x, y);
+      break;
+    case EDIT_DELETE_TRACK_LINE:
+      if (HasAnchor()) {
+        int ax, ay, tx = x, ty = y;
+        LLCC_SystemGetAnchor(&ax, &ay);
+        LLCC_DrawTrackLine(OP_DELETE, ax, ay, &tx, &ty);
+      }
+      LLCC_SystemSetAnchor(x, y);
+      break;
+    case EDIT_PATROL:
+      PatrolArea(x, y);
+      break;
+    case EDIT_KART:
+    case EDIT_WATER:
+      TrackLineTool(mode, x, y, modifiers);
+      break;
+    case EDIT_FENCE:
+      FenceLineTool(x, y);
+      break;
+    case EDIT_BUY_LAND:
+      BuyLand(x, y);
+      break;
+    case EDIT_PYLON:
+      PylonTool(x, y);
+      break;
+    case EDIT_PYLON_MOVE:
+      CoasterAcceptLeftMouseClick(0);
+      break;
+    case EDIT_KART_EDIT:
+    case EDIT_WATER_EDIT:
+      TrackSectionPick(mode);
+      break;
+    case EDIT_QUEUE_EDIT:
+      if (CObject* object = LLCM_GetCurrentObject()) {
+        LLCC_SystemConstructQueueClickStack(object);
+        object->RecalculateBackOfQueue();
+        LLCC_SystemSetModeNR(EDIT_QUEUE, false);
+      }
+      break;
+    default:
+      // The fence-section pick needs the fence walk of the fence tools.
+      break;
+  }
+  gTool.buttonHeld = 0;
+}

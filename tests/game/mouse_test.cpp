@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/sprite_script.h"
+#include "tests/game/world/tools_fixture.h"
+
+extern int32_t gGameType;
+
+namespace kvl::test {
+namespace {
+
+std::vector<std::string> gEvents;
+
+// Notes what the mouse asked of it.
+class Probe : public CMouseMode {
+ public:
+  explicit Probe(std::string name) : name_(std::move(name)) {}
+  int32_t GetMode() override { return 0; }
+  void OnAssign() override { gEvents.push_back(name_ + " assign"); }
+  void OnRelease() override { gEvents.push_back(name_ + " release"); }
+  void OnMouseMove(int32_t x, int32_t y, int32_t left, int32_t) override {
+    gEvents.push_back(name_ + " move " + std::to_string(x) + "," + std::to_string(y) + (left ? " left" : ""));
+  }
+  void OnLeftClick(int32_t, int32_t) override { gEvents.push_back(name_ + " click"); }
+  void OnRightRelease(int32_t, int32_t) override { gEvents.push_back(name_ + " right release"); }
+  void WhileLeftDown(int32_t, int32_t) override { gEvents.push_back(name_ + " held"); }
+
+ private:
+  std::string name_;
+};
+
+using MouseModes = ToolsLevel;
+
+TEST_F(MouseModes, TheOldModeIsReleasedBeforeTheNewOneIsAssigned) {
+  gEvents.clear();
+  Tool(new Probe("a"));
+  Tool(new Probe("b"));
+  Tool(nullptr);
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"a assign", "a release", "b assign", "b release"}));
+  EXPECT_EQ(gMouseMode, nullptr);
+}
+
+TEST_F(MouseModes, AMouseIsMadeWithTheDefaultModeAndOnlineGamesGetTheOnlineMode) {
+  CMouse::Destroy();
+  ASSERT_NE(CMouse::Get(), nullptr);
+  ASSERT_NE(gMouseMode, nullptr);
+  EXPECT_EQ(gMouseMode->GetMode(), 1);
+  EXPECT_EQ(gMouseWord1E4, -1);
+
+  gGameType = 1;
+  Tool(new CMMDefault());
+  EXPECT_EQ(gMouseMode->GetMode(), 7);
+  Click(12, 13);
+  EXPECT_EQ(gStaffMouseCalls.avatarWalks, (std::vector<uint16_t>{CMap::IdOf(12, 13)}));
+  CMouse::Get()->DoubleClick(1, 1);
+  EXPECT_EQ(gStaffMouseCalls.teleports, (std::vector<uint16_t>{CMap::IdOf(12, 13)}));
+  Tool(nullptr);
+  EXPECT_EQ(gMouseMode, nullptr);
+  gGameType = 0;
+}
+
+TEST_F(MouseModes, TheFrameHandlerMovesEveryFrameStoringXInBothWords) {
+  gEvents.clear();
+  Tool(new Probe("p"));
+  gEvents.clear();
+  CMouse* mouse = CMouse::Get();
+  mouse->ImmediateMouseHandler(5, 7);
+  mouse->ImmediateMouseHandler(5, 7);  // resting, but y is not x: still a move
+  EXPECT_EQ(gMouseWord1E4, 5);
+  EXPECT_EQ(gMouseWord1E0, 5);
+  mouse->ImmediateMouseHandler(5, 5);  // resting with y equal to x: no move
+  mouse->ProcessIngameMouse(240, 1, 5, 5);
+  EXPECT_EQ(gMouseLeftDown, 1);
+  mouse->ImmediateMouseHandler(6, 5);
+  mouse->ProcessIngameMouse(241, 1, 6, 5);
+  mouse->ProcessIngameMouse(241, 0, 6, 5);
+  mouse->ProcessIngameMouse(242, 1, 6, 5);  // not a button of the park view
+  mouse->ProcessIngameMouse(240, 0, 6, 5);
+  EXPECT_EQ(gMouseLeftDown, 0);
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"p move 5,7", "p move 5,7", "p click", "p move 6,5 left", "p held",
+                                                "p right release"}));
+}
+
+TEST_F(MouseModes, PlacingStaffSettlesTheHireOnRelease) {
+  SCR_InitScriptSystem();
+  // Left without placing: the candidate goes back to the pool.
+  Tool(new CMMPlaceStaff(5, 1, 2, 3));
+  EXPECT_EQ(gGameWindowCursor, 9);
+  EXPECT_NE(static_cast<CMMPlaceStaff*>(gMouseMode)->mSpriteScript, 0);
+  Tool(new CMMDefault());
+  EXPECT_EQ(gStaffMouseCalls.fates, (std::vector<int>{1}));
+  EXPECT_EQ(gStaffMouseCalls.advisorCancels309, 1);
+
+  // A refused cell keeps the mode; an accepted one places and hires.
+  Cell(20, 21)->SetFlag(MAPFLAG_OUTSIDE);
+  Tool(new CMMPlaceStaff(6, 1, 0, 3));
+  Point(20, 21);
+  EXPECT_EQ(MapToolsState().faces, 1);  // the red marker under the carried sprite
+  Click(20, 21);
+  EXPECT_EQ(gMouseMode->GetMode(), 5);
+  EXPECT_TRUE(gStaffMouseCalls.made.empty());
+  Click(20, 20);
+  ASSERT_EQ(gStaffMouseCalls.made.size(), 1u);
+  EXPECT_EQ(GetThing(gStaffMouseCalls.made[0])->GetMapId(), CMap::IdOf(20, 20));
+  EXPECT_EQ(GetThing(gStaffMouseCalls.made[0])->mModel, 6);
+  EXPECT_EQ(gMouseMode->GetMode(), 1);
+  EXPECT_EQ(gStaffMouseCalls.fates, (std::vector<int>{1, 0}));
+  SCR_CloseScriptSystem();
+}
+
+TEST_F(MouseModes, LeavingThePickUpWithoutADropPutsTheStaffMemberBack) {
+  CThing* staff = STAFF_Make(5, CMap::IdOf(30, 31), 0, 0, 0);
+  ASSERT_NE(staff, nullptr);
+  gCarriedStaff = staff->GetThingId();
+  Tool(new CMMPickUpStaff(5, 0));
+  Tool(new CMMDefault());
+  EXPECT_EQ(gStaffMouseCalls.drops, (std::vector<uint16_t>{CMap::IdOf(30, 31)}));
+
+  gCarriedStaff = staff->GetThingId();
+  Tool(new CMMPickUpStaff(5, 0));
+  Click(33, 33);
+  EXPECT_EQ(gStaffMouseCalls.drops.back(), CMap::IdOf(33, 33));
+  EXPECT_EQ(gStaffMouseCalls.drops.size(), 2u);  // dropped once; the release finds nobody carried
+  EXPECT_EQ(gMouseMode->GetMode(), 1);
+}
+
+TEST_F(MouseModes, AFirstPersonTargetTakesARideOrAWalkableCell) {
+  Tool(new CMMPathDraw(CELL_RIDE, kRide3));
+  Click(40, 40);
+  Tool(new CMMFirstPersonTarget());
+  EXPECT_EQ(gGameWindowCursor, 19);
+  Point(40, 40);
+  Click(40, 40);
+  EXPECT_EQ(gStaffMouseCalls.firstPersonRides.size(), 1u);
+  EXPECT_EQ(gMouseMode->GetMode(), 1);
+
+  Cell(10, 10)->SetFlag(MAPFLAG_OUTSIDE);
+  Tool(new CMMFirstPersonTarget());
+  Point(10, 10);
+  EXPECT_EQ(gGameWindowCursor, 8);
+  Click(10, 10);
+  EXPECT_EQ(gGameWindowCursor, 8);
+  EXPECT_EQ(gMouseMode->GetMode(), 9);
+  Click(11, 10);
+  EXPECT_EQ(gStaffMouseCalls.walkArounds, 1);
+  EXPECT_EQ(gGameWindowCursor, 0);
+  EXPECT_EQ(gMouseMode->GetMode(), 1);
+}
+
+TEST_F(MouseModes, PathDrawingWithNoPointedCellActsOffTheMap) {
+  Tool(new CMMPathDraw(CELL_PATH));
+  gIntrface.mPointedCell = 0;
+  CMouse::Get()->ImmediateMouseHandler(3, 4);
+  int x, y;
+  LLCM_GetHover(&x, &y);
+  EXPECT_EQ(x, 127);
+  EXPECT_EQ(y, 33554431);
+  CMouse::Get()->ProcessIngameMouse(240, 1, 3, 4);
+  CMouse::Get()->ProcessIngameMouse(240, 0, 3, 4);
+  EXPECT_EQ(LLCC_SystemGetClickStackEntries(), 0);
+  EXPECT_EQ(LLCC_SystemGetMode(), EDIT_PATH);
+}
+
+TEST_F(MouseModes, TheCoasterModeHandsItsClicksToTheEditor) {
+  gCoasterClicks[0] = gCoasterClicks[1] = 0;
+  Tool(new CMMCoaster());
+  Click(5, 5);
+  EXPECT_EQ(gCoasterClicks[1], 1);
+  EXPECT_EQ(gCoasterClicks[0], 1);
+}
+
+}  // namespace
+}  // namespace kvl::test

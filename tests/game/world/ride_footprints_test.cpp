@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/game/world/tools_fixture.h"
+
+namespace kvl::test {
+namespace {
+
+TEST(FootprintGeometry, ShapesTurnAboutTheFiveByFiveBox) {
+  struct Case {
+    int w, h, rotation, row, column, x, y;
+  };
+  // Pointer (50, 50).
+  const Case cases[] = {
+      {3, 3, 0, 0, 0, 49, 49},   {3, 3, 90, 0, 0, 49, 51},  {3, 3, 180, 0, 0, 51, 51}, {3, 3, 270, 0, 0, 51, 49},
+      {4, 4, 0, 0, 0, 48, 48},   {4, 4, 90, 0, 0, 48, 52},  {4, 4, 180, 0, 0, 52, 52}, {4, 4, 270, 0, 0, 52, 48},
+      {4, 4, 0, 3, 3, 51, 51},   {4, 4, 180, 3, 3, 49, 49},  // the 180-degree image is one cell on
+      {5, 5, 0, 0, 0, 48, 48},   {5, 5, 180, 0, 0, 52, 52}, {5, 5, 90, 4, 4, 52, 48}, {5, 5, 270, 4, 0, 48, 48},
+      {6, 3, 0, 0, 0, 47, 49},   {6, 3, 90, 0, 0, 48, 52},  {6, 3, 90, 0, 5, 48, 47}, {6, 3, 180, 0, 0, 51, 51},
+      {6, 3, 270, 0, 0, 50, 48}, {6, 3, 270, 2, 5, 48, 53},
+  };
+  for (const Case& c : cases) {
+    int x = -1, y = -1;
+    LLCR_FootprintCell(c.w, c.h, 50, 50, c.rotation, c.row, c.column, &x, &y);
+    EXPECT_EQ(x, c.x) << c.w << "x" << c.h << " at " << c.rotation << " cell " << c.row << "," << c.column;
+    EXPECT_EQ(y, c.y) << c.w << "x" << c.h << " at " << c.rotation << " cell " << c.row << "," << c.column;
+  }
+}
+
+using Footprints = ToolsLevel;
+
+TEST_F(Footprints, AQueuedRideAtEachRotationJoinsItsEntranceAndExit) {
+  struct Case {
+    int rotation;
+    int entranceX, entranceY, queueX, queueY, exitX, exitY, pathX, pathY;
+  };
+  const Case cases[] = {
+      {0, 39, 41, 39, 42, 41, 41, 41, 42},
+      {90, 41, 41, 42, 41, 41, 39, 42, 39},
+      {180, 41, 39, 41, 38, 39, 39, 39, 38},
+      {270, 39, 39, 38, 39, 39, 41, 38, 41},
+  };
+  for (const Case& c : cases) {
+    NewWorld();
+    Tool(new CMMPathDraw(CELL_RIDE, kRide3));
+    LLCC_SetRideRotation(c.rotation, false);
+    Click(40, 40);
+    uint16_t id = 0;
+    LLCR_OverRide(&id, 40, 40);
+    const CThing* ride = GetThing(id);
+    ASSERT_NE(ride, nullptr) << c.rotation;
+    EXPECT_EQ(ride->GetMapId(), CMap::IdOf(40, 40));  // origin plus the rotated map offset
+    int rideCells = 0;
+    for (int y = 39; y <= 41; ++y)
+      for (int x = 39; x <= 41; ++x) {
+        rideCells += Mode(x, y) == CELL_RIDE;
+        EXPECT_EQ(Cell(x, y)->mParentID, ride->GetMapId());
+      }
+    EXPECT_EQ(rideCells, 7) << c.rotation;
+    EXPECT_EQ(Mode(c.entranceX, c.entranceY), CELL_RIDE_ENTRANCE) << c.rotation;
+    EXPECT_EQ(Mode(c.exitX, c.exitY), CELL_RIDE_EXIT) << c.rotation;
+    EXPECT_EQ(Mode(c.queueX, c.queueY), CELL_QUEUE) << c.rotation;
+    EXPECT_TRUE(Cell(c.queueX, c.queueY)->IsFlag(32));
+    EXPECT_EQ(Cell(c.queueX, c.queueY)->mParentID, ride->GetMapId());
+    EXPECT_EQ(Mode(c.pathX, c.pathY), CELL_PATH) << c.rotation;
+    EXPECT_TRUE(Cell(c.pathX, c.pathY)->IsFlag(32));
+    // The tool goes on with the queue from the cell in front of the entrance.
+    EXPECT_EQ(LLCC_SystemGetMode(), EDIT_QUEUE);
+    int ax, ay;
+    LLCC_SystemGetAnchor(&ax, &ay);
+    EXPECT_EQ(ax, c.queueX);
+    EXPECT_EQ(ay, c.queueY);
+    EXPECT_EQ(LLCC_GetRideRotation(), 0);
+  }
+}
+
+TEST_F(Footprints, APathInFrontOfTheDoorsBecomesQueueAndAJoinedPath) {
+  Tool(new CMMPathDraw(CELL_PATH));
+  Click(36, 42);
+  Click(44, 42);
+  Click(44, 42);
+  Tool(new CMMPathDraw(CELL_RIDE, kRide3));
+  Click(40, 40);
+  EXPECT_EQ(Mode(39, 42), CELL_QUEUE);
+  EXPECT_EQ(Mode(40, 42), CELL_PATH);
+  EXPECT_EQ(Mode(41, 42), CELL_PATH);
+  EXPECT_TRUE(Cell(41, 42)->IsFlag(32));
+  EXPECT_FALSE(Cell(40, 42)->IsFlag(32));
+}
+
+TEST_F(Footprints, AShopWithoutAQueueGetsAJoinedPathAndEndsTheTool) {
+  Tool(new CMMPathDraw(CELL_RIDE, kShop));
+  Click(40, 40);  // 2 x 2 at 39..40; the entrance on the top line at (39, 40)
+  EXPECT_EQ(Mode(39, 40), CELL_RIDE_ENTRANCE);
+  EXPECT_EQ(Mode(39, 41), CELL_PATH);
+  EXPECT_TRUE(Cell(39, 41)->IsFlag(32));
+  EXPECT_EQ(LLCC_SystemGetMode(), 0);
+}
+
+TEST_F(Footprints, APreviewDrawsTheDoorsAndATestRefusesAnOccupiedCell) {
+  LLCC_SystemSetRide(kShop, 0);
+  LLCC_SystemSetRideQueue(0);
+  LLCC_SystemSetRideTrack(0);
+  DC_ResetSquareFaceListPtr();
+  ASSERT_NE(LLCR_PlaceRideBlock(40, 40, 4, 0, 0, 0), nullptr);
+  const MapToolsRecord& faces = MapToolsState();
+  ASSERT_EQ(faces.faces, 5);
+  // The last face is the path square in front of the entrance (kind 7).
+  const MapToolsRecord::Face& front = faces.faceList[faces.faces - 1];
+  EXPECT_EQ(front.kind, 7);
+  EXPECT_FLOAT_EQ(front.x, 390.0f);
+  EXPECT_FLOAT_EQ(front.z, 410.0f);
+  EXPECT_EQ(Mode(39, 40), CELL_GRASS);  // a preview changes nothing
+  EXPECT_NE(LLCR_PlaceRideBlock(40, 40, 4, 0, 0, 1), nullptr);
+  Cell(40, 39)->mType = CELL_WATER;
+  EXPECT_EQ(LLCR_PlaceRideBlock(40, 40, 4, 0, 0, 1), nullptr);
+  DC_ResetSquareFaceListPtr();
+  LLCM_SetIllegalPlacement(0);
+  LLCR_PlaceRideBlock(40, 40, 4, 0, 0, 0);
+  EXPECT_EQ(LLCM_GetIllegalPlacement(), 1);
+  int red = 0;
+  for (int i = 0; i < faces.faces && i < 64; ++i) red += faces.faceList[i].side == 0 && faces.faceList[i].kind == 1;
+  EXPECT_EQ(red, 1);
+}
+
+TEST_F(Footprints, APylonCellPutsACoasterPylonBesideIt) {
+  Tool(new CMMPathDraw(CELL_RIDE, kPylonRide));
+  Click(40, 40);  // '>' at row 1, column 2: (41, 40), pylon towards +x
+  EXPECT_EQ(Mode(41, 40), CELL_RIDE);
+  EXPECT_EQ(Mode(42, 40), CELL_PYLON);
+  EXPECT_EQ(Cell(42, 40)->mParentID, CMap::IdOf(40, 40));
+}
+
+TEST_F(Footprints, AKartRideKeepsItsTrackBlocksAndMarksItsTrackStart) {
+  LLCC_SystemSetRide(kKart, 0);
+  LLCC_SystemSetRideQueue(1);
+  LLCC_SystemSetRideTrack(1);
+  DC_ResetSquareFaceListPtr();
+  ASSERT_NE(LLCR_PlaceRideBlock(40, 40, 4, 0, 0, 0), nullptr);
+  // The two track blocks' squares are drawn with kind 5.
+  const MapToolsRecord& faces = MapToolsState();
+  int blockFaces = 0;
+  for (int i = 0; i < faces.faces && i < 64; ++i) blockFaces += faces.faceList[i].kind == 5;
+  EXPECT_EQ(blockFaces, 8);
+  EXPECT_NE(LLCR_PlaceRideBlock(40, 40, 4, 0, 0, 1), nullptr);
+  Cell(46, 38)->mType = CELL_WATER;  // inside the second block at (45, 37)
+  EXPECT_EQ(LLCR_PlaceRideBlock(40, 40, 4, 0, 0, 1), nullptr);
+  Cell(46, 38)->mType = CELL_GRASS;
+
+  Tool(new CMMPathDraw(CELL_RIDE, kKart));
+  Click(40, 40);
+  EXPECT_EQ(Mode(40, 40), CELL_RIDE);
+  EXPECT_TRUE(Cell(40, 40)->IsFlag(16));
+  EXPECT_TRUE(world_->mMap.GetTrackCell(40, 40)->IsFlag(16));
+}
+
+TEST_F(Footprints, DeletingChargesTheQueueOnceAndKeepsAPathAnotherExitUses) {
+  gResidualValuePercentage = [](const CObject*) -> uint32_t { return 50; };
+  Tool(new CMMPathDraw(CELL_RIDE, kRide3));
+  Click(40, 40);  // entrance front (39, 42), exit front (41, 42)
+  Click(39, 45);
+  Click(39, 45);
+  ASSERT_EQ(Mode(39, 45), CELL_QUEUE);
+  Tool(new CMMPathDraw(CELL_RIDE, kRide3));
+  LLCC_SetRideRotation(180, false);
+  Click(42, 44);  // its exit at (41, 43) faces the same path cell (41, 42)
+  ASSERT_EQ(Mode(41, 43), CELL_RIDE_EXIT);
+  ASSERT_TRUE(Cell(41, 42)->IsFlag(32));
+
+  const int32_t before = Bank()->GetBalance();
+  gToolSounds.clear();
+  Tool(new CMMPathDraw(static_cast<CELL_MODES>(EDIT_DELETE_RIDE)));
+  Click(40, 40);
+  EXPECT_EQ(Bank()->GetBalance(), before - LLCC_SystemGetQueueCost() * 50 / 100);
+  for (int y = 39; y <= 45; ++y) EXPECT_EQ(Mode(39, y), CELL_GRASS) << y;
+  EXPECT_EQ(Mode(40, 40), CELL_GRASS);
+  EXPECT_EQ(Mode(41, 42), CELL_PATH);
+  EXPECT_TRUE(Cell(41, 42)->IsFlag(32));
+  EXPECT_EQ(SoundCount(151), 1);  // seven ride cells
+
+  Tool(new CMMPathDraw(static_cast<CELL_MODES>(EDIT_DELETE_RIDE)));
+  Click(42, 44);
+  EXPECT_EQ(Mode(42, 44), CELL_GRASS);
+  EXPECT_FALSE(Cell(41, 42)->IsFlag(32));
+}
+
+TEST_F(Footprints, ClearingLandNeverCutsARide) {
+  Tool(new CMMPathDraw(CELL_RIDE, kRide3));
+  Click(40, 40);
+  Tool(new CMMPathDraw(CELL_PATH));
+  Click(35, 50);
+  Click(38, 50);
+  Click(38, 50);
+  Tool(new CMMPathDraw(static_cast<CELL_MODES>(EDIT_CLEAR_LAND)));
+  Click(38, 38);
+  Click(39, 52);  // cuts the ride's first column
+  EXPECT_EQ(Mode(40, 40), CELL_RIDE);
+  EXPECT_EQ(Mode(38, 50), CELL_GRASS);
+  EXPECT_EQ(Mode(37, 50), CELL_PATH);
+  EXPECT_EQ(LLCC_SystemGetMode(), 0);
+
+  EXPECT_EQ(LLCC_Kill_Them_KILL_THEM_ALL(30, 30, 50, 50), 1);
+  EXPECT_EQ(Mode(40, 40), CELL_GRASS);
+  EXPECT_EQ(Mode(37, 50), CELL_GRASS);
+}
+
+TEST_F(Footprints, ARideThatCannotBeMadeChangesNoCell) {
+  Tool(new CMMPathDraw(CELL_PATH));
+  Click(38, 40);
+  Click(42, 40);
+  Click(42, 40);
+  LLCC_SystemSetRide(kRide3, 0);
+  LLCC_SystemSetRideQueue(1);
+  LLCC_SystemSetRideTrack(0);
+  const std::string before = MapBytes();
+  CThingArrayEntry* free = gFreeThingHead;
+  gFreeThingHead = nullptr;  // the thing table is full
+  EXPECT_EQ(LLCR_PlaceRideBlock(40, 40, 4, 0, 1, 0), nullptr);
+  gFreeThingHead = free;
+  EXPECT_TRUE(MapBytes() == before);
+  EXPECT_EQ(Mode(40, 40), CELL_PATH);
+}
+
+TEST(FootprintGrids, ShapesWiderThanTheGridAreClipped) {
+  RideShape shape{};
+  shape.width = shape.height = 20;
+  for (auto& row : shape.cells)
+    for (auto& cell : row) cell = {4, 0};
+  shape.cells[0][1] = {9, 1};
+  shape.cells[2][3] = {1, 0};
+  const RideGrid8* blend = LLCC_GetRideBlendInfo(&shape);
+  EXPECT_EQ(blend->width, 20);
+  EXPECT_EQ(blend->height, 20);
+  EXPECT_EQ(blend->cells[0 + 16 * 5], 1);   // row 0 is edge
+  EXPECT_EQ(blend->cells[5 + 16 * 0], 1);   // column 0 is edge
+  EXPECT_EQ(blend->cells[5 + 16 * 5], 0);   // inner
+  EXPECT_EQ(blend->cells[15 + 16 * 15], 0); // inner: the shape goes on past the grid
+  EXPECT_EQ(blend->cells[2 + 16 * 4], 1);   // beside the path cell
+
+  RideInfo info;
+  info.Shape = &shape;
+  const RideGrid32* profile = LLCC_GetRideProfileInfo(&info);
+  EXPECT_EQ(profile->cells[0 + 16 * 1], 2);
+  EXPECT_EQ(profile->cells[2 + 16 * 3], 4);
+  EXPECT_EQ(profile->cells[15 + 16 * 15], 1);
+  EXPECT_EQ(profile->width, 20);
+}
+
+}  // namespace
+}  // namespace kvl::test

@@ -1,0 +1,186 @@
+// The kit's level in a new world with the editing tools started, the kit's placing ride types
+// loaded, and the mouse driven as the game view drives it: the pointed cell set in the interface,
+// the per-frame handler, then the press or release.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "game/economy/bank_account.h"
+#include "game/economy/economy_standin.h"
+#include "game/economy/object.h"
+#include "game/exit_error.h"
+#include "game/interface/Intrface.h"
+#include "game/mouse.h"
+#include "game/mouse_standin.h"
+#include "game/save/action_recorder.h"
+#include "game/save/save_vars.h"
+#include "game/world/cell_tools.h"
+#include "game/world/cell_tools_standin.h"
+#include "game/world/event_bus_standin.h"
+#include "game/world/map_neighbours_standin.h"
+#include "game/world/map_tools_standin.h"
+#include "game/world/ride_footprints.h"
+#include "game/world/rides_standin.h"
+#include "game/world/world.h"
+#include "host/msl.h"
+#include "studio/FileSystem.h"
+#include "tests/host/roots_fixture.h"
+#include "tests/kit/economy_sam.h"
+#include "tests/kit/game_data.h"
+#include "tests/kit/save_files.h"
+
+namespace kvl::test {
+
+// Ride type ids of the kit's placing types.
+enum : ObjectId {
+  kRide3 = 2001,
+  kRide4 = 2002,
+  kRide5 = 2003,
+  kRide6 = 2004,
+  kShop = 2005,
+  kKart = 2006,
+  kPylonRide = 2007,
+};
+
+class ToolsLevel : public RootsTest {
+ protected:
+  void SetUp() override {
+    RootsTest::SetUp();
+    data_ = kvl::kit::Minimal();
+    AddType("ride3", kvl::kit::PlacedRide(3, 3));
+    AddType("ride4", kvl::kit::PlacedRide(4, 4));
+    AddType("ride5", kvl::kit::PlacedRide(5, 5));
+    AddType("ride6", kvl::kit::PlacedRide(6, 3));
+    AddType("shop", kvl::kit::PlacedShop());
+    kvl::kit::PlacementType kart = kvl::kit::PlacedKartRide();
+    kart.adjust[1] = -2;  // the track blocks stand on the row above the footprint
+    AddType("kart", kart);
+    kvl::kit::PlacementType pylon = kvl::kit::PlacedRide(3, 3);
+    pylon.shape = {"8*S", "**>", "***"};
+    AddType("pylon", pylon);
+    data_.WriteGameFolder(game());
+    NewWorld();
+  }
+  void TearDown() override {
+    EndWorld();
+    RootsTest::TearDown();
+  }
+
+  void AddType(const std::string& name, const kvl::kit::PlacementType& type) {
+    data_.Sam("data:rides:" + name + ":" + name + ".sam") = type.Sam();
+    names_.push_back(name);
+  }
+
+  // A new world of the kit's level, as the game object makes one for each level.
+  void NewWorld() {
+    EndWorld();
+    gExitError = {};
+    gRideDatabase.Reset();
+    gRideTypeValues.clear();
+    CMessageCentre::Destroy();
+    MapStandinResetMeshHandles();  // so a replayed world's queue meshes get the same handles
+    world_ = std::make_unique<CWorld>();
+    world_->Allocate();
+    ASSERT_EQ(world_->SetupNewLevel("data:levels:jungle"), 1);
+    for (size_t i = 0; i < names_.size(); ++i) {
+      const std::string path = "data:rides:" + names_[i] + ":" + names_[i] + ".sam";
+      ASSERT_EQ(gRideDatabase.LoadRideType(static_cast<ObjectId>(kRide3 + i), names_[i].c_str(), path.c_str()), 1)
+          << BalanceLastDiagnostic();
+    }
+    LLCC_SystemInit(128, 128);
+    LLCC_SystemLoadCosts();
+    // Path tiles throw a coin for their variant: each world starts from the same throw.
+    msl_srand(1);
+    gTileRandomFlag = 0;
+    Bank()->mBalance = 100000;
+    gSelectedObject = 0;
+    gShiftKeyState = 0;
+    gToolAdvice.clear();
+    gToolSounds.clear();
+    gStaffMouseCalls = {};
+    gIntrface.mPointedCell = 0;
+  }
+  void EndWorld() {
+    CMouse::Destroy();
+    if (world_) world_->ExitLevel();
+    world_.reset();
+    gWorld = nullptr;
+    gWorldMap = nullptr;
+    CMessageCentre::Destroy();
+    gResidualValuePercentage = nullptr;
+  }
+
+  CBankAccount* Bank() { return static_cast<CBankAccount*>(world_->GetBankAccount()); }
+  CMapCell* Cell(int x, int y) { return world_->mMap.GetMapCell(x, y); }
+  int32_t Mode(int x, int y) { return Cell(x, y)->mType; }
+
+  // The game view: pointer over a cell, a frame, then the button.
+  void Point(int x, int y) {
+    gIntrface.mPointedCell = CMap::IdOf(x, y);
+    CMouse::Get()->ImmediateMouseHandler(++frame_, 0);
+  }
+  void Press(int x, int y) {
+    Point(x, y);
+    CMouse::Get()->ProcessIngameMouse(240, 1, frame_, 0);
+  }
+  void Release(int x, int y) {
+    Point(x, y);
+    CMouse::Get()->ProcessIngameMouse(240, 0, frame_, 0);
+  }
+  void Click(int x, int y) {
+    Press(x, y);
+    Release(x, y);
+  }
+  void Tool(CMouseMode* mode) { CMouse::Get()->AssignMouseMode(mode); }
+
+  // The map's part of the world stream.
+  std::string MapBytes() {
+    wml::FileSystem::CMemFile file;
+    EXPECT_EQ(file.Open(65536), 0);
+    EXPECT_EQ(world_->mMap.Serialise(&file, 1, 0, 0), 0);
+    std::string bytes(static_cast<size_t>(file.GetSize()), '\0');
+    file.Seek(0, 0);
+    file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return bytes;
+  }
+
+  // The recorder's action file as it stands.
+  static std::string Recorded() {
+    std::string bytes(gActionRecorder.RecordingSize(), '\0');
+    gActionRecorder.CopyRecording(reinterpret_cast<uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+    return bytes;
+  }
+  // The records after the placeholder.
+  static std::string RecordedActions() { return Recorded().substr(kPlaceholderRecordSize); }
+  // Loads a recording as a save's recorder module does and replays it at once.
+  static void LoadAndReplay(const std::string& recording) {
+    wml::FileSystem::CMemFile file;
+    ASSERT_EQ(file.Open(512), 0);
+    const std::string module = kvl::kit::RecordingModule(0, recording);
+    file.Write(module.data(), static_cast<uint32_t>(module.size()));
+    file.Seek(0, 0);
+    ASSERT_EQ(gActionRecorder.Serialise(&file, 0, 1, 0), 0);
+    gActionRecorder.ReplayRecording(CActionRecorder::REPLAY_AT_ONCE);
+  }
+
+  int AdviceCount(int32_t message) {
+    int n = 0;
+    for (const AdviceCall& a : gToolAdvice) n += !a.cancel && a.message == message;
+    return n;
+  }
+  int SoundCount(int32_t event) {
+    int n = 0;
+    for (const ToolSound& s : gToolSounds) n += s.event == event;
+    return n;
+  }
+
+  kvl::kit::GameData data_;
+  std::vector<std::string> names_;
+  std::unique_ptr<CWorld> world_;
+  int frame_ = 10;
+};
+
+}  // namespace kvl::test
