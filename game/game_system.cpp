@@ -11,7 +11,10 @@
 #include "game/korvoland.h"
 #include "game/movie.h"
 #include "game/neighbours_standin.h"
+#include "game/particles.h"
+#include "game/screen_sprites.h"
 #include "game/shell_balance.h"
+#include "game/sprite_script.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
 #include "launcher/log.h"
@@ -73,7 +76,8 @@ void RestartStepClocks() {
 }
 
 void StartParticles() {
-  PAR_InitParticleSystem(gOptionsBalance.Int(OPTIONS_PARTICLEDENSITY), 2048, gPlayerSettings.mGraphicsDetail == 0);
+  PAR_InitParticleSystem(nullptr, gOptionsBalance.Int(OPTIONS_PARTICLEDENSITY), 2048);
+  PAR_SetLowSpec(gPlayerSettings.mGraphicsDetail == 0 ? 1 : 0);
   if (const char* library = FindFilePath(kParticleLibrary, 0x1)) PAR_LoadLibrary(library);
 }
 
@@ -118,7 +122,7 @@ void LobbySetup() {
   gLobby->Init();
   CGame_Unpause();
   CGame_SetPausable(0);
-  ESP_InitialiseAndLoadSprites(0, 1);
+  ESP_InitialiseAndLoadSprites(false, true);
   gGameSystemState = GSS_LOBBY;
   CSplash_Close();
   UI_ShowPointer(1);
@@ -199,7 +203,7 @@ uint32_t LevelLoad() {
       UIInterface_InitOnline();
     else
       UIInterface_InitGame();
-    ESP_InitialiseAndLoadSprites(0, 0);
+    ESP_InitialiseAndLoadSprites(false, false);
     ok = CGame_InitTheme("") != 0 && LevelInit2() != 0;
   }
   if (!ok) return KVL_QUIT;  // the state stays 9; nothing is loaded into a world that was not made

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/sprite_script.h"
 #include "host/dir_listing.h"
 #include "studio/QdFile.h"
 
@@ -48,7 +49,10 @@ int32_t gDownloadMissingRides = 0;
 int OnlineChat_Start() { return 1; }
 void ReplayRecording() {}
 void PortTellMissingRides() { gPortHeldPark = 1; }
-int LevelInit2() { return 1; }
+int LevelInit2() {
+  SCR_InitScriptSystem();
+  return 1;
+}
 
 namespace {
 bool gOnline = false;

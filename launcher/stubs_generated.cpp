@@ -154,15 +154,6 @@ const StubRow kStubs[kStubRows] = {
     {"frame_callee::CoasterUserInputTick()", 0},
     {"frame_callee::CoasterTickPreRender()", 0},
     {"frame_callee::CoasterTickPostRender()", 0},
-    {"frame_callee::PAR_InitParticleSystem(int, int, int)", 0},
-    {"frame_callee::PAR_LoadLibrary(char const*)", 0},
-    {"frame_callee::PAR_Tick()", 0},
-    {"frame_callee::PAR_CloseParticleSystem()", 0},
-    {"frame_callee::SCR_ScriptTick()", 0},
-    {"frame_callee::SCR_BuildScriptSpriteList()", 0},
-    {"frame_callee::SCR_CloseScriptSystem()", 0},
-    {"frame_callee::ESP_InitialiseAndLoadSprites(int, int)", 0},
-    {"frame_callee::ESP_RemoveSprites()", 0},
     {"frame_callee::ResetCursorOverSprites()", 0},
     {"frame_callee::CalculatePointerWorldPosn()", 0},
     {"frame_callee::GetMapCellFromPointerWorldPosn()", 0},
@@ -453,64 +444,55 @@ void TickRideHighlights() { return kvl_stub_common<void>(135); }
 void CoasterUserInputTick() { return kvl_stub_common<void>(136); }
 void CoasterTickPreRender() { return kvl_stub_common<void>(137); }
 void CoasterTickPostRender() { return kvl_stub_common<void>(138); }
-void PAR_InitParticleSystem(int, int, int) { return kvl_stub_common<void>(139); }
-void PAR_LoadLibrary(char const*) { return kvl_stub_common<void>(140); }
-void PAR_Tick() { return kvl_stub_common<void>(141); }
-void PAR_CloseParticleSystem() { return kvl_stub_common<void>(142); }
-void SCR_ScriptTick() { return kvl_stub_common<void>(143); }
-void SCR_BuildScriptSpriteList() { return kvl_stub_common<void>(144); }
-void SCR_CloseScriptSystem() { return kvl_stub_common<void>(145); }
-void ESP_InitialiseAndLoadSprites(int, int) { return kvl_stub_common<void>(146); }
-void ESP_RemoveSprites() { return kvl_stub_common<void>(147); }
-void ResetCursorOverSprites() { return kvl_stub_common<void>(148); }
-void CalculatePointerWorldPosn() { return kvl_stub_common<void>(149); }
-void GetMapCellFromPointerWorldPosn() { return kvl_stub_common<void>(150); }
-void PointedCell_Process() { return kvl_stub_common<void>(151); }
-void PointedThing_Compute() { return kvl_stub_common<void>(152); }
-void HandleCamera() { return kvl_stub_common<void>(153); }
-void COnlineControl_Update() { return kvl_stub_common<void>(154); }
-void DC_TickDynamicCellMeshes() { return kvl_stub_common<void>(155); }
-void TickLevelLights(int) { return kvl_stub_common<void>(156); }
-void LevelDeInit(int) { return kvl_stub_common<void>(157); }
-void InitialiseInstancing(int) { return kvl_stub_common<void>(158); }
-void BuildGeometryTables(int) { return kvl_stub_common<void>(159); }
-void ResetWorldBoundingArea() { return kvl_stub_common<void>(160); }
-void RenderSystem_Flush() { return kvl_stub_common<void>(161); }
-void EngineTick1() { return kvl_stub_common<void>(162); }
-void CTextureCache_Flush(int) { return kvl_stub_common<void>(163); }
-void CMapWho_ResetAll() { return kvl_stub_common<void>(164); }
-void CMapWho_Reset(int) { return kvl_stub_common<void>(165); }
-void CMatrix_Projection(float, float, float) { return kvl_stub_common<void>(166); }
-void CGamut_Init(int) { return kvl_stub_common<void>(167); }
-void EngineSystem_SetFlag(unsigned int) { return kvl_stub_common<void>(168); }
-void EngineDisplay_ClearFlag(unsigned int) { return kvl_stub_common<void>(169); }
-void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(170); }
-void CRain_Load(int, char const*) { return kvl_stub_common<void>(171); }
-void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(172); }
-void CInGame_Init() { return kvl_stub_common<void>(173); }
-void FS_ReadRegistry() { return kvl_stub_common<void>(174); }
-void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(175); }
-void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(176); }
-void CFSUserInfo_GameLoginInit() { return kvl_stub_common<void>(177); }
-void CFSUserInfo_GameLogout() { return kvl_stub_common<void>(178); }
-int CFSUserInfo_LoggedIn() { return kvl_stub_common<int>(179); }
-void CFSLoadSave_LoadMostRecent() { return kvl_stub_common<void>(180); }
-void CFSLoadSave_LoadHidden(char const*) { return kvl_stub_common<void>(181); }
-void CFSLoadSave_SaveHidden(char const*) { return kvl_stub_common<void>(182); }
-void CFSLoadSave_Save(char const*) { return kvl_stub_common<void>(183); }
-int CFSOnlineSystem_DownloadWaiting() { return kvl_stub_common<int>(184); }
-void CFSOnlineSystem_Tick() { return kvl_stub_common<void>(185); }
-int CGameType_GetGameType() { return kvl_stub_common<int>(186); }
-int MasterSave_FirstGame() { return kvl_stub_common<int>(187); }
-void InitialiseQuickloading() { return kvl_stub_common<void>(188); }
-void CloseQuickloading() { return kvl_stub_common<void>(189); }
-int QuickloadEnabled() { return kvl_stub_common<int>(190); }
-int DoesQuickloadFilenameExist(char const*, int, int) { return kvl_stub_common<int>(191); }
-int FindQuickloadFilename(char const*, int) { return kvl_stub_common<int>(192); }
-int GetFileAccessIndex() { return kvl_stub_common<int>(193); }
-void KeyTable_KeyDown(int, int) { return kvl_stub_common<void>(194); }
-void KeyTable_KeyUp(int, int) { return kvl_stub_common<void>(195); }
-void FreeCamera_ReleaseKeysOf(int) { return kvl_stub_common<void>(196); }
-void FreeCamera_ReleaseAll() { return kvl_stub_common<void>(197); }
-void CMouse_Destroy() { return kvl_stub_common<void>(198); }
+void ResetCursorOverSprites() { return kvl_stub_common<void>(139); }
+void CalculatePointerWorldPosn() { return kvl_stub_common<void>(140); }
+void GetMapCellFromPointerWorldPosn() { return kvl_stub_common<void>(141); }
+void PointedCell_Process() { return kvl_stub_common<void>(142); }
+void PointedThing_Compute() { return kvl_stub_common<void>(143); }
+void HandleCamera() { return kvl_stub_common<void>(144); }
+void COnlineControl_Update() { return kvl_stub_common<void>(145); }
+void DC_TickDynamicCellMeshes() { return kvl_stub_common<void>(146); }
+void TickLevelLights(int) { return kvl_stub_common<void>(147); }
+void LevelDeInit(int) { return kvl_stub_common<void>(148); }
+void InitialiseInstancing(int) { return kvl_stub_common<void>(149); }
+void BuildGeometryTables(int) { return kvl_stub_common<void>(150); }
+void ResetWorldBoundingArea() { return kvl_stub_common<void>(151); }
+void RenderSystem_Flush() { return kvl_stub_common<void>(152); }
+void EngineTick1() { return kvl_stub_common<void>(153); }
+void CTextureCache_Flush(int) { return kvl_stub_common<void>(154); }
+void CMapWho_ResetAll() { return kvl_stub_common<void>(155); }
+void CMapWho_Reset(int) { return kvl_stub_common<void>(156); }
+void CMatrix_Projection(float, float, float) { return kvl_stub_common<void>(157); }
+void CGamut_Init(int) { return kvl_stub_common<void>(158); }
+void EngineSystem_SetFlag(unsigned int) { return kvl_stub_common<void>(159); }
+void EngineDisplay_ClearFlag(unsigned int) { return kvl_stub_common<void>(160); }
+void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(161); }
+void CRain_Load(int, char const*) { return kvl_stub_common<void>(162); }
+void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(163); }
+void CInGame_Init() { return kvl_stub_common<void>(164); }
+void FS_ReadRegistry() { return kvl_stub_common<void>(165); }
+void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(166); }
+void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(167); }
+void CFSUserInfo_GameLoginInit() { return kvl_stub_common<void>(168); }
+void CFSUserInfo_GameLogout() { return kvl_stub_common<void>(169); }
+int CFSUserInfo_LoggedIn() { return kvl_stub_common<int>(170); }
+void CFSLoadSave_LoadMostRecent() { return kvl_stub_common<void>(171); }
+void CFSLoadSave_LoadHidden(char const*) { return kvl_stub_common<void>(172); }
+void CFSLoadSave_SaveHidden(char const*) { return kvl_stub_common<void>(173); }
+void CFSLoadSave_Save(char const*) { return kvl_stub_common<void>(174); }
+int CFSOnlineSystem_DownloadWaiting() { return kvl_stub_common<int>(175); }
+void CFSOnlineSystem_Tick() { return kvl_stub_common<void>(176); }
+int CGameType_GetGameType() { return kvl_stub_common<int>(177); }
+int MasterSave_FirstGame() { return kvl_stub_common<int>(178); }
+void InitialiseQuickloading() { return kvl_stub_common<void>(179); }
+void CloseQuickloading() { return kvl_stub_common<void>(180); }
+int QuickloadEnabled() { return kvl_stub_common<int>(181); }
+int DoesQuickloadFilenameExist(char const*, int, int) { return kvl_stub_common<int>(182); }
+int FindQuickloadFilename(char const*, int) { return kvl_stub_common<int>(183); }
+int GetFileAccessIndex() { return kvl_stub_common<int>(184); }
+void KeyTable_KeyDown(int, int) { return kvl_stub_common<void>(185); }
+void KeyTable_KeyUp(int, int) { return kvl_stub_common<void>(186); }
+void FreeCamera_ReleaseKeysOf(int) { return kvl_stub_common<void>(187); }
+void FreeCamera_ReleaseAll() { return kvl_stub_common<void>(188); }
+void CMouse_Destroy() { return kvl_stub_common<void>(189); }
 }  // namespace frame_callee
