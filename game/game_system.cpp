@@ -4,17 +4,21 @@
 #include <cstring>
 #include <ctime>
 
-#include "game/engine_standin.h"
+#include "game/engine_startup.h"
+#include "game/engine_ticks.h"
 #include "game/exit_error.h"
 #include "game/frame_callees_standin.h"
 #include "game/game_object.h"
 #include "game/korvoland.h"
+#include "game/level_lights.h"
+#include "game/level_setup.h"
 #include "game/movie.h"
 #include "game/neighbours_standin.h"
 #include "game/particles.h"
 #include "game/screen_sprites.h"
 #include "game/shell_balance.h"
 #include "game/sprite_script.h"
+#include "game/world/dynamic_cell_meshes.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
 #include "launcher/log.h"
@@ -314,7 +318,7 @@ void LeaveLevel() {
   else
     UIInterface_DeInitGame();
   CGame_ExitLevel();
-  LevelDeInit(0);
+  LevelDeInit(false);
   SCR_CloseScriptSystem();
   if (gCurrentGameStatus == GS_QUIT || !(gGameOptions & kOptionFrontEnd))
     gGameSystemState = GSS_EXIT;
@@ -586,7 +590,7 @@ void PostCullOperations() {
   if (!CameraInFirstPerson()) {
     CalculatePointerWorldPosn();
     GetMapCellFromPointerWorldPosn();
-    ResetCursorOverSprites();
+    ResetCursorOverSprites(nullptr);
   }
   ControlIterate();
   DC_TickDynamicCellMeshes();

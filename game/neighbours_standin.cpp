@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/sprite_script.h"
 #include "host/dir_listing.h"
 #include "studio/QdFile.h"
 
@@ -41,18 +40,12 @@ bool FS_FindFilePath(const char* name, char* out, uint32_t size) {
 
 const char* FS_DataPath() { return "data"; }
 
-int32_t gLevelInit1Result = 1;
-int LevelInit1() { return gLevelInit1Result; }
 int32_t gGameType = 0;
 int32_t gDownloadLoadResult = 0;
 int32_t gDownloadMissingRides = 0;
 int OnlineChat_Start() { return 1; }
 void ReplayRecording() {}
 void PortTellMissingRides() { gPortHeldPark = 1; }
-int LevelInit2() {
-  SCR_InitScriptSystem();
-  return 1;
-}
 
 namespace {
 bool gOnline = false;

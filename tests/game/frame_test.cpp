@@ -57,7 +57,6 @@ class Frame : public kvl::test::RootsTest {
     gGameSystemInitialised = 0;
     gGameSystemState = GSS_IDLE;
     gCurrentGameStatus = GS_PLAYING;
-    gLevelInit1Result = 1;
     gGameType = 0;
     gPortHeldPark = 0;
     kvl::config().keys.clear();
@@ -67,7 +66,6 @@ class Frame : public kvl::test::RootsTest {
     PAR_CloseParticleSystem();
     kvl::config().keys.clear();
     gGameType = 0;
-    gLevelInit1Result = 1;
     gGame.ExitLevel();
     RootsTest::TearDown();
   }
@@ -114,12 +112,12 @@ TEST_F(Frame, AnInactiveWindowStopsTheParkWithoutALaterBurst) {
   Park();
   gKVLFlags &= ~KVL_ACTIVE;
   const uint64_t particles = ParticleTicks();
-  const uint64_t renders = Calls("EngineTick1");
+  const uint64_t renders = Calls("HandleCamera");
   const auto [steps, turns] = FrameAfter(31 * 16);
   EXPECT_EQ(steps, 16);  // counted, and the step clock catches up
   EXPECT_EQ(turns, 0);
   EXPECT_EQ(ParticleTicks(), particles);
-  EXPECT_EQ(Calls("EngineTick1"), renders);
+  EXPECT_EQ(Calls("HandleCamera"), renders);
   gKVLFlags |= KVL_ACTIVE;
   EXPECT_EQ(FrameAfter(31).first, 1);
   EXPECT_EQ(ParticleTicks(), particles + 1);
@@ -190,12 +188,14 @@ TEST_F(Frame, QuitAsksInTheParkAndTheLobbyAndEndsElsewhere) {
 TEST_F(Frame, FailedSetUpsAndDownloadedParksThatDidNotLoad) {
   gGameSystemInitialised = 1;
   gGameSystemState = GSS_LEVEL_LOAD;
-  gLevelInit1Result = 0;
+  // A theme without its files: the level's set-up fails and the game quits.
+  gGame.AddThemeName("nowhere");
+  gGame.SetCurrentTheme("nowhere");
   EXPECT_EQ(GAMESYSTEM_Tick(), static_cast<uint32_t>(KVL_QUIT));
   EXPECT_EQ(gGameSystemState, GSS_LEVEL_LOAD);
+  gGame.SetCurrentTheme("jungle");
 
   // An online park whose load gave nothing, with no ride missing, is left rather than replayed.
-  gLevelInit1Result = 1;
   gGameType = 1;
   gDownloadLoadResult = 0;
   gDownloadMissingRides = 0;
