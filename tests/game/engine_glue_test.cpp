@@ -11,7 +11,10 @@
 #include "engine/light.h"
 #include "engine/light_manager.h"
 #include "engine/texture_cache.h"
+#include "engine/v3e2.h"
+#include "game/data_nodes.h"
 #include "game/engine_startup.h"
+#include "host/arena.h"
 #include "game/engine_ticks.h"
 #include "game/game_object.h"
 #include "game/korvoland.h"
@@ -201,6 +204,33 @@ TEST(LevelLights, TexturingAndLightsKeepTheirRules) {
   EXPECT_EQ(gGlobalLight, nullptr);
   TickLevelLights(1);  // nothing left to reach
   EXPECT_EQ(CreateGlobalLight(0, 0, {}, {}), nullptr);
+}
+
+TEST(DataNodes, LookupsTakeTheirDefaultMasks) {
+  EXPECT_EQ(FindDataNodeIndexByID(nullptr, 0, 1), 0xFFFFFFFFu);
+  EXPECT_EQ(CountDataNodesByType(nullptr, 0xFFFFFFFF), 0u);
+  auto* model = static_cast<tag_sV3E2Header*>(kvl::ArenaAllocZeroed(sizeof(tag_sV3E2Header)));
+  auto* records = static_cast<sEmbeddedData*>(kvl::ArenaAllocZeroed(4 * sizeof(sEmbeddedData)));
+  ASSERT_TRUE(model && records);
+  const uint32_t types[4] = {0x1, 0x80, 0x20000, 0x80};
+  for (int i = 0; i < 4; ++i) records[i].ul_Flags = types[i], records[i].ul_Carried[0] = 7, records[i].ul_Carried[1] = 3;
+  model->us_NumEmbedded = 4;
+  model->p_Embedded = kvl::ArenaOffset(records);
+  EXPECT_EQ(FindDataNodeIndexByID(model, 0, 7), 1u);    // mask 0 searches 0x3DA1F82
+  EXPECT_EQ(FindDataNodeIndexByID(model, 0x1, 7), 0u);  // 0x1 only type 0x1
+  EXPECT_EQ(FindDataNodeIndexByID(model, 0x20000, 8), 0xFFFFFFFFu);
+  EXPECT_EQ(FindDataNodeIndexByDisableCode(model, 0, 3), 0u);  // mask 0 searches 0x1
+  EXPECT_EQ(FindDataNodeIndexByDisableCode(model, 0x20000, 3), 2u);
+  EXPECT_EQ(FindNthDataNodeIndex(model, 0x80, 2), 3u);
+  EXPECT_EQ(FindNthDataNodeIndex(model, 0x80, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(CountDataNodesByType(model, 0x80), 2u);
+}
+
+TEST(RideHeads, TheFrameFollowsTheCameraDirection) {
+  EXPECT_EQ(RideHeadFrame({0, 1, 0}), 0);    // straight above
+  EXPECT_EQ(RideHeadFrame({0, -1, 0}), 48);  // straight below
+  EXPECT_EQ(RideHeadFrame({0, 0, 1}), 8 * 3);  // level, ahead: row 3, column 0
+  EXPECT_EQ(RideHeadFrame({-1, 0, 0}), 8 * 3 + 2);  // a quarter turn: column 2
 }
 
 class LevelSetUp : public EngineOptions {};
