@@ -39,15 +39,12 @@ bool FS_FindFilePath(const char* name, char* out, uint32_t size) {
 
 const char* FS_DataPath() { return "data"; }
 
-int32_t gLevelInit1Result = 1;
-int LevelInit1() { return gLevelInit1Result; }
 int32_t gGameType = 0;
 int32_t gDownloadLoadResult = 0;
 int32_t gDownloadMissingRides = 0;
 int OnlineChat_Start() { return 1; }
 void ReplayRecording() {}
 void PortTellMissingRides() { gPortHeldPark = 1; }
-int LevelInit2() { return 1; }
 
 namespace {
 bool gOnline = false;

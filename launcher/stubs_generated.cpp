@@ -137,7 +137,6 @@ const StubRow kStubs[kStubRows] = {
     {"frame_callee::CreateScratchGeomBuffer(int)", 0},
     {"frame_callee::DestroyScratchGeomBuffer()", 0},
     {"frame_callee::TickRideAnims()", 0},
-    {"frame_callee::AnimateRides(int)", 0},
     {"frame_callee::RSSE_Init()", 0},
     {"frame_callee::RSSE_Tick()", 0},
     {"frame_callee::RSSE_RenderTick()", 0},
@@ -154,30 +153,15 @@ const StubRow kStubs[kStubRows] = {
     {"frame_callee::CoasterUserInputTick()", 0},
     {"frame_callee::CoasterTickPreRender()", 0},
     {"frame_callee::CoasterTickPostRender()", 0},
-    {"frame_callee::PAR_InitParticleSystem(int, int, int)", 0},
-    {"frame_callee::PAR_LoadLibrary(char const*)", 0},
-    {"frame_callee::PAR_Tick()", 0},
-    {"frame_callee::PAR_CloseParticleSystem()", 0},
-    {"frame_callee::SCR_ScriptTick()", 0},
-    {"frame_callee::SCR_BuildScriptSpriteList()", 0},
-    {"frame_callee::SCR_CloseScriptSystem()", 0},
-    {"frame_callee::ESP_InitialiseAndLoadSprites(int, int)", 0},
-    {"frame_callee::ESP_RemoveSprites()", 0},
-    {"frame_callee::ResetCursorOverSprites()", 0},
     {"frame_callee::CalculatePointerWorldPosn()", 0},
     {"frame_callee::GetMapCellFromPointerWorldPosn()", 0},
     {"frame_callee::PointedCell_Process()", 0},
     {"frame_callee::PointedThing_Compute()", 0},
     {"frame_callee::HandleCamera()", 0},
     {"frame_callee::COnlineControl_Update()", 0},
-    {"frame_callee::DC_TickDynamicCellMeshes()", 0},
-    {"frame_callee::TickLevelLights(int)", 0},
-    {"frame_callee::LevelDeInit(int)", 0},
     {"frame_callee::InitialiseInstancing(int)", 0},
     {"frame_callee::BuildGeometryTables(int)", 0},
-    {"frame_callee::ResetWorldBoundingArea()", 0},
     {"frame_callee::RenderSystem_Flush()", 0},
-    {"frame_callee::EngineTick1()", 0},
     {"frame_callee::CTextureCache_Flush(int)", 0},
     {"frame_callee::CMapWho_ResetAll()", 0},
     {"frame_callee::CMapWho_Reset(int)", 0},
@@ -208,7 +192,6 @@ const StubRow kStubs[kStubRows] = {
     {"frame_callee::QuickloadEnabled()", 0},
     {"frame_callee::DoesQuickloadFilenameExist(char const*, int, int)", 0},
     {"frame_callee::FindQuickloadFilename(char const*, int)", 0},
-    {"frame_callee::GetFileAccessIndex()", 0},
     {"frame_callee::KeyTable_KeyDown(int, int)", 0},
     {"frame_callee::KeyTable_KeyUp(int, int)", 0},
     {"frame_callee::FreeCamera_ReleaseKeysOf(int)", 0},
@@ -436,81 +419,64 @@ int CParkAnalyser_CountNeighboursOfType() { return kvl_stub_common<int>(118); }
 void CreateScratchGeomBuffer(int) { return kvl_stub_common<void>(119); }
 void DestroyScratchGeomBuffer() { return kvl_stub_common<void>(120); }
 void TickRideAnims() { return kvl_stub_common<void>(121); }
-void AnimateRides(int) { return kvl_stub_common<void>(122); }
-void RSSE_Init() { return kvl_stub_common<void>(123); }
-void RSSE_Tick() { return kvl_stub_common<void>(124); }
-void RSSE_RenderTick() { return kvl_stub_common<void>(125); }
-void RSSE_SetReverbOnEax() { return kvl_stub_common<void>(126); }
-void RSSE_Close() { return kvl_stub_common<void>(127); }
-void FLY_Init() { return kvl_stub_common<void>(128); }
-void FLY_Tick() { return kvl_stub_common<void>(129); }
-void FLY_Draw(float) { return kvl_stub_common<void>(130); }
-void FLY_SetFlyZone() { return kvl_stub_common<void>(131); }
-void FLY_Close() { return kvl_stub_common<void>(132); }
-void BMP_Tick() { return kvl_stub_common<void>(133); }
-void TickFlashObjects() { return kvl_stub_common<void>(134); }
-void TickRideHighlights() { return kvl_stub_common<void>(135); }
-void CoasterUserInputTick() { return kvl_stub_common<void>(136); }
-void CoasterTickPreRender() { return kvl_stub_common<void>(137); }
-void CoasterTickPostRender() { return kvl_stub_common<void>(138); }
-void PAR_InitParticleSystem(int, int, int) { return kvl_stub_common<void>(139); }
-void PAR_LoadLibrary(char const*) { return kvl_stub_common<void>(140); }
-void PAR_Tick() { return kvl_stub_common<void>(141); }
-void PAR_CloseParticleSystem() { return kvl_stub_common<void>(142); }
-void SCR_ScriptTick() { return kvl_stub_common<void>(143); }
-void SCR_BuildScriptSpriteList() { return kvl_stub_common<void>(144); }
-void SCR_CloseScriptSystem() { return kvl_stub_common<void>(145); }
-void ESP_InitialiseAndLoadSprites(int, int) { return kvl_stub_common<void>(146); }
-void ESP_RemoveSprites() { return kvl_stub_common<void>(147); }
-void ResetCursorOverSprites() { return kvl_stub_common<void>(148); }
-void CalculatePointerWorldPosn() { return kvl_stub_common<void>(149); }
-void GetMapCellFromPointerWorldPosn() { return kvl_stub_common<void>(150); }
-void PointedCell_Process() { return kvl_stub_common<void>(151); }
-void PointedThing_Compute() { return kvl_stub_common<void>(152); }
-void HandleCamera() { return kvl_stub_common<void>(153); }
-void COnlineControl_Update() { return kvl_stub_common<void>(154); }
-void DC_TickDynamicCellMeshes() { return kvl_stub_common<void>(155); }
-void TickLevelLights(int) { return kvl_stub_common<void>(156); }
-void LevelDeInit(int) { return kvl_stub_common<void>(157); }
-void InitialiseInstancing(int) { return kvl_stub_common<void>(158); }
-void BuildGeometryTables(int) { return kvl_stub_common<void>(159); }
-void ResetWorldBoundingArea() { return kvl_stub_common<void>(160); }
-void RenderSystem_Flush() { return kvl_stub_common<void>(161); }
-void EngineTick1() { return kvl_stub_common<void>(162); }
-void CTextureCache_Flush(int) { return kvl_stub_common<void>(163); }
-void CMapWho_ResetAll() { return kvl_stub_common<void>(164); }
-void CMapWho_Reset(int) { return kvl_stub_common<void>(165); }
-void CMatrix_Projection(float, float, float) { return kvl_stub_common<void>(166); }
-void CGamut_Init(int) { return kvl_stub_common<void>(167); }
-void EngineSystem_SetFlag(unsigned int) { return kvl_stub_common<void>(168); }
-void EngineDisplay_ClearFlag(unsigned int) { return kvl_stub_common<void>(169); }
-void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(170); }
-void CRain_Load(int, char const*) { return kvl_stub_common<void>(171); }
-void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(172); }
-void CInGame_Init() { return kvl_stub_common<void>(173); }
-void FS_ReadRegistry() { return kvl_stub_common<void>(174); }
-void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(175); }
-void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(176); }
-void CFSUserInfo_GameLoginInit() { return kvl_stub_common<void>(177); }
-void CFSUserInfo_GameLogout() { return kvl_stub_common<void>(178); }
-int CFSUserInfo_LoggedIn() { return kvl_stub_common<int>(179); }
-void CFSLoadSave_LoadMostRecent() { return kvl_stub_common<void>(180); }
-void CFSLoadSave_LoadHidden(char const*) { return kvl_stub_common<void>(181); }
-void CFSLoadSave_SaveHidden(char const*) { return kvl_stub_common<void>(182); }
-void CFSLoadSave_Save(char const*) { return kvl_stub_common<void>(183); }
-int CFSOnlineSystem_DownloadWaiting() { return kvl_stub_common<int>(184); }
-void CFSOnlineSystem_Tick() { return kvl_stub_common<void>(185); }
-int CGameType_GetGameType() { return kvl_stub_common<int>(186); }
-int MasterSave_FirstGame() { return kvl_stub_common<int>(187); }
-void InitialiseQuickloading() { return kvl_stub_common<void>(188); }
-void CloseQuickloading() { return kvl_stub_common<void>(189); }
-int QuickloadEnabled() { return kvl_stub_common<int>(190); }
-int DoesQuickloadFilenameExist(char const*, int, int) { return kvl_stub_common<int>(191); }
-int FindQuickloadFilename(char const*, int) { return kvl_stub_common<int>(192); }
-int GetFileAccessIndex() { return kvl_stub_common<int>(193); }
-void KeyTable_KeyDown(int, int) { return kvl_stub_common<void>(194); }
-void KeyTable_KeyUp(int, int) { return kvl_stub_common<void>(195); }
-void FreeCamera_ReleaseKeysOf(int) { return kvl_stub_common<void>(196); }
-void FreeCamera_ReleaseAll() { return kvl_stub_common<void>(197); }
-void CMouse_Destroy() { return kvl_stub_common<void>(198); }
+void RSSE_Init() { return kvl_stub_common<void>(122); }
+void RSSE_Tick() { return kvl_stub_common<void>(123); }
+void RSSE_RenderTick() { return kvl_stub_common<void>(124); }
+void RSSE_SetReverbOnEax() { return kvl_stub_common<void>(125); }
+void RSSE_Close() { return kvl_stub_common<void>(126); }
+void FLY_Init() { return kvl_stub_common<void>(127); }
+void FLY_Tick() { return kvl_stub_common<void>(128); }
+void FLY_Draw(float) { return kvl_stub_common<void>(129); }
+void FLY_SetFlyZone() { return kvl_stub_common<void>(130); }
+void FLY_Close() { return kvl_stub_common<void>(131); }
+void BMP_Tick() { return kvl_stub_common<void>(132); }
+void TickFlashObjects() { return kvl_stub_common<void>(133); }
+void TickRideHighlights() { return kvl_stub_common<void>(134); }
+void CoasterUserInputTick() { return kvl_stub_common<void>(135); }
+void CoasterTickPreRender() { return kvl_stub_common<void>(136); }
+void CoasterTickPostRender() { return kvl_stub_common<void>(137); }
+void CalculatePointerWorldPosn() { return kvl_stub_common<void>(138); }
+void GetMapCellFromPointerWorldPosn() { return kvl_stub_common<void>(139); }
+void PointedCell_Process() { return kvl_stub_common<void>(140); }
+void PointedThing_Compute() { return kvl_stub_common<void>(141); }
+void HandleCamera() { return kvl_stub_common<void>(142); }
+void COnlineControl_Update() { return kvl_stub_common<void>(143); }
+void InitialiseInstancing(int) { return kvl_stub_common<void>(144); }
+void BuildGeometryTables(int) { return kvl_stub_common<void>(145); }
+void RenderSystem_Flush() { return kvl_stub_common<void>(146); }
+void CTextureCache_Flush(int) { return kvl_stub_common<void>(147); }
+void CMapWho_ResetAll() { return kvl_stub_common<void>(148); }
+void CMapWho_Reset(int) { return kvl_stub_common<void>(149); }
+void CMatrix_Projection(float, float, float) { return kvl_stub_common<void>(150); }
+void CGamut_Init(int) { return kvl_stub_common<void>(151); }
+void EngineSystem_SetFlag(unsigned int) { return kvl_stub_common<void>(152); }
+void EngineDisplay_ClearFlag(unsigned int) { return kvl_stub_common<void>(153); }
+void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(154); }
+void CRain_Load(int, char const*) { return kvl_stub_common<void>(155); }
+void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(156); }
+void CInGame_Init() { return kvl_stub_common<void>(157); }
+void FS_ReadRegistry() { return kvl_stub_common<void>(158); }
+void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(159); }
+void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(160); }
+void CFSUserInfo_GameLoginInit() { return kvl_stub_common<void>(161); }
+void CFSUserInfo_GameLogout() { return kvl_stub_common<void>(162); }
+int CFSUserInfo_LoggedIn() { return kvl_stub_common<int>(163); }
+void CFSLoadSave_LoadMostRecent() { return kvl_stub_common<void>(164); }
+void CFSLoadSave_LoadHidden(char const*) { return kvl_stub_common<void>(165); }
+void CFSLoadSave_SaveHidden(char const*) { return kvl_stub_common<void>(166); }
+void CFSLoadSave_Save(char const*) { return kvl_stub_common<void>(167); }
+int CFSOnlineSystem_DownloadWaiting() { return kvl_stub_common<int>(168); }
+void CFSOnlineSystem_Tick() { return kvl_stub_common<void>(169); }
+int CGameType_GetGameType() { return kvl_stub_common<int>(170); }
+int MasterSave_FirstGame() { return kvl_stub_common<int>(171); }
+void InitialiseQuickloading() { return kvl_stub_common<void>(172); }
+void CloseQuickloading() { return kvl_stub_common<void>(173); }
+int QuickloadEnabled() { return kvl_stub_common<int>(174); }
+int DoesQuickloadFilenameExist(char const*, int, int) { return kvl_stub_common<int>(175); }
+int FindQuickloadFilename(char const*, int) { return kvl_stub_common<int>(176); }
+void KeyTable_KeyDown(int, int) { return kvl_stub_common<void>(177); }
+void KeyTable_KeyUp(int, int) { return kvl_stub_common<void>(178); }
+void FreeCamera_ReleaseKeysOf(int) { return kvl_stub_common<void>(179); }
+void FreeCamera_ReleaseAll() { return kvl_stub_common<void>(180); }
+void CMouse_Destroy() { return kvl_stub_common<void>(181); }
 }  // namespace frame_callee

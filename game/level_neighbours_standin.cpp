@@ -1,0 +1,69 @@
+#include "game/level_neighbours_standin.h"
+
+std::vector<std::string> gLevelNeighbourCalls;
+sRideAnimSet* gRideAnimSets[kRideSetSlots] = {};
+int32_t gRideCountA = 0, gRideCountB = 0;
+sRideAnimSet* gHeightfieldRideSet = nullptr;
+sRideAnimSet* gRiddenRideSet = nullptr;
+float gRideAnimFrameSeconds = 0.031f;
+int32_t gHoardingsHandled = 0;
+int32_t gFirstPersonFlags = 0;
+char gThemeTextureFolder[64] = "Textures";
+bool gLevelHeightfieldLoaded = false;
+int32_t gLLCCHoverX = 0, gLLCCHoverY = 0, gLLCCEditMode = 0;
+
+namespace {
+void Note(const char* name) { gLevelNeighbourCalls.emplace_back(name); }
+}  // namespace
+
+void AnimateRideSet(sRideAnimSet* set, int32_t steps, uint32_t flags) {
+  if (!set) return;
+  ++set->animations;
+  set->lastSteps = steps;
+  set->lastFlags = flags;
+}
+void ResetRideAnimationAllChannels(sRideAnimSet* set) {
+  if (set) ++set->resets;
+}
+void HandleActiveHoardings(float) { ++gHoardingsHandled; }
+void DestroyRideInstance(int32_t n) {
+  Note("DestroyRideInstance");
+  if (n > 0 && n < kRideSetSlots) gRideAnimSets[n] = nullptr;
+}
+void SetAnimationDetail(int32_t) { Note("SetAnimationDetail"); }
+void CreateHighlightColourBuffers() { Note("CreateHighlightColourBuffers"); }
+void DestroyHighlightColourBuffers() { Note("DestroyHighlightColourBuffers"); }
+void DestroyAllRideTypes() { Note("DestroyAllRideTypes"); }
+void InitialiseCoasterTypes() { Note("InitialiseCoasterTypes"); }
+void DestroyCoasterInstances() { Note("DestroyCoasterInstances"); }
+void DestroyCoasterTypes() { Note("DestroyCoasterTypes"); }
+void LoadAdvisor(const char* meshFolder, const char* textureFolder, const char* suffix, int32_t slot) {
+  gLevelNeighbourCalls.push_back(std::string("LoadAdvisor ") + std::to_string(slot) + " " + meshFolder + " " +
+                                 textureFolder + " " + (suffix ? suffix : "-"));
+}
+void InitCamera() { Note("InitCamera"); }
+void Load1stPersonMesh() { Note("Load1stPersonMesh"); }
+void LoadLevelHeightfield(int32_t, int32_t textureSize) {
+  gLevelNeighbourCalls.push_back("LoadLevelHeightfield " + std::to_string(textureSize));
+}
+void DestroyLevelHeightfield() { Note("DestroyLevelHeightfield"); }
+void RestoreHFieldDataFromCopy() { Note("RestoreHFieldDataFromCopy"); }
+SHFieldCells* LevelHeightfieldCells() { return nullptr; }
+void LoadLevelAttributeMap() { Note("LoadLevelAttributeMap"); }
+void SetupForPolySearch() { Note("SetupForPolySearch"); }
+void SetdownFromPolySearch() { Note("SetdownFromPolySearch"); }
+void SetupHeightmapSystem() { Note("SetupHeightmapSystem"); }
+void ClosedownRideHoardings() { Note("ClosedownRideHoardings"); }
+void LLCC_SystemInit(int32_t, int32_t) { Note("LLCC_SystemInit"); }
+void LLCC_SystemDeInit() { Note("LLCC_SystemDeInit"); }
+void BkwSwingGates() { Note("BkwSwingGates"); }
+void BkwShowShutObstacles() { Note("BkwShowShutObstacles"); }
+void BkwOpenTunnelTop(bool opening) { Note(opening ? "BkwOpenTunnelTop 1" : "BkwOpenTunnelTop 0"); }
+sNodeLightParams* DataNodeLightHandle(void*, uint32_t) { return nullptr; }
+void TickRideHeads(void*) {}
+void WorldHeightfieldExtent(int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
+  x = y = 0;
+  width = height = 128;
+}
+bool LevelHeightfieldScale(float&, float&) { return false; }
+float WeatherWindDirection() { return 0.0f; }
