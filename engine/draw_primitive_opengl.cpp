@@ -5,6 +5,7 @@
 
 #include "engine/direct_draw.h"
 #include "engine/display.h"
+#include "engine/matrix.h"
 #include "engine/opengl_texture.h"
 #include "engine/sprite_manager.h"
 #include "engine/system.h"
@@ -342,6 +343,30 @@ float COpenGLDrawPrimitive::GetPixelFillRate() {
   if (!elapsed) return 0;
   return static_cast<float>(gei_Display.md_ScreenWidth) * static_cast<float>(gei_Display.md_ScreenHeight) * 50.0f /
          (static_cast<float>(elapsed) * 16.0f);
+}
+
+int COpenGLDrawPrimitive::DrawWiredframedBoundingBox(SVertex* corners, int, int faces) {
+  if (!gei_MathUnit || !corners) return 0;
+  SFVF_TLCTEX v[8];
+  for (int i = 0; i < 8; ++i) SetVertex(v[i], corners[i].x, corners[i].y, corners[i].z, 0xFFFFFFFFu, 0, 0);
+  const struct {
+    int bit;
+    int corners[4];
+  } marks[6] = {{0x1, {0, 2, 4, 6}}, {0x2, {1, 3, 5, 7}},  {0x4, {0, 1, 2, 3}},
+                {0x8, {4, 5, 6, 7}}, {0x10, {2, 3, 6, 7}}, {0x20, {0, 1, 4, 5}}};
+  for (const auto& m : marks)
+    if (faces & m.bit)
+      for (int c : m.corners) v[c].diffuse = 0xFF0000FFu;
+  gei_MathUnit->Project(v, 32, 8, 0);
+  SetTexture(0, nullptr);
+  SetBlendingMode(0x56);
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  md_BlendState &= ~(0x80000u | 0x100000u);
+  uint16_t strip[16] = {0, 2, 6, 4, 0, 1, 5, 4, 6, 7, 5, 1, 3, 2, 3, 7};
+  DrawIndexedPrimitive(PRIMITIVE_LINESTRIP, FVF_TLCTEX, v, 8, strip, 16, kFinish);
+  return 1;
 }
 
 int COpenGLDrawPrimitive::GetPixel(int x, int y, unsigned* out) {

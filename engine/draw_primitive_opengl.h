@@ -26,6 +26,8 @@ class COpenGLDrawPrimitive : public CDrawPrimitive {
   int DrawPoly(XZType*, int, int, float) override;
   int DrawProfileBox() override { return 0; }
   float GetPixelFillRate() override;
+  // The box's edges as one line strip; face bits mark their corners red. 0 without a math unit.
+  int DrawWiredframedBoundingBox(SVertex* corners, int, int faces) override;
   int GetPixel(int x, int y, unsigned* out) override;
   int DrawDetectPoly(float size, int colour, int, float u0, float v0, float u1, float v1) override;
 

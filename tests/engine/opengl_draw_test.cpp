@@ -9,6 +9,7 @@
 #include "engine/direct_draw.h"
 #include "engine/display.h"
 #include "engine/draw_primitive_opengl.h"
+#include "engine/matrix.h"
 #include "engine/opengl_texture.h"
 #include "engine/sprite_manager.h"
 #include "engine/system.h"
@@ -179,6 +180,20 @@ TEST_F(OpenGLDraw, BadTypesAreLoggedOnceAndNotDrawn) {
   EXPECT_EQ(count("bad primitive type: 5"), 1u) << log;
   EXPECT_EQ(count("bad vertex type: 708"), 1u) << log;
   EXPECT_TRUE(gl.Named("glDrawElements").empty());
+}
+
+TEST_F(OpenGLDraw, WireBoxIsOneFinishedLineStripWithBlendingOff) {
+  const bool ownUnit = !gei_MathUnit && Matrix_Init();
+  SVertex corners[8] = {};
+  EXPECT_EQ(draw->DrawWiredframedBoundingBox(corners, 0, 0x21), 1);
+  if (ownUnit) Matrix_Close();
+  const auto draws = gl.Named("glDrawElements");
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_EQ(draws[0].args[0], GL_LINE_STRIP);
+  EXPECT_EQ(draws[0].args[1], 16);
+  EXPECT_EQ(gl.Named("glFinish").size(), 1u);
+  EXPECT_NE(gl.Text().find("glDisable(3042)\nglEnable(2929)\nglDepthMask(1)\n"), std::string::npos) << gl.Text();
+  EXPECT_FALSE(draw->md_BlendState & 0x180000u);
 }
 
 // A decoded picture handed out by a compressed entry, with its stored orientation.
