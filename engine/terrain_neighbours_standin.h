@@ -1,7 +1,8 @@
 // Stand-ins for what the terrain, the ground tiles and the sky need from engine modules not built
-// yet: the visible-region spans, the scene's cell lists, the
-// primitive batcher's batch calls and sprite drawing, the weather's frame time, the level model's height-field fields and the converted worlds'
-// tunnel-top records. Each is the smallest thing the callers need; the real modules replace them.
+// yet: the visible-region spans, the scene's cell lists, the primitive batcher's batch calls and
+// sprite drawing, the weather's frame time, the level model's height-field fields and the converted
+// worlds' tunnel-top records. Each is the smallest thing the callers need; the real modules replace
+// them.
 #pragma once
 
 #include <cstdint>
