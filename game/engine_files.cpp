@@ -9,6 +9,7 @@
 #include "engine/file_callbacks.h"
 #include "game/game_system.h"
 #include "game/korvoland.h"
+#include "game/economy/clock.h"
 #include "game/neighbours_standin.h"
 #include "game/sprite_draw_standin.h"
 #include "studio/QdFile.h"

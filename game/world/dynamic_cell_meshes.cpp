@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/economy/clock.h"
 #include "game/game_object.h"
 #include "game/game_system.h"
 #include "game/level_neighbours_standin.h"
@@ -12,6 +13,7 @@
 #include "game/neighbours_standin.h"
 #include "game/shell_balance.h"
 #include "game/sprite_draw_standin.h"
+#include "game/world/height_field.h"
 #include "host/content_overlays_standin.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
