@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/direct_draw.h"
 #include "engine/display.h"
 #include "engine/engine_add.h"
 #include "engine/first_half_standin.h"

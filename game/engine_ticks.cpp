@@ -7,6 +7,7 @@
 #include "game/engine_startup.h"
 #include "game/level_neighbours_standin.h"
 #include "game/shell_balance.h"
+#include "game/world/height_field.h"
 #include "game/world/world.h"
 #include "host/content_overlays_standin.h"
 
@@ -70,7 +71,7 @@ bool InsideOnMap(const kvl::BkwStartFence& f, int32_t x, int32_t y) { return OnM
 
 }  // namespace
 
-bool BkwConvertedWorld() { return gModBkwWorlds && kvl::gBkwThemeIsMod && gLevelHeightfieldLoaded && gGameWorld; }
+bool BkwConvertedWorld() { return gModBkwWorlds && kvl::gBkwThemeIsMod && gHeightfieldHeader && gGameWorld; }
 
 void EngineTick1() {
   g3DRefresh = 0;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/hfield.h"
+#include "engine/hfield_record.h"
 #include "engine/light.h"
 #include "engine/light_manager.h"
 #include "engine/map_who.h"
@@ -13,6 +14,7 @@
 #include "game/korvoland.h"
 #include "game/level_neighbours_standin.h"
 #include "game/neighbours_standin.h"
+#include "game/world/height_field.h"
 
 uint32_t gGlobalAmbientColour = 0x262626FF;
 uint32_t gGlobalLightColour = 0xFFFFFFFF;
@@ -65,6 +67,19 @@ void Release(T*& light) {
   if (gei_MapWho) gei_MapWho->Unlink(light, kLightLinkClass);
   delete light;
   light = nullptr;
+}
+
+// The loaded terrain's cell words as 16-bit flags and texture halves, with the copy kept at load;
+// null without terrain.
+SHFieldCells* LevelHeightfieldCells() {
+  static SHFieldCells view;
+  const sHField* field = HFieldOf(gHeightfieldHeader);
+  if (!field) return nullptr;
+  view.width = static_cast<int32_t>(field->across);
+  view.depth = static_cast<int32_t>(field->down);
+  view.cells = V3E2At<uint16_t>(field->cells);
+  view.saved = gHeightfieldCopy && gHeightfieldCopy->cells ? V3E2At<uint16_t>(gHeightfieldCopy->cells) : nullptr;
+  return &view;
 }
 
 // The direction the level light last took.

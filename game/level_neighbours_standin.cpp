@@ -9,7 +9,6 @@ float gRideAnimFrameSeconds = 0.031f;
 int32_t gHoardingsHandled = 0;
 int32_t gFirstPersonFlags = 0;
 char gThemeTextureFolder[64] = "Textures";
-bool gLevelHeightfieldLoaded = false;
 int32_t gLLCCHoverX = 0, gLLCCHoverY = 0, gLLCCEditMode = 0;
 
 namespace {
@@ -43,16 +42,6 @@ void LoadAdvisor(const char* meshFolder, const char* textureFolder, const char* 
 }
 void InitCamera() { Note("InitCamera"); }
 void Load1stPersonMesh() { Note("Load1stPersonMesh"); }
-void LoadLevelHeightfield(int32_t, int32_t textureSize) {
-  gLevelNeighbourCalls.push_back("LoadLevelHeightfield " + std::to_string(textureSize));
-}
-void DestroyLevelHeightfield() { Note("DestroyLevelHeightfield"); }
-void RestoreHFieldDataFromCopy() { Note("RestoreHFieldDataFromCopy"); }
-SHFieldCells* LevelHeightfieldCells() { return nullptr; }
-void LoadLevelAttributeMap() { Note("LoadLevelAttributeMap"); }
-void SetupForPolySearch() { Note("SetupForPolySearch"); }
-void SetdownFromPolySearch() { Note("SetdownFromPolySearch"); }
-void SetupHeightmapSystem() { Note("SetupHeightmapSystem"); }
 void ClosedownRideHoardings() { Note("ClosedownRideHoardings"); }
 void LLCC_SystemInit(int32_t, int32_t) { Note("LLCC_SystemInit"); }
 void LLCC_SystemDeInit() { Note("LLCC_SystemDeInit"); }
@@ -65,5 +54,4 @@ void WorldHeightfieldExtent(int32_t& x, int32_t& y, int32_t& width, int32_t& hei
   x = y = 0;
   width = height = 128;
 }
-bool LevelHeightfieldScale(float&, float&) { return false; }
 float WeatherWindDirection() { return 0.0f; }

@@ -1,4 +1,4 @@
-// Until the ride instances, coasters, advisor, camera, first-person views, terrain, cell-editing and
+// Until the ride instances, coasters, advisor, camera, first-person views, cell-editing and
 // converted-world issues land: what the engine glue and the level set-up call of them. Each call is
 // noted by name so the order can be checked; the ride sets are plain records the tests fill.
 #pragma once
@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-struct SHFieldCells;
 
 // Calls noted, in order.
 extern std::vector<std::string> gLevelNeighbourCalls;
@@ -53,20 +51,9 @@ sNodeLightParams* DataNodeLightHandle(void* mesh, uint32_t record);
 // Ride heads of a mesh (none without data-node states).
 void TickRideHeads(void* mesh);
 
-// Terrain: the level height field and its cells (none loaded: null).
-void LoadLevelHeightfield(int32_t which, int32_t textureSize);
-void DestroyLevelHeightfield();
-void RestoreHFieldDataFromCopy();
-SHFieldCells* LevelHeightfieldCells();
-extern bool gLevelHeightfieldLoaded;
-void LoadLevelAttributeMap();
-// The world's height field: first cell and extent; and the level model's height-field scales (false
-// when no level model is loaded).
+// The world's height field: first cell and extent (the world's map info is not read yet: 0, 0, 128,
+// 128).
 void WorldHeightfieldExtent(int32_t& x, int32_t& y, int32_t& width, int32_t& height);
-bool LevelHeightfieldScale(float& x, float& y);
-void SetupForPolySearch();
-void SetdownFromPolySearch();
-void SetupHeightmapSystem();
 void ClosedownRideHoardings();
 
 // Cell editing.

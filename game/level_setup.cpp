@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/hfield.h"
+#include "engine/hfield_record.h"
 #include "engine/mesh_paths.h"
 #include "game/engine_startup.h"
 #include "game/frame_callees_standin.h"
@@ -17,11 +18,11 @@
 #include "game/screen_sprites.h"
 #include "game/sprite_script.h"
 #include "game/world/dynamic_cell_meshes.h"
+#include "game/world/ride_height_maps.h"
 #include "host/content_overlays_standin.h"
 #include "host/msl.h"
 
 uint32_t gLevelRandom = 0;
-int32_t gHeightfieldXStart = 0, gHeightfieldYStart = 0, gHeightfieldWidth = 0, gHeightfieldHeight = 0;
 float gHeightfieldXOrigin = 0, gHeightfieldYOrigin = 0;
 int32_t gHeightfieldRangeExtraX = 0, gHeightfieldRangeExtraY = 0;
 
@@ -67,10 +68,9 @@ int LevelInit1() {
 int LevelInit2() {
   LoadLevelAttributeMap();
   WorldHeightfieldExtent(gHeightfieldXStart, gHeightfieldYStart, gHeightfieldWidth, gHeightfieldHeight);
-  float scaleX = 0, scaleY = 0;
-  if (LevelHeightfieldScale(scaleX, scaleY)) {
-    gHeightfieldXOrigin = static_cast<float>(gHeightfieldXStart) * scaleX;
-    gHeightfieldYOrigin = static_cast<float>(gHeightfieldYStart) * scaleY;
+  if (const sHField* field = HFieldOf(gHeightfieldHeader)) {
+    gHeightfieldXOrigin = static_cast<float>(gHeightfieldXStart) * field->cellX;
+    gHeightfieldYOrigin = static_cast<float>(gHeightfieldYStart) * field->cellZ;
   }
   if (gGameOptions & 0x2000)
     PT_SetRange(gHeightfieldXStart, gHeightfieldYStart, gHeightfieldXStart + gHeightfieldWidth + gHeightfieldRangeExtraX,
@@ -120,4 +120,4 @@ void LevelDeInit(bool keep) {
   DestroyPathAllocs();
 }
 
-void RestoreLevelHeightfield() { RestoreHFieldDataFromCopy(); }
+void RestoreLevelHeightfield() { RestoreHFieldDataFromCopy(gHeightfieldHeader, gHeightfieldCopy); }

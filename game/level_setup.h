@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
+#include "game/world/height_field.h"
+
 extern uint32_t gLevelRandom;
-extern int32_t gHeightfieldXStart, gHeightfieldYStart, gHeightfieldWidth, gHeightfieldHeight;
 extern float gHeightfieldXOrigin, gHeightfieldYOrigin;
 extern int32_t gHeightfieldRangeExtraX, gHeightfieldRangeExtraY;
 

@@ -81,10 +81,3 @@ bool LLCR_FixBridgesReverse(uint16_t, bool, bool, bool) {
   ++MapToolsState().fixBridgesReverse;
   return true;
 }
-
-void DC_AddSquareFaceToList(float x, float y, float z, int side, int kind, int value, float, int, int, int, int) {
-  MapToolsRecord& r = MapToolsState();
-  if (r.faces >= kPreviewFaceLimit) return;
-  if (r.faces < 64) r.faceList[r.faces] = {x, y, z, side, kind, value};
-  ++r.faces;
-}

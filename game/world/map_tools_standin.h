@@ -61,11 +61,6 @@ void LLCR_DeleteRide(int x, int y, int mode);
 bool LLCR_FixBridges(uint16_t object, bool a, bool b, bool c);
 bool LLCR_FixBridgesReverse(uint16_t object, bool a, bool b, bool c);
 
-// One square face of the preview; the face list keeps at most kPreviewFaceLimit a frame.
-inline constexpr int kPreviewFaceLimit = 2054;
-void DC_AddSquareFaceToList(float x, float y, float z, int side, int kind, int value, float size, int h, int i, int j,
-                            int type);
-
 // What the stand-ins above were told, for tests; Reset puts every global and record back.
 struct MapToolsRecord {
   int32_t sessionCost = 0;
@@ -77,12 +72,6 @@ struct MapToolsRecord {
   int lastDeletedX = -1, lastDeletedY = -1, lastDeleteMode = -1;
   int fixBridges = 0, fixBridgesReverse = 0;
   bool fixBridgesAnswer = true;
-  int faces = 0;  // faces kept this frame
-  struct Face {
-    float x, y, z;
-    int side, kind, value;
-  };
-  Face faceList[64] = {};  // the first faces kept, for tests
 };
 MapToolsRecord& MapToolsState();
 void MapToolsReset();

@@ -13,6 +13,7 @@
 #include "engine/texture_cache.h"
 #include "engine/v3e2.h"
 #include "game/data_nodes.h"
+#include "game/economy/clock.h"
 #include "game/engine_startup.h"
 #include "host/arena.h"
 #include "game/engine_ticks.h"
@@ -25,6 +26,8 @@
 #include "game/neighbours_standin.h"
 #include "game/shell_balance.h"
 #include "game/world/dynamic_cell_meshes.h"
+#include "game/world/height_field.h"
+#include "game/world/terrain_model_standin.h"
 #include "host/content_overlays_standin.h"
 #include "launcher/config.h"
 #include "launcher/launcher_settings.h"
@@ -258,23 +261,35 @@ TEST_F(LevelSetUp, TheHalvesRunTheirStepsAndTheAdvisorsTakeTheThemeSuffix) {
   const std::string theme = gGame.GetCurrentThemeName();
   gLevelNeighbourCalls.clear();
   gKVDialogOptions = 0x2;
+  // The terrain is looked for in the theme's folder; none is found here.
+  static std::vector<std::string> terrainAsked;
+  terrainAsked.clear();
+  gTerrainModelLoadStandin = [](const char* path, uint32_t) -> tag_sV3E2Header* {
+    terrainAsked.emplace_back(path);
+    return nullptr;
+  };
   ASSERT_EQ(LevelInit1(), 1);
+  gTerrainModelLoadStandin = nullptr;
   const auto has = [](const std::string& call) {
     return std::find(gLevelNeighbourCalls.begin(), gLevelNeighbourCalls.end(), call) != gLevelNeighbourCalls.end();
   };
-  EXPECT_TRUE(has("LoadLevelHeightfield 32"));
+  ASSERT_FALSE(terrainAsked.empty());
+  EXPECT_NE(terrainAsked[0].find(":Terrain:base.md2"), std::string::npos) << terrainAsked[0];
+  EXPECT_EQ(gHeightfieldHeader, nullptr);
   EXPECT_TRUE(has("LoadAdvisor 1 " + std::string(get_theme_path()) + ":Advisor data:Global:Advisor:Textures _" +
                   theme.substr(0, 3)));
   ASSERT_NE(gGlobalLight, nullptr);
   ASSERT_EQ(LevelInit2(), 1);
   EXPECT_EQ(gDynamicCellsReady, 1);
   EXPECT_EQ(gDMMeshesMade, 3);
+  // Taking the level down releases the terrain's pristine copy.
+  gHeightfieldCopy = static_cast<sHField*>(kvl::ArenaAllocZeroed(64));
   LevelDeInit(false);
   EXPECT_EQ(gGlobalLight, nullptr);
   EXPECT_EQ(gDynamicCellsReady, 0);
   EXPECT_EQ(gDMMeshesMade, 0);
   EXPECT_EQ(gDMTextureUses, 0);
-  EXPECT_TRUE(has("DestroyLevelHeightfield"));
+  EXPECT_EQ(gHeightfieldCopy, nullptr);
 }
 
 // The dynamic cell meshes on the fixed clock.
