@@ -315,7 +315,7 @@ int LoadRideAnimSet(const char* fileName, uint32_t setFlags, tag_sRideAnimSet** 
     bool ended = false;
     for (const Found& f : files) {
       if (f.slot != s || ended) continue;
-      tag_sV3E2Header* file = LoadV3E2Header(f.path, V3E2LOAD_MASTER);
+      tag_sV3E2Header* file = LoadV3E2Header(f.path, 0);
       auto* header = file && file->p_Anim ? V3E2At<tag_sAnimHeader>(file->p_Anim) : nullptr;
       if (!header) {
         FreeV3E2Header(file);
