@@ -214,19 +214,21 @@ void SetRideMobile(tag_sRideAnimSet* set) {
 
 int SetupDirectoryForMeshLoad(const char* fileName, const char* folder, const char* sharedTexturePath) {
   char path[1100];
+  const size_t folderLength = folder ? std::strlen(folder) : 0;
   if (folder)
-    std::snprintf(path, sizeof path, "%s:%s", folder, fileName);
+    std::snprintf(path, sizeof path, "%s%s%s", folder, folderLength && folder[folderLength - 1] == ':' ? "" : ":",
+                  fileName);
   else
     std::snprintf(path, sizeof path, "%s", fileName);
   int32_t entry = -1;
   const char* found = FindFilePath(path, 0, &entry);
-  if (!found || entry < 0) return 0;
+  if (entry < 0) return 0;  // found without a root when the game has no path table
   SetFileAccessIndex(entry);
   char textures[1100];
   const char* f = folder ? folder : "";
   const size_t length = std::strlen(f);
   std::snprintf(textures, sizeof textures, "%s%s%s", f, length && f[length - 1] == ':' ? "" : ":", gThemeTextureFolder);
-  return SetNewMeshPaths(found, folder ? folder : "", textures, sharedTexturePath) ? 1 : 0;
+  return SetNewMeshPaths(found ? found : "", folder ? folder : "", textures, sharedTexturePath) ? 1 : 0;
 }
 
 int LoadRideAnimSet(const char* fileName, uint32_t setFlags, tag_sRideAnimSet** out, char* modelPath,

@@ -15,6 +15,9 @@
 #include "host/content_overlays_standin.h"
 #include "studio/QdFile.h"
 #include "tests/host/roots_fixture.h"
+#include "engine/engine_util.h"
+#include "engine/file_callbacks.h"
+#include "host/arena.h"
 #include "tests/kit/ride_items.h"
 
 namespace kvl::test {
@@ -281,6 +284,94 @@ TEST_F(RideDatabase, LongItemNamesAreKeptWhole) {
   const RideInfo* r = gRideDatabase.GetRideInfo(50);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(Str(r->mFileName), std::u16string(63, u'L')) << "63 characters and the terminator";
+}
+
+// The engine reads models by game path through the studio files, into the arena, as the game's
+// engine glue will have it.
+class EngineOverStudio {
+ public:
+  EngineOverStudio() : malloc_(gMalloc), free_(gFree) {
+    SetFileCallbacks(Open, Read, Seek, Tell, Close, Name);
+    gMalloc = [](uint32_t bytes) { return kvl::ArenaAllocZeroed(bytes); };
+    gFree = [](void*& block) {
+      kvl::ArenaFree(block);
+      block = nullptr;
+    };
+  }
+  ~EngineOverStudio() {
+    ResetFileCallbacks();
+    gMalloc = malloc_;
+    gFree = free_;
+  }
+
+ private:
+  static void* Open(const char* path, const char*) {
+    void* handle = nullptr;
+    return QdFile_Open(handle, path, 0x80000000) >= 0 ? handle : nullptr;
+  }
+  static size_t Read(void* buffer, size_t size, size_t count, void* handle) {
+    int32_t done = 0;
+    if (size == 0) return 0;
+    QdFile_Read(handle, buffer, static_cast<uint32_t>(size * count), &done);
+    return done > 0 ? static_cast<size_t>(done) / size : 0;
+  }
+  static int Seek(void* handle, long offset, int whence) {
+    return QdFile_Seek(handle, static_cast<int32_t>(offset), static_cast<uint32_t>(whence)) < 0 ? -1 : 0;
+  }
+  static long Tell(void* handle) { return QdFile_GetSize(handle); }
+  static int Close(void* handle) { return QdFile_Close(handle); }
+  static const char* Name(const char* path, int32_t) { return path; }
+  EngineAllocate malloc_;
+  EngineRelease free_;
+};
+
+TEST_F(RideDatabase, ItemsLoadTheirModelsAndAnimationsAsRideTypes) {
+  EngineOverStudio engine;
+  BuildGeometryTables(4096);
+  kit::Mesh mesh("wheel");
+  const uint16_t wood = mesh.Texture({"wood.tga"});
+  mesh.Node("base").Box("base", {0, 0, 0}, {2, 1, 3}, 1, wood);
+  mesh.Node("arm", "base").Box("arm", {0, 0, 0}, {1, 1, 1}, 1, wood);
+  kit::Animation spin;
+  spin.lastFrame = 30;
+  kit::NodeAnimation n;
+  n.target = 1;
+  n.quatKeys = {{0, 0xFFFF, {0, 0, 0, 1}}, {30, 0xFFFF, {0, 1, 0, 0}}};
+  spin.nodes.push_back(n);
+  RideItem item = Ride("Wheel", 60);
+  item.sam = [](SamText& s) {
+    s.Set("Info.Id", 60).Set("UsageInfo.NumSimultAnims", 2).Map("Info.Shape", {"**", "**", "8*"});
+    s.Row("SupplementalMeshes", 0, {{"FileName", "\"Extra\""}});
+  };
+  item.model = mesh;
+  item.animations["M1"] = kit::AnimationFile(mesh, spin);
+  item.animations["C"] = kit::AnimationFile(mesh, spin);
+  item.files["Extra.md2"] = mesh.Bytes();
+  kit::AddRideItem(data_, "data:r:Rides", item);
+  List("Rides", {"data:r:Rides"});
+  ASSERT_EQ(Load(), 1);
+  const RideInfo* r = gRideDatabase.GetRideInfo(60);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->mLoadFailed, 0);
+  tag_sRideAnimSet* type = GetRideType(r->mRideType);
+  ASSERT_NE(type, nullptr);
+  EXPECT_EQ(type->typeId, 60);
+  EXPECT_EQ(type->numChannels, 2);
+  EXPECT_EQ((std::vector<int32_t>{type->footprintWidth, type->footprintHeight}), (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(type->slots[5].count, 1u);
+  EXPECT_EQ(type->slots[0].flags, 0x1u);
+  EXPECT_NE(type->flags & RSET_TYPE, 0u);
+  EXPECT_EQ(r->mNumSupplementalMeshes, 1);
+  EXPECT_NE(GetRideType(r->mSupplementalRideTypes[0]), nullptr);
+  EXPECT_EQ(GetRideType(r->mSupplementalRideTypes[0])->typeId, 61);
+
+  // The table is full at 329 types: the next load fails before anything is read.
+  const uint32_t count = gRideTypeCount;
+  gRideTypeCount = kMaxRideTypes - 1;
+  EXPECT_EQ(LoadRideType("data:r:Rides:Wheel:", "Wheel", nullptr, nullptr, 0, 1, 1, nullptr, nullptr, 0, 0), 0u);
+  gRideTypeCount = count;
+  gRideDatabase.ClearDatabase();
+  DestroyAllRideTypes();  // while the engine's memory is still the arena
 }
 
 TEST(RideBalance, TheKeyTableAsData) {
