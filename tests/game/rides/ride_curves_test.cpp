@@ -73,6 +73,32 @@ TEST_F(RideCurves, EasedRotationKeys) {
               0.502f * 1.5707964f, 0.01f);
 }
 
+TEST_F(RideCurves, BezierKeysFacingAndScale) {
+  kit::Animation a;
+  a.lastFrame = 30;
+  a.shapes.push_back({{{0, 0, 0}, {1, 0, 0}, {2, 0, 1}, {3, 0, 1}}, {{0, 0}, {30, 1}}, 0x2});
+  kit::NodeAnimation arm;
+  arm.target = kArm;
+  arm.shape = 0;
+  arm.flags = NA_FACE;
+  kit::NodeAnimation seat;
+  seat.target = kSeat;
+  seat.scaleKeys = {{0, {1, 1, 1}}, {30, {2, 1, 3}}};
+  a.nodes = {arm, seat};
+  tag_sRideAnimSet* set = Load("bez", {{"M1", AnimationFile(RideMesh(), a)}});
+  At(set, 15);
+  const sMatrix& m = Node(set, kArm)->s_Matrix;
+  EXPECT_NEAR(m.m[12], 1.5f, 1e-5);  // (P0 + 3 H1 + 3 H2 + P3) / 8
+  EXPECT_NEAR(m.m[14], 0.5f, 1e-5);
+  // Facing along the tangent at t = 0.5: (3, 0, 1.5) normalised.
+  const float length = std::sqrt(3.0f * 3.0f + 1.5f * 1.5f);
+  EXPECT_NEAR(m.m[8], 3.0f / length, 1e-4);
+  EXPECT_NEAR(m.m[10], 1.5f / length, 1e-4);
+  const sMatrix& s = Node(set, kSeat)->s_Matrix;
+  EXPECT_NEAR(std::sqrt(s.m[0] * s.m[0] + s.m[1] * s.m[1] + s.m[2] * s.m[2]), 1.5f, 1e-5);
+  EXPECT_NEAR(std::sqrt(s.m[8] * s.m[8] + s.m[9] * s.m[9] + s.m[10] * s.m[10]), 2.0f, 1e-5);
+}
+
 TEST(RideCurveHelpers, Quaternions) {
   BuildGeometryTables(4096);
   const sQuaternion a{0.1f, 0.7f, 0.1f, 0.7f};
