@@ -15,6 +15,7 @@
 #include "game/theme_scan_standin.h"
 #include "game/world/event_bus_standin.h"
 #include "game/rides/ride_db.h"
+#include "game/rides/ride_types.h"
 #include "game/world/world.h"
 #include "host/content_overlays_standin.h"
 #include "launcher/log.h"
@@ -87,6 +88,7 @@ int CGame::InitWorld() {
 
 int CGame::InitTheme(const char* themePath) {
   if (!gRideDatabase.LoadTheme(themePath)) return 0;
+  CreateScratchGeomBuffer(0);  // sized by the ride types just loaded
   if (!gGameWorld || !gGameWorld->SetupNewLevel(themePath)) return 0;
   if (!InitLevel_Load(themePath)) return 0;
   return InitLevel_Initialise();
@@ -111,6 +113,8 @@ void CGame::ExitLevel() {
     gWorldMap = nullptr;
   }
   gRideDatabase.ClearDatabase();
+  DestroyAllRideTypes();
+  DestroyScratchGeomBuffer();
   CMessageCentre::Destroy();
   ClearThemeResources();
 }
