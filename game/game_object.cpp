@@ -87,7 +87,7 @@ int CGame::InitWorld() {
 }
 
 int CGame::InitTheme(const char* themePath) {
-  if (!gRideDatabase.LoadTheme(themePath)) return 0;
+  if (!gRideDatabase.LoadThemeFrom(resourceManager)) return 0;
   CreateScratchGeomBuffer(0);  // sized by the ride types just loaded
   if (!gGameWorld || !gGameWorld->SetupNewLevel(themePath)) return 0;
   if (!InitLevel_Load(themePath)) return 0;

@@ -221,14 +221,18 @@ void RideInfo::LoadSounds(wml::FileSystem::CFileStorage& storage) {
 
 CRideDatabase::CRideDatabase() : mRides{}, mNumRides(0), mIterator(0), mCachedId(0), mCachedInfo(nullptr) {}
 
-int CRideDatabase::LoadTheme(const char*) {
+int CRideDatabase::LoadTheme(const char*) { return LoadThemeFrom(gGame.resourceManager); }
+
+int CRideDatabase::LoadThemeFrom(CKVResourceManager* manager) {
   ClearDatabase();
-  CKVResourceManager* manager = gGame.resourceManager;
   for (const char* name : kItemLists) {
     CKVBaseResource* resource = nullptr;
     if (!manager || !manager->FindResource(name, &resource)) continue;
     auto* list = dynamic_cast<CKVItemListResource*>(resource);
-    if (list && !ScanDirectory(*list)) return 0;
+    // The shell registers every list of a theme, also when the theme has no folder for it: such a
+    // list holds no items, as a list the manager does not know.
+    if (!list || list->StorageCount() == 0) continue;
+    if (!ScanDirectory(*list)) return 0;
   }
   return 1;
 }

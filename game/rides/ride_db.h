@@ -9,6 +9,7 @@
 #include "game/rides/ride_neighbours_standin.h"
 
 class CKVItemListResource;
+class CKVResourceManager;
 class CKVItemResource;
 namespace wml::FileSystem {
 class CFile;
@@ -87,7 +88,10 @@ class CRideDatabase {
   CRideDatabase(const CRideDatabase&) = delete;
   CRideDatabase& operator=(const CRideDatabase&) = delete;
 
+  // The game's resource manager's item lists; the text is not used.
   int LoadTheme(const char* unused);
+  // The same over a given resource manager (the game object passes its own).
+  int LoadThemeFrom(CKVResourceManager* manager);
   int ScanDirectory(CKVItemListResource& list);
   int LoadItem(const CKVItemListResource& list, wml::FileSystem::CFileStorage& storage, CKVItemResource& item);
   void ClearDatabase();
