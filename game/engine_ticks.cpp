@@ -5,7 +5,9 @@
 #include "engine/engine_add.h"
 #include "engine/map_who.h"
 #include "game/engine_startup.h"
+#include "game/file_names.h"
 #include "game/level_neighbours_standin.h"
+#include "game/rides/ride_anim.h"
 #include "game/shell_balance.h"
 #include "game/world/height_field.h"
 #include "game/world/world.h"
@@ -22,10 +24,10 @@ namespace {
 constexpr uint32_t kSetLocked = 0x3000, kSetHoardings = 0x20, kSetKeepChannels = 0x80000, kSetAnimated = 0x800000,
                    kSetSkipOnce = 0x200000;
 
-bool Animatable(const sRideAnimSet& set) { return set.animationCount > 0 && !(set.flags & kSetLocked); }
+bool Animatable(const tag_sRideAnimSet& set) { return set.numAnims > 0 && !(set.flags & kSetLocked); }
 
-void Hoardings(const sRideAnimSet& set) {
-  if (set.flags & kSetHoardings) HandleActiveHoardings(gRideAnimFrameSeconds);
+void Hoardings(const tag_sRideAnimSet& set) {
+  if (set.flags & kSetHoardings) HandleActiveHoardings(gKVGlobals.mAnimationSeconds);
 }
 
 int32_t MainInt(const char* group, const char* field) {
@@ -96,14 +98,14 @@ void EngineSetAfterCullCallback(void (*callback)()) {
 void AnimateRides(int32_t mode) {
   if (mode == 2) {
     if (!(gFirstPersonFlags & 0x4) || !gRiddenRideSet) return;
-    sRideAnimSet& set = *gRiddenRideSet;
+    tag_sRideAnimSet& set = *gRiddenRideSet;
     AnimateRideSet(&set, 1, 0);
     if (set.mesh) TickRideHeads(set.mesh);
     Hoardings(set);
     return;
   }
   for (int32_t n = 1; n <= gRideCountA + gRideCountB && n < kRideSetSlots; ++n) {
-    sRideAnimSet* set = gRideAnimSets[n];
+    tag_sRideAnimSet* set = gRideAnimSets[n];
     if (!set) continue;
     if (set->flags & kSetSkipOnce) {
       set->flags &= ~kSetSkipOnce;
@@ -116,7 +118,7 @@ void AnimateRides(int32_t mode) {
   }
 }
 
-void ProcessRideAnim(sRideAnimSet* set, int32_t steps) {
+void ProcessRideAnim(tag_sRideAnimSet* set, int32_t steps) {
   if (!set) return;
   if (steps == 0) {
     if (Animatable(*set)) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-struct sRideAnimSet;
+struct tag_sRideAnimSet;
 
 void EngineTick1();
 void EngineTick2();
@@ -13,7 +13,7 @@ void EngineTick3();
 // The scene's after-culling callback (none: no callback).
 void EngineSetAfterCullCallback(void (*callback)());
 void AnimateRides(int32_t mode);
-void ProcessRideAnim(sRideAnimSet* set, int32_t steps);
+void ProcessRideAnim(tag_sRideAnimSet* set, int32_t steps);
 void BkwPrepareTunnelTop();
 void BkwRepairTunnelTop();
 bool BkwConvertedWorld();

@@ -1,38 +1,21 @@
 #include "game/level_neighbours_standin.h"
 
 std::vector<std::string> gLevelNeighbourCalls;
-sRideAnimSet* gRideAnimSets[kRideSetSlots] = {};
+tag_sRideAnimSet* gRideAnimSets[kRideSetSlots] = {};
 int32_t gRideCountA = 0, gRideCountB = 0;
-sRideAnimSet* gHeightfieldRideSet = nullptr;
-sRideAnimSet* gRiddenRideSet = nullptr;
-float gRideAnimFrameSeconds = 0.031f;
+tag_sRideAnimSet* gHeightfieldRideSet = nullptr;
+tag_sRideAnimSet* gRiddenRideSet = nullptr;
 int32_t gHoardingsHandled = 0;
 int32_t gFirstPersonFlags = 0;
-char gThemeTextureFolder[64] = "Textures";
 int32_t gLLCCHoverX = 0, gLLCCHoverY = 0, gLLCCEditMode = 0;
 
 namespace {
 void Note(const char* name) { gLevelNeighbourCalls.emplace_back(name); }
 }  // namespace
 
-void AnimateRideSet(sRideAnimSet* set, int32_t steps, uint32_t flags) {
-  if (!set) return;
-  ++set->animations;
-  set->lastSteps = steps;
-  set->lastFlags = flags;
-}
-void ResetRideAnimationAllChannels(sRideAnimSet* set) {
-  if (set) ++set->resets;
-}
 void HandleActiveHoardings(float) { ++gHoardingsHandled; }
-void DestroyRideInstance(int32_t n) {
-  Note("DestroyRideInstance");
-  if (n > 0 && n < kRideSetSlots) gRideAnimSets[n] = nullptr;
-}
-void SetAnimationDetail(int32_t) { Note("SetAnimationDetail"); }
 void CreateHighlightColourBuffers() { Note("CreateHighlightColourBuffers"); }
 void DestroyHighlightColourBuffers() { Note("DestroyHighlightColourBuffers"); }
-void DestroyAllRideTypes() { Note("DestroyAllRideTypes"); }
 void InitialiseCoasterTypes() { Note("InitialiseCoasterTypes"); }
 void DestroyCoasterInstances() { Note("DestroyCoasterInstances"); }
 void DestroyCoasterTypes() { Note("DestroyCoasterTypes"); }

@@ -10,30 +10,17 @@
 // Calls noted, in order.
 extern std::vector<std::string> gLevelNeighbourCalls;
 
-// A ride animation set: its flag word, its game mesh and how many animations it has.
-struct sRideAnimSet {
-  uint32_t flags = 0;
-  void* mesh = nullptr;
-  int32_t animationCount = 0;
-  // What the animation stand-in saw.
-  int32_t animations = 0, lastSteps = 0, resets = 0;
-  uint32_t lastFlags = 0;
-};
+// The ride instance table (instances numbered from 1) and its counts.
+struct tag_sRideAnimSet;
 constexpr int32_t kRideSetSlots = 256;
-extern sRideAnimSet* gRideAnimSets[kRideSetSlots];
+extern tag_sRideAnimSet* gRideAnimSets[kRideSetSlots];
 extern int32_t gRideCountA, gRideCountB;
-extern sRideAnimSet* gHeightfieldRideSet;  // the level height field's own set, none without one
-extern sRideAnimSet* gRiddenRideSet;       // the ride set of the first-person ride
-extern float gRideAnimFrameSeconds;
+extern tag_sRideAnimSet* gHeightfieldRideSet;  // the level height field's own set, none without one
+extern tag_sRideAnimSet* gRiddenRideSet;       // the ride set of the first-person ride
 extern int32_t gHoardingsHandled;
-void AnimateRideSet(sRideAnimSet* set, int32_t steps, uint32_t flags);
-void ResetRideAnimationAllChannels(sRideAnimSet* set);
 void HandleActiveHoardings(float seconds);
-void DestroyRideInstance(int32_t n);
-void SetAnimationDetail(int32_t detail);
 void CreateHighlightColourBuffers();
 void DestroyHighlightColourBuffers();
-void DestroyAllRideTypes();
 void InitialiseCoasterTypes();
 void DestroyCoasterInstances();
 void DestroyCoasterTypes();
@@ -42,8 +29,6 @@ void InitCamera();
 void Load1stPersonMesh();
 // The first-person state word of the camera.
 extern int32_t gFirstPersonFlags;
-// The theme's texture folder name.
-extern char gThemeTextureFolder[64];
 
 // The lightsource handle of a ride mesh's data node (the data-node states are not built: none).
 struct sNodeLightParams;

@@ -15,6 +15,9 @@
 #include "game/level_lights.h"
 #include "game/level_neighbours_standin.h"
 #include "game/neighbours_standin.h"
+#include "game/economy/economy_standin.h"
+#include "game/rides/ride_anim.h"
+#include "game/rides/ride_types.h"
 #include "game/screen_sprites.h"
 #include "game/sprite_script.h"
 #include "game/world/dynamic_cell_meshes.h"
@@ -57,7 +60,7 @@ int LevelInit1() {
   gLevelRandom = msl_rand();
   SetAnimationDetail(0);
   InitCamera();
-  frame_callee::CreateScratchGeomBuffer(1);
+  CreateScratchGeomBuffer(1);
   LoadLevelHeightfield(0, LevelTextureSize(gKVDialogOptions));
   LoadLevelAdvisors();
   Load1stPersonMesh();
@@ -78,8 +81,8 @@ int LevelInit2() {
   DC_SetupDynamicCellMeshes();
   SetupForPolySearch();
   DestroyHighlightColourBuffers();
-  frame_callee::DestroyScratchGeomBuffer();
-  frame_callee::CreateScratchGeomBuffer(0);
+  DestroyScratchGeomBuffer();
+  CreateScratchGeomBuffer(0);
   CreateHighlightColourBuffers();
   SetupHeightmapSystem();
   InitialiseCoasterTypes();
@@ -91,13 +94,13 @@ int LevelInit2() {
 namespace {
 void DestroyRideInstances() {
   for (int32_t n = 1; n <= gRideCountA + gRideCountB && n < kRideSetSlots; ++n)
-    if (gRideAnimSets[n]) DestroyRideInstance(n);
+    if (gRideAnimSets[n]) DestroyRideInstance(static_cast<uint32_t>(n));
 }
 }  // namespace
 
 void LevelDeInit(bool keep) {
   DC_FreeDynamicCellMeshes();
-  frame_callee::DestroyScratchGeomBuffer();
+  DestroyScratchGeomBuffer();
   frame_callee::ADV_Close();
   frame_callee::DestroyAdvisor(1);
   frame_callee::DestroyAdvisor(0);

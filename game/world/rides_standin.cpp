@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+namespace world_rides_standin {
+
 CRideDatabase gRideDatabase;
 
 void CRideDatabase::Reset() {
@@ -22,6 +24,8 @@ const RideTypeStandin* CRideDatabase::Find(ObjectId id) const {
     if (t.id == id) return &t;
   return nullptr;
 }
+
+}  // namespace world_rides_standin
 
 void CRideDatabase_GetTypeName(ObjectId type, char16_t* out, uint32_t size) {
   if (!out || size == 0) return;

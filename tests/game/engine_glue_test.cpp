@@ -24,6 +24,8 @@
 #include "game/level_setup.h"
 #include "game/mesh_wrappers_standin.h"
 #include "game/neighbours_standin.h"
+#include "game/rides/ride_anim.h"
+#include "game/rides/ride_types.h"
 #include "game/shell_balance.h"
 #include "game/world/dynamic_cell_meshes.h"
 #include "game/world/height_field.h"
@@ -134,27 +136,35 @@ TEST(StartLand, GateRowsAndTheFencesNeighbours) {
 }
 
 TEST(RideAnimation, ASkippedSetIsAnimatedOnTheNextPass) {
-  sRideAnimSet set;
-  set.animationCount = 1;
-  set.flags = 0x200000 | 0x20;
+  // A linked mesh with embedded data: each pose through the real ride animation updates the data
+  // once, so the count shows which passes animated the set with flags 0.
+  tag_sV3E2Header model{};
+  model.us_NumEmbedded = 1;
+  ride_glue_standin::tag_sMesh mesh{};
+  mesh.flags = ride_glue_standin::MESH_LINKED;
+  mesh.model = &model;
+  tag_sRideAnimSet set{};
+  set.mesh = &mesh;
+  set.numAnims = 1;
+  set.flags = RSET_NO_AUTOSTART | 0x200000 | 0x20;
   gRideAnimSets[1] = &set;
   gRideCountA = 1;
   gHoardingsHandled = 0;
   AnimateRides(3);
-  EXPECT_EQ(set.animations, 0);
   EXPECT_EQ(set.flags & 0x200000u, 0u);
+  EXPECT_EQ(set.flags & 0x800000u, 0u);  // skipped this pass
+  EXPECT_EQ(gHoardingsHandled, 0);
   AnimateRides(3);
-  EXPECT_EQ(set.animations, 1);
-  EXPECT_EQ(set.lastFlags, 8u);
   EXPECT_EQ(set.flags & 0x800000u, 0x800000u);
   EXPECT_EQ(gHoardingsHandled, 1);
-  // A stepped animation after a frame's pass restarts the channels first.
+  EXPECT_EQ(mesh.embeddedUpdates, 0u);  // flags 8 leave a fixed model's embedded data alone
+  // A stepped animation after a frame's pass clears the mark and poses the set.
   ProcessRideAnim(&set, 2);
-  EXPECT_EQ(set.resets, 1);
-  EXPECT_EQ(set.lastSteps, 2);
+  EXPECT_EQ(set.flags & 0x800000u, 0u);
+  EXPECT_EQ(mesh.embeddedUpdates, 1u);
   set.flags |= 0x1000;  // locked: not animated, hoardings still handled
   ProcessRideAnim(&set, 1);
-  EXPECT_EQ(set.animations, 2);
+  EXPECT_EQ(mesh.embeddedUpdates, 1u);
   EXPECT_EQ(gHoardingsHandled, 3);
   gRideAnimSets[1] = nullptr;
   gRideCountA = 0;
@@ -276,7 +286,8 @@ TEST_F(LevelSetUp, TheHalvesRunTheirStepsAndTheAdvisorsTakeTheThemeSuffix) {
   ASSERT_FALSE(terrainAsked.empty());
   EXPECT_NE(terrainAsked[0].find(":Terrain:base.md2"), std::string::npos) << terrainAsked[0];
   EXPECT_EQ(gHeightfieldHeader, nullptr);
-  EXPECT_TRUE(has("LoadAdvisor 1 " + std::string(get_theme_path()) + ":Advisor data:Global:Advisor:Textures _" +
+  EXPECT_TRUE(has("LoadAdvisor 1 " + std::string(get_theme_path()) + ":Advisor data:Global:Advisor:" +
+                  std::string(gThemeTextureFolder) + " _" +
                   theme.substr(0, 3)));
   ASSERT_NE(gGlobalLight, nullptr);
   ASSERT_EQ(LevelInit2(), 1);
