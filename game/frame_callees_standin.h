@@ -5,7 +5,6 @@
 
 namespace frame_callee {
 
-void SetThemeTextureDirectories(int small);
 void InitialiseKeytables();
 void DeInitialiseKeyTables();
 int CameraStartsInFirstPerson();
@@ -76,9 +75,6 @@ void DestroyAdvisor(int which);
 void STATIC_WhiteOut();
 int CParkAnalyser_HowBusyIsPark();
 int CParkAnalyser_CountNeighboursOfType();
-void CreateScratchGeomBuffer(int which);
-void DestroyScratchGeomBuffer();
-void TickRideAnims();
 void RSSE_Init();
 void RSSE_Tick();
 void RSSE_RenderTick();

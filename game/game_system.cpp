@@ -16,6 +16,8 @@
 #include "game/economy/clock.h"
 #include "game/neighbours_standin.h"
 #include "game/particles.h"
+#include "game/rides/ride_anim.h"
+#include "game/rides/ride_types.h"
 #include "game/screen_sprites.h"
 #include "game/shell_balance.h"
 #include "game/sprite_script.h"
