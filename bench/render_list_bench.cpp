@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "engine/draw_primitive_recording_standin.h"
+#include "tests/engine/recording_draw_primitive.h"
 #include "engine/light_manager.h"
 #include "engine/render_list.h"
 #include "engine/system.h"
@@ -35,9 +35,9 @@ int main() {
   Matrix_Init();
   LightManager_Init();
   RenderList_Init();
-  DrawPrimitiveOpenGL_Init();
-  gei_DrawPrimitive = gei_DrawPrimitiveOpenGL;
-  static_cast<CDrawPrimitiveRecording*>(gei_DrawPrimitive)->mKeep = false;
+  static CDrawPrimitiveRecording recorder;
+  recorder.mKeep = false;
+  gei_DrawPrimitive = &recorder;
   CLightParallel sun;
   sun.mColour[1] = sun.mColour[2] = sun.mColour[3] = 0.8f;
   sun.mDirection[2] = 1;

@@ -8,7 +8,7 @@
 #include "engine/display.h"
 #include "engine/engine_add.h"
 #include "engine/engine_util.h"
-#include "engine/first_half_standin.h"
+#include "engine/direct_draw.h"
 #include "engine/matrix.h"
 #include "engine/module_instance.h"
 #include "engine/opengl.h"
@@ -37,8 +37,8 @@ int CSwitch::Do(bool toggle) {
     ok = (gei_TCache && gei_TCache->Close()) && system && system->TempShutdown();
   }
   if (!gei_DDraw) return 0;
-  const int32_t old = gei_DDraw->mState & 1;
-  const int32_t modeSetting = gei_DDraw->mModeSetting;
+  const int32_t old = gei_DDraw->md_Flags & 1;
+  const int32_t device = gei_DDraw->md_CurrentDevice;
   const int32_t closed = DDraw_Close();
   int32_t state = old;
   if (toggle) {
@@ -48,11 +48,10 @@ int CSwitch::Do(bool toggle) {
   if (!closed || !ok) return 0;
   const int32_t w = mWidth ? mWidth : gei_Display.md_ScreenWidth;
   const int32_t h = mHeight ? mHeight : gei_Display.md_ScreenHeight;
-  if (!DDraw_Init(gei_System.ms_Window, w, h, gei_Display.md_ColourDepth, modeSetting, state)) {
+  if (!DDraw_Init(gei_System.ms_Window, w, h, gei_Display.md_ColourDepth, device, state)) {
     gei_ErrorHandler.Push(3, kErrModeSwitch);
     return 0;
   }
-  if (gei_DDraw) gei_DDraw->mState = (gei_DDraw->mState & ~1) | state;
   if (!kind3) return 1;
   const int a = system && system->ReInitialize();
   const int b = EngineAdd_Reinit();
@@ -95,13 +94,13 @@ int CCapture::GetCapture() {
   void* pixels = nullptr;
   int32_t pitch = 0;
   const int locked = gBackSurface.Lock(&pixels, &pitch, true);
-  if (gei_DDraw) gei_DDraw->mLastResult = locked ? 0 : -1;
+  gDDResult = locked ? 0 : -1;
   if (!locked) return 0;
   const size_t row = static_cast<size_t>(w) * depth / 8;
   for (int32_t y = 0; y < h; ++y)
     std::memcpy(mRaw + y * row, static_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitch, row);
   const int unlocked = gBackSurface.Unlock();
-  if (gei_DDraw) gei_DDraw->mLastResult = unlocked ? 0 : -1;
+  gDDResult = unlocked ? 0 : -1;
   return unlocked ? 1 : 0;
 }
 
@@ -214,7 +213,7 @@ void SMachineParameters::Output() const {
   FILE* file = std::fopen("detect.txt", written ? "a" : "w+b");
   if (!file) return;
   written = true;
-  std::fprintf(file, "Graphics card description: %s\n", gei_DDraw ? gei_DDraw->mDescription : "");
+  std::fprintf(file, "Graphics card description: %s\n", gei_DDraw ? gei_DDraw->ms_DeviceIdentifier.szDescription : "");
   std::fprintf(file, "VRAM Size: %d\n", mVideoMemory);
   std::fprintf(file, "VRAM Speed: %f\n", mUploadSpeed);
   std::fprintf(file, "RAM Size: %d\n", mMemory);

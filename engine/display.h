@@ -10,8 +10,10 @@ struct SBitData {
 };
 
 inline constexpr uint32_t DISPLAY__NOPERSPECTIVE = 0x200;
-inline constexpr uint32_t DISPLAY__ENABLEFOG = 0x400;
-inline constexpr uint32_t DISPLAY__SPECULARENABLE = 0x2000;
+inline constexpr uint32_t DISPLAY__SPECULARENABLE = 0x400;
+inline constexpr uint32_t DISPLAY__FLATLIGHT = 0x800;
+inline constexpr uint32_t DISPLAY__ENABLEFOG = 0x2000;
+inline constexpr uint32_t DISPLAY__VERTEXFOG = 0x4000;
 // All three set: leftover primitives are drawn nearest first.
 inline constexpr uint32_t DISPLAY__NEARFIRST = 0x2000000C;
 

@@ -171,12 +171,12 @@ void CDrawPrimitive::FogVertices(SFVF_TLCTEX* vertices, int count) {
 }
 
 void CDrawPrimitive::ApplyFog(SFVF_TLCTEX* vertices, int count) {
-  const uint32_t both = DISPLAYFLAG_FOG | DISPLAYFLAG_VERTEXFOG;
+  const uint32_t both = DISPLAY__ENABLEFOG | DISPLAY__VERTEXFOG;
   if ((gei_Display.md_Flags & both) == both) FogVertices(vertices, count);
 }
 
 void CDrawPrimitive::CheckFogOnCurrentPrimitive() {
-  if (mps_Current && HardwareRenderer() && (gei_Display.md_Flags & DISPLAYFLAG_VERTEXFOG))
+  if (mps_Current && HardwareRenderer() && (gei_Display.md_Flags & DISPLAY__VERTEXFOG))
     FogVertices(Vertex(0), mps_Current->md_NumVertices);
 }
 
@@ -203,7 +203,7 @@ int CDrawPrimitive::ExecuteCurrentPrimitive(float depth) {
 int CDrawPrimitive::ExecuteCurrentPrimitive() {
   SPrimitive* p = mps_Current;
   if (!p) return 1;
-  if ((p->md_Flags & PRIMFLAG_FOG) && HardwareRenderer() && (gei_Display.md_Flags & DISPLAYFLAG_VERTEXFOG))
+  if ((p->md_Flags & PRIMFLAG_FOG) && HardwareRenderer() && (gei_Display.md_Flags & DISPLAY__VERTEXFOG))
     FogVertices(Vertex(0), p->md_NumVertices);
   if ((p->md_Flags & PRIMFLAG_PROJECT) && p->md_NumVertices > 0) {
     gei_MathUnit->Project(p->mps_Vertices, md_VertexSize, p->md_NumVertices,
@@ -317,7 +317,7 @@ int CDrawPrimitive::AddSpriteCorners(SSpriteDrawParameters* sprite, uint8_t orCo
 }
 
 int CDrawPrimitive::DrawSprite(SSpriteDrawParameters* sprite, int planes) {
-  if (gei_Display.md_Flags & DISPLAYFLAG_FOG) sprite->blending |= BLEND_FOGWANTED;
+  if (gei_Display.md_Flags & DISPLAY__ENABLEFOG) sprite->blending |= BLEND_FOGWANTED;
   SFVF_TLCTEX corners[4];
   for (int k = 0; k < 4; ++k) corners[k].SetVertex(sprite->corners[k]);
   uint8_t codes[4], result[2];
@@ -351,7 +351,7 @@ int CDrawPrimitive::DrawSprite(SSpriteDrawParameters* sprite, int planes) {
 }
 
 int CDrawPrimitive::AddSprite(SSpriteDrawParameters* sprite, int planes) {
-  if (gei_Display.md_Flags & DISPLAYFLAG_FOG) sprite->blending |= BLEND_FOGWANTED;
+  if (gei_Display.md_Flags & DISPLAY__ENABLEFOG) sprite->blending |= BLEND_FOGWANTED;
   SFVF_TLCTEX corners[4];
   for (int k = 0; k < 4; ++k) corners[k].SetVertex(sprite->corners[k]);
   uint8_t codes[4], result[2];

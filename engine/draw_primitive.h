@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/clipping.h"
+#include "engine/display.h"
 #include "engine/render_memory.h"
 
 class CTextureBase;
@@ -23,9 +24,6 @@ inline constexpr uint32_t PRIMFLAG_PROJECTMASK = 0x0F, PRIMFLAG_PROJECT = 0x20, 
 inline constexpr uint32_t BLEND_NOZWRITE = 0x800, BLEND_INSTANT = 0x1000, BLEND_SPECULAR = 0x80000,
                           BLEND_FOGWANTED = 0x100000;
 
-// The display flags read here.
-inline constexpr uint32_t DISPLAYFLAG_FOG = 0x2000, DISPLAYFLAG_VERTEXFOG = 0x4000, DISPLAYFLAG_SPECULAR = 0x400,
-                          DISPLAYFLAG_FLATLIGHT = 0x800;
 inline constexpr uint32_t SYSTEM_KEEPINSTANT = 0x4000000;
 
 // The polygon's clip codes when the caller knows them.

@@ -3,8 +3,9 @@
 #include "engine/clipping.h"
 #include "engine/display.h"
 #include "engine/engine_util.h"
+#include "engine/direct_draw.h"
+#include "engine/draw_primitive_opengl.h"
 #include "engine/first_half_standin.h"
-#include "engine/draw_primitive_recording_standin.h"
 #include "engine/light_manager.h"
 #include "engine/render_list.h"
 #include "engine/hfield.h"
@@ -42,7 +43,7 @@ bool StartModules(int32_t textureArgument, const char* path) {
   if (!Gamut_Init() || !Matrix_Init()) return false;
   if (gei_System.ms_RenderSystemKind == 3) {
     if (!DrawPrimitiveOpenGL_Init()) return false;
-    gei_DrawPrimitive = gei_DrawPrimitiveOpenGL;
+    gei_DrawPrimitive = gOpenGLDrawPrimitive;
   }
   LogEngine(" (gamut,matrix,drawprimitive ok)");
 
@@ -97,7 +98,7 @@ int EngineAdd_Init(int32_t textureArgument, int32_t, const char* procTexturePath
     LogEngine("Engine internals initialized successfully");
     return 1;
   }
-  LogEngine(" --- FAILED, exiting (error code %x)", gei_DDraw ? static_cast<uint32_t>(gei_DDraw->mLastResult) : 0u);
+  LogEngine(" --- FAILED, exiting (error code %x)", static_cast<uint32_t>(gDDResult));
   EngineAdd_Close();
   return 0;
 }

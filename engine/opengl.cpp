@@ -3,7 +3,8 @@
 #include <new>
 
 #include "engine/display.h"
-#include "engine/first_half_standin.h"
+#include "engine/direct_draw.h"
+#include "engine/opengl_texture.h"
 #include "engine/system.h"
 #include "launcher/log.h"
 #include "platform/gfx.h"
@@ -88,9 +89,14 @@ int COpenGL::TempShutdown() { return glGetError() == GL_NO_ERROR; }
 
 int COpenGL::ReInitialize() { return Init(mDepthBuffer); }
 
-int32_t COpenGL::GetVRAMSize() { return gei_DDraw ? gei_DDraw->mVideoMemory : 0; }
+// The context's texture budget where there is one, else what the display device reports.
+int32_t COpenGL::GetVRAMSize() {
+  if (KellsUtilities::UOpenGL* context = KellsUtilities::UOpenGL::GetCurrentInstance())
+    return static_cast<int32_t>(context->mTextureBudget);
+  return gei_DDraw ? static_cast<int32_t>(gei_DDraw->ms_HardwareCaps.dwVidMemTotal) : 0;
+}
 
-CTextureBase* COpenGL::CreateTextureBase() { return NewOpenGLTexture(); }
+CTextureBase* COpenGL::CreateTextureBase() { return new (std::nothrow) COpenGLTexture; }
 
 int32_t COpenGL::MaxTextures(int32_t size, int32_t format) {
   GLenum glFormat;

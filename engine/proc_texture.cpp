@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/direct_draw.h"
 #include "engine/display.h"
 #include "engine/matrix.h"
 #include "engine/system.h"

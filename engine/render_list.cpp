@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/color_vertices_standin.h"
+#include "engine/direct_draw.h"
 #include "engine/display.h"
 #include "engine/draw_primitive.h"
 #include "engine/light_manager.h"
@@ -258,8 +258,8 @@ int CRenderList::RenderByTexture() {
 uint32_t SRenderListEntry::GetFaceSetBlendMode(sFaceSet* faceSet, CTextureEntry* entry) {
   const uint32_t node = mps_Node->ul_Flags;
   uint32_t m = 0;
-  if (gei_Display.md_Flags & DISPLAYFLAG_FOG) m |= BLEND_FOGWANTED;
-  if (gei_Display.md_Flags & DISPLAYFLAG_SPECULAR) m |= BLEND_SPECULAR;
+  if (gei_Display.md_Flags & DISPLAY__ENABLEFOG) m |= BLEND_FOGWANTED;
+  if (gei_Display.md_Flags & DISPLAY__SPECULARENABLE) m |= BLEND_SPECULAR;
   if (node & NODE_NOZWRITE) m |= 0x800;
   if (node & NODE_SECONDTEXTURE) m |= 0x5156;
   if (node & NODE_FLAG8000000) m |= 0x20000;
@@ -354,7 +354,7 @@ int SRenderListEntry::CalcRenderEntry(SPrimitive* p, int faceSet, int stride) {
     out->diffuse = unlit ? mask : mask & mps_Colours[v];
     out->fog = 0;
   }
-  if (entry && !DeviceTexture(entry)) ColorVertices(reinterpret_cast<SFVF_TLCTEX*>(first), n, stride, 0xFFFFFFFF);
+  if (entry && !DeviceTexture(entry)) ColorVertices(reinterpret_cast<SFVF_TLCTEX*>(first), 0xFFFFFFFF, n, stride);
 
   const auto* faces = V3E2At<sFace>(node->p_Faces) + set.us_FirstFace;
   uint16_t* indices = p->mps_Indices + p->md_NumIndices;

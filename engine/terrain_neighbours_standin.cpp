@@ -11,13 +11,6 @@ CGamutStandin gGamutStandin;
 
 float gRainFrameSeconds = 0;
 
-void ConvertSquareFrom32(void* destination, const void* source, int32_t size) {
-  const auto* in = static_cast<const uint8_t*>(source);
-  auto* out = static_cast<uint16_t*>(destination);
-  for (int32_t i = 0; i < size * size; ++i, in += 4)
-    out[i] = static_cast<uint16_t>(((in[1] >> 4) << 12) | ((in[2] >> 4) << 8) | ((in[3] >> 4) << 4) | 0xF);
-}
-
 uint8_t gPortExternalView = 0;
 namespace kvl {
 bool gBkwTunnelTopOpen = false;

@@ -1,8 +1,8 @@
 // Stand-ins for what the terrain, the ground tiles and the sky need from engine modules not built
-// yet: the visible-region spans, the scene's cell lists, the
-// primitive batcher's batch calls and sprite drawing, the weather's frame time, the 32-bit to
-// texture-format conversion, the level model's height-field fields and the converted worlds'
-// tunnel-top records. Each is the smallest thing the callers need; the real modules replace them.
+// yet: the visible-region spans, the scene's cell lists, the primitive batcher's batch calls and
+// sprite drawing, the weather's frame time, the level model's height-field fields and the converted
+// worlds' tunnel-top records. Each is the smallest thing the callers need; the real modules replace
+// them.
 #pragma once
 
 #include <cstdint>
@@ -47,10 +47,6 @@ extern CGamutStandin gGamutStandin;
 
 // The weather's last frame duration in seconds.
 extern float gRainFrameSeconds;
-
-// A square of size x size 32-bit texels (bytes: unused, red, green, blue) into 16-bit texels with
-// red in bits 12 to 15, green 8 to 11, blue 4 to 7 and full alpha.
-void ConvertSquareFrom32(void* destination, const void* source, int32_t size);
 
 // The camera switches of the port not kept elsewhere yet.
 extern uint8_t gPortExternalView;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/game_text.h"
-#include "game/engine_standin.h"
+#include "game/engine_startup.h"
 #include "host/dialogs.h"
 #include "host/msl.h"
 #include "launcher/log.h"

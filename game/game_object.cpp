@@ -15,7 +15,8 @@
 #include "game/shell_balance.h"
 #include "game/theme_scan_standin.h"
 #include "game/world/event_bus_standin.h"
-#include "game/world/rides_standin.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/ride_types.h"
 #include "game/world/world.h"
 #include "host/content_overlays_standin.h"
 #include "launcher/log.h"
@@ -87,7 +88,8 @@ int CGame::InitWorld() {
 }
 
 int CGame::InitTheme(const char* themePath) {
-  if (!gRideDatabase.LoadTheme()) return 0;
+  if (!gRideDatabase.LoadThemeFrom(resourceManager)) return 0;
+  CreateScratchGeomBuffer(0);  // sized by the ride types just loaded
   if (!gGameWorld || !gGameWorld->SetupNewLevel(themePath)) return 0;
   if (!InitLevel_Load(themePath)) return 0;
   return InitLevel_Initialise();
@@ -112,6 +114,8 @@ void CGame::ExitLevel() {
     gWorldMap = nullptr;
   }
   gRideDatabase.ClearDatabase();
+  DestroyAllRideTypes();
+  DestroyScratchGeomBuffer();
   CMessageCentre::Destroy();
   ClearThemeResources();
 }
@@ -229,8 +233,8 @@ void CGame::GetLocalisedThemeGateNames(const char16_t* theme, std::u16string& a,
   bool fixed = false;
   for (int i = 0; i < 4 && theme; ++i)
     if (std::u16string(theme) == kFixedThemes[i]) {
-      // The gate's sign names come from the ride database's type; the stand-in has its name.
-      CRideDatabase_GetTypeName(kThemeGates[i], first, 32);
+      gRideDatabase.GetSignNameA(static_cast<uint16_t>(kThemeGates[i]), first, 32);
+      gRideDatabase.GetSignNameB(static_cast<uint16_t>(kThemeGates[i]), second, 32);
       fixed = true;
     }
   if (!fixed)
@@ -300,7 +304,6 @@ void CGame::InitThemeResources(const char* themePath) {
   for (const char* list : {"Rides", "Features", "Sideshow", "Upgrades", "Shops"}) {
     auto* items = new CKVItemListResource(list, Themed(themePath, list, path));
     items->AddLocalStorage(path.c_str());
-    items->ScanItems();
     m.RegisterResource(items);
   }
   m.RegisterResource(local(new CKVAdvisorResource("LocalAdvisor", Themed(themePath, "Advisor", path)), path.c_str()));

@@ -4,16 +4,25 @@
 #include <cstring>
 #include <ctime>
 
-#include "game/engine_standin.h"
+#include "game/engine_startup.h"
+#include "game/engine_ticks.h"
 #include "game/exit_error.h"
 #include "game/frame_callees_standin.h"
 #include "game/game_object.h"
 #include "game/korvoland.h"
+#include "game/level_lights.h"
+#include "game/level_setup.h"
 #include "game/movie.h"
 #include "game/economy/clock.h"
 #include "game/neighbours_standin.h"
 #include "game/save/action_recorder.h"
+#include "game/particles.h"
+#include "game/rides/ride_anim.h"
+#include "game/rides/ride_types.h"
+#include "game/screen_sprites.h"
 #include "game/shell_balance.h"
+#include "game/sprite_script.h"
+#include "game/world/dynamic_cell_meshes.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
 #include "launcher/log.h"
@@ -75,7 +84,8 @@ void RestartStepClocks() {
 }
 
 void StartParticles() {
-  PAR_InitParticleSystem(gOptionsBalance.Int(OPTIONS_PARTICLEDENSITY), 2048, gPlayerSettings.mGraphicsDetail == 0);
+  PAR_InitParticleSystem(nullptr, gOptionsBalance.Int(OPTIONS_PARTICLEDENSITY), 2048);
+  PAR_SetLowSpec(gPlayerSettings.mGraphicsDetail == 0 ? 1 : 0);
   if (const char* library = FindFilePath(kParticleLibrary, 0x1)) PAR_LoadLibrary(library);
 }
 
@@ -120,7 +130,7 @@ void LobbySetup() {
   gLobby->Init();
   CGame_Unpause();
   CGame_SetPausable(0);
-  ESP_InitialiseAndLoadSprites(0, 1);
+  ESP_InitialiseAndLoadSprites(false, true);
   gGameSystemState = GSS_LOBBY;
   CSplash_Close();
   UI_ShowPointer(1);
@@ -201,7 +211,7 @@ uint32_t LevelLoad() {
       UIInterface_InitOnline();
     else
       UIInterface_InitGame();
-    ESP_InitialiseAndLoadSprites(0, 0);
+    ESP_InitialiseAndLoadSprites(false, false);
     ok = CGame_InitTheme("") != 0 && LevelInit2() != 0;
   }
   if (!ok) return KVL_QUIT;  // the state stays 9; nothing is loaded into a world that was not made
@@ -312,7 +322,7 @@ void LeaveLevel() {
   else
     UIInterface_DeInitGame();
   CGame_ExitLevel();
-  LevelDeInit(0);
+  LevelDeInit(false);
   SCR_CloseScriptSystem();
   if (gCurrentGameStatus == GS_QUIT || !(gGameOptions & kOptionFrontEnd))
     gGameSystemState = GSS_EXIT;
@@ -584,7 +594,7 @@ void PostCullOperations() {
   if (!CameraInFirstPerson()) {
     CalculatePointerWorldPosn();
     GetMapCellFromPointerWorldPosn();
-    ResetCursorOverSprites();
+    ResetCursorOverSprites(nullptr);
   }
   ControlIterate();
   DC_TickDynamicCellMeshes();

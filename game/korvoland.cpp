@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/engine_standin.h"
+#include "engine/mesh_load.h"
+#include "game/engine_files.h"
+#include "game/engine_startup.h"
+#include "game/engine_ticks.h"
 #include "game/exit_error.h"
 #include "game/file_names.h"
 #include "game/frame_callees_standin.h"
@@ -217,6 +220,8 @@ void Korvoland::Shutdown() {
 }
 
 void InitialiseGameStage1() {
+  // The game's file lookups go through the engine's file test, so its callbacks come first.
+  InstallEngineFileCallbacks();
   gKVLFlags = 0;
   gGameOptions = kStartGameOptions;
 }
@@ -409,7 +414,7 @@ int DoesFileExist(const char* name, uint32_t flags) {
     const int found = DoesQuickloadFilenameExist(Leaf(name), static_cast<int>(flags & 0x8), GetFileAccessIndex());
     if (found != 0 || !(flags & 0x4)) return found;
   }
-  return StandinCheckFileExists(name);
+  return CheckFileExists(name);
 }
 
 const char* FindFilePath(const char* name, uint32_t flags, int32_t* entry) {
@@ -423,11 +428,11 @@ const char* FindFilePath(const char* name, uint32_t flags, int32_t* entry) {
     }
     if (!(flags & 0x4)) return nullptr;
   } else if (!entry) {
-    if (!CopyName(name) || !StandinCheckFileExists(gFilePathBuffer)) return nullptr;
+    if (!CopyName(name) || !CheckFileExists(gFilePathBuffer)) return nullptr;
     return (flags & 0x1) ? gFilePathBuffer : gPaths ? gPaths[0] : nullptr;
   }
   if (entry) *entry = -1;
-  if (!CopyName(name) || !StandinCheckFileExists(gFilePathBuffer)) return nullptr;
+  if (!CopyName(name) || !CheckFileExists(gFilePathBuffer)) return nullptr;
   if (entry) *entry = 0;
   return (flags & 0x1) ? gFilePathBuffer : gPaths ? gPaths[0] : nullptr;
 }

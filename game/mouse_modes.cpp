@@ -9,7 +9,8 @@
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_standin.h"
 #include "game/world/map.h"
-#include "game/world/map_tools_standin.h"
+#include "game/world/cell_tools.h"
+#include "game/world/dynamic_cell_meshes.h"
 #include "game/world/ride_footprints.h"
 #include "game/world/rides_standin.h"
 
@@ -99,7 +100,7 @@ void CSpritePlaceMode::OnMouseMove(int32_t, int32_t, int32_t, int32_t) {
   float px, py, pz;
   GetPickupWorldPosn(&px, &py, &pz);
   SCR_SetScriptPosition(mSpriteScript, px, py + 5.0f, pz, 4);
-  if (Refused(gIntrface.mPointedCell)) DC_AddSquareFaceToList(px - 5.0f, 1.0f, pz - 5.0f, 0, 1, 0, 1.0f, 0, 0, 0, 0);
+  if (Refused(gIntrface.mPointedCell)) DC_AddSquareFaceToList(px - 5.0f, 1.0f, pz - 5.0f, 0, 1, 0, 1.0f, 0, 0, 0, DYN_BLUEPRINT);
 }
 
 void CSpritePlaceMode::OnRelease() {

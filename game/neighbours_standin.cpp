@@ -17,14 +17,11 @@ uint8_t gPortHeldPark = 0;
 void CKeyTable::KeyDown(uint16_t key, int) { pressed.push_back(key); }
 void CKeyTable::KeyUp(uint16_t key, int) { released.push_back(key); }
 
-int32_t gLevelInit1Result = 1;
-int LevelInit1() { return gLevelInit1Result; }
 int32_t gGameType = 0;
 int32_t gDownloadLoadResult = 0;
 int32_t gDownloadMissingRides = 0;
 int OnlineChat_Start() { return 1; }
 void PortTellMissingRides() { gPortHeldPark = 1; }
-int LevelInit2() { return 1; }
 
 namespace {
 bool gOnline = false;

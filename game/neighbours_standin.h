@@ -1,6 +1,6 @@
 // Stand-ins, until their subsystems land, for what the game shell needs back from its neighbours:
-// player settings, key tables, the level set-up steps, the front-end lobby, the language registry,
-// the online system's presence and the film player.
+// player settings, key tables, the front-end lobby, the language registry, the online system's
+// presence and the film player.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,9 @@ struct CPlayerSettings {
   int32_t mResolution = 1;  // 0 512 x 384, 1 640 x 480, 2 800 x 600, 3 1024 x 768
   int32_t mGraphicsDetail = 1;
   int32_t mSoundQuality = 100;
+  int32_t mRendererType = 1;  // 1 hardware, 0 software
+  int32_t mVideoCard = 0;
+  int32_t mStartupUse = 0;  // 1: start-up takes the dialog's option words
   void Init() {}
   // 1 when the global settings file was read.
   int LoadGlobal(const char16_t*) { return 0; }
@@ -40,10 +43,6 @@ extern PortFreeKeys gPortFree;
 extern uint16_t gPortWasdHeld[4];
 
 
-// Level set-up steps; each answers 1.
-int LevelInit1();
-int LevelInit2();
-
 // The front-end lobby: it closes at once, choosing to play (2).
 struct CLBLobby {
   int32_t running = 0;
@@ -68,5 +67,3 @@ int OnlineChat_Start();
 extern int32_t gDownloadLoadResult;
 extern int32_t gDownloadMissingRides;
 void PortTellMissingRides();
-// Level set-up answers; tests make one step fail.
-extern int32_t gLevelInit1Result;

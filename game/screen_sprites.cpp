@@ -21,12 +21,14 @@ int32_t gESPDrawEnabled = 1;
 int32_t gESPThirdPerson = 1;
 int32_t gESPFirstPerson = 0;
 
-int SpriteFileStandinLoad(SpriteFileStandin& file, const uint8_t* data, uint32_t size) {
-  if (size < 4) return 0;
-  int32_t frames;
-  std::memcpy(&frames, data, 4);
-  file.frames = frames < 0 ? 0 : frames;
-  return 1;
+int64_t ESP_FrameRef(const CSpriteFileIO* file, int32_t index) {
+  if (!file) return 0;
+  return index >= 0 && index < file->mFrameCount ? index : 0;
+}
+
+SSpriteEngineData* ESP_FrameOf(const CSpriteFileIO* file, int64_t ref) {
+  if (!file || !file->mFrames || ref < 0 || ref >= file->mFrameCount) return nullptr;
+  return &file->mFrames[ref];
 }
 
 ESP_CSprite::~ESP_CSprite() { delete spriteFile; }
@@ -100,7 +102,7 @@ int64_t ESP_GetParticleSprite(int32_t entry, int32_t frame, int32_t facing) {
   if (!s || !s->spriteFile) return -1;
   const ESP_Action& a = s->actions[entry % 16];
   const int32_t index = frame + a.firstFrame + (a.directions != 0 ? (facing & 7) * a.frameCount : 0);
-  return s->spriteFile->FrameRef(index >= 0 && index < s->spriteFile->frames ? index : 0);
+  return ESP_FrameRef(s->spriteFile, index);
 }
 
 void ESP_EnableSpriteDraw() { gESPDrawEnabled = 1; }

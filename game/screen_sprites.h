@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "game/sprite_file_standin.h"
+#include "engine/sprite.h"
+#include "engine/sprite_manager.h"
 
 enum ESP_Sprites : int32_t {
   ESP_KIDS, ESP_KIDSHEADS, ESP_COSTUMES, ESP_COSTUMEHEADS, ESP_ENTERTAINERS, ESP_HANDYMEN, ESP_MECHANICS,
@@ -40,7 +41,7 @@ class ESP_CSprite {
   // Reads a description image; false when it is shorter than the action records.
   bool ReadDescription(const uint8_t* data, size_t size);
 
-  SpriteFileStandin* spriteFile = nullptr;
+  CSpriteFileIO* spriteFile = nullptr;
   char name[512] = {};
   uint8_t loaded = 0;
   uint8_t hasFirstPerson = 0;
@@ -62,6 +63,12 @@ extern int32_t gESPTotalSprites;
 extern int32_t gESPDrawEnabled;
 extern int32_t gESPThirdPerson;
 extern int32_t gESPFirstPerson;
+
+// Frame references are frame indexes of a sprite's picture file (the draw side takes the frame record
+// from it); an index outside the file gives frame 0.
+int64_t ESP_FrameRef(const CSpriteFileIO* file, int32_t index);
+// The frame record a reference names, none when the file has no such frame.
+SSpriteEngineData* ESP_FrameOf(const CSpriteFileIO* file, int64_t ref);
 
 // The sprite of a set, or none when the set or the index is out of range.
 ESP_CSprite* ESP_GetSprite(int32_t set, int32_t sprite);
@@ -86,12 +93,12 @@ void ESP_DisableSpriteDraw();
 // Per-frame draw lists: 16 map blocks (list 4 x column + row) of up to 2048 and a global list of 32.
 constexpr int32_t kESPBlockCapacity = 2048;
 constexpr int32_t kESPGlobalCapacity = 32;
-struct HostSpriteStandin;
-extern int32_t gESPCellCounts[16];
-extern int32_t gESPGlobalCount;
+// The engine's sprite lists; a list's count is how many entries the engine draws. Their entry arrays
+// are made once, by the first sprite set-up.
+class CSpriteList;
+extern CSpriteList gESPBlockLists[16];
+extern CSpriteList gESPGlobalList;
 extern int32_t gESPCellsWide, gESPCellsHigh;
-extern HostSpriteStandin* gESPListInstances[16][kESPBlockCapacity];
-extern HostSpriteStandin* gESPGlobalInstances[kESPGlobalCapacity];
 void SCR_BuildScriptSpriteList();
 struct tagSCRIPT;
 void ESP_AddHLSpriteFromScript(tagSCRIPT& script);

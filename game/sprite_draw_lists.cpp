@@ -9,11 +9,9 @@
 #include "game/world/height_field.h"
 #include "game/sprite_script.h"
 
-int32_t gESPCellCounts[16];
-int32_t gESPGlobalCount = 0;
+CSpriteList gESPBlockLists[16];
+CSpriteList gESPGlobalList;
 int32_t gESPCellsWide = 33, gESPCellsHigh = 33;
-HostSpriteStandin* gESPListInstances[16][kESPBlockCapacity];
-HostSpriteStandin* gESPGlobalInstances[kESPGlobalCapacity];
 
 namespace {
 
@@ -36,6 +34,19 @@ T Get(const tagSCRIPT& s, int offset) {
 
 int32_t Clamp(int32_t v) { return v < 0 ? 0 : v > 3 ? 3 : v; }
 
+void EmptyLists() {
+  for (CSpriteList& list : gESPBlockLists) list.mCount = 0;
+  gESPGlobalList.mCount = 0;
+}
+
+// The entry arrays live as long as the program; a list whose array could not be made stays empty.
+void MakeLists() {
+  for (CSpriteList& list : gESPBlockLists)
+    if (!list.mSprites) list.Init(kESPBlockCapacity);
+  if (!gESPGlobalList.mSprites) gESPGlobalList.Init(kESPGlobalCapacity);
+  EmptyLists();
+}
+
 }  // namespace
 
 void ESP_InitialiseAndLoadSprites(bool firstPerson, bool particlesOnly) {
@@ -47,8 +58,7 @@ void ESP_InitialiseAndLoadSprites(bool firstPerson, bool particlesOnly) {
   ESP_LoadSprites(particlesOnly);
   gESPCellsWide = HFieldWidthStandin() / 4 + 1;
   gESPCellsHigh = HFieldHeightStandin() / 4 + 1;
-  std::memset(gESPCellCounts, 0, sizeof gESPCellCounts);
-  gESPGlobalCount = 0;
+  MakeLists();
 }
 
 void ESP_AddHLSpriteFromScript(tagSCRIPT& s) {
@@ -63,7 +73,8 @@ void ESP_AddHLSpriteFromScript(tagSCRIPT& s) {
   const int32_t column = Clamp(static_cast<int32_t>(x) / 10 / gESPCellsWide);
   const int32_t row = Clamp(static_cast<int32_t>(z) / 10 / gESPCellsHigh);
   const int32_t block = 4 * column + row;
-  if (global ? gESPGlobalCount >= kESPGlobalCapacity : gESPCellCounts[block] > kESPBlockCapacity - 1) return;
+  CSpriteList& list = global ? gESPGlobalList : gESPBlockLists[block];
+  if (list.mCount >= list.mCapacity) return;  // beyond 32 global sprites a frame: dropped
 
   // Action 16 and up address the next sprites of the set.
   const ESP_CSprite* sprite = action >= 0 ? ESP_GetSprite(set, spriteIndex + action / 16) : nullptr;
@@ -83,8 +94,8 @@ void ESP_AddHLSpriteFromScript(tagSCRIPT& s) {
       index = a.firstFrame + frame + d * a.frameCount;
     }
   }
-  const SpriteFileStandin* picture = sprite->spriteFile;
-  const int64_t ref = picture ? picture->FrameRef(index >= 0 && index < picture->frames ? index : 0) : 0;
+  const CSpriteFileIO* picture = sprite->spriteFile;
+  const int64_t ref = ESP_FrameRef(picture, index);
 
   Put<uint32_t>(s, 224, (flags & 0xFFFFFF) | (mirrored ? 0x10u : 0) | (set == 5 ? 0x100000u : 0));
   Put<float>(s, 228, x);
@@ -112,16 +123,23 @@ void ESP_AddHLSpriteFromScript(tagSCRIPT& s) {
     host->firstFrame = a.firstFrame;
     host->pictureFile = picture;
   }
+  SSpriteGameData& drawn = host->sprite;
+  drawn.mFlags = Get<uint32_t>(s, 224);
+  drawn.mX = x;
+  drawn.mY = y;
+  drawn.mZ = z;
+  drawn.mColour = Get<uint32_t>(s, 244);
+  drawn.mFrame = ESP_FrameOf(picture, ref);
+  drawn.mSize = host->scale;
+  drawn.mAngle = host->rotation;
   // The console-character hook stays off until the content overlays land.
-  if (global) gESPGlobalInstances[gESPGlobalCount++] = host;  // beyond 32 a frame: dropped above
-  else gESPListInstances[block][gESPCellCounts[block]++] = host;
+  list.mSprites[list.mCount++] = &drawn;
 }
 
 void SCR_BuildScriptSpriteList() {
   if (gScriptInitialised) {
-    gESPGlobalCount = 0;
     gHLSpritesEnabled = 1;
-    std::memset(gESPCellCounts, 0, sizeof gESPCellCounts);
+    EmptyLists();
     float heading = ParkCameraHeadingStandin();
     heading = std::fmod(heading, 2 * kPi);
     if (heading < 0) heading += 2 * kPi;

@@ -21,8 +21,9 @@ HostSpriteStandin* ESP_ScriptHostSprite(const tagSCRIPT& script) {
   return &gHostSprites[static_cast<size_t>(script.slot)];
 }
 bool ESP_IsScriptHostSprite(const tagSCRIPT& script, const void* sprite) {
-  return script.slot > 0 && static_cast<size_t>(script.slot) < gHostSprites.size() &&
-         sprite == &gHostSprites[static_cast<size_t>(script.slot)];
+  if (script.slot <= 0 || static_cast<size_t>(script.slot) >= gHostSprites.size()) return false;
+  const HostSpriteStandin& host = gHostSprites[static_cast<size_t>(script.slot)];
+  return sprite == &host || sprite == &host.sprite;
 }
 
 int32_t HFieldWidthStandin() { return 128; }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/sprite_manager.h"
+
 struct tagSCRIPT;
 
 // The engine-side record a script's sprite is drawn from.
@@ -15,6 +17,7 @@ struct HostSpriteStandin {
   uint32_t word268;
   uint16_t firstFrame;
   const void* pictureFile;
+  SSpriteGameData sprite;  // what the engine's sprite lists hold
 };
 HostSpriteStandin* ESP_ScriptHostSprite(const tagSCRIPT& script);
 bool ESP_IsScriptHostSprite(const tagSCRIPT& script, const void* sprite);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/engine_files.h"
 #include "game/game_object.h"
 #include "game/resource_manager.h"
 #include "game/screen_sprites.h"
@@ -53,12 +54,16 @@ bool LoadPicture(CKVBaseResource& res, ESP_CSprite& s, CFileStorage* storage, co
   const int opened = storage ? res.OpenQualifiedFile(file, path.c_str(), storage) : res.OpenQualifiedFile(file, path.c_str());
   if (!opened) return false;
   std::vector<uint8_t> bytes;
-  s.spriteFile = new SpriteFileStandin;
-  if (ReadAll(file, bytes)) s.loaded = SpriteFileStandinLoad(*s.spriteFile, bytes.data(), static_cast<uint32_t>(bytes.size())) == 1;
+  s.spriteFile = new CSpriteFileIO;
+  // The engine reads the picture through its file callbacks; the resource's bytes go in as a memory
+  // file (the resource may be a WAD). Without the game's callbacks nothing can be handed over.
+  if (ReadAll(file, bytes) && EngineFileCallbacksInstalled()) {
+    if (void* image = MacOpenMemory(bytes.data(), bytes.size())) s.loaded = CSpriteFileIO::Load(s.spriteFile, image) == 1;
+  }
   file.Close();
-  s.frameCount = s.spriteFile->frames;
+  s.frameCount = s.spriteFile->mFrameCount;
   s.semitransparent = static_cast<uint8_t>(gESPSemitransparent);
-  s.spriteFile->semitransparent = s.semitransparent != 0;
+  if (s.semitransparent) s.spriteFile->FlagAsSemitransparent();
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/gl_entry.h"
@@ -12,6 +13,7 @@
 namespace kvl {
 
 DisplayMode gMode;
+HRESULT gFailNextCreateSurface = DD_OK;
 
 namespace {
 
@@ -262,6 +264,10 @@ HRESULT IDirectDraw::GetCaps(DDCAPS_DX6* driverCaps, DDCAPS_DX6* emulationCaps) 
 
 HRESULT IDirectDraw::CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** out, NS_Tessel::IUnknown*) {
   if (!desc || !out) return DDERR_INVALIDPARAMS;
+  if (const HRESULT failure = std::exchange(kvl::gFailNextCreateSurface, DD_OK)) {
+    *out = nullptr;
+    return failure;
+  }
   Surface* s = nullptr;
   const HRESULT r =
       kvl::Create(desc->dwFlags, desc->dwWidth, desc->dwHeight, desc->dwBackBufferCount, desc->ddsCaps.dwCaps, &s);
@@ -293,6 +299,10 @@ HRESULT IDirectDraw4::GetDisplayMode(DDSURFACEDESC2* desc) {
 
 HRESULT IDirectDraw4::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface4** out, NS_Tessel::IUnknown*) {
   if (!desc || !out) return DDERR_INVALIDPARAMS;
+  if (const HRESULT failure = std::exchange(kvl::gFailNextCreateSurface, DD_OK)) {
+    *out = nullptr;
+    return failure;
+  }
   Surface* s = nullptr;
   const HRESULT r =
       kvl::Create(desc->dwFlags, desc->dwWidth, desc->dwHeight, desc->dwBackBufferCount, desc->ddsCaps.dwCaps, &s);

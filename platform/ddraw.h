@@ -298,5 +298,7 @@ bool ReadGamePicture(uint8_t* pixels, int width, int height);
 void SetPictureReader(PictureReader reader);
 // Live DirectDraw objects, for diagnostics and tests.
 size_t DirectDrawLiveObjects();
+// Nothing here fails by itself: a test sets this to make the next CreateSurface answer it (once).
+extern HRESULT gFailNextCreateSurface;
 
 }  // namespace kvl

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/economy/object.h"
+#include "game/level_neighbours_standin.h"
 #include "game/world/rides_standin.h"
 #include "game/world/things_standin.h"
 
@@ -106,7 +107,10 @@ void SetRideScriptID(uint32_t, int32_t script) {
   ++gRideEngine.scriptIdsSet;
   gRideEngine.script = script;
 }
-void DestroyRideInstance(uint32_t) { ++gRideEngine.destroyed; }
+void DestroyRideInstance(uint32_t instance) {
+  ++gRideEngine.destroyed;
+  if (instance > 0 && instance < static_cast<uint32_t>(kRideSetSlots)) gRideAnimSets[instance] = nullptr;
+}
 void HACKRestoreCoasterQueues(uint32_t) { ++gRideEngine.coasterQueuesRestored; }
 bool RideAnimSetWantsScriptFlag(uint32_t) { return gRideEngine.animSetWantsFlag; }
 uint32_t BMP_GetCameraMesh(int32_t) { return gRideEngine.trackCameraMesh; }

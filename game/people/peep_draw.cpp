@@ -7,7 +7,7 @@
 #include "game/people/people_standin.h"
 #include "game/sprite_script.h"
 #include "game/world/map.h"
-#include "game/world/map_tools_standin.h"
+#include "game/world/dynamic_cell_meshes.h"
 
 uint32_t gBalloonAnimIndex = 0;
 float gBalloonAnimTime = 0.0f;
@@ -56,7 +56,8 @@ void CPeep::UpdatePositionInEngine(float t) {
   if (CMap::MakeNewTimeStamp() < mStrandedTime) {
     mStrandedTime = 0;
   } else if (mStrandedTime) {
-    DC_AddSquareFaceToList(static_cast<float>(CellX() * 10), 1.0f, static_cast<float>(CellY() * 10), 0, 1, 0, 1.0f, 0, 0, 0, 0);
+    DC_AddSquareFaceToList(static_cast<float>(CellX() * 10), 1.0f, static_cast<float>(CellY() * 10), 0, 1, 0, 1.0f, 0, 0, 0,
+                           DYN_BLUEPRINT);
   }
   if (thoughts.mThoughtScript) SCR_SetScriptPosition(thoughts.mThoughtScript, x, y + kThoughtBubbleHeight, z, 0);
   if (mModel == MODEL_PERSON && CPerson_BalloonScript(*this)) {

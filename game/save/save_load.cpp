@@ -15,6 +15,7 @@
 #include "game/game_text.h"
 #include "game/neighbours_standin.h"
 #include "game/particles.h"
+#include "game/rides/ride_anim.h"
 #include "game/save/action_recorder.h"
 #include "game/save/save_modules_standin.h"
 #include "game/save/save_notices.h"
@@ -277,7 +278,7 @@ void CSaveLoad::PostLoadOperations() {
   SaveStandinCall("RecalculateParkDarkening");
   gRestartParkClocks = 1;
   gClock.PostLoad();
-  frame_callee::TickRideAnims();
+  TickRideAnims();
   SaveStandinCall("RegenerateRideSigns");
   SaveStandinCall("UIInterface::PostLevelLoad");
   SaveStandinCall("ResearchRestart");

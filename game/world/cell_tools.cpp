@@ -575,3 +575,20 @@ void LLCC_AbortPylonMove() {
 }
 
 void LLCC_ResetPylonMove() { gPylonMove.moving = false; }
+
+void MapToolsReset() {
+  gLLCC4858 = gTrackNbrOn485C = 0;
+  gLLCCE288 = gLLCCE28C = 128;
+  gLLCCDB68 = 0;
+  gTrackCostFree = 0;
+  gHoardingLeft = gHoardingRight = gHoardingTop = gHoardingBottom = 0;
+  LLCC_ClearPreviewFlags();
+  gLLCCDE0B4 = gLLCCDE0B8 = gLLCCE0DC = gLLCCDB60 = gLLCCDB40 = 0;
+  gLLCCDB4C = nullptr;
+  gLLCCDB48 = gLLCC47E4 = gLLCC47E0 = gLLCC47C8 = gLLCC4854 = 0;
+  gLLCC4800 = gLLCC4804 = 0;
+  gLLCCFirstBlockX = gLLCCFirstBlockY = gLLCCE034 = gLLCCE038 = 0;
+  gModifyPylonIndex = 0;
+  LLCM_SetIllegalPlacement(0);
+  LLCC_SystemSetSessionCost(0);
+}

@@ -180,3 +180,6 @@ int32_t LLCM_GetPointedRidePriority();
 void LLCM_Reset();
 // The waiting queue start's position, or -1, -1.
 void LLCM_GetQueueStart(int* x, int* y);
+
+// For tests: puts the editing globals the map and track cells read back to their start values.
+void MapToolsReset();

@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "game/world/dynamic_cell_meshes.h"
 #include "game/world/height_field.h"
 #include "game/world/map.h"
 #include "game/world/map_cell.h"
 #include "game/world/map_neighbours_standin.h"
 #include "game/world/map_tile_tables.h"
-#include "game/world/map_tools_standin.h"
+#include "game/world/cell_tools.h"
+#include "game/world/dynamic_cell_meshes.h"
 #include "game/world/ride_height_maps.h"
 #include "game/world/track_cell.h"
 #include "host/msl.h"
@@ -165,7 +167,7 @@ bool CMapCell::Preview(int32_t mode, int dx, int dy) {
     last = LLCC_SystemGetMode() != CELL_RIDE ? 1 : 0;
   }
   const float x = 10.0f * static_cast<float>(X()), z = 10.0f * static_cast<float>(Y());
-  DC_AddSquareFaceToList(x, static_cast<float>(h) + 1.5f, z, 0, kind, value, 1.0f, 0, 0, 0, last);
+  DC_AddSquareFaceToList(x, static_cast<float>(h) + 1.5f, z, 0, kind, value, 1.0f, 0, 0, 0, static_cast<DYN_Type>(last));
   for (uint8_t side : kSides) {
     const CMapCell* n = GetNeighbouringCell(side);
     if (!n) continue;
@@ -174,9 +176,10 @@ bool CMapCell::Preview(int32_t mode, int dx, int dy) {
     // A neighbour with no usable height would need faces over the whole 32-bit range: the frame's
     // face list holds no more than its limit, so the wall stops there.
     int faces = 0;
-    for (int64_t y = hn; y < h && faces < kPreviewFaceLimit; y += 10, ++faces) {
+    for (int64_t y = hn; y < h && faces < kDynamicFaceCapacity; y += 10, ++faces) {
       if (clearFlags) gLLCCC210 = gLLCCC214 = 0;
-      DC_AddSquareFaceToList(x, static_cast<float>(y) + 1.5f, z, side, wallKind, value, 1.0f, 0, 0, 0, last);
+      DC_AddSquareFaceToList(x, static_cast<float>(y) + 1.5f, z, side, wallKind, value, 1.0f, 0, 0, 0,
+                             static_cast<DYN_Type>(last));
     }
   }
   return true;

@@ -5,6 +5,8 @@
 #include "game/balance.h"
 #include "game/economy/economy_standin.h"
 
+namespace world_rides_standin {
+
 CRideDatabase gRideDatabase;
 
 void CRideDatabase::Reset() {
@@ -30,6 +32,8 @@ const RideTypeStandin* CRideDatabase::Find(ObjectId id) const {
     if (t.id == id) return &t;
   return nullptr;
 }
+
+}  // namespace world_rides_standin
 
 void CRideDatabase_GetTypeName(ObjectId type, char16_t* out, uint32_t size) {
   if (!out || size == 0) return;

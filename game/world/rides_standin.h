@@ -1,5 +1,7 @@
-// Until the ride database lands: the ride types of the world by id and name. It starts with the
-// fixed features the world looks up by name.
+// The world's own ride types by id and name, until the world moves to the ride database
+// (game/rides/ride_db.h): the fixed features the world looks up by name, and the types its tests
+// add. Loading and clearing a world's types are the real database's; this store keeps its own
+// namespace so the two never meet.
 #pragma once
 
 #include <cstdint>
@@ -40,13 +42,13 @@ struct RideTypeStandin {
   std::shared_ptr<RideShape> shape;
 };
 
+namespace world_rides_standin {
+
 class CRideDatabase {
  public:
   CRideDatabase() { Reset(); }
   // Back to the six fixed features.
   void Reset();
-  int LoadTheme() { return 1; }
-  void ClearDatabase() { Reset(); }
   // The first type with the name, compared ignoring case, or null.
   const RideTypeStandin* FindByName(const char* name) const;
   const RideTypeStandin* Find(ObjectId id) const;
@@ -58,6 +60,11 @@ class CRideDatabase {
   std::vector<RideTypeStandin> types;
 };
 extern CRideDatabase gRideDatabase;
+
+}  // namespace world_rides_standin
+
+using world_rides_standin::CRideDatabase;
+using world_rides_standin::gRideDatabase;
 
 // The type's name as a 16-bit string, at most size - 1 characters; empty for an unknown type.
 void CRideDatabase_GetTypeName(ObjectId type, char16_t* out, uint32_t size);

@@ -8,7 +8,9 @@
 #include "game/world/map.h"
 #include "game/world/map_cell.h"
 #include "game/world/map_neighbours_standin.h"
-#include "game/world/map_tools_standin.h"
+#include "game/world/dynamic_cell_meshes.h"
+#include "game/world/cell_tools.h"
+#include "game/world/dynamic_cell_meshes.h"
 #include "game/world/ride_footprints.h"
 #include "game/world/track_cell.h"
 #include "host/content_overlays_standin.h"
@@ -231,7 +233,7 @@ bool CTrackCell::Preview(int32_t mode, int dx, int dy) {
   }
   const int32_t h = TrackHeight();
   const float x = 10.0f * static_cast<float>(X()), z = 10.0f * static_cast<float>(Y());
-  DC_AddSquareFaceToList(x, static_cast<float>(h) + 1.5f, z, 0, kind, value, 1.0f, 0, 0, 0, 0);
+  DC_AddSquareFaceToList(x, static_cast<float>(h) + 1.5f, z, 0, kind, value, 1.0f, 0, 0, 0, DYN_BLUEPRINT);
   const int mark = code == 13 ? 1 : 0;
   for (uint8_t side : kSides) {
     const CTrackCell* n = GetNeighbouringCell(side, 2);
@@ -240,9 +242,10 @@ bool CTrackCell::Preview(int32_t mode, int dx, int dy) {
     if (hn >= h) continue;
     // An unusable neighbour height would need faces over the whole 32-bit range: stop at the frame's limit.
     int faces = 0;
-    for (int64_t y = hn; static_cast<double>(y) + 1.5 < static_cast<double>(h) + 1.5 && faces < kPreviewFaceLimit;
+    for (int64_t y = hn; static_cast<double>(y) + 1.5 < static_cast<double>(h) + 1.5 && faces < kDynamicFaceCapacity;
          y += 10, ++faces)
-      DC_AddSquareFaceToList(x, static_cast<float>(y) + 1.5f, z, side, illegal ? 1 : 0, mark, 1.0f, 0, 0, 0, 0);
+      DC_AddSquareFaceToList(x, static_cast<float>(y) + 1.5f, z, side, illegal ? 1 : 0, mark, 1.0f, 0, 0, 0,
+                             DYN_BLUEPRINT);
   }
   return true;
 }

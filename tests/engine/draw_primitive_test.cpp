@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/display.h"
-#include "engine/draw_primitive_recording_standin.h"
+#include "tests/engine/recording_draw_primitive.h"
 #include "engine/light_manager.h"
 #include "engine/matrix.h"
 #include "engine/sprite_draw_parameters.h"
@@ -197,7 +197,7 @@ TEST_F(DrawPrimitiveTest, WaitingPrimitivesSortTheirFacesFarthestFirst) {
 }
 
 TEST_F(DrawPrimitiveTest, FogBitsFollowTheVertices) {
-  gei_Display.md_Flags = DISPLAYFLAG_FOG | DISPLAYFLAG_VERTEXFOG;
+  gei_Display.md_Flags = DISPLAY__ENABLEFOG | DISPLAY__VERTEXFOG;
   gei_Display.SetFogSpace(100, 200);
   struct Case {
     float farZ;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/display.h"
-#include "engine/draw_primitive_recording_standin.h"
+#include "tests/engine/recording_draw_primitive.h"
 #include "engine/light_manager.h"
 #include "engine/matrix.h"
 #include "engine/render_list.h"

@@ -7,7 +7,7 @@
 
 #include "engine/display.h"
 #include "engine/engine_util.h"
-#include "engine/draw_primitive_recording_standin.h"
+#include "tests/engine/recording_draw_primitive.h"
 #include "engine/render_memory.h"
 #include "engine/system.h"
 

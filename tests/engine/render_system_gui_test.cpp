@@ -11,7 +11,7 @@
 
 #include "engine/display.h"
 #include "engine/engine_add.h"
-#include "engine/first_half_standin.h"
+#include "engine/direct_draw.h"
 #include "engine/opengl.h"
 #include "engine/splash.h"
 #include "engine/system.h"

@@ -7,8 +7,9 @@
 #include "engine/display.h"
 #include "engine/engine_add.h"
 #include "engine/engine_util.h"
+#include "engine/draw_primitive_opengl.h"
 #include "engine/first_half_standin.h"
-#include "engine/draw_primitive_recording_standin.h"
+#include "tests/engine/recording_draw_primitive.h"
 #include "engine/light_manager.h"
 #include "engine/render_list.h"
 #include "engine/hfield.h"
@@ -27,7 +28,7 @@
 namespace {
 
 bool NoModuleLeft() {
-  return !gei_Gamut && !gei_MathUnit && !gei_DrawPrimitiveOpenGL && !gei_DrawPrimitive && !gei_RenderMemory &&
+  return !gei_Gamut && !gei_MathUnit && !gOpenGLDrawPrimitive && !gei_DrawPrimitive && !gei_RenderMemory &&
          !gei_LightManager && !gei_RenderList && !gei_HField && !gei_MapWho && !gei_Switch && !gei_Clipping &&
          !gei_SpriteManager && !gei_Particle && !gei_TCache && !gei_TLoadManager && !gei_Rain;
 }
@@ -57,7 +58,7 @@ TEST(EngineStart, StartsEveryModuleInOrderAndClosesThemAll) {
     at = found;
   }
   EXPECT_FALSE(gei_Display.md_Flags & 2);
-  EXPECT_EQ(gei_DrawPrimitive, gei_DrawPrimitiveOpenGL);
+  EXPECT_EQ(gei_DrawPrimitive, gOpenGLDrawPrimitive);
   EXPECT_EQ(gei_System.ms_MathUnitKind, 5);
   EXPECT_EQ(gei_Rain->mWind[1], 0.3f);
   EXPECT_EQ(gei_TextureSettings.mUVFixup[0], 0);

@@ -21,7 +21,9 @@
 #include "studio/QdZLib.h"
 #include "tests/assets/installshield_writer.h"
 #include "tests/assets/iso_image.h"
+#include "tests/kit/models.h"
 #include "tests/kit/pictures.h"
+#include "tests/kit/ride_items.h"
 #include "tests/kit/sound_maps.h"
 #include "tests/studio/wad_writer.h"
 #include "tests/support/child_process.h"
@@ -248,7 +250,54 @@ std::string InstallShieldInput(const kvl::test::CabSet& set) {
   return out;
 }
 
+// A ride model's animation file with a node animation of every kind, and a ride text file.
+void RideSeeds() {
+  using namespace kvl::kit;
+  Mesh mesh("ride");
+  const uint16_t wood = mesh.Texture({"wood.tga", "wood2.tga"});
+  mesh.Node("base").Box("base", {0, 0, 0}, {4, 1, 4}, 1, wood);
+  mesh.Node("arm", "base", {0, 1, 0}).Box("arm", {0, 0, 0}, {1, 3, 1}, 1, wood);
+  mesh.Mini("seat", "arm", {0, 3, 0});
+  Animation a;
+  a.lastFrame = 30;
+  a.flags = 0x2;
+  a.textures = {{{0, 0}, {15, 1}}};
+  a.disabled = {2};
+  a.shapes.push_back({{{0, 0, 0}, {1, 0, 0}, {2, 0, 1}, {3, 0, 1}}, {{0, 0}, {30, 1}}, 0x2});
+  a.shapes.push_back({{{0, 0, 0}, {5, 0, 0}, {5, 0, 5}}, {{0, 0}, {10, 1}, {30, 2}}, 0x1});
+  NodeAnimation rotate;
+  rotate.target = 1;
+  rotate.quatKeys = {{0, 0, {0, 0, 0, 1}}, {30, 0xFFFF, {0, 0.7071f, 0, 0.7071f}}};
+  rotate.quatRecords = 1;
+  rotate.easeTables = {10, 40, 80, 120, 160, 200, 230, 250};
+  rotate.scaleKeys = {{0, {1, 1, 1}}, {30, {2, 1, 2}}};
+  rotate.shape = 0;
+  rotate.flags = 0x400;
+  rotate.enable = {-10, 20};
+  NodeAnimation morph;
+  morph.target = 0;
+  LongMorph m;
+  m.scale = {0.25f, 0.25f, 0.25f};
+  m.keys.push_back({{0, 30}, {0, 0}, {0x00000000u, 0x00401004u, 0x00000000u, 0x00802008u}});
+  m.keys.push_back({{0, 15, 30}, {0, 1}, {0, 0, 0x00100401u, 0x00100401u, 0, 0}});
+  morph.morph = m;
+  NodeAnimation uv;
+  uv.target = 1;
+  uv.flags = 0x10000;
+  uv.uv = UvAnimation{{{0, 2}, {2, 1}}, {0, 30, 0}, {{0, 0}, {0x3F800000u, 0x3F800000u}, {0, 0}}};
+  NodeAnimation seat;
+  seat.target = 2;
+  seat.shape = 1;
+  seat.flags = 0x400;
+  a.nodes = {rotate, morph, uv, seat};
+  const std::vector<uint8_t> file = AnimationFile(mesh, a);
+  Seed("ride_anim", "every-kind.md2", std::string(file.begin(), file.end()));
+  Seed("ride_text", "name-and-signs.txt", RideText(u"NAME\r\n\r\nSwing boat\r\nSIGNB\nBoat\nSIGNA\n  Swing\n"));
+  Seed("ride_text", "swapped-mark-unknown-tag.txt", RideText(u"SIGNA\n\rUp\n\rOTHER\nx\n", 0xFFFE));
+}
+
 void MakeAll() {
+  RideSeeds();
   const std::string prose = Prose(4000);
   const std::string noise = Noise(3000, 1);
 

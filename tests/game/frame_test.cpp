@@ -14,6 +14,8 @@
 #include "game/game_system.h"
 #include "game/korvoland.h"
 #include "game/neighbours_standin.h"
+#include "game/particles.h"
+#include "game/sprite_script.h"
 #include "game/world/world.h"
 #include "launcher/config.h"
 #include "launcher/stubs_generated.h"
@@ -34,6 +36,9 @@ uint64_t Calls(const char* text) {
   return 0;
 }
 
+// Fixed steps the particle system has run since it started.
+uint64_t ParticleTicks() { return static_cast<uint64_t>(gParState.ticks); }
+
 // Turns the world of the level has run, 0 without a world.
 uint64_t Turns() { return gGameWorld ? gGameWorld->mGameTick : 0; }
 
@@ -52,22 +57,22 @@ class Frame : public kvl::test::RootsTest {
     gGameSystemInitialised = 0;
     gGameSystemState = GSS_IDLE;
     gCurrentGameStatus = GS_PLAYING;
-    gLevelInit1Result = 1;
     gGameType = 0;
     gPortHeldPark = 0;
     kvl::config().keys.clear();
   }
   void TearDown() override {
     testing::internal::GetCapturedStderr();
+    PAR_CloseParticleSystem();
     kvl::config().keys.clear();
     gGameType = 0;
-    gLevelInit1Result = 1;
     gGame.ExitLevel();
     RootsTest::TearDown();
   }
   // A running park whose step clocks start now.
   void Park() {
     if (!gGameWorld) gGame.InitWorld();
+    PAR_InitParticleSystem(nullptr, 1024, 2048);
     gGameSystemInitialised = 1;
     gGameSystemState = GSS_PARK;
     gRestartParkClocks = 1;
@@ -106,30 +111,31 @@ TEST_F(Frame, FixedStepsAndTurnsFollowTheClock) {
 TEST_F(Frame, AnInactiveWindowStopsTheParkWithoutALaterBurst) {
   Park();
   gKVLFlags &= ~KVL_ACTIVE;
-  const uint64_t particles = Calls("PAR_Tick");
-  const uint64_t renders = Calls("EngineTick1");
+  const uint64_t particles = ParticleTicks();
+  const uint64_t renders = Calls("HandleCamera");
   const auto [steps, turns] = FrameAfter(31 * 16);
   EXPECT_EQ(steps, 16);  // counted, and the step clock catches up
   EXPECT_EQ(turns, 0);
-  EXPECT_EQ(Calls("PAR_Tick"), particles);
-  EXPECT_EQ(Calls("EngineTick1"), renders);
+  EXPECT_EQ(ParticleTicks(), particles);
+  EXPECT_EQ(Calls("HandleCamera"), renders);
   gKVLFlags |= KVL_ACTIVE;
   EXPECT_EQ(FrameAfter(31).first, 1);
-  EXPECT_EQ(Calls("PAR_Tick"), particles + 1);
+  EXPECT_EQ(ParticleTicks(), particles + 1);
 
   // With option 0x1 clear the park runs on in the background.
   gGameOptions &= ~0x1u;
   gKVLFlags &= ~KVL_ACTIVE;
   EXPECT_EQ(FrameAfter(31).first, 1);
-  EXPECT_EQ(Calls("PAR_Tick"), particles + 2);
+  EXPECT_EQ(ParticleTicks(), particles + 2);
 }
 
 TEST_F(Frame, LobbyParticlesStayHalfASecondBehind) {
-  const uint64_t particles = Calls("PAR_Tick");
+  PAR_InitParticleSystem(nullptr, 1024, 2048);
+  const uint64_t particles = ParticleTicks();
   gTickTime = 1000;
   gTickNow = 6000;
   GAMESYSTEM_LobbySteps();
-  EXPECT_EQ(Calls("PAR_Tick") - particles, 17u);  // 500 ms in steps of 31
+  EXPECT_EQ(ParticleTicks() - particles, 17u);  // 500 ms in steps of 31
   EXPECT_EQ(gTickTime, 5500 + 17 * 31);
 }
 
@@ -182,12 +188,14 @@ TEST_F(Frame, QuitAsksInTheParkAndTheLobbyAndEndsElsewhere) {
 TEST_F(Frame, FailedSetUpsAndDownloadedParksThatDidNotLoad) {
   gGameSystemInitialised = 1;
   gGameSystemState = GSS_LEVEL_LOAD;
-  gLevelInit1Result = 0;
+  // A theme without its files: the level's set-up fails and the game quits.
+  gGame.AddThemeName("nowhere");
+  gGame.SetCurrentTheme("nowhere");
   EXPECT_EQ(GAMESYSTEM_Tick(), static_cast<uint32_t>(KVL_QUIT));
   EXPECT_EQ(gGameSystemState, GSS_LEVEL_LOAD);
+  gGame.SetCurrentTheme("jungle");
 
   // An online park whose load gave nothing, with no ride missing, is left rather than replayed.
-  gLevelInit1Result = 1;
   gGameType = 1;
   gDownloadLoadResult = 0;
   gDownloadMissingRides = 0;
@@ -201,6 +209,30 @@ TEST_F(Frame, FailedSetUpsAndDownloadedParksThatDidNotLoad) {
   GAMESYSTEM_Tick();
   EXPECT_EQ(gGameSystemState, GSS_LEAVE_LEVEL);
   EXPECT_EQ(gPortHeldPark, 1);
+}
+
+TEST_F(Frame, ALevelRunsParticlesAndScriptsUntilItIsLeft) {
+  const int32_t detail = gPlayerSettings.mGraphicsDetail;
+  gPlayerSettings.mGraphicsDetail = 0;
+  gGameSystemInitialised = 1;
+  gGameSystemState = GSS_LEVEL_LOAD;
+  EXPECT_EQ(GAMESYSTEM_Tick(), 0u);
+  EXPECT_EQ(gParRunning, 1);
+  EXPECT_EQ(gParState.lowSpec, 1);  // detail 0 is the low-specification mode
+  EXPECT_EQ(gParState.poolSize, 2048);
+  EXPECT_EQ(gScriptInitialised, 1);
+  Road(2);
+  ASSERT_EQ(gGameSystemState, GSS_PARK);
+  const int32_t ticks = gParState.ticks, steps = gTickCount;
+  AdvanceMs(31 * 4);
+  GAMESYSTEM_Tick();
+  EXPECT_GT(gTickCount, steps);
+  EXPECT_EQ(gParState.ticks - ticks, gTickCount - steps);  // the real particle tick, once a step
+  GS_SetCurrentGameStatus(GS_LEAVE);
+  Road(2);
+  EXPECT_EQ(gParRunning, 0);
+  EXPECT_EQ(gScriptInitialised, 0);
+  gPlayerSettings.mGraphicsDetail = detail;
 }
 
 TEST(FrameFilms, FilmOfTheDay) {

@@ -78,12 +78,6 @@ TEST_F(GameLevel, ALevelOfTheKitLoadsTurnsAndLeavesNoThings) {
   const std::string path = "data:levels:jungle";
   g.InitResources();
   g.InitThemeResources(path.c_str());
-  CKVBaseResource* rides = nullptr;
-  ASSERT_EQ(g.resourceManager->FindResource("Rides", &rides), 1);
-  EXPECT_EQ(static_cast<CKVItemListResource*>(rides)->FindItem("Ride_Swing"), 1);
-  CKVBaseResource* shops = nullptr;
-  ASSERT_EQ(g.resourceManager->FindResource("Shops", &shops), 1);
-  EXPECT_EQ(static_cast<CKVItemListResource*>(shops)->FindItem("Shop_Cafe"), 1);
   CKVBaseResource* sounds = nullptr;
   EXPECT_EQ(g.resourceManager->FindResource("LocalMusic_jungle", &sounds), 1);
   wml::FileSystem::CFile file;
@@ -91,6 +85,13 @@ TEST_F(GameLevel, ALevelOfTheKitLoadsTurnsAndLeavesNoThings) {
 
   ASSERT_EQ(g.InitWorld(), 1);
   ASSERT_EQ(g.InitTheme(path.c_str()), 1);
+  // The ride database registered the items of the theme's lists as it loaded them.
+  CKVBaseResource* rides = nullptr;
+  ASSERT_EQ(g.resourceManager->FindResource("Rides", &rides), 1);
+  EXPECT_EQ(static_cast<CKVItemListResource*>(rides)->FindItem("Ride_Swing"), 1);
+  CKVBaseResource* shops = nullptr;
+  ASSERT_EQ(g.resourceManager->FindResource("Shops", &shops), 1);
+  EXPECT_EQ(static_cast<CKVItemListResource*>(shops)->FindItem("Shop_Cafe"), 1);
   ASSERT_NE(gGameWorld, nullptr);
   EXPECT_EQ(gGameWorld->mStaffHQ, 1);
   EXPECT_EQ(gGameWorld->mChallengeHQ, 10);

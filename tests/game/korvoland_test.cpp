@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/engine_files.h"
 #include "game/exit_error.h"
 #include "game/game_object.h"
 #include "game/game_text.h"
@@ -197,6 +198,7 @@ TEST_F(StartUp, ADownloadedOverrideKeepsTheLoginOnTheConfiguredServer) {
 }
 
 TEST_F(StartUp, FileLookupsCopyBoundedNames) {
+  InstallEngineFileCallbacks();  // the lookups test files through the engine, as the game's first stage sets up
   Put(game(), "data/thing.txt");
   gPaths = nullptr;
   EXPECT_STREQ(FindFilePath("data:thing.txt", 0x1), "data:thing.txt");

@@ -96,8 +96,9 @@ TEST_F(MouseModes, PlacingStaffSettlesTheHireOnRelease) {
   // A refused cell keeps the mode; an accepted one places and hires.
   Cell(20, 21)->SetFlag(MAPFLAG_OUTSIDE);
   Tool(new CMMPlaceStaff(6, 1, 0, 3));
+  gDynamicCellFlag = 1;  // red faces blink: shown while the switch is on
   Point(20, 21);
-  EXPECT_EQ(MapToolsState().faces, 1);  // the red marker under the carried sprite
+  EXPECT_EQ(gDynamicCellFBDBC, 1);  // the red marker under the carried sprite
   Click(20, 21);
   EXPECT_EQ(gMouseMode->GetMode(), 5);
   EXPECT_TRUE(gStaffMouseCalls.made.empty());

@@ -27,6 +27,8 @@ constexpr char kSmallOnline[] =
 inline void WriteSmallGame(const std::filesystem::path& game, bool language = true) {
   WriteGameFile(game / "data" / "sound.sam", kSmallSound);
   WriteGameFile(game / "data" / "online.sam", kSmallOnline);
+  // The graphics options of the three details: empty, so the engine keeps its own settings.
+  for (const char* name : {"low.sam", "med.sam", "high.sam"}) WriteGameFile(game / "data" / name, "");
   // One theme whose level and fence tables are empty files: they load and change nothing.
   WriteGameFile(game / "data" / "levels" / "Standard.sam", "");
   WriteGameFile(game / "data" / "levels" / "online_Standard.sam", "");

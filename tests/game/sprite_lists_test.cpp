@@ -1,9 +1,11 @@
 // Loading the sprite sets from the "Sprites" resource and building the per-frame block lists.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "game/engine_files.h"
 #include "game/game_object.h"
 #include "game/resource_manager.h"
 #include "game/screen_sprites.h"
@@ -13,17 +15,25 @@
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/particle_files.h"
+#include "tests/kit/sprite_files.h"
 
 namespace kvl::test {
 namespace {
 
-std::string Picture(int32_t frames) { return std::string(reinterpret_cast<const char*>(&frames), 4); }
+// A run-length picture file of one-texel frames.
+std::string Picture(int32_t frames) {
+  const std::vector<kvl::kit::Rgba> palette(256);
+  const std::vector<kvl::kit::RunLengthSpriteFrame> pictures(static_cast<size_t>(frames), {1, 1, {0}, {}});
+  const std::vector<uint8_t> bytes = kvl::kit::SpriteFileV3(palette, pictures);
+  return std::string(bytes.begin(), bytes.end());
+}
 
 class SpriteSets : public RootsTest {
  protected:
   void SetUp() override {
     RootsTest::SetUp();
     QdFile_SetProjectDir("KVL:Korvo Data:");
+    InstallEngineFileCallbacks();
   }
   void TearDown() override {
     ESP_RemoveSprites();
@@ -101,8 +111,8 @@ TEST_F(SpriteSets, ScriptsLandInTheirBlocksWithTheirFacingFrames) {
   ScriptSetShown(t, 1);
   SCR_BuildScriptSpriteList();
 
-  EXPECT_EQ(gESPCellCounts[4 * 0 + 2], 1);  // x -5: column 0; z 700: row 2
-  EXPECT_EQ(gESPCellCounts[4 * 3 + 0], 1);  // beyond the map: column 3
+  EXPECT_EQ(gESPBlockLists[4 * 0 + 2].mCount, 1);  // x -5: column 0; z 700: row 2
+  EXPECT_EQ(gESPBlockLists[4 * 3 + 0].mCount, 1);  // beyond the map: column 3
   uint32_t frame, flags;
   std::memcpy(&frame, reinterpret_cast<uint8_t*>(&s) + 248, 4);
   std::memcpy(&flags, reinterpret_cast<uint8_t*>(&s) + 224, 4);
@@ -110,15 +120,48 @@ TEST_F(SpriteSets, ScriptsLandInTheirBlocksWithTheirFacingFrames) {
   EXPECT_EQ(flags & 0x10u, 0x10u);
   std::memcpy(&frame, reinterpret_cast<uint8_t*>(&t) + 248, 4);
   EXPECT_EQ(frame, 21u);  // action 17: entry 1 of the next sprite
-  EXPECT_EQ(SCR_WhichScriptHasThisSprite(gESPListInstances[2][0]), a);
+  EXPECT_EQ(SCR_WhichScriptHasThisSprite(gESPBlockLists[2].mSprites[0]), a);
+  // The engine's record names the picture file's frame.
+  EXPECT_EQ(gESPBlockLists[2].mSprites[0]->mFrame, &gESPSprites[0]->spriteFile->mFrames[9]);
 
   // A frame of -1 or a hidden script draws nothing.
   t.vars[13] = -1;
   SCR_BuildScriptSpriteList();
-  EXPECT_EQ(gESPCellCounts[12], 0);
+  EXPECT_EQ(gESPBlockLists[12].mCount, 0);
   EXPECT_EQ(ESP_SwitchToFirstPersonSprites(), 1);
   EXPECT_EQ(ESP_SwitchToFirstPersonSprites(), 0);
   ESP_SwitchToThirdPersonSprites();
+}
+
+TEST_F(SpriteSets, ADamagedPictureLeavesTheSpriteUnloaded) {
+  kvl::kit::GameData data = kvl::kit::Minimal();
+  const std::vector<uint8_t> head = kvl::kit::SpriteFileHead(3, 40);  // 40 frames promised, none there
+  data.Put("data:esprites:generic:balloons:B1.ESP", kvl::kit::EspFile(Walker()));
+  data.Put("data:esprites:generic:balloons:B1.tpc", std::string(head.begin(), head.end()));
+  Register(data);
+  ASSERT_EQ(ESP_LoadSprites(false), 1);
+  ASSERT_EQ(gESPGroups[ESP_BALLOONS].count, 1);
+  EXPECT_EQ(gESPSprites[0]->loaded, 0);
+  EXPECT_EQ(gESPSprites[0]->frameCount, 0);
+  EXPECT_EQ(ESP_FrameOf(gESPSprites[0]->spriteFile, 0), nullptr);
+}
+
+TEST(EngineFiles, MemoryFilesReadWholeItemsAndSeekInsideOnly) {
+  const uint8_t bytes[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  void* file = MacOpenMemory(bytes, sizeof bytes);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(MacSize(file), 10);
+  uint8_t out[8] = {};
+  EXPECT_EQ(MacRead(out, 4, 2, file), 2u);
+  EXPECT_EQ(out[7], 8);
+  EXPECT_EQ(MacRead(out, 4, 1, file), 0u);  // two bytes left: no whole item
+  EXPECT_EQ(MacSeek(file, -1, SEEK_SET), -1);
+  EXPECT_EQ(MacSeek(file, 11, SEEK_SET), -1);
+  EXPECT_EQ(MacSeek(file, -2, SEEK_END), 0);
+  EXPECT_EQ(MacRead(out, 1, 8, file), 2u);
+  EXPECT_EQ(out[1], 10);
+  EXPECT_EQ(MacClose(file), 0);
+  EXPECT_EQ(MacOpen("data:anything", "wb"), nullptr);  // the engine only reads
 }
 
 }  // namespace

@@ -16,9 +16,9 @@ std::string ItemName(std::string_view entry) {
 void AddItem(GameData& data, std::string_view listFolder, const Item& item) {
   const std::string folder = std::string(listFolder) + ":" + item.entry;
   const std::string name = ItemName(item.entry);
-  data.Sam(folder + ":" + name + ".sam").Set("Info.Cost", 100);
-  if (item.easy) data.Sam(folder + ":Easy_" + name + ".sam").Set("Info.Cost", 50);
-  if (item.online) data.Sam(folder + ":Online_" + name + ".sam").Set("Info.Cost", 75);
+  data.Sam(folder + ":" + name + ".sam").Set("Info.AttractionValue", 100);
+  if (item.easy) data.Sam(folder + ":Easy_" + name + ".sam").Set("Info.AttractionValue", 50);
+  if (item.online) data.Sam(folder + ":Online_" + name + ".sam").Set("Info.AttractionValue", 75);
   if (item.coaster) data.Sam(folder + ":coaster.sam").Set("Coaster.Length", 10);
   if (item.sounds)
     for (const char* bank : {"cat_rideBANK.map", "cat_rideSFX.map", "BankHD.sdt"}) data.Put(folder + ":" + bank, "bank");

@@ -38,6 +38,7 @@ size_t PutShapes(std::vector<uint8_t>& out, const std::vector<Shape>& shapes) {
   const size_t table = Reserve(out, shapes.size(), 16);
   for (size_t s = 0; s < shapes.size(); ++s) {
     const size_t record = table + 16 * s;
+    Put32(out, record, shapes[s].flags);
     Put16(out, record + 4, Count16(shapes[s].points.size(), "shape points"));
     Put16(out, record + 6, Count16(shapes[s].pairs.size(), "shape pairs"));
     if (!shapes[s].points.empty()) {
@@ -249,6 +250,8 @@ std::vector<uint8_t> AnimationFile(const Mesh& mesh, const Animation& anim) {
   std::vector<uint8_t> out = mesh.Bytes();
   const size_t header = Reserve(out, 1, 72);
   Put32(out, header, anim.flags);
+  Put32(out, header + 4, anim.firstFrame);
+  Put32(out, header + 8, anim.lastFrame);
   Put16(out, header + 0x0C, Count16(anim.shapes.size(), "shapes"));
   const size_t shapeTable = PutShapes(out, anim.shapes);
   Put32(out, header + 0x20, static_cast<uint32_t>(shapeTable));
@@ -303,6 +306,7 @@ std::vector<uint8_t> AnimationFile(const Mesh& mesh, const Animation& anim) {
       flags |= 0x1;
       Put32(out, record + 0x18, static_cast<uint32_t>(shapeTable + 16 * node.shape));
     }
+    Put16(out, record + 0x14, node.target);
     Put16(out, record + 0x10, Count16(node.quatKeys.size(), "rotation keys"));
     Put16(out, record + 0x12, Count16(node.scaleKeys.size(), "scale keys"));
     if (!node.quatKeys.empty()) flags |= 0x8, Put32(out, record + 0x1C, static_cast<uint32_t>(quatRun[n]));
@@ -312,7 +316,8 @@ std::vector<uint8_t> AnimationFile(const Mesh& mesh, const Animation& anim) {
     if (node.quatRecords) {
       Align4(out);
       Put32(out, record + 0x34, static_cast<uint32_t>(out.size()));
-      for (uint32_t b = 0; b < node.quatRecords * 8; ++b) out.push_back(static_cast<uint8_t>(b));
+      for (uint32_t b = 0; b < node.quatRecords * 8; ++b)
+        out.push_back(b < node.easeTables.size() ? node.easeTables[b] : static_cast<uint8_t>(b));
     }
     if (node.path) {
       flags |= 0x200;

@@ -43,6 +43,7 @@ struct Terrain {
 struct Shape {
   std::vector<Vec3> points;
   std::vector<std::pair<uint16_t, uint16_t>> pairs;
+  uint32_t flags = 0;  // 0x1 closed, 0x2 Bezier, 0x8 linear, else Catmull-Rom
 };
 
 // Data attached to the model: an attachment (two words, a point) and six floats. An extended one
@@ -148,10 +149,12 @@ struct UvAnimation {
 };
 struct NodeAnimation {
   uint32_t flags = 0;
+  uint16_t target = 0;  // the node it drives: its number, or its identifier in meshes that name nodes so
   int32_t shape = -1;  // index into Animation::shapes
   std::vector<QuatKey> quatKeys;
   std::vector<ScaleKey> scaleKeys;
   uint32_t quatRecords = 0;  // 8-byte records the rotation keys name
+  std::vector<uint8_t> easeTables;  // their bytes; empty: 0, 1, 2, ...
   std::vector<int16_t> enable;
   std::optional<std::pair<uint32_t, std::vector<float>>> path;  // first frame, values
   std::optional<LongMorph> morph;
@@ -161,6 +164,8 @@ struct NodeAnimation {
 struct Animation {
   uint32_t version = 203;
   uint32_t flags = 0;
+  uint32_t firstFrame = 0;
+  uint32_t lastFrame = 0;
   std::vector<Shape> shapes;
   std::vector<std::vector<std::pair<uint16_t, uint16_t>>> textures;  // animated textures
   std::vector<NodeAnimation> nodes;

@@ -12,7 +12,7 @@
 #include "game/neighbours_standin.h"
 #include "game/people/people_standin.h"
 #include "game/sprite_script.h"
-#include "game/world/map_tools_standin.h"
+#include "game/world/dynamic_cell_meshes.h"
 #include "studio/FileSystem.h"
 #include "tests/game/people/people_fixture.h"
 
@@ -323,11 +323,14 @@ TEST_F(PeepTest, WalkersAreDrawnBetweenTheTurnsStartAndNow) {
   EXPECT_FLOAT_EQ(x, 125.0f);
   EXPECT_FLOAT_EQ(y, 2.5f);
   // A stranded walker marks its cell each frame.
-  MapToolsState().faces = 0;
+  DC_ResetSquareFaceListPtr();
+  gDynamicCellFlag = 1;  // the red marker blinks: shown while the switch is on
   w->SetStranded(1);
   w->UpdatePositionInEngine(0.5f);
   w->UpdatePositionInEngine(0.6f);
-  EXPECT_EQ(MapToolsState().faces, 2);
+  ASSERT_EQ(gDynamicCellFBDBC, 2);
+  EXPECT_EQ(gDynamicFaces[0].kind, 1);
+  DC_ResetSquareFaceListPtr();
   // Hidden: sprite and bubble gone.
   w->HideMySprite();
   EXPECT_EQ(w->mSpriteScript.mSpriteScript, 0);

@@ -5,6 +5,7 @@
 #include <climits>
 #include <limits>
 
+#include "game/world/dynamic_cell_meshes.h"
 #include "game/world/height_field.h"
 #include "game/world/map_tile_tables.h"
 #include "game/world/ride_height_maps.h"
@@ -113,36 +114,39 @@ TEST_F(MapCellTiles, PreviewWallsStepDownToLowerNeighbours) {
   track(41, 40).mMeshInstance = 2;
   ASSERT_EQ(cell(40, 40).PreviewHeight(), 30);
   ASSERT_EQ(cell(41, 40).PreviewHeight(), 10);
-  MapToolsState().faces = 0;
+  DC_ResetSquareFaceListPtr();
   ASSERT_TRUE(cell(40, 40).Modify(OP_PREVIEW | CELL_PATH, 0, 1));
-  const MapToolsRecord& r = MapToolsState();
   // The top square, then two faces toward the neighbour 20 lower and three toward each open side.
-  EXPECT_EQ(r.faceList[0].side, 0);
-  EXPECT_FLOAT_EQ(r.faceList[0].y, 31.5f);
+  EXPECT_EQ(gDynamicFaces[0].square.shape, 0);
+  EXPECT_FLOAT_EQ(gDynamicFaces[0].square.y, 31.5f);
   int east = 0;
-  for (int i = 1; i < r.faces && i < 64; ++i)
-    if (r.faceList[i].side == DIR_PLUS_X) ++east;
+  for (int i = 1; i < gDynamicCellFBDBC; ++i)
+    if (gDynamicFaces[i].square.shape == DIR_PLUS_X) ++east;
   EXPECT_EQ(east, 2);
-  EXPECT_EQ(r.faces, 1 + 2 + 3 * 3);
+  EXPECT_EQ(gDynamicCellFBDBC, 1 + 2 + 3 * 3);
   EXPECT_EQ(cell(40, 40).mType, CELL_GRASS);  // a preview changes nothing
 
   // A neighbour with no usable height stops its wall at the frame's face limit.
   placements[1].rootY = std::numeric_limits<float>::quiet_NaN();
   ASSERT_EQ(cell(41, 40).PreviewHeight(), INT_MIN);
-  MapToolsState().faces = 0;
+  DC_ResetSquareFaceListPtr();
   ASSERT_TRUE(cell(40, 40).Modify(OP_PREVIEW | CELL_PATH, 0, 1));
-  EXPECT_EQ(MapToolsState().faces, kPreviewFaceLimit);
+  EXPECT_EQ(gDynamicCellFBDBC, kDynamicFaceCapacity);
+  DC_ResetSquareFaceListPtr();
   gRidePlacementOf = nullptr;
   FreeRideHeightMap(map);
 }
 
 TEST_F(MapCellTiles, AnIllegalPreviewIsDrawnAsIllegal) {
   cell(50, 50).mType = CELL_WATER;
-  MapToolsState().faces = 0;
+  DC_ResetSquareFaceListPtr();
+  gDynamicCellFlag = 1;  // red faces blink: shown while the switch is on
   ASSERT_TRUE(cell(50, 50).Modify(OP_PREVIEW | CELL_PATH, 0, 1));
   EXPECT_EQ(LLCM_GetIllegalPlacement(), 1);
-  EXPECT_EQ(MapToolsState().faceList[0].kind, 1);
-  EXPECT_EQ(MapToolsState().faceList[0].value, 1);
+  ASSERT_GE(gDynamicCellFBDBC, 1);
+  EXPECT_EQ(gDynamicFaces[0].kind, 1);
+  EXPECT_EQ(gDynamicFaces[0].square.direction, 1);
+  DC_ResetSquareFaceListPtr();
   EXPECT_EQ(cell(50, 50).mType, CELL_WATER);
 }
 

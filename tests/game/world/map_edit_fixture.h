@@ -7,7 +7,8 @@
 #include "game/world/cell_tools.h"
 #include "game/world/map_cell.h"
 #include "game/world/map_neighbours_standin.h"
-#include "game/world/map_tools_standin.h"
+#include "game/world/cell_tools.h"
+#include "game/world/dynamic_cell_meshes.h"
 #include "game/world/track_cell.h"
 #include "tests/game/world/map_fixture.h"
 

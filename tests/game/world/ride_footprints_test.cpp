@@ -103,14 +103,14 @@ TEST_F(Footprints, APreviewDrawsTheDoorsAndATestRefusesAnOccupiedCell) {
   LLCC_SystemSetRideQueue(0);
   LLCC_SystemSetRideTrack(0);
   DC_ResetSquareFaceListPtr();
+  gDynamicCellFlag = 1;  // red faces blink: shown while the switch is on
   ASSERT_NE(LLCR_PlaceRideBlock(40, 40, 4, 0, 0, 0), nullptr);
-  const MapToolsRecord& faces = MapToolsState();
-  ASSERT_EQ(faces.faces, 5);
+  ASSERT_EQ(gDynamicCellFBDBC, 5);
   // The last face is the path square in front of the entrance (kind 7).
-  const MapToolsRecord::Face& front = faces.faceList[faces.faces - 1];
+  const DynamicFace& front = gDynamicFaces[gDynamicCellFBDBC - 1];
   EXPECT_EQ(front.kind, 7);
-  EXPECT_FLOAT_EQ(front.x, 390.0f);
-  EXPECT_FLOAT_EQ(front.z, 410.0f);
+  EXPECT_FLOAT_EQ(front.square.x, 390.0f);
+  EXPECT_FLOAT_EQ(front.square.z, 410.0f);
   EXPECT_EQ(Mode(39, 40), CELL_GRASS);  // a preview changes nothing
   EXPECT_NE(LLCR_PlaceRideBlock(40, 40, 4, 0, 0, 1), nullptr);
   Cell(40, 39)->mType = CELL_WATER;
@@ -120,7 +120,7 @@ TEST_F(Footprints, APreviewDrawsTheDoorsAndATestRefusesAnOccupiedCell) {
   LLCR_PlaceRideBlock(40, 40, 4, 0, 0, 0);
   EXPECT_EQ(LLCM_GetIllegalPlacement(), 1);
   int red = 0;
-  for (int i = 0; i < faces.faces && i < 64; ++i) red += faces.faceList[i].side == 0 && faces.faceList[i].kind == 1;
+  for (int i = 0; i < gDynamicCellFBDBC; ++i) red += gDynamicFaces[i].square.shape == 0 && gDynamicFaces[i].kind == 1;
   EXPECT_EQ(red, 1);
 }
 
@@ -139,9 +139,8 @@ TEST_F(Footprints, AKartRideKeepsItsTrackBlocksAndMarksItsTrackStart) {
   DC_ResetSquareFaceListPtr();
   ASSERT_NE(LLCR_PlaceRideBlock(40, 40, 4, 0, 0, 0), nullptr);
   // The two track blocks' squares are drawn with kind 5.
-  const MapToolsRecord& faces = MapToolsState();
   int blockFaces = 0;
-  for (int i = 0; i < faces.faces && i < 64; ++i) blockFaces += faces.faceList[i].kind == 5;
+  for (int i = 0; i < gDynamicCellFBDBC; ++i) blockFaces += gDynamicFaces[i].kind == 5;
   EXPECT_EQ(blockFaces, 8);
   EXPECT_NE(LLCR_PlaceRideBlock(40, 40, 4, 0, 0, 1), nullptr);
   Cell(46, 38)->mType = CELL_WATER;  // inside the second block at (45, 37)

@@ -1,0 +1,74 @@
+#include "game/data_nodes.h"
+
+#include <cmath>
+
+#include "engine/v3e2.h"
+
+namespace {
+
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kIdMaskBits = 0x3DA1F83, kIdDefault = 0x3DA1F82;
+constexpr uint32_t kCodeMaskBits = 0x3DA1F82, kCodeDefault = 0x1;
+
+// Embedded records: type bits, identifier, disable code, morph data, a last word.
+const sEmbeddedData* Records(const tag_sV3E2Header* model, uint32_t& count) {
+  count = 0;
+  if (!model || !model->p_Embedded || model->us_NumEmbedded == 0) return nullptr;
+  count = model->us_NumEmbedded;
+  return V3E2At<sEmbeddedData>(model->p_Embedded);
+}
+
+uint32_t Type(const sEmbeddedData& r) { return r.ul_Flags; }
+uint32_t Identifier(const sEmbeddedData& r) { return r.ul_Carried[0]; }
+uint32_t DisableCode(const sEmbeddedData& r) { return r.ul_Carried[1]; }
+
+}  // namespace
+
+uint32_t FindDataNodeIndexByID(const tag_sV3E2Header* model, uint32_t typeMask, uint32_t identifier) {
+  if (!(typeMask & kIdMaskBits)) typeMask = kIdDefault;
+  uint32_t count = 0;
+  const sEmbeddedData* records = Records(model, count);
+  for (uint32_t i = 0; i < count; ++i)
+    if (Identifier(records[i]) == identifier && (Type(records[i]) & typeMask)) return i;
+  return kNone;
+}
+
+uint32_t FindDataNodeIndexByDisableCode(const tag_sV3E2Header* model, uint32_t typeMask, uint32_t code) {
+  if (!(typeMask & kCodeMaskBits)) typeMask = kCodeDefault;
+  uint32_t count = 0;
+  const sEmbeddedData* records = Records(model, count);
+  for (uint32_t i = 0; i < count; ++i)
+    if (DisableCode(records[i]) == code && (Type(records[i]) & typeMask)) return i;
+  return kNone;
+}
+
+uint32_t FindNthDataNodeIndex(const tag_sV3E2Header* model, uint32_t typeMask, uint32_t n) {
+  uint32_t count = 0, seen = 0;
+  const sEmbeddedData* records = Records(model, count);
+  for (uint32_t i = 0; i < count; ++i)
+    if ((Type(records[i]) & typeMask) && ++seen == n) return i;
+  return kNone;
+}
+
+uint32_t CountDataNodesByType(const tag_sV3E2Header* model, uint32_t typeMask) {
+  uint32_t count = 0, found = 0;
+  const sEmbeddedData* records = Records(model, count);
+  for (uint32_t i = 0; i < count; ++i)
+    if (Type(records[i]) & typeMask) ++found;
+  return found;
+}
+
+int32_t RideHeadFrame(const s3DPoint& v) {
+  constexpr double kDegree = 3.14159265358979 / 180;
+  double best = 0;
+  int32_t bestRow = 0, bestColumn = 0;
+  for (int32_t row = 0; row < 7; ++row)
+    for (int32_t column = 0; column < 8; ++column) {
+      const double a = 30 * row * kDegree, b = -45 * column * kDegree;
+      const double dot = std::sin(a) * std::sin(b) * v.x + std::cos(a) * v.y + std::sin(a) * std::cos(b) * v.z;
+      if (dot > best + 1e-9) best = dot, bestRow = row, bestColumn = column;
+    }
+  if (bestRow == 0) return 0;
+  if (bestRow == 6) return 48;
+  return 8 * bestRow + bestColumn;
+}

@@ -1,0 +1,53 @@
+// Until the ride instances, coasters, advisor, camera, first-person views, cell-editing and
+// converted-world issues land: what the engine glue and the level set-up call of them. Each call is
+// noted by name so the order can be checked; the ride sets are plain records the tests fill.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Calls noted, in order.
+extern std::vector<std::string> gLevelNeighbourCalls;
+
+// The ride instance table (instances numbered from 1) and its counts.
+struct tag_sRideAnimSet;
+constexpr int32_t kRideSetSlots = 256;
+extern tag_sRideAnimSet* gRideAnimSets[kRideSetSlots];
+extern int32_t gRideCountA, gRideCountB;
+extern tag_sRideAnimSet* gHeightfieldRideSet;  // the level height field's own set, none without one
+extern tag_sRideAnimSet* gRiddenRideSet;       // the ride set of the first-person ride
+extern int32_t gHoardingsHandled;
+void HandleActiveHoardings(float seconds);
+void CreateHighlightColourBuffers();
+void DestroyHighlightColourBuffers();
+void InitialiseCoasterTypes();
+void DestroyCoasterInstances();
+void DestroyCoasterTypes();
+void LoadAdvisor(const char* meshFolder, const char* textureFolder, const char* suffix, int32_t slot);
+void InitCamera();
+void Load1stPersonMesh();
+// The first-person state word of the camera.
+extern int32_t gFirstPersonFlags;
+
+// The lightsource handle of a ride mesh's data node (the data-node states are not built: none).
+struct sNodeLightParams;
+sNodeLightParams* DataNodeLightHandle(void* mesh, uint32_t record);
+// Ride heads of a mesh (none without data-node states).
+void TickRideHeads(void* mesh);
+
+// The world's height field: first cell and extent (the world's map info is not read yet: 0, 0, 128,
+// 128).
+void WorldHeightfieldExtent(int32_t& x, int32_t& y, int32_t& width, int32_t& height);
+void ClosedownRideHoardings();
+
+// Cell editing: the hovered cell of the editing system and its mode.
+extern int32_t gLLCCHoverX, gLLCCHoverY, gLLCCEditMode;
+
+// The weather's wind direction in degrees.
+float WeatherWindDirection();
+
+// Converted sibling-game worlds: the frame hooks.
+void BkwSwingGates();
+void BkwShowShutObstacles();
+void BkwOpenTunnelTop(bool opening);

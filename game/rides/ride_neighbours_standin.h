@@ -1,0 +1,67 @@
+// Until their subsystems land: what ride types use of the built-in ride names, the sound
+// categories, item emitters, coaster types, ride skirts and signs, fences, ride heads and the
+// terrain height field. Each is the smallest thing the rides need; the world's real height field
+// and ride height maps replace the ones here. Kept in their own namespace so the real ones never
+// meet them.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/v3e2.h"
+
+namespace wml::FileSystem {
+class CFile;
+}
+
+struct tag_sRideAnimSet;
+struct RideShape;
+
+namespace rides_standin {
+
+// The built-in ride names of the language's text table: none yet, so every id is unknown.
+class CRideNameDB {
+ public:
+  // An empty text; result 1.
+  int GetName(uint32_t id, char16_t* buffer, uint32_t size);
+  // 0: no built-in name (buffer unchanged).
+  int GetNameA(uint32_t id, char16_t* buffer, uint32_t size, int dropHyphen);
+  int GetNameB(uint32_t id, char16_t* buffer, uint32_t size);
+};
+
+// Sound categories of ride items: numbered from 1, freed by number.
+uint32_t SOUND_RegisterCatagory(const char* rootPath, const char* name);
+void SOUND_FreeCatagory(uint32_t category);
+// Categories registered and not yet freed (tests look).
+int32_t SoundCategoriesLive();
+
+// An item's own emitter from its ".emt" file: a handle from 1, 0 when the file is empty.
+uint32_t PAR_LoadLibEmitterFromFile(wml::FileSystem::CFile& file);
+void PAR_KillLibEmitter(uint32_t handle);
+int32_t ItemEmittersLive();
+
+// The coaster type of a coaster item; counts calls.
+int LoadCoasterType(uint32_t rideType, const char* folder, void* coasterBalance);
+extern int32_t gCoasterTypesLoaded;
+
+// Skirts, base blending, signs, fences, heads: nothing yet.
+void CalculateSkirtVertices(tag_sRideAnimSet* set, const RideShape* footprint);
+void DestroySkirtVertices(tag_sRideAnimSet* set);
+void SetBaseBlendFlags(tag_sRideAnimSet* set);
+const char* GetFontPath();
+void GenerateRideSign(tag_sRideAnimSet* set, const char* folder, const char* fileName, const char* fontPath,
+                      const char16_t* first, const char16_t* second);
+void DestroyRideSign(tag_sRideAnimSet* set);
+void GenerateHoardingMeshes(const char* worldName, tag_sRideAnimSet* set, const RideShape* fences);
+void SetupRideHeads(tag_sRideAnimSet* set);
+
+// A ride's height map (".hmp"): the set is not yet turned into the poses the real height maps are
+// built from, so none is made.
+void GetRideHeightMap(tag_sRideAnimSet* set, int32_t width, int32_t height, const char* path,
+                      const RideShape* footprint, uint32_t flag);
+void DestroyRideHeightMap(tag_sRideAnimSet* set);
+
+// The height-field vertex at fractions (u, v) of the rectangle, walked in the rotation's direction.
+void GetRotatedHFieldCoord(int32_t rotation, int32_t* x, int32_t* z, int32_t x0, int32_t z0, int32_t x1, int32_t z1,
+                           float u, float v);
+
+}  // namespace rides_standin

@@ -1,0 +1,23 @@
+// Raw bitmap blocks from game files: loaded, then shrunk to half size and byte-swapped.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "engine/bitmap.h"
+#include "engine/file_callbacks.h"
+#include "tests/fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1 << 20)) return 0;
+  kvl::fuzz::SetMemoryInput(data, size);
+  void* file = kvl::fuzz::OpenMemoryInput("block", "rb");
+  if (!file) return 0;
+  Bitmap bitmap;
+  if (bitmap.load(file) && bitmap.bpp == 4) {
+    Bitmap half;
+    if (half.realloc(bitmap.width / 2 + 1, bitmap.height / 2 + 1, 4)) bitmap.descimate(&half);
+    bitmap.swizzle_for_vorlex();
+  }
+  std::fclose(static_cast<FILE*>(file));
+  return 0;
+}

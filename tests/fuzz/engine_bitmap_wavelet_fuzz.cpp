@@ -1,0 +1,21 @@
+// Wavelet bitmap blocks from game files through the engine's decoder.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "engine/bitmap.h"
+#include "engine/file_callbacks.h"
+#include "engine/wavelet.h"
+#include "tests/fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1 << 20)) return 0;
+  static CWavelet* const wavelet = CWavelet::Instance();
+  kvl::fuzz::SetMemoryInput(data, size);
+  void* file = kvl::fuzz::OpenMemoryInput("block", "rb");
+  if (!file) return 0;
+  Bitmap bitmap;
+  bitmap.load_wavelet(file, wavelet);
+  std::fclose(static_cast<FILE*>(file));
+  return 0;
+}

@@ -1,0 +1,396 @@
+// The ride database over item folders written by the content kit: scanning, overlays, texts,
+// footprints, emitters, sounds, names and sign lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "game/exit_error.h"
+#include "game/game_object.h"
+#include "game/neighbours_standin.h"
+#include "game/resource_manager.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/ride_types.h"
+#include "host/content_overlays_standin.h"
+#include "studio/QdFile.h"
+#include "tests/host/roots_fixture.h"
+#include "engine/engine_util.h"
+#include "engine/file_callbacks.h"
+#include "host/arena.h"
+#include "tests/kit/ride_items.h"
+
+namespace kvl::test {
+namespace {
+
+using kit::RideItem;
+using kit::SamText;
+
+std::u16string Str(const char16_t* s) { return s ? std::u16string(s) : std::u16string(u"(null)"); }
+
+RideItem Ride(const std::string& entry, int id) {
+  RideItem item{entry};
+  item.sam = [id](SamText& s) { s.Set("Info.Id", id); };
+  return item;
+}
+
+class RideDatabase : public RootsTest {
+ protected:
+  void SetUp() override {
+    RootsTest::SetUp();
+    QdFile_SetProjectDir("KVL:Korvo Data:");
+    savedManager_ = gGame.resourceManager;
+    gGame.resourceManager = manager_.get();
+    gGameType = 0;
+    gModBkwWorlds = false;
+    gExitError.mSet = 0;
+    std::snprintf(gLanguageName, sizeof gLanguageName, "English");
+  }
+  void TearDown() override {
+    gRideDatabase.ClearDatabase();
+    DestroyAllRideTypes();
+    gGame.resourceManager = savedManager_;
+    gGameType = 0;
+    gModBkwWorlds = false;
+    gExitError.mSet = 0;
+    RootsTest::TearDown();
+  }
+  // A list resource over the given list folders, registered with the test's manager.
+  CKVItemListResource* List(const char* name, std::initializer_list<const char*> folders) {
+    data_.WriteGameFolder(game());  // storages are opened when added
+    auto* list = new CKVItemListResource(name, *folders.begin());
+    for (const char* folder : folders) list->AddLocalStorage(folder);
+    manager_->RegisterResource(list);
+    return list;
+  }
+  int Load() {
+    data_.WriteGameFolder(game());
+    return gRideDatabase.LoadTheme(nullptr);
+  }
+
+  kit::GameData data_;
+  std::unique_ptr<CKVResourceManager> manager_ = std::make_unique<CKVResourceManager>();
+  CKVResourceManager* savedManager_ = nullptr;
+};
+
+TEST_F(RideDatabase, FirstStorageWinsAndEveryListIsScannedInOrder) {
+  // The list's storages are the same list path in each of its places: an item met again is dropped.
+  kit::AddRideItem(data_, "data:a:Rides", Ride("Swing", 500));
+  kit::AddRideItem(data_, "data:a:Rides", Ride("Wheel", 502));
+  kit::AddRideItem(data_, "data:c:Shops", Ride("Hats", 700));
+  RideItem notAnItem{"Loose"};  // a folder without its balance file
+  kit::AddRideItem(data_, "data:a:Rides", notAnItem);
+  List("Shops", {"data:c:Shops"});
+  List("Rides", {"data:a:Rides", "data:a:Rides"});
+  ASSERT_EQ(Load(), 1);
+  ASSERT_EQ(gRideDatabase.Count(), 3);
+  EXPECT_EQ(gRideDatabase.GetRideInfo(500)->mId, 500);
+  EXPECT_EQ(gRideDatabase.mRides[2]->mId, 700) << "Rides before Shops";
+  EXPECT_EQ(Str(gRideDatabase.GetFileName(502)), u"Wheel");
+  EXPECT_EQ(std::string(gRideDatabase.GetRideInfo(502)->mFolder), "data:a:Rides:Wheel:");
+  EXPECT_EQ(gRideDatabase.GetRideInfo(502)->mLoadFailed, 1) << "no model: listed without meshes";
+
+  // Iteration: one record after another, then null for good; nested lookups do not disturb it.
+  std::vector<int> ids;
+  for (RideInfo* r = gRideDatabase.GetFirstRide(); r; r = gRideDatabase.GetNextRide()) {
+    ids.push_back(r->mId);
+    gRideDatabase.GetRideInfo(700);
+  }
+  ASSERT_EQ(ids.size(), 3u);
+  EXPECT_EQ(ids[2], 700);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<int>{500, 502, 700}));
+  EXPECT_EQ(gRideDatabase.GetNextRide(), nullptr);
+  gRideDatabase.ClearDatabase();
+  EXPECT_EQ(gRideDatabase.GetFirstRide(), nullptr);
+  EXPECT_EQ(gRideDatabase.GetRideInfo(500), nullptr) << "the cache is emptied too";
+}
+
+TEST_F(RideDatabase, GameTypesChooseTheOverlays) {
+  RideItem easy = Ride("Easy", 10);
+  easy.easy = [](SamText& s) { s.Set("Info.AttractionValue", 7); };
+  easy.online = [](SamText& s) { s.Set("Info.AttractionValue", 9); };
+  kit::AddRideItem(data_, "data:r:Rides", easy);
+  kit::AddRideItem(data_, "data:r:Rides", Ride("Plain", 11));
+  List("Rides", {"data:r:Rides"});
+  data_.WriteGameFolder(game());
+
+  const struct {
+    int32_t type;
+    int32_t count;
+    int32_t value;  // Info.AttractionValue of id 10
+  } cases[] = {{0, 2, 0}, {1, 2, 9}, {2, 1, 7}};
+  for (const auto& c : cases) {
+    gGameType = c.type;
+    manager_ = std::make_unique<CKVResourceManager>();
+    gGame.resourceManager = manager_.get();
+    List("Rides", {"data:r:Rides"});
+    ASSERT_EQ(gRideDatabase.LoadTheme(nullptr), 1) << c.type;
+    EXPECT_EQ(gRideDatabase.Count(), c.count) << c.type;
+    EXPECT_EQ(gRideDatabase.GetRideInfo(10)->mBalance.Int("Info", "AttractionValue"), c.value) << c.type;
+    EXPECT_EQ(gRideDatabase.GetRideInfo(11) != nullptr, c.type != 2) << "easy type drops items without Easy_";
+  }
+}
+
+TEST_F(RideDatabase, ABadOverlayStopsTheLoadWithItsName) {
+  RideItem bad = Ride("Bad", 12);
+  bad.easy = [](SamText& s) { s.Set("Info.IsChoosable", 7); };
+  kit::AddRideItem(data_, "data:r:Rides", bad);
+  CKVItemListResource* list = List("Rides", {"data:r:Rides"});
+  gGameType = 2;
+  EXPECT_EQ(Load(), 0);
+  EXPECT_EQ(gExitError.mSet, 1);
+  EXPECT_EQ(gExitError.mKind, 3);
+  void* head = list->mStorages->GetHeadPosition();
+  const char* root = list->mStorages->GetNext(head)->GetRootPath();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(std::string(gExitError.mText), std::string(root) + ":Easy_Bad");
+  EXPECT_EQ(gRideDatabase.Count(), 1) << "the record loaded so far stays";
+}
+
+TEST_F(RideDatabase, The331stItemFails) {
+  for (int i = 0; i < 331; ++i) kit::AddRideItem(data_, "data:r:Rides", Ride("R" + std::to_string(1000 + i), i + 1));
+  List("Rides", {"data:r:Rides"});
+  EXPECT_EQ(Load(), 0);
+  EXPECT_EQ(gRideDatabase.Count(), 330);
+}
+
+TEST_F(RideDatabase, FootprintsGiveEntranceAndExit) {
+  RideItem two = Ride("Two", 20);  // entrances at columns 1 (rows 0 and 1) and 2
+  two.sam = [](SamText& s) { s.Set("Info.Id", 20).Map("Info.Shape", {".6.", ".88"}); };
+  RideItem none = Ride("None", 21);
+  none.sam = [](SamText& s) { s.Set("Info.Id", 21).Map("Info.Shape", {"**", "**"}); };
+  RideItem exit = Ride("Exit", 22);
+  exit.sam = [](SamText& s) { s.Set("Info.Id", 22).Set("Info.WhichUIType", 2).Map("Info.Shape", {"*S", "4*"}); };
+  for (const RideItem& item : {two, none, exit}) kit::AddRideItem(data_, "data:r:Rides", item);
+  List("Rides", {"data:r:Rides"});
+  ASSERT_EQ(Load(), 1);
+  const struct {
+    int id;
+    int32_t ex, ey, edir, xx, xy, xdir;
+  } cases[] = {{20, 1, 0, 1, 1, 0, 1}, {21, 0, 0, 1, 0, 0, 16}, {22, 0, 0, 64, 1, 1, 16}};
+  for (const auto& c : cases) {
+    const RideInfo* r = gRideDatabase.GetRideInfo(static_cast<uint16_t>(c.id));
+    ASSERT_NE(r, nullptr) << c.id;
+    EXPECT_EQ((std::vector<int32_t>{r->mEntranceX, r->mEntranceY, r->mEntranceDir, r->mExitX, r->mExitY, r->mExitDir}),
+              (std::vector<int32_t>{c.ex, c.ey, c.edir, c.xx, c.xy, c.xdir}))
+        << c.id;
+  }
+  EXPECT_EQ(gRideDatabase.GetRideInfo(22)->mUIType, 2);
+}
+
+TEST_F(RideDatabase, EmittersBySlotDigitAndSoundsAreReleasedOnce) {
+  RideItem item = Ride("Fx", 30);
+  item.emitters = {"fire3.emt", "smoke7.emt", "glowx.emt", "spark1.emt"};
+  item.sounds = true;
+  kit::AddRideItem(data_, "data:r:Rides", item);
+  RideItem quiet = Ride("Quiet", 31);
+  quiet.files["cat_rideBANK.map"] = {1};  // not all three: no sounds
+  kit::AddRideItem(data_, "data:r:Rides", quiet);
+  List("Rides", {"data:r:Rides"});
+  const int32_t emitters = rides_standin::ItemEmittersLive(), sounds = rides_standin::SoundCategoriesLive();
+  ASSERT_EQ(Load(), 1);
+  const RideInfo* r = gRideDatabase.GetRideInfo(30);
+  EXPECT_NE(r->GetCustomParticleEffect(2), 0u);
+  EXPECT_NE(r->GetCustomParticleEffect(0), 0u);
+  EXPECT_EQ(r->GetCustomParticleEffect(1), 0u);
+  EXPECT_EQ(r->GetCustomParticleEffect(3), 0u);
+  EXPECT_EQ(rides_standin::ItemEmittersLive(), emitters + 2);
+  EXPECT_NE(r->GetCustomSoundBank(), 0u);
+  EXPECT_EQ(gRideDatabase.GetRideInfo(31)->GetCustomSoundBank(), 0u);
+  gRideDatabase.DeleteCustomEffects();
+  gRideDatabase.ClearDatabase();
+  EXPECT_EQ(rides_standin::ItemEmittersLive(), emitters);
+  EXPECT_EQ(rides_standin::SoundCategoriesLive(), sounds);
+}
+
+TEST(RideTexts, TagsAndValues) {
+  const struct {
+    std::string bytes;
+    std::u16string name, signA, signB;
+  } cases[] = {
+      {kit::RideText(u"NAME\r\n\r\nSwing boat\r\n"), u"Swing boat", u"MISSING STRING", u"MISSING STRING"},
+      {kit::RideText(u"SIGNB\nLower\nNAME\nTop\n"), u"Top", u"MISSING STRING", u"Lower"},
+      {kit::RideText(u"NAME\nA\nBOGUS\nx\nSIGNA\nS\n"), u"A", u"MISSING STRING", u"MISSING STRING"},
+      {kit::RideText(u"NAME\n  Padded\n\n\t\nSIGNA \r\nOne\n\rNAME\nLater", 0), u"Later", u"One", u"MISSING STRING"},
+      {kit::RideText(u"NAMES\nNo\n"), u"MISSING STRING", u"MISSING STRING", u"MISSING STRING"},
+      {kit::RideText(u"NAME\nSwapped\n", 0xFFFE), u"Swapped", u"MISSING STRING", u"MISSING STRING"},
+      {kit::RideText(u"NAME\nOdd\n") + "x", u"MISSING STRING", u"MISSING STRING", u"MISSING STRING"},
+      {kit::RideText(u"NAME\n"), u"MISSING STRING", u"MISSING STRING", u"MISSING STRING"},
+  };
+  for (const auto& c : cases) {
+    char16_t* strings[4] = {};
+    for (char16_t*& s : strings) s = const_cast<char16_t*>(kMissingString);
+    ReadRideStrings(reinterpret_cast<const uint8_t*>(c.bytes.data()), static_cast<uint32_t>(c.bytes.size()), strings);
+    EXPECT_EQ(Str(strings[0]), c.name) << c.bytes.size();
+    EXPECT_EQ(Str(strings[1]), c.signA) << c.bytes.size();
+    EXPECT_EQ(Str(strings[2]), c.signB) << c.bytes.size();
+    for (char16_t* s : strings)
+      if (s != kMissingString) delete[] s;
+  }
+}
+
+TEST_F(RideDatabase, NamesAndSignLines) {
+  RideItem named = Ride("Named", 40);
+  named.text = kit::RideText(u"NAME\nThe Swing\nSIGNA\nThe\n");
+  kit::AddRideItem(data_, "data:r:Rides", named);
+  const struct {
+    int id;
+    const char* name;
+  } imported[] = {{41, "Big Wheel"}, {42, "Wheel"}, {43, "Very Big Wheel"}};
+  for (const auto& i : imported) {
+    RideItem item{std::string("I") + std::to_string(i.id)};
+    const std::string name = i.name;
+    const int id = i.id;
+    item.sam = [id, name](SamText& s) { s.Set("Info.Id", id).Set("Info.Name", name.c_str()); };
+    kit::AddRideItem(data_, "data:r:Rides", item);
+  }
+  List("Rides", {"data:r:Rides"});
+  gModBkwWorlds = true;
+  ASSERT_EQ(Load(), 1);
+
+  const RideInfo* r = gRideDatabase.GetRideInfo(40);
+  EXPECT_EQ(r->mFlags & 1, 1u) << "a custom ride: it brought its texts";
+  EXPECT_EQ(Str(gRideDatabase.GetTypeName(40)), u"The Swing");
+  char16_t buffer[64];
+  EXPECT_EQ(Str(gRideDatabase.GetTypeName(40, buffer, 5)), u"The ");
+  gRideDatabase.GetSignNameA(40, buffer, 64);
+  EXPECT_EQ(Str(buffer), u"The");
+  gRideDatabase.GetSignNameB(40, buffer, 64);
+  EXPECT_EQ(Str(buffer), u"MISSING STRING");
+
+  const struct {
+    int id;
+    std::u16string name, a, b;
+  } lines[] = {{41, u"Big Wheel", u"Big", u"Wheel"}, {42, u"Wheel", u"Wheel", u""}, {43, u"Very Big Wheel", u"Very Big", u"Wheel"}};
+  for (const auto& l : lines) {
+    EXPECT_EQ(Str(gRideDatabase.GetTypeName(static_cast<uint16_t>(l.id))), l.name);
+    gRideDatabase.GetSignNameA(static_cast<uint16_t>(l.id), buffer, 64);
+    EXPECT_EQ(Str(buffer), l.a) << l.id;
+    gRideDatabase.GetSignNameB(static_cast<uint16_t>(l.id), buffer, 64);
+    EXPECT_EQ(Str(buffer), l.b) << l.id;
+  }
+  gModBkwWorlds = false;
+  gRideDatabase.GetSignNameA(41, buffer, 64);
+  EXPECT_EQ(Str(buffer), u"") << "without imported worlds: only the texts";
+  EXPECT_EQ(Str(gRideDatabase.GetTypeName(999, buffer, 64)), u"") << "no record: the built-in name, empty";
+}
+
+TEST_F(RideDatabase, LongItemNamesAreKeptWhole) {
+  const std::string longName(100, 'L');
+  kit::AddRideItem(data_, "data:r:Rides", Ride(longName, 50));
+  List("Rides", {"data:r:Rides"});
+  ASSERT_EQ(Load(), 1);
+  const RideInfo* r = gRideDatabase.GetRideInfo(50);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(Str(r->mFileName), std::u16string(63, u'L')) << "63 characters and the terminator";
+}
+
+// The engine reads models by game path through the studio files, into the arena, as the game's
+// engine glue will have it.
+class EngineOverStudio {
+ public:
+  EngineOverStudio() : malloc_(gMalloc), free_(gFree) {
+    SetFileCallbacks(Open, Read, Seek, Tell, Close, Name);
+    gMalloc = [](uint32_t bytes) { return kvl::ArenaAllocZeroed(bytes); };
+    gFree = [](void*& block) {
+      kvl::ArenaFree(block);
+      block = nullptr;
+    };
+  }
+  ~EngineOverStudio() {
+    ResetFileCallbacks();
+    gMalloc = malloc_;
+    gFree = free_;
+  }
+
+ private:
+  static void* Open(const char* path, const char*) {
+    void* handle = nullptr;
+    return QdFile_Open(handle, path, 0x80000000) >= 0 ? handle : nullptr;
+  }
+  static size_t Read(void* buffer, size_t size, size_t count, void* handle) {
+    int32_t done = 0;
+    if (size == 0) return 0;
+    QdFile_Read(handle, buffer, static_cast<uint32_t>(size * count), &done);
+    return done > 0 ? static_cast<size_t>(done) / size : 0;
+  }
+  static int Seek(void* handle, long offset, int whence) {
+    return QdFile_Seek(handle, static_cast<int32_t>(offset), static_cast<uint32_t>(whence)) < 0 ? -1 : 0;
+  }
+  static long Tell(void* handle) { return QdFile_GetSize(handle); }
+  static int Close(void* handle) { return QdFile_Close(handle); }
+  static const char* Name(const char* path, int32_t) { return path; }
+  EngineAllocate malloc_;
+  EngineRelease free_;
+};
+
+TEST_F(RideDatabase, ItemsLoadTheirModelsAndAnimationsAsRideTypes) {
+  EngineOverStudio engine;
+  BuildGeometryTables(4096);
+  kit::Mesh mesh("wheel");
+  const uint16_t wood = mesh.Texture({"wood.tga"});
+  mesh.Node("base").Box("base", {0, 0, 0}, {2, 1, 3}, 1, wood);
+  mesh.Node("arm", "base").Box("arm", {0, 0, 0}, {1, 1, 1}, 1, wood);
+  kit::Animation spin;
+  spin.lastFrame = 30;
+  kit::NodeAnimation n;
+  n.target = 1;
+  n.quatKeys = {{0, 0xFFFF, {0, 0, 0, 1}}, {30, 0xFFFF, {0, 1, 0, 0}}};
+  spin.nodes.push_back(n);
+  RideItem item = Ride("Wheel", 60);
+  item.sam = [](SamText& s) {
+    s.Set("Info.Id", 60).Set("UsageInfo.NumSimultAnims", 2).Map("Info.Shape", {"**", "**", "8*"});
+    s.Row("SupplementalMeshes", 0, {{"FileName", "\"Extra\""}});
+  };
+  item.model = mesh;
+  item.animations["M1"] = kit::AnimationFile(mesh, spin);
+  item.animations["C"] = kit::AnimationFile(mesh, spin);
+  item.files["Extra.md2"] = mesh.Bytes();
+  kit::AddRideItem(data_, "data:r:Rides", item);
+  List("Rides", {"data:r:Rides"});
+  ASSERT_EQ(Load(), 1);
+  const RideInfo* r = gRideDatabase.GetRideInfo(60);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->mLoadFailed, 0);
+  tag_sRideAnimSet* type = GetRideType(r->mRideType);
+  ASSERT_NE(type, nullptr);
+  EXPECT_EQ(type->typeId, 60);
+  EXPECT_EQ(type->numChannels, 2);
+  EXPECT_EQ((std::vector<int32_t>{type->footprintWidth, type->footprintHeight}), (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(type->slots[5].count, 1u);
+  EXPECT_EQ(type->slots[0].flags, 0x1u);
+  EXPECT_NE(type->flags & RSET_TYPE, 0u);
+  EXPECT_EQ(r->mNumSupplementalMeshes, 1);
+  EXPECT_NE(GetRideType(r->mSupplementalRideTypes[0]), nullptr);
+  EXPECT_EQ(GetRideType(r->mSupplementalRideTypes[0])->typeId, 61);
+
+  // The table is full at 329 types: the next load fails before anything is read.
+  const uint32_t count = gRideTypeCount;
+  gRideTypeCount = kMaxRideTypes - 1;
+  EXPECT_EQ(LoadRideType("data:r:Rides:Wheel:", "Wheel", nullptr, nullptr, 0, 1, 1, nullptr, nullptr, 0, 0), 0u);
+  gRideTypeCount = count;
+  gRideDatabase.ClearDatabase();
+  DestroyAllRideTypes();  // while the engine's memory is still the arena
+}
+
+TEST(RideBalance, TheKeyTableAsData) {
+  int fields = 0;
+  for (int i = 0; i < kRideBalanceRows; ++i)
+    if (gRideBalanceDescription[i].kind >= BALANCE_INT && gRideBalanceDescription[i].kind <= BALANCE_MAP) ++fields;
+  EXPECT_EQ(fields, 113);
+  EXPECT_EQ(gRideBalanceDescription[kRideBalanceRows - 1].kind, BALANCE_END);
+  CRideBalance balance;
+  balance.Init();
+  char text[] = "Info.Id 77\nUpgrades[2].CostOfUpgrade 900\nSupplementalMeshes[1].FileName \"extra\"\n";
+  ASSERT_NE(balance.Parse("test", text, LOAD_REPLACE), 0) << BalanceLastDiagnostic();
+  EXPECT_EQ(balance.Int("Info", "Id"), 77);
+  EXPECT_EQ(balance.Int("Upgrades", "CostOfUpgrade", 2), 900);
+  EXPECT_STREQ(balance.Text("SupplementalMeshes", "FileName", 1), "extra");
+  EXPECT_EQ(balance.RowsSet("SupplementalMeshes"), 2);
+  EXPECT_EQ(balance.Value("Info", "Nothing"), nullptr);
+  EXPECT_EQ(balance.Value("Upgrades", "WearRate", 3), nullptr);
+}
+
+}  // namespace
+}  // namespace kvl::test
