@@ -145,18 +145,7 @@ int CDirectDraw::BuildWindowed(int32_t width, int32_t height, bool) {
   NS_Tessel::MoveWindow(window, outer.left, outer.top,
                         (outer.right - outer.left) + gei_Display.md_ScreenWidth - (client.right - client.left),
                         (outer.bottom - outer.top) + gei_Display.md_ScreenHeight - (client.bottom - client.top), 0);
-  DDSURFACEDESC2 primary = {};
-  primary.dwSize = sizeof primary;
-  primary.dwFlags = DDSD_CAPS;
-  primary.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-  if ((gDDResult = mp_DirectDraw4->CreateSurface(&primary, &mp_Primary, nullptr))) return Fail(gDDResult);
-  DDSURFACEDESC2 back = {};
-  back.dwSize = sizeof back;
-  back.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
-  back.dwHeight = static_cast<uint32_t>(height);
-  back.dwWidth = static_cast<uint32_t>(width);
-  back.ddsCaps.dwCaps = 0x6040;
-  if ((gDDResult = mp_DirectDraw4->CreateSurface(&back, &mp_BackBuffer, nullptr))) return Fail(gDDResult);
+  if (CreateWindowedSurfaces(width, height)) return Fail(gDDResult);
   if ((gDDResult = mp_DirectDraw4->CreateClipper(0, &mp_Clipper, nullptr))) return Fail(gDDResult);
   if ((gDDResult = mp_Clipper->SetHWnd(0, window))) return Fail(gDDResult);
   if ((gDDResult = mp_Primary->SetClipper(mp_Clipper))) return Fail(gDDResult);
@@ -255,17 +244,23 @@ int CDirectDraw::PortResize(int32_t width, int32_t height) {
     DDSCAPS2 caps = {DDSCAPS_BACKBUFFER, 0, 0, 0};
     return (gDDResult = mp_Primary->GetAttachedSurface(&caps, &mp_BackBuffer)) == 0;
   }
+  if (CreateWindowedSurfaces(width, height)) return 0;
+  return (gDDResult = mp_Primary->SetClipper(mp_Clipper)) == 0;
+}
+
+HRESULT CDirectDraw::CreateWindowedSurfaces(int32_t width, int32_t height) {
+  DDSURFACEDESC2 primary = {};
+  primary.dwSize = sizeof primary;
   primary.dwFlags = DDSD_CAPS;
   primary.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-  if ((gDDResult = mp_DirectDraw4->CreateSurface(&primary, &mp_Primary, nullptr))) return 0;
+  if ((gDDResult = mp_DirectDraw4->CreateSurface(&primary, &mp_Primary, nullptr))) return gDDResult;
   DDSURFACEDESC2 back = {};
   back.dwSize = sizeof back;
   back.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
   back.dwHeight = static_cast<uint32_t>(height);
   back.dwWidth = static_cast<uint32_t>(width);
   back.ddsCaps.dwCaps = 0x6040;
-  if ((gDDResult = mp_DirectDraw4->CreateSurface(&back, &mp_BackBuffer, nullptr))) return 0;
-  return (gDDResult = mp_Primary->SetClipper(mp_Clipper)) == 0;
+  return gDDResult = mp_DirectDraw4->CreateSurface(&back, &mp_BackBuffer, nullptr);
 }
 
 int CDirectDraw::TempShutdown() {

@@ -51,6 +51,8 @@ class CDirectDraw {
   int OpenInterface(int32_t device);
   int BuildWindowed(int32_t width, int32_t height, bool device3D);
   int BuildFullScreen(int32_t width, int32_t height, int32_t depth, bool device3D);
+  // The primary surface and a windowed back buffer of the given size; the result is also in gDDResult.
+  HRESULT CreateWindowedSurfaces(int32_t width, int32_t height);
   void ReleaseAll();
 };
 
