@@ -485,15 +485,24 @@ int RATick(sAnimTimeControl* c, tag_sMesh* mesh, tag_sAnimHeader* header) {
 
 // ---- Restoring ----
 
-void ResetRideAnimationSingleChannel(tag_sRideAnimSet* set, tag_sAnimHeader* header, tag_sAnimHeader* next) {
-  if (!set || !set->mesh || !header) return;
-  tag_sV3E2Header* model = set->mesh->model;
-  const bool relative = Relative(set);
+namespace {
+// Shows a set's nodes again when it asks for that; true when the restore is to be skipped (the
+// detail setting's bit, or a set that keeps its animated pose).
+bool BeginRestore(const tag_sRideAnimSet* set, tag_sV3E2Header* model) {
   bool skip = (Detail() & 0x1) != 0;
   if (set->flags & RSET_SHOW_WHILE_ANIMATING)
     ForEachNode(model, [](tag_sMiniNode* node) { node->ul_Flags &= ~NODE_HIDDEN; });
   else if (set->flags & RSET_NO_RESTORE)
     skip = true;
+  return skip;
+}
+}  // namespace
+
+void ResetRideAnimationSingleChannel(tag_sRideAnimSet* set, tag_sAnimHeader* header, tag_sAnimHeader* next) {
+  if (!set || !set->mesh || !header) return;
+  tag_sV3E2Header* model = set->mesh->model;
+  const bool relative = Relative(set);
+  bool skip = BeginRestore(set, model);
   UnhideDisabled(set->mesh, header);
   std::vector<uint32_t>& scratch = RestoreScratch(model->us_NumNodes);
   tag_sNodeAnim* anims = NodeAnims(header);
@@ -520,11 +529,7 @@ void ResetRideAnimationAllChannels(tag_sRideAnimSet* set) {
   if (!set || !set->mesh) return;
   tag_sV3E2Header* model = set->mesh->model;
   const bool relative = Relative(set);
-  bool skip = (Detail() & 0x1) != 0;
-  if (set->flags & RSET_SHOW_WHILE_ANIMATING)
-    ForEachNode(model, [](tag_sMiniNode* node) { node->ul_Flags &= ~NODE_HIDDEN; });
-  else if (set->flags & RSET_NO_RESTORE)
-    skip = true;
+  bool skip = BeginRestore(set, model);
   std::vector<uint32_t>& scratch = RestoreScratch(model->us_NumNodes);
   for (uint32_t k = 0; k < set->numChannels; ++k) {
     sAnimTimeControl* c = &set->channels[k];
