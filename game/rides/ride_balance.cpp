@@ -4,21 +4,9 @@
 
 #include "game/rides/ride_db.h"
 
-namespace {
+#include "game/balance_rows.h"  // last: its row makers are macros
 
-constexpr BalanceDescription G0() { return {BALANCE_GROUP_START, "", 0, 0, 0, 0, 0, 0}; }
-constexpr BalanceDescription T0() { return {BALANCE_TABLE_START, "", 0, 0, 0, 0, 0, 0}; }
-#define G1(name) BalanceDescription{BALANCE_GROUP_END, name, 0, 0, 0, 0, 0, 0}
-#define T1(name, rows) BalanceDescription{BALANCE_TABLE_END, name, 0, 0, 0, 0, rows, 0}
-#define I(name) BalanceDescription{BALANCE_INT, name, 0, 0, 0, 0, 0, 0}
-#define U(name) BalanceDescription{BALANCE_UINT, name, 0, 0, 0, 0, 0, 0}
-#define IR(name, low, high) BalanceDescription{BALANCE_INT_RANGE, name, low, high, 0, 0, 0, 0}
-#define F(name) BalanceDescription{BALANCE_FLOAT, name, 0, 0, 0, 0, 0, 0}
-#define S(name) BalanceDescription{BALANCE_STRING, name, 0, 0, 0, 0, 0, 0}
-#define M(name, set) BalanceDescription{BALANCE_MAP, name, 0, 0, 0, 0, 0, set}
-constexpr BalanceDescription END() { return {BALANCE_END, "", 0, 0, 0, 0, 0, 0}; }
-
-}  // namespace
+using namespace balance_rows;
 
 const BalanceDescription gRideBalanceDescription[kRideBalanceRows] = {
     G0(),
