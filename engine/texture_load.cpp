@@ -10,7 +10,9 @@
 #include "engine/display.h"
 #include "engine/file_callbacks.h"
 #include "engine/system.h"
+#include "engine/v3e2.h"
 #include "engine/wavelet.h"
+#include "host/content_overlays_standin.h"
 #include "launcher/config.h"
 #include "platform/upixels.h"
 
@@ -274,6 +276,15 @@ int32_t UncompressedConvert(uint8_t* destination, const uint8_t* source, int32_t
   return to.GetAlphaCount() >= static_cast<int32_t>(needed) ? 3 : 1;
 }
 
+bool ConvertedWorldPicture(const char* path) {
+  const char* world;
+  size_t length;
+  if (!LevelWorldPath(path, world, length)) return false;
+  for (const char* folder : kConvertedWorldFolders)
+    if (LevelWorldIs(world, length, folder)) return true;
+  return false;
+}
+
 void* TGALoadAndConvert(const char* path, int32_t* width, int32_t* height, int32_t options, int32_t colourType,
                         int32_t bytesPerPixel) {
   if (!path) return nullptr;
@@ -316,6 +327,7 @@ void* TGALoadAndConvert(const char* path, int32_t* width, int32_t* height, int32
     gTextureLoadFlags |=
         static_cast<uint32_t>(UncompressedConvert(out + p * area * bytesPerPixel, pixels + p * area * sourceBytes,
                                                   *width, *height, colourType, bytesPerPixel, sourceBytes, 0));
+  if (gModBkwWorlds && (gTextureLoadFlags & 1) && ConvertedWorldPicture(path)) gTextureLoadFlags |= 2;
   std::free(pixels);
   return out;
 }

@@ -59,6 +59,11 @@ void* TGALoadAndConvert(const char* path, int32_t* width, int32_t* height, int32
                         int32_t bytesPerPixel);
 int32_t UncompressedConvert(uint8_t* destination, const uint8_t* source, int32_t width, int32_t height,
                             int32_t colourType, int32_t destinationBytes, int32_t sourceBytes, int32_t topDown);
+// The folders of the converted sibling-game worlds; their pictures with alpha are blended while
+// those worlds are in play.
+inline constexpr const char* kConvertedWorldFolders[] = {"arabian", "water", "science"};
+// Whether a path lies inside one of them: data, levels or lobby, the world's folder, then more.
+bool ConvertedWorldPicture(const char* path);
 // The WCT name of a texture path: the extension's characters replaced by "WCT".
 void WaveletName(const char* path, char* out, size_t size);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "engine/rle_load.h"
 #include "engine/system.h"
 #include "engine/wavelet.h"
+#include "host/content_overlays_standin.h"
 #include "tests/kit/pictures.h"
 
 namespace fs = std::filesystem;
@@ -126,6 +128,42 @@ TEST_F(TextureLoadTest, BlendingFollowsTheShareOfOpaquePixels) {
     EXPECT_EQ(e->md_Flags & TEFLAG_BLEND_MASK, c.blend) << c.bits << " " << c.opaque;
     EXPECT_EQ(e->CutDownsAllowed(), 3);
   }
+}
+
+TEST_F(TextureLoadTest, PicturesWithAlphaInConvertedWorldsAreBlendedWhileThoseWorldsPlay) {
+  struct Case {
+    const char* path;
+    int bits;
+    bool blended;
+  } cases[] = {{"data:levels:Arabian:tex:p.tga", 32, true},
+               {"data/LOBBY/water/p.tga", 32, true},
+               {"data:levels:science:p.tga", 32, true},
+               {"data:levels:science:q.tga", 24, false},  // no alpha channel
+               {"data:levels:jungle:p.tga", 32, false},
+               {"data:other:water:p.tga", 32, false},
+               {"other:levels:water:p.tga", 32, false}};
+  std::vector<Rgba> pixels = Gradient(10, 10, 100);  // alpha but few opaque pixels: kind 1 by itself
+  for (const Case& c : cases) {
+    std::string file = c.path;
+    for (char& ch : file)
+      if (ch == ':') ch = '/';
+    Write(file, kvl::kit::Tga(10, 10, c.bits, false, pixels));
+  }
+  for (bool on : {false, true}) {
+    gModBkwWorlds = on;
+    for (const Case& c : cases) {
+      int32_t w = 0, h = 0;
+      void* data = TGALoadAndConvert(c.path, &w, &h, 0, 0, 0);
+      ASSERT_NE(data, nullptr) << c.path;
+      std::free(data);
+      EXPECT_EQ((gTextureLoadFlags & 2) != 0, on && c.blended) << c.path << " " << on;
+    }
+  }
+  gModBkwWorlds = false;
+  EXPECT_TRUE(ConvertedWorldPicture("Data\\Levels\\SCIENCE\\a.tga"));
+  EXPECT_FALSE(ConvertedWorldPicture("data:levels:science"));
+  EXPECT_FALSE(ConvertedWorldPicture("data:levels:science:"));
+  EXPECT_FALSE(ConvertedWorldPicture("data:levels:sciences:a.tga"));
 }
 
 TEST_F(TextureLoadTest, SharedLoadsAreCountedAndTheLastSlotFillsAFreedOne) {
