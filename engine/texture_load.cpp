@@ -8,6 +8,7 @@
 #include <new>
 
 #include "engine/display.h"
+#include "engine/draw_primitive.h"
 #include "engine/file_callbacks.h"
 #include "engine/system.h"
 #include "engine/v3e2.h"
@@ -126,8 +127,23 @@ CTextureEntry* CTextureLoadManager::LoadFile(const char* path) {
   int32_t option = mLoadOption;
   mLoadOption = 0;
   gTextureExtraPlanes = 0;
-  // Relief planes need a draw primitive with a bump kind; without one the option is dropped.
-  if (option == 2) option = 0;
+  // Relief planes follow the draw primitive's bump kind; without one the option is dropped.
+  if (option == 2) {
+    switch (TextureBumpKind()) {
+      case 0:
+        option = 0;
+        break;
+      case 1:
+      case 2:
+        gTextureExtraPlanes = 2;
+        break;
+      case 3:
+        gTextureExtraPlanes = 1;
+        break;
+      default:
+        return nullptr;
+    }
+  }
   int32_t planes = 1 + gTextureExtraPlanes;
   int32_t width = 0, height = 0;
   void* data = TGALoadAndConvert(path, &width, &height, option, 0, 0);
@@ -246,6 +262,28 @@ uint8_t* STGAHeader::LoadBumpmap(const char* path) {
   return block;
 }
 
+int32_t TextureBumpKind() { return gei_DrawPrimitive ? gei_DrawPrimitive->md_BumpKind : 0; }
+
+bool STGAHeader::ConvertToEmbossBumpmap(uint8_t* pixels) const {
+  const int32_t kind = TextureBumpKind();
+  if (!pixels || b_PixelSize != 32 || w_ImageWidth != w_ImageHeight || (kind != 1 && kind != 3)) return false;
+  // The block holds only the planes Load made room for.
+  if (gTextureExtraPlanes < (kind == 1 ? 2 : 1)) return false;
+  const size_t area = size_t{w_ImageWidth} * w_ImageHeight;
+  uint8_t* second = pixels + area * 4;
+  uint8_t* third = second + area * 4;
+  for (size_t i = 0; i < area; ++i) {
+    const uint8_t a = pixels[i * 4 + 3];
+    if (kind == 1) {
+      std::memset(second + i * 4, a / 2, 4);
+      std::memset(third + i * 4, (a / 2) ^ 0x7F, 4);
+    } else {
+      std::memset(second + i * 4, a, 4);
+    }
+  }
+  return true;
+}
+
 void WaveletName(const char* path, char* out, size_t size) {
   std::snprintf(out, size, "%s", path);
   const char* start = out;
@@ -314,6 +352,13 @@ void* TGALoadAndConvert(const char* path, int32_t* width, int32_t* height, int32
   if (bytesPerPixel == 0) bytesPerPixel = TextureBytesPerPixel();
   *width = header.w_ImageWidth;
   *height = header.w_ImageHeight;
+  if (options & 2) {
+    if (!header.ConvertToEmbossBumpmap(pixels)) {
+      std::free(pixels);
+      return nullptr;
+    }
+    gTextureLoadFlags |= 8;
+  }
   gTextureLoadFlags |= 0x300;
   const int32_t sourceBytes = header.b_PixelSize / 8;
   const size_t area = size_t{header.w_ImageWidth} * header.w_ImageHeight;

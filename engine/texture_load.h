@@ -44,6 +44,9 @@ struct STGAHeader {
   // Reads header and pixels; the block has room for extraPlanes more planes after the pixels.
   uint8_t* Load(const char* path, int32_t extraPlanes);
   uint8_t* LoadBumpmap(const char* path);
+  // Writes the relief planes after the loaded pixels (room for them made by Load); false unless
+  // the picture is 32-bit and square and the draw primitive's bump kind is 1 or 3.
+  bool ConvertToEmbossBumpmap(uint8_t* pixels) const;
   bool Parse(const uint8_t* bytes);
 
   uint8_t b_IdLength = 0;
@@ -54,6 +57,9 @@ struct STGAHeader {
   uint8_t b_PixelSize = 0;
   uint8_t b_Descriptor = 0;
 };
+
+// The draw primitive's bump kind (0 without one).
+int32_t TextureBumpKind();
 
 void* TGALoadAndConvert(const char* path, int32_t* width, int32_t* height, int32_t options, int32_t colourType,
                         int32_t bytesPerPixel);
