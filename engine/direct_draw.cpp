@@ -349,3 +349,14 @@ void ConvertSquareFrom32(void* destination, const void* source, int32_t side) {
   UPixels target(to, destination, n, n, -1, nullptr);
   target.Convert(from, false);
 }
+
+int CLoadSurface::Display() {
+  // Without a display device there is nothing to copy onto.
+  if (!gei_DDraw || !gei_DDraw->mp_BackBuffer) return 0;
+  gDDResult = gei_DDraw->mp_BackBuffer->Blt(nullptr, mp_Surface, nullptr, 0, nullptr);
+  if (gDDResult) {
+    gei_ErrorHandler.Push(2, static_cast<uint32_t>(gDDResult));
+    return 0;
+  }
+  return 1;
+}

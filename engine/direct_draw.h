@@ -56,6 +56,15 @@ class CDirectDraw {
   void ReleaseAll();
 };
 
+// The loading picture's surface, shown whole on the back buffer while a view is being made.
+class CLoadSurface {
+ public:
+  // 1 when the picture was copied; a failed copy is reported (code 2 with the DirectDraw result).
+  int Display();
+
+  IDirectDrawSurface4* mp_Surface = nullptr;
+};
+
 // The result of the last DirectDraw call, 0 for success.
 extern int32_t gDDResult;
 extern CDirectDraw* gei_DDraw;

@@ -89,6 +89,8 @@ class CDrawPrimitive {
 
   uint32_t md_InstantModes = 0;
   uint32_t md_BlendState = 0xFFFFFFFF;
+  // The relief planes a texture loaded for bump mapping gets: 0 none, 1 and 2 two, 3 one.
+  int32_t md_BumpKind = 0;
   int32_t md_VertexSize = 32;
   SPrimitive* mps_Current = nullptr;
   uint8_t* mps_VertexEnd = nullptr;

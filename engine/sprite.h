@@ -9,8 +9,6 @@
 // Sprite file versions this reader knows.
 inline constexpr uint16_t kSpriteFileWavelet = 2;
 inline constexpr uint16_t kSpriteFileRunLength = 3;
-// Version-2 frames carry no decoder version of their own; they decode as this wavelet version.
-inline constexpr uint8_t kSpriteWaveletVersion = 19;
 // The largest frame side a texture page holds.
 inline constexpr int32_t kSpriteFrameMaxSide = 256;
 // The most empty frames a file of a newer version may ask for.
@@ -75,5 +73,3 @@ class CSpriteFileIO {
 // Converts 256 BGRA palette entries in place to the given texel format (4: 16-bit RGBA, 5: 32-bit
 // RGBA); other formats are left as read.
 void ConvertSpritePalette(uint8_t* palette, int32_t texelFormat);
-// Truncation toward zero of a quantisation float into a header word.
-uint16_t SpriteQuantWord(float value);

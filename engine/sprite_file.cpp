@@ -21,12 +21,6 @@ uint16_t U16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | b[1] << 8);
 uint32_t U32(const uint8_t* b) {
   return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
 }
-float F32(const uint8_t* b) {
-  const uint32_t bits = U32(b);
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
 
 // Reads exactly size bytes, counting them off what is left of the file.
 bool ReadExact(void* file, void* buffer, long size, long* bytesLeft) {
@@ -58,13 +52,6 @@ void FillFrameEntry(CTextureEntry* entry, CCompBase* decoder, int32_t width, int
 }
 
 }  // namespace
-
-uint16_t SpriteQuantWord(float value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483648.0f) return 0xFFFF;
-  if (value <= -2147483649.0f) return 0;
-  return static_cast<uint16_t>(static_cast<int32_t>(value));
-}
 
 void ConvertSpritePalette(uint8_t* palette, int32_t texelFormat) {
   for (int32_t i = 0; i < 256; ++i) {
@@ -180,35 +167,14 @@ int SSpriteEngineData::Load_RLE(void* file, const void* palette, CTextureEntry* 
 }
 
 int SSpriteEngineData::Load_WCT(void* file, CTextureEntry* entry, long* bytesLeft) {
-  uint8_t b[44];
-  if (!ReadExact(file, b, sizeof b, bytesLeft)) return 0;
-  ReadPlacement(*this, b);
-  const uint32_t colourSize = U32(b + 36), alphaSize = U32(b + 40);
-  // The wavelet decoder takes even sides of a page at most.
-  if (!SideOk(mWidth) || !SideOk(mHeight) || mWidth % 2 || mHeight % 2 || colourSize == 0 ||
-      uint64_t{colourSize} + alphaSize > static_cast<uint64_t>(*bytesLeft))
-    return 0;
   auto* decoder = new (std::nothrow) CWaveLoad;
   if (!decoder) return 0;
-  SWaveHeader& h = decoder->ms_Header;
-  h.version = kSpriteWaveletVersion;
-  h.depth = 32;
-  h.width = mWidth;
-  h.height = mHeight;
-  h.qY = SpriteQuantWord(2 * F32(b + 20) - 2);
-  h.qB = SpriteQuantWord(4 * F32(b + 24) - 4);
-  h.qR = SpriteQuantWord(4 * F32(b + 28) - 4);
-  h.qA = SpriteQuantWord(F32(b + 32) - 1);
-  h.colourSize = colourSize;
-  h.alphaSize = alphaSize;
-  h.average = 0xFFFFFFFF;
-  decoder->mColour = static_cast<uint8_t*>(std::malloc(colourSize));
-  decoder->mAlpha = static_cast<uint8_t*>(std::malloc(alphaSize ? alphaSize : 1));
-  if (!decoder->mColour || !decoder->mAlpha || !ReadExact(file, decoder->mColour, colourSize, bytesLeft) ||
-      !ReadExact(file, decoder->mAlpha, alphaSize, bytesLeft)) {
+  uint8_t b[kWaveSpriteHeaderBytes];
+  if (!decoder->LoadSprite(file, bytesLeft, b)) {
     delete decoder;
     return 0;
   }
+  ReadPlacement(*this, b);
   return AttachDecoder(entry, decoder);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/opengl.h"
 #include "engine/system.h"
 #include "host/msl.h"
+#include "platform/gamework.h"
 
 CTextureCache* gei_TCache = nullptr;
 bool gTextureCacheMayGrow = false;
@@ -289,10 +290,17 @@ void CTextureCache::Refresh() {
 }
 
 void CTextureCache::Prepare(CTextureEntry* entry, float distance) {
-  if (!entry) return;
+  ++kvl_probe::gCounters[kProbeTexPrepare];
+  if (!entry) {
+    ++kvl_probe::gCounters[kProbeTexNull];
+    return;
+  }
   TCACHE_CHECK(entry->mSrcWidth > 0 && entry->mDestWidth != 0);
   TCACHE_CHECK(!entry->IsWrapping() || entry->mSrcWidth == entry->mSrcHeight);
-  if (entry->md_Flags & TEFLAG_NEVER_PREPARED) return;
+  if (entry->md_Flags & TEFLAG_NEVER_PREPARED) {
+    ++kvl_probe::gCounters[kProbeTexIgnored];
+    return;
+  }
   entry->md_Flags |= TEFLAG_USED;
   SUsage& usage = *entry->mUsage;
   if (usage.hits[gFrequencyIndex] < 255) {
@@ -301,10 +309,12 @@ void CTextureCache::Prepare(CTextureEntry* entry, float distance) {
   }
   usage.recent |= 0x8000;
   if (entry->md_Flags & (TEFLAG_HELD | TEFLAG_QUEUED)) {
+    ++kvl_probe::gCounters[kProbeTexHeld];
     entry->mDistance = std::min(entry->mDistance, distance);
     if (Reshuffling() && (entry->md_Flags & TEFLAG_HELD) && entry->IsLocked() && entry->mLink)
       entry->mLink->mPage->SetFlags(entry->mLink->mPage->mFlags | PAGEFLAG_POSITION_LOCKED);
   } else {
+    ++kvl_probe::gCounters[kProbeTexQueued];
     entry->mDistance = distance;
     entry->md_Flags |= TEFLAG_QUEUED;
     entry->md_Flags = (entry->md_Flags & ~TEFLAG_ENTRY_MIPMAP_STORE_FILTER) |
@@ -362,6 +372,7 @@ void CTextureCache::LogFrameMark() {
 int CTextureCache::Execute() {
   if (gei_TextureSettings.mFlags & 0x80) LogFrameMark();
   if (!mPending) return 1;
+  ++kvl_probe::gCounters[kProbeTexExec];
   if (Reshuffling()) BalanceCache_FreeLockedTextureSpace();
   SortTextures();
   SortEntries();
@@ -455,6 +466,42 @@ void CTextureCache::Entry_Specific_Compress(CTextureEntry** entries, int32_t cou
   }
 }
 
+void CTextureCache::AutoMipmap(CTextureEntry** entries, int32_t count) {
+  for (int32_t level = 0; level < mForcedLevels; ++level) Entry_Specific_Compress(entries, count, level, -1);
+}
+
+void CTextureCache::Entry_Compress(CTextureEntry** entries, int32_t count) {
+  const int32_t free = mPageArea - mUsedArea;
+  for (int32_t level = mForcedLevels; level < 12 && mPendingArea > free; ++level)
+    Entry_Specific_Compress(entries, count, level, free);
+}
+
+void CTextureCache::Entry_QSortInit(CTextureEntry** entries, int32_t first, int32_t last) {
+  if (first < 0 || last <= first) return;
+  std::stable_sort(entries + first, entries + last + 1,
+                   [](const CTextureEntry* a, const CTextureEntry* b) { return a->mKey < b->mKey; });
+}
+
+float CTextureCache::TestUploadSpeed(int32_t size, int32_t count) {
+  int32_t cls = 0;
+  while (cls < SURFACESIZES && kPageSides[cls] != size) ++cls;
+  if (cls == SURFACESIZES || mPageCount[cls] == 0 || !mLinks[cls][0]) return 0;
+  CTextureBase* page = mLinks[cls][0]->mPage;
+  constexpr uint32_t kUploadTest = 0x20000000;
+  gei_TextureSettings.mFlags |= kUploadTest;
+  const uint64_t start = CProfiler::GetClockCycleCount10h();
+  bool ok = true;
+  for (int32_t i = 0; ok && i < count; ++i) ok = page->LockSurface() && page->UnlockSurface();
+  const uint64_t elapsed = CProfiler::GetClockCycleCount10h() - start;
+  // The flag is cleared on failure as well, so later uploads are not taken for a test.
+  gei_TextureSettings.mFlags &= ~kUploadTest;
+  if (!ok) return 0;
+  const int32_t bytes = mFormat >= 0 && mFormat < 6 ? kBytesPerPixel[mFormat] : 2;
+  // A clock that did not move (a fixed test clock) counts as one cycle rather than a division by zero.
+  const double cycles = static_cast<double>(std::max<uint64_t>(elapsed, 1));
+  return static_cast<float>(static_cast<double>(count) * bytes * size * size / (16.0 * cycles));
+}
+
 void CTextureCache::SortEntries() {
   mSortArray.clear();
   if (mSortArray.capacity() < 4096) mSortArray.reserve(4096);
@@ -473,13 +520,10 @@ void CTextureCache::SortEntries() {
   mPendingArea = 0;
   for (CTextureEntry* e : mSortArray) mPendingArea += e->mSrcWidth * e->mSrcHeight;
   const int32_t count = static_cast<int32_t>(mSortArray.size());
-  for (int32_t level = 0; level < mForcedLevels; ++level) Entry_Specific_Compress(mSortArray.data(), count, level, -1);
+  AutoMipmap(mSortArray.data(), count);
   const int32_t free = mPageArea - mUsedArea;
-  if (static_cast<float>(free) < 1.5f * static_cast<float>(mPendingArea))
-    for (int32_t level = mForcedLevels; level < 12 && mPendingArea > free; ++level)
-      Entry_Specific_Compress(mSortArray.data(), count, level, free);
-  std::stable_sort(mSortArray.begin(), mSortArray.end(),
-                   [](const CTextureEntry* a, const CTextureEntry* b) { return a->mKey < b->mKey; });
+  if (static_cast<float>(free) < 1.5f * static_cast<float>(mPendingArea)) Entry_Compress(mSortArray.data(), count);
+  Entry_QSortInit(mSortArray.data(), 0, count - 1);
   for (CTextureEntry* e : mSortArray) {
     e->mNext = mPending;
     mPending = e;

@@ -24,6 +24,10 @@ inline constexpr uint32_t PAGEFLAG_SMALLEST = 0x4;
 
 inline constexpr const char* kStreamName = "tcache.log";
 
+// Slots of the run's probe counters (kvl_probe::gCounters) that the cache adds to.
+inline constexpr int kProbeTexPack = 7, kProbeTexUpload = 8, kProbeTexQueued = 12, kProbeTexExec = 13,
+                     kProbeTexPrepare = 36, kProbeTexNull = 37, kProbeTexIgnored = 38, kProbeTexHeld = 39;
+
 class CTextureLink {
  public:
   int CalcUsage(int32_t unused);
@@ -72,6 +76,15 @@ class CTextureCache {
   void SortTextures();
   void SortEntries();
   void Entry_Specific_Compress(CTextureEntry** entries, int32_t count, int32_t level, int32_t target);
+  // The cut-down levels below the forced level, unconditionally.
+  void AutoMipmap(CTextureEntry** entries, int32_t count);
+  // The levels from the forced level on while the pending area exceeds the free page area.
+  void Entry_Compress(CTextureEntry** entries, int32_t count);
+  // entries[first..last] by key, smallest first.
+  void Entry_QSortInit(CTextureEntry** entries, int32_t first, int32_t last);
+  // Locks and unlocks the first page of the class of that side count times: texel bytes moved per
+  // 16 profiler cycles; 0 without such a page or when a lock or unlock fails.
+  float TestUploadSpeed(int32_t size, int32_t count);
   int GenerateTexturePages();
   int PackTextures();
   int ArrangeNonwrappingTextures(std::vector<CTextureEntry*>& candidates, SPlacement* placements, int32_t side);
@@ -81,7 +94,8 @@ class CTextureCache {
   int AddPage(int32_t cls);
   void BalanceCache_FreeLockedTextureSpace();
   void BalanceCache_LevelSurfaceUsage();
-  void BalanceCache_ClearTexture(CTextureLink* link, bool queueUsed);
+  // Empties the page; with queueUsed its entries used this frame go back on the pending list.
+  void BalanceCache_ClearTexture(CTextureLink* link, bool queueUsed = true);
   void SortPending();
   bool Reshuffling() const { return md_Flags & CACHEFLAG_RESHUFFLE; }
   int32_t Available(int32_t cls) const { return mReusable[cls] - mNextReusable[cls]; }

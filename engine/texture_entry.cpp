@@ -106,7 +106,11 @@ void CTextureEntry::SetSize(int32_t width, int32_t height) {
 }
 
 int CTextureEntry::Close() {
-  if (md_Flags & TEFLAG_FOLLOWED) this[1].Close();
+  if (md_Flags & TEFLAG_FOLLOWED) {
+    // A following plane lies in this entry's block (or shares its picture object): freed once, below.
+    this[1].mData = nullptr;
+    this[1].Close();
+  }
   if ((md_Flags & TEFLAG_HELD) && gei_TCache) gei_TCache->Remove(this);
   if (md_Flags & TEFLAG_COMPRESSED)
     delete static_cast<CCompBase*>(mData);

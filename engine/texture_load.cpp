@@ -8,9 +8,12 @@
 #include <new>
 
 #include "engine/display.h"
+#include "engine/draw_primitive.h"
 #include "engine/file_callbacks.h"
 #include "engine/system.h"
+#include "engine/v3e2.h"
 #include "engine/wavelet.h"
+#include "host/content_overlays_standin.h"
 #include "launcher/config.h"
 #include "platform/upixels.h"
 
@@ -124,8 +127,23 @@ CTextureEntry* CTextureLoadManager::LoadFile(const char* path) {
   int32_t option = mLoadOption;
   mLoadOption = 0;
   gTextureExtraPlanes = 0;
-  // Relief planes need a draw primitive with a bump kind; without one the option is dropped.
-  if (option == 2) option = 0;
+  // Relief planes follow the draw primitive's bump kind; without one the option is dropped.
+  if (option == 2) {
+    switch (TextureBumpKind()) {
+      case 0:
+        option = 0;
+        break;
+      case 1:
+      case 2:
+        gTextureExtraPlanes = 2;
+        break;
+      case 3:
+        gTextureExtraPlanes = 1;
+        break;
+      default:
+        return nullptr;
+    }
+  }
   int32_t planes = 1 + gTextureExtraPlanes;
   int32_t width = 0, height = 0;
   void* data = TGALoadAndConvert(path, &width, &height, option, 0, 0);
@@ -244,6 +262,28 @@ uint8_t* STGAHeader::LoadBumpmap(const char* path) {
   return block;
 }
 
+int32_t TextureBumpKind() { return gei_DrawPrimitive ? gei_DrawPrimitive->md_BumpKind : 0; }
+
+bool STGAHeader::ConvertToEmbossBumpmap(uint8_t* pixels) const {
+  const int32_t kind = TextureBumpKind();
+  if (!pixels || b_PixelSize != 32 || w_ImageWidth != w_ImageHeight || (kind != 1 && kind != 3)) return false;
+  // The block holds only the planes Load made room for.
+  if (gTextureExtraPlanes < (kind == 1 ? 2 : 1)) return false;
+  const size_t area = size_t{w_ImageWidth} * w_ImageHeight;
+  uint8_t* second = pixels + area * 4;
+  uint8_t* third = second + area * 4;
+  for (size_t i = 0; i < area; ++i) {
+    const uint8_t a = pixels[i * 4 + 3];
+    if (kind == 1) {
+      std::memset(second + i * 4, a / 2, 4);
+      std::memset(third + i * 4, (a / 2) ^ 0x7F, 4);
+    } else {
+      std::memset(second + i * 4, a, 4);
+    }
+  }
+  return true;
+}
+
 void WaveletName(const char* path, char* out, size_t size) {
   std::snprintf(out, size, "%s", path);
   const char* start = out;
@@ -272,6 +312,15 @@ int32_t UncompressedConvert(uint8_t* destination, const uint8_t* source, int32_t
   if (sourceBytes != 4) return 0;
   const float needed = static_cast<float>(width) * static_cast<float>(height) * 0.05f;
   return to.GetAlphaCount() >= static_cast<int32_t>(needed) ? 3 : 1;
+}
+
+bool ConvertedWorldPicture(const char* path) {
+  const char* world;
+  size_t length;
+  if (!LevelWorldPath(path, world, length)) return false;
+  for (const char* folder : kConvertedWorldFolders)
+    if (LevelWorldIs(world, length, folder)) return true;
+  return false;
 }
 
 void* TGALoadAndConvert(const char* path, int32_t* width, int32_t* height, int32_t options, int32_t colourType,
@@ -303,6 +352,13 @@ void* TGALoadAndConvert(const char* path, int32_t* width, int32_t* height, int32
   if (bytesPerPixel == 0) bytesPerPixel = TextureBytesPerPixel();
   *width = header.w_ImageWidth;
   *height = header.w_ImageHeight;
+  if (options & 2) {
+    if (!header.ConvertToEmbossBumpmap(pixels)) {
+      std::free(pixels);
+      return nullptr;
+    }
+    gTextureLoadFlags |= 8;
+  }
   gTextureLoadFlags |= 0x300;
   const int32_t sourceBytes = header.b_PixelSize / 8;
   const size_t area = size_t{header.w_ImageWidth} * header.w_ImageHeight;
@@ -316,6 +372,7 @@ void* TGALoadAndConvert(const char* path, int32_t* width, int32_t* height, int32
     gTextureLoadFlags |=
         static_cast<uint32_t>(UncompressedConvert(out + p * area * bytesPerPixel, pixels + p * area * sourceBytes,
                                                   *width, *height, colourType, bytesPerPixel, sourceBytes, 0));
+  if (gModBkwWorlds && (gTextureLoadFlags & 1) && ConvertedWorldPicture(path)) gTextureLoadFlags |= 2;
   std::free(pixels);
   return out;
 }

@@ -7,6 +7,7 @@
 #include "engine/system.h"
 #include "engine/texture_cache.h"
 #include "host/msl.h"
+#include "platform/gamework.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ int CTextureCache::UploadToVRAM(CTextureLink* link, const SPlacement& placement,
     h = entry->mSrcHeight;
     entry->md_Flags &= ~TEFLAG_CENTRE;
   }
+  ++kvl_probe::gCounters[kProbeTexUpload];
   if (!link->mPage->Download(entry, x, y)) return 0;
   entry->mLink = link;
   entry->md_Flags = (entry->md_Flags | TEFLAG_HELD) & ~TEFLAG_QUEUED;
@@ -162,6 +164,7 @@ int CTextureCache::ArrangeNonwrappingTextures(std::vector<CTextureEntry*>& candi
 }
 
 int CTextureCache::PackTextures() {
+  ++kvl_probe::gCounters[kProbeTexPack];
   CTextureEntry* head = mPending;
   const auto firstAvailable = [this](int32_t from) {
     for (int32_t c = from; c < SURFACESIZES; ++c)

@@ -3,6 +3,7 @@
 // arena offsets once loaded; 0 is none in both.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/hfield_record.h"
@@ -301,6 +302,11 @@ void FixAnimEnableRecords(int16_t* frames, uint32_t count, tag_sV3E2Header* base
 // Whether a path names a file inside an imported world's level or lobby folder: data, levels or
 // lobby, the world's folder, then something more; separators '/', '\' and ':', any case.
 bool V3E2DoorwayPath(const char* path);
+// The world folder of a path data, levels or lobby, a folder, then something more (separators '/',
+// '\' and ':', any case); false for any other path.
+bool LevelWorldPath(const char* path, const char*& world, size_t& worldLength);
+// Whether that folder is the given name, in any case.
+bool LevelWorldIs(const char* world, size_t worldLength, const char* folder);
 
 #include "host/arena.h"
 

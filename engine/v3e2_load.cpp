@@ -103,7 +103,7 @@ bool ComponentIs(const char* start, size_t length, const char* word) {
 
 }  // namespace
 
-bool V3E2DoorwayPath(const char* path) {
+bool LevelWorldPath(const char* path, const char*& world, size_t& worldLength) {
   if (!path) return false;
   const char* at = path;
   const char* start[3];
@@ -112,10 +112,21 @@ bool V3E2DoorwayPath(const char* path) {
     if (!NextComponent(at, start[i], length[i])) return false;
   if (!ComponentIs(start[0], length[0], "data")) return false;
   if (!ComponentIs(start[1], length[1], "levels") && !ComponentIs(start[1], length[1], "lobby")) return false;
-  const bool world = std::any_of(kvl::kBkwWorlds.begin(), kvl::kBkwWorlds.end(), [&](const kvl::BkwWorld& w) {
-    return w.folder && ComponentIs(start[2], length[2], w.folder);
-  });
-  return world && *at != 0;
+  world = start[2];
+  worldLength = length[2];
+  return *at != 0;
+}
+
+bool LevelWorldIs(const char* world, size_t worldLength, const char* folder) {
+  return ComponentIs(world, worldLength, folder);
+}
+
+bool V3E2DoorwayPath(const char* path) {
+  const char* world;
+  size_t length;
+  if (!LevelWorldPath(path, world, length)) return false;
+  return std::any_of(kvl::kBkwWorlds.begin(), kvl::kBkwWorlds.end(),
+                     [&](const kvl::BkwWorld& w) { return w.folder && ComponentIs(world, length, w.folder); });
 }
 
 void FixMainPointers(tag_sV3E2Header* header, tag_sV3E2Header* base) {

@@ -1,5 +1,6 @@
 #include "engine/wavelet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -338,6 +339,62 @@ int CWaveLoad::LoadTexture(const char* path) {
     Close();
     return 0;
   }
+  return 1;
+}
+
+uint16_t WaveQuantWord(float value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483648.0f) return 0xFFFF;
+  if (value <= -2147483649.0f) return 0;
+  return static_cast<uint16_t>(static_cast<int32_t>(value));
+}
+
+int CWaveLoad::LoadSprite(void* file, long* bytesLeft, uint8_t* frameHeader) {
+  Close();
+  if (!file) return 0;
+  long left = bytesLeft ? *bytesLeft : gFileTell(file);
+  const auto readExact = [&](void* to, uint32_t size) {
+    if (static_cast<uint64_t>(size) > static_cast<uint64_t>(std::max(left, 0L))) return false;
+    if (gFileRead(to, 1, size, file) != size) return false;
+    left -= static_cast<long>(size);
+    return true;
+  };
+  uint8_t b[kWaveSpriteHeaderBytes];
+  if (!readExact(b, sizeof b)) return 0;
+  if (frameHeader) std::memcpy(frameHeader, b, sizeof b);
+  const auto u32 = [&](int at) {
+    return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
+  };
+  const auto f32 = [&](int at) {
+    const uint32_t bits = u32(at);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+  };
+  SWaveHeader& h = ms_Header;
+  h.version = kWaveSpriteVersion;
+  h.depth = 32;
+  h.width = static_cast<uint16_t>(b[4] | b[5] << 8);
+  h.height = static_cast<uint16_t>(b[6] | b[7] << 8);
+  h.qY = WaveQuantWord(std::fmaf(f32(20), 2.0f, -2.0f));
+  h.qB = WaveQuantWord(std::fmaf(f32(24), 4.0f, -4.0f));
+  h.qR = WaveQuantWord(std::fmaf(f32(28), 4.0f, -4.0f));
+  h.qA = WaveQuantWord(f32(32) - 1.0f);
+  h.colourSize = u32(36);
+  h.alphaSize = u32(40);
+  // Frames may have odd sides (the decoder's 2 x 2 walk stops at the picture's edge), never beyond a page.
+  bool ok = h.width >= 1 && h.width <= 256 && h.height >= 1 && h.height <= 256 && h.colourSize > 0 &&
+            uint64_t{h.colourSize} + h.alphaSize <= static_cast<uint64_t>(std::max(left, 0L));
+  if (ok) {
+    mColour = static_cast<uint8_t*>(std::malloc(h.colourSize));
+    mAlpha = static_cast<uint8_t*>(std::malloc(h.alphaSize ? h.alphaSize : 1));
+    ok = mColour && mAlpha && readExact(mColour, h.colourSize) && readExact(mAlpha, h.alphaSize);
+  }
+  if (!ok) {
+    Close();
+    return 0;
+  }
+  if (bytesLeft) *bytesLeft = left;
   return 1;
 }
 

@@ -8,6 +8,9 @@
 inline constexpr int32_t WCT_VERSION_MIN = 18;
 inline constexpr int32_t WCT_VERSION_MAX = 19;
 inline constexpr int32_t kWctHeaderBytes = 28;
+inline constexpr int32_t kWaveSpriteHeaderBytes = 44;
+// Sprite frames carry no version of their own; their blocks are coded as version 19.
+inline constexpr uint8_t kWaveSpriteVersion = 19;
 // The largest unpacked stream: a 256 x 256 luminance and two 128 x 128 colour planes at 3 bytes.
 inline constexpr uint32_t kWaveletWorkspaceBytes = (65536 + 2 * 16384) * 3;
 
@@ -40,6 +43,8 @@ int32_t WaveletGridSide(int32_t width, int32_t height);
 uint32_t WaveletField(float value);
 // One coefficient from a stream, 0 past its end.
 int32_t ReadCoefficient(const uint8_t*& at, const uint8_t* end);
+// A sprite frame's quantiser float as a header word: truncated toward zero, low 16 bits kept.
+uint16_t WaveQuantWord(float value);
 
 extern CWavelet* gWaveletInstance;
 extern CWavelet* gWaveLoadWavelet;
@@ -61,6 +66,10 @@ class CWaveLoad : public CCompBase {
   CWaveLoad();
   ~CWaveLoad() override;
   int LoadTexture(const char* path);
+  // A wavelet frame of a sprite file from the open file: its 44-byte header, then both blocks.
+  // The blocks must lie within bytesLeft (the file's size when not given), which is counted down;
+  // frameHeader, when given, receives the header bytes.
+  int LoadSprite(void* file, long* bytesLeft = nullptr, uint8_t* frameHeader = nullptr);
   int Blit(SUnpackDestination* destination, int flip) override;
   int Decompress(SUnpackDestination* destination) override;
   uint32_t AverageColor() override { return ms_Header.average; }

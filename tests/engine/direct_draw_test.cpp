@@ -134,6 +134,30 @@ TEST_F(DisplayDevice, AFailedSurfaceLeavesItsResultThenTheDeviceFailure) {
   EXPECT_EQ(gei_ErrorHandler.mEntries[1].severity, 3);
 }
 
+TEST_F(DisplayDevice, TheLoadingPictureIsCopiedOntoTheBackBufferAndAFailedCopyReported) {
+  CLoadSurface loading;
+  EXPECT_EQ(loading.Display(), 0);  // no device yet
+  gei_System.ms_RenderSystemKind = 3;
+  ASSERT_EQ(DDraw_Init(nullptr, 640, 480, 32, 0, 1), 1);
+  ASSERT_NE(gei_DDraw->mp_BackBuffer, nullptr);
+  auto* back = static_cast<Surface*>(gei_DDraw->mp_BackBuffer);
+  Surface picture;
+  picture.mWidth = back->mWidth;
+  picture.mHeight = back->mHeight;
+  picture.mPixels.assign(back->mPixels.size(), 0x5A);
+  loading.mp_Surface = &picture;
+  EXPECT_EQ(loading.Display(), 1);
+  EXPECT_EQ(gDDResult, 0);
+  EXPECT_EQ(back->mPixels, picture.mPixels);
+  EXPECT_EQ(back->mLastBltFlags, 0u);
+  picture.mLost = true;
+  EXPECT_EQ(loading.Display(), 0);
+  EXPECT_NE(gDDResult, 0);
+  ASSERT_EQ(gei_ErrorHandler.mCount, 1);
+  EXPECT_EQ(gei_ErrorHandler.mEntries[0].severity, 2);
+  EXPECT_EQ(gei_ErrorHandler.mEntries[0].code, static_cast<uint32_t>(gDDResult));
+}
+
 TEST(DisplayHelpers, TintAndSquareConversion) {
   SFVF_TLCTEX v[2] = {};
   v[0].diffuse = 0xFFFFFFFF;

@@ -129,7 +129,7 @@ TEST_F(SpriteFileTest, WaveletFramesDecodeAsTheChosenVersion) {
   ASSERT_EQ(set.mFrameCount, 2);
   EXPECT_EQ(set.mFrames[1].mCanvasWidth, 16);
   auto* decoder = static_cast<CWaveLoad*>(set.mTextures[1].mData);
-  EXPECT_EQ(decoder->ms_Header.version, kSpriteWaveletVersion);
+  EXPECT_EQ(decoder->ms_Header.version, kWaveSpriteVersion);
   EXPECT_EQ(decoder->ms_Header.qY, 0);
   const std::vector<uint16_t> texels = Texels(1);
   // Red high, blue low, opaque: a flat picture decodes close to its colour.
@@ -138,12 +138,97 @@ TEST_F(SpriteFileTest, WaveletFramesDecodeAsTheChosenVersion) {
   EXPECT_EQ(texels[9] & 0xF, 0xF);
 }
 
+TEST_F(SpriteFileTest, WaveletFramesOfOddSidesDecodeWithinThePicture) {
+  if (!gWaveLoadWavelet) InitWaveLoad();
+  const Rgba colour{0xF0, 0x80, 0x10, 0xFF};
+  std::vector<kvl::kit::WaveletSpriteFrame> frames;
+  for (auto [w, h] : {std::pair{1, 1}, {5, 3}, {3, 9}, {255, 1}}) {
+    kvl::kit::WaveletSpriteFrame f;
+    f.width = w;
+    f.height = h;
+    f.pixels.assign(static_cast<size_t>(w * h), colour);
+    frames.push_back(f);
+  }
+  ASSERT_EQ(Load(kvl::kit::SpriteFileV2(frames)), 1);
+  ASSERT_EQ(set.mFrameCount, 4);
+  for (int i = 0; i < 4; ++i) {
+    const int w = frames[i].width, h = frames[i].height;
+    auto* decoder = static_cast<CWaveLoad*>(set.mTextures[i].mData);
+    ASSERT_EQ(decoder->ms_Header.width, w);
+    ASSERT_EQ(decoder->ms_Header.height, h);
+    // Whatever the 2 x 2 walk visits stays inside the picture: the guard behind it is untouched.
+    std::vector<uint16_t> texels(static_cast<size_t>(w * h) + 64, 0xABCD);
+    SUnpackDestination to{texels.data(), w, h, w * 2};
+    ASSERT_EQ(decoder->Decompress(&to), 1);
+    for (size_t k = static_cast<size_t>(w * h); k < texels.size(); ++k) ASSERT_EQ(texels[k], 0xABCD) << w << "x" << h;
+    const uint16_t last = texels[static_cast<size_t>(w * h) - 1];
+    EXPECT_GE(last >> 12, 0xE) << w << "x" << h;
+    EXPECT_LE((last >> 4) & 0xF, 0x2) << w << "x" << h;
+    EXPECT_EQ(last & 0xF, 0xF) << w << "x" << h;
+  }
+}
+
+TEST(WaveSprite, TheFrameHeaderBecomesAWaveletHeaderAndItsBlocksMustFit) {
+  kvl::kit::WaveletSpriteFrame f;
+  f.width = 6;
+  f.height = 2;
+  f.pixels.assign(12, Rgba{9, 9, 9, 9});
+  f.q[0] = 3.3f, f.q[1] = 1.5f, f.q[2] = 0.5f, f.q[3] = 4.9f;
+  std::vector<uint8_t> frame = kvl::kit::SpriteFileV2({f});
+  frame.erase(frame.begin(), frame.begin() + 8);  // the frame record alone
+  const auto path = fs::temp_directory_path() / ("wave-sprite-" + std::to_string(::getpid()));
+  const auto read = [&](const std::vector<uint8_t>& bytes, long* left, uint8_t* header, CWaveLoad& w) {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+    FILE* in = std::fopen(path.c_str(), "rb");
+    const int result = w.LoadSprite(in, left, header);
+    std::fclose(in);
+    return result;
+  };
+  CWaveLoad w;
+  long left = static_cast<long>(frame.size()) + 5;
+  uint8_t header[kWaveSpriteHeaderBytes];
+  ASSERT_EQ(read(frame, &left, header, w), 1);
+  EXPECT_EQ(left, 5);
+  EXPECT_EQ(std::memcmp(header, frame.data(), sizeof header), 0);
+  EXPECT_EQ(w.ms_Header.version, kWaveSpriteVersion);
+  EXPECT_EQ(w.ms_Header.depth, 32);
+  EXPECT_EQ(w.ms_Header.flags, 0);
+  EXPECT_EQ(w.ms_Header.average, 0u);
+  EXPECT_EQ(w.ms_Header.qY, 4);   // 2 x 3.3 - 2, truncated
+  EXPECT_EQ(w.ms_Header.qB, 2);   // 4 x 1.5 - 4
+  EXPECT_EQ(w.ms_Header.qR, 0xFFFE);  // 4 x 0.5 - 4 = -2, low 16 bits
+  EXPECT_EQ(w.ms_Header.qA, 3);   // 4.9 - 1
+  struct Case {
+    const char* name;
+    int at;
+    uint8_t value;
+  } cases[] = {{"width 0", 4, 0}, {"width 257", 5, 1}, {"height 0", 6, 0}, {"no colour block", 36, 0}};
+  for (const Case& c : cases) {
+    auto bad = frame;
+    bad[c.at] = c.value;
+    if (c.at == 4 || c.at == 6) bad[c.at + 1] = 0;
+    if (c.at == 5) bad[4] = 1;
+    if (c.at == 36) bad[37] = bad[38] = bad[39] = 0;
+    EXPECT_EQ(read(bad, nullptr, nullptr, w), 0) << c.name;
+    EXPECT_EQ(w.mColour, nullptr) << c.name;
+  }
+  left = static_cast<long>(frame.size()) - 1;  // the alpha block runs past the bytes left
+  EXPECT_EQ(read(frame, &left, nullptr, w), 0);
+  EXPECT_EQ(w.mAlpha, nullptr);
+  auto cut = frame;
+  cut.pop_back();  // the file itself ends early
+  EXPECT_EQ(read(cut, nullptr, nullptr, w), 0);
+  fs::remove(path);
+}
+
 TEST(SpriteQuant, FloatsTruncateTowardZeroIntoWords) {
-  EXPECT_EQ(SpriteQuantWord(2.9f), 2);
-  EXPECT_EQ(SpriteQuantWord(-1.5f), 0xFFFF);
-  EXPECT_EQ(SpriteQuantWord(NAN), 0);
-  EXPECT_EQ(SpriteQuantWord(3e9f), 0xFFFF);
-  EXPECT_EQ(SpriteQuantWord(-3e9f), 0);
+  EXPECT_EQ(WaveQuantWord(2.9f), 2);
+  EXPECT_EQ(WaveQuantWord(-1.5f), 0xFFFF);
+  EXPECT_EQ(WaveQuantWord(NAN), 0);
+  EXPECT_EQ(WaveQuantWord(3e9f), 0xFFFF);
+  EXPECT_EQ(WaveQuantWord(-3e9f), 0);
 }
 
 TEST_F(SpriteFileTest, DamagedFilesAreRefusedWithNothingKept) {

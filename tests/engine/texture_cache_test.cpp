@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/display.h"
+#include "platform/gamework.h"
 #include "tests/engine/texture_fakes.h"
 
 namespace {
@@ -265,6 +266,86 @@ TEST_F(TextureCacheTest, TheLogHoldsPreparesAndAFrameMarkPerExecute) {
   EXPECT_EQ(bytes[88], 1);
   EXPECT_EQ(bytes[97] | bytes[98] << 8 | bytes[99] << 16 | bytes[100] << 24, 16 | 8 << 16);
   EXPECT_EQ(bytes.back(), 0);
+}
+
+TEST_F(TextureCacheTest, PrepareExecutePackingAndUploadsAreCountedForTheProbe) {
+  auto cache = MakeCache({3});
+  CTextureEntry a, b, never;
+  MakeEntry(a, 16, 16);
+  MakeEntry(b, 32, 16);
+  MakeEntry(never, 16, 16, 0, TEFLAG_NEVER_PREPARED);
+  std::fill(std::begin(kvl_probe::gCounters), std::end(kvl_probe::gCounters), 0u);
+  cache->Refresh();
+  ASSERT_EQ(cache->Execute(), 1);  // nothing pending: not counted
+  cache->Prepare(nullptr, 0.5f);
+  cache->Prepare(&never, 0.5f);
+  cache->Prepare(&a, 0.5f);
+  cache->Prepare(&a, 0.4f);
+  cache->Prepare(&b, 0.5f);
+  ASSERT_EQ(cache->Execute(), 1);
+  const uint32_t* c = kvl_probe::gCounters;
+  EXPECT_EQ(c[kProbeTexPrepare], 5u);
+  EXPECT_EQ(c[kProbeTexNull], 1u);
+  EXPECT_EQ(c[kProbeTexIgnored], 1u);
+  EXPECT_EQ(c[kProbeTexHeld], 1u);
+  EXPECT_EQ(c[kProbeTexQueued], 2u);
+  EXPECT_EQ(c[kProbeTexExec], 1u);
+  EXPECT_GE(c[kProbeTexPack], 1u);
+  EXPECT_EQ(c[kProbeTexUpload], 2u);
+  // The next frame finds both held: no packing, no upload.
+  std::fill(std::begin(kvl_probe::gCounters), std::end(kvl_probe::gCounters), 0u);
+  cache->Refresh();
+  cache->Prepare(&a, 0.5f);
+  cache->Prepare(&b, 0.5f);
+  ASSERT_EQ(cache->Execute(), 1);
+  EXPECT_EQ(c[kProbeTexHeld], 2u);
+  EXPECT_EQ(c[kProbeTexExec] + c[kProbeTexPack] + c[kProbeTexUpload], 0u);
+}
+
+TEST_F(TextureCacheTest, TheUploadTestLocksTheFirstPageOfTheClassUnderItsFlag) {
+  auto cache = MakeCache({0, 2});
+  auto* page = static_cast<FakePage*>(cache->mLinks[1][0]->mPage);
+  EXPECT_EQ(cache->TestUploadSpeed(256, 4), 0.0f);  // no page of that side
+  EXPECT_EQ(cache->TestUploadSpeed(100, 4), 0.0f);  // no such side
+  EXPECT_GT(cache->TestUploadSpeed(128, 5), 0.0f);
+  EXPECT_EQ(page->locks, 5);
+  EXPECT_EQ(page->unlocks, 5);
+  EXPECT_TRUE(page->flagsAtLock & 0x20000000);
+  EXPECT_FALSE(gei_TextureSettings.mFlags & 0x20000000);
+  EXPECT_EQ(static_cast<FakePage*>(cache->mLinks[1][1]->mPage)->locks, 0);
+  page->failLock = 8;  // the third lock of the next run
+  EXPECT_EQ(cache->TestUploadSpeed(128, 5), 0.0f);
+  EXPECT_EQ(page->locks, 8);
+  EXPECT_FALSE(gei_TextureSettings.mFlags & 0x20000000);
+}
+
+TEST_F(TextureCacheTest, TheKeptHelpersCutAndSortAsTheFrameDoes) {
+  auto cache = MakeCache({1});  // 65536 free texels
+  cache->mForcedLevels = 1;     // level 0: far entries allowing three cut-downs
+  CTextureEntry e[4];
+  for (auto& x : e) MakeEntry(x, 128, 128, 3);
+  cache->Refresh();
+  for (int i = 0; i < 4; ++i) cache->Prepare(&e[i], i < 2 ? 0.9f : 0.1f);
+  cache->SortTextures();
+  cache->SortEntries();  // sets the bands; every entry went back on the pending list
+  for (auto& x : e) x.SetSize(128, 128);
+  CTextureEntry* list[4] = {&e[0], &e[1], &e[2], &e[3]};
+  cache->mPendingArea = 4 * 128 * 128;
+  cache->AutoMipmap(list, 4);
+  EXPECT_EQ(e[0].mDestWidth, 64);
+  EXPECT_EQ(e[1].mDestWidth, 64);
+  EXPECT_EQ(e[2].mDestWidth, 128);
+  EXPECT_EQ(cache->mPendingArea, 2 * 128 * 128 + 2 * 64 * 64);
+  cache->mUsedArea = cache->mPageArea - 32768;
+  // Level 2 halves the far pair again; level 6 cuts one near entry and the area then fits.
+  cache->Entry_Compress(list, 4);
+  EXPECT_EQ(e[0].mDestWidth, 32);
+  EXPECT_EQ(e[2].mDestWidth, 64);
+  EXPECT_EQ(e[3].mDestWidth, 128);
+  EXPECT_EQ(cache->mPendingArea, 2 * 32 * 32 + 64 * 64 + 128 * 128);
+  for (auto& x : e) x.CalcKey();
+  cache->Entry_QSortInit(list, 0, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_LE(list[i]->mKey, list[i + 1]->mKey);
 }
 
 TEST_F(TextureCacheTest, StartAndCloseMakeAndFreeThePages) {

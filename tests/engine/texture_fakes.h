@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "engine/display.h"
 #include "engine/opengl.h"
 #include "engine/system.h"
 #include "engine/texture_cache.h"
@@ -23,8 +24,12 @@ class FakePage : public CTextureBase {
   int Destroy() override { return 1; }
   int GetTexture() override { return 1; }
   int32_t GetPixelCount() override { return mWidth * mHeight; }
-  int LockSurface() override { return 1; }
-  int UnlockSurface() override { return 1; }
+  int LockSurface() override {
+    ++locks;
+    flagsAtLock = gei_TextureSettings.mFlags;
+    return locks != failLock;
+  }
+  int UnlockSurface() override { return ++unlocks, 1; }
   int MipmapsUsed() override { return 0; }
   int Download(CTextureEntry* entry, int32_t x, int32_t y) override {
     downloads.push_back({entry, x, y});
@@ -33,6 +38,9 @@ class FakePage : public CTextureBase {
   float TestUploadSpeed() override { return 0; }
 
   std::vector<FakeDownload> downloads;
+  int locks = 0, unlocks = 0;
+  int failLock = 0;  // the lock (counted from 1) that fails; 0: none
+  uint32_t flagsAtLock = 0;
 };
 
 class FakeRenderer : public CRenderSystem {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,10 +16,13 @@
 #include <vector>
 
 #include "engine/display.h"
+#include "engine/draw_primitive.h"
 #include "engine/file_callbacks.h"
 #include "engine/rle_load.h"
 #include "engine/system.h"
 #include "engine/wavelet.h"
+#include "host/content_overlays_standin.h"
+#include "tests/engine/recording_draw_primitive.h"
 #include "tests/kit/pictures.h"
 
 namespace fs = std::filesystem;
@@ -126,6 +130,96 @@ TEST_F(TextureLoadTest, BlendingFollowsTheShareOfOpaquePixels) {
     EXPECT_EQ(e->md_Flags & TEFLAG_BLEND_MASK, c.blend) << c.bits << " " << c.opaque;
     EXPECT_EQ(e->CutDownsAllowed(), 3);
   }
+}
+
+TEST_F(TextureLoadTest, PicturesWithAlphaInConvertedWorldsAreBlendedWhileThoseWorldsPlay) {
+  struct Case {
+    const char* path;
+    int bits;
+    bool blended;
+  } cases[] = {{"data:levels:Arabian:tex:p.tga", 32, true},
+               {"data/LOBBY/water/p.tga", 32, true},
+               {"data:levels:science:p.tga", 32, true},
+               {"data:levels:science:q.tga", 24, false},  // no alpha channel
+               {"data:levels:jungle:p.tga", 32, false},
+               {"data:other:water:p.tga", 32, false},
+               {"other:levels:water:p.tga", 32, false}};
+  std::vector<Rgba> pixels = Gradient(10, 10, 100);  // alpha but few opaque pixels: kind 1 by itself
+  for (const Case& c : cases) {
+    std::string file = c.path;
+    for (char& ch : file)
+      if (ch == ':') ch = '/';
+    Write(file, kvl::kit::Tga(10, 10, c.bits, false, pixels));
+  }
+  for (bool on : {false, true}) {
+    gModBkwWorlds = on;
+    for (const Case& c : cases) {
+      int32_t w = 0, h = 0;
+      void* data = TGALoadAndConvert(c.path, &w, &h, 0, 0, 0);
+      ASSERT_NE(data, nullptr) << c.path;
+      std::free(data);
+      EXPECT_EQ((gTextureLoadFlags & 2) != 0, on && c.blended) << c.path << " " << on;
+    }
+  }
+  gModBkwWorlds = false;
+  EXPECT_TRUE(ConvertedWorldPicture("Data\\Levels\\SCIENCE\\a.tga"));
+  EXPECT_FALSE(ConvertedWorldPicture("data:levels:science"));
+  EXPECT_FALSE(ConvertedWorldPicture("data:levels:science:"));
+  EXPECT_FALSE(ConvertedWorldPicture("data:levels:sciences:a.tga"));
+}
+
+TEST_F(TextureLoadTest, ReliefPlanesFollowTheDrawPrimitivesBumpKind) {
+  CDrawPrimitiveRecording primitive;
+  CDrawPrimitive* const saved = gei_DrawPrimitive;
+  gei_DrawPrimitive = &primitive;
+  const int32_t savedFormat = gei_TextureSettings.mTexelFormat;
+  gei_TextureSettings.mTexelFormat = 4;
+  Write("tex/sq.tga", kvl::kit::Tga(8, 8, 32, false, Gradient(8, 8, 0xFF)));
+  Write("tex/wide.tga", kvl::kit::Tga(16, 8, 32, false, Gradient(16, 8, 0xFF)));
+  Write("tex/flat.tga", kvl::kit::Tga(8, 8, 24, false, Gradient(8, 8)));
+  ASSERT_EQ(TextureLoadManager_Init(), 1);
+  const auto load = [&](int32_t kind, const char* name) {
+    primitive.md_BumpKind = kind;
+    gei_TLoadManager->mLoadOption = 2;
+    return gei_TLoadManager->LoadFile((std::string("tex:") + name).c_str());
+  };
+  const auto texel = [](const CTextureEntry& e) { return static_cast<const uint16_t*>(e.mData)[5]; };
+  // Kind 0: the option is dropped, one plain entry.
+  CTextureEntry* none = load(0, "sq.tga");
+  ASSERT_NE(none, nullptr);
+  EXPECT_FALSE(none->md_Flags & (TEFLAG_FOLLOWED | TEFLAG_WRAP_U));
+  none->Close();
+  delete[] none;
+  // Kind 1: a / 2 and (a / 2) ^ 0x7F in two planes after the picture, three entries, wrapping.
+  CTextureEntry* two = load(1, "sq.tga");
+  ASSERT_NE(two, nullptr);
+  EXPECT_TRUE(gTextureLoadFlags & 8);
+  EXPECT_TRUE(two[0].md_Flags & TEFLAG_FOLLOWED);
+  EXPECT_TRUE(two[1].md_Flags & TEFLAG_FOLLOWED);
+  EXPECT_FALSE(two[2].md_Flags & TEFLAG_FOLLOWED);
+  EXPECT_TRUE(two[2].md_Flags & TEFLAG_WRAP_U);
+  EXPECT_EQ(texel(two[1]), 0x7777);
+  EXPECT_EQ(texel(two[2]), 0x0000);
+  two->Close();
+  delete[] two;
+  // Kind 3: a in one plane.
+  CTextureEntry* one = load(3, "sq.tga");
+  ASSERT_NE(one, nullptr);
+  EXPECT_FALSE(one[1].md_Flags & TEFLAG_FOLLOWED);
+  EXPECT_EQ(texel(one[1]), 0xFFFF);
+  one->Close();
+  delete[] one;
+  // Refused: kind 2 makes no planes of its own, an unknown kind, a picture not square or not 32-bit.
+  EXPECT_EQ(load(2, "sq.tga"), nullptr);
+  EXPECT_EQ(load(7, "sq.tga"), nullptr);
+  EXPECT_EQ(load(1, "wide.tga"), nullptr);
+  EXPECT_EQ(load(3, "flat.tga"), nullptr);
+  // A direct call asking for planes the block has no room for is refused too.
+  gTextureExtraPlanes = 0;
+  int32_t w = 0, h = 0;
+  EXPECT_EQ(TGALoadAndConvert("tex:sq.tga", &w, &h, 2, 0, 0), nullptr);
+  gei_DrawPrimitive = saved;
+  gei_TextureSettings.mTexelFormat = savedFormat;
 }
 
 TEST_F(TextureLoadTest, SharedLoadsAreCountedAndTheLastSlotFillsAFreedOne) {

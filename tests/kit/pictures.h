@@ -70,7 +70,8 @@ struct WctOptions {
   uint32_t average = 0;
 };
 
-// A WCT file of the picture (top row first); sides even, 2 to 256.
+// A WCT file of the picture (top row first); sides 1 to 256 (a WCT texture file has even sides,
+// sprite frames take any).
 std::vector<uint8_t> Wct(int width, int height, const std::vector<Rgba>& pixels, const WctOptions& options);
 
 // The coefficient stream of one quantised value.

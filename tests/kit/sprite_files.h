@@ -24,7 +24,7 @@ struct RunLengthSpriteFrame {
 std::vector<uint8_t> SpriteFileV3(const std::vector<Rgba>& palette, const std::vector<RunLengthSpriteFrame>& frames);
 
 struct WaveletSpriteFrame {
-  int width = 0, height = 0;  // even, 2 to 256
+  int width = 0, height = 0;  // 1 to 256
   std::vector<Rgba> pixels;   // top row first
   float q[4] = {1, 1, 1, 1};
   SpriteFramePlacement place;
