@@ -58,6 +58,39 @@ uint32_t CountDataNodesByType(const tag_sV3E2Header* model, uint32_t typeMask) {
   return found;
 }
 
+tag_sMiniNode* ModelNodeByNumber(const tag_sV3E2Header* model, uint32_t number) {
+  if (!model || number >= model->us_NumNodes) return nullptr;
+  if (number < model->us_NumFullNodes) return model->p_Nodes ? V3E2At<tag_sNode>(model->p_Nodes) + number : nullptr;
+  return model->p_MiniNodes ? V3E2At<tag_sMiniNode>(model->p_MiniNodes) + (number - model->us_NumFullNodes) : nullptr;
+}
+
+tag_sMiniNode* DataNodeOfRecord(const tag_sV3E2Header* model, uint32_t record) {
+  return ModelNodeByNumber(model, uint32_t{model ? model->us_Carried2 : 0u} + record);
+}
+
+namespace {
+
+constexpr uint32_t kNodeHidden = 0x80000010u;
+
+template <typename Pick>
+void HideDataNodes(tag_sV3E2Header* model, Pick pick) {
+  uint32_t count = 0;
+  const sEmbeddedData* records = Records(model, count);
+  for (uint32_t i = 0; i < count; ++i)
+    if (pick(DisableCode(records[i])))
+      if (tag_sMiniNode* node = DataNodeOfRecord(model, i)) node->ul_Flags |= kNodeHidden;
+}
+
+}  // namespace
+
+void DisableDataNodesRender(tag_sV3E2Header* model, uint32_t mask) {
+  HideDataNodes(model, [mask](uint32_t code) { return (code & mask) != 0; });
+}
+
+void DisableDataNodesRenderExcept(tag_sV3E2Header* model, uint32_t code) {
+  HideDataNodes(model, [code](uint32_t own) { return own != code; });
+}
+
 int32_t RideHeadFrame(const s3DPoint& v) {
   constexpr double kDegree = 3.14159265358979 / 180;
   double best = 0;

@@ -140,8 +140,8 @@ TEST(RideAnimation, ASkippedSetIsAnimatedOnTheNextPass) {
   // once, so the count shows which passes animated the set with flags 0.
   tag_sV3E2Header model{};
   model.us_NumEmbedded = 1;
-  ride_glue_standin::tag_sMesh mesh{};
-  mesh.flags = ride_glue_standin::MESH_LINKED;
+  tag_sMesh mesh{};
+  mesh.flags = MESH_LINKED;
   mesh.model = &model;
   tag_sRideAnimSet set{};
   set.mesh = &mesh;
