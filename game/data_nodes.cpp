@@ -91,17 +91,22 @@ void DisableDataNodesRenderExcept(tag_sV3E2Header* model, uint32_t code) {
   HideDataNodes(model, [code](uint32_t own) { return own != code; });
 }
 
-int32_t RideHeadFrame(const s3DPoint& v) {
+void RideHeadDirection(const s3DPoint& v, int32_t& row, int32_t& column) {
   constexpr double kDegree = 3.14159265358979 / 180;
   double best = 0;
-  int32_t bestRow = 0, bestColumn = 0;
-  for (int32_t row = 0; row < 7; ++row)
-    for (int32_t column = 0; column < 8; ++column) {
-      const double a = 30 * row * kDegree, b = -45 * column * kDegree;
+  row = column = 0;
+  for (int32_t r = 0; r < 7; ++r)
+    for (int32_t c = 0; c < 8; ++c) {
+      const double a = 30 * r * kDegree, b = -45 * c * kDegree;
       const double dot = std::sin(a) * std::sin(b) * v.x + std::cos(a) * v.y + std::sin(a) * std::cos(b) * v.z;
-      if (dot > best + 1e-9) best = dot, bestRow = row, bestColumn = column;
+      if (dot > best + 1e-9) best = dot, row = r, column = c;
     }
-  if (bestRow == 0) return 0;
-  if (bestRow == 6) return 48;
-  return 8 * bestRow + bestColumn;
+}
+
+int32_t RideHeadFrame(const s3DPoint& v) {
+  int32_t row = 0, column = 0;
+  RideHeadDirection(v, row, column);
+  if (row == 0) return 0;
+  if (row == 6) return 48;
+  return 8 * row + column;
 }

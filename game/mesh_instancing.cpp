@@ -70,6 +70,17 @@ int InstanceMesh(tag_sMesh* master, void*, uint32_t flags, tag_sMesh** out, uint
   if (flags & INSTANCE_FACE_TEXTURES) reserve(faceTextures, model->p_FaceSets, model->us_NumFaceSets * 16u, 16);
   if (flags & INSTANCE_UVS) reserve(uvs, model->p_UVs, model->us_NumUVBlocks * 32u, 32);
   if (flags & INSTANCE_TEXTURES) reserve(textures, model->p_Textures, model->us_NumTextures * 8u, 8);
+  // The data-node state with its entries and matrices.
+  const sDataNodeState* nodes = master->dataNodes;
+  uint32_t stateAt = 0, entriesAt = 0, matricesAt = 0;
+  if (nodes) {
+    stateAt = size;
+    size = Align8(size + sizeof(sDataNodeState));
+    entriesAt = size;
+    size = Align8(size + model->us_NumEmbedded * sizeof(sDataNodeEntry));
+    matricesAt = size;
+    size = Align8(size + nodes->trackedCount * sizeof(sMatrix));
+  }
 
   auto* block = static_cast<char*>(MReleaseAllocF(size, 0x1));
   if (!block) return 0;
@@ -90,7 +101,7 @@ int InstanceMesh(tag_sMesh* master, void*, uint32_t flags, tag_sMesh** out, uint
   mesh->engineMeshCount = 0;
   mesh->textureHandle = nullptr;
   mesh->record = nullptr;
-  mesh->dataNodes = nullptr;
+  mesh->dataNodes = nullptr;  // the copy below, when the master has one
   mesh->flags &= ~(MESH_LINKED | MESH_LOCAL_MATRIX | MESH_UI_SPACE);
   mesh->master = master->master ? master->master : master;
   mesh->block = block;
@@ -139,6 +150,18 @@ int InstanceMesh(tag_sMesh* master, void*, uint32_t flags, tag_sMesh** out, uint
   if (faceTextures.copied())
     for (uint32_t i = 0; i < model->us_NumFaceSets; ++i) textures.Move(V3E2At<sFaceSet>(faceTextures.to)[i].p_Texture);
 
+  if (nodes) {
+    auto* state = reinterpret_cast<sDataNodeState*>(block + stateAt);
+    *state = *nodes;
+    state->entries = reinterpret_cast<sDataNodeEntry*>(block + entriesAt);
+    std::memcpy(state->entries, nodes->entries, model->us_NumEmbedded * sizeof(sDataNodeEntry));
+    state->matrices = nodes->trackedCount ? reinterpret_cast<sMatrix*>(block + matricesAt) : nullptr;
+    if (state->matrices) std::memcpy(state->matrices, nodes->matrices, nodes->trackedCount * sizeof(sMatrix));
+    uint32_t next = 0;
+    for (uint32_t i = 0; i < model->us_NumEmbedded; ++i)
+      if (state->entries[i].world && next < state->trackedCount) state->entries[i].world = &state->matrices[next++];
+    mesh->dataNodes = state;
+  }
   if (flags & INSTANCE_HIDE_EXCEPT)
     DisableDataNodesRenderExcept(header, disableCode);
   else
@@ -166,6 +189,7 @@ void DestroyMesh(tag_sMesh* master) {
     delete master->record->engineMesh;
     delete master->record;
   }
+  KVDestroyEmbeddedData(master);
   FreeV3E2Header(master->model);
   NS_Tessel::GlobalFree(master);
 }

@@ -36,8 +36,6 @@ struct tag_sMesh {
   int16_t linkLow[2];  // the cell rectangle of a link over cells, z then x
   int16_t linkHigh[2];
   int32_t rotation;  // degrees, 0 to 359
-  uint32_t embeddedReady;
-  uint32_t embeddedUpdates;
 };
 
 void InitialiseInstancing(uint32_t flags);

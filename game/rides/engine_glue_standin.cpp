@@ -21,12 +21,4 @@ tag_sMesh* LoadMesh(const char* path, void*, int noEngineMesh, int, int secondMo
   return mesh;
 }
 
-void KVInitialiseEmbeddedData(tag_sMesh* mesh) {
-  if (mesh) mesh->embeddedReady = 1;
-}
-
-void KVProcessEmbeddedData(tag_sMesh* mesh) {
-  if (mesh && (mesh->flags & MESH_LINKED) && mesh->model && mesh->model->us_NumEmbedded) ++mesh->embeddedUpdates;
-}
-
 }  // namespace ride_glue_standin

@@ -418,7 +418,7 @@ uint32_t LoadRideType(const char* folder, const char* fileName, const RideShape*
   }
   CorrectFaceFlags1(set->mesh, (loadFlags & RLOAD_HEAD_FACES) ? 1 : 0);
   if ((loadFlags & RLOAD_FENCES) && fences) GenerateHoardingMeshes(get_theme_path(), set, fences);
-  if (loadFlags & RLOAD_HEADS) SetupRideHeads(set);
+  if (loadFlags & RLOAD_HEADS) SetupRideHeads(set->mesh);
   if (loadFlags & RLOAD_HEIGHTMAP) {
     char hmp[kRideModelPathSize];
     std::snprintf(hmp, sizeof hmp, "%s", modelPath);

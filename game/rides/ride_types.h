@@ -10,6 +10,7 @@
 #include "game/rides/engine_glue_standin.h"
 #include "game/rides/ride_neighbours_standin.h"
 
+#include "game/data_nodes.h"
 #include "game/mesh_instancing.h"
 struct sRideHeightMap;
 struct RideShape;

@@ -68,8 +68,12 @@ TEST_F(MeshInstancing, VertexFlagCopiesEveryNodeAndTheVertices) {
     const tag_sNode* from = FullNode(master, i);
     const tag_sNode* to = FullNode(copy, i);
     // Each reference keeps its place in the copied table.
-    if (from->p_Positions) EXPECT_EQ(to->p_Positions - c->p_Positions, from->p_Positions - m->p_Positions);
-    if (from->p_Child) EXPECT_EQ(to->p_Child - c->p_Nodes, from->p_Child - m->p_Nodes);
+    if (from->p_Positions) {
+      EXPECT_EQ(to->p_Positions - c->p_Positions, from->p_Positions - m->p_Positions);
+    }
+    if (from->p_Child) {
+      EXPECT_EQ(to->p_Child - c->p_Nodes, from->p_Child - m->p_Nodes);
+    }
     EXPECT_EQ(to->p_Normals, from->p_Normals);
   }
   // The copy's vertices move on their own.
