@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t kTypeHead = 0x80, kTypeTracked = 0x30, kTypeOnParentMorph = 0x40, kTypeOrientedMorph = 0x40000,
+constexpr uint32_t kTypeTracked = 0x30, kTypeOnParentMorph = 0x40, kTypeOrientedMorph = 0x40000,
                    kTypeFlag2 = 0x2, kTypeFlag8 = 0x8, kTypeFlag10000 = 0x10000, kTypeLight = 0x20000;
 constexpr uint32_t kNodeTracked = 0x20000000, kNodeSkip = 0x40000000, kNodeMirrored = 0x400, kNodeType8 = 0x40,
                    kNodeType10000 = 0x20000, kNodeNormals = 0x10000, kNodeNormalsStale = 0x10000000;

@@ -30,11 +30,20 @@ class DataNodeState : public ::testing::Test {
     kit.Mini("head2", "ride", {1, 1, 2});
     kit.Mini("lamp", "ride", {0, 2, 0});
     kit.FirstDataNode(2);
-    kit.AddEmbedded(Embedded{.flags = 0x50, .word = 0, .at = {0, 0, 1}, .identifier = 1});
-    kit.AddEmbedded(Embedded{.flags = 0x50, .word = 7, .at = {0, 0, 1}, .identifier = 2});  // face 7 of 2
-    kit.AddEmbedded(Embedded{.flags = 0x90, .identifier = 3, .disableCode = 0x2});
-    kit.AddEmbedded(Embedded{.flags = 0x90, .identifier = 4, .disableCode = 0x2});
-    kit.AddEmbedded(Embedded{.flags = 0x20000, .identifier = 5});
+    auto record = [&kit](uint32_t type, uint16_t face, uint32_t identifier, uint32_t code) {
+      Embedded data;
+      data.flags = type;
+      data.word = face;
+      data.at = {0, 0, 1};  // a, b and d of the morph data
+      data.identifier = identifier;
+      data.disableCode = code;
+      kit.AddEmbedded(data);
+    };
+    record(0x50, 0, 1, 0);
+    record(0x50, 7, 2, 0);  // face 7 of 2
+    record(0x90, 0, 3, 0x2);
+    record(0x90, 0, 4, 0x2);
+    record(0x20000, 0, 5, 0);
     models.Add("ride.md2", kit.Bytes());
     tag_sV3E2Header* model = LoadV3E2Header("ride.md2", 2);
     ASSERT_NE(model, nullptr);
