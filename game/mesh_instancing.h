@@ -38,8 +38,6 @@ struct tag_sMesh {
   int32_t rotation;  // degrees, 0 to 359
 };
 
-void InitialiseInstancing(uint32_t flags);
-
 // A copy of the master sharing all but the parts the flags select; always 1 (0 only when memory or
 // the master is missing).
 int InstanceMesh(tag_sMesh* master, void* heap, uint32_t flags, tag_sMesh** out, uint32_t disableCode);
