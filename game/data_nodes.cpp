@@ -58,17 +58,55 @@ uint32_t CountDataNodesByType(const tag_sV3E2Header* model, uint32_t typeMask) {
   return found;
 }
 
-int32_t RideHeadFrame(const s3DPoint& v) {
+tag_sMiniNode* ModelNodeByNumber(const tag_sV3E2Header* model, uint32_t number) {
+  if (!model || number >= model->us_NumNodes) return nullptr;
+  if (number < model->us_NumFullNodes) return model->p_Nodes ? V3E2At<tag_sNode>(model->p_Nodes) + number : nullptr;
+  return model->p_MiniNodes ? V3E2At<tag_sMiniNode>(model->p_MiniNodes) + (number - model->us_NumFullNodes) : nullptr;
+}
+
+tag_sMiniNode* DataNodeOfRecord(const tag_sV3E2Header* model, uint32_t record) {
+  return ModelNodeByNumber(model, uint32_t{model ? model->us_Carried2 : 0u} + record);
+}
+
+namespace {
+
+constexpr uint32_t kNodeHidden = 0x80000010u;
+
+template <typename Pick>
+void HideDataNodes(tag_sV3E2Header* model, Pick pick) {
+  uint32_t count = 0;
+  const sEmbeddedData* records = Records(model, count);
+  for (uint32_t i = 0; i < count; ++i)
+    if (pick(DisableCode(records[i])))
+      if (tag_sMiniNode* node = DataNodeOfRecord(model, i)) node->ul_Flags |= kNodeHidden;
+}
+
+}  // namespace
+
+void DisableDataNodesRender(tag_sV3E2Header* model, uint32_t mask) {
+  HideDataNodes(model, [mask](uint32_t code) { return (code & mask) != 0; });
+}
+
+void DisableDataNodesRenderExcept(tag_sV3E2Header* model, uint32_t code) {
+  HideDataNodes(model, [code](uint32_t own) { return own != code; });
+}
+
+void RideHeadDirection(const s3DPoint& v, int32_t& row, int32_t& column) {
   constexpr double kDegree = 3.14159265358979 / 180;
   double best = 0;
-  int32_t bestRow = 0, bestColumn = 0;
-  for (int32_t row = 0; row < 7; ++row)
-    for (int32_t column = 0; column < 8; ++column) {
-      const double a = 30 * row * kDegree, b = -45 * column * kDegree;
+  row = column = 0;
+  for (int32_t r = 0; r < 7; ++r)
+    for (int32_t c = 0; c < 8; ++c) {
+      const double a = 30 * r * kDegree, b = -45 * c * kDegree;
       const double dot = std::sin(a) * std::sin(b) * v.x + std::cos(a) * v.y + std::sin(a) * std::cos(b) * v.z;
-      if (dot > best + 1e-9) best = dot, bestRow = row, bestColumn = column;
+      if (dot > best + 1e-9) best = dot, row = r, column = c;
     }
-  if (bestRow == 0) return 0;
-  if (bestRow == 6) return 48;
-  return 8 * bestRow + bestColumn;
+}
+
+int32_t RideHeadFrame(const s3DPoint& v) {
+  int32_t row = 0, column = 0;
+  RideHeadDirection(v, row, column);
+  if (row == 0) return 0;
+  if (row == 6) return 48;
+  return 8 * row + column;
 }

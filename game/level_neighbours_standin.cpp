@@ -29,8 +29,9 @@ void ClosedownRideHoardings() { Note("ClosedownRideHoardings"); }
 void BkwSwingGates() { Note("BkwSwingGates"); }
 void BkwShowShutObstacles() { Note("BkwShowShutObstacles"); }
 void BkwOpenTunnelTop(bool opening) { Note(opening ? "BkwOpenTunnelTop 1" : "BkwOpenTunnelTop 0"); }
-sNodeLightParams* DataNodeLightHandle(void*, uint32_t) { return nullptr; }
-void TickRideHeads(void*) {}
+sMatrix gCameraMatrixStandin = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+int32_t PersonHeadSpriteStandin(int32_t) { return 0; }
+uint32_t gRideHeadSpawnStandin = 0;
 void WorldHeightfieldExtent(int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
   x = y = 0;
   width = height = 128;

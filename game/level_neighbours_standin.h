@@ -30,11 +30,12 @@ void Load1stPersonMesh();
 // The first-person state word of the camera.
 extern int32_t gFirstPersonFlags;
 
-// The lightsource handle of a ride mesh's data node (the data-node states are not built: none).
-struct sNodeLightParams;
-sNodeLightParams* DataNodeLightHandle(void* mesh, uint32_t record);
-// Ride heads of a mesh (none without data-node states).
-void TickRideHeads(void* mesh);
+// What the ride heads need of the camera and the people: the camera's matrix (identity), a
+// person's head sprite (none) and the start of the ride-head sprite program (custom animation 0).
+#include "engine/maths.h"
+extern sMatrix gCameraMatrixStandin;
+int32_t PersonHeadSpriteStandin(int32_t thingId);
+extern uint32_t gRideHeadSpawnStandin;
 
 // The world's height field: first cell and extent (the world's map info is not read yet: 0, 0, 128,
 // 128).

@@ -52,7 +52,6 @@ void GenerateRideSign(tag_sRideAnimSet* set, const char* folder, const char* fil
                       const char16_t* first, const char16_t* second);
 void DestroyRideSign(tag_sRideAnimSet* set);
 void GenerateHoardingMeshes(const char* worldName, tag_sRideAnimSet* set, const RideShape* fences);
-void SetupRideHeads(tag_sRideAnimSet* set);
 
 // A ride's height map (".hmp"): the set is not yet turned into the poses the real height maps are
 // built from, so none is made.

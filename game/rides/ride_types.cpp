@@ -349,12 +349,12 @@ int LoadRideAnimSet(const char* fileName, uint32_t setFlags, tag_sRideAnimSet** 
   }
   if (setFlags & 0x400) StripRideWrapping(set, nullptr, 0.02f, nullptr, nullptr);
   CorrectNodeFlags1(set);
-  if (!(setFlags & 0x8)) CreateMeshTypeEngineMesh(mesh);
+  if (!(setFlags & 0x8)) CreateEngineMesh(mesh);
   if (setFlags & (0x2 | 0x8)) {
     InitRideAnimSet(set, 1, (setFlags & 0x40000) ? 1 : 0, 0);
     if ((setFlags & 0x2) && (setFlags & 0x4)) set->flags |= RSET_NO_AUTOSTART;
     if (!(setFlags & 0x8)) {
-      CreateMeshTypeEngineMesh(mesh);
+      CreateEngineMesh(mesh);
     } else if (const auto* field = V3E2At<sHField>(model->p_HField)) {
       model->ul_Flags |= 0x400;
       model->c_FirstColumn = model->c_FirstRow = 0;
@@ -418,7 +418,7 @@ uint32_t LoadRideType(const char* folder, const char* fileName, const RideShape*
   }
   CorrectFaceFlags1(set->mesh, (loadFlags & RLOAD_HEAD_FACES) ? 1 : 0);
   if ((loadFlags & RLOAD_FENCES) && fences) GenerateHoardingMeshes(get_theme_path(), set, fences);
-  if (loadFlags & RLOAD_HEADS) SetupRideHeads(set);
+  if (loadFlags & RLOAD_HEADS) SetupRideHeads(set->mesh);
   if (loadFlags & RLOAD_HEIGHTMAP) {
     char hmp[kRideModelPathSize];
     std::snprintf(hmp, sizeof hmp, "%s", modelPath);

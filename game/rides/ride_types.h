@@ -10,7 +10,8 @@
 #include "game/rides/engine_glue_standin.h"
 #include "game/rides/ride_neighbours_standin.h"
 
-using ride_glue_standin::tag_sMesh;
+#include "game/data_nodes.h"
+#include "game/mesh_instancing.h"
 struct sRideHeightMap;
 struct RideShape;
 struct sDMeshSet;

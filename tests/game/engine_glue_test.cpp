@@ -136,13 +136,25 @@ TEST(StartLand, GateRowsAndTheFencesNeighbours) {
 }
 
 TEST(RideAnimation, ASkippedSetIsAnimatedOnTheNextPass) {
-  // A linked mesh with embedded data: each pose through the real ride animation updates the data
-  // once, so the count shows which passes animated the set with flags 0.
+  // A linked mesh whose root is a requested tracked data node: each pose through the real ride
+  // animation stores the root's matrix, so its translation shows which passes animated the set.
+  auto* root = static_cast<tag_sNode*>(kvl::ArenaAllocZeroed(sizeof(tag_sNode)));
+  SetMatrixIdentity(&root->s_Matrix);
+  auto* record = static_cast<sEmbeddedData*>(kvl::ArenaAllocZeroed(sizeof(sEmbeddedData)));
+  record->ul_Flags = 0x10;
   tag_sV3E2Header model{};
   model.us_NumEmbedded = 1;
-  ride_glue_standin::tag_sMesh mesh{};
-  mesh.flags = ride_glue_standin::MESH_LINKED;
+  model.us_NumNodes = model.us_NumFullNodes = 1;
+  model.p_Nodes = model.p_Root = kvl::ArenaOffset(root);
+  model.p_Embedded = kvl::ArenaOffset(record);
+  tag_sMesh mesh{};
+  mesh.flags = MESH_LINKED;
   mesh.model = &model;
+  KVInitialiseEmbeddedData(&mesh);
+  ASSERT_NE(mesh.dataNodes, nullptr);
+  mesh.dataNodes->entries[0].flags |= 0x4;
+  const float& posed = mesh.dataNodes->entries[0].world->m[12];
+  root->s_Matrix.m[12] = 1;
   tag_sRideAnimSet set{};
   set.mesh = &mesh;
   set.numAnims = 1;
@@ -157,15 +169,19 @@ TEST(RideAnimation, ASkippedSetIsAnimatedOnTheNextPass) {
   AnimateRides(3);
   EXPECT_EQ(set.flags & 0x800000u, 0x800000u);
   EXPECT_EQ(gHoardingsHandled, 1);
-  EXPECT_EQ(mesh.embeddedUpdates, 0u);  // flags 8 leave a fixed model's embedded data alone
+  EXPECT_EQ(posed, 0.0f);  // flags 8 leave a fixed model's embedded data alone
   // A stepped animation after a frame's pass clears the mark and poses the set.
   ProcessRideAnim(&set, 2);
   EXPECT_EQ(set.flags & 0x800000u, 0u);
-  EXPECT_EQ(mesh.embeddedUpdates, 1u);
+  EXPECT_EQ(posed, 1.0f);
+  root->s_Matrix.m[12] = 2;
   set.flags |= 0x1000;  // locked: not animated, hoardings still handled
   ProcessRideAnim(&set, 1);
-  EXPECT_EQ(mesh.embeddedUpdates, 1u);
+  EXPECT_EQ(posed, 1.0f);
   EXPECT_EQ(gHoardingsHandled, 3);
+  KVDestroyEmbeddedData(&mesh);
+  kvl::ArenaFree(record);
+  kvl::ArenaFree(root);
   gRideAnimSets[1] = nullptr;
   gRideCountA = 0;
 }

@@ -216,6 +216,11 @@ Mesh& Mesh::AddEmbedded(Embedded data) {
   return *this;
 }
 
+Mesh& Mesh::FirstDataNode(uint16_t number) {
+  firstDataNode_ = number;
+  return *this;
+}
+
 std::vector<uint8_t> Mesh::Bytes() const {
   std::vector<uint8_t> bytes = island::WriteMd2(Model());
   if (bytes.empty()) throw std::invalid_argument("kit: model " + name_ + " does not fit a V3E2 file");
@@ -230,6 +235,8 @@ std::vector<uint8_t> Mesh::Bytes() const {
       const size_t record = table + 20 * e;
       const bool extended = (data.flags & 0x40000) != 0;
       Put32(bytes, record, data.flags);
+      Put32(bytes, record + 4, data.identifier);
+      Put32(bytes, record + 8, data.disableCode);
       if (extended)
         for (uint32_t word : data.extension) Put32(bytes, word);
       Put32(bytes, record + 12, static_cast<uint32_t>(bytes.size()));
@@ -239,6 +246,7 @@ std::vector<uint8_t> Mesh::Bytes() const {
       Put32(bytes, record + 16, static_cast<uint32_t>(bytes.size()));
       for (float f : data.floats) PutF32(bytes, f);
     }
+    Put16(bytes, 0x46, firstDataNode_);
     Put16(bytes, 0x48, Count16(embedded_.size(), "embedded records"));
     Put32(bytes, 0x7C, static_cast<uint32_t>(table));
   }

@@ -54,6 +54,9 @@ struct Embedded {
   Vec3 at;
   std::array<float, 6> floats{};
   std::array<uint32_t, 4> extension{};
+  // A data node's record: its identifier and disable code (the record's second and third words).
+  uint32_t identifier = 0;
+  uint32_t disableCode = 0;
 };
 
 class Mesh {
@@ -75,6 +78,8 @@ class Mesh {
   // Tables the mesh writer does not make; Bytes adds them behind what it writes.
   Mesh& AddShape(Shape shape);
   Mesh& AddEmbedded(Embedded data);
+  // The node number of the first embedded record's node; the others follow in order.
+  Mesh& FirstDataNode(uint16_t number);
 
   assets::bkw_island::Md2Model Model() const;
   std::vector<uint8_t> Bytes() const;
@@ -95,6 +100,7 @@ class Mesh {
   std::vector<uint8_t> heightField_;
   std::vector<Shape> shapes_;
   std::vector<Embedded> embedded_;
+  uint16_t firstDataNode_ = 0;
 };
 
 // A level's terrain model: "Base" with the height grid and its ground node, cells of 10 units from

@@ -97,7 +97,7 @@ TEST_F(RidePlacement, PlacingAndMovingTheRootNode) {
   EXPECT_EQ(std::memcmp(m.m, turned.m, 12 * sizeof(float)), 0) << "the orientation is kept";
   EXPECT_EQ((std::vector<int32_t>{set->cellMin.x, set->cellMax.x, set->cellMin.z, set->cellMax.z}),
             (std::vector<int32_t>{6, 6, 6, 7}));
-  EXPECT_NE(set->mesh->flags & ride_glue_standin::MESH_LINKED, 0u);
+  EXPECT_NE(set->mesh->flags & MESH_LINKED, 0u);
 }
 
 TEST_F(RidePlacement, StrippingWrappingSnapsAndMovesFacesIntoTheFirstTile) {

@@ -1,0 +1,266 @@
+#include "game/mesh_instancing.h"
+
+#include <cstring>
+#include <new>
+
+#include "game/data_nodes.h"
+#include "game/korvoland.h"
+#include "host/arena.h"
+#include "host/tessel_system.h"
+
+namespace {
+
+constexpr uint32_t kHeaderBytes = sizeof(tag_sV3E2Header);
+constexpr uint32_t kRootShort = 0x200, kBaseNode = 0x4000;
+constexpr uint32_t kModelOwnTextures = 0x1000, kModelProcedural = 0x8;
+constexpr uint32_t kGameOptionProcedural = 0x2000;
+
+uint32_t Align8(uint32_t n) { return (n + 7u) & ~7u; }
+
+uint32_t Offset(const void* p) { return kvl::ArenaPtr<const char>::OffsetOf(static_cast<const char*>(p)); }
+
+// One pool of the model that an instance may own: where it was, where its copy is, its size.
+struct Pool {
+  uint32_t from = 0, to = 0, bytes = 0, record = 1;
+  bool copied() const { return to != 0; }
+  // A reference into the old pool moves to the same whole record of the copy.
+  void Move(uint32_t& ref) const {
+    if (!copied() || ref < from || ref >= from + bytes) return;
+    ref = to + (ref - from) / record * record;
+  }
+};
+
+}  // namespace
+
+int InstanceMesh(tag_sMesh* master, void*, uint32_t flags, tag_sMesh** out, uint32_t disableCode) {
+  if (out) *out = nullptr;
+  if (!master || !master->model || !out) return 0;
+  const tag_sV3E2Header* model = master->model;
+  if ((flags & INSTANCE_TEXTURES) || (model->ul_Flags & kModelOwnTextures) ||
+      ((model->ul_Flags & kModelProcedural) && (gGameOptions & kGameOptionProcedural)))
+    flags |= INSTANCE_FACE_TEXTURES | INSTANCE_TEXTURES;
+  if (flags & INSTANCE_VERTICES) flags |= INSTANCE_NODES | INSTANCE_VERTICES_MARK;
+
+  const uint32_t fullCount = model->us_NumFullNodes;
+  const uint32_t miniCount = model->us_NumNodes > fullCount ? model->us_NumNodes - fullCount : 0;
+  const auto* root = V3E2At<tag_sMiniNode>(model->p_Root);
+  const uint32_t rootBytes = root && (root->ul_Flags & kRootShort) ? sizeof(tag_sMiniNode) : sizeof(tag_sNode);
+
+  // Lay out the block: mesh record, header, then each owned pool.
+  uint32_t size = Align8(sizeof(tag_sMesh));
+  const uint32_t headerAt = size;
+  size = Align8(size + kHeaderBytes);
+  Pool full, mini, rootPool, vertices, normals, faces, faceTextures, uvs, textures;
+  auto reserve = [&](Pool& pool, uint32_t from, uint32_t bytes, uint32_t record) {
+    if (!from || !bytes) return;
+    pool.from = from, pool.bytes = bytes, pool.record = record, pool.to = size;  // relative for now
+    size = Align8(size + bytes);
+  };
+  if (flags & INSTANCE_NODES) {
+    reserve(full, model->p_Nodes, fullCount * sizeof(tag_sNode), sizeof(tag_sNode));
+    reserve(mini, model->p_MiniNodes, miniCount * sizeof(tag_sMiniNode), sizeof(tag_sMiniNode));
+  } else {
+    reserve(rootPool, model->p_Root, rootBytes, rootBytes);
+  }
+  if (flags & INSTANCE_VERTICES) reserve(vertices, model->p_Positions, model->us_NumPositionBlocks * 48u, 48);
+  if (flags & INSTANCE_NORMALS) reserve(normals, model->p_Normals, model->us_NumNormals * 12u, 12);
+  if (flags & INSTANCE_FACES) reserve(faces, model->p_Faces, model->us_NumFaces * 8u, 8);
+  if (flags & INSTANCE_FACE_TEXTURES) reserve(faceTextures, model->p_FaceSets, model->us_NumFaceSets * 16u, 16);
+  if (flags & INSTANCE_UVS) reserve(uvs, model->p_UVs, model->us_NumUVBlocks * 32u, 32);
+  if (flags & INSTANCE_TEXTURES) reserve(textures, model->p_Textures, model->us_NumTextures * 8u, 8);
+  // The data-node state with its entries and matrices.
+  const sDataNodeState* nodes = master->dataNodes;
+  uint32_t stateAt = 0, entriesAt = 0, matricesAt = 0;
+  if (nodes) {
+    stateAt = size;
+    size = Align8(size + sizeof(sDataNodeState));
+    entriesAt = size;
+    size = Align8(size + model->us_NumEmbedded * sizeof(sDataNodeEntry));
+    matricesAt = size;
+    size = Align8(size + nodes->trackedCount * sizeof(sMatrix));
+  }
+
+  auto* block = static_cast<char*>(MReleaseAllocF(size, 0x1));
+  if (!block) return 0;
+  const uint32_t base = Offset(block);
+  for (Pool* pool : {&full, &mini, &rootPool, &vertices, &normals, &faces, &faceTextures, &uvs, &textures}) {
+    if (!pool->copied()) continue;
+    std::memcpy(block + pool->to, V3E2At<char>(pool->from), pool->bytes);
+    pool->to += base;
+  }
+
+  auto* mesh = reinterpret_cast<tag_sMesh*>(block);
+  *mesh = *master;
+  auto* header = reinterpret_cast<tag_sV3E2Header*>(block + headerAt);
+  std::memcpy(header, model, kHeaderBytes);
+  mesh->model = header;
+  mesh->engineMesh = nullptr;
+  mesh->sharedEngineMesh = nullptr;
+  mesh->engineMeshCount = 0;
+  mesh->textureHandle = nullptr;
+  mesh->record = nullptr;
+  mesh->dataNodes = nullptr;  // the copy below, when the master has one
+  mesh->flags &= ~(MESH_LINKED | MESH_LOCAL_MATRIX | MESH_UI_SPACE);
+  mesh->master = master->master ? master->master : master;
+  mesh->block = block;
+  mesh->baseNode = nullptr;
+  mesh->instanceFlags = flags;
+
+  // Every node reference moves with the node tables; the pool references with their pools.
+  auto moveNodeRef = [&](uint32_t& ref) {
+    full.Move(ref);
+    mini.Move(ref);
+    rootPool.Move(ref);
+  };
+  auto fixMini = [&](tag_sMiniNode* node) {
+    moveNodeRef(node->p_Parent);
+    moveNodeRef(node->p_Sibling);
+    moveNodeRef(node->p_Child);
+    if (node->ul_Flags & kBaseNode) mesh->baseNode = node;
+  };
+  auto fixFull = [&](tag_sNode* node) {
+    fixMini(node);
+    vertices.Move(node->p_Positions);
+    normals.Move(node->p_Normals);
+    faces.Move(node->p_Faces);
+    faceTextures.Move(node->p_FaceSets);
+    uvs.Move(node->p_UVs);
+  };
+  if (full.copied())
+    for (uint32_t i = 0; i < fullCount; ++i) fixFull(V3E2At<tag_sNode>(full.to) + i);
+  if (mini.copied())
+    for (uint32_t i = 0; i < miniCount; ++i) fixMini(V3E2At<tag_sMiniNode>(mini.to) + i);
+  if (rootPool.copied()) {
+    if (rootBytes == sizeof(tag_sNode))
+      fixFull(V3E2At<tag_sNode>(rootPool.to));
+    else
+      fixMini(V3E2At<tag_sMiniNode>(rootPool.to));
+  }
+  if (full.copied()) header->p_Nodes = full.to;
+  if (mini.copied()) header->p_MiniNodes = mini.to;
+  moveNodeRef(header->p_Root);
+  vertices.Move(header->p_Positions);
+  normals.Move(header->p_Normals);
+  faces.Move(header->p_Faces);
+  faceTextures.Move(header->p_FaceSets);
+  uvs.Move(header->p_UVs);
+  textures.Move(header->p_Textures);
+  if (faceTextures.copied())
+    for (uint32_t i = 0; i < model->us_NumFaceSets; ++i) textures.Move(V3E2At<sFaceSet>(faceTextures.to)[i].p_Texture);
+
+  if (nodes) {
+    auto* state = reinterpret_cast<sDataNodeState*>(block + stateAt);
+    *state = *nodes;
+    state->entries = reinterpret_cast<sDataNodeEntry*>(block + entriesAt);
+    std::memcpy(state->entries, nodes->entries, model->us_NumEmbedded * sizeof(sDataNodeEntry));
+    state->matrices = nodes->trackedCount ? reinterpret_cast<sMatrix*>(block + matricesAt) : nullptr;
+    if (state->matrices) std::memcpy(state->matrices, nodes->matrices, nodes->trackedCount * sizeof(sMatrix));
+    uint32_t next = 0;
+    for (uint32_t i = 0; i < model->us_NumEmbedded; ++i)
+      if (state->entries[i].world && next < state->trackedCount) state->entries[i].world = &state->matrices[next++];
+    mesh->dataNodes = state;
+  }
+  if (flags & INSTANCE_HIDE_EXCEPT)
+    DisableDataNodesRenderExcept(header, disableCode);
+  else
+    DisableDataNodesRender(header, disableCode);
+  *out = mesh;
+  return 1;
+}
+
+void DestroyMeshInstance(tag_sMesh* instance, void*, uint32_t) {
+  if (!instance) return;
+  if (instance->flags & MESH_LINKED) DisableMeshDraw(instance);
+  DestroyEngineMesh(instance);
+  MReleaseFreeF(instance->block);
+}
+
+void DestroyMesh(tag_sMesh* master) {
+  if (!master) return;
+  if (master->flags & MESH_LINKED) DisableMeshDraw(master);
+  DestroyEngineMesh(master);
+  if (master->engineMeshCount == 0) {
+    delete master->sharedEngineMesh;
+    master->sharedEngineMesh = nullptr;
+  }
+  if (master->record) {
+    delete master->record->engineMesh;
+    delete master->record;
+  }
+  KVDestroyEmbeddedData(master);
+  FreeV3E2Header(master->model);
+  NS_Tessel::GlobalFree(master);
+}
+
+int CreateEngineMesh(tag_sMesh* mesh) {
+  if (!mesh || !mesh->model) return 0;
+  if (!mesh->engineMesh) {
+    mesh->engineMesh = new (std::nothrow) CMesh;
+    if (!mesh->engineMesh) return 0;
+    ++(mesh->master ? mesh->master : mesh)->engineMeshCount;
+  }
+  return mesh->engineMesh->Init(mesh->model);
+}
+
+void DestroyEngineMesh(tag_sMesh* mesh) {
+  if (!mesh || !mesh->engineMesh) return;
+  if (mesh->flags & MESH_LINKED) DisableMeshDraw(mesh);
+  tag_sMesh* owner = mesh->master ? mesh->master : mesh;
+  if (owner->engineMeshCount) --owner->engineMeshCount;
+  delete mesh->engineMesh;
+  mesh->engineMesh = nullptr;
+}
+
+int32_t MeshLinkClass(const tag_sMesh* mesh) {
+  if (mesh->flags & MESH_UI_SPACE) return 16;
+  return (mesh->flags & MESH_LOCAL_MATRIX) ? 32 : 112;
+}
+
+// The render grid holds engine meshes once they can be drawn; until then a link is the mesh's flags
+// with its local matrix and cell rectangle.
+void EnableMeshDraw(tag_sMesh* mesh) {
+  if (mesh) mesh->flags |= MESH_LINKED;
+}
+
+void EnableMeshDraw(tag_sMesh* mesh, const int16_t low[2], const int16_t high[2]) {
+  if (!mesh) return;
+  mesh->linkLow[0] = low[0], mesh->linkLow[1] = low[1];
+  mesh->linkHigh[0] = high[0], mesh->linkHigh[1] = high[1];
+  mesh->flags |= MESH_LINKED;
+}
+
+void EnableMeshDraw(tag_sMesh* mesh, const sMatrix* matrix, int ui) {
+  if (!mesh) return;
+  UpdateMeshLocalMatrix(mesh, matrix);
+  mesh->flags |= ui ? (MESH_LINKED | MESH_UI_SPACE) : (MESH_LINKED | MESH_LOCAL_MATRIX);
+}
+
+void UpdateMeshLocalMatrix(tag_sMesh* mesh, const sMatrix* matrix) {
+  if (mesh && matrix) mesh->local = *matrix;
+}
+
+void DisableMeshDraw(tag_sMesh* mesh) {
+  if (mesh) mesh->flags &= ~(MESH_LINKED | MESH_LOCAL_MATRIX | MESH_UI_SPACE);
+}
+
+void DisableMeshDraw(tag_sMesh* mesh, const int16_t*, const int16_t*) {
+  if (mesh) mesh->flags &= ~MESH_LINKED;
+}
+
+void SetMeshInUISpace(tag_sMesh* mesh) {
+  if (mesh && mesh->model) mesh->model->ul_Flags |= MODEL_INTERFACE;
+}
+
+void SetMeshPosition(tag_sMesh* mesh, float x, float y, float z) {
+  auto* root = mesh && mesh->model ? V3E2At<tag_sMiniNode>(mesh->model->p_Root) : nullptr;
+  if (!root) return;
+  root->s_Matrix.m[12] = x, root->s_Matrix.m[13] = y, root->s_Matrix.m[14] = z;
+}
+
+void ScaleMesh(tag_sMesh* mesh, const s3DPoint& scale) {
+  auto* root = mesh && mesh->model ? V3E2At<tag_sMiniNode>(mesh->model->p_Root) : nullptr;
+  if (!root) return;
+  const float s[3] = {scale.x, scale.y, scale.z};
+  for (int row = 0; row < 3; ++row)
+    for (int c = 0; c < 3; ++c) root->s_Matrix.m[row * 4 + c] *= s[c];
+}

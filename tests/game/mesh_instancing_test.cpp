@@ -1,0 +1,190 @@
+// Instances of kit-made models read by the engine's model loader: what an instance owns and what it
+// shares with its master, the master it records, hiding data nodes, engine-mesh counting and the
+// render-grid link classes.
+#include <gtest/gtest.h>
+
+#include "game/data_nodes.h"
+#include "game/korvoland.h"
+#include "game/mesh_instancing.h"
+#include "host/arena.h"
+#include "host/tessel_system.h"
+#include "tests/engine/v3e2_support.h"
+#include "tests/kit/models.h"
+
+namespace {
+
+class MeshInstancing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kvl::kit::Mesh kit("car");
+    const uint16_t paint = kit.Texture({"paint.tga"});
+    kit.Node("body").Box("body", {0, 0, 0}, {4, 2, 2}, 1, paint);
+    kit.Node("seat", "body", {1, 1, 1}).Box("seat", {0, 0, 0}, {1, 1, 1}, 1, paint);
+    kit.Mini("door", "body", {2, 0, 0});
+    models.Add("car.md2", kit.Bytes());
+    tag_sV3E2Header* model = LoadV3E2Header("car.md2", 2);
+    ASSERT_NE(model, nullptr);
+    master = static_cast<tag_sMesh*>(NS_Tessel::GlobalAlloc(0x40, sizeof(tag_sMesh)));
+    master->model = model;
+  }
+  void TearDown() override {
+    for (tag_sMesh* instance : instances) DestroyMeshInstance(instance, nullptr, 0);
+    DestroyMesh(master);
+  }
+  tag_sMesh* Instance(tag_sMesh* from, uint32_t flags, uint32_t code = 0) {
+    tag_sMesh* out = nullptr;
+    EXPECT_EQ(InstanceMesh(from, nullptr, flags, &out, code), 1);
+    if (out) instances.push_back(out);
+    return out;
+  }
+  static bool Inside(const tag_sMesh* instance, uint32_t offset) {
+    const uint32_t block = kvl::ArenaOffset(instance->block);
+    return offset >= block && offset < block + kvl::ArenaSize(instance->block);
+  }
+  static const tag_sNode* FullNode(const tag_sMesh* mesh, uint32_t i) {
+    return V3E2At<tag_sNode>(mesh->model->p_Nodes) + i;
+  }
+
+  kvl::test::MemoryModels models;
+  tag_sMesh* master = nullptr;
+  std::vector<tag_sMesh*> instances;
+};
+
+TEST_F(MeshInstancing, VertexFlagCopiesEveryNodeAndTheVertices) {
+  tag_sMesh* copy = Instance(master, 0x4);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->instanceFlags & 0x105, 0x105u);
+  EXPECT_EQ(copy->master, master);
+  EXPECT_EQ(copy->engineMesh, nullptr);
+  const tag_sV3E2Header* m = master->model;
+  const tag_sV3E2Header* c = copy->model;
+  ASSERT_GE(m->us_NumFullNodes, 2);
+  EXPECT_TRUE(Inside(copy, c->p_Nodes));
+  EXPECT_TRUE(Inside(copy, c->p_MiniNodes));
+  EXPECT_TRUE(Inside(copy, c->p_Root));
+  EXPECT_TRUE(Inside(copy, c->p_Positions));
+  EXPECT_FALSE(Inside(copy, c->p_Normals));  // shared without 0x8
+  for (uint32_t i = 0; i < m->us_NumFullNodes; ++i) {
+    const tag_sNode* from = FullNode(master, i);
+    const tag_sNode* to = FullNode(copy, i);
+    // Each reference keeps its place in the copied table.
+    if (from->p_Positions) {
+      EXPECT_EQ(to->p_Positions - c->p_Positions, from->p_Positions - m->p_Positions);
+    }
+    if (from->p_Child) {
+      EXPECT_EQ(to->p_Child - c->p_Nodes, from->p_Child - m->p_Nodes);
+    }
+    EXPECT_EQ(to->p_Normals, from->p_Normals);
+  }
+  // The copy's vertices move on their own.
+  float* copied = V3E2At<float>(c->p_Positions);
+  const float before = V3E2At<float>(m->p_Positions)[0];
+  copied[0] += 5;
+  EXPECT_EQ(V3E2At<float>(m->p_Positions)[0], before);
+}
+
+TEST_F(MeshInstancing, PlainInstanceOwnsOnlyItsRoot) {
+  tag_sMesh* copy = Instance(master, 0);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(Inside(copy, copy->model->p_Root));
+  EXPECT_EQ(copy->model->p_Nodes, master->model->p_Nodes);
+  EXPECT_EQ(copy->model->p_Positions, master->model->p_Positions);
+  const auto* root = V3E2At<tag_sMiniNode>(copy->model->p_Root);
+  EXPECT_EQ(root->p_Child, V3E2At<tag_sMiniNode>(master->model->p_Root)->p_Child);  // children shared
+  SetMeshPosition(copy, 7, 8, 9);
+  EXPECT_EQ(root->s_Matrix.m[12], 7);
+  EXPECT_EQ(V3E2At<tag_sMiniNode>(master->model->p_Root)->s_Matrix.m[12], 0);
+}
+
+TEST_F(MeshInstancing, AnInstanceOfAnInstanceRecordsTheFirstMaster) {
+  tag_sMesh* first = Instance(master, 0x1);
+  tag_sMesh* second = Instance(first, 0x1);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->master, master);
+  EXPECT_NE(second->model->p_Nodes, first->model->p_Nodes);
+}
+
+TEST_F(MeshInstancing, TextureFlagCopiesTheReferencesAndTheFaceSets) {
+  tag_sMesh* copy = Instance(master, 0x200);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy->instanceFlags & 0x40, 0u);
+  const tag_sV3E2Header* c = copy->model;
+  EXPECT_TRUE(Inside(copy, c->p_Textures));
+  ASSERT_TRUE(Inside(copy, c->p_FaceSets));
+  ASSERT_GT(c->us_NumFaceSets, 0);
+  for (uint32_t i = 0; i < c->us_NumFaceSets; ++i) {
+    const uint32_t texture = V3E2At<sFaceSet>(c->p_FaceSets)[i].p_Texture;
+    ASSERT_NE(texture, 0u);
+    EXPECT_TRUE(Inside(copy, texture));
+    EXPECT_EQ(texture - c->p_Textures, V3E2At<sFaceSet>(master->model->p_FaceSets)[i].p_Texture - master->model->p_Textures);
+  }
+}
+
+TEST_F(MeshInstancing, HidingPicksDataNodesByDisableCode) {
+  // Records for node numbers 1 (seat) and 2 (door).
+  auto* records = static_cast<sEmbeddedData*>(kvl::ArenaAllocZeroed(2 * sizeof(sEmbeddedData)));
+  records[0].ul_Carried[1] = 0x2;
+  records[1].ul_Carried[1] = 0x4;
+  master->model->p_Embedded = kvl::ArenaOffset(records);
+  master->model->us_NumEmbedded = 2;
+  master->model->us_Carried2 = 1;
+  struct Case {
+    uint32_t flags, code;
+    bool seatHidden, doorHidden;
+  } cases[] = {{0x1, 0x2, true, false}, {0x1, 0x6, true, true}, {0x1001, 0x2, false, true}, {0x1, 0, false, false}};
+  for (const Case& c : cases) {
+    tag_sMesh* copy = Instance(master, c.flags, c.code);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ((DataNodeOfRecord(copy->model, 0)->ul_Flags & 0x80000010u) == 0x80000010u, c.seatHidden) << c.flags;
+    EXPECT_EQ((DataNodeOfRecord(copy->model, 1)->ul_Flags & 0x80000010u) == 0x80000010u, c.doorHidden) << c.flags;
+  }
+  EXPECT_EQ(DataNodeOfRecord(master->model, 0)->ul_Flags & 0x80000010u, 0u);  // the master's nodes stay
+  master->model->p_Embedded = 0;
+  master->model->us_NumEmbedded = 0;
+  kvl::ArenaFree(records);
+}
+
+TEST_F(MeshInstancing, EngineMeshesAreCountedOnTheMaster) {
+  tag_sMesh* a = Instance(master, 0);
+  tag_sMesh* b = Instance(a, 0);
+  EXPECT_EQ(CreateEngineMesh(a), 1);
+  EXPECT_EQ(CreateEngineMesh(b), 1);
+  EXPECT_EQ(master->engineMeshCount, 2);
+  EnableMeshDraw(b);
+  DestroyMeshInstance(b, nullptr, 0);
+  instances.pop_back();
+  EXPECT_EQ(master->engineMeshCount, 1);
+  DestroyEngineMesh(a);
+  EXPECT_EQ(master->engineMeshCount, 0);
+  EXPECT_EQ(a->engineMesh, nullptr);
+}
+
+TEST_F(MeshInstancing, DrawSwitchesKeepTheirLinkClass) {
+  sMatrix matrix{};
+  SetMatrixIdentity(&matrix);
+  matrix.m[12] = 3;
+  tag_sMesh* mesh = Instance(master, 0);
+  const int16_t low[2] = {1, 2}, high[2] = {3, 4};
+  struct Case {
+    int kind;  // 0 plain, 1 cells, 2 matrix, 3 UI matrix
+    uint32_t flags;
+    int32_t linkClass;
+  } cases[] = {{0, 0x1, 112}, {1, 0x1, 112}, {2, 0x9, 32}, {3, 0x11, 16}};
+  for (const Case& c : cases) {
+    mesh->flags = 0;
+    if (c.kind == 0) EnableMeshDraw(mesh);
+    if (c.kind == 1) EnableMeshDraw(mesh, low, high);
+    if (c.kind >= 2) EnableMeshDraw(mesh, &matrix, c.kind == 3);
+    EXPECT_EQ(mesh->flags, c.flags) << c.kind;
+    EXPECT_EQ(IsMeshDrawEnabled(mesh), 1);
+    EXPECT_EQ(MeshLinkClass(mesh), c.linkClass) << c.kind;
+    DisableMeshDraw(mesh);
+    EXPECT_EQ(mesh->flags & 0x19, 0u);
+  }
+  EXPECT_EQ(mesh->local.m[12], 3);
+  EnableMeshDraw(mesh, &matrix, 0);
+  DisableMeshDraw(mesh, low, high);  // a cell link loses only its drawn flag
+  EXPECT_EQ(mesh->flags, 0x8u);
+}
+
+}  // namespace
