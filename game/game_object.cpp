@@ -14,6 +14,7 @@
 #include "game/neighbours_standin.h"
 #include "game/shell_balance.h"
 #include "game/theme_scan_standin.h"
+#include "game/world/cell_tools.h"
 #include "game/world/event_bus_standin.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_types.h"
@@ -101,7 +102,12 @@ int CGame::InitLevel_Load(const char* themePath) {
   return gHoardingsBalance4130.Load(Themed(themePath, "endhoardings.sam", path), LOAD_REPLACE);
 }
 
-int CGame::InitLevel_Initialise() { return 1; }
+// The engine's values of the main balance reach it through the level set-up; the tools take their
+// cell costs here.
+int CGame::InitLevel_Initialise() {
+  LLCC_SystemLoadCosts();
+  return 1;
+}
 
 void CGame::ExitLevel() {
   if (gGameWorld) {

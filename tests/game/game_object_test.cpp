@@ -5,6 +5,7 @@
 #include "game/economy/clock.h"
 #include "game/exit_error.h"
 #include "game/game_object.h"
+#include "game/world/cell_tools.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/world.h"
 #include "host/content_overlays_standin.h"
@@ -84,7 +85,9 @@ TEST_F(GameLevel, ALevelOfTheKitLoadsTurnsAndLeavesNoThings) {
   EXPECT_EQ(g.resourceManager->OpenFile(file, "data:levels:jungle:hoardings.sam"), 1);
 
   ASSERT_EQ(g.InitWorld(), 1);
+  LLCC_SystemSetPathCost(0);
   ASSERT_EQ(g.InitTheme(path.c_str()), 1);
+  EXPECT_EQ(LLCC_SystemGetPathCost(), 10);  // the theme's cell costs reach the editing tools
   // The ride database registered the items of the theme's lists as it loaded them.
   CKVBaseResource* rides = nullptr;
   ASSERT_EQ(g.resourceManager->FindResource("Rides", &rides), 1);
