@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -14,7 +15,11 @@
 #include "game/neighbours_standin.h"
 #include "game/shell_balance.h"
 #include "game/theme_scan_standin.h"
+#include "game/level_lights.h"
+#include "game/level_setup.h"
 #include "game/world/cell_tools.h"
+#include "game/world/dynamic_cell_meshes.h"
+#include "engine/display.h"
 #include "game/world/event_bus_standin.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_types.h"
@@ -102,9 +107,41 @@ int CGame::InitLevel_Load(const char* themePath) {
   return gHoardingsBalance4130.Load(Themed(themePath, "endhoardings.sam", path), LOAD_REPLACE);
 }
 
-// The engine's values of the main balance reach it through the level set-up; the tools take their
-// cell costs here.
+namespace {
+// A value of the main balance; 0 when the key is missing.
+const BalanceSlot* MainValue(const char* group, const char* field) {
+  int entry = -1;
+  if (!gMainBalance.Initialised() || !gMainBalance.LocateBalanceTableRow(group, field, &entry, 0, 0)) return nullptr;
+  return gMainBalance.Refs()[entry].value;
+}
+int32_t MainInt(const char* group, const char* field) {
+  const BalanceSlot* v = MainValue(group, field);
+  return v ? v->i : 0;
+}
+float MainFloat(const char* group, const char* field) {
+  const BalanceSlot* v = MainValue(group, field);
+  return v ? v->f : 0.0f;
+}
+// The balance keeps colours with their top byte first; the engine wants it last.
+uint32_t ThemeColour(const char* field) {
+  const uint32_t c = static_cast<uint32_t>(MainInt("ThemeEngine", field));
+  return c << 8 | c >> 24;
+}
+}  // namespace
+
+// The theme's engine values and the tools' cell costs (the advisor's costumes come with the advisor).
 int CGame::InitLevel_Initialise() {
+  gei_Display.SetFogColor(ThemeColour("FogColour"));
+  gGlobalAmbientColour = ThemeColour("AmbientLightLevel");
+  gGlobalLightColour = ThemeColour("DirectionalLightLevel");
+  gHeightfieldRangeExtraX = std::max(0, MainInt("ThemeEngine", "ProceduralTexturingXOffset"));
+  gHeightfieldRangeExtraY = std::max(0, MainInt("ThemeEngine", "ProceduralTexturingYOffset"));
+  gGlobalLightDirection[0] = MainFloat("LightNormal", "X");
+  gGlobalLightDirection[1] = MainFloat("LightNormal", "Y");
+  gGlobalLightDirection[2] = MainFloat("LightNormal", "Z");
+  gWaterStartPos[0] = MainFloat("WaterStartPos", "X");
+  gWaterStartPos[1] = MainFloat("WaterStartPos", "Y");
+  gWaterStartPos[2] = MainFloat("WaterStartPos", "Z");
   LLCC_SystemLoadCosts();
   return 1;
 }

@@ -91,12 +91,6 @@ constexpr float gDynamicFlagClamp = 1.0f;
 
 uint64_t NowMicroseconds() { return KellsUtilities::UTimer::GetAbsolute(); }
 
-float MainFloat(const char* group, const char* field) {
-  int entry = -1;
-  if (!gMainBalance.Initialised() || !gMainBalance.LocateBalanceTableRow(group, field, &entry, 0, 0)) return 0;
-  return gMainBalance.Refs()[entry].value->f;
-}
-
 void MakeMesh(CDynamicMesh& mesh, DYN_Type type, const char* name, int32_t faces) {
   mesh = CDynamicMesh{};
   mesh.type = type;
@@ -236,9 +230,6 @@ void DC_SetupDynamicCellMeshes() {
   gDynamicCellF9DA0 = gDynamicCellF9D98 = gDynamicCellF9D9C = 0;
   gDynamicCellF9D94 = 0;
   for (uint8_t& kind : gDynamicCellRandom) kind = static_cast<uint8_t>(msl_rand() % 3 + 15);
-  gWaterStartPos[0] = MainFloat("WaterStartPos", "X");
-  gWaterStartPos[1] = MainFloat("WaterStartPos", "Y");
-  gWaterStartPos[2] = MainFloat("WaterStartPos", "Z");
   MakeMesh(gMeshes[0], DYN_BLUEPRINT, "BlueprintMesh", 1536);
   MakeMesh(gMeshes[1], DYN_WATER, "WaterMesh", 134);
   MakeMesh(gMeshes[2], DYN_FLAGS, "FlagsMesh", 384);

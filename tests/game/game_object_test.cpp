@@ -5,7 +5,11 @@
 #include "game/economy/clock.h"
 #include "game/exit_error.h"
 #include "game/game_object.h"
+#include "engine/display.h"
+#include "game/level_lights.h"
+#include "game/level_setup.h"
 #include "game/world/cell_tools.h"
+#include "game/world/dynamic_cell_meshes.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/world.h"
 #include "host/content_overlays_standin.h"
@@ -70,6 +74,10 @@ TEST_F(GameLevel, ALevelOfTheKitLoadsTurnsAndLeavesNoThings) {
   ride.wad = true;
   kvl::kit::AddItem(data, "data:levels:jungle:Rides", ride);
   kvl::kit::AddItem(data, "data:levels:jungle:Shops", kvl::kit::Item{"Shop_Cafe"});
+  kvl::kit::SamText& standard = data.Sam("data:levels:jungle:Standard.sam");
+  standard.Set("ThemeEngine.FogColour", 0x11223344);
+  standard.Set("ThemeEngine.ProceduralTexturingXOffset", -3);
+  standard.Set("ThemeEngine.ProceduralTexturingYOffset", 5);
   data.WriteGameFolder(game());
 
   CGame g;
@@ -88,6 +96,14 @@ TEST_F(GameLevel, ALevelOfTheKitLoadsTurnsAndLeavesNoThings) {
   LLCC_SystemSetPathCost(0);
   ASSERT_EQ(g.InitTheme(path.c_str()), 1);
   EXPECT_EQ(LLCC_SystemGetPathCost(), 10);  // the theme's cell costs reach the editing tools
+  // The theme's engine values: colours turned top byte last, negative ranges raised to 0.
+  EXPECT_EQ(gei_Display.md_FogColour, 0x22334411u);
+  EXPECT_EQ(gGlobalAmbientColour, 128u << 8);
+  EXPECT_EQ(gGlobalLightColour, 200u << 8);
+  EXPECT_FLOAT_EQ(gGlobalLightDirection[2], -0.707f);
+  EXPECT_EQ(gHeightfieldRangeExtraX, 0);
+  EXPECT_EQ(gHeightfieldRangeExtraY, 5);
+  EXPECT_FLOAT_EQ(gWaterStartPos[0], 64.0f);
   // The ride database registered the items of the theme's lists as it loaded them.
   CKVBaseResource* rides = nullptr;
   ASSERT_EQ(g.resourceManager->FindResource("Rides", &rides), 1);
