@@ -60,25 +60,19 @@ SPrimitive* CDrawPrimitive::GetNextPrimitive(int memoryFlags, int primitiveType,
   if ((memoryFlags & CRENDERMEMORYFLAGS_BITMASK) == CRENDERMEMORYFLAGS_DYNAMIC &&
       (static_cast<uint32_t>(blendMode) & md_InstantModes) && !(gei_System.ms_Flags & SYSTEM_KEEPINSTANT))
     memoryFlags |= CRENDERMEMORYFLAGS_TEMPORARY;
-  const int32_t size = VertexFormatSize(vertexType);
   SPrimitive* p = gei_RenderMemory ? gei_RenderMemory->LoadInfo(static_cast<uint32_t>(memoryFlags)) : nullptr;
-  mps_Current = p;
-  if (!p) return nullptr;
-  p->md_BlendMode = static_cast<uint32_t>(blendMode);
-  p->mp_Texture = texture;
-  p->md_PrimitiveType = primitiveType;
-  p->md_VertexType = vertexType;
-  p->md_TextureTag = -1;
-  md_VertexSize = size;
-  mps_VertexEnd = gei_RenderMemory->GetVertexEndPosition();
-  mps_IndexEnd = reinterpret_cast<uint16_t*>(gei_RenderMemory->GetIndexEndPosition());
-  return p;
+  return TakePrimitive(p, primitiveType, vertexType, blendMode, texture);
 }
 
 SPrimitive* CDrawPrimitive::DuplicateCurrentPrimitive(int memoryFlags, int primitiveType, unsigned vertexType,
                                                       int blendMode, void* texture) {
-  const int32_t size = VertexFormatSize(vertexType);
   SPrimitive* p = gei_RenderMemory ? gei_RenderMemory->LoadInfo_CopyVDB(static_cast<uint32_t>(memoryFlags)) : nullptr;
+  if (p) p->md_NumIndices = 0;
+  return TakePrimitive(p, primitiveType, vertexType, blendMode, texture);
+}
+
+SPrimitive* CDrawPrimitive::TakePrimitive(SPrimitive* p, int primitiveType, unsigned vertexType, int blendMode,
+                                          void* texture) {
   mps_Current = p;
   if (!p) return nullptr;
   p->md_BlendMode = static_cast<uint32_t>(blendMode);
@@ -86,8 +80,7 @@ SPrimitive* CDrawPrimitive::DuplicateCurrentPrimitive(int memoryFlags, int primi
   p->md_PrimitiveType = primitiveType;
   p->md_VertexType = vertexType;
   p->md_TextureTag = -1;
-  p->md_NumIndices = 0;
-  md_VertexSize = size;
+  md_VertexSize = VertexFormatSize(vertexType);
   mps_VertexEnd = gei_RenderMemory->GetVertexEndPosition();
   mps_IndexEnd = reinterpret_cast<uint16_t*>(gei_RenderMemory->GetIndexEndPosition());
   return p;

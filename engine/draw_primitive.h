@@ -97,6 +97,8 @@ class CDrawPrimitive {
   uint16_t* mps_IndexEnd = nullptr;
 
  private:
+  // The primitive just taken from render memory becomes the current one with its kinds and texture.
+  SPrimitive* TakePrimitive(SPrimitive* p, int primitiveType, unsigned vertexType, int blendMode, void* texture);
   // Fog over vertices just written: the mode loses the wanted bit and gains the second pass.
   void FogVertices(SFVF_TLCTEX* vertices, int count);
   SPrimitive* OpenSprite(SSpriteDrawParameters* sprite);
