@@ -4,6 +4,7 @@
 
 #include "engine/engine_add.h"
 #include "engine/map_who.h"
+#include "game/camera.h"
 #include "game/engine_startup.h"
 #include "game/file_names.h"
 #include "game/level_neighbours_standin.h"
@@ -97,8 +98,8 @@ void EngineSetAfterCullCallback(void (*callback)()) {
 
 void AnimateRides(int32_t mode) {
   if (mode == 2) {
-    if (!(gFirstPersonFlags & 0x4) || !gRiddenRideSet) return;
-    tag_sRideAnimSet& set = *gRiddenRideSet;
+    if (!(gFirstPersonFlags & FP_RIDING) || !gFirstPersonRideSet) return;
+    tag_sRideAnimSet& set = *gFirstPersonRideSet;
     AnimateRideSet(&set, 1, 0);
     if (set.mesh) TickRideHeads(set.mesh);
     Hoardings(set);

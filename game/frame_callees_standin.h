@@ -7,8 +7,6 @@ namespace frame_callee {
 
 void InitialiseKeytables();
 void DeInitialiseKeyTables();
-int CameraStartsInFirstPerson();
-int CameraInFirstPerson();
 void SOUND_Init(char const* name, int option, int quality);
 void SOUND_SetSoundQuality(int quality);
 void SOUND_SetGlobalVolume(int volume);
@@ -91,11 +89,8 @@ void TickRideHighlights();
 void CoasterUserInputTick();
 void CoasterTickPreRender();
 void CoasterTickPostRender();
-void CalculatePointerWorldPosn();
-void GetMapCellFromPointerWorldPosn();
 void PointedCell_Process();
 void PointedThing_Compute();
-void HandleCamera();
 void COnlineControl_Update();
 void InitialiseInstancing(int which);
 void BuildGeometryTables(int size);
@@ -131,8 +126,6 @@ int DoesQuickloadFilenameExist(char const* leaf, int flags, int index);
 int FindQuickloadFilename(char const* leaf, int flags);
 void KeyTable_KeyDown(int key, int modifiers);
 void KeyTable_KeyUp(int key, int modifiers);
-void FreeCamera_ReleaseKeysOf(int key);
-void FreeCamera_ReleaseAll();
 void CMouse_Destroy();
 
 }  // namespace frame_callee

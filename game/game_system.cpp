@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "game/camera.h"
 #include "game/engine_startup.h"
 #include "game/engine_ticks.h"
 #include "game/exit_error.h"
@@ -405,7 +406,7 @@ void GAMESYSTEM_Init() {
     return;
   }
   InitialiseKeytables();
-  gWasFirstPerson = CameraStartsInFirstPerson() ? 1 : 0;
+  gWasFirstPerson = CameraInFirstPerson() ? 1 : 0;
   gGameSystemInitialised = 1;
   msl_srand(static_cast<uint32_t>(KellsUtilities::UTimer::GetAbsolute() / 1000));
   SOUND_Init("", static_cast<int>(gGameOptions & kOptionSound), gPlayerSettings.mSoundQuality);
@@ -592,8 +593,8 @@ void InitialisePersistentSystems() {
 void PostCullOperations() {
   AnimateRides(3);
   if (!CameraInFirstPerson()) {
-    CalculatePointerWorldPosn();
-    GetMapCellFromPointerWorldPosn();
+    CalculatePointerWorldPosn(&gPointerWorldPosn, 0, &gPickupWorldPosn, nullptr);
+    GetMapCellFromPointerWorldPosn(&gPointerWorldPosn);
     ResetCursorOverSprites(nullptr);
   }
   ControlIterate();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/mesh_load.h"
+#include "game/camera.h"
 #include "game/engine_files.h"
 #include "game/engine_startup.h"
 #include "game/engine_ticks.h"
@@ -368,7 +369,7 @@ void Korvoland::HandleTyping(char character, char macKey, uint32_t modifiers, bo
   }
   frame_callee::UI_Keyup(k, (static_cast<uint32_t>(m) << 16) | kReleaseBit);
   gKeyTable.KeyUp(static_cast<uint16_t>(k), m);
-  FreeCamera_ReleaseKeysOf(static_cast<uint8_t>(macKey));
+  FreeCamera_ReleaseKeysOf(k);
 }
 
 void Korvoland::HandleCommand(int command, uint32_t modifiers) {

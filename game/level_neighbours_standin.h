@@ -1,4 +1,4 @@
-// Until the ride instances, coasters, advisor, camera, first-person views, cell-editing and
+// Until the ride instances, coasters, advisor, cell-editing and
 // converted-world issues land: what the engine glue and the level set-up call of them. Each call is
 // noted by name so the order can be checked; the ride sets are plain records the tests fill.
 #pragma once
@@ -16,7 +16,6 @@ constexpr int32_t kRideSetSlots = 256;
 extern tag_sRideAnimSet* gRideAnimSets[kRideSetSlots];
 extern int32_t gRideCountA, gRideCountB;
 extern tag_sRideAnimSet* gHeightfieldRideSet;  // the level height field's own set, none without one
-extern tag_sRideAnimSet* gRiddenRideSet;       // the ride set of the first-person ride
 extern int32_t gHoardingsHandled;
 void HandleActiveHoardings(float seconds);
 void CreateHighlightColourBuffers();
@@ -25,15 +24,9 @@ void InitialiseCoasterTypes();
 void DestroyCoasterInstances();
 void DestroyCoasterTypes();
 void LoadAdvisor(const char* meshFolder, const char* textureFolder, const char* suffix, int32_t slot);
-void InitCamera();
-void Load1stPersonMesh();
-// The first-person state word of the camera.
-extern int32_t gFirstPersonFlags;
 
-// What the ride heads need of the camera and the people: the camera's matrix (identity), a
-// person's head sprite (none) and the start of the ride-head sprite program (custom animation 0).
-#include "engine/maths.h"
-extern sMatrix gCameraMatrixStandin;
+// What the ride heads need of the people: a person's head sprite (none) and the start of the
+// ride-head sprite program (custom animation 0).
 int32_t PersonHeadSpriteStandin(int32_t thingId);
 extern uint32_t gRideHeadSpawnStandin;
 

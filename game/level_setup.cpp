@@ -8,6 +8,7 @@
 #include "engine/hfield.h"
 #include "engine/hfield_record.h"
 #include "engine/mesh_paths.h"
+#include "game/camera.h"
 #include "game/engine_startup.h"
 #include "game/frame_callees_standin.h"
 #include "game/game_object.h"

@@ -16,6 +16,8 @@ struct CPlayerSettings {
   int32_t mRendererType = 1;  // 1 hardware, 0 software
   int32_t mVideoCard = 0;
   int32_t mStartupUse = 0;  // 1: start-up takes the dialog's option words
+  uint8_t RMBScrollOn = 0;  // a right-button drag scrolls the park camera
+  uint8_t IsometricOn = 1;  // the park camera turns in steps of 90 degrees
   void Init() {}
   // 1 when the global settings file was read.
   int LoadGlobal(const char16_t*) { return 0; }
@@ -28,19 +30,14 @@ class CKeyTable {
  public:
   void KeyDown(uint16_t key, int flag);
   void KeyUp(uint16_t key, int flag);
+  // The held flag of the entry with that id (the camera table's rows).
+  int GetState(int16_t id) const;
   std::vector<uint16_t> pressed;
   std::vector<uint16_t> released;
+  uint8_t held[25] = {};
 };
 extern CKeyTable gKeyTable;
 extern CKeyTable gKeyTableCamera;
-
-// The free camera's held keys: flag bits and the key-table key each held key stands for.
-struct PortFreeKeys {
-  uint32_t held = 0;
-  uint16_t slots[11] = {};
-};
-extern PortFreeKeys gPortFree;
-extern uint16_t gPortWasdHeld[4];
 
 
 // The front-end lobby: it closes at once, choosing to play (2).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/camera.h"
 #include "game/screen_sprites.h"
 #include "game/sprite_draw_standin.h"
 #include "game/world/height_field.h"
@@ -140,7 +141,8 @@ void SCR_BuildScriptSpriteList() {
   if (gScriptInitialised) {
     gHLSpritesEnabled = 1;
     EmptyLists();
-    float heading = ParkCameraHeadingStandin();
+    // Walking and riding views turn with their own matrix; the orbit view by its heading.
+    float heading = (gFirstPersonFlags & FP_ANY) ? GetLMatrixRotationAroundYAxis(gCurrentCameraMatrix) : gCameraYaw;
     heading = std::fmod(heading, 2 * kPi);
     if (heading < 0) heading += 2 * kPi;
     gESPF88 = heading;

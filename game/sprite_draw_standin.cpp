@@ -31,6 +31,4 @@ int32_t HFieldHeightStandin() { return 128; }
 uint16_t LLCC_SystemGetPointedPeepThing() { return 0; }
 void SetCurrentThingStandin(uint16_t thing) { gCurrentThing = thing; }
 uint16_t CurrentThingStandin() { return gCurrentThing; }
-float ParkCameraHeadingStandin() { return 0.0f; }
-int32_t FirstPersonFlagsStandin() { return 0; }
 bool ConvertedWorldStandin() { return false; }

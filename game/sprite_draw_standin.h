@@ -28,9 +28,6 @@ int32_t HFieldHeightStandin();
 uint16_t LLCC_SystemGetPointedPeepThing();
 void SetCurrentThingStandin(uint16_t thing);
 uint16_t CurrentThingStandin();
-// Camera heading of the park camera (radians) and the first-person flags.
-float ParkCameraHeadingStandin();
-int32_t FirstPersonFlagsStandin();
 
 // Sprite limits of the game options (tests may change them).
 extern int32_t gKidSpriteLimitStandin;

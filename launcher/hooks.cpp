@@ -1,5 +1,6 @@
 #include "launcher/hooks.h"
 
+#include "game/camera.h"
 #include "game/interface_standin.h"
 #include "game/neighbours_standin.h"
 #include "launcher/game_switches.h"
@@ -51,8 +52,8 @@ void PortWasdStrayKeyUpHook(uint8_t macKey) { PortWasdStrayKeyUp(macKey); }
 void PortWasdStrayKeyUp(int key) {
   for (const FreeKey& k : kFreeKeys) {
     if (k.key != key) continue;
-    gPortFree.held &= ~(1u << k.slot);
-    ReleaseSlot(gPortFree.slots[k.slot]);
+    gPortFree.heldBits &= ~(1u << k.slot);
+    ReleaseSlot(gPortFree.heldKeys[k.slot]);
   }
   for (const FreeKey& k : kWasdKeys)
     if (k.key == key) ReleaseSlot(gPortWasdHeld[k.slot]);

@@ -115,13 +115,6 @@ void HACKRestoreCoasterQueues(uint32_t) { ++gRideEngine.coasterQueuesRestored; }
 bool RideAnimSetWantsScriptFlag(uint32_t) { return gRideEngine.animSetWantsFlag; }
 uint32_t BMP_GetCameraMesh(int32_t) { return gRideEngine.trackCameraMesh; }
 uint32_t FLY_GetCameraMesh(int32_t) { return gRideEngine.tourCameraMesh; }
-bool ToggleRideRideIn1stPerson(uint32_t mesh, int32_t sprites, int32_t mode, int32_t*, int, int32_t constrain) {
-  RideEngineRecord& r = gRideEngine;
-  ++r.firstPersonCalls;
-  r.firstPersonMesh = mesh, r.firstPersonSprites = sprites, r.firstPersonMode = mode;
-  r.firstPersonConstrain = constrain;
-  return true;
-}
 
 namespace {
 RSSEScript* ScriptOf(ThingId object) {

@@ -111,7 +111,7 @@ void RSSE_Reset();
 // A script's flying-ride base, 0 when none (the stand-in has none unless a test sets tourBase).
 int32_t RSSE_GetTourBaseID(int32_t handle);
 
-// Ride instances in the engine, track rides, flying rides and the first-person ride view: each call
+// Ride instances in the engine, track rides and flying rides: each call
 // is recorded, and the answers are what a test puts here.
 struct RideEngineRecord {
   int instanced = 0, restored = 0, destroyed = 0, scriptIdsSet = 0, coasterQueuesRestored = 0;
@@ -121,9 +121,6 @@ struct RideEngineRecord {
   bool animSetWantsFlag = false;  // what an instance's animation set asks of a converted-world script
   int32_t tourBase = 0;
   uint32_t trackCameraMesh = 0, tourCameraMesh = 0;
-  int firstPersonCalls = 0;
-  uint32_t firstPersonMesh = 0;
-  int32_t firstPersonSprites = 0, firstPersonMode = 0, firstPersonConstrain = 0;
 };
 extern RideEngineRecord gRideEngine;
 // Modes: 865 placed by the engine offsets, 815 at the top-left cell.
@@ -137,7 +134,6 @@ void HACKRestoreCoasterQueues(uint32_t instance);
 bool RideAnimSetWantsScriptFlag(uint32_t instance);
 uint32_t BMP_GetCameraMesh(int32_t trackRide);
 uint32_t FLY_GetCameraMesh(int32_t base);
-bool ToggleRideRideIn1stPerson(uint32_t mesh, int32_t sprites, int32_t mode, int32_t* out, int one, int32_t constrain);
 
 // Visitors in queues: their chain links and whether they are in a queueing state (11 to 14).
 struct QueueLinks {

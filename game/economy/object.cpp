@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "game/camera.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
 #include "game/economy/park_time.h"

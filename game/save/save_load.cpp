@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/camera.h"
 #include "game/clocks.h"
 #include "game/economy/clock.h"
 #include "game/economy/park_time.h"
@@ -68,6 +69,8 @@ bool SaveVanilla(void* f) { return gVanillaTime.Save(f); }
 bool LoadVanilla(void* f) { return gVanillaTime.Load(f) != 0; }
 bool SaveGameSystem(void* f) { return GAMESYSTEM_Save(f) != 0; }
 bool LoadGameSystem(void* f) { return GAMESYSTEM_Load(f) != 0; }
+bool SaveCameraModule(void* f) { return SaveCamera(f) != 0; }
+bool LoadCameraModule(void* f) { return LoadCamera(f) != 0; }
 bool SaveCheat(void* f) { return gCheat.Save(f) != 0; }
 bool LoadCheat(void* f) { return gCheat.Load(f) != 0; }
 
@@ -84,7 +87,7 @@ const SaveModule kGameModules[] = {
     {SaveTag("TRAK"), "SAD_TRACK", StandinModuleSave, StandinModuleLoad},
     {SaveTag("FLYR"), "SAD_FLYERS", StandinModuleSave, StandinModuleLoad},
     {SaveTag("RSSE"), "SAD_RSSE", StandinModuleSave, StandinModuleLoad},
-    {SaveTag("KAME"), "SAD_CAMERA", StandinModuleSave, StandinModuleLoad},
+    {SaveTag("KAME"), "SAD_CAMERA", SaveCameraModule, LoadCameraModule},
     {SaveTag("COAS"), "SAD_COASTERS", StandinModuleSave, StandinModuleLoad},
     {SaveTag("ADVS"), "SAD_ADV", StandinModuleSave, StandinModuleLoad},
     {SaveTag("SOUN"), "SAD_SOUND", StandinModuleSave, StandinModuleLoad},

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/camera.h"
 #include "game/interface_standin.h"
 #include "game/neighbours_standin.h"
 #include "game/shell_balance.h"
@@ -80,19 +81,19 @@ TEST(KeyHooks, KeysHeldTogetherFollowTheCameraSettings) {
 TEST(KeyHooks, StrayKeyUpReleasesBothCameras) {
   gKeyTableCamera.released.clear();
   gPortFree = {};
-  gPortFree.held = (1u << 4) | (1u << 8);
-  gPortFree.slots[4] = 101;
+  gPortFree.heldBits = (1u << 4) | (1u << 8);
+  gPortFree.heldKeys[4] = 101;
   gPortWasdHeld[0] = 202;
   PortWasdStrayKeyUp(kW);
   EXPECT_EQ(gKeyTableCamera.released, (std::vector<uint16_t>{101, 202}));
-  EXPECT_EQ(gPortFree.held, 1u << 8);
-  EXPECT_EQ(gPortFree.slots[4], 0);
+  EXPECT_EQ(gPortFree.heldBits, 1u << 8);
+  EXPECT_EQ(gPortFree.heldKeys[4], 0);
   EXPECT_EQ(gPortWasdHeld[0], 0);
 
   PortWasdStrayKeyUp(kW);  // nothing held: only the flag
   PortWasdStrayKeyUp(3);   // not a camera key
   EXPECT_EQ(gKeyTableCamera.released.size(), 2u);
-  EXPECT_EQ(gPortFree.held, 1u << 8);
+  EXPECT_EQ(gPortFree.heldBits, 1u << 8);
 }
 
 TEST(KeyHooks, EighthGlErrorSaysNoMoreAreLogged) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/camera.h"
 #include "game/economy/bank_account.h"
 #include "game/save/action_recorder.h"
 #include "game/shell_balance.h"
@@ -406,23 +407,19 @@ TEST_F(Attraction, EnginePlacementAndTheFirstPersonView) {
   gates->UpdateEngine(true);
   EXPECT_EQ(gRideEngine.coasterQueuesRestored, 0);  // only instances placed at their cell
 
+  // None of the meshes it may ride in (its own, the tour's, the track ride's car) has a seat here:
+  // the view stays in orbit.
   gRideTypeValues[kShop].ints["Info.FirstPersonSprites"] = 2;
   gRideTypeValues[kShop].ints["UsageInfo.ConstrainCamera"] = 1;
-  EXPECT_TRUE(shop->GoFirstPerson(5));
-  EXPECT_EQ(gRideEngine.firstPersonMesh, shop->MeshInstanceID);
-  EXPECT_EQ(gRideEngine.firstPersonSprites, 2);
-  EXPECT_EQ(gRideEngine.firstPersonMode, 5);
-  EXPECT_EQ(gRideEngine.firstPersonConstrain, 1);
+  EXPECT_FALSE(shop->GoFirstPerson(5));
   gRideEngine.tourBase = 3;
   gRideEngine.tourCameraMesh = 77;
-  shop->GoFirstPerson(5);
-  EXPECT_EQ(gRideEngine.firstPersonMesh, 77u);
-  EXPECT_EQ(gRideEngine.firstPersonConstrain, 0);
+  EXPECT_FALSE(shop->GoFirstPerson(5));
   gRideTypeValues[kShop].ints["Bumper.WhichTrackType"] = 1;
   shop->mTrackRideHandle = 12;
   gRideEngine.trackCameraMesh = 88;
-  shop->GoFirstPerson(5);
-  EXPECT_EQ(gRideEngine.firstPersonMesh, 88u);
+  EXPECT_FALSE(shop->GoFirstPerson(5));
+  EXPECT_EQ(gFirstPersonFlags, 0);
 }
 
 TEST_F(Attraction, ConvertedWorldBinsKeepTheirFillInTheScript) {
