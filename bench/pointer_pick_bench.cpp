@@ -15,16 +15,27 @@
 #include "game/world/height_field.h"
 #include "game/world/track_cell.h"
 #include "game/world/world.h"
+#include "host/arena.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/models.h"
 
 int main() {
   kvl::test::MemoryModels models;
-  models.Add("base.md2", kvl::kit::TerrainModel(kvl::kit::FlatTerrain(128, 128)));
-  tag_sV3E2Header* terrain = LoadV3E2Header("base.md2", 2);
-  if (!terrain) return 1;
-  terrain->ul_Flags |= MODEL_HFIELD;
-  if (!UseLevelHeightfield(terrain)) return 1;
+  // A flat 128 x 128 grid of 10-unit squares (larger than one kit model holds), made in the arena.
+  auto* terrain = static_cast<tag_sV3E2Header*>(kvl::ArenaAllocZeroed(sizeof(tag_sV3E2Header)));
+  auto* grid = static_cast<sHField*>(kvl::ArenaAllocZeroed(sizeof(sHField)));
+  void* heights = kvl::ArenaAllocZeroed(129 * 129 * sizeof(float));
+  void* squares = kvl::ArenaAllocZeroed(128 * 128 * sizeof(uint32_t));
+  if (!terrain || !grid || !heights || !squares) return 1;
+  grid->vertexCount = 129 * 129;
+  grid->cellCount = 128 * 128;
+  grid->cellX = grid->cellZ = 10;
+  grid->across = grid->down = 128;
+  grid->heights = kvl::ArenaOffset(heights);
+  grid->cells = kvl::ArenaOffset(squares);
+  terrain->p_HField = kvl::ArenaOffset(grid);
+  terrain->ul_Flags = MODEL_HFIELD;
+  gHeightfieldHeader = terrain;
 
   auto world = std::make_unique<CWorld>();
   world->Allocate();
