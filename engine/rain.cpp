@@ -79,7 +79,7 @@ int MslDraw() { return msl_rand(); }
 void CloseTexture(CTextureEntry*& entry) {
   if (!entry) return;
   entry->Close();
-  delete entry;
+  delete[] entry;  // the load manager made it as an array
   entry = nullptr;
 }
 
