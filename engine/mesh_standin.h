@@ -1,16 +1,11 @@
-// Stand-ins until their subsystems are built: the engine mesh (mesh instances), the game's mesh
-// record, theme path and file roots (game shell), the dynamic mesh sets (rides) and the quick-load indexes of saved games (off).
+// Stand-ins until their subsystems are built: the game's mesh record, theme path and file roots (game shell), the dynamic mesh sets (rides) and the quick-load indexes of saved games (off).
 #pragma once
 
 #include <cstdint>
 
+#include "engine/mesh.h"
 #include "engine/v3e2.h"
 
-class CMesh {
- public:
-  int Init(tag_sV3E2Header* model);
-  tag_sV3E2Header* mp_Model = nullptr;
-};
 
 struct sMeshRecord {
   tag_sV3E2Header* model;

@@ -5,7 +5,6 @@
 #include "engine/direct_draw.h"
 #include "engine/display.h"
 #include "engine/engine_add.h"
-#include "engine/first_half_standin.h"
 #include "engine/matrix.h"
 #include "engine/particle.h"
 #include "engine/sky.h"
