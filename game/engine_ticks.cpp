@@ -11,6 +11,7 @@
 #include "game/rides/ride_anim.h"
 #include "game/shell_balance.h"
 #include "game/world/height_field.h"
+#include "game/world/ride_hoardings.h"
 #include "game/world/world.h"
 #include "host/content_overlays_standin.h"
 
@@ -27,8 +28,8 @@ constexpr uint32_t kSetLocked = 0x3000, kSetHoardings = 0x20, kSetKeepChannels =
 
 bool Animatable(const tag_sRideAnimSet& set) { return set.numAnims > 0 && !(set.flags & kSetLocked); }
 
-void Hoardings(const tag_sRideAnimSet& set) {
-  if (set.flags & kSetHoardings) HandleActiveHoardings(gKVGlobals.mAnimationSeconds);
+void Hoardings(tag_sRideAnimSet& set) {
+  if (set.flags & kSetHoardings) HandleActiveHoardings(&set, gKVGlobals.mAnimationSeconds);
 }
 
 int32_t MainInt(const char* group, const char* field) {

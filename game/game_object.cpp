@@ -19,6 +19,7 @@
 #include "game/level_setup.h"
 #include "game/world/cell_tools.h"
 #include "game/world/dynamic_cell_meshes.h"
+#include "game/world/sky_objects.h"
 #include "engine/display.h"
 #include "game/world/event_bus_standin.h"
 #include "game/rides/ride_db.h"
@@ -86,6 +87,11 @@ const char* get_theme_path() {
   return path.c_str();
 }
 
+namespace {
+// The display's switch for the theme's sky objects.
+constexpr uint32_t kSkyObjectsEnabled = 0x400000;
+}  // namespace
+
 int CGame::InitWorld() {
   CWorld* world = new (std::nothrow) CWorld;
   gGameWorld = world;
@@ -103,6 +109,10 @@ int CGame::InitTheme(const char* themePath) {
 
 int CGame::InitLevel_Load(const char* themePath) {
   std::string path;
+  if ((gei_Display.md_Flags & kSkyObjectsEnabled) && SkyObjectCount() > 0 && !skyObjects) {
+    skyObjects = new CSkyObjects;
+    skyObjects->InitSkyObjects();
+  }
   if (!gHoardingsBalance434C.Load(Themed(themePath, "hoardings.sam", path), LOAD_REPLACE)) return 0;
   return gHoardingsBalance4130.Load(Themed(themePath, "endhoardings.sam", path), LOAD_REPLACE);
 }
@@ -158,6 +168,11 @@ void CGame::ExitLevel() {
   }
   gRideDatabase.ClearDatabase();
   DestroyAllRideTypes();
+  if ((gei_Display.md_Flags & kSkyObjectsEnabled) && skyObjects) {
+    skyObjects->DestroySkyObjects();
+    delete skyObjects;
+    skyObjects = nullptr;
+  }
   DestroyScratchGeomBuffer();
   CMessageCentre::Destroy();
   ClearThemeResources();

@@ -24,6 +24,7 @@
 #include "game/shell_balance.h"
 #include "game/sprite_script.h"
 #include "game/world/dynamic_cell_meshes.h"
+#include "game/world/park_sounds.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
 #include "launcher/log.h"

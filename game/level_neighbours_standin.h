@@ -16,8 +16,6 @@ constexpr int32_t kRideSetSlots = 256;
 extern tag_sRideAnimSet* gRideAnimSets[kRideSetSlots];
 extern int32_t gRideCountA, gRideCountB;
 extern tag_sRideAnimSet* gHeightfieldRideSet;  // the level height field's own set, none without one
-extern int32_t gHoardingsHandled;
-void HandleActiveHoardings(float seconds);
 void CreateHighlightColourBuffers();
 void DestroyHighlightColourBuffers();
 void InitialiseCoasterTypes();
@@ -33,13 +31,9 @@ extern uint32_t gRideHeadSpawnStandin;
 // The world's height field: first cell and extent (the world's map info is not read yet: 0, 0, 128,
 // 128).
 void WorldHeightfieldExtent(int32_t& x, int32_t& y, int32_t& width, int32_t& height);
-void ClosedownRideHoardings();
 
 // Cell editing: the hovered cell of the editing system and its mode.
 extern int32_t gLLCCHoverX, gLLCCHoverY, gLLCCEditMode;
-
-// The weather's wind direction in degrees.
-float WeatherWindDirection();
 
 // Converted sibling-game worlds: the frame hooks.
 void BkwSwingGates();

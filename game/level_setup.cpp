@@ -23,6 +23,7 @@
 #include "game/sprite_script.h"
 #include "game/world/cell_tools.h"
 #include "game/world/dynamic_cell_meshes.h"
+#include "game/world/ride_hoardings.h"
 #include "game/world/ride_height_maps.h"
 #include "host/content_overlays_standin.h"
 #include "host/msl.h"

@@ -80,16 +80,6 @@ const StubRow kStubs[kStubRows] = {
     {"frame_callee::SOUND_Pause()", 0},
     {"frame_callee::SOUND_UnPause()", 0},
     {"frame_callee::SOUND_SetOcclusionProcessing()", 0},
-    {"frame_callee::SND_RegisterGlobalSounds()", 0},
-    {"frame_callee::SND_FreeGlobalSounds()", 0},
-    {"frame_callee::SND_RegisterLocalParkSounds(char const*)", 0},
-    {"frame_callee::SND_FreeLocalParkSounds()", 0},
-    {"frame_callee::SND_StartParkMusic()", 0},
-    {"frame_callee::SND_StopParkMusic()", 0},
-    {"frame_callee::SND_DuckVolume(int)", 0},
-    {"frame_callee::SND_SetParkMusicLevel(int)", 0},
-    {"frame_callee::SND_SetChatterLevel(int)", 0},
-    {"frame_callee::SND_SetRainLevel(int)", 0},
     {"frame_callee::CSplash_Init(char const*, char const*, int)", 0},
     {"frame_callee::CSplash_Close()", 0},
     {"frame_callee::UI_ShowPointer(int)", 0},
@@ -350,109 +340,99 @@ void SOUND_Close() { return kvl_stub_common<void>(61); }
 void SOUND_Pause() { return kvl_stub_common<void>(62); }
 void SOUND_UnPause() { return kvl_stub_common<void>(63); }
 void SOUND_SetOcclusionProcessing() { return kvl_stub_common<void>(64); }
-void SND_RegisterGlobalSounds() { return kvl_stub_common<void>(65); }
-void SND_FreeGlobalSounds() { return kvl_stub_common<void>(66); }
-void SND_RegisterLocalParkSounds(char const*) { return kvl_stub_common<void>(67); }
-void SND_FreeLocalParkSounds() { return kvl_stub_common<void>(68); }
-void SND_StartParkMusic() { return kvl_stub_common<void>(69); }
-void SND_StopParkMusic() { return kvl_stub_common<void>(70); }
-void SND_DuckVolume(int) { return kvl_stub_common<void>(71); }
-void SND_SetParkMusicLevel(int) { return kvl_stub_common<void>(72); }
-void SND_SetChatterLevel(int) { return kvl_stub_common<void>(73); }
-void SND_SetRainLevel(int) { return kvl_stub_common<void>(74); }
-void CSplash_Init(char const*, char const*, int) { return kvl_stub_common<void>(75); }
-void CSplash_Close() { return kvl_stub_common<void>(76); }
-void UI_ShowPointer(int) { return kvl_stub_common<void>(77); }
-void UI_SetPointerPosition(int, int) { return kvl_stub_common<void>(78); }
-int UI_ButtonFlags() { return kvl_stub_common<int>(79); }
-int UI_FrameRateDisplayOn() { return kvl_stub_common<int>(80); }
-void UI_ShowFrameRate(int) { return kvl_stub_common<void>(81); }
-void UI_DevicePointerMove(int, int) { return kvl_stub_common<void>(82); }
-void UI_DeviceButtonDown(int, int, int) { return kvl_stub_common<void>(83); }
-void UI_DeviceButtonUp(int, int, int) { return kvl_stub_common<void>(84); }
-void UI_DeviceMouseWheel(int, int, int, unsigned int) { return kvl_stub_common<void>(85); }
-void UI_Keydown(int, unsigned int) { return kvl_stub_common<void>(86); }
-void UI_Keyup(int, unsigned int) { return kvl_stub_common<void>(87); }
-void UI_KeyChar(int, unsigned int) { return kvl_stub_common<void>(88); }
-void UI_Activate() { return kvl_stub_common<void>(89); }
-void UI_DeActivate() { return kvl_stub_common<void>(90); }
-void UI_DialogBox(int, int, int, void (*)()) { return kvl_stub_common<void>(91); }
-void UIInterface_Process() { return kvl_stub_common<void>(92); }
-void UIInterface_InitGeneral() { return kvl_stub_common<void>(93); }
-void UIInterface_DeInitGeneral() { return kvl_stub_common<void>(94); }
-void UIInterface_InitLobby() { return kvl_stub_common<void>(95); }
-void UIInterface_DeInitLobby() { return kvl_stub_common<void>(96); }
-void UIInterface_InitGame() { return kvl_stub_common<void>(97); }
-void UIInterface_DeInitGame() { return kvl_stub_common<void>(98); }
-void UIInterface_InitOnline() { return kvl_stub_common<void>(99); }
-void UIInterface_DeInitOnline() { return kvl_stub_common<void>(100); }
-void UIMain_GetFullyOutOfFirstPerson() { return kvl_stub_common<void>(101); }
-void PortApplyGameSize() { return kvl_stub_common<void>(102); }
-void MainGameMenuConfirmQuit_OK() { return kvl_stub_common<void>(103); }
-void MainLobbyMenuConfirmQuit_OK() { return kvl_stub_common<void>(104); }
-void ADV_Init() { return kvl_stub_common<void>(105); }
-void ADV_Tick() { return kvl_stub_common<void>(106); }
-void ADV_Tick2() { return kvl_stub_common<void>(107); }
-void ADV_Close() { return kvl_stub_common<void>(108); }
-void ADV_Kill(int) { return kvl_stub_common<void>(109); }
-void TickAdvisor(int) { return kvl_stub_common<void>(110); }
-void LoadAdvisor(char const*) { return kvl_stub_common<void>(111); }
-void DestroyAdvisor(int) { return kvl_stub_common<void>(112); }
-void STATIC_WhiteOut() { return kvl_stub_common<void>(113); }
-int CParkAnalyser_HowBusyIsPark() { return kvl_stub_common<int>(114); }
-int CParkAnalyser_CountNeighboursOfType() { return kvl_stub_common<int>(115); }
-void RSSE_Init() { return kvl_stub_common<void>(116); }
-void RSSE_Tick() { return kvl_stub_common<void>(117); }
-void RSSE_RenderTick() { return kvl_stub_common<void>(118); }
-void RSSE_SetReverbOnEax() { return kvl_stub_common<void>(119); }
-void RSSE_Close() { return kvl_stub_common<void>(120); }
-void FLY_Init() { return kvl_stub_common<void>(121); }
-void FLY_Tick() { return kvl_stub_common<void>(122); }
-void FLY_Draw(float) { return kvl_stub_common<void>(123); }
-void FLY_SetFlyZone() { return kvl_stub_common<void>(124); }
-void FLY_Close() { return kvl_stub_common<void>(125); }
-void BMP_Tick() { return kvl_stub_common<void>(126); }
-void TickFlashObjects() { return kvl_stub_common<void>(127); }
-void TickRideHighlights() { return kvl_stub_common<void>(128); }
-void CoasterUserInputTick() { return kvl_stub_common<void>(129); }
-void CoasterTickPreRender() { return kvl_stub_common<void>(130); }
-void CoasterTickPostRender() { return kvl_stub_common<void>(131); }
-void PointedCell_Process() { return kvl_stub_common<void>(132); }
-void PointedThing_Compute() { return kvl_stub_common<void>(133); }
-void COnlineControl_Update() { return kvl_stub_common<void>(134); }
-void InitialiseInstancing(int) { return kvl_stub_common<void>(135); }
-void BuildGeometryTables(int) { return kvl_stub_common<void>(136); }
-void RenderSystem_Flush() { return kvl_stub_common<void>(137); }
-void CTextureCache_Flush(int) { return kvl_stub_common<void>(138); }
-void CMapWho_ResetAll() { return kvl_stub_common<void>(139); }
-void CMapWho_Reset(int) { return kvl_stub_common<void>(140); }
-void CMatrix_Projection(float, float, float) { return kvl_stub_common<void>(141); }
-void CGamut_Init(int) { return kvl_stub_common<void>(142); }
-void EngineSystem_SetFlag(unsigned int) { return kvl_stub_common<void>(143); }
-void EngineDisplay_ClearFlag(unsigned int) { return kvl_stub_common<void>(144); }
-void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(145); }
-void CRain_Load(int, char const*) { return kvl_stub_common<void>(146); }
-void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(147); }
-void CInGame_Init() { return kvl_stub_common<void>(148); }
-void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(149); }
-void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(150); }
-void CFSUserInfo_GameLoginInit() { return kvl_stub_common<void>(151); }
-void CFSUserInfo_GameLogout() { return kvl_stub_common<void>(152); }
-int CFSUserInfo_LoggedIn() { return kvl_stub_common<int>(153); }
-void CFSLoadSave_LoadMostRecent() { return kvl_stub_common<void>(154); }
-void CFSLoadSave_LoadHidden(char const*) { return kvl_stub_common<void>(155); }
-void CFSLoadSave_SaveHidden(char const*) { return kvl_stub_common<void>(156); }
-void CFSLoadSave_Save(char const*) { return kvl_stub_common<void>(157); }
-int CFSOnlineSystem_DownloadWaiting() { return kvl_stub_common<int>(158); }
-void CFSOnlineSystem_Tick() { return kvl_stub_common<void>(159); }
-int CGameType_GetGameType() { return kvl_stub_common<int>(160); }
-int MasterSave_FirstGame() { return kvl_stub_common<int>(161); }
-void InitialiseQuickloading() { return kvl_stub_common<void>(162); }
-void CloseQuickloading() { return kvl_stub_common<void>(163); }
-int QuickloadEnabled() { return kvl_stub_common<int>(164); }
-int DoesQuickloadFilenameExist(char const*, int, int) { return kvl_stub_common<int>(165); }
-int FindQuickloadFilename(char const*, int) { return kvl_stub_common<int>(166); }
-void KeyTable_KeyDown(int, int) { return kvl_stub_common<void>(167); }
-void KeyTable_KeyUp(int, int) { return kvl_stub_common<void>(168); }
-void CMouse_Destroy() { return kvl_stub_common<void>(169); }
+void CSplash_Init(char const*, char const*, int) { return kvl_stub_common<void>(65); }
+void CSplash_Close() { return kvl_stub_common<void>(66); }
+void UI_ShowPointer(int) { return kvl_stub_common<void>(67); }
+void UI_SetPointerPosition(int, int) { return kvl_stub_common<void>(68); }
+int UI_ButtonFlags() { return kvl_stub_common<int>(69); }
+int UI_FrameRateDisplayOn() { return kvl_stub_common<int>(70); }
+void UI_ShowFrameRate(int) { return kvl_stub_common<void>(71); }
+void UI_DevicePointerMove(int, int) { return kvl_stub_common<void>(72); }
+void UI_DeviceButtonDown(int, int, int) { return kvl_stub_common<void>(73); }
+void UI_DeviceButtonUp(int, int, int) { return kvl_stub_common<void>(74); }
+void UI_DeviceMouseWheel(int, int, int, unsigned int) { return kvl_stub_common<void>(75); }
+void UI_Keydown(int, unsigned int) { return kvl_stub_common<void>(76); }
+void UI_Keyup(int, unsigned int) { return kvl_stub_common<void>(77); }
+void UI_KeyChar(int, unsigned int) { return kvl_stub_common<void>(78); }
+void UI_Activate() { return kvl_stub_common<void>(79); }
+void UI_DeActivate() { return kvl_stub_common<void>(80); }
+void UI_DialogBox(int, int, int, void (*)()) { return kvl_stub_common<void>(81); }
+void UIInterface_Process() { return kvl_stub_common<void>(82); }
+void UIInterface_InitGeneral() { return kvl_stub_common<void>(83); }
+void UIInterface_DeInitGeneral() { return kvl_stub_common<void>(84); }
+void UIInterface_InitLobby() { return kvl_stub_common<void>(85); }
+void UIInterface_DeInitLobby() { return kvl_stub_common<void>(86); }
+void UIInterface_InitGame() { return kvl_stub_common<void>(87); }
+void UIInterface_DeInitGame() { return kvl_stub_common<void>(88); }
+void UIInterface_InitOnline() { return kvl_stub_common<void>(89); }
+void UIInterface_DeInitOnline() { return kvl_stub_common<void>(90); }
+void UIMain_GetFullyOutOfFirstPerson() { return kvl_stub_common<void>(91); }
+void PortApplyGameSize() { return kvl_stub_common<void>(92); }
+void MainGameMenuConfirmQuit_OK() { return kvl_stub_common<void>(93); }
+void MainLobbyMenuConfirmQuit_OK() { return kvl_stub_common<void>(94); }
+void ADV_Init() { return kvl_stub_common<void>(95); }
+void ADV_Tick() { return kvl_stub_common<void>(96); }
+void ADV_Tick2() { return kvl_stub_common<void>(97); }
+void ADV_Close() { return kvl_stub_common<void>(98); }
+void ADV_Kill(int) { return kvl_stub_common<void>(99); }
+void TickAdvisor(int) { return kvl_stub_common<void>(100); }
+void LoadAdvisor(char const*) { return kvl_stub_common<void>(101); }
+void DestroyAdvisor(int) { return kvl_stub_common<void>(102); }
+void STATIC_WhiteOut() { return kvl_stub_common<void>(103); }
+int CParkAnalyser_HowBusyIsPark() { return kvl_stub_common<int>(104); }
+int CParkAnalyser_CountNeighboursOfType() { return kvl_stub_common<int>(105); }
+void RSSE_Init() { return kvl_stub_common<void>(106); }
+void RSSE_Tick() { return kvl_stub_common<void>(107); }
+void RSSE_RenderTick() { return kvl_stub_common<void>(108); }
+void RSSE_SetReverbOnEax() { return kvl_stub_common<void>(109); }
+void RSSE_Close() { return kvl_stub_common<void>(110); }
+void FLY_Init() { return kvl_stub_common<void>(111); }
+void FLY_Tick() { return kvl_stub_common<void>(112); }
+void FLY_Draw(float) { return kvl_stub_common<void>(113); }
+void FLY_SetFlyZone() { return kvl_stub_common<void>(114); }
+void FLY_Close() { return kvl_stub_common<void>(115); }
+void BMP_Tick() { return kvl_stub_common<void>(116); }
+void TickFlashObjects() { return kvl_stub_common<void>(117); }
+void TickRideHighlights() { return kvl_stub_common<void>(118); }
+void CoasterUserInputTick() { return kvl_stub_common<void>(119); }
+void CoasterTickPreRender() { return kvl_stub_common<void>(120); }
+void CoasterTickPostRender() { return kvl_stub_common<void>(121); }
+void PointedCell_Process() { return kvl_stub_common<void>(122); }
+void PointedThing_Compute() { return kvl_stub_common<void>(123); }
+void COnlineControl_Update() { return kvl_stub_common<void>(124); }
+void InitialiseInstancing(int) { return kvl_stub_common<void>(125); }
+void BuildGeometryTables(int) { return kvl_stub_common<void>(126); }
+void RenderSystem_Flush() { return kvl_stub_common<void>(127); }
+void CTextureCache_Flush(int) { return kvl_stub_common<void>(128); }
+void CMapWho_ResetAll() { return kvl_stub_common<void>(129); }
+void CMapWho_Reset(int) { return kvl_stub_common<void>(130); }
+void CMatrix_Projection(float, float, float) { return kvl_stub_common<void>(131); }
+void CGamut_Init(int) { return kvl_stub_common<void>(132); }
+void EngineSystem_SetFlag(unsigned int) { return kvl_stub_common<void>(133); }
+void EngineDisplay_ClearFlag(unsigned int) { return kvl_stub_common<void>(134); }
+void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(135); }
+void CRain_Load(int, char const*) { return kvl_stub_common<void>(136); }
+void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(137); }
+void CInGame_Init() { return kvl_stub_common<void>(138); }
+void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(139); }
+void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(140); }
+void CFSUserInfo_GameLoginInit() { return kvl_stub_common<void>(141); }
+void CFSUserInfo_GameLogout() { return kvl_stub_common<void>(142); }
+int CFSUserInfo_LoggedIn() { return kvl_stub_common<int>(143); }
+void CFSLoadSave_LoadMostRecent() { return kvl_stub_common<void>(144); }
+void CFSLoadSave_LoadHidden(char const*) { return kvl_stub_common<void>(145); }
+void CFSLoadSave_SaveHidden(char const*) { return kvl_stub_common<void>(146); }
+void CFSLoadSave_Save(char const*) { return kvl_stub_common<void>(147); }
+int CFSOnlineSystem_DownloadWaiting() { return kvl_stub_common<int>(148); }
+void CFSOnlineSystem_Tick() { return kvl_stub_common<void>(149); }
+int CGameType_GetGameType() { return kvl_stub_common<int>(150); }
+int MasterSave_FirstGame() { return kvl_stub_common<int>(151); }
+void InitialiseQuickloading() { return kvl_stub_common<void>(152); }
+void CloseQuickloading() { return kvl_stub_common<void>(153); }
+int QuickloadEnabled() { return kvl_stub_common<int>(154); }
+int DoesQuickloadFilenameExist(char const*, int, int) { return kvl_stub_common<int>(155); }
+int FindQuickloadFilename(char const*, int) { return kvl_stub_common<int>(156); }
+void KeyTable_KeyDown(int, int) { return kvl_stub_common<void>(157); }
+void KeyTable_KeyUp(int, int) { return kvl_stub_common<void>(158); }
+void CMouse_Destroy() { return kvl_stub_common<void>(159); }
 }  // namespace frame_callee

@@ -1,6 +1,6 @@
 // Until their subsystems land: what the calendar, the bank account and the attractions need of the
 // interface and panels (date hooks), the park analyser (money accounts, park value, build notes),
-// golden tickets, the staff headquarters, fence hoardings, the converted
+// golden tickets, the staff headquarters, the converted
 // worlds' day hook, the ride database's per-type values and the ride-script engine's variables.
 // Each records what it was told so tests can read it.
 #pragma once
@@ -59,9 +59,6 @@ int CGoldenTicketControl_SpendTicketOn(ObjectId type, int cost);
 
 // The player's master save: the park's name from the gates' sign.
 extern std::u16string gMasterSaveSignA, gMasterSaveSignB;
-
-// Fence hoardings: raised and lowered reasons are counted, nothing moves.
-extern int gHoardingsRaised, gHoardingsLowered;
 
 // One ride type's values, by balance key ("Info.HasQueue", "Upgrades[0].InitSpeed"); keys left out
 // read 0. Floats are stored as floats.

@@ -7,11 +7,13 @@
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
 #include "game/economy/park_time.h"
+#include "game/level_neighbours_standin.h"
 #include "game/neighbours_standin.h"
 #include "game/save/action_recorder.h"
 #include "game/save/save_vars.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/map_directions.h"
+#include "game/world/ride_hoardings.h"
 #include "game/sprite_script.h"
 #include "game/world/world.h"
 #include "host/content_overlays_standin.h"
@@ -270,11 +272,16 @@ void CObject::PostRide(int type) {
 
 bool CObject::InQueueingState(ThingId person) const { return CPerson_InQueueingState(person); }
 
+tag_sRideAnimSet* CObject::RideSet() const {
+  return MeshInstanceID > 0 && MeshInstanceID < static_cast<uint32_t>(kRideSetSlots) ? gRideAnimSets[MeshInstanceID]
+                                                                                   : nullptr;
+}
+
 void CObject::CloseObject() {
   mCanLoad = 0;
   mPersonBeingLoaded = 0;
   RSSE_Setvar(Script(), 6, 1);
-  ++gHoardingsRaised;
+  ActivateHoardings(RideSet(), 1);
 }
 
 void CObject::Stop() {
@@ -285,7 +292,7 @@ void CObject::Stop() {
 
 void CObject::Reopen() {
   mCanLoad = 1;
-  ++gHoardingsLowered;
+  DeActivateHoardings(RideSet());
   RSSE_Setvar(Script(), 6, 0);
   mState = FUNCTIONING;
 }
@@ -341,8 +348,9 @@ void CObject::ModelState() {
     case FUNCTIONING:
       // Admission and letting riders off come with the ride cycle; here only the breakdown report.
       if (RSSE_Getvar(Script(), 7) != 0) {
-        ++gHoardingsRaised;
-        SetState(PercentByte(mRemainingLife) >= 1 ? BROKEN_DOWN : CONDEMNED);
+        const bool broken = PercentByte(mRemainingLife) >= 1;
+        ActivateHoardings(RideSet(), broken ? 2 : 4);
+        SetState(broken ? BROKEN_DOWN : CONDEMNED);
       }
       return;
     default:

@@ -14,6 +14,8 @@ struct ObjectControl;
 struct RSSEScript;
 struct RideTypeValues;
 
+struct tag_sRideAnimSet;
+
 class CObject : public CThing {
  public:
   enum ObjectState : uint32_t { FUNCTIONING = 0, BROKEN_DOWN = 1, AWAITING_UPGRADE = 2, IDLE = 3, CONDEMNED = 4 };
@@ -57,6 +59,8 @@ class CObject : public CThing {
   bool IsCoaster() const;
   bool IsTrackRide() const;
   RSSEScript* Script() const;
+  // The engine instance's animation set, which carries the fence; null without one.
+  tag_sRideAnimSet* RideSet() const;
   // The engine instance: made new, or after a load restored.
   void UpdateEngine(bool restoring);
   void CreateRideScript();

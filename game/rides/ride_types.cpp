@@ -16,6 +16,7 @@
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_placement.h"
+#include "game/world/ride_hoardings.h"
 #include "host/arena.h"
 #include "platform/gamework.h"
 
@@ -459,6 +460,7 @@ void DestroyRideType(uint32_t index) {
   DestroyRideAnimSet(set->previewSet, 1);
   set->previewSet = nullptr;
   DestroySkirtVertices(set);
+  DestroyHoardingMeshes(set);
   DestroyRideSign(set);
   DestroyRideAnimSet(set, 0);
   gRideTypes[index] = nullptr;

@@ -158,20 +158,40 @@ bool Publish(const std::string& part, const std::string& path) {
 
 // ---- Published-park record ----
 
-int CSaveLoadHeader::Serialise(void* file, int saving, uint32_t version, uint32_t) {
-  if (version > 1) return 0;
-  return MOVEVAR(file, strCityName, "strCityName", saving) ||
-         MOVEVAR(file, strCityDescription, "strCityDescription", saving) ||
-         MOVEVAR(file, fCityX, "fCityX", saving) || MOVEVAR(file, fCityY, "fCityY", saving) ||
-         MOVEVAR(file, fCityZ, "fCityZ", saving) || MOVEVAR(file, strParkName, "strParkName", saving) ||
-         MOVEVAR(file, strAuthorPlayerName, "strAuthorPlayerName", saving) ||
-         MOVEVAR(file, strAuthorEmail, "strAuthorEmail", saving) ||
-         MOVEVAR(file, strParkDescription, "strParkDescription", saving) ||
-         MOVEVAR(file, wParkDatePublished_d, "wParkDatePublished_d", saving) ||
-         MOVEVAR(file, wParkDatePublished_m, "wParkDatePublished_m", saving) ||
-         MOVEVAR(file, wParkDatePublished_y, "wParkDatePublished_y", saving)
+namespace {
+// One value at a time, unlogged; the first that does not move ends the record.
+template <typename T>
+int MoveHeaderValues(void* file, T* values, uint32_t count, int saving) {
+  for (uint32_t i = 0; i < count; ++i)
+    if (saving ? SAVEVAR(file, values[i], "", 1) : LOADVAR(file, values[i], "", 1)) return 1;
+  return 0;
+}
+}  // namespace
+
+int CSaveLoadHeader::Serialise(void* file, int saving, uint32_t detail, uint32_t) {
+  if (detail > 1) return 0;
+  return MoveHeaderValues(file, strCityName, 16, saving) || MoveHeaderValues(file, strCityDescription, 128, saving) ||
+                 MoveHeaderValues(file, &fCityX, 1, saving) || MoveHeaderValues(file, &fCityY, 1, saving) ||
+                 MoveHeaderValues(file, &fCityZ, 1, saving) || MoveHeaderValues(file, strParkName, 16, saving) ||
+                 MoveHeaderValues(file, strAuthorPlayerName, 16, saving) ||
+                 MoveHeaderValues(file, strAuthorEmail, 50, saving) ||
+                 MoveHeaderValues(file, strParkDescription, 50, saving) ||
+                 MoveHeaderValues(file, &wParkDatePublished_d, 1, saving) ||
+                 MoveHeaderValues(file, &wParkDatePublished_m, 1, saving) ||
+                 MoveHeaderValues(file, &wParkDatePublished_y, 1, saving)
              ? 1
              : 0;
+}
+
+uint32_t CSaveLoadHeader::CopyText(const char16_t* field, uint32_t width, char16_t* out, uint32_t outUnits) {
+  if (!out || outUnits == 0) return 0;
+  uint32_t n = 0;
+  while (field && n < width && n + 1 < outUnits && field[n] != 0) {
+    out[n] = field[n];
+    ++n;
+  }
+  out[n] = 0;
+  return n;
 }
 
 // ---- Tags and the early-build test ----

@@ -15,6 +15,7 @@
 #include "game/shell_balance.h"
 #include "game/sprite_draw_standin.h"
 #include "game/world/height_field.h"
+#include "game/world/weather.h"
 #include "host/content_overlays_standin.h"
 #include "host/kells_core.h"
 #include "host/msl.h"

@@ -12,6 +12,7 @@
 #include "game/world/rides_standin.h"
 #include "game/world/tag_system.h"
 #include "game/world/things_standin.h"
+#include "game/world/weather.h"
 #include "game/world/world.h"
 #include "host/kells_core.h"
 
@@ -20,6 +21,7 @@ namespace {
 ThingId MakeService(uint8_t model) {
   CThing* thing = model == CThing::MODEL_TAGSYSTEM      ? static_cast<CThing*>(MakeThing<CTagSystem>())
                   : model == CThing::MODEL_BANKACCOUNT ? static_cast<CThing*>(MakeThing<CBankAccount>())
+                  : model == CThing::MODEL_WEATHER     ? static_cast<CThing*>(MakeThing<CWeather>())
                                                        : MakeThing<CStandinThing>(static_cast<MapId>(1), model);
   return thing ? thing->GetThingId() : 0;
 }

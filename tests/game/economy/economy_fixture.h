@@ -23,7 +23,6 @@ class EconomyTest : public StreamTest {
     gDateHooks = {};
     gAnalyserAccounts = {};
     gGoldenTickets = {};
-    gHoardingsRaised = gHoardingsLowered = 0;
     gSelectedObject = 0;
     RSSE_Reset();
     gRideEngine = {};
