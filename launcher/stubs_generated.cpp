@@ -133,11 +133,6 @@ const StubRow kStubs[kStubRows] = {
     {"frame_callee::STATIC_WhiteOut()", 0},
     {"frame_callee::CParkAnalyser_HowBusyIsPark()", 0},
     {"frame_callee::CParkAnalyser_CountNeighboursOfType()", 0},
-    {"frame_callee::RSSE_Init()", 0},
-    {"frame_callee::RSSE_Tick()", 0},
-    {"frame_callee::RSSE_RenderTick()", 0},
-    {"frame_callee::RSSE_SetReverbOnEax()", 0},
-    {"frame_callee::RSSE_Close()", 0},
     {"frame_callee::FLY_Init()", 0},
     {"frame_callee::FLY_Tick()", 0},
     {"frame_callee::FLY_Draw(float)", 0},
@@ -410,63 +405,58 @@ void DestroyAdvisor(int) { return kvl_stub_common<void>(114); }
 void STATIC_WhiteOut() { return kvl_stub_common<void>(115); }
 int CParkAnalyser_HowBusyIsPark() { return kvl_stub_common<int>(116); }
 int CParkAnalyser_CountNeighboursOfType() { return kvl_stub_common<int>(117); }
-void RSSE_Init() { return kvl_stub_common<void>(118); }
-void RSSE_Tick() { return kvl_stub_common<void>(119); }
-void RSSE_RenderTick() { return kvl_stub_common<void>(120); }
-void RSSE_SetReverbOnEax() { return kvl_stub_common<void>(121); }
-void RSSE_Close() { return kvl_stub_common<void>(122); }
-void FLY_Init() { return kvl_stub_common<void>(123); }
-void FLY_Tick() { return kvl_stub_common<void>(124); }
-void FLY_Draw(float) { return kvl_stub_common<void>(125); }
-void FLY_SetFlyZone() { return kvl_stub_common<void>(126); }
-void FLY_Close() { return kvl_stub_common<void>(127); }
-void BMP_Tick() { return kvl_stub_common<void>(128); }
-void TickFlashObjects() { return kvl_stub_common<void>(129); }
-void TickRideHighlights() { return kvl_stub_common<void>(130); }
-void CoasterUserInputTick() { return kvl_stub_common<void>(131); }
-void CoasterTickPreRender() { return kvl_stub_common<void>(132); }
-void CoasterTickPostRender() { return kvl_stub_common<void>(133); }
-void CalculatePointerWorldPosn() { return kvl_stub_common<void>(134); }
-void GetMapCellFromPointerWorldPosn() { return kvl_stub_common<void>(135); }
-void PointedCell_Process() { return kvl_stub_common<void>(136); }
-void PointedThing_Compute() { return kvl_stub_common<void>(137); }
-void HandleCamera() { return kvl_stub_common<void>(138); }
-void COnlineControl_Update() { return kvl_stub_common<void>(139); }
-void InitialiseInstancing(int) { return kvl_stub_common<void>(140); }
-void BuildGeometryTables(int) { return kvl_stub_common<void>(141); }
-void RenderSystem_Flush() { return kvl_stub_common<void>(142); }
-void CTextureCache_Flush(int) { return kvl_stub_common<void>(143); }
-void CMapWho_ResetAll() { return kvl_stub_common<void>(144); }
-void CMapWho_Reset(int) { return kvl_stub_common<void>(145); }
-void CMatrix_Projection(float, float, float) { return kvl_stub_common<void>(146); }
-void CGamut_Init(int) { return kvl_stub_common<void>(147); }
-void EngineSystem_SetFlag(unsigned int) { return kvl_stub_common<void>(148); }
-void EngineDisplay_ClearFlag(unsigned int) { return kvl_stub_common<void>(149); }
-void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(150); }
-void CRain_Load(int, char const*) { return kvl_stub_common<void>(151); }
-void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(152); }
-void CInGame_Init() { return kvl_stub_common<void>(153); }
-void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(154); }
-void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(155); }
-void CFSUserInfo_GameLoginInit() { return kvl_stub_common<void>(156); }
-void CFSUserInfo_GameLogout() { return kvl_stub_common<void>(157); }
-int CFSUserInfo_LoggedIn() { return kvl_stub_common<int>(158); }
-void CFSLoadSave_LoadMostRecent() { return kvl_stub_common<void>(159); }
-void CFSLoadSave_LoadHidden(char const*) { return kvl_stub_common<void>(160); }
-void CFSLoadSave_SaveHidden(char const*) { return kvl_stub_common<void>(161); }
-void CFSLoadSave_Save(char const*) { return kvl_stub_common<void>(162); }
-int CFSOnlineSystem_DownloadWaiting() { return kvl_stub_common<int>(163); }
-void CFSOnlineSystem_Tick() { return kvl_stub_common<void>(164); }
-int CGameType_GetGameType() { return kvl_stub_common<int>(165); }
-int MasterSave_FirstGame() { return kvl_stub_common<int>(166); }
-void InitialiseQuickloading() { return kvl_stub_common<void>(167); }
-void CloseQuickloading() { return kvl_stub_common<void>(168); }
-int QuickloadEnabled() { return kvl_stub_common<int>(169); }
-int DoesQuickloadFilenameExist(char const*, int, int) { return kvl_stub_common<int>(170); }
-int FindQuickloadFilename(char const*, int) { return kvl_stub_common<int>(171); }
-void KeyTable_KeyDown(int, int) { return kvl_stub_common<void>(172); }
-void KeyTable_KeyUp(int, int) { return kvl_stub_common<void>(173); }
-void FreeCamera_ReleaseKeysOf(int) { return kvl_stub_common<void>(174); }
-void FreeCamera_ReleaseAll() { return kvl_stub_common<void>(175); }
-void CMouse_Destroy() { return kvl_stub_common<void>(176); }
+void FLY_Init() { return kvl_stub_common<void>(118); }
+void FLY_Tick() { return kvl_stub_common<void>(119); }
+void FLY_Draw(float) { return kvl_stub_common<void>(120); }
+void FLY_SetFlyZone() { return kvl_stub_common<void>(121); }
+void FLY_Close() { return kvl_stub_common<void>(122); }
+void BMP_Tick() { return kvl_stub_common<void>(123); }
+void TickFlashObjects() { return kvl_stub_common<void>(124); }
+void TickRideHighlights() { return kvl_stub_common<void>(125); }
+void CoasterUserInputTick() { return kvl_stub_common<void>(126); }
+void CoasterTickPreRender() { return kvl_stub_common<void>(127); }
+void CoasterTickPostRender() { return kvl_stub_common<void>(128); }
+void CalculatePointerWorldPosn() { return kvl_stub_common<void>(129); }
+void GetMapCellFromPointerWorldPosn() { return kvl_stub_common<void>(130); }
+void PointedCell_Process() { return kvl_stub_common<void>(131); }
+void PointedThing_Compute() { return kvl_stub_common<void>(132); }
+void HandleCamera() { return kvl_stub_common<void>(133); }
+void COnlineControl_Update() { return kvl_stub_common<void>(134); }
+void InitialiseInstancing(int) { return kvl_stub_common<void>(135); }
+void BuildGeometryTables(int) { return kvl_stub_common<void>(136); }
+void RenderSystem_Flush() { return kvl_stub_common<void>(137); }
+void CTextureCache_Flush(int) { return kvl_stub_common<void>(138); }
+void CMapWho_ResetAll() { return kvl_stub_common<void>(139); }
+void CMapWho_Reset(int) { return kvl_stub_common<void>(140); }
+void CMatrix_Projection(float, float, float) { return kvl_stub_common<void>(141); }
+void CGamut_Init(int) { return kvl_stub_common<void>(142); }
+void EngineSystem_SetFlag(unsigned int) { return kvl_stub_common<void>(143); }
+void EngineDisplay_ClearFlag(unsigned int) { return kvl_stub_common<void>(144); }
+void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(145); }
+void CRain_Load(int, char const*) { return kvl_stub_common<void>(146); }
+void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(147); }
+void CInGame_Init() { return kvl_stub_common<void>(148); }
+void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(149); }
+void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(150); }
+void CFSUserInfo_GameLoginInit() { return kvl_stub_common<void>(151); }
+void CFSUserInfo_GameLogout() { return kvl_stub_common<void>(152); }
+int CFSUserInfo_LoggedIn() { return kvl_stub_common<int>(153); }
+void CFSLoadSave_LoadMostRecent() { return kvl_stub_common<void>(154); }
+void CFSLoadSave_LoadHidden(char const*) { return kvl_stub_common<void>(155); }
+void CFSLoadSave_SaveHidden(char const*) { return kvl_stub_common<void>(156); }
+void CFSLoadSave_Save(char const*) { return kvl_stub_common<void>(157); }
+int CFSOnlineSystem_DownloadWaiting() { return kvl_stub_common<int>(158); }
+void CFSOnlineSystem_Tick() { return kvl_stub_common<void>(159); }
+int CGameType_GetGameType() { return kvl_stub_common<int>(160); }
+int MasterSave_FirstGame() { return kvl_stub_common<int>(161); }
+void InitialiseQuickloading() { return kvl_stub_common<void>(162); }
+void CloseQuickloading() { return kvl_stub_common<void>(163); }
+int QuickloadEnabled() { return kvl_stub_common<int>(164); }
+int DoesQuickloadFilenameExist(char const*, int, int) { return kvl_stub_common<int>(165); }
+int FindQuickloadFilename(char const*, int) { return kvl_stub_common<int>(166); }
+void KeyTable_KeyDown(int, int) { return kvl_stub_common<void>(167); }
+void KeyTable_KeyUp(int, int) { return kvl_stub_common<void>(168); }
+void FreeCamera_ReleaseKeysOf(int) { return kvl_stub_common<void>(169); }
+void FreeCamera_ReleaseAll() { return kvl_stub_common<void>(170); }
+void CMouse_Destroy() { return kvl_stub_common<void>(171); }
 }  // namespace frame_callee

@@ -11,7 +11,7 @@
 
 class CMsg;
 struct ObjectControl;
-struct RSSEScript;
+struct RSSE_SCRIPT;
 struct RideTypeValues;
 
 class CObject : public CThing {
@@ -56,7 +56,7 @@ class CObject : public CThing {
   ThingId GetUpgradeParent() const { return mUpgradeParent; }
   bool IsCoaster() const;
   bool IsTrackRide() const;
-  RSSEScript* Script() const;
+  RSSE_SCRIPT* Script() const;
   // The engine instance: made new, or after a load restored.
   void UpdateEngine(bool restoring);
   void CreateRideScript();
