@@ -156,7 +156,8 @@ int RsseVerify(const uint8_t* bytes, size_t size);
 int RsseVerifyCode(const uint32_t* code, uint32_t length, uint32_t variables, const uint8_t* data, uint32_t dataSize);
 // Frees a record and all it holds without the cascade to its child and sound script.
 void RsseRelease(RSSE_SCRIPT* s, uint32_t flags);
-extern uint32_t gRsseReleases;  // counts releases, so a step notices scripts stopped under it
+extern uint32_t gRsseReleases;
+extern RSSE_SCRIPT* gRsseRunning;  // the script whose slice runs, none between slices  // counts releases, so a step notices scripts stopped under it
 // Starts the script file name (a plain name) from the script's folder; 0 when refused.
 uint32_t RsseSpawn(const RSSE_SCRIPT* s, const char* name);
 // A live visitor (or staff member) of the park, else 0.

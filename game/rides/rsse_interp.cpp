@@ -424,7 +424,7 @@ void Execute(RSSE_SCRIPT* s) {
     case 63: Spawn(o, false); break;
     case 64: Spawn(o, true); break;
     case 65:
-      if (s->childId) RSSE_KillScript(s->childId, 0);
+      if (s->childId && s->childId != s->scriptId) RSSE_KillScript(s->childId, 0);  // never itself
       s->childId = 0;
       break;
     case 66: SetRelated(o, s->childId); break;
@@ -529,10 +529,12 @@ void Slice(RSSE_SCRIPT* s) {
   if (!s->codeLength) return;
   gRSSEF7BE4 = 0;
   s->budgetLeft = s->sliceBudget;
+  gRsseRunning = s;
   while (s->budgetLeft > 0 && s->pc >= 0) {
     Execute(s);
     if (!gRSSEF7BE4 && s->budgetLeft > 0) --s->budgetLeft;
   }
+  gRsseRunning = nullptr;
 }
 
 void HandOnSpeed(RSSE_SCRIPT* s) {

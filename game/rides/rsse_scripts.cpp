@@ -50,6 +50,7 @@ const char* const kRSSEOpKinds[kRSSEOpCount] = {
 
 RSSEState gRSSEState;
 uint32_t gRsseReleases = 0;
+RSSE_SCRIPT* gRsseRunning = nullptr;
 uint32_t gRSSEF7BE4 = 0;
 uint32_t gRSSEF7BE0 = 0;
 uint32_t gRSSEScriptChecksum = 0;
@@ -380,8 +381,12 @@ void RSSE_KillScript(uint32_t id, uint32_t flags) {
       s->ambientSound = 0;
     }
   }
-  if (RSSE_SCRIPT* sound = RSSE_GetScriptPointer(s->soundScriptId)) RsseRelease(sound, flags);
-  if (RSSE_SCRIPT* child = RSSE_GetScriptPointer(s->childId)) RsseRelease(child, flags);
+  // A saved game may name the script itself, or the one running now, as a relative: neither is
+  // released under itself.
+  if (RSSE_SCRIPT* sound = RSSE_GetScriptPointer(s->soundScriptId))
+    if (sound != s && sound != gRsseRunning) RsseRelease(sound, flags);
+  if (RSSE_SCRIPT* child = RSSE_GetScriptPointer(s->childId))
+    if (child != s && child != gRsseRunning) RsseRelease(child, flags);
   if (RSSE_SCRIPT* parent = RSSE_GetScriptPointer(s->parentId)) parent->childId = 0;
   RsseRelease(s, flags);
 }

@@ -171,5 +171,19 @@ TEST_F(RsseSave, DamagedModulesFailCleanly) {
   EXPECT_EQ(ObjectUsers(S(id)), (std::vector<int32_t>{1}));
 }
 
+// A damaged save may name a script as its own child and sound script: it is stopped once.
+TEST_F(RsseSave, AScriptNamedAsItsOwnRelativeIsReleasedOnce) {
+  const uint32_t id = StartTurbo("REMOVECHILD\nWAITABS 100");
+  Bytes b = Save();
+  for (size_t field : {size_t{12}, size_t{16}, size_t{20}}) std::memcpy(b.data() + 56 + field, &id, 4);
+  ASSERT_EQ(Load(b), 0);
+  RSSE_Tick();  // REMOVECHILD of itself
+  ASSERT_NE(S(id), nullptr);
+  S(id)->childId = id;
+  RSSE_KillScript(id, 4);
+  EXPECT_EQ(RsseFirst(), nullptr);
+  EXPECT_EQ(gRSSEState.count, 0u);
+}
+
 }  // namespace
 }  // namespace kvl::test
