@@ -20,6 +20,7 @@
 #include "game/particles.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_types.h"
+#include "game/rides/rsse.h"
 #include "game/screen_sprites.h"
 #include "game/shell_balance.h"
 #include "game/sprite_script.h"

@@ -1,8 +1,6 @@
 #include "game/level_neighbours_standin.h"
 
 std::vector<std::string> gLevelNeighbourCalls;
-tag_sRideAnimSet* gRideAnimSets[kRideSetSlots] = {};
-int32_t gRideCountA = 0, gRideCountB = 0;
 tag_sRideAnimSet* gHeightfieldRideSet = nullptr;
 int32_t gLLCCHoverX = 0, gLLCCHoverY = 0, gLLCCEditMode = 0;
 

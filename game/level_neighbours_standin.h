@@ -1,6 +1,6 @@
-// Until the ride instances, coasters, advisor, cell-editing and
+// Until the coasters, advisor, cell-editing and
 // converted-world issues land: what the engine glue and the level set-up call of them. Each call is
-// noted by name so the order can be checked; the ride sets are plain records the tests fill.
+// noted by name so the order can be checked.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +10,8 @@
 // Calls noted, in order.
 extern std::vector<std::string> gLevelNeighbourCalls;
 
-// The ride instance table (instances numbered from 1) and its counts.
-struct tag_sRideAnimSet;
-constexpr int32_t kRideSetSlots = 256;
-extern tag_sRideAnimSet* gRideAnimSets[kRideSetSlots];
-extern int32_t gRideCountA, gRideCountB;
+// The ride instance table lives with the ride instances.
+#include "game/rides/ride_instances.h"
 extern tag_sRideAnimSet* gHeightfieldRideSet;  // the level height field's own set, none without one
 void CreateHighlightColourBuffers();
 void DestroyHighlightColourBuffers();

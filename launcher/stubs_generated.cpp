@@ -121,11 +121,6 @@ const StubRow kStubs[kStubRows] = {
     {"frame_callee::STATIC_WhiteOut()", 0},
     {"frame_callee::CParkAnalyser_HowBusyIsPark()", 0},
     {"frame_callee::CParkAnalyser_CountNeighboursOfType()", 0},
-    {"frame_callee::RSSE_Init()", 0},
-    {"frame_callee::RSSE_Tick()", 0},
-    {"frame_callee::RSSE_RenderTick()", 0},
-    {"frame_callee::RSSE_SetReverbOnEax()", 0},
-    {"frame_callee::RSSE_Close()", 0},
     {"frame_callee::FLY_Init()", 0},
     {"frame_callee::FLY_Tick()", 0},
     {"frame_callee::FLY_Draw(float)", 0},
@@ -381,58 +376,53 @@ void DestroyAdvisor(int) { return kvl_stub_common<void>(102); }
 void STATIC_WhiteOut() { return kvl_stub_common<void>(103); }
 int CParkAnalyser_HowBusyIsPark() { return kvl_stub_common<int>(104); }
 int CParkAnalyser_CountNeighboursOfType() { return kvl_stub_common<int>(105); }
-void RSSE_Init() { return kvl_stub_common<void>(106); }
-void RSSE_Tick() { return kvl_stub_common<void>(107); }
-void RSSE_RenderTick() { return kvl_stub_common<void>(108); }
-void RSSE_SetReverbOnEax() { return kvl_stub_common<void>(109); }
-void RSSE_Close() { return kvl_stub_common<void>(110); }
-void FLY_Init() { return kvl_stub_common<void>(111); }
-void FLY_Tick() { return kvl_stub_common<void>(112); }
-void FLY_Draw(float) { return kvl_stub_common<void>(113); }
-void FLY_SetFlyZone() { return kvl_stub_common<void>(114); }
-void FLY_Close() { return kvl_stub_common<void>(115); }
-void BMP_Tick() { return kvl_stub_common<void>(116); }
-void TickFlashObjects() { return kvl_stub_common<void>(117); }
-void TickRideHighlights() { return kvl_stub_common<void>(118); }
-void CoasterUserInputTick() { return kvl_stub_common<void>(119); }
-void CoasterTickPreRender() { return kvl_stub_common<void>(120); }
-void CoasterTickPostRender() { return kvl_stub_common<void>(121); }
-void PointedCell_Process() { return kvl_stub_common<void>(122); }
-void PointedThing_Compute() { return kvl_stub_common<void>(123); }
-void COnlineControl_Update() { return kvl_stub_common<void>(124); }
-void InitialiseInstancing(int) { return kvl_stub_common<void>(125); }
-void BuildGeometryTables(int) { return kvl_stub_common<void>(126); }
-void RenderSystem_Flush() { return kvl_stub_common<void>(127); }
-void CTextureCache_Flush(int) { return kvl_stub_common<void>(128); }
-void CMapWho_ResetAll() { return kvl_stub_common<void>(129); }
-void CMapWho_Reset(int) { return kvl_stub_common<void>(130); }
-void CMatrix_Projection(float, float, float) { return kvl_stub_common<void>(131); }
-void CGamut_Init(int) { return kvl_stub_common<void>(132); }
-void EngineSystem_SetFlag(unsigned int) { return kvl_stub_common<void>(133); }
-void EngineDisplay_ClearFlag(unsigned int) { return kvl_stub_common<void>(134); }
-void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(135); }
-void CRain_Load(int, char const*) { return kvl_stub_common<void>(136); }
-void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(137); }
-void CInGame_Init() { return kvl_stub_common<void>(138); }
-void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(139); }
-void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(140); }
-void CFSUserInfo_GameLoginInit() { return kvl_stub_common<void>(141); }
-void CFSUserInfo_GameLogout() { return kvl_stub_common<void>(142); }
-int CFSUserInfo_LoggedIn() { return kvl_stub_common<int>(143); }
-void CFSLoadSave_LoadMostRecent() { return kvl_stub_common<void>(144); }
-void CFSLoadSave_LoadHidden(char const*) { return kvl_stub_common<void>(145); }
-void CFSLoadSave_SaveHidden(char const*) { return kvl_stub_common<void>(146); }
-void CFSLoadSave_Save(char const*) { return kvl_stub_common<void>(147); }
-int CFSOnlineSystem_DownloadWaiting() { return kvl_stub_common<int>(148); }
-void CFSOnlineSystem_Tick() { return kvl_stub_common<void>(149); }
-int CGameType_GetGameType() { return kvl_stub_common<int>(150); }
-int MasterSave_FirstGame() { return kvl_stub_common<int>(151); }
-void InitialiseQuickloading() { return kvl_stub_common<void>(152); }
-void CloseQuickloading() { return kvl_stub_common<void>(153); }
-int QuickloadEnabled() { return kvl_stub_common<int>(154); }
-int DoesQuickloadFilenameExist(char const*, int, int) { return kvl_stub_common<int>(155); }
-int FindQuickloadFilename(char const*, int) { return kvl_stub_common<int>(156); }
-void KeyTable_KeyDown(int, int) { return kvl_stub_common<void>(157); }
-void KeyTable_KeyUp(int, int) { return kvl_stub_common<void>(158); }
-void CMouse_Destroy() { return kvl_stub_common<void>(159); }
+void FLY_Init() { return kvl_stub_common<void>(106); }
+void FLY_Tick() { return kvl_stub_common<void>(107); }
+void FLY_Draw(float) { return kvl_stub_common<void>(108); }
+void FLY_SetFlyZone() { return kvl_stub_common<void>(109); }
+void FLY_Close() { return kvl_stub_common<void>(110); }
+void BMP_Tick() { return kvl_stub_common<void>(111); }
+void TickFlashObjects() { return kvl_stub_common<void>(112); }
+void TickRideHighlights() { return kvl_stub_common<void>(113); }
+void CoasterUserInputTick() { return kvl_stub_common<void>(114); }
+void CoasterTickPreRender() { return kvl_stub_common<void>(115); }
+void CoasterTickPostRender() { return kvl_stub_common<void>(116); }
+void PointedCell_Process() { return kvl_stub_common<void>(117); }
+void PointedThing_Compute() { return kvl_stub_common<void>(118); }
+void COnlineControl_Update() { return kvl_stub_common<void>(119); }
+void InitialiseInstancing(int) { return kvl_stub_common<void>(120); }
+void BuildGeometryTables(int) { return kvl_stub_common<void>(121); }
+void RenderSystem_Flush() { return kvl_stub_common<void>(122); }
+void CTextureCache_Flush(int) { return kvl_stub_common<void>(123); }
+void CMapWho_ResetAll() { return kvl_stub_common<void>(124); }
+void CMapWho_Reset(int) { return kvl_stub_common<void>(125); }
+void CMatrix_Projection(float, float, float) { return kvl_stub_common<void>(126); }
+void CGamut_Init(int) { return kvl_stub_common<void>(127); }
+void EngineSystem_SetFlag(unsigned int) { return kvl_stub_common<void>(128); }
+void EngineDisplay_ClearFlag(unsigned int) { return kvl_stub_common<void>(129); }
+void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(130); }
+void CRain_Load(int, char const*) { return kvl_stub_common<void>(131); }
+void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(132); }
+void CInGame_Init() { return kvl_stub_common<void>(133); }
+void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(134); }
+void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(135); }
+void CFSUserInfo_GameLoginInit() { return kvl_stub_common<void>(136); }
+void CFSUserInfo_GameLogout() { return kvl_stub_common<void>(137); }
+int CFSUserInfo_LoggedIn() { return kvl_stub_common<int>(138); }
+void CFSLoadSave_LoadMostRecent() { return kvl_stub_common<void>(139); }
+void CFSLoadSave_LoadHidden(char const*) { return kvl_stub_common<void>(140); }
+void CFSLoadSave_SaveHidden(char const*) { return kvl_stub_common<void>(141); }
+void CFSLoadSave_Save(char const*) { return kvl_stub_common<void>(142); }
+int CFSOnlineSystem_DownloadWaiting() { return kvl_stub_common<int>(143); }
+void CFSOnlineSystem_Tick() { return kvl_stub_common<void>(144); }
+int CGameType_GetGameType() { return kvl_stub_common<int>(145); }
+int MasterSave_FirstGame() { return kvl_stub_common<int>(146); }
+void InitialiseQuickloading() { return kvl_stub_common<void>(147); }
+void CloseQuickloading() { return kvl_stub_common<void>(148); }
+int QuickloadEnabled() { return kvl_stub_common<int>(149); }
+int DoesQuickloadFilenameExist(char const*, int, int) { return kvl_stub_common<int>(150); }
+int FindQuickloadFilename(char const*, int) { return kvl_stub_common<int>(151); }
+void KeyTable_KeyDown(int, int) { return kvl_stub_common<void>(152); }
+void KeyTable_KeyUp(int, int) { return kvl_stub_common<void>(153); }
+void CMouse_Destroy() { return kvl_stub_common<void>(154); }
 }  // namespace frame_callee

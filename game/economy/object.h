@@ -11,7 +11,7 @@
 
 class CMsg;
 struct ObjectControl;
-struct RSSEScript;
+struct RSSE_SCRIPT;
 struct RideTypeValues;
 
 struct tag_sRideAnimSet;
@@ -58,7 +58,7 @@ class CObject : public CThing {
   ThingId GetUpgradeParent() const { return mUpgradeParent; }
   bool IsCoaster() const;
   bool IsTrackRide() const;
-  RSSEScript* Script() const;
+  RSSE_SCRIPT* Script() const;
   // The engine instance's animation set, which carries the fence; null without one.
   tag_sRideAnimSet* RideSet() const;
   // The engine instance: made new, or after a load restored.

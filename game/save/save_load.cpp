@@ -17,6 +17,8 @@
 #include "game/neighbours_standin.h"
 #include "game/particles.h"
 #include "game/rides/ride_anim.h"
+#include "game/rides/ride_instances.h"
+#include "game/rides/rsse.h"
 #include "game/save/action_recorder.h"
 #include "game/save/save_modules_standin.h"
 #include "game/save/save_notices.h"
@@ -71,6 +73,10 @@ bool SaveGameSystem(void* f) { return GAMESYSTEM_Save(f) != 0; }
 bool LoadGameSystem(void* f) { return GAMESYSTEM_Load(f) != 0; }
 bool SaveCameraModule(void* f) { return SaveCamera(f) != 0; }
 bool LoadCameraModule(void* f) { return LoadCamera(f) != 0; }
+bool SaveRideSystem(void* f) { return SaveRides(f) == 1; }
+bool LoadRideSystem(void* f) { return LoadRides(f) == 1; }
+bool SaveRideScripts(void* f) { return RSSE_Save(f) == 0; }
+bool LoadRideScripts(void* f) { return RSSE_Load(f) == 0; }
 bool SaveCheat(void* f) { return gCheat.Save(f) != 0; }
 bool LoadCheat(void* f) { return gCheat.Load(f) != 0; }
 
@@ -83,10 +89,10 @@ const SaveModule kGameModules[] = {
     {SaveTag("CLOK"), "SAD_CLOCK", SaveClock, LoadClock},
     {SaveTag("VANT"), "SAD_VANILLA_TIME", SaveVanilla, LoadVanilla},
     {SaveTag("GSYS"), "SAD_GAMESYS", SaveGameSystem, LoadGameSystem},
-    {SaveTag("RSYS"), "SAD_RIDESYS", StandinModuleSave, StandinModuleLoad},
+    {SaveTag("RSYS"), "SAD_RIDESYS", SaveRideSystem, LoadRideSystem},
     {SaveTag("TRAK"), "SAD_TRACK", StandinModuleSave, StandinModuleLoad},
     {SaveTag("FLYR"), "SAD_FLYERS", StandinModuleSave, StandinModuleLoad},
-    {SaveTag("RSSE"), "SAD_RSSE", StandinModuleSave, StandinModuleLoad},
+    {SaveTag("RSSE"), "SAD_RSSE", SaveRideScripts, LoadRideScripts},
     {SaveTag("KAME"), "SAD_CAMERA", SaveCameraModule, LoadCameraModule},
     {SaveTag("COAS"), "SAD_COASTERS", StandinModuleSave, StandinModuleLoad},
     {SaveTag("ADVS"), "SAD_ADV", StandinModuleSave, StandinModuleLoad},
@@ -282,7 +288,7 @@ void CSaveLoad::PreLoadOperations() {
   SaveStandinCall("StopRidingRideIn1stPerson");
   SaveStandinCall("BMP_FreeAll");
   SaveStandinCall("DestroyCoasterInstances");
-  SaveStandinCall("RSSE_Close");
+  RSSE_Close();
   frame_callee::ADV_Kill(0);
   SaveStandinCall("UIInterface::PreLevelLoad");
 }

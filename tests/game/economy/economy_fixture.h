@@ -10,6 +10,7 @@
 #include "game/world/event_bus_standin.h"
 #include "game/world/rides_standin.h"
 #include "game/world/world.h"
+#include "tests/game/rides/test_script.h"
 #include "tests/game/economy/stream_fixture.h"
 
 namespace kvl::test {
@@ -25,6 +26,7 @@ class EconomyTest : public StreamTest {
     gGoldenTickets = {};
     gSelectedObject = 0;
     RSSE_Reset();
+    PutTestRideScript();
     gRideEngine = {};
     ResetPersonQueues();
     world_ = std::make_unique<CWorld>();
