@@ -171,22 +171,6 @@ const StubRow kStubs[kStubRows] = {
     {"frame_callee::CInGame_Init()", 0},
     {"frame_callee::FS_SetRemotePath(char const*)", 0},
     {"frame_callee::FS_SetDataPaths(char const*, char const*)", 0},
-    {"frame_callee::CFSUserInfo_GameLoginInit()", 0},
-    {"frame_callee::CFSUserInfo_GameLogout()", 0},
-    {"frame_callee::CFSUserInfo_LoggedIn()", 0},
-    {"frame_callee::CFSLoadSave_LoadMostRecent()", 0},
-    {"frame_callee::CFSLoadSave_LoadHidden(char const*)", 0},
-    {"frame_callee::CFSLoadSave_SaveHidden(char const*)", 0},
-    {"frame_callee::CFSLoadSave_Save(char const*)", 0},
-    {"frame_callee::CFSOnlineSystem_DownloadWaiting()", 0},
-    {"frame_callee::CFSOnlineSystem_Tick()", 0},
-    {"frame_callee::CGameType_GetGameType()", 0},
-    {"frame_callee::MasterSave_FirstGame()", 0},
-    {"frame_callee::InitialiseQuickloading()", 0},
-    {"frame_callee::CloseQuickloading()", 0},
-    {"frame_callee::QuickloadEnabled()", 0},
-    {"frame_callee::DoesQuickloadFilenameExist(char const*, int, int)", 0},
-    {"frame_callee::FindQuickloadFilename(char const*, int)", 0},
     {"frame_callee::KeyTable_KeyDown(int, int)", 0},
     {"frame_callee::KeyTable_KeyUp(int, int)", 0},
     {"frame_callee::FreeCamera_ReleaseKeysOf(int)", 0},
@@ -448,25 +432,9 @@ void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(1
 void CInGame_Init() { return kvl_stub_common<void>(153); }
 void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(154); }
 void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(155); }
-void CFSUserInfo_GameLoginInit() { return kvl_stub_common<void>(156); }
-void CFSUserInfo_GameLogout() { return kvl_stub_common<void>(157); }
-int CFSUserInfo_LoggedIn() { return kvl_stub_common<int>(158); }
-void CFSLoadSave_LoadMostRecent() { return kvl_stub_common<void>(159); }
-void CFSLoadSave_LoadHidden(char const*) { return kvl_stub_common<void>(160); }
-void CFSLoadSave_SaveHidden(char const*) { return kvl_stub_common<void>(161); }
-void CFSLoadSave_Save(char const*) { return kvl_stub_common<void>(162); }
-int CFSOnlineSystem_DownloadWaiting() { return kvl_stub_common<int>(163); }
-void CFSOnlineSystem_Tick() { return kvl_stub_common<void>(164); }
-int CGameType_GetGameType() { return kvl_stub_common<int>(165); }
-int MasterSave_FirstGame() { return kvl_stub_common<int>(166); }
-void InitialiseQuickloading() { return kvl_stub_common<void>(167); }
-void CloseQuickloading() { return kvl_stub_common<void>(168); }
-int QuickloadEnabled() { return kvl_stub_common<int>(169); }
-int DoesQuickloadFilenameExist(char const*, int, int) { return kvl_stub_common<int>(170); }
-int FindQuickloadFilename(char const*, int) { return kvl_stub_common<int>(171); }
-void KeyTable_KeyDown(int, int) { return kvl_stub_common<void>(172); }
-void KeyTable_KeyUp(int, int) { return kvl_stub_common<void>(173); }
-void FreeCamera_ReleaseKeysOf(int) { return kvl_stub_common<void>(174); }
-void FreeCamera_ReleaseAll() { return kvl_stub_common<void>(175); }
-void CMouse_Destroy() { return kvl_stub_common<void>(176); }
+void KeyTable_KeyDown(int, int) { return kvl_stub_common<void>(156); }
+void KeyTable_KeyUp(int, int) { return kvl_stub_common<void>(157); }
+void FreeCamera_ReleaseKeysOf(int) { return kvl_stub_common<void>(158); }
+void FreeCamera_ReleaseAll() { return kvl_stub_common<void>(159); }
+void CMouse_Destroy() { return kvl_stub_common<void>(160); }
 }  // namespace frame_callee

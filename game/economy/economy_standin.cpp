@@ -16,7 +16,6 @@ void (*gBkwNewDay)() = nullptr;
 }
 AnalyserAccounts gAnalyserAccounts;
 GoldenTicketRecord gGoldenTickets;
-std::u16string gMasterSaveSignA, gMasterSaveSignB;
 int gHoardingsRaised = 0, gHoardingsLowered = 0;
 std::map<ObjectId, RideTypeValues> gRideTypeValues;
 PersonCalls gPersonCalls;

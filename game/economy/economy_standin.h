@@ -57,9 +57,6 @@ bool CGoldenTicketControl_HasBeenBought(ObjectId type);
 int CGoldenTicketControl_SpendTicketOn(ObjectId type, int cost);
 
 
-// The player's master save: the park's name from the gates' sign.
-extern std::u16string gMasterSaveSignA, gMasterSaveSignB;
-
 // Fence hoardings: raised and lowered reasons are counted, nothing moves.
 extern int gHoardingsRaised, gHoardingsLowered;
 

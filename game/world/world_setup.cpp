@@ -14,6 +14,7 @@
 #include "game/world/things_standin.h"
 #include "game/world/world.h"
 #include "host/kells_core.h"
+#include "online/game_type.h"
 
 namespace {
 
