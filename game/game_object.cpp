@@ -14,7 +14,7 @@
 #include "game/economy/clock.h"
 #include "game/neighbours_standin.h"
 #include "game/shell_balance.h"
-#include "game/theme_scan_standin.h"
+#include "game/save/master_save.h"
 #include "game/level_lights.h"
 #include "game/level_setup.h"
 #include "game/world/cell_tools.h"
@@ -248,7 +248,8 @@ int CGame::SetCurrentTheme(int index) {
     currentTheme = index;
     SetCurrentThemeName();
   }
-  return CFSGlobalMasterSave_ChangeCurrentTheme(currentThemeName.c_str());
+  if (!currentThemeName.empty()) MasterSave()->ChangeCurrentTheme(currentThemeName.c_str());
+  return 0;
 }
 
 int CGame::SetCurrentTheme(const char* name) {

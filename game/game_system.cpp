@@ -17,6 +17,10 @@
 #include "game/economy/clock.h"
 #include "game/neighbours_standin.h"
 #include "game/save/action_recorder.h"
+#include "game/save/master_save.h"
+#include "game/save/quickload.h"
+#include "game/save/save_slots.h"
+#include "game/save/user_info.h"
 #include "game/particles.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_types.h"
@@ -29,6 +33,8 @@
 #include "host/kells_core.h"
 #include "host/msl.h"
 #include "launcher/log.h"
+#include "online/game_type.h"
+#include "online/online_system.h"
 #include "platform/keyboard.h"
 #include "platform/window.h"
 #include "studio/QdFile.h"
@@ -190,8 +196,7 @@ void LobbyClose() {
 }
 
 uint32_t LevelLoad() {
-  if (!OnlineSystemExists()) OnlineSystemCreate();
-  CGame_SetPausable(CFSOnlineSystem_DownloadWaiting() ? 0 : 1);
+  CGame_SetPausable(CFSOnlineSystem::Instance()->mDownloadedParkReady ? 0 : 1);
   CGame_InitThemeResources();
   CSplash_Init(gLanguageName, kInitFolder, 500);
   UI_ShowPointer(0);
@@ -230,7 +235,7 @@ uint32_t LevelLoad() {
       if (gDownloadLoadResult) {
         gActionRecorder.ReplayRecording(CActionRecorder::REPLAY_AT_ONCE);
       } else if (gDownloadMissingRides) {
-        PortTellMissingRides();
+        PortTellMissingRides(kMissingFromDownload, true);
       } else {
         // A downloaded park that did not load is not played: there is nothing sound to replay.
         KellsUtilities::UDebug("the downloaded park did not load; leaving it");
@@ -330,7 +335,7 @@ void LeaveLevel() {
   if (gCurrentGameStatus == GS_QUIT || !(gGameOptions & kOptionFrontEnd))
     gGameSystemState = GSS_EXIT;
   else
-    gGameSystemState = CFSOnlineSystem_DownloadWaiting() ? GSS_LEVEL_LOAD : GSS_LOBBY_SETUP;
+    gGameSystemState = CFSOnlineSystem::Instance()->mDownloadedParkReady ? GSS_LEVEL_LOAD : GSS_LOBBY_SETUP;
   SOUND_FadeOutAllSfx();
   SND_SetChatterLevel(0);
   SND_StopParkMusic();
@@ -344,7 +349,7 @@ void LeaveLevel() {
 uint32_t Exit() {
   if (CFSUserInfo_LoggedIn()) CFSUserInfo_GameLogout();
   SND_FreeGlobalSounds();
-  OnlineSystemDestroy();
+  CFSOnlineSystem::DeleteInstance();
   CMouse_Destroy();
   return KVL_QUIT;
 }

@@ -14,17 +14,21 @@
 #include "game/file_names.h"
 #include "game/frame_callees_standin.h"
 #include "game/game_object.h"
-#include "game/theme_scan_standin.h"
 #include "game/game_system.h"
 #include "game/game_text.h"
 #include "game/interface_standin.h"
 #include "game/movie.h"
 #include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
+#include "game/save/master_save.h"
+#include "game/save/quickload.h"
+#include "game/save/user_info.h"
 #include "game/shell_balance.h"
 #include "host/kells_core.h"
 #include "host/tessel_system.h"
 #include "launcher/game_switches.h"
 #include "launcher/log.h"
+#include "online/online_system.h"
 #include "platform/cursor.h"
 #include "platform/keys.h"
 #include "platform/window.h"
@@ -120,10 +124,12 @@ bool Korvoland::Initialise() {
 
   FS_ReadRegistry();
   FS_ReadLanguageRegistry();
-  FS_ScanThemes();
+  FS_ScanThemes(gKVFileInfo.GetLocalPath());
+  // The lobby chooses the world; until it does, the first theme plays.
+  if (gGame.GetCurrentTheme() < 0 && gGame.ThemeCount() > 0) gGame.SetCurrentTheme(0);
   LoadSystemBalanceFiles();
-  CFSUserInfo_GameLoginInit();
-  OnlineSystemDestroy();
+  UserInfo()->GameLoginInit();
+  CFSOnlineSystem::DeleteInstance();
   InitialiseGameStage1();
   gKVLFlags |= KVL_INITIALISED;
   if (gPlayerSettings.LoadGlobal(kConfigFileWide) == 0) gNoSavedSettings = 1;
@@ -206,8 +212,7 @@ bool Korvoland::Process() {
     }
     gKVLFlags |= KVL_STARTED;
   }
-  if (!OnlineSystemExists()) OnlineSystemCreate();
-  CFSOnlineSystem_Tick();
+  CFSOnlineSystem::Instance()->Tick();
   gKVLFlags |= GAMESYSTEM_Tick();
   return !(gKVLFlags & KVL_QUIT);
 }

@@ -10,7 +10,6 @@ CPlayerSettings gPlayerSettings;
 int32_t gNoSavedSettings = 0;
 CKeyTable gKeyTable;
 CKeyTable gKeyTableCamera;
-uint8_t gPortHeldPark = 0;
 
 namespace {
 // The camera table's held keys by id (unmodified rows only).
@@ -34,15 +33,6 @@ void CKeyTable::KeyUp(uint16_t key, int flag) {
 }
 int CKeyTable::GetState(int16_t id) const { return id >= 0 && id < 25 ? held[id] : 0; }
 
-int32_t gGameType = 0;
 int32_t gDownloadLoadResult = 0;
 int32_t gDownloadMissingRides = 0;
 int OnlineChat_Start() { return 1; }
-void PortTellMissingRides() { gPortHeldPark = 1; }
-
-namespace {
-bool gOnline = false;
-}
-bool OnlineSystemExists() { return gOnline; }
-void OnlineSystemCreate() { gOnline = true; }
-void OnlineSystemDestroy() { gOnline = false; }

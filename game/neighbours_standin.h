@@ -1,6 +1,6 @@
 // Stand-ins, until their subsystems land, for what the game shell needs back from its neighbours:
-// player settings, key tables, the front-end lobby, the language registry, the online system's
-// presence and the film player.
+// player settings, key tables, the front-end lobby, the language registry, the online park's chat
+// control and the downloaded park's load.
 #pragma once
 
 #include <cstdint>
@@ -49,18 +49,8 @@ struct CLBLobby {
   int Close() { return 2; }
 };
 
-// The online system: made by the first frame, dropped at exit.
-bool OnlineSystemExists();
-void OnlineSystemCreate();
-void OnlineSystemDestroy();
-// Set when the missing-rides message holds a downloaded park back.
-extern uint8_t gPortHeldPark;
-
-// The kind of game: normal 0, online 1, easy 2.
-extern int32_t gGameType;
 // The online park's chat control: ready at once unless told otherwise.
 int OnlineChat_Start();
 // The downloaded park's load (1 when it loaded) and whether rides it needs are missing.
 extern int32_t gDownloadLoadResult;
 extern int32_t gDownloadMissingRides;
-void PortTellMissingRides();

@@ -151,22 +151,6 @@ const StubRow kStubs[kStubRows] = {
     {"frame_callee::CInGame_Init()", 0},
     {"frame_callee::FS_SetRemotePath(char const*)", 0},
     {"frame_callee::FS_SetDataPaths(char const*, char const*)", 0},
-    {"frame_callee::CFSUserInfo_GameLoginInit()", 0},
-    {"frame_callee::CFSUserInfo_GameLogout()", 0},
-    {"frame_callee::CFSUserInfo_LoggedIn()", 0},
-    {"frame_callee::CFSLoadSave_LoadMostRecent()", 0},
-    {"frame_callee::CFSLoadSave_LoadHidden(char const*)", 0},
-    {"frame_callee::CFSLoadSave_SaveHidden(char const*)", 0},
-    {"frame_callee::CFSLoadSave_Save(char const*)", 0},
-    {"frame_callee::CFSOnlineSystem_DownloadWaiting()", 0},
-    {"frame_callee::CFSOnlineSystem_Tick()", 0},
-    {"frame_callee::CGameType_GetGameType()", 0},
-    {"frame_callee::MasterSave_FirstGame()", 0},
-    {"frame_callee::InitialiseQuickloading()", 0},
-    {"frame_callee::CloseQuickloading()", 0},
-    {"frame_callee::QuickloadEnabled()", 0},
-    {"frame_callee::DoesQuickloadFilenameExist(char const*, int, int)", 0},
-    {"frame_callee::FindQuickloadFilename(char const*, int)", 0},
     {"frame_callee::KeyTable_KeyDown(int, int)", 0},
     {"frame_callee::KeyTable_KeyUp(int, int)", 0},
     {"frame_callee::CMouse_Destroy()", 0},
@@ -406,23 +390,7 @@ void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(1
 void CInGame_Init() { return kvl_stub_common<void>(133); }
 void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(134); }
 void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(135); }
-void CFSUserInfo_GameLoginInit() { return kvl_stub_common<void>(136); }
-void CFSUserInfo_GameLogout() { return kvl_stub_common<void>(137); }
-int CFSUserInfo_LoggedIn() { return kvl_stub_common<int>(138); }
-void CFSLoadSave_LoadMostRecent() { return kvl_stub_common<void>(139); }
-void CFSLoadSave_LoadHidden(char const*) { return kvl_stub_common<void>(140); }
-void CFSLoadSave_SaveHidden(char const*) { return kvl_stub_common<void>(141); }
-void CFSLoadSave_Save(char const*) { return kvl_stub_common<void>(142); }
-int CFSOnlineSystem_DownloadWaiting() { return kvl_stub_common<int>(143); }
-void CFSOnlineSystem_Tick() { return kvl_stub_common<void>(144); }
-int CGameType_GetGameType() { return kvl_stub_common<int>(145); }
-int MasterSave_FirstGame() { return kvl_stub_common<int>(146); }
-void InitialiseQuickloading() { return kvl_stub_common<void>(147); }
-void CloseQuickloading() { return kvl_stub_common<void>(148); }
-int QuickloadEnabled() { return kvl_stub_common<int>(149); }
-int DoesQuickloadFilenameExist(char const*, int, int) { return kvl_stub_common<int>(150); }
-int FindQuickloadFilename(char const*, int) { return kvl_stub_common<int>(151); }
-void KeyTable_KeyDown(int, int) { return kvl_stub_common<void>(152); }
-void KeyTable_KeyUp(int, int) { return kvl_stub_common<void>(153); }
-void CMouse_Destroy() { return kvl_stub_common<void>(154); }
+void KeyTable_KeyDown(int, int) { return kvl_stub_common<void>(136); }
+void KeyTable_KeyUp(int, int) { return kvl_stub_common<void>(137); }
+void CMouse_Destroy() { return kvl_stub_common<void>(138); }
 }  // namespace frame_callee

@@ -17,7 +17,6 @@ void (*gBkwNewDay)() = nullptr;
 }
 AnalyserAccounts gAnalyserAccounts;
 GoldenTicketRecord gGoldenTickets;
-std::u16string gMasterSaveSignA, gMasterSaveSignB;
 std::map<ObjectId, RideTypeValues> gRideTypeValues;
 PersonCalls gPersonCalls;
 RideEngineRecord gRideEngine;

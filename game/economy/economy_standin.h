@@ -58,10 +58,6 @@ extern GoldenTicketRecord gGoldenTickets;
 bool CGoldenTicketControl_HasBeenBought(ObjectId type);
 int CGoldenTicketControl_SpendTicketOn(ObjectId type, int cost);
 
-
-// The player's master save: the park's name from the gates' sign.
-extern std::u16string gMasterSaveSignA, gMasterSaveSignB;
-
 // One ride type's values, by balance key ("Info.HasQueue", "Upgrades[0].InitSpeed"); keys left out
 // read 0. Floats are stored as floats.
 struct RideTypeValues {

@@ -12,6 +12,7 @@
 #include "game/rides/ride_instances.h"
 #include "game/rides/rsse.h"
 #include "game/save/action_recorder.h"
+#include "game/save/master_save.h"
 #include "game/save/save_vars.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/map_directions.h"
@@ -20,6 +21,7 @@
 #include "game/world/world.h"
 #include "host/content_overlays_standin.h"
 #include "launcher/log.h"
+#include "online/game_type.h"
 
 uint32_t (*gResidualValuePercentage)(const CObject* object) = nullptr;
 
@@ -417,7 +419,7 @@ void CObject::GetSignNameB(char16_t* out, uint32_t size) const {
 void CObject::SetSignNameA(const char16_t* text) {
   CopyName(mNameA, text);
   bool gates = gWorld && gWorld->mParkGates == GetThingId();
-  if (gates && gGameType != 1) gMasterSaveSignA.assign(mNameA, NameLength(mNameA));
+  if (gates && gGameType != 1) MasterSave()->SetSignNameA(std::u16string(mNameA, NameLength(mNameA)).c_str());
   gActionRecorder.RecordAction(ACTION_SET_RIDE_NAME_A_WITH_MAPID, gates ? kRecordedGatesPlace : OwnCell(),
                                static_cast<unsigned char>(NameLength(mNameA)), mNameA);
 }
@@ -425,7 +427,7 @@ void CObject::SetSignNameA(const char16_t* text) {
 void CObject::SetSignNameB(const char16_t* text) {
   CopyName(mNameB, text);
   bool gates = gWorld && gWorld->mParkGates == GetThingId();
-  if (gates && gGameType != 1) gMasterSaveSignB.assign(mNameB, NameLength(mNameB));
+  if (gates && gGameType != 1) MasterSave()->SetSignNameB(std::u16string(mNameB, NameLength(mNameB)).c_str());
   gActionRecorder.RecordAction(ACTION_SET_RIDE_NAME_B_WITH_MAPID, gates ? kRecordedGatesPlace : OwnCell(),
                                static_cast<unsigned char>(NameLength(mNameB)), mNameB);
 }

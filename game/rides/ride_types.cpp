@@ -19,6 +19,7 @@
 #include "game/world/ride_hoardings.h"
 #include "host/arena.h"
 #include "platform/gamework.h"
+#include "game/save/quickload.h"
 
 using namespace ride_glue_standin;
 using namespace rides_standin;
@@ -49,7 +50,7 @@ bool HasExtension(const char* name) {
 }
 
 bool FileExists(const char* path) {
-  return QuickLoadIndexesOn() ? DoesFileExist(path, 2) != 0 : CheckFileExists(path) != 0;
+  return gQuickloadEnabled ? DoesFileExist(path, 2) != 0 : CheckFileExists(path) != 0;
 }
 
 const char* NodeName(const tag_sMiniNode* node) { return node->p_Name ? V3E2At<char>(node->p_Name) : ""; }

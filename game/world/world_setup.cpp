@@ -15,6 +15,7 @@
 #include "game/world/weather.h"
 #include "game/world/world.h"
 #include "host/kells_core.h"
+#include "online/game_type.h"
 
 namespace {
 

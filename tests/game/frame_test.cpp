@@ -14,6 +14,8 @@
 #include "game/game_system.h"
 #include "game/korvoland.h"
 #include "game/neighbours_standin.h"
+#include "game/save/quickload.h"
+#include "online/game_type.h"
 #include "game/particles.h"
 #include "game/sprite_script.h"
 #include "game/world/world.h"
