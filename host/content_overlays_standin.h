@@ -38,6 +38,9 @@ std::string BkwWorldName(const BkwWorld& world, const std::string& donorEntry);
 
 // The added-worlds switch: on while the converted worlds are available and played.
 extern bool gModBkwWorlds;
+// The land mods: enclosed land stays unbought, strips one block wide may be bought, only buildable
+// land is charged, only rock joined to the map's edge blocks a purchase.
+extern bool gModLandUnbought, gModLandThinStrips, gModLandFairPrice, gModLandRoughEdges;
 namespace kvl {
 // On while the current theme is a converted sibling-game world (the shell sets it).
 extern bool gBkwThemeIsMod;
