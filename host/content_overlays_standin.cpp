@@ -24,5 +24,4 @@ bool gModBkwWorlds = false;
 bool gModLandUnbought = false, gModLandThinStrips = false, gModLandFairPrice = false, gModLandRoughEdges = false;
 namespace kvl {
 bool gBkwThemeIsMod = false;
-BkwBins gBkwBins;
 }  // namespace kvl

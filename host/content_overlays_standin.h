@@ -44,11 +44,4 @@ extern bool gModLandUnbought, gModLandThinStrips, gModLandFairPrice, gModLandRou
 namespace kvl {
 // On while the current theme is a converted sibling-game world (the shell sets it).
 extern bool gBkwThemeIsMod;
-// The converted worlds' litter-bin settings (LitterBin.Capacity, Dirty, FireRisk).
-struct BkwBins {
-  int32_t capacity = 20;
-  int32_t dirty = 15;
-  int32_t fireRisk = 5;
-};
-extern BkwBins gBkwBins;
 }  // namespace kvl

@@ -9,6 +9,7 @@
 #include "game/neighbours_standin.h"
 #include "game/save/action_recorder.h"
 #include "game/save/save_vars.h"
+#include "game/world/bkw_extras.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/map_directions.h"
 #include "game/sprite_script.h"

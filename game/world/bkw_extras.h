@@ -71,9 +71,11 @@ struct BkwLake;
 void BkwParseLake(const char* text, size_t length, BkwLake& lake);
 void BkwParseOutside(const char* text, size_t length, BkwOutsideTable& table);
 
-// Reads the five files of a level folder (a game path) into the tables, places the outside features
-// and installs the hooks; only with converted worlds switched on.
+// Resets the tables, installs the hooks and, with converted worlds switched on, reads the peeps,
+// bins, umbrellas and lake files of a level folder (a game path).
 void BkwSetupLevel(const char* levelFolder);
+// With converted worlds switched on: reads the outside file and places its features.
+void BkwSetupOutside(const char* levelFolder);
 // Makes the listed features outside the park; the number placed.
 int BkwPlaceOutside(const uint16_t* ids, int count);
 // The daily weather update of the visitors.

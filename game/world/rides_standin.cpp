@@ -49,6 +49,7 @@ void DestroyRideType(uint32_t mesh) { gRideInstances.meshes.erase(mesh); }
 namespace {
 uint32_t Make(uint32_t mesh, const RidePlacing& placing, uint8_t partMask, bool restored) {
   if (mesh == 0) return 0;
+  while (gRideInstances.instances.count(gRideInstances.nextInstance)) ++gRideInstances.nextInstance;
   const uint32_t instance = gRideInstances.nextInstance++;
   gRideInstances.instances[instance] = {mesh, placing, partMask, restored, 0, false};
   return instance;
