@@ -14,6 +14,7 @@
 #include "game/save/action_recorder.h"
 #include "game/save/master_save.h"
 #include "game/save/save_vars.h"
+#include "game/world/bkw_extras.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/map_directions.h"
 #include "game/world/ride_hoardings.h"

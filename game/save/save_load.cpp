@@ -24,6 +24,7 @@
 #include "game/save/save_notices.h"
 #include "game/save/save_vars.h"
 #include "game/sprite_script.h"
+#include "game/world/track_walks.h"
 #include "game/world/world.h"
 #include "host/game_paths.h"
 #include "launcher/log.h"
@@ -303,7 +304,7 @@ void CSaveLoad::PostLoadOperations() {
   SaveStandinCall("BkwRepairTunnelTop");
   if (gWorld) gWorld->mControls.CheckAllControlsInitialised();
   SaveStandinCall("AddResearchForNewRides");
-  SaveStandinCall("RecalculateHoardingExtents");
+  kvl::RecalculateHoardingExtents();
   SaveStandinCall("RecalculateParkDarkening");
   gRestartParkClocks = 1;
   gClock.PostLoad();

@@ -8,6 +8,7 @@
 #include "game/people/vehicle.h"
 #include "game/save/action_recorder.h"
 #include "game/shell_balance.h"
+#include "game/world/bkw_extras.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/rides_standin.h"
 #include "game/world/tag_system.h"
@@ -59,6 +60,8 @@ int CWorld::SetupNewLevel(const char* levelFolder) {
     }
   }
 
+  kvl::BkwSetupLevel(levelFolder);
+
   mGameTick = 0;
   SeedRand(static_cast<uint32_t>(KellsUtilities::UTimer::GetWallSeconds()));
   mMap.Init();
@@ -80,6 +83,7 @@ int CWorld::SetupNewLevel(const char* levelFolder) {
   mCurrentArrivalVehicle = mArrivalVehicle_Size1 = mArrivalVehicle_Size2 = mArrivalVehicle_Size3 = 0;
   mParkGates = MakeFeature("gates");
   mTrafficLights = MakeFeature("lights");
+  kvl::BkwSetupOutside(levelFolder);
 
   CMsgEvent newLevel(0);
   CMessageCentre::Get()->PostMessage(&newLevel);
