@@ -5,25 +5,8 @@
 
 namespace frame_callee {
 
-void InitialiseKeytables();
-void DeInitialiseKeyTables();
 int CameraStartsInFirstPerson();
 int CameraInFirstPerson();
-void SOUND_Init(char const* name, int option, int quality);
-void SOUND_SetSoundQuality(int quality);
-void SOUND_SetGlobalVolume(int volume);
-void SOUND_SetMusicVolume(int volume);
-void SOUND_SetSpeechVolume(int volume);
-void SOUND_SetSfxVolume(int volume);
-void SOUND_SendEvent(int bank, int event);
-void SOUND_Tick();
-void SOUND_SetEarPosition();
-void SOUND_FadeOutAllSfx();
-void SOUND_StopAllSfx();
-void SOUND_Close();
-void SOUND_Pause();
-void SOUND_UnPause();
-void SOUND_SetOcclusionProcessing();
 void SND_RegisterGlobalSounds();
 void SND_FreeGlobalSounds();
 void SND_RegisterLocalParkSounds(char const* theme);
@@ -129,8 +112,6 @@ void CloseQuickloading();
 int QuickloadEnabled();
 int DoesQuickloadFilenameExist(char const* leaf, int flags, int index);
 int FindQuickloadFilename(char const* leaf, int flags);
-void KeyTable_KeyDown(int key, int modifiers);
-void KeyTable_KeyUp(int key, int modifiers);
 void FreeCamera_ReleaseKeysOf(int key);
 void FreeCamera_ReleaseAll();
 void CMouse_Destroy();

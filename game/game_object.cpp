@@ -14,6 +14,7 @@
 #include "game/economy/clock.h"
 #include "game/neighbours_standin.h"
 #include "game/shell_balance.h"
+#include "game/sound_layer.h"
 #include "game/theme_scan_standin.h"
 #include "game/level_lights.h"
 #include "game/level_setup.h"
@@ -175,14 +176,20 @@ void CGame::Pause(int, int full) {
   paused = 1;
   gClock.Pause();
   fullPause = static_cast<uint8_t>(full);
-  if (full) frame_callee::SOUND_Pause();
+  if (full)
+    SOUND_Pause();
+  else
+    SOUND_SetPauseOn3DSoundsOnly(1);
 }
 
 void CGame::Unpause() {
   if (pausable != 1) return;
   paused = 0;
   gClock.UnPause();
-  if (fullPause) frame_callee::SOUND_UnPause();
+  if (fullPause)
+    SOUND_UnPause();
+  else
+    SOUND_SetPauseOn3DSoundsOnly(0);
 }
 
 void CGame::TogglePause(int full) {
@@ -190,11 +197,17 @@ void CGame::TogglePause(int full) {
   gClock.TogglePause();
   if (paused == 1) {
     paused = 0;
-    if (fullPause) frame_callee::SOUND_UnPause();
+    if (fullPause)
+      SOUND_UnPause();
+    else
+      SOUND_SetPauseOn3DSoundsOnly(0);
   } else {
     paused = 1;
     fullPause = static_cast<uint8_t>(full);
-    if (full) frame_callee::SOUND_Pause();
+    if (full)
+      SOUND_Pause();
+    else
+      SOUND_SetPauseOn3DSoundsOnly(1);
   }
 }
 

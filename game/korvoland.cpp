@@ -19,6 +19,9 @@
 #include "game/interface_standin.h"
 #include "game/movie.h"
 #include "game/neighbours_standin.h"
+#include "game/player_settings.h"
+#include "game/key_tables.h"
+#include "game/sound_layer.h"
 #include "game/shell_balance.h"
 #include "host/kells_core.h"
 #include "host/tessel_system.h"
@@ -363,11 +366,11 @@ void Korvoland::HandleTyping(char character, char macKey, uint32_t modifiers, bo
   }
   if (down) {
     frame_callee::UI_Keydown(k, static_cast<uint32_t>(m) << 16);
-    gKeyTable.KeyDown(static_cast<uint16_t>(k), m);
+    if (gKeyTable) gKeyTable->KeyDown(static_cast<int16_t>(k), static_cast<int16_t>(m));
     return;
   }
   frame_callee::UI_Keyup(k, (static_cast<uint32_t>(m) << 16) | kReleaseBit);
-  gKeyTable.KeyUp(static_cast<uint16_t>(k), m);
+  if (gKeyTable) gKeyTable->KeyUp(static_cast<int16_t>(k), static_cast<int16_t>(m));
   FreeCamera_ReleaseKeysOf(static_cast<uint8_t>(macKey));
 }
 

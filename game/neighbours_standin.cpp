@@ -6,16 +6,10 @@
 #include "host/dir_listing.h"
 #include "studio/QdFile.h"
 
-CPlayerSettings gPlayerSettings;
-int32_t gNoSavedSettings = 0;
-CKeyTable gKeyTable;
-CKeyTable gKeyTableCamera;
 PortFreeKeys gPortFree;
 uint16_t gPortWasdHeld[4] = {};
 uint8_t gPortHeldPark = 0;
 
-void CKeyTable::KeyDown(uint16_t key, int) { pressed.push_back(key); }
-void CKeyTable::KeyUp(uint16_t key, int) { released.push_back(key); }
 
 int32_t gGameType = 0;
 int32_t gDownloadLoadResult = 0;

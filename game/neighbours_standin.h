@@ -1,38 +1,11 @@
 // Stand-ins, until their subsystems land, for what the game shell needs back from its neighbours:
-// player settings, key tables, the front-end lobby, the language registry, the online system's
+// the front-end lobby, the language registry, the online system's
 // presence and the film player.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "game/save/file_paths.h"
-
-struct CPlayerSettings {
-  int32_t savedResolution = -1;  // a size code of the options panel
-  int32_t mResolution = 1;  // 0 512 x 384, 1 640 x 480, 2 800 x 600, 3 1024 x 768
-  int32_t mGraphicsDetail = 1;
-  int32_t mSoundQuality = 100;
-  int32_t mRendererType = 1;  // 1 hardware, 0 software
-  int32_t mVideoCard = 0;
-  int32_t mStartupUse = 0;  // 1: start-up takes the dialog's option words
-  void Init() {}
-  // 1 when the global settings file was read.
-  int LoadGlobal(const char16_t*) { return 0; }
-};
-extern CPlayerSettings gPlayerSettings;
-extern int32_t gNoSavedSettings;
-
-// A key table; the stand-in remembers what was released.
-class CKeyTable {
- public:
-  void KeyDown(uint16_t key, int flag);
-  void KeyUp(uint16_t key, int flag);
-  std::vector<uint16_t> pressed;
-  std::vector<uint16_t> released;
-};
-extern CKeyTable gKeyTable;
-extern CKeyTable gKeyTableCamera;
 
 // The free camera's held keys: flag bits and the key-table key each held key stands for.
 struct PortFreeKeys {

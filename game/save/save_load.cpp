@@ -14,6 +14,8 @@
 #include "game/game_system.h"
 #include "game/game_text.h"
 #include "game/neighbours_standin.h"
+#include "game/player_settings.h"
+#include "game/sound_layer.h"
 #include "game/particles.h"
 #include "game/rides/ride_anim.h"
 #include "game/save/action_recorder.h"
@@ -68,6 +70,8 @@ bool SaveVanilla(void* f) { return gVanillaTime.Save(f); }
 bool LoadVanilla(void* f) { return gVanillaTime.Load(f) != 0; }
 bool SaveGameSystem(void* f) { return GAMESYSTEM_Save(f) != 0; }
 bool LoadGameSystem(void* f) { return GAMESYSTEM_Load(f) != 0; }
+bool SaveSound(void* f) { return SOUND_SaveStatus(f) == 0; }
+bool LoadSound(void* f) { return SOUND_LoadStatus(f) == 0; }
 bool SaveCheat(void* f) { return gCheat.Save(f) != 0; }
 bool LoadCheat(void* f) { return gCheat.Load(f) != 0; }
 
@@ -87,7 +91,7 @@ const SaveModule kGameModules[] = {
     {SaveTag("KAME"), "SAD_CAMERA", StandinModuleSave, StandinModuleLoad},
     {SaveTag("COAS"), "SAD_COASTERS", StandinModuleSave, StandinModuleLoad},
     {SaveTag("ADVS"), "SAD_ADV", StandinModuleSave, StandinModuleLoad},
-    {SaveTag("SOUN"), "SAD_SOUND", StandinModuleSave, StandinModuleLoad},
+    {SaveTag("SOUN"), "SAD_SOUND", SaveSound, LoadSound},
     {SaveTag("CHTS"), "SAD_CHEAT", SaveCheat, LoadCheat},
     {SaveTag("ADSC"), "SAD_ADV_SCORING", StandinModuleSave, StandinModuleLoad},
     {0, "interface tags", StandinModuleSave, StandinModuleLoad},
@@ -285,7 +289,7 @@ void CSaveLoad::PostLoadOperations() {
   frame_callee::ADV_Kill(1);
   PAR_SetLowSpec(gPlayerSettings.mGraphicsDetail == 0 ? 1 : 0);
   ESP_FixSpriteIDsFromDetail();
-  SaveStandinCall("SOUND_SetPauseOn3DSoundsOnly");
+  SOUND_SetPauseOn3DSoundsOnly(0);
 }
 
 // ---- Head ----

@@ -14,6 +14,7 @@
 #include "game/game_system.h"
 #include "game/korvoland.h"
 #include "game/neighbours_standin.h"
+#include "game/player_settings.h"
 #include "game/particles.h"
 #include "game/sprite_script.h"
 #include "game/world/world.h"
