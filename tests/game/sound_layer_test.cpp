@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/shell_balance.h"
+#include "game/shell_calls_standin.h"
 #include "game/sound_layer.h"
 #include "launcher/config.h"
 #include "studio/FileSystem.h"
@@ -171,6 +172,25 @@ TEST_F(SoundLayer, EventsNeedANumberAndSound) {
   EXPECT_EQ(SOUND_SendEvent(0, 1, 5, 10, 0, 20), 77u);
   EXPECT_EQ(SOUND_SendEvent(12, 1, 5, 10, 0, 20), 12u);
   EXPECT_EQ(sound.audio.Count("SendEvent"), 2);
+}
+
+TEST(SpriteSets, CountsFollowTheDialogOrTheOptionsTable) {
+  constexpr int kNumKids = 24;
+  const struct {
+    int32_t setting, dialogKids, numKids, kids, staff;
+  } cases[] = {
+      {0x4000, 8, 0, 8, 2}, {0x4000, 16, 4, 6, 2}, {0x4000, 32, 1, 4, 1}, {0, 8, 0, 2, 1},
+      {0, 8, 1, 4, 2},      {0, 8, 2, 6, 2},       {0x800, 0, 3, 8, 2},   {0, 0, 4, 8, 2},
+  };
+  for (const auto& c : cases) {
+    shell_standin::gOptionsSetting = c.setting;
+    shell_standin::gDialogKidSprites = c.dialogKids;
+    gOptionsBalance.SetInt(kNumKids, c.numKids);
+    EXPECT_EQ(COptions::GetNumKidSprites(), c.kids) << c.setting << " " << c.dialogKids << " " << c.numKids;
+    EXPECT_EQ(COptions::GetNumStaffSprites(), c.staff) << c.setting << " " << c.dialogKids << " " << c.numKids;
+  }
+  shell_standin::gOptionsSetting = shell_standin::gDialogKidSprites = 0;
+  gOptionsBalance.SetInt(kNumKids, 0);
 }
 
 // ---- Saved sound state ----
