@@ -18,7 +18,7 @@ bool Flying() { return gPortFree.flyMode || gPortFree.eyeMode; }
 
 void LetGo(uint16_t& code) {
   if (code == 0) return;
-  gKeyTableCamera.KeyUp(code, 0);
+  if (gKeyTableCamera) gKeyTableCamera->KeyUp(static_cast<int16_t>(code), 0);
   code = 0;
 }
 
@@ -145,7 +145,7 @@ bool PortFreeHookPadButton(int button, bool down) {
     }
     if (!gPointerOverParkStandin || FirstPerson() || (slot < 2 && Flying())) return false;
     if (pad.heldKeys[slot] == 0) {
-      gKeyTableCamera.KeyDown(code, 0);
+      if (gKeyTableCamera) gKeyTableCamera->KeyDown(static_cast<int16_t>(code), 0);
       pad.heldKeys[slot] = code;
     }
     return true;
