@@ -11,6 +11,7 @@
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "game/key_tables.h"
+#include "game/player_settings.h"
 #include "game/korvoland.h"
 #include "game/neighbours_standin.h"
 #include "game/world/height_field.h"
@@ -64,8 +65,8 @@ uint64_t RealMicros() {
   return kvl::gCameraRealMicros ? kvl::gCameraRealMicros() : KellsUtilities::UTimer::GetAbsolute();
 }
 
-bool Isometric() { return gPlayerSettings.IsometricOn != 0; }
-bool RightDragScrolls() { return gPlayerSettings.RMBScrollOn != 0; }
+bool Isometric() { return gPlayerSettings.mCurrent.IsometricOn != 0; }
+bool RightDragScrolls() { return gPlayerSettings.mCurrent.RMBScrollOn != 0; }
 
 const sHField* Field() { return gHeightfieldHeader ? HFieldOf(gHeightfieldHeader) : nullptr; }
 

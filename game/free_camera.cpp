@@ -6,6 +6,7 @@
 #include "engine/terrain_neighbours_standin.h"
 #include "engine/v3e2.h"
 #include "game/camera.h"
+#include "game/key_tables.h"
 #include "game/neighbours_standin.h"
 #include "game/screen_sprites.h"
 #include "game/world/height_field.h"
@@ -15,7 +16,6 @@
 PortFreeRecord gPortFree;
 PortFreePadRecord gPortFreePad;
 uint16_t gPortWasdHeld[4] = {};
-uint8_t gPortFreeLowView = 0;
 
 namespace {
 

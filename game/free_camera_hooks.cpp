@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/camera.h"
+#include "game/key_tables.h"
 #include "game/camera_neighbours_standin.h"
 #include "game/neighbours_standin.h"
 #include "launcher/game_switches.h"

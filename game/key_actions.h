@@ -64,13 +64,7 @@ int32_t RealTimeLightingMasterToggle();
 int32_t AnaglyphToggle();
 int32_t ToggleFullScreenKey();
 
-// Weather
-int32_t WeatherDown();
-int32_t WeatherUp();
-int32_t WeatherDownLots();
-int32_t WeatherUpLots();
-int32_t WeatherReset();
-int32_t DeactivateWeather();
+// Weather: the weather's own key commands (game/world/weather.h)
 
 // Money, research and awards
 int32_t get_doshed_up();

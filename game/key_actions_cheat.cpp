@@ -23,13 +23,6 @@ constexpr int32_t kLitterKinds = 6;
 constexpr int32_t kLastAdvice = 612;
 constexpr uint32_t kDosh = 10000;
 
-// Weather under manual control with its quality moved or set.
-int32_t Weather(int32_t delta, bool set = false) {
-  gWeather.overridden = 1;
-  CWeather_SetQuality(set ? delta : gWeather.quality + delta);
-  return 1;
-}
-
 CMapCell* PointedCell() {
   const uint16_t id = gIntrface.mPointedCell;
   return id && gWorldMap ? gWorldMap->GetMapCell(id) : nullptr;
@@ -85,18 +78,6 @@ int32_t SpawnPersons(int count) {
 void Speak() { ADV_Call(gTestAdvisorIndex); }
 
 }  // namespace
-
-// ---- Weather ----
-
-int32_t WeatherDown() { return Weather(-1); }
-int32_t WeatherUp() { return Weather(1); }
-int32_t WeatherDownLots() { return Weather(-10); }
-int32_t WeatherUpLots() { return Weather(10); }
-int32_t DeactivateWeather() { return Weather(100, true); }
-int32_t WeatherReset() {
-  gWeather.overridden = 0;
-  return 1;
-}
 
 // ---- Money, research and awards ----
 

@@ -5,6 +5,7 @@
 #include "game/game_text.h"
 #include "game/key_actions.h"
 #include "game/level_lights.h"
+#include "game/world/weather.h"
 #include "studio/XnITable.h"
 
 CKeyTable* gKeyTable = nullptr;

@@ -61,11 +61,6 @@ void ADV_Slap() {
 void ADV_Call(int index) { Call("ADV_Call", index); }
 void CAdvisor_PlayLastTutorialMessage() { Call("CAdvisor::PlayLastTutorialMessage"); }
 
-// ---- Weather ----
-
-WeatherStandin gWeather;
-void CWeather_SetQuality(int32_t quality) { gWeather.quality = quality; }
-
 // ---- Economy and people ----
 
 void CResearchLab_CheatCompleteAll() { Call("CResearchLab::CheatCompleteAll"); }

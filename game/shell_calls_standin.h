@@ -50,14 +50,6 @@ void ADV_Slap();
 void ADV_Call(int index);
 void CAdvisor_PlayLastTutorialMessage();
 
-// ---- Weather ----
-struct WeatherStandin {
-  int32_t overridden = 0;
-  int32_t quality = 50;
-};
-extern WeatherStandin gWeather;
-void CWeather_SetQuality(int32_t quality);
-
 // ---- Economy and people ----
 void CResearchLab_CheatCompleteAll();
 void CResearchLab_CheatCompleteOnlyPaidFor();

@@ -12,6 +12,7 @@
 #include "game/game_text.h"
 #include "game/key_actions.h"
 #include "game/key_tables.h"
+#include "game/world/weather.h"
 #include "game/shell_calls_standin.h"
 #include "studio/XnITable.h"
 #include "tests/game/sound_fake.h"
@@ -83,19 +84,22 @@ TEST_F(Keys, EscapeCancelsTheToolFirstAndOpensTheMainMenuWhenNothingIsLeft) {
 
 TEST_F(Keys, CheatKeysWaitForShiftControlOptionC) {
   constexpr int16_t kOption = kKeyOption, kAll = kKeyShift + kKeyControl + kKeyOption;
-  shell_standin::gWeather = {};
+  CWeather* weather = CurrentWeather();
+  ASSERT_NE(weather, nullptr);
+  weather->SetQuality(50);
+  weather->mOverridden = false;
   EXPECT_EQ(Type(kF12, kOption), 0);
-  EXPECT_EQ(shell_standin::gWeather.quality, 50);
+  EXPECT_EQ(weather->mQuality, 50);
   const int32_t balance = Bank()->GetBalance();
 
   EXPECT_EQ(Type('C', kAll), 1);
   EXPECT_TRUE(gCheat.IsCheating());
   EXPECT_EQ(Bank()->GetBalance(), balance + 1);
   EXPECT_EQ(Type(kF12, kOption), 1);
-  EXPECT_EQ(shell_standin::gWeather.quality, 51);
-  EXPECT_EQ(shell_standin::gWeather.overridden, 1);
+  EXPECT_EQ(weather->mQuality, 51);
+  EXPECT_TRUE(weather->mOverridden);
   EXPECT_EQ(Type(kF12, kKeyControl), 1);  // back to automatic weather
-  EXPECT_EQ(shell_standin::gWeather.overridden, 0);
+  EXPECT_FALSE(weather->mOverridden);
 }
 
 TEST_F(Keys, HeldFlagsFollowPressAndReleaseAndDisablingClearsThem) {
