@@ -1,11 +1,14 @@
 #include "game/economy/economy_standin.h"
 
+#include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "game/economy/object.h"
 #include "game/level_neighbours_standin.h"
 #include "game/world/rides_standin.h"
 #include "game/world/things_standin.h"
+#include "game/world/world.h"
 
 DateHookCalls gDateHooks;
 ThingId gSelectedObject = 0;
@@ -19,7 +22,6 @@ GoldenTicketRecord gGoldenTickets;
 std::u16string gMasterSaveSignA, gMasterSaveSignB;
 int gHoardingsRaised = 0, gHoardingsLowered = 0;
 std::map<ObjectId, RideTypeValues> gRideTypeValues;
-PersonCalls gPersonCalls;
 RideEngineRecord gRideEngine;
 
 void UIInterface_DateChange(int year, int month, int day, int weekday, int hour, int minute, int second) {
@@ -34,6 +36,84 @@ void UI_LoansPanelDateChange(int month) { ++gDateHooks.loans, gDateHooks.lastPan
 void CStaffHQ_ModEndOfDay() { ++gStaffHQModEndOfDays; }
 
 int32_t CParkAnalyser_GetParkValue(int) { return gAnalyserAccounts.parkValue; }
+
+AnalyserVisitorRecord gAnalyserVisitors;
+ChallengeCounters gChallengeCounters;
+int gGoldenTicketChecks = 0;
+
+int32_t CParkAnalyser_GetTotalParkAttractionPoints() {
+  if (gAnalyserVisitors.fixedAttractionPoints >= 0) return gAnalyserVisitors.fixedAttractionPoints;
+  if (!gWorld) return 0;
+  int32_t total = 0;
+  int steps = 0;
+  for (CThing* o = GetThing(gWorld->mFirstObject); o && o->mModel == CThing::MODEL_OBJECT && steps < kThingArraySize;
+       o = GetThing(static_cast<CObject*>(o)->mNext), ++steps) {
+    auto* object = static_cast<CObject*>(o);
+    const RideTypeValues* info = object->GetDBInfo();
+    const int32_t kind = info ? info->Int("Info.WhichUIType") : -1;
+    if ((kind == 0 || kind == 2) && object->IsAvailableToChoose()) total += info->Int("Info.AttractionValue");
+  }
+  return total;
+}
+
+uint32_t CParkAnalyser_GetVisitorsInPark(uint32_t) {
+  return static_cast<uint32_t>(CParkAnalyser_NumberOfVisitorsInPark());
+}
+
+void CParkAnalyser_OfferOpinionOn(int subject, uint8_t opinion) {
+  ++gAnalyserVisitors.opinions;
+  gAnalyserVisitors.lastOpinionSubject = subject;
+  gAnalyserVisitors.lastOpinion = opinion;
+}
+
+void CParkAnalyser_PersonLeftPark(int turns) {
+  ++gAnalyserVisitors.leftPark;
+  gAnalyserVisitors.lastStayTurns = turns;
+}
+
+void CParkAnalyser_AddBusLoad(int32_t load) {
+  int32_t* ring = gAnalyserVisitors.busLoads;
+  for (int i = 0; i < 4; ++i) ring[i] = ring[i + 1];
+  ring[4] = load;
+}
+
+namespace {
+template <typename Count>
+int BlockCount(MapId cell, Count count) {
+  if (!gWorldMap || cell == 0) return 0;
+  const int bx = CMap::XOf(cell) / 8 * 8, by = CMap::YOf(cell) / 8 * 8;
+  int n = 0;
+  for (int y = by; y < by + 8; ++y)
+    for (int x = bx; x < bx + 8; ++x)
+      if (CMapCell* c = gWorldMap->GetMapCell(x, y)) n += count(*c) ? 1 : 0;
+  return n;
+}
+}  // namespace
+
+int CParkAnalyser_GetNumLitteredCells(MapId cell, int) {
+  return BlockCount(cell, [](const CMapCell& c) { return c.GetLitter() != CMapCell::LITTER_NONE; });
+}
+
+int CParkAnalyser_GetNumWalkableCells(MapId cell, int) {
+  return BlockCount(cell, [](const CMapCell& c) { return c.IsPath() || c.IsQueue(); });
+}
+
+bool CParkAnalyser_IsNearbyThingOfType(uint8_t model, MapId cell, int distance) {
+  if (!gWorld || cell == 0) return false;
+  const int cx = CMap::XOf(cell), cy = CMap::YOf(cell);
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
+    const CThing* t = e->thing;
+    if (!t || t->mDead || t->mModel != model) continue;
+    if (std::abs(t->CellX() - cx) <= distance && std::abs(t->CellY() - cy) <= distance) return true;
+  }
+  return false;
+}
+
+void CChallengeHQ_AddToCounter(int counter, int32_t amount, ObjectId, ThingId) {
+  if (counter >= 0 && counter < 32) gChallengeCounters.counter[counter] += amount;
+}
+
+void CGoldenTicketControl_CheckForTickets() { ++gGoldenTicketChecks; }
 
 bool CGoldenTicketControl_HasBeenBought(ObjectId type) { return gGoldenTickets.bought.count(type) != 0; }
 int CGoldenTicketControl_SpendTicketOn(ObjectId type, int cost) {
@@ -52,7 +132,6 @@ const RideTypeValues* RideValuesOf(ObjectId type) {
 
 namespace {
 std::vector<RSSEScript> gScripts;  // handle h is entry h - 1
-QueueLinks gQueueLinks[kThingArraySize];
 }  // namespace
 
 int32_t RSSE_InitScript(const char* path, uint32_t owner, bool replay) {
@@ -82,7 +161,90 @@ void RSSE_SetRideSpeed(int32_t handle, int32_t speed) {
 void RSSE_KillScript(int32_t handle, int mode) {
   if (RSSEScript* s = RSSE_GetScriptPointer(handle)) s->killMode = mode;
 }
-void RSSE_Reset() { gScripts.clear(); }
+namespace {
+struct StandinRun {
+  std::vector<int32_t> riders;
+  int32_t timer = 0;
+  int32_t waited = 0;
+  bool unloading = false;
+};
+std::map<int32_t, StandinRun> gRuns;
+
+void TickVehicle(RSSEScript& s, StandinRun& run) {
+  int32_t& status = s.vars[1];
+  if (s.vars[0] == 1) {
+    s.vars[0] = 0;
+    if (status == 2) {
+      status = 4, run.timer = 40;
+    } else if (status == 0) {
+      status = 1, run.timer = 12;
+    }
+  }
+  if (run.timer > 0 && --run.timer > 0) return;
+  switch (status) {
+    case 1: status = 3, run.timer = 6; break;
+    case 3: status = 2; break;
+    case 4: status = 6; break;
+    default: break;
+  }
+}
+
+void TickAttraction(RSSEScript& s, StandinRun& run) {
+  int32_t* v = s.vars;
+  if (v[0] != 0) {
+    run.riders.push_back(v[0]);
+    v[0] = 0;
+    ++v[5];
+    run.waited = 0;
+  }
+  if (run.unloading) {
+    // One rider a step, each once the attraction has put the last one out.
+    if (v[1] != 0) return;
+    if (run.riders.empty()) {
+      run.unloading = false;
+      v[9] = 0;
+      return;
+    }
+    v[1] = run.riders.front();
+    run.riders.erase(run.riders.begin());
+    if (v[5] > 0) --v[5];
+    return;
+  }
+  if (v[9] > 0) {
+    if (--run.timer <= 0) run.unloading = true;
+    return;
+  }
+  if (!run.riders.empty() && (v[5] >= v[2] || ++run.waited > 3)) {
+    v[9] = 1;
+    run.timer = v[3] > 0 ? v[3] : 1;
+  }
+}
+}  // namespace
+
+void RSSE_Reset() {
+  gScripts.clear();
+  gRuns.clear();
+}
+
+void RSSE_TickStandins() {
+  if (!gWorld) return;
+  for (size_t i = 0; i < gScripts.size(); ++i) {
+    RSSEScript& s = gScripts[i];
+    if (s.killMode >= 0) continue;
+    const ThingId id = static_cast<ThingId>(s.owner / 65536u);
+    CThing* thing = GetThing(id);
+    if (!thing || thing->mModel != CThing::MODEL_OBJECT) continue;
+    StandinRun& run = gRuns[static_cast<int32_t>(i + 1)];
+    if (id == gWorld->mParkGates) {
+      s.vars[1] = s.vars[0] == 1 ? 1 : 0;
+    } else if (id == gWorld->mArrivalVehicle_Size1 || id == gWorld->mArrivalVehicle_Size2 ||
+               id == gWorld->mArrivalVehicle_Size3) {
+      TickVehicle(s, run);
+    } else if (static_cast<CObject*>(thing)->mFlags & CObject::FLAG_CHOOSABLE) {
+      TickAttraction(s, run);
+    }
+  }
+}
 int32_t RSSE_GetTourBaseID(int32_t handle) { return RSSE_GetScriptPointer(handle) ? gRideEngine.tourBase : 0; }
 
 namespace {
@@ -131,33 +293,3 @@ RSSEScript* ScriptOf(ThingId object) {
 }  // namespace
 int32_t RSSE_Getvar(ThingId object, int var) { return RSSE_Getvar(ScriptOf(object), var); }
 void RSSE_Setvar(ThingId object, int var, int32_t value) { RSSE_Setvar(ScriptOf(object), var, value); }
-
-QueueLinks& PersonQueueLinks(ThingId person) {
-  static QueueLinks none;
-  if (person == 0 || person >= kThingArraySize) {
-    none = QueueLinks{};
-    return none;
-  }
-  return gQueueLinks[person];
-}
-namespace {
-const CStandinThing* Visitor(ThingId person) {
-  CThing* thing = GetThing(person);
-  return thing && !thing->mDead && thing->mModel == CThing::MODEL_PERSON ? static_cast<CStandinThing*>(thing) : nullptr;
-}
-}  // namespace
-bool CPerson_InQueueingState(ThingId person) {
-  const CStandinThing* v = Visitor(person);
-  return v && v->mState >= 11 && v->mState <= 14;
-}
-bool CPerson_IsWaitingForScriptToAdmitMe(ThingId person) {
-  const CStandinThing* v = Visitor(person);
-  return v && v->mState == 14;
-}
-void CPerson_ForceRideAdmittance(ThingId) { ++gPersonCalls.forced; }
-void CPerson_DismissFromQueue(ThingId) { ++gPersonCalls.dismissed; }
-void CPerson_EvaluateQueueEdit(ThingId) { ++gPersonCalls.reEvaluated; }
-void ResetPersonQueues() {
-  for (QueueLinks& l : gQueueLinks) l = QueueLinks{};
-  gPersonCalls = PersonCalls{};
-}

@@ -47,6 +47,44 @@ struct AnalyserAccounts {
 extern AnalyserAccounts gAnalyserAccounts;
 int32_t CParkAnalyser_GetParkValue(int maxAge);
 
+// What visitors and arrivals tell the park analyser and ask of it, recorded for tests. The
+// attraction points are the sum of `Info.AttractionValue` over the rides and sideshows that can be
+// chosen, unless a test fixes them (`fixedAttractionPoints` 0 or more).
+struct AnalyserVisitorRecord {
+  int32_t fixedAttractionPoints = -1;
+  int opinions = 0;
+  int lastOpinionSubject = -1;
+  int lastOpinion = -1;
+  int leftPark = 0;
+  int lastStayTurns = 0;
+  int32_t busLoads[5] = {};  // the ring of the last five loads, newest last
+  int32_t monthlyArrivals = 0;
+  int32_t shopTakings = 0, sideshowTakings = 0;
+};
+extern AnalyserVisitorRecord gAnalyserVisitors;
+int32_t CParkAnalyser_GetTotalParkAttractionPoints();
+// Visitors inside the park, counted now whatever the age.
+uint32_t CParkAnalyser_GetVisitorsInPark(uint32_t maxAge);
+void CParkAnalyser_OfferOpinionOn(int subject, uint8_t opinion);
+void CParkAnalyser_PersonLeftPark(int turns);
+void CParkAnalyser_AddBusLoad(int32_t load);
+// Littered and walkable cells of the 8 x 8 block around a cell.
+int CParkAnalyser_GetNumLitteredCells(MapId cell, int maxAge);
+int CParkAnalyser_GetNumWalkableCells(MapId cell, int maxAge);
+// A thing of the model within the distance of the cell (walkers by the world's thing list).
+bool CParkAnalyser_IsNearbyThingOfType(uint8_t model, MapId cell, int distance);
+
+// The current challenge's counters: what was added, by counter.
+struct ChallengeCounters {
+  int64_t counter[32] = {};
+};
+extern ChallengeCounters gChallengeCounters;
+void CChallengeHQ_AddToCounter(int counter, int32_t amount, ObjectId type, ThingId thing);
+
+// The golden-ticket check of the macro driver: counted, nothing earned.
+extern int gGoldenTicketChecks;
+void CGoldenTicketControl_CheckForTickets();
+
 // Golden tickets: the types bought with tickets and the tickets spent.
 struct GoldenTicketRecord {
   std::map<ObjectId, int> bought;
@@ -108,6 +146,12 @@ int32_t RSSE_Getvar(ThingId object, int var);
 void RSSE_Setvar(ThingId object, int var, int32_t value);
 // Drops every script (between tests and levels).
 void RSSE_Reset();
+// One step of every running script as the ride scripts' contract has it, for headless runs until the
+// script engine lands: the gates follow their command; an arrival vehicle comes (status 1, then 3),
+// stands at the stop (2), and when told to go on boards (4) and ends its round (6); an attraction
+// takes the visitor it is admitting on board, runs a cycle of its duration once full or after a
+// short wait, and lets its riders off one at a time.
+void RSSE_TickStandins();
 // A script's flying-ride base, 0 when none (the stand-in has none unless a test sets tourBase).
 int32_t RSSE_GetTourBaseID(int32_t handle);
 
@@ -138,21 +182,3 @@ bool RideAnimSetWantsScriptFlag(uint32_t instance);
 uint32_t BMP_GetCameraMesh(int32_t trackRide);
 uint32_t FLY_GetCameraMesh(int32_t base);
 bool ToggleRideRideIn1stPerson(uint32_t mesh, int32_t sprites, int32_t mode, int32_t* out, int one, int32_t constrain);
-
-// Visitors in queues: their chain links and whether they are in a queueing state (11 to 14).
-struct QueueLinks {
-  ThingId next = 0;
-  ThingId prev = 0;
-};
-QueueLinks& PersonQueueLinks(ThingId person);
-bool CPerson_InQueueingState(ThingId person);
-bool CPerson_IsWaitingForScriptToAdmitMe(ThingId person);
-// What the attraction asked of visitors, for tests.
-struct PersonCalls {
-  int forced = 0, dismissed = 0, reEvaluated = 0;
-};
-extern PersonCalls gPersonCalls;
-void CPerson_ForceRideAdmittance(ThingId person);
-void CPerson_DismissFromQueue(ThingId person);
-void CPerson_EvaluateQueueEdit(ThingId person);
-void ResetPersonQueues();

@@ -7,6 +7,7 @@
 #include "game/economy/economy_standin.h"
 #include "game/economy/park_time.h"
 #include "game/neighbours_standin.h"
+#include "game/people/person.h"
 #include "game/save/action_recorder.h"
 #include "game/save/save_vars.h"
 #include "game/world/event_bus_standin.h"
@@ -15,8 +16,6 @@
 #include "game/world/world.h"
 #include "host/content_overlays_standin.h"
 #include "launcher/log.h"
-
-uint32_t (*gResidualValuePercentage)(const CObject* object) = nullptr;
 
 namespace {
 
@@ -128,10 +127,7 @@ CObject::CObject(MapId cell, ObjectId type, int32_t angle, int32_t trackRideHand
   mState = (mFlags & FLAG_CHOOSABLE) ? FUNCTIONING : IDLE;
   UpdateEngine(false);
   CreateRideScript();
-  if (value(UpgradeKey(0, "InitSpeed")) > 0) {
-    mOperatingSpeed = static_cast<uint32_t>(value(UpgradeKey(0, "InitSpeed")));
-    RSSE_SetRideSpeed(mRideScriptHandle, static_cast<int32_t>(mOperatingSpeed));
-  }
+  if (value(UpgradeKey(0, "InitSpeed")) > 0) SetOperatingSpeed(static_cast<uint32_t>(value(UpgradeKey(0, "InitSpeed"))));
   if (value(UpgradeKey(0, "InitCapacity")) > 0)
     SetOperatingCapacity(static_cast<uint8_t>(value(UpgradeKey(0, "InitCapacity"))));
   if (value(UpgradeKey(0, "InitDuration")) > 0)
@@ -252,22 +248,15 @@ void CObject::CreateRideScript() {
   }
 }
 
-void CObject::SetOperatingCapacity(uint8_t capacity) {
-  mOperatingCapacity = capacity;
-  RSSE_Setvar(Script(), 2, capacity);
-}
-
-void CObject::SetOperatingDuration(uint8_t duration) {
-  mOperatingDuration = duration;
-  RSSE_Setvar(Script(), 3, duration);
-}
-
 void CObject::PostRide(int type) {
   CMsgRide msg(type, GetThingId());
   CMessageCentre::Get()->PostMessage(&msg);
 }
 
-bool CObject::InQueueingState(ThingId person) const { return CPerson_InQueueingState(person); }
+bool CObject::InQueueingState(ThingId person) const {
+  CPerson* p = PERSON_Of(person);
+  return p && p->InQueueingState();
+}
 
 void CObject::CloseObject() {
   mCanLoad = 0;
@@ -277,8 +266,9 @@ void CObject::CloseObject() {
 }
 
 void CObject::Stop() {
-  if (mFirstInQ && RSSE_Getvar(Script(), 0) != mFirstInQ && CPerson_IsWaitingForScriptToAdmitMe(mFirstInQ))
-    CPerson_ForceRideAdmittance(mFirstInQ);
+  CPerson* first = PERSON_Of(mFirstInQ);
+  if (first && RSSE_Getvar(Script(), 0) != mFirstInQ && first->mState == CPerson::WaitingForScriptToAdmitMe)
+    first->ForceRideAdmittance();
   CloseObject();
 }
 
@@ -331,6 +321,7 @@ void CObject::UpdateTurn() {
     }
   }
   if (mState == IDLE || mState == CONDEMNED) return;
+  if ((mFlags & FLAG_RELIEF) && IsDirty()) RSSE_Setvar(script, 8, 1);
   if (mFirstInQ && !InQueueingState(mFirstInQ)) mFirstInQ = 0;
 }
 
@@ -338,20 +329,17 @@ void CObject::ModelState() {
   switch (mState) {
     case IDLE: return;
     case FUNCTIONING:
-      // Admission and letting riders off come with the ride cycle; here only the breakdown report.
-      if (RSSE_Getvar(Script(), 7) != 0) {
+      LetPeopleOn();
+      if (RSSE_Getvar(Script(), 7) == 0) {
+        LetPeopleOff();
+      } else {
         ++gHoardingsRaised;
         SetState(PercentByte(mRemainingLife) >= 1 ? BROKEN_DOWN : CONDEMNED);
       }
       return;
     default:
-      if (mFirstInQ && RSSE_Getvar(Script(), 0) != mFirstInQ && CPerson_IsWaitingForScriptToAdmitMe(mFirstInQ)) {
-        CPerson_ForceRideAdmittance(mFirstInQ);
-      } else if (mFirstInQ) {
-        ThingId person = mFirstInQ;
-        RemovePersonFromQueue(person);
-        CPerson_DismissFromQueue(person);
-      }
+      LetPeopleOff();
+      ShutQueueStep();
       return;
   }
 }
@@ -418,8 +406,8 @@ void CObject::FinalDestroy() {
   }
   PostRide(10);
   const RideTypeValues* info = GetDBInfo();
-  uint32_t percent = gResidualValuePercentage ? gResidualValuePercentage(this) : 0;
-  uint32_t price = static_cast<uint32_t>(info ? info->Int(UpgradeKey(0, "CostOfUpgrade")) : 0);
+  const uint32_t percent = gResidualValuePercentage ? gResidualValuePercentage(this) : 0;
+  const uint32_t price = static_cast<uint32_t>(info ? info->Int(UpgradeKey(0, "CostOfUpgrade")) : 0);
   if (CBankAccount* bank = Bank()) bank->MakeDeposit(percent * price / 100u);
   if (gWorldMap) {
     if (mFlags & FLAG_SECURITY) gWorldMap->RemoveRegionalEffector(REGION_CAMERA, OwnCell());

@@ -27,7 +27,8 @@ class EconomyTest : public StreamTest {
     gSelectedObject = 0;
     RSSE_Reset();
     gRideEngine = {};
-    ResetPersonQueues();
+    gAnalyserVisitors = {};
+    gChallengeCounters = {};
     world_ = std::make_unique<CWorld>();
     world_->Allocate();
     world_->mMap.Init();
