@@ -70,8 +70,9 @@ int CObject::GetPositionInQueue(ThingId person) const {
   if (person == 0) return GetNumPeopleInQueue();
   int position = 0;
   for (ThingId at = mFirstInQ; at && IsVisitor(at) && position < kMaxQueueLinks; at = Visitor(at).mQNext) {
-    if (!Queueing(at)) return -1;
+    // Only visitors before the wanted one must be queueing: one joining is not yet.
     if (at == person) return position;
+    if (!Queueing(at)) return -1;
     ++position;
   }
   return -1;

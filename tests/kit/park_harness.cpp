@@ -94,7 +94,7 @@ void LayPark(CWorld& world) {
 
   RideTypeSam ride = QueuedRide2x2();
   VisitorUsage usage;
-  usage.happiness = 10, usage.vomit = 5, usage.fatigue = 5, usage.price = 6;
+  usage.happiness = 10, usage.vomit = 5, usage.fatigue = 5, usage.price = 6, usage.costOfGoods = 6;
   usage.minCapacity = 1, usage.maxCapacity = 20, usage.minDuration = 1, usage.maxDuration = 60;
   usage.AddTo(ride);
   ride.info.push_back({"AttractionValue", "100"});
@@ -170,10 +170,10 @@ std::vector<VisitorSnapshot> Snapshot() {
 ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t reloadAt) {
   ParkRun run;
   CMessageCentre::Destroy();
+  RSSE_Reset();
   auto world = std::make_unique<CWorld>();
   world->Allocate();
   if (world->SetupNewLevel(levelFolder) != 1) return run;
-  RSSE_Reset();
   gAnalyserVisitors = {};
   gAnalyserAccounts = {};
   world->SeedRand(seed);
