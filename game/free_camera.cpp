@@ -15,7 +15,6 @@
 PortFreeRecord gPortFree;
 PortFreePadRecord gPortFreePad;
 uint16_t gPortWasdHeld[4] = {};
-uint8_t gPortFreeLowView = 0;
 
 namespace {
 
