@@ -74,7 +74,7 @@ TEST(Typing, KeyCodesOfTheNumberPadAndOddCharacters) {
 }
 
 // Calls counted so far of the placeholder whose name holds the text.
-uint64_t Calls(const char* text) {
+uint64_t StubCalls(const char* text) {
   for (const StubRow& row : kStubs)
     if (strstr(row.name, text)) return kvl_stub_calls_of(row.name);
   return 0;
@@ -106,17 +106,17 @@ TEST(Activation, TheParkPausesAndTheLobbyOnlyItsSound) {
   gKVLFlags = KVL_ACTIVE;
   gGame.SetPausable(1);
   gGame.Unpause();
-  const uint64_t soundPauses = Calls("SOUND_Pause()");
+  const uint64_t soundPauses = StubCalls("SOUND_Pause()");
   game.HandleActivateWindow(nullptr, false);  // no window: the game's main window is none as well
   EXPECT_EQ(gKVLFlags & KVL_ACTIVE, 0u);
   EXPECT_EQ(gGame.paused, 1);
-  EXPECT_EQ(Calls("SOUND_Pause()"), soundPauses + 1);  // the park's pause is a full one
+  EXPECT_EQ(StubCalls("SOUND_Pause()"), soundPauses + 1);  // the park's pause is a full one
   gGame.Unpause();
   gLobby = new CLBLobby();
   game.HandleActivateWindow(nullptr, true);
   EXPECT_EQ(gKVLFlags & KVL_ACTIVE, static_cast<uint32_t>(KVL_ACTIVE));
   game.HandleActivateWindow(nullptr, false);
-  EXPECT_EQ(Calls("SOUND_Pause()"), soundPauses + 2);
+  EXPECT_EQ(StubCalls("SOUND_Pause()"), soundPauses + 2);
   EXPECT_EQ(gGame.paused, 0);  // the lobby pauses only its sound
   delete gLobby;
   gLobby = nullptr;
