@@ -90,7 +90,9 @@ CDisplay::CDisplay()
       md_TopBits(0),
       md_Fade(0),
       md_Visibility{},
-      md_GroundLift(0.5f) {
+      md_GroundLift(0.5f),
+      md_EyeSeparation(0),
+      md_TintColour(0) {
   SetFogColor(0x40008000);
   SetFogSpace(100, 130);
 }

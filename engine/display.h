@@ -72,6 +72,9 @@ class CDisplay {
   float md_Fade;
   float md_Visibility[4];
   float md_GroundLift;
+  // The distance between the eyes of the stereo views, and the full-screen tint box's colour.
+  float md_EyeSeparation;
+  uint32_t md_TintColour;
 };
 
 class CTextureSettings {

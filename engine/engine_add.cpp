@@ -5,7 +5,9 @@
 #include "engine/engine_util.h"
 #include "engine/direct_draw.h"
 #include "engine/draw_primitive_opengl.h"
-#include "engine/first_half_standin.h"
+#include "engine/gamut.h"
+#include "engine/terrain_neighbours_standin.h"
+#include "engine/rain.h"
 #include "engine/light_manager.h"
 #include "engine/render_list.h"
 #include "engine/hfield.h"
@@ -127,11 +129,13 @@ int EngineAdd_Reinit() { return gei_DrawPrimitive && gei_DrawPrimitive->Init() ?
 
 int RenderSystem_Init(int32_t depthBuffer) {
   if (gei_System.ms_RenderSystemKind != 3) BadRenderSystem();
+  gei_Batcher->mDrawThrough = true;
   return OpenGL_Init(depthBuffer);
 }
 
 int RenderSystem_Close() {
   if (gei_System.ms_RenderSystemKind != 3) BadRenderSystem();
+  gei_Batcher->mDrawThrough = false;
   return OpenGL_Close();
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/display.h"
+#include "engine/gamut.h"
 #include "engine/light_manager.h"
 #include "engine/map_who.h"
 #include "engine/proc_texture.h"
@@ -25,7 +26,7 @@ constexpr int16_t kEmptyFirst = 127, kEmptyLast = -1;
 void EmptySpans(SSpans& spans) {
   spans.firstRow = 127;
   spans.lastRow = -1;
-  for (int32_t i = 0; i < kHFieldRows; ++i) {
+  for (int32_t i = 0; i < kSpanRows; ++i) {
     spans.first[i] = kEmptyFirst;
     spans.last[i] = kEmptyLast;
   }
@@ -118,10 +119,12 @@ int CHField::InitField(const sHField* field, const uint8_t* textureTable, uint32
 
 int CHField::InitGamut() {
   const sHField& f = *mRecord;
-  gGamutStandin.SetX(f.originX, f.originX + f.cellX * f.across, f.cellX);
-  gGamutStandin.SetZ(f.originZ, f.originZ + f.cellZ * f.down, f.cellZ);
-  gGamutStandin.SetYClipper(f.lowest, f.highest);
-  gGamutStandin.CalcFurthestDistance();
+  if (gei_Gamut) {
+    gei_Gamut->SetX(f.originX, f.originX + f.cellX * f.across, f.cellX);
+    gei_Gamut->SetZ(f.originZ, f.originZ + f.cellZ * f.down, f.cellZ);
+    gei_Gamut->SetYClipper(f.lowest, f.highest);
+    gei_Gamut->CalcFurthestDistance();
+  }
   if (gei_MapWho) gei_MapWho->Init(static_cast<int32_t>(f.across), static_cast<int32_t>(f.down));
   return 1;
 }

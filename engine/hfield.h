@@ -9,6 +9,7 @@
 #include "engine/clipping.h"
 #include "engine/hfield_record.h"
 #include "engine/landscape.h"
+#include "engine/spans.h"
 
 class CTextureEntry;
 class CTextureBase;
@@ -31,15 +32,7 @@ inline constexpr uint16_t HFQ_HIDDEN = 0x0001, HFQ_DIAGONAL = 0x0002, HFQ_TURN1 
 // without a height field passes. For the model loader, before anything is relocated.
 bool HFieldInFile(const uint8_t* data, size_t size);
 
-// Rows of spans; columns are kept wider than a byte so the 129th vertex column fits.
 inline constexpr int32_t kHFieldRows = 129;
-struct SSpans {
-  int32_t firstRow;
-  int32_t lastRow;
-  int16_t first[kHFieldRows];
-  int16_t last[kHFieldRows];  // vertex spans: highest column (inclusive); cell spans: end column
-  uint64_t extra;
-};
 
 union SHandlerEntry {
   uint32_t key;

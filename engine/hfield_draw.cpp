@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/display.h"
+#include "engine/gamut.h"
 #include "engine/hfield.h"
 #include "engine/light_manager.h"
 #include "engine/matrix.h"
@@ -55,19 +56,6 @@ void Request(CTextureEntry* texture, float distance) {
   if (gei_TCache) gei_TCache->Prepare(texture, distance);
 }
 
-// The gamut's spans: signed bytes, where an end column of 128 has wrapped to -128.
-void CopySpans(const SGamutQuads& from, SSpans& to) {
-  to.firstRow = from.firstRow;
-  to.lastRow = from.lastRow;
-  for (int32_t i = 0; i < 128; ++i) {
-    to.first[i] = from.first[i];
-    to.last[i] = from.end[i] == -128 ? 128 : from.end[i];
-  }
-  to.first[128] = to.first[127];
-  to.last[128] = to.last[127];
-  to.extra = from.extra;
-}
-
 float ProjectedSize(const CHField& field, int32_t c, int32_t r) {
   const sHField& f = *field.mRecord;
   const float cellX = field.mRecipX != 0 ? f.cellX : 1.0f;
@@ -86,9 +74,9 @@ float ProjectedSize(const CHField& field, int32_t c, int32_t r) {
 
 int CHField::Prepare() {
   if (!Preparing() || !mRecord) return 1;
-  if (!(gei_System.ms_Flags & 0x100)) {
-    CopySpans(*gGamutStandin.GetQuads(), mCellSpans);
-    CopySpans(*gGamutStandin.GetVertices(), mVertexSpans);
+  if (!(gei_System.ms_Flags & 0x100) && gei_Gamut) {
+    mCellSpans = *gei_Gamut->GetQuads();
+    mVertexSpans = *gei_Gamut->GetVertices();
   }
   mHandlerCount = 0;
   if (mCellSpans.firstRow >= mCellSpans.lastRow) return 1;

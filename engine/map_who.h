@@ -6,8 +6,9 @@
 #include <cstdint>
 
 #include "engine/light.h"
+#include "engine/spans.h"
 
-class CMatrix;
+#include "engine/matrix.h"
 
 // Link objects register on construction and free their slot on destruction.
 inline constexpr int32_t kMaxLinkBases = 512;
@@ -36,13 +37,6 @@ struct SWindow {
   CMatrix* mps_Matrix;
 };
 
-// The visible cells of a window: rows first to end - 1, and per row columns start to end - 1.
-struct SVisibleSpans {
-  int32_t md_FirstRow;
-  int32_t md_EndRow;
-  int8_t mc_Start[128];
-  int8_t mc_End[128];
-};
 
 inline constexpr int32_t kMapLinkPoolSize = 18432;
 inline constexpr int32_t kMaxMapCells = 128;  // a side: the visible spans hold 128 rows
@@ -68,8 +62,11 @@ class CMapWho {
   int32_t GetRenderOptions() const { return static_cast<int32_t>(ms_DefaultWindow.md_Flags); }
   void SetFinalCallback(void (*callback)()) { mp_FinalCallback = callback; }
 
-  // The frame render walks the lists (later work).
+  // The frame's 3D render: every window, mono or stereo; a lost device is rebuilt first.
   int Render();
+  int RenderWindow(SWindow* window);
+  int PrepareWorldspace();
+  int ALTTAB_RestoreState();
 
   SMapLinkType* CellList(int32_t x, int32_t y) const { return mps_Cells[x + y * md_Width]; }
   // Front list 1 to 7.
@@ -83,7 +80,7 @@ class CMapWho {
   SMapLinkType* mps_CurrentList;
   int32_t md_Width;
   int32_t md_Height;
-  SVisibleSpans* mps_VisibleSpans;
+  SSpans* mps_VisibleSpans;  // the current window's cells: rows first to last - 1, columns first to last - 1
   SWindow ms_DefaultWindow;
   SWindow* mps_Windows[4];
   int32_t md_NumWindows;
@@ -101,5 +98,13 @@ class CMapWho {
 };
 
 extern CMapWho* gei_MapWho;
+
+// The frame render's state: the stereo mode of the last frame (-1 none yet, 1 mono, 2 side by
+// side, 3 colour filter) and the view of the last one-window mono frame.
+extern int32_t gRenderFrameMode;
+extern CMatrix gRenderLastView;
+extern bool gRenderLastViewMade;
+// The park's extent that the whole-park draw distance reaches: 700 at least, rounded up to 100.
+double RenderParkExtent();
 int MapWho_Init();
 int MapWho_Close();

@@ -12,6 +12,7 @@
 #include "engine/engine_util.h"
 #include "engine/file_callbacks.h"
 #include "engine/maths.h"
+#include "game/save/quickload.h"
 #include "launcher/log.h"
 
 namespace {
@@ -73,7 +74,7 @@ int OverrideTexturePaths(tag_sV3E2Header* model, int alwaysCheck) {
     FirstName(infos[t], name);
     const char* chosen = fallback;
     if (textures && name[0]) {
-      const bool found = !QuickLoadIndexesOn() || alwaysCheck
+      const bool found = !gQuickloadEnabled || alwaysCheck
                              ? TextureFileExists(textures, name)
                              : CheckIndexedFileExists(name, GetFileAccessIndex(), 1) != 0;
       if (found) chosen = textures;

@@ -1,15 +1,8 @@
-// Stand-in: a mesh that only keeps its model, a plain mesh record, no theme, no file roots and no quick-load index.
+// Stand-in: a plain mesh record, no theme and no file roots.
 #include "engine/mesh_standin.h"
 
 #include <new>
 
-int CMesh::Init(tag_sV3E2Header* model) {
-  mp_Model = model;
-  return model ? 1 : 0;
-}
-
 sMeshRecord* CreateMeshFromV3E2Header(tag_sV3E2Header* model) { return new (std::nothrow) sMeshRecord{model, nullptr}; }
 
 const char* FindFileRoot(const char*) { return nullptr; }
-bool QuickLoadIndexesOn() { return false; }
-int CheckIndexedFileExists(const char*, int32_t, int32_t) { return 0; }

@@ -1,16 +1,12 @@
-// Stand-ins until their subsystems are built: the engine mesh (mesh instances), the game's mesh
-// record, theme path and file roots (game shell), the dynamic mesh sets (rides) and the quick-load indexes of saved games (off).
+// Stand-ins until their subsystems are built: the game's mesh record, theme path and file roots
+// (game shell) and the dynamic mesh sets (rides).
 #pragma once
 
 #include <cstdint>
 
+#include "engine/mesh.h"
 #include "engine/v3e2.h"
 
-class CMesh {
- public:
-  int Init(tag_sV3E2Header* model);
-  tag_sV3E2Header* mp_Model = nullptr;
-};
 
 struct sMeshRecord {
   tag_sV3E2Header* model;
@@ -32,6 +28,3 @@ struct sDMeshSet {
 };
 // The data root that holds a game file; null when none does (the file lookup is not built).
 const char* FindFileRoot(const char* gamePath);
-// Whether the quick-load index of a data root holds the name; the indexes are off.
-bool QuickLoadIndexesOn();
-int CheckIndexedFileExists(const char* name, int32_t root, int32_t flag);

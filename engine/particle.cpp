@@ -9,7 +9,6 @@
 #include "engine/display.h"
 #include "engine/engine_util.h"
 #include "engine/map_who.h"
-#include "engine/first_half_standin.h"
 #include "engine/matrix.h"
 #include "engine/module_instance.h"
 #include "engine/system.h"

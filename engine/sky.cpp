@@ -1,4 +1,5 @@
 #include "engine/sky.h"
+#include "engine/rain.h"
 
 #include "engine/light_manager.h"
 
@@ -232,7 +233,7 @@ void CSky::Prepare() {
     gei_TCache->Prepare(mTextures[SKY_CLOUDS], 0);
     gei_TCache->Prepare(mTextures[SKY_RING], 0);
   }
-  float a = 25 * gRainFrameSeconds;
+  float a = 25 * RainFrameSeconds();
   if (a < -25 || a > 25 || (gei_System.ms_Flags & 4)) a = 0;
   for (int32_t layer = 0; layer < mActiveLayers; ++layer) {
     for (int axis : {0, 2}) {

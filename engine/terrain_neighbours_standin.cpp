@@ -4,14 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/draw_primitive.h"
 #include "engine/light.h"
 #include "host/arena.h"
 
-CGamutStandin gGamutStandin;
-
-float gRainFrameSeconds = 0;
-
 uint8_t gPortExternalView = 0;
+uint8_t gPortFreeLowView = 0;
 namespace kvl {
 bool gBkwTunnelTopOpen = false;
 const sHField* gBkwTunnelTopField = nullptr;
@@ -56,6 +54,11 @@ CBatcherStandin gBatcher;
 CBatcherStandin* gei_Batcher = &gBatcher;
 
 CBatcherStandin::CBatcherStandin() : mVertexBuffer(kVertexRoom), mIndexBuffer(kIndexRoom) {}
+
+void CBatcherStandin::ForgetBatches() {
+  mBatches.clear();
+  mCurrent = nullptr;
+}
 
 void CBatcherStandin::Clear() {
   mVertexUsed = mIndexUsed = 0;
@@ -105,23 +108,54 @@ int CBatcherStandin::ExecuteCurrentPrimitive(float depth) {
   if (depth != -1) batch.depth = depth;
   if (mRefuse) return 0;
   batch.executed = true;
-  Record record{batch, {batch.vertices, batch.vertices + batch.vertexCount},
-                {batch.indices, batch.indices + batch.indexCount}};
-  mExecuted.push_back(std::move(record));
+  if (!mDrawThrough) {
+    Record record{batch, {batch.vertices, batch.vertices + batch.vertexCount},
+                  {batch.indices, batch.indices + batch.indexCount}};
+    mExecuted.push_back(std::move(record));
+  }
   const int32_t vertexOffset = static_cast<int32_t>(batch.vertices - mVertexBuffer.data());
   mVertexUsed = std::max(mVertexUsed, vertexOffset + batch.vertexCount);
   mIndexUsed += batch.indexCount;
-  return 1;
+  return mDrawThrough ? DrawThrough(batch, batch.depth) : 1;
 }
 
-int CBatcherStandin::DrawSprite(const SSpriteDrawParameters& parameters, int32_t) {
+// Copies the batch into a primitive of the draw primitive, which projects, fogs and draws or
+// keeps it as its own.
+int CBatcherStandin::DrawThrough(const SBatch& batch, float depth) {
+  CDrawPrimitive* dp = gei_DrawPrimitive;
+  if (!dp) return 1;
+  SPrimitive* p = dp->GetNextPrimitive(CRENDERMEMORYFLAGS_DYNAMIC, PRIMITIVE_TRIANGLELIST, FVF_TLCTEX,
+                                       static_cast<int>(batch.mode), batch.page);
+  if (!p) return 1;
+  if (!dp->HasRoom(batch.vertexCount, batch.indexCount)) return 1;
+  for (int32_t i = 0; i < batch.vertexCount; ++i) *dp->Vertex(i) = batch.vertices[i];
+  std::memcpy(p->mps_Indices, batch.indices, sizeof(uint16_t) * static_cast<size_t>(batch.indexCount));
+  p->md_NumVertices = batch.vertexCount;
+  p->md_NumIndices = batch.indexCount;
+  p->md_TextureTag = static_cast<int32_t>(batch.tag);
+  if (batch.fogged) dp->CheckFogOnCurrentPrimitive();
+  dp->ProjectCurrentPrimitive(0);
+  return dp->ExecuteCurrentPrimitive(depth);
+}
+
+int CBatcherStandin::DrawSprite(const SSpriteDrawParameters& parameters, int32_t mode) {
   if (mRefuse) return 0;
+  if (mDrawThrough) {
+    if (!gei_DrawPrimitive) return 1;
+    SSpriteDrawParameters copy = parameters;
+    return gei_DrawPrimitive->DrawSprite(&copy, mode);
+  }
   mSprites.push_back(parameters);
   return 1;
 }
 
 int CBatcherStandin::FillRect2D(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour) {
   if (mRefuse) return 0;
+  if (mDrawThrough)
+    return gei_DrawPrimitive ? gei_DrawPrimitive->DrawFilledBox(static_cast<float>(x0), static_cast<float>(y0),
+                                                                 static_cast<float>(x1), static_cast<float>(y1),
+                                                                 static_cast<int>(colour), nullptr)
+                             : 1;
   mRects.push_back({x0, y0, x1, y1, colour});
   return 1;
 }
@@ -154,7 +188,7 @@ int CBatcherStandin::AddSprite(const SSpriteDrawParameters& p) {
   batch.indexCount += 6;
   mVertexUsed = std::max(mVertexUsed, static_cast<int32_t>(batch.vertices - mVertexBuffer.data()) + batch.vertexCount);
   mIndexUsed = std::max(mIndexUsed, static_cast<int32_t>(batch.indices - mIndexBuffer.data()) + batch.indexCount);
-  mAddedSprites.push_back(p);
+  if (!mDrawThrough) mAddedSprites.push_back(p);
   return 1;
 }
 

@@ -1,6 +1,6 @@
 // Stand-ins for what the terrain, the ground tiles and the sky need from engine modules not built
-// yet: the visible-region spans, the scene's cell lists, the primitive batcher's batch calls and
-// sprite drawing, the weather's frame time, the level model's height-field fields and the converted
+// yet: the camera switches of the game shell, the primitive batcher's batch calls and
+// sprite drawing, the level model's height-field fields and the converted
 // worlds' tunnel-top records. Each is the smallest thing the callers need; the real modules replace
 // them.
 #pragma once
@@ -19,37 +19,10 @@ class CTextureEntry;
 struct tag_sV3E2Header;
 struct sHField;
 
-// Cell or vertex spans of the visible region: first and last row, per row the first column and the
-// end column, and a 64-bit value kept with them.
-struct SGamutQuads {
-  int32_t firstRow;
-  int32_t lastRow;
-  int8_t first[128];
-  int8_t end[128];
-  uint64_t extra;
-};
-
-// The visible-region object's calls the terrain makes. The spans are set by tests (empty until then).
-class CGamutStandin {
- public:
-  void SetX(float minimum, float maximum, float step) { mX[0] = minimum, mX[1] = maximum, mX[2] = step; }
-  void SetZ(float minimum, float maximum, float step) { mZ[0] = minimum, mZ[1] = maximum, mZ[2] = step; }
-  void SetYClipper(float lowest, float highest) { mY[0] = lowest, mY[1] = highest; }
-  void CalcFurthestDistance() {}
-  SGamutQuads* GetQuads() { return &mQuads; }
-  SGamutQuads* GetVertices() { return &mVertices; }
-
-  float mX[3] = {}, mZ[3] = {}, mY[2] = {};
-  SGamutQuads mQuads = {0, -1, {}, {}, 0};
-  SGamutQuads mVertices = {0, -1, {}, {}, 0};
-};
-extern CGamutStandin gGamutStandin;
-
-// The weather's last frame duration in seconds.
-extern float gRainFrameSeconds;
-
-// The camera switches of the port not kept elsewhere yet.
+// The camera switches of the game shell not kept elsewhere yet: an external camera matrix drives
+// the view, and the free low view is on.
 extern uint8_t gPortExternalView;
+extern uint8_t gPortFreeLowView;
 
 // The converted worlds' switches and tunnel-top records read by the terrain's lighting.
 namespace kvl {
@@ -116,6 +89,8 @@ class CBatcherStandin {
   uint8_t* VertexEnd() { return reinterpret_cast<uint8_t*>(mVertexBuffer.data() + mVertexBuffer.size()); }
   uint8_t* IndexEnd() { return reinterpret_cast<uint8_t*>(mIndexBuffer.data() + mIndexBuffer.size()); }
   void Clear();
+  // Drops the batch records (a frame in which everything is prepared again).
+  void ForgetBatches();
 
   std::vector<SFVF_TLCTEX> mVertexBuffer;
   std::vector<uint16_t> mIndexBuffer;
@@ -138,6 +113,12 @@ class CBatcherStandin {
   };
   std::vector<Rect2D> mRects;
   int32_t mRefuse = 0;  // tests: executions from now on fail
+  // When set, every executed batch, sprite and rectangle is also handed to the engine's draw
+  // primitive (gei_DrawPrimitive), so the frame render shows what the terrain, sky and sprites make.
+  bool mDrawThrough = false;
+
+ private:
+  int DrawThrough(const SBatch& batch, float depth);
 };
 extern CBatcherStandin* gei_Batcher;
 

@@ -7,6 +7,7 @@
 
 #include "engine/engine_util.h"
 #include "engine/file_callbacks.h"
+#include "game/camera.h"
 #include "game/game_system.h"
 #include "game/korvoland.h"
 #include "game/economy/clock.h"
@@ -95,7 +96,7 @@ long MacSize(void* file) {
 
 const char* MacFindFilePath(const char* name, int32_t flag) { return FindFilePath(name, flag ? 0x1u : 0u); }
 
-int MacIsFirstPerson() { return FirstPersonFlagsStandin() & 0x16; }
+int MacIsFirstPerson() { return gFirstPersonFlags & FP_ANY; }
 bool MacUseSmallTextures() { return UseSmallTextures() != 0; }
 uint32_t MacReadClock() { return gClock.Read(); }
 void MacUpdateMouse() {}

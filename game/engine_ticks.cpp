@@ -4,12 +4,14 @@
 
 #include "engine/engine_add.h"
 #include "engine/map_who.h"
+#include "game/camera.h"
 #include "game/engine_startup.h"
 #include "game/file_names.h"
 #include "game/level_neighbours_standin.h"
 #include "game/rides/ride_anim.h"
 #include "game/shell_balance.h"
 #include "game/world/height_field.h"
+#include "game/world/ride_hoardings.h"
 #include "game/world/world.h"
 #include "host/content_overlays_standin.h"
 
@@ -26,8 +28,8 @@ constexpr uint32_t kSetLocked = 0x3000, kSetHoardings = 0x20, kSetKeepChannels =
 
 bool Animatable(const tag_sRideAnimSet& set) { return set.numAnims > 0 && !(set.flags & kSetLocked); }
 
-void Hoardings(const tag_sRideAnimSet& set) {
-  if (set.flags & kSetHoardings) HandleActiveHoardings(gKVGlobals.mAnimationSeconds);
+void Hoardings(tag_sRideAnimSet& set) {
+  if (set.flags & kSetHoardings) HandleActiveHoardings(&set, gKVGlobals.mAnimationSeconds);
 }
 
 int32_t MainInt(const char* group, const char* field) {
@@ -97,8 +99,8 @@ void EngineSetAfterCullCallback(void (*callback)()) {
 
 void AnimateRides(int32_t mode) {
   if (mode == 2) {
-    if (!(gFirstPersonFlags & 0x4) || !gRiddenRideSet) return;
-    tag_sRideAnimSet& set = *gRiddenRideSet;
+    if (!(gFirstPersonFlags & FP_RIDING) || !gFirstPersonRideSet) return;
+    tag_sRideAnimSet& set = *gFirstPersonRideSet;
     AnimateRideSet(&set, 1, 0);
     if (set.mesh) TickRideHeads(set.mesh);
     Hoardings(set);

@@ -14,11 +14,13 @@
 #include "game/economy/clock.h"
 #include "game/neighbours_standin.h"
 #include "game/shell_balance.h"
-#include "game/theme_scan_standin.h"
+#include "game/save/master_save.h"
+#include "game/sound_layer.h"
 #include "game/level_lights.h"
 #include "game/level_setup.h"
 #include "game/world/cell_tools.h"
 #include "game/world/dynamic_cell_meshes.h"
+#include "game/world/sky_objects.h"
 #include "engine/display.h"
 #include "game/world/event_bus_standin.h"
 #include "game/rides/ride_db.h"
@@ -86,6 +88,11 @@ const char* get_theme_path() {
   return path.c_str();
 }
 
+namespace {
+// The display's switch for the theme's sky objects.
+constexpr uint32_t kSkyObjectsEnabled = 0x400000;
+}  // namespace
+
 int CGame::InitWorld() {
   CWorld* world = new (std::nothrow) CWorld;
   gGameWorld = world;
@@ -103,6 +110,10 @@ int CGame::InitTheme(const char* themePath) {
 
 int CGame::InitLevel_Load(const char* themePath) {
   std::string path;
+  if ((gei_Display.md_Flags & kSkyObjectsEnabled) && SkyObjectCount() > 0 && !skyObjects) {
+    skyObjects = new CSkyObjects;
+    skyObjects->InitSkyObjects();
+  }
   if (!gHoardingsBalance434C.Load(Themed(themePath, "hoardings.sam", path), LOAD_REPLACE)) return 0;
   return gHoardingsBalance4130.Load(Themed(themePath, "endhoardings.sam", path), LOAD_REPLACE);
 }
@@ -158,6 +169,11 @@ void CGame::ExitLevel() {
   }
   gRideDatabase.ClearDatabase();
   DestroyAllRideTypes();
+  if ((gei_Display.md_Flags & kSkyObjectsEnabled) && skyObjects) {
+    skyObjects->DestroySkyObjects();
+    delete skyObjects;
+    skyObjects = nullptr;
+  }
   DestroyScratchGeomBuffer();
   CMessageCentre::Destroy();
   ClearThemeResources();
@@ -175,14 +191,20 @@ void CGame::Pause(int, int full) {
   paused = 1;
   gClock.Pause();
   fullPause = static_cast<uint8_t>(full);
-  if (full) frame_callee::SOUND_Pause();
+  if (full)
+    SOUND_Pause();
+  else
+    SOUND_SetPauseOn3DSoundsOnly(1);
 }
 
 void CGame::Unpause() {
   if (pausable != 1) return;
   paused = 0;
   gClock.UnPause();
-  if (fullPause) frame_callee::SOUND_UnPause();
+  if (fullPause)
+    SOUND_UnPause();
+  else
+    SOUND_SetPauseOn3DSoundsOnly(0);
 }
 
 void CGame::TogglePause(int full) {
@@ -190,11 +212,17 @@ void CGame::TogglePause(int full) {
   gClock.TogglePause();
   if (paused == 1) {
     paused = 0;
-    if (fullPause) frame_callee::SOUND_UnPause();
+    if (fullPause)
+      SOUND_UnPause();
+    else
+      SOUND_SetPauseOn3DSoundsOnly(0);
   } else {
     paused = 1;
     fullPause = static_cast<uint8_t>(full);
-    if (full) frame_callee::SOUND_Pause();
+    if (full)
+      SOUND_Pause();
+    else
+      SOUND_SetPauseOn3DSoundsOnly(1);
   }
 }
 
@@ -233,7 +261,8 @@ int CGame::SetCurrentTheme(int index) {
     currentTheme = index;
     SetCurrentThemeName();
   }
-  return CFSGlobalMasterSave_ChangeCurrentTheme(currentThemeName.c_str());
+  if (!currentThemeName.empty()) MasterSave()->ChangeCurrentTheme(currentThemeName.c_str());
+  return 0;
 }
 
 int CGame::SetCurrentTheme(const char* name) {

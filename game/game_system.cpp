@@ -4,28 +4,42 @@
 #include <cstring>
 #include <ctime>
 
+#include "game/camera.h"
 #include "game/engine_startup.h"
 #include "game/engine_ticks.h"
 #include "game/exit_error.h"
 #include "game/frame_callees_standin.h"
 #include "game/game_object.h"
+#include "game/key_tables.h"
 #include "game/korvoland.h"
 #include "game/level_lights.h"
 #include "game/level_setup.h"
 #include "game/movie.h"
 #include "game/economy/clock.h"
 #include "game/neighbours_standin.h"
+#include "game/player_settings.h"
 #include "game/save/action_recorder.h"
+#include "game/save/master_save.h"
+#include "game/save/quickload.h"
+#include "game/save/save_slots.h"
+#include "game/save/user_info.h"
 #include "game/particles.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_types.h"
+#include "game/rides/rsse.h"
 #include "game/screen_sprites.h"
 #include "game/shell_balance.h"
+#include "game/shell_calls_standin.h"
+#include "game/sound_layer.h"
+#include "game/camera.h"
 #include "game/sprite_script.h"
 #include "game/world/dynamic_cell_meshes.h"
+#include "game/world/park_sounds.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
 #include "launcher/log.h"
+#include "online/game_type.h"
+#include "online/online_system.h"
 #include "platform/keyboard.h"
 #include "platform/window.h"
 #include "studio/QdFile.h"
@@ -81,6 +95,13 @@ void RestartStepClocks() {
   gTickTime = gLastFlyTime = gLastTurnTime = static_cast<int32_t>(ClockNow());
   gTickCount = 0;
   gTickSpare = 0;
+}
+
+// The listener at the camera: its position or the point it looks at, facing as the camera faces.
+void PlaceParkListener() {
+  float position[3], front[3], up[3];
+  CameraListener(position, front, up);
+  SOUND_SetEarPosition(position[0], position[1], position[2], front[0], front[1], front[2], up[0], up[1], up[2]);
 }
 
 void StartParticles() {
@@ -149,7 +170,7 @@ void Lobby() {
   ADV_Tick();
   TickAdvisor(0);
   ADV_Tick2();
-  SOUND_SetEarPosition();
+  SOUND_SetEarPosition(0, 0, -50, 0, 0, 1, 0, 1, 0);
   UIInterface_Process();
   AnimateRides(3);
   EngineTick1();
@@ -187,8 +208,7 @@ void LobbyClose() {
 }
 
 uint32_t LevelLoad() {
-  if (!OnlineSystemExists()) OnlineSystemCreate();
-  CGame_SetPausable(CFSOnlineSystem_DownloadWaiting() ? 0 : 1);
+  CGame_SetPausable(CFSOnlineSystem::Instance()->mDownloadedParkReady ? 0 : 1);
   CGame_InitThemeResources();
   CSplash_Init(gLanguageName, kInitFolder, 500);
   UI_ShowPointer(0);
@@ -227,7 +247,7 @@ uint32_t LevelLoad() {
       if (gDownloadLoadResult) {
         gActionRecorder.ReplayRecording(CActionRecorder::REPLAY_AT_ONCE);
       } else if (gDownloadMissingRides) {
-        PortTellMissingRides();
+        PortTellMissingRides(kMissingFromDownload, true);
       } else {
         // A downloaded park that did not load is not played: there is nothing sound to replay.
         KellsUtilities::UDebug("the downloaded park did not load; leaving it");
@@ -267,7 +287,7 @@ void ParkFrame() {
   if (gTickNow - gTickTime > kMaxLagMs) gTickTime = gTickNow - kMaxLagMs;
   GAMESYSTEM_ParkSteps();
   if (GAMESYSTEM_Active()) {
-    SOUND_SetEarPosition();
+    PlaceParkListener();
     SOUND_Tick();
     ADV_Tick();
     UIInterface_Process();
@@ -327,7 +347,7 @@ void LeaveLevel() {
   if (gCurrentGameStatus == GS_QUIT || !(gGameOptions & kOptionFrontEnd))
     gGameSystemState = GSS_EXIT;
   else
-    gGameSystemState = CFSOnlineSystem_DownloadWaiting() ? GSS_LEVEL_LOAD : GSS_LOBBY_SETUP;
+    gGameSystemState = CFSOnlineSystem::Instance()->mDownloadedParkReady ? GSS_LEVEL_LOAD : GSS_LOBBY_SETUP;
   SOUND_FadeOutAllSfx();
   SND_SetChatterLevel(0);
   SND_StopParkMusic();
@@ -341,7 +361,7 @@ void LeaveLevel() {
 uint32_t Exit() {
   if (CFSUserInfo_LoggedIn()) CFSUserInfo_GameLogout();
   SND_FreeGlobalSounds();
-  OnlineSystemDestroy();
+  CFSOnlineSystem::DeleteInstance();
   CMouse_Destroy();
   return KVL_QUIT;
 }
@@ -405,7 +425,7 @@ void GAMESYSTEM_Init() {
     return;
   }
   InitialiseKeytables();
-  gWasFirstPerson = CameraStartsInFirstPerson() ? 1 : 0;
+  gWasFirstPerson = CameraInFirstPerson() ? 1 : 0;
   gGameSystemInitialised = 1;
   msl_srand(static_cast<uint32_t>(KellsUtilities::UTimer::GetAbsolute() / 1000));
   SOUND_Init("", static_cast<int>(gGameOptions & kOptionSound), gPlayerSettings.mSoundQuality);
@@ -416,7 +436,7 @@ void GAMESYSTEM_Init() {
   SOUND_SetSpeechVolume(gSoundBalance.Int(SOUND_SPEECH));
   SOUND_SetSfxVolume(gSoundBalance.Int(SOUND_SFX));
   SND_RegisterGlobalSounds();
-  SOUND_SendEvent(0, 210);
+  SOUND_SendEvent(0, shell_standin::gSoundBanks[0], 210, 0, 0, 0);
   SOUND_Tick();
   CSplash_Init(gLanguageName, kInitFolder, 500);
   UIInterface_InitGeneral();
@@ -592,8 +612,8 @@ void InitialisePersistentSystems() {
 void PostCullOperations() {
   AnimateRides(3);
   if (!CameraInFirstPerson()) {
-    CalculatePointerWorldPosn();
-    GetMapCellFromPointerWorldPosn();
+    CalculatePointerWorldPosn(&gPointerWorldPosn, 0, &gPickupWorldPosn, nullptr);
+    GetMapCellFromPointerWorldPosn(&gPointerWorldPosn);
     ResetCursorOverSprites(nullptr);
   }
   ControlIterate();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/mesh_load.h"
+#include "game/camera.h"
 #include "game/engine_files.h"
 #include "game/engine_startup.h"
 #include "game/engine_ticks.h"
@@ -13,17 +14,24 @@
 #include "game/file_names.h"
 #include "game/frame_callees_standin.h"
 #include "game/game_object.h"
-#include "game/theme_scan_standin.h"
 #include "game/game_system.h"
 #include "game/game_text.h"
 #include "game/interface_standin.h"
 #include "game/movie.h"
 #include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
+#include "game/save/master_save.h"
+#include "game/save/quickload.h"
+#include "game/save/user_info.h"
+#include "game/player_settings.h"
+#include "game/key_tables.h"
+#include "game/sound_layer.h"
 #include "game/shell_balance.h"
 #include "host/kells_core.h"
 #include "host/tessel_system.h"
 #include "launcher/game_switches.h"
 #include "launcher/log.h"
+#include "online/online_system.h"
 #include "platform/cursor.h"
 #include "platform/keys.h"
 #include "platform/window.h"
@@ -119,10 +127,12 @@ bool Korvoland::Initialise() {
 
   FS_ReadRegistry();
   FS_ReadLanguageRegistry();
-  FS_ScanThemes();
+  FS_ScanThemes(gKVFileInfo.GetLocalPath());
+  // The lobby chooses the world; until it does, the first theme plays.
+  if (gGame.GetCurrentTheme() < 0 && gGame.ThemeCount() > 0) gGame.SetCurrentTheme(0);
   LoadSystemBalanceFiles();
-  CFSUserInfo_GameLoginInit();
-  OnlineSystemDestroy();
+  UserInfo()->GameLoginInit();
+  CFSOnlineSystem::DeleteInstance();
   InitialiseGameStage1();
   gKVLFlags |= KVL_INITIALISED;
   if (gPlayerSettings.LoadGlobal(kConfigFileWide) == 0) gNoSavedSettings = 1;
@@ -205,8 +215,7 @@ bool Korvoland::Process() {
     }
     gKVLFlags |= KVL_STARTED;
   }
-  if (!OnlineSystemExists()) OnlineSystemCreate();
-  CFSOnlineSystem_Tick();
+  CFSOnlineSystem::Instance()->Tick();
   gKVLFlags |= GAMESYSTEM_Tick();
   return !(gKVLFlags & KVL_QUIT);
 }
@@ -363,12 +372,12 @@ void Korvoland::HandleTyping(char character, char macKey, uint32_t modifiers, bo
   }
   if (down) {
     frame_callee::UI_Keydown(k, static_cast<uint32_t>(m) << 16);
-    gKeyTable.KeyDown(static_cast<uint16_t>(k), m);
+    if (gKeyTable) gKeyTable->KeyDown(static_cast<int16_t>(k), static_cast<int16_t>(m));
     return;
   }
   frame_callee::UI_Keyup(k, (static_cast<uint32_t>(m) << 16) | kReleaseBit);
-  gKeyTable.KeyUp(static_cast<uint16_t>(k), m);
-  FreeCamera_ReleaseKeysOf(static_cast<uint8_t>(macKey));
+  if (gKeyTable) gKeyTable->KeyUp(static_cast<int16_t>(k), static_cast<int16_t>(m));
+  FreeCamera_ReleaseKeysOf(k);
 }
 
 void Korvoland::HandleCommand(int command, uint32_t modifiers) {

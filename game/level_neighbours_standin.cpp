@@ -1,19 +1,13 @@
 #include "game/level_neighbours_standin.h"
 
 std::vector<std::string> gLevelNeighbourCalls;
-tag_sRideAnimSet* gRideAnimSets[kRideSetSlots] = {};
-int32_t gRideCountA = 0, gRideCountB = 0;
 tag_sRideAnimSet* gHeightfieldRideSet = nullptr;
-tag_sRideAnimSet* gRiddenRideSet = nullptr;
-int32_t gHoardingsHandled = 0;
-int32_t gFirstPersonFlags = 0;
 int32_t gLLCCHoverX = 0, gLLCCHoverY = 0, gLLCCEditMode = 0;
 
 namespace {
 void Note(const char* name) { gLevelNeighbourCalls.emplace_back(name); }
 }  // namespace
 
-void HandleActiveHoardings(float) { ++gHoardingsHandled; }
 void CreateHighlightColourBuffers() { Note("CreateHighlightColourBuffers"); }
 void DestroyHighlightColourBuffers() { Note("DestroyHighlightColourBuffers"); }
 void InitialiseCoasterTypes() { Note("InitialiseCoasterTypes"); }
@@ -23,17 +17,12 @@ void LoadAdvisor(const char* meshFolder, const char* textureFolder, const char* 
   gLevelNeighbourCalls.push_back(std::string("LoadAdvisor ") + std::to_string(slot) + " " + meshFolder + " " +
                                  textureFolder + " " + (suffix ? suffix : "-"));
 }
-void InitCamera() { Note("InitCamera"); }
-void Load1stPersonMesh() { Note("Load1stPersonMesh"); }
-void ClosedownRideHoardings() { Note("ClosedownRideHoardings"); }
 void BkwSwingGates() { Note("BkwSwingGates"); }
 void BkwShowShutObstacles() { Note("BkwShowShutObstacles"); }
 void BkwOpenTunnelTop(bool opening) { Note(opening ? "BkwOpenTunnelTop 1" : "BkwOpenTunnelTop 0"); }
-sMatrix gCameraMatrixStandin = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 int32_t PersonHeadSpriteStandin(int32_t) { return 0; }
 uint32_t gRideHeadSpawnStandin = 0;
 void WorldHeightfieldExtent(int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
   x = y = 0;
   width = height = 128;
 }
-float WeatherWindDirection() { return 0.0f; }

@@ -1,6 +1,6 @@
-// Until the ride instances, coasters, advisor, camera, first-person views, cell-editing and
+// Until the coasters, advisor, cell-editing and
 // converted-world issues land: what the engine glue and the level set-up call of them. Each call is
-// noted by name so the order can be checked; the ride sets are plain records the tests fill.
+// noted by name so the order can be checked.
 #pragma once
 
 #include <cstdint>
@@ -10,43 +10,27 @@
 // Calls noted, in order.
 extern std::vector<std::string> gLevelNeighbourCalls;
 
-// The ride instance table (instances numbered from 1) and its counts.
-struct tag_sRideAnimSet;
-constexpr int32_t kRideSetSlots = 256;
-extern tag_sRideAnimSet* gRideAnimSets[kRideSetSlots];
-extern int32_t gRideCountA, gRideCountB;
+// The ride instance table lives with the ride instances.
+#include "game/rides/ride_instances.h"
 extern tag_sRideAnimSet* gHeightfieldRideSet;  // the level height field's own set, none without one
-extern tag_sRideAnimSet* gRiddenRideSet;       // the ride set of the first-person ride
-extern int32_t gHoardingsHandled;
-void HandleActiveHoardings(float seconds);
 void CreateHighlightColourBuffers();
 void DestroyHighlightColourBuffers();
 void InitialiseCoasterTypes();
 void DestroyCoasterInstances();
 void DestroyCoasterTypes();
 void LoadAdvisor(const char* meshFolder, const char* textureFolder, const char* suffix, int32_t slot);
-void InitCamera();
-void Load1stPersonMesh();
-// The first-person state word of the camera.
-extern int32_t gFirstPersonFlags;
 
-// What the ride heads need of the camera and the people: the camera's matrix (identity), a
-// person's head sprite (none) and the start of the ride-head sprite program (custom animation 0).
-#include "engine/maths.h"
-extern sMatrix gCameraMatrixStandin;
+// What the ride heads need of the people: a person's head sprite (none) and the start of the
+// ride-head sprite program (custom animation 0).
 int32_t PersonHeadSpriteStandin(int32_t thingId);
 extern uint32_t gRideHeadSpawnStandin;
 
 // The world's height field: first cell and extent (the world's map info is not read yet: 0, 0, 128,
 // 128).
 void WorldHeightfieldExtent(int32_t& x, int32_t& y, int32_t& width, int32_t& height);
-void ClosedownRideHoardings();
 
 // Cell editing: the hovered cell of the editing system and its mode.
 extern int32_t gLLCCHoverX, gLLCCHoverY, gLLCCEditMode;
-
-// The weather's wind direction in degrees.
-float WeatherWindDirection();
 
 // Converted sibling-game worlds: the frame hooks.
 void BkwSwingGates();

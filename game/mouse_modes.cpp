@@ -1,6 +1,7 @@
 // What each mouse mode does with the pointed cell.
 #include <new>
 
+#include "game/camera.h"
 #include "game/economy/object.h"
 #include "game/interface/Intrface.h"
 #include "game/mouse.h"
@@ -97,8 +98,8 @@ bool CSpritePlaceMode::Refused(uint16_t cellId) {
 
 void CSpritePlaceMode::OnMouseMove(int32_t, int32_t, int32_t, int32_t) {
   if (mSpriteScript == 0) return;
-  float px, py, pz;
-  GetPickupWorldPosn(&px, &py, &pz);
+  const s3DPoint* pickup = GetPickupWorldPosn();
+  const float px = pickup->x, py = pickup->y, pz = pickup->z;
   SCR_SetScriptPosition(mSpriteScript, px, py + 5.0f, pz, 4);
   if (Refused(gIntrface.mPointedCell)) DC_AddSquareFaceToList(px - 5.0f, 1.0f, pz - 5.0f, 0, 1, 0, 1.0f, 0, 0, 0, DYN_BLUEPRINT);
 }
@@ -189,7 +190,7 @@ void CMMFirstPersonTarget::OnLeftClick(int32_t, int32_t) {
     CObject* ride = static_cast<CObject*>(t);
     const RideInfo* info = gRideDatabase.GetRideInfo(ride->mId);
     if (info && info->CategoryCode == 0) {
-      CObject_GoFirstPerson(ride, 0);
+      ride->GoFirstPerson(0);
       CMouse::HandOverMouse();
       return;
     }

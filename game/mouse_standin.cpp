@@ -5,7 +5,6 @@
 
 StaffMouseCalls gStaffMouseCalls;
 ThingId gCarriedStaff = 0;
-float gPickupX = 0, gPickupY = 0, gPickupZ = 0;
 
 CThing* STAFF_Make(int model, uint16_t cell, uint8_t, uint8_t, int) {
   CThing* t = MakeThing<CStandinThing>(static_cast<MapId>(cell), static_cast<uint8_t>(model));
@@ -22,12 +21,3 @@ void CAdvisor_CancelStaffMessage(int message) {
 }
 void COnlineControl_SetAvatarDestination(uint16_t cell) { gStaffMouseCalls.avatarWalks.push_back(cell); }
 void COnlineControl_TeleportAvatar(uint16_t cell) { gStaffMouseCalls.teleports.push_back(cell); }
-void GetPickupWorldPosn(float* x, float* y, float* z) {
-  *x = gPickupX;
-  *y = gPickupY;
-  *z = gPickupZ;
-}
-void ToggleFirstPersonWalkAround() { ++gStaffMouseCalls.walkArounds; }
-void CObject_GoFirstPerson(CObject* object, int) {
-  gStaffMouseCalls.firstPersonRides.push_back(object->GetThingId());
-}

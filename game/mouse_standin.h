@@ -1,6 +1,6 @@
 // What the mouse modes call in parts not built yet: the staff pool and headquarters (hiring,
-// carrying and dropping staff), the online control's avatar, the pointer's pickup position and the
-// first-person views. Each records what it was told so tests can read it.
+// carrying and dropping staff) and the online control's avatar. Each records what it was told so
+// tests can read it.
 #pragma once
 
 #include <cstdint>
@@ -16,15 +16,11 @@ struct StaffMouseCalls {
   std::vector<ThingId> made;          // staff things made by placing
   std::vector<uint16_t> avatarWalks;  // SetAvatarDestination cells
   std::vector<uint16_t> teleports;    // TeleportAvatar cells
-  int walkArounds = 0;
-  std::vector<ThingId> firstPersonRides;
   int advisorCancels309 = 0;
 };
 extern StaffMouseCalls gStaffMouseCalls;
 // The staff member the headquarters records as carried (0 none).
 extern ThingId gCarriedStaff;
-// The pickup position of the pointer (world units).
-extern float gPickupX, gPickupY, gPickupZ;
 
 // Makes the staff thing of a model (4 to 8) at a cell; null when it cannot be made.
 CThing* STAFF_Make(int model, uint16_t cell, uint8_t payGrade, uint8_t spriteIndex, int nameIndex);
@@ -33,6 +29,3 @@ void CStaffHQ_DropStaff(uint16_t cell);
 void CAdvisor_CancelStaffMessage(int message);
 void COnlineControl_SetAvatarDestination(uint16_t cell);
 void COnlineControl_TeleportAvatar(uint16_t cell);
-void GetPickupWorldPosn(float* x, float* y, float* z);
-void ToggleFirstPersonWalkAround();
-void CObject_GoFirstPerson(CObject* object, int how);

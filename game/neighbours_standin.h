@@ -1,46 +1,12 @@
 // Stand-ins, until their subsystems land, for what the game shell needs back from its neighbours:
-// player settings, key tables, the front-end lobby, the language registry, the online system's
-// presence and the film player.
+// the front-end lobby, the language registry, the online park's chat
+// control and the downloaded park's load.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "game/save/file_paths.h"
 
-struct CPlayerSettings {
-  int32_t savedResolution = -1;  // a size code of the options panel
-  int32_t mResolution = 1;  // 0 512 x 384, 1 640 x 480, 2 800 x 600, 3 1024 x 768
-  int32_t mGraphicsDetail = 1;
-  int32_t mSoundQuality = 100;
-  int32_t mRendererType = 1;  // 1 hardware, 0 software
-  int32_t mVideoCard = 0;
-  int32_t mStartupUse = 0;  // 1: start-up takes the dialog's option words
-  void Init() {}
-  // 1 when the global settings file was read.
-  int LoadGlobal(const char16_t*) { return 0; }
-};
-extern CPlayerSettings gPlayerSettings;
-extern int32_t gNoSavedSettings;
-
-// A key table; the stand-in remembers what was released.
-class CKeyTable {
- public:
-  void KeyDown(uint16_t key, int flag);
-  void KeyUp(uint16_t key, int flag);
-  std::vector<uint16_t> pressed;
-  std::vector<uint16_t> released;
-};
-extern CKeyTable gKeyTable;
-extern CKeyTable gKeyTableCamera;
-
-// The free camera's held keys: flag bits and the key-table key each held key stands for.
-struct PortFreeKeys {
-  uint32_t held = 0;
-  uint16_t slots[11] = {};
-};
-extern PortFreeKeys gPortFree;
-extern uint16_t gPortWasdHeld[4];
 
 
 // The front-end lobby: it closes at once, choosing to play (2).
@@ -52,18 +18,8 @@ struct CLBLobby {
   int Close() { return 2; }
 };
 
-// The online system: made by the first frame, dropped at exit.
-bool OnlineSystemExists();
-void OnlineSystemCreate();
-void OnlineSystemDestroy();
-// Set when the missing-rides message holds a downloaded park back.
-extern uint8_t gPortHeldPark;
-
-// The kind of game: normal 0, online 1, easy 2.
-extern int32_t gGameType;
 // The online park's chat control: ready at once unless told otherwise.
 int OnlineChat_Start();
 // The downloaded park's load (1 when it loaded) and whether rides it needs are missing.
 extern int32_t gDownloadLoadResult;
 extern int32_t gDownloadMissingRides;
-void PortTellMissingRides();

@@ -1,6 +1,7 @@
 // Riders' heads on rides: sprite scripts placed at the head data nodes and turned to the camera.
 #include <cmath>
 
+#include "game/camera.h"
 #include "game/data_nodes.h"
 #include "game/level_neighbours_standin.h"
 #include "game/mesh_instancing.h"
@@ -74,7 +75,7 @@ void TickRideHeads(tag_sMesh* mesh) {
     }
     SCR_SetScriptPosition(script, w.m[12], w.m[13], w.m[14], 0);
     // The camera as seen from the head.
-    sMatrix inverse, seen = gCameraMatrixStandin;
+    sMatrix inverse, seen = gCameraMatrix;
     InvertMatrix(&inverse, &w);
     CombineMatricesNoWDest1st(&seen, &inverse);
     s3DPoint v{seen.m[12], seen.m[13], seen.m[14]};

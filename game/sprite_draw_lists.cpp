@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/camera.h"
 #include "game/screen_sprites.h"
+#include "game/script_blocks.h"
 #include "game/sprite_draw_standin.h"
 #include "game/world/height_field.h"
 #include "game/sprite_script.h"
@@ -112,26 +114,17 @@ void ESP_AddHLSpriteFromScript(tagSCRIPT& s) {
     Put<uint8_t>(s, 267, static_cast<uint8_t>(frame + 16 * (a.directions - 1 >= facing ? facing : 8 - facing)));
   }
 
-  HostSpriteStandin* host = ESP_ScriptHostSprite(s);
+  SSpriteGameData* host = ESP_ScriptHostSprite(&s);
   if (!host) return;
-  std::memcpy(host->state, reinterpret_cast<const uint8_t*>(&s) + 224, sizeof host->state);
-  host->frame = ref;
-  host->scale = ScriptFloatVar(s, 8);
-  host->rotation = ScriptFloatVar(s, 9);
-  host->word268 = Get<uint32_t>(s, 268);
-  if (flags & 0x200) {
-    host->firstFrame = a.firstFrame;
-    host->pictureFile = picture;
-  }
-  SSpriteGameData& drawn = host->sprite;
+  SSpriteGameData& drawn = *host;
   drawn.mFlags = Get<uint32_t>(s, 224);
   drawn.mX = x;
   drawn.mY = y;
   drawn.mZ = z;
   drawn.mColour = Get<uint32_t>(s, 244);
   drawn.mFrame = ESP_FrameOf(picture, ref);
-  drawn.mSize = host->scale;
-  drawn.mAngle = host->rotation;
+  drawn.mSize = ScriptFloatVar(s, 8);
+  drawn.mAngle = ScriptFloatVar(s, 9);
   // The console-character hook stays off until the content overlays land.
   list.mSprites[list.mCount++] = &drawn;
 }
@@ -140,7 +133,8 @@ void SCR_BuildScriptSpriteList() {
   if (gScriptInitialised) {
     gHLSpritesEnabled = 1;
     EmptyLists();
-    float heading = ParkCameraHeadingStandin();
+    // Walking and riding views turn with their own matrix; the orbit view by its heading.
+    float heading = (gFirstPersonFlags & FP_ANY) ? GetLMatrixRotationAroundYAxis(gCurrentCameraMatrix) : gCameraYaw;
     heading = std::fmod(heading, 2 * kPi);
     if (heading < 0) heading += 2 * kPi;
     gESPF88 = heading;
@@ -156,7 +150,7 @@ int32_t SCR_WhichScriptHasThisSprite(const void* sprite) {
   for (int32_t slot = 1; slot < gScriptTableSize; ++slot) {
     const tagSCRIPT* s = SCR_GetScript(slot);
     if (!s || !ScriptShown(*s)) continue;
-    if (sprite == reinterpret_cast<const uint8_t*>(s) + 208 || ESP_IsScriptHostSprite(*s, sprite)) return slot;
+    if (sprite == reinterpret_cast<const uint8_t*>(s) + 208 || ESP_IsScriptHostSprite(s, sprite)) return slot;
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "game/economy/clock.h"
 #include "game/neighbours_standin.h"
+#include "game/script_blocks.h"
 #include "game/save/save_vars.h"
 #include "game/screen_sprites.h"
 #include "launcher/log.h"
@@ -53,7 +54,7 @@ void MakeTable(int32_t size) {
 
 void FreeAllScripts() {
   for (int32_t i = 1; i < gScriptTableSize; ++i) {
-    delete gScriptTable[i];
+    SCR_FreeScriptBlock(gScriptTable[i]);
     gScriptTable[i] = nullptr;
   }
 }
@@ -84,7 +85,8 @@ int32_t AssignSlot(tagSCRIPT* s) {
 }
 
 tagSCRIPT* StartScript(uint32_t start, float x, float y, float z) {
-  tagSCRIPT* s = new tagSCRIPT{};
+  tagSCRIPT* s = SCR_NewScriptBlock();
+  if (!s) return nullptr;
   s->position = s->startPosition = InTable(start) ? PositionOf(start) : kNowherePosition;
   s->codeBase = kScriptCodeBase;
   s->state = SCRIPT_RUNNING;
@@ -366,7 +368,7 @@ void SCR_ScriptTick() {
     if (!s || s->nextRunTime >= gScriptTickTime) continue;
     if (s->state == SCRIPT_ENDED) {
       gScriptTable[i] = nullptr;
-      delete s;
+      SCR_FreeScriptBlock(s);
       continue;
     }
     gScriptCurrent = s;
@@ -384,6 +386,7 @@ void SCR_ScriptTick() {
 int32_t SCR_SpawnScript(uint32_t start, int32_t objectId, float x, float y, float z) {
   if (!gScriptInitialised) return 0;
   tagSCRIPT* s = StartScript(start, x, y, z);
+  if (!s) return 0;
   s->vars[11] = objectId;
   return AssignSlot(s);
 }
@@ -397,6 +400,7 @@ int32_t ESP_SpawnScript(uint32_t start, int32_t spriteSet, int32_t sprite, int32
     action = customAction;
   }
   tagSCRIPT* s = StartScript(start, x, y, z);
+  if (!s) return 0;
   s->vars[10] = spriteSet;
   s->vars[11] = sprite;
   s->vars[12] = action;
@@ -409,7 +413,7 @@ int32_t ESP_SpawnScript(uint32_t start, int32_t spriteSet, int32_t sprite, int32
 
 void SCR_KillScript(int32_t slot) {
   if (!Running(slot)) return;
-  delete gScriptTable[slot];
+  SCR_FreeScriptBlock(gScriptTable[slot]);
   gScriptTable[slot] = nullptr;
 }
 
@@ -475,7 +479,9 @@ bool ESP_RURunningThis(int32_t slot, uint32_t start) {
 
 int32_t ESP_Spawn2DCopyOfScriptAt(int32_t source, float x, float y, float z, float scale) {
   if (!Running(source)) return 0;
-  tagSCRIPT* s = new tagSCRIPT(*gScriptTable[source]);
+  tagSCRIPT* s = SCR_NewScriptBlock();
+  if (!s) return 0;
+  *s = *gScriptTable[source];
   ScriptSetFloatVar(*s, 1, x);
   ScriptSetFloatVar(*s, 2, y);
   ScriptSetFloatVar(*s, 3, z);
@@ -556,9 +562,9 @@ int SCR_LoadAllScripts(void* stream) {
   MakeTable(count);
   for (int32_t i = 1; i < count; ++i) {
     if (entries[i] == 0) continue;
-    tagSCRIPT* s = new tagSCRIPT{};
-    if (LoadBytes(stream, s, sizeof(tagSCRIPT)) || !CheckRecord(*s)) {
-      delete s;
+    tagSCRIPT* s = SCR_NewScriptBlock();
+    if (!s || LoadBytes(stream, s, sizeof(tagSCRIPT)) || !CheckRecord(*s)) {
+      SCR_FreeScriptBlock(s);
       delete[] entries;
       return FailLoad();
     }

@@ -21,7 +21,7 @@ std::string BkwWorldName(const BkwWorld&, const std::string& donorEntry) { retur
 }  // namespace kvl
 
 bool gModBkwWorlds = false;
+bool gModLandUnbought = false, gModLandThinStrips = false, gModLandFairPrice = false, gModLandRoughEdges = false;
 namespace kvl {
 bool gBkwThemeIsMod = false;
-BkwBins gBkwBins;
 }  // namespace kvl

@@ -38,14 +38,10 @@ std::string BkwWorldName(const BkwWorld& world, const std::string& donorEntry);
 
 // The added-worlds switch: on while the converted worlds are available and played.
 extern bool gModBkwWorlds;
+// The land mods: enclosed land stays unbought, strips one block wide may be bought, only buildable
+// land is charged, only rock joined to the map's edge blocks a purchase.
+extern bool gModLandUnbought, gModLandThinStrips, gModLandFairPrice, gModLandRoughEdges;
 namespace kvl {
 // On while the current theme is a converted sibling-game world (the shell sets it).
 extern bool gBkwThemeIsMod;
-// The converted worlds' litter-bin settings (LitterBin.Capacity, Dirty, FireRisk).
-struct BkwBins {
-  int32_t capacity = 20;
-  int32_t dirty = 15;
-  int32_t fireRisk = 5;
-};
-extern BkwBins gBkwBins;
 }  // namespace kvl

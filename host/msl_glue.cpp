@@ -196,8 +196,6 @@ void PathDtor(Path* path, int16_t flag) {
   // A holder below 4 GiB outside the arena came from neither: it is left alone.
 }
 
-Path* ReturnOnlinePath(Path* result, const CFSUserInfo* info) { return new (result) Path(info->ReturnOnlinePath()); }
-CFSUserInfo* UserInfoCtor(CFSUserInfo* at) { return new (at) CFSUserInfo(); }
 
 int SwprintfWide(char16_t* buffer, size_t size, const char16_t* format, const char16_t* argument) {
   return ::swprintf(buffer, size, format, argument);

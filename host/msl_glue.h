@@ -100,6 +100,7 @@ void PathCopy(Path* destination, const Path* source);
 void PathAppendText(Path* path, const char16_t* text);
 void PathAppendString(Path* path, const Path* string);
 void PathDtor(Path* path, int16_t flag);
+// These two are the login slots' own (game/save/user_info.cpp).
 Path* ReturnOnlinePath(Path* result, const CFSUserInfo* info);
 CFSUserInfo* UserInfoCtor(CFSUserInfo* at);
 int SwprintfWide(char16_t* buffer, size_t size, const char16_t* format, const char16_t* argument);

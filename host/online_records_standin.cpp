@@ -47,10 +47,6 @@ bool Release(uint32_t* field) {
 
 }  // namespace kvl::slots
 
-CFSUserInfo::CFSUserInfo() = default;
-
-XnDynamicStringTemplate<char16_t> CFSUserInfo::ReturnOnlinePath() const { return XnDynamicStringTemplate<char16_t>(); }
-
 namespace online_config_callee {
 void OperatorDelete(void* p) { IME::MslDelete(p); }
 }  // namespace online_config_callee

@@ -1,6 +1,6 @@
 // Stand-ins for the online client's records that the runtime glue touches: its registered narrow
-// string slots, the login-slot record, the online configuration record, the 32-bit string list
-// eraser and the game globals' folder separator. Replaced when the online client and game shell land.
+// string slots, the online configuration record, the 32-bit string list eraser and the game
+// globals' folder separator. Replaced when the online client and game shell land.
 #pragma once
 
 #include <cstdint>
@@ -19,12 +19,6 @@ const char* NarrowText(uint32_t handle);
 bool Release(uint32_t* field);
 bool IsSlot(uint32_t handle);
 }  // namespace kvl::slots
-
-class CFSUserInfo {
- public:
-  CFSUserInfo();
-  XnDynamicStringTemplate<char16_t> ReturnOnlinePath() const;
-};
 
 // The online configuration record: seven narrow strings.
 struct OnlineConfigMac {

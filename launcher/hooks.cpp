@@ -1,6 +1,8 @@
 #include "launcher/hooks.h"
 
+#include "game/camera.h"
 #include "game/interface_standin.h"
+#include "game/key_tables.h"
 #include "game/neighbours_standin.h"
 #include "launcher/game_switches.h"
 #include "launcher/log.h"
@@ -26,7 +28,7 @@ constexpr FreeKey kWasdKeys[] = {{kW, 0}, {kA, 1}, {kS, 2}, {kD, 3}};
 
 void ReleaseSlot(uint16_t& slot) {
   if (slot == 0) return;
-  gKeyTableCamera.KeyUp(slot, 0);
+  if (gKeyTableCamera) gKeyTableCamera->KeyUp(static_cast<int16_t>(slot), 0);
   slot = 0;
 }
 
@@ -51,8 +53,8 @@ void PortWasdStrayKeyUpHook(uint8_t macKey) { PortWasdStrayKeyUp(macKey); }
 void PortWasdStrayKeyUp(int key) {
   for (const FreeKey& k : kFreeKeys) {
     if (k.key != key) continue;
-    gPortFree.held &= ~(1u << k.slot);
-    ReleaseSlot(gPortFree.slots[k.slot]);
+    gPortFree.heldBits &= ~(1u << k.slot);
+    ReleaseSlot(gPortFree.heldKeys[k.slot]);
   }
   for (const FreeKey& k : kWasdKeys)
     if (k.key == key) ReleaseSlot(gPortWasdHeld[k.slot]);

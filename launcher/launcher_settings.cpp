@@ -8,8 +8,8 @@
 
 #include "launcher/converted_refresh.h"
 #include "launcher/crash_report.h"
-#include "launcher/free_camera_standin.h"
 #include "launcher/game_size.h"
+#include "game/camera.h"
 #include "game/interface_standin.h"
 #include "game/neighbours_standin.h"
 #include "launcher/game_switches.h"
@@ -30,7 +30,7 @@ uint8_t gPortFreeSwipeZooms = 1, gPortFreeInvertLook = 0, gPortFreeSmoothing = 1
         gPortFreePadOn = 0;
 float gPortFreeLookSensitivity = 1.0f, gPortFreeFlySpeed = 1.0f;
 uint16_t (*gPortFreeModifiers)() = nullptr;
-void (*gPortFreeTableKey)(int, bool) = nullptr;
+bool (*gPortFreeTableKey)(int, int) = nullptr;
 // -1: the detail level's own value.
 std::array<int32_t, 8> gPortSamOptions = {-1, -1, -1, -1, -1, -1, -1, -1};
 std::vector<std::string> gPs1SaveRepairRides, gPs1PickRotationRides;
@@ -127,7 +127,7 @@ void ApplyFreeCamera(const ui::ImporterBackend& backend) {
   gPortFreePadOn = Switch(backend, "free_camera_gamepad");
   if (gPortFreePadOn) {
     kvl::gPortPadAxis = PortFreeHookPadAxis;
-    kvl::gPortPadButton = PortFreeHookPadButton;
+    kvl::gPortPadButton = [](int button, bool down) { PortFreeHookPadButton(button, down); };
     kvl::gPortPadGone = PortFreeHookPadGone;
   }
   Log("free camera gamepad: %s", gPortFreePadOn ? "on" : "off");

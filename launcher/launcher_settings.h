@@ -24,7 +24,8 @@ extern float gUIScale;
 extern uint8_t gPortFreeSwipeZooms, gPortFreeInvertLook, gPortFreeSmoothing, gPortFreeThroughGround, gPortFreePadOn;
 extern float gPortFreeLookSensitivity, gPortFreeFlySpeed;
 extern uint16_t (*gPortFreeModifiers)();
-extern void (*gPortFreeTableKey)(int key, bool down);
+// The key-table query the keyboard camera asks: true when a game key table binds the key.
+extern bool (*gPortFreeTableKey)(int key, int modifiers);
 extern std::array<int32_t, 8> gPortSamOptions;
 extern std::vector<std::string> gPs1SaveRepairRides, gPs1PickRotationRides;
 

@@ -1,7 +1,7 @@
 // Until their subsystems land: what the calendar, the bank account and the attractions need of the
 // interface and panels (date hooks), the park analyser (money accounts, park value, build notes),
-// golden tickets, the staff headquarters, fence hoardings, the converted
-// worlds' day hook, the ride database's per-type values and the ride-script engine's variables.
+// golden tickets, the staff headquarters, the converted
+// worlds' day hook, the ride database's per-type values and coaster queues.
 // Each records what it was told so tests can read it.
 #pragma once
 
@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+#include "game/rides/ride_instances.h"
+#include "game/rides/rsse.h"
 #include "game/world/thing.h"
 
 // Interface and panels.
@@ -56,13 +58,6 @@ extern GoldenTicketRecord gGoldenTickets;
 bool CGoldenTicketControl_HasBeenBought(ObjectId type);
 int CGoldenTicketControl_SpendTicketOn(ObjectId type, int cost);
 
-
-// The player's master save: the park's name from the gates' sign.
-extern std::u16string gMasterSaveSignA, gMasterSaveSignB;
-
-// Fence hoardings: raised and lowered reasons are counted, nothing moves.
-extern int gHoardingsRaised, gHoardingsLowered;
-
 // One ride type's values, by balance key ("Info.HasQueue", "Upgrades[0].InitSpeed"); keys left out
 // read 0. Floats are stored as floats.
 struct RideTypeValues {
@@ -87,57 +82,24 @@ struct RideTypeValues {
 extern std::map<ObjectId, RideTypeValues> gRideTypeValues;
 const RideTypeValues* RideValuesOf(ObjectId type);
 
-// A native ride script: the numbered variables of the attraction contract and the ride speed.
-struct RSSEScript {
-  int32_t vars[16] = {};
-  int32_t numVars = 16;
-  int32_t speed = 0;
-  uint32_t owner = 0;
-  int killMode = -1;  // how it was ended, -1 while it runs
-  bool replay = false;
-  std::string path;
-};
-int32_t RSSE_InitScript(const char* path, uint32_t owner, bool replay);
-RSSEScript* RSSE_GetScriptPointer(int32_t handle);
-int32_t RSSE_Getvar(const RSSEScript* script, int var);
-void RSSE_Setvar(RSSEScript* script, int var, int32_t value);
-void RSSE_SetRideSpeed(int32_t handle, int32_t speed);
-void RSSE_KillScript(int32_t handle, int mode);
 // The variables of an attraction's script by the attraction's thing id (0 for anything else).
 int32_t RSSE_Getvar(ThingId object, int var);
 void RSSE_Setvar(ThingId object, int var, int32_t value);
-// Drops every script (between tests and levels).
+// Stops every script and starts the engine afresh (between tests).
 void RSSE_Reset();
-// A script's flying-ride base, 0 when none (the stand-in has none unless a test sets tourBase).
-int32_t RSSE_GetTourBaseID(int32_t handle);
 
-// Ride instances in the engine, track rides, flying rides and the first-person ride view: each call
-// is recorded, and the answers are what a test puts here.
+// Coaster queues, track rides and flying rides: each call is recorded,
+// and the answers are what a test puts here.
 struct RideEngineRecord {
-  int instanced = 0, restored = 0, destroyed = 0, scriptIdsSet = 0, coasterQueuesRestored = 0;
-  int mode = 0, x = 0, y = 0, angle = 0, shape = 0, width = 0, height = 0;
-  int32_t script = 0;
-  uint32_t nextInstance = 1;
+  int coasterQueuesRestored = 0;
   bool animSetWantsFlag = false;  // what an instance's animation set asks of a converted-world script
-  int32_t tourBase = 0;
   uint32_t trackCameraMesh = 0, tourCameraMesh = 0;
-  int firstPersonCalls = 0;
-  uint32_t firstPersonMesh = 0;
-  int32_t firstPersonSprites = 0, firstPersonMode = 0, firstPersonConstrain = 0;
 };
 extern RideEngineRecord gRideEngine;
-// Modes: 865 placed by the engine offsets, 815 at the top-left cell.
-uint32_t InstanceRide(ObjectId type, int mode, int x, int y, int angle, int shape, ThingId owner, int width,
-                      int height, int32_t script);
-void RestoreRideInstance(uint32_t instance, ObjectId type, int mode, int x, int y, int angle, int shape,
-                         ThingId owner, int width, int height, int32_t script);
-void SetRideScriptID(uint32_t instance, int32_t script);
-void DestroyRideInstance(uint32_t instance);
 void HACKRestoreCoasterQueues(uint32_t instance);
 bool RideAnimSetWantsScriptFlag(uint32_t instance);
 uint32_t BMP_GetCameraMesh(int32_t trackRide);
 uint32_t FLY_GetCameraMesh(int32_t base);
-bool ToggleRideRideIn1stPerson(uint32_t mesh, int32_t sprites, int32_t mode, int32_t* out, int one, int32_t constrain);
 
 // Visitors in queues: their chain links and whether they are in a queueing state (11 to 14).
 struct QueueLinks {

@@ -3,18 +3,26 @@
 #include <cstdio>
 #include <string>
 
+#include "game/camera.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
 #include "game/economy/park_time.h"
+#include "game/level_neighbours_standin.h"
 #include "game/neighbours_standin.h"
+#include "game/rides/ride_instances.h"
+#include "game/rides/rsse.h"
 #include "game/save/action_recorder.h"
+#include "game/save/master_save.h"
 #include "game/save/save_vars.h"
+#include "game/world/bkw_extras.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/map_directions.h"
+#include "game/world/ride_hoardings.h"
 #include "game/sprite_script.h"
 #include "game/world/world.h"
 #include "host/content_overlays_standin.h"
 #include "launcher/log.h"
+#include "online/game_type.h"
 
 uint32_t (*gResidualValuePercentage)(const CObject* object) = nullptr;
 
@@ -130,7 +138,7 @@ CObject::CObject(MapId cell, ObjectId type, int32_t angle, int32_t trackRideHand
   CreateRideScript();
   if (value(UpgradeKey(0, "InitSpeed")) > 0) {
     mOperatingSpeed = static_cast<uint32_t>(value(UpgradeKey(0, "InitSpeed")));
-    RSSE_SetRideSpeed(mRideScriptHandle, static_cast<int32_t>(mOperatingSpeed));
+    RSSE_SetRideSpeed(Script(), static_cast<int32_t>(mOperatingSpeed));
   }
   if (value(UpgradeKey(0, "InitCapacity")) > 0)
     SetOperatingCapacity(static_cast<uint8_t>(value(UpgradeKey(0, "InitCapacity"))));
@@ -167,8 +175,8 @@ ObjectId CObject::UpgradesWhat() const {
 }
 
 bool CObject::IsConvertedWorldBin() const {
-  const RSSEScript* script = Script();
-  return ConvertedWorld() && (mFlags & FLAG_LITTER) && script && script->numVars == 16;
+  const RSSE_SCRIPT* script = Script();
+  return ConvertedWorld() && (mFlags & FLAG_LITTER) && script && script->variableCount == 16;
 }
 
 void CObject::RequestBreakdown() {
@@ -193,14 +201,21 @@ void CObject::UpdateEngine(bool restoring) {
     x = (mTopLeft - 1) % 128;
     y = (mTopLeft - 1) / 128;
   }
-  const int shape = info->Int("Info.Shape");
+  const sFixedRideParams place{x, y, mAngle, RideTypeShape(mId)};
+  const uint32_t type = RideTypeIndexOfTypeId(mId);
+  const uint32_t flags = static_cast<uint32_t>(mode);
   if (!restoring) {
-    MeshInstanceID = InstanceRide(mId, mode, x, y, mAngle, shape, GetThingId(), width, height, mRideScriptHandle);
+    MeshInstanceID = InstanceRide(type, flags, &place, 0, static_cast<uint32_t>(mRideScriptHandle), this, width, height,
+                                  -1, 0);
     return;
   }
-  RestoreRideInstance(MeshInstanceID, mId, mode, x, y, mAngle, shape, GetThingId(), width, height, mRideScriptHandle);
+  // The saved game remade the instance; one that is not there is made anew.
+  uint32_t claimed = RestoreRideInstance(MeshInstanceID, type, flags, &place, 0, this, width, height, 0);
+  if (!claimed)
+    claimed = InstanceRide(type, flags, &place, 0, static_cast<uint32_t>(mRideScriptHandle), this, width, height, -1, 1);
+  MeshInstanceID = claimed;
   if (mode == 815) {
-    SetRideScriptID(MeshInstanceID, mRideScriptHandle);
+    SetRideScriptID(MeshInstanceID, static_cast<uint32_t>(mRideScriptHandle));
     HACKRestoreCoasterQueues(MeshInstanceID);
   }
 }
@@ -210,8 +225,8 @@ bool CObject::GoFirstPerson(int32_t mode) {
   const int32_t sprites = info ? info->Int("Info.FirstPersonSprites") : 0;
   if (mTrackRideHandle && IsTrackRide())
     return ToggleRideRideIn1stPerson(BMP_GetCameraMesh(mTrackRideHandle), sprites, mode, nullptr, 1, 0);
-  if (int32_t base = RSSE_GetTourBaseID(mRideScriptHandle))
-    return ToggleRideRideIn1stPerson(FLY_GetCameraMesh(base), sprites, mode, nullptr, 1, 0);
+  if (uint32_t base = RSSE_GetTourBaseID(Script()))
+    return ToggleRideRideIn1stPerson(FLY_GetCameraMesh(static_cast<int32_t>(base)), sprites, mode, nullptr, 1, 0);
   return ToggleRideRideIn1stPerson(MeshInstanceID, sprites, mode, nullptr, 1,
                                    info ? info->Int("UsageInfo.ConstrainCamera") : 0);
 }
@@ -227,7 +242,7 @@ bool CObject::IsTrackRide() const {
   return kind >= 1 && kind <= 3;
 }
 
-RSSEScript* CObject::Script() const { return RSSE_GetScriptPointer(mRideScriptHandle); }
+RSSE_SCRIPT* CObject::Script() const { return RSSE_GetScriptPointer(static_cast<uint32_t>(mRideScriptHandle)); }
 
 bool CObject::IsRunning() const { return RSSE_Getvar(Script(), 9) > 0; }
 
@@ -240,11 +255,12 @@ void CObject::CreateRideScript() {
     std::snprintf(path, sizeof path, "%s:%s%s", info->folder.c_str(), name.c_str(), ".rse");
   }
   if (!info || !FS_FindFilePath(path, nullptr, 0)) std::snprintf(path, sizeof path, "%s", "Data:TestScript:test.rse");
-  mRideScriptHandle = RSSE_InitScript(path, static_cast<uint32_t>(GetThingId()) * 65536u, gActionRecorder.IsReplaying());
-  if (MeshInstanceID) SetRideScriptID(MeshInstanceID, mRideScriptHandle);
+  mRideScriptHandle = static_cast<int32_t>(
+      RSSE_InitScript(path, static_cast<uint32_t>(GetThingId()) * 65536u, gActionRecorder.IsReplaying() ? 1 : 0));
+  if (MeshInstanceID) SetRideScriptID(MeshInstanceID, static_cast<uint32_t>(mRideScriptHandle));
   if (!ConvertedWorld()) return;
-  RSSEScript* script = Script();
-  if (script && script->numVars > 10 && RideAnimSetWantsScriptFlag(MeshInstanceID)) RSSE_Setvar(script, 10, 1);
+  RSSE_SCRIPT* script = Script();
+  if (script && script->variableCount > 10 && RideAnimSetWantsScriptFlag(MeshInstanceID)) RSSE_Setvar(script, 10, 1);
   if (IsConvertedWorldBin()) {
     RSSE_Setvar(script, 3, kvl::gBkwBins.capacity);
     RSSE_Setvar(script, 11, kvl::gBkwBins.dirty);
@@ -269,11 +285,16 @@ void CObject::PostRide(int type) {
 
 bool CObject::InQueueingState(ThingId person) const { return CPerson_InQueueingState(person); }
 
+tag_sRideAnimSet* CObject::RideSet() const {
+  return MeshInstanceID > 0 && MeshInstanceID < static_cast<uint32_t>(kRideSetSlots) ? gRideAnimSets[MeshInstanceID]
+                                                                                   : nullptr;
+}
+
 void CObject::CloseObject() {
   mCanLoad = 0;
   mPersonBeingLoaded = 0;
   RSSE_Setvar(Script(), 6, 1);
-  ++gHoardingsRaised;
+  ActivateHoardings(RideSet(), 1);
 }
 
 void CObject::Stop() {
@@ -284,7 +305,7 @@ void CObject::Stop() {
 
 void CObject::Reopen() {
   mCanLoad = 1;
-  ++gHoardingsLowered;
+  DeActivateHoardings(RideSet());
   RSSE_Setvar(Script(), 6, 0);
   mState = FUNCTIONING;
 }
@@ -314,7 +335,7 @@ void CObject::SetState(ObjectState state) {
 }
 
 void CObject::UpdateTurn() {
-  RSSEScript* script = Script();
+  RSSE_SCRIPT* script = Script();
   if ((mFlags & FLAG_FIREWORKS) && RSSE_Getvar(script, 0) == 1) {
     if (gWorldMap) gWorldMap->RemoveRegionalEffector(REGION_FIREWORKS, OwnCell());
     RSSE_Setvar(script, 0, 2);
@@ -340,8 +361,9 @@ void CObject::ModelState() {
     case FUNCTIONING:
       // Admission and letting riders off come with the ride cycle; here only the breakdown report.
       if (RSSE_Getvar(Script(), 7) != 0) {
-        ++gHoardingsRaised;
-        SetState(PercentByte(mRemainingLife) >= 1 ? BROKEN_DOWN : CONDEMNED);
+        const bool broken = PercentByte(mRemainingLife) >= 1;
+        ActivateHoardings(RideSet(), broken ? 2 : 4);
+        SetState(broken ? BROKEN_DOWN : CONDEMNED);
       }
       return;
     default:
@@ -398,7 +420,7 @@ void CObject::GetSignNameB(char16_t* out, uint32_t size) const {
 void CObject::SetSignNameA(const char16_t* text) {
   CopyName(mNameA, text);
   bool gates = gWorld && gWorld->mParkGates == GetThingId();
-  if (gates && gGameType != 1) gMasterSaveSignA.assign(mNameA, NameLength(mNameA));
+  if (gates && gGameType != 1) MasterSave()->SetSignNameA(std::u16string(mNameA, NameLength(mNameA)).c_str());
   gActionRecorder.RecordAction(ACTION_SET_RIDE_NAME_A_WITH_MAPID, gates ? kRecordedGatesPlace : OwnCell(),
                                static_cast<unsigned char>(NameLength(mNameA)), mNameA);
 }
@@ -406,7 +428,7 @@ void CObject::SetSignNameA(const char16_t* text) {
 void CObject::SetSignNameB(const char16_t* text) {
   CopyName(mNameB, text);
   bool gates = gWorld && gWorld->mParkGates == GetThingId();
-  if (gates && gGameType != 1) gMasterSaveSignB.assign(mNameB, NameLength(mNameB));
+  if (gates && gGameType != 1) MasterSave()->SetSignNameB(std::u16string(mNameB, NameLength(mNameB)).c_str());
   gActionRecorder.RecordAction(ACTION_SET_RIDE_NAME_B_WITH_MAPID, gates ? kRecordedGatesPlace : OwnCell(),
                                static_cast<unsigned char>(NameLength(mNameB)), mNameB);
 }
@@ -437,7 +459,7 @@ void CObject::FinalDestroy() {
     mUpgradeBalloonSprite = 0;
   }
   int mode = gWorld && gWorld->mWorldState == CWorld::WORLD_TEARDOWN ? 0 : gActionRecorder.IsReplaying() ? 4 : 7;
-  RSSE_KillScript(mRideScriptHandle, mode);
+  RSSE_KillScript(static_cast<uint32_t>(mRideScriptHandle), static_cast<uint32_t>(mode));
   if (gSelectedObject == GetThingId()) gSelectedObject = 0;
   // The thing head's part for an attraction: its ride instance leaves the engine.
   if (MeshInstanceID) DestroyRideInstance(MeshInstanceID);

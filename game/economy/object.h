@@ -11,8 +11,10 @@
 
 class CMsg;
 struct ObjectControl;
-struct RSSEScript;
+struct RSSE_SCRIPT;
 struct RideTypeValues;
+
+struct tag_sRideAnimSet;
 
 class CObject : public CThing {
  public:
@@ -56,7 +58,9 @@ class CObject : public CThing {
   ThingId GetUpgradeParent() const { return mUpgradeParent; }
   bool IsCoaster() const;
   bool IsTrackRide() const;
-  RSSEScript* Script() const;
+  RSSE_SCRIPT* Script() const;
+  // The engine instance's animation set, which carries the fence; null without one.
+  tag_sRideAnimSet* RideSet() const;
   // The engine instance: made new, or after a load restored.
   void UpdateEngine(bool restoring);
   void CreateRideScript();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "game/camera.h"
 #include "game/people/people_standin.h"
 #include "game/save/save_vars.h"
 #include "game/sprite_draw_standin.h"
@@ -63,7 +64,7 @@ uint32_t ThoughtBubbleCode(int32_t n) { return ScriptCodeAddress(581 + 6 * n); }
 
 void CThoughts::ShowThoughtBubble(ThoughtType thought, int force) {
   mLastThought = thought;
-  if (static_cast<uint32_t>(FirstPersonFlagsStandin()) & kFirstPersonNoBubbles) return;
+  if (static_cast<uint32_t>(gFirstPersonFlags) & kFirstPersonNoBubbles) return;
   if (gGameType == 1 && !force) return;
   RemoveThoughtBubble();
   if (thought <= 0 || thought >= kThoughts) return;

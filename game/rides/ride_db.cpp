@@ -14,6 +14,7 @@
 #include "game/resource_manager.h"
 #include "game/rides/ride_types.h"
 #include "host/content_overlays_standin.h"
+#include "online/game_type.h"
 
 using namespace rides_standin;
 

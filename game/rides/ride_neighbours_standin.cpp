@@ -49,7 +49,6 @@ void SetBaseBlendFlags(tag_sRideAnimSet*) {}
 const char* GetFontPath() { return nullptr; }
 void GenerateRideSign(tag_sRideAnimSet*, const char*, const char*, const char*, const char16_t*, const char16_t*) {}
 void DestroyRideSign(tag_sRideAnimSet*) {}
-void GenerateHoardingMeshes(const char*, tag_sRideAnimSet*, const RideShape*) {}
 void GetRideHeightMap(tag_sRideAnimSet*, int32_t, int32_t, const char*, const RideShape*, uint32_t) {}
 void DestroyRideHeightMap(tag_sRideAnimSet*) {}
 

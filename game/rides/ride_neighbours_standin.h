@@ -43,7 +43,7 @@ int32_t ItemEmittersLive();
 int LoadCoasterType(uint32_t rideType, const char* folder, void* coasterBalance);
 extern int32_t gCoasterTypesLoaded;
 
-// Skirts, base blending, signs, fences, heads: nothing yet.
+// Skirts, base blending, signs, heads: nothing yet.
 void CalculateSkirtVertices(tag_sRideAnimSet* set, const RideShape* footprint);
 void DestroySkirtVertices(tag_sRideAnimSet* set);
 void SetBaseBlendFlags(tag_sRideAnimSet* set);
@@ -51,7 +51,6 @@ const char* GetFontPath();
 void GenerateRideSign(tag_sRideAnimSet* set, const char* folder, const char* fileName, const char* fontPath,
                       const char16_t* first, const char16_t* second);
 void DestroyRideSign(tag_sRideAnimSet* set);
-void GenerateHoardingMeshes(const char* worldName, tag_sRideAnimSet* set, const RideShape* fences);
 
 // A ride's height map (".hmp"): the set is not yet turned into the poses the real height maps are
 // built from, so none is made.

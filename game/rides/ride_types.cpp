@@ -16,8 +16,10 @@
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_placement.h"
+#include "game/world/ride_hoardings.h"
 #include "host/arena.h"
 #include "platform/gamework.h"
+#include "game/save/quickload.h"
 
 using namespace ride_glue_standin;
 using namespace rides_standin;
@@ -48,7 +50,7 @@ bool HasExtension(const char* name) {
 }
 
 bool FileExists(const char* path) {
-  return QuickLoadIndexesOn() ? DoesFileExist(path, 2) != 0 : CheckFileExists(path) != 0;
+  return gQuickloadEnabled ? DoesFileExist(path, 2) != 0 : CheckFileExists(path) != 0;
 }
 
 const char* NodeName(const tag_sMiniNode* node) { return node->p_Name ? V3E2At<char>(node->p_Name) : ""; }
@@ -459,6 +461,7 @@ void DestroyRideType(uint32_t index) {
   DestroyRideAnimSet(set->previewSet, 1);
   set->previewSet = nullptr;
   DestroySkirtVertices(set);
+  DestroyHoardingMeshes(set);
   DestroyRideSign(set);
   DestroyRideAnimSet(set, 0);
   gRideTypes[index] = nullptr;

@@ -9,6 +9,7 @@
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/frame_callees_standin.h"
+#include "game/rides/rsse.h"
 #include "game/save/replay_targets_standin.h"
 #include "game/save/save_vars.h"
 #include "game/world/map.h"
@@ -345,7 +346,7 @@ void CActionRecorder::EndReplay() {
   }
   mReplaying = 0;
   mLoadedPublishedPark = 1;
-  for (int i = 0; i < 8; ++i) frame_callee::RSSE_Tick();
+  for (int i = 0; i < 8; ++i) RSSE_Tick();
   LayoutStartAllCoasterSounds();
   BankWithdrawals(1);
 }

@@ -212,6 +212,18 @@ void FS_DelTree(const char* path) {
   if (!path) return;
   const kvl::PathParts parts = kvl::SplitGamePath(path);
   if (parts.empty() || !kvl::SafeParts(parts)) return;
+  // A link named by the path goes itself, wherever it points (a player's folder may be one).
+  const kvl::PathParts parentParts(parts.begin(), parts.end() - 1);
+  const std::filesystem::path parent =
+      parentParts.empty() ? kvl::config().userFolder : kvl::FindUnder(kvl::config().userFolder, parentParts);
+  if (!parent.empty()) {
+    const std::filesystem::path child = kvl::FindChild(parent, parts.back());
+    std::error_code linkError;
+    if (!child.empty() && std::filesystem::is_symlink(std::filesystem::symlink_status(child, linkError))) {
+      std::filesystem::remove(child, linkError);
+      return;
+    }
+  }
   const std::filesystem::path folder = kvl::FindUnder(kvl::config().userFolder, parts);
   if (folder.empty()) return;
   std::error_code ec;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/camera.h"
 #include "game/clocks.h"
 #include "game/economy/clock.h"
 #include "game/economy/park_time.h"
@@ -14,13 +15,18 @@
 #include "game/game_system.h"
 #include "game/game_text.h"
 #include "game/neighbours_standin.h"
+#include "game/player_settings.h"
+#include "game/sound_layer.h"
 #include "game/particles.h"
 #include "game/rides/ride_anim.h"
+#include "game/rides/ride_instances.h"
+#include "game/rides/rsse.h"
 #include "game/save/action_recorder.h"
 #include "game/save/save_modules_standin.h"
 #include "game/save/save_notices.h"
 #include "game/save/save_vars.h"
 #include "game/sprite_script.h"
+#include "game/world/track_walks.h"
 #include "game/world/world.h"
 #include "host/game_paths.h"
 #include "launcher/log.h"
@@ -68,6 +74,14 @@ bool SaveVanilla(void* f) { return gVanillaTime.Save(f); }
 bool LoadVanilla(void* f) { return gVanillaTime.Load(f) != 0; }
 bool SaveGameSystem(void* f) { return GAMESYSTEM_Save(f) != 0; }
 bool LoadGameSystem(void* f) { return GAMESYSTEM_Load(f) != 0; }
+bool SaveCameraModule(void* f) { return SaveCamera(f) != 0; }
+bool LoadCameraModule(void* f) { return LoadCamera(f) != 0; }
+bool SaveRideSystem(void* f) { return SaveRides(f) == 1; }
+bool LoadRideSystem(void* f) { return LoadRides(f) == 1; }
+bool SaveRideScripts(void* f) { return RSSE_Save(f) == 0; }
+bool LoadRideScripts(void* f) { return RSSE_Load(f) == 0; }
+bool SaveSound(void* f) { return SOUND_SaveStatus(f) == 0; }
+bool LoadSound(void* f) { return SOUND_LoadStatus(f) == 0; }
 bool SaveCheat(void* f) { return gCheat.Save(f) != 0; }
 bool LoadCheat(void* f) { return gCheat.Load(f) != 0; }
 
@@ -80,14 +94,14 @@ const SaveModule kGameModules[] = {
     {SaveTag("CLOK"), "SAD_CLOCK", SaveClock, LoadClock},
     {SaveTag("VANT"), "SAD_VANILLA_TIME", SaveVanilla, LoadVanilla},
     {SaveTag("GSYS"), "SAD_GAMESYS", SaveGameSystem, LoadGameSystem},
-    {SaveTag("RSYS"), "SAD_RIDESYS", StandinModuleSave, StandinModuleLoad},
+    {SaveTag("RSYS"), "SAD_RIDESYS", SaveRideSystem, LoadRideSystem},
     {SaveTag("TRAK"), "SAD_TRACK", StandinModuleSave, StandinModuleLoad},
     {SaveTag("FLYR"), "SAD_FLYERS", StandinModuleSave, StandinModuleLoad},
-    {SaveTag("RSSE"), "SAD_RSSE", StandinModuleSave, StandinModuleLoad},
-    {SaveTag("KAME"), "SAD_CAMERA", StandinModuleSave, StandinModuleLoad},
+    {SaveTag("RSSE"), "SAD_RSSE", SaveRideScripts, LoadRideScripts},
+    {SaveTag("KAME"), "SAD_CAMERA", SaveCameraModule, LoadCameraModule},
     {SaveTag("COAS"), "SAD_COASTERS", StandinModuleSave, StandinModuleLoad},
     {SaveTag("ADVS"), "SAD_ADV", StandinModuleSave, StandinModuleLoad},
-    {SaveTag("SOUN"), "SAD_SOUND", StandinModuleSave, StandinModuleLoad},
+    {SaveTag("SOUN"), "SAD_SOUND", SaveSound, LoadSound},
     {SaveTag("CHTS"), "SAD_CHEAT", SaveCheat, LoadCheat},
     {SaveTag("ADSC"), "SAD_ADV_SCORING", StandinModuleSave, StandinModuleLoad},
     {0, "interface tags", StandinModuleSave, StandinModuleLoad},
@@ -155,20 +169,40 @@ bool Publish(const std::string& part, const std::string& path) {
 
 // ---- Published-park record ----
 
-int CSaveLoadHeader::Serialise(void* file, int saving, uint32_t version, uint32_t) {
-  if (version > 1) return 0;
-  return MOVEVAR(file, strCityName, "strCityName", saving) ||
-         MOVEVAR(file, strCityDescription, "strCityDescription", saving) ||
-         MOVEVAR(file, fCityX, "fCityX", saving) || MOVEVAR(file, fCityY, "fCityY", saving) ||
-         MOVEVAR(file, fCityZ, "fCityZ", saving) || MOVEVAR(file, strParkName, "strParkName", saving) ||
-         MOVEVAR(file, strAuthorPlayerName, "strAuthorPlayerName", saving) ||
-         MOVEVAR(file, strAuthorEmail, "strAuthorEmail", saving) ||
-         MOVEVAR(file, strParkDescription, "strParkDescription", saving) ||
-         MOVEVAR(file, wParkDatePublished_d, "wParkDatePublished_d", saving) ||
-         MOVEVAR(file, wParkDatePublished_m, "wParkDatePublished_m", saving) ||
-         MOVEVAR(file, wParkDatePublished_y, "wParkDatePublished_y", saving)
+namespace {
+// One value at a time, unlogged; the first that does not move ends the record.
+template <typename T>
+int MoveHeaderValues(void* file, T* values, uint32_t count, int saving) {
+  for (uint32_t i = 0; i < count; ++i)
+    if (saving ? SAVEVAR(file, values[i], "", 1) : LOADVAR(file, values[i], "", 1)) return 1;
+  return 0;
+}
+}  // namespace
+
+int CSaveLoadHeader::Serialise(void* file, int saving, uint32_t detail, uint32_t) {
+  if (detail > 1) return 0;
+  return MoveHeaderValues(file, strCityName, 16, saving) || MoveHeaderValues(file, strCityDescription, 128, saving) ||
+                 MoveHeaderValues(file, &fCityX, 1, saving) || MoveHeaderValues(file, &fCityY, 1, saving) ||
+                 MoveHeaderValues(file, &fCityZ, 1, saving) || MoveHeaderValues(file, strParkName, 16, saving) ||
+                 MoveHeaderValues(file, strAuthorPlayerName, 16, saving) ||
+                 MoveHeaderValues(file, strAuthorEmail, 50, saving) ||
+                 MoveHeaderValues(file, strParkDescription, 50, saving) ||
+                 MoveHeaderValues(file, &wParkDatePublished_d, 1, saving) ||
+                 MoveHeaderValues(file, &wParkDatePublished_m, 1, saving) ||
+                 MoveHeaderValues(file, &wParkDatePublished_y, 1, saving)
              ? 1
              : 0;
+}
+
+uint32_t CSaveLoadHeader::CopyText(const char16_t* field, uint32_t width, char16_t* out, uint32_t outUnits) {
+  if (!out || outUnits == 0) return 0;
+  uint32_t n = 0;
+  while (field && n < width && n + 1 < outUnits && field[n] != 0) {
+    out[n] = field[n];
+    ++n;
+  }
+  out[n] = 0;
+  return n;
 }
 
 // ---- Tags and the early-build test ----
@@ -259,7 +293,7 @@ void CSaveLoad::PreLoadOperations() {
   SaveStandinCall("StopRidingRideIn1stPerson");
   SaveStandinCall("BMP_FreeAll");
   SaveStandinCall("DestroyCoasterInstances");
-  SaveStandinCall("RSSE_Close");
+  RSSE_Close();
   frame_callee::ADV_Kill(0);
   SaveStandinCall("UIInterface::PreLevelLoad");
 }
@@ -274,7 +308,7 @@ void CSaveLoad::PostLoadOperations() {
   SaveStandinCall("BkwRepairTunnelTop");
   if (gWorld) gWorld->mControls.CheckAllControlsInitialised();
   SaveStandinCall("AddResearchForNewRides");
-  SaveStandinCall("RecalculateHoardingExtents");
+  kvl::RecalculateHoardingExtents();
   SaveStandinCall("RecalculateParkDarkening");
   gRestartParkClocks = 1;
   gClock.PostLoad();
@@ -285,7 +319,7 @@ void CSaveLoad::PostLoadOperations() {
   frame_callee::ADV_Kill(1);
   PAR_SetLowSpec(gPlayerSettings.mGraphicsDetail == 0 ? 1 : 0);
   ESP_FixSpriteIDsFromDetail();
-  SaveStandinCall("SOUND_SetPauseOn3DSoundsOnly");
+  SOUND_SetPauseOn3DSoundsOnly(0);
 }
 
 // ---- Head ----

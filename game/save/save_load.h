@@ -22,8 +22,17 @@ struct CSaveLoadHeader {
   uint16_t wParkDatePublished_m = 0;
   uint16_t wParkDatePublished_y = 0;
 
-  // 0 on success, 1 at the first value that did not move; a version above 1 moves nothing.
-  int Serialise(void* file, int saving, uint32_t version, uint32_t unused);
+  // 0 on success, 1 at the first value that did not move (those before it have moved); a detail
+  // above 1 moves nothing.
+  int Serialise(void* file, int saving, uint32_t detail, uint32_t version);
+
+  // The text fields are fixed-width and need not end in 0: a field is read no further than its
+  // width and handed out terminated. Copies at most outUnits - 1 units; answers the count copied.
+  static uint32_t CopyText(const char16_t* field, uint32_t width, char16_t* out, uint32_t outUnits);
+  template <uint32_t N>
+  static uint32_t CopyText(const char16_t (&field)[N], char16_t* out, uint32_t outUnits) {
+    return CopyText(field, N, out, outUnits);
+  }
 };
 
 // One module of the stream: its tag (0 for none) and its save and load, each answering true when

@@ -22,4 +22,3 @@ bool CWorld_DoIHaveTheseRides(const uint8_t* required, bool) {
   return true;
 }
 
-uint64_t PortMissingSavedRideType(const uint8_t*, uint32_t) { return 0; }

@@ -11,9 +11,11 @@
 #include "game/mouse.h"
 #include "game/shell_balance.h"
 #include "game/save/action_recorder.h"
+#include "game/world/cell_mesh_sets.h"
 #include "game/world/cell_tools_internal.h"
 #include "game/world/cell_tools_standin.h"
 #include "game/world/map.h"
+#include "game/world/park_fence.h"
 #include "game/world/ride_footprints.h"
 #include "game/world/rides_standin.h"
 
@@ -162,13 +164,22 @@ void LLCC_SystemInit(int width, int height) {
   LLCC_ClearPreviewFlags();
   gEdit.rideQueue = 1;
   gEdit.rideTrack = 0;
+  LLCM_LoadQMeshes();
+  LLCM_LoadKTrackMeshes();
+  LLCM_LoadWTrackMeshes();
+  LLCM_LoadHoardingMeshes();
   gLLCCClickStackCount = 0;
   LLCM_Reset();
   LLCC_DrawInitialHoarding();
   gLLCRRideBlocked = 0;
 }
 
-void LLCC_SystemDeInit() {}
+void LLCC_SystemDeInit() {
+  LLCM_DestroyQMeshes();
+  LLCM_DestroyKTrackMeshes();
+  LLCM_DestroyWTrackMeshes();
+  LLCM_DestroyHoardingMeshes();
+}
 
 void LLCC_ResetMap(int width, int height) {
   CMap* map = MAP_World();

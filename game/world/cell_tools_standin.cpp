@@ -1,5 +1,6 @@
 #include "game/world/cell_tools_standin.h"
 
+
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/world/cell_tools.h"
@@ -41,13 +42,20 @@ int32_t BMP_CreateRide(int32_t, int32_t, int32_t, int32_t, int32_t, ObjectId) {
 void BMP_DestroyRide(int32_t handle) {
   if (handle) --gTrackRidesLive;
 }
-void BMP_FreeTrack(int32_t) {}
+void BMP_FreeTrack(int32_t) { ++gTrackFrees; }
 
-int LLCR_FixBridges(CObject*, bool, bool, bool) { return 1; }
-int LLCR_FixBridgesReverse(CObject*, bool, bool, bool) { return 1; }
-int LLCC_BuildTrackDB(bool) { return 0; }
-void LLCC_SetTrackAnim(CObject*, bool) {}
-void LLCC_SetTrackAnimReverse(CObject*, bool) {}
+std::vector<TrackSectionCall> gTrackSections;
+int32_t gTrackFrees = 0;
+int BMP_TrackSectionPlaceSection(int32_t handle, int32_t x, int32_t y, int32_t kind, int32_t a, uint32_t b, int32_t c) {
+  for (const TrackSectionCall& s : gTrackSections)
+    if (s.handle == handle && s.x == x && s.y == y) return 0;
+  if (gTrackSections.size() >= 1024) return 0;
+  gTrackSections.push_back({handle, x, y, kind, a, b, c});
+  return 1;
+}
+
+FlyZoneStandin gFlyZone;
+void FLY_SetFlyZoneFromFence() { ++gFlyZone.setFromFence; }
 
 void AbortMovePylon() {}
 void SetCoasterEdit(CObject*, bool) {}
@@ -57,26 +65,3 @@ int32_t gPylonsPlaced = 0;
 int32_t gCoasterEnds = 0;
 void PlacePylon(int, int, int, uint32_t) { ++gPylonsPlaced; }
 void EndTrack(int) { ++gCoasterEnds; }
-
-int32_t gHoardingRevisions = 0;
-int32_t gLandPrice = 0;
-// Without the fence walk the park takes in every buildable square: grass the reset left outside
-// joins the park, as the fence's inside fill would make it.
-void LLCC_DrawInitialHoarding() {
-  CMap* map = MAP_World();
-  if (!map) return;
-  for (int y = 0; y < gLLCCHeight && y < 128; ++y)
-    for (int x = 0; x < gLLCCWidth && x < 128; ++x) {
-      CMapCell* c = map->GetMapCell(x, y);
-      if (!c || c->mType != CELL_GRASS || !c->IsFlag(MAPFLAG_OUTSIDE)) continue;
-      c->UnSetFlag(MAPFLAG_OUTSIDE);
-      c->SetHFieldTile();
-    }
-}
-void LLCC_CreateCurrentHoardingImage() {}
-bool LLCC_IsHoardingEditLegal(int ax, int ay, int x, int y, bool setCost) {
-  const bool legal = ax != x && ay != y;
-  if (setCost) LLCC_SystemSetSessionCost(legal ? gLandPrice : 0);
-  return legal;
-}
-void LLCC_ReviseHoarding(int, int, int, int) { ++gHoardingRevisions; }

@@ -1,6 +1,7 @@
 // What the cell-editing tools call in parts not built yet: the advisor's build advice, tool sounds,
-// the interface's cursor, selection and modifier keys, staff patrol areas, track rides, bridges, the
-// track database, the coaster editor and the fence tools, in the least form the tools need.
+// the interface's cursor, selection and modifier keys, staff patrol areas, the track-ride engine's
+// sections, ride instances' animation, flashing and station caps, the flying rides' zone and the
+// coaster editor, in the least form the tools need.
 // Each records what it was told so tests can read it.
 #pragma once
 
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "game/world/thing.h"
+#include "game/world/park_fence.h"
+#include "game/world/track_walks.h"
 
 class CObject;
 
@@ -55,12 +58,25 @@ void BMP_DestroyRide(int32_t handle);
 void BMP_FreeTrack(int32_t handle);
 extern int32_t gTrackRidesLive;
 
-// Bridges, the track database and the track animation.
-int LLCR_FixBridges(CObject* ride, bool a, bool b, bool c);
-int LLCR_FixBridgesReverse(CObject* ride, bool a, bool b, bool c);
-int LLCC_BuildTrackDB(bool pick);
-void LLCC_SetTrackAnim(CObject* ride, bool on);
-void LLCC_SetTrackAnimReverse(CObject* ride, bool on);
+// The track-ride engine's sections as the track walk places them (kind, then the three values).
+struct TrackSectionCall {
+  int32_t handle, x, y, kind, a;
+  uint32_t b;
+  int32_t c;
+};
+extern std::vector<TrackSectionCall> gTrackSections;
+extern int32_t gTrackFrees;
+int BMP_TrackSectionPlaceSection(int32_t handle, int32_t x, int32_t y, int32_t kind, int32_t a, uint32_t b, int32_t c);
+
+// The flying rides: whether they run, the zone a loaded park saved (B, C, D, A in world units) and
+// how often the zone was set from the fence extents.
+struct FlyZoneStandin {
+  bool initialised = false;
+  int32_t saved[4] = {};
+  int32_t setFromFence = 0;
+};
+extern FlyZoneStandin gFlyZone;
+void FLY_SetFlyZoneFromFence();
 
 // Coaster editor.
 void AbortMovePylon();
@@ -73,13 +89,3 @@ extern int32_t gPylonsPlaced;
 extern int32_t gCoasterEnds;
 void PlacePylon(int x, int y, int zero, uint32_t mesh);
 void EndTrack(int how);
-
-// Fence tools: the start fence (here the whole buildable map joins the park), the park fence's image, the legality of enlarging it and its revision.
-extern int32_t gHoardingRevisions;
-extern int32_t gLandPrice;  // what a legal enlargement costs
-void LLCC_DrawInitialHoarding();
-void LLCC_CreateCurrentHoardingImage();
-bool LLCC_IsHoardingEditLegal(int ax, int ay, int x, int y, bool setCost);
-void LLCC_ReviseHoarding(int ax, int ay, int x, int y);
-
-

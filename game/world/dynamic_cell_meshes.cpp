@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/camera.h"
 #include "game/economy/clock.h"
 #include "game/game_object.h"
 #include "game/game_system.h"
@@ -14,6 +15,7 @@
 #include "game/shell_balance.h"
 #include "game/sprite_draw_standin.h"
 #include "game/world/height_field.h"
+#include "game/world/weather.h"
 #include "host/content_overlays_standin.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
@@ -381,7 +383,7 @@ void DC_TickDynamicCellMeshes() {
   const float keep = static_cast<float>(std::pow(0.5, glideSteps));
   gDynamicCellF9BC4 += (gLLCCHoverX * 10.0f - gDynamicCellF9BC4) * (1 - keep);
   gDynamicCellF9BC0 += (gLLCCHoverY * 10.0f - gDynamicCellF9BC0) * (1 - keep);
-  RebuildUV(ParkCameraHeadingStandin());
+  RebuildUV(gCameraYaw);
   WaterShape();
   int r = 0;
   for (int i = 0; i < 10; ++i)

@@ -4,41 +4,20 @@
 #include "game/economy/economy_standin.h"
 #include "game/save/action_recorder.h"
 #include "game/world/map.h"
+#include "game/world/rides_standin.h"
 #include "game/world/world.h"
 
 
-namespace {
-int32_t gNextHandle = 0;
-}
-
 int32_t& MapStandinLiveMeshes() {
-  static int32_t live = 0;
+  static int32_t live;
+  live = static_cast<int32_t>(world_rides_standin::gRideInstances.instances.size());
   return live;
 }
 
 void MapStandinResetMeshHandles() {
-  gNextHandle = 0;
-  MapStandinLiveMeshes() = 0;
+  world_rides_standin::gRideInstances.instances.clear();
+  world_rides_standin::gRideInstances.nextInstance = 1;
 }
-
-namespace {
-uint32_t MakeMesh() {
-  ++MapStandinLiveMeshes();
-  return static_cast<uint32_t>(++gNextHandle);
-}
-void DropMesh(uint32_t mesh) {
-  if (mesh != 0) --MapStandinLiveMeshes();
-}
-}  // namespace
-
-uint32_t LLCCM_CreateQMesh(int, int, const void*, int32_t, int) { return MakeMesh(); }
-void LLCCM_DestroyQMesh(uint32_t mesh) { DropMesh(mesh); }
-uint32_t LLCCM_CreateKTrackMesh(int, int, const void*, int32_t, int) { return MakeMesh(); }
-void LLCCM_DestroyKTrackMesh(uint32_t mesh) { DropMesh(mesh); }
-uint32_t LLCCM_CreateWTrackMesh(int, int, const void*, int32_t, int) { return MakeMesh(); }
-void LLCCM_DestroyWTrackMesh(uint32_t mesh) { DropMesh(mesh); }
-uint32_t LLCCM_CreateHoardingMesh(int, int, const void*, int32_t, int) { return MakeMesh(); }
-void LLCCM_DestroyHoardingMesh(uint32_t mesh) { DropMesh(mesh); }
 
 bool IsRideRideable(uint16_t) { return true; }
 int32_t RideCannotRide(uint16_t) { return 0; }

@@ -1,7 +1,7 @@
-// What the park map calls in subsystems not built yet: sprite scripts and particles, the cell mesh
-// builders, the ride database's ride checks, the wall-hugging search, the converted
-// worlds' switch and the bank account. Each answers the least the map
-// needs and gives way to the real call when its subsystem lands.
+// What the park map calls in subsystems not built yet: sprite scripts and particles, the ride
+// database's ride checks, the wall-hugging search, the converted worlds' switch and the bank
+// account. Each answers the least the map needs and gives way to the real call when its subsystem
+// lands.
 #pragma once
 
 #include <cstdint>
@@ -9,15 +9,9 @@
 #include "game/world/map_directions.h"
 #include "host/content_overlays_standin.h"
 
-// Cell mesh builders: handles count up from 1; live counts meshes made and not destroyed.
-uint32_t LLCCM_CreateQMesh(int x, int y, const void* tileData, int32_t rotation, int restore);
-void LLCCM_DestroyQMesh(uint32_t mesh);
-uint32_t LLCCM_CreateKTrackMesh(int x, int y, const void* tileData, int32_t rotation, int restore);
-void LLCCM_DestroyKTrackMesh(uint32_t mesh);
-uint32_t LLCCM_CreateWTrackMesh(int x, int y, const void* tileData, int32_t rotation, int restore);
-void LLCCM_DestroyWTrackMesh(uint32_t mesh);
-uint32_t LLCCM_CreateHoardingMesh(int x, int y, const void* tileData, int32_t rotation, int restore);
-void LLCCM_DestroyHoardingMesh(uint32_t mesh);
+#include "game/world/cell_mesh_sets.h"
+
+// The cell mesh instances alive now (made and not destroyed).
 int32_t& MapStandinLiveMeshes();
 // For tests: handles count from 1 again, as in a fresh engine.
 void MapStandinResetMeshHandles();

@@ -33,6 +33,62 @@ const RideTypeStandin* CRideDatabase::Find(ObjectId id) const {
   return nullptr;
 }
 
+RideInstanceTables gRideInstances;
+
+int SetupDirectoryForMeshLoad(const char*, const char*) {
+  ++gRideInstances.foldersPrepared;
+  return 1;
+}
+uint32_t LoadRideType(const char* folder, const char* file, const int32_t*, const int32_t*, uint32_t loadFlags,
+                      int32_t uniqueId) {
+  const uint32_t mesh = gRideInstances.nextMesh++;
+  gRideInstances.meshes[mesh] = {folder, file, loadFlags, uniqueId};
+  return mesh;
+}
+void DestroyRideType(uint32_t mesh) { gRideInstances.meshes.erase(mesh); }
+namespace {
+uint32_t Make(uint32_t mesh, const RidePlacing& placing, uint8_t partMask, bool restored) {
+  if (mesh == 0) return 0;
+  while (gRideInstances.instances.count(gRideInstances.nextInstance)) ++gRideInstances.nextInstance;
+  const uint32_t instance = gRideInstances.nextInstance++;
+  gRideInstances.instances[instance] = {mesh, placing, partMask, restored, 0, false};
+  return instance;
+}
+}  // namespace
+uint32_t InstanceRide(uint32_t mesh, int, const RidePlacing& placing, uint8_t partMask) {
+  return Make(mesh, placing, partMask, false);
+}
+uint32_t RestoreRideInstance(uint32_t mesh, int, const RidePlacing& placing, uint8_t partMask) {
+  return Make(mesh, placing, partMask, true);
+}
+void DestroyRideInstance(uint32_t instance) { gRideInstances.instances.erase(instance); }
+void SetCurRideAnim(uint32_t instance, uint32_t animation, uint32_t, uint32_t, float, uint32_t) {
+  gRideInstances.animations.emplace_back(instance, animation);
+  auto it = gRideInstances.instances.find(instance);
+  if (it != gRideInstances.instances.end()) it->second.animation = animation;
+}
+namespace {
+RideInstanceRecord* Instance(uint32_t instance) {
+  auto it = gRideInstances.instances.find(instance);
+  return it == gRideInstances.instances.end() ? nullptr : &it->second;
+}
+}  // namespace
+void StartFlashingObject(uint32_t instance) {
+  if (RideInstanceRecord* r = Instance(instance)) r->flashing = true;
+}
+void StopFlashingObject(uint32_t instance) {
+  if (RideInstanceRecord* r = Instance(instance)) r->flashing = false;
+}
+bool IsFlashingObject(uint32_t instance) {
+  const RideInstanceRecord* r = Instance(instance);
+  return r && r->flashing;
+}
+void RideInstanceSetCapHidden(uint32_t instance, uint32_t code, bool hidden) { gRideInstances.caps[{instance, code}] = hidden; }
+int RideInstanceCapHidden(uint32_t instance, uint32_t code) {
+  auto it = gRideInstances.caps.find({instance, code});
+  return it == gRideInstances.caps.end() ? -1 : it->second ? 1 : 0;
+}
+
 }  // namespace world_rides_standin
 
 void CRideDatabase_GetTypeName(ObjectId type, char16_t* out, uint32_t size) {

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/world/thing.h"
@@ -61,9 +63,58 @@ class CRideDatabase {
 };
 extern CRideDatabase gRideDatabase;
 
+// Ride-type meshes and ride instances as the cell meshes and the track walks use them: meshes and
+// instances are numbered from 1 in tables of their own and remember what they were given.
+struct RidePlacing {
+  int32_t x, y, rotation;
+  const int32_t* size;  // width and height in cells
+};
+struct RideInstanceRecord {
+  uint32_t mesh;
+  RidePlacing placing;
+  uint8_t partMask;
+  bool restored;
+  uint32_t animation;  // the last set, 0 none
+  bool flashing;
+};
+struct RideMeshRecord {
+  std::string folder, file;
+  uint32_t loadFlags;
+  int32_t uniqueId;
+};
+struct RideInstanceTables {
+  std::map<uint32_t, RideMeshRecord> meshes;
+  std::map<uint32_t, RideInstanceRecord> instances;
+  std::map<std::pair<uint32_t, uint32_t>, bool> caps;  // (instance, disable code): hidden
+  std::vector<std::pair<uint32_t, uint32_t>> animations;  // (instance, animation) in order
+  uint32_t nextMesh = 1, nextInstance = 1;
+  int32_t foldersPrepared = 0;
+};
+extern RideInstanceTables gRideInstances;
+int SetupDirectoryForMeshLoad(const char* file, const char* folder);
+uint32_t LoadRideType(const char* folder, const char* file, const int32_t* footprint, const int32_t* fences,
+                      uint32_t loadFlags, int32_t uniqueId);
+void DestroyRideType(uint32_t mesh);
+// No instance (0) of mesh 0.
+uint32_t InstanceRide(uint32_t mesh, int mode, const RidePlacing& placing, uint8_t partMask);
+uint32_t RestoreRideInstance(uint32_t mesh, int mode, const RidePlacing& placing, uint8_t partMask);
+void DestroyRideInstance(uint32_t instance);
+void SetCurRideAnim(uint32_t instance, uint32_t animation, uint32_t, uint32_t, float speed, uint32_t);
+void StartFlashingObject(uint32_t instance);
+void StopFlashingObject(uint32_t instance);
+bool IsFlashingObject(uint32_t instance);
+// The station cap data node of an instance (disable code 1 or 16): hidden or shown; -1 untouched.
+void RideInstanceSetCapHidden(uint32_t instance, uint32_t code, bool hidden);
+int RideInstanceCapHidden(uint32_t instance, uint32_t code);
+
 }  // namespace world_rides_standin
 
 using world_rides_standin::CRideDatabase;
+using world_rides_standin::IsFlashingObject;
+using world_rides_standin::RideInstanceSetCapHidden;
+using world_rides_standin::SetCurRideAnim;
+using world_rides_standin::StartFlashingObject;
+using world_rides_standin::StopFlashingObject;
 using world_rides_standin::gRideDatabase;
 
 // The type's name as a 16-bit string, at most size - 1 characters; empty for an unknown type.

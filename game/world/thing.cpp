@@ -9,6 +9,7 @@
 #include "game/world/event_bus_standin.h"
 #include "game/world/tag_system.h"
 #include "game/world/things_standin.h"
+#include "game/world/weather.h"
 #include "game/world/world.h"
 
 CThingArrayEntry gThingArray[kThingArraySize];
@@ -69,8 +70,10 @@ void CThing::Process() {
     case MODEL_GUARD:
     case MODEL_RESEARCHER:
     case MODEL_PARKANALYSER:
-    case MODEL_WEATHER:
       static_cast<CStandinThing*>(this)->UpdateTurn();
+      break;
+    case MODEL_WEATHER:
+      static_cast<CWeather*>(this)->UpdateTurn();
       break;
     case MODEL_ADVISOR:
     case MODEL_CHALLENGEHQ:
@@ -92,6 +95,8 @@ void CThing::ReceiveMessage(CMsg* msg) {
     static_cast<CBankAccount*>(this)->ReceiveMessage(msg);
   } else if (mModel == MODEL_OBJECT) {
     static_cast<CObject*>(this)->ReceiveMessage(msg);
+  } else if (mModel == MODEL_WEATHER) {
+    static_cast<CWeather*>(this)->ReceiveMessage(msg);
   } else if (mModel != MODEL_NONE && mModel != MODEL_DELETED && mModel <= MODEL_LAST) {
     static_cast<CStandinThing*>(this)->ReceiveMessage(msg);
   }
@@ -110,6 +115,8 @@ void CThing::KillMe() {
     static_cast<CBankAccount*>(this)->FinalDestroy();
   } else if (mModel == MODEL_OBJECT) {
     static_cast<CObject*>(this)->FinalDestroy();
+  } else if (mModel == MODEL_WEATHER) {
+    static_cast<CWeather*>(this)->FinalDestroy();
   } else if (mModel != MODEL_NONE && mModel <= MODEL_LAST) {
     static_cast<CStandinThing*>(this)->FinalDestroy();
   }

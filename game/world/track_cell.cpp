@@ -201,7 +201,6 @@ void CTrackCell::SetHFieldTile() {
     if (!IsFlag(TRACKFLAG_UNDER_RIDE) && tile.number != 0)
       mMeshInstance = set == kSetKart ? LLCCM_CreateKTrackMesh(X(), Y(), &mTileData, rotation, 0)
                                       : LLCCM_CreateWTrackMesh(X(), Y(), &mTileData, rotation, 0);
-    // A new water mesh would start its ride animation here once ride animation sets exist.
   } else if (set == kSetFence) {
     const CMapCell* twin = GetMapCellEquiv();
     if (!(twin && twin->IsCoasterPylon())) RemoveInstanceMesh();

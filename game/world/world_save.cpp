@@ -10,6 +10,7 @@
 #include "game/sprite_script.h"
 #include "game/world/tag_system.h"
 #include "game/world/things_standin.h"
+#include "game/world/weather.h"
 #include "game/world/world.h"
 
 namespace {
@@ -29,6 +30,8 @@ int SerialiseThing(CThing* thing, void* stream, int saving, uint32_t version) {
     return static_cast<CBankAccount*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
   if (thing->mModel == CThing::MODEL_OBJECT)
     return static_cast<CObject*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
+  if (thing->mModel == CThing::MODEL_WEATHER)
+    return static_cast<CWeather*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
   return static_cast<CStandinThing*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
 }
 
@@ -46,6 +49,10 @@ CThing* MakeForLoad(uint32_t model) {
   if (model == CThing::MODEL_OBJECT) {
     void* memory = kvl::ArenaAllocZeroed(sizeof(CObject));
     return memory ? new (memory) CObject(none) : nullptr;
+  }
+  if (model == CThing::MODEL_WEATHER) {
+    void* memory = kvl::ArenaAllocZeroed(sizeof(CWeather));
+    return memory ? new (memory) CWeather(none) : nullptr;
   }
   void* memory = kvl::ArenaAllocZeroed(sizeof(CStandinThing));
   return memory ? new (memory) CStandinThing(none) : nullptr;

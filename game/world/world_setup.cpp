@@ -8,18 +8,22 @@
 #include "game/people/vehicle.h"
 #include "game/save/action_recorder.h"
 #include "game/shell_balance.h"
+#include "game/world/bkw_extras.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/rides_standin.h"
 #include "game/world/tag_system.h"
 #include "game/world/things_standin.h"
+#include "game/world/weather.h"
 #include "game/world/world.h"
 #include "host/kells_core.h"
+#include "online/game_type.h"
 
 namespace {
 
 ThingId MakeService(uint8_t model) {
   CThing* thing = model == CThing::MODEL_TAGSYSTEM      ? static_cast<CThing*>(MakeThing<CTagSystem>())
                   : model == CThing::MODEL_BANKACCOUNT ? static_cast<CThing*>(MakeThing<CBankAccount>())
+                  : model == CThing::MODEL_WEATHER     ? static_cast<CThing*>(MakeThing<CWeather>())
                                                        : MakeThing<CStandinThing>(static_cast<MapId>(1), model);
   return thing ? thing->GetThingId() : 0;
 }
@@ -56,6 +60,8 @@ int CWorld::SetupNewLevel(const char* levelFolder) {
     }
   }
 
+  kvl::BkwSetupLevel(levelFolder);
+
   mGameTick = 0;
   SeedRand(static_cast<uint32_t>(KellsUtilities::UTimer::GetWallSeconds()));
   mMap.Init();
@@ -77,6 +83,7 @@ int CWorld::SetupNewLevel(const char* levelFolder) {
   mCurrentArrivalVehicle = mArrivalVehicle_Size1 = mArrivalVehicle_Size2 = mArrivalVehicle_Size3 = 0;
   mParkGates = MakeFeature("gates");
   mTrafficLights = MakeFeature("lights");
+  kvl::BkwSetupOutside(levelFolder);
 
   CMsgEvent newLevel(0);
   CMessageCentre::Get()->PostMessage(&newLevel);

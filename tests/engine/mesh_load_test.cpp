@@ -97,7 +97,7 @@ TEST_F(MeshLoad, LoadMeshMakesTheRecordAndItsEngineMesh) {
   sMeshRecord* record = LoadMesh("ride.md2", nullptr, 0, 0, 1);
   ASSERT_NE(record, nullptr);
   ASSERT_NE(record->engineMesh, nullptr);
-  EXPECT_EQ(record->engineMesh->mp_Model, record->model);
+  EXPECT_EQ(record->engineMesh->mps_data, record->model);
   EXPECT_EQ(V3E2At<sTextureInfo>(record->model->p_TextureInfo)->us_NumNames, 1) << "second mode keeps one frame";
   EXPECT_STREQ(FolderOf(record->model, 0), "data:rides:x:") << "nothing found: the first folder";
   FreeV3E2Header(record->model);

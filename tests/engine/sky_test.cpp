@@ -6,6 +6,7 @@
 
 #include "engine/file_callbacks.h"
 #include "engine/sky.h"
+#include "engine/rain.h"
 #include "engine/texture_load.h"
 #include "tests/engine/terrain_fixture.h"
 #include "tests/kit/ground_sky.h"
@@ -39,12 +40,14 @@ class SkyTest : public testing::Test {
     gei_Batcher->Clear();
     gei_Display.md_Flags = 0;
     gei_System.ms_Flags = 0;
-    gRainFrameSeconds = 0;
+    Rain_Init();
+    gei_Rain->mf_FrameSeconds = 0;
     PlaceCamera({0, 5, 0}, {0, 5, 10});
   }
   void TearDown() override {
     while (sky.mObjectCount) sky.RemoveAdd(sky.mObjects[sky.mObjectCount - 1].texture);
     sky.Close();
+    Rain_Close();
     TextureLoadManager_Close();
     ResetFileCallbacks();
     fs::remove_all(folder_);
@@ -92,10 +95,10 @@ TEST_F(SkyTest, OffsetsKeepTheirFractionAndLongFramesStandStill) {
   sky.Prepare();
   EXPECT_FLOAT_EQ(sky.mScrollOffset[0][0], 0.25f);
   EXPECT_FLOAT_EQ(sky.mScrollOffset[0][2], -0.5f);
-  gRainFrameSeconds = 1.5f;
+  gei_Rain->mf_FrameSeconds = 1.5f;
   sky.Prepare();
   EXPECT_FLOAT_EQ(sky.mScrollOffset[1][0], 0);
-  gRainFrameSeconds = 0.5f;
+  gei_Rain->mf_FrameSeconds = 0.5f;
   sky.Prepare();
   EXPECT_FLOAT_EQ(sky.mScrollOffset[1][0], 0.0013f * 12.5f);
   gei_System.ms_Flags = 4;  // paused

@@ -8,7 +8,8 @@
 #include "engine/engine_add.h"
 #include "engine/engine_util.h"
 #include "engine/draw_primitive_opengl.h"
-#include "engine/first_half_standin.h"
+#include "engine/gamut.h"
+#include "engine/rain.h"
 #include "tests/engine/recording_draw_primitive.h"
 #include "engine/light_manager.h"
 #include "engine/render_list.h"
@@ -60,7 +61,7 @@ TEST(EngineStart, StartsEveryModuleInOrderAndClosesThemAll) {
   EXPECT_FALSE(gei_Display.md_Flags & 2);
   EXPECT_EQ(gei_DrawPrimitive, gOpenGLDrawPrimitive);
   EXPECT_EQ(gei_System.ms_MathUnitKind, 5);
-  EXPECT_EQ(gei_Rain->mWind[1], 0.3f);
+  EXPECT_FLOAT_EQ(gei_Rain->mf_Scroll[0][0], -0.3f * 0.0017f);
   EXPECT_EQ(gei_TextureSettings.mUVFixup[0], 0);
   EXPECT_NEAR(gSineTable[64], 1.0f, 1e-6f);
   EXPECT_EQ(EngineAdd_Reinit(), 1);

@@ -17,6 +17,7 @@
 #include "game/engine_startup.h"
 #include "host/arena.h"
 #include "game/engine_ticks.h"
+#include "game/file_names.h"
 #include "game/game_object.h"
 #include "game/korvoland.h"
 #include "game/level_lights.h"
@@ -24,11 +25,13 @@
 #include "game/level_setup.h"
 #include "game/mesh_wrappers_standin.h"
 #include "game/neighbours_standin.h"
+#include "game/player_settings.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_types.h"
 #include "game/shell_balance.h"
 #include "game/world/dynamic_cell_meshes.h"
 #include "game/world/height_field.h"
+#include "game/world/ride_hoardings.h"
 #include "game/world/terrain_model_standin.h"
 #include "host/content_overlays_standin.h"
 #include "launcher/config.h"
@@ -158,17 +161,23 @@ TEST(RideAnimation, ASkippedSetIsAnimatedOnTheNextPass) {
   tag_sRideAnimSet set{};
   set.mesh = &mesh;
   set.numAnims = 1;
-  set.flags = RSET_NO_AUTOSTART | 0x200000 | 0x20;
+  // An active, raising fence moves by a known step each time the frame handles it.
+  sHoardingSet fence;
+  set.hoarding = &fence;
+  set.hoardingSpeed = 0.125f;
+  const float seconds = gKVGlobals.mAnimationSeconds;
+  gKVGlobals.mAnimationSeconds = 1;
+  const auto handled = [&] { return static_cast<int>(set.hoardingLevel / 0.125f); };
+  set.flags = RSET_NO_AUTOSTART | 0x200000 | HOARD_ACTIVE | HOARD_RAISING;
   gRideAnimSets[1] = &set;
   gRideCountA = 1;
-  gHoardingsHandled = 0;
   AnimateRides(3);
   EXPECT_EQ(set.flags & 0x200000u, 0u);
   EXPECT_EQ(set.flags & 0x800000u, 0u);  // skipped this pass
-  EXPECT_EQ(gHoardingsHandled, 0);
+  EXPECT_EQ(handled(), 0);
   AnimateRides(3);
   EXPECT_EQ(set.flags & 0x800000u, 0x800000u);
-  EXPECT_EQ(gHoardingsHandled, 1);
+  EXPECT_EQ(handled(), 1);
   EXPECT_EQ(posed, 0.0f);  // flags 8 leave a fixed model's embedded data alone
   // A stepped animation after a frame's pass clears the mark and poses the set.
   ProcessRideAnim(&set, 2);
@@ -178,7 +187,8 @@ TEST(RideAnimation, ASkippedSetIsAnimatedOnTheNextPass) {
   set.flags |= 0x1000;  // locked: not animated, hoardings still handled
   ProcessRideAnim(&set, 1);
   EXPECT_EQ(posed, 1.0f);
-  EXPECT_EQ(gHoardingsHandled, 3);
+  EXPECT_EQ(handled(), 3);
+  gKVGlobals.mAnimationSeconds = seconds;
   KVDestroyEmbeddedData(&mesh);
   kvl::ArenaFree(record);
   kvl::ArenaFree(root);

@@ -14,6 +14,9 @@
 #include "game/game_system.h"
 #include "game/korvoland.h"
 #include "game/neighbours_standin.h"
+#include "game/save/quickload.h"
+#include "online/game_type.h"
+#include "game/player_settings.h"
 #include "game/particles.h"
 #include "game/sprite_script.h"
 #include "game/world/world.h"
@@ -112,12 +115,12 @@ TEST_F(Frame, AnInactiveWindowStopsTheParkWithoutALaterBurst) {
   Park();
   gKVLFlags &= ~KVL_ACTIVE;
   const uint64_t particles = ParticleTicks();
-  const uint64_t renders = Calls("HandleCamera");
+  const uint64_t renders = Calls("ADV_Tick2");
   const auto [steps, turns] = FrameAfter(31 * 16);
   EXPECT_EQ(steps, 16);  // counted, and the step clock catches up
   EXPECT_EQ(turns, 0);
   EXPECT_EQ(ParticleTicks(), particles);
-  EXPECT_EQ(Calls("HandleCamera"), renders);
+  EXPECT_EQ(Calls("ADV_Tick2"), renders);
   gKVLFlags |= KVL_ACTIVE;
   EXPECT_EQ(FrameAfter(31).first, 1);
   EXPECT_EQ(ParticleTicks(), particles + 1);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "game/camera.h"
 #include "game/sprite_script.h"
 #include "tests/game/world/tools_fixture.h"
 
@@ -133,8 +134,9 @@ TEST_F(MouseModes, AFirstPersonTargetTakesARideOrAWalkableCell) {
   Tool(new CMMFirstPersonTarget());
   EXPECT_EQ(gGameWindowCursor, 19);
   Point(40, 40);
+  gFirstPersonFlags = 0;
   Click(40, 40);
-  EXPECT_EQ(gStaffMouseCalls.firstPersonRides.size(), 1u);
+  EXPECT_EQ(gFirstPersonFlags, 0);  // the ride was asked, not the walk (it has no seat to ride in)
   EXPECT_EQ(gMouseMode->GetMode(), 1);
 
   Cell(10, 10)->SetFlag(MAPFLAG_OUTSIDE);
@@ -144,8 +146,10 @@ TEST_F(MouseModes, AFirstPersonTargetTakesARideOrAWalkableCell) {
   Click(10, 10);
   EXPECT_EQ(gGameWindowCursor, 8);
   EXPECT_EQ(gMouseMode->GetMode(), 9);
+  gPointerWorldPosn = {115, 0, 105};
   Click(11, 10);
-  EXPECT_EQ(gStaffMouseCalls.walkArounds, 1);
+  EXPECT_EQ(gFirstPersonFlags, FP_WALKING);
+  SetCameraMode(64, 0, 0, 0, nullptr, 0);
   EXPECT_EQ(gGameWindowCursor, 0);
   EXPECT_EQ(gMouseMode->GetMode(), 1);
 }

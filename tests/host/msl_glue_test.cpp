@@ -168,12 +168,6 @@ TEST(MslGlue, PathsCopyAppendAndFreeTheirHolder) {
   ignore_callee::PathDtor(path, 1);
   EXPECT_EQ(kvl::ArenaLiveBytes(), liveBefore);
 
-  CFSUserInfo info;
-  ignore_callee::UserInfoCtor(&info);
-  alignas(Path) unsigned char storage[sizeof(Path)];
-  Path* online = ignore_callee::ReturnOnlinePath(reinterpret_cast<Path*>(storage), &info);
-  ignore_callee::PathDtor(online, 0);
-
   char16_t buffer[32];
   EXPECT_EQ(ignore_callee::SwprintfWide(buffer, 32, u"[%ls]", u"ab"), 4);
   EXPECT_EQ(std::u16string(buffer), u"[ab]");

@@ -450,6 +450,23 @@ std::vector<uint8_t> TerrainModel(const Terrain& terrain) {
   return mesh.Bytes();
 }
 
+std::vector<uint8_t> RideBaseTerrainModel(uint32_t across, uint32_t down,
+                                          const std::vector<std::pair<uint32_t, uint32_t>>& cells) {
+  Terrain terrain = FlatTerrain(across, down);
+  terrain.quadFlags.assign(static_cast<size_t>(across) * down, 0);
+  terrain.quadTextures.assign(static_cast<size_t>(across) * down, 0);
+  for (const auto& [column, row] : cells) {
+    if (column >= across || row >= down) throw std::invalid_argument("ride-base cell outside the terrain");
+    terrain.quadFlags[row * across + column] = 0x280;
+    terrain.quadTextures[row * across + column] = 1;
+  }
+  Mesh mesh("Base");
+  mesh.Texture({"grass.tga"});
+  mesh.Texture({"ridebase.tga"});
+  mesh.Node("root").Land(terrain);
+  return mesh.Bytes();
+}
+
 std::vector<uint8_t> BoxRideModel(Vec3 size) {
   Mesh mesh("ride");
   const uint16_t paint = mesh.Texture({"paint.tga"});

@@ -110,6 +110,11 @@ Terrain FlatTerrain(uint32_t across, uint32_t down, float height = 0);
 Terrain SlopedTerrain(uint32_t across, uint32_t down, float rise, float riseZ = 0);
 std::vector<uint8_t> TerrainModel(const Terrain& terrain);
 
+// A terrain model whose listed cells (column, row) are ride bases: cell flags 0x80 | 0x200 and the
+// model's second texture "ridebase.tga" (the first is the ground's "grass.tga").
+std::vector<uint8_t> RideBaseTerrainModel(uint32_t across, uint32_t down,
+                                          const std::vector<std::pair<uint32_t, uint32_t>>& cells);
+
 // A small ride model: one box node of the given size standing on the origin.
 std::vector<uint8_t> BoxRideModel(Vec3 size);
 

@@ -316,4 +316,13 @@ std::vector<uint8_t> RunLengthRows(int width, int height, const std::vector<uint
   return out;
 }
 
+std::vector<std::pair<std::string, std::vector<uint8_t>>> WeatherPictures() {
+  std::vector<Rgba> pixels(64);
+  for (int i = 0; i < 64; ++i) pixels[i] = {255, 255, 255, static_cast<uint8_t>(255 - 4 * (i % 8) * (i / 8))};
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  for (const char* name : {"snow", "raindrop", "lightning"})
+    files.emplace_back(std::string("Data:Generic:Weather:") + name + ".tga", Tga(8, 8, 32, true, pixels));
+  return files;
+}
+
 }  // namespace kvl::kit

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace kvl::kit {
@@ -81,5 +83,9 @@ std::vector<uint8_t> LzssLiterals(const std::vector<uint8_t>& bytes);
 
 // Run-length rows of palette indices (width x height, row 0 first), runs of repeats where they pay.
 std::vector<uint8_t> RunLengthRows(int width, int height, const std::vector<uint8_t>& indices);
+
+// The weather's three pictures, keyed by game path: "Data:Generic:Weather:snow.tga",
+// "...raindrop.tga" and "...lightning.tga", 8 x 8 32-bit TGA pictures (white, alpha falling off).
+std::vector<std::pair<std::string, std::vector<uint8_t>>> WeatherPictures();
 
 }  // namespace kvl::kit

@@ -10,6 +10,7 @@
 #include "game/world/event_bus_standin.h"
 #include "game/world/rides_standin.h"
 #include "game/world/world.h"
+#include "tests/game/rides/test_script.h"
 #include "tests/game/economy/stream_fixture.h"
 
 namespace kvl::test {
@@ -23,9 +24,9 @@ class EconomyTest : public StreamTest {
     gDateHooks = {};
     gAnalyserAccounts = {};
     gGoldenTickets = {};
-    gHoardingsRaised = gHoardingsLowered = 0;
     gSelectedObject = 0;
     RSSE_Reset();
+    PutTestRideScript();
     gRideEngine = {};
     ResetPersonQueues();
     world_ = std::make_unique<CWorld>();

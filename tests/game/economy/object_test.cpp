@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "game/camera.h"
 #include "game/economy/bank_account.h"
+#include "game/rides/ride_types.h"
 #include "game/save/action_recorder.h"
 #include "game/shell_balance.h"
 #include "studio/FileSystem.h"
@@ -10,6 +12,7 @@
 #include "game/world/things_standin.h"
 #include "host/content_overlays_standin.h"
 #include "tests/game/economy/economy_fixture.h"
+#include "tests/game/rides/ride_db_support.h"
 #include "tests/kit/economy_sam.h"
 
 namespace kvl::test {
@@ -52,6 +55,13 @@ class Attraction : public EconomyTest {
     gRideTypeValues[kShop] = ValuesOf(kit::Shop());
     gRideTypeValues[kToilet] = ValuesOf(kit::Toilet());
     gRideTypeValues[kFeature] = ValuesOf(kit::StaffRoom());
+    ClearRideInstanceTable();
+    for (ObjectId type : {kRide, kShop, kToilet, kFeature}) AddBareRideType(type, 1);
+  }
+  void TearDown() override {
+    EconomyTest::TearDown();
+    ClearRideInstanceTable();
+    ClearRideTypes();
   }
   CObject* Build(ObjectId type, MapId cell, int angle = 0) {
     return MakeThing<CObject>(cell, type, static_cast<int32_t>(angle), 0);
@@ -92,8 +102,9 @@ TEST_F(Attraction, ConstructionPaysClosesQueuedTypesAndIdlesFeatures) {
   EXPECT_EQ(ride->mOperatingSpeed, 10u);
   EXPECT_EQ(ride->mOperatingCapacity, 8);
   EXPECT_EQ(RSSE_Getvar(ride->Script(), 6), 1);
-  EXPECT_EQ(ride->Script()->path, "Data:TestScript:test.rse");
-  EXPECT_EQ(ride->Script()->owner, static_cast<uint32_t>(ride->GetThingId()) << 16);
+  EXPECT_STREQ(RsseAt<char>(ride->Script()->folder), "Data:TestScript:");  // the fallback script
+  EXPECT_EQ(ride->Script()->thingId, ride->GetThingId());
+  EXPECT_EQ(ride->Script()->rideSpeed, 10);
   EXPECT_EQ(world().mFirstObject, ride->GetThingId());
   EXPECT_EQ(Posted(), (std::vector<int>{6}));
 
@@ -348,10 +359,12 @@ TEST_F(Attraction, TheWorldTurnsTellsAndDeletesAttractions) {
   EXPECT_EQ(customers, 4u);
   // A killed attraction leaves the list and the engine.
   ClearPosted();
+  const uint32_t toiletInstance = toilet->MeshInstanceID;
+  ASSERT_NE(gRideAnimSets[toiletInstance], nullptr);
   toilet->KillMe();
   EXPECT_EQ(world().mFirstObject, shop->GetThingId());
   EXPECT_EQ(Posted(), (std::vector<int>{27, 10}));
-  EXPECT_EQ(gRideEngine.destroyed, 1);
+  EXPECT_EQ(gRideAnimSets[toiletInstance], nullptr);
 }
 
 TEST_F(Attraction, TheWorldChecksSavedLinksAndRestoresInstances) {
@@ -375,19 +388,20 @@ TEST_F(Attraction, TheWorldChecksSavedLinksAndRestoresInstances) {
   EXPECT_EQ(loaded->mFirstInQ, visitor->GetThingId());
   EXPECT_EQ(world().mBankAccount, bank_->GetThingId());
   world().RestoreEngineObjects();
-  EXPECT_EQ(gRideEngine.restored, 1);
-  EXPECT_EQ(gRideEngine.mode, 815);
   EXPECT_EQ(gRideEngine.coasterQueuesRestored, 1);
   EXPECT_EQ(loaded->MeshInstanceID, instance);
+  ASSERT_NE(gRideAnimSets[instance], nullptr);
+  EXPECT_EQ(gRideAnimSets[instance]->instanceFlags, 815u);
 }
 
 TEST_F(Attraction, EnginePlacementAndTheFirstPersonView) {
   CObject* shop = Build(kShop, Id(5, 7), 90);
-  EXPECT_EQ(gRideEngine.instanced, 1);
-  EXPECT_EQ(gRideEngine.mode, 815);
-  EXPECT_EQ(gRideEngine.x, (shop->mTopLeft - 1) % 128);
-  EXPECT_EQ(gRideEngine.angle, 90);
-  EXPECT_EQ(gRideEngine.script, shop->mRideScriptHandle);  // told after the script starts
+  ASSERT_NE(gRideAnimSets[shop->MeshInstanceID], nullptr);
+  const tag_sRideAnimSet& placed = *gRideAnimSets[shop->MeshInstanceID];
+  EXPECT_EQ(placed.instanceFlags, 815u);
+  EXPECT_EQ(placed.cellX, (shop->mTopLeft - 1) % 128);
+  EXPECT_EQ(placed.cellY, (shop->mTopLeft - 1) / 128);
+  EXPECT_EQ(placed.scriptId, static_cast<uint32_t>(shop->mRideScriptHandle));  // told after the script starts
 
   // Placed by engine offsets; a zero offset takes the balance's fixed-item origin.
   kit::SamText sam;
@@ -399,30 +413,28 @@ TEST_F(Attraction, EnginePlacementAndTheFirstPersonView) {
   fixed.ints["Info.EngineMapOffsetOverrideY"] = 9;
   fixed.ints["Info.EngineFootprintWidthOverride"] = 3;
   CObject* gates = Build(kFeature, Id(1, 1));
-  EXPECT_EQ(gRideEngine.mode, 865);
-  EXPECT_EQ(gRideEngine.x, 33);
-  EXPECT_EQ(gRideEngine.y, 9);
-  EXPECT_EQ(gRideEngine.width, 3);
+  ASSERT_NE(gRideAnimSets[gates->MeshInstanceID], nullptr);
+  const tag_sRideAnimSet& fixedSet = *gRideAnimSets[gates->MeshInstanceID];
+  EXPECT_EQ(fixedSet.instanceFlags, 865u);
+  EXPECT_EQ(fixedSet.cellX, 33);
+  EXPECT_EQ(fixedSet.cellY, 9);
+  EXPECT_EQ(fixedSet.footprintWidth, 3);
   gates->UpdateEngine(true);
   EXPECT_EQ(gRideEngine.coasterQueuesRestored, 0);  // only instances placed at their cell
 
+  // None of the meshes it may ride in (its own, the tour's, the track ride's car) has a seat here:
+  // the view stays in orbit.
   gRideTypeValues[kShop].ints["Info.FirstPersonSprites"] = 2;
   gRideTypeValues[kShop].ints["UsageInfo.ConstrainCamera"] = 1;
-  EXPECT_TRUE(shop->GoFirstPerson(5));
-  EXPECT_EQ(gRideEngine.firstPersonMesh, shop->MeshInstanceID);
-  EXPECT_EQ(gRideEngine.firstPersonSprites, 2);
-  EXPECT_EQ(gRideEngine.firstPersonMode, 5);
-  EXPECT_EQ(gRideEngine.firstPersonConstrain, 1);
-  gRideEngine.tourBase = 3;
+  EXPECT_FALSE(shop->GoFirstPerson(5));
+  shop->Script()->flyingBaseId = 3;
   gRideEngine.tourCameraMesh = 77;
-  shop->GoFirstPerson(5);
-  EXPECT_EQ(gRideEngine.firstPersonMesh, 77u);
-  EXPECT_EQ(gRideEngine.firstPersonConstrain, 0);
+  EXPECT_FALSE(shop->GoFirstPerson(5));
   gRideTypeValues[kShop].ints["Bumper.WhichTrackType"] = 1;
   shop->mTrackRideHandle = 12;
   gRideEngine.trackCameraMesh = 88;
-  shop->GoFirstPerson(5);
-  EXPECT_EQ(gRideEngine.firstPersonMesh, 88u);
+  EXPECT_FALSE(shop->GoFirstPerson(5));
+  EXPECT_EQ(gFirstPersonFlags, 0);
 }
 
 TEST_F(Attraction, ConvertedWorldBinsKeepTheirFillInTheScript) {
@@ -434,26 +446,26 @@ TEST_F(Attraction, ConvertedWorldBinsKeepTheirFillInTheScript) {
   kvl::gBkwThemeIsMod = true;
   gRideEngine.animSetWantsFlag = true;
   CObject* b = Build(904, Id(20, 20));
-  RSSEScript* script = b->Script();
-  EXPECT_EQ(script->vars[3], 20);
-  EXPECT_EQ(script->vars[11], 15);
-  EXPECT_EQ(script->vars[12], 5);
-  EXPECT_EQ(script->vars[10], 1);
+  int32_t* vars = RsseVars(b->Script());
+  EXPECT_EQ(vars[3], 20);
+  EXPECT_EQ(vars[11], 15);
+  EXPECT_EQ(vars[12], 5);
+  EXPECT_EQ(vars[10], 1);
   b->RequestBreakdown();
-  EXPECT_EQ(script->vars[4], 0);  // the fill level, not a request
+  EXPECT_EQ(vars[4], 0);  // the fill level, not a request
 
   const MapId cell = b->GetMapId();
   world().mMap.mEffectors[REGION_DIRTY_TOILET].strength[0] = 100;
   auto dirt = [cell] { return gWorldMap->GetRegionalEffectCell(cell)->mpEffect[0]; };
-  script->vars[4] = 15;
+  vars[4] = 15;
   b->UpdateTurn();
-  EXPECT_EQ(script->vars[15], 1);
+  EXPECT_EQ(vars[15], 1);
   EXPECT_GT(dirt(), 0);
-  script->vars[4] = 14;
+  vars[4] = 14;
   b->UpdateTurn();
-  EXPECT_EQ(script->vars[15], 0);
+  EXPECT_EQ(vars[15], 0);
   EXPECT_EQ(dirt(), 0);
-  script->vars[4] = 30;
+  vars[4] = 30;
   b->UpdateTurn();
   b->KillMe();
   EXPECT_EQ(dirt(), 0);
@@ -462,9 +474,9 @@ TEST_F(Attraction, ConvertedWorldBinsKeepTheirFillInTheScript) {
   gModBkwWorlds = false;
   kvl::gBkwThemeIsMod = false;
   CObject* plain = Build(904, Id(22, 20));
-  EXPECT_EQ(plain->Script()->vars[3], 0);
+  EXPECT_EQ(RsseVars(plain->Script())[3], 0);
   plain->RequestBreakdown();
-  EXPECT_EQ(plain->Script()->vars[4], 1);
+  EXPECT_EQ(RsseVars(plain->Script())[4], 1);
 }
 
 }  // namespace

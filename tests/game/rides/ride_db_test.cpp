@@ -19,6 +19,7 @@
 #include "engine/file_callbacks.h"
 #include "host/arena.h"
 #include "tests/kit/ride_items.h"
+#include "online/game_type.h"
 
 namespace kvl::test {
 namespace {

@@ -9,6 +9,7 @@
 #include "game/sprite_script.h"
 #include "game/world/map_neighbours_standin.h"
 #include "tests/game/world/map_fixture.h"
+#include "online/game_type.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 // initialised, a normal game.
 #pragma once
 
+#include "game/world/cell_mesh_sets.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -30,6 +32,11 @@ class MapFixture : public ::testing::Test {
     world_->Allocate();
     map().Init();
     gGameType = 0;
+    // The cells' meshes come from the level's mesh sets, as after the editing system's start.
+    LLCM_LoadQMeshes();
+    LLCM_LoadKTrackMeshes();
+    LLCM_LoadWTrackMeshes();
+    LLCM_LoadHoardingMeshes();
   }
   void TearDown() override {
     gWorld = nullptr;

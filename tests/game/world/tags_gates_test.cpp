@@ -140,7 +140,7 @@ class Gates : public WorldTest {
     world().mParkGates = gates_->GetThingId();
     CMessageCentre::Get()->posted.clear();  // the new-ride message of the gates
   }
-  int32_t& Var(int var) { return gates_->Script()->vars[var]; }
+  int32_t& Var(int var) { return RsseVars(gates_->Script())[var]; }
   int EventsPosted(int event) {
     int n = 0;
     for (const auto& p : CMessageCentre::Get()->posted) n += p.type == 19 && p.value == event;

@@ -93,6 +93,10 @@ class ToolsLevel : public RootsTest {
     }
     LLCC_SystemInit(128, 128);
     LLCC_SystemLoadCosts();
+    // The tool tests build anywhere: the land outside the kit's fence joins the park too.
+    if (openWholeMap_)
+      for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) Cell(x, y)->UnSetFlag(MAPFLAG_OUTSIDE);
     // Path tiles throw a coin for their variant: each world starts from the same throw.
     msl_srand(1);
     gTileRandomFlag = 0;
@@ -182,6 +186,7 @@ class ToolsLevel : public RootsTest {
   std::vector<std::string> names_;
   std::unique_ptr<CWorld> world_;
   int frame_ = 10;
+  bool openWholeMap_ = true;
 };
 
 }  // namespace kvl::test

@@ -12,6 +12,7 @@
 #include "game/world/rides_standin.h"
 #include "game/world/things_standin.h"
 #include "game/world/world.h"
+#include "tests/game/rides/test_script.h"
 
 namespace kvl::test {
 
@@ -22,6 +23,7 @@ class WorldTest : public testing::Test {
     gRideDatabase.Reset();
     gRideTypeValues.clear();
     RSSE_Reset();
+    PutTestRideScript();
     world_ = std::make_unique<CWorld>();
     world_->Allocate();
     world_->mMap.Init();

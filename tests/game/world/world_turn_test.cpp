@@ -2,6 +2,7 @@
 
 #include "game/neighbours_standin.h"
 #include "tests/game/world/world_fixture.h"
+#include "online/game_type.h"
 
 namespace kvl::test {
 namespace {

@@ -1,0 +1,24 @@
+#include "game/camera_neighbours_standin.h"
+
+tag_sRideAnimSet* gHighlightedRide = nullptr;
+tag_sRideAnimSet* gHighlightCandidateStandin = nullptr;
+int32_t gUnhighlightCallsStandin = 0;
+int32_t gFirstPersonWindowStandin = 0;
+bool gPointerOverParkStandin = true;
+void* gCurrentPanelStandin = nullptr;
+
+void SetPotentiallyHighlightedRide(tag_sRideAnimSet* set) { gHighlightCandidateStandin = set; }
+void UnhighlightRide() {
+  ++gUnhighlightCallsStandin;
+  gHighlightedRide = nullptr;
+}
+const uint32_t* GetPylonFromBraceMesh(uint32_t, int32_t* count) {
+  if (count) *count = 0;
+  return nullptr;
+}
+uint32_t GetNthBraceMesh(const uint32_t* braces, int32_t n) { return braces ? braces[n] : 0; }
+bool IsCoaster(uint32_t) { return false; }
+uint32_t GetCoaster1stPersonCar(uint32_t) { return 0; }
+void UIInterface_ShowFirstPersonWindow(int show) { gFirstPersonWindowStandin = show; }
+bool gKeyTablesBindStandin = false;
+bool KeyTablesBindStandin(int, int) { return gKeyTablesBindStandin; }

@@ -1,0 +1,81 @@
+#include "game/rides/rsse_neighbours_standin.h"
+
+namespace rsse_standin {
+
+uint32_t gSoundBanks[8] = {};
+int32_t gParkReverb = 0;
+uint32_t gFirstPersonRide = 0;
+tag_sRideAnimSet* gHighlightedRide = nullptr;
+tag_sRideAnimSet* gPointedRide = nullptr;
+RideKindCalls gRideKindCalls;
+uint32_t gCoasterTypeIndex = 0;
+
+std::vector<SoundCall>& SoundCalls() {
+  static std::vector<SoundCall> calls;
+  return calls;
+}
+void ClearSounds() { SoundCalls().clear(); }
+
+namespace {
+int32_t gNextHandle = 0;
+int32_t Note(SoundCall call) {
+  SoundCalls().push_back(call);
+  return call.handle;
+}
+}  // namespace
+
+int32_t SOUND_SendEvent(int32_t, uint32_t category, int32_t code, int32_t x, int32_t y, int32_t z) {
+  if (code == 0) return 0;
+  return Note({0, ++gNextHandle, static_cast<int32_t>(category), code, x, y, z, 0, 0});
+}
+int32_t SOUND_MoveSoundEffect(int32_t handle, int32_t x, int32_t y, int32_t z) {
+  return Note({1, handle, 0, 0, x, y, z, 0, 0});
+}
+int32_t SOUND_SetParamValue(int32_t handle, int32_t param, int32_t value) {
+  return Note({2, handle, 0, 0, 0, 0, 0, param & 255, value});
+}
+void SOUND_FadeSoundEffect(int32_t handle) { Note({3, handle, 0, 0, 0, 0, 0, 0, 0}); }
+void SOUND_StopSoundEffect(int32_t handle) { Note({4, handle, 0, 0, 0, 0, 0, 0, 0}); }
+uint32_t SOUND_AddObject(int32_t x, int32_t y, int32_t z) {
+  Note({7, 0, 0, 0, x, y, z, 0, 0});
+  return 0;
+}
+void SOUND_DelObject(uint32_t handle) { Note({8, static_cast<int32_t>(handle), 0, 0, 0, 0, 0, 0, 0}); }
+void SOUND_SetReverbLevel(int32_t level) { Note({5, 0, 0, 0, 0, 0, 0, 0, level}); }
+void SND_DipMusic(int32_t level) { Note({6, 0, 0, 0, 0, 0, 0, 0, level}); }
+
+uint32_t GetFirstPersonRideID() { return gFirstPersonRide; }
+int IsRideFirstPersonRide(uint32_t instance) { return instance && instance == gFirstPersonRide ? 1 : 0; }
+void StopRidingRideIn1stPerson() { gFirstPersonRide = 0; }
+void UnhighlightRide() { gHighlightedRide = nullptr; }
+void StartFlashingObject(tag_sRideAnimSet*) {}
+void StopFlashingObject(tag_sRideAnimSet*) {}
+void DoMeshSkirtDeform(tag_sRideAnimSet*, float) {}
+void GetBlendedBaseTextures(tag_sRideAnimSet*) {}
+void SetHoardingYOffsets(tag_sRideAnimSet*) {}
+void ReactivateHoardings(tag_sRideAnimSet*) {}
+
+int IsCoasterType(uint32_t typeIndex) { return typeIndex && typeIndex == gCoasterTypeIndex ? 1 : 0; }
+void InstanceCoaster(uint32_t, uint32_t, int32_t, int32_t, int, CObject*) { ++gRideKindCalls.coasterInstances; }
+void SetCoasterScriptID(uint32_t, uint32_t) { ++gRideKindCalls.coasterScriptIds; }
+void SetCoasterCObject(uint32_t, CObject*) { ++gRideKindCalls.coasterObjects; }
+void DestroyCoasterInstanceFromEntranceID(uint32_t) { ++gRideKindCalls.coastersDestroyed; }
+void CoasterSetSpeed(uint32_t, int32_t speed) {
+  ++gRideKindCalls.coasterSpeeds;
+  gRideKindCalls.lastCoasterSpeed = speed;
+}
+void BMP_SetRidePerformance(int32_t, int32_t speed) {
+  ++gRideKindCalls.trackPerformances;
+  gRideKindCalls.lastTrackPerformance = speed;
+}
+void FLY_SetRunTime(uint32_t, int32_t ms) {
+  ++gRideKindCalls.flyRunTimes;
+  gRideKindCalls.lastRunTime = ms;
+}
+void FLY_SetRunSpeed(uint32_t, int32_t speed) {
+  ++gRideKindCalls.flyRunSpeeds;
+  gRideKindCalls.lastRunSpeed = speed;
+}
+void FLY_RemoveBase(uint32_t) { ++gRideKindCalls.flyBasesRemoved; }
+
+}  // namespace rsse_standin

@@ -1,0 +1,74 @@
+// Until the sound layer, ride presentation, coasters, track rides, flying rides and the first-person
+// view land: what ride instances and ride scripts call of them. Sounds are recorded with handles
+// from 1; the ride-kind calls are counted with their last values; answers are what a test puts
+// here. Kept in their own namespace so the real calls never meet them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct tag_sRideAnimSet;
+class CObject;
+
+namespace rsse_standin {
+
+// ---- Sound ----
+struct SoundCall {
+  int kind;  // 0 event, 1 move, 2 parameter, 3 fade, 4 stop, 5 reverb, 6 dip music, 7 add object, 8 delete object
+  int32_t handle, category, code;
+  int32_t x, y, z;
+  int32_t param, value;
+};
+std::vector<SoundCall>& SoundCalls();
+void ClearSounds();
+// The sound categories: global ambient, voices, global rides, interface, staff, speech, park
+// ambient, park rides (0 not registered).
+extern uint32_t gSoundBanks[8];
+// The main balance's default reverb ("Sound.Reverb").
+extern int32_t gParkReverb;
+int32_t SOUND_SendEvent(int32_t flags, uint32_t category, int32_t code, int32_t x, int32_t y, int32_t z);
+int32_t SOUND_MoveSoundEffect(int32_t handle, int32_t x, int32_t y, int32_t z);
+int32_t SOUND_SetParamValue(int32_t handle, int32_t param, int32_t value);
+void SOUND_FadeSoundEffect(int32_t handle);
+void SOUND_StopSoundEffect(int32_t handle);
+uint32_t SOUND_AddObject(int32_t x, int32_t y, int32_t z);
+void SOUND_DelObject(uint32_t handle);
+void SOUND_SetReverbLevel(int32_t level);
+void SND_DipMusic(int32_t level);
+
+// ---- First person, highlight, flashing ----
+extern uint32_t gFirstPersonRide;  // the instance ridden in first person, 0 none
+uint32_t GetFirstPersonRideID();
+int IsRideFirstPersonRide(uint32_t instance);
+void StopRidingRideIn1stPerson();
+extern tag_sRideAnimSet* gHighlightedRide;
+extern tag_sRideAnimSet* gPointedRide;
+void UnhighlightRide();
+void StartFlashingObject(tag_sRideAnimSet* set);
+void StopFlashingObject(tag_sRideAnimSet* set);
+void DoMeshSkirtDeform(tag_sRideAnimSet* set, float height);
+void GetBlendedBaseTextures(tag_sRideAnimSet* set);
+void SetHoardingYOffsets(tag_sRideAnimSet* set);
+void ReactivateHoardings(tag_sRideAnimSet* set);
+
+// ---- Coasters, track rides, flying rides ----
+struct RideKindCalls {
+  int coasterInstances = 0, coasterScriptIds = 0, coasterObjects = 0, coastersDestroyed = 0;
+  int coasterSpeeds = 0, trackPerformances = 0, flyRunTimes = 0, flyRunSpeeds = 0, flyBasesRemoved = 0;
+  int32_t lastCoasterSpeed = 0, lastTrackPerformance = 0, lastRunTime = 0, lastRunSpeed = 0;
+};
+extern RideKindCalls gRideKindCalls;
+int IsCoasterType(uint32_t typeIndex);
+extern uint32_t gCoasterTypeIndex;  // the one type index that counts as a coaster, 0 none
+void InstanceCoaster(uint32_t typeIndex, uint32_t instance, int32_t cellX, int32_t cellY, int restoring,
+                     CObject* owner);
+void SetCoasterScriptID(uint32_t instance, uint32_t script);
+void SetCoasterCObject(uint32_t instance, CObject* owner);
+void DestroyCoasterInstanceFromEntranceID(uint32_t instance);
+void CoasterSetSpeed(uint32_t handle, int32_t speed);
+void BMP_SetRidePerformance(int32_t trackRide, int32_t speed);
+void FLY_SetRunTime(uint32_t base, int32_t ms);
+void FLY_SetRunSpeed(uint32_t base, int32_t speed);
+void FLY_RemoveBase(uint32_t base);
+
+}  // namespace rsse_standin

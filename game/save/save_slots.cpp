@@ -1,0 +1,125 @@
+#include "game/save/save_slots.h"
+
+#include <string>
+
+#include "game/interface/UI_Colours.h"
+#include "game/save/quickload.h"
+#include "game/save/save_load.h"
+#include "game/save/user_info.h"
+#include "studio/FileSystem.h"
+
+CFSLoadSave gLoadSave;
+
+namespace {
+
+constexpr char kNamedExtension[] = ".KVLS";
+constexpr char kHiddenExtension[] = ".INTS";
+
+bool MissingRidesRecorded() {
+  if (gPortMissingRideType) return true;
+  for (uint8_t byte : gPortMissingRides)
+    if (byte) return true;
+  return false;
+}
+
+std::string SlotPath(const char16_t* slot, const char* extension) {
+  CFSUserInfo::Path path = UserInfo()->ReturnUsersPathWithTheme();
+  path += u":";
+  path += slot ? slot : u"";
+  path += XnDynamicStringTemplate<char16_t>(std::u16string(extension, extension + 5).c_str());
+  const XnDynamicStringTemplate<char> narrow = NarrowPath(path);
+  return narrow.m_text ? narrow.m_text : "";
+}
+
+std::string ThemeFolder() {
+  const XnDynamicStringTemplate<char> narrow = NarrowPath(UserInfo()->ReturnUsersPathWithTheme());
+  return narrow.m_text ? narrow.m_text : "";
+}
+
+bool Same(const XnDynamicStringTemplate<char16_t>& a, const XnDynamicStringTemplate<char16_t>& b) {
+  return KVUniStrEq(a, b);
+}
+
+std::u16string Widen(const char* text) {
+  std::u16string out;
+  for (const char* c = text ? text : ""; *c; ++c) out += static_cast<unsigned char>(*c);
+  return out;
+}
+
+}  // namespace
+
+int CFSLoadSave::SaveInternal(const char16_t* slot, const char* extension) {
+  CFSUserInfo* users = UserInfo();
+  users->SaveGlobalMasterSave();
+  if (!users->LoggedIn()) return 0;
+  return gSaveLoad.Save(SlotPath(slot, extension).c_str(), nullptr, CSaveLoad::eLoadFullGame);
+}
+
+int CFSLoadSave::LoadInternal(const char16_t* slot, const char* extension) {
+  if (!UserInfo()->LoggedIn()) return 0;
+  if (gSaveLoad.Load(SlotPath(slot, extension).c_str(), nullptr, CSaveLoad::eLoadFullGame)) return 1;
+  if (MissingRidesRecorded()) PortTellMissingRides(kMissingFromSlotLoad, false);
+  return 0;
+}
+
+int CFSLoadSave::Save(const char16_t* slot) { return SaveInternal(slot, kNamedExtension); }
+int CFSLoadSave::SaveHidden(const char16_t* slot) { return SaveInternal(slot, kHiddenExtension); }
+int CFSLoadSave::Load(const char16_t* slot) { return LoadInternal(slot, kNamedExtension); }
+int CFSLoadSave::LoadHidden(const char16_t* slot) { return LoadInternal(slot, kHiddenExtension); }
+
+void CFSLoadSave::LoadMostRecent() {
+  if (!UserInfo()->LoggedIn()) return;
+  const std::string folder = ThemeFolder();
+  wml::FileSystem::CDiscFileStorage storage;
+  if (storage.Open(folder.c_str()) != 0) return;
+  std::string newest;
+  uint64_t newestStamp = 0;
+  wml::FileSystem::CFileInfo info{};
+  for (int32_t status = storage.FindFirst("*.KVL*", info); status == 0; status = storage.FindNext(info)) {
+    if (info.attributes & wml::FileSystem::kAttribFolder) continue;
+    if (newest.empty() || info.lastWriteTime > newestStamp) {
+      newest = info.name;
+      newestStamp = info.lastWriteTime;
+    }
+  }
+  storage.Close();
+  if (newest.empty()) return;
+  const std::string path = folder + ":" + newest;
+  if (!gSaveLoad.Load(path.c_str(), nullptr, CSaveLoad::eLoadFullGame) && MissingRidesRecorded())
+    PortTellMissingRides(kMissingFromMostRecent, true);
+}
+
+const TFSLoadSaveSaveFileDetails* CFSLoadSave::GetFirstSaveFileDetails() {
+  mDetails.clear();
+  if (!UserInfo()->LoggedIn()) return nullptr;
+  wml::FileSystem::CDiscFileStorage storage;
+  if (storage.Open(ThemeFolder().c_str()) != 0) return nullptr;
+  wml::FileSystem::CFileInfo info{};
+  for (int32_t status = storage.FindFirst("*.KVLS", info); status == 0; status = storage.FindNext(info)) {
+    if (info.attributes & wml::FileSystem::kAttribFolder) continue;
+    std::string name = info.name;
+    if (name.size() < 5) continue;
+    name.resize(name.size() - 5);
+    TFSLoadSaveSaveFileDetails entry;
+    StringToUniString(entry.name, XnDynamicStringTemplate<char>(name.c_str()));
+    entry.stamp = info.lastWriteTime;
+    mDetails.push_back(std::move(entry));
+  }
+  storage.Close();
+  return mDetails.empty() ? nullptr : &mDetails.front();
+}
+
+const TFSLoadSaveSaveFileDetails* CFSLoadSave::GetNextSaveFileDetails(const TFSLoadSaveSaveFileDetails* entry) const {
+  if (!entry) return nullptr;
+  for (auto it = mDetails.begin(); it != mDetails.end(); ++it)
+    if (Same(it->name, entry->name)) {
+      ++it;
+      return it == mDetails.end() ? nullptr : &*it;
+    }
+  return nullptr;
+}
+
+void CFSLoadSave_LoadMostRecent() { gLoadSave.LoadMostRecent(); }
+void CFSLoadSave_LoadHidden(const char* name) { gLoadSave.LoadHidden(Widen(name).c_str()); }
+void CFSLoadSave_SaveHidden(const char* name) { gLoadSave.SaveHidden(Widen(name).c_str()); }
+void CFSLoadSave_Save(const char* name) { gLoadSave.Save(Widen(name).c_str()); }

@@ -1,0 +1,45 @@
+// The save slots of the player's theme folder: named slots ".KVLS" and the game's hidden slots
+// ".INTS", each a full save; the list of named saves for the panels, and the most recent save.
+#pragma once
+
+#include <cstdint>
+#include <list>
+
+#include "studio/XnDynamicStringTemplate.h"
+
+struct TFSLoadSaveSaveFileDetails {
+  XnDynamicStringTemplate<char16_t> name;  // the file name without ".KVLS"
+  uint64_t stamp = 0;
+};
+
+class CFSLoadSave {
+ public:
+  virtual ~CFSLoadSave() = default;
+
+  // 1 done, 0 failed. The player's master save is written first, whatever the park save does.
+  // Nothing is saved or loaded while no player is logged in.
+  int Save(const char16_t* slot);
+  int SaveHidden(const char16_t* slot);
+  int Load(const char16_t* slot);
+  int LoadHidden(const char16_t* slot);
+  void LoadMostRecent();
+  // Rebuilds the list; its first entry, or null.
+  const TFSLoadSaveSaveFileDetails* GetFirstSaveFileDetails();
+  // The entry after the one whose name equals the given entry's (case-blind), or null.
+  const TFSLoadSaveSaveFileDetails* GetNextSaveFileDetails(const TFSLoadSaveSaveFileDetails* entry) const;
+
+  // In the order the folder search gave them.
+  std::list<TFSLoadSaveSaveFileDetails> mDetails;
+
+ private:
+  int SaveInternal(const char16_t* slot, const char* extension);
+  int LoadInternal(const char16_t* slot, const char* extension);
+};
+
+extern CFSLoadSave gLoadSave;
+
+// The frame's calls by 8-bit slot name.
+void CFSLoadSave_LoadMostRecent();
+void CFSLoadSave_LoadHidden(const char* name);
+void CFSLoadSave_SaveHidden(const char* name);
+void CFSLoadSave_Save(const char* name);

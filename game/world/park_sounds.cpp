@@ -1,0 +1,172 @@
+#include "game/world/park_sounds.h"
+
+#include <cstring>
+#include <string>
+
+#include "game/world/park_effects_standin.h"
+
+int32_t gSoundBanks[kSoundBankSlots] = {};
+int32_t gAdvisorThemeSoundBank = 0;
+int32_t gLocalParkMusicBank = 0;
+int32_t gLobbyThunderBank = 0;
+int32_t* gLobbyIslandSounds = nullptr;
+int32_t gLobbyIslandSoundCount = 0;
+
+namespace {
+
+struct BankRow {
+  const char* category;
+  const char* resource;
+};
+// Slots 0 to 5, in slot order.
+constexpr BankRow kGlobalBanks[6] = {
+    {"cat_ambient", "GlobalSounds"}, {"cat_kids", "GlobalSounds"}, {"cat_rides", "GlobalSounds"},
+    {"cat_ui", "GlobalSounds"},      {"cat_staff", "GlobalSounds"}, {"cat_speech", "GlobalSpeech"},
+};
+
+constexpr int kSlotAmbient = 0, kSlotKids = 1, kSlotParkAmbient = 6, kSlotParkRides = 7;
+constexpr int32_t kMusicEvent = 2, kMusicLevelParam = 4;
+constexpr int32_t kChatterEvent = 91, kChatterLevelParam = 7;
+constexpr int32_t kRainEvent = 33, kRainLevelParam = 8;
+constexpr int kMaxLevel = 100;
+
+// A missing resource leaves the category unregistered; that is not an error.
+int32_t Register(const char* category, const std::string& resource) {
+  if (!SoundResourceExists(resource.c_str())) return 0;
+  return SOUND_RegisterCatagory(category, resource.c_str());
+}
+
+void Free(int32_t& category) {
+  if (category) SOUND_FreeCatagory(category);
+  category = 0;
+}
+
+void Fade(int32_t& handle) {
+  if (handle) SOUND_FadeSoundEffect(handle);
+  handle = 0;
+}
+
+std::string Themed(const char* stem, const char* name) { return std::string(stem) + (name ? name : ""); }
+
+}  // namespace
+
+void SND_RegisterGlobalSounds() {
+  for (int i = 0; i < 6; ++i) gSoundBanks[i] = Register(kGlobalBanks[i].category, kGlobalBanks[i].resource);
+}
+
+void SND_FreeGlobalSounds() {
+  for (int i = 0; i < 6; ++i) Free(gSoundBanks[i]);
+}
+
+void SND_RegisterLocalParkSounds(const char* theme) {
+  const std::string sounds = Themed("LocalSounds_", theme);
+  gSoundBanks[kSlotParkAmbient] = Register("cat_ambient", sounds);
+  gSoundBanks[kSlotParkRides] = Register("cat_rides", sounds);
+  gAdvisorThemeSoundBank = Register("cat_speech", Themed("LocalSpeech_", theme));
+  gLocalParkMusicBank = Register("cat_music", Themed("LocalMusic_", theme));
+}
+
+void SND_FreeLocalParkSounds() {
+  Free(gSoundBanks[kSlotParkAmbient]);
+  Free(gSoundBanks[kSlotParkRides]);
+  Free(gAdvisorThemeSoundBank);
+  Free(gLocalParkMusicBank);
+}
+
+void SND_RegisterGlobalLobbySounds() { gLobbyThunderBank = Register("cat_globallobbysfx", "GlobalSounds"); }
+
+void SND_FreeGlobalLobbySounds() { Free(gLobbyThunderBank); }
+
+int32_t SND_RegisterLocalLobbySounds(const char* island) {
+  const std::string resource = Themed("LocalSounds_", island);
+  if (!SoundResourceExists(resource.c_str())) return -1;
+  const int32_t index = gLobbyIslandSoundCount;
+  auto* grown = static_cast<int32_t*>(SOUND_Malloc(sizeof(int32_t) * 2 * static_cast<uint32_t>(index + 1)));
+  if (!grown) return -1;
+  if (gLobbyIslandSounds) std::memcpy(grown, gLobbyIslandSounds, sizeof(int32_t) * 2 * static_cast<size_t>(index));
+  SOUND_Free(gLobbyIslandSounds);
+  gLobbyIslandSounds = grown;
+  gLobbyIslandSounds[2 * index] = Register("cat_locallobbysfx", resource);
+  gLobbyIslandSounds[2 * index + 1] = Register("cat_locallobbymusic", resource);
+  gLobbyIslandSoundCount = index + 1;
+  return index;
+}
+
+void SND_FreeLocalLobbySounds() {
+  for (int32_t i = 0; i < 2 * gLobbyIslandSoundCount; ++i) Free(gLobbyIslandSounds[i]);
+  SOUND_Free(gLobbyIslandSounds);
+  gLobbyIslandSounds = nullptr;
+  gLobbyIslandSoundCount = 0;
+}
+
+void SND_StartParkMusic() {
+  const int32_t handle = SOUND_SendEvent(gSoundSettings.mMusicHandle, gLocalParkMusicBank, kMusicEvent, 0, 0, 0);
+  gSoundSettings.mMusicHandle = SOUND_SetParamValue(handle, kMusicLevelParam, 0);
+}
+
+// The handle outlives the fade: the next start plays on it again.
+void SND_StopParkMusic() {
+  if (gSoundSettings.mMusicHandle) SOUND_FadeSoundEffect(gSoundSettings.mMusicHandle);
+}
+
+void SND_SetParkMusicLevel(int level) {
+  gSoundSettings.mMusicHandle = SOUND_SetParamValue(gSoundSettings.mMusicHandle, kMusicLevelParam, level);
+}
+
+namespace {
+void StartChatterAt(int level) {
+  SoundSettings& s = gSoundSettings;
+  if (!s.mChatterHandle) s.mChatterHandle = SOUND_SendEvent(0, gSoundBanks[kSlotKids], kChatterEvent, 0, 0, 0);
+  s.mChatterHandle = SOUND_SetParamValue(s.mChatterHandle, kChatterLevelParam, level);
+}
+}  // namespace
+
+void SND_SetChatterLevel(int level) {
+  SoundSettings& s = gSoundSettings;
+  if (level > kMaxLevel) level = kMaxLevel;
+  s.mChatterLevel = level;
+  if (!s.mChatterOn) return;
+  if (level <= 0) {
+    Fade(s.mChatterHandle);
+    return;
+  }
+  StartChatterAt(level);
+}
+
+void SND_SetChatterOnOff(int on) {
+  SoundSettings& s = gSoundSettings;
+  s.mChatterOn = on;
+  if (!on) {
+    Fade(s.mChatterHandle);
+    return;
+  }
+  if (!s.mChatterHandle) StartChatterAt(s.mChatterLevel);
+}
+
+void SND_SetRainLevel(int level) {
+  SoundSettings& s = gSoundSettings;
+  if (level > kMaxLevel) level = kMaxLevel;
+  if (level <= 0) {
+    Fade(s.mRainHandle);
+    return;
+  }
+  if (!s.mRainHandle) s.mRainHandle = SOUND_SendEvent(0, gSoundBanks[kSlotAmbient], kRainEvent, 0, 0, 0);
+  s.mRainHandle = SOUND_SetParamValue(s.mRainHandle, kRainLevelParam, level);
+}
+
+void SND_DuckVolume(int on) {
+  gSoundSettings.mDuck = on;
+  gSoundSettings.mChanged = 1;
+}
+
+void SND_DipMusic(int on) {
+  gSoundSettings.mDip = static_cast<int16_t>(on);
+  gSoundSettings.mChanged = 1;
+}
+
+int32_t SND_SendIndirectedEvent(int32_t script, int32_t handle, int32_t category, int32_t scriptEvent, int32_t x,
+                                int32_t y, int32_t z) {
+  const int32_t event = RSSE_GetSoundEventCode(script, scriptEvent);
+  if (event == 0) return 0;
+  return SOUND_SendEvent(handle, category, event, x, y, z);
+}

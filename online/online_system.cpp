@@ -1,0 +1,94 @@
+#include "online/online_system.h"
+
+
+namespace {
+CFSOnlineSystem* gOnlineSystem = nullptr;
+}
+
+CFSOnlineSystem::CFSOnlineSystem() {
+  InitCity();
+  InitFTPDownload();
+}
+
+CFSOnlineSystem::~CFSOnlineSystem() {
+  ReleaseLoginConnection();
+  mCustomerName = u"";
+  mPassword = u"";
+  mEmailAddress = u"";
+  mLoggedIn = 0;
+  StopProcessing();
+  ReleaseUploadServerConnection();
+  delete mFTPClient;
+  mFTPClient = nullptr;
+  delete mFTPControl;
+  mFTPControl = nullptr;
+}
+
+CFSOnlineSystem* CFSOnlineSystem::Instance() {
+  if (!gOnlineSystem) gOnlineSystem = new CFSOnlineSystem;
+  return gOnlineSystem;
+}
+
+bool CFSOnlineSystem::Exists() { return gOnlineSystem != nullptr; }
+
+void CFSOnlineSystem::DeleteInstance() {
+  CFSOnlineSystem* system = gOnlineSystem;
+  gOnlineSystem = nullptr;
+  delete system;
+}
+
+void CFSOnlineSystem::Tick() {
+  TickLogin();
+  TickNews();
+  TickCity();
+  TickUpload();
+  TickFTPDownload();
+}
+
+void CFSOnlineSystem::TickUpload() {
+  if (!mUploadConnection || !mUploadActive) return;
+  if (mUploadDone) {
+    CloseUIProgressBar();
+    mUploadActive = 0;
+    CompleteUpload(mUploadSucceeded ? 0 : 1);
+    return;
+  }
+  int32_t request = Upload_GetCurrentMessage(mUploadConnection, 0);
+  if (request == 0) request = Upload_GetCurrentMessage(mUploadConnection, 1);
+  CreateUIProgressBar(kProgressRowUpload);
+  int32_t done = 0, total = 0;
+  Upload_MonitorMessage(mUploadConnection, request, &done, &total);
+  if (total > 0) UpdateUIProgressBar(static_cast<int32_t>(static_cast<int64_t>(done) * 100 / total));
+}
+
+void CFSOnlineSystem::TickFTPDownload() {
+  if (!mFTPControl || !mFTPClient || !mDownloadActive) return;
+  if (mTransferFinished) {
+    CloseUIProgressBar();
+    mDownloadActive = 0;
+    CompleteFTPDownload(mAllFetched ? 0 : 1);
+    return;
+  }
+  CreateUIProgressBar(kProgressRowDownload);
+  if (mFTPClient->byteTotal > 0)
+    UpdateUIProgressBar(static_cast<int32_t>(static_cast<int64_t>(mFTPClient->bytesDone) * 100 / mFTPClient->byteTotal));
+}
+
+void CFSOnlineSystem::StopProcessing() {
+  ReleaseNewsConnection();
+  ResetNews();
+  InitCity();
+  ReleaseUploadServerConnection();
+  ResetUpload();
+  InitFTPDownload();
+  CloseUIProgressBar();
+}
+
+int CFSOnlineSystem::AreWeProcessing() const {
+  return mLoginConnection || mNewsConnection || AnyListPending() || mUploadActive || mDownloadActive ? 1 : 0;
+}
+
+int CFSOnlineSystem::CanWeSendEmail() const {
+  if (!mLoggedIn) return 1;
+  return (mChildLock & kChildLockEmail) ? 1 : 0;
+}

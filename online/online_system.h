@@ -1,0 +1,133 @@
+// The game's one online system: the login details of the session, the connections to the online
+// service, the publishing request and the park download. The frame ticks it once before the game
+// system; its getters tell the rest of the game who is logged in and what they may do.
+#pragma once
+
+#include <cstdint>
+
+#include "online/online_neighbours_standin.h"
+#include "studio/XnDynamicStringTemplate.h"
+
+using OnlineCallback = void (*)(int failed, const void* context);
+
+class CFSOnlineSystem {
+ public:
+  CFSOnlineSystem();
+  ~CFSOnlineSystem();
+  CFSOnlineSystem(const CFSOnlineSystem&) = delete;
+  CFSOnlineSystem& operator=(const CFSOnlineSystem&) = delete;
+
+  // The one online system, made on first use.
+  static CFSOnlineSystem* Instance();
+  static bool Exists();
+  // Deletes the online system (the shell does at start and when the game ends).
+  static void DeleteInstance();
+
+  void Tick();
+  // Ends everything but the login.
+  void StopProcessing();
+
+  int AreWeProcessing() const;
+  int AreWeLoggedIn() const { return mLoggedIn; }
+  int CanWeSendEmail() const;
+  const char16_t* GetLoginCustomerName() const { return Text(mCustomerName); }
+  const char16_t* GetLoginPassword() const { return Text(mPassword); }
+  const char16_t* GetLoginEmailAddress() const { return Text(mEmailAddress); }
+  int GetLoginPlayerID() const { return mPlayerId; }
+  int GetLoginCustomerID() const { return mCustomerId; }
+  uint32_t GetChildLock() const { return mChildLock; }
+  int GetAvatarID() const { return mAvatarId; }
+
+  // The steps of login, news, city, lists, upload and download (their own code).
+  void TickLogin();
+  void TickNews();
+  void TickCity();
+  void InitCity();
+  void ReleaseLoginConnection();
+  void ReleaseNewsConnection();
+  void ResetNews();
+  void ReleaseUploadServerConnection();
+  void ResetUpload();
+  void InitFTPDownload();
+  bool AnyListPending() const;
+  void CompleteUpload(int failed);
+  void CompleteFTPDownload(int failed);
+
+  // Login.
+  Auth* mLoginConnection = nullptr;
+  OnlineCallback mLoginCallback = nullptr;
+  const void* mLoginContext = nullptr;
+  XnDynamicStringTemplate<char16_t> mCustomerName;
+  XnDynamicStringTemplate<char16_t> mPassword;
+  int32_t mPlayerId = 0;
+  int32_t mCustomerId = 0;
+  XnDynamicStringTemplate<char16_t> mEmailAddress;
+  uint32_t mChildLock = 0;
+  int32_t mAvatarId = 0;
+  int32_t mLoggedIn = 0;
+  int32_t mLoginComplete = 0;
+  int32_t mLoginError = 0;
+  // News.
+  News* mNewsConnection = nullptr;
+  int32_t mNewsPanelShown = 0;
+  int32_t mServerDetailsRequest = -1;
+  int32_t mServerDetailsReceived = 0;
+  XnDynamicStringTemplate<char> mServerDetails;
+  int32_t mGameNewsRequest = -1;
+  int32_t mGameNewsReceived = 0;
+  XnDynamicStringTemplate<char16_t> mGameNews;
+  int32_t mServerNewsRequest = -1;
+  int32_t mServerNewsReceived = 0;
+  XnDynamicStringTemplate<char16_t> mServerNews;
+  OnlineCallback mNewsCallback = nullptr;
+  const void* mNewsContext = nullptr;
+  int32_t mNewsError = 0;
+  // City and lists.
+  City* mCityConnection = nullptr;
+  int32_t mCityActivityTime = 0;
+  int32_t mListsWanted = 0;
+  // Publishing and upload.
+  Upload* mUploadConnection = nullptr;
+  int32_t mPublishing = 0;
+  XnDynamicStringTemplate<char> mPublishingThemeName;
+  uint16_t mRidesUsed[256] = {};
+  int32_t mLoggedInForUpload = 0;
+  int32_t mUploadActive = 0;
+  int32_t mUploadDone = 0;
+  int32_t mUploadSucceeded = 0;
+  XnDynamicStringTemplate<char> mUploadFile;
+  int32_t mCityId = 0;
+  XnDynamicStringTemplate<char16_t> mParkName;
+  XnDynamicStringTemplate<char16_t> mParkDescription;
+  int32_t mBuild = 0;
+  uint32_t mUploadCallbackWord = 0;
+  uint32_t mUploadContextWord = 0;
+  int32_t mUploadError = 0;
+  uint32_t mUploadErrorTableWord = 0;
+  // Download.
+  int32_t mDownloadRequested = 0;
+  int32_t mLoggedInForDownload = 0;
+  int32_t mDownloadActive = 0;
+  int32_t mTransferFinished = 0;
+  int32_t mAllFetched = 0;
+  int32_t mDownloadError = 0;
+  CFSOnlineFTPControl* mFTPControl = nullptr;
+  FTPClient* mFTPClient = nullptr;
+  int32_t mGotoPlayerParkId = 0;
+  uint32_t mDownloadCallbackWord = 0;
+  uint32_t mDownloadContextWord = 0;
+  int32_t mParkFileNeeded = 0;
+  XnDynamicStringTemplate<char> mLocalPath;
+  int32_t mDownloadedParkReady = 0;
+
+ private:
+  static const char16_t* Text(const XnDynamicStringTemplate<char16_t>& s) { return s.m_text ? s.m_text : u""; }
+  void TickUpload();
+  void TickFTPDownload();
+};
+
+// The progress rows of the interface text table.
+constexpr int32_t kProgressRowUpload = 257;
+constexpr int32_t kProgressRowDownload = 258;
+// The child-lock bit that lets a logged-in player send e-mail.
+constexpr uint32_t kChildLockEmail = 0x20;

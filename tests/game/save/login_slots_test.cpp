@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "game/game_object.h"
+#include "game/korvoland.h"
+#include "game/rides/ride_types.h"
+#include "game/save/file_paths.h"
+#include "game/save/master_save.h"
+#include "game/save/quickload.h"
+#include "game/save/save_slots.h"
+#include "game/save/user_info.h"
+#include "host/msl_glue.h"
+#include "online/game_type.h"
+#include "tests/game/save/save_fixture.h"
+#include "tests/kit/profiles.h"
+
+namespace kvl::test {
+namespace {
+
+class LoginSlots : public SaveTest {
+ protected:
+  void SetUp() override {
+    SaveTest::SetUp();
+    std::filesystem::remove_all(user() / "save");
+    gKVFileInfo.SetDataPath("data");
+    gGame.themeNames.RemoveAll();
+    gGame.AddThemeName("jungle");
+    gGame.AddThemeName("space");
+    gGame.SetCurrentTheme("jungle");
+    savedType_ = gGameType;
+    savedOptions_ = gGameOptions;
+  }
+  void TearDown() override {
+    if (gUserInfo) gUserInfo->mCurrentSlot = kGameUserNone;
+    delete gUserInfo;
+    gUserInfo = nullptr;
+    DestroyMasterSave();
+    gGame.themeNames.RemoveAll();
+    gGame.currentTheme = -1;
+    gGame.currentThemeName.clear();
+    gGameType = savedType_;
+    gGameOptions = savedOptions_;
+    gPortHeldPark = 0;
+    CloseQuickloading();
+    SaveTest::TearDown();
+  }
+  std::filesystem::path Users() { return user() / "save" / "users"; }
+  int32_t savedType_ = 0;
+  uint32_t savedOptions_ = 0;
+};
+
+TEST_F(LoginSlots, AFirstStartMakesTheFolders) {
+  CFSUserInfo* users = UserInfo();
+  users->GameLoginInit();
+  EXPECT_TRUE(std::filesystem::is_directory(Users()));
+  EXPECT_TRUE(std::filesystem::is_directory(user() / "save" / "online"));
+  EXPECT_EQ(users->GetNumValidGameLoginSlots(), 0);
+  EXPECT_EQ(users->GetGameLoginSlotUserName(static_cast<EFSUserInfoGameUser>(0)), nullptr);
+}
+
+TEST_F(LoginSlots, PlayersComeFromTheUsersFolder) {
+  for (const char* name : {"1Ann", "3Bob", "7Cid", "4", ".5x"}) std::filesystem::create_directories(Users() / name);
+  Put(Users(), "2Eve", "a file, not a player");
+  CFSGlobalMasterSave easy;
+  easy.SetEasyModeUser(true);
+  ASSERT_TRUE(easy.Save("save:users:3Bob:gms.dat"));
+
+  CFSUserInfo* users = UserInfo();
+  users->GameLoginInit();
+  EXPECT_EQ(users->GetNumValidGameLoginSlots(), 2);
+  EXPECT_EQ(std::u16string(users->GetGameLoginSlotUserName(static_cast<EFSUserInfoGameUser>(0))), u"Ann");
+  EXPECT_EQ(std::u16string(users->GetGameLoginSlotUserName(static_cast<EFSUserInfoGameUser>(2))), u"Bob");
+  EXPECT_FALSE(users->IsGameLoginSlotUserEasyMode(static_cast<EFSUserInfoGameUser>(0)));
+  EXPECT_TRUE(users->IsGameLoginSlotUserEasyMode(static_cast<EFSUserInfoGameUser>(2)));
+  EXPECT_TRUE(std::filesystem::is_directory(Users() / "1Ann" / "space"));  // theme folders made
+  EXPECT_EQ(gMasterSave, nullptr);
+}
+
+TEST_F(LoginSlots, CreatingAndDeletingPlayers) {
+  CFSUserInfo* users = UserInfo();
+  users->GameLoginInit();
+  const auto slot0 = static_cast<EFSUserInfoGameUser>(0);
+  ASSERT_TRUE(users->CreateNewGameLoginUserInSlot(slot0, u"Ann", false));
+  EXPECT_TRUE(std::filesystem::is_regular_file(Users() / "1Ann" / "gms.dat"));
+  Put(Users(), "1Ann/jungle/park.KVLS");
+
+  // Names that cannot be folder names change nothing.
+  for (const char16_t* bad : {u"a/b", u"x:y", u"a\\b", u"t\tab", u""})
+    EXPECT_FALSE(users->CreateNewGameLoginUserInSlot(slot0, bad, false));
+  EXPECT_TRUE(std::filesystem::exists(Users() / "1Ann" / "jungle" / "park.KVLS"));
+  EXPECT_EQ(std::u16string(users->GetGameLoginSlotUserName(slot0)), u"Ann");
+
+  // A new player in a used slot takes the old one's folder away; easy mode copies the start parks.
+  Put(game(), "data/levels/jungle/easymode.KVLI", kit::EasyModePark(Head(), ""));
+  ASSERT_TRUE(users->CreateNewGameLoginUserInSlot(slot0, u"Dan", true));
+  EXPECT_FALSE(std::filesystem::exists(Users() / "1Ann"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(Users() / "1Dan" / "jungle" / "easymode.KVLI"));
+  EXPECT_FALSE(std::filesystem::exists(Users() / "1Dan" / "space" / "easymode.KVLI"));
+  CSaveLoad reader;
+  EXPECT_EQ(reader.Load("save:users:1Dan:jungle:easymode.KVLI", nullptr, CSaveLoad::eLoadHeaderOnly), 1);
+  EXPECT_TRUE(users->IsGameLoginSlotUserEasyMode(slot0));
+
+  // A slot folder that is a link: deleting the player removes the link, never its target.
+  const std::filesystem::path outside = top() / "outside";
+  Put(outside, "keep.txt");
+  std::filesystem::create_directory_symlink(outside, Users() / "2Sym");
+  users->GameLoginInit();
+  ASSERT_EQ(users->GetNumValidGameLoginSlots(), 2);
+  users->DeleteGameLoginUserInSlot(static_cast<EFSUserInfoGameUser>(1));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Users() / "2Sym")));
+  EXPECT_TRUE(std::filesystem::exists(outside / "keep.txt"));
+  EXPECT_EQ(users->GetNumValidGameLoginSlots(), 1);
+
+  // The runtime glue's online folder.
+  alignas(CFSUserInfo) unsigned char storage[sizeof(CFSUserInfo)];
+  CFSUserInfo* made = ignore_callee::UserInfoCtor(reinterpret_cast<CFSUserInfo*>(storage));
+  alignas(ignore_callee::Path) unsigned char pathStorage[sizeof(ignore_callee::Path)];
+  ignore_callee::Path* online = ignore_callee::ReturnOnlinePath(reinterpret_cast<ignore_callee::Path*>(pathStorage), made);
+  EXPECT_TRUE(*online == u"save:online");
+  using PathString = ignore_callee::Path;
+  online->~PathString();
+  made->~CFSUserInfo();
+}
+
+TEST_F(LoginSlots, LoginAndLogout) {
+  CFSUserInfo* users = UserInfo();
+  users->GameLoginInit();
+  const auto slot = static_cast<EFSUserInfoGameUser>(1);
+  ASSERT_TRUE(users->CreateNewGameLoginUserInSlot(slot, u"Eve", true));
+  std::filesystem::remove(Users() / "2Eve" / "gms.dat");
+  Put(Users(), "2Eve/gms.dat", "not a master save");  // unreadable: kept aside at login
+
+  CGameType::Instance().SetGameType(kGameTypeOnline);
+  users->GameLogin(slot);
+  EXPECT_EQ(gGameType, kGameTypeOnline);  // an online game stays online
+  EXPECT_TRUE(users->LoggedIn());
+  ASSERT_NE(gMasterSave, nullptr);
+  EXPECT_EQ(gMasterSave->mThemes.size(), 2u);
+  EXPECT_TRUE(users->mOutbox.loadedFrom == std::u16string(u"save:users:2Eve"));
+  EXPECT_TRUE(std::filesystem::exists(Users() / "2Eve" / "gms.dat.bad"));
+  users->GameLogout();
+  EXPECT_FALSE(users->LoggedIn());
+  EXPECT_EQ(gMasterSave, nullptr);
+  EXPECT_TRUE(std::filesystem::is_regular_file(Users() / "2Eve" / "gms.dat"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(user() / "save" / "Config.tcf"));
+  EXPECT_TRUE(users->mAddressBook.savedTo == std::u16string(u"save:users:2Eve"));
+  {
+    std::ifstream in(Users() / "2Eve" / "gms.dat.bad", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a master save");
+  }
+
+  // A normal login takes the player's easy mode from the master save.
+  CGameType::Instance().SetGameType(kGameTypeNormal);
+  MasterSave()->SetEasyModeUser(true);
+  users->mCurrentSlot = slot;
+  users->SaveGlobalMasterSave();
+  users->mCurrentSlot = kGameUserNone;
+  users->GameLogin(slot);
+  EXPECT_EQ(gGameType, kGameTypeEasy);
+  users->GameLogout();
+}
+
+TEST_F(LoginSlots, SaveSlotsOfTheThemeFolder) {
+  CFSUserInfo* users = UserInfo();
+  users->GameLoginInit();
+  const auto slot = static_cast<EFSUserInfoGameUser>(0);
+  users->CreateNewGameLoginUserInSlot(slot, u"Ann", false);
+  EXPECT_EQ(gLoadSave.GetFirstSaveFileDetails(), nullptr);  // nobody logged in
+  users->GameLogin(slot);
+  const std::filesystem::path jungle = Users() / "1Ann" / "jungle";
+  std::filesystem::create_directories(jungle / "x.KVLS");
+  kit::SaveHead needsRide = Head();
+  needsRide.requiredRides = std::string("\x01", 1);
+  Put(jungle, "one.KVLS", kit::SaveFile(needsRide, ""));
+  Put(jungle, "Two.KVLS", "x");
+  Put(jungle, "hid.INTS", "x");
+  const auto now = std::filesystem::file_time_type::clock::now();
+  std::filesystem::last_write_time(jungle / "one.KVLS", now - std::chrono::hours(2));
+  std::filesystem::last_write_time(jungle / "Two.KVLS", now - std::chrono::hours(3));
+  std::filesystem::last_write_time(jungle / "hid.INTS", now);
+
+  std::vector<std::u16string> names;
+  for (const TFSLoadSaveSaveFileDetails* d = gLoadSave.GetFirstSaveFileDetails(); d; d = gLoadSave.GetNextSaveFileDetails(d))
+    names.emplace_back(d->name.m_text, d->name.Length());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Two", u"one"}));
+  TFSLoadSaveSaveFileDetails other;
+  other.name = u"TWO";
+  const TFSLoadSaveSaveFileDetails* first = gLoadSave.GetFirstSaveFileDetails();
+  if (std::u16string(first->name.m_text) == u"Two") EXPECT_NE(gLoadSave.GetNextSaveFileDetails(&other), nullptr);
+  else EXPECT_EQ(gLoadSave.GetNextSaveFileDetails(&other), nullptr);
+
+  // The newest named save is loaded (the hidden one is newer but not looked at); its missing ride
+  // holds the park.
+  testing::internal::CaptureStderr();
+  gLoadSave.LoadMostRecent();
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("port: park held: "), std::string::npos) << said;
+  EXPECT_EQ(gPortHeldPark, 1);
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(gLoadSave.Load(u"one"), 0);
+  said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("port: park not loaded: "), std::string::npos) << said;
+
+  // Saving writes the master save even when the park save fails.
+  std::filesystem::remove(Users() / "1Ann" / "gms.dat");
+  std::filesystem::remove_all(jungle);
+  Put(Users(), "1Ann/jungle", "a file where the theme folder should be");
+  EXPECT_EQ(gLoadSave.Save(u"slot"), 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(Users() / "1Ann" / "gms.dat"));
+  users->GameLogout();
+}
+
+TEST_F(LoginSlots, QuickloadIndexes) {
+  EXPECT_EQ(FindQuickloadFilename("mesh.m3d", 0), -1);
+  InitialiseQuickloading();
+  EXPECT_EQ(DoesQuickloadFilenameExist("mesh.m3d", 0, 0), -1);
+  EXPECT_EQ(CheckIndexedFileExists("mesh.m3d", 0, 0), 0);
+  Put(game(), "rides/qickload.txt", kit::QuickloadIndex({"MESH.M3D", "odd.:name", "two words.tga"}));
+  Put(game(), std::string("rides/") + gThemeTextureFolder + "/qickload.txt", kit::QuickloadIndex({"wall.wct"}));
+  LoadQuickloadIndexes("rides", 0);
+  EXPECT_EQ(DoesQuickloadFilenameExist("mesh.m3d", 0, 0), 1);
+  EXPECT_EQ(DoesQuickloadFilenameExist("other.m3d", 0, 0), 0);
+  EXPECT_EQ(DoesQuickloadFilenameExist("two words.tga", 0, 0), 1);
+  EXPECT_EQ(DoesQuickloadFilenameExist("mesh.m3d", 0, 5), 0);
+  EXPECT_EQ(FindQuickloadFilename("MESH.m3d", 0), 0);
+  EXPECT_EQ(FindQuickloadFilename("wall.wct", 8), 0);
+  EXPECT_EQ(FindQuickloadFilename("wall.wct", 0), -1);
+  EXPECT_EQ(CheckIndexedFileExists("mesh.wct", 0, 0), 1);  // extensions are cut
+  EXPECT_EQ(CheckIndexedFileExists("odd.:name", 0, 0), 1);
+  EXPECT_EQ(CheckIndexedFileExists("odd.:other", 0, 0), 0);  // a dot before ":" keeps the whole text
+  FreeQuickloadIndexes();
+  EXPECT_EQ(DoesQuickloadFilenameExist("mesh.m3d", 0, 0), -1);
+  EXPECT_EQ(FindQuickloadFilename("mesh.m3d", 0), -1);
+}
+
+}  // namespace
+}  // namespace kvl::test

@@ -1,0 +1,53 @@
+// A fresh world with the kit's weather balance, and the recording fakes of the sound layer and the
+// engine's weather effect emptied.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "game/shell_balance.h"
+#include "game/world/event_bus_standin.h"
+#include "game/world/park_effects_standin.h"
+#include "game/world/park_sounds.h"
+#include "game/world/world.h"
+#include "tests/kit/park_weather.h"
+
+namespace kvl::test {
+
+class ParkTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    CMessageCentre::Destroy();
+    gSoundFake.Reset();
+    gRainFake.Reset();
+    gDynamicMeshFake.Reset();
+    gSoundSettings = SoundSettings{};
+    for (int32_t& bank : gSoundBanks) bank = 0;
+    world_ = std::make_unique<CWorld>();
+    world_->Allocate();
+    world_->mMap.Init();
+    world_->mMacroAI.Init();
+    world_->SeedRand(12345);
+    LoadBalance(kit::WeatherBalance{});
+  }
+  void TearDown() override {
+    world_->DeleteAllThings();
+    gWorld = nullptr;
+    gWorldMap = nullptr;
+    CMessageCentre::Destroy();
+  }
+
+  static void LoadBalance(const kit::WeatherBalance& balance, const kit::SamText& extra = {}) {
+    kit::SamText s;
+    kit::WeatherSam(s, balance);
+    std::string text = s.Render() + extra.Render();
+    ASSERT_EQ(gMainBalance.Parse("park test balance", text.data(), LOAD_REPLACE), 1);
+  }
+
+  CWorld& world() { return *world_; }
+  std::unique_ptr<CWorld> world_;
+};
+
+}  // namespace kvl::test

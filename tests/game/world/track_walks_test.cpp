@@ -1,0 +1,290 @@
+// The track walk numbering a ride's track, cutting stretches of it, the bridge kinds, the fence walk
+// and the cell mesh instances, over track blocks laid straight into the map.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/economy/object.h"
+#include "game/world/cell_tools_standin.h"
+#include "game/world/things_standin.h"
+#include "game/world/map_cell.h"
+#include "game/world/park_fence.h"
+#include "game/world/rides_standin.h"
+#include "game/world/track_walks.h"
+#include "host/content_overlays_standin.h"
+#include "tests/game/world/map_edit_fixture.h"
+
+namespace {
+
+using kvl::test::MapEditFixture;
+
+class TrackWalks : public MapEditFixture {
+ protected:
+  void SetUp() override {
+    MapEditFixture::SetUp();
+    gTrackSections.clear();
+    world_rides_standin::gRideInstances.caps.clear();
+    LLCC_SetRideRotation(0, false);
+  }
+
+  // One block: mode, links, direction and ride parent on its anchor cell.
+  CTrackCell& Block(int x, int y, int32_t mode, uint8_t links, uint8_t direction, uint16_t parent = 7) {
+    CTrackCell& c = track(x, y);
+    c.mType = static_cast<CELL_MODES>(mode);
+    c.mNeighbours = links;
+    c.mDirection = direction;
+    c.mParentID = parent;
+    c.mFlags = 0;
+    c.mMeshInstance = 0;
+    return c;
+  }
+
+  // A closed oval of kart track from (20, 20) to (28, 26), clockwise; the start block at (22, 20).
+  void Oval() {
+    for (int x = 22; x <= 26; x += 2) Block(x, 20, CELL_KART_TRACK, DIR_PLUS_X | DIR_MINUS_X, DIR_PLUS_X);
+    for (int x = 22; x <= 26; x += 2) Block(x, 26, CELL_KART_TRACK, DIR_PLUS_X | DIR_MINUS_X, DIR_MINUS_X);
+    Block(28, 22, CELL_KART_TRACK, DIR_MINUS_Y | DIR_PLUS_Y, DIR_PLUS_Y);
+    Block(28, 24, CELL_KART_TRACK, DIR_MINUS_Y | DIR_PLUS_Y, DIR_PLUS_Y);
+    Block(20, 22, CELL_KART_TRACK, DIR_MINUS_Y | DIR_PLUS_Y, DIR_MINUS_Y);
+    Block(20, 24, CELL_KART_TRACK, DIR_MINUS_Y | DIR_PLUS_Y, DIR_MINUS_Y);
+    Block(28, 20, CELL_KART_TRACK, DIR_MINUS_X | DIR_PLUS_Y, DIR_PLUS_Y);
+    Block(28, 26, CELL_KART_TRACK, DIR_MINUS_Y | DIR_MINUS_X, DIR_MINUS_X);
+    Block(20, 26, CELL_KART_TRACK, DIR_PLUS_X | DIR_MINUS_Y, DIR_MINUS_Y);
+    Block(20, 20, CELL_KART_TRACK, DIR_PLUS_Y | DIR_PLUS_X, DIR_PLUS_X);
+    Block(22, 20, CELL_KART_START, DIR_PLUS_X | DIR_MINUS_X, DIR_PLUS_X);
+    gLLCCFirstBlockX = 26;  // the start block lies four cells back from the first block
+    gLLCCFirstBlockY = 20;
+    gLLCCTrackStartDir = DIR_PLUS_X;
+  }
+
+  std::vector<int32_t> Kinds() {
+    std::vector<int32_t> kinds;
+    for (const TrackSectionCall& s : gTrackSections) kinds.push_back(s.kind);
+    return kinds;
+  }
+};
+
+TEST_F(TrackWalks, AClosedOvalIsNumberedFromItsStartBlock) {
+  Oval();
+  EXPECT_TRUE(LLCC_BuildTrackDB(false));
+  EXPECT_EQ(track(22, 20).GetSegmentNumber(), 0);
+  EXPECT_EQ(track(24, 20).GetSegmentNumber(), 1);
+  EXPECT_EQ(track(28, 20).GetSegmentNumber(), 3);
+  EXPECT_EQ(track(20, 20).GetSegmentNumber(), 13);
+  ASSERT_EQ(gTrackSections.size(), 14u);
+  EXPECT_EQ(Kinds()[0], 9 + 65536);
+  EXPECT_EQ(Kinds()[1], 9 + 65536);
+  EXPECT_EQ(Kinds()[2], 9);
+  EXPECT_EQ(Kinds()[3], 7);   // the corner joining 64 and 16
+  EXPECT_EQ(Kinds()[4], 10);  // straight along y
+  EXPECT_EQ(gTrackSections[1].x, 24 * 3072);
+
+  // Renumbering alone places no section.
+  gTrackSections.clear();
+  EXPECT_TRUE(LLCC_BuildTrackDB(true));
+  EXPECT_TRUE(gTrackSections.empty());
+}
+
+TEST_F(TrackWalks, AnOpenTrackOrAJunctionIntoGrassEndsFalse) {
+  Oval();
+  track(20, 24).mType = CELL_GRASS;
+  EXPECT_FALSE(LLCC_BuildTrackDB(true));
+  EXPECT_EQ(track(20, 26).GetSegmentNumber(), 10);  // numbered up to the gap
+
+  Oval();
+  // A T-junction on the top row whose branch ahead is grass.
+  track(26, 20).mNeighbours = DIR_PLUS_X | DIR_MINUS_X | DIR_PLUS_Y;
+  track(28, 20).mType = CELL_GRASS;
+  EXPECT_FALSE(LLCC_BuildTrackDB(true));
+  EXPECT_EQ(track(26, 20).GetSegmentNumber(), 2);
+}
+
+TEST_F(TrackWalks, StationCapsFollowWhatIsAttachedAtBothEnds) {
+  // Track at both ends of the station (the start block behind, a piece with a mesh ahead): both hidden.
+  Oval();
+  track(28, 20).mMeshInstance = 5;
+  track(24, 20).SetFlag(TRACKFLAG_UNDER_RIDE);
+  track(26, 20).SetFlag(TRACKFLAG_UNDER_RIDE);
+  LLCC_BuildTrackDB(false);
+  EXPECT_EQ(world_rides_standin::RideInstanceCapHidden(0, 1), 1);
+  EXPECT_EQ(world_rides_standin::RideInstanceCapHidden(0, 16), 1);
+
+  // Nothing attached at either end: both shown.
+  Oval();
+  Block(22, 20, CELL_KART_TRACK, DIR_PLUS_X | DIR_MINUS_X, DIR_PLUS_X).SetFlag(TRACKFLAG_UNDER_RIDE);
+  track(24, 20).SetFlag(TRACKFLAG_UNDER_RIDE);
+  world_rides_standin::gRideInstances.caps.clear();
+  LLCC_BuildTrackDB(false);
+  EXPECT_EQ(world_rides_standin::RideInstanceCapHidden(0, 1), 0);
+  EXPECT_EQ(world_rides_standin::RideInstanceCapHidden(0, 16), 0);
+}
+
+TEST_F(TrackWalks, CuttingTakesOutAStretchOnlyFromLowerToHigher) {
+  Oval();
+  ASSERT_TRUE(LLCC_BuildTrackDB(true));
+  gLLCCFirstBlockX = gLLCCFirstBlockY = 100;  // no cell of the oval is the ride's first block
+  // Lower to higher: the pieces from one to the other go.
+  EXPECT_EQ(LLCC_TraceTrack(&track(24, 20), &track(28, 20), 1), 3);
+  for (int x : {24, 26, 28}) EXPECT_FALSE(track(x, 20).IsTrack()) << x;
+  EXPECT_TRUE(track(28, 22).IsTrack());
+
+  Oval();
+  ASSERT_TRUE(LLCC_BuildTrackDB(true));
+  gLLCCFirstBlockX = gLLCCFirstBlockY = 100;
+  // Higher to lower: nothing goes, the track breaks at `from`.
+  EXPECT_EQ(LLCC_TraceTrack(&track(26, 20), &track(24, 20), 1), 0);
+  EXPECT_TRUE(track(24, 20).IsTrack());
+  EXPECT_TRUE(track(26, 20).IsTrack());
+  EXPECT_FALSE(track(26, 20).GetNeighbours() & DIR_PLUS_X);
+
+  Oval();
+  ASSERT_TRUE(LLCC_BuildTrackDB(true));
+  gLLCCFirstBlockX = gLLCCFirstBlockY = 100;
+  // A piece to itself: one piece walked, and it goes.
+  EXPECT_EQ(LLCC_TraceTrack(&track(24, 20), &track(24, 20), 1), 1);
+  EXPECT_FALSE(track(24, 20).IsTrack());
+
+  // Highlighting to a piece the directions never reach on a ring ends at the walk's bound.
+  Oval();
+  track(30, 30).mType = CELL_KART_TRACK;
+  EXPECT_EQ(LLCC_TraceTrack(&track(24, 20), &track(30, 30), 0), -1);
+  EXPECT_TRUE(track(24, 20).IsTrack());
+}
+
+// A kart ride at rotation 0 whose track starts at (x + 4, y + 1) heading +x.
+class Bridges : public TrackWalks {
+ protected:
+  CObject* Ride(int x, int y) { return MakeThing<CObject>(CMap::IdOf(x, y), ObjectId{1}, int32_t{0}, int32_t{0}); }
+};
+
+TEST_F(Bridges, RampsAndSpansFollowTheirNeighbours) {
+  // The ride object stands on (16, 19): its track starts at (20, 20).
+  struct Case {
+    std::vector<int> bridges;    // which of the pieces (22 .. 30 step 2) are bridges
+    std::vector<uint16_t> want;  // their kinds afterwards
+  } cases[] = {{{24, 26, 28}, {2, 4, 8}}, {{26}, {1}}};
+  for (const Case& c : cases) {
+    for (int x = 20; x <= 32; x += 2) Block(x, 20, CELL_KART_TRACK, DIR_PLUS_X | DIR_MINUS_X, DIR_PLUS_X);
+    Block(20, 20, CELL_KART_TRACK, DIR_PLUS_X, DIR_PLUS_X);
+    Block(32, 20, CELL_KART_TRACK, DIR_MINUS_X, DIR_PLUS_X);
+    for (int x : c.bridges) track(x, 20).SetFlag(1);
+    CObject* ride = Ride(16, 19);
+    EXPECT_FALSE(LLCR_FixBridges(ride, false, false, false));
+    for (size_t i = 0; i < c.bridges.size(); ++i) EXPECT_EQ(track(c.bridges[i], 20).GetFlag(), c.want[i]) << i;
+  }
+}
+
+TEST_F(Bridges, TheOpenEndBecomesARampAndFlashes) {
+  for (int x = 20; x <= 24; x += 2) Block(x, 20, CELL_KART_TRACK, DIR_PLUS_X | DIR_MINUS_X, DIR_PLUS_X);
+  Block(20, 20, CELL_KART_TRACK, DIR_PLUS_X, DIR_PLUS_X);
+  Block(24, 20, CELL_KART_TRACK, DIR_MINUS_X, DIR_PLUS_X);
+  track(24, 20).SetFlag(8);
+  world_rides_standin::RidePlacing at{24, 20, 0, nullptr};
+  track(24, 20).mMeshInstance = world_rides_standin::InstanceRide(1, 826, at, 0);
+  CObject* ride = Ride(16, 19);
+  EXPECT_FALSE(LLCR_FixBridges(ride, true, false, false));
+  EXPECT_EQ(track(24, 20).GetFlag(), 2);
+  EXPECT_TRUE(world_rides_standin::IsFlashingObject(track(24, 20).mMeshInstance));
+  EXPECT_FALSE(LLCR_FixBridgesReverse(ride, false, false, false));
+}
+
+TEST_F(Bridges, AClosedCircuitComesBackToItsStartBlock) {
+  Oval();
+  // Rotation 0 puts the track start four cells right and one down of the ride's cell.
+  // Track start (22, 20): the start block, stepped over, then round to it again.
+  EXPECT_TRUE(LLCR_FixBridges(Ride(18, 19), false, false, false));
+  // A start with no track at all answers true.
+  EXPECT_TRUE(LLCR_FixBridges(Ride(60, 59), false, false, false));
+}
+
+TEST_F(TrackWalks, AFenceJunctionKeepsTheBranchTurningLeftFirst) {
+  gLLCC4818 = 1;
+  // From (20, 20) heading +x: a junction at (24, 20) with branches up, on and down.
+  Block(20, 20, CELL_HOARDING, DIR_PLUS_X, DIR_PLUS_X, 0);
+  Block(22, 20, CELL_HOARDING, DIR_PLUS_X | DIR_MINUS_X, DIR_PLUS_X, 0);
+  Block(24, 20, CELL_HOARDING, DIR_MINUS_X | DIR_MINUS_Y | DIR_PLUS_X | DIR_PLUS_Y, DIR_PLUS_X, 0);
+  for (CTrackCell* c : {&track(20, 20), &track(22, 20), &track(24, 20)}) c->mHoardingNeighbours = c->mNeighbours;
+  Block(24, 18, CELL_HOARDING, DIR_PLUS_Y, DIR_MINUS_Y, 0).mHoardingNeighbours = DIR_PLUS_Y;
+  EXPECT_EQ(LLCC_BuildHoardingDB(20, 20, 24, 18, DIR_PLUS_X, true), 1);
+  EXPECT_EQ(track(24, 20).mHoardingNeighbours, DIR_MINUS_X | DIR_MINUS_Y);
+  EXPECT_EQ(track(24, 20).GetDirection(), DIR_MINUS_Y);
+  EXPECT_EQ(track(25, 21).mType, CELL_KART_BLOCK);
+  EXPECT_EQ(track(25, 21).mParentID, CMap::IdOf(24, 20));
+  int minX, minY, maxX, maxY;
+  LLCR_GetHoardingExtents(&minX, &minY, &maxX, &maxY);
+  EXPECT_EQ(minX, 22);  // the start is not counted; the cell after the end is
+  EXPECT_EQ(minY, 16);
+  EXPECT_EQ(maxX, 24);
+  gLLCC4818 = 0;
+
+  // The read-only walk follows the same choice without changing the map.
+  track(24, 20).mHoardingNeighbours = DIR_MINUS_X | DIR_MINUS_Y | DIR_PLUS_X | DIR_PLUS_Y;
+  kvl::HoardingExtents e{};
+  ASSERT_TRUE(kvl::HoardingWalkExtents(20, 20, 24, 18, &e));
+  EXPECT_EQ(track(24, 20).mHoardingNeighbours, DIR_MINUS_X | DIR_MINUS_Y | DIR_PLUS_X | DIR_PLUS_Y);
+  EXPECT_EQ(e.minY, 16);
+  EXPECT_FALSE(kvl::HoardingWalkExtents(20, 20, 40, 40, &e));
+  EXPECT_FALSE(kvl::HoardingWalkExtents(128, 20, 24, 18, &e));
+}
+
+TEST_F(TrackWalks, ALoadedParkWithoutAClosedFenceTakesTheSavedFlyZone) {
+  gHoardingRight = gHoardingBottom = 40;
+  gHoardingLeft = gHoardingTop = 50;
+  gFlyZone = {};
+  gFlyZone.initialised = true;
+  gFlyZone.saved[0] = 3 * 3000 + 10500;
+  gFlyZone.saved[1] = 4 * 3000 + 10500;
+  gFlyZone.saved[2] = 20 * 3000 - 10500;
+  gFlyZone.saved[3] = 21 * 3000 - 10500;
+  kvl::RecalculateHoardingExtents();
+  int minX, minY, maxX, maxY;
+  LLCR_GetHoardingExtents(&minX, &minY, &maxX, &maxY);
+  EXPECT_EQ(minX, 3);
+  EXPECT_EQ(minY, 4);
+  EXPECT_EQ(maxX, 20);
+  EXPECT_EQ(maxY, 21);
+  EXPECT_EQ(gFlyZone.setFromFence, 1);
+  // A zone not made from whole cells keeps the extents.
+  gFlyZone.saved[0] += 1;
+  kvl::RecalculateHoardingExtents();
+  LLCR_GetHoardingExtents(&minX, &minY, &maxX, &maxY);
+  EXPECT_EQ(gFlyZone.setFromFence, 1);
+  EXPECT_EQ(minX, 3);
+  gFlyZone = {};
+}
+
+TEST_F(TrackWalks, CellMeshesFollowTheirSetsAndRotations) {
+  auto tile = [](uint32_t set, uint32_t number) {
+    CCellBase::CELL_IndexType data{};
+    TILE_Set(data, {set, number, 0});
+    return data;
+  };
+  const auto k0 = tile(3, 0), q0 = tile(2, 0), q1 = tile(2, 1), f4 = tile(5, 4);
+  EXPECT_EQ(LLCCM_CreateKTrackMesh(10, 10, &k0, 0, 0), 0u);  // tile 0 of a track set shows nothing
+  const uint32_t a = LLCCM_CreateQMesh(10, 10, &q0, 0, 0), b = LLCCM_CreateQMesh(11, 10, &q1, 0, 0);
+  auto& instances = world_rides_standin::gRideInstances.instances;
+  auto& meshes = world_rides_standin::gRideInstances.meshes;
+  EXPECT_EQ(meshes.at(instances.at(a).mesh).file, "quedead.md2");
+  EXPECT_EQ(meshes.at(instances.at(b).mesh).file, "quedead.md2");
+  struct Rotation {
+    int32_t degrees, x, y, stored;
+  } rotations[] = {{0, 10, 10, 0}, {90, 11, 10, 270}, {180, 11, 11, 180}, {270, 10, 11, 90}};
+  for (const Rotation& r : rotations) {
+    const uint32_t n = LLCCM_CreateHoardingMesh(10, 10, &f4, r.degrees, 0);
+    ASSERT_NE(n, 0u);
+    EXPECT_EQ(instances.at(n).placing.x, r.x) << r.degrees;
+    EXPECT_EQ(instances.at(n).placing.y, r.y) << r.degrees;
+    EXPECT_EQ(instances.at(n).placing.rotation, r.stored) << r.degrees;
+  }
+  // A converted world draws no fence instance, made or restored.
+  gModBkwWorlds = kvl::gBkwThemeIsMod = true;
+  const size_t before = instances.size();
+  EXPECT_EQ(LLCCM_CreateHoardingMesh(10, 10, &f4, 0, 0), 0u);
+  EXPECT_EQ(instances.size(), before);
+  EXPECT_EQ(LLCCM_CreateHoardingMesh(10, 10, &f4, 0, 1), 0u);
+  EXPECT_EQ(instances.size(), before) << world_rides_standin::gRideInstances.nextInstance;
+  gModBkwWorlds = kvl::gBkwThemeIsMod = false;
+}
+
+}  // namespace

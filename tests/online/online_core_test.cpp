@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "game/korvoland.h"
+#include "online/game_type.h"
+#include "online/ip_system.h"
+#include "online/online_system.h"
+#include "online/pointer_words.h"
+
+namespace kvl::test {
+namespace {
+
+class OnlineCore : public testing::Test {
+ protected:
+  void SetUp() override {
+    savedOptions_ = gGameOptions;
+    savedType_ = gGameType;
+    gOnlinePanelsStandin = {};
+    gOnlineStepsStandin = {};
+  }
+  void TearDown() override {
+    CFSOnlineSystem::DeleteInstance();
+    gGameOptions = savedOptions_;
+    gGameType = savedType_;
+  }
+  uint32_t savedOptions_ = 0;
+  int32_t savedType_ = 0;
+};
+
+TEST_F(OnlineCore, GameTypeFollowsTheOptionBits) {
+  constexpr uint32_t kOther = 0x40;
+  struct Case {
+    uint32_t bits;
+    int32_t type;
+    uint32_t after;
+  };
+  const Case cases[] = {
+      {kGameOptionEasy | kGameOptionOnline, 2, kGameOptionEasy},
+      {kGameOptionOnline, 1, kGameOptionOnline},
+      {0, 0, kGameOptionNormal},
+      {kGameOptionNormal | kGameOptionOnline, 1, kGameOptionOnline},
+  };
+  for (const Case& c : cases) {
+    gGameOptions = c.bits | kOther;
+    CGameType type;
+    EXPECT_EQ(type.GetGameType(), c.type) << c.bits;
+    EXPECT_EQ(gGameOptions, c.after | kOther) << c.bits;
+  }
+  CGameType type;
+  type.SetGameType(5);
+  EXPECT_EQ(type.GetGameType(), 5);
+  EXPECT_EQ(gGameType, 5);
+  EXPECT_EQ(gGameOptions, kGameOptionOnline | kOther);  // the last case left the online bit
+  type.SetGameType(kGameTypeEasy);
+  EXPECT_EQ(gGameOptions, kGameOptionEasy | kOther);
+}
+
+TEST_F(OnlineCore, PointerWordsAreHandedOutFromATable) {
+  EXPECT_EQ(PointerWord(nullptr), 0u);
+  EXPECT_EQ(WordPointer(0), nullptr);
+  // Two addresses whose low 32 bits agree still get words of their own.
+  auto* a = reinterpret_cast<void*>(uintptr_t{0x0000'0001'1234'5678});
+  auto* b = reinterpret_cast<void*>(uintptr_t{0x0000'0002'1234'5678});
+  const uint32_t wa = PointerWord(a), wb = KeepPointerWord(b);
+  EXPECT_NE(wa, 0u);
+  EXPECT_NE(wa, wb);
+  EXPECT_EQ(PointerWord(a), wa);
+  EXPECT_EQ(WordPointer(wa), a);
+  EXPECT_EQ(WordPointer(wb), b);
+  EXPECT_EQ(WordPointer(0x7FFF'FFF0u), nullptr);  // never handed out: no pointer
+  int (*f)(int) = [](int x) { return x + 1; };
+  EXPECT_EQ(WordFunction<int(int)>(FunctionWord(f))(1), 2);
+}
+
+TEST_F(OnlineCore, IPSystemStopWithoutStartFails) {
+  IPSystem ip;
+  EXPECT_EQ(ip.Shutdown(), 1);  // the socket layer reports 10093 and the "IP Error" box is logged
+  EXPECT_EQ(gIPErrorCodes[0], 10004);
+  EXPECT_EQ(gIPErrorCodes[1], 10009);
+  EXPECT_EQ(gIPErrorCodes[2], 0);
+  EXPECT_EQ(ip.Startup(), 0);
+  EXPECT_EQ(ip.Shutdown(), 0);
+  Sock sock;
+  sock.Close();  // closed already: nothing happens
+  EXPECT_EQ(sock.mSocket, -1);
+}
+
+TEST_F(OnlineCore, TickMovesTheProgressBarAndCompletes) {
+  ASSERT_FALSE(CFSOnlineSystem::Exists());
+  CFSOnlineSystem* online = CFSOnlineSystem::Instance();
+  EXPECT_EQ(CFSOnlineSystem::Instance(), online);
+  online->Tick();  // nothing open: nothing happens
+  EXPECT_EQ(gOnlinePanelsStandin.progressRow, 0);
+  EXPECT_EQ(online->AreWeProcessing(), 0);
+
+  // An upload: its first request's counts drive the bar; a total of 0 leaves it alone.
+  online->mUploadConnection = new Upload;
+  online->mUploadActive = 1;
+  online->mUploadConnection->currentMessage[1] = 7;
+  online->mUploadConnection->done = 3;
+  online->mUploadConnection->total = 0;
+  online->Tick();
+  EXPECT_EQ(gOnlinePanelsStandin.progressRow, kProgressRowUpload);
+  EXPECT_EQ(gOnlinePanelsStandin.progressPercent, -1);
+  online->mUploadConnection->total = 4;
+  online->Tick();
+  EXPECT_EQ(gOnlinePanelsStandin.progressPercent, 75);
+  EXPECT_EQ(online->AreWeProcessing(), 1);
+  online->mUploadDone = 1;
+  online->Tick();
+  EXPECT_EQ(gOnlinePanelsStandin.progressRow, 0);
+  EXPECT_EQ(online->mUploadActive, 0);
+  EXPECT_EQ(gOnlineStepsStandin.completeUpload, 1);
+  EXPECT_EQ(gOnlineStepsStandin.lastUploadFailed, 1);
+
+  // A download: the FTP client's byte counts.
+  online->mFTPControl = new CFSOnlineFTPControl;
+  online->mFTPClient = new FTPClient;
+  online->mDownloadActive = 1;
+  online->mFTPClient->byteTotal = 200;
+  online->mFTPClient->bytesDone = 50;
+  online->Tick();
+  EXPECT_EQ(gOnlinePanelsStandin.progressRow, kProgressRowDownload);
+  EXPECT_EQ(gOnlinePanelsStandin.progressPercent, 25);
+  online->mTransferFinished = 1;
+  online->mAllFetched = 1;
+  online->Tick();
+  EXPECT_EQ(gOnlineStepsStandin.completeDownload, 1);
+  EXPECT_EQ(gOnlineStepsStandin.lastDownloadFailed, 0);
+  EXPECT_EQ(online->AreWeProcessing(), 0);
+
+  CFSOnlineSystem::DeleteInstance();
+  EXPECT_FALSE(CFSOnlineSystem::Exists());
+}
+
+TEST_F(OnlineCore, EmailNeedsTheChildLockOnlyWhenLoggedIn) {
+  CFSOnlineSystem* online = CFSOnlineSystem::Instance();
+  EXPECT_EQ(online->CanWeSendEmail(), 1);
+  online->mLoggedIn = 1;
+  EXPECT_EQ(online->CanWeSendEmail(), 0);
+  online->mChildLock = kChildLockEmail;
+  EXPECT_EQ(online->CanWeSendEmail(), 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(online->GetLoginCustomerName()), "");
+  online->StopProcessing();
+  EXPECT_EQ(online->AreWeLoggedIn(), 1);  // stopping keeps the login
+}
+
+}  // namespace
+}  // namespace kvl::test
