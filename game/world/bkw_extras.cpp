@@ -330,38 +330,30 @@ int32_t BkwParkDayNumber(int day, int month, int yearsSince1900) {
   return n;
 }
 
-uint32_t BkwHash(uint32_t id, uint32_t k) {
-  uint32_t x = id ^ k;
+namespace {
+// The mixing step the three hashes share.
+uint32_t Mix(uint32_t x) {
   x *= 0x7feb352du;
   x ^= x >> 15;
   x *= 0x846ca68bu;
   x ^= x >> 16;
   return x;
 }
+}  // namespace
+
+uint32_t BkwHash(uint32_t id, uint32_t k) { return Mix(id ^ k); }
 
 uint32_t BkwHash2(uint32_t h) {
   uint32_t x = h ^ 0x68e31da4u;
   x ^= x >> 16;
-  x *= 0x7feb352du;
-  x ^= x >> 15;
-  x *= 0x846ca68bu;
-  x ^= x >> 16;
-  return x;
+  return Mix(x);
 }
 
 uint32_t BkwHash3(uint32_t v) {
-  uint32_t x = v ^ 0xc2b26c87u;
-  x *= 0x7feb352du;
-  x ^= x >> 15;
-  x *= 0x846ca68bu;
-  x ^= x >> 16;
+  uint32_t x = Mix(v ^ 0xc2b26c87u);
   x ^= 0x165667b1u;
   x ^= x >> 16;
-  x *= 0x7feb352du;
-  x ^= x >> 15;
-  x *= 0x846ca68bu;
-  x ^= x >> 16;
-  return x;
+  return Mix(x);
 }
 
 namespace {

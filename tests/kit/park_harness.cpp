@@ -39,20 +39,6 @@ struct Fnv {
   }
 };
 
-RideTypeValues ValuesOf(const RideTypeSam& sam) {
-  RideTypeValues v;
-  auto put = [&v](const std::string& key, const std::string& value) {
-    if (value.find('.') != std::string::npos)
-      v.floats[key] = std::stof(value);
-    else
-      v.ints[key] = std::stoi(value);
-  };
-  for (const auto& [f, value] : sam.info) put("Info." + f, value);
-  for (const auto& [f, value] : sam.usage) put("UsageInfo." + f, value);
-  for (size_t n = 0; n < sam.upgrades.size(); ++n)
-    for (const auto& [f, value] : sam.upgrades[n]) put("Upgrades[" + std::to_string(n) + "]." + f, value);
-  return v;
-}
 
 constexpr ObjectId kRide = 700, kFood = 701, kDrinks = 702, kToilet = 703, kSideshow = 704;
 
@@ -102,7 +88,7 @@ void LayPark(CWorld& world) {
   usage.minCapacity = 1, usage.maxCapacity = 20, usage.minDuration = 1, usage.maxDuration = 60;
   usage.AddTo(ride);
   ride.info.push_back({"AttractionValue", "100"});
-  RideTypeValues rideValues = ValuesOf(ride);
+  RideTypeValues rideValues = RideTypeValuesOf(ride);
   rideValues.entryDx = -1, rideValues.entryDy = -1;
   rideValues.exitDx = 2, rideValues.exitDy = -1;
   gRideTypeValues[kRide] = rideValues;
@@ -115,7 +101,7 @@ void LayPark(CWorld& world) {
     sam.usage.push_back({"MinDuration", "1"});
     sam.usage.push_back({"MaxDuration", "10"});
     if (type == kSideshow) sam.info.push_back({"AttractionValue", "40"});
-    gRideTypeValues[type] = ValuesOf(sam);
+    gRideTypeValues[type] = RideTypeValuesOf(sam);
   }
 
   // The ride: 2 x 2 south of the loop, its one queue cell and entrance to the west, exit to the east.
@@ -345,6 +331,21 @@ ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t
   gWorldMap = nullptr;
   CMessageCentre::Destroy();
   return run;
+}
+
+RideTypeValues RideTypeValuesOf(const RideTypeSam& sam) {
+  RideTypeValues v;
+  auto put = [&v](const std::string& key, const std::string& value) {
+    if (value.find('.') != std::string::npos)
+      v.floats[key] = std::stof(value);
+    else
+      v.ints[key] = std::stoi(value);
+  };
+  for (const auto& [f, value] : sam.info) put("Info." + f, value);
+  for (const auto& [f, value] : sam.usage) put("UsageInfo." + f, value);
+  for (size_t n = 0; n < sam.upgrades.size(); ++n)
+    for (const auto& [f, value] : sam.upgrades[n]) put("Upgrades[" + std::to_string(n) + "]." + f, value);
+  return v;
 }
 
 }  // namespace kvl::kit

@@ -7,7 +7,11 @@
 #include <cstdint>
 #include <string>
 
+struct RideTypeValues;
+
 namespace kvl::kit {
+
+struct RideTypeSam;
 
 class GameData;
 
@@ -45,5 +49,9 @@ struct ParkRun {
 // takes the visitor it is admitting on board, runs a cycle of its duration once full or after a
 // short wait, and lets its riders off one at a time.
 ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t reloadAt = 0);
+
+// The ride database's view of a kit ride type: its balance keys ("Info.HasQueue",
+// "Upgrades[0].InitSpeed") with their values, floats where the value has a point.
+RideTypeValues RideTypeValuesOf(const RideTypeSam& sam);
 
 }  // namespace kvl::kit

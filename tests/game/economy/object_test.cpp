@@ -14,26 +14,11 @@
 #include "host/content_overlays_standin.h"
 #include "tests/game/economy/economy_fixture.h"
 #include "tests/game/rides/ride_db_support.h"
+#include "tests/kit/park_harness.h"
 #include "tests/kit/economy_sam.h"
 
 namespace kvl::test {
 namespace {
-
-// The ride database's view of a kit ride type: its keys with their values.
-RideTypeValues ValuesOf(const kit::RideTypeSam& sam) {
-  RideTypeValues v;
-  auto put = [&v](const std::string& key, const std::string& value) {
-    if (value.find('.') != std::string::npos)
-      v.floats[key] = std::stof(value);
-    else
-      v.ints[key] = std::stoi(value);
-  };
-  for (const auto& [f, value] : sam.info) put("Info." + f, value);
-  for (const auto& [f, value] : sam.usage) put("UsageInfo." + f, value);
-  for (size_t n = 0; n < sam.upgrades.size(); ++n)
-    for (const auto& [f, value] : sam.upgrades[n]) put("Upgrades[" + std::to_string(n) + "]." + f, value);
-  return v;
-}
 
 constexpr ObjectId kRide = 900, kShop = 901, kToilet = 902, kFeature = 903;
 
@@ -47,15 +32,15 @@ class Attraction : public EconomyTest {
     ASSERT_EQ(gMainBalance.Parse("bank.sam", text.data(), LOAD_REPLACE), 1);
     bank_ = MakeThing<CBankAccount>();
     world().mBankAccount = bank_->GetThingId();
-    RideTypeValues ride = ValuesOf(kit::QueuedRide2x2());
+    RideTypeValues ride = kit::RideTypeValuesOf(kit::QueuedRide2x2());
     ride.entryDx = 0, ride.entryDy = 2;  // below the 2 x 2 footprint
     ride.exitDx = 1, ride.exitDy = 2;
     ride.signA = u"Big--";
     ride.signB = u"Wheel";
     gRideTypeValues[kRide] = ride;
-    gRideTypeValues[kShop] = ValuesOf(kit::Shop());
-    gRideTypeValues[kToilet] = ValuesOf(kit::Toilet());
-    gRideTypeValues[kFeature] = ValuesOf(kit::StaffRoom());
+    gRideTypeValues[kShop] = kit::RideTypeValuesOf(kit::Shop());
+    gRideTypeValues[kToilet] = kit::RideTypeValuesOf(kit::Toilet());
+    gRideTypeValues[kFeature] = kit::RideTypeValuesOf(kit::StaffRoom());
     ClearRideInstanceTable();
     for (ObjectId type : {kRide, kShop, kToilet, kFeature}) AddBareRideType(type, 1);
   }
