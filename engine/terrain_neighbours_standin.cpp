@@ -9,7 +9,6 @@
 #include "host/arena.h"
 
 uint8_t gPortExternalView = 0;
-uint8_t gPortFreeLowView = 0;
 namespace kvl {
 bool gBkwTunnelTopOpen = false;
 const sHField* gBkwTunnelTopField = nullptr;
