@@ -176,7 +176,8 @@ int CCapture::SaveUncompressedTGA(const char* path) {
 int SMachineParameters::Suggest() {
   CRenderSystem* system = gei_System.ms_RenderSystem;
   mVideoMemory = system ? system->GetVRAMSize() / 1024 : 0;
-  mUploadSpeed = 0;
+  // The upload test locks and unlocks the cache's first 256 page sixteen times.
+  mUploadSpeed = gei_TCache ? gei_TCache->TestUploadSpeed(256, 16) : 0;
   mMemory = gei_System.ms_Memory / 1024;
   mProcessorSpeed = gei_System.ms_ClockRate / 1000;
   mMathSpeed = gei_MathUnit ? gei_MathUnit->TestMathSpeed() : 0;

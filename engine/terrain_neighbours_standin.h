@@ -19,8 +19,8 @@ class CTextureEntry;
 struct tag_sV3E2Header;
 struct sHField;
 
-// The camera switches of the game shell not kept elsewhere yet: an external camera matrix drives
-// the view, and the free low view is on.
+// The camera switches of the game shell, kept here because the engine's render reads them: an
+// external camera matrix drives the view, and the free camera's low view is on.
 extern uint8_t gPortExternalView;
 extern uint8_t gPortFreeLowView;
 

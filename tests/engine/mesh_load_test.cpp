@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/mesh_load.h"
+#include "engine/texture_entry.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/models.h"
 
@@ -114,6 +116,36 @@ TEST_F(MeshLoad, LoadMeshMakesTheRecordAndItsEngineMesh) {
   delete record->engineMesh;
   delete record;
   EXPECT_EQ(LoadMesh("missing.md2", nullptr, 0, 0, 0), nullptr);
+}
+
+TEST_F(MeshLoad, TheKitsTextureRecordsReadBackThroughTheLoader) {
+  kvl::kit::Mesh mesh("sign");
+  const uint16_t tiled = mesh.Texture(kvl::kit::TextureRecord{{"brick.tga", "brick2.tga"}, 0x2030, 0});
+  const uint16_t made = mesh.Texture(kvl::kit::TextureRecord{{"boarding"}, 0, 128});
+  mesh.Node("root").Box("root", {0, 0, 0}, {1, 1, 1}, 1, tiled);
+  mesh.Quad("root", {0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}, made);
+  EXPECT_THROW(mesh.Texture(kvl::kit::TextureRecord{{"big"}, 0, 257}), std::invalid_argument);
+  EXPECT_THROW(mesh.Texture(kvl::kit::TextureRecord{{"a", "b"}, 0, 64}), std::invalid_argument);
+  tag_sV3E2Header* model = Load("sign.md2", mesh.Bytes());
+  ASSERT_NE(model, nullptr);
+  ASSERT_EQ(model->us_NumTextures, 2);
+  auto* textures = V3E2At<sTexture>(model->p_Textures);
+  auto* infos = V3E2At<sTextureInfo>(model->p_TextureInfo);
+  EXPECT_EQ(textures[tiled].us_TextureFlags, 0x2030);
+  EXPECT_EQ(infos[tiled].us_NumNames, 2);
+  EXPECT_STREQ(V3E2At<char>(infos[tiled].p_Names) + 20, "brick2.tga");
+  EXPECT_EQ(textures[made].us_TextureFlags, 0x80);
+  EXPECT_STREQ(V3E2At<char>(infos[made].p_Names), "board");
+
+  // The made texture becomes a blank entry of its side, without a picture file.
+  auto* reference = new CsTexture;
+  ASSERT_EQ(reference->Load(&textures[made], &infos[made]), 1);
+  EXPECT_EQ(reference->mFrameCount, -32768);
+  ASSERT_NE(reference->mpps_TEntry[0], nullptr);
+  EXPECT_EQ(reference->mpps_TEntry[0]->GetSrcWidth(), 128);
+  EXPECT_EQ(reference->Close(), 1);
+  delete reference;
+  FreeV3E2Header(model);
 }
 
 // A land of 4 x 3 cells of 10 units, cells and faces drawn with three textures.

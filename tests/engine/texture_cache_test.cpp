@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/capture.h"
 #include "engine/display.h"
 #include "platform/gamework.h"
 #include "tests/engine/texture_fakes.h"
@@ -317,6 +318,29 @@ TEST_F(TextureCacheTest, TheUploadTestLocksTheFirstPageOfTheClassUnderItsFlag) {
   EXPECT_EQ(cache->TestUploadSpeed(128, 5), 0.0f);
   EXPECT_EQ(page->locks, 8);
   EXPECT_FALSE(gei_TextureSettings.mFlags & 0x20000000);
+}
+
+TEST_F(TextureCacheTest, TheMachineReportTimesUploadsToTheFirst256Page) {
+  auto cache = MakeCache({1});
+  auto* page = static_cast<FakePage*>(cache->mLinks[0][0]->mPage);
+  // The report is written to the working folder.
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("kvl_upload_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  std::filesystem::current_path(folder);
+  SMachineParameters none;
+  EXPECT_EQ(none.Suggest(), 1);
+  EXPECT_EQ(none.mUploadSpeed, 0.0f) << "no cache";
+  CTextureCache* saved = gei_TCache;
+  gei_TCache = cache.get();
+  SMachineParameters report;
+  EXPECT_EQ(report.Suggest(), 1);
+  gei_TCache = saved;
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(folder);
+  EXPECT_GT(report.mUploadSpeed, 0.0f);
+  EXPECT_EQ(page->locks, 16);
+  EXPECT_EQ(page->unlocks, 16);
 }
 
 TEST_F(TextureCacheTest, TheKeptHelpersCutAndSortAsTheFrameDoes) {

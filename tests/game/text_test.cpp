@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/mesh_load.h"
+#include "game/engine_files.h"
 #include "game/exit_error.h"
 #include "game/game_text.h"
 #include "game/interface_standin.h"
@@ -15,6 +17,7 @@
 #include "game/shell_balance.h"
 #include "studio/XnITable.h"
 #include "tests/game/small_game.h"
+#include "tests/kit/models.h"
 #include "tests/kit/texture_table.h"
 #include "tests/host/roots_fixture.h"
 
@@ -160,6 +163,57 @@ TEST_F(TextureTable, TheKitsWriterReadsBack) {
   EXPECT_THROW(kvl::kit::TextureTable().Group("9lives"), std::invalid_argument);
   EXPECT_THROW(kvl::kit::TextureTable().Item(1, "two words.tga"), std::invalid_argument);
   EXPECT_THROW(kvl::kit::TextureTable().Item(1, "semi;colon.tga"), std::invalid_argument);
+}
+
+TEST_F(TextureTable, AParsedTableIsMergedIntoTheTerrainModel) {
+  InstallEngineFileCallbacks();
+  kvl::kit::Mesh mesh("base");
+  mesh.Texture({"grass.tga"});
+  mesh.Texture({"Path2.TGA"});  // the table's path item 2 takes its place, names compared case-blind
+  mesh.Texture({"sand.tga"});
+  kvl::kit::Terrain land;
+  land.across = 3;
+  land.down = 2;
+  land.quadSize = 10;
+  land.quadTextures = {0, 1, 2, 2, 1, 0};
+  mesh.Node("root").Land(land);
+  const std::vector<uint8_t> bytes = mesh.Bytes();
+  Put(game(), "data/levels/jungle/Terrain/base.md2", std::string(bytes.begin(), bytes.end()));
+  kvl::kit::TextureTable table;
+  table.Group("PathTex").Item(1, "path1.tga").Item(2, "path2.tga").Group("QueueTex").Item(1, "queue1.tga");
+  Put(game(), "data/levels/jungle/Terrain/jungle.tct", table.Render());
+
+  ASSERT_EQ(ParseLevelTCT("data:levels:jungle:Terrain:jungle.tct", &gExtraTextureTable), 1);
+  tag_sV3E2Header* model = LoadV3E2Header("data:levels:jungle:Terrain:base.md2", 2);
+  ASSERT_NE(model, nullptr);
+  ASSERT_EQ(InterceptAndInsertV3E2Textures(model, &gExtraTextureTable, "data:levels:jungle:Terrain:"), 1);
+  // The model's own textures that stay come first, then the table's items group by group.
+  ASSERT_EQ(model->us_NumTextures, 5);
+  EXPECT_EQ(gExtraTextureTable.kept, 2);
+  const auto* infos = V3E2At<sTextureInfo>(model->p_TextureInfo);
+  const char* names[] = {"grass.tga", "sand.tga", "path1.tga", "path2.tga", "queue1.tga"};
+  for (int t = 0; t < 5; ++t) EXPECT_STREQ(V3E2At<char>(infos[t].p_Names), names[t]) << t;
+  EXPECT_STREQ(V3E2At<char>(infos[2].p_Folder), "data:levels:jungle:Terrain:PathTex");
+  EXPECT_STREQ(V3E2At<char>(infos[4].p_Folder), "data:levels:jungle:Terrain:QueueTex");
+  EXPECT_EQ(gExtraTextureTable.groups[0].items[1].texture, 3);
+  EXPECT_EQ(gExtraTextureTable.groups[1].items[0].texture, 4);
+
+  // Cells and faces that drew the replaced texture now draw the item; sand moved down one.
+  const auto* field = V3E2At<sHField>(model->p_HField);
+  ASSERT_NE(field, nullptr);
+  const auto* cells = V3E2At<uint16_t>(field->cells);
+  const uint16_t renumbered[] = {0, 3, 1, 1, 3, 0};
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(cells[2 * c + 1], renumbered[c]) << "cell " << c;
+  const auto* textures = V3E2At<sTexture>(model->p_Textures);
+  const auto* sets = V3E2At<sFaceSet>(model->p_FaceSets);
+  int onPath = 0;
+  for (uint32_t s = 0; s < model->us_NumFaceSets; ++s) {
+    const auto* t = V3E2At<sTexture>(sets[s].p_Texture);
+    ASSERT_TRUE(t >= textures && t < textures + 5) << "face set " << s;
+    onPath += t == textures + 3;
+  }
+  EXPECT_GT(onPath, 0);
+  FreeV3E2Header(model);
 }
 
 TEST(ExitErrors, KindsRowsAndTheDetailText) {

@@ -81,6 +81,26 @@ uint16_t Mesh::Texture(std::vector<std::string> frames) {
   return static_cast<uint16_t>(textures_.size() - 1);
 }
 
+uint16_t Mesh::Texture(const TextureRecord& record) {
+  if (!record.madeSide) {
+    const uint16_t index = Texture(record.frames);
+    textures_[index].word0 = record.flags;
+    return index;
+  }
+  if (record.madeSide > 256 || record.frames.size() != 1 || record.frames[0].empty())
+    throw std::invalid_argument("kit: a made texture takes one name and a side of 1 to 256");
+  // The name ends at byte 5; bytes 6 and 7 carry the side, high byte first.
+  std::string slot = record.frames[0].substr(0, 5);
+  slot.resize(6, '\0');
+  slot.push_back(static_cast<char>(record.madeSide >> 8));
+  slot.push_back(static_cast<char>(record.madeSide & 0xFF));
+  island::Md2Texture texture;
+  texture.word0 = static_cast<uint16_t>(record.flags | 0x80);
+  texture.frames.push_back(std::move(slot));
+  textures_.push_back(std::move(texture));
+  return static_cast<uint16_t>(textures_.size() - 1);
+}
+
 Mesh::Item& Mesh::Find(const std::string& name) {
   for (Item& part : items_) {
     if (part.name == name) return part;

@@ -59,12 +59,23 @@ struct Embedded {
   uint32_t disableCode = 0;
 };
 
+// One record of the model's texture table. flags is the record's flag word: 0x10 and 0x20 wrap in U
+// and V, 0x1000, 0x2000 and 0x4000 load options 2, 4 and 8. A made (blank) texture has no picture
+// file: flag 0x80 is added and its side goes big-endian into bytes 6 and 7 of the first frame record,
+// so its one frame name is cut to 5 characters.
+struct TextureRecord {
+  std::vector<std::string> frames;
+  uint16_t flags = 0;
+  uint16_t madeSide = 0;  // 0: frames are picture files
+};
+
 class Mesh {
  public:
   explicit Mesh(std::string name = "kit");
 
   // A texture of one frame, or of several shown in turn; its index for Quad and Box.
   uint16_t Texture(std::vector<std::string> frames);
+  uint16_t Texture(const TextureRecord& record);
   // A geometry node placed at `at` in its parent; the first node is the root and has no parent.
   Mesh& Node(const std::string& name, const std::string& parent = "", Vec3 at = {});
   // A bare transform node without geometry; the model lists mini nodes after the geometry nodes.
