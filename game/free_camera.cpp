@@ -15,7 +15,7 @@
 PortFreeRecord gPortFree;
 PortFreePadRecord gPortFreePad;
 uint16_t gPortWasdHeld[4] = {};
-uint8_t gPortFreeLowView = 0;
+// gPortFreeLowView is the engine's: its frame render reads it.
 
 namespace {
 
