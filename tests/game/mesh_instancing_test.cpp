@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/map_who.h"
+#include "engine/matrix.h"
 #include "game/data_nodes.h"
 #include "game/korvoland.h"
 #include "game/rides/ride_types.h"
@@ -200,6 +201,8 @@ bool GridListHolds(const SMapLinkType* list, const CMapLinkBase* object) {
 // Drawn meshes stand in the render grid: the front list of their link class, or the cells of their
 // rectangle (x the column, z the row); a destroyed engine mesh leaves no link behind.
 TEST_F(MeshInstancing, DrawSwitchesLinkTheEngineMeshIntoTheGrid) {
+  const bool ownMatrix = !gei_MathUnit && Matrix_Init();  // the engine mesh's local matrix needs it
+  ASSERT_NE(gei_MathUnit, nullptr);
   ASSERT_EQ(MapWho_Init(), 1);
   ASSERT_EQ(gei_MapWho->Init(8, 8), 1);
   CMapWho& grid = *gei_MapWho;
@@ -240,6 +243,7 @@ TEST_F(MeshInstancing, DrawSwitchesLinkTheEngineMeshIntoTheGrid) {
   EXPECT_EQ(grid.CellList(1, 3), nullptr);
   EXPECT_EQ(mesh->flags & 0x19, 0u);
   MapWho_Close();
+  if (ownMatrix) Matrix_Close();
 }
 
 // A pylon linked over its cells moves to the plain list; an undrawn one only loses the set's flag.
