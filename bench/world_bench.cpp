@@ -15,7 +15,7 @@ int main() {
   world->Allocate();
   world->mMap.Init();
   for (int i = 1; i < kThingArraySize; ++i) {
-    const uint8_t model = i % 5 == 0 ? CThing::MODEL_HANDYMAN : CThing::MODEL_PERSON;
+    const uint8_t model = i % 5 == 0 ? CThing::MODEL_HANDYMAN : CThing::MODEL_ADVISOR;
     MakeThing<CStandinThing>(static_cast<MapId>(1 + i % 16384), model);
   }
   const double turns = BestOf(5, [&] {

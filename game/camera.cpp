@@ -10,6 +10,8 @@
 #include "game/frame_callees_standin.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
+#include "game/key_tables.h"
+#include "game/player_settings.h"
 #include "game/korvoland.h"
 #include "game/neighbours_standin.h"
 #include "game/world/height_field.h"
@@ -63,8 +65,8 @@ uint64_t RealMicros() {
   return kvl::gCameraRealMicros ? kvl::gCameraRealMicros() : KellsUtilities::UTimer::GetAbsolute();
 }
 
-bool Isometric() { return gPlayerSettings.IsometricOn != 0; }
-bool RightDragScrolls() { return gPlayerSettings.RMBScrollOn != 0; }
+bool Isometric() { return gPlayerSettings.mCurrent.IsometricOn != 0; }
+bool RightDragScrolls() { return gPlayerSettings.mCurrent.RMBScrollOn != 0; }
 
 const sHField* Field() { return gHeightfieldHeader ? HFieldOf(gHeightfieldHeader) : nullptr; }
 
@@ -245,10 +247,10 @@ void HandleCamera() {
 
   // 3. Held keys of the camera table.
   gCameraModeA &= ~0x78u;
-  if (gKeyTableCamera.GetState(6) || gKeyTableCamera.GetState(18)) gCameraModeA |= CAM_TURN_LEFT;
-  if (gKeyTableCamera.GetState(7) || gKeyTableCamera.GetState(19)) gCameraModeA |= CAM_TURN_RIGHT;
-  if (gKeyTableCamera.GetState(0) || gKeyTableCamera.GetState(21)) gCameraModeA |= CAM_ZOOM_IN;
-  if (gKeyTableCamera.GetState(1) || gKeyTableCamera.GetState(22)) gCameraModeA |= CAM_ZOOM_OUT;
+  if (CameraKeyState(6) || CameraKeyState(18)) gCameraModeA |= CAM_TURN_LEFT;
+  if (CameraKeyState(7) || CameraKeyState(19)) gCameraModeA |= CAM_TURN_RIGHT;
+  if (CameraKeyState(0) || CameraKeyState(21)) gCameraModeA |= CAM_ZOOM_IN;
+  if (CameraKeyState(1) || CameraKeyState(22)) gCameraModeA |= CAM_ZOOM_OUT;
 
   // The free camera's inputs; its eye form places the camera itself.
   if (gPortFreeCamera && PortFreeCameraFrame(dt)) {
@@ -294,8 +296,8 @@ void HandleCamera() {
 
   const bool edge = (gKVLFlags & KVL_ACTIVE) && !(gFirstPersonFlags & FP_POINTER_OUT) &&
                     (std::fabs(nx) > kEdge || std::fabs(ny) > kEdge);
-  const bool forward = gKeyTableCamera.GetState(13) != 0, back = gKeyTableCamera.GetState(14) != 0;
-  const bool left = gKeyTableCamera.GetState(15) != 0, right = gKeyTableCamera.GetState(16) != 0;
+  const bool forward = CameraKeyState(13) != 0, back = CameraKeyState(14) != 0;
+  const bool left = CameraKeyState(15) != 0, right = CameraKeyState(16) != 0;
   const bool rightButton = (gCameraModeA & CAM_RIGHT_BUTTON) != 0;
   const s3DPoint oldVelocity = gCameraF5BB4;
   const sHField* field = Field();
@@ -455,6 +457,21 @@ int ResetCameraPosition() {
 int AllowFullCameraZoomout() {
   gCameraModeA ^= CAM_WIDE_ZOOM;
   return 1;
+}
+
+int CameraKeyState(int id) { return gKeyTableCamera ? gKeyTableCamera->GetState(static_cast<int16_t>(id)) : 0; }
+
+void CameraListener(float position[3], float front[3], float up[3]) {
+  const s3DPoint& eye = gCameraViewPoint;
+  if (gFirstPersonFlags & FP_ANY) {
+    position[0] = eye.x, position[1] = eye.y, position[2] = eye.z;
+  } else {
+    position[0] = (eye.x + gCameraPosition.x) * 0.5f;
+    position[1] = (eye.y + gCameraPosition.y) * 0.5f;
+    position[2] = (eye.z + gCameraPosition.z) * 0.5f;
+  }
+  const float* m = gCameraMatrix.m;
+  for (int i = 0; i < 3; ++i) front[i] = m[8 + i], up[i] = m[4 + i];
 }
 
 void RoundRotationToNearest90Degrees() {

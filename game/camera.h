@@ -75,6 +75,11 @@ void SetCameraPOI(float* x, float* z, float* zoom, float* yaw, float* ignored);
 int ResetCameraPosition();
 int AllowFullCameraZoomout();
 void RoundRotationToNearest90Degrees();
+// The held flag of a camera key-table row; 0 while the tables are down.
+int CameraKeyState(int id);
+// Where the park's listener stands and how it faces: at the eye in first person, else halfway from
+// the eye to the look-at point, with the camera matrix's third and second rows as front and up.
+void CameraListener(float position[3], float front[3], float up[3]);
 void SetExternalCamera(int on);
 int HandleExternalCamera();
 int MatrixDifferenceTiny(const sMatrix* a, const sMatrix* b);

@@ -15,6 +15,7 @@
 #include "game/game_object.h"
 #include "game/korvoland.h"
 #include "game/neighbours_standin.h"
+#include "game/player_settings.h"
 #include "game/particles.h"
 #include "game/shell_balance.h"
 #include "host/mac_files.h"

@@ -332,7 +332,7 @@ void MoveCameraOverRideExit() {
 int IsRideRideable(CObject* object, int rideInstance) {
   if (!object) return 0;
   if (object->mTrackRideHandle && BMP_GetCameraMesh(object->mTrackRideHandle)) return 1;
-  if (const uint32_t base = RSSE_GetTourBaseID(object->Script()))
+  if (const int32_t base = static_cast<int32_t>(RSSE_GetTourBaseID(object->Script())))
     if (FLY_GetCameraMesh(base)) return 1;
   if (IsCoaster(static_cast<uint32_t>(rideInstance)) && GetCoaster1stPersonCar(static_cast<uint32_t>(rideInstance)))
     return 1;

@@ -5,23 +5,6 @@
 
 namespace frame_callee {
 
-void InitialiseKeytables();
-void DeInitialiseKeyTables();
-void SOUND_Init(char const* name, int option, int quality);
-void SOUND_SetSoundQuality(int quality);
-void SOUND_SetGlobalVolume(int volume);
-void SOUND_SetMusicVolume(int volume);
-void SOUND_SetSpeechVolume(int volume);
-void SOUND_SetSfxVolume(int volume);
-void SOUND_SendEvent(int bank, int event);
-void SOUND_Tick();
-void SOUND_SetEarPosition();
-void SOUND_FadeOutAllSfx();
-void SOUND_StopAllSfx();
-void SOUND_Close();
-void SOUND_Pause();
-void SOUND_UnPause();
-void SOUND_SetOcclusionProcessing();
 void CSplash_Init(char const* language, char const* folder, int ms);
 void CSplash_Close();
 void UI_ShowPointer(int shown);
@@ -93,8 +76,6 @@ void CSpriteManager_LoadBlobShadow(char const* path);
 void CInGame_Init();
 void FS_SetRemotePath(char const* path);
 void FS_SetDataPaths(char const* data, char const* levels);
-void KeyTable_KeyDown(int key, int modifiers);
-void KeyTable_KeyUp(int key, int modifiers);
 void CMouse_Destroy();
 
 }  // namespace frame_callee

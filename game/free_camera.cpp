@@ -6,6 +6,7 @@
 #include "engine/terrain_neighbours_standin.h"
 #include "engine/v3e2.h"
 #include "game/camera.h"
+#include "game/key_tables.h"
 #include "game/neighbours_standin.h"
 #include "game/screen_sprites.h"
 #include "game/world/height_field.h"
@@ -15,7 +16,6 @@
 PortFreeRecord gPortFree;
 PortFreePadRecord gPortFreePad;
 uint16_t gPortWasdHeld[4] = {};
-// gPortFreeLowView is the engine's: its frame render reads it.
 
 namespace {
 
@@ -109,7 +109,7 @@ void LetGoOfPlaces() {
   for (int i = 0; i < kFreePlaces; ++i) {
     gPortFree.heldBits &= ~(1u << i);
     if (gPortFree.heldKeys[i]) {
-      gKeyTableCamera.KeyUp(gPortFree.heldKeys[i], 0);
+      if (gKeyTableCamera) gKeyTableCamera->KeyUp(static_cast<int16_t>(gPortFree.heldKeys[i]), 0);
       gPortFree.heldKeys[i] = 0;
     }
   }
@@ -138,8 +138,8 @@ void EyeFrame(float dt, float m) {
   SetLMatrixOrientationHi(&matrix, r.eyePitch, r.eyeYaw);
 
   const bool zoomIn = (gCameraModeA & CAM_ZOOM_IN) != 0, zoomOut = (gCameraModeA & CAM_ZOOM_OUT) != 0;
-  float f = Axis(Held(FREE_W) || zoomIn || gKeyTableCamera.GetState(13), Held(FREE_S) || zoomOut || gKeyTableCamera.GetState(14));
-  float s = Axis(Held(FREE_D) || gKeyTableCamera.GetState(16), Held(FREE_A) || gKeyTableCamera.GetState(15));
+  float f = Axis(Held(FREE_W) || zoomIn || CameraKeyState(13), Held(FREE_S) || zoomOut || CameraKeyState(14));
+  float s = Axis(Held(FREE_D) || CameraKeyState(16), Held(FREE_A) || CameraKeyState(15));
   float v = Axis(Held(FREE_E) || Held(FREE_PAGE_DOWN), Held(FREE_Q) || Held(FREE_PAGE_UP));
   f = Clamp(f + gPortFreePad.padForward, -1, 1);
   s = Clamp(s + gPortFreePad.padSide, -1, 1);

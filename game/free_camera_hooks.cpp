@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/camera.h"
+#include "game/key_tables.h"
 #include "game/camera_neighbours_standin.h"
 #include "game/neighbours_standin.h"
 #include "launcher/game_switches.h"
@@ -18,7 +19,7 @@ bool Flying() { return gPortFree.flyMode || gPortFree.eyeMode; }
 
 void LetGo(uint16_t& code) {
   if (code == 0) return;
-  gKeyTableCamera.KeyUp(code, 0);
+  if (gKeyTableCamera) gKeyTableCamera->KeyUp(static_cast<int16_t>(code), 0);
   code = 0;
 }
 
@@ -145,7 +146,7 @@ bool PortFreeHookPadButton(int button, bool down) {
     }
     if (!gPointerOverParkStandin || FirstPerson() || (slot < 2 && Flying())) return false;
     if (pad.heldKeys[slot] == 0) {
-      gKeyTableCamera.KeyDown(code, 0);
+      if (gKeyTableCamera) gKeyTableCamera->KeyDown(static_cast<int16_t>(code), 0);
       pad.heldKeys[slot] = code;
     }
     return true;

@@ -15,6 +15,7 @@
 #include "game/neighbours_standin.h"
 #include "game/shell_balance.h"
 #include "game/save/master_save.h"
+#include "game/sound_layer.h"
 #include "game/level_lights.h"
 #include "game/level_setup.h"
 #include "game/world/cell_tools.h"
@@ -190,14 +191,20 @@ void CGame::Pause(int, int full) {
   paused = 1;
   gClock.Pause();
   fullPause = static_cast<uint8_t>(full);
-  if (full) frame_callee::SOUND_Pause();
+  if (full)
+    SOUND_Pause();
+  else
+    SOUND_SetPauseOn3DSoundsOnly(1);
 }
 
 void CGame::Unpause() {
   if (pausable != 1) return;
   paused = 0;
   gClock.UnPause();
-  if (fullPause) frame_callee::SOUND_UnPause();
+  if (fullPause)
+    SOUND_UnPause();
+  else
+    SOUND_SetPauseOn3DSoundsOnly(0);
 }
 
 void CGame::TogglePause(int full) {
@@ -205,11 +212,17 @@ void CGame::TogglePause(int full) {
   gClock.TogglePause();
   if (paused == 1) {
     paused = 0;
-    if (fullPause) frame_callee::SOUND_UnPause();
+    if (fullPause)
+      SOUND_UnPause();
+    else
+      SOUND_SetPauseOn3DSoundsOnly(0);
   } else {
     paused = 1;
     fullPause = static_cast<uint8_t>(full);
-    if (full) frame_callee::SOUND_Pause();
+    if (full)
+      SOUND_Pause();
+    else
+      SOUND_SetPauseOn3DSoundsOnly(1);
   }
 }
 

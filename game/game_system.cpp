@@ -10,12 +10,14 @@
 #include "game/exit_error.h"
 #include "game/frame_callees_standin.h"
 #include "game/game_object.h"
+#include "game/key_tables.h"
 #include "game/korvoland.h"
 #include "game/level_lights.h"
 #include "game/level_setup.h"
 #include "game/movie.h"
 #include "game/economy/clock.h"
 #include "game/neighbours_standin.h"
+#include "game/player_settings.h"
 #include "game/save/action_recorder.h"
 #include "game/save/master_save.h"
 #include "game/save/quickload.h"
@@ -27,6 +29,9 @@
 #include "game/rides/rsse.h"
 #include "game/screen_sprites.h"
 #include "game/shell_balance.h"
+#include "game/shell_calls_standin.h"
+#include "game/sound_layer.h"
+#include "game/camera.h"
 #include "game/sprite_script.h"
 #include "game/world/dynamic_cell_meshes.h"
 #include "game/world/park_sounds.h"
@@ -90,6 +95,13 @@ void RestartStepClocks() {
   gTickTime = gLastFlyTime = gLastTurnTime = static_cast<int32_t>(ClockNow());
   gTickCount = 0;
   gTickSpare = 0;
+}
+
+// The listener at the camera: its position or the point it looks at, facing as the camera faces.
+void PlaceParkListener() {
+  float position[3], front[3], up[3];
+  CameraListener(position, front, up);
+  SOUND_SetEarPosition(position[0], position[1], position[2], front[0], front[1], front[2], up[0], up[1], up[2]);
 }
 
 void StartParticles() {
@@ -158,7 +170,7 @@ void Lobby() {
   ADV_Tick();
   TickAdvisor(0);
   ADV_Tick2();
-  SOUND_SetEarPosition();
+  SOUND_SetEarPosition(0, 0, -50, 0, 0, 1, 0, 1, 0);
   UIInterface_Process();
   AnimateRides(3);
   EngineTick1();
@@ -275,7 +287,7 @@ void ParkFrame() {
   if (gTickNow - gTickTime > kMaxLagMs) gTickTime = gTickNow - kMaxLagMs;
   GAMESYSTEM_ParkSteps();
   if (GAMESYSTEM_Active()) {
-    SOUND_SetEarPosition();
+    PlaceParkListener();
     SOUND_Tick();
     ADV_Tick();
     UIInterface_Process();
@@ -424,7 +436,7 @@ void GAMESYSTEM_Init() {
   SOUND_SetSpeechVolume(gSoundBalance.Int(SOUND_SPEECH));
   SOUND_SetSfxVolume(gSoundBalance.Int(SOUND_SFX));
   SND_RegisterGlobalSounds();
-  SOUND_SendEvent(0, 210);
+  SOUND_SendEvent(0, shell_standin::gSoundBanks[0], 210, 0, 0, 0);
   SOUND_Tick();
   CSplash_Init(gLanguageName, kInitFolder, 500);
   UIInterface_InitGeneral();

@@ -10,6 +10,7 @@
 #include "game/interface_standin.h"
 #include "game/korvoland.h"
 #include "game/neighbours_standin.h"
+#include "game/player_settings.h"
 #include "game/shell_balance.h"
 #include "launcher/game_switches.h"
 #include "host/arena.h"

@@ -23,6 +23,9 @@
 #include "game/save/master_save.h"
 #include "game/save/quickload.h"
 #include "game/save/user_info.h"
+#include "game/player_settings.h"
+#include "game/key_tables.h"
+#include "game/sound_layer.h"
 #include "game/shell_balance.h"
 #include "host/kells_core.h"
 #include "host/tessel_system.h"
@@ -369,11 +372,11 @@ void Korvoland::HandleTyping(char character, char macKey, uint32_t modifiers, bo
   }
   if (down) {
     frame_callee::UI_Keydown(k, static_cast<uint32_t>(m) << 16);
-    gKeyTable.KeyDown(static_cast<uint16_t>(k), m);
+    if (gKeyTable) gKeyTable->KeyDown(static_cast<int16_t>(k), static_cast<int16_t>(m));
     return;
   }
   frame_callee::UI_Keyup(k, (static_cast<uint32_t>(m) << 16) | kReleaseBit);
-  gKeyTable.KeyUp(static_cast<uint16_t>(k), m);
+  if (gKeyTable) gKeyTable->KeyUp(static_cast<int16_t>(k), static_cast<int16_t>(m));
   FreeCamera_ReleaseKeysOf(k);
 }
 

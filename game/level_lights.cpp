@@ -14,6 +14,7 @@
 #include "game/korvoland.h"
 #include "game/level_neighbours_standin.h"
 #include "game/neighbours_standin.h"
+#include "game/player_settings.h"
 #include "game/rides/ride_types.h"
 #include "game/world/height_field.h"
 

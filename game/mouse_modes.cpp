@@ -55,7 +55,7 @@ void CMMCoaster::OnLeftRelease(int32_t, int32_t) { CoasterAcceptLeftMouseClick(0
 // ---- Path drawing ----
 
 void CMMPathDraw::OnAssign() {
-  const RideInfo* info = mHasRide ? gRideDatabase.GetRideInfo(mRide) : nullptr;
+  const world_rides_standin::RideInfo* info = mHasRide ? gRideDatabase.GetRideInfo(mRide) : nullptr;
   int32_t x, y;
   PointedXY(&x, &y);
   LLCM_MouseMoved(x, y, 0);
@@ -188,7 +188,7 @@ void CMMFirstPersonTarget::OnLeftClick(int32_t, int32_t) {
   CThing* t = GetThing(id);
   if (t && t->mModel == CThing::MODEL_OBJECT) {
     CObject* ride = static_cast<CObject*>(t);
-    const RideInfo* info = gRideDatabase.GetRideInfo(ride->mId);
+    const world_rides_standin::RideInfo* info = gRideDatabase.GetRideInfo(ride->mId);
     if (info && info->CategoryCode == 0) {
       ride->GoFirstPerson(0);
       CMouse::HandOverMouse();

@@ -5,6 +5,7 @@
 
 #include "game/particles.h"
 #include "game/screen_effects_standin.h"
+#include "game/sound_layer.h"
 #include "studio/QdFile.h"
 
 using namespace effects_standin;
@@ -148,7 +149,7 @@ void OBJECT_Load(const char* path) {
     } else if (w[0] == 1) {
       SOUND_SendEventExt(0, bank, w[2], w[3] / 1024, w[4] / 1024, w[5] / 1024, static_cast<int32_t>(2 * int64_t{w[6]} / 1024));
     } else if (w[0] == 3) {
-      const int32_t handle = SOUND_SendEvent(0, bank, w[2], w[3] / 1024, w[4] / 1024, w[5] / 1024);
+      const uint32_t handle = SOUND_SendEvent(0, bank, w[2], w[3] / 1024, w[4] / 1024, w[5] / 1024);
       SOUND_SetRect(handle, w[3] / 1024, w[5] / 1024, w[7] / 1024, w[8] / 1024);
     }
   }

@@ -2,6 +2,7 @@
 
 #include "game/camera.h"
 #include "game/interface_standin.h"
+#include "game/key_tables.h"
 #include "game/neighbours_standin.h"
 #include "launcher/game_switches.h"
 #include "launcher/log.h"
@@ -27,7 +28,7 @@ constexpr FreeKey kWasdKeys[] = {{kW, 0}, {kA, 1}, {kS, 2}, {kD, 3}};
 
 void ReleaseSlot(uint16_t& slot) {
   if (slot == 0) return;
-  gKeyTableCamera.KeyUp(slot, 0);
+  if (gKeyTableCamera) gKeyTableCamera->KeyUp(static_cast<int16_t>(slot), 0);
   slot = 0;
 }
 

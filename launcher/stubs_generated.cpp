@@ -63,23 +63,6 @@ const StubRow kStubs[kStubRows] = {
     {"online_parser_callee::ParserCtor(void*)", 0},
     {"online_parser_callee::ParserDtor(void*, short)", 0},
     {"online_parser_callee::ListClear(void*)", 0},
-    {"frame_callee::InitialiseKeytables()", 0},
-    {"frame_callee::DeInitialiseKeyTables()", 0},
-    {"frame_callee::SOUND_Init(char const*, int, int)", 0},
-    {"frame_callee::SOUND_SetSoundQuality(int)", 0},
-    {"frame_callee::SOUND_SetGlobalVolume(int)", 0},
-    {"frame_callee::SOUND_SetMusicVolume(int)", 0},
-    {"frame_callee::SOUND_SetSpeechVolume(int)", 0},
-    {"frame_callee::SOUND_SetSfxVolume(int)", 0},
-    {"frame_callee::SOUND_SendEvent(int, int)", 0},
-    {"frame_callee::SOUND_Tick()", 0},
-    {"frame_callee::SOUND_SetEarPosition()", 0},
-    {"frame_callee::SOUND_FadeOutAllSfx()", 0},
-    {"frame_callee::SOUND_StopAllSfx()", 0},
-    {"frame_callee::SOUND_Close()", 0},
-    {"frame_callee::SOUND_Pause()", 0},
-    {"frame_callee::SOUND_UnPause()", 0},
-    {"frame_callee::SOUND_SetOcclusionProcessing()", 0},
     {"frame_callee::CSplash_Init(char const*, char const*, int)", 0},
     {"frame_callee::CSplash_Close()", 0},
     {"frame_callee::UI_ShowPointer(int)", 0},
@@ -151,8 +134,6 @@ const StubRow kStubs[kStubRows] = {
     {"frame_callee::CInGame_Init()", 0},
     {"frame_callee::FS_SetRemotePath(char const*)", 0},
     {"frame_callee::FS_SetDataPaths(char const*, char const*)", 0},
-    {"frame_callee::KeyTable_KeyDown(int, int)", 0},
-    {"frame_callee::KeyTable_KeyUp(int, int)", 0},
     {"frame_callee::CMouse_Destroy()", 0},
 };
 
@@ -302,95 +283,76 @@ void ListClear(void*) { return kvl_stub_common<void>(47); }
 }  // namespace online_parser_callee
 
 namespace frame_callee {
-void InitialiseKeytables() { return kvl_stub_common<void>(48); }
-void DeInitialiseKeyTables() { return kvl_stub_common<void>(49); }
-void SOUND_Init(char const*, int, int) { return kvl_stub_common<void>(50); }
-void SOUND_SetSoundQuality(int) { return kvl_stub_common<void>(51); }
-void SOUND_SetGlobalVolume(int) { return kvl_stub_common<void>(52); }
-void SOUND_SetMusicVolume(int) { return kvl_stub_common<void>(53); }
-void SOUND_SetSpeechVolume(int) { return kvl_stub_common<void>(54); }
-void SOUND_SetSfxVolume(int) { return kvl_stub_common<void>(55); }
-void SOUND_SendEvent(int, int) { return kvl_stub_common<void>(56); }
-void SOUND_Tick() { return kvl_stub_common<void>(57); }
-void SOUND_SetEarPosition() { return kvl_stub_common<void>(58); }
-void SOUND_FadeOutAllSfx() { return kvl_stub_common<void>(59); }
-void SOUND_StopAllSfx() { return kvl_stub_common<void>(60); }
-void SOUND_Close() { return kvl_stub_common<void>(61); }
-void SOUND_Pause() { return kvl_stub_common<void>(62); }
-void SOUND_UnPause() { return kvl_stub_common<void>(63); }
-void SOUND_SetOcclusionProcessing() { return kvl_stub_common<void>(64); }
-void CSplash_Init(char const*, char const*, int) { return kvl_stub_common<void>(65); }
-void CSplash_Close() { return kvl_stub_common<void>(66); }
-void UI_ShowPointer(int) { return kvl_stub_common<void>(67); }
-void UI_SetPointerPosition(int, int) { return kvl_stub_common<void>(68); }
-int UI_ButtonFlags() { return kvl_stub_common<int>(69); }
-int UI_FrameRateDisplayOn() { return kvl_stub_common<int>(70); }
-void UI_ShowFrameRate(int) { return kvl_stub_common<void>(71); }
-void UI_DevicePointerMove(int, int) { return kvl_stub_common<void>(72); }
-void UI_DeviceButtonDown(int, int, int) { return kvl_stub_common<void>(73); }
-void UI_DeviceButtonUp(int, int, int) { return kvl_stub_common<void>(74); }
-void UI_DeviceMouseWheel(int, int, int, unsigned int) { return kvl_stub_common<void>(75); }
-void UI_Keydown(int, unsigned int) { return kvl_stub_common<void>(76); }
-void UI_Keyup(int, unsigned int) { return kvl_stub_common<void>(77); }
-void UI_KeyChar(int, unsigned int) { return kvl_stub_common<void>(78); }
-void UI_Activate() { return kvl_stub_common<void>(79); }
-void UI_DeActivate() { return kvl_stub_common<void>(80); }
-void UI_DialogBox(int, int, int, void (*)()) { return kvl_stub_common<void>(81); }
-void UIInterface_Process() { return kvl_stub_common<void>(82); }
-void UIInterface_InitGeneral() { return kvl_stub_common<void>(83); }
-void UIInterface_DeInitGeneral() { return kvl_stub_common<void>(84); }
-void UIInterface_InitLobby() { return kvl_stub_common<void>(85); }
-void UIInterface_DeInitLobby() { return kvl_stub_common<void>(86); }
-void UIInterface_InitGame() { return kvl_stub_common<void>(87); }
-void UIInterface_DeInitGame() { return kvl_stub_common<void>(88); }
-void UIInterface_InitOnline() { return kvl_stub_common<void>(89); }
-void UIInterface_DeInitOnline() { return kvl_stub_common<void>(90); }
-void UIMain_GetFullyOutOfFirstPerson() { return kvl_stub_common<void>(91); }
-void PortApplyGameSize() { return kvl_stub_common<void>(92); }
-void MainGameMenuConfirmQuit_OK() { return kvl_stub_common<void>(93); }
-void MainLobbyMenuConfirmQuit_OK() { return kvl_stub_common<void>(94); }
-void ADV_Init() { return kvl_stub_common<void>(95); }
-void ADV_Tick() { return kvl_stub_common<void>(96); }
-void ADV_Tick2() { return kvl_stub_common<void>(97); }
-void ADV_Close() { return kvl_stub_common<void>(98); }
-void ADV_Kill(int) { return kvl_stub_common<void>(99); }
-void TickAdvisor(int) { return kvl_stub_common<void>(100); }
-void LoadAdvisor(char const*) { return kvl_stub_common<void>(101); }
-void DestroyAdvisor(int) { return kvl_stub_common<void>(102); }
-void STATIC_WhiteOut() { return kvl_stub_common<void>(103); }
-int CParkAnalyser_HowBusyIsPark() { return kvl_stub_common<int>(104); }
-int CParkAnalyser_CountNeighboursOfType() { return kvl_stub_common<int>(105); }
-void FLY_Init() { return kvl_stub_common<void>(106); }
-void FLY_Tick() { return kvl_stub_common<void>(107); }
-void FLY_Draw(float) { return kvl_stub_common<void>(108); }
-void FLY_SetFlyZone() { return kvl_stub_common<void>(109); }
-void FLY_Close() { return kvl_stub_common<void>(110); }
-void BMP_Tick() { return kvl_stub_common<void>(111); }
-void TickFlashObjects() { return kvl_stub_common<void>(112); }
-void TickRideHighlights() { return kvl_stub_common<void>(113); }
-void CoasterUserInputTick() { return kvl_stub_common<void>(114); }
-void CoasterTickPreRender() { return kvl_stub_common<void>(115); }
-void CoasterTickPostRender() { return kvl_stub_common<void>(116); }
-void PointedCell_Process() { return kvl_stub_common<void>(117); }
-void PointedThing_Compute() { return kvl_stub_common<void>(118); }
-void COnlineControl_Update() { return kvl_stub_common<void>(119); }
-void InitialiseInstancing(int) { return kvl_stub_common<void>(120); }
-void BuildGeometryTables(int) { return kvl_stub_common<void>(121); }
-void RenderSystem_Flush() { return kvl_stub_common<void>(122); }
-void CTextureCache_Flush(int) { return kvl_stub_common<void>(123); }
-void CMapWho_ResetAll() { return kvl_stub_common<void>(124); }
-void CMapWho_Reset(int) { return kvl_stub_common<void>(125); }
-void CMatrix_Projection(float, float, float) { return kvl_stub_common<void>(126); }
-void CGamut_Init(int) { return kvl_stub_common<void>(127); }
-void EngineSystem_SetFlag(unsigned int) { return kvl_stub_common<void>(128); }
-void EngineDisplay_ClearFlag(unsigned int) { return kvl_stub_common<void>(129); }
-void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(130); }
-void CRain_Load(int, char const*) { return kvl_stub_common<void>(131); }
-void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(132); }
-void CInGame_Init() { return kvl_stub_common<void>(133); }
-void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(134); }
-void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(135); }
-void KeyTable_KeyDown(int, int) { return kvl_stub_common<void>(136); }
-void KeyTable_KeyUp(int, int) { return kvl_stub_common<void>(137); }
-void CMouse_Destroy() { return kvl_stub_common<void>(138); }
+void CSplash_Init(char const*, char const*, int) { return kvl_stub_common<void>(48); }
+void CSplash_Close() { return kvl_stub_common<void>(49); }
+void UI_ShowPointer(int) { return kvl_stub_common<void>(50); }
+void UI_SetPointerPosition(int, int) { return kvl_stub_common<void>(51); }
+int UI_ButtonFlags() { return kvl_stub_common<int>(52); }
+int UI_FrameRateDisplayOn() { return kvl_stub_common<int>(53); }
+void UI_ShowFrameRate(int) { return kvl_stub_common<void>(54); }
+void UI_DevicePointerMove(int, int) { return kvl_stub_common<void>(55); }
+void UI_DeviceButtonDown(int, int, int) { return kvl_stub_common<void>(56); }
+void UI_DeviceButtonUp(int, int, int) { return kvl_stub_common<void>(57); }
+void UI_DeviceMouseWheel(int, int, int, unsigned int) { return kvl_stub_common<void>(58); }
+void UI_Keydown(int, unsigned int) { return kvl_stub_common<void>(59); }
+void UI_Keyup(int, unsigned int) { return kvl_stub_common<void>(60); }
+void UI_KeyChar(int, unsigned int) { return kvl_stub_common<void>(61); }
+void UI_Activate() { return kvl_stub_common<void>(62); }
+void UI_DeActivate() { return kvl_stub_common<void>(63); }
+void UI_DialogBox(int, int, int, void (*)()) { return kvl_stub_common<void>(64); }
+void UIInterface_Process() { return kvl_stub_common<void>(65); }
+void UIInterface_InitGeneral() { return kvl_stub_common<void>(66); }
+void UIInterface_DeInitGeneral() { return kvl_stub_common<void>(67); }
+void UIInterface_InitLobby() { return kvl_stub_common<void>(68); }
+void UIInterface_DeInitLobby() { return kvl_stub_common<void>(69); }
+void UIInterface_InitGame() { return kvl_stub_common<void>(70); }
+void UIInterface_DeInitGame() { return kvl_stub_common<void>(71); }
+void UIInterface_InitOnline() { return kvl_stub_common<void>(72); }
+void UIInterface_DeInitOnline() { return kvl_stub_common<void>(73); }
+void UIMain_GetFullyOutOfFirstPerson() { return kvl_stub_common<void>(74); }
+void PortApplyGameSize() { return kvl_stub_common<void>(75); }
+void MainGameMenuConfirmQuit_OK() { return kvl_stub_common<void>(76); }
+void MainLobbyMenuConfirmQuit_OK() { return kvl_stub_common<void>(77); }
+void ADV_Init() { return kvl_stub_common<void>(78); }
+void ADV_Tick() { return kvl_stub_common<void>(79); }
+void ADV_Tick2() { return kvl_stub_common<void>(80); }
+void ADV_Close() { return kvl_stub_common<void>(81); }
+void ADV_Kill(int) { return kvl_stub_common<void>(82); }
+void TickAdvisor(int) { return kvl_stub_common<void>(83); }
+void LoadAdvisor(char const*) { return kvl_stub_common<void>(84); }
+void DestroyAdvisor(int) { return kvl_stub_common<void>(85); }
+void STATIC_WhiteOut() { return kvl_stub_common<void>(86); }
+int CParkAnalyser_HowBusyIsPark() { return kvl_stub_common<int>(87); }
+int CParkAnalyser_CountNeighboursOfType() { return kvl_stub_common<int>(88); }
+void FLY_Init() { return kvl_stub_common<void>(89); }
+void FLY_Tick() { return kvl_stub_common<void>(90); }
+void FLY_Draw(float) { return kvl_stub_common<void>(91); }
+void FLY_SetFlyZone() { return kvl_stub_common<void>(92); }
+void FLY_Close() { return kvl_stub_common<void>(93); }
+void BMP_Tick() { return kvl_stub_common<void>(94); }
+void TickFlashObjects() { return kvl_stub_common<void>(95); }
+void TickRideHighlights() { return kvl_stub_common<void>(96); }
+void CoasterUserInputTick() { return kvl_stub_common<void>(97); }
+void CoasterTickPreRender() { return kvl_stub_common<void>(98); }
+void CoasterTickPostRender() { return kvl_stub_common<void>(99); }
+void PointedCell_Process() { return kvl_stub_common<void>(100); }
+void PointedThing_Compute() { return kvl_stub_common<void>(101); }
+void COnlineControl_Update() { return kvl_stub_common<void>(102); }
+void InitialiseInstancing(int) { return kvl_stub_common<void>(103); }
+void BuildGeometryTables(int) { return kvl_stub_common<void>(104); }
+void RenderSystem_Flush() { return kvl_stub_common<void>(105); }
+void CTextureCache_Flush(int) { return kvl_stub_common<void>(106); }
+void CMapWho_ResetAll() { return kvl_stub_common<void>(107); }
+void CMapWho_Reset(int) { return kvl_stub_common<void>(108); }
+void CMatrix_Projection(float, float, float) { return kvl_stub_common<void>(109); }
+void CGamut_Init(int) { return kvl_stub_common<void>(110); }
+void EngineSystem_SetFlag(unsigned int) { return kvl_stub_common<void>(111); }
+void EngineDisplay_ClearFlag(unsigned int) { return kvl_stub_common<void>(112); }
+void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(113); }
+void CRain_Load(int, char const*) { return kvl_stub_common<void>(114); }
+void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(115); }
+void CInGame_Init() { return kvl_stub_common<void>(116); }
+void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(117); }
+void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(118); }
+void CMouse_Destroy() { return kvl_stub_common<void>(119); }
 }  // namespace frame_callee

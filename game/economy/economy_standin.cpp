@@ -1,5 +1,7 @@
 #include "game/economy/economy_standin.h"
 
+#include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "game/economy/object.h"
@@ -7,6 +9,7 @@
 #include "game/level_neighbours_standin.h"
 #include "game/world/rides_standin.h"
 #include "game/world/things_standin.h"
+#include "game/world/world.h"
 
 DateHookCalls gDateHooks;
 ThingId gSelectedObject = 0;
@@ -18,7 +21,6 @@ void (*gBkwNewDay)() = nullptr;
 AnalyserAccounts gAnalyserAccounts;
 GoldenTicketRecord gGoldenTickets;
 std::map<ObjectId, RideTypeValues> gRideTypeValues;
-PersonCalls gPersonCalls;
 RideEngineRecord gRideEngine;
 
 void UIInterface_DateChange(int year, int month, int day, int weekday, int hour, int minute, int second) {
@@ -34,6 +36,84 @@ void CStaffHQ_ModEndOfDay() { ++gStaffHQModEndOfDays; }
 
 int32_t CParkAnalyser_GetParkValue(int) { return gAnalyserAccounts.parkValue; }
 
+AnalyserVisitorRecord gAnalyserVisitors;
+ChallengeCounters gChallengeCounters;
+int gGoldenTicketChecks = 0;
+
+int32_t CParkAnalyser_GetTotalParkAttractionPoints() {
+  if (gAnalyserVisitors.fixedAttractionPoints >= 0) return gAnalyserVisitors.fixedAttractionPoints;
+  if (!gWorld) return 0;
+  int32_t total = 0;
+  int steps = 0;
+  for (CThing* o = GetThing(gWorld->mFirstObject); o && o->mModel == CThing::MODEL_OBJECT && steps < kThingArraySize;
+       o = GetThing(static_cast<CObject*>(o)->mNext), ++steps) {
+    auto* object = static_cast<CObject*>(o);
+    const RideTypeValues* info = object->GetDBInfo();
+    const int32_t kind = info ? info->Int("Info.WhichUIType") : -1;
+    if ((kind == 0 || kind == 2) && object->IsAvailableToChoose()) total += info->Int("Info.AttractionValue");
+  }
+  return total;
+}
+
+uint32_t CParkAnalyser_GetVisitorsInPark(uint32_t) {
+  return static_cast<uint32_t>(CParkAnalyser_NumberOfVisitorsInPark());
+}
+
+void CParkAnalyser_OfferOpinionOn(int subject, uint8_t opinion) {
+  ++gAnalyserVisitors.opinions;
+  gAnalyserVisitors.lastOpinionSubject = subject;
+  gAnalyserVisitors.lastOpinion = opinion;
+}
+
+void CParkAnalyser_PersonLeftPark(int turns) {
+  ++gAnalyserVisitors.leftPark;
+  gAnalyserVisitors.lastStayTurns = turns;
+}
+
+void CParkAnalyser_AddBusLoad(int32_t load) {
+  int32_t* ring = gAnalyserVisitors.busLoads;
+  for (int i = 0; i < 4; ++i) ring[i] = ring[i + 1];
+  ring[4] = load;
+}
+
+namespace {
+template <typename Count>
+int BlockCount(MapId cell, Count count) {
+  if (!gWorldMap || cell == 0) return 0;
+  const int bx = CMap::XOf(cell) / 8 * 8, by = CMap::YOf(cell) / 8 * 8;
+  int n = 0;
+  for (int y = by; y < by + 8; ++y)
+    for (int x = bx; x < bx + 8; ++x)
+      if (CMapCell* c = gWorldMap->GetMapCell(x, y)) n += count(*c) ? 1 : 0;
+  return n;
+}
+}  // namespace
+
+int CParkAnalyser_GetNumLitteredCells(MapId cell, int) {
+  return BlockCount(cell, [](const CMapCell& c) { return c.GetLitter() != CMapCell::LITTER_NONE; });
+}
+
+int CParkAnalyser_GetNumWalkableCells(MapId cell, int) {
+  return BlockCount(cell, [](const CMapCell& c) { return c.IsPath() || c.IsQueue(); });
+}
+
+bool CParkAnalyser_IsNearbyThingOfType(uint8_t model, MapId cell, int distance) {
+  if (!gWorld || cell == 0) return false;
+  const int cx = CMap::XOf(cell), cy = CMap::YOf(cell);
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
+    const CThing* t = e->thing;
+    if (!t || t->mDead || t->mModel != model) continue;
+    if (std::abs(t->CellX() - cx) <= distance && std::abs(t->CellY() - cy) <= distance) return true;
+  }
+  return false;
+}
+
+void CChallengeHQ_AddToCounter(int counter, int32_t amount, ObjectId, ThingId) {
+  if (counter >= 0 && counter < 32) gChallengeCounters.counter[counter] += amount;
+}
+
+void CGoldenTicketControl_CheckForTickets() { ++gGoldenTicketChecks; }
+
 bool CGoldenTicketControl_HasBeenBought(ObjectId type) { return gGoldenTickets.bought.count(type) != 0; }
 int CGoldenTicketControl_SpendTicketOn(ObjectId type, int cost) {
   if (gGoldenTickets.bought.count(type)) return 0;
@@ -48,10 +128,6 @@ const RideTypeValues* RideValuesOf(ObjectId type) {
   static const RideTypeValues kNoValues;
   return gRideDatabase.Find(type) ? &kNoValues : nullptr;
 }
-
-namespace {
-QueueLinks gQueueLinks[kThingArraySize];
-}  // namespace
 
 void RSSE_Reset() {
   if (gRSSEState.initialised) RSSE_Close();
@@ -71,33 +147,3 @@ RSSE_SCRIPT* ScriptOf(ThingId object) {
 }  // namespace
 int32_t RSSE_Getvar(ThingId object, int var) { return RSSE_Getvar(ScriptOf(object), var); }
 void RSSE_Setvar(ThingId object, int var, int32_t value) { RSSE_Setvar(ScriptOf(object), var, value); }
-
-QueueLinks& PersonQueueLinks(ThingId person) {
-  static QueueLinks none;
-  if (person == 0 || person >= kThingArraySize) {
-    none = QueueLinks{};
-    return none;
-  }
-  return gQueueLinks[person];
-}
-namespace {
-const CStandinThing* Visitor(ThingId person) {
-  CThing* thing = GetThing(person);
-  return thing && !thing->mDead && thing->mModel == CThing::MODEL_PERSON ? static_cast<CStandinThing*>(thing) : nullptr;
-}
-}  // namespace
-bool CPerson_InQueueingState(ThingId person) {
-  const CStandinThing* v = Visitor(person);
-  return v && v->mState >= 11 && v->mState <= 14;
-}
-bool CPerson_IsWaitingForScriptToAdmitMe(ThingId person) {
-  const CStandinThing* v = Visitor(person);
-  return v && v->mState == 14;
-}
-void CPerson_ForceRideAdmittance(ThingId) { ++gPersonCalls.forced; }
-void CPerson_DismissFromQueue(ThingId) { ++gPersonCalls.dismissed; }
-void CPerson_EvaluateQueueEdit(ThingId) { ++gPersonCalls.reEvaluated; }
-void ResetPersonQueues() {
-  for (QueueLinks& l : gQueueLinks) l = QueueLinks{};
-  gPersonCalls = PersonCalls{};
-}

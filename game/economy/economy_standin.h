@@ -49,6 +49,44 @@ struct AnalyserAccounts {
 extern AnalyserAccounts gAnalyserAccounts;
 int32_t CParkAnalyser_GetParkValue(int maxAge);
 
+// What visitors and arrivals tell the park analyser and ask of it, recorded for tests. The
+// attraction points are the sum of `Info.AttractionValue` over the rides and sideshows that can be
+// chosen, unless a test fixes them (`fixedAttractionPoints` 0 or more).
+struct AnalyserVisitorRecord {
+  int32_t fixedAttractionPoints = -1;
+  int opinions = 0;
+  int lastOpinionSubject = -1;
+  int lastOpinion = -1;
+  int leftPark = 0;
+  int lastStayTurns = 0;
+  int32_t busLoads[5] = {};  // the ring of the last five loads, newest last
+  int32_t monthlyArrivals = 0;
+  int32_t shopTakings = 0, sideshowTakings = 0;
+};
+extern AnalyserVisitorRecord gAnalyserVisitors;
+int32_t CParkAnalyser_GetTotalParkAttractionPoints();
+// Visitors inside the park, counted now whatever the age.
+uint32_t CParkAnalyser_GetVisitorsInPark(uint32_t maxAge);
+void CParkAnalyser_OfferOpinionOn(int subject, uint8_t opinion);
+void CParkAnalyser_PersonLeftPark(int turns);
+void CParkAnalyser_AddBusLoad(int32_t load);
+// Littered and walkable cells of the 8 x 8 block around a cell.
+int CParkAnalyser_GetNumLitteredCells(MapId cell, int maxAge);
+int CParkAnalyser_GetNumWalkableCells(MapId cell, int maxAge);
+// A thing of the model within the distance of the cell (walkers by the world's thing list).
+bool CParkAnalyser_IsNearbyThingOfType(uint8_t model, MapId cell, int distance);
+
+// The current challenge's counters: what was added, by counter.
+struct ChallengeCounters {
+  int64_t counter[32] = {};
+};
+extern ChallengeCounters gChallengeCounters;
+void CChallengeHQ_AddToCounter(int counter, int32_t amount, ObjectId type, ThingId thing);
+
+// The golden-ticket check of the macro driver: counted, nothing earned.
+extern int gGoldenTicketChecks;
+void CGoldenTicketControl_CheckForTickets();
+
 // Golden tickets: the types bought with tickets and the tickets spent.
 struct GoldenTicketRecord {
   std::map<ObjectId, int> bought;
@@ -100,21 +138,3 @@ void HACKRestoreCoasterQueues(uint32_t instance);
 bool RideAnimSetWantsScriptFlag(uint32_t instance);
 uint32_t BMP_GetCameraMesh(int32_t trackRide);
 uint32_t FLY_GetCameraMesh(int32_t base);
-
-// Visitors in queues: their chain links and whether they are in a queueing state (11 to 14).
-struct QueueLinks {
-  ThingId next = 0;
-  ThingId prev = 0;
-};
-QueueLinks& PersonQueueLinks(ThingId person);
-bool CPerson_InQueueingState(ThingId person);
-bool CPerson_IsWaitingForScriptToAdmitMe(ThingId person);
-// What the attraction asked of visitors, for tests.
-struct PersonCalls {
-  int forced = 0, dismissed = 0, reEvaluated = 0;
-};
-extern PersonCalls gPersonCalls;
-void CPerson_ForceRideAdmittance(ThingId person);
-void CPerson_DismissFromQueue(ThingId person);
-void CPerson_EvaluateQueueEdit(ThingId person);
-void ResetPersonQueues();

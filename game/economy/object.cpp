@@ -9,6 +9,7 @@
 #include "game/economy/park_time.h"
 #include "game/level_neighbours_standin.h"
 #include "game/neighbours_standin.h"
+#include "game/people/person.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/rsse.h"
 #include "game/save/action_recorder.h"
@@ -23,8 +24,6 @@
 #include "host/content_overlays_standin.h"
 #include "launcher/log.h"
 #include "online/game_type.h"
-
-uint32_t (*gResidualValuePercentage)(const CObject* object) = nullptr;
 
 namespace {
 
@@ -136,10 +135,7 @@ CObject::CObject(MapId cell, ObjectId type, int32_t angle, int32_t trackRideHand
   mState = (mFlags & FLAG_CHOOSABLE) ? FUNCTIONING : IDLE;
   UpdateEngine(false);
   CreateRideScript();
-  if (value(UpgradeKey(0, "InitSpeed")) > 0) {
-    mOperatingSpeed = static_cast<uint32_t>(value(UpgradeKey(0, "InitSpeed")));
-    RSSE_SetRideSpeed(Script(), static_cast<int32_t>(mOperatingSpeed));
-  }
+  if (value(UpgradeKey(0, "InitSpeed")) > 0) SetOperatingSpeed(static_cast<uint32_t>(value(UpgradeKey(0, "InitSpeed"))));
   if (value(UpgradeKey(0, "InitCapacity")) > 0)
     SetOperatingCapacity(static_cast<uint8_t>(value(UpgradeKey(0, "InitCapacity"))));
   if (value(UpgradeKey(0, "InitDuration")) > 0)
@@ -268,22 +264,15 @@ void CObject::CreateRideScript() {
   }
 }
 
-void CObject::SetOperatingCapacity(uint8_t capacity) {
-  mOperatingCapacity = capacity;
-  RSSE_Setvar(Script(), 2, capacity);
-}
-
-void CObject::SetOperatingDuration(uint8_t duration) {
-  mOperatingDuration = duration;
-  RSSE_Setvar(Script(), 3, duration);
-}
-
 void CObject::PostRide(int type) {
   CMsgRide msg(type, GetThingId());
   CMessageCentre::Get()->PostMessage(&msg);
 }
 
-bool CObject::InQueueingState(ThingId person) const { return CPerson_InQueueingState(person); }
+bool CObject::InQueueingState(ThingId person) const {
+  CPerson* p = PERSON_Of(person);
+  return p && p->InQueueingState();
+}
 
 tag_sRideAnimSet* CObject::RideSet() const {
   return MeshInstanceID > 0 && MeshInstanceID < static_cast<uint32_t>(kRideSetSlots) ? gRideAnimSets[MeshInstanceID]
@@ -298,8 +287,9 @@ void CObject::CloseObject() {
 }
 
 void CObject::Stop() {
-  if (mFirstInQ && RSSE_Getvar(Script(), 0) != mFirstInQ && CPerson_IsWaitingForScriptToAdmitMe(mFirstInQ))
-    CPerson_ForceRideAdmittance(mFirstInQ);
+  CPerson* first = PERSON_Of(mFirstInQ);
+  if (first && RSSE_Getvar(Script(), 0) != mFirstInQ && first->mState == CPerson::WaitingForScriptToAdmitMe)
+    first->ForceRideAdmittance();
   CloseObject();
 }
 
@@ -352,6 +342,7 @@ void CObject::UpdateTurn() {
     }
   }
   if (mState == IDLE || mState == CONDEMNED) return;
+  if ((mFlags & FLAG_RELIEF) && IsDirty()) RSSE_Setvar(script, 8, 1);
   if (mFirstInQ && !InQueueingState(mFirstInQ)) mFirstInQ = 0;
 }
 
@@ -359,21 +350,18 @@ void CObject::ModelState() {
   switch (mState) {
     case IDLE: return;
     case FUNCTIONING:
-      // Admission and letting riders off come with the ride cycle; here only the breakdown report.
-      if (RSSE_Getvar(Script(), 7) != 0) {
+      LetPeopleOn();
+      if (RSSE_Getvar(Script(), 7) == 0) {
+        LetPeopleOff();
+      } else {
         const bool broken = PercentByte(mRemainingLife) >= 1;
         ActivateHoardings(RideSet(), broken ? 2 : 4);
         SetState(broken ? BROKEN_DOWN : CONDEMNED);
       }
       return;
     default:
-      if (mFirstInQ && RSSE_Getvar(Script(), 0) != mFirstInQ && CPerson_IsWaitingForScriptToAdmitMe(mFirstInQ)) {
-        CPerson_ForceRideAdmittance(mFirstInQ);
-      } else if (mFirstInQ) {
-        ThingId person = mFirstInQ;
-        RemovePersonFromQueue(person);
-        CPerson_DismissFromQueue(person);
-      }
+      LetPeopleOff();
+      ShutQueueStep();
       return;
   }
 }
@@ -440,8 +428,8 @@ void CObject::FinalDestroy() {
   }
   PostRide(10);
   const RideTypeValues* info = GetDBInfo();
-  uint32_t percent = gResidualValuePercentage ? gResidualValuePercentage(this) : 0;
-  uint32_t price = static_cast<uint32_t>(info ? info->Int(UpgradeKey(0, "CostOfUpgrade")) : 0);
+  const uint32_t percent = gResidualValuePercentage ? gResidualValuePercentage(this) : 0;
+  const uint32_t price = static_cast<uint32_t>(info ? info->Int(UpgradeKey(0, "CostOfUpgrade")) : 0);
   if (CBankAccount* bank = Bank()) bank->MakeDeposit(percent * price / 100u);
   if (gWorldMap) {
     if (mFlags & FLAG_SECURITY) gWorldMap->RemoveRegionalEffector(REGION_CAMERA, OwnCell());

@@ -44,8 +44,55 @@ class CObject : public CThing {
   void CloseObject();
   void Reopen();
   void NotifyExitBlocked();
-  void SetOperatingCapacity(uint8_t capacity);
-  void SetOperatingDuration(uint8_t duration);
+  // Operating settings, each kept within the type's limits; the value stored is returned.
+  uint32_t SetOperatingSpeed(uint32_t speed);
+  uint8_t SetOperatingDuration(uint8_t duration);
+  uint8_t SetOperatingCapacity(uint8_t capacity);
+
+  // Admission and the ride cycle.
+  void LetPeopleOn();
+  bool AdmitPerson(ThingId person);
+  bool FinishedAdmitting() const;
+  bool ReadyToAdmit(ThingId person) const { return person != 0 && person == mPersonBeingLoaded; }
+  void PersonLeftDuringAdmittance(ThingId person);
+  void LetPeopleOff();
+  // The dismissal step of a stopped attraction: one queued visitor forced on or sent away a turn.
+  void ShutQueueStep();
+  int32_t GetExcitementLevel(bool baseOnly) const;
+  int32_t GetProspectiveExcitementLevel(int32_t a, int32_t b, int32_t c) const;
+  // 0 ride, 1 shop, 2 sideshow, 3 feature (`Info.WhichUIType`).
+  int32_t Kind() const;
+  uint32_t GetObjectAge() const;
+
+  // Prices, takings, toilets and resale.
+  int32_t GetPricePerUse() const { return mPricePerUse; }
+  void SetPricePerUse(int32_t price) { mPricePerUse = price; }
+  int32_t GetPrizeValue() const { return mCostOfGoods; }
+  void SetPrizeValue(int32_t value) { mCostOfGoods = value; }
+  uint8_t GetProductQuality() const { return static_cast<uint8_t>(mQualityOfGoods); }
+  void SetProductQuality(uint8_t quality) { mQualityOfGoods = quality; }
+  uint8_t GetChanceOfWinning() const { return static_cast<uint8_t>(mChanceOfWinning); }
+  void SetChanceOfWinning(uint8_t chance) { mChanceOfWinning = chance; }
+  uint8_t GetAmountOfSpecialIngredient() const { return static_cast<uint8_t>(mAmountOfSpecialIngredient); }
+  void SetAmountOfSpecialIngredient(int32_t amount) { mAmountOfSpecialIngredient = amount; }
+  int32_t GetCostOfGoods() const;
+  int32_t GetProspectiveCostOfGoods(float quality, float amount) const;
+  void RecordNewTakings(uint32_t amount);
+  void RecordACost(uint32_t amount);
+  void HadCustomer();
+  void WalkedAway();
+  void HadAWinner();
+  void ExpressSatisfaction(int32_t value);
+  int32_t GetTotalRevenue() const { return static_cast<int32_t>(mTotalTakings - mTotalCosts); }
+  int32_t GetProfitability() const;
+  int32_t GetCustomerSatisfaction() const;
+  uint32_t GetPercentageOfWinners() const;
+  int WillIWin(ThingId person);
+  bool IsDirty() const;
+  void PersonUsedToilet(uint32_t amount);
+  void CleanFully();
+  uint32_t GetResidualValuePercentage() const;
+  uint32_t GetCurrentResidualValue() const;
 
   // Wear and breakdowns: only the request the bankruptcy makes of every choosable attraction.
   void RequestBreakdown();
@@ -161,5 +208,5 @@ class CObject : public CThing {
   bool CellPlace(uint8_t direction, int a, int s, uint8_t* fineX, uint8_t* fineY) const;
 };
 
-// The residual value of an attraction in percent of its price (the takings issue fills it in).
+// The residual percentage every refund asks for: the attraction's own unless a test puts another here.
 extern uint32_t (*gResidualValuePercentage)(const CObject* object);

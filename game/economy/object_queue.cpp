@@ -4,6 +4,7 @@
 
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
+#include "game/people/person.h"
 #include "game/world/map.h"
 #include "game/world/map_cell.h"
 #include "game/world/world.h"
@@ -20,9 +21,11 @@ MapId Neighbour(MapId id, uint8_t direction) {
 }
 
 // Thing ids in a chain must name live visitors.
-bool IsVisitor(ThingId id) {
-  CThing* thing = GetThing(id);
-  return thing && !thing->mDead && thing->mModel == CThing::MODEL_PERSON;
+bool IsVisitor(ThingId id) { return PERSON_Of(id) != nullptr; }
+CPerson& Visitor(ThingId id) { return *PERSON_Of(id); }
+bool Queueing(ThingId id) {
+  CPerson* p = PERSON_Of(id);
+  return p && p->InQueueingState();
 }
 
 }  // namespace
@@ -31,34 +34,34 @@ void CObject::AddPersonToQueue(ThingId person) {
   if (!IsVisitor(person)) return;
   ThingId last = 0;
   int steps = 0;
-  for (ThingId at = mFirstInQ; at && IsVisitor(at) && steps < kMaxQueueLinks; at = PersonQueueLinks(at).next, ++steps)
+  for (ThingId at = mFirstInQ; at && IsVisitor(at) && steps < kMaxQueueLinks; at = Visitor(at).mQNext, ++steps)
     last = at;
   if (last)
-    PersonQueueLinks(last).next = person;
+    Visitor(last).mQNext = person;
   else
     mFirstInQ = person;
-  PersonQueueLinks(person).prev = last;
-  PersonQueueLinks(person).next = 0;
+  Visitor(person).mQPrev = last;
+  Visitor(person).mQNext = 0;
 }
 
 int CObject::RemovePersonFromQueue(ThingId person) {
   if (!IsVisitor(person)) return 0;
-  QueueLinks& links = PersonQueueLinks(person);
-  if (links.prev && IsVisitor(links.prev))
-    PersonQueueLinks(links.prev).next = links.next;
+  CPerson& links = Visitor(person);
+  if (links.mQPrev && IsVisitor(links.mQPrev))
+    Visitor(links.mQPrev).mQNext = links.mQNext;
   else if (mFirstInQ == person)
-    mFirstInQ = links.next;
-  if (links.next && IsVisitor(links.next)) PersonQueueLinks(links.next).prev = links.prev;
-  links.next = links.prev = 0;
+    mFirstInQ = links.mQNext;
+  if (links.mQNext && IsVisitor(links.mQNext)) Visitor(links.mQNext).mQPrev = links.mQPrev;
+  links.mQNext = links.mQPrev = 0;
   if (RSSE_Getvar(Script(), 0) == person) RSSE_Setvar(Script(), 0, 0);
   return 0;
 }
 
 int CObject::GetNumPeopleInQueue() const {
   int count = 0;
-  for (ThingId at = mFirstInQ; at && IsVisitor(at) && count < kMaxQueueLinks; at = PersonQueueLinks(at).next) {
+  for (ThingId at = mFirstInQ; at && IsVisitor(at) && count < kMaxQueueLinks; at = Visitor(at).mQNext) {
     ++count;
-    if (!CPerson_InQueueingState(at)) break;
+    if (!Queueing(at)) break;
   }
   return count;
 }
@@ -66,9 +69,10 @@ int CObject::GetNumPeopleInQueue() const {
 int CObject::GetPositionInQueue(ThingId person) const {
   if (person == 0) return GetNumPeopleInQueue();
   int position = 0;
-  for (ThingId at = mFirstInQ; at && IsVisitor(at) && position < kMaxQueueLinks; at = PersonQueueLinks(at).next) {
-    if (!CPerson_InQueueingState(at)) return -1;
+  for (ThingId at = mFirstInQ; at && IsVisitor(at) && position < kMaxQueueLinks; at = Visitor(at).mQNext) {
+    // Only visitors before the wanted one must be queueing: one joining is not yet.
     if (at == person) return position;
+    if (!Queueing(at)) return -1;
     ++position;
   }
   return -1;
@@ -153,9 +157,12 @@ void CObject::RecalculateBackOfQueue() {
   mBackOfQueue = 0;
   MapId back = GetBackOfQueue();
   if (back && gWorldMap) gWorldMap->SetTimeStamp(CMap::MakeNewTimeStamp(), back);
-  for (ThingId at = mFirstInQ, steps = 0; at && IsVisitor(at) && steps < kMaxQueueLinks;
-       at = PersonQueueLinks(at).next, ++steps)
-    if (at != mPersonBeingLoaded) CPerson_EvaluateQueueEdit(at);
+  // A visitor told of the edit may leave the chain, so the next link is read first.
+  for (ThingId at = mFirstInQ, steps = 0; at && IsVisitor(at) && steps < kMaxQueueLinks; ++steps) {
+    CPerson& p = Visitor(at);
+    at = p.mQNext;
+    if (p.GetThingId() != mPersonBeingLoaded) p.EvaluateQueueEdit();
+  }
   if (mCanLoad == 0 && mState != BROKEN_DOWN && mState != CONDEMNED && mState != AWAITING_UPGRADE &&
       !mRequestedService && IsBOQConnected()) {
     const RideTypeValues* info = GetDBInfo();

@@ -8,7 +8,7 @@
 #include "game/people/people_standin.h"
 #include "game/people/walker_things_standin.h"
 #include "game/save/save_vars.h"
-#include "game/screen_effects_standin.h"
+#include "game/sound_layer.h"
 #include "game/screen_sprites.h"
 #include "game/sprite_draw_standin.h"
 #include "game/sprite_script.h"
@@ -122,7 +122,7 @@ void CPeep::PlaySound(int32_t event, int32_t param) {
   float x = 0, y = 0, z = 0;
   int32_t n = 0;
   SCR_GetScriptPosition(mSpriteScript.mSpriteScript, &x, &y, &z, &n);
-  effects_standin::SOUND_SendEvent(0, event, param, SaturateToInt(x), SaturateToInt(y), SaturateToInt(z));
+  SOUND_SendEvent(0, static_cast<uint32_t>(event), static_cast<uint32_t>(param), SaturateToInt(x), SaturateToInt(y), SaturateToInt(z));
 }
 
 void CPeep::SpawnParticleEffect(int32_t effect) {

@@ -5,6 +5,7 @@
 
 #include "game/people/peep.h"
 #include "game/people/people_standin.h"
+#include "game/people/person.h"
 #include "game/sprite_script.h"
 #include "game/world/map.h"
 #include "game/world/dynamic_cell_meshes.h"
@@ -60,10 +61,11 @@ void CPeep::UpdatePositionInEngine(float t) {
                            DYN_BLUEPRINT);
   }
   if (thoughts.mThoughtScript) SCR_SetScriptPosition(thoughts.mThoughtScript, x, y + kThoughtBubbleHeight, z, 0);
-  if (mModel == MODEL_PERSON && CPerson_BalloonScript(*this)) {
+  CPerson* person = mModel == MODEL_PERSON ? PERSON_Of(mId) : nullptr;
+  if (person && person->mBalloonScript) {
     const Bob& o = kBalloonBob[(mId + gBalloonAnimIndex) % 20];
     const float h = kBalloonBaseHeight - (std::fabs(xl - x) + std::fabs(zl - z)) / kBalloonLossDivisor + y;
-    CPerson_DrawBalloon(*this, xl + o.x * kBalloonOffsetScale, h + o.y * kBalloonOffsetScale, zl + o.z * kBalloonOffsetScale, 0);
+    person->DrawBalloon(xl + o.x * kBalloonOffsetScale, h + o.y * kBalloonOffsetScale, zl + o.z * kBalloonOffsetScale, 0);
     if (gBalloonAnimTime >= 1.0f) {
       gBalloonAnimIndex = (gBalloonAnimIndex + 1) % 20;
       gBalloonAnimTime = 0.0f;
@@ -91,5 +93,5 @@ void CPeep::DrawMySpriteAt(float x, float y, float z, int32_t direction, int32_t
 void CPeep::HideMySprite() {
   mSpriteScript.KillSpriteScript();
   thoughts.RemoveThoughtBubble();
-  if (mModel == MODEL_PERSON && CPerson_BalloonScript(*this)) CPerson_MakeBalloonPop(*this);
+  if (CPerson* person = mModel == MODEL_PERSON ? PERSON_Of(mId) : nullptr) person->MakeBalloonPop();
 }

@@ -8,9 +8,11 @@ uint8_t gModStaffBridgeWander = 0;
 bool CStaff_InsidePatrolArea(const CPeep&, MapId) { return true; }
 int CStaff_FindDestInPatrolArea(CPeep&) { return 0; }
 bool CGuard_IsCarrying(const CPeep&) { return false; }
-int32_t CPerson_BalloonScript(const CPeep&) { return 0; }
-void CPerson_DrawBalloon(CPeep&, float, float, float, int32_t) {}
-void CPerson_MakeBalloonPop(CPeep&) {}
+ThingId CGuard_CarriedPerson(const CPeep&) { return 0; }
+void CStaffDB_Init() {}
+void CStaffDB_Update() {}
+int CStaffDB_Serialise(void*, int, int, uint32_t) { return 0; }
+bool CObject_IsCoasterUseable(ThingId) { return true; }
 int PEOPLE_AttractionType(ThingId) { return 0; }
 
 namespace {

@@ -14,10 +14,14 @@ bool CStaff_InsidePatrolArea(const CPeep& staff, MapId cell);
 int CStaff_FindDestInPatrolArea(CPeep& staff);
 // Guards carrying a visitor: none yet.
 bool CGuard_IsCarrying(const CPeep& guard);
-// Visitors' balloons: no visitor carries one yet.
-int32_t CPerson_BalloonScript(const CPeep& person);
-void CPerson_DrawBalloon(CPeep& person, float x, float y, float z, int32_t n);
-void CPerson_MakeBalloonPop(CPeep& person);
+// The visitor a guard carries: none until guards land.
+ThingId CGuard_CarriedPerson(const CPeep& guard);
+// The staff hiring pool, until its issue lands: nothing to hire, nothing saved.
+void CStaffDB_Init();
+void CStaffDB_Update();
+int CStaffDB_Serialise(void* stream, int saving, int kind, uint32_t version);
+// A coaster whose track can take riders (always, until coasters' riders land).
+bool CObject_IsCoasterUseable(ThingId coaster);
 // An attraction's ride-type id for the debug report (0 until attractions are walkers' neighbours).
 int PEOPLE_AttractionType(ThingId attraction);
 

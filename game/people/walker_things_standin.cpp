@@ -6,6 +6,8 @@ namespace {
 struct Entry {
   CPeep* peep;
   PeepTurn turn;
+  PeepHooks hooks;
+  bool person;
 };
 Entry gPeeps[kThingArraySize];
 
@@ -17,11 +19,17 @@ Entry* EntryOf(const CThing* thing) {
 }  // namespace
 
 void PEOPLE_RegisterPeep(CPeep* peep, PeepTurn turn) {
-  if (peep && peep->mId != 0 && peep->mId < kThingArraySize) gPeeps[peep->mId] = Entry{peep, turn};
+  if (peep && peep->mId != 0 && peep->mId < kThingArraySize) gPeeps[peep->mId] = Entry{peep, turn, PeepHooks{}, false};
 }
 
+void PEOPLE_RegisterPeep(CPeep* peep, PeepTurn turn, const PeepHooks& hooks) {
+  if (peep && peep->mId != 0 && peep->mId < kThingArraySize) gPeeps[peep->mId] = Entry{peep, turn, hooks, true};
+}
+
+bool PEOPLE_IsPerson(ThingId id) { return PEOPLE_PeepOf(id) && gPeeps[id].person; }
+
 void PEOPLE_UnregisterPeep(ThingId id) {
-  if (id != 0 && id < kThingArraySize) gPeeps[id] = Entry{nullptr, nullptr};
+  if (id != 0 && id < kThingArraySize) gPeeps[id] = Entry{nullptr, nullptr, PeepHooks{}, false};
 }
 
 CPeep* PEOPLE_PeepOf(ThingId id) {
@@ -40,14 +48,20 @@ bool PEOPLE_Process(CThing* thing) {
 bool PEOPLE_ReceiveMessage(CThing* thing, CMsg* msg) {
   Entry* e = EntryOf(thing);
   if (!e) return false;
-  e->peep->ReceiveMessage(msg);
+  if (e->hooks.message)
+    e->hooks.message(e->peep, msg);
+  else
+    e->peep->ReceiveMessage(msg);
   return true;
 }
 
 bool PEOPLE_FinalDestroy(CThing* thing) {
   Entry* e = EntryOf(thing);
   if (!e) return false;
-  e->peep->FinalDestroy();
+  if (e->hooks.destroy)
+    e->hooks.destroy(e->peep);
+  else
+    e->peep->FinalDestroy();
   return true;
 }
 

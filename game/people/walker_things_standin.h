@@ -7,7 +7,15 @@
 class CPeep;
 
 using PeepTurn = void (*)(CPeep* peep);
+// A walker kind's own message and clean-up calls (visitors have them; null: the base's).
+struct PeepHooks {
+  void (*message)(CPeep* peep, CMsg* msg) = nullptr;
+  void (*destroy)(CPeep* peep) = nullptr;
+};
 void PEOPLE_RegisterPeep(CPeep* peep, PeepTurn turn);
+void PEOPLE_RegisterPeep(CPeep* peep, PeepTurn turn, const PeepHooks& hooks);
+// True when the walker was registered as a visitor (with its hooks).
+bool PEOPLE_IsPerson(ThingId id);
 void PEOPLE_UnregisterPeep(ThingId id);
 // The walker a thing id names, or null when it is none of ours.
 CPeep* PEOPLE_PeepOf(ThingId id);

@@ -15,6 +15,8 @@
 #include "game/game_system.h"
 #include "game/game_text.h"
 #include "game/neighbours_standin.h"
+#include "game/player_settings.h"
+#include "game/sound_layer.h"
 #include "game/particles.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
@@ -78,6 +80,8 @@ bool SaveRideSystem(void* f) { return SaveRides(f) == 1; }
 bool LoadRideSystem(void* f) { return LoadRides(f) == 1; }
 bool SaveRideScripts(void* f) { return RSSE_Save(f) == 0; }
 bool LoadRideScripts(void* f) { return RSSE_Load(f) == 0; }
+bool SaveSound(void* f) { return SOUND_SaveStatus(f) == 0; }
+bool LoadSound(void* f) { return SOUND_LoadStatus(f) == 0; }
 bool SaveCheat(void* f) { return gCheat.Save(f) != 0; }
 bool LoadCheat(void* f) { return gCheat.Load(f) != 0; }
 
@@ -97,7 +101,7 @@ const SaveModule kGameModules[] = {
     {SaveTag("KAME"), "SAD_CAMERA", SaveCameraModule, LoadCameraModule},
     {SaveTag("COAS"), "SAD_COASTERS", StandinModuleSave, StandinModuleLoad},
     {SaveTag("ADVS"), "SAD_ADV", StandinModuleSave, StandinModuleLoad},
-    {SaveTag("SOUN"), "SAD_SOUND", StandinModuleSave, StandinModuleLoad},
+    {SaveTag("SOUN"), "SAD_SOUND", SaveSound, LoadSound},
     {SaveTag("CHTS"), "SAD_CHEAT", SaveCheat, LoadCheat},
     {SaveTag("ADSC"), "SAD_ADV_SCORING", StandinModuleSave, StandinModuleLoad},
     {0, "interface tags", StandinModuleSave, StandinModuleLoad},
@@ -315,7 +319,7 @@ void CSaveLoad::PostLoadOperations() {
   frame_callee::ADV_Kill(1);
   PAR_SetLowSpec(gPlayerSettings.mGraphicsDetail == 0 ? 1 : 0);
   ESP_FixSpriteIDsFromDetail();
-  SaveStandinCall("SOUND_SetPauseOn3DSoundsOnly");
+  SOUND_SetPauseOn3DSoundsOnly(0);
 }
 
 // ---- Head ----

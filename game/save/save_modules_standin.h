@@ -1,5 +1,5 @@
 // Until their owners land: the save modules of the message centre, track
-// rides, flying rides, coasters, advisor, sound, advisor scoring and the
+// rides, flying rides, coasters, advisor, advisor scoring and the
 // interface tags (each moves nothing and answers as its owner's rule counts success), the ride
 // check of a save's head, and the steps of the pre-load reset and post-load fix-ups
 // that belong to subsystems not built yet (each counts its calls).

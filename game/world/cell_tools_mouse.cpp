@@ -91,7 +91,7 @@ void PreviewOutline(int32_t mode, int x, int y) {
   Line(step, x0, y1, x0, y0);
 }
 
-int32_t RidePrice(const RideInfo* info, ObjectId type) {
+int32_t RidePrice(const world_rides_standin::RideInfo* info, ObjectId type) {
   if (!info) return 0;
   return info->GoldenTicketCost == 0 || CGoldenTicketControl_HasBeenBought(type) ? info->CostOfUpgrade : 0;
 }
@@ -104,7 +104,7 @@ CBankAccount* Bank() {
 void RidePreview(int x, int y, bool move) {
   gTrackCostFree = 1;
   const ObjectId type = LLCC_SystemGetRide();
-  const RideInfo* info = gRideDatabase.GetRideInfo(type);
+  const world_rides_standin::RideInfo* info = gRideDatabase.GetRideInfo(type);
   LLCC_SystemSetSessionCost(RidePrice(info, type));
   if (!move && !Replaying()) {
     CBankAccount* bank = Bank();
@@ -564,7 +564,7 @@ bool LLCM_MouseMoved(int x, int y, uint16_t) {
     LLCR_OverRide(&id, gTool.hoverX, gTool.hoverY);
     CThing* t = GetThing(id);
     if (t && t->mModel == CThing::MODEL_OBJECT)
-      if (const RideInfo* info = gRideDatabase.GetRideInfo(static_cast<CObject*>(t)->mId))
+      if (const world_rides_standin::RideInfo* info = gRideDatabase.GetRideInfo(static_cast<CObject*>(t)->mId))
         gLLCCDE0B4 = info->OverwritePriority;
   }
   LLCC_SystemSetCursor();

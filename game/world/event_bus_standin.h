@@ -75,6 +75,19 @@ class CMsgRide : public CMsg {
   ThingId mThingId;
 };
 
+// A visitor arrived (28); an idle visitor played a prank (14), with its id mod 3.
+class CMsgPeepArrived : public CMsg {
+ public:
+  explicit CMsgPeepArrived(ThingId id) : CMsg(28), mThingId(id) {}
+  ThingId mThingId;
+};
+class CMsgPersonIdle : public CMsg {
+ public:
+  CMsgPersonIdle(ThingId id, int32_t kind) : CMsg(14), mThingId(id), mKind(kind) {}
+  ThingId mThingId;
+  int32_t mKind;
+};
+
 class CMessageCentre {
  public:
   // The bus, made on first use.

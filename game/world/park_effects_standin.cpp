@@ -2,10 +2,13 @@
 
 #include <cstdlib>
 
-SoundSettings gSoundSettings;
-SoundLayerFake gSoundFake;
 RainFake gRainFake;
 DynamicMeshFake gDynamicMeshFake;
+
+namespace park_sound_standin {
+
+SoundSettings gSoundSettings;
+SoundLayerFake gSoundFake;
 std::vector<int32_t> gScriptSoundEvents;
 
 int32_t SOUND_SendEvent(int32_t handle, int32_t category, int32_t event, int32_t x, int32_t y, int32_t z) {
@@ -58,6 +61,8 @@ int32_t RSSE_GetSoundEventCode(int32_t, int32_t soundVariable) {
   if (soundVariable < 0 || static_cast<size_t>(soundVariable) >= gScriptSoundEvents.size()) return 0;
   return gScriptSoundEvents[static_cast<size_t>(soundVariable)];
 }
+
+}  // namespace park_sound_standin
 
 int CRain_GameLoad() { return ++gRainFake.loads, 1; }
 int CRain_Close() { return ++gRainFake.closes, 1; }

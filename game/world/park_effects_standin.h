@@ -11,6 +11,8 @@
 #include "engine/maths.h"
 
 // ---- Sound layer ----
+// Kept apart from the game's real sound layer until the park's sounds are moved onto it.
+namespace park_sound_standin {
 
 // The shell's sound settings record: the park's long-lived sound handles and switches.
 struct SoundSettings {
@@ -56,6 +58,9 @@ int SoundResourceExists(const char* name);
 // A ride script's sound table: the event held in a sound variable, 0 when none (tests fill it).
 int32_t RSSE_GetSoundEventCode(int32_t script, int32_t soundVariable);
 extern std::vector<int32_t> gScriptSoundEvents;  // indexed by sound variable, for every script
+
+}  // namespace park_sound_standin
+using namespace park_sound_standin;
 
 // ---- The engine's weather effect (CRain on gei_Rain) ----
 

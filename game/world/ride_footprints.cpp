@@ -25,7 +25,7 @@ int32_t gLLCRRideBlocked = 0;
 namespace {
 
 ObjectId gPlaceType = 0;
-const RideInfo* gPlaceInfo = nullptr;
+const world_rides_standin::RideInfo* gPlaceInfo = nullptr;
 const RideShape* gRideShape = nullptr;
 uint16_t gPlaceAnchorCell = 0;
 
@@ -318,7 +318,7 @@ LLCR_PRR* LLCR_PlaceRideBlock(int x, int y, int, int rotation, int place, int te
   // Go-kart and water rides keep two track blocks free for their track.
   const int kind = LLCC_SystemGetRideTrack();
   if (kind == 1 || kind == 2) {
-    const RideInfo& i = *gPlaceInfo;
+    const world_rides_standin::RideInfo& i = *gPlaceInfo;
     const int x0 = x - w / 2, y0 = y - h / 2, d = (5 - w) / 2, e = (5 - h) / 2;
     int fx, fy, sx, sy;
     switch (rotation) {
@@ -367,7 +367,7 @@ int LLCC_DrawKartBlock(int x, int y, int, int place, int test, uint8_t direction
 }
 
 CObject* LLCR_AddRideToDB(int rotation) {
-  const RideInfo* info = gPlaceInfo;
+  const world_rides_standin::RideInfo* info = gPlaceInfo;
   if (!info) return nullptr;
   int32_t trackRide = 0;
   if (info->BumperType) {
@@ -494,7 +494,7 @@ void LLCR_DeleteRide(int x, int y, int fromTrack) {
   ++gLLCCRecordHold;
   const uint32_t residual = gResidualValuePercentage ? gResidualValuePercentage(ride) : 100;
   const int rotation = ride->mAngle;
-  const RideInfo* info = gRideDatabase.GetRideInfo(ride->mId);
+  const world_rides_standin::RideInfo* info = gRideDatabase.GetRideInfo(ride->mId);
   const RideShape* shape = info ? info->Shape : nullptr;
   CThing* bankThing = gWorld ? gWorld->GetBankAccount() : nullptr;
   CBankAccount* bank = bankThing && bankThing->mModel == CThing::MODEL_BANKACCOUNT ? static_cast<CBankAccount*>(bankThing) : nullptr;
@@ -587,7 +587,7 @@ int LLCC_Kill_Them_KILL_THEM_ALL(int x0, int y0, int x1, int y1) {
 
 int LLCC_IsRideMovable(CObject* ride) {
   if (!ride) return 0;
-  const RideInfo* info = gRideDatabase.GetRideInfo(ride->mId);
+  const world_rides_standin::RideInfo* info = gRideDatabase.GetRideInfo(ride->mId);
   if (!info || (info->WhichTrackType != 1 && info->WhichTrackType != 2)) return 1;
   int sx = ride->CellX(), sy = ride->CellY(), ex = sx, ey = sy;
   LLCR_OffsetStartOfTrack(&sx, &sy, ride->mAngle);
@@ -619,7 +619,7 @@ RideGrid8* LLCC_GetRideBlendInfo(const RideShape* shape) {
   return &grid;
 }
 
-RideGrid32* LLCC_GetRideProfileInfo(const RideInfo* info) {
+RideGrid32* LLCC_GetRideProfileInfo(const world_rides_standin::RideInfo* info) {
   static RideGrid32 grid;
   std::memset(&grid, 0, sizeof grid);
   const RideShape* shape = info ? info->Shape : nullptr;

@@ -11,7 +11,9 @@
 class CObject;
 class CMapCell;
 class CTrackCell;
+namespace world_rides_standin {
 struct RideInfo;
+}
 
 struct LLCR_PRR {
   int32_t mEntranceX;
@@ -54,7 +56,7 @@ struct RideGrid32 {
   int32_t height;
 };
 RideGrid8* LLCC_GetRideBlendInfo(const RideShape* shape);
-RideGrid32* LLCC_GetRideProfileInfo(const RideInfo* info);
+RideGrid32* LLCC_GetRideProfileInfo(const world_rides_standin::RideInfo* info);
 
 // Placement state.
 void LLCR_SetRide(ObjectId type);

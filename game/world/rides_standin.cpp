@@ -140,7 +140,7 @@ class CRidePlacementBalance : public CBalanceTableOf<64> {
 
 }  // namespace
 
-const RideInfo* CRideDatabase::GetRideInfo(ObjectId id) const {
+const world_rides_standin::RideInfo* CRideDatabase::GetRideInfo(ObjectId id) const {
   const RideTypeStandin* t = Find(id);
   return t ? &t->info : nullptr;
 }

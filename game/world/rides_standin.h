@@ -15,6 +15,8 @@
 
 struct RideShape;
 
+namespace world_rides_standin {
+
 // A placeable ride type's record as the cell-editing tools read it (balance keys of its ".sam").
 struct RideInfo {
   const RideShape* Shape = nullptr;  // the footprint; none for a type without one
@@ -31,6 +33,8 @@ struct RideInfo {
   int32_t SouthXAdjust = 0, SouthYAdjust = 0, WestXAdjust = 0, WestYAdjust = 0;
 };
 
+}  // namespace world_rides_standin
+
 struct RideTypeStandin {
   ObjectId id = 0;
   std::string name;
@@ -40,7 +44,7 @@ struct RideTypeStandin {
   int32_t fatigueEffect = 0;
   int32_t ripOffOK = 0;
   int32_t costOfResearch = 0;
-  RideInfo info;
+  world_rides_standin::RideInfo info;
   std::shared_ptr<RideShape> shape;
 };
 

@@ -39,3 +39,6 @@ extern void (*gStandinTurnHook)(CStandinThing* thing);
 
 // The park analyser's count of visitors inside the park.
 int CParkAnalyser_NumberOfVisitorsInPark();
+
+// The weather's current rain drops (0 dry), until the weather lands.
+extern int32_t gWeatherCurrentDrops;

@@ -287,16 +287,19 @@ void Override(int delta) {
 }
 }  // namespace
 
-void WeatherUp() { Override(1); }
-void WeatherDown() { Override(-1); }
-void WeatherUpLots() { Override(10); }
-void WeatherDownLots() { Override(-10); }
-void DeactivateWeather() {
+// The key commands answer 1: the key was used.
+int32_t WeatherUp() { return Override(1), 1; }
+int32_t WeatherDown() { return Override(-1), 1; }
+int32_t WeatherUpLots() { return Override(10), 1; }
+int32_t WeatherDownLots() { return Override(-10), 1; }
+int32_t DeactivateWeather() {
   if (CWeather* weather = CurrentWeather()) {
     weather->mOverridden = true;
     weather->SetQuality(kMaxQuality);
   }
+  return 1;
 }
-void WeatherReset() {
+int32_t WeatherReset() {
   if (CWeather* weather = CurrentWeather()) weather->mOverridden = false;
+  return 1;
 }

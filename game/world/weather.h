@@ -85,9 +85,9 @@ float WeatherWindDirection();
 
 // The player's weather keys: up or down by 1 or 10 (the weather then keeps that quality), fine
 // weather for good, and back to the forecasts.
-void WeatherUp();
-void WeatherDown();
-void WeatherUpLots();
-void WeatherDownLots();
-void DeactivateWeather();
-void WeatherReset();
+int32_t WeatherUp();
+int32_t WeatherDown();
+int32_t WeatherUpLots();
+int32_t WeatherDownLots();
+int32_t DeactivateWeather();
+int32_t WeatherReset();

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "game/object_controls.h"
-#include "game/world/macro_ai_standin.h"
+#include "game/world/macro_ai.h"
 #include "game/world/thing.h"
 #include "game/world/map.h"
 
@@ -81,7 +81,7 @@ class CWorld {
   ThingId ArrivalVehicle_DoNextLeg(int kind);
   int ArrivalVehicle_CrossingIsClear();
   int ArrivalVehicle_PeopleWaitingToLeave();
-  int32_t ArrivalVehicle_PeopleLeftToDropOff() const { return mMacroAI.mArrival.mPeopleLeftToDropOff; }
+  int32_t ArrivalVehicle_PeopleLeftToDropOff() const { return mMacroAI.mArrival.mPeopleOnBus; }
   int ArrivalVehicle_IsSeagoing() const;
   void StartWinningSequence();
   void EndWinningSequence();

@@ -2,6 +2,7 @@
 // behaviour lives in their ride scripts, driven by the world through script variables 0 and 1.
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
+#include "game/people/person.h"
 #include "game/screen_sprites.h"
 #include "game/sprite_script.h"
 #include "game/world/event_bus_standin.h"
@@ -142,7 +143,10 @@ int CWorld::ArrivalVehicle_PeopleWaitingToLeave() {
     CMapCell* cell = CCellBase::MapCellOf(static_cast<MapId>(stop + offset));
     if (!cell) continue;
     CThing* first = GetThing(cell->mWho);
-    if (first && first->mModel == CThing::MODEL_PERSON && static_cast<CStandinThing*>(first)->mState == 21) return 1;
+    if (!first || first->mModel != CThing::MODEL_PERSON) continue;
+    const CPerson* person = PERSON_Of(first->mId);
+    const int32_t state = person ? person->mState : static_cast<CStandinThing*>(first)->mState;
+    if (state == CPerson::WaitingForBusOuttaHere) return 1;
   }
   return 0;
 }
@@ -196,14 +200,14 @@ void CWorld::PopulatePark() {
       if (cell->IsEntrance())
         MakeThing<CStandinThing>(id, static_cast<uint8_t>(GetRand() & 1 ? CThing::MODEL_HANDYMAN : CThing::MODEL_MECHANIC));
       else if (cell->IsPath())
-        MakeThing<CStandinThing>(id, static_cast<uint8_t>(CThing::MODEL_PERSON));
+        MakeThing<CPerson>(id);
     }
 }
 
 void CWorld::StartingPopulationForOnline() {
   SetParkOpenOrClosed(1, 0);
   for (int i = 0; i < 25; ++i)
-    MakeThing<CStandinThing>(mMap.GetTicketBoothPos(GetRand() % 2), static_cast<uint8_t>(CThing::MODEL_PERSON));
+    MakeThing<CPerson>(mMap.GetTicketBoothPos(GetRand() % 2));
   int attractions = 0;
   for (ThingId id = GetUsedThingHead(); id; id = GetNextUsedThing(GetThing(id)))
     attractions += GetThing(id)->mModel == CThing::MODEL_OBJECT && !GetThing(id)->mDead;

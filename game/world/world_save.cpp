@@ -5,6 +5,7 @@
 
 #include "game/economy/bank_account.h"
 #include "game/economy/object.h"
+#include "game/people/person.h"
 #include "game/save/save_vars.h"
 #include "game/screen_sprites.h"
 #include "game/sprite_script.h"
@@ -32,6 +33,9 @@ int SerialiseThing(CThing* thing, void* stream, int saving, uint32_t version) {
     return static_cast<CObject*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
   if (thing->mModel == CThing::MODEL_WEATHER)
     return static_cast<CWeather*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
+  // A loaded visitor record is always a visitor's.
+  if (thing->mModel == CThing::MODEL_PERSON && (!saving || PERSON_Of(thing->mId)))
+    return static_cast<CPerson*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
   return static_cast<CStandinThing*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
 }
 
@@ -53,6 +57,10 @@ CThing* MakeForLoad(uint32_t model) {
   if (model == CThing::MODEL_WEATHER) {
     void* memory = kvl::ArenaAllocZeroed(sizeof(CWeather));
     return memory ? new (memory) CWeather(none) : nullptr;
+  }
+  if (model == CThing::MODEL_PERSON) {
+    void* memory = kvl::ArenaAllocZeroed(sizeof(CPerson));
+    return memory ? new (memory) CPerson(none) : nullptr;
   }
   void* memory = kvl::ArenaAllocZeroed(sizeof(CStandinThing));
   return memory ? new (memory) CStandinThing(none) : nullptr;
@@ -199,7 +207,10 @@ int CWorld::Load(void* stream) {
   ReconstructFreeList();
   // Links between things are checked once every thing they may name is in place.
   for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed)
-    if (e->thing->mModel == CThing::MODEL_OBJECT) static_cast<CObject*>(e->thing)->CheckLinksAfterLoad();
+    if (e->thing->mModel == CThing::MODEL_OBJECT)
+      static_cast<CObject*>(e->thing)->CheckLinksAfterLoad();
+    else if (CPerson* person = PERSON_Of(e->thing->mId))
+      person->CheckLinksAfterLoad();
   if (mWorldState == WORLD_BANKRUPT)
     ESP_DisableSpriteDraw();
   else

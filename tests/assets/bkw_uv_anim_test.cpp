@@ -11,9 +11,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-uint32_t U16(const Bytes& b, size_t at) { return b[at] | (uint32_t{b[at + 1]} << 8); }
-uint32_t U32(const Bytes& b, size_t at) { return U16(b, at) | (U16(b, at + 2) << 16); }
-void Set32(Bytes& b, size_t at, uint32_t v) {
+uint32_t UvU16(const Bytes& b, size_t at) { return b[at] | (uint32_t{b[at + 1]} << 8); }
+uint32_t UvU32(const Bytes& b, size_t at) { return UvU16(b, at) | (UvU16(b, at + 2) << 16); }
+void UvSet32(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
@@ -45,15 +45,15 @@ TEST(UvAnim, WrittenThenReadGivesTheSameAnimation) {
   const Bytes mesh = Sea().Bytes();
   const UvAnim anim = TwoNodes();
   const Bytes file = WriteUvAnim(mesh, "a name longer than nineteen", anim);
-  EXPECT_EQ(U32(file, 0), kMd2Magic);
-  EXPECT_EQ(U32(file, 4), kMd2Version);
-  EXPECT_EQ(U32(file, 8), 203u);
+  EXPECT_EQ(UvU32(file, 0), kMd2Magic);
+  EXPECT_EQ(UvU32(file, 4), kMd2Version);
+  EXPECT_EQ(UvU32(file, 8), 203u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&file[24])), "a name longer than ");
-  EXPECT_EQ(U32(file, 44), file.size());
+  EXPECT_EQ(UvU32(file, 44), file.size());
   EXPECT_EQ(file[48] & 0x21, 0x20);
-  for (size_t at : {80, 112, 120, 124}) EXPECT_EQ(U32(file, at), 0u) << at;
-  EXPECT_EQ(U16(file, 66), U16(mesh, 66));  // the rest of the mesh's header stays
-  const size_t header = U32(file, 152);
+  for (size_t at : {80, 112, 120, 124}) EXPECT_EQ(UvU32(file, at), 0u) << at;
+  EXPECT_EQ(UvU16(file, 66), UvU16(mesh, 66));  // the rest of the mesh's header stays
+  const size_t header = UvU32(file, 152);
   EXPECT_EQ(header + 72, file.size());
 
   UvAnim read;
@@ -75,7 +75,7 @@ TEST(UvAnim, WrittenThenReadGivesTheSameAnimation) {
         EXPECT_EQ(got.tracks[t][k].v, want.tracks[t][k].v);
       }
     }
-    EXPECT_EQ(U32(Bytes(got.record.begin(), got.record.end()), 0), i);  // the record's position
+    EXPECT_EQ(UvU32(Bytes(got.record.begin(), got.record.end()), 0), i);  // the record's position
   }
   EXPECT_EQ(read.nodeAnims[0].record[20], 2);
   EXPECT_EQ(read.nodeAnims[0].record[60], 0x5a);
@@ -85,9 +85,9 @@ TEST(UvAnim, WrittenThenReadGivesTheSameAnimation) {
 TEST(UvAnim, NoNodeAnimationsIsAHeaderAndAnAnimationHeader) {
   const Bytes file = WriteUvAnim(Bytes(100, 0xee), "x", UvAnim());
   ASSERT_EQ(file.size(), 184u + 72u);
-  EXPECT_EQ(U32(file, 152), 184u);
-  EXPECT_EQ(U32(file, 184 + 44), 0u);
-  EXPECT_EQ(U32(file, 184), 16u);
+  EXPECT_EQ(UvU32(file, 152), 184u);
+  EXPECT_EQ(UvU32(file, 184 + 44), 0u);
+  EXPECT_EQ(UvU32(file, 184), 16u);
   EXPECT_EQ(file[150], 0);  // the short mesh is padded with zeros
   Bytes withOthers = file;
   withOthers[file.size() - 72 + 26] = 1;
@@ -105,7 +105,7 @@ TEST(UvAnim, LeavesOutWhatItCannotRewrite) {
   const Bytes mesh = Sea().Bytes();
   UvAnim anim = TwoNodes();
   Bytes file = WriteUvAnim(mesh, "n", anim);
-  const size_t records = U32(file, U32(file, 152) + 44);
+  const size_t records = UvU32(file, UvU32(file, 152) + 44);
   struct Case {
     const char* what;
     std::function<void(Bytes&)> change;
@@ -115,15 +115,15 @@ TEST(UvAnim, LeavesOutWhatItCannotRewrite) {
   const std::vector<Case> cases = {
       {"as written", [](Bytes&) {}, 2, false},
       {"no texture bit", [&](Bytes& f) { f[records + 6] = 0; }, 1, true},
-      {"no texture block", [&](Bytes& f) { Set32(f, records + 64 + 44, 0); }, 1, true},
-      {"a morph track", [&](Bytes& f) { Set32(f, records + 40, 8); }, 2, true},
+      {"no texture block", [&](Bytes& f) { UvSet32(f, records + 64 + 44, 0); }, 1, true},
+      {"a morph track", [&](Bytes& f) { UvSet32(f, records + 40, 8); }, 2, true},
       {"words at +48",
        [&](Bytes& f) {
-         Set32(f, records + 48, 8);
+         UvSet32(f, records + 48, 8);
          f[records + 22] = 3;  // their count
        },
        2, true},
-      {"words at +52", [&](Bytes& f) { Set32(f, records + 64 + 52, 8); }, 2, true},
+      {"words at +52", [&](Bytes& f) { UvSet32(f, records + 64 + 52, 8); }, 2, true},
   };
   for (const Case& c : cases) {
     Bytes changed = file;
@@ -135,23 +135,23 @@ TEST(UvAnim, LeavesOutWhatItCannotRewrite) {
     EXPECT_EQ(read.more, c.more) << c.what;
     // Offsets into the file read are never written into the new one.
     const Bytes again = WriteUvAnim(mesh, "n", read);
-    const size_t at = U32(again, U32(again, 152) + 44);
+    const size_t at = UvU32(again, UvU32(again, 152) + 44);
     for (size_t i = 0; i < read.nodeAnims.size(); ++i) {
       for (size_t off = 24; off < 56; off += 4) {
         if (off != 44) {
-          EXPECT_EQ(U32(again, at + 64 * i + off), 0u) << c.what << " +" << off;
+          EXPECT_EQ(UvU32(again, at + 64 * i + off), 0u) << c.what << " +" << off;
         }
       }
-      EXPECT_EQ(U16(again, at + 64 * i + 22), 0u) << c.what;
+      EXPECT_EQ(UvU16(again, at + 64 * i + 22), 0u) << c.what;
     }
   }
 }
 
 TEST(UvAnim, RefusesWithItsMessage) {
   const Bytes file = WriteUvAnim(Sea().Bytes(), "n", TwoNodes());
-  const size_t header = U32(file, 152);
-  const size_t records = U32(file, header + 44);
-  const size_t block = U32(file, records + 44);
+  const size_t header = UvU32(file, 152);
+  const size_t records = UvU32(file, header + 44);
+  const size_t block = UvU32(file, records + 44);
   const std::string notMesh = "not a version 0xdd mesh file";
   struct Case {
     const char* what;
@@ -161,19 +161,19 @@ TEST(UvAnim, RefusesWithItsMessage) {
   const std::vector<Case> cases = {
       {"183 bytes", [](Bytes& f) { f.resize(183); }, notMesh},
       {"magic", [](Bytes& f) { f[3] ^= 1; }, notMesh},
-      {"version 220", [](Bytes& f) { Set32(f, 4, 220); }, notMesh},
-      {"no animation header", [](Bytes& f) { Set32(f, 152, 0); }, "no animation header"},
-      {"animation header cut", [&](Bytes& f) { Set32(f, 152, static_cast<uint32_t>(f.size() - 71)); },
+      {"version 220", [](Bytes& f) { UvSet32(f, 4, 220); }, notMesh},
+      {"no animation header", [](Bytes& f) { UvSet32(f, 152, 0); }, "no animation header"},
+      {"animation header cut", [&](Bytes& f) { UvSet32(f, 152, static_cast<uint32_t>(f.size() - 71)); },
        "no animation header"},
-      {"records past the end", [&](Bytes& f) { Set32(f, header + 44, static_cast<uint32_t>(f.size() - 64)); },
+      {"records past the end", [&](Bytes& f) { UvSet32(f, header + 44, static_cast<uint32_t>(f.size() - 64)); },
        "node animations out of the file"},
-      {"block past the end", [&](Bytes& f) { Set32(f, records + 44, static_cast<uint32_t>(f.size() - 19)); },
+      {"block past the end", [&](Bytes& f) { UvSet32(f, records + 44, static_cast<uint32_t>(f.size() - 19)); },
        "texture animation out of the file"},
-      {"track table past the end", [&](Bytes& f) { Set32(f, block, 0x40000000); },
+      {"track table past the end", [&](Bytes& f) { UvSet32(f, block, 0x40000000); },
        "texture animation tracks out of the file"},
-      {"key values past the end", [&](Bytes& f) { Set32(f, block + 16, static_cast<uint32_t>(f.size() - 8)); },
+      {"key values past the end", [&](Bytes& f) { UvSet32(f, block + 16, static_cast<uint32_t>(f.size() - 8)); },
        "texture animation tracks out of the file"},
-      {"track past its keys", [&](Bytes& f) { Set32(f, block + 8, 2); }, "a texture track past its keys"},
+      {"track past its keys", [&](Bytes& f) { UvSet32(f, block + 8, 2); }, "a texture track past its keys"},
   };
   for (const Case& c : cases) {
     Bytes changed = file;

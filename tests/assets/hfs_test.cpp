@@ -158,7 +158,7 @@ class HfsImage {
   uint32_t nextId_ = 16;
 };
 
-std::shared_ptr<Blob> BlobOf(const std::string& bytes) {
+std::shared_ptr<Blob> HfsBlobOf(const std::string& bytes) {
   return MakeMemoryBlob(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
@@ -202,7 +202,7 @@ TEST(HfsTest, ReadsVolumesOfHfsutils) {
   for (const std::string& image : {volume, WithPartitionMap(volume, 512, 512), WithPartitionMap(volume, 2048, 2048),
                                    WithPartitionMap(volume, 2048, 512)}) {
     std::string error;
-    std::unique_ptr<Source> hfs = OpenHfs(BlobOf(image), error);
+    std::unique_ptr<Source> hfs = OpenHfs(HfsBlobOf(image), error);
     ASSERT_TRUE(hfs) << error;
     EXPECT_STREQ(hfs->Kind(), "hfs");
     ASSERT_EQ(Paths(*hfs), (std::vector<std::string>{"Folder/data.txt", "a:b"}));
@@ -226,7 +226,7 @@ TEST(HfsTest, ForksOverflowExtentsAndNames) {
   image.Folder(30, 2, "");
   image.File(30, "inside", "in");
   std::string error;
-  std::unique_ptr<Source> hfs = OpenHfs(BlobOf(image.Build()), error);
+  std::unique_ptr<Source> hfs = OpenHfs(HfsBlobOf(image.Build()), error);
   ASSERT_TRUE(hfs) << error;
   EXPECT_EQ(Paths(*hfs), (std::vector<std::string>{"_", "_/inside", "bell_", "big", "big", "icon", "icon"}));
   std::string out;
@@ -248,7 +248,7 @@ TEST(HfsTest, FolderDepthLimit) {
     for (uint32_t i = 0; i < depth; ++i) image.Folder(100 + i, i == 0 ? 2 : 99 + i, "d");
     image.File(99 + depth, "f", "deep");
     std::string error;
-    std::unique_ptr<Source> hfs = OpenHfs(BlobOf(image.Build()), error);
+    std::unique_ptr<Source> hfs = OpenHfs(HfsBlobOf(image.Build()), error);
     if (depth == 101) {
       ASSERT_TRUE(hfs) << error;
       EXPECT_EQ(hfs->Entries().at(0).path.size(), 101u * 2 + 1);
@@ -272,7 +272,7 @@ TEST(HfsTest, FoldersThatLeadBackToThemselves) {
   image.File(102, "lost", "x");
   image.File(104, "gone", "y");
   std::string error, out;
-  std::unique_ptr<Source> hfs = OpenHfs(BlobOf(image.Build()), error);
+  std::unique_ptr<Source> hfs = OpenHfs(HfsBlobOf(image.Build()), error);
   ASSERT_TRUE(hfs) << error;
   EXPECT_EQ(Paths(*hfs), (std::vector<std::string>{"A/B/ok", "top"}));
   ASSERT_TRUE(ReadMember(*hfs, *Find(*hfs, "A/B/ok"), out, error)) << error;
@@ -306,11 +306,11 @@ TEST(HfsTest, Failures) {
            {files.Build(true), "hfs: the B-tree leaf chain loops"},
        }) {
     std::string error;
-    EXPECT_FALSE(OpenHfs(BlobOf(c.bytes), error));
+    EXPECT_FALSE(OpenHfs(HfsBlobOf(c.bytes), error));
     EXPECT_EQ(error, c.message);
   }
   std::string error;
-  std::unique_ptr<Source> empty = OpenHfs(BlobOf(HfsImage().Build()), error);
+  std::unique_ptr<Source> empty = OpenHfs(HfsBlobOf(HfsImage().Build()), error);
   ASSERT_TRUE(empty) << error;
   EXPECT_TRUE(empty->Entries().empty());
 }

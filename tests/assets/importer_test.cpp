@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr EditionSet kUs = Bit(Edition::Us);
+constexpr EditionSet kUsOnly = Bit(Edition::Us);
 const char kSam[] = "data/Standard.sam";
 const char kSamOriginal[] = "Res.RESOLUTION 5\n";
 
@@ -27,7 +27,7 @@ const char* const kUsFiles[] = {"data/a.txt",         "data/b.txt",         "dat
                                 "data/Movies/wm.tgq", "data/Movies/intro.mov", "data/Movies/wm.mov.finfo",
                                 "data/levels/x.wad",  kSam};
 
-uint32_t Index(EditionSet editions, const char* destination) {
+uint32_t IndexOf(EditionSet editions, const char* destination) {
   const ManifestRecord* record = FindByDest(editions, destination);
   EXPECT_NE(record, nullptr) << destination;
   return static_cast<uint32_t>(record - ManifestRecords());
@@ -78,7 +78,7 @@ class ImporterTest : public ::testing::Test {
   }
 
   fs::path PathOf(const Importer& importer, Edition edition, const char* destination) {
-    return importer.DestinationPath(edition, Index(Bit(edition), destination));
+    return importer.DestinationPath(edition, IndexOf(Bit(edition), destination));
   }
 
   void InstallUs() {
@@ -155,7 +155,7 @@ TEST_F(ImporterTest, StartupCheckRehashesOnlyWhatChanged) {
   EXPECT_TRUE(fs::exists(a));
   EXPECT_FALSE(fs::exists(b));
   EXPECT_EQ(test::ReadFile(c), std::string(21, 'y'));
-  EXPECT_FALSE(importer->IsPresent(Edition::Us, Index(kUs, "data/b.txt")));
+  EXPECT_FALSE(importer->IsPresent(Edition::Us, IndexOf(kUsOnly, "data/b.txt")));
   EXPECT_STREQ(importer->Status(Edition::Us).StateWord(), "partial");
   const std::string recorded = Verified();
   const auto aTime = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -208,7 +208,7 @@ TEST_F(ImporterTest, AFileThatCannotBeReadIsReportedAndKept) {
   EXPECT_EQ(check.unreadable[0].rfind("us/data/a.txt: cannot read " + a.string(), 0), 0u) << check.unreadable[0];
   EXPECT_EQ(check.Unreadable().rfind("1 installed file could not be read to check it; it was left in place", 0), 0u);
   EXPECT_TRUE(fs::is_directory(a));
-  EXPECT_FALSE(importer->IsPresent(Edition::Us, Index(kUs, "data/a.txt")));
+  EXPECT_FALSE(importer->IsPresent(Edition::Us, IndexOf(kUsOnly, "data/a.txt")));
   EXPECT_EQ(stamps.size(), 10u);
 }
 
@@ -230,7 +230,7 @@ TEST_F(ImporterTest, NoticeAndKeptTexts) {
 
 TEST_F(ImporterTest, EditedSettingsFilesAreKeptCheckedAndRepaired) {
   InstallUs();
-  const uint32_t sam = Index(kUs, kSam);
+  const uint32_t sam = IndexOf(kUsOnly, kSam);
   auto importer = Opened();
   const fs::path installed = importer->DestinationPath(Edition::Us, sam);
   const fs::path original = importer->OriginalPath(Edition::Us, sam);
@@ -281,7 +281,7 @@ TEST_F(ImporterTest, EditedSettingsFilesAreKeptCheckedAndRepaired) {
 TEST_F(ImporterTest, RepairWithoutAKnownGoodTextFails) {
   InstallUs();
   auto importer = Opened();
-  const uint32_t sam = Index(kUs, kSam);
+  const uint32_t sam = IndexOf(kUsOnly, kSam);
   fs::remove(importer->OriginalPath(Edition::Us, sam));
   Write(importer->DestinationPath(Edition::Us, sam), "Res.RESOLUTION 500\n");
   std::string error;
@@ -299,7 +299,7 @@ TEST_F(ImporterTest, RepairWithoutAKnownGoodTextFails) {
 TEST_F(ImporterTest, AKeptCopyIsTrustedOnlyByItsDigest) {
   InstallUs();
   auto importer = Opened();
-  const uint32_t sam = Index(kUs, kSam);
+  const uint32_t sam = IndexOf(kUsOnly, kSam);
   const fs::path original = importer->OriginalPath(Edition::Us, sam);
   Write(original, std::string(strlen(kSamOriginal), 'z'));  // right size, wrong content
   importer->KeepOriginal(Edition::Us, sam, nullptr);
@@ -331,8 +331,8 @@ TEST_F(ImporterTest, VerifyAndRemoveEditions) {
   EXPECT_TRUE(importer->RemoveEdition(Edition::Us, error)) << error;
   EXPECT_FALSE(fs::exists(data / "assets" / "us"));
   EXPECT_TRUE(fs::exists(PathOf(*importer, Edition::Eur, "data/levels/x.wad")));
-  EXPECT_TRUE(importer->IsPresent(Edition::Eur, Index(Bit(Edition::Eur), "data/levels/x.wad")));
-  EXPECT_FALSE(importer->IsPresent(Edition::Us, Index(kUs, "data/a.txt")));
+  EXPECT_TRUE(importer->IsPresent(Edition::Eur, IndexOf(Bit(Edition::Eur), "data/levels/x.wad")));
+  EXPECT_FALSE(importer->IsPresent(Edition::Us, IndexOf(kUsOnly, "data/a.txt")));
   EXPECT_NE(test::ReadFile(dir / "launcher.ini").find("edition.us=absent\n"), std::string::npos);
   EXPECT_EQ(Verified().find("us\t"), std::string::npos);
   EXPECT_NE(Verified().find("eur\tdata/levels/x.wad"), std::string::npos);
@@ -366,19 +366,19 @@ TEST_F(ImporterTest, SettingsSavedEarlierAreNeverLost) {
 TEST_F(ImporterTest, PathsAndRecords) {
   auto importer = Opened();
   const std::string assets = data.string() + "/assets";
-  EXPECT_EQ(importer->DestinationPath(Edition::Saffron, Index(Bit(Edition::Saffron), "saffron/RideConfig.txt")),
+  EXPECT_EQ(importer->DestinationPath(Edition::Saffron, IndexOf(Bit(Edition::Saffron), "saffron/RideConfig.txt")),
             assets + "/saffron/RideConfig.txt");
-  EXPECT_EQ(importer->DestinationPath(Edition::Lang, Index(Bit(Edition::Lang), "lang/Danish/x.txt")),
+  EXPECT_EQ(importer->DestinationPath(Edition::Lang, IndexOf(Bit(Edition::Lang), "lang/Danish/x.txt")),
             assets + "/lang/Danish/x.txt");
   EXPECT_EQ(importer->GameFolder(Edition::EurPc), assets + "/eur-pc/Korvo Data");
   EXPECT_EQ(importer->NewStagingPath(), assets + "/.staging/import-0.part");
   EXPECT_EQ(importer->NewStagingPath(), assets + "/.staging/import-1.part");
 
-  EXPECT_EQ(importer->RecordsByPath("x/y/z/data/standard.sam"), std::vector<uint32_t>{Index(kUs, kSam)});
+  EXPECT_EQ(importer->RecordsByPath("x/y/z/data/standard.sam"), std::vector<uint32_t>{IndexOf(kUsOnly, kSam)});
   EXPECT_TRUE(importer->RecordsByPath("x/y/nothing.sam").empty());
 
-  const ManifestRecord sam{"data/x.SAM", 0, 0, Group::Core, kUs, DiscSource::Mac, 0};
-  const ManifestRecord bare{".sam", 0, 0, Group::Core, kUs, DiscSource::Mac, 0};
+  const ManifestRecord sam{"data/x.SAM", 0, 0, Group::Core, kUsOnly, DiscSource::Mac, 0};
+  const ManifestRecord bare{".sam", 0, 0, Group::Core, kUsOnly, DiscSource::Mac, 0};
   EXPECT_TRUE(PlayerEditable(sam));
   EXPECT_FALSE(PlayerEditable(bare));
 }

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Write(const fs::path& path, const std::string& text) {
+void WriteIni(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
@@ -31,7 +31,7 @@ LauncherIni Load(const fs::path& path) {
 TEST(LauncherIniTest, ReadsKeysCommentsAndDuplicates) {
   test::TempDir dir;
   const fs::path path = dir / "launcher.ini";
-  Write(path,
+  WriteIni(path,
         "# comment\r\n"
         "  ; also a comment\r\n"
         "data_folder=/first\r\n"
@@ -64,7 +64,7 @@ TEST(LauncherIniTest, ReadsKeysCommentsAndDuplicates) {
   // Line feeds alone read the same.
   std::string text = test::ReadFile(path);
   std::erase(text, '\r');
-  Write(path, text);
+  WriteIni(path, text);
   const LauncherIni lf = Load(path);
   EXPECT_EQ(lf.others, ini.others);
   EXPECT_EQ(lf.editions, ini.editions);
@@ -134,7 +134,7 @@ TEST(LauncherIniTest, FailedWriteLeavesTheOldFile) {
   // A name so long that no temporary name fits beside it: the save and the update of that very file
   // fail, and it keeps what it held.
   const fs::path path = dir / (std::string(244, 'n') + ".ini");
-  Write(path, "last_choice=us\n");
+  WriteIni(path, "last_choice=us\n");
   error.clear();
   EXPECT_FALSE(SaveLauncherIni(path.string(), ini, error));
   EXPECT_EQ(error.rfind("cannot write " + path.string() + ".", 0), 0u) << error;
@@ -144,7 +144,7 @@ TEST(LauncherIniTest, FailedWriteLeavesTheOldFile) {
 
   // The folder cannot take a temporary file.
   const fs::path nowhere = dir / "file-not-folder" / "launcher.ini";
-  Write(dir / "file-not-folder", "x");
+  WriteIni(dir / "file-not-folder", "x");
   error.clear();
   EXPECT_FALSE(SaveLauncherIni(nowhere.string(), ini, error));
   EXPECT_EQ(error.rfind("cannot write " + nowhere.string() + ".", 0), 0u) << error;
@@ -213,9 +213,9 @@ TEST(LauncherIniTest, ResolveDataRoot) {
   test::TempDir dir;
   const std::string root = dir.path().string();
   EXPECT_EQ(ResolveDataRoot(root + "///"), root);
-  Write(dir / "launcher.ini", "data_folder = /mnt/big \n");
+  WriteIni(dir / "launcher.ini", "data_folder = /mnt/big \n");
   EXPECT_EQ(ResolveDataRoot(root + "///"), "/mnt/big");
-  Write(dir / "launcher.ini", "data_folder=\n");
+  WriteIni(dir / "launcher.ini", "data_folder=\n");
   EXPECT_EQ(ResolveDataRoot(root), root);
   EXPECT_EQ(ResolveDataRoot("/"), "/");
 }

@@ -68,7 +68,7 @@ std::string Read(Source& source, const Entry& entry) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::unique_ptr<Source> Open(const std::vector<uint8_t>& file, std::string& error) {
+std::unique_ptr<Source> OpenBytes(const std::vector<uint8_t>& file, std::string& error) {
   return OpenMacBinary(MakeMemoryBlob(file), error);
 }
 
@@ -77,7 +77,7 @@ TEST(MacBinary, ListsBothForksUnderTheMacName) {
   f.name = "a/b \xA5";
   f.trailing = 300;  // allowed: the checksum vouches for the header
   std::string error;
-  auto source = Open(Make(f), error);
+  auto source = OpenBytes(Make(f), error);
   ASSERT_TRUE(source) << error;
   EXPECT_STREQ(source->Kind(), "macbinary");
   ASSERT_EQ(source->Entries().size(), 2u);
@@ -109,20 +109,20 @@ TEST(MacBinary, PlacesForksAfterTheSecondaryHeader) {
   ASSERT_EQ(file[256], 'x');
   ASSERT_EQ(file[384], 'r');
   std::string error;
-  auto source = Open(file, error);
+  auto source = OpenBytes(file, error);
   ASSERT_TRUE(source) << error;
   EXPECT_EQ(Read(*source, source->Entries()[0]), "x");
   EXPECT_EQ(Read(*source, source->Entries()[1]), f.resource);
 
   f = MacFile{};
   f.resource.clear();
-  source = Open(Make(f), error);
+  source = OpenBytes(Make(f), error);
   ASSERT_TRUE(source) << error;
   EXPECT_EQ(source->Entries().size(), 1u);
 
   f = MacFile{};
   f.data.clear();
-  source = Open(Make(f), error);
+  source = OpenBytes(Make(f), error);
   ASSERT_TRUE(source) << error;
   ASSERT_EQ(source->Entries().size(), 2u);
   EXPECT_EQ(source->Entries()[0].size, 0u);
@@ -134,11 +134,11 @@ TEST(MacBinary, WithoutAChecksumOnlyFillerMayFollowTheForks) {
   f.checksum = false;
   std::string error;
   std::vector<uint8_t> exact = Make(f);
-  EXPECT_TRUE(Open(exact, error)) << error;
+  EXPECT_TRUE(OpenBytes(exact, error)) << error;
   Pad(exact);
-  EXPECT_TRUE(Open(exact, error)) << error;
+  EXPECT_TRUE(OpenBytes(exact, error)) << error;
   exact.push_back(0);
-  EXPECT_FALSE(Open(exact, error));
+  EXPECT_FALSE(OpenBytes(exact, error));
   EXPECT_EQ(error, "macbinary: no checksum and the file is longer than its forks");
 }
 
@@ -181,14 +181,14 @@ TEST(MacBinary, RefusesBadHeaders) {
   };
   for (const auto& c : cases) {
     std::string error;
-    EXPECT_FALSE(Open(c.file, error)) << c.name;
+    EXPECT_FALSE(OpenBytes(c.file, error)) << c.name;
     EXPECT_EQ(error, c.message) << c.name;
   }
   std::string error;
   EXPECT_FALSE(OpenMacBinary(nullptr, error));
   EXPECT_EQ(error, "no blob");
   // A name that would climb out of its folder is listed as a plain component.
-  auto source = Open(Make(dot), error);
+  auto source = OpenBytes(Make(dot), error);
   ASSERT_TRUE(source) << error;
   EXPECT_EQ(source->Entries()[0].path, "_");
 }

@@ -83,7 +83,7 @@ class CountingSource final : public Source {
 };
 
 struct Staging {
-  test::TempDir dir;
+  kvl::test::TempDir dir;
   std::atomic<int> counter{0};
   std::function<std::string()> Namer() {
     return [this] { return (dir / ("import-" + std::to_string(counter++) + ".part")).string(); };
@@ -148,7 +148,7 @@ TEST(ReadAhead, OutcomesComeInQueueOrderWithStagingAndTheReadersTexts) {
         EXPECT_EQ(last, large ? c.member.size : 0);
         if (c.stage) {
           ASSERT_FALSE(outcome.staged.empty());
-          EXPECT_EQ(test::ReadFile(outcome.staged), expected);
+          EXPECT_EQ(kvl::test::ReadFile(outcome.staged), expected);
         } else {
           EXPECT_TRUE(outcome.staged.empty());
         }
@@ -193,7 +193,7 @@ TEST(ReadAhead, ManySmallFilesKeepMemoryToTheBuffersAndEveryDigestIsRight) {
   constexpr unsigned kWorkers = 4;
   constexpr unsigned kBuffersPerWorker = 2;
   constexpr int kFiles = 1500;
-  test::TempDir drop;
+  kvl::test::TempDir drop;
   uint64_t total = 0;
   for (int i = 0; i < kFiles; ++i) {
     const uint64_t size = 1 + (static_cast<uint64_t>(i) * 7919) % 100000;

@@ -7,7 +7,7 @@
 namespace kvl::assets {
 namespace {
 
-SamRow Row(int32_t kind, const char* name, int32_t minimum = 0, int32_t maximum = 0, float lowest = 0,
+SamRow CheckRow(int32_t kind, const char* name, int32_t minimum = 0, int32_t maximum = 0, float lowest = 0,
            float highest = 0, int32_t count = 0, int32_t mapKind = 0) {
   SamRow row{};
   row.kind = kind;
@@ -24,25 +24,25 @@ SamRow Row(int32_t kind, const char* name, int32_t minimum = 0, int32_t maximum 
 // A small table in the game's shape: each group's fields come before its name row.
 std::vector<SamRow> Table() {
   return {
-      Row(kSamGroupStart, ""),
-      Row(kSamIntRange, "RESOLUTION", 0, 100),
-      Row(kSamUnsigned, "Count"),
-      Row(kSamInt, "Any"),
-      Row(kSamText, "Title"),
-      Row(kSamFloat, "Speed"),
-      Row(kSamUnsignedFloat, "Weight"),
-      Row(kSamFloatRange, "Ratio", 0, 0, 0.5f, 2.0f),
-      Row(kSamGroup, "Res"),
-      Row(kSamTableStart, ""),
-      Row(kSamInt, "X"),
-      Row(kSamTable, "HoardingClicks", 0, 0, 0, 0, 64),
-      Row(kSamGroupStart, ""),
-      Row(kSamMap, "Grid", 0, 0, 0, 0, 0, 1),
-      Row(kSamMap, "Odd", 0, 0, 0, 0, 0, 3),
-      Row(kSamInt, "Other"),
-      Row(kSamGroup, "Park"),
-      Row(kSamEnd, ""),
-      Row(kSamGroup, "AfterEnd"),
+      CheckRow(kSamGroupStart, ""),
+      CheckRow(kSamIntRange, "RESOLUTION", 0, 100),
+      CheckRow(kSamUnsigned, "Count"),
+      CheckRow(kSamInt, "Any"),
+      CheckRow(kSamText, "Title"),
+      CheckRow(kSamFloat, "Speed"),
+      CheckRow(kSamUnsignedFloat, "Weight"),
+      CheckRow(kSamFloatRange, "Ratio", 0, 0, 0.5f, 2.0f),
+      CheckRow(kSamGroup, "Res"),
+      CheckRow(kSamTableStart, ""),
+      CheckRow(kSamInt, "X"),
+      CheckRow(kSamTable, "HoardingClicks", 0, 0, 0, 0, 64),
+      CheckRow(kSamGroupStart, ""),
+      CheckRow(kSamMap, "Grid", 0, 0, 0, 0, 0, 1),
+      CheckRow(kSamMap, "Odd", 0, 0, 0, 0, 0, 3),
+      CheckRow(kSamInt, "Other"),
+      CheckRow(kSamGroup, "Park"),
+      CheckRow(kSamEnd, ""),
+      CheckRow(kSamGroup, "AfterEnd"),
   };
 }
 
@@ -135,7 +135,7 @@ TEST(SamCheckTest, RegistryByLowerCaseBaseName) {
   EXPECT_EQ(SamUnreadableLine("data/standard.sam", "Res.RESOLUTION 5\n"), 0u);
   EXPECT_EQ(SamUnreadableLine("data/standard.sam", "Res.RESOLUTION 500\n"), 1u);
 
-  const SamRow one[] = {Row(kSamGroupStart, ""), Row(kSamInt, "A"), Row(kSamGroup, "G"), Row(kSamEnd, "")};
+  const SamRow one[] = {CheckRow(kSamGroupStart, ""), CheckRow(kSamInt, "A"), CheckRow(kSamGroup, "G"), CheckRow(kSamEnd, "")};
   SetSamTable("Standard.sam", one, std::size(one));
   EXPECT_EQ(SamTableFor("standard.sam").size(), std::size(one));
 }

@@ -13,7 +13,7 @@
 namespace kvl::assets {
 namespace {
 
-std::shared_ptr<Blob> BlobOf(const std::string& bytes) {
+std::shared_ptr<Blob> SniffBlobOf(const std::string& bytes) {
   return MakeMemoryBlob(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
@@ -62,7 +62,7 @@ TEST(SniffTest, CandidatesByContent) {
     SCOPED_TRACE(c.name);
     std::string error;
     uint64_t offset = 99;
-    EXPECT_EQ(SniffContainer(*BlobOf(c.bytes), SniffOptions{}, offset, error), c.first);
+    EXPECT_EQ(SniffContainer(*SniffBlobOf(c.bytes), SniffOptions{}, offset, error), c.first);
     EXPECT_EQ(offset, c.first == Container::Cab ? 0u : 99u);
   }
 }
@@ -135,9 +135,9 @@ TEST(SniffTest, ZipsWithDataInFront) {
     SCOPED_TRACE(c.name);
     std::string error;
     uint64_t offset = 0;
-    EXPECT_EQ(SniffContainer(*BlobOf(c.bytes), SniffOptions{}, offset, error), c.kind);
+    EXPECT_EQ(SniffContainer(*SniffBlobOf(c.bytes), SniffOptions{}, offset, error), c.kind);
     if (c.kind != Container::Zip) continue;
-    std::shared_ptr<Source> source = OpenSniffed(BlobOf(c.bytes), SniffOptions{}, 0, error);
+    std::shared_ptr<Source> source = OpenSniffed(SniffBlobOf(c.bytes), SniffOptions{}, 0, error);
     ASSERT_TRUE(source) << error;
     std::string out;
     ASSERT_TRUE(test::ReadMember(*source, *test::Find(*source, "data/a.txt"), out, error)) << error;
@@ -162,7 +162,7 @@ TEST(SniffTest, StatusAndMessages) {
        }) {
     SniffStatus status = SniffStatus::Opened;
     std::string error;
-    EXPECT_FALSE(OpenSniffed(BlobOf(c.bytes), SniffOptions{}, 0, status, error));
+    EXPECT_FALSE(OpenSniffed(SniffBlobOf(c.bytes), SniffOptions{}, 0, status, error));
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(error.substr(0, c.message.size()), c.message);
   }
@@ -204,11 +204,11 @@ TEST(SniffTest, NestingDepthAndSpillFiles) {
   options.spillAbove = 100;
 
   std::string error;
-  EXPECT_TRUE(OpenSniffed(BlobOf(inner), options, 5, error)) << error;
-  EXPECT_FALSE(OpenSniffed(BlobOf(inner), options, 6, error));
+  EXPECT_TRUE(OpenSniffed(SniffBlobOf(inner), options, 5, error)) << error;
+  EXPECT_FALSE(OpenSniffed(SniffBlobOf(inner), options, 6, error));
   EXPECT_EQ(error, "containers are nested too deeply");
   SniffStatus status;
-  OpenSniffed(BlobOf(std::string(200, '\0')), options, 6, status, error);
+  OpenSniffed(SniffBlobOf(std::string(200, '\0')), options, 6, status, error);
   EXPECT_EQ(error.substr(0, 11), "macbinary: ");
 
   auto outer = std::make_shared<FakeZip>(inner, inner.size());

@@ -12,7 +12,7 @@
 namespace kvl::assets {
 namespace {
 
-std::vector<uint8_t> Pattern(size_t n) {
+std::vector<uint8_t> SourcePattern(size_t n) {
   std::vector<uint8_t> bytes(n);
   for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
   return bytes;
@@ -96,8 +96,8 @@ std::vector<uint8_t> ReadAt(Blob& blob, uint64_t offset, uint64_t count, int64_t
 }
 
 TEST(Blobs, ReadsAtTheEdgesOfEveryKind) {
-  const std::vector<uint8_t> bytes = Pattern(5000);
-  test::TempDir dir;
+  const std::vector<uint8_t> bytes = SourcePattern(5000);
+  kvl::test::TempDir dir;
   std::ofstream(dir / "file.bin", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::string error;
   std::shared_ptr<Blob> file = OpenFileBlob((dir / "file.bin").string(), error);
@@ -125,7 +125,7 @@ TEST(Blobs, ReadsAtTheEdgesOfEveryKind) {
 }
 
 TEST(Blobs, FileFailuresNameThePath) {
-  test::TempDir dir;
+  kvl::test::TempDir dir;
   std::string error = "earlier";
   const std::string missing = (dir / "no such file").string();
   EXPECT_FALSE(OpenFileBlob(missing, error));
@@ -135,8 +135,8 @@ TEST(Blobs, FileFailuresNameThePath) {
 }
 
 TEST(Blobs, OneFileBlobServesSeveralThreads) {
-  const std::vector<uint8_t> bytes = Pattern(1 << 16);
-  test::TempDir dir;
+  const std::vector<uint8_t> bytes = SourcePattern(1 << 16);
+  kvl::test::TempDir dir;
   std::ofstream(dir / "file.bin", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::string error;
   std::shared_ptr<Blob> blob = OpenFileBlob((dir / "file.bin").string(), error);
@@ -161,7 +161,7 @@ TEST(Blobs, OneFileBlobServesSeveralThreads) {
 }
 
 TEST(EntryBlob, ReopensOnlyForBackwardMoves) {
-  auto source = std::make_shared<OneMemberSource>(Pattern(200000), 200000);
+  auto source = std::make_shared<OneMemberSource>(SourcePattern(200000), 200000);
   std::string error;
   std::shared_ptr<Blob> blob = OpenEntryBlob(source, source->Entries()[0], error);
   uint8_t buffer[16];
@@ -177,7 +177,7 @@ TEST(EntryBlob, ReopensOnlyForBackwardMoves) {
 TEST(EntryBlob, ReadersTakingTurnsForwardKeepAStreamEach) {
   // Three members of a container inside the entry, read a piece at a time in turns, as the reading
   // threads of an import do.
-  auto source = std::make_shared<OneMemberSource>(Pattern(200000), 200000);
+  auto source = std::make_shared<OneMemberSource>(SourcePattern(200000), 200000);
   std::string error;
   std::shared_ptr<Blob> blob = OpenEntryBlob(source, source->Entries()[0], error);
   uint64_t at[] = {120000, 60000, 0};
@@ -193,7 +193,7 @@ TEST(EntryBlob, ReadersTakingTurnsForwardKeepAStreamEach) {
 }
 
 TEST(EntryBlob, MemberShorterThanItsEntry) {
-  auto source = std::make_shared<OneMemberSource>(Pattern(100), 300);
+  auto source = std::make_shared<OneMemberSource>(SourcePattern(100), 300);
   std::string error;
   std::shared_ptr<Blob> blob = OpenEntryBlob(source, source->Entries()[0], error);
   uint8_t buffer[64];
@@ -207,7 +207,7 @@ TEST(EntryBlob, MemberShorterThanItsEntry) {
 }
 
 TEST(EntryBlob, OpenFailureAndTheSourcesOwnBlob) {
-  auto source = std::make_shared<OneMemberSource>(Pattern(100), 100);
+  auto source = std::make_shared<OneMemberSource>(SourcePattern(100), 100);
   std::string error;
   source->failOpen = true;
   std::shared_ptr<Blob> blob = OpenEntryBlob(source, source->Entries()[0], error);
@@ -215,7 +215,7 @@ TEST(EntryBlob, OpenFailureAndTheSourcesOwnBlob) {
   EXPECT_EQ(blob->ReadAt(0, buffer, 8, error), -1);
   EXPECT_EQ(error, "cannot open the member");
 
-  std::shared_ptr<Blob> own = MakeMemoryBlob(Pattern(3));
+  std::shared_ptr<Blob> own = MakeMemoryBlob(SourcePattern(3));
   source->ownBlob = own;
   error = "earlier";
   EXPECT_EQ(OpenEntryBlob(source, source->Entries()[0], error), own);
@@ -241,11 +241,11 @@ TEST(Sources, BaseOffersNoImageAndNoBlob) {
 TEST(ReadAll, LimitsAndShortStreams) {
   std::vector<uint8_t> out = {9, 9, 9};
   std::string error;
-  PieceStream exact(Pattern(10000), 10000, false);
+  PieceStream exact(SourcePattern(10000), 10000, false);
   EXPECT_TRUE(ReadAll(exact, 10000, out, error));
-  EXPECT_EQ(out, Pattern(10000));
+  EXPECT_EQ(out, SourcePattern(10000));
 
-  PieceStream over(Pattern(10000), 10000, false);
+  PieceStream over(SourcePattern(10000), 10000, false);
   EXPECT_FALSE(ReadAll(over, 9999, out, error));
   EXPECT_EQ(error, "the entry is larger than the limit");
   EXPECT_TRUE(out.empty());
@@ -255,11 +255,11 @@ TEST(ReadAll, LimitsAndShortStreams) {
   EXPECT_TRUE(ReadAll(empty, 0, out, error));
   EXPECT_TRUE(out.empty());
 
-  PieceStream shortOne(Pattern(10), 20, false);
+  PieceStream shortOne(SourcePattern(10), 20, false);
   EXPECT_FALSE(ReadAll(shortOne, 100, out, error));
   EXPECT_EQ(error, "the entry ended early");
 
-  PieceStream broken(Pattern(10), 20, true);
+  PieceStream broken(SourcePattern(10), 20, true);
   EXPECT_FALSE(ReadAll(broken, 100, out, error));
   EXPECT_EQ(error, "the member broke");
 
@@ -275,12 +275,12 @@ TEST(HashStream, WholeStreamsAndFailures) {
   ASSERT_TRUE(HashStream(empty, digest, error));
   EXPECT_EQ(digest.Hex(), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 
-  const std::vector<uint8_t> bytes = Pattern(3 << 20);
+  const std::vector<uint8_t> bytes = SourcePattern(3 << 20);
   PieceStream big(bytes, bytes.size(), false);
   ASSERT_TRUE(HashStream(big, digest, error));
   EXPECT_EQ(digest, Sha256::Of(bytes.data(), bytes.size()));
 
-  PieceStream broken(Pattern(10), 10, true);
+  PieceStream broken(SourcePattern(10), 10, true);
   EXPECT_FALSE(HashStream(broken, digest, error));
   EXPECT_EQ(error, "the member broke");
 }

@@ -23,14 +23,14 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 uint32_t Get16(const Bytes& f, size_t at) { return f[at] | f[at + 1] << 8; }
-uint32_t Get32(const Bytes& f, size_t at) {
+uint32_t V3Get32(const Bytes& f, size_t at) {
   return f[at] | f[at + 1] << 8 | f[at + 2] << 16 | static_cast<uint32_t>(f[at + 3]) << 24;
 }
-void Put16(Bytes& f, size_t at, uint32_t v) {
+void V3Put16(Bytes& f, size_t at, uint32_t v) {
   f[at] = static_cast<uint8_t>(v);
   f[at + 1] = static_cast<uint8_t>(v >> 8);
 }
-void Put32(Bytes& f, size_t at, uint32_t v) {
+void V3Put32(Bytes& f, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
@@ -93,7 +93,7 @@ kvl::kit::Animation Moves(uint32_t version) {
 Bytes AnimationBytes(uint32_t version) { return kvl::kit::AnimationFile(Ride(), Moves(version)); }
 
 Bytes WithMeshVersion(Bytes f, uint32_t version) {
-  Put32(f, 4, version);
+  V3Put32(f, 4, version);
   return f;
 }
 
@@ -123,7 +123,7 @@ class V3E2Load : public testing::Test {
 TEST_F(V3E2Load, Verdicts) {
   const Bytes ride = Ride().Bytes();
   Bytes wrongMagic = ride;
-  Put32(wrongMagic, 0, 0x1CD15D47);
+  V3Put32(wrongMagic, 0, 0x1CD15D47);
   struct Case {
     const char* path;
     Bytes bytes;
@@ -174,10 +174,10 @@ TEST_F(V3E2Load, Verdicts) {
 
 TEST_F(V3E2Load, RelocatesOffsetsAndRearrangesWords) {
   Bytes file = Ride().Bytes();
-  const uint32_t faces = Get32(file, 0x68), infos = Get32(file, 0x54);
+  const uint32_t faces = V3Get32(file, 0x68), infos = V3Get32(file, 0x54);
   const uint32_t second = Get16(file, faces + 8);
-  Put16(file, faces, 0x8003);
-  Put32(file, infos + 4, 0xDEADBEEF);  // the run-time slot
+  V3Put16(file, faces, 0x8003);
+  V3Put32(file, infos + 4, 0xDEADBEEF);  // the run-time slot
   models.Add("ride.md2", file);
   tag_sV3E2Header* model = LoadV3E2Header("ride.md2", 2);
   ASSERT_NE(model, nullptr);
@@ -192,7 +192,7 @@ TEST_F(V3E2Load, RelocatesOffsetsAndRearrangesWords) {
   fields.push_back(0xAC);
   const auto* loaded = reinterpret_cast<const uint8_t*>(model);
   for (size_t at : fields) {
-    const uint32_t was = Get32(file, at), now = loaded[at] | loaded[at + 1] << 8 | loaded[at + 2] << 16 |
+    const uint32_t was = V3Get32(file, at), now = loaded[at] | loaded[at + 1] << 8 | loaded[at + 2] << 16 |
                                                 static_cast<uint32_t>(loaded[at + 3]) << 24;
     EXPECT_EQ(now, was ? was + base : 0u) << "header offset " << at;
   }
@@ -215,9 +215,9 @@ TEST_F(V3E2Load, RelocatesOffsetsAndRearrangesWords) {
   EXPECT_STREQ(V3E2At<char>(mini[0].p_Name), "hook");
   EXPECT_EQ(V3E2At<tag_sNode>(mini[0].p_Parent), &nodes[1]);
   for (uint32_t n = 0; n < model->us_NumFullNodes; ++n) {
-    const size_t record = Get32(file, 0x70) + 160 * n;
+    const size_t record = V3Get32(file, 0x70) + 160 * n;
     uint32_t expected = Get16(file, record + 0x5E);
-    const uint32_t sets = Get32(file, record + 0x6C), nodeFaces = Get32(file, record + 0x70);
+    const uint32_t sets = V3Get32(file, record + 0x6C), nodeFaces = V3Get32(file, record + 0x70);
     for (uint32_t s = 0; s < Get16(file, record + 0x5A); ++s)
       for (uint32_t f = Get16(file, sets + 16 * s + 4); f < Get16(file, sets + 16 * s + 4) + Get16(file, sets + 16 * s + 6); ++f)
         expected = std::max(expected, (Get16(file, nodeFaces + 8 * f) & 0x7FFF) + 1);
@@ -231,7 +231,7 @@ TEST_F(V3E2Load, RelocatesOffsetsAndRearrangesWords) {
   const auto* embedded = V3E2At<sEmbeddedData>(model->p_Embedded);
   const auto* attachment = V3E2At<uint8_t>(embedded[1].p_Attachment);
   EXPECT_EQ(attachment[0], 2);
-  EXPECT_EQ(Get32(Bytes(attachment - 16, attachment - 12), 0), 9u) << "the extension before the attachment";
+  EXPECT_EQ(V3Get32(Bytes(attachment - 16, attachment - 12), 0), 9u) << "the extension before the attachment";
   EXPECT_EQ(V3E2At<float>(embedded[0].p_Floats)[5], 6.0f);
   EXPECT_GT(kvl::test::WalkModel(model), 0);
   FreeV3E2Header(model);
@@ -249,17 +249,17 @@ TEST_F(V3E2Load, RelocatesOffsetsAndRearrangesWords) {
 
 TEST_F(V3E2Load, WithoutGeometryOnlyTheHeaderAndEmbeddedDataMove) {
   Bytes file = Ride().Bytes();
-  Put32(file, 0x30, 0);
+  V3Put32(file, 0x30, 0);
   models.Add("bare.md2", file);
   tag_sV3E2Header* model = LoadV3E2Header("bare.md2", 2);
   ASSERT_NE(model, nullptr);
   const uint32_t base = kvl::ArenaOffset(model);
-  EXPECT_EQ(model->p_Nodes, Get32(file, 0x70) + base);
+  EXPECT_EQ(model->p_Nodes, V3Get32(file, 0x70) + base);
   const auto* node = V3E2At<tag_sNode>(model->p_Nodes);
-  EXPECT_EQ(node->p_Name, Get32(file, Get32(file, 0x70) + 0x54)) << "node records untouched";
-  EXPECT_EQ(V3E2At<sFace>(model->p_Faces)->us_Normal, Get16(file, Get32(file, 0x68)));
+  EXPECT_EQ(node->p_Name, V3Get32(file, V3Get32(file, 0x70) + 0x54)) << "node records untouched";
+  EXPECT_EQ(V3E2At<sFace>(model->p_Faces)->us_Normal, Get16(file, V3Get32(file, 0x68)));
   EXPECT_EQ(V3E2At<sEmbeddedData>(model->p_Embedded)->p_Floats,
-            Get32(file, Get32(file, 0x7C) + 16) + base);
+            V3Get32(file, V3Get32(file, 0x7C) + 16) + base);
   FreeV3E2Header(model);
 }
 
@@ -279,8 +279,8 @@ TEST_F(V3E2Load, HeightField) {
 
 TEST_F(V3E2Load, AnimationBlock) {
   Bytes file = AnimationBytes(203);
-  const uint32_t records = Get32(file, Get32(file, 0x98) + 0x2C);
-  Put32(file, records + 0x3C, 0x55);  // the run-time node field
+  const uint32_t records = V3Get32(file, V3Get32(file, 0x98) + 0x2C);
+  V3Put32(file, records + 0x3C, 0x55);  // the run-time node field
   models.Add("anim.md2", file);
   tag_sV3E2Header* model = LoadV3E2Header("anim.md2", 0);
   ASSERT_NE(model, nullptr);
@@ -396,9 +396,9 @@ class QuietStderr {
 
 TEST_F(V3E2Load, DamagedFilesAreRefused) {
   const Bytes ride = Ride().Bytes(), land = Terrain(), anim = AnimationBytes(203);
-  auto node = [](const Bytes& f, int n) { return Get32(f, 0x70) + 160 * n; };
-  auto animAt = [](const Bytes& f, size_t field) { return Get32(f, Get32(f, 0x98) + field); };
-  auto morphSet = [&](const Bytes& f) { return Get32(f, animAt(f, 0x2C) + 0x28); };
+  auto node = [](const Bytes& f, int n) { return V3Get32(f, 0x70) + 160 * n; };
+  auto animAt = [](const Bytes& f, size_t field) { return V3Get32(f, V3Get32(f, 0x98) + field); };
+  auto morphSet = [&](const Bytes& f) { return V3Get32(f, animAt(f, 0x2C) + 0x28); };
   struct Case {
     const char* name;
     const Bytes* base;
@@ -407,51 +407,51 @@ TEST_F(V3E2Load, DamagedFilesAreRefused) {
   const Case cases[] = {
       {"a face corner outside its face set's run", &ride,
        [&](Bytes& f) {
-         const uint32_t set = Get32(f, node(f, 0) + 0x6C);
-         Put16(f, set + 10, Get16(f, set + 8));
+         const uint32_t set = V3Get32(f, node(f, 0) + 0x6C);
+         V3Put16(f, set + 10, Get16(f, set + 8));
        }},
-      {"fewer height samples than the grid", &land, [](Bytes& f) { Put16(f, Get32(f, 0x6C) + 4, 19); }},
-      {"height cells past the end", &land, [](Bytes& f) { Put32(f, Get32(f, 0x6C) + 0x2C, static_cast<uint32_t>(f.size() - 8)); }},
-      {"shape points past the end", &ride, [](Bytes& f) { Put16(f, Get32(f, 0xAC) + 4, 0xFFFF); }},
+      {"fewer height samples than the grid", &land, [](Bytes& f) { V3Put16(f, V3Get32(f, 0x6C) + 4, 19); }},
+      {"height cells past the end", &land, [](Bytes& f) { V3Put32(f, V3Get32(f, 0x6C) + 0x2C, static_cast<uint32_t>(f.size() - 8)); }},
+      {"shape points past the end", &ride, [](Bytes& f) { V3Put16(f, V3Get32(f, 0xAC) + 4, 0xFFFF); }},
       {"an attachment past the end", &ride,
-       [](Bytes& f) { Put32(f, Get32(f, 0x7C) + 12, static_cast<uint32_t>(f.size() - 4)); }},
+       [](Bytes& f) { V3Put32(f, V3Get32(f, 0x7C) + 12, static_cast<uint32_t>(f.size() - 4)); }},
       {"an extension before the file", &ride,
-       [](Bytes& f) { Put16(f, Get32(f, Get32(f, 0x7C) + 20 + 12) + 2, 0xFFFF); }},
+       [](Bytes& f) { V3Put16(f, V3Get32(f, V3Get32(f, 0x7C) + 20 + 12) + 2, 0xFFFF); }},
       {"embedded floats past the end", &ride,
-       [](Bytes& f) { Put32(f, Get32(f, 0x7C) + 16, static_cast<uint32_t>(f.size() - 20)); }},
+       [](Bytes& f) { V3Put32(f, V3Get32(f, 0x7C) + 16, static_cast<uint32_t>(f.size() - 20)); }},
       {"a frame name without its end", &ride,
-       [](Bytes& f) { std::fill_n(f.begin() + Get32(f, Get32(f, 0x54) + 12), 20, 'x'); }},
-      {"frame names past the end", &ride, [](Bytes& f) { Put16(f, Get32(f, 0x54) + 10, 0xFFFF); }},
+       [](Bytes& f) { std::fill_n(f.begin() + V3Get32(f, V3Get32(f, 0x54) + 12), 20, 'x'); }},
+      {"frame names past the end", &ride, [](Bytes& f) { V3Put16(f, V3Get32(f, 0x54) + 10, 0xFFFF); }},
       {"a texture without frame names (keeping one frame would read one)", &ride,
        [](Bytes& f) {
-         Put16(f, Get32(f, 0x54) + 10, 0);
-         Put32(f, Get32(f, 0x54) + 12, 0x7FFFFFF0);
+         V3Put16(f, V3Get32(f, 0x54) + 10, 0);
+         V3Put32(f, V3Get32(f, 0x54) + 12, 0x7FFFFFF0);
        }},
-      {"embedded records over the shapes", &ride, [](Bytes& f) { Put32(f, 0x7C, Get32(f, 0xAC)); }},
-      {"a height field inside the header", &land, [](Bytes& f) { Put32(f, 0x6C, 0x20); }},
-      {"the animation header past the end", &anim, [](Bytes& f) { Put32(f, 0x98, static_cast<uint32_t>(f.size() - 8)); }},
-      {"the animation header off a multiple of 4", &anim, [](Bytes& f) { Put32(f, 0x98, Get32(f, 0x98) + 2); }},
+      {"embedded records over the shapes", &ride, [](Bytes& f) { V3Put32(f, 0x7C, V3Get32(f, 0xAC)); }},
+      {"a height field inside the header", &land, [](Bytes& f) { V3Put32(f, 0x6C, 0x20); }},
+      {"the animation header past the end", &anim, [](Bytes& f) { V3Put32(f, 0x98, static_cast<uint32_t>(f.size() - 8)); }},
+      {"the animation header off a multiple of 4", &anim, [](Bytes& f) { V3Put32(f, 0x98, V3Get32(f, 0x98) + 2); }},
       {"two node animations share a morph set", &anim,
        [&](Bytes& f) {
          const uint32_t records = animAt(f, 0x2C);
-         Put32(f, records + 64 + 0x28, Get32(f, records + 0x28));
-         Put32(f, records + 64 + 4, Get32(f, records + 4));
+         V3Put32(f, records + 64 + 0x28, V3Get32(f, records + 0x28));
+         V3Put32(f, records + 64 + 4, V3Get32(f, records + 4));
        }},
-      {"morph words past the end", &anim, [&](Bytes& f) { Put16(f, Get32(f, morphSet(f) + 0x0C), 0xFFFF); }},
+      {"morph words past the end", &anim, [&](Bytes& f) { V3Put16(f, V3Get32(f, morphSet(f) + 0x0C), 0xFFFF); }},
       {"morph indices past the end", &anim,
-       [&](Bytes& f) { Put32(f, Get32(f, morphSet(f) + 0x0C) + 4, static_cast<uint32_t>(f.size() - 2)); }},
+       [&](Bytes& f) { V3Put32(f, V3Get32(f, morphSet(f) + 0x0C) + 4, static_cast<uint32_t>(f.size() - 2)); }},
       {"a rotation key names a record past the end", &anim,
-       [&](Bytes& f) { Put16(f, Get32(f, animAt(f, 0x2C) + 0x1C) + 2, 0xFFFE); }},
-      {"path values past the end", &anim, [&](Bytes& f) { Put32(f, Get32(f, animAt(f, 0x2C) + 0x24) + 4, 0xFFFFFF); }},
+       [&](Bytes& f) { V3Put16(f, V3Get32(f, animAt(f, 0x2C) + 0x1C) + 2, 0xFFFE); }},
+      {"path values past the end", &anim, [&](Bytes& f) { V3Put32(f, V3Get32(f, animAt(f, 0x2C) + 0x24) + 4, 0xFFFFFF); }},
       {"a followed shape between records", &anim,
-       [&](Bytes& f) { Put32(f, animAt(f, 0x2C) + 0x18, Get32(f, animAt(f, 0x2C) + 0x18) + 4); }},
-      {"node animations past the end", &anim, [](Bytes& f) { Put16(f, Get32(f, 0x98) + 0x12, 0xFFFF); }},
+       [&](Bytes& f) { V3Put32(f, animAt(f, 0x2C) + 0x18, V3Get32(f, animAt(f, 0x2C) + 0x18) + 4); }},
+      {"node animations past the end", &anim, [](Bytes& f) { V3Put16(f, V3Get32(f, 0x98) + 0x12, 0xFFFF); }},
       {"an animated texture's entries past the end", &anim,
-       [&](Bytes& f) { Put16(f, animAt(f, 0x30) + 2, 0xFFFF); }},
+       [&](Bytes& f) { V3Put16(f, animAt(f, 0x30) + 2, 0xFFFF); }},
       {"uv pairs past the end", &anim,
-       [&](Bytes& f) { Put32(f, Get32(f, animAt(f, 0x2C) + 64 + 0x2C) + 8, 0xFFFF); }},
+       [&](Bytes& f) { V3Put32(f, V3Get32(f, animAt(f, 0x2C) + 64 + 0x2C) + 8, 0xFFFF); }},
       {"short morph points past the end", &anim,
-       [&](Bytes& f) { Put32(f, Get32(f, animAt(f, 0x2C) + 64 + 0x28) + 4, 0xFFFF); }},
+       [&](Bytes& f) { V3Put32(f, V3Get32(f, animAt(f, 0x2C) + 64 + 0x28) + 4, 0xFFFF); }},
   };
   for (const Case& c : cases) {
     Bytes file = *c.base;
@@ -468,7 +468,7 @@ TEST_F(V3E2Load, DamagedFilesAreRefused) {
 
   // A block the loader drops is not read, so its damage does not matter.
   Bytes newer = AnimationBytes(204);
-  Put16(newer, Get32(newer, morphSet(newer) + 0x0C), 0xFFFF);
+  V3Put16(newer, V3Get32(newer, morphSet(newer) + 0x0C), 0xFFFF);
   models.Add("newer.md2", newer);
   tag_sV3E2Header* model = LoadV3E2Header("newer.md2", 0);
   EXPECT_NE(model, nullptr);
@@ -479,7 +479,7 @@ TEST_F(V3E2Load, EveryModelCutAtEveryLength) {
   const Bytes models_[] = {Ride().Bytes(), Terrain(), AnimationBytes(203)};
   QuietStderr quiet;
   for (const Bytes& whole : models_) {
-    const uint32_t flags = Get32(whole, 0x98) ? 0 : 2;
+    const uint32_t flags = V3Get32(whole, 0x98) ? 0 : 2;
     for (size_t length = 0; length < whole.size(); ++length) {
       models.Add("cut.md2", Bytes(whole.begin(), whole.begin() + length));
       tag_sV3E2Header* model = LoadV3E2Header("cut.md2", flags);
@@ -550,9 +550,9 @@ TEST_F(V3E2Load, ChangedModelsThatLoadStayInsideTheirBlock) {
       switch (next() % 5) {
         case 0: f[at] = static_cast<uint8_t>(next()); break;
         case 1: f[at] ^= static_cast<uint8_t>(1u << (next() % 8)); break;
-        case 2: if (word + 4 <= f.size()) Put32(f, word, static_cast<uint32_t>(next() % (f.size() + 64))); break;
-        case 3: if (word + 4 <= f.size()) Put16(f, word, next() % 300); break;
-        case 4: if (word + 4 <= f.size() && from + 4 <= f.size()) Put32(f, word, Get32(f, from)); break;
+        case 2: if (word + 4 <= f.size()) V3Put32(f, word, static_cast<uint32_t>(next() % (f.size() + 64))); break;
+        case 3: if (word + 4 <= f.size()) V3Put16(f, word, next() % 300); break;
+        case 4: if (word + 4 <= f.size() && from + 4 <= f.size()) V3Put32(f, word, V3Get32(f, from)); break;
       }
     }
     models.Add("changed.md2", f);

@@ -4,7 +4,6 @@
 
 #include "game/particles.h"
 #include "game/screen_effects.h"
-#include "game/screen_effects_standin.h"
 #include "game/screen_sprites.h"
 #include "studio/QdFile.h"
 #include "launcher/config.h"
@@ -29,6 +28,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PAR_InitParticleSystem(nullptr, 1024, 100);
   OBJECT_Load(path.c_str());
   PAR_CloseParticleSystem();
-  effects_standin::SoundCalls().clear();
   return 0;
 }

@@ -9,7 +9,9 @@
 #include "game/camera.h"
 #include "game/economy/clock.h"
 #include "game/korvoland.h"
+#include "game/key_tables.h"
 #include "game/neighbours_standin.h"
+#include "game/player_settings.h"
 #include "launcher/game_switches.h"
 #include "launcher/launcher_settings.h"
 
@@ -24,17 +26,18 @@ class CameraTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kvl::gCameraRealMicros = CameraTestMicros;
-    gPlayerSettings.IsometricOn = 1;
-    gPlayerSettings.RMBScrollOn = 0;
+    gPlayerSettings.mCurrent.IsometricOn = 1;
+    gPlayerSettings.mCurrent.RMBScrollOn = 0;
     gPortFreeCamera = gPortFarZoom = gUISmoothWheelZoom = 0;
     gScreenCentreX = gViewCentreX = 320;
     gScreenCentreY = gViewCentreY = 240;
     gKVLFlags |= KVL_ACTIVE;
+    InitialiseKeytables();
     Restart();
   }
   void TearDown() override {
     kvl::gCameraRealMicros = nullptr;
-    gKeyTableCamera = CKeyTable();
+    DeInitialiseKeyTables();
     gPortFreeCamera = gPortFarZoom = gUISmoothWheelZoom = 0;
     gFirstPersonFlags = 0;
     gPortFree = PortFreeRecord();
@@ -43,7 +46,8 @@ class CameraTest : public ::testing::Test {
 
   // A level start: the camera at its start view, no keys or buttons, the pointer in the middle.
   void Restart() {
-    gKeyTableCamera = CKeyTable();
+    gKeyTableCamera->Disable();  // no key held
+    gKeyTableCamera->Enable();
     gCameraModeA = 0;
     gFirstPersonFlags = 0;
     InitCamera();
@@ -60,8 +64,8 @@ class CameraTest : public ::testing::Test {
     gPointerScreenXY[0] = x;
     gPointerScreenXY[1] = y;
   }
-  static void Hold(uint16_t key) { gKeyTableCamera.KeyDown(key, 0); }
-  static void Let(uint16_t key) { gKeyTableCamera.KeyUp(key, 0); }
+  static void Hold(uint16_t key) { gKeyTableCamera->KeyDown(static_cast<int16_t>(key), 0); }
+  static void Let(uint16_t key) { gKeyTableCamera->KeyUp(static_cast<int16_t>(key), 0); }
 };
 
 }  // namespace kvl::test

@@ -37,7 +37,7 @@ TEST_F(Orbit, IsometricTurnKeysTurnAQuarterOncePerPressAndTheViewFollowsAtRate20
   Frame(10);
   EXPECT_NEAR(gCameraF5BF4, 0, 1e-6);
 
-  gPlayerSettings.IsometricOn = 0;
+  gPlayerSettings.mCurrent.IsometricOn = 0;
   Restart();
   Hold(kLeft);
   Frame(100);
@@ -70,7 +70,7 @@ TEST_F(Orbit, ScrollKeysAndEdgesGiveSevenTenths) {
 }
 
 TEST_F(Orbit, WithRightDragScrollingTheEdgesRestAndTheDragScrollsTowardsThePointer) {
-  gPlayerSettings.RMBScrollOn = 1;
+  gPlayerSettings.mCurrent.RMBScrollOn = 1;
   Pointer(640, 240);
   Frame(31);
   EXPECT_EQ(gCameraF5BB4.x, 0);
@@ -235,7 +235,7 @@ float FloatAt(const std::string& bytes, size_t at) {
 using CameraModule = CameraTest;
 
 TEST_F(CameraModule, FortyBytesRoundTripAndAFirstPersonGameLoadsInTheOrbitView) {
-  gPlayerSettings.IsometricOn = 0;
+  gPlayerSettings.mCurrent.IsometricOn = 0;
   gCameraF68 = 100;
   gCameraF5BF4 = 1.25f;
   gFirstPersonFlags = FP_WALKING;

@@ -25,6 +25,7 @@
 #include "game/level_setup.h"
 #include "game/mesh_wrappers_standin.h"
 #include "game/neighbours_standin.h"
+#include "game/player_settings.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_types.h"
 #include "game/shell_balance.h"

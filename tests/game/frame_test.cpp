@@ -16,6 +16,7 @@
 #include "game/neighbours_standin.h"
 #include "game/save/quickload.h"
 #include "online/game_type.h"
+#include "game/player_settings.h"
 #include "game/particles.h"
 #include "game/sprite_script.h"
 #include "game/world/world.h"

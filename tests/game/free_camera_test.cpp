@@ -82,16 +82,16 @@ TEST_F(FreeCamera, PadButtons) {
   EXPECT_FALSE(PortFreeHookPadButton(9, true));  // turning keys are not held while flying
   EXPECT_TRUE(PortFreeHookPadButton(4, true));
   EXPECT_EQ(gPortFreePad.heldKeys[2], 0x2400);
-  EXPECT_EQ(gKeyTableCamera.GetState(24), 1);
+  EXPECT_EQ(gKeyTableCamera->GetState(24), 1);
   EXPECT_TRUE(PortFreeHookPadButton(4, false));
-  EXPECT_EQ(gKeyTableCamera.GetState(24), 0);
+  EXPECT_EQ(gKeyTableCamera->GetState(24), 0);
   EXPECT_TRUE(PortFreeHookPadButton(3, false));
   EXPECT_TRUE(PortFreeHookPadButton(3, true));
   EXPECT_EQ(gPortFree.flyMode, 0);
   EXPECT_TRUE(PortFreeHookPadButton(9, true));
-  EXPECT_EQ(gKeyTableCamera.GetState(6), 1);  // held as the left arrow
+  EXPECT_EQ(gKeyTableCamera->GetState(6), 1);  // held as the left arrow
   FreeCamera_ReleaseAll();
-  EXPECT_EQ(gKeyTableCamera.GetState(6), 0);
+  EXPECT_EQ(gKeyTableCamera->GetState(6), 0);
   EXPECT_FALSE(PortFreeHookPadButton(5, true));
   gPortFreePadOn = 0;
   EXPECT_FALSE(PortFreeHookPadButton(3, true));
@@ -101,13 +101,13 @@ TEST_F(FreeCamera, AKeyReleaseLetsGoOfThePlaceItsLayoutCharacterNames) {
   gPortPlainKey = [](uint8_t macKey) -> char { return macKey == 6 ? 'Y' : (macKey == 16 ? 'Z' : 0); };
   gPortFree.heldBits = 1u << FREE_Z;
   gPortFree.heldKeys[FREE_Z] = 0x2600;
-  gKeyTableCamera.KeyDown(0x2600, 0);
+  gKeyTableCamera->KeyDown(static_cast<int16_t>(0x2600), 0);
   FreeCamera_ReleaseKeysOf('Z');  // the Z key's position gives Y here
   EXPECT_EQ(gPortFree.heldBits, 1u << FREE_Z);
   FreeCamera_ReleaseKeysOf('Y');
   EXPECT_EQ(gPortFree.heldBits, 0u);
   EXPECT_EQ(gPortFree.heldKeys[FREE_Z], 0);
-  EXPECT_EQ(gKeyTableCamera.GetState(0), 0);
+  EXPECT_EQ(gKeyTableCamera->GetState(0), 0);
 }
 
 TEST_F(FreeCamera, TheFlyingEyeStaysAboveTheGroundAndBelow500) {

@@ -83,4 +83,27 @@ TEST(KitPlay, TheEuropeanEditionPlaysOnTheFixedClock) {
   EXPECT_NE(log.find(left), std::string::npos) << log;
 }
 
+// P reaches the system table through the game object's typing handler: the park pauses, so no
+// step and no game turn runs after it.
+TEST(KitPlay, PPausesTheParkThroughTheSystemTable) {
+  kvl::test::TempDir dir;
+  const fs::path data = dir / "data";
+  kvl::kit::Minimal().WriteDataFolder(data, kvl::kit::Edition::Eur);
+  fs::create_directories(dir / "home");
+  const int frames = 40;
+  const kvl::test::ChildResult r = kvl::test::RunChild(
+      KVL_LAUNCHER_KIT_EXE,
+      {"--data", data.string(), "--play", "eur", "--frames", std::to_string(frames), "--key", "p@12"},
+      {{"SDL_VIDEO_DRIVER", "offscreen"},
+       {"SDL_AUDIO_DRIVER", "dummy"},
+       {"KVL_FIXED_CLOCK", "31000"},
+       {"HOME", (dir / "home").string()},
+       {"XDG_DATA_HOME", (dir / "xdg").string()},
+       {"KVL_GAME_DIR", ""}});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
+  EXPECT_NE(log.find("debug: level left after 0 game turns"), std::string::npos) << log;
+  EXPECT_LT(Reported(log, "RSSE_Tick"), frames - 9) << log;
+}
+
 }  // namespace

@@ -11,12 +11,13 @@
 #include "game/game_text.h"
 #include "game/game_system.h"
 #include "game/interface_standin.h"
+#include "game/key_tables.h"
 #include "game/korvoland.h"
 #include "game/neighbours_standin.h"
 #include "game/shell_balance.h"
-#include "launcher/stubs_generated.h"
 #include "platform/keys.h"
 #include "tests/game/small_game.h"
+#include "tests/game/sound_fake.h"
 #include "tests/host/roots_fixture.h"
 
 namespace {
@@ -47,19 +48,26 @@ TEST(Typing, KeyCodesOfTheNumberPadAndOddCharacters) {
   EXPECT_EQ(TypingKeyCode(0x41, false), 0x41);
   EXPECT_EQ(TypingKeyCode(0x25, true), 0x2500);  // an extended key
 
+  // The system table sees every key: one of its own whose rows take the codes under test.
+  static int32_t released = 0;
+  released = 0;
+  KeyEntry rows[3] = {{0, 0x6A00, 0, 0, nullptr, [] { return ++released; }, nullptr, nullptr},
+                      {1, 0xFFFF, 0, 0, nullptr, nullptr, nullptr, nullptr},
+                      {2, 'Q', 0, 0, nullptr, nullptr, nullptr, nullptr}};
+  CKeyTable table(rows, 3, "test");
+  CKeyTable* const system = gKeyTable;
+  gKeyTable = &table;
   Korvoland game;
-  gKeyTable.pressed.clear();
-  gKeyTable.released.clear();
   uint16_t flags = 0;
   uint8_t star = 0;
   for (int mac = 0; mac < 128 && !star; ++mac)
     if (NS_Tessel::MacToWindowsVirtualKey(static_cast<uint8_t>(mac), flags) == 0x6A) star = static_cast<uint8_t>(mac);
   ASSERT_NE(star, 0);
   game.HandleTyping('*', static_cast<char>(star), 0, true);
+  EXPECT_EQ(table.GetState(0), 1);
   game.HandleTyping('*', static_cast<char>(star), 0, false);
-  ASSERT_EQ(gKeyTable.pressed.size(), 1u);
-  EXPECT_EQ(gKeyTable.pressed[0], 0x6A00);
-  EXPECT_EQ(gKeyTable.released[0], 0x6A00);
+  EXPECT_EQ(table.GetState(0), 0);
+  EXPECT_EQ(released, 1);
 
   // A key without a code goes by its character: 0xFF is key -1.
   uint8_t none = 0;
@@ -68,16 +76,9 @@ TEST(Typing, KeyCodesOfTheNumberPadAndOddCharacters) {
   ASSERT_NE(none, 0);
   game.HandleTyping(static_cast<char>(0xFF), static_cast<char>(none), 0, true);
   game.HandleTyping('q', static_cast<char>(none), 0, true);
-  ASSERT_EQ(gKeyTable.pressed.size(), 3u);
-  EXPECT_EQ(gKeyTable.pressed[1], 0xFFFF);  // -1 in the table's 16 bits
-  EXPECT_EQ(gKeyTable.pressed[2], 'Q');
-}
-
-// Calls counted so far of the placeholder whose name holds the text.
-uint64_t Calls(const char* text) {
-  for (const StubRow& row : kStubs)
-    if (strstr(row.name, text)) return kvl_stub_calls_of(row.name);
-  return 0;
+  EXPECT_EQ(table.GetState(1), 1);  // -1 in the table's 16 bits
+  EXPECT_EQ(table.GetState(2), 1);
+  gKeyTable = system;
 }
 
 TEST(Pointer, InterfaceUnitsStopShortOfTheEdges) {
@@ -106,17 +107,17 @@ TEST(Activation, TheParkPausesAndTheLobbyOnlyItsSound) {
   gKVLFlags = KVL_ACTIVE;
   gGame.SetPausable(1);
   gGame.Unpause();
-  const uint64_t soundPauses = Calls("SOUND_Pause()");
+  kvl::test::SoundOnScope sound;
   game.HandleActivateWindow(nullptr, false);  // no window: the game's main window is none as well
   EXPECT_EQ(gKVLFlags & KVL_ACTIVE, 0u);
   EXPECT_EQ(gGame.paused, 1);
-  EXPECT_EQ(Calls("SOUND_Pause()"), soundPauses + 1);  // the park's pause is a full one
+  EXPECT_EQ(sound.audio.Count("PauseAll"), 1);  // the park's pause is a full one
   gGame.Unpause();
   gLobby = new CLBLobby();
   game.HandleActivateWindow(nullptr, true);
   EXPECT_EQ(gKVLFlags & KVL_ACTIVE, static_cast<uint32_t>(KVL_ACTIVE));
   game.HandleActivateWindow(nullptr, false);
-  EXPECT_EQ(Calls("SOUND_Pause()"), soundPauses + 2);
+  EXPECT_EQ(sound.audio.Count("PauseAll"), 2);
   EXPECT_EQ(gGame.paused, 0);  // the lobby pauses only its sound
   delete gLobby;
   gLobby = nullptr;
@@ -170,7 +171,7 @@ TEST_F(StartUp, AFirstFrameWithoutAWindowQuitsAndReportsAtShutdown) {
   EXPECT_EQ(gKVLFlags & KVL_QUIT, static_cast<uint32_t>(KVL_QUIT));
   EXPECT_EQ(gKVLFlags & KVL_STARTED, 0u);
   EXPECT_EQ(gExitError.mKind, CExitError::kNoWindow);
-  EXPECT_EQ(gScreenWidth, 640);  // the player's default choice, no resolution file
+  EXPECT_EQ(gScreenWidth, 800);  // the player's default on this machine (resolution 2), no resolution file
   EXPECT_FALSE(game.Process());
   game.Shutdown();
   const std::string err = testing::internal::GetCapturedStderr();

@@ -10,6 +10,7 @@
 #include "game/screen_effects_standin.h"
 #include "game/screen_sprites.h"
 #include "tests/game/scratch_files.h"
+#include "tests/game/sound_fake.h"
 #include "tests/kit/particle_files.h"
 
 namespace {
@@ -20,7 +21,6 @@ class Effects : public ::testing::Test {
     PAR_InitParticleSystem(nullptr, 1024, 2048);
     for (ParEmitter& e : gParLibrary.emitters) e = ParEmitter{}, e.link = -1, e.chain = -1, e.life = 100, e.scale = 1000;
     EM_Init();
-    effects_standin::SoundCalls().clear();
     effects_standin::gNow = 0;
   }
   void TearDown() override { PAR_CloseParticleSystem(); }
@@ -66,6 +66,7 @@ TEST_F(Effects, SceneryRecordsStartEmittersAndSounds) {
       {{2, 4, 0, 160, 0, 320}, {1, 0, 9, 2048, 1024, 4096, 512}, {3, 1, 7, 1024, 0, 2048, 0, 5120, 9216}, {99}},
       72);
   kvl::test::PutScratch(path, bytes);
+  kvl::test::SoundOnScope sound;
   OBJECT_Load(path.c_str());
   int live = 0;
   for (const ParEmitter& e : gParState.emitters) {
@@ -75,21 +76,24 @@ TEST_F(Effects, SceneryRecordsStartEmittersAndSounds) {
     EXPECT_EQ(e.pos[2], 20);
   }
   EXPECT_EQ(live, 1);
-  const auto& calls = effects_standin::SoundCalls();
+  const auto& calls = sound.audio.events;
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].sound, 9);
-  EXPECT_EQ(calls[0].x, 2);
-  EXPECT_EQ(calls[0].range, 1);
-  EXPECT_EQ(calls[1].bank, 1);
-  EXPECT_EQ(calls[1].rect[2], 5);
-  EXPECT_EQ(calls[1].rect[3], 9);
+  EXPECT_EQ(calls[0].event, 9u);
+  EXPECT_EQ(calls[0].position.mX, 2.0f);
+  EXPECT_EQ(calls[0].w, 1.0f);  // the range
+  EXPECT_EQ(calls[1].category, 1u);
+  ASSERT_EQ(sound.audio.rects.size(), 1u);  // x 1, z 2, width 5, height 9
+  EXPECT_EQ(sound.audio.rects[0].left, 1);
+  EXPECT_EQ(sound.audio.rects[0].top, 2);
+  EXPECT_EQ(sound.audio.rects[0].right, 6);
+  EXPECT_EQ(sound.audio.rects[0].bottom, 11);
 
   // A wrong first word is ignored as a whole.
   std::string wrong = bytes;
   wrong[0] = 'X';
   kvl::test::PutScratch(path, wrong);
   OBJECT_Load(path.c_str());
-  EXPECT_EQ(effects_standin::SoundCalls().size(), 2u);
+  EXPECT_EQ(sound.audio.events.size(), 2u);
   OBJECT_Load(nullptr);
 }
 

@@ -41,7 +41,7 @@ TEST_F(GameText, InitTakesTablesAndTheFontsOfTheChosenSet) {
   char16_t row[64] = {};
   gText.mErrorMsgs()->FormatString(row, 64, 19);
   EXPECT_EQ(std::u16string(row), u"mErrorMsgs row 19");
-  for (int n = 0; n < kFontsPerSet; ++n) EXPECT_NE(gText.Font(1, n), nullptr) << n;  // the player's 640 x 480
+  for (int n = 0; n < kFontsPerSet; ++n) EXPECT_NE(gText.Font(2, n), nullptr) << n;  // the player's 800 x 600
 
   // The recorded error is reported through the language's table, with its detail.
   gExitError.SetError(12, 0, "engine.dat");

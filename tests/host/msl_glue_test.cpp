@@ -15,7 +15,7 @@
 namespace {
 
 template <typename T>
-T* ArenaNew() {
+T* GlueArenaNew() {
   return static_cast<T*>(kvl::ArenaAllocZeroed(sizeof(T)));
 }
 
@@ -177,7 +177,7 @@ TEST(MslGlue, PathsCopyAppendAndFreeTheirHolder) {
 
 TEST(MslGlue, ParkThemeTreeFindsInsertsAndClears) {
   const uint64_t liveBefore = kvl::ArenaLiveBytes();
-  auto* tree = ArenaNew<ParkThemeTree>();
+  auto* tree = GlueArenaNew<ParkThemeTree>();
   tree->leftmost = tree->header();
   tree->clear();
   EXPECT_EQ(tree->leftmost, tree->header()) << "clearing an empty map changes nothing";
@@ -210,7 +210,7 @@ TEST(MslGlue, ParkThemeTreeFindsInsertsAndClears) {
 // ---- 32-bit string lists
 
 std_list_uint::List* NewStringList(std::initializer_list<const char*> texts) {
-  auto* list = ArenaNew<std_list_uint::List>();
+  auto* list = GlueArenaNew<std_list_uint::List>();
   std_list_uint::Construct(list);
   uint32_t out;
   for (const char* t : texts) {

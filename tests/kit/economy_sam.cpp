@@ -81,7 +81,8 @@ std::vector<SamText::Fields> Levels(const std::string& cost, const std::string& 
 RideTypeSam QueuedRide2x2() {
   return {{{"IsChoosable", "1"}, {"HasQueue", "1"}, {"WhichUIType", "0"}},
           {{"InitPricePerUse", "5"}, {"EntryCellStandPosX", "0.25"}, {"EntryCellStandPosY", "0.5"},
-           {"ExitCellAppearPosX", "0.5"}, {"ExitCellAppearPosY", "0.5"}, {"ExcitementLevel", "40"}},
+           {"ExitCellAppearPosX", "0.5"}, {"ExitCellAppearPosY", "0.5"}, {"ExcitementLevel", "40"},
+           {"MinDuration", "1"}, {"MaxDuration", "60"}, {"MinCapacity", "1"}, {"MaxCapacity", "20"}},
           Levels("2000", "10", "8", "20", "10"),
           {"XX", "XX"}};
 }

@@ -1,6 +1,7 @@
 #include "tests/kit/game_data.h"
 
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -349,6 +350,11 @@ GameData Minimal() {
     english.Table(id, rows);
   }
   for (const auto& [row, text] : UiValueRows()) english.Text(1006, row, std::u16string(text.begin(), text.end()));
+  // The shortcut letters: the screens, camcorder, locators and postcard, help, the gates, turning,
+  // and pause.
+  const char16_t* const shortcuts[] = {u"B", u"H", u"I", u"A", u"S", u"V", u"F", u"L", u"T", u"G", u"R",
+                                       u"C", u"S", u"V", u"P", u"H", u"C", u"O", u",", u".", u"P"};
+  for (uint32_t row = 0; row < std::size(shortcuts); ++row) english.Text(1020, row, shortcuts[row]);
   const std::string font = Font(kFontLineHeight, {Glyph{}});
   for (uint32_t id = kFirstFont; id <= kLastFont; ++id) english.Font(id, font);
   return data;

@@ -52,6 +52,15 @@ std::string SaveFile(const SaveHead& head, std::string_view stream) {
   return SaveHeadBytes(head) + CompressedBlock(stream);
 }
 
+std::string ConfigFile(const GlobalSettings& s) {
+  std::string out;
+  for (int32_t v : {s.version, s.renderer, s.resolution, s.detail, s.videoCard}) Put32(out, static_cast<uint32_t>(v));
+  Put32(out, s.movieOn);
+  Put32(out, static_cast<uint32_t>(s.movieVolume));
+  Put32(out, static_cast<uint32_t>(s.soundQuality));
+  return out;
+}
+
 std::string RecordingModule(int32_t loadedPublishedPark, std::string_view recording) {
   std::string out;
   Put32(out, static_cast<uint32_t>(loadedPublishedPark));

@@ -30,6 +30,19 @@ std::string SaveFile(const SaveHead& head, std::string_view stream);
 // The action recording module of a stream: the published flag, the recording's size, the bytes.
 std::string RecordingModule(int32_t loadedPublishedPark, std::string_view recording);
 
+// The global settings file "config.tcf": 32 bytes of raw little-endian words.
+struct GlobalSettings {
+  int32_t version = 1;
+  int32_t renderer = 1;
+  int32_t resolution = 2;
+  int32_t detail = 2;
+  int32_t videoCard = 0;
+  uint8_t movieOn = 1;  // then three zero bytes
+  int32_t movieVolume = 80;
+  int32_t soundQuality = 85;
+};
+std::string ConfigFile(const GlobalSettings& settings);
+
 // An action recording, one record after another.
 class Recording {
  public:

@@ -224,7 +224,8 @@ TEST_F(KitReadBack, TextResourcesThroughTheManager) {
     EXPECT_EQ(table->GetRowCount(), id == 1006 ? 474u : id == 1008 ? 182u : 600u) << id;
     char16_t text[64];
     ASSERT_EQ(table->FormatString(text, 64, 7, nullptr), 0) << id;
-    const std::string expected = "T" + std::to_string(id) + " R7";
+    // The shortcut-key table holds the kit's letters: row 7 opens the loans.
+    const std::string expected = id == 1020 ? "L" : "T" + std::to_string(id) + " R7";
     EXPECT_EQ(std::u16string(text), std::u16string(expected.begin(), expected.end()));
     table->Release();
   }

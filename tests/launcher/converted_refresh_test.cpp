@@ -10,7 +10,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using kvl::launcher::RefreshResult;
-using Case = RefreshResult::Case;
+using RefreshCase = RefreshResult::Case;
 using kvl::test::TempDir;
 
 constexpr char kEmptySha[] = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
@@ -57,29 +57,29 @@ TEST(ConvertedRefresh, PlayStationRides) {
     int path;  // 0 none, 1 the disc, 2 a folder
     int sha;   // 0 none, 1 right, 2 wrong
     int convert;  // 0 no routine, 1 succeeds, 2 fails without text, 3 fails with text
-    Case what;
+    RefreshCase what;
     std::string message;
   };
   const Row rows[] = {
-      {"no rides", "0", false, 0, 0, 0, Case::NothingToDo, ""},
-      {"current", "2", true, 0, 0, 0, Case::Current, ""},
-      {"no disc remembered", "0", true, 0, 0, 1, Case::DiscAskedFor,
+      {"no rides", "0", false, 0, 0, 0, RefreshCase::NothingToDo, ""},
+      {"current", "2", true, 0, 0, 0, RefreshCase::Current, ""},
+      {"no disc remembered", "0", true, 0, 0, 1, RefreshCase::DiscAskedFor,
        b0 + "; no disc remembered: the disc is asked for again"},
-      {"missing stamp counts as 1", nullptr, true, 0, 0, 1, Case::DiscAskedFor,
+      {"missing stamp counts as 1", nullptr, true, 0, 0, 1, RefreshCase::DiscAskedFor,
        b1 + "; no disc remembered: the disc is asked for again"},
-      {"no hash remembered", "1", true, 1, 0, 1, Case::DiscAskedFor,
+      {"no hash remembered", "1", true, 1, 0, 1, RefreshCase::DiscAskedFor,
        b1 + "; the remembered disc is gone: the disc is asked for again"},
-      {"a folder now", "1", true, 2, 1, 1, Case::DiscAskedFor,
+      {"a folder now", "1", true, 2, 1, 1, RefreshCase::DiscAskedFor,
        b1 + "; the remembered disc is gone: the disc is asked for again"},
-      {"disc changed", "1", true, 1, 2, 1, Case::DiscAskedFor,
+      {"disc changed", "1", true, 1, 2, 1, RefreshCase::DiscAskedFor,
        b1 + "; the remembered disc has changed: the disc is asked for again"},
-      {"converted", "1", true, 1, 1, 1, Case::ConvertedAgain,
+      {"converted", "1", true, 1, 1, 1, RefreshCase::ConvertedAgain,
        "PlayStation rides converted again (converter 1 -> 2) from disc.bin"},
-      {"no converter", "1", true, 1, 1, 0, Case::Failed,
+      {"no converter", "1", true, 1, 1, 0, RefreshCase::Failed,
        b1 + "; converting disc.bin again failed: no converter: the disc is asked for again"},
-      {"fails without text", "1", true, 1, 1, 2, Case::Failed,
+      {"fails without text", "1", true, 1, 1, 2, RefreshCase::Failed,
        b1 + "; converting disc.bin again failed: no converter: the disc is asked for again"},
-      {"fails with text", "1", true, 1, 1, 3, Case::Failed,
+      {"fails with text", "1", true, 1, 1, 3, RefreshCase::Failed,
        b1 + "; converting disc.bin again failed: bad sector: the disc is asked for again"},
   };
   for (const Row& row : rows) {
@@ -101,7 +101,7 @@ TEST(ConvertedRefresh, PlayStationRides) {
     const RefreshResult result = kvl::launcher::RefreshPs1Rides(f.ps1, f.data, path, sha, convert);
     EXPECT_EQ(result.what, row.what);
     EXPECT_EQ(result.message, row.message);
-    EXPECT_EQ(stale, row.rides && row.what != Case::Current);
+    EXPECT_EQ(stale, row.rides && row.what != RefreshCase::Current);
     // Only the remembered disc, unchanged, is ever handed to the converter.
     if (!seen.empty()) {
       EXPECT_EQ(seen, f.disc);
@@ -118,26 +118,26 @@ TEST(ConvertedRefresh, SiblingGameWorlds) {
     bool sha;  // the disc's hash remembered (else: none, so a folder)
     bool changed;
     bool convertOk;
-    Case what;
+    RefreshCase what;
     std::string message;
   };
   const Row rows[] = {
-      {"no worlds", false, "", false, false, true, Case::NothingToDo, ""},
-      {"no source remembered", true, "", false, false, true, Case::DiscAskedFor,
+      {"no worlds", false, "", false, false, true, RefreshCase::NothingToDo, ""},
+      {"no source remembered", true, "", false, false, true, RefreshCase::DiscAskedFor,
        bOld + "; no disc remembered: the disc is asked for again"},
-      {"folder gone", true, "gone", false, false, true, Case::DiscAskedFor,
+      {"folder gone", true, "gone", false, false, true, RefreshCase::DiscAskedFor,
        bOld + "; the remembered folder is gone: the disc is asked for again"},
-      {"disc gone", true, "gone", true, false, true, Case::DiscAskedFor,
+      {"disc gone", true, "gone", true, false, true, RefreshCase::DiscAskedFor,
        bOld + "; the remembered disc is gone: the disc is asked for again"},
-      {"disc changed", true, "disc", true, true, true, Case::DiscAskedFor,
+      {"disc changed", true, "disc", true, true, true, RefreshCase::DiscAskedFor,
        bOld + "; the remembered disc has changed: the disc is asked for again"},
-      {"folder converted without hashing", true, "folder", false, false, true, Case::ConvertedAgain,
+      {"folder converted without hashing", true, "folder", false, false, true, RefreshCase::ConvertedAgain,
        "Rollmark AKA Brackwell worlds converted again (converter 0 -> 34) from src"},
-      {"folder with a final slash", true, "folder/", false, false, true, Case::ConvertedAgain,
+      {"folder with a final slash", true, "folder/", false, false, true, RefreshCase::ConvertedAgain,
        "Rollmark AKA Brackwell worlds converted again (converter 0 -> 34) from "},
-      {"disc converted", true, "disc", true, false, true, Case::ConvertedAgain,
+      {"disc converted", true, "disc", true, false, true, RefreshCase::ConvertedAgain,
        "Rollmark AKA Brackwell worlds converted again (converter 0 -> 34) from disc.bin"},
-      {"converter fails", true, "disc", true, false, false, Case::Failed,
+      {"converter fails", true, "disc", true, false, false, RefreshCase::Failed,
        bOld + "; converting disc.bin again failed: no converter: the disc is asked for again"},
   };
   for (const Row& row : rows) {

@@ -25,7 +25,7 @@ using kvl::test::ReadFile;
 using kvl::test::RunChild;
 using kvl::test::TempDir;
 
-int Count(const std::string& text, const std::string& what) {
+int CountOf(const std::string& text, const std::string& what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
@@ -71,7 +71,7 @@ TEST_F(ProgramRun, GameFolderNamedHelpIsNoHelp) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err.find("usage: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("launcher: no game found in \"--help\""), std::string::npos) << r.err;
-  EXPECT_EQ(Count(ReadFile(DefaultLog()), "exit: code 1"), 1);
+  EXPECT_EQ(CountOf(ReadFile(DefaultLog()), "exit: code 1"), 1);
 }
 
 TEST_F(ProgramRun, BadOptionsEndWithTwoAndOneExitLine) {
@@ -92,8 +92,8 @@ TEST_F(ProgramRun, BadOptionsEndWithTwoAndOneExitLine) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.err.find(c.errStart), std::string::npos) << r.err;
     const std::string log = ReadFile(DefaultLog());
-    EXPECT_EQ(Count(log, "exit: "), 1) << log;
-    EXPECT_EQ(Count(log, "exit: code 2"), 1) << log;
+    EXPECT_EQ(CountOf(log, "exit: "), 1) << log;
+    EXPECT_EQ(CountOf(log, "exit: code 2"), 1) << log;
   }
 }
 
@@ -103,13 +103,13 @@ TEST_F(ProgramRun, LogFolderFollowsDataOrUserFolder) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const std::filesystem::path dataLog = home_ / "data" / "logs" / "launcher.log";
   EXPECT_NE(r.err.find("log: " + dataLog.string()), std::string::npos) << r.err;
-  EXPECT_EQ(Count(ReadFile(dataLog), "exit: code 0"), 1);
+  EXPECT_EQ(CountOf(ReadFile(dataLog), "exit: code 0"), 1);
 
   kvl::test::WriteSmallGame(home_ / "game");
   gameWindow_ = true;
   r = Run({"--game", (home_ / "game").string(), "--user", (home_ / "user").string(), "--frames", "2"});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(Count(ReadFile(home_ / "user" / "logs" / "launcher.log"), "exit: code 0"), 1);
+  EXPECT_EQ(CountOf(ReadFile(home_ / "user" / "logs" / "launcher.log"), "exit: code 0"), 1);
 }
 
 // The fallback folder is this user's alone: named with the user id, or in the runtime folder.
@@ -134,7 +134,7 @@ TEST_F(ProgramRun, UnusableDataFolderLogsInAPrivateTemporaryFolder) {
               std::string::npos)
         << log;
     EXPECT_NE(log.find("launcher: the data folder (launcher.ini in \""), std::string::npos) << log;
-    EXPECT_EQ(Count(log, "exit: code 1"), 1);
+    EXPECT_EQ(CountOf(log, "exit: code 1"), 1);
     for (const auto& folder : {c.folder, c.folder / "logs"}) {
       struct stat st {};
       ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
@@ -177,13 +177,13 @@ TEST_F(PlayRoad, RunsTheReplayThenTheGameAndReportsPlaceholders) {
   ASSERT_NE(first, std::string::npos) << log;
   ASSERT_NE(last, std::string::npos) << log;
   EXPECT_LT(first, last);
-  EXPECT_EQ(Count(log, "platform: library initialiser "), 2);
-  EXPECT_EQ(Count(log, "platform: static initialiser "), 80);
+  EXPECT_EQ(CountOf(log, "platform: library initialiser "), 2);
+  EXPECT_EQ(CountOf(log, "platform: static initialiser "), 80);
   EXPECT_LT(log.find("game size: 4096x3072 (preset 10)"), first) << log;  // the dummy display is 4:3
   EXPECT_GT(log.find("stopping after 2 passes (the launcher's limit)"), last);
   EXPECT_NE(log.find("launcher: "), std::string::npos) << log;
   EXPECT_NE(log.find(" stand-ins were reached ("), std::string::npos) << log;
-  EXPECT_EQ(Count(log, "exit: code 0"), 1);
+  EXPECT_EQ(CountOf(log, "exit: code 0"), 1);
 }
 
 // What scripted typing types may be a password: no log line and no message holds it, whether the
@@ -259,8 +259,8 @@ TEST_F(PlayRoad, GroundPadAndDrainSettingsFromTheEnvironment) {
                               {{"KVL_GROUND_PAD_NEARER", c.pad}, {"KVL_GL_ERROR_DRAIN", c.drain}});
     EXPECT_EQ(r.exitCode, 0);
     const std::string log = Log();
-    for (const std::string& line : c.lines) EXPECT_EQ(Count(log, line), 1) << line << "\n" << log;
-    for (const std::string& text : c.absent) EXPECT_EQ(Count(log, text), 0) << text;
+    for (const std::string& line : c.lines) EXPECT_EQ(CountOf(log, line), 1) << line << "\n" << log;
+    for (const std::string& text : c.absent) EXPECT_EQ(CountOf(log, text), 0) << text;
   }
 }
 

@@ -9,6 +9,8 @@
 
 #include "game/camera.h"
 #include "game/interface_standin.h"
+#include "game/key_tables.h"
+#include "game/player_settings.h"
 #include "game/neighbours_standin.h"
 #include "game/shell_balance.h"
 #include "launcher/game_switches.h"
@@ -79,21 +81,27 @@ TEST(KeyHooks, KeysHeldTogetherFollowTheCameraSettings) {
 }
 
 TEST(KeyHooks, StrayKeyUpReleasesBothCameras) {
-  gKeyTableCamera.released.clear();
+  InitialiseKeytables();
+  constexpr int16_t kUp = 0x2600, kPad8 = 0x68;  // zoom in (id 0), scroll forward (id 13)
+  gKeyTableCamera->KeyDown(kUp, 0);
+  gKeyTableCamera->KeyDown(kPad8, 0);
   gPortFree = {};
   gPortFree.heldBits = (1u << 4) | (1u << 8);
-  gPortFree.heldKeys[4] = 101;
-  gPortWasdHeld[0] = 202;
+  gPortFree.heldKeys[4] = kUp;
+  gPortWasdHeld[0] = kPad8;
   PortWasdStrayKeyUp(kW);
-  EXPECT_EQ(gKeyTableCamera.released, (std::vector<uint16_t>{101, 202}));
+  EXPECT_EQ(gKeyTableCamera->GetState(0), 0);
+  EXPECT_EQ(gKeyTableCamera->GetState(13), 0);
   EXPECT_EQ(gPortFree.heldBits, 1u << 8);
   EXPECT_EQ(gPortFree.heldKeys[4], 0);
   EXPECT_EQ(gPortWasdHeld[0], 0);
 
+  gKeyTableCamera->KeyDown(kUp, 0);
   PortWasdStrayKeyUp(kW);  // nothing held: only the flag
   PortWasdStrayKeyUp(3);   // not a camera key
-  EXPECT_EQ(gKeyTableCamera.released.size(), 2u);
+  EXPECT_EQ(gKeyTableCamera->GetState(0), 1);
   EXPECT_EQ(gPortFree.heldBits, 1u << 8);
+  DeInitialiseKeyTables();
 }
 
 TEST(KeyHooks, EighthGlErrorSaysNoMoreAreLogged) {

@@ -28,7 +28,8 @@ class EconomyTest : public StreamTest {
     RSSE_Reset();
     PutTestRideScript();
     gRideEngine = {};
-    ResetPersonQueues();
+    gAnalyserVisitors = {};
+    gChallengeCounters = {};
     world_ = std::make_unique<CWorld>();
     world_->Allocate();
     world_->mMap.Init();

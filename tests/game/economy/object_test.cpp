@@ -4,6 +4,7 @@
 
 #include "game/camera.h"
 #include "game/economy/bank_account.h"
+#include "game/people/person.h"
 #include "game/rides/ride_types.h"
 #include "game/save/action_recorder.h"
 #include "game/shell_balance.h"
@@ -66,9 +67,16 @@ class Attraction : public EconomyTest {
   CObject* Build(ObjectId type, MapId cell, int angle = 0) {
     return MakeThing<CObject>(cell, type, static_cast<int32_t>(angle), 0);
   }
-  CStandinThing* Visitor(int state) {
-    CStandinThing* v = MakeThing<CStandinThing>(static_cast<MapId>(1), static_cast<uint8_t>(CThing::MODEL_PERSON));
-    v->mState = state;
+  CPerson* Visitor(int state) {
+    CPerson* v = MakeThing<CPerson>(static_cast<MapId>(1));
+    v->mState = static_cast<CPerson::PersonState>(state);
+    return v;
+  }
+  // A visitor that stays in its queue through whole turns: it plays a spot animation that lasts.
+  CPerson* WaitingVisitor() {
+    CPerson* v = Visitor(CPerson::DoingSpotAnim);
+    v->mSavedState = CPerson::StandingInQueue;
+    v->mTimeOfLastSpotAnim = 1000000;
     return v;
   }
   static CMapCell* Cell(int x, int y) { return CCellBase::MapCellOf(static_cast<MapId>(1 + x + 128 * y)); }
@@ -162,14 +170,15 @@ TEST_F(Attraction, BreakdownsStopAndPostBeforeTheStateChanges) {
   EXPECT_EQ(Posted().back(), 8);
 
   // A condemned attraction sends its queue away one visitor a turn.
-  CStandinThing* a = Visitor(11);
-  CStandinThing* b = Visitor(11);
+  CPerson* a = Visitor(11);
+  CPerson* b = Visitor(11);
   shop->AddPersonToQueue(a->GetThingId());
   shop->AddPersonToQueue(b->GetThingId());
   shop->mState = CObject::BROKEN_DOWN;
   shop->ModelState();
   EXPECT_EQ(shop->mFirstInQ, b->GetThingId());
-  EXPECT_EQ(gPersonCalls.dismissed, 1);
+  EXPECT_EQ(a->mState, CPerson::Idle);  // sent away
+  EXPECT_EQ(b->mState, CPerson::StandingInQueue);
 }
 
 TEST_F(Attraction, NamesJoinAndAreCutTo32Units) {
@@ -247,7 +256,7 @@ TEST_F(Attraction, TheRecordRoundTripsClampsAndRejectsBadValues) {
 
 TEST_F(Attraction, SavedLinksMustNameLiveThingsOfTheRightModel) {
   CObject* ride = Build(kRide, Id(10, 10));
-  CStandinThing* visitor = Visitor(11);
+  CPerson* visitor = Visitor(11);
   ride->mFirstInQ = visitor->GetThingId();
   ride->mPersonBeingLoaded = ride->GetThingId();  // not a visitor
   ride->mAssignedStaffMember = 9000;               // nothing there
@@ -270,7 +279,7 @@ TEST_F(Attraction, QueueCellsPlacesAndIdealLength) {
   EXPECT_TRUE(ride->IsBOQConnected());
   EXPECT_FALSE(ride->IsClosed());  // the finished queue opened it
 
-  std::vector<CStandinThing*> visitors;
+  std::vector<CPerson*> visitors;
   for (int i = 0; i < 13; ++i) {
     visitors.push_back(Visitor(11));
     if (ride->HasFreeQueueSpace()) ride->AddPersonToQueue(visitors.back()->GetThingId());
@@ -299,12 +308,12 @@ TEST_F(Attraction, QueueCellsPlacesAndIdealLength) {
   EXPECT_EQ(ride->GetIdealQueueLength(), 10u);
 
   // The count stops after the first visitor not queueing.
-  visitors[2]->mState = 3;
+  visitors[2]->mState = CPerson::WaitingForParkToOpen;
   EXPECT_EQ(ride->GetNumPeopleInQueue(), 3);
-  visitors[2]->mState = 11;
+  visitors[2]->mState = CPerson::StandingInQueue;
 
   // A loop in a saved chain ends the walk.
-  PersonQueueLinks(visitors[11]->GetThingId()).next = visitors[0]->GetThingId();
+  visitors[11]->mQNext = visitors[0]->GetThingId();
   EXPECT_EQ(ride->GetNumPeopleInQueue(), CObject::kMaxQueueLinks);
   EXPECT_EQ(ride->GetPositionInQueue(9999), -1);
   ride->RecalculateBackOfQueue();
@@ -342,13 +351,14 @@ TEST_F(Attraction, TheWorldTurnsTellsAndDeletesAttractions) {
   CObject* toilet = Build(kToilet, Id(8, 5));
   EXPECT_EQ(world().mFirstObject, toilet->GetThingId());
   // The turn runs the dismissal step of a condemned attraction too: one visitor a turn.
-  CStandinThing* a = Visitor(11);
-  CStandinThing* b = Visitor(11);
+  CPerson* a = WaitingVisitor();
+  CPerson* b = WaitingVisitor();
   shop->AddPersonToQueue(a->GetThingId());
   shop->AddPersonToQueue(b->GetThingId());
   shop->mState = CObject::CONDEMNED;
   world().DoGameTurn();
-  EXPECT_EQ(gPersonCalls.dismissed, 1);
+  EXPECT_EQ(a->mState, CPerson::Idle);  // sent away
+  EXPECT_EQ(b->mState, CPerson::DoingSpotAnim);
   EXPECT_EQ(shop->mFirstInQ, b->GetThingId());
   // The day's customers reach the ring through the calendar's end of day.
   shop->mCustomersHistory.mTemp = 4;
@@ -369,10 +379,10 @@ TEST_F(Attraction, TheWorldTurnsTellsAndDeletesAttractions) {
 
 TEST_F(Attraction, TheWorldChecksSavedLinksAndRestoresInstances) {
   CObject* shop = Build(kShop, Id(5, 5));
-  CStandinThing* visitor = Visitor(11);
+  CPerson* visitor = Visitor(11);
   shop->mAssignedStaffMember = visitor->GetThingId();  // a visitor, not staff
   shop->mFirstInQ = visitor->GetThingId();
-  PersonQueueLinks(visitor->GetThingId()) = {};
+  visitor->mQNext = visitor->mQPrev = 0;
   wml::FileSystem::CMemFile file;
   ASSERT_EQ(file.Open(4096), 0);
   ASSERT_EQ(world().Save(&file), 1);

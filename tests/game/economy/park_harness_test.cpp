@@ -9,23 +9,59 @@
 #include "game/world/rides_standin.h"
 #include "tests/host/fresh_process.h"
 #include "tests/host/roots_fixture.h"
+#include "tests/kit/economy_sam.h"
 #include "tests/kit/game_data.h"
+#include "tests/kit/map_files.h"
+#include "tests/kit/visitor_sam.h"
 
 namespace kvl::test {
 namespace {
 
-class ParkHarness : public RootsTest {};
+class ParkHarness : public RootsTest {
+ protected:
+  // The kit's level with the fixed items of the standard map and the visitor balance; arrivals of
+  // (attraction points + 100) x 1.2 / 10 people come by bus.
+  void WriteGame() {
+    kit::GameData data = kit::Minimal();
+    kit::SamText& sam = data.Sam("data:levels:jungle:Standard.sam");
+    kit::MapBalance::Standard().Write(sam);
+    kit::ArrivalValues arrival;
+    arrival.pointsPerVisitor = 10;
+    kit::VisitorBalanceSam(sam, kit::DefaultPeepTypes(), arrival);
+    kit::BankAccountSam(sam);
+    kit::AddParkRideScript(data);
+    data.WriteGameFolder(game());
+    gRideDatabase.Reset();
+  }
+};
 
-// One run, in a child started by the test below: prints its digest.
+void Print(const kit::ParkRun& run) {
+  std::printf("park digest: %016llx %s %d\n", static_cast<unsigned long long>(run.digest), run.date.c_str(),
+              run.balance);
+  std::printf("park visitors: in %d, through the gates %u, arrived %d, gone home %d, admissions %lld, takings %u, "
+              "ride uses %u, shop uses %u, sideshow uses %u\n",
+              run.visitors, run.lifetimeVisitors, run.arrivals, run.departed, static_cast<long long>(run.admissions),
+              run.takings, run.rideUses, run.shopUses, run.sideshowUses);
+}
+
+// One run, in a child started by the tests below: prints its digest and visitor figures.
 TEST_F(ParkHarness, Probe) {
   if (!getenv("KVL_FRESH_CHILD")) GTEST_SKIP() << "runs as a child of TwoRunsOfOneSeedGiveOneDigest";
-  kit::Minimal().WriteGameFolder(game());
-  gRideDatabase.Reset();
+  WriteGame();
   const kit::ParkRun run = kit::RunPark("data:levels:jungle", 1234, 10000);
   ASSERT_TRUE(run.ok);
   EXPECT_EQ(run.gameTick, 10000u);
-  std::printf("park digest: %016llx %s %d\n", static_cast<unsigned long long>(run.digest), run.date.c_str(),
-              run.balance);
+  Print(run);
+}
+
+// A run saved and reloaded into a fresh world part way.
+TEST_F(ParkHarness, ReloadProbe) {
+  if (!getenv("KVL_FRESH_CHILD")) GTEST_SKIP() << "runs as a child of ASavedParkLoadsIntoAFreshWorldAlike";
+  WriteGame();
+  const kit::ParkRun run = kit::RunPark("data:levels:jungle", 99, 2000, 1500);
+  ASSERT_TRUE(run.ok);
+  std::printf("reloaded visitors: %d same: %d\n", run.reloadedVisitors, run.reloadedSame ? 1 : 0);
+  Print(run);
 }
 
 std::string DigestLine(const std::string& out) {
@@ -45,6 +81,39 @@ TEST(ParkHarnessRuns, TwoRunsOfOneSeedGiveOneDigest) {
   EXPECT_EQ(DigestLine(second.out), line);
   // 10,000 turns of 3750 calendar seconds from 1 January 2000: 434 days on.
   EXPECT_NE(line.find(" 2001-03-"), std::string::npos) << line;
+
+  // Visitors came by bus, paid at the gates, rode, bought and went home; the money reached the bank.
+  int in = 0, arrived = 0, gone = 0, rides = 0, shops = 0;
+  unsigned through = 0, takings = 0, shows = 0;
+  long long admissions = 0;
+  const size_t at = first.out.find("park visitors: ");
+  ASSERT_NE(at, std::string::npos) << first.out;
+  ASSERT_EQ(std::sscanf(first.out.c_str() + at,
+                        "park visitors: in %d, through the gates %u, arrived %d, gone home %d, admissions %lld, "
+                        "takings %u, ride uses %d, shop uses %d, sideshow uses %u",
+                        &in, &through, &arrived, &gone, &admissions, &takings, &rides, &shops, &shows),
+            9)
+      << first.out;
+  EXPECT_GT(arrived, 0);
+  EXPECT_GT(through, 0u);
+  EXPECT_GT(gone, 0);
+  EXPECT_GE(admissions, 20LL * through);  // every visitor through the gates paid the fee of 20
+  EXPECT_GT(takings, 0u);
+  EXPECT_GT(rides, 0);
+  EXPECT_GT(shops, 0);
+}
+
+TEST(ParkHarnessRuns, ASavedParkLoadsIntoAFreshWorldAlike) {
+  const std::map<std::string, std::string> env = {
+      {"KVL_FIXED_CLOCK", "31000"}, {"TZ", "UTC"}, {"KVL_SOUND_NO_DEVICE", "1"}, {"SDL_AUDIO_DRIVER", "dummy"}};
+  const ChildResult child = RunFreshChild("ParkHarness.ReloadProbe", env);
+  ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
+  int visitors = 0, same = 0;
+  const size_t at = child.out.find("reloaded visitors: ");
+  ASSERT_NE(at, std::string::npos) << child.out;
+  ASSERT_EQ(std::sscanf(child.out.c_str() + at, "reloaded visitors: %d same: %d", &visitors, &same), 2);
+  EXPECT_GT(visitors, 0);
+  EXPECT_EQ(same, 1);
 }
 
 }  // namespace

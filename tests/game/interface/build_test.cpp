@@ -135,15 +135,15 @@ const UI_RectDelta kAerialSlide[] = {
     {4, -4, -4, 0}, {-2, 2, 2, 0}, {-2, 2, 2, 0}, {2, -2, -2, 0}, {2, -2, -2, 0}, {2, -2, -2, 0}, {2, -2, -2, 0},
     {kAnimEnd, 0, 0, 0}};
 
-uint64_t gMicros = 0;
-uint64_t TestMicros() { return gMicros; }
+uint64_t gBuildMicros = 0;
+uint64_t BuildTestMicros() { return gBuildMicros; }
 
 class Animation : public uitest::Harness {
  protected:
   void SetUp() override {
     Harness::SetUp();
-    gUIAbsoluteClock = &TestMicros;
-    gMicros = 5000000;
+    gUIAbsoluteClock = &BuildTestMicros;
+    gBuildMicros = 5000000;
   }
   void TearDown() override {
     gUIAbsoluteClock = &KellsUtilities::UTimer::GetAbsolute;
@@ -151,7 +151,7 @@ class Animation : public uitest::Harness {
   }
   // One on-frame message, the clocks moved by the frame's length first.
   void Frame(InterfaceWindow* w, uint32_t ms) {
-    gMicros += ms * 1000ull;
+    gBuildMicros += ms * 1000ull;
     clock.now += ms;
     UI_SendMessage(w, 30, 0, 0);
   }

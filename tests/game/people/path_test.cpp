@@ -7,7 +7,7 @@ namespace {
 
 using kvl::test::PeopleTest;
 
-constexpr int32_t kOne = 65536;
+constexpr int32_t kPathOne = 65536;
 
 class PathTest : public PeopleTest {
  protected:
@@ -15,7 +15,7 @@ class PathTest : public PeopleTest {
   static bool Arrived(const CPeep& w, const Vector2d& target) {
     return dist8(target - w.pilot.pos) < FixMul(104857, w.pilot.radius);
   }
-  static Vector2d Centre(int x, int y) { return {x * kOne + kOne / 2, y * kOne + kOne / 2}; }
+  static Vector2d Centre(int x, int y) { return {x * kPathOne + kPathOne / 2, y * kPathOne + kPathOne / 2}; }
 };
 
 TEST_F(PathTest, AWalkerReachesItsTargetAlongACorridorAndRoundACorner) {

@@ -22,7 +22,7 @@ namespace {
 
 using kvl::test::PeopleTest;
 
-constexpr int32_t kOne = 65536;
+constexpr int32_t kPeepOne = 65536;
 
 class PeepTest : public PeopleTest {
  protected:
@@ -80,7 +80,7 @@ constexpr size_t kSpriteIdAt = kAfterVehicle + 26, kThoughtsAt = kAfterVehicle +
 TEST_F(PeepTest, ANewWalkerStandsAtItsCellCentreWithABaseSpeedFromTheTable) {
   CTestWalker* w = Walker(12, 34);
   ASSERT_NE(w, nullptr);
-  EXPECT_TRUE((w->pilot.pos == Vector2d{12 * kOne + kOne / 2, 34 * kOne + kOne / 2}));
+  EXPECT_TRUE((w->pilot.pos == Vector2d{12 * kPeepOne + kPeepOne / 2, 34 * kPeepOne + kPeepOne / 2}));
   EXPECT_EQ(w->mPreviousX, w->pilot.pos.x);
   EXPECT_EQ(w->mLastRecordedMapId, CMap::IdOf(12, 34));
   const std::vector<uint16_t> table(CPeep::kSpeedTable, CPeep::kSpeedTable + 5);
@@ -128,7 +128,7 @@ TEST_F(PeepTest, AStepSetsTheFacingAndTheAnimationRate) {
 TEST_F(PeepTest, ATeleportPlacesTheWalkerAtOnce) {
   CTestWalker* w = Walker(5, 5);
   w->Teleport(MapPos{40, 10}, MapPos{41, 250});
-  EXPECT_TRUE((w->pilot.pos == Vector2d{40 * kOne + 10 * 256, 41 * kOne + 250 * 256}));
+  EXPECT_TRUE((w->pilot.pos == Vector2d{40 * kPeepOne + 10 * 256, 41 * kPeepOne + 250 * 256}));
   EXPECT_EQ(w->mPreviousY, w->pilot.pos.y);
   EXPECT_EQ(w->GetMapId(), CMap::IdOf(40, 41));
   EXPECT_EQ(CCellBase::MapCellOf(CMap::IdOf(40, 41))->GetWho(), w->mId);
@@ -280,9 +280,9 @@ TEST_F(PeepTest, WalkersAreDrawnBetweenTheTurnsStartAndNow) {
   CTestWalker* w = Walker(10, 10);
   w->mSpriteScript.SpawnSpriteScript(1, 0, 0);
   ASSERT_NE(w->mSpriteScript.mSpriteScript, 0);
-  w->mPreviousX = 10 * kOne + kOne / 2;
-  w->mPreviousY = 10 * kOne;
-  w->pilot.pos = {11 * kOne + kOne / 2, 10 * kOne};
+  w->mPreviousX = 10 * kPeepOne + kPeepOne / 2;
+  w->mPreviousY = 10 * kPeepOne;
+  w->pilot.pos = {11 * kPeepOne + kPeepOne / 2, 10 * kPeepOne};
   w->mSpriteAngle = 1536;
   struct Case {
     float t;
@@ -315,7 +315,7 @@ TEST_F(PeepTest, WalkersAreDrawnBetweenTheTurnsStartAndNow) {
   w->thoughts.ShowThoughtBubble(17, 0);
   ASSERT_NE(w->thoughts.mThoughtScript, 0);
   w->mSpriteUnderRideCtrl = 1;
-  w->pilot.pos.x = 12 * kOne + kOne / 2;
+  w->pilot.pos.x = 12 * kPeepOne + kPeepOne / 2;
   w->UpdatePositionInEngine(1.0f);
   SCR_GetScriptPosition(w->mSpriteScript.mSpriteScript, &x, &y, &z, &n);
   EXPECT_FLOAT_EQ(x, 110.0f);
@@ -363,7 +363,7 @@ TEST_F(PeepTest, AWalkingWalkerSavesInFieldOrderAndReplansOnLoad) {
   w->thoughts.RecordEvent(19, 0);
   std::vector<uint8_t> bytes = Save(*w);
   ASSERT_EQ(bytes.size(), kRecordSize);
-  EXPECT_EQ(Peek<int32_t>(bytes, kMassAt), kOne);
+  EXPECT_EQ(Peek<int32_t>(bytes, kMassAt), kPeepOne);
   EXPECT_EQ(Peek<int32_t>(bytes, kPosAt), w->pilot.pos.x);
   EXPECT_EQ(Peek<int32_t>(bytes, kPosAt + 4), w->pilot.pos.y);
   EXPECT_EQ(Peek<int32_t>(bytes, kVelAt), w->pilot.vel.x);

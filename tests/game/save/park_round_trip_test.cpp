@@ -47,6 +47,9 @@ TEST_F(ParkRoundTrip, Stage) {
   msl_srand(1234);
   if (std::string(stage) == "first") {
     for (uint32_t i = 0; i < kTurnsBefore; ++i) world->DoGameTurn();
+    // The turns looked up the arrival vehicle's control; the loaded world's check leaves the cache
+    // on the last type again.
+    world->mControls.CheckAllControlsInitialised();
     ASSERT_EQ(gSaveLoad.Save("save:s1.kvls", nullptr, CSaveLoad::eLoadFullGame), 1) << gSaveLoad.mLastError;
   } else {
     ASSERT_EQ(gSaveLoad.Load("save:s1.kvls", nullptr, CSaveLoad::eLoadFullGame), 1) << gSaveLoad.mLastError;

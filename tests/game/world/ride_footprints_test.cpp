@@ -237,7 +237,7 @@ TEST(FootprintGrids, ShapesWiderThanTheGridAreClipped) {
   EXPECT_EQ(blend->cells[15 + 16 * 15], 0); // inner: the shape goes on past the grid
   EXPECT_EQ(blend->cells[2 + 16 * 4], 1);   // beside the path cell
 
-  RideInfo info;
+  world_rides_standin::RideInfo info;
   info.Shape = &shape;
   const RideGrid32* profile = LLCC_GetRideProfileInfo(&info);
   EXPECT_EQ(profile->cells[0 + 16 * 1], 2);

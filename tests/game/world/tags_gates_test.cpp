@@ -228,12 +228,12 @@ TEST_F(Gates, TheCrossingClearsWithTenPeopleLeftNotNine) {
   ASSERT_EQ(bus, world().mArrivalVehicle_Size1);
   EXPECT_EQ(world().ArrivalVehicle_IsSeagoing(), 0);
   RSSE_Setvar(bus, 1, 1);
-  world().mMacroAI.mArrival.mPeopleLeftToDropOff = 10;
+  world().mMacroAI.mArrival.mPeopleOnBus = 10;
   EXPECT_EQ(world().ArrivalVehicle_CrossingIsClear(), 1);
-  world().mMacroAI.mArrival.mPeopleLeftToDropOff = 9;
+  world().mMacroAI.mArrival.mPeopleOnBus = 9;
   EXPECT_EQ(world().ArrivalVehicle_CrossingIsClear(), 0);
   RSSE_Setvar(bus, 1, 3);
-  world().mMacroAI.mArrival.mPeopleLeftToDropOff = 10;
+  world().mMacroAI.mArrival.mPeopleOnBus = 10;
   EXPECT_EQ(world().ArrivalVehicle_CrossingIsClear(), 0);
 }
 

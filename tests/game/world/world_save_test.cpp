@@ -33,7 +33,7 @@ class WorldSave : public WorldTest {
     CObject* gates = MakeAttraction(1601);
     RSSE_Setvar(gates->GetThingId(), 1, 1);
     world().mParkGates = gates->GetThingId();
-    for (int i = 0; i < 4; ++i) Make(CThing::MODEL_PERSON, 200)->mState = i;
+    for (int i = 0; i < 4; ++i) Make(CThing::MODEL_ADVISOR, 200)->mState = i;
     Make(CThing::MODEL_HANDYMAN, 201);
     Make(CThing::MODEL_HANDYMAN, 200);
     world().mGameTick = 77;
@@ -85,13 +85,13 @@ TEST_F(WorldSave, SaveLoadSaveGivesTheSameBytesIdsOrderAndCellLists) {
   GetThing(5)->KillMe();
   world().DeletePendingThings();
   ASSERT_EQ(LoadBytes(SaveNow()), 1);
-  EXPECT_EQ(Make(CThing::MODEL_PERSON)->GetThingId(), 5);
+  EXPECT_EQ(Make(CThing::MODEL_ADVISOR)->GetThingId(), 5);
 }
 
 TEST_F(WorldSave, StreamLayoutTailControlsAndThingTriples) {
-  Make(CThing::MODEL_PERSON, 1 + 5);
-  Make(CThing::MODEL_PERSON);
-  Make(CThing::MODEL_PERSON);
+  Make(CThing::MODEL_ADVISOR, 1 + 5);
+  Make(CThing::MODEL_ADVISOR);
+  Make(CThing::MODEL_ADVISOR);
   const std::string bytes = SaveNow();
   uint32_t version;
   std::memcpy(&version, bytes.data(), 4);
@@ -107,8 +107,8 @@ TEST_F(WorldSave, StreamLayoutTailControlsAndThingTriples) {
 }
 
 TEST_F(WorldSave, KilledThingsWaitingForDeletionAreNotSaved) {
-  Make(CThing::MODEL_PERSON);
-  Make(CThing::MODEL_PERSON)->KillMe();
+  Make(CThing::MODEL_ADVISOR);
+  Make(CThing::MODEL_ADVISOR)->KillMe();
   const std::string bytes = SaveNow();
   ASSERT_EQ(LoadBytes(bytes), 1);
   EXPECT_EQ(UsedIds(), (std::vector<ThingId>{1}));
@@ -134,7 +134,7 @@ void Put32(std::string& bytes, size_t at, uint32_t value) { std::memcpy(bytes.da
 void Put16(std::string& bytes, size_t at, uint16_t value) { std::memcpy(bytes.data() + at, &value, 2); }
 
 TEST_F(WorldSave, UnsoundStreamsFailAsAWholeAndLeaveAnEmptyTable) {
-  for (int i = 0; i < 3; ++i) Make(CThing::MODEL_PERSON);
+  for (int i = 0; i < 3; ++i) Make(CThing::MODEL_ADVISOR);
   const std::string good = SaveNow();
   // Next and model words, the head, then the stand-in walker's own fields.
   const size_t record = 4 + 4 + 8 + 4 + 2 + 4 + 1;

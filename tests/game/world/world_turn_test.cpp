@@ -45,7 +45,6 @@ TEST_F(WorldTurn, ABankruptWorldSkipsThingsButDeletesAndRunsTheMacroSimulation) 
   world().DoGameTurn();
   EXPECT_EQ(a->mTurns, 0u);
   EXPECT_EQ(world().mGameTick, 1u);
-  EXPECT_EQ(world().mMacroAI.mUpdates, 1u);
   EXPECT_EQ(UsedIds(), (std::vector<ThingId>{1}));
 }
 

@@ -13,13 +13,13 @@ namespace {
 using testing::At;
 using testing::Headless;
 
-const Input kAway = At(-1000000, -1000000);
+const Input kAwayNotices = At(-1000000, -1000000);
 
 TEST(UiNotice, BoxAndThreeLineLimit) {
   Headless h;
   Rect area{0, 0, 400, 300};
   Rect box;
-  h.Frame(kAway, [&](Ui& u) { box = u.Notice(area, "Saved", colour::kLime); });
+  h.Frame(kAwayNotices, [&](Ui& u) { box = u.Notice(area, "Saved", colour::kLime); });
   EXPECT_FLOAT_EQ(box.h, 36);
   EXPECT_FLOAT_EQ(box.y + box.h, 284);
   EXPECT_FLOAT_EQ(box.x + box.w / 2, 200);
@@ -42,7 +42,7 @@ TEST(UiLogList, FollowsTheEndUntilScrolledAway) {
   std::vector<LogEntry> entries;
   for (int i = 0; i < 10; ++i) entries.push_back({"line " + std::to_string(i), "ok", colour::kLimeDeep});
   auto draw = [&](Ui& u) { u.LogList("log", r, entries); };
-  h.Frame(kAway, draw);
+  h.Frame(kAwayNotices, draw);
   EXPECT_EQ(h.ui->listTops["log"], 6);
   EXPECT_TRUE(h.ui->listFollow["log"]);
 
@@ -52,7 +52,7 @@ TEST(UiLogList, FollowsTheEndUntilScrolledAway) {
   EXPECT_EQ(h.ui->listTops["log"], 3);
   EXPECT_FALSE(h.ui->listFollow["log"]);
   entries.push_back({"line 10", "ok", colour::kLimeDeep});
-  h.Frame(kAway, draw);
+  h.Frame(kAwayNotices, draw);
   EXPECT_EQ(h.ui->listTops["log"], 3);  // not following: stays put
 
   entries.pop_back();
@@ -62,7 +62,7 @@ TEST(UiLogList, FollowsTheEndUntilScrolledAway) {
   EXPECT_EQ(h.ui->listTops["log"], 6);
   EXPECT_TRUE(h.ui->listFollow["log"]);
   entries.push_back({"line 10", "ok", colour::kLimeDeep});
-  h.Frame(kAway, draw);
+  h.Frame(kAwayNotices, draw);
   EXPECT_EQ(h.ui->listTops["log"], 7);
   EXPECT_FALSE(h.ui->clipping);
 }
@@ -70,7 +70,7 @@ TEST(UiLogList, FollowsTheEndUntilScrolledAway) {
 TEST(UiLogList, EmptyListSaysSoWithoutScrollBar) {
   Headless h;
   Rect r{10, 10, 300, 120};
-  h.Frame(kAway, [&](Ui& u) { u.LogList("log", r, {}); });
+  h.Frame(kAwayNotices, [&](Ui& u) { u.LogList("log", r, {}); });
   EXPECT_GT(h.Lit(100, 50, 220, 90), 0);  // "Nothing checked yet"
   EXPECT_EQ(h.ui->listTops["log"], 0);
 }
@@ -80,7 +80,7 @@ TEST(UiDropOverlay, FadesInAndVanishesAtOnce) {
   Rect window{0, 0, 800, 600};
   Rect card{1, 1, 1, 1};
   auto draw = [&](bool visible) {
-    h.Frame(kAway, [&](Ui& u) { card = u.DropOverlay("drop", window, visible, "Drop", "", "", true); });
+    h.Frame(kAwayNotices, [&](Ui& u) { card = u.DropOverlay("drop", window, visible, "Drop", "", "", true); });
   };
   draw(false);
   EXPECT_EQ(card.w, 0);
@@ -99,14 +99,14 @@ TEST(UiDropOverlay, FadesInAndVanishesAtOnce) {
 
 TEST(UiDrop, FieldAndIconColours) {
   Headless h;
-  h.Frame(kAway, [](Ui& u) {
+  h.Frame(kAwayNotices, [](Ui& u) {
     u.DropIcon(100, 50, 44, 0, 0, colour::kInk);
     u.DropIcon(250, 50, 44, 1, 0, colour::kInk);
   });
   EXPECT_TRUE(testing::Near(h.Pixel(100, 60), colour::kEmber, 10));
   EXPECT_TRUE(testing::Near(h.Pixel(250, 60), colour::kLimeDeep, 10));
   EXPECT_TRUE(testing::Near(h.Pixel(100, 89), colour::kInk, 10));  // the tray keeps its colour
-  h.Frame(kAway, [](Ui& u) { u.DropField({20, 120, 300, 150}, 150, true); });
+  h.Frame(kAwayNotices, [](Ui& u) { u.DropField({20, 120, 300, 150}, 150, true); });
   int orange = 0, cream = 0;  // the dashed frame runs along y 129
   for (int x = 60; x < 280; ++x) {
     orange += testing::Near(h.Pixel(x, 129), colour::kOrange, 8);

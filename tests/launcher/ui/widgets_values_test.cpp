@@ -10,7 +10,7 @@ namespace {
 using testing::At;
 using testing::Headless;
 
-const Input kAway = At(-1000000, -1000000);
+const Input kAwayValues = At(-1000000, -1000000);
 
 TEST(UiSlider, DragFollowsThePointerAndReportsAChangeOnRelease) {
   Headless h;
@@ -39,10 +39,10 @@ TEST(UiSlider, DragFollowsThePointerAndReportsAChangeOnRelease) {
   EXPECT_TRUE(result);
 
   value = 12;
-  h.Frame(kAway, draw);
+  h.Frame(kAwayValues, draw);
   EXPECT_EQ(value, 10);
   value = 5;
-  h.Frame(kAway, [&](Ui& u) { u.Slider("fixed", r, value, 4, 1, true); });
+  h.Frame(kAwayValues, [&](Ui& u) { u.Slider("fixed", r, value, 4, 1, true); });
   EXPECT_EQ(value, 4);
 }
 
@@ -65,7 +65,7 @@ TEST(UiDropList, PlacementByRoomAboveAndBelow) {
     std::vector<Rect> rows;
     int selected = 0;
     bool close = false;
-    h.Frame(kAway, [&](Ui& u) { u.DropList("d", anchor, bounds, items, selected, close, &rows); });
+    h.Frame(kAwayValues, [&](Ui& u) { u.DropList("d", anchor, bounds, items, selected, close, &rows); });
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_NEAR(rows[1].y - rows[0].y, c.rowHeight, 1e-3) << c.below;
     float listTop = rows[0].y - 6;
@@ -94,7 +94,7 @@ TEST(UiDropList, PickDismissAndEmpty) {
       if (close) open = false;
     }
   };
-  h.Frame(kAway, draw);
+  h.Frame(kAwayValues, draw);
   ASSERT_EQ(rows.size(), 3u);
   Rect second = rows[1];
   h.Frame(At(second.x + 10, second.y + 10, false, true, true), draw);
@@ -121,7 +121,7 @@ TEST(UiDropList, PickDismissAndEmpty) {
 
   std::vector<std::string> none;
   close = false;
-  h.Frame(kAway, [&](Ui& u) { u.DropList("e", anchor, bounds, none, selected, close, &rows); });
+  h.Frame(kAwayValues, [&](Ui& u) { u.DropList("e", anchor, bounds, none, selected, close, &rows); });
   EXPECT_TRUE(close);
   EXPECT_TRUE(rows.empty());
 }
@@ -134,7 +134,7 @@ TEST(UiTextField, FocusFilteringAndLimits) {
   auto frame = [&](Input in) {
     h.Frame(in, [&](Ui& u) { changed = u.TextField("f", r, text, 4, "server", focused, true); });
   };
-  Input typing = kAway;
+  Input typing = kAwayValues;
   typing.text = "de";
   frame(typing);
   EXPECT_FALSE(changed);  // not focused yet
@@ -148,7 +148,7 @@ TEST(UiTextField, FocusFilteringAndLimits) {
   EXPECT_FALSE(changed);
   EXPECT_EQ(text, "abcd");
 
-  Input edit = kAway;
+  Input edit = kAwayValues;
   edit.backspaces = 9;
   edit.text = "x";
   edit.enter = true;
@@ -162,14 +162,14 @@ TEST(UiTextField, FocusFilteringAndLimits) {
   frame(At(300, 200, false, true, true));  // a press elsewhere takes focus away
   EXPECT_FALSE(focused);
   focused = true;
-  h.Frame(kAway, [&](Ui& u) { u.TextField("f", r, text, 4, "", focused, false); });
+  h.Frame(kAwayValues, [&](Ui& u) { u.TextField("f", r, text, 4, "", focused, false); });
   EXPECT_FALSE(focused);
 
   // A focused empty field shows its placeholder and the caret right after the text start.
   text.clear();
   focused = true;
   h.Wipe();
-  h.Frame(kAway, [&](Ui& u) { u.TextField("f", r, text, 4, "server", focused, true); }, 0);
+  h.Frame(kAwayValues, [&](Ui& u) { u.TextField("f", r, text, 4, "server", focused, true); }, 0);
   EXPECT_TRUE(h.ui->animating);
   EXPECT_TRUE(testing::Near(h.Pixel(23, 25), colour::kInk, 10));
 }

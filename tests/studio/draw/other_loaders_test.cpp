@@ -14,9 +14,9 @@ namespace {
 
 using kvl::kit::Rgba;
 
-struct MemFile {
+struct LoaderMemFile {
   wml::FileSystem::CMemFile file;
-  explicit MemFile(const std::vector<uint8_t>& bytes) {
+  explicit LoaderMemFile(const std::vector<uint8_t>& bytes) {
     file.Open(4096);
     if (!bytes.empty()) file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     file.Seek(0, 0);
@@ -39,7 +39,7 @@ Loaded Load(const std::vector<uint8_t>& bytes, uint32_t width, uint32_t height, 
   out.memory.assign(size_t{width} * height * format.BytesPerPixel(), 0xEE);
   XnRenderArea target({width, height}, format, out.memory.data(), 0);
   Loader loader;
-  MemFile file(bytes);
+  LoaderMemFile file(bytes);
   out.result = loader.ReadData(target, file.get(), nullptr);
   static_cast<XnPictureLoader&>(out.description) = loader;
   return out;
@@ -194,7 +194,7 @@ TEST(OtherLoaders, PalettesAndRecognition) {
       {"TIM", {0x10, 0, 0, 0}, XnTIMLoader::ValidImage, 1},
       {"TIM of 3 bytes", {0x10, 0, 0}, XnTIMLoader::ValidImage, 0},
   };
-  for (const auto& r : recognised) EXPECT_EQ(r.valid(MemFile(r.bytes).get()), r.expected) << r.what;
+  for (const auto& r : recognised) EXPECT_EQ(r.valid(LoaderMemFile(r.bytes).get()), r.expected) << r.what;
 }
 
 std::vector<uint8_t> With(std::vector<uint8_t> bytes, size_t at, std::initializer_list<uint8_t> values) {
@@ -234,7 +234,7 @@ TEST(OtherLoaders, RefusedHeaders) {
       {"TIM of 512 table entries", tim512, [](auto& f) { return XnTIMLoader().ReadHeaderInfo(f, nullptr); }},
       {"TIM whose length overflows 32 bits", timOverflow, [](auto& f) { return XnTIMLoader().ReadHeaderInfo(f, nullptr); }},
   };
-  for (const auto& r : refused) EXPECT_EQ(r.read(MemFile(r.bytes).get()), -1) << r.what;
+  for (const auto& r : refused) EXPECT_EQ(r.read(LoaderMemFile(r.bytes).get()), -1) << r.what;
 
   // Refused when the image is reached.
   std::vector<uint8_t> local = gif;
@@ -244,7 +244,7 @@ TEST(OtherLoaders, RefusedHeaders) {
   EXPECT_EQ(Load<XnGIFLoader>(oneExtension, 2, 2, XnPixFormat8).memory, (std::vector<uint8_t>{0, 1, 2, 3}));
   std::vector<uint8_t> cmap = Iff(2, 2, false, false, Palette(4, 1), {0, 1, 2, 3});
   cmap[47] = 0x80;  // a CMAP of 896 bytes
-  EXPECT_EQ(XnIFFLoader().ReadHeaderInfo(MemFile(cmap).get(), nullptr), -1);
+  EXPECT_EQ(XnIFFLoader().ReadHeaderInfo(LoaderMemFile(cmap).get(), nullptr), -1);
 }
 
 TEST(OtherLoaders, RunsDeltasAndControlBytes) {

@@ -1,0 +1,23 @@
+// Until the online community lands: the postcard outbox's record as far as its mark operations use
+// it: the waiting postcards' mail numbers, the cursor, and the two mark lists (send, delete), each
+// a runtime-library list of 32-bit numbers in the arena.
+#pragma once
+
+#include <cstdint>
+
+#include "host/msl_list_vector.h"
+
+class Outbox {
+ public:
+  // Clear the current postcard's send or delete mark; nothing when the cursor names no postcard.
+  void UnmarkToSend();
+  void UnmarkToDelete();
+
+  std_list_uint::List* mMessages = nullptr;
+  uint32_t mCursor = 0;
+  std_list_uint::List* mToSend = nullptr;
+  std_list_uint::List* mToDelete = nullptr;
+
+ private:
+  void Unmark(std_list_uint::List* marks) const;
+};

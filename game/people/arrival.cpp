@@ -1,0 +1,91 @@
+#include "game/people/arrival.h"
+
+#include <cmath>
+
+#include "game/economy/bank_account.h"
+#include "game/economy/economy_standin.h"
+#include "game/people/person.h"
+#include "game/save/save_vars.h"
+#include "game/world/things_standin.h"
+#include "game/world/world.h"
+
+extern int32_t gGameType;
+
+namespace {
+
+int32_t ArrivalValue(const char* field) { return EconomyBalanceValue("Arrival", field, -1); }
+
+int32_t SaturateToInt(float v) {
+  if (std::isnan(v) || v < -2147483648.0f) return static_cast<int32_t>(0x80000000u);
+  if (v >= 2147483648.0f) return 0x7FFFFFFF;
+  return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+int32_t CArrival::HowManyPeople() const {
+  if (!gWorld || gWorld->GetWorldState() == CWorld::WORLD_BANKRUPT) return 0;
+  const uint32_t v = CParkAnalyser_GetVisitorsInPark(20);
+  int32_t p = ArrivalValue("PointsPerVisitor");
+  if (p < 1) p = 1;
+  const int32_t a = CParkAnalyser_GetTotalParkAttractionPoints();
+  const float f = gWeatherCurrentDrops <= 0 ? 1.2f : 0.8f;
+  const int32_t x = SaturateToInt(static_cast<float>(a + ArrivalValue("NewParkBonus")) * f);
+  int32_t n = x / p;
+  if (n < ArrivalValue("MinPeople")) n = ArrivalValue("MinPeople");
+  const uint32_t cap = gGameType == 1 ? 500u : 1500u;
+  if (v + static_cast<uint32_t>(n) > cap) n = static_cast<int32_t>(cap - v);
+  return n;
+}
+
+int CArrival::CreatePerson() {
+  if (!gWorld) return 0;
+  int stop = gWorld->mMap.GetBusStopPos(1);
+  if (gWorld->ArrivalVehicle_IsSeagoing()) stop -= 256;
+  if (stop >= 1 && stop <= 128 * 128) MakeThing<CPerson>(static_cast<MapId>(stop));
+  return 1;
+}
+
+void CArrival::Update() {
+  if (!gWorld) return;
+  CWorld& w = *gWorld;
+  if (!mOffloading) {
+    if (w.mGameTick / 4u - mTimeSig / 4u > static_cast<uint32_t>(ArrivalValue("TimeBetweenArrivals"))) {
+      mPeopleOnBus = HowManyPeople();
+      mOffloading = 1;
+      CParkAnalyser_AddBusLoad(mPeopleOnBus);
+    }
+  }
+  if (mOffloading) {
+    const int32_t status = w.ArrivalVehicle_GetStatus();
+    if (status == 2) {
+      if (mPeopleOnBus <= 0) {
+        mOffloading = 0;
+        mTimeSig = w.mGameTick;
+        w.ArrivalVehicle_DoNextLeg(0);
+      } else {
+        CreatePerson();
+        --mPeopleOnBus;
+        ++gAnalyserVisitors.monthlyArrivals;
+      }
+    } else if (status == -1 || status == 6) {
+      w.ArrivalVehicle_DoNextLeg(mPeopleOnBus <= 35 ? 1 : mPeopleOnBus > 60 ? 3 : 2);
+    }
+  }
+  const int32_t status = w.ArrivalVehicle_GetStatus();
+  if (w.ArrivalVehicle_PeopleWaitingToLeave()) {
+    if (status == -1 || status == 0 || (status == 2 && mPeopleOnBus == 0)) w.ArrivalVehicle_DoNextLeg(0);
+  } else if (status == 4) {
+    w.ArrivalVehicle_DoNextLeg(0);
+  }
+}
+
+int CArrival::Serialise(void* s, int saving, int kind, uint32_t) {
+  if (kind > 1) return 0;
+  return MOVEVAR(s, mArrivalRate, "mArrivalRate", saving) || MOVEVAR(s, mTimeSig, "mTimeSig", saving) ||
+                 MOVEVAR(s, mTargetVehicleCapacity, "mTargetVehicleCapacity", saving) ||
+                 MOVEVAR(s, mPeopleOnBus, "mPeopleOnBus", saving) || MOVEVAR(s, mOffloading, "mOffloading", saving) ||
+                 MOVEVAR(s, mGatesOpen, "mGatesOpen", saving)
+             ? 1
+             : 0;
+}

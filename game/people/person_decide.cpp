@@ -1,0 +1,231 @@
+// The visitor's choices: how it scores an attraction, which one it walks to, the detours it takes
+// on the way, its closer look at the back of the queue, and the nearest bin, entertainer and
+// fireworks.
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "game/economy/economy_standin.h"
+#include "game/economy/object.h"
+#include "game/people/person.h"
+#include "game/world/map.h"
+#include "game/world/map_directions.h"
+#include "game/world/things_standin.h"
+#include "game/world/world.h"
+
+namespace {
+
+// Row: the attraction's effect on a need / 10; column: the need's whole part / 10.
+const uint8_t kNeedMatchTable[11][11] = {
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},          {0, 0, 1, 2, 5, 7, 11, 15, 20, 25, 31},
+    {0, 0, 1, 4, 7, 11, 16, 21, 28, 36, 44},    {0, 0, 2, 4, 8, 13, 19, 26, 35, 44, 54},
+    {0, 0, 2, 5, 10, 15, 22, 30, 40, 51, 63},   {0, 0, 2, 6, 11, 17, 25, 34, 45, 57, 70},
+    {0, 0, 3, 6, 12, 19, 27, 37, 49, 62, 77},   {0, 0, 3, 7, 13, 20, 30, 40, 53, 67, 83},
+    {0, 0, 3, 8, 14, 22, 32, 43, 57, 72, 89},   {0, 0, 3, 8, 15, 23, 34, 46, 60, 76, 94},
+    {0, 1, 4, 9, 16, 25, 36, 49, 64, 81, 100},
+};
+// By (need + 4) / 5.
+const uint8_t kAmountMatchTable[21] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 5, 10, 20, 30, 40, 50, 60, 75, 90, 100};
+
+uint32_t Tick() { return gWorld ? gWorld->mGameTick : 0u; }
+
+int32_t Saturate(double v) {
+  if (std::isnan(v) || v <= -2147483649.0) return std::numeric_limits<int32_t>::min();
+  if (v >= 2147483648.0) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(v);
+}
+
+// Effects of 110 and more (or negative ones, whose low byte is large) are held at the last row.
+uint32_t NeedMatch(int32_t effect, int32_t need) {
+  uint32_t row = static_cast<uint32_t>(effect & 0xFF) / 10u;
+  if (row > 10) row = 10;
+  uint32_t column = static_cast<uint32_t>(need) / 10u;
+  if (column > 10) column = 10;
+  return kNeedMatchTable[row][column];
+}
+
+uint32_t AmountMatch(int32_t need) {
+  uint32_t index = static_cast<uint32_t>(need + 4) / 5u;
+  return kAmountMatchTable[index > 20 ? 20 : index];
+}
+
+uint32_t Weight(const char* field) { return static_cast<uint32_t>(PeepInfoValue(field)) & 0xFFFFu; }
+
+CObject* ObjectOf(ThingId id) {
+  CThing* thing = GetThing(id);
+  return thing && !thing->mDead && thing->mModel == CThing::MODEL_OBJECT ? static_cast<CObject*>(thing) : nullptr;
+}
+
+int32_t Sq(int32_t v) { return v * v; }
+
+}  // namespace
+
+int32_t CPerson::GetPreferredExcitement() const { return PeepTypeValue(mPersonType, "PreferredExcitement") & 0xFF; }
+
+uint32_t CPerson::CalculateOptionScore(CObject* object) {
+  if (!object) return 0;
+  const RideTypeValues* info = object->GetDBInfo();
+  if (!info) return 0;
+  if (CObject* last = ObjectOf(mPreviousRides[0]))
+    if (last->mId == object->mId) return 0;
+  const MapId back = object->GetBackOfQueue();
+  const int32_t bx = CMap::XOf(back), by = CMap::YOf(back);
+  const int32_t d2 = Sq(CellX() - bx) + Sq(CellY() - by);
+  uint32_t distance = 100u - static_cast<uint32_t>(std::min(100 * d2 / 450, 100));
+  if (gWorldMap)
+    if (const CRegionEffectCell* effect = gWorldMap->GetRegionalEffectCell(back)) {
+      const int32_t pull = effect->mpEffect[CRegionEffectCell::ATTRACTION];
+      if (pull != 0) distance /= static_cast<uint32_t>(pull);
+    }
+  uint32_t weights = Weight("DecisionVarDistWeight");
+  uint32_t sum = distance * Weight("DecisionVarDistWeight");
+  if (d2 <= 8) {
+    uint32_t cells = object->mQueueSizeInCells ? object->mQueueSizeInCells : 1u;
+    const int32_t queue = 100 - static_cast<int32_t>(static_cast<uint32_t>(object->GetNumPeopleInQueue()) * 100u / (4u * cells));
+    const uint32_t w = static_cast<uint32_t>(PeepInfoValue("DecisionVarQueueWeight"));
+    sum += static_cast<uint32_t>(queue) * w;
+    weights += w;
+  }
+  if (info->Int("UsageInfo.ExcitementLevel") != 0) {
+    int32_t m = std::abs(GetPreferredExcitement() - object->GetExcitementLevel(false));
+    if (m > 50) m = 50;
+    sum += static_cast<uint32_t>((50 - m) * 2) * Weight("DecisionVarExcitementWeight");
+    weights += Weight("DecisionVarExcitementWeight");
+  }
+  sum += NeedMatch(info->Int("UsageInfo.ThirstEffect"), Whole(mThirst)) * Weight("DecisionVarThirstWeight");
+  sum += NeedMatch(info->Int("UsageInfo.HungerEffect"), Whole(mHunger)) * Weight("DecisionVarHungerWeight");
+  if (object->mFlags & CObject::FLAG_RELIEF) {
+    sum += AmountMatch(Whole(mToilet)) * Weight("DecisionVarToiletWeight");
+    sum += AmountMatch(Whole(mVomit)) * Weight("DecisionVarIllnessWeight");
+  }
+  weights += Weight("DecisionVarThirstWeight") + Weight("DecisionVarHungerWeight") + Weight("DecisionVarToiletWeight") +
+             Weight("DecisionVarIllnessWeight");
+  uint32_t score = weights ? sum / weights : 0u;
+  if (static_cast<uint32_t>(PeepInfoValue("DecisionVariable1")) >= object->GetObjectAge())
+    score *= static_cast<uint32_t>(PeepInfoValue("DecisionVariable2"));
+  if (gWeatherCurrentDrops > 0 && info->Int("UsageInfo.ISIndoors") != 0)
+    score *= static_cast<uint32_t>(PeepInfoValue("DecisionVariable3"));
+  const int32_t tickets = info->Int("UsageInfo.GoldenTicketCost");
+  const int32_t price = info->Int("Upgrades[0].CostOfUpgrade");
+  if (tickets > 0) {
+    score = static_cast<uint32_t>(Saturate(static_cast<double>(score) * ((tickets + 1) / 10 + 1)));
+  } else if (price != 0 && static_cast<float>(price) / 3000.0f > 1.0f) {
+    const float factor = static_cast<float>(price) / 3000.0f / 10.0f + 1.0f;
+    score = static_cast<uint32_t>(Saturate(static_cast<double>(static_cast<float>(score) * factor)));
+  }
+  const ThingId id = object->GetThingId();
+  for (int i = 0; i < 4; ++i)
+    if (mPreviousRides[i] == id) {
+      score /= static_cast<uint32_t>(5 - i);
+      break;
+    }
+  for (int i = 0; i < 4; ++i)
+    if (mPreviousTemporaryRides[i] == id) score /= static_cast<uint32_t>(5 - i);
+  return score;
+}
+
+void CPerson::MakeMajorDecision() {
+  mMajorDest = 0;
+  if (!gWorld) return;
+  uint32_t best = 0;
+  int steps = 0;
+  for (CObject* o = ObjectOf(gWorld->mFirstObject); o && steps < kThingArraySize; o = ObjectOf(o->mNext), ++steps) {
+    if (!(o->mFlags & CObject::FLAG_CHOOSABLE) || !o->GetBackOfQueue()) continue;
+    const uint32_t score = CalculateOptionScore(o);
+    if (score <= 9 || score < best) continue;
+    if (score == best && Tick() % 2 == 0) continue;
+    if (!o->IsAvailableToChoose()) continue;
+    if (SetDest(o->GetBackOfQueue())) {
+      mMajorDest = o->GetThingId();
+      best = score;
+    }
+  }
+}
+
+void CPerson::LookForMinorDest() {
+  CObject* major = ObjectOf(mMajorDest);
+  if (!major || !gWorldMap) return;
+  const MapId back = major->GetBackOfQueue();
+  if (!back) return;
+  const int32_t bx = CMap::XOf(back), by = CMap::YOf(back), x = CellX(), y = CellY();
+  const int32_t d = Sq(x - bx) + Sq(y - by);
+  CObject* candidate = nullptr;
+  uint32_t best = 0;
+  for (int cx = x - 2; cx <= x + 1; ++cx)
+    for (int cy = y - 2; cy <= y + 1; ++cy) {
+      if (!CMap::IsXYValid(cx, cy) || Sq(cx - bx) + Sq(cy - by) >= d) continue;
+      const CMapCell* cell = gWorldMap->GetMapCell(cx, cy);
+      for (ThingId at = cell->GetWho(), n = 0; at && n < kThingArraySize; ++n) {
+        CThing* t = GetThing(at);
+        if (!t) break;
+        CObject* o = ObjectOf(at);
+        if (o && at != mMajorDest && o->IsAvailableToChoose()) {
+          const uint32_t score = CalculateOptionScore(o);
+          if (score > best || (score == best && Tick() % 2 == 1)) {
+            best = score;
+            candidate = o;
+          }
+        }
+        at = t->mMapChild;
+      }
+    }
+  if (!candidate) return;
+  const NavMode mode = pilot.nav_mode;
+  const int w1 = MAP_count_walking_distance(major->mEntryPos, GetMapId(), mode);
+  const int w2 = MAP_count_walking_distance(major->mEntryPos, candidate->mEntryPos, mode);
+  if (w1 == -1 || w2 == -1 || w1 <= w2) return;
+  thoughts.RecordEvent(23, candidate->GetThingId());
+  mSavedMajorDest = mMajorDest;
+  mMajorDest = candidate->GetThingId();
+  SetDest(candidate->mEntryPos);
+}
+
+int32_t CPerson::ScoreOnCloserInspection(CObject* object) {
+  if (object->IsDirty()) return 100;
+  const int32_t e = GetPreferredExcitement(), l = object->GetExcitementLevel(false);
+  return e >= l ? -std::min(e - l, 50) : std::min(l - e, 50);
+}
+
+ThingId CPerson::FindNearestReachableLitterBin(int radius) {
+  if (!gWorld) return 0;
+  ThingId found = 0;
+  int32_t best = std::numeric_limits<int32_t>::max();
+  int steps = 0;
+  for (CObject* o = ObjectOf(gWorld->mFirstObject); o && steps < kThingArraySize; o = ObjectOf(o->mNext), ++steps) {
+    if (!(o->mFlags & CObject::FLAG_LITTER)) continue;
+    const int32_t d2 = Sq(o->CellX() - CellX()) + Sq(o->CellY() - CellY());
+    if (d2 < radius * radius && d2 < best && SetDest(o->mEntryPos)) {
+      found = o->GetThingId();
+      best = d2;
+    }
+  }
+  return found;
+}
+
+ThingId CPerson::FindNearestEntertainer() const {
+  if (!gWorld) return 0;
+  ThingId found = 0;
+  int32_t best = std::numeric_limits<int32_t>::max();
+  int steps = 0;
+  for (ThingId id = gWorld->mFirstEntertainer; id && steps < kThingArraySize; ++steps) {
+    CThing* t = GetThing(id);
+    if (!t || t->mModel != MODEL_ENTERTAINER) break;
+    const int32_t d2 = Sq(t->CellX() - CellX()) + Sq(t->CellY() - CellY());
+    if (d2 < best) best = d2, found = id;
+    id = static_cast<CStandinThing*>(t)->mNext;
+  }
+  return found;
+}
+
+ThingId CPerson::FindNearestFireworks() const {
+  if (!gWorld) return 0;
+  ThingId found = 0;
+  int32_t best = 5;
+  int steps = 0;
+  for (CObject* o = ObjectOf(gWorld->mFirstObject); o && steps < kThingArraySize; o = ObjectOf(o->mNext), ++steps) {
+    if (!(o->mFlags & CObject::FLAG_FIREWORKS) || RSSE_Getvar(o->Script(), 0) != 0) continue;
+    const int32_t d2 = Sq(o->CellX() - CellX()) + Sq(o->CellY() - CellY());
+    if (d2 < best) best = d2, found = o->GetThingId();
+  }
+  return found;
+}

@@ -1,0 +1,119 @@
+#include "game/shell_calls_standin.h"
+
+#include <cstring>
+
+namespace shell_standin {
+
+std::vector<std::string>& Calls() {
+  static std::vector<std::string> calls;
+  return calls;
+}
+
+void Call(const char* name) { Calls().emplace_back(name); }
+void Call(const char* name, int64_t a) { Calls().push_back(std::string(name) + " " + std::to_string(a)); }
+void Call(const char* name, int64_t a, int64_t b) {
+  Calls().push_back(std::string(name) + " " + std::to_string(a) + " " + std::to_string(b));
+}
+
+int CallsOf(const char* name) {
+  const size_t length = std::strlen(name);
+  int count = 0;
+  for (const std::string& call : Calls())
+    if (call.compare(0, length, name) == 0 && (call.size() == length || call[length] == ' ')) ++count;
+  return count;
+}
+
+// ---- Interface ----
+
+int32_t gLocatorOpen = 0;
+int UIInterface_RemoveLocators() {
+  if (!gLocatorOpen) return 0;
+  gLocatorOpen = 0;
+  Call("UIInterface::RemoveLocators");
+  return 1;
+}
+void UIInterface_Screen(const char* name) { Call(name); }
+
+std::u16string gLastDialogText;
+int32_t gDialogsShown = 0;
+void UIInterface_Dialog(const char16_t* text, uint32_t colour, int font, DialogButton first, DialogButton) {
+  gLastDialogText = text ? text : u"";
+  ++gDialogsShown;
+  Call("UIInterface::Dialog", first.look, static_cast<int64_t>(colour) * 16 + font);
+}
+void UIInterface_CloseOptionsPanel() { Call("UIInterface::CloseOptionsPanel"); }
+
+int32_t gOptionsSetting = 0;
+int32_t gDialogKidSprites = 0;
+int32_t GetOptionsSetting() { return gOptionsSetting; }
+int32_t GetNumKidSprites() { return gDialogKidSprites; }
+void CLBLobby_SetState(int state) { Call("CLBLobby::SetState", state); }
+int32_t gResolutionChangeable = 0;
+
+// ---- Advisor ----
+
+int32_t gAdvisorSpeaking = 0;
+int ADV_Stat() { return gAdvisorSpeaking; }
+void ADV_Slap() {
+  gAdvisorSpeaking = 0;
+  Call("ADV_Slap");
+}
+void ADV_Call(int index) { Call("ADV_Call", index); }
+void CAdvisor_PlayLastTutorialMessage() { Call("CAdvisor::PlayLastTutorialMessage"); }
+
+// ---- Economy and people ----
+
+void CResearchLab_CheatCompleteAll() { Call("CResearchLab::CheatCompleteAll"); }
+void CResearchLab_CheatCompleteOnlyPaidFor() { Call("CResearchLab::CheatCompleteOnlyPaidFor"); }
+void CStaffHQ_ForceStrike(int kind) { Call("CStaffHQ::ForceStrike", kind); }
+void PostEndOfMonthMessage() { Call("CMsgEndOfMonth"); }
+void CStaff_CancelPatrolArea(uint16_t thing) { Call("CStaff::CancelPatrolArea", thing); }
+void MakePerson(int model, uint32_t bytes, uint16_t cell) { Call("MakePerson", model * 1000 + bytes, cell); }
+
+// ---- Saves ----
+
+int32_t gSaveResult = 1;
+int CFSLoadSave_Save(const char*) {
+  Call("CFSLoadSave::Save");
+  return gSaveResult;
+}
+int CFSLoadSave_Load(const char*) {
+  Call("CFSLoadSave::Load");
+  return gSaveResult;
+}
+int CFSLoadSave_SaveHidden(const char*) {
+  Call("CFSLoadSave::SaveHidden");
+  return gSaveResult;
+}
+int CFSLoadSave_LoadHidden(const char*) {
+  Call("CFSLoadSave::LoadHidden");
+  return gSaveResult;
+}
+int SaveLayout(const char*) {
+  Call("SaveLayout");
+  return gSaveResult;
+}
+int LoadLayout(const char*) {
+  Call("LoadLayout");
+  return gSaveResult;
+}
+void CFSGlobalMasterSave_EarnedTicket(int ticket, int value) { Call("CFSGlobalMasterSave::EarnedTicket", ticket, value); }
+void EarnLocalTicket(const char*, int ticket) { Call("EarnLocalTicket", ticket); }
+const char* PlayerSaveFolder() { return "save:"; }
+
+// ---- Park sound categories ----
+
+uint32_t gSoundBanks[8] = {};
+void SND_SetChatterOnOff(int on) { Call("SND_SetChatterOnOff", on); }
+
+// ---- Engine ----
+
+void EngineToggleFullScreen() { Call("ToggleFullScreen"); }
+
+// ---- Coaster editing and hoardings ----
+
+void CoasterCall(const char* name) { Call(name); }
+void LLCC_WriteHoardingsToBalanceFile() { Call("LLCC_WriteHoardingsToBalanceFile"); }
+void LLCC_WriteCompleteHoardingsToBalanceFile() { Call("LLCC_WriteCompleteHoardingsToBalanceFile"); }
+
+}  // namespace shell_standin

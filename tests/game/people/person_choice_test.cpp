@@ -1,0 +1,217 @@
+// The visitor's choices and its use of attractions: option scores, ties, the closer look, the price
+// check, paying, the effects of a use, and the attraction's side of admission.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "tests/game/people/visitor_fixture.h"
+
+namespace {
+
+using kvl::test::VisitorTest;
+namespace kit = kvl::kit;
+
+constexpr ObjectId kPlain = 200, kRelief = 201, kThirsty = 202, kThirstier = 203, kShopType = 204, kSideshow = 205;
+
+class Choice : public VisitorTest {
+ protected:
+  void SetUp() override {
+    VisitorTest::SetUp();
+    LayPaths(20, 20, 40, 40);
+    visitor_ = MakeThing<CPerson>(CMap::IdOf(30, 30));
+    visitor_->mPersonType = 0;  // prefers excitement 80
+    visitor_->mThirst = visitor_->mHunger = visitor_->mToilet = visitor_->mVomit = 0;
+  }
+  // A choosable attraction whose back of queue is (bx, by), old enough not to count as new.
+  CObject* At(ObjectId type, int bx, int by, std::map<std::string, int32_t> ints = {}) {
+    ints["Info.IsChoosable"] = 1;
+    CObject* o = Attraction(type, 60, 60, ints);
+    o->mBackOfQueue = CMap::IdOf(bx, by);
+    o->mQueueSizeInCells = 1;
+    o->mBuildTime = XnTimeStamp(world().mMacroAI.mParkTime.GetFunnyTime().m_time - 20 * 864000000000LL);
+    return o;
+  }
+  CPerson* visitor_ = nullptr;
+};
+
+TEST_F(Choice, DistanceQueueAndNeedsScore) {
+  // Far: d2 = 21^2 + 3^2 = 450 gives a distance score of 0 and ignores the queue.
+  EXPECT_EQ(visitor_->CalculateOptionScore(At(kPlain, 51, 33)), 0u);
+  // Near (d2 = 8): distance 99, an empty queue 100, over weights 1 + 1 + 2 + 2 + 2 + 2.
+  CObject* near = At(kPlain, 32, 32);
+  EXPECT_EQ(visitor_->CalculateOptionScore(near), 19u);
+  // Four cells holding 16 visitors: the queue scores 0.
+  near->mQueueSizeInCells = 4;
+  for (int i = 0; i < 16; ++i) {
+    CPerson* q = MakeThing<CPerson>(CMap::IdOf(21, 21));
+    q->mState = CPerson::StandingInQueue;
+    near->AddPersonToQueue(q->GetThingId());
+  }
+  EXPECT_EQ(near->GetNumPeopleInQueue(), 16);
+  EXPECT_EQ(visitor_->CalculateOptionScore(near), 9u);
+
+  // A toilet scores the need through the relief table: 44, 80, 100 match 1, 50, 100 (weight 2 of 9).
+  CObject* toilet = At(kRelief, 51, 33, {{"UsageInfo.ProvidesRelief", 1}});
+  for (const auto& [need, match] : std::map<float, uint32_t>{{44.0f, 1}, {80.0f, 50}, {100.0f, 100}}) {
+    visitor_->mToilet = need;
+    EXPECT_EQ(visitor_->CalculateOptionScore(toilet), match * 2 / 9) << need;
+  }
+  visitor_->mToilet = 0;
+
+  // An effect of 110 or more is held at the table's last row.
+  visitor_->mThirst = 100;
+  const uint32_t full = visitor_->CalculateOptionScore(At(kThirsty, 51, 33, {{"UsageInfo.ThirstEffect", 100}}));
+  EXPECT_EQ(full, 100u * 2 / 9);
+  EXPECT_EQ(visitor_->CalculateOptionScore(At(kThirstier, 51, 33, {{"UsageInfo.ThirstEffect", 250}})), full);
+}
+
+TEST_F(Choice, EqualScoresPickTheFirstOnEvenTurnsAndTheLastOnOdd) {
+  CObject* older = At(kPlain, 32, 30);
+  CObject* newer = At(kPlain, 30, 32);  // the head of the object list
+  ASSERT_EQ(world().mFirstObject, newer->GetThingId());
+  ASSERT_EQ(visitor_->CalculateOptionScore(older), visitor_->CalculateOptionScore(newer));
+  world().mGameTick = 10;
+  visitor_->MakeMajorDecision();
+  EXPECT_EQ(visitor_->mMajorDest, newer->GetThingId());
+  world().mGameTick = 11;
+  visitor_->MakeMajorDecision();
+  EXPECT_EQ(visitor_->mMajorDest, older->GetThingId());
+  // The same ride type as the last ride scores 0 and is never chosen.
+  visitor_->AddRideToRecentHistory(older->GetThingId());
+  EXPECT_EQ(visitor_->CalculateOptionScore(newer), 0u);
+}
+
+TEST_F(Choice, ACloserLookOf44PassesAnd45TurnsAway) {
+  for (const auto& [level, refused] : std::map<int32_t, bool>{{36, false}, {35, true}, {124, false}, {125, true}}) {
+    CObject* ride = At(kPlain, 30, 30,
+                       {{"UsageInfo.ExcitementLevel", level}, {"Upgrades[0].InitSpeed", 10}, {"Upgrades[0].InitDuration", 20}});
+    ride->mOperatingSpeed = 10, ride->mOperatingDuration = 20;
+    ASSERT_EQ(ride->GetExcitementLevel(false), level);
+    visitor_->mMajorDest = ride->GetThingId();
+    std::memset(visitor_->mPreviousTemporaryRides, 0, sizeof visitor_->mPreviousTemporaryRides);
+    visitor_->SetDest(CMap::IdOf(30, 30));
+    visitor_->SetState(CPerson::WalksToMajor);
+    for (int i = 0; i < 200 && visitor_->mState == CPerson::WalksToMajor; ++i) visitor_->ModelState();
+    EXPECT_EQ(visitor_->mPreviousTemporaryRides[0] == ride->GetThingId(), refused) << level;
+    if (visitor_->InQueueingState()) ride->RemovePersonFromQueue(visitor_->GetThingId());
+    visitor_->SetState(CPerson::Idle);
+    ride->KillMe();
+    world().DeletePendingThings();
+    gRideTypeValues.erase(kPlain);
+  }
+}
+
+TEST_F(Choice, ThePriceCheckAtBoarding) {
+  CObject* ride = At(kPlain, 30, 30, {{"UsageInfo.InitCostOfGoods", 4}, {"UsageInfo.InitPricePerUse", 5}});
+  visitor_->mHappiness = 50;
+  // Base 4 x 1.15 = 4; the visitor pays at most (50 + 100) x 4 / 100 = 6.
+  visitor_->mCash = 10;
+  EXPECT_FALSE(visitor_->TooPricey(ride));
+  visitor_->mCash = 4;  // a fair price, but not enough money
+  EXPECT_TRUE(visitor_->TooPricey(ride));
+  visitor_->mCash = 1000;
+  ride->SetPricePerUse(7);
+  EXPECT_TRUE(visitor_->TooPricey(ride));
+  ride->SetPricePerUse(0);
+  EXPECT_FALSE(visitor_->TooPricey(ride));
+
+  // Shops offer their price opinion: far too dear 0, five or more below 100.
+  CObject* shop = At(kShopType, 30, 30,
+                     {{"Info.WhichUIType", 1}, {"UsageInfo.InitCostOfGoods", 4}, {"UsageInfo.SpecialIngredient", 1}});
+  shop->SetPricePerUse(100);
+  EXPECT_TRUE(visitor_->TooPricey(shop));
+  EXPECT_EQ(gAnalyserVisitors.lastOpinionSubject, 1);
+  EXPECT_EQ(gAnalyserVisitors.lastOpinion, 0);
+  shop->SetPricePerUse(1);
+  EXPECT_FALSE(visitor_->TooPricey(shop));
+  EXPECT_EQ(gAnalyserVisitors.lastOpinion, 100);
+}
+
+TEST_F(Choice, APriceRaisedMidRideLeavesTheCashAtZero) {
+  CObject* shop = At(kShopType, 30, 30, {{"Info.WhichUIType", 1}});
+  shop->SetPricePerUse(5);
+  visitor_->mCash = 3;
+  const int32_t before = bank_->mBalance;
+  visitor_->PayPricePerUseForObject(shop);
+  EXPECT_EQ(visitor_->mCash, 0u);
+  EXPECT_EQ(bank_->mBalance, before + 5);
+  EXPECT_EQ(shop->mTotalTakings, 5u);
+  EXPECT_EQ(gChallengeCounters.counter[12], 5);
+}
+
+TEST_F(Choice, SpecialIngredientDisappointsOnlyWhenScarce) {
+  CObject* shop = At(kShopType, 30, 30,
+                     {{"Info.WhichUIType", 1}, {"UsageInfo.HungerEffect", 5}, {"UsageInfo.ThirstEffect", 5}});
+  for (const auto& [amount, happiness] : std::map<int32_t, float>{{50, 50.0f}, {10, 40.0f}}) {
+    shop->SetAmountOfSpecialIngredient(amount);
+    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+      world().SeedRand(seed);
+      visitor_->mHappiness = 50, visitor_->mHunger = 50, visitor_->mThirst = 50;
+      visitor_->WinningMods(shop);
+      EXPECT_EQ(visitor_->mHappiness, happiness) << amount;
+    }
+  }
+}
+
+TEST_F(Choice, SideshowPrizesAgainstPrice) {
+  CObject* show = At(kSideshow, 30, 30, {{"Info.WhichUIType", 2}});
+  struct Case {
+    int32_t price, prize;
+    float happiness;
+  };
+  for (const Case c : {Case{0, 6, 100.0f}, Case{4, 0, 0.0f}, Case{4, 8, 65.0f}, Case{4, 2, 35.0f}}) {
+    show->SetPricePerUse(c.price);
+    show->SetPrizeValue(c.prize);
+    visitor_->mHappiness = 50;
+    const uint32_t cash = visitor_->mCash;
+    visitor_->WinningMods(show);
+    EXPECT_EQ(visitor_->mHappiness, c.happiness) << c.price << " " << c.prize;
+    EXPECT_EQ(visitor_->mCash, cash + static_cast<uint32_t>(c.prize));
+  }
+}
+
+TEST_F(Choice, OperatingSettingsAndExcitement) {
+  CObject* ride = At(kPlain, 30, 30,
+                     {{"UsageInfo.ExcitementLevel", 80}, {"Upgrades[0].InitSpeed", 10}, {"Upgrades[0].InitDuration", 20},
+                      {"UsageInfo.MinDuration", 5}, {"UsageInfo.MaxDuration", 60}});
+  EXPECT_EQ(ride->SetOperatingSpeed(15), 15u);
+  EXPECT_EQ(ride->SetOperatingDuration(10), 10);
+  EXPECT_EQ(ride->GetExcitementLevel(false), 75);  // 0.75 x 1.25 x 80
+  EXPECT_EQ(ride->GetExcitementLevel(true), 80);
+  EXPECT_EQ(ride->SetOperatingDuration(255), 60);
+  EXPECT_EQ(ride->SetOperatingDuration(1), 5);
+  EXPECT_EQ(ride->SetOperatingCapacity(200), 200);  // no capacity limits
+}
+
+TEST_F(Choice, TheFrontVisitorIsLedOnAndTheScriptTakesIt) {
+  CObject* ride = At(kPlain, 30, 30);
+  ride->SetOperatingCapacity(1);
+  CPerson* a = MakeThing<CPerson>(CMap::IdOf(30, 30));
+  CPerson* b = MakeThing<CPerson>(CMap::IdOf(30, 30));
+  for (CPerson* p : {a, b}) {
+    p->mMajorDest = ride->GetThingId();
+    p->mState = CPerson::StandingInQueue;
+    ride->AddPersonToQueue(p->GetThingId());
+  }
+  b->mQueuePos = 1;
+  ride->LetPeopleOn();
+  EXPECT_EQ(ride->mPersonBeingLoaded, a->GetThingId());
+  EXPECT_EQ(a->mBeenAdmitted, 1);
+  // The script busy with another visitor: refused, and no longer expected.
+  RSSE_Setvar(ride->Script(), 0, b->GetThingId());
+  EXPECT_FALSE(ride->AdmitPerson(a->GetThingId()));
+  EXPECT_EQ(ride->mPersonBeingLoaded, 0);
+  RSSE_Setvar(ride->Script(), 0, 0);
+  EXPECT_TRUE(ride->AdmitPerson(a->GetThingId()));
+  EXPECT_FALSE(ride->FinishedAdmitting());
+  // A full ride takes nobody until its cycle ends.
+  RSSE_Setvar(ride->Script(), 0, 0);
+  RSSE_Setvar(ride->Script(), 5, 1);
+  ride->mPersonBeingLoaded = 0;
+  ride->LetPeopleOn();
+  EXPECT_EQ(ride->mPersonBeingLoaded, 0);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// A world for visitor tests: the walker world with the kit's visitor, bank and map balance, a bank
+// account, the macro driver, and attractions made from ride-type values given by the test.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "game/economy/bank_account.h"
+#include "game/economy/economy_standin.h"
+#include "game/economy/object.h"
+#include "game/people/person.h"
+#include "game/shell_balance.h"
+#include "game/world/rides_standin.h"
+#include "game/world/things_standin.h"
+#include "tests/game/people/people_fixture.h"
+#include "tests/game/rides/test_script.h"
+#include "tests/kit/visitor_sam.h"
+
+namespace kvl::test {
+
+class VisitorTest : public PeopleTest {
+ protected:
+  void SetUp() override {
+    PeopleTest::SetUp();
+    LoadBalance(kit::ArrivalValues());
+    gRideDatabase.Reset();
+    gRideTypeValues.clear();
+    RSSE_Reset();
+    PutTestRideScript();
+    gAnalyserVisitors = {};
+    gAnalyserAccounts = {};
+    gChallengeCounters = {};
+    gWeatherCurrentDrops = 0;
+    gGoldenTicketChecks = 0;
+    world().mMacroAI.Init();
+    world().mWorldState = CWorld::WORLD_RUNNING;
+    world().mParkClosed = 0;
+    bank_ = MakeThing<CBankAccount>();
+    world().mBankAccount = bank_->GetThingId();
+  }
+  void TearDown() override {
+    gGameType = 0;
+    PeopleTest::TearDown();
+  }
+
+  static void LoadBalance(const kit::ArrivalValues& arrival, const std::string& extra = "") {
+    kit::SamText text;
+    kit::MapBalance::Standard().Write(text);
+    kit::VisitorBalanceSam(text, kit::DefaultPeepTypes(), arrival);
+    kit::BankAccountSam(text);
+    std::string body = text.Render() + extra;
+    ASSERT_EQ(gMainBalance.Parse("visitor test balance", body.data(), LOAD_REPLACE), 1);
+  }
+
+  // An attraction of a type with these values, standing at (x, y) with its entrance there too.
+  CObject* Attraction(ObjectId type, int x, int y, const std::map<std::string, int32_t>& ints) {
+    RideTypeValues& values = gRideTypeValues[type];
+    for (const auto& [key, value] : ints) values.ints[key] = value;
+    return MakeThing<CObject>(CMap::IdOf(x, y), type, int32_t{0}, int32_t{0});
+  }
+  // A visitor standing on a path cell inside the park.
+  CPerson* Visitor(int x, int y) {
+    LayPath(x, y);
+    return MakeThing<CPerson>(CMap::IdOf(x, y));
+  }
+
+  CBankAccount* bank_ = nullptr;
+};
+
+}  // namespace kvl::test
