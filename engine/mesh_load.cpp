@@ -111,7 +111,7 @@ int CreateMeshTypeEngineMesh(sMeshRecord* record) {
 sMeshRecord* LoadMesh(const char* path, void*, int noEngineMesh, int, int secondMode) {
   tag_sV3E2Header* model = LoadV3E2Header(path, secondMode ? 6 : 2);
   if (!model) return nullptr;
-  sMeshRecord* record = CreateMeshFromV3E2Header(model);
+  sMeshRecord* record = CreateMeshRecordFromV3E2Header(model);
   if (!record) {
     FreeV3E2Header(model);
     return nullptr;

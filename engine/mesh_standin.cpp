@@ -3,6 +3,6 @@
 
 #include <new>
 
-sMeshRecord* CreateMeshFromV3E2Header(tag_sV3E2Header* model) { return new (std::nothrow) sMeshRecord{model, nullptr}; }
+sMeshRecord* CreateMeshRecordFromV3E2Header(tag_sV3E2Header* model) { return new (std::nothrow) sMeshRecord{model, nullptr}; }
 
 const char* FindFileRoot(const char*) { return nullptr; }

@@ -13,8 +13,9 @@ struct sMeshRecord {
   CMesh* engineMesh;
 };
 
-// The game's mesh record for a loaded model, its engine mesh slot empty.
-sMeshRecord* CreateMeshFromV3E2Header(tag_sV3E2Header* model);
+// The engine's record for a loaded model, its engine mesh slot empty (the game makes its own mesh
+// over the model).
+sMeshRecord* CreateMeshRecordFromV3E2Header(tag_sV3E2Header* model);
 // The current theme's folder, without a closing ':' (the game object keeps it).
 const char* get_theme_path();
 // A dynamic mesh's texture set and mesh set (ride animations): what the path choice reads.

@@ -4,7 +4,9 @@
 #include <new>
 
 #include "game/data_nodes.h"
+#include "engine/map_who.h"
 #include "game/korvoland.h"
+#include "game/rides/ride_types.h"
 #include "host/arena.h"
 #include "host/tessel_system.h"
 
@@ -14,6 +16,8 @@ constexpr uint32_t kHeaderBytes = sizeof(tag_sV3E2Header);
 constexpr uint32_t kRootShort = 0x200, kBaseNode = 0x4000;
 constexpr uint32_t kModelOwnTextures = 0x1000, kModelProcedural = 0x8;
 constexpr uint32_t kGameOptionProcedural = 0x2000;
+
+void UnlinkCells(tag_sMesh* mesh);
 
 uint32_t Align8(uint32_t n) { return (n + 7u) & ~7u; }
 
@@ -98,12 +102,12 @@ int InstanceMesh(tag_sMesh* master, void*, uint32_t flags, tag_sMesh** out, uint
   mesh->sharedEngineMesh = nullptr;
   mesh->engineMeshCount = 0;
   mesh->textureHandle = nullptr;
-  mesh->record = nullptr;
   mesh->dataNodes = nullptr;  // the copy below, when the master has one
   mesh->flags &= ~(MESH_LINKED | MESH_LOCAL_MATRIX | MESH_UI_SPACE);
   mesh->master = master->master ? master->master : master;
   mesh->block = block;
   mesh->baseNode = nullptr;
+  mesh->linkedOverCells = 0;
   mesh->instanceFlags = flags;
 
   // Every node reference moves with the node tables; the pool references with their pools.
@@ -175,6 +179,15 @@ void DestroyMeshInstance(tag_sMesh* instance, void*, uint32_t) {
   MReleaseFreeF(instance->block);
 }
 
+tag_sMesh* CreateMeshFromV3E2Header(tag_sV3E2Header* model) {
+  if (!model) return nullptr;
+  auto* mesh = static_cast<tag_sMesh*>(NS_Tessel::GlobalAlloc(0x40, sizeof(tag_sMesh)));
+  if (mesh) mesh->model = model;
+  return mesh;
+}
+
+void DestroyMeshHeader(tag_sV3E2Header* model) { FreeV3E2Header(model); }
+
 void DestroyMesh(tag_sMesh* master) {
   if (!master) return;
   if (master->flags & MESH_LINKED) DisableMeshDraw(master);
@@ -182,10 +195,6 @@ void DestroyMesh(tag_sMesh* master) {
   if (master->engineMeshCount == 0) {
     delete master->sharedEngineMesh;
     master->sharedEngineMesh = nullptr;
-  }
-  if (master->record) {
-    delete master->record->engineMesh;
-    delete master->record;
   }
   KVDestroyEmbeddedData(master);
   FreeV3E2Header(master->model);
@@ -204,6 +213,8 @@ int CreateEngineMesh(tag_sMesh* mesh) {
 
 void DestroyEngineMesh(tag_sMesh* mesh) {
   if (!mesh || !mesh->engineMesh) return;
+  // The grid must not keep a deleted mesh: the cells it was linked over go first.
+  UnlinkCells(mesh);
   if (mesh->flags & MESH_LINKED) DisableMeshDraw(mesh);
   tag_sMesh* owner = mesh->master ? mesh->master : mesh;
   if (owner->engineMeshCount) --owner->engineMeshCount;
@@ -216,16 +227,39 @@ int32_t MeshLinkClass(const tag_sMesh* mesh) {
   return (mesh->flags & MESH_LOCAL_MATRIX) ? 32 : 112;
 }
 
-// The render grid holds engine meshes once they can be drawn; until then a link is the mesh's flags
-// with its local matrix and cell rectangle.
+namespace {
+
+// The render grid takes the engine mesh; a mesh without one (or without a grid) keeps only its
+// flags, matrix and rectangle, and is linked when drawn again.
+CMapWho* Grid(const tag_sMesh* mesh) { return mesh->engineMesh ? gei_MapWho : nullptr; }
+
+// A cell rectangle is z then x: x picks the column, z the row.
+void LinkCells(tag_sMesh* mesh) {
+  if (CMapWho* grid = Grid(mesh))
+    grid->Link(mesh->linkLow[1], mesh->linkLow[0], mesh->linkHigh[1], mesh->linkHigh[0], mesh->engineMesh, 0);
+  mesh->linkedOverCells = 1;
+}
+
+void UnlinkCells(tag_sMesh* mesh) {
+  if (!mesh->linkedOverCells) return;
+  if (CMapWho* grid = Grid(mesh))
+    grid->Unlink(mesh->linkLow[1], mesh->linkLow[0], mesh->linkHigh[1], mesh->linkHigh[0], mesh->engineMesh);
+  mesh->linkedOverCells = 0;
+}
+
+}  // namespace
+
 void EnableMeshDraw(tag_sMesh* mesh) {
-  if (mesh) mesh->flags |= MESH_LINKED;
+  if (!mesh) return;
+  if (CMapWho* grid = Grid(mesh)) grid->Link(mesh->engineMesh, 112);
+  mesh->flags |= MESH_LINKED;
 }
 
 void EnableMeshDraw(tag_sMesh* mesh, const int16_t low[2], const int16_t high[2]) {
   if (!mesh) return;
   mesh->linkLow[0] = low[0], mesh->linkLow[1] = low[1];
   mesh->linkHigh[0] = high[0], mesh->linkHigh[1] = high[1];
+  LinkCells(mesh);
   mesh->flags |= MESH_LINKED;
 }
 
@@ -233,18 +267,40 @@ void EnableMeshDraw(tag_sMesh* mesh, const sMatrix* matrix, int ui) {
   if (!mesh) return;
   UpdateMeshLocalMatrix(mesh, matrix);
   mesh->flags |= ui ? (MESH_LINKED | MESH_UI_SPACE) : (MESH_LINKED | MESH_LOCAL_MATRIX);
+  if (CMapWho* grid = Grid(mesh)) grid->Link(mesh->engineMesh, MeshLinkClass(mesh));
 }
 
 void UpdateMeshLocalMatrix(tag_sMesh* mesh, const sMatrix* matrix) {
-  if (mesh && matrix) mesh->local = *matrix;
+  if (!mesh || !matrix) return;
+  mesh->local = *matrix;
+  if (mesh->engineMesh) mesh->engineMesh->SetLocalMatrix(1, *matrix);
 }
 
 void DisableMeshDraw(tag_sMesh* mesh) {
-  if (mesh) mesh->flags &= ~(MESH_LINKED | MESH_LOCAL_MATRIX | MESH_UI_SPACE);
+  if (!mesh) return;
+  if (CMapWho* grid = Grid(mesh); grid && (mesh->flags & MESH_LINKED)) grid->Unlink(mesh->engineMesh, MeshLinkClass(mesh));
+  mesh->flags &= ~(MESH_LINKED | MESH_LOCAL_MATRIX | MESH_UI_SPACE);
 }
 
-void DisableMeshDraw(tag_sMesh* mesh, const int16_t*, const int16_t*) {
-  if (mesh) mesh->flags &= ~MESH_LINKED;
+void DisableMeshDraw(tag_sMesh* mesh, const int16_t low[2], const int16_t high[2]) {
+  if (!mesh) return;
+  if (CMapWho* grid = Grid(mesh); grid && low && high)
+    grid->Unlink(low[1], low[0], high[1], high[0], mesh->engineMesh);
+  mesh->linkedOverCells = 0;
+  mesh->flags &= ~MESH_LINKED;
+}
+
+void PortDrawCoasterPylon(tag_sRideAnimSet* set) {
+  if (!set || !set->mesh) return;
+  tag_sMesh* mesh = set->mesh;
+  if (mesh->engineMesh) mesh->engineMesh->mps_RideAnimSet = set;
+  if (!(set->flags & RSET_OVER_CELLS)) return;
+  if (mesh->flags & MESH_LINKED) {
+    const int16_t low[2] = {set->cellMin.z, set->cellMin.x}, high[2] = {set->cellMax.z, set->cellMax.x};
+    DisableMeshDraw(mesh, low, high);
+    EnableMeshDraw(mesh);
+  }
+  set->flags &= ~RSET_OVER_CELLS;
 }
 
 void SetMeshInUISpace(tag_sMesh* mesh) {

@@ -9,6 +9,7 @@
 #include "engine/v3e2.h"
 
 struct sDataNodeState;
+struct tag_sRideAnimSet;
 
 inline constexpr uint32_t MESH_LINKED = 0x1, MESH_NODES_BY_ID = 0x4, MESH_LOCAL_MATRIX = 0x8, MESH_UI_SPACE = 0x10;
 
@@ -31,11 +32,11 @@ struct tag_sMesh {
   uint16_t engineMeshCount;  // a master's: engine meshes over it
   uint32_t instanceFlags;    // the parts an instance owns
   // What the rides keep with their mesh.
-  sMeshRecord* record;  // the engine's record of a loaded master
   sMatrix local;
   int16_t linkLow[2];  // the cell rectangle of a link over cells, z then x
   int16_t linkHigh[2];
   int32_t rotation;  // degrees, 0 to 359
+  int32_t linkedOverCells;  // the engine mesh stands in the cells of the rectangle
 };
 
 // A copy of the master sharing all but the parts the flags select; always 1 (0 only when memory or
@@ -43,8 +44,14 @@ struct tag_sMesh {
 int InstanceMesh(tag_sMesh* master, void* heap, uint32_t flags, tag_sMesh** out, uint32_t disableCode);
 void DestroyMeshInstance(tag_sMesh* instance, void* heap, uint32_t unused);
 
+// A master: a zero-filled mesh record from the host's global memory over the model; null for a
+// null model or when memory runs out.
+tag_sMesh* CreateMeshFromV3E2Header(tag_sV3E2Header* model);
+// Frees the model's own memory block.
+void DestroyMeshHeader(tag_sV3E2Header* model);
+
 // Masters are zero-filled records from the host's global memory over a loaded model; destroying
-// one frees the model, its engine record and the record itself.
+// one frees its engine meshes, data-node state, model and the record itself.
 void DestroyMesh(tag_sMesh* master);
 int CreateEngineMesh(tag_sMesh* mesh);
 void DestroyEngineMesh(tag_sMesh* mesh);
@@ -58,6 +65,10 @@ void UpdateMeshLocalMatrix(tag_sMesh* mesh, const sMatrix* matrix);
 inline int IsMeshDrawEnabled(const tag_sMesh* mesh) { return mesh && (mesh->flags & MESH_LINKED) ? 1 : 0; }
 void DisableMeshDraw(tag_sMesh* mesh);
 void DisableMeshDraw(tag_sMesh* mesh, const int16_t low[2], const int16_t high[2]);
+
+// A coaster pylon: its engine mesh carries the ride set, and a set linked over its cells is drawn
+// from the plain list instead (lit by the first visible cell it covers).
+void PortDrawCoasterPylon(tag_sRideAnimSet* set);
 
 void SetMeshInUISpace(tag_sMesh* mesh);
 void SetMeshPosition(tag_sMesh* mesh, float x, float y, float z);

@@ -3,8 +3,11 @@
 // render-grid link classes.
 #include <gtest/gtest.h>
 
+#include "engine/map_who.h"
+#include "engine/matrix.h"
 #include "game/data_nodes.h"
 #include "game/korvoland.h"
+#include "game/rides/ride_types.h"
 #include "game/mesh_instancing.h"
 #include "host/arena.h"
 #include "host/tessel_system.h"
@@ -24,8 +27,10 @@ class MeshInstancing : public ::testing::Test {
     models.Add("car.md2", kit.Bytes());
     tag_sV3E2Header* model = LoadV3E2Header("car.md2", 2);
     ASSERT_NE(model, nullptr);
-    master = static_cast<tag_sMesh*>(NS_Tessel::GlobalAlloc(0x40, sizeof(tag_sMesh)));
-    master->model = model;
+    master = CreateMeshFromV3E2Header(model);
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(master->model, model);
+    EXPECT_EQ(master->master, nullptr);
   }
   void TearDown() override {
     for (tag_sMesh* instance : instances) DestroyMeshInstance(instance, nullptr, 0);
@@ -185,6 +190,87 @@ TEST_F(MeshInstancing, DrawSwitchesKeepTheirLinkClass) {
   EnableMeshDraw(mesh, &matrix, 0);
   DisableMeshDraw(mesh, low, high);  // a cell link loses only its drawn flag
   EXPECT_EQ(mesh->flags, 0x8u);
+}
+
+bool GridListHolds(const SMapLinkType* list, const CMapLinkBase* object) {
+  for (; list; list = list->mps_Next)
+    if (list->mp_Object == object) return true;
+  return false;
+}
+
+// Drawn meshes stand in the render grid: the front list of their link class, or the cells of their
+// rectangle (x the column, z the row); a destroyed engine mesh leaves no link behind.
+TEST_F(MeshInstancing, DrawSwitchesLinkTheEngineMeshIntoTheGrid) {
+  const bool ownMatrix = !gei_MathUnit && Matrix_Init();  // the engine mesh's local matrix needs it
+  ASSERT_NE(gei_MathUnit, nullptr);
+  ASSERT_EQ(MapWho_Init(), 1);
+  ASSERT_EQ(gei_MapWho->Init(8, 8), 1);
+  CMapWho& grid = *gei_MapWho;
+  tag_sMesh* mesh = Instance(master, 0);
+  EnableMeshDraw(mesh);  // no engine mesh yet: only the flag
+  EXPECT_EQ(mesh->flags, 0x1u);
+  EXPECT_EQ(grid.FrontList(7), nullptr);
+  DisableMeshDraw(mesh);
+  ASSERT_EQ(CreateEngineMesh(mesh), 1);
+  const CMapLinkBase* linked = mesh->engineMesh;
+  sMatrix matrix{};
+  SetMatrixIdentity(&matrix);
+  struct Case {
+    int kind;  // 0 plain, 2 matrix, 3 UI matrix
+    int32_t list;
+  } cases[] = {{0, 7}, {2, 2}, {3, 1}};
+  for (const Case& c : cases) {
+    if (c.kind == 0) EnableMeshDraw(mesh);
+    if (c.kind >= 2) EnableMeshDraw(mesh, &matrix, c.kind == 3);
+    EXPECT_TRUE(GridListHolds(grid.FrontList(c.list), linked)) << c.kind;
+    DisableMeshDraw(mesh);
+    EXPECT_EQ(grid.FrontList(c.list), nullptr) << c.kind;
+  }
+  EXPECT_NE(mesh->engineMesh->md_Flags & CMESHFLAGS__LOCALMATRIX, 0u);  // the matrix reached the engine mesh
+
+  const int16_t low[2] = {2, 1}, high[2] = {3, 1};  // z then x
+  EnableMeshDraw(mesh, low, high);
+  EXPECT_TRUE(GridListHolds(grid.CellList(1, 2), linked));
+  EXPECT_TRUE(GridListHolds(grid.CellList(1, 3), linked));
+  EXPECT_FALSE(GridListHolds(grid.CellList(2, 1), linked));
+  DisableMeshDraw(mesh, low, high);
+  EXPECT_EQ(grid.CellList(1, 2), nullptr);
+  EXPECT_EQ(mesh->flags & 0x1, 0u);
+
+  EnableMeshDraw(mesh, low, high);
+  DestroyEngineMesh(mesh);  // still drawn over the cells: the grid lets go first
+  EXPECT_EQ(grid.CellList(1, 2), nullptr);
+  EXPECT_EQ(grid.CellList(1, 3), nullptr);
+  EXPECT_EQ(mesh->flags & 0x19, 0u);
+  MapWho_Close();
+  if (ownMatrix) Matrix_Close();
+}
+
+// A pylon linked over its cells moves to the plain list; an undrawn one only loses the set's flag.
+TEST_F(MeshInstancing, CoasterPylonLeavesItsCells) {
+  ASSERT_EQ(MapWho_Init(), 1);
+  ASSERT_EQ(gei_MapWho->Init(8, 8), 1);
+  CMapWho& grid = *gei_MapWho;
+  tag_sMesh* mesh = Instance(master, 0);
+  ASSERT_EQ(CreateEngineMesh(mesh), 1);
+  tag_sRideAnimSet set{};
+  set.mesh = mesh;
+  set.cellMin = {2, 1};  // z, x
+  set.cellMax = {2, 3};
+  const int16_t low[2] = {2, 1}, high[2] = {2, 3};
+  for (bool drawn : {false, true}) {
+    set.flags = RSET_OVER_CELLS | RSET_COASTER;
+    if (drawn) EnableMeshDraw(mesh, low, high);
+    PortDrawCoasterPylon(&set);
+    EXPECT_EQ(set.flags, RSET_COASTER) << drawn;
+    EXPECT_EQ(mesh->engineMesh->mps_RideAnimSet, &set);
+    EXPECT_EQ(IsMeshDrawEnabled(mesh), drawn ? 1 : 0);
+    EXPECT_EQ(grid.CellList(1, 2), nullptr) << drawn;
+    EXPECT_EQ(GridListHolds(grid.FrontList(7), mesh->engineMesh), drawn) << drawn;
+  }
+  DisableMeshDraw(mesh);
+  EXPECT_EQ(grid.FrontList(7), nullptr);
+  MapWho_Close();
 }
 
 }  // namespace
