@@ -39,6 +39,7 @@
 #include "host/msl.h"
 #include "launcher/log.h"
 #include "online/game_type.h"
+#include "online/lobby.h"
 #include "online/online_system.h"
 #include "platform/keyboard.h"
 #include "platform/window.h"
@@ -59,7 +60,6 @@ int32_t gFirstParkFrame = 0;
 uint8_t gWasFirstPerson = 0;
 int32_t gWhiteOutTime = 0;
 uint32_t gWhiteOutClock = 0;
-CLBLobby* gLobby = nullptr;
 
 const char kLogoFilm[] = "Data:Movies:wm.mov";
 
@@ -161,7 +161,7 @@ void LobbySetup() {
 }
 
 void Lobby() {
-  if (!gLobby || gLobby->running != 1) {
+  if (!gLobby || gLobby->mState != kLobbyRunning) {
     gGameSystemState = GSS_LOBBY_CLOSE;
     return;
   }
@@ -180,7 +180,7 @@ void Lobby() {
   EngineTick3();
   gTickNow = static_cast<int32_t>(ClockNow());
   GAMESYSTEM_LobbySteps();
-  if (gLobby->running != 1) gGameSystemState = GSS_LOBBY_CLOSE;
+  if (gLobby->mState != kLobbyRunning) gGameSystemState = GSS_LOBBY_CLOSE;
 }
 
 void LobbyClose() {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-struct CLBLobby;
+class CLBLobby;
 
 enum GameSystemState : int32_t {
   GSS_IDLE = 0,

@@ -1,6 +1,5 @@
 // Stand-ins, until their subsystems land, for what the game shell needs back from its neighbours:
-// the front-end lobby, the language registry, the online park's chat
-// control and the downloaded park's load.
+// the language registry, the online park's chat control and the downloaded park's load.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +7,6 @@
 #include "game/save/file_paths.h"
 
 
-
-// The front-end lobby: it closes at once, choosing to play (2).
-struct CLBLobby {
-  int32_t running = 0;
-  void Init() {}
-  void Tick() {}
-  void Render() {}
-  int Close() { return 2; }
-};
 
 // The online park's chat control: ready at once unless told otherwise.
 int OnlineChat_Start();

@@ -7,6 +7,7 @@
 #include "game/camera.h"
 #include "game/game_object.h"
 #include "game/game_system.h"
+#include "online/lobby.h"
 #include "game/game_text.h"
 #include "game/movie.h"
 #include "game/save/file_paths.h"
@@ -34,7 +35,6 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int kDialogFont = 4;
 constexpr int kExitLook = 1, kOkayLook = 2;
 constexpr int kGameStatusLeave = 2;
-constexpr int kLobbyLeaving = 3;
 constexpr const char* kDetailFiles[3] = {"low.sam", "med.sam", "high.sam"};
 // GraphicalOptions and GameOptions slots compared when the detail changes.
 enum : int { TEXTUREQUALITY = 1, TRIPLEBUFFER = 11, MIPMAP = 13, RENDER32 = 14, TEXTURE32 = 15, NUMKIDS = 24 };
@@ -223,7 +223,7 @@ int CPlayerSettings::RestartCallback_OK() {
   gCurrentGameStatus = kGameStatusLeave;
   gGame.quitRequested = 1;
   if (gLobby)
-    shell_standin::CLBLobby_SetState(kLobbyLeaving);
+    gLobby->mState = kLobbyQuit;
   else
     shell_standin::CFSLoadSave_Save("autosave");
   shell_standin::UIInterface_CloseOptionsPanel();

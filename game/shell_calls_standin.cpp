@@ -47,7 +47,6 @@ int32_t gOptionsSetting = 0;
 int32_t gDialogKidSprites = 0;
 int32_t GetOptionsSetting() { return gOptionsSetting; }
 int32_t GetNumKidSprites() { return gDialogKidSprites; }
-void CLBLobby_SetState(int state) { Call("CLBLobby::SetState", state); }
 int32_t gResolutionChangeable = 0;
 
 // ---- Advisor ----

@@ -39,7 +39,6 @@ extern int32_t gOptionsSetting;
 extern int32_t gDialogKidSprites;
 int32_t GetOptionsSetting();
 int32_t GetNumKidSprites();
-void CLBLobby_SetState(int state);
 // Resolution changes are taken while running.
 extern int32_t gResolutionChangeable;
 

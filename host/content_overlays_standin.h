@@ -38,6 +38,8 @@ std::string BkwWorldName(const BkwWorld& world, const std::string& donorEntry);
 
 // The added-worlds switch: on while the converted worlds are available and played.
 extern bool gModBkwWorlds;
+// The sibling-worlds islands switch: the converted worlds' islands form a second ring in the lobby.
+extern uint8_t gModBkwIslands;
 // The land mods: enclosed land stays unbought, strips one block wide may be bought, only buildable
 // land is charged, only rock joined to the map's edge blocks a purchase.
 extern bool gModLandUnbought, gModLandThinStrips, gModLandFairPrice, gModLandRoughEdges;

@@ -8,6 +8,7 @@
 #include "engine/v3e2.h"
 #include "game/game_object.h"
 #include "game/korvoland.h"
+#include "game/save/file_paths.h"
 #include "game/world/map.h"
 #include "game/world/map_cell.h"
 #include "game/world/terrain_model_standin.h"
@@ -97,8 +98,8 @@ int UseLevelHeightfield(tag_sV3E2Header* model) {
 }
 
 int LoadLevelHeightfield(int fromLevelFolder, int) {
-  std::string folder = get_theme_path();
-  if (fromLevelFolder) folder = get_theme_path();
+  // The level folder (the lobby's sea), or the current theme's.
+  std::string folder = fromLevelFolder ? gKVFileInfo.GetLevelPath() : get_theme_path();
   while (!folder.empty() && folder.back() == ':') folder.pop_back();
   for (const char* name : {"base.md2", "testbase.md2"}) {
     const std::string path = folder + ":Terrain:" + name;

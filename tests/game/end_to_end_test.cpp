@@ -89,7 +89,8 @@ TEST_F(Play, OneStepAPassAndATurnEveryEighth) {
   EXPECT_EQ(Reported(log, "BMP_Tick"), steps) << log;
   EXPECT_EQ(TurnsRun(log), steps / 8);
   EXPECT_EQ(Reported(log, "FLY_Tick"), steps / 2);
-  EXPECT_EQ(Reported(log, "ADV_Tick2"), frames - kPassesBeforePark);  // every park frame is drawn
+  // Every park frame is drawn, and the lobby's one frame before them.
+  EXPECT_EQ(Reported(log, "ADV_Tick2"), frames - kPassesBeforePark + 1);
   EXPECT_NE(log.find("stopping after " + std::to_string(frames) + " passes"), std::string::npos);
 }
 

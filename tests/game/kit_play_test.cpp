@@ -10,6 +10,7 @@
 #include "game/shell_balance.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/game_data.h"
+#include "tests/kit/lobby_files.h"
 #include "tests/kit/texture_table.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -63,7 +64,9 @@ long Reported(const std::string& log, const std::string& name) {
 TEST(KitPlay, TheEuropeanEditionPlaysOnTheFixedClock) {
   kvl::test::TempDir dir;
   const fs::path data = dir / "data";
-  kvl::kit::Minimal().WriteDataFolder(data, kvl::kit::Edition::Eur);
+  kvl::kit::GameData kit = kvl::kit::Minimal();
+  kvl::kit::AddLobby(kit, kvl::kit::StandardLobby(), {});
+  kit.WriteDataFolder(data, kvl::kit::Edition::Eur);
   fs::create_directories(dir / "home");
   const int frames = 30;
   const kvl::test::ChildResult r = kvl::test::RunChild(
@@ -75,6 +78,9 @@ TEST(KitPlay, TheEuropeanEditionPlaysOnTheFixedClock) {
        {"KVL_GAME_DIR", ""}});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
+  // The lobby read its descriptor and chose the park on its first frame.
+  EXPECT_EQ(log.find("lobby: no lobby descriptor"), std::string::npos) << log;
+  EXPECT_EQ(log.find("lobby: lobby.txt gives no"), std::string::npos) << log;
   // Ten passes of films, lobby and level load; then a step a pass, the first park frame two.
   EXPECT_EQ(Reported(log, "BMP_Tick"), frames - 9) << log;
   // The kit's level: the ten services take the ids 1 to 10, the gates 11 and the lights 12; the world

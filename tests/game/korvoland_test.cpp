@@ -14,6 +14,7 @@
 #include "game/key_tables.h"
 #include "game/korvoland.h"
 #include "game/neighbours_standin.h"
+#include "online/lobby.h"
 #include "game/shell_balance.h"
 #include "platform/keys.h"
 #include "tests/game/small_game.h"

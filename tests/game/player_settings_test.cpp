@@ -12,6 +12,7 @@
 #include "game/game_system.h"
 #include "game/movie.h"
 #include "game/neighbours_standin.h"
+#include "online/lobby.h"
 #include "game/player_settings.h"
 #include "game/shell_balance.h"
 #include "game/shell_calls_standin.h"

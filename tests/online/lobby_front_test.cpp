@@ -1,0 +1,275 @@
+// The lobby over recording systems and the stand-in screens: its registry and passes, the first
+// screen, the pointer, buttons and clock step, quitting, its window and mail icon under the
+// interface, and the screen system's cancel road.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/economy/clock.h"
+#include "game/game_object.h"
+#include "game/interface/InterfaceMessageQueue.h"
+#include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_Base.h"
+#include "game/save/user_info.h"
+#include "launcher/stubs_generated.h"
+#include "online/lobby.h"
+#include "online/lobby_advisor.h"
+#include "online/lobby_flying.h"
+#include "online/lobby_meshes.h"
+#include "online/lobby_neighbours_standin.h"
+#include "online/lobby_view.h"
+#include "online/online_system.h"
+#include "tests/host/roots_fixture.h"
+
+namespace {
+
+std::vector<std::string> gFrontTrace;
+
+// A system that records its calls; one may leave the registry (and die) during a pass.
+class RecordingSystem : public CLBLobbySystem {
+ public:
+  explicit RecordingSystem(std::string name) : name_(std::move(name)) {}
+  void Init() override { Note("Init"); }
+  void Tick() override {
+    Note("Tick");
+    if (leaveOnTick) delete this;
+  }
+  void Render() override { Note("Render"); }
+  void Close() override { Note("Close"); }
+  void WindowMessagesFn(int message, int a, int) override {
+    Note("Message " + std::to_string(message) + " " + std::to_string(a));
+  }
+  bool leaveOnTick = false;
+
+ private:
+  void Note(const std::string& what) { gFrontTrace.push_back(name_ + " " + what); }
+  std::string name_;
+};
+
+class LobbyFront : public kvl::test::RootsTest {
+ protected:
+  void SetUp() override {
+    RootsTest::SetUp();
+    gFrontTrace.clear();
+    lobby_standin::Calls().clear();
+    gLobbyReturnFlag = 0;
+    gLobbyOutboxMailStandin = 0;
+    gGame.quitRequested = 0;
+    UserInfo()->mCurrentSlot = kGameUserNone;
+    CFSOnlineSystem::DeleteInstance();
+    gLobby = new CLBLobby;
+  }
+  void TearDown() override {
+    if (gLobby) {
+      gLobby->Close();
+      delete gLobby;
+      gLobby = nullptr;
+    }
+    if (gUIRootWindow) {
+      UI_CloseSystem();
+      UI_SetClockTickFunction(nullptr);
+    }
+    UserInfo()->mCurrentSlot = kGameUserNone;
+    gLobbyReturnFlag = 0;
+    gGame.quitRequested = 0;
+    CFSOnlineSystem::DeleteInstance();
+    RootsTest::TearDown();
+  }
+  std::vector<CLBLobbySystem*> Registry() const {
+    std::vector<CLBLobbySystem*> out;
+    LobbyWalk(gLobby->mSystems, [&](CLBLobbySystem* s) { out.push_back(s); });
+    return out;
+  }
+};
+
+TEST_F(LobbyFront, InitBuildsTheSystemsInOrderAndCloseTakesThemAllDown) {
+  EXPECT_EQ(gLobby->Init(), kLobbyRunning);
+  const std::vector<CLBLobbySystem*> expected = {gLobbyMeshes, gLobbyView, gLobbyFlyingMeshes, gLobbyScreens};
+  EXPECT_EQ(Registry(), expected);
+  ASSERT_NE(gLobbyScreens, nullptr);
+  EXPECT_TRUE(gLobbyScreens->mAdvisor->IsVisible());
+  ASSERT_NE(gLobby->mGlobals, nullptr);
+  EXPECT_EQ(gLobby->Close(), kLobbyRunning);
+  EXPECT_EQ(gLobbyMeshes, nullptr);
+  EXPECT_EQ(gLobbyView, nullptr);
+  EXPECT_EQ(gLobbyFlyingMeshes, nullptr);
+  EXPECT_EQ(gLobbyScreens, nullptr);
+  EXPECT_EQ(gLobby->mGlobals, nullptr);
+  EXPECT_EQ(gLobby->mSystems->GetCount(), 0u);
+  delete gLobby;  // finds nothing left
+  gLobby = nullptr;
+}
+
+TEST_F(LobbyFront, PassesGoInRegistryOrderAndASystemMayLeaveDuringOne) {
+  auto* a = new RecordingSystem("a");
+  auto* b = new RecordingSystem("b");
+  new RecordingSystem("c");
+  b->leaveOnTick = true;
+  gLobby->Tick();
+  gLobby->Render();
+  gLobby->WindowMessagesFn(nullptr, 99, 7, 0);
+  EXPECT_EQ(gFrontTrace, (std::vector<std::string>{"a Tick", "b Tick", "c Tick", "a Render", "c Render",
+                                                   "a Message 99 7", "c Message 99 7"}));
+  gLobby->UnRegister(b);  // already gone: nothing happens
+  delete a;
+  EXPECT_EQ(gLobby->mSystems->GetCount(), 1u);
+}
+
+TEST_F(LobbyFront, TheFirstScreenFollowsPublishingTheReturnFlagAndThePlayer) {
+  struct Case {
+    const char* name;
+    bool publishing, returning, player;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"publishing", true, true, false, {"PublishGlobe::Show"}},
+      {"back from a park", false, true, false, {"DownloadGlobe::Show"}},
+      {"no player", false, false, false, {"CreateLoginPanel", "ThemeIslands::Show"}},
+      {"a player", false, false, true, {"ThemeIslands::Show"}},
+  };
+  for (const Case& c : cases) {
+    lobby_standin::Calls().clear();
+    CFSOnlineSystem::Instance()->mPublishing = c.publishing ? 1 : 0;
+    gLobbyReturnFlag = c.returning ? 1 : 0;
+    UserInfo()->mCurrentSlot = c.player ? static_cast<EFSUserInfoGameUser>(0) : kGameUserNone;
+    gLobby->Init();
+    EXPECT_EQ(lobby_standin::Calls(), c.calls) << c.name;
+    EXPECT_EQ(gLobbyReturnFlag, c.returning && c.publishing ? 1 : 0) << c.name;  // read only when used
+    gLobby->Close();
+  }
+}
+
+TEST_F(LobbyFront, PointerButtonsAndTheClockStep) {
+  gLobby->Init();
+  gLobby->WindowMessagesFn(nullptr, 65539, 3 * 65536 + 4, 0);
+  EXPECT_EQ(gLobby->mPointerX, 3);
+  EXPECT_EQ(gLobby->mPointerY, 4);
+  gLobby->WindowMessagesFn(nullptr, 65541, 3, 0);
+  EXPECT_EQ(gLobby->mButtonsHeld, 0u);
+  gLobby->WindowMessagesFn(nullptr, 65541, 1, 0);
+  EXPECT_NE(gLobby->IsKeyDown(2), 0u);
+  EXPECT_EQ(gLobby->IsKeyDown(1), 0u);
+  gLobby->WindowMessagesFn(nullptr, 65540, 1, 0);
+  EXPECT_EQ(gLobby->IsKeyDown(2), 0u);
+
+  // Over 500, or a clock that went back: 500, a step of 5.
+  for (int64_t back : {600, -50}) {
+    gLobby->mCurrentClock = static_cast<uint32_t>(gClock.ReadFixed() - back);
+    gLobby->Tick();
+    EXPECT_EQ(gLobby->mClockDelta, kLobbyMaxDelta) << back;
+    EXPECT_FLOAT_EQ(gLobby->mFrameStep, 5.0f) << back;
+  }
+}
+
+TEST_F(LobbyFront, TheStandInThemeIslandsChooseToPlayOnTheFirstFrameAndQuitWins) {
+  gLobby->Init();
+  CLBLobby::SendQuit();
+  EXPECT_EQ(gGame.quitRequested, 1);
+  EXPECT_EQ(gLobby->Tick(), kLobbyQuit);
+  EXPECT_EQ(gLobby->Close(), kLobbyQuit);
+
+  delete gLobby;
+  gLobby = new CLBLobby;
+  gLobby->Init();
+  lobby_standin::Calls().clear();
+  EXPECT_EQ(gLobby->Tick(), kLobbyPlay);
+  EXPECT_EQ(lobby_standin::CallsOf("ThemeIslands::EnterCurrentIsland"), 1);
+}
+
+TEST_F(LobbyFront, GetRandStepsTheSeed) {
+  gLobby->mSeed = 0;
+  EXPECT_EQ(gLobby->GetRand(), 1013904223);
+  EXPECT_EQ(static_cast<uint32_t>(gLobby->GetRand()), 1013904223u * 1664525u + 1013904223u);
+}
+
+// ---- Under the interface ----
+
+class ZeroClock : public clockTickFunction {
+ public:
+  uint32_t tickyticky() override { return 100000; }
+};
+ZeroClock gFrontClock;
+
+TEST_F(LobbyFront, TheWindowAndItsMailIconLiveUnderTheRootWindow) {
+  UI_SetClockTickFunction(&gFrontClock);
+  UI_InitSystem(128, 2048, 0);
+  gLobbyOutboxMailStandin = 0;
+  gLobby->Init();
+  ASSERT_NE(gLobby->mWindow, nullptr);
+  EXPECT_EQ(gLobby->mWindow->GetID(), kLobbyWindowId);
+  InterfaceWindow* icon = gLobby->mWindow->GetWindow(kLobbyMailIconId);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->GetAttr() & UIATTR_SHOWN, 0u);  // no mail
+  EXPECT_EQ(gUIKeyboardWindow, gLobby->mWindow);
+  EXPECT_EQ(lobby_standin::CallsOf("UI_CreateVersionNumber"), 1);
+
+  // A click while logged out shows message 473; logged in it opens the outbox panel.
+  const uint64_t boxes = kvl_stub_calls_of("frame_callee::UI_DialogBox(int, int, int, void (*)())");
+  UI_SendMessage(icon, 65542, 0, 0);
+  EXPECT_EQ(kvl_stub_calls_of("frame_callee::UI_DialogBox(int, int, int, void (*)())"), boxes + 1);
+  CFSOnlineSystem::Instance()->mLoggedIn = 1;
+  UI_SendMessage(icon, 65542, 0, 0);
+  EXPECT_EQ(lobby_standin::CallsOf("CreateOnlineOutboxPanel"), 1);
+
+  // Escape released reaches the screen system through the window: no screen takes it, so the lobby
+  // menu opens and the key still reaches the visible components; the press never opens it.
+  UI_SendMessage(gLobby->mWindow, 65546, 27, 0);
+  EXPECT_EQ(lobby_standin::CallsOf("CreateMainMenu"), 0);
+  UI_SendMessage(gLobby->mWindow, 65547, 13, 0);
+  EXPECT_EQ(lobby_standin::CallsOf("CreateMainMenu"), 0);
+  UI_SendMessage(gLobby->mWindow, 65547, 27, 0);
+  EXPECT_EQ(lobby_standin::CallsOf("CreateMainMenu 1"), 1);
+  EXPECT_EQ(lobby_standin::CallsOf("ThemeIslands::ProcessCancel"), 1);
+  EXPECT_EQ(lobby_standin::CallsOf("ThemeIslands::KeyReleased 27"), 1);
+
+  gLobby->Close();
+  EXPECT_EQ(gLobby->mWindow, nullptr);
+  EXPECT_EQ(gUIRootWindow->GetWindow(kLobbyWindowId), nullptr);
+}
+
+// ---- The screen system ----
+
+class CountingComponent : public CLBScreenComponent {
+ public:
+  void Init() override { calls.push_back("Init"); }
+  void Tick() override { calls.push_back("Tick"); }
+  void Render() override { calls.push_back("Render"); }
+  void Close() override { calls.push_back("Close"); }
+  void WindowMessagesFn(int message, int, int) override { calls.push_back("Message " + std::to_string(message)); }
+  int ProcessCancel() override {
+    calls.push_back("Cancel");
+    return handles;
+  }
+  std::vector<std::string> calls;
+  int handles = 0;
+};
+
+TEST_F(LobbyFront, AHiddenComponentGetsOnlyCloseAndAHandledCancelOpensNoMenu) {
+  CLBScreenSystem screens;
+  gLobbyScreens = &screens;
+  CountingComponent shown, hidden;
+  shown.Show();
+  shown.handles = 1;
+  screens.Tick();
+  screens.Render();
+  screens.WindowMessagesFn(kLobbyKeyReleased, kEscapeKey, 0);
+  screens.Close();
+  EXPECT_EQ(shown.calls,
+            (std::vector<std::string>{"Tick", "Render", "Cancel", "Message 65547", "Close"}));
+  EXPECT_EQ(hidden.calls, (std::vector<std::string>{"Close"}));
+  EXPECT_EQ(lobby_standin::CallsOf("CreateMainMenu"), 0);
+  shown.handles = 0;
+  screens.ProcessCancel();
+  EXPECT_EQ(lobby_standin::CallsOf("CreateMainMenu 1"), 1);
+  screens.UnRegister(&shown);
+  screens.UnRegister(&hidden);
+  gLobbyScreens = nullptr;
+}
+
+TEST_F(LobbyFront, WithoutComponentsEscapeOpensTheLobbyMenu) {
+  CLBScreenSystem screens;
+  screens.WindowMessagesFn(kLobbyKeyReleased, kEscapeKey, 0);
+  EXPECT_EQ(lobby_standin::CallsOf("CreateMainMenu 1"), 1);
+}
+
+}  // namespace
