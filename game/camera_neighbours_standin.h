@@ -26,6 +26,3 @@ void UIInterface_ShowFirstPersonWindow(int show);
 extern bool gPointerOverParkStandin;  // the captured or pointed window is the game view
 extern void* gCurrentPanelStandin;    // the interface's current panel window, null for none
 
-// The key tables' lookup (debug, camera, game, shortcuts): true when one binds the key.
-extern bool gKeyTablesBindStandin;
-bool KeyTablesBindStandin(int key, int modifiers);

@@ -1,6 +1,7 @@
 // The free camera's input hooks: the main loop calls them with wheel, drag, pinch and gamepad
 // events, and they fill the free camera's record or hold keys in the camera key table.
 #include <cmath>
+#include <initializer_list>
 
 #include "game/camera.h"
 #include "game/key_tables.h"
@@ -124,7 +125,12 @@ void PortFreeHookPinch(float scale) {
     gPortFree.orbitDistance /= scale;
 }
 
-bool PortFreeHookTableKey(int key, int modifiers) { return KeyTablesBindStandin(key, modifiers); }
+bool PortFreeHookTableKey(int key, int modifiers) {
+  for (const CKeyTable* table : {gKeyTable, gKeyTableGame, gKeyTableCamera, gKeyTableCheat, gKeyTableCoaster,
+                                 gKeyTableShortcuts, gKeyTableDebug})
+    if (table && table->Search(static_cast<int16_t>(key), static_cast<int16_t>(modifiers)) >= 0) return true;
+  return false;
+}
 
 void PortFreeHookPadAxis(int axis, int16_t value) {
   if (!gPortFreeCamera || !gPortFreePadOn || axis < 0 || axis > 5) return;

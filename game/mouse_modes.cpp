@@ -13,7 +13,7 @@
 #include "game/world/cell_tools.h"
 #include "game/world/dynamic_cell_meshes.h"
 #include "game/world/ride_footprints.h"
-#include "game/world/rides_standin.h"
+#include "game/rides/ride_db.h"
 
 namespace {
 
@@ -55,16 +55,17 @@ void CMMCoaster::OnLeftRelease(int32_t, int32_t) { CoasterAcceptLeftMouseClick(0
 // ---- Path drawing ----
 
 void CMMPathDraw::OnAssign() {
-  const world_rides_standin::RideInfo* info = mHasRide ? gRideDatabase.GetRideInfo(mRide) : nullptr;
+  const RideInfo* info = mHasRide ? gRideDatabase.GetRideInfo(mRide) : nullptr;
+  const int32_t track = info ? info->mBalance.Int("Bumper", "WhichTrackType") : 0;
   int32_t x, y;
   PointedXY(&x, &y);
   LLCM_MouseMoved(x, y, 0);
   LLCC_SystemSetMode(mCellMode, true);
   if (mHasRide) {
-    LLCC_SystemSetRide(mRide, info && info->UpgradeType == 1 ? info->WhichTrackType : 0);
+    LLCC_SystemSetRide(mRide, info && info->mBalance.Int("AddOn", "UpgradeType") == 1 ? track : 0);
     if (mCellMode == static_cast<int32_t>(EDIT_RIDE) || mCellMode == static_cast<int32_t>(EDIT_MOVE_RIDE)) {
-      LLCC_SystemSetRideQueue(info && info->HasQueue ? 1 : 0);
-      LLCC_SystemSetRideTrack(info ? info->WhichTrackType : 0);
+      LLCC_SystemSetRideQueue(info && info->mBalance.Int("Info", "HasQueue") ? 1 : 0);
+      LLCC_SystemSetRideTrack(track);
     }
   }
 }
@@ -188,8 +189,8 @@ void CMMFirstPersonTarget::OnLeftClick(int32_t, int32_t) {
   CThing* t = GetThing(id);
   if (t && t->mModel == CThing::MODEL_OBJECT) {
     CObject* ride = static_cast<CObject*>(t);
-    const world_rides_standin::RideInfo* info = gRideDatabase.GetRideInfo(ride->mId);
-    if (info && info->CategoryCode == 0) {
+    const RideInfo* info = gRideDatabase.GetRideInfo(ride->mId);
+    if (info && info->mUIType == 0) {
       ride->GoFirstPerson(0);
       CMouse::HandOverMouse();
       return;

@@ -7,7 +7,7 @@
 #include "game/save/save_vars.h"
 #include "game/screen_sprites.h"
 #include "game/sprite_script.h"
-#include "game/world/rides_standin.h"
+#include "game/rides/ride_db.h"
 #include "launcher/log.h"
 
 namespace {
@@ -39,14 +39,17 @@ void CControlManager::SetupInitialControls() {
 
 void CControlManager::CheckAllControlsInitialised() {
   std::string left;
-  for (const RideTypeStandin& type : gRideDatabase.types) {
-    if (type.id == mPreviousSearchKey) {
+  // By index, so an iteration of the database in progress is not disturbed.
+  for (int32_t n = 0; n < gRideDatabase.mNumRides; ++n) {
+    const RideInfo& type = *gRideDatabase.mRides[n];
+    const ObjectId id = type.mId;
+    if (id == mPreviousSearchKey) {
       if (mPreviousSearchIndex != 0) continue;
     } else {
       bool found = false;
       for (int32_t i = 0; i < mNumObjectControls; ++i)
-        if (static_cast<ObjectId>(mObjectControls[i].mObjectId) == type.id) {
-          mPreviousSearchKey = type.id;
+        if (static_cast<ObjectId>(mObjectControls[i].mObjectId) == id) {
+          mPreviousSearchKey = id;
           mPreviousSearchIndex = i + 1;
           found = true;
           break;
@@ -55,16 +58,17 @@ void CControlManager::CheckAllControlsInitialised() {
     }
     // The saved record holds 150; types past that get no record and are named in the log.
     if (mNumObjectControls >= kMaxControls) {
-      left += (left.empty() ? "" : ", ") + std::to_string(type.id);
+      left += (left.empty() ? "" : ", ") + std::to_string(id);
       continue;
     }
     ObjectControl& c = mObjectControls[mNumObjectControls++];
     std::memset(&c, 0, sizeof c);
-    c.mObjectId = static_cast<int16_t>(type.id);
-    c.mCost = type.costOfUpgrade;
-    c.mFatigueEffect = type.fatigueEffect;
-    c.mRipOffOK = type.ripOffOK;
-    c.mAvailable = type.costOfResearch == 0 ? 1 : 0;
+    const CRideBalance& b = type.mBalance;
+    c.mObjectId = static_cast<int16_t>(id);
+    c.mCost = b.Int("Upgrades", "CostOfUpgrade", 0);
+    c.mFatigueEffect = b.Int("UsageInfo", "FatigueEffect");
+    c.mRipOffOK = b.Int("UsageInfo", "RipOffOK");
+    c.mAvailable = b.Int("Upgrades", "CostOfResearch", 0) == 0 ? 1 : 0;
   }
   if (!left.empty())
     kvl::LogLine("debug: ", ("object controls full (150): no record for the ride types " + left).c_str());

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "game/economy/object.h"
+#include "game/rides/ride_db.h"
 #include "game/rides/rsse.h"
 #include "game/level_neighbours_standin.h"
-#include "game/world/rides_standin.h"
 #include "game/world/things_standin.h"
 #include "game/world/world.h"
 
@@ -126,7 +126,7 @@ const RideTypeValues* RideValuesOf(ObjectId type) {
   auto it = gRideTypeValues.find(type);
   if (it != gRideTypeValues.end()) return &it->second;
   static const RideTypeValues kNoValues;
-  return gRideDatabase.Find(type) ? &kNoValues : nullptr;
+  return gRideDatabase.GetRideInfo(static_cast<uint16_t>(type)) ? &kNoValues : nullptr;
 }
 
 void RSSE_Reset() {

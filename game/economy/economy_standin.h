@@ -115,7 +115,7 @@ struct RideTypeValues {
     return it == floats.end() ? 0.0f : it->second;
   }
 };
-// The ride database's types by id. A type the world's ride database knows without values here reads
+// The ride database's types by id. A type the ride database knows without values here reads
 // every key 0; a type in neither is not loaded.
 extern std::map<ObjectId, RideTypeValues> gRideTypeValues;
 const RideTypeValues* RideValuesOf(ObjectId type);

@@ -13,6 +13,7 @@
 #include "game/neighbours_standin.h"
 #include "game/resource_manager.h"
 #include "game/rides/ride_types.h"
+#include "game/sound_layer.h"
 #include "host/content_overlays_standin.h"
 #include "online/game_type.h"
 

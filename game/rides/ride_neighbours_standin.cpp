@@ -12,20 +12,9 @@ int CRideNameDB::GetNameA(uint32_t, char16_t*, uint32_t, int) { return 0; }
 int CRideNameDB::GetNameB(uint32_t, char16_t*, uint32_t) { return 0; }
 
 namespace {
-uint32_t gNextCategory = 0;
-int32_t gCategoriesLive = 0;
 uint32_t gNextEmitter = 0;
 int32_t gEmittersLive = 0;
 }  // namespace
-
-uint32_t SOUND_RegisterCatagory(const char*, const char*) {
-  ++gCategoriesLive;
-  return ++gNextCategory;
-}
-void SOUND_FreeCatagory(uint32_t category) {
-  if (category) --gCategoriesLive;
-}
-int32_t SoundCategoriesLive() { return gCategoriesLive; }
 
 uint32_t PAR_LoadLibEmitterFromFile(wml::FileSystem::CFile& file) {
   if (file.GetSize() <= 0) return 0;

@@ -1,6 +1,5 @@
-// Until their subsystems land: what ride types use of the built-in ride names, the sound
-// categories, item emitters, coaster types, ride skirts and signs, fences, ride heads and the
-// terrain height field. Each is the smallest thing the rides need; the world's real height field
+// Until their subsystems land: what ride types use of the built-in ride names, item emitters,
+// coaster types, ride skirts and signs, fences, ride heads and the terrain height field. Each is the smallest thing the rides need; the world's real height field
 // and ride height maps replace the ones here. Kept in their own namespace so the real ones never
 // meet them.
 #pragma once
@@ -27,12 +26,6 @@ class CRideNameDB {
   int GetNameA(uint32_t id, char16_t* buffer, uint32_t size, int dropHyphen);
   int GetNameB(uint32_t id, char16_t* buffer, uint32_t size);
 };
-
-// Sound categories of ride items: numbered from 1, freed by number.
-uint32_t SOUND_RegisterCatagory(const char* rootPath, const char* name);
-void SOUND_FreeCatagory(uint32_t category);
-// Categories registered and not yet freed (tests look).
-int32_t SoundCategoriesLive();
 
 // An item's own emitter from its ".emt" file: a handle from 1, 0 when the file is empty.
 uint32_t PAR_LoadLibEmitterFromFile(wml::FileSystem::CFile& file);

@@ -1,5 +1,7 @@
 #include "game/rides/rsse_neighbours_standin.h"
 
+#include "game/rides/ride_types.h"
+
 namespace rsse_standin {
 
 uint32_t gSoundBanks[8] = {};
@@ -48,8 +50,13 @@ uint32_t GetFirstPersonRideID() { return gFirstPersonRide; }
 int IsRideFirstPersonRide(uint32_t instance) { return instance && instance == gFirstPersonRide ? 1 : 0; }
 void StopRidingRideIn1stPerson() { gFirstPersonRide = 0; }
 void UnhighlightRide() { gHighlightedRide = nullptr; }
-void StartFlashingObject(tag_sRideAnimSet*) {}
-void StopFlashingObject(tag_sRideAnimSet*) {}
+// Only the flag word's flashing bit until the flashing colours land.
+void StartFlashingObject(tag_sRideAnimSet* set) {
+  if (set) set->flags |= 0x4000000;
+}
+void StopFlashingObject(tag_sRideAnimSet* set) {
+  if (set) set->flags &= ~0x4000000u;
+}
 void DoMeshSkirtDeform(tag_sRideAnimSet*, float) {}
 void GetBlendedBaseTextures(tag_sRideAnimSet*) {}
 void SetHoardingYOffsets(tag_sRideAnimSet*) {}

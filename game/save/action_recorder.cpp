@@ -9,13 +9,13 @@
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/frame_callees_standin.h"
+#include "game/rides/ride_db.h"
 #include "game/rides/rsse.h"
 #include "game/save/replay_targets_standin.h"
 #include "game/save/save_vars.h"
 #include "game/world/map.h"
 #include "game/world/cell_tools.h"
 #include "game/world/map_cell.h"
-#include "game/world/rides_standin.h"
 #include "game/world/thing.h"
 #include "game/world/world.h"
 #include "launcher/log.h"
@@ -503,7 +503,7 @@ void CActionRecorder::ProcessAction(int action, uint8_t x, uint8_t y, uint16_t m
 
 void CActionRecorder::ProcessAction(int action, uint16_t id, uint8_t byte) {
   if (action != ACTION_SET_RIDE) return;
-  const bool present = gRideDatabase.Find(id) != nullptr;
+  const bool present = gRideDatabase.GetRideInfo(id) != nullptr;
   gReplayRideMissing = !present;
   if (present) gReplayTools.setRide(id, byte);
 }

@@ -2,17 +2,21 @@
 // start (and, when that walk does not close, from its end) and each bridge piece learns from the
 // blocks before and after it whether it is a ramp up (2), a span (4), a ramp down (8) or single (1).
 #include "game/economy/object.h"
+#include "game/rides/ride_types.h"
+#include "game/rides/rsse_neighbours_standin.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_standin.h"
 #include "game/world/map.h"
 #include "game/world/ride_footprints.h"
-#include "game/world/rides_standin.h"
 #include "game/world/track_walk_steps.h"
 #include "game/world/track_walks.h"
 
 using namespace track_walk;
 
 namespace {
+
+// Bit 26 of an instance's flag word: set while it flashes.
+constexpr uint32_t kRideFlashing = 0x4000000;
 
 struct Around {
   const CTrackCell* a;  // two cells ahead
@@ -86,18 +90,18 @@ bool Walk(CObject* ride, bool reverse, bool flash, bool setAnimation, bool anima
     if (corner) {
       d = Turn(d, c->GetNeighbours());
     } else if (c->IsBridge()) {
-      if (reverse && setAnimation && c->mMeshInstance) SetCurRideAnim(c->mMeshInstance, animationOn ? 5 : 12, 0, 7, 1.0f, 0);
+      if (reverse && setAnimation && c->mMeshInstance) SetPieceAnim(c->mMeshInstance, animationOn);
       const Around around{Ahead(x, y, d), Ahead(x, y, OPPOSITE(d))};
       if (reverse) ReverseKinds(c, around, d);
       else ForwardKinds(c, around, d);
       c->SetHFieldTile();
-      if (!reverse && setAnimation && c->mMeshInstance) SetCurRideAnim(c->mMeshInstance, animationOn ? 5 : 12, 0, 7, 1.0f, 0);
+      if (!reverse && setAnimation && c->mMeshInstance) SetPieceAnim(c->mMeshInstance, animationOn);
     }
     if (!corner && !(c->GetNeighbours() & d)) {
-      if (c->mMeshInstance) {
-        const bool flashing = IsFlashingObject(c->mMeshInstance);
-        if (flash && !flashing) StartFlashingObject(c->mMeshInstance);
-        else if (!flash && flashing) StopFlashingObject(c->mMeshInstance);
+      if (tag_sRideAnimSet* set = InstanceSet(c->mMeshInstance)) {
+        const bool flashing = (set->flags & kRideFlashing) != 0;
+        if (flash && !flashing) rsse_standin::StartFlashingObject(set);
+        else if (!flash && flashing) rsse_standin::StopFlashingObject(set);
       }
       return (!reverse && StartBlockPointingBack(c, x, y, d)) || fallback;
     }

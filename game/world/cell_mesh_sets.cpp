@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/balance.h"
 #include "game/exit_error.h"
 #include "game/game_object.h"
+#include "game/rides/ride_anim.h"
+#include "game/rides/ride_instances.h"
+#include "game/rides/ride_types.h"
 #include "game/world/map.h"
-#include "game/world/rides_standin.h"
 #include "host/content_overlays_standin.h"
-
-namespace ws = world_rides_standin;
 
 // clang-format off
 CellMeshEntry gLLCMQMeshes[kQMeshCount] = {
@@ -51,7 +52,7 @@ struct MeshSet {
   CellMeshEntry* entries;
   int count;
   const char* folder;  // after the theme's folder
-  int32_t size[2];     // width and height in cells, shared by every instance
+  RideShape size;      // width and height in cells (no cells), shared by every instance
   int32_t idClass;
   uint32_t loadFlags;
   bool queue;
@@ -59,12 +60,12 @@ struct MeshSet {
   int beforeCount;
 };
 
-MeshSet gQueue{gLLCMQMeshes, kQMeshCount, "%s:queue", {1, 1}, 17000, 0x12423, true, nullptr, 0};
-MeshSet gKart{gLLCMKTrackMeshes, kKTrackMeshCount, "%s:rides:gokarts", {2, 2}, 17100, 0x10422, false, gLLCMQMeshes,
+MeshSet gQueue{gLLCMQMeshes, kQMeshCount, "%s:queue", {1, 1, {}}, 17000, 0x12423, true, nullptr, 0};
+MeshSet gKart{gLLCMKTrackMeshes, kKTrackMeshCount, "%s:rides:gokarts", {2, 2, {}}, 17100, 0x10422, false, gLLCMQMeshes,
               kQMeshCount};
-MeshSet gWater{gLLCMWTrackMeshes, kWTrackMeshCount, "%s:rides:wateride", {2, 2}, 17200, 0x10422, false,
+MeshSet gWater{gLLCMWTrackMeshes, kWTrackMeshCount, "%s:rides:wateride", {2, 2, {}}, 17200, 0x10422, false,
                gLLCMKTrackMeshes, kKTrackMeshCount};
-MeshSet gFence{gLLCMHoardingMeshes, kHoardingMeshCount, "%s:hoarding", {2, 2}, 17300, 0x422, false, gLLCMWTrackMeshes,
+MeshSet gFence{gLLCMHoardingMeshes, kHoardingMeshCount, "%s:hoarding", {2, 2, {}}, 17300, 0x422, false, gLLCMWTrackMeshes,
                kWTrackMeshCount};
 
 bool Nothing(const char* file) { return file && std::strcmp(file, "-") == 0; }
@@ -78,9 +79,10 @@ void Load(MeshSet& set) {
     if (Nothing(e.file)) {
       e.mesh = 0;
     } else if (e.file) {
-      if (!prepared) prepared = ws::SetupDirectoryForMeshLoad(e.file, folder);
+      if (!prepared) prepared = SetupDirectoryForMeshLoad(e.file, folder, nullptr);
       const uint32_t flags = set.loadFlags | (set.queue && e.flag ? 0x100000u : 0u);
-      e.mesh = ws::LoadRideType(folder, e.file, set.size, set.size, flags, GetUniqueID(set.idClass, i));
+      e.mesh = LoadRideType(folder, e.file, &set.size, &set.size, flags, GetUniqueID(set.idClass, i), 1, nullptr,
+                            nullptr, 0, 0);
     } else if (i > 0) {
       e.mesh = set.entries[i - 1].mesh;
     } else {
@@ -89,11 +91,12 @@ void Load(MeshSet& set) {
   }
 }
 
-// Entries that named a file loaded their own mesh; the others only shared one.
+// Entries that named a file loaded their own mesh; the others only shared one. The meshes are ride
+// types, so they go as ride types (an instance of the same number would be someone else's).
 void Destroy(MeshSet& set) {
   for (int i = 0; i < set.count; ++i) {
     CellMeshEntry& e = set.entries[i];
-    if (e.file && !Nothing(e.file) && e.mesh) ws::DestroyRideType(e.mesh);
+    if (e.file && !Nothing(e.file) && e.mesh) DestroyRideType(e.mesh);
     e.mesh = 0;
   }
 }
@@ -105,13 +108,13 @@ uint32_t Create(const MeshSet& set, int x, int y, const CCellBase::CELL_IndexTyp
     while (index >= static_cast<uint32_t>(set.count) && index >= 3) index -= 3;
   if (index >= static_cast<uint32_t>(set.count)) return 0;
   const CellMeshEntry& e = set.entries[index];
-  ws::RidePlacing placing{x, y, r == 0 ? 0 : 360 - r, set.size};
+  sFixedRideParams placing{x, y, r == 0 ? 0 : 360 - r, &set.size};
   if (!set.queue) {
-    if (r == 90 || r == 180) ++placing.x;
-    if (r == 180 || r == 270) ++placing.y;
+    if (r == 90 || r == 180) ++placing.cellX;
+    if (r == 180 || r == 270) ++placing.cellY;
   }
-  return restore ? ws::RestoreRideInstance(e.mesh, 826, placing, e.partMask)
-                 : ws::InstanceRide(e.mesh, 826, placing, e.partMask);
+  return restore ? RestoreRideInstance(0, e.mesh, 826, &placing, e.partMask, nullptr, 0, 0, 0)
+                 : InstanceRide(e.mesh, 826, &placing, e.partMask, 0, nullptr, 0, 0, -1, 0);
 }
 
 }  // namespace
@@ -133,17 +136,17 @@ uint32_t LLCCM_CreateKTrackMesh(int x, int y, const CCellBase::CELL_IndexType* t
 }
 uint32_t LLCCM_CreateWTrackMesh(int x, int y, const CCellBase::CELL_IndexType* tile, int32_t rotation, int restore) {
   const uint32_t instance = Create(gWater, x, y, tile, rotation, restore);
-  if (instance) ws::SetCurRideAnim(instance, 12, 0, 7, 1.0f, 0);  // the flowing water
+  if (instance) SetCurRideAnim(gRideAnimSets[instance], 12, 0, 7, 1.0f, 0);  // the flowing water
   return instance;
 }
 uint32_t LLCCM_CreateHoardingMesh(int x, int y, const CCellBase::CELL_IndexType* tile, int32_t rotation, int restore) {
   if (!(gModBkwWorlds && kvl::gBkwThemeIsMod)) return Create(gFence, x, y, tile, rotation, restore);
   // A converted world draws its own fence: a restored instance goes again at once.
   if (restore)
-    if (const uint32_t instance = Create(gFence, x, y, tile, rotation, restore)) ws::DestroyRideInstance(instance);
+    if (const uint32_t instance = Create(gFence, x, y, tile, rotation, restore)) DestroyRideInstance(instance);
   return 0;
 }
-void LLCCM_DestroyQMesh(uint32_t instance) { ws::DestroyRideInstance(instance); }
-void LLCCM_DestroyKTrackMesh(uint32_t instance) { ws::DestroyRideInstance(instance); }
-void LLCCM_DestroyWTrackMesh(uint32_t instance) { ws::DestroyRideInstance(instance); }
-void LLCCM_DestroyHoardingMesh(uint32_t instance) { ws::DestroyRideInstance(instance); }
+void LLCCM_DestroyQMesh(uint32_t instance) { DestroyRideInstance(instance); }
+void LLCCM_DestroyKTrackMesh(uint32_t instance) { DestroyRideInstance(instance); }
+void LLCCM_DestroyWTrackMesh(uint32_t instance) { DestroyRideInstance(instance); }
+void LLCCM_DestroyHoardingMesh(uint32_t instance) { DestroyRideInstance(instance); }

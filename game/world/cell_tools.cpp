@@ -17,7 +17,6 @@
 #include "game/world/map.h"
 #include "game/world/park_fence.h"
 #include "game/world/ride_footprints.h"
-#include "game/world/rides_standin.h"
 
 int32_t gLLCC4858 = 0;
 int32_t gTrackNbrOn485C = 0;

@@ -8,6 +8,7 @@
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
+#include "game/rides/ride_db.h"
 #include "game/save/action_recorder.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_internal.h"
@@ -17,7 +18,6 @@
 #include "game/world/dynamic_cell_meshes.h"
 #include "game/world/track_cell.h"
 #include "game/world/ride_footprints.h"
-#include "game/world/rides_standin.h"
 #include "game/world/world.h"
 
 
@@ -91,9 +91,12 @@ void PreviewOutline(int32_t mode, int x, int y) {
   Line(step, x0, y1, x0, y0);
 }
 
-int32_t RidePrice(const world_rides_standin::RideInfo* info, ObjectId type) {
+int32_t RidePrice(const RideInfo* info, ObjectId type) {
   if (!info) return 0;
-  return info->GoldenTicketCost == 0 || CGoldenTicketControl_HasBeenBought(type) ? info->CostOfUpgrade : 0;
+  const CRideBalance& b = info->mBalance;
+  return b.Int("UsageInfo", "GoldenTicketCost") == 0 || CGoldenTicketControl_HasBeenBought(type)
+             ? b.Int("Upgrades", "CostOfUpgrade", 0)
+             : 0;
 }
 
 CBankAccount* Bank() {
@@ -104,7 +107,7 @@ CBankAccount* Bank() {
 void RidePreview(int x, int y, bool move) {
   gTrackCostFree = 1;
   const ObjectId type = LLCC_SystemGetRide();
-  const world_rides_standin::RideInfo* info = gRideDatabase.GetRideInfo(type);
+  const RideInfo* info = gRideDatabase.GetRideInfo(type);
   LLCC_SystemSetSessionCost(RidePrice(info, type));
   if (!move && !Replaying()) {
     CBankAccount* bank = Bank();
@@ -117,7 +120,7 @@ void RidePreview(int x, int y, bool move) {
   gLLCRRideBlocked = 0;
   gTool.placeX = x;
   gTool.placeY = y;
-  if (info) gLLCCDE0B8 = info->OverwritePriority;
+  if (info) gLLCCDE0B8 = info->mBalance.Int("Info", "OverwritePriority");
   gTool.hoverX = gTool.placeX;
   gTool.hoverY = gTool.placeY;
   const int rotation = LLCC_GetRideRotation();
@@ -564,8 +567,8 @@ bool LLCM_MouseMoved(int x, int y, uint16_t) {
     LLCR_OverRide(&id, gTool.hoverX, gTool.hoverY);
     CThing* t = GetThing(id);
     if (t && t->mModel == CThing::MODEL_OBJECT)
-      if (const world_rides_standin::RideInfo* info = gRideDatabase.GetRideInfo(static_cast<CObject*>(t)->mId))
-        gLLCCDE0B4 = info->OverwritePriority;
+      if (const RideInfo* info = gRideDatabase.GetRideInfo(static_cast<CObject*>(t)->mId))
+        gLLCCDE0B4 = info->mBalance.Int("Info", "OverwritePriority");
   }
   LLCC_SystemSetCursor();
   int ax, ay;

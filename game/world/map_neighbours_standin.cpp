@@ -4,20 +4,8 @@
 #include "game/economy/economy_standin.h"
 #include "game/save/action_recorder.h"
 #include "game/world/map.h"
-#include "game/world/rides_standin.h"
 #include "game/world/world.h"
 
-
-int32_t& MapStandinLiveMeshes() {
-  static int32_t live;
-  live = static_cast<int32_t>(world_rides_standin::gRideInstances.instances.size());
-  return live;
-}
-
-void MapStandinResetMeshHandles() {
-  world_rides_standin::gRideInstances.instances.clear();
-  world_rides_standin::gRideInstances.nextInstance = 1;
-}
 
 bool IsRideRideable(uint16_t) { return true; }
 int32_t RideCannotRide(uint16_t) { return 0; }

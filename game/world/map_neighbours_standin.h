@@ -11,10 +11,6 @@
 
 #include "game/world/cell_mesh_sets.h"
 
-// The cell mesh instances alive now (made and not destroyed).
-int32_t& MapStandinLiveMeshes();
-// For tests: handles count from 1 again, as in a fresh engine.
-void MapStandinResetMeshHandles();
 
 // Ride checks of the attraction standing on a ride entrance's parent cell (by its thing id).
 bool IsRideRideable(uint16_t object);

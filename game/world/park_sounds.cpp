@@ -3,7 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "game/world/park_effects_standin.h"
+#include "game/game_object.h"
+#include "game/resource_manager.h"
+#include "game/rides/rsse.h"
+#include "game/sound_layer.h"
 
 int32_t gSoundBanks[kSoundBankSlots] = {};
 int32_t gAdvisorThemeSoundBank = 0;
@@ -30,21 +33,31 @@ constexpr int32_t kChatterEvent = 91, kChatterLevelParam = 7;
 constexpr int32_t kRainEvent = 33, kRainLevelParam = 8;
 constexpr int kMaxLevel = 100;
 
+// The game's sound resource of the name, or null when the resource manager has none.
+const CKVSoundResource* SoundResource(const std::string& name) {
+  CKVBaseResource* found = nullptr;
+  if (!gGame.resourceManager || !gGame.resourceManager->FindResource(name.c_str(), &found)) return nullptr;
+  return dynamic_cast<const CKVSoundResource*>(found);
+}
+
 // A missing resource leaves the category unregistered; that is not an error.
 int32_t Register(const char* category, const std::string& resource) {
-  if (!SoundResourceExists(resource.c_str())) return 0;
-  return SOUND_RegisterCatagory(category, resource.c_str());
+  const CKVSoundResource* sounds = SoundResource(resource);
+  return sounds ? static_cast<int32_t>(SOUND_RegisterCatagory(category, *sounds)) : 0;
 }
 
 void Free(int32_t& category) {
-  if (category) SOUND_FreeCatagory(category);
+  if (category) SOUND_FreeCatagory(static_cast<uint32_t>(category));
   category = 0;
 }
 
 void Fade(int32_t& handle) {
-  if (handle) SOUND_FadeSoundEffect(handle);
+  if (handle) SOUND_FadeSoundEffect(static_cast<uint32_t>(handle));
   handle = 0;
 }
+
+// A sound call's answer kept as a handle.
+int32_t Handle(uint32_t handle) { return static_cast<int32_t>(handle); }
 
 std::string Themed(const char* stem, const char* name) { return std::string(stem) + (name ? name : ""); }
 
@@ -79,7 +92,7 @@ void SND_FreeGlobalLobbySounds() { Free(gLobbyThunderBank); }
 
 int32_t SND_RegisterLocalLobbySounds(const char* island) {
   const std::string resource = Themed("LocalSounds_", island);
-  if (!SoundResourceExists(resource.c_str())) return -1;
+  if (!SoundResource(resource)) return -1;
   const int32_t index = gLobbyIslandSoundCount;
   auto* grown = static_cast<int32_t*>(SOUND_Malloc(sizeof(int32_t) * 2 * static_cast<uint32_t>(index + 1)));
   if (!grown) return -1;
@@ -100,73 +113,82 @@ void SND_FreeLocalLobbySounds() {
 }
 
 void SND_StartParkMusic() {
-  const int32_t handle = SOUND_SendEvent(gSoundSettings.mMusicHandle, gLocalParkMusicBank, kMusicEvent, 0, 0, 0);
-  gSoundSettings.mMusicHandle = SOUND_SetParamValue(handle, kMusicLevelParam, 0);
+  SSoundSettings& s = gSoundSettings;
+  const uint32_t handle = SOUND_SendEvent(static_cast<uint32_t>(s.musicHandle),
+                                          static_cast<uint32_t>(gLocalParkMusicBank), kMusicEvent, 0, 0, 0);
+  s.musicHandle = Handle(SOUND_SetParamValue(handle, kMusicLevelParam, 0));
 }
 
 // The handle outlives the fade: the next start plays on it again.
 void SND_StopParkMusic() {
-  if (gSoundSettings.mMusicHandle) SOUND_FadeSoundEffect(gSoundSettings.mMusicHandle);
+  if (gSoundSettings.musicHandle) SOUND_FadeSoundEffect(static_cast<uint32_t>(gSoundSettings.musicHandle));
 }
 
 void SND_SetParkMusicLevel(int level) {
-  gSoundSettings.mMusicHandle = SOUND_SetParamValue(gSoundSettings.mMusicHandle, kMusicLevelParam, level);
+  SSoundSettings& s = gSoundSettings;
+  s.musicHandle =
+      Handle(SOUND_SetParamValue(static_cast<uint32_t>(s.musicHandle), kMusicLevelParam, static_cast<uint32_t>(level)));
 }
 
 namespace {
 void StartChatterAt(int level) {
-  SoundSettings& s = gSoundSettings;
-  if (!s.mChatterHandle) s.mChatterHandle = SOUND_SendEvent(0, gSoundBanks[kSlotKids], kChatterEvent, 0, 0, 0);
-  s.mChatterHandle = SOUND_SetParamValue(s.mChatterHandle, kChatterLevelParam, level);
+  SSoundSettings& s = gSoundSettings;
+  if (!s.chatterHandle)
+    s.chatterHandle = Handle(SOUND_SendEvent(0, static_cast<uint32_t>(gSoundBanks[kSlotKids]), kChatterEvent, 0, 0, 0));
+  s.chatterHandle = Handle(
+      SOUND_SetParamValue(static_cast<uint32_t>(s.chatterHandle), kChatterLevelParam, static_cast<uint32_t>(level)));
 }
 }  // namespace
 
 void SND_SetChatterLevel(int level) {
-  SoundSettings& s = gSoundSettings;
+  SSoundSettings& s = gSoundSettings;
   if (level > kMaxLevel) level = kMaxLevel;
-  s.mChatterLevel = level;
-  if (!s.mChatterOn) return;
+  s.chatterLevel = level;
+  if (!s.chatterOn) return;
   if (level <= 0) {
-    Fade(s.mChatterHandle);
+    Fade(s.chatterHandle);
     return;
   }
   StartChatterAt(level);
 }
 
 void SND_SetChatterOnOff(int on) {
-  SoundSettings& s = gSoundSettings;
-  s.mChatterOn = on;
+  SSoundSettings& s = gSoundSettings;
+  s.chatterOn = on;
   if (!on) {
-    Fade(s.mChatterHandle);
+    Fade(s.chatterHandle);
     return;
   }
-  if (!s.mChatterHandle) StartChatterAt(s.mChatterLevel);
+  if (!s.chatterHandle) StartChatterAt(s.chatterLevel);
 }
 
 void SND_SetRainLevel(int level) {
-  SoundSettings& s = gSoundSettings;
+  SSoundSettings& s = gSoundSettings;
   if (level > kMaxLevel) level = kMaxLevel;
   if (level <= 0) {
-    Fade(s.mRainHandle);
+    Fade(s.rainHandle);
     return;
   }
-  if (!s.mRainHandle) s.mRainHandle = SOUND_SendEvent(0, gSoundBanks[kSlotAmbient], kRainEvent, 0, 0, 0);
-  s.mRainHandle = SOUND_SetParamValue(s.mRainHandle, kRainLevelParam, level);
+  if (!s.rainHandle)
+    s.rainHandle = Handle(SOUND_SendEvent(0, static_cast<uint32_t>(gSoundBanks[kSlotAmbient]), kRainEvent, 0, 0, 0));
+  s.rainHandle =
+      Handle(SOUND_SetParamValue(static_cast<uint32_t>(s.rainHandle), kRainLevelParam, static_cast<uint32_t>(level)));
 }
 
 void SND_DuckVolume(int on) {
-  gSoundSettings.mDuck = on;
-  gSoundSettings.mChanged = 1;
+  gSoundSettings.duckOn = on;
+  gSoundSettings.changed = 1;
 }
 
 void SND_DipMusic(int on) {
-  gSoundSettings.mDip = static_cast<int16_t>(on);
-  gSoundSettings.mChanged = 1;
+  gSoundSettings.musicDipped = static_cast<int16_t>(on);
+  gSoundSettings.changed = 1;
 }
 
 int32_t SND_SendIndirectedEvent(int32_t script, int32_t handle, int32_t category, int32_t scriptEvent, int32_t x,
                                 int32_t y, int32_t z) {
-  const int32_t event = RSSE_GetSoundEventCode(script, scriptEvent);
+  const int32_t event = RSSE_GetSoundEventCode(static_cast<uint32_t>(script), scriptEvent);
   if (event == 0) return 0;
-  return SOUND_SendEvent(handle, category, event, x, y, z);
+  return Handle(SOUND_SendEvent(static_cast<uint32_t>(handle), static_cast<uint32_t>(category),
+                                static_cast<uint32_t>(event), x, y, z));
 }

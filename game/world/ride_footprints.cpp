@@ -8,13 +8,13 @@
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
+#include "game/rides/ride_db.h"
 #include "game/shell_balance.h"
 #include "game/save/action_recorder.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_internal.h"
 #include "game/world/cell_tools_standin.h"
 #include "game/world/map.h"
-#include "game/world/rides_standin.h"
 #include "game/world/world.h"
 #include "host/arena.h"
 
@@ -25,13 +25,19 @@ int32_t gLLCRRideBlocked = 0;
 namespace {
 
 ObjectId gPlaceType = 0;
-const world_rides_standin::RideInfo* gPlaceInfo = nullptr;
+const RideInfo* gPlaceInfo = nullptr;
 const RideShape* gRideShape = nullptr;
 uint16_t gPlaceAnchorCell = 0;
 
 CMap* Map() { return MAP_World(); }
 CMapCell* CellAt(int x, int y) { return Map() ? Map()->GetMapCell(x, y) : nullptr; }
 bool Replaying() { return gActionRecorder.IsReplaying(); }
+
+// A balance value of a ride type's record; 0 without a record.
+int32_t Key(const RideInfo* info, const char* group, const char* field) {
+  return info ? info->mBalance.Int(group, field) : 0;
+}
+const RideShape* ShapeOf(const RideInfo* info) { return info ? info->mBalance.Map("Info", "Shape") : nullptr; }
 
 int32_t Value(const RideShape* shape, int row, int column) { return static_cast<int32_t>(shape->cells[row][column].value); }
 uint8_t Edges(const RideShape* shape, int row, int column) { return shape->cells[row][column].edges; }
@@ -140,7 +146,7 @@ void LLCR_FootprintCell(int w, int h, int x, int y, int rotation, int r, int c, 
 void LLCR_SetRide(ObjectId type) {
   gPlaceType = type;
   gPlaceInfo = gRideDatabase.GetRideInfo(type);
-  gRideShape = gPlaceInfo ? gPlaceInfo->Shape : nullptr;
+  gRideShape = ShapeOf(gPlaceInfo);
 }
 void LLCR_SetTopLeft(uint16_t cell) { gPlaceAnchorCell = cell; }
 uint32_t LLCR_GetRideCell(int column, int row) {
@@ -318,27 +324,27 @@ LLCR_PRR* LLCR_PlaceRideBlock(int x, int y, int, int rotation, int place, int te
   // Go-kart and water rides keep two track blocks free for their track.
   const int kind = LLCC_SystemGetRideTrack();
   if (kind == 1 || kind == 2) {
-    const world_rides_standin::RideInfo& i = *gPlaceInfo;
+    const RideInfo* i = gPlaceInfo;
     const int x0 = x - w / 2, y0 = y - h / 2, d = (5 - w) / 2, e = (5 - h) / 2;
     int fx, fy, sx, sy;
     switch (rotation) {
       case 90: {
-        const int x1 = x0 + e - d + i.WestXAdjust, y1 = y0 - d - e + 4 + i.WestYAdjust;
+        const int x1 = x0 + e - d + Key(i, "Bumper", "WestXAdjust"), y1 = y0 - d - e + 4 + Key(i, "Bumper", "WestYAdjust");
         fx = x1, fy = y1 - 3, sx = x1, sy = y1 + 3;
         break;
       }
       case 180: {
-        const int x1 = x0 - 2 * d + i.SouthXAdjust, y1 = y0 - 2 * e + 1 + i.SouthYAdjust;
+        const int x1 = x0 - 2 * d + Key(i, "Bumper", "SouthXAdjust"), y1 = y0 - 2 * e + 1 + Key(i, "Bumper", "SouthYAdjust");
         fx = x1 - 5, fy = y1, sx = x1 + 1, sy = y1;
         break;
       }
       case 270: {
-        const int x1 = x0 - d - e + 1 + i.EastXAdjust, y1 = y0 + d - e + i.EastYAdjust;
+        const int x1 = x0 - d - e + 1 + Key(i, "Bumper", "EastXAdjust"), y1 = y0 + d - e + Key(i, "Bumper", "EastYAdjust");
         fx = x1, fy = y1, sx = x1, sy = y1 - 6;
         break;
       }
       default:
-        fx = x0 + i.NorthXAdjust, fy = y0 + i.NorthYAdjust;
+        fx = x0 + Key(i, "Bumper", "NorthXAdjust"), fy = y0 + Key(i, "Bumper", "NorthYAdjust");
         sx = fx + (rotation == 0 ? 6 : 8), sy = fy + (rotation == 0 ? 0 : -1);
         break;
     }
@@ -367,22 +373,22 @@ int LLCC_DrawKartBlock(int x, int y, int, int place, int test, uint8_t direction
 }
 
 CObject* LLCR_AddRideToDB(int rotation) {
-  const world_rides_standin::RideInfo* info = gPlaceInfo;
+  const RideInfo* info = gPlaceInfo;
   if (!info) return nullptr;
   int32_t trackRide = 0;
-  if (info->BumperType) {
+  if (const int32_t bumper = Key(info, "Bumper", "BumperType")) {
     const int ox = CMap::XOf(gPlaceAnchorCell), oy = CMap::YOf(gPlaceAnchorCell);
     int cx = ox, cy = oy, code = 0;
     switch (rotation) {
-      case 0: cx += info->NorthXAdjust + 4, cy += info->NorthYAdjust + 1, code = 0; break;
-      case 90: cx += info->EastXAdjust + 1, cy += info->EastYAdjust - 5, code = 5; break;
-      case 180: cx += info->SouthXAdjust - 5, cy += info->SouthYAdjust - 2, code = 6; break;
-      case 270: cx += info->WestXAdjust - 2, cy += info->WestYAdjust + 4, code = 1; break;
+      case 0: cx += Key(info, "Bumper", "NorthXAdjust") + 4, cy += Key(info, "Bumper", "NorthYAdjust") + 1, code = 0; break;
+      case 90: cx += Key(info, "Bumper", "EastXAdjust") + 1, cy += Key(info, "Bumper", "EastYAdjust") - 5, code = 5; break;
+      case 180: cx += Key(info, "Bumper", "SouthXAdjust") - 5, cy += Key(info, "Bumper", "SouthYAdjust") - 2, code = 6; break;
+      case 270: cx += Key(info, "Bumper", "WestXAdjust") - 2, cy += Key(info, "Bumper", "WestYAdjust") + 4, code = 1; break;
       default: break;
     }
-    trackRide = BMP_CreateRide(info->BumperType, cx * 3072, cy * 3072, code, 0, gPlaceType);
+    trackRide = BMP_CreateRide(bumper, cx * 3072, cy * 3072, code, 0, gPlaceType);
   }
-  const MapDelta offset = MapDelta{info->MapOffsetX, info->MapOffsetY, 0}.Rotate(rotation);
+  const MapDelta offset = MapDelta{info->mMapOffsetX, info->mMapOffsetY, 0}.Rotate(rotation);
   const uint16_t cell = static_cast<uint16_t>(gPlaceAnchorCell + offset.dx + 128 * offset.dy);
   CObject* object = MakeThing<CObject>(static_cast<MapId>(cell), gPlaceType, static_cast<int32_t>(rotation), trackRide);
   if (!object) {
@@ -390,7 +396,7 @@ CObject* LLCR_AddRideToDB(int rotation) {
     return nullptr;
   }
   object->mUpgradeParent = 0;
-  if (LLCC_SystemGetUpgradeTrackKind() && info->UpgradeType != 2)
+  if (LLCC_SystemGetUpgradeTrackKind() && Key(info, "AddOn", "UpgradeType") != 2)
     if (CObject* parent = LLCM_GetCurrentObject()) object->mUpgradeParent = parent->GetThingId();
   UIInterface_SetSelectedObject(object);
   return object;
@@ -494,12 +500,12 @@ void LLCR_DeleteRide(int x, int y, int fromTrack) {
   ++gLLCCRecordHold;
   const uint32_t residual = gResidualValuePercentage ? gResidualValuePercentage(ride) : 100;
   const int rotation = ride->mAngle;
-  const world_rides_standin::RideInfo* info = gRideDatabase.GetRideInfo(ride->mId);
-  const RideShape* shape = info ? info->Shape : nullptr;
+  const RideInfo* info = gRideDatabase.GetRideInfo(ride->mId);
+  const RideShape* shape = ShapeOf(info);
   CThing* bankThing = gWorld ? gWorld->GetBankAccount() : nullptr;
   CBankAccount* bank = bankThing && bankThing->mModel == CThing::MODEL_BANKACCOUNT ? static_cast<CBankAccount*>(bankThing) : nullptr;
 
-  if (info && info->HasQueue) {
+  if (Key(info, "Info", "HasQueue")) {
     LLCC_SystemConstructQueueClickStack(ride);
     // The queue's first cell carries flag 32, which the cells keep against deletion: the ride's own
     // queue is released so the undo can take all of it away.
@@ -518,7 +524,7 @@ void LLCR_DeleteRide(int x, int y, int fromTrack) {
       LLCC_SystemResetClickStack();
     }
     gLLCCQueueDeletion = 0;
-    const int track = info->WhichTrackType;
+    const int track = Key(info, "Bumper", "WhichTrackType");
     if ((track == 1 || track == 2) && bank) {
       const int32_t price = track == 1 ? LLCC_SystemGetKartTrackCost() : LLCC_SystemGetWaterTrackCost();
       bank->MakeWithdrawal(static_cast<uint32_t>(price * 2 * static_cast<int32_t>(residual) / 100));
@@ -587,8 +593,8 @@ int LLCC_Kill_Them_KILL_THEM_ALL(int x0, int y0, int x1, int y1) {
 
 int LLCC_IsRideMovable(CObject* ride) {
   if (!ride) return 0;
-  const world_rides_standin::RideInfo* info = gRideDatabase.GetRideInfo(ride->mId);
-  if (!info || (info->WhichTrackType != 1 && info->WhichTrackType != 2)) return 1;
+  const int32_t track = Key(gRideDatabase.GetRideInfo(ride->mId), "Bumper", "WhichTrackType");
+  if (track != 1 && track != 2) return 1;
   int sx = ride->CellX(), sy = ride->CellY(), ex = sx, ey = sy;
   LLCR_OffsetStartOfTrack(&sx, &sy, ride->mAngle);
   LLCR_OffsetEndOfTrack(&ex, &ey, ride->mAngle);
@@ -619,10 +625,10 @@ RideGrid8* LLCC_GetRideBlendInfo(const RideShape* shape) {
   return &grid;
 }
 
-RideGrid32* LLCC_GetRideProfileInfo(const world_rides_standin::RideInfo* info) {
+RideGrid32* LLCC_GetRideProfileInfo(const RideInfo* info) {
   static RideGrid32 grid;
   std::memset(&grid, 0, sizeof grid);
-  const RideShape* shape = info ? info->Shape : nullptr;
+  const RideShape* shape = ShapeOf(info);
   if (!shape) return &grid;
   grid.width = shape->width;
   grid.height = shape->height;

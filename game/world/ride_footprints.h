@@ -11,9 +11,7 @@
 class CObject;
 class CMapCell;
 class CTrackCell;
-namespace world_rides_standin {
 struct RideInfo;
-}
 
 struct LLCR_PRR {
   int32_t mEntranceX;
@@ -56,7 +54,7 @@ struct RideGrid32 {
   int32_t height;
 };
 RideGrid8* LLCC_GetRideBlendInfo(const RideShape* shape);
-RideGrid32* LLCC_GetRideProfileInfo(const world_rides_standin::RideInfo* info);
+RideGrid32* LLCC_GetRideProfileInfo(const RideInfo* info);
 
 // Placement state.
 void LLCR_SetRide(ObjectId type);

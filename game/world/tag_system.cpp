@@ -4,10 +4,10 @@
 #include <string>
 
 #include "game/game_text.h"
+#include "game/rides/ride_db.h"
 #include "game/shell_balance.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/interface_standin.h"
-#include "game/world/rides_standin.h"
 #include "launcher/log.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
@@ -205,7 +205,7 @@ void TagNameOf(int which, int32_t number, const CMsgChallenge* c, char16_t* out,
   ObjectId type = which == CTagTable::TEXT_OBJECT_OF_NUMBER ? static_cast<ObjectId>(number)
                   : which == CTagTable::TEXT_RIDE1 ? (c ? c->mRide1 : 0)
                                                     : (c ? c->mRide2 : 0);
-  CRideDatabase_GetTypeName(type, out, size);
+  gRideDatabase.GetTypeName(static_cast<uint16_t>(type), out, size);
 }
 
 void Hand(const TagTableElement* e, const char16_t* text, int32_t time, ThingId thing, int32_t number) {

@@ -5,6 +5,7 @@
 
 class CObject;
 class CTrackCell;
+struct tag_sRideAnimSet;
 
 namespace track_walk {
 
@@ -20,5 +21,9 @@ uint8_t Turn(uint8_t d, uint8_t links);
 bool StartBlockPointingBack(const CTrackCell* piece, int x, int y, uint8_t d);
 // The ride object standing on a cell (the park gates on the entrance row), or null.
 CObject* RideOn(int x, int y);
+// The ride instance's animation set, or null for none.
+tag_sRideAnimSet* InstanceSet(uint32_t instance);
+// A track piece's animation: slot 5 (running) when on, 12 (stopped) when off.
+void SetPieceAnim(uint32_t instance, bool on);
 
 }  // namespace track_walk

@@ -4,12 +4,14 @@
 
 #include <bit>
 
+#include "game/data_nodes.h"
 #include "game/economy/object.h"
+#include "game/rides/ride_anim.h"
+#include "game/rides/ride_instances.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_standin.h"
 #include "game/world/map.h"
 #include "game/world/ride_footprints.h"
-#include "game/world/rides_standin.h"
 #include "game/world/track_walk_steps.h"
 
 namespace track_walk {
@@ -47,6 +49,14 @@ CObject* RideOn(int x, int y) {
   return thing && thing->mModel == CThing::MODEL_OBJECT ? static_cast<CObject*>(thing) : nullptr;
 }
 
+tag_sRideAnimSet* InstanceSet(uint32_t instance) {
+  return instance && instance < static_cast<uint32_t>(kRideSetSlots) ? gRideAnimSets[instance] : nullptr;
+}
+
+void SetPieceAnim(uint32_t instance, bool on) {
+  if (tag_sRideAnimSet* set = InstanceSet(instance)) SetCurRideAnim(set, on ? 5 : ANIM_NONE, 0, 7, 1.0f, 0);
+}
+
 }  // namespace track_walk
 
 using namespace track_walk;
@@ -74,12 +84,24 @@ bool CapConnected(const CTrackCell* n) {
   return n->mType == CELL_KART_START || n->mType == CELL_WATER_START;
 }
 
+// A station cap: the ride model's data node of the disable code, hidden (bits 31 and 4) or shown.
+void SetCapHidden(const tag_sRideAnimSet* set, uint32_t code, bool hidden) {
+  const tag_sV3E2Header* model = set && set->mesh ? set->mesh->model : nullptr;
+  if (!model) return;
+  const uint32_t record = FindDataNodeIndexByDisableCode(model, 1, code);
+  tag_sMiniNode* node = record == 0xFFFFFFFFu ? nullptr : DataNodeOfRecord(model, record);
+  if (!node) return;
+  if (hidden)
+    node->ul_Flags |= 0x80000010u;
+  else
+    node->ul_Flags &= ~0x10u;
+}
+
 void SetCaps(int x, int y, int mask) {
   CObject* ride = RideOn(x, y);
-  const uint32_t instance = ride ? ride->MeshInstanceID : 0;
-  const bool hide16 = mask == 16 || mask == 17, hide1 = mask == 1 || mask == 17;
-  RideInstanceSetCapHidden(instance, 16, hide16);
-  RideInstanceSetCapHidden(instance, 1, hide1);
+  const tag_sRideAnimSet* set = InstanceSet(ride ? ride->MeshInstanceID : 0);
+  SetCapHidden(set, 16, mask == 16 || mask == 17);
+  SetCapHidden(set, 1, mask == 1 || mask == 17);
 }
 
 }  // namespace
@@ -255,7 +277,7 @@ void AnimWalk(CObject* ride, bool on, bool reverse) {
   for (int steps = 0; d && steps < kTrackWalkLimit; ++steps) {
     CTrackCell* c = At(x, y);
     if (!c || !c->IsTrack()) return;
-    if (c->mMeshInstance) SetCurRideAnim(c->mMeshInstance, on ? 5 : 12, 0, 7, 1.0f, 0);
+    if (c->mMeshInstance) SetPieceAnim(c->mMeshInstance, on);
     if (c->IsCorner()) d = Turn(d, c->GetNeighbours());
     if (!c->IsCorner() && !(c->GetNeighbours() & d)) return;
     if (StartBlockPointingBack(c, x, y, d)) return;

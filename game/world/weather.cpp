@@ -6,6 +6,7 @@
 
 #include "game/save/save_vars.h"
 #include "game/shell_balance.h"
+#include "game/sound_layer.h"
 #include "game/world/height_field.h"
 #include "game/world/park_effects_standin.h"
 #include "game/world/park_sounds.h"

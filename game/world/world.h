@@ -128,3 +128,6 @@ extern CWorld* gGameWorld;
 extern uint8_t gParkRequiredRides[32];
 extern uint8_t gRidesOwned[32];
 extern ThingId gWinningAnimThing;
+// The ride type of a fixed feature (u"gates", u"bus"...): the first record of the ride database whose
+// name matches, ignoring case; 0 when there is none.
+ObjectId WORLD_FeatureType(const char16_t* name);

@@ -3,14 +3,24 @@
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/people/person.h"
+#include "game/rides/ride_db.h"
 #include "game/screen_sprites.h"
 #include "game/sprite_script.h"
 #include "game/world/event_bus_standin.h"
-#include "game/world/rides_standin.h"
 #include "game/world/things_standin.h"
 #include "game/world/world.h"
+#include "host/tessel_system.h"
 
 ThingId gWinningAnimThing = 0;
+
+ObjectId WORLD_FeatureType(const char16_t* name) {
+  // By index, so an iteration of the database in progress is not disturbed.
+  for (int32_t i = 0; i < gRideDatabase.mNumRides; ++i) {
+    const RideInfo* record = gRideDatabase.mRides[i];
+    if (record && NS_Tessel::_wcsicmp(record->mName, name) == 0) return record->mId;
+  }
+  return 0;
+}
 
 namespace {
 
@@ -91,7 +101,7 @@ ThingId CWorld::ArrivalVehicle_DoNextLeg(int kind) {
   } else {
     return 0;
   }
-  static const char* const kNames[3] = {"bus", "seaplane", "Ferry"};
+  static const char16_t* const kNames[3] = {u"bus", u"seaplane", u"Ferry"};
   ThingId* members[3] = {&mArrivalVehicle_Size1, &mArrivalVehicle_Size2, &mArrivalVehicle_Size3};
   bool tried[3] = {false, false, false};
   for (;;) {
@@ -102,8 +112,8 @@ ThingId CWorld::ArrivalVehicle_DoNextLeg(int kind) {
       mCurrentArrivalVehicle = member;
       return member;
     }
-    if (const RideTypeStandin* type = gRideDatabase.FindByName(kNames[choice])) {
-      if (CObject* vehicle = MakeFeature(type->id)) {
+    if (const ObjectId type = WORLD_FeatureType(kNames[choice])) {
+      if (CObject* vehicle = MakeFeature(type)) {
         member = vehicle->GetThingId();
         RSSE_Setvar(member, 1, 1);
         mCurrentArrivalVehicle = member;
@@ -157,8 +167,8 @@ int CWorld::ArrivalVehicle_IsSeagoing() const {
 
 void CWorld::StartWinningSequence() {
   gWinningAnimThing = 0;
-  if (const RideTypeStandin* type = gRideDatabase.FindByName("End"))
-    if (CObject* end = MakeFeature(type->id)) gWinningAnimThing = end->GetThingId();
+  if (const ObjectId type = WORLD_FeatureType(u"End"))
+    if (CObject* end = MakeFeature(type)) gWinningAnimThing = end->GetThingId();
   ++gEndSequenceCalls.congratulations;
   gEndSequenceCalls.congratulatedWith = gWinningAnimThing;
 }

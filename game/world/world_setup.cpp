@@ -10,7 +10,6 @@
 #include "game/shell_balance.h"
 #include "game/world/bkw_extras.h"
 #include "game/world/event_bus_standin.h"
-#include "game/world/rides_standin.h"
 #include "game/world/tag_system.h"
 #include "game/world/things_standin.h"
 #include "game/world/weather.h"
@@ -28,10 +27,10 @@ ThingId MakeService(uint8_t model) {
   return thing ? thing->GetThingId() : 0;
 }
 
-ThingId MakeFeature(const char* name) {
-  const RideTypeStandin* type = gRideDatabase.FindByName(name);
+ThingId MakeFeature(const char16_t* name) {
+  const ObjectId type = WORLD_FeatureType(name);
   if (!type) return 0;  // "Could not find the gates feature"
-  CObject* object = MakeThing<CObject>(MapId{1}, type->id, int32_t{0}, int32_t{0});
+  CObject* object = MakeThing<CObject>(MapId{1}, type, int32_t{0}, int32_t{0});
   return object ? object->GetThingId() : 0;
 }
 
@@ -81,8 +80,8 @@ int CWorld::SetupNewLevel(const char* levelFolder) {
   mChallengeHQ = MakeService(CThing::MODEL_CHALLENGEHQ);
 
   mCurrentArrivalVehicle = mArrivalVehicle_Size1 = mArrivalVehicle_Size2 = mArrivalVehicle_Size3 = 0;
-  mParkGates = MakeFeature("gates");
-  mTrafficLights = MakeFeature("lights");
+  mParkGates = MakeFeature(u"gates");
+  mTrafficLights = MakeFeature(u"lights");
   kvl::BkwSetupOutside(levelFolder);
 
   CMsgEvent newLevel(0);

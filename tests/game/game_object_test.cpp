@@ -17,6 +17,7 @@
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/item_lists.h"
+#include "tests/kit/ride_items.h"
 
 namespace kvl::test {
 namespace {
@@ -74,6 +75,18 @@ TEST_F(GameLevel, ALevelOfTheKitLoadsTurnsAndLeavesNoThings) {
   ride.wad = true;
   kvl::kit::AddItem(data, "data:levels:jungle:Rides", ride);
   kvl::kit::AddItem(data, "data:levels:jungle:Shops", kvl::kit::Item{"Shop_Cafe"});
+  // The park gates and the traffic lights, found in the ride database by their names.
+  const struct {
+    const char* entry;
+    const char16_t* text;
+    int id;
+  } features[] = {{"gates", u"NAME\r\ngates\r\n", 1601}, {"lights", u"NAME\r\nlights\r\n", 1602}};
+  for (const auto& f : features) {
+    kvl::kit::RideItem feature{f.entry};
+    feature.sam = [id = f.id](kvl::kit::SamText& s) { s.Set("Info.Id", id); };
+    feature.text = kvl::kit::RideText(f.text);
+    kvl::kit::AddRideItem(data, "data:levels:jungle:Features", feature);
+  }
   kvl::kit::SamText& standard = data.Sam("data:levels:jungle:Standard.sam");
   standard.Set("ThemeEngine.FogColour", 0x11223344);
   standard.Set("ThemeEngine.ProceduralTexturingXOffset", -3);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/display.h"
+#include "game/camera.h"
 #include "game/economy/clock.h"
 #include "game/economy/park_time.h"
 #include "game/game_object.h"
@@ -144,6 +145,15 @@ TEST_F(Keys, TheLanguageGivesTheShortcutLetters) {
   InitialiseKeytables();  // a table made again starts from the built-in letters
   EXPECT_EQ(Type('H'), 1);
   EXPECT_EQ(shell_standin::CallsOf("UIInterface::Screen_BuyStaff"), 2);
+}
+
+TEST_F(Keys, TheFreeCameraLeavesAKeyToTheTablesThatBindIt) {
+  EXPECT_TRUE(PortFreeHookTableKey('H', 0));                                   // a shortcut letter
+  EXPECT_TRUE(PortFreeHookTableKey('C', kKeyShift + kKeyControl + kKeyOption));  // the debug table's cheat key
+  EXPECT_FALSE(PortFreeHookTableKey('H', kKeyShift + kKeyControl + kKeyOption));
+  DeInitialiseKeyTables();
+  EXPECT_FALSE(PortFreeHookTableKey('H', 0));  // no tables, nothing bound
+  InitialiseKeytables();
 }
 
 TEST_F(Keys, TheClockRateStepsByAQuarterWithinItsBounds) {

@@ -28,19 +28,24 @@ class RecordingAudio : public XnAudioSystem {
     listener.push_back(position);
     return 0;
   }
-  int32_t RegisterCatagory(const char*, const char*, uint32_t& category) override {
+  int32_t RegisterCatagory(const char* path, const char* name, uint32_t& category) override {
     category = ++categories;
+    registered.push_back({path ? path : "", name ? name : ""});
     return 0;
   }
   uint32_t SendEvent(uint32_t handle, const XnAudioEvent& event) override {
     log.push_back({"SendEvent", event.GetEvent()});
-    events.push_back({event.GetCategory(), event.GetEvent(), event.mPosition, event.mDistanceOverride});
-    return handle ? handle : 77;
+    events.push_back({event.GetCategory(), event.GetEvent(), event.mPosition, event.mDistanceOverride, handle});
+    if (handle) return handle;
+    return nextHandle ? nextHandle++ : 77;
   }
   void UpdateHandle(uint32_t handle, const XnSoundPosition&, const XnSoundPosition&) override {
     log.push_back({"UpdateHandle", handle});
   }
-  void UpdateParameter(uint32_t handle, uint8_t, uint32_t) override { log.push_back({"UpdateParameter", handle}); }
+  void UpdateParameter(uint32_t handle, uint8_t parameter, uint32_t value) override {
+    log.push_back({"UpdateParameter", handle});
+    params.push_back({handle, parameter, value});
+  }
   int32_t SystemCommand(XnSysCommand::Command& command) override {
     std::string name = typeid(command).name();
     // Itanium names: "N11XnSysCommand<length><Name>E"; keep the last part.
@@ -82,14 +87,27 @@ class RecordingAudio : public XnAudioSystem {
     uint32_t category, event;
     XnSoundPosition position;
     float w;
+    uint32_t handle;  // the handle the event was sent on, 0 for a new sound
+  };
+  struct Param {
+    uint32_t handle;
+    uint8_t parameter;
+    uint32_t value;
+  };
+  struct Registration {
+    std::string path, name;  // the sound file's folder and the category name
   };
 
   std::vector<Entry> log;
   std::vector<Event> events;
+  std::vector<Param> params;
+  std::vector<Registration> registered;
   std::vector<XnRect> rects;
   std::vector<XnSoundPosition> listener;
   uint32_t categories = 0;
   uint32_t channelLimit = 32;
+  // New sounds get handles counting from this one; 0: every new sound gets 77.
+  uint32_t nextHandle = 0;
 };
 
 // The recording library installed as the running sound system; sound is off again afterwards.

@@ -8,7 +8,7 @@
 
 #include "game/economy/economy_standin.h"
 #include "game/world/event_bus_standin.h"
-#include "game/world/rides_standin.h"
+#include "tests/game/rides/ride_db_support.h"
 #include "game/world/world.h"
 #include "tests/game/rides/test_script.h"
 #include "tests/game/economy/stream_fixture.h"
@@ -19,7 +19,7 @@ class EconomyTest : public StreamTest {
  protected:
   void SetUp() override {
     CMessageCentre::Destroy();
-    gRideDatabase.Reset();
+    ResetRideRecords();
     gRideTypeValues.clear();
     gDateHooks = {};
     gAnalyserAccounts = {};

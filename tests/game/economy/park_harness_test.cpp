@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/world/rides_standin.h"
+#include "tests/game/rides/ride_db_support.h"
 #include "tests/host/fresh_process.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/economy_sam.h"
@@ -31,7 +31,7 @@ class ParkHarness : public RootsTest {
     kit::BankAccountSam(sam);
     kit::AddParkRideScript(data);
     data.WriteGameFolder(game());
-    gRideDatabase.Reset();
+    ResetRideRecords();
   }
 };
 

@@ -10,7 +10,7 @@
 #include "game/economy/object.h"
 #include "game/people/person.h"
 #include "game/shell_balance.h"
-#include "game/world/rides_standin.h"
+#include "tests/game/rides/ride_db_support.h"
 #include "game/world/things_standin.h"
 #include "tests/game/people/people_fixture.h"
 #include "tests/game/rides/test_script.h"
@@ -23,7 +23,7 @@ class VisitorTest : public PeopleTest {
   void SetUp() override {
     PeopleTest::SetUp();
     LoadBalance(kit::ArrivalValues());
-    gRideDatabase.Reset();
+    ResetRideRecords();
     gRideTypeValues.clear();
     RSSE_Reset();
     PutTestRideScript();

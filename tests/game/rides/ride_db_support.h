@@ -1,16 +1,32 @@
-// Records of the ride database and ride types made by tests without loading an item: kept apart
-// from the world's own type store, whose name the database shares.
+// Records of the ride database and ride types made by tests without loading an item folder: bare
+// records, the fixed features every park looks up by name, and records read from a ride type's
+// ".sam" as the world's placing tools and the attractions read them.
 #pragma once
 
 #include <cstdint>
 
+struct RideInfo;
 struct tag_sRideAnimSet;
 
 namespace kvl::test {
 
 // A database record of the id with one of its own emitters (slot 3) and its own sound category.
 void AddRideRecord(uint16_t id, uint32_t emitter3, uint32_t soundBank);
+// A record of the id whose display name and "NAME" text are the name, with the balance values of a
+// ".sam" text when one is given (none otherwise). Null when the text does not parse.
+RideInfo* AddNamedRideRecord(uint16_t id, const char16_t* name, const char* samText = nullptr);
+// Reads a ride type's ".sam" (game path) into a new record of the id and name, and gives the
+// attraction values (economy stand-in) the record's offsets and keys. 1 on success.
+int LoadRideRecord(uint16_t id, const char16_t* name, const char* samPath);
+// Takes the records of the id out of the database.
+void RemoveRideRecord(uint16_t id);
 void ClearRideRecords();
+// The database holding only the fixed features of every park, named "gates", "lights", "bus",
+// "seaplane", "Ferry" and "End", ids 1601 to 1606.
+void ResetRideRecords();
+inline constexpr uint16_t kFirstFeatureRecord = 1601;
+inline constexpr int kFeatureRecords = 6;
+
 // A loaded ride type without a model: its type id and channels, at the next type index.
 uint32_t AddBareRideType(int32_t typeId, uint16_t channels);
 void ClearRideTypes();

@@ -14,6 +14,7 @@
 #include "game/rides/ride_types.h"
 #include "host/content_overlays_standin.h"
 #include "studio/QdFile.h"
+#include "tests/game/sound_fake.h"
 #include "tests/host/roots_fixture.h"
 #include "engine/engine_util.h"
 #include "engine/file_callbacks.h"
@@ -189,7 +190,8 @@ TEST_F(RideDatabase, EmittersBySlotDigitAndSoundsAreReleasedOnce) {
   quiet.files["cat_rideBANK.map"] = {1};  // not all three: no sounds
   kit::AddRideItem(data_, "data:r:Rides", quiet);
   List("Rides", {"data:r:Rides"});
-  const int32_t emitters = rides_standin::ItemEmittersLive(), sounds = rides_standin::SoundCategoriesLive();
+  const int32_t emitters = rides_standin::ItemEmittersLive();
+  SoundOnScope sound;
   ASSERT_EQ(Load(), 1);
   const RideInfo* r = gRideDatabase.GetRideInfo(30);
   EXPECT_NE(r->GetCustomParticleEffect(2), 0u);
@@ -199,10 +201,16 @@ TEST_F(RideDatabase, EmittersBySlotDigitAndSoundsAreReleasedOnce) {
   EXPECT_EQ(rides_standin::ItemEmittersLive(), emitters + 2);
   EXPECT_NE(r->GetCustomSoundBank(), 0u);
   EXPECT_EQ(gRideDatabase.GetRideInfo(31)->GetCustomSoundBank(), 0u);
+  // The item's own category: "cat_ride" over the item's folder.
+  ASSERT_EQ(sound.audio.registered.size(), 1u);
+  EXPECT_EQ(sound.audio.registered[0].name, "cat_ride");
+  EXPECT_NE(sound.audio.registered[0].path.find("Fx"), std::string::npos) << sound.audio.registered[0].path;
+  const uint32_t bank = r->GetCustomSoundBank();
   gRideDatabase.DeleteCustomEffects();
   gRideDatabase.ClearDatabase();
   EXPECT_EQ(rides_standin::ItemEmittersLive(), emitters);
-  EXPECT_EQ(rides_standin::SoundCategoriesLive(), sounds);
+  EXPECT_EQ(sound.audio.Count("FlushCatagory"), 1);
+  EXPECT_EQ(sound.audio.Last("FlushCatagory"), bank);
 }
 
 TEST(RideTexts, TagsAndValues) {

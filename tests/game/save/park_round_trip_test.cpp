@@ -11,7 +11,7 @@
 #include "game/save/save_load.h"
 #include "game/sprite_script.h"
 #include "game/world/event_bus_standin.h"
-#include "game/world/rides_standin.h"
+#include "tests/game/rides/ride_db_support.h"
 #include "game/world/world.h"
 #include "host/msl.h"
 #include "launcher/config.h"
@@ -34,7 +34,7 @@ TEST_F(ParkRoundTrip, Stage) {
   if (!getenv("KVL_FRESH_CHILD") || !stage || !folder) GTEST_SKIP() << "runs as a child of SavedAndLoadedParksGoOnAlike";
   kit::Minimal().WriteGameFolder(game());
   config().userFolder = folder;
-  gRideDatabase.Reset();
+  ResetRideRecords();
   SCR_InitScriptSystem();  // the game starts it before any level
   CMessageCentre::Destroy();
   auto world = std::make_unique<CWorld>();

@@ -7,7 +7,7 @@
 #include "game/economy/economy_standin.h"
 #include "game/save/action_recorder.h"
 #include "game/save/replay_targets_standin.h"
-#include "game/world/rides_standin.h"
+#include "tests/game/rides/ride_db_support.h"
 #include "studio/FileSystem.h"
 #include "tests/game/world/world_fixture.h"
 #include "tests/kit/save_files.h"
@@ -115,8 +115,7 @@ TEST_F(Recorder, BytesPerOverload) {
 }
 
 TEST_F(Recorder, ReplayDrivesTheToolsAndPassesOverWhatItCannotUse) {
-  gRideDatabase.types.push_back(RideTypeStandin{});
-  gRideDatabase.types.back().id = 1100;
+  AddNamedRideRecord(1100, u"");
   const std::string recording = kit::Recording()
                                     .Placeholder()
                                     .Word(ACTION_SET_MODE, 4)

@@ -9,6 +9,7 @@
 #include "game/world/bkw_extras_standin.h"
 #include "game/world/things_standin.h"
 #include "host/content_overlays_standin.h"
+#include "tests/game/rides/ride_db_support.h"
 #include "tests/game/world/map_fixture.h"
 
 namespace {
@@ -192,8 +193,10 @@ TEST_F(BkwWorld, TheUmbrellaSpriteNeedsUmbrellasAndTakesItsVariantFromTheVisitor
 }
 
 TEST_F(BkwWorld, OutsideFeaturesAreMadeOnlyForKnownTypes) {
+  kvl::test::ResetRideRecords();
   const uint16_t ids[2] = {1601, 999};  // the gates feature, and a type the database lacks
   EXPECT_EQ(BkwPlaceOutside(ids, 2), 1);
+  kvl::test::ClearRideRecords();
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 
 #include "game/object_controls.h"
 #include "game/sprite_script.h"
-#include "game/world/rides_standin.h"
 #include "studio/FileSystem.h"
+#include "tests/game/rides/ride_db_support.h"
+#include "tests/kit/sam_text.h"
 #include "tests/game/world/world_fixture.h"
 
 namespace kvl::test {
@@ -14,14 +15,13 @@ namespace {
 
 class ObjectControls : public testing::Test {
  protected:
-  void SetUp() override { gRideDatabase.Reset(); }
-  void TearDown() override { gRideDatabase.Reset(); }
+  void SetUp() override { ResetRideRecords(); }
+  void TearDown() override { ResetRideRecords(); }
   static void AddTypes(int from, int count, int32_t research = 0) {
     for (int i = 0; i < count; ++i) {
-      RideTypeStandin t{static_cast<ObjectId>(from + i), "ride"};
-      t.costOfUpgrade = 100 + i;
-      t.costOfResearch = research;
-      gRideDatabase.types.push_back(t);
+      kit::SamText sam;
+      sam.Row("Upgrades", 0, {{"CostOfUpgrade", std::to_string(100 + i)}, {"CostOfResearch", std::to_string(research)}});
+      ASSERT_NE(AddNamedRideRecord(static_cast<uint16_t>(from + i), u"ride", sam.Render().c_str()), nullptr);
     }
   }
   CControlManager controls_;

@@ -12,6 +12,7 @@
 #include "game/shell_balance.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
+#include "tests/game/world/cell_mesh_fake.h"
 #include "tests/kit/map_files.h"
 
 extern int32_t gGameType;
@@ -37,8 +38,10 @@ class MapFixture : public ::testing::Test {
     LLCM_LoadKTrackMeshes();
     LLCM_LoadWTrackMeshes();
     LLCM_LoadHoardingMeshes();
+    meshes_.Give();
   }
   void TearDown() override {
+    meshes_.Clear();
     gWorld = nullptr;
     gWorldMap = nullptr;
     gGameType = 0;
@@ -51,6 +54,7 @@ class MapFixture : public ::testing::Test {
 
  private:
   std::unique_ptr<CWorld> world_;
+  CellMeshFake meshes_;
 };
 
 }  // namespace kvl::test

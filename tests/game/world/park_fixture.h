@@ -1,5 +1,5 @@
-// A fresh world with the kit's weather balance, and the recording fakes of the sound layer and the
-// engine's weather effect emptied.
+// A fresh world with the kit's weather balance, a recording sound library under the game's sound
+// layer, and the recording fakes of the engine's weather effect emptied.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,10 +8,12 @@
 #include <string>
 
 #include "game/shell_balance.h"
+#include "game/sound_layer.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/park_effects_standin.h"
 #include "game/world/park_sounds.h"
 #include "game/world/world.h"
+#include "tests/game/sound_fake.h"
 #include "tests/kit/park_weather.h"
 
 namespace kvl::test {
@@ -20,10 +22,10 @@ class ParkTest : public testing::Test {
  protected:
   void SetUp() override {
     CMessageCentre::Destroy();
-    gSoundFake.Reset();
     gRainFake.Reset();
     gDynamicMeshFake.Reset();
-    gSoundSettings = SoundSettings{};
+    gSoundSettings = SSoundSettings{};
+    sound_.audio.nextHandle = 100;
     for (int32_t& bank : gSoundBanks) bank = 0;
     world_ = std::make_unique<CWorld>();
     world_->Allocate();
@@ -48,6 +50,7 @@ class ParkTest : public testing::Test {
 
   CWorld& world() { return *world_; }
   std::unique_ptr<CWorld> world_;
+  SoundOnScope sound_;
 };
 
 }  // namespace kvl::test

@@ -171,7 +171,9 @@ TEST_F(Footprints, DeletingChargesTheQueueOnceAndKeepsAPathAnotherExitUses) {
   gToolSounds.clear();
   Tool(new CMMPathDraw(static_cast<CELL_MODES>(EDIT_DELETE_RIDE)));
   Click(40, 40);
-  EXPECT_EQ(Bank()->GetBalance(), before - LLCC_SystemGetQueueCost() * 50 / 100);
+  // Half the queue's cost is charged, half the ride's price comes back.
+  const int32_t price = kvl::kit::PlacedRide(3, 3).price;
+  EXPECT_EQ(Bank()->GetBalance(), before - LLCC_SystemGetQueueCost() * 50 / 100 + price * 50 / 100);
   for (int y = 39; y <= 45; ++y) EXPECT_EQ(Mode(39, y), CELL_GRASS) << y;
   EXPECT_EQ(Mode(40, 40), CELL_GRASS);
   EXPECT_EQ(Mode(41, 42), CELL_PATH);
@@ -237,13 +239,21 @@ TEST(FootprintGrids, ShapesWiderThanTheGridAreClipped) {
   EXPECT_EQ(blend->cells[15 + 16 * 15], 0); // inner: the shape goes on past the grid
   EXPECT_EQ(blend->cells[2 + 16 * 4], 1);   // beside the path cell
 
-  world_rides_standin::RideInfo info;
-  info.Shape = &shape;
-  const RideGrid32* profile = LLCC_GetRideProfileInfo(&info);
+  // The same shape as a ride type's map: its last text row is row 0.
+  std::vector<std::string> rows(20, std::string(20, '*'));
+  rows[19][1] = '8';
+  rows[17][3] = '@';
+  kit::SamText sam;
+  sam.Map("Info.Shape", rows);
+  const RideInfo* info = AddNamedRideRecord(4321, u"wide", sam.Render().c_str());
+  ASSERT_NE(info, nullptr) << BalanceLastDiagnostic();
+  ASSERT_EQ(info->mBalance.Map("Info", "Shape")->cells[0][1].value, 9u);
+  const RideGrid32* profile = LLCC_GetRideProfileInfo(info);
   EXPECT_EQ(profile->cells[0 + 16 * 1], 2);
   EXPECT_EQ(profile->cells[2 + 16 * 3], 4);
   EXPECT_EQ(profile->cells[15 + 16 * 15], 1);
   EXPECT_EQ(profile->width, 20);
+  RemoveRideRecord(4321);
 }
 
 }  // namespace

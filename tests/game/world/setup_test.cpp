@@ -6,8 +6,9 @@
 #include "game/object_controls.h"
 #include "game/screen_sprites.h"
 #include "game/world/event_bus_standin.h"
-#include "game/world/rides_standin.h"
+#include "game/rides/ride_db.h"
 #include "game/world/world.h"
+#include "tests/game/rides/ride_db_support.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/game_data.h"
 
@@ -19,7 +20,7 @@ class LevelSetup : public RootsTest {
   void SetUp() override {
     RootsTest::SetUp();
     gExitError = {};
-    gRideDatabase.Reset();
+    ResetRideRecords();
     CMessageCentre::Destroy();
   }
   void TearDown() override {
@@ -53,7 +54,7 @@ TEST_F(LevelSetup, TheKitsLevelGivesTheSameIdsInEveryNewWorld) {
   EXPECT_EQ(w.mGameTick, 0u);
   EXPECT_EQ(w.mCurrentArrivalVehicle, 0);
   EXPECT_EQ(w.mParkClosed, 1);
-  EXPECT_EQ(w.mControls.GetNumObjectControls(), static_cast<int32_t>(gRideDatabase.types.size()));
+  EXPECT_EQ(w.mControls.GetNumObjectControls(), gRideDatabase.Count());
   bool newLevel = false;
   for (const auto& p : CMessageCentre::Get()->posted) newLevel |= p.type == 19 && p.value == 0;
   EXPECT_TRUE(newLevel);
@@ -74,7 +75,7 @@ TEST_F(LevelSetup, WithoutTheLevelsOwnFileTheResultIsZeroButEveryServiceExists) 
 
 TEST_F(LevelSetup, WithoutTheFeaturesTheirIdsStayZero) {
   kvl::kit::Minimal().WriteGameFolder(game());
-  gRideDatabase.types.clear();
+  ClearRideRecords();
   EXPECT_EQ(SetUpLevel("data:levels:jungle"), 1);
   EXPECT_EQ(world_->mParkGates, 0);
   EXPECT_EQ(world_->mTrafficLights, 0);

@@ -136,7 +136,7 @@ class Gates : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    gates_ = MakeAttraction(gRideDatabase.FindByName("gates")->id);
+    gates_ = MakeAttraction(WORLD_FeatureType(u"gates"));
     world().mParkGates = gates_->GetThingId();
     CMessageCentre::Get()->posted.clear();  // the new-ride message of the gates
   }
@@ -196,8 +196,16 @@ TEST_F(Gates, ACloseModeWritesTwoAndPostsNothing) {
   EXPECT_EQ(world().ParkGates_GetStatus(), -1);
 }
 
+TEST_F(Gates, FeaturesAreFoundByNameIgnoringCaseTheFirstRecordFirst) {
+  ClearRideRecords();
+  AddNamedRideRecord(700, u"GaTeS");
+  AddNamedRideRecord(701, u"gates");
+  EXPECT_EQ(WORLD_FeatureType(u"gates"), 700);
+  EXPECT_EQ(WORLD_FeatureType(u"gate"), 0);
+}
+
 TEST_F(Gates, VehiclesFallBackInPreferenceOrder) {
-  std::erase_if(gRideDatabase.types, [](const RideTypeStandin& t) { return t.name == "bus"; });
+  RemoveRideRecord(WORLD_FeatureType(u"bus"));
   const ThingId ferry = world().ArrivalVehicle_DoNextLeg(1);
   ASSERT_NE(ferry, 0);
   EXPECT_EQ(ferry, world().mArrivalVehicle_Size3);

@@ -24,10 +24,12 @@
 #include "game/world/cell_tools.h"
 #include "game/world/dynamic_cell_meshes.h"
 #include "game/world/ride_footprints.h"
-#include "game/world/rides_standin.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/ride_instances.h"
 #include "game/world/world.h"
 #include "host/msl.h"
 #include "studio/FileSystem.h"
+#include "tests/game/rides/ride_db_support.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/economy_sam.h"
 #include "tests/kit/game_data.h"
@@ -79,16 +81,17 @@ class ToolsLevel : public RootsTest {
   void NewWorld() {
     EndWorld();
     gExitError = {};
-    gRideDatabase.Reset();
+    ResetRideRecords();
     gRideTypeValues.clear();
     CMessageCentre::Destroy();
-    MapStandinResetMeshHandles();  // so a replayed world's queue meshes get the same handles
+    ClearRideInstanceTable();  // so a replayed world's queue meshes get the same handles
     world_ = std::make_unique<CWorld>();
     world_->Allocate();
     ASSERT_EQ(world_->SetupNewLevel("data:levels:jungle"), 1);
     for (size_t i = 0; i < names_.size(); ++i) {
       const std::string path = "data:rides:" + names_[i] + ":" + names_[i] + ".sam";
-      ASSERT_EQ(gRideDatabase.LoadRideType(static_cast<ObjectId>(kRide3 + i), names_[i].c_str(), path.c_str()), 1)
+      const std::u16string name(names_[i].begin(), names_[i].end());
+      ASSERT_EQ(LoadRideRecord(static_cast<uint16_t>(kRide3 + i), name.c_str(), path.c_str()), 1)
           << BalanceLastDiagnostic();
     }
     LLCC_SystemInit(128, 128);

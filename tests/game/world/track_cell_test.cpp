@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "game/rides/ride_instances.h"
 #include "game/world/map_neighbours_standin.h"
 #include "game/world/map_tile_tables.h"
 #include "game/world/cell_tools.h"
@@ -201,23 +202,30 @@ TEST_F(TrackCells, RecordMovesThirtyOneBytes) {
 namespace {
 
 TEST_F(TrackCells, MeshesLeaveAndReturnWithTheMap) {
-  const int before = MapStandinLiveMeshes();
+  const int before = gRideCountB;
   CTrackCell& t = track(100, 100);
   t.mType = CELL_KART_TRACK;
   t.mNeighbours = DIR_MINUS_Y | DIR_PLUS_Y;
   t.SetHFieldTile();
   EXPECT_NE(t.mMeshInstance, 0u);
-  EXPECT_EQ(MapStandinLiveMeshes(), before + 1);
+  EXPECT_EQ(gRideCountB, before + 1);
+  // A saved game: the ride instances go into the save, the level's meshes go with the level.
+  wml::FileSystem::CMemFile saved;
+  saved.Open(4096);
+  ASSERT_EQ(SaveRides(&saved), 1);
   map().DeleteMapInEngine();
   EXPECT_EQ(t.mMeshInstance, 0u);
-  EXPECT_EQ(MapStandinLiveMeshes(), before);
-  map().UpdateMapInEngine();  // re-made from the stored tile data
+  EXPECT_EQ(gRideCountB, before);
+  // Loading it recreates the instances; the map claims its own from the stored tile data.
+  saved.Seek(0, 0);
+  ASSERT_EQ(LoadRides(&saved), 1);
+  map().UpdateMapInEngine();
   EXPECT_NE(t.mMeshInstance, 0u);
-  EXPECT_EQ(MapStandinLiveMeshes(), before + 1);
+  EXPECT_EQ(gRideCountB, before + 1);
   t.mType = CELL_GRASS;
   t.SetHFieldTile();  // grass drops the piece's mesh
   EXPECT_EQ(t.mMeshInstance, 0u);
-  EXPECT_EQ(MapStandinLiveMeshes(), before);
+  EXPECT_EQ(gRideCountB, before);
 }
 
 }  // namespace

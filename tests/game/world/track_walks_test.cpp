@@ -5,15 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "game/data_nodes.h"
 #include "game/economy/object.h"
+#include "game/rides/ride_instances.h"
+#include "game/rides/ride_types.h"
 #include "game/world/cell_tools_standin.h"
 #include "game/world/things_standin.h"
 #include "game/world/map_cell.h"
 #include "game/world/park_fence.h"
-#include "game/world/rides_standin.h"
 #include "game/world/track_walks.h"
 #include "host/content_overlays_standin.h"
+#include "host/tessel_system.h"
+#include "tests/engine/v3e2_support.h"
 #include "tests/game/world/map_edit_fixture.h"
+#include "tests/kit/models.h"
 
 namespace {
 
@@ -24,9 +29,57 @@ class TrackWalks : public MapEditFixture {
   void SetUp() override {
     MapEditFixture::SetUp();
     gTrackSections.clear();
-    world_rides_standin::gRideInstances.caps.clear();
     LLCC_SetRideRotation(0, false);
   }
+  void TearDown() override {
+    if (capped_) {
+      gRideAnimSets[kCappedInstance] = nullptr;
+      DestroyMesh(capped_->mesh);
+      kvl::ArenaFree(capped_);
+      capped_ = nullptr;
+    }
+    MapEditFixture::TearDown();
+  }
+
+  // A ride standing on (x, y) whose instance's model has the station's two caps: data nodes 1 and 2
+  // with disable codes 1 and 16.
+  void CappedRideOn(int x, int y) {
+    kvl::kit::Mesh kit("station");
+    const uint16_t paint = kit.Texture({"paint.tga"});
+    kit.Node("station").Box("station", {0, 0, 0}, {4, 2, 4}, 1, paint);
+    kit.Mini("capAgainst", "station", {0, 1, 0});
+    kit.Mini("capAlong", "station", {4, 1, 0});
+    kit.FirstDataNode(1);
+    for (uint32_t code : {1u, 16u}) {
+      kvl::kit::Embedded data;
+      data.flags = 0x1;
+      data.identifier = code;
+      data.disableCode = code;
+      kit.AddEmbedded(data);
+    }
+    models_.Add("station.md2", kit.Bytes());
+    tag_sV3E2Header* model = LoadV3E2Header("station.md2", 2);
+    ASSERT_NE(model, nullptr);
+    auto* mesh = static_cast<tag_sMesh*>(NS_Tessel::GlobalAlloc(0x40, sizeof(tag_sMesh)));
+    mesh->model = model;
+    capped_ = static_cast<tag_sRideAnimSet*>(kvl::ArenaAllocZeroed(sizeof(tag_sRideAnimSet)));
+    capped_->mesh = mesh;
+    gRideAnimSets[kCappedInstance] = capped_;
+    cell(x, y).mType = CELL_RIDE;
+    CObject* ride = MakeThing<CObject>(CMap::IdOf(x, y), ObjectId{1}, int32_t{0}, int32_t{0});
+    ASSERT_NE(ride, nullptr);
+    ride->MeshInstanceID = kCappedInstance;
+  }
+  // A cap's node: hidden (1) or shown (0).
+  int CapHidden(uint32_t code) {
+    const tag_sV3E2Header* model = capped_->mesh->model;
+    const tag_sMiniNode* node = DataNodeOfRecord(model, FindDataNodeIndexByDisableCode(model, 1, code));
+    return node->ul_Flags & 0x10 ? 1 : 0;
+  }
+
+  static constexpr uint32_t kCappedInstance = 9000;
+  kvl::test::MemoryModels models_;
+  tag_sRideAnimSet* capped_ = nullptr;
 
   // One block: mode, links, direction and ride parent on its anchor cell.
   CTrackCell& Block(int x, int y, int32_t mode, uint8_t links, uint8_t direction, uint16_t parent = 7) {
@@ -102,22 +155,25 @@ TEST_F(TrackWalks, AnOpenTrackOrAJunctionIntoGrassEndsFalse) {
 
 TEST_F(TrackWalks, StationCapsFollowWhatIsAttachedAtBothEnds) {
   // Track at both ends of the station (the start block behind, a piece with a mesh ahead): both hidden.
+  // The caps belong to the ride standing on the second start piece.
+  CappedRideOn(24, 20);
+  cell(26, 20).mType = CELL_RIDE;
+  cell(26, 20).mParentID = static_cast<uint16_t>(CMap::IdOf(24, 20));
   Oval();
   track(28, 20).mMeshInstance = 5;
   track(24, 20).SetFlag(TRACKFLAG_UNDER_RIDE);
   track(26, 20).SetFlag(TRACKFLAG_UNDER_RIDE);
   LLCC_BuildTrackDB(false);
-  EXPECT_EQ(world_rides_standin::RideInstanceCapHidden(0, 1), 1);
-  EXPECT_EQ(world_rides_standin::RideInstanceCapHidden(0, 16), 1);
+  EXPECT_EQ(CapHidden(1), 1);
+  EXPECT_EQ(CapHidden(16), 1);
 
-  // Nothing attached at either end: both shown.
+  // Nothing attached at either end: both shown again.
   Oval();
   Block(22, 20, CELL_KART_TRACK, DIR_PLUS_X | DIR_MINUS_X, DIR_PLUS_X).SetFlag(TRACKFLAG_UNDER_RIDE);
   track(24, 20).SetFlag(TRACKFLAG_UNDER_RIDE);
-  world_rides_standin::gRideInstances.caps.clear();
   LLCC_BuildTrackDB(false);
-  EXPECT_EQ(world_rides_standin::RideInstanceCapHidden(0, 1), 0);
-  EXPECT_EQ(world_rides_standin::RideInstanceCapHidden(0, 16), 0);
+  EXPECT_EQ(CapHidden(1), 0);
+  EXPECT_EQ(CapHidden(16), 0);
 }
 
 TEST_F(TrackWalks, CuttingTakesOutAStretchOnlyFromLowerToHigher) {
@@ -180,12 +236,14 @@ TEST_F(Bridges, TheOpenEndBecomesARampAndFlashes) {
   Block(20, 20, CELL_KART_TRACK, DIR_PLUS_X, DIR_PLUS_X);
   Block(24, 20, CELL_KART_TRACK, DIR_MINUS_X, DIR_PLUS_X);
   track(24, 20).SetFlag(8);
-  world_rides_standin::RidePlacing at{24, 20, 0, nullptr};
-  track(24, 20).mMeshInstance = world_rides_standin::InstanceRide(1, 826, at, 0);
+  const sFixedRideParams at{24, 20, 0, nullptr};
+  const uint32_t end = InstanceRide(gLLCMKTrackMeshes[2].mesh, 826, &at, 0, 0, nullptr, 0, 0, -1, 0);
+  ASSERT_NE(end, 0u);
+  track(24, 20).mMeshInstance = end;
   CObject* ride = Ride(16, 19);
   EXPECT_FALSE(LLCR_FixBridges(ride, true, false, false));
   EXPECT_EQ(track(24, 20).GetFlag(), 2);
-  EXPECT_TRUE(world_rides_standin::IsFlashingObject(track(24, 20).mMeshInstance));
+  EXPECT_NE(gRideAnimSets[end]->flags & 0x4000000u, 0u) << "flashing";
   EXPECT_FALSE(LLCR_FixBridgesReverse(ride, false, false, false));
 }
 
@@ -263,27 +321,34 @@ TEST_F(TrackWalks, CellMeshesFollowTheirSetsAndRotations) {
   const auto k0 = tile(3, 0), q0 = tile(2, 0), q1 = tile(2, 1), f4 = tile(5, 4);
   EXPECT_EQ(LLCCM_CreateKTrackMesh(10, 10, &k0, 0, 0), 0u);  // tile 0 of a track set shows nothing
   const uint32_t a = LLCCM_CreateQMesh(10, 10, &q0, 0, 0), b = LLCCM_CreateQMesh(11, 10, &q1, 0, 0);
-  auto& instances = world_rides_standin::gRideInstances.instances;
-  auto& meshes = world_rides_standin::gRideInstances.meshes;
-  EXPECT_EQ(meshes.at(instances.at(a).mesh).file, "quedead.md2");
-  EXPECT_EQ(meshes.at(instances.at(b).mesh).file, "quedead.md2");
+  ASSERT_NE(a, 0u);
+  ASSERT_NE(b, 0u);
+  // Both show the dead-end mesh: tile 1 loads the same file as tile 0.
+  EXPECT_EQ(gRideAnimSets[a]->master, GetRideType(gLLCMQMeshes[0].mesh));
+  EXPECT_EQ(gRideAnimSets[b]->master, GetRideType(gLLCMQMeshes[1].mesh));
+  EXPECT_STREQ(gLLCMQMeshes[0].file, "quedead.md2");
+  EXPECT_STREQ(gLLCMQMeshes[1].file, "quedead.md2");
   struct Rotation {
-    int32_t degrees, x, y, stored;
-  } rotations[] = {{0, 10, 10, 0}, {90, 11, 10, 270}, {180, 11, 11, 180}, {270, 10, 11, 90}};
+    int32_t degrees, x, y;
+  } rotations[] = {{0, 10, 10}, {90, 11, 10}, {180, 11, 11}, {270, 10, 11}};
+  uint32_t unrotated = 0;
   for (const Rotation& r : rotations) {
     const uint32_t n = LLCCM_CreateHoardingMesh(10, 10, &f4, r.degrees, 0);
     ASSERT_NE(n, 0u);
-    EXPECT_EQ(instances.at(n).placing.x, r.x) << r.degrees;
-    EXPECT_EQ(instances.at(n).placing.y, r.y) << r.degrees;
-    EXPECT_EQ(instances.at(n).placing.rotation, r.stored) << r.degrees;
+    if (r.degrees == 0) unrotated = n;
+    EXPECT_EQ(gRideAnimSets[n]->cellX, r.x) << r.degrees;
+    EXPECT_EQ(gRideAnimSets[n]->cellY, r.y) << r.degrees;
+    EXPECT_EQ(gRideAnimSets[n]->instanceFlags, 826u) << r.degrees;
   }
-  // A converted world draws no fence instance, made or restored.
+  // A converted world draws no fence instance: none is made, and one a loaded game recreated (the
+  // unrotated one above stands for it) is claimed and goes at once.
   gModBkwWorlds = kvl::gBkwThemeIsMod = true;
-  const size_t before = instances.size();
+  const int32_t before = gRideCountB;
   EXPECT_EQ(LLCCM_CreateHoardingMesh(10, 10, &f4, 0, 0), 0u);
-  EXPECT_EQ(instances.size(), before);
+  EXPECT_EQ(gRideCountB, before);
   EXPECT_EQ(LLCCM_CreateHoardingMesh(10, 10, &f4, 0, 1), 0u);
-  EXPECT_EQ(instances.size(), before) << world_rides_standin::gRideInstances.nextInstance;
+  EXPECT_EQ(gRideCountB, before - 1);
+  EXPECT_EQ(gRideAnimSets[unrotated], nullptr);
   gModBkwWorlds = kvl::gBkwThemeIsMod = false;
 }
 

@@ -19,11 +19,14 @@ class Weather : public ParkTest {
     ASSERT_NE(weather_, nullptr);
     world().mWeather = weather_->GetThingId();
   }
-  int Count(SoundCallRecord::Kind kind, int32_t a = -1, int32_t b = -1) const {
-    return static_cast<int>(std::count_if(gSoundFake.calls.begin(), gSoundFake.calls.end(), [&](const auto& c) {
-      return c.kind == kind && (a < 0 || c.a == a) && (b < 0 || c.b == b);
+  // Events sent in a category (-1 any) with an event number (-1 any).
+  int Sent(int64_t category = -1, int64_t event = -1) const {
+    const auto& events = sound_.audio.events;
+    return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const auto& e) {
+      return (category < 0 || e.category == category) && (event < 0 || e.event == event);
     }));
   }
+  int Faded() const { return sound_.audio.Count("StopHandle"); }
   int Posted(int type) const {
     const auto& posted = CMessageCentre::Get()->posted;
     return static_cast<int>(std::count_if(posted.begin(), posted.end(), [&](const auto& p) { return p.type == type; }));
@@ -46,7 +49,7 @@ TEST_F(Weather, ConstructionDrawsAQualityButAppliesNothing) {
   EXPECT_EQ(weather_->mTargetDrops, 0);
   EXPECT_EQ(gRainFake.loads, 1);
   EXPECT_EQ(gRainFake.windCalls, 0);
-  EXPECT_TRUE(gSoundFake.calls.empty());
+  EXPECT_TRUE(sound_.audio.log.empty());
   EXPECT_TRUE(CMessageCentre::Get()->IsSubscribed(weather_->GetThingId(), 1));
   EXPECT_TRUE(CMessageCentre::Get()->IsSubscribed(weather_->GetThingId(), 2));
 }
@@ -94,17 +97,17 @@ TEST_F(Weather, BadWeatherRainsAndTheDropsFollowStepByStep) {
   EXPECT_EQ(gRainFake.type, 1);
   EXPECT_EQ(gRainFake.velocity, 2.5f);
   EXPECT_TRUE(weather_->mLightning);
-  EXPECT_EQ(Count(SoundCallRecord::SEND, 40, 33), 1);
+  EXPECT_EQ(Sent(40, 33), 1);
   EXPECT_NE(weather_->mRainSoundHandle, 0);
   Turns(1);
   EXPECT_EQ(weather_->mCurrentDrops, 20);
   EXPECT_EQ(gRainFake.drops, 20);
   EXPECT_TRUE(weather_->IsRaining());
   // A second rainy quality keeps the loop it has.
-  const int loops = Count(SoundCallRecord::SEND, 40, 33);
+  const int loops = Sent(40, 33);
   weather_->SetQuality(30);
   EXPECT_EQ(weather_->mTargetDrops, 150);
-  EXPECT_EQ(Count(SoundCallRecord::SEND, 40, 33), loops);
+  EXPECT_EQ(Sent(40, 33), loops);
   EXPECT_FALSE(weather_->mLightning);
 }
 
@@ -116,7 +119,7 @@ TEST_F(Weather, FairWeatherStopsTheRainGraduallyAndFadesTheLoop) {
   EXPECT_EQ(weather_->mTargetDrops, 0);
   Turns(1);
   EXPECT_EQ(weather_->mCurrentDrops, 568);
-  EXPECT_EQ(gSoundSettings.mRainHandle != 0, true);  // the rain level keeps its own loop going
+  EXPECT_EQ(gSoundSettings.rainHandle != 0, true);  // the rain level keeps its own loop going
   Turns(28);
   EXPECT_EQ(weather_->mCurrentDrops, 8);
   EXPECT_EQ(weather_->mRainSoundHandle, loop);
@@ -124,8 +127,8 @@ TEST_F(Weather, FairWeatherStopsTheRainGraduallyAndFadesTheLoop) {
   EXPECT_EQ(weather_->mCurrentDrops, 0);
   EXPECT_EQ(gRainFake.drops, 0);
   EXPECT_EQ(weather_->mRainSoundHandle, 0);
-  EXPECT_EQ(gSoundSettings.mRainHandle, 0);
-  EXPECT_GE(Count(SoundCallRecord::FADE), 2);
+  EXPECT_EQ(gSoundSettings.rainHandle, 0);
+  EXPECT_GE(Faded(), 2);
   EXPECT_FALSE(weather_->IsRaining());
 }
 
@@ -210,14 +213,14 @@ TEST_F(Weather, AStrikeWhileThunderIsPendingLeavesItAlone) {
   // The thunder sounds once, where the first bolt ended.
   weather_->mLightning = false;
   Turns(pending - 1);
-  ASSERT_EQ(Count(SoundCallRecord::SEND, 40, 32), 1);
-  const SoundCallRecord& thunder = *std::find_if(gSoundFake.calls.begin(), gSoundFake.calls.end(),
-                                                 [](const auto& c) { return c.kind == SoundCallRecord::SEND && c.b == 32; });
-  EXPECT_EQ(thunder.x, static_cast<int32_t>(place.x));
-  EXPECT_EQ(thunder.y, 300);
+  ASSERT_EQ(Sent(40, 32), 1);
+  const auto& events = sound_.audio.events;
+  const auto thunder = std::find_if(events.begin(), events.end(), [](const auto& e) { return e.event == 32; });
+  EXPECT_EQ(thunder->position.mX, static_cast<float>(static_cast<int32_t>(place.x)));
+  EXPECT_EQ(thunder->position.mY, 300.0f);
   EXPECT_EQ(weather_->mLightningNumThisPeriod, 0);
   Turns(5);
-  EXPECT_EQ(Count(SoundCallRecord::SEND, 40, 32), 1);
+  EXPECT_EQ(Sent(40, 32), 1);
 }
 
 TEST_F(Weather, StrikesLandInsideTheLevel) {

@@ -9,9 +9,9 @@
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/world/event_bus_standin.h"
-#include "game/world/rides_standin.h"
 #include "game/world/things_standin.h"
 #include "game/world/world.h"
+#include "tests/game/rides/ride_db_support.h"
 #include "tests/game/rides/test_script.h"
 
 namespace kvl::test {
@@ -20,7 +20,7 @@ class WorldTest : public testing::Test {
  protected:
   void SetUp() override {
     CMessageCentre::Destroy();
-    gRideDatabase.Reset();
+    ResetRideRecords();
     gRideTypeValues.clear();
     RSSE_Reset();
     PutTestRideScript();
