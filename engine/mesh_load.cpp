@@ -84,12 +84,13 @@ int OverrideTexturePaths(tag_sV3E2Header* model, int alwaysCheck) {
   return 1;
 }
 
-int CorrectDTexturePaths(const sDTextureSet* textures, sDMeshSet* meshes) {
-  if (!textures || !meshes || !textures->folder || !textures->firstTexture) return 0;
+int CorrectDTexturePaths(const sDTextureSet* textures, tag_sDMeshSet* meshes) {
+  const char* first = textures && textures->textureCount && textures->names ? textures->names[0].name : nullptr;
+  if (!meshes || !textures->folder || !first) return 0;
   const size_t length = std::strlen(textures->folder);
   const bool colon = length && textures->folder[length - 1] == ':';
   char name[1024];
-  const int n = std::snprintf(name, sizeof name, colon ? "%s%s" : "%s:%s", textures->folder, textures->firstTexture);
+  const int n = std::snprintf(name, sizeof name, colon ? "%s%s" : "%s:%s", textures->folder, first);
   if (n < 0 || static_cast<size_t>(n) >= sizeof name) return 0;
   const char* root = FindFileRoot(name);
   char wavelet[1024 + 8];

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/dynamic_mesh_set.h"
 #include "engine/mesh_paths.h"
 #include "engine/mesh_standin.h"
 #include "engine/v3e2.h"
@@ -20,7 +21,7 @@ int CreateMeshTypeEngineMesh(sMeshRecord* record);
 int OverrideTexturePaths(tag_sV3E2Header* model, int alwaysCheck);
 // Paths for a dynamic mesh: the root holding the set's first texture (or its ".wct"; the default
 // root when neither is found), the set's folders, then every texture checked.
-int CorrectDTexturePaths(const sDTextureSet* textures, sDMeshSet* meshes);
+int CorrectDTexturePaths(const sDTextureSet* textures, tag_sDMeshSet* meshes);
 // The texture folder's file for a texture's name: the extension (appended when missing) replaced.
 // False when the joined path would not fit.
 bool TextureFileName(char* out, size_t size, const char* folder, const char* name, const char* extension);

@@ -1,5 +1,7 @@
 #include "game/data_nodes.h"
 
+#include <strings.h>
+
 #include <cmath>
 
 #include "engine/v3e2.h"
@@ -109,4 +111,15 @@ int32_t RideHeadFrame(const s3DPoint& v) {
   if (row == 0) return 0;
   if (row == 6) return 48;
   return 8 * row + column;
+}
+
+uint32_t FindDataNodeIndexByIDAdvisorTempHack(const tag_sV3E2Header* model, uint32_t, int32_t kind) {
+  static const char* const kMouths[5] = {"mouth - normal", "mouth - aah", "mouth - eee", "mouth - ooh", "mouth - sss"};
+  const char* wanted = kind == -1 ? "bug head" : kind >= 1 && kind <= 5 ? kMouths[kind - 1] : nullptr;
+  const auto* nodes = wanted && model ? V3E2At<tag_sNode>(model->p_Nodes) : nullptr;
+  for (uint32_t i = 0; nodes && i < model->us_NumFullNodes; ++i) {
+    const char* name = V3E2At<char>(nodes[i].p_Name);
+    if (name && strcasecmp(name, wanted) == 0) return i;
+  }
+  return 0;
 }

@@ -58,6 +58,11 @@ uint32_t FindDataNodeIndexByDisableCode(const tag_sV3E2Header* model, uint32_t t
 uint32_t FindNthDataNodeIndex(const tag_sV3E2Header* model, uint32_t typeMask, uint32_t n);
 uint32_t CountDataNodesByType(const tag_sV3E2Header* model, uint32_t typeMask);
 
+// The advisor's nodes by name (any case): the number of the first full node named "bug head" for
+// kind -1, or "mouth - normal", "mouth - aah", "mouth - eee", "mouth - ooh", "mouth - sss" for kinds
+// 1 to 5; 0 when none matches or for any other kind.
+uint32_t FindDataNodeIndexByIDAdvisorTempHack(const tag_sV3E2Header* model, uint32_t unused, int32_t kind);
+
 // The node of node number k: a full node below the full node count, else a short one.
 tag_sMiniNode* ModelNodeByNumber(const tag_sV3E2Header* model, uint32_t number);
 // The node an embedded record belongs to.

@@ -1,10 +1,12 @@
 #include "game/mesh_instancing.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "game/data_nodes.h"
 #include "engine/map_who.h"
+#include "engine/matrix.h"
 #include "game/korvoland.h"
 #include "game/rides/ride_types.h"
 #include "host/arena.h"
@@ -16,6 +18,8 @@ constexpr uint32_t kHeaderBytes = sizeof(tag_sV3E2Header);
 constexpr uint32_t kRootShort = 0x200, kBaseNode = 0x4000;
 constexpr uint32_t kModelOwnTextures = 0x1000, kModelProcedural = 0x8;
 constexpr uint32_t kGameOptionProcedural = 0x2000;
+constexpr uint32_t kModelOwnRecords = 0x8000, kModelOwnRecordsAll = 0x10000;
+constexpr uint32_t kNodeOwnUVs = 0x80, kNodePrivateVertices = 0x1000;
 
 void UnlinkCells(tag_sMesh* mesh);
 
@@ -72,6 +76,24 @@ int InstanceMesh(tag_sMesh* master, void*, uint32_t flags, tag_sMesh** out, uint
   if (flags & INSTANCE_FACE_TEXTURES) reserve(faceTextures, model->p_FaceSets, model->us_NumFaceSets * 16u, 16);
   if (flags & INSTANCE_UVS) reserve(uvs, model->p_UVs, model->us_NumUVBlocks * 32u, 32);
   if (flags & INSTANCE_TEXTURES) reserve(textures, model->p_Textures, model->us_NumTextures * 8u, 8);
+  Pool textureRecords;
+  if (model->ul_Flags & (kModelOwnRecords | kModelOwnRecordsAll))
+    reserve(textureRecords, model->p_TextureInfo, model->us_NumTextures * 16u, 16);
+  // With 0x10 alone each copied full node marked 0x80 gets texture-coordinate blocks of its own.
+  const bool nodeUVs = (flags & INSTANCE_NODE_UVS) && !(flags & INSTANCE_UVS);
+  const uint32_t nodeUVsAt = size;
+  auto ownsUVs = [&](const tag_sNode* node) { return nodeUVs && (node->ul_Flags & kNodeOwnUVs) && node->p_UVs; };
+  auto uvBytes = [](const tag_sNode* node) { return (node->us_NumVertices / 4u + 1u) * 32u; };
+  if (nodeUVs) {
+    const auto* fullNodes = V3E2At<tag_sNode>(model->p_Nodes);
+    if (full.bytes) {
+      for (uint32_t i = 0; i < fullCount; ++i)
+        if (ownsUVs(fullNodes + i)) size += uvBytes(fullNodes + i);
+    } else if (rootPool.bytes == sizeof(tag_sNode) && ownsUVs(V3E2At<tag_sNode>(model->p_Root))) {
+      size += uvBytes(V3E2At<tag_sNode>(model->p_Root));
+    }
+    size = Align8(size);
+  }
   // The data-node state with its entries and matrices.
   const sDataNodeState* nodes = master->dataNodes;
   uint32_t stateAt = 0, entriesAt = 0, matricesAt = 0;
@@ -87,7 +109,8 @@ int InstanceMesh(tag_sMesh* master, void*, uint32_t flags, tag_sMesh** out, uint
   auto* block = static_cast<char*>(MReleaseAllocF(size, 0x1));
   if (!block) return 0;
   const uint32_t base = Offset(block);
-  for (Pool* pool : {&full, &mini, &rootPool, &vertices, &normals, &faces, &faceTextures, &uvs, &textures}) {
+  for (Pool* pool : {&full, &mini, &rootPool, &vertices, &normals, &faces, &faceTextures, &uvs, &textures,
+                     &textureRecords}) {
     if (!pool->copied()) continue;
     std::memcpy(block + pool->to, V3E2At<char>(pool->from), pool->bytes);
     pool->to += base;
@@ -122,6 +145,7 @@ int InstanceMesh(tag_sMesh* master, void*, uint32_t flags, tag_sMesh** out, uint
     moveNodeRef(node->p_Child);
     if (node->ul_Flags & kBaseNode) mesh->baseNode = node;
   };
+  uint32_t uvCursor = nodeUVsAt;
   auto fixFull = [&](tag_sNode* node) {
     fixMini(node);
     vertices.Move(node->p_Positions);
@@ -129,6 +153,16 @@ int InstanceMesh(tag_sMesh* master, void*, uint32_t flags, tag_sMesh** out, uint
     faces.Move(node->p_Faces);
     faceTextures.Move(node->p_FaceSets);
     uvs.Move(node->p_UVs);
+    if (ownsUVs(node)) {
+      // The master's blocks as far as its pool goes; the rest stays zero.
+      const uint32_t bytes = uvBytes(node);
+      const uint32_t poolEnd = model->p_UVs + model->us_NumUVBlocks * 32u;
+      const uint32_t from = node->p_UVs;
+      const uint32_t copied = from >= model->p_UVs && from < poolEnd ? std::min(bytes, poolEnd - from) : 0;
+      if (copied) std::memcpy(block + uvCursor, V3E2At<char>(from), copied);
+      node->p_UVs = base + uvCursor;
+      uvCursor += bytes;
+    }
   };
   if (full.copied())
     for (uint32_t i = 0; i < fullCount; ++i) fixFull(V3E2At<tag_sNode>(full.to) + i);
@@ -149,6 +183,7 @@ int InstanceMesh(tag_sMesh* master, void*, uint32_t flags, tag_sMesh** out, uint
   faceTextures.Move(header->p_FaceSets);
   uvs.Move(header->p_UVs);
   textures.Move(header->p_Textures);
+  textureRecords.Move(header->p_TextureInfo);
   if (faceTextures.copied())
     for (uint32_t i = 0; i < model->us_NumFaceSets; ++i) textures.Move(V3E2At<sFaceSet>(faceTextures.to)[i].p_Texture);
 
@@ -195,6 +230,18 @@ void DestroyMesh(tag_sMesh* master) {
   if (master->engineMeshCount == 0) {
     delete master->sharedEngineMesh;
     master->sharedEngineMesh = nullptr;
+  }
+  // Private vertex buffers live outside the model's block; the base node's is not this mesh's.
+  if (tag_sV3E2Header* model = master->model) {
+    auto* nodes = V3E2At<tag_sNode>(model->p_Nodes);
+    const uint32_t start = model->p_Block, end = start ? start + static_cast<uint32_t>(kvl::ArenaSize(V3E2At<void>(start))) : 0;
+    for (uint32_t i = 0; nodes && i < model->us_NumFullNodes; ++i) {
+      tag_sNode& node = nodes[i];
+      if (!(node.ul_Flags & kNodePrivateVertices) || !node.p_Positions || &node == master->baseNode) continue;
+      if (node.p_Positions >= start && node.p_Positions < end) continue;
+      NS_Tessel::GlobalFree(V3E2At<void>(node.p_Positions));
+      node.p_Positions = 0;
+    }
   }
   KVDestroyEmbeddedData(master);
   FreeV3E2Header(master->model);
@@ -273,7 +320,8 @@ void EnableMeshDraw(tag_sMesh* mesh, const sMatrix* matrix, int ui) {
 void UpdateMeshLocalMatrix(tag_sMesh* mesh, const sMatrix* matrix) {
   if (!mesh || !matrix) return;
   mesh->local = *matrix;
-  if (mesh->engineMesh) mesh->engineMesh->SetLocalMatrix(1, *matrix);
+  // Without the engine's math unit nothing is drawn: the matrix waits in the game mesh.
+  if (mesh->engineMesh && gei_MathUnit) mesh->engineMesh->SetLocalMatrix(1, *matrix);
 }
 
 void DisableMeshDraw(tag_sMesh* mesh) {

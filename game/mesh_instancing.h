@@ -14,7 +14,7 @@ struct tag_sRideAnimSet;
 inline constexpr uint32_t MESH_LINKED = 0x1, MESH_NODES_BY_ID = 0x4, MESH_LOCAL_MATRIX = 0x8, MESH_UI_SPACE = 0x10;
 
 // Instance flags: which parts an instance owns a copy of.
-inline constexpr uint32_t INSTANCE_NODES = 0x1, INSTANCE_VERTICES = 0x4, INSTANCE_NORMALS = 0x8,
+inline constexpr uint32_t INSTANCE_NODES = 0x1, INSTANCE_VERTICES = 0x4, INSTANCE_NORMALS = 0x8, INSTANCE_NODE_UVS = 0x10,
                           INSTANCE_FACES = 0x20, INSTANCE_FACE_TEXTURES = 0x40, INSTANCE_UVS = 0x80,
                           INSTANCE_VERTICES_MARK = 0x100, INSTANCE_TEXTURES = 0x200,
                           INSTANCE_HIDE_EXCEPT = 0x1000;

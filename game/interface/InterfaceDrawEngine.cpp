@@ -244,21 +244,13 @@ InterfaceDrawEngineHGradient::InterfaceDrawEngineHGradient(const char* textureNa
   mLevel = 0;
   InterfaceDrawEngineHGradient::CalcVerts();
   InterfaceDrawEngineHGradient::CalcUVs();
-  if (DMLoadTextures(&mTextures, "data:ui:textures", name) &&
-      DMCreateMesh(&mMeshSet, &mTextures, &mDescription, name, 1)) {
-    mResource = reinterpret_cast<void*>(1);
-  } else {
-    mResource = nullptr;
-  }
+  mResource = mMesh.Make("data:ui:textures", name, mDescription) ? reinterpret_cast<void*>(1) : nullptr;
   JoinLive(this);
 }
 
 InterfaceDrawEngineHGradient::~InterfaceDrawEngineHGradient() {
   LeaveLive(this);
-  if (mResource) {
-    DMFreeTextures(&mTextures);
-    DMFreeMesh(&mMeshSet);
-  }
+  mMesh.Free();
 }
 
 void InterfaceDrawEngineHGradient::CalcVerts() {
@@ -298,16 +290,16 @@ void InterfaceDrawEngineHGradient::Change(uint32_t mask, DOChange* change) {
   if (mask & 0x4) mZRot = change->zRot;
   bool placed = false;
   if (mask & (0x10 | 0x4)) {
-    const float keepZ = mMeshSet.matrix.m[14];
+    const float keepZ = mMesh.matrix.m[14];
     const CoolRect& r = mPosition;
-    GetUIMatrix(&mMeshSet.matrix, r.left, r.bottom, static_cast<int16_t>(r.right - r.left),
+    GetUIMatrix(&mMesh.matrix, r.left, r.bottom, static_cast<int16_t>(r.right - r.left),
                 static_cast<int16_t>(r.bottom - r.top), 0, 0, 100, 100, 0, 0, mZRot);
-    mMeshSet.matrix.m[14] = keepZ;
+    mMesh.matrix.m[14] = keepZ;
     placed = true;
   }
   if (mask & 0x2) {
     mDepth = change->depth;
-    mMeshSet.matrix.m[14] = CalcZTrans(mDepth);
+    mMesh.matrix.m[14] = CalcZTrans(mDepth);
     placed = true;
   }
   bool levelChanged = false;
@@ -318,22 +310,18 @@ void InterfaceDrawEngineHGradient::Change(uint32_t mask, DOChange* change) {
       mLevel = level;
       CalcVerts();
       CalcUVs();
-      if (gEngineRecorder) gEngineRecorder->push_back("DMRewrite");
+      mMesh.Write(mDescription);
       levelChanged = true;
     }
   }
-  if (placed) UpdateMeshLocalMatrix(nullptr, &mMeshSet.matrix);
+  if (placed) mMesh.Place();
   if (placed || levelChanged) EngineRequestRedraw();
 }
 
 void InterfaceDrawEngineHGradient::Show(int16_t shown) {
   if (!mResource || (shown != 0) == (mShown != 0)) return;
   mShown = shown;
-  if (shown) {
-    DMEnableMeshRender(&mMeshSet);
-  } else {
-    DMDisableMeshRender(&mMeshSet);
-  }
+  mMesh.Show(shown != 0);
 }
 
 void PortFollowUnits() {

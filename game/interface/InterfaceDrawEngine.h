@@ -6,6 +6,7 @@
 
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceEngine_standin.h"
+#include "game/interface/InterfaceGradientMesh.h"
 
 class InterfaceDrawEngineMesh : public InterfaceDrawObject {
  public:
@@ -67,9 +68,8 @@ class InterfaceDrawEngineHGradient : public InterfaceDrawObject {
 
   float mBoxMin[3] = {0, 0, 0};
   float mBoxMax[3] = {100, 100, 0};
-  DMMeshSet mMeshSet;
   sMeshDescription mDescription{};
-  DMTextureSet mTextures;
+  UIGradientMesh mMesh;
   float mLevel = 0;
 
  protected:

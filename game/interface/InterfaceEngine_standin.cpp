@@ -13,7 +13,6 @@ std::vector<std::string>* gEngineRecorder = nullptr;
 void* gUIHeap = nullptr;
 uint32_t gei_SystemFlags = 0;
 int32_t gEngineScreenWidth = 1024;
-bool gDMFailNextMesh = false;
 XnPixFormat gei_TextureFormat = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000, 32, 0};
 
 namespace {
@@ -136,41 +135,6 @@ void MatrixTransform(const sMatrix* m, s3DPoint* p) {
   p->x = x * m->m[0] + y * m->m[4] + z * m->m[8] + m->m[12];
   p->y = x * m->m[1] + y * m->m[5] + z * m->m[9] + m->m[13];
   p->z = x * m->m[2] + y * m->m[6] + z * m->m[10] + m->m[14];
-}
-
-int32_t DMLoadTextures(DMTextureSet* set, const char* folder, const char* name) {
-  Record("DMLoadTextures %s %s", folder, name);
-  set->folder = folder;
-  set->name = name;
-  set->loaded = true;
-  return 1;
-}
-
-int32_t DMCreateMesh(DMMeshSet* meshes, DMTextureSet*, const sMeshDescription*, const char* name, int32_t) {
-  Record("DMCreateMesh %s", name);
-  if (gDMFailNextMesh) {
-    gDMFailNextMesh = false;
-    return 0;
-  }
-  meshes->made = true;
-  MatrixIdentity(&meshes->matrix);
-  return 1;
-}
-void DMEnableMeshRender(DMMeshSet* meshes) {
-  Record("DMEnableMeshRender");
-  meshes->rendering = true;
-}
-void DMDisableMeshRender(DMMeshSet* meshes) {
-  Record("DMDisableMeshRender");
-  meshes->rendering = false;
-}
-void DMFreeTextures(DMTextureSet* set) {
-  Record("DMFreeTextures");
-  set->loaded = false;
-}
-void DMFreeMesh(DMMeshSet* meshes) {
-  Record("DMFreeMesh");
-  meshes->made = false;
 }
 
 SSpriteEngineData::~SSpriteEngineData() {

@@ -1,5 +1,5 @@
 // The 3D engine as the interface's draw objects call it, until the engine and the shell's mesh
-// wrappers land: game meshes as arena records, the engine mesh and dynamic-mesh calls, sprite
+// wrappers land: game meshes as arena records, the engine mesh calls, sprite
 // textures, sprite lists and the map-who link. Every call is logged to the recorder when one is
 // set, which is how tests see what the engine was asked to do.
 #pragma once
@@ -39,14 +39,6 @@ struct tag_sMesh {
   void* engineMesh;
 };
 
-struct sMeshDescription {
-  int32_t triangleCount, vertexCount, uvCount, textureCount;
-  s3DPoint vertices[8];
-  float uvs[8][2];
-  s3DPoint normals[8];
-  uint16_t triangles[4][3];
-  sMatrix matrix;
-};
 
 
 // Each engine call the interface makes, as a line; null for no recording.
@@ -82,25 +74,6 @@ void MatrixIdentity(sMatrix* m);
 void MatrixCombine(sMatrix* a, const sMatrix* b);
 void MatrixTransform(const sMatrix* m, s3DPoint* p);
 
-// Dynamic meshes.
-struct DMTextureSet {
-  std::string folder, name;
-  bool loaded = false;
-};
-struct DMMeshSet {
-  bool made = false;
-  bool rendering = false;
-  sMatrix matrix;
-};
-int32_t DMLoadTextures(DMTextureSet* set, const char* folder, const char* name);
-int32_t DMCreateMesh(DMMeshSet* meshes, DMTextureSet* textures, const sMeshDescription* description, const char* name,
-                     int32_t flags);
-void DMEnableMeshRender(DMMeshSet* meshes);
-void DMDisableMeshRender(DMMeshSet* meshes);
-void DMFreeTextures(DMTextureSet* set);
-void DMFreeMesh(DMMeshSet* meshes);
-// Makes DMCreateMesh fail, for tests.
-extern bool gDMFailNextMesh;
 
 // Sprites.
 struct SSpriteEngineData {

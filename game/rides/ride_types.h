@@ -14,7 +14,7 @@
 #include "game/mesh_instancing.h"
 struct sRideHeightMap;
 struct RideShape;
-struct sDMeshSet;
+struct tag_sDMeshSet;
 
 // One animation channel: fourteen 32-bit words.
 struct sAnimTimeControl {
@@ -75,7 +75,7 @@ struct tag_sRideAnimSet {
   sRideAnimSlot slots[kRideSlots];
   uint32_t numAnims;
   tag_sAnimHeader** anims;
-  sDMeshSet* dmeshSet;
+  tag_sDMeshSet* dmeshSet;
   void* hoarding;
   float hoardingLevel;
   float hoardingSpeed;

@@ -10,7 +10,7 @@
 #include "game/game_object.h"
 #include "game/game_system.h"
 #include "game/level_neighbours_standin.h"
-#include "game/mesh_wrappers_standin.h"
+#include "game/mesh_wrappers.h"
 #include "game/neighbours_standin.h"
 #include "game/shell_balance.h"
 #include "game/sprite_draw_standin.h"
@@ -39,6 +39,7 @@ const char* const kDynamicTextureNames[kDynamicTextures] = {
     "m_cross.tga",  "m_end.tga",    "m_nocash.tga", "m_erase.tga",  "red.tga",
     "gby_sur1.tga", "gby_sur2.tga", "gby_sur3.tga", "gte_lgo1.tga", "gte_lgo1.tga",
 };
+sDTextureSet gDynamicTextureSet{};
 
 namespace {
 
@@ -93,29 +94,45 @@ constexpr float gDynamicFlagClamp = 1.0f;
 
 uint64_t NowMicroseconds() { return KellsUtilities::UTimer::GetAbsolute(); }
 
+sDTextureName gDynamicTextureNames[kDynamicTextures];
+std::string gDynamicFolder, gDynamicLevelFolder;
+
 void MakeMesh(CDynamicMesh& mesh, DYN_Type type, const char* name, int32_t faces) {
   mesh = CDynamicMesh{};
   mesh.type = type;
   mesh.name = name;
   mesh.capacity = faces;
-  mesh.positions = new float[static_cast<size_t>(faces) * 12]();
-  mesh.uvs = new float[static_cast<size_t>(faces) * 8]();
-  mesh.normals = new float[static_cast<size_t>(faces) * 12]();
-  mesh.indices = new uint16_t[static_cast<size_t>(faces) * 6]();
-  if (!DMCreateMesh(name, faces)) {
-    DMFreeTextures();
+  mesh.subMesh.flags = DSUBMESH_NORMALS_UNCOUNTED;
+  mesh.subMesh.numVertices = mesh.subMesh.numUVs = mesh.subMesh.numNormals = static_cast<uint32_t>(faces) * 4;
+  mesh.subMesh.numFaces = static_cast<uint32_t>(faces) * 2;
+  mesh.subMesh.numFaceSets = kDynamicTextures;
+  mesh.subMesh.numTextures = kDynamicTextures;
+  mesh.set.numSubMeshes = 1;
+  mesh.set.subMeshes = &mesh.subMesh;
+  if (!DMCreateMesh(&mesh.set, &gDynamicTextureSet, name, DMBUILD_IDENTITY_LISTS)) {
+    DMFreeTextures(&gDynamicTextureSet);
     return;
   }
+  SetMatrixIdentity(&mesh.matrix);
+  mesh.set.matrix = &mesh.matrix;
+  // Blank faces, and each texture group over its texture.
+  const uint16_t blank[6] = {0, 0, 0, 0, 0, 0};
+  for (int32_t f = 0; f < faces; ++f) mesh.PutFaces(f, blank);
+  sFaceSet* sets = mesh.set.subMeshes[0].faceSets;
+  for (int32_t k = 0; k < kDynamicTextures; ++k) {
+    sets[k] = sFaceSet{};
+    sets[k].p_Texture = mesh.set.model->p_Textures + static_cast<uint32_t>(k * sizeof(sTexture));
+    sets[k].us_FirstVertex = 1;  // empty: the last vertex lies before the first
+  }
+  DMEnableMeshRender(&mesh.set);
   mesh.rendering = true;
 }
 
 void FreeMesh(CDynamicMesh& mesh) {
-  if (mesh.rendering) DMFreeMesh(mesh.name);
-  mesh.rendering = false;
-  delete[] mesh.positions;
-  delete[] mesh.uvs;
-  delete[] mesh.normals;
-  delete[] mesh.indices;
+  if (mesh.rendering) {
+    DMDisableMeshRender(&mesh.set);
+    DMFreeMesh(&mesh.set);
+  }
   mesh = CDynamicMesh{};
 }
 
@@ -222,11 +239,19 @@ void HDZ_RotatePointZ(s3DPoint* points, float angle) {
 }
 
 void DC_SetupDynamicCellMeshes() {
+  // A level started over one that was never taken down keeps no meshes of the old one.
+  if (gDynamicCellsReady) DC_FreeDynamicCellMeshes();
   const bool small = UseSmallTextures() != 0;
   const std::string levelFolder =
       "Data:Levels:" + gGame.GetCurrentThemeName() + (small ? ":Dynamic:STexture" : ":Dynamic:Textures");
-  if (!DMLoadTextures(small ? "Data:Generic:Dynamic:STexture" : "Data:Generic:Dynamic:Textures", levelFolder.c_str()))
-    return;
+  gDynamicFolder = small ? "Data:Generic:Dynamic:STexture" : "Data:Generic:Dynamic:Textures";
+  gDynamicLevelFolder = levelFolder;
+  for (int32_t k = 0; k < kDynamicTextures; ++k) gDynamicTextureNames[k] = {kDynamicTextureNames[k], k <= 14 ? 7u : 3u, 0};
+  gDynamicTextureSet.textureCount = kDynamicTextures;
+  gDynamicTextureSet.names = gDynamicTextureNames;
+  gDynamicTextureSet.folder = gDynamicFolder.c_str();
+  gDynamicTextureSet.sharedFolder = gDynamicLevelFolder.c_str();
+  if (!DMLoadTextures(&gDynamicTextureSet)) return;
   gDynamicCellFBDBC = 0;
   gDynamicCellFlag = 1;
   gDynamicCellF9DA0 = gDynamicCellF9D98 = gDynamicCellF9D9C = 0;
@@ -245,7 +270,7 @@ void DC_FreeDynamicCellMeshes() {
   if (!gDynamicCellsReady) return;
   for (CDynamicMesh& mesh : gMeshes) FreeMesh(mesh);
   gBlueprintMesh = gWaterMesh = gFlagsMesh = nullptr;
-  DMFreeTextures();
+  DMFreeTextures(&gDynamicTextureSet);
   gDynamicCellsReady = 0;
 }
 
@@ -287,6 +312,26 @@ void DC_AddPolyFaceToList(const s3DPoint* positions, int kind, const s3DPoint* u
 
 void DC_ResetSquareFaceListPtr() { gDynamicCellFBDBC = 0; }
 
+void CDynamicMesh::PutVertex(int32_t v, const float p[3], float u, float w, const float n[3]) {
+  sVertexPosnSet& block = set.positions[v / 4];
+  block.x[v % 4] = p[0], block.y[v % 4] = p[1], block.z[v % 4] = p[2];
+  float* uv = set.uvs + (v / 4) * 8;
+  uv[v % 4] = u, uv[4 + v % 4] = w;
+  set.normals[v] = {n[0], n[1], n[2]};
+  for (int a = 0; a < 3; ++a) {
+    // The box encloses every face drawn, so culling keeps them all.
+    const float c = std::clamp(p[a], -kBoxLimit, kBoxLimit);
+    boxMin[a] = std::min(boxMin[a], c);
+    boxMax[a] = std::max(boxMax[a], c);
+  }
+}
+
+void CDynamicMesh::PutFaces(int32_t face, const uint16_t corners[6]) {
+  sFace* f = set.faces + face * 2;
+  f[0] = {0, {corners[0], corners[1], corners[2]}};
+  f[1] = {0, {corners[3], corners[4], corners[5]}};
+}
+
 void CDynamicMesh::DC_CreateSquareFace(const DynamicFace& face) {
   const float side = face.square.block ? 20.0f : 10.0f;
   float x = face.square.x, z = face.square.z;
@@ -304,6 +349,11 @@ void CDynamicMesh::DC_CreateSquareFace(const DynamicFace& face) {
     const float wx[4] = {x0, x1, x0, x1}, wz[4] = {z0, z1, z0, z1};
     for (int c = 0; c < 4; ++c) cx[c] = wx[c], cz[c] = wz[c], lift[c] = c >= 2 ? 10.0f : 0.0f;
   }
+  // The direction turns the texture; kinds 8 to 14 take the camera-turned corners.
+  static const int kOrders[5][4] = {{0, 1, 2, 3}, {2, 0, 3, 1}, {3, 2, 1, 0}, {1, 3, 0, 2}, {0, 1, 2, 3}};
+  const int order = face.square.direction == 1 ? 0 : face.square.direction == 4 ? 1 : face.square.direction == 16 ? 2
+                                                   : face.square.direction == 64 ? 3 : 4;
+  const int base = kind >= 8 && kind <= 14 ? 5 : 0;
   const int32_t v = cursor * 4;
   for (int c = 0; c < 4; ++c) {
     float y = face.square.y + lift[c], ny = 1.0f;
@@ -312,36 +362,23 @@ void CDynamicMesh::DC_CreateSquareFace(const DynamicFace& face) {
       y += DetermineHFieldHeightQuick(cx[c], cz[c]) + bob;
       ny = (1 + bob) / 2;
     }
-    float* p = positions + (v + c) * 3;
-    p[0] = cx[c], p[1] = y, p[2] = cz[c];
-    float* n = normals + (v + c) * 3;
-    n[0] = 0, n[1] = ny, n[2] = 0;
+    const float p[3] = {cx[c], y, cz[c]}, n[3] = {0, ny, 0};
+    const float* uv = gDynamicCellUV[base + kOrders[order][c]];
+    PutVertex(v + c, p, uv[0], uv[1], n);
   }
-  // The direction turns the texture; kinds 8 to 14 take the camera-turned corners.
-  static const int kOrders[5][4] = {{0, 1, 2, 3}, {2, 0, 3, 1}, {3, 2, 1, 0}, {1, 3, 0, 2}, {0, 1, 2, 3}};
-  const int order = face.square.direction == 1 ? 0 : face.square.direction == 4 ? 1 : face.square.direction == 16 ? 2
-                                                   : face.square.direction == 64 ? 3 : 4;
-  const int base = kind >= 8 && kind <= 14 ? 5 : 0;
-  for (int c = 0; c < 4; ++c) {
-    uvs[(v + c) * 2] = gDynamicCellUV[base + kOrders[order][c]][0];
-    uvs[(v + c) * 2 + 1] = gDynamicCellUV[base + kOrders[order][c]][1];
-  }
-  uint16_t* t = indices + cursor * 6;
   const uint16_t b = static_cast<uint16_t>(v);
-  t[0] = b + 1, t[1] = b, t[2] = b + 3, t[3] = b, t[4] = b + 2, t[5] = b + 3;
+  const uint16_t corners[6] = {static_cast<uint16_t>(b + 1), b, static_cast<uint16_t>(b + 3),
+                               b, static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 3)};
+  PutFaces(cursor, corners);
 }
 
 void CDynamicMesh::DC_CreatePolyFace(const DynamicFace& face) {
   const int32_t v = cursor * 4;
-  for (int c = 0; c < 4; ++c) {
-    std::memcpy(positions + (v + c) * 3, face.corners + 3 * c, 3 * sizeof(float));
-    std::memcpy(normals + (v + c) * 3, face.normals + 3 * c, 3 * sizeof(float));
-    uvs[(v + c) * 2] = face.uv[3 * c];
-    uvs[(v + c) * 2 + 1] = face.uv[3 * c + 1];
-  }
-  uint16_t* t = indices + cursor * 6;
+  for (int c = 0; c < 4; ++c) PutVertex(v + c, face.corners + 3 * c, face.uv[3 * c], face.uv[3 * c + 1], face.normals + 3 * c);
   const uint16_t b = static_cast<uint16_t>(v);
-  t[0] = b + 2, t[1] = b + 1, t[2] = b, t[3] = b + 1, t[4] = b + 2, t[5] = b + 3;
+  const uint16_t corners[6] = {static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 1), b,
+                               static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 3)};
+  PutFaces(cursor, corners);
 }
 
 void CDynamicMesh::DrawAll() {
@@ -349,7 +386,7 @@ void CDynamicMesh::DrawAll() {
   std::memset(groups, 0, sizeof groups);
   for (int i = 0; i < 3; ++i) boxMin[i] = kBoxLimit, boxMax[i] = -kBoxLimit;
   int32_t previous = -1;
-  for (int32_t k = 0; k < gDynamicCellFBDBC; ++k) {
+  for (int32_t k = 0; rendering && k < gDynamicCellFBDBC; ++k) {
     const DynamicFace& face = gDynamicFaces[gDynamicFaceKeys[k] >> 5];
     if (face.type != type || cursor >= capacity) continue;
     const int32_t kind = face.kind % kDynamicTextures;
@@ -362,19 +399,26 @@ void CDynamicMesh::DrawAll() {
       DC_CreateSquareFace(face);
     else
       DC_CreatePolyFace(face);
-    // The box encloses every face drawn, so culling keeps them all.
-    for (int c = 0; c < 4; ++c)
-      for (int a = 0; a < 3; ++a) {
-        const float p = std::clamp(positions[(cursor * 4 + c) * 3 + a], -kBoxLimit, kBoxLimit);
-        boxMin[a] = std::min(boxMin[a], p);
-        boxMax[a] = std::max(boxMax[a], p);
-      }
     groups[kind].triangles += 2;
     groups[kind].lastVertex = cursor * 4 + 3;
     ++cursor;
   }
   triangles = cursor * 2;
   vertices = cursor * 4;
+  if (!rendering) return;
+  // The texture groups become the node's face sets; an empty one ends before it starts.
+  sFaceSet* sets = set.subMeshes[0].faceSets;
+  for (int32_t g = 0; g < kDynamicTextures; ++g) {
+    const DynamicGroup& group = groups[g];
+    sets[g].us_FirstFace = static_cast<uint16_t>(group.firstTriangle);
+    sets[g].us_NumFaces = static_cast<uint16_t>(group.triangles);
+    sets[g].us_FirstVertex = static_cast<uint16_t>(group.triangles ? group.firstVertex : 1);
+    sets[g].us_LastVertex = static_cast<uint16_t>(group.triangles ? group.lastVertex : 0);
+  }
+  tag_sNode* node = set.subMeshes[0].node;
+  node->s_Box.minimum = {boxMin[0], boxMin[1], boxMin[2]};
+  node->s_Box.maximum = {boxMax[0], boxMax[1], boxMax[2]};
+  set.model->s_Box = node->s_Box;
 }
 
 void DC_TickDynamicCellMeshes() {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/dynamic_mesh_set.h"
 #include "engine/maths.h"
 
 enum DYN_Type : int32_t { DYN_BLUEPRINT = 0, DYN_WATER = 1, DYN_FLAGS = 3 };
@@ -44,7 +45,8 @@ struct DynamicGroup {
   int32_t firstTriangle, triangles, firstVertex, lastVertex;
 };
 
-// One engine mesh of one type, preallocated at its capacity.
+// One engine mesh of one type over the dynamic texture set, built at its capacity when the level
+// starts; every frame rewrites its vertices, faces and texture groups in place.
 struct CDynamicMesh {
   DYN_Type type;
   const char* name;
@@ -52,15 +54,17 @@ struct CDynamicMesh {
   int32_t cursor;
   int32_t triangles, vertices;
   DynamicGroup groups[kDynamicTextures];
-  float* positions;  // 4 x capacity corners of x, y, z
-  float* uvs;        // u, v
-  float* normals;    // x, y, z
-  uint16_t* indices;  // 6 x capacity
+  tag_sDMeshSet set;
+  sDSubMesh subMesh;
+  sMatrix matrix;
   float boxMin[3], boxMax[3];
-  bool rendering;
+  bool rendering;  // built and drawn
   void DrawAll();
   void DC_CreateSquareFace(const DynamicFace& face);
   void DC_CreatePolyFace(const DynamicFace& face);
+  // Vertex v of the set: position, texture coordinate and normal.
+  void PutVertex(int32_t v, const float p[3], float u, float w, const float n[3]);
+  void PutFaces(int32_t face, const uint16_t corners[6]);
 };
 
 extern DynamicFace gDynamicFaces[kDynamicFaceCapacity];
@@ -76,6 +80,7 @@ extern float gDynamicCellF9BC4, gDynamicCellF9BC0;  // the glide position, x and
 extern float gDynamicCellF9DA0, gDynamicCellF9D98, gDynamicCellF9D9C;  // bobbing, water and flag phases
 extern float gWaterStartPos[3];
 extern const char* const kDynamicTextureNames[kDynamicTextures];
+extern sDTextureSet gDynamicTextureSet;
 
 void DC_SetupDynamicCellMeshes();
 void DC_FreeDynamicCellMeshes();

@@ -81,8 +81,11 @@ TEST_F(MeshLoad, DynamicMeshesTakeTheirSetsFolders) {
   models.Add("dyn:tex:flag.wct", {1});
   tag_sV3E2Header* model = Load("dyn.md2", mesh.Bytes());
   ASSERT_NE(model, nullptr);
-  const sDTextureSet textures = {"dyn:tex", "dyn:shared:", "flag.tga"};
-  sDMeshSet meshes = {model};
+  const sDTextureName names[] = {{"flag.tga", 7, 0}};
+  sDTextureSet textures{};
+  textures.textureCount = 1, textures.names = names, textures.folder = "dyn:tex", textures.sharedFolder = "dyn:shared:";
+  tag_sDMeshSet meshes{};
+  meshes.model = model;
   ASSERT_EQ(CorrectDTexturePaths(&textures, &meshes), 1);
   EXPECT_STREQ(FolderOf(model, 0), "dyn:tex:");
   EXPECT_STREQ(FolderOf(model, 1), "dyn:shared:") << "not found: the shared folder";

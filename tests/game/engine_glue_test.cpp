@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/display.h"
 #include "engine/light.h"
 #include "engine/light_manager.h"
+#include "engine/matrix.h"
 #include "engine/texture_cache.h"
 #include "engine/v3e2.h"
 #include "game/data_nodes.h"
@@ -23,7 +25,6 @@
 #include "game/level_lights.h"
 #include "game/level_neighbours_standin.h"
 #include "game/level_setup.h"
-#include "game/mesh_wrappers_standin.h"
 #include "game/neighbours_standin.h"
 #include "game/player_settings.h"
 #include "game/rides/ride_anim.h"
@@ -265,6 +266,29 @@ TEST(DataNodes, LookupsTakeTheirDefaultMasks) {
   EXPECT_EQ(CountDataNodesByType(model, 0x80), 2u);
 }
 
+TEST(DataNodes, TheAdvisorsNodesAreFoundByName) {
+  auto* model = static_cast<tag_sV3E2Header*>(kvl::ArenaAllocZeroed(sizeof(tag_sV3E2Header)));
+  auto* nodes = static_cast<tag_sNode*>(kvl::ArenaAllocZeroed(4 * sizeof(tag_sNode)));
+  const char* names[4] = {"body", "Bug Head", "MOUTH - aah", "mouth - sss"};
+  std::vector<char*> copies;
+  for (int i = 0; i < 4; ++i) {
+    copies.push_back(static_cast<char*>(kvl::ArenaAllocZeroed(20)));
+    std::strcpy(copies.back(), names[i]);
+    nodes[i].p_Name = kvl::ArenaOffset(copies.back());
+  }
+  model->p_Nodes = kvl::ArenaOffset(nodes);
+  model->us_NumFullNodes = 3;  // the fourth is past the full nodes
+  const struct {
+    int32_t kind;
+    uint32_t node;
+  } cases[] = {{-1, 1}, {2, 2}, {1, 0}, {5, 0}, {0, 0}, {6, 0}};
+  for (const auto& c : cases) EXPECT_EQ(FindDataNodeIndexByIDAdvisorTempHack(model, 0, c.kind), c.node) << c.kind;
+  EXPECT_EQ(FindDataNodeIndexByIDAdvisorTempHack(nullptr, 0, -1), 0u);
+  for (char* copy : copies) kvl::ArenaFree(copy);
+  kvl::ArenaFree(nodes);
+  kvl::ArenaFree(model);
+}
+
 TEST(RideHeads, TheFrameFollowsTheCameraDirection) {
   EXPECT_EQ(RideHeadFrame({0, 1, 0}), 0);    // straight above
   EXPECT_EQ(RideHeadFrame({0, -1, 0}), 48);  // straight below
@@ -272,7 +296,19 @@ TEST(RideHeads, TheFrameFollowsTheCameraDirection) {
   EXPECT_EQ(RideHeadFrame({-1, 0, 0}), 8 * 3 + 2);  // a quarter turn: column 2
 }
 
-class LevelSetUp : public EngineOptions {};
+// The dynamic meshes are drawn with a local matrix, which the engine's math unit makes.
+class LevelSetUp : public EngineOptions {
+ protected:
+  void SetUp() override {
+    EngineOptions::SetUp();
+    ownMatrix_ = !gei_MathUnit && Matrix_Init();
+  }
+  void TearDown() override {
+    if (ownMatrix_) Matrix_Close();
+    EngineOptions::TearDown();
+  }
+  bool ownMatrix_ = false;
+};
 
 TEST(AdvisorSuffix, ThreeLettersOfTheThemeOrOfAConvertedWorldsBase) {
   const std::string theme = gGame.GetCurrentThemeName();
@@ -318,14 +354,15 @@ TEST_F(LevelSetUp, TheHalvesRunTheirStepsAndTheAdvisorsTakeTheThemeSuffix) {
   ASSERT_NE(gGlobalLight, nullptr);
   ASSERT_EQ(LevelInit2(), 1);
   EXPECT_EQ(gDynamicCellsReady, 1);
-  EXPECT_EQ(gDMMeshesMade, 3);
+  EXPECT_EQ(gDynamicTextureSet.useCount, 3) << "three meshes over the dynamic textures";
   // Taking the level down releases the terrain's pristine copy.
   gHeightfieldCopy = static_cast<sHField*>(kvl::ArenaAllocZeroed(64));
   LevelDeInit(false);
   EXPECT_EQ(gGlobalLight, nullptr);
   EXPECT_EQ(gDynamicCellsReady, 0);
-  EXPECT_EQ(gDMMeshesMade, 0);
-  EXPECT_EQ(gDMTextureUses, 0);
+  EXPECT_EQ(gDynamicTextureSet.useCount, 0);
+  EXPECT_EQ(gDynamicTextureSet.records, nullptr);
+  EXPECT_EQ(gDynamicTextureSet.flags & DTEXTURES_LOADED, 0u);
   EXPECT_EQ(gHeightfieldCopy, nullptr);
 }
 
@@ -333,6 +370,7 @@ TEST_F(LevelSetUp, TheHalvesRunTheirStepsAndTheAdvisorsTakeTheThemeSuffix) {
 class DynamicCells : public ::testing::Test {
  protected:
   void SetUp() override {
+    ownMatrix_ = !gei_MathUnit && Matrix_Init();
     gClock.SetTimeRate(1.0);
     if (gClock.GetPauseFlag()) gClock.UnPause();
     DC_SetupDynamicCellMeshes();
@@ -346,7 +384,9 @@ class DynamicCells : public ::testing::Test {
     gModBkwWorlds = false;
     kvl::gBkwThemeIsMod = false;
     gLLCCHoverX = gLLCCHoverY = 0;
+    if (ownMatrix_) Matrix_Close();
   }
+  bool ownMatrix_ = false;
   void Tick(uint32_t ms) {
     AdvanceMs(ms);
     DC_TickDynamicCellMeshes();

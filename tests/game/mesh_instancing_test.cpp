@@ -3,6 +3,8 @@
 // render-grid link classes.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/map_who.h"
 #include "engine/matrix.h"
 #include "game/data_nodes.h"
@@ -123,6 +125,47 @@ TEST_F(MeshInstancing, TextureFlagCopiesTheReferencesAndTheFaceSets) {
     EXPECT_TRUE(Inside(copy, texture));
     EXPECT_EQ(texture - c->p_Textures, V3E2At<sFaceSet>(master->model->p_FaceSets)[i].p_Texture - master->model->p_Textures);
   }
+}
+
+// 0x10 without 0x80 gives each copied full node marked 0x80 texture-coordinate blocks of its own
+// (a vertex count / 4 + 1 of them); model flag 0x8000 copies the texture records.
+TEST_F(MeshInstancing, NodesMarkedForOwnCoordinatesAndModelsOwningTheirRecords) {
+  tag_sNode* body = V3E2At<tag_sNode>(master->model->p_Nodes);
+  ASSERT_NE(body->p_UVs, 0u);
+  body->ul_Flags |= 0x80;
+  tag_sMesh* plain = Instance(master, 0x1);
+  EXPECT_EQ(FullNode(plain, 0)->p_UVs, body->p_UVs);
+  EXPECT_EQ(plain->model->p_TextureInfo, master->model->p_TextureInfo);
+  master->model->ul_Flags |= 0x8000;
+  tag_sMesh* own = Instance(master, 0x11);
+  master->model->ul_Flags &= ~0x8000u;
+  const tag_sNode* copied = FullNode(own, 0);
+  EXPECT_TRUE(Inside(own, copied->p_UVs));
+  EXPECT_NE(copied->p_UVs, body->p_UVs);
+  EXPECT_EQ(std::memcmp(V3E2At<char>(copied->p_UVs), V3E2At<char>(body->p_UVs), 32), 0);
+  EXPECT_EQ(FullNode(own, 1)->p_UVs, FullNode(master, 1)->p_UVs) << "not marked: shared";
+  EXPECT_GE(kvl::ArenaOffset(own->block) + kvl::ArenaSize(own->block),
+            copied->p_UVs + (body->us_NumVertices / 4u + 1u) * 32u);
+  EXPECT_TRUE(Inside(own, own->model->p_TextureInfo));
+  EXPECT_EQ(std::memcmp(V3E2At<char>(own->model->p_TextureInfo), V3E2At<char>(master->model->p_TextureInfo),
+                        16u * master->model->us_NumTextures),
+            0);
+  body->ul_Flags &= ~0x80u;
+}
+
+// A master frees the private vertex buffers of its nodes (flag 0x1000), never positions inside
+// its model.
+TEST_F(MeshInstancing, DestroyingAMasterFreesPrivateVertexBuffers) {
+  tag_sNode* nodes = V3E2At<tag_sNode>(master->model->p_Nodes);
+  nodes[0].ul_Flags |= 0x1000;  // its positions are the model's own
+  const size_t recordBytes = kvl::ArenaSize(master), modelBytes = kvl::ArenaSize(V3E2At<void>(master->model->p_Block));
+  const uint64_t before = kvl::ArenaLiveBytes();
+  void* buffer = NS_Tessel::GlobalAlloc(0x40, 4 * 48);
+  nodes[1].ul_Flags |= 0x1000;
+  nodes[1].p_Positions = kvl::ArenaOffset(buffer);
+  DestroyMesh(master);
+  master = nullptr;
+  EXPECT_EQ(kvl::ArenaLiveBytes(), before - recordBytes - modelBytes);
 }
 
 TEST_F(MeshInstancing, HidingPicksDataNodesByDisableCode) {

@@ -325,4 +325,21 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> WeatherPictures() {
   return files;
 }
 
+Rgba DynamicTextureColour(const std::string& name) {
+  uint32_t h = 2166136261u;
+  for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+  return {static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(h >> 16), 255};
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> DynamicTextures() {
+  static const char* const kNames[] = {"blue.tga",     "red.tga",     "orange.tga",  "m_enter.tga",  "m_exit.tga",
+                                       "m_direct.tga", "m_front.tga", "m_inout.tga", "m_link.tga",   "m_break.tga",
+                                       "m_cross.tga",  "m_end.tga",   "m_nocash.tga", "m_erase.tga", "gby_sur1.tga",
+                                       "gby_sur2.tga", "gby_sur3.tga", "gte_lgo1.tga"};
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  for (const char* name : kNames)
+    files.emplace_back(std::string("Data:Generic:Dynamic:Textures:") + name, Tga(1, 1, 32, true, {DynamicTextureColour(name)}));
+  return files;
+}
+
 }  // namespace kvl::kit

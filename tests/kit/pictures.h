@@ -88,4 +88,10 @@ std::vector<uint8_t> RunLengthRows(int width, int height, const std::vector<uint
 // "...raindrop.tga" and "...lightning.tga", 8 x 8 32-bit TGA pictures (white, alpha falling off).
 std::vector<std::pair<std::string, std::vector<uint8_t>>> WeatherPictures();
 
+// The dynamic meshes' textures, keyed by game path "Data:Generic:Dynamic:Textures:" + name: one
+// 1 x 1 32-bit TGA for each distinct name of the 20 slots ("blue.tga", "red.tga" ... "gte_lgo1.tga"),
+// each of its own colour (DynamicTextureColour).
+std::vector<std::pair<std::string, std::vector<uint8_t>>> DynamicTextures();
+Rgba DynamicTextureColour(const std::string& name);
+
 }  // namespace kvl::kit

@@ -16,10 +16,12 @@
 #include "studio/XnIUnicodeToMB.h"
 #include "studio/XnTextResourceManager.h"
 #include "studio/XnWadStorageAccess.h"
+#include "studio/draw/BromGLL.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/chunk_file.h"
 #include "tests/kit/font.h"
 #include "tests/kit/game_data.h"
+#include "tests/kit/pictures.h"
 #include "tests/kit/sam_text.h"
 #include "tests/kit/wad.h"
 
@@ -312,6 +314,36 @@ TEST_F(KitReadBack, PackedOrPlainTheSameBytes) {
   EXPECT_EQ(Member("SUB:C.BIN", "data:ui.wad"), "C");
   kvl::config().gameFolder = plain;
   for (const auto& m : members) EXPECT_EQ(Member(m.name, "data:ui"), m.bytes) << m.name;
+}
+
+// The dynamic meshes' one-pixel textures, each read back by the program's picture loader.
+TEST(KitDynamicTextures, EveryNameOnePixelOfItsOwnColour) {
+  const auto files = kvl::kit::DynamicTextures();
+  EXPECT_EQ(files.size(), 18u) << "20 slots, two names used twice";
+  std::vector<uint32_t> seen;
+  for (const auto& [path, bytes] : files) {
+    SCOPED_TRACE(path);
+    ASSERT_EQ(path.rfind("Data:Generic:Dynamic:Textures:", 0), 0u);
+    wml::FileSystem::CMemFile file;
+    ASSERT_EQ(file.Open(4096), 0);
+    file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    file.Seek(0, 0);
+    XnGraphicFileLoader loader;
+    XnRenderArea target({1, 1}, gColourFormatXRGB8888, nullptr, 0);
+    ASSERT_EQ(target.AllocMemory(), 0);
+    XnRenderArea described;
+    ASSERT_EQ(loader.Load(target, file, &described), 0);
+    EXPECT_EQ(described.Width(), 1u);
+    EXPECT_EQ(described.Height(), 1u);
+    const kvl::kit::Rgba c = kvl::kit::DynamicTextureColour(path.substr(path.rfind(':') + 1));
+    const uint32_t argb = 0xFF000000u | c.r << 16 | c.g << 8 | c.b;
+    const uint32_t got = XnLoadPixel(target.PixelAt(0, 0), 4);
+    EXPECT_EQ(got, wml::draw::PackByRule(argb, gColourFormatXRGB8888, nullptr));
+    seen.push_back(got);
+    target.FreeMemory();
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end()) << "each texture its own colour";
 }
 
 }  // namespace
