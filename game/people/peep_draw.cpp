@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "game/people/bkw_visitors.h"
 #include "game/people/peep.h"
 #include "game/people/people_standin.h"
 #include "game/people/person.h"
@@ -62,7 +63,7 @@ void CPeep::UpdatePositionInEngine(float t) {
   }
   if (thoughts.mThoughtScript) SCR_SetScriptPosition(thoughts.mThoughtScript, x, y + kThoughtBubbleHeight, z, 0);
   CPerson* person = mModel == MODEL_PERSON ? PERSON_Of(mId) : nullptr;
-  if (person && person->mBalloonScript) {
+  if (person && person->mBalloonScript && !kvl::BkwPlaceUmbrella(*person, x, z)) {
     const Bob& o = kBalloonBob[(mId + gBalloonAnimIndex) % 20];
     const float h = kBalloonBaseHeight - (std::fabs(xl - x) + std::fabs(zl - z)) / kBalloonLossDivisor + y;
     person->DrawBalloon(xl + o.x * kBalloonOffsetScale, h + o.y * kBalloonOffsetScale, zl + o.z * kBalloonOffsetScale, 0);
@@ -84,7 +85,7 @@ void CPeep::GetInterpolatedPeepPosition(float t, int clampToTurn, float& x, floa
 }
 
 void CPeep::DrawMySpriteAt(float x, float y, float z, int32_t direction, int32_t scriptIndex) {
-  if (!mSpriteScript.mSpriteScript) mSpriteScript.SpawnSpriteScript(scriptIndex, mESPSprite, static_cast<int>(mSpriteID));
+  if (!mSpriteScript.mSpriteScript) mSpriteScript.SpawnSpriteScript(scriptIndex, mESPSprite, kvl::BkwSpawnSprite(*this));
   const float g = DetermineHFieldHeight(x, z, 1);
   SCR_SetScriptPosition(mSpriteScript.mSpriteScript, x, y - g, z, direction);
   if (!mSpriteScript.IsRunningThisScript(scriptIndex)) mSpriteScript.SetSpriteScript(scriptIndex);
