@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "game/people/bkw_visitors.h"
+#include "game/people/bkw_walkers.h"
 #include "game/people/peep.h"
 #include "game/people/people_standin.h"
 #include "game/people/person.h"
@@ -53,7 +54,7 @@ void CPeep::UpdatePositionInEngine(float t) {
   const float xl = Interpolate(mPreviousX, pilot.pos.x, s), zl = Interpolate(mPreviousY, pilot.pos.y, s);
   const float tt = Clamp(t, 0.0f, 1.0f);
   const float x = Interpolate(mPreviousX, pilot.pos.x, tt), z = Interpolate(mPreviousY, pilot.pos.y, tt);
-  const float y = 0.0f;
+  const float y = kvl::BkwSpriteHeight(pilot, x, z);
   if (!mSpriteUnderRideCtrl) SCR_SetScriptPosition(mSpriteScript.mSpriteScript, x, y, z, SpriteDirection());
   if (CMap::MakeNewTimeStamp() < mStrandedTime) {
     mStrandedTime = 0;
