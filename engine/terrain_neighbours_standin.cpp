@@ -14,6 +14,7 @@ namespace kvl {
 bool gBkwTunnelTopOpen = false;
 const sHField* gBkwTunnelTopField = nullptr;
 BkwTunnelTop gBkwTunnelTop = {};
+uint64_t& gBkwTunnelCovered = gBkwTunnelTop.coveredMask;
 }  // namespace kvl
 
 namespace {

@@ -36,6 +36,8 @@ struct BkwTunnelTop {
   uint64_t holeMask;  // one bit a hole cell, row-major by hole row
 };
 extern BkwTunnelTop gBkwTunnelTop;
+// The covered cells of the hole (the route under the open top), kept in the record.
+extern uint64_t& gBkwTunnelCovered;
 }  // namespace kvl
 
 // The level model's fields the terrain reads: the height-field record, the texture table (8-byte

@@ -5,7 +5,9 @@
 
 #include "game/exit_error.h"
 #include "game/particles.h"
+#include "game/people/bkw_visitors.h"
 #include "game/people/people_standin.h"
+#include "game/people/person.h"
 #include "game/people/walker_things_standin.h"
 #include "game/save/save_vars.h"
 #include "game/sound_layer.h"
@@ -53,7 +55,12 @@ CPeep::CPeep(MapId cell, uint8_t model) : CThing(cell, model) {
 }
 
 void CPeep::UpdateTurn() {
-  const float a = static_cast<float>(mBaseSpeed + mPurposeSpeed + mAdjustorSpeed) / 100.0f;
+  float a = static_cast<float>(mBaseSpeed + mPurposeSpeed + mAdjustorSpeed) / 100.0f;
+  // A converted world's visitor type walks at its own pace.
+  if (mModel == MODEL_PERSON && kvl::BkwConvertedWorld())
+    if (const CPerson* person = PERSON_Of(mId))
+      if (kvl::BkwVisitorType(*person) >= 0)
+        a = static_cast<float>(mBaseSpeed + mPurposeSpeed + mAdjustorSpeed) * kvl::BkwSpeedFactor(*person) / 100.0f;
   mPreviousSpeed = std::fmaf(mPreviousSpeed, 3.0f, a) * 0.25f;
   pilot.set_speed(mPreviousSpeed);
   mAdjustorSpeed = static_cast<uint16_t>((uint32_t{mAdjustorSpeed} * 99u % 65536u) / 100u);

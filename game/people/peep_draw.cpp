@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "game/people/bkw_visitors.h"
+#include "game/people/bkw_walkers.h"
 #include "game/people/peep.h"
 #include "game/people/people_standin.h"
 #include "game/people/person.h"
@@ -52,7 +54,7 @@ void CPeep::UpdatePositionInEngine(float t) {
   const float xl = Interpolate(mPreviousX, pilot.pos.x, s), zl = Interpolate(mPreviousY, pilot.pos.y, s);
   const float tt = Clamp(t, 0.0f, 1.0f);
   const float x = Interpolate(mPreviousX, pilot.pos.x, tt), z = Interpolate(mPreviousY, pilot.pos.y, tt);
-  const float y = 0.0f;
+  const float y = kvl::BkwSpriteHeight(pilot, x, z);
   if (!mSpriteUnderRideCtrl) SCR_SetScriptPosition(mSpriteScript.mSpriteScript, x, y, z, SpriteDirection());
   if (CMap::MakeNewTimeStamp() < mStrandedTime) {
     mStrandedTime = 0;
@@ -62,7 +64,7 @@ void CPeep::UpdatePositionInEngine(float t) {
   }
   if (thoughts.mThoughtScript) SCR_SetScriptPosition(thoughts.mThoughtScript, x, y + kThoughtBubbleHeight, z, 0);
   CPerson* person = mModel == MODEL_PERSON ? PERSON_Of(mId) : nullptr;
-  if (person && person->mBalloonScript) {
+  if (person && person->mBalloonScript && !kvl::BkwPlaceUmbrella(*person, x, z)) {
     const Bob& o = kBalloonBob[(mId + gBalloonAnimIndex) % 20];
     const float h = kBalloonBaseHeight - (std::fabs(xl - x) + std::fabs(zl - z)) / kBalloonLossDivisor + y;
     person->DrawBalloon(xl + o.x * kBalloonOffsetScale, h + o.y * kBalloonOffsetScale, zl + o.z * kBalloonOffsetScale, 0);
@@ -84,7 +86,7 @@ void CPeep::GetInterpolatedPeepPosition(float t, int clampToTurn, float& x, floa
 }
 
 void CPeep::DrawMySpriteAt(float x, float y, float z, int32_t direction, int32_t scriptIndex) {
-  if (!mSpriteScript.mSpriteScript) mSpriteScript.SpawnSpriteScript(scriptIndex, mESPSprite, static_cast<int>(mSpriteID));
+  if (!mSpriteScript.mSpriteScript) mSpriteScript.SpawnSpriteScript(scriptIndex, mESPSprite, kvl::BkwSpawnSprite(*this));
   const float g = DetermineHFieldHeight(x, z, 1);
   SCR_SetScriptPosition(mSpriteScript.mSpriteScript, x, y - g, z, direction);
   if (!mSpriteScript.IsRunningThisScript(scriptIndex)) mSpriteScript.SetSpriteScript(scriptIndex);

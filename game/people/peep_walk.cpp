@@ -1,5 +1,7 @@
 // Stranded walkers and the random nearby destination.
 #include "game/economy/object.h"
+#include "game/people/bkw_visitors.h"
+#include "game/people/bkw_walkers.h"
 #include "game/people/peep.h"
 #include "game/people/people_standin.h"
 #include "game/world/map.h"
@@ -25,18 +27,36 @@ CMapCell* CellById(int32_t id) {
 
 bool Open(const CMapCell* c) { return c && c->IsWalkable() && !(c->GetFlag() & 0x80); }
 
-// Extra steps between paths and walkable ground: bit 0 south, 1 east, 2 north, 3 west.
-int ModBridgeSteps(MapId id, const CMapCell& cell, uint8_t presentBits) {
+// Extra steps between paths and walkable ground: bit 0 south, 1 east, 2 north, 3 west. On a world
+// with an open tunnel top the walk has a level (its roof flag): a covered cell seen from the
+// ground is open ground, and a step keeps to the walk's level except out from under the top.
+int ModBridgeSteps(MapId id, const CMapCell& cell, uint8_t presentBits, bool tunnel, uint8_t roof) {
   CMap* map = MAP_World();
   const int x = CMap::XOf(id), y = CMap::YOf(id);
-  int steps = 0;
-  const bool fromOpen = Open(&cell), fromPath = cell.IsPath();
+  auto open = [&](const CMapCell* c, int cx, int cy, bool ground) {
+    return (tunnel && ground && kvl::BkwCoveredCell(cx, cy)) || Open(c);
+  };
+  const bool upper = tunnel && kvl::BkwUpperLevel(x, y, roof);
+  const bool fromOpen = open(&cell, x, y, !upper), fromPath = cell.IsPath();
   if (!fromOpen && !fromPath) return 0;
+  const bool underTop = tunnel && !upper && kvl::BkwCoveredCell(x, y);
+  int steps = 0;
   for (int s = 0; s < 4; ++s) {
     if (presentBits & kSlotBit[s]) continue;
-    const CMapCell* n = map ? map->GetMapCell(x + kSlotDx[s], y + kSlotDy[s]) : nullptr;
+    const int nx = x + kSlotDx[s], ny = y + kSlotDy[s];
+    const CMapCell* n = map ? map->GetMapCell(nx, ny) : nullptr;
     if (!n) continue;
-    if (fromOpen ? (Open(n) || n->IsPath()) : Open(n)) steps |= 1 << s;
+    if (!tunnel) {
+      if (fromOpen ? (Open(n) || n->IsPath()) : Open(n)) steps |= 1 << s;
+      continue;
+    }
+    const bool nUpper = kvl::BkwUpperLevel(nx, ny, kvl::BkwRoofAfterStep(x, y, roof, nx, ny));
+    const bool nOpen = open(n, nx, ny, !nUpper);
+    if (underTop) {
+      if (!nUpper && (n->IsPath() || nOpen)) steps |= 1 << s;
+    } else if (nUpper == upper && (fromOpen ? (nOpen || n->IsPath()) : nOpen)) {
+      steps |= 1 << s;
+    }
   }
   return steps;
 }
@@ -96,11 +116,22 @@ int CPeep::SetRandomDestination() {
       patrolLimit = true;
     }
   }
-  const bool bridges = staff && gModStaffBridgeWander;
+  // Converted worlds let every walker step between paths and walkable ground.
+  const bool bridges = kvl::BkwConvertedWorld() || (staff && gModStaffBridgeWander);
+  const bool tunnel = kvl::BkwTunnelTopActive();
+  uint8_t roof = pilot.on_roof;
+  auto belowTop = [&](MapId id) {
+    const int x = CMap::XOf(id), y = CMap::YOf(id);
+    return tunnel && kvl::BkwCoveredCell(x, y) && !kvl::BkwUpperLevel(x, y, roof);
+  };
   CMapCell* own = CellById(GetMapId());
   if (!own) return FallbackSearch();
-  if (own->NumberOfHVNeighbours() == 0 && !(bridges && ModBridgeSteps(GetMapId(), *own, own->GetNeighbours())))
+  if (belowTop(GetMapId())) {
+    if (!ModBridgeSteps(GetMapId(), *own, 0, tunnel, roof)) return FallbackSearch();
+  } else if (own->NumberOfHVNeighbours() == 0 &&
+             !(bridges && ModBridgeSteps(GetMapId(), *own, own->GetNeighbours(), tunnel, roof))) {
     return FallbackSearch();
+  }
 
   int cameFrom = -1;
   int steps = r % 5;
@@ -108,13 +139,15 @@ int CPeep::SetRandomDestination() {
   for (;;) {
     CMapCell* cell = CellById(d);
     if (!cell) return 0;
-    const uint8_t bits = cell->GetNeighbours();
+    // Below the top only bridge steps lead on: the path links belong to the roof.
+    const bool below = belowTop(d);
+    const uint8_t bits = below ? 0 : cell->GetNeighbours();
     int32_t slot[4] = {0, 0, 0, 0};
     for (int s = 0; s < 4; ++s)
       if (bits & kSlotBit[s]) slot[s] = d + kSlotIdStep[s];
-    int n = cell->NumberOfHVNeighbours();
+    int n = below ? 0 : cell->NumberOfHVNeighbours();
     if (bridges) {
-      const int extra = ModBridgeSteps(d, *cell, bits);
+      const int extra = ModBridgeSteps(d, *cell, bits, tunnel, roof);
       for (int s = 0; s < 4; ++s)
         if (extra & (1 << s)) slot[s] = d + kSlotIdStep[s];
       n += Bits(extra);
@@ -170,6 +203,7 @@ int CPeep::SetRandomDestination() {
     }
     cameFrom = (taken + 2) % 4;
     const MapId chosen = static_cast<MapId>(slot[taken]);
+    if (tunnel) roof = kvl::BkwRoofAfterStep(CMap::XOf(d), CMap::YOf(d), roof, CMap::XOf(chosen), CMap::YOf(chosen));
     if (chosen == GetMapId() && steps == 0) {
       d = chosen;
       continue;

@@ -6,6 +6,7 @@
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
+#include "game/people/bkw_visitors.h"
 #include "game/people/people_standin.h"
 #include "game/people/walker_things_standin.h"
 #include "game/save/save_vars.h"
@@ -125,7 +126,10 @@ CPerson::CPerson(MapId cell) : CPeep(cell, MODEL_PERSON) {
   if (gWorld) gWorld->SeedRand(mId);
   mESPSprite = ESP_KIDS;
   mSpriteID = static_cast<uint32_t>(ESP_GetRandomSpritesFrom(ESP_KIDS));
-  mSpriteScript.SpawnSpriteScript(kWalkScript, mESPSprite, static_cast<int>(mSpriteID));
+  // A converted world's type sets the cash from the same draw, once the look is known.
+  uint32_t typedCash = 0;
+  if (kvl::BkwStartingCash(*this, w, &typedCash)) mCash = typedCash;
+  mSpriteScript.SpawnSpriteScript(kWalkScript, mESPSprite, kvl::BkwSpawnSprite(*this));
   mPurposeSpeed = 25;
 
   PersonState first = Idle;
@@ -134,8 +138,10 @@ CPerson::CPerson(MapId cell) : CPeep(cell, MODEL_PERSON) {
   } else if (gWorld) {
     const MapId crossing = gWorld->mMap.GetCrossingBSSidePos(static_cast<int>(Draw() & 1));
     const uint8_t fineX = static_cast<uint8_t>(Draw());
+    // A converted world's road runs along the row after its bus stop.
+    const int targetY = kvl::BkwConvertedWorld() ? CMap::YOf(gWorld->mMap.GetBusStopPos(1)) + 1 : CMap::YOf(crossing);
     if (crossing && SetDest(MapPos{static_cast<uint8_t>(CMap::XOf(crossing)), fineX},
-                            MapPos{static_cast<uint8_t>(CMap::YOf(crossing)), 200}))
+                            MapPos{static_cast<uint8_t>(targetY), 200}))
       first = GettingOffBus;
     UpdatePositionInEngine(1.0f);
     SpawnParticleEffect(kArrivalEffect);
@@ -270,6 +276,8 @@ void CPerson::MakeBalloonPop() {
 }
 
 uint32_t CPerson::GetHeadSpriteID() {
+  uint32_t head = 0;
+  if (kvl::BkwHeadSprite(*this, &head)) return head;
   if (ESP_GetNumberOfSprites(ESP_KIDSHEADS) > 0) return mSpriteID | (mESPSprite == ESP_COSTUMES ? 0x80000000u : 0u);
   if (gWorld) gWorld->SeedRand(mId);
   return static_cast<uint32_t>(ESP_GetRandomSpritesFrom(ESP_KIDSHEADS));
@@ -284,7 +292,7 @@ void CPerson::ReceiveMessage(const CMsg& msg) {
       if (mSpriteScript.mSpriteScript)
         mSpriteScript.SetSpriteScript(kWalkScript);
       else
-        mSpriteScript.SpawnSpriteScript(kStandScript, mESPSprite, static_cast<int>(mSpriteID));
+        mSpriteScript.SpawnSpriteScript(kStandScript, mESPSprite, kvl::BkwSpawnSprite(*this));
       mSpriteUnderRideCtrl = 0;
       thoughts.RecordEvent(13, d);
       PlaySound(128, 0);

@@ -7,6 +7,7 @@
 
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
+#include "game/people/bkw_visitors.h"
 #include "game/people/person.h"
 #include "game/world/map.h"
 #include "game/world/map_directions.h"
@@ -60,7 +61,11 @@ int32_t Sq(int32_t v) { return v * v; }
 
 }  // namespace
 
-int32_t CPerson::GetPreferredExcitement() const { return PeepTypeValue(mPersonType, "PreferredExcitement") & 0xFF; }
+int32_t CPerson::GetPreferredExcitement() const {
+  int32_t converted = 0;
+  if (kvl::BkwPreferredExcitement(*this, &converted)) return converted;
+  return PeepTypeValue(mPersonType, "PreferredExcitement") & 0xFF;
+}
 
 uint32_t CPerson::CalculateOptionScore(CObject* object) {
   if (!object) return 0;
@@ -103,7 +108,7 @@ uint32_t CPerson::CalculateOptionScore(CObject* object) {
   uint32_t score = weights ? sum / weights : 0u;
   if (static_cast<uint32_t>(PeepInfoValue("DecisionVariable1")) >= object->GetObjectAge())
     score *= static_cast<uint32_t>(PeepInfoValue("DecisionVariable2"));
-  if (gWeatherCurrentDrops > 0 && info->Int("UsageInfo.ISIndoors") != 0)
+  if (gWeatherCurrentDrops > 0 && info->Int("UsageInfo.ISIndoors") != 0 && !kvl::BkwIgnoresRain())
     score *= static_cast<uint32_t>(PeepInfoValue("DecisionVariable3"));
   const int32_t tickets = info->Int("UsageInfo.GoldenTicketCost");
   const int32_t price = info->Int("Upgrades[0].CostOfUpgrade");
@@ -135,6 +140,7 @@ void CPerson::MakeMajorDecision() {
     if (score <= 9 || score < best) continue;
     if (score == best && Tick() % 2 == 0) continue;
     if (!o->IsAvailableToChoose()) continue;
+    if (kvl::BkwRefusesToilet(*this, o)) continue;
     if (SetDest(o->GetBackOfQueue())) {
       mMajorDest = o->GetThingId();
       best = score;
@@ -159,7 +165,7 @@ void CPerson::LookForMinorDest() {
         CThing* t = GetThing(at);
         if (!t) break;
         CObject* o = ObjectOf(at);
-        if (o && at != mMajorDest && o->IsAvailableToChoose()) {
+        if (o && at != mMajorDest && o->IsAvailableToChoose() && !kvl::BkwRefusesToilet(*this, o)) {
           const uint32_t score = CalculateOptionScore(o);
           if (score > best || (score == best && Tick() % 2 == 1)) {
             best = score;

@@ -7,6 +7,7 @@
 
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
+#include "game/people/bkw_visitors.h"
 #include "game/people/people_standin.h"
 #include "game/people/person.h"
 #include "game/screen_sprites.h"
@@ -126,6 +127,11 @@ void CPerson::ProcessWalksToMajor() {
       thoughts.RecordEvent(22, mMajorDest);
       SetState(Idle);
     }
+    return;
+  }
+  if (kvl::BkwRefusesToilet(*this, a)) {
+    mMajorDest = 0;
+    SetState(Idle);
     return;
   }
   if (!a->HasFreeQueueSpace()) {
@@ -291,12 +297,13 @@ void CPerson::EnterBeingUnloaded() {
   if (mSpriteScript.mSpriteScript)
     mSpriteScript.SetSpriteScript(kWalk);
   else
-    mSpriteScript.SpawnSpriteScript(kWalk, mESPSprite, static_cast<int>(mSpriteID));
+    mSpriteScript.SpawnSpriteScript(kWalk, mESPSprite, kvl::BkwSpawnSprite(*this));
   mSpriteUnderRideCtrl = 0;
   if (a && Usage(a, "RideHandlesSprite") != 0) {
     UpdatePositionInEngine(1.0f);
     SpawnParticleEffect(kParticle);
   }
+  if (kvl::BkwUmbrellaOnUnload(*this)) return;
   if (mRemainingBalloonLife != 0 && !(a && Usage(a, "AppearanceEffect") == 1)) {
     const uint32_t life = mRemainingBalloonLife;
     if (gWorld) gWorld->SeedRand(mId);
@@ -486,6 +493,9 @@ void CPerson::WinningMods(CObject* a) {
         mSpriteID = static_cast<uint32_t>(ESP_GetRandomSpritesFrom(ESP_COSTUMES));
         thoughts.RecordEvent(11, id);
       }
+      break;
+    case 0:
+      kvl::BkwOfferUmbrella(*this, a);
       break;
     default:
       break;

@@ -3,6 +3,7 @@
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
+#include "game/people/bkw_visitors.h"
 #include "game/people/people_standin.h"
 #include "game/people/person.h"
 #include "game/sprite_script.h"
@@ -137,7 +138,7 @@ bool CPerson::HeadForCrossing(bool parkSide, int32_t draw) {
 
 void CPerson::GetDebagged(MapId cell) {
   Teleport(Cell(CMap::XOf(cell)), Cell(CMap::YOf(cell)));
-  mSpriteScript.SpawnSpriteScript(kWalk, mESPSprite, static_cast<int>(mSpriteID));
+  mSpriteScript.SpawnSpriteScript(kWalk, mESPSprite, kvl::BkwSpawnSprite(*this));
   PlaySound(128, 0);
   pilot.nav_mode = 1;
   if (!HeadForCrossing(true, static_cast<int32_t>(Draw()))) {
@@ -150,7 +151,9 @@ void CPerson::GetDebagged(MapId cell) {
 MapId CPerson::StopCell(int index) const {
   const int b = gWorld ? gWorld->mMap.GetBusStopPos(0) : 0;
   static const int kOffsets[4] = {0, 1, -256, -255};
-  return static_cast<MapId>(b + kOffsets[index & 3]);
+  // A converted world's stop has its seagoing cells on the row after it.
+  static const int kConvertedOffsets[4] = {0, 1, 128, 129};
+  return static_cast<MapId>(b + (kvl::BkwConvertedWorld() ? kConvertedOffsets : kOffsets)[index & 3]);
 }
 
 void CPerson::HeadForStopCell(int index) {
@@ -363,9 +366,15 @@ void CPerson::ModelState() {
       }
       break;
     case WalkingToBusStop:
-      if (PeepWalks() == 0) {
-        mSpriteAngle = w.ArrivalVehicle_IsSeagoing() ? 2047 : 1024;
-        SetState(WaitingForBusOuttaHere);
+      switch (PeepWalks()) {
+        case 0:
+          mSpriteAngle = w.ArrivalVehicle_IsSeagoing() ? 2047 : 1024;
+          SetState(WaitingForBusOuttaHere);
+          break;
+        case 2:
+          if (kvl::BkwConvertedWorld()) SetState(WaitingToCrossRoadOutOfPark);
+          break;
+        default: break;
       }
       break;
     case WaitingForBusOuttaHere: {

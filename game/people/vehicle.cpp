@@ -4,9 +4,10 @@
 #include <cstring>
 #include <limits>
 
-#include "game/people/bkw_walk_standin.h"
+#include "game/people/bkw_walkers.h"
 #include "game/save/save_vars.h"
 #include "game/world/map_directions.h"
+#include "host/content_overlays_standin.h"
 
 BehaviourTable gVehBehaviours;
 Vector2d gVehSteerSum{0, 0};
@@ -213,13 +214,21 @@ Vector2d Vehicle::vec_to_global(const Vector2d& v) const {
 
 void Vehicle::clear_behaviours() { gVehBehaviours.count = 0; }
 
+// The saved nav mode word carries the roof flag on converted worlds.
+int Vehicle::MoveNavMode(void* s, int saving) {
+  uint32_t word = saving ? kvl::BkwSaveRoofMode(*this) : 0;
+  if (MOVEVAR(s, word, "nav_mode", saving)) return 1;
+  if (!saving) kvl::BkwLoadRoofMode(*this, word);
+  return 0;
+}
+
 int Vehicle::Serialise(void* s, int saving, int kind, int) {
   if (kind > 1) return 0;
   if (MOVEVAR(s, force, "force", saving) || MOVEVAR(s, formation_pos, "formation_pos", saving) ||
       MOVEVAR(s, local_xaxis, "local_xaxis", saving) || MOVEVAR(s, local_yaxis, "local_yaxis", saving) ||
       MOVEVAR(s, mass, "mass", saving) || MOVEVAR(s, max_force, "max_force", saving) ||
       MOVEVAR(s, max_speed, "max_speed", saving) || MOVEVAR(s, mCantReachDest, "mCantReachDest", saving) ||
-      MOVEVAR(s, nav_mode, "nav_mode", saving) || MOVEVAR(s, path_buffer_count, "path_buffer_count", saving) ||
+      MoveNavMode(s, saving) || MOVEVAR(s, path_buffer_count, "path_buffer_count", saving) ||
       MOVEVAR(s, path_count, "path_count", saving) || MOVEVAR(s, path_finished, "path_finished", saving) ||
       MOVEVAR(s, path_last_progress, "path_last_progress", saving) ||
       MOVEVAR(s, path_stuck_buffer, "path_stuck_buffer", saving) ||
@@ -252,6 +261,7 @@ Pilot::Pilot() {
 void Pilot::reset(int32_t x, int32_t y, int32_t vx, int32_t vy) {
   pos = {x, y};
   vel = {vx, vy};
+  if (gModBkwWorlds) on_roof = 1;
 }
 
 void Pilot::set_speed(float speed) {

@@ -96,6 +96,7 @@ class Vehicle {
   static void clear_behaviours();
   // 0 on success, 1 when a value did not move or a loaded path would index past its buffer.
   int Serialise(void* stream, int saving, int kind, int version);
+  int MoveNavMode(void* stream, int saving);
 
   int32_t mass = 0;
   int32_t radius = 0;

@@ -1,4 +1,4 @@
-#include "game/people/bkw_walk_standin.h"
+#include "game/people/bkw_walkers.h"
 #include "game/people/vehicle.h"
 #include "game/world/map.h"
 #include "game/world/world.h"

@@ -1,6 +1,7 @@
-// What the converted-world extras read of subsystems not built yet: a visitor's mood, thirst,
-// hunger, look and umbrella, the weather, the park's date, the extra guest looks and the umbrella
-// sprite. Each is a plain record the tests fill.
+// What the converted-world extras and visitors read of subsystems not built yet: a visitor's mood,
+// thirst, hunger, look and umbrella, the weather, the park's date, the extra guest looks with their
+// heads, genders and umbrella rows, the view and camera, and the umbrella sprite. Each is a plain
+// record the tests fill.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,12 @@ extern BkwDateStandin gBkwParkDate;
 // Extra guest looks: how many are loaded, and each look's pick and kind.
 extern int32_t gBkwExtraGuests, gBkwLookCount;
 extern int32_t gBkwLookPick[64], gBkwLookKind[64];
+// Per look: its head sprite, its gender (0 male, 1 female) and its umbrella row; -1 for none.
+extern int32_t gBkwHeadOf[64], gBkwLookFemale[64], gBkwUmbrellaRow[64];
+// The view's third-person marker (0 while the view is third person) and the camera position; null
+// while the shell does not know them.
+extern const int32_t* gBkwThirdPersonAt;
+extern const float* gBkwCameraAt;
 
 // Umbrella sprites: how many are loaded, the sprite count of set 10 and the umbrella's variants.
 extern int32_t gBkwUmbrellaSprites, gBkwSet10Sprites, gBkwUmbrellaVariants;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/terrain_neighbours_standin.h"
 #include "engine/v3e2.h"
 #include "game/game_object.h"
 #include "game/korvoland.h"
@@ -22,7 +23,14 @@ sHField* gHeightfieldCopy = nullptr;
 int32_t gHeightfieldWidth = 128, gHeightfieldHeight = 128, gHeightfieldXStart = 0, gHeightfieldYStart = 0;
 float gHeightmapScaleA = 0.0f, gHeightmapScaleB = 0.0f;
 
+namespace kvl {
+const sHField* gBkwTunnelFloorSource = nullptr;
+int32_t (*gBkwTunnelFloorMode)(int32_t column, int32_t row) = nullptr;
+}  // namespace kvl
+
 namespace {
+
+bool sBkwForceFloor = false;
 
 constexpr float kCell = 10.0f;
 constexpr uint32_t kPerCellTextures = 0x2;
@@ -60,6 +68,22 @@ bool Locate(const sHField& f, float u, float v, uint32_t* col, uint32_t* row, fl
 
 bool InRange(const sHField& f, float x, float z) {
   return !(x < 0) && !(z < 0) && x < kCell * static_cast<float>(f.across) && z < kCell * static_cast<float>(f.down);
+}
+
+// The grid a height query reads: the tunnel floor instead of the top where the floor shows.
+const sHField* FloorChoice(const sHField* f, float x, float z) {
+  using namespace kvl;
+  if (!gBkwTunnelFloorSource || !gBkwTunnelFloorMode) return f;
+  if (sBkwForceFloor && f == gBkwTunnelTopField) return gBkwTunnelFloorSource;
+  const float u = x / f->cellX, v = z / f->cellZ;
+  if (!(u >= 0 && u < 128 && v >= 0 && v < 128)) return f;
+  const int32_t c = static_cast<int32_t>(u), r = static_cast<int32_t>(v);
+  const int32_t mode = gBkwTunnelFloorMode(c, r);
+  const BkwTunnelTop& t = gBkwTunnelTop;
+  if (gModBkwWorlds && gBkwThemeIsMod && f == gBkwTunnelTopField && mode == MODE_WALKABLE && c >= t.areaX &&
+      c < t.areaX + t.areaWidth && r >= t.areaZ && r < t.areaZ + t.areaHeight)
+    return gBkwTunnelFloorSource;
+  return f;
 }
 
 }  // namespace
@@ -218,6 +242,8 @@ void RecalculateParkDarkening() {
 float DetermineHFieldHeight(float x, float z, int acceptUnbuildable) {
   const sHField* f = LiveField();
   if (!f || !InRange(*f, x, z)) return 0.0f;
+  f = FloorChoice(f, x, z);
+  if (!InRange(*f, x, z)) return 0.0f;
   const float u = (x - f->originX) / f->cellX, v = (z - f->originZ) / f->cellZ;
   uint32_t col, row;
   float fx, fz;
@@ -230,6 +256,8 @@ float DetermineHFieldHeight(float x, float z, int acceptUnbuildable) {
 float DetermineHFieldHeightQuick(float x, float z) {
   const sHField* f = LiveField();
   if (!f || !InRange(*f, x, z)) return 0.0f;
+  f = FloorChoice(f, x, z);
+  if (!InRange(*f, x, z)) return 0.0f;
   uint32_t col, row;
   float fx, fz;
   if (!Locate(*f, x / f->cellX, z / f->cellZ, &col, &row, &fx, &fz)) return 0.0f;
@@ -237,6 +265,13 @@ float DetermineHFieldHeightQuick(float x, float z) {
   if (word & HFQUAD_NOT_PLANAR) return TriangleHeight(*f, col, row, fx, fz, word);
   const float h00 = Corner(*f, col, row), h10 = Corner(*f, col + 1, row), h01 = Corner(*f, col, row + 1);
   return h00 * (1 - fx) + h10 * fx + (h01 - h00) * fz;
+}
+
+float BkwTunnelFloorHeightQuick(float x, float z) {
+  sBkwForceFloor = true;
+  const float h = DetermineHFieldHeightQuick(x, z);
+  sBkwForceFloor = false;
+  return h;
 }
 
 void GetHFieldMaxVertexIndices(uint32_t* width, uint32_t* depth) {

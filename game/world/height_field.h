@@ -41,10 +41,20 @@ void SingleHFieldTextureChange(int x, int z, const CCellBase::CELL_IndexType& ti
 void RecalculateParkDarkening();
 float DetermineHFieldHeight(float x, float z, int acceptUnbuildable);
 float DetermineHFieldHeightQuick(float x, float z);
+// The quick query on the tunnel floor: a point under an open tunnel top reads the ground as loaded.
+float BkwTunnelFloorHeightQuick(float x, float z);
 void GetHFieldMaxVertexIndices(uint32_t* width, uint32_t* depth);
 void SetupHeightmapSystem();
 int HNewHeap(const void* sizes, void** handle);
 int HFreeHeap(void* handle);
+
+// The tunnel floor, registered by the converted worlds' tunnel top: the grid of the ground as
+// loaded and the mode of a map cell. While both are set, the height queries read the floor grid
+// on walkable ground under the top.
+namespace kvl {
+extern const sHField* gBkwTunnelFloorSource;
+extern int32_t (*gBkwTunnelFloorMode)(int32_t column, int32_t row);
+}  // namespace kvl
 
 // Coaster pylon cells.
 void Assign3DObjectToAIWorld(const void* object, uint32_t x, uint32_t z, uint32_t meshInstance, int flag);

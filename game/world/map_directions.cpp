@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/terrain_neighbours_standin.h"
 #include "game/coasters/wallhug.h"
 #include "game/world/map.h"
 #include "game/world/map_neighbours_standin.h"
@@ -76,6 +77,39 @@ bool RideEntranceBlocks(CMap& map, const CMapCell& to) {
   return RideCannotRide(object) != 0;
 }
 
+// The bit of a cell in the converted world's tunnel top, -1 outside its rectangle.
+int TunnelBit(int x, int y) {
+  const kvl::BkwTunnelTop& t = kvl::gBkwTunnelTop;
+  if (x < t.holeX || y < t.holeZ || x >= t.holeX + t.holeWidth || y >= t.holeZ + t.holeHeight) return -1;
+  return static_cast<int>((int64_t{x - t.holeX} + int64_t{y - t.holeZ} * t.holeWidth) & 63);
+}
+bool TunnelOpen(int x, int y) {
+  const int b = TunnelBit(x, y);
+  return kvl::gBkwTunnelTopOpen && kvl::gBkwTunnelTopField && b >= 0 && ((kvl::gBkwTunnelTop.holeMask >> b) & 1);
+}
+bool TunnelCovered(int x, int y) {
+  const int b = TunnelBit(x, y);
+  return b >= 0 && ((kvl::gBkwTunnelCovered >> b) & 1);
+}
+
+// A converted world's edge between open and shut tunnel-top cells: walkable ground does not cross
+// it, and a walker below the top sees the covered route as bare walkable ground. 1 blocked, 0 free,
+// -1 for the ordinary rules.
+int TunnelWall(int x, int y, int tx, int ty, const CMapCell& from, const CMapCell& to, uint32_t mode) {
+  const bool under = (mode & kNavUnderTunnelTop) != 0;
+  const bool fromCovered = under && TunnelCovered(x, y), toCovered = under && TunnelCovered(tx, ty);
+  const auto bare = [](const CMapCell& c, bool covered) {
+    return covered || (c.IsWalkable() && !(c.GetFlag() & 0x80));
+  };
+  const bool fromBare = bare(from, fromCovered), toBare = bare(to, toCovered);
+  if (TunnelOpen(x, y) == TunnelOpen(tx, ty)) {
+    if ((mode & 0xFF) != 2 && fromBare && !(toCovered || to.IsPath() || to.IsWalkable())) return 1;
+  } else if (fromBare || toBare) {
+    return 1;
+  }
+  return fromCovered || toCovered ? 0 : -1;
+}
+
 }  // namespace
 
 bool MAP_wall_in_way(uint8_t x, uint8_t y, uint8_t code, NavMode mode) {
@@ -90,7 +124,10 @@ bool MAP_wall_in_way(uint8_t x, uint8_t y, uint8_t code, NavMode mode) {
   CMapCell* to = map->GetMapCell(x + kDx[code], y + kDy[code]);
   if (!from || !to) return true;
   const uint32_t m = mode & 0xFF;
-  // Converted worlds' tunnel-top rules apply only while that switch is on, which it never is yet.
+  if (gModBkwWorlds && kvl::gBkwThemeIsMod) {
+    const int tunnel = TunnelWall(x, y, x + kDx[code], y + kDy[code], *from, *to, mode);
+    if (tunnel >= 0) return tunnel == 1;
+  }
 
   if (to->IsPath() && !from->IsQueue()) return false;
   if (from->IsRide() && to->IsRide()) return false;

@@ -14,10 +14,11 @@ std::string Num(double v) {
 
 std::string BkwPeepsSam(const BkwWorldFiles& f) {
   std::string s = "# visitor types of a converted world\nPeepInfo.WeatherModifierFrequency " + Num(f.weatherPeriod) + "\n";
+  if (f.startingCashVarPc >= 0) s += "PeepInfo.StartingCashVarPc " + Num(f.startingCashVarPc) + "\n";
   for (size_t i = 0; i < f.types.size(); ++i) {
     const BkwPeepTypeSpec& t = f.types[i];
-    s += "PeepTypes[" + std::to_string(i) + "].Generation.SpeedMultiplier.StartingCash " + Num(t.generation) + " " +
-         Num(t.speed) + " " + Num(t.startingCash) + "\n";
+    s += "PeepTypes[" + std::to_string(i) + "].Generation.SpeedMultiplier.StartingCash.PreferredExcitement " +
+         Num(t.generation) + " " + Num(t.speed) + " " + Num(t.startingCash) + " " + Num(t.preferredExcitement) + "\n";
   }
   for (int g = 0; g < 3; ++g)
     s += "PeepHappinessWeatherEffects[" + std::to_string(g) + "].Heatwave.Rain.Storm.Snow " + Num(f.happiness[g][0]) +
@@ -33,6 +34,9 @@ std::string BkwBinsSam(const BkwWorldFiles& f) {
 std::string BkwUmbrellasSam(const BkwWorldFiles& f) {
   std::string s;
   for (int shop : f.umbrellaShops) s += "UmbrellaShop " + Num(shop) + "\n";
+  if (f.balloonDiscardPct >= 0) s += "PeepInfo.DiscardBalloonPctModifier " + Num(f.balloonDiscardPct) + "\n";
+  for (const BkwUmbrellaRowSpec& r : f.umbrellaRows)
+    s += "PersonSpriteUmbrellaModifiers[" + std::to_string(r.row) + "].Y " + Num(r.height) + "\n";
   return s + "PeepInfo.UmbrellaModifier " + Num(f.umbrellaModifier) + "\nGenericUmbrellaModifiers.ScalingFactor " +
          Num(f.umbrellaScale) + "\n";
 }

@@ -14,6 +14,12 @@ struct BkwPeepTypeSpec {
   int generation;
   double speed;
   int startingCash;
+  int preferredExcitement = 0;
+};
+// One row of the umbrella's placement by look: its height beside a sprite.
+struct BkwUmbrellaRowSpec {
+  int row;
+  double height;
 };
 struct BkwWorldFiles {
   int weatherPeriod = 7;
@@ -24,6 +30,9 @@ struct BkwWorldFiles {
   std::vector<int> umbrellaShops = {12};
   int umbrellaModifier = 6;
   double umbrellaScale = 1.0;
+  int startingCashVarPc = -1;  // not written when negative
+  int balloonDiscardPct = -1;  // not written when negative
+  std::vector<BkwUmbrellaRowSpec> umbrellaRows;
   int lakeRide = -1;
   std::vector<std::array<int, 3>> lakeWater;       // y, x0, x1
   std::vector<std::array<double, 3>> lakeCircles;  // x, y, radius in cells

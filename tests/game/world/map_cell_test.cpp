@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/terrain_neighbours_standin.h"
+#include "engine/v3e2.h"
 #include "game/world/map_directions.h"
 #include "game/particles.h"
 #include "game/sprite_script.h"
@@ -260,6 +262,47 @@ TEST_F(MapCells, WallsBetweenCells) {
   cell(30, 30).mDirection = DIR_PLUS_X;
   EXPECT_FALSE(MAP_wall_in_way(30, 30, 3, 0));
   EXPECT_TRUE(MAP_wall_in_way(30, 30, 1, 0));
+}
+
+// A converted world's tunnel top over (10, 10) to (12, 10), all open, its middle cell covered:
+// walkable ground keeps to its side of the top's edge, and a walker below sees the covered cell as
+// walkable ground it may always step into or out of.
+TEST_F(MapCells, TunnelTopWalls) {
+  map().Init();
+  cell(10, 10).mType = cell(12, 10).mType = CELL_FREEFORM2;
+  cell(11, 10).mType = cell(13, 10).mType = cell(11, 11).mType = CELL_GRASS;
+  gModBkwWorlds = true;
+  kvl::gBkwThemeIsMod = true;
+  kvl::gBkwTunnelTopOpen = true;
+  static const sHField kField{};
+  kvl::gBkwTunnelTopField = &kField;
+  kvl::gBkwTunnelTop = {};
+  kvl::gBkwTunnelTop.holeX = 10, kvl::gBkwTunnelTop.holeZ = 10;
+  kvl::gBkwTunnelTop.holeWidth = 3, kvl::gBkwTunnelTop.holeHeight = 1;
+  kvl::gBkwTunnelTop.holeMask = 0x7;
+  kvl::gBkwTunnelCovered = 0x2;
+  constexpr uint32_t kBelow = kNavUnderTunnelTop;
+  const struct {
+    uint8_t x, y, code;
+    uint32_t mode;
+    bool blocked;
+    const char* what;
+  } rows[] = {
+      {12, 10, 1, 0, true, "open walkable ground onto shut grass"},
+      {13, 10, 3, 0, true, "shut grass onto open walkable ground"},
+      {10, 10, 1, 0, true, "walkable ground onto covered grass, both open"},
+      {10, 10, 1, 2, false, "the same in first-person rules"},
+      {10, 10, 1, kBelow, false, "below the top into the covered cell"},
+      {11, 10, 1, kBelow, false, "below the top out of the covered cell"},
+      {11, 10, 2, kBelow | 1, true, "below the top, out of the covered cell over the top's edge"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(MAP_wall_in_way(row.x, row.y, row.code, row.mode), row.blocked) << row.what;
+  kvl::gBkwThemeIsMod = false;
+  EXPECT_FALSE(MAP_wall_in_way(12, 10, 1, 0));
+  gModBkwWorlds = false;
+  kvl::gBkwTunnelTopOpen = false;
+  kvl::gBkwTunnelTopField = nullptr;
+  kvl::gBkwTunnelTop = {};
 }
 
 TEST_F(MapCells, WalkingDistance) {

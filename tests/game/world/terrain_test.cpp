@@ -4,7 +4,10 @@
 
 #include <cfloat>
 
+#include "engine/terrain_neighbours_standin.h"
 #include "engine/v3e2.h"
+#include "game/people/bkw_walkers.h"
+#include "game/people/vehicle.h"
 #include "game/world/height_field.h"
 #include "game/world/terrain_model_standin.h"
 #include "tests/engine/v3e2_support.h"
@@ -165,6 +168,60 @@ TEST(KitRideModel, ABoxRideReadsBackThroughTheModelLoader) {
   EXPECT_FLOAT_EQ(model->s_Box.maximum.x, 20);
   EXPECT_EQ(HFieldOf(model), nullptr);  // a ride is no terrain
   FreeV3E2Header(model);
+}
+
+}  // namespace
+
+namespace {
+
+int32_t WalkableUnderTop(int32_t c, int32_t r) { return c == 2 && r == 2 ? 30 : 0; }
+
+// A tunnel top open over the ground as loaded: the live grid is raised to 9, the copy stays at 5.
+TEST_F(TerrainField, TheTunnelFloorShowsOnWalkableGroundUnderTheTop) {
+  ASSERT_TRUE(Use(kvl::kit::FlatTerrain(8, 8, 5.0f)));
+  sHField* live = HFieldOf(gHeightfieldHeader);
+  for (uint32_t i = 0; i < 81; ++i) V3E2At<float>(live->heights)[i] = 9.0f;
+  gModBkwWorlds = true;
+  kvl::gBkwThemeIsMod = true;
+  kvl::gBkwTunnelTopField = live;
+  kvl::gBkwTunnelTop = {};
+  kvl::gBkwTunnelTop.areaX = 1, kvl::gBkwTunnelTop.areaZ = 1;
+  kvl::gBkwTunnelTop.areaWidth = 3, kvl::gBkwTunnelTop.areaHeight = 3;
+  // Nothing registered: the live grid everywhere.
+  EXPECT_FLOAT_EQ(DetermineHFieldHeightQuick(25, 25), 9.0f);
+  EXPECT_FLOAT_EQ(BkwTunnelFloorHeightQuick(25, 25), 9.0f);
+  kvl::gBkwTunnelFloorSource = gHeightfieldCopy;
+  kvl::gBkwTunnelFloorMode = WalkableUnderTop;
+  EXPECT_FLOAT_EQ(DetermineHFieldHeightQuick(25, 25), 5.0f);  // walkable, inside the area
+  EXPECT_FLOAT_EQ(DetermineHFieldHeight(25, 25, 1), 5.0f);
+  EXPECT_FLOAT_EQ(DetermineHFieldHeightQuick(15, 25), 9.0f);  // another mode
+  EXPECT_FLOAT_EQ(BkwTunnelFloorHeightQuick(15, 25), 5.0f);   // the floor asked for
+  EXPECT_FLOAT_EQ(DetermineHFieldHeightQuick(15, 25), 9.0f);  // and not kept asking
+
+  // A walker below the top is drawn on the floor; on the roof, or off the covered cells, at 0.
+  kvl::gBkwTunnelTopOpen = true;
+  kvl::gBkwTunnelTop.holeX = 1, kvl::gBkwTunnelTop.holeZ = 1;
+  kvl::gBkwTunnelTop.holeWidth = 3, kvl::gBkwTunnelTop.holeHeight = 3;
+  kvl::gBkwTunnelTop.holeMask = 0x1FF;
+  kvl::gBkwTunnelCovered = 1u << 3;  // cell (1, 2)
+  Pilot below;
+  below.on_roof = 0;
+  EXPECT_FLOAT_EQ(kvl::BkwSpriteHeight(below, 15, 25), -4.0f);
+  EXPECT_FLOAT_EQ(kvl::BkwSpriteHeight(below, 25, 25), 0.0f);
+  EXPECT_FLOAT_EQ(kvl::BkwSpriteHeight(below, -1, 25), 0.0f);
+  Pilot onRoof;
+  onRoof.on_roof = 1;
+  EXPECT_FLOAT_EQ(kvl::BkwSpriteHeight(onRoof, 15, 25), 0.0f);
+  kvl::gBkwThemeIsMod = false;
+  EXPECT_FLOAT_EQ(kvl::BkwSpriteHeight(below, 15, 25), 0.0f);
+  EXPECT_FLOAT_EQ(DetermineHFieldHeightQuick(25, 25), 9.0f);
+
+  gModBkwWorlds = false;
+  kvl::gBkwTunnelTopOpen = false;
+  kvl::gBkwTunnelTopField = nullptr;
+  kvl::gBkwTunnelTop = {};
+  kvl::gBkwTunnelFloorSource = nullptr;
+  kvl::gBkwTunnelFloorMode = nullptr;
 }
 
 }  // namespace
