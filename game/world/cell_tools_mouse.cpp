@@ -7,6 +7,7 @@
 
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
+#include "game/economy/golden_tickets.h"
 #include "game/economy/object.h"
 #include "game/save/action_recorder.h"
 #include "game/world/cell_tools.h"
@@ -93,7 +94,7 @@ void PreviewOutline(int32_t mode, int x, int y) {
 
 int32_t RidePrice(const world_rides_standin::RideInfo* info, ObjectId type) {
   if (!info) return 0;
-  return info->GoldenTicketCost == 0 || CGoldenTicketControl_HasBeenBought(type) ? info->CostOfUpgrade : 0;
+  return info->GoldenTicketCost == 0 || GoldenTicketControl().HasBeenBought(type) ? info->CostOfUpgrade : 0;
 }
 
 CBankAccount* Bank() {
