@@ -9,6 +9,8 @@
 
 #include "game/world/event_bus_standin.h"
 #include "launcher/config.h"
+#include "platform/gl_entry.h"
+#include "tests/engine/gl_recorder.h"
 #include "tests/game/economy/park_stats_fixture.h"
 #include "tests/kit/challenge_sam.h"
 #include "tests/kit/profiles.h"
@@ -154,8 +156,30 @@ TEST(WhiteOut, AGridOf321ColumnsOf241QuadsInFourColours) {
   EXPECT_NEAR(grid.firstY, -1.0, 1e-9);
   EXPECT_GT(grid.lastY + 1.0 / 120.0, 1.0) << "the last quad reaches just past the top";
   EXPECT_TRUE(grid.coloursInTable);
-  // Without a context the drawing calls go nowhere.
+}
+
+TEST(WhiteOut, DrawsFlatQuadsBetweenSavedEnableBits) {
+  GLRecorder gl;
   STATIC_WhiteOut();
+  const std::vector<GLCall>& calls = gl.Calls();
+  ASSERT_GE(calls.size(), 8u);
+  EXPECT_EQ(calls.front().name, "glPushAttrib");
+  EXPECT_EQ(calls.front().args, std::vector<double>{GL_ENABLE_BIT});
+  std::vector<double> disabled;
+  for (const GLCall& c : gl.Named("glDisable")) disabled.push_back(c.args.at(0));
+  EXPECT_EQ(disabled, (std::vector<double>{GL_DEPTH_TEST, GL_TEXTURE_2D, GL_ALPHA_TEST, GL_BLEND, GL_FOG}));
+  EXPECT_EQ(gl.Named("glBegin").size(), 1u);
+  EXPECT_EQ(gl.Named("glBegin").at(0).args, std::vector<double>{GL_QUADS});
+  EXPECT_EQ(gl.Named("glColor4dv").size(), 321u * 241u);
+  EXPECT_EQ(gl.Named("glVertex2d").size(), 4u * 321u * 241u);
+  EXPECT_EQ(calls[calls.size() - 2].name, "glEnd");
+  EXPECT_EQ(calls.back().name, "glPopAttrib");
+  // The first quad's corners, counter-clockwise from the bottom left.
+  const std::vector<GLCall> corners = gl.Named("glVertex2d");
+  EXPECT_EQ(corners[0].args, (std::vector<double>{-1.0, -1.0}));
+  EXPECT_EQ(corners[1].args, (std::vector<double>{-1.0 + 1.0 / 160.0, -1.0}));
+  EXPECT_EQ(corners[2].args, (std::vector<double>{-1.0 + 1.0 / 160.0, -1.0 + 1.0 / 120.0}));
+  EXPECT_EQ(corners[3].args, (std::vector<double>{-1.0, -1.0 + 1.0 / 120.0}));
 }
 
 }  // namespace
