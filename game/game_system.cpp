@@ -16,6 +16,8 @@
 #include "game/level_setup.h"
 #include "game/movie.h"
 #include "game/economy/clock.h"
+#include "game/economy/golden_tickets.h"
+#include "game/economy/park_analyser.h"
 #include "game/neighbours_standin.h"
 #include "game/player_settings.h"
 #include "game/save/action_recorder.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/economy/economy_standin.h"
+#include "game/economy/park_analyser.h"
 #include "game/economy/park_time.h"
 #include "game/save/save_vars.h"
 #include "game/shell_balance.h"
@@ -16,6 +16,11 @@ constexpr int64_t kBankruptAfter = 155519999999999;  // 180 days less one unit
 int32_t Balance(const char* group, const char* field, int row) { return EconomyBalanceValue(group, field, row); }
 
 uint32_t Tick() { return gWorld ? gWorld->mGameTick : 0; }
+
+// A month sum of the analyser, when the world has one.
+void Book(CHistory<int, 144> CParkAnalyser::*series, uint32_t amount) {
+  if (CParkAnalyser* a = ParkAnalyser()) (a->*series).mTemp += static_cast<int>(amount);
+}
 
 }  // namespace
 
@@ -59,7 +64,7 @@ CBankAccount::CBankAccount() : CThing(1, MODEL_BANKACCOUNT) {
 
 void CBankAccount::MakeDeposit(uint32_t amount) {
   mBalance += static_cast<int32_t>(amount);
-  gAnalyserAccounts.income += amount;
+  Book(&CParkAnalyser::mMonthlyIncome, amount);
   mProfitThisYear += static_cast<int32_t>(amount);
 }
 
@@ -68,7 +73,7 @@ void CBankAccount::Withdraw(uint32_t amount) {
   mBalance -= static_cast<int32_t>(amount);
   if (mBalance < 0 && mLastBalance >= 0) mTurnEnteredRed = Tick();
   mLastBalance = mBalance;
-  gAnalyserAccounts.spending += amount;
+  Book(&CParkAnalyser::mMonthlyExpenditure, amount);
   mProfitThisYear -= static_cast<int32_t>(amount);
 }
 
@@ -76,8 +81,8 @@ void CBankAccount::MakeWithdrawal(uint32_t amount) { Withdraw(amount); }
 
 void CBankAccount::PayAdmission() {
   MakeDeposit(mAdmissionFee);
-  gAnalyserAccounts.admissions += mAdmissionFee;
-  ++gAnalyserAccounts.paidAdmissions;
+  Book(&CParkAnalyser::mMonthlyAdmission, mAdmissionFee);
+  if (CParkAnalyser* a = ParkAnalyser()) a->PersonPaidAdmission(static_cast<int>(mAdmissionFee));
 }
 
 int CBankAccount::GetNumberOfLoansBought() const {
@@ -87,7 +92,7 @@ int CBankAccount::GetNumberOfLoansBought() const {
 }
 
 bool CBankAccount::Available(int loan) const {
-  int64_t credit = static_cast<int64_t>(CParkAnalyser_GetParkValue(20)) - TotalOutstandingOnLoans();
+  int64_t credit = static_cast<int64_t>(ParkAnalyser() ? ParkAnalyser()->GetParkValue(20) : 0) - TotalOutstandingOnLoans();
   return mLoans[loan].amount_available <= credit;
 }
 
@@ -109,7 +114,7 @@ int CBankAccount::ApplyForLoan(int loan) {
   if (loan < 0 || loan >= kLoans || mLoans[loan].loan_bought) return 0;
   uint32_t amount = static_cast<uint32_t>(mLoans[loan].amount_available);
   mBalance += static_cast<int32_t>(amount);
-  gAnalyserAccounts.income += amount;
+  Book(&CParkAnalyser::mMonthlyIncome, amount);
   mLoans[loan].loan_bought = 1;
   return 1;
 }

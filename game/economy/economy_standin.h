@@ -1,7 +1,6 @@
 // Until their subsystems land: what the calendar, the bank account and the attractions need of the
-// interface and panels (date hooks), the park analyser (money accounts, park value, build notes),
-// golden tickets, the staff headquarters, the converted
-// worlds' day hook, the ride database's per-type values and coaster queues.
+// interface and panels (date hooks), the staff headquarters, the converted worlds' day hook, the
+// ride database's per-type values and coaster queues.
 // Each records what it was told so tests can read it.
 #pragma once
 
@@ -36,65 +35,6 @@ namespace kvl {
 // The converted worlds' new-day hook; none until the overlays land.
 extern void (*gBkwNewDay)();
 }  // namespace kvl
-
-// The park analyser's money accounts and the values the bank and attractions ask of it.
-struct AnalyserAccounts {
-  int64_t income = 0;
-  int64_t spending = 0;
-  int64_t admissions = 0;
-  int paidAdmissions = 0;
-  int built = 0;
-  int32_t parkValue = 0;  // what GetParkValue answers
-};
-extern AnalyserAccounts gAnalyserAccounts;
-int32_t CParkAnalyser_GetParkValue(int maxAge);
-
-// What visitors and arrivals tell the park analyser and ask of it, recorded for tests. The
-// attraction points are the sum of `Info.AttractionValue` over the rides and sideshows that can be
-// chosen, unless a test fixes them (`fixedAttractionPoints` 0 or more).
-struct AnalyserVisitorRecord {
-  int32_t fixedAttractionPoints = -1;
-  int opinions = 0;
-  int lastOpinionSubject = -1;
-  int lastOpinion = -1;
-  int leftPark = 0;
-  int lastStayTurns = 0;
-  int32_t busLoads[5] = {};  // the ring of the last five loads, newest last
-  int32_t monthlyArrivals = 0;
-  int32_t shopTakings = 0, sideshowTakings = 0;
-};
-extern AnalyserVisitorRecord gAnalyserVisitors;
-int32_t CParkAnalyser_GetTotalParkAttractionPoints();
-// Visitors inside the park, counted now whatever the age.
-uint32_t CParkAnalyser_GetVisitorsInPark(uint32_t maxAge);
-void CParkAnalyser_OfferOpinionOn(int subject, uint8_t opinion);
-void CParkAnalyser_PersonLeftPark(int turns);
-void CParkAnalyser_AddBusLoad(int32_t load);
-// Littered and walkable cells of the 8 x 8 block around a cell.
-int CParkAnalyser_GetNumLitteredCells(MapId cell, int maxAge);
-int CParkAnalyser_GetNumWalkableCells(MapId cell, int maxAge);
-// A thing of the model within the distance of the cell (walkers by the world's thing list).
-bool CParkAnalyser_IsNearbyThingOfType(uint8_t model, MapId cell, int distance);
-
-// The current challenge's counters: what was added, by counter.
-struct ChallengeCounters {
-  int64_t counter[32] = {};
-};
-extern ChallengeCounters gChallengeCounters;
-void CChallengeHQ_AddToCounter(int counter, int32_t amount, ObjectId type, ThingId thing);
-
-// The golden-ticket check of the macro driver: counted, nothing earned.
-extern int gGoldenTicketChecks;
-void CGoldenTicketControl_CheckForTickets();
-
-// Golden tickets: the types bought with tickets and the tickets spent.
-struct GoldenTicketRecord {
-  std::map<ObjectId, int> bought;
-  int spent = 0;
-};
-extern GoldenTicketRecord gGoldenTickets;
-bool CGoldenTicketControl_HasBeenBought(ObjectId type);
-int CGoldenTicketControl_SpendTicketOn(ObjectId type, int cost);
 
 // One ride type's values, by balance key ("Info.HasQueue", "Upgrades[0].InitSpeed"); keys left out
 // read 0. Floats are stored as floats.

@@ -6,6 +6,8 @@
 #include "game/camera.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
+#include "game/economy/golden_tickets.h"
+#include "game/economy/park_analyser.h"
 #include "game/economy/park_time.h"
 #include "game/level_neighbours_standin.h"
 #include "game/neighbours_standin.h"
@@ -126,10 +128,10 @@ CObject::CObject(MapId cell, ObjectId type, int32_t angle, int32_t trackRideHand
   }
 
   // Bought with golden tickets the first time, with money once the type has been bought.
-  if (value("UsageInfo.GoldenTicketCost") < 1 || CGoldenTicketControl_HasBeenBought(mId)) {
+  if (value("UsageInfo.GoldenTicketCost") < 1 || GoldenTicketControl().HasBeenBought(mId)) {
     if (CBankAccount* bank = Bank()) bank->MakeWithdrawal(static_cast<uint32_t>(value(UpgradeKey(0, "CostOfUpgrade"))));
   } else {
-    CGoldenTicketControl_SpendTicketOn(mId, value("UsageInfo.GoldenTicketCost"));
+    GoldenTicketControl().SpendTicketOn(mId);
   }
 
   mState = (mFlags & FLAG_CHOOSABLE) ? FUNCTIONING : IDLE;
@@ -153,7 +155,7 @@ CObject::CObject(MapId cell, ObjectId type, int32_t angle, int32_t trackRideHand
     CopyName(mNameB, info->signB.c_str());
   }
   if (mFlags & FLAG_QUEUE) CloseObject();
-  ++gAnalyserAccounts.built;
+  if (CParkAnalyser* a = ParkAnalyser()) a->BuiltSomething();
 }
 
 const RideTypeValues* CObject::GetDBInfo() const { return RideValuesOf(mId); }

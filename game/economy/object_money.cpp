@@ -4,7 +4,9 @@
 
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
+#include "game/economy/challenges.h"
 #include "game/economy/object.h"
+#include "game/economy/park_analyser.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
 #include "launcher/log.h"
@@ -64,12 +66,12 @@ void CObject::RecordNewTakings(uint32_t amount) {
   const RideTypeValues* info = GetDBInfo();
   const int32_t kind = Kind();
   if (kind == 1) {
-    gAnalyserVisitors.shopTakings += static_cast<int32_t>(amount);
+    if (CParkAnalyser* a = ParkAnalyser()) a->mMonthlyShopTakings.mTemp += static_cast<int32_t>(amount);
     CChallengeHQ_AddToCounter(12, static_cast<int32_t>(amount), 0, 0);
     const int counter = SaleCounter(info->Int("UsageInfo.ShopType"), info->Int("UsageInfo.SpecialIngredient"));
     if (counter >= 0) CChallengeHQ_AddToCounter(counter, 1, mId, GetThingId());
   } else if (kind == 2) {
-    gAnalyserVisitors.sideshowTakings += static_cast<int32_t>(amount);
+    if (CParkAnalyser* a = ParkAnalyser()) a->mMonthlySideshowTakings.mTemp += static_cast<int32_t>(amount);
     CChallengeHQ_AddToCounter(13, static_cast<int32_t>(amount), 0, 0);
   }
 }

@@ -4,6 +4,7 @@
 
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
+#include "game/economy/park_analyser.h"
 #include "game/people/person.h"
 #include "game/save/save_vars.h"
 #include "game/world/things_standin.h"
@@ -25,10 +26,11 @@ int32_t SaturateToInt(float v) {
 
 int32_t CArrival::HowManyPeople() const {
   if (!gWorld || gWorld->GetWorldState() == CWorld::WORLD_BANKRUPT) return 0;
-  const uint32_t v = CParkAnalyser_GetVisitorsInPark(20);
+  CParkAnalyser* analyser = ParkAnalyser();
+  const uint32_t v = analyser ? static_cast<uint32_t>(analyser->GetVisitorsInPark(20)) : 0u;
   int32_t p = ArrivalValue("PointsPerVisitor");
   if (p < 1) p = 1;
-  const int32_t a = CParkAnalyser_GetTotalParkAttractionPoints();
+  const int32_t a = analyser ? analyser->GetTotalParkAttractionPoints() : 0;
   const float f = gWeatherCurrentDrops <= 0 ? 1.2f : 0.8f;
   const int32_t x = SaturateToInt(static_cast<float>(a + ArrivalValue("NewParkBonus")) * f);
   int32_t n = x / p;
@@ -53,7 +55,7 @@ void CArrival::Update() {
     if (w.mGameTick / 4u - mTimeSig / 4u > static_cast<uint32_t>(ArrivalValue("TimeBetweenArrivals"))) {
       mPeopleOnBus = HowManyPeople();
       mOffloading = 1;
-      CParkAnalyser_AddBusLoad(mPeopleOnBus);
+      if (CParkAnalyser* a = ParkAnalyser()) a->AddBusLoad(mPeopleOnBus);
     }
   }
   if (mOffloading) {
@@ -66,7 +68,7 @@ void CArrival::Update() {
       } else {
         CreatePerson();
         --mPeopleOnBus;
-        ++gAnalyserVisitors.monthlyArrivals;
+        if (CParkAnalyser* a = ParkAnalyser()) ++a->mMonthlyArrivals.mTemp;
       }
     } else if (status == -1 || status == 6) {
       w.ArrivalVehicle_DoNextLeg(mPeopleOnBus <= 35 ? 1 : mPeopleOnBus > 60 ? 3 : 2);

@@ -7,6 +7,7 @@
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/people/bkw_visitors.h"
+#include "game/economy/park_analyser.h"
 #include "game/people/people_standin.h"
 #include "game/people/walker_things_standin.h"
 #include "game/save/save_vars.h"
@@ -237,8 +238,10 @@ void CPerson::DoSomeThinking() {
   } else if (Whole(mVomit) > 99) {
     bubble = 14;
   } else {
-    const float littered = static_cast<float>(CParkAnalyser_GetNumLitteredCells(GetMapId(), 4));
-    const float walkable = static_cast<float>(CParkAnalyser_GetNumWalkableCells(GetMapId(), 4));
+    CParkAnalyser* analyser = ParkAnalyser();
+    CParkAnalyserCell* block = analyser ? analyser->GetAnalyserCell(GetMapId()) : nullptr;
+    const float littered = block ? static_cast<float>(block->GetNumLitteredCells(4)) : 0.0f;
+    const float walkable = block ? static_cast<float>(block->GetNumWalkableCells(4)) : 0.0f;
     if (littered / walkable > 0.2f)
       bubble = 7;
     else if (Whole(mHappiness) > 99)

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "game/economy/economy_standin.h"
+#include "game/economy/challenges.h"
 #include "game/economy/object.h"
 #include "game/people/bkw_visitors.h"
+#include "game/economy/park_analyser.h"
 #include "game/people/people_standin.h"
 #include "game/people/person.h"
 #include "game/screen_sprites.h"
@@ -386,7 +388,7 @@ bool CPerson::TooPricey(CObject* a) const {
     else if (appearance == 1 || appearance == 2)
       subject = appearance + 5;
   }
-  if (subject >= 0) CParkAnalyser_OfferOpinionOn(subject, static_cast<uint8_t>(opinion));
+  if (subject >= 0 && ParkAnalyser()) ParkAnalyser()->OfferOpinionOn(subject, static_cast<uint8_t>(opinion));
   return most < price || mCash < static_cast<uint32_t>(price);
 }
 
@@ -423,13 +425,13 @@ void CPerson::UseObject(CObject* a) {
     a->ExpressSatisfaction(s);
     const uint8_t opinion = static_cast<uint8_t>(s + 50);
     if (kind == 2) {
-      CParkAnalyser_OfferOpinionOn(18, opinion);
+      if (ParkAnalyser()) ParkAnalyser()->OfferOpinionOn(18, opinion);
     } else if (kind == 1) {
       const int32_t ingredient = Usage(a, "SpecialIngredient"), appearance = Usage(a, "AppearanceEffect");
       if (ingredient >= 1 && ingredient <= 4)
-        CParkAnalyser_OfferOpinionOn(9 + ingredient, opinion);
+        if (ParkAnalyser()) ParkAnalyser()->OfferOpinionOn(9 + ingredient, opinion);
       else if (appearance == 1 || appearance == 2)
-        CParkAnalyser_OfferOpinionOn(14 + appearance, opinion);
+        if (ParkAnalyser()) ParkAnalyser()->OfferOpinionOn(14 + appearance, opinion);
     }
     a->HadAWinner();
     if (kind == 2) {

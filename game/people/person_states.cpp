@@ -4,6 +4,7 @@
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/people/bkw_visitors.h"
+#include "game/economy/park_analyser.h"
 #include "game/people/people_standin.h"
 #include "game/people/person.h"
 #include "game/sprite_script.h"
@@ -106,7 +107,7 @@ void CPerson::SetState(PersonState state) {
       mSpriteScript.SetSpriteScript(kWalk);
       break;
     case WaitingForBusOuttaHere:
-      if (mPaidAdmission) CParkAnalyser_PersonLeftPark(static_cast<int>(GetTimeInPark() * 4u));
+      if (mPaidAdmission && ParkAnalyser()) ParkAnalyser()->PersonLeftPark(static_cast<int>(GetTimeInPark() * 4u));
       mSpriteScript.SetSpriteScript(kStand);
       break;
     default:
@@ -163,7 +164,7 @@ void CPerson::HeadForStopCell(int index) {
 }
 
 int CPerson::FeelingAboutEntryFee() {
-  const int32_t points = CParkAnalyser_GetTotalParkAttractionPoints();
+  const int32_t points = ParkAnalyser() ? ParkAnalyser()->GetTotalParkAttractionPoints() : 0;
   const uint32_t divisor = static_cast<uint32_t>(PeepInfoValue("ExcitementToCostDivisor"));
   const uint32_t d = divisor + Draw() % (divisor / 2u + 1u);
   const int32_t minimum = PeepInfoValue("MinimumEntryFee");
@@ -180,7 +181,7 @@ int CPerson::FeelingAboutEntryFee() {
     answer = i * PeepInfoFloat("CheapPriceMultiplier") >= f ? 2 : 3;
   static const char* const kOpinions[4] = {"OpinionForMuchTooHigh", "OpinionForTooHigh", "OpinionForTooLow",
                                            "OpinionForAboutRight"};
-  CParkAnalyser_OfferOpinionOn(0, static_cast<uint8_t>(PeepInfoValue(kOpinions[answer])));
+  if (ParkAnalyser()) ParkAnalyser()->OfferOpinionOn(0, static_cast<uint8_t>(PeepInfoValue(kOpinions[answer])));
   return answer;
 }
 
@@ -447,7 +448,7 @@ void CPerson::ProcessStateIdle() {
       return;
     }
   }
-  if (CParkAnalyser_IsNearbyThingOfType(MODEL_ENTERTAINER, GetMapId(), 1)) {
+  if (ParkAnalyser() && ParkAnalyser()->IsNearbyThingOfType(MODEL_ENTERTAINER, GetMapId(), 1)) {
     if (CThing* e = GetThing(FindNearestEntertainer())) {
       // Performing entertainers come with the staff issue; none performs yet.
       const bool performing = false;

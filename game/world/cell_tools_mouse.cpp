@@ -7,6 +7,7 @@
 
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
+#include "game/economy/golden_tickets.h"
 #include "game/economy/object.h"
 #include "game/rides/ride_db.h"
 #include "game/save/action_recorder.h"
@@ -94,7 +95,7 @@ void PreviewOutline(int32_t mode, int x, int y) {
 int32_t RidePrice(const RideInfo* info, ObjectId type) {
   if (!info) return 0;
   const CRideBalance& b = info->mBalance;
-  return b.Int("UsageInfo", "GoldenTicketCost") == 0 || CGoldenTicketControl_HasBeenBought(type)
+  return b.Int("UsageInfo", "GoldenTicketCost") == 0 || GoldenTicketControl().HasBeenBought(type)
              ? b.Int("Upgrades", "CostOfUpgrade", 0)
              : 0;
 }

@@ -22,6 +22,8 @@ void CMessageCentre::PostMessage(CMsg* msg) {
     case 19: value = static_cast<CMsgEvent*>(msg)->mEventType; break;
     case 24: value = static_cast<CMsgTag*>(msg)->mTagId; break;
     case 25: value = static_cast<CMsgChallenge*>(msg)->mTagId; break;
+    case 5: value = static_cast<CMsgAdvisor*>(msg)->mRequest.mMessage; break;
+    case 26: value = static_cast<CMsgAddToChallenge*>(msg)->mKind; break;
     case 27: value = static_cast<CMsgDeath*>(msg)->mThingId; break;
     case 6: case 7: case 8: case 9: case 10: case 20: value = static_cast<CMsgRide*>(msg)->mThingId; break;
     case 21: value = static_cast<CMsgCheatMode*>(msg)->mOn; break;

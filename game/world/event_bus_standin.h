@@ -37,17 +37,67 @@ class CMsgTag : public CMsg {
   int32_t mNumber;
 };
 
+// A challenge's offer, progress or verdict: its text row, the advisor's message (352 none), the offer
+// flag, and the numbers prize, time allowed, target, days left and current value.
 class CMsgChallenge : public CMsg {
  public:
-  CMsgChallenge(int tagId, const int32_t numbers[5], ObjectId ride1, ObjectId ride2, int32_t staffType)
-      : CMsg(25), mTagId(tagId), mRide1(ride1), mRide2(ride2), mStaffType(staffType) {
+  CMsgChallenge(int tagId, const int32_t numbers[5], ObjectId ride1, ObjectId ride2, int32_t staffType,
+                int32_t advisorMessage = 352, bool offer = false)
+      : CMsg(25), mTagId(tagId), mRide1(ride1), mRide2(ride2), mStaffType(staffType),
+        mAdvisorMessage(advisorMessage), mOffer(offer) {
     for (int i = 0; i < 5; ++i) mNumbers[i] = numbers[i];
   }
+  enum { PRIZE, TIME, TARGET, DAYS_LEFT, CURRENT };
   int mTagId;
   int32_t mNumbers[5];
   ObjectId mRide1;
   ObjectId mRide2;
   int32_t mStaffType;
+  int32_t mAdvisorMessage;
+  bool mOffer;
+};
+
+// Progress toward a challenge: its kind, the amount, the ride type and the thing concerned.
+class CMsgAddToChallenge : public CMsg {
+ public:
+  CMsgAddToChallenge(int32_t kind, int32_t amount, ObjectId type, ThingId thing)
+      : CMsg(26), mKind(kind), mAmount(amount), mObjectType(type), mThingId(thing) {}
+  int32_t mKind;
+  int32_t mAmount;
+  ObjectId mObjectType;
+  ThingId mThingId;
+};
+
+// A research project completed: the ride type and its research category (0 ride ... 4 upgrade).
+class CMsgResearchCompleted : public CMsg {
+ public:
+  CMsgResearchCompleted(ObjectId type, int32_t category) : CMsg(17), mObjectType(type), mCategory(category) {}
+  ObjectId mObjectType;
+  int32_t mCategory;
+};
+
+// Staff news: the staff type and the situation (0 unhappy, 1 very unhappy, 2 striking, 3 happier,
+// 4 strike ended badly).
+class CMsgStaffInfo : public CMsg {
+ public:
+  CMsgStaffInfo(int32_t staffType, int32_t situation) : CMsg(23), mStaffType(staffType), mSituation(situation) {}
+  int32_t mStaffType;
+  int32_t mSituation;
+};
+
+// A request for the advisor to speak; score -1 lets its scorer score it.
+struct CAdvisorRequest {
+  int32_t mMessage = 352;
+  ThingId mThingId = 0;
+  int32_t mSecondary = 0;
+  int32_t mResponse = -1;
+  bool mOverrideOnlyOnce = false;
+  int32_t mScore = -1;
+};
+class CMsgAdvisor : public CMsg {
+ public:
+  explicit CMsgAdvisor(const CAdvisorRequest& request) : CMsg(5), mRequest(request) {}
+  CAdvisorRequest mRequest;
 };
 
 // Calendar, ride and cheat messages: the type number says it all, a ride message names the ride.

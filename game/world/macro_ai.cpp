@@ -1,6 +1,6 @@
 #include "game/world/macro_ai.h"
 
-#include "game/economy/economy_standin.h"
+#include "game/economy/golden_tickets.h"
 #include "game/people/people_standin.h"
 #include "game/world/world.h"
 
@@ -15,7 +15,7 @@ void CMacroAI::Update() {
   mArrival.Update();
   CStaffDB_Update();
   mParkTime.Update();
-  if (gWorld && gWorld->mGameTick % 100 == 0) CGoldenTicketControl_CheckForTickets();
+  if (gWorld && gWorld->mGameTick % 100 == 0) GoldenTicketControl().CheckForTickets();
 }
 
 int CMacroAI::Serialise(void* stream, int saving, int detail, uint32_t version) {

@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "game/economy/bank_account.h"
+#include "game/economy/challenges.h"
 #include "game/economy/object.h"
+#include "game/economy/park_analyser.h"
 #include "game/people/walker_things_standin.h"
 #include "game/save/save_vars.h"
 #include "game/world/event_bus_standin.h"
@@ -69,15 +71,19 @@ void CThing::Process() {
     case MODEL_ENTERTAINER:
     case MODEL_GUARD:
     case MODEL_RESEARCHER:
-    case MODEL_PARKANALYSER:
       static_cast<CStandinThing*>(this)->UpdateTurn();
+      break;
+    case MODEL_PARKANALYSER:
+      static_cast<CParkAnalyser*>(this)->UpdateTurn();
       break;
     case MODEL_WEATHER:
       static_cast<CWeather*>(this)->UpdateTurn();
       break;
     case MODEL_ADVISOR:
-    case MODEL_CHALLENGEHQ:
       if (!Online()) static_cast<CStandinThing*>(this)->UpdateTurn();
+      break;
+    case MODEL_CHALLENGEHQ:
+      if (!Online()) static_cast<CChallengeHQ*>(this)->UpdateTurn();
       break;
     case MODEL_ONLINE_PERSON:
       if (Online()) static_cast<CStandinThing*>(this)->UpdateTurn();
@@ -97,6 +103,10 @@ void CThing::ReceiveMessage(CMsg* msg) {
     static_cast<CObject*>(this)->ReceiveMessage(msg);
   } else if (mModel == MODEL_WEATHER) {
     static_cast<CWeather*>(this)->ReceiveMessage(msg);
+  } else if (mModel == MODEL_PARKANALYSER) {
+    static_cast<CParkAnalyser*>(this)->ReceiveMessage(msg);
+  } else if (mModel == MODEL_CHALLENGEHQ) {
+    static_cast<CChallengeHQ*>(this)->ReceiveMessage(msg);
   } else if (mModel != MODEL_NONE && mModel != MODEL_DELETED && mModel <= MODEL_LAST) {
     static_cast<CStandinThing*>(this)->ReceiveMessage(msg);
   }
@@ -117,6 +127,10 @@ void CThing::KillMe() {
     static_cast<CObject*>(this)->FinalDestroy();
   } else if (mModel == MODEL_WEATHER) {
     static_cast<CWeather*>(this)->FinalDestroy();
+  } else if (mModel == MODEL_PARKANALYSER) {
+    static_cast<CParkAnalyser*>(this)->FinalDestroy();
+  } else if (mModel == MODEL_CHALLENGEHQ) {
+    static_cast<CChallengeHQ*>(this)->FinalDestroy();
   } else if (mModel != MODEL_NONE && mModel <= MODEL_LAST) {
     static_cast<CStandinThing*>(this)->FinalDestroy();
   }

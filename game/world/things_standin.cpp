@@ -1,6 +1,5 @@
 #include "game/world/things_standin.h"
 
-#include "game/people/person.h"
 #include "game/save/save_vars.h"
 #include "game/world/event_bus_standin.h"
 #include "game/world/world.h"
@@ -53,18 +52,3 @@ int CStandinThing::Serialise(void* stream, int saving, int recordVersion, int wo
 }
 
 int32_t gWeatherCurrentDrops = 0;
-
-int CParkAnalyser_NumberOfVisitorsInPark() {
-  if (!gWorld) return 0;
-  int count = 0;
-  for (ThingId id = gWorld->GetUsedThingHead(); id;) {
-    CThing* thing = GetThing(id);
-    if (!thing) break;
-    if (!thing->mDead && thing->mModel == CThing::MODEL_PERSON) {
-      const CPerson* person = PERSON_Of(id);
-      count += person ? person->IsInsidePark() : static_cast<CStandinThing*>(thing)->mInsidePark != 0;
-    }
-    id = gWorld->GetNextUsedThing(thing);
-  }
-  return count;
-}

@@ -37,8 +37,5 @@ extern EndSequenceCalls gEndSequenceCalls;
 // Called at the start of every stand-in's turn when set (tests make things during a turn with it).
 extern void (*gStandinTurnHook)(CStandinThing* thing);
 
-// The park analyser's count of visitors inside the park.
-int CParkAnalyser_NumberOfVisitorsInPark();
-
 // The weather's current rain drops (0 dry), until the weather lands.
 extern int32_t gWeatherCurrentDrops;

@@ -2,6 +2,7 @@
 
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
+#include "game/economy/park_analyser.h"
 #include "game/mouse.h"
 #include "game/people/vehicle.h"
 #include "game/people/walker_things_standin.h"
@@ -177,7 +178,7 @@ void CWorld::DoGameTurn() {
     }
   }
   if (mParkGates && mGameTick % 30 == 0 && mParkClosed && ParkGates_GetStatus() == 1 &&
-      CParkAnalyser_NumberOfVisitorsInPark() == 0) {
+      (!ParkAnalyser() || ParkAnalyser()->NumberOfVisitorsInPark() == 0)) {
     bool staffOutside = false;
     for (ThingId id = GetUsedThingHead(); id && !staffOutside;) {
       CThing* thing = GetThing(id);

@@ -1,6 +1,7 @@
 // The park gates, the traffic lights, the arrival vehicles and the end sequences: features whose
 // behaviour lives in their ride scripts, driven by the world through script variables 0 and 1.
 #include "game/economy/economy_standin.h"
+#include "game/economy/park_analyser.h"
 #include "game/economy/object.h"
 #include "game/people/person.h"
 #include "game/rides/ride_db.h"
@@ -70,7 +71,7 @@ void CWorld::SetParkOpenOrClosed(int open, int closeMode) {
   } else {
     if (!mParkClosed) {
       mParkClosed = 1;
-      if (CParkAnalyser_NumberOfVisitorsInPark() == 0 && ParkGates_GetStatus() == 1) RSSE_Setvar(mParkGates, 0, 0);
+      if ((!ParkAnalyser() || ParkAnalyser()->NumberOfVisitorsInPark() == 0) && ParkGates_GetStatus() == 1) RSSE_Setvar(mParkGates, 0, 0);
       eachChoosable([](CObject* o) { o->CloseObject(); });
     }
     PostEvent(4);

@@ -4,7 +4,9 @@
 #include <new>
 
 #include "game/economy/bank_account.h"
+#include "game/economy/challenges.h"
 #include "game/economy/object.h"
+#include "game/economy/park_analyser.h"
 #include "game/people/person.h"
 #include "game/save/save_vars.h"
 #include "game/screen_sprites.h"
@@ -33,6 +35,10 @@ int SerialiseThing(CThing* thing, void* stream, int saving, uint32_t version) {
     return static_cast<CObject*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
   if (thing->mModel == CThing::MODEL_WEATHER)
     return static_cast<CWeather*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
+  if (thing->mModel == CThing::MODEL_PARKANALYSER)
+    return static_cast<CParkAnalyser*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
+  if (thing->mModel == CThing::MODEL_CHALLENGEHQ)
+    return static_cast<CChallengeHQ*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
   // A loaded visitor record is always a visitor's.
   if (thing->mModel == CThing::MODEL_PERSON && (!saving || PERSON_Of(thing->mId)))
     return static_cast<CPerson*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
@@ -57,6 +63,14 @@ CThing* MakeForLoad(uint32_t model) {
   if (model == CThing::MODEL_WEATHER) {
     void* memory = kvl::ArenaAllocZeroed(sizeof(CWeather));
     return memory ? new (memory) CWeather(none) : nullptr;
+  }
+  if (model == CThing::MODEL_PARKANALYSER) {
+    void* memory = kvl::ArenaAllocZeroed(sizeof(CParkAnalyser));
+    return memory ? new (memory) CParkAnalyser(none) : nullptr;
+  }
+  if (model == CThing::MODEL_CHALLENGEHQ) {
+    void* memory = kvl::ArenaAllocZeroed(sizeof(CChallengeHQ));
+    return memory ? new (memory) CChallengeHQ(none) : nullptr;
   }
   if (model == CThing::MODEL_PERSON) {
     void* memory = kvl::ArenaAllocZeroed(sizeof(CPerson));
@@ -200,6 +214,10 @@ int CWorld::Load(void* stream) {
     }
     id = next;
   }
+  // The tail does not carry the challenges' id: the loaded thing of that model is the park's.
+  mChallengeHQ = 0;
+  for (CThingArrayEntry* e = gUsedThingHead; e && !mChallengeHQ; e = e->nextUsed)
+    if (e->thing->mModel == CThing::MODEL_CHALLENGEHQ) mChallengeHQ = static_cast<ThingId>(e->index);
   if (!SingletonsSound(*this)) {
     DropLoaded(*this);
     return 0;

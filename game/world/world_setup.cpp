@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "game/economy/bank_account.h"
+#include "game/economy/challenges.h"
 #include "game/economy/object.h"
+#include "game/economy/park_analyser.h"
 #include "game/neighbours_standin.h"
 #include "game/people/vehicle.h"
 #include "game/save/action_recorder.h"
@@ -23,6 +25,8 @@ ThingId MakeService(uint8_t model) {
   CThing* thing = model == CThing::MODEL_TAGSYSTEM      ? static_cast<CThing*>(MakeThing<CTagSystem>())
                   : model == CThing::MODEL_BANKACCOUNT ? static_cast<CThing*>(MakeThing<CBankAccount>())
                   : model == CThing::MODEL_WEATHER     ? static_cast<CThing*>(MakeThing<CWeather>())
+                  : model == CThing::MODEL_PARKANALYSER ? static_cast<CThing*>(MakeThing<CParkAnalyser>())
+                  : model == CThing::MODEL_CHALLENGEHQ ? static_cast<CThing*>(MakeThing<CChallengeHQ>())
                                                        : MakeThing<CStandinThing>(static_cast<MapId>(1), model);
   return thing ? thing->GetThingId() : 0;
 }

@@ -10,6 +10,7 @@
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
+#include "game/economy/park_analyser.h"
 #include "game/economy/park_time.h"
 #include "game/people/person.h"
 #include "game/rides/rsse.h"
@@ -253,8 +254,6 @@ ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t
   auto world = std::make_unique<CWorld>();
   world->Allocate();
   if (world->SetupNewLevel(levelFolder) != 1) return run;
-  gAnalyserVisitors = {};
-  gAnalyserAccounts = {};
   world->SeedRand(seed);
   msl_srand(seed);
   LayPark(*world);
@@ -299,6 +298,40 @@ ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t
                 parts[5]);
   run.date = date;
 
+  // The analyser's sixteen monthly series, each in full.
+  CParkAnalyser* analyser = ParkAnalyser();
+  if (analyser) {
+    const CParkAnalyser& a = *analyser;
+    for (const CHistory<int, 144>* ring :
+         {&a.mMonthlyBalance, &a.mMonthlyParkValue, &a.mMonthlyExpenditure, &a.mMonthlyWages, &a.mMonthlyTraining,
+          &a.mMonthlyIncome, &a.mMonthlyAdmission, &a.mMonthlyShopTakings, &a.mMonthlySideshowTakings,
+          &a.mMonthlyVisitorsInPark, &a.mMonthlyLifetimeVisitors, &a.mMonthlyRidesInPark, &a.mMonthlyArrivals}) {
+      fnv.Value(ring->HowFarBack());
+      for (int k = 0; k < ring->HowFarBack(); ++k) {
+        int v = 0;
+        ring->GetValue(v, k);
+        fnv.Value(v);
+      }
+    }
+    fnv.Value(a.mMonthlyHappiness.HowFarBack());
+    for (int k = 0; k < a.mMonthlyHappiness.HowFarBack(); ++k) {
+      float v = 0;
+      a.mMonthlyHappiness.GetValue(v, k);
+      fnv.Value(v);
+    }
+    for (const CHistory<int, 144>* ring : {&a.mMonthlyStayLength, &a.mMonthlyParkRating}) {
+      fnv.Value(ring->HowFarBack());
+      for (int k = 0; k < ring->HowFarBack(); ++k) {
+        int v = 0;
+        ring->GetValue(v, k);
+        fnv.Value(v);
+      }
+    }
+    run.months = a.mMonthlyBalance.HowFarBack();
+    a.mMonthlyParkRating.GetValue(run.lastRating, 0);
+    a.mMonthlyArrivals.GetSumOfLast(run.arrivalsBooked, 144);
+  }
+
   wml::FileSystem::CMemFile file;
   bool saved = file.Open(4096) == 0 && world->Save(&file) == 1;
   if (saved) {
@@ -307,11 +340,15 @@ ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t
     file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
     fnv.Add(bytes.data(), bytes.size());
   }
-  run.visitors = CParkAnalyser_NumberOfVisitorsInPark();
+  run.visitors = analyser ? analyser->NumberOfVisitorsInPark() : 0;
   run.lifetimeVisitors = world->mNumberOfVisitorsToDate;
-  run.arrivals = gAnalyserVisitors.monthlyArrivals;
+  run.arrivals = analyser ? static_cast<int32_t>(run.arrivalsBooked) + analyser->mMonthlyArrivals.mTemp : 0;
   run.departed = run.arrivals - static_cast<int32_t>(Snapshot().size());
-  run.admissions = gAnalyserAccounts.admissions;
+  if (analyser) {
+    double booked = 0;
+    analyser->mMonthlyAdmission.GetSumOfLast(booked, 144);
+    run.admissions = static_cast<int64_t>(booked) + analyser->mMonthlyAdmission.mTemp;
+  }
   for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
     if (!e->thing || e->thing->mModel != CThing::MODEL_OBJECT) continue;
     const auto* o = static_cast<const CObject*>(e->thing);

@@ -34,6 +34,10 @@ struct ParkRun {
   int64_t admissions = 0;
   uint32_t takings = 0;
   uint32_t rideUses = 0, shopUses = 0, sideshowUses = 0;
+  // The analyser: months ended, the last month's park rating, arrivals booked in ended months.
+  int months = 0;
+  int lastRating = 0;
+  double arrivalsBooked = 0;
   // The save and reload at `reloadAt`: visitors compared, and whether all came back alike.
   int reloadedVisitors = 0;
   bool reloadedSame = false;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/economy/park_analyser.h"
 #include "game/shell_balance.h"
 #include "game/world/things_standin.h"
 #include "tests/game/economy/economy_fixture.h"
@@ -44,7 +45,10 @@ TEST_F(Bank, TheKitsBalanceTextGivesTheDefaultAccount) {
 }
 
 TEST_F(Bank, LoansFollowTheCreditLine) {
-  gAnalyserAccounts.parkValue = 60000;
+  auto* analyser = MakeThing<CParkAnalyser>();
+  ASSERT_NE(analyser, nullptr);
+  world().mParkAnalyser = analyser->GetThingId();
+  analyser->mParkValue.Set(60000);
   EXPECT_EQ(bank_->GetLoanInfo(1).loan_available, 1);
   EXPECT_EQ(bank_->GetLoanInfo(0).loan_available, 0);
   ASSERT_EQ(bank_->ApplyForLoan(1), 1);

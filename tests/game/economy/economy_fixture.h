@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "game/economy/economy_standin.h"
+#include "game/economy/park_stats_standin.h"
+#include "game/save/master_save.h"
 #include "game/world/event_bus_standin.h"
 #include "tests/game/rides/ride_db_support.h"
 #include "game/world/world.h"
@@ -22,14 +24,12 @@ class EconomyTest : public StreamTest {
     ResetRideRecords();
     gRideTypeValues.clear();
     gDateHooks = {};
-    gAnalyserAccounts = {};
-    gGoldenTickets = {};
     gSelectedObject = 0;
     RSSE_Reset();
     PutTestRideScript();
     gRideEngine = {};
-    gAnalyserVisitors = {};
-    gChallengeCounters = {};
+    ParkStatsStandinReset();
+    DestroyMasterSave();
     world_ = std::make_unique<CWorld>();
     world_->Allocate();
     world_->mMap.Init();
@@ -41,6 +41,7 @@ class EconomyTest : public StreamTest {
     gWorld = nullptr;
     gWorldMap = nullptr;
     CMessageCentre::Destroy();
+    DestroyMasterSave();
   }
   CWorld& world() { return *world_; }
   // The types of the messages posted so far.

@@ -128,12 +128,14 @@ TEST_F(Attraction, TheOriginLiesAHalfTurnFromTheFootprintOffsetAtEveryAngle) {
 
 TEST_F(Attraction, GoldenTicketTypesArePaidInTicketsThenMoney) {
   gRideTypeValues[kShop].ints["UsageInfo.GoldenTicketCost"] = 2;
+  MasterSave()->mEarnedSecretTicket[0] = MasterSave()->mEarnedSecretTicket[1] = 1;  // two to spend
   Build(kShop, Id(5, 5));
   EXPECT_EQ(bank_->GetBalance(), 50000);
-  EXPECT_EQ(gGoldenTickets.spent, 2);
+  EXPECT_EQ(MasterSave()->mSpentTickets, 2);
+  EXPECT_TRUE(MasterSave()->HasBeenBought(kShop));
   Build(kShop, Id(6, 5));
   EXPECT_EQ(bank_->GetBalance(), 49500);
-  EXPECT_EQ(gGoldenTickets.spent, 2);
+  EXPECT_EQ(MasterSave()->mSpentTickets, 2);
 }
 
 TEST_F(Attraction, BreakdownsStopAndPostBeforeTheStateChanges) {

@@ -42,6 +42,7 @@ void Print(const kit::ParkRun& run) {
               "ride uses %u, shop uses %u, sideshow uses %u\n",
               run.visitors, run.lifetimeVisitors, run.arrivals, run.departed, static_cast<long long>(run.admissions),
               run.takings, run.rideUses, run.shopUses, run.sideshowUses);
+  std::printf("park months: %d rating %d\n", run.months, run.lastRating);
 }
 
 // One run, in a child started by the tests below: prints its digest and visitor figures.
@@ -101,6 +102,14 @@ TEST(ParkHarnessRuns, TwoRunsOfOneSeedGiveOneDigest) {
   EXPECT_GT(takings, 0u);
   EXPECT_GT(rides, 0);
   EXPECT_GT(shops, 0);
+
+  // Fourteen months ended, each pushing the analyser's series; the park rates above nothing.
+  int months = 0, rating = 0;
+  const size_t series = first.out.find("park months: ");
+  ASSERT_NE(series, std::string::npos) << first.out;
+  ASSERT_EQ(std::sscanf(first.out.c_str() + series, "park months: %d rating %d", &months, &rating), 2);
+  EXPECT_EQ(months, 14);
+  EXPECT_GT(rating, 0);
 }
 
 TEST(ParkHarnessRuns, ASavedParkLoadsIntoAFreshWorldAlike) {

@@ -19,7 +19,6 @@ class Arrivals : public VisitorTest {
     kit::ArrivalValues values;
     values.minPeople = 10, values.newParkBonus = 100, values.pointsPerVisitor = 1;
     LoadBalance(values);
-    gAnalyserVisitors.fixedAttractionPoints = 0;
   }
   CArrival& arrival() { return world().mMacroAI.mArrival; }
 };
@@ -36,6 +35,7 @@ TEST_F(Arrivals, LoadsFollowWeatherCapsAndBankruptcy) {
   // An online park of 490 gets at most 10 more.
   gGameType = 1;
   for (int i = 0; i < 490; ++i) MakeThing<CStandinThing>(MapId{1}, uint8_t{CThing::MODEL_PERSON});
+  world().mGameTick += 4 * 21;  // the count of visitors inside is kept for 20 blocks of four turns
   EXPECT_EQ(arrival().HowManyPeople(), 10);
   gGameType = 0;
   EXPECT_EQ(arrival().HowManyPeople(), 50);
@@ -64,7 +64,9 @@ TEST_F(Arrivals, AVehicleAtTheStopLetsOneVisitorOffATurnThenGoesOn) {
   world().mGameTick = 200;
   arrival().Update();  // the wait since turn 0 is over: a load of 120 is decided and a ferry sent for
   EXPECT_EQ(arrival().mOffloading, 1);
-  EXPECT_EQ(gAnalyserVisitors.busLoads[4], 120);
+  int load = 0;
+  ASSERT_TRUE(analyser_->mBusLoads.GetValue(load, 0));
+  EXPECT_EQ(load, 120);
   const ThingId bus = world().mArrivalVehicle_Size3;
   ASSERT_EQ(world().mCurrentArrivalVehicle, bus);
   ASSERT_NE(bus, 0);
@@ -79,7 +81,7 @@ TEST_F(Arrivals, AVehicleAtTheStopLetsOneVisitorOffATurnThenGoesOn) {
   EXPECT_EQ(arrival().mPeopleOnBus, 1);
   arrival().Update();
   EXPECT_EQ(arrival().mPeopleOnBus, 0);
-  EXPECT_EQ(gAnalyserVisitors.monthlyArrivals, 2);
+  EXPECT_EQ(analyser_->mMonthlyArrivals.mTemp, 2);
   RSSE_Setvar(bus, 0, 0);
   world().mGameTick = 230;
   arrival().Update();  // empty: it goes on
@@ -89,11 +91,16 @@ TEST_F(Arrivals, AVehicleAtTheStopLetsOneVisitorOffATurnThenGoesOn) {
 }
 
 TEST_F(Arrivals, GoldenTicketsAreCheckedEveryHundredthTurn) {
-  for (uint32_t tick = 0; tick <= 250; ++tick) {
+  // The park has more admissions than the visitors ticket asks for: the check at turn 100 earns it.
+  LoadBalance(kit::ArrivalValues(), "GoldenTicketLocal.Visitors\t5\n");
+  MasterSave()->ChangeCurrentTheme("jungle");
+  const auto visitors = static_cast<GoldenTicketTypeLocal>(0);
+  for (uint32_t tick = 1; tick <= 250; ++tick) {
+    if (tick == 50) analyser_->mLifetimeVisitors = 6;
     world().mGameTick = tick;
     world().mMacroAI.Update();
+    EXPECT_EQ(MasterSave()->HaveTicket(visitors), tick >= 100) << tick;
   }
-  EXPECT_EQ(gGoldenTicketChecks, 3);  // turns 0, 100 and 200
 }
 
 TEST_F(Arrivals, TheDriverRecordSavesStaffPoolCalendarAndArrivals) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "game/economy/challenges.h"
 #include "tests/game/people/visitor_fixture.h"
 
 namespace {
@@ -122,15 +123,23 @@ TEST_F(Choice, ThePriceCheckAtBoarding) {
                      {{"Info.WhichUIType", 1}, {"UsageInfo.InitCostOfGoods", 4}, {"UsageInfo.SpecialIngredient", 1}});
   shop->SetPricePerUse(100);
   EXPECT_TRUE(visitor_->TooPricey(shop));
-  EXPECT_EQ(gAnalyserVisitors.lastOpinionSubject, 1);
-  EXPECT_EQ(gAnalyserVisitors.lastOpinion, 0);
+  unsigned char opinion = 255;
+  ASSERT_TRUE(analyser_->mOpinions[1].GetValue(opinion, 0));
+  EXPECT_EQ(opinion, 0);
   shop->SetPricePerUse(1);
   EXPECT_FALSE(visitor_->TooPricey(shop));
-  EXPECT_EQ(gAnalyserVisitors.lastOpinion, 100);
+  ASSERT_TRUE(analyser_->mOpinions[1].GetValue(opinion, 0));
+  EXPECT_EQ(opinion, 100);
 }
 
 TEST_F(Choice, APriceRaisedMidRideLeavesTheCashAtZero) {
   CObject* shop = At(kShopType, 30, 30, {{"Info.WhichUIType", 1}});
+  // A running challenge of shop profit counts the takings.
+  auto* challenges = MakeThing<CChallengeHQ>();
+  world().mChallengeHQ = challenges->GetThingId();
+  challenges->mChallenges[0].mType = 12;
+  challenges->mCurrentChallenge = 0;
+  challenges->mChallengeOn = true;
   shop->SetPricePerUse(5);
   visitor_->mCash = 3;
   const int32_t before = bank_->mBalance;
@@ -138,7 +147,8 @@ TEST_F(Choice, APriceRaisedMidRideLeavesTheCashAtZero) {
   EXPECT_EQ(visitor_->mCash, 0u);
   EXPECT_EQ(bank_->mBalance, before + 5);
   EXPECT_EQ(shop->mTotalTakings, 5u);
-  EXPECT_EQ(gChallengeCounters.counter[12], 5);
+  EXPECT_EQ(challenges->mValue, 5);
+  EXPECT_EQ(analyser_->mMonthlyShopTakings.mTemp, 5);
 }
 
 TEST_F(Choice, SpecialIngredientDisappointsOnlyWhenScarce) {

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr ObjectId kPointsRide = 260;
+
 using kvl::test::VisitorTest;
 namespace kit = kvl::kit;
 
@@ -154,17 +156,25 @@ TEST_F(Person, EntryFeeVerdictsAroundTheDefaults) {
   const Case cases[] = {{0, 20, 3, -1}, {0, 24, 3, 50}, {0, 25, 1, 20}, {0, 39, 1, 20},
                         {0, 40, 0, 0},  {120, 10, 2, 100}, {120, 45, 3, 50}};
   for (const Case& c : cases) {
-    gAnalyserVisitors.fixedAttractionPoints = c.points;
+    if (c.points == 120 && analyser_->GetTotalParkAttractionPoints() == 0) {
+      // A ride worth 120 points that visitors can choose.
+      AddControl(kPointsRide);
+      CObject* ride = Attraction(kPointsRide, 60, 60, {{"Info.IsChoosable", 1}, {"Info.AttractionValue", 120}});
+      ride->mBackOfQueue = CMap::IdOf(31, 30);
+      ride->mQueueSizeInCells = 1;
+    }
+    ASSERT_EQ(analyser_->GetTotalParkAttractionPoints(), c.points);
     bank_->mAdmissionFee = c.fee;
-    gAnalyserVisitors.lastOpinion = -1;
+    const int before = analyser_->mOpinions[0].HowFarBack();
     EXPECT_EQ(p->FeelingAboutEntryFee(), c.verdict) << c.points << " " << c.fee;
-    EXPECT_EQ(gAnalyserVisitors.lastOpinion, c.opinion) << c.points << " " << c.fee;
+    unsigned char opinion = 0;
+    const bool offered = analyser_->mOpinions[0].HowFarBack() > before && analyser_->mOpinions[0].GetValue(opinion, 0);
+    EXPECT_EQ(offered ? opinion : -1, c.opinion) << c.points << " " << c.fee;
   }
 }
 
 TEST_F(Person, TooDearLosesHappinessEachJudgementThenLeaves) {
   CPerson* p = Visitor(30, 30);
-  gAnalyserVisitors.fixedAttractionPoints = 0;
   bank_->mAdmissionFee = 30;
   p->mHappiness = 50.0f;
   p->SetState(CPerson::PayingAtBooth);

@@ -8,6 +8,9 @@
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
+#include "game/economy/park_analyser.h"
+#include "game/economy/park_stats_standin.h"
+#include "game/save/master_save.h"
 #include "game/people/person.h"
 #include "game/shell_balance.h"
 #include "tests/game/rides/ride_db_support.h"
@@ -27,20 +30,21 @@ class VisitorTest : public PeopleTest {
     gRideTypeValues.clear();
     RSSE_Reset();
     PutTestRideScript();
-    gAnalyserVisitors = {};
-    gAnalyserAccounts = {};
-    gChallengeCounters = {};
+    ParkStatsStandinReset();
+    DestroyMasterSave();
     gWeatherCurrentDrops = 0;
-    gGoldenTicketChecks = 0;
     world().mMacroAI.Init();
     world().mWorldState = CWorld::WORLD_RUNNING;
     world().mParkClosed = 0;
     bank_ = MakeThing<CBankAccount>();
     world().mBankAccount = bank_->GetThingId();
+    analyser_ = MakeThing<CParkAnalyser>();
+    world().mParkAnalyser = analyser_->GetThingId();
   }
   void TearDown() override {
     gGameType = 0;
     PeopleTest::TearDown();
+    DestroyMasterSave();
   }
 
   static void LoadBalance(const kit::ArrivalValues& arrival, const std::string& extra = "") {
@@ -58,6 +62,14 @@ class VisitorTest : public PeopleTest {
     for (const auto& [key, value] : ints) values.ints[key] = value;
     return MakeThing<CObject>(CMap::IdOf(x, y), type, int32_t{0}, int32_t{0});
   }
+  // A control record for a test's ride type, so the attractions built after it are counted.
+  void AddControl(ObjectId type) {
+    CControlManager& controls = world().mControls;
+    ObjectControl& c = controls.mObjectControls[controls.mNumObjectControls++];
+    c = ObjectControl{};
+    c.mObjectId = static_cast<int16_t>(type);
+    controls.mPreviousSearchKey = 0;
+  }
   // A visitor standing on a path cell inside the park.
   CPerson* Visitor(int x, int y) {
     LayPath(x, y);
@@ -65,6 +77,7 @@ class VisitorTest : public PeopleTest {
   }
 
   CBankAccount* bank_ = nullptr;
+  CParkAnalyser* analyser_ = nullptr;
 };
 
 }  // namespace kvl::test

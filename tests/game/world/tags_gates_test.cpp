@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/economy/park_analyser.h"
 #include "game/world/interface_standin.h"
 #include "game/world/map_cell.h"
 #include "game/world/tag_system.h"
@@ -138,6 +139,7 @@ class Gates : public WorldTest {
     WorldTest::SetUp();
     gates_ = MakeAttraction(WORLD_FeatureType(u"gates"));
     world().mParkGates = gates_->GetThingId();
+    world().mParkAnalyser = MakeThing<CParkAnalyser>()->GetThingId();  // counts the visitors inside
     CMessageCentre::Get()->posted.clear();  // the new-ride message of the gates
   }
   int32_t& Var(int var) { return RsseVars(gates_->Script())[var]; }

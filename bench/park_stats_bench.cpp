@@ -1,0 +1,71 @@
+// The park analyser's month end and park-wide queries (value, rating, patrol share, litter
+// percentage) at 1,500 visitors and 200 attractions, against the 1 ms turn goal. Best of five runs
+// of 20 calls each.
+// Usage: park_stats_bench.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "bench/bench_timing.h"
+#include "game/economy/bank_account.h"
+#include "game/economy/economy_standin.h"
+#include "game/economy/object.h"
+#include "game/economy/park_analyser.h"
+#include "game/people/person.h"
+#include "game/people/vehicle.h"
+#include "game/shell_balance.h"
+#include "game/world/map.h"
+#include "game/world/world.h"
+#include "tests/kit/map_files.h"
+#include "tests/kit/visitor_sam.h"
+
+int main() {
+  kvl::kit::SamText text;
+  kvl::kit::MapBalance::Standard().Write(text);
+  kvl::kit::VisitorBalanceSam(text);
+  kvl::kit::BankAccountSam(text);
+  std::string body = text.Render();
+  if (gMainBalance.Parse("bench", body.data(), LOAD_REPLACE) != 1) return 1;
+  auto world = std::make_unique<CWorld>();
+  world->Allocate();
+  world->mMap.Init();
+  world->mMacroAI.Init();
+  Pilot::init_behaviours();
+  world->mWorldState = CWorld::WORLD_RUNNING;
+  world->mParkClosed = 0;
+  world->SeedRand(1234);
+  world->mBankAccount = MakeThing<CBankAccount>()->GetThingId();
+  auto* analyser = MakeThing<CParkAnalyser>();
+  world->mParkAnalyser = analyser->GetThingId();
+  for (int y = 20; y < 100; ++y)
+    for (int x = 10; x < 110; ++x) {
+      CMapCell* c = world->mMap.GetMapCell(x, y);
+      c->mType = CELL_PATH;
+      if ((x * 7 + y * 3) % 11 == 0) c->mLitter = 1;
+    }
+  RideTypeValues ride;
+  ride.ints = {{"Info.IsChoosable", 1}, {"Info.WhichUIType", 0}, {"Upgrades[0].CostOfUpgrade", 5000}};
+  gRideTypeValues[800] = ride;
+  for (int i = 0; i < 200; ++i) {
+    const int x = 12 + (i % 20) * 5, y = 102 + i / 20 * 2;
+    CObject* o = MakeThing<CObject>(CMap::IdOf(x, y), ObjectId{800}, int32_t{0}, int32_t{0});
+    o->mCondition = 80;
+  }
+  for (int i = 0; i < 1500; ++i) MakeThing<CPerson>(CMap::IdOf(10 + i % 100, 20 + i / 100 * 5));
+  int sink = 0;
+  const double month = BestOf(5, [&] {
+    for (int i = 0; i < 20; ++i) analyser->UpdateEndOfMonth();
+  });
+  const double queries = BestOf(5, [&] {
+    for (int i = 0; i < 20; ++i) {
+      world->mGameTick += 4;
+      sink += analyser->GetParkValue(0) + analyser->GetOverallParkRating() +
+              analyser->PercentageOfAreaPatrolledBy(CThing::MODEL_GUARD, CParkAnalyser::AREA_PATHS) +
+              analyser->GetPercentageLitteredCells();
+    }
+  });
+  std::printf("visitors inside: %d (%d)\n", analyser->NumberOfVisitorsInPark(), sink & 1);
+  std::printf("month end: %.3f ms, value + rating + patrol + litter: %.3f ms (goal 1 ms a turn)\n",
+              month * 1e3 / 20, queries * 1e3 / 20);
+  return 0;
+}

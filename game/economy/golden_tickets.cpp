@@ -1,0 +1,172 @@
+#include "game/economy/golden_tickets.h"
+
+#include "game/economy/bank_account.h"
+#include "game/economy/economy_standin.h"
+#include "game/economy/park_analyser.h"
+#include "game/world/event_bus_standin.h"
+#include "game/world/world.h"
+#include "host/msl.h"
+#include "online/game_type.h"
+#include "platform/gl_entry.h"
+
+namespace {
+
+constexpr int64_t kMonth = 25920000000000LL;  // 30 days
+
+int32_t Local(const char* field) { return EconomyBalanceValue("GoldenTicketLocal", field, -1); }
+int32_t Global(const char* field) { return EconomyBalanceValue("GoldenTicketGlobal", field, -1); }
+
+void Announce(int32_t message, int32_t response) {
+  CAdvisorRequest request;
+  request.mMessage = message;
+  request.mResponse = response;
+  CMsgAdvisor msg(request);
+  CMessageCentre::Get()->PostMessage(&msg);
+}
+
+int32_t TicketCost(ObjectId type) {
+  const RideTypeValues* info = RideValuesOf(type);
+  return info ? info->Int("UsageInfo.GoldenTicketCost") : 0;
+}
+
+}  // namespace
+
+CGoldenTicketControl& GoldenTicketControl() {
+  static CGoldenTicketControl control;
+  return control;
+}
+
+void CGoldenTicketControl::CheckForTickets() {
+  if (gGameType != kGameTypeNormal) return;
+  CheckForLocal();
+  CheckForGlobal();
+  CheckForSecret();
+}
+
+void CGoldenTicketControl::CheckForLocal() {
+  CParkAnalyser* a = ParkAnalyser();
+  if (!a || !gWorld) return;
+  CFSGlobalMasterSave* save = MasterSave();
+  auto have = [save](int kind) { return save->HaveTicket(static_cast<GoldenTicketTypeLocal>(kind)); };
+  auto earn = [this](int kind) { EarnedGoldenTicket(static_cast<GoldenTicketTypeLocal>(kind)); };
+  if (!have(0) && a->NumberOfVisitorsSinceBeginning() > Local("Visitors")) earn(0);
+  if (!have(1) && a->NumberOfVisitorsInPark() > Local("PeopleInPark")) earn(1);
+  if (!have(2) && a->GetHappinessLevel() > static_cast<float>(Local("Happiness")) &&
+      a->NumberOfVisitorsInPark() > Local("AtLeastThisManyHappyPeople"))
+    earn(2);
+  if (!have(3) && a->AllObjectsResearchedAndPresent()) earn(3);
+  CThing* bank = gWorld->GetBankAccount();
+  if (!have(4) && bank && bank->mModel == CThing::MODEL_BANKACCOUNT &&
+      static_cast<CBankAccount*>(bank)->GetProfitThisYear() > Local("ProfitYear"))
+    earn(4);
+  const int32_t months = Local("RecentVisitorMonths");
+  if (!have(5) && a->NumberOfVisitorsInLastMonths(months) > Local("RecentVisitors") &&
+      gWorld->mMacroAI.mParkTime.GetFunnyTimeSinceSessionStart() / kMonth > months)
+    earn(5);
+}
+
+void CGoldenTicketControl::CheckForGlobal() {
+  CParkAnalyser* a = ParkAnalyser();
+  if (!a) return;
+  ThingId thing = 0;
+  auto earn = [this](int kind, int64_t value, int32_t key) {
+    if (value > key) EarnedGoldenTicket(static_cast<GoldenTicketTypeGlobal>(kind), static_cast<int32_t>(value));
+  };
+  earn(0, a->GetHighestCoaster(&thing, 0), Global("CoasterHeight"));
+  earn(1, a->GetMostExcitingGokart(&thing), Global("GokartExcitement"));
+  earn(2, a->GetLongestTrackRideOfTrackType(&thing, 2), Global("WaterLength"));
+  earn(3, a->NumberOfCellsCoveredByObjects(), Global("MinCellsCovered"));
+}
+
+void CGoldenTicketControl::CheckForSecret() {
+  CParkAnalyser* a = ParkAnalyser();
+  const auto cameras = static_cast<GoldenTicketTypeSecret>(0);
+  if (a && !MasterSave()->HaveTicket(cameras) && a->PercentageOfParkCoveredByCameras() == 100)
+    EarnedGoldenTicket(cameras);
+}
+
+bool CGoldenTicketControl::EarnedGoldenTicket(GoldenTicketTypeLocal kind) {
+  const int32_t won = MasterSave()->EarnedTicket(kind);
+  if (won == kTicketNothingNew) return false;
+  TellTheWorld(kind, static_cast<GoldenTicketTypeWon>(won));
+  return true;
+}
+
+bool CGoldenTicketControl::EarnedGoldenTicket(GoldenTicketTypeGlobal kind, int32_t value) {
+  const int32_t won = MasterSave()->EarnedTicket(kind, value);
+  if (won == kTicketNothingNew) return false;
+  TellTheWorld(kind, static_cast<GoldenTicketTypeWon>(won));
+  return true;
+}
+
+bool CGoldenTicketControl::EarnedGoldenTicket(GoldenTicketTypeSecret kind) {
+  const int32_t won = MasterSave()->EarnedTicket(kind);
+  if (won == kTicketNothingNew) return false;
+  TellTheWorld(kind, static_cast<GoldenTicketTypeWon>(won));
+  return true;
+}
+
+void CGoldenTicketControl::TellTheWorld(GoldenTicketTypeLocal kind, GoldenTicketTypeWon won) {
+  if (won >= 1 && won <= 3) Announce(214 + won, kind);
+  TellIfFirst();
+}
+
+void CGoldenTicketControl::TellTheWorld(GoldenTicketTypeGlobal kind, GoldenTicketTypeWon won) {
+  if (won >= 1 && won <= 3) Announce(219 + won, kind);
+  if (won == kTicketAwardMoved && kind >= 0 && kind < 4) Announce(234 + kind, -1);
+  TellIfFirst();
+}
+
+void CGoldenTicketControl::TellTheWorld(GoldenTicketTypeSecret kind, GoldenTicketTypeWon won) {
+  if (won >= 1 && won <= 3) Announce(224 + won, kind);
+  TellIfFirst();
+}
+
+void CGoldenTicketControl::TellIfFirst() {
+  if (MasterSave()->HowManyTicketsIncludingSecrets() != 1) return;
+  Announce(311, -1);
+  Announce(315, -1);
+}
+
+int CGoldenTicketControl::HowManyTickets() { return MasterSave()->HowManyTickets(); }
+
+bool CGoldenTicketControl::SpendTicketOn(ObjectId type) {
+  if (gGameType == kGameTypeOnline) return true;
+  const int32_t cost = TicketCost(type);
+  if (MasterSave()->SpendingPower() < cost) return false;
+  return MasterSave()->SpendTicketOn(type, cost) != 0;
+}
+
+bool CGoldenTicketControl::HasBeenBought(ObjectId type) { return MasterSave()->HasBeenBought(type); }
+
+bool CGoldenTicketControl::CanIAfford(ObjectId type) { return MasterSave()->SpendingPower() >= TicketCost(type); }
+
+const double gWhiteOutColors[4][4] = {
+    {1.0, 1.0, 1.0, 1.0}, {0.92, 0.92, 0.92, 1.0}, {0.84, 0.84, 0.86, 1.0}, {0.96, 0.96, 0.9, 1.0}};
+
+void WhiteOutQuads(void (*quad)(double x, double y, int colour, void* user), void* user) {
+  constexpr double kWidth = 1.0 / 160.0, kHeight = 1.0 / 120.0;
+  for (int column = 0;; ++column) {
+    const double x = -1.0 + column * kWidth;
+    if (x > 1.0 + 1e-9) break;
+    for (int row = 0; row < 241; ++row) quad(x, -1.0 + row * kHeight, Rand() & 3, user);
+  }
+}
+
+void STATIC_WhiteOut() {
+  glPushAttrib(GL_ENABLE_BIT);
+  for (GLenum cap : {GL_DEPTH_TEST, GL_TEXTURE_2D, GL_ALPHA_TEST, GL_BLEND, GL_FOG}) glDisable(cap);
+  glBegin(GL_QUADS);
+  WhiteOutQuads(
+      [](double x, double y, int colour, void*) {
+        constexpr double kWidth = 1.0 / 160.0, kHeight = 1.0 / 120.0;
+        glColor4dv(gWhiteOutColors[colour]);
+        glVertex2d(x, y);
+        glVertex2d(x + kWidth, y);
+        glVertex2d(x + kWidth, y + kHeight);
+        glVertex2d(x, y + kHeight);
+      },
+      nullptr);
+  glEnd();
+  glPopAttrib();
+}

@@ -1,0 +1,49 @@
+// A visitor world with the park analyser for the statistics, challenge and ticket tests: cheap
+// stand-in visitors and staff, attractions of any interface type, and calendar days passing.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "game/economy/park_analyser.h"
+#include "game/economy/park_stats_standin.h"
+#include "game/world/things_standin.h"
+#include "tests/game/people/visitor_fixture.h"
+
+namespace kvl::test {
+
+class ParkStatsTest : public VisitorTest {
+ protected:
+  CParkAnalyser& analyser() { return *analyser_; }
+  // n visitors that stand for visitors in the counts (inside the park or not).
+  void CountedVisitors(int n, bool inside = true) {
+    for (int i = 0; i < n; ++i) {
+      auto* v = MakeThing<CStandinThing>(MapId{1}, uint8_t{CThing::MODEL_PERSON});
+      v->mInsidePark = inside ? 1 : 0;
+    }
+  }
+  CThing* Staff(uint8_t model, int32_t grade = 0, float happiness = 0) {
+    CThing* s = MakeThing<CStandinThing>(MapId{1}, model);
+    gStaffFields[s->GetThingId()].payGrade = grade;
+    gStaffFields[s->GetThingId()].happiness = happiness;
+    return s;
+  }
+  // An attraction of an interface type (0 ride, 1 shop, 2 sideshow, 3 feature).
+  CObject* Built(ObjectId type, int uiType, int x, int y, std::map<std::string, int32_t> ints = {}) {
+    ints["Info.WhichUIType"] = uiType;
+    return Attraction(type, x, y, ints);
+  }
+  // A choosable attraction with a counted control record and a back of queue.
+  CObject* Choosable(ObjectId type, int uiType, int x, int y, std::map<std::string, int32_t> ints = {}) {
+    if (!world().mControls.GetObjectControl(type, 1)) AddControl(type);
+    ints["Info.IsChoosable"] = 1;
+    CObject* o = Built(type, uiType, x, y, ints);
+    o->mBackOfQueue = CMap::IdOf(x, y + 1);
+    o->mQueueSizeInCells = 1;
+    return o;
+  }
+  // Turns of the calendar from the level's start: 3750 calendar seconds each.
+  static uint32_t TurnsForDays(int days) { return static_cast<uint32_t>(days * 86400 / 3750 + 1); }
+};
+
+}  // namespace kvl::test
