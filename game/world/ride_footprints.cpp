@@ -8,6 +8,7 @@
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
+#include "game/rides/bumper_rides.h"
 #include "game/shell_balance.h"
 #include "game/save/action_recorder.h"
 #include "game/world/cell_tools.h"

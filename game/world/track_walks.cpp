@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "game/economy/object.h"
+#include "game/rides/bumper_rides.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_standin.h"
 #include "game/world/map.h"
