@@ -239,6 +239,8 @@ void BumpSetAnim(tagBUMP* car, int32_t anim, uint32_t mode) {
 // ---- System ----
 
 void BMP_InitSystem() {
+  // A level set up over a running one starts from empty pools, not leaked ones.
+  if (gColList.marker == kBumpMarker) BMP_CloseSystem();
   BMP_GenerateSinTab();
   std::memset(&gColList, 0, sizeof gColList);
   gColList.marker = kBumpMarker;

@@ -76,7 +76,7 @@ TEST(KitPlay, TheEuropeanEditionPlaysOnTheFixedClock) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
   // Ten passes of films, lobby and level load; then a step a pass, the first park frame two.
-  EXPECT_EQ(Reported(log, "BMP_Tick"), frames - 9) << log;
+  EXPECT_EQ(Reported(log, "FLY_Tick"), (frames - 9) / 2) << log;
   // The kit's level: the ten services take the ids 1 to 10, the gates 11 and the lights 12; the world
   // turns, and leaving the level deletes its things.
   const std::string left = "debug: level left after " + std::to_string((frames - 9) / 8) + " game turns";

@@ -28,7 +28,7 @@ Mesh TrackCarMesh(const std::string& name, uint32_t seats) {
 RideItem TrackRideItem(const std::string& name, uint16_t typeId, int32_t kind) {
   RideItem item;
   item.entry = name;
-  const std::string car = name + "Car.md2";
+  const std::string car = name + "Car";
   item.sam = [typeId, kind, car](SamText& s) {
     s.Set("Info.Id", typeId);
     s.Set("Bumper.BumperType", kind);
@@ -38,7 +38,7 @@ RideItem TrackRideItem(const std::string& name, uint16_t typeId, int32_t kind) {
   const uint16_t floor = base.Texture({"floor.tga"});
   base.Node(name).Box(name, {0, 0, 0}, {20, 0.2f, 20}, 1, floor);
   item.model = base;
-  item.files[car] = TrackCarMesh(name + "Car", 3).Bytes();
+  item.files[car + ".md2"] = TrackCarMesh(car, 3).Bytes();
   return item;
 }
 
