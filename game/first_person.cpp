@@ -12,6 +12,7 @@
 #include "game/level_neighbours_standin.h"
 #include "game/mesh_instancing.h"
 #include "game/neighbours_standin.h"
+#include "game/rides/bumper_rides.h"
 #include "game/rides/ride_types.h"
 #include "game/screen_sprites.h"
 #include "game/world/height_field.h"

@@ -48,7 +48,6 @@ void FLY_Tick();
 void FLY_Draw(float fraction);
 void FLY_SetFlyZone();
 void FLY_Close();
-void BMP_Tick();
 void TickFlashObjects();
 void TickRideHighlights();
 void CoasterUserInputTick();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/particles.h"
+#include "game/rides/bumper_rides.h"
 #include "game/screen_effects_standin.h"
 #include "game/sound_layer.h"
 #include "studio/QdFile.h"

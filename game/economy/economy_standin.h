@@ -71,10 +71,9 @@ void RSSE_Reset();
 struct RideEngineRecord {
   int coasterQueuesRestored = 0;
   bool animSetWantsFlag = false;  // what an instance's animation set asks of a converted-world script
-  uint32_t trackCameraMesh = 0, tourCameraMesh = 0;
+  uint32_t tourCameraMesh = 0;
 };
 extern RideEngineRecord gRideEngine;
 void HACKRestoreCoasterQueues(uint32_t instance);
 bool RideAnimSetWantsScriptFlag(uint32_t instance);
-uint32_t BMP_GetCameraMesh(int32_t trackRide);
 uint32_t FLY_GetCameraMesh(int32_t base);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/economy/object.h"
+#include "game/rides/bumper_rides.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/rsse.h"

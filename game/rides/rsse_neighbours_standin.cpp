@@ -71,10 +71,6 @@ void CoasterSetSpeed(uint32_t, int32_t speed) {
   ++gRideKindCalls.coasterSpeeds;
   gRideKindCalls.lastCoasterSpeed = speed;
 }
-void BMP_SetRidePerformance(int32_t, int32_t speed) {
-  ++gRideKindCalls.trackPerformances;
-  gRideKindCalls.lastTrackPerformance = speed;
-}
 void FLY_SetRunTime(uint32_t, int32_t ms) {
   ++gRideKindCalls.flyRunTimes;
   gRideKindCalls.lastRunTime = ms;

@@ -1,4 +1,4 @@
-// Until the sound layer, ride presentation, coasters, track rides, flying rides and the first-person
+// Until the sound layer, ride presentation, coasters, flying rides and the first-person
 // view land: what ride instances and ride scripts call of them. Sounds are recorded with handles
 // from 1; the ride-kind calls are counted with their last values; answers are what a test puts
 // here. Kept in their own namespace so the real calls never meet them.
@@ -51,11 +51,11 @@ void GetBlendedBaseTextures(tag_sRideAnimSet* set);
 void SetHoardingYOffsets(tag_sRideAnimSet* set);
 void ReactivateHoardings(tag_sRideAnimSet* set);
 
-// ---- Coasters, track rides, flying rides ----
+// ---- Coasters, flying rides ----
 struct RideKindCalls {
   int coasterInstances = 0, coasterScriptIds = 0, coasterObjects = 0, coastersDestroyed = 0;
-  int coasterSpeeds = 0, trackPerformances = 0, flyRunTimes = 0, flyRunSpeeds = 0, flyBasesRemoved = 0;
-  int32_t lastCoasterSpeed = 0, lastTrackPerformance = 0, lastRunTime = 0, lastRunSpeed = 0;
+  int coasterSpeeds = 0, flyRunTimes = 0, flyRunSpeeds = 0, flyBasesRemoved = 0;
+  int32_t lastCoasterSpeed = 0, lastRunTime = 0, lastRunSpeed = 0;
 };
 extern RideKindCalls gRideKindCalls;
 int IsCoasterType(uint32_t typeIndex);
@@ -66,7 +66,6 @@ void SetCoasterScriptID(uint32_t instance, uint32_t script);
 void SetCoasterCObject(uint32_t instance, CObject* owner);
 void DestroyCoasterInstanceFromEntranceID(uint32_t instance);
 void CoasterSetSpeed(uint32_t handle, int32_t speed);
-void BMP_SetRidePerformance(int32_t trackRide, int32_t speed);
 void FLY_SetRunTime(uint32_t base, int32_t ms);
 void FLY_SetRunSpeed(uint32_t base, int32_t speed);
 void FLY_RemoveBase(uint32_t base);

@@ -18,6 +18,7 @@
 #include "game/player_settings.h"
 #include "game/sound_layer.h"
 #include "game/particles.h"
+#include "game/rides/bumper_rides.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/rsse.h"
@@ -78,6 +79,8 @@ bool SaveCameraModule(void* f) { return SaveCamera(f) != 0; }
 bool LoadCameraModule(void* f) { return LoadCamera(f) != 0; }
 bool SaveRideSystem(void* f) { return SaveRides(f) == 1; }
 bool LoadRideSystem(void* f) { return LoadRides(f) == 1; }
+bool SaveTrackRides(void* f) { return BMP_Save(f) != 0; }
+bool LoadTrackRides(void* f) { return BMP_Load(f) != 0; }
 bool SaveRideScripts(void* f) { return RSSE_Save(f) == 0; }
 bool LoadRideScripts(void* f) { return RSSE_Load(f) == 0; }
 bool SaveSound(void* f) { return SOUND_SaveStatus(f) == 0; }
@@ -95,7 +98,7 @@ const SaveModule kGameModules[] = {
     {SaveTag("VANT"), "SAD_VANILLA_TIME", SaveVanilla, LoadVanilla},
     {SaveTag("GSYS"), "SAD_GAMESYS", SaveGameSystem, LoadGameSystem},
     {SaveTag("RSYS"), "SAD_RIDESYS", SaveRideSystem, LoadRideSystem},
-    {SaveTag("TRAK"), "SAD_TRACK", StandinModuleSave, StandinModuleLoad},
+    {SaveTag("TRAK"), "SAD_TRACK", SaveTrackRides, LoadTrackRides},
     {SaveTag("FLYR"), "SAD_FLYERS", StandinModuleSave, StandinModuleLoad},
     {SaveTag("RSSE"), "SAD_RSSE", SaveRideScripts, LoadRideScripts},
     {SaveTag("KAME"), "SAD_CAMERA", SaveCameraModule, LoadCameraModule},
@@ -291,7 +294,7 @@ void CSaveLoad::PreLoadOperations() {
     gWorld->InitThingHeap();
   }
   SaveStandinCall("StopRidingRideIn1stPerson");
-  SaveStandinCall("BMP_FreeAll");
+  BMP_FreeAll();
   SaveStandinCall("DestroyCoasterInstances");
   RSSE_Close();
   frame_callee::ADV_Kill(0);

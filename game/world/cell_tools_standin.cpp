@@ -14,7 +14,6 @@ uint16_t gShiftKeyState = 0;
 ThingId gSelectedPerson = 0;
 int32_t gMouseContextChecks = 0;
 std::vector<PatrolCall> gPatrolCalls;
-int32_t gTrackRidesLive = 0;
 int32_t gCoasterClicks[2] = {0, 0};
 
 void CAdvisor_QueueRequest(int32_t message) { gToolAdvice.push_back({false, message}); }
@@ -31,28 +30,6 @@ CObject* UIInterface_GetSelectedObject() {
 void UIInterface_SetSelectedObject(CObject* object) { gSelectedObject = object ? object->GetThingId() : 0; }
 
 void CStaff_SetPatrolArea(ThingId person, uint16_t from, uint16_t to) { gPatrolCalls.push_back({person, from, to}); }
-
-namespace {
-int32_t gNextTrackRide = 0;
-}
-int32_t BMP_CreateRide(int32_t, int32_t, int32_t, int32_t, int32_t, ObjectId) {
-  ++gTrackRidesLive;
-  return ++gNextTrackRide;
-}
-void BMP_DestroyRide(int32_t handle) {
-  if (handle) --gTrackRidesLive;
-}
-void BMP_FreeTrack(int32_t) { ++gTrackFrees; }
-
-std::vector<TrackSectionCall> gTrackSections;
-int32_t gTrackFrees = 0;
-int BMP_TrackSectionPlaceSection(int32_t handle, int32_t x, int32_t y, int32_t kind, int32_t a, uint32_t b, int32_t c) {
-  for (const TrackSectionCall& s : gTrackSections)
-    if (s.handle == handle && s.x == x && s.y == y) return 0;
-  if (gTrackSections.size() >= 1024) return 0;
-  gTrackSections.push_back({handle, x, y, kind, a, b, c});
-  return 1;
-}
 
 FlyZoneStandin gFlyZone;
 void FLY_SetFlyZoneFromFence() { ++gFlyZone.setFromFence; }

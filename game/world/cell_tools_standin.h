@@ -1,6 +1,6 @@
 // What the cell-editing tools call in parts not built yet: the advisor's build advice, tool sounds,
-// the interface's cursor, selection and modifier keys, staff patrol areas, the track-ride engine's
-// sections, ride instances' animation, flashing and station caps, the flying rides' zone and the
+// the interface's cursor, selection and modifier keys, staff patrol areas, ride instances'
+// animation, flashing and station caps, the flying rides' zone and the
 // coaster editor, in the least form the tools need.
 // Each records what it was told so tests can read it.
 #pragma once
@@ -51,22 +51,6 @@ struct PatrolCall {
 };
 extern std::vector<PatrolCall> gPatrolCalls;
 void CStaff_SetPatrolArea(ThingId person, uint16_t from, uint16_t to);
-
-// Track rides: handles count up from 1.
-int32_t BMP_CreateRide(int32_t kind, int32_t x, int32_t y, int32_t rotationCode, int32_t zero, ObjectId type);
-void BMP_DestroyRide(int32_t handle);
-void BMP_FreeTrack(int32_t handle);
-extern int32_t gTrackRidesLive;
-
-// The track-ride engine's sections as the track walk places them (kind, then the three values).
-struct TrackSectionCall {
-  int32_t handle, x, y, kind, a;
-  uint32_t b;
-  int32_t c;
-};
-extern std::vector<TrackSectionCall> gTrackSections;
-extern int32_t gTrackFrees;
-int BMP_TrackSectionPlaceSection(int32_t handle, int32_t x, int32_t y, int32_t kind, int32_t a, uint32_t b, int32_t c);
 
 // The flying rides: whether they run, the zone a loaded park saved (B, C, D, A in world units) and
 // how often the zone was set from the fence extents.

@@ -9,6 +9,7 @@
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/rides/ride_db.h"
+#include "game/rides/bumper_rides.h"
 #include "game/shell_balance.h"
 #include "game/save/action_recorder.h"
 #include "game/world/cell_tools.h"

@@ -8,6 +8,7 @@
 #include "game/economy/object.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
+#include "game/rides/bumper_rides.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_standin.h"
 #include "game/world/map.h"

@@ -5,6 +5,7 @@
 #include "game/economy/park_analyser.h"
 #include "game/mouse.h"
 #include "game/people/vehicle.h"
+#include "game/rides/bumper_rides.h"
 #include "game/people/walker_things_standin.h"
 #include "game/save/action_recorder.h"
 #include "game/save/chunk_file.h"
@@ -206,7 +207,15 @@ void CWorld::UpdateThingsInEngine(float fraction) {
     id = GetNextUsedThing(thing);
   }
 }
-void CWorld::UpdateBumperCarsInEngine(float) {}
+void CWorld::UpdateBumperCarsInEngine(float fraction) {
+  for (ThingId id = GetUsedThingHead(); id;) {
+    CThing* thing = GetThing(id);
+    if (!thing) break;
+    if (thing->mModel == CThing::MODEL_OBJECT)
+      if (const int32_t track = static_cast<CObject*>(thing)->mTrackRideHandle) BMP_DrawCarsForRide(track, fraction);
+    id = GetNextUsedThing(thing);
+  }
+}
 void CWorld::RestoreEngineObjects() {
   for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed)
     if (e->thing && !e->thing->mDead && e->thing->mModel == CThing::MODEL_OBJECT)
@@ -224,6 +233,7 @@ void CWorld::ExitLevel() {
   CMouse::Destroy();
   mWorldState = WORLD_TEARDOWN;
   mMap.DeleteMapInEngine();
+  BMP_CloseSystem();
   DeleteAllThings();
   Vehicle::clear_behaviours();
   mWorldState = WORLD_NOLEVEL;

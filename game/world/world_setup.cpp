@@ -7,6 +7,7 @@
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
 #include "game/neighbours_standin.h"
+#include "game/rides/bumper_rides.h"
 #include "game/people/vehicle.h"
 #include "game/save/action_recorder.h"
 #include "game/shell_balance.h"
@@ -63,6 +64,7 @@ int CWorld::SetupNewLevel(const char* levelFolder) {
     }
   }
 
+  BMP_InitSystem();
   kvl::BkwSetupLevel(levelFolder);
 
   mGameTick = 0;

@@ -86,7 +86,6 @@ TEST_F(Play, OneStepAPassAndATurnEveryEighth) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string log = Log("user");
   const long steps = frames - kPassesBeforePark + 1;  // the first park frame runs two steps
-  EXPECT_EQ(Reported(log, "BMP_Tick"), steps) << log;
   EXPECT_EQ(TurnsRun(log), steps / 8);
   EXPECT_EQ(Reported(log, "FLY_Tick"), steps / 2);
   // Every park frame is drawn, and the lobby's one frame before them.
@@ -101,7 +100,7 @@ TEST_F(Play, SecondLongPassesKeepTwoSecondsOfLagAndThreeTurns) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string log = Log("user");
   // The first park frame is two seconds on: 65 steps; then 985, 1000 and 1000 ms: 32, 33 and 32.
-  EXPECT_EQ(Reported(log, "BMP_Tick"), 65 + 32 + 33 + 32) << log;
+  EXPECT_EQ(Reported(log, "FLY_Tick"), (65 + 32 + 33 + 32) / 2) << log;
   EXPECT_EQ(TurnsRun(log), 3 * parkFrames);
 }
 

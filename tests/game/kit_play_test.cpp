@@ -82,7 +82,7 @@ TEST(KitPlay, TheEuropeanEditionPlaysOnTheFixedClock) {
   EXPECT_EQ(log.find("lobby: no lobby descriptor"), std::string::npos) << log;
   EXPECT_EQ(log.find("lobby: lobby.txt gives no"), std::string::npos) << log;
   // Ten passes of films, lobby and level load; then a step a pass, the first park frame two.
-  EXPECT_EQ(Reported(log, "BMP_Tick"), frames - 9) << log;
+  EXPECT_EQ(Reported(log, "FLY_Tick"), (frames - 9) / 2) << log;
   // The kit's level: the ten services take the ids 1 to 10, the gates 11 and the lights 12; the world
   // turns, and leaving the level deletes its things.
   const std::string left = "debug: level left after " + std::to_string((frames - 9) / 8) + " game turns";

@@ -48,10 +48,10 @@ TEST_F(Effects, EmittersCircleTheGlidingCentre) {
   EM_SetEffectTranslation(0, 1, 0.0f, 0.0f, 100.0f);
   EM_SetEffectOrbit(0, 1, 0.5f, 0.5f, 0.0f);
   EM_Tick();
-  // A third of a turn apart: the first at the top of the circle.
+  // A third of a turn apart: the first at the top of the circle (the sine table's top is 1020/1024).
   const ParEmitter& first = gParState.emitters[gEffects[0].handles[0] & 0xFFFF];
   EXPECT_EQ(first.pos[0], 50000 >> 4);
-  EXPECT_EQ(first.pos[2], static_cast<int32_t>((0.0 - 0.5 + 1) * 37500) >> 4);
+  EXPECT_EQ(first.pos[2], static_cast<int32_t>((0.0 - 0.5 * 1020 / 1024 + 1) * 37500) >> 4);
 
   effects_standin::gNow = 50;
   EM_SetEffectTranslation(0, 0, 0.4f, 0.2f, 0.0f);  // duration 0 keeps the timing

@@ -428,8 +428,7 @@ TEST_F(Attraction, EnginePlacementAndTheFirstPersonView) {
   gRideEngine.tourCameraMesh = 77;
   EXPECT_FALSE(shop->GoFirstPerson(5));
   gRideTypeValues[kShop].ints["Bumper.WhichTrackType"] = 1;
-  shop->mTrackRideHandle = 12;
-  gRideEngine.trackCameraMesh = 88;
+  shop->mTrackRideHandle = 12;  // no track ride of that id, so no car
   EXPECT_FALSE(shop->GoFirstPerson(5));
   EXPECT_EQ(gFirstPersonFlags, 0);
 }

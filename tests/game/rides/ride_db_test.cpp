@@ -10,6 +10,7 @@
 #include "game/game_object.h"
 #include "game/neighbours_standin.h"
 #include "game/resource_manager.h"
+#include "game/rides/bumper_rides.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_types.h"
 #include "host/content_overlays_standin.h"
@@ -20,6 +21,7 @@
 #include "engine/file_callbacks.h"
 #include "host/arena.h"
 #include "tests/kit/ride_items.h"
+#include "tests/kit/track_ride_items.h"
 #include "online/game_type.h"
 
 namespace kvl::test {
@@ -381,6 +383,42 @@ TEST_F(RideDatabase, ItemsLoadTheirModelsAndAnimationsAsRideTypes) {
   gRideTypeCount = count;
   gRideDatabase.ClearDatabase();
   DestroyAllRideTypes();  // while the engine's memory is still the arena
+}
+
+// The kit's track-ride items load as ride types whose car meshes launch with seats and effect nodes.
+TEST_F(RideDatabase, TrackRideItemsLaunchCarsWithSeatsAndEffectNodes) {
+  EngineOverStudio engine;
+  BuildGeometryTables(4096);
+  struct Case {
+    const char* name;
+    uint16_t id;
+    int32_t kind;
+    int32_t nodeA;  // the effect node the car takes first
+  } cases[] = {{"Bumpers", 600, -3, 2}, {"Karts", 610, -4, 1}, {"Boats", 620, -5, -1}};
+  for (const Case& c : cases) kit::AddRideItem(data_, "data:r:Rides", kit::TrackRideItem(c.name, c.id, c.kind));
+  List("Rides", {"data:r:Rides"});
+  ASSERT_EQ(Load(), 1);
+  BMP_InitSystem();
+  for (const Case& c : cases) {
+    const RideInfo* r = gRideDatabase.GetRideInfo(c.id);
+    ASSERT_NE(r, nullptr) << c.name;
+    EXPECT_EQ(r->mBalance.Int("Bumper", "BumperType"), c.kind);
+    ASSERT_EQ(r->mNumSupplementalMeshes, 1) << c.name;
+    const int32_t ride = BMP_CreateRide(c.kind, 20 * 3072, 20 * 3072, 1, 0, c.id);
+    BMP_SetRideModelSelection(ride, 0, 1);
+    BMP_OpenRide(ride);
+    for (int32_t peep : {1, 2, 3}) BMP_AddPeepToRideJoiningList(ride, peep);
+    tagBUMP* car = BumpAt<tagBUMP>(BMP_LAUNCH(ride, 0));
+    ASSERT_NE(car, nullptr) << c.name;
+    EXPECT_NE(car->mesh, 0) << c.name;
+    EXPECT_EQ(car->emitNodeA, c.nodeA < 0 ? -1 : BumpDataNode(car->mesh, 256, c.nodeA)) << c.name;
+    if (c.nodeA >= 0) EXPECT_GE(car->emitNodeA, 3) << c.name;  // after the three seats
+    for (const tagPEEPOFF* p = BumpAt<tagPEEPOFF>(car->riders); p; p = BumpAt<tagPEEPOFF>(p->next))
+      EXPECT_EQ(p->headNode, p->seat - 1) << c.name;
+  }
+  BMP_CloseSystem();
+  gRideDatabase.ClearDatabase();
+  DestroyAllRideTypes();
 }
 
 TEST(RideBalance, TheKeyTableAsData) {

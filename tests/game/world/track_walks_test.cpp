@@ -7,6 +7,7 @@
 
 #include "game/data_nodes.h"
 #include "game/economy/object.h"
+#include "game/rides/bumper_rides.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
 #include "game/world/cell_tools_standin.h"
@@ -28,7 +29,7 @@ class TrackWalks : public MapEditFixture {
  protected:
   void SetUp() override {
     MapEditFixture::SetUp();
-    gTrackSections.clear();
+    BMP_InitSystem();
     LLCC_SetRideRotation(0, false);
   }
   void TearDown() override {
@@ -38,6 +39,7 @@ class TrackWalks : public MapEditFixture {
       kvl::ArenaFree(capped_);
       capped_ = nullptr;
     }
+    BMP_CloseSystem();
     MapEditFixture::TearDown();
   }
 
@@ -111,32 +113,50 @@ class TrackWalks : public MapEditFixture {
     gLLCCTrackStartDir = DIR_PLUS_X;
   }
 
-  std::vector<int32_t> Kinds() {
+  // A kart ride whose attraction stands on the blocks' parent cell (7).
+  int32_t KartRide() {
+    const int32_t id = BMP_CreateRide(-4, 22 * 3072, 20 * 3072, 1, 0, 0);
+    MakeThing<CObject>(MapId{7}, ObjectId{1}, int32_t{0}, id);
+    return id;
+  }
+  static std::vector<const tabTRACKSECTION*> Sections(int32_t id) {
+    std::vector<const tabTRACKSECTION*> out;
+    for (const tabTRACKSECTION* s = BumpAt<tabTRACKSECTION>(BumpRideOfId(id)->sectionList); s;
+         s = BumpAt<tabTRACKSECTION>(s->next))
+      out.push_back(s);
+    return out;
+  }
+  static std::vector<int32_t> Kinds(int32_t id) {
     std::vector<int32_t> kinds;
-    for (const TrackSectionCall& s : gTrackSections) kinds.push_back(s.kind);
+    for (const tabTRACKSECTION* s : Sections(id)) kinds.push_back(s->kind);
     return kinds;
   }
 };
 
 TEST_F(TrackWalks, AClosedOvalIsNumberedFromItsStartBlock) {
   Oval();
+  const int32_t ride = KartRide();
   EXPECT_TRUE(LLCC_BuildTrackDB(false));
   EXPECT_EQ(track(22, 20).GetSegmentNumber(), 0);
   EXPECT_EQ(track(24, 20).GetSegmentNumber(), 1);
   EXPECT_EQ(track(28, 20).GetSegmentNumber(), 3);
   EXPECT_EQ(track(20, 20).GetSegmentNumber(), 13);
-  ASSERT_EQ(gTrackSections.size(), 14u);
-  EXPECT_EQ(Kinds()[0], 9 + 65536);
-  EXPECT_EQ(Kinds()[1], 9 + 65536);
-  EXPECT_EQ(Kinds()[2], 9);
-  EXPECT_EQ(Kinds()[3], 7);   // the corner joining 64 and 16
-  EXPECT_EQ(Kinds()[4], 10);  // straight along y
-  EXPECT_EQ(gTrackSections[1].x, 24 * 3072);
+  const std::vector<int32_t> kinds = Kinds(ride);
+  ASSERT_EQ(kinds.size(), 14u);
+  EXPECT_EQ(kinds[0], 9 + 65536);
+  EXPECT_EQ(kinds[1], 9 + 65536);
+  EXPECT_EQ(kinds[2], 9);
+  EXPECT_EQ(kinds[3], 7);   // the corner joining 64 and 16
+  EXPECT_EQ(kinds[4], 10);  // straight along y
+  EXPECT_EQ(Sections(ride)[1]->x, 24 * 3072);
+  EXPECT_EQ(Sections(ride)[1]->z, 20 * 3072);
 
-  // Renumbering alone places no section.
-  gTrackSections.clear();
+  // Building again frees the track first; renumbering alone places no section.
+  EXPECT_TRUE(LLCC_BuildTrackDB(false));
+  EXPECT_EQ(gColList.sectionCount, 14u);
+  BMP_FreeTrack(ride);
   EXPECT_TRUE(LLCC_BuildTrackDB(true));
-  EXPECT_TRUE(gTrackSections.empty());
+  EXPECT_EQ(gColList.sectionCount, 0u);
 }
 
 TEST_F(TrackWalks, AnOpenTrackOrAJunctionIntoGrassEndsFalse) {
