@@ -1,11 +1,12 @@
 // Track rides: visitors boarding and leaving cars, placing cars for a frame, their sounds, and the
 // lake rides of imported worlds.
-#include "game/world/park_effects_standin.h"
+#include "game/rides/rsse.h"
 #include "game/world/park_sounds.h"
 #include "game/world/ride_height_maps.h"
 #include "host/content_overlays_standin.h"
 #include "tests/game/rides/bumper_support.h"
 #include "tests/game/sound_fake.h"
+#include "tests/kit/rse_files.h"
 
 namespace kvl::test {
 namespace {
@@ -105,24 +106,36 @@ TEST_F(BumperRiders, CarsSitOnTheirGroundOrKeepTheirLastHeight) {
   gBumpSurfaceOf = surface;
 }
 
-// One-shots of the rides' bank go to the sound layer; the attraction's own events go through the
-// park's sound calls.
-int AttractionEvents(int32_t event) {
+// One-shots of the rides' bank (category 3) and the attraction's own events (category 8, through its
+// ride script's sound table) both reach the sound layer.
+int AttractionEvents(const kvl::test::RecordingAudio& audio, uint32_t event) {
   int n = 0;
-  for (const auto& c : park_sound_standin::gSoundFake.calls)
-    n += c.kind == park_sound_standin::SoundCallRecord::SEND && c.a == 8 && c.b == event;
+  for (const auto& e : audio.events) n += e.category == 8u && e.event == event;
+  return n;
+}
+int RideBankEvents(const kvl::test::RecordingAudio& audio) {
+  int n = 0;
+  for (const auto& e : audio.events) n += e.category == 3u;
   return n;
 }
 
 TEST_F(BumperRiders, AHornSoundsOnceInEightAndTheHigherCodeWins) {
   SoundOnScope sound;
-  park_sound_standin::gSoundFake.Reset();
   gSoundBanks[2] = 3;
   gSoundBanks[7] = 8;
-  park_sound_standin::gScriptSoundEvents = {100, 101, 102, 103, 104};
+  // The ride's script, whose sound script maps the attraction's events 0 to 4 onto 100 to 104.
+  RSSE_Reset();
+  const std::vector<uint8_t> rse = kvl::kit::RseFile{}.Bytes();
+  const uint32_t script = RSSE_InitScriptFromBytes(rse.data(), rse.size(), "ride.rse", 0, 1);
+  const uint32_t table = RSSE_InitScriptFromBytes(rse.data(), rse.size(), "sounds.rse", 0, 1);
+  ASSERT_NE(script, 0u);
+  ASSERT_NE(table, 0u);
+  RSSE_GetScriptPointer(script)->soundScriptId = table;
+  for (uint32_t i = 0; i < 5; ++i) RsseVars(RSSE_GetScriptPointer(table))[i] = 100 + i;
   const int32_t id = Make(-4);
   CObject* attraction = MakeAttraction(ObjectId{1});
   attraction->mTrackRideHandle = id;
+  attraction->mRideScriptHandle = script;
   tagBUMP* car = Loose(id, 30720, 30720);
   gColList.seed = 99;
   const int requests = 800;
@@ -130,11 +143,11 @@ TEST_F(BumperRiders, AHornSoundsOnceInEightAndTheHigherCodeWins) {
     car->soundRequest = 2;
     BMP_ControlSound(car);
   }
-  const int horns = AttractionEvents(103);
+  const int horns = AttractionEvents(sound.audio, 103);
   EXPECT_GT(horns, requests / 8 / 2);
   EXPECT_LT(horns, requests / 8 * 3 / 2);
   EXPECT_EQ(car->soundPending, 0);
-  EXPECT_TRUE(sound.audio.events.empty());
+  EXPECT_EQ(RideBankEvents(sound.audio), 0);
 
   struct Case {
     int32_t pending, request;
@@ -142,7 +155,6 @@ TEST_F(BumperRiders, AHornSoundsOnceInEightAndTheHigherCodeWins) {
   } cases[] = {{1, 3, 12}, {3, 1, 12}, {4, 5, 12}, {5, 4, 12}, {0, 4, 0}, {0, 1, 24}};
   for (const Case& c : cases) {
     sound.audio.events.clear();
-    park_sound_standin::gSoundFake.Reset();
     car->soundPending = c.pending;
     car->soundRequest = c.request;
     BMP_ControlSound(car);
@@ -153,12 +165,11 @@ TEST_F(BumperRiders, AHornSoundsOnceInEightAndTheHigherCodeWins) {
       // The position is the track position over 302.7.
       EXPECT_FLOAT_EQ(sound.audio.events[0].position.mX, 101.0f);
     } else {
-      EXPECT_TRUE(sound.audio.events.empty());
-      EXPECT_EQ(AttractionEvents(104), 1);
+      EXPECT_EQ(RideBankEvents(sound.audio), 0);
+      EXPECT_EQ(AttractionEvents(sound.audio, 104), 1);
     }
   }
-  park_sound_standin::gScriptSoundEvents.clear();
-  park_sound_standin::gSoundFake.Reset();
+  RSSE_Reset();
   gSoundBanks[2] = gSoundBanks[7] = 0;
 }
 
