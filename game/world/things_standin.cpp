@@ -2,7 +2,7 @@
 
 #include "game/people/person.h"
 #include "game/save/save_vars.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/world/world.h"
 
 namespace {
@@ -27,6 +27,7 @@ CStandinThing::CStandinThing(MapId cell, uint8_t model) : CThing(cell, model) {
 EndSequenceCalls gEndSequenceCalls;
 
 void (*gStandinTurnHook)(CStandinThing* thing) = nullptr;
+void (*gStandinMessageHook)(CStandinThing* thing, CMsg* msg) = nullptr;
 
 void CStandinThing::UpdateTurn() {
   ++mTurns;
@@ -36,6 +37,7 @@ void CStandinThing::UpdateTurn() {
 void CStandinThing::ReceiveMessage(CMsg* msg) {
   ++mEvents;
   mLastEvent = msg ? msg->GetType() : -1;
+  if (gStandinMessageHook) gStandinMessageHook(this, msg);
 }
 
 void CStandinThing::FinalDestroy() {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/economy/economy_standin.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/world/rides_standin.h"
 #include "game/world/world.h"
 #include "tests/game/rides/test_script.h"

@@ -10,7 +10,7 @@
 #include "game/economy/bank_account.h"
 #include "game/save/save_load.h"
 #include "game/sprite_script.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/world/rides_standin.h"
 #include "game/world/world.h"
 #include "host/msl.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "game/shell_balance.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/world/park_effects_standin.h"
 #include "game/world/park_sounds.h"
 #include "game/world/world.h"

@@ -5,7 +5,7 @@
 #include "game/exit_error.h"
 #include "game/object_controls.h"
 #include "game/screen_sprites.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/world/rides_standin.h"
 #include "game/world/world.h"
 #include "tests/host/roots_fixture.h"
