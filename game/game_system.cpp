@@ -9,6 +9,8 @@
 #include "game/engine_ticks.h"
 #include "game/exit_error.h"
 #include "game/frame_callees_standin.h"
+#include "game/interface/UIInterface.h"
+#include "game/panels/ui_main.h"
 #include "game/game_object.h"
 #include "game/key_tables.h"
 #include "game/korvoland.h"
@@ -141,7 +143,7 @@ void LobbySetup() {
   InitialisePersistentSystems();
   CreateScratchGeomBuffer(1);
   gClock.CancelFixedTime();
-  UIInterface_InitLobby();
+  gUIInterface.InitLobby();
   char advisor[260];
   snprintf(advisor, sizeof advisor, "%s:Global:Advisor", FS_DataPath());
   LoadAdvisor(advisor);
@@ -171,7 +173,7 @@ void Lobby() {
   TickAdvisor(0);
   ADV_Tick2();
   SOUND_SetEarPosition(0, 0, -50, 0, 0, 1, 0, 1, 0);
-  UIInterface_Process();
+  gUIInterface.Process();
   AnimateRides(3);
   EngineTick1();
   EngineTick2();
@@ -187,7 +189,7 @@ void LobbyClose() {
   const int result = gLobby ? gLobby->Close() : 0;
   delete gLobby;
   gLobby = nullptr;
-  UIInterface_DeInitLobby();
+  gUIInterface.DeInitLobby();
   ADV_Close();
   DestroyAdvisor(0);
   CTextureCache_Flush(0);
@@ -228,9 +230,9 @@ uint32_t LevelLoad() {
   }
   if (ok) {
     if (online)
-      UIInterface_InitOnline();
+      gUIInterface.InitOnline();
     else
-      UIInterface_InitGame();
+      gUIInterface.InitGame();
     ESP_InitialiseAndLoadSprites(false, false);
     ok = CGame_InitTheme("") != 0 && LevelInit2() != 0;
   }
@@ -290,7 +292,7 @@ void ParkFrame() {
     PlaceParkListener();
     SOUND_Tick();
     ADV_Tick();
-    UIInterface_Process();
+    gUIInterface.Process();
     RSSE_RenderTick();
     CWorld_UpdateBumperCarsInEngine(static_cast<float>(gTickNow - gTickTime) / 31.0f);
     FLY_Draw(static_cast<float>(gTickNow - gLastFlyTime) / 62.0f);
@@ -333,14 +335,14 @@ void LeaveLevel() {
   const bool online = gGameType == 1;
   if (!online && !gPortHeldPark) CFSLoadSave_Save("autosave");
   gPortHeldPark = 0;
-  UIMain_GetFullyOutOfFirstPerson();
+  ::UIMain_GetFullyOutOfFirstPerson();
   EngineSetAfterCullCallback(nullptr);
   CTextureCache_Flush(0);
   CMapWho_ResetAll();
   if (online)
-    UIInterface_DeInitOnline();
+    gUIInterface.DeInitOnline();
   else
-    UIInterface_DeInitGame();
+    gUIInterface.DeInitGame();
   CGame_ExitLevel();
   LevelDeInit(false);
   SCR_CloseScriptSystem();
@@ -439,7 +441,7 @@ void GAMESYSTEM_Init() {
   SOUND_SendEvent(0, shell_standin::gSoundBanks[0], 210, 0, 0, 0);
   SOUND_Tick();
   CSplash_Init(gLanguageName, kInitFolder, 500);
-  UIInterface_InitGeneral();
+  gUIInterface.InitGeneral();
   CSplash_Close();
   UI_ShowPointer(1);
   gGameSystemState = (gGameOptions & kOptionFrontEnd) ? GSS_START : GSS_LEVEL_LOAD;
@@ -472,7 +474,7 @@ uint32_t GAMESYSTEM_Tick() {
       break;
     case GSS_LOGO_FILM:
       UI_ShowPointer(0);
-      UIInterface_Process();
+      gUIInterface.Process();
       if (CutShort()) {
         gGameSystemState = GSS_DAY_FILM;
         break;
@@ -483,7 +485,7 @@ uint32_t GAMESYSTEM_Tick() {
       break;
     case GSS_LOGO_PLAYING:
     case GSS_DAY_PLAYING:
-      UIInterface_Process();
+      gUIInterface.Process();
       if (MOVIE_Tick() || CutShort()) {
         MOVIE_Stop();
         if (gGameSystemState == GSS_DAY_PLAYING) UI_ShowPointer(1);
@@ -491,7 +493,7 @@ uint32_t GAMESYSTEM_Tick() {
       }
       break;
     case GSS_DAY_FILM:
-      UIInterface_Process();
+      gUIInterface.Process();
       if (CutShort()) {
         UI_ShowPointer(1);
         gGameSystemState = GSS_LOBBY_SETUP;
@@ -538,7 +540,7 @@ void GAMESYSTEM_Close() {
     GAMESYSTEM_Tick();
   }
   ControlDeInit();
-  UIInterface_DeInitGeneral();
+  gUIInterface.DeInitGeneral();
   DeInitialiseKeyTables();
   MOVIE_Close();
   SOUND_StopAllSfx();

@@ -6,7 +6,8 @@
 #include "game/economy/object.h"
 #include "game/people/walker_things_standin.h"
 #include "game/save/save_vars.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
+#include "game/interface/UIMsgReceiver.h"
 #include "game/world/tag_system.h"
 #include "game/world/things_standin.h"
 #include "game/world/weather.h"
@@ -97,6 +98,8 @@ void CThing::ReceiveMessage(CMsg* msg) {
     static_cast<CObject*>(this)->ReceiveMessage(msg);
   } else if (mModel == MODEL_WEATHER) {
     static_cast<CWeather*>(this)->ReceiveMessage(msg);
+  } else if (mModel == MODEL_UIMSGRECEIVER) {
+    static_cast<CUIMsgReceiver*>(this)->ReceiveMessage(msg);
   } else if (mModel != MODEL_NONE && mModel != MODEL_DELETED && mModel <= MODEL_LAST) {
     static_cast<CStandinThing*>(this)->ReceiveMessage(msg);
   }
@@ -117,6 +120,8 @@ void CThing::KillMe() {
     static_cast<CObject*>(this)->FinalDestroy();
   } else if (mModel == MODEL_WEATHER) {
     static_cast<CWeather*>(this)->FinalDestroy();
+  } else if (mModel == MODEL_UIMSGRECEIVER) {
+    static_cast<CUIMsgReceiver*>(this)->FinalDestroy();
   } else if (mModel != MODEL_NONE && mModel <= MODEL_LAST) {
     static_cast<CStandinThing*>(this)->FinalDestroy();
   }
