@@ -139,7 +139,7 @@ int DayOfMonth() {
 
 void LobbySetup() {
   CSplash_Init(gLanguageName, kInitFolder, 500);
-  UI_ShowPointer(0);
+  ::UI_ShowPointer(0);
   InitialisePersistentSystems();
   CreateScratchGeomBuffer(1);
   gClock.CancelFixedTime();
@@ -156,7 +156,7 @@ void LobbySetup() {
   ESP_InitialiseAndLoadSprites(false, true);
   gGameSystemState = GSS_LOBBY;
   CSplash_Close();
-  UI_ShowPointer(1);
+  ::UI_ShowPointer(1);
   SND_DuckVolume(0);
   gTickNow = gTickTime = static_cast<int32_t>(ClockNow());
   UI_SetPointerPosition(0, 0);
@@ -213,7 +213,7 @@ uint32_t LevelLoad() {
   CGame_SetPausable(CFSOnlineSystem::Instance()->mDownloadedParkReady ? 0 : 1);
   CGame_InitThemeResources();
   CSplash_Init(gLanguageName, kInitFolder, 500);
-  UI_ShowPointer(0);
+  ::UI_ShowPointer(0);
   RSSE_Init();
   FLY_Init();
   StartParticles();
@@ -270,7 +270,7 @@ uint32_t LevelLoad() {
     // The first game's easy-mode welcome belongs to the message centre.
   }
   CSplash_Close();
-  UI_ShowPointer(1);
+  ::UI_ShowPointer(1);
   SND_DuckVolume(0);
   return 0;
 }
@@ -443,7 +443,7 @@ void GAMESYSTEM_Init() {
   CSplash_Init(gLanguageName, kInitFolder, 500);
   gUIInterface.InitGeneral();
   CSplash_Close();
-  UI_ShowPointer(1);
+  ::UI_ShowPointer(1);
   gGameSystemState = (gGameOptions & kOptionFrontEnd) ? GSS_START : GSS_LEVEL_LOAD;
   gLastFrameClock = static_cast<int32_t>(ClockNow());
   ADV_Init();
@@ -473,7 +473,7 @@ uint32_t GAMESYSTEM_Tick() {
       gGameSystemState = GSS_LOGO_FILM;
       break;
     case GSS_LOGO_FILM:
-      UI_ShowPointer(0);
+      ::UI_ShowPointer(0);
       gUIInterface.Process();
       if (CutShort()) {
         gGameSystemState = GSS_DAY_FILM;
@@ -488,14 +488,14 @@ uint32_t GAMESYSTEM_Tick() {
       gUIInterface.Process();
       if (MOVIE_Tick() || CutShort()) {
         MOVIE_Stop();
-        if (gGameSystemState == GSS_DAY_PLAYING) UI_ShowPointer(1);
+        if (gGameSystemState == GSS_DAY_PLAYING) ::UI_ShowPointer(1);
         gGameSystemState = gGameSystemState == GSS_DAY_PLAYING ? GSS_LOBBY_SETUP : GSS_DAY_FILM;
       }
       break;
     case GSS_DAY_FILM:
       gUIInterface.Process();
       if (CutShort()) {
-        UI_ShowPointer(1);
+        ::UI_ShowPointer(1);
         gGameSystemState = GSS_LOBBY_SETUP;
         break;
       }

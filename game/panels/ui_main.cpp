@@ -313,6 +313,13 @@ int32_t ProcessUI() {
   return UI_DispatchDrawMessages(4096);
 }
 
+void UI_ShowPointer(int32_t shown) {
+  if (shown)
+    UI_ShowCursor();
+  else
+    UI_HideCursor();
+}
+
 void PauseUI() {
   if (!gUIRootWindow) return;
   UI_PauseTimerSystem();

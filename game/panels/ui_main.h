@@ -29,6 +29,8 @@ void DeInitLobbyUI();
 void InitOnlineUI();
 void DeInitOnlineUI();
 int32_t ProcessUI();
+// The frame driver shows the pointer over the lobby and the park and hides it while loading.
+void UI_ShowPointer(int32_t shown);
 void PauseUI();
 void UnPauseUI();
 void TogglePauseUI();

@@ -15,6 +15,7 @@
 #include "game/game_system.h"
 #include "game/game_text.h"
 #include "game/interface/MessageCentre.h"
+#include "game/interface/UIInterface.h"
 #include "game/neighbours_standin.h"
 #include "game/player_settings.h"
 #include "game/sound_layer.h"
@@ -298,7 +299,7 @@ void CSaveLoad::PreLoadOperations() {
   SaveStandinCall("DestroyCoasterInstances");
   RSSE_Close();
   frame_callee::ADV_Kill(0);
-  SaveStandinCall("UIInterface::PreLevelLoad");
+  gUIInterface.PreLevelLoad();
 }
 
 void CSaveLoad::PostLoadOperations() {
@@ -317,7 +318,7 @@ void CSaveLoad::PostLoadOperations() {
   gClock.PostLoad();
   TickRideAnims();
   SaveStandinCall("RegenerateRideSigns");
-  SaveStandinCall("UIInterface::PostLevelLoad");
+  gUIInterface.PostLevelLoad();
   SaveStandinCall("ResearchRestart");
   frame_callee::ADV_Kill(1);
   PAR_SetLowSpec(gPlayerSettings.mGraphicsDetail == 0 ? 1 : 0);
