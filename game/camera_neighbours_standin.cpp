@@ -3,7 +3,6 @@
 tag_sRideAnimSet* gHighlightedRide = nullptr;
 tag_sRideAnimSet* gHighlightCandidateStandin = nullptr;
 int32_t gUnhighlightCallsStandin = 0;
-int32_t gFirstPersonWindowStandin = 0;
 bool gPointerOverParkStandin = true;
 void* gCurrentPanelStandin = nullptr;
 
@@ -20,3 +19,5 @@ uint32_t GetNthBraceMesh(const uint32_t* braces, int32_t n) { return braces ? br
 bool IsCoaster(uint32_t) { return false; }
 uint32_t GetCoaster1stPersonCar(uint32_t) { return 0; }
 void UIInterface_ShowFirstPersonWindow(int show) { gFirstPersonWindowStandin = show; }
+bool gKeyTablesBindStandin = false;
+bool KeyTablesBindStandin(int, int) { return gKeyTablesBindStandin; }

@@ -21,8 +21,6 @@ bool IsCoaster(uint32_t instance);
 uint32_t GetCoaster1stPersonCar(uint32_t instance);
 
 // The interface: the first-person window, the window under the pointer and the current panel.
-extern int32_t gFirstPersonWindowStandin;  // 1 while the first-person window is shown
-void UIInterface_ShowFirstPersonWindow(int show);
 extern bool gPointerOverParkStandin;  // the captured or pointed window is the game view
 extern void* gCurrentPanelStandin;    // the interface's current panel window, null for none
 

@@ -4,6 +4,7 @@
 
 #include "engine/v3e2.h"
 #include "game/camera.h"
+#include "game/interface/UIInterface.h"
 #include "game/camera_neighbours_standin.h"
 #include "game/data_nodes.h"
 #include "game/economy/economy_standin.h"
@@ -45,7 +46,7 @@ bool AnyFirstPerson() { return (gFirstPersonFlags & FP_ANY) != 0; }
 
 void Entering() {
   DisableRideHighlight(1);
-  UIInterface_ShowFirstPersonWindow(1);
+  gUIInterface.ShowFirstPersonWindow(true);
   if (IsProceduralTexturingActive()) {
     gFirstPersonFlags |= FP_TEXTURING;
     DisableProceduralTexturing();
@@ -54,7 +55,7 @@ void Entering() {
 
 void Leaving() {
   DisableRideHighlight(0);
-  UIInterface_ShowFirstPersonWindow(0);
+  gUIInterface.ShowFirstPersonWindow(false);
   if (gFirstPersonFlags & FP_TEXTURING) {
     gFirstPersonFlags &= ~FP_TEXTURING;
     EnableProceduralTexturing();

@@ -22,7 +22,7 @@
 #include "game/world/dynamic_cell_meshes.h"
 #include "game/world/sky_objects.h"
 #include "engine/display.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_types.h"
 #include "game/world/world.h"

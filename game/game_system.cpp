@@ -9,6 +9,8 @@
 #include "game/engine_ticks.h"
 #include "game/exit_error.h"
 #include "game/frame_callees_standin.h"
+#include "game/interface/UIInterface.h"
+#include "game/panels/ui_main.h"
 #include "game/game_object.h"
 #include "game/key_tables.h"
 #include "game/korvoland.h"
@@ -140,11 +142,11 @@ int DayOfMonth() {
 
 void LobbySetup() {
   CSplash_Init(gLanguageName, kInitFolder, 500);
-  UI_ShowPointer(0);
+  ::UI_ShowPointer(0);
   InitialisePersistentSystems();
   CreateScratchGeomBuffer(1);
   gClock.CancelFixedTime();
-  UIInterface_InitLobby();
+  gUIInterface.InitLobby();
   char advisor[260];
   snprintf(advisor, sizeof advisor, "%s:Global:Advisor", FS_DataPath());
   LoadAdvisor(advisor);
@@ -157,7 +159,7 @@ void LobbySetup() {
   ESP_InitialiseAndLoadSprites(false, true);
   gGameSystemState = GSS_LOBBY;
   CSplash_Close();
-  UI_ShowPointer(1);
+  ::UI_ShowPointer(1);
   SND_DuckVolume(0);
   gTickNow = gTickTime = static_cast<int32_t>(ClockNow());
   UI_SetPointerPosition(0, 0);
@@ -174,7 +176,7 @@ void Lobby() {
   TickAdvisor(0);
   ADV_Tick2();
   SOUND_SetEarPosition(0, 0, -50, 0, 0, 1, 0, 1, 0);
-  UIInterface_Process();
+  gUIInterface.Process();
   AnimateRides(3);
   EngineTick1();
   EngineTick2();
@@ -190,7 +192,7 @@ void LobbyClose() {
   const int result = gLobby ? gLobby->Close() : 0;
   delete gLobby;
   gLobby = nullptr;
-  UIInterface_DeInitLobby();
+  gUIInterface.DeInitLobby();
   ADV_Close();
   DestroyAdvisor(0);
   CTextureCache_Flush(0);
@@ -214,7 +216,7 @@ uint32_t LevelLoad() {
   CGame_SetPausable(CFSOnlineSystem::Instance()->mDownloadedParkReady ? 0 : 1);
   CGame_InitThemeResources();
   CSplash_Init(gLanguageName, kInitFolder, 500);
-  UI_ShowPointer(0);
+  ::UI_ShowPointer(0);
   RSSE_Init();
   FLY_Init();
   StartParticles();
@@ -231,9 +233,9 @@ uint32_t LevelLoad() {
   }
   if (ok) {
     if (online)
-      UIInterface_InitOnline();
+      gUIInterface.InitOnline();
     else
-      UIInterface_InitGame();
+      gUIInterface.InitGame();
     ESP_InitialiseAndLoadSprites(false, false);
     ok = CGame_InitTheme("") != 0 && LevelInit2() != 0;
   }
@@ -271,7 +273,7 @@ uint32_t LevelLoad() {
     // The first game's easy-mode welcome belongs to the message centre.
   }
   CSplash_Close();
-  UI_ShowPointer(1);
+  ::UI_ShowPointer(1);
   SND_DuckVolume(0);
   return 0;
 }
@@ -293,7 +295,7 @@ void ParkFrame() {
     PlaceParkListener();
     SOUND_Tick();
     ADV_Tick();
-    UIInterface_Process();
+    gUIInterface.Process();
     RSSE_RenderTick();
     CWorld_UpdateBumperCarsInEngine(static_cast<float>(gTickNow - gTickTime) / 31.0f);
     FLY_Draw(static_cast<float>(gTickNow - gLastFlyTime) / 62.0f);
@@ -336,14 +338,14 @@ void LeaveLevel() {
   const bool online = gGameType == 1;
   if (!online && !gPortHeldPark) CFSLoadSave_Save("autosave");
   gPortHeldPark = 0;
-  UIMain_GetFullyOutOfFirstPerson();
+  ::UIMain_GetFullyOutOfFirstPerson();
   EngineSetAfterCullCallback(nullptr);
   CTextureCache_Flush(0);
   CMapWho_ResetAll();
   if (online)
-    UIInterface_DeInitOnline();
+    gUIInterface.DeInitOnline();
   else
-    UIInterface_DeInitGame();
+    gUIInterface.DeInitGame();
   CGame_ExitLevel();
   LevelDeInit(false);
   SCR_CloseScriptSystem();
@@ -442,9 +444,9 @@ void GAMESYSTEM_Init() {
   SOUND_SendEvent(0, shell_standin::gSoundBanks[0], 210, 0, 0, 0);
   SOUND_Tick();
   CSplash_Init(gLanguageName, kInitFolder, 500);
-  UIInterface_InitGeneral();
+  gUIInterface.InitGeneral();
   CSplash_Close();
-  UI_ShowPointer(1);
+  ::UI_ShowPointer(1);
   gGameSystemState = (gGameOptions & kOptionFrontEnd) ? GSS_START : GSS_LEVEL_LOAD;
   gLastFrameClock = static_cast<int32_t>(ClockNow());
   ADV_Init();
@@ -474,8 +476,8 @@ uint32_t GAMESYSTEM_Tick() {
       gGameSystemState = GSS_LOGO_FILM;
       break;
     case GSS_LOGO_FILM:
-      UI_ShowPointer(0);
-      UIInterface_Process();
+      ::UI_ShowPointer(0);
+      gUIInterface.Process();
       if (CutShort()) {
         gGameSystemState = GSS_DAY_FILM;
         break;
@@ -486,17 +488,17 @@ uint32_t GAMESYSTEM_Tick() {
       break;
     case GSS_LOGO_PLAYING:
     case GSS_DAY_PLAYING:
-      UIInterface_Process();
+      gUIInterface.Process();
       if (MOVIE_Tick() || CutShort()) {
         MOVIE_Stop();
-        if (gGameSystemState == GSS_DAY_PLAYING) UI_ShowPointer(1);
+        if (gGameSystemState == GSS_DAY_PLAYING) ::UI_ShowPointer(1);
         gGameSystemState = gGameSystemState == GSS_DAY_PLAYING ? GSS_LOBBY_SETUP : GSS_DAY_FILM;
       }
       break;
     case GSS_DAY_FILM:
-      UIInterface_Process();
+      gUIInterface.Process();
       if (CutShort()) {
-        UI_ShowPointer(1);
+        ::UI_ShowPointer(1);
         gGameSystemState = GSS_LOBBY_SETUP;
         break;
       }
@@ -541,7 +543,7 @@ void GAMESYSTEM_Close() {
     GAMESYSTEM_Tick();
   }
   ControlDeInit();
-  UIInterface_DeInitGeneral();
+  gUIInterface.DeInitGeneral();
   DeInitialiseKeyTables();
   MOVIE_Close();
   SOUND_StopAllSfx();

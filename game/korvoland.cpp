@@ -13,6 +13,8 @@
 #include "game/exit_error.h"
 #include "game/file_names.h"
 #include "game/frame_callees_standin.h"
+#include "game/interface/UI_Base.h"
+#include "game/panels/ui_main.h"
 #include "game/game_object.h"
 #include "game/game_system.h"
 #include "game/game_text.h"
@@ -317,10 +319,19 @@ void Korvoland::GetUIMousePos(const KellsUtilities::UEvent& event, int16_t& x, i
 void Korvoland::HandleMouseMoved(const KellsUtilities::UEvent& event) {
   int16_t x = 0, y = 0;
   GetUIMousePos(event, x, y);
-  frame_callee::UI_DevicePointerMove(x, y);
+  ::UI_DevicePointerMove(x, y);
 }
 
 namespace {
+// The Shift, Command or Control and Option state the park screen reads (3, 12, 48 added together).
+void NoteModifiers(uint32_t modifiers) {
+  int32_t m = 0;
+  if (modifiers & 0x0200) m += 3;
+  if (modifiers & (0x0100 | 0x1000)) m += 12;
+  if (modifiers & 0x0800) m += 48;
+  gUIMainShiftState = static_cast<uint16_t>(m);
+}
+
 int GameButton(KellsUtilities::MouseButton button) {
   if (button == KellsUtilities::kMouseRight || button == KellsUtilities::kMouseMiddle) return button;
   if (button != KellsUtilities::kMouseLeft) KellsUtilities::UDebug("what the hell are we doing here?");
@@ -331,19 +342,21 @@ int GameButton(KellsUtilities::MouseButton button) {
 void Korvoland::HandleMouseUp(const KellsUtilities::UEvent& event, KellsUtilities::MouseButton button) {
   int16_t x = 0, y = 0;
   GetUIMousePos(event, x, y);
-  frame_callee::UI_DeviceButtonUp(GameButton(button), x, y);
+  NoteModifiers(event.GetKeyModifiers());
+  ::UI_DeviceButtonUp(static_cast<int16_t>(GameButton(button)), x, y);
 }
 
 void Korvoland::HandleMouseDown(const KellsUtilities::UEvent& event, KellsUtilities::MouseButton button) {
   int16_t x = 0, y = 0;
   GetUIMousePos(event, x, y);
-  frame_callee::UI_DeviceButtonDown(GameButton(button), x, y);
+  NoteModifiers(event.GetKeyModifiers());
+  ::UI_DeviceButtonDown(static_cast<int16_t>(GameButton(button)), x, y);
 }
 
 void Korvoland::HandleMouseWheel(const KellsUtilities::UEvent& event, int delta) {
   int16_t x = 0, y = 0;
   GetUIMousePos(event, x, y);
-  frame_callee::UI_DeviceMouseWheel(delta, x, y, event.GetKeyModifiers());
+  ::UI_DeviceMouseWheel(delta, x, y, static_cast<int16_t>(event.GetKeyModifiers()));
 }
 
 int32_t TypingKeyCode(uint8_t v, bool extended) {
@@ -357,12 +370,13 @@ void Korvoland::HandleTyping(char character, char macKey, uint32_t modifiers, bo
   if (modifiers & 0x0200) m += 3;
   if (modifiers & (0x0100 | 0x1000)) m += 12;
   if (modifiers & 0x0800) m += 48;
+  gUIMainShiftState = static_cast<uint16_t>(m);
   uint16_t flags = 0;
   const uint8_t v = NS_Tessel::MacToWindowsVirtualKey(static_cast<uint8_t>(macKey), flags);
   int32_t k = v == kSpaceKey ? 0 : TypingKeyCode(v, (flags & 0x100) != 0);
   if (k == 0) {
     const uint8_t p = gPortPlainKey ? static_cast<uint8_t>(gPortPlainKey(static_cast<uint8_t>(macKey))) : 0;
-    if (!down) frame_callee::UI_KeyChar(ch, kReleaseBit);
+    if (!down) ::UI_KeyChar(static_cast<int16_t>(ch), static_cast<int32_t>(kReleaseBit));
     if (p != 0)
       k = p;
     else if (ch == 0xFF)
@@ -371,11 +385,11 @@ void Korvoland::HandleTyping(char character, char macKey, uint32_t modifiers, bo
       k = (ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch;
   }
   if (down) {
-    frame_callee::UI_Keydown(k, static_cast<uint32_t>(m) << 16);
+    ::UI_Keydown(static_cast<int16_t>(k), static_cast<int32_t>(static_cast<uint32_t>(m) << 16));
     if (gKeyTable) gKeyTable->KeyDown(static_cast<int16_t>(k), static_cast<int16_t>(m));
     return;
   }
-  frame_callee::UI_Keyup(k, (static_cast<uint32_t>(m) << 16) | kReleaseBit);
+  ::UI_Keyup(static_cast<int16_t>(k), static_cast<int32_t>((static_cast<uint32_t>(m) << 16) | kReleaseBit));
   if (gKeyTable) gKeyTable->KeyUp(static_cast<int16_t>(k), static_cast<int16_t>(m));
   FreeCamera_ReleaseKeysOf(k);
 }
@@ -402,7 +416,7 @@ void Korvoland::HandleActivateWindow(GrafPort* port, bool active) {
     FreeCamera_ReleaseAll();
     gKVLFlags &= ~KVL_ACTIVE;
     MOVIE_Stop();
-    frame_callee::UI_DeActivate();
+    ::UI_DeActivate();
     if (gLobby)
       SOUND_Pause();
     else
@@ -411,7 +425,7 @@ void Korvoland::HandleActivateWindow(GrafPort* port, bool active) {
   }
   CTextureCache_Flush(1);
   gKVLFlags |= KVL_ACTIVE;
-  frame_callee::UI_Activate();
+  ::UI_Activate();
   if (gLobby) SOUND_UnPause();
 }
 

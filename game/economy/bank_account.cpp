@@ -6,7 +6,7 @@
 #include "game/economy/park_time.h"
 #include "game/save/save_vars.h"
 #include "game/shell_balance.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/world/world.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "game/economy/bank_account.h"
 #include "game/economy/park_analyser.h"
 #include "game/save/save_vars.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/world/world.h"
 #include "launcher/log.h"
 #include "online/game_type.h"

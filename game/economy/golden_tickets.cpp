@@ -3,7 +3,7 @@
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
 #include "game/economy/park_analyser.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/world/world.h"
 #include "host/msl.h"
 #include "online/game_type.h"

@@ -19,7 +19,7 @@
 #include "game/save/master_save.h"
 #include "game/save/save_vars.h"
 #include "game/world/bkw_extras.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/world/map_directions.h"
 #include "game/world/ride_hoardings.h"
 #include "game/sprite_script.h"

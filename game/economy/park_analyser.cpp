@@ -6,7 +6,7 @@
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/save/save_vars.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/world/world.h"
 
 namespace {
@@ -181,7 +181,7 @@ void CParkAnalyser::ReceiveMessage(CMsg* msg) {
   switch (msg->GetType()) {
     case 12: UpdateEndOfMonth(); break;
     case 17: {
-      const ObjectId type = static_cast<CMsgResearchCompleted*>(msg)->mObjectType;
+      const ObjectId type = static_cast<CMsgResearchCompleted*>(msg)->mObjectId;
       const RideTypeValues* info = RideValuesOf(type);
       if (info) SetLastOfObjectTypeResearched(info->Int("Info.WhichUIType"), type);
       break;

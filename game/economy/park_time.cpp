@@ -2,7 +2,7 @@
 
 #include "game/economy/economy_standin.h"
 #include "game/save/save_vars.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/world/world.h"
 #include "host/tessel_system.h"
 #include "launcher/log.h"

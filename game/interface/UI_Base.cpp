@@ -13,7 +13,7 @@ uint8_t gUIPointerOut = 0;
 uint16_t gUIButtonFlags = 0;
 int32_t gUIActive = 1;
 uint8_t gUIHebrew = 0;
-InterfaceCursorTable* gUICursorTable = nullptr;
+CursorTable* gUICursorTable = nullptr;
 InterfaceCursor* gUICursor = nullptr;
 int16_t gUICursorNumber = -1;
 uint16_t gUIStandardCursor = 0;
@@ -201,7 +201,7 @@ void UI_SetCursor(int16_t number) {
 
 void UI_SetStandardCursor(uint16_t number) { gUIStandardCursor = number; }
 
-void UI_UseCursorTable(InterfaceCursorTable* table) {
+void UI_UseCursorTable(CursorTable* table) {
   if (!table || table == gUICursorTable) return;
   if (gUICursor) gUICursor->Use(0);
   gUICursorTable = table;

@@ -20,41 +20,14 @@ class QdTimeClockTickFunction : public clockTickFunction {
   uint32_t tickyticky() override;
 };
 
-// What the input layer asks of a cursor and a cursor table.
-class InterfaceCursor {
- public:
-  virtual ~InterfaceCursor() = default;
-  virtual void Use(int16_t on) {}
-  virtual int32_t Show() { return 0; }
-  virtual int32_t Hide() { return 0; }
-};
-class InterfaceCursorTable {
- public:
-  virtual ~InterfaceCursorTable() = default;
-  virtual InterfaceCursor* GetEntry(uint16_t number) { return nullptr; }
-};
-
-// The pop-up help handler the windows report pointer movements to; the plain one does nothing.
-class InterfaceHelpText {
- public:
-  virtual ~InterfaceHelpText() = default;
-  virtual void OnMouseMovedIn(InterfaceWindow* window, int16_t x, int16_t y) {}
-  virtual void OnMouseLeft(InterfaceWindow* window) {}
-  virtual void OnMouseMoved(InterfaceWindow* window, int16_t x, int16_t y) {}
-  virtual void OnFrame(InterfaceWindow* window) {}
-  virtual void OnHideOrDelete(InterfaceWindow* window) {}
-  virtual void Enable() { mEnabled = 1; }
-  virtual void Disable() { mEnabled = 0; }
-  uint8_t mEnabled = 0;
-  InterfaceWindow* mCurrentWindow = nullptr;
-};
+#include "game/interface/InterfaceCursor.h"
 
 extern int16_t gUIPointerX, gUIPointerY;
 extern uint8_t gUIPointerOut;
 extern uint16_t gUIButtonFlags;
 extern int32_t gUIActive;
 extern uint8_t gUIHebrew;
-extern InterfaceCursorTable* gUICursorTable;
+extern CursorTable* gUICursorTable;
 extern InterfaceCursor* gUICursor;
 extern int16_t gUICursorNumber;
 extern uint16_t gUIStandardCursor;
@@ -87,7 +60,7 @@ void UI_DeActivate();
 
 void UI_SetCursor(int16_t number);
 void UI_SetStandardCursor(uint16_t number);
-void UI_UseCursorTable(InterfaceCursorTable* table);
+void UI_UseCursorTable(CursorTable* table);
 void UI_HideCursor();
 void UI_ShowCursor();
 

@@ -14,7 +14,7 @@
 #include "game/screen_sprites.h"
 #include "game/sprite_draw_standin.h"
 #include "game/sprite_script.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
 #include "studio/QdMaths.h"

@@ -8,7 +8,7 @@
 #include "game/people/people_standin.h"
 #include "game/people/person.h"
 #include "game/sprite_script.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/world/map.h"
 #include "game/world/things_standin.h"
 #include "game/world/world.h"

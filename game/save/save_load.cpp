@@ -14,6 +14,8 @@
 #include "game/frame_callees_standin.h"
 #include "game/game_system.h"
 #include "game/game_text.h"
+#include "game/interface/MessageCentre.h"
+#include "game/interface/UIInterface.h"
 #include "game/neighbours_standin.h"
 #include "game/player_settings.h"
 #include "game/sound_layer.h"
@@ -86,6 +88,8 @@ bool LoadRideScripts(void* f) { return RSSE_Load(f) == 0; }
 bool SaveSound(void* f) { return SOUND_SaveStatus(f) == 0; }
 bool LoadSound(void* f) { return SOUND_LoadStatus(f) == 0; }
 bool SaveCheat(void* f) { return gCheat.Save(f) != 0; }
+bool SaveMessages(void* f) { return CMessageCentre::Get()->Save(f) == 0; }
+bool LoadMessages(void* f) { return CMessageCentre::Get()->Load(f) == 0; }
 bool LoadCheat(void* f) { return gCheat.Load(f) != 0; }
 
 const SaveModule kGameModules[] = {
@@ -93,7 +97,7 @@ const SaveModule kGameModules[] = {
     {SaveTag("WRLD"), "SAD_AI", SaveWorld, LoadWorld},
     {SaveTag("SPSC"), "SAD_SPRITE_SCRIPTS", SaveScripts, LoadScripts},
     {SaveTag("PART"), "SAD_PARTICLES", SaveParticles, LoadParticles},
-    {SaveTag("MESS"), "SAD_MESSAGE", StandinModuleSave, StandinModuleLoad},
+    {SaveTag("MESS"), "SAD_MESSAGE", SaveMessages, LoadMessages},
     {SaveTag("CLOK"), "SAD_CLOCK", SaveClock, LoadClock},
     {SaveTag("VANT"), "SAD_VANILLA_TIME", SaveVanilla, LoadVanilla},
     {SaveTag("GSYS"), "SAD_GAMESYS", SaveGameSystem, LoadGameSystem},
@@ -298,7 +302,7 @@ void CSaveLoad::PreLoadOperations() {
   SaveStandinCall("DestroyCoasterInstances");
   RSSE_Close();
   frame_callee::ADV_Kill(0);
-  SaveStandinCall("UIInterface::PreLevelLoad");
+  gUIInterface.PreLevelLoad();
 }
 
 void CSaveLoad::PostLoadOperations() {
@@ -317,7 +321,7 @@ void CSaveLoad::PostLoadOperations() {
   gClock.PostLoad();
   TickRideAnims();
   SaveStandinCall("RegenerateRideSigns");
-  SaveStandinCall("UIInterface::PostLevelLoad");
+  gUIInterface.PostLevelLoad();
   SaveStandinCall("ResearchRestart");
   frame_callee::ADV_Kill(1);
   PAR_SetLowSpec(gPlayerSettings.mGraphicsDetail == 0 ? 1 : 0);

@@ -1,4 +1,4 @@
-// Until their owners land: the save modules of the message centre, track
+// Until their owners land: the save modules of track
 // rides, flying rides, coasters, advisor, advisor scoring and the
 // interface tags (each moves nothing and answers as its owner's rule counts success), the ride
 // check of a save's head, and the steps of the pre-load reset and post-load fix-ups

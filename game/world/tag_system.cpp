@@ -6,7 +6,7 @@
 #include "game/game_text.h"
 #include "game/rides/ride_db.h"
 #include "game/shell_balance.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/world/interface_standin.h"
 #include "launcher/log.h"
 #include "studio/XnITable.h"
@@ -349,7 +349,7 @@ int CTagSystem::FormatTagText(const TagTableElement* e, ThingId thingId, int32_t
 void CTagSystem::ReceiveMessage(CMsg* msg) {
   switch (msg->GetType()) {
     case 24: {
-      auto* tag = static_cast<CMsgTag*>(msg);
+      auto* tag = static_cast<CMsgTagObj*>(msg);
       const TagTableElement* e = CTagTable::GetElement(tag->mTagId);
       if (!e) return;
       const int32_t time = tag->mDisplayTime >= 0 ? tag->mDisplayTime : e->displayTime;

@@ -8,7 +8,8 @@
 #include "game/economy/park_analyser.h"
 #include "game/people/walker_things_standin.h"
 #include "game/save/save_vars.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
+#include "game/interface/UIMsgReceiver.h"
 #include "game/world/tag_system.h"
 #include "game/world/things_standin.h"
 #include "game/world/weather.h"
@@ -107,6 +108,8 @@ void CThing::ReceiveMessage(CMsg* msg) {
     static_cast<CParkAnalyser*>(this)->ReceiveMessage(msg);
   } else if (mModel == MODEL_CHALLENGEHQ) {
     static_cast<CChallengeHQ*>(this)->ReceiveMessage(msg);
+  } else if (mModel == MODEL_UIMSGRECEIVER) {
+    static_cast<CUIMsgReceiver*>(this)->ReceiveMessage(msg);
   } else if (mModel != MODEL_NONE && mModel != MODEL_DELETED && mModel <= MODEL_LAST) {
     static_cast<CStandinThing*>(this)->ReceiveMessage(msg);
   }
@@ -131,6 +134,8 @@ void CThing::KillMe() {
     static_cast<CParkAnalyser*>(this)->FinalDestroy();
   } else if (mModel == MODEL_CHALLENGEHQ) {
     static_cast<CChallengeHQ*>(this)->FinalDestroy();
+  } else if (mModel == MODEL_UIMSGRECEIVER) {
+    static_cast<CUIMsgReceiver*>(this)->FinalDestroy();
   } else if (mModel != MODEL_NONE && mModel <= MODEL_LAST) {
     static_cast<CStandinThing*>(this)->FinalDestroy();
   }

@@ -1,7 +1,7 @@
 #include "game/world/things_standin.h"
 
 #include "game/save/save_vars.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/world/world.h"
 
 namespace {
@@ -26,6 +26,7 @@ CStandinThing::CStandinThing(MapId cell, uint8_t model) : CThing(cell, model) {
 EndSequenceCalls gEndSequenceCalls;
 
 void (*gStandinTurnHook)(CStandinThing* thing) = nullptr;
+void (*gStandinMessageHook)(CStandinThing* thing, CMsg* msg) = nullptr;
 
 void CStandinThing::UpdateTurn() {
   ++mTurns;
@@ -35,6 +36,7 @@ void CStandinThing::UpdateTurn() {
 void CStandinThing::ReceiveMessage(CMsg* msg) {
   ++mEvents;
   mLastEvent = msg ? msg->GetType() : -1;
+  if (gStandinMessageHook) gStandinMessageHook(this, msg);
 }
 
 void CStandinThing::FinalDestroy() {

@@ -36,6 +36,8 @@ extern EndSequenceCalls gEndSequenceCalls;
 
 // Called at the start of every stand-in's turn when set (tests make things during a turn with it).
 extern void (*gStandinTurnHook)(CStandinThing* thing);
+// Called with every message a stand-in receives when set (tests follow deliveries with it).
+extern void (*gStandinMessageHook)(CStandinThing* thing, CMsg* msg);
 
 // The weather's current rain drops (0 dry), until the weather lands.
 extern int32_t gWeatherCurrentDrops;

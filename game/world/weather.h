@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/maths.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/world/thing.h"
 #include "studio/XnTimeStamp.h"
 

@@ -9,7 +9,7 @@
 #include "game/people/walker_things_standin.h"
 #include "game/save/action_recorder.h"
 #include "game/save/chunk_file.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/world/things_standin.h"
 
 CWorld* gGameWorld = nullptr;

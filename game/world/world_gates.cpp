@@ -7,7 +7,7 @@
 #include "game/rides/ride_db.h"
 #include "game/screen_sprites.h"
 #include "game/sprite_script.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/world/things_standin.h"
 #include "game/world/world.h"
 #include "host/tessel_system.h"

@@ -15,6 +15,7 @@
 #include "game/world/things_standin.h"
 #include "game/world/weather.h"
 #include "game/world/world.h"
+#include "game/interface/UIMsgReceiver.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ int SerialiseThing(CThing* thing, void* stream, int saving, uint32_t version) {
     return static_cast<CParkAnalyser*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
   if (thing->mModel == CThing::MODEL_CHALLENGEHQ)
     return static_cast<CChallengeHQ*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
+  if (thing->mModel == CThing::MODEL_UIMSGRECEIVER)
+    return static_cast<CUIMsgReceiver*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
   // A loaded visitor record is always a visitor's.
   if (thing->mModel == CThing::MODEL_PERSON && (!saving || PERSON_Of(thing->mId)))
     return static_cast<CPerson*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
@@ -71,6 +74,10 @@ CThing* MakeForLoad(uint32_t model) {
   if (model == CThing::MODEL_CHALLENGEHQ) {
     void* memory = kvl::ArenaAllocZeroed(sizeof(CChallengeHQ));
     return memory ? new (memory) CChallengeHQ(none) : nullptr;
+  }
+  if (model == CThing::MODEL_UIMSGRECEIVER) {
+    void* memory = kvl::ArenaAllocZeroed(sizeof(CUIMsgReceiver));
+    return memory ? new (memory) CUIMsgReceiver(none) : nullptr;
   }
   if (model == CThing::MODEL_PERSON) {
     void* memory = kvl::ArenaAllocZeroed(sizeof(CPerson));

@@ -12,7 +12,8 @@
 #include "game/save/action_recorder.h"
 #include "game/shell_balance.h"
 #include "game/world/bkw_extras.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
+#include "game/interface/UIMsgReceiver.h"
 #include "game/world/tag_system.h"
 #include "game/world/things_standin.h"
 #include "game/world/weather.h"
@@ -28,6 +29,7 @@ ThingId MakeService(uint8_t model) {
                   : model == CThing::MODEL_WEATHER     ? static_cast<CThing*>(MakeThing<CWeather>())
                   : model == CThing::MODEL_PARKANALYSER ? static_cast<CThing*>(MakeThing<CParkAnalyser>())
                   : model == CThing::MODEL_CHALLENGEHQ ? static_cast<CThing*>(MakeThing<CChallengeHQ>())
+                  : model == CThing::MODEL_UIMSGRECEIVER ? static_cast<CThing*>(MakeThing<CUIMsgReceiver>())
                                                        : MakeThing<CStandinThing>(static_cast<MapId>(1), model);
   return thing ? thing->GetThingId() : 0;
 }

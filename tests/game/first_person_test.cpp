@@ -2,6 +2,8 @@
 // starting and stopping the walk, the view switches and leaving a ride back onto its exit.
 #include <gtest/gtest.h>
 
+#include "game/panels/panels_standin.h"
+
 #include <cmath>
 
 #include "game/camera.h"
@@ -21,6 +23,13 @@
 
 namespace kvl::test {
 namespace {
+
+// The third-person flag of the interface's last window switch, -1 without one.
+int64_t FirstPersonShownView() {
+  for (auto it = panels_standin::gCalls.rbegin(); it != panels_standin::gCalls.rend(); ++it)
+    if (it->name == "UI_SwitchGameWindow") return it->a;
+  return -1;
+}
 
 class Walking : public MapFixture {
  protected:
@@ -90,7 +99,7 @@ TEST_F(Walking, StartingRemembersTheOrbitViewAndStoppingRestoresIt) {
   ToggleFirstPersonWalkAround();
   EXPECT_EQ(gFirstPersonFlags, FP_WALKING);
   EXPECT_EQ(CameraInFirstPerson(), 1);
-  EXPECT_EQ(gFirstPersonWindowStandin, 1);
+  EXPECT_EQ(FirstPersonShownView(), 0);  // the first-person window, not the third-person one
   EXPECT_EQ(gRideHighlightDisabled, 1);
   EXPECT_EQ(gCameraPosition.x, 55);
   EXPECT_EQ(gCameraPosition.z, 65);
@@ -99,7 +108,7 @@ TEST_F(Walking, StartingRemembersTheOrbitViewAndStoppingRestoresIt) {
   gCameraF5BF4 = 3;
   ToggleFirstPersonWalkAround();
   EXPECT_EQ(gFirstPersonFlags, 0);
-  EXPECT_EQ(gFirstPersonWindowStandin, 0);
+  EXPECT_EQ(FirstPersonShownView(), 1);
   EXPECT_EQ(gRideHighlightDisabled, 0);
   EXPECT_EQ(gCameraPosition.x, 100);
   EXPECT_EQ(gCameraPosition.z, 200);
@@ -120,7 +129,7 @@ TEST_F(Walking, ViewSwitches) {
   EXPECT_EQ(back, 1);
   EXPECT_EQ(SetCameraMode(64, 0, 0, 0, nullptr, 0), 1);
   EXPECT_EQ(gFirstPersonFlags, 0);
-  EXPECT_EQ(gFirstPersonWindowStandin, 0);
+  EXPECT_EQ(FirstPersonShownView(), 1);
   // Boarding from the orbit view with the seat view starts facing ahead.
   gFirstPersonTurn = gFirstPersonPitch = 1;
   EXPECT_EQ(SetCameraMode(4, 1, 0, 0, nullptr, 1), 1);

@@ -10,7 +10,7 @@
 #include "game/level_setup.h"
 #include "game/world/cell_tools.h"
 #include "game/world/dynamic_cell_meshes.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/world/world.h"
 #include "host/content_overlays_standin.h"
 #include "studio/QdFile.h"

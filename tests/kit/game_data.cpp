@@ -7,6 +7,7 @@
 
 #include "tests/kit/chunk_file.h"
 #include "tests/kit/font.h"
+#include "tests/kit/pictures.h"
 #include "tests/kit/wad.h"
 
 namespace kvl::kit {
@@ -327,6 +328,12 @@ GameData& GameData::TextureTable(std::string_view path, const kvl::kit::TextureT
   return Put(path, table.Render());
 }
 
+void AddParkScreenCursors(GameData& data) {
+  for (const char* name : {"CNor", "Cbus", "Cpic", "Cpat", "Cque", "Clin", "Ctra", "Cpla", "Cnog", "Ccar", "Cera",
+                           "Cpyl", "Chei", "Crot", "Cpiv", "Csdn", "Csup", "CMov", "CEnd", "Ccam", "Cash", "CCro"})
+    data.Put(std::string("data:UI:cursors:") + name + ".tga", CursorStrip(std::string(name) == "Cpat" ? 3 : 1));
+}
+
 GameData Minimal() {
   GameData data;
   SoundSam(data.Sam("data:sound.sam"));
@@ -350,6 +357,8 @@ GameData Minimal() {
     english.Table(id, rows);
   }
   for (const auto& [row, text] : UiValueRows()) english.Text(1006, row, std::u16string(text.begin(), text.end()));
+  for (const auto& [row, text] : UiHelpRows()) english.Text(1007, row, std::u16string(text.begin(), text.end()));
+  for (const auto& [row, text] : ErrorRows()) english.Text(1000, row, std::u16string(text.begin(), text.end()));
   // The shortcut letters: the screens, camcorder, locators and postcard, help, the gates, turning,
   // and pause.
   const char16_t* const shortcuts[] = {u"B", u"H", u"I", u"A", u"S", u"V", u"F", u"L", u"T", u"G", u"R",

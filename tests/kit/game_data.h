@@ -79,6 +79,9 @@ class GameData {
   std::map<std::string, std::string> languageNames_;
 };
 
+// The park screen's 22 cursors in "data:UI:cursors": one frame each, the path cursor (slot 3,
+// "Cpat.tga") animated over three; frame k's square is CursorFrameColour(k).
+void AddParkScreenCursors(GameData& data);
 // The shell's balance files, the English texts and the theme "jungle" with its level files.
 GameData Minimal();
 

@@ -14,7 +14,7 @@
 #include "game/economy/park_time.h"
 #include "game/people/person.h"
 #include "game/rides/rsse.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/world/map.h"
 #include "game/world/things_standin.h"
 #include "game/world/world.h"

@@ -33,6 +33,12 @@ struct TgaOptions {
 // Run-length pictures are packed row by row, repeats as run packets.
 std::vector<uint8_t> TgaPicture(int width, int height, const TgaOptions& options, const std::vector<Rgba>& pixels);
 
+// A cursor strip: `frames` squares of 32 x 32 side by side (plus `extra` columns) and `height` rows,
+// magenta (transparent) around a filled square whose colour tells the frame: frame k is
+// CursorFrameColour(k). `bits` is 24 or 32.
+std::vector<uint8_t> CursorStrip(int frames, int extra = 0, int height = 32, int bits = 24);
+Rgba CursorFrameColour(int frame);
+
 // A baseline JPEG from libjpeg's encoder: three-component RGB, or one-component grey from .r.
 std::vector<uint8_t> Jpeg(int width, int height, bool grey, const std::vector<Rgba>& pixels, int quality = 90);
 

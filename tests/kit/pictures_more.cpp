@@ -348,3 +348,23 @@ std::vector<uint8_t> Tim(int mode, int width, int height, const std::vector<Rgba
 }
 
 }  // namespace kvl::kit
+
+namespace kvl::kit {
+
+Rgba CursorFrameColour(int frame) {
+  return Rgba{static_cast<uint8_t>(40 + 60 * (frame % 4)), static_cast<uint8_t>(200 - 30 * (frame % 5)), 90, 255};
+}
+
+std::vector<uint8_t> CursorStrip(int frames, int extra, int height, int bits) {
+  const int width = frames * 32 + extra;
+  std::vector<Rgba> pixels(static_cast<size_t>(width) * height, Rgba{255, 0, 255, 255});
+  for (int k = 0; k < frames; ++k)
+    for (int y = 8; y < 24 && y < height; ++y)
+      for (int x = 8; x < 24; ++x) pixels[static_cast<size_t>(y) * width + k * 32 + x] = CursorFrameColour(k);
+  TgaOptions options;
+  options.bits = bits;
+  options.topDown = true;
+  return TgaPicture(width, height, options, pixels);
+}
+
+}  // namespace kvl::kit

@@ -84,6 +84,17 @@ std::map<uint32_t, std::string> UiValueRows() {
           {450, "-$%{19}"},      {451, "%{20}%"},      {455, "%{23} tickets"}, {457, "nobody"}};
 }
 
+std::map<uint32_t, std::string> UiHelpRows() {
+  return {{441, "Click to lay a path"}, {442, "Click to lay more path"}, {444, "Click to extend the queue"},
+          {446, "Click to edit the track"}, {448, "Click to edit the coaster"}, {459, "The park gates"},
+          {460, "The ticket booth"}, {550, "Ride: %{1}"}, {553, "Visitor %{1}"}, {554, "A visitor"},
+          {555, "Staff: %{1}"}, {579, "Choose a ride"}};
+}
+
+std::map<uint32_t, std::string> ErrorRows() {
+  return {{0, "Something went wrong"}, {1, "Not enough money"}, {2, "The file could not be saved"}};
+}
+
 std::string Latin1ToUnicodeTable() {
   // No lead bytes (255 single-byte codes); the table runs up to the code with lead 0 and trail 1.
   std::string out = "WMMU";

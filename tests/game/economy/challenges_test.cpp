@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "studio/FileSystem.h"
 #include "launcher/config.h"
 #include "tests/game/economy/park_stats_fixture.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "launcher/config.h"
 #include "platform/gl_entry.h"
 #include "tests/engine/gl_recorder.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/economy/bank_account.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "studio/FileSystem.h"
 #include "tests/game/economy/park_stats_fixture.h"
 

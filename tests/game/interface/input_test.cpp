@@ -182,7 +182,7 @@ class Cursor : public InterfaceCursor {
   void Use(int16_t on) override { uses.push_back(on); }
   std::vector<int16_t> uses;
 };
-class Table : public InterfaceCursorTable {
+class Table : public CursorTable {
  public:
   InterfaceCursor* GetEntry(uint16_t number) override { return number == 0 ? &standard : number == 3 ? &three : nullptr; }
   Cursor standard, three;

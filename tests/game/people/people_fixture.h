@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/people/test_walker.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "tests/game/world/map_fixture.h"
 
 namespace kvl::test {

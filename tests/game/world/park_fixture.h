@@ -9,7 +9,7 @@
 
 #include "game/shell_balance.h"
 #include "game/sound_layer.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/world/park_effects_standin.h"
 #include "game/world/park_sounds.h"
 #include "game/world/world.h"

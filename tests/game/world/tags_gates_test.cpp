@@ -55,7 +55,7 @@ TEST_F(Tags, DisplayTimeFromTheMessageOrTheTable) {
   } cases[] = {{-1, 30000}, {5000, 5000}, {0, 0}};
   for (const auto& c : cases) {
     gShownTags.clear();
-    CMsgTag tag(3, 7, c.given, 11);
+    CMsgTagObj tag(3, 7, c.given, 11);
     CMessageCentre::Get()->PostMessage(&tag);
     ASSERT_EQ(gShownTags.size(), 1u);
     EXPECT_EQ(gShownTags[0].params.displayTime, c.shown);
@@ -68,7 +68,7 @@ TEST_F(Tags, DisplayTimeFromTheMessageOrTheTable) {
 
 TEST_F(Tags, UnknownIdsShowNothing) {
   for (int id : {382, 383, 200, -1, 5000}) {
-    CMsgTag tag(id, 0, -1, 0);
+    CMsgTagObj tag(id, 0, -1, 0);
     CMessageCentre::Get()->PostMessage(&tag);
   }
   EXPECT_TRUE(gShownTags.empty());

@@ -19,7 +19,7 @@
 #include "game/save/save_vars.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_standin.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/world/map_neighbours_standin.h"
 #include "game/world/cell_tools.h"
 #include "game/world/dynamic_cell_meshes.h"

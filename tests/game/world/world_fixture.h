@@ -8,7 +8,7 @@
 
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
-#include "game/world/event_bus_standin.h"
+#include "game/interface/MessageCentre.h"
 #include "game/world/things_standin.h"
 #include "game/world/world.h"
 #include "tests/game/rides/ride_db_support.h"

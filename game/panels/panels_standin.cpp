@@ -1,0 +1,161 @@
+#include "game/panels/panels_standin.h"
+
+#include <cstring>
+
+#include "game/economy/object.h"
+#include "game/world/thing.h"
+
+namespace panels_standin {
+std::vector<Call> gCalls;
+bool gLocatorUp = false, gMainMenuUp = false, gPostcardPending = false, gPanelsHidden = false;
+bool gStaffStatusOpen = false, gVisitorStatusOpen = false, gCoasterEditPanelUp = false;
+bool gPauseShown = false;
+CThing* gSelectedPeep = nullptr;
+CObject* gSelectedObject = nullptr;
+InterfaceWindow* gMainMenuWindow = nullptr;
+InterfaceWindow* gBlankWindow = nullptr;
+InterfaceWindow* gLobbyWindow = nullptr;
+InterfaceWindow* gOnlinePanel = nullptr;
+InterfaceWindow* gOnlineWindow = nullptr;
+
+int CallsOf(const char* name) {
+  int n = 0;
+  for (const Call& c : gCalls) n += c.name == name;
+  return n;
+}
+
+void Reset() {
+  gCalls.clear();
+  gLocatorUp = gMainMenuUp = gPostcardPending = gPanelsHidden = gStaffStatusOpen = gVisitorStatusOpen = false;
+  gCoasterEditPanelUp = gPauseShown = false;
+  gSelectedPeep = nullptr;
+  gSelectedObject = nullptr;
+  gMainMenuWindow = gBlankWindow = gLobbyWindow = gOnlinePanel = gOnlineWindow = nullptr;
+}
+
+namespace {
+void Note(const char* name, int64_t a = 0, int64_t b = 0, int64_t c = 0) { gCalls.push_back(Call{name, a, b, c}); }
+int64_t IdOf(const CThing* thing) { return thing ? thing->GetThingId() : 0; }
+}  // namespace
+}  // namespace panels_standin
+
+using panels_standin::IdOf;
+using panels_standin::Note;
+
+void CreateMainMenu(int32_t inLobby) { Note("CreateMainMenu", inLobby); }
+void CreateRideListPanel(int32_t kind, int32_t ride) { Note("CreateRideListPanel", kind, ride); }
+void CreateHireListPanel(int32_t kind) { Note("CreateHireListPanel", kind); }
+void CreateParkStatusPanel() { Note("CreateParkStatusPanel"); }
+void CreateAllItemsPanel(int32_t kind, CThing* thing) { Note("CreateAllItemsPanel", kind, IdOf(thing)); }
+void CreateAllStaffPanel(int32_t kind, CThing* thing) { Note("CreateAllStaffPanel", kind, IdOf(thing)); }
+void CreateAllKidsPanel(CThing* thing) { Note("CreateAllKidsPanel", IdOf(thing)); }
+void CreateFinancePanel() { Note("CreateFinancePanel"); }
+void CreateLoansPanel() { Note("CreateLoansPanel"); }
+void CreateStaffCostsPanel() { Note("CreateStaffCostsPanel"); }
+void CreateEntryPricePanel() { Note("CreateEntryPricePanel"); }
+void CreateResearchPanel() { Note("CreateResearchPanel"); }
+void CreateMapPanel() { Note("CreateMapPanel"); }
+void ShowStaffPanel(CThing* person) { Note("ShowStaffPanel", IdOf(person)); }
+void ShowKidLocatorPanel() { Note("ShowKidLocatorPanel"); }
+int32_t LocatorPanelUp() { return panels_standin::gLocatorUp ? 1 : 0; }
+void RemoveStaffPanel() {
+  Note("RemoveStaffPanel");
+  panels_standin::gLocatorUp = false;
+}
+void ShowVersionNumberTag() { Note("ShowVersionNumberTag"); }
+void CreateVisitorStatusPanel(CThing* thing) { Note("CreateVisitorStatusPanel", IdOf(thing)); }
+void CreateStaffStatusPanel(CThing* thing) { Note("CreateStaffStatusPanel", IdOf(thing)); }
+void CreateRideStatusPanel(CObject* object) { Note("CreateRideStatusPanel", IdOf(object)); }
+void CreateUpgradeStatusPanel(CObject* object) { Note("CreateUpgradeStatusPanel", IdOf(object)); }
+void CreateShopStatusPanel(CObject* object) { Note("CreateShopStatusPanel", IdOf(object)); }
+void CreateShowStatusPanel(CObject* object) { Note("CreateShowStatusPanel", IdOf(object)); }
+void CreateToiletStatusPanel(CObject* object) { Note("CreateToiletStatusPanel", IdOf(object)); }
+void CreateStaffRoomStatusPanel(CObject* object) { Note("CreateStaffRoomStatusPanel", IdOf(object)); }
+void CreateFeatureStatusPanel(CObject* object) { Note("CreateFeatureStatusPanel", IdOf(object)); }
+void RideStatusPanel_BreakDown(uint16_t id) { Note("RideStatusPanel_BreakDown", id); }
+void RideStatusPanel_Condemned(uint16_t id) { Note("RideStatusPanel_Condemned", id); }
+void StaffRoomStatusPanel_StaffWentIntoStaffRoom(CThing* staff) { Note("StaffRoomStatusPanel_StaffWentIntoStaffRoom", IdOf(staff)); }
+void StaffRoomStatusPanel_StaffLeftStaffRoom(CThing* staff) { Note("StaffRoomStatusPanel_StaffLeftStaffRoom", IdOf(staff)); }
+void ResearchPanelCategoryComplete(int32_t category) { Note("ResearchPanelCategoryComplete", category); }
+void MainPanel_EnableResearchButton(bool on) { Note("MainPanel_EnableResearchButton", on); }
+void VisitorStatusPanel_KidGone(uint16_t id) { Note("VisitorStatusPanel_KidGone", id); }
+void AllKidsPanel_KidGone(uint16_t id) { Note("AllKidsPanel_KidGone", id); }
+void LocatorByeByeKid(uint16_t id) { Note("LocatorByeByeKid", id); }
+void AllKidsPanel_KidAdded(uint16_t id) { Note("AllKidsPanel_KidAdded", id); }
+void StaffStatusPanel_StaffGone(uint16_t id) { Note("StaffStatusPanel_StaffGone", id); }
+void AllStaffPanel_StaffGone(uint16_t id) { Note("AllStaffPanel_StaffGone", id); }
+void LocatorByeByeStaff(uint16_t id) { Note("LocatorByeByeStaff", id); }
+void AttractionStatusPanel_RideGone(uint16_t id) { Note("AttractionStatusPanel_RideGone", id); }
+void AllItemsPanel_ItemGone(uint16_t id) { Note("AllItemsPanel_ItemGone", id); }
+void UI_HirePanelStateChange(int32_t state) { Note("UI_HirePanelStateChange", state); }
+void UI_MainPanelDateChange(int32_t day, int32_t month, int32_t year) { Note("UI_MainPanelDateChange", day, month, year); }
+void AddTag(const CTagParams&) { Note("AddTag"); }
+void SaveTags(void*) { Note("SaveTags"); }
+void LoadTags(void*) { Note("LoadTags"); }
+void InstantRemoveAllTags() { Note("InstantRemoveAllTags"); }
+void CreateStaticTags() { Note("CreateStaticTags"); }
+void DestroyStaticTags() { Note("DestroyStaticTags"); }
+void EndCoasterEditMode() { Note("EndCoasterEditMode"); }
+void CoasterEditMode(CObject* ride) { Note("CoasterEditMode", IdOf(ride)); }
+void CoasterButtonsDown(uint32_t bits) { Note("CoasterButtonsDown", bits); }
+void CoasterButtonsEnabled(uint32_t bits) { Note("CoasterButtonsEnabled", bits); }
+CThing* UI_GetSelectedPeep() { return panels_standin::gSelectedPeep; }
+CObject* UI_GetSelectedObject() { return panels_standin::gSelectedObject; }
+void UI_SetSelectedObject(CObject* object) {
+  Note("UI_SetSelectedObject", IdOf(object));
+  panels_standin::gSelectedObject = object;
+}
+void UI_SetSelectedPeep(CThing* peep) {
+  Note("UI_SetSelectedPeep", IdOf(peep));
+  panels_standin::gSelectedPeep = peep;
+}
+void UI_CheckSelected() { Note("UI_CheckSelected"); }
+void CreateMainPanel() { Note("CreateMainPanel"); }
+void InitControlPanel() { Note("InitControlPanel"); }
+void InitStaffPanel() { Note("InitStaffPanel"); }
+void InitCashPanel() { Note("InitCashPanel"); }
+void InitTagPanel() { Note("InitTagPanel"); }
+void InitCoasterPanel() { Note("InitCoasterPanel"); }
+void RemoveControlPanel() { Note("RemoveControlPanel"); }
+void RemoveStaffLocatorPanel() { Note("RemoveStaffLocatorPanel"); }
+void RemoveCashPanel() { Note("RemoveCashPanel"); }
+void RemoveTagPanel() { Note("RemoveTagPanel"); }
+void RemoveCoasterPanel() { Note("RemoveCoasterPanel"); }
+void RemoveSlideoutPanel(int32_t all) { Note("RemoveSlideoutPanel", all); }
+void ShowPauseWindow(bool shown) {
+  Note("ShowPauseWindow", shown);
+  panels_standin::gPauseShown = shown;
+}
+bool PauseWindowShown() { return panels_standin::gPauseShown; }
+void ToggleGameWindow() {
+  Note("ToggleGameWindow");
+  panels_standin::gPanelsHidden = !panels_standin::gPanelsHidden;
+}
+void UI_SwitchGameWindow(int32_t thirdPerson) { Note("UI_SwitchGameWindow", thirdPerson); }
+void TickUIErrors() { Note("TickUIErrors"); }
+void InitHelpText() { Note("InitHelpText"); }
+void SetHelpTextString(const char16_t* text) {
+  int64_t n = 0;
+  while (text && text[n]) ++n;
+  Note("SetHelpTextString", n);
+}
+void AdvisorReplayTutorial() { Note("AdvisorReplayTutorial"); }
+void UI_DoPostcard() { Note("UI_DoPostcard"); }
+void UI_ActuallyDoPostcard() { Note("UI_ActuallyDoPostcard"); }
+void CreateOnlinePanel() { Note("CreateOnlinePanel"); }
+void RemoveOnlinePanel() { Note("RemoveOnlinePanel"); }
+void OnlineReceiveString(const char16_t*, int32_t kind) { Note("OnlineReceiveString", 0, kind); }
+void OnlineAddContact(const char16_t*, int32_t state) { Note("OnlineAddContact", 0, state); }
+void OnlineRemoveContact(const char16_t*) { Note("OnlineRemoveContact", 0); }
+void OnlineUpdateContact(const char16_t*, int32_t state) { Note("OnlineUpdateContact", 0, state); }
+void OnlineAddBuddy(const char16_t*, int32_t state) { Note("OnlineAddBuddy", 0, state); }
+void OnlineRemoveBuddy(const char16_t*) { Note("OnlineRemoveBuddy", 0); }
+void OnlineUpdateBuddy(const char16_t*, int32_t state) { Note("OnlineUpdateBuddy", 0, state); }
+int32_t CreateRidePreview(float left, float bottom, float width, float height, float, int32_t rideType) {
+  Note("CreateRidePreview", static_cast<int64_t>(left * 1000), static_cast<int64_t>(bottom * 1000), rideType);
+  (void)width;
+  (void)height;
+  return 1;
+}
+void TickRidePreview(int32_t preview) { Note("TickRidePreview", preview); }
+void DestroyRidePreview(int32_t preview) { Note("DestroyRidePreview", preview); }

@@ -1,0 +1,145 @@
+// Until the panels, the lobby and the online panels land: one stand-in per call the park screen,
+// the facade and the context click make into them. Each records its name and numbers, and the few
+// that answer something answer what a closed panel would.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CThing;
+class CObject;
+class InterfaceWindow;
+struct CTagParams;
+
+namespace panels_standin {
+struct Call {
+  std::string name;
+  int64_t a = 0;
+  int64_t b = 0;
+  int64_t c = 0;
+};
+extern std::vector<Call> gCalls;
+int CallsOf(const char* name);
+void Reset();
+// What the stand-ins answer: a locator or the main menu up, a pending postcard, the panels hidden,
+// the staff or visitor status panel open, the selection.
+extern bool gLocatorUp, gMainMenuUp, gPostcardPending, gPanelsHidden, gStaffStatusOpen, gVisitorStatusOpen;
+extern bool gCoasterEditPanelUp;
+extern CThing* gSelectedPeep;
+extern CObject* gSelectedObject;
+extern InterfaceWindow* gMainMenuWindow;
+extern InterfaceWindow* gBlankWindow;  // the hidden panels' blank window
+extern InterfaceWindow* gLobbyWindow;
+extern InterfaceWindow* gOnlinePanel;
+extern InterfaceWindow* gOnlineWindow;
+}  // namespace panels_standin
+
+// Screens.
+void CreateMainMenu(int32_t inLobby);
+void CreateRideListPanel(int32_t kind, int32_t ride);
+void CreateHireListPanel(int32_t kind);
+void CreateParkStatusPanel();
+void CreateAllItemsPanel(int32_t kind, CThing* thing);
+void CreateAllStaffPanel(int32_t kind, CThing* thing);
+void CreateAllKidsPanel(CThing* thing);
+void CreateFinancePanel();
+void CreateLoansPanel();
+void CreateStaffCostsPanel();
+void CreateEntryPricePanel();
+void CreateResearchPanel();
+void CreateMapPanel();
+void ShowStaffPanel(CThing* person);
+void ShowKidLocatorPanel();
+int32_t LocatorPanelUp();
+void RemoveStaffPanel();
+void ShowVersionNumberTag();
+// Status panels by the thing they show.
+void CreateVisitorStatusPanel(CThing* thing);
+void CreateStaffStatusPanel(CThing* thing);
+void CreateRideStatusPanel(CObject* object);
+void CreateUpgradeStatusPanel(CObject* object);
+void CreateShopStatusPanel(CObject* object);
+void CreateShowStatusPanel(CObject* object);
+void CreateToiletStatusPanel(CObject* object);
+void CreateStaffRoomStatusPanel(CObject* object);
+void CreateFeatureStatusPanel(CObject* object);
+
+// Game events for open panels.
+void RideStatusPanel_BreakDown(uint16_t id);
+void RideStatusPanel_Condemned(uint16_t id);
+void StaffRoomStatusPanel_StaffWentIntoStaffRoom(CThing* staff);
+void StaffRoomStatusPanel_StaffLeftStaffRoom(CThing* staff);
+void ResearchPanelCategoryComplete(int32_t category);
+void MainPanel_EnableResearchButton(bool on);
+void VisitorStatusPanel_KidGone(uint16_t id);
+void AllKidsPanel_KidGone(uint16_t id);
+void LocatorByeByeKid(uint16_t id);
+void AllKidsPanel_KidAdded(uint16_t id);
+// Staff deaths and attraction deletions, forwarded as visitor deaths are.
+void StaffStatusPanel_StaffGone(uint16_t id);
+void AllStaffPanel_StaffGone(uint16_t id);
+void LocatorByeByeStaff(uint16_t id);
+void AttractionStatusPanel_RideGone(uint16_t id);
+void AllItemsPanel_ItemGone(uint16_t id);
+void UI_HirePanelStateChange(int32_t state);
+void UI_MainPanelDateChange(int32_t day, int32_t month, int32_t year);
+void AddTag(const CTagParams& params);
+void SaveTags(void* stream);
+void LoadTags(void* stream);
+void InstantRemoveAllTags();
+void CreateStaticTags();
+void DestroyStaticTags();
+
+// Coaster panel.
+void EndCoasterEditMode();
+void CoasterEditMode(CObject* ride);
+void CoasterButtonsDown(uint32_t bits);
+void CoasterButtonsEnabled(uint32_t bits);
+
+// Selection.
+CThing* UI_GetSelectedPeep();
+CObject* UI_GetSelectedObject();
+void UI_SetSelectedObject(CObject* object);
+void UI_SetSelectedPeep(CThing* peep);
+void UI_CheckSelected();
+
+// Main panel, slide-outs, pause and game window switches, errors, help strip, postcards.
+void CreateMainPanel();
+void InitControlPanel();
+void InitStaffPanel();
+void InitCashPanel();
+void InitTagPanel();
+void InitCoasterPanel();
+void RemoveControlPanel();
+void RemoveStaffLocatorPanel();
+void RemoveCashPanel();
+void RemoveTagPanel();
+void RemoveCoasterPanel();
+void RemoveSlideoutPanel(int32_t all);
+void ShowPauseWindow(bool shown);
+bool PauseWindowShown();
+void ToggleGameWindow();
+void UI_SwitchGameWindow(int32_t thirdPerson);
+void TickUIErrors();
+void InitHelpText();
+void SetHelpTextString(const char16_t* text);
+void AdvisorReplayTutorial();
+void UI_DoPostcard();
+void UI_ActuallyDoPostcard();
+
+// The rides' turning preview of a ride type in a rectangle of the screen (-1 to 1, y up).
+int32_t CreateRidePreview(float left, float bottom, float width, float height, float depth, int32_t rideType);
+void TickRidePreview(int32_t preview);
+void DestroyRidePreview(int32_t preview);
+
+// The lobby and the online park (subsystem 17).
+void CreateOnlinePanel();
+void RemoveOnlinePanel();
+void OnlineReceiveString(const char16_t* text, int32_t kind);
+void OnlineAddContact(const char16_t* name, int32_t state);
+void OnlineRemoveContact(const char16_t* name);
+void OnlineUpdateContact(const char16_t* name, int32_t state);
+void OnlineAddBuddy(const char16_t* name, int32_t state);
+void OnlineRemoveBuddy(const char16_t* name);
+void OnlineUpdateBuddy(const char16_t* name, int32_t state);

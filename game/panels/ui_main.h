@@ -1,0 +1,94 @@
+// The park screen: the interface set up for the park, the lobby and online parks, its fixed frame,
+// the convention every panel follows (one open panel, who holds the keyboard), the game view that
+// hands presses over the park to the camera, the context click and the mouse mode, the pointer's
+// help line and cursor, the end-of-game windows, object states and the letter camera keys.
+#pragma once
+
+#include <cstdint>
+
+class InterfaceWindow;
+class CursorTable;
+class CThing;
+class CObject;
+
+extern InterfaceWindow* gGameWindow;
+extern InterfaceWindow* gFirstPersonWindow;
+extern InterfaceWindow* gUIPanelWindow;
+extern InterfaceWindow* gBankruptWindow;
+extern int32_t gGameWindowCentreX, gGameWindowCentreY, gGameWindowHalfWidth, gGameWindowHalfHeight;
+extern CursorTable* gCursorTable;
+extern bool gUIMainKeyTablesDisabled;
+
+// Set-up and the frame.
+void InitGeneralUI();
+void DeInitGeneralUI();
+void InitGameUI();
+void DeInitGameUI();
+void InitLobbyUI();
+void DeInitLobbyUI();
+void InitOnlineUI();
+void DeInitOnlineUI();
+int32_t ProcessUI();
+// The frame driver shows the pointer over the lobby and the park and hides it while loading.
+void UI_ShowPointer(int32_t shown);
+void PauseUI();
+void UnPauseUI();
+void TogglePauseUI();
+int32_t EffectPeekMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
+// Loads the park screen's cursors from "data:UI:cursors" into the table (missing files leave gaps).
+void InitialiseCOLOURCursors(CursorTable* table);
+
+// Panel convention.
+bool UIMain_CheckPanel();
+void UIMain_SetPanel(InterfaceWindow* window);
+void UIMain_DecideKbCapture();
+int32_t UIMain_DefaultPanelMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
+void UIMain_GotoStatusPanelForThing(CThing* thing);
+void UIMain_GotoStatusPanelForObject(CObject* object);
+void UIMain_EnableAllKeyTables();
+void UIMain_DisableAllKeyTables();
+bool UIMain_IsKeyTableDisabled();
+
+// Game view and first person.
+int32_t Engine_GameWinMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
+int32_t Engine_GameFirstPersonMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
+void ContextMouse(int32_t flag);
+int32_t ContextMouseClick();
+// The context kind and cursor the pointer help last chose (tests and the help strip read them).
+extern int32_t gContextKind;
+void UI_Bankrupt(CObject* object);
+void UI_BankruptAfterLoad();
+int32_t BankruptWindowMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
+void UI_Congratulations(CObject* object);
+int32_t CongratsWindowMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
+void CongratsClose(InterfaceWindow* window);
+
+// Previews in status panels: a turning ride type, or a copy of a person's sprite script.
+class CPeep;
+class CoolRect;
+void UIMain_ShowRidePreview(const CoolRect& rect, int32_t rideType, float distance);
+void UIMain_TickRidePreview();
+void UIMain_DestroyRidePreview();
+void UIMain_ShowSpritePreview(const CoolRect& rect, CPeep* person, float distance, float scale);
+void UIMain_UpdateSpritePreview();
+void UIMain_DestroySpritePreview();
+
+// Object states and small helpers.
+int32_t UIMain_GetObjectState(CObject* object, int32_t mode);
+uint32_t UIMain_GetObjectStateTextColour(int32_t state);
+int32_t UIMain_GetObjectStateRow(int32_t state);
+int32_t UIMain_GetStaffStateFrame(int32_t state);
+void UIMain_UISound(uint32_t event);
+void UIMain_NotEnoughDough();
+// 3 Shift, 12 Command or Control, 48 Option, added together; the game view keeps it from the
+// modifiers of the keys and presses it is given.
+extern uint16_t gUIMainShiftState;
+uint16_t UIMain_GetShiftKeyState();
+void UIMain_IndentClient(InterfaceWindow* window, int16_t dx, int16_t dy);
+void UIMain_ZoomToThing(uint16_t id);
+void UIMain_ZoomToMapId(uint16_t cell);
+void UIMain_GetFullyOutOfFirstPerson();
+void UI_ByeByeBankrupt();
+
+// Letter camera keys: non-zero when the key was taken.
+int32_t PortWasdCameraKey(int32_t key, int32_t modifiers, bool down);

@@ -1,0 +1,36 @@
+// Which status panel shows an attraction: by its ride type's category in the ride database.
+#include "game/economy/object.h"
+#include "game/panels/panels_standin.h"
+#include "game/panels/ui_main.h"
+#include "game/rides/ride_db.h"
+
+void UIMain_GotoStatusPanelForObject(CObject* object) {
+  const RideInfo* info = gRideDatabase.GetRideInfo(object->mId);
+  // A type the database does not hold (the world's own until it reads the database) shows as a ride.
+  const int32_t category = info ? info->mBalance.Int("Research", "Category") : 0;
+  const int32_t kind = info ? info->mBalance.Int("AddOn", "UpgradeType") : 0;
+  const int32_t upgrades = info ? info->mBalance.Int("AddOn", "UpgradesId") : 0;
+  switch (category) {
+    case 0:
+      if (kind == 2) {
+        CreateUpgradeStatusPanel(object);
+      } else if (object->mUpgradeParent) {
+        if (CThing* parent = GetThing(object->mUpgradeParent); parent && parent->GetModel() == CThing::MODEL_OBJECT)
+          CreateRideStatusPanel(static_cast<CObject*>(parent));
+      } else if (upgrades == 0) {
+        CreateRideStatusPanel(object);
+      }
+      break;
+    case 1: CreateShopStatusPanel(object); break;
+    case 2: CreateShowStatusPanel(object); break;
+    case 3:
+      if (object->mFlags & 0x1)
+        CreateToiletStatusPanel(object);
+      else if (object->mFlags & 0x2)
+        CreateStaffRoomStatusPanel(object);
+      else
+        CreateFeatureStatusPanel(object);
+      break;
+    default: break;
+  }
+}

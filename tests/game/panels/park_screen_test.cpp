@@ -1,0 +1,448 @@
+// The park screen over the kit's level: the interface set up for a park with the key tables and the
+// editing tools, presses and keys given to the game view window as the interface delivers them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "game/economy/object.h"
+#include "game/interface/InterfaceCursor.h"
+#include "game/interface/InterfaceMessageQueue.h"
+#include "game/interface/MessageCentre.h"
+#include "game/interface/UIInterface.h"
+#include "game/interface/UI_Base.h"
+#include "game/interface/UI_Units.h"
+#include "game/engine_files.h"
+#include "game/key_tables.h"
+#include "game/panels/panels_standin.h"
+#include "game/panels/ui_main.h"
+#include "game/player_settings.h"
+#include "game/world/things_standin.h"
+#include "game/camera.h"
+#include "launcher/game_switches.h"
+#include "tests/game/sound_fake.h"
+#include "tests/kit/pictures.h"
+#include "tests/game/world/tools_fixture.h"
+
+extern int32_t gGameType;
+
+namespace kvl::test {
+namespace {
+
+class ScreenClock : public clockTickFunction {
+ public:
+  uint32_t tickyticky() override { return now; }
+  uint32_t now = 100000;
+};
+
+int32_t At(int16_t x, int16_t y) { return static_cast<int32_t>(static_cast<uint16_t>(x)) << 16 | static_cast<uint16_t>(y); }
+
+class ParkScreen : public ToolsLevel {
+ protected:
+  void SetUp() override {
+    ToolsLevel::SetUp();
+    panels_standin::Reset();
+    gPlayerSettings.mCurrent.RMBCancelOn = 1;
+    gPlayerSettings.mCurrent.TooltipsOn = 1;
+    UI_SetRealScreenRez(1024, 768);
+    InstallEngineFileCallbacks();
+    kit::GameData cursors;
+    kit::AddParkScreenCursors(cursors);
+    cursors.WriteGameFolder(game());
+    InitialiseKeytables();
+    gUIInterface.InitGeneral();
+    UI_SetClockTickFunction(&clock_);
+    gUIInterface.InitGame();
+    UI_DispatchMessages(4096);
+    gUIMainShiftState = 0;
+  }
+  void TearDown() override {
+    gUIInterface.DeInitGame();
+    UI_DispatchMessages(4096);
+    gUIInterface.DeInitGeneral();
+    DeInitialiseKeyTables();
+    UI_SetClockTickFunction(nullptr);
+    panels_standin::Reset();
+    ToolsLevel::TearDown();
+  }
+  static int32_t Send(int32_t message, int32_t first, int32_t second) {
+    return UI_SendMessage(gGameWindow, message, first, second);
+  }
+  // A grass cell inside the park.
+  MapId Grass() {
+    for (int y = 20; y < 110; ++y)
+      for (int x = 20; x < 110; ++x)
+        if (Mode(x, y) == CELL_GRASS && !(Cell(x, y)->GetFlag() & MAPFLAG_OUTSIDE)) return CMap::IdOf(x, y);
+    return 0;
+  }
+  static int32_t CurrentMode() { return gMouseMode ? gMouseMode->GetMode() : -1; }
+  ScreenClock clock_;
+};
+
+TEST_F(ParkScreen, AClickOverGrassStartsPathDrawingUnderThePathCursor) {
+  ASSERT_NE(gGameWindow, nullptr);
+  ASSERT_NE(gFirstPersonWindow, nullptr);
+  EXPECT_EQ(gUIKeyboardWindow, gGameWindow);
+  // The kit's cursors: 22 slots, the path cursor animated over three frames.
+  ASSERT_NE(gCursorTable, nullptr);
+  auto* path = dynamic_cast<InterfaceWMCursor*>(gCursorTable->GetEntry(3));
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(path->mFrames, 3);
+
+  gIntrface.mPointedCell = Grass();
+  ASSERT_NE(gIntrface.mPointedCell, 0);
+  // Entering describes the cell and starts afresh; each frame describes it again.
+  Send(65537, At(500, 500), 0);
+  EXPECT_EQ(gContextKind, 0);
+  Send(30, 0, 0);
+  EXPECT_EQ(gContextKind, 2);
+  EXPECT_EQ(gGameWindow->mCursor, 3);
+  const int helps = panels_standin::CallsOf("SetHelpTextString");
+  EXPECT_GE(helps, 1);
+  Send(30, 0, 0);
+  EXPECT_EQ(panels_standin::CallsOf("SetHelpTextString"), helps);  // unchanged kind: not rewritten
+
+  Send(65541, 0, At(500, 500));
+  EXPECT_EQ(CurrentMode(), 3);
+}
+
+TEST_F(ParkScreen, ARightClickCancelsTheToolOnlyWhenShortAndStill) {
+  struct Case {
+    const char* what;
+    uint32_t held;
+    int16_t moved;
+    bool cancels;
+  };
+  const Case cases[] = {
+      {"200 ms, still", 200, 0, true},
+      {"201 ms", 201, 0, false},
+      {"8 units", 0, 8, true},
+      {"9 units", 0, 9, false},
+  };
+  for (const Case& c : cases) {
+    gIntrface.mPointedCell = Grass();
+    Send(65537, At(500, 500), 0);
+    Send(65541, 0, At(500, 500));
+    Send(65540, 0, At(500, 500));
+    ASSERT_EQ(CurrentMode(), 3) << c.what;
+    Send(65541, 1, At(500, 500));
+    if (c.moved) Send(65539, At(static_cast<int16_t>(500 + c.moved), 500), 0);
+    clock_.now += c.held;
+    Send(30, 0, 0);
+    Send(65540, 1, At(500, 500));
+    EXPECT_EQ(CurrentMode(), c.cancels ? 1 : 3) << c.what;
+    CMouse::AssignDefaultMode();
+  }
+}
+
+TEST_F(ParkScreen, ControlClickOnARideWithoutTheMoneyPlaysSound29) {
+  CObject* ride = MakeThing<CObject>(Grass(), ObjectId{kRide3}, int32_t{0}, int32_t{0});
+  ASSERT_NE(ride, nullptr);
+  const MapId cell = ride->GetMapId();
+  ASSERT_NE(CCellBase::MapCellOf(cell)->mWho, 0);
+  CCellBase::MapCellOf(cell)->mType = CELL_RIDE;
+  gIntrface.mPointedCell = cell;
+  Bank()->mBalance = -1;
+
+  RecordingAudio audio;
+  XnAudioSystem* oldSystem = gAudioSystem;
+  const int32_t oldWanted = gSoundWanted, oldOn = gSoundSystemOn;
+  gAudioSystem = &audio;
+  gSoundWanted = gSoundSystemOn = 1;
+  gUIMainShiftState = 12;
+  Send(65537, At(400, 400), 0);
+  Send(65541, 0, At(400, 400));
+  EXPECT_EQ(gContextKind, 4);
+  gAudioSystem = oldSystem;
+  gSoundWanted = oldWanted;
+  gSoundSystemOn = oldOn;
+  ASSERT_FALSE(audio.events.empty());
+  EXPECT_EQ(audio.events.back().event, 29u);
+  EXPECT_EQ(CurrentMode(), 1);
+
+  // Without Control the click opens the ride's status panel.
+  gUIMainShiftState = 0;
+  Send(65541, 0, At(400, 400));
+  EXPECT_EQ(panels_standin::CallsOf("CreateRideStatusPanel"), 1);
+}
+
+TEST_F(ParkScreen, ASecondPanelClosesTheFirstAndTakesTheKeyboard) {
+  EXPECT_FALSE(UIMain_CheckPanel());
+  InterfaceWindow* first = gUIRootWindow->CreateObject(1, UIATTR_SHOWN, 501, 100, 100, 400, 400);
+  InterfaceWindow* second = gUIRootWindow->CreateObject(1, UIATTR_SHOWN, 502, 100, 100, 400, 400);
+  UIMain_SetPanel(first);
+  EXPECT_EQ(gUIKeyboardWindow, first);
+  EXPECT_EQ(gKeyTableCamera->mEnabled, 0);
+  EXPECT_TRUE(UIMain_CheckPanel());
+  UIMain_SetPanel(second);
+  EXPECT_EQ(gUIPanelWindow, second);
+  EXPECT_EQ(gUIKeyboardWindow, second);
+  UIMain_CheckPanel();
+  EXPECT_EQ(gUIKeyboardWindow, gGameWindow);
+  EXPECT_EQ(gKeyTableCamera->mEnabled, 1);
+}
+
+TEST_F(ParkScreen, ClosingTheGameViewLetsGoOfHeldCameraKeys) {
+  gKeyTableCamera->KeyDown(-15, 0);
+  gPortWasdHeld[0] = 104;
+  gKeyTableCamera->KeyDown(104, 0);
+  UI_SendMessage(gGameWindow, 4, 0, 0);
+  UI_DispatchMessages(4096);
+  EXPECT_EQ(gGameWindow, nullptr);
+  EXPECT_EQ(gPortWasdHeld[0], 0);
+  for (uint16_t i = 0; i < gKeyTableCamera->mCount; ++i) EXPECT_EQ(gKeyTableCamera->mEntries[i].held, 0) << i;
+}
+
+TEST_F(ParkScreen, TheBankruptMessageIgnoresEarlyClicksButNotEscape) {
+  gUIInterface.Bankrupt(nullptr);
+  ASSERT_NE(gBankruptWindow, nullptr);
+  EXPECT_TRUE(UIMain_IsKeyTableDisabled());
+  EXPECT_EQ(gUIKeyboardWindow, gBankruptWindow);
+  clock_.now += 2000;
+  UI_SendMessage(gBankruptWindow, 65542, 1, 0);
+  EXPECT_NE(gBankruptWindow, nullptr);
+  clock_.now += 1;
+  UI_SendMessage(gBankruptWindow, 65542, 1, 0);
+  EXPECT_EQ(gBankruptWindow, nullptr);
+  EXPECT_FALSE(UIMain_IsKeyTableDisabled());
+
+  gUIInterface.Bankrupt(nullptr);
+  UI_SendMessage(gBankruptWindow, 65547, 27, 0);
+  EXPECT_EQ(gBankruptWindow, nullptr);
+}
+
+TEST_F(ParkScreen, PostLevelLoadRebuildsTheBankruptWindow) {
+  world_->mWorldState = CWorld::WORLD_BANKRUPT;
+  panels_standin::gPanelsHidden = false;
+  gUIInterface.PostLevelLoad();
+  EXPECT_EQ(panels_standin::CallsOf("ToggleGameWindow"), 1);
+  EXPECT_FALSE(UIMain_IsKeyTableDisabled());
+  world_->mWorldState = CWorld::WORLD_RUNNING;
+}
+
+// The receiver passes each event the panels show to the facade, and nothing else.
+TEST_F(ParkScreen, TheReceiverForwardsItsTypes) {
+  CThing* receiver = GetThing(world_->mUIMsgReceiver);
+  ASSERT_NE(receiver, nullptr);
+  for (int type : {18, 10, 7, 8, 27, 15, 19, 28}) EXPECT_TRUE(CMessageCentre::Get()->IsSubscribed(receiver->GetThingId(), type));
+
+  CObject* ride = MakeThing<CObject>(Grass(), ObjectId{kRide3}, int32_t{0}, int32_t{0});
+  const ThingId id = ride->GetThingId();
+  struct Case {
+    CMsg* msg;
+    const char* call;
+  };
+  CMsgRideBrokenDown broken(id);
+  CMsgRideCondemned condemned(id);
+  CMsgRideDeleted deleted(id);
+  CMsgStaffRoomEvent staffRoom(id, 1);
+  CMsgResearchCategoryUpdated research(3);
+  CMsgEvent labOn(5), labOff(6), opened(3);
+  CMsgPeepArrived arrived(id);
+  const Case cases[] = {
+      {&broken, "RideStatusPanel_BreakDown"},
+      {&condemned, "RideStatusPanel_Condemned"},
+      {&deleted, "AllItemsPanel_ItemGone"},
+      {&staffRoom, "StaffRoomStatusPanel_StaffWentIntoStaffRoom"},
+      {&research, "ResearchPanelCategoryComplete"},
+      {&labOn, "MainPanel_EnableResearchButton"},
+      {&arrived, "AllKidsPanel_KidAdded"},
+  };
+  for (const Case& c : cases) {
+    panels_standin::gCalls.clear();
+    CMessageCentre::Get()->PostMessage(c.msg);
+    EXPECT_EQ(panels_standin::CallsOf(c.call), 1) << c.call;
+  }
+  panels_standin::gCalls.clear();
+  CMessageCentre::Get()->PostMessage(&opened);
+  EXPECT_TRUE(panels_standin::gCalls.empty());
+
+  // Enabling research is ignored in the easy game; disabling always passes.
+  const int32_t oldType = gGameType;
+  gGameType = 2;
+  CMessageCentre::Get()->PostMessage(&labOn);
+  EXPECT_TRUE(panels_standin::gCalls.empty());
+  CMessageCentre::Get()->PostMessage(&labOff);
+  ASSERT_EQ(panels_standin::CallsOf("MainPanel_EnableResearchButton"), 1);
+  EXPECT_EQ(panels_standin::gCalls.back().a, 0);
+  gGameType = oldType;
+}
+
+TEST_F(ParkScreen, DeathsOfVisitorsAndStaffLeaveThePanels) {
+  CStandinThing* visitor = MakeThing<CStandinThing>(Grass(), uint8_t{CThing::MODEL_PERSON});
+  CStandinThing* guard = MakeThing<CStandinThing>(Grass(), uint8_t{CThing::MODEL_GUARD});
+  visitor->KillMe();
+  EXPECT_EQ(panels_standin::CallsOf("VisitorStatusPanel_KidGone"), 1);
+  EXPECT_EQ(panels_standin::CallsOf("AllKidsPanel_KidGone"), 1);
+  EXPECT_EQ(panels_standin::CallsOf("LocatorByeByeKid"), 1);
+  guard->KillMe();
+  EXPECT_EQ(panels_standin::CallsOf("StaffStatusPanel_StaffGone"), 1);
+  EXPECT_EQ(panels_standin::CallsOf("AllStaffPanel_StaffGone"), 1);
+  EXPECT_EQ(panels_standin::CallsOf("VisitorStatusPanel_KidGone"), 1);
+}
+
+TEST_F(ParkScreen, TheFrameShowsAQueuedErrorBeforeItsFirstDispatch) {
+  panels_standin::gCalls.clear();
+  gUIInterface.Process();
+  ASSERT_FALSE(panels_standin::gCalls.empty());
+  EXPECT_EQ(panels_standin::gCalls.front().name, "TickUIErrors");
+}
+
+// Cursor pictures as the game reads them, through game paths.
+using CursorPictures = RootsTest;
+
+TEST_F(CursorPictures, FramesAreThirtyTwoPixelSquaresOfTheStrip) {
+  std::filesystem::create_directories(game() / "data");
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool loads;
+    int frames;
+  };
+  const std::vector<Case> cases = {
+      {"96 wide", kit::CursorStrip(3), true, 3},
+      {"40 wide", kit::CursorStrip(1, 8), true, 1},
+      {"32 bits", kit::CursorStrip(2, 0, 32, 32), true, 2},
+      {"taller than a frame", kit::CursorStrip(1, 0, 40), true, 1},
+      {"31 rows", kit::CursorStrip(1, 0, 31), false, 0},
+      {"not a picture", std::vector<uint8_t>(10, 7), false, 0},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(game() / "data" / "c.tga", std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+    InterfaceWMCursor cursor;
+    EXPECT_EQ(cursor.LoadData("data:c.tga"), c.loads) << c.what;
+    EXPECT_EQ(cursor.mFrames, c.frames) << c.what;
+    EXPECT_EQ(cursor.mCursor != nullptr, c.loads) << c.what;
+  }
+  InterfaceWMCursor missing;
+  EXPECT_FALSE(missing.LoadData("data:none.tga"));
+  // Without a picture the cursor does nothing when used, shown or hidden.
+  missing.Use(1);
+  missing.Use(0);
+  EXPECT_EQ(missing.Show(), 0);
+  EXPECT_EQ(missing.Hide(), 0);
+}
+
+TEST(ObjectStates, StaffFramesAndStateColours) {
+  const std::pair<int, int> frames[] = {{-1, 9}, {0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 3}, {7, 9}};
+  for (const auto& [state, frame] : frames) EXPECT_EQ(UIMain_GetStaffStateFrame(state), frame) << state;
+  EXPECT_EQ(UIMain_GetObjectStateRow(21), 385);
+  EXPECT_EQ(UIMain_GetObjectStateTextColour(3), 0xFF321EFFu);
+  EXPECT_EQ(UIMain_GetObjectStateTextColour(0), 0xFFFFFFFFu);
+  EXPECT_EQ(UIMain_GetObjectStateTextColour(22), 0xFF961EFFu);
+}
+
+}  // namespace
+}  // namespace kvl::test
+
+namespace kvl::test {
+namespace {
+
+class LetterKeys : public ParkScreen {
+ protected:
+  void SetUp() override {
+    ParkScreen::SetUp();
+    oldWasd_ = gPortWasdCamera;
+    oldFree_ = gPortFreeCamera;
+    oldPlain_ = gPortPlainKey;
+    gPortWasdCamera = 1;
+    gPortFreeCamera = 0;
+    gPortPlainKey = nullptr;
+    gPortFree = PortFreeRecord{};
+    gFirstPersonFlags = 0;
+  }
+  void TearDown() override {
+    FreeCamera_ReleaseAll();
+    gPortWasdCamera = oldWasd_;
+    gPortFreeCamera = oldFree_;
+    gPortPlainKey = oldPlain_;
+    gPortFree = PortFreeRecord{};
+    gFirstPersonFlags = 0;
+    ParkScreen::TearDown();
+  }
+  static int16_t Held(int16_t code) {
+    const int32_t at = gKeyTableCamera->Search(code, 0);
+    return at < 0 ? -1 : gKeyTableCamera->mEntries[at].held;
+  }
+  uint8_t oldWasd_ = 0, oldFree_ = 0;
+  char (*oldPlain_)(uint8_t) = nullptr;
+};
+
+TEST_F(LetterKeys, WPressesAndReleasesThePanKey) {
+  ASSERT_GE(gKeyTableCamera->Search(104, 0), 0);
+  EXPECT_EQ(PortWasdCameraKey('W', 0, true), 1);
+  EXPECT_EQ(Held(104), 1);
+  EXPECT_EQ(PortWasdCameraKey('W', 0, false), 1);
+  EXPECT_EQ(Held(104), 0);
+  EXPECT_EQ(PortWasdCameraKey('W', 12, true), 0);
+  EXPECT_EQ(Held(104), 0);
+  EXPECT_EQ(PortWasdCameraKey('K', 0, true), 0);
+
+  // Pressed over the park, let go in first person: the park's key is the one released.
+  EXPECT_EQ(PortWasdCameraKey('W', 0, true), 1);
+  gFirstPersonFlags = 0x2;
+  EXPECT_EQ(PortWasdCameraKey('W', 0, false), 1);
+  EXPECT_EQ(Held(104), 0);
+  EXPECT_EQ(gPortWasdHeld[0], 0);
+
+  // Through the game view window, as the interface delivers keys.
+  gFirstPersonFlags = 0;
+  Send(65546, 'W', 0);
+  EXPECT_EQ(Held(104), 1);
+  Send(65547, 'W', 0);
+  EXPECT_EQ(Held(104), 0);
+}
+
+TEST_F(LetterKeys, FreeFlightOnlySetsBits) {
+  gPortFreeCamera = 1;
+  gPortFree.flyMode = 1;
+  const int keys[] = {'Q', 'E', 'Z', 'X', 'W', 'A', 'S', 'D', 8704, 8448};
+  for (int key : keys) EXPECT_EQ(PortWasdCameraKey(key, 0, true), 1) << key;
+  EXPECT_EQ(gPortFree.heldBits, 0x6FFu);
+  for (uint16_t code : gPortFree.heldKeys) EXPECT_EQ(code, 0);
+  for (uint16_t code : gPortWasdHeld) EXPECT_EQ(code, 0);
+  for (int key : keys) EXPECT_EQ(PortWasdCameraKey(key, 0, false), 1) << key;
+  EXPECT_EQ(gPortFree.heldBits, 0u);
+}
+
+TEST_F(LetterKeys, AHeldTabSwitchesFreeFlightOnce) {
+  gPortFreeCamera = 1;
+  EXPECT_EQ(PortWasdCameraKey(9, 0, true), 1);
+  EXPECT_EQ(gPortFree.flyMode, 1);
+  EXPECT_EQ(PortWasdCameraKey(9, 0, true), 1);
+  EXPECT_EQ(gPortFree.flyMode, 1);
+  EXPECT_EQ(PortWasdCameraKey(9, 0, false), 1);
+  EXPECT_EQ(PortWasdCameraKey(9, 0, true), 1);
+  EXPECT_EQ(gPortFree.flyMode, 0);
+  // Out of free flight Q presses its turning key.
+  PortWasdCameraKey(9, 0, false);
+  EXPECT_EQ(PortWasdCameraKey('Q', 0, true), 1);
+  EXPECT_EQ(gPortFree.heldKeys[0], 9472);
+}
+
+// On an AZERTY layout the key at the US W position gives Z; it pans as W does on a US keyboard.
+char AzertyKey(uint8_t position) {
+  switch (position) {
+    case 13: return 'Z';
+    case 0: return 'Q';
+    case 1: return 'S';
+    case 2: return 'D';
+    case 12: return 'A';
+    case 6: return 'W';
+    default: return 0;
+  }
+}
+
+TEST_F(LetterKeys, LettersFollowTheLayoutByKeyPosition) {
+  gPortPlainKey = AzertyKey;
+  EXPECT_EQ(PortWasdCameraKey('Z', 0, true), 1);
+  EXPECT_EQ(Held(104), 1);
+  EXPECT_EQ(PortWasdCameraKey('W', 0, true), 0);
+  EXPECT_EQ(PortWasdCameraKey('Z', 0, false), 1);
+  EXPECT_EQ(Held(104), 0);
+}
+
+}  // namespace
+}  // namespace kvl::test
