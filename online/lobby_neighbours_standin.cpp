@@ -35,7 +35,6 @@ void RegenerateRideSign(uint32_t animSet, const char*, const char*, const char16
 
 using lobby_standin::Call;
 
-void CreateMainMenu(int lobby) { Call("CreateMainMenu", lobby); }
 void CreateLoginPanel() { Call("CreateLoginPanel"); }
 void UI_CreateVersionNumber(bool show) { Call("UI_CreateVersionNumber", show ? 1 : 0); }
 void CreateOnlineOutboxPanel() { Call("CreateOnlineOutboxPanel"); }

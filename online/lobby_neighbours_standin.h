@@ -21,7 +21,6 @@ void RegenerateRideSign(uint32_t animSet, const char* file, const char* mesh, co
 }  // namespace lobby_standin
 
 // The lobby menu (1) or the in-game menu (0).
-void CreateMainMenu(int lobby);
 void CreateLoginPanel();
 void UI_CreateVersionNumber(bool show);
 void CreateOnlineOutboxPanel();

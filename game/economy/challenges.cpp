@@ -336,7 +336,7 @@ void CChallengeHQ::ReceiveMessage(CMsg* msg) {
   switch (msg->GetType()) {
     case 26: {
       auto* add = static_cast<CMsgAddToChallenge*>(msg);
-      if (c->mType == add->mKind && c->mTargetObj == add->mObjectType && mActualThing == 0) mValue += add->mAmount;
+      if (c->mType == add->mKind && c->mTargetObj == add->mObjectId && mActualThing == 0) mValue += add->mAmount;
       break;
     }
     case 17:

@@ -17,12 +17,21 @@
 #include "online/lobby_advisor.h"
 #include "online/lobby_flying.h"
 #include "online/lobby_meshes.h"
+#include "game/panels/panels_standin.h"
 #include "online/lobby_neighbours_standin.h"
 #include "online/lobby_view.h"
 #include "online/online_system.h"
 #include "tests/host/roots_fixture.h"
 
 namespace {
+
+// Main menus the panels' stand-in was asked for: in the lobby (1), or of any kind (-1).
+int LobbyMenusOpened(int64_t inLobby) {
+  int n = 0;
+  for (const panels_standin::Call& c : panels_standin::gCalls)
+    n += c.name == "CreateMainMenu" && (inLobby < 0 || c.a == inLobby);
+  return n;
+}
 
 std::vector<std::string> gFrontTrace;
 
@@ -53,6 +62,7 @@ class LobbyFront : public kvl::test::RootsTest {
     RootsTest::SetUp();
     gFrontTrace.clear();
     lobby_standin::Calls().clear();
+    panels_standin::Reset();
     gLobbyReturnFlag = 0;
     gLobbyOutboxMailStandin = 0;
     gGame.quitRequested = 0;
@@ -129,6 +139,7 @@ TEST_F(LobbyFront, TheFirstScreenFollowsPublishingTheReturnFlagAndThePlayer) {
   };
   for (const Case& c : cases) {
     lobby_standin::Calls().clear();
+    panels_standin::Reset();
     CFSOnlineSystem::Instance()->mPublishing = c.publishing ? 1 : 0;
     gLobbyReturnFlag = c.returning ? 1 : 0;
     UserInfo()->mCurrentSlot = c.player ? static_cast<EFSUserInfoGameUser>(0) : kGameUserNone;
@@ -172,6 +183,7 @@ TEST_F(LobbyFront, TheStandInThemeIslandsChooseToPlayOnTheFirstFrameAndQuitWins)
   gLobby = new CLBLobby;
   gLobby->Init();
   lobby_standin::Calls().clear();
+  panels_standin::Reset();
   EXPECT_EQ(gLobby->Tick(), kLobbyPlay);
   EXPECT_EQ(lobby_standin::CallsOf("ThemeIslands::EnterCurrentIsland"), 1);
 }
@@ -214,11 +226,11 @@ TEST_F(LobbyFront, TheWindowAndItsMailIconLiveUnderTheRootWindow) {
   // Escape released reaches the screen system through the window: no screen takes it, so the lobby
   // menu opens and the key still reaches the visible components; the press never opens it.
   UI_SendMessage(gLobby->mWindow, 65546, 27, 0);
-  EXPECT_EQ(lobby_standin::CallsOf("CreateMainMenu"), 0);
+  EXPECT_EQ(LobbyMenusOpened(-1), 0);
   UI_SendMessage(gLobby->mWindow, 65547, 13, 0);
-  EXPECT_EQ(lobby_standin::CallsOf("CreateMainMenu"), 0);
+  EXPECT_EQ(LobbyMenusOpened(-1), 0);
   UI_SendMessage(gLobby->mWindow, 65547, 27, 0);
-  EXPECT_EQ(lobby_standin::CallsOf("CreateMainMenu 1"), 1);
+  EXPECT_EQ(LobbyMenusOpened(1), 1);
   EXPECT_EQ(lobby_standin::CallsOf("ThemeIslands::ProcessCancel"), 1);
   EXPECT_EQ(lobby_standin::CallsOf("ThemeIslands::KeyReleased 27"), 1);
 
@@ -257,10 +269,10 @@ TEST_F(LobbyFront, AHiddenComponentGetsOnlyCloseAndAHandledCancelOpensNoMenu) {
   EXPECT_EQ(shown.calls,
             (std::vector<std::string>{"Tick", "Render", "Cancel", "Message 65547", "Close"}));
   EXPECT_EQ(hidden.calls, (std::vector<std::string>{"Close"}));
-  EXPECT_EQ(lobby_standin::CallsOf("CreateMainMenu"), 0);
+  EXPECT_EQ(LobbyMenusOpened(-1), 0);
   shown.handles = 0;
   screens.ProcessCancel();
-  EXPECT_EQ(lobby_standin::CallsOf("CreateMainMenu 1"), 1);
+  EXPECT_EQ(LobbyMenusOpened(1), 1);
   screens.UnRegister(&shown);
   screens.UnRegister(&hidden);
   gLobbyScreens = nullptr;
@@ -269,7 +281,7 @@ TEST_F(LobbyFront, AHiddenComponentGetsOnlyCloseAndAHandledCancelOpensNoMenu) {
 TEST_F(LobbyFront, WithoutComponentsEscapeOpensTheLobbyMenu) {
   CLBScreenSystem screens;
   screens.WindowMessagesFn(kLobbyKeyReleased, kEscapeKey, 0);
-  EXPECT_EQ(lobby_standin::CallsOf("CreateMainMenu 1"), 1);
+  EXPECT_EQ(LobbyMenusOpened(1), 1);
 }
 
 }  // namespace
