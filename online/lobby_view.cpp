@@ -14,6 +14,7 @@
 #include "game/camera.h"
 #include "game/player_settings.h"
 #include "game/shell_balance.h"
+#include "online/lobby_vectors.h"
 
 namespace {
 
@@ -22,17 +23,8 @@ constexpr uint32_t kLobbyFlagsKept = 0xFBFEDFFF, kLobbyFlagsSet = 0x04000000;
 constexpr uint32_t kLobbyFog = 0x44DDFFFF;
 constexpr int32_t kFadeBig = 8007;
 
-// Scales v to unit length; false (v untouched) when it has no length.
-bool Unit(s3DPoint& v) {
-  const double length = std::sqrt(double{v.x} * v.x + double{v.y} * v.y + double{v.z} * v.z);
-  if (!(length > 0) || !std::isfinite(length)) return false;
-  v = {static_cast<float>(v.x / length), static_cast<float>(v.y / length), static_cast<float>(v.z / length)};
-  return true;
-}
-
-s3DPoint Cross(const s3DPoint& a, const s3DPoint& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+using lobby_vectors::Cross;
+using lobby_vectors::Unit;
 
 float Byte(uint32_t word, int shift) { return static_cast<float>((word >> shift) & 0xFF) / 255.0f; }
 

@@ -5,6 +5,7 @@
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
+#include "game/economy/park_walks.h"
 #include "game/economy/park_stats_standin.h"
 #include "game/people/person.h"
 #include "game/rides/ride_db.h"
@@ -28,15 +29,7 @@ void EachThing(Visit visit) {
   }
 }
 
-// Every attraction of the world's list, bounded so a looped list cannot hang.
-template <typename Visit>
-void EachObject(Visit visit) {
-  if (!gWorld) return;
-  int steps = 0;
-  for (CThing* t = GetThing(gWorld->mFirstObject); t && t->mModel == CThing::MODEL_OBJECT && steps < kThingArraySize;
-       t = GetThing(static_cast<CObject*>(t)->mNext), ++steps)
-    visit(static_cast<CObject*>(t));
-}
+using park_walks::EachObject;
 
 // Visitors inside the park.
 template <typename Visit>

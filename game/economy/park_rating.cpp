@@ -6,6 +6,7 @@
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
+#include "game/economy/park_walks.h"
 #include "game/economy/park_stats_standin.h"
 #include "game/people/person.h"
 #include "game/world/map.h"
@@ -15,14 +16,7 @@ namespace {
 
 constexpr int64_t kDay = 864000000000LL;
 
-template <typename Visit>
-void EachObject(Visit visit) {
-  if (!gWorld) return;
-  int steps = 0;
-  for (CThing* t = GetThing(gWorld->mFirstObject); t && t->mModel == CThing::MODEL_OBJECT && steps < kThingArraySize;
-       t = GetThing(static_cast<CObject*>(t)->mNext), ++steps)
-    visit(static_cast<CObject*>(t));
-}
+using park_walks::EachObject;
 
 // Every map cell with its column and row.
 template <typename Visit>
