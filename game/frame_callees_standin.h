@@ -55,8 +55,6 @@ void BMP_Tick();
 void TickFlashObjects();
 void TickRideHighlights();
 void CoasterUserInputTick();
-void CoasterTickPreRender();
-void CoasterTickPostRender();
 void PointedCell_Process();
 void PointedThing_Compute();
 void COnlineControl_Update();
