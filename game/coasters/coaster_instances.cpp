@@ -395,8 +395,8 @@ void CoasterTickPostRender() {
 
 void CoasterUVAnimTick(tag_sCoasterInstance* c) {
   const uint32_t now = GetRideAnimTime(0);
-  float d = static_cast<float>(static_cast<int64_t>(now) - static_cast<int64_t>(c->sTrack.uiUVAnimTime)) / 1000.0f *
-            c->fSpeedScale;
+  // The clock wraps: the elapsed time is the unsigned difference.
+  float d = static_cast<float>(static_cast<uint32_t>(now - c->sTrack.uiUVAnimTime)) / 1000.0f * c->fSpeedScale;
   const tag_sCoasterType* type = c->psType;
   for (uint32_t i = 0; c->sTrack.pfUVOffsets && i < type->uiNumTextures; ++i) {
     float& offset = c->sTrack.pfUVOffsets[i];
