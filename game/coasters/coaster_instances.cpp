@@ -108,7 +108,7 @@ void InstanceCoasterTrains(tag_sCoasterType* type, tag_sCoasterInstance* c, int 
   const uint32_t trains = type->uiMaxTrains, cars = type->uiCarsPerTrain;
   t.psTrains = trains ? CoasterNew<sTrainInstance>(trains) : nullptr;
   t.puiTrainWords = trains ? CoasterNew<uint32_t>(trains) : nullptr;
-  t.psCars = trains * cars ? CoasterNew<sCarInstance>(trains * cars) : nullptr;
+  t.psCars = trains * cars != 0 ? CoasterNew<sCarInstance>(trains * cars) : nullptr;
   t.psSeatBuffer = type->uiTotalSeats ? CoasterNew<uint32_t>(2 * type->uiTotalSeats) : nullptr;
   uint32_t* seat = t.psSeatBuffer;
   for (uint32_t i = 0; i < trains; ++i) {

@@ -53,12 +53,18 @@ void PosePylonChannel(tag_sRideAnimSet* set, uint32_t channel, float fraction) {
 }
 
 int NodeWorldMatrix(tag_sRideAnimSet* set, uint32_t record, sMatrix* out) {
-  tag_sMesh* mesh = set ? set->mesh : nullptr;
-  if (!mesh || !mesh->model || !mesh->dataNodes || record >= mesh->model->us_NumEmbedded) return 0;
-  KVProcessEmbeddedData(mesh);
-  const sDataNodeEntry& e = mesh->dataNodes->entries[record];
-  if (!e.world) return 0;
-  *out = *e.world;
+  tag_sV3E2Header* model = RideSetModel(set);
+  if (!model || record >= model->us_NumEmbedded) return 0;
+  tag_sMiniNode* node = DataNodeOfRecord(model, record);
+  if (!node) return 0;
+  // The node's matrix through its parents': right for a posed model whether it is drawn or not.
+  sMatrix m = node->s_Matrix;
+  for (uint32_t parent = node->p_Parent, guard = 0; parent && guard < 256; ++guard) {
+    const tag_sMiniNode* p = V3E2At<tag_sMiniNode>(parent);
+    CombineMatricesNoWDest1st(&m, &p->s_Matrix);
+    parent = p->p_Parent;
+  }
+  *out = m;
   return 1;
 }
 

@@ -6,7 +6,11 @@
 #include "game/coasters/coaster_standin.h"
 #include "game/economy/object.h"
 #include "game/rides/ride_anim.h"
+#include "game/rides/ride_instances.h"
+#include "game/rides/ride_types.h"
+#include "tests/engine/v3e2_support.h"
 #include "tests/game/coasters/coaster_support.h"
+#include "tests/kit/models.h"
 
 namespace {
 
@@ -64,6 +68,63 @@ TEST_F(CoasterInstances, ANewCoasterIsEditedAtSpeedSixtyWithItsTrains) {
   DestroyCoasterInstanceFromEntranceID(600);
   EXPECT_EQ(gCoasterInstances, nullptr);
   EXPECT_EQ(gObjectTableCount, 0);
+}
+
+// A station model whose control nodes 1 to 3 lie along its platform.
+kvl::kit::Mesh StationMesh() {
+  kvl::kit::Mesh mesh("station");
+  const uint16_t wood = mesh.Texture({"wood.tga"});
+  mesh.Node("station").Box("station", {0, 0, 0}, {30, 2, 10}, 1, wood);
+  mesh.Mini("control1", "station", {5, 2, 5});
+  mesh.Mini("control2", "station", {15, 2, 5});
+  mesh.Mini("control3", "station", {25, 2, 5});
+  mesh.FirstDataNode(1);
+  for (uint32_t id = 1; id <= 3; ++id) {
+    kvl::kit::Embedded node;
+    node.flags = 0x400010;
+    node.identifier = id;
+    mesh.AddEmbedded(node);
+  }
+  return mesh;
+}
+
+TEST_F(CoasterInstances, TheStationsControlNodesGiveItsPylons) {
+  kvl::test::MemoryModels models;
+  SetAnimationDetail(0);
+  SetRideAnimTime(0);
+  models.Add("station.md2", StationMesh().Bytes());
+  tag_sRideAnimSet* station = nullptr;
+  ASSERT_EQ(LoadRideAnimSet("station.md2", 0x202, &station, nullptr, 1), 1);
+  const uint32_t slot = kRideSetSlots - 3;
+  gRideAnimSets[slot] = station;
+  tag_sCoasterInstance* c = Buy(slot);
+  ASSERT_NE(c, nullptr);
+  const sPylonRecord* p = c->sTrack.psFirstPylon;
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->uiFlags, PYLON_SYSTEM | PYLON_STATION);
+  EXPECT_EQ(p->psControl, &type_->sNormalControl);
+  ASSERT_NE(p->psNext, nullptr);
+  EXPECT_EQ(p->psNext->uiFlags, PYLON_NO_MODEL | PYLON_SYSTEM | PYLON_STATION);
+  ASSERT_NE(p->psNext->psNext, nullptr);
+  EXPECT_EQ(p->psNext->psNext->uiCellX, 2u);
+  EXPECT_EQ(c->sTrack.psLastPylon, p->psNext->psNext);
+  const tag_sTrackBrace* first = c->sTrack.psFirstBrace;
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->uiFlags & BRACE_NO_BACKWARD);
+  EXPECT_FLOAT_EQ(first->sControl.sPos.x, 5.0f);
+  EXPECT_FLOAT_EQ(first->sControl.sPos.y, 2.0f);
+  ASSERT_NE(first->psNext, nullptr);
+  EXPECT_FLOAT_EQ(first->psNext->sControl.sPos.x, 15.0f);
+  const tag_sTrackBrace* last = c->sTrack.psLastBrace;
+  EXPECT_EQ(last, first->psNext->psNext);
+  EXPECT_TRUE(last->uiFlags & BRACE_NO_FORWARD);
+  EXPECT_EQ(last->uiNumber, 2u);
+  EXPECT_EQ(c->sTrack.psBuildBrace, last);
+  EXPECT_EQ(c->psFlashingBrace, last);
+  EXPECT_FLOAT_EQ(c->fBraceSpan, 2.0f);
+  DestroyCoasterInstanceFromEntranceID(slot);
+  gRideAnimSets[slot] = nullptr;
+  DestroyRideAnimSet(station, 0);
 }
 
 TEST_F(CoasterInstances, TheTableHoldsTwoHundredAndFiftyFive) {
