@@ -5,6 +5,7 @@
 #include "engine/v3e2.h"
 #include "game/camera.h"
 #include "game/camera_neighbours_standin.h"
+#include "game/coasters/coaster_instances.h"
 #include "game/data_nodes.h"
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
