@@ -1,5 +1,6 @@
 #include "game/coasters/coaster_instances.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "game/economy/object.h"
 #include "game/korvoland.h"
 #include "game/mesh_instancing.h"
+#include "game/mesh_wrappers.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
@@ -165,8 +167,8 @@ void DestroyCoasterInstance(tag_sCoasterInstance* c) {
   if (gCoasterInstanceCount) --gCoasterInstanceCount;
   DestroyCoasterTrains(c);
   for (tag_sDMeshSet* m = c->psTrackMeshes; m;) {
-    tag_sDMeshSet* next = m->psNext;
-    DestroyDynamicMeshSetInstance(m);
+    tag_sDMeshSet* next = m->next;
+    DestroyDynamicMeshSetInstance(m, nullptr, 0);
     m = next;
   }
   c->psTrackMeshes = nullptr;
@@ -393,6 +395,40 @@ void CoasterTickPostRender() {
   gCoasterCurrentData = nullptr;
 }
 
+namespace {
+
+// Moves v by -d on every texture coordinate that a face over a scrolling texture uses.
+void ScrollTrackMeshUVs(tag_sDMeshSet* m, float d) {
+  const sDTextureSet* textures = m->textures;
+  if (!m->model || !textures || !textures->names) return;
+  for (uint32_t s = 0; s < m->numSubMeshes; ++s) {
+    const sDSubMesh& sub = m->subMeshes[s];
+    const tag_sNode* node = sub.node;
+    if (!node || !sub.faceSets) continue;
+    auto* uvs = V3E2At<float>(node->p_UVs);
+    const auto* faces = V3E2At<sFace>(node->p_Faces);
+    const uint32_t count = sub.numUVs;
+    if (!uvs || !faces || !count) continue;
+    // One mark per texture coordinate of this mesh, however many it has.
+    std::vector<uint8_t> marked(count, 0);
+    for (uint32_t k = 0; k < sub.numFaceSets; ++k) {
+      const sFaceSet& set = sub.faceSets[k];
+      if (!set.p_Texture || set.p_Texture < m->model->p_Textures) continue;
+      const uint32_t texture = (set.p_Texture - m->model->p_Textures) / static_cast<uint32_t>(sizeof(sTexture));
+      if (texture >= textures->textureCount || !(textures->names[texture].flags & TEXTURE_SCROLLS)) continue;
+      const uint32_t end = std::min<uint32_t>(uint32_t{set.us_FirstFace} + set.us_NumFaces, sub.numFaces);
+      for (uint32_t f = set.us_FirstFace; f < end; ++f)
+        for (uint16_t v : faces[f].us_Vertex)
+          if (v < count) marked[v] = 1;
+    }
+    // Blocks of four u then four v.
+    for (uint32_t v = 0; v < count; ++v)
+      if (marked[v]) uvs[(v / 4) * 8 + 4 + v % 4] -= d;
+  }
+}
+
+}  // namespace
+
 void CoasterUVAnimTick(tag_sCoasterInstance* c) {
   const uint32_t now = GetRideAnimTime(0);
   // The clock wraps: the elapsed time is the unsigned difference.
@@ -407,20 +443,7 @@ void CoasterUVAnimTick(tag_sCoasterInstance* c) {
       d -= whole;
     }
   }
-  const sCoasterTextureSet* textures = type->psTextures;
-  for (tag_sDMeshSet* m = c->psTrackMeshes; m; m = m->psNext) {
-    // One mark per texture coordinate of this mesh, however many it has.
-    std::vector<uint8_t> marked(m->uiNumUVs, 0);
-    for (uint32_t f = 0; f < m->uiNumFaces; ++f) {
-      const sTrackMeshFace& face = m->pasFaces[f];
-      if (!textures || face.usTexture >= textures->uiNumTextures) continue;
-      if (!(textures->pasTextures[face.usTexture].uiFlags & TEXTURE_SCROLLS)) continue;
-      for (uint16_t uv : face.ausUV)
-        if (uv < m->uiNumUVs) marked[uv] = 1;
-    }
-    for (uint32_t k = 0; k < m->uiNumUVs; ++k)
-      if (marked[k]) m->pfUVs[2 * k + 1] -= d;
-  }
+  for (tag_sDMeshSet* m = c->psTrackMeshes; m; m = m->next) ScrollTrackMeshUVs(m, d);
   c->sTrack.uiUVAnimTime = now;
 }
 

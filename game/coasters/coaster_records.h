@@ -16,6 +16,7 @@ struct tag_sTrackBrace;
 struct tag_sCoasterInstance;
 struct sPylonRecord;
 class CObject;
+struct tag_sDMeshSet;  // engine/dynamic_mesh_set.h
 
 // The orientation at a point of the track. Bit 0 of uiFlags: inverted.
 struct sCoasterOrientation {
@@ -134,19 +135,6 @@ struct sTrainInstance {
   float fSpeed;
   sCarInstance* psFirstCar;
   sCarInstance* psCentreCar;
-};
-
-// One extruded track mesh: its faces name a texture and three texture coordinates.
-struct sTrackMeshFace {
-  uint16_t usTexture;
-  uint16_t ausUV[3];
-};
-struct tag_sDMeshSet {
-  tag_sDMeshSet* psNext;
-  uint32_t uiNumFaces;
-  sTrackMeshFace* pasFaces;
-  uint32_t uiNumUVs;
-  float* pfUVs;  // u, v pairs
 };
 
 // One sample of the track, every fSampleSpacing units along it.

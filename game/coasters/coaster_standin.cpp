@@ -23,12 +23,6 @@ std::set<uint32_t>& Flashing() {
 void CreateExtrudeFaceStorage(uint32_t, uint32_t) {}
 void GenerateExtrusions(tag_sCoasterInstance*) { ++gCalls.extrusions; }
 void GetNewTrackMeshSet(int) {}
-void DestroyDynamicMeshSetInstance(tag_sDMeshSet* set) {
-  if (!set) return;
-  CoasterFree(set->pasFaces);
-  CoasterFree(set->pfUVs);
-  CoasterFree(set);
-}
 void RecalcTrackBounds(tag_sCoasterInstance*) {}
 void DoCollisionChecking(tag_sCoasterInstance*) { ++gCalls.collisionChecks; }
 void RemoveBraceFromCollisionSystem(tag_sTrackBrace*) {}

@@ -24,7 +24,6 @@ extern Calls gCalls;
 void CreateExtrudeFaceStorage(uint32_t faces, uint32_t textures);
 void GenerateExtrusions(tag_sCoasterInstance* coaster);
 void GetNewTrackMeshSet(int finish);
-void DestroyDynamicMeshSetInstance(tag_sDMeshSet* set);
 // Collision.
 void RecalcTrackBounds(tag_sCoasterInstance* coaster);
 void DoCollisionChecking(tag_sCoasterInstance* coaster);

@@ -7,6 +7,7 @@
 #include "game/coasters/coaster_spline.h"
 #include "game/coasters/coaster_standin.h"
 #include "game/coasters/coaster_tangents.h"
+#include "game/mesh_wrappers.h"
 
 const tag_sCoasterType* gTrackTextureCacheType = nullptr;
 uint32_t gExtrudeTextureFlags[64] = {};
@@ -250,9 +251,9 @@ void GenerateTrack(tag_sCoasterInstance* coaster) {
   gCoasterCurrentData = &coaster->sTrack;
   const tag_sCoasterType* type = coaster->psType;
   if (type != gTrackTextureCacheType) {
-    const sCoasterTextureSet* set = type ? type->psTextures : nullptr;
-    for (uint32_t i = 0; set && i < set->uiNumTextures && i < 64; ++i)
-      gExtrudeTextureFlags[i] = (set->pasTextures[i].uiFlags & TEXTURE_SELF_ILLUMINATING) ? 1 : 0;
+    const sDTextureSet* set = type ? type->psTextures : nullptr;
+    for (uint32_t i = 0; set && i < set->textureCount && i < 64; ++i)
+      gExtrudeTextureFlags[i] = (set->names[i].flags & TEXTURE_SELF_ILLUMINATING) ? 1 : 0;
     gTrackTextureCacheType = type;
   }
   RecalcBraceTangents();
@@ -263,8 +264,8 @@ void GenerateTrack(tag_sCoasterInstance* coaster) {
   RecalcTrackBounds(coaster);
   DoCollisionChecking(coaster);
   for (tag_sDMeshSet* m = coaster->psTrackMeshes; m;) {
-    tag_sDMeshSet* next = m->psNext;
-    DestroyDynamicMeshSetInstance(m);
+    tag_sDMeshSet* next = m->next;
+    DestroyDynamicMeshSetInstance(m, nullptr, 0);
     m = next;
   }
   coaster->psTrackMeshes = nullptr;

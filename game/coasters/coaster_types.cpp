@@ -7,7 +7,7 @@
 #include "engine/v3e2.h"
 #include "game/coasters/coaster_pylon_models.h"
 #include "game/exit_error.h"
-#include "game/mesh_wrappers_standin.h"
+#include "game/mesh_wrappers.h"
 #include "game/rides/ride_types.h"
 
 tag_sCoasterType* gCoasterTypes[kMaxCoasterTypes] = {};
@@ -87,29 +87,26 @@ void SetPylonDefaults(sPylonControl* c, int special) {
 int CreateCoasterTrackMasterDMeshSet(tag_sCoasterType* type, const char* textureFolder, const Reader& r) {
   const int32_t n = r.Rows("asTextureData");
   if (n <= 0) return 0;
-  auto* set = CoasterNew<sCoasterTextureSet>();
-  set->pcFolder = CopyText(textureFolder);
-  set->uiNumTextures = static_cast<uint32_t>(n) + 3;
-  set->pasTextures = CoasterNew<sCoasterTexture>(set->uiNumTextures);
+  auto* set = CoasterNew<sDTextureSet>();
+  auto* names = CoasterNew<sDTextureName>(static_cast<uint32_t>(n) + 3);
+  set->folder = CopyText(textureFolder);
+  set->textureCount = static_cast<uint32_t>(n) + 3;
+  set->names = names;
   type->psTextures = set;
   for (int32_t i = 0; i < n; ++i) {
-    sCoasterTexture& t = set->pasTextures[i];
-    t.pcName = CopyText(r.Text("asTextureData", "pcTextureFilename", i));
-    t.uiFlags = r.Int("asTextureData", "bIsSelfIlluminating", i) ? 6 : 2;
-    t.fScrollRate = r.Float("asTextureData", "fScrollRate", i);
-    if (t.fScrollRate != 0) {
-      t.uiFlags |= TEXTURE_SCROLLS;
+    sDTextureName& t = names[i];
+    t.name = CopyText(r.Text("asTextureData", "pcTextureFilename", i));
+    t.flags = r.Int("asTextureData", "bIsSelfIlluminating", i) ? 6 : 2;
+    t.scrollRate = r.Float("asTextureData", "fScrollRate", i);
+    if (t.scrollRate != 0) {
+      t.flags |= TEXTURE_SCROLLS;
       type->uiFlags |= CTYPE_SCROLLS;
     }
   }
-  for (int i = 0; i < 3; ++i) {
-    sCoasterTexture& t = set->pasTextures[n + i];
-    t.pcName = const_cast<char*>(kSharedTextures[i]);
-    t.uiFlags = 7;
-    t.iShared = 1;
-  }
+  for (int i = 0; i < 3; ++i) names[n + i] = {kSharedTextures[i], 7, 0};
   type->uiNumTextures = static_cast<uint32_t>(n);
   type->psMeshParams = CoasterNew<sTrackMeshParams>();
+  type->psMasterMesh = CoasterNew<tag_sDMeshSet>();
   return 1;
 }
 
@@ -587,9 +584,50 @@ tag_sCoasterType* LoadCoasterTypeDataFile(uint32_t rideType, const char* itemFol
   SetCoasterTypeDefaults(type);
   gCoasterSetupError = "";
   CreateCoasterFromSamFile(type, textureFolder, balance);
-  if (type->psTextures) type->psTextures->pcSharedFolder = kCoasterSharedTextureFolder;
+  if (type->psTextures) type->psTextures->sharedFolder = kCoasterSharedTextureFolder;
   return type;
 }
+
+namespace {
+
+// The master track mesh "TrackMaster" over the type's textures, with the capacities of one
+// extruded track section; when it cannot be made the textures are given back.
+int CreateTrackSectionMesh(tag_sCoasterType* type) {
+  sTrackMeshParams& m = *type->psMeshParams;
+  m.uiFaces = type->uiSectionFaces;
+  m.uiVerts = m.uiVerts2 = type->uiSectionVerts;
+  m.uiTextures = type->psTextures->textureCount;
+  m.sBoundsMin = {0, 0, 0};
+  m.sBoundsMax = {800, 800, 800};
+  SetMatrixIdentity(&m.sTransform);
+  sDSubMesh& sub = m.sSubMesh;
+  sub = sDSubMesh{};
+  sub.numFaces = m.uiFaces;
+  sub.numVertices = m.uiVerts;
+  sub.numUVs = m.uiVerts2;
+  sub.numFaceSets = sub.numTextures = m.uiTextures;
+  sub.tail.box.minimum = m.sBoundsMin;
+  sub.tail.box.maximum = m.sBoundsMax;
+  tag_sDMeshSet& set = *type->psMasterMesh;
+  set = tag_sDMeshSet{};
+  set.numSubMeshes = 1;
+  set.subMeshes = &sub;
+  set.matrix = &m.sTransform;
+  if (!DMLoadTextures(type->psTextures) || !DMCreateMesh(&set, type->psTextures, "TrackMaster", DMBUILD_IDENTITY_LISTS)) {
+    DMFreeTextures(type->psTextures);
+    return 0;
+  }
+  // One empty face set over each texture; the extrusion fills them.
+  for (uint32_t k = 0; k < m.uiTextures; ++k) {
+    sFaceSet& faces = sub.faceSets[k];
+    faces = sFaceSet{};
+    faces.p_Texture = set.model->p_Textures + static_cast<uint32_t>(k * sizeof(sTexture));
+    faces.us_FirstVertex = 1;  // empty: the last vertex lies before the first
+  }
+  return 1;
+}
+
+}  // namespace
 
 tag_sCoasterType* LoadCoasterType(uint32_t rideType, const char* itemFolder, CCoasterBalance* balance) {
   char textures[1024];
@@ -604,19 +642,9 @@ tag_sCoasterType* LoadCoasterType(uint32_t rideType, const char* itemFolder, CCo
   }
   if (tag_sRideAnimSet* set = GetRideType(rideType)) set->flags |= RSET_COASTER;
   if (type->uiSectionFaces > gCoasterMaxSectionFaces) gCoasterMaxSectionFaces = type->uiSectionFaces;
-  if (type->psTextures && type->psTextures->uiNumTextures > gCoasterMaxTextures)
-    gCoasterMaxTextures = type->psTextures->uiNumTextures;
-  if (type->iUsable && type->psMeshParams) {
-    sTrackMeshParams& m = *type->psMeshParams;
-    m.uiFaces = type->uiSectionFaces;
-    m.uiVerts = m.uiVerts2 = type->uiSectionVerts;
-    m.uiTextures = type->psTextures->uiNumTextures;
-    m.sBoundsMin = {0, 0, 0};
-    m.sBoundsMax = {800, 800, 800};
-    SetMatrixIdentity(&m.sTransform);
-    type->iMasterMesh = DMCreateMesh("TrackMaster", static_cast<int32_t>(m.uiFaces));
-    if (!type->iMasterMesh) type->iUsable = 0;
-  }
+  if (type->psTextures && type->psTextures->textureCount > gCoasterMaxTextures)
+    gCoasterMaxTextures = type->psTextures->textureCount;
+  if (type->iUsable && type->psMeshParams && type->psMasterMesh && !CreateTrackSectionMesh(type)) type->iUsable = 0;
   if (type->iUsable) {
     SetupTrainType(type, itemFolder);
     LoadCoasterPylons(type, itemFolder);
@@ -677,13 +705,18 @@ void DestroyCoasterTypes() {
     for (uint32_t c = 0; c < t->uiNumCarTypes; ++c) CoasterFree(t->pasCarTypes[c].pcMeshFilename);
     CoasterFree(t->pasCarTypes);
     if (t->psTextures) {
-      for (uint32_t k = 0; k < t->psTextures->uiNumTextures; ++k)
-        if (!t->psTextures->pasTextures[k].iShared) CoasterFree(t->psTextures->pasTextures[k].pcName);
-      if (t->iMasterMesh) DMFreeMesh("TrackMaster");
-      CoasterFree(t->psTextures->pasTextures);
-      CoasterFree(t->psTextures->pcFolder);
+      // The shared names that follow the file's are not owned.
+      auto* names = const_cast<sDTextureName*>(t->psTextures->names);
+      for (uint32_t k = 0; k < t->uiNumTextures; ++k) CoasterFree(const_cast<char*>(names[k].name));
+      DMFreeTextures(t->psTextures);
+    }
+    if (t->psMasterMesh) DMFreeMesh(t->psMasterMesh);
+    if (t->psTextures) {
+      CoasterFree(const_cast<sDTextureName*>(t->psTextures->names));
+      CoasterFree(const_cast<char*>(t->psTextures->folder));
       CoasterFree(t->psTextures);
     }
+    CoasterFree(t->psMasterMesh);
     CoasterFree(t->psMeshParams);
     if (t->pasCrossSections) CoasterFree(t->pasCrossSections[t->uiNumCrossSections].pasEdges);
     CoasterFree(t->pasPoints);

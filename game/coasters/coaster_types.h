@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/dynamic_mesh_set.h"
 #include "game/balance.h"
 #include "game/coasters/coaster_records.h"
 
@@ -105,24 +106,14 @@ struct sPylonControl {
   uint32_t uiModelRideType;
 };
 
-// A track texture.
+// Track texture flags, as the type's texture set names them.
 inline constexpr uint32_t TEXTURE_SELF_ILLUMINATING = 0x4, TEXTURE_SCROLLS = 0x20;
-struct sCoasterTexture {
-  char* pcName;
-  uint32_t uiFlags;
-  float fScrollRate;
-  int32_t iShared;  // 1 for the three shared ones (their names are not owned)
-};
-struct sCoasterTextureSet {
-  char* pcFolder;
-  const char* pcSharedFolder;
-  uint32_t uiNumTextures;
-  sCoasterTexture* pasTextures;
-};
+// The master track mesh's creation record, and the sub-mesh descriptor made from it.
 struct sTrackMeshParams {
   uint32_t uiFaces, uiVerts, uiVerts2, uiTextures, uiSpare;
   s3DPoint sBoundsMin, sBoundsMax;
   sMatrix sTransform;
+  sDSubMesh sSubMesh;
 };
 
 // Type flags.
@@ -134,8 +125,8 @@ struct tag_sCoasterType {
   uint32_t uiFlags;
   float fCurviness, fStraightDivisor, fAutoBankDivisor;
   sTrackMeshParams* psMeshParams;
-  int32_t iMasterMesh;  // 1 while the master track mesh is made
-  sCoasterTextureSet* psTextures;
+  tag_sDMeshSet* psMasterMesh;  // "TrackMaster", built while DMESH_BUILT is set
+  sDTextureSet* psTextures;      // the file's textures, then the three shared ones
   uint32_t uiNumTextures;  // the file's, without the shared ones
   float fAccelerationPerHeight, fUphillAccelModifier, fDownhillAccelModifier;
   uint32_t uiSectionVerts, uiSectionVerts2, uiMeshParam;

@@ -5,6 +5,7 @@
 #include "game/coasters/coaster_pylons.h"
 #include "game/coasters/coaster_standin.h"
 #include "game/economy/object.h"
+#include "game/mesh_wrappers.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
@@ -193,27 +194,51 @@ TEST_F(CoasterInstances, ScrollingTexturesCarryTheReducedDelta) {
   tag_sCoasterInstance* c = Buy(602);
   ASSERT_NE(c, nullptr);
   // Both file textures scroll here.
-  type_->psTextures->pasTextures[0].uiFlags |= TEXTURE_SCROLLS;
+  auto* names = const_cast<sDTextureName*>(type_->psTextures->names);
+  names[0].flags |= TEXTURE_SCROLLS;
   c->fSpeedScale = 1.0f;
   c->sTrack.pfUVOffsets[0] = 0.9f;
   c->sTrack.pfUVOffsets[1] = 0.0f;
-  // One mesh of 300 coordinates: a face with the scrolling texture 1 uses coordinate 290.
-  auto* mesh = CoasterNew<tag_sDMeshSet>();
-  mesh->uiNumUVs = 300;
-  mesh->pfUVs = CoasterNew<float>(600);
-  mesh->uiNumFaces = 2;
-  mesh->pasFaces = CoasterNew<sTrackMeshFace>(2);
-  mesh->pasFaces[0] = {1, {290, 10, 11}};
-  mesh->pasFaces[1] = {2, {12, 13, 14}};  // red.tga: the shared ones never scroll
+  // A track mesh of 300 coordinates over the type's textures, made the way the extrusion makes
+  // them: an instance of a master set. A face over the scrolling texture 1 uses coordinate 290; one
+  // over red.tga (the shared ones never scroll) uses 12 to 14.
+  sDSubMesh sub{};
+  sub.numVertices = sub.numUVs = 300;
+  sub.numFaces = 2;
+  sub.numFaceSets = sub.numTextures = type_->psTextures->textureCount;
+  tag_sDMeshSet master{};
+  master.numSubMeshes = 1;
+  master.subMeshes = &sub;
+  ASSERT_EQ(DMCreateMesh(&master, type_->psTextures, "TrackScroll", DMBUILD_IDENTITY_LISTS), 1);
+  tag_sDMeshSet* mesh = nullptr;
+  ASSERT_EQ(InstanceDynamicMeshSet(&master, nullptr, 8687, &mesh), 1);
+  ASSERT_EQ(mesh->numSubMeshes, 1u);
+  sFaceSet* sets = mesh->subMeshes[0].faceSets;
+  for (uint32_t k = 0; k < sub.numFaceSets; ++k)
+    sets[k] = {mesh->model->p_Textures + static_cast<uint32_t>(k * sizeof(sTexture)), 0, 0, 1, 0, 0, {}, 0};
+  sets[1].us_FirstFace = 0, sets[1].us_NumFaces = 1;
+  sets[3].us_FirstFace = 1, sets[3].us_NumFaces = 1;
+  mesh->faces[0] = {0, {290, 10, 11}};
+  mesh->faces[1] = {0, {12, 13, 14}};
+  float* uvs = mesh->uvs;
+  auto vOf = [uvs](uint32_t k) { return uvs[(k / 4) * 8 + 4 + k % 4]; };
+  auto uOf = [uvs](uint32_t k) { return uvs[(k / 4) * 8 + k % 4]; };
   c->psTrackMeshes = mesh;
   const uint32_t start = GetRideAnimTime(0);
   c->sTrack.uiUVAnimTime = start - 1500;
   CoasterUVAnimTick(c);
   EXPECT_NEAR(c->sTrack.pfUVOffsets[0], 0.4f, 1e-5);  // 2.4 wraps to 0.4
   EXPECT_NEAR(c->sTrack.pfUVOffsets[1], -0.5f, 1e-5);  // advanced by 1.5 - 2
-  EXPECT_NEAR(mesh->pfUVs[2 * 290 + 1], 0.5f, 1e-5);
-  EXPECT_EQ(mesh->pfUVs[2 * 12 + 1], 0.0f);
+  EXPECT_NEAR(vOf(290), 0.5f, 1e-5);
+  EXPECT_NEAR(vOf(10), 0.5f, 1e-5);
+  EXPECT_EQ(uOf(290), 0.0f);  // only v moves
+  EXPECT_EQ(vOf(12), 0.0f);
+  EXPECT_EQ(vOf(289), 0.0f);
   EXPECT_EQ(c->sTrack.uiUVAnimTime, start);
+  // The coaster gives its track meshes back with the real instance release.
+  DestroyCoasterInstance(c);
+  DMFreeMesh(&master);
+  EXPECT_EQ(type_->psTextures->useCount, 1);  // only the type's own master is left over them
 }
 
 TEST_F(CoasterInstances, ThePreviewIsInTheTrackOnlyBetweenThePasses) {
