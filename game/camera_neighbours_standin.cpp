@@ -16,5 +16,3 @@ const uint32_t* GetPylonFromBraceMesh(uint32_t, int32_t* count) {
   return nullptr;
 }
 uint32_t GetNthBraceMesh(const uint32_t* braces, int32_t n) { return braces ? braces[n] : 0; }
-bool IsCoaster(uint32_t) { return false; }
-uint32_t GetCoaster1stPersonCar(uint32_t) { return 0; }

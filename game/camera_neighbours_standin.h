@@ -14,11 +14,9 @@ extern int32_t gUnhighlightCallsStandin;
 void SetPotentiallyHighlightedRide(tag_sRideAnimSet* set);
 void UnhighlightRide();
 
-// Coaster pylons and cars: no coasters yet.
+// Coaster pylons: no pylon lookups yet.
 const uint32_t* GetPylonFromBraceMesh(uint32_t instance, int32_t* count);
 uint32_t GetNthBraceMesh(const uint32_t* braces, int32_t n);
-bool IsCoaster(uint32_t instance);
-uint32_t GetCoaster1stPersonCar(uint32_t instance);
 
 // The interface: the first-person window, the window under the pointer and the current panel.
 extern bool gPointerOverParkStandin;  // the captured or pointed window is the game view

@@ -6,6 +6,7 @@
 #include "game/camera.h"
 #include "game/interface/UIInterface.h"
 #include "game/camera_neighbours_standin.h"
+#include "game/coasters/coaster_instances.h"
 #include "game/data_nodes.h"
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"

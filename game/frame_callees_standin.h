@@ -51,8 +51,6 @@ void FLY_Close();
 void TickFlashObjects();
 void TickRideHighlights();
 void CoasterUserInputTick();
-void CoasterTickPreRender();
-void CoasterTickPostRender();
 void PointedCell_Process();
 void PointedThing_Compute();
 void COnlineControl_Update();

@@ -194,22 +194,6 @@ int32_t ToggleDrawUpSpline() {
   CoasterCall("ToggleDrawUpSpline");
   return 1;
 }
-int32_t DecCoasterConst1() {
-  CoasterCall("DecCoasterConst1");
-  return 1;
-}
-int32_t IncCoasterConst1() {
-  CoasterCall("IncCoasterConst1");
-  return 1;
-}
-int32_t DecCoasterConst2() {
-  CoasterCall("DecCoasterConst2");
-  return 1;
-}
-int32_t IncCoasterConst2() {
-  CoasterCall("IncCoasterConst2");
-  return 1;
-}
 int32_t TestAdvisor() {
   if (ADV_Stat()) {
     ADV_Slap();

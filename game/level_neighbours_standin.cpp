@@ -10,9 +10,6 @@ void Note(const char* name) { gLevelNeighbourCalls.emplace_back(name); }
 
 void CreateHighlightColourBuffers() { Note("CreateHighlightColourBuffers"); }
 void DestroyHighlightColourBuffers() { Note("DestroyHighlightColourBuffers"); }
-void InitialiseCoasterTypes() { Note("InitialiseCoasterTypes"); }
-void DestroyCoasterInstances() { Note("DestroyCoasterInstances"); }
-void DestroyCoasterTypes() { Note("DestroyCoasterTypes"); }
 void LoadAdvisor(const char* meshFolder, const char* textureFolder, const char* suffix, int32_t slot) {
   gLevelNeighbourCalls.push_back(std::string("LoadAdvisor ") + std::to_string(slot) + " " + meshFolder + " " +
                                  textureFolder + " " + (suffix ? suffix : "-"));

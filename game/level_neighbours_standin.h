@@ -1,4 +1,4 @@
-// Until the coasters, advisor, cell-editing and
+// Until the advisor, cell-editing and
 // converted-world issues land: what the engine glue and the level set-up call of them. Each call is
 // noted by name so the order can be checked.
 #pragma once
@@ -15,9 +15,6 @@ extern std::vector<std::string> gLevelNeighbourCalls;
 extern tag_sRideAnimSet* gHeightfieldRideSet;  // the level height field's own set, none without one
 void CreateHighlightColourBuffers();
 void DestroyHighlightColourBuffers();
-void InitialiseCoasterTypes();
-void DestroyCoasterInstances();
-void DestroyCoasterTypes();
 void LoadAdvisor(const char* meshFolder, const char* textureFolder, const char* suffix, int32_t slot);
 
 // What the ride heads need of the people: a person's head sprite (none) and the start of the

@@ -14,6 +14,7 @@
 #include "game/game_object.h"
 #include "game/korvoland.h"
 #include "game/level_lights.h"
+#include "game/coasters/coaster_instances.h"
 #include "game/level_neighbours_standin.h"
 #include "game/neighbours_standin.h"
 #include "game/economy/economy_standin.h"

@@ -12,7 +12,6 @@ ThingId CGuard_CarriedPerson(const CPeep&) { return 0; }
 void CStaffDB_Init() {}
 void CStaffDB_Update() {}
 int CStaffDB_Serialise(void*, int, int, uint32_t) { return 0; }
-bool CObject_IsCoasterUseable(ThingId) { return true; }
 int PEOPLE_AttractionType(ThingId) { return 0; }
 
 namespace {

@@ -20,8 +20,6 @@ ThingId CGuard_CarriedPerson(const CPeep& guard);
 void CStaffDB_Init();
 void CStaffDB_Update();
 int CStaffDB_Serialise(void* stream, int saving, int kind, uint32_t version);
-// A coaster whose track can take riders (always, until coasters' riders land).
-bool CObject_IsCoasterUseable(ThingId coaster);
 // An attraction's ride-type id for the debug report (0 until attractions are walkers' neighbours).
 int PEOPLE_AttractionType(ThingId attraction);
 

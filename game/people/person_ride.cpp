@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "game/coasters/coaster_instances.h"
 #include "game/economy/economy_standin.h"
 #include "game/economy/challenges.h"
 #include "game/economy/object.h"
@@ -204,7 +205,7 @@ void CPerson::ProcessStandingInQueue() {
       return;
     }
     const RideTypeValues* info = a->GetDBInfo();
-    const bool badCoaster = a->IsCoaster() && !CObject_IsCoasterUseable(a->GetThingId());
+    const bool badCoaster = a->IsCoaster() && !IsCoasterUseable(a);
     const bool badTrack = info && info->Int("Bumper.WhichTrackType") == 1 && !a->mIsTrackRideValid;
     if (badCoaster || badTrack) {
       thoughts.ShowThoughtBubble(13, 0);

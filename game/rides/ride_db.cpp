@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/coasters/coaster_types.h"
 #include "game/exit_error.h"
 #include "game/game_object.h"
 #include "game/neighbours_standin.h"
@@ -369,8 +370,19 @@ int CRideDatabase::LoadItem(const CKVItemListResource& list, wml::FileSystem::CF
     info->mLoadFailed = 1;
     return 1;
   }
-  // Roller coasters: the coaster type reads the item's "coaster.sam" itself until the coaster types land.
-  if (!own && b.Int("Bumper", "WhichTrackType") == 3) LoadCoasterType(info->mRideType, info->mFolder, nullptr);
+  // Roller coasters: the item's "coaster.sam" makes the coaster type; a missing or unreadable file
+  // leaves a type of defaults that is never offered for building.
+  if (!own && b.Int("Bumper", "WhichTrackType") == 3) {
+    CCoasterBalance coaster;
+    coaster.Init();
+    CFile file;
+    bool read = false;
+    if (item.GetCoasterSamFile(file)) {
+      read = coaster.Load("coaster.sam", file, LOAD_REPLACE) != 0;
+      file.Close();
+    }
+    LoadCoasterType(info->mRideType, info->mFolder, read ? &coaster : nullptr);
+  }
   info->mLoadFailed = 0;
   info->mNumSupplementalMeshes = b.RowsSet("SupplementalMeshes");
   if (info->mNumSupplementalMeshes > 8) info->mNumSupplementalMeshes = 8;

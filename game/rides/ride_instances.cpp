@@ -9,6 +9,7 @@
 #include "game/data_nodes.h"
 #include "game/korvoland.h"
 #include "game/mesh_instancing.h"
+#include "game/coasters/coaster_instances.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_placement.h"

@@ -26,11 +26,6 @@ void PAR_KillLibEmitter(uint32_t handle) {
 }
 int32_t ItemEmittersLive() { return gEmittersLive; }
 
-int32_t gCoasterTypesLoaded = 0;
-int LoadCoasterType(uint32_t, const char*, void*) {
-  ++gCoasterTypesLoaded;
-  return 1;
-}
 
 void CalculateSkirtVertices(tag_sRideAnimSet*, const RideShape*) {}
 void DestroySkirtVertices(tag_sRideAnimSet*) {}

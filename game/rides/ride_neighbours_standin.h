@@ -32,10 +32,6 @@ uint32_t PAR_LoadLibEmitterFromFile(wml::FileSystem::CFile& file);
 void PAR_KillLibEmitter(uint32_t handle);
 int32_t ItemEmittersLive();
 
-// The coaster type of a coaster item; counts calls.
-int LoadCoasterType(uint32_t rideType, const char* folder, void* coasterBalance);
-extern int32_t gCoasterTypesLoaded;
-
 // Skirts, base blending, signs, heads: nothing yet.
 void CalculateSkirtVertices(tag_sRideAnimSet* set, const RideShape* footprint);
 void DestroySkirtVertices(tag_sRideAnimSet* set);

@@ -10,7 +10,6 @@ uint32_t gFirstPersonRide = 0;
 tag_sRideAnimSet* gHighlightedRide = nullptr;
 tag_sRideAnimSet* gPointedRide = nullptr;
 RideKindCalls gRideKindCalls;
-uint32_t gCoasterTypeIndex = 0;
 
 std::vector<SoundCall>& SoundCalls() {
   static std::vector<SoundCall> calls;
@@ -62,11 +61,6 @@ void GetBlendedBaseTextures(tag_sRideAnimSet*) {}
 void SetHoardingYOffsets(tag_sRideAnimSet*) {}
 void ReactivateHoardings(tag_sRideAnimSet*) {}
 
-int IsCoasterType(uint32_t typeIndex) { return typeIndex && typeIndex == gCoasterTypeIndex ? 1 : 0; }
-void InstanceCoaster(uint32_t, uint32_t, int32_t, int32_t, int, CObject*) { ++gRideKindCalls.coasterInstances; }
-void SetCoasterScriptID(uint32_t, uint32_t) { ++gRideKindCalls.coasterScriptIds; }
-void SetCoasterCObject(uint32_t, CObject*) { ++gRideKindCalls.coasterObjects; }
-void DestroyCoasterInstanceFromEntranceID(uint32_t) { ++gRideKindCalls.coastersDestroyed; }
 void CoasterSetSpeed(uint32_t, int32_t speed) {
   ++gRideKindCalls.coasterSpeeds;
   gRideKindCalls.lastCoasterSpeed = speed;

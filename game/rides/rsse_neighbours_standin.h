@@ -53,18 +53,10 @@ void ReactivateHoardings(tag_sRideAnimSet* set);
 
 // ---- Coasters, flying rides ----
 struct RideKindCalls {
-  int coasterInstances = 0, coasterScriptIds = 0, coasterObjects = 0, coastersDestroyed = 0;
   int coasterSpeeds = 0, flyRunTimes = 0, flyRunSpeeds = 0, flyBasesRemoved = 0;
   int32_t lastCoasterSpeed = 0, lastRunTime = 0, lastRunSpeed = 0;
 };
 extern RideKindCalls gRideKindCalls;
-int IsCoasterType(uint32_t typeIndex);
-extern uint32_t gCoasterTypeIndex;  // the one type index that counts as a coaster, 0 none
-void InstanceCoaster(uint32_t typeIndex, uint32_t instance, int32_t cellX, int32_t cellY, int restoring,
-                     CObject* owner);
-void SetCoasterScriptID(uint32_t instance, uint32_t script);
-void SetCoasterCObject(uint32_t instance, CObject* owner);
-void DestroyCoasterInstanceFromEntranceID(uint32_t instance);
 void CoasterSetSpeed(uint32_t handle, int32_t speed);
 void FLY_SetRunTime(uint32_t base, int32_t ms);
 void FLY_SetRunSpeed(uint32_t base, int32_t speed);

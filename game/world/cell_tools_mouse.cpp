@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <cstdlib>
 
+#include "game/coasters/coaster_instances.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
 #include "game/economy/golden_tickets.h"

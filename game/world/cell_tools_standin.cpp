@@ -39,6 +39,4 @@ void SetCoasterEdit(CObject*, bool) {}
 void CoasterAcceptLeftMouseClick(int down) { ++gCoasterClicks[down ? 1 : 0]; }
 
 int32_t gPylonsPlaced = 0;
-int32_t gCoasterEnds = 0;
 void PlacePylon(int, int, int, uint32_t) { ++gPylonsPlaced; }
-void EndTrack(int) { ++gCoasterEnds; }

@@ -70,6 +70,4 @@ void CoasterAcceptLeftMouseClick(int down);
 
 // Coaster editor's pylons.
 extern int32_t gPylonsPlaced;
-extern int32_t gCoasterEnds;
 void PlacePylon(int x, int y, int zero, uint32_t mesh);
-void EndTrack(int how);
