@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/economy/clock.h"
+#include "game/economy/object.h"
 #include "game/exit_error.h"
 #include "game/game_object.h"
 #include "engine/display.h"
@@ -17,7 +18,6 @@
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/item_lists.h"
-#include "tests/kit/ride_items.h"
 
 namespace kvl::test {
 namespace {
@@ -75,18 +75,6 @@ TEST_F(GameLevel, ALevelOfTheKitLoadsTurnsAndLeavesNoThings) {
   ride.wad = true;
   kvl::kit::AddItem(data, "data:levels:jungle:Rides", ride);
   kvl::kit::AddItem(data, "data:levels:jungle:Shops", kvl::kit::Item{"Shop_Cafe"});
-  // The park gates and the traffic lights, found in the ride database by their names.
-  const struct {
-    const char* entry;
-    const char16_t* text;
-    int id;
-  } features[] = {{"gates", u"NAME\r\ngates\r\n", 1601}, {"lights", u"NAME\r\nlights\r\n", 1602}};
-  for (const auto& f : features) {
-    kvl::kit::RideItem feature{f.entry};
-    feature.sam = [id = f.id](kvl::kit::SamText& s) { s.Set("Info.Id", id); };
-    feature.text = kvl::kit::RideText(f.text);
-    kvl::kit::AddRideItem(data, "data:levels:jungle:Features", feature);
-  }
   kvl::kit::SamText& standard = data.Sam("data:levels:jungle:Standard.sam");
   standard.Set("ThemeEngine.FogColour", 0x11223344);
   standard.Set("ThemeEngine.ProceduralTexturingXOffset", -3);
@@ -136,6 +124,36 @@ TEST_F(GameLevel, ALevelOfTheKitLoadsTurnsAndLeavesNoThings) {
   EXPECT_EQ(gUsedThingHead, nullptr);
   EXPECT_EQ(g.resourceManager->FindResource("Rides", &rides), 0);
   EXPECT_EQ(g.resourceManager->FindResource("UI", &rides), 1);
+}
+
+// The kit's level as it stands: its gates, lights and bus are the theme's feature items, read by the
+// ride database; the first arrivals come by that bus.
+TEST_F(GameLevel, TheKitLevelsFeaturesComeFromTheRideDatabase) {
+  kvl::kit::Minimal().WriteGameFolder(game());
+  CGame g;
+  g.AddThemeName("jungle");
+  g.SetCurrentTheme(0);
+  const std::string path = "data:levels:jungle";
+  g.InitResources();
+  g.InitThemeResources(path.c_str());
+  ASSERT_EQ(g.InitWorld(), 1);
+  ASSERT_EQ(g.InitTheme(path.c_str()), 1);
+  ASSERT_NE(gGameWorld, nullptr);
+  for (const kvl::kit::KitFeature& f : kvl::kit::kKitFeatures) EXPECT_EQ(WORLD_FeatureType(f.name), f.id) << f.entry;
+  auto typeOf = [](ThingId id) {
+    const CThing* thing = GetThing(id);
+    return thing && thing->mModel == CThing::MODEL_OBJECT ? static_cast<const CObject*>(thing)->mId : ObjectId{0};
+  };
+  EXPECT_EQ(typeOf(gGameWorld->mParkGates), 1601);
+  EXPECT_EQ(typeOf(gGameWorld->mTrafficLights), 1602);
+  // The level's arrivals are due after 400 turns, ten people: a load for the bus.
+  EXPECT_EQ(gGameWorld->mCurrentArrivalVehicle, 0u);
+  for (int i = 0; i < 1000 && !gGameWorld->mCurrentArrivalVehicle; ++i) gGameWorld->DoGameTurn();
+  ASSERT_NE(gGameWorld->mCurrentArrivalVehicle, 0u);
+  EXPECT_EQ(gGameWorld->mCurrentArrivalVehicle, gGameWorld->mArrivalVehicle_Size1);
+  EXPECT_EQ(typeOf(gGameWorld->mArrivalVehicle_Size1), 1603);
+  g.ExitLevel();
+  EXPECT_EQ(gGameWorld, nullptr);
 }
 
 TEST_F(GameLevel, AThemeWithoutItsFenceTablesFails) {

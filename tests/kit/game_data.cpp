@@ -8,6 +8,7 @@
 #include "tests/kit/chunk_file.h"
 #include "tests/kit/font.h"
 #include "tests/kit/pictures.h"
+#include "tests/kit/ride_items.h"
 #include "tests/kit/wad.h"
 
 namespace kvl::kit {
@@ -348,6 +349,14 @@ GameData Minimal() {
   HoardingsSam(data.Sam("data:levels:jungle:endhoardings.sam"), 32, 48);
   data.Put("data:levels:jungle:Terrain:Base.map", AttributeMap(128, 128));
   for (const char* folder : {"Rides", "Shops", "Features"}) data.Folder(std::string("data:levels:jungle:") + folder);
+  // The park's own features, found in the ride database by their names: the gates, the traffic
+  // lights and the bus the level's arrivals come by.
+  for (const KitFeature& f : kKitFeatures) {
+    RideItem feature{f.entry};
+    feature.sam = [id = f.id](SamText& s) { s.Set("Info.Id", id); };
+    feature.text = RideText(u"NAME\r\n" + std::u16string(f.name) + u"\r\n");
+    AddRideItem(data, "data:levels:jungle:Features", feature);
+  }
 
   TextResources& english = data.Language("English");
   for (uint32_t id = kFirstTable; id <= kLastTable; ++id) {

@@ -82,7 +82,16 @@ class GameData {
 // The park screen's 22 cursors in "data:UI:cursors": one frame each, the path cursor (slot 3,
 // "Cpat.tga") animated over three; frame k's square is CursorFrameColour(k).
 void AddParkScreenCursors(GameData& data);
-// The shell's balance files, the English texts and the theme "jungle" with its level files.
+// A fixed feature of the kit's theme: its item folder in "Features", its ride type id and its name.
+struct KitFeature {
+  const char* entry;
+  uint16_t id;
+  const char16_t* name;
+};
+inline constexpr KitFeature kKitFeatures[] = {{"gates", 1601, u"gates"}, {"lights", 1602, u"lights"}, {"bus", 1603, u"bus"}};
+
+// The shell's balance files, the English texts and the theme "jungle" with its level files and its
+// feature items (kKitFeatures).
 GameData Minimal();
 
 // The sentinel's content for one edition, as kit_manifest.tsv lists it.

@@ -62,6 +62,11 @@ TEST(KitGameData, MinimalHoldsTheShellLanguageAndJungle) {
   };
   for (int id = 1000; id <= 1020; ++id) expected.push_back("data/Language/English/Table" + std::to_string(id) + ".tab");
   for (int id = 1021; id <= 1052; ++id) expected.push_back("data/Language/English/Font" + std::to_string(id) + ".fnt");
+  for (const kvl::kit::KitFeature& f : kvl::kit::kKitFeatures) {
+    const std::string folder = std::string("data/levels/jungle/Features/") + f.entry + "/";
+    expected.push_back(folder + f.entry + ".sam");
+    expected.push_back(folder + "English.txt");
+  }
   std::vector<std::string> paths;
   for (const auto& [path, bytes] : files) paths.push_back(path);
   std::sort(expected.begin(), expected.end());

@@ -128,7 +128,7 @@ TEST(KitSamText, EveryMinimalSamFileIsReadable) {
     ++count;
     EXPECT_EQ(kvl::assets::SamUnreadableLine(kvl::assets::SamTableFor(path), bytes), 0u) << path << "\n" << bytes;
   }
-  EXPECT_EQ(count, 9u);
+  EXPECT_EQ(count, 9u + std::size(kvl::kit::kKitFeatures));  // the shell and level files, one a feature item
 }
 
 TEST(KitChunkFile, AttributeMapByOffset) {
