@@ -27,6 +27,9 @@ namespace {
 UCursor* gCurrentCursor = nullptr;
 int gShowCount = 1;
 
+// Milliseconds on the game's clock, so that a fixed-clock run animates the cursor the same each time.
+uint64_t CursorNow() { return UTimer::GetAbsolute() / 1000; }
+
 // A drawn cursor replaces the system pointer; otherwise the show count decides.
 void FollowShowCount() {
   if (gCurrentCursor || gShowCount <= 0)
@@ -115,7 +118,7 @@ void UCursor::SetRate(const UMicroseconds& rate) { mRate = rate; }
 void UCursor::Set() {
   mFrame = 0;
   gCurrentCursor = this;
-  mLastTick = SDL_GetTicks();
+  mLastTick = CursorNow();
   SDL_HideCursor();
 }
 
@@ -138,7 +141,7 @@ int UCursor::Hide() {
 
 bool UCursor::IsVisible() { return gShowCount > 0; }
 
-void UCursor::Animate() { AnimateAt(SDL_GetTicks()); }
+void UCursor::Animate() { AnimateAt(CursorNow()); }
 
 void UCursor::AnimateAt(uint64_t now) {
   if (mRate <= 0) return;

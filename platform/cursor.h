@@ -32,7 +32,7 @@ class UCursor {
   static int Hide();
   static bool IsVisible();
   void Animate();
-  // Animation at a given SDL millisecond tick.
+  // Animation at a given millisecond of the game's clock (UTimer::GetAbsolute / 1000).
   void AnimateAt(uint64_t now);
   // Moves the pointer to a global game position.
   static void SetPosition(const UPointMac& point);

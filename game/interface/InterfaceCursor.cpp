@@ -61,7 +61,9 @@ bool InterfaceWMCursor::LoadData(const char* path) {
   // Game data and asset packs are outside input: a strip shorter than one frame is unreadable.
   if (described.Height() < static_cast<uint32_t>(kFrameSide) || described.Width() < static_cast<uint32_t>(kFrameSide))
     return false;
-  // Every depth is read as 32-bit BGRA, so one frame format serves all pictures.
+  // Every depth is read as 32-bit ARGB, so one frame format serves all pictures. A 32-bit picture
+  // is copied as the file keeps it (blue first); other depths are converted, and a converted pixel
+  // is stored most significant byte (alpha) first.
   const bool hasAlpha = described.m_format.bitsPerPixel == 32;
   XnRenderArea whole({described.Width(), described.Height()}, gColourFormatARGB8888, nullptr, 0);
   if (whole.AllocMemory() != 0) return false;
@@ -75,8 +77,11 @@ bool InterfaceWMCursor::LoadData(const char* path) {
     for (int y = 0; y < kFrameSide; ++y)
       for (int x = 0; x < kFrameSide; ++x) {
         const uint8_t* p = whole.PixelAt(k * kFrameSide + x, y);
-        uint32_t c = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
-        const uint32_t alpha = (c & 0xFFFFFF) == kTransparent ? 0 : hasAlpha ? p[3] : 0xFF;
+        const uint32_t argb = hasAlpha ? static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                             static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24
+                                       : XnLoadPixel(p, 4);
+        const uint32_t c = argb & 0xFFFFFF;
+        const uint32_t alpha = c == kTransparent ? 0 : hasAlpha ? argb >> 24 : 0xFF;
         pixels[(static_cast<size_t>(k) * kFrameSide + y) * kFrameSide + x] = c | alpha << 24;
       }
   whole.FreeMemory();

@@ -1,0 +1,155 @@
+// The kit's level played by kvl_launcher_kit under Xvfb on both renderers (llvmpipe, lavapipe),
+// checked on its dumped frames: the kit's cursor drawn into them at a scripted pointer, and equal
+// runs on the fixed clock giving equal bytes.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/kit/game_data.h"
+#include "tests/kit/pictures.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FrameShot {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }
+};
+
+FrameShot LoadShot(const fs::path& path) {
+  FrameShot p;
+  SDL_Surface* s = SDL_LoadBMP(path.string().c_str());
+  if (!s) return p;
+  p.w = s->w;
+  p.h = s->h;
+  p.rgb.resize(static_cast<size_t>(p.w) * p.h * 3);
+  for (int y = 0; y < s->h; ++y)
+    for (int x = 0; x < s->w; ++x) {
+      Uint8 r = 0, g = 0, b = 0, a = 0;
+      SDL_ReadSurfacePixel(s, x, y, &r, &g, &b, &a);
+      uint8_t* to = &p.rgb[(static_cast<size_t>(y) * p.w + x) * 3];
+      to[0] = r;
+      to[1] = g;
+      to[2] = b;
+    }
+  SDL_DestroySurface(s);
+  return p;
+}
+
+std::vector<fs::path> Frames(const fs::path& folder) {
+  std::vector<fs::path> out;
+  if (!fs::exists(folder)) return out;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().extension() == ".bmp") out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class ParkFrames : public testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    kvl::kit::GameData kit = kvl::kit::Minimal();
+    kvl::kit::AddParkScreenCursors(kit);
+    kit.Put("data:UI:cursors:Cpat.tga", kvl::kit::CursorStrip(3, 0, 32, 32));
+    kit.WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
+    fs::create_directories(dir_ / "home");
+  }
+  kvl::test::ChildResult Play(const std::string& run, int frames, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"--data",       (dir_ / "data").string(), "--play", "eur", "--frames",
+                                     std::to_string(frames), "--renderer", GetParam(), "--resolution", "640x480",
+                                     "--windowed", "--dump-frames", (dir_ / run).string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                               {{"KVL_FIXED_CLOCK", "31000"},
+                                {"SDL_AUDIO_DRIVER", "dummy"},
+                                {"HOME", (dir_ / "home").string()},
+                                {"XDG_DATA_HOME", (dir_ / "xdg").string()},
+                                {"KVL_GAME_DIR", ""}});
+  }
+  kvl::test::TempDir dir_;
+};
+
+// The pointer's game pixel and the passes of the scripted move and click.
+constexpr int kPointerX = 320, kPointerY = 300, kMovePass = 12, kClickPass = 14;
+
+bool SameColour(const uint8_t* p, const kvl::kit::Rgba& c) { return p[0] == c.r && p[1] == c.g && p[2] == c.b; }
+
+// The frame of the kit's cursor drawn with its hot spot (its corner) at x, y, -1 for none: the
+// kit's squares fill 8..23 of each 32-pixel frame.
+int CursorFrameAt(const FrameShot& shot, int x, int y) {
+  const uint8_t* p = shot.At(x + 16, y + 16);
+  for (int k = 0; k < 3; ++k)
+    if (SameColour(p, kvl::kit::CursorFrameColour(k))) return k;
+  return -1;
+}
+
+// The pass each dumped frame was taken on, from the log's "dumped frame-NNNN.bmp ... (pass P)".
+std::vector<int> DumpPasses(const std::string& log) {
+  std::vector<int> passes;
+  const std::string head = "dumped frame-";
+  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+    const size_t pass = log.find("(pass ", at);
+    if (pass == std::string::npos) break;
+    passes.push_back(std::atoi(log.c_str() + pass + 6));
+  }
+  return passes;
+}
+
+// Grass under the pointer shows the path cursor (the only kit cursor of three frames, here a
+// 32-bit picture; the others are 24-bit), and a click there takes up path drawing with it. The
+// frames show the cursor at the pointer, its magenta transparent, in the picture's own colours.
+TEST_P(ParkFrames, ThePathCursorFollowsThePointerOverGrass) {
+  const bool twice = std::string(GetParam()) == "opengl";
+  std::vector<std::string> bytes[2];
+  for (int run = 0; run < (twice ? 2 : 1); ++run) {
+    const std::string name = "run" + std::to_string(run);
+    const std::string at = std::to_string(kPointerX) + "," + std::to_string(kPointerY) + "@";
+    const kvl::test::ChildResult r =
+        Play(name, 26, {"--move", at + std::to_string(kMovePass), "--click", at + std::to_string(kClickPass)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const fs::path& f : Frames(dir_ / name)) bytes[run].push_back(kvl::test::ReadFile(f));
+  }
+  // The fixed clock paces the park and the cursor's animation alike: equal runs, equal frames.
+  if (twice) {
+    EXPECT_EQ(bytes[0], bytes[1]);
+  }
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  const std::string api = twice ? "OpenGL" : "Vulkan";
+  ASSERT_NE(log.find("renderer: " + api + " asked for; " + api + " in use"), std::string::npos) << log;
+  const std::vector<fs::path> frames = Frames(dir_ / "run0");
+  const std::vector<int> passes = DumpPasses(log.substr(0, log.find("exit: code")));
+  ASSERT_EQ(passes.size(), frames.size()) << log;
+  ASSERT_GE(frames.size(), 3u) << log;
+  bool animatedAfterClick = false;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const FrameShot shot = LoadShot(frames[i]);
+    ASSERT_EQ(shot.w, 640) << frames[i];
+    ASSERT_EQ(shot.h, 480) << frames[i];
+    for (size_t k = 0; k < shot.rgb.size(); k += 3)
+      ASSERT_FALSE(shot.rgb[k] == 255 && shot.rgb[k + 1] == 0 && shot.rgb[k + 2] == 255) << frames[i] << ": magenta";
+    if (passes[i] < kMovePass) {
+      // No pointer in the window yet, but dumps show the standard cursor all the same.
+      int square = 0;
+      for (size_t k = 0; k < shot.rgb.size(); k += 3) square += SameColour(&shot.rgb[k], kvl::kit::CursorFrameColour(0));
+      EXPECT_EQ(square, 16 * 16) << frames[i];
+      continue;
+    }
+    const int frame = CursorFrameAt(shot, kPointerX, kPointerY);
+    EXPECT_GE(frame, 0) << frames[i] << " (pass " << passes[i] << ")";
+    animatedAfterClick = animatedAfterClick || (passes[i] > kClickPass && frame > 0);
+  }
+  EXPECT_TRUE(animatedAfterClick) << "no later path cursor frame after the click\n" << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, ParkFrames, testing::Values("opengl", "vulkan"));
+
+}  // namespace
