@@ -166,12 +166,7 @@ void DestroyCoasterInstance(tag_sCoasterInstance* c) {
                                   static_cast<int32_t>(c->uiInstanceID));
   if (gCoasterInstanceCount) --gCoasterInstanceCount;
   DestroyCoasterTrains(c);
-  for (tag_sDMeshSet* m = c->psTrackMeshes; m;) {
-    tag_sDMeshSet* next = m->next;
-    DestroyDynamicMeshSetInstance(m, nullptr, 0);
-    m = next;
-  }
-  c->psTrackMeshes = nullptr;
+  FreeCoasterTrackMeshes(c);
   DestroyCoasterPylons(c);
   for (tag_sCoasterInstance** p = &gCoasterInstances; *p; p = &(*p)->psNext)
     if (*p == c) {
@@ -456,4 +451,13 @@ const tag_sBezierControl* GetNthCoasterTrackStart(uint32_t n, CObject** object) 
   if (object) *object = c->pObject;
   tag_sTrackBrace* first = c->sTrack.psFirstBrace;
   return first && first->psInfo && first->psInfo->uiNumControls ? &first->psInfo->pasControls[0] : nullptr;
+}
+
+void FreeCoasterTrackMeshes(tag_sCoasterInstance* coaster) {
+  for (tag_sDMeshSet* m = coaster->psTrackMeshes; m;) {
+    tag_sDMeshSet* next = m->next;
+    DestroyDynamicMeshSetInstance(m, nullptr, 0);
+    m = next;
+  }
+  coaster->psTrackMeshes = nullptr;
 }

@@ -13,6 +13,8 @@ uint32_t InstanceCoaster(uint32_t rideType, uint32_t entrance, int32_t cellX, in
                          CObject* object);
 void InstanceCoasterTrains(tag_sCoasterType* type, tag_sCoasterInstance* coaster, int restoring);
 void DestroyCoasterTrains(tag_sCoasterInstance* coaster);
+// Releases the coaster's extruded track meshes and empties its list.
+void FreeCoasterTrackMeshes(tag_sCoasterInstance* coaster);
 void DestroyCoasterInstance(tag_sCoasterInstance* coaster);
 void DestroyCoasterInstanceFromEntranceID(uint32_t entrance);
 void DestroyCoasterInstances();

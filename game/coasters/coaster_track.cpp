@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_pylons.h"
 #include "game/coasters/coaster_spline.h"
 #include "game/coasters/coaster_standin.h"
@@ -263,12 +264,7 @@ void GenerateTrack(tag_sCoasterInstance* coaster) {
   CalculateTrackGForcesSpeedAndExcitement(coaster);
   RecalcTrackBounds(coaster);
   DoCollisionChecking(coaster);
-  for (tag_sDMeshSet* m = coaster->psTrackMeshes; m;) {
-    tag_sDMeshSet* next = m->next;
-    DestroyDynamicMeshSetInstance(m, nullptr, 0);
-    m = next;
-  }
-  coaster->psTrackMeshes = nullptr;
+  FreeCoasterTrackMeshes(coaster);
   GenerateExtrusions(coaster);
   GetNewTrackMeshSet(1);
   coaster->uiFlags &= ~COASTER_UNGENERATED;

@@ -412,9 +412,7 @@ int32_t BMP_TrackSectionPlaceSection(int32_t id, int32_t x, int32_t z, int32_t k
 int32_t BMP_FreeTrack(int32_t id) {
   tagBUMPRIDE* ride = BumpRideOfId(id);
   if (!ride) return 0;
-  tagBUMP* cars = BumpCars();
-  for (int i = 0; i < kBumpMaxCars; ++i)
-    if ((cars[i].flags & BUMP_INUSE) && BumpRideOf(cars + i) == ride) BMP_DOCK(cars + i);
+  DockRideCars(ride);
   BMP_CloseRide(id);
   FreeBuoysForRide(ride, BUOY_GRID | BUOY_FINISH);
   FreeTrackForRide(ride);

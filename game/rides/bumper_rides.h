@@ -284,6 +284,8 @@ int32_t FindBuoy(const tagBUMPRIDE* ride, int32_t x, int32_t z);
 tabBUOY* GetFinishLine(const tagBUMPRIDE* ride);
 void SetBuoySequence(tagBUMPRIDE* ride);
 void FreeBuoysForRide(tagBUMPRIDE* ride, int32_t keepMask);
+// Docks every car of the ride still in use.
+void DockRideCars(tagBUMPRIDE* ride);
 void FreeColObjectsForRide(tagBUMPRIDE* ride);
 void FreeTrackForRide(tagBUMPRIDE* ride);
 tabBUOY* BumpBuoyAt(int32_t index);

@@ -483,12 +483,16 @@ void BMP_DOCK(tagBUMP* car) {
   }
 }
 
-int32_t BMP_HaltRide(int32_t id) {
-  tagBUMPRIDE* ride = BumpRideOfId(id);
-  if (!ride) return 0;
+void DockRideCars(tagBUMPRIDE* ride) {
   tagBUMP* cars = BumpCars();
   for (int i = 0; i < kBumpMaxCars; ++i)
     if ((cars[i].flags & BUMP_INUSE) && BumpRideOf(cars + i) == ride) BMP_DOCK(cars + i);
+}
+
+int32_t BMP_HaltRide(int32_t id) {
+  tagBUMPRIDE* ride = BumpRideOfId(id);
+  if (!ride) return 0;
+  DockRideCars(ride);
   BMP_CloseRide(id);
   return 0;
 }
@@ -514,9 +518,7 @@ int32_t BMP_REMOVEBUMP(int32_t id, int32_t emptyFirst) {
 int32_t BMP_DestroyRide(int32_t id) {
   tagBUMPRIDE* ride = BumpRideOfId(id);
   if (!ride) return 0;
-  tagBUMP* cars = BumpCars();
-  for (int i = 0; i < kBumpMaxCars; ++i)
-    if ((cars[i].flags & BUMP_INUSE) && BumpRideOf(cars + i) == ride) BMP_DOCK(cars + i);
+  DockRideCars(ride);
   BMP_CloseRide(id);
   FreeBuoysForRide(ride, 0);
   FreeTrackForRide(ride);
