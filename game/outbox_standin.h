@@ -1,9 +1,11 @@
 // Until the online community lands: the postcard outbox's record as far as its mark operations use
 // it: the waiting postcards' mail numbers, the cursor, and the two mark lists (send, delete), each
-// a runtime-library list of 32-bit numbers in the arena.
+// a runtime-library list of 32-bit numbers in the arena; and the folder it was last loaded from and
+// saved to at login and logout.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "host/msl_list_vector.h"
 
@@ -12,6 +14,10 @@ class Outbox {
   // Clear the current postcard's send or delete mark; nothing when the cursor names no postcard.
   void UnmarkToSend();
   void UnmarkToDelete();
+
+  void Load(const char16_t* folder);
+  void Save(const char16_t* folder);
+  std::u16string loadedFrom, savedTo;
 
   std_list_uint::List* mMessages = nullptr;
   uint32_t mCursor = 0;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "game/outbox_standin.h"
+
 // The connection facades: only what the online system's tick reads of an upload.
 struct Auth {};
 struct News {};
@@ -40,13 +42,7 @@ struct OnlinePanelsRecord {
 };
 extern OnlinePanelsRecord gOnlinePanelsStandin;
 
-// The player's outbox and address book, loaded at login and saved at logout.
-class Outbox {
- public:
-  void Load(const char16_t* folder);
-  void Save(const char16_t* folder);
-  std::u16string loadedFrom, savedTo;
-};
+// The player's outbox (game/outbox_standin.h) and address book, loaded at login and saved at logout.
 class AddressBook {
  public:
   void Load(const char16_t* folder);
