@@ -442,7 +442,7 @@ void GAMESYSTEM_Init() {
   SOUND_SetSpeechVolume(gSoundBalance.Int(SOUND_SPEECH));
   SOUND_SetSfxVolume(gSoundBalance.Int(SOUND_SFX));
   SND_RegisterGlobalSounds();
-  SOUND_SendEvent(0, shell_standin::gSoundBanks[0], 210, 0, 0, 0);
+  SOUND_SendEvent(0, static_cast<uint32_t>(gSoundBanks[0]), 210, 0, 0, 0);
   SOUND_Tick();
   CSplash_Init(gLanguageName, kInitFolder, 500);
   gUIInterface.InitGeneral();

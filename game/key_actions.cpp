@@ -16,6 +16,7 @@
 #include "game/sound_layer.h"
 #include "game/world/cell_tools.h"
 #include "game/world/world.h"
+#include "game/world/park_sounds.h"
 
 using namespace shell_standin;
 
@@ -43,7 +44,7 @@ void ReleaseOnPointedCell(int mode, bool withSound) {
   const uint32_t id = gIntrface.mPointedCell;
   if (id == 0) return;
   const int32_t x = static_cast<int32_t>((id - 1u) & 127u), y = static_cast<int32_t>((id - 1u) >> 7);
-  if (withSound) SOUND_SendEvent(0, gSoundBanks[3], kBacktrackSound, x * 10, 0, y * 10);
+  if (withSound) SOUND_SendEvent(0, static_cast<uint32_t>(::gSoundBanks[3]), kBacktrackSound, x * 10, 0, y * 10);
   LLCC_SystemSetMode(mode, false);
   LLCM_LeftMouseButtonUp(x, y, 0, false);
   LLCC_SystemSetMode(0, false);

@@ -11,6 +11,7 @@
 #include "game/key_actions.h"
 #include "game/shell_calls_standin.h"
 #include "game/world/map_cell.h"
+#include "game/world/park_sounds.h"
 #include "game/world/world.h"
 
 using namespace shell_standin;

@@ -100,11 +100,6 @@ void CFSGlobalMasterSave_EarnedTicket(int ticket, int value) { Call("CFSGlobalMa
 void EarnLocalTicket(const char*, int ticket) { Call("EarnLocalTicket", ticket); }
 const char* PlayerSaveFolder() { return "save:"; }
 
-// ---- Park sound categories ----
-
-uint32_t gSoundBanks[8] = {};
-void SND_SetChatterOnOff(int on) { Call("SND_SetChatterOnOff", on); }
-
 // ---- Engine ----
 
 void EngineToggleFullScreen() { Call("ToggleFullScreen"); }

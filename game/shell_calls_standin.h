@@ -1,7 +1,7 @@
 // Stand-ins, until their subsystems land, for what the key actions, the player settings and the
 // sprite-set counts call: interface screens and dialogs, the options dialog, the advisor, weather,
-// research, staff headquarters, the message centre, the master save and named saves, the park's
-// sound categories, the coaster editor and making visitors and staff. Each call is recorded by name
+// research, staff headquarters, the message centre, the master save and named saves, the
+// coaster editor and making visitors and staff. Each call is recorded by name
 // (with its numbers) so tests can read what happened.
 #pragma once
 
@@ -70,10 +70,6 @@ void CFSGlobalMasterSave_EarnedTicket(int ticket, int value);
 void EarnLocalTicket(const char* theme, int ticket);
 // The player's save folder, "save:" until the login folders land.
 const char* PlayerSaveFolder();
-
-// ---- Park sound categories ----
-extern uint32_t gSoundBanks[8];
-void SND_SetChatterOnOff(int on);
 
 // ---- Engine ----
 void EngineToggleFullScreen();

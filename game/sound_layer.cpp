@@ -12,6 +12,7 @@
 #include "studio/FileSystem.h"
 #include "studio/QdApp.h"
 #include "studio/QdFile.h"
+#include "game/world/park_sounds.h"
 
 int32_t gSoundWanted = 0;
 int32_t gSoundSystemOn = 0;
@@ -77,7 +78,7 @@ int32_t SOUND_Init(const char* path, int32_t wanted, int32_t quality) {
   gSoundWanted = wanted;
   if (wanted == 0) return 0;
   if (gSoundSystemOn == 1) return 0;  // "SOUND: Tried to initialise sound system twice !"
-  std::memset(shell_standin::gSoundBanks, 0, sizeof shell_standin::gSoundBanks);
+  std::memset(gSoundBanks, 0, sizeof gSoundBanks);
   gSoundAllocations = 0;
   std::memset(&gSoundSettings, 0, sizeof gSoundSettings);
   const CAudioConfig config{quality / 100.0, SOUND_StartChannels(quality)};

@@ -35,6 +35,7 @@
 #include "game/world/world.h"
 #include "launcher/game_switches.h"
 #include "studio/XnITable.h"
+#include "game/world/park_sounds.h"
 
 InterfaceWindow* gGameWindow = nullptr;
 InterfaceWindow* gFirstPersonWindow = nullptr;
@@ -953,7 +954,7 @@ int32_t UIMain_GetStaffStateFrame(int32_t state) {
   }
 }
 
-void UIMain_UISound(uint32_t event) { SOUND_SendEvent(0, shell_standin::gSoundBanks[0], event, 0, 0, 0); }
+void UIMain_UISound(uint32_t event) { SOUND_SendEvent(0, static_cast<uint32_t>(gSoundBanks[0]), event, 0, 0, 0); }
 
 void UIMain_NotEnoughDough() { UIMain_UISound(29); }
 

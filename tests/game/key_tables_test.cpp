@@ -18,6 +18,7 @@
 #include "studio/XnITable.h"
 #include "tests/game/sound_fake.h"
 #include "tests/game/world/tools_fixture.h"
+#include "game/world/park_sounds.h"
 
 namespace kvl::test {
 namespace {
@@ -170,7 +171,7 @@ TEST_F(Keys, TheClockRateStepsByAQuarterWithinItsBounds) {
 
 TEST_F(Keys, BackspaceTakesThePathOffThePointedCell) {
   SoundOnScope sound;
-  shell_standin::gSoundBanks[3] = 9;
+  ::gSoundBanks[3] = 9;
   Tool(new CMMPathDraw(CELL_PATH));
   Click(10, 10);
   Click(14, 10);
