@@ -1,5 +1,5 @@
-// Stand-in description tables of the balance classes of the park, rides, coasters, challenges and
-// advisor until those subsystems land: a few synthetic rows each, so that the registry can be filled.
+// Stand-in description table of the advisor's balance class until the advisor lands: a few
+// synthetic rows, so that the registry can be filled.
 #pragma once
 
 #include "game/balance.h"
@@ -9,5 +9,4 @@ struct BalanceDescriptionTable {
   size_t count;
 };
 
-extern const BalanceDescriptionTable gGlobalParkDataBalanceDescriptions, gChallengeBalanceDescriptions,
-    gCoasterBalanceDescriptions, gRideBalanceDescriptions, gAdvisorBalanceDescriptions;
+extern const BalanceDescriptionTable gAdvisorBalanceDescriptions;

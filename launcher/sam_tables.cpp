@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "host/game_paths.h"
+#include "game/coasters/coaster_types.h"
+#include "game/economy/challenges.h"
+#include "game/rides/ride_db.h"
+#include "game/save/master_save.h"
 #include "game/shell_balance.h"
 #include "launcher/balance_descriptions_standin.h"
 #include "launcher/log.h"
@@ -22,7 +26,7 @@ const SamRegistration kSamRegistrations[] = {
     {{"standard.sam", "easy_standard.sam", "online_standard.sam"},
      gMainBalanceDescriptions,
      std::size(gMainBalanceDescriptions)},
-    {{"global.sam"}, gGlobalParkDataBalanceDescriptions.rows, gGlobalParkDataBalanceDescriptions.count},
+    {{"global.sam"}, gGlobalParkDataDescriptions, std::size(gGlobalParkDataDescriptions)},
     {{"hoardings.sam", "endhoardings.sam"},
      gHoardingsBalanceDescriptions,
      std::size(gHoardingsBalanceDescriptions)},
@@ -30,10 +34,10 @@ const SamRegistration kSamRegistrations[] = {
     {{"online.sam", "onlineoverride.sam"}, gOnlineBalanceDescriptions, std::size(gOnlineBalanceDescriptions)},
     {{"low.sam", "med.sam", "high.sam"}, gOptionsBalanceDescriptions, std::size(gOptionsBalanceDescriptions)},
     {{"_resolution.sam"}, gResolutionBalanceDescriptions, std::size(gResolutionBalanceDescriptions)},
-    {{"challenges.sam"}, gChallengeBalanceDescriptions.rows, gChallengeBalanceDescriptions.count},
-    {{"coaster.sam"}, gCoasterBalanceDescriptions.rows, gCoasterBalanceDescriptions.count},
+    {{"challenges.sam"}, gChallengeBalanceDescription, std::size(gChallengeBalanceDescription)},
+    {{"coaster.sam"}, gCoasterBalanceDescription, std::size(gCoasterBalanceDescription)},
     {{"rides.sam", "shops.sam", "sideshow.sam", "features.sam", "upgrades.sam", "online_rides.sam"},
-     gRideBalanceDescriptions.rows, gRideBalanceDescriptions.count},
+     gRideBalanceDescription, std::size(gRideBalanceDescription)},
     {{"advisor.sam"}, gAdvisorBalanceDescriptions.rows, gAdvisorBalanceDescriptions.count},
 };
 
