@@ -45,6 +45,10 @@ void UIMain_DecideKbCapture();
 int32_t UIMain_DefaultPanelMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
 void UIMain_GotoStatusPanelForThing(CThing* thing);
 void UIMain_GotoStatusPanelForObject(CObject* object);
+// The ride database's category (0 ride, 1 shop, 2 sideshow, 3 feature) and upgrade kind (2 an
+// upgrade) of an attraction's type; a type the database does not hold reads 0.
+int32_t UIMain_ObjectCategory(const CObject* object);
+int32_t UIMain_ObjectUpgradeKind(const CObject* object);
 void UIMain_EnableAllKeyTables();
 void UIMain_DisableAllKeyTables();
 bool UIMain_IsKeyTableDisabled();
@@ -62,6 +66,17 @@ int32_t BankruptWindowMsg(InterfaceWindow* window, int32_t message, int32_t firs
 void UI_Congratulations(CObject* object);
 int32_t CongratsWindowMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
 void CongratsClose(InterfaceWindow* window);
+
+// The park screen's layout scripts and the end-of-game windows' animations.
+struct UI_RectDelta;
+extern const int16_t gFirstPersonWindowScript[];
+extern const int32_t gFirstPersonWindowScriptLength;
+extern const int16_t gBankruptScript[];
+extern const int32_t gBankruptScriptLength;
+extern const int16_t gCongratsScript[];
+extern const int32_t gCongratsScriptLength;
+extern const UI_RectDelta gBankruptAnim[];
+extern const UI_RectDelta gCongratsAnim[];
 
 // Previews in status panels: a turning ride type, or a copy of a person's sprite script.
 class CPeep;
