@@ -13,6 +13,7 @@ bool gStaffStatusOpen = false, gVisitorStatusOpen = false, gCoasterEditPanelUp =
 bool gPauseShown = false;
 int32_t gLocatorState = 0;
 std::u16string gHelpText;
+std::vector<ShownTag> gShownTags;
 CThing* gSelectedPeep = nullptr;
 InterfaceWindow* gMainMenuWindow = nullptr;
 InterfaceWindow* gBlankWindow = nullptr;
@@ -32,6 +33,7 @@ void Reset() {
   gCoasterEditPanelUp = gPauseShown = false;
   gLocatorState = 0;
   gHelpText.clear();
+  gShownTags.clear();
   gSelectedPeep = nullptr;
   ::gSelectedObject = 0;
   gMainMenuWindow = gBlankWindow = gLobbyWindow = gOnlinePanel = gOnlineWindow = nullptr;
@@ -94,7 +96,10 @@ void AttractionStatusPanel_RideGone(uint16_t id) { Note("AttractionStatusPanel_R
 void AllItemsPanel_ItemGone(uint16_t id) { Note("AllItemsPanel_ItemGone", id); }
 void UI_HirePanelStateChange(int32_t state) { Note("UI_HirePanelStateChange", state); }
 void UI_MainPanelDateChange(int32_t day, int32_t month, int32_t year) { Note("UI_MainPanelDateChange", day, month, year); }
-void AddTag(const CTagParams&) { Note("AddTag"); }
+void AddTag(const CTagParams& params) {
+  Note("AddTag", params.tagId);
+  panels_standin::gShownTags.push_back({params, params.text ? std::u16string(params.text) : std::u16string()});
+}
 void SaveTags(void*) { Note("SaveTags"); }
 void LoadTags(void*) { Note("LoadTags"); }
 void InstantRemoveAllTags() { Note("InstantRemoveAllTags"); }

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "game/world/tag_system.h"
+
 class CThing;
 class CObject;
 class InterfaceWindow;
-struct CTagParams;
 
 namespace panels_standin {
 struct Call {
@@ -30,6 +31,12 @@ extern bool gCoasterEditPanelUp;
 extern int32_t gLocatorState;
 // The help strip's text as last set.
 extern std::u16string gHelpText;
+// The tags handed to the tag panel, with their texts.
+struct ShownTag {
+  CTagParams params;
+  std::u16string text;
+};
+extern std::vector<ShownTag> gShownTags;
 extern CThing* gSelectedPeep;
 extern InterfaceWindow* gMainMenuWindow;
 extern InterfaceWindow* gBlankWindow;  // the hidden panels' blank window

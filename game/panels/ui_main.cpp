@@ -656,11 +656,19 @@ int32_t Engine_GameFirstPersonMsg(InterfaceWindow* window, int32_t message, int3
       if (!PortWasdCameraKey(first, ModifiersOf(second), true) && gKeyTableCamera)
         gKeyTableCamera->KeyDown(static_cast<int16_t>(first), 0);
       break;
-    case kMsgKeyUp:
+    case kMsgKeyUp: {
       if (!PortWasdCameraKey(first, ModifiersOf(second), false) && gKeyTableCamera)
         gKeyTableCamera->KeyUp(static_cast<int16_t>(first), 0);
-      if (first == kEscape) LeaveFirstPerson(window);
+      // The camcorder key leaves first person as Escape does; the postcard key takes a postcard.
+      const int32_t at =
+          gKeyTableShortcuts ? gKeyTableShortcuts->Search(static_cast<int16_t>(first), ModifiersOf(second)) : -1;
+      const int16_t action = at >= 0 ? gKeyTableShortcuts->mEntries[at].id : -1;
+      if (first == kEscape || action == 16)
+        LeaveFirstPerson(window);
+      else if (action == 15)
+        UI_DoPostcard();
       break;
+    }
     case kMsgClick:
       if (RmbCancel() && first == 1) LeaveFirstPerson(window);
       break;

@@ -92,6 +92,11 @@ void UIMain_DestroySpritePreview();
 int32_t UIMain_GetObjectState(CObject* object, int32_t mode);
 uint32_t UIMain_GetObjectStateTextColour(int32_t state);
 int32_t UIMain_GetObjectStateRow(int32_t state);
+// The state's row of the interface texts in the state's colour; a staff state's row.
+void UIMain_SetObjectStateText(InterfaceWindow* window, int32_t state);
+void UIMain_SetStaffStateText(InterfaceWindow* window, int32_t row);
+// The attraction's display name in a shared buffer that the next call overwrites.
+const char16_t* UIMain_GetObjectName(CObject* object);
 int32_t UIMain_GetStaffStateFrame(int32_t state);
 void UIMain_UISound(uint32_t event);
 void UIMain_NotEnoughDough();

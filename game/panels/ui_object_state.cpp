@@ -1,11 +1,16 @@
 // The one-line state of an attraction that status panels and lists show, with its colour, and the
 // staff picture frames.
+#include <cstring>
+
 #include "game/coasters/coaster_instances.h"
+#include "game/game_text.h"
+#include "game/interface/InterfaceWindow.h"
 #include "game/economy/object.h"
 #include "game/panels/staff_needs_standin.h"
 #include "game/panels/ui_main.h"
 #include "game/rides/ride_db.h"
 #include "game/world/world.h"
+#include "studio/XnITable.h"
 
 namespace {
 
@@ -40,7 +45,36 @@ int32_t StaffJob(CObject* object, int32_t kind, int32_t noneHired, int32_t strik
   return CStaff_IsWorkingOn(object) ? workedOn : assigned;
 }
 
+// One row of a language table by its member name, formatted into the shared buffer ("" without
+// the table or the row).
+char16_t gUIMainText[16384];
+const char16_t* TableRow(const char* member, int32_t row) {
+  gUIMainText[0] = 0;
+  for (int i = 0; i < kTextTables; ++i)
+    if (std::strcmp(kTextTableSlots[i].member, member) == 0 && gText.mTables[i] && row >= 0)
+      gText.mTables[i]->FormatString(gUIMainText, 16384, static_cast<uint32_t>(row), static_cast<XnVTag*>(nullptr));
+  return gUIMainText;
+}
+
 }  // namespace
+
+void UIMain_SetObjectStateText(InterfaceWindow* window, int32_t state) {
+  if (!window) return;
+  if (state < 0 || state >= 27) state = 0;
+  const StateEntry& e = kStates[state];
+  window->SetFontColour(e.red, e.green, e.blue, 255);
+  window->SetText(TableRow("mUIText", e.row));
+}
+
+void UIMain_SetStaffStateText(InterfaceWindow* window, int32_t row) {
+  if (window) window->SetText(TableRow("mUIStaffStates", row));
+}
+
+const char16_t* UIMain_GetObjectName(CObject* object) {
+  gUIMainText[0] = 0;
+  if (object) object->GetUIName(gUIMainText, 16384);
+  return gUIMainText;
+}
 
 int32_t UIMain_GetObjectState(CObject* object, int32_t mode) {
   if (!object) return 0;

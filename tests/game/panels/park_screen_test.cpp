@@ -132,6 +132,14 @@ TEST_F(ParkScreen, TheBankruptMessageIgnoresEarlyClicksButNotEscape) {
   ASSERT_NE(gBankruptWindow, nullptr);
   EXPECT_TRUE(UIMain_IsKeyTableDisabled());
   EXPECT_EQ(gUIKeyboardWindow, gBankruptWindow);
+  // The message box of its script swells and shrinks about its centre.
+  InterfaceWindow* box = gBankruptWindow->GetWindow(90);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->mPosition.SameAs(CoolRect(174, 500, 1874, 1000)));
+  EXPECT_EQ(box->mAnimating, 1);
+  EXPECT_EQ(box->mAnimation, gBankruptAnim);
+  EXPECT_EQ(box->mPivotX, 1024);
+  EXPECT_EQ(box->mPivotY, 750);
   clock_.now += 2000;
   UI_SendMessage(gBankruptWindow, 65542, 1, 0);
   EXPECT_NE(gBankruptWindow, nullptr);
@@ -145,13 +153,59 @@ TEST_F(ParkScreen, TheBankruptMessageIgnoresEarlyClicksButNotEscape) {
   EXPECT_EQ(gBankruptWindow, nullptr);
 }
 
-TEST_F(ParkScreen, PostLevelLoadRebuildsTheBankruptWindow) {
+// The congratulations box takes no clicks itself; the window under it closes on a click after
+// 2000 ms or on Escape, ends the winning sequence and, in the easy game, says so in a message box.
+TEST_F(ParkScreen, TheCongratulationsCloseAfterTwoSecondsOrOnEscape) {
+  const int32_t oldType = gGameType;
+  for (int32_t type : {0, 2}) {
+    gGameType = type;
+    panels_standin::gCalls.clear();
+    gUIInterface.Congratulations(nullptr);
+    InterfaceWindow* full = gUIKeyboardWindow;
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->GetID(), 29810);
+    InterfaceWindow* box = full->GetWindow(801);
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(box->GetAttr() & UIATTR_DISABLED, 0u);
+    EXPECT_EQ(box->mAnimation, gCongratsAnim);
+    EXPECT_EQ(gGameWindow->GetAttr() & UIATTR_SHOWN, 0u);
+    clock_.now += 2000;
+    UI_SendMessage(full, 65542, 1, 0);
+    EXPECT_EQ(gUIKeyboardWindow, full);
+    if (type == 0) {
+      clock_.now += 1;
+      UI_SendMessage(full, 65542, 1, 0);
+    } else {
+      UI_SendMessage(full, 65547, 27, 0);
+    }
+    UI_DispatchMessages(4096);
+    EXPECT_EQ(gUIKeyboardWindow, gGameWindow);
+    EXPECT_NE(gGameWindow->GetAttr() & UIATTR_SHOWN, 0u);
+    EXPECT_FALSE(UIMain_IsKeyTableDisabled());
+    EXPECT_EQ(panels_standin::CallsOf("UI_ShowMessageRow"), type == 2 ? 1 : 0) << type;
+  }
+  gGameType = oldType;
+}
+
+TEST_F(ParkScreen, PostLevelLoadRebuildsTheBankruptWindowAndShowsTheDate) {
+  InterfaceWindow* blank = gUIRootWindow->CreateObject(1, UIATTR_SHOWN, 77, 0, 0, 2047, 1535);
+  panels_standin::gBlankWindow = blank;
   world_->mWorldState = CWorld::WORLD_BANKRUPT;
   panels_standin::gPanelsHidden = false;
+  world_->mGameTick = 24;  // the second day
   gUIInterface.PostLevelLoad();
   EXPECT_EQ(panels_standin::CallsOf("ToggleGameWindow"), 1);
   EXPECT_FALSE(UIMain_IsKeyTableDisabled());
+  ASSERT_NE(blank->GetWindow(90), nullptr);
+  EXPECT_EQ(blank->GetWindow(90)->mHandler, &BankruptWindowMsg);
+  EXPECT_EQ(gUIKeyboardWindow, blank);
+  ASSERT_EQ(panels_standin::CallsOf("UI_MainPanelDateChange"), 1);
+  const panels_standin::Call& date = panels_standin::gCalls.back();
+  EXPECT_EQ(date.a, 2);
+  EXPECT_EQ(date.b, 1);
+  EXPECT_EQ(date.c, 100);
   world_->mWorldState = CWorld::WORLD_RUNNING;
+  panels_standin::gBlankWindow = nullptr;
 }
 
 // The receiver passes each event the panels show to the facade, and nothing else.
