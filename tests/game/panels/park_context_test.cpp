@@ -141,6 +141,11 @@ TEST_F(ParkScreen, ThePointerTellsWhatLiesBeneathIt) {
   CCellBase::MapCellOf(queue)->mType = CELL_QUEUE;
   CCellBase::MapCellOf(pylon)->mType = CELL_PYLON;
   CCellBase::MapCellOf(water)->mType = CELL_WATER;
+  // Kart track over grass, linked to the ride; the ride's track is not closed yet.
+  const MapId track = static_cast<MapId>(rideCell + 6);
+  CCellBase::TrackCellOf(track)->mType = CELL_KART_TRACK;
+  CCellBase::TrackCellOf(track)->mParentID = rideCell;
+  ride->mIsTrackRideValid = 0;
   const MapId gate = world_->mMap.GetParkEntrancePos(0), booth = world_->mMap.GetTicketBoothPos(1);
   ASSERT_NE(gate, 0);
   ASSERT_NE(booth, 0);
@@ -168,6 +173,7 @@ TEST_F(ParkScreen, ThePointerTellsWhatLiesBeneathIt) {
       {"ride", rideCell, nullptr, 0, 4, 2, u"Ride: " + std::u16string(rideName)},
       {"pylon", pylon, nullptr, 0, 6, 11, u"Click to edit the coaster"},
       {"water", water, nullptr, 0, 0, 0, u""},
+      {"kart track", track, nullptr, 0, 5, 6, u"Click to edit the track"},
       {"the gates", gate, nullptr, 0, 14, 2, u"The park gates"},
       {"the cell before the gates", static_cast<MapId>(gate - 1), nullptr, 0, 14, 2, u"The park gates"},
       {"a ticket booth", booth, nullptr, 0, 13, 2, u"The ticket booth"},
@@ -207,7 +213,7 @@ TEST_F(ParkScreen, ThePointerTellsWhatLiesBeneathIt) {
 }
 
 // Clicks by what the pointer described: the gates and booths open the entry price, a visitor with
-// Shift its status panel, a pylon the coaster editor.
+// Shift its status panel, track selects its ride for editing, a pylon opens the coaster editor.
 TEST_F(ParkScreen, AClickActsOnWhatThePointerDescribed) {
   const MapId grass = Grass();
   CPerson* visitor = MakeThing<CPerson>(grass);
@@ -215,6 +221,9 @@ TEST_F(ParkScreen, AClickActsOnWhatThePointerDescribed) {
   const MapId pylon = static_cast<MapId>(ride->GetMapId() + 1);
   CCellBase::MapCellOf(pylon)->mType = CELL_PYLON;
   CCellBase::MapCellOf(pylon)->mParentID = ride->GetMapId();
+  const MapId track = static_cast<MapId>(ride->GetMapId() + 2);
+  CCellBase::TrackCellOf(track)->mType = CELL_KART_TRACK;
+  CCellBase::TrackCellOf(track)->mParentID = ride->GetMapId();
   struct Case {
     const char* what;
     MapId cell;
@@ -226,6 +235,7 @@ TEST_F(ParkScreen, AClickActsOnWhatThePointerDescribed) {
       {"the gates", world_->mMap.GetParkEntrancePos(1), nullptr, 0, "CreateEntryPricePanel"},
       {"a booth", world_->mMap.GetTicketBoothPos(0), nullptr, 0, "CreateEntryPricePanel"},
       {"a visitor", grass, visitor, 3, "CreateVisitorStatusPanel"},
+      {"kart track", track, nullptr, 0, "UI_SetSelectedObject"},
       {"a pylon", pylon, nullptr, 0, "CoasterEditMode"},
   };
   for (const Case& c : cases) {
