@@ -3,10 +3,15 @@
 tag_sRideAnimSet* gHighlightedRide = nullptr;
 tag_sRideAnimSet* gHighlightCandidateStandin = nullptr;
 int32_t gUnhighlightCallsStandin = 0;
+int32_t gHighlightCallsStandin = 0;
 bool gPointerOverParkStandin = true;
 void* gCurrentPanelStandin = nullptr;
 
 void SetPotentiallyHighlightedRide(tag_sRideAnimSet* set) { gHighlightCandidateStandin = set; }
+void HighlightRide() {
+  ++gHighlightCallsStandin;
+  if (gHighlightCandidateStandin) gHighlightedRide = gHighlightCandidateStandin;
+}
 void UnhighlightRide() {
   ++gUnhighlightCallsStandin;
   gHighlightedRide = nullptr;

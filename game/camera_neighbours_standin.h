@@ -11,7 +11,10 @@ struct tag_sRideAnimSet;
 extern tag_sRideAnimSet* gHighlightedRide;
 extern tag_sRideAnimSet* gHighlightCandidateStandin;
 extern int32_t gUnhighlightCallsStandin;
+extern int32_t gHighlightCallsStandin;
 void SetPotentiallyHighlightedRide(tag_sRideAnimSet* set);
+// Lights the candidate under the pointer.
+void HighlightRide();
 void UnhighlightRide();
 
 // Coaster pylons: no pylon lookups yet.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "game/camera.h"
 #include "game/frame_callees_standin.h"
 #include "game/game_text.h"
 #include "game/korvoland.h"
@@ -160,6 +161,7 @@ int CGame::InitLevel_Initialise() {
 void CGame::ExitLevel() {
   if (gGameWorld) {
     KellsUtilities::UDebug("level left after %u game turns\n", gGameWorld->mGameTick);
+    KellsUtilities::UDebug("camera left looking at %.2f, %.2f\n", gCameraPosition.x, gCameraPosition.z);
     gGameWorld->ExitLevel();
     gGameWorld->Free();
     delete gGameWorld;

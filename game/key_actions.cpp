@@ -10,6 +10,7 @@
 #include "game/game_object.h"
 #include "game/game_system.h"
 #include "game/interface/Intrface.h"
+#include "game/interface/UIInterface.h"
 #include "game/mouse.h"
 #include "game/save/action_recorder.h"
 #include "game/shell_calls_standin.h"
@@ -28,8 +29,9 @@ constexpr double kRateStep = 1.25, kSlowest = 0.25, kFastest = 2.0;
 constexpr uint32_t kBacktrackSound = 95;
 constexpr int kDeletePathMode = 50, kDeleteRideMode = 51;
 
-int32_t Screen(const char* name) {
-  UIInterface_Screen(name);
+// Screens and interface switches go through the interface facade; the key is taken.
+int32_t Screen(void (UIInterface::*operation)()) {
+  (gUIInterface.*operation)();
   return 1;
 }
 
@@ -64,7 +66,7 @@ int32_t pause() {
   gGame.TogglePause(1);
   return 1;
 }
-int32_t ToggleHelpText() { return Screen("UIInterface::ToggleHelpText"); }
+int32_t ToggleHelpText() { return Screen(&UIInterface::ToggleHelpText); }
 int32_t snapshot() {
   GAMESYSTEM_Screenshot();
   return 1;
@@ -74,25 +76,25 @@ int32_t continuous_snapshot() {
   GAMESYSTEM_ScreenshotMovie(gContinuousSnapshot);
   return 1;
 }
-int32_t mainmenu() { return Screen("UIInterface::MainMenu"); }
-int32_t Screen_BuyObject() { return Screen("UIInterface::Screen_BuyObject"); }
-int32_t Screen_BuyStaff() { return Screen("UIInterface::Screen_BuyStaff"); }
-int32_t Screen_ParkStatus() { return Screen("UIInterface::Screen_ParkStatus"); }
-int32_t Screen_AllItems() { return Screen("UIInterface::Screen_AllItems"); }
-int32_t Screen_AllStaff() { return Screen("UIInterface::Screen_AllStaff"); }
-int32_t Screen_AllPeeps() { return Screen("UIInterface::Screen_AllPeeps"); }
-int32_t Screen_Finance() { return Screen("UIInterface::Screen_Finance"); }
-int32_t Screen_Loans() { return Screen("UIInterface::Screen_Loans"); }
-int32_t Screen_StaffCosts() { return Screen("UIInterface::Screen_StaffCosts"); }
-int32_t Screen_EntryPrice() { return Screen("UIInterface::Screen_EntryPrice"); }
-int32_t Screen_Research() { return Screen("UIInterface::Screen_Research"); }
-int32_t Screen_Map() { return Screen("UIInterface::ShowMap"); }
-int32_t Screen_StaffLoc() { return Screen("UIInterface::Screen_StaffLoc"); }
-int32_t Screen_PeepLoc() { return Screen("UIInterface::Screen_PeepLoc"); }
-int32_t TakePostCard() { return Screen("UIInterface::DoPostcard"); }
-int32_t CamcorderMode() { return Screen("UIInterface::CamcorderMode"); }
-int32_t togglegamewindow() { return Screen("UIInterface::SwitchGameWindow"); }
-int32_t show_version() { return Screen("UIInterface::ShowVersionTag"); }
+int32_t mainmenu() { return Screen(&UIInterface::ShowGameMainMenu); }
+int32_t Screen_BuyObject() { return Screen(&UIInterface::Screen_BuyObject); }
+int32_t Screen_BuyStaff() { return Screen(&UIInterface::Screen_BuyStaff); }
+int32_t Screen_ParkStatus() { return Screen(&UIInterface::Screen_ParkStatus); }
+int32_t Screen_AllItems() { return Screen(&UIInterface::Screen_AllItems); }
+int32_t Screen_AllStaff() { return Screen(&UIInterface::Screen_AllStaff); }
+int32_t Screen_AllPeeps() { return Screen(&UIInterface::Screen_AllPeeps); }
+int32_t Screen_Finance() { return Screen(&UIInterface::Screen_Finance); }
+int32_t Screen_Loans() { return Screen(&UIInterface::Screen_Loans); }
+int32_t Screen_StaffCosts() { return Screen(&UIInterface::Screen_StaffCosts); }
+int32_t Screen_EntryPrice() { return Screen(&UIInterface::Screen_EntryPrice); }
+int32_t Screen_Research() { return Screen(&UIInterface::Screen_Research); }
+int32_t Screen_Map() { return Screen(&UIInterface::ShowMap); }
+int32_t Screen_StaffLoc() { return Screen(&UIInterface::Screen_StaffLoc); }
+int32_t Screen_PeepLoc() { return Screen(&UIInterface::Screen_PeepLoc); }
+int32_t TakePostCard() { return Screen(&UIInterface::DoPostcard); }
+int32_t CamcorderMode() { return Screen(&UIInterface::CamcorderMode); }
+int32_t togglegamewindow() { return Screen(&UIInterface::SwitchGameWindow); }
+int32_t show_version() { return Screen(&UIInterface::ShowVersionTag); }
 int32_t context_help() {
   CAdvisor_PlayLastTutorialMessage();
   return 1;
@@ -124,7 +126,7 @@ int32_t close_park() {
 // ---- Editing ----
 
 int32_t abort_all_requesters() {
-  if (UIInterface_RemoveLocators()) return 1;
+  if (gUIInterface.RemoveLocators()) return 1;
   if (!gMouseMode || gMouseMode->GetMode() == 0 || gMouseMode->GetMode() == 1) return 0;
   CMouse::AssignDefaultMode();
   LLCC_SystemSetMode(0, true);
@@ -164,7 +166,7 @@ int32_t delete_ride() {
   ReleaseOnPointedCell(kDeleteRideMode, false);
   return 1;
 }
-int32_t abort_coaster_edit() { return Screen("UIInterface::EndCoasterEdit"); }
+int32_t abort_coaster_edit() { return Screen(&UIInterface::EndCoasterEdit); }
 
 // ---- Saving ----
 

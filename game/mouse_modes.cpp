@@ -1,6 +1,7 @@
 // What each mouse mode does with the pointed cell.
 #include <new>
 
+#include "game/interface/UIInterface.h"
 #include "game/camera.h"
 #include "game/economy/object.h"
 #include "game/interface/Intrface.h"
@@ -42,9 +43,9 @@ int32_t StaffSpriteGroup(int model) {
 // ---- Default, online, coaster ----
 
 // The modes' debug traces ("Assigning CMMDefault" and the like) go to a hook that does nothing.
-void CMMDefault::OnAssign() { UIInterface_CheckMouseContext(1); }
+void CMMDefault::OnAssign() { gUIInterface.CheckMouseContext(1); }
 
-CMMOnline::CMMOnline() { UI_SetGameWindowCursor(0); }
+CMMOnline::CMMOnline() { gUIInterface.SetGameWindowCursor(0); }
 void CMMOnline::OnAssign() {}
 void CMMOnline::OnLeftClick(int32_t, int32_t) { COnlineControl_SetAvatarDestination(gIntrface.mPointedCell); }
 void CMMOnline::OnDoubleClick(int32_t, int32_t) { COnlineControl_TeleportAvatar(gIntrface.mPointedCell); }
@@ -73,13 +74,13 @@ void CMMPathDraw::OnAssign() {
 void CMMPathDraw::OnLeftClick(int32_t, int32_t) {
   int32_t x, y;
   PointedXY(&x, &y);
-  LLCM_LeftMouseButtonDown(x, y, UIInterface_GetShiftKeyState(), true);
+  LLCM_LeftMouseButtonDown(x, y, gUIInterface.GetShiftKeyState(), true);
 }
 
 void CMMPathDraw::OnLeftRelease(int32_t, int32_t) {
   int32_t x, y;
   PointedXY(&x, &y);
-  LLCM_LeftMouseButtonUp(x, y, UIInterface_GetShiftKeyState(), true);
+  LLCM_LeftMouseButtonUp(x, y, gUIInterface.GetShiftKeyState(), true);
 }
 
 void CMMPathDraw::OnMouseMove(int32_t, int32_t, int32_t, int32_t) {
@@ -117,7 +118,7 @@ void CSpritePlaceMode::StartSprite(int32_t spriteGroup, uint8_t index) {
 }
 
 void CMMPlaceStaff::OnAssign() {
-  UI_SetGameWindowCursor(9);
+  gUIInterface.SetGameWindowCursor(9);
   const int32_t group = StaffSpriteGroup(mStaffModel);
   if (group < 0) return;  // "CMMPlaceStaff: placing unknown staff type"
   StartSprite(group, mSpriteIndex);
@@ -138,7 +139,7 @@ void CMMPlaceStaff::OnRelease() {
 }
 
 void CMMPickUpStaff::OnAssign() {
-  UI_SetGameWindowCursor(9);
+  gUIInterface.SetGameWindowCursor(9);
   StartSprite(mSpriteGroup, mSpriteIndex);
 }
 
@@ -169,18 +170,18 @@ bool CMMFirstPersonTarget::Accepts(uint16_t cellId) {
   return !(t && t->IsHoarding());
 }
 
-void CMMFirstPersonTarget::OnAssign() { UI_SetGameWindowCursor(19); }
+void CMMFirstPersonTarget::OnAssign() { gUIInterface.SetGameWindowCursor(19); }
 
 void CMMFirstPersonTarget::OnMouseMove(int32_t, int32_t, int32_t, int32_t) {
   if (!gIntrface.mPointedCell) return;
   int32_t x, y;
   PointedXY(&x, &y);
   LLCM_MouseMoved(x, y, 0);
-  UI_SetGameWindowCursor(Accepts(gIntrface.mPointedCell) ? 19 : 8);
+  gUIInterface.SetGameWindowCursor(Accepts(gIntrface.mPointedCell) ? 19 : 8);
 }
 
 void CMMFirstPersonTarget::OnLeftClick(int32_t, int32_t) {
-  UI_SetGameWindowCursor(1);
+  gUIInterface.SetGameWindowCursor(1);
   if (!gIntrface.mPointedCell) return;
   int32_t x, y;
   PointedXY(&x, &y);
@@ -199,8 +200,8 @@ void CMMFirstPersonTarget::OnLeftClick(int32_t, int32_t) {
   if (Accepts(gIntrface.mPointedCell)) {
     ToggleFirstPersonWalkAround();
     CMouse::HandOverMouse();
-    UI_SetGameWindowCursor(0);
+    gUIInterface.SetGameWindowCursor(0);
   } else {
-    UI_SetGameWindowCursor(8);
+    gUIInterface.SetGameWindowCursor(8);
   }
 }

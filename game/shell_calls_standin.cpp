@@ -25,15 +25,6 @@ int CallsOf(const char* name) {
 
 // ---- Interface ----
 
-int32_t gLocatorOpen = 0;
-int UIInterface_RemoveLocators() {
-  if (!gLocatorOpen) return 0;
-  gLocatorOpen = 0;
-  Call("UIInterface::RemoveLocators");
-  return 1;
-}
-void UIInterface_Screen(const char* name) { Call(name); }
-
 std::u16string gLastDialogText;
 int32_t gDialogsShown = 0;
 void UIInterface_Dialog(const char16_t* text, uint32_t colour, int font, DialogButton first, DialogButton) {

@@ -1,5 +1,5 @@
 // Stand-ins, until their subsystems land, for what the key actions, the player settings and the
-// sprite-set counts call: interface screens and dialogs, the options dialog, the advisor, weather,
+// sprite-set counts call: interface dialogs, the options dialog, the advisor, weather,
 // research, staff headquarters, the message centre, the master save and named saves, the
 // coaster editor and making visitors and staff. Each call is recorded by name
 // (with its numbers) so tests can read what happened.
@@ -20,11 +20,6 @@ void Call(const char* name, int64_t a, int64_t b);
 int CallsOf(const char* name);
 
 // ---- Interface (screens, dialogs, the options dialog) ----
-// 1 when a locator panel was open and is now closed.
-extern int32_t gLocatorOpen;
-int UIInterface_RemoveLocators();
-// The screens the shortcut keys open, by their interface names.
-void UIInterface_Screen(const char* name);
 // A two-button dialog taking the keyboard: text, colour, font and the buttons' looks and answers.
 struct DialogButton {
   int look;  // 1 exit, 2 okay

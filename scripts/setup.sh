@@ -42,6 +42,8 @@ PACKAGES=(
   libgl-dev libegl-dev libgles-dev libglu1-mesa-dev
   # headless windows: Xvfb with Mesa (llvmpipe for OpenGL, lavapipe for Vulkan)
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-vulkan-drivers
+  # keyboard layouts set under Xvfb (setxkbmap) for the letter camera keys' test
+  x11-xkb-utils xkb-data
   # what SDL needs to build its video, audio and input back ends
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev libxi-dev
   libxss-dev libxtst-dev libxkbcommon-dev libxinerama-dev

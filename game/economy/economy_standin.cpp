@@ -21,12 +21,6 @@ void (*gBkwNewDay)() = nullptr;
 std::map<ObjectId, RideTypeValues> gRideTypeValues;
 RideEngineRecord gRideEngine;
 
-void UIInterface_DateChange(int year, int month, int day, int weekday, int hour, int minute, int second) {
-  DateHookCalls& h = gDateHooks;
-  ++h.dateChanges;
-  h.lastYear = year, h.lastMonth = month, h.lastDay = day, h.lastWeekday = weekday;
-  h.lastHour = hour, h.lastMinute = minute, h.lastSecond = second;
-}
 void UI_ParkStatusPanelDateChange(int month) { ++gDateHooks.parkStatus, gDateHooks.lastPanelMonth = month; }
 void UI_FinancePanelPanelDateChange(int month) { ++gDateHooks.finance, gDateHooks.lastPanelMonth = month; }
 void UI_LoansPanelDateChange(int month) { ++gDateHooks.loans, gDateHooks.lastPanelMonth = month; }

@@ -14,13 +14,10 @@
 
 // Interface and panels.
 struct DateHookCalls {
-  int dateChanges = 0;
-  int lastYear = 0, lastMonth = 0, lastDay = 0, lastWeekday = 0, lastHour = 0, lastMinute = 0, lastSecond = 0;
   int parkStatus = 0, finance = 0, loans = 0;
   int lastPanelMonth = 0;
 };
 extern DateHookCalls gDateHooks;
-void UIInterface_DateChange(int year, int month, int day, int weekday, int hour, int minute, int second);
 void UI_ParkStatusPanelDateChange(int month);
 void UI_FinancePanelPanelDateChange(int month);
 void UI_LoansPanelDateChange(int month);

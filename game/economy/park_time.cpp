@@ -1,3 +1,4 @@
+#include "game/interface/UIInterface.h"
 #include "game/economy/park_time.h"
 
 #include "game/economy/economy_standin.h"
@@ -68,8 +69,7 @@ void CParkTime::Update() {
   if (date.tm_mday != mDayAtLastUpdate) {
     CMsgEndOfDay msg;
     CMessageCentre::Get()->PostMessage(&msg);
-    UIInterface_DateChange(date.tm_year, date.tm_mon, date.tm_mday, date.tm_wday, date.tm_hour, date.tm_min,
-                           date.tm_sec);
+    gUIInterface.DateChange(date);
     if (gModStrikeMessages) CStaffHQ_ModEndOfDay();
     if (kvl::gBkwNewDay) kvl::gBkwNewDay();
   }

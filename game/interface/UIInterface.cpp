@@ -1,5 +1,6 @@
 #include "game/interface/UIInterface.h"
 
+#include "game/economy/park_time.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/mouse.h"
@@ -117,7 +118,7 @@ void UIInterface::ThingDeath(uint16_t id) {
 }
 void UIInterface::KidArrived(uint16_t id) { AllKidsPanel_KidAdded(id); }
 void UIInterface::StaffDBChange(int32_t state) { UI_HirePanelStateChange(state); }
-void UIInterface::DateChange(int32_t day, int32_t month, int32_t year) { UI_MainPanelDateChange(day, month + 1, year); }
+void UIInterface::DateChange(const ParkDate& date) { UI_MainPanelDateChange(date.tm_mday, date.tm_mon + 1, date.tm_year); }
 void UIInterface::MessageTag(const CTagParams& params) { AddTag(params); }
 void UIInterface::EndCoasterEdit() { EndCoasterEditMode(); }
 void UIInterface::ChangeCoasterButtonsDown(uint32_t bits) { CoasterButtonsDown(bits); }
@@ -135,6 +136,12 @@ void UIInterface::PostLevelLoad() {
   UI_SetSelectedObject(nullptr);
   if (gWorld && gWorld->mWorldState == CWorld::WORLD_BANKRUPT) UI_BankruptAfterLoad();
   UIMain_EnableAllKeyTables();
+  // The loaded park's date on the main panel at once, not at the next new day.
+  if (gWorld) {
+    int32_t year = 0, month = 1, day = 1;
+    gWorld->mMacroAI.mParkTime.GetFunnyTime(&year, &month, &day);
+    UI_MainPanelDateChange(day, month, year - 1900);
+  }
 }
 void UIInterface::Save(void* stream) { SaveTags(stream); }
 void UIInterface::Load(void* stream) {

@@ -7,6 +7,7 @@
 class CObject;
 class CThing;
 struct CTagParams;
+struct ParkDate;
 
 class UIInterface {
  public:
@@ -65,7 +66,7 @@ class UIInterface {
   void ThingDeath(uint16_t id);
   void KidArrived(uint16_t id);
   void StaffDBChange(int32_t state);
-  void DateChange(int32_t day, int32_t month, int32_t year);
+  void DateChange(const ParkDate& date);
   void MessageTag(const CTagParams& params);
   void EndCoasterEdit();
   void ChangeCoasterButtonsDown(uint32_t bits);

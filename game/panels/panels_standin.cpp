@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/world/thing.h"
 
@@ -10,8 +11,10 @@ std::vector<Call> gCalls;
 bool gLocatorUp = false, gMainMenuUp = false, gPostcardPending = false, gPanelsHidden = false;
 bool gStaffStatusOpen = false, gVisitorStatusOpen = false, gCoasterEditPanelUp = false;
 bool gPauseShown = false;
+int32_t gLocatorState = 0;
+std::u16string gHelpText;
+std::vector<ShownTag> gShownTags;
 CThing* gSelectedPeep = nullptr;
-CObject* gSelectedObject = nullptr;
 InterfaceWindow* gMainMenuWindow = nullptr;
 InterfaceWindow* gBlankWindow = nullptr;
 InterfaceWindow* gLobbyWindow = nullptr;
@@ -28,8 +31,11 @@ void Reset() {
   gCalls.clear();
   gLocatorUp = gMainMenuUp = gPostcardPending = gPanelsHidden = gStaffStatusOpen = gVisitorStatusOpen = false;
   gCoasterEditPanelUp = gPauseShown = false;
+  gLocatorState = 0;
+  gHelpText.clear();
+  gShownTags.clear();
   gSelectedPeep = nullptr;
-  gSelectedObject = nullptr;
+  ::gSelectedObject = 0;
   gMainMenuWindow = gBlankWindow = gLobbyWindow = gOnlinePanel = gOnlineWindow = nullptr;
 }
 
@@ -58,6 +64,7 @@ void CreateMapPanel() { Note("CreateMapPanel"); }
 void ShowStaffPanel(CThing* person) { Note("ShowStaffPanel", IdOf(person)); }
 void ShowKidLocatorPanel() { Note("ShowKidLocatorPanel"); }
 int32_t LocatorPanelUp() { return panels_standin::gLocatorUp ? 1 : 0; }
+int32_t LocatorPanelState() { return panels_standin::gLocatorState; }
 void RemoveStaffPanel() {
   Note("RemoveStaffPanel");
   panels_standin::gLocatorUp = false;
@@ -89,7 +96,10 @@ void AttractionStatusPanel_RideGone(uint16_t id) { Note("AttractionStatusPanel_R
 void AllItemsPanel_ItemGone(uint16_t id) { Note("AllItemsPanel_ItemGone", id); }
 void UI_HirePanelStateChange(int32_t state) { Note("UI_HirePanelStateChange", state); }
 void UI_MainPanelDateChange(int32_t day, int32_t month, int32_t year) { Note("UI_MainPanelDateChange", day, month, year); }
-void AddTag(const CTagParams&) { Note("AddTag"); }
+void AddTag(const CTagParams& params) {
+  Note("AddTag", params.tagId);
+  panels_standin::gShownTags.push_back({params, params.text ? std::u16string(params.text) : std::u16string()});
+}
 void SaveTags(void*) { Note("SaveTags"); }
 void LoadTags(void*) { Note("LoadTags"); }
 void InstantRemoveAllTags() { Note("InstantRemoveAllTags"); }
@@ -100,10 +110,13 @@ void CoasterEditMode(CObject* ride) { Note("CoasterEditMode", IdOf(ride)); }
 void CoasterButtonsDown(uint32_t bits) { Note("CoasterButtonsDown", bits); }
 void CoasterButtonsEnabled(uint32_t bits) { Note("CoasterButtonsEnabled", bits); }
 CThing* UI_GetSelectedPeep() { return panels_standin::gSelectedPeep; }
-CObject* UI_GetSelectedObject() { return panels_standin::gSelectedObject; }
+CObject* UI_GetSelectedObject() {
+  CThing* thing = GetThing(gSelectedObject);
+  return thing && thing->GetModel() == CThing::MODEL_OBJECT ? static_cast<CObject*>(thing) : nullptr;
+}
 void UI_SetSelectedObject(CObject* object) {
   Note("UI_SetSelectedObject", IdOf(object));
-  panels_standin::gSelectedObject = object;
+  gSelectedObject = object ? object->GetThingId() : 0;
 }
 void UI_SetSelectedPeep(CThing* peep) {
   Note("UI_SetSelectedPeep", IdOf(peep));
@@ -137,6 +150,7 @@ void InitHelpText() { Note("InitHelpText"); }
 void SetHelpTextString(const char16_t* text) {
   int64_t n = 0;
   while (text && text[n]) ++n;
+  panels_standin::gHelpText.assign(text ? text : u"", static_cast<size_t>(n));
   Note("SetHelpTextString", n);
 }
 void AdvisorReplayTutorial() { Note("AdvisorReplayTutorial"); }
@@ -159,3 +173,4 @@ int32_t CreateRidePreview(float left, float bottom, float width, float height, f
 }
 void TickRidePreview(int32_t preview) { Note("TickRidePreview", preview); }
 void DestroyRidePreview(int32_t preview) { Note("DestroyRidePreview", preview); }
+void UI_ShowMessageRow(int32_t row) { Note("UI_ShowMessageRow", row); }

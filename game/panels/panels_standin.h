@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "game/world/tag_system.h"
+
 class CThing;
 class CObject;
 class InterfaceWindow;
-struct CTagParams;
 
 namespace panels_standin {
 struct Call {
@@ -23,11 +24,20 @@ extern std::vector<Call> gCalls;
 int CallsOf(const char* name);
 void Reset();
 // What the stand-ins answer: a locator or the main menu up, a pending postcard, the panels hidden,
-// the staff or visitor status panel open, the selection.
+// the staff or visitor status panel open, the selected visitor (the selected attraction is kept
+// where the tools and the action recorder keep it, gSelectedObject).
 extern bool gLocatorUp, gMainMenuUp, gPostcardPending, gPanelsHidden, gStaffStatusOpen, gVisitorStatusOpen;
 extern bool gCoasterEditPanelUp;
+extern int32_t gLocatorState;
+// The help strip's text as last set.
+extern std::u16string gHelpText;
+// The tags handed to the tag panel, with their texts.
+struct ShownTag {
+  CTagParams params;
+  std::u16string text;
+};
+extern std::vector<ShownTag> gShownTags;
 extern CThing* gSelectedPeep;
-extern CObject* gSelectedObject;
 extern InterfaceWindow* gMainMenuWindow;
 extern InterfaceWindow* gBlankWindow;  // the hidden panels' blank window
 extern InterfaceWindow* gLobbyWindow;
@@ -52,6 +62,8 @@ void CreateMapPanel();
 void ShowStaffPanel(CThing* person);
 void ShowKidLocatorPanel();
 int32_t LocatorPanelUp();
+// The locator's state: 2 while it picks visitors.
+int32_t LocatorPanelState();
 void RemoveStaffPanel();
 void ShowVersionNumberTag();
 // Status panels by the thing they show.
@@ -125,6 +137,8 @@ void TickUIErrors();
 void InitHelpText();
 void SetHelpTextString(const char16_t* text);
 void AdvisorReplayTutorial();
+// A message box with one text row of the interface table, in white, font 4, one exit button.
+void UI_ShowMessageRow(int32_t row);
 void UI_DoPostcard();
 void UI_ActuallyDoPostcard();
 

@@ -15,6 +15,9 @@
 #include "game/object_controls.h"
 #include "game/panels/panels_standin.h"
 #include "game/people/peep.h"
+#include "game/people/person.h"
+#include "game/panels/staff_needs_standin.h"
+#include "game/camera_neighbours_standin.h"
 #include "game/player_settings.h"
 #include "game/sprite_script.h"
 #include "game/shell_calls_standin.h"
@@ -36,6 +39,7 @@
 #include "launcher/game_switches.h"
 #include "studio/XnITable.h"
 #include "game/world/park_sounds.h"
+#include "studio/XnVTag.h"
 
 InterfaceWindow* gGameWindow = nullptr;
 InterfaceWindow* gFirstPersonWindow = nullptr;
@@ -141,11 +145,26 @@ XnITable* HelpTable() {
   return nullptr;
 }
 
-void HelpRow(int32_t row) {
+// Variables of the help rows are variable 1 of the row: a name or a number.
+void ShowHelpRow(int32_t row, XnVTag* tag) {
   XnITable* table = HelpTable();
   char16_t text[512] = {};
-  if (table) table->FormatString(text, 512, static_cast<uint32_t>(row), nullptr);
+  if (table) table->FormatString(text, 512, static_cast<uint32_t>(row), tag, static_cast<XnVTag*>(nullptr));
   SetHelpTextString(text);
+}
+void HelpRow(int32_t row) { ShowHelpRow(row, nullptr); }
+void HelpRow(int32_t row, int32_t number) {
+  XnIntegerVTag tag(1, number);
+  ShowHelpRow(row, &tag);
+}
+void HelpRow(int32_t row, const char16_t* name) {
+  XnUniStringVTag tag(1, name);
+  ShowHelpRow(row, &tag);
+}
+void HelpRow(int32_t row, const CObject* object) {
+  char16_t name[128] = {};
+  object->GetUIName(name, 128);
+  HelpRow(row, name);
 }
 void ClearHelp() { SetHelpTextString(u""); }
 
@@ -157,6 +176,14 @@ CObject* ObjectOfCell(const CMapCell* cell) {
     id = thing->mMapChild;
   }
   return nullptr;
+}
+
+// The coaster a pylon cell belongs to: on the cell, or on the cell it links to.
+CObject* PylonObject(const CMapCell* cell) {
+  if (!cell) return nullptr;
+  CObject* object = ObjectOfCell(cell);
+  if (!object && cell->mParentID) object = ObjectOfCell(CCellBase::MapCellOf(cell->mParentID));
+  return object;
 }
 
 int32_t Balance() {
@@ -243,6 +270,7 @@ void InitGameUI() {
   gGameWindowHalfHeight = gUIRealScreenHeight * ((r.bottom - r.top) / 2) / 1536;
   gFirstPersonWindow = MakeFullScreen(0, 1, Engine_GameFirstPersonMsg);
   gFirstPersonWindow->setCursor(21);
+  gFirstPersonWindow->Build(gFirstPersonWindowScript, gFirstPersonWindowScriptLength, nullptr);
   CreateMainPanel();
   InitControlPanel();
   InitStaffPanel();
@@ -290,6 +318,7 @@ void InitOnlineUI() {
   CreateOnlinePanel();
   gFirstPersonWindow = MakeFullScreen(0, 1, Engine_GameFirstPersonMsg);
   gFirstPersonWindow->setCursor(21);
+  gFirstPersonWindow->Build(gFirstPersonWindowScript, gFirstPersonWindowScriptLength, nullptr);
   if (TooltipsOn())
     UI_EnableHelpText();
   else
@@ -602,6 +631,7 @@ int32_t Engine_GameWinMsg(InterfaceWindow* window, int32_t message, int32_t firs
       break;
     case kMsgFrame:
       CMouse::Get()->ImmediateMouseHandler(PixelX(gUIPointerX), PixelY(gUIPointerY));
+      if (!gRideHighlightKeep) UnhighlightRide();
       if (!gUIPanelWindow && sPointerInside) ContextMouse(0);
       break;
     case kMsgGone:
@@ -627,11 +657,19 @@ int32_t Engine_GameFirstPersonMsg(InterfaceWindow* window, int32_t message, int3
       if (!PortWasdCameraKey(first, ModifiersOf(second), true) && gKeyTableCamera)
         gKeyTableCamera->KeyDown(static_cast<int16_t>(first), 0);
       break;
-    case kMsgKeyUp:
+    case kMsgKeyUp: {
       if (!PortWasdCameraKey(first, ModifiersOf(second), false) && gKeyTableCamera)
         gKeyTableCamera->KeyUp(static_cast<int16_t>(first), 0);
-      if (first == kEscape) LeaveFirstPerson(window);
+      // The camcorder key leaves first person as Escape does; the postcard key takes a postcard.
+      const int32_t at =
+          gKeyTableShortcuts ? gKeyTableShortcuts->Search(static_cast<int16_t>(first), ModifiersOf(second)) : -1;
+      const int16_t action = at >= 0 ? gKeyTableShortcuts->mEntries[at].id : -1;
+      if (first == kEscape || action == 16)
+        LeaveFirstPerson(window);
+      else if (action == 15)
+        UI_DoPostcard();
       break;
+    }
     case kMsgClick:
       if (RmbCancel() && first == 1) LeaveFirstPerson(window);
       break;
@@ -646,46 +684,138 @@ int32_t Engine_GameFirstPersonMsg(InterfaceWindow* window, int32_t message, int3
 }
 
 void ContextMouse(int32_t flag) {
+  const uint16_t shift = UIMain_GetShiftKeyState();
   const int32_t previousKind = gContextKind;
   gContextKind = 0;
   if (flag != 0) return;
   CMouse::Get();
   const int32_t mode = gMouseMode ? gMouseMode->GetMode() : 1;
+  const uint16_t cellId = gIntrface.mPointedCell;
+  const CMapCell* cell = gWorldMap && cellId ? CCellBase::MapCellOf(cellId) : nullptr;
+
+  // Tools that keep their own cursor: only the ride under a coaster or pylon tool is lit.
+  const int32_t cellMode = LLCC_SystemGetMode();
+  if (mode == 8 || (mode == 3 && (cellMode == 21 || cellMode == 22))) {
+    if (gRideHighlightKeep) {
+      HighlightRide();
+    } else if (cell && cell->mType == CELL_PYLON) {
+      CObject* object = PylonObject(cell);
+      if (object && object == UI_GetSelectedObject()) HighlightRide();
+    }
+    return;
+  }
+  if (mode == 9) {
+    CObject* object = ObjectOfCell(cell);
+    if (object) {
+      if (object->UpgradesWhat() == 0 && UIMain_ObjectCategory(object) == 0) {
+        if (sContextThing != object || previousKind != 0) HelpRow(550, object);
+        sContextThing = object;
+        HighlightRide();
+      }
+    } else if (sContextThing || previousKind != 0) {
+      sContextThing = nullptr;
+      HelpRow(579);
+    }
+    return;
+  }
   if (mode != 0 && mode != 1) {
     if (previousKind != 0) ClearHelp();
     sContextThing = nullptr;
     return;
   }
+
   CThing* walker = gIntrface.mPointedWalker;
-  const uint16_t shift = UIMain_GetShiftKeyState();
-  if (walker && walker->GetModel() == CThing::MODEL_PERSON && shift == 3 && !LocatorPanelUp()) {
-    gContextKind = 7;
-    if (previousKind != 7 || sContextThing != walker) HelpRow(553);
-    sContextThing = walker;
-    SetGameCursor(2);
+  const bool locator = LocatorPanelUp() != 0;
+  const bool picking = (LocatorPanelState() == 2 && shift == 0) || (shift == 3 && !locator);
+  if (picking) {
+    if (walker && walker->GetModel() == CThing::MODEL_PERSON) {
+      gContextKind = 7;
+      if (previousKind != 7 || sContextThing != walker) {
+        const uint32_t arrival = static_cast<CPerson*>(walker)->mArrivalIndex;
+        if (arrival)
+          HelpRow(553, static_cast<int32_t>(arrival));
+        else
+          HelpRow(554);
+      }
+      sContextThing = walker;
+      SetGameCursor(2);
+    } else {
+      if (previousKind != 0) ClearHelp();
+      SetGameCursor(0);
+    }
     return;
   }
   if (walker && CThing::IsStaff(walker->GetModel())) {
     static const int32_t kKinds[5] = {9, 8, 10, 11, 12};
     gContextKind = kKinds[walker->GetModel() - CThing::MODEL_MECHANIC];
-    if (previousKind != gContextKind || sContextThing != walker) HelpRow(555);
+    if (previousKind != gContextKind || sContextThing != walker) {
+      char16_t name[64] = {};
+      CStaff_GetName(walker, name, 64);
+      HelpRow(555, name);
+      CStaff_BeingPointedAt(walker);
+    }
     sContextThing = walker;
     SetGameCursor(2);
     return;
   }
-  const uint16_t cellId = gIntrface.mPointedCell;
-  if (LocatorPanelUp() || cellId == 0 || !gWorldMap) {
+  if (locator || !cell) {
     SetGameCursor(0);
     return;
   }
-  const CMapCell* cell = CCellBase::MapCellOf(cellId);
-  if (!cell) {
-    SetGameCursor(0);
+
+  // The park gates and the ticket booths.
+  const uint16_t entrance0 = gWorldMap->GetParkEntrancePos(0), entrance1 = gWorldMap->GetParkEntrancePos(1);
+  if ((entrance0 && (cellId == entrance0 || cellId == entrance0 - 1)) ||
+      (entrance1 && (cellId == entrance1 || cellId == entrance1 + 1))) {
+    gContextKind = 14;
+    if (previousKind != 14) HelpRow(459);
+    HighlightRide();
+    SetGameCursor(2);
     return;
   }
-  struct Rule {
-    int32_t kind, row, cursor;
-  };
+  if (cellId == gWorldMap->GetTicketBoothPos(0) || cellId == gWorldMap->GetTicketBoothPos(1)) {
+    gContextKind = 13;
+    if (previousKind != 13) HelpRow(460);
+    SetGameCursor(2);
+    return;
+  }
+
+  // Kart and water track: the pointer edits the track of the ride it belongs to.
+  if (const CTrackCell* track = CCellBase::TrackCellOf(cellId)) {
+    int32_t type = track->mType;
+    if (type == CELL_KART_BLOCK) {
+      track = track->mParentID ? CCellBase::TrackCellOf(track->mParentID) : nullptr;
+      if (!track) {
+        SetGameCursor(0);
+        return;
+      }
+      type = track->mType;
+      if (type == CELL_HOARDING) {
+        SetGameCursor(0);
+        return;
+      }
+    }
+    bool trackRule = type == CELL_KART_TRACK || type == CELL_WATER_TRACK || type == CELL_KART_BLOCK;
+    if (trackRule && (cell->mType == CELL_RIDE || cell->mType == CELL_RIDE_ENTRANCE || cell->mType == CELL_RIDE_EXIT)) {
+      CObject* own = ObjectOfCell(cell);
+      if (!own) return;
+      if (own->UpgradesWhat() == 0) trackRule = false;
+    }
+    if (trackRule) {
+      CObject* object = track->mParentID ? ObjectOfCell(CCellBase::MapCellOf(track->mParentID)) : nullptr;
+      if (!object) {
+        sContextThing = nullptr;
+        return;
+      }
+      gContextKind = 5;
+      if (previousKind != 5) HelpRow(446);
+      sContextThing = object;
+      HighlightRide();
+      SetGameCursor(object->mIsTrackRideValid ? 10 : 6);
+      return;
+    }
+  }
+
   switch (cell->mType) {
     case CELL_GRASS:
       gContextKind = 2;
@@ -706,19 +836,21 @@ void ContextMouse(int32_t flag) {
     case CELL_RIDE_ENTRANCE:
     case CELL_RIDE_EXIT: {
       CObject* object = ObjectOfCell(cell);
-      if (!object) {
+      if (!object || (object->UpgradesWhat() != 0 && UIMain_ObjectUpgradeKind(object) != 2)) {
         SetGameCursor(0);
         return;
       }
       gContextKind = 4;
-      if (sContextThing != object) HelpRow(550);
+      if (sContextThing != object) HelpRow(550, object);
       sContextThing = object;
+      HighlightRide();
       SetGameCursor(2);
       return;
     }
     case CELL_PYLON:
       gContextKind = 6;
       if (previousKind != 6) HelpRow(448);
+      HighlightRide();
       SetGameCursor(11);
       return;
     default:
@@ -732,13 +864,21 @@ int32_t ContextMouseClick() {
   if (!gWorld || panels_standin::gMainMenuUp) return 0;
   if (gMouseMode && gMouseMode->GetMode() > 1) return 1;
   UI_CheckSelected();
+  const uint16_t cellId = gIntrface.mPointedCell;
+  const CMapCell* cell = gWorldMap && cellId ? CCellBase::MapCellOf(cellId) : nullptr;
   switch (gContextKind) {
     case 1:
     case 2:
-      if (gIntrface.mPointedCell) PathDraw(1);
+      if (cellId) PathDraw(1);
       return 1;
     case 3:
-      PathDraw(20);
+      if (cell && cell->mType == CELL_QUEUE) {
+        if (CObject* object = cell->mParentID ? ObjectOfCell(CCellBase::MapCellOf(cell->mParentID)) : nullptr) {
+          UI_SetSelectedObject(object);
+          LLCM_SetCurrentObject(true);
+        }
+        PathDraw(20);
+      }
       return 1;
     case 4: {
       auto* object = static_cast<CObject*>(sContextThing);
@@ -758,12 +898,30 @@ int32_t ContextMouseClick() {
       LLCC_SetRideRotation(object->mAngle, true);
       return 0;
     }
+    case 5: {
+      const CTrackCell* track = cellId ? CCellBase::TrackCellOf(cellId) : nullptr;
+      if (track && track->mType == CELL_KART_BLOCK)
+        track = track->mParentID ? CCellBase::TrackCellOf(track->mParentID) : nullptr;
+      if (!track) return 1;
+      CObject* object = track->mParentID ? ObjectOfCell(CCellBase::MapCellOf(track->mParentID)) : nullptr;
+      if (track->mType == CELL_WATER_TRACK || track->mType == CELL_KART_TRACK) {
+        if (object) UI_SetSelectedObject(object);
+        LLCM_SetCurrentObject(true);
+        PathDraw(track->mType == CELL_WATER_TRACK ? 19 : 14);
+      } else if (track->mType == CELL_HOARDING) {
+        LLCM_SetCurrentObject(true);
+        PathDraw(26);
+      }
+      return 1;
+    }
     case 6:
-      if (sContextThing && sContextThing->GetModel() == CThing::MODEL_OBJECT)
-        CoasterEditMode(static_cast<CObject*>(sContextThing));
+      if (CObject* object = PylonObject(cell)) {
+        UI_SetSelectedObject(object);
+        CoasterEditMode(object);
+      }
       return 0;
     case 7:
-      if (sContextThing) UIMain_GotoStatusPanelForThing(sContextThing);
+      if (sContextThing) CreateVisitorStatusPanel(sContextThing);
       return 1;
     case 8:
     case 9:
@@ -783,14 +941,38 @@ int32_t ContextMouseClick() {
 
 // ---- End-of-game windows ----
 
-void UI_Bankrupt(CObject*) {
-  UIMain_GetFullyOutOfFirstPerson();
+namespace {
+
+// Builds an end-of-game message into a window and sets it swelling or spinning about its centre.
+InterfaceWindow* BuildEndMessage(InterfaceWindow* into, const int16_t* script, int32_t length,
+                                 const UI_RectDelta* animation, UIWindowCallback handler) {
+  if (!into) return nullptr;
+  InterfaceWindow* box = into->Build(script, length, handler);
+  if (!box) return nullptr;
+  const CoolRect& r = box->mPosition;
+  box->setPivot(static_cast<int16_t>(r.left + (r.right - r.left) / 2), static_cast<int16_t>(r.top + (r.bottom - r.top) / 2));
+  box->startAnim(animation, 35);
+  return box;
+}
+
+// What both end-of-game sequences do once out of first person: key tables off, the panels shown,
+// no panel open, the park views hidden.
+void LeaveTheParkViews() {
   UIMain_DisableAllKeyTables();
   if (panels_standin::gPanelsHidden) ToggleGameWindow();
   UIMain_CheckPanel();
   if (gGameWindow) UI_SendMessage(gGameWindow, kMsgShow, 0, 0);
   if (gFirstPersonWindow) UI_SendMessage(gFirstPersonWindow, kMsgShow, 0, 0);
+}
+
+}  // namespace
+
+void UI_Bankrupt(CObject* object) {
+  UIMain_GetFullyOutOfFirstPerson();
+  if (object) object->GoFirstPerson(0);
+  LeaveTheParkViews();
   gBankruptWindow = MakeFullScreen(1, kFullScreenId, BankruptWindowMsg);
+  BuildEndMessage(gBankruptWindow, gBankruptScript, gBankruptScriptLength, gBankruptAnim, nullptr);
   UI_SendMessage(gBankruptWindow, kMsgCreated, 0, 0);
   gBankruptWindow->CaptureKb(0);
 }
@@ -798,10 +980,10 @@ void UI_Bankrupt(CObject*) {
 void UI_BankruptAfterLoad() {
   gBankruptWindow = nullptr;
   if (!panels_standin::gPanelsHidden) ToggleGameWindow();
-  if (panels_standin::gBlankWindow) {
-    panels_standin::gBlankWindow->SetCallbackFunction(BankruptWindowMsg);
-    panels_standin::gBlankWindow->CaptureKb(0);
-  }
+  InterfaceWindow* blank = panels_standin::gBlankWindow;
+  if (!blank) return;
+  BuildEndMessage(blank, gBankruptScript, gBankruptScriptLength, gBankruptAnim, BankruptWindowMsg);
+  blank->CaptureKb(0);
 }
 
 int32_t BankruptWindowMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second) {
@@ -811,11 +993,13 @@ int32_t BankruptWindowMsg(InterfaceWindow* window, int32_t message, int32_t firs
     sEndWindowTick = IveGotTicks();
   } else if ((message == kMsgClick && RmbCancel() && first == 1 && IveGotTicks() - sEndWindowTick > 2000) ||
              (message == kMsgKeyUp && first == kEscape && ModifiersOf(second) == 0)) {
-    if (gBankruptWindow == window) {
-      gBankruptWindow = nullptr;
-      UI_SendMessage(window, kMsgClose, 0, 0);
-    }
+    // The message stays over the park with the panels hidden, until the player leaves the level.
+    if (gBankruptWindow == window) gBankruptWindow = nullptr;
+    UI_SendMessage(window, kMsgClose, 0, 0);
+    if (gFirstPersonFlags & FP_RIDING) StopRidingRideIn1stPerson();
     ToggleGameWindow();
+    BuildEndMessage(panels_standin::gBlankWindow, gBankruptScript, gBankruptScriptLength, gBankruptAnim,
+                    BankruptWindowMsg);
     UIMain_EnableAllKeyTables();
     return 0;
   } else if (message == kMsgKeyUp) {
@@ -824,14 +1008,13 @@ int32_t BankruptWindowMsg(InterfaceWindow* window, int32_t message, int32_t firs
   return window->CallDefaultWindowHandler(message, first, second);
 }
 
-void UI_Congratulations(CObject*) {
+void UI_Congratulations(CObject* object) {
   UIMain_GetFullyOutOfFirstPerson();
-  UIMain_DisableAllKeyTables();
-  if (panels_standin::gPanelsHidden) ToggleGameWindow();
-  UIMain_CheckPanel();
-  if (gGameWindow) UI_SendMessage(gGameWindow, kMsgShow, 0, 0);
-  if (gFirstPersonWindow) UI_SendMessage(gFirstPersonWindow, kMsgShow, 0, 0);
+  if (object) object->GoFirstPerson(0);
+  LeaveTheParkViews();
   InterfaceWindow* window = MakeFullScreen(1, kFullScreenId, CongratsWindowMsg);
+  if (InterfaceWindow* box = BuildEndMessage(window, gCongratsScript, gCongratsScriptLength, gCongratsAnim, nullptr))
+    box->Enable(0);
   UI_SendMessage(window, kMsgCreated, 0, 0);
   window->CaptureKb(0);
 }
@@ -851,10 +1034,12 @@ int32_t CongratsWindowMsg(InterfaceWindow* window, int32_t message, int32_t firs
 
 void CongratsClose(InterfaceWindow* window) {
   if (window) UI_SendMessage(window, kMsgClose, 0, 0);
+  if (gWorld) gWorld->EndWinningSequence();
   if (gFirstPersonWindow) UI_SendMessage(gFirstPersonWindow, kMsgShow, 0, 0);
   if (gGameWindow) UI_SendMessage(gGameWindow, kMsgShow, 1, 0);
   UIMain_EnableAllKeyTables();
   UIMain_DecideKbCapture();
+  if (gGameType == 2) UI_ShowMessageRow(471);
 }
 
 // ---- Previews ----
@@ -907,52 +1092,7 @@ void UIMain_DestroySpritePreview() {
   sPreviewPerson = nullptr;
 }
 
-// ---- Object states and helpers ----
-
-namespace {
-struct StateEntry {
-  int32_t row;
-  uint8_t red, green, blue;
-};
-const StateEntry kStates[27] = {
-    {0, 255, 255, 255},   {365, 128, 128, 128}, {366, 255, 50, 30},   {367, 255, 50, 30},   {368, 80, 100, 255},
-    {372, 80, 100, 255},  {370, 80, 100, 255},  {371, 80, 100, 255},  {369, 80, 100, 255},  {373, 80, 100, 255},
-    {374, 80, 100, 255},  {378, 80, 100, 255},  {376, 80, 100, 255},  {377, 80, 100, 255},  {375, 80, 100, 255},
-    {379, 80, 100, 255},  {380, 80, 100, 255},  {384, 80, 100, 255},  {382, 80, 100, 255},  {383, 80, 100, 255},
-    {381, 80, 100, 255},  {385, 80, 100, 255},  {388, 255, 150, 30},  {389, 255, 150, 30},  {390, 255, 150, 30},
-    {386, 255, 150, 30},  {387, 255, 150, 30},
-};
-}  // namespace
-
-int32_t UIMain_GetObjectState(CObject* object, int32_t mode) {
-  if (!object) return 0;
-  if (object->IsCondemned()) return 3;
-  if (object->IsBrokenDown()) return object->mAssignedStaffMember ? 21 : 2;
-  if ((object->mFlags & 0x8) && !object->IsBOQConnected()) return object->IsClosed() ? 23 : 22;
-  if (mode == 0) return 1;
-  if (mode == 1) return 0;
-  return object->IsClosed() ? 1 : 0;
-}
-
-int32_t UIMain_GetObjectStateRow(int32_t state) { return state >= 0 && state < 27 ? kStates[state].row : 0; }
-
-uint32_t UIMain_GetObjectStateTextColour(int32_t state) {
-  if (state < 0 || state >= 27) state = 0;
-  const StateEntry& e = kStates[state];
-  return static_cast<uint32_t>(e.red) << 24 | static_cast<uint32_t>(e.green) << 16 | static_cast<uint32_t>(e.blue) << 8 |
-         0xFF;
-}
-
-int32_t UIMain_GetStaffStateFrame(int32_t state) {
-  switch (state) {
-    case 0:
-    case 1: return 0;
-    case 2: return 1;
-    case 3: return 2;
-    case 4: return 3;
-    default: return 9;
-  }
-}
+// ---- Small helpers ----
 
 void UIMain_UISound(uint32_t event) { SOUND_SendEvent(0, static_cast<uint32_t>(gSoundBanks[0]), event, 0, 0, 0); }
 

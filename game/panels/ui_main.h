@@ -45,6 +45,10 @@ void UIMain_DecideKbCapture();
 int32_t UIMain_DefaultPanelMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
 void UIMain_GotoStatusPanelForThing(CThing* thing);
 void UIMain_GotoStatusPanelForObject(CObject* object);
+// The ride database's category (0 ride, 1 shop, 2 sideshow, 3 feature) and upgrade kind (2 an
+// upgrade) of an attraction's type; a type the database does not hold reads 0.
+int32_t UIMain_ObjectCategory(const CObject* object);
+int32_t UIMain_ObjectUpgradeKind(const CObject* object);
 void UIMain_EnableAllKeyTables();
 void UIMain_DisableAllKeyTables();
 bool UIMain_IsKeyTableDisabled();
@@ -63,6 +67,17 @@ void UI_Congratulations(CObject* object);
 int32_t CongratsWindowMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
 void CongratsClose(InterfaceWindow* window);
 
+// The park screen's layout scripts and the end-of-game windows' animations.
+struct UI_RectDelta;
+extern const int16_t gFirstPersonWindowScript[];
+extern const int32_t gFirstPersonWindowScriptLength;
+extern const int16_t gBankruptScript[];
+extern const int32_t gBankruptScriptLength;
+extern const int16_t gCongratsScript[];
+extern const int32_t gCongratsScriptLength;
+extern const UI_RectDelta gBankruptAnim[];
+extern const UI_RectDelta gCongratsAnim[];
+
 // Previews in status panels: a turning ride type, or a copy of a person's sprite script.
 class CPeep;
 class CoolRect;
@@ -77,6 +92,11 @@ void UIMain_DestroySpritePreview();
 int32_t UIMain_GetObjectState(CObject* object, int32_t mode);
 uint32_t UIMain_GetObjectStateTextColour(int32_t state);
 int32_t UIMain_GetObjectStateRow(int32_t state);
+// The state's row of the interface texts in the state's colour; a staff state's row.
+void UIMain_SetObjectStateText(InterfaceWindow* window, int32_t state);
+void UIMain_SetStaffStateText(InterfaceWindow* window, int32_t row);
+// The attraction's display name in a shared buffer that the next call overwrites.
+const char16_t* UIMain_GetObjectName(CObject* object);
 int32_t UIMain_GetStaffStateFrame(int32_t state);
 void UIMain_UISound(uint32_t event);
 void UIMain_NotEnoughDough();

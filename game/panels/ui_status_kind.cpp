@@ -34,3 +34,13 @@ void UIMain_GotoStatusPanelForObject(CObject* object) {
     default: break;
   }
 }
+
+int32_t UIMain_ObjectCategory(const CObject* object) {
+  const RideInfo* info = gRideDatabase.GetRideInfo(object->mId);
+  return info ? info->mBalance.Int("Research", "Category") : 0;
+}
+
+int32_t UIMain_ObjectUpgradeKind(const CObject* object) {
+  const RideInfo* info = gRideDatabase.GetRideInfo(object->mId);
+  return info ? info->mBalance.Int("AddOn", "UpgradeType") : 0;
+}

@@ -79,6 +79,15 @@ bool SaveGameSystem(void* f) { return GAMESYSTEM_Save(f) != 0; }
 bool LoadGameSystem(void* f) { return GAMESYSTEM_Load(f) != 0; }
 bool SaveCameraModule(void* f) { return SaveCamera(f) != 0; }
 bool LoadCameraModule(void* f) { return LoadCamera(f) != 0; }
+// The interface's share: its tags, through the facade.
+bool SaveInterfaceModule(void* f) {
+  gUIInterface.Save(f);
+  return true;
+}
+bool LoadInterfaceModule(void* f) {
+  gUIInterface.Load(f);
+  return true;
+}
 bool SaveRideSystem(void* f) { return SaveRides(f) == 1; }
 bool LoadRideSystem(void* f) { return LoadRides(f) == 1; }
 bool SaveTrackRides(void* f) { return BMP_Save(f) != 0; }
@@ -111,7 +120,7 @@ const SaveModule kGameModules[] = {
     {SaveTag("SOUN"), "SAD_SOUND", SaveSound, LoadSound},
     {SaveTag("CHTS"), "SAD_CHEAT", SaveCheat, LoadCheat},
     {SaveTag("ADSC"), "SAD_ADV_SCORING", StandinModuleSave, StandinModuleLoad},
-    {0, "interface tags", StandinModuleSave, StandinModuleLoad},
+    {0, "interface tags", SaveInterfaceModule, LoadInterfaceModule},
 };
 
 const SaveModule* gModules = kGameModules;

@@ -1,6 +1,6 @@
 // Until their owners land: the save modules of track
-// rides, flying rides, coasters, advisor, advisor scoring and the
-// interface tags (each moves nothing and answers as its owner's rule counts success), the ride
+// rides, flying rides, coasters, advisor and advisor scoring (each moves nothing and answers as its
+// owner's rule counts success), the ride
 // check of a save's head, and the steps of the pre-load reset and post-load fix-ups
 // that belong to subsystems not built yet (each counts its calls).
 #pragma once

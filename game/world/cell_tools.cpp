@@ -1,5 +1,6 @@
 // The editing state: mode, ride, rotation, queue and track kind, cell prices, session cost, anchor,
 // and the click stack with its undo and its rebuilding from the map.
+#include "game/interface/UIInterface.h"
 #include "game/world/cell_tools.h"
 
 #include <algorithm>
@@ -73,11 +74,11 @@ constexpr int kWalkLimit = 128 * 128;
 void Arm(int mode, int* result) {
   *result = 0;
   if (mode == EDIT_PATH) {
-    UI_SetGameWindowCursor(3);
+    gUIInterface.SetGameWindowCursor(3);
     *result = 1;
   } else if (mode == EDIT_QUEUE) {
     CAdvisor_QueueRequest(203);
-    UI_SetGameWindowCursor(4);
+    gUIInterface.SetGameWindowCursor(4);
     *result = 1;
   } else if (mode == EDIT_PYLON || mode == EDIT_PYLON_MOVE) {
     SetCoasterEdit(LLCM_GetCurrentObject(), true);
@@ -242,21 +243,21 @@ int LLCC_SystemGetLastMode() { return gEdit.lastMode; }
 int LLCC_SystemIsMode(int mode) { return gEdit.mode == mode ? 1 : 0; }
 
 void LLCC_SystemSetCursor() {
-  auto line = [&](int plain) { UI_SetGameWindowCursor(gLLCCC208 ? 5 : gLLCCC200 ? 18 : plain); };
+  auto line = [&](int plain) { gUIInterface.SetGameWindowCursor(gLLCCC208 ? 5 : gLLCCC200 ? 18 : plain); };
   switch (gEdit.mode) {
     case EDIT_PATH: line(3); break;
     case EDIT_QUEUE: line(4); break;
     case EDIT_KART:
     case EDIT_WATER: line(6); break;
     case EDIT_RIDE:
-    case EDIT_MOVE_RIDE: UI_SetGameWindowCursor(7); break;
-    case EDIT_PYLON: UI_SetGameWindowCursor(gLLCCC200 ? 18 : 11); break;
-    case EDIT_PYLON_MOVE: UI_SetGameWindowCursor(gLLCCC200 ? 18 : 17); break;
-    case EDIT_BUY_LAND: UI_SetGameWindowCursor(3); break;
+    case EDIT_MOVE_RIDE: gUIInterface.SetGameWindowCursor(7); break;
+    case EDIT_PYLON: gUIInterface.SetGameWindowCursor(gLLCCC200 ? 18 : 11); break;
+    case EDIT_PYLON_MOVE: gUIInterface.SetGameWindowCursor(gLLCCC200 ? 18 : 17); break;
+    case EDIT_BUY_LAND: gUIInterface.SetGameWindowCursor(3); break;
     default: break;
   }
-  if (LLCM_GetIllegalPlacement()) UI_SetGameWindowCursor(8);
-  if (gLLCCC204) UI_SetGameWindowCursor(20);
+  if (LLCM_GetIllegalPlacement()) gUIInterface.SetGameWindowCursor(8);
+  if (gLLCCC204) gUIInterface.SetGameWindowCursor(20);
 }
 
 // ---- Ride being placed ----

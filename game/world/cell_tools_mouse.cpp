@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <cstdlib>
 
+#include "game/interface/UIInterface.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
@@ -45,6 +46,12 @@ struct ToolState {
 ToolState gTool;
 
 bool Replaying() { return gActionRecorder.IsReplaying(); }
+
+// The visitor or staff member the interface has selected, by thing id (0 for none).
+ThingId SelectedPersonId() {
+  const CThing* person = gUIInterface.GetSelectedPeep();
+  return person ? person->GetThingId() : 0;
+}
 
 CMap* Map() { return MAP_World(); }
 
@@ -252,7 +259,7 @@ void ClearLand(int x, int y) {
 void PatrolArea(int x, int y) {
   if (!HasAnchor()) {
     LLCC_SystemSetAnchor(x, y);
-    gTool.selectedPerson = gSelectedPerson;
+    gTool.selectedPerson = SelectedPersonId();
     return;
   }
   int ax, ay;
@@ -407,7 +414,7 @@ void BuyLand(int x, int y) {
   }
   LLCC_SystemSetAnchor(-1, -1);
   LLCC_SystemSetMode(0, false);
-  UI_SetGameWindowCursor(0);
+  gUIInterface.SetGameWindowCursor(0);
 }
 
 // A click on a track ride in a track-edit mode: an unfinished track is laid on from its open end.
@@ -470,7 +477,7 @@ void LLCM_SetCurrentObject(bool record) {
   gTool.previousAnchorCell = gLLCCDB68;
   gLLCCDB68 = 0;
   gTool.originX = gTool.originY = gTool.objectRotation = -1;
-  CObject* object = UIInterface_GetSelectedObject();
+  CObject* object = gUIInterface.GetSelectedObject();
   gTool.currentObject = object ? object->GetThingId() : 0;
   if (object) {
     if (object->mUpgradeParent) {
@@ -478,7 +485,7 @@ void LLCM_SetCurrentObject(bool record) {
       if (parent && parent->mModel == CThing::MODEL_OBJECT) {
         object = static_cast<CObject*>(parent);
         gTool.currentObject = object->GetThingId();
-        UIInterface_SetSelectedObject(object);
+        gUIInterface.SetSelectedObject(object);
       }
     }
     gTool.originX = object->CellX();
@@ -616,7 +623,7 @@ void LLCM_LeftMouseButtonUp(int x, int y, uint16_t modifiers, bool live) {
     if (modifiers) TOOL_Record(ACTION_LMB_UP_MODIFIED, x, y, modifiers);
     else TOOL_Record(ACTION_LMB_UP, x, y);
   }
-  if (mode == 0) gTool.selectedPerson = gSelectedPerson;
+  if (mode == 0) gTool.selectedPerson = SelectedPersonId();
   if (gTool.illegal) {
     if (!Replaying() && gTool.buttonHeld) TOOL_SoundEvent(175, x * 10, y * 10);
     switch (mode) {

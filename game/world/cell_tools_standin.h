@@ -1,6 +1,6 @@
 // What the cell-editing tools call in parts not built yet: the advisor's build advice, tool sounds,
-// the interface's cursor, selection and modifier keys, staff patrol areas, ride instances'
-// animation, flashing and station caps, the flying rides' zone and the
+// staff patrol areas, ride instances' animation, flashing and station caps, the flying rides' zone
+// and the
 // coaster editor, in the least form the tools need.
 // Each records what it was told so tests can read it.
 #pragma once
@@ -31,17 +31,6 @@ struct ToolSound {
 };
 extern std::vector<ToolSound> gToolSounds;
 void TOOL_SoundEvent(int32_t event, int32_t x, int32_t z);
-
-// Interface.
-extern int32_t gGameWindowCursor;
-extern uint16_t gShiftKeyState;
-extern ThingId gSelectedPerson;
-extern int32_t gMouseContextChecks;
-void UI_SetGameWindowCursor(int32_t cursor);
-uint16_t UIInterface_GetShiftKeyState();
-void UIInterface_CheckMouseContext(int32_t how);
-CObject* UIInterface_GetSelectedObject();
-void UIInterface_SetSelectedObject(CObject* object);
 
 // Staff patrol areas set by the patrol tool.
 struct PatrolCall {

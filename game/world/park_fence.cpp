@@ -1,6 +1,7 @@
 // The park fence on the map: the start fence of a level, the fence enlarged by a purchase, the walk
 // that locks it and fills the land inside, land a purchase leaves unbought, patrol areas and the
 // fence written back as a balance file.
+#include "game/interface/UIInterface.h"
 #include "game/world/park_fence.h"
 
 #include <algorithm>
@@ -147,7 +148,7 @@ void LLCC_ReviseHoarding(int ax, int ay, int bx, int by) {
   const int corners[5][2] = {{minx, miny}, {maxx, miny}, {maxx, maxy}, {minx, maxy}, {minx, miny}};
   for (const auto& p : corners) LLCM_LeftMouseButtonUp(p[0], p[1], 0, false);
   LLCC_SystemSetMode(0, false);
-  UI_SetGameWindowCursor(1);
+  gUIInterface.SetGameWindowCursor(1);
   gLLCCReviseAnswer = LLCC_BuildHoardingDB(gHoardingRight, gHoardingBottom, gHoardingLeft, gHoardingTop, DIR_PLUS_X, true);
   LLCC_LockHoarding(true);
   LLCC_FillInsideOfPark();

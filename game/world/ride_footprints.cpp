@@ -1,6 +1,7 @@
 // Ride footprints: a ride type's shape turned about a 5 x 5 box around the pointer and previewed,
 // tested or written into the map, with the entrance and exit joined to queue and paths; and the
 // same footprint walked from the ride's origin to take it off again.
+#include "game/interface/UIInterface.h"
 #include "game/world/ride_footprints.h"
 
 #include <cstring>
@@ -399,7 +400,7 @@ CObject* LLCR_AddRideToDB(int rotation) {
   object->mUpgradeParent = 0;
   if (LLCC_SystemGetUpgradeTrackKind() && Key(info, "AddOn", "UpgradeType") != 2)
     if (CObject* parent = LLCM_GetCurrentObject()) object->mUpgradeParent = parent->GetThingId();
-  UIInterface_SetSelectedObject(object);
+  gUIInterface.SetSelectedObject(object);
   return object;
 }
 

@@ -7,16 +7,10 @@
 #include "game/rides/ride_db.h"
 #include "game/shell_balance.h"
 #include "game/interface/MessageCentre.h"
-#include "game/world/interface_standin.h"
+#include "game/interface/UIInterface.h"
 #include "launcher/log.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
-
-std::vector<ShownTag> gShownTags;
-
-void UIInterface_MessageTag(const CTagParams& params) {
-  gShownTags.push_back(ShownTag{params, params.text ? std::u16string(params.text) : std::u16string()});
-}
 
 namespace {
 
@@ -219,7 +213,7 @@ void Hand(const TagTableElement* e, const char16_t* text, int32_t time, ThingId 
   p.value2 = e->value2;
   p.thingId = thing;
   p.number = number;
-  UIInterface_MessageTag(p);
+  gUIInterface.MessageTag(p);
 }
 
 }  // namespace

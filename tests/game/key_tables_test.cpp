@@ -13,6 +13,7 @@
 #include "game/game_text.h"
 #include "game/key_actions.h"
 #include "game/key_tables.h"
+#include "game/panels/panels_standin.h"
 #include "game/world/weather.h"
 #include "game/shell_calls_standin.h"
 #include "studio/XnITable.h"
@@ -51,7 +52,7 @@ class Keys : public ToolsLevel {
   void SetUp() override {
     ToolsLevel::SetUp();
     shell_standin::Calls().clear();
-    shell_standin::gLocatorOpen = 0;
+    panels_standin::Reset();
     gCheat.SetCheatStatus(false);
     InitialiseKeytables();
   }
@@ -73,15 +74,15 @@ TEST_F(Keys, EscapeCancelsTheToolFirstAndOpensTheMainMenuWhenNothingIsLeft) {
   EXPECT_EQ(Type(kEscape), 1);
   EXPECT_EQ(gMouseMode->GetMode(), 1);  // the default mode
   EXPECT_EQ(LLCC_SystemGetMode(), 0);
-  EXPECT_EQ(shell_standin::CallsOf("UIInterface::MainMenu"), 0);
+  EXPECT_EQ(panels_standin::CallsOf("CreateMainMenu"), 0);
 
   EXPECT_EQ(Type(kEscape), 1);  // nothing to cancel: the shortcuts table's Escape
-  EXPECT_EQ(shell_standin::CallsOf("UIInterface::MainMenu"), 1);
+  EXPECT_EQ(panels_standin::CallsOf("CreateMainMenu"), 1);
 
-  shell_standin::gLocatorOpen = 1;  // an open locator panel is closed before anything else
+  panels_standin::gLocatorUp = true;  // an open locator panel is closed before anything else
   EXPECT_EQ(Type(kEscape), 1);
-  EXPECT_EQ(shell_standin::CallsOf("UIInterface::RemoveLocators"), 1);
-  EXPECT_EQ(shell_standin::CallsOf("UIInterface::MainMenu"), 1);
+  EXPECT_EQ(panels_standin::CallsOf("RemoveStaffPanel"), 1);
+  EXPECT_EQ(panels_standin::CallsOf("CreateMainMenu"), 1);
 }
 
 TEST_F(Keys, CheatKeysWaitForShiftControlOptionC) {
@@ -136,16 +137,16 @@ TEST_F(Keys, TheLanguageGivesTheShortcutLetters) {
   gText.mTables[0] = LetterTable(rows);
   InitialiseKeytables();
   EXPECT_EQ(Type('H'), 0);
-  EXPECT_EQ(shell_standin::CallsOf("UIInterface::Screen_BuyStaff"), 0);
+  EXPECT_EQ(panels_standin::CallsOf("CreateHireListPanel"), 0);
   EXPECT_EQ(Type('K'), 1);
-  EXPECT_EQ(shell_standin::CallsOf("UIInterface::Screen_BuyStaff"), 1);
+  EXPECT_EQ(panels_standin::CallsOf("CreateHireListPanel"), 1);
   EXPECT_EQ(Type('P'), 0);  // an empty row keeps the key: 'P' stays with the system table
   delete gText.mTables[0];
   gText.mTables[0] = saved;
 
   InitialiseKeytables();  // a table made again starts from the built-in letters
   EXPECT_EQ(Type('H'), 1);
-  EXPECT_EQ(shell_standin::CallsOf("UIInterface::Screen_BuyStaff"), 2);
+  EXPECT_EQ(panels_standin::CallsOf("CreateHireListPanel"), 2);
 }
 
 TEST_F(Keys, TheFreeCameraLeavesAKeyToTheTablesThatBindIt) {

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "game/camera.h"
+#include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_Base.h"
+#include "game/panels/ui_main.h"
 #include "game/sprite_script.h"
 #include "tests/game/world/tools_fixture.h"
 
@@ -13,6 +16,20 @@ namespace kvl::test {
 namespace {
 
 std::vector<std::string> gEvents;
+
+// A game view window for the modes to set their cursor on, over a started interface system.
+class GameViewCursor {
+ public:
+  GameViewCursor() {
+    UI_InitSystem(128, 2048, 0);
+    gGameWindow = gUIRootWindow->CreateObject(1, UIATTR_SHOWN, 0, 0, 0, 100, 100);
+  }
+  ~GameViewCursor() {
+    gGameWindow = nullptr;
+    UI_CloseSystem();
+  }
+  int16_t Cursor() const { return gGameWindow->mCursor; }
+};
 
 // Notes what the mouse asked of it.
 class Probe : public CMouseMode {
@@ -85,10 +102,11 @@ TEST_F(MouseModes, TheFrameHandlerMovesEveryFrameStoringXInBothWords) {
 }
 
 TEST_F(MouseModes, PlacingStaffSettlesTheHireOnRelease) {
+  GameViewCursor view;
   SCR_InitScriptSystem();
   // Left without placing: the candidate goes back to the pool.
   Tool(new CMMPlaceStaff(5, 1, 2, 3));
-  EXPECT_EQ(gGameWindowCursor, 9);
+  EXPECT_EQ(view.Cursor(), 9);
   EXPECT_NE(static_cast<CMMPlaceStaff*>(gMouseMode)->mSpriteScript, 0);
   Tool(new CMMDefault());
   EXPECT_EQ(gStaffMouseCalls.fates, (std::vector<int>{1}));
@@ -129,10 +147,11 @@ TEST_F(MouseModes, LeavingThePickUpWithoutADropPutsTheStaffMemberBack) {
 }
 
 TEST_F(MouseModes, AFirstPersonTargetTakesARideOrAWalkableCell) {
+  GameViewCursor view;
   Tool(new CMMPathDraw(CELL_RIDE, kRide3));
   Click(40, 40);
   Tool(new CMMFirstPersonTarget());
-  EXPECT_EQ(gGameWindowCursor, 19);
+  EXPECT_EQ(view.Cursor(), 19);
   Point(40, 40);
   gFirstPersonFlags = 0;
   Click(40, 40);
@@ -142,15 +161,15 @@ TEST_F(MouseModes, AFirstPersonTargetTakesARideOrAWalkableCell) {
   Cell(10, 10)->SetFlag(MAPFLAG_OUTSIDE);
   Tool(new CMMFirstPersonTarget());
   Point(10, 10);
-  EXPECT_EQ(gGameWindowCursor, 8);
+  EXPECT_EQ(view.Cursor(), 8);
   Click(10, 10);
-  EXPECT_EQ(gGameWindowCursor, 8);
+  EXPECT_EQ(view.Cursor(), 8);
   EXPECT_EQ(gMouseMode->GetMode(), 9);
   gPointerWorldPosn = {115, 0, 105};
   Click(11, 10);
   EXPECT_EQ(gFirstPersonFlags, FP_WALKING);
   SetCameraMode(64, 0, 0, 0, nullptr, 0);
-  EXPECT_EQ(gGameWindowCursor, 0);
+  EXPECT_EQ(view.Cursor(), 0);
   EXPECT_EQ(gMouseMode->GetMode(), 1);
 }
 

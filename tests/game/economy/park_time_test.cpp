@@ -1,5 +1,6 @@
 #include "game/economy/park_time.h"
 
+#include "game/panels/panels_standin.h"
 #include "tests/game/economy/economy_fixture.h"
 
 namespace kvl::test {
@@ -35,6 +36,7 @@ TEST_F(ParkTime, TurnsBecomeDatesAndDaysEndOnTheRightTurn) {
   }
 
   // A new level: the first update ends a day but no month or year.
+  panels_standin::Reset();
   world().mGameTick = 0;
   t.Init();
   t.Update();
@@ -47,8 +49,11 @@ TEST_F(ParkTime, TurnsBecomeDatesAndDaysEndOnTheRightTurn) {
   world().mGameTick = 24;
   t.Update();
   EXPECT_EQ(Posted(), (std::vector<int>{11, 11}));
-  EXPECT_EQ(gDateHooks.lastDay, 2);
-  EXPECT_EQ(gDateHooks.lastYear, 100);
+  // The main panel shows day, month (1 to 12) and the year less 1900.
+  ASSERT_EQ(panels_standin::CallsOf("UI_MainPanelDateChange"), 2);
+  EXPECT_EQ(panels_standin::gCalls.back().a, 2);
+  EXPECT_EQ(panels_standin::gCalls.back().b, 1);
+  EXPECT_EQ(panels_standin::gCalls.back().c, 100);
 }
 
 TEST_F(ParkTime, NewYearPostsDayMonthAndYearInOrder) {

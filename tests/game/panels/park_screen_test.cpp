@@ -6,79 +6,12 @@
 #include <fstream>
 #include <vector>
 
-#include "game/economy/object.h"
-#include "game/interface/InterfaceCursor.h"
-#include "game/interface/InterfaceMessageQueue.h"
-#include "game/interface/MessageCentre.h"
-#include "game/interface/UIInterface.h"
-#include "game/interface/UI_Base.h"
-#include "game/interface/UI_Units.h"
-#include "game/engine_files.h"
-#include "game/key_tables.h"
-#include "game/panels/panels_standin.h"
-#include "game/panels/ui_main.h"
-#include "game/player_settings.h"
-#include "game/world/things_standin.h"
-#include "game/camera.h"
-#include "launcher/game_switches.h"
-#include "tests/game/sound_fake.h"
-#include "tests/kit/pictures.h"
-#include "tests/game/world/tools_fixture.h"
+#include "tests/game/panels/park_screen_fixture.h"
 
 extern int32_t gGameType;
 
 namespace kvl::test {
 namespace {
-
-class ScreenClock : public clockTickFunction {
- public:
-  uint32_t tickyticky() override { return now; }
-  uint32_t now = 100000;
-};
-
-int32_t At(int16_t x, int16_t y) { return static_cast<int32_t>(static_cast<uint16_t>(x)) << 16 | static_cast<uint16_t>(y); }
-
-class ParkScreen : public ToolsLevel {
- protected:
-  void SetUp() override {
-    ToolsLevel::SetUp();
-    panels_standin::Reset();
-    gPlayerSettings.mCurrent.RMBCancelOn = 1;
-    gPlayerSettings.mCurrent.TooltipsOn = 1;
-    UI_SetRealScreenRez(1024, 768);
-    InstallEngineFileCallbacks();
-    kit::GameData cursors;
-    kit::AddParkScreenCursors(cursors);
-    cursors.WriteGameFolder(game());
-    InitialiseKeytables();
-    gUIInterface.InitGeneral();
-    UI_SetClockTickFunction(&clock_);
-    gUIInterface.InitGame();
-    UI_DispatchMessages(4096);
-    gUIMainShiftState = 0;
-  }
-  void TearDown() override {
-    gUIInterface.DeInitGame();
-    UI_DispatchMessages(4096);
-    gUIInterface.DeInitGeneral();
-    DeInitialiseKeyTables();
-    UI_SetClockTickFunction(nullptr);
-    panels_standin::Reset();
-    ToolsLevel::TearDown();
-  }
-  static int32_t Send(int32_t message, int32_t first, int32_t second) {
-    return UI_SendMessage(gGameWindow, message, first, second);
-  }
-  // A grass cell inside the park.
-  MapId Grass() {
-    for (int y = 20; y < 110; ++y)
-      for (int x = 20; x < 110; ++x)
-        if (Mode(x, y) == CELL_GRASS && !(Cell(x, y)->GetFlag() & MAPFLAG_OUTSIDE)) return CMap::IdOf(x, y);
-    return 0;
-  }
-  static int32_t CurrentMode() { return gMouseMode ? gMouseMode->GetMode() : -1; }
-  ScreenClock clock_;
-};
 
 TEST_F(ParkScreen, AClickOverGrassStartsPathDrawingUnderThePathCursor) {
   ASSERT_NE(gGameWindow, nullptr);
@@ -199,6 +132,14 @@ TEST_F(ParkScreen, TheBankruptMessageIgnoresEarlyClicksButNotEscape) {
   ASSERT_NE(gBankruptWindow, nullptr);
   EXPECT_TRUE(UIMain_IsKeyTableDisabled());
   EXPECT_EQ(gUIKeyboardWindow, gBankruptWindow);
+  // The message box of its script swells and shrinks about its centre.
+  InterfaceWindow* box = gBankruptWindow->GetWindow(90);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->mPosition.SameAs(CoolRect(174, 500, 1874, 1000)));
+  EXPECT_EQ(box->mAnimating, 1);
+  EXPECT_EQ(box->mAnimation, gBankruptAnim);
+  EXPECT_EQ(box->mPivotX, 1024);
+  EXPECT_EQ(box->mPivotY, 750);
   clock_.now += 2000;
   UI_SendMessage(gBankruptWindow, 65542, 1, 0);
   EXPECT_NE(gBankruptWindow, nullptr);
@@ -212,13 +153,59 @@ TEST_F(ParkScreen, TheBankruptMessageIgnoresEarlyClicksButNotEscape) {
   EXPECT_EQ(gBankruptWindow, nullptr);
 }
 
-TEST_F(ParkScreen, PostLevelLoadRebuildsTheBankruptWindow) {
+// The congratulations box takes no clicks itself; the window under it closes on a click after
+// 2000 ms or on Escape, ends the winning sequence and, in the easy game, says so in a message box.
+TEST_F(ParkScreen, TheCongratulationsCloseAfterTwoSecondsOrOnEscape) {
+  const int32_t oldType = gGameType;
+  for (int32_t type : {0, 2}) {
+    gGameType = type;
+    panels_standin::gCalls.clear();
+    gUIInterface.Congratulations(nullptr);
+    InterfaceWindow* full = gUIKeyboardWindow;
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->GetID(), 29810);
+    InterfaceWindow* box = full->GetWindow(801);
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(box->GetAttr() & UIATTR_DISABLED, 0u);
+    EXPECT_EQ(box->mAnimation, gCongratsAnim);
+    EXPECT_EQ(gGameWindow->GetAttr() & UIATTR_SHOWN, 0u);
+    clock_.now += 2000;
+    UI_SendMessage(full, 65542, 1, 0);
+    EXPECT_EQ(gUIKeyboardWindow, full);
+    if (type == 0) {
+      clock_.now += 1;
+      UI_SendMessage(full, 65542, 1, 0);
+    } else {
+      UI_SendMessage(full, 65547, 27, 0);
+    }
+    UI_DispatchMessages(4096);
+    EXPECT_EQ(gUIKeyboardWindow, gGameWindow);
+    EXPECT_NE(gGameWindow->GetAttr() & UIATTR_SHOWN, 0u);
+    EXPECT_FALSE(UIMain_IsKeyTableDisabled());
+    EXPECT_EQ(panels_standin::CallsOf("UI_ShowMessageRow"), type == 2 ? 1 : 0) << type;
+  }
+  gGameType = oldType;
+}
+
+TEST_F(ParkScreen, PostLevelLoadRebuildsTheBankruptWindowAndShowsTheDate) {
+  InterfaceWindow* blank = gUIRootWindow->CreateObject(1, UIATTR_SHOWN, 77, 0, 0, 2047, 1535);
+  panels_standin::gBlankWindow = blank;
   world_->mWorldState = CWorld::WORLD_BANKRUPT;
   panels_standin::gPanelsHidden = false;
+  world_->mGameTick = 24;  // the second day
   gUIInterface.PostLevelLoad();
   EXPECT_EQ(panels_standin::CallsOf("ToggleGameWindow"), 1);
   EXPECT_FALSE(UIMain_IsKeyTableDisabled());
+  ASSERT_NE(blank->GetWindow(90), nullptr);
+  EXPECT_EQ(blank->GetWindow(90)->mHandler, &BankruptWindowMsg);
+  EXPECT_EQ(gUIKeyboardWindow, blank);
+  ASSERT_EQ(panels_standin::CallsOf("UI_MainPanelDateChange"), 1);
+  const panels_standin::Call& date = panels_standin::gCalls.back();
+  EXPECT_EQ(date.a, 2);
+  EXPECT_EQ(date.b, 1);
+  EXPECT_EQ(date.c, 100);
   world_->mWorldState = CWorld::WORLD_RUNNING;
+  panels_standin::gBlankWindow = nullptr;
 }
 
 // The receiver passes each event the panels show to the facade, and nothing else.

@@ -318,14 +318,14 @@ TEST_F(Recording, ASessionReplayedIntoAFreshWorldGivesTheSameMap) {
   EXPECT_EQ(Mode(qx + 3, qy + 2), CELL_QUEUE);
   EXPECT_EQ(LLCC_SystemGetMode(), 0);
   // Two shops placed with the command key: the tool and the rotation stay.
-  gShiftKeyState = 12;
+  gUIMainShiftState = 12;
   Tool(new CMMPathDraw(CELL_RIDE, kShop));
   LLCC_SetRideRotation(180, false);
   Click(25, 36);
   EXPECT_EQ(LLCC_SystemGetMode(), EDIT_RIDE);
   EXPECT_EQ(LLCC_GetRideRotation(), 180);
   Click(25, 45);
-  gShiftKeyState = 0;
+  gUIMainShiftState = 0;
   EXPECT_EQ(Mode(25, 45), CELL_RIDE);
   // The first ride moved: placed again elsewhere, the old one deleted with its queue.
   uint16_t first = 0;

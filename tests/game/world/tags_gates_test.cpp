@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "game/economy/park_analyser.h"
-#include "game/world/interface_standin.h"
+#include "game/panels/panels_standin.h"
 #include "game/world/map_cell.h"
 #include "game/world/tag_system.h"
 #include "tests/game/world/world_fixture.h"
@@ -15,7 +15,7 @@ class Tags : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    gShownTags.clear();
+    panels_standin::gShownTags.clear();
     tags_ = MakeThing<CTagSystem>();
   }
   CTagSystem* tags_ = nullptr;
@@ -54,15 +54,15 @@ TEST_F(Tags, DisplayTimeFromTheMessageOrTheTable) {
     int32_t shown;
   } cases[] = {{-1, 30000}, {5000, 5000}, {0, 0}};
   for (const auto& c : cases) {
-    gShownTags.clear();
+    panels_standin::gShownTags.clear();
     CMsgTagObj tag(3, 7, c.given, 11);
     CMessageCentre::Get()->PostMessage(&tag);
-    ASSERT_EQ(gShownTags.size(), 1u);
-    EXPECT_EQ(gShownTags[0].params.displayTime, c.shown);
-    EXPECT_EQ(gShownTags[0].params.relatedTag, 4);
-    EXPECT_EQ(gShownTags[0].params.value1, 24);
-    EXPECT_EQ(gShownTags[0].params.thingId, 7);
-    EXPECT_EQ(gShownTags[0].params.number, 11);
+    ASSERT_EQ(panels_standin::gShownTags.size(), 1u);
+    EXPECT_EQ(panels_standin::gShownTags[0].params.displayTime, c.shown);
+    EXPECT_EQ(panels_standin::gShownTags[0].params.relatedTag, 4);
+    EXPECT_EQ(panels_standin::gShownTags[0].params.value1, 24);
+    EXPECT_EQ(panels_standin::gShownTags[0].params.thingId, 7);
+    EXPECT_EQ(panels_standin::gShownTags[0].params.number, 11);
   }
 }
 
@@ -71,7 +71,7 @@ TEST_F(Tags, UnknownIdsShowNothing) {
     CMsgTagObj tag(id, 0, -1, 0);
     CMessageCentre::Get()->PostMessage(&tag);
   }
-  EXPECT_TRUE(gShownTags.empty());
+  EXPECT_TRUE(panels_standin::gShownTags.empty());
 }
 
 TEST_F(Tags, PostcardEventsShowTheirTags) {
@@ -79,11 +79,11 @@ TEST_F(Tags, PostcardEventsShowTheirTags) {
     CMsgEvent e(event);
     CMessageCentre::Get()->PostMessage(&e);
   }
-  ASSERT_EQ(gShownTags.size(), 2u);
-  EXPECT_EQ(gShownTags[0].params.tagId, 380);
-  EXPECT_EQ(gShownTags[0].params.displayTime, 30000);
-  EXPECT_EQ(gShownTags[0].params.category, 5);
-  EXPECT_EQ(gShownTags[1].params.tagId, 379);
+  ASSERT_EQ(panels_standin::gShownTags.size(), 2u);
+  EXPECT_EQ(panels_standin::gShownTags[0].params.tagId, 380);
+  EXPECT_EQ(panels_standin::gShownTags[0].params.displayTime, 30000);
+  EXPECT_EQ(panels_standin::gShownTags[0].params.category, 5);
+  EXPECT_EQ(panels_standin::gShownTags[1].params.tagId, 379);
 }
 
 TEST_F(Tags, FormatTypesFillTheirVariables) {

@@ -15,6 +15,7 @@
 #include "game/interface/Intrface.h"
 #include "game/mouse.h"
 #include "game/mouse_standin.h"
+#include "game/panels/ui_main.h"
 #include "game/save/action_recorder.h"
 #include "game/save/save_vars.h"
 #include "game/world/cell_tools.h"
@@ -105,7 +106,7 @@ class ToolsLevel : public RootsTest {
     gTileRandomFlag = 0;
     Bank()->mBalance = 100000;
     gSelectedObject = 0;
-    gShiftKeyState = 0;
+    gUIMainShiftState = 0;
     gToolAdvice.clear();
     gToolSounds.clear();
     gStaffMouseCalls = {};

@@ -1,0 +1,276 @@
+// What the pointer tells over the park (the help line, the cursor and what a click will do) and the
+// state line of an attraction.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "game/camera_neighbours_standin.h"
+#include "game/panels/staff_needs_standin.h"
+#include "game/people/person.h"
+#include "tests/game/panels/park_screen_fixture.h"
+
+namespace kvl::test {
+namespace {
+
+class AttractionStates : public ParkScreen {
+ protected:
+  void TearDown() override {
+    staff_needs_standin::gStriking[0] = staff_needs_standin::gStriking[1] = false;
+    staff_needs_standin::gWorkedOn = nullptr;
+    ParkScreen::TearDown();
+  }
+  // An open ride with nothing to report: no queue, its exit leading on to open ground.
+  CObject* QuietRide(ObjectId type) {
+    const MapId at = Grass();
+    CObject* ride = MakeThing<CObject>(at, type, int32_t{0}, int32_t{0});
+    ride->mFlags = 0;
+    ride->mCanLoad = 1;
+    ride->mState = CObject::FUNCTIONING;
+    ride->mEntryPos = at;
+    ride->mExitPos = static_cast<MapId>(at + 1);
+    CCellBase::MapCellOf(ride->mExitPos)->ModifyDirection(DIR_PLUS_Y);
+    return ride;
+  }
+};
+
+TEST_F(AttractionStates, EachSituationGivesItsState) {
+  const ThingId someone = 1;
+  struct Case {
+    const char* what;
+    ObjectId type;
+    std::function<void(CObject*)> set;
+    int32_t mode;
+    int32_t state;
+  };
+  auto hire = [this](bool mechanics, bool handymen) {
+    world_->mFirstMechanic = mechanics ? 1 : 0;
+    world_->mFirstHandyman = handymen ? 1 : 0;
+  };
+  const Case cases[] = {
+      {"nothing to report", kRide3, [](CObject*) {}, 0, 1},
+      {"mode 1", kRide3, [](CObject*) {}, 1, 0},
+      {"mode 2, open", kRide3, [](CObject*) {}, 2, 0},
+      {"mode 2, closed", kRide3, [](CObject* o) { o->mCanLoad = 0; }, 2, 1},
+      {"condemned", kRide3, [](CObject* o) { o->mState = CObject::CONDEMNED; o->mRequestedService = 1; }, 0, 3},
+      {"broken down", kRide3, [](CObject* o) { o->mState = CObject::BROKEN_DOWN; }, 0, 2},
+      {"broken down, mechanic at work", kRide3,
+       [](CObject* o) { o->mState = CObject::BROKEN_DOWN; staff_needs_standin::gWorkedOn = o; }, 0, 21},
+      {"kart track unusable", kKart, [](CObject* o) { o->mIsTrackRideValid = 0; }, 0, 25},
+      {"upgrade, no mechanic", kRide3, [&](CObject* o) { hire(false, true); o->mState = CObject::AWAITING_UPGRADE; }, 0, 5},
+      {"upgrade, strike", kRide3,
+       [&](CObject* o) { hire(true, false); staff_needs_standin::gStriking[1] = true; o->mState = CObject::AWAITING_UPGRADE; }, 0, 7},
+      {"upgrade, unassigned", kRide3, [&](CObject* o) { hire(true, false); o->mState = CObject::AWAITING_UPGRADE; }, 0, 6},
+      {"upgrade, assigned", kRide3,
+       [&](CObject* o) { hire(true, false); o->mState = CObject::AWAITING_UPGRADE; o->mAssignedStaffMember = someone; }, 0, 8},
+      {"upgrade, at work", kRide3,
+       [&](CObject* o) {
+         hire(true, false);
+         o->mState = CObject::AWAITING_UPGRADE;
+         o->mAssignedStaffMember = someone;
+         staff_needs_standin::gWorkedOn = o;
+       }, 0, 9},
+      {"mechanic wanted, none hired", kRide3, [&](CObject* o) { hire(false, true); o->mRequestedService = 1; }, 0, 17},
+      {"mechanic wanted, strike", kRide3,
+       [&](CObject* o) { hire(true, true); staff_needs_standin::gStriking[1] = true; o->mRequestedService = 1; }, 0, 19},
+      {"mechanic wanted, unassigned", kRide3, [&](CObject* o) { hire(true, false); o->mRequestedService = 1; }, 0, 18},
+      {"mechanic wanted, assigned", kRide3,
+       [&](CObject* o) { hire(true, false); o->mRequestedService = 1; o->mAssignedStaffMember = someone; }, 0, 20},
+      {"mechanic at work", kRide3,
+       [&](CObject* o) {
+         hire(true, false);
+         o->mRequestedService = 1;
+         o->mAssignedStaffMember = someone;
+         staff_needs_standin::gWorkedOn = o;
+       }, 0, 21},
+      {"handyman wanted, none hired", kShop, [&](CObject* o) { hire(true, false); o->mFlags = CObject::FLAG_RELIEF; o->mRequestedService = 1; }, 0, 11},
+      {"handyman wanted, strike", kShop,
+       [&](CObject* o) {
+         hire(false, true);
+         staff_needs_standin::gStriking[0] = true;
+         o->mFlags = CObject::FLAG_RELIEF;
+         o->mRequestedService = 1;
+       }, 0, 13},
+      {"handyman wanted, unassigned", kShop,
+       [&](CObject* o) { hire(false, true); o->mFlags = CObject::FLAG_RELIEF; o->mRequestedService = 1; }, 0, 12},
+      {"handyman wanted, assigned", kShop,
+       [&](CObject* o) {
+         hire(false, true);
+         o->mFlags = CObject::FLAG_RELIEF;
+         o->mRequestedService = 1;
+         o->mAssignedStaffMember = someone;
+       }, 0, 14},
+      {"handyman at work", kShop,
+       [&](CObject* o) {
+         hire(false, true);
+         o->mFlags = CObject::FLAG_RELIEF;
+         o->mRequestedService = 1;
+         o->mAssignedStaffMember = someone;
+         staff_needs_standin::gWorkedOn = o;
+       }, 0, 15},
+      {"queue not connected, open", kShop, [](CObject* o) { o->mFlags = CObject::FLAG_QUEUE; }, 0, 22},
+      {"queue not connected, closed", kShop, [](CObject* o) { o->mFlags = CObject::FLAG_QUEUE; o->mCanLoad = 0; }, 0, 23},
+      {"exit not connected", kRide3, [](CObject* o) { o->mExitPos = 0; }, 0, 24},
+  };
+  for (const Case& c : cases) {
+    hire(false, false);
+    staff_needs_standin::gStriking[0] = staff_needs_standin::gStriking[1] = false;
+    staff_needs_standin::gWorkedOn = nullptr;
+    CObject* ride = QuietRide(c.type);
+    c.set(ride);
+    EXPECT_EQ(UIMain_GetObjectState(ride, c.mode), c.state) << c.what;
+    ride->mAssignedStaffMember = 0;
+    ride->mState = CObject::FUNCTIONING;
+    ride->KillMe();
+  }
+  hire(false, false);
+}
+
+// The pointer over each kind of place: the context kind, the cursor and the help line, rewritten
+// only when what lies under the pointer changes.
+TEST_F(ParkScreen, ThePointerTellsWhatLiesBeneathIt) {
+  CObject* ride = MakeThing<CObject>(Grass(), ObjectId{kRide3}, int32_t{0}, int32_t{0});
+  const MapId rideCell = ride->GetMapId();
+  CCellBase::MapCellOf(rideCell)->mType = CELL_RIDE;
+  const MapId grass = Grass();
+  char16_t rideName[64] = {};
+  ride->GetUIName(rideName, 64);
+  const MapId path = static_cast<MapId>(rideCell + 2), queue = static_cast<MapId>(rideCell + 3);
+  const MapId pylon = static_cast<MapId>(rideCell + 4), water = static_cast<MapId>(rideCell + 5);
+  CCellBase::MapCellOf(path)->mType = CELL_PATH;
+  CCellBase::MapCellOf(queue)->mType = CELL_QUEUE;
+  CCellBase::MapCellOf(pylon)->mType = CELL_PYLON;
+  CCellBase::MapCellOf(water)->mType = CELL_WATER;
+  // Kart track over grass, linked to the ride; the ride's track is not closed yet.
+  const MapId track = static_cast<MapId>(rideCell + 6);
+  CCellBase::TrackCellOf(track)->mType = CELL_KART_TRACK;
+  CCellBase::TrackCellOf(track)->mParentID = rideCell;
+  ride->mIsTrackRideValid = 0;
+  const MapId gate = world_->mMap.GetParkEntrancePos(0), booth = world_->mMap.GetTicketBoothPos(1);
+  ASSERT_NE(gate, 0);
+  ASSERT_NE(booth, 0);
+  CPerson* visitor = MakeThing<CPerson>(grass);
+  visitor->mArrivalIndex = 42;
+  CStandinThing* guard = MakeThing<CStandinThing>(grass, uint8_t{CThing::MODEL_GUARD});
+
+  struct Case {
+    const char* what;
+    MapId cell;
+    CThing* walker;
+    uint16_t shift;
+    int32_t kind, cursor;
+    std::u16string help;
+  };
+  const std::u16string guardName = u"Staff: Staff " + [&] {
+    std::u16string n;
+    for (char c : std::to_string(guard->GetThingId())) n += static_cast<char16_t>(c);
+    return n;
+  }();
+  const Case cases[] = {
+      {"grass", grass, nullptr, 0, 2, 3, u"Click to lay a path"},
+      {"path", path, nullptr, 0, 1, 3, u"Click to lay more path"},
+      {"queue", queue, nullptr, 0, 3, 4, u"Click to extend the queue"},
+      {"ride", rideCell, nullptr, 0, 4, 2, u"Ride: " + std::u16string(rideName)},
+      {"pylon", pylon, nullptr, 0, 6, 11, u"Click to edit the coaster"},
+      {"water", water, nullptr, 0, 0, 0, u""},
+      {"kart track", track, nullptr, 0, 5, 6, u"Click to edit the track"},
+      {"the gates", gate, nullptr, 0, 14, 2, u"The park gates"},
+      {"the cell before the gates", static_cast<MapId>(gate - 1), nullptr, 0, 14, 2, u"The park gates"},
+      {"a ticket booth", booth, nullptr, 0, 13, 2, u"The ticket booth"},
+      {"a visitor, Shift held", grass, visitor, 3, 7, 2, u"Visitor 42"},
+      {"a visitor, no Shift", grass, visitor, 0, 2, 3, u"Click to lay a path"},
+      {"a guard", grass, guard, 0, 11, 2, guardName},
+  };
+  for (const Case& c : cases) {
+    // From a neutral place, so every case changes the kind.
+    gIntrface.mPointedCell = 0;
+    gIntrface.mPointedWalker = nullptr;
+    gUIMainShiftState = 0;
+    ContextMouse(0);
+    panels_standin::gHelpText = u"unchanged";
+    gIntrface.mPointedCell = c.cell;
+    gIntrface.mPointedWalker = c.walker;
+    gUIMainShiftState = c.shift;
+    ContextMouse(0);
+    EXPECT_EQ(gContextKind, c.kind) << c.what;
+    EXPECT_EQ(gGameWindow->mCursor, c.cursor) << c.what;
+    EXPECT_EQ(panels_standin::gHelpText, c.kind == 0 ? u"unchanged" : c.help) << c.what;
+    // The same place again: nothing is rewritten.
+    panels_standin::gHelpText = u"unchanged";
+    ContextMouse(0);
+    EXPECT_EQ(panels_standin::gHelpText, u"unchanged") << c.what;
+  }
+  gIntrface.mPointedWalker = nullptr;
+  gUIMainShiftState = 0;
+
+  // While a locator is up nothing is described.
+  panels_standin::gLocatorUp = true;
+  gIntrface.mPointedCell = grass;
+  ContextMouse(0);
+  EXPECT_EQ(gContextKind, 0);
+  EXPECT_EQ(gGameWindow->mCursor, 0);
+  panels_standin::gLocatorUp = false;
+}
+
+// Clicks by what the pointer described: the gates and booths open the entry price, a visitor with
+// Shift its status panel, track selects its ride for editing, a pylon opens the coaster editor.
+TEST_F(ParkScreen, AClickActsOnWhatThePointerDescribed) {
+  const MapId grass = Grass();
+  CPerson* visitor = MakeThing<CPerson>(grass);
+  CObject* ride = MakeThing<CObject>(grass, ObjectId{kRide3}, int32_t{0}, int32_t{0});
+  const MapId pylon = static_cast<MapId>(ride->GetMapId() + 1);
+  CCellBase::MapCellOf(pylon)->mType = CELL_PYLON;
+  CCellBase::MapCellOf(pylon)->mParentID = ride->GetMapId();
+  const MapId track = static_cast<MapId>(ride->GetMapId() + 2);
+  CCellBase::TrackCellOf(track)->mType = CELL_KART_TRACK;
+  CCellBase::TrackCellOf(track)->mParentID = ride->GetMapId();
+  struct Case {
+    const char* what;
+    MapId cell;
+    CThing* walker;
+    uint16_t shift;
+    const char* call;
+  };
+  const Case cases[] = {
+      {"the gates", world_->mMap.GetParkEntrancePos(1), nullptr, 0, "CreateEntryPricePanel"},
+      {"a booth", world_->mMap.GetTicketBoothPos(0), nullptr, 0, "CreateEntryPricePanel"},
+      {"a visitor", grass, visitor, 3, "CreateVisitorStatusPanel"},
+      {"kart track", track, nullptr, 0, "UI_SetSelectedObject"},
+      {"a pylon", pylon, nullptr, 0, "CoasterEditMode"},
+  };
+  for (const Case& c : cases) {
+    panels_standin::gCalls.clear();
+    gIntrface.mPointedCell = c.cell;
+    gIntrface.mPointedWalker = c.walker;
+    gUIMainShiftState = c.shift;
+    Send(65537, At(500, 500), 0);
+    Send(65541, 0, At(500, 500));
+    EXPECT_EQ(panels_standin::CallsOf(c.call), 1) << c.what;
+    Send(65540, 0, At(500, 500));
+    CMouse::AssignDefaultMode();
+  }
+  EXPECT_EQ(panels_standin::gCalls.back().a, ride->GetThingId());
+  gIntrface.mPointedWalker = nullptr;
+  gUIMainShiftState = 0;
+}
+
+// In the first-person target mode only rides are offered; elsewhere the help asks for one.
+TEST_F(ParkScreen, TheCamcorderOffersRides) {
+  CObject* ride = MakeThing<CObject>(Grass(), ObjectId{kRide3}, int32_t{0}, int32_t{0});
+  char16_t rideName[64] = {};
+  ride->GetUIName(rideName, 64);
+  gUIInterface.CamcorderMode();
+  ASSERT_EQ(CurrentMode(), 9);
+  const int32_t highlights = gHighlightCallsStandin;
+  gIntrface.mPointedCell = ride->GetMapId();
+  ContextMouse(0);
+  EXPECT_EQ(panels_standin::gHelpText, u"Ride: " + std::u16string(rideName));
+  EXPECT_EQ(gHighlightCallsStandin, highlights + 1);
+  gIntrface.mPointedCell = static_cast<MapId>(ride->GetMapId() + 3);
+  ContextMouse(0);
+  EXPECT_EQ(panels_standin::gHelpText, u"Choose a ride");
+  CMouse::AssignDefaultMode();
+}
+
+}  // namespace
+}  // namespace kvl::test

@@ -1,0 +1,95 @@
+// The letter camera keys played end to end under Xvfb with a real keyboard layout: the kit's level
+// run by kvl_launcher_kit with a letter key held, and where the camera looked when the level was
+// left. The letters are found by key position, so the key where a US keyboard has W pans the camera
+// on a French layout too.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/kit/game_data.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The X keyboard tool, from the search path.
+std::string Setxkbmap() {
+  const char* path = std::getenv("PATH");
+  const std::string paths = path ? path : "/usr/bin:/bin";
+  for (size_t at = 0; at <= paths.size();) {
+    const size_t end = std::min(paths.find(':', at), paths.size());
+    const fs::path candidate = fs::path(paths.substr(at, end - at)) / "setxkbmap";
+    if (fs::exists(candidate)) return candidate.string();
+    at = end + 1;
+  }
+  return {};
+}
+
+class LetterKeysPlayed : public testing::Test {
+ protected:
+  void SetUp() override {
+    tool_ = Setxkbmap();
+    ASSERT_FALSE(tool_.empty()) << "setxkbmap is missing";
+    kvl::kit::Minimal().WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
+    std::ofstream(dir_ / "data" / "launcher.ini", std::ios::app) << "wasd_camera=1\n";
+    fs::create_directories(dir_ / "home");
+  }
+  void TearDown() override { kvl::test::RunChild(tool_, {"us"}); }
+
+  // Where the camera looked at the end of a run on a keyboard layout with a key held from pass 12
+  // to 20 (none for ""), as the run's log tells it.
+  std::string Play(const std::string& layout, const std::string& key) {
+    const kvl::test::ChildResult set = kvl::test::RunChild(tool_, {layout});
+    EXPECT_EQ(set.exitCode, 0) << set.err;
+    // The pointer rests in the middle of the view, so the screen edges do not scroll it.
+    std::vector<std::string> args = {"--data",       (dir_ / "data").string(), "--play", "eur", "--frames", "22",
+                                     "--resolution", "640x480", "--windowed", "--move", "320,240@10"};
+    if (!key.empty()) {
+      args.push_back("--hold");
+      args.push_back(key + "@12-20");
+    }
+    const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                                                         {{"KVL_FIXED_CLOCK", "31000"},
+                                                          {"SDL_AUDIO_DRIVER", "dummy"},
+                                                          {"HOME", (dir_ / "home").string()},
+                                                          {"XDG_DATA_HOME", (dir_ / "xdg").string()},
+                                                          {"KVL_GAME_DIR", ""}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const fs::path logFile = dir_ / "data" / "logs" / "launcher.log";
+    log_ = kvl::test::ReadFile(logFile);
+    fs::remove(logFile);
+    const std::string head = "camera left looking at ";
+    const size_t at = log_.find(head);
+    if (at == std::string::npos) return "no camera line";
+    return log_.substr(at + head.size(), log_.find('\n', at) - at - head.size());
+  }
+
+  kvl::test::TempDir dir_;
+  std::string tool_;
+  std::string log_;
+};
+
+// Untouched, the camera stays; the key at the US W position pans it, on a US and on a French layout
+// alike (where it types Z), and the key that types W on the French layout leaves it where it was.
+TEST_F(LetterKeysPlayed, TheKeyAtTheWPositionPansOnAnyLayout) {
+  const std::string still = Play("us", "");
+  ASSERT_NE(still, "no camera line") << log_;
+  EXPECT_NE(log_.find("W A S D move the camera"), std::string::npos) << log_;
+  const std::string us = Play("us", "W");
+  const std::string usLog = log_;
+  EXPECT_NE(log_.find("scripted key: W down"), std::string::npos) << log_;
+  const std::string french = Play("fr", "W");
+  const std::string frenchW = Play("fr", "Z");
+  EXPECT_NE(us, still) << "the held key did not move the camera\n" << usLog;
+  EXPECT_EQ(french, us) << "the same key position moved the camera differently";
+  EXPECT_EQ(frenchW, still) << "W typed on the French layout moved the camera";
+}
+
+}  // namespace
