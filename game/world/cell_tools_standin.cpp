@@ -31,9 +31,6 @@ void UIInterface_SetSelectedObject(CObject* object) { gSelectedObject = object ?
 
 void CStaff_SetPatrolArea(ThingId person, uint16_t from, uint16_t to) { gPatrolCalls.push_back({person, from, to}); }
 
-FlyZoneStandin gFlyZone;
-void FLY_SetFlyZoneFromFence() { ++gFlyZone.setFromFence; }
-
 void AbortMovePylon() {}
 void SetCoasterEdit(CObject*, bool) {}
 void CoasterAcceptLeftMouseClick(int down) { ++gCoasterClicks[down ? 1 : 0]; }
