@@ -8,6 +8,7 @@
 #include "game/camera_neighbours_standin.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/data_nodes.h"
+#include "game/rides/flying_rides.h"
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/level_lights.h"

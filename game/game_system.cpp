@@ -30,6 +30,7 @@
 #include "game/save/user_info.h"
 #include "game/particles.h"
 #include "game/rides/bumper_rides.h"
+#include "game/rides/flying_rides.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_types.h"
 #include "game/rides/rsse.h"

@@ -40,7 +40,6 @@ void RSSE_Reset() {
 
 void HACKRestoreCoasterQueues(uint32_t) { ++gRideEngine.coasterQueuesRestored; }
 bool RideAnimSetWantsScriptFlag(uint32_t) { return gRideEngine.animSetWantsFlag; }
-uint32_t FLY_GetCameraMesh(int32_t) { return gRideEngine.tourCameraMesh; }
 
 namespace {
 RSSE_SCRIPT* ScriptOf(ThingId object) {

@@ -63,14 +63,12 @@ void RSSE_Setvar(ThingId object, int var, int32_t value);
 // Stops every script and starts the engine afresh (between tests).
 void RSSE_Reset();
 
-// Coaster queues, track rides and flying rides: each call is recorded,
+// Coaster queues and track rides: each call is recorded,
 // and the answers are what a test puts here.
 struct RideEngineRecord {
   int coasterQueuesRestored = 0;
   bool animSetWantsFlag = false;  // what an instance's animation set asks of a converted-world script
-  uint32_t tourCameraMesh = 0;
 };
 extern RideEngineRecord gRideEngine;
 void HACKRestoreCoasterQueues(uint32_t instance);
 bool RideAnimSetWantsScriptFlag(uint32_t instance);
-uint32_t FLY_GetCameraMesh(int32_t base);

@@ -13,6 +13,7 @@
 #include "game/neighbours_standin.h"
 #include "game/people/person.h"
 #include "game/rides/bumper_rides.h"
+#include "game/rides/flying_rides.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/rsse.h"
 #include "game/save/action_recorder.h"

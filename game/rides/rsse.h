@@ -130,6 +130,18 @@ void RSSE_UpgradeRideEffect(uint32_t id);
 void RSSE_Tick();
 void RSSE_RenderTick();
 void RSSE_SetReverbOnEax();
+// Operand words of the running instruction: a value (a variable's, else the low 16 bits signed),
+// whether the word names one of the script's variables, and a result into such a variable.
+int32_t RsseValue(const RSSE_SCRIPT* s, uint32_t word);
+bool RsseIsVar(const RSSE_SCRIPT* s, uint32_t word);
+void RsseSetDest(RSSE_SCRIPT* s, uint32_t word, int32_t value);
+// TOUR, BUMP and COAST: the sub-command word and its argument, both read by the interpreter.
+void ExecuteTourSpecificCommand(RSSE_SCRIPT* s, uint32_t sub, uint32_t argument);
+void ExecuteBumperSpecificCommand(RSSE_SCRIPT* s, uint32_t sub, uint32_t argument);
+void ExecuteCoasterSpecificCommand(RSSE_SCRIPT* s, uint32_t sub, uint32_t argument);
+// How BUMP 17 sets the animation of a track ride's pieces, forwards or in reverse (the park's
+// track walk by default; tests put their own).
+extern void (*gRsseTrackAnim)(class CObject* object, bool on, bool reverse);
 
 // The save module: RSSE_Save 0 on success (non-zero when a write fell short), RSSE_Load 0 or 1.
 int RSSE_Save(void* file);

@@ -7,6 +7,7 @@
 
 #include "game/economy/object.h"
 #include "game/rides/bumper_rides.h"
+#include "game/rides/flying_rides.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/rsse.h"
@@ -21,6 +22,18 @@ inline void Report(const char*) {}
 
 inline uint32_t Top(uint32_t w) { return w >> 24; }
 inline uint32_t Low(uint32_t w) { return w & 0xFFFFFF; }
+
+}  // namespace
+
+bool RsseIsVar(const RSSE_SCRIPT* s, uint32_t w) { return Top(w) == 0x40 && Low(w) < s->variableCount; }
+int32_t RsseValue(const RSSE_SCRIPT* s, uint32_t w) {
+  return RsseIsVar(s, w) ? RsseVars(s)[Low(w)] : static_cast<int16_t>(w & 0xFFFF);
+}
+void RsseSetDest(RSSE_SCRIPT* s, uint32_t w, int32_t v) {
+  if (RsseIsVar(s, w)) RsseVars(s)[Low(w)] = v;
+}
+
+namespace {
 
 struct Op {
   RSSE_SCRIPT* s;
@@ -409,10 +422,9 @@ void Execute(RSSE_SCRIPT* s) {
     }
     case 51: s->turbo = static_cast<uint8_t>(o.w[0] & 0xFF); break;
     case 52: Stop(s); break;
-    case 53:
-    case 54:
-    case 55:
-      break;  // the ride-kind commands: operands consumed until flying rides, track rides and coasters land
+    case 53: ExecuteTourSpecificCommand(s, o.w[0], o.w[1]); break;
+    case 54: ExecuteBumperSpecificCommand(s, o.w[0], o.w[1]); break;
+    case 55: ExecuteCoasterSpecificCommand(s, o.w[0], o.w[1]); break;
     case 56: RsseAddHead(s, o.Value(0)); break;
     case 57: RsseDelHead(s, o.Value(0)); break;
     case 58: s->answer = static_cast<int32_t>(LIMBO_Put(s, o.Value(0), o.Value(1))); break;

@@ -65,14 +65,5 @@ void CoasterSetSpeed(uint32_t, int32_t speed) {
   ++gRideKindCalls.coasterSpeeds;
   gRideKindCalls.lastCoasterSpeed = speed;
 }
-void FLY_SetRunTime(uint32_t, int32_t ms) {
-  ++gRideKindCalls.flyRunTimes;
-  gRideKindCalls.lastRunTime = ms;
-}
-void FLY_SetRunSpeed(uint32_t, int32_t speed) {
-  ++gRideKindCalls.flyRunSpeeds;
-  gRideKindCalls.lastRunSpeed = speed;
-}
-void FLY_RemoveBase(uint32_t) { ++gRideKindCalls.flyBasesRemoved; }
 
 }  // namespace rsse_standin

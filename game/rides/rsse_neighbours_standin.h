@@ -1,7 +1,6 @@
-// Until the sound layer, ride presentation, coasters, flying rides and the first-person
-// view land: what ride instances and ride scripts call of them. Sounds are recorded with handles
-// from 1; the ride-kind calls are counted with their last values; answers are what a test puts
-// here. Kept in their own namespace so the real calls never meet them.
+// Until the sound layer, ride presentation, coasters and the first-person view land: what ride
+// instances and ride scripts call of them. Sounds are recorded with handles from 1; the coaster
+// speed calls are counted with their last value; answers are what a test puts here. Kept in their own namespace so the real calls never meet them.
 #pragma once
 
 #include <cstdint>
@@ -51,15 +50,12 @@ void GetBlendedBaseTextures(tag_sRideAnimSet* set);
 void SetHoardingYOffsets(tag_sRideAnimSet* set);
 void ReactivateHoardings(tag_sRideAnimSet* set);
 
-// ---- Coasters, flying rides ----
+// ---- Coasters ----
 struct RideKindCalls {
-  int coasterSpeeds = 0, flyRunTimes = 0, flyRunSpeeds = 0, flyBasesRemoved = 0;
-  int32_t lastCoasterSpeed = 0, lastRunTime = 0, lastRunSpeed = 0;
+  int coasterSpeeds = 0;
+  int32_t lastCoasterSpeed = 0;
 };
 extern RideKindCalls gRideKindCalls;
 void CoasterSetSpeed(uint32_t handle, int32_t speed);
-void FLY_SetRunTime(uint32_t base, int32_t ms);
-void FLY_SetRunSpeed(uint32_t base, int32_t speed);
-void FLY_RemoveBase(uint32_t base);
 
 }  // namespace rsse_standin

@@ -9,6 +9,7 @@
 #include "game/economy/object.h"
 #include "game/mesh_instancing.h"
 #include "game/particles.h"
+#include "game/rides/flying_rides.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"

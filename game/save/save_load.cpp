@@ -21,6 +21,7 @@
 #include "game/sound_layer.h"
 #include "game/particles.h"
 #include "game/rides/bumper_rides.h"
+#include "game/rides/flying_rides.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/rsse.h"
@@ -92,6 +93,8 @@ bool SaveRideSystem(void* f) { return SaveRides(f) == 1; }
 bool LoadRideSystem(void* f) { return LoadRides(f) == 1; }
 bool SaveTrackRides(void* f) { return BMP_Save(f) != 0; }
 bool LoadTrackRides(void* f) { return BMP_Load(f) != 0; }
+bool SaveFlyingRides(void* f) { return FLY_Save(f) == 0; }
+bool LoadFlyingRides(void* f) { return FLY_Load(f) == 0; }
 bool SaveRideScripts(void* f) { return RSSE_Save(f) == 0; }
 bool LoadRideScripts(void* f) { return RSSE_Load(f) == 0; }
 bool SaveSound(void* f) { return SOUND_SaveStatus(f) == 0; }
@@ -112,7 +115,7 @@ const SaveModule kGameModules[] = {
     {SaveTag("GSYS"), "SAD_GAMESYS", SaveGameSystem, LoadGameSystem},
     {SaveTag("RSYS"), "SAD_RIDESYS", SaveRideSystem, LoadRideSystem},
     {SaveTag("TRAK"), "SAD_TRACK", SaveTrackRides, LoadTrackRides},
-    {SaveTag("FLYR"), "SAD_FLYERS", StandinModuleSave, StandinModuleLoad},
+    {SaveTag("FLYR"), "SAD_FLYERS", SaveFlyingRides, LoadFlyingRides},
     {SaveTag("RSSE"), "SAD_RSSE", SaveRideScripts, LoadRideScripts},
     {SaveTag("KAME"), "SAD_CAMERA", SaveCameraModule, LoadCameraModule},
     {SaveTag("COAS"), "SAD_COASTERS", StandinModuleSave, StandinModuleLoad},
@@ -318,7 +321,7 @@ void CSaveLoad::PostLoadOperations() {
   SaveStandinCall("BkwPrepareTunnelTop");
   InitialiseWeather();
   InitialiseBlobShadow();
-  SaveStandinCall("FLY_RestoreMeshes");
+  FLY_RestoreMeshes();
   if (gWorld) gWorld->RestoreEngineObjects();
   SaveStandinCall("CMap::UpdateMapInEngine");
   SaveStandinCall("BkwRepairTunnelTop");

@@ -18,9 +18,6 @@ void TOOL_SoundEvent(int32_t event, int32_t x, int32_t z) { gToolSounds.push_bac
 
 void CStaff_SetPatrolArea(ThingId person, uint16_t from, uint16_t to) { gPatrolCalls.push_back({person, from, to}); }
 
-FlyZoneStandin gFlyZone;
-void FLY_SetFlyZoneFromFence() { ++gFlyZone.setFromFence; }
-
 void AbortMovePylon() {}
 void SetCoasterEdit(CObject*, bool) {}
 void CoasterAcceptLeftMouseClick(int down) { ++gCoasterClicks[down ? 1 : 0]; }

@@ -41,16 +41,6 @@ struct PatrolCall {
 extern std::vector<PatrolCall> gPatrolCalls;
 void CStaff_SetPatrolArea(ThingId person, uint16_t from, uint16_t to);
 
-// The flying rides: whether they run, the zone a loaded park saved (B, C, D, A in world units) and
-// how often the zone was set from the fence extents.
-struct FlyZoneStandin {
-  bool initialised = false;
-  int32_t saved[4] = {};
-  int32_t setFromFence = 0;
-};
-extern FlyZoneStandin gFlyZone;
-void FLY_SetFlyZoneFromFence();
-
 // Coaster editor.
 void AbortMovePylon();
 void SetCoasterEdit(CObject* object, bool on);

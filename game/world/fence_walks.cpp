@@ -4,6 +4,7 @@
 
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_standin.h"
+#include "game/rides/flying_rides.h"
 #include "game/world/map.h"
 #include "game/world/park_fence.h"
 #include "game/world/track_walk_steps.h"
@@ -153,7 +154,7 @@ void StoreExtents(const HoardingExtents& e, const char* from) {
   gLLCCHoardMinY = e.minY;
   gLLCCHoardMaxX = e.maxX;
   gLLCCHoardMaxY = e.maxY;
-  FLY_SetFlyZoneFromFence();
+  FLY_SetFlyZone();
   KellsUtilities::UDebug("port: flyzoneload: hoarding extents %d,%d..%d,%d from %s", e.minX, e.minY, e.maxX, e.maxY,
                          from);
 }
@@ -180,9 +181,8 @@ void RecalculateHoardingExtents() {
     StoreExtents(e, "the loaded fence");
     return;
   }
-  const FlyZoneStandin& zone = gFlyZone;
-  if (zone.initialised && MinFromZone(zone.saved[0], &e.minX) && MinFromZone(zone.saved[1], &e.minY) &&
-      MaxFromZone(zone.saved[2], &e.maxX) && MaxFromZone(zone.saved[3], &e.maxY)) {
+  if (gFlyInitialised && MinFromZone(gFlyZoneB, &e.minX) && MinFromZone(gFlyZoneC, &e.minY) &&
+      MaxFromZone(gFlyZoneD, &e.maxX) && MaxFromZone(gFlyZoneA, &e.maxY)) {
     StoreExtents(e, "the saved fly zone (the fence does not close)");
     return;
   }

@@ -55,6 +55,13 @@ long Reported(const std::string& log, const std::string& name) {
   return std::strtol(log.c_str() + start + 9, nullptr, 10);
 }
 
+// The flight steps the flying rides ran before their level was left, -1 without the line.
+long FlightSteps(const std::string& log) {
+  const std::string head = "debug: port: flying rides closed after ";
+  const size_t at = log.find(head);
+  return at == std::string::npos ? -1 : std::strtol(log.c_str() + at + head.size(), nullptr, 10);
+}
+
 // The game turns the world ran before its level was left, -1 without the line.
 long TurnsRun(const std::string& log) {
   const std::string head = "debug: level left after ";
@@ -87,7 +94,7 @@ TEST_F(Play, OneStepAPassAndATurnEveryEighth) {
   const std::string log = Log("user");
   const long steps = frames - kPassesBeforePark + 1;  // the first park frame runs two steps
   EXPECT_EQ(TurnsRun(log), steps / 8);
-  EXPECT_EQ(Reported(log, "FLY_Tick"), steps / 2);
+  EXPECT_EQ(FlightSteps(log), steps / 2);
   // Every park frame is drawn, and the lobby's one frame before them.
   EXPECT_EQ(Reported(log, "ADV_Tick2"), frames - kPassesBeforePark + 1);
   EXPECT_NE(log.find("stopping after " + std::to_string(frames) + " passes"), std::string::npos);
@@ -100,7 +107,7 @@ TEST_F(Play, SecondLongPassesKeepTwoSecondsOfLagAndThreeTurns) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string log = Log("user");
   // The first park frame is two seconds on: 65 steps; then 985, 1000 and 1000 ms: 32, 33 and 32.
-  EXPECT_EQ(Reported(log, "FLY_Tick"), (65 + 32 + 33 + 32) / 2) << log;
+  EXPECT_EQ(FlightSteps(log), (65 + 32 + 33 + 32) / 2) << log;
   EXPECT_EQ(TurnsRun(log), 3 * parkFrames);
 }
 

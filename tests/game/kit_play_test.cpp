@@ -54,11 +54,11 @@ TEST_F(KitTables, TextureTablesGoIntoTheGameFolder) {
   FreeHFieldTextureTable();
 }
 
-// Placeholder calls in the log's report, 0 when not reached.
-long Reported(const std::string& log, const std::string& name) {
-  const size_t at = log.find(" calls  frame_callee::" + name + "(");
-  if (at == std::string::npos) return 0;
-  return std::strtol(log.c_str() + log.rfind("launcher:", at) + 9, nullptr, 10);
+// The flight steps the flying rides ran before their level was left, -1 without the line.
+long FlightSteps(const std::string& log) {
+  const std::string head = "debug: port: flying rides closed after ";
+  const size_t at = log.find(head);
+  return at == std::string::npos ? -1 : std::strtol(log.c_str() + at + head.size(), nullptr, 10);
 }
 
 TEST(KitPlay, TheEuropeanEditionPlaysOnTheFixedClock) {
@@ -82,7 +82,7 @@ TEST(KitPlay, TheEuropeanEditionPlaysOnTheFixedClock) {
   EXPECT_EQ(log.find("lobby: no lobby descriptor"), std::string::npos) << log;
   EXPECT_EQ(log.find("lobby: lobby.txt gives no"), std::string::npos) << log;
   // Ten passes of films, lobby and level load; then a step a pass, the first park frame two.
-  EXPECT_EQ(Reported(log, "FLY_Tick"), (frames - 9) / 2) << log;
+  EXPECT_EQ(FlightSteps(log), (frames - 9) / 2) << log;
   // The kit's level: the ten services take the ids 1 to 10, the gates 11 and the lights 12; the world
   // turns, and leaving the level deletes its things.
   const std::string left = "debug: level left after " + std::to_string((frames - 9) / 8) + " game turns";
@@ -109,7 +109,7 @@ TEST(KitPlay, PPausesTheParkThroughTheSystemTable) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
   EXPECT_NE(log.find("debug: level left after 0 game turns"), std::string::npos) << log;
-  EXPECT_LT(Reported(log, "RSSE_Tick"), frames - 9) << log;
+  EXPECT_LT(FlightSteps(log), (frames - 9) / 2) << log;
 }
 
 }  // namespace

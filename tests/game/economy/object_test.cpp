@@ -424,8 +424,7 @@ TEST_F(Attraction, EnginePlacementAndTheFirstPersonView) {
   gRideTypeValues[kShop].ints["Info.FirstPersonSprites"] = 2;
   gRideTypeValues[kShop].ints["UsageInfo.ConstrainCamera"] = 1;
   EXPECT_FALSE(shop->GoFirstPerson(5));
-  shop->Script()->flyingBaseId = 3;
-  gRideEngine.tourCameraMesh = 77;
+  shop->Script()->flyingBaseId = 3;  // no base of that number, so no car
   EXPECT_FALSE(shop->GoFirstPerson(5));
   gRideTypeValues[kShop].ints["Bumper.WhichTrackType"] = 1;
   shop->mTrackRideHandle = 12;  // no track ride of that id, so no car

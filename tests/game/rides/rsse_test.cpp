@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/arena.h"
+#include "game/rides/flying_rides.h"
 #include "tests/game/rides/rsse_support.h"
 #include "tests/game/scratch_files.h"
 
@@ -89,15 +90,19 @@ TEST_F(Rsse, SlicesAreStaggeredByIdAndBudget) {
   // Budget 0 runs nothing, yet the ride speed is handed on.
   kit::RseFile idle = Assemble(".budget 0\nADD v0, 1");
   const uint32_t quiet = StartFile(idle);
+  FLY_Init();
+  const int32_t base = FLY_CreateBase(0, 0, 0, 0, 0, 0, 0);
   S(quiet)->coasterHandle = 4;
-  S(quiet)->flyingBaseId = 2;
+  S(quiet)->flyingBaseId = static_cast<uint32_t>(base);
   RsseVars(S(quiet))[3] = 7;
   RSSE_SetRideSpeed(S(quiet), 80);
   Ticks(8);
   EXPECT_EQ(Var(quiet, 0), 0);
   EXPECT_EQ(rsse_standin::gRideKindCalls.coasterSpeeds, 8);
   EXPECT_EQ(rsse_standin::gRideKindCalls.lastCoasterSpeed, 80);
-  EXPECT_EQ(rsse_standin::gRideKindCalls.lastRunTime, 7000);
+  EXPECT_EQ(gFlyBases[base]->runTime, 7000 / 64);
+  EXPECT_EQ(gFlyBases[base]->speedFactor, 8);
+  FLY_Close();
 
   // A critical section does not count against the budget and ends the slice when it closes.
   std::string critical = ".budget 5\nTURBO 1\nCRIT_LOCK\n";

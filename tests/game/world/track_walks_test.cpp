@@ -8,6 +8,7 @@
 #include "game/data_nodes.h"
 #include "game/economy/object.h"
 #include "game/rides/bumper_rides.h"
+#include "game/rides/flying_rides.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
 #include "game/world/cell_tools_standin.h"
@@ -309,12 +310,11 @@ TEST_F(TrackWalks, AFenceJunctionKeepsTheBranchTurningLeftFirst) {
 TEST_F(TrackWalks, ALoadedParkWithoutAClosedFenceTakesTheSavedFlyZone) {
   gHoardingRight = gHoardingBottom = 40;
   gHoardingLeft = gHoardingTop = 50;
-  gFlyZone = {};
-  gFlyZone.initialised = true;
-  gFlyZone.saved[0] = 3 * 3000 + 10500;
-  gFlyZone.saved[1] = 4 * 3000 + 10500;
-  gFlyZone.saved[2] = 20 * 3000 - 10500;
-  gFlyZone.saved[3] = 21 * 3000 - 10500;
+  FLY_Init();
+  gFlyZoneB = 3 * 3000 + 10500;
+  gFlyZoneC = 4 * 3000 + 10500;
+  gFlyZoneD = 20 * 3000 - 10500;
+  gFlyZoneA = 21 * 3000 - 10500;
   kvl::RecalculateHoardingExtents();
   int minX, minY, maxX, maxY;
   LLCR_GetHoardingExtents(&minX, &minY, &maxX, &maxY);
@@ -322,14 +322,15 @@ TEST_F(TrackWalks, ALoadedParkWithoutAClosedFenceTakesTheSavedFlyZone) {
   EXPECT_EQ(minY, 4);
   EXPECT_EQ(maxX, 20);
   EXPECT_EQ(maxY, 21);
-  EXPECT_EQ(gFlyZone.setFromFence, 1);
-  // A zone not made from whole cells keeps the extents.
-  gFlyZone.saved[0] += 1;
+  EXPECT_EQ(gFlyZoneB, 3 * 3000 + 10500);  // set again from the recovered extents
+  EXPECT_EQ(gFlyZoneA, 21 * 3000 - 10500);
+  // A zone not made from whole cells keeps the extents, and the zone is not set from them.
+  gFlyZoneB += 1;
   kvl::RecalculateHoardingExtents();
   LLCR_GetHoardingExtents(&minX, &minY, &maxX, &maxY);
-  EXPECT_EQ(gFlyZone.setFromFence, 1);
+  EXPECT_EQ(gFlyZoneB, 3 * 3000 + 10501);
   EXPECT_EQ(minX, 3);
-  gFlyZone = {};
+  FLY_Close();
 }
 
 TEST_F(TrackWalks, CellMeshesFollowTheirSetsAndRotations) {
