@@ -101,25 +101,29 @@ int CorrectDTexturePaths(const sDTextureSet* textures, tag_sDMeshSet* meshes) {
   return OverrideTexturePaths(meshes->model, 1);
 }
 
-int CreateMeshTypeEngineMesh(sMeshRecord* record) {
-  if (!record) return 0;
-  auto* mesh = new (std::nothrow) CMesh;
-  if (!mesh) return 0;
-  record->engineMesh = mesh;
-  return mesh->Init(record->model);
+namespace {
+sMeshRecordCalls gMeshRecordCalls{};
+}  // namespace
+
+void SetMeshRecordCalls(const sMeshRecordCalls& calls) { gMeshRecordCalls = calls; }
+
+int CreateMeshTypeEngineMesh(tag_sMesh* mesh) {
+  if (!mesh || !gMeshRecordCalls.createEngineMesh) return 0;
+  return gMeshRecordCalls.createEngineMesh(mesh);
 }
 
-sMeshRecord* LoadMesh(const char* path, void*, int noEngineMesh, int, int secondMode) {
+tag_sMesh* LoadMesh(const char* path, void*, int noEngineMesh, int, int secondMode) {
+  if (!gMeshRecordCalls.create) return nullptr;
   tag_sV3E2Header* model = LoadV3E2Header(path, secondMode ? 6 : 2);
   if (!model) return nullptr;
-  sMeshRecord* record = CreateMeshRecordFromV3E2Header(model);
-  if (!record) {
+  tag_sMesh* mesh = gMeshRecordCalls.create(model);
+  if (!mesh) {
     FreeV3E2Header(model);
     return nullptr;
   }
   OverrideTexturePaths(model, 0);
-  if (!noEngineMesh) CreateMeshTypeEngineMesh(record);
-  return record;
+  if (!noEngineMesh) CreateMeshTypeEngineMesh(mesh);
+  return mesh;
 }
 
 int ReplaceTextures(tag_sV3E2Header* model, const int32_t* map, sTexture* newTextures, int32_t kept) {

@@ -11,10 +11,20 @@
 #include "engine/mesh_standin.h"
 #include "engine/v3e2.h"
 
+// The record over a loaded model is the game's mesh; the engine cannot call into the game, so the
+// game registers how a record is made and given its engine mesh when it starts.
+struct tag_sMesh;
+struct sMeshRecordCalls {
+  tag_sMesh* (*create)(tag_sV3E2Header* model);  // null when it cannot be made
+  int (*createEngineMesh)(tag_sMesh* mesh);
+};
+void SetMeshRecordCalls(const sMeshRecordCalls& calls);
+
 // Loads the model (mode 6 with secondMode, else 2), makes its mesh record, chooses its texture
-// folders and, unless noEngineMesh, its engine mesh. Null when the model cannot be read.
-sMeshRecord* LoadMesh(const char* path, void* unused, int noEngineMesh, int unusedNumber, int secondMode);
-int CreateMeshTypeEngineMesh(sMeshRecord* record);
+// folders and, unless noEngineMesh, its engine mesh. Null when the model cannot be read or no
+// record maker is registered.
+tag_sMesh* LoadMesh(const char* path, void* unused, int noEngineMesh, int unusedNumber, int secondMode);
+int CreateMeshTypeEngineMesh(tag_sMesh* mesh);
 
 // Writes the current path table into the model (header words 0xA0 and 0xA4: its arena offset and
 // count) and each texture's chosen folder into its information record. 0 without a path table.

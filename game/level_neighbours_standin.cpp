@@ -1,7 +1,6 @@
 #include "game/level_neighbours_standin.h"
 
 std::vector<std::string> gLevelNeighbourCalls;
-tag_sRideAnimSet* gHeightfieldRideSet = nullptr;
 int32_t gLLCCHoverX = 0, gLLCCHoverY = 0, gLLCCEditMode = 0;
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "game/data_nodes.h"
 #include "engine/map_who.h"
+#include "engine/mesh_load.h"
 #include "engine/matrix.h"
 #include "game/korvoland.h"
 #include "game/rides/ride_types.h"
@@ -222,6 +223,21 @@ tag_sMesh* CreateMeshFromV3E2Header(tag_sV3E2Header* model) {
 }
 
 void DestroyMeshHeader(tag_sV3E2Header* model) { FreeV3E2Header(model); }
+
+namespace {
+// A loaded model's record starts with no placement of its own.
+tag_sMesh* LoadedMeshRecord(tag_sV3E2Header* model) {
+  tag_sMesh* mesh = CreateMeshFromV3E2Header(model);
+  if (mesh) SetMatrixIdentity(&mesh->local);
+  return mesh;
+}
+// The engine loads models but the record over each is the game's: registered as the program
+// starts, before anything loads.
+const bool kMeshRecordsRegistered = [] {
+  SetMeshRecordCalls({&LoadedMeshRecord, &CreateEngineMesh});
+  return true;
+}();
+}  // namespace
 
 void DestroyMesh(tag_sMesh* master) {
   if (!master) return;

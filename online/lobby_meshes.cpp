@@ -147,6 +147,8 @@ CLBLobbyMeshes::CLBLobbyMeshes()
     : mMeshTypes(new XnPtrList<CLBMeshType>), mMeshInstances(new XnPtrList<CLBMeshInstance>) {
   gKVFileInfo.SetLevelPath("lobby");
   LoadLevelHeightfield(1, 0);
+  // The sea is drawn only once a screen shows it.
+  if (gHeightfieldRideSet) DisableMeshDraw(gHeightfieldRideSet->mesh);
   mHeightfieldShown = 0;
 }
 
@@ -188,11 +190,13 @@ CLBMeshInstance* CLBLobbyMeshes::InstanceMeshType(const char* file, const char* 
 void CLBLobbyMeshes::ShowHeightfield() {
   if (mHeightfieldShown) return;
   mHeightfieldShown = 1;
+  if (gHeightfieldRideSet) EnableMeshDraw(gHeightfieldRideSet->mesh);
 }
 
 void CLBLobbyMeshes::HideHeightfield() {
   if (!mHeightfieldShown) return;
   mHeightfieldShown = 0;
+  if (gHeightfieldRideSet) DisableMeshDraw(gHeightfieldRideSet->mesh);
 }
 
 void CLBLobbyMeshes::DeleteMeshInstanceListEntries() {

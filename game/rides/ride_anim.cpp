@@ -10,7 +10,6 @@
 #include "game/neighbours_standin.h"
 #include "host/arena.h"
 
-using namespace ride_glue_standin;
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "game/file_names.h"
 #include "game/rides/ride_anim.h"
 
-using namespace ride_glue_standin;
 
 namespace {
 

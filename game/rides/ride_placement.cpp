@@ -10,7 +10,6 @@
 #include "game/world/height_field.h"
 #include "game/world/ride_height_maps.h"
 
-using namespace ride_glue_standin;
 using namespace rides_standin;
 
 namespace {

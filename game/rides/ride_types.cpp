@@ -21,7 +21,6 @@
 #include "platform/gamework.h"
 #include "game/save/quickload.h"
 
-using namespace ride_glue_standin;
 using namespace rides_standin;
 
 const char kRideSlotLetters[kRideSlots] = {'C', 'D', 'I', 'L', 'S', 'M', 'E', 'U', 'W', 'B', 'R', 'O'};
@@ -245,7 +244,7 @@ int LoadRideAnimSet(const char* fileName, uint32_t setFlags, tag_sRideAnimSet** 
   std::snprintf(base, sizeof base, "%s", fileName);
   if (HasExtension(base)) *std::strrchr(base, '.') = 0;
 
-  tag_sMesh* mesh = ride_glue_standin::LoadMesh(path, nullptr, 1, gKVGlobals.mAnimationDetail & 0x8, 0);
+  tag_sMesh* mesh = LoadMesh(path, nullptr, 1, gKVGlobals.mAnimationDetail & 0x8, 0);
   if (!mesh) return 0;
   UpdateScratchGeomBufferSize(mesh);
   tag_sV3E2Header* model = mesh->model;

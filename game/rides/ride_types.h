@@ -7,7 +7,7 @@
 
 #include "engine/maths.h"
 #include "engine/v3e2.h"
-#include "game/rides/engine_glue_standin.h"
+#include "game/mesh_instancing.h"
 #include "game/rides/ride_neighbours_standin.h"
 
 #include "game/data_nodes.h"

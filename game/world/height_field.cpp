@@ -1,23 +1,31 @@
 #include "game/world/height_field.h"
 
+#include <strings.h>
+
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "engine/hfield.h"
+#include "engine/mesh_load.h"
 #include "engine/terrain_neighbours_standin.h"
 #include "engine/v3e2.h"
 #include "game/game_object.h"
 #include "game/korvoland.h"
+#include "game/mesh_instancing.h"
+#include "game/rides/ride_types.h"
 #include "game/save/file_paths.h"
 #include "game/world/map.h"
 #include "game/world/map_cell.h"
 #include "game/world/terrain_model_standin.h"
 #include "game/world/track_cell.h"
 #include "host/arena.h"
+#include "host/content_overlays_standin.h"
 #include "launcher/log.h"
 
 tag_sV3E2Header* gHeightfieldHeader = nullptr;
+tag_sRideAnimSet* gHeightfieldRideSet = nullptr;
 uint32_t* gHeightfieldQuads = nullptr;
 sHField* gHeightfieldCopy = nullptr;
 int32_t gHeightfieldWidth = 128, gHeightfieldHeight = 128, gHeightfieldXStart = 0, gHeightfieldYStart = 0;
@@ -121,20 +129,57 @@ int UseLevelHeightfield(tag_sV3E2Header* model) {
   return 1;
 }
 
-int LoadLevelHeightfield(int fromLevelFolder, int) {
+int LoadLevelHeightfield(int fromLevelFolder, int textureDetail) {
+  // A level set up again without being taken down would keep the previous terrain's set.
+  DestroyLevelHeightfield();
   // The level folder (the lobby's sea), or the current theme's.
-  std::string folder = fromLevelFolder ? gKVFileInfo.GetLevelPath() : get_theme_path();
-  while (!folder.empty() && folder.back() == ':') folder.pop_back();
-  for (const char* name : {"base.md2", "testbase.md2"}) {
-    const std::string path = folder + ":Terrain:" + name;
-    tag_sV3E2Header* model = gTerrainModelLoadStandin ? gTerrainModelLoadStandin(path.c_str(), 2) : nullptr;
-    if (!model) continue;
-    if (UseLevelHeightfield(model)) return 1;
-    if (gTerrainModelFreeStandin) gTerrainModelFreeStandin(model);
+  std::string base = fromLevelFolder ? gKVFileInfo.GetLevelPath() : get_theme_path();
+  while (!base.empty() && base.back() == ':') base.pop_back();
+  std::string folder = base + ":Terrain";
+  if (fromLevelFolder && gModBkwIslands) {
+    const size_t colon = base.rfind(':');
+    const std::string last = colon == std::string::npos ? base : base.substr(colon + 1);
+    if (strcasecmp(last.c_str(), "lobby") == 0 && DoesFileExist((base + ":bkwsea:base.md2").c_str(), 0))
+      folder = base + ":bkwsea";
+  }
+  char shared[1100];
+  if (!BuildSharedTexturePath(shared, sizeof shared)) shared[0] = 0;
+  tag_sRideAnimSet* set = nullptr;
+  const struct {
+    const char* file;
+    const char* set;
+  } kNames[] = {{"base.md2", "Base"}, {"testbase.md2", "TestBase"}};
+  for (const auto& name : kNames) {
+    if (!SetupDirectoryForMeshLoad(name.file, folder.c_str(), shared[0] ? shared : nullptr)) continue;
+    if (LoadRideAnimSet(name.set, 0x8, &set, nullptr, 1) && set) break;
+    set = nullptr;
+  }
+  if (!set) {
+    kvl::Log("terrain: no terrain model in %s; the level has no terrain", folder.c_str());
     return 0;
   }
-  UseLevelHeightfield(nullptr);
-  return 0;
+  if (!UseLevelHeightfield(set->mesh->model)) {
+    DestroyRideAnimSet(set, 0);
+    return 0;
+  }
+  gHeightfieldRideSet = set;
+  tag_sV3E2Header* model = set->mesh->model;
+  SetupHFieldNodeGamuts(model);
+  if ((gGameOptions & 0x2000) && !fromLevelFolder) {
+    const char* meshPath = GetMeshPath();
+    const std::string land = std::string(meshPath ? meshPath : "") + "base.lnd";
+    PT_Load(land.c_str(), textureDetail);
+    if (!(gGameOptions & 0x4000)) PT_Disable();
+  }
+  // The engine draws the ground from the grid once its mesh is made over the model.
+  CreateEngineMesh(set->mesh);
+  if (set->flags & RSET_OVER_CELLS) {
+    const int16_t low[2] = {set->cellMin.z, set->cellMin.x}, high[2] = {set->cellMax.z, set->cellMax.x};
+    EnableMeshDraw(set->mesh, low, high);
+  } else {
+    EnableMeshDraw(set->mesh);
+  }
+  return 1;
 }
 
 int LoadLevelAttributeMap() {
@@ -149,7 +194,9 @@ int LoadLevelAttributeMap() {
 void DestroyLevelHeightfield() {
   if (gHeightfieldCopy) kvl::ArenaFree(gHeightfieldCopy);
   gHeightfieldCopy = nullptr;
-  if (gHeightfieldHeader && gTerrainModelFreeStandin) gTerrainModelFreeStandin(gHeightfieldHeader);
+  // A model handed straight to UseLevelHeightfield stays its caller's.
+  if (gHeightfieldRideSet) DestroyRideAnimSet(gHeightfieldRideSet, 0);
+  gHeightfieldRideSet = nullptr;
   gHeightfieldHeader = nullptr;
   gHeightfieldQuads = nullptr;
 }

@@ -9,6 +9,7 @@
 
 struct tag_sV3E2Header;
 struct sHField;
+struct tag_sRideAnimSet;
 
 // Cell-word bits.
 enum : uint32_t {
@@ -19,12 +20,15 @@ enum : uint32_t {
 };
 
 extern tag_sV3E2Header* gHeightfieldHeader;  // null without terrain
+extern tag_sRideAnimSet* gHeightfieldRideSet;  // the terrain's own ride set when loaded from its folder
 extern uint32_t* gHeightfieldQuads;
 extern sHField* gHeightfieldCopy;
 extern int32_t gHeightfieldWidth, gHeightfieldHeight, gHeightfieldXStart, gHeightfieldYStart;
 extern float gHeightmapScaleA, gHeightmapScaleB;
 
 int LoadLevelHeightfield(int fromLevelFolder, int textureDetail);
+// Loads the "Base" (else "TestBase") ride set of the theme's (or with 1 the level's) "Terrain" folder
+// as the level's terrain and makes its engine mesh, which sets the engine's height field.
 // Takes a loaded model as the level's terrain: checks its grid, marks the cells that are not planar
 // and keeps the pristine copy. 1 when the model has a usable grid, else 0 (the level has no terrain).
 int UseLevelHeightfield(tag_sV3E2Header* model);

@@ -1,12 +1,8 @@
-// How the terrain gets its model until ride animation sets and the engine are wired into the game:
-// a loader and a release hook, empty by default (no terrain). Tests and the engine glue set them.
+// How the terrain reaches the engine until the cell-editing tools are wired to it: the engine's
+// per-cell ground texture change and 3D refresh, empty by default. Tests and the engine glue set it.
 #pragma once
 
 #include <cstdint>
 
-struct tag_sV3E2Header;
-
-extern tag_sV3E2Header* (*gTerrainModelLoadStandin)(const char* path, uint32_t flags);
-extern void (*gTerrainModelFreeStandin)(tag_sV3E2Header* model);
 // The engine's per-cell ground texture change and 3D refresh: set, tile number and rotation.
 extern void (*gTerrainCellTextureStandin)(int x, int z, uint32_t set, uint32_t tile, int32_t rotation);

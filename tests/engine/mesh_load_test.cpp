@@ -9,6 +9,7 @@
 
 #include "engine/mesh_load.h"
 #include "engine/texture_entry.h"
+#include "game/mesh_instancing.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/models.h"
 
@@ -99,15 +100,16 @@ TEST_F(MeshLoad, LoadMeshMakesTheRecordAndItsEngineMesh) {
   mesh.Node("root").Box("root", {0, 0, 0}, {1, 1, 1}, 1, 0);
   models.Add("ride.md2", mesh.Bytes());
   ASSERT_EQ(SetNewMeshPaths("data:", "rides:x", "rides:x:textures", nullptr), 1);
-  sMeshRecord* record = LoadMesh("ride.md2", nullptr, 0, 0, 1);
+  // The record is the game's mesh, made through the calls the game registers as it starts.
+  tag_sMesh* record = LoadMesh("ride.md2", nullptr, 0, 0, 1);
   ASSERT_NE(record, nullptr);
   ASSERT_NE(record->engineMesh, nullptr);
   EXPECT_EQ(record->engineMesh->mps_data, record->model);
+  EXPECT_EQ(record->master, nullptr);
+  EXPECT_EQ(record->local.m[0], 1.0f) << "a loaded mesh starts unplaced";
   EXPECT_EQ(V3E2At<sTextureInfo>(record->model->p_TextureInfo)->us_NumNames, 1) << "second mode keeps one frame";
   EXPECT_STREQ(FolderOf(record->model, 0), "data:rides:x:") << "nothing found: the first folder";
-  FreeV3E2Header(record->model);
-  delete record->engineMesh;
-  delete record;
+  DestroyMesh(record);
 
   record = LoadMesh("ride.md2", nullptr, 1, 0, 0);
   ASSERT_NE(record, nullptr);
@@ -115,9 +117,7 @@ TEST_F(MeshLoad, LoadMeshMakesTheRecordAndItsEngineMesh) {
   EXPECT_EQ(V3E2At<sTextureInfo>(record->model->p_TextureInfo)->us_NumNames, 2);
   EXPECT_EQ(CreateMeshTypeEngineMesh(record), 1);
   EXPECT_NE(record->engineMesh, nullptr);
-  FreeV3E2Header(record->model);
-  delete record->engineMesh;
-  delete record;
+  DestroyMesh(record);
   EXPECT_EQ(LoadMesh("missing.md2", nullptr, 0, 0, 0), nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/display.h"
+#include "engine/hfield.h"
 #include "engine/light.h"
 #include "engine/light_manager.h"
 #include "engine/matrix.h"
@@ -16,12 +17,14 @@
 #include "engine/v3e2.h"
 #include "game/data_nodes.h"
 #include "game/economy/clock.h"
+#include "game/engine_files.h"
 #include "game/engine_startup.h"
 #include "host/arena.h"
 #include "game/engine_ticks.h"
 #include "game/file_names.h"
 #include "game/game_object.h"
 #include "game/korvoland.h"
+#include "game/mesh_instancing.h"
 #include "game/level_lights.h"
 #include "game/level_neighbours_standin.h"
 #include "game/level_setup.h"
@@ -33,7 +36,6 @@
 #include "game/world/dynamic_cell_meshes.h"
 #include "game/world/height_field.h"
 #include "game/world/ride_hoardings.h"
-#include "game/world/terrain_model_standin.h"
 #include "host/content_overlays_standin.h"
 #include "launcher/config.h"
 #include "launcher/launcher_settings.h"
@@ -330,24 +332,34 @@ TEST(AdvisorSuffix, ThreeLettersOfTheThemeOrOfAConvertedWorldsBase) {
 TEST_F(LevelSetUp, TheHalvesRunTheirStepsAndTheAdvisorsTakeTheThemeSuffix) {
   kvl::kit::GameData data = kvl::kit::Minimal();
   Write(data);
+  if (gGame.ThemeCount() == 0) gGame.AddThemeName("jungle");
+  gGame.SetCurrentTheme("jungle");
   const std::string theme = gGame.GetCurrentThemeName();
   gLevelNeighbourCalls.clear();
   gKVDialogOptions = 0x2;
-  // The terrain is looked for in the theme's folder; none is found here.
-  static std::vector<std::string> terrainAsked;
-  terrainAsked.clear();
-  gTerrainModelLoadStandin = [](const char* path, uint32_t) -> tag_sV3E2Header* {
-    terrainAsked.emplace_back(path);
-    return nullptr;
-  };
+  // The engine reads the terrain's model through the game's files; its height field is set by the
+  // terrain's engine mesh.
+  InstallEngineFileCallbacks();
+  const bool ownField = !gei_HField && HField_Init();
+  ASSERT_NE(gei_HField, nullptr);
   ASSERT_EQ(LevelInit1(), 1);
-  gTerrainModelLoadStandin = nullptr;
   const auto has = [](const std::string& call) {
     return std::find(gLevelNeighbourCalls.begin(), gLevelNeighbourCalls.end(), call) != gLevelNeighbourCalls.end();
   };
-  ASSERT_FALSE(terrainAsked.empty());
-  EXPECT_NE(terrainAsked[0].find(":Terrain:base.md2"), std::string::npos) << terrainAsked[0];
-  EXPECT_EQ(gHeightfieldHeader, nullptr);
+  // The kit level's terrain: the ride set "Base" of the theme's "Terrain" folder, drawn, its grid
+  // given to the engine.
+  ASSERT_NE(gHeightfieldRideSet, nullptr);
+  ASSERT_NE(gHeightfieldHeader, nullptr);
+  EXPECT_EQ(gHeightfieldHeader, gHeightfieldRideSet->mesh->model);
+  uint32_t across = 0, down = 0;
+  GetHFieldMaxVertexIndices(&across, &down);
+  EXPECT_EQ(across, 128u);
+  EXPECT_EQ(down, 128u);
+  EXPECT_NE(gHeightfieldCopy, nullptr);
+  EXPECT_TRUE(IsMeshDrawEnabled(gHeightfieldRideSet->mesh));
+  ASSERT_NE(gHeightfieldRideSet->mesh->engineMesh, nullptr);
+  EXPECT_TRUE(gei_HField->Ready());
+  EXPECT_EQ(gei_HField->mRecord, HFieldOf(gHeightfieldHeader));
   EXPECT_TRUE(has("LoadAdvisor 1 " + std::string(get_theme_path()) + ":Advisor data:Global:Advisor:" +
                   std::string(gThemeTextureFolder) + " _" +
                   theme.substr(0, 3)));
@@ -355,8 +367,7 @@ TEST_F(LevelSetUp, TheHalvesRunTheirStepsAndTheAdvisorsTakeTheThemeSuffix) {
   ASSERT_EQ(LevelInit2(), 1);
   EXPECT_EQ(gDynamicCellsReady, 1);
   EXPECT_EQ(gDynamicTextureSet.useCount, 3) << "three meshes over the dynamic textures";
-  // Taking the level down releases the terrain's pristine copy.
-  gHeightfieldCopy = static_cast<sHField*>(kvl::ArenaAllocZeroed(64));
+  // Taking the level down releases the terrain, its pristine copy and the engine's grid.
   LevelDeInit(false);
   EXPECT_EQ(gGlobalLight, nullptr);
   EXPECT_EQ(gDynamicCellsReady, 0);
@@ -364,6 +375,10 @@ TEST_F(LevelSetUp, TheHalvesRunTheirStepsAndTheAdvisorsTakeTheThemeSuffix) {
   EXPECT_EQ(gDynamicTextureSet.records, nullptr);
   EXPECT_EQ(gDynamicTextureSet.flags & DTEXTURES_LOADED, 0u);
   EXPECT_EQ(gHeightfieldCopy, nullptr);
+  EXPECT_EQ(gHeightfieldHeader, nullptr);
+  EXPECT_EQ(gHeightfieldRideSet, nullptr);
+  EXPECT_FALSE(gei_HField->Ready());
+  if (ownField) HField_Close();
 }
 
 // The dynamic cell meshes on the fixed clock.

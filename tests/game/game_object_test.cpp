@@ -99,8 +99,8 @@ TEST_F(GameLevel, ALevelOfTheKitLoadsTurnsAndLeavesNoThings) {
   EXPECT_EQ(LLCC_SystemGetPathCost(), 10);  // the theme's cell costs reach the editing tools
   // The theme's engine values: colours turned top byte last, negative ranges raised to 0.
   EXPECT_EQ(gei_Display.md_FogColour, 0x22334411u);
-  EXPECT_EQ(gGlobalAmbientColour, 128u << 8);
-  EXPECT_EQ(gGlobalLightColour, 200u << 8);
+  EXPECT_EQ(gGlobalAmbientColour, 0x606060FFu);
+  EXPECT_EQ(gGlobalLightColour, 0xC8C8C8FFu);
   EXPECT_FLOAT_EQ(gGlobalLightDirection[2], -0.707f);
   EXPECT_EQ(gHeightfieldRangeExtraX, 0);
   EXPECT_EQ(gHeightfieldRangeExtraY, 5);

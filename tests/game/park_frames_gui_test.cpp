@@ -1,6 +1,6 @@
 // The kit's level played by kvl_launcher_kit under Xvfb on both renderers (llvmpipe, lavapipe),
-// checked on its dumped frames: the kit's cursor drawn into them at a scripted pointer, and equal
-// runs on the fixed clock giving equal bytes.
+// checked on its dumped frames: the kit's cursor drawn into them at a scripted pointer, the level's
+// ground drawn, and equal runs on the fixed clock giving equal bytes.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
@@ -148,6 +148,42 @@ TEST_P(ParkFrames, ThePathCursorFollowsThePointerOverGrass) {
     animatedAfterClick = animatedAfterClick || (passes[i] > kClickPass && frame > 0);
   }
   EXPECT_TRUE(animatedAfterClick) << "no later path cursor frame after the click\n" << log;
+}
+
+// The kit level's terrain is a flat grid painted with a checker of two greens: once the level is on
+// (the first dump comes before it), the lower part of the frame shows it lit (green over red and
+// blue), in both greens, and two fixed-clock runs give the same frames.
+TEST_P(ParkFrames, TheKitLevelsGroundIsDrawnAndRepeats) {
+  std::vector<std::string> bytes[2];
+  for (int run = 0; run < 2; ++run) {
+    const std::string name = "ground" + std::to_string(run);
+    const kvl::test::ChildResult r = Play(name, 14);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const fs::path& f : Frames(dir_ / name)) bytes[run].push_back(kvl::test::ReadFile(f));
+  }
+  ASSERT_GE(bytes[0].size(), 2u);
+  EXPECT_EQ(bytes[0], bytes[1]);
+  {
+    const fs::path path = Frames(dir_ / "ground0").back();
+    const FrameShot shot = LoadShot(path);
+    ASSERT_EQ(shot.h, 480) << path;
+    int samples = 0, grass = 0;
+    std::vector<int> greens;
+    for (int y = 260; y < 480; y += 10)
+      for (int x = 8; x < 640; x += 16) {
+        const uint8_t* p = shot.At(x, y);
+        ++samples;
+        if (p[1] > 16 && p[1] > p[0] && p[1] > p[2]) {
+          ++grass;
+          greens.push_back(p[1]);
+        }
+      }
+    // The cursor may cover a sample or two.
+    EXPECT_GE(grass * 100, samples * 95) << path << ": " << grass << " of " << samples;
+    std::sort(greens.begin(), greens.end());
+    ASSERT_FALSE(greens.empty()) << path;
+    EXPECT_GT(greens.back(), greens.front() + 8) << path << ": one flat colour, not the checker";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, ParkFrames, testing::Values("opengl", "vulkan"));

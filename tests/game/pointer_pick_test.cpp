@@ -14,7 +14,6 @@
 #include "game/mesh_instancing.h"
 #include "game/rides/ride_types.h"
 #include "game/world/height_field.h"
-#include "game/world/terrain_model_standin.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/game/world/map_fixture.h"
 #include "tests/kit/models.h"
@@ -26,8 +25,6 @@ class Picking : public MapFixture {
  protected:
   void SetUp() override {
     MapFixture::SetUp();
-    gTerrainModelLoadStandin = &LoadV3E2Header;
-    gTerrainModelFreeStandin = &FreeV3E2Header;
     gViewCentreX = 320;
     gViewCentreY = 240;
     gUIUnitWidth = 2048;
@@ -42,21 +39,26 @@ class Picking : public MapFixture {
     gRideCountA = 0;
     if (ride_) FreeV3E2Header(ride_);
     DestroyScratchGeomBuffer();
-    DestroyLevelHeightfield();
-    gTerrainModelLoadStandin = nullptr;
-    gTerrainModelFreeStandin = nullptr;
+    DropTerrain();
     gPointedRide = nullptr;
     MapFixture::TearDown();
   }
   void UseTerrain(const kit::Terrain& terrain) {
-    DestroyLevelHeightfield();
+    DropTerrain();
     models_.Add("base.md2", kit::TerrainModel(terrain));
-    tag_sV3E2Header* model = LoadV3E2Header("base.md2", 2);
-    ASSERT_NE(model, nullptr);
+    terrain_ = LoadV3E2Header("base.md2", 2);
+    ASSERT_NE(terrain_, nullptr);
     // A level's terrain model is marked active; the kit's writer leaves the mark to its callers.
-    model->ul_Flags |= MODEL_HFIELD;
-    ASSERT_EQ(UseLevelHeightfield(model), 1);
+    terrain_->ul_Flags |= MODEL_HFIELD;
+    ASSERT_EQ(UseLevelHeightfield(terrain_), 1);
   }
+  // A model given straight to the terrain stays the test's to free.
+  void DropTerrain() {
+    DestroyLevelHeightfield();
+    if (terrain_) FreeV3E2Header(terrain_);
+    terrain_ = nullptr;
+  }
+  tag_sV3E2Header* terrain_ = nullptr;
   // A ride of one square face (its corners given) placed at a world point, ride instance 1 on the
   // cell's track layer.
   void PlaceFace(kit::Vec3 a, kit::Vec3 b, kit::Vec3 c, kit::Vec3 d, float x, float y, float z, int cellX,

@@ -7,6 +7,7 @@
 
 #include "tests/kit/chunk_file.h"
 #include "tests/kit/font.h"
+#include "tests/kit/level_ground.h"
 #include "tests/kit/pictures.h"
 #include "tests/kit/ride_items.h"
 #include "tests/kit/wad.h"
@@ -258,6 +259,9 @@ void OptionsSam(SamText& s, int detail) {
       .Line("GameOptions", {}, {{"NUMKIDS", "0"}, {"WEATHER", "0"}, {"WATER", "1"}, {"LOBBYOBJECTS", "0"}});
 }
 
+// The level's light colours, alpha first: grey ambient and a brighter grey sun.
+constexpr int32_t kKitAmbient = static_cast<int32_t>(0xFF606060u), kKitDirectional = static_cast<int32_t>(0xFFC8C8C8u);
+
 // The base level: a 128 x 128 map with the gate area near its middle.
 void StandardSam(SamText& s) {
   s.Remark("The kit's base level balance");
@@ -308,7 +312,7 @@ void StandardSam(SamText& s) {
     s.Row("Seasons", r, {{"AvgWeatherQuality", "60"}, {"NormalTolerance", "20"}, {"ChanceForExceptionalWeather", "10"}});
   s.Line("Weather", {}, {{"DaysOfWarning", "2"}, {"DaysBetweenChanges", "5"}, {"SpeedOfChange", "10"}});
   s.Line("ThemeEngine", {},
-         {{"FogColour", "0"}, {"AmbientLightLevel", "128"}, {"DirectionalLightLevel", "200"},
+         {{"FogColour", "0"}, {"AmbientLightLevel", std::to_string(kKitAmbient)}, {"DirectionalLightLevel", std::to_string(kKitDirectional)},
           {"ProceduralTexturingXOffset", "0"}, {"ProceduralTexturingYOffset", "0"}});
   s.Line("LightNormal", {}, {{"X", "-0.5"}, {"Y", "-0.5"}, {"Z", "-0.707"}});
   s.Line("WaterStartPos", {}, {{"X", "64.0"}, {"Y", "0.0"}, {"Z", "64.0"}});
@@ -357,6 +361,7 @@ GameData Minimal() {
     feature.text = RideText(u"NAME\r\n" + std::u16string(f.name) + u"\r\n");
     AddRideItem(data, "data:levels:jungle:Features", feature);
   }
+  AddKitLevelGround(data);
 
   TextResources& english = data.Language("English");
   for (uint32_t id = kFirstTable; id <= kLastTable; ++id) {

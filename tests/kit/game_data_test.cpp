@@ -10,6 +10,7 @@
 
 #include "assets/sha256.h"
 #include "tests/kit/game_data.h"
+#include "tests/kit/pictures.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -50,6 +51,8 @@ TEST(KitGameData, MinimalHoldsTheShellLanguageAndJungle) {
       "data/levels/Standard.sam",
       "data/levels/jungle/Standard.sam",
       "data/levels/jungle/Terrain/Base.map",
+      "data/levels/jungle/Terrain/base.md2",
+      "data/levels/jungle/Terrain/textures/grass.tga",
       "data/levels/jungle/endhoardings.sam",
       "data/levels/jungle/hoardings.sam",
       "data/low.sam",
@@ -67,6 +70,8 @@ TEST(KitGameData, MinimalHoldsTheShellLanguageAndJungle) {
     expected.push_back(folder + f.entry + ".sam");
     expected.push_back(folder + "English.txt");
   }
+  for (const auto& [path, bytes] : kvl::kit::DynamicTextures())
+    expected.push_back("data/Generic/Dynamic/Textures/" + path.substr(path.rfind(':') + 1));
   std::vector<std::string> paths;
   for (const auto& [path, bytes] : files) paths.push_back(path);
   std::sort(expected.begin(), expected.end());

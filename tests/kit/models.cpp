@@ -143,7 +143,7 @@ Mesh& Mesh::Box(const std::string& node, Vec3 lo, Vec3 hi, float textureScale, u
   return *this;
 }
 
-Mesh& Mesh::Land(const Terrain& t) {
+Mesh& Mesh::Land(const Terrain& t, bool groundNode) {
   const uint64_t quads = uint64_t{t.across} * t.down;
   const uint64_t corners = uint64_t{t.across + 1} * (t.down + 1);
   if (t.across < 1 || t.down < 1 || corners > 0xffff || !(t.quadSize > 0)) {
@@ -177,6 +177,7 @@ Mesh& Mesh::Land(const Terrain& t) {
     Put16(hf, t.quadTextures.empty() ? 0 : t.quadTextures[q]);
   }
   if (items_.empty()) throw std::invalid_argument("kit: land needs a root node first");
+  if (!groundNode) return *this;
   bool made = false;
   for (const Item& part : items_) made = made || part.name == "terrain";
   if (!made) Node("terrain", items_.front().name);
@@ -199,6 +200,7 @@ island::Md2Model Mesh::Model() const {
   model.name = name_;
   model.textures = textures_;
   model.heightField = heightField_;
+  model.flags |= headerFlags_;
   // Geometry nodes first, then mini nodes: the order in which the file keeps and reads them.
   std::vector<const Item*> order;
   for (const Item& part : items_) {
@@ -224,6 +226,11 @@ island::Md2Model Mesh::Model() const {
   }
   island::RecomputeBoxes(model);
   return model;
+}
+
+Mesh& Mesh::HeaderFlags(uint32_t flags) {
+  headerFlags_ |= flags;
+  return *this;
 }
 
 Mesh& Mesh::AddShape(Shape shape) {

@@ -83,8 +83,12 @@ class Mesh {
   // Texture coordinates (0, 0), (1, 0), (1, 1), (0, 1) at p0 to p3.
   Mesh& Quad(const std::string& node, Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, uint16_t texture);
   Mesh& Box(const std::string& node, Vec3 lo, Vec3 hi, float textureScale, uint16_t texture);
-  // The height field, and a geometry node "terrain" under the root with one quad per grid quad.
-  Mesh& Land(const Terrain& terrain);
+  // The height field, and (with groundNode) a geometry node "terrain" under the root with one quad
+  // per grid quad. The engine draws the ground from the grid itself; the node is for callers that
+  // walk geometry, and cannot hold more than about 100 x 100 quads.
+  Mesh& Land(const Terrain& terrain, bool groundNode = true);
+  // Header flag bits set on top of the writer's own (0x2 marks a level's terrain model).
+  Mesh& HeaderFlags(uint32_t flags);
 
   // Tables the mesh writer does not make; Bytes adds them behind what it writes.
   Mesh& AddShape(Shape shape);
@@ -112,6 +116,7 @@ class Mesh {
   std::vector<Shape> shapes_;
   std::vector<Embedded> embedded_;
   uint16_t firstDataNode_ = 0;
+  uint32_t headerFlags_ = 0;
 };
 
 // A level's terrain model: "Base" with the height grid and its ground node, cells of 10 units from

@@ -1,5 +1,5 @@
 // The lobby view over the engine's globals (camera, fade, sky easing, display settings given back),
-// the lobby meshes' type sharing and the flying meshes' numbers.
+// the lobby meshes' type sharing and sea, and the flying meshes' numbers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,13 +9,20 @@
 #include "engine/light.h"
 #include "engine/light_manager.h"
 #include "game/camera.h"
+#include "game/engine_files.h"
+#include "game/mesh_instancing.h"
 #include "game/player_settings.h"
+#include "game/rides/ride_types.h"
+#include "game/save/file_paths.h"
 #include "game/shell_balance.h"
+#include "game/world/height_field.h"
 #include "online/lobby_flying.h"
 #include "online/lobby_meshes.h"
 #include "online/lobby_view.h"
 #include "tests/game/game_clock.h"
 #include "tests/host/roots_fixture.h"
+#include "tests/kit/game_data.h"
+#include "tests/kit/lobby_files.h"
 
 namespace {
 
@@ -160,6 +167,32 @@ TEST_F(LobbyMeshesTest, TypesAreSharedWhateverTheCaseAndAnInstanceWithoutASetPla
   EXPECT_EQ(gLobbyMeshes->mMeshTypes->GetCount(), 2u);
   delete gLobbyMeshes;
   gLobbyMeshes = nullptr;
+}
+
+// The sea is the lobby level's terrain, read through the game's files: loaded undrawn, drawn while a
+// screen shows it, and taken down with the meshes.
+TEST_F(LobbyMeshesTest, TheSeaIsTheLobbyLevelsTerrainDrawnOnlyWhileShown) {
+  kvl::kit::GameData data = kvl::kit::Minimal();
+  kvl::kit::AddLobby(data, kvl::kit::StandardLobby(), {});
+  data.WriteGameFolder(game());
+  InstallEngineFileCallbacks();
+  gKVFileInfo.SetDataPath("data");
+  gLobbyMeshes = new CLBLobbyMeshes;
+  ASSERT_NE(gHeightfieldRideSet, nullptr);
+  tag_sMesh* sea = gHeightfieldRideSet->mesh;
+  EXPECT_EQ(gHeightfieldHeader, sea->model);
+  EXPECT_FALSE(IsMeshDrawEnabled(sea));
+  for (int twice = 0; twice < 2; ++twice) {
+    gLobbyMeshes->ShowHeightfield();
+    EXPECT_TRUE(IsMeshDrawEnabled(sea));
+  }
+  gLobbyMeshes->HideHeightfield();
+  EXPECT_FALSE(IsMeshDrawEnabled(sea));
+  delete gLobbyMeshes;
+  gLobbyMeshes = nullptr;
+  EXPECT_EQ(gHeightfieldRideSet, nullptr);
+  EXPECT_EQ(gHeightfieldHeader, nullptr);
+  gKVFileInfo.SetDataPath("");
 }
 
 TEST(LobbyFlying, AModelFacesItsDirectionAndAVerticalOneTakesTheRightAxis) {

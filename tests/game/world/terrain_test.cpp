@@ -9,7 +9,6 @@
 #include "game/people/bkw_walkers.h"
 #include "game/people/vehicle.h"
 #include "game/world/height_field.h"
-#include "game/world/terrain_model_standin.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/game/world/map_fixture.h"
 #include "tests/kit/models.h"
@@ -22,26 +21,26 @@ class TerrainField : public kvl::test::MapFixture {
  protected:
   void SetUp() override {
     MapFixture::SetUp();
-    gTerrainModelLoadStandin = &LoadV3E2Header;
-    gTerrainModelFreeStandin = &FreeV3E2Header;
   }
   void TearDown() override {
-    DestroyLevelHeightfield();
-    gTerrainModelLoadStandin = nullptr;
-    gTerrainModelFreeStandin = nullptr;
+    Drop();
     MapFixture::TearDown();
+  }
+  // Takes the terrain down; a model given straight to the terrain stays the test's to free.
+  void Drop() {
+    DestroyLevelHeightfield();
+    if (model_) FreeV3E2Header(model_);
+    model_ = nullptr;
   }
   // Loads the terrain through the program's own model reader.
   bool Use(const Terrain& terrain) {
-    DestroyLevelHeightfield();
+    Drop();
     models.Add("base.md2", kvl::kit::TerrainModel(terrain));
-    tag_sV3E2Header* model = LoadV3E2Header("base.md2", 2);
-    if (!model) return false;
-    if (UseLevelHeightfield(model)) return true;
-    FreeV3E2Header(model);
-    return false;
+    model_ = LoadV3E2Header("base.md2", 2);
+    return model_ && UseLevelHeightfield(model_);
   }
   kvl::test::MemoryModels models;
+  tag_sV3E2Header* model_ = nullptr;
 };
 
 TEST_F(TerrainField, NoTerrainAnswersZeroAndEveryCellIsBuildable) {
@@ -139,9 +138,9 @@ TEST_F(TerrainField, TheMapResetAsksTheTerrain) {
     return t;
   }()));
   EXPECT_EQ(UseLevelHeightfield(nullptr), 0);  // no model, no terrain
-  tag_sV3E2Header* model = LoadV3E2Header("data:levels:test:Terrain:base.md2", 2);
-  ASSERT_NE(model, nullptr);
-  ASSERT_EQ(UseLevelHeightfield(model), 1);
+  model_ = LoadV3E2Header("data:levels:test:Terrain:base.md2", 2);
+  ASSERT_NE(model_, nullptr);
+  ASSERT_EQ(UseLevelHeightfield(model_), 1);
   // Resetting the map makes an unbuildable cell open ground outside the park.
   CMapCell& c = cell(1, 1);
   c.mStatusFlags = 0x02;

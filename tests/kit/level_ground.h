@@ -1,0 +1,17 @@
+// The kit level's ground: the terrain model of the theme "jungle" (a flat grid of 128 x 128 cells
+// of 10 units at height 0, marked as a level's terrain, with no ground node: the engine draws the
+// ground from the grid), the grass it is painted with, and the dynamic meshes' one-pixel textures.
+// Test support only; never part of the program.
+#pragma once
+
+#include "tests/kit/pictures.h"
+
+namespace kvl::kit {
+
+class GameData;
+
+// The grass picture's two colours: a checker of 4 x 4 blocks over 16 x 16 pixels.
+Rgba KitGrassColour(int k);
+void AddKitLevelGround(GameData& data);
+
+}  // namespace kvl::kit
