@@ -13,11 +13,12 @@ int32_t gGameWindowCursor = 0;
 uint16_t gShiftKeyState = 0;
 ThingId gSelectedPerson = 0;
 int32_t gMouseContextChecks = 0;
-std::vector<PatrolCall> gPatrolCalls;
 int32_t gCoasterClicks[2] = {0, 0};
 
 void CAdvisor_QueueRequest(int32_t message) { gToolAdvice.push_back({false, message}); }
 void CAdvisor_CancelMessage(int32_t message) { gToolAdvice.push_back({true, message}); }
+std::vector<CAdvisorRequest> gAdvisorRequests;
+void CAdvisor_QueueRequest(const CAdvisorRequest& request) { gAdvisorRequests.push_back(request); }
 void TOOL_SoundEvent(int32_t event, int32_t x, int32_t z) { gToolSounds.push_back({event, x, z}); }
 
 void UI_SetGameWindowCursor(int32_t cursor) { gGameWindowCursor = cursor; }
@@ -29,7 +30,6 @@ CObject* UIInterface_GetSelectedObject() {
 }
 void UIInterface_SetSelectedObject(CObject* object) { gSelectedObject = object ? object->GetThingId() : 0; }
 
-void CStaff_SetPatrolArea(ThingId person, uint16_t from, uint16_t to) { gPatrolCalls.push_back({person, from, to}); }
 
 FlyZoneStandin gFlyZone;
 void FLY_SetFlyZoneFromFence() { ++gFlyZone.setFromFence; }

@@ -1,5 +1,5 @@
 // What the cell-editing tools call in parts not built yet: the advisor's build advice, tool sounds,
-// the interface's cursor, selection and modifier keys, staff patrol areas, ride instances'
+// the interface's cursor, selection and modifier keys, ride instances'
 // animation, flashing and station caps, the flying rides' zone and the
 // coaster editor, in the least form the tools need.
 // Each records what it was told so tests can read it.
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/interface/MessageCentre.h"
 #include "game/world/thing.h"
 #include "game/world/park_fence.h"
 #include "game/world/track_walks.h"
@@ -22,6 +23,9 @@ struct AdviceCall {
 extern std::vector<AdviceCall> gToolAdvice;
 void CAdvisor_QueueRequest(int32_t message);
 void CAdvisor_CancelMessage(int32_t message);
+// Whole requests queued by the attractions, staff, headquarters and research, in order.
+extern std::vector<CAdvisorRequest> gAdvisorRequests;
+void CAdvisor_QueueRequest(const CAdvisorRequest& request);
 
 // Tool sounds (the "cat_ui" category): event and world x, z.
 struct ToolSound {
@@ -43,14 +47,6 @@ void UIInterface_CheckMouseContext(int32_t how);
 CObject* UIInterface_GetSelectedObject();
 void UIInterface_SetSelectedObject(CObject* object);
 
-// Staff patrol areas set by the patrol tool.
-struct PatrolCall {
-  ThingId person;
-  uint16_t from;
-  uint16_t to;
-};
-extern std::vector<PatrolCall> gPatrolCalls;
-void CStaff_SetPatrolArea(ThingId person, uint16_t from, uint16_t to);
 
 // The flying rides: whether they run, the zone a loaded park saved (B, C, D, A in world units) and
 // how often the zone was set from the fence extents.
