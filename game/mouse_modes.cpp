@@ -4,6 +4,9 @@
 #include "game/interface/UIInterface.h"
 #include "game/camera.h"
 #include "game/economy/object.h"
+#include "game/economy/staff_hq.h"
+#include "game/people/staff.h"
+#include "game/people/staff_pool.h"
 #include "game/interface/Intrface.h"
 #include "game/mouse.h"
 #include "game/mouse_standin.h"
@@ -152,8 +155,9 @@ void CMMPickUpStaff::OnLeftClick(int32_t, int32_t) {
 
 void CMMPickUpStaff::OnRelease() {
   CSpritePlaceMode::OnRelease();
-  if (gCarriedStaff == 0) return;
-  const CThing* staff = GetThing(gCarriedStaff);
+  const ThingId carried = CStaffHQ_CarriedStaff();
+  if (carried == 0) return;
+  const CThing* staff = GetThing(carried);
   // "Dropping staff where he was before he was picked up"
   CStaffHQ_DropStaff(staff ? staff->GetMapId() : 0);
 }

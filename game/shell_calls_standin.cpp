@@ -53,11 +53,7 @@ void CAdvisor_PlayLastTutorialMessage() { Call("CAdvisor::PlayLastTutorialMessag
 
 // ---- Economy and people ----
 
-void CResearchLab_CheatCompleteAll() { Call("CResearchLab::CheatCompleteAll"); }
-void CResearchLab_CheatCompleteOnlyPaidFor() { Call("CResearchLab::CheatCompleteOnlyPaidFor"); }
-void CStaffHQ_ForceStrike(int kind) { Call("CStaffHQ::ForceStrike", kind); }
 void PostEndOfMonthMessage() { Call("CMsgEndOfMonth"); }
-void CStaff_CancelPatrolArea(uint16_t thing) { Call("CStaff::CancelPatrolArea", thing); }
 void MakePerson(int model, uint32_t bytes, uint16_t cell) { Call("MakePerson", model * 1000 + bytes, cell); }
 
 // ---- Saves ----

@@ -1,6 +1,6 @@
 // Stand-ins, until their subsystems land, for what the key actions, the player settings and the
 // sprite-set counts call: interface dialogs, the options dialog, the advisor, weather,
-// research, staff headquarters, the message centre, the master save and named saves, the
+// the message centre, the master save and named saves, the
 // coaster editor and making visitors and staff. Each call is recorded by name
 // (with its numbers) so tests can read what happened.
 #pragma once
@@ -45,11 +45,7 @@ void ADV_Call(int index);
 void CAdvisor_PlayLastTutorialMessage();
 
 // ---- Economy and people ----
-void CResearchLab_CheatCompleteAll();
-void CResearchLab_CheatCompleteOnlyPaidFor();
-void CStaffHQ_ForceStrike(int kind);
 void PostEndOfMonthMessage();
-void CStaff_CancelPatrolArea(uint16_t thing);
 // Makes a visitor (model 1) or a staff member (4 to 8) of that many bytes on a cell.
 void MakePerson(int model, uint32_t bytes, uint16_t cell);
 

@@ -14,7 +14,8 @@
 DateHookCalls gDateHooks;
 ThingId gSelectedObject = 0;
 bool gModStrikeMessages = false;
-int gStaffHQModEndOfDays = 0;
+uint8_t gModStrikeGate = 0;
+uint8_t gModEntertainerSecondActs = 0;
 namespace kvl {
 void (*gBkwNewDay)() = nullptr;
 }
@@ -24,7 +25,6 @@ RideEngineRecord gRideEngine;
 void UI_ParkStatusPanelDateChange(int month) { ++gDateHooks.parkStatus, gDateHooks.lastPanelMonth = month; }
 void UI_FinancePanelPanelDateChange(int month) { ++gDateHooks.finance, gDateHooks.lastPanelMonth = month; }
 void UI_LoansPanelDateChange(int month) { ++gDateHooks.loans, gDateHooks.lastPanelMonth = month; }
-void CStaffHQ_ModEndOfDay() { ++gStaffHQModEndOfDays; }
 
 const RideTypeValues* RideValuesOf(ObjectId type) {
   auto it = gRideTypeValues.find(type);

@@ -1,5 +1,5 @@
 // Until their subsystems land: what the calendar, the bank account and the attractions need of the
-// interface and panels (date hooks), the staff headquarters, the converted worlds' day hook, the
+// interface and panels (date hooks), the staff game changes, the converted worlds' day hook, the
 // ride database's per-type values and coaster queues.
 // Each records what it was told so tests can read it.
 #pragma once
@@ -24,10 +24,11 @@ void UI_LoansPanelDateChange(int month);
 // The attraction selected in the interface, 0 for none.
 extern ThingId gSelectedObject;
 
-// The strike-messages game change and the staff headquarters' day hook.
+// The game changes the staff read (off): strike messages, strikes while visitors are in the park,
+// entertainers' second acts.
 extern bool gModStrikeMessages;
-extern int gStaffHQModEndOfDays;
-void CStaffHQ_ModEndOfDay();
+extern uint8_t gModStrikeGate;
+extern uint8_t gModEntertainerSecondActs;
 namespace kvl {
 // The converted worlds' new-day hook; none until the overlays land.
 extern void (*gBkwNewDay)();

@@ -346,6 +346,8 @@ void CObject::UpdateTurn() {
     }
   }
   if (mState == IDLE || mState == CONDEMNED) return;
+  if ((mState == FUNCTIONING || mState == AWAITING_UPGRADE) && mCanLoad && gWorld && gWorld->mGameTick % 8 == 0)
+    WearAndBreakdownStep();
   if ((mFlags & FLAG_RELIEF) && IsDirty()) RSSE_Setvar(script, 8, 1);
   if (mFirstInQ && !InQueueingState(mFirstInQ)) mFirstInQ = 0;
 }

@@ -94,8 +94,26 @@ class CObject : public CThing {
   uint32_t GetResidualValuePercentage() const;
   uint32_t GetCurrentResidualValue() const;
 
-  // Wear and breakdowns: only the request the bankruptcy makes of every choosable attraction.
+  // Wear, breakdowns, repairs, maintenance and upgrades.
   void RequestBreakdown();
+  // One wear step (every 8th turn of a running attraction; it acts on multiples of 64).
+  void AddWearAndTear();
+  // The damage one wear step would do; with `useCapacity` the load is the given capacity.
+  float GetProspectiveDamagePerTurn(float speed, float capacity, float duration, bool useCapacity) const;
+  int32_t GetProspectiveReliability(float speed, float capacity, float duration) const;
+  void SetWornFlag();
+  void StartFixing();
+  bool IsPlayingFixAnim() const;
+  void RepairFully(ThingId mechanic);
+  int RequestMaintenance(bool on);
+  bool IsFlaggedForMaintenance() const { return mRequestedService != 0; }
+  // 0 when the attraction cannot take an upgrade (not choosable, or at the highest level).
+  int RequestUpgrade(bool on);
+  void AssignStaffMember(ThingId staff);
+  void UnassignStaffMember();
+  ThingId GetAssignedStaffMember();
+  bool IsBeingWorkedUpon();
+  uint32_t GetRemainingLife() const;
 
   const RideTypeValues* GetDBInfo() const;
   void GetFileName(char16_t* out, uint32_t size) const;
@@ -201,6 +219,9 @@ class CObject : public CThing {
  private:
   void Stop();
   void PostRide(int type);
+  // The 8th-turn pass: wear, then a breakdown request when worn out.
+  void WearAndBreakdownStep();
+  void StartUpgradeBalloon();
   MapId OwnCell() const { return GetMapId(); }
   bool InQueueingState(ThingId person) const;
   // A litter bin of a converted world whose script keeps the bin's fill, capacity and dirt.

@@ -7,6 +7,9 @@
 #include "game/economy/park_analyser.h"
 #include "game/economy/park_walks.h"
 #include "game/economy/park_stats_standin.h"
+#include "game/economy/research_lab.h"
+#include "game/people/staff.h"
+#include "game/people/staff_pool.h"
 #include "game/people/person.h"
 #include "game/rides/ride_db.h"
 #include "game/shell_balance.h"
@@ -352,7 +355,7 @@ int CParkAnalyser::CurrentResearcherAbility() const {
   if (!gWorld) return 0;
   int sum = 0, steps = 0;
   for (CThing* t = GetThing(gWorld->mFirstResearcher); t && t->mModel == CThing::MODEL_RESEARCHER && steps < kThingArraySize;
-       t = GetThing(static_cast<CStandinThing*>(t)->mNext), ++steps) {
+       t = GetThing(WORLD_NextInList(t)), ++steps) {
     const int grade = CStaff_GetPayGrade(t);
     if (grade >= 0 && grade < 5) sum += BalanceInt("ResearcherConstsPerGrade", "ResearchAbility", grade);
   }

@@ -2,6 +2,7 @@
 #include "game/economy/park_time.h"
 
 #include "game/economy/economy_standin.h"
+#include "game/economy/staff_hq.h"
 #include "game/save/save_vars.h"
 #include "game/interface/MessageCentre.h"
 #include "game/world/world.h"

@@ -1,3 +1,4 @@
+#include "game/economy/research_lab.h"
 #include "game/interface/UIInterface.h"
 
 #include "game/economy/park_time.h"
@@ -97,7 +98,11 @@ void UIInterface::StaffRoomEvent(uint16_t id, int32_t flag) {
   else
     StaffRoomStatusPanel_StaffLeftStaffRoom(staff);
 }
-void UIInterface::ResearchCategoryComplete(int32_t category) { ResearchPanelCategoryComplete(category); }
+void UIInterface::ResearchCategoryComplete(int32_t category) {
+  // A finished category moves on to its next open project.
+  if (CResearchLab* lab = ResearchLab(); lab && !lab->IsCategoryActive(category)) lab->NextProject(category);
+  ResearchPanelCategoryComplete(category);
+}
 void UIInterface::EnableResearchButton(bool on) {
   if (on && gGameType == 2) return;
   MainPanel_EnableResearchButton(on);

@@ -7,6 +7,7 @@
 #include "game/particles.h"
 #include "game/people/bkw_visitors.h"
 #include "game/people/people_standin.h"
+#include "game/people/staff.h"
 #include "game/people/person.h"
 #include "game/people/walker_things_standin.h"
 #include "game/save/save_vars.h"

@@ -4,6 +4,7 @@
 #include "game/people/bkw_walkers.h"
 #include "game/people/peep.h"
 #include "game/people/people_standin.h"
+#include "game/people/staff.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
 

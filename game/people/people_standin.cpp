@@ -5,13 +5,6 @@
 
 uint8_t gModStaffBridgeWander = 0;
 
-bool CStaff_InsidePatrolArea(const CPeep&, MapId) { return true; }
-int CStaff_FindDestInPatrolArea(CPeep&) { return 0; }
-bool CGuard_IsCarrying(const CPeep&) { return false; }
-ThingId CGuard_CarriedPerson(const CPeep&) { return 0; }
-void CStaffDB_Init() {}
-void CStaffDB_Update() {}
-int CStaffDB_Serialise(void*, int, int, uint32_t) { return 0; }
 int PEOPLE_AttractionType(ThingId) { return 0; }
 
 namespace {

@@ -1,5 +1,5 @@
-// Until visitors, staff and the level start's height-field origin land: the least the walker base
-// asks of them.
+// Until the converted worlds' walkers and the level start's height-field origin land: the least
+// the walker base asks of them.
 #pragma once
 
 #include <cstdint>
@@ -9,17 +9,6 @@
 
 class CPeep;
 
-// Staff patrol areas: every cell counts as inside, and no destination is found there.
-bool CStaff_InsidePatrolArea(const CPeep& staff, MapId cell);
-int CStaff_FindDestInPatrolArea(CPeep& staff);
-// Guards carrying a visitor: none yet.
-bool CGuard_IsCarrying(const CPeep& guard);
-// The visitor a guard carries: none until guards land.
-ThingId CGuard_CarriedPerson(const CPeep& guard);
-// The staff hiring pool, until its issue lands: nothing to hire, nothing saved.
-void CStaffDB_Init();
-void CStaffDB_Update();
-int CStaffDB_Serialise(void* stream, int saving, int kind, uint32_t version);
 // An attraction's ride-type id for the debug report (0 until attractions are walkers' neighbours).
 int PEOPLE_AttractionType(ThingId attraction);
 

@@ -9,6 +9,7 @@
 #include "game/economy/object.h"
 #include "game/people/bkw_visitors.h"
 #include "game/people/person.h"
+#include "game/people/staff.h"
 #include "game/world/map.h"
 #include "game/world/map_directions.h"
 #include "game/world/things_standin.h"
@@ -218,7 +219,7 @@ ThingId CPerson::FindNearestEntertainer() const {
     if (!t || t->mModel != MODEL_ENTERTAINER) break;
     const int32_t d2 = Sq(t->CellX() - CellX()) + Sq(t->CellY() - CellY());
     if (d2 < best) best = d2, found = id;
-    id = static_cast<CStandinThing*>(t)->mNext;
+    id = WORLD_NextInList(t);
   }
   return found;
 }

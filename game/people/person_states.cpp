@@ -6,6 +6,7 @@
 #include "game/people/bkw_visitors.h"
 #include "game/economy/park_analyser.h"
 #include "game/people/people_standin.h"
+#include "game/people/staff.h"
 #include "game/people/person.h"
 #include "game/sprite_script.h"
 #include "game/interface/MessageCentre.h"
@@ -340,7 +341,7 @@ void CPerson::ModelState() {
         if (!thing || thing->mModel != MODEL_GUARD) break;
         auto* guard = static_cast<CPeep*>(thing);
         carried = CGuard_CarriedPerson(*guard) == mId && CGuard_IsCarrying(*guard);
-        g = static_cast<CStandinThing*>(thing)->mNext;
+        g = WORLD_NextInList(thing);
       }
       if (!carried) KillMe();
       break;

@@ -11,6 +11,7 @@
 #include "game/economy/economy_standin.h"
 #include "game/economy/golden_tickets.h"
 #include "game/economy/object.h"
+#include "game/people/staff.h"
 #include "game/rides/ride_db.h"
 #include "game/save/action_recorder.h"
 #include "game/world/cell_tools.h"

@@ -9,14 +9,14 @@
 
 std::vector<AdviceCall> gToolAdvice;
 std::vector<ToolSound> gToolSounds;
-std::vector<PatrolCall> gPatrolCalls;
 int32_t gCoasterClicks[2] = {0, 0};
 
 void CAdvisor_QueueRequest(int32_t message) { gToolAdvice.push_back({false, message}); }
 void CAdvisor_CancelMessage(int32_t message) { gToolAdvice.push_back({true, message}); }
+std::vector<CAdvisorRequest> gAdvisorRequests;
+void CAdvisor_QueueRequest(const CAdvisorRequest& request) { gAdvisorRequests.push_back(request); }
 void TOOL_SoundEvent(int32_t event, int32_t x, int32_t z) { gToolSounds.push_back({event, x, z}); }
 
-void CStaff_SetPatrolArea(ThingId person, uint16_t from, uint16_t to) { gPatrolCalls.push_back({person, from, to}); }
 
 void AbortMovePylon() {}
 void SetCoasterEdit(CObject*, bool) {}

@@ -1,6 +1,5 @@
 // What the cell-editing tools call in parts not built yet: the advisor's build advice, tool sounds,
-// staff patrol areas, ride instances' animation, flashing and station caps, the flying rides' zone
-// and the
+// ride instances' animation, flashing and station caps and the
 // coaster editor, in the least form the tools need.
 // Each records what it was told so tests can read it.
 #pragma once
@@ -8,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/interface/MessageCentre.h"
 #include "game/world/thing.h"
 #include "game/world/park_fence.h"
 #include "game/world/track_walks.h"
@@ -22,6 +22,9 @@ struct AdviceCall {
 extern std::vector<AdviceCall> gToolAdvice;
 void CAdvisor_QueueRequest(int32_t message);
 void CAdvisor_CancelMessage(int32_t message);
+// Whole requests queued by the attractions, staff, headquarters and research, in order.
+extern std::vector<CAdvisorRequest> gAdvisorRequests;
+void CAdvisor_QueueRequest(const CAdvisorRequest& request);
 
 // Tool sounds (the "cat_ui" category): event and world x, z.
 struct ToolSound {
@@ -32,14 +35,6 @@ struct ToolSound {
 extern std::vector<ToolSound> gToolSounds;
 void TOOL_SoundEvent(int32_t event, int32_t x, int32_t z);
 
-// Staff patrol areas set by the patrol tool.
-struct PatrolCall {
-  ThingId person;
-  uint16_t from;
-  uint16_t to;
-};
-extern std::vector<PatrolCall> gPatrolCalls;
-void CStaff_SetPatrolArea(ThingId person, uint16_t from, uint16_t to);
 
 // Coaster editor.
 void AbortMovePylon();

@@ -6,6 +6,7 @@
 
 #include "game/economy/park_time.h"
 #include "game/people/arrival.h"
+#include "game/people/staff_pool.h"
 
 class CMacroAI {
  public:
@@ -14,7 +15,7 @@ class CMacroAI {
   // 0 on success, 1 at the first part that failed.
   int Serialise(void* stream, int saving, int detail, uint32_t version);
 
-  // The staff hiring pool has no record of its own until its issue lands.
+  CStaffDB mStaffDB;
   CParkTime mParkTime;
   CArrival mArrival;
 };

@@ -4,7 +4,10 @@
 
 #include "game/economy/bank_account.h"
 #include "game/economy/challenges.h"
+#include "game/economy/mechanic_hq.h"
 #include "game/economy/object.h"
+#include "game/economy/research_lab.h"
+#include "game/economy/staff_hq.h"
 #include "game/economy/park_analyser.h"
 #include "game/people/walker_things_standin.h"
 #include "game/save/save_vars.h"
@@ -110,6 +113,12 @@ void CThing::ReceiveMessage(CMsg* msg) {
     static_cast<CChallengeHQ*>(this)->ReceiveMessage(msg);
   } else if (mModel == MODEL_UIMSGRECEIVER) {
     static_cast<CUIMsgReceiver*>(this)->ReceiveMessage(msg);
+  } else if (mModel == MODEL_STAFFHQ) {
+    static_cast<CStaffHQ*>(this)->ReceiveMessage(msg);
+  } else if (mModel == MODEL_MECHANICHQ) {
+    static_cast<CMechanicHQ*>(this)->ReceiveMessage(msg);
+  } else if (mModel == MODEL_RESEARCHLAB) {
+    static_cast<CResearchLab*>(this)->ReceiveMessage(msg);
   } else if (mModel != MODEL_NONE && mModel != MODEL_DELETED && mModel <= MODEL_LAST) {
     static_cast<CStandinThing*>(this)->ReceiveMessage(msg);
   }
@@ -136,6 +145,12 @@ void CThing::KillMe() {
     static_cast<CChallengeHQ*>(this)->FinalDestroy();
   } else if (mModel == MODEL_UIMSGRECEIVER) {
     static_cast<CUIMsgReceiver*>(this)->FinalDestroy();
+  } else if (mModel == MODEL_STAFFHQ) {
+    static_cast<CStaffHQ*>(this)->FinalDestroy();
+  } else if (mModel == MODEL_MECHANICHQ) {
+    static_cast<CMechanicHQ*>(this)->FinalDestroy();
+  } else if (mModel == MODEL_RESEARCHLAB) {
+    static_cast<CResearchLab*>(this)->FinalDestroy();
   } else if (mModel != MODEL_NONE && mModel <= MODEL_LAST) {
     static_cast<CStandinThing*>(this)->FinalDestroy();
   }

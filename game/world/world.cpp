@@ -4,6 +4,7 @@
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
 #include "game/mouse.h"
+#include "game/people/staff.h"
 #include "game/people/vehicle.h"
 #include "game/rides/bumper_rides.h"
 #include "game/people/walker_things_standin.h"
@@ -137,9 +138,17 @@ ThingId* NextOf(CWorld::ListKind kind, CThing* thing) {
   if (!thing) return nullptr;
   if (kind == CWorld::LIST_OBJECT)
     return thing->mModel == CThing::MODEL_OBJECT ? &static_cast<CObject*>(thing)->mNext : nullptr;
+  if (CStaff* staff = STAFF_Of(thing->mId); staff == thing) return &staff->mNext;
   return &static_cast<CStandinThing*>(thing)->mNext;
 }
 }  // namespace
+
+ThingId WORLD_NextInList(const CThing* thing) {
+  if (!thing) return 0;
+  if (thing->mModel == CThing::MODEL_OBJECT) return static_cast<const CObject*>(thing)->mNext;
+  if (const CStaff* staff = STAFF_Of(thing->mId); staff == thing) return staff->mNext;
+  return static_cast<const CStandinThing*>(thing)->mNext;
+}
 
 void CWorld::Register(ListKind kind, CThing* thing) {
   ThingId& head = ListHead(kind);
@@ -184,8 +193,10 @@ void CWorld::DoGameTurn() {
     for (ThingId id = GetUsedThingHead(); id && !staffOutside;) {
       CThing* thing = GetThing(id);
       if (!thing) break;
-      if (!thing->mDead && CThing::IsStaff(thing->mModel) && !static_cast<CStandinThing*>(thing)->mInsidePark)
-        staffOutside = true;
+      if (!thing->mDead && CThing::IsStaff(thing->mModel)) {
+        const CStaff* staff = STAFF_Of(thing->mId);
+        if (staff ? !staff->IsInsidePark() : !static_cast<CStandinThing*>(thing)->mInsidePark) staffOutside = true;
+      }
       id = GetNextUsedThing(thing);
     }
     if (!staffOutside) RSSE_Setvar(mParkGates, 0, 0);

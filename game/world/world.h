@@ -128,6 +128,8 @@ extern CWorld* gGameWorld;
 extern uint8_t gParkRequiredRides[32];
 extern uint8_t gRidesOwned[32];
 extern ThingId gWinningAnimThing;
+// The next member of the per-kind list the thing stands in (staff or attractions), 0 at the end.
+ThingId WORLD_NextInList(const CThing* thing);
 // The ride type of a fixed feature (u"gates", u"bus"...): the first record of the ride database whose
 // name matches, ignoring case; 0 when there is none.
 ObjectId WORLD_FeatureType(const char16_t* name);

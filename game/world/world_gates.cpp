@@ -4,6 +4,7 @@
 #include "game/economy/park_analyser.h"
 #include "game/economy/object.h"
 #include "game/people/person.h"
+#include "game/people/staff.h"
 #include "game/rides/ride_db.h"
 #include "game/screen_sprites.h"
 #include "game/sprite_script.h"
@@ -209,7 +210,7 @@ void CWorld::PopulatePark() {
       CMapCell* cell = CCellBase::MapCellOf(id);
       if (!cell) continue;
       if (cell->IsEntrance())
-        MakeThing<CStandinThing>(id, static_cast<uint8_t>(GetRand() & 1 ? CThing::MODEL_HANDYMAN : CThing::MODEL_MECHANIC));
+        STAFF_MakeGeneric(GetRand() & 1 ? CThing::MODEL_HANDYMAN : CThing::MODEL_MECHANIC, id);
       else if (cell->IsPath())
         MakeThing<CPerson>(id);
     }
@@ -223,7 +224,7 @@ void CWorld::StartingPopulationForOnline() {
   for (ThingId id = GetUsedThingHead(); id; id = GetNextUsedThing(GetThing(id)))
     attractions += GetThing(id)->mModel == CThing::MODEL_OBJECT && !GetThing(id)->mDead;
   for (int i = 0; i < attractions; ++i) {
-    MakeThing<CStandinThing>(mMap.GetParkEntrancePos(GetRand() % 2), static_cast<uint8_t>(CThing::MODEL_MECHANIC));
-    MakeThing<CStandinThing>(mMap.GetParkEntrancePos(GetRand() % 2), static_cast<uint8_t>(CThing::MODEL_ENTERTAINER));
+    STAFF_MakeGeneric(CThing::MODEL_MECHANIC, mMap.GetParkEntrancePos(GetRand() % 2));
+    STAFF_MakeGeneric(CThing::MODEL_ENTERTAINER, mMap.GetParkEntrancePos(GetRand() % 2));
   }
 }

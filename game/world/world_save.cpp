@@ -5,9 +5,13 @@
 
 #include "game/economy/bank_account.h"
 #include "game/economy/challenges.h"
+#include "game/economy/mechanic_hq.h"
 #include "game/economy/object.h"
+#include "game/economy/research_lab.h"
+#include "game/economy/staff_hq.h"
 #include "game/economy/park_analyser.h"
 #include "game/people/person.h"
+#include "game/people/staff.h"
 #include "game/save/save_vars.h"
 #include "game/screen_sprites.h"
 #include "game/sprite_script.h"
@@ -42,6 +46,15 @@ int SerialiseThing(CThing* thing, void* stream, int saving, uint32_t version) {
     return static_cast<CChallengeHQ*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
   if (thing->mModel == CThing::MODEL_UIMSGRECEIVER)
     return static_cast<CUIMsgReceiver*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
+  if (thing->mModel == CThing::MODEL_STAFFHQ)
+    return static_cast<CStaffHQ*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
+  if (thing->mModel == CThing::MODEL_MECHANICHQ)
+    return static_cast<CMechanicHQ*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
+  if (thing->mModel == CThing::MODEL_RESEARCHLAB)
+    return static_cast<CResearchLab*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
+  // A loaded staff record is always a staff member's.
+  if (CThing::IsStaff(thing->mModel) && (!saving || STAFF_Of(thing->mId)))
+    return STAFF_Serialise(static_cast<CStaff*>(thing), stream, saving, 1, static_cast<int>(version));
   // A loaded visitor record is always a visitor's.
   if (thing->mModel == CThing::MODEL_PERSON && (!saving || PERSON_Of(thing->mId)))
     return static_cast<CPerson*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
@@ -83,6 +96,19 @@ CThing* MakeForLoad(uint32_t model) {
     void* memory = kvl::ArenaAllocZeroed(sizeof(CPerson));
     return memory ? new (memory) CPerson(none) : nullptr;
   }
+  if (model == CThing::MODEL_STAFFHQ) {
+    void* memory = kvl::ArenaAllocZeroed(sizeof(CStaffHQ));
+    return memory ? new (memory) CStaffHQ(none) : nullptr;
+  }
+  if (model == CThing::MODEL_MECHANICHQ) {
+    void* memory = kvl::ArenaAllocZeroed(sizeof(CMechanicHQ));
+    return memory ? new (memory) CMechanicHQ(none) : nullptr;
+  }
+  if (model == CThing::MODEL_RESEARCHLAB) {
+    void* memory = kvl::ArenaAllocZeroed(sizeof(CResearchLab));
+    return memory ? new (memory) CResearchLab(none) : nullptr;
+  }
+  if (CThing::IsStaff(static_cast<uint8_t>(model))) return STAFF_MakeForLoad(static_cast<uint8_t>(model));
   void* memory = kvl::ArenaAllocZeroed(sizeof(CStandinThing));
   return memory ? new (memory) CStandinThing(none) : nullptr;
 }
@@ -236,6 +262,10 @@ int CWorld::Load(void* stream) {
       static_cast<CObject*>(e->thing)->CheckLinksAfterLoad();
     else if (CPerson* person = PERSON_Of(e->thing->mId))
       person->CheckLinksAfterLoad();
+    else if (CStaff* staff = STAFF_Of(e->thing->mId))
+      STAFF_CheckLinksAfterLoad(staff);
+    else if (e->thing->mModel == CThing::MODEL_STAFFHQ)
+      static_cast<CStaffHQ*>(e->thing)->CheckLinksAfterLoad();
   if (mWorldState == WORLD_BANKRUPT)
     ESP_DisableSpriteDraw();
   else

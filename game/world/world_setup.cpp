@@ -4,7 +4,10 @@
 
 #include "game/economy/bank_account.h"
 #include "game/economy/challenges.h"
+#include "game/economy/mechanic_hq.h"
 #include "game/economy/object.h"
+#include "game/economy/research_lab.h"
+#include "game/economy/staff_hq.h"
 #include "game/economy/park_analyser.h"
 #include "game/neighbours_standin.h"
 #include "game/rides/bumper_rides.h"
@@ -30,6 +33,9 @@ ThingId MakeService(uint8_t model) {
                   : model == CThing::MODEL_PARKANALYSER ? static_cast<CThing*>(MakeThing<CParkAnalyser>())
                   : model == CThing::MODEL_CHALLENGEHQ ? static_cast<CThing*>(MakeThing<CChallengeHQ>())
                   : model == CThing::MODEL_UIMSGRECEIVER ? static_cast<CThing*>(MakeThing<CUIMsgReceiver>())
+                  : model == CThing::MODEL_STAFFHQ     ? static_cast<CThing*>(MakeThing<CStaffHQ>())
+                  : model == CThing::MODEL_MECHANICHQ  ? static_cast<CThing*>(MakeThing<CMechanicHQ>())
+                  : model == CThing::MODEL_RESEARCHLAB ? static_cast<CThing*>(MakeThing<CResearchLab>())
                                                        : MakeThing<CStandinThing>(static_cast<MapId>(1), model);
   return thing ? thing->GetThingId() : 0;
 }
@@ -86,6 +92,7 @@ int CWorld::SetupNewLevel(const char* levelFolder) {
   mBankAccount = MakeService(CThing::MODEL_BANKACCOUNT);
   mUIMsgReceiver = MakeService(CThing::MODEL_UIMSGRECEIVER);
   mChallengeHQ = MakeService(CThing::MODEL_CHALLENGEHQ);
+  if (CResearchLab* lab = ResearchLab()) lab->Init();
 
   mCurrentArrivalVehicle = mArrivalVehicle_Size1 = mArrivalVehicle_Size2 = mArrivalVehicle_Size3 = 0;
   mParkGates = MakeFeature(u"gates");

@@ -7,6 +7,9 @@
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/panels/ui_main.h"
+#include "game/economy/staff_hq.h"
+#include "game/people/staff.h"
+#include "game/people/staff_pool.h"
 #include "game/sprite_script.h"
 #include "tests/game/world/tools_fixture.h"
 
@@ -104,45 +107,54 @@ TEST_F(MouseModes, TheFrameHandlerMovesEveryFrameStoringXInBothWords) {
 TEST_F(MouseModes, PlacingStaffSettlesTheHireOnRelease) {
   GameViewCursor view;
   SCR_InitScriptSystem();
+  CStaffDB& pool = world_->mMacroAI.mStaffDB;
+  int slot = 0;
+  while (slot < CStaffDB::kSlots && !(pool.mStaff[slot].mValid && pool.mStaff[slot].mType == STAFF_ENTERTAINER)) ++slot;
+  ASSERT_LT(slot, CStaffDB::kSlots);
   // Left without placing: the candidate goes back to the pool.
-  Tool(new CMMPlaceStaff(5, 1, 2, 3));
+  ASSERT_EQ(pool.HireStaff(slot), 1);
   EXPECT_EQ(view.Cursor(), 9);
+  EXPECT_EQ(gMouseMode->GetMode(), 5);
   EXPECT_NE(static_cast<CMMPlaceStaff*>(gMouseMode)->mSpriteScript, 0);
   Tool(new CMMDefault());
-  EXPECT_EQ(gStaffMouseCalls.fates, (std::vector<int>{1}));
+  EXPECT_TRUE(pool.mStaff[slot].mValid);
+  EXPECT_FALSE(pool.mStaff[slot].mOnPointer);
   EXPECT_EQ(gStaffMouseCalls.advisorCancels309, 1);
 
   // A refused cell keeps the mode; an accepted one places and hires.
   Cell(20, 21)->SetFlag(MAPFLAG_OUTSIDE);
-  Tool(new CMMPlaceStaff(6, 1, 0, 3));
+  ASSERT_EQ(pool.HireStaff(slot), 1);
   gDynamicCellFlag = 1;  // red faces blink: shown while the switch is on
   Point(20, 21);
   EXPECT_EQ(gDynamicCellFBDBC, 1);  // the red marker under the carried sprite
   Click(20, 21);
   EXPECT_EQ(gMouseMode->GetMode(), 5);
-  EXPECT_TRUE(gStaffMouseCalls.made.empty());
+  EXPECT_EQ(world_->mFirstEntertainer, 0);
   Click(20, 20);
-  ASSERT_EQ(gStaffMouseCalls.made.size(), 1u);
-  EXPECT_EQ(GetThing(gStaffMouseCalls.made[0])->GetMapId(), CMap::IdOf(20, 20));
-  EXPECT_EQ(GetThing(gStaffMouseCalls.made[0])->mModel, 6);
+  const CThing* made = GetThing(world_->mFirstEntertainer);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetMapId(), CMap::IdOf(20, 20));
+  EXPECT_EQ(made->mModel, CThing::MODEL_ENTERTAINER);
   EXPECT_EQ(gMouseMode->GetMode(), 1);
-  EXPECT_EQ(gStaffMouseCalls.fates, (std::vector<int>{1, 0}));
+  EXPECT_FALSE(pool.mStaff[slot].mValid);
   SCR_CloseScriptSystem();
 }
 
 TEST_F(MouseModes, LeavingThePickUpWithoutADropPutsTheStaffMemberBack) {
-  CThing* staff = STAFF_Make(5, CMap::IdOf(30, 31), 0, 0, 0);
+  CStaff* staff = STAFF_Make(5, CMap::IdOf(30, 31), 0, 0, 0);
   ASSERT_NE(staff, nullptr);
-  gCarriedStaff = staff->GetThingId();
-  Tool(new CMMPickUpStaff(5, 0));
+  staff->PickMeUp();
+  EXPECT_EQ(CStaffHQ_CarriedStaff(), staff->GetThingId());
+  EXPECT_EQ(gMouseMode->GetMode(), 6);
   Tool(new CMMDefault());
-  EXPECT_EQ(gStaffMouseCalls.drops, (std::vector<uint16_t>{CMap::IdOf(30, 31)}));
+  EXPECT_EQ(staff->GetMapId(), CMap::IdOf(30, 31));
+  EXPECT_EQ(staff->mState, CStaff::Idle);
+  EXPECT_EQ(CStaffHQ_CarriedStaff(), 0);
 
-  gCarriedStaff = staff->GetThingId();
-  Tool(new CMMPickUpStaff(5, 0));
+  staff->PickMeUp();
   Click(33, 33);
-  EXPECT_EQ(gStaffMouseCalls.drops.back(), CMap::IdOf(33, 33));
-  EXPECT_EQ(gStaffMouseCalls.drops.size(), 2u);  // dropped once; the release finds nobody carried
+  EXPECT_EQ(staff->GetMapId(), CMap::IdOf(33, 33));
+  EXPECT_EQ(CStaffHQ_CarriedStaff(), 0);  // dropped once; the release finds nobody carried
   EXPECT_EQ(gMouseMode->GetMode(), 1);
 }
 

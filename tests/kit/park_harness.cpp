@@ -13,6 +13,8 @@
 #include "game/economy/park_analyser.h"
 #include "game/economy/park_time.h"
 #include "game/people/person.h"
+#include "game/people/staff.h"
+#include "game/people/staff_pool.h"
 #include "game/rides/rsse.h"
 #include "game/interface/MessageCentre.h"
 #include "game/world/map.h"
@@ -21,6 +23,7 @@
 #include "host/msl.h"
 #include "studio/FileSystem.h"
 #include "tests/kit/game_data.h"
+#include "tests/kit/economy_sam.h"
 #include "tests/kit/rse_assembler.h"
 #include "tests/kit/visitor_sam.h"
 
@@ -41,7 +44,7 @@ struct Fnv {
 };
 
 
-constexpr ObjectId kRide = 700, kFood = 701, kDrinks = 702, kToilet = 703, kSideshow = 704;
+constexpr ObjectId kRide = 700, kFood = 701, kDrinks = 702, kToilet = 703, kSideshow = 704, kStaffRoom = 705;
 
 CMapCell& Cell(CMap& map, int x, int y) { return *map.GetMapCell(x, y); }
 
@@ -130,6 +133,26 @@ void LayPark(CWorld& world) {
   Stall(map, kToilet, 55, 21, DIR_MINUS_X, 54, 21);
   Stall(map, kSideshow, 55, 25, DIR_MINUS_X, 54, 25);
   world.SetParkOpenOrClosed(1, 0);
+}
+
+// A staff room by the loop, and one candidate of each kind placed on the loop's path.
+int HireStaff(CWorld& world) {
+  gRideTypeValues[kStaffRoom] = RideTypeValuesOf(StaffRoom());
+  Stall(world.mMap, kStaffRoom, 41, 23, DIR_PLUS_X, 42, 23);
+  static const uint8_t kModels[5] = {CThing::MODEL_HANDYMAN, CThing::MODEL_MECHANIC, CThing::MODEL_ENTERTAINER,
+                                     CThing::MODEL_GUARD, CThing::MODEL_RESEARCHER};
+  CStaffDB& pool = world.mMacroAI.mStaffDB;
+  int hired = 0;
+  for (int kind = 0; kind < 5; ++kind)
+    for (int slot = 0; slot < CStaffDB::kSlots; ++slot) {
+      CStaffInfo& c = pool.mStaff[slot];
+      if (!c.mValid || c.mType != kind) continue;
+      c.mOnPointer = 1;
+      hired += STAFF_Make(kModels[kind], CMap::IdOf(44 + 2 * kind, 18), c.mPayGrade, c.mSubType, c.mName) != nullptr;
+      pool.FateOfPickedUpStaff(0);
+      break;
+    }
+  return hired;
 }
 
 // What a visitor must keep through a save: its state, cash, needs' whole parts and queue links.
@@ -246,7 +269,7 @@ void AddParkRideScript(GameData& data) {
   data.Put("data:TestScript:test.rse", file.Bytes());
 }
 
-ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t reloadAt) {
+ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t reloadAt, bool hireStaff) {
   ParkRun run;
   CMessageCentre::Destroy();
   RSSE_Reset();
@@ -257,6 +280,7 @@ ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t
   world->SeedRand(seed);
   msl_srand(seed);
   LayPark(*world);
+  if (hireStaff) run.staffHired = HireStaff(*world);
   for (uint32_t i = 0; i < turns; ++i) {
     world->DoGameTurn();
     TickRideScripts(*world);
@@ -356,6 +380,15 @@ ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t
     const int32_t kind = o->Kind();
     (kind == 0 ? run.rideUses : kind == 1 ? run.shopUses : kind == 2 ? run.sideshowUses : run.takings) +=
         kind >= 0 && kind <= 2 ? o->mNumCustomers : 0;
+  }
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
+    const CStaff* s = e->thing ? STAFF_Of(e->thing->mId) : nullptr;
+    if (!s) continue;
+    ++run.staffAtEnd;
+    fnv.Value(s->mState);
+    fnv.Value(s->mEnergy);
+    fnv.Value(s->mHappiness);
+    fnv.Value(s->mCurrentPayGrade);
   }
   fnv.Value(run.visitors);
   fnv.Value(run.lifetimeVisitors);

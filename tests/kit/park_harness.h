@@ -41,6 +41,9 @@ struct ParkRun {
   // The save and reload at `reloadAt`: visitors compared, and whether all came back alike.
   int reloadedVisitors = 0;
   bool reloadedSame = false;
+  // Staff hired from the pool at the start, and how many of them worked through to the end.
+  int staffHired = 0;
+  int staffAtEnd = 0;
 };
 
 // The level folder is a game path ("data:levels:jungle") of a game folder already in place. The park
@@ -52,7 +55,9 @@ struct ParkRun {
 // 3), stands at the stop (2), and when told to go on boards (4) and ends its round (6); an attraction
 // takes the visitor it is admitting on board, runs a cycle of its duration once full or after a
 // short wait, and lets its riders off one at a time.
-ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t reloadAt = 0);
+// With `hireStaff` a staff room stands by the loop and one candidate of each kind is hired from the
+// pool onto the loop's path, as the placing mouse mode would.
+ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t reloadAt = 0, bool hireStaff = false);
 
 // The ride database's view of a kit ride type: its balance keys ("Info.HasQueue",
 // "Upgrades[0].InitSpeed") with their values, floats where the value has a point.

@@ -1,3 +1,4 @@
+#include "game/economy/research_lab.h"
 #include "game/economy/golden_tickets.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,11 @@ class Tickets : public ParkStatsTest {
     kit::GoldenTicketSam(sam, values);
     LoadBalance(kit::ArrivalValues(), sam.Render());
     MasterSave()->ChangeCurrentTheme("jungle");
-    gResearchLeft[5] = 1;  // research still running: no research ticket
+    // Research still running: no research ticket.
+    CResearchLab* lab = MakeThing<CResearchLab>();
+    world().mResearchLab = lab->GetThingId();
+    lab->mNumProjects = 1;
+    lab->mProjects[0].mCost = 100.0f;
   }
   void TearDown() override {
     ParkStatsTest::TearDown();

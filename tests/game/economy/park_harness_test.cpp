@@ -12,6 +12,7 @@
 #include "tests/kit/economy_sam.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/map_files.h"
+#include "tests/kit/staff_sam.h"
 #include "tests/kit/visitor_sam.h"
 
 namespace kvl::test {
@@ -21,9 +22,10 @@ class ParkHarness : public RootsTest {
  protected:
   // The kit's level with the fixed items of the standard map and the visitor balance; arrivals of
   // (attraction points + 100) x 1.2 / 10 people come by bus.
-  void WriteGame() {
+  void WriteGame(bool staff = false) {
     kit::GameData data = kit::Minimal();
     kit::SamText& sam = data.Sam("data:levels:jungle:Standard.sam");
+    if (staff) kit::StaffBalanceSam(sam);
     kit::MapBalance::Standard().Write(sam);
     kit::ArrivalValues arrival;
     arrival.pointsPerVisitor = 10;
@@ -52,6 +54,16 @@ TEST_F(ParkHarness, Probe) {
   const kit::ParkRun run = kit::RunPark("data:levels:jungle", 1234, 10000);
   ASSERT_TRUE(run.ok);
   EXPECT_EQ(run.gameTick, 10000u);
+  Print(run);
+}
+
+// A park year with one member of each staff kind hired from the pool.
+TEST_F(ParkHarness, StaffProbe) {
+  if (!getenv("KVL_FRESH_CHILD")) GTEST_SKIP() << "runs as a child of StaffWorkAParkYearAlikeOnEveryRun";
+  WriteGame(true);
+  const kit::ParkRun run = kit::RunPark("data:levels:jungle", 4321, 8500, 0, true);
+  ASSERT_TRUE(run.ok);
+  std::printf("staff: hired %d, at the end %d\n", run.staffHired, run.staffAtEnd);
   Print(run);
 }
 
@@ -110,6 +122,24 @@ TEST(ParkHarnessRuns, TwoRunsOfOneSeedGiveOneDigest) {
   ASSERT_EQ(std::sscanf(first.out.c_str() + series, "park months: %d rating %d", &months, &rating), 2);
   EXPECT_EQ(months, 14);
   EXPECT_GT(rating, 0);
+}
+
+TEST(ParkHarnessRuns, StaffWorkAParkYearAlikeOnEveryRun) {
+  const std::map<std::string, std::string> env = {
+      {"KVL_FIXED_CLOCK", "31000"}, {"TZ", "UTC"}, {"KVL_SOUND_NO_DEVICE", "1"}, {"SDL_AUDIO_DRIVER", "dummy"}};
+  const ChildResult first = RunFreshChild("ParkHarness.StaffProbe", env);
+  const ChildResult second = RunFreshChild("ParkHarness.StaffProbe", env);
+  ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+  ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
+  const std::string line = DigestLine(first.out);
+  ASSERT_FALSE(line.empty()) << first.out;
+  EXPECT_EQ(DigestLine(second.out), line);
+  int hired = 0, kept = 0;
+  const size_t at = first.out.find("staff: ");
+  ASSERT_NE(at, std::string::npos) << first.out;
+  ASSERT_EQ(std::sscanf(first.out.c_str() + at, "staff: hired %d, at the end %d", &hired, &kept), 2);
+  EXPECT_EQ(hired, 5);
+  EXPECT_EQ(kept, 5);
 }
 
 TEST(ParkHarnessRuns, ASavedParkLoadsIntoAFreshWorldAlike) {

@@ -107,9 +107,8 @@ TEST_F(Rating, TheLitterSearchFindsTheNearestInAWholeSquare) {
 
 TEST_F(Rating, PatrolsCamerasAndGridCounts) {
   for (int x = 10; x < 20; ++x) At(x, 5).mType = CELL_PATH;
-  CThing* guard = Staff(CThing::MODEL_GUARD);
-  gStaffFields[guard->GetThingId()].patrolFrom = CMap::IdOf(10, 4);
-  gStaffFields[guard->GetThingId()].patrolTo = CMap::IdOf(14, 6);
+  CStaff* guard = Staff(CThing::MODEL_GUARD);
+  guard->SetPatrolArea(CMap::IdOf(10, 4), CMap::IdOf(14, 6));
   EXPECT_EQ(analyser().PercentageOfAreaPatrolledBy(CThing::MODEL_GUARD, CParkAnalyser::AREA_PATHS), 50);
   EXPECT_EQ(analyser().PercentageOfAreaPatrolledBy(CThing::MODEL_HANDYMAN, CParkAnalyser::AREA_PATHS), 0);
   EXPECT_EQ(analyser().PercentageOfAreaPatrolledBy(CThing::MODEL_GUARD, 7), 0);

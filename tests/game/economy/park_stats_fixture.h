@@ -1,5 +1,5 @@
 // A visitor world with the park analyser for the statistics, challenge and ticket tests: cheap
-// stand-in visitors and staff, attractions of any interface type, and calendar days passing.
+// stand-in visitors, staff, attractions of any interface type, and calendar days passing.
 #pragma once
 
 #include <map>
@@ -7,6 +7,7 @@
 
 #include "game/economy/park_analyser.h"
 #include "game/economy/park_stats_standin.h"
+#include "game/people/staff.h"
 #include "game/world/things_standin.h"
 #include "tests/game/people/visitor_fixture.h"
 
@@ -22,10 +23,10 @@ class ParkStatsTest : public VisitorTest {
       v->mInsidePark = inside ? 1 : 0;
     }
   }
-  CThing* Staff(uint8_t model, int32_t grade = 0, float happiness = 0) {
-    CThing* s = MakeThing<CStandinThing>(MapId{1}, model);
-    gStaffFields[s->GetThingId()].payGrade = grade;
-    gStaffFields[s->GetThingId()].happiness = happiness;
+  CStaff* Staff(uint8_t model, int32_t grade = 0, float happiness = 0) {
+    CStaff* s = STAFF_MakeGeneric(model, MapId{1});
+    s->mCurrentPayGrade = grade;
+    s->mHappiness = happiness;
     return s;
   }
   // An attraction of an interface type (0 ride, 1 shop, 2 sideshow, 3 feature).

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <string>
 
+#include "game/economy/staff_hq.h"
+#include "game/people/staff.h"
 #include "game/save/save_vars.h"
 #include "game/screen_sprites.h"
 #include "game/world/tag_system.h"
@@ -26,16 +28,17 @@ std::string Bytes(CMemFile& file) {
 class WorldSave : public WorldTest {
  protected:
   // A small park: services, a few walkers in shared cells, staff lists and the gates.
-  void Populate() {
-    world().mStaffHQ = Make(CThing::MODEL_STAFFHQ)->GetThingId();
+  void Populate(bool staff = true) {
+    world().mStaffHQ = MakeThing<CStaffHQ>()->GetThingId();
     world().mAdvisor = Make(CThing::MODEL_ADVISOR)->GetThingId();
     world().mTagSystem = MakeThing<CTagSystem>()->GetThingId();
     CObject* gates = MakeAttraction(1601);
     RSSE_Setvar(gates->GetThingId(), 1, 1);
     world().mParkGates = gates->GetThingId();
     for (int i = 0; i < 4; ++i) Make(CThing::MODEL_ADVISOR, 200)->mState = i;
-    Make(CThing::MODEL_HANDYMAN, 201);
-    Make(CThing::MODEL_HANDYMAN, 200);
+    // Handymen are walkers: a loaded walker plans its way again, so their bytes are not the same twice.
+    if (staff)
+      for (MapId cell : {MapId{201}, MapId{200}}) STAFF_MakeGeneric(CThing::MODEL_HANDYMAN, cell);
     world().mGameTick = 77;
     world().mRandomSeed = -5;
     world().mNumberOfVisitorsToDate = 12;
@@ -66,17 +69,28 @@ class WorldSave : public WorldTest {
   }
 };
 
-TEST_F(WorldSave, SaveLoadSaveGivesTheSameBytesIdsOrderAndCellLists) {
+TEST_F(WorldSave, StaffListsComeBackWithTheirLinks) {
   Populate();
   const std::vector<ThingId> order = UsedIds();
   const std::vector<ThingId> cell = CellIds(200);
   const ThingId handymen = world().mFirstHandyman;
+  ASSERT_EQ(LoadBytes(SaveNow()), 1);
+  EXPECT_EQ(UsedIds(), order);
+  EXPECT_EQ(CellIds(200), cell);
+  EXPECT_EQ(world().mFirstHandyman, handymen);
+  ASSERT_NE(STAFF_Of(handymen), nullptr);
+  EXPECT_EQ(STAFF_Of(handymen)->mNext, handymen - 1);
+  EXPECT_EQ(world().GetStaffHQ()->mModel, CThing::MODEL_STAFFHQ);
+}
+
+TEST_F(WorldSave, SaveLoadSaveGivesTheSameBytesIdsOrderAndCellLists) {
+  Populate(false);
+  const std::vector<ThingId> order = UsedIds();
+  const std::vector<ThingId> cell = CellIds(200);
   const std::string first = SaveNow();
   ASSERT_EQ(LoadBytes(first), 1);
   EXPECT_EQ(UsedIds(), order);
   EXPECT_EQ(CellIds(200), cell);
-  EXPECT_EQ(world().mFirstHandyman, handymen);
-  EXPECT_EQ(static_cast<CStandinThing*>(GetThing(handymen))->mNext, handymen - 1);
   EXPECT_EQ(world().mGameTick, 77u);
   EXPECT_EQ(world().mRandomSeed, -5);
   EXPECT_EQ(GetThing(world().mTagSystem)->mModel, CThing::MODEL_TAGSYSTEM);

@@ -1,0 +1,236 @@
+// The two lighter staff kinds: entertainers, who cheer the cells around them and perform when
+// visitors are near, and researchers, who feed points to the research lab.
+#include "game/economy/park_analyser.h"
+#include "game/economy/research_lab.h"
+#include "game/people/staff.h"
+#include "game/save/save_vars.h"
+#include "game/screen_sprites.h"
+#include "game/world/map.h"
+#include "game/world/world.h"
+
+int32_t gEntertainerCostume = 0;
+
+namespace {
+
+constexpr int32_t kStandScript = 3, kResearchScript = 10, kFirstAct = 13;
+constexpr int32_t kEntertainerSprites = 4, kResearcherSprites = 8;
+
+uint32_t Tick() { return gWorld ? gWorld->mGameTick : 0u; }
+int32_t Draw() { return gWorld ? gWorld->GetRand() : 0; }
+int32_t GradeOf(const CStaff& s) { return s.mCurrentPayGrade >= 0 && s.mCurrentPayGrade <= 4 ? s.mCurrentPayGrade : 0; }
+
+void MoveEffector(CStaff& staff, RegionEffector effector) {
+  const MapId last = staff.LastCellVisited();
+  if (last == staff.GetMapId() || !gWorldMap) return;
+  gWorldMap->RemoveRegionalEffector(effector, last);
+  gWorldMap->AddRegionalEffector(effector, staff.GetMapId());
+}
+
+}  // namespace
+
+// ---- Entertainer ----
+
+CEntertainer::CEntertainer(MapId cell) : CStaff(cell, MODEL_ENTERTAINER) {
+  if (!mId) return;
+  const int32_t costume = gEntertainerCostume;
+  gEntertainerCostume = (gEntertainerCostume + 1) % 3;
+  Init(costume);
+}
+
+CEntertainer::CEntertainer(MapId cell, int grade, int costume, int nameIndex)
+    : CStaff(cell, MODEL_ENTERTAINER, grade, costume) {
+  if (!mId) return;
+  NameFromTable(nameIndex);
+  Init(costume);
+}
+
+void CEntertainer::Init(int costume) {
+  mNext = 0;
+  if (gWorld) gWorld->Register(CWorld::LIST_ENTERTAINER, this);
+  mSpriteID = static_cast<uint32_t>(costume);
+  mESPSprite = kEntertainerSprites;
+  mSpriteScript.SpawnSpriteScript(kStandScript, mESPSprite, costume);
+  mBaseSpeed = 60;
+  if (gWorldMap) gWorldMap->AddRegionalEffector(REGION_ENTERTAINER, GetMapId());
+  mTimeStartedEntertaining = 0;
+  ChooseNextAction();
+}
+
+void CEntertainer::UpdateTurn() {
+  MoveEffector(*this, REGION_ENTERTAINER);
+  CStaff::UpdateTurn();
+}
+
+void CEntertainer::ChooseNextAction() {
+  if (!DoGeneralStaffThing()) ChooseWork();
+}
+
+void CEntertainer::ChooseWork() {
+  if (!TooTiredToWork() && Draw() % 3 == 0) {
+    const CParkAnalyser* a = ParkAnalyser();
+    const int32_t distance = StaffValue("EntertainerConstsPerGrade", "ActivationDistance", GradeOf(*this));
+    if (a && a->IsNearbyThingOfType(MODEL_PERSON, GetMapId(), distance)) {
+      SetState(Entertaining);
+      return;
+    }
+  }
+  if ((Tick() & 3) == 0) {
+    Draw();
+    SetState(Idle);
+    return;
+  }
+  // A walk that cannot be planned keeps the state it had.
+  if (SetRandomDestination()) {
+    Draw();
+    SetState(Patrolling);
+  }
+}
+
+void CEntertainer::SetState(int32_t state) {
+  const int32_t r = Draw();
+  if (state != Entertaining) {
+    CStaff::SetState(state);
+    return;
+  }
+  const int32_t n = ESP_GetNumberOfCustomAnims(mESPSprite, static_cast<int32_t>(mSpriteID));
+  if (n >= 2)
+    mSpriteScript.SetSpriteScript(kFirstAct + r % (n - 1));
+  else if (n == 1)
+    mSpriteScript.SetSpriteScript(kFirstAct);
+  mTimeStartedEntertaining = Tick();
+  mState = state;
+}
+
+void CEntertainer::ModelState() {
+  switch (mState) {
+    case Idle:
+      if ((Draw() & 15) == 0) PlaySound(165, 0);
+      if (IdleWaitOver()) ChooseNextAction();
+      break;
+    case Patrolling:
+      if ((Draw() & 15) == 0) PlaySound(164, 0);
+      if (PeepWalks() == 1)
+        GetTiredPatrolling();
+      else
+        ChooseNextAction();
+      break;
+    case WalkingToRestArea: ProcessWalkingToRestArea(); break;
+    case Resting: ProcessResting(); break;
+    case Entertaining:
+      GetTiredWorking();
+      if (Tick() - mTimeStartedEntertaining >
+          static_cast<uint32_t>(StaffValue("EntertainerConstsPerGrade", "WorkDuration", GradeOf(*this)))) {
+        PlaySound(135, 0);
+        ChooseNextAction();
+      }
+      break;
+    default: CStaff::ModelState(); break;
+  }
+}
+
+void CEntertainer::FinalDestroy() {
+  if (gWorld) gWorld->Unregister(CWorld::LIST_ENTERTAINER, this);
+  if (gWorldMap) gWorldMap->RemoveRegionalEffector(REGION_ENTERTAINER, mLastRecordedMapId);
+  CStaff::FinalDestroy();
+}
+
+int CEntertainer::Serialise(void* s, int saving, int kind, int version) {
+  if (CStaff::Serialise(s, saving, kind, version)) return 1;
+  if (kind >= 2) return 0;
+  return MOVEVAR(s, mTimeStartedEntertaining, "mTimeStartedEntertaining", saving) || MOVEVAR(s, mNext, "mNext", saving)
+             ? 1
+             : 0;
+}
+
+// ---- Researcher ----
+
+CResearcher::CResearcher(MapId cell) : CStaff(cell, MODEL_RESEARCHER) {
+  if (mId) Init(ESP_GetRandomSpritesFrom(kResearcherSprites));
+}
+
+CResearcher::CResearcher(MapId cell, int grade, int spriteVariant, int nameIndex)
+    : CStaff(cell, MODEL_RESEARCHER, grade, spriteVariant) {
+  if (!mId) return;
+  NameFromTable(nameIndex);
+  Init(spriteVariant);
+}
+
+void CResearcher::Init(int spriteVariant) {
+  mNext = 0;
+  if (gWorld) gWorld->Register(CWorld::LIST_RESEARCHER, this);
+  mTimeStartedResearching = 0;
+  mSpriteID = static_cast<uint32_t>(spriteVariant);
+  mESPSprite = kResearcherSprites;
+  mSpriteScript.SpawnSpriteScript(kStandScript, mESPSprite, spriteVariant);
+  ChooseNextAction();
+  if (CResearchLab* lab = ResearchLab()) lab->UpdateActiveStatus();
+}
+
+void CResearcher::DoSomeResearch() {
+  if (CResearchLab* lab = ResearchLab())
+    lab->ContributeResearch(static_cast<uint32_t>(StaffValue("ResearcherConstsPerGrade", "ResearchAbility", GradeOf(*this))));
+}
+
+void CResearcher::UpdateTurn() {
+  const int32_t general = GetGeneralStaffState();
+  if (general != 3 && general != 4 && general != 5 && Tick() % 20 == 0) DoSomeResearch();
+  CStaff::UpdateTurn();
+}
+
+void CResearcher::ChooseNextAction() {
+  if (DoGeneralStaffThing()) return;
+  if ((Draw() & 3) != 0 && SetRandomDestination()) {
+    SetState(Patrolling);
+    return;
+  }
+  // Too tired, and no walk planned: it keeps the state it had.
+  if (TooTiredToWork()) return;
+  mTimeStartedResearching = Tick();
+  mSpriteScript.SetSpriteScript(kResearchScript);
+  mState = Researching;
+}
+
+void CResearcher::ModelState() {
+  switch (mState) {
+    case Idle:
+      if ((Draw() & 15) == 0) PlaySound(169, 0);
+      if (IdleWaitOver()) ChooseNextAction();
+      break;
+    case Patrolling:
+      if ((Draw() & 15) == 0) PlaySound(168, 0);
+      if (PeepWalks() == 1)
+        GetTiredPatrolling();
+      else
+        ChooseNextAction();
+      break;
+    case WalkingToRestArea: ProcessWalkingToRestArea(); break;
+    case Resting: ProcessResting(); break;
+    case Researching:
+      GetTiredWorking();
+      if (Tick() - mTimeStartedResearching >
+          static_cast<uint32_t>(StaffValue("ResearcherConstsPerGrade", "WorkDuration", GradeOf(*this)))) {
+        if (SetRandomDestination())
+          SetState(Patrolling);
+        else
+          mTimeStartedResearching = Tick();
+      } else if ((Draw() & 15) == 0) {
+        PlaySound(138, 0);
+      }
+      break;
+    default: CStaff::ModelState(); break;
+  }
+}
+
+void CResearcher::FinalDestroy() {
+  if (gWorld) gWorld->Unregister(CWorld::LIST_RESEARCHER, this);
+  CStaff::FinalDestroy();
+  if (CResearchLab* lab = ResearchLab()) lab->UpdateActiveStatus();
+}
+
+int CResearcher::Serialise(void* s, int saving, int kind, int version) {
+  if (CStaff::Serialise(s, saving, kind, version)) return 1;
+  if (kind >= 2) return 0;
+  return MOVEVAR(s, mTimeStartedResearching, "mTimeStartedResearching", saving) || MOVEVAR(s, mNext, "mNext", saving)
+             ? 1
+             : 0;
+}

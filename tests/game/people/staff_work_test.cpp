@@ -1,0 +1,208 @@
+#include "tests/game/people/staff_fixture.h"
+
+namespace kvl::test {
+namespace {
+
+using StaffWork = StaffTest;
+
+std::vector<int32_t> AdvisorMessages() {
+  std::vector<int32_t> out;
+  for (const CAdvisorRequest& r : gAdvisorRequests) out.push_back(r.mMessage);
+  return out;
+}
+
+TEST_F(StaffWork, LitterIsSweptFromOneSpotPerCell) {
+  const struct {
+    int32_t draw;
+    uint8_t spot;
+  } spots[] = {{0, 13}, {1, 13}, {5, 65}, {9, 117}, {10, 117}, {127, 117}};
+  for (const auto& s : spots) EXPECT_EQ(CHandyman::SweepSpot(s.draw), s.spot) << s.draw;
+
+  // A handyman sent to a littered cell reseeds the generator with the cell: two choices of the same
+  // cell go to the same spot.
+  LayPaths(10, 10, 16, 10);
+  cell(14, 10).mLitter = 1;
+  CHandyman* a = Make<CHandyman>(12, 10);
+  CHandyman* b = Make<CHandyman>(13, 10);
+  for (CHandyman* h : {a, b}) {
+    h->mEnergy = 100.0f;
+    cell(14, 10).mLitterCollector = 0;
+    h->ChooseNextAction();
+    ASSERT_EQ(h->mState, CStaff::WalkingToLitter);
+    EXPECT_EQ(h->mTargetLitterCell, CMap::IdOf(14, 10));
+    EXPECT_EQ(cell(14, 10).mLitterCollector, h->GetThingId());
+  }
+  EXPECT_EQ(a->mAccurateDestX, b->mAccurateDestX);
+  EXPECT_EQ(a->mAccurateDestY, b->mAccurateDestY);
+}
+
+TEST_F(StaffWork, ADirtyToiletBeyondRangeIsTakenOnlyWhenFlagged) {
+  LayPaths(20, 20, 30, 20);
+  CHandyman* h = Make<CHandyman>(20, 20);  // grade 0: detection range 2
+  CObject* toilet = Room(25, 20, {{"UsageInfo.ProvidesRelief", 1}});
+  toilet->mCondition = 10.0f;
+  EXPECT_EQ(h->FindNearestDirtyToilet(), 0);
+  toilet->mRequestedService = 1;
+  EXPECT_EQ(h->FindNearestDirtyToilet(), toilet->GetThingId());
+  EXPECT_EQ(toilet->mAssignedStaffMember, h->GetThingId());
+  // Near enough, dirt alone will do; one assigned to another handyman is not offered.
+  CHandyman* other = Make<CHandyman>(29, 20);
+  EXPECT_EQ(other->FindNearestDirtyToilet(), 0);
+  toilet->UnassignStaffMember();
+  toilet->mRequestedService = 0;
+  EXPECT_EQ(other->FindNearestDirtyToilet(), 0);  // 16 is not below 4
+  CHandyman* near = Make<CHandyman>(24, 20);
+  EXPECT_EQ(near->FindNearestDirtyToilet(), toilet->GetThingId());
+}
+
+TEST_F(StaffWork, ARepairTakesTheConditionsShareOfTheWorkDuration) {
+  LayPaths(30, 30, 36, 30);
+  CObject* ride = Room(36, 30, {});
+  ride->mCondition = 40.0f;
+  ride->SetState(CObject::BROKEN_DOWN);
+  CMechanic* m = Make<CMechanic>(30, 30);
+  m->mObjectToRepair = ride->GetThingId();
+  m->SetState(CStaff::Repairing);
+  EXPECT_EQ(m->mDurationOfRepair, 48u);  // (100 - 40) x 80 / 100
+  // It works those turns, then repairs.
+  for (int i = 0; i < 48; ++i) m->ModelState();
+  EXPECT_TRUE(ride->IsBrokenDown());
+  m->ModelState();
+  EXPECT_EQ(ride->mState, CObject::FUNCTIONING);
+  EXPECT_FLOAT_EQ(ride->mCondition, 100.0f);
+  EXPECT_EQ(m->mObjectToRepair, 0);
+  // An upgrade takes WorkDuration x the new level's DurationOfUpgrade.
+  gRideTypeValues[ride->mId].ints["Upgrades[1].DurationOfUpgrade"] = 3;
+  ride->RequestUpgrade(true);
+  m->mObjectToRepair = ride->GetThingId();
+  m->SetState(CStaff::Repairing);
+  EXPECT_EQ(m->mDurationOfRepair, 240u);
+}
+
+TEST_F(StaffWork, OneAttractionIsOfferedAndWithheldInTurn) {
+  CObject* ride = Room(40, 40, {});
+  ride->SetState(CObject::BROKEN_DOWN);
+  CMechanic* m = Make<CMechanic>(41, 41);
+  m->SetState(CStaff::Idle);
+  m->mObjectToRepair = 0;
+  ride->UnassignStaffMember();
+  mechanics_->mNextObject = 0;
+  EXPECT_EQ(mechanics_->GetNewJob(m->GetThingId()), ride->GetThingId());
+  EXPECT_EQ(mechanics_->GetNewJob(m->GetThingId()), 0);
+  EXPECT_EQ(mechanics_->GetNewJob(m->GetThingId()), ride->GetThingId());
+  // Taken by another mechanic: not offered.
+  ride->mAssignedStaffMember = 9999;
+  EXPECT_EQ(mechanics_->GetNewJob(m->GetThingId()), 0);
+  EXPECT_EQ(mechanics_->GetNewJob(m->GetThingId()), 0);
+  // A toilet flagged for maintenance is no mechanic's job; a broken one is.
+  CObject* toilet = Room(42, 40, {{"UsageInfo.ProvidesRelief", 1}});
+  toilet->mRequestedService = 1;
+  EXPECT_FALSE(CMechanicHQ::IsJob(toilet));
+  toilet->SetState(CObject::BROKEN_DOWN);
+  EXPECT_TRUE(CMechanicHQ::IsJob(toilet));
+}
+
+TEST_F(StaffWork, TheAdvisorHearsWhetherHelpIsComing) {
+  LayPaths(50, 50, 56, 50);
+  CObject* ride = Room(56, 50, {});
+  // No mechanic hired.
+  ride->SetState(CObject::BROKEN_DOWN);
+  EXPECT_EQ(AdvisorMessages(), (std::vector<int32_t>{68}));
+  // Every mechanic resting.
+  ride->Reopen();
+  CMechanic* m = Make<CMechanic>(50, 50);
+  m->mObjectToRepair = 0;
+  m->mState = CStaff::Resting;
+  gAdvisorRequests.clear();
+  ride->SetState(CObject::BROKEN_DOWN);
+  EXPECT_EQ(AdvisorMessages(), (std::vector<int32_t>{69}));
+  // A free mechanic takes it: it says it is on the way, for breakdowns only.
+  ride->UnassignStaffMember();
+  m->mState = CStaff::Idle;
+  gAdvisorRequests.clear();
+  mechanics_->mNextObject = 0;
+  m->ChooseNextAction();
+  ASSERT_EQ(m->mState, CStaff::WalkingToBreakdown);
+  EXPECT_EQ(AdvisorMessages(), (std::vector<int32_t>{70}));
+  EXPECT_EQ(ride->mAssignedStaffMember, m->GetThingId());
+  ride->Reopen();
+  ride->UnassignStaffMember();
+  ride->RequestMaintenance(true);
+  m->mState = CStaff::Idle;
+  gAdvisorRequests.clear();
+  mechanics_->mNextObject = 0;
+  m->ChooseNextAction();
+  ASSERT_EQ(m->mState, CStaff::WalkingToBreakdown);
+  EXPECT_TRUE(gAdvisorRequests.empty());
+}
+
+TEST_F(StaffWork, AStaleAssignmentIsDroppedAfterAHundredTurns) {
+  CObject* ride = Room(60, 60, {});
+  CMechanic* m = Make<CMechanic>(61, 61);
+  world().mGameTick = 1000;
+  ride->AssignStaffMember(m->GetThingId());
+  m->mObjectToRepair = 0;  // sent elsewhere
+  world().mGameTick = 1100;
+  EXPECT_EQ(ride->GetAssignedStaffMember(), m->GetThingId());
+  world().mGameTick = 1150;
+  EXPECT_EQ(ride->GetAssignedStaffMember(), 0);
+  EXPECT_EQ(ride->mAssignedStaffMember, 0);
+}
+
+TEST_F(StaffWork, GuardsGiveUpTheChaseByGrade) {
+  LayPaths(70, 70, 100, 70);
+  for (const auto& [grade, turns] : {std::pair{0, 10u}, std::pair{4, 75u}}) {
+    CGuard* g = Make<CGuard>(70, 70, grade);
+    CPerson* v = Visitor(100, 70);
+    v->mState = CPerson::Wandering;
+    ASSERT_EQ(g->ProsecutePerp(v->GetThingId()), 1);
+    ASSERT_EQ(g->mState, CStaff::Prosecuting);
+    EXPECT_EQ(g->mProsecutionTimestamp, turns);
+    const int before = analyser_->mMisbehavingKidsThatGotAwayWithIt;
+    uint32_t chased = 0;
+    while (g->mState == CStaff::Prosecuting && chased < 200) {
+      g->mEnergy = 100.0f;
+      g->ModelState();
+      ++chased;
+    }
+    EXPECT_EQ(chased, turns + 1) << "the chase runs its turns and is lost on the next";
+    EXPECT_EQ(g->mPerp, 0);
+    EXPECT_EQ(analyser_->mMisbehavingKidsThatGotAwayWithIt, before + 1);
+  }
+}
+
+TEST_F(StaffWork, EntertainersTakeTheCostumesInTurnAndResearchersFeedTheLab) {
+  int32_t costumes[4];
+  for (int32_t& c : costumes) c = static_cast<int32_t>(Make<CEntertainer>(80, 80)->mSpriteID);
+  EXPECT_EQ(std::vector<int32_t>(costumes, costumes + 4), (std::vector<int32_t>{0, 1, 2, 0}));
+
+  // The lab turns on with the first researcher and off with the last.
+  CMessageCentre::Get()->posted.clear();
+  CResearcher* r = MakeThing<CResearcher>(CMap::IdOf(81, 81));
+  EXPECT_EQ(lab_->mLabActive, 1);
+  r->mCurrentPayGrade = 2;
+  lab_->mNumProjects = 1;
+  lab_->mProjects[0].mCost = 1000.0f;
+  lab_->mCategories[0] = CResearchCategory{100, 100, 0, 1};
+  lab_->mWorkLoad = 100;
+  world().mGameTick = 40;
+  r->mState = CStaff::Patrolling;
+  r->UpdateTurn();
+  EXPECT_FLOAT_EQ(lab_->mProjects[0].mResearchDone, 4.0f);
+  world().mGameTick = 41;
+  r->UpdateTurn();
+  EXPECT_FLOAT_EQ(lab_->mProjects[0].mResearchDone, 4.0f);
+  world().mGameTick = 60;
+  r->mState = CStaff::Resting;
+  r->UpdateTurn();
+  EXPECT_FLOAT_EQ(lab_->mProjects[0].mResearchDone, 4.0f);
+  r->KillMe();
+  EXPECT_EQ(lab_->mLabActive, 0);
+  std::vector<int> events;
+  for (const auto& p : CMessageCentre::Get()->posted)
+    if (p.type == 19) events.push_back(p.value);
+  EXPECT_EQ(events, (std::vector<int>{5, 6}));
+}
+
+}  // namespace
+}  // namespace kvl::test
