@@ -48,8 +48,6 @@ void FLY_Tick();
 void FLY_Draw(float fraction);
 void FLY_SetFlyZone();
 void FLY_Close();
-void TickFlashObjects();
-void TickRideHighlights();
 void CoasterUserInputTick();
 void PointedCell_Process();
 void PointedThing_Compute();

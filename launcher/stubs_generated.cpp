@@ -106,8 +106,6 @@ const StubRow kStubs[kStubRows] = {
     {"frame_callee::FLY_Draw(float)", 0},
     {"frame_callee::FLY_SetFlyZone()", 0},
     {"frame_callee::FLY_Close()", 0},
-    {"frame_callee::TickFlashObjects()", 0},
-    {"frame_callee::TickRideHighlights()", 0},
     {"frame_callee::CoasterUserInputTick()", 0},
     {"frame_callee::CoasterTickPreRender()", 0},
     {"frame_callee::CoasterTickPostRender()", 0},
@@ -322,29 +320,27 @@ void FLY_Tick() { return kvl_stub_common<void>(87); }
 void FLY_Draw(float) { return kvl_stub_common<void>(88); }
 void FLY_SetFlyZone() { return kvl_stub_common<void>(89); }
 void FLY_Close() { return kvl_stub_common<void>(90); }
-void TickFlashObjects() { return kvl_stub_common<void>(91); }
-void TickRideHighlights() { return kvl_stub_common<void>(92); }
-void CoasterUserInputTick() { return kvl_stub_common<void>(93); }
-void CoasterTickPreRender() { return kvl_stub_common<void>(94); }
-void CoasterTickPostRender() { return kvl_stub_common<void>(95); }
-void PointedCell_Process() { return kvl_stub_common<void>(96); }
-void PointedThing_Compute() { return kvl_stub_common<void>(97); }
-void COnlineControl_Update() { return kvl_stub_common<void>(98); }
-void InitialiseInstancing(int) { return kvl_stub_common<void>(99); }
-void BuildGeometryTables(int) { return kvl_stub_common<void>(100); }
-void RenderSystem_Flush() { return kvl_stub_common<void>(101); }
-void CTextureCache_Flush(int) { return kvl_stub_common<void>(102); }
-void CMapWho_ResetAll() { return kvl_stub_common<void>(103); }
-void CMapWho_Reset(int) { return kvl_stub_common<void>(104); }
-void CMatrix_Projection(float, float, float) { return kvl_stub_common<void>(105); }
-void CGamut_Init(int) { return kvl_stub_common<void>(106); }
-void EngineSystem_SetFlag(unsigned int) { return kvl_stub_common<void>(107); }
-void EngineDisplay_ClearFlag(unsigned int) { return kvl_stub_common<void>(108); }
-void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(109); }
-void CRain_Load(int, char const*) { return kvl_stub_common<void>(110); }
-void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(111); }
-void CInGame_Init() { return kvl_stub_common<void>(112); }
-void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(113); }
-void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(114); }
-void CMouse_Destroy() { return kvl_stub_common<void>(115); }
+void CoasterUserInputTick() { return kvl_stub_common<void>(91); }
+void CoasterTickPreRender() { return kvl_stub_common<void>(92); }
+void CoasterTickPostRender() { return kvl_stub_common<void>(93); }
+void PointedCell_Process() { return kvl_stub_common<void>(94); }
+void PointedThing_Compute() { return kvl_stub_common<void>(95); }
+void COnlineControl_Update() { return kvl_stub_common<void>(96); }
+void InitialiseInstancing(int) { return kvl_stub_common<void>(97); }
+void BuildGeometryTables(int) { return kvl_stub_common<void>(98); }
+void RenderSystem_Flush() { return kvl_stub_common<void>(99); }
+void CTextureCache_Flush(int) { return kvl_stub_common<void>(100); }
+void CMapWho_ResetAll() { return kvl_stub_common<void>(101); }
+void CMapWho_Reset(int) { return kvl_stub_common<void>(102); }
+void CMatrix_Projection(float, float, float) { return kvl_stub_common<void>(103); }
+void CGamut_Init(int) { return kvl_stub_common<void>(104); }
+void EngineSystem_SetFlag(unsigned int) { return kvl_stub_common<void>(105); }
+void EngineDisplay_ClearFlag(unsigned int) { return kvl_stub_common<void>(106); }
+void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(107); }
+void CRain_Load(int, char const*) { return kvl_stub_common<void>(108); }
+void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(109); }
+void CInGame_Init() { return kvl_stub_common<void>(110); }
+void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(111); }
+void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(112); }
+void CMouse_Destroy() { return kvl_stub_common<void>(113); }
 }  // namespace frame_callee
