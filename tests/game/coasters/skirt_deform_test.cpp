@@ -60,8 +60,8 @@ class Skirts : public RideModels {
     RideModels::SetUp();
     models_.Add("flat.md2", kit::TerrainModel(kit::FlatTerrain(8, 8)));
     models_.Add("slope.md2", kit::TerrainModel(kit::SlopedTerrain(8, 8, 2.0f, 0.5f)));
-    flat_ = LoadV3E2Header("flat.md2", 0);
-    slope_ = LoadV3E2Header("slope.md2", 0);
+    flat_ = LoadV3E2Header("flat.md2", 2);
+    slope_ = LoadV3E2Header("slope.md2", 2);
     ASSERT_TRUE(flat_ && slope_);
   }
   void TearDown() override {
