@@ -1,4 +1,4 @@
-// Until the ride highlighting, the coasters and the interface's window tracking land: what the
+// Until the coasters and the interface's window tracking land: what the
 // camera, the pointer picking and the first-person views ask of them. Each records what it was
 // told so tests can read it; the answers are what a test puts here.
 #pragma once
@@ -6,16 +6,6 @@
 #include <cstdint>
 
 struct tag_sRideAnimSet;
-
-// Ride highlighting: the highlighted ride and the candidate under the pointer.
-extern tag_sRideAnimSet* gHighlightedRide;
-extern tag_sRideAnimSet* gHighlightCandidateStandin;
-extern int32_t gUnhighlightCallsStandin;
-extern int32_t gHighlightCallsStandin;
-void SetPotentiallyHighlightedRide(tag_sRideAnimSet* set);
-// Lights the candidate under the pointer.
-void HighlightRide();
-void UnhighlightRide();
 
 // Coaster pylons: no pylon lookups yet.
 const uint32_t* GetPylonFromBraceMesh(uint32_t instance, int32_t* count);

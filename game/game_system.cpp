@@ -10,6 +10,7 @@
 #include "game/exit_error.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/frame_callees_standin.h"
+#include "game/rides/ride_preview.h"
 #include "game/interface/UIInterface.h"
 #include "game/panels/ui_main.h"
 #include "game/game_object.h"

@@ -7,8 +7,6 @@ namespace {
 void Note(const char* name) { gLevelNeighbourCalls.emplace_back(name); }
 }  // namespace
 
-void CreateHighlightColourBuffers() { Note("CreateHighlightColourBuffers"); }
-void DestroyHighlightColourBuffers() { Note("DestroyHighlightColourBuffers"); }
 void LoadAdvisor(const char* meshFolder, const char* textureFolder, const char* suffix, int32_t slot) {
   gLevelNeighbourCalls.push_back(std::string("LoadAdvisor ") + std::to_string(slot) + " " + meshFolder + " " +
                                  textureFolder + " " + (suffix ? suffix : "-"));

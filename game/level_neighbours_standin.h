@@ -12,8 +12,6 @@ extern std::vector<std::string> gLevelNeighbourCalls;
 
 // The ride instance table lives with the ride instances.
 #include "game/rides/ride_instances.h"
-void CreateHighlightColourBuffers();
-void DestroyHighlightColourBuffers();
 void LoadAdvisor(const char* meshFolder, const char* textureFolder, const char* suffix, int32_t slot);
 
 // What the ride heads need of the people: a person's head sprite (none) and the start of the

@@ -11,6 +11,7 @@
 #include "game/camera.h"
 #include "game/engine_startup.h"
 #include "game/frame_callees_standin.h"
+#include "game/rides/ride_preview.h"
 #include "game/game_object.h"
 #include "game/korvoland.h"
 #include "game/level_lights.h"

@@ -13,6 +13,7 @@
 #include "game/korvoland.h"
 #include "game/level_neighbours_standin.h"
 #include "game/rides/ride_anim.h"
+#include "game/rides/ride_preview.h"
 #include "game/rides/ride_types.h"
 #include "game/world/height_field.h"
 #include "game/world/map.h"

@@ -21,6 +21,7 @@ std::string BkwWorldName(const BkwWorld&, const std::string& donorEntry) { retur
 }  // namespace kvl
 
 bool gModBkwWorlds = false;
+bool gModPs1Ground = false;
 uint8_t gModBkwIslands = 0;
 bool gModLandUnbought = false, gModLandThinStrips = false, gModLandFairPrice = false, gModLandRoughEdges = false;
 namespace kvl {

@@ -43,6 +43,8 @@ extern uint8_t gModBkwIslands;
 // The land mods: enclosed land stays unbought, strips one block wide may be bought, only buildable
 // land is charged, only rock joined to the map's edge blocks a purchase.
 extern bool gModLandUnbought, gModLandThinStrips, gModLandFairPrice, gModLandRoughEdges;
+// The console-edition ground under rides.
+extern bool gModPs1Ground;
 namespace kvl {
 // On while the current theme is a converted sibling-game world (the shell sets it).
 extern bool gBkwThemeIsMod;

@@ -101,8 +101,6 @@ const StubRow kStubs[kStubRows] = {
     {"frame_callee::TickAdvisor(int)", 0},
     {"frame_callee::LoadAdvisor(char const*)", 0},
     {"frame_callee::DestroyAdvisor(int)", 0},
-    {"frame_callee::TickFlashObjects()", 0},
-    {"frame_callee::TickRideHighlights()", 0},
     {"frame_callee::CoasterUserInputTick()", 0},
     {"frame_callee::CoasterTickPreRender()", 0},
     {"frame_callee::CoasterTickPostRender()", 0},
@@ -312,29 +310,27 @@ void ADV_Kill(int) { return kvl_stub_common<void>(82); }
 void TickAdvisor(int) { return kvl_stub_common<void>(83); }
 void LoadAdvisor(char const*) { return kvl_stub_common<void>(84); }
 void DestroyAdvisor(int) { return kvl_stub_common<void>(85); }
-void TickFlashObjects() { return kvl_stub_common<void>(86); }
-void TickRideHighlights() { return kvl_stub_common<void>(87); }
-void CoasterUserInputTick() { return kvl_stub_common<void>(88); }
-void CoasterTickPreRender() { return kvl_stub_common<void>(89); }
-void CoasterTickPostRender() { return kvl_stub_common<void>(90); }
-void PointedCell_Process() { return kvl_stub_common<void>(91); }
-void PointedThing_Compute() { return kvl_stub_common<void>(92); }
-void COnlineControl_Update() { return kvl_stub_common<void>(93); }
-void InitialiseInstancing(int) { return kvl_stub_common<void>(94); }
-void BuildGeometryTables(int) { return kvl_stub_common<void>(95); }
-void RenderSystem_Flush() { return kvl_stub_common<void>(96); }
-void CTextureCache_Flush(int) { return kvl_stub_common<void>(97); }
-void CMapWho_ResetAll() { return kvl_stub_common<void>(98); }
-void CMapWho_Reset(int) { return kvl_stub_common<void>(99); }
-void CMatrix_Projection(float, float, float) { return kvl_stub_common<void>(100); }
-void CGamut_Init(int) { return kvl_stub_common<void>(101); }
-void EngineSystem_SetFlag(unsigned int) { return kvl_stub_common<void>(102); }
-void EngineDisplay_ClearFlag(unsigned int) { return kvl_stub_common<void>(103); }
-void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(104); }
-void CRain_Load(int, char const*) { return kvl_stub_common<void>(105); }
-void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(106); }
-void CInGame_Init() { return kvl_stub_common<void>(107); }
-void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(108); }
-void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(109); }
-void CMouse_Destroy() { return kvl_stub_common<void>(110); }
+void CoasterUserInputTick() { return kvl_stub_common<void>(86); }
+void CoasterTickPreRender() { return kvl_stub_common<void>(87); }
+void CoasterTickPostRender() { return kvl_stub_common<void>(88); }
+void PointedCell_Process() { return kvl_stub_common<void>(89); }
+void PointedThing_Compute() { return kvl_stub_common<void>(90); }
+void COnlineControl_Update() { return kvl_stub_common<void>(91); }
+void InitialiseInstancing(int) { return kvl_stub_common<void>(92); }
+void BuildGeometryTables(int) { return kvl_stub_common<void>(93); }
+void RenderSystem_Flush() { return kvl_stub_common<void>(94); }
+void CTextureCache_Flush(int) { return kvl_stub_common<void>(95); }
+void CMapWho_ResetAll() { return kvl_stub_common<void>(96); }
+void CMapWho_Reset(int) { return kvl_stub_common<void>(97); }
+void CMatrix_Projection(float, float, float) { return kvl_stub_common<void>(98); }
+void CGamut_Init(int) { return kvl_stub_common<void>(99); }
+void EngineSystem_SetFlag(unsigned int) { return kvl_stub_common<void>(100); }
+void EngineDisplay_ClearFlag(unsigned int) { return kvl_stub_common<void>(101); }
+void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(102); }
+void CRain_Load(int, char const*) { return kvl_stub_common<void>(103); }
+void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(104); }
+void CInGame_Init() { return kvl_stub_common<void>(105); }
+void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(106); }
+void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(107); }
+void CMouse_Destroy() { return kvl_stub_common<void>(108); }
 }  // namespace frame_callee

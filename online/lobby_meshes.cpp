@@ -7,6 +7,7 @@
 #include "game/mesh_instancing.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
+#include "game/rides/ride_signs.h"
 #include "game/rides/ride_types.h"
 #include "game/save/file_paths.h"
 #include "game/world/height_field.h"
@@ -138,7 +139,7 @@ int CLBMeshInstance::GetAnimTimeRemaining() {
 }
 
 void CLBMeshInstance::SetRideSigns(const char16_t* signA, const char16_t* signB) {
-  lobby_standin::RegenerateRideSign(mAnimSet, Text(mFileName), Text(mMeshName), signA, signB);
+  RegenerateRideSign(mAnimSet, Text(mFileName), Text(mMeshName), signA, signB);
 }
 
 // ---- The lobby meshes ----

@@ -27,10 +27,6 @@ void Call(const char* name) { Calls().emplace_back(name); }
 void Call(const char* name, long a) { Calls().push_back(std::string(name) + " " + std::to_string(a)); }
 }  // namespace
 
-void RegenerateRideSign(uint32_t animSet, const char*, const char*, const char16_t*, const char16_t*) {
-  Call("RegenerateRideSign", animSet);
-}
-
 }  // namespace lobby_standin
 
 using lobby_standin::Call;

@@ -15,9 +15,6 @@ namespace lobby_standin {
 // Every call made, as "Name" or "Name a".
 std::vector<std::string>& Calls();
 int CallsOf(const char* name);
-// Redraws the park-name signs on a lobby model (the rides' sign drawing, until it lands).
-void RegenerateRideSign(uint32_t animSet, const char* file, const char* mesh, const char16_t* signA,
-                        const char16_t* signB);
 }  // namespace lobby_standin
 
 // The lobby menu (1) or the in-game menu (0).

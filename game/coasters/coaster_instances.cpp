@@ -15,6 +15,7 @@
 #include "game/mesh_wrappers.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
+#include "game/rides/ride_preview.h"
 #include "game/rides/ride_types.h"
 #include "game/save/action_recorder.h"
 
@@ -335,16 +336,23 @@ void DestroyEndPylons(tag_sCoasterInstance* c) {
   t.uiTrackFlags &= ~TRACK_ENDED;
 }
 
+namespace {
+tag_sRideAnimSet* BraceSet(const tag_sTrackBrace* b) {
+  const uint32_t n = b->uiMeshInstance;
+  return n && n < static_cast<uint32_t>(kRideSetSlots) ? gRideAnimSets[n] : nullptr;
+}
+}  // namespace
+
 void FlashEndPylons(tag_sCoasterInstance* c, uint32_t mode) {
-  if (c->psFlashingBrace && IsObjectFlashing(c->psFlashingBrace->uiMeshInstance))
-    StopFlashingObject(c->psFlashingBrace->uiMeshInstance);
+  if (tag_sRideAnimSet* set = c->psFlashingBrace ? BraceSet(c->psFlashingBrace) : nullptr)
+    if (set->flags & RSET_FLASHING) StopFlashingObject(set);
   c->psFlashingBrace = nullptr;
   const bool broken = c->sTrack.uiTrackFlags & TRACK_BROKEN;
   tag_sTrackBrace* b = nullptr;
   if (mode & 1) b = broken ? c->sTrack.psBuildBrace : c->sTrack.psLastBrace;
   if (mode & 2) b = broken ? c->psRejoinBrace : c->sTrack.psFirstBrace;
   if (!b) return;
-  if (!IsObjectFlashing(b->uiMeshInstance)) StartFlashingObject(b->uiMeshInstance);
+  if (tag_sRideAnimSet* set = BraceSet(b); set && !(set->flags & RSET_FLASHING)) StartFlashingObject(set);
   c->psFlashingBrace = b;
 }
 

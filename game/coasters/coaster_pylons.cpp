@@ -7,6 +7,7 @@
 #include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_pylon_models.h"
 #include "game/coasters/coaster_standin.h"
+#include "game/coasters/skirt_deform.h"
 #include "game/coasters/coaster_tangents.h"
 #include "game/data_nodes.h"
 #include "game/exit_error.h"

@@ -1,7 +1,6 @@
 #include "game/coasters/coaster_standin.h"
 
 #include <algorithm>
-#include <set>
 
 #include "game/coasters/coaster_types.h"
 
@@ -12,13 +11,6 @@ uint32_t gCoasterEditorFlags = 0;
 int32_t gCoasterLoopStage = 0;
 float gCoasterPointerX = 0, gCoasterPointerZ = 0;
 float gPreviewBraceCost = 0;
-
-namespace {
-std::set<uint32_t>& Flashing() {
-  static std::set<uint32_t> flashing;
-  return flashing;
-}
-}  // namespace
 
 void CreateExtrudeFaceStorage(uint32_t, uint32_t) {}
 void GenerateExtrusions(tag_sCoasterInstance*) { ++gCalls.extrusions; }
@@ -60,10 +52,6 @@ void HandleTrainLoading(tag_sCoasterInstance*, sTrainInstance*) { ++gCalls.loadi
 void SetEntranceLinearSamples(tag_sCoasterInstance*) {}
 void TickTrainSounds(tag_sCoasterInstance*, sTrainInstance*) { ++gCalls.trainSounds; }
 void RestoreCoasterSounds(tag_sCoasterInstance*) { ++gCalls.soundsRestored; }
-void StartFlashingObject(uint32_t meshInstance) { Flashing().insert(meshInstance); }
-void StopFlashingObject(uint32_t meshInstance) { Flashing().erase(meshInstance); }
-int IsObjectFlashing(uint32_t meshInstance) { return Flashing().count(meshInstance) ? 1 : 0; }
-void DoMeshSkirtDeform(tag_sRideAnimSet*, float) { ++gCalls.skirts; }
 int IsValidPylonPosition(tag_sCoasterInstance*, uint32_t, uint32_t) { return 1; }
 void SetPotentialPylonArea(tag_sCoasterInstance*) { ++gCalls.placementAreas; }
 void CorrectBraceNumbering(tag_sCoasterInstance* coaster) {

@@ -1,6 +1,6 @@
 // Until the later coaster parts land (building, running and presentation): what the track, pylons
-// and instances call of track extrusion, collision, excitement, trains, queues, sounds, flashing,
-// ride skirts, placement rules and the editor. Each is the smallest thing the callers need; calls
+// and instances call of track extrusion, collision, excitement, trains, queues, sounds,
+// placement rules and the editor. Each is the smallest thing the callers need; calls
 // are counted so tests can see them.
 #pragma once
 
@@ -15,7 +15,7 @@ namespace coaster_standin {
 struct Calls {
   int extrusions = 0, collisionChecks = 0, ratings = 0, trainsActivated = 0, trainsDeactivated = 0,
       trainsUnloaded = 0, queuesKicked = 0, loadings = 0, trainSounds = 0, soundsRestored = 0, panelEnds = 0,
-      skirts = 0, placementAreas = 0, motionTicks = 0, physicsFeedback = 0;
+      placementAreas = 0, motionTicks = 0, physicsFeedback = 0;
   int32_t lastButtonState = 0;
 };
 extern Calls gCalls;
@@ -48,11 +48,6 @@ void SetEntranceLinearSamples(tag_sCoasterInstance* coaster);
 // Sounds.
 void TickTrainSounds(tag_sCoasterInstance* coaster, sTrainInstance* train);
 void RestoreCoasterSounds(tag_sCoasterInstance* coaster);
-// Flashing and skirts.
-void StartFlashingObject(uint32_t meshInstance);
-void StopFlashingObject(uint32_t meshInstance);
-int IsObjectFlashing(uint32_t meshInstance);
-void DoMeshSkirtDeform(tag_sRideAnimSet* set, float height);
 // Placement rules and the editor.
 int IsValidPylonPosition(tag_sCoasterInstance* coaster, uint32_t cellX, uint32_t cellY);
 void SetPotentialPylonArea(tag_sCoasterInstance* coaster);

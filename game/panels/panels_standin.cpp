@@ -165,12 +165,4 @@ void OnlineUpdateContact(const char16_t*, int32_t state) { Note("OnlineUpdateCon
 void OnlineAddBuddy(const char16_t*, int32_t state) { Note("OnlineAddBuddy", 0, state); }
 void OnlineRemoveBuddy(const char16_t*) { Note("OnlineRemoveBuddy", 0); }
 void OnlineUpdateBuddy(const char16_t*, int32_t state) { Note("OnlineUpdateBuddy", 0, state); }
-int32_t CreateRidePreview(float left, float bottom, float width, float height, float, int32_t rideType) {
-  Note("CreateRidePreview", static_cast<int64_t>(left * 1000), static_cast<int64_t>(bottom * 1000), rideType);
-  (void)width;
-  (void)height;
-  return 1;
-}
-void TickRidePreview(int32_t preview) { Note("TickRidePreview", preview); }
-void DestroyRidePreview(int32_t preview) { Note("DestroyRidePreview", preview); }
 void UI_ShowMessageRow(int32_t row) { Note("UI_ShowMessageRow", row); }

@@ -142,10 +142,6 @@ void UI_ShowMessageRow(int32_t row);
 void UI_DoPostcard();
 void UI_ActuallyDoPostcard();
 
-// The rides' turning preview of a ride type in a rectangle of the screen (-1 to 1, y up).
-int32_t CreateRidePreview(float left, float bottom, float width, float height, float depth, int32_t rideType);
-void TickRidePreview(int32_t preview);
-void DestroyRidePreview(int32_t preview);
 
 // The lobby and the online park (subsystem 17).
 void CreateOnlinePanel();

@@ -14,6 +14,7 @@
 #include "game/mouse.h"
 #include "game/object_controls.h"
 #include "game/panels/panels_standin.h"
+#include "game/rides/ride_preview.h"
 #include "game/people/peep.h"
 #include "game/people/person.h"
 #include "game/panels/staff_needs_standin.h"
@@ -1045,7 +1046,7 @@ void CongratsClose(InterfaceWindow* window) {
 // ---- Previews ----
 
 namespace {
-int32_t sRidePreview = 0;
+sRidePreviewInfo* sRidePreview = nullptr;
 CPeep* sPreviewPerson = nullptr;
 int32_t sSpritePreview = 0;
 }  // namespace
@@ -1057,7 +1058,7 @@ void UIMain_ShowRidePreview(const CoolRect& rect, int32_t rideType, float distan
   const float bottom = (H / 2 - rect.bottom) / (H / 2);
   const float width = (rect.right - W / 2) / (W / 2) - left;
   const float height = (H / 2 - rect.top) / (H / 2) - bottom;
-  sRidePreview = CreateRidePreview(left, bottom, width, height, CalcZTrans(distance), rideType);
+  sRidePreview = CreateRidePreview(left, bottom, CalcZTrans(distance), width, height, static_cast<uint32_t>(rideType));
 }
 
 void UIMain_TickRidePreview() {
@@ -1066,7 +1067,7 @@ void UIMain_TickRidePreview() {
 
 void UIMain_DestroyRidePreview() {
   if (sRidePreview) DestroyRidePreview(sRidePreview);
-  sRidePreview = 0;
+  sRidePreview = nullptr;
 }
 
 void UIMain_ShowSpritePreview(const CoolRect& rect, CPeep* person, float distance, float scale) {

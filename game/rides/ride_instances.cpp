@@ -13,6 +13,8 @@
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_placement.h"
+#include "game/rides/ride_preview.h"
+#include "game/coasters/skirt_deform.h"
 #include "game/rides/ride_types.h"
 #include "game/rides/rsse_neighbours_standin.h"
 #include "game/world/height_field.h"

@@ -27,12 +27,6 @@ void PAR_KillLibEmitter(uint32_t handle) {
 int32_t ItemEmittersLive() { return gEmittersLive; }
 
 
-void CalculateSkirtVertices(tag_sRideAnimSet*, const RideShape*) {}
-void DestroySkirtVertices(tag_sRideAnimSet*) {}
-void SetBaseBlendFlags(tag_sRideAnimSet*) {}
-const char* GetFontPath() { return nullptr; }
-void GenerateRideSign(tag_sRideAnimSet*, const char*, const char*, const char*, const char16_t*, const char16_t*) {}
-void DestroyRideSign(tag_sRideAnimSet*) {}
 void GetRideHeightMap(tag_sRideAnimSet*, int32_t, int32_t, const char*, const RideShape*, uint32_t) {}
 void DestroyRideHeightMap(tag_sRideAnimSet*) {}
 

@@ -1,5 +1,5 @@
 // Until their subsystems land: what ride types use of the built-in ride names, item emitters,
-// coaster types, ride skirts and signs, fences, ride heads and the terrain height field. Each is the smallest thing the rides need; the world's real height field
+// coaster types, fences, ride heads and the terrain height field. Each is the smallest thing the rides need; the world's real height field
 // and ride height maps replace the ones here. Kept in their own namespace so the real ones never
 // meet them.
 #pragma once
@@ -31,15 +31,6 @@ class CRideNameDB {
 uint32_t PAR_LoadLibEmitterFromFile(wml::FileSystem::CFile& file);
 void PAR_KillLibEmitter(uint32_t handle);
 int32_t ItemEmittersLive();
-
-// Skirts, base blending, signs, heads: nothing yet.
-void CalculateSkirtVertices(tag_sRideAnimSet* set, const RideShape* footprint);
-void DestroySkirtVertices(tag_sRideAnimSet* set);
-void SetBaseBlendFlags(tag_sRideAnimSet* set);
-const char* GetFontPath();
-void GenerateRideSign(tag_sRideAnimSet* set, const char* folder, const char* fileName, const char* fontPath,
-                      const char16_t* first, const char16_t* second);
-void DestroyRideSign(tag_sRideAnimSet* set);
 
 // A ride's height map (".hmp"): the set is not yet turned into the poses the real height maps are
 // built from, so none is made.

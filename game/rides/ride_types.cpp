@@ -16,6 +16,9 @@
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_placement.h"
+#include "game/rides/ride_signs.h"
+#include "game/coasters/skirt_deform.h"
+#include "game/world/height_field.h"
 #include "game/world/ride_hoardings.h"
 #include "host/arena.h"
 #include "platform/gamework.h"
@@ -412,10 +415,11 @@ uint32_t LoadRideType(const char* folder, const char* fileName, const RideShape*
   set->typeId = typeId;
   set->footprintWidth = width;
   set->footprintHeight = height;
-  if (loadFlags & RLOAD_SKIRT) CalculateSkirtVertices(set, footprint);
+  if (loadFlags & RLOAD_SKIRT) CalculateSkirtVertices(set, gHeightfieldHeader, footprint, width, height);
   if (loadFlags & RLOAD_BLEND) {
-    SetBaseBlendFlags(set);
-    if (set->previewSet) SetBaseBlendFlags(set->previewSet);
+    SetBaseBlendFlags(set->mesh, V3E2At<tag_sMiniNode>(set->mesh->model->p_Root), 1);
+    if (set->previewSet && set->previewSet->mesh)
+      SetBaseBlendFlags(set->previewSet->mesh, V3E2At<tag_sMiniNode>(set->previewSet->mesh->model->p_Root), 1);
   }
   CorrectFaceFlags1(set->mesh, (loadFlags & RLOAD_HEAD_FACES) ? 1 : 0);
   if ((loadFlags & RLOAD_FENCES) && fences) GenerateHoardingMeshes(get_theme_path(), set, fences);
@@ -428,7 +432,7 @@ uint32_t LoadRideType(const char* folder, const char* fileName, const RideShape*
     GetRideHeightMap(set, width, height, hmp, footprint, loadFlags & 0x800);
     if (set->previewSet) set->previewSet->heightMap = set->heightMap;
   }
-  if (const char* font = GetFontPath()) {
+  if (char font[kFontPathSize]; GetFontPath(font)) {
     if (signA || signB)
       GenerateRideSign(set, folder, fileName, font, signA, signB);
     else

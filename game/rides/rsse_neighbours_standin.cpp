@@ -7,7 +7,6 @@ namespace rsse_standin {
 uint32_t gSoundBanks[8] = {};
 int32_t gParkReverb = 0;
 uint32_t gFirstPersonRide = 0;
-tag_sRideAnimSet* gHighlightedRide = nullptr;
 tag_sRideAnimSet* gPointedRide = nullptr;
 RideKindCalls gRideKindCalls;
 
@@ -48,15 +47,6 @@ void SND_DipMusic(int32_t level) { Note({6, 0, 0, 0, 0, 0, 0, 0, level}); }
 uint32_t GetFirstPersonRideID() { return gFirstPersonRide; }
 int IsRideFirstPersonRide(uint32_t instance) { return instance && instance == gFirstPersonRide ? 1 : 0; }
 void StopRidingRideIn1stPerson() { gFirstPersonRide = 0; }
-void UnhighlightRide() { gHighlightedRide = nullptr; }
-// Only the flag word's flashing bit until the flashing colours land.
-void StartFlashingObject(tag_sRideAnimSet* set) {
-  if (set) set->flags |= 0x4000000;
-}
-void StopFlashingObject(tag_sRideAnimSet* set) {
-  if (set) set->flags &= ~0x4000000u;
-}
-void DoMeshSkirtDeform(tag_sRideAnimSet*, float) {}
 void GetBlendedBaseTextures(tag_sRideAnimSet*) {}
 void SetHoardingYOffsets(tag_sRideAnimSet*) {}
 void ReactivateHoardings(tag_sRideAnimSet*) {}

@@ -1,6 +1,7 @@
-// Until the sound layer, ride presentation, coasters and the first-person view land: what ride
-// instances and ride scripts call of them. Sounds are recorded with handles from 1; the coaster
-// speed calls are counted with their last value; answers are what a test puts here. Kept in their own namespace so the real calls never meet them.
+// Until the sound layer, coasters and the first-person view land: what ride instances and ride
+// scripts call of them. Sounds are recorded with handles from 1; the coaster speed calls are counted
+// with their last value; answers are what a test puts here. Kept in their own namespace so the real
+// calls never meet them.
 #pragma once
 
 #include <cstdint>
@@ -35,17 +36,12 @@ void SOUND_DelObject(uint32_t handle);
 void SOUND_SetReverbLevel(int32_t level);
 void SND_DipMusic(int32_t level);
 
-// ---- First person, highlight, flashing ----
+// ---- First person, bases, fences ----
 extern uint32_t gFirstPersonRide;  // the instance ridden in first person, 0 none
 uint32_t GetFirstPersonRideID();
 int IsRideFirstPersonRide(uint32_t instance);
 void StopRidingRideIn1stPerson();
-extern tag_sRideAnimSet* gHighlightedRide;
 extern tag_sRideAnimSet* gPointedRide;
-void UnhighlightRide();
-void StartFlashingObject(tag_sRideAnimSet* set);
-void StopFlashingObject(tag_sRideAnimSet* set);
-void DoMeshSkirtDeform(tag_sRideAnimSet* set, float height);
 void GetBlendedBaseTextures(tag_sRideAnimSet* set);
 void SetHoardingYOffsets(tag_sRideAnimSet* set);
 void ReactivateHoardings(tag_sRideAnimSet* set);

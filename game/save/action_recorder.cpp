@@ -10,6 +10,7 @@
 #include "game/economy/object.h"
 #include "game/frame_callees_standin.h"
 #include "game/rides/ride_db.h"
+#include "game/rides/ride_signs.h"
 #include "game/rides/rsse.h"
 #include "game/save/replay_targets_standin.h"
 #include "game/save/save_vars.h"
@@ -548,11 +549,11 @@ void CActionRecorder::ProcessAction(int action, uint16_t place, const char16_t* 
   if (action == ACTION_SET_RIDE_NAME_A_WITH_MAPID) {
     object->SetSignNameA(line.c_str());
     object->GetSignNameB(other, 100);
-    RegenerateRideSign(object->GetThingId(), line.c_str(), other);
+    RegenerateRideSign(object, line.c_str(), other);
   } else {
     object->SetSignNameB(line.c_str());
     object->GetSignNameA(other, 100);
-    RegenerateRideSign(object->GetThingId(), other, line.c_str());
+    RegenerateRideSign(object, other, line.c_str());
   }
 }
 

@@ -35,11 +35,3 @@ void LayoutReplayCoasterSpeed(uint16_t coaster, uint16_t speed) { Note("Speed %u
 void LayoutStartAllCoasterSounds() { Note("CoasterSounds"); }
 
 void SwearFilter_Filter(char16_t*, bool) {}
-void RegenerateRideSign(uint16_t thing, const char16_t* first, const char16_t* second) {
-  auto ascii = [](const char16_t* text) {
-    std::string out;
-    for (; text && *text; ++text) out += static_cast<char>(*text < 128 ? *text : '?');
-    return out;
-  };
-  Note("Sign %u %s|%s", thing, ascii(first).c_str(), ascii(second).c_str());
-}

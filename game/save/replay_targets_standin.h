@@ -1,4 +1,4 @@
-// Until the coaster editor, the swear filter and ride signs land: the operations of theirs a replay
+// Until the coaster editor and the swear filter land: the operations of theirs a replay
 // drives. Each notes its call in gReplayCalls (name and arguments as text) so tests can read what a
 // replay did.
 #pragma once
@@ -28,5 +28,3 @@ void LayoutStartAllCoasterSounds();
 
 // The master save's swear filter: masks nothing yet.
 void SwearFilter_Filter(char16_t* text, bool mask);
-// Redraws an attraction's sign with its two lines.
-void RegenerateRideSign(uint16_t thing, const char16_t* first, const char16_t* second);

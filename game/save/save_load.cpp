@@ -24,6 +24,7 @@
 #include "game/rides/flying_rides.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
+#include "game/rides/ride_signs.h"
 #include "game/rides/rsse.h"
 #include "game/save/action_recorder.h"
 #include "game/save/save_modules_standin.h"
@@ -332,7 +333,7 @@ void CSaveLoad::PostLoadOperations() {
   gRestartParkClocks = 1;
   gClock.PostLoad();
   TickRideAnims();
-  SaveStandinCall("RegenerateRideSigns");
+  RegenerateRideSigns();
   gUIInterface.PostLevelLoad();
   SaveStandinCall("ResearchRestart");
   frame_callee::ADV_Kill(1);

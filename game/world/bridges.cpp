@@ -3,7 +3,7 @@
 // blocks before and after it whether it is a ramp up (2), a span (4), a ramp down (8) or single (1).
 #include "game/economy/object.h"
 #include "game/rides/ride_types.h"
-#include "game/rides/rsse_neighbours_standin.h"
+#include "game/rides/ride_preview.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_standin.h"
 #include "game/world/map.h"
@@ -100,8 +100,8 @@ bool Walk(CObject* ride, bool reverse, bool flash, bool setAnimation, bool anima
     if (!corner && !(c->GetNeighbours() & d)) {
       if (tag_sRideAnimSet* set = InstanceSet(c->mMeshInstance)) {
         const bool flashing = (set->flags & kRideFlashing) != 0;
-        if (flash && !flashing) rsse_standin::StartFlashingObject(set);
-        else if (!flash && flashing) rsse_standin::StopFlashingObject(set);
+        if (flash && !flashing) StartFlashingObject(set);
+        else if (!flash && flashing) StopFlashingObject(set);
       }
       return (!reverse && StartBlockPointingBack(c, x, y, d)) || fallback;
     }

@@ -24,6 +24,7 @@
 #include "tests/kit/models.h"
 #include "tests/kit/pictures.h"
 #include "tests/kit/ride_items.h"
+#include "tests/kit/sign_files.h"
 #include "tests/kit/sound_maps.h"
 #include "tests/studio/wad_writer.h"
 #include "tests/support/child_process.h"
@@ -296,8 +297,37 @@ void RideSeeds() {
   Seed("ride_text", "swapped-mark-unknown-tag.txt", RideText(u"SIGNA\n\rUp\n\rOTHER\nx\n", 0xFFFE));
 }
 
+// Ride sign settings: plain and wavelet backgrounds, shadows of both modes and text order 1.
+void SignSeeds() {
+  using namespace kvl::kit;
+  SignSettings plain;
+  plain.font1.file = "DejaVuSans.ttf";
+  plain.font1.height = -16;
+  plain.font2.height = -16;
+  plain.texture1 = SolidSignPicture(4, 8, 255, 200, 40, 40);
+  plain.texture2 = SolidSignPicture(4, 8, 255, 40, 200, 40);
+  plain.shadow1Mode = 1;
+  plain.shadow1.grow = 2;
+  plain.shadow1.blur = 1.5f;
+  plain.shadow1.dx = 2;
+  plain.background = true;
+  plain.backgroundPicture = SolidSignPicture(16, 16, 255, 90, 90, 90);
+  const std::vector<uint8_t> a = SignFile(plain);
+  Seed("sign_render", "plain-background.sgn", std::string(a.begin(), a.end()));
+  SignSettings wavelet = plain;
+  wavelet.version = 101;
+  wavelet.textOrder = 1;
+  wavelet.shadow1Mode = 2;
+  wavelet.shadow2Mode = 2;
+  wavelet.shadow2.grow = -1;
+  wavelet.shader1.blurRadius = 0;
+  const std::vector<uint8_t> b = SignFile(wavelet);
+  Seed("sign_render", "wavelet-background.sgn", std::string(b.begin(), b.end()));
+}
+
 void MakeAll() {
   RideSeeds();
+  SignSeeds();
   const std::string prose = Prose(4000);
   const std::string noise = Noise(3000, 1);
 

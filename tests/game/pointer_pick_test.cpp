@@ -12,6 +12,7 @@
 #include "game/korvoland.h"
 #include "game/level_neighbours_standin.h"
 #include "game/mesh_instancing.h"
+#include "game/rides/ride_preview.h"
 #include "game/rides/ride_types.h"
 #include "game/world/height_field.h"
 #include "tests/engine/v3e2_support.h"
@@ -152,7 +153,7 @@ TEST_F(Picking, ARideInFrontOfTheGroundWinsAndOneBehindAHillDoesNot) {
   s3DPoint p = Pick(&hit);
   EXPECT_EQ(hit, 1);
   EXPECT_EQ(gPointedRide, &set_);
-  EXPECT_EQ(gHighlightCandidateStandin, &set_);
+  EXPECT_EQ(gPotentialHighlightedRide, &set_);
   EXPECT_NEAR(p.z, 10, 1e-3);  // on the wall
   EXPECT_NEAR(p.y, 5, 1e-3);
   EXPECT_NEAR(std::fabs(gPointedRideNormal.z), 1, 1e-4);

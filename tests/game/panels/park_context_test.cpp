@@ -261,11 +261,14 @@ TEST_F(ParkScreen, TheCamcorderOffersRides) {
   ride->GetUIName(rideName, 64);
   gUIInterface.CamcorderMode();
   ASSERT_EQ(CurrentMode(), 9);
-  const int32_t highlights = gHighlightCallsStandin;
+  UnhighlightRide();
+  SetPotentiallyHighlightedRide(ride->RideSet());
   gIntrface.mPointedCell = ride->GetMapId();
   ContextMouse(0);
   EXPECT_EQ(panels_standin::gHelpText, u"Ride: " + std::u16string(rideName));
-  EXPECT_EQ(gHighlightCallsStandin, highlights + 1);
+  EXPECT_EQ(gHighlightedRide, ride->RideSet());
+  SetPotentiallyHighlightedRide(nullptr);
+  UnhighlightRide();
   gIntrface.mPointedCell = static_cast<MapId>(ride->GetMapId() + 3);
   ContextMouse(0);
   EXPECT_EQ(panels_standin::gHelpText, u"Choose a ride");

@@ -198,9 +198,10 @@ TEST_F(Recorder, SignLinesFindTheirAttractionOrPassOver) {
              .Text(ACTION_SET_RIDE_NAME_A_WITH_MAPID, 20000, u"Off")                 // off the map
              .Word(ACTION_SET_SELECTED_OBJ, 1 + 5 + 128 * 6)
              .bytes());
-  EXPECT_EQ(gReplayCalls, (std::vector<std::string>{"Sign " + std::to_string(gates->GetThingId()) + " Gate|",
-                                                    "Sign " + std::to_string(ride->GetThingId()) + " Big|Wheel",
-                                                    "SetCurrentObject", "CoasterSounds"}));
+  EXPECT_EQ(gReplayCalls, (std::vector<std::string>{"SetCurrentObject", "CoasterSounds"}));
+  char16_t gate[40];
+  gates->GetSignNameA(gate, 40);
+  EXPECT_EQ(std::u16string(gate), u"Gate");
   char16_t name[40];
   ride->GetSignNameB(name, 40);
   EXPECT_EQ(std::u16string(name), u"Wheel");
