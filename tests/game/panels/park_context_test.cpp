@@ -8,6 +8,7 @@
 #include "game/camera_neighbours_standin.h"
 #include "game/panels/staff_needs_standin.h"
 #include "game/people/person.h"
+#include "game/rides/ride_preview.h"
 #include "tests/game/panels/park_screen_fixture.h"
 
 namespace kvl::test {
