@@ -10,6 +10,7 @@
 #include "game/game_object.h"
 #include "game/game_system.h"
 #include "game/interface/Intrface.h"
+#include "game/interface/UIInterface.h"
 #include "game/mouse.h"
 #include "game/save/action_recorder.h"
 #include "game/shell_calls_standin.h"
@@ -73,7 +74,11 @@ int32_t continuous_snapshot() {
   GAMESYSTEM_ScreenshotMovie(gContinuousSnapshot);
   return 1;
 }
-int32_t mainmenu() { return Screen("UIInterface::MainMenu"); }
+// The main menu is the interface's own; the call is still traced with the other screens.
+int32_t mainmenu() {
+  gUIInterface.ShowGameMainMenu();
+  return Screen("UIInterface::MainMenu");
+}
 int32_t Screen_BuyObject() { return Screen("UIInterface::Screen_BuyObject"); }
 int32_t Screen_BuyStaff() { return Screen("UIInterface::Screen_BuyStaff"); }
 int32_t Screen_ParkStatus() { return Screen("UIInterface::Screen_ParkStatus"); }

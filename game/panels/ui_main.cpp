@@ -13,7 +13,15 @@
 #include "game/korvoland.h"
 #include "game/mouse.h"
 #include "game/object_controls.h"
+#include "game/panels/cash_panel.h"
+#include "game/panels/control_panel.h"
+#include "game/panels/error_queue.h"
+#include "game/panels/help_window.h"
+#include "game/panels/main_menus.h"
+#include "game/panels/main_panel.h"
 #include "game/panels/panels_standin.h"
+#include "game/panels/pause_window.h"
+#include "game/panels/slideout_panels.h"
 #include "game/people/peep.h"
 #include "game/player_settings.h"
 #include "game/sprite_script.h"
@@ -260,11 +268,13 @@ void DeInitGameUI() {
   if (!gUIRootWindow) return;
   InstantRemoveAllTags();
   UI_DisableHelpText();
-  RemoveControlPanel();
+  DeInitControlPanel();
   RemoveStaffLocatorPanel();
-  RemoveCashPanel();
+  DeInitCashPanel();
   RemoveTagPanel();
   RemoveCoasterPanel();
+  // Hidden panels come back first, so the blank window does not outlive the park.
+  if (GameWindowToggle_Hidden()) ToggleGameWindow();
   if (gGameWindow) UI_SendMessage(gGameWindow, kMsgClose, 0, 0);
   if (gFirstPersonWindow) UI_SendMessage(gFirstPersonWindow, kMsgClose, 0, 0);
   DestroyStaticTags();
@@ -323,16 +333,16 @@ void UI_ShowPointer(int32_t shown) {
 void PauseUI() {
   if (!gUIRootWindow) return;
   UI_PauseTimerSystem();
-  ShowPauseWindow(true);
+  ShowPauseWindow();
 }
 
 void UnPauseUI() {
   UI_UnPauseTimerSystem();
-  ShowPauseWindow(false);
+  HidePauseWindow();
 }
 
 void TogglePauseUI() {
-  ShowPauseWindow(!PauseWindowShown());
+  TogglePauseWindow();
   if (PauseWindowShown())
     UI_PauseTimerSystem();
   else
@@ -415,8 +425,8 @@ void UIMain_DecideKbCapture() {
   auto enable = [](CKeyTable* table) {
     if (table) table->Enable();
   };
-  if (panels_standin::gMainMenuUp && panels_standin::gMainMenuWindow) {
-    panels_standin::gMainMenuWindow->CaptureKb(0);
+  if (MainMenuUp()) {
+    MainMenuWindow()->CaptureKb(0);
     return;
   }
   if (gGameWindow) {
@@ -436,9 +446,9 @@ void UIMain_DecideKbCapture() {
         enable(gKeyTableCheat);
         gGameWindow->CaptureKb(0);
       }
-    } else if (Shown(panels_standin::gBlankWindow)) {
+    } else if (Shown(gBumholeWindow)) {
       enable(gKeyTableCamera);
-      panels_standin::gBlankWindow->CaptureKb(0);
+      gBumholeWindow->CaptureKb(0);
     }
     return;
   }
@@ -728,7 +738,7 @@ void ContextMouse(int32_t flag) {
 }
 
 int32_t ContextMouseClick() {
-  if (!gWorld || panels_standin::gMainMenuUp) return 0;
+  if (!gWorld || MainMenuUp()) return 0;
   if (gMouseMode && gMouseMode->GetMode() > 1) return 1;
   UI_CheckSelected();
   switch (gContextKind) {
@@ -785,7 +795,7 @@ int32_t ContextMouseClick() {
 void UI_Bankrupt(CObject*) {
   UIMain_GetFullyOutOfFirstPerson();
   UIMain_DisableAllKeyTables();
-  if (panels_standin::gPanelsHidden) ToggleGameWindow();
+  if (GameWindowToggle_Hidden()) ToggleGameWindow();
   UIMain_CheckPanel();
   if (gGameWindow) UI_SendMessage(gGameWindow, kMsgShow, 0, 0);
   if (gFirstPersonWindow) UI_SendMessage(gFirstPersonWindow, kMsgShow, 0, 0);
@@ -796,10 +806,10 @@ void UI_Bankrupt(CObject*) {
 
 void UI_BankruptAfterLoad() {
   gBankruptWindow = nullptr;
-  if (!panels_standin::gPanelsHidden) ToggleGameWindow();
-  if (panels_standin::gBlankWindow) {
-    panels_standin::gBlankWindow->SetCallbackFunction(BankruptWindowMsg);
-    panels_standin::gBlankWindow->CaptureKb(0);
+  if (!GameWindowToggle_Hidden()) ToggleGameWindow();
+  if (gBumholeWindow) {
+    gBumholeWindow->SetCallbackFunction(BankruptWindowMsg);
+    gBumholeWindow->CaptureKb(0);
   }
 }
 
@@ -826,7 +836,7 @@ int32_t BankruptWindowMsg(InterfaceWindow* window, int32_t message, int32_t firs
 void UI_Congratulations(CObject*) {
   UIMain_GetFullyOutOfFirstPerson();
   UIMain_DisableAllKeyTables();
-  if (panels_standin::gPanelsHidden) ToggleGameWindow();
+  if (GameWindowToggle_Hidden()) ToggleGameWindow();
   UIMain_CheckPanel();
   if (gGameWindow) UI_SendMessage(gGameWindow, kMsgShow, 0, 0);
   if (gFirstPersonWindow) UI_SendMessage(gFirstPersonWindow, kMsgShow, 0, 0);

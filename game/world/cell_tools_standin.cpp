@@ -9,7 +9,6 @@
 
 std::vector<AdviceCall> gToolAdvice;
 std::vector<ToolSound> gToolSounds;
-int32_t gGameWindowCursor = 0;
 uint16_t gShiftKeyState = 0;
 ThingId gSelectedPerson = 0;
 int32_t gMouseContextChecks = 0;
@@ -20,7 +19,6 @@ void CAdvisor_QueueRequest(int32_t message) { gToolAdvice.push_back({false, mess
 void CAdvisor_CancelMessage(int32_t message) { gToolAdvice.push_back({true, message}); }
 void TOOL_SoundEvent(int32_t event, int32_t x, int32_t z) { gToolSounds.push_back({event, x, z}); }
 
-void UI_SetGameWindowCursor(int32_t cursor) { gGameWindowCursor = cursor; }
 uint16_t UIInterface_GetShiftKeyState() { return gShiftKeyState; }
 void UIInterface_CheckMouseContext(int32_t) { ++gMouseContextChecks; }
 CObject* UIInterface_GetSelectedObject() {

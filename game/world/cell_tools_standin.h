@@ -11,6 +11,7 @@
 #include "game/world/thing.h"
 #include "game/world/park_fence.h"
 #include "game/world/track_walks.h"
+#include "game/panels/pause_window.h"
 
 class CObject;
 
@@ -32,12 +33,10 @@ struct ToolSound {
 extern std::vector<ToolSound> gToolSounds;
 void TOOL_SoundEvent(int32_t event, int32_t x, int32_t z);
 
-// Interface.
-extern int32_t gGameWindowCursor;
+// Interface (the game window's cursor is the park screen's own).
 extern uint16_t gShiftKeyState;
 extern ThingId gSelectedPerson;
 extern int32_t gMouseContextChecks;
-void UI_SetGameWindowCursor(int32_t cursor);
 uint16_t UIInterface_GetShiftKeyState();
 void UIInterface_CheckMouseContext(int32_t how);
 CObject* UIInterface_GetSelectedObject();
