@@ -316,5 +316,47 @@ TEST_F(MainPanel, TheMainButtonsReopenTheLastPanelOfTheirGroup) {
   EXPECT_EQ(panels_standin::CallsOf("CreateRideListPanel"), 1);
 }
 
+TEST_F(MainPanel, ATagPinnedOnTheAerialRaisesItAndTheBobbleClosesThemAll) {
+  // A tag window handed by its arena offset, as the tag system hands its windows.
+  auto* tag = new InterfaceWindow(nullptr, 0, 9100, 0, 0, 120, 40);
+  const CoolRect before = gAerialWindow->mPosition;
+  UI_SendMessage(gAerialWindow, 1048577, static_cast<int32_t>(kvl::ArenaOffset(tag)), 0);
+  EXPECT_EQ(tag->GetParent(), gAerialWindow);
+  EXPECT_EQ(gAerialWindow->mPosition.top, before.top - 50);
+  EXPECT_EQ(tag->mPosition.top, gAerialWindow->mPosition.top + 8);
+  EXPECT_EQ((tag->mPosition.left + tag->mPosition.right) / 2, (before.left + before.right) / 2);
+  EXPECT_EQ(MainPanelWindow(kBobbleId)->mAnimating, 1);
+  clock_.now += 501;
+  UI_DispatchDeferredMessages();
+  UI_DispatchMessages(4096);
+  EXPECT_TRUE(tag->GetAttr() & UIATTR_SHOWN);  // shown after half a second
+
+  // Clicking the bobble closes every tag, one by one.
+  gTagFirstWindow = tag;
+  UI_SendMessage(MainPanelWindow(kBobbleId), 65542, 1, 0);
+  UI_DispatchMessages(4096);
+  clock_.now += 101;
+  UI_DispatchDeferredMessages();
+  UI_DispatchMessages(4096);
+  EXPECT_EQ(gAerialWindow->GetChild()->GetNext(), nullptr);  // only the bobble is left
+  gTagFirstWindow = nullptr;
+}
+
+TEST_F(MainPanel, TheTrendPictureComparesLastMonthsMoneyInAndOut) {
+  auto* analyser = static_cast<CParkAnalyser*>(world_->GetParkAnalyser());
+  ASSERT_NE(analyser, nullptr);
+  InterfaceWindow* trend = MainPanelWindow(kTrendId);
+  UI_MainPanelDateChange(1, 2, 100);
+  EXPECT_EQ(trend->GetValue(), 0);  // no month recorded yet
+  analyser->mMonthlyIncome.SetAtEnd(100);
+  analyser->mMonthlyExpenditure.SetAtEnd(250);
+  UI_MainPanelDateChange(1, 3, 100);
+  EXPECT_EQ(trend->GetValue(), 1);
+  analyser->mMonthlyIncome.SetAtEnd(300);
+  analyser->mMonthlyExpenditure.SetAtEnd(300);
+  UI_MainPanelDateChange(1, 4, 100);
+  EXPECT_EQ(trend->GetValue(), 0);
+}
+
 }  // namespace
 }  // namespace kvl::test
