@@ -1,7 +1,7 @@
 #include "online/lobby_screens.h"
 
 #include "online/lobby_advisor.h"
-#include "game/panels/panels_standin.h"
+#include "game/panels/main_menus.h"
 #include "online/lobby_neighbours_standin.h"
 
 CLBScreenComponent::CLBScreenComponent() {

@@ -1,6 +1,6 @@
 // Until their owners land: the connection facades of the online service client and its FTP client
 // (no connection is ever made), the online steps of login, news, city, lists, upload and download
-// that the online system's tick and stop call, the panels' error queue and progress bar, and the
+// that the online system's tick and stop call, the panels' progress bar, and the
 // postcard outbox and address book of a player's folder. Each keeps what the tests look at.
 #pragma once
 
@@ -29,14 +29,11 @@ struct FTPClient {
 };
 struct CFSOnlineFTPControl {};
 
-// The panels' error queue (a null table means the error-message table) and progress bar.
-void AddUIError(int32_t row, const void* table);
+// The panels' progress bar.
 void CreateUIProgressBar(int32_t row);
 void UpdateUIProgressBar(int32_t percent);
 void CloseUIProgressBar();
 struct OnlinePanelsRecord {
-  std::vector<int32_t> errors;  // rows queued, in order
-  const void* lastErrorTable = nullptr;
   int32_t progressRow = 0;  // 0 while no bar is open
   int32_t progressPercent = -1;
 };

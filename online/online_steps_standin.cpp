@@ -17,11 +17,6 @@ void Upload_MonitorMessage(Upload* connection, int32_t request, int32_t* done, i
   if (total) *total = connection->total;
 }
 
-void AddUIError(int32_t row, const void* table) {
-  gOnlinePanelsStandin.errors.push_back(row);
-  gOnlinePanelsStandin.lastErrorTable = table;
-}
-
 void CreateUIProgressBar(int32_t row) { gOnlinePanelsStandin.progressRow = row; }
 void UpdateUIProgressBar(int32_t percent) {
   if (gOnlinePanelsStandin.progressRow != 0) gOnlinePanelsStandin.progressPercent = percent;

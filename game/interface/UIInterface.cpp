@@ -5,7 +5,10 @@
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/mouse.h"
+#include "game/panels/main_menus.h"
+#include "game/panels/main_panel.h"
 #include "game/panels/panels_standin.h"
+#include "game/panels/pause_window.h"
 #include "game/panels/ui_main.h"
 #include "game/player_settings.h"
 #include "game/world/world.h"
@@ -134,7 +137,7 @@ CObject* UIInterface::GetSelectedObject() { return UI_GetSelectedObject(); }
 void UIInterface::SetSelectedObject(CObject* object) { UI_SetSelectedObject(object); }
 
 void UIInterface::PreLevelLoad() {
-  if (panels_standin::gPanelsHidden) ToggleGameWindow();
+  if (GameWindowToggle_Hidden()) ToggleGameWindow();
 }
 void UIInterface::PostLevelLoad() {
   UI_SetSelectedPeep(nullptr);

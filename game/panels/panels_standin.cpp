@@ -8,15 +8,12 @@
 
 namespace panels_standin {
 std::vector<Call> gCalls;
-bool gLocatorUp = false, gMainMenuUp = false, gPostcardPending = false, gPanelsHidden = false;
+bool gLocatorUp = false, gPostcardPending = false;
 bool gStaffStatusOpen = false, gVisitorStatusOpen = false, gCoasterEditPanelUp = false;
-bool gPauseShown = false;
+bool gCoasterLoftMode = false, gLobbyHomeVisible = false;
 int32_t gLocatorState = 0;
-std::u16string gHelpText;
 std::vector<ShownTag> gShownTags;
 CThing* gSelectedPeep = nullptr;
-InterfaceWindow* gMainMenuWindow = nullptr;
-InterfaceWindow* gBlankWindow = nullptr;
 InterfaceWindow* gLobbyWindow = nullptr;
 InterfaceWindow* gOnlinePanel = nullptr;
 InterfaceWindow* gOnlineWindow = nullptr;
@@ -29,14 +26,13 @@ int CallsOf(const char* name) {
 
 void Reset() {
   gCalls.clear();
-  gLocatorUp = gMainMenuUp = gPostcardPending = gPanelsHidden = gStaffStatusOpen = gVisitorStatusOpen = false;
-  gCoasterEditPanelUp = gPauseShown = false;
+  gLocatorUp = gPostcardPending = gStaffStatusOpen = gVisitorStatusOpen = false;
+  gCoasterEditPanelUp = gCoasterLoftMode = gLobbyHomeVisible = false;
   gLocatorState = 0;
-  gHelpText.clear();
   gShownTags.clear();
   gSelectedPeep = nullptr;
   ::gSelectedObject = 0;
-  gMainMenuWindow = gBlankWindow = gLobbyWindow = gOnlinePanel = gOnlineWindow = nullptr;
+  gLobbyWindow = gOnlinePanel = gOnlineWindow = nullptr;
 }
 
 namespace {
@@ -48,7 +44,6 @@ int64_t IdOf(const CThing* thing) { return thing ? thing->GetThingId() : 0; }
 using panels_standin::IdOf;
 using panels_standin::Note;
 
-void CreateMainMenu(int32_t inLobby) { Note("CreateMainMenu", inLobby); }
 void CreateRideListPanel(int32_t kind, int32_t ride) { Note("CreateRideListPanel", kind, ride); }
 void CreateHireListPanel(int32_t kind) { Note("CreateHireListPanel", kind); }
 void CreateParkStatusPanel() { Note("CreateParkStatusPanel"); }
@@ -95,7 +90,6 @@ void LocatorByeByeStaff(uint16_t id) { Note("LocatorByeByeStaff", id); }
 void AttractionStatusPanel_RideGone(uint16_t id) { Note("AttractionStatusPanel_RideGone", id); }
 void AllItemsPanel_ItemGone(uint16_t id) { Note("AllItemsPanel_ItemGone", id); }
 void UI_HirePanelStateChange(int32_t state) { Note("UI_HirePanelStateChange", state); }
-void UI_MainPanelDateChange(int32_t day, int32_t month, int32_t year) { Note("UI_MainPanelDateChange", day, month, year); }
 void AddTag(const CTagParams& params) {
   Note("AddTag", params.tagId);
   panels_standin::gShownTags.push_back({params, params.text ? std::u16string(params.text) : std::u16string()});
@@ -123,36 +117,12 @@ void UI_SetSelectedPeep(CThing* peep) {
   panels_standin::gSelectedPeep = peep;
 }
 void UI_CheckSelected() { Note("UI_CheckSelected"); }
-void CreateMainPanel() { Note("CreateMainPanel"); }
-void InitControlPanel() { Note("InitControlPanel"); }
 void InitStaffPanel() { Note("InitStaffPanel"); }
-void InitCashPanel() { Note("InitCashPanel"); }
 void InitTagPanel() { Note("InitTagPanel"); }
 void InitCoasterPanel() { Note("InitCoasterPanel"); }
-void RemoveControlPanel() { Note("RemoveControlPanel"); }
 void RemoveStaffLocatorPanel() { Note("RemoveStaffLocatorPanel"); }
-void RemoveCashPanel() { Note("RemoveCashPanel"); }
 void RemoveTagPanel() { Note("RemoveTagPanel"); }
 void RemoveCoasterPanel() { Note("RemoveCoasterPanel"); }
-void RemoveSlideoutPanel(int32_t all) { Note("RemoveSlideoutPanel", all); }
-void ShowPauseWindow(bool shown) {
-  Note("ShowPauseWindow", shown);
-  panels_standin::gPauseShown = shown;
-}
-bool PauseWindowShown() { return panels_standin::gPauseShown; }
-void ToggleGameWindow() {
-  Note("ToggleGameWindow");
-  panels_standin::gPanelsHidden = !panels_standin::gPanelsHidden;
-}
-void UI_SwitchGameWindow(int32_t thirdPerson) { Note("UI_SwitchGameWindow", thirdPerson); }
-void TickUIErrors() { Note("TickUIErrors"); }
-void InitHelpText() { Note("InitHelpText"); }
-void SetHelpTextString(const char16_t* text) {
-  int64_t n = 0;
-  while (text && text[n]) ++n;
-  panels_standin::gHelpText.assign(text ? text : u"", static_cast<size_t>(n));
-  Note("SetHelpTextString", n);
-}
 void AdvisorReplayTutorial() { Note("AdvisorReplayTutorial"); }
 void UI_DoPostcard() { Note("UI_DoPostcard"); }
 void UI_ActuallyDoPostcard() { Note("UI_ActuallyDoPostcard"); }
@@ -166,3 +136,19 @@ void OnlineAddBuddy(const char16_t*, int32_t state) { Note("OnlineAddBuddy", 0, 
 void OnlineRemoveBuddy(const char16_t*) { Note("OnlineRemoveBuddy", 0); }
 void OnlineUpdateBuddy(const char16_t*, int32_t state) { Note("OnlineUpdateBuddy", 0, state); }
 void UI_ShowMessageRow(int32_t row) { Note("UI_ShowMessageRow", row); }
+void CreateYearEndPanel() { Note("CreateYearEndPanel"); }
+void CreateLoadPanel(int32_t mode) { Note("CreateLoadPanel", mode); }
+void CreateSavePanel(int32_t mode) { Note("CreateSavePanel", mode); }
+void CreateOptionsPanel() { Note("CreateOptionsPanel"); }
+void CreatePlayerLoginPanel() { Note("CreatePlayerLoginPanel"); }
+void Online_Login() { Note("Online_Login"); }
+void Online_Logout() { Note("Online_Logout"); }
+void Online_PublishPark() { Note("Online_PublishPark"); }
+void Lobby_LoggedOutScreens() { Note("Lobby_LoggedOutScreens"); }
+void Lobby_ShowPublishGlobe() { Note("Lobby_ShowPublishGlobe"); }
+bool Lobby_HomeScreenVisible() { return panels_standin::gLobbyHomeVisible; }
+int32_t IsCoasterLoftMode() { return panels_standin::gCoasterLoftMode ? 1 : 0; }
+void ChatGoFirstPerson() { Note("ChatGoFirstPerson"); }
+void ChatBackToThirdPerson() { Note("ChatBackToThirdPerson"); }
+InterfaceWindow* gTagStaticWindows[10] = {};
+InterfaceWindow* gTagFirstWindow = nullptr;

@@ -23,14 +23,12 @@ struct Call {
 extern std::vector<Call> gCalls;
 int CallsOf(const char* name);
 void Reset();
-// What the stand-ins answer: a locator or the main menu up, a pending postcard, the panels hidden,
-// the staff or visitor status panel open, the selected visitor (the selected attraction is kept
-// where the tools and the action recorder keep it, gSelectedObject).
-extern bool gLocatorUp, gMainMenuUp, gPostcardPending, gPanelsHidden, gStaffStatusOpen, gVisitorStatusOpen;
-extern bool gCoasterEditPanelUp;
+// What the stand-ins answer: a locator up, a pending postcard, the staff or visitor status panel
+// open, the coaster editor's panel or loft mode, the lobby's home screen shown, the selected visitor
+// (the selected attraction is kept where the tools and the action recorder keep it, gSelectedObject).
+extern bool gLocatorUp, gPostcardPending, gStaffStatusOpen, gVisitorStatusOpen;
+extern bool gCoasterEditPanelUp, gCoasterLoftMode, gLobbyHomeVisible;
 extern int32_t gLocatorState;
-// The help strip's text as last set.
-extern std::u16string gHelpText;
 // The tags handed to the tag panel, with their texts.
 struct ShownTag {
   CTagParams params;
@@ -38,15 +36,12 @@ struct ShownTag {
 };
 extern std::vector<ShownTag> gShownTags;
 extern CThing* gSelectedPeep;
-extern InterfaceWindow* gMainMenuWindow;
-extern InterfaceWindow* gBlankWindow;  // the hidden panels' blank window
 extern InterfaceWindow* gLobbyWindow;
 extern InterfaceWindow* gOnlinePanel;
 extern InterfaceWindow* gOnlineWindow;
 }  // namespace panels_standin
 
 // Screens.
-void CreateMainMenu(int32_t inLobby);
 void CreateRideListPanel(int32_t kind, int32_t ride);
 void CreateHireListPanel(int32_t kind);
 void CreateParkStatusPanel();
@@ -95,7 +90,6 @@ void LocatorByeByeStaff(uint16_t id);
 void AttractionStatusPanel_RideGone(uint16_t id);
 void AllItemsPanel_ItemGone(uint16_t id);
 void UI_HirePanelStateChange(int32_t state);
-void UI_MainPanelDateChange(int32_t day, int32_t month, int32_t year);
 void AddTag(const CTagParams& params);
 void SaveTags(void* stream);
 void LoadTags(void* stream);
@@ -116,26 +110,13 @@ void UI_SetSelectedObject(CObject* object);
 void UI_SetSelectedPeep(CThing* peep);
 void UI_CheckSelected();
 
-// Main panel, slide-outs, pause and game window switches, errors, help strip, postcards.
-void CreateMainPanel();
-void InitControlPanel();
+// The slide-out panels of later screens, the tutorial replay and postcards.
 void InitStaffPanel();
-void InitCashPanel();
 void InitTagPanel();
 void InitCoasterPanel();
-void RemoveControlPanel();
 void RemoveStaffLocatorPanel();
-void RemoveCashPanel();
 void RemoveTagPanel();
 void RemoveCoasterPanel();
-void RemoveSlideoutPanel(int32_t all);
-void ShowPauseWindow(bool shown);
-bool PauseWindowShown();
-void ToggleGameWindow();
-void UI_SwitchGameWindow(int32_t thirdPerson);
-void TickUIErrors();
-void InitHelpText();
-void SetHelpTextString(const char16_t* text);
 void AdvisorReplayTutorial();
 // A message box with one text row of the interface table, in white, font 4, one exit button.
 void UI_ShowMessageRow(int32_t row);
@@ -153,3 +134,27 @@ void OnlineUpdateContact(const char16_t* name, int32_t state);
 void OnlineAddBuddy(const char16_t* name, int32_t state);
 void OnlineRemoveBuddy(const char16_t* name);
 void OnlineUpdateBuddy(const char16_t* name, int32_t state);
+
+// What the main menus, the main panel and the cash panel open and call until those land: the year
+// end, load, save, options and player login panels; the online system's login, logout and
+// publishing; the lobby's screens; the coaster editor's loft mode; the chat's view switch; and the
+// tag system's windows pinned on the aerial.
+void CreateYearEndPanel();
+void CreateLoadPanel(int32_t mode);
+void CreateSavePanel(int32_t mode);
+void CreateOptionsPanel();
+void CreatePlayerLoginPanel();
+void Online_Login();
+void Online_Logout();
+// Saves the park for publishing, collects the downloaded rides it uses and marks the online system
+// as publishing with the theme's name.
+void Online_PublishPark();
+// Logged out in the lobby: the online screens give way to the home screen and the advisor's line 600.
+void Lobby_LoggedOutScreens();
+void Lobby_ShowPublishGlobe();
+bool Lobby_HomeScreenVisible();
+int32_t IsCoasterLoftMode();
+void ChatGoFirstPerson();
+void ChatBackToThirdPerson();
+extern InterfaceWindow* gTagStaticWindows[10];
+extern InterfaceWindow* gTagFirstWindow;

@@ -13,8 +13,16 @@
 #include "game/korvoland.h"
 #include "game/mouse.h"
 #include "game/object_controls.h"
+#include "game/panels/cash_panel.h"
+#include "game/panels/control_panel.h"
+#include "game/panels/error_queue.h"
+#include "game/panels/help_window.h"
+#include "game/panels/main_menus.h"
+#include "game/panels/main_panel.h"
 #include "game/panels/panels_standin.h"
 #include "game/rides/ride_preview.h"
+#include "game/panels/pause_window.h"
+#include "game/panels/slideout_panels.h"
 #include "game/people/peep.h"
 #include "game/people/person.h"
 #include "game/panels/staff_needs_standin.h"
@@ -290,11 +298,13 @@ void DeInitGameUI() {
   if (!gUIRootWindow) return;
   InstantRemoveAllTags();
   UI_DisableHelpText();
-  RemoveControlPanel();
+  DeInitControlPanel();
   RemoveStaffLocatorPanel();
-  RemoveCashPanel();
+  DeInitCashPanel();
   RemoveTagPanel();
   RemoveCoasterPanel();
+  // Hidden panels come back first, so the blank window does not outlive the park.
+  if (GameWindowToggle_Hidden()) ToggleGameWindow();
   if (gGameWindow) UI_SendMessage(gGameWindow, kMsgClose, 0, 0);
   if (gFirstPersonWindow) UI_SendMessage(gFirstPersonWindow, kMsgClose, 0, 0);
   DestroyStaticTags();
@@ -354,16 +364,16 @@ void UI_ShowPointer(int32_t shown) {
 void PauseUI() {
   if (!gUIRootWindow) return;
   UI_PauseTimerSystem();
-  ShowPauseWindow(true);
+  ShowPauseWindow();
 }
 
 void UnPauseUI() {
   UI_UnPauseTimerSystem();
-  ShowPauseWindow(false);
+  HidePauseWindow();
 }
 
 void TogglePauseUI() {
-  ShowPauseWindow(!PauseWindowShown());
+  TogglePauseWindow();
   if (PauseWindowShown())
     UI_PauseTimerSystem();
   else
@@ -446,8 +456,8 @@ void UIMain_DecideKbCapture() {
   auto enable = [](CKeyTable* table) {
     if (table) table->Enable();
   };
-  if (panels_standin::gMainMenuUp && panels_standin::gMainMenuWindow) {
-    panels_standin::gMainMenuWindow->CaptureKb(0);
+  if (MainMenuUp()) {
+    MainMenuWindow()->CaptureKb(0);
     return;
   }
   if (gGameWindow) {
@@ -467,9 +477,9 @@ void UIMain_DecideKbCapture() {
         enable(gKeyTableCheat);
         gGameWindow->CaptureKb(0);
       }
-    } else if (Shown(panels_standin::gBlankWindow)) {
+    } else if (Shown(gBumholeWindow)) {
       enable(gKeyTableCamera);
-      panels_standin::gBlankWindow->CaptureKb(0);
+      gBumholeWindow->CaptureKb(0);
     }
     return;
   }
@@ -862,7 +872,7 @@ void ContextMouse(int32_t flag) {
 }
 
 int32_t ContextMouseClick() {
-  if (!gWorld || panels_standin::gMainMenuUp) return 0;
+  if (!gWorld || MainMenuUp()) return 0;
   if (gMouseMode && gMouseMode->GetMode() > 1) return 1;
   UI_CheckSelected();
   const uint16_t cellId = gIntrface.mPointedCell;
@@ -960,7 +970,7 @@ InterfaceWindow* BuildEndMessage(InterfaceWindow* into, const int16_t* script, i
 // no panel open, the park views hidden.
 void LeaveTheParkViews() {
   UIMain_DisableAllKeyTables();
-  if (panels_standin::gPanelsHidden) ToggleGameWindow();
+  if (GameWindowToggle_Hidden()) ToggleGameWindow();
   UIMain_CheckPanel();
   if (gGameWindow) UI_SendMessage(gGameWindow, kMsgShow, 0, 0);
   if (gFirstPersonWindow) UI_SendMessage(gFirstPersonWindow, kMsgShow, 0, 0);
@@ -980,8 +990,8 @@ void UI_Bankrupt(CObject* object) {
 
 void UI_BankruptAfterLoad() {
   gBankruptWindow = nullptr;
-  if (!panels_standin::gPanelsHidden) ToggleGameWindow();
-  InterfaceWindow* blank = panels_standin::gBlankWindow;
+  if (!GameWindowToggle_Hidden()) ToggleGameWindow();
+  InterfaceWindow* blank = gBumholeWindow;
   if (!blank) return;
   BuildEndMessage(blank, gBankruptScript, gBankruptScriptLength, gBankruptAnim, BankruptWindowMsg);
   blank->CaptureKb(0);
@@ -999,7 +1009,7 @@ int32_t BankruptWindowMsg(InterfaceWindow* window, int32_t message, int32_t firs
     UI_SendMessage(window, kMsgClose, 0, 0);
     if (gFirstPersonFlags & FP_RIDING) StopRidingRideIn1stPerson();
     ToggleGameWindow();
-    BuildEndMessage(panels_standin::gBlankWindow, gBankruptScript, gBankruptScriptLength, gBankruptAnim,
+    BuildEndMessage(gBumholeWindow, gBankruptScript, gBankruptScriptLength, gBankruptAnim,
                     BankruptWindowMsg);
     UIMain_EnableAllKeyTables();
     return 0;

@@ -13,6 +13,7 @@
 #include "game/save/file_paths.h"
 #include "game/save/missing_rides_standin.h"
 #include "game/save/save_load.h"
+#include "game/panels/error_queue.h"
 #include "online/online_neighbours_standin.h"
 
 sQuickloadIndex* gQuickloadIndexes = nullptr;
@@ -178,7 +179,7 @@ void PortTellMissingRides(int32_t from, bool held) {
   std::fprintf(stderr, "port: %s%s\n", held ? "park held: " : "park not loaded: ", message.c_str());
   if (held) gPortHeldPark = 1;
   gMissingRidesRow = message;
-  AddUIError(0, MissingRidesTableText());
+  AddUIErrorText(MissingRidesTableText());
 }
 
 const char* MissingRidesTableText() { return gMissingRidesRow.c_str(); }

@@ -11,6 +11,7 @@
 #include "game/world/thing.h"
 #include "game/world/park_fence.h"
 #include "game/world/track_walks.h"
+#include "game/panels/pause_window.h"
 
 class CObject;
 

@@ -2,7 +2,9 @@
 // starting and stopping the walk, the view switches and leaving a ride back onto its exit.
 #include <gtest/gtest.h>
 
-#include "game/panels/panels_standin.h"
+#include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_Base.h"
+#include "game/panels/ui_main.h"
 
 #include <cmath>
 
@@ -24,11 +26,10 @@
 namespace kvl::test {
 namespace {
 
-// The third-person flag of the interface's last window switch, -1 without one.
+// 1 while the third-person game window is shown, 0 while the first-person window is.
 int64_t FirstPersonShownView() {
-  for (auto it = panels_standin::gCalls.rbegin(); it != panels_standin::gCalls.rend(); ++it)
-    if (it->name == "UI_SwitchGameWindow") return it->a;
-  return -1;
+  if (!gGameWindow || !gFirstPersonWindow) return -1;
+  return (gGameWindow->GetAttr() & UIATTR_SHOWN) ? 1 : 0;
 }
 
 class Walking : public MapFixture {
@@ -38,9 +39,15 @@ class Walking : public MapFixture {
     gFirstPersonFlags = 0;
     for (int x = 1; x <= 4; ++x)
       for (int z = 1; z <= 4; ++z) cell(x, z).mType = CELL_PATH;
+    // The park screen's two game windows, which the view switches show in turn.
+    UI_InitSystem(128, 2048, 0);
+    gGameWindow = gUIRootWindow->CreateObject(1, UIATTR_SHOWN, 0, 0, 0, 2047, 1535);
+    gFirstPersonWindow = gUIRootWindow->CreateObject(1, 0, 1, 0, 0, 2047, 1535);
   }
   void TearDown() override {
     gFirstPersonFlags = 0;
+    UI_CloseSystem();
+    gGameWindow = gFirstPersonWindow = nullptr;
     MapFixture::TearDown();
   }
 };

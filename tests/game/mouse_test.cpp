@@ -10,6 +10,7 @@
 #include "game/economy/staff_hq.h"
 #include "game/people/staff.h"
 #include "game/people/staff_pool.h"
+#include "game/panels/pause_window.h"
 #include "game/sprite_script.h"
 #include "tests/game/world/tools_fixture.h"
 
@@ -52,7 +53,21 @@ class Probe : public CMouseMode {
   std::string name_;
 };
 
-using MouseModes = ToolsLevel;
+// The kit's level with the park screen's game window, whose cursor the modes set.
+class MouseModes : public ToolsLevel {
+ protected:
+  void SetUp() override {
+    ToolsLevel::SetUp();
+    UI_InitSystem(128, 2048, 0);
+    gGameWindow = gUIRootWindow->CreateObject(1, UIATTR_SHOWN, 0, 0, 0, 2047, 1535);
+    gGameWindowCursor = 0;
+  }
+  void TearDown() override {
+    UI_CloseSystem();
+    gGameWindow = nullptr;
+    ToolsLevel::TearDown();
+  }
+};
 
 TEST_F(MouseModes, TheOldModeIsReleasedBeforeTheNewOneIsAssigned) {
   gEvents.clear();

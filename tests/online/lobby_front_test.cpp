@@ -17,6 +17,7 @@
 #include "online/lobby_advisor.h"
 #include "online/lobby_flying.h"
 #include "online/lobby_meshes.h"
+#include "game/panels/main_menus.h"
 #include "game/panels/panels_standin.h"
 #include "online/lobby_neighbours_standin.h"
 #include "online/lobby_view.h"
@@ -25,12 +26,10 @@
 
 namespace {
 
-// Main menus the panels' stand-in was asked for: in the lobby (1), or of any kind (-1).
+// 1 when the main menu is up: the lobby's menu (1), or of any kind (-1).
 int LobbyMenusOpened(int64_t inLobby) {
-  int n = 0;
-  for (const panels_standin::Call& c : panels_standin::gCalls)
-    n += c.name == "CreateMainMenu" && (inLobby < 0 || c.a == inLobby);
-  return n;
+  if (!MainMenuUp()) return 0;
+  return inLobby < 0 || MainMenuWindow()->mHandler == &MainLobbyMenuCB ? 1 : 0;
 }
 
 std::vector<std::string> gFrontTrace;
@@ -76,6 +75,7 @@ class LobbyFront : public kvl::test::RootsTest {
       delete gLobby;
       gLobby = nullptr;
     }
+    HideMainMenu();
     if (gUIRootWindow) {
       UI_CloseSystem();
       UI_SetClockTickFunction(nullptr);
@@ -257,6 +257,7 @@ class CountingComponent : public CLBScreenComponent {
 };
 
 TEST_F(LobbyFront, AHiddenComponentGetsOnlyCloseAndAHandledCancelOpensNoMenu) {
+  UI_InitSystem(128, 2048, 0);  // the menu's windows
   CLBScreenSystem screens;
   gLobbyScreens = &screens;
   CountingComponent shown, hidden;
@@ -279,6 +280,7 @@ TEST_F(LobbyFront, AHiddenComponentGetsOnlyCloseAndAHandledCancelOpensNoMenu) {
 }
 
 TEST_F(LobbyFront, WithoutComponentsEscapeOpensTheLobbyMenu) {
+  UI_InitSystem(128, 2048, 0);  // the menu's windows
   CLBScreenSystem screens;
   screens.WindowMessagesFn(kLobbyKeyReleased, kEscapeKey, 0);
   EXPECT_EQ(LobbyMenusOpened(1), 1);

@@ -1,5 +1,6 @@
 #include "game/economy/park_time.h"
 
+#include "game/panels/main_panel.h"
 #include "game/panels/panels_standin.h"
 #include "tests/game/economy/economy_fixture.h"
 
@@ -50,10 +51,9 @@ TEST_F(ParkTime, TurnsBecomeDatesAndDaysEndOnTheRightTurn) {
   t.Update();
   EXPECT_EQ(Posted(), (std::vector<int>{11, 11}));
   // The main panel shows day, month (1 to 12) and the year less 1900.
-  ASSERT_EQ(panels_standin::CallsOf("UI_MainPanelDateChange"), 2);
-  EXPECT_EQ(panels_standin::gCalls.back().a, 2);
-  EXPECT_EQ(panels_standin::gCalls.back().b, 1);
-  EXPECT_EQ(panels_standin::gCalls.back().c, 100);
+  EXPECT_EQ(gMainPanelDate.day, 2);
+  EXPECT_EQ(gMainPanelDate.month, 1);
+  EXPECT_EQ(gMainPanelDate.year, 100);
 }
 
 TEST_F(ParkTime, NewYearPostsDayMonthAndYearInOrder) {

@@ -7,6 +7,7 @@
 
 #include "game/camera_neighbours_standin.h"
 #include "game/panels/staff_needs_standin.h"
+#include "game/panels/help_window.h"
 #include "game/people/person.h"
 #include "game/rides/ride_preview.h"
 #include "tests/game/panels/park_screen_fixture.h"
@@ -188,18 +189,18 @@ TEST_F(ParkScreen, ThePointerTellsWhatLiesBeneathIt) {
     gIntrface.mPointedWalker = nullptr;
     gUIMainShiftState = 0;
     ContextMouse(0);
-    panels_standin::gHelpText = u"unchanged";
+    gUIHelpWindow.mText = u"unchanged";
     gIntrface.mPointedCell = c.cell;
     gIntrface.mPointedWalker = c.walker;
     gUIMainShiftState = c.shift;
     ContextMouse(0);
     EXPECT_EQ(gContextKind, c.kind) << c.what;
     EXPECT_EQ(gGameWindow->mCursor, c.cursor) << c.what;
-    EXPECT_EQ(panels_standin::gHelpText, c.kind == 0 ? u"unchanged" : c.help) << c.what;
+    EXPECT_EQ(gUIHelpWindow.mText, c.kind == 0 ? u"unchanged" : c.help) << c.what;
     // The same place again: nothing is rewritten.
-    panels_standin::gHelpText = u"unchanged";
+    gUIHelpWindow.mText = u"unchanged";
     ContextMouse(0);
-    EXPECT_EQ(panels_standin::gHelpText, u"unchanged") << c.what;
+    EXPECT_EQ(gUIHelpWindow.mText, u"unchanged") << c.what;
   }
   gIntrface.mPointedWalker = nullptr;
   gUIMainShiftState = 0;
@@ -266,13 +267,13 @@ TEST_F(ParkScreen, TheCamcorderOffersRides) {
   SetPotentiallyHighlightedRide(ride->RideSet());
   gIntrface.mPointedCell = ride->GetMapId();
   ContextMouse(0);
-  EXPECT_EQ(panels_standin::gHelpText, u"Ride: " + std::u16string(rideName));
+  EXPECT_EQ(gUIHelpWindow.mText, u"Ride: " + std::u16string(rideName));
   EXPECT_EQ(gHighlightedRide, ride->RideSet());
   SetPotentiallyHighlightedRide(nullptr);
   UnhighlightRide();
   gIntrface.mPointedCell = static_cast<MapId>(ride->GetMapId() + 3);
   ContextMouse(0);
-  EXPECT_EQ(panels_standin::gHelpText, u"Choose a ride");
+  EXPECT_EQ(gUIHelpWindow.mText, u"Choose a ride");
   CMouse::AssignDefaultMode();
 }
 

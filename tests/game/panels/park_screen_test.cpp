@@ -6,7 +6,31 @@
 #include <fstream>
 #include <vector>
 
+#include "game/panels/main_panel.h"
 #include "tests/game/panels/park_screen_fixture.h"
+#include "game/economy/object.h"
+#include "game/interface/InterfaceDrawObject.h"
+#include "game/interface/InterfaceCursor.h"
+#include "game/interface/InterfaceMessageQueue.h"
+#include "game/interface/MessageCentre.h"
+#include "game/interface/UIInterface.h"
+#include "game/interface/UI_Base.h"
+#include "game/interface/UI_Units.h"
+#include "game/engine_files.h"
+#include "game/key_tables.h"
+#include "game/panels/dialogs.h"
+#include "game/panels/error_queue.h"
+#include "game/panels/help_window.h"
+#include "game/panels/panels_standin.h"
+#include "game/panels/pause_window.h"
+#include "game/panels/ui_main.h"
+#include "game/player_settings.h"
+#include "game/world/things_standin.h"
+#include "game/camera.h"
+#include "launcher/game_switches.h"
+#include "tests/game/sound_fake.h"
+#include "tests/kit/pictures.h"
+#include "tests/game/world/tools_fixture.h"
 
 extern int32_t gGameType;
 
@@ -25,16 +49,24 @@ TEST_F(ParkScreen, AClickOverGrassStartsPathDrawingUnderThePathCursor) {
 
   gIntrface.mPointedCell = Grass();
   ASSERT_NE(gIntrface.mPointedCell, 0);
+  // The help strip's texts, counted as its text object is told them.
+  struct TextCount : InterfaceDrawObject {
+    void Change(uint32_t mask, DOChange*) override { texts += (mask & 0x100) != 0; }
+    int texts = 0;
+  };
+  ASSERT_NE(gUIHelpWindow.mStrip, nullptr);
+  auto* strip = new TextCount;
+  gUIHelpWindow.mStrip->SetClientDrawObject(strip);
   // Entering describes the cell and starts afresh; each frame describes it again.
   Send(65537, At(500, 500), 0);
   EXPECT_EQ(gContextKind, 0);
   Send(30, 0, 0);
   EXPECT_EQ(gContextKind, 2);
   EXPECT_EQ(gGameWindow->mCursor, 3);
-  const int helps = panels_standin::CallsOf("SetHelpTextString");
+  const int helps = strip->texts;
   EXPECT_GE(helps, 1);
   Send(30, 0, 0);
-  EXPECT_EQ(panels_standin::CallsOf("SetHelpTextString"), helps);  // unchanged kind: not rewritten
+  EXPECT_EQ(strip->texts, helps);  // unchanged kind: not rewritten
 
   Send(65541, 0, At(500, 500));
   EXPECT_EQ(CurrentMode(), 3);
@@ -188,24 +220,22 @@ TEST_F(ParkScreen, TheCongratulationsCloseAfterTwoSecondsOrOnEscape) {
 }
 
 TEST_F(ParkScreen, PostLevelLoadRebuildsTheBankruptWindowAndShowsTheDate) {
-  InterfaceWindow* blank = gUIRootWindow->CreateObject(1, UIATTR_SHOWN, 77, 0, 0, 2047, 1535);
-  panels_standin::gBlankWindow = blank;
   world_->mWorldState = CWorld::WORLD_BANKRUPT;
-  panels_standin::gPanelsHidden = false;
+  ASSERT_FALSE(GameWindowToggle_Hidden());
   world_->mGameTick = 24;  // the second day
+  gMainPanelDate = {};
   gUIInterface.PostLevelLoad();
-  EXPECT_EQ(panels_standin::CallsOf("ToggleGameWindow"), 1);
+  EXPECT_TRUE(GameWindowToggle_Hidden());
+  ASSERT_NE(gBumholeWindow, nullptr);
   EXPECT_FALSE(UIMain_IsKeyTableDisabled());
-  ASSERT_NE(blank->GetWindow(90), nullptr);
-  EXPECT_EQ(blank->GetWindow(90)->mHandler, &BankruptWindowMsg);
-  EXPECT_EQ(gUIKeyboardWindow, blank);
-  ASSERT_EQ(panels_standin::CallsOf("UI_MainPanelDateChange"), 1);
-  const panels_standin::Call& date = panels_standin::gCalls.back();
-  EXPECT_EQ(date.a, 2);
-  EXPECT_EQ(date.b, 1);
-  EXPECT_EQ(date.c, 100);
+  ASSERT_NE(gBumholeWindow->GetWindow(90), nullptr);
+  EXPECT_EQ(gBumholeWindow->GetWindow(90)->mHandler, &BankruptWindowMsg);
+  EXPECT_EQ(gUIKeyboardWindow, gBumholeWindow);
+  EXPECT_EQ(gMainPanelDate.day, 2);
+  EXPECT_EQ(gMainPanelDate.month, 1);
+  EXPECT_EQ(gMainPanelDate.year, 100);
   world_->mWorldState = CWorld::WORLD_RUNNING;
-  panels_standin::gBlankWindow = nullptr;
+  ToggleGameWindow();
 }
 
 // The receiver passes each event the panels show to the facade, and nothing else.
@@ -270,10 +300,14 @@ TEST_F(ParkScreen, DeathsOfVisitorsAndStaffLeaveThePanels) {
 }
 
 TEST_F(ParkScreen, TheFrameShowsAQueuedErrorBeforeItsFirstDispatch) {
-  panels_standin::gCalls.clear();
+  AddUIErrorText("the park needs rides");
   gUIInterface.Process();
-  ASSERT_FALSE(panels_standin::gCalls.empty());
-  EXPECT_EQ(panels_standin::gCalls.front().name, "TickUIErrors");
+  ASSERT_NE(gUIErrorDialog, nullptr);
+  // The box's own messages went out in the same frame: it holds the keyboard.
+  EXPECT_EQ(gUIKeyboardWindow, gUIErrorDialog);
+  UI_SendMessage(gUIErrorDialog, 256, kDialogButtonId, 0);
+  UI_DispatchMessages(4096);
+  EXPECT_EQ(gUIErrorDialog, nullptr);
 }
 
 // Cursor pictures as the game reads them, through game paths.

@@ -1,0 +1,65 @@
+// The kit's level played by kvl_launcher_kit under Xvfb: Escape opens the main menu over a paused
+// park and Escape again closes it and lets the park run on, as the log's menu lines tell by turn.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/kit/game_data.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The turns of the log's "interface: main menu up|down at turn N" lines, in order, with the word.
+struct MenuLine {
+  std::string what;
+  long turn;
+};
+
+std::vector<MenuLine> MenuLines(const std::string& log) {
+  std::vector<MenuLine> lines;
+  const std::string head = "interface: main menu ";
+  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+    const size_t word = at + head.size();
+    const size_t space = log.find(' ', word);
+    const size_t turn = log.find("at turn ", word);
+    if (space == std::string::npos || turn == std::string::npos) break;
+    lines.push_back({log.substr(word, space - word), std::atol(log.c_str() + turn + 8)});
+  }
+  return lines;
+}
+
+// The menu is the interface's own whatever draws the picture: one renderer is enough.
+TEST(ParkMenu, EscapeOpensTheMenuOverAPausedParkAndEscapeAgainResumesIt) {
+  kvl::test::TempDir dir;
+  kvl::kit::GameData kit = kvl::kit::Minimal();
+  kit.WriteDataFolder(dir / "data", kvl::kit::Edition::Eur);
+  fs::create_directories(dir / "home");
+  const std::vector<std::string> args = {"--data", (dir / "data").string(), "--play", "eur", "--frames", "70",
+                                         "--renderer", "opengl", "--resolution", "640x480", "--windowed",
+                                         "--key", "esc@20", "--key", "esc@40", "--key", "esc@60"};
+  const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                                                       {{"KVL_FIXED_CLOCK", "31000"},
+                                                        {"SDL_AUDIO_DRIVER", "dummy"},
+                                                        {"HOME", (dir / "home").string()},
+                                                        {"XDG_DATA_HOME", (dir / "xdg").string()},
+                                                        {"KVL_GAME_DIR", ""}},
+                                                       180);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(dir / "data" / "logs" / "launcher.log");
+  const std::vector<MenuLine> lines = MenuLines(log);
+  ASSERT_EQ(lines.size(), 3u) << log;
+  EXPECT_EQ(lines[0].what, "up");
+  EXPECT_EQ(lines[1].what, "down");
+  EXPECT_EQ(lines[2].what, "up");
+  // Twenty passes under the menu and not one turn; twenty after it, and the park ran on.
+  EXPECT_EQ(lines[1].turn, lines[0].turn) << log;
+  EXPECT_GT(lines[2].turn, lines[1].turn) << log;
+}
+
+}  // namespace
