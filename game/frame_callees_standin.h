@@ -50,7 +50,6 @@ void FLY_SetFlyZone();
 void FLY_Close();
 void TickFlashObjects();
 void TickRideHighlights();
-void CoasterUserInputTick();
 void PointedCell_Process();
 void PointedThing_Compute();
 void COnlineControl_Update();

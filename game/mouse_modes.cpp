@@ -2,6 +2,7 @@
 #include <new>
 
 #include "game/camera.h"
+#include "game/coasters/coaster_edit.h"
 #include "game/economy/object.h"
 #include "game/interface/Intrface.h"
 #include "game/mouse.h"

@@ -14,7 +14,6 @@ uint16_t gShiftKeyState = 0;
 ThingId gSelectedPerson = 0;
 int32_t gMouseContextChecks = 0;
 std::vector<PatrolCall> gPatrolCalls;
-int32_t gCoasterClicks[2] = {0, 0};
 
 void CAdvisor_QueueRequest(int32_t message) { gToolAdvice.push_back({false, message}); }
 void CAdvisor_CancelMessage(int32_t message) { gToolAdvice.push_back({true, message}); }
@@ -33,10 +32,3 @@ void CStaff_SetPatrolArea(ThingId person, uint16_t from, uint16_t to) { gPatrolC
 
 FlyZoneStandin gFlyZone;
 void FLY_SetFlyZoneFromFence() { ++gFlyZone.setFromFence; }
-
-void AbortMovePylon() {}
-void SetCoasterEdit(CObject*, bool) {}
-void CoasterAcceptLeftMouseClick(int down) { ++gCoasterClicks[down ? 1 : 0]; }
-
-int32_t gPylonsPlaced = 0;
-void PlacePylon(int, int, int, uint32_t) { ++gPylonsPlaced; }

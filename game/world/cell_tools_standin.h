@@ -1,7 +1,7 @@
 // What the cell-editing tools call in parts not built yet: the advisor's build advice, tool sounds,
 // the interface's cursor, selection and modifier keys, staff patrol areas, ride instances'
-// animation, flashing and station caps, the flying rides' zone and the
-// coaster editor, in the least form the tools need.
+// animation, flashing and station caps and the flying rides' zone, in the least form the tools
+// need.
 // Each records what it was told so tests can read it.
 #pragma once
 
@@ -61,13 +61,3 @@ struct FlyZoneStandin {
 };
 extern FlyZoneStandin gFlyZone;
 void FLY_SetFlyZoneFromFence();
-
-// Coaster editor.
-void AbortMovePylon();
-void SetCoasterEdit(CObject* object, bool on);
-extern int32_t gCoasterClicks[2];  // releases, presses
-void CoasterAcceptLeftMouseClick(int down);
-
-// Coaster editor's pylons.
-extern int32_t gPylonsPlaced;
-void PlacePylon(int x, int y, int zero, uint32_t mesh);
