@@ -43,7 +43,6 @@ void ADV_Kill(int all);
 void TickAdvisor(int which);
 void LoadAdvisor(char const* folder);
 void DestroyAdvisor(int which);
-void CoasterUserInputTick();
 void PointedCell_Process();
 void PointedThing_Compute();
 void COnlineControl_Update();

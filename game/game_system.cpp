@@ -9,6 +9,7 @@
 #include "game/engine_ticks.h"
 #include "game/exit_error.h"
 #include "game/coasters/coaster_instances.h"
+#include "game/coasters/coaster_edit.h"
 #include "game/frame_callees_standin.h"
 #include "game/rides/ride_preview.h"
 #include "game/interface/UIInterface.h"

@@ -190,14 +190,6 @@ int32_t ChatterToggle() {
   SND_SetChatterOnOff(gChatterToggle);
   return 1;
 }
-int32_t OutputCoasterValues() {
-  CoasterCall("OutputCoasterValues");
-  return 1;
-}
-int32_t ToggleDrawUpSpline() {
-  CoasterCall("ToggleDrawUpSpline");
-  return 1;
-}
 int32_t TestAdvisor() {
   if (ADV_Stat()) {
     ADV_Slap();

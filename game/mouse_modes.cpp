@@ -3,6 +3,7 @@
 
 #include "game/interface/UIInterface.h"
 #include "game/camera.h"
+#include "game/coasters/coaster_edit.h"
 #include "game/economy/object.h"
 #include "game/economy/staff_hq.h"
 #include "game/people/staff.h"

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "game/coasters/coaster_edit.h"
+#include "game/coasters/coaster_extrude.h"
 #include "game/coasters/coaster_pylon_models.h"
 #include "game/coasters/coaster_pylons.h"
 #include "game/coasters/coaster_standin.h"
@@ -291,7 +293,7 @@ void EndTrack(int quiet) {
   c->sTrack.uiTrackFlags |= TRACK_ENDED;
   PlaceEndPylons(c, 0);
   c->uiFlags |= COASTER_GENERATE | COASTER_SPEEDS;
-  if (!gActionRecorder.IsReplaying()) SetCoasterEditorButtonState(16);
+  if (!gActionRecorder.IsReplaying()) SetCoasterEditState(CBUTTON_LOFT);
   if (!quiet) CoasterPanelEndTrack();
   const uint32_t state = c->uiState & 0xF;
   if (state == STATE_EDITING) {
@@ -320,19 +322,11 @@ void PlaceEndPylons(tag_sCoasterInstance* c, int32_t) {
 
 void DestroyEndPylons(tag_sCoasterInstance* c) {
   sCoasterTrackParams& t = c->sTrack;
+  // The end pylon carries the closing brace (the station's model-less pylon has the same pylon
+  // flags); deleting a brace deletes its pylon once the pylon carries nothing.
   while (t.psLastBrace && t.psLastBrace->psPylon && (t.psLastBrace->psPylon->uiFlags & PYLON_NO_MODEL) &&
-         !t.psLastBrace->psPylon->psControl && !(t.psLastBrace->psPylon->uiFlags & PYLON_STATION)) {
-    tag_sTrackBrace* b = t.psLastBrace;
-    sPylonRecord* p = b->psPylon;
-    DeleteTrackBrace(c, b);
-    if (p->uiNumBraces == 0) {
-      if (p->psPrev) p->psPrev->psNext = p->psNext;
-      if (p->psNext) p->psNext->psPrev = p->psPrev;
-      if (t.psFirstPylon == p) t.psFirstPylon = p->psNext;
-      if (t.psLastPylon == p) t.psLastPylon = p->psPrev;
-      CoasterFree(p);
-    }
-  }
+         !t.psLastBrace->psPylon->psControl && (t.psLastBrace->uiFlags & BRACE_CLOSING))
+    DeleteTrackBrace(c, t.psLastBrace);
   t.uiTrackFlags &= ~TRACK_ENDED;
 }
 

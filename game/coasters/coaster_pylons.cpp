@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/camera.h"
+#include "game/coasters/coaster_collision.h"
+#include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_pylon_models.h"
 #include "game/coasters/coaster_standin.h"
@@ -151,7 +154,7 @@ int DetermineLinkLevel(float x, const sPylonRecord* pylon, uint32_t* stackIndex,
     return answer(0, gap + min, "Can't fit anywhere without moving track, setting valid at top, level %d with height %.3f");
   }
   const float top = CalculateBraceHeight(pylon->apsBraces[n - 1]);
-  if (!(gCoasterEditorFlags & 0x100) && pylon->apsBraces[0] && (pylon->apsBraces[0]->uiFlags & BRACE_LOOP) &&
+  if (!(gCoasterInputFlags & CINPUT_MOVING) && pylon->apsBraces[0] && (pylon->apsBraces[0]->uiFlags & BRACE_LOOP) &&
       top + gap + min < max)
     return answer(n, std::max(top + gap + min, x), "Loop is linking ontop of pylon at level %d with height %.3f");
   bool haveFallback = false;
@@ -399,7 +402,7 @@ tag_sTrackBrace* NewTrackBrace(sPylonRecord* pylon, float x, float z, float heig
     t.psBuildBrace = b;
     b->uiNumber = t.uiNextBraceNumber;
     b->fNumber = static_cast<float>(b->uiNumber);
-    if (broken) CorrectBraceNumbering(coaster);
+    if (broken) CorrectBraceNumbering(t.psFirstBrace);
   }
   if (special) {
     b->uiFlags |= loopPart == 0 ? 0xE0u : 0x60u;
@@ -571,7 +574,7 @@ void PlaceEntrancePylons(tag_sCoasterInstance* coaster, int restoring) {
   const s3DPoint origin{0, 0, 0};
   sPylonRecord* cursor = NewPylon(0, 0, PYLON_NO_MODEL | PYLON_SYSTEM | PYLON_CURSOR, 0, nullptr, &origin);
   NewTrackBrace(cursor, 0, 0, 0, NEWBRACE_PREVIEW, nullptr, 2, 0, 0);
-  SetPotentialPylonArea(coaster);
+  SetPotentialPylonArea();
   FlashEndPylons(coaster, 1);
   coaster->uiFlags |= COASTER_GENERATE | COASTER_SPEEDS;
 }
@@ -591,7 +594,7 @@ void LinkPreviewBrace(tag_sCoasterInstance* coaster) {
   tag_sTrackBrace* preview = coaster->psPreviewBrace;
   gLinkFoundPylon = nullptr;
   if (!preview || !t.psBuildBrace) return;
-  const uint32_t cellX = CellOf(gCoasterPointerX), cellY = CellOf(gCoasterPointerZ);
+  const uint32_t cellX = CellOf(gPointerWorldPosn.x), cellY = CellOf(gPointerWorldPosn.z);
   for (tag_sCoasterInstance* c = gCoasterInstances; c && !gLinkFoundPylon; c = c->psNext)
     for (sPylonRecord* p = c->sTrack.psFirstPylon; p; p = p->psNext)
       if (p->uiCellX == cellX && p->uiCellY == cellY && PylonHasModel(p) && !(p->uiFlags & PYLON_CURSOR)) {
@@ -604,7 +607,7 @@ void LinkPreviewBrace(tag_sCoasterInstance* coaster) {
     gLinkFoundPylon = nullptr;
     return;
   }
-  const int valid = IsValidPylonPosition(coaster, cellX, cellY);
+  const int valid = IsValidPylonPosition(cellX, cellY, nullptr, 0, 0, 0, 0);
   const bool broken = t.uiTrackFlags & TRACK_BROKEN;
   sPylonRecord* found = gLinkFoundPylon;
   if (found) {
@@ -621,7 +624,7 @@ void LinkPreviewBrace(tag_sCoasterInstance* coaster) {
     const bool special = IsSpecialControl(found->psControl);
     if (Carries(found, broken ? t.psBuildBrace : t.psLastBrace) || !found->psControl ||
         found->uiNumBraces >= found->psControl->uiMaxStackedPylons || found->uiNumBraces >= kMaxStackedBraces ||
-        special != (gCoasterLoopStage != 0)) {
+        special != (gCoasterWord1790 != 0)) {
       gLinkFoundPylon = nullptr;
       return;
     }
@@ -636,14 +639,14 @@ void LinkPreviewBrace(tag_sCoasterInstance* coaster) {
   }
   if (preview->psPrev) preview->psPrev->uiFlags |= BRACE_RECHECK;
   if (!gActionRecorder.IsReplaying())
-    LLCC_SystemAddToSessionCost(EncodeSessionCost(CalculateBraceCost(coaster, preview, 1)));
+    LLCC_SystemAddToSessionCost(EncodeSessionCost(CalculateBraceCost(coaster, 1, preview)));
 }
 
 void LinkPreviewBraceToPylon(tag_sCoasterInstance* coaster, tag_sTrackBrace* b, sPylonRecord* pylon, int existing) {
   sCoasterTrackParams& t = coaster->sTrack;
   const tag_sCoasterType* type = coaster->psType;
-  if (gCoasterLoopStage != 0) {
-    b->uiFlags |= BRACE_LOOP | (gCoasterLoopStage == 2 ? BRACE_LOOP_ENTRY : 0);
+  if (gCoasterWord1790 != 0) {
+    b->uiFlags |= BRACE_LOOP | (gCoasterWord1790 == 2 ? BRACE_LOOP_ENTRY : 0);
   }
   if (existing) {
     gLinkSavedPylon = *pylon;
@@ -653,7 +656,7 @@ void LinkPreviewBraceToPylon(tag_sCoasterInstance* coaster, tag_sTrackBrace* b, 
     }
     gLinkSavedFlag = 1;
   } else {
-    pylon->psControl = gCoasterLoopStage != 0 ? &type->sSpecialControl : &type->sNormalControl;
+    pylon->psControl = gCoasterWord1790 != 0 ? &type->sSpecialControl : &type->sNormalControl;
   }
   tag_sTrackBrace* closing = (t.uiTrackFlags & TRACK_BROKEN) ? coaster->psRejoinBrace : t.psFirstBrace;
   uint32_t index = 0;
@@ -668,7 +671,7 @@ void LinkPreviewBraceToPylon(tag_sCoasterInstance* coaster, tag_sTrackBrace* b, 
     b->sControl.sPos.y = h;
   } else {
     float want = 0;
-    GetNewBraceLoftInterval(pylon, pylon->psControl, b->psPrev, coaster->psLastNormalBrace, gCoasterLoopStage == 2, 1, &want);
+    GetNewBraceLoftInterval(pylon, pylon->psControl, b->psPrev, coaster->psLastNormalBrace, gCoasterWord1790 == 2, 1, &want);
     DetermineLinkLevel(want, pylon, &index, &height, 1);
     b->sControl.sPos.y = height;
     float out = height;
@@ -744,7 +747,7 @@ void UnLinkPreviewBrace(tag_sCoasterInstance* coaster) {
   }
   if (!preview) return;
   if (preview->uiFlags & BRACE_LINKED) {
-    RemoveBraceFromCollisionSystem(preview);
+    RemoveBraceFromCollisionSystem(preview, coaster);
     FlagCollisionUpdateTrackAroundBrace(preview->psPrev);
   }
   sPylonRecord* cursor = t.psCursorPylon;

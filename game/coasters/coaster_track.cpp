@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/coasters/coaster_collision.h"
+#include "game/coasters/coaster_extrude.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_pylons.h"
 #include "game/coasters/coaster_spline.h"
@@ -265,8 +267,8 @@ void GenerateTrack(tag_sCoasterInstance* coaster) {
   RecalcTrackBounds(coaster);
   DoCollisionChecking(coaster);
   FreeCoasterTrackMeshes(coaster);
-  GenerateExtrusions(coaster);
-  GetNewTrackMeshSet(1);
+  GenerateExtrusions();
+  ExtrudeCoasterTrack(coaster);
   coaster->uiFlags &= ~COASTER_UNGENERATED;
 }
 

@@ -1,3 +1,4 @@
+#include "game/coasters/coaster_edit.h"
 #include "game/panels/main_panel.h"
 
 #include <cmath>

@@ -10,7 +10,7 @@ namespace panels_standin {
 std::vector<Call> gCalls;
 bool gLocatorUp = false, gPostcardPending = false;
 bool gStaffStatusOpen = false, gVisitorStatusOpen = false, gCoasterEditPanelUp = false;
-bool gCoasterLoftMode = false, gLobbyHomeVisible = false;
+bool gLobbyHomeVisible = false;
 int32_t gLocatorState = 0;
 std::vector<ShownTag> gShownTags;
 CThing* gSelectedPeep = nullptr;
@@ -27,7 +27,7 @@ int CallsOf(const char* name) {
 void Reset() {
   gCalls.clear();
   gLocatorUp = gPostcardPending = gStaffStatusOpen = gVisitorStatusOpen = false;
-  gCoasterEditPanelUp = gCoasterLoftMode = gLobbyHomeVisible = false;
+  gCoasterEditPanelUp = gLobbyHomeVisible = false;
   gLocatorState = 0;
   gShownTags.clear();
   gSelectedPeep = nullptr;
@@ -147,7 +147,6 @@ void Online_PublishPark() { Note("Online_PublishPark"); }
 void Lobby_LoggedOutScreens() { Note("Lobby_LoggedOutScreens"); }
 void Lobby_ShowPublishGlobe() { Note("Lobby_ShowPublishGlobe"); }
 bool Lobby_HomeScreenVisible() { return panels_standin::gLobbyHomeVisible; }
-int32_t IsCoasterLoftMode() { return panels_standin::gCoasterLoftMode ? 1 : 0; }
 void ChatGoFirstPerson() { Note("ChatGoFirstPerson"); }
 void ChatBackToThirdPerson() { Note("ChatBackToThirdPerson"); }
 InterfaceWindow* gTagStaticWindows[10] = {};

@@ -24,10 +24,10 @@ extern std::vector<Call> gCalls;
 int CallsOf(const char* name);
 void Reset();
 // What the stand-ins answer: a locator up, a pending postcard, the staff or visitor status panel
-// open, the coaster editor's panel or loft mode, the lobby's home screen shown, the selected visitor
+// open, the coaster editor's panel, the lobby's home screen shown, the selected visitor
 // (the selected attraction is kept where the tools and the action recorder keep it, gSelectedObject).
 extern bool gLocatorUp, gPostcardPending, gStaffStatusOpen, gVisitorStatusOpen;
-extern bool gCoasterEditPanelUp, gCoasterLoftMode, gLobbyHomeVisible;
+extern bool gCoasterEditPanelUp, gLobbyHomeVisible;
 extern int32_t gLocatorState;
 // The tags handed to the tag panel, with their texts.
 struct ShownTag {
@@ -153,7 +153,6 @@ void Online_PublishPark();
 void Lobby_LoggedOutScreens();
 void Lobby_ShowPublishGlobe();
 bool Lobby_HomeScreenVisible();
-int32_t IsCoasterLoftMode();
 void ChatGoFirstPerson();
 void ChatBackToThirdPerson();
 extern InterfaceWindow* gTagStaticWindows[10];

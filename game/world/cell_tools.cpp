@@ -8,6 +8,7 @@
 #include <bit>
 #include <iterator>
 
+#include "game/coasters/coaster_edit.h"
 #include "game/economy/object.h"
 #include "game/mouse.h"
 #include "game/shell_balance.h"
@@ -346,7 +347,10 @@ int LLCC_SystemBacktrack(CObject* ride, bool fixBridges) {
   const int m = gEdit.mode;
   if (m == EDIT_RIDE || m == EDIT_KART_EDIT || m == EDIT_WATER_EDIT || m == EDIT_PYLON_MOVE || m == EDIT_MOVE_RIDE)
     return 0;
-  if (m == EDIT_PYLON) return 0;  // the coaster editor takes its last brace away
+  if (m == EDIT_PYLON) {
+    DeleteLastTrackBrace();
+    return 0;
+  }
   if (gLLCCClickStackCount <= 1) {
     FixAfterUndo(m, fixBridges);
     LLCC_SystemSetModeNR(m, true);
@@ -586,6 +590,7 @@ void LLCC_AbortPylonMove() {
 }
 
 void LLCC_ResetPylonMove() { gPylonMove.moving = false; }
+bool LLCC_PylonMoveInProgress() { return gPylonMove.moving; }
 
 void MapToolsReset() {
   gLLCC4858 = gTrackNbrOn485C = 0;

@@ -156,6 +156,7 @@ void LLCC_FixFirstBlock(bool atCorner);
 void LLCC_StartPylonMove(int x, int y, int keepCell);
 void LLCC_AbortPylonMove();
 void LLCC_ResetPylonMove();
+bool LLCC_PylonMoveInProgress();
 
 // Build advice cancelled whenever the mode changes.
 void LLCC_CancelBuildAdvice();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "game/interface/UIInterface.h"
+#include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
@@ -384,8 +385,8 @@ void PylonTool(int x, int y) {
   LLCC_SystemAddToClickStack(x, y);
   for (int32_t step : std::initializer_list<int32_t>{OP_CLEAR, CELL_PYLON, OP_PARENT, OP_PYLON}) Line(step, x, y, x, y);
   if (LineOk(OP_TILE, x, y, x, y)) {
-    const CTrackCell* twin = Map() ? Map()->GetTrackCell(x, y) : nullptr;
-    PlacePylon(x, y, 0, twin ? twin->mMeshInstance : 0);
+    CTrackCell* twin = Map() ? Map()->GetTrackCell(x, y) : nullptr;
+    PlacePylon(x, y, 0, twin ? &twin->mMeshInstance : nullptr);
     return;
   }
   EndTrack(0);
@@ -604,7 +605,17 @@ int LLCM_LeftMouseButtonDown(int x, int y, uint16_t modifiers, bool live) {
   if (gTool.illegal || LLCC_SystemGetMode() == 0) return 1;
   if (LLCC_SystemGetMode() == EDIT_PYLON_MOVE) {
     LLCM_SetCurrentObject(false);
-    CoasterAcceptLeftMouseClick(1);
+    if (!LLCC_PylonMoveInProgress()) {
+      CoasterAcceptLeftMouseClick(1);
+    } else {
+      // The picked pylon is put down here.
+      LLCC_SystemAddToClickStack(x, y);
+      for (int32_t step : std::initializer_list<int32_t>{OP_CLEAR, CELL_PYLON, OP_PARENT, OP_TILE}) Line(step, x, y, x, y);
+      const uint32_t mesh = DoMovePylon(x, y);
+      if (CTrackCell* twin = Map() ? Map()->GetTrackCell(x, y) : nullptr) twin->mMeshInstance = mesh;
+      LLCC_ResetPylonMove();
+      gModifyPylonIndex = -1;
+    }
   }
   return 1;
 }

@@ -9,7 +9,6 @@
 
 std::vector<AdviceCall> gToolAdvice;
 std::vector<ToolSound> gToolSounds;
-int32_t gCoasterClicks[2] = {0, 0};
 
 void CAdvisor_QueueRequest(int32_t message) { gToolAdvice.push_back({false, message}); }
 void CAdvisor_CancelMessage(int32_t message) { gToolAdvice.push_back({true, message}); }
@@ -17,10 +16,3 @@ std::vector<CAdvisorRequest> gAdvisorRequests;
 void CAdvisor_QueueRequest(const CAdvisorRequest& request) { gAdvisorRequests.push_back(request); }
 void TOOL_SoundEvent(int32_t event, int32_t x, int32_t z) { gToolSounds.push_back({event, x, z}); }
 
-
-void AbortMovePylon() {}
-void SetCoasterEdit(CObject*, bool) {}
-void CoasterAcceptLeftMouseClick(int down) { ++gCoasterClicks[down ? 1 : 0]; }
-
-int32_t gPylonsPlaced = 0;
-void PlacePylon(int, int, int, uint32_t) { ++gPylonsPlaced; }

@@ -1,6 +1,5 @@
-// What the cell-editing tools call in parts not built yet: the advisor's build advice, tool sounds,
-// ride instances' animation, flashing and station caps and the
-// coaster editor, in the least form the tools need.
+// What the cell-editing tools call in parts not built yet: the advisor's build advice and tool
+// sounds, in the least form the tools need.
 // Each records what it was told so tests can read it.
 #pragma once
 
@@ -36,13 +35,3 @@ struct ToolSound {
 extern std::vector<ToolSound> gToolSounds;
 void TOOL_SoundEvent(int32_t event, int32_t x, int32_t z);
 
-
-// Coaster editor.
-void AbortMovePylon();
-void SetCoasterEdit(CObject* object, bool on);
-extern int32_t gCoasterClicks[2];  // releases, presses
-void CoasterAcceptLeftMouseClick(int down);
-
-// Coaster editor's pylons.
-extern int32_t gPylonsPlaced;
-void PlacePylon(int x, int y, int zero, uint32_t mesh);

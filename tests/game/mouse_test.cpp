@@ -11,6 +11,8 @@
 #include "game/people/staff.h"
 #include "game/people/staff_pool.h"
 #include "game/panels/pause_window.h"
+#include "game/coasters/coaster_edit.h"
+#include "game/coasters/coaster_pylons.h"
 #include "game/sprite_script.h"
 #include "tests/game/world/tools_fixture.h"
 
@@ -215,11 +217,19 @@ TEST_F(MouseModes, PathDrawingWithNoPointedCellActsOffTheMap) {
 }
 
 TEST_F(MouseModes, TheCoasterModeHandsItsClicksToTheEditor) {
-  gCoasterClicks[0] = gCoasterClicks[1] = 0;
+  // The editor takes the brace under the pointer (none here) as its drag brace: the loft tool on
+  // the press, the swap tool on the release.
+  tag_sTrackBrace held{};
   Tool(new CMMCoaster());
+  gCoasterWord16E0 = CTOOL_LOFT;
+  gCoasterDragBrace = &held;
   Click(5, 5);
-  EXPECT_EQ(gCoasterClicks[1], 1);
-  EXPECT_EQ(gCoasterClicks[0], 1);
+  EXPECT_EQ(gCoasterDragBrace, nullptr);
+  gCoasterWord16E0 = CTOOL_SWAP_UP;
+  gCoasterDragBrace = &held;
+  Click(5, 5);
+  EXPECT_EQ(gCoasterDragBrace, nullptr);
+  gCoasterWord16E0 = 0;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // track, the usable query, texture scrolling and the preview linked only between the frame passes.
 #include <cmath>
 
+#include "game/camera.h"
+#include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_pylons.h"
 #include "game/coasters/coaster_standin.h"
 #include "game/economy/object.h"
@@ -64,7 +66,10 @@ TEST_F(CoasterInstances, ANewCoasterIsEditedAtSpeedSixtyWithItsTrains) {
   ASSERT_NE(c->sTrack.psCursorPylon, nullptr);
   EXPECT_EQ(c->sTrack.psCursorPylon->uiFlags, 7u);
   EXPECT_EQ(c->uiFlags & (COASTER_GENERATE | COASTER_SPEEDS), COASTER_GENERATE | COASTER_SPEEDS);
-  EXPECT_EQ(coaster_standin::gCalls.placementAreas, 1);
+  // The station's last brace is where building goes on: the area lies around it (empty without a map).
+  uint32_t lowX = 0, highX = 0;
+  GetPotentialPylonPositionArea(&lowX, nullptr, &highX, nullptr);
+  EXPECT_GT(lowX, highX);
   EXPECT_EQ(ui_GetNumCoasterTracks(), 1u);
   DestroyCoasterInstanceFromEntranceID(600);
   EXPECT_EQ(gCoasterInstances, nullptr);
@@ -157,7 +162,7 @@ TEST_F(CoasterInstances, RunStatesModesAndEndingATrack) {
   EXPECT_EQ(c->sTrack.sStationQueue.uiCount, 0u);
   EXPECT_EQ(coaster_standin::gCalls.trainsUnloaded, 4);
   EXPECT_EQ(coaster_standin::gCalls.panelEnds, 1);
-  EXPECT_EQ(coaster_standin::gCalls.lastButtonState, 16);
+  EXPECT_EQ(gCoasterEditDown, CBUTTON_LOFT);
   EXPECT_EQ(c->sTrack.uiTrackFlags & TRACK_ENDED, TRACK_ENDED);
   EXPECT_EQ(c->sTrack.psLastBrace->psPylon->uiFlags, 19u);  // the end pylon
   EXPECT_EQ(c->sTrack.psLastBrace->uiFlags & (BRACE_NO_BACKWARD | BRACE_CLOSING), BRACE_NO_BACKWARD | BRACE_CLOSING);
@@ -250,13 +255,13 @@ TEST_F(CoasterInstances, ThePreviewIsInTheTrackOnlyBetweenThePasses) {
   tag_sTrackBrace* first = NewTrackBrace(p, 25, 25, 3, 0x3C, nullptr, 2, 0, 0);
   ASSERT_NE(first, nullptr);
   c->uiFlags |= COASTER_PREVIEW;
-  coaster_standin::gCoasterPointerX = 85, coaster_standin::gCoasterPointerZ = 25;
+  gPointerWorldPosn.x = 85, gPointerWorldPosn.z = 25;
   CoasterTickPreRender();
   EXPECT_TRUE(c->psPreviewBrace->uiFlags & BRACE_LINKED);
   EXPECT_EQ(c->sTrack.psLastBrace, c->psPreviewBrace);
   EXPECT_EQ(c->uiFlags & COASTER_GENERATED, COASTER_GENERATED);
   EXPECT_GE(c->sTrack.uiNumSamples, 2u);
-  EXPECT_EQ(coaster_standin::gCalls.extrusions, 1);
+  EXPECT_NE(c->psTrackMeshes, nullptr);  // extruded, up to the preview brace
   CoasterTickPostRender();
   EXPECT_FALSE(c->psPreviewBrace->uiFlags & BRACE_LINKED);
   EXPECT_EQ(c->sTrack.psLastBrace, first);

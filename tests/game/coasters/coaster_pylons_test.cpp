@@ -2,6 +2,7 @@
 // loop's second pylon, the preview brace's refusals and the cost it reports.
 #include <cmath>
 
+#include "game/camera.h"
 #include "game/coasters/coaster_pylons.h"
 #include "game/coasters/coaster_standin.h"
 #include "game/world/cell_tools.h"
@@ -146,7 +147,7 @@ class PreviewBrace : public PylonStacks {
     LLCC_SystemSetSessionCost(0);
   }
   void TearDown() override { gCoasterInstances = nullptr; }
-  void PointAt(float x, float z) { gCoasterPointerX = x, gCoasterPointerZ = z; }
+  void PointAt(float x, float z) { gPointerWorldPosn.x = x, gPointerWorldPosn.z = z; }
 
   LooseBrace build_, other_, preview_;
   sPylonRecord station_{}, modelled_{}, cursor_{};
@@ -166,7 +167,7 @@ TEST_F(PreviewBrace, AFullStackOrAFarCellLinksNothing) {
 }
 
 TEST_F(PreviewBrace, AnEmptyCellLinksTheCursorPylonUntilTheFrameEnds) {
-  gPreviewBraceCost = -40.0f;
+  type_.sNormalControl.fCostPerUnit = -40.0f;  // a refund
   PointAt(125, 85);  // cell (12, 8)
   LinkPreviewBrace(&coaster_);
   ASSERT_TRUE(preview_.brace.uiFlags & BRACE_LINKED);
@@ -187,7 +188,6 @@ TEST_F(PreviewBrace, AnEmptyCellLinksTheCursorPylonUntilTheFrameEnds) {
   EXPECT_EQ(coaster_.sTrack.psLastPylon, &modelled_);
   EXPECT_EQ(cursor_.uiNumBraces, 0u);
   EXPECT_EQ(coaster_.sTrack.uiNextBraceNumber, 1u);
-  gPreviewBraceCost = 0;
 }
 
 }  // namespace

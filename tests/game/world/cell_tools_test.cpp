@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "game/coasters/coaster_edit.h"
+#include "game/coasters/coaster_pylons.h"
 #include "tests/game/world/tools_fixture.h"
 
 namespace kvl::test {
@@ -282,12 +284,22 @@ TEST_F(PathTool, TrackLinesStepTwoCellsAndAReleaseOnTheAnchorFinishes) {
 }
 
 TEST_F(PathTool, APylonClickPlacesAPylon) {
-  gPylonsPlaced = 0;
+  // A coaster with nothing built yet is being edited: the click stands its first pylon there.
+  tag_sCoasterType type{};
+  SetCoasterTypeDefaults(&type);
+  tag_sCoasterInstance coaster{};
+  coaster.psType = &type;
   LLCC_SystemSetMode(EDIT_PYLON, false);
+  gCoasterEditInstance = &coaster;
   LLCM_LeftMouseButtonUp(30, 30, 0, false);
   EXPECT_EQ(Mode(30, 30), CELL_PYLON);
-  EXPECT_EQ(gPylonsPlaced, 1);
+  ASSERT_NE(coaster.sTrack.psFirstPylon, nullptr);
+  EXPECT_EQ(coaster.sTrack.psFirstPylon->uiCellX, 30u);
+  EXPECT_EQ(coaster.sTrack.psFirstPylon->uiCellY, 30u);
   EXPECT_EQ(AdviceCount(205), 1);
+  LLCC_SystemSetMode(0, false);
+  DestroyCoasterPylons(&coaster);
+  gCoasterEditInstance = nullptr;
 }
 
 // ---- Recording and replay ----
