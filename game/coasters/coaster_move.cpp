@@ -18,6 +18,8 @@
 #include "game/rides/ride_placement.h"
 #include "game/save/action_recorder.h"
 #include "game/world/cell_tools.h"
+#include "game/coasters/skirt_deform.h"
+#include "game/rides/ride_preview.h"
 #include "game/world/height_field.h"
 #include "game/world/map.h"
 #include "host/float_to_int.h"
@@ -402,7 +404,9 @@ void DeleteTrackBrace(tag_sCoasterInstance* c, tag_sTrackBrace* b) {
   const sPylonControl* ctl = p ? p->psControl : nullptr;
   RemoveTrackBraceFromPylon(c, b);
   if (c->psFlashingBrace == b) {
-    if (IsObjectFlashing(b->uiMeshInstance)) StopFlashingObject(b->uiMeshInstance);
+    const uint32_t n = b->uiMeshInstance;
+    tag_sRideAnimSet* set = n && n < static_cast<uint32_t>(kRideSetSlots) ? gRideAnimSets[n] : nullptr;
+    if (set && (set->flags & RSET_FLASHING)) StopFlashingObject(set);
     c->psFlashingBrace = nullptr;
   }
   if (c->psLastNormalBrace == b) {

@@ -1,4 +1,3 @@
-#include "game/coasters/coaster_edit.h"
 #include "game/panels/main_panel.h"
 
 #include <cmath>
@@ -38,6 +37,9 @@ int32_t gCashWindowWord = 0, gCashSessionCost = -999, gCashColourIndex = 0, gCas
 int32_t gGoldenLastKeys = -1, gGoldenLastSpending = -1;
 CashPace gCashWindowPace;
 const UIColour gCashFontColours[6] = {{255, 0, 0}, {250, 90, 0}, {255, 175, 0}, {255, 200, 0}, {255, 255, 150}, {255, 255, 255}};
+
+// The coaster editor (game/coasters/coaster_edit.h, whose engine headers clash with the interface's).
+int IsCoasterLoftMode();
 
 namespace {
 
