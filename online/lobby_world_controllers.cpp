@@ -39,6 +39,8 @@ constexpr int kCommand = 256, kRepeatFirst = 65545, kRepeat = 65544, kOnFrame = 
 constexpr int kDestroyed = 20;
 constexpr int kChatAnswer = 100, kChatRoomInfo = 7, kChatNoSuchRoom = 44;
 constexpr int kSatelliteCount = 5;
+// The rooms asked about by the last round of queries.
+int gSatelliteRoomsAsked = 0;
 
 const LobbyControllerRow kWorldRows[] = {
     {1, 1, kWorldLobbyRootId, {9, 620, 510, 1531}, -1, 0, true, {33, 1057, 480, 1505}},
@@ -238,6 +240,7 @@ void ProcessGetChatSatellitePlayers() {
                     "")) {
       gChatSatelliteAnswers = 0;
       gChatSatelliteFinished = 0;
+      gSatelliteRoomsAsked = m;
       for (int i = 0; i < m; ++i) {
         const std::string room = std::to_string(gChatSatelliteParkIDs[i]);
         ChatRoomInfo(gChatSatelliteChat, room.c_str(), nullptr);
@@ -277,10 +280,7 @@ void ChatServerCallbackFn(int kind, void*, const ArgumentVector* arguments) {
         if (gChatSatelliteParkIDs[i] == room) gChatSatelliteValues[i] = players;
   }
   // Every answer counts, whatever it says.
-  const int asked = static_cast<int>(gLobbyOnlineListsStandin.satelliteParkIds.size() < kSatelliteCount
-                                         ? gLobbyOnlineListsStandin.satelliteParkIds.size()
-                                         : kSatelliteCount);
-  if (++gChatSatelliteAnswers >= asked) gChatSatelliteFinished = 1;
+  if (++gChatSatelliteAnswers >= gSatelliteRoomsAsked) gChatSatelliteFinished = 1;
 }
 
 // ---- The city controller ----
