@@ -11,7 +11,7 @@
 #include "launcher/log.h"
 #include "online/lobby.h"
 #include "online/lobby_flying.h"
-#include "online/lobby_neighbours_standin.h"
+#include "online/lobby_islands.h"
 
 const char gLobbyFolder[] = "data:lobby:";
 const char gLobbyDescriptorFile[] = "lobby.txt";
@@ -219,8 +219,9 @@ namespace {
 // Makes the islands and flying mesh groups of one theme descriptor on an islands screen.
 class IslandMaker : public ThemeDescriptorSink {
  public:
-  IslandMaker(CLBScreenComponentIslands& screen, const char* name, const CFSOnlinePark* park, int index)
-      : screen_(screen), name_(name), park_(park), index_(index) {}
+  IslandMaker(CLBScreenComponentIslands& screen, const char* name, const CFSOnlinePark* park, int index,
+              const char16_t* signA, const char16_t* signB)
+      : screen_(screen), name_(name), park_(park), index_(index), signA_(signA), signB_(signB) {}
 
   void Island(int index, const std::string& file, const std::string& islandMesh, const std::string& gateMesh,
               const std::u16string& displayName, float heading, float height) override {
@@ -243,18 +244,11 @@ class IslandMaker : public ThemeDescriptorSink {
       x = globals->mIslandX[index];
       z = globals->mIslandZ[index];
     }
-    auto* island = new CLBIsland;
-    island->mIndex = index;
-    island->mName = name_;
-    island->mFile = LobbyGamePath(file);
-    island->mIslandMesh = islandMesh;
-    island->mGateMesh = gateMesh;
-    island->mDisplayName = displayName;
-    island->mHeading = heading;
-    island->mPosition = {x, height, z};
-    island->mPark = park_;
-    island->mShown = 1;
-    screen_.Register(island);
+    // The island registers itself with the screen.
+    auto* island = new CLBIsland(&screen_, index, name_, LobbyGamePath(file).c_str(), islandMesh.c_str(),
+                                 gateMesh.c_str(), heading, s3DPoint{x, height, z}, displayName.c_str(), park_, signA_,
+                                 signB_);
+    island->Show();
   }
   void FlyingMesh(const std::string& file, const std::string& mesh, int count, float sizeX, float sizeY, float sizeZ,
                   float speed) override {
@@ -284,12 +278,14 @@ class IslandMaker : public ThemeDescriptorSink {
   const char* name_;
   const CFSOnlinePark* park_;
   int index_;
+  const char16_t* signA_;
+  const char16_t* signB_;
 };
 
 }  // namespace
 
 void CLBScreenComponentIslands::ParseThemeDescriptor(const char* name, const CFSOnlinePark* park, int index,
-                                                     const char16_t*, const char16_t*) {
+                                                     const char16_t* signA, const char16_t* signB) {
   if (!name) return;
   const std::string path = std::string(gLobbyFolder) + name + ".txt";
   std::string text;
@@ -297,6 +293,6 @@ void CLBScreenComponentIslands::ParseThemeDescriptor(const char* name, const CFS
     KellsUtilities::UDebug("lobby: no theme descriptor \"%s\"; no islands for it", path.c_str());
     return;
   }
-  IslandMaker maker(*this, name, park, index);
+  IslandMaker maker(*this, name, park, index, signA, signB);
   ParseThemeDescriptorText(text.data(), text.size(), maker);
 }

@@ -139,6 +139,8 @@ int CLBMeshInstance::GetAnimTimeRemaining() {
 }
 
 void CLBMeshInstance::SetRideSigns(const char16_t* signA, const char16_t* signB) {
+  mSignA = signA ? signA : u"";
+  mSignB = signB ? signB : u"";
   RegenerateRideSign(mAnimSet, Text(mFileName), Text(mMeshName), signA, signB);
 }
 

@@ -3,6 +3,8 @@
 // lobby's sea, the height field of the level "lobby".
 #pragma once
 
+#include <string>
+
 #include <cstdint>
 
 #include "engine/maths.h"
@@ -49,6 +51,8 @@ class CLBMeshInstance {
   int32_t mShown = 0;
   XnDynamicStringTemplate<char> mFileName;
   XnDynamicStringTemplate<char> mMeshName;
+  // The lines last drawn on the model's signs.
+  std::u16string mSignA, mSignB;
 
  private:
   tag_sRideAnimSet* Set() const;

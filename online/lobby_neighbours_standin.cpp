@@ -3,7 +3,12 @@
 #include <cstring>
 
 #include "game/game_object.h"
+#include "game/interface/InterfaceMessageQueue.h"
+#include "game/interface/InterfaceWindow.h"
+#include "game/save/user_info.h"
+#include "online/lobby_controllers.h"
 #include "online/lobby_flying.h"
+#include "online/lobby_theme_islands.h"
 
 int32_t gLobbyOutboxMailStandin = 0;
 
@@ -31,55 +36,118 @@ void Call(const char* name, long a) { Calls().push_back(std::string(name) + " " 
 
 using lobby_standin::Call;
 
-void CreateLoginPanel() { Call("CreateLoginPanel"); }
 void UI_CreateVersionNumber(bool show) { Call("UI_CreateVersionNumber", show ? 1 : 0); }
 void CreateOnlineOutboxPanel() { Call("CreateOnlineOutboxPanel"); }
 void UpdateOutboxMailIcon() { Call("UpdateOutboxMailIcon"); }
 int32_t OutboxMailCount() { return gLobbyOutboxMailStandin; }
 
-// ---- The islands screens ----
+// ---- The login panel ----
 
-CLBScreenComponentIslands::~CLBScreenComponentIslands() { DeleteIslands(); }
+namespace {
 
-void CLBScreenComponentIslands::DeleteIslands() {
-  for (CLBIsland* island : mIslands) delete island;
-  mIslands.clear();
+constexpr int kEnterAtOnce = 0x7E01;
+
+CLBScreenComponentThemeIslands* ThemeScreen() { return gLobbyScreens ? gLobbyScreens->mThemeIslands : nullptr; }
+
+void CloseLoginPanel(InterfaceWindow* panel) {
+  if (gLobby && gLobby->mWindow) gLobby->mWindow->CaptureKb(0);
+  UI_SendMessage(panel, 4, 0, 0);
 }
 
-void CLBScreenComponentIslands::Close() { DeleteIslands(); }
+int32_t LoginPanelMsg(InterfaceWindow* window, int32_t message, int32_t a, int32_t b) {
+  if (message == kEnterAtOnce) {
+    Call("LoginPanel::EnterAtOnce");
+    if (gLobby && gLobby->mState == kLobbyRunning) gLobby->mState = kLobbyPlay;
+    CloseLoginPanel(window);
+    return 0;
+  }
+  if (message == kLobbyKeyReleased && a == kLobbyKeyReturn) {
+    CFSUserInfo* users = UserInfo();
+    for (int slot = 0; slot < kGameUserCount; ++slot) {
+      if (!users->GetGameLoginSlotUserName(static_cast<EFSUserInfoGameUser>(slot))) continue;
+      users->GameLogin(static_cast<EFSUserInfoGameUser>(slot));
+      Call("LoginPanel::GameLogin", slot);
+      if (CLBScreenComponentThemeIslands* theme = ThemeScreen()) {
+        theme->ResetCurrentIsland(1);
+        theme->UpdateSigns();
+      }
+      UpdateIslandLobbyUI();
+      break;
+    }
+    CloseLoginPanel(window);
+    return 0;
+  }
+  return window ? window->CallDefaultWindowHandler(message, a, b) : 0;
+}
 
-void CLBScreenComponentIslands::Show() {
+}  // namespace
+
+void CreateLoginPanel() {
+  Call("CreateLoginPanel");
+  if (CLBScreenComponentThemeIslands* theme = ThemeScreen()) theme->ResetIslandLoopingSounds();
+  if (!gLobby || !gLobby->mWindow) return;
+  InterfaceWindow* panel = gLobby->mWindow->CreateObject(1, 1, kLoginPanelStandinId, 512, 384, 1536, 1152);
+  if (!panel) return;
+  panel->SetCallbackFunction(LoginPanelMsg);
+  if (UserInfo()->GetNumValidGameLoginSlots() == 0) {
+    UI_PostMessage(panel, kEnterAtOnce, 0, 0);
+    return;
+  }
+  panel->CaptureKb(0);
+}
+
+// ---- The online lists, panels and chat ----
+
+LobbyOnlineListsStandin gLobbyOnlineListsStandin;
+ChatFake gChatFake;
+
+std::u16string OnlineParkName(const CFSOnlinePark* park) { return park ? park->mName : std::u16string(); }
+void CreateOnlineParkFindPanel(void (*)()) { Call("CreateOnlineParkFindPanel"); }
+void CreateOnlineParkListPanel(void (*)()) { Call("CreateOnlineParkListPanel"); }
+void OnlineEnterChatSatellite(int index) { Call("EnterChatSatellite", index); }
+
+void* ChatCreate() { return &gChatFake; }
+
+bool ChatConnect(void* chat, const char* host, int port, ChatCallbackFn callback, const char*) {
+  if (!chat) return false;
+  ++gChatFake.connections;
+  gChatFake.host = host ? host : "";
+  gChatFake.port = port;
+  gChatFake.callback = gChatFake.connects ? callback : nullptr;
+  return gChatFake.connects;
+}
+
+void ChatRelease(void* chat) {
+  if (!chat || !gChatFake.callback) return;
+  ++gChatFake.releases;
+  gChatFake.callback = nullptr;
+}
+
+void ChatRoomInfo(void* chat, const char* room, void*) {
+  if (chat && gChatFake.callback) gChatFake.roomQueries.emplace_back(room ? room : "");
+}
+
+// ---- The online islands and the globes ----
+
+void CLBScreenComponentOnlineIslands::Show() {
   if (mVisible) return;
-  mVisible = 1;
-  Call((std::string(mStandinName) + "::Show").c_str());
+  CLBScreenComponentIslands::Show();
+  Call("OnlineIslands::Show");
 }
 
-void CLBScreenComponentIslands::Hide() {
+void CLBScreenComponentOnlineIslands::Hide() {
   if (!mVisible) return;
-  mVisible = 0;
-  Call((std::string(mStandinName) + "::Hide").c_str());
+  CLBScreenComponentIslands::Hide();
+  Call("OnlineIslands::Hide");
+  DeleteIslandListEntries();
   if (gLobbyFlyingMeshes) gLobbyFlyingMeshes->DeleteFlyingMeshGroupListEntries();
-  DeleteIslands();
 }
 
-void CLBScreenComponentThemeIslands::Tick() {
-  // The player's choice stands for the whole screen: the current island is entered at once.
-  EnterCurrentIsland();
-}
-
-void CLBScreenComponentThemeIslands::WindowMessagesFn(int message, int a, int) {
-  if (message == kLobbyKeyReleased) Call("ThemeIslands::KeyReleased", a);
-}
-
-int CLBScreenComponentThemeIslands::ProcessCancel() {
-  Call("ThemeIslands::ProcessCancel");
-  return 0;
-}
-
-void CLBScreenComponentThemeIslands::EnterCurrentIsland() {
-  Call("ThemeIslands::EnterCurrentIsland");
-  if (gLobby && gLobby->mState == kLobbyRunning) gLobby->mState = kLobbyPlay;
-}
+void CLBScreenComponentOnlineIslands::SelectCurrentIsland() { Call("OnlineIslands::SelectCurrentIsland"); }
+void CLBScreenComponentOnlineIslands::GotoNextIsland() { Call("OnlineIslands::GotoNextIsland"); }
+void CLBScreenComponentOnlineIslands::GotoPreviousIsland() { Call("OnlineIslands::GotoPreviousIsland"); }
+void CLBScreenComponentOnlineIslands::ShowPanels() { Call("OnlineIslands::ShowPanels"); }
+void CLBScreenComponentOnlineIslands::HidePanels() { Call("OnlineIslands::HidePanels"); }
 
 void CLBScreenComponentOnlineGlobe::Show() {
   if (mVisible) return;
@@ -92,3 +160,15 @@ void CLBScreenComponentOnlineGlobe::Hide() {
   mVisible = 0;
   Call((std::string(mStandinName) + "::Hide").c_str());
 }
+
+#define LOBBY_GLOBE_CALL(op) \
+  void CLBScreenComponentOnlineGlobe::op() { Call((std::string(mStandinName) + "::" #op).c_str()); }
+LOBBY_GLOBE_CALL(GlobeLeft)
+LOBBY_GLOBE_CALL(GlobeRight)
+LOBBY_GLOBE_CALL(GlobeUp)
+LOBBY_GLOBE_CALL(GlobeDown)
+LOBBY_GLOBE_CALL(GlobeZoomIn)
+LOBBY_GLOBE_CALL(GlobeZoomOut)
+LOBBY_GLOBE_CALL(ShowPanels)
+LOBBY_GLOBE_CALL(HidePanels)
+#undef LOBBY_GLOBE_CALL

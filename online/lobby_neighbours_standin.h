@@ -1,14 +1,15 @@
-// Until the panels and the lobby's screens land: the panels the lobby opens (the lobby menu, the
-// local player login panel, the version number, the outbox panel and its mail icon refresh) and
-// the four screens of the lobby (theme islands, download and publish globes, online islands) with
-// the islands a theme descriptor makes. Each records what it is asked, by name.
+// Until the panels, the online screens and the online service client land: the panels the lobby
+// opens (the local player login panel, the version number, the outbox panel and its mail icon
+// refresh, the park search and list panels), the download and publish globes and the online
+// islands, the online lists the controllers read, and the chat connection the satellites ask.
+// Each records what it is asked, by name.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "engine/maths.h"
+#include "online/lobby_islands.h"
 #include "online/lobby_screens.h"
 
 namespace lobby_standin {
@@ -17,7 +18,7 @@ std::vector<std::string>& Calls();
 int CallsOf(const char* name);
 }  // namespace lobby_standin
 
-// The lobby menu (1) or the in-game menu (0).
+// The local player login panel (below).
 void CreateLoginPanel();
 void UI_CreateVersionNumber(bool show);
 void CreateOnlineOutboxPanel();
@@ -27,63 +28,60 @@ void UpdateOutboxMailIcon();
 extern int32_t gLobbyOutboxMailStandin;
 int32_t OutboxMailCount();
 
-class CFSOnlinePark;
-
-// An island as a theme descriptor describes it.
-class CLBIsland {
+// A published park as the online lists will hold it: only its name, until the lists land.
+class CFSOnlinePark {
  public:
-  int32_t mIndex = 0;
-  std::string mName, mFile, mIslandMesh, mGateMesh;
-  std::u16string mDisplayName;
-  float mHeading = 0;
-  s3DPoint mPosition{};
-  const CFSOnlinePark* mPark = nullptr;
-  int32_t mLightning = 0;
-  int32_t mRainy = 0;
-  int32_t mSkyColour[3] = {};
-  int32_t mShown = 0;
+  std::u16string mName;
 };
+std::u16string OnlineParkName(const CFSOnlinePark* park);
 
-class CLBScreenComponentIslands : public CLBScreenComponent {
- public:
-  explicit CLBScreenComponentIslands(const char* name) : mStandinName(name) {}
-  ~CLBScreenComponentIslands() override;
-  void Init() override {}
-  void Render() override {}
-  void Close() override;
-  void Show() override;
-  void Hide() override;
-  virtual void EnterCurrentIsland() {}
+// ---- The login panel ----
+// Until it lands: with a local player saved, the panel takes the keyboard and a released Return
+// logs the first one in (then resets the theme islands, their signs and the island controller as
+// the real panel does after a login); with none saved nobody could log in, so the panel asks the
+// lobby to go on to the current theme at its first frame, as the game did before it had a lobby.
+inline constexpr int32_t kLoginPanelStandinId = 783500;
 
-  // Reads the theme descriptor of that name from the lobby folder and makes its islands and flying
-  // mesh groups; index 0 or more replaces the file's island index.
-  void ParseThemeDescriptor(const char* name, const CFSOnlinePark* park, int index, const char16_t* signA,
-                            const char16_t* signB);
-  void Register(CLBIsland* island) { mIslands.push_back(island); }
-  void DeleteIslands();
-  CLBIsland* LastIsland() const { return mIslands.empty() ? nullptr : mIslands.back(); }
-
-  std::vector<CLBIsland*> mIslands;  // owned, in order of making
-  const char* mStandinName;
+// ---- The online lists, panels and the online system's chat satellites ----
+struct LobbyOnlineListsStandin {
+  bool cities = false, themes = false, servers = false, satelliteParksHeld = false;
+  std::vector<int32_t> satelliteParkIds;  // the current city's parks for the satellites
 };
+extern LobbyOnlineListsStandin gLobbyOnlineListsStandin;
+void CreateOnlineParkFindPanel(void (*cancel)());
+void CreateOnlineParkListPanel(void (*cancel)());
+void OnlineEnterChatSatellite(int index);
 
-// The theme islands: until they land, entering the current island is the first lobby frame's
-// choice, so the game goes on to the current theme's park as it did without a lobby.
-class CLBScreenComponentThemeIslands : public CLBScreenComponentIslands {
- public:
-  CLBScreenComponentThemeIslands() : CLBScreenComponentIslands("ThemeIslands") {}
-  void Tick() override;
-  void WindowMessagesFn(int message, int a, int b) override;
-  int ProcessCancel() override;
-  void EnterCurrentIsland() override;
+// ---- The chat connection of the online service client, as a fake ----
+struct ArgumentVector;
+using ChatCallbackFn = void (*)(int kind, void* context, const ArgumentVector* arguments);
+struct ChatFake {
+  bool connects = true;  // what the next ChatConnect answers
+  int connections = 0, releases = 0;
+  std::string host;
+  int port = 0;
+  ChatCallbackFn callback = nullptr;
+  std::vector<std::string> roomQueries;
 };
+extern ChatFake gChatFake;
+void* ChatCreate();
+bool ChatConnect(void* chat, const char* host, int port, ChatCallbackFn callback, const char* unused);
+void ChatRelease(void* chat);
+void ChatRoomInfo(void* chat, const char* room, void* context);
 
+// ---- The online islands and the globes ----
 class CLBScreenComponentOnlineIslands : public CLBScreenComponentIslands {
  public:
-  CLBScreenComponentOnlineIslands() : CLBScreenComponentIslands("OnlineIslands") {}
-  void Tick() override {}
+  void Tick() override { TickIslands(); }
   void WindowMessagesFn(int, int, int) override {}
   int ProcessCancel() override { return 0; }
+  void Show() override;
+  void Hide() override;
+  void SelectCurrentIsland();
+  void GotoNextIsland();
+  void GotoPreviousIsland();
+  void ShowPanels();
+  void HidePanels();
 };
 
 class CLBScreenComponentOnlineGlobe : public CLBScreenComponent {
@@ -97,6 +95,14 @@ class CLBScreenComponentOnlineGlobe : public CLBScreenComponent {
   int ProcessCancel() override { return 0; }
   void Show() override;
   void Hide() override;
+  void GlobeLeft();
+  void GlobeRight();
+  void GlobeUp();
+  void GlobeDown();
+  void GlobeZoomIn();
+  void GlobeZoomOut();
+  void ShowPanels();
+  void HidePanels();
   const char* mStandinName;
 };
 class CLBScreenComponentDownloadGlobe : public CLBScreenComponentOnlineGlobe {

@@ -3,6 +3,7 @@
 #include "online/lobby_advisor.h"
 #include "game/panels/main_menus.h"
 #include "online/lobby_neighbours_standin.h"
+#include "online/lobby_theme_islands.h"
 
 CLBScreenComponent::CLBScreenComponent() {
   if (gLobbyScreens) gLobbyScreens->Register(this);

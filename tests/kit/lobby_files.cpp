@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "tests/kit/sound_banks.h"
+#include "tests/kit/sound_maps.h"
+
 namespace kvl::kit {
 
 namespace {
@@ -99,6 +102,18 @@ void AddLobby(GameData& data, const LobbyDescriptor& lobby,
   base.Node("base").Land(sea);
   data.Model("data:lobby:Terrain:base.md2", base);
   data.Put("data:Sound:GlobalSounds:cat_globallobbysfx.map", "bank");
+}
+
+void AddIslandSounds(GameData& data, const std::string& theme) {
+  const std::string folder = "data:levels:" + theme + ":sound:";
+  const MapBank bank{"lobbyisle"};
+  SoundBank samples;
+  for (uint32_t i = 0; i < 4; ++i) samples.Add(PcmSample(22050, 8, false, 100 + i));
+  data.Put(folder + BankFileName(bank.text), samples.Bytes());
+  for (const char* category : {"cat_locallobbysfx", "cat_locallobbymusic"}) {
+    data.Put(folder + category + "BANK.map", BankMapBytes({bank}));
+    data.Put(folder + category + "SFX.map", EventKindsMap().Bytes());
+  }
 }
 
 }  // namespace kvl::kit

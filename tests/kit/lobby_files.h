@@ -1,6 +1,7 @@
 // The 3D lobby's files made by tests: the lobby descriptor "lobby.txt", theme descriptors (with
 // line feeds, or with carriage return and line feed as the world converter writes them), the lobby
-// models, the level "lobby" with its sea and the lobby's sound category. Test support only.
+// models, the level "lobby" with its sea, the lobby's sound category and the islands' sounds. Test
+// support only.
 //
 //   kvl::kit::LobbyDescriptor lobby;
 //   lobby.Value("SPINRADIUS", 40).Place(0, 500, 300);
@@ -60,5 +61,10 @@ Mesh LobbyModel(const std::string& name);
 // "cat_globallobbysfx".
 void AddLobby(GameData& data, const LobbyDescriptor& lobby,
               const std::vector<std::pair<std::string, ThemeDescriptor>>& themes, bool crlf = false);
+
+// The island sounds of a theme in "data:levels:<theme>:sound": the categories
+// "cat_locallobbysfx" and "cat_locallobbymusic" (each EventKindsMap() over the bank "lobbyisle" of
+// four samples), as the game's "LocalSounds_<theme>" resource finds them.
+void AddIslandSounds(GameData& data, const std::string& theme);
 
 }  // namespace kvl::kit

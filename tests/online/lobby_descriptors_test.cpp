@@ -10,6 +10,8 @@
 #include "online/lobby.h"
 #include "online/lobby_descriptors.h"
 #include "online/lobby_flying.h"
+#include "online/lobby_meshes.h"
+#include "online/lobby_theme_islands.h"
 #include "online/lobby_neighbours_standin.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/lobby_files.h"
@@ -87,8 +89,11 @@ class LobbyDescriptorFiles : public kvl::test::RootsTest {
     RootsTest::SetUp();
     gModBkwIslands = 0;
     gLobby = &lobby;
+    gLobbyMeshes = new CLBLobbyMeshes;
   }
   void TearDown() override {
+    delete gLobbyMeshes;
+    gLobbyMeshes = nullptr;
     gLobby = nullptr;
     delete lobby.mGlobals;
     lobby.mGlobals = nullptr;
@@ -128,19 +133,23 @@ TEST_F(LobbyDescriptorFiles, TheKitsFilesReadBackWithEitherLineEnd) {
 
     CLBScreenComponentThemeIslands screen;
     screen.ParseThemeDescriptor("jungle", nullptr, -1, nullptr, nullptr);
-    ASSERT_EQ(screen.mIslands.size(), 2u) << crlf;  // index 10 is skipped
-    const CLBIsland& first = *screen.mIslands[0];
-    const CLBIsland& second = *screen.mIslands[1];
-    EXPECT_EQ(first.mName, "jungle");
-    EXPECT_EQ(second.mName, "jungle");
-    EXPECT_EQ(first.mFile, "data:lobby:jungle");
-    EXPECT_EQ(second.mFile, first.mFile);
-    EXPECT_EQ(first.mDisplayName, u"Jungle");
+    ASSERT_EQ(screen.IslandCount(), 2) << crlf;  // index 10 is skipped
+    const CLBIsland& first = *screen.IslandAt(0);
+    const CLBIsland& second = *screen.IslandAt(1);
+    EXPECT_STREQ(first.Name(), "jungle");
+    EXPECT_STREQ(second.Name(), "jungle");
+    // Both spellings of the folder name one game path, the models' file.
+    ASSERT_NE(first.mIslandMesh, nullptr);
+    EXPECT_STREQ(first.mIslandMesh->mFileName.m_text, "data:lobby:jungle");
+    EXPECT_STREQ(second.mGateMesh->mFileName.m_text, "data:lobby:jungle");
+    EXPECT_STREQ(first.mGateMesh->mMeshName.m_text, "jungle_gate");
+    EXPECT_EQ(std::u16string(first.mDisplayName.m_text), u"Jungle");
     EXPECT_EQ(first.mLightning, 5);
     EXPECT_EQ(first.mRainy, 0);
     EXPECT_EQ(second.mRainy, 1);
     EXPECT_EQ(second.mSkyColour[2], 255 << 16);
-    EXPECT_FLOAT_EQ(first.mHeading, 90);
+    EXPECT_NEAR(first.mHeading, 1.5707963f, 1e-6f);
+    EXPECT_EQ(first.mShown, 1);
     EXPECT_FLOAT_EQ(first.mPosition.x, 100);
     EXPECT_FLOAT_EQ(first.mPosition.y, 2.5f);
     EXPECT_FLOAT_EQ(first.mPosition.z, 500);
@@ -148,11 +157,11 @@ TEST_F(LobbyDescriptorFiles, TheKitsFilesReadBackWithEitherLineEnd) {
     // The online screen's index replaces the file's; an attribute line before any island is ignored.
     CLBScreenComponentOnlineIslands online;
     online.ParseThemeDescriptor("water", nullptr, 7, nullptr, nullptr);
-    ASSERT_EQ(online.mIslands.size(), 1u);
-    EXPECT_EQ(online.mIslands[0]->mIndex, 7);
-    EXPECT_FLOAT_EQ(online.mIslands[0]->mPosition.x, 700);
-    EXPECT_EQ(online.mIslands[0]->mLightning, 0);
-    EXPECT_EQ(online.mIslands[0]->mRainy, 2);
+    ASSERT_EQ(online.IslandCount(), 1);
+    EXPECT_EQ(online.IslandAt(0)->mOrder, 7);
+    EXPECT_FLOAT_EQ(online.IslandAt(0)->mPosition.x, 700);
+    EXPECT_EQ(online.IslandAt(0)->mLightning, 0);
+    EXPECT_EQ(online.IslandAt(0)->mRainy, 2);
   }
 }
 
@@ -164,9 +173,9 @@ TEST_F(LobbyDescriptorFiles, ASiblingWorldTakesItsPlaceOnTheSecondRingAndKeepsIt
     gModBkwIslands = ring;
     CLBScreenComponentThemeIslands screen;
     screen.ParseThemeDescriptor("Arabian", nullptr, -1, nullptr, nullptr);
-    ASSERT_EQ(screen.mIslands.size(), 1u);
-    const CLBIsland& island = *screen.mIslands[0];
-    EXPECT_EQ(island.mIndex, ring ? 4 : 3);
+    ASSERT_EQ(screen.IslandCount(), 1);
+    const CLBIsland& island = *screen.IslandAt(0);
+    EXPECT_EQ(island.mOrder, ring ? 4 : 3);
     EXPECT_FLOAT_EQ(island.mPosition.x, ring ? 350 : 300);
     EXPECT_FLOAT_EQ(island.mPosition.y, 6.5f);
     EXPECT_FLOAT_EQ(island.mPosition.z, ring ? 930 : 500);
@@ -180,7 +189,7 @@ TEST_F(LobbyDescriptorFiles, MissingFilesGiveZeroesAndNoIslands) {
   EXPECT_FLOAT_EQ(lobby.mGlobals->mIslandX[0], 0);
   CLBScreenComponentThemeIslands screen;
   screen.ParseThemeDescriptor("jungle", nullptr, -1, nullptr, nullptr);
-  EXPECT_TRUE(screen.mIslands.empty());
+  EXPECT_EQ(screen.IslandCount(), 0);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "game/panels/main_menus.h"
 #include "game/panels/panels_standin.h"
 #include "online/lobby_neighbours_standin.h"
+#include "online/lobby_theme_islands.h"
 #include "online/lobby_view.h"
 #include "online/online_system.h"
 #include "tests/host/roots_fixture.h"
@@ -134,8 +135,8 @@ TEST_F(LobbyFront, TheFirstScreenFollowsPublishingTheReturnFlagAndThePlayer) {
   } cases[] = {
       {"publishing", true, true, false, {"PublishGlobe::Show"}},
       {"back from a park", false, true, false, {"DownloadGlobe::Show"}},
-      {"no player", false, false, false, {"CreateLoginPanel", "ThemeIslands::Show"}},
-      {"a player", false, false, true, {"ThemeIslands::Show"}},
+      {"no player", false, false, false, {"CreateLoginPanel"}},
+      {"a player", false, false, true, {}},
   };
   for (const Case& c : cases) {
     lobby_standin::Calls().clear();
@@ -145,6 +146,7 @@ TEST_F(LobbyFront, TheFirstScreenFollowsPublishingTheReturnFlagAndThePlayer) {
     UserInfo()->mCurrentSlot = c.player ? static_cast<EFSUserInfoGameUser>(0) : kGameUserNone;
     gLobby->Init();
     EXPECT_EQ(lobby_standin::Calls(), c.calls) << c.name;
+    EXPECT_EQ(gLobbyScreens->mThemeIslands->IsVisible(), !c.publishing && !c.returning ? 1 : 0) << c.name;
     EXPECT_EQ(gLobbyReturnFlag, c.returning && c.publishing ? 1 : 0) << c.name;  // read only when used
     gLobby->Close();
   }
@@ -172,7 +174,7 @@ TEST_F(LobbyFront, PointerButtonsAndTheClockStep) {
   }
 }
 
-TEST_F(LobbyFront, TheStandInThemeIslandsChooseToPlayOnTheFirstFrameAndQuitWins) {
+TEST_F(LobbyFront, QuitWinsAndNoIslandIsEnteredUnasked) {
   gLobby->Init();
   CLBLobby::SendQuit();
   EXPECT_EQ(gGame.quitRequested, 1);
@@ -182,10 +184,8 @@ TEST_F(LobbyFront, TheStandInThemeIslandsChooseToPlayOnTheFirstFrameAndQuitWins)
   delete gLobby;
   gLobby = new CLBLobby;
   gLobby->Init();
-  lobby_standin::Calls().clear();
-  panels_standin::Reset();
-  EXPECT_EQ(gLobby->Tick(), kLobbyPlay);
-  EXPECT_EQ(lobby_standin::CallsOf("ThemeIslands::EnterCurrentIsland"), 1);
+  // Nobody logged in and no islands: the camera drifts and the lobby runs on.
+  for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(gLobby->Tick(), kLobbyRunning);
 }
 
 TEST_F(LobbyFront, GetRandStepsTheSeed) {
@@ -231,8 +231,7 @@ TEST_F(LobbyFront, TheWindowAndItsMailIconLiveUnderTheRootWindow) {
   EXPECT_EQ(LobbyMenusOpened(-1), 0);
   UI_SendMessage(gLobby->mWindow, 65547, 27, 0);
   EXPECT_EQ(LobbyMenusOpened(1), 1);
-  EXPECT_EQ(lobby_standin::CallsOf("ThemeIslands::ProcessCancel"), 1);
-  EXPECT_EQ(lobby_standin::CallsOf("ThemeIslands::KeyReleased 27"), 1);
+  EXPECT_EQ(gLobbyScreens->mThemeIslands->mZoomState, 0);
 
   gLobby->Close();
   EXPECT_EQ(gLobby->mWindow, nullptr);

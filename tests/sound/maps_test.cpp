@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "host/content_overlays_standin.h"
+#include "tests/kit/lobby_files.h"
 #include "tests/sound/sound_data_fixture.h"
 
 namespace {
@@ -210,6 +211,25 @@ TEST_F(Maps, TheConvertedWorldRepairTakesTheNearerLowerDonorFirst) {
   EXPECT_EQ(numbers(4), (std::vector<uint32_t>{2})) << "the nearest is position 4, one below";
   // An event whose only sound has nothing usable is left alone.
   EXPECT_EQ(Samples(Sounds(Events(Table(index))[1])[0])[0].mNumber, 9u);
+}
+
+// The kit's lobby island sounds, found where the theme's sound resource looks, read back whole.
+TEST_F(Maps, TheKitsIslandSoundsReadBack) {
+  kvl::kit::GameData data;
+  kvl::kit::AddIslandSounds(data, "jungle");
+  data.WriteGameFolder(game());
+  for (const char* name : {"cat_locallobbysfx", "cat_locallobbymusic"}) {
+    uint32_t index = 0;
+    ASSERT_EQ(XnMapStreamer::Instance().RegisterCatagory("data:levels:jungle:sound:", name, index), 0) << name;
+    registered_.push_back(index);
+    const CCatagoryData* table = Table(index);
+    ASSERT_NE(table, nullptr) << name;
+    EXPECT_EQ(table->mEventCount, 6u) << name;
+    for (uint32_t event = 1; event <= 5; ++event) EXPECT_NE(XnEventMapper::MapEvent(index, event), nullptr) << event;
+    CBankContainer* bank = XnMapStreamer::Instance().GetBankContainer(Samples(Sounds(Events(table)[0])[0])[0].mBank);
+    ASSERT_NE(bank, nullptr) << name;
+    EXPECT_EQ(bank->mName, "lobbyisle");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+// The kit's game played by kvl_launcher_kit under Xvfb: two theme islands in the lobby, a saved kit
+// player logged in through the login panel with Return, a second Return choosing the jungle island
+// (it costs no keys), and the camera turning, flying in and fading until the jungle park runs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/kit/game_data.h"
+#include "tests/kit/lobby_files.h"
+#include "tests/kit/profiles.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class IslandsPlay : public testing::Test {
+ protected:
+  void SetUp() override {
+    kvl::kit::GameData kit = kvl::kit::Minimal();
+    kvl::kit::ThemeDescriptor jungle, space;
+    // Facing away from the start of the circle: the turn to the gate is short.
+    jungle.Island(0, "data\\lobby\\jungle", "jungle_isle", "jungle_gate", "Jungle", 180, 2).Rainy(1).Lightning(1);
+    space.Island(1, "data\\lobby\\space", "space_isle", "space_gate", "Space", 0, 2).SkyColour(20, 40, 200);
+    kvl::kit::AddLobby(kit, kvl::kit::StandardLobby(), {{"jungle", jungle}, {"space", space}});
+    kvl::kit::AddIslandSounds(kit, "jungle");
+    kvl::kit::GlobalParkValues free, dear;
+    dear.costToEnter = 3;
+    kit.Put("data:levels:jungle:global.sam", kvl::kit::GlobalSam(free));
+    kit.Put("data:levels:space:global.sam", kvl::kit::GlobalSam(dear));
+    kit.WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
+    // One saved local player, so the login panel waits for the player's choice.
+    fs::create_directories(dir_ / "data" / "saves" / "eur" / "save" / "users" / "1Kit");
+    fs::create_directories(dir_ / "home");
+  }
+  std::string Play(const std::vector<std::string>& keys, int frames) {
+    std::vector<std::string> args = {"--data",     (dir_ / "data").string(), "--play", "eur", "--frames",
+                                     std::to_string(frames), "--resolution", "640x480", "--windowed"};
+    for (const std::string& key : keys) args.insert(args.end(), {"--key", key});
+    const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                                                         {{"KVL_FIXED_CLOCK", "100000"},
+                                                          {"SDL_AUDIO_DRIVER", "dummy"},
+                                                          {"HOME", (dir_ / "home").string()},
+                                                          {"XDG_DATA_HOME", (dir_ / "xdg").string()},
+                                                          {"KVL_GAME_DIR", ""}});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  }
+  // The game turns the park ran before it was left, -1 when no park was entered.
+  static long TurnsRun(const std::string& log) {
+    const std::string head = "debug: level left after ";
+    const size_t at = log.find(head);
+    return at == std::string::npos ? -1 : std::strtol(log.c_str() + at + head.size(), nullptr, 10);
+  }
+  kvl::test::TempDir dir_;
+};
+
+TEST_F(IslandsPlay, ALoggedInPlayerChoosesTheJungleIslandAndItsParkRuns) {
+  // Without the keys the player never logs in and the camera drifts over the sea.
+  const std::string waiting = Play({}, 40);
+  EXPECT_EQ(TurnsRun(waiting), -1) << waiting;
+  EXPECT_EQ(waiting.find("no theme descriptor"), std::string::npos) << waiting;
+
+  const std::string log = Play({"return@20", "return@30"}, 100);
+  EXPECT_NE(log.find("scripted key: Return up (pass 31)"), std::string::npos) << log;
+  EXPECT_GT(TurnsRun(log), 0) << log;
+}
+
+}  // namespace
