@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "game/game_object.h"
+#include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_Base.h"
+#include "game/panels/main_menus.h"
 #include "game/panels/panels_standin.h"
 #include "game/save/master_save.h"
 #include "game/save/user_info.h"
@@ -38,10 +41,15 @@ class ThemeIslands : public kvl::test::RootsTest {
     panels_standin::Reset();
   }
   void TearDown() override {
+    HideMainMenu();
     if (gLobby) {
       gLobby->Close();
       delete gLobby;
       gLobby = nullptr;
+    }
+    if (gUIRootWindow) {
+      UI_CloseSystem();
+      UI_SetClockTickFunction(nullptr);
     }
     gGame.themeNames.RemoveAll();
     gGame.currentTheme = -1;
@@ -82,11 +90,8 @@ class ThemeIslands : public kvl::test::RootsTest {
       if (std::string(screen->IslandAt(i)->Name()) == name) return screen->IslandAt(i);
     return nullptr;
   }
-  static int MenusOpened() {
-    int n = 0;
-    for (const panels_standin::Call& c : panels_standin::gCalls) n += c.name == "CreateMainMenu" && c.a == 1;
-    return n;
-  }
+  // 1 while the lobby's main menu is up.
+  static int MenusOpened() { return MainMenuUp() && MainMenuWindow()->mHandler == &MainLobbyMenuCB ? 1 : 0; }
 };
 
 TEST_F(ThemeIslands, OneIslandPerDescribedThemeAndChoosingComparesTheKeys) {
@@ -140,6 +145,7 @@ TEST_F(ThemeIslands, EasyGamesNeitherTurnNorSwitchRingsAndEscapeCancelsOnlyAChoi
     EXPECT_EQ(screen->mZoomState, 0) << c.zoom;
   }
   // Through the screen system: in the flight no menu, circling the lobby menu.
+  if (!gUIRootWindow) UI_InitSystem(128, 2048, 0);  // the menu's windows
   screen->mZoomState = 2;
   gLobbyScreens->WindowMessagesFn(kLobbyKeyReleased, kEscapeKey, 0);
   EXPECT_EQ(MenusOpened(), 0);
