@@ -102,20 +102,8 @@ void CEntertainer::SetState(int32_t state) {
 }
 
 void CEntertainer::ModelState() {
+  if (SharedState(165, [](CStaff& s) { static_cast<CEntertainer&>(s).ChooseNextAction(); })) return;
   switch (mState) {
-    case Idle:
-      if ((Draw() & 15) == 0) PlaySound(165, 0);
-      if (IdleWaitOver()) ChooseNextAction();
-      break;
-    case Patrolling:
-      if ((Draw() & 15) == 0) PlaySound(164, 0);
-      if (PeepWalks() == 1)
-        GetTiredPatrolling();
-      else
-        ChooseNextAction();
-      break;
-    case WalkingToRestArea: ProcessWalkingToRestArea(); break;
-    case Resting: ProcessResting(); break;
     case Entertaining:
       GetTiredWorking();
       if (Tick() - mTimeStartedEntertaining >
@@ -191,20 +179,8 @@ void CResearcher::ChooseNextAction() {
 }
 
 void CResearcher::ModelState() {
+  if (SharedState(169, [](CStaff& s) { static_cast<CResearcher&>(s).ChooseNextAction(); })) return;
   switch (mState) {
-    case Idle:
-      if ((Draw() & 15) == 0) PlaySound(169, 0);
-      if (IdleWaitOver()) ChooseNextAction();
-      break;
-    case Patrolling:
-      if ((Draw() & 15) == 0) PlaySound(168, 0);
-      if (PeepWalks() == 1)
-        GetTiredPatrolling();
-      else
-        ChooseNextAction();
-      break;
-    case WalkingToRestArea: ProcessWalkingToRestArea(); break;
-    case Resting: ProcessResting(); break;
     case Researching:
       GetTiredWorking();
       if (Tick() - mTimeStartedResearching >

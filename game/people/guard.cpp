@@ -143,20 +143,8 @@ void CGuard::ProcessProsecuting() {
 }
 
 void CGuard::ModelState() {
+  if (SharedState(167, [](CStaff& s) { static_cast<CGuard&>(s).ChooseNextAction(); })) return;
   switch (mState) {
-    case Idle:
-      if ((Draw() & 15) == 0) PlaySound(167, 0);
-      if (IdleWaitOver()) ChooseNextAction();
-      break;
-    case Patrolling:
-      if ((Draw() & 15) == 0) PlaySound(166, 0);
-      if (PeepWalks() == 1)
-        GetTiredPatrolling();
-      else
-        ChooseNextAction();
-      break;
-    case WalkingToRestArea: ProcessWalkingToRestArea(); break;
-    case Resting: ProcessResting(); break;
     case Prosecuting: ProcessProsecuting(); break;
     case WalkingToEntrance: {
       if (PeepWalks() == 1) break;

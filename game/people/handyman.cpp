@@ -211,20 +211,8 @@ void CHandyman::SetState(int32_t state) {
 
 void CHandyman::ModelState() {
   const uint32_t work = static_cast<uint32_t>(Value(*this, "WorkDuration"));
+  if (SharedState(161, [](CStaff& s) { static_cast<CHandyman&>(s).ChooseNextAction(); })) return;
   switch (mState) {
-    case Idle:
-      if ((Draw() & 15) == 0) PlaySound(161, 0);
-      if (IdleWaitOver()) ChooseNextAction();
-      break;
-    case Patrolling:
-      if ((Draw() & 15) == 0) PlaySound(160, 0);
-      if (PeepWalks() == 1)
-        GetTiredPatrolling();
-      else
-        ChooseNextAction();
-      break;
-    case WalkingToRestArea: ProcessWalkingToRestArea(); break;
-    case Resting: ProcessResting(); break;
     case WalkingToLitter: {
       CMapCell* cell = CellOf(mTargetLitterCell);
       if (!cell || cell->mLitterCollector != mId) {

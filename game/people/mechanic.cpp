@@ -105,20 +105,8 @@ void CMechanic::SetState(int32_t state) {
 }
 
 void CMechanic::ModelState() {
+  if (SharedState(163, [](CStaff& s) { static_cast<CMechanic&>(s).NextChoice(); })) return;
   switch (mState) {
-    case Idle:
-      if ((Draw() & 15) == 0) PlaySound(163, 0);
-      if (IdleWaitOver()) NextChoice();
-      break;
-    case Patrolling:
-      if ((Draw() & 15) == 0) PlaySound(162, 0);
-      if (PeepWalks() == 1)
-        GetTiredPatrolling();
-      else
-        NextChoice();
-      break;
-    case WalkingToRestArea: ProcessWalkingToRestArea(); break;
-    case Resting: ProcessResting(); break;
     case WalkingToBreakdown: {
       CObject* job = Job();
       if (!job || job->mAssignedStaffMember != mId) {

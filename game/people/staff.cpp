@@ -359,6 +359,25 @@ ThingId CStaff::GoToRestArea() {
   return s;
 }
 
+bool CStaff::SharedState(int32_t idleSound, void (*choose)(CStaff&)) {
+  switch (mState) {
+    case Idle:
+      if ((Draw() & 15) == 0) PlaySound(idleSound, 0);
+      if (IdleWaitOver()) choose(*this);
+      return true;
+    case Patrolling:
+      if ((Draw() & 15) == 0) PlaySound(idleSound - 1, 0);
+      if (PeepWalks() == 1)
+        GetTiredPatrolling();
+      else
+        choose(*this);
+      return true;
+    case WalkingToRestArea: ProcessWalkingToRestArea(); return true;
+    case Resting: ProcessResting(); return true;
+    default: return false;
+  }
+}
+
 void CStaff::ProcessWalkingToRestArea() {
   const int walk = PeepWalks();
   if (walk == 0) {

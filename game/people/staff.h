@@ -131,6 +131,10 @@ class CStaff : public CPeep {
   void ProcessStriking();
   // The kind's idle wait is over.
   bool IdleWaitOver() const;
+  // The states every kind runs alike: idle (now and then its idle sound, its next choice once the
+  // wait is over), patrolling (its patrol sound, one below the idle one), walking to rest and
+  // resting. False for the kind's own states.
+  bool SharedState(int32_t idleSound, void (*choose)(CStaff&));
 };
 
 class CHandyman : public CStaff {
