@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_park.h"
 #include "bench/bench_timing.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
@@ -20,21 +21,8 @@
 #include "tests/kit/visitor_sam.h"
 
 int main() {
-  kvl::kit::SamText text;
-  kvl::kit::MapBalance::Standard().Write(text);
-  kvl::kit::VisitorBalanceSam(text);
-  kvl::kit::BankAccountSam(text);
-  std::string body = text.Render();
-  if (gMainBalance.Parse("bench", body.data(), LOAD_REPLACE) != 1) return 1;
-  auto world = std::make_unique<CWorld>();
-  world->Allocate();
-  world->mMap.Init();
-  world->mMacroAI.Init();
-  Pilot::init_behaviours();
-  world->mWorldState = CWorld::WORLD_RUNNING;
-  world->mParkClosed = 0;
-  world->SeedRand(1234);
-  world->mBankAccount = MakeThing<CBankAccount>()->GetThingId();
+  auto world = MakeBenchPark();
+  if (!world) return 1;
   auto* analyser = MakeThing<CParkAnalyser>();
   world->mParkAnalyser = analyser->GetThingId();
   for (int y = 20; y < 100; ++y)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_park.h"
 #include "bench/bench_timing.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
@@ -26,33 +27,13 @@
 #include "tests/kit/visitor_sam.h"
 
 int main() {
-  kvl::kit::SamText text;
-  kvl::kit::MapBalance::Standard().Write(text);
-  kvl::kit::VisitorBalanceSam(text);
-  kvl::kit::BankAccountSam(text);
-  kvl::kit::StaffBalanceSam(text);
-  std::string body = text.Render();
-  if (gMainBalance.Parse("bench", body.data(), LOAD_REPLACE) != 1) return 1;
-  auto world = std::make_unique<CWorld>();
-  world->Allocate();
-  world->mMap.Init();
-  world->mMacroAI.Init();
-  Pilot::init_behaviours();
-  world->mWorldState = CWorld::WORLD_RUNNING;
-  world->mParkClosed = 0;
-  world->SeedRand(1234);
-  world->mBankAccount = MakeThing<CBankAccount>()->GetThingId();
+  auto world = MakeBenchPark([](kvl::kit::SamText& text) { kvl::kit::StaffBalanceSam(text); });
+  if (!world) return 1;
   world->mParkAnalyser = MakeThing<CParkAnalyser>()->GetThingId();
   world->mStaffHQ = MakeThing<CStaffHQ>()->GetThingId();
   world->mMechanicHQ = MakeThing<CMechanicHQ>()->GetThingId();
   world->mResearchLab = MakeThing<CResearchLab>()->GetThingId();
-  for (int y = 20; y < 100; ++y)
-    for (int x = 10; x < 110; ++x) {
-      CMapCell* c = world->mMap.GetMapCell(x, y);
-      c->mType = CELL_PATH;
-      if (x > 10) c->ModifyNeighbours(DIR_MINUS_X), world->mMap.GetMapCell(x - 1, y)->ModifyNeighbours(DIR_PLUS_X);
-      if (y > 20) c->ModifyNeighbours(DIR_MINUS_Y), world->mMap.GetMapCell(x, y - 1)->ModifyNeighbours(DIR_PLUS_Y);
-    }
+  LayBenchPathGrid(*world);
   RideTypeValues shop;
   shop.ints = {{"Info.IsChoosable", 1}, {"Info.WhichUIType", 1}, {"UsageInfo.HungerEffect", 40},
                {"UsageInfo.InitPricePerUse", 3}, {"Upgrades[0].InitCapacity", 2}, {"Upgrades[0].InitDuration", 3},
