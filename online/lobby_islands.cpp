@@ -15,6 +15,7 @@
 #include "online/lobby_vectors.h"
 #include "online/lobby_view.h"
 #include "online/online_system.h"
+#include "host/game_paths.h"
 
 BkwFlight gBkwFlight;
 CLBIsland* gBkwFlightIsland = nullptr;
@@ -74,21 +75,12 @@ double LookPace() {
   return pace;
 }
 
-bool SameNoCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    const char x = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a + 32) : *a;
-    const char y = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b + 32) : *b;
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
-
 }  // namespace
 
 int BkwRing(const char* name) {
   if (!gModBkwIslands || !name || !*name) return 0;
   for (const char* world : kvl::kBkwIslandWorlds)
-    if (SameNoCase(name, world)) return 1;
+    if (kvl::EqualNoCase(name, world)) return 1;
   return 0;
 }
 

@@ -22,6 +22,7 @@
 #include "host/arena.h"
 #include "launcher/log.h"
 #include "platform/gdi.h"
+#include "host/game_paths.h"
 
 namespace {
 
@@ -42,23 +43,14 @@ uint32_t RecordFlags(const uint8_t* record) {
 }
 void SetRecordWord(uint8_t* record, uint32_t at, uint32_t v) { std::memcpy(record + at, &v, 4); }
 
-bool SameNoCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    const char x = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a + 32) : *a;
-    const char y = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b + 32) : *b;
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
-
 // Which sign a texture's file name makes it (0 none, 1 or 2).
 int SignByName(const sTextureInfo& info) {
   if (info.ul_Flags & (SIGNTEX_GENERATED | SIGNTEX_FIRST | SIGNTEX_SECOND) || info.us_NumNames != 1 || !info.p_Names)
     return 0;
   char name[21] = {};
   std::memcpy(name, V3E2At<char>(info.p_Names), 20);
-  if (SameNoCase(name, "sign1.tga")) return 1;
-  if (SameNoCase(name, "sign2.tga")) return 2;
+  if (kvl::EqualNoCase(name, "sign1.tga")) return 1;
+  if (kvl::EqualNoCase(name, "sign2.tga")) return 2;
   return 0;
 }
 
