@@ -11,6 +11,7 @@
 #include "engine/engine_util.h"
 #include "engine/gamut.h"
 #include "engine/hfield.h"
+#include "engine/light.h"
 #include "engine/light_manager.h"
 #include "engine/map_who.h"
 #include "engine/map_zoom.h"
@@ -155,6 +156,9 @@ int CMapWho::RenderWindow(SWindow* window) {
   if (!dp) return fail();
   dp->SetFogParameters(gei_Display.md_FogStart, gei_Display.md_FogEnd, gei_Display.md_FogColour);
   if (!dp->BeginDraw()) return fail();
+  // Lights join the chain as their lists are prepared: a chain kept from the last frame would take
+  // the same light again and close on itself.
+  gev_LightChain = nullptr;
   if ((flags & WINDOW__WORLD) && !PrepareWorldspace()) return fail();
   if (flags & WINDOW__FRONTLISTS)
     for (int32_t list = 0; list < 6; ++list)

@@ -107,6 +107,7 @@ void CreateMainMenu(int32_t inLobby) {
     InitialiseLobbyMenu();
     gMainMenuPauseFlag = 1;
     gMainMenu->Show(1);
+    kvl::LogRawF("interface: lobby menu up");
     return;
   }
   gMainMenu->Init(MainGameMenuCB, MainMenuItemCB);

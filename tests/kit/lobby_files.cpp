@@ -78,6 +78,8 @@ ThemeDescriptor& ThemeDescriptor::Line(const std::string& line) {
 
 std::string ThemeDescriptor::Text(bool crlf) const { return Joined(lines, crlf); }
 
+Rgba KitSeaColour() { return {200, 70, 40, 255}; }
+
 Mesh LobbyModel(const std::string& name) {
   Mesh mesh(name);
   const uint16_t skin = mesh.Texture({"lobby.tga"});
@@ -94,13 +96,16 @@ void AddLobby(GameData& data, const LobbyDescriptor& lobby,
     for (const char* part : {"_isle", "_gate"})
       data.Model("data:lobby:" + theme + ":" + theme + part + ".md2", LobbyModel(theme + part));
   }
+  // The sea lies under every island place and the cameras circling them.
   Terrain sea;
-  sea.across = sea.down = 8;
+  sea.across = sea.down = 128;
   sea.quadSize = 10;
   Mesh base("base");
   base.Texture({"sea.tga"});
-  base.Node("base").Land(sea);
+  // Marked as a level's terrain and without a ground node: the engine draws it from the grid.
+  base.HeaderFlags(0x2).Node("base").Land(sea, false);
   data.Model("data:lobby:Terrain:base.md2", base);
+  data.Put("data:lobby:Terrain:textures:sea.tga", Tga(4, 4, 24, true, std::vector<Rgba>(16, KitSeaColour())));
   data.Put("data:Sound:GlobalSounds:cat_globallobbysfx.map", "bank");
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/kit/game_data.h"
+#include "tests/kit/pictures.h"
 
 namespace kvl::kit {
 
@@ -52,12 +53,16 @@ class ThemeDescriptor {
   std::vector<std::string> lines;
 };
 
+// The sea's one colour: red over blue, which neither the lobby's fog nor its sky has.
+Rgba KitSeaColour();
+
 // A model of one triangle whose root node is named after the mesh.
 Mesh LobbyModel(const std::string& name);
 
 // data:lobby:lobby.txt, data:lobby:<theme>.txt for each theme, the models "globe" (meshes "globe",
 // "hpin", "wendmoor") and "<theme>_isle" and "<theme>_gate" in data:lobby:<theme>, the level
-// "lobby" with "Terrain:base.md2" (a flat sea of 8 x 8 quads of 10), and the sound category
+// "lobby" with "Terrain:base.md2" (a flat sea of 128 x 128 quads of 10, painted
+// KitSeaColour()), and the sound category
 // "cat_globallobbysfx".
 void AddLobby(GameData& data, const LobbyDescriptor& lobby,
               const std::vector<std::pair<std::string, ThemeDescriptor>>& themes, bool crlf = false);

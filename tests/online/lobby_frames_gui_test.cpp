@@ -1,0 +1,172 @@
+// The kit's game kept in the 3D lobby by kvl_launcher_kit under Xvfb (a saved kit player logs in
+// with Return and the islands screen circles the jungle island): its dumped frames show the sea, a
+// scripted Escape opens the lobby menu, and quitting through the menu and its confirmation ends the
+// game before its passes run out.
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/kit/game_data.h"
+#include "tests/kit/lobby_files.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct LobbyShot {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }
+};
+
+LobbyShot LoadLobbyShot(const fs::path& path) {
+  LobbyShot p;
+  SDL_Surface* s = SDL_LoadBMP(path.string().c_str());
+  if (!s) return p;
+  p.w = s->w;
+  p.h = s->h;
+  p.rgb.resize(static_cast<size_t>(p.w) * p.h * 3);
+  for (int y = 0; y < s->h; ++y)
+    for (int x = 0; x < s->w; ++x) {
+      Uint8 r = 0, g = 0, b = 0, a = 0;
+      SDL_ReadSurfacePixel(s, x, y, &r, &g, &b, &a);
+      uint8_t* to = &p.rgb[(static_cast<size_t>(y) * p.w + x) * 3];
+      to[0] = r;
+      to[1] = g;
+      to[2] = b;
+    }
+  SDL_DestroySurface(s);
+  return p;
+}
+
+// The dumped frames in order, and the pass each was taken on ("dumped frame-NNNN.bmp ... (pass P)").
+std::vector<fs::path> DumpedLobbyFrames(const fs::path& folder) {
+  std::vector<fs::path> out;
+  if (!fs::exists(folder)) return out;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().extension() == ".bmp") out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<int> LobbyDumpPasses(const std::string& log) {
+  std::vector<int> passes;
+  const std::string head = "dumped frame-";
+  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+    const size_t pass = log.find("(pass ", at);
+    if (pass == std::string::npos) break;
+    passes.push_back(std::atoi(log.c_str() + pass + 6));
+  }
+  return passes;
+}
+
+// Samples of the lower half, and those showing the sea: red over blue, as the kit paints it and
+// neither the lobby's fog nor its sky has.
+struct SeaCount {
+  int samples = 0, sea = 0;
+};
+SeaCount CountSea(const LobbyShot& shot) {
+  SeaCount c;
+  for (int y = shot.h / 2; y < shot.h; y += 4)
+    for (int x = 0; x < shot.w; x += 4) {
+      const uint8_t* p = shot.At(x, y);
+      ++c.samples;
+      c.sea += p[0] > p[2] + 20;
+    }
+  return c;
+}
+
+class LobbyFrames : public testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    kvl::kit::GameData kit = kvl::kit::Minimal();
+    kvl::kit::ThemeDescriptor jungle;
+    // The island at the fourth place, (300, 500): its camera circles over the middle of the sea.
+    jungle.Island(3, "data\\lobby\\jungle", "jungle_isle", "jungle_gate", "Jungle", 180, 2);
+    kvl::kit::AddLobby(kit, kvl::kit::StandardLobby(), {{"jungle", jungle}});
+    kit.WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
+    fs::create_directories(dir_ / "data" / "saves" / "eur" / "save" / "users" / "1Kit");
+    fs::create_directories(dir_ / "home");
+  }
+  kvl::test::ChildResult Play(const std::string& run, int frames, const std::vector<std::string>& extra,
+                              const char* renderer) {
+    std::vector<std::string> args = {"--data",       (dir_ / "data").string(), "--play", "eur", "--frames",
+                                     std::to_string(frames), "--renderer", renderer, "--resolution", "640x480",
+                                     "--windowed", "--dump-frames", (dir_ / run).string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                               {{"KVL_FIXED_CLOCK", "31000"},
+                                {"SDL_AUDIO_DRIVER", "dummy"},
+                                {"HOME", (dir_ / "home").string()},
+                                {"XDG_DATA_HOME", (dir_ / "xdg").string()},
+                                {"KVL_GAME_DIR", ""}});
+  }
+  std::string Log() const { return kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log"); }
+  kvl::test::TempDir dir_;
+};
+
+// Return logs the kit player in; Escape comes once the camera has settled over the island.
+constexpr int kEscapePass = 40;
+const std::vector<std::string> kLoginAndEscape = {"--key", "return@20", "--key", "esc@40"};
+
+TEST_P(LobbyFrames, TheSeaIsDrawnAndEscapeOpensTheLobbyMenu) {
+  const kvl::test::ChildResult r = Play("menu", 50, kLoginAndEscape, GetParam());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  const std::string api = std::string(GetParam()) == "opengl" ? "OpenGL" : "Vulkan";
+  ASSERT_NE(log.find("renderer: " + api + " asked for; " + api + " in use"), std::string::npos) << log;
+  const size_t escape = log.find("scripted key: Escape up");
+  ASSERT_NE(escape, std::string::npos) << log;
+  EXPECT_NE(log.find("interface: lobby menu up", escape), std::string::npos) << log;
+  // The menu is no way out: the game runs to the launcher's limit.
+  EXPECT_NE(log.find("stopping after 50 passes"), std::string::npos) << log;
+
+  const std::vector<fs::path> frames = DumpedLobbyFrames(dir_ / "menu");
+  const std::vector<int> passes = LobbyDumpPasses(log.substr(0, log.find("exit: code")));
+  ASSERT_EQ(passes.size(), frames.size()) << log;
+  // The last frame before Escape: the camera looks down over the sea, fogged into the distance.
+  int before = -1;
+  for (size_t i = 0; i < frames.size(); ++i)
+    if (passes[i] < kEscapePass) before = static_cast<int>(i);
+  ASSERT_GE(before, 0) << log;
+  const LobbyShot shot = LoadLobbyShot(frames[before]);
+  ASSERT_EQ(shot.w, 640) << frames[before];
+  ASSERT_EQ(shot.h, 480) << frames[before];
+  const SeaCount c = CountSea(shot);
+  EXPECT_GE(c.sea * 10, c.samples * 9) << frames[before] << ": " << c.sea << " of " << c.samples;
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, LobbyFrames, testing::Values("opengl", "vulkan"));
+
+// The lobby menu (not logged in online: log in, options, back, quit) stacks its rows of 67 of the
+// 1536 units from 5 with gaps of 5, centred: quit, the fourth, centres at (1023, 254), pixel
+// (320, 79) of 640 x 480. The confirmation's okay button centres at (1420, 563), pixel (443, 176).
+// Quitting without the okay leaves the game running to the limit; with it the lobby ends the game.
+TEST_F(LobbyFrames, QuittingThroughTheLobbyMenuEndsTheGame) {
+  struct Case {
+    bool okay;
+    bool endsEarly;
+  };
+  for (const Case& c : {Case{false, false}, Case{true, true}}) {
+    std::vector<std::string> keys = kLoginAndEscape;
+    keys.insert(keys.end(), {"--click", "320,79@46"});
+    if (c.okay) keys.insert(keys.end(), {"--click", "443,176@52"});
+    // The log keeps every run: only this run's part is read.
+    const size_t earlier = Log().size();
+    const kvl::test::ChildResult r = Play(c.okay ? "quit" : "stay", 80, keys, "opengl");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string log = Log().substr(earlier);
+    EXPECT_NE(log.find("interface: lobby menu up"), std::string::npos) << log;
+    EXPECT_EQ(log.find("stopping after 80 passes") == std::string::npos, c.endsEarly) << "okay " << c.okay << "\n" << log;
+    EXPECT_NE(log.find("exit: code 0"), std::string::npos) << log;
+  }
+}
+
+}  // namespace
