@@ -13,46 +13,12 @@
 #include "tests/kit/game_data.h"
 #include "tests/kit/pictures.h"
 #include "tests/support/child_process.h"
+#include "tests/support/frame_shots.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct FrameShot {
-  int w = 0, h = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }
-};
-
-FrameShot LoadShot(const fs::path& path) {
-  FrameShot p;
-  SDL_Surface* s = SDL_LoadBMP(path.string().c_str());
-  if (!s) return p;
-  p.w = s->w;
-  p.h = s->h;
-  p.rgb.resize(static_cast<size_t>(p.w) * p.h * 3);
-  for (int y = 0; y < s->h; ++y)
-    for (int x = 0; x < s->w; ++x) {
-      Uint8 r = 0, g = 0, b = 0, a = 0;
-      SDL_ReadSurfacePixel(s, x, y, &r, &g, &b, &a);
-      uint8_t* to = &p.rgb[(static_cast<size_t>(y) * p.w + x) * 3];
-      to[0] = r;
-      to[1] = g;
-      to[2] = b;
-    }
-  SDL_DestroySurface(s);
-  return p;
-}
-
-std::vector<fs::path> Frames(const fs::path& folder) {
-  std::vector<fs::path> out;
-  if (!fs::exists(folder)) return out;
-  for (const auto& e : fs::directory_iterator(folder))
-    if (e.path().extension() == ".bmp") out.push_back(e.path());
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 class ParkFrames : public testing::TestWithParam<const char*> {
  protected:
@@ -85,7 +51,7 @@ bool SameColour(const uint8_t* p, const kvl::kit::Rgba& c) { return p[0] == c.r 
 
 // The frame of the kit's cursor drawn with its hot spot (its corner) at x, y, -1 for none: the
 // kit's squares fill 8..23 of each 32-pixel frame.
-int CursorFrameAt(const FrameShot& shot, int x, int y) {
+int CursorFrameAt(const kvl::test::FrameShot& shot, int x, int y) {
   const uint8_t* p = shot.At(x + 16, y + 16);
   for (int k = 0; k < 3; ++k)
     if (SameColour(p, kvl::kit::CursorFrameColour(k))) return k;
@@ -116,7 +82,7 @@ TEST_P(ParkFrames, ThePathCursorFollowsThePointerOverGrass) {
     const kvl::test::ChildResult r =
         Play(name, 26, {"--move", at + std::to_string(kMovePass), "--click", at + std::to_string(kClickPass)});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    for (const fs::path& f : Frames(dir_ / name)) bytes[run].push_back(kvl::test::ReadFile(f));
+    for (const fs::path& f : kvl::test::DumpedFrames(dir_ / name)) bytes[run].push_back(kvl::test::ReadFile(f));
   }
   // The fixed clock paces the park and the cursor's animation alike: equal runs, equal frames.
   if (twice) {
@@ -125,13 +91,13 @@ TEST_P(ParkFrames, ThePathCursorFollowsThePointerOverGrass) {
   const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
   const std::string api = twice ? "OpenGL" : "Vulkan";
   ASSERT_NE(log.find("renderer: " + api + " asked for; " + api + " in use"), std::string::npos) << log;
-  const std::vector<fs::path> frames = Frames(dir_ / "run0");
+  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "run0");
   const std::vector<int> passes = DumpPasses(log.substr(0, log.find("exit: code")));
   ASSERT_EQ(passes.size(), frames.size()) << log;
   ASSERT_GE(frames.size(), 3u) << log;
   bool animatedAfterClick = false;
   for (size_t i = 0; i < frames.size(); ++i) {
-    const FrameShot shot = LoadShot(frames[i]);
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames[i]);
     ASSERT_EQ(shot.w, 640) << frames[i];
     ASSERT_EQ(shot.h, 480) << frames[i];
     for (size_t k = 0; k < shot.rgb.size(); k += 3)
@@ -159,13 +125,13 @@ TEST_P(ParkFrames, TheKitLevelsGroundIsDrawnAndRepeats) {
     const std::string name = "ground" + std::to_string(run);
     const kvl::test::ChildResult r = Play(name, 14);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    for (const fs::path& f : Frames(dir_ / name)) bytes[run].push_back(kvl::test::ReadFile(f));
+    for (const fs::path& f : kvl::test::DumpedFrames(dir_ / name)) bytes[run].push_back(kvl::test::ReadFile(f));
   }
   ASSERT_GE(bytes[0].size(), 2u);
   EXPECT_EQ(bytes[0], bytes[1]);
   {
-    const fs::path path = Frames(dir_ / "ground0").back();
-    const FrameShot shot = LoadShot(path);
+    const fs::path path = kvl::test::DumpedFrames(dir_ / "ground0").back();
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(path);
     ASSERT_EQ(shot.h, 480) << path;
     int samples = 0, grass = 0;
     std::vector<int> greens;

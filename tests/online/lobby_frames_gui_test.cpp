@@ -14,48 +14,14 @@
 #include "tests/kit/game_data.h"
 #include "tests/kit/lobby_files.h"
 #include "tests/support/child_process.h"
+#include "tests/support/frame_shots.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct LobbyShot {
-  int w = 0, h = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }
-};
-
-LobbyShot LoadLobbyShot(const fs::path& path) {
-  LobbyShot p;
-  SDL_Surface* s = SDL_LoadBMP(path.string().c_str());
-  if (!s) return p;
-  p.w = s->w;
-  p.h = s->h;
-  p.rgb.resize(static_cast<size_t>(p.w) * p.h * 3);
-  for (int y = 0; y < s->h; ++y)
-    for (int x = 0; x < s->w; ++x) {
-      Uint8 r = 0, g = 0, b = 0, a = 0;
-      SDL_ReadSurfacePixel(s, x, y, &r, &g, &b, &a);
-      uint8_t* to = &p.rgb[(static_cast<size_t>(y) * p.w + x) * 3];
-      to[0] = r;
-      to[1] = g;
-      to[2] = b;
-    }
-  SDL_DestroySurface(s);
-  return p;
-}
-
-// The dumped frames in order, and the pass each was taken on ("dumped frame-NNNN.bmp ... (pass P)").
-std::vector<fs::path> DumpedLobbyFrames(const fs::path& folder) {
-  std::vector<fs::path> out;
-  if (!fs::exists(folder)) return out;
-  for (const auto& e : fs::directory_iterator(folder))
-    if (e.path().extension() == ".bmp") out.push_back(e.path());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
+// The pass each dumped frame was taken on ("dumped frame-NNNN.bmp ... (pass P)"), in order.
 std::vector<int> LobbyDumpPasses(const std::string& log) {
   std::vector<int> passes;
   const std::string head = "dumped frame-";
@@ -72,7 +38,7 @@ std::vector<int> LobbyDumpPasses(const std::string& log) {
 struct SeaCount {
   int samples = 0, sea = 0;
 };
-SeaCount CountSea(const LobbyShot& shot) {
+SeaCount CountSea(const kvl::test::FrameShot& shot) {
   SeaCount c;
   for (int y = shot.h / 2; y < shot.h; y += 4)
     for (int x = 0; x < shot.w; x += 4) {
@@ -128,7 +94,7 @@ TEST_P(LobbyFrames, TheSeaIsDrawnAndEscapeOpensTheLobbyMenu) {
   // The menu is no way out: the game runs to the launcher's limit.
   EXPECT_NE(log.find("stopping after 50 passes"), std::string::npos) << log;
 
-  const std::vector<fs::path> frames = DumpedLobbyFrames(dir_ / "menu");
+  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "menu");
   const std::vector<int> passes = LobbyDumpPasses(log.substr(0, log.find("exit: code")));
   ASSERT_EQ(passes.size(), frames.size()) << log;
   // The last frame before Escape: the camera looks down over the sea, fogged into the distance.
@@ -136,7 +102,7 @@ TEST_P(LobbyFrames, TheSeaIsDrawnAndEscapeOpensTheLobbyMenu) {
   for (size_t i = 0; i < frames.size(); ++i)
     if (passes[i] < kEscapePass) before = static_cast<int>(i);
   ASSERT_GE(before, 0) << log;
-  const LobbyShot shot = LoadLobbyShot(frames[before]);
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames[before]);
   ASSERT_EQ(shot.w, 640) << frames[before];
   ASSERT_EQ(shot.h, 480) << frames[before];
   const SeaCount c = CountSea(shot);

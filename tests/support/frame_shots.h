@@ -1,0 +1,50 @@
+// Frames a game dumped as BMP files, read back as RGB for pixel checks.
+#pragma once
+
+#include <SDL3/SDL.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace kvl::test {
+
+struct FrameShot {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }
+};
+
+// Empty (0 × 0) when the file does not load.
+inline FrameShot LoadFrameShot(const std::filesystem::path& path) {
+  FrameShot p;
+  SDL_Surface* s = SDL_LoadBMP(path.string().c_str());
+  if (!s) return p;
+  p.w = s->w;
+  p.h = s->h;
+  p.rgb.resize(static_cast<size_t>(p.w) * p.h * 3);
+  for (int y = 0; y < s->h; ++y)
+    for (int x = 0; x < s->w; ++x) {
+      Uint8 r = 0, g = 0, b = 0, a = 0;
+      SDL_ReadSurfacePixel(s, x, y, &r, &g, &b, &a);
+      uint8_t* to = &p.rgb[(static_cast<size_t>(y) * p.w + x) * 3];
+      to[0] = r;
+      to[1] = g;
+      to[2] = b;
+    }
+  SDL_DestroySurface(s);
+  return p;
+}
+
+// The folder's dumped frames in name order (the order they were taken).
+inline std::vector<std::filesystem::path> DumpedFrames(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> out;
+  if (!std::filesystem::exists(folder)) return out;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().extension() == ".bmp") out.push_back(e.path());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace kvl::test
