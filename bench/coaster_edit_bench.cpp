@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_coaster.h"
 #include "bench/bench_timing.h"
 #include "game/coasters/coaster_collision.h"
 #include "game/coasters/coaster_extrude.h"
@@ -17,22 +18,10 @@
 #include "tests/kit/coaster_sam.h"
 
 int main() {
-  BuildGeometryTables(kGeometryTableRoom);
-  kvl::kit::SamText sam;
-  kvl::kit::CoasterSam(sam);
-  std::string text = sam.Render();
   CCoasterBalance balance;
-  balance.Init();
-  balance.Parse("coaster.sam", text.data(), LOAD_REPLACE);
-  InitialiseCoasterTypes();
-  tag_sCoasterType* type = LoadCoasterType(1, "bench:nowhere", &balance);
-  const uint32_t id = InstanceCoaster(1, 1, 0, 0, 0, nullptr);
-  tag_sCoasterInstance* coaster = id ? FindCoasterInstanceFromEntranceID(1) : nullptr;
-  if (!type || !coaster) {
-    std::printf("no coaster\n");
-    return 1;
-  }
-  gCoasterEditInstance = coaster;
+  tag_sCoasterType* type = nullptr;
+  tag_sCoasterInstance* coaster = nullptr;
+  if (!MakeBenchCoaster(balance, type, coaster)) return 1;
   std::vector<tag_sTrackBrace*> braces;
   for (int i = 0; i < 500; ++i) {
     const double a = i * 0.05;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_coaster.h"
 #include "bench/bench_timing.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_pylons.h"
@@ -15,22 +16,10 @@
 #include "tests/kit/coaster_sam.h"
 
 int main() {
-  BuildGeometryTables(kGeometryTableRoom);
-  kvl::kit::SamText sam;
-  kvl::kit::CoasterSam(sam);
-  std::string text = sam.Render();
   CCoasterBalance balance;
-  balance.Init();
-  balance.Parse("coaster.sam", text.data(), LOAD_REPLACE);
-  InitialiseCoasterTypes();
-  tag_sCoasterType* type = LoadCoasterType(1, "bench:nowhere", &balance);
-  const uint32_t id = InstanceCoaster(1, 1, 0, 0, 0, nullptr);
-  tag_sCoasterInstance* coaster = id ? FindCoasterInstanceFromEntranceID(1) : nullptr;
-  if (!type || !coaster) {
-    std::printf("no coaster\n");
-    return 1;
-  }
-  gCoasterEditInstance = coaster;
+  tag_sCoasterType* type = nullptr;
+  tag_sCoasterInstance* coaster = nullptr;
+  if (!MakeBenchCoaster(balance, type, coaster)) return 1;
   std::vector<sPylonRecord*> pylons;
   for (int i = 0; i < 500; ++i) {
     const bool stacked = i >= 6 && i % 3 == 0 && pylons[i - 6]->uiNumBraces < 3;
