@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "game/exit_error.h"
 #include "launcher/log.h"
@@ -243,6 +245,13 @@ int CBalanceTable::CountBalanceDescriptionRows() const {
   return n;
 }
 
+// The answers of the linear search below, kept per name: the block a group name closes last, and
+// for each block the entry each field name finds first walking back from the block's end.
+struct BalanceIndex {
+  std::unordered_map<std::string_view, int> blocks;
+  std::unordered_map<int, std::unordered_map<std::string_view, int>> fields;
+};
+
 void CBalanceTable::Init() {
   const int n = CountBalanceDescriptionRows();
   auto* refs = static_cast<BalanceValueRef*>(calloc(static_cast<size_t>(n) + 1, sizeof(BalanceValueRef)));
@@ -272,6 +281,19 @@ void CBalanceTable::Init() {
     }
   }
   mRefs = refs;
+  auto* index = new BalanceIndex;
+  for (int i = 0; i < n; ++i) {
+    const BalanceDescription* d = GetBalanceDescription(i);
+    if ((d->kind != BALANCE_GROUP_END && d->kind != BALANCE_TABLE_END) || !d->name) continue;
+    index->blocks[d->name] = i;
+    auto& names = index->fields[i];
+    for (int j = i - 1; j >= 0; --j) {
+      const BalanceDescription* f = GetBalanceDescription(j);
+      if (f->kind == BALANCE_GROUP_START || f->kind == BALANCE_TABLE_START) break;
+      if (f->name) names.emplace(f->name, j);
+    }
+  }
+  mIndex = index;
   InitialiseBalanceValues(INIT_FRESH);
 }
 
@@ -323,6 +345,8 @@ void CBalanceTable::UnInit() {
   InitialiseBalanceValues(INIT_RELEASE);
   free(mRefs);
   mRefs = nullptr;
+  delete mIndex;
+  mIndex = nullptr;
 }
 
 void CBalanceTable::FreeStrings() {
@@ -331,13 +355,17 @@ void CBalanceTable::FreeStrings() {
 
 int CBalanceTable::LocateBalanceTableRow(const char* group, const char* field, int* entry, int hasRow,
                                          int row) const {
-  const int n = CountBalanceDescriptionRows();
   int block = -1;
-  for (int i = n - 1; i >= 0; --i) {
-    const BalanceDescription* d = GetBalanceDescription(i);
-    if ((d->kind == BALANCE_GROUP_END || d->kind == BALANCE_TABLE_END) && strcmp(d->name, group) == 0) {
-      block = i;
-      break;
+  if (mIndex) {
+    const auto it = mIndex->blocks.find(group);
+    if (it != mIndex->blocks.end()) block = it->second;
+  } else {
+    for (int i = CountBalanceDescriptionRows() - 1; i >= 0; --i) {
+      const BalanceDescription* d = GetBalanceDescription(i);
+      if ((d->kind == BALANCE_GROUP_END || d->kind == BALANCE_TABLE_END) && strcmp(d->name, group) == 0) {
+        block = i;
+        break;
+      }
     }
   }
   if (block < 0) return 0;
@@ -350,6 +378,13 @@ int CBalanceTable::LocateBalanceTableRow(const char* group, const char* field, i
     }
   } else if (b->kind != BALANCE_GROUP_END) {
     return 0;
+  }
+  if (mIndex) {
+    const auto& names = mIndex->fields.at(block);
+    const auto it = names.find(field);
+    if (it == names.end()) return 0;
+    *entry = it->second;
+    return 1;
   }
   for (int i = block - 1; i >= 0; --i) {
     const BalanceDescription* d = GetBalanceDescription(i);

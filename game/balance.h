@@ -71,6 +71,8 @@ struct BalanceValueRef {
   BalanceSlot* rowCount;  // the table's row-count slot, none outside tables
 };
 
+struct BalanceIndex;
+
 class CBalanceTable {
  public:
   virtual const BalanceDescription* GetBalanceDescription(int index) const = 0;
@@ -98,6 +100,8 @@ class CBalanceTable {
 
  private:
   BalanceValueRef* mRefs = nullptr;
+  // Name lookups answered from a map built at Init: the game asks for values by name every turn.
+  BalanceIndex* mIndex = nullptr;
 };
 
 // The last diagnostic a parse composed (the game shows none; tests and the log read it).

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/sam_check.h"
@@ -80,6 +82,27 @@ TEST(BalanceStore, ResetValuesAndLocateRules) {
   EXPECT_FALSE(t.LocateBalanceTableRow("Ride", "Shape", &entry, 1, 0));  // a group takes none
   EXPECT_FALSE(t.LocateBalanceTableRow("Dup", "Early", &entry, 0, 0));  // only the later Dup is found
   EXPECT_TRUE(t.LocateBalanceTableRow("Dup", "Twin", &entry, 0, 0));
+
+  // The lookup map built at Init answers what the plain search answers before it.
+  struct Query {
+    const char* group;
+    const char* field;
+    int hasRow, row;
+  } queries[] = {{"PeepTypes", "StartingCash", 1, 3}, {"PeepTypes", "StartingCash", 1, 4}, {"Info", "Name", 0, 0},
+                 {"Info", "Nope", 0, 0},  {"Nope", "Name", 0, 0}, {"Dup", "Early", 0, 0}, {"Dup", "Twin", 0, 0},
+                 {"Fence", "Outline", 0, 0}, {"Ride", "Other", 0, 0}};
+  std::vector<std::pair<int, int>> indexed;
+  for (const Query& q : queries) {
+    int e = -1;
+    indexed.emplace_back(t.LocateBalanceTableRow(q.group, q.field, &e, q.hasRow, q.row), e);
+  }
+  TestTable plain;
+  plain.UnInit();
+  for (size_t i = 0; i < std::size(queries); ++i) {
+    int e = -1;
+    const int found = plain.LocateBalanceTableRow(queries[i].group, queries[i].field, &e, queries[i].hasRow, queries[i].row);
+    EXPECT_EQ(std::make_pair(found, e), indexed[i]) << queries[i].group << "." << queries[i].field;
+  }
 
   struct Assign {
     int entry;
