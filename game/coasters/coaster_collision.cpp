@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "game/coasters/coaster_spline.h"
 #include "game/coasters/coaster_tangents.h"
@@ -19,6 +20,14 @@ const sTrackSample* gCollisionSampleA = nullptr;
 const sTrackSample* gCollisionSampleB = nullptr;
 const tag_sCoasterType* gCollisionTypeA = nullptr;
 const tag_sCoasterType* gCollisionTypeB = nullptr;
+
+// Section boxes of one coaster kept for a checking pass, which tests every pair of sections and
+// would otherwise walk each section's samples once per pair.
+struct PassBounds {
+  const tag_sCoasterInstance* coaster = nullptr;
+  std::unordered_map<const tag_sTrackBrace*, sAlignedBox> boxes;
+};
+PassBounds* gPassBounds = nullptr;
 
 constexpr float kDefaultOutline[10] = {4, 8, 4, 0, 0, -3, -4, -1, -4, 8};
 constexpr float kInsideQuadSum = 6.2821856f;
@@ -144,6 +153,20 @@ void GetTrackBounds(const tag_sCoasterInstance* c, const tag_sTrackBrace* b, con
   out->maximum = {out->maximum.x + r, out->maximum.y + r, out->maximum.z + r};
 }
 
+namespace {
+
+void SectionBounds(const tag_sCoasterInstance* c, const tag_sTrackBrace* b, const tag_sTrackBrace* n, sAlignedBox* out) {
+  if (gPassBounds && gPassBounds->coaster == c && n == b->psNext) {
+    auto [it, fresh] = gPassBounds->boxes.try_emplace(b);
+    if (fresh) GetTrackBounds(c, b, n, &it->second);
+    *out = it->second;
+    return;
+  }
+  GetTrackBounds(c, b, n, out);
+}
+
+}  // namespace
+
 void RecalcTrackBounds(tag_sCoasterInstance* c) {
   for (tag_sTrackBrace* b = c->sTrack.psFirstBrace; b; b = b->psNext)
     if (b->psNext) GetTrackBounds(c, b, b->psNext, &b->sBounds);
@@ -156,6 +179,8 @@ void CheckAllTrackToTrackCollisions(tag_sCoasterInstance* c) {
   gCollisionChunksA = CoasterNew<sTrackChunk>(room);
   gCollisionChunksB = CoasterNew<sTrackChunk>(room);
   gCollisionChunkRoom = gCollisionChunksA && gCollisionChunksB ? room : 0;
+  PassBounds bounds{c, {}};
+  gPassBounds = &bounds;
   for (tag_sTrackBrace* b = c->sTrack.psFirstBrace; b && b->psNext; b = b->psNext) {
     if (!(b->uiFlags & BRACE_RECHECK)) continue;
     if (b->uiFlags & BRACE_OPEN_END) {
@@ -165,6 +190,7 @@ void CheckAllTrackToTrackCollisions(tag_sCoasterInstance* c) {
       CheckTrackToAllTracksCollisions(c, b);
     }
   }
+  gPassBounds = nullptr;
   CoasterFree(gCollisionChunksA);
   CoasterFree(gCollisionChunksB);
   gCollisionChunksA = gCollisionChunksB = nullptr;
@@ -175,10 +201,14 @@ void CheckTrackToAllTracksCollisions(tag_sCoasterInstance* c, tag_sTrackBrace* b
   RemoveAllCollisionsFromBrace(c, b);
   b->uiFlags &= ~(BRACE_RECHECK | BRACE_COLLISIONS_FULL);
   if (!b->psNext) return;
+  PassBounds own{c, {}};
+  const bool outside = gPassBounds == nullptr;
+  if (outside) gPassBounds = &own;
   for (tag_sTrackBrace* x = b->psNext->psNext; x && x->psNext; x = x->psNext)
     CheckTrackToTrackCollisions(c, c, b, b->psNext, x, x->psNext);
   for (tag_sTrackBrace* x = b->psPrev ? b->psPrev->psPrev : nullptr; x; x = x->psPrev)
     CheckTrackToTrackCollisions(c, c, b, b->psNext, x, x->psNext);
+  if (outside) gPassBounds = nullptr;
 }
 
 void CheckTrackToTrackCollisions(tag_sCoasterInstance* ca, tag_sCoasterInstance* cb, tag_sTrackBrace* a1,
@@ -190,8 +220,8 @@ void CheckTrackToTrackCollisions(tag_sCoasterInstance* ca, tag_sCoasterInstance*
   }
   if (b1->uiFlags & BRACE_OPEN_END) return;
   sAlignedBox ba, bb;
-  GetTrackBounds(ca, a1, a2, &ba);
-  GetTrackBounds(cb, b1, b2, &bb);
+  SectionBounds(ca, a1, a2, &ba);
+  SectionBounds(cb, b1, b2, &bb);
   if (!Overlap(ba.minimum.x, ba.maximum.x, bb.minimum.x, bb.maximum.x) ||
       !Overlap(ba.minimum.y, ba.maximum.y, bb.minimum.y, bb.maximum.y) ||
       !Overlap(ba.minimum.z, ba.maximum.z, bb.minimum.z, bb.maximum.z))
