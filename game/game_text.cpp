@@ -1,10 +1,13 @@
 #include "game/game_text.h"
 
 #include <cstring>
+#include <string>
 #include <new>
 #include <vector>
 
+#include "engine/mesh_load.h"
 #include "game/exit_error.h"
+#include "game/game_object.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/TextSystem_standin.h"
 #include "game/interface_standin.h"
@@ -289,11 +292,31 @@ const char* ExtraTextureName(const sExtraTextureItem& item) {
   return reinterpret_cast<const char*>(kvl::gArenaBase + item.name);
 }
 
+int BuildHFieldTextureTable(tag_sV3E2Header* model) {
+  std::string theme = get_theme_path();
+  while (!theme.empty() && theme.back() == ':') theme.pop_back();
+  const std::string& name = gGame.GetCurrentThemeName();
+  const std::string table = theme + ":Terrain:" + name + ".tct";
+  if (!FindFilePath(table.c_str(), 0x1)) return 1;
+  ParseLevelTCT(table.c_str(), &gExtraTextureTable);
+  // The table's groups are folders of the theme's terrain folder under the file's root (none before
+  // the game has its root list: the project's own folder).
+  const char* base = FindFilePath(table.c_str(), 0);
+  std::string folder = base ? base : "";
+  if (!folder.empty() && folder.back() != ':') folder += ':';
+  folder += "data:levels:" + name + ":Terrain:";
+  InterceptAndInsertV3E2Textures(model, &gExtraTextureTable, folder.c_str());
+  return 1;
+}
+
 void FreeHFieldTextureTable() {
-  for (void*& block : gExtraTextureTable.engineTables) {
-    if (block) MReleaseFreeF(block);
-    block = nullptr;
-  }
+  // The merged records came from the engine's allocator and go back to it.
+  FreeMergedTextures(&gExtraTextureTable);
   MReleaseFreeF(gExtraTextureTable.block);
   gExtraTextureTable.block = nullptr;
+  for (int g = 0; g < ExtraTextureGroups(&gExtraTextureTable); ++g) {
+    gExtraTextureTable.groups[g].count = 0;
+    gExtraTextureTable.groups[g].items = nullptr;
+  }
+  gExtraTextureTable.totalItems = gExtraTextureTable.stored = 0;
 }

@@ -8,6 +8,8 @@
 #include "studio/XnFontRenderParams.h"
 #include "studio/XnTextResourceManager.h"
 
+struct tag_sV3E2Header;
+
 class XnITable;
 class XnIFont;
 class XnIMBToUnicode;
@@ -88,6 +90,9 @@ int GetString(sFileParse* parse, char* buffer, int capacity, bool letters, bool 
 extern sExtraTextureTable gExtraTextureTable;
 
 int ParseLevelTCT(const char* path, sExtraTextureTable* table);
+// Reads the theme's "<theme>.tct" from its terrain folder and lets the engine put its textures into
+// the terrain model; a model without the file keeps its own textures. Always 1.
+int BuildHFieldTextureTable(tag_sV3E2Header* model);
 void FreeHFieldTextureTable();
 // The name of an item as text.
 const char* ExtraTextureName(const sExtraTextureItem& item);

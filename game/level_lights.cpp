@@ -71,6 +71,11 @@ void Release(T*& light) {
   light = nullptr;
 }
 
+// The direction the level light last took.
+float gLastDirection[3] = {0, -1, 0};
+
+}  // namespace
+
 // The loaded terrain's cell words as 16-bit flags and texture halves, with the copy kept at load;
 // null without terrain.
 SHFieldCells* LevelHeightfieldCells() {
@@ -83,11 +88,6 @@ SHFieldCells* LevelHeightfieldCells() {
   view.saved = gHeightfieldCopy && gHeightfieldCopy->cells ? V3E2At<uint16_t>(gHeightfieldCopy->cells) : nullptr;
   return &view;
 }
-
-// The direction the level light last took.
-float gLastDirection[3] = {0, -1, 0};
-
-}  // namespace
 
 void EnableProceduralTexturing() {
   if (!(gGameOptions & kTexturingAvailable) || (gGameOptions & kTexturingOn)) return;

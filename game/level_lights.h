@@ -7,6 +7,7 @@
 #include "engine/maths.h"
 
 class CLight;
+struct SHFieldCells;
 class CLightParallel;
 class CLightPoint;
 
@@ -45,3 +46,7 @@ void SetLightColourRelative(sNodeLightParams* handle, float factor);
 void SetLightColourExplicit(sNodeLightParams* handle, float red, float green, float blue);
 void EnableLight(sNodeLightParams* handle);
 void DisableLight(sNodeLightParams* handle);
+
+// The loaded terrain's cell words as 16-bit flags and texture halves, with the copy kept at load;
+// null without terrain.
+SHFieldCells* LevelHeightfieldCells();

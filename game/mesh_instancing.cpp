@@ -20,6 +20,9 @@ constexpr uint32_t kRootShort = 0x200, kBaseNode = 0x4000;
 constexpr uint32_t kModelOwnTextures = 0x1000, kModelProcedural = 0x8;
 constexpr uint32_t kGameOptionProcedural = 0x2000;
 constexpr uint32_t kModelOwnRecords = 0x8000, kModelOwnRecordsAll = 0x10000;
+// A texture record flagged 0x2 names a generated sign's picture record (22 bytes, its own flag 0x2:
+// the pixels are made) instead of a file.
+constexpr uint32_t kTextureSign = 0x2, kSignRecordBytes = 22;
 constexpr uint32_t kNodeOwnUVs = 0x80, kNodePrivateVertices = 0x1000;
 
 void UnlinkCells(tag_sMesh* mesh);
@@ -78,8 +81,22 @@ int InstanceMesh(tag_sMesh* master, void*, uint32_t flags, tag_sMesh** out, uint
   if (flags & INSTANCE_UVS) reserve(uvs, model->p_UVs, model->us_NumUVBlocks * 32u, 32);
   if (flags & INSTANCE_TEXTURES) reserve(textures, model->p_Textures, model->us_NumTextures * 8u, 8);
   Pool textureRecords;
-  if (model->ul_Flags & (kModelOwnRecords | kModelOwnRecordsAll))
+  uint32_t signsAt = 0, signBytes = 0;
+  if (model->ul_Flags & (kModelOwnRecords | kModelOwnRecordsAll)) {
     reserve(textureRecords, model->p_TextureInfo, model->us_NumTextures * 16u, 16);
+    // Room for the sign picture records the copied texture records will own: one per generated
+    // sign, or the model's pair of them.
+    const auto* infos = V3E2At<sTextureInfo>(model->p_TextureInfo);
+    if (model->ul_Flags & kModelOwnRecordsAll) {
+      for (uint32_t t = 0; infos && t < model->us_NumTextures; ++t)
+        if (infos[t].ul_Flags & kTextureSign) signBytes += kSignRecordBytes;
+    } else {
+      signBytes = 2 * kSignRecordBytes;
+    }
+    if (!textureRecords.bytes) signBytes = 0;
+    signsAt = size;
+    size = Align8(size + signBytes);
+  }
   // With 0x10 alone each copied full node marked 0x80 gets texture-coordinate blocks of its own.
   const bool nodeUVs = (flags & INSTANCE_NODE_UVS) && !(flags & INSTANCE_UVS);
   const uint32_t nodeUVsAt = size;
@@ -185,6 +202,24 @@ int InstanceMesh(tag_sMesh* master, void*, uint32_t flags, tag_sMesh** out, uint
   uvs.Move(header->p_UVs);
   textures.Move(header->p_Textures);
   textureRecords.Move(header->p_TextureInfo);
+  // A copied sign texture gets its own sign picture record, not yet generated, so the instance's
+  // sign is drawn afresh instead of sharing the master's.
+  if (textureRecords.copied()) {
+    auto* infos = V3E2At<sTextureInfo>(textureRecords.to);
+    uint32_t cursor = signsAt;
+    for (uint32_t t = 0; t < model->us_NumTextures; ++t) {
+      sTextureInfo& info = infos[t];
+      if (!(info.ul_Flags & kTextureSign) || !info.p_Names || cursor + kSignRecordBytes > signsAt + signBytes) continue;
+      char* copy = block + cursor;
+      std::memcpy(copy, V3E2At<char>(info.p_Names), kSignRecordBytes);
+      uint32_t signFlags;
+      std::memcpy(&signFlags, copy, 4);
+      signFlags &= ~kTextureSign;
+      std::memcpy(copy, &signFlags, 4);
+      info.p_Names = base + cursor;
+      cursor += kSignRecordBytes;
+    }
+  }
   if (faceTextures.copied())
     for (uint32_t i = 0; i < model->us_NumFaceSets; ++i) textures.Move(V3E2At<sFaceSet>(faceTextures.to)[i].p_Texture);
 

@@ -113,8 +113,9 @@ void MakeMesh(CDynamicMesh& mesh, DYN_Type type, const char* name, int32_t faces
     DMFreeTextures(&gDynamicTextureSet);
     return;
   }
-  SetMatrixIdentity(&mesh.matrix);
-  mesh.set.matrix = &mesh.matrix;
+  // The faces hold world positions: the mesh is drawn without a local matrix, which the engine would
+  // mirror in y and so put the water and flags under the ground.
+  mesh.set.matrix = nullptr;
   // Blank faces, and each texture group over its texture.
   const uint16_t blank[6] = {0, 0, 0, 0, 0, 0};
   for (int32_t f = 0; f < faces; ++f) mesh.PutFaces(f, blank);

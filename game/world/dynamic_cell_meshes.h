@@ -56,7 +56,6 @@ struct CDynamicMesh {
   DynamicGroup groups[kDynamicTextures];
   tag_sDMeshSet set;
   sDSubMesh subMesh;
-  sMatrix matrix;
   float boxMin[3], boxMax[3];
   bool rendering;  // built and drawn
   void DrawAll();

@@ -9,10 +9,13 @@
 
 #include "engine/hfield.h"
 #include "engine/mesh_load.h"
+#include "engine/mesh_paths.h"
 #include "engine/terrain_neighbours_standin.h"
 #include "engine/v3e2.h"
 #include "game/game_object.h"
+#include "game/game_text.h"
 #include "game/korvoland.h"
+#include "game/level_lights.h"
 #include "game/mesh_instancing.h"
 #include "game/rides/ride_types.h"
 #include "game/save/file_paths.h"
@@ -158,18 +161,25 @@ int LoadLevelHeightfield(int fromLevelFolder, int textureDetail) {
     kvl::Log("terrain: no terrain model in %s; the level has no terrain", folder.c_str());
     return 0;
   }
-  if (!UseLevelHeightfield(set->mesh->model)) {
+  tag_sV3E2Header* model = set->mesh->model;
+  // The theme's texture table renumbers the cells' textures, so it goes in before the pristine copy.
+  if (HFieldOf(model)) BuildHFieldTextureTable(model);
+  if (!UseLevelHeightfield(model)) {
     DestroyRideAnimSet(set, 0);
+    FreeHFieldTextureTable();
     return 0;
   }
   gHeightfieldRideSet = set;
-  tag_sV3E2Header* model = set->mesh->model;
   SetupHFieldNodeGamuts(model);
   if ((gGameOptions & 0x2000) && !fromLevelFolder) {
     const char* meshPath = GetMeshPath();
     const std::string land = std::string(meshPath ? meshPath : "") + "base.lnd";
     PT_Load(land.c_str(), textureDetail);
-    if (!(gGameOptions & 0x4000)) PT_Disable();
+    if (!(gGameOptions & 0x4000)) {
+      PT_Disable();
+    } else if (SHFieldCells* cells = LevelHeightfieldCells()) {
+      CorrectOrientationFlagsForDiffProceduralMode(*cells, 1);
+    }
   }
   // The engine draws the ground from the grid once its mesh is made over the model.
   CreateEngineMesh(set->mesh);
@@ -195,7 +205,11 @@ void DestroyLevelHeightfield() {
   if (gHeightfieldCopy) kvl::ArenaFree(gHeightfieldCopy);
   gHeightfieldCopy = nullptr;
   // A model handed straight to UseLevelHeightfield stays its caller's.
-  if (gHeightfieldRideSet) DestroyRideAnimSet(gHeightfieldRideSet, 0);
+  if (gHeightfieldRideSet) {
+    DestroyRideAnimSet(gHeightfieldRideSet, 0);
+    // The table's records were the model's textures; they go with it.
+    FreeHFieldTextureTable();
+  }
   gHeightfieldRideSet = nullptr;
   gHeightfieldHeader = nullptr;
   gHeightfieldQuads = nullptr;

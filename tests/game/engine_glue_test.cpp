@@ -22,6 +22,7 @@
 #include "host/arena.h"
 #include "game/engine_ticks.h"
 #include "game/file_names.h"
+#include "game/game_text.h"
 #include "game/game_object.h"
 #include "game/korvoland.h"
 #include "game/mesh_instancing.h"
@@ -43,6 +44,8 @@
 #include "tests/game/game_clock.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/game_data.h"
+#include "tests/kit/models.h"
+#include "tests/kit/texture_table.h"
 
 namespace {
 
@@ -298,7 +301,7 @@ TEST(RideHeads, TheFrameFollowsTheCameraDirection) {
   EXPECT_EQ(RideHeadFrame({-1, 0, 0}), 8 * 3 + 2);  // a quarter turn: column 2
 }
 
-// The dynamic meshes are drawn with a local matrix, which the engine's math unit makes.
+// The engine's meshes transform through its math unit.
 class LevelSetUp : public EngineOptions {
  protected:
   void SetUp() override {
@@ -378,6 +381,66 @@ TEST_F(LevelSetUp, TheHalvesRunTheirStepsAndTheAdvisorsTakeTheThemeSuffix) {
   EXPECT_EQ(gHeightfieldHeader, nullptr);
   EXPECT_EQ(gHeightfieldRideSet, nullptr);
   EXPECT_FALSE(gei_HField->Ready());
+  if (ownField) HField_Close();
+}
+
+// The theme's texture table and the procedural ground mode reach the terrain as it loads: cells
+// drawing a replaced texture draw the table's item, the cells' turn bits give way to the procedural
+// textures (locked cells keep theirs), and the pristine copy keeps what the level had.
+TEST_F(LevelSetUp, TheTerrainTakesTheThemesTextureTableAndTheProceduralMode) {
+  kvl::kit::GameData data = kvl::kit::Minimal();
+  kvl::kit::Mesh mesh("Base");
+  mesh.Texture({"grass.tga"});
+  mesh.Texture({"Path2.TGA"});  // the table's path item 2 takes its place
+  kvl::kit::Terrain land;
+  land.across = 2;
+  land.down = 2;
+  land.quadSize = 10;
+  land.quadTextures = {0, 1, 1, 0};
+  land.quadFlags = {0x28, 0x10, 0x1 | 0x40, 0x80 | 0x8};
+  mesh.HeaderFlags(0x2).Node("root").Land(land, false);
+  data.Model("data:levels:jungle:Terrain:base.md2", mesh);
+  data.TextureTable("data:levels:jungle:Terrain:jungle.tct", kvl::kit::TextureTable().Group("PathTex").Item(2, "path2.tga"));
+  Write(data);
+  if (gGame.ThemeCount() == 0) gGame.AddThemeName("jungle");
+  gGame.SetCurrentTheme("jungle");
+  InstallEngineFileCallbacks();
+  const bool ownField = !gei_HField && HField_Init();
+  struct Case {
+    uint32_t options;
+    uint16_t flags[4];
+  } const cases[] = {
+      {0, {0x28, 0x10, 0x41, 0x88}},       // no procedural texturing: as loaded
+      {0x2000, {0x28, 0x10, 0x41, 0x88}},  // available, off
+      {0x6000, {0x00, 0x00, 0x41, 0x88}},  // on: turn bits cleared where not locked
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    gGameOptions = (kStartGameOptions & ~0x6000u) | c.options;
+    ASSERT_EQ(LoadLevelHeightfield(0, 32), 1);
+    ASSERT_NE(gHeightfieldHeader, nullptr);
+    ASSERT_EQ(gHeightfieldHeader->us_NumTextures, 2);
+    const auto* infos = V3E2At<sTextureInfo>(gHeightfieldHeader->p_TextureInfo);
+    EXPECT_STREQ(V3E2At<char>(infos[0].p_Names), "grass.tga");
+    EXPECT_STREQ(V3E2At<char>(infos[1].p_Names), "path2.tga");
+    EXPECT_STREQ(V3E2At<char>(infos[1].p_Folder), "data:levels:jungle:Terrain:PathTex");
+    const sHField* field = HFieldOf(gHeightfieldHeader);
+    ASSERT_NE(field, nullptr);
+    const auto* cells = V3E2At<uint16_t>(field->cells);
+    const auto* saved = V3E2At<uint16_t>(gHeightfieldCopy->cells);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(cells[2 * k] & 0xFF, c.flags[k]) << "cell " << k;
+      EXPECT_EQ(saved[2 * k] & 0xFF, land.quadFlags[k]) << "copy of cell " << k;
+      EXPECT_EQ(cells[2 * k + 1], saved[2 * k + 1]) << "the copy holds the merged texture numbers";
+    }
+    EXPECT_EQ(gExtraTextureTable.groups[0].count, 1);
+    DestroyLevelHeightfield();
+    // The table goes with the terrain.
+    EXPECT_EQ(gExtraTextureTable.block, nullptr);
+    EXPECT_EQ(gExtraTextureTable.groups[0].count, 0);
+    EXPECT_EQ(gExtraTextureTable.engineTables[0], nullptr);
+  }
+  gGameOptions = kStartGameOptions;
   if (ownField) HField_Close();
 }
 

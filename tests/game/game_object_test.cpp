@@ -104,7 +104,7 @@ TEST_F(GameLevel, ALevelOfTheKitLoadsTurnsAndLeavesNoThings) {
   EXPECT_FLOAT_EQ(gGlobalLightDirection[2], -0.707f);
   EXPECT_EQ(gHeightfieldRangeExtraX, 0);
   EXPECT_EQ(gHeightfieldRangeExtraY, 5);
-  EXPECT_FLOAT_EQ(gWaterStartPos[0], 64.0f);
+  EXPECT_FLOAT_EQ(gWaterStartPos[0], 480.0f);
   // The ride database registered the items of the theme's lists as it loaded them.
   CKVBaseResource* rides = nullptr;
   ASSERT_EQ(g.resourceManager->FindResource("Rides", &rides), 1);

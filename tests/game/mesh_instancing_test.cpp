@@ -153,6 +153,52 @@ TEST_F(MeshInstancing, NodesMarkedForOwnCoordinatesAndModelsOwningTheirRecords) 
   body->ul_Flags &= ~0x80u;
 }
 
+// A texture record flagged 0x2 names a generated sign's 22-byte picture record. A model owning its
+// records (0x8000, or 0x10000) gives each instance its own copy of that record, with its "pixels
+// made" flag 0x2 cleared so the instance's sign is drawn afresh; the master's stays as it was.
+TEST_F(MeshInstancing, SignTexturesGetTheirOwnPictureRecords) {
+  auto* info = V3E2At<sTextureInfo>(master->model->p_TextureInfo);
+  ASSERT_NE(info, nullptr);
+  const sTextureInfo saved = *info;
+  auto* sign = static_cast<uint8_t*>(kvl::ArenaAllocZeroed(22));
+  ASSERT_NE(sign, nullptr);
+  const uint32_t signFlags = 0x2 | 0x40, mark = 0x80008000u, pixels = 0x1234;
+  std::memcpy(sign, &signFlags, 4);
+  std::memcpy(sign + 6, &mark, 4);
+  std::memcpy(sign + 18, &pixels, 4);
+  const struct {
+    uint32_t modelFlag;
+    bool isSign;
+  } cases[] = {{0x8000, true}, {0x10000, true}, {0x10000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.modelFlag);
+    info->ul_Flags = c.isSign ? (saved.ul_Flags | 0x2) : (saved.ul_Flags & ~0x2u);
+    info->p_Names = c.isSign ? kvl::ArenaOffset(sign) : saved.p_Names;
+    master->model->ul_Flags |= c.modelFlag;
+    tag_sMesh* copy = Instance(master, 0x1);
+    master->model->ul_Flags &= ~c.modelFlag;
+    ASSERT_NE(copy, nullptr);
+    const auto* copied = V3E2At<sTextureInfo>(copy->model->p_TextureInfo);
+    ASSERT_TRUE(Inside(copy, copy->model->p_TextureInfo));
+    if (!c.isSign) {
+      EXPECT_EQ(copied->p_Names, saved.p_Names) << "a file name stays shared";
+      continue;
+    }
+    ASSERT_TRUE(Inside(copy, copied->p_Names));
+    ASSERT_LE(copied->p_Names + 22, kvl::ArenaOffset(copy->block) + kvl::ArenaSize(copy->block));
+    const uint8_t* own = V3E2At<uint8_t>(copied->p_Names);
+    uint32_t flags = 0;
+    std::memcpy(&flags, own, 4);
+    EXPECT_EQ(flags, 0x40u);
+    EXPECT_EQ(std::memcmp(own + 4, sign + 4, 18), 0);
+    EXPECT_EQ(copied->ul_Flags & 0x2, 0x2u);
+    std::memcpy(&flags, sign, 4);
+    EXPECT_EQ(flags, signFlags) << "the master's record is untouched";
+  }
+  *info = saved;
+  kvl::ArenaFree(sign);
+}
+
 // A master frees the private vertex buffers of its nodes (flag 0x1000), never positions inside
 // its model.
 TEST_F(MeshInstancing, DestroyingAMasterFreesPrivateVertexBuffers) {

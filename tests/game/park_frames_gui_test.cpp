@@ -1,10 +1,12 @@
 // The kit's level played by kvl_launcher_kit under Xvfb on both renderers (llvmpipe, lavapipe),
 // checked on its dumped frames: the kit's cursor drawn into them at a scripted pointer, the level's
-// ground drawn, and equal runs on the fixed clock giving equal bytes.
+// ground drawn with the water moving on it, the entrance flags, and equal runs on the fixed clock
+// giving equal bytes.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -135,8 +137,9 @@ TEST_P(ParkFrames, TheKitLevelsGroundIsDrawnAndRepeats) {
     ASSERT_EQ(shot.h, 480) << path;
     int samples = 0, grass = 0;
     std::vector<int> greens;
+    // The left half: the kit's water lies to the right.
     for (int y = 260; y < 480; y += 10)
-      for (int x = 8; x < 640; x += 16) {
+      for (int x = 8; x < 320; x += 16) {
         const uint8_t* p = shot.At(x, y);
         ++samples;
         if (p[1] > 16 && p[1] > p[0] && p[1] > p[2]) {
@@ -150,6 +153,68 @@ TEST_P(ParkFrames, TheKitLevelsGroundIsDrawnAndRepeats) {
     ASSERT_FALSE(greens.empty()) << path;
     EXPECT_GT(greens.back(), greens.front() + 8) << path << ": one flat colour, not the checker";
   }
+  // The water moves between the last two frames; the ground beside it stays.
+  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "ground0");
+  const kvl::test::FrameShot before = kvl::test::LoadFrameShot(frames[frames.size() - 2]);
+  const kvl::test::FrameShot after = kvl::test::LoadFrameShot(frames.back());
+  ASSERT_EQ(before.rgb.size(), after.rgb.size());
+  int waterChanged = 0, groundChanged = 0;
+  for (int y = 200; y < 360; y += 2)
+    for (int x = 0; x < 640; x += 2) {
+      const bool same = std::equal(before.At(x, y), before.At(x, y) + 3, after.At(x, y));
+      if (x >= 400 && !same) ++waterChanged;
+      if (x < 300 && !same) ++groundChanged;
+    }
+  EXPECT_GT(waterChanged, 50) << "the water did not move";
+  EXPECT_EQ(groundChanged, 0);
+}
+
+// Pixels of the area x0..x1, y0..y1 (every second one) lit from one of the colours: of the same
+// hue, however bright the light made them.
+int LitLike(const kvl::test::FrameShot& shot, int x0, int y0, int x1, int y1, const std::vector<kvl::kit::Rgba>& colours) {
+  int n = 0;
+  for (int y = y0; y < y1; y += 2)
+    for (int x = x0; x < x1; x += 2) {
+      const uint8_t* p = shot.At(x, y);
+      const float sum = static_cast<float>(p[0] + p[1] + p[2]);
+      if (sum < 40) continue;
+      for (const kvl::kit::Rgba& c : colours) {
+        const float cs = static_cast<float>(c.r + c.g + c.b);
+        const float d = std::fabs(p[0] / sum - c.r / cs) + std::fabs(p[1] / sum - c.g / cs) + std::fabs(p[2] / sum - c.b / cs);
+        if (d < 0.06f) {
+          ++n;
+          break;
+        }
+      }
+    }
+  return n;
+}
+
+// The kit's water lies right of the start view, and the entrance flags behind it: the first frames
+// show the water in its own textures' colours, and once the camera has backed off past the entrance
+// the flags wave in the upper part of the picture, in the flag texture's colour. Two fixed-clock runs
+// give the same frames.
+TEST_P(ParkFrames, TheWaterAndTheEntranceFlagsShowAndRepeat) {
+  std::vector<std::string> bytes[2];
+  for (int run = 0; run < 2; ++run) {
+    const std::string name = "flags" + std::to_string(run);
+    const kvl::test::ChildResult r = Play(name, 48, {"--hold", "Keypad 2@14-48", "--dump-every", "6"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const fs::path& f : kvl::test::DumpedFrames(dir_ / name)) bytes[run].push_back(kvl::test::ReadFile(f));
+  }
+  EXPECT_EQ(bytes[0], bytes[1]);
+  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "flags0");
+  ASSERT_GE(frames.size(), 4u);
+  using kvl::kit::DynamicTextureColour;
+  const std::vector<kvl::kit::Rgba> water = {DynamicTextureColour("gby_sur1.tga"), DynamicTextureColour("gby_sur3.tga")};
+  const std::vector<kvl::kit::Rgba> flag = {DynamicTextureColour("gte_lgo1.tga")};
+  // Before the camera moves: water right of the middle, no flag above the ground.
+  const kvl::test::FrameShot first = kvl::test::LoadFrameShot(frames[1]);
+  EXPECT_GT(LitLike(first, 340, 180, 640, 360, water), 400) << frames[1];
+  EXPECT_EQ(LitLike(first, 0, 0, 640, 120, flag), 0) << frames[1];
+  // Backed off past the entrance: flags in the upper part.
+  const kvl::test::FrameShot last = kvl::test::LoadFrameShot(frames.back());
+  EXPECT_GT(LitLike(last, 0, 0, 640, 200, flag), 100) << frames.back();
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, ParkFrames, testing::Values("opengl", "vulkan"));

@@ -315,7 +315,8 @@ void StandardSam(SamText& s) {
          {{"FogColour", "0"}, {"AmbientLightLevel", std::to_string(kKitAmbient)}, {"DirectionalLightLevel", std::to_string(kKitDirectional)},
           {"ProceduralTexturingXOffset", "0"}, {"ProceduralTexturingYOffset", "0"}});
   s.Line("LightNormal", {}, {{"X", "-0.5"}, {"Y", "-0.5"}, {"Z", "-0.707"}});
-  s.Line("WaterStartPos", {}, {{"X", "64.0"}, {"Y", "0.0"}, {"Z", "64.0"}});
+  // The water patch (280 x 220) lies just right of the camera's start view, a little over the ground.
+  s.Line("WaterStartPos", {}, {{"X", "480.0"}, {"Y", "1.0"}, {"Z", "150.0"}});
   s.Set("NumSkyObjects.n", 0);
 }
 
