@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/draw_primitive.h"
 #include "engine/light.h"
@@ -53,6 +54,8 @@ namespace {
 CBatcherStandin gBatcher;
 }
 CBatcherStandin* gei_Batcher = &gBatcher;
+
+static_assert(std::is_trivially_default_constructible_v<SFVF_TLCTEX>, "the batcher's room starts as zero bytes");
 
 CBatcherStandin::CBatcherStandin() : mVertexBuffer(kVertexRoom), mIndexBuffer(kIndexRoom) {}
 

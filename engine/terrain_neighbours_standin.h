@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <vector>
 
@@ -65,6 +66,23 @@ struct SBatch {
   float depthTotal;  // the sum of the corners' depths of the quads added
 };
 
+// A zeroed buffer whose pages the system maps only when touched: the batcher is a static object,
+// and zeroing its room at start-up cost every program that links the engine a fifth of its start.
+template <typename T>
+class CZeroedRoom {
+ public:
+  explicit CZeroedRoom(size_t n) : mData(static_cast<T*>(calloc(n, sizeof(T)))), mSize(mData ? n : 0) {}
+  ~CZeroedRoom() { free(mData); }
+  CZeroedRoom(const CZeroedRoom&) = delete;
+  CZeroedRoom& operator=(const CZeroedRoom&) = delete;
+  T* data() { return mData; }
+  size_t size() const { return mSize; }
+
+ private:
+  T* mData;
+  size_t mSize;
+};
+
 // The primitive batcher's calls. This one keeps every batch it executes (and every sprite it
 // draws), so tests can read what was drawn; the vertex and index buffers are its own, and a batch
 // record stays where it is until Clear, as render memory keeps the last prepared frame's.
@@ -94,8 +112,8 @@ class CBatcherStandin {
   // Drops the batch records (a frame in which everything is prepared again).
   void ForgetBatches();
 
-  std::vector<SFVF_TLCTEX> mVertexBuffer;
-  std::vector<uint16_t> mIndexBuffer;
+  CZeroedRoom<SFVF_TLCTEX> mVertexBuffer;
+  CZeroedRoom<uint16_t> mIndexBuffer;
   std::deque<SBatch> mBatches;
   SBatch* mCurrent = nullptr;
   int32_t mVertexUsed = 0;
