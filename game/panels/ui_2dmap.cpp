@@ -20,6 +20,7 @@
 #include "game/interface/UI_Units.h"
 #include "game/panels/ui_main.h"
 #include "game/people/person.h"
+#include "game/rides/ride_db.h"
 #include "game/people/staff.h"
 #include "game/world/cell_base.h"
 #include "game/world/height_field.h"
@@ -73,10 +74,11 @@ CObject* ObjectOf(uint16_t thing) {
   return t && t->GetModel() == CThing::MODEL_OBJECT ? static_cast<CObject*>(t) : nullptr;
 }
 
+// The interface category of the attraction's type (0 ride, 1 shop, 2 sideshow, 3 feature), -1 for a
+// type the database does not hold.
 int32_t CategoryOf(const CObject* object) {
-  const RideTypeValues* info = object->GetDBInfo();
-  if (!info) return -1;
-  return UIMain_ObjectCategory(object);
+  const RideInfo* info = gRideDatabase.GetRideInfo(object->mId);
+  return info ? info->mBalance.Int("Info", "WhichUIType") : -1;
 }
 
 // The first attraction in the thing list of the cell a parent id names.

@@ -335,8 +335,8 @@ void CUI2DMap::CreateMapPanel() {
   m.mHoverSprite = nullptr;
   m.mHoverThing = 0;
   m.ReadParkSize();
-  const float cx = std::clamp(std::trunc(gCameraTarget.x / 10.0f), 0.0f, static_cast<float>(m.mWidth - 1));
-  const float cy = std::clamp(std::trunc(gCameraTarget.z / 10.0f), 0.0f, static_cast<float>(m.mHeight - 1));
+  const float cx = std::clamp(std::trunc(gCameraPosition.x / 10.0f), 0.0f, static_cast<float>(m.mWidth - 1));
+  const float cy = std::clamp(std::trunc(gCameraPosition.z / 10.0f), 0.0f, static_cast<float>(m.mHeight - 1));
   m.mCentreX = cx;
   m.mCentreY = cy;
   m.StoreMapGridDetails();
