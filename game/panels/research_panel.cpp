@@ -166,8 +166,8 @@ uint32_t SpeedOf(int32_t category) {
   return lab->GetResearchSpeed(category);
 }
 
-// A pump follows a category's speed: started through its starting run, stopped through its
-// stopping run.
+}  // namespace
+
 void SpeedTimerFudge(InterfaceWindow* tank, uint32_t speed) {
   if (!tank) return;
   const intptr_t state = Param(tank, 3);
@@ -185,6 +185,8 @@ void SpeedTimerFudge(InterfaceWindow* tank, uint32_t speed) {
     ShowPumpFrame(tank, 32);
   }
 }
+
+namespace {
 
 void NameWindow(int32_t category) {
   InterfaceWindow* bar = TankPart(category, kResearchBarId);
@@ -230,7 +232,8 @@ void RefreshGauge() {
   gResearchCurrentAbility = analyser ? analyser->CurrentResearcherAbility() : 0;
   gResearchGaugeValue = ResearchGaugeValue(gResearchCurrentAbility, gResearchMaxAbility);
   if (!gResearchPanel) return;
-  if (InterfaceWindow* gauge = gResearchPanel->GetWindow(kResearchGaugeId)) gauge->SetValue(gResearchGaugeValue);
+  if (InterfaceWindow* gauge = gResearchEffortBar ? gResearchEffortBar->GetWindow(kResearchGaugeId) : nullptr)
+    gauge->SetValue(gResearchGaugeValue);
   CResearchLab* lab = ResearchLab();
   SetSliderQuietly(gResearchEffortBar, ResearchSliderForLoad(gResearchGaugeValue, lab ? static_cast<int32_t>(lab->mWorkLoad) : 70));
 }
@@ -265,8 +268,8 @@ void DoScroll(int32_t slider, int32_t value) {
     if (lab) lab->SetWorkLoad(static_cast<uint32_t>(load));
     if (!gResearchPanelMade) ResearchSpeed(-1);
     SetAllProgressBars();
-    if (gResearchPanel)
-      if (InterfaceWindow* picture = gResearchPanel->GetWindow(kResearchLoadPictureId)) picture->SetValue((load - 70) / 7);
+    if (gResearchEffortBar)
+      if (InterfaceWindow* picture = gResearchEffortBar->GetWindow(kResearchLoadPictureId)) picture->SetValue((load - 70) / 7);
     for (uint32_t sound : {gResearchSoundA, gResearchSoundB}) {
       if (!sound) continue;
       SOUND_SetParamValue(sound, 12, static_cast<uint32_t>(value * 100 / 1024));

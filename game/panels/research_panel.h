@@ -34,5 +34,7 @@ int32_t ResearchSliderForLoad(int32_t gauge, int32_t workLoad);
 // The work load a slider value sets under a gauge.
 int32_t ResearchLoadForSlider(int32_t value, int32_t gauge);
 void ResearchSpeed(int32_t category);
+// A tank's pump follows a speed: started or stopped through its runs.
+void SpeedTimerFudge(InterfaceWindow* tank, uint32_t speed);
 int32_t ResearchPanelMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
 int32_t AnimatingPumpMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);

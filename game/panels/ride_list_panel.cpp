@@ -140,7 +140,15 @@ const std::vector<int16_t>& RideListScript() {
   return words;
 }
 
-InterfaceWindow* Child(int32_t id) { return gRideListPanel ? gRideListPanel->GetWindow(id) : nullptr; }
+// Windows of the panel at any depth (the boxes hold theirs).
+InterfaceWindow* FindIn(InterfaceWindow* window, int32_t id) {
+  for (InterfaceWindow* c = window ? window->GetChild() : nullptr; c; c = c->GetNext()) {
+    if (c->GetID() == id) return c;
+    if (InterfaceWindow* found = FindIn(c, id)) return found;
+  }
+  return nullptr;
+}
+InterfaceWindow* Child(int32_t id) { return FindIn(gRideListPanel, id); }
 InterfaceListControl2* List() {
   InterfaceWindow* w = Child(kRideListId);
   return w && w->WhatAmI() == 7 ? static_cast<InterfaceListControl2*>(w) : nullptr;
@@ -163,7 +171,11 @@ int32_t TicketCost(int32_t type) { return Int(InfoOf(type), "UsageInfo", "Golden
 bool NeedsTickets(int32_t type) {
   return TicketCost(type) != 0 && !GoldenTicketControl().HasBeenBought(static_cast<ObjectId>(type));
 }
-bool TicketsPay(int32_t type) { return GoldenTicketControl().CanIAfford(static_cast<ObjectId>(type)); }
+// The tickets the player can spend against the ticket price the list shows.
+bool TicketsPay(int32_t type) {
+  CFSGlobalMasterSave* save = MasterSave();
+  return save && save->SpendingPower() >= TicketCost(type);
+}
 int32_t PriceOf(int32_t type) {
   const ObjectControl* control = ControlOf(type);
   return control ? control->mCost : 0;
