@@ -372,7 +372,8 @@ int32_t CUI2DMap::MapCallback(InterfaceWindow* window, int32_t message, int32_t 
       mPanelWindow = 0;
       if (gGameWindow) UI_SendMessage(gGameWindow, 6, 1, 0);
       UIMain_CancelAdvisorMessage(304);
-      UIMain_SetPanel(nullptr);
+      // Another panel taking the map's place is already the open one by now.
+      if (gUIPanelWindow == window) UIMain_SetPanel(nullptr);
       UIMain_DecideKbCapture();
       MoveHelpText(-1, -1);
       break;

@@ -10,6 +10,7 @@
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/panels/advisor_lines_standin.h"
 #include "game/panels/dialogs.h"
+#include "game/panels/ride_list_panel.h"
 #include "game/panels/ui_2dmap.h"
 #include "tests/kit/map_pictures.h"
 #include "studio/draw/XnRaConvert.h"
@@ -186,6 +187,22 @@ TEST_F(MapPanel, AClickOpensTheStatusPanelOfTheAttraction) {
   UI_DispatchMessages(4096);
   EXPECT_EQ(Panel(), nullptr);
   EXPECT_EQ(panels_standin::CallsOf("CreateRideStatusPanel"), 1);
+}
+
+}  // namespace
+}  // namespace kvl::test
+
+namespace kvl::test {
+namespace {
+
+// Another panel opened over the map closes it and stays the open panel.
+TEST_F(MapPanel, APanelTakingItsPlaceStaysOpen) {
+  CreateRideListPanel(0, 0);
+  UI_DispatchMessages(4096);
+  EXPECT_EQ(Panel(), nullptr);
+  ASSERT_NE(gRideListPanel, nullptr);
+  EXPECT_EQ(gUIPanelWindow, gRideListPanel);
+  EXPECT_TRUE(UI_GameRunning());
 }
 
 }  // namespace
