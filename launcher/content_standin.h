@@ -39,6 +39,8 @@ void Apply(const Hooks& hooks);
 extern uint8_t gModPs2Characters, gModPs1Badge, gModPs1SaveRepair, gModPs1PickRotation;
 extern uint8_t gPortRideBadges;
 extern std::vector<std::string> gRideBadgeSaffron, gRideBadgePs1;
+// Console ride keys that are placed turned round (a half turn while picking).
+extern std::vector<std::string> gRidePs1Turned;
 extern std::string gPs2CharactersRoot;
 void Ps2InstallRuntime();
 

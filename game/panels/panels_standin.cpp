@@ -9,7 +9,7 @@
 namespace panels_standin {
 std::vector<Call> gCalls;
 bool gLocatorUp = false, gPostcardPending = false;
-bool gStaffStatusOpen = false, gVisitorStatusOpen = false, gCoasterEditPanelUp = false;
+bool gStaffStatusOpen = false, gVisitorStatusOpen = false;
 bool gLobbyHomeVisible = false;
 int32_t gLocatorState = 0;
 std::vector<ShownTag> gShownTags;
@@ -27,7 +27,7 @@ int CallsOf(const char* name) {
 void Reset() {
   gCalls.clear();
   gLocatorUp = gPostcardPending = gStaffStatusOpen = gVisitorStatusOpen = false;
-  gCoasterEditPanelUp = gLobbyHomeVisible = false;
+  gLobbyHomeVisible = false;
   gLocatorState = 0;
   gShownTags.clear();
   gSelectedPeep = nullptr;
@@ -44,7 +44,6 @@ int64_t IdOf(const CThing* thing) { return thing ? thing->GetThingId() : 0; }
 using panels_standin::IdOf;
 using panels_standin::Note;
 
-void CreateRideListPanel(int32_t kind, int32_t ride) { Note("CreateRideListPanel", kind, ride); }
 void CreateHireListPanel(int32_t kind) { Note("CreateHireListPanel", kind); }
 void CreateParkStatusPanel() { Note("CreateParkStatusPanel"); }
 void CreateAllItemsPanel(int32_t kind, CThing* thing) { Note("CreateAllItemsPanel", kind, IdOf(thing)); }
@@ -54,8 +53,6 @@ void CreateFinancePanel() { Note("CreateFinancePanel"); }
 void CreateLoansPanel() { Note("CreateLoansPanel"); }
 void CreateStaffCostsPanel() { Note("CreateStaffCostsPanel"); }
 void CreateEntryPricePanel() { Note("CreateEntryPricePanel"); }
-void CreateResearchPanel() { Note("CreateResearchPanel"); }
-void CreateMapPanel() { Note("CreateMapPanel"); }
 void ShowStaffPanel(CThing* person) { Note("ShowStaffPanel", IdOf(person)); }
 void ShowKidLocatorPanel() { Note("ShowKidLocatorPanel"); }
 int32_t LocatorPanelUp() { return panels_standin::gLocatorUp ? 1 : 0; }
@@ -78,7 +75,6 @@ void RideStatusPanel_BreakDown(uint16_t id) { Note("RideStatusPanel_BreakDown", 
 void RideStatusPanel_Condemned(uint16_t id) { Note("RideStatusPanel_Condemned", id); }
 void StaffRoomStatusPanel_StaffWentIntoStaffRoom(CThing* staff) { Note("StaffRoomStatusPanel_StaffWentIntoStaffRoom", IdOf(staff)); }
 void StaffRoomStatusPanel_StaffLeftStaffRoom(CThing* staff) { Note("StaffRoomStatusPanel_StaffLeftStaffRoom", IdOf(staff)); }
-void ResearchPanelCategoryComplete(int32_t category) { Note("ResearchPanelCategoryComplete", category); }
 void MainPanel_EnableResearchButton(bool on) { Note("MainPanel_EnableResearchButton", on); }
 void VisitorStatusPanel_KidGone(uint16_t id) { Note("VisitorStatusPanel_KidGone", id); }
 void AllKidsPanel_KidGone(uint16_t id) { Note("AllKidsPanel_KidGone", id); }
@@ -99,10 +95,6 @@ void LoadTags(void*) { Note("LoadTags"); }
 void InstantRemoveAllTags() { Note("InstantRemoveAllTags"); }
 void CreateStaticTags() { Note("CreateStaticTags"); }
 void DestroyStaticTags() { Note("DestroyStaticTags"); }
-void EndCoasterEditMode() { Note("EndCoasterEditMode"); }
-void CoasterEditMode(CObject* ride) { Note("CoasterEditMode", IdOf(ride)); }
-void CoasterButtonsDown(uint32_t bits) { Note("CoasterButtonsDown", bits); }
-void CoasterButtonsEnabled(uint32_t bits) { Note("CoasterButtonsEnabled", bits); }
 CThing* UI_GetSelectedPeep() { return panels_standin::gSelectedPeep; }
 CObject* UI_GetSelectedObject() {
   CThing* thing = GetThing(gSelectedObject);
@@ -119,10 +111,8 @@ void UI_SetSelectedPeep(CThing* peep) {
 void UI_CheckSelected() { Note("UI_CheckSelected"); }
 void InitStaffPanel() { Note("InitStaffPanel"); }
 void InitTagPanel() { Note("InitTagPanel"); }
-void InitCoasterPanel() { Note("InitCoasterPanel"); }
 void RemoveStaffLocatorPanel() { Note("RemoveStaffLocatorPanel"); }
 void RemoveTagPanel() { Note("RemoveTagPanel"); }
-void RemoveCoasterPanel() { Note("RemoveCoasterPanel"); }
 void AdvisorReplayTutorial() { Note("AdvisorReplayTutorial"); }
 void UI_DoPostcard() { Note("UI_DoPostcard"); }
 void UI_ActuallyDoPostcard() { Note("UI_ActuallyDoPostcard"); }

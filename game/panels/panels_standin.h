@@ -24,10 +24,10 @@ extern std::vector<Call> gCalls;
 int CallsOf(const char* name);
 void Reset();
 // What the stand-ins answer: a locator up, a pending postcard, the staff or visitor status panel
-// open, the coaster editor's panel, the lobby's home screen shown, the selected visitor
+// open, the lobby's home screen shown, the selected visitor
 // (the selected attraction is kept where the tools and the action recorder keep it, gSelectedObject).
 extern bool gLocatorUp, gPostcardPending, gStaffStatusOpen, gVisitorStatusOpen;
-extern bool gCoasterEditPanelUp, gLobbyHomeVisible;
+extern bool gLobbyHomeVisible;
 extern int32_t gLocatorState;
 // The tags handed to the tag panel, with their texts.
 struct ShownTag {
@@ -42,7 +42,6 @@ extern InterfaceWindow* gOnlineWindow;
 }  // namespace panels_standin
 
 // Screens.
-void CreateRideListPanel(int32_t kind, int32_t ride);
 void CreateHireListPanel(int32_t kind);
 void CreateParkStatusPanel();
 void CreateAllItemsPanel(int32_t kind, CThing* thing);
@@ -52,8 +51,6 @@ void CreateFinancePanel();
 void CreateLoansPanel();
 void CreateStaffCostsPanel();
 void CreateEntryPricePanel();
-void CreateResearchPanel();
-void CreateMapPanel();
 void ShowStaffPanel(CThing* person);
 void ShowKidLocatorPanel();
 int32_t LocatorPanelUp();
@@ -77,7 +74,6 @@ void RideStatusPanel_BreakDown(uint16_t id);
 void RideStatusPanel_Condemned(uint16_t id);
 void StaffRoomStatusPanel_StaffWentIntoStaffRoom(CThing* staff);
 void StaffRoomStatusPanel_StaffLeftStaffRoom(CThing* staff);
-void ResearchPanelCategoryComplete(int32_t category);
 void MainPanel_EnableResearchButton(bool on);
 void VisitorStatusPanel_KidGone(uint16_t id);
 void AllKidsPanel_KidGone(uint16_t id);
@@ -97,12 +93,6 @@ void InstantRemoveAllTags();
 void CreateStaticTags();
 void DestroyStaticTags();
 
-// Coaster panel.
-void EndCoasterEditMode();
-void CoasterEditMode(CObject* ride);
-void CoasterButtonsDown(uint32_t bits);
-void CoasterButtonsEnabled(uint32_t bits);
-
 // Selection.
 CThing* UI_GetSelectedPeep();
 CObject* UI_GetSelectedObject();
@@ -113,10 +103,8 @@ void UI_CheckSelected();
 // The slide-out panels of later screens, the tutorial replay and postcards.
 void InitStaffPanel();
 void InitTagPanel();
-void InitCoasterPanel();
 void RemoveStaffLocatorPanel();
 void RemoveTagPanel();
-void RemoveCoasterPanel();
 void AdvisorReplayTutorial();
 // A message box with one text row of the interface table, in white, font 4, one exit button.
 void UI_ShowMessageRow(int32_t row);

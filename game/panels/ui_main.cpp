@@ -20,6 +20,7 @@
 #include "game/panels/main_menus.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/panels_standin.h"
+#include "game/panels/coaster_panel.h"
 #include "game/rides/ride_preview.h"
 #include "game/panels/pause_window.h"
 #include "game/panels/slideout_panels.h"
@@ -469,8 +470,9 @@ void UIMain_DecideKbCapture() {
     } else if (Shown(gGameWindow)) {
       if (gUIPanelWindow) {
         gUIPanelWindow->CaptureKb(0);
-      } else if (panels_standin::gCoasterEditPanelUp) {
+      } else if (CoasterEditPanelUp()) {
         enable(gKeyTableCamera);
+        CoasterEditPanelGetKb();
       } else {
         enable(gKeyTableCamera);
         enable(gKeyTableGame);

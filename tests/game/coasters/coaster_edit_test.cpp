@@ -2,7 +2,10 @@
 // pointer, loop turns, swaps, the money a loft drag moves and what a replay leaves alone.
 #include "game/coasters/coaster_instances.h"
 #include "game/economy/bank_account.h"
+#include "game/interface/InterfaceButton.h"
 #include "game/interface/MessageCentre.h"
+#include "game/interface/UI_Base.h"
+#include "game/panels/coaster_panel.h"
 #include "game/world/thing.h"
 #include "game/world/world.h"
 #include "tests/game/coasters/coaster_edit_support.h"
@@ -153,6 +156,13 @@ TEST_F(EditorMoney, ALoftDragBackToItsHeightCostsAtMostTheRounding) {
 }
 
 TEST_F(EditorMoney, UnderReplayNoMoneyMovesAndNoButtonsAreSent) {
+  // The coaster panel, built and in editing, shows what the editor sends.
+  UI_InitSystem(128, 2048, 0);
+  InitCoasterPanel();
+  ASSERT_NE(gCoasterPanel, nullptr);
+  gCoasterEditMode = true;
+  auto* group = static_cast<InterfaceCheckButtons*>(gCoasterPanel->GetWindow(kCoasterButtonsId));
+  ASSERT_NE(group, nullptr);
   tag_sTrackBrace* b = Place(25, 20);
   const int32_t before = bank_->GetBalance();
   gActionRecorder.mReplaying = 1;
@@ -164,12 +174,13 @@ TEST_F(EditorMoney, UnderReplayNoMoneyMovesAndNoButtonsAreSent) {
   ASSERT_NE(Place(28, 20), nullptr);
   SetCoasterEditState(CBUTTON_LOFT);
   EXPECT_EQ(bank_->GetBalance(), before);
-  EXPECT_EQ(panels_standin::CallsOf("CoasterButtonsDown"), 0);
-  EXPECT_EQ(panels_standin::CallsOf("CoasterButtonsEnabled"), 0);
+  EXPECT_EQ(group->GetCurrent(), -1);
   gActionRecorder.mReplaying = 0;
   SetCoasterEditState(CBUTTON_LOFT);
-  EXPECT_EQ(panels_standin::CallsOf("CoasterButtonsDown"), 1);
+  EXPECT_EQ(group->GetCurrent(), 26);  // the loft button
   EXPECT_EQ(gCoasterWord16E0, CTOOL_LOFT);
+  DeInitCoasterPanel();
+  UI_CloseSystem();
 }
 
 TEST_F(EditedCoaster, ALoopIsPlacedWithTwoSpecialPylonsThenNormalOnesAgain) {

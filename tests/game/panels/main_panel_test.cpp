@@ -10,6 +10,7 @@
 #include "game/mouse.h"
 #include "game/panels/cash_panel.h"
 #include "game/panels/control_panel.h"
+#include "game/panels/ride_list_panel.h"
 #include "game/panels/slideout_panels.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_standin.h"
@@ -313,7 +314,7 @@ TEST_F(MainPanel, TheMainButtonsReopenTheLastPanelOfTheirGroup) {
   UI_SendMessage(holder, 256, kListsButtonId, 0);
   EXPECT_EQ(panels_standin::CallsOf("CreateLoansPanel"), 1);
   EXPECT_EQ(panels_standin::CallsOf("CreateAllKidsPanel"), 1);
-  EXPECT_EQ(panels_standin::CallsOf("CreateRideListPanel"), 1);
+  EXPECT_NE(gRideListPanel, nullptr);
 }
 
 TEST_F(MainPanel, ATagPinnedOnTheAerialRaisesItAndTheBobbleClosesThemAll) {

@@ -12,6 +12,8 @@
 #include "game/rides/ride_preview.h"
 #include "tests/game/panels/park_screen_fixture.h"
 
+#include "game/panels/coaster_panel.h"
+
 namespace kvl::test {
 namespace {
 
@@ -238,7 +240,7 @@ TEST_F(ParkScreen, AClickActsOnWhatThePointerDescribed) {
       {"a booth", world_->mMap.GetTicketBoothPos(0), nullptr, 0, "CreateEntryPricePanel"},
       {"a visitor", grass, visitor, 3, "CreateVisitorStatusPanel"},
       {"kart track", track, nullptr, 0, "UI_SetSelectedObject"},
-      {"a pylon", pylon, nullptr, 0, "CoasterEditMode"},
+      {"a pylon", pylon, nullptr, 0, nullptr},
   };
   for (const Case& c : cases) {
     panels_standin::gCalls.clear();
@@ -247,11 +249,15 @@ TEST_F(ParkScreen, AClickActsOnWhatThePointerDescribed) {
     gUIMainShiftState = c.shift;
     Send(65537, At(500, 500), 0);
     Send(65541, 0, At(500, 500));
-    EXPECT_EQ(panels_standin::CallsOf(c.call), 1) << c.what;
+    if (c.call)
+      EXPECT_EQ(panels_standin::CallsOf(c.call), 1) << c.what;
+    else
+      EXPECT_EQ(gCoasterEditObject, ride) << c.what;  // the coaster panel took the ride for editing
     Send(65540, 0, At(500, 500));
     CMouse::AssignDefaultMode();
   }
-  EXPECT_EQ(panels_standin::gCalls.back().a, ride->GetThingId());
+  EXPECT_TRUE(gCoasterEditMode);
+  EndCoasterEditMode();
   gIntrface.mPointedWalker = nullptr;
   gUIMainShiftState = 0;
 }

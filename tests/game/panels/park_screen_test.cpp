@@ -254,7 +254,6 @@ TEST_F(ParkScreen, TheReceiverForwardsItsTypes) {
   CMsgRideCondemned condemned(id);
   CMsgRideDeleted deleted(id);
   CMsgStaffRoomEvent staffRoom(id, 1);
-  CMsgResearchCategoryUpdated research(3);
   CMsgEvent labOn(5), labOff(6), opened(3);
   CMsgPeepArrived arrived(id);
   const Case cases[] = {
@@ -262,7 +261,6 @@ TEST_F(ParkScreen, TheReceiverForwardsItsTypes) {
       {&condemned, "RideStatusPanel_Condemned"},
       {&deleted, "AllItemsPanel_ItemGone"},
       {&staffRoom, "StaffRoomStatusPanel_StaffWentIntoStaffRoom"},
-      {&research, "ResearchPanelCategoryComplete"},
       {&labOn, "MainPanel_EnableResearchButton"},
       {&arrived, "AllKidsPanel_KidAdded"},
   };

@@ -20,6 +20,7 @@
 #include "engine/engine_util.h"
 #include "engine/file_callbacks.h"
 #include "host/arena.h"
+#include "tests/kit/map_pictures.h"
 #include "tests/kit/ride_items.h"
 #include "tests/kit/track_ride_items.h"
 #include "online/game_type.h"
@@ -437,6 +438,25 @@ TEST(RideBalance, TheKeyTableAsData) {
   EXPECT_EQ(balance.RowsSet("SupplementalMeshes"), 2);
   EXPECT_EQ(balance.Value("Info", "Nothing"), nullptr);
   EXPECT_EQ(balance.Value("Upgrades", "WearRate", 3), nullptr);
+}
+
+}  // namespace
+}  // namespace kvl::test
+
+namespace kvl::test {
+namespace {
+
+// The kit's preview ride types 100 to 102 read back by the database, marked as previews.
+TEST_F(RideDatabase, ThePreviewRideTypesLoad) {
+  kit::AddPreviewRideTypes(data_, "data:r:Rides");
+  List("Rides", {"data:r:Rides"});
+  ASSERT_EQ(Load(), 1);
+  for (uint16_t id : {100, 101, 102}) {
+    const RideInfo* info = gRideDatabase.GetRideInfo(id);
+    ASSERT_NE(info, nullptr) << id;
+    EXPECT_EQ(info->mBalance.Int("Info", "IsPreviewRide"), 1) << id;
+  }
+  EXPECT_EQ(Str(gRideDatabase.GetTypeName(101)), u"Fence");
 }
 
 }  // namespace
