@@ -1,5 +1,6 @@
 #include "game/panels/loans_panel.h"
 
+#include <cstdint>
 #include <iterator>
 #include <vector>
 
@@ -96,6 +97,10 @@ const std::vector<int16_t>& LoansScript() {
     return s.words;
   }();
   return words;
+}
+
+int32_t Saturated(int64_t v) {
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
 }
 
 CBankAccount* Bank() {
@@ -216,7 +221,7 @@ void FillLenderList(InterfaceListControl2* list) {
     cells[4].whole = 0;
     cells[4].number = loan.monthly_repayment;
     cells[5].whole = 0;
-    cells[5].number = (view1 ? left : loan.repayment_period_in_months) * loan.monthly_repayment;
+    cells[5].number = Saturated(int64_t{view1 ? left : loan.repayment_period_in_months} * loan.monthly_repayment);
     list->AddItem(cells, view1 ? -(i + 1) : i + 1, -1, 1);
   }
 }
@@ -284,7 +289,7 @@ void Payback(int32_t lender) {
   const LoanRecord loan = bank->GetLoanInfo(lender);
   const int64_t outstanding =
       int64_t{loan.repayment_period_in_months - loan.months_repaid} * loan.monthly_repayment;
-  const int32_t shown = static_cast<int32_t>(outstanding);
+  const int32_t shown = Saturated(outstanding);
   if (outstanding < bank->GetBalance())
     Ask(181, shown, lender, PaybackThunk);
   else
@@ -334,7 +339,7 @@ int32_t LoansPanelMsg(InterfaceWindow* window, int32_t message, int32_t first, i
     case 1024: {
       InterfaceListControl2* list = LenderList();
       int32_t data = 0;
-      if (!list || second < 0 || !list->GetData(second, &data)) break;
+      if (!list || second < 0 || second >= list->GetCount() || !list->GetData(second, &data)) break;
       if (data < 0) {
         Payback(-data - 1);
       } else if (data > 0) {

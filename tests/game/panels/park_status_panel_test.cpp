@@ -5,13 +5,16 @@
 #include <vector>
 
 #include "game/economy/park_analyser.h"
+#include "game/interface/UI_Base.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceVaryBox.h"
+#include "game/panels/help_window.h"
 #include "game/panels/panel_rows.h"
 #include "game/panels/park_status_panel.h"
 #include "game/panels/year_end_panel.h"
 #include "game/people/person.h"
 #include "tests/game/panels/panel_screen.h"
+#include "tests/game/panels/park_screen_fixture.h"
 
 namespace kvl::test {
 namespace {
@@ -115,6 +118,23 @@ TEST_F(ParkStatus, TheListButtonsAndTheYearEndLeadHere) {
   EXPECT_EQ(panels_standin::CallsOf("CreateAllKidsPanel"), 1);
   EXPECT_EQ(panels_standin::CallsOf("CreateAllStaffPanel"), 1);
   EXPECT_EQ(panels_standin::CallsOf("CreateAllItemsPanel"), 1);
+}
+
+// With the kit's English texts: a thought picture answers the help question with its thought's
+// row of the thoughts table, which the strip shows in place of a help row.
+TEST_F(ParkScreen, AThoughtPictureTellsItsThought) {
+  world_->mParkClosed = 0;
+  for (int i = 0; i < 2; ++i) MakeThing<CPerson>(Grass())->thoughts.mLastThought = 7;
+  CreateParkStatusPanel();
+  UI_DispatchMessages(4096);
+  InterfaceWindow* picture = PanelFind(gParkStatusPanel, kParkStatusFirstThoughtId);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->GetValue(), 6);
+  UI_EnableHelpText();
+  gUIHelpWindow.OnMouseMovedIn(picture);
+  EXPECT_EQ(gUIHelpWindow.mText, u"T1003 R7");
+  RemoveParkStatusPanel();
+  UI_DispatchMessages(4096);
 }
 
 }  // namespace
