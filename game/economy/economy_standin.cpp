@@ -11,7 +11,6 @@
 #include "game/world/things_standin.h"
 #include "game/world/world.h"
 
-DateHookCalls gDateHooks;
 ThingId gSelectedObject = 0;
 bool gModStrikeMessages = false;
 uint8_t gModStrikeGate = 0;
@@ -21,10 +20,6 @@ void (*gBkwNewDay)() = nullptr;
 }
 std::map<ObjectId, RideTypeValues> gRideTypeValues;
 RideEngineRecord gRideEngine;
-
-void UI_ParkStatusPanelDateChange(int month) { ++gDateHooks.parkStatus, gDateHooks.lastPanelMonth = month; }
-void UI_FinancePanelPanelDateChange(int month) { ++gDateHooks.finance, gDateHooks.lastPanelMonth = month; }
-void UI_LoansPanelDateChange(int month) { ++gDateHooks.loans, gDateHooks.lastPanelMonth = month; }
 
 const RideTypeValues* RideValuesOf(ObjectId type) {
   auto it = gRideTypeValues.find(type);

@@ -1,5 +1,5 @@
-// Until their subsystems land: what the calendar, the bank account and the attractions need of the
-// interface and panels (date hooks), the staff game changes, the converted worlds' day hook, the
+// Until their subsystems land: what the bank account and the attractions need of the interface
+// (the selected attraction), the staff game changes, the converted worlds' day hook, the
 // ride database's per-type values and coaster queues.
 // Each records what it was told so tests can read it.
 #pragma once
@@ -13,14 +13,6 @@
 #include "game/world/thing.h"
 
 // Interface and panels.
-struct DateHookCalls {
-  int parkStatus = 0, finance = 0, loans = 0;
-  int lastPanelMonth = 0;
-};
-extern DateHookCalls gDateHooks;
-void UI_ParkStatusPanelDateChange(int month);
-void UI_FinancePanelPanelDateChange(int month);
-void UI_LoansPanelDateChange(int month);
 // The attraction selected in the interface, 0 for none.
 extern ThingId gSelectedObject;
 

@@ -3,6 +3,9 @@
 
 #include "game/economy/economy_standin.h"
 #include "game/economy/staff_hq.h"
+#include "game/panels/finance_panel.h"
+#include "game/panels/loans_panel.h"
+#include "game/panels/park_status_panel.h"
 #include "game/save/save_vars.h"
 #include "game/interface/MessageCentre.h"
 #include "game/world/world.h"

@@ -45,14 +45,9 @@ using panels_standin::IdOf;
 using panels_standin::Note;
 
 void CreateHireListPanel(int32_t kind) { Note("CreateHireListPanel", kind); }
-void CreateParkStatusPanel() { Note("CreateParkStatusPanel"); }
 void CreateAllItemsPanel(int32_t kind, CThing* thing) { Note("CreateAllItemsPanel", kind, IdOf(thing)); }
 void CreateAllStaffPanel(int32_t kind, CThing* thing) { Note("CreateAllStaffPanel", kind, IdOf(thing)); }
 void CreateAllKidsPanel(CThing* thing) { Note("CreateAllKidsPanel", IdOf(thing)); }
-void CreateFinancePanel() { Note("CreateFinancePanel"); }
-void CreateLoansPanel() { Note("CreateLoansPanel"); }
-void CreateStaffCostsPanel() { Note("CreateStaffCostsPanel"); }
-void CreateEntryPricePanel() { Note("CreateEntryPricePanel"); }
 void ShowStaffPanel(CThing* person) { Note("ShowStaffPanel", IdOf(person)); }
 void ShowKidLocatorPanel() { Note("ShowKidLocatorPanel"); }
 int32_t LocatorPanelUp() { return panels_standin::gLocatorUp ? 1 : 0; }
@@ -126,7 +121,6 @@ void OnlineAddBuddy(const char16_t*, int32_t state) { Note("OnlineAddBuddy", 0, 
 void OnlineRemoveBuddy(const char16_t*) { Note("OnlineRemoveBuddy", 0); }
 void OnlineUpdateBuddy(const char16_t*, int32_t state) { Note("OnlineUpdateBuddy", 0, state); }
 void UI_ShowMessageRow(int32_t row) { Note("UI_ShowMessageRow", row); }
-void CreateYearEndPanel() { Note("CreateYearEndPanel"); }
 void CreateLoadPanel(int32_t mode) { Note("CreateLoadPanel", mode); }
 void CreateSavePanel(int32_t mode) { Note("CreateSavePanel", mode); }
 void CreateOptionsPanel() { Note("CreateOptionsPanel"); }

@@ -43,14 +43,9 @@ extern InterfaceWindow* gOnlineWindow;
 
 // Screens.
 void CreateHireListPanel(int32_t kind);
-void CreateParkStatusPanel();
 void CreateAllItemsPanel(int32_t kind, CThing* thing);
 void CreateAllStaffPanel(int32_t kind, CThing* thing);
 void CreateAllKidsPanel(CThing* thing);
-void CreateFinancePanel();
-void CreateLoansPanel();
-void CreateStaffCostsPanel();
-void CreateEntryPricePanel();
 void ShowStaffPanel(CThing* person);
 void ShowKidLocatorPanel();
 int32_t LocatorPanelUp();
@@ -123,11 +118,9 @@ void OnlineAddBuddy(const char16_t* name, int32_t state);
 void OnlineRemoveBuddy(const char16_t* name);
 void OnlineUpdateBuddy(const char16_t* name, int32_t state);
 
-// What the main menus, the main panel and the cash panel open and call until those land: the year
-// end, load, save, options and player login panels; the online system's login, logout and
+// What the main menus, the main panel and the cash panel open and call until those land: the load, save, options and player login panels; the online system's login, logout and
 // publishing; the lobby's screens; the coaster editor's loft mode; the chat's view switch; and the
 // tag system's windows pinned on the aerial.
-void CreateYearEndPanel();
 void CreateLoadPanel(int32_t mode);
 void CreateSavePanel(int32_t mode);
 void CreateOptionsPanel();

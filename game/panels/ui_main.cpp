@@ -21,6 +21,7 @@
 #include "game/panels/main_panel.h"
 #include "game/panels/panels_standin.h"
 #include "game/panels/coaster_panel.h"
+#include "game/panels/entry_price_panel.h"
 #include "game/rides/ride_preview.h"
 #include "game/panels/pause_window.h"
 #include "game/panels/slideout_panels.h"

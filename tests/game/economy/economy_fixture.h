@@ -23,7 +23,6 @@ class EconomyTest : public StreamTest {
     CMessageCentre::Destroy();
     ResetRideRecords();
     gRideTypeValues.clear();
-    gDateHooks = {};
     gSelectedObject = 0;
     RSSE_Reset();
     PutTestRideScript();

@@ -64,12 +64,9 @@ TEST_F(ParkTime, NewYearPostsDayMonthAndYearInOrder) {
     t.Update();
   }
   ClearPosted();
-  gDateHooks = {};
   world().mGameTick = 8433;
   t.Update();
   EXPECT_EQ(Posted(), (std::vector<int>{11, 12, 13}));
-  EXPECT_EQ(gDateHooks.lastPanelMonth, 1);
-  EXPECT_EQ(gDateHooks.parkStatus + gDateHooks.finance + gDateHooks.loans, 3);
   EXPECT_EQ(At(t).year, 2001);
 }
 

@@ -11,6 +11,7 @@
 #include "game/panels/cash_panel.h"
 #include "game/panels/control_panel.h"
 #include "game/panels/ride_list_panel.h"
+#include "game/panels/loans_panel.h"
 #include "game/panels/slideout_panels.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_standin.h"
@@ -275,7 +276,7 @@ TEST_F(MainPanel, LoansOpensAndTheCashPanelSlidesBack) {
   Periods(11);
   ASSERT_EQ(AttachedPanel(), gCashPanel);
   UI_SendMessage(gCashPanel, 256, kLoansButtonId, 0);
-  EXPECT_EQ(panels_standin::CallsOf("CreateLoansPanel"), 1);
+  EXPECT_NE(gLoansPanel, nullptr);
   EXPECT_EQ(Rails()->mHandlerState, kRailsIn);
   Periods(11);
   EXPECT_EQ(gCashPanel->GetParent(), nullptr);
@@ -310,9 +311,9 @@ TEST_F(MainPanel, TheMainButtonsReopenTheLastPanelOfTheirGroup) {
   SetLastPanel(7, 1);  // another group is ignored
   InterfaceWindow* holder = MainPanelWindow(kMainButtonsId);
   UI_SendMessage(holder, 256, kFinanceButtonId, 0);
+  EXPECT_NE(gLoansPanel, nullptr);
   UI_SendMessage(holder, 256, kParkButtonId, 0);
   UI_SendMessage(holder, 256, kListsButtonId, 0);
-  EXPECT_EQ(panels_standin::CallsOf("CreateLoansPanel"), 1);
   EXPECT_EQ(panels_standin::CallsOf("CreateAllKidsPanel"), 1);
   EXPECT_NE(gRideListPanel, nullptr);
 }

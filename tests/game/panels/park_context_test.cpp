@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/camera_neighbours_standin.h"
+#include "game/panels/entry_price_panel.h"
 #include "game/panels/staff_needs_standin.h"
 #include "game/panels/help_window.h"
 #include "game/people/person.h"
@@ -236,8 +237,8 @@ TEST_F(ParkScreen, AClickActsOnWhatThePointerDescribed) {
     const char* call;
   };
   const Case cases[] = {
-      {"the gates", world_->mMap.GetParkEntrancePos(1), nullptr, 0, "CreateEntryPricePanel"},
-      {"a booth", world_->mMap.GetTicketBoothPos(0), nullptr, 0, "CreateEntryPricePanel"},
+      {"the gates", world_->mMap.GetParkEntrancePos(1), nullptr, 0, nullptr},
+      {"a booth", world_->mMap.GetTicketBoothPos(0), nullptr, 0, nullptr},
       {"a visitor", grass, visitor, 3, "CreateVisitorStatusPanel"},
       {"kart track", track, nullptr, 0, "UI_SetSelectedObject"},
       {"a pylon", pylon, nullptr, 0, nullptr},
@@ -249,10 +250,16 @@ TEST_F(ParkScreen, AClickActsOnWhatThePointerDescribed) {
     gUIMainShiftState = c.shift;
     Send(65537, At(500, 500), 0);
     Send(65541, 0, At(500, 500));
-    if (c.call)
+    if (c.call) {
       EXPECT_EQ(panels_standin::CallsOf(c.call), 1) << c.what;
-    else
+    } else if (c.cell == pylon) {
       EXPECT_EQ(gCoasterEditObject, ride) << c.what;  // the coaster panel took the ride for editing
+    } else {
+      // The entry price panel.
+      EXPECT_NE(gParkScreenWindow, nullptr) << c.what;
+      RemoveEntryPricePanel();
+      UI_DispatchMessages(4096);
+    }
     Send(65540, 0, At(500, 500));
     CMouse::AssignDefaultMode();
   }
