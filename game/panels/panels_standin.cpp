@@ -123,7 +123,6 @@ void InitCoasterPanel() { Note("InitCoasterPanel"); }
 void RemoveStaffLocatorPanel() { Note("RemoveStaffLocatorPanel"); }
 void RemoveTagPanel() { Note("RemoveTagPanel"); }
 void RemoveCoasterPanel() { Note("RemoveCoasterPanel"); }
-void AdvisorReplayTutorial() { Note("AdvisorReplayTutorial"); }
 void UI_DoPostcard() { Note("UI_DoPostcard"); }
 void UI_ActuallyDoPostcard() { Note("UI_ActuallyDoPostcard"); }
 void CreateOnlinePanel() { Note("CreateOnlinePanel"); }

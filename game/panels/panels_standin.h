@@ -117,7 +117,6 @@ void InitCoasterPanel();
 void RemoveStaffLocatorPanel();
 void RemoveTagPanel();
 void RemoveCoasterPanel();
-void AdvisorReplayTutorial();
 // A message box with one text row of the interface table, in white, font 4, one exit button.
 void UI_ShowMessageRow(int32_t row);
 void UI_DoPostcard();
