@@ -41,8 +41,10 @@ float CAdvisorBalance::Real(const char* group, const char* field) const {
 CAdvisorScoring::CAdvisorScoring() {
   mBalance.Init();
   mNextToScore = 0;
-  // A missing file leaves the table's initial values; the advisor still runs.
-  mBalance.Load("data:advisor:advisor.sam", LOAD_REPLACE);
+  // A missing file leaves the table's initial values and the advisor still runs: it is no reason to
+  // stop the game, so the loader is only asked when the file is there.
+  static const char* const kFile = "data:advisor:advisor.sam";
+  if (QdFile_GetLength(kFile) >= 0) mBalance.Load(kFile, LOAD_REPLACE);
 }
 
 CAdvisorScoring::~CAdvisorScoring() = default;

@@ -173,8 +173,8 @@ TEST(ParkHarnessRuns, TheAdvisorSaysTheSameAParkYearOnEveryRun) {
   EXPECT_EQ(LineOf(second.out, "advisor queued: "), LineOf(first.out, "advisor queued: "));
   EXPECT_EQ(DigestLine(second.out), DigestLine(first.out));
   // The welcome of the new level is the first line.
-  const std::string first = said.substr(14, said.find(' ', 14) - 14);
-  EXPECT_EQ(first.substr(first.find(':')), ":0") << said;
+  const std::string opening = said.substr(14, said.find(' ', 14) - 14);
+  EXPECT_EQ(opening.substr(opening.find(':')), ":0") << said;
   EXPECT_GT(std::count(said.begin(), said.end(), ':'), 3) << said;
 }
 
