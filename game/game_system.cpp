@@ -20,6 +20,8 @@
 #include "game/level_lights.h"
 #include "game/level_setup.h"
 #include "game/movie.h"
+#include "game/economy/advisor_model.h"
+#include "game/economy/advisor_speech.h"
 #include "game/economy/clock.h"
 #include "game/economy/golden_tickets.h"
 #include "game/economy/park_analyser.h"
@@ -153,7 +155,7 @@ void LobbySetup() {
   gUIInterface.InitLobby();
   char advisor[260];
   snprintf(advisor, sizeof advisor, "%s:Global:Advisor", FS_DataPath());
-  LoadAdvisor(advisor);
+  LoadAdvisor(advisor, nullptr, nullptr, 0);
   ADV_Init();
   StartParticles();
   gLobby = new CLBLobby();

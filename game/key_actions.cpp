@@ -6,6 +6,7 @@
 
 #include "engine/display.h"
 #include "game/camera.h"
+#include "game/economy/advisor.h"
 #include "game/economy/clock.h"
 #include "game/game_object.h"
 #include "game/game_system.h"

@@ -3,6 +3,7 @@
 // nothing in this build.
 #include <cstdint>
 
+#include "game/economy/advisor_speech.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/object.h"
 #include "game/economy/park_time.h"

@@ -7,10 +7,6 @@ namespace {
 void Note(const char* name) { gLevelNeighbourCalls.emplace_back(name); }
 }  // namespace
 
-void LoadAdvisor(const char* meshFolder, const char* textureFolder, const char* suffix, int32_t slot) {
-  gLevelNeighbourCalls.push_back(std::string("LoadAdvisor ") + std::to_string(slot) + " " + meshFolder + " " +
-                                 textureFolder + " " + (suffix ? suffix : "-"));
-}
 void BkwSwingGates() { Note("BkwSwingGates"); }
 void BkwShowShutObstacles() { Note("BkwShowShutObstacles"); }
 void BkwOpenTunnelTop(bool opening) { Note(opening ? "BkwOpenTunnelTop 1" : "BkwOpenTunnelTop 0"); }

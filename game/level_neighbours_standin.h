@@ -1,4 +1,4 @@
-// Until the advisor, cell-editing and
+// Until the cell-editing and
 // converted-world issues land: what the engine glue and the level set-up call of them. Each call is
 // noted by name so the order can be checked.
 #pragma once
@@ -12,7 +12,6 @@ extern std::vector<std::string> gLevelNeighbourCalls;
 
 // The ride instance table lives with the ride instances.
 #include "game/rides/ride_instances.h"
-void LoadAdvisor(const char* meshFolder, const char* textureFolder, const char* suffix, int32_t slot);
 
 // What the ride heads need of the people: a person's head sprite (none) and the start of the
 // ride-head sprite program (custom animation 0).

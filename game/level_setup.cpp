@@ -10,6 +10,8 @@
 #include "engine/mesh_paths.h"
 #include "game/camera.h"
 #include "game/engine_startup.h"
+#include "game/economy/advisor_model.h"
+#include "game/economy/advisor_speech.h"
 #include "game/frame_callees_standin.h"
 #include "game/rides/ride_preview.h"
 #include "game/game_object.h"
@@ -58,7 +60,7 @@ void LoadLevelAdvisors() {
   snprintf(mesh, sizeof mesh, "%s:Advisor", get_theme_path());
   snprintf(textures, sizeof textures, "%s:Global:Advisor:%s", FS_DataPath(), gThemeTextureFolder);
   LoadAdvisor(mesh, textures, suffix, 1);
-  frame_callee::ADV_Init();
+  ADV_Init();
 }
 
 int LevelInit1() {
@@ -106,9 +108,9 @@ void DestroyRideInstances() {
 void LevelDeInit(bool keep) {
   DC_FreeDynamicCellMeshes();
   DestroyScratchGeomBuffer();
-  frame_callee::ADV_Close();
-  frame_callee::DestroyAdvisor(1);
-  frame_callee::DestroyAdvisor(0);
+  ADV_Close();
+  DestroyAdvisor(1);
+  DestroyAdvisor(0);
   ClosedownRideHoardings();
   DestroyCoasterInstances();
   DestroyCoasterTypes();

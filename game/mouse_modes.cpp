@@ -1,6 +1,7 @@
 // What each mouse mode does with the pointed cell.
 #include <new>
 
+#include "game/economy/advisor.h"
 #include "game/interface/UIInterface.h"
 #include "game/camera.h"
 #include "game/coasters/coaster_edit.h"
@@ -139,7 +140,7 @@ void CMMPlaceStaff::OnLeftClick(int32_t, int32_t) {
 void CMMPlaceStaff::OnRelease() {
   CSpritePlaceMode::OnRelease();
   CStaffDB_FateOfPickedUpStaff(mPlaced == 1 ? 0 : 1);
-  CAdvisor_CancelStaffMessage(309);
+  CAdvisor_CancelMessage(309);
 }
 
 void CMMPickUpStaff::OnAssign() {

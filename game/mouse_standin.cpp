@@ -2,8 +2,5 @@
 
 StaffMouseCalls gStaffMouseCalls;
 
-void CAdvisor_CancelStaffMessage(int message) {
-  if (message == 309) ++gStaffMouseCalls.advisorCancels309;
-}
 void COnlineControl_SetAvatarDestination(uint16_t cell) { gStaffMouseCalls.avatarWalks.push_back(cell); }
 void COnlineControl_TeleportAvatar(uint16_t cell) { gStaffMouseCalls.teleports.push_back(cell); }

@@ -1,5 +1,4 @@
-// What the mouse modes call in parts not built yet: the advisor's staff message and the online
-// control's avatar. Each records what it was told so tests can read it.
+// What the mouse modes call in parts not built yet: the online control's avatar. Each records what it was told so tests can read it.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +11,8 @@ class CObject;
 struct StaffMouseCalls {
   std::vector<uint16_t> avatarWalks;  // SetAvatarDestination cells
   std::vector<uint16_t> teleports;    // TeleportAvatar cells
-  int advisorCancels309 = 0;
 };
 extern StaffMouseCalls gStaffMouseCalls;
 
-void CAdvisor_CancelStaffMessage(int message);
 void COnlineControl_SetAvatarDestination(uint16_t cell);
 void COnlineControl_TeleportAvatar(uint16_t cell);

@@ -5,11 +5,10 @@
 
 #include "game/particles.h"
 #include "game/rides/bumper_rides.h"
-#include "game/screen_effects_standin.h"
+#include "game/economy/advisor_speech.h"
 #include "game/sound_layer.h"
 #include "studio/QdFile.h"
 
-using namespace effects_standin;
 
 EM_Effect gEffects[3];
 

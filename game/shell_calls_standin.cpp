@@ -40,17 +40,6 @@ int32_t GetOptionsSetting() { return gOptionsSetting; }
 int32_t GetNumKidSprites() { return gDialogKidSprites; }
 int32_t gResolutionChangeable = 0;
 
-// ---- Advisor ----
-
-int32_t gAdvisorSpeaking = 0;
-int ADV_Stat() { return gAdvisorSpeaking; }
-void ADV_Slap() {
-  gAdvisorSpeaking = 0;
-  Call("ADV_Slap");
-}
-void ADV_Call(int index) { Call("ADV_Call", index); }
-void CAdvisor_PlayLastTutorialMessage() { Call("CAdvisor::PlayLastTutorialMessage"); }
-
 // ---- Economy and people ----
 
 void PostEndOfMonthMessage() { Call("CMsgEndOfMonth"); }

@@ -1,5 +1,5 @@
 // Stand-ins, until their subsystems land, for what the key actions, the player settings and the
-// sprite-set counts call: interface dialogs, the options dialog, the advisor, weather,
+// sprite-set counts call: interface dialogs, the options dialog, weather,
 // the message centre, the master save and named saves, the
 // coaster editor and making visitors and staff. Each call is recorded by name
 // (with its numbers) so tests can read what happened.
@@ -36,13 +36,6 @@ int32_t GetOptionsSetting();
 int32_t GetNumKidSprites();
 // Resolution changes are taken while running.
 extern int32_t gResolutionChangeable;
-
-// ---- Advisor ----
-extern int32_t gAdvisorSpeaking;
-int ADV_Stat();
-void ADV_Slap();
-void ADV_Call(int index);
-void CAdvisor_PlayLastTutorialMessage();
 
 // ---- Economy and people ----
 void PostEndOfMonthMessage();

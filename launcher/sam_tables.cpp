@@ -9,11 +9,11 @@
 
 #include "host/game_paths.h"
 #include "game/coasters/coaster_types.h"
+#include "game/economy/advisor_scoring.h"
 #include "game/economy/challenges.h"
 #include "game/rides/ride_db.h"
 #include "game/save/master_save.h"
 #include "game/shell_balance.h"
-#include "launcher/balance_descriptions_standin.h"
 #include "launcher/log.h"
 #include "assets/sam_check.h"
 #include "launcher/startup.h"
@@ -38,7 +38,7 @@ const SamRegistration kSamRegistrations[] = {
     {{"coaster.sam"}, gCoasterBalanceDescription, std::size(gCoasterBalanceDescription)},
     {{"rides.sam", "shops.sam", "sideshow.sam", "features.sam", "upgrades.sam", "online_rides.sam"},
      gRideBalanceDescription, std::size(gRideBalanceDescription)},
-    {{"advisor.sam"}, gAdvisorBalanceDescriptions.rows, gAdvisorBalanceDescriptions.count},
+    {{"advisor.sam"}, gAdvisorBalanceDescription, static_cast<size_t>(gAdvisorBalanceDescriptionRows)},
 };
 
 struct EditionFolder {

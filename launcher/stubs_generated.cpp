@@ -93,14 +93,6 @@ const StubRow kStubs[kStubRows] = {
     {"frame_callee::PortApplyGameSize()", 0},
     {"frame_callee::MainGameMenuConfirmQuit_OK()", 0},
     {"frame_callee::MainLobbyMenuConfirmQuit_OK()", 0},
-    {"frame_callee::ADV_Init()", 0},
-    {"frame_callee::ADV_Tick()", 0},
-    {"frame_callee::ADV_Tick2()", 0},
-    {"frame_callee::ADV_Close()", 0},
-    {"frame_callee::ADV_Kill(int)", 0},
-    {"frame_callee::TickAdvisor(int)", 0},
-    {"frame_callee::LoadAdvisor(char const*)", 0},
-    {"frame_callee::DestroyAdvisor(int)", 0},
     {"frame_callee::CoasterUserInputTick()", 0},
     {"frame_callee::CoasterTickPreRender()", 0},
     {"frame_callee::CoasterTickPostRender()", 0},
@@ -302,35 +294,27 @@ void UIMain_GetFullyOutOfFirstPerson() { return kvl_stub_common<void>(74); }
 void PortApplyGameSize() { return kvl_stub_common<void>(75); }
 void MainGameMenuConfirmQuit_OK() { return kvl_stub_common<void>(76); }
 void MainLobbyMenuConfirmQuit_OK() { return kvl_stub_common<void>(77); }
-void ADV_Init() { return kvl_stub_common<void>(78); }
-void ADV_Tick() { return kvl_stub_common<void>(79); }
-void ADV_Tick2() { return kvl_stub_common<void>(80); }
-void ADV_Close() { return kvl_stub_common<void>(81); }
-void ADV_Kill(int) { return kvl_stub_common<void>(82); }
-void TickAdvisor(int) { return kvl_stub_common<void>(83); }
-void LoadAdvisor(char const*) { return kvl_stub_common<void>(84); }
-void DestroyAdvisor(int) { return kvl_stub_common<void>(85); }
-void CoasterUserInputTick() { return kvl_stub_common<void>(86); }
-void CoasterTickPreRender() { return kvl_stub_common<void>(87); }
-void CoasterTickPostRender() { return kvl_stub_common<void>(88); }
-void PointedCell_Process() { return kvl_stub_common<void>(89); }
-void PointedThing_Compute() { return kvl_stub_common<void>(90); }
-void COnlineControl_Update() { return kvl_stub_common<void>(91); }
-void InitialiseInstancing(int) { return kvl_stub_common<void>(92); }
-void BuildGeometryTables(int) { return kvl_stub_common<void>(93); }
-void RenderSystem_Flush() { return kvl_stub_common<void>(94); }
-void CTextureCache_Flush(int) { return kvl_stub_common<void>(95); }
-void CMapWho_ResetAll() { return kvl_stub_common<void>(96); }
-void CMapWho_Reset(int) { return kvl_stub_common<void>(97); }
-void CMatrix_Projection(float, float, float) { return kvl_stub_common<void>(98); }
-void CGamut_Init(int) { return kvl_stub_common<void>(99); }
-void EngineSystem_SetFlag(unsigned int) { return kvl_stub_common<void>(100); }
-void EngineDisplay_ClearFlag(unsigned int) { return kvl_stub_common<void>(101); }
-void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(102); }
-void CRain_Load(int, char const*) { return kvl_stub_common<void>(103); }
-void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(104); }
-void CInGame_Init() { return kvl_stub_common<void>(105); }
-void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(106); }
-void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(107); }
-void CMouse_Destroy() { return kvl_stub_common<void>(108); }
+void CoasterUserInputTick() { return kvl_stub_common<void>(78); }
+void CoasterTickPreRender() { return kvl_stub_common<void>(79); }
+void CoasterTickPostRender() { return kvl_stub_common<void>(80); }
+void PointedCell_Process() { return kvl_stub_common<void>(81); }
+void PointedThing_Compute() { return kvl_stub_common<void>(82); }
+void COnlineControl_Update() { return kvl_stub_common<void>(83); }
+void InitialiseInstancing(int) { return kvl_stub_common<void>(84); }
+void BuildGeometryTables(int) { return kvl_stub_common<void>(85); }
+void RenderSystem_Flush() { return kvl_stub_common<void>(86); }
+void CTextureCache_Flush(int) { return kvl_stub_common<void>(87); }
+void CMapWho_ResetAll() { return kvl_stub_common<void>(88); }
+void CMapWho_Reset(int) { return kvl_stub_common<void>(89); }
+void CMatrix_Projection(float, float, float) { return kvl_stub_common<void>(90); }
+void CGamut_Init(int) { return kvl_stub_common<void>(91); }
+void EngineSystem_SetFlag(unsigned int) { return kvl_stub_common<void>(92); }
+void EngineDisplay_ClearFlag(unsigned int) { return kvl_stub_common<void>(93); }
+void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(94); }
+void CRain_Load(int, char const*) { return kvl_stub_common<void>(95); }
+void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(96); }
+void CInGame_Init() { return kvl_stub_common<void>(97); }
+void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(98); }
+void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(99); }
+void CMouse_Destroy() { return kvl_stub_common<void>(100); }
 }  // namespace frame_callee

@@ -1,14 +1,14 @@
 #include "online/lobby_advisor.h"
 
-#include "game/shell_calls_standin.h"
+#include "game/economy/advisor_speech.h"
 #include "studio/QdTime.h"
 
 namespace {
 
-bool AdvisorSpeaking() { return shell_standin::ADV_Stat() != 0; }
+bool AdvisorSpeaking() { return ADV_Stat() != 0; }
 
 void SilenceAdvisor() {
-  if (AdvisorSpeaking()) shell_standin::ADV_Slap();
+  if (AdvisorSpeaking()) ADV_Slap();
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ void CLBScreenComponentAdvisor::Tick() {
   }
   if (mQueue.GetCount() > 0) {
     AdvisorResponse* next = mQueue.RemoveHead();
-    shell_standin::ADV_Call(*next);
+    ADV_Call(*next);
     delete next;
     mBusy = 1;
     return;

@@ -17,10 +17,7 @@ int32_t Local(const char* field) { return EconomyBalanceValue("GoldenTicketLocal
 int32_t Global(const char* field) { return EconomyBalanceValue("GoldenTicketGlobal", field, -1); }
 
 void Announce(int32_t message, int32_t response) {
-  CAdvisorRequest request;
-  request.mMessage = message;
-  request.mResponse = response;
-  CMsgAdvisor msg(request);
+  CMsgAdvisor msg(CAdvisorRequest(message, 0, 0, response));
   CMessageCentre::Get()->PostMessage(&msg);
 }
 

@@ -1,5 +1,6 @@
 #include "game/economy/mechanic_hq.h"
 
+#include "game/economy/advisor.h"
 #include "game/economy/object.h"
 #include "game/interface/MessageCentre.h"
 #include "game/people/staff.h"
@@ -18,11 +19,7 @@ CObject* ObjectOf(ThingId id) {
 }
 
 void Advise(int message, const CObject& object) {
-  CAdvisorRequest request;
-  request.mMessage = message;
-  request.mThingId = object.GetThingId();
-  request.mSecondary = object.mId;
-  CAdvisor_QueueRequest(request);
+  CAdvisor_QueueRequest(CAdvisorRequest(message, object.GetThingId(), object.mId));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // maintenance, upgraded and assigned to the staff who work on them.
 #include <string>
 
+#include "game/economy/advisor.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
@@ -77,11 +78,7 @@ void CObject::AddWearAndTear() {
   if (Whole(mCondition) >= 20) return;
   RSSE_Setvar(script, 8, 1);
   if (Whole(mCondition) < 10 && mCondition + damage >= 10.0f) {
-    CAdvisorRequest request;
-    request.mMessage = kWornWarning;
-    request.mThingId = GetThingId();
-    request.mSecondary = mId;
-    CAdvisor_QueueRequest(request);
+    CAdvisor_QueueRequest(CAdvisorRequest(kWornWarning, GetThingId(), mId));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "game/economy/research_lab.h"
 
+#include "game/economy/advisor.h"
 #include "game/economy/golden_tickets.h"
 #include "game/economy/park_analyser.h"
 #include "game/interface/MessageCentre.h"
@@ -33,9 +34,7 @@ int32_t MainValue(const char* group, const char* field, int row) {
 }
 
 void Advise(int message) {
-  CAdvisorRequest request;
-  request.mMessage = message;
-  CAdvisor_QueueRequest(request);
+  CAdvisor_QueueRequest(CAdvisorRequest(message));
 }
 
 bool ValidCategory(int32_t c) { return c >= 0 && c < CResearchLab::kCategories; }

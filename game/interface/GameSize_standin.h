@@ -1,5 +1,5 @@
-// What a live game-size change asks of the shell, the text system, DirectDraw, the engine and the
-// advisor, which are not built yet: hooks the game sets when it starts; unset hooks are skipped.
+// What a live game-size change asks of the shell, the text system, DirectDraw and the engine,
+// which are not built yet: hooks the game sets when it starts; unset hooks are skipped.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,6 @@ struct PortGameSizeHooks {
   void (*textSetRez)(int32_t width) = nullptr;
   void (*directDrawResize)(int32_t width, int32_t height) = nullptr;
   void (*refreshScreenMatrix)() = nullptr;
-  void (*advisorFollowUnits)() = nullptr;
   // The game view's centre and half size in pixels.
   void (*setGameView)(int32_t centreX, int32_t centreY, int32_t halfWidth, int32_t halfHeight) = nullptr;
   // The online panel is shown: the view takes the screen centre.

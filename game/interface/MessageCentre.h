@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/economy/advisor_request.h"
 #include "game/world/thing.h"
 
 class CMsg {
@@ -61,15 +62,7 @@ class CMsgChallenge : public CMsg {
   bool mOffer;
 };
 
-// A request for the advisor to speak; score -1 lets its scorer score it.
-struct CAdvisorRequest {
-  int32_t mMessage = 352;
-  ThingId mThingId = 0;
-  int32_t mSecondary = 0;
-  int32_t mResponse = -1;
-  bool mOverrideOnlyOnce = false;
-  int32_t mScore = -1;
-};
+// A request for the advisor to speak, offered as it is when valid.
 class CMsgAdvisor : public CMsg {
  public:
   explicit CMsgAdvisor(const CAdvisorRequest& request) : CMsg(5), mRequest(request) {}

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "game/economy/advisor_model.h"
 #include "game/interface/GameSize_standin.h"
 #include "game/interface/InterfaceDrawEngine.h"
 #include "game/interface/InterfaceDrawObject.h"
@@ -328,7 +329,7 @@ void PortChangeGameSize(int32_t width, int32_t height) {
   if (hooks.refreshScreenMatrix) hooks.refreshScreenMatrix();
   UI_FollowUnits(oldW, oldH);
   PortFollowUnits();
-  if (hooks.advisorFollowUnits) hooks.advisorFollowUnits();
+  PortAdvisorFollowUnits();
   if (hooks.setGameView) {
     InterfaceWindow* game = hooks.gameWindow ? hooks.gameWindow() : nullptr;
     if ((hooks.onlinePanelShown && hooks.onlinePanelShown()) || !game) {

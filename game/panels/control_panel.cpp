@@ -1,5 +1,6 @@
 #include "game/panels/control_panel.h"
 
+#include "game/economy/advisor.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UIInterface.h"
 #include "game/interface/UI_Base.h"

@@ -108,7 +108,6 @@ void InitStaffPanel() { Note("InitStaffPanel"); }
 void InitTagPanel() { Note("InitTagPanel"); }
 void RemoveStaffLocatorPanel() { Note("RemoveStaffLocatorPanel"); }
 void RemoveTagPanel() { Note("RemoveTagPanel"); }
-void AdvisorReplayTutorial() { Note("AdvisorReplayTutorial"); }
 void UI_DoPostcard() { Note("UI_DoPostcard"); }
 void UI_ActuallyDoPostcard() { Note("UI_ActuallyDoPostcard"); }
 void CreateOnlinePanel() { Note("CreateOnlinePanel"); }

@@ -100,7 +100,6 @@ void InitStaffPanel();
 void InitTagPanel();
 void RemoveStaffLocatorPanel();
 void RemoveTagPanel();
-void AdvisorReplayTutorial();
 // A message box with one text row of the interface table, in white, font 4, one exit button.
 void UI_ShowMessageRow(int32_t row);
 void UI_DoPostcard();

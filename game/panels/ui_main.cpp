@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/camera.h"
+#include "game/economy/advisor.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/object.h"
 #include "game/economy/park_time.h"
@@ -526,7 +527,7 @@ int32_t UIMain_DefaultPanelMsg(InterfaceWindow* window, int32_t message, int32_t
     } else if (key == kEscape) {
       UI_SendMessage(window, kMsgClose, 0, 0);
     } else if (key == 'p') {
-      AdvisorReplayTutorial();
+      CAdvisor_PlayLastTutorialMessage();
     } else if (gKeyTableShortcuts) {
       gKeyTableShortcuts->KeyUp(key, 0);
     }

@@ -2,6 +2,7 @@
 // or upgrade the attraction.
 #include <string>
 
+#include "game/economy/advisor.h"
 #include "game/economy/economy_standin.h"
 #include "game/economy/mechanic_hq.h"
 #include "game/economy/object.h"
@@ -67,11 +68,7 @@ void CMechanic::ChooseWork() {
     if (job && SetDest(job->mEntryPos)) {
       job->AssignStaffMember(mId);
       if (!job->IsFlaggedForMaintenance() && !job->RequiresUpgrade()) {
-        CAdvisorRequest request;
-        request.mMessage = kHelpOnTheWay;
-        request.mThingId = job->GetThingId();
-        request.mSecondary = job->mId;
-        CAdvisor_QueueRequest(request);
+        CAdvisor_QueueRequest(CAdvisorRequest(kHelpOnTheWay, job->GetThingId(), job->mId));
       }
       SetState(WalkingToBreakdown);
       return;

@@ -9,6 +9,8 @@
 
 #include "game/camera.h"
 #include "game/clocks.h"
+#include "game/economy/advisor_scoring.h"
+#include "game/economy/advisor_speech.h"
 #include "game/economy/clock.h"
 #include "game/economy/park_time.h"
 #include "game/frame_callees_standin.h"
@@ -104,6 +106,10 @@ bool SaveCheat(void* f) { return gCheat.Save(f) != 0; }
 bool SaveMessages(void* f) { return CMessageCentre::Get()->Save(f) == 0; }
 bool LoadMessages(void* f) { return CMessageCentre::Get()->Load(f) == 0; }
 bool LoadCheat(void* f) { return gCheat.Load(f) != 0; }
+bool SaveAdvisorSpeech(void* f) { return ADV_Save(f) == 0; }
+bool LoadAdvisorSpeech(void* f) { return ADV_Load(f) == 0; }
+bool SaveAdvisorScoring(void* f) { return TheScoring().Save(f) != 0; }
+bool LoadAdvisorScoring(void* f) { return TheScoring().Load(f) != 0; }
 
 const SaveModule kGameModules[] = {
     {0, "action recording", SaveRecording, LoadRecording},
@@ -120,10 +126,10 @@ const SaveModule kGameModules[] = {
     {SaveTag("RSSE"), "SAD_RSSE", SaveRideScripts, LoadRideScripts},
     {SaveTag("KAME"), "SAD_CAMERA", SaveCameraModule, LoadCameraModule},
     {SaveTag("COAS"), "SAD_COASTERS", StandinModuleSave, StandinModuleLoad},
-    {SaveTag("ADVS"), "SAD_ADV", StandinModuleSave, StandinModuleLoad},
+    {SaveTag("ADVS"), "SAD_ADV", SaveAdvisorSpeech, LoadAdvisorSpeech},
     {SaveTag("SOUN"), "SAD_SOUND", SaveSound, LoadSound},
     {SaveTag("CHTS"), "SAD_CHEAT", SaveCheat, LoadCheat},
-    {SaveTag("ADSC"), "SAD_ADV_SCORING", StandinModuleSave, StandinModuleLoad},
+    {SaveTag("ADSC"), "SAD_ADV_SCORING", SaveAdvisorScoring, LoadAdvisorScoring},
     {0, "interface tags", SaveInterfaceModule, LoadInterfaceModule},
 };
 
@@ -314,7 +320,7 @@ void CSaveLoad::PreLoadOperations() {
   BMP_FreeAll();
   SaveStandinCall("DestroyCoasterInstances");
   RSSE_Close();
-  frame_callee::ADV_Kill(0);
+  ADV_Kill(0);
   gUIInterface.PreLevelLoad();
 }
 
@@ -336,7 +342,7 @@ void CSaveLoad::PostLoadOperations() {
   RegenerateRideSigns();
   gUIInterface.PostLevelLoad();
   SaveStandinCall("ResearchRestart");
-  frame_callee::ADV_Kill(1);
+  ADV_Kill(1);
   PAR_SetLowSpec(gPlayerSettings.mGraphicsDetail == 0 ? 1 : 0);
   ESP_FixSpriteIDsFromDetail();
   SOUND_SetPauseOn3DSoundsOnly(0);

@@ -1,5 +1,6 @@
 // The editing state: mode, ride, rotation, queue and track kind, cell prices, session cost, anchor,
 // and the click stack with its undo and its rebuilding from the map.
+#include "game/economy/advisor.h"
 #include "game/interface/UIInterface.h"
 #include "game/world/cell_tools.h"
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <cstdlib>
 
+#include "game/economy/advisor.h"
 #include "game/interface/UIInterface.h"
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_instances.h"

@@ -1,5 +1,5 @@
-// What the cell-editing tools call in parts not built yet: the advisor's build advice and tool
-// sounds, in the least form the tools need.
+// What the cell-editing tools call in parts not built yet: the tool sounds, in the least form the
+// tools need.
 // Each records what it was told so tests can read it.
 #pragma once
 
@@ -13,18 +13,6 @@
 #include "game/panels/pause_window.h"
 
 class CObject;
-
-// Advisor.
-struct AdviceCall {
-  bool cancel;
-  int32_t message;
-};
-extern std::vector<AdviceCall> gToolAdvice;
-void CAdvisor_QueueRequest(int32_t message);
-void CAdvisor_CancelMessage(int32_t message);
-// Whole requests queued by the attractions, staff, headquarters and research, in order.
-extern std::vector<CAdvisorRequest> gAdvisorRequests;
-void CAdvisor_QueueRequest(const CAdvisorRequest& request);
 
 // Tool sounds (the "cat_ui" category): event and world x, z.
 struct ToolSound {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "game/economy/advisor.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/challenges.h"
 #include "game/economy/mechanic_hq.h"
@@ -84,7 +85,7 @@ void CThing::Process() {
       static_cast<CWeather*>(this)->UpdateTurn();
       break;
     case MODEL_ADVISOR:
-      if (!Online()) static_cast<CStandinThing*>(this)->UpdateTurn();
+      if (!Online()) static_cast<CAdvisor*>(this)->UpdateTurn();
       break;
     case MODEL_CHALLENGEHQ:
       if (!Online()) static_cast<CChallengeHQ*>(this)->UpdateTurn();
@@ -111,6 +112,8 @@ void CThing::ReceiveMessage(CMsg* msg) {
     static_cast<CParkAnalyser*>(this)->ReceiveMessage(msg);
   } else if (mModel == MODEL_CHALLENGEHQ) {
     static_cast<CChallengeHQ*>(this)->ReceiveMessage(msg);
+  } else if (mModel == MODEL_ADVISOR) {
+    if (msg) static_cast<CAdvisor*>(this)->ReceiveMessage(*msg);
   } else if (mModel == MODEL_UIMSGRECEIVER) {
     static_cast<CUIMsgReceiver*>(this)->ReceiveMessage(msg);
   } else if (mModel == MODEL_STAFFHQ) {
@@ -143,6 +146,8 @@ void CThing::KillMe() {
     static_cast<CParkAnalyser*>(this)->FinalDestroy();
   } else if (mModel == MODEL_CHALLENGEHQ) {
     static_cast<CChallengeHQ*>(this)->FinalDestroy();
+  } else if (mModel == MODEL_ADVISOR) {
+    static_cast<CAdvisor*>(this)->FinalDestroy();
   } else if (mModel == MODEL_UIMSGRECEIVER) {
     static_cast<CUIMsgReceiver*>(this)->FinalDestroy();
   } else if (mModel == MODEL_STAFFHQ) {

@@ -17,6 +17,7 @@
 #include "game/sprite_script.h"
 #include "game/world/tag_system.h"
 #include "game/world/things_standin.h"
+#include "game/economy/advisor.h"
 #include "game/world/weather.h"
 #include "game/world/world.h"
 #include "game/interface/UIMsgReceiver.h"
@@ -44,6 +45,8 @@ int SerialiseThing(CThing* thing, void* stream, int saving, uint32_t version) {
     return static_cast<CParkAnalyser*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
   if (thing->mModel == CThing::MODEL_CHALLENGEHQ)
     return static_cast<CChallengeHQ*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
+  if (thing->mModel == CThing::MODEL_ADVISOR)
+    return static_cast<CAdvisor*>(thing)->Serialise(stream, saving, 1, version);
   if (thing->mModel == CThing::MODEL_UIMSGRECEIVER)
     return static_cast<CUIMsgReceiver*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
   if (thing->mModel == CThing::MODEL_STAFFHQ)
@@ -87,6 +90,10 @@ CThing* MakeForLoad(uint32_t model) {
   if (model == CThing::MODEL_CHALLENGEHQ) {
     void* memory = kvl::ArenaAllocZeroed(sizeof(CChallengeHQ));
     return memory ? new (memory) CChallengeHQ(none) : nullptr;
+  }
+  if (model == CThing::MODEL_ADVISOR) {
+    void* memory = kvl::ArenaAllocZeroed(sizeof(CAdvisor));
+    return memory ? new (memory) CAdvisor(none) : nullptr;
   }
   if (model == CThing::MODEL_UIMSGRECEIVER) {
     void* memory = kvl::ArenaAllocZeroed(sizeof(CUIMsgReceiver));

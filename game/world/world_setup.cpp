@@ -2,6 +2,7 @@
 // fixed order (so every game of a level gives them the same ids), the gates and the lights.
 #include <cstdio>
 
+#include "game/economy/advisor.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/challenges.h"
 #include "game/economy/mechanic_hq.h"
@@ -32,6 +33,7 @@ ThingId MakeService(uint8_t model) {
                   : model == CThing::MODEL_WEATHER     ? static_cast<CThing*>(MakeThing<CWeather>())
                   : model == CThing::MODEL_PARKANALYSER ? static_cast<CThing*>(MakeThing<CParkAnalyser>())
                   : model == CThing::MODEL_CHALLENGEHQ ? static_cast<CThing*>(MakeThing<CChallengeHQ>())
+                  : model == CThing::MODEL_ADVISOR     ? static_cast<CThing*>(MakeThing<CAdvisor>())
                   : model == CThing::MODEL_UIMSGRECEIVER ? static_cast<CThing*>(MakeThing<CUIMsgReceiver>())
                   : model == CThing::MODEL_STAFFHQ     ? static_cast<CThing*>(MakeThing<CStaffHQ>())
                   : model == CThing::MODEL_MECHANICHQ  ? static_cast<CThing*>(MakeThing<CMechanicHQ>())

@@ -46,20 +46,20 @@ class Play : public testing::Test {
   fs::path game_ = dir_ / "game";
 };
 
-// Calls of a placeholder in the log's report, 0 when it was not reached.
-long Reported(const std::string& log, const std::string& name) {
-  const std::string tail = " calls  frame_callee::" + name + "(";
-  const size_t at = log.find(tail);
-  if (at == std::string::npos) return 0;
-  const size_t start = log.rfind("launcher:", at);
-  return std::strtol(log.c_str() + start + 9, nullptr, 10);
-}
-
 // The flight steps the flying rides ran before their level was left, -1 without the line.
 long FlightSteps(const std::string& log) {
   const std::string head = "debug: port: flying rides closed after ";
   const size_t at = log.find(head);
   return at == std::string::npos ? -1 : std::strtol(log.c_str() + at + head.size(), nullptr, 10);
+}
+
+// The frames the advisor ticked, summed over every close of its speech layer.
+long AdvisorFrames(const std::string& log) {
+  const std::string head = "debug: port: advisor closed after ";
+  long sum = 0;
+  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1))
+    sum += std::strtol(log.c_str() + at + head.size(), nullptr, 10);
+  return sum;
 }
 
 // The game turns the world ran before its level was left, -1 without the line.
@@ -96,7 +96,7 @@ TEST_F(Play, OneStepAPassAndATurnEveryEighth) {
   EXPECT_EQ(TurnsRun(log), steps / 8);
   EXPECT_EQ(FlightSteps(log), steps / 2);
   // Every park frame is drawn, and the lobby's one frame before them.
-  EXPECT_EQ(Reported(log, "ADV_Tick2"), frames - kPassesBeforePark + 1);
+  EXPECT_EQ(AdvisorFrames(log), frames - kPassesBeforePark + 1);
   EXPECT_NE(log.find("stopping after " + std::to_string(frames) + " passes"), std::string::npos);
 }
 

@@ -16,6 +16,8 @@
 #include "engine/texture_cache.h"
 #include "engine/v3e2.h"
 #include "game/data_nodes.h"
+#include "game/economy/advisor_model.h"
+#include "game/economy/advisor_speech.h"
 #include "game/economy/clock.h"
 #include "game/engine_files.h"
 #include "game/engine_startup.h"
@@ -33,6 +35,7 @@
 #include "game/player_settings.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_types.h"
+#include "tests/kit/advisor_files.h"
 #include "game/shell_balance.h"
 #include "game/world/dynamic_cell_meshes.h"
 #include "game/world/height_field.h"
@@ -334,6 +337,12 @@ TEST(AdvisorSuffix, ThreeLettersOfTheThemeOrOfAConvertedWorldsBase) {
 
 TEST_F(LevelSetUp, TheHalvesRunTheirStepsAndTheAdvisorsTakeTheThemeSuffix) {
   kvl::kit::GameData data = kvl::kit::Minimal();
+  // The global advisor, and the theme's own under the first three letters of the theme's name.
+  const std::vector<uint32_t> frames(20, 30);
+  for (const auto& [name, bytes] : kvl::kit::AdvisorModelFiles("Advisor", frames))
+    data.Put("data:Global:Advisor:" + name, bytes);
+  for (const auto& [name, bytes] : kvl::kit::AdvisorModelFiles("Advisor_jun", frames))
+    data.Put("data:levels:jungle:Advisor:" + name, bytes);
   Write(data);
   if (gGame.ThemeCount() == 0) gGame.AddThemeName("jungle");
   gGame.SetCurrentTheme("jungle");
@@ -346,9 +355,6 @@ TEST_F(LevelSetUp, TheHalvesRunTheirStepsAndTheAdvisorsTakeTheThemeSuffix) {
   const bool ownField = !gei_HField && HField_Init();
   ASSERT_NE(gei_HField, nullptr);
   ASSERT_EQ(LevelInit1(), 1);
-  const auto has = [](const std::string& call) {
-    return std::find(gLevelNeighbourCalls.begin(), gLevelNeighbourCalls.end(), call) != gLevelNeighbourCalls.end();
-  };
   // The kit level's terrain: the ride set "Base" of the theme's "Terrain" folder, drawn, its grid
   // given to the engine.
   ASSERT_NE(gHeightfieldRideSet, nullptr);
@@ -363,9 +369,10 @@ TEST_F(LevelSetUp, TheHalvesRunTheirStepsAndTheAdvisorsTakeTheThemeSuffix) {
   ASSERT_NE(gHeightfieldRideSet->mesh->engineMesh, nullptr);
   EXPECT_TRUE(gei_HField->Ready());
   EXPECT_EQ(gei_HField->mRecord, HFieldOf(gHeightfieldHeader));
-  EXPECT_TRUE(has("LoadAdvisor 1 " + std::string(get_theme_path()) + ":Advisor data:Global:Advisor:" +
-                  std::string(gThemeTextureFolder) + " _" +
-                  theme.substr(0, 3)));
+  EXPECT_EQ(theme.substr(0, 3), "jun");
+  EXPECT_NE(GetAdvisorRideAnim(0), nullptr);
+  EXPECT_NE(GetAdvisorRideAnim(1), nullptr);
+  EXPECT_EQ(gAdvisorState.animLength[0], 1000);
   ASSERT_NE(gGlobalLight, nullptr);
   ASSERT_EQ(LevelInit2(), 1);
   EXPECT_EQ(gDynamicCellsReady, 1);

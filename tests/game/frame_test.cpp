@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/economy/advisor_speech.h"
 #include "game/exit_error.h"
 #include "game/game_object.h"
 #include "game/game_system.h"
@@ -115,12 +116,12 @@ TEST_F(Frame, AnInactiveWindowStopsTheParkWithoutALaterBurst) {
   Park();
   gKVLFlags &= ~KVL_ACTIVE;
   const uint64_t particles = ParticleTicks();
-  const uint64_t renders = Calls("ADV_Tick2");
+  const uint32_t renders = gAdvisorFrames;
   const auto [steps, turns] = FrameAfter(31 * 16);
   EXPECT_EQ(steps, 16);  // counted, and the step clock catches up
   EXPECT_EQ(turns, 0);
   EXPECT_EQ(ParticleTicks(), particles);
-  EXPECT_EQ(Calls("ADV_Tick2"), renders);
+  EXPECT_EQ(gAdvisorFrames, renders);
   gKVLFlags |= KVL_ACTIVE;
   EXPECT_EQ(FrameAfter(31).first, 1);
   EXPECT_EQ(ParticleTicks(), particles + 1);

@@ -7,7 +7,9 @@
 
 #include "engine/display.h"
 #include "game/camera.h"
+#include "game/economy/advisor_speech.h"
 #include "game/economy/clock.h"
+#include "game/player_settings.h"
 #include "game/economy/park_time.h"
 #include "game/game_object.h"
 #include "game/game_text.h"
@@ -230,17 +232,29 @@ TEST_F(Keys, DisplayTogglesCycleTheEngineFlags) {
 }
 
 TEST_F(Keys, TheAdvisorTestSpeaksFromTwoHundredAndFiftyNine) {
-  shell_standin::gAdvisorSpeaking = 0;
+  const uint8_t advisorOn = gPlayerSettings.mCurrent.AdvisorOn;
+  gPlayerSettings.mCurrent.AdvisorOn = 1;
+  ADV_Close();
+  // The line each key started (its voice is the response here), the advisor silenced after each.
+  std::vector<int32_t> said;
+  const auto key = [&said](int32_t (*action)()) {
+    action();
+    said.push_back(gAdvisorState.speaking ? gAdvisorState.soundId : -1);
+    ADV_Kill(0);
+  };
   gTestAdvisorIndex = 259;
-  TestAdvisor();
-  TestAdvisor3();
+  key(TestAdvisor);
+  key(TestAdvisor3);
   gTestAdvisorIndex = 605;
-  TestAdvisor2();  // past 612: back to 1
-  shell_standin::gAdvisorSpeaking = 1;
+  key(TestAdvisor2);  // past 612: back to 1
+  EXPECT_EQ(said, (std::vector<int32_t>{259, 249, 1}));
+  TestAdvisor();
+  ASSERT_EQ(gAdvisorState.speaking, 1);
   TestAdvisor4();  // silent only
-  TestAdvisor();   // slaps
-  EXPECT_EQ((std::vector<std::string>(shell_standin::Calls().begin(), shell_standin::Calls().end())),
-            (std::vector<std::string>{"ADV_Call 259", "ADV_Call 249", "ADV_Call 1", "ADV_Slap"}));
+  EXPECT_EQ(gTestAdvisorIndex, 1);
+  TestAdvisor();  // slaps
+  EXPECT_EQ(gAdvisorState.speaking, 0);
+  gPlayerSettings.mCurrent.AdvisorOn = advisorOn;
 }
 
 }  // namespace

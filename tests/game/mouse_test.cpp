@@ -136,7 +136,9 @@ TEST_F(MouseModes, PlacingStaffSettlesTheHireOnRelease) {
   Tool(new CMMDefault());
   EXPECT_TRUE(pool.mStaff[slot].mValid);
   EXPECT_FALSE(pool.mStaff[slot].mOnPointer);
-  EXPECT_EQ(gStaffMouseCalls.advisorCancels309, 1);
+  ASSERT_FALSE(gAdvisorCalls.empty());
+  EXPECT_TRUE(gAdvisorCalls.back().cancel);
+  EXPECT_EQ(gAdvisorCalls.back().message, 309);
 
   // A refused cell keeps the mode; an accepted one places and hires.
   Cell(20, 21)->SetFlag(MAPFLAG_OUTSIDE);

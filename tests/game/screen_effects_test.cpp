@@ -7,8 +7,9 @@
 
 #include "game/particles.h"
 #include "game/screen_effects.h"
-#include "game/screen_effects_standin.h"
+#include "game/economy/advisor_speech.h"
 #include "game/screen_sprites.h"
+#include "tests/game/game_clock.h"
 #include "tests/game/scratch_files.h"
 #include "tests/game/sound_fake.h"
 #include "tests/kit/particle_files.h"
@@ -21,7 +22,6 @@ class Effects : public ::testing::Test {
     PAR_InitParticleSystem(nullptr, 1024, 2048);
     for (ParEmitter& e : gParLibrary.emitters) e = ParEmitter{}, e.link = -1, e.chain = -1, e.life = 100, e.scale = 1000;
     EM_Init();
-    effects_standin::gNow = 0;
   }
   void TearDown() override { PAR_CloseParticleSystem(); }
 };
@@ -44,6 +44,7 @@ TEST_F(Effects, TheHighlightUsesMoreEmittersForBiggerButtons) {
 }
 
 TEST_F(Effects, EmittersCircleTheGlidingCentre) {
+  const float start = static_cast<float>(RealTimePauseAdjusted());
   EM_SetEmitersOn(0, 3, 35);
   EM_SetEffectTranslation(0, 1, 0.0f, 0.0f, 100.0f);
   EM_SetEffectOrbit(0, 1, 0.5f, 0.5f, 0.0f);
@@ -53,9 +54,9 @@ TEST_F(Effects, EmittersCircleTheGlidingCentre) {
   EXPECT_EQ(first.pos[0], 50000 >> 4);
   EXPECT_EQ(first.pos[2], static_cast<int32_t>((0.0 - 0.5 * 1020 / 1024 + 1) * 37500) >> 4);
 
-  effects_standin::gNow = 50;
+  kvl::test::AdvanceMs(50);
   EM_SetEffectTranslation(0, 0, 0.4f, 0.2f, 0.0f);  // duration 0 keeps the timing
-  EXPECT_EQ(gEffects[0].startTime, 0.0f);
+  EXPECT_EQ(gEffects[0].startTime, start);
   EXPECT_EQ(gEffects[0].duration, 100.0f);
   EXPECT_EQ(gEffects[0].to[0], 0.4f);
 }

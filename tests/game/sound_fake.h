@@ -61,6 +61,7 @@ class RecordingAudio : public XnAudioSystem {
     if (auto* get = dynamic_cast<XnSysCommand::GetValue*>(&command)) *get->GetSysValue() = channelLimit;
     if (auto* q = dynamic_cast<XnSysCommand::SetQSoundInfo*>(&command)) value = q->mOn * 100 + q->mSecond * 10 + q->mThird;
     if (auto* r = dynamic_cast<XnSysCommand::SetBoundingRectangle*>(&command)) value = r->mHandle, rects.push_back(r->mRect);
+    if (auto* length = dynamic_cast<XnSysCommand::GetSampleLength*>(&command)) *length->mResult = sampleLength;
     log.push_back({name, value});
     return 0;
   }
@@ -108,6 +109,8 @@ class RecordingAudio : public XnAudioSystem {
   uint32_t channelLimit = 32;
   // New sounds get handles counting from this one; 0: every new sound gets 77.
   uint32_t nextHandle = 0;
+  // What a sound's length in milliseconds is reported as.
+  uint32_t sampleLength = 0;
 };
 
 // The recording library installed as the running sound system; sound is off again afterwards.

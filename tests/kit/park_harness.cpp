@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/economy/advisor.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
@@ -20,6 +21,7 @@
 #include "game/world/map.h"
 #include "game/world/things_standin.h"
 #include "game/world/world.h"
+#include "host/kells_core.h"
 #include "host/msl.h"
 #include "studio/FileSystem.h"
 #include "tests/kit/game_data.h"
@@ -269,7 +271,8 @@ void AddParkRideScript(GameData& data) {
   data.Put("data:TestScript:test.rse", file.Bytes());
 }
 
-ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t reloadAt, bool hireStaff) {
+ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t reloadAt, bool hireStaff,
+                uint32_t msPerTurn) {
   ParkRun run;
   CMessageCentre::Destroy();
   RSSE_Reset();
@@ -281,9 +284,16 @@ ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t
   msl_srand(seed);
   LayPark(*world);
   if (hireStaff) run.staffHired = HireStaff(*world);
+  uint32_t lineStarted = 0;
   for (uint32_t i = 0; i < turns; ++i) {
     world->DoGameTurn();
     TickRideScripts(*world);
+    for (uint32_t ms = 0; ms < msPerTurn; ++ms) kvl::FixedClockYield();
+    if (const CAdvisor* advisor = Advisor(); advisor && advisor->IsPlaying() &&
+                                             advisor->mLastActionStarted != lineStarted) {
+      lineStarted = advisor->mLastActionStarted;
+      run.advisorSaid += std::to_string(world->mGameTick) + ":" + std::to_string(advisor->mMessagePlaying) + " ";
+    }
     if (i + 1 != reloadAt) continue;
     const std::vector<VisitorSnapshot> before = Snapshot();
     wml::FileSystem::CMemFile saved;
@@ -390,6 +400,9 @@ ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t
     fnv.Value(s->mHappiness);
     fnv.Value(s->mCurrentPayGrade);
   }
+  if (const CAdvisor* advisor = Advisor())
+    for (const CAdvisorRequest& r : advisor->mQueue)
+      if (r.mValid) run.advisorQueued += std::to_string(r.mMessage) + " ";
   fnv.Value(run.visitors);
   fnv.Value(run.lifetimeVisitors);
   fnv.Value(run.takings);

@@ -44,6 +44,10 @@ struct ParkRun {
   // Staff hired from the pool at the start, and how many of them worked through to the end.
   int staffHired = 0;
   int staffAtEnd = 0;
+  // The advisor: each line it started, as "turn:message" joined by spaces, and the messages left
+  // queued at the end.
+  std::string advisorSaid;
+  std::string advisorQueued;
 };
 
 // The level folder is a game path ("data:levels:jungle") of a game folder already in place. The park
@@ -57,7 +61,10 @@ struct ParkRun {
 // short wait, and lets its riders off one at a time.
 // With `hireStaff` a staff room stands by the loop and one candidate of each kind is hired from the
 // pool onto the loop's path, as the placing mouse mode would.
-ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t reloadAt = 0, bool hireStaff = false);
+// With `msPerTurn` the game clock moves on that many milliseconds after each turn (a frame driver
+// runs a turn every 248 ms), so timed things such as the advisor's lines come to an end.
+ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t reloadAt = 0, bool hireStaff = false,
+                uint32_t msPerTurn = 0);
 
 // The ride database's view of a kit ride type: its balance keys ("Info.HasQueue",
 // "Upgrades[0].InitSpeed") with their values, floats where the value has a point.

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "game/economy/advisor.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/object.h"
 #include "game/rides/rsse.h"
@@ -36,7 +37,7 @@ class Wear : public EconomyTest {
                  {"Upgrades[1].InitCapacity", 12}, {"Upgrades[2].CostOfUpgrade", 900}};
     gRideTypeValues[kWearToilet].ints = {{"UsageInfo.ProvidesRelief", 1}, {"Info.IsChoosable", 1},
                                          {"Upgrades[0].WearRate", 10}};
-    gAdvisorRequests.clear();
+    gAdvisorCalls.clear();
   }
   void TearDown() override {
     gGameType = 0;
@@ -103,13 +104,13 @@ TEST_F(Wear, WearComesOnMultiplesOf64WithRidersAndWarnsOnceBelowTen) {
   o->mCondition = 20.0f;
   WearTurn(o);
   EXPECT_EQ(Var(o, 8), 1);
-  EXPECT_TRUE(gAdvisorRequests.empty());
+  EXPECT_TRUE(gAdvisorCalls.empty());
   WearTurn(o);
   WearTurn(o);
-  ASSERT_EQ(gAdvisorRequests.size(), 1u);
-  EXPECT_EQ(gAdvisorRequests[0].mMessage, 66);
-  EXPECT_EQ(gAdvisorRequests[0].mThingId, o->GetThingId());
-  EXPECT_EQ(gAdvisorRequests[0].mSecondary, kWearRide);
+  ASSERT_EQ(gAdvisorCalls.size(), 1u);
+  EXPECT_EQ(gAdvisorCalls[0].message, 66);
+  EXPECT_EQ(gAdvisorCalls[0].thing, o->GetThingId());
+  EXPECT_EQ(gAdvisorCalls[0].secondary, kWearRide);
   // An online game wears nothing.
   gGameType = 1;
   const float before = o->mCondition;

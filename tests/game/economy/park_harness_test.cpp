@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,6 +10,7 @@
 #include "tests/game/rides/ride_db_support.h"
 #include "tests/host/fresh_process.h"
 #include "tests/host/roots_fixture.h"
+#include "tests/kit/advisor_files.h"
 #include "tests/kit/economy_sam.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/map_files.h"
@@ -22,8 +24,9 @@ class ParkHarness : public RootsTest {
  protected:
   // The kit's level with the fixed items of the standard map and the visitor balance; arrivals of
   // (attraction points + 100) x 1.2 / 10 people come by bus.
-  void WriteGame(bool staff = false) {
+  void WriteGame(bool staff = false, bool advisor = false) {
     kit::GameData data = kit::Minimal();
+    if (advisor) kit::AdvisorSam(data.Sam("data:advisor:advisor.sam"));
     kit::SamText& sam = data.Sam("data:levels:jungle:Standard.sam");
     if (staff) kit::StaffBalanceSam(sam);
     kit::MapBalance::Standard().Write(sam);
@@ -64,6 +67,16 @@ TEST_F(ParkHarness, StaffProbe) {
   const kit::ParkRun run = kit::RunPark("data:levels:jungle", 4321, 8500, 0, true);
   ASSERT_TRUE(run.ok);
   std::printf("staff: hired %d, at the end %d\n", run.staffHired, run.staffAtEnd);
+  Print(run);
+}
+
+// A park year on a clock that moves a turn's worth of frames each turn, for the advisor.
+TEST_F(ParkHarness, AdvisorProbe) {
+  if (!getenv("KVL_FRESH_CHILD")) GTEST_SKIP() << "runs as a child of TheAdvisorSaysTheSameAParkYearOnEveryRun";
+  WriteGame(false, true);
+  const kit::ParkRun run = kit::RunPark("data:levels:jungle", 2024, 8500, 0, false, 248);
+  ASSERT_TRUE(run.ok);
+  std::printf("advisor said: %s\nadvisor queued: %s\n", run.advisorSaid.c_str(), run.advisorQueued.c_str());
   Print(run);
 }
 
@@ -140,6 +153,29 @@ TEST(ParkHarnessRuns, StaffWorkAParkYearAlikeOnEveryRun) {
   ASSERT_EQ(std::sscanf(first.out.c_str() + at, "staff: hired %d, at the end %d", &hired, &kept), 2);
   EXPECT_EQ(hired, 5);
   EXPECT_EQ(kept, 5);
+}
+
+std::string LineOf(const std::string& out, const std::string& head) {
+  const size_t at = out.find(head);
+  return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
+TEST(ParkHarnessRuns, TheAdvisorSaysTheSameAParkYearOnEveryRun) {
+  const std::map<std::string, std::string> env = {
+      {"KVL_FIXED_CLOCK", "31000"}, {"TZ", "UTC"}, {"KVL_SOUND_NO_DEVICE", "1"}, {"SDL_AUDIO_DRIVER", "dummy"}};
+  const ChildResult first = RunFreshChild("ParkHarness.AdvisorProbe", env);
+  const ChildResult second = RunFreshChild("ParkHarness.AdvisorProbe", env);
+  ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+  ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
+  const std::string said = LineOf(first.out, "advisor said: ");
+  ASSERT_FALSE(said.empty()) << first.out;
+  EXPECT_EQ(LineOf(second.out, "advisor said: "), said);
+  EXPECT_EQ(LineOf(second.out, "advisor queued: "), LineOf(first.out, "advisor queued: "));
+  EXPECT_EQ(DigestLine(second.out), DigestLine(first.out));
+  // The welcome of the new level is the first line.
+  const std::string opening = said.substr(14, said.find(' ', 14) - 14);
+  EXPECT_EQ(opening.substr(opening.find(':')), ":0") << said;
+  EXPECT_GT(std::count(said.begin(), said.end(), ':'), 3) << said;
 }
 
 TEST(ParkHarnessRuns, ASavedParkLoadsIntoAFreshWorldAlike) {

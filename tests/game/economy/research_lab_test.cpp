@@ -1,5 +1,6 @@
 #include <string>
 
+#include "game/economy/advisor.h"
 #include "game/rides/ride_db.h"
 #include "game/save/master_save.h"
 #include "game/world/things_standin.h"
@@ -67,11 +68,11 @@ TEST_F(Research, FinishingEightyPercentOfGroupOneOpensGroupTwo) {
   lab_->Init();
   EXPECT_EQ(lab_->mCategories[RESEARCH_SHOP].highestGroupAvailable, 1);
   for (int i = 0; i < 4; ++i) lab_->mProjects[i].mResearchDone = 10.0f;
-  gAdvisorRequests.clear();
+  gAdvisorCalls.clear();
   lab_->UpdateHighestGroup(RESEARCH_SHOP);
   EXPECT_EQ(lab_->mCategories[RESEARCH_SHOP].highestGroupAvailable, 2);
-  ASSERT_EQ(gAdvisorRequests.size(), 1u);
-  EXPECT_EQ(gAdvisorRequests[0].mMessage, 134);
+  ASSERT_EQ(gAdvisorCalls.size(), 1u);
+  EXPECT_EQ(gAdvisorCalls[0].message, 134);
   // The category moves on to the group-two project once its own are done.
   lab_->mProjects[4].mResearchDone = 10.0f;
   lab_->mCategories[RESEARCH_SHOP].currentProject = 4;

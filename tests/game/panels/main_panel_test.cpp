@@ -1,5 +1,6 @@
 // The main panel over the kit's level: the cash display and its pace, the building cost, the
 // happiness bar and counters, the rails that slide panels out, and the cash and control panels.
+#include "game/economy/advisor.h"
 #include "tests/game/panels/panel_screen.h"
 
 #include <vector>
@@ -285,18 +286,18 @@ TEST_F(MainPanel, LoansOpensAndTheCashPanelSlidesBack) {
 
 TEST_F(MainPanel, EitherControlButtonWithdrawsTheAdvice) {
   for (int32_t button : {kCamcorderButtonId, kPostcardButtonId}) {
-    gToolAdvice.clear();
+    gAdvisorCalls.clear();
     InterfaceWindow* holder = MainPanelWindow(kMainButtonsId);
     UI_SendMessage(holder, 256, kControlButtonId, 1);  // pressed: the control panel slides out
     UI_DispatchMessages(4096);
     Periods(11);
     ASSERT_EQ(AttachedPanel(), gControlPanel);
-    ASSERT_FALSE(gToolAdvice.empty());
-    EXPECT_FALSE(gToolAdvice.front().cancel);
-    EXPECT_EQ(gToolAdvice.front().message, 305);
+    ASSERT_FALSE(gAdvisorCalls.empty());
+    EXPECT_FALSE(gAdvisorCalls.front().cancel);
+    EXPECT_EQ(gAdvisorCalls.front().message, 305);
     UI_SendMessage(gControlPanel, 256, button, 0);
-    EXPECT_TRUE(gToolAdvice.back().cancel) << button;
-    EXPECT_EQ(gToolAdvice.back().message, 305) << button;
+    EXPECT_TRUE(gAdvisorCalls.back().cancel) << button;
+    EXPECT_EQ(gAdvisorCalls.back().message, 305) << button;
     auto* control = static_cast<InterfaceButton*>(holder->GetWindow(kControlButtonId));
     EXPECT_EQ(control->GetState(), 0);
     Periods(11);

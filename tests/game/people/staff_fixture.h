@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "game/economy/advisor.h"
 #include "game/economy/mechanic_hq.h"
 #include "game/economy/research_lab.h"
 #include "game/economy/staff_hq.h"
@@ -29,7 +30,7 @@ class StaffTest : public VisitorTest {
     world().mMechanicHQ = mechanics_->GetThingId();
     lab_ = MakeThing<CResearchLab>();
     world().mResearchLab = lab_->GetThingId();
-    gAdvisorRequests.clear();
+    gAdvisorCalls.clear();
     gEntertainerCostume = 0;
   }
   void LoadStaffBalance(const kit::StaffPoolValues& pool = kit::StaffPoolValues(), const std::string& extra = "") {

@@ -1,3 +1,4 @@
+#include "game/economy/advisor.h"
 #include "tests/game/people/staff_fixture.h"
 
 namespace kvl::test {
@@ -7,7 +8,7 @@ using StaffWork = StaffTest;
 
 std::vector<int32_t> AdvisorMessages() {
   std::vector<int32_t> out;
-  for (const CAdvisorRequest& r : gAdvisorRequests) out.push_back(r.mMessage);
+  for (const AdvisorCall& r : gAdvisorCalls) out.push_back(r.message);
   return out;
 }
 
@@ -113,13 +114,13 @@ TEST_F(StaffWork, TheAdvisorHearsWhetherHelpIsComing) {
   CMechanic* m = Make<CMechanic>(50, 50);
   m->mObjectToRepair = 0;
   m->mState = CStaff::Resting;
-  gAdvisorRequests.clear();
+  gAdvisorCalls.clear();
   ride->SetState(CObject::BROKEN_DOWN);
   EXPECT_EQ(AdvisorMessages(), (std::vector<int32_t>{69}));
   // A free mechanic takes it: it says it is on the way, for breakdowns only.
   ride->UnassignStaffMember();
   m->mState = CStaff::Idle;
-  gAdvisorRequests.clear();
+  gAdvisorCalls.clear();
   mechanics_->mNextObject = 0;
   m->ChooseNextAction();
   ASSERT_EQ(m->mState, CStaff::WalkingToBreakdown);
@@ -129,11 +130,11 @@ TEST_F(StaffWork, TheAdvisorHearsWhetherHelpIsComing) {
   ride->UnassignStaffMember();
   ride->RequestMaintenance(true);
   m->mState = CStaff::Idle;
-  gAdvisorRequests.clear();
+  gAdvisorCalls.clear();
   mechanics_->mNextObject = 0;
   m->ChooseNextAction();
   ASSERT_EQ(m->mState, CStaff::WalkingToBreakdown);
-  EXPECT_TRUE(gAdvisorRequests.empty());
+  EXPECT_TRUE(gAdvisorCalls.empty());
 }
 
 TEST_F(StaffWork, AStaleAssignmentIsDroppedAfterAHundredTurns) {

@@ -164,7 +164,7 @@ TEST_F(PathTool, ModesRotationAndRideAreRecordedAsTheyChange) {
                                    .bytes();
   EXPECT_EQ(RecordedActions(), expected);
   int cancels184 = 0;
-  for (const AdviceCall& c : gToolAdvice) cancels184 += c.cancel && c.message == 184;
+  for (const AdvisorCall& c : gAdvisorCalls) cancels184 += c.cancel && c.message == 184;
   EXPECT_EQ(cancels184, 2);  // into mode 1, and back to 0
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "game/economy/advisor.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
@@ -107,7 +108,7 @@ class ToolsLevel : public RootsTest {
     Bank()->mBalance = 100000;
     gSelectedObject = 0;
     gUIMainShiftState = 0;
-    gToolAdvice.clear();
+    gAdvisorCalls.clear();
     gToolSounds.clear();
     gStaffMouseCalls = {};
     gIntrface.mPointedCell = 0;
@@ -177,7 +178,7 @@ class ToolsLevel : public RootsTest {
 
   int AdviceCount(int32_t message) {
     int n = 0;
-    for (const AdviceCall& a : gToolAdvice) n += !a.cancel && a.message == message;
+    for (const AdvisorCall& a : gAdvisorCalls) n += !a.cancel && a.message == message;
     return n;
   }
   int SoundCount(int32_t event) {

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "game/economy/advisor.h"
 #include "game/economy/staff_hq.h"
 #include "game/people/staff.h"
 #include "game/save/save_vars.h"
@@ -30,18 +31,25 @@ class WorldSave : public WorldTest {
   // A small park: services, a few walkers in shared cells, staff lists and the gates.
   void Populate(bool staff = true) {
     world().mStaffHQ = MakeThing<CStaffHQ>()->GetThingId();
-    world().mAdvisor = Make(CThing::MODEL_ADVISOR)->GetThingId();
+    world().mAdvisor = AdvisorAt(1)->GetThingId();
     world().mTagSystem = MakeThing<CTagSystem>()->GetThingId();
     CObject* gates = MakeAttraction(1601);
     RSSE_Setvar(gates->GetThingId(), 1, 1);
     world().mParkGates = gates->GetThingId();
-    for (int i = 0; i < 4; ++i) Make(CThing::MODEL_ADVISOR, 200)->mState = i;
+    for (int i = 0; i < 4; ++i) AdvisorAt(200)->mTimeSig = i;
     // Handymen are walkers: a loaded walker plans its way again, so their bytes are not the same twice.
     if (staff)
       for (MapId cell : {MapId{201}, MapId{200}}) STAFF_MakeGeneric(CThing::MODEL_HANDYMAN, cell);
     world().mGameTick = 77;
     world().mRandomSeed = -5;
     world().mNumberOfVisitorsToDate = 12;
+  }
+
+  // A real advisor (the one model whose record is all its own) standing in a cell.
+  static CAdvisor* AdvisorAt(MapId cell) {
+    CAdvisor* a = MakeThing<CAdvisor>();
+    a->Move(MapPos{static_cast<uint8_t>((cell - 1) % 128), 128}, MapPos{static_cast<uint8_t>((cell - 1) / 128), 128});
+    return a;
   }
 
   std::string SaveNow() {
@@ -99,13 +107,13 @@ TEST_F(WorldSave, SaveLoadSaveGivesTheSameBytesIdsOrderAndCellLists) {
   GetThing(5)->KillMe();
   world().DeletePendingThings();
   ASSERT_EQ(LoadBytes(SaveNow()), 1);
-  EXPECT_EQ(Make(CThing::MODEL_ADVISOR)->GetThingId(), 5);
+  EXPECT_EQ(AdvisorAt(1)->GetThingId(), 5);
 }
 
 TEST_F(WorldSave, StreamLayoutTailControlsAndThingTriples) {
-  Make(CThing::MODEL_ADVISOR, 1 + 5);
-  Make(CThing::MODEL_ADVISOR);
-  Make(CThing::MODEL_ADVISOR);
+  AdvisorAt(1 + 5);
+  AdvisorAt(1);
+  AdvisorAt(1);
   const std::string bytes = SaveNow();
   uint32_t version;
   std::memcpy(&version, bytes.data(), 4);
@@ -121,8 +129,8 @@ TEST_F(WorldSave, StreamLayoutTailControlsAndThingTriples) {
 }
 
 TEST_F(WorldSave, KilledThingsWaitingForDeletionAreNotSaved) {
-  Make(CThing::MODEL_ADVISOR);
-  Make(CThing::MODEL_ADVISOR)->KillMe();
+  AdvisorAt(1);
+  AdvisorAt(1)->KillMe();
   const std::string bytes = SaveNow();
   ASSERT_EQ(LoadBytes(bytes), 1);
   EXPECT_EQ(UsedIds(), (std::vector<ThingId>{1}));
@@ -138,7 +146,7 @@ TEST_F(WorldSave, ABankruptWorldLoadsWithSpritesOff) {
   EXPECT_EQ(gESPDrawEnabled, 1);
 }
 
-// Offsets into a saved stream of a park with three walkers and nothing else.
+// Offsets into a saved stream of a park with three advisors and nothing else.
 struct Corruption {
   const char* what;
   void (*apply)(std::string& bytes, size_t things);
@@ -148,10 +156,11 @@ void Put32(std::string& bytes, size_t at, uint32_t value) { std::memcpy(bytes.da
 void Put16(std::string& bytes, size_t at, uint16_t value) { std::memcpy(bytes.data() + at, &value, 2); }
 
 TEST_F(WorldSave, UnsoundStreamsFailAsAWholeAndLeaveAnEmptyTable) {
-  for (int i = 0; i < 3; ++i) Make(CThing::MODEL_ADVISOR);
+  for (int i = 0; i < 3; ++i) AdvisorAt(1);
   const std::string good = SaveNow();
-  // Next and model words, the head, then the stand-in walker's own fields.
-  const size_t record = 4 + 4 + 8 + 4 + 2 + 4 + 1;
+  // Next and model words, then the advisor's record: its head, two words, eight queue slots of 21
+  // bytes, three words, 351 history entries of 16 bytes, the kept tutorial request, a flag, a word.
+  const size_t record = 4 + 4 + 8 + 8 + 8 * 21 + 12 + 351 * 16 + 21 + 1 + 4;
   const size_t things = good.size() - 3 * record - 4;      // where "Used Thing Head" stands
   const Corruption cases[] = {
       {"head past the table", [](std::string& b, size_t t) { Put32(b, t, 10240); }},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "game/economy/advisor.h"
+#include "game/economy/advisor_scoring.h"
 #include "game/neighbours_standin.h"
 #include "tests/game/world/world_fixture.h"
 #include "online/game_type.h"
@@ -49,17 +51,19 @@ TEST_F(WorldTurn, ABankruptWorldSkipsThingsButDeletesAndRunsTheMacroSimulation) 
 }
 
 TEST_F(WorldTurn, ModelsTakeTheirTurnsByGameType) {
-  CStandinThing* advisor = Make(CThing::MODEL_ADVISOR);
+  // The advisor's turn moves the scoring round robin on by one row.
+  MakeThing<CAdvisor>();
+  TheScoring().mNextToScore = 1;
   CStandinThing* online = Make(CThing::MODEL_ONLINE_PERSON);
   CStandinThing* hq = Make(CThing::MODEL_STAFFHQ);
   world().DoGameTurn();
-  EXPECT_EQ(advisor->mTurns, 1u);
+  EXPECT_EQ(TheScoring().mNextToScore, 2);
   EXPECT_EQ(online->mTurns, 0u);
   EXPECT_EQ(hq->mTurns, 0u);
   gGameType = 1;
   world().DoOnlineGameTurn();
   gGameType = 0;
-  EXPECT_EQ(advisor->mTurns, 1u);
+  EXPECT_EQ(TheScoring().mNextToScore, 2);
   EXPECT_EQ(online->mTurns, 1u);
   world().DoOnlineGameTurn();  // not online: nothing
   EXPECT_EQ(world().mGameTick, 2u);
