@@ -8,6 +8,7 @@
 #include "game/panels/main_menus.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/panels_standin.h"
+#include "game/panels/ui_attraction_panels.h"
 #include "game/panels/pause_window.h"
 #include "game/panels/ui_main.h"
 #include "game/player_settings.h"
