@@ -52,8 +52,10 @@ AttractionSam OneCapacityRide() {
   AttractionSam a = TimedRide();
   for (auto& [field, value] : a.type.info)
     if (field == "DurationUnit") value = "0";
-  for (auto& [field, value] : a.type.usage)
+  for (auto& [field, value] : a.type.usage) {
     if (field == "MinCapacity" || field == "MaxCapacity") value = "8";
+    if (field == "MinSpeed" || field == "MaxSpeed") value = "50";
+  }
   return a;
 }
 

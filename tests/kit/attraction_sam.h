@@ -19,7 +19,7 @@ struct AttractionSam {
 // Speed 10 to 110 (red lines 60, 80, 100), capacity 2 to 22 (red lines 10, 15, 20), duration 1 to
 // 30 in unit 1, a queue, category 0.
 AttractionSam TimedRide();
-// Capacity 8 to 8, no duration unit.
+// Capacity 8 to 8, speed 50 to 50, no duration unit.
 AttractionSam OneCapacityRide();
 // Track type 3.
 AttractionSam CoasterRide();

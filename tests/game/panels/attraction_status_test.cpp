@@ -76,8 +76,13 @@ TEST_F(StatusPanels, SideshowsWriteTheirSettingsAndANonWinnableOneOnlyItsPrice) 
     ASSERT_TRUE(gShowStatusPanel.IsOpen()) << c.what;
     EXPECT_EQ(Shown(41102), c.winnable) << c.what;
     EXPECT_EQ(Shown(41104), c.winnable) << c.what;
+    // Stepping there and back loads the panel again: the price title's row says which kind it is.
     Record(41125);
-    UI_SendMessage(Panel(), 3, 0, 0);  // nothing but a redraw
+    Press(41101);
+    EXPECT_EQ(gStaffRoomPanelThing, same) << c.what;
+    EXPECT_EQ(gStatusTold[41125].text, Row(c.winnable ? 51 : 52)) << c.what;
+    Press(41100);
+    EXPECT_EQ(gStaffRoomPanelThing, sideshow) << c.what;
     Control(41102, 70);
     Control(41104, 300);
     Control(41103, 6);

@@ -19,9 +19,10 @@ TEST_F(StatusPanels, DialsTitlesAndGaugesFollowTheRideType) {
     ObjectId type;
     bool capacityDial, durationDial;
     int32_t capacityGauge;  // of RedLineCapacity at level 0 over the range
+    int32_t speedGauge;     // of RedLineSpeed 60; 0 for a speed without a range
   } cases[] = {
-      {"timed", kTimedType, true, true, 10 * 1024 / 20},
-      {"one capacity, no unit", kOneCapacityType, false, false, -1},
+      {"timed", kTimedType, true, true, 10 * 1024 / 20, 60 * 1024 / 100},
+      {"one capacity and speed, no unit", kOneCapacityType, false, false, -1, 0},
   };
   for (const Case& c : cases) {
     CObject* ride = Place(c.type);
@@ -32,8 +33,7 @@ TEST_F(StatusPanels, DialsTitlesAndGaugesFollowTheRideType) {
     EXPECT_EQ(Shown(15921), c.capacityDial) << c.what;
     EXPECT_EQ(Shown(15919), c.durationDial) << c.what;
     EXPECT_EQ(Shown(15922), c.durationDial) << c.what;
-    // The speed gauge: RedLineSpeed 60 over the range 10 to 110.
-    EXPECT_EQ(Dial(15920)->GetWindow(15918)->GetValue(), 60 * 1024 / 100) << c.what;
+    EXPECT_EQ(Dial(15920)->GetWindow(15918)->GetValue(), c.speedGauge) << c.what;
     if (c.capacityGauge >= 0) EXPECT_EQ(Dial(15917)->GetWindow(15918)->GetValue(), c.capacityGauge) << c.what;
     Control(15919, 9);  // a duration change reaches a ride without a unit nowhere
     Close();
@@ -74,11 +74,19 @@ TEST_F(StatusPanels, ADialMovesTheProspectiveBarsAtOnceTheRideKeepsItsSpeedUntil
   EXPECT_GE(gStatusTold[15894].values, 2);  // the excitement bar was told at each turn of the dial
 }
 
-TEST_F(StatusPanels, AnotherRidesBreakdownRefreshesNothing) {
+TEST_F(StatusPanels, TheFiguresRefreshEveryFourSecondsAndOnTheShownRidesBreakdownOnly) {
   CObject* ride = Place(kTimedType);
   CObject* other = Place(kTimedType);
   UIMain_GotoStatusPanelForThing(ride);
+  UI_DispatchMessages(4096);  // the panel window's creation starts its timer
   Record(15905);
+  clock_.now += 3000;
+  gUIInterface.Process();
+  EXPECT_EQ(gStatusTold[15905].values, 0);
+  clock_.now += 1000;
+  gUIInterface.Process();
+  EXPECT_EQ(gStatusTold[15905].values, 1);
+  gStatusTold.clear();
   RideStatusPanel_BreakDown(other->GetThingId());
   RideStatusPanel_Condemned(other->GetThingId());
   EXPECT_EQ(gStatusTold[15905].values, 0);
