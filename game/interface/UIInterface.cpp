@@ -17,6 +17,7 @@
 #include "game/panels/loans_panel.h"
 #include "game/panels/park_status_panel.h"
 #include "game/panels/staff_costs_panel.h"
+#include "game/panels/ui_attraction_panels.h"
 #include "game/panels/pause_window.h"
 #include "game/panels/ui_main.h"
 #include "game/player_settings.h"

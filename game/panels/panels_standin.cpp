@@ -59,15 +59,7 @@ void RemoveStaffPanel() {
 void ShowVersionNumberTag() { Note("ShowVersionNumberTag"); }
 void CreateVisitorStatusPanel(CThing* thing) { Note("CreateVisitorStatusPanel", IdOf(thing)); }
 void CreateStaffStatusPanel(CThing* thing) { Note("CreateStaffStatusPanel", IdOf(thing)); }
-void CreateRideStatusPanel(CObject* object) { Note("CreateRideStatusPanel", IdOf(object)); }
-void CreateUpgradeStatusPanel(CObject* object) { Note("CreateUpgradeStatusPanel", IdOf(object)); }
-void CreateShopStatusPanel(CObject* object) { Note("CreateShopStatusPanel", IdOf(object)); }
-void CreateShowStatusPanel(CObject* object) { Note("CreateShowStatusPanel", IdOf(object)); }
-void CreateToiletStatusPanel(CObject* object) { Note("CreateToiletStatusPanel", IdOf(object)); }
 void CreateStaffRoomStatusPanel(CObject* object) { Note("CreateStaffRoomStatusPanel", IdOf(object)); }
-void CreateFeatureStatusPanel(CObject* object) { Note("CreateFeatureStatusPanel", IdOf(object)); }
-void RideStatusPanel_BreakDown(uint16_t id) { Note("RideStatusPanel_BreakDown", id); }
-void RideStatusPanel_Condemned(uint16_t id) { Note("RideStatusPanel_Condemned", id); }
 void StaffRoomStatusPanel_StaffWentIntoStaffRoom(CThing* staff) { Note("StaffRoomStatusPanel_StaffWentIntoStaffRoom", IdOf(staff)); }
 void StaffRoomStatusPanel_StaffLeftStaffRoom(CThing* staff) { Note("StaffRoomStatusPanel_StaffLeftStaffRoom", IdOf(staff)); }
 void MainPanel_EnableResearchButton(bool on) { Note("MainPanel_EnableResearchButton", on); }
@@ -78,7 +70,6 @@ void AllKidsPanel_KidAdded(uint16_t id) { Note("AllKidsPanel_KidAdded", id); }
 void StaffStatusPanel_StaffGone(uint16_t id) { Note("StaffStatusPanel_StaffGone", id); }
 void AllStaffPanel_StaffGone(uint16_t id) { Note("AllStaffPanel_StaffGone", id); }
 void LocatorByeByeStaff(uint16_t id) { Note("LocatorByeByeStaff", id); }
-void AttractionStatusPanel_RideGone(uint16_t id) { Note("AttractionStatusPanel_RideGone", id); }
 void AllItemsPanel_ItemGone(uint16_t id) { Note("AllItemsPanel_ItemGone", id); }
 void UI_HirePanelStateChange(int32_t state) { Note("UI_HirePanelStateChange", state); }
 void AddTag(const CTagParams& params) {

@@ -56,17 +56,9 @@ void ShowVersionNumberTag();
 // Status panels by the thing they show.
 void CreateVisitorStatusPanel(CThing* thing);
 void CreateStaffStatusPanel(CThing* thing);
-void CreateRideStatusPanel(CObject* object);
-void CreateUpgradeStatusPanel(CObject* object);
-void CreateShopStatusPanel(CObject* object);
-void CreateShowStatusPanel(CObject* object);
-void CreateToiletStatusPanel(CObject* object);
 void CreateStaffRoomStatusPanel(CObject* object);
-void CreateFeatureStatusPanel(CObject* object);
 
 // Game events for open panels.
-void RideStatusPanel_BreakDown(uint16_t id);
-void RideStatusPanel_Condemned(uint16_t id);
 void StaffRoomStatusPanel_StaffWentIntoStaffRoom(CThing* staff);
 void StaffRoomStatusPanel_StaffLeftStaffRoom(CThing* staff);
 void MainPanel_EnableResearchButton(bool on);
@@ -78,7 +70,6 @@ void AllKidsPanel_KidAdded(uint16_t id);
 void StaffStatusPanel_StaffGone(uint16_t id);
 void AllStaffPanel_StaffGone(uint16_t id);
 void LocatorByeByeStaff(uint16_t id);
-void AttractionStatusPanel_RideGone(uint16_t id);
 void AllItemsPanel_ItemGone(uint16_t id);
 void UI_HirePanelStateChange(int32_t state);
 void AddTag(const CTagParams& params);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/panels/main_panel.h"
+#include "game/panels/ui_attraction_panels.h"
 #include "tests/game/panels/park_screen_fixture.h"
 #include "game/economy/object.h"
 #include "game/interface/InterfaceDrawObject.h"
@@ -129,7 +130,8 @@ TEST_F(ParkScreen, ControlClickOnARideWithoutTheMoneyPlaysSound29) {
   // Without Control the click opens the ride's status panel.
   gUIMainShiftState = 0;
   Send(65541, 0, At(400, 400));
-  EXPECT_EQ(panels_standin::CallsOf("CreateRideStatusPanel"), 1);
+  EXPECT_TRUE(gRideStatusPanel.IsOpen());
+  EXPECT_EQ(gStaffRoomPanelThing, ride);
 }
 
 TEST_F(ParkScreen, ASecondPanelClosesTheFirstAndTakesTheKeyboard) {
@@ -256,9 +258,18 @@ TEST_F(ParkScreen, TheReceiverForwardsItsTypes) {
   CMsgStaffRoomEvent staffRoom(id, 1);
   CMsgEvent labOn(5), labOff(6), opened(3);
   CMsgPeepArrived arrived(id);
+  // A breakdown or condemnation refreshes the open ride panel's figures.
+  UIMain_GotoStatusPanelForThing(ride);
+  ASSERT_TRUE(gRideStatusPanel.IsOpen());
+  InterfaceWindow* condition = gUIPanelWindow->GetWindow(15893)->GetWindow(15897);
+  ASSERT_NE(condition, nullptr);
+  for (auto [msg, percent] : {std::pair<CMsg*, float>{&broken, 40.0f}, std::pair<CMsg*, float>{&condemned, 30.0f}}) {
+    ride->mCondition = percent;
+    CMessageCentre::Get()->PostMessage(msg);
+    EXPECT_EQ(condition->GetValue(), static_cast<int32_t>(percent) * 1024 / 100);
+  }
+  UIMain_CheckPanel();
   const Case cases[] = {
-      {&broken, "RideStatusPanel_BreakDown"},
-      {&condemned, "RideStatusPanel_Condemned"},
       {&deleted, "AllItemsPanel_ItemGone"},
       {&staffRoom, "StaffRoomStatusPanel_StaffWentIntoStaffRoom"},
       {&labOn, "MainPanel_EnableResearchButton"},
