@@ -29,7 +29,13 @@ namespace {
 
 class InterfaceModels : public ParkScreen {
  protected:
-  void AddInterfaceData(kit::GameData& data) override { kit::AddParkScreenMeshes(data); }
+  void AddInterfaceData(kit::GameData& data) override {
+    kit::AddParkScreenMeshes(data);
+    // The language's own models: a new one, and one holding a general model's name.
+    data.Model("data:language:English:lflag.md2", kit::FlatUiModel("lflag", 1));
+    data.Put("data:ui:textures:lflag_0.tga", kit::Tga(4, 4, 24, false, std::vector<kit::Rgba>(16, kit::Rgba{9, 9, 9, 255})));
+    data.Model("data:language:English:body.md2", kit::FlatUiModel("bvftabth", 1));
+  }
   // The game's "UI" resource over the written folder, in a resource manager of the test's own.
   void InterfaceDataWritten() override {
     savedManager_ = gGame.resourceManager;
@@ -37,6 +43,9 @@ class InterfaceModels : public ParkScreen {
     auto* ui = new CKVUIResource("UI", "data:ui");
     ui->AddDiscStorage("data:ui");
     manager_.RegisterResource(ui);
+    auto* language = new CKVLanguageResource("Langauge", "data:language");
+    language->AddDiscStorage("data:language");
+    manager_.RegisterResource(language);
   }
   void TearDown() override {
     ParkScreen::TearDown();
@@ -45,6 +54,14 @@ class InterfaceModels : public ParkScreen {
   CKVResourceManager manager_;
   CKVResourceManager* savedManager_ = nullptr;
 };
+
+// The library's master of a name hash, without taking a copy of it.
+InterfaceDrawObject* Master(uint32_t hash) {
+  for (DrawObjectLibrary::Entry* e = DrawObjectLibrary::sHead; e; e = e->next)
+    if (e->hash == hash) return e->object;
+  return nullptr;
+}
+InterfaceDrawObject* Master(const char* name) { return Master(UI_HashName(name, DrawObjectLibrary::kMultiplier)); }
 
 std::string ModelName(const InterfaceDrawObject* object) {
   const auto* mesh = dynamic_cast<const InterfaceDrawEngineMesh*>(object);
@@ -55,21 +72,25 @@ std::string ModelName(const InterfaceDrawObject* object) {
 // Plain models go in under the name they hold (the kit's names hash to the panel script's looks);
 // the frames and the slider under their file names, always copied so each window stretches its own.
 TEST_F(InterfaceModels, TheGeneralSetUpLoadsThemAndThePanelTakesThem) {
-  for (const kit::UiModel& m : kit::MainPanelModels()) {
-    InterfaceDrawObject* found = DrawObjectLibrary::FindDrawObject(m.hash);
-    EXPECT_EQ(ModelName(found), m.name);
-  }
+  for (const kit::UiModel& m : kit::MainPanelModels()) EXPECT_EQ(ModelName(Master(m.hash)), m.name);
   for (const char* frame : {"!frame", "!f_plain", "!cbut", "!slider"}) {
-    DrawObjectLibrary::Entry* entry = DrawObjectLibrary::sHead;
-    while (entry && entry->hash != UI_HashName(frame, DrawObjectLibrary::kMultiplier)) entry = entry->next;
-    ASSERT_NE(entry, nullptr) << frame;
+    InterfaceDrawObject* master = Master(frame);
+    ASSERT_NE(master, nullptr) << frame;
     InterfaceDrawObject* copy = DrawObjectLibrary::FindDrawObject(frame);
     ASSERT_NE(copy, nullptr) << frame;
-    EXPECT_NE(copy, entry->object) << frame;
+    EXPECT_NE(copy, master) << frame;
     EXPECT_EQ(static_cast<InterfaceDrawEngineMesh*>(copy)->Mesh()->master,
-              static_cast<InterfaceDrawEngineMesh*>(entry->object)->Mesh());
+              static_cast<InterfaceDrawEngineMesh*>(master)->Mesh());
     delete copy;
   }
+  // The language's own models come after the general ones and lie flat; a name the library holds
+  // already stays the general model's.
+  auto* local = dynamic_cast<InterfaceDrawEngineMesh*>(Master("lflag"));
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(local->mFlatDepth, 1);
+  auto* general = dynamic_cast<InterfaceDrawEngineMesh*>(Master(kit::kMainPanelBodyHash));
+  ASSERT_NE(general, nullptr);
+  EXPECT_EQ(general->mFlatDepth, 0);
   // The main panel's body window shows the body model, drawn through the interface's front list.
   InterfaceWindow* body = gGameWindow ? gGameWindow->GetWindow(29) : nullptr;
   ASSERT_NE(body, nullptr);
