@@ -10,36 +10,50 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
+#include "engine/engine_util.h"
+#include "engine/maths.h"
+#include "engine/matrix.h"
+#include "engine/v3e2.h"
 #include "game/interface/InterfaceDrawEngine.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
+#include "game/mesh_instancing.h"
 #include "host/arena.h"
 
 namespace {
 
+// A one-node model of a stretchable frame: 16 positions on a 4 x 4 grid, 100 wide, 50 high.
 tag_sMesh* FrameMesh() {
   auto* header = static_cast<tag_sV3E2Header*>(kvl::ArenaAllocZeroed(sizeof(tag_sV3E2Header)));
   auto* node = static_cast<tag_sNode*>(kvl::ArenaAllocZeroed(sizeof(tag_sNode)));
-  auto* floats = static_cast<float*>(kvl::ArenaAllocZeroed(4 * 12 * sizeof(float)));
-  MatrixIdentity(&node->local);
-  node->vertexCount = 16;
-  node->vertices = kvl::ArenaOffset(floats);
-  node->boxMin[1] = -50;
-  node->boxMax[0] = 100;
+  auto* positions = static_cast<sVertexPosnSet*>(kvl::ArenaAllocZeroed(4 * sizeof(sVertexPosnSet)));
+  SetMatrixIdentity(&node->s_Matrix);
+  node->us_NumPositions = 16;
+  node->p_Positions = kvl::ArenaOffset(positions);
+  node->s_Box.minimum.y = -50;
+  node->s_Box.maximum.x = 100;
   for (uint32_t v = 0; v < 16; ++v) {
-    NodeVertex(node, v, 0) = static_cast<float>((v % 4) * 33);
-    NodeVertex(node, v, 1) = -static_cast<float>((v / 4) * 16);
+    UI_NodeVertex(node, v, 0) = static_cast<float>((v % 4) * 33);
+    UI_NodeVertex(node, v, 1) = -static_cast<float>((v / 4) * 16);
   }
-  header->nodeCount = 1;
-  header->firstNode = kvl::ArenaOffset(node);
-  return new tag_sMesh{header, nullptr};
+  header->us_NumNodes = header->us_NumFullNodes = 1;
+  header->p_Nodes = header->p_Root = kvl::ArenaOffset(node);
+  auto* mesh = static_cast<tag_sMesh*>(kvl::ArenaAllocZeroed(sizeof(tag_sMesh)));
+  mesh->model = header;
+  return mesh;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int changes = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+  // Sprite pictures come from the engine's allocator, which the game points at the arena.
+  gMalloc = [](uint32_t bytes) -> void* { return kvl::ArenaAllocZeroed(bytes); };
+  gFree = [](void*& block) {
+    kvl::ArenaFree(block);
+    block = nullptr;
+  };
   gPortLiveResolution = 1;
   gUIWideAspect = 16.0f / 9.0f;
   gUIFullWindows = new std::unordered_map<uint32_t, void*>();

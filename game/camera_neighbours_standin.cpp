@@ -1,7 +1,5 @@
 #include "game/camera_neighbours_standin.h"
 
-bool gPointerOverParkStandin = true;
-void* gCurrentPanelStandin = nullptr;
 
 const uint32_t* GetPylonFromBraceMesh(uint32_t, int32_t* count) {
   if (count) *count = 0;

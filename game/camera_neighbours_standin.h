@@ -1,6 +1,5 @@
-// Until the coasters and the interface's window tracking land: what the
-// camera, the pointer picking and the first-person views ask of them. Each records what it was
-// told so tests can read it; the answers are what a test puts here.
+// Until the coasters land: what the camera, the pointer picking and the first-person views ask of
+// them. Each records what it was told so tests can read it; the answers are what a test puts here.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +9,4 @@ struct tag_sRideAnimSet;
 // Coaster pylons: no pylon lookups yet.
 const uint32_t* GetPylonFromBraceMesh(uint32_t instance, int32_t* count);
 uint32_t GetNthBraceMesh(const uint32_t* braces, int32_t n);
-
-// The interface: the first-person window, the window under the pointer and the current panel.
-extern bool gPointerOverParkStandin;  // the captured or pointed window is the game view
-extern void* gCurrentPanelStandin;    // the interface's current panel window, null for none
 

@@ -5,7 +5,7 @@
 
 #include "game/camera.h"
 #include "game/key_tables.h"
-#include "game/camera_neighbours_standin.h"
+#include "game/panels/ui_main.h"
 #include "game/neighbours_standin.h"
 #include "launcher/game_switches.h"
 #include "launcher/launcher_settings.h"
@@ -13,7 +13,7 @@
 namespace {
 
 constexpr uint16_t kCommand = 0x0100, kControl = 0x1000, kOption = 0x0800;
-void* sFreeDragPanel = nullptr;
+InterfaceWindow* sFreeDragPanel = nullptr;
 
 bool FirstPerson() { return (gFirstPersonFlags & FP_ANY) != 0; }
 bool Flying() { return gPortFree.flyMode || gPortFree.eyeMode; }
@@ -51,7 +51,7 @@ bool PortFreeHookWheel(float x, float y, bool precise, uint16_t modifiers, uint6
     r.preciseScroll = 1;
     r.preciseScrollTime = ms;
   }
-  if (!gPointerOverParkStandin || FirstPerson()) return false;
+  if (!UI_PointerOverGameView() || FirstPerson()) return false;
   if (!precise) countsPrecise = r.preciseScroll && ms >= r.preciseScrollTime && ms - r.preciseScrollTime <= 299;
   const bool commandOrControl = (modifiers & (kCommand | kControl)) != 0;
   if (Flying()) {
@@ -85,7 +85,7 @@ bool PortFreeHookWheel(float x, float y, bool precise, uint16_t modifiers, uint6
 }
 
 int PortFreeHookDragStart(int kind, uint16_t modifiers) {
-  if (!gPortFreeCamera || !gPointerOverParkStandin || FirstPerson()) return 0;
+  if (!gPortFreeCamera || !UI_PointerOverGameView() || FirstPerson()) return 0;
   int result = 0;
   if (kind == 2)
     result = 1;
@@ -95,7 +95,7 @@ int PortFreeHookDragStart(int kind, uint16_t modifiers) {
     result = 2;
   if (result) {
     gPortFree.dragKind = kind;
-    sFreeDragPanel = gCurrentPanelStandin;
+    sFreeDragPanel = UI_CurrentPanel();
   }
   return result;
 }
@@ -108,7 +108,7 @@ void PortFreeHookDragMove(float dx, float dy) {
 }
 
 bool PortFreeHookDragGoing() {
-  if (gCurrentPanelStandin && gCurrentPanelStandin != sFreeDragPanel) return false;
+  if (UI_CurrentPanel() && UI_CurrentPanel() != sFreeDragPanel) return false;
   return gPortFreeCamera && !FirstPerson();
 }
 
@@ -118,7 +118,7 @@ void PortFreeHookDragEnd() {
 }
 
 void PortFreeHookPinch(float scale) {
-  if (!gPointerOverParkStandin || !gPortFreeCamera || FirstPerson() || !(scale > 0)) return;
+  if (!UI_PointerOverGameView() || !gPortFreeCamera || FirstPerson() || !(scale > 0)) return;
   if (Flying())
     gPortFree.flyTravel += std::log(scale) * 60;
   else
@@ -150,7 +150,7 @@ bool PortFreeHookPadButton(int button, bool down) {
       LetGo(pad.heldKeys[slot]);
       return true;
     }
-    if (!gPointerOverParkStandin || FirstPerson() || (slot < 2 && Flying())) return false;
+    if (!UI_PointerOverGameView() || FirstPerson() || (slot < 2 && Flying())) return false;
     if (pad.heldKeys[slot] == 0) {
       if (gKeyTableCamera) gKeyTableCamera->KeyDown(static_cast<int16_t>(code), 0);
       pad.heldKeys[slot] = code;
@@ -162,7 +162,7 @@ bool PortFreeHookPadButton(int button, bool down) {
     pad.toggleLatch = 0;
     return true;
   }
-  if (!gPointerOverParkStandin || FirstPerson()) return false;
+  if (!UI_PointerOverGameView() || FirstPerson()) return false;
   if (!pad.toggleLatch) {
     const bool wasFlying = Flying();
     for (int place = 0; place < kFreePlaces; ++place) LetGoOfPlace(place);

@@ -8,6 +8,7 @@
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_ScriptWords.h"
+#include "game/panels/ui_text.h"
 #include "game/save/user_info.h"
 #include "game/world/park_sounds.h"
 #include "host/kells_core.h"

@@ -36,7 +36,6 @@ void Call(const char* name, long a) { Calls().push_back(std::string(name) + " " 
 
 using lobby_standin::Call;
 
-void UI_CreateVersionNumber(bool show) { Call("UI_CreateVersionNumber", show ? 1 : 0); }
 void CreateOnlineOutboxPanel() { Call("CreateOnlineOutboxPanel"); }
 void UpdateOutboxMailIcon() { Call("UpdateOutboxMailIcon"); }
 int32_t OutboxMailCount() { return gLobbyOutboxMailStandin; }

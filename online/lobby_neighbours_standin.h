@@ -20,7 +20,6 @@ int CallsOf(const char* name);
 
 // The local player login panel (below).
 void CreateLoginPanel();
-void UI_CreateVersionNumber(bool show);
 void CreateOnlineOutboxPanel();
 // Shows the lobby's mail icon exactly when the outbox holds mail.
 void UpdateOutboxMailIcon();

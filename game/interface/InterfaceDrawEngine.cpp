@@ -1,15 +1,25 @@
 #include "game/interface/InterfaceDrawEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
 
+#include "engine/display.h"
+#include "engine/system.h"
+#include "engine/v3e2.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
+#include "game/mesh_instancing.h"
+
+void* gUIHeap = nullptr;
 
 namespace {
 
-constexpr uint32_t kHidden = 0x8010;
+// The engine's hidden-node flags, and what every node of a new interface mesh starts with (drawn
+// whatever the scene's state, hidden until a frame is chosen).
+constexpr uint32_t kHidden = MESHNODE_HIDDEN | MESHNODE_NOTDRAWN;
+constexpr uint32_t kFreshNode = MESHNODE_ALWAYS | kHidden, kFreshNodeSmallScreen = 0x8000000 | kFreshNode;
 
 std::set<InterfaceDrawObject*>& LivePlacedObjects() {
   static auto* set = new std::set<InterfaceDrawObject*>();
@@ -21,15 +31,30 @@ void JoinLive(InterfaceDrawObject* object) {
 }
 void LeaveLive(InterfaceDrawObject* object) { LivePlacedObjects().erase(object); }
 
-tag_sNode* FirstNode(const tag_sMesh* mesh) { return mesh && mesh->header ? MeshNode(mesh->header->firstNode) : nullptr; }
-
 void Translate(sMatrix* m, float x, float y) {
-  MatrixIdentity(m);
+  SetMatrixIdentity(m);
   m->m[12] = x;
   m->m[13] = y;
 }
 
+float TableSin(float angle) { return gGeometryTable.entries[GeometryTableIndex(angle)]; }
+
+void RequestRedraw() { gei_System.ms_Flags |= 0x80000000u; }
+
 }  // namespace
+
+tag_sNode* UI_MeshFrameNode(const tag_sMesh* mesh, uint32_t frame) {
+  const tag_sV3E2Header* model = mesh ? mesh->model : nullptr;
+  if (!model || frame >= model->us_NumFullNodes) return nullptr;
+  tag_sNode* nodes = V3E2At<tag_sNode>(model->p_Nodes);
+  return nodes ? nodes + frame : nullptr;
+}
+
+float& UI_NodeVertex(tag_sNode* node, uint32_t vertex, int coordinate) {
+  sVertexPosnSet& block = V3E2At<sVertexPosnSet>(node->p_Positions)[vertex / 4];
+  float* lanes = coordinate == 0 ? block.x : coordinate == 1 ? block.y : block.z;
+  return lanes[vertex % 4];
+}
 
 size_t UI_LivePlacedCount() { return LivePlacedObjects().size(); }
 
@@ -43,37 +68,37 @@ void GetUIMatrix(sMatrix* out, int16_t x, int16_t y, int16_t width, int16_t heig
   Translate(out, (static_cast<float>(x) - mx) * sx - minX, (uh - static_cast<float>(y) - my) * sy - minY);
   if (zRot != 0) {
     const float a = static_cast<float>(zRot) * static_cast<float>(M_PI) / 2048.0f;
-    const float s = EngineSin(a), c = EngineCos(a);
+    const float s = TableSin(a), c = TableSin(a + static_cast<float>(M_PI) / 2.0f);
     const float px = static_cast<float>(pivotX) - mx, py = uh - static_cast<float>(pivotY) - my;
     sMatrix step;
     Translate(&step, -px * sx, -py * sy);
-    MatrixCombine(out, &step);
-    MatrixIdentity(&step);
+    CombineMatricesNoWDest1st(out, &step);
+    SetMatrixIdentity(&step);
     step.m[0] = c;
     step.m[1] = -4.0f * s / 3.0f;
     step.m[4] = 3.0f * s / 4.0f;
     step.m[5] = c;
-    MatrixCombine(out, &step);
+    CombineMatricesNoWDest1st(out, &step);
     Translate(&step, px * sx, py * sy);
-    MatrixCombine(out, &step);
+    CombineMatricesNoWDest1st(out, &step);
   }
   sMatrix scale;
-  MatrixIdentity(&scale);
+  SetMatrixIdentity(&scale);
   scale.m[0] = 2.0f / (uw * sx);
   scale.m[5] = 2.0f / (uh * sy);
   scale.m[10] = 0.0f;
-  MatrixCombine(out, &scale);
+  CombineMatricesNoWDest1st(out, &scale);
 }
 
 // ---- Meshes ----
 
 InterfaceDrawEngineMesh::InterfaceDrawEngineMesh(tag_sMesh* mesh) : InterfaceDrawObject(mesh) {
-  MatrixIdentity(&mMatrix);
-  if (mesh && mesh->header) {
-    mesh->header->flags |= 0x200;
-    mFrameCount = static_cast<int16_t>(mesh->header->nodeCount);
-    const uint32_t hidden = gEngineScreenWidth == 640 ? 0x80C8010u : 0xC8010u;
-    for (tag_sNode* node = FirstNode(mesh); node; node = MeshNode(node->next)) node->flags |= hidden;
+  SetMatrixIdentity(&mMatrix);
+  if (mesh && mesh->model) {
+    mesh->model->ul_Flags |= MODEL_INTERFACE;
+    mFrameCount = static_cast<int16_t>(mesh->model->us_NumFullNodes);
+    const uint32_t fresh = gei_Display.md_ScreenWidth == 640 ? kFreshNodeSmallScreen : kFreshNode;
+    for (uint32_t k = 0; tag_sNode* node = UI_MeshFrameNode(mesh, k); ++k) node->ul_Flags |= fresh;
     CreateEngineMesh(mesh);
   }
   mCurrentNode = nullptr;
@@ -96,16 +121,10 @@ void InterfaceDrawEngineMesh::SelectFrame(uint32_t mask, const DOChange* change)
   if (mask & 0x80000) mFrameBase = change->frameBase;
   if (mask & 0x1) mFrame = change->frame;
   const uint16_t k = static_cast<uint16_t>(mFrameBase + mFrame);
-  tag_sNode* node = FirstNode(Mesh());
-  for (uint32_t i = 0; i < k && node; ++i) node = MeshNode(node->next);
-  if (!node) {
-    if (mCurrentNode) mCurrentNode->flags |= kHidden;
-    mCurrentNode = nullptr;
-    return;
-  }
-  if (mCurrentNode) mCurrentNode->flags |= kHidden;
+  tag_sNode* node = UI_MeshFrameNode(Mesh(), k);
+  if (mCurrentNode) mCurrentNode->ul_Flags |= kHidden;
   mCurrentNode = node;
-  mCurrentNode->flags &= ~kHidden;
+  if (mCurrentNode) mCurrentNode->ul_Flags &= ~kHidden;
 }
 
 void InterfaceDrawEngineMesh::Change(uint32_t mask, DOChange* change) {
@@ -123,12 +142,12 @@ void InterfaceDrawEngineMesh::Change(uint32_t mask, DOChange* change) {
   if (mask & 0x4) mZRot = change->zRot;
   bool changed = false;
   if (mask & (0x1 | 0x4 | 0x10 | 0x40)) {
-    sMatrix world = mCurrentNode->local;
-    for (tag_sNode* p = MeshNode(mCurrentNode->parent); p; p = MeshNode(p->parent)) MatrixCombine(&world, &p->local);
-    s3DPoint a{mCurrentNode->boxMin[0], mCurrentNode->boxMin[1], mCurrentNode->boxMin[2]};
-    s3DPoint b{mCurrentNode->boxMax[0], mCurrentNode->boxMax[1], mCurrentNode->boxMax[2]};
-    MatrixTransform(&world, &a);
-    MatrixTransform(&world, &b);
+    sMatrix world = mCurrentNode->s_Matrix;
+    for (auto* p = V3E2At<tag_sMiniNode>(mCurrentNode->p_Parent); p; p = V3E2At<tag_sMiniNode>(p->p_Parent))
+      CombineMatricesNoWDest1st(&world, &p->s_Matrix);
+    s3DPoint a = mCurrentNode->s_Box.minimum, b = mCurrentNode->s_Box.maximum;
+    VectorThroughLMatrixNoW(&world, &a);
+    VectorThroughLMatrixNoW(&world, &b);
     const float minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x);
     const float minY = std::min(a.y, b.y), maxY = std::max(a.y, b.y);
     const float keepZ = mMatrix.m[14];
@@ -148,8 +167,8 @@ void InterfaceDrawEngineMesh::Change(uint32_t mask, DOChange* change) {
     changed = true;
   }
   if (changed) {
-    CMesh_SetLocalMatrix(Mesh(), 1, &mMatrix);
-    EngineRequestRedraw();
+    UpdateMeshLocalMatrix(Mesh(), &mMatrix);
+    RequestRedraw();
   }
 }
 
@@ -157,10 +176,10 @@ void InterfaceDrawEngineMesh::Show(int16_t shown) {
   if (!mResource || (shown != 0) == (mShown != 0)) return;
   mShown = shown;
   if (shown) {
-    if (mCurrentNode) mCurrentNode->flags &= ~kHidden;
-    EnableMeshDraw(Mesh(), &mMatrix, 0);
+    if (mCurrentNode) mCurrentNode->ul_Flags &= ~kHidden;
+    EnableMeshDraw(Mesh(), &mMatrix, 1);
   } else {
-    if (mCurrentNode) mCurrentNode->flags |= kHidden;
+    if (mCurrentNode) mCurrentNode->ul_Flags |= kHidden;
     DisableMeshDraw(Mesh());
   }
 }
@@ -168,7 +187,7 @@ void InterfaceDrawEngineMesh::Show(int16_t shown) {
 InterfaceDrawObject* InterfaceDrawEngineMesh::InstanceMe() {
   if (!(mInLibrary && mUseCount != 0) || !Mesh()) return this;
   tag_sMesh* copy = nullptr;
-  if (!InstanceMesh(Mesh(), gUIHeap, CopyMode(), &copy, 0) || !copy) return nullptr;
+  if (!InstanceMesh(Mesh(), gUIHeap, static_cast<uint32_t>(CopyMode()), &copy, 0) || !copy) return nullptr;
   InterfaceDrawEngineMesh* object = MakeLike(copy);
   object->mFrameBase = mFrameBase;
   object->mFrame = mFrame;
@@ -180,28 +199,30 @@ InterfaceDrawObject* InterfaceDrawEngineMesh::InstanceMe() {
 
 bool UI_StretchFrameNode(tag_sNode* node, const CoolRect& target) {
   // Asset packs may replace the interface meshes: a node that is too small is left as it is.
-  if (!node || !node->vertices || node->vertexCount < 16) return false;
-  const float e = static_cast<float>(int32_t(target.right) - target.left) - (node->boxMax[0] - node->boxMin[0]);
-  const float f = static_cast<float>(int32_t(target.bottom) - target.top) - (node->boxMax[1] - node->boxMin[1]);
+  if (!node || !node->p_Positions || node->us_NumPositions < 16) return false;
+  sAlignedBox& box = node->s_Box;
+  const float e = static_cast<float>(int32_t(target.right) - target.left) - (box.maximum.x - box.minimum.x);
+  const float f = static_cast<float>(int32_t(target.bottom) - target.top) - (box.maximum.y - box.minimum.y);
   for (uint32_t v = 0; v < 16; ++v) {
-    float& x = NodeVertex(node, v, 0);
-    float& y = NodeVertex(node, v, 1);
+    float& x = UI_NodeVertex(node, v, 0);
+    float& y = UI_NodeVertex(node, v, 1);
     if (x > 0) x += e;
     if (y < 0) y -= f;
   }
-  node->boxMax[0] += e;
-  node->boxMin[1] -= f;
+  box.maximum.x += e;
+  box.minimum.y -= f;
   return true;
 }
 
 bool UI_StretchSliderNode(tag_sNode* node, const CoolRect& target) {
-  if (!node || !node->vertices || node->vertexCount < 8) return false;
-  const float h = static_cast<float>(int32_t(target.bottom) - target.top) - (node->boxMax[1] - node->boxMin[1]);
+  if (!node || !node->p_Positions || node->us_NumPositions < 8) return false;
+  sAlignedBox& box = node->s_Box;
+  const float h = static_cast<float>(int32_t(target.bottom) - target.top) - (box.maximum.y - box.minimum.y);
   for (uint32_t v = 0; v < 8; ++v) {
-    float& y = NodeVertex(node, v, 1);
+    float& y = UI_NodeVertex(node, v, 1);
     if (y < 0) y -= h;
   }
-  node->boxMin[1] -= h;
+  box.minimum.y -= h;
   return true;
 }
 
@@ -217,7 +238,7 @@ void InterfaceDrawEngineResizableFrame::Change(uint32_t mask, DOChange* change) 
 
 void InterfaceDrawEngineResizableSlider::Change(uint32_t mask, DOChange* change) {
   if (!change) return;
-  if ((mask & 0x10) && change->position) UI_StretchSliderNode(FirstNode(Mesh()), *change->position);
+  if ((mask & 0x10) && change->position) UI_StretchSliderNode(UI_MeshFrameNode(Mesh(), 0), *change->position);
   InterfaceDrawEngineMesh::Change(mask, change);
 }
 
@@ -239,7 +260,7 @@ InterfaceDrawEngineHGradient::InterfaceDrawEngineHGradient(const char* textureNa
   for (int t = 0; t < 4; ++t) {
     for (int i = 0; i < 3; ++i) mDescription.triangles[t][i] = vertical ? kVertical[t][i] : kHorizontal[t][i];
   }
-  MatrixIdentity(&mDescription.matrix);
+  SetMatrixIdentity(&mDescription.matrix);
   // Built by hand here: the virtual operations are not this class's until construction ends.
   mLevel = 0;
   InterfaceDrawEngineHGradient::CalcVerts();
@@ -315,7 +336,7 @@ void InterfaceDrawEngineHGradient::Change(uint32_t mask, DOChange* change) {
     }
   }
   if (placed) mMesh.Place();
-  if (placed || levelChanged) EngineRequestRedraw();
+  if (placed || levelChanged) RequestRedraw();
 }
 
 void InterfaceDrawEngineHGradient::Show(int16_t shown) {

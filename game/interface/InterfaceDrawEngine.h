@@ -2,11 +2,23 @@
 // stretched to their window, bar gradients, and the matrix that places a model over a window.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "engine/maths.h"
 #include "game/interface/InterfaceDrawObject.h"
-#include "game/interface/InterfaceEngine_standin.h"
 #include "game/interface/InterfaceGradientMesh.h"
+
+struct tag_sMesh;
+struct tag_sNode;
+
+// The interface heap the copies of library meshes are made on (1 MiB, made by the general set-up).
+extern void* gUIHeap;
+
+// The frame nodes of an interface mesh: its full nodes in order; null past the last.
+tag_sNode* UI_MeshFrameNode(const tag_sMesh* mesh, uint32_t frame);
+// A vertex coordinate (0 x, 1 y, 2 z) of a node, in its blocks of four x, four y and four z.
+float& UI_NodeVertex(tag_sNode* node, uint32_t vertex, int coordinate);
 
 class InterfaceDrawEngineMesh : public InterfaceDrawObject {
  public:

@@ -4,8 +4,11 @@
 #include <map>
 #include <vector>
 
+#include "engine/display.h"
+#include "engine/map_who.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
+#include "host/arena.h"
 
 namespace {
 
@@ -27,23 +30,36 @@ int32_t UI_PixelWidth(int32_t units) { return units * gUIRealScreenWidth / 2048;
 int32_t UI_PixelHeight(int32_t units) { return units * gUIRealScreenHeight / 1536; }
 size_t UI_LiveSpriteCount() { return LiveSprites().size(); }
 
+XnPixFormat UI_TextureFormat() {
+  const CTextureSettings& t = gei_TextureSettings;
+  return XnPixFormat{t.mRedMask, t.mGreenMask, t.mBlueMask, t.mAlphaMask,
+                     static_cast<uint32_t>(TextureBytesPerPixel() * 8), 0};
+}
+
 InterfaceDrawObjectSprite::InterfaceDrawObjectSprite(void* resource) : InterfaceDrawObject(resource) {
   mSlot = mSpriteList.Init(1);
-  *mSlot = &mInstance;
+  if (mSlot) {
+    *mSlot = &mInstance;
+    mSpriteList.mCount = 1;
+  }
   mInstance.SetUsedPosition(0, 0);
-  mInstance.flags = 0x30000;
-  mInstance.scale = 1.0f;
-  mInstance.engine = &mEngineData;
+  mInstance.mFlags = 0x30000;
+  mInstance.mSize = 1.0f;
+  mInstance.mFrame = &mEngineData;
   mTexturesMade = 0;
   mPreDraw = nullptr;
 }
 
-InterfaceDrawObjectSprite::~InterfaceDrawObjectSprite() { LiveSprites().erase(this); }
+InterfaceDrawObjectSprite::~InterfaceDrawObjectSprite() {
+  LiveSprites().erase(this);
+  // The engine's list keeps no dangling link.
+  if (mShown && gei_MapWho) gei_MapWho->Unlink(&mSpriteList, kUISpriteLinkCode);
+}
 
 void InterfaceDrawObjectSprite::SetAnchor() {
-  mInstance.depth = 1.0f - static_cast<float>(mDepth) / 40.0f;
-  mInstance.anchorX = 2.0f * mPosition.left / static_cast<float>(gUIUnitWidth) - 1.0f;
-  mInstance.anchorY = 1.0f - 2.0f * mPosition.bottom / static_cast<float>(gUIUnitHeight);
+  mInstance.mZ = 1.0f - static_cast<float>(mDepth) / 40.0f;
+  mInstance.mX = 2.0f * mPosition.left / static_cast<float>(gUIUnitWidth) - 1.0f;
+  mInstance.mY = 1.0f - 2.0f * mPosition.bottom / static_cast<float>(gUIUnitHeight);
 }
 
 void InterfaceDrawObjectSprite::Change(uint32_t mask, DOChange* change) {
@@ -69,10 +85,12 @@ void InterfaceDrawObjectSprite::Change(uint32_t mask, DOChange* change) {
 
 void InterfaceDrawObjectSprite::Show(int16_t shown) {
   if (!mTexturesMade || (shown != 0) == (mShown != 0)) return;
-  if (shown) {
-    CMapWho_Link(&mSpriteList, 48);
-  } else {
-    CMapWho_Unlink(&mSpriteList, 48);
+  if (gei_MapWho) {
+    if (shown) {
+      gei_MapWho->Link(&mSpriteList, kUISpriteLinkCode);
+    } else {
+      gei_MapWho->Unlink(&mSpriteList, kUISpriteLinkCode);
+    }
   }
   mShown = shown;
 }
@@ -84,16 +102,16 @@ void InterfaceDrawObjectSprite::UpdateTextures(const char16_t*) { mEngineData.Re
 void InterfaceDrawObjectSprite::CreateTextures(const char16_t*) {
   if (mTexturesMade) return;
   mEngineData.Init(mPixelWidth, mPixelHeight);
-  mInstance.SetUsedSize(mPixelWidth, mPixelHeight);
+  mInstance.SetUsedSize(static_cast<uint16_t>(mPixelWidth), static_cast<uint16_t>(mPixelHeight));
   mTexturesMade = 1;
 }
 
 void* InterfaceDrawObjectSprite::GetWritableDataArea(int32_t* width, int32_t* height) {
   if (!mTexturesMade || !width || !height) return nullptr;
-  *width = mEngineData.width;
-  *height = mEngineData.height;
+  *width = mEngineData.mWidth;
+  *height = mEngineData.mHeight;
   // A 32-bit arena reference: the window adds the arena base back.
-  return reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mEngineData.pixels))));
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mEngineData.mPixels))));
 }
 
 void InterfaceDrawObjectSprite::PortRememberText(const char16_t* text) {
@@ -116,18 +134,18 @@ void InterfaceDrawObjectSprite::PortFollowScreen() {
     const int32_t w = entry.width * gUIRealScreenWidth / 2048;
     const int32_t h = gUIRealScreenHeight * entry.height / 1536;
     SSpriteEngineData& data = sprite->mEngineData;
-    if (w != data.width || h != data.height) {
-      const int32_t oldW = data.width, oldH = data.height;
+    if (w != data.mWidth || h != data.mHeight) {
+      const int32_t oldW = data.mWidth, oldH = data.mHeight;
       if (data.PortResize(w, h)) {
         sprite->mPixelWidth = static_cast<int16_t>(w);
         sprite->mPixelHeight = static_cast<int16_t>(h);
         SSpriteGameData& in = sprite->mInstance;
         if (oldW > 0 && oldH > 0) {
-          in.SetUsedPosition(in.usedX * w / oldW, in.usedY * h / oldH);
-          in.SetUsedSize(in.usedW * w / oldW, in.usedH * h / oldH);
+          in.SetUsedPosition(static_cast<uint16_t>(in.mShownX * w / oldW), static_cast<uint16_t>(in.mShownY * h / oldH));
+          in.SetUsedSize(static_cast<uint16_t>(in.mShownWidth * w / oldW), static_cast<uint16_t>(in.mShownHeight * h / oldH));
         } else {
           in.SetUsedPosition(0, 0);
-          in.SetUsedSize(w, h);
+          in.SetUsedSize(static_cast<uint16_t>(w), static_cast<uint16_t>(h));
         }
       }
     }

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/sprite_manager.h"
 #include "game/interface/InterfaceDrawObject.h"
-#include "game/interface/InterfaceEngine_standin.h"
+#include "studio/draw/XnPixFormat.h"
 
 struct XnRenderArea;
 using UIPreDrawCallback = int32_t (*)(XnRenderArea* area);
@@ -43,6 +44,11 @@ class InterfaceDrawObjectSprite : public InterfaceDrawObject {
  protected:
   void SetAnchor();
 };
+
+// The engine's texture format as a pixel format, which the interface draws its textures in.
+XnPixFormat UI_TextureFormat();
+// The interface's sprites go into the engine's third front list.
+inline constexpr int32_t kUISpriteLinkCode = 48;
 
 // A size in pixels of a rectangle in units, on the real screen.
 int32_t UI_PixelWidth(int32_t units);

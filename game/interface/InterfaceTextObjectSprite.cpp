@@ -80,8 +80,8 @@ void InterfaceTextObjectSprite::ChangeText(uint32_t mask, DOChange* change) {
   if (mask & 0x8000) mOffsetY = t->offsetY;
   if (mask & 0x40000) {
     std::memcpy(mColour, t->colour, 4);
-    mInstance.tint = static_cast<uint32_t>(mColour[0]) << 24 | static_cast<uint32_t>(mColour[1]) << 16 |
-                     static_cast<uint32_t>(mColour[2]) << 8 | mColour[3];
+    mInstance.mColour = static_cast<uint32_t>(mColour[0]) << 24 | static_cast<uint32_t>(mColour[1]) << 16 |
+                        static_cast<uint32_t>(mColour[2]) << 8 | mColour[3];
   }
   if ((mask & 0x100) && t->text) UpdateTextures(t->text);
 }
@@ -132,7 +132,9 @@ XnFontRenderParams& InterfaceTextObjectSprite::PrepareFont(bool useFontColours) 
   if (mJustV <= 2) mFormatter.SetVerticalJustification(kVertical[mJustV]);
   XnFontRenderParams& params = SharedParams();
   params.SetFont(StudioFont(mFont));
-  if (useFontColours && mFontColours == 0) {
+  // A font that cannot draw in colours of its own (the 4-bit fonts) is drawn white as well, so the
+  // tint gives its colour: left without a style it would draw nothing.
+  if (useFontColours && (mFontColours == 0 || params.UsePreColoured() != 0)) {
     XnColour white = Plain(255);
     white.index = QdPalette_FindColour(_qdGlobalPalette, 255, 255, 255);
     params.UseReColour(white);
@@ -143,12 +145,12 @@ XnFontRenderParams& InterfaceTextObjectSprite::PrepareFont(bool useFontColours) 
 
 void InterfaceTextObjectSprite::PrepareArea() {
   static XnRenderArea area;
-  MakeRenderArea(mEngineData.pixels, &area, mEngineData.width, mEngineData.height);
+  MakeRenderArea(mEngineData.mPixels, &area, mEngineData.mWidth, mEngineData.mHeight);
   QdDraw_SetCurrent(&area);
   if (mPreDraw && mPreDraw(&area)) return;
-  if (mEngineData.pixels) {
-    std::memset(mEngineData.pixels, 0,
-                static_cast<size_t>(mEngineData.width) * mEngineData.height * area.m_format.BytesPerPixel());
+  if (mEngineData.mPixels) {
+    std::memset(mEngineData.mPixels, 0,
+                static_cast<size_t>(mEngineData.mWidth) * mEngineData.mHeight * area.m_format.BytesPerPixel());
   }
 }
 

@@ -21,7 +21,6 @@
 #include "game/panels/staff_costs_panel.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/advisor_lines_standin.h"
-#include "game/panels/ui_main_text_standin.h"
 #include "game/panels/ui_text.h"
 #include "game/rides/ride_signs.h"
 #include "game/world/world.h"

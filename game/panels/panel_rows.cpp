@@ -2,7 +2,7 @@
 
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceWindow.h"
-#include "game/panels/ui_main_text_standin.h"
+#include "game/panels/ui_text.h"
 
 void PanelRowsWords(UIScriptWords& s, const PanelRow* rows, size_t count, int after) {
   for (size_t i = 0; i < count; ++i) {

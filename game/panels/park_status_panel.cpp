@@ -17,7 +17,7 @@
 #include "game/panels/panels_standin.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/advisor_lines_standin.h"
-#include "game/panels/ui_main_text_standin.h"
+#include "game/panels/ui_text.h"
 
 InterfaceWindow* gParkStatusPanel = nullptr;
 uint32_t gParkStatusFlags = 0;

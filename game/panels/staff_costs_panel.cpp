@@ -20,7 +20,7 @@
 #include "game/panels/main_panel.h"
 #include "game/panels/panel_rows.h"
 #include "game/panels/ui_main.h"
-#include "game/panels/ui_main_text_standin.h"
+#include "game/panels/ui_text.h"
 #include "online/game_type.h"
 
 InterfaceWindow* gStaffCostsPanel = nullptr;

@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/map_who.h"
+#include "engine/system.h"
 #include "game/camera.h"
 #include "game/economy/advisor.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/object.h"
 #include "game/economy/park_time.h"
+#include "game/exit_error.h"
 #include "game/game_text.h"
 #include "game/key_tables.h"
 #include "game/korvoland.h"
@@ -26,9 +29,10 @@
 #include "game/rides/ride_preview.h"
 #include "game/panels/pause_window.h"
 #include "game/panels/slideout_panels.h"
+#include "game/panels/ui_text.h"
 #include "game/people/peep.h"
 #include "game/people/person.h"
-#include "game/panels/staff_needs_standin.h"
+#include "game/people/staff.h"
 #include "game/camera_neighbours_standin.h"
 #include "game/player_settings.h"
 #include "game/sprite_script.h"
@@ -39,6 +43,8 @@
 #include "game/interface/InterfaceCursor.h"
 #include "game/interface/InterfaceDrawEngine.h"
 #include "game/interface/InterfaceEditBox.h"
+#include "game/interface/InterfaceFont.h"
+#include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTimer.h"
 #include "game/interface/InterfaceWindow.h"
@@ -46,6 +52,7 @@
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "game/world/cell_tools.h"
+#include "game/world/height_field.h"
 #include "game/world/map_cell.h"
 #include "game/world/world.h"
 #include "launcher/game_switches.h"
@@ -60,6 +67,42 @@ InterfaceWindow* gBankruptWindow = nullptr;
 int32_t gGameWindowCentreX = 0, gGameWindowCentreY = 0, gGameWindowHalfWidth = 0, gGameWindowHalfHeight = 0;
 CursorTable* gCursorTable = nullptr;
 bool gUIMainKeyTablesDisabled = false;
+InterfaceTitleTextObject* gTitleText = nullptr;
+
+namespace {
+// Set field by field: the engine's system record may not be constructed yet when this one is.
+CLightParallel MakeUILight() {
+  CLightParallel light;
+  light.mDirection[2] = 1;
+  for (float& c : light.mColour) c = 1;
+  light.mPackedColour = 0xFFFFFFFFu;
+  return light;
+}
+}  // namespace
+
+CLightParallel gUILight = MakeUILight();
+
+void UI_LinkLight() {
+  for (float& c : gUILight.mColour) c = 1;
+  gUILight.mDirection[0] = -0.3f;
+  gUILight.mDirection[1] = -0.5f;
+  gUILight.mDirection[2] = 0.8f;
+  gUILight.mPackedColour = 0xFFFFFFFFu;
+  gei_System.UpdateLights();
+  if (gei_MapWho) gei_MapWho->Link(&gUILight, kUILightLinkCode);
+  gei_System.UpdateLights();
+}
+
+bool UI_PointerOverGameView() {
+  const InterfaceWindow* over = gUICaptureDevice ? gUICaptureDevice : gUIPointerIn;
+  return gGameWindow && over == gGameWindow;
+}
+
+InterfaceWindow* UI_CurrentPanel() { return gUIPanelWindow; }
+
+void UI_UnlinkLight() {
+  if (gei_MapWho) gei_MapWho->Unlink(&gUILight, kUILightLinkCode);
+}
 int32_t gContextKind = 0;
 uint16_t gUIMainShiftState = 0;
 
@@ -238,9 +281,16 @@ void InitialiseCOLOURCursors(CursorTable* table) {
 }
 
 void InitGeneralUI() {
-  UI_InitSystem(128, 2048, 0);
+  if (!gTitleText) gTitleText = UI_MakeTitleTextObject(nullptr);
+  UI_MakeInGameFont(gUIRealScreenWidth, gUIRealScreenHeight);
+  UI_InitSystem(128, 2048, gText.IsHebrew() ? 1 : 0);
   UI_SetClockTickFunction(&gUIClockTick);
   UI_SetPeekCallBack(EffectPeekMsg);
+  InterfaceStringHeap::Allocate(64, 128, 16, 128);
+  if (!gUIHeap) {
+    const int32_t heapSizes[3] = {1048576, 3, 13};
+    HNewHeap(heapSizes, &gUIHeap);
+  }
   if (!gCursorTable) {
     gCursorTable = new CursorTable;
     gCursorTable->Allocate(22);
@@ -250,6 +300,15 @@ void InitGeneralUI() {
   UI_SetStandardCursor(0);
   UI_SetCursor(1);
   UI_HideCursor();
+  const int32_t meshes = LoadAllUIMeshes() + LoadLocalisedUIMeshes();
+  TRACE("Loaded %d UI meshes\n", meshes);
+  gTitleText->mInLibrary = 1;
+  DOTextChange centred{};
+  centred.justH = 1;
+  centred.justV = 1;
+  DOChange change{};
+  change.text = &centred;
+  gTitleText->Change(0xC00, &change);
   InitHelpText();
 }
 
@@ -265,6 +324,10 @@ void DeInitGeneralUI() {
     gCursorTable = nullptr;
   }
   if (gUIRootWindow) UI_CloseSystem();
+  InterfaceStringHeap::DeAllocate();
+  UI_ReleaseInGameFont();
+  if (gUIHeap) HFreeHeap(gUIHeap);
+  gUIHeap = nullptr;
 }
 
 // Without the interface system (a frame driven before the general set-up) there is nothing to build.
@@ -274,6 +337,7 @@ void InitGameUI() {
   UI_UseInterfaceSize(1);
   CreateStaticTags();
   CMouse::Get();
+  UI_LinkLight();
   gGameWindow = MakeFullScreen(UIATTR_SHOWN, 0, Engine_GameWinMsg);
   const CoolRect& r = gGameWindow->mPosition;
   gGameWindowCentreX = gUIRealScreenWidth * (r.left + (r.right - r.left) / 2) / 2048;
@@ -300,6 +364,7 @@ void InitGameUI() {
 void DeInitGameUI() {
   if (!gUIRootWindow) return;
   InstantRemoveAllTags();
+  UI_UnlinkLight();
   UI_DisableHelpText();
   DeInitControlPanel();
   RemoveStaffLocatorPanel();
@@ -317,18 +382,23 @@ void InitLobbyUI() {
   if (!gUIRootWindow) return;
   UI_FlushAllMessages();
   UI_UseInterfaceSize(0);
+  UI_LinkLight();
   if (TooltipsOn())
     UI_EnableHelpText();
   else
     UI_DisableHelpText();
 }
 
-void DeInitLobbyUI() { UI_DisableHelpText(); }
+void DeInitLobbyUI() {
+  UI_DisableHelpText();
+  UI_UnlinkLight();
+}
 
 void InitOnlineUI() {
   if (!gUIRootWindow) return;
   UI_FlushAllMessages();
   UI_UseInterfaceSize(1);
+  UI_LinkLight();
   CreateOnlinePanel();
   gFirstPersonWindow = MakeFullScreen(0, 1, Engine_GameFirstPersonMsg);
   gFirstPersonWindow->setCursor(21);
@@ -343,6 +413,7 @@ void DeInitOnlineUI() {
   RemoveOnlinePanel();
   if (gFirstPersonWindow) UI_SendMessage(gFirstPersonWindow, kMsgClose, 0, 0);
   UI_DisableHelpText();
+  UI_UnlinkLight();
 }
 
 int32_t ProcessUI() {
@@ -764,10 +835,9 @@ void ContextMouse(int32_t flag) {
     static const int32_t kKinds[5] = {9, 8, 10, 11, 12};
     gContextKind = kKinds[walker->GetModel() - CThing::MODEL_MECHANIC];
     if (previousKind != gContextKind || sContextThing != walker) {
-      char16_t name[64] = {};
-      CStaff_GetName(walker, name, 64);
-      HelpRow(555, name);
-      CStaff_BeingPointedAt(walker);
+      CStaff* staff = static_cast<CStaff*>(walker);
+      HelpRow(555, staff->GetName());
+      staff->BeingPointedAt();
     }
     sContextThing = walker;
     SetGameCursor(2);

@@ -18,6 +18,15 @@ extern InterfaceWindow* gBankruptWindow;
 extern int32_t gGameWindowCentreX, gGameWindowCentreY, gGameWindowHalfWidth, gGameWindowHalfHeight;
 extern CursorTable* gCursorTable;
 extern bool gUIMainKeyTablesDisabled;
+class InterfaceTitleTextObject;
+class CLightParallel;
+// The interface's light, linked into the engine's light list while an interface is set up.
+extern CLightParallel gUILight;
+inline constexpr int32_t kUILightLinkCode = 32;
+void UI_LinkLight();
+void UI_UnlinkLight();
+// The one title text object every panel title shows through.
+extern InterfaceTitleTextObject* gTitleText;
 
 // Set-up and the frame.
 void InitGeneralUI();
@@ -35,8 +44,17 @@ void PauseUI();
 void UnPauseUI();
 void TogglePauseUI();
 int32_t EffectPeekMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
+// The interface meshes of "data:ui" into the draw-object library, then the language's own; each
+// gives how many it registered.
+int32_t LoadAllUIMeshes();
+int32_t LoadLocalisedUIMeshes();
 // Loads the park screen's cursors from "data:UI:cursors" into the table (missing files leave gaps).
 void InitialiseCOLOURCursors(CursorTable* table);
+
+// What the free camera asks of the interface: whether the captured window, or when none is captured
+// the window under the pointer, is the game view; and the open panel.
+bool UI_PointerOverGameView();
+InterfaceWindow* UI_CurrentPanel();
 
 // Panel convention.
 bool UIMain_CheckPanel();

@@ -6,7 +6,8 @@
 #include "game/game_text.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/economy/object.h"
-#include "game/panels/staff_needs_standin.h"
+#include "game/economy/staff_hq.h"
+#include "game/people/staff.h"
 #include "game/panels/ui_main.h"
 #include "game/rides/ride_db.h"
 #include "game/world/world.h"
@@ -30,6 +31,18 @@ const StateEntry kStates[27] = {
 // Staff kinds as headquarters numbers them.
 constexpr int32_t kHandymen = 0, kMechanics = 1;
 
+bool Striking(int32_t kind) {
+  CThing* hq = gWorld ? gWorld->GetStaffHQ() : nullptr;
+  return hq && hq->GetModel() == CThing::MODEL_STAFFHQ && static_cast<CStaffHQ*>(hq)->IsStriking(kind);
+}
+
+// Whether the staff member assigned to the attraction has started work on it.
+bool AssignedAtWork(const CObject* object) {
+  CThing* staff = GetThing(object->mAssignedStaffMember);
+  if (!staff || !CThing::IsStaff(staff->GetModel())) return false;
+  return static_cast<CStaff*>(staff)->IsWorkingOnAllocatedObject(object->GetThingId());
+}
+
 bool Hired(int32_t kind) {
   if (!gWorld) return false;
   return (kind == kHandymen ? gWorld->mFirstHandyman : gWorld->mFirstMechanic) != 0;
@@ -40,9 +53,9 @@ bool Hired(int32_t kind) {
 int32_t StaffJob(CObject* object, int32_t kind, int32_t noneHired, int32_t striking, int32_t unassigned,
                  int32_t assigned, int32_t workedOn) {
   if (!Hired(kind)) return noneHired;
-  if (CStaffHQ_IsStriking(kind)) return striking;
+  if (Striking(kind)) return striking;
   if (!object->mAssignedStaffMember) return unassigned;
-  return CStaff_IsWorkingOn(object) ? workedOn : assigned;
+  return AssignedAtWork(object) ? workedOn : assigned;
 }
 
 // One row of a language table by its member name, formatted into the shared buffer ("" without
@@ -90,15 +103,15 @@ int32_t UIMain_GetObjectState(CObject* object, int32_t mode) {
   // Upgrades are always a mechanic's job; the assigned mechanic at work shows 9.
   if (object->RequiresUpgrade()) {
     if (!Hired(kMechanics)) return 5;
-    if (CStaffHQ_IsStriking(kMechanics)) return 7;
+    if (Striking(kMechanics)) return 7;
     if (!object->mAssignedStaffMember) return 6;
-    return CStaff_IsWorkingOn(object) ? 9 : 8;
+    return AssignedAtWork(object) ? 9 : 8;
   }
   if (object->mRequestedService) {
     if (object->mFlags & CObject::FLAG_RELIEF) return StaffJob(object, kHandymen, 11, 13, 12, 14, 15);
     return StaffJob(object, kMechanics, 17, 19, 18, 20, 21);
   }
-  if (object->IsBrokenDown()) return CStaff_IsWorkingOn(object) ? 21 : 2;
+  if (object->IsBrokenDown()) return AssignedAtWork(object) ? 21 : 2;
   if ((object->mFlags & CObject::FLAG_QUEUE) && !object->IsBOQConnected()) return object->IsClosed() ? 23 : 22;
   const int32_t category = info ? info->mBalance.Int("Research", "Category") : 0;
   const int32_t kind = info ? info->mBalance.Int("AddOn", "UpgradeType") : 0;

@@ -1,10 +1,21 @@
 #include "game/panels/ui_text.h"
 
-#include "game/interface/InterfaceEngine_standin.h"
+#include <cstdio>
+
+#include "game/interface/InterfaceDrawObjectSprite.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
+#include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/TextSystem_standin.h"
+#include "game/interface/UI_Base.h"
+#include "game/interface/UI_Units.h"
+#include "game/panels/ui_main.h"
+#include "host/kells_core.h"
+#include "online/lobby.h"
+#include "studio/XnITable.h"
+#include "studio/XnIUnicodeToMB.h"
+#include "studio/XnVTag.h"
 #include "studio/XnFontRenderParams.h"
 #include "studio/XnTextFormatter.h"
 #include "studio/draw/QdDraw.h"
@@ -118,10 +129,10 @@ void UI_DrawPostcardText(const char16_t* text, uint32_t* pixels, int32_t width, 
 
 void MakeRenderArea(void* pixels, XnRenderArea* area, int32_t width, int32_t height) {
   if (!area) return;
-  area->m_format = gei_TextureFormat;
+  area->m_format = UI_TextureFormat();
   area->m_memory = static_cast<uint8_t*>(pixels);
   area->m_size = XnSize{static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
-  area->m_pitch = width * static_cast<int32_t>(gei_TextureFormat.bitsPerPixel / 8);
+  area->m_pitch = width * static_cast<int32_t>(area->m_format.bitsPerPixel / 8);
 }
 
 void MakeRenderAreaFromRAW(void* pixels, int32_t width, int32_t height, int32_t kind, XnRenderArea* area) {
@@ -152,3 +163,93 @@ void UI_TITLE_COLOUR(InterfaceWindow* window) {
 
 InterfaceTitleTextObject* UI_MakeTitleTextObject(void* resource) { return new InterfaceTitleTextObject(resource); }
 InterfaceRankTextObject* UI_MakeRankTextObject(void* resource) { return new InterfaceRankTextObject(resource); }
+
+namespace {
+char16_t gUIWideBuffer[kUIWideBufferLength];
+}  // namespace
+
+const char16_t* UIMain_GetString(uint32_t row) {
+  XnITable* table = gUIText.uiText;
+  if (!table || row >= table->GetRowCount()) return nullptr;
+  gUIWideBuffer[0] = 0;
+  table->FormatString(gUIWideBuffer, kUIWideBufferLength, row, static_cast<XnVTag*>(nullptr));
+  return gUIWideBuffer;
+}
+
+const char16_t* UIMain_ConvertMulti(const char* text) {
+  if (!text) return nullptr;
+  constexpr int32_t kRoom = 512;
+  if (gUIText.toUnicode) {
+    gUIWideBuffer[0] = 0;
+    gUIText.toUnicode->ConvertString(gUIWideBuffer, text, kRoom);
+    return gUIWideBuffer;
+  }
+  // Without a language, Latin-1 stands for the code page.
+  int32_t i = 0;
+  for (; text[i] && i + 1 < kRoom; ++i) gUIWideBuffer[i] = static_cast<unsigned char>(text[i]);
+  gUIWideBuffer[i] = 0;
+  return gUIWideBuffer;
+}
+
+const char16_t* UIMain_ConvertMulti(char* text) { return UIMain_ConvertMulti(static_cast<const char*>(text)); }
+
+void UIMain_SetTitleText(InterfaceWindow* panel, int32_t id, const char16_t* text) {
+  InterfaceWindow* title = panel ? panel->GetWindow(id) : nullptr;
+  if (!title) return;
+  if (!title->GetDrawObject() && gTitleText) {
+    const CoolRect& r = title->mPosition;
+    const int16_t half = static_cast<int16_t>((r.right - r.left) / 2);
+    title->SetPosition(static_cast<int16_t>(r.left - half), r.top, static_cast<int16_t>(r.right + half), r.bottom);
+    gTitleText->SetPreDrawCallback(nullptr);
+    title->SetDrawObject(gTitleText);
+    title->SetFont(GetFontTableEntry(5));
+    title->SetFontJust(1, 1);
+    UI_TITLE_COLOUR(title);
+  }
+  title->SetWindowDrawText(text);
+}
+
+int32_t MAKECOLUMNBUTTON(InterfaceWindow* button, const char16_t* text, int32_t font, int32_t red, int32_t green,
+                         int32_t blue, int32_t helpId) {
+  if (!button) return helpId;
+  button->SetClientDrawObject(new InterfaceTextObjectSprite);
+  button->SetDrawObject(DrawObjectLibrary::FindDrawObject("!cbut"));
+  button->SetFontJust(1, 1);
+  button->SetFontWrap(1, 1);
+  button->SetFont(font >= 0 && font <= 12 ? GetFontTableEntry(font) : nullptr);
+  button->SetFontColour(red, green, blue, 255);
+  if (auto* b = dynamic_cast<InterfaceButton*>(button)) {
+    // UI_RGBA: red, green, blue, alpha bytes in that order.
+    const uint32_t colour = static_cast<uint32_t>(red & 0xFF) | static_cast<uint32_t>(green & 0xFF) << 8 |
+                            static_cast<uint32_t>(blue & 0xFF) << 16 | 0xFF000000u;
+    b->SetTextUpColour(colour);
+    b->SetTextDownColour(colour);
+  }
+  button->SetClientDrawText(text);
+  button->mHelpId = helpId;
+  return helpId;
+}
+
+InterfaceWindow* UI_CreateVersionNumber(bool onRoot) {
+  InterfaceWindow* parent = onRoot ? gUIRootWindow : (gLobby ? gLobby->mWindow : nullptr);
+  if (!parent) return nullptr;
+  KellsUtilities::UVersion version(0, 0, 0, 0);
+  version.LoadFromResource(KellsUtilities::UVersion::kDefaultVersionResource);
+  char ascii[65];
+  std::snprintf(ascii, sizeof ascii, "v %s", version.mShortText.Text() ? version.mShortText.Text() : "");
+  char16_t text[65];
+  int32_t i = 0;
+  for (; ascii[i]; ++i) text[i] = static_cast<unsigned char>(ascii[i]);
+  text[i] = 0;
+  XnRect measured{0, 0, 0, 0};
+  UI_MeasureText(text, XnRect{0, 0, 32000, 32000}, 6, 0, 0, 0, &measured);
+  const int32_t sw = gUIRealScreenWidth > 0 ? gUIRealScreenWidth : 2048, sh = gUIRealScreenHeight > 0 ? gUIRealScreenHeight : 1536;
+  const int32_t w = (measured.right - measured.left) * 2048 / sw, h = (measured.bottom - measured.top) * 1536 / sh;
+  InterfaceWindow* tag = parent->CreateObject(1, 3, kVersionTagId, static_cast<int16_t>(1984 - w),
+                                              static_cast<int16_t>(1472 - h), 1984, 1472);
+  if (!tag) return nullptr;
+  tag->SetClientDrawObject(new InterfaceTextObjectSprite);
+  tag->SetFont(GetFontTableEntry(6));
+  tag->SetClientDrawText(text);
+  return tag;
+}

@@ -28,5 +28,24 @@ void UI_DrawPostcardText(const char16_t* text, uint32_t* pixels, int32_t width, 
 void MakeRenderArea(void* pixels, XnRenderArea* area, int32_t width, int32_t height);
 void MakeRenderAreaFromRAW(void* pixels, int32_t width, int32_t height, int32_t kind, XnRenderArea* area);
 void UI_TITLE_COLOUR(InterfaceWindow* window);
+
+// The interface's shared conversion buffers: every call overwrites the last result.
+inline constexpr int32_t kUIWideBufferLength = 16384;
+// A row of the interface text table, or null when the table has no such row.
+const char16_t* UIMain_GetString(uint32_t row);
+// 8-bit text of the language's code page to UTF-16 (at most 512 characters); null for null.
+const char16_t* UIMain_ConvertMulti(const char* text);
+const char16_t* UIMain_ConvertMulti(char* text);
+// The panel's title window (child `id`): widened by half its width each side and given the shared
+// title object the first time, then showing the text.
+void UIMain_SetTitleText(InterfaceWindow* panel, int32_t id, const char16_t* text);
+// A list column heading: a text sprite over the library's "!cbut" frame in the font (none above 12)
+// and colour given; answers the help id.
+int32_t MAKECOLUMNBUTTON(InterfaceWindow* button, const char16_t* text, int32_t font, int32_t red, int32_t green,
+                         int32_t blue, int32_t helpId);
+// The version tag: "v" and the program's version in font 6, its bottom right corner at (1984, 1472),
+// under the root window or (onRoot false) the lobby's window; the window, or null without a parent.
+inline constexpr int32_t kVersionTagId = 9239893;
+InterfaceWindow* UI_CreateVersionNumber(bool onRoot);
 InterfaceTitleTextObject* UI_MakeTitleTextObject(void* resource);
 InterfaceRankTextObject* UI_MakeRankTextObject(void* resource);

@@ -11,7 +11,7 @@
 #include "game/panels/panel_rows.h"
 #include "game/panels/park_status_panel.h"
 #include "game/panels/ui_main.h"
-#include "game/panels/ui_main_text_standin.h"
+#include "game/panels/ui_text.h"
 
 InterfaceWindow* gYearEndPanel = nullptr;
 

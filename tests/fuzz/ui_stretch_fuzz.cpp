@@ -5,7 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/maths.h"
+#include "engine/matrix.h"
+#include "engine/v3e2.h"
 #include "game/interface/InterfaceDrawEngine.h"
+#include "game/mesh_instancing.h"
 #include "host/arena.h"
 
 namespace {
@@ -25,33 +29,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in{data, size};
   auto* header = static_cast<tag_sV3E2Header*>(kvl::ArenaAllocZeroed(sizeof(tag_sV3E2Header)));
   if (!header) return 0;
-  tag_sMesh mesh{header, nullptr};
   std::vector<void*> blocks;
-  const int nodes = in.Byte() % 9;
-  uint32_t* link = &header->firstNode;
-  for (int n = 0; n < nodes; ++n) {
-    auto* node = static_cast<tag_sNode*>(kvl::ArenaAllocZeroed(sizeof(tag_sNode)));
-    MatrixIdentity(&node->local);
-    const uint32_t count = in.Byte() % 21;
-    node->vertexCount = count;
-    if (count) {
-      auto* floats = static_cast<float*>(kvl::ArenaAllocZeroed(((count + 3) / 4) * 12 * sizeof(float)));
-      node->vertices = kvl::ArenaOffset(floats);
-      for (uint32_t v = 0; v < count; ++v) {
-        for (int c = 0; c < 3; ++c) NodeVertex(node, v, c) = in.Coord();
+  const int count = in.Byte() % 9;
+  auto* nodes = static_cast<tag_sNode*>(kvl::ArenaAllocZeroed(sizeof(tag_sNode) * (count ? count : 1)));
+  blocks.push_back(nodes);
+  header->p_Nodes = kvl::ArenaOffset(nodes);
+  for (int n = 0; n < count; ++n) {
+    tag_sNode* node = nodes + n;
+    SetMatrixIdentity(&node->s_Matrix);
+    const uint32_t positions = in.Byte() % 21;
+    node->us_NumPositions = static_cast<uint16_t>(positions);
+    if (positions) {
+      auto* blocksOfFour = static_cast<sVertexPosnSet*>(kvl::ArenaAllocZeroed(((positions + 3) / 4) * sizeof(sVertexPosnSet)));
+      node->p_Positions = kvl::ArenaOffset(blocksOfFour);
+      for (uint32_t v = 0; v < positions; ++v) {
+        for (int c = 0; c < 3; ++c) UI_NodeVertex(node, v, c) = in.Coord();
       }
-      blocks.push_back(floats);
+      blocks.push_back(blocksOfFour);
     }
-    for (float& f : node->boxMin) f = in.Coord();
-    for (float& f : node->boxMax) f = in.Coord();
-    *link = kvl::ArenaOffset(node);
-    link = &node->next;
-    blocks.push_back(node);
+    node->s_Box.minimum = s3DPoint{in.Coord(), in.Coord(), in.Coord()};
+    node->s_Box.maximum = s3DPoint{in.Coord(), in.Coord(), in.Coord()};
   }
-  header->nodeCount = static_cast<uint16_t>(nodes + (in.Byte() % 3));  // counts may lie
+  header->us_NumFullNodes = static_cast<uint16_t>(count);
+  header->us_NumNodes = static_cast<uint16_t>(count + (in.Byte() % 3));  // counts may lie
+  // Two records over the one model, so each object has its own engine mesh.
+  tag_sMesh mesh{}, other{};
+  mesh.model = other.model = header;
   {
     InterfaceDrawEngineResizableFrame frame(&mesh);
-    InterfaceDrawEngineResizableSlider slider(&mesh);
+    InterfaceDrawEngineResizableSlider slider(&other);
     while (in.at < in.size) {
       CoolRect r(in.Word(), in.Word(), in.Word(), in.Word());
       DOChange c{};
@@ -63,10 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       frame.Change(mask, &c);
       slider.Change(mask, &c);
     }
-    // Both objects share the mesh here; neither is a library master, so each frees its copy.
+    // Both objects share the mesh here; neither is a library master, so neither frees it.
     frame.mResource = nullptr;
     slider.mResource = nullptr;
   }
+  DestroyEngineMesh(&mesh);
+  DestroyEngineMesh(&other);
   for (void* b : blocks) kvl::ArenaFree(b);
   kvl::ArenaFree(header);
   return 0;

@@ -2,7 +2,9 @@
 // the flying eye's limits, leaving the eye form, the low-view sprite pictures).
 #include <cmath>
 
-#include "game/camera_neighbours_standin.h"
+#include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_Base.h"
+#include "game/panels/ui_main.h"
 #include "tests/game/camera_fixture.h"
 
 namespace kvl::test {
@@ -17,10 +19,15 @@ class FreeCamera : public CameraTest {
     gPortFreeSmoothing = 1;
     gPortFreeSwipeZooms = 1;
     gPortFreeThroughGround = 0;
-    gPointerOverParkStandin = true;
+    // The pointer over the park: the game view window is the window under it.
+    UI_InitSystem(128, 2048, 0);
+    gGameWindow = gUIRootWindow->CreateObject(1, UIATTR_SHOWN, 0, 0, 0, 2047, 1535);
+    gUIPointerIn = gGameWindow;
     Restart();
   }
   void TearDown() override {
+    gGameWindow = nullptr;
+    UI_CloseSystem();
     gPortFreePadOn = 0;
     gPortFreeSwipeZooms = 1;
     gPortFreeSmoothing = 1;
@@ -58,6 +65,25 @@ TEST_F(FreeCamera, AWheelLongAfterASwipeReachesTheGame) {
   EXPECT_FLOAT_EQ(gPortFree.orbitDistance, 0.85f);
   gPortFreeCamera = 0;
   EXPECT_FALSE(PortFreeHookWheel(0, 1, true, 0x0100, 9000));
+}
+
+// The park is under the pointer when the captured window, or with none captured the window under
+// the pointer, is the game view; a drag started over the park ends when another panel opens.
+TEST_F(FreeCamera, OnlyThePointerOverTheGameViewReachesIt) {
+  InterfaceWindow* panel = gUIRootWindow->CreateObject(1, UIATTR_SHOWN, 7, 0, 0, 400, 400);
+  gUIPointerIn = panel;
+  EXPECT_FALSE(PortFreeHookWheel(0, 1, false, 0x0100, 9000));
+  EXPECT_EQ(PortFreeHookDragStart(2, 0), 0);
+  gUICaptureDevice = gGameWindow;  // a drag that began over the park keeps it
+  EXPECT_TRUE(PortFreeHookWheel(0, 1, false, 0x0100, 9000));
+  gUICaptureDevice = nullptr;
+  gUIPointerIn = gGameWindow;
+  EXPECT_EQ(PortFreeHookDragStart(2, 0), 1);
+  EXPECT_TRUE(PortFreeHookDragGoing());
+  gUIPanelWindow = panel;
+  EXPECT_FALSE(PortFreeHookDragGoing());
+  gUIPanelWindow = nullptr;
+  PortFreeHookDragEnd();
 }
 
 TEST_F(FreeCamera, PinchesZoomOrFly) {

@@ -19,6 +19,7 @@
 #include "online/lobby_meshes.h"
 #include "game/panels/main_menus.h"
 #include "game/panels/panels_standin.h"
+#include "game/panels/ui_text.h"
 #include "online/lobby_neighbours_standin.h"
 #include "online/lobby_theme_islands.h"
 #include "online/lobby_view.h"
@@ -213,7 +214,12 @@ TEST_F(LobbyFront, TheWindowAndItsMailIconLiveUnderTheRootWindow) {
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(icon->GetAttr() & UIATTR_SHOWN, 0u);  // no mail
   EXPECT_EQ(gUIKeyboardWindow, gLobby->mWindow);
-  EXPECT_EQ(lobby_standin::CallsOf("UI_CreateVersionNumber"), 1);
+  // The version tag stands in the lobby's window, its bottom right corner at (1984, 1472).
+  InterfaceWindow* tag = gLobby->mWindow->GetWindow(kVersionTagId);
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(tag->mPosition.right, 1984);
+  EXPECT_EQ(tag->mPosition.bottom, 1472);
+  EXPECT_NE(tag->GetClientDrawObject(), nullptr);
 
   // A click while logged out shows message 473; logged in it opens the outbox panel.
   const uint64_t boxes = kvl_stub_calls_of("frame_callee::UI_DialogBox(int, int, int, void (*)())");

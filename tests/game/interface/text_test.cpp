@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/display.h"
+#include "engine/engine_util.h"
+#include "engine/map_who.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/TextSystem_standin.h"
@@ -17,6 +20,7 @@
 #include "studio/XnITable.h"
 #include "studio/XnFontRenderParams.h"
 #include "studio/XnIUnicodeToMB.h"
+#include "tests/engine/v3e2_support.h"
 #include "tests/kit/text_resources.h"
 
 namespace {
@@ -47,7 +51,9 @@ class Texts : public ::testing::Test {
     gUIWideAspect = 0;
     UI_SetRealScreenRez(1024, 768);
     gPortLiveResolution = 1;
-    gEngineRecorder = &calls;
+    // Sprite pixels come from the engine's allocator, which the game points at the arena.
+    gMalloc = kvl::test::ArenaAllocate;
+    gFree = kvl::test::ArenaRelease;
     gUIRowFormatter = &FakeRows;
     for (int set = 0; set < kUIFontSets; ++set) gUIFontTable[set * kUIFontsPerSet + 1].SetStudioFont(&font);
   }
@@ -56,7 +62,8 @@ class Texts : public ::testing::Test {
     gUIText.renderParams = nullptr;
     for (int set = 0; set < kUIFontSets; ++set) gUIFontTable[set * kUIFontsPerSet + 1].SetStudioFont(nullptr);
     gUIRowFormatter = &UI_FormatRowFromTable;
-    gEngineRecorder = nullptr;
+    gMalloc = DefaultMalloc;
+    gFree = DefaultFree;
     gPortLiveResolution = 0;
     gUIText.hebrew = false;
     UI_SetRealScreenRez(0, 0);
@@ -89,48 +96,96 @@ class Texts : public ::testing::Test {
   }
   TestFont font;
   XnFontRenderParams params;
-  std::vector<std::string> calls;
 };
+
+// The sprite lists linked into the engine's front list 3 (the interface's sprites).
+int LinkedInFrontList3(const CMapWho& who, const CSpriteList* list) {
+  int n = 0;
+  for (const SMapLinkType* node = who.FrontList(3); node; node = node->mps_Next) n += node->mp_Object == list;
+  return n;
+}
 
 TEST_F(Texts, TextureIsTheWindowsPixelSizeAndStaysUntilTheGameSizeChanges) {
   InterfaceTextObjectSprite text;
   Text(text, u"early");  // before any placing: neither drawn nor remembered
   EXPECT_EQ(text.mTexturesMade, 0);
   Place(text, CoolRect(0, 0, 1024, 64));
-  EXPECT_EQ(text.mEngineData.width, 512);
-  EXPECT_EQ(text.mEngineData.height, 32);
-  EXPECT_FLOAT_EQ(text.mInstance.depth, 1.0f - 5.0f / 40.0f);
-  EXPECT_FLOAT_EQ(text.mInstance.anchorX, -1.0f);
+  EXPECT_EQ(text.mEngineData.mWidth, 512);
+  EXPECT_EQ(text.mEngineData.mHeight, 32);
+  EXPECT_FLOAT_EQ(text.mInstance.mZ, 1.0f - 5.0f / 40.0f);
+  EXPECT_FLOAT_EQ(text.mInstance.mX, -1.0f);
   Place(text, CoolRect(0, 0, 2000, 500));
-  EXPECT_EQ(text.mEngineData.width, 512);
+  EXPECT_EQ(text.mEngineData.mWidth, 512);
   Text(text, u"Hello", 0x10100);
   EXPECT_EQ(Drawn(text), u"Hello");
   // The pixels live in the arena, handed out as a 32-bit reference.
   int32_t w = 0, h = 0;
   void* reference = text.GetWritableDataArea(&w, &h);
-  EXPECT_EQ(kvl::ArenaBase() + reinterpret_cast<uintptr_t>(reference), reinterpret_cast<char*>(text.mEngineData.pixels));
+  EXPECT_EQ(kvl::ArenaBase() + reinterpret_cast<uintptr_t>(reference), reinterpret_cast<char*>(text.mEngineData.mPixels));
   EXPECT_EQ(w, 512);
   Place(text, CoolRect(0, 0, 1024, 64));
-  const int uploads = text.mEngineData.uploads;
   UI_SetRealScreenRez(1600, 1200);
   InterfaceDrawObjectSprite::PortFollowScreen();
-  EXPECT_EQ(text.mEngineData.width, 800);
-  EXPECT_EQ(text.mEngineData.height, 50);
-  EXPECT_EQ(text.mInstance.usedW, 800);
+  EXPECT_EQ(text.mEngineData.mWidth, 800);
+  EXPECT_EQ(text.mEngineData.mHeight, 50);
+  EXPECT_EQ(text.mInstance.mShownWidth, 800);
   EXPECT_EQ(Drawn(text), u"Hello");
-  EXPECT_GT(text.mEngineData.uploads, uploads);
+}
+
+// Text lands in the texture in the engine's texel format (16-bit 4444), whether the window asks for
+// the font's own colours (255, which a 4-bit font does not have: it is drawn white for the tint) or not.
+TEST_F(Texts, TextIsDrawnInTheEnginesTexelFormat) {
+  const CTextureSettings saved = gei_TextureSettings;
+  gei_TextureSettings.mTexelFormat = 4;
+  gei_TextureSettings.mRedMask = 0xF000, gei_TextureSettings.mGreenMask = 0x0F00;
+  gei_TextureSettings.mBlueMask = 0x00F0, gei_TextureSettings.mAlphaMask = 0x000F;
+  EXPECT_EQ(UI_TextureFormat().bitsPerPixel, 16u);
+  for (uint8_t fontColours : {uint8_t{0}, uint8_t{255}}) {
+    InterfaceTextObjectSprite text;
+    Place(text, CoolRect(0, 0, 512, 64));
+    DOTextChange tc{};
+    tc.text = u"88";
+    tc.font = 1;
+    tc.fontColours = fontColours;
+    DOChange c{};
+    c.text = &tc;
+    text.Change(0x30100, &c);
+    const size_t bytes = static_cast<size_t>(text.mEngineData.mWidth) * text.mEngineData.mHeight * 2;
+    size_t lit = 0;
+    for (size_t i = 0; i < bytes; ++i) lit += text.mEngineData.mPixels[i] != 0;
+    // Two glyphs of 8 x 12 pixels.
+    EXPECT_GE(lit, 2u * 8 * 12) << "font colours " << int{fontColours};
+  }
+  gei_TextureSettings = saved;
 }
 
 TEST_F(Texts, ShowingLinksOnceAndOnlyWhenPlaced) {
+  CMapWho who;
+  ASSERT_EQ(who.Init(4, 4), 1);
+  std::vector<SMapLinkType> pool(16);
+  for (size_t i = 0; i < pool.size(); ++i) pool[i].mps_Next = i ? &pool[i - 1] : nullptr;
+  who.mps_FreeLinks = &pool.back();
+  CMapWho* const engineGrid = gei_MapWho;
+  gei_MapWho = &who;
   InterfaceDrawObjectSprite sprite;
   sprite.Show(1);
-  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(LinkedInFrontList3(who, &sprite.mSpriteList), 0);
   Place(sprite, CoolRect(0, 0, 100, 100));
   sprite.Show(1);
   sprite.Show(1);
+  EXPECT_EQ(LinkedInFrontList3(who, &sprite.mSpriteList), 1);
   sprite.Show(0);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "CMapWho::Link 48"), 1);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "CMapWho::Unlink 48"), 1);
+  EXPECT_EQ(LinkedInFrontList3(who, &sprite.mSpriteList), 0);
+  {
+    // A shown sprite that goes leaves no link behind.
+    InterfaceDrawObjectSprite gone;
+    Place(gone, CoolRect(0, 0, 100, 100));
+    gone.Show(1);
+    EXPECT_EQ(LinkedInFrontList3(who, &gone.mSpriteList), 1);
+  }
+  EXPECT_EQ(who.FrontList(3), nullptr);
+  gei_MapWho = engineGrid;
+  who.Close();
   DOChange c{};
   c.depth = -3;
   sprite.Change(0x2, &c);

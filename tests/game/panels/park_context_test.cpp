@@ -6,8 +6,9 @@
 #include <string>
 
 #include "game/camera_neighbours_standin.h"
+#include "game/economy/staff_hq.h"
 #include "game/panels/entry_price_panel.h"
-#include "game/panels/staff_needs_standin.h"
+#include "game/people/staff.h"
 #include "game/panels/help_window.h"
 #include "game/people/person.h"
 #include "game/rides/ride_preview.h"
@@ -20,11 +21,35 @@ namespace {
 
 class AttractionStates : public ParkScreen {
  protected:
-  void TearDown() override {
-    staff_needs_standin::gStriking[0] = staff_needs_standin::gStriking[1] = false;
-    staff_needs_standin::gWorkedOn = nullptr;
-    ParkScreen::TearDown();
+  CStaffHQ* Headquarters() {
+    if (!world_->GetStaffHQ()) world_->mStaffHQ = MakeThing<CStaffHQ>()->GetThingId();
+    return static_cast<CStaffHQ*>(world_->GetStaffHQ());
   }
+  // Kind 0 handymen, 1 mechanics.
+  void Strike(int kind, bool on) { Headquarters()->mStrikeLevel[kind].mStriking = on ? 1 : 0; }
+  // A mechanic (or a handyman) assigned to the attraction; at work on it, or on the way.
+  CStaff* Assign(CObject* o, bool mechanic, bool atWork) {
+    CStaff* staff = nullptr;
+    if (mechanic) {
+      auto* m = MakeThing<CMechanic>(o->mEntryPos);
+      m->mObjectToRepair = o->GetThingId();
+      m->mState = atWork ? CStaff::Repairing : CStaff::WalkingToBreakdown;
+      staff = m;
+    } else {
+      auto* h = MakeThing<CHandyman>(o->mEntryPos);
+      h->mToiletToClean = o->GetThingId();
+      h->mState = atWork ? CStaff::CleaningToilet : CStaff::WalkingToCleanToilet;
+      staff = h;
+    }
+    o->mAssignedStaffMember = staff->GetThingId();
+    staff_.push_back(staff);
+    return staff;
+  }
+  void Dismiss() {
+    for (CStaff* staff : staff_) staff->KillMe();
+    staff_.clear();
+  }
+  std::vector<CStaff*> staff_;
   // An open ride with nothing to report: no queue, its exit leading on to open ground.
   CObject* QuietRide(ObjectId type) {
     const MapId at = Grass();
@@ -40,7 +65,6 @@ class AttractionStates : public ParkScreen {
 };
 
 TEST_F(AttractionStates, EachSituationGivesItsState) {
-  const ThingId someone = 1;
   struct Case {
     const char* what;
     ObjectId type;
@@ -60,39 +84,39 @@ TEST_F(AttractionStates, EachSituationGivesItsState) {
       {"condemned", kRide3, [](CObject* o) { o->mState = CObject::CONDEMNED; o->mRequestedService = 1; }, 0, 3},
       {"broken down", kRide3, [](CObject* o) { o->mState = CObject::BROKEN_DOWN; }, 0, 2},
       {"broken down, mechanic at work", kRide3,
-       [](CObject* o) { o->mState = CObject::BROKEN_DOWN; staff_needs_standin::gWorkedOn = o; }, 0, 21},
+       [&](CObject* o) { o->mState = CObject::BROKEN_DOWN; Assign(o, true, true); }, 0, 21},
+      {"broken down, mechanic on the way", kRide3,
+       [&](CObject* o) { o->mState = CObject::BROKEN_DOWN; Assign(o, true, false); }, 0, 2},
       {"kart track unusable", kKart, [](CObject* o) { o->mIsTrackRideValid = 0; }, 0, 25},
       {"upgrade, no mechanic", kRide3, [&](CObject* o) { hire(false, true); o->mState = CObject::AWAITING_UPGRADE; }, 0, 5},
       {"upgrade, strike", kRide3,
-       [&](CObject* o) { hire(true, false); staff_needs_standin::gStriking[1] = true; o->mState = CObject::AWAITING_UPGRADE; }, 0, 7},
+       [&](CObject* o) { hire(true, false); Strike(1, true); o->mState = CObject::AWAITING_UPGRADE; }, 0, 7},
       {"upgrade, unassigned", kRide3, [&](CObject* o) { hire(true, false); o->mState = CObject::AWAITING_UPGRADE; }, 0, 6},
       {"upgrade, assigned", kRide3,
-       [&](CObject* o) { hire(true, false); o->mState = CObject::AWAITING_UPGRADE; o->mAssignedStaffMember = someone; }, 0, 8},
+       [&](CObject* o) { hire(true, false); o->mState = CObject::AWAITING_UPGRADE; Assign(o, true, false); }, 0, 8},
       {"upgrade, at work", kRide3,
        [&](CObject* o) {
          hire(true, false);
          o->mState = CObject::AWAITING_UPGRADE;
-         o->mAssignedStaffMember = someone;
-         staff_needs_standin::gWorkedOn = o;
+         Assign(o, true, true);
        }, 0, 9},
       {"mechanic wanted, none hired", kRide3, [&](CObject* o) { hire(false, true); o->mRequestedService = 1; }, 0, 17},
       {"mechanic wanted, strike", kRide3,
-       [&](CObject* o) { hire(true, true); staff_needs_standin::gStriking[1] = true; o->mRequestedService = 1; }, 0, 19},
+       [&](CObject* o) { hire(true, true); Strike(1, true); o->mRequestedService = 1; }, 0, 19},
       {"mechanic wanted, unassigned", kRide3, [&](CObject* o) { hire(true, false); o->mRequestedService = 1; }, 0, 18},
       {"mechanic wanted, assigned", kRide3,
-       [&](CObject* o) { hire(true, false); o->mRequestedService = 1; o->mAssignedStaffMember = someone; }, 0, 20},
+       [&](CObject* o) { hire(true, false); o->mRequestedService = 1; Assign(o, true, false); }, 0, 20},
       {"mechanic at work", kRide3,
        [&](CObject* o) {
          hire(true, false);
          o->mRequestedService = 1;
-         o->mAssignedStaffMember = someone;
-         staff_needs_standin::gWorkedOn = o;
+         Assign(o, true, true);
        }, 0, 21},
       {"handyman wanted, none hired", kShop, [&](CObject* o) { hire(true, false); o->mFlags = CObject::FLAG_RELIEF; o->mRequestedService = 1; }, 0, 11},
       {"handyman wanted, strike", kShop,
        [&](CObject* o) {
          hire(false, true);
-         staff_needs_standin::gStriking[0] = true;
+         Strike(0, true);
          o->mFlags = CObject::FLAG_RELIEF;
          o->mRequestedService = 1;
        }, 0, 13},
@@ -103,15 +127,14 @@ TEST_F(AttractionStates, EachSituationGivesItsState) {
          hire(false, true);
          o->mFlags = CObject::FLAG_RELIEF;
          o->mRequestedService = 1;
-         o->mAssignedStaffMember = someone;
+         Assign(o, false, false);
        }, 0, 14},
       {"handyman at work", kShop,
        [&](CObject* o) {
          hire(false, true);
          o->mFlags = CObject::FLAG_RELIEF;
          o->mRequestedService = 1;
-         o->mAssignedStaffMember = someone;
-         staff_needs_standin::gWorkedOn = o;
+         Assign(o, false, true);
        }, 0, 15},
       {"queue not connected, open", kShop, [](CObject* o) { o->mFlags = CObject::FLAG_QUEUE; }, 0, 22},
       {"queue not connected, closed", kShop, [](CObject* o) { o->mFlags = CObject::FLAG_QUEUE; o->mCanLoad = 0; }, 0, 23},
@@ -119,12 +142,13 @@ TEST_F(AttractionStates, EachSituationGivesItsState) {
   };
   for (const Case& c : cases) {
     hire(false, false);
-    staff_needs_standin::gStriking[0] = staff_needs_standin::gStriking[1] = false;
-    staff_needs_standin::gWorkedOn = nullptr;
+    Strike(0, false);
+    Strike(1, false);
     CObject* ride = QuietRide(c.type);
     c.set(ride);
     EXPECT_EQ(UIMain_GetObjectState(ride, c.mode), c.state) << c.what;
     ride->mAssignedStaffMember = 0;
+    Dismiss();
     ride->mState = CObject::FUNCTIONING;
     ride->KillMe();
   }
@@ -156,7 +180,8 @@ TEST_F(ParkScreen, ThePointerTellsWhatLiesBeneathIt) {
   ASSERT_NE(booth, 0);
   CPerson* visitor = MakeThing<CPerson>(grass);
   visitor->mArrivalIndex = 42;
-  CStandinThing* guard = MakeThing<CStandinThing>(grass, uint8_t{CThing::MODEL_GUARD});
+  CGuard* guard = MakeThing<CGuard>(grass);
+  guard->SetName(u"Gus");
 
   struct Case {
     const char* what;
@@ -166,11 +191,7 @@ TEST_F(ParkScreen, ThePointerTellsWhatLiesBeneathIt) {
     int32_t kind, cursor;
     std::u16string help;
   };
-  const std::u16string guardName = u"Staff: Staff " + [&] {
-    std::u16string n;
-    for (char c : std::to_string(guard->GetThingId())) n += static_cast<char16_t>(c);
-    return n;
-  }();
+  const std::u16string guardName = u"Staff: Gus";
   const Case cases[] = {
       {"grass", grass, nullptr, 0, 2, 3, u"Click to lay a path"},
       {"path", path, nullptr, 0, 1, 3, u"Click to lay more path"},

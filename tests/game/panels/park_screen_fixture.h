@@ -49,7 +49,9 @@ class ParkScreen : public ToolsLevel {
     InstallEngineFileCallbacks();
     kit::GameData cursors;
     kit::AddParkScreenCursors(cursors);
+    AddInterfaceData(cursors);
     cursors.WriteGameFolder(game());
+    InterfaceDataWritten();
     InitialiseKeytables();
     // The kit's English texts, for the help rows.
     std::snprintf(gLanguageName, sizeof gLanguageName, "English");
@@ -70,6 +72,9 @@ class ParkScreen : public ToolsLevel {
     panels_standin::Reset();
     ToolsLevel::TearDown();
   }
+  // More of the interface's data, written with the cursors before the general set-up.
+  virtual void AddInterfaceData(kit::GameData&) {}
+  virtual void InterfaceDataWritten() {}
   static int32_t Send(int32_t message, int32_t first, int32_t second) {
     return UI_SendMessage(gGameWindow, message, first, second);
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/interface/InterfaceDrawObject.h"
+#include "game/interface/InterfaceDrawObjectSprite.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/TextSystem_standin.h"
@@ -103,8 +104,10 @@ TEST_F(PanelText, RawAreasByKind) {
   XnRenderArea untouched;
   MakeRenderAreaFromRAW(pixels, 2, 2, 7, &untouched);
   EXPECT_EQ(untouched.m_pitch, 0);
+  // Texture areas are in the engine's texel format: 16-bit unless the renderer chose otherwise.
   MakeRenderArea(pixels, &area, 4, 1);
-  EXPECT_EQ(area.m_pitch, 16);
+  EXPECT_EQ(area.m_pitch, 8);
+  EXPECT_TRUE(area.m_format.SameAs(UI_TextureFormat()));
 }
 
 struct ColourSeen : public InterfaceDrawObject {

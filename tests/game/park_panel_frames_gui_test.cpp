@@ -1,0 +1,114 @@
+// The park screen's interface drawn by the engine: the kit level played by kvl_launcher_kit under
+// Xvfb on both renderers (llvmpipe, lavapipe) with the kit's interface models, checked on its dumped
+// frames: the main panel's models in their colours where the panel's script places them, the cash
+// digits drawn in the cash window, and equal runs on the fixed clock giving equal bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/kit/game_data.h"
+#include "tests/kit/pictures.h"
+#include "tests/kit/ui_meshes.h"
+#include "tests/support/child_process.h"
+#include "tests/support/frame_shots.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PanelFrames : public testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    kvl::kit::GameData kit = kvl::kit::Minimal();
+    kvl::kit::AddParkScreenCursors(kit);
+    kvl::kit::AddParkScreenMeshes(kit);
+    kvl::kit::AddDigitFonts(kit);
+    kit.WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
+    fs::create_directories(dir_ / "home");
+  }
+  kvl::test::ChildResult Play(const std::string& run, int frames) {
+    const std::vector<std::string> args = {"--data",     (dir_ / "data").string(), "--play",   "eur",
+                                           "--frames",   std::to_string(frames),   "--renderer", GetParam(),
+                                           "--resolution", "640x480",              "--windowed", "--dump-frames",
+                                           (dir_ / run).string()};
+    return kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                               {{"KVL_FIXED_CLOCK", "31000"},
+                                {"SDL_AUDIO_DRIVER", "dummy"},
+                                {"HOME", (dir_ / "home").string()},
+                                {"XDG_DATA_HOME", (dir_ / "xdg").string()},
+                                {"KVL_GAME_DIR", ""}});
+  }
+  kvl::test::TempDir dir_;
+};
+
+// A game pixel of a point in interface units on the 640 x 480 game picture.
+struct Spot {
+  int x, y;
+};
+Spot PixelOf(int unitX, int unitY) { return Spot{unitX * 640 / 2048, unitY * 480 / 1536}; }
+
+// Of a colour's hue: the models are lit by the level's lights, so their texture colour comes out
+// darker, but in the same proportions.
+bool Near(const uint8_t* p, const kvl::kit::Rgba& c) {
+  const int top = std::max({p[0], p[1], p[2]}), ctop = std::max({c.r, c.g, c.b});
+  if (top < 40 || ctop == 0) return false;
+  const int want[3] = {c.r, c.g, c.b};
+  for (int k = 0; k < 3; ++k)
+    if (std::abs(p[k] * ctop - want[k] * top) > 32 * top) return false;
+  return true;
+}
+
+// Pixels of the rectangle (interface units) whose colour is near the given one.
+int CountNear(const kvl::test::FrameShot& shot, int left, int top, int right, int bottom, const kvl::kit::Rgba& c) {
+  const Spot a = PixelOf(left, top), b = PixelOf(right, bottom);
+  int n = 0;
+  for (int y = a.y; y < b.y; ++y)
+    for (int x = a.x; x < b.x; ++x) n += Near(shot.At(x, y), c);
+  return n;
+}
+
+TEST_P(PanelFrames, TheMainPanelAndItsCashShowAndRepeat) {
+  std::vector<std::string> bytes[2];
+  for (int run = 0; run < 2; ++run) {
+    const std::string name = "panel" + std::to_string(run);
+    const kvl::test::ChildResult r = Play(name, 16);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const fs::path& f : kvl::test::DumpedFrames(dir_ / name)) bytes[run].push_back(kvl::test::ReadFile(f));
+  }
+  ASSERT_GE(bytes[0].size(), 2u);
+  EXPECT_EQ(bytes[0], bytes[1]);
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  const fs::path last = kvl::test::DumpedFrames(dir_ / "panel0").back();
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(last);
+  ASSERT_EQ(shot.w, 640) << last;
+  ASSERT_EQ(shot.h, 480) << last;
+
+  // The panel's body (window 29) where none of its children lies over it, and one of its buttons.
+  const kvl::kit::Rgba body = kvl::kit::UiModelColour(kvl::kit::kMainPanelBodyHash);
+  const int bodyArea = (PixelOf(150, 1075).x - PixelOf(40, 990).x) * (PixelOf(150, 1075).y - PixelOf(40, 990).y);
+  EXPECT_GE(CountNear(shot, 40, 990, 150, 1075, body) * 10, bodyArea * 9) << last << "\n" << log;
+  const kvl::kit::Rgba button = kvl::kit::UiModelColour(0x2135e13du);
+  EXPECT_GT(CountNear(shot, 180, 1130, 280, 1230, button), 0) << last;
+  // The kit park starts in funds: the cash picture shows its first frame, not the debt frame.
+  EXPECT_GT(CountNear(shot, 50, 70, 230, 250, kvl::kit::UiModelColour(kvl::kit::kCashPictureHash, 0)), 0) << last;
+  EXPECT_EQ(CountNear(shot, 50, 70, 230, 250, kvl::kit::UiModelColour(kvl::kit::kCashPictureHash, 1)), 0) << last;
+
+  // The cash digits: bright text pixels in the cash window (window 47) over the darker park.
+  const Spot a = PixelOf(258, 60), b = PixelOf(720, 260);
+  int bright = 0;
+  for (int y = a.y; y < b.y; ++y)
+    for (int x = a.x; x < b.x; ++x) {
+      const uint8_t* p = shot.At(x, y);
+      bright += p[0] > 200 && p[1] > 150;
+    }
+  EXPECT_GT(bright, 20) << last << ": no digits in the cash window";
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, PanelFrames, testing::Values("opengl", "vulkan"));
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include "tests/kit/ui_meshes.h"
+
+#include "tests/kit/font.h"
+#include "tests/kit/game_data.h"
+
+namespace kvl::kit {
+
+namespace {
+
+constexpr Rgba kFrameGrey{128, 128, 128, 255};
+
+std::vector<uint8_t> SolidTexture(const Rgba& colour) {
+  return Tga(16, 16, 24, false, std::vector<Rgba>(16 * 16, colour));
+}
+
+std::string TextureName(const std::string& model, int frame) { return model + "_" + std::to_string(frame) + ".tga"; }
+
+}  // namespace
+
+const std::vector<UiModel>& MainPanelModels() {
+  // The names were searched for their hashes; the kit's own test checks them with the program's hash.
+  static const std::vector<UiModel> models = {
+      {"bvftabth", kMainPanelBodyHash, {{40, 80, 200, 255}}},
+      {"f3pqafoc", 0x2135e13du, {{200, 200, 40, 255}, {220, 120, 40, 255}}},
+      {"tji6abe0", 0x164971f7u, {{40, 200, 200, 255}, {40, 120, 220, 255}}},
+      {"0lpgafvn", kCashPictureHash, {{40, 200, 60, 255}, {200, 40, 40, 255}}},
+  };
+  return models;
+}
+
+Rgba UiModelColour(uint32_t hash, int frame) {
+  for (const UiModel& m : MainPanelModels())
+    if (m.hash == hash && frame >= 0 && frame < static_cast<int>(m.frames.size())) return m.frames[frame];
+  return Rgba{0, 0, 0, 0};
+}
+
+Mesh FlatUiModel(const std::string& name, int frames) {
+  Mesh mesh(name);
+  for (int f = 0; f < frames; ++f) {
+    const uint16_t texture = mesh.Texture({TextureName(name, f)});
+    const std::string node = "frame" + std::to_string(f);
+    mesh.Node(node, f == 0 ? "" : "frame0");
+    mesh.Quad(node, {0, 0, 0}, {0, 100, 0}, {100, 100, 0}, {100, 0, 0}, texture);
+  }
+  return mesh;
+}
+
+Mesh FrameUiModel(const std::string& name, float width, float height, float border) {
+  Mesh mesh(name);
+  const uint16_t texture = mesh.Texture({TextureName(name, 0)});
+  mesh.Node("frame");
+  const float xs[4] = {0, border, width - border, width};
+  const float ys[4] = {0, -border, -(height - border), -height};
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column)
+      mesh.Quad("frame", {xs[column], ys[row + 1], 0}, {xs[column + 1], ys[row + 1], 0}, {xs[column + 1], ys[row], 0},
+                {xs[column], ys[row], 0}, texture);
+  return mesh;
+}
+
+void AddDigitFonts(GameData& data) {
+  std::vector<Glyph> glyphs(255);
+  for (uint16_t i = 0; i < glyphs.size(); ++i) {
+    // Glyph i draws the byte i + 1 of the language's code page.
+    Glyph& g = glyphs[i];
+    const uint16_t c = i + 1;
+    g.code = c;
+    const bool shown = (c >= '0' && c <= '9') || c == '-' || c == ',' || c == '.';
+    g.width = shown ? 6 : 1;
+    g.height = shown ? 10 : 1;
+    g.advance = shown ? 8 : 4;
+    g.coverage.assign(static_cast<size_t>(g.width) * g.height, shown ? 15 : 0);
+  }
+  const std::string font = Font(16, glyphs);
+  // The shell's font ids: four sets of thirteen.
+  for (uint32_t id = 1021; id <= 1052; ++id) data.Language("English").Font(id, font);
+}
+
+void AddParkScreenMeshes(GameData& data) {
+  data.Put("data:ui:here2000.txt", std::string("ui\r\n"));
+  for (const UiModel& m : MainPanelModels()) {
+    data.Model(std::string("data:ui:") + m.name + ".md2", FlatUiModel(m.name, static_cast<int>(m.frames.size())));
+    for (size_t f = 0; f < m.frames.size(); ++f)
+      data.Put("data:ui:textures:" + TextureName(m.name, static_cast<int>(f)), SolidTexture(m.frames[f]));
+  }
+  for (const char* frame : {"!frame", "!f_plain", "!cbut", "!slider"}) {
+    data.Model(std::string("data:ui:") + frame + ".md2", FrameUiModel(frame, 100, 100, 10));
+    data.Put("data:ui:textures:" + TextureName(frame, 0), SolidTexture(kFrameGrey));
+  }
+}
+
+}  // namespace kvl::kit

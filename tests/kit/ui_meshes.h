@@ -1,0 +1,49 @@
+// The park screen's interface models in "data:ui": flat coloured models for the main panel's
+// windows (named so their library hashes are the ones the panel's layout script asks for), the
+// four stretchable frames and sliders, their textures in "data:ui:textures" and the folder's
+// quickload index. Test support only; never part of the program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/kit/models.h"
+#include "tests/kit/pictures.h"
+
+namespace kvl::kit {
+
+class GameData;
+
+// One interface model the kit writes: the name it holds, its library hash and the colour of each
+// frame (one node a frame).
+struct UiModel {
+  const char* name;
+  uint32_t hash;
+  std::vector<Rgba> frames;
+};
+
+// The main panel's body (window 29), two of its buttons (38, 40) and the cash picture (50, two
+// frames: money and debt).
+const std::vector<UiModel>& MainPanelModels();
+inline constexpr uint32_t kMainPanelBodyHash = 0x1beb0695u;
+inline constexpr uint32_t kCashPictureHash = 0xefab4fa2u;
+// The colour of a model's frame (0 when it has no such frame, or no such model).
+Rgba UiModelColour(uint32_t hash, int frame = 0);
+
+// A flat model of `width` x `height` model units lying in z = 0 from (0, 0) up and right, one node a
+// frame, each frame in its own single-colour texture "<name>_<frame>.tga".
+Mesh FlatUiModel(const std::string& name, int frames);
+// A frame model laid out from its top-left corner, y pointing up: a 3 x 3 grid of quads over 16
+// positions, `border` wide at the edges, for the stretching frames and sliders.
+Mesh FrameUiModel(const std::string& name, float width, float height, float border);
+
+// The English fonts (every font of every set) with solid blocks for the digits and the signs money
+// is written with ('-', ',', '.'), so numbers drawn in them show: each 6 x 10 pixels, advance 8.
+void AddDigitFonts(GameData& data);
+
+// Every model above, the frames "!frame", "!f_plain", "!cbut" and "!slider" (grey), their textures
+// and "data:ui:here2000.txt".
+void AddParkScreenMeshes(GameData& data);
+
+}  // namespace kvl::kit
