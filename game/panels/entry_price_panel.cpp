@@ -20,7 +20,6 @@
 #include "game/panels/panel_rows.h"
 #include "game/panels/staff_costs_panel.h"
 #include "game/panels/ui_main.h"
-#include "game/panels/advisor_lines_standin.h"
 #include "game/panels/ui_text.h"
 #include "game/rides/ride_signs.h"
 #include "game/world/world.h"
@@ -30,7 +29,6 @@ InterfaceWindow* gParkScreenWindow = nullptr;
 int32_t gEntryPriceFee = 0;
 bool gEntryPriceClosed = false;
 InterfaceWindow* gEditParkNamePanel = nullptr;
-char16_t gEditSignBufA[15] = {}, gEditSignBufB[15] = {};
 
 namespace {
 

@@ -16,7 +16,8 @@ extern InterfaceWindow* gParkScreenWindow;
 extern int32_t gEntryPriceFee;
 extern bool gEntryPriceClosed;
 extern InterfaceWindow* gEditParkNamePanel;
-extern char16_t gEditSignBufA[15], gEditSignBufB[15];
+// The sign editor's two lines, shared with the attractions' sign-name editor (ui_StatusPanel).
+extern char16_t gEditSignBufA[16], gEditSignBufB[16];
 
 void CreateEntryPricePanel();
 void RemoveEntryPricePanel();

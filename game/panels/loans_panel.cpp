@@ -22,7 +22,6 @@
 #include "game/panels/panel_rows.h"
 #include "game/panels/staff_costs_panel.h"
 #include "game/panels/ui_main.h"
-#include "game/panels/advisor_lines_standin.h"
 #include "game/panels/ui_text.h"
 #include "game/world/world.h"
 #include "online/game_type.h"

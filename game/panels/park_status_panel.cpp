@@ -16,7 +16,6 @@
 #include "game/panels/panel_rows.h"
 #include "game/panels/panels_standin.h"
 #include "game/panels/ui_main.h"
-#include "game/panels/advisor_lines_standin.h"
 #include "game/panels/ui_text.h"
 
 InterfaceWindow* gParkStatusPanel = nullptr;

@@ -20,7 +20,6 @@
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
-#include "game/panels/advisor_lines_standin.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/main_menus.h"
 #include "game/panels/main_panel.h"

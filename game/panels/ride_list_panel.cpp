@@ -29,7 +29,6 @@
 #include "game/interface/UI_Units.h"
 #include "game/mouse.h"
 #include "game/object_controls.h"
-#include "game/panels/advisor_lines_standin.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/help_window.h"
 #include "game/panels/main_panel.h"

@@ -9,6 +9,7 @@
 #include "engine/map_zoom.h"
 #include "engine/texture_cache.h"
 #include "game/camera.h"
+#include "game/economy/advisor_speech.h"
 #include "game/economy/object.h"
 #include "game/frame_callees_standin.h"
 #include "game/game_text.h"
@@ -19,7 +20,6 @@
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
-#include "game/panels/advisor_lines_standin.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/help_window.h"
 #include "game/panels/main_menus.h"
@@ -286,7 +286,7 @@ void CUI2DMap::CreateMapPanel() {
   if (MainMenuUp() || m.mPanelWindow) return;
   if (!gUIRootWindow) return;
   UI_PauseRunningGame();
-  frame_callee::ADV_Kill(1);
+  ADV_Kill(1);
   m.mSavedFogColour = gei_Display.md_FogColour;
   gei_Display.md_FogColour = 0;
   if (gei_MapWho) {

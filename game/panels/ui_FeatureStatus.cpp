@@ -116,7 +116,7 @@ int32_t PanelMsg(FeatureStatusPanel& panel, InterfaceWindow* window, int32_t mes
   int32_t result = 0;
   if (StatusPanel_CommonMsg(&panel, window, message, first, &result)) return result;
   if (message == 20) {
-    StatusPanel_CancelAdvice(k.advice);
+    UIMain_CancelAdvisorMessage(k.advice);
   } else if (message == 256) {
     if (first == k.erase) {
       panel.EraseObject();
@@ -177,7 +177,7 @@ void FeatureStatusPanel::Show(CThing* thing) {
   const std::vector<int16_t>& script = upgrade ? UpgradeStatusScript() : FeatureStatusScript();
   OpenWindow(script.data(), static_cast<int32_t>(script.size()), upgrade ? UpgradeStatusMsg : FeatureStatusMsg, k.view,
              k.status, 0);
-  StatusPanel_Advise(k.advice);
+  UIMain_AdvisorMessage(k.advice);
 }
 
 void FeatureStatusPanel::Remove() { CloseWindow(); }

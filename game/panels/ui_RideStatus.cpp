@@ -15,6 +15,7 @@
 #include "game/interface/UI_ScriptWords.h"
 #include "game/mouse.h"
 #include "game/object_controls.h"
+#include "game/panels/coaster_panel.h"
 #include "game/panels/panels_standin.h"
 #include "game/panels/ui_attraction_panels.h"
 #include "game/panels/ui_main.h"
@@ -209,7 +210,7 @@ void RideStatusPanel::Show(CThing* thing) {
   mUpgradePanel = 0;
   const auto* ride = thing && thing->GetModel() == CThing::MODEL_OBJECT ? static_cast<CObject*>(thing) : nullptr;
   const int32_t condition = ride ? static_cast<uint8_t>(static_cast<int32_t>(ride->mCondition)) : 0;
-  StatusPanel_Advise(condition >= 1 && condition <= 20 ? kAdviceLow : kAdvice);
+  UIMain_AdvisorMessage(condition >= 1 && condition <= 20 ? kAdviceLow : kAdvice);
 }
 
 void RideStatusPanel::Remove() { CloseWindow(); }
@@ -564,8 +565,8 @@ int32_t RideStatusMsg(InterfaceWindow* window, int32_t message, int32_t first, i
   int32_t result = 0;
   if (StatusPanel_CommonMsg(&panel, window, message, first, &result)) return result;
   if (message == 20) {
-    StatusPanel_CancelAdvice(kAdviceLow);
-    StatusPanel_CancelAdvice(kAdvice);
+    UIMain_CancelAdvisorMessage(kAdviceLow);
+    UIMain_CancelAdvisorMessage(kAdvice);
   } else if (message == 256) {
     switch (first) {
       case kPrevious: panel.GetPreviousObject(); break;

@@ -526,12 +526,6 @@ void StatusPanel_SetTitleText(InterfaceWindow* panel, int32_t id, const char16_t
   title->SetText(text);
 }
 
-void StatusPanel_Advise(int32_t message) { CAdvisor_QueueRequest(message); }
-
-void StatusPanel_CancelAdvice(int32_t message) {
-  if (gWorld) CAdvisor_CancelMessage(message);
-}
-
 void StatusPanel_TextSprite(InterfaceWindow* window, int32_t font, bool centred, uint8_t red, uint8_t green,
                             uint8_t blue, const char16_t* text) {
   if (!window) return;

@@ -151,8 +151,6 @@ UIStatusPanel* StatusPanelOf(InterfaceWindow* window);
 // buffer that the next call overwrites; a title window's text; advisor lines.
 const char16_t* StatusPanel_Row(int32_t row, int32_t variable = -1, int32_t value = 0);
 void StatusPanel_SetTitleText(InterfaceWindow* panel, int32_t id, const char16_t* text);
-void StatusPanel_Advise(int32_t message);
-void StatusPanel_CancelAdvice(int32_t message);
 // A window's client text sprite: font, centred both ways when asked, colour.
 void StatusPanel_TextSprite(InterfaceWindow* window, int32_t font, bool centred, uint8_t red, uint8_t green,
                             uint8_t blue, const char16_t* text);

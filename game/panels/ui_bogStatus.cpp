@@ -110,7 +110,7 @@ void BogStatusPanel::Show(CThing* thing) {
   const std::vector<int16_t>& script = BogStatusScript();
   OpenWindow(script.data(), static_cast<int32_t>(script.size()), BogStatusMsg, kView, kStatus, kStateText);
   const auto* toilet = thing && thing->GetModel() == CThing::MODEL_OBJECT ? static_cast<CObject*>(thing) : nullptr;
-  StatusPanel_Advise(toilet && toilet->mCondition < kDirty ? kAdviceDirty : kAdvice);
+  UIMain_AdvisorMessage(toilet && toilet->mCondition < kDirty ? kAdviceDirty : kAdvice);
 }
 
 void BogStatusPanel::Remove() { CloseWindow(); }
@@ -173,8 +173,8 @@ int32_t BogStatusMsg(InterfaceWindow* window, int32_t message, int32_t first, in
   int32_t result = 0;
   if (StatusPanel_CommonMsg(&panel, window, message, first, &result)) return result;
   if (message == 20) {
-    StatusPanel_CancelAdvice(kAdvice);
-    StatusPanel_CancelAdvice(kAdviceDirty);
+    UIMain_CancelAdvisorMessage(kAdvice);
+    UIMain_CancelAdvisorMessage(kAdviceDirty);
   } else if (message == 256) {
     switch (first) {
       case kCleaning: panel.RequestMaintenance(second != 1); break;

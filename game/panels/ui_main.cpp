@@ -513,6 +513,10 @@ bool UIMain_CheckPanel() {
   return true;
 }
 
+void UIMain_AdvisorMessage(int32_t message) { CAdvisor_QueueRequest(message); }
+
+void UIMain_CancelAdvisorMessage(int32_t message) { CAdvisor_CancelMessage(message); }
+
 void UIMain_SetPanel(InterfaceWindow* window) {
   if (window) {
     CMouse::Get();

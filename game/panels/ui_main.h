@@ -59,6 +59,9 @@ InterfaceWindow* UI_CurrentPanel();
 // Panel convention.
 bool UIMain_CheckPanel();
 void UIMain_SetPanel(InterfaceWindow* window);
+// A panel's advisor line: queued with the world's advisor, or withdrawn from it.
+void UIMain_AdvisorMessage(int32_t message);
+void UIMain_CancelAdvisorMessage(int32_t message);
 void UIMain_DecideKbCapture();
 int32_t UIMain_DefaultPanelMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
 void UIMain_GotoStatusPanelForThing(CThing* thing);

@@ -158,7 +158,7 @@ void ShopStatusPanel::Show(CThing* thing) {
   gShopStatusObject = thing;
   const std::vector<int16_t>& script = ShopStatusDescription();
   OpenWindow(script.data(), static_cast<int32_t>(script.size()), ShopStatusMsg, kView, kStatus, kStateText);
-  StatusPanel_Advise(kAdvice);
+  UIMain_AdvisorMessage(kAdvice);
 }
 
 void ShopStatusPanel::Remove() { CloseWindow(); }
@@ -282,7 +282,7 @@ int32_t ShopStatusMsg(InterfaceWindow* window, int32_t message, int32_t first, i
   int32_t result = 0;
   if (StatusPanel_CommonMsg(&panel, window, message, first, &result)) return result;
   if (message == 20) {
-    StatusPanel_CancelAdvice(kAdvice);
+    UIMain_CancelAdvisorMessage(kAdvice);
   } else if (message == 256) {
     switch (first) {
       case kList: CreateAllItemsPanel(1, gStaffRoomPanelThing); break;

@@ -154,7 +154,7 @@ void ShowStatusPanel::Show(CThing* thing) {
   gShowStatusThing = thing;
   const std::vector<int16_t>& script = ShowStatusScript();
   OpenWindow(script.data(), static_cast<int32_t>(script.size()), ShowStatusMsg, kView, kStatus, kStateText);
-  StatusPanel_Advise(kAdvice);
+  UIMain_AdvisorMessage(kAdvice);
 }
 
 void ShowStatusPanel::Remove() { CloseWindow(); }
@@ -271,7 +271,7 @@ int32_t ShowStatusMsg(InterfaceWindow* window, int32_t message, int32_t first, i
   int32_t result = 0;
   if (StatusPanel_CommonMsg(&panel, window, message, first, &result)) return result;
   if (message == 20) {
-    StatusPanel_CancelAdvice(kAdvice);
+    UIMain_CancelAdvisorMessage(kAdvice);
   } else if (message == 256) {
     switch (first) {
       case kList: CreateAllItemsPanel(2, gStaffRoomPanelThing); break;

@@ -100,7 +100,7 @@ TEST_F(StatusPanels, ToiletAdviceByCleanlinessAndTheCleaningToggleReleasesItself
   for (auto [cleanliness, advice] : {std::pair{24.0f, 213}, std::pair{25.0f, 299}}) {
     CObject* toilet = Place(kToiletType);
     toilet->mCondition = cleanliness;
-    gToolAdvice.clear();
+    gAdvisorCalls.clear();
     UIMain_GotoStatusPanelForThing(toilet);
     ASSERT_TRUE(gBogStatusPanel.IsOpen());
     EXPECT_EQ(AdviceCount(advice), 1) << cleanliness;

@@ -16,7 +16,6 @@
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceScrollBar.h"
 #include "game/mouse.h"
-#include "game/panels/advisor_lines_standin.h"
 #include "game/panels/coaster_panel.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/pause_window.h"
@@ -30,6 +29,7 @@
 #include "game/world/cell_tools.h"
 #include "launcher/content_standin.h"
 #include "studio/draw/QdDraw.h"
+#include "tests/game/panels/advisor_lines.h"
 #include "tests/kit/font.h"
 #include "tests/kit/sam_text.h"
 
@@ -42,7 +42,7 @@ class BuildingPanels : public PanelScreen {
  protected:
   void SetUp() override {
     PanelScreen::SetUp();
-    advisor_lines_standin::gLines.clear();
+    gAdvisorCalls.clear();
   }
   void TearDown() override {
     UIMain_CheckPanel();
@@ -141,7 +141,7 @@ TEST_F(BuildingPanels, AnotherCoasterWaitsUntilThePanelHasSlidBackIn) {
   EXPECT_EQ(gCoasterEditObject, first);
   UI_SendMessage(gCoasterPanel, kSlideInStarts, 0, 0);
   EXPECT_FALSE(CoasterEditPanelUp());
-  EXPECT_TRUE(advisor_lines_standin::WasWithdrawn(292));
+  EXPECT_TRUE(kvl::test::AdvisorLineWithdrawn(292));
   UI_SendMessage(gCoasterPanel, kSlideDone, 0, 0);  // back in
   EXPECT_FALSE(gCoasterEditBusy);
   CoasterEditMode(second);
@@ -266,8 +266,8 @@ TEST_F(ResearchPanel, ACategoryWithoutAProjectKeepsItsPumpIdle) {
   UI_SendMessage(gResearchPanel, 256, -1, 0);
   UI_DispatchMessages(4096);
   EXPECT_EQ(gResearchPanel, nullptr);
-  EXPECT_TRUE(advisor_lines_standin::WasQueued(200));
-  EXPECT_TRUE(advisor_lines_standin::WasWithdrawn(200));
+  EXPECT_TRUE(kvl::test::AdvisorLineQueued(200));
+  EXPECT_TRUE(kvl::test::AdvisorLineWithdrawn(200));
 }
 
 // ---- The ride buying panel ----
@@ -317,7 +317,7 @@ TEST_F(RideBuying, TheLastCategoryReopensAndASecondCallRefillsInPlace) {
   EXPECT_EQ(gRideListPanel, nullptr);
   CreateRideListPanel(-1, 0);
   EXPECT_EQ(gRideListType, 3);
-  EXPECT_TRUE(advisor_lines_standin::WasQueued(188));
+  EXPECT_TRUE(kvl::test::AdvisorLineQueued(188));
 }
 
 TEST_F(RideBuying, AnUnboughtTicketRideListsWithItsTicketPrice) {
@@ -359,7 +359,7 @@ TEST_F(RideBuying, TheHoardingItemClosesThePanelAndStartsTheTool) {
   ASSERT_NE(gMouseMode, nullptr);
   ASSERT_EQ(gMouseMode->GetMode(), 3);
   EXPECT_EQ(static_cast<CMMPathDraw*>(gMouseMode)->mCellMode, 57);
-  EXPECT_EQ(advisor_lines_standin::LastQueued(), 346);
+  EXPECT_EQ(kvl::test::LastAdvisorLineQueued(), 346);
 }
 
 TEST_F(RideBuying, RideKeysAreNormalised) {
@@ -395,12 +395,12 @@ TEST_F(RideBuying, TheFirstRideGetsItsOwnAdvice) {
   const ObjectId ride = Type(4504, 0), shop = Type(4505, 1);
   world_->mFirstObject = 0;  // the level's own gates and lights out of the way
   PlaceRide(new CMMPathDraw(CELL_RIDE, ride), ride);
-  EXPECT_EQ(advisor_lines_standin::LastQueued(), 201);
+  EXPECT_EQ(kvl::test::LastAdvisorLineQueued(), 201);
   PlaceRide(new CMMPathDraw(CELL_RIDE, shop), shop);
-  EXPECT_EQ(advisor_lines_standin::LastQueued(), 206);
+  EXPECT_EQ(kvl::test::LastAdvisorLineQueued(), 206);
   Attraction(ride);
   PlaceRide(new CMMPathDraw(CELL_RIDE, ride), ride);
-  EXPECT_EQ(advisor_lines_standin::LastQueued(), 206);
+  EXPECT_EQ(kvl::test::LastAdvisorLineQueued(), 206);
 }
 
 // ---- Ride badges ----

@@ -8,10 +8,10 @@
 #include "game/camera.h"
 #include "game/game_object.h"
 #include "game/interface/InterfaceMessageQueue.h"
-#include "game/panels/advisor_lines_standin.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/ride_list_panel.h"
 #include "game/panels/ui_2dmap.h"
+#include "tests/game/panels/advisor_lines.h"
 #include "tests/kit/map_pictures.h"
 #include "studio/draw/XnRaConvert.h"
 
@@ -72,7 +72,7 @@ TEST_F(MapPanel, OpensOnTheKitsPictureWithTheGamePaused) {
   // This level has no terrain: its size is taken as one cell, the centre kept on it.
   EXPECT_EQ(openedSize_, 1);
   EXPECT_FLOAT_EQ(openedCentre_, 0.0f);
-  EXPECT_TRUE(advisor_lines_standin::WasQueued(304));
+  EXPECT_TRUE(kvl::test::AdvisorLineQueued(304));
   // The picture read back through the TGA loader, in the map's own pixel format.
   ASSERT_EQ(gUI2DMap.mPictureWidth, kit::kMapPictureWidth);
   ASSERT_EQ(gUI2DMap.mPictureHeight, kit::kMapPictureHeight);
@@ -107,7 +107,7 @@ TEST_F(MapPanel, EscapeClosesOnKeyUpOnly) {
   EXPECT_TRUE(UI_GameRunning());
   EXPECT_EQ(gei_Display.md_FogColour, 0x123456u);
   EXPECT_EQ(gUI2DMap.mPicture.m_memory, nullptr);
-  EXPECT_TRUE(advisor_lines_standin::WasWithdrawn(304));
+  EXPECT_TRUE(kvl::test::AdvisorLineWithdrawn(304));
 }
 
 TEST_F(MapPanel, ButtonsChangeLayersModesAndZoom) {
