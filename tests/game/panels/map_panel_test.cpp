@@ -10,6 +10,7 @@
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/ride_list_panel.h"
+#include "game/panels/ui_attraction_panels.h"
 #include "game/panels/ui_2dmap.h"
 #include "tests/game/panels/advisor_lines.h"
 #include "tests/kit/map_pictures.h"
@@ -186,7 +187,8 @@ TEST_F(MapPanel, AClickOpensTheStatusPanelOfTheAttraction) {
   UI_SendMessage(area, 65542, 0, 0);
   UI_DispatchMessages(4096);
   EXPECT_EQ(Panel(), nullptr);
-  EXPECT_EQ(panels_standin::CallsOf("CreateRideStatusPanel"), 1);
+  EXPECT_TRUE(gRideStatusPanel.IsOpen());
+  gRideStatusPanel.CloseWindow();
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "game/panels/staff_costs_panel.h"
 #include "game/panels/year_end_panel.h"
 #include "online/game_type.h"
+#include "tests/game/panels/argb_texels.h"
 #include "tests/game/panels/panel_screen.h"
 
 namespace kvl::test {
@@ -40,6 +41,7 @@ class MoneyPanels : public PanelScreen {
  protected:
   void SetUp() override {
     PanelScreen::SetUp();
+    savedTexels_ = gei_TextureSettings;
     gGameType = kGameTypeNormal;
     gFinanceGraphFlags = 0;
     gFinanceGraphMode = 0;
@@ -51,8 +53,10 @@ class MoneyPanels : public PanelScreen {
   void TearDown() override {
     gUIRowFormatter = oldFormatter_;
     gGameType = kGameTypeNormal;
+    gei_TextureSettings = savedTexels_;
     PanelScreen::TearDown();
   }
+  CTextureSettings savedTexels_{};
   static void Pump() { UI_DispatchMessages(4096); }
   static CParkAnalyser& Stats() { return *ParkAnalyser(); }
   static InterfaceButton* ButtonIn(InterfaceWindow* panel, int32_t id) {
@@ -191,6 +195,7 @@ TEST_F(MoneyPanels, AnEasyGameHasNoLoans) {
 // The main panel's finance button opens the entry price panel first; its finance button opens the
 // graph, drawn into the window's own pixels and redrawn when the month changes.
 TEST_F(MoneyPanels, TheGraphReachesTheWindowsPixelsAndFollowsTheMonths) {
+  kvl::test::UseArgbTexels();  // the graph's pixels read back as whole colour words
   Stats().mMonthlyBalance = CHistory<int, 144>{};
   for (int32_t b : {1000, 2000, 3000, 4000}) Stats().mMonthlyBalance.SetAtEnd(b);
   gFinanceGraphFlags = 0x01;

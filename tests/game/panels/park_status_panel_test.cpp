@@ -13,6 +13,7 @@
 #include "game/panels/park_status_panel.h"
 #include "game/panels/year_end_panel.h"
 #include "game/people/person.h"
+#include "tests/game/panels/argb_texels.h"
 #include "tests/game/panels/panel_screen.h"
 #include "tests/game/panels/park_screen_fixture.h"
 
@@ -23,10 +24,16 @@ class ParkStatus : public PanelScreen {
  protected:
   void SetUp() override {
     PanelScreen::SetUp();
+    savedTexels_ = gei_TextureSettings;
     gParkStatusFlags = 0;
     gParkStatusRange = 0;
     world_->mParkClosed = 0;
   }
+  void TearDown() override {
+    gei_TextureSettings = savedTexels_;
+    PanelScreen::TearDown();
+  }
+  CTextureSettings savedTexels_{};
   static void Pump() { UI_DispatchMessages(4096); }
   // A visitor on a grass cell inside the park.
   CPerson* Visitor(float happiness, int thought) {
@@ -76,6 +83,7 @@ TEST_F(ParkStatus, HalfUnhappyAndAQuarterHappyFillTheMeter) {
 }
 
 TEST_F(ParkStatus, NegativeValuesNeverLowerTheGraph) {
+  kvl::test::UseArgbTexels();  // the graph's pixels read back as whole colour words
   CParkAnalyser& stats = *ParkAnalyser();
   stats.mMonthlyVisitorsInPark = CHistory<int, 144>{};
   for (int32_t v : {-100, 50}) stats.mMonthlyVisitorsInPark.SetAtEnd(v);

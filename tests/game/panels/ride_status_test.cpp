@@ -4,6 +4,7 @@
 
 #include "game/interface/InterfaceListControl2.h"
 #include "game/interface/InterfaceScrollBar.h"
+#include "game/panels/coaster_panel.h"
 #include "tests/game/panels/status_panel_fixture.h"
 
 extern int32_t gGameType;
@@ -147,8 +148,9 @@ TEST_F(StatusPanels, TheRidePanelOpensForItsUpgradeAndTheUpgradePanelForAPlacedO
   ASSERT_TRUE(gRideStatusPanel.IsOpen());
   EXPECT_TRUE(Shown(15914));  // a track to edit
   Press(15914);
-  EXPECT_EQ(panels_standin::CallsOf("CoasterEditMode"), 1);
+  EXPECT_EQ(gCoasterEditObject, coaster);  // the coaster panel took it for editing
   EXPECT_FALSE(gRideStatusPanel.IsOpen());
+  EndCoasterEditMode();
 }
 
 }  // namespace
