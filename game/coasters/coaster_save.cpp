@@ -18,6 +18,7 @@
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
 #include "game/save/action_recorder.h"
+#include "game/world/map.h"
 #include "game/world/thing.h"
 #include "studio/QdFile.h"
 
@@ -298,7 +299,8 @@ bool LoadCoaster(void* file) {
     const float loft = q.Get<float>(), bank = q.Get<float>(), pitch = q.Get<float>(), direction = q.Get<float>(),
                 loop = q.Get<float>();
     const uint32_t collisions = q.Get<uint8_t>();
-    if (stack >= kMaxStackedBraces || collisions > kMaxCollisions || mesh >= static_cast<uint32_t>(kRideSetSlots))
+    if (stack >= kMaxStackedBraces || collisions > kMaxCollisions || mesh >= static_cast<uint32_t>(kRideSetSlots) ||
+        x >= static_cast<uint32_t>(kMapEdge) || y >= static_cast<uint32_t>(kMapEdge))
       return false;
     if (flags & (1u << 3)) SetPlaceLoop();
     sPylonRecord* pylon = nullptr;
@@ -377,7 +379,9 @@ bool LoadCoaster(void* file) {
 int LoadCoasters(void* file) {
   uint32_t head[4];
   if (!Read(file, head, sizeof head)) return 0;
-  if (head[0] > static_cast<uint32_t>(kCoasterObjectTableSize - 1)) return 0;
+  // The table's counters index the table: a count, the holes below it and the lowest free entry.
+  const uint32_t most = static_cast<uint32_t>(kCoasterObjectTableSize - 1);
+  if (head[0] > most || head[1] > most || head[3] > most - head[1] || head[2] < 1 || head[2] > most + 1) return 0;
   gObjectTableCount = static_cast<int32_t>(head[1]);
   gObjectTableFirstFree = static_cast<int32_t>(head[2]);
   gObjectTableLowest = static_cast<int32_t>(head[3]);

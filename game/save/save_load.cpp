@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/camera.h"
+#include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_save.h"
 #include "game/clocks.h"
 #include "game/economy/clock.h"
@@ -315,7 +316,7 @@ void CSaveLoad::PreLoadOperations() {
   }
   SaveStandinCall("StopRidingRideIn1stPerson");
   BMP_FreeAll();
-  SaveStandinCall("DestroyCoasterInstances");
+  DestroyCoasterInstances();
   RSSE_Close();
   frame_callee::ADV_Kill(0);
   gUIInterface.PreLevelLoad();

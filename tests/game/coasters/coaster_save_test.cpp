@@ -25,7 +25,7 @@ class CoasterSaving : public coaster_test::EditedCoaster {
     coaster_.uiEntranceCellX = 20, coaster_.uiEntranceCellY = 19;
     coaster_.fSpeedScale = 1.0f;
     InstanceCoasterTrains(&type_, &coaster_, 1);
-    gObjectTableCount = 1, gObjectTableFirstFree = 0, gObjectTableLowest = 8;
+    gObjectTableCount = 1, gObjectTableFirstFree = 8, gObjectTableLowest = 6;
   }
   void TearDown() override {
     DestroyCoasterTrains(&coaster_);
@@ -128,7 +128,8 @@ TEST_F(CoasterSaving, NoCoastersIsTheHeaderAlone) {
   const SaveBytes bytes = Save();
   ASSERT_EQ(bytes.size(), 16u);
   EXPECT_EQ(U32(bytes, 0), 0u);
-  EXPECT_EQ(U32(bytes, 12), 8u);
+  EXPECT_EQ(U32(bytes, 8), 8u);
+  EXPECT_EQ(U32(bytes, 12), 6u);
   gObjectTableCount = 9, gObjectTableLowest = 9;
   wml::FileSystem::CMemFile file;
   file.Open(64);
@@ -136,7 +137,8 @@ TEST_F(CoasterSaving, NoCoastersIsTheHeaderAlone) {
   file.Seek(0, 0);
   EXPECT_EQ(LoadCoasters(&file), 1);
   EXPECT_EQ(gObjectTableCount, 1);
-  EXPECT_EQ(gObjectTableLowest, 8);
+  EXPECT_EQ(gObjectTableFirstFree, 8);
+  EXPECT_EQ(gObjectTableLowest, 6);
   gCoasterInstances = &coaster_;
 }
 
@@ -214,6 +216,10 @@ TEST_F(CoasterSaving, DamagedRecordsFailTheLoad) {
     std::function<void(SaveBytes&)> damage;
   } cases[] = {
       {"too many coasters", [](SaveBytes& b) { b[0] = 0, b[1] = 1; }},
+      {"a table count past the table", [](SaveBytes& b) { b[4] = 0, b[5] = 1; }},
+      {"a free entry past the table", [](SaveBytes& b) { b[8] = 1, b[9] = 1; }},
+      {"more holes than room", [](SaveBytes& b) { b[12] = 255; }},
+      {"a pylon off the map", [&](SaveBytes& b) { b[brace + 8] = 200; }},
       {"no such entrance", [&](SaveBytes& b) { b[record + 10] = 99; }},
       {"instance id 0", [&](SaveBytes& b) { b[record + 12] = 0; }},
       {"instance id 256", [&](SaveBytes& b) { b[record + 12] = 0, b[record + 13] = 1; }},
