@@ -132,7 +132,7 @@ float GetNewBraceLoftInterval(sPylonRecord* pylon, const sPylonControl* control,
         NodeWorldMatrix(BraceSet(lastNormal), static_cast<uint32_t>(lc->iEndNode), &m))
       base = m.m[13];
     height = std::sqrt(dx * dx + dz * dz) / 2 + base;
-    if (previous) SetLoftPylon(GetIntervalForHeight(height, BraceControl(previous)), previous->uiNumber, 0, 0);
+    if (previous) SetLoftPylon(previous, GetIntervalForHeight(height, BraceControl(previous)), 0, 0);
   }
   float loft = GetIntervalForHeight(height, control);
   if (pylon && pylon->uiNumBraces == 0) loft = std::clamp(loft, 0.0f, 1.0f);

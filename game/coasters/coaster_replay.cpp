@@ -34,9 +34,13 @@ void SetPlaceSpecialPylon() { SetPylonType(2); }
 
 void SetLoftPylon(float value, uint32_t n, int unused, int noMarks) {
   tag_sTrackBrace* b = gCoasterEditInstance ? GetTrackBrace(&gCoasterEditInstance->sTrack, n) : nullptr;
-  if (!b) return;
+  if (b) SetLoftPylon(b, value, unused, noMarks);
+}
+
+void SetLoftPylon(tag_sTrackBrace* b, float value, int unused, int noMarks) {
   b->fLoft = value;
-  HandleCoasterDataChange(1, b, gCoasterEditInstance, static_cast<uint32_t>(unused), noMarks);
+  tag_sCoasterInstance* c = b->psPylon && b->psPylon->psOwner ? b->psPylon->psOwner : gCoasterEditInstance;
+  if (c) HandleCoasterDataChange(1, b, c, static_cast<uint32_t>(unused), noMarks);
 }
 
 void SetRotatePylon(float value, uint32_t n, int hold, int noMarks) {

@@ -26,6 +26,8 @@ tag_sCoasterInstance* LayoutReplayCoasterSpeed(uint16_t coaster, uint16_t speed)
 // The setters without the existence walk (the edited coaster's brace by number); the last int skips
 // the collision update around the brace.
 void SetLoftPylon(float value, uint32_t brace, int unused, int noCollisionMarks);
+// The same for a brace in hand (a new brace's neighbour while it is placed).
+void SetLoftPylon(tag_sTrackBrace* brace, float value, int unused, int noCollisionMarks);
 void SetRotatePylon(float value, uint32_t brace, int holdDirection, int noCollisionMarks);
 void SetWobblePylon(float a, float b, uint32_t brace, int holdPitchBank, int noCollisionMarks);
 
