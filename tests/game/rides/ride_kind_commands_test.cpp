@@ -168,7 +168,7 @@ COAST 2, v0
 COAST 8, 0
 COAST 2, v1
 COAST 1, 31
-COAST 6, v0
+COAST 6, v1
 COAST 7, 0
 WAIT 30000)");
   ScriptCoaster own(12, static_cast<int32_t>(id));
@@ -181,9 +181,9 @@ WAIT 30000)");
   const sWraparoundQueue& station = own.coaster.sTrack.sStationQueue;
   ASSERT_EQ(station.uiCount, 1u);
   EXPECT_EQ(station.puiBuffer[station.uiHead - 1], 31u);
-  // A capacity of 0 asks for a full train.
-  EXPECT_EQ(own.coaster.sTrack.uiTrainCapacity, 6u);
-  EXPECT_EQ(station.uiLimit, 6u);
+  // The capacity asked for, within a train's seats.
+  EXPECT_EQ(own.coaster.sTrack.uiTrainCapacity, 4u);
+  EXPECT_EQ(station.uiLimit, 4u);
   // COAST 8 hands the speed on at once.
   EXPECT_EQ(own.coaster.uiSpeedSetting, 70u);
 }
