@@ -80,9 +80,8 @@ const char* PlayerSaveFolder() { return "save:"; }
 
 void EngineToggleFullScreen() { Call("ToggleFullScreen"); }
 
-// ---- Coaster editing and hoardings ----
+// ---- Hoardings ----
 
-void CoasterCall(const char* name) { Call(name); }
 void LLCC_WriteHoardingsToBalanceFile() { Call("LLCC_WriteHoardingsToBalanceFile"); }
 void LLCC_WriteCompleteHoardingsToBalanceFile() { Call("LLCC_WriteCompleteHoardingsToBalanceFile"); }
 

@@ -1,7 +1,7 @@
 // Stand-ins, until their subsystems land, for what the key actions, the player settings and the
 // sprite-set counts call: interface dialogs, the options dialog, weather,
-// the message centre, the master save and named saves, the
-// coaster editor and making visitors and staff. Each call is recorded by name
+// the message centre, the master save and named saves, hoardings
+// and making visitors and staff. Each call is recorded by name
 // (with its numbers) so tests can read what happened.
 #pragma once
 
@@ -58,8 +58,7 @@ const char* PlayerSaveFolder();
 // ---- Engine ----
 void EngineToggleFullScreen();
 
-// ---- Coaster editing and hoardings ----
-void CoasterCall(const char* name);
+// ---- Hoardings ----
 void LLCC_WriteHoardingsToBalanceFile();
 void LLCC_WriteCompleteHoardingsToBalanceFile();
 

@@ -8,7 +8,11 @@
 #include "game/coasters/coaster_extrude.h"
 #include "game/coasters/coaster_pylon_models.h"
 #include "game/coasters/coaster_pylons.h"
+#include "game/coasters/coaster_queue.h"
+#include "game/coasters/coaster_replay.h"
+#include "game/coasters/coaster_sounds.h"
 #include "game/coasters/coaster_standin.h"
+#include "game/coasters/coaster_train.h"
 #include "game/coasters/coaster_tangents.h"
 #include "game/coasters/coaster_track.h"
 #include "game/economy/object.h"
@@ -88,14 +92,14 @@ uint32_t InstanceCoaster(uint32_t rideType, uint32_t entrance, int32_t cellX, in
   t.fLastBraceBank = 0;
   t.fSampleSpacing = 3.0f;
   t.fLoftHeight = type->fInitialPylonLoftHeight;
-  CreateWraparoundQueue(&t.sStationQueue, type->uiSeatsPerTrain);
-  CreateWraparoundQueue(&t.sRideQueue, 2 * type->uiTotalSeats);
+  AllocateQueue(&t.sStationQueue, type->uiSeatsPerTrain);
+  AllocateQueue(&t.sRideQueue, 2 * type->uiTotalSeats);
   if (type->uiFlags & CTYPE_SUSPENDED) t.uiTrackFlags |= TRACK_SUSPENDED;
   if ((type->uiFlags & CTYPE_SCROLLS) && type->uiNumTextures) t.pfUVOffsets = CoasterNew<float>(type->uiNumTextures);
   c->pObject = object;
   gCoasterEditInstance = c;
   SetCoasterState(c, STATE_EDITING | MODE_WORKING);
-  CoasterSetSpeed(c, 60, !restoring);
+  CoasterSetSpeed(c, 60, restoring);
   if (!restoring) {
     InstanceCoasterTrains(type, c, 0);
     SetTrainCapacity(c, 0, type->uiCarsPerTrain, 1);
@@ -121,7 +125,7 @@ void InstanceCoasterTrains(tag_sCoasterType* type, tag_sCoasterInstance* c, int 
     train.psType = type;
     train.psFirstCar = t.psCars + i * cars;
     train.uiNumCars = cars;
-    train.uiCentreCar = cars / 2;
+    train.uiCentreCar = cars ? (cars - 1) / 2 : 0;
     train.psCentreCar = train.psFirstCar + (type->psFrontCarType == type->psCentreCarType || cars < 2 ? 0 : 1);
     for (uint32_t k = 0; k < cars; ++k) {
       sCarInstance& car = train.psFirstCar[k];
@@ -176,8 +180,8 @@ void DestroyCoasterInstance(tag_sCoasterInstance* c) {
       *p = c->psNext;
       break;
     }
-  FreeWraparoundQueue(&c->sTrack.sStationQueue);
-  FreeWraparoundQueue(&c->sTrack.sRideQueue);
+  DestroyQueue(&c->sTrack.sStationQueue);
+  DestroyQueue(&c->sTrack.sRideQueue);
   CoasterFree(c->sTrack.psSamples);
   CoasterFree(c->sTrack.pfUVOffsets);
   if (gCoasterEditInstance == c) gCoasterEditInstance = nullptr;

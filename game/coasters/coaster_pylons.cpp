@@ -9,7 +9,10 @@
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_pylon_models.h"
+#include "game/coasters/coaster_queue.h"
+#include "game/coasters/coaster_replay.h"
 #include "game/coasters/coaster_standin.h"
+#include "game/coasters/coaster_train.h"
 #include "game/coasters/skirt_deform.h"
 #include "game/coasters/coaster_tangents.h"
 #include "game/data_nodes.h"
@@ -129,7 +132,7 @@ float GetNewBraceLoftInterval(sPylonRecord* pylon, const sPylonControl* control,
         NodeWorldMatrix(BraceSet(lastNormal), static_cast<uint32_t>(lc->iEndNode), &m))
       base = m.m[13];
     height = std::sqrt(dx * dx + dz * dz) / 2 + base;
-    if (previous) SetLoftPylon(previous, GetIntervalForHeight(height, BraceControl(previous)));
+    if (previous) SetLoftPylon(previous, GetIntervalForHeight(height, BraceControl(previous)), 0, 0);
   }
   float loft = GetIntervalForHeight(height, control);
   if (pylon && pylon->uiNumBraces == 0) loft = std::clamp(loft, 0.0f, 1.0f);

@@ -101,40 +101,69 @@ struct sPylonRecord {
 using sTrackBraceData = sPylonRecord;
 using sLinkPylon = sPylonRecord;
 
-// A ring of visitor ids.
+// A ring of visitor thing ids. Positions are 1 + the buffer index, so 0 never names a place.
 struct sWraparoundQueue {
-  uint32_t uiLength;
-  uint32_t uiHead;
+  uint32_t uiCapacity;
+  uint32_t* puiBuffer;
+  uint32_t uiLimit;    // the station queue: visitors it may hold for one train; 0 for the ride queue
   uint32_t uiCount;
-  uint32_t* puiEntries;
+  uint32_t uiPending;  // places counted as taken besides uiCount
+  uint32_t uiHead;     // the next visitor to take
+  uint32_t uiTail;     // the next free place
+  uint32_t uiMark;     // taking stops here; 0 for none
 };
+
+// Car flags.
+inline constexpr uint32_t CAR_ON_TRACK = 0x1, CAR_ON_WINCH = 0x2;
 
 struct sCarInstance {
   uint32_t uiFlags;
   const sCarType* psCarType;
   uint32_t uiIndex;
   uint32_t uiMeshInstance;
+  s3DPoint sForward;
+  uint32_t uiReserved;
   uint32_t* pSeatListA;
   uint32_t* pSeatListB;
   uint32_t* pRidingList;
   uint32_t* pBoardingList;
   uint32_t uiNumRiding, uiNumBoarding;
+  float fDistFromCentre;     // world units from the reference car, positive towards the front
+  float fSamplesFromCentre;
+  float fTrackPos;           // sample position in the last frame; 0 off the track
   uint32_t uiSeatsInUse;
+  s3DPoint sLastPos;         // at the start of the current half-sample step
+  s3DPoint sNextPos;         // half a sample further on
 };
 
 // Train flags.
-inline constexpr uint32_t TRAIN_ON_TRACK = 0x2, TRAIN_BUMPED = 0x40, TRAIN_HELD = 0x80;
+inline constexpr uint32_t TRAIN_ACTIVE = 0x1, TRAIN_ON_TRACK = 0x2, TRAIN_RECALC = 0x4, TRAIN_ON_WINCH = 0x8,
+                          TRAIN_FINAL_APPROACH = 0x10, TRAIN_IN_STATION = 0x20, TRAIN_BUMPED = 0x40,
+                          TRAIN_HELD = 0x80, TRAIN_SCREAMING = 0x100;
 
 struct sTrainInstance {
   uint32_t uiFlags;
   const tag_sCoasterType* psType;
+  uint32_t uiFirstCar;
   uint32_t uiNumCars;
+  uint32_t uiNumRiders;
+  uint32_t uiSeatsToFill;
+  uint32_t uiLoadFirstCar, uiLoadEndCar;
+  float fFrontPos, fRearPos;
+  sCarInstance* psFirstCar;
   uint32_t uiCentreCar;
   float fRearCarPos;
-  float fPosition;
-  float fSpeed;
-  sCarInstance* psFirstCar;
-  sCarInstance* psCentreCar;
+  sCarInstance* psCentreCar;  // the car the first-person view rides in
+  uint32_t uiSoundState;
+  s3DPoint sFrontCarPos;
+  s3DPoint sCentreCarPos;
+  int32_t iSoundEvent5, iSoundEvent6, iSoundEvent7, iSoundEvent8;
+  int32_t iRunSoundA, iRunSoundB;
+  int32_t iScreamSingle;
+  int32_t iScreamLoop;
+  float fPosition;  // sample position of the reference car
+  float fSpeed;     // world units per second
+  float fTimeLeft;  // seconds of this frame's step not yet used
 };
 
 // One sample of the track, every fSampleSpacing units along it.
@@ -143,7 +172,9 @@ struct sTrackSample {
   uint32_t uiFlags;
   s3DPoint sPos;
   float fDirection, fPitch, fBank;
-  float afMotion[8];  // speeds, forces and excitement of the track's rating pass
+  float fSpeed;      // the speed a train has here
+  s3DPoint sGForce;  // the forces on the riders
+  float afSpare[4];
   tag_sBezierControl* psCentreControl;
   tag_sBezierControl* psUpControl;
   float fT;

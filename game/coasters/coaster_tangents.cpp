@@ -5,7 +5,10 @@
 
 #include "game/coasters/coaster_pylon_models.h"
 #include "game/coasters/coaster_spline.h"
+#include "game/coasters/coaster_queue.h"
+#include "game/coasters/coaster_replay.h"
 #include "game/coasters/coaster_standin.h"
+#include "game/coasters/coaster_train.h"
 #include "game/exit_error.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"

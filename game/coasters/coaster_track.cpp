@@ -8,7 +8,10 @@
 #include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_pylons.h"
 #include "game/coasters/coaster_spline.h"
+#include "game/coasters/coaster_queue.h"
+#include "game/coasters/coaster_replay.h"
 #include "game/coasters/coaster_standin.h"
+#include "game/coasters/coaster_train.h"
 #include "game/coasters/coaster_tangents.h"
 #include "game/mesh_wrappers.h"
 

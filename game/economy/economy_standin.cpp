@@ -33,7 +33,6 @@ void RSSE_Reset() {
   RSSE_Init();
 }
 
-void HACKRestoreCoasterQueues(uint32_t) { ++gRideEngine.coasterQueuesRestored; }
 bool RideAnimSetWantsScriptFlag(uint32_t) { return gRideEngine.animSetWantsFlag; }
 
 namespace {

@@ -56,12 +56,9 @@ void RSSE_Setvar(ThingId object, int var, int32_t value);
 // Stops every script and starts the engine afresh (between tests).
 void RSSE_Reset();
 
-// Coaster queues and track rides: each call is recorded,
-// and the answers are what a test puts here.
+// Track rides: the answers are what a test puts here.
 struct RideEngineRecord {
-  int coasterQueuesRestored = 0;
   bool animSetWantsFlag = false;  // what an instance's animation set asks of a converted-world script
 };
 extern RideEngineRecord gRideEngine;
-void HACKRestoreCoasterQueues(uint32_t instance);
 bool RideAnimSetWantsScriptFlag(uint32_t instance);

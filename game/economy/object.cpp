@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/camera.h"
+#include "game/coasters/coaster_save.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
 #include "game/economy/golden_tickets.h"

@@ -6,6 +6,7 @@
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
 #include "game/economy/park_walks.h"
+#include "game/coasters/coaster_train.h"
 #include "game/economy/park_stats_standin.h"
 #include "game/economy/research_lab.h"
 #include "game/people/staff.h"

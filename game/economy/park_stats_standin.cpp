@@ -19,14 +19,6 @@ int BMP_CountTrackSections(const CObject* ride, int*, int*, int* crossings, int*
   return s->sections;
 }
 
-void GetCoasterTrackStats(const CObject* ride, float* a, float* height, float* c, uint32_t* loops) {
-  const TrackStatsStandin* s = StatsOf(ride);
-  if (a) *a = 0;
-  if (c) *c = 0;
-  if (height) *height = s ? s->height : 0;
-  if (loops) *loops = s ? s->loops : 0;
-}
-
 void ParkStatsStandinReset() {
   gTrackStats.clear();
 }

@@ -1,5 +1,5 @@
-// Until the coaster and track-ride issues land: the few figures of theirs that the park analyser,
-// the challenges and the golden tickets read. Tests put the answers here.
+// Until the track-ride issue lands: the few figures of theirs that the park analyser, the
+// challenges and the golden tickets read. Tests put the answers here.
 #pragma once
 
 #include <cstdint>
@@ -9,17 +9,14 @@
 
 class CObject;
 
-// Track rides and coasters by the attraction's thing id.
+// Track rides by the attraction's thing id.
 struct TrackStatsStandin {
   int sections = 0;   // track sections
   int crossings = 0;  // crossings of a kart track
-  float height = 0;   // a coaster's height
-  uint32_t loops = 0; // a coaster's loops
 };
 extern std::map<ThingId, TrackStatsStandin> gTrackStats;
 // The track's sections (0 when the attraction is not a track ride); out 3 gets its crossings.
 int BMP_CountTrackSections(const CObject* ride, int* nonCrossing, int* longestRun, int* crossings, int* links);
-void GetCoasterTrackStats(const CObject* ride, float* a, float* height, float* c, uint32_t* loops);
 
 // Clears every answer (between tests).
 void ParkStatsStandinReset();

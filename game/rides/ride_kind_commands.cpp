@@ -1,7 +1,8 @@
 // The ride-kind instructions of ride scripts: TOUR drives the ride's flying base, BUMP its track
 // ride, COAST its coaster. Each has a sub-command word (taken as it stands) and one argument; the
 // interpreter has read both.
-#include "game/coasters/coaster_script_standin.h"
+#include "game/coasters/coaster_queue.h"
+#include "game/coasters/coaster_replay.h"
 #include "game/data_nodes.h"
 #include "game/economy/object.h"
 #include "game/mesh_instancing.h"
@@ -11,8 +12,6 @@
 #include "game/rides/rsse.h"
 #include "game/rides/rsse_neighbours_standin.h"
 #include "game/world/track_walks.h"
-
-using namespace coaster_script_standin;
 
 void (*gRsseTrackAnim)(CObject* object, bool on, bool reverse) = [](CObject* object, bool on, bool reverse) {
   if (reverse)
@@ -159,7 +158,7 @@ void ExecuteCoasterSpecificCommand(RSSE_SCRIPT* s, uint32_t sub, uint32_t arg) {
     case 7: break;
     case 8:
       s->coasterHandle = GetCoasterInstanceID(s->scriptId);
-      if (s->coasterHandle) rsse_standin::CoasterSetSpeed(s->coasterHandle, s->rideSpeed);
+      if (s->coasterHandle) CoasterSetSpeed(s->coasterHandle, static_cast<uint32_t>(s->rideSpeed));
       break;
     default: break;
   }

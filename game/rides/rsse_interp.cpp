@@ -5,6 +5,7 @@
 #include <ctime>
 #include <vector>
 
+#include "game/coasters/coaster_replay.h"
 #include "game/economy/object.h"
 #include "game/rides/bumper_rides.h"
 #include "game/rides/flying_rides.h"
@@ -557,7 +558,7 @@ void HandOnSpeed(RSSE_SCRIPT* s) {
     if (s->variableCount > 3) FLY_SetRunTime(s->flyingBaseId, RsseVars(s)[3] * 1000);
     FLY_SetRunSpeed(s->flyingBaseId, s->rideSpeed);
   }
-  if (s->coasterHandle) CoasterSetSpeed(s->coasterHandle, s->rideSpeed);
+  if (s->coasterHandle) ::CoasterSetSpeed(s->coasterHandle, static_cast<uint32_t>(s->rideSpeed));
   if (CThing* thing = s->thingId ? GetThing(s->thingId) : nullptr)
     if (thing->mModel == CThing::MODEL_OBJECT)
       if (int32_t track = static_cast<CObject*>(thing)->mTrackRideHandle) BMP_SetRidePerformance(track, s->rideSpeed);

@@ -8,7 +8,6 @@ uint32_t gSoundBanks[8] = {};
 int32_t gParkReverb = 0;
 uint32_t gFirstPersonRide = 0;
 tag_sRideAnimSet* gPointedRide = nullptr;
-RideKindCalls gRideKindCalls;
 
 std::vector<SoundCall>& SoundCalls() {
   static std::vector<SoundCall> calls;
@@ -51,9 +50,5 @@ void GetBlendedBaseTextures(tag_sRideAnimSet*) {}
 void SetHoardingYOffsets(tag_sRideAnimSet*) {}
 void ReactivateHoardings(tag_sRideAnimSet*) {}
 
-void CoasterSetSpeed(uint32_t, int32_t speed) {
-  ++gRideKindCalls.coasterSpeeds;
-  gRideKindCalls.lastCoasterSpeed = speed;
-}
 
 }  // namespace rsse_standin

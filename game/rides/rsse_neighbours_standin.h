@@ -1,7 +1,6 @@
-// Until the sound layer, coasters and the first-person view land: what ride instances and ride
-// scripts call of them. Sounds are recorded with handles from 1; the coaster speed calls are counted
-// with their last value; answers are what a test puts here. Kept in their own namespace so the real
-// calls never meet them.
+// Until the sound layer and the first-person view land: what ride instances, ride scripts and
+// coasters call of them. Sounds are recorded with handles from 1; answers are what a test puts
+// here. Kept in their own namespace so the real calls never meet them.
 #pragma once
 
 #include <cstdint>
@@ -45,13 +44,5 @@ extern tag_sRideAnimSet* gPointedRide;
 void GetBlendedBaseTextures(tag_sRideAnimSet* set);
 void SetHoardingYOffsets(tag_sRideAnimSet* set);
 void ReactivateHoardings(tag_sRideAnimSet* set);
-
-// ---- Coasters ----
-struct RideKindCalls {
-  int coasterSpeeds = 0;
-  int32_t lastCoasterSpeed = 0;
-};
-extern RideKindCalls gRideKindCalls;
-void CoasterSetSpeed(uint32_t handle, int32_t speed);
 
 }  // namespace rsse_standin

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "game/coasters/coaster_replay.h"
+#include "game/coasters/coaster_sounds.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"

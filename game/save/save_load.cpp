@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "game/camera.h"
+#include "game/coasters/coaster_instances.h"
+#include "game/coasters/coaster_save.h"
 #include "game/clocks.h"
 #include "game/economy/advisor_scoring.h"
 #include "game/economy/advisor_speech.h"
@@ -98,6 +100,8 @@ bool SaveTrackRides(void* f) { return BMP_Save(f) != 0; }
 bool LoadTrackRides(void* f) { return BMP_Load(f) != 0; }
 bool SaveFlyingRides(void* f) { return FLY_Save(f) == 0; }
 bool LoadFlyingRides(void* f) { return FLY_Load(f) == 0; }
+bool SaveCoasterModule(void* f) { return SaveCoasters(f) != 0; }
+bool LoadCoasterModule(void* f) { return LoadCoasters(f) != 0; }
 bool SaveRideScripts(void* f) { return RSSE_Save(f) == 0; }
 bool LoadRideScripts(void* f) { return RSSE_Load(f) == 0; }
 bool SaveSound(void* f) { return SOUND_SaveStatus(f) == 0; }
@@ -125,7 +129,7 @@ const SaveModule kGameModules[] = {
     {SaveTag("FLYR"), "SAD_FLYERS", SaveFlyingRides, LoadFlyingRides},
     {SaveTag("RSSE"), "SAD_RSSE", SaveRideScripts, LoadRideScripts},
     {SaveTag("KAME"), "SAD_CAMERA", SaveCameraModule, LoadCameraModule},
-    {SaveTag("COAS"), "SAD_COASTERS", StandinModuleSave, StandinModuleLoad},
+    {SaveTag("COAS"), "SAD_COASTERS", SaveCoasterModule, LoadCoasterModule},
     {SaveTag("ADVS"), "SAD_ADV", SaveAdvisorSpeech, LoadAdvisorSpeech},
     {SaveTag("SOUN"), "SAD_SOUND", SaveSound, LoadSound},
     {SaveTag("CHTS"), "SAD_CHEAT", SaveCheat, LoadCheat},
@@ -318,7 +322,7 @@ void CSaveLoad::PreLoadOperations() {
   }
   SaveStandinCall("StopRidingRideIn1stPerson");
   BMP_FreeAll();
-  SaveStandinCall("DestroyCoasterInstances");
+  DestroyCoasterInstances();
   RSSE_Close();
   ADV_Kill(0);
   gUIInterface.PreLevelLoad();

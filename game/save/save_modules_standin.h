@@ -1,5 +1,5 @@
 // Until their owners land: the save modules of track
-// rides, flying rides and coasters (each moves nothing and answers as its
+// rides and flying rides (each moves nothing and answers as its
 // owner's rule counts success), the ride
 // check of a save's head, and the steps of the pre-load reset and post-load fix-ups
 // that belong to subsystems not built yet (each counts its calls).

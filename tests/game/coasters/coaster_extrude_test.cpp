@@ -90,6 +90,7 @@ TEST_F(KitTrack, TheKitsMoreCrossSectionsLoad) {
 }
 
 TEST_F(KitTrack, OneSelectGivesOneCrossSectionEverywhere) {
+  type_->uiFlags &= ~CTYPE_WINCH;  // a level track is winched all along; here the select's own section
   Lay({{10, 10}, {16, 10}, {22, 10}, {28, 10}});
   EXPECT_EQ(gExtrudeParamsCount, 1u);
   EXPECT_EQ(gExtrudeParamsBuf[0].psCrossSection, &type_->pasCrossSections[0]);
@@ -98,6 +99,7 @@ TEST_F(KitTrack, OneSelectGivesOneCrossSectionEverywhere) {
 }
 
 TEST_F(KitTrack, AFullMeshSetStartsANewOneWithTheLastRingRepeated) {
+  type_->uiFlags &= ~CTYPE_WINCH;  // one cross-section all along
   Lay({{10, 10}, {16, 10}, {22, 10}, {28, 10}, {34, 10}});
   const std::vector<tag_sDMeshSet*> sets = Sets();
   ASSERT_GE(sets.size(), 2u);
@@ -134,6 +136,7 @@ TEST_F(KitTrack, AFullMeshSetStartsANewOneWithTheLastRingRepeated) {
 
 TEST_F(KitTrack, HighlightedSectionsTakeTheSharedTextures) {
   Lay({{10, 10}, {16, 10}, {22, 10}, {28, 10}});
+  for (tag_sTrackBrace* b : braces_) b->uiFlags &= ~BRACE_WINCH;  // a level track comes out winched all along
   braces_[1]->uiNumCollisions = 1;
   Extrude();
   EXPECT_TRUE(TexturesUsed().count("red.tga"));

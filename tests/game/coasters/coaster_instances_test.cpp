@@ -6,6 +6,8 @@
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_pylons.h"
 #include "game/coasters/coaster_standin.h"
+#include "game/coasters/coaster_queue.h"
+#include "game/coasters/coaster_train.h"
 #include "game/economy/object.h"
 #include "game/mesh_wrappers.h"
 #include "game/rides/ride_anim.h"
@@ -155,12 +157,16 @@ TEST_F(CoasterInstances, RunStatesModesAndEndingATrack) {
 
   // Open with riders queued: ending the track empties the queue and runs empty.
   c->uiState = STATE_OPEN | MODE_WORKING;
-  c->sTrack.sStationQueue.uiCount = 3;
+  DestroyQueue(&c->sTrack.sStationQueue);
+  DestroyQueue(&c->sTrack.sRideQueue);
+  AllocateQueue(&c->sTrack.sStationQueue, 4);
+  AllocateQueue(&c->sTrack.sRideQueue, 8);
+  for (uint32_t v : {31, 32, 33}) QueuePut(&c->sTrack.sStationQueue, v);
   gCoasterEditInstance = c;
   EndTrack(0);
   EXPECT_EQ(c->uiState, STATE_RUNNING_EMPTY | MODE_WORKING);
   EXPECT_EQ(c->sTrack.sStationQueue.uiCount, 0u);
-  EXPECT_EQ(coaster_standin::gCalls.trainsUnloaded, 4);
+  EXPECT_EQ(c->sTrack.sRideQueue.uiCount, 3u);  // they leave through the ride queue
   EXPECT_EQ(coaster_standin::gCalls.panelEnds, 1);
   EXPECT_EQ(gCoasterEditDown, CBUTTON_LOFT);
   EXPECT_EQ(c->sTrack.uiTrackFlags & TRACK_ENDED, TRACK_ENDED);
@@ -187,9 +193,10 @@ TEST_F(CoasterInstances, RunStatesModesAndEndingATrack) {
   // Back to editing: trains come off and the start flashes.
   c->sTrack.uiTrackFlags &= ~TRACK_BROKEN;
   c->uiFlags |= COASTER_RUNNING;
+  c->sTrack.psTrains[1].uiFlags |= TRAIN_ON_TRACK;
   SetCoasterState(c, STATE_EDITING);
   EXPECT_FALSE(c->uiFlags & COASTER_RUNNING);
-  EXPECT_EQ(coaster_standin::gCalls.trainsDeactivated, 2);
+  EXPECT_FALSE(c->sTrack.psTrains[1].uiFlags & TRAIN_ON_TRACK);
   EXPECT_EQ(c->psFlashingBrace, c->sTrack.psFirstBrace);
   DestroyEndPylons(c);
   EXPECT_EQ(c->sTrack.uiTrackFlags & TRACK_ENDED, 0u);

@@ -1,5 +1,6 @@
 #include "game/economy/research_lab.h"
 #include "game/economy/golden_tickets.h"
+#include "game/coasters/coaster_records.h"
 
 #include <gtest/gtest.h>
 
@@ -113,11 +114,17 @@ TEST_F(Tickets, RecentVisitorsNeedTheMonthsToHavePassed) {
 
 TEST_F(Tickets, ACoasterExactlyAsHighAsTheRecordEarnsNothing) {
   CObject* coaster = Built(850, 0, 40, 40, {{"Bumper.WhichTrackType", 3}});
-  gTrackStats[coaster->GetThingId()].height = 105.9f;  // 105 as a whole number
+  // The coaster's track, found by the attraction's station instance.
+  tag_sCoasterInstance track{};
+  track.uiEntranceID = coaster->MeshInstanceID;
+  track.psNext = gCoasterInstances;
+  gCoasterInstances = &track;
+  track.sTrack.fHighestPoint = 105.9f;  // 105 as a whole number
   GoldenTicketControl().CheckForGlobal();
   EXPECT_EQ(MasterSave()->mEarnedGlobalTicket[0], 0);
-  gTrackStats[coaster->GetThingId()].height = 106.0f;
+  track.sTrack.fHighestPoint = 106.0f;
   GoldenTicketControl().CheckForGlobal();
+  gCoasterInstances = track.psNext;
   EXPECT_EQ(MasterSave()->mEarnedGlobalTicket[0], 1);
   EXPECT_EQ(Announced().front(), 220);
 }

@@ -385,7 +385,6 @@ TEST_F(Attraction, TheWorldChecksSavedLinksAndRestoresInstances) {
   EXPECT_EQ(loaded->mFirstInQ, visitor->GetThingId());
   EXPECT_EQ(world().mBankAccount, bank_->GetThingId());
   world().RestoreEngineObjects();
-  EXPECT_EQ(gRideEngine.coasterQueuesRestored, 1);
   EXPECT_EQ(loaded->MeshInstanceID, instance);
   ASSERT_NE(gRideAnimSets[instance], nullptr);
   EXPECT_EQ(gRideAnimSets[instance]->instanceFlags, 815u);
@@ -417,7 +416,6 @@ TEST_F(Attraction, EnginePlacementAndTheFirstPersonView) {
   EXPECT_EQ(fixedSet.cellY, 9);
   EXPECT_EQ(fixedSet.footprintWidth, 3);
   gates->UpdateEngine(true);
-  EXPECT_EQ(gRideEngine.coasterQueuesRestored, 0);  // only instances placed at their cell
 
   // None of the meshes it may ride in (its own, the tour's, the track ride's car) has a seat here:
   // the view stays in orbit.

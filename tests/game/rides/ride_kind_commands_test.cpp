@@ -1,7 +1,6 @@
 // The ride-kind script instructions: TOUR over a ride with (or without) its landing node, BUMP over
 // a track ride, COAST over the coaster stand-in; sub-commands read their argument as a value, a
 // variable or a destination, and unknown ones run nothing.
-#include "game/coasters/coaster_script_standin.h"
 #include "game/data_nodes.h"
 #include "game/mesh_instancing.h"
 #include "game/rides/bumper_rides.h"
@@ -11,6 +10,7 @@
 #include "host/tessel_system.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/game/rides/flying_support.h"
+#include "tests/game/rides/script_coaster.h"
 #include "tests/kit/tour_ride_items.h"
 
 namespace kvl::test {
@@ -162,45 +162,36 @@ TEST_F(RideKind, BumpDurationLeavesItsValueInTheAnswer) {
 }
 
 TEST_F(RideKind, CoastAsksCoasterZeroUntilItFindsItsOwn) {
-  using coaster_script_standin::CoasterScriptCalls;
-  CoasterScriptCalls().clear();
-  coaster_script_standin::gQueueSpace = 4;
   const uint32_t id = StartTurbo(R"(.vars 4
 .budget 20
 COAST 2, v0
 COAST 8, 0
 COAST 2, v1
 COAST 1, 31
-COAST 6, v0
+COAST 6, v1
 COAST 7, 0
 WAIT 30000)");
-  coaster_script_standin::gCoasterOfScript[id] = 12;
+  ScriptCoaster own(12, static_cast<int32_t>(id));
+  own.coaster.sTrack.sStationQueue.uiLimit = 4;
   RSSE_SetRideSpeed(S(id), 70);
-  const int speeds = rsse_standin::gRideKindCalls.coasterSpeeds;
   RSSE_Tick();
-  const auto& calls = CoasterScriptCalls();
-  ASSERT_EQ(calls.size(), 5u);
-  EXPECT_EQ(calls[0].name, "CoasterGetQueueSpace");
-  EXPECT_EQ(calls[0].coaster, 0u);
-  EXPECT_EQ(calls[1].name, "GetCoasterInstanceID");
-  EXPECT_EQ(calls[2].coaster, 12u);
-  EXPECT_EQ(calls[3].name, "CoasterAddPeep");
-  EXPECT_EQ(calls[3].value, 31);
-  EXPECT_EQ(calls[4].name, "CoasterSetCapacity");
-  EXPECT_EQ(calls[4].value, 4);
-  EXPECT_EQ(Var(id, 0), 4);
+  EXPECT_EQ(Var(id, 0), 0);  // no coaster yet: no room
+  EXPECT_EQ(Var(id, 1), 4);
   EXPECT_EQ(S(id)->coasterHandle, 12u);
-  // COAST 8 hands the speed on at once, and the step after the slice again.
-  EXPECT_EQ(rsse_standin::gRideKindCalls.coasterSpeeds, speeds + 2);
-  EXPECT_EQ(rsse_standin::gRideKindCalls.lastCoasterSpeed, 70);
-  coaster_script_standin::gCoasterOfScript.clear();
+  const sWraparoundQueue& station = own.coaster.sTrack.sStationQueue;
+  ASSERT_EQ(station.uiCount, 1u);
+  EXPECT_EQ(station.puiBuffer[station.uiHead - 1], 31u);
+  // The capacity asked for, within a train's seats.
+  EXPECT_EQ(own.coaster.sTrack.uiTrainCapacity, 4u);
+  EXPECT_EQ(station.uiLimit, 4u);
+  // COAST 8 hands the speed on at once.
+  EXPECT_EQ(own.coaster.uiSpeedSetting, 70u);
 }
 
 TEST_F(RideKind, UnknownSubCommandsRunNothingAndKeepTheirArgument) {
   BMP_InitSystem();
   CObject* owner = MakeAttraction(610);
   owner->mTrackRideHandle = BMP_CreateRide(-4, 20 * 3072, 20 * 3072, 1, 0, 610);
-  coaster_script_standin::CoasterScriptCalls().clear();
   const uint32_t id = Run(R"(.vars 4
 .budget 20
 COPY v0, 9
@@ -216,7 +207,6 @@ WAIT 30000)",
   EXPECT_EQ(Var(id, 0), 9);
   EXPECT_EQ(Var(id, 1), 77);
   EXPECT_EQ(S(id)->answer, 77);
-  EXPECT_TRUE(coaster_script_standin::CoasterScriptCalls().empty());
   for (int i = 1; i < kFlyMaxBases; ++i) EXPECT_EQ(gFlyBases[i], nullptr);
   BMP_CloseSystem();
 }

@@ -22,7 +22,6 @@ class RsseTest : public WorldTest {
     gRsseClock = [] { return now_; };
     for (uint32_t i = 0; i < 8; ++i) rsse_standin::gSoundBanks[i] = i + 1;
     rsse_standin::ClearSounds();
-    rsse_standin::gRideKindCalls = {};
   }
   void TearDown() override {
     RSSE_Close();

@@ -6,6 +6,7 @@
 #include "host/arena.h"
 #include "game/rides/flying_rides.h"
 #include "tests/game/rides/rsse_support.h"
+#include "tests/game/rides/script_coaster.h"
 #include "tests/game/scratch_files.h"
 
 namespace kvl::test {
@@ -92,14 +93,14 @@ TEST_F(Rsse, SlicesAreStaggeredByIdAndBudget) {
   const uint32_t quiet = StartFile(idle);
   FLY_Init();
   const int32_t base = FLY_CreateBase(0, 0, 0, 0, 0, 0, 0);
+  ScriptCoaster driven(4, 0);
   S(quiet)->coasterHandle = 4;
   S(quiet)->flyingBaseId = static_cast<uint32_t>(base);
   RsseVars(S(quiet))[3] = 7;
   RSSE_SetRideSpeed(S(quiet), 80);
   Ticks(8);
   EXPECT_EQ(Var(quiet, 0), 0);
-  EXPECT_EQ(rsse_standin::gRideKindCalls.coasterSpeeds, 8);
-  EXPECT_EQ(rsse_standin::gRideKindCalls.lastCoasterSpeed, 80);
+  EXPECT_EQ(driven.coaster.uiSpeedSetting, 80u);
   EXPECT_EQ(gFlyBases[base]->runTime, 7000 / 64);
   EXPECT_EQ(gFlyBases[base]->speedFactor, 8);
   FLY_Close();

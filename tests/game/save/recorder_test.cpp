@@ -130,8 +130,8 @@ TEST_F(Recorder, ReplayDrivesTheToolsAndPassesOverWhatItCannotUse) {
                                     .Code(ACTION_COASTER_BACKTRACK)
                                     .bytes();
   Replay(recording);
-  const std::vector<std::string> expected = {"SetMode 4", "Down 5 6 0",  "SetRide 1100 1", "Up 5 7 0",
-                                             "Speed 2 9", "Backtrack",   "CoasterSounds"};
+  // The coaster speed and backtrack find no coaster here and change nothing.
+  const std::vector<std::string> expected = {"SetMode 4", "Down 5 6 0", "SetRide 1100 1", "Up 5 7 0"};
   std::vector<std::string> calls = gReplayCalls;
   EXPECT_EQ(calls, expected);
   EXPECT_FALSE(gActionRecorder.IsReplaying());
@@ -157,7 +157,7 @@ TEST_F(Recorder, ReplayPassesOverModesRotationsAndCellsTheToolsCannotTake) {
              .Bytes2(ACTION_LMB_DOWN, 127, 127)
              .bytes());
   EXPECT_EQ(gReplayCalls, (std::vector<std::string>{"SetModeNR 59", "SetRideRotation 270", "SetMode 1",
-                                                    "Down 127 127 0", "CoasterSounds"}));
+                                                    "Down 127 127 0"}));
 }
 
 TEST_F(Recorder, APlaceholderOnlyReplayEndsAndGivesWithdrawalsBack) {
@@ -167,7 +167,7 @@ TEST_F(Recorder, APlaceholderOnlyReplayEndsAndGivesWithdrawalsBack) {
   Replay(kit::Recording().Placeholder().Placeholder().bytes());
   EXPECT_EQ(bank->mWithdrawalsEnabled, 1);
   EXPECT_EQ(gActionRecorder.mLoadedPublishedPark, 1);
-  EXPECT_EQ(gReplayCalls, std::vector<std::string>{"CoasterSounds"});
+  EXPECT_TRUE(gReplayCalls.empty());
   // While a replay runs nothing is recorded and withdrawals are off.
   gActionRecorder.mReplaying = 1;
   const size_t size = gActionRecorder.RecordingSize();
@@ -181,7 +181,7 @@ TEST_F(Recorder, ASetModeAbove255UsesOnlyItsCodeByte) {
   const std::string raw = std::string(1, '\0') + kit::Recording().Bytes2(ACTION_LMB_UP, 1, 2).bytes();
   gActionRecorder.mActionFile.Write(raw.data(), static_cast<uint32_t>(raw.size()));
   gActionRecorder.ReplayRecording(CActionRecorder::REPLAY_AT_ONCE);
-  EXPECT_EQ(gReplayCalls, (std::vector<std::string>{"Up 1 2 0", "CoasterSounds"}));
+  EXPECT_EQ(gReplayCalls, (std::vector<std::string>{"Up 1 2 0"}));
 }
 
 TEST_F(Recorder, SignLinesFindTheirAttractionOrPassOver) {
@@ -198,7 +198,7 @@ TEST_F(Recorder, SignLinesFindTheirAttractionOrPassOver) {
              .Text(ACTION_SET_RIDE_NAME_A_WITH_MAPID, 20000, u"Off")                 // off the map
              .Word(ACTION_SET_SELECTED_OBJ, 1 + 5 + 128 * 6)
              .bytes());
-  EXPECT_EQ(gReplayCalls, (std::vector<std::string>{"SetCurrentObject", "CoasterSounds"}));
+  EXPECT_EQ(gReplayCalls, (std::vector<std::string>{"SetCurrentObject"}));
   char16_t gate[40];
   gates->GetSignNameA(gate, 40);
   EXPECT_EQ(std::u16string(gate), u"Gate");
@@ -210,7 +210,7 @@ TEST_F(Recorder, SignLinesFindTheirAttractionOrPassOver) {
 
 TEST_F(Recorder, ARecordCutShortEndsTheReplay) {
   Replay(kit::Recording().Placeholder().Bytes2(ACTION_LMB_DOWN, 1, 1).Raw("\x14\x05").bytes());
-  EXPECT_EQ(gReplayCalls, (std::vector<std::string>{"Down 1 1 0", "CoasterSounds"}));
+  EXPECT_EQ(gReplayCalls, (std::vector<std::string>{"Down 1 1 0"}));
 }
 
 TEST_F(Recorder, SaveModuleRoundTripsWithoutGrowing) {

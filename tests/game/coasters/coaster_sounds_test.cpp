@@ -1,0 +1,128 @@
+// Coaster sounds: the speed and state parameters of the running sounds, where a train is heard from,
+// when riders scream, and silence during a replay.
+#include "game/coasters/coaster_sounds.h"
+#include "tests/game/coasters/coaster_running_support.h"
+
+namespace {
+
+class CoasterSounds : public coaster_test::RunningCoaster {
+ protected:
+  sTrainInstance& Heard() {
+    Run({10}, 0);
+    sTrainInstance& t = Train(0);
+    t.iRunSoundA = 5, t.iRunSoundB = 6;
+    t.iSoundEvent6 = 61, t.iSoundEvent7 = 71, t.iSoundEvent8 = 81;
+    rsse_standin::ClearSounds();
+    return t;
+  }
+  // The values given to one parameter, in order.
+  static std::vector<int32_t> Values(int32_t handle, int32_t param) {
+    std::vector<int32_t> out;
+    for (const auto& c : Sounds(2))
+      if (c.handle == handle && c.param == param) out.push_back(c.value);
+    return out;
+  }
+  // Scream events: those sent in the voices category.
+  static size_t Screams() {
+    size_t n = 0;
+    for (const auto& c : Sounds(0)) n += c.category == 2;
+    return n;
+  }
+};
+
+TEST_F(CoasterSounds, TheSpeedParametersCrossFade) {
+  struct Case {
+    float speed;
+    int32_t a, b;
+  } cases[] = {{130, 100, 0}, {0, 0, 100}, {65, 50, 50}};
+  for (const Case& c : cases) {
+    sTrainInstance& t = Heard();
+    t.fSpeed = c.speed;
+    TickTrainSounds(&coaster_, &t);
+    EXPECT_EQ(Values(5, 61), std::vector<int32_t>{c.a}) << c.speed;
+    EXPECT_EQ(Values(6, 61), std::vector<int32_t>{c.b});
+    EXPECT_EQ(Sounds(1).size(), 2u);  // both moved
+  }
+}
+
+TEST_F(CoasterSounds, TheStateParameterChangesOnceAndTheValueEachTime) {
+  sTrainInstance& t = Heard();
+  t.uiSoundState = 16;
+  SetTrainSoundState(&t, 4, 30);
+  SetTrainSoundState(&t, 4, 40);
+  EXPECT_EQ(Values(6, 71), std::vector<int32_t>{70});
+  EXPECT_EQ(Values(6, 81), (std::vector<int32_t>{30, 40}));
+  SetTrainSoundState(&t, 3, 10);  // a state without a value sets none
+  EXPECT_EQ(Values(6, 71), std::vector<int32_t>{70});
+  EXPECT_EQ(t.uiSoundState, 3u);
+}
+
+TEST_F(CoasterSounds, RidersScreamOnlyWhereMarkedAndNotArrivingOrHalted) {
+  sTrainInstance& t = Heard();
+  samples_[10].uiFlags = SAMPLE_NORMAL_SCREAM;
+  TickTrainSounds(&coaster_, &t);  // nobody aboard
+  EXPECT_EQ(Screams(), 0u);
+  EXPECT_FALSE(t.uiFlags & TRAIN_SCREAMING);
+  t.uiNumRiders = 4;
+  TickTrainSounds(&coaster_, &t);
+  EXPECT_EQ(Screams(), 1u);
+  EXPECT_TRUE(t.uiFlags & TRAIN_SCREAMING);
+  ASSERT_NE(t.iScreamLoop, 0);
+  // Arriving ends the sustained scream.
+  t.uiFlags |= TRAIN_FINAL_APPROACH;
+  TickTrainSounds(&coaster_, &t);
+  EXPECT_FALSE(t.uiFlags & TRAIN_SCREAMING);
+  EXPECT_EQ(t.iScreamLoop, 0);
+  EXPECT_EQ(Sounds(3).size(), 1u);  // faded out
+  // Arriving over a terror mark starts nothing.
+  samples_[10].uiFlags = SAMPLE_NORMAL_SCREAM | SAMPLE_TERROR_SCREAM;
+  rsse_standin::ClearSounds();
+  TickTrainSounds(&coaster_, &t);
+  EXPECT_EQ(Screams(), 0u);
+  // A halted coaster ends its riders' screams on the next frame.
+  t.uiFlags &= ~TRAIN_FINAL_APPROACH;
+  samples_[10].uiFlags = SAMPLE_NORMAL_SCREAM;
+  TickTrainSounds(&coaster_, &t);
+  EXPECT_TRUE(t.uiFlags & TRAIN_SCREAMING);
+  coaster_.uiState = (coaster_.uiState & ~0x70u) | MODE_HALTED;
+  TickTrainSounds(&coaster_, &t);
+  EXPECT_FALSE(t.uiFlags & TRAIN_SCREAMING);
+}
+
+TEST_F(CoasterSounds, TheFirstPersonRiderHearsTheFrontCar) {
+  for (bool riding : {false, true}) {
+    sTrainInstance& t = Heard();
+    t.psCentreCar->uiMeshInstance = 33;
+    rsse_standin::gFirstPersonRide = riding ? 33 : 0;
+    t.sFrontCarPos = {1.7f, 2, 3};
+    t.sCentreCarPos = {7, 8, 9.9f};
+    TickTrainSounds(&coaster_, &t);
+    const auto moves = Sounds(1);
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[0].x, riding ? 1 : 7);
+    EXPECT_EQ(moves[0].z, riding ? 3 : 9);
+    t.psCentreCar->uiMeshInstance = 0;
+  }
+}
+
+TEST_F(CoasterSounds, AReplayOnlyClearsAndSetsFields) {
+  sTrainInstance& t = Heard();
+  t.uiNumRiders = 4;
+  t.uiSoundState = 16;
+  samples_[10].uiFlags = SAMPLE_NORMAL_SCREAM;
+  gActionRecorder.mReplaying = 1;
+  TickTrainSounds(&coaster_, &t);
+  PlayCollisionSound(&coaster_, &t);
+  StopTrainSounds(&coaster_, &t);
+  EXPECT_EQ(t.iRunSoundA, 0);
+  LayoutStartAllCoasterSounds();
+  EXPECT_TRUE(rsse_standin::SoundCalls().empty());
+  EXPECT_EQ(t.uiSoundState, 2u);
+  gActionRecorder.mReplaying = 0;
+  // After the replay the sounds start again, in state 2 with the value 100.
+  t.iSoundEvent7 = 0;
+  LayoutStartAllCoasterSounds();
+  EXPECT_EQ(t.uiSoundState, 2u);
+}
+
+}  // namespace
