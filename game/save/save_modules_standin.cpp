@@ -8,9 +8,6 @@ std::map<std::string, int> gSaveStandinCalls;
 
 void SaveStandinCall(const char* name) { ++gSaveStandinCalls[name]; }
 
-bool StandinModuleSave(void*) { return true; }
-bool StandinModuleLoad(void*) { return true; }
-
 bool CWorld_DoIHaveTheseRides(const uint8_t* required, bool) {
   for (int n = 1; n <= 256; ++n) {
     const int byte = (n - 1) / 8, bit = (n - 1) % 8;

@@ -1,17 +1,10 @@
-// Until their owners land: the save modules of track
-// rides and flying rides (each moves nothing and answers as its
-// owner's rule counts success), the ride
-// check of a save's head, and the steps of the pre-load reset and post-load fix-ups
-// that belong to subsystems not built yet (each counts its calls).
+// Until their owners land: the ride check of a save's head, and the steps of the pre-load
+// reset and post-load fix-ups that belong to subsystems not built yet (each counts its calls).
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
-
-// Modules that move nothing yet; each answers success.
-bool StandinModuleSave(void* file);
-bool StandinModuleLoad(void* file);
 
 // True when this game has every downloaded ride the set names (full: a full load asks).
 bool CWorld_DoIHaveTheseRides(const uint8_t* required, bool full);
