@@ -23,19 +23,16 @@ struct Call {
 extern std::vector<Call> gCalls;
 int CallsOf(const char* name);
 void Reset();
-// What the stand-ins answer: a locator up, a pending postcard, the staff or visitor status panel
-// open, the coaster editor's panel, the lobby's home screen shown, the selected visitor
-// (the selected attraction is kept where the tools and the action recorder keep it, gSelectedObject).
-extern bool gLocatorUp, gPostcardPending, gStaffStatusOpen, gVisitorStatusOpen;
+// What the stand-ins answer: a pending postcard, the staff or visitor status panel open, the
+// coaster editor's panel, the lobby's home screen shown.
+extern bool gPostcardPending, gStaffStatusOpen, gVisitorStatusOpen;
 extern bool gCoasterEditPanelUp, gLobbyHomeVisible;
-extern int32_t gLocatorState;
 // The tags handed to the tag panel, with their texts.
 struct ShownTag {
   CTagParams params;
   std::u16string text;
 };
 extern std::vector<ShownTag> gShownTags;
-extern CThing* gSelectedPeep;
 extern InterfaceWindow* gLobbyWindow;
 extern InterfaceWindow* gOnlinePanel;
 extern InterfaceWindow* gOnlineWindow;
@@ -43,23 +40,13 @@ extern InterfaceWindow* gOnlineWindow;
 
 // Screens.
 void CreateRideListPanel(int32_t kind, int32_t ride);
-void CreateHireListPanel(int32_t kind);
 void CreateParkStatusPanel();
-void CreateAllItemsPanel(int32_t kind, CThing* thing);
-void CreateAllStaffPanel(int32_t kind, CThing* thing);
-void CreateAllKidsPanel(CThing* thing);
 void CreateFinancePanel();
 void CreateLoansPanel();
 void CreateStaffCostsPanel();
 void CreateEntryPricePanel();
 void CreateResearchPanel();
 void CreateMapPanel();
-void ShowStaffPanel(CThing* person);
-void ShowKidLocatorPanel();
-int32_t LocatorPanelUp();
-// The locator's state: 2 while it picks visitors.
-int32_t LocatorPanelState();
-void RemoveStaffPanel();
 void ShowVersionNumberTag();
 // Status panels by the thing they show.
 void CreateVisitorStatusPanel(CThing* thing);
@@ -80,16 +67,9 @@ void StaffRoomStatusPanel_StaffLeftStaffRoom(CThing* staff);
 void ResearchPanelCategoryComplete(int32_t category);
 void MainPanel_EnableResearchButton(bool on);
 void VisitorStatusPanel_KidGone(uint16_t id);
-void AllKidsPanel_KidGone(uint16_t id);
-void LocatorByeByeKid(uint16_t id);
-void AllKidsPanel_KidAdded(uint16_t id);
 // Staff deaths and attraction deletions, forwarded as visitor deaths are.
 void StaffStatusPanel_StaffGone(uint16_t id);
-void AllStaffPanel_StaffGone(uint16_t id);
-void LocatorByeByeStaff(uint16_t id);
 void AttractionStatusPanel_RideGone(uint16_t id);
-void AllItemsPanel_ItemGone(uint16_t id);
-void UI_HirePanelStateChange(int32_t state);
 void AddTag(const CTagParams& params);
 void SaveTags(void* stream);
 void LoadTags(void* stream);
@@ -103,18 +83,9 @@ void CoasterEditMode(CObject* ride);
 void CoasterButtonsDown(uint32_t bits);
 void CoasterButtonsEnabled(uint32_t bits);
 
-// Selection.
-CThing* UI_GetSelectedPeep();
-CObject* UI_GetSelectedObject();
-void UI_SetSelectedObject(CObject* object);
-void UI_SetSelectedPeep(CThing* peep);
-void UI_CheckSelected();
-
 // The slide-out panels of later screens, the tutorial replay and postcards.
-void InitStaffPanel();
 void InitTagPanel();
 void InitCoasterPanel();
-void RemoveStaffLocatorPanel();
 void RemoveTagPanel();
 void RemoveCoasterPanel();
 void AdvisorReplayTutorial();

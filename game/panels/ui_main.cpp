@@ -23,6 +23,8 @@
 #include "game/rides/ride_preview.h"
 #include "game/panels/pause_window.h"
 #include "game/panels/slideout_panels.h"
+#include "game/panels/ui_all_kids.h"
+#include "game/panels/ui_locator.h"
 #include "game/people/peep.h"
 #include "game/people/person.h"
 #include "game/panels/staff_needs_standin.h"

@@ -11,6 +11,7 @@
 #include "game/panels/cash_panel.h"
 #include "game/panels/control_panel.h"
 #include "game/panels/slideout_panels.h"
+#include "game/panels/ui_all_kids.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_standin.h"
 #include "host/arena.h"
@@ -312,7 +313,7 @@ TEST_F(MainPanel, TheMainButtonsReopenTheLastPanelOfTheirGroup) {
   UI_SendMessage(holder, 256, kParkButtonId, 0);
   UI_SendMessage(holder, 256, kListsButtonId, 0);
   EXPECT_EQ(panels_standin::CallsOf("CreateLoansPanel"), 1);
-  EXPECT_EQ(panels_standin::CallsOf("CreateAllKidsPanel"), 1);
+  EXPECT_NE(gAllKidsMsgWindow, nullptr);
   EXPECT_EQ(panels_standin::CallsOf("CreateRideListPanel"), 1);
 }
 

@@ -256,15 +256,13 @@ TEST_F(ParkScreen, TheReceiverForwardsItsTypes) {
   CMsgStaffRoomEvent staffRoom(id, 1);
   CMsgResearchCategoryUpdated research(3);
   CMsgEvent labOn(5), labOff(6), opened(3);
-  CMsgPeepArrived arrived(id);
   const Case cases[] = {
       {&broken, "RideStatusPanel_BreakDown"},
       {&condemned, "RideStatusPanel_Condemned"},
-      {&deleted, "AllItemsPanel_ItemGone"},
+      {&deleted, "AttractionStatusPanel_RideGone"},
       {&staffRoom, "StaffRoomStatusPanel_StaffWentIntoStaffRoom"},
       {&research, "ResearchPanelCategoryComplete"},
       {&labOn, "MainPanel_EnableResearchButton"},
-      {&arrived, "AllKidsPanel_KidAdded"},
   };
   for (const Case& c : cases) {
     panels_standin::gCalls.clear();
@@ -289,13 +287,15 @@ TEST_F(ParkScreen, TheReceiverForwardsItsTypes) {
 TEST_F(ParkScreen, DeathsOfVisitorsAndStaffLeaveThePanels) {
   CStandinThing* visitor = MakeThing<CStandinThing>(Grass(), uint8_t{CThing::MODEL_PERSON});
   CStandinThing* guard = MakeThing<CStandinThing>(Grass(), uint8_t{CThing::MODEL_GUARD});
+  // The locator following each lets it go.
+  gStaffPanelThing = visitor->GetThingId();
   visitor->KillMe();
   EXPECT_EQ(panels_standin::CallsOf("VisitorStatusPanel_KidGone"), 1);
-  EXPECT_EQ(panels_standin::CallsOf("AllKidsPanel_KidGone"), 1);
-  EXPECT_EQ(panels_standin::CallsOf("LocatorByeByeKid"), 1);
+  EXPECT_EQ(gStaffPanelThing, 0);
+  gStaffPanelThing = guard->GetThingId();
   guard->KillMe();
   EXPECT_EQ(panels_standin::CallsOf("StaffStatusPanel_StaffGone"), 1);
-  EXPECT_EQ(panels_standin::CallsOf("AllStaffPanel_StaffGone"), 1);
+  EXPECT_EQ(gStaffPanelThing, 0);
   EXPECT_EQ(panels_standin::CallsOf("VisitorStatusPanel_KidGone"), 1);
 }
 
