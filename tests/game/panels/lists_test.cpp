@@ -316,3 +316,65 @@ TEST_F(ListsScreen, TheSelectionIsClearedAndCopiedWhole) {
 
 }  // namespace
 }  // namespace kvl::test
+
+namespace kvl::test {
+namespace {
+
+// The lists over a busy park: staff of every kind and 200 visitors, rows found by each thing's
+// arena offset, arrivals and departures followed, and the visible cells read from their objects.
+TEST_F(ListsScreen, ABusyParkFillsTheListsAndFollowsArrivalsAndDepartures) {
+  const uint8_t models[5] = {CThing::MODEL_HANDYMAN, CThing::MODEL_MECHANIC, CThing::MODEL_ENTERTAINER,
+                             CThing::MODEL_GUARD, CThing::MODEL_RESEARCHER};
+  std::vector<CStaff*> staff;
+  for (int k = 0; k < 5; ++k)
+    for (int n = 0; n <= k; ++n) staff.push_back(Staff(models[k], ListsWide("S" + std::to_string(k * 10 + n)).c_str()));
+  std::vector<CPerson*> visitors;
+  for (int i = 0; i < 200; ++i) {
+    visitors.push_back(Visitor());
+    ASSERT_NE(visitors.back(), nullptr);
+    visitors.back()->mCash = static_cast<uint32_t>(i);
+  }
+
+  // Staff: each kind's button lists exactly its members (one handyman, two mechanics...).
+  CreateAllStaffPanel(0, nullptr);
+  Dispatch();
+  const int32_t buttons[5] = {803, 806, 805, 807, 804};
+  for (int k = 0; k < 5; ++k) {
+    UI_SendMessage(StaffList(), 257, buttons[k], 1);
+    EXPECT_EQ(StaffList()->GetCount(), k + 1) << k;
+  }
+  for (CStaff* s : staff) {
+    if (s->GetModel() == CThing::MODEL_RESEARCHER) {
+      EXPECT_GE(StaffList()->FindData(UI_RowWordOf(s)), 0);
+    }
+  }
+
+  CreateAllKidsPanel(visitors[150]);
+  Dispatch();
+  InterfaceListControl2* list = KidsList();
+  ASSERT_EQ(list->GetCount(), 200);
+  for (CPerson* v : visitors) ASSERT_GE(list->FindData(UI_RowWordOf(v)), 0);
+  EXPECT_EQ(list->GetCurrent(), list->FindData(UI_RowWordOf(visitors[150])));
+
+  for (int i = 0; i < 10; ++i) visitors[i * 7]->KillMe();
+  for (int i = 0; i < 5; ++i) visitors.push_back(Visitor());
+  world_->DeletePendingThings();
+  EXPECT_EQ(list->GetCount(), 195);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(list->FindData(UI_RowWordOf(visitors[i * 7])), -1);
+  for (int i = 200; i < 205; ++i) EXPECT_GE(list->FindData(UI_RowWordOf(visitors[i])), 0);
+
+  // Sorted by cash: the first rows' cells tell their objects the sorted cash values.
+  UI_SendMessage(list, 256, 17, 0);
+  list->SetCurrent(0);
+  std::vector<std::vector<ListsProbe*>> probes = Probe(list, 3);
+  UI_SendMessage(gAllKidsMsgWindow, 16, kListsRefresh, 0);
+  for (int32_t r = 0; r < 3; ++r) {
+    EXPECT_EQ(probes[r][1]->value, Number(list, r, 1)) << r;
+    EXPECT_EQ(probes[r][0]->value, Number(list, r, 0)) << r;
+  }
+  EXPECT_LE(Number(list, 0, 1), Number(list, 1, 1));
+  EXPECT_LE(Number(list, 1, 1), Number(list, 2, 1));
+}
+
+}  // namespace
+}  // namespace kvl::test
