@@ -350,14 +350,12 @@ void RefreshRows(InterfaceListControl2* list) {
   if (kind == 3) return;
   const uint32_t mask = kind == 2 ? 62 : 30;
   bool changed = false;
-  for (int32_t i = list->GetCount() - 1; i >= 0; --i) {
-    int32_t word = 0;
-    list->GetData(i, &word);
-    CObject* source = FiguresSource(LiveObject(word));
+  for (int32_t entry = list->FirstEntry(); entry >= 0; entry = list->AdvanceIndex(entry, nullptr)) {
+    CObject* source = FiguresSource(LiveObject(list->EntryData(entry)));
     if (!source) continue;
     ItemCells row;
     Figures(kind, source, row);
-    list->ChangeItem(i, row.cells, mask, 0);
+    list->ChangeEntry(entry, row.cells, mask);
     changed = true;
   }
   if (changed) list->UpdateDisplay();

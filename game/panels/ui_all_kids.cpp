@@ -132,15 +132,15 @@ CPerson* VisitorOfRow(InterfaceListControl2* list, int32_t row) {
   return LiveVisitor(word);
 }
 
-// AllKids::UpdateListEntries: every row's six values, from the last row to the first.
+// AllKids::UpdateListEntries: every row's six values.
 void UpdateListEntries(InterfaceListControl2* list) {
   bool changed = false;
-  for (int32_t i = list->GetCount() - 1; i >= 0; --i) {
-    CPerson* visitor = VisitorOfRow(list, i);
+  for (int32_t entry = list->FirstEntry(); entry >= 0; entry = list->AdvanceIndex(entry, nullptr)) {
+    CPerson* visitor = LiveVisitor(list->EntryData(entry));
     if (!visitor) continue;
     LCWord cells[kColumns];
     CellsOf(visitor, cells);
-    list->ChangeItem(i, cells, 63, 0);
+    list->ChangeEntry(entry, cells, 63);
     changed = true;
   }
   if (changed) list->UpdateDisplay();

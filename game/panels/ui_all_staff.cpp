@@ -179,13 +179,14 @@ void ShowKindHappiness(int32_t kind) {
 
 void UpdateListEntries(InterfaceListControl2* list) {
   bool changed = false;
-  for (int32_t i = list->GetCount() - 1; i >= 0; --i) {
-    CStaff* staff = StaffOfRow(list, i);
+  for (int32_t entry = list->FirstEntry(); entry >= 0; entry = list->AdvanceIndex(entry, nullptr)) {
+    CThing* thing = gStaffThings.Live(list->EntryData(entry), IsStaffModel);
+    CStaff* staff = thing ? STAFF_Of(thing->GetThingId()) : nullptr;
     if (!staff) continue;
     LCWord cells[kColumns];
     char16_t state[kNameUnits];
     CellsOf(staff, cells, state);
-    list->ChangeItem(i, cells, 30, 0);
+    list->ChangeEntry(entry, cells, 30);
     changed = true;
   }
   if (changed) list->UpdateDisplay();
