@@ -378,3 +378,54 @@ TEST_F(ListsScreen, ABusyParkFillsTheListsAndFollowsArrivalsAndDepartures) {
 
 }  // namespace
 }  // namespace kvl::test
+
+namespace kvl::test {
+namespace {
+
+// The other button on a row moves the camera to its thing and closes the list; the panels' side
+// buttons open one another.
+TEST_F(ListsScreen, TheOtherButtonClosesEachListAndSideButtonsSwapLists) {
+  Attraction(3001, 0);
+  Visitor();
+  Staff(CThing::MODEL_HANDYMAN, u"Hal");
+  struct Case {
+    const char* what;
+    void (*open)();
+    InterfaceWindow** panel;
+    InterfaceWindow* (*chooser)();
+    int32_t listId;
+  };
+  const Case cases[] = {
+      {"items", [] { CreateAllItemsPanel(0, nullptr); }, &gAllItemsPanel, [] { return ItemsFrame(); }, kAllItemsListId},
+      {"visitors", [] { CreateAllKidsPanel(nullptr); }, &gAllKidsMsgWindow, [] { return gAllKidsMsgWindow; },
+       kAllKidsListId},
+      {"staff", [] { CreateAllStaffPanel(0, nullptr); }, &gStaffPanel, [] { return gStaffPanel; }, kAllStaffListId},
+  };
+  for (const Case& c : cases) {
+    c.open();
+    Dispatch();
+    ASSERT_NE(*c.panel, nullptr) << c.what;
+    UI_SendMessage(c.chooser(), 1026, c.listId, 0);
+    Dispatch();
+    EXPECT_EQ(*c.panel, nullptr) << c.what;
+    EXPECT_EQ(gUIPanelWindow, nullptr) << c.what;
+  }
+
+  // Items to staff to visitors to items, each replacing the last.
+  CreateAllItemsPanel(-1, nullptr);
+  UI_SendMessage(gAllItemsPanel, 256, kAllItemsStaffButton, 0);
+  Dispatch();
+  EXPECT_EQ(gAllItemsPanel, nullptr);
+  ASSERT_EQ(gUIPanelWindow, gStaffPanel);
+  UI_SendMessage(gStaffPanel, 256, kAllStaffVisitorsButton, 0);
+  Dispatch();
+  ASSERT_EQ(gUIPanelWindow, gAllKidsMsgWindow);
+  UI_SendMessage(gAllKidsMsgWindow, 256, kAllKidsItemsButton, 0);
+  Dispatch();
+  EXPECT_EQ(gStaffPanel, nullptr);
+  EXPECT_EQ(gAllKidsMsgWindow, nullptr);
+  EXPECT_EQ(gUIPanelWindow, gAllItemsPanel);
+}
+
+}  // namespace
+}  // namespace kvl::test
