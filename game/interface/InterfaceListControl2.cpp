@@ -306,10 +306,16 @@ void InterfaceListControl2::ChangeItem(int32_t index, const LCWord* cells, uint3
   if (!cells || index >= mCount || mCount <= 0) return;
   const int32_t r = GetIndexedEntry(index < 0 ? 0 : index);
   if (r < 0) return;
+  ChangeEntry(r, cells, mask);
   bool any = false;
+  for (int32_t c = 0; c < mColumnCount && c < 32; ++c) any = any || (mask & (1u << c));
+  if (redraw && any) UpdateDisplay();
+}
+
+void InterfaceListControl2::ChangeEntry(int32_t r, const LCWord* cells, uint32_t mask) {
+  if (!cells || r < 0 || r >= mAllocated) return;
   for (int32_t c = 0; c < mColumnCount && c < 32; ++c) {
     if (!(mask & (1u << c))) continue;
-    any = true;
     if (mColumns[c].type == LCTYPE_TEXT) {
       LCString* s = Cell(r, c).string;
       if (cells[c].text && s) s->assign(cells[c].text, Length(cells[c].text));
@@ -317,7 +323,6 @@ void InterfaceListControl2::ChangeItem(int32_t index, const LCWord* cells, uint3
       Cell(r, c).whole = cells[c].whole;
     }
   }
-  if (redraw && any) UpdateDisplay();
 }
 
 void InterfaceListControl2::SetData(int32_t index, int32_t value) {

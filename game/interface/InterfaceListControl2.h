@@ -66,6 +66,11 @@ class InterfaceListControl2 : public InterfaceWindow {
   int32_t RemoveItem(int32_t index);
   void RemoveAllItems();
   int32_t GetCount() const { return mCount; }
+  // Every row by its entry in the store, in display order: the first (−1 for none), then
+  // AdvanceIndex until it answers a negative entry; a walk over all rows without index lookups.
+  int32_t FirstEntry() const { return mCount > 0 && mWords ? mFirstRow : -1; }
+  int32_t EntryData(int32_t entry) const { return mWords[entry + 1].number; }
+  void ChangeEntry(int32_t entry, const LCWord* cells, uint32_t mask);
 
   // Store internals.
   int32_t GetIndexedEntry(int32_t index) const;

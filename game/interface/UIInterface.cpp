@@ -19,6 +19,11 @@
 #include "game/panels/staff_costs_panel.h"
 #include "game/panels/ui_attraction_panels.h"
 #include "game/panels/pause_window.h"
+#include "game/panels/ui_all_items.h"
+#include "game/panels/ui_all_kids.h"
+#include "game/panels/ui_all_staff.h"
+#include "game/panels/ui_hire.h"
+#include "game/panels/ui_locator.h"
 #include "game/panels/ui_main.h"
 #include "game/player_settings.h"
 #include "game/world/world.h"
@@ -31,8 +36,7 @@ void UIInterface::InitGeneral() { InitGeneralUI(); }
 void UIInterface::DeInitGeneral() { DeInitGeneralUI(); }
 void UIInterface::InitGame() {
   InitGameUI();
-  UI_SetSelectedPeep(nullptr);
-  UI_SetSelectedObject(nullptr);
+  UI_ClearSelected();
 }
 void UIInterface::DeInitGame() { DeInitGameUI(); }
 void UIInterface::InitLobby() { InitLobbyUI(); }
@@ -75,12 +79,10 @@ void UIInterface::Screen_Loans() { CreateLoansPanel(); }
 void UIInterface::Screen_StaffCosts() { CreateStaffCostsPanel(); }
 void UIInterface::Screen_EntryPrice() { CreateEntryPricePanel(); }
 void UIInterface::Screen_Research() { CreateResearchPanel(); }
-void UIInterface::Screen_StaffLoc() {
-  ShowStaffPanel(panels_standin::gStaffStatusOpen ? panels_standin::gSelectedPeep : nullptr);
-}
+void UIInterface::Screen_StaffLoc() { ShowStaffPanel(panels_standin::gStaffStatusOpen ? UI_GetSelectedPeep() : nullptr); }
 void UIInterface::Screen_PeepLoc() {
   if (panels_standin::gVisitorStatusOpen)
-    ShowStaffPanel(panels_standin::gSelectedPeep);
+    ShowStaffPanel(UI_GetSelectedPeep());
   else
     ShowKidLocatorPanel();
 }
@@ -150,8 +152,7 @@ void UIInterface::PreLevelLoad() {
   if (GameWindowToggle_Hidden()) ToggleGameWindow();
 }
 void UIInterface::PostLevelLoad() {
-  UI_SetSelectedPeep(nullptr);
-  UI_SetSelectedObject(nullptr);
+  UI_ClearSelected();
   if (gWorld && gWorld->mWorldState == CWorld::WORLD_BANKRUPT) UI_BankruptAfterLoad();
   UIMain_EnableAllKeyTables();
   // The loaded park's date on the main panel at once, not at the next new day.

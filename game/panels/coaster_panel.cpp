@@ -17,6 +17,7 @@
 #include "game/panels/ui_main.h"
 #include "game/save/action_recorder.h"
 #include "game/world/cell_tools.h"
+#include "game/panels/ui_all_kids.h"
 
 InterfaceWindow* gCoasterPanel = nullptr;
 bool gCoasterEditMode = false;

@@ -8,12 +8,10 @@
 
 namespace panels_standin {
 std::vector<Call> gCalls;
-bool gLocatorUp = false, gPostcardPending = false;
+bool gPostcardPending = false;
 bool gStaffStatusOpen = false, gVisitorStatusOpen = false;
 bool gLobbyHomeVisible = false;
-int32_t gLocatorState = 0;
 std::vector<ShownTag> gShownTags;
-CThing* gSelectedPeep = nullptr;
 InterfaceWindow* gLobbyWindow = nullptr;
 InterfaceWindow* gOnlinePanel = nullptr;
 InterfaceWindow* gOnlineWindow = nullptr;
@@ -26,11 +24,9 @@ int CallsOf(const char* name) {
 
 void Reset() {
   gCalls.clear();
-  gLocatorUp = gPostcardPending = gStaffStatusOpen = gVisitorStatusOpen = false;
+  gPostcardPending = gStaffStatusOpen = gVisitorStatusOpen = false;
   gLobbyHomeVisible = false;
-  gLocatorState = 0;
   gShownTags.clear();
-  gSelectedPeep = nullptr;
   ::gSelectedObject = 0;
   gLobbyWindow = gOnlinePanel = gOnlineWindow = nullptr;
 }
@@ -44,18 +40,6 @@ int64_t IdOf(const CThing* thing) { return thing ? thing->GetThingId() : 0; }
 using panels_standin::IdOf;
 using panels_standin::Note;
 
-void CreateHireListPanel(int32_t kind) { Note("CreateHireListPanel", kind); }
-void CreateAllItemsPanel(int32_t kind, CThing* thing) { Note("CreateAllItemsPanel", kind, IdOf(thing)); }
-void CreateAllStaffPanel(int32_t kind, CThing* thing) { Note("CreateAllStaffPanel", kind, IdOf(thing)); }
-void CreateAllKidsPanel(CThing* thing) { Note("CreateAllKidsPanel", IdOf(thing)); }
-void ShowStaffPanel(CThing* person) { Note("ShowStaffPanel", IdOf(person)); }
-void ShowKidLocatorPanel() { Note("ShowKidLocatorPanel"); }
-int32_t LocatorPanelUp() { return panels_standin::gLocatorUp ? 1 : 0; }
-int32_t LocatorPanelState() { return panels_standin::gLocatorState; }
-void RemoveStaffPanel() {
-  Note("RemoveStaffPanel");
-  panels_standin::gLocatorUp = false;
-}
 void ShowVersionNumberTag() { Note("ShowVersionNumberTag"); }
 void CreateVisitorStatusPanel(CThing* thing) { Note("CreateVisitorStatusPanel", IdOf(thing)); }
 void CreateStaffStatusPanel(CThing* thing) { Note("CreateStaffStatusPanel", IdOf(thing)); }
@@ -64,14 +48,7 @@ void StaffRoomStatusPanel_StaffWentIntoStaffRoom(CThing* staff) { Note("StaffRoo
 void StaffRoomStatusPanel_StaffLeftStaffRoom(CThing* staff) { Note("StaffRoomStatusPanel_StaffLeftStaffRoom", IdOf(staff)); }
 void MainPanel_EnableResearchButton(bool on) { Note("MainPanel_EnableResearchButton", on); }
 void VisitorStatusPanel_KidGone(uint16_t id) { Note("VisitorStatusPanel_KidGone", id); }
-void AllKidsPanel_KidGone(uint16_t id) { Note("AllKidsPanel_KidGone", id); }
-void LocatorByeByeKid(uint16_t id) { Note("LocatorByeByeKid", id); }
-void AllKidsPanel_KidAdded(uint16_t id) { Note("AllKidsPanel_KidAdded", id); }
 void StaffStatusPanel_StaffGone(uint16_t id) { Note("StaffStatusPanel_StaffGone", id); }
-void AllStaffPanel_StaffGone(uint16_t id) { Note("AllStaffPanel_StaffGone", id); }
-void LocatorByeByeStaff(uint16_t id) { Note("LocatorByeByeStaff", id); }
-void AllItemsPanel_ItemGone(uint16_t id) { Note("AllItemsPanel_ItemGone", id); }
-void UI_HirePanelStateChange(int32_t state) { Note("UI_HirePanelStateChange", state); }
 void AddTag(const CTagParams& params) {
   Note("AddTag", params.tagId);
   panels_standin::gShownTags.push_back({params, params.text ? std::u16string(params.text) : std::u16string()});
@@ -81,23 +58,7 @@ void LoadTags(void*) { Note("LoadTags"); }
 void InstantRemoveAllTags() { Note("InstantRemoveAllTags"); }
 void CreateStaticTags() { Note("CreateStaticTags"); }
 void DestroyStaticTags() { Note("DestroyStaticTags"); }
-CThing* UI_GetSelectedPeep() { return panels_standin::gSelectedPeep; }
-CObject* UI_GetSelectedObject() {
-  CThing* thing = GetThing(gSelectedObject);
-  return thing && thing->GetModel() == CThing::MODEL_OBJECT ? static_cast<CObject*>(thing) : nullptr;
-}
-void UI_SetSelectedObject(CObject* object) {
-  Note("UI_SetSelectedObject", IdOf(object));
-  gSelectedObject = object ? object->GetThingId() : 0;
-}
-void UI_SetSelectedPeep(CThing* peep) {
-  Note("UI_SetSelectedPeep", IdOf(peep));
-  panels_standin::gSelectedPeep = peep;
-}
-void UI_CheckSelected() { Note("UI_CheckSelected"); }
-void InitStaffPanel() { Note("InitStaffPanel"); }
 void InitTagPanel() { Note("InitTagPanel"); }
-void RemoveStaffLocatorPanel() { Note("RemoveStaffLocatorPanel"); }
 void RemoveTagPanel() { Note("RemoveTagPanel"); }
 void UI_DoPostcard() { Note("UI_DoPostcard"); }
 void UI_ActuallyDoPostcard() { Note("UI_ActuallyDoPostcard"); }

@@ -23,35 +23,22 @@ struct Call {
 extern std::vector<Call> gCalls;
 int CallsOf(const char* name);
 void Reset();
-// What the stand-ins answer: a locator up, a pending postcard, the staff or visitor status panel
-// open, the lobby's home screen shown, the selected visitor
-// (the selected attraction is kept where the tools and the action recorder keep it, gSelectedObject).
-extern bool gLocatorUp, gPostcardPending, gStaffStatusOpen, gVisitorStatusOpen;
+// What the stand-ins answer: a pending postcard, the staff or visitor status panel open, the
+// lobby's home screen shown.
+extern bool gPostcardPending, gStaffStatusOpen, gVisitorStatusOpen;
 extern bool gLobbyHomeVisible;
-extern int32_t gLocatorState;
 // The tags handed to the tag panel, with their texts.
 struct ShownTag {
   CTagParams params;
   std::u16string text;
 };
 extern std::vector<ShownTag> gShownTags;
-extern CThing* gSelectedPeep;
 extern InterfaceWindow* gLobbyWindow;
 extern InterfaceWindow* gOnlinePanel;
 extern InterfaceWindow* gOnlineWindow;
 }  // namespace panels_standin
 
 // Screens.
-void CreateHireListPanel(int32_t kind);
-void CreateAllItemsPanel(int32_t kind, CThing* thing);
-void CreateAllStaffPanel(int32_t kind, CThing* thing);
-void CreateAllKidsPanel(CThing* thing);
-void ShowStaffPanel(CThing* person);
-void ShowKidLocatorPanel();
-int32_t LocatorPanelUp();
-// The locator's state: 2 while it picks visitors.
-int32_t LocatorPanelState();
-void RemoveStaffPanel();
 void ShowVersionNumberTag();
 // Status panels by the thing they show.
 void CreateVisitorStatusPanel(CThing* thing);
@@ -63,15 +50,8 @@ void StaffRoomStatusPanel_StaffWentIntoStaffRoom(CThing* staff);
 void StaffRoomStatusPanel_StaffLeftStaffRoom(CThing* staff);
 void MainPanel_EnableResearchButton(bool on);
 void VisitorStatusPanel_KidGone(uint16_t id);
-void AllKidsPanel_KidGone(uint16_t id);
-void LocatorByeByeKid(uint16_t id);
-void AllKidsPanel_KidAdded(uint16_t id);
 // Staff deaths and attraction deletions, forwarded as visitor deaths are.
 void StaffStatusPanel_StaffGone(uint16_t id);
-void AllStaffPanel_StaffGone(uint16_t id);
-void LocatorByeByeStaff(uint16_t id);
-void AllItemsPanel_ItemGone(uint16_t id);
-void UI_HirePanelStateChange(int32_t state);
 void AddTag(const CTagParams& params);
 void SaveTags(void* stream);
 void LoadTags(void* stream);
@@ -79,17 +59,9 @@ void InstantRemoveAllTags();
 void CreateStaticTags();
 void DestroyStaticTags();
 
-// Selection.
-CThing* UI_GetSelectedPeep();
-CObject* UI_GetSelectedObject();
-void UI_SetSelectedObject(CObject* object);
-void UI_SetSelectedPeep(CThing* peep);
-void UI_CheckSelected();
 
 // The slide-out panels of later screens, the tutorial replay and postcards.
-void InitStaffPanel();
 void InitTagPanel();
-void RemoveStaffLocatorPanel();
 void RemoveTagPanel();
 // A message box with one text row of the interface table, in white, font 4, one exit button.
 void UI_ShowMessageRow(int32_t row);

@@ -17,6 +17,9 @@
 #include "game/panels/panels_standin.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
+#include "game/panels/ui_all_kids.h"
+#include "game/panels/ui_all_staff.h"
+#include "game/panels/ui_all_items.h"
 
 InterfaceWindow* gParkStatusPanel = nullptr;
 uint32_t gParkStatusFlags = 0;

@@ -42,6 +42,7 @@
 #include "game/world/cell_tools.h"
 #include "game/world/ride_footprints.h"
 #include "game/world/world.h"
+#include "game/panels/ui_hire.h"
 #include "launcher/content_standin.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"

@@ -11,6 +11,7 @@
 #include "game/panels/ui_attraction_panels.h"
 #include "game/panels/ui_main.h"
 #include "game/world/world.h"
+#include "game/panels/ui_all_items.h"
 
 FeatureStatusPanel gFeatureStatusPanel;
 UpgradeStatusPanel gUpgradeStatusPanel;

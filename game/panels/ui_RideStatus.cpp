@@ -23,6 +23,8 @@
 #include "game/world/cell_tools.h"
 #include "game/world/ride_footprints.h"
 #include "game/world/world.h"
+#include "game/panels/ui_all_kids.h"
+#include "game/panels/ui_all_items.h"
 #include "online/game_type.h"
 
 RideStatusPanel gRideStatusPanel;

@@ -26,6 +26,7 @@
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_standin.h"
 #include "game/world/world.h"
+#include "game/panels/ui_all_kids.h"
 
 CThing* gStaffRoomPanelThing = nullptr;
 int32_t gStatusPanelListCount = 0;

@@ -9,6 +9,7 @@
 #include "game/panels/panels_standin.h"
 #include "game/panels/ui_attraction_panels.h"
 #include "game/panels/ui_main.h"
+#include "game/panels/ui_all_items.h"
 
 BogStatusPanel gBogStatusPanel;
 CThing* gBogStatusThing = nullptr;

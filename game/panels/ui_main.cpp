@@ -12,6 +12,7 @@
 #include "game/economy/object.h"
 #include "game/economy/park_time.h"
 #include "game/exit_error.h"
+#include "game/game_system.h"
 #include "game/game_text.h"
 #include "game/key_tables.h"
 #include "game/korvoland.h"
@@ -30,6 +31,8 @@
 #include "game/panels/pause_window.h"
 #include "game/panels/slideout_panels.h"
 #include "game/panels/ui_text.h"
+#include "game/panels/ui_all_kids.h"
+#include "game/panels/ui_locator.h"
 #include "game/people/peep.h"
 #include "game/people/person.h"
 #include "game/people/staff.h"
@@ -528,6 +531,14 @@ void UIMain_SetPanel(InterfaceWindow* window) {
   }
   gUIPanelWindow = window;
   UIMain_DecideKbCapture();
+}
+
+void UIMain_ZoomToPeep(CPeep* peep) {
+  if (!peep) return;
+  float x = 0, y = 0, z = 0;
+  uint32_t angle = 0;
+  peep->GetInterpolatedPeepPosition(static_cast<float>(gTickNow - gLastTurnTime) / 248.0f, 1, x, y, z, angle);
+  SetCameraPOI(&x, &z, nullptr, nullptr, nullptr);
 }
 
 void UIMain_DecideKbCapture() {

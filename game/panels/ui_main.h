@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class CPeep;
 class InterfaceWindow;
 class CursorTable;
 class CThing;
@@ -62,6 +63,8 @@ void UIMain_SetPanel(InterfaceWindow* window);
 // A panel's advisor line: queued with the world's advisor, or withdrawn from it.
 void UIMain_AdvisorMessage(int32_t message);
 void UIMain_CancelAdvisorMessage(int32_t message);
+// The camera's point of interest moves to the walker, between turns as it is drawn.
+void UIMain_ZoomToPeep(CPeep* peep);
 void UIMain_DecideKbCapture();
 int32_t UIMain_DefaultPanelMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
 void UIMain_GotoStatusPanelForThing(CThing* thing);
@@ -100,7 +103,6 @@ extern const UI_RectDelta gBankruptAnim[];
 extern const UI_RectDelta gCongratsAnim[];
 
 // Previews in status panels: a turning ride type, or a copy of a person's sprite script.
-class CPeep;
 class CoolRect;
 void UIMain_ShowRidePreview(const CoolRect& rect, int32_t rideType, float distance);
 void UIMain_TickRidePreview();

@@ -17,6 +17,7 @@
 #include "game/panels/ui_iterators.h"
 #include "game/panels/ui_main.h"
 #include "game/world/world.h"
+#include "game/panels/ui_all_items.h"
 
 ShopStatusPanel gShopStatusPanel;
 CThing* gShopStatusObject = nullptr;

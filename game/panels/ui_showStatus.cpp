@@ -16,6 +16,7 @@
 #include "game/panels/ui_iterators.h"
 #include "game/panels/ui_main.h"
 #include "game/world/world.h"
+#include "game/panels/ui_all_items.h"
 
 ShowStatusPanel gShowStatusPanel;
 CThing* gShowStatusThing = nullptr;

@@ -253,3 +253,9 @@ InterfaceWindow* UI_CreateVersionNumber(bool onRoot) {
   tag->SetClientDrawText(text);
   return tag;
 }
+
+void UIMain_RowText(char16_t* out, uint32_t capacity, int32_t row, bool variable, int32_t value) {
+  if (!out || capacity == 0) return;
+  out[0] = 0;
+  if (row >= 0) gUIRowFormatter(out, capacity, static_cast<uint32_t>(row), variable ? 1 : -1, value);
+}

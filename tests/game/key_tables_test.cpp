@@ -15,7 +15,9 @@
 #include "game/game_text.h"
 #include "game/key_actions.h"
 #include "game/key_tables.h"
+#include "game/panels/main_panel.h"
 #include "game/panels/panels_standin.h"
+#include "game/panels/ui_locator.h"
 #include "game/world/weather.h"
 #include "game/shell_calls_standin.h"
 #include "studio/XnITable.h"
@@ -81,9 +83,12 @@ TEST_F(Keys, EscapeCancelsTheToolFirstAndOpensTheMainMenuWhenNothingIsLeft) {
   // menu test; there is no interface here to hold it).
   EXPECT_EQ(Type(kEscape), 1);
 
-  panels_standin::gLocatorUp = true;  // an open locator panel is closed before anything else
+  // An open locator is closed before anything else: the tool stays.
+  Tool(new CMMPathDraw(CELL_PATH));
+  gStaffPanelState = 1;
   EXPECT_EQ(Type(kEscape), 1);
-  EXPECT_EQ(panels_standin::CallsOf("RemoveStaffPanel"), 1);
+  EXPECT_EQ(gMouseMode->GetMode(), 3);
+  gStaffPanelState = 0;
 }
 
 TEST_F(Keys, CheatKeysWaitForShiftControlOptionC) {
@@ -137,17 +142,20 @@ TEST_F(Keys, TheLanguageGivesTheShortcutLetters) {
   XnITable* const saved = gText.mTables[0];
   gText.mTables[0] = LetterTable(rows);
   InitialiseKeytables();
+  // The hire panel records itself as the lists group's last panel (2) as it opens.
+  gLastPanelLists = 1;
   EXPECT_EQ(Type('H'), 0);
-  EXPECT_EQ(panels_standin::CallsOf("CreateHireListPanel"), 0);
+  EXPECT_EQ(gLastPanelLists, 1);
   EXPECT_EQ(Type('K'), 1);
-  EXPECT_EQ(panels_standin::CallsOf("CreateHireListPanel"), 1);
+  EXPECT_EQ(gLastPanelLists, 2);
   EXPECT_EQ(Type('P'), 0);  // an empty row keeps the key: 'P' stays with the system table
   delete gText.mTables[0];
   gText.mTables[0] = saved;
 
   InitialiseKeytables();  // a table made again starts from the built-in letters
+  gLastPanelLists = 1;
   EXPECT_EQ(Type('H'), 1);
-  EXPECT_EQ(panels_standin::CallsOf("CreateHireListPanel"), 2);
+  EXPECT_EQ(gLastPanelLists, 2);
 }
 
 TEST_F(Keys, TheFreeCameraLeavesAKeyToTheTablesThatBindIt) {

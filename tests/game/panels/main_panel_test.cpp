@@ -14,6 +14,7 @@
 #include "game/panels/ride_list_panel.h"
 #include "game/panels/loans_panel.h"
 #include "game/panels/slideout_panels.h"
+#include "game/panels/ui_all_kids.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_standin.h"
 #include "host/arena.h"
@@ -315,7 +316,7 @@ TEST_F(MainPanel, TheMainButtonsReopenTheLastPanelOfTheirGroup) {
   EXPECT_NE(gLoansPanel, nullptr);
   UI_SendMessage(holder, 256, kParkButtonId, 0);
   UI_SendMessage(holder, 256, kListsButtonId, 0);
-  EXPECT_EQ(panels_standin::CallsOf("CreateAllKidsPanel"), 1);
+  EXPECT_NE(gAllKidsMsgWindow, nullptr);
   EXPECT_NE(gRideListPanel, nullptr);
 }
 

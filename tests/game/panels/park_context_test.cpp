@@ -230,12 +230,12 @@ TEST_F(ParkScreen, ThePointerTellsWhatLiesBeneathIt) {
   gUIMainShiftState = 0;
 
   // While a locator is up nothing is described.
-  panels_standin::gLocatorUp = true;
+  gStaffPanelState = 1;
   gIntrface.mPointedCell = grass;
   ContextMouse(0);
   EXPECT_EQ(gContextKind, 0);
   EXPECT_EQ(gGameWindow->mCursor, 0);
-  panels_standin::gLocatorUp = false;
+  gStaffPanelState = 0;
 }
 
 // Clicks by what the pointer described: the gates and booths open the entry price, a visitor with
@@ -261,11 +261,12 @@ TEST_F(ParkScreen, AClickActsOnWhatThePointerDescribed) {
       {"the gates", world_->mMap.GetParkEntrancePos(1), nullptr, 0, nullptr},
       {"a booth", world_->mMap.GetTicketBoothPos(0), nullptr, 0, nullptr},
       {"a visitor", grass, visitor, 3, "CreateVisitorStatusPanel"},
-      {"kart track", track, nullptr, 0, "UI_SetSelectedObject"},
+      {"kart track", track, nullptr, 0, nullptr},
       {"a pylon", pylon, nullptr, 0, nullptr},
   };
   for (const Case& c : cases) {
     panels_standin::gCalls.clear();
+    UI_ClearSelected();
     gIntrface.mPointedCell = c.cell;
     gIntrface.mPointedWalker = c.walker;
     gUIMainShiftState = c.shift;
@@ -273,6 +274,8 @@ TEST_F(ParkScreen, AClickActsOnWhatThePointerDescribed) {
     Send(65541, 0, At(500, 500));
     if (c.call) {
       EXPECT_EQ(panels_standin::CallsOf(c.call), 1) << c.what;
+    } else if (c.cell == track) {
+      EXPECT_EQ(UI_GetSelectedObject(), ride) << c.what;  // track selects its ride
     } else if (c.cell == pylon) {
       EXPECT_EQ(gCoasterEditObject, ride) << c.what;  // the coaster panel took the ride for editing
     } else {

@@ -18,6 +18,8 @@
 #include "game/save/file_paths.h"
 #include "game/key_tables.h"
 #include "game/panels/panels_standin.h"
+#include "game/panels/ui_all_kids.h"
+#include "game/panels/ui_locator.h"
 #include "game/panels/ui_main.h"
 #include "game/player_settings.h"
 #include "game/world/things_standin.h"

@@ -254,10 +254,8 @@ TEST_F(ParkScreen, TheReceiverForwardsItsTypes) {
   };
   CMsgRideBrokenDown broken(id);
   CMsgRideCondemned condemned(id);
-  CMsgRideDeleted deleted(id);
   CMsgStaffRoomEvent staffRoom(id, 1);
   CMsgEvent labOn(5), labOff(6), opened(3);
-  CMsgPeepArrived arrived(id);
   // A breakdown or condemnation refreshes the open ride panel's figures.
   UIMain_GotoStatusPanelForThing(ride);
   ASSERT_TRUE(gRideStatusPanel.IsOpen());
@@ -270,10 +268,8 @@ TEST_F(ParkScreen, TheReceiverForwardsItsTypes) {
   }
   UIMain_CheckPanel();
   const Case cases[] = {
-      {&deleted, "AllItemsPanel_ItemGone"},
       {&staffRoom, "StaffRoomStatusPanel_StaffWentIntoStaffRoom"},
       {&labOn, "MainPanel_EnableResearchButton"},
-      {&arrived, "AllKidsPanel_KidAdded"},
   };
   for (const Case& c : cases) {
     panels_standin::gCalls.clear();
@@ -298,13 +294,15 @@ TEST_F(ParkScreen, TheReceiverForwardsItsTypes) {
 TEST_F(ParkScreen, DeathsOfVisitorsAndStaffLeaveThePanels) {
   CStandinThing* visitor = MakeThing<CStandinThing>(Grass(), uint8_t{CThing::MODEL_PERSON});
   CStandinThing* guard = MakeThing<CStandinThing>(Grass(), uint8_t{CThing::MODEL_GUARD});
+  // The locator following each lets it go.
+  gStaffPanelThing = visitor->GetThingId();
   visitor->KillMe();
   EXPECT_EQ(panels_standin::CallsOf("VisitorStatusPanel_KidGone"), 1);
-  EXPECT_EQ(panels_standin::CallsOf("AllKidsPanel_KidGone"), 1);
-  EXPECT_EQ(panels_standin::CallsOf("LocatorByeByeKid"), 1);
+  EXPECT_EQ(gStaffPanelThing, 0);
+  gStaffPanelThing = guard->GetThingId();
   guard->KillMe();
   EXPECT_EQ(panels_standin::CallsOf("StaffStatusPanel_StaffGone"), 1);
-  EXPECT_EQ(panels_standin::CallsOf("AllStaffPanel_StaffGone"), 1);
+  EXPECT_EQ(gStaffPanelThing, 0);
   EXPECT_EQ(panels_standin::CallsOf("VisitorStatusPanel_KidGone"), 1);
 }
 
