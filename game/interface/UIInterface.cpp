@@ -8,6 +8,7 @@
 #include "game/panels/main_menus.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/panels_standin.h"
+#include "game/panels/ui_tags.h"
 #include "game/panels/pause_window.h"
 #include "game/panels/ui_main.h"
 #include "game/player_settings.h"
@@ -151,10 +152,10 @@ void UIInterface::PostLevelLoad() {
     UI_MainPanelDateChange(day, month, year - 1900);
   }
 }
-void UIInterface::Save(void* stream) { SaveTags(stream); }
-void UIInterface::Load(void* stream) {
+bool UIInterface::Save(void* stream) { return SaveTags(stream) != 0; }
+bool UIInterface::Load(void* stream) {
   InstantRemoveAllTags();
-  LoadTags(stream);
+  return LoadTags(stream) != 0;
 }
 
 void UIInterface::OnlineReceiveStr(const char16_t* text, int32_t kind) { OnlineReceiveString(text, kind); }

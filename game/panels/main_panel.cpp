@@ -18,6 +18,7 @@
 #include "game/panels/dialogs.h"
 #include "game/panels/main_menus.h"
 #include "game/panels/panels_standin.h"
+#include "game/panels/ui_tags.h"
 #include "game/panels/slideout_panels.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
@@ -177,8 +178,8 @@ int32_t ToBarValue(float percent) {
 
 // The window a 32-bit tag word names: one of the static tag windows, else an arena offset.
 InterfaceWindow* TagOfWord(int32_t word) {
-  for (InterfaceWindow* tag : gTagStaticWindows)
-    if (tag && static_cast<uint32_t>(reinterpret_cast<uintptr_t>(tag)) == static_cast<uint32_t>(word)) return tag;
+  for (const StaticTag& entry : gStaticTags)
+    if (InterfaceWindow* tag = entry.window; tag && static_cast<uint32_t>(reinterpret_cast<uintptr_t>(tag)) == static_cast<uint32_t>(word)) return tag;
   return kvl::ArenaPtr<InterfaceWindow>::At(static_cast<uint32_t>(word));
 }
 

@@ -12,7 +12,6 @@ bool gLocatorUp = false, gPostcardPending = false;
 bool gStaffStatusOpen = false, gVisitorStatusOpen = false, gCoasterEditPanelUp = false;
 bool gLobbyHomeVisible = false;
 int32_t gLocatorState = 0;
-std::vector<ShownTag> gShownTags;
 CThing* gSelectedPeep = nullptr;
 InterfaceWindow* gLobbyWindow = nullptr;
 InterfaceWindow* gOnlinePanel = nullptr;
@@ -29,7 +28,6 @@ void Reset() {
   gLocatorUp = gPostcardPending = gStaffStatusOpen = gVisitorStatusOpen = false;
   gCoasterEditPanelUp = gLobbyHomeVisible = false;
   gLocatorState = 0;
-  gShownTags.clear();
   gSelectedPeep = nullptr;
   ::gSelectedObject = 0;
   gLobbyWindow = gOnlinePanel = gOnlineWindow = nullptr;
@@ -90,15 +88,6 @@ void LocatorByeByeStaff(uint16_t id) { Note("LocatorByeByeStaff", id); }
 void AttractionStatusPanel_RideGone(uint16_t id) { Note("AttractionStatusPanel_RideGone", id); }
 void AllItemsPanel_ItemGone(uint16_t id) { Note("AllItemsPanel_ItemGone", id); }
 void UI_HirePanelStateChange(int32_t state) { Note("UI_HirePanelStateChange", state); }
-void AddTag(const CTagParams& params) {
-  Note("AddTag", params.tagId);
-  panels_standin::gShownTags.push_back({params, params.text ? std::u16string(params.text) : std::u16string()});
-}
-void SaveTags(void*) { Note("SaveTags"); }
-void LoadTags(void*) { Note("LoadTags"); }
-void InstantRemoveAllTags() { Note("InstantRemoveAllTags"); }
-void CreateStaticTags() { Note("CreateStaticTags"); }
-void DestroyStaticTags() { Note("DestroyStaticTags"); }
 void EndCoasterEditMode() { Note("EndCoasterEditMode"); }
 void CoasterEditMode(CObject* ride) { Note("CoasterEditMode", IdOf(ride)); }
 void CoasterButtonsDown(uint32_t bits) { Note("CoasterButtonsDown", bits); }
@@ -118,10 +107,8 @@ void UI_SetSelectedPeep(CThing* peep) {
 }
 void UI_CheckSelected() { Note("UI_CheckSelected"); }
 void InitStaffPanel() { Note("InitStaffPanel"); }
-void InitTagPanel() { Note("InitTagPanel"); }
 void InitCoasterPanel() { Note("InitCoasterPanel"); }
 void RemoveStaffLocatorPanel() { Note("RemoveStaffLocatorPanel"); }
-void RemoveTagPanel() { Note("RemoveTagPanel"); }
 void RemoveCoasterPanel() { Note("RemoveCoasterPanel"); }
 void AdvisorReplayTutorial() { Note("AdvisorReplayTutorial"); }
 void UI_DoPostcard() { Note("UI_DoPostcard"); }
@@ -137,9 +124,6 @@ void OnlineRemoveBuddy(const char16_t*) { Note("OnlineRemoveBuddy", 0); }
 void OnlineUpdateBuddy(const char16_t*, int32_t state) { Note("OnlineUpdateBuddy", 0, state); }
 void UI_ShowMessageRow(int32_t row) { Note("UI_ShowMessageRow", row); }
 void CreateYearEndPanel() { Note("CreateYearEndPanel"); }
-void CreateLoadPanel(int32_t mode) { Note("CreateLoadPanel", mode); }
-void CreateSavePanel(int32_t mode) { Note("CreateSavePanel", mode); }
-void CreateOptionsPanel() { Note("CreateOptionsPanel"); }
 void CreatePlayerLoginPanel() { Note("CreatePlayerLoginPanel"); }
 void Online_Login() { Note("Online_Login"); }
 void Online_Logout() { Note("Online_Logout"); }
@@ -149,5 +133,3 @@ void Lobby_ShowPublishGlobe() { Note("Lobby_ShowPublishGlobe"); }
 bool Lobby_HomeScreenVisible() { return panels_standin::gLobbyHomeVisible; }
 void ChatGoFirstPerson() { Note("ChatGoFirstPerson"); }
 void ChatBackToThirdPerson() { Note("ChatBackToThirdPerson"); }
-InterfaceWindow* gTagStaticWindows[10] = {};
-InterfaceWindow* gTagFirstWindow = nullptr;

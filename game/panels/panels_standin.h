@@ -29,12 +29,6 @@ void Reset();
 extern bool gLocatorUp, gPostcardPending, gStaffStatusOpen, gVisitorStatusOpen;
 extern bool gCoasterEditPanelUp, gLobbyHomeVisible;
 extern int32_t gLocatorState;
-// The tags handed to the tag panel, with their texts.
-struct ShownTag {
-  CTagParams params;
-  std::u16string text;
-};
-extern std::vector<ShownTag> gShownTags;
 extern CThing* gSelectedPeep;
 extern InterfaceWindow* gLobbyWindow;
 extern InterfaceWindow* gOnlinePanel;
@@ -90,12 +84,6 @@ void LocatorByeByeStaff(uint16_t id);
 void AttractionStatusPanel_RideGone(uint16_t id);
 void AllItemsPanel_ItemGone(uint16_t id);
 void UI_HirePanelStateChange(int32_t state);
-void AddTag(const CTagParams& params);
-void SaveTags(void* stream);
-void LoadTags(void* stream);
-void InstantRemoveAllTags();
-void CreateStaticTags();
-void DestroyStaticTags();
 
 // Coaster panel.
 void EndCoasterEditMode();
@@ -112,10 +100,8 @@ void UI_CheckSelected();
 
 // The slide-out panels of later screens, the tutorial replay and postcards.
 void InitStaffPanel();
-void InitTagPanel();
 void InitCoasterPanel();
 void RemoveStaffLocatorPanel();
-void RemoveTagPanel();
 void RemoveCoasterPanel();
 void AdvisorReplayTutorial();
 // A message box with one text row of the interface table, in white, font 4, one exit button.
@@ -140,9 +126,6 @@ void OnlineUpdateBuddy(const char16_t* name, int32_t state);
 // publishing; the lobby's screens; the coaster editor's loft mode; the chat's view switch; and the
 // tag system's windows pinned on the aerial.
 void CreateYearEndPanel();
-void CreateLoadPanel(int32_t mode);
-void CreateSavePanel(int32_t mode);
-void CreateOptionsPanel();
 void CreatePlayerLoginPanel();
 void Online_Login();
 void Online_Logout();
@@ -155,5 +138,3 @@ void Lobby_ShowPublishGlobe();
 bool Lobby_HomeScreenVisible();
 void ChatGoFirstPerson();
 void ChatBackToThirdPerson();
-extern InterfaceWindow* gTagStaticWindows[10];
-extern InterfaceWindow* gTagFirstWindow;

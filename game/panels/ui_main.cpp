@@ -20,6 +20,7 @@
 #include "game/panels/main_menus.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/panels_standin.h"
+#include "game/panels/ui_tags.h"
 #include "game/rides/ride_preview.h"
 #include "game/panels/pause_window.h"
 #include "game/panels/slideout_panels.h"
@@ -301,7 +302,7 @@ void DeInitGameUI() {
   DeInitControlPanel();
   RemoveStaffLocatorPanel();
   DeInitCashPanel();
-  RemoveTagPanel();
+  DeInitTagPanel();
   RemoveCoasterPanel();
   // Hidden panels come back first, so the blank window does not outlive the park.
   if (GameWindowToggle_Hidden()) ToggleGameWindow();

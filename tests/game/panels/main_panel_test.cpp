@@ -11,6 +11,7 @@
 #include "game/panels/cash_panel.h"
 #include "game/panels/control_panel.h"
 #include "game/panels/slideout_panels.h"
+#include "game/panels/ui_tags.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_standin.h"
 #include "host/arena.h"
