@@ -34,10 +34,6 @@ void UIInterface_Dialog(const char16_t* text, uint32_t colour, int font, DialogB
 }
 void UIInterface_CloseOptionsPanel() { Call("UIInterface::CloseOptionsPanel"); }
 
-int32_t gOptionsSetting = 0;
-int32_t gDialogKidSprites = 0;
-int32_t GetOptionsSetting() { return gOptionsSetting; }
-int32_t GetNumKidSprites() { return gDialogKidSprites; }
 int32_t gResolutionChangeable = 0;
 
 // ---- Economy and people ----

@@ -29,11 +29,6 @@ void UIInterface_Dialog(const char16_t* text, uint32_t colour, int font, DialogB
 extern std::u16string gLastDialogText;
 extern int32_t gDialogsShown;
 void UIInterface_CloseOptionsPanel();
-// The options dialog's sprite choices.
-extern int32_t gOptionsSetting;
-extern int32_t gDialogKidSprites;
-int32_t GetOptionsSetting();
-int32_t GetNumKidSprites();
 // Resolution changes are taken while running.
 extern int32_t gResolutionChangeable;
 

@@ -6,6 +6,7 @@
 
 #include "game/resource_manager.h"
 #include "game/shell_balance.h"
+#include "game/options_setting.h"
 #include "game/shell_calls_standin.h"
 #include "host/kells_core.h"
 #include "platform/keyboard.h"
@@ -332,8 +333,8 @@ constexpr int kNumKids = 24;  // GameOptions.NUMKIDS
 }  // namespace
 
 int32_t COptions::GetNumKidSprites() {
-  if (shell_standin::GetOptionsSetting() == kCustomOptions) {
-    switch (shell_standin::GetNumKidSprites()) {
+  if (::GetOptionsSetting() == kCustomOptions) {
+    switch (::GetNumKidSprites()) {
       case 8: return 8;
       case 16: return 6;
       default: return 4;
@@ -348,8 +349,8 @@ int32_t COptions::GetNumKidSprites() {
 }
 
 int32_t COptions::GetNumStaffSprites() {
-  if (shell_standin::GetOptionsSetting() == kCustomOptions) {
-    const int32_t kids = shell_standin::GetNumKidSprites();
+  if (::GetOptionsSetting() == kCustomOptions) {
+    const int32_t kids = ::GetNumKidSprites();
     return kids == 8 || kids == 16 ? 2 : 1;
   }
   return gOptionsBalance.Int(kNumKids) == 0 ? 1 : 2;

@@ -18,6 +18,7 @@
 #include "game/panels/park_status_panel.h"
 #include "game/panels/staff_costs_panel.h"
 #include "game/panels/ui_attraction_panels.h"
+#include "game/panels/ui_tags.h"
 #include "game/panels/pause_window.h"
 #include "game/panels/ui_all_items.h"
 #include "game/panels/ui_all_kids.h"
@@ -162,10 +163,10 @@ void UIInterface::PostLevelLoad() {
     UI_MainPanelDateChange(day, month, year - 1900);
   }
 }
-void UIInterface::Save(void* stream) { SaveTags(stream); }
-void UIInterface::Load(void* stream) {
+bool UIInterface::Save(void* stream) { return SaveTags(stream) != 0; }
+bool UIInterface::Load(void* stream) {
   InstantRemoveAllTags();
-  LoadTags(stream);
+  return LoadTags(stream) != 0;
 }
 
 void UIInterface::OnlineReceiveStr(const char16_t* text, int32_t kind) { OnlineReceiveString(text, kind); }

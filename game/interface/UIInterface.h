@@ -80,8 +80,9 @@ class UIInterface {
   // Saved games.
   void PreLevelLoad();
   void PostLevelLoad();
-  void Save(void* stream);
-  void Load(void* stream);
+  // False when the tags did not go out or come in whole.
+  bool Save(void* stream);
+  bool Load(void* stream);
 
   // Online chat.
   void OnlineReceiveStr(const char16_t* text, int32_t kind);

@@ -11,6 +11,8 @@
 #include "game/interface_standin.h"
 #include "game/key_tables.h"
 #include "game/panels/dialogs.h"
+#include "game/panels/load_save_panels.h"
+#include "game/panels/options_panel.h"
 #include "game/panels/panels_standin.h"
 #include "game/panels/slideout_panels.h"
 #include "game/panels/ui_main.h"

@@ -26,6 +26,7 @@
 #include "game/panels/research_panel.h"
 #include "game/panels/ride_list_panel.h"
 #include "game/panels/ui_2dmap.h"
+#include "game/panels/ui_tags.h"
 #include "game/panels/slideout_panels.h"
 #include "game/panels/ui_all_items.h"
 #include "game/panels/ui_all_kids.h"
@@ -189,8 +190,8 @@ int32_t ToBarValue(float percent) {
 
 // The window a 32-bit tag word names: one of the static tag windows, else an arena offset.
 InterfaceWindow* TagOfWord(int32_t word) {
-  for (InterfaceWindow* tag : gTagStaticWindows)
-    if (tag && static_cast<uint32_t>(reinterpret_cast<uintptr_t>(tag)) == static_cast<uint32_t>(word)) return tag;
+  for (const StaticTag& entry : gStaticTags)
+    if (InterfaceWindow* tag = entry.window; tag && static_cast<uint32_t>(reinterpret_cast<uintptr_t>(tag)) == static_cast<uint32_t>(word)) return tag;
   return kvl::ArenaPtr<InterfaceWindow>::At(static_cast<uint32_t>(word));
 }
 

@@ -11,7 +11,6 @@ std::vector<Call> gCalls;
 bool gPostcardPending = false;
 bool gStaffStatusOpen = false, gVisitorStatusOpen = false;
 bool gLobbyHomeVisible = false;
-std::vector<ShownTag> gShownTags;
 InterfaceWindow* gLobbyWindow = nullptr;
 InterfaceWindow* gOnlinePanel = nullptr;
 InterfaceWindow* gOnlineWindow = nullptr;
@@ -26,7 +25,6 @@ void Reset() {
   gCalls.clear();
   gPostcardPending = gStaffStatusOpen = gVisitorStatusOpen = false;
   gLobbyHomeVisible = false;
-  gShownTags.clear();
   ::gSelectedObject = 0;
   gLobbyWindow = gOnlinePanel = gOnlineWindow = nullptr;
 }
@@ -49,17 +47,6 @@ void StaffRoomStatusPanel_StaffLeftStaffRoom(CThing* staff) { Note("StaffRoomSta
 void MainPanel_EnableResearchButton(bool on) { Note("MainPanel_EnableResearchButton", on); }
 void VisitorStatusPanel_KidGone(uint16_t id) { Note("VisitorStatusPanel_KidGone", id); }
 void StaffStatusPanel_StaffGone(uint16_t id) { Note("StaffStatusPanel_StaffGone", id); }
-void AddTag(const CTagParams& params) {
-  Note("AddTag", params.tagId);
-  panels_standin::gShownTags.push_back({params, params.text ? std::u16string(params.text) : std::u16string()});
-}
-void SaveTags(void*) { Note("SaveTags"); }
-void LoadTags(void*) { Note("LoadTags"); }
-void InstantRemoveAllTags() { Note("InstantRemoveAllTags"); }
-void CreateStaticTags() { Note("CreateStaticTags"); }
-void DestroyStaticTags() { Note("DestroyStaticTags"); }
-void InitTagPanel() { Note("InitTagPanel"); }
-void RemoveTagPanel() { Note("RemoveTagPanel"); }
 void UI_DoPostcard() { Note("UI_DoPostcard"); }
 void UI_ActuallyDoPostcard() { Note("UI_ActuallyDoPostcard"); }
 void CreateOnlinePanel() { Note("CreateOnlinePanel"); }
@@ -72,9 +59,6 @@ void OnlineAddBuddy(const char16_t*, int32_t state) { Note("OnlineAddBuddy", 0, 
 void OnlineRemoveBuddy(const char16_t*) { Note("OnlineRemoveBuddy", 0); }
 void OnlineUpdateBuddy(const char16_t*, int32_t state) { Note("OnlineUpdateBuddy", 0, state); }
 void UI_ShowMessageRow(int32_t row) { Note("UI_ShowMessageRow", row); }
-void CreateLoadPanel(int32_t mode) { Note("CreateLoadPanel", mode); }
-void CreateSavePanel(int32_t mode) { Note("CreateSavePanel", mode); }
-void CreateOptionsPanel() { Note("CreateOptionsPanel"); }
 void CreatePlayerLoginPanel() { Note("CreatePlayerLoginPanel"); }
 void Online_Login() { Note("Online_Login"); }
 void Online_Logout() { Note("Online_Logout"); }
@@ -84,5 +68,3 @@ void Lobby_ShowPublishGlobe() { Note("Lobby_ShowPublishGlobe"); }
 bool Lobby_HomeScreenVisible() { return panels_standin::gLobbyHomeVisible; }
 void ChatGoFirstPerson() { Note("ChatGoFirstPerson"); }
 void ChatBackToThirdPerson() { Note("ChatBackToThirdPerson"); }
-InterfaceWindow* gTagStaticWindows[10] = {};
-InterfaceWindow* gTagFirstWindow = nullptr;

@@ -27,12 +27,6 @@ void Reset();
 // lobby's home screen shown.
 extern bool gPostcardPending, gStaffStatusOpen, gVisitorStatusOpen;
 extern bool gLobbyHomeVisible;
-// The tags handed to the tag panel, with their texts.
-struct ShownTag {
-  CTagParams params;
-  std::u16string text;
-};
-extern std::vector<ShownTag> gShownTags;
 extern InterfaceWindow* gLobbyWindow;
 extern InterfaceWindow* gOnlinePanel;
 extern InterfaceWindow* gOnlineWindow;
@@ -52,17 +46,9 @@ void MainPanel_EnableResearchButton(bool on);
 void VisitorStatusPanel_KidGone(uint16_t id);
 // Staff deaths and attraction deletions, forwarded as visitor deaths are.
 void StaffStatusPanel_StaffGone(uint16_t id);
-void AddTag(const CTagParams& params);
-void SaveTags(void* stream);
-void LoadTags(void* stream);
-void InstantRemoveAllTags();
-void CreateStaticTags();
-void DestroyStaticTags();
 
 
 // The slide-out panels of later screens, the tutorial replay and postcards.
-void InitTagPanel();
-void RemoveTagPanel();
 // A message box with one text row of the interface table, in white, font 4, one exit button.
 void UI_ShowMessageRow(int32_t row);
 void UI_DoPostcard();
@@ -83,9 +69,6 @@ void OnlineUpdateBuddy(const char16_t* name, int32_t state);
 // What the main menus, the main panel and the cash panel open and call until those land: the load, save, options and player login panels; the online system's login, logout and
 // publishing; the lobby's screens; the coaster editor's loft mode; the chat's view switch; and the
 // tag system's windows pinned on the aerial.
-void CreateLoadPanel(int32_t mode);
-void CreateSavePanel(int32_t mode);
-void CreateOptionsPanel();
 void CreatePlayerLoginPanel();
 void Online_Login();
 void Online_Logout();
@@ -98,5 +81,3 @@ void Lobby_ShowPublishGlobe();
 bool Lobby_HomeScreenVisible();
 void ChatGoFirstPerson();
 void ChatBackToThirdPerson();
-extern InterfaceWindow* gTagStaticWindows[10];
-extern InterfaceWindow* gTagFirstWindow;

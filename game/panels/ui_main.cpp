@@ -27,6 +27,7 @@
 #include "game/panels/panels_standin.h"
 #include "game/panels/coaster_panel.h"
 #include "game/panels/entry_price_panel.h"
+#include "game/panels/ui_tags.h"
 #include "game/rides/ride_preview.h"
 #include "game/panels/pause_window.h"
 #include "game/panels/slideout_panels.h"
@@ -372,7 +373,7 @@ void DeInitGameUI() {
   DeInitControlPanel();
   RemoveStaffLocatorPanel();
   DeInitCashPanel();
-  RemoveTagPanel();
+  DeInitTagPanel();
   RemoveCoasterPanel();
   // Hidden panels come back first, so the blank window does not outlive the park.
   if (GameWindowToggle_Hidden()) ToggleGameWindow();

@@ -86,14 +86,8 @@ bool LoadGameSystem(void* f) { return GAMESYSTEM_Load(f) != 0; }
 bool SaveCameraModule(void* f) { return SaveCamera(f) != 0; }
 bool LoadCameraModule(void* f) { return LoadCamera(f) != 0; }
 // The interface's share: its tags, through the facade.
-bool SaveInterfaceModule(void* f) {
-  gUIInterface.Save(f);
-  return true;
-}
-bool LoadInterfaceModule(void* f) {
-  gUIInterface.Load(f);
-  return true;
-}
+bool SaveInterfaceModule(void* f) { return gUIInterface.Save(f); }
+bool LoadInterfaceModule(void* f) { return gUIInterface.Load(f); }
 bool SaveRideSystem(void* f) { return SaveRides(f) == 1; }
 bool LoadRideSystem(void* f) { return LoadRides(f) == 1; }
 bool SaveTrackRides(void* f) { return BMP_Save(f) != 0; }

@@ -51,6 +51,8 @@ struct CTagParams {
   int32_t value2 = 0;
   ThingId thingId = 0;
   int32_t number = 0;
+  // 1: the tag panel opens on the new tag at once.
+  int32_t showNow = 0;
 };
 
 class CTagSystem : public CThing {

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "game/shell_balance.h"
+#include "game/engine_startup.h"
+#include "game/options_setting.h"
 #include "game/shell_calls_standin.h"
 #include "game/sound_layer.h"
 #include "launcher/config.h"
@@ -177,19 +179,20 @@ TEST_F(SoundLayer, EventsNeedANumberAndSound) {
 TEST(SpriteSets, CountsFollowTheDialogOrTheOptionsTable) {
   constexpr int kNumKids = 24;
   const struct {
-    int32_t setting, dialogKids, numKids, kids, staff;
+    uint32_t setting, dialogKids;  // the start-up dialog's option bits
+    int32_t numKids, kids, staff;
   } cases[] = {
-      {0x4000, 8, 0, 8, 2}, {0x4000, 16, 4, 6, 2}, {0x4000, 32, 1, 4, 1}, {0, 8, 0, 2, 1},
-      {0, 8, 1, 4, 2},      {0, 8, 2, 6, 2},       {0x800, 0, 3, 8, 2},   {0, 0, 4, 8, 2},
+      {0x4000, 0x8, 0, 8, 2}, {0x4000, 0x10, 4, 6, 2}, {0x4000, 0x20, 1, 4, 1}, {0, 0x8, 0, 2, 1},
+      {0, 0x8, 1, 4, 2},      {0, 0x8, 2, 6, 2},       {0x800, 0, 3, 8, 2},     {0, 0, 4, 8, 2},
+      {0x4000, 0, 0, 8, 2},   {0x4800, 0x20, 0, 2, 1},
   };
   for (const auto& c : cases) {
-    shell_standin::gOptionsSetting = c.setting;
-    shell_standin::gDialogKidSprites = c.dialogKids;
+    gKVDialogOptions = c.setting | c.dialogKids;
     gOptionsBalance.SetInt(kNumKids, c.numKids);
     EXPECT_EQ(COptions::GetNumKidSprites(), c.kids) << c.setting << " " << c.dialogKids << " " << c.numKids;
     EXPECT_EQ(COptions::GetNumStaffSprites(), c.staff) << c.setting << " " << c.dialogKids << " " << c.numKids;
   }
-  shell_standin::gOptionsSetting = shell_standin::gDialogKidSprites = 0;
+  gKVDialogOptions = 0;
   gOptionsBalance.SetInt(kNumKids, 0);
 }
 
@@ -295,3 +298,17 @@ TEST_F(SoundLayer, TheStudioLibraryRunsUnderTheLayer) {
 
 }  // namespace
 }  // namespace kvl::test
+
+TEST(SpriteSets, TheFirstOptionBitWins) {
+  const struct {
+    uint32_t bits;
+    int32_t setting, kids;
+  } cases[] = {{0x2000 | 0x800, 8192, 8}, {0x1000 | 0x4000, 4096, 8}, {0x800, 2048, 8}, {0x4000, 16384, 8},
+               {0, 4096, 8},             {0x10 | 0x20, 4096, 16},     {0x20, 4096, 32}, {0x8 | 0x20, 4096, 8}};
+  for (const auto& c : cases) {
+    gKVDialogOptions = c.bits;
+    EXPECT_EQ(GetOptionsSetting(), c.setting) << c.bits;
+    EXPECT_EQ(GetNumKidSprites(), c.kids) << c.bits;
+  }
+  gKVDialogOptions = 0;
+}

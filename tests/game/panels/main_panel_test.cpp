@@ -15,6 +15,7 @@
 #include "game/panels/loans_panel.h"
 #include "game/panels/slideout_panels.h"
 #include "game/panels/ui_all_kids.h"
+#include "game/panels/ui_tags.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_standin.h"
 #include "host/arena.h"

@@ -3,7 +3,13 @@
 #include <algorithm>
 
 #include "game/economy/park_analyser.h"
+#include "game/engine_files.h"
+#include "game/interface/InterfaceMessageQueue.h"
+#include "game/interface/UIInterface.h"
+#include "game/interface/UI_Units.h"
+#include "game/key_tables.h"
 #include "game/panels/panels_standin.h"
+#include "game/panels/ui_tags.h"
 #include "game/world/map_cell.h"
 #include "game/world/tag_system.h"
 #include "tests/game/world/world_fixture.h"
@@ -11,12 +17,33 @@
 namespace kvl::test {
 namespace {
 
+// The tag system over a park screen, so the tags it hands over are pinned on the aerial.
 class Tags : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    panels_standin::gShownTags.clear();
+    panels_standin::Reset();
+    UI_SetRealScreenRez(1024, 768);
+    InstallEngineFileCallbacks();
+    InitialiseKeytables();
+    gUIInterface.InitGeneral();
+    gUIInterface.InitGame();
+    UI_DispatchMessages(4096);
     tags_ = MakeThing<CTagSystem>();
+  }
+  void TearDown() override {
+    gUIInterface.DeInitGame();
+    UI_DispatchMessages(4096);
+    gUIInterface.DeInitGeneral();
+    DeInitialiseKeyTables();
+    WorldTest::TearDown();
+  }
+  // The pinned tags in entry order, with their texts.
+  static std::vector<CTagParams> Pinned() {
+    std::vector<CTagParams> out;
+    for (const StaticTag& e : gStaticTags)
+      if (e.inUse && e.window) out.push_back(TagParamsOf(e.window));
+    return out;
   }
   CTagSystem* tags_ = nullptr;
 };
@@ -54,16 +81,19 @@ TEST_F(Tags, DisplayTimeFromTheMessageOrTheTable) {
     int32_t shown;
   } cases[] = {{-1, 30000}, {5000, 5000}, {0, 0}};
   for (const auto& c : cases) {
-    panels_standin::gShownTags.clear();
+    InstantRemoveAllTags();
     CMsgTagObj tag(3, 7, c.given, 11);
     CMessageCentre::Get()->PostMessage(&tag);
-    ASSERT_EQ(panels_standin::gShownTags.size(), 1u);
-    EXPECT_EQ(panels_standin::gShownTags[0].params.displayTime, c.shown);
-    EXPECT_EQ(panels_standin::gShownTags[0].params.relatedTag, 4);
-    EXPECT_EQ(panels_standin::gShownTags[0].params.value1, 24);
-    EXPECT_EQ(panels_standin::gShownTags[0].params.thingId, 7);
-    EXPECT_EQ(panels_standin::gShownTags[0].params.number, 11);
+    const std::vector<CTagParams> pinned = Pinned();
+    ASSERT_EQ(pinned.size(), 1u);
+    EXPECT_EQ(pinned[0].tagId, 3);
+    EXPECT_EQ(pinned[0].displayTime, c.shown);
+    EXPECT_EQ(pinned[0].value1, 24);
+    EXPECT_EQ(pinned[0].thingId, 7);
+    EXPECT_EQ(pinned[0].number, 11);
   }
+  // What it replaces comes from the table.
+  EXPECT_EQ(CTagTable::GetElement(3)->relatedTag, 4);
 }
 
 TEST_F(Tags, UnknownIdsShowNothing) {
@@ -71,7 +101,7 @@ TEST_F(Tags, UnknownIdsShowNothing) {
     CMsgTagObj tag(id, 0, -1, 0);
     CMessageCentre::Get()->PostMessage(&tag);
   }
-  EXPECT_TRUE(panels_standin::gShownTags.empty());
+  EXPECT_TRUE(Pinned().empty());
 }
 
 TEST_F(Tags, PostcardEventsShowTheirTags) {
@@ -79,11 +109,12 @@ TEST_F(Tags, PostcardEventsShowTheirTags) {
     CMsgEvent e(event);
     CMessageCentre::Get()->PostMessage(&e);
   }
-  ASSERT_EQ(panels_standin::gShownTags.size(), 2u);
-  EXPECT_EQ(panels_standin::gShownTags[0].params.tagId, 380);
-  EXPECT_EQ(panels_standin::gShownTags[0].params.displayTime, 30000);
-  EXPECT_EQ(panels_standin::gShownTags[0].params.category, 5);
-  EXPECT_EQ(panels_standin::gShownTags[1].params.tagId, 379);
+  const std::vector<CTagParams> pinned = Pinned();
+  ASSERT_EQ(pinned.size(), 2u);
+  EXPECT_EQ(pinned[0].tagId, 380);
+  EXPECT_EQ(pinned[0].displayTime, 30000);
+  EXPECT_EQ(pinned[0].category, 5);
+  EXPECT_EQ(pinned[1].tagId, 379);
 }
 
 TEST_F(Tags, FormatTypesFillTheirVariables) {
