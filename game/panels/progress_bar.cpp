@@ -1,5 +1,6 @@
 #include "game/panels/progress_bar.h"
 
+#include <string>
 #include <vector>
 
 #include "game/interface/InterfaceFont.h"
@@ -63,8 +64,10 @@ void CreateUIProgressBar(const char16_t* text) {
 
 void CreateUIProgressBar(int32_t row) {
   if (gUIProgressBar && row == gUIProgressBarText) return;
-  const char16_t* text = row >= 0 ? UIMain_GetString(static_cast<uint32_t>(row)) : nullptr;
-  CreateUIProgressBar(text);
+  // The row's text lies in the interface's shared buffer, which opening the bar may write again.
+  const char16_t* shared = row >= 0 ? UIMain_GetString(static_cast<uint32_t>(row)) : nullptr;
+  const std::u16string text = shared ? shared : u"";
+  CreateUIProgressBar(text.c_str());
   gUIProgressBarText = row;
 }
 
