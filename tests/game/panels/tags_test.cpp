@@ -107,6 +107,24 @@ TEST_F(Tags, AnOverrideOfTheSameKindChangesTheTextAndAnotherKindReplaces) {
   EXPECT_EQ(std::u16string(gStaticTags[1].text), u"other");
 }
 
+TEST_F(Tags, TheVersionTagReadsItsVersionOpensAndIsPinnedOnce) {
+  gUIInterface.ShowVersionTag();
+  ASSERT_EQ(UsedEntries(), std::vector<int32_t>{0});
+  InterfaceWindow* tag = gStaticTags[0].window;
+  EXPECT_EQ(std::u16string(gStaticTags[0].text), u"Version 2.0");
+  const CTagParams p = TagParamsOf(tag);
+  EXPECT_EQ(p.tagId, kVersionTagKind);
+  EXPECT_EQ(p.displayTime, 0);
+  EXPECT_EQ(p.value1, 0);
+  EXPECT_EQ(p.value2, 0);
+  EXPECT_EQ(gTagPanelPending, tag);
+  // Asked again, the pinned one keeps its entry and no second is added.
+  Pass(600);
+  gUIInterface.ShowVersionTag();
+  EXPECT_EQ(UsedEntries(), std::vector<int32_t>{0});
+  EXPECT_EQ(gTagCount, 1);
+}
+
 TEST_F(Tags, OpeningStopsTheCountdownExceptAChallengesAndTheLifetimeRemoves) {
   ASSERT_EQ(AddTag(TagOf(60, u"plain", 20000)), 1);
   ASSERT_EQ(AddTag(TagOf(61, u"challenge", 20000, 27)), 1);
