@@ -30,7 +30,6 @@ void __sinit_TrainingCentre_cpp();
 void __sinit_vector2d_cpp();
 void __sinit_VehicleCallbacks_cpp();
 void __sinit_World_cpp();
-void __sinit_ui_visitorStatus_cpp();
 void __sinit_ActionRecorder_cpp();
 void __sinit_InGame_cpp();
 void __sinit_keyboard_cpp();

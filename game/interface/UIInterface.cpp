@@ -26,6 +26,8 @@
 #include "game/panels/ui_hire.h"
 #include "game/panels/ui_locator.h"
 #include "game/panels/ui_main.h"
+#include "game/panels/ui_visitorStatus.h"
+#include "game/people/person.h"
 #include "game/player_settings.h"
 #include "game/world/world.h"
 
@@ -82,8 +84,8 @@ void UIInterface::Screen_EntryPrice() { CreateEntryPricePanel(); }
 void UIInterface::Screen_Research() { CreateResearchPanel(); }
 void UIInterface::Screen_StaffLoc() { ShowStaffPanel(panels_standin::gStaffStatusOpen ? UI_GetSelectedPeep() : nullptr); }
 void UIInterface::Screen_PeepLoc() {
-  if (panels_standin::gVisitorStatusOpen)
-    ShowStaffPanel(UI_GetSelectedPeep());
+  if (CThing* shown = VisitorStatusPanel_Shown())
+    ShowStaffPanel(shown);
   else
     ShowKidLocatorPanel();
 }

@@ -23,9 +23,9 @@ struct Call {
 extern std::vector<Call> gCalls;
 int CallsOf(const char* name);
 void Reset();
-// What the stand-ins answer: a pending postcard, the staff or visitor status panel open, the
-// lobby's home screen shown.
-extern bool gPostcardPending, gStaffStatusOpen, gVisitorStatusOpen;
+// What the stand-ins answer: a pending postcard, the staff status panel open, the lobby's home
+// screen shown.
+extern bool gPostcardPending, gStaffStatusOpen;
 extern bool gLobbyHomeVisible;
 extern InterfaceWindow* gLobbyWindow;
 extern InterfaceWindow* gOnlinePanel;
@@ -33,7 +33,6 @@ extern InterfaceWindow* gOnlineWindow;
 }  // namespace panels_standin
 
 // Status panels by the thing they show.
-void CreateVisitorStatusPanel(CThing* thing);
 void CreateStaffStatusPanel(CThing* thing);
 void CreateStaffRoomStatusPanel(CObject* object);
 
@@ -41,7 +40,6 @@ void CreateStaffRoomStatusPanel(CObject* object);
 void StaffRoomStatusPanel_StaffWentIntoStaffRoom(CThing* staff);
 void StaffRoomStatusPanel_StaffLeftStaffRoom(CThing* staff);
 void MainPanel_EnableResearchButton(bool on);
-void VisitorStatusPanel_KidGone(uint16_t id);
 // Staff deaths and attraction deletions, forwarded as visitor deaths are.
 void StaffStatusPanel_StaffGone(uint16_t id);
 

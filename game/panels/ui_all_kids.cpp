@@ -20,6 +20,7 @@
 #include "game/people/person.h"
 #include "game/world/world.h"
 #include "game/panels/park_status_panel.h"
+#include "game/panels/ui_visitorStatus.h"
 
 InterfaceWindow* gAllKidsMsgWindow = nullptr;
 InterfaceListControl2* gAllKidsListControl = nullptr;

@@ -18,6 +18,7 @@
 #include "game/people/person.h"
 #include "game/people/staff.h"
 #include "game/world/map_cell.h"
+#include "game/panels/ui_visitorStatus.h"
 
 InterfaceWindow* gStaffPanelA = nullptr;
 InterfaceWindow* gStaffPanelB = nullptr;

@@ -63,6 +63,7 @@
 #include "studio/XnITable.h"
 #include "game/world/park_sounds.h"
 #include "studio/XnVTag.h"
+#include "game/panels/ui_visitorStatus.h"
 
 InterfaceWindow* gGameWindow = nullptr;
 InterfaceWindow* gFirstPersonWindow = nullptr;

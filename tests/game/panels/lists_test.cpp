@@ -8,6 +8,7 @@
 #include "game/interface/Intrface.h"
 #include "game/interface/MessageCentre.h"
 #include "game/panels/ui_main.h"
+#include "game/panels/ui_visitorStatus.h"
 
 namespace kvl::test {
 namespace {
@@ -222,11 +223,11 @@ TEST_F(ListsScreen, AVisitorWhoLeavesLosesItsRowAndAFreedOneIsNeverRead) {
   EXPECT_EQ(Number(list, list->FindData(freedWord), 1), freedCash);
   EXPECT_EQ(Number(list, list->FindData(UI_RowWordOf(staying)), 1), 75);
   // Choosing the stale row opens nothing; choosing a live one opens its status panel.
-  panels_standin::gCalls.clear();
   UI_SendMessage(gAllKidsMsgWindow, 1024, kAllKidsListId, list->FindData(freedWord));
-  EXPECT_EQ(panels_standin::CallsOf("CreateVisitorStatusPanel"), 0);
+  EXPECT_FALSE(gVisitorStatusPanel.IsOpen());
   UI_SendMessage(gAllKidsMsgWindow, 1024, kAllKidsListId, list->FindData(UI_RowWordOf(staying)));
-  EXPECT_EQ(panels_standin::CallsOf("CreateVisitorStatusPanel"), 1);
+  EXPECT_TRUE(gVisitorStatusPanel.IsOpen());
+  EXPECT_EQ(gStaffRoomPanelThing, staying);
 }
 
 TEST_F(ListsScreen, StaffKindsListTheirOwnAndMinusOneReopensTheLastKind) {

@@ -7,6 +7,7 @@
 #include "game/interface/InterfaceButton.h"
 #include "game/mouse.h"
 #include "game/panels/main_panel.h"
+#include "game/panels/ui_visitorStatus.h"
 
 namespace kvl::test {
 namespace {
@@ -152,9 +153,9 @@ TEST_F(Locator, AVisitorWithoutNumberOrThoughtAndTheVisitorTab) {
   }
 
   // A click on the strip opens the followed visitor's panel.
-  panels_standin::gCalls.clear();
   UI_SendMessage(gStaffPanelC, 65542, 0, 0);
-  EXPECT_EQ(panels_standin::CallsOf("CreateVisitorStatusPanel"), 1);
+  EXPECT_TRUE(gVisitorStatusPanel.IsOpen());
+  EXPECT_EQ(gStaffRoomPanelThing, plain);
 
   // Opened while choosing a first-person target, the visitor tab drops back to the default mode.
   CMouse::Get()->AssignMouseMode(new CMMFirstPersonTarget);

@@ -11,6 +11,7 @@
 #include "game/people/staff.h"
 #include "game/panels/help_window.h"
 #include "game/people/person.h"
+#include "game/panels/ui_visitorStatus.h"
 #include "game/rides/ride_preview.h"
 #include "tests/game/panels/park_screen_fixture.h"
 
@@ -255,25 +256,27 @@ TEST_F(ParkScreen, AClickActsOnWhatThePointerDescribed) {
     MapId cell;
     CThing* walker;
     uint16_t shift;
-    const char* call;
+    bool opensPanel;
   };
   const Case cases[] = {
-      {"the gates", world_->mMap.GetParkEntrancePos(1), nullptr, 0, nullptr},
-      {"a booth", world_->mMap.GetTicketBoothPos(0), nullptr, 0, nullptr},
-      {"a visitor", grass, visitor, 3, "CreateVisitorStatusPanel"},
-      {"kart track", track, nullptr, 0, nullptr},
-      {"a pylon", pylon, nullptr, 0, nullptr},
+      {"the gates", world_->mMap.GetParkEntrancePos(1), nullptr, 0, false},
+      {"a booth", world_->mMap.GetTicketBoothPos(0), nullptr, 0, false},
+      {"a visitor", grass, visitor, 3, true},
+      {"kart track", track, nullptr, 0, false},
+      {"a pylon", pylon, nullptr, 0, false},
   };
   for (const Case& c : cases) {
-    panels_standin::gCalls.clear();
     UI_ClearSelected();
     gIntrface.mPointedCell = c.cell;
     gIntrface.mPointedWalker = c.walker;
     gUIMainShiftState = c.shift;
     Send(65537, At(500, 500), 0);
     Send(65541, 0, At(500, 500));
-    if (c.call) {
-      EXPECT_EQ(panels_standin::CallsOf(c.call), 1) << c.what;
+    if (c.opensPanel) {
+      EXPECT_TRUE(gVisitorStatusPanel.IsOpen()) << c.what;
+      EXPECT_EQ(gStaffRoomPanelThing, visitor) << c.what;
+      UIMain_CheckPanel();
+      UI_DispatchMessages(4096);
     } else if (c.cell == track) {
       EXPECT_EQ(UI_GetSelectedObject(), ride) << c.what;  // track selects its ride
     } else if (c.cell == pylon) {

@@ -25,6 +25,8 @@
 #include "game/panels/panels_standin.h"
 #include "game/panels/pause_window.h"
 #include "game/panels/ui_main.h"
+#include "game/panels/ui_visitorStatus.h"
+#include "game/people/person.h"
 #include "game/player_settings.h"
 #include "game/world/things_standin.h"
 #include "game/camera.h"
@@ -292,18 +294,19 @@ TEST_F(ParkScreen, TheReceiverForwardsItsTypes) {
 }
 
 TEST_F(ParkScreen, DeathsOfVisitorsAndStaffLeaveThePanels) {
-  CStandinThing* visitor = MakeThing<CStandinThing>(Grass(), uint8_t{CThing::MODEL_PERSON});
+  CPerson* visitor = MakeThing<CPerson>(Grass());
   CStandinThing* guard = MakeThing<CStandinThing>(Grass(), uint8_t{CThing::MODEL_GUARD});
-  // The locator following each lets it go.
+  // The visitor's panel closes, and the locator following each lets it go.
+  CreateVisitorStatusPanel(visitor);
+  ASSERT_TRUE(gVisitorStatusPanel.IsOpen());
   gStaffPanelThing = visitor->GetThingId();
   visitor->KillMe();
-  EXPECT_EQ(panels_standin::CallsOf("VisitorStatusPanel_KidGone"), 1);
+  EXPECT_FALSE(gVisitorStatusPanel.IsOpen());
   EXPECT_EQ(gStaffPanelThing, 0);
   gStaffPanelThing = guard->GetThingId();
   guard->KillMe();
   EXPECT_EQ(panels_standin::CallsOf("StaffStatusPanel_StaffGone"), 1);
   EXPECT_EQ(gStaffPanelThing, 0);
-  EXPECT_EQ(panels_standin::CallsOf("VisitorStatusPanel_KidGone"), 1);
 }
 
 TEST_F(ParkScreen, TheFrameShowsAQueuedErrorBeforeItsFirstDispatch) {
