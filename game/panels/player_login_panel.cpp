@@ -37,6 +37,14 @@ int32_t gLoginHoverRed = 255, gLoginHoverGreen = 255, gLoginHoverBlue = 0;
 const char16_t gNewNameRefused[] = u"\\/*?:|<>\"";
 const int32_t kLoginRowWindow[4] = {31252, 31257, 31258, 31259};
 
+void __sinit_ui_playerLogin_cpp() {
+  gLoginPanelWindow = gNewNameWindow = nullptr;
+  gLoginPanelFirstPlayer = 0;
+  gNewNameText[0] = 0;
+  gLoginNameRed = 236, gLoginNameGreen = 162, gLoginNameBlue = 4;
+  gLoginHoverRed = 255, gLoginHoverGreen = 255, gLoginHoverBlue = 0;
+}
+
 namespace {
 
 constexpr int32_t kNameLength = 16;

@@ -41,3 +41,5 @@ int32_t NewNameOK(int32_t slot);
 int32_t GameConfirmDelPlayer_OK(void* userData);
 int32_t GameConfirmQuit_OK(void* userData);
 void DressChoice(InterfaceWindow* button, int32_t row);
+// The module's start state: no panel or dialog, the name colours.
+void __sinit_ui_playerLogin_cpp();
