@@ -45,7 +45,6 @@ void __sinit_ui_entryPricePanel_cpp();
 void __sinit_ui_FinancePanel_cpp();
 void __sinit_ui_mainpanel2_cpp();
 void __sinit_ui_parkStatus_cpp();
-void __sinit_ui_playerLogin_cpp();
 void __sinit_ui_Postcard_cpp();
 void __sinit_ui_ridepanel_cpp();
 void __sinit_ui_StaffCostsPanel_cpp();

@@ -6,6 +6,7 @@
 #include "launcher/log.h"
 #include "game/exit_error.h"
 #include "game/file_names.h"
+#include "game/panels/player_login_panel.h"
 #include "game/panels/ui_attraction_panels.h"
 #include "game/panels/ui_visitorStatus.h"
 #include "game/shell_balance.h"

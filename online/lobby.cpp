@@ -8,6 +8,7 @@
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_ScriptWords.h"
+#include "game/panels/player_login_panel.h"
 #include "game/panels/ui_text.h"
 #include "game/save/user_info.h"
 #include "game/world/park_sounds.h"
@@ -133,7 +134,10 @@ void CLBLobby::ChooseFirstScreen() {
     if (screens->mDownloadGlobe) screens->mDownloadGlobe->Show();
     gLobbyReturnFlag = 0;
   } else {
-    if (!CFSUserInfo_LoggedIn()) CreateLoginPanel();
+    if (!CFSUserInfo_LoggedIn()) {
+      CreateLoginPanel();
+      LobbyGoOnWithoutChoice();
+    }
     if (screens->mThemeIslands) screens->mThemeIslands->Show();
   }
 }

@@ -5,6 +5,7 @@
 #include "game/game_object.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/panels/player_login_panel.h"
 #include "game/save/user_info.h"
 #include "online/lobby_controllers.h"
 #include "online/lobby_flying.h"
@@ -40,59 +41,36 @@ void CreateOnlineOutboxPanel() { Call("CreateOnlineOutboxPanel"); }
 void UpdateOutboxMailIcon() { Call("UpdateOutboxMailIcon"); }
 int32_t OutboxMailCount() { return gLobbyOutboxMailStandin; }
 
-// ---- The login panel ----
+// ---- Going on without a choice ----
 
 namespace {
 
-constexpr int kEnterAtOnce = 0x7E01;
+constexpr int kGoOn = 0x7E01;
 
-CLBScreenComponentThemeIslands* ThemeScreen() { return gLobbyScreens ? gLobbyScreens->mThemeIslands : nullptr; }
-
-void CloseLoginPanel(InterfaceWindow* panel) {
-  if (gLobby && gLobby->mWindow) gLobby->mWindow->CaptureKb(0);
-  UI_SendMessage(panel, 4, 0, 0);
+bool NothingToChoose() {
+  const CLBScreenComponentThemeIslands* theme = gLobbyScreens ? gLobbyScreens->mThemeIslands : nullptr;
+  return (!theme || theme->IslandCount() == 0) && UserInfo()->GetNumValidGameLoginSlots() == 0;
 }
 
-int32_t LoginPanelMsg(InterfaceWindow* window, int32_t message, int32_t a, int32_t b) {
-  if (message == kEnterAtOnce) {
-    Call("LoginPanel::EnterAtOnce");
-    if (gLobby && gLobby->mState == kLobbyRunning) gLobby->mState = kLobbyPlay;
-    CloseLoginPanel(window);
-    return 0;
+int32_t GoOnMsg(InterfaceWindow* window, int32_t message, int32_t a, int32_t b) {
+  if (message != kGoOn) return window ? window->CallDefaultWindowHandler(message, a, b) : 0;
+  if (NothingToChoose() && gLobby && gLobby->mState == kLobbyRunning) {
+    Call("LobbyGoOnWithoutChoice");
+    RemoveLoginPanel(1);
+    gLobby->mState = kLobbyPlay;
   }
-  if (message == kLobbyKeyReleased && a == kLobbyKeyReturn) {
-    CFSUserInfo* users = UserInfo();
-    for (int slot = 0; slot < kGameUserCount; ++slot) {
-      if (!users->GetGameLoginSlotUserName(static_cast<EFSUserInfoGameUser>(slot))) continue;
-      users->GameLogin(static_cast<EFSUserInfoGameUser>(slot));
-      Call("LoginPanel::GameLogin", slot);
-      if (CLBScreenComponentThemeIslands* theme = ThemeScreen()) {
-        theme->ResetCurrentIsland(1);
-        theme->UpdateSigns();
-      }
-      UpdateIslandLobbyUI();
-      break;
-    }
-    CloseLoginPanel(window);
-    return 0;
-  }
-  return window ? window->CallDefaultWindowHandler(message, a, b) : 0;
+  UI_SendMessage(window, 4, 0, 0);
+  return 0;
 }
 
 }  // namespace
 
-void CreateLoginPanel() {
-  Call("CreateLoginPanel");
-  if (CLBScreenComponentThemeIslands* theme = ThemeScreen()) theme->ResetIslandLoopingSounds();
+void LobbyGoOnWithoutChoice() {
   if (!gLobby || !gLobby->mWindow) return;
-  InterfaceWindow* panel = gLobby->mWindow->CreateObject(1, 1, kLoginPanelStandinId, 512, 384, 1536, 1152);
-  if (!panel) return;
-  panel->SetCallbackFunction(LoginPanelMsg);
-  if (UserInfo()->GetNumValidGameLoginSlots() == 0) {
-    UI_PostMessage(panel, kEnterAtOnce, 0, 0);
-    return;
-  }
-  panel->CaptureKb(0);
+  InterfaceWindow* w = gLobby->mWindow->CreateObject(1, 0, kLobbyGoOnStandinId, 0, 0, 1, 1);
+  if (!w) return;
+  w->SetCallbackFunction(GoOnMsg);
+  UI_PostMessage(w, kGoOn, 0, 0);
 }
 
 // ---- The online lists, panels and chat ----

@@ -1,6 +1,5 @@
 // Until the panels, the online screens and the online service client land: the panels the lobby
-// opens (the local player login panel, the version number, the outbox panel and its mail icon
-// refresh, the park search and list panels), the download and publish globes and the online
+// opens (the outbox panel and its mail icon refresh, the park search and list panels), the download and publish globes and the online
 // islands, the online lists the controllers read, and the chat connection the satellites ask.
 // Each records what it is asked, by name.
 #pragma once
@@ -18,8 +17,6 @@ std::vector<std::string>& Calls();
 int CallsOf(const char* name);
 }  // namespace lobby_standin
 
-// The local player login panel (below).
-void CreateLoginPanel();
 void CreateOnlineOutboxPanel();
 // Shows the lobby's mail icon exactly when the outbox holds mail.
 void UpdateOutboxMailIcon();
@@ -34,12 +31,12 @@ class CFSOnlinePark {
 };
 std::u16string OnlineParkName(const CFSOnlinePark* park);
 
-// ---- The login panel ----
-// Until it lands: with a local player saved, the panel takes the keyboard and a released Return
-// logs the first one in (then resets the theme islands, their signs and the island controller as
-// the real panel does after a login); with none saved nobody could log in, so the panel asks the
-// lobby to go on to the current theme at its first frame, as the game did before it had a lobby.
-inline constexpr int32_t kLoginPanelStandinId = 783500;
+// ---- Going on without a choice ----
+// Until the content kit's lobby runs pick a player and a theme island by script: a lobby with no
+// theme island and no saved player offers nothing to choose, so at its first frame the login panel
+// closes and the lobby goes on to the current theme, as the game did before it had a lobby.
+inline constexpr int32_t kLobbyGoOnStandinId = 783500;
+void LobbyGoOnWithoutChoice();
 
 // ---- The online lists, panels and the online system's chat satellites ----
 struct LobbyOnlineListsStandin {

@@ -14,6 +14,7 @@
 #include "game/panels/load_save_panels.h"
 #include "game/panels/options_panel.h"
 #include "game/panels/panels_standin.h"
+#include "game/panels/player_login_panel.h"
 #include "game/panels/slideout_panels.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_menu.h"
@@ -319,7 +320,7 @@ int32_t MainGameMenuConfirmQuit_OK(void*) {
 
 int32_t MainLobbyMenuConfirmLogout_OK(void*) {
   CFSUserInfo_GameLogout();
-  CreatePlayerLoginPanel();
+  CreateLoginPanel();
   HideMainMenu();
   return 1;
 }

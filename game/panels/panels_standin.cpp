@@ -56,7 +56,6 @@ void OnlineAddBuddy(const char16_t*, int32_t state) { Note("OnlineAddBuddy", 0, 
 void OnlineRemoveBuddy(const char16_t*) { Note("OnlineRemoveBuddy", 0); }
 void OnlineUpdateBuddy(const char16_t*, int32_t state) { Note("OnlineUpdateBuddy", 0, state); }
 void UI_ShowMessageRow(int32_t row) { Note("UI_ShowMessageRow", row); }
-void CreatePlayerLoginPanel() { Note("CreatePlayerLoginPanel"); }
 void Online_Login() { Note("Online_Login"); }
 void Online_Logout() { Note("Online_Logout"); }
 void Online_PublishPark() { Note("Online_PublishPark"); }

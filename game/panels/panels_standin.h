@@ -62,10 +62,9 @@ void OnlineAddBuddy(const char16_t* name, int32_t state);
 void OnlineRemoveBuddy(const char16_t* name);
 void OnlineUpdateBuddy(const char16_t* name, int32_t state);
 
-// What the main menus, the main panel and the cash panel open and call until those land: the load, save, options and player login panels; the online system's login, logout and
-// publishing; the lobby's screens; the coaster editor's loft mode; the chat's view switch; and the
+// What the main menus, the main panel and the cash panel call until those land: the online
+// system's login, logout and publishing; the lobby's screens; the coaster editor's loft mode; the chat's view switch; and the
 // tag system's windows pinned on the aerial.
-void CreatePlayerLoginPanel();
 void Online_Login();
 void Online_Logout();
 // Saves the park for publishing, collects the downloaded rides it uses and marks the online system

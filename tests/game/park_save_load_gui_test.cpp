@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Passes of the run: the player logs in (Return) and picks the jungle island (Return); the park runs
+// Passes of the run: the player logs in (a click on the first row) and picks the jungle island (Return); the park runs
 // by pass 80. The save: Escape, the menu's save item, the name typed two passes a character, OK.
 // The load: Escape, the menu's load item, and the panel stays up to the last pass.
 constexpr int kOkPass = 104;
@@ -29,7 +29,7 @@ constexpr int kLastPass = 116;
 // Game pixels on the 640 x 480 picture: the menu's first two items (load, save) are centred at the
 // top, and the dialog's OK button.
 const std::vector<std::string> kSaveThenLoad = {
-    "--key",  "return@20",   "--key",  "return@30",   "--key",  "esc@90",   "--click", "320,32@93",
+    "--click", "415,37@20",  "--key",  "return@30",   "--key",  "esc@90",   "--click", "320,32@93",
     "--type", "2468@95",     "--click", "531,241@" + std::to_string(kOkPass), "--key", "esc@106",
     "--click", "320,11@109"};
 
@@ -50,7 +50,7 @@ class ParkSaveLoad : public testing::Test {
     kit.Text(1006, 3, u"1111");
     kit.Text(1006, 4, u"2222");
     kit.WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
-    // One saved local player, whom the login panel logs in on Return.
+    // One saved local player, whom a click on the login panel's first row logs in.
     fs::create_directories(Player());
     fs::create_directories(dir_ / "home");
   }

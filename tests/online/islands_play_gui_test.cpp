@@ -1,5 +1,5 @@
 // The kit's game played by kvl_launcher_kit under Xvfb: two theme islands in the lobby, a saved kit
-// player logged in through the login panel with Return, a second Return choosing the jungle island
+// player logged in by a click on its name in the login panel, a Return choosing the jungle island
 // (it costs no keys), and the camera turning, flying in and fading until the jungle park runs.
 #include <gtest/gtest.h>
 
@@ -37,10 +37,11 @@ class IslandsPlay : public testing::Test {
     fs::create_directories(dir_ / "data" / "saves" / "eur" / "save" / "users" / "1Kit");
     fs::create_directories(dir_ / "home");
   }
-  std::string Play(const std::vector<std::string>& keys, int frames) {
+  // extra: scripted input arguments, passed as they stand.
+  std::string Play(const std::vector<std::string>& extra, int frames) {
     std::vector<std::string> args = {"--data",     (dir_ / "data").string(), "--play", "eur", "--frames",
                                      std::to_string(frames), "--resolution", "640x480", "--windowed"};
-    for (const std::string& key : keys) args.insert(args.end(), {"--key", key});
+    args.insert(args.end(), extra.begin(), extra.end());
     const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
                                                          {{"KVL_FIXED_CLOCK", "100000"},
                                                           {"SDL_AUDIO_DRIVER", "dummy"},
@@ -60,12 +61,13 @@ class IslandsPlay : public testing::Test {
 };
 
 TEST_F(IslandsPlay, ALoggedInPlayerChoosesTheJungleIslandAndItsParkRuns) {
-  // Without the keys the player never logs in and the camera drifts over the sea.
+  // Without the input the player never logs in and the camera drifts over the sea.
   const std::string waiting = Play({}, 40);
   EXPECT_EQ(TurnsRun(waiting), -1) << waiting;
   EXPECT_EQ(waiting.find("no theme descriptor"), std::string::npos) << waiting;
 
-  const std::string log = Play({"return@20", "return@30"}, 100);
+  // The first slot's name centres at (1328, 119) of the 2048 x 1536 units: pixel (415, 37).
+  const std::string log = Play({"--click", "415,37@20", "--key", "return@30"}, 100);
   EXPECT_NE(log.find("scripted key: Return up (pass 31)"), std::string::npos) << log;
   EXPECT_GT(TurnsRun(log), 0) << log;
 }

@@ -1,7 +1,7 @@
 // The kit's game kept in the 3D lobby by kvl_launcher_kit under Xvfb (a saved kit player logs in
-// with Return and the islands screen circles the jungle island): its dumped frames show the sea, a
-// scripted Escape opens the lobby menu, and quitting through the menu and its confirmation ends the
-// game before its passes run out.
+// with a click on its name and the islands screen circles the jungle island): its dumped frames
+// show the sea, a scripted Escape opens the lobby menu, and quitting through the menu and its
+// confirmation ends the game before its passes run out.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
@@ -78,9 +78,10 @@ class LobbyFrames : public testing::TestWithParam<const char*> {
   kvl::test::TempDir dir_;
 };
 
-// Return logs the kit player in; Escape comes once the camera has settled over the island.
+// A click on the first slot's name, centred at (1328, 119) of the 2048 x 1536 units, pixel (415, 37),
+// logs the kit player in; Escape comes once the camera has settled over the island.
 constexpr int kEscapePass = 40;
-const std::vector<std::string> kLoginAndEscape = {"--key", "return@20", "--key", "esc@40"};
+const std::vector<std::string> kLoginAndEscape = {"--click", "415,37@20", "--key", "esc@40"};
 
 TEST_P(LobbyFrames, TheSeaIsDrawnAndEscapeOpensTheLobbyMenu) {
   const kvl::test::ChildResult r = Play("menu", 50, kLoginAndEscape, GetParam());

@@ -19,6 +19,7 @@
 #include "online/lobby_meshes.h"
 #include "game/panels/main_menus.h"
 #include "game/panels/panels_standin.h"
+#include "game/panels/player_login_panel.h"
 #include "game/panels/ui_text.h"
 #include "online/lobby_neighbours_standin.h"
 #include "online/lobby_theme_islands.h"
@@ -56,6 +57,12 @@ class RecordingSystem : public CLBLobbySystem {
   void Note(const std::string& what) { gFrontTrace.push_back(name_ + " " + what); }
   std::string name_;
 };
+
+class ZeroClock : public clockTickFunction {
+ public:
+  uint32_t tickyticky() override { return 100000; }
+};
+ZeroClock gFrontClock;
 
 class LobbyFront : public kvl::test::RootsTest {
  protected:
@@ -133,12 +140,15 @@ TEST_F(LobbyFront, TheFirstScreenFollowsPublishingTheReturnFlagAndThePlayer) {
     const char* name;
     bool publishing, returning, player;
     std::vector<std::string> calls;
+    bool loginPanel;
   } cases[] = {
-      {"publishing", true, true, false, {"PublishGlobe::Show"}},
-      {"back from a park", false, true, false, {"DownloadGlobe::Show"}},
-      {"no player", false, false, false, {"CreateLoginPanel"}},
-      {"a player", false, false, true, {}},
+      {"publishing", true, true, false, {"PublishGlobe::Show"}, false},
+      {"back from a park", false, true, false, {"DownloadGlobe::Show"}, false},
+      {"no player", false, false, false, {}, true},
+      {"a player", false, false, true, {}, false},
   };
+  UI_SetClockTickFunction(&gFrontClock);
+  UI_InitSystem(128, 2048, 0);  // the login panel's windows
   for (const Case& c : cases) {
     lobby_standin::Calls().clear();
     panels_standin::Reset();
@@ -146,7 +156,13 @@ TEST_F(LobbyFront, TheFirstScreenFollowsPublishingTheReturnFlagAndThePlayer) {
     gLobbyReturnFlag = c.returning ? 1 : 0;
     UserInfo()->mCurrentSlot = c.player ? static_cast<EFSUserInfoGameUser>(0) : kGameUserNone;
     gLobby->Init();
-    EXPECT_EQ(lobby_standin::Calls(), c.calls) << c.name;
+    // The mail icon follows the lobby's window as the panel hides and shows it.
+    std::vector<std::string> calls;
+    for (const std::string& call : lobby_standin::Calls())
+      if (call != "UpdateOutboxMailIcon") calls.push_back(call);
+    EXPECT_EQ(calls, c.calls) << c.name;
+    EXPECT_EQ(gLoginPanelWindow != nullptr, c.loginPanel) << c.name;
+    RemoveLoginPanel(1);
     EXPECT_EQ(gLobbyScreens->mThemeIslands->IsVisible(), !c.publishing && !c.returning ? 1 : 0) << c.name;
     EXPECT_EQ(gLobbyReturnFlag, c.returning && c.publishing ? 1 : 0) << c.name;  // read only when used
     gLobby->Close();
@@ -197,16 +213,12 @@ TEST_F(LobbyFront, GetRandStepsTheSeed) {
 
 // ---- Under the interface ----
 
-class ZeroClock : public clockTickFunction {
- public:
-  uint32_t tickyticky() override { return 100000; }
-};
-ZeroClock gFrontClock;
 
 TEST_F(LobbyFront, TheWindowAndItsMailIconLiveUnderTheRootWindow) {
   UI_SetClockTickFunction(&gFrontClock);
   UI_InitSystem(128, 2048, 0);
   gLobbyOutboxMailStandin = 0;
+  UserInfo()->mCurrentSlot = static_cast<EFSUserInfoGameUser>(0);  // no login panel takes the keyboard
   gLobby->Init();
   ASSERT_NE(gLobby->mWindow, nullptr);
   EXPECT_EQ(gLobby->mWindow->GetID(), kLobbyWindowId);
