@@ -7,6 +7,8 @@
 #include "game/exit_error.h"
 #include "game/file_names.h"
 #include "game/panels/ui_attraction_panels.h"
+#include "game/panels/ui_staffRoomStatus.h"
+#include "game/panels/ui_staffStatus.h"
 #include "game/shell_balance.h"
 #include "launcher/sinit_standin.h"
 #include "sound/XnAudioSystem.h"

@@ -9,7 +9,7 @@
 namespace panels_standin {
 std::vector<Call> gCalls;
 bool gPostcardPending = false;
-bool gStaffStatusOpen = false, gVisitorStatusOpen = false;
+bool gVisitorStatusOpen = false;
 bool gLobbyHomeVisible = false;
 InterfaceWindow* gLobbyWindow = nullptr;
 InterfaceWindow* gOnlinePanel = nullptr;
@@ -23,7 +23,7 @@ int CallsOf(const char* name) {
 
 void Reset() {
   gCalls.clear();
-  gPostcardPending = gStaffStatusOpen = gVisitorStatusOpen = false;
+  gPostcardPending = gVisitorStatusOpen = false;
   gLobbyHomeVisible = false;
   ::gSelectedObject = 0;
   gLobbyWindow = gOnlinePanel = gOnlineWindow = nullptr;
@@ -40,13 +40,8 @@ using panels_standin::Note;
 
 void ShowVersionNumberTag() { Note("ShowVersionNumberTag"); }
 void CreateVisitorStatusPanel(CThing* thing) { Note("CreateVisitorStatusPanel", IdOf(thing)); }
-void CreateStaffStatusPanel(CThing* thing) { Note("CreateStaffStatusPanel", IdOf(thing)); }
-void CreateStaffRoomStatusPanel(CObject* object) { Note("CreateStaffRoomStatusPanel", IdOf(object)); }
-void StaffRoomStatusPanel_StaffWentIntoStaffRoom(CThing* staff) { Note("StaffRoomStatusPanel_StaffWentIntoStaffRoom", IdOf(staff)); }
-void StaffRoomStatusPanel_StaffLeftStaffRoom(CThing* staff) { Note("StaffRoomStatusPanel_StaffLeftStaffRoom", IdOf(staff)); }
 void MainPanel_EnableResearchButton(bool on) { Note("MainPanel_EnableResearchButton", on); }
 void VisitorStatusPanel_KidGone(uint16_t id) { Note("VisitorStatusPanel_KidGone", id); }
-void StaffStatusPanel_StaffGone(uint16_t id) { Note("StaffStatusPanel_StaffGone", id); }
 void UI_DoPostcard() { Note("UI_DoPostcard"); }
 void UI_ActuallyDoPostcard() { Note("UI_ActuallyDoPostcard"); }
 void CreateOnlinePanel() { Note("CreateOnlinePanel"); }

@@ -23,9 +23,9 @@ struct Call {
 extern std::vector<Call> gCalls;
 int CallsOf(const char* name);
 void Reset();
-// What the stand-ins answer: a pending postcard, the staff or visitor status panel open, the
+// What the stand-ins answer: a pending postcard, the visitor status panel open, the
 // lobby's home screen shown.
-extern bool gPostcardPending, gStaffStatusOpen, gVisitorStatusOpen;
+extern bool gPostcardPending, gVisitorStatusOpen;
 extern bool gLobbyHomeVisible;
 extern InterfaceWindow* gLobbyWindow;
 extern InterfaceWindow* gOnlinePanel;
@@ -36,16 +36,10 @@ extern InterfaceWindow* gOnlineWindow;
 void ShowVersionNumberTag();
 // Status panels by the thing they show.
 void CreateVisitorStatusPanel(CThing* thing);
-void CreateStaffStatusPanel(CThing* thing);
-void CreateStaffRoomStatusPanel(CObject* object);
 
 // Game events for open panels.
-void StaffRoomStatusPanel_StaffWentIntoStaffRoom(CThing* staff);
-void StaffRoomStatusPanel_StaffLeftStaffRoom(CThing* staff);
 void MainPanel_EnableResearchButton(bool on);
 void VisitorStatusPanel_KidGone(uint16_t id);
-// Staff deaths and attraction deletions, forwarded as visitor deaths are.
-void StaffStatusPanel_StaffGone(uint16_t id);
 
 
 // The slide-out panels of later screens, the tutorial replay and postcards.

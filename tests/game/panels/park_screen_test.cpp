@@ -25,6 +25,8 @@
 #include "game/panels/panels_standin.h"
 #include "game/panels/pause_window.h"
 #include "game/panels/ui_main.h"
+#include "game/panels/ui_staffStatus.h"
+#include "game/people/staff.h"
 #include "game/player_settings.h"
 #include "game/world/things_standin.h"
 #include "game/camera.h"
@@ -254,7 +256,6 @@ TEST_F(ParkScreen, TheReceiverForwardsItsTypes) {
   };
   CMsgRideBrokenDown broken(id);
   CMsgRideCondemned condemned(id);
-  CMsgStaffRoomEvent staffRoom(id, 1);
   CMsgEvent labOn(5), labOff(6), opened(3);
   // A breakdown or condemnation refreshes the open ride panel's figures.
   UIMain_GotoStatusPanelForThing(ride);
@@ -267,8 +268,8 @@ TEST_F(ParkScreen, TheReceiverForwardsItsTypes) {
     EXPECT_EQ(condition->GetValue(), static_cast<int32_t>(percent) * 1024 / 100);
   }
   UIMain_CheckPanel();
+  // The staff-room event reaches the staff room panel's list (staff_panels_test.cpp).
   const Case cases[] = {
-      {&staffRoom, "StaffRoomStatusPanel_StaffWentIntoStaffRoom"},
       {&labOn, "MainPanel_EnableResearchButton"},
   };
   for (const Case& c : cases) {
@@ -293,15 +294,19 @@ TEST_F(ParkScreen, TheReceiverForwardsItsTypes) {
 
 TEST_F(ParkScreen, DeathsOfVisitorsAndStaffLeaveThePanels) {
   CStandinThing* visitor = MakeThing<CStandinThing>(Grass(), uint8_t{CThing::MODEL_PERSON});
-  CStandinThing* guard = MakeThing<CStandinThing>(Grass(), uint8_t{CThing::MODEL_GUARD});
+  CStaff* guard = STAFF_MakeGeneric(CThing::MODEL_GUARD, Grass());
+  ASSERT_NE(guard, nullptr);
   // The locator following each lets it go.
   gStaffPanelThing = visitor->GetThingId();
   visitor->KillMe();
   EXPECT_EQ(panels_standin::CallsOf("VisitorStatusPanel_KidGone"), 1);
   EXPECT_EQ(gStaffPanelThing, 0);
+  // The staff panel showing the guard closes with it.
+  CreateStaffStatusPanel(guard);
+  ASSERT_TRUE(gStaffStatusPanel.IsOpen());
   gStaffPanelThing = guard->GetThingId();
   guard->KillMe();
-  EXPECT_EQ(panels_standin::CallsOf("StaffStatusPanel_StaffGone"), 1);
+  EXPECT_FALSE(gStaffStatusPanel.IsOpen());
   EXPECT_EQ(gStaffPanelThing, 0);
   EXPECT_EQ(panels_standin::CallsOf("VisitorStatusPanel_KidGone"), 1);
 }
