@@ -48,8 +48,6 @@ void __sinit_ui_Postcard_cpp() {}
 void __sinit_ui_ridepanel_cpp() {}
 void __sinit_ui_StaffCostsPanel_cpp() {}
 void __sinit_ui_staffPanel_cpp() {}
-void __sinit_ui_staffRoomStatus_cpp() {}
-void __sinit_ui_staffStatus_cpp() {}
 void __sinit_UI_Base_cpp() {}
 void __sinit_ui_cityLobbyController_cpp() {}
 void __sinit_ui_islandLobbyController_cpp() {}

@@ -9,6 +9,8 @@
 #include "game/panels/player_login_panel.h"
 #include "game/panels/ui_attraction_panels.h"
 #include "game/panels/ui_visitorStatus.h"
+#include "game/panels/ui_staffRoomStatus.h"
+#include "game/panels/ui_staffStatus.h"
 #include "game/shell_balance.h"
 #include "launcher/sinit_standin.h"
 #include "sound/XnAudioSystem.h"

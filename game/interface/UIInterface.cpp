@@ -28,6 +28,8 @@
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_visitorStatus.h"
 #include "game/people/person.h"
+#include "game/panels/ui_staffRoomStatus.h"
+#include "game/panels/ui_staffStatus.h"
 #include "game/player_settings.h"
 #include "game/world/world.h"
 
@@ -82,7 +84,8 @@ void UIInterface::Screen_Loans() { CreateLoansPanel(); }
 void UIInterface::Screen_StaffCosts() { CreateStaffCostsPanel(); }
 void UIInterface::Screen_EntryPrice() { CreateEntryPricePanel(); }
 void UIInterface::Screen_Research() { CreateResearchPanel(); }
-void UIInterface::Screen_StaffLoc() { ShowStaffPanel(panels_standin::gStaffStatusOpen ? UI_GetSelectedPeep() : nullptr); }
+// The staff status panel open: the locator on the member it shows.
+void UIInterface::Screen_StaffLoc() { ShowStaffPanel(gStaffStatusPanel.IsOpen() ? StaffStatusPanel::Person() : nullptr); }
 void UIInterface::Screen_PeepLoc() {
   if (CThing* shown = VisitorStatusPanel_Shown())
     ShowStaffPanel(shown);
@@ -135,6 +138,7 @@ void UIInterface::ThingDeath(uint16_t id) {
     LocatorByeByeKid(id);
   } else if (CThing::IsStaff(thing->GetModel())) {
     StaffStatusPanel_StaffGone(id);
+    StaffRoomStatusPanel_StaffGone(id);
     AllStaffPanel_StaffGone(id);
     LocatorByeByeStaff(id);
   }

@@ -9,7 +9,6 @@
 namespace panels_standin {
 std::vector<Call> gCalls;
 bool gPostcardPending = false;
-bool gStaffStatusOpen = false;
 bool gLobbyHomeVisible = false;
 InterfaceWindow* gLobbyWindow = nullptr;
 InterfaceWindow* gOnlinePanel = nullptr;
@@ -23,7 +22,7 @@ int CallsOf(const char* name) {
 
 void Reset() {
   gCalls.clear();
-  gPostcardPending = gStaffStatusOpen = false;
+  gPostcardPending = false;
   gLobbyHomeVisible = false;
   ::gSelectedObject = 0;
   gLobbyWindow = gOnlinePanel = gOnlineWindow = nullptr;
@@ -38,12 +37,7 @@ int64_t IdOf(const CThing* thing) { return thing ? thing->GetThingId() : 0; }
 using panels_standin::IdOf;
 using panels_standin::Note;
 
-void CreateStaffStatusPanel(CThing* thing) { Note("CreateStaffStatusPanel", IdOf(thing)); }
-void CreateStaffRoomStatusPanel(CObject* object) { Note("CreateStaffRoomStatusPanel", IdOf(object)); }
-void StaffRoomStatusPanel_StaffWentIntoStaffRoom(CThing* staff) { Note("StaffRoomStatusPanel_StaffWentIntoStaffRoom", IdOf(staff)); }
-void StaffRoomStatusPanel_StaffLeftStaffRoom(CThing* staff) { Note("StaffRoomStatusPanel_StaffLeftStaffRoom", IdOf(staff)); }
 void MainPanel_EnableResearchButton(bool on) { Note("MainPanel_EnableResearchButton", on); }
-void StaffStatusPanel_StaffGone(uint16_t id) { Note("StaffStatusPanel_StaffGone", id); }
 void UI_DoPostcard() { Note("UI_DoPostcard"); }
 void UI_ActuallyDoPostcard() { Note("UI_ActuallyDoPostcard"); }
 void CreateOnlinePanel() { Note("CreateOnlinePanel"); }

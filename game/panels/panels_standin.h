@@ -23,33 +23,22 @@ struct Call {
 extern std::vector<Call> gCalls;
 int CallsOf(const char* name);
 void Reset();
-// What the stand-ins answer: a pending postcard, the staff status panel open, the lobby's home
-// screen shown.
-extern bool gPostcardPending, gStaffStatusOpen;
+// What the stand-ins answer: a pending postcard, the lobby's home screen shown.
+extern bool gPostcardPending;
 extern bool gLobbyHomeVisible;
 extern InterfaceWindow* gLobbyWindow;
 extern InterfaceWindow* gOnlinePanel;
 extern InterfaceWindow* gOnlineWindow;
 }  // namespace panels_standin
 
-// Status panels by the thing they show.
-void CreateStaffStatusPanel(CThing* thing);
-void CreateStaffRoomStatusPanel(CObject* object);
-
 // Game events for open panels.
-void StaffRoomStatusPanel_StaffWentIntoStaffRoom(CThing* staff);
-void StaffRoomStatusPanel_StaffLeftStaffRoom(CThing* staff);
 void MainPanel_EnableResearchButton(bool on);
-// Staff deaths and attraction deletions, forwarded as visitor deaths are.
-void StaffStatusPanel_StaffGone(uint16_t id);
 
-
-// The slide-out panels of later screens, the tutorial replay and postcards.
+// Postcards.
 // A message box with one text row of the interface table, in white, font 4, one exit button.
 void UI_ShowMessageRow(int32_t row);
 void UI_DoPostcard();
 void UI_ActuallyDoPostcard();
-
 
 // The lobby and the online park (subsystem 17).
 void CreateOnlinePanel();

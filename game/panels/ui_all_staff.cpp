@@ -15,6 +15,7 @@
 #include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_iterators.h"
 #include "game/panels/ui_main.h"
+#include "game/panels/ui_staffStatus.h"
 #include "game/panels/ui_text.h"
 #include "game/panels/ui_main.h"
 #include "game/people/staff.h"

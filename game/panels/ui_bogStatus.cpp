@@ -9,6 +9,7 @@
 #include "game/panels/panels_standin.h"
 #include "game/panels/ui_attraction_panels.h"
 #include "game/panels/ui_main.h"
+#include "game/panels/ui_staffRoomStatus.h"
 #include "game/panels/ui_all_items.h"
 
 BogStatusPanel gBogStatusPanel;
@@ -205,7 +206,8 @@ void AttractionStatusPanel_RideGone(uint16_t id) {
   if (!id || id != UIStatusPanel_ShownThingId()) return;
   CThing* thing = gStaffRoomPanelThing;
   UIStatusPanel* panels[] = {&gRideStatusPanel, &gShopStatusPanel, &gShowStatusPanel,
-                             &gFeatureStatusPanel, &gUpgradeStatusPanel, &gBogStatusPanel};
+                             &gFeatureStatusPanel, &gUpgradeStatusPanel, &gBogStatusPanel,
+                             &gStaffRoomStatusPanel};
   for (UIStatusPanel* panel : panels)
     if (panel->IsOpen() && panel->mOperations) {
       panel->ObjectGone(thing);

@@ -12,6 +12,7 @@
 #include "game/panels/panels_standin.h"
 #include "game/panels/slideout_panels.h"
 #include "game/panels/ui_iterators.h"
+#include "game/panels/ui_staffStatus.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
 #include "game/panels/ui_main.h"

@@ -34,6 +34,7 @@
 #include "game/panels/ui_text.h"
 #include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_locator.h"
+#include "game/panels/ui_staffStatus.h"
 #include "game/people/peep.h"
 #include "game/people/person.h"
 #include "game/people/staff.h"

@@ -3,6 +3,7 @@
 #include "game/panels/panels_standin.h"
 #include "game/panels/ui_attraction_panels.h"
 #include "game/panels/ui_main.h"
+#include "game/panels/ui_staffRoomStatus.h"
 #include "game/rides/ride_db.h"
 
 void UIMain_GotoStatusPanelForObject(CObject* object) {

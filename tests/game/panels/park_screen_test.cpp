@@ -27,6 +27,8 @@
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_visitorStatus.h"
 #include "game/people/person.h"
+#include "game/panels/ui_staffStatus.h"
+#include "game/people/staff.h"
 #include "game/player_settings.h"
 #include "game/world/things_standin.h"
 #include "game/camera.h"
@@ -256,7 +258,6 @@ TEST_F(ParkScreen, TheReceiverForwardsItsTypes) {
   };
   CMsgRideBrokenDown broken(id);
   CMsgRideCondemned condemned(id);
-  CMsgStaffRoomEvent staffRoom(id, 1);
   CMsgEvent labOn(5), labOff(6), opened(3);
   // A breakdown or condemnation refreshes the open ride panel's figures.
   UIMain_GotoStatusPanelForThing(ride);
@@ -269,8 +270,8 @@ TEST_F(ParkScreen, TheReceiverForwardsItsTypes) {
     EXPECT_EQ(condition->GetValue(), static_cast<int32_t>(percent) * 1024 / 100);
   }
   UIMain_CheckPanel();
+  // The staff-room event reaches the staff room panel's list (staff_panels_test.cpp).
   const Case cases[] = {
-      {&staffRoom, "StaffRoomStatusPanel_StaffWentIntoStaffRoom"},
       {&labOn, "MainPanel_EnableResearchButton"},
   };
   for (const Case& c : cases) {
@@ -295,7 +296,8 @@ TEST_F(ParkScreen, TheReceiverForwardsItsTypes) {
 
 TEST_F(ParkScreen, DeathsOfVisitorsAndStaffLeaveThePanels) {
   CPerson* visitor = MakeThing<CPerson>(Grass());
-  CStandinThing* guard = MakeThing<CStandinThing>(Grass(), uint8_t{CThing::MODEL_GUARD});
+  CStaff* guard = STAFF_MakeGeneric(CThing::MODEL_GUARD, Grass());
+  ASSERT_NE(guard, nullptr);
   // The visitor's panel closes, and the locator following each lets it go.
   CreateVisitorStatusPanel(visitor);
   ASSERT_TRUE(gVisitorStatusPanel.IsOpen());
@@ -303,9 +305,12 @@ TEST_F(ParkScreen, DeathsOfVisitorsAndStaffLeaveThePanels) {
   visitor->KillMe();
   EXPECT_FALSE(gVisitorStatusPanel.IsOpen());
   EXPECT_EQ(gStaffPanelThing, 0);
+  // The staff panel showing the guard closes with it.
+  CreateStaffStatusPanel(guard);
+  ASSERT_TRUE(gStaffStatusPanel.IsOpen());
   gStaffPanelThing = guard->GetThingId();
   guard->KillMe();
-  EXPECT_EQ(panels_standin::CallsOf("StaffStatusPanel_StaffGone"), 1);
+  EXPECT_FALSE(gStaffStatusPanel.IsOpen());
   EXPECT_EQ(gStaffPanelThing, 0);
 }
 
