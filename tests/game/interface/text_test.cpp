@@ -4,12 +4,14 @@
 #include "tests/game/interface/kit_test_font.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/display.h"
 #include "engine/engine_util.h"
 #include "engine/map_who.h"
+#include "engine/texture_entry.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/TextSystem_standin.h"
@@ -157,6 +159,36 @@ TEST_F(Texts, TextIsDrawnInTheEnginesTexelFormat) {
     EXPECT_GE(lit, 2u * 8 * 12) << "font colours " << int{fontColours};
   }
   gei_TextureSettings = saved;
+}
+
+// A texture made in 16-bit texels is made again at 4 bytes a texel before anything is drawn into it
+// in a 32-bit format, and back: drawn at its old size, the text ran past its pixels into whatever
+// the arena kept next to them.
+TEST_F(Texts, ATextureFollowsTheTexelFormatItIsDrawnIn) {
+  const CTextureSettings saved = gei_TextureSettings;
+  gei_TextureSettings.mTexelFormat = 4;
+  InterfaceTextObjectSprite text;
+  Place(text, CoolRect(0, 0, 512, 64));
+  Text(text, u"88", 0x30100);
+  const size_t texels = size_t{text.mEngineData.mWidth} * text.mEngineData.mHeight;
+  EXPECT_EQ(kvl::ArenaSize(text.mEngineData.mPixels), texels * 2);
+  gei_TextureSettings.mTexelFormat = 3;
+  gei_TextureSettings.mAlphaMask = 0xFF000000u, gei_TextureSettings.mRedMask = 0x00FF0000u;
+  gei_TextureSettings.mGreenMask = 0x0000FF00u, gei_TextureSettings.mBlueMask = 0x000000FFu;
+  Text(text, u"88", 0x30100);
+  ASSERT_EQ(kvl::ArenaSize(text.mEngineData.mPixels), texels * 4);
+  size_t lit = 0;
+  for (size_t i = 0; i < texels; ++i) {
+    uint32_t texel;
+    std::memcpy(&texel, text.mEngineData.mPixels + i * 4, 4);
+    lit += texel != 0;
+  }
+  EXPECT_GE(lit, 2u * 8 * 12);  // two glyphs of 8 x 12 pixels
+  // A picture's surface follows the same way.
+  gei_TextureSettings = saved;
+  int32_t w = 0, h = 0;
+  ASSERT_NE(text.GetWritableDataArea(&w, &h), nullptr);
+  EXPECT_EQ(kvl::ArenaSize(text.mEngineData.mPixels), size_t(w) * h * TextureBytesPerPixel());
 }
 
 TEST_F(Texts, ShowingLinksOnceAndOnlyWhenPlaced) {
