@@ -34,8 +34,11 @@ size_t UI_LiveSpriteCount() { return LiveSprites().size(); }
 
 XnPixFormat UI_TextureFormat() {
   const CTextureSettings& t = gei_TextureSettings;
-  return XnPixFormat{t.mRedMask, t.mGreenMask, t.mBlueMask, t.mAlphaMask,
-                     static_cast<uint32_t>(TextureBytesPerPixel() * 8), 0};
+  const uint32_t bits = static_cast<uint32_t>(TextureBytesPerPixel() * 8);
+  // The settings' masks describe the 16-bit texel. A 32-bit texel format given no masks of its own
+  // holds red, green, blue and alpha bytes in that order, as the engine reads its 32-bit texels.
+  if (bits == 32 && ((t.mRedMask | t.mGreenMask | t.mBlueMask | t.mAlphaMask) >> 16) == 0) return gColourFormatRGBA8888;
+  return XnPixFormat{t.mRedMask, t.mGreenMask, t.mBlueMask, t.mAlphaMask, bits, 0};
 }
 
 InterfaceDrawObjectSprite::InterfaceDrawObjectSprite(void* resource) : InterfaceDrawObject(resource) {
