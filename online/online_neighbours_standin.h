@@ -1,7 +1,7 @@
 // Until their owners land: the connection facades of the online service client and its FTP client
 // (no connection is ever made), the online steps of login, news, city, lists, upload and download
-// that the online system's tick and stop call, the panels' progress bar, and the
-// postcard outbox and address book of a player's folder. Each keeps what the tests look at.
+// that the online system's tick and stop call, and the postcard outbox and address book of a
+// player's folder. Each keeps what the tests look at.
 #pragma once
 
 #include <cstdint>
@@ -28,16 +28,6 @@ struct FTPClient {
   int32_t bytesDone = 0;
 };
 struct CFSOnlineFTPControl {};
-
-// The panels' progress bar.
-void CreateUIProgressBar(int32_t row);
-void UpdateUIProgressBar(int32_t percent);
-void CloseUIProgressBar();
-struct OnlinePanelsRecord {
-  int32_t progressRow = 0;  // 0 while no bar is open
-  int32_t progressPercent = -1;
-};
-extern OnlinePanelsRecord gOnlinePanelsStandin;
 
 // The player's outbox (game/outbox_standin.h) and address book, loaded at login and saved at logout.
 class AddressBook {

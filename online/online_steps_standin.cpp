@@ -4,7 +4,6 @@
 #include "launcher/log.h"
 #include "online/online_system.h"
 
-OnlinePanelsRecord gOnlinePanelsStandin;
 OnlineStepCounts gOnlineStepsStandin;
 
 int32_t Upload_GetCurrentMessage(Upload* connection, int32_t which) {
@@ -15,15 +14,6 @@ void Upload_MonitorMessage(Upload* connection, int32_t request, int32_t* done, i
   if (!connection || request == 0) return;
   if (done) *done = connection->done;
   if (total) *total = connection->total;
-}
-
-void CreateUIProgressBar(int32_t row) { gOnlinePanelsStandin.progressRow = row; }
-void UpdateUIProgressBar(int32_t percent) {
-  if (gOnlinePanelsStandin.progressRow != 0) gOnlinePanelsStandin.progressPercent = percent;
-}
-void CloseUIProgressBar() {
-  gOnlinePanelsStandin.progressRow = 0;
-  gOnlinePanelsStandin.progressPercent = -1;
 }
 
 void Outbox::Load(const char16_t* folder) { loadedFrom = folder ? folder : u""; }

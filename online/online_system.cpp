@@ -1,5 +1,6 @@
 #include "online/online_system.h"
 
+#include "game/panels/progress_bar.h"
 
 namespace {
 CFSOnlineSystem* gOnlineSystem = nullptr;

@@ -38,7 +38,6 @@ int64_t IdOf(const CThing* thing) { return thing ? thing->GetThingId() : 0; }
 using panels_standin::IdOf;
 using panels_standin::Note;
 
-void ShowVersionNumberTag() { Note("ShowVersionNumberTag"); }
 void CreateVisitorStatusPanel(CThing* thing) { Note("CreateVisitorStatusPanel", IdOf(thing)); }
 void CreateStaffStatusPanel(CThing* thing) { Note("CreateStaffStatusPanel", IdOf(thing)); }
 void CreateStaffRoomStatusPanel(CObject* object) { Note("CreateStaffRoomStatusPanel", IdOf(object)); }

@@ -32,8 +32,6 @@ extern InterfaceWindow* gOnlinePanel;
 extern InterfaceWindow* gOnlineWindow;
 }  // namespace panels_standin
 
-// Screens.
-void ShowVersionNumberTag();
 // Status panels by the thing they show.
 void CreateVisitorStatusPanel(CThing* thing);
 void CreateStaffStatusPanel(CThing* thing);

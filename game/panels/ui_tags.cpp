@@ -1,6 +1,7 @@
 #include "game/panels/ui_tags.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -43,6 +44,7 @@ InterfaceWindow* gTagFirstWindow = nullptr;
 InterfaceWindow* gTagPanel = nullptr;
 InterfaceWindow* gTagPanelSource = nullptr;
 InterfaceWindow* gTagPanelPending = nullptr;
+const char16_t gVersionNumberFormat[] = u"Version %d.%d";
 
 // A little bounce for tags moving down the aerial, and a slow sway for the shown tag.
 const UI_RectDelta gTagShiftAnim[] = {
@@ -280,6 +282,31 @@ int32_t AddTag(const CTagParams& params) {
   InterfaceWindow* tag = AddATag(params);
   if (tag && params.showNow == 1) ShowTagPanel(tag);
   return tag ? 1 : 0;
+}
+
+void ShowVersionNumberTag() {
+  // The format's two numbers, each in place of its %d, into at most 16 units.
+  constexpr int32_t kUnits = 16;
+  const int32_t numbers[2] = {2, 0};
+  char16_t text[kUnits] = {};
+  int32_t n = 0, next = 0;
+  for (const char16_t* f = gVersionNumberFormat; *f && n < kUnits - 1; ++f) {
+    if (f[0] == u'%' && f[1] == u'd' && next < 2) {
+      char digits[12];
+      std::snprintf(digits, sizeof digits, "%d", numbers[next++]);
+      for (const char* d = digits; *d && n < kUnits - 1; ++d) text[n++] = static_cast<char16_t>(*d);
+      ++f;
+    } else {
+      text[n++] = *f;
+    }
+  }
+  text[n] = 0;
+  CTagParams params;
+  params.tagId = kVersionTagKind;
+  params.relatedTag = kVersionTagKind;
+  params.text = text;
+  params.showNow = 1;
+  AddTag(params);
 }
 
 void ShowTagPanel(InterfaceWindow* tag) {

@@ -35,6 +35,7 @@ enum : int16_t {
 };
 
 extern StaticTag gStaticTags[10];
+extern const char16_t gVersionNumberFormat[];
 extern int32_t gTagCount;
 extern const int32_t gMaxTags;
 extern InterfaceWindow* gTagFirstWindow;
@@ -59,6 +60,8 @@ void InstantRemoveAllTags();
 int32_t SaveTags(void* stream);
 int32_t LoadTags(void* stream);
 int32_t FindStaticTag(const InterfaceWindow* window);
+// Pins the version tag (one at a time, no lifetime, no actions) and opens the tag panel on it.
+void ShowVersionNumberTag();
 // 0 for locating and actions that do nothing, 1 for a mechanic call, 2 for the others.
 int32_t DoButton(int32_t action, uint16_t thing, int32_t argument);
 int32_t TagCallback(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);

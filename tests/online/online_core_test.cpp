@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_Base.h"
 #include "game/korvoland.h"
+#include "game/panels/progress_bar.h"
 #include "online/game_type.h"
 #include "online/ip_system.h"
 #include "online/online_system.h"
@@ -12,19 +15,30 @@
 namespace kvl::test {
 namespace {
 
+class OnlineCoreClock : public clockTickFunction {
+ public:
+  uint32_t tickyticky() override { return 100000; }
+};
+
 class OnlineCore : public testing::Test {
  protected:
   void SetUp() override {
     savedOptions_ = gGameOptions;
     savedType_ = gGameType;
-    gOnlinePanelsStandin = {};
     gOnlineStepsStandin = {};
+    // The interface the progress bar opens in.
+    UI_SetClockTickFunction(&clock_);
+    UI_InitSystem(128, 2048, 0);
   }
   void TearDown() override {
     CFSOnlineSystem::DeleteInstance();
+    UI_CloseSystem();
+    UI_SetClockTickFunction(nullptr);
     gGameOptions = savedOptions_;
     gGameType = savedType_;
   }
+  static int32_t BarLevel() { return gUIProgressBar ? gUIProgressBar->GetValue() : -1; }
+  OnlineCoreClock clock_;
   uint32_t savedOptions_ = 0;
   int32_t savedType_ = 0;
 };
@@ -92,7 +106,7 @@ TEST_F(OnlineCore, TickMovesTheProgressBarAndCompletes) {
   CFSOnlineSystem* online = CFSOnlineSystem::Instance();
   EXPECT_EQ(CFSOnlineSystem::Instance(), online);
   online->Tick();  // nothing open: nothing happens
-  EXPECT_EQ(gOnlinePanelsStandin.progressRow, 0);
+  EXPECT_EQ(gUIProgressBar, nullptr);
   EXPECT_EQ(online->AreWeProcessing(), 0);
 
   // An upload: its first request's counts drive the bar; a total of 0 leaves it alone.
@@ -102,15 +116,16 @@ TEST_F(OnlineCore, TickMovesTheProgressBarAndCompletes) {
   online->mUploadConnection->done = 3;
   online->mUploadConnection->total = 0;
   online->Tick();
-  EXPECT_EQ(gOnlinePanelsStandin.progressRow, kProgressRowUpload);
-  EXPECT_EQ(gOnlinePanelsStandin.progressPercent, -1);
+  ASSERT_NE(gUIProgressBar, nullptr);
+  EXPECT_EQ(gUIProgressBarText, kProgressRowUpload);
+  EXPECT_EQ(BarLevel(), 0);
   online->mUploadConnection->total = 4;
   online->Tick();
-  EXPECT_EQ(gOnlinePanelsStandin.progressPercent, 75);
+  EXPECT_EQ(BarLevel(), 768);
   EXPECT_EQ(online->AreWeProcessing(), 1);
   online->mUploadDone = 1;
   online->Tick();
-  EXPECT_EQ(gOnlinePanelsStandin.progressRow, 0);
+  EXPECT_EQ(gUIProgressBar, nullptr);
   EXPECT_EQ(online->mUploadActive, 0);
   EXPECT_EQ(gOnlineStepsStandin.completeUpload, 1);
   EXPECT_EQ(gOnlineStepsStandin.lastUploadFailed, 1);
@@ -122,8 +137,9 @@ TEST_F(OnlineCore, TickMovesTheProgressBarAndCompletes) {
   online->mFTPClient->byteTotal = 200;
   online->mFTPClient->bytesDone = 50;
   online->Tick();
-  EXPECT_EQ(gOnlinePanelsStandin.progressRow, kProgressRowDownload);
-  EXPECT_EQ(gOnlinePanelsStandin.progressPercent, 25);
+  ASSERT_NE(gUIProgressBar, nullptr);
+  EXPECT_EQ(gUIProgressBarText, kProgressRowDownload);
+  EXPECT_EQ(BarLevel(), 256);
   online->mTransferFinished = 1;
   online->mAllFetched = 1;
   online->Tick();

@@ -1,0 +1,144 @@
+// The kit's game played by kvl_launcher_kit under Xvfb through the main menu's save and load items:
+// a kit player logged in, the jungle park entered, the menu's save item, a name typed into the save
+// panel and its OK button write the save in the player's folder, and the load panel then lists it
+// in the dumped frame.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/kit/game_data.h"
+#include "tests/kit/lobby_files.h"
+#include "tests/kit/profiles.h"
+#include "tests/kit/ui_meshes.h"
+#include "tests/support/child_process.h"
+#include "tests/support/frame_shots.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Passes of the run: the player logs in (Return) and picks the jungle island (Return); the park runs
+// by pass 80. The save: Escape, the menu's save item, the name typed two passes a character, OK.
+// The load: Escape, the menu's load item, and the panel stays up to the last pass.
+constexpr int kOkPass = 104;
+constexpr int kLastPass = 116;
+// Game pixels on the 640 x 480 picture: the menu's first two items (load, save) are centred at the
+// top, and the dialog's OK button.
+const std::vector<std::string> kSaveThenLoad = {
+    "--key",  "return@20",   "--key",  "return@30",   "--key",  "esc@90",   "--click", "320,32@93",
+    "--type", "2468@95",     "--click", "531,241@" + std::to_string(kOkPass), "--key", "esc@106",
+    "--click", "320,11@109"};
+
+class ParkSaveLoad : public testing::Test {
+ protected:
+  void SetUp() override {
+    kvl::kit::GameData kit = kvl::kit::Minimal();
+    kvl::kit::ThemeDescriptor jungle;
+    jungle.Island(0, "data\\lobby\\jungle", "jungle_isle", "jungle_gate", "Jungle", 180, 2);
+    kvl::kit::AddLobby(kit, kvl::kit::StandardLobby(), {{"jungle", jungle}});
+    kvl::kit::GlobalParkValues free;
+    kit.Put("data:levels:jungle:global.sam", kvl::kit::GlobalSam(free));
+    kvl::kit::AddParkScreenCursors(kit);
+    kvl::kit::AddParkScreenMeshes(kit);
+    // The kit's fonts draw digits only: the menu's load and save items are written in digits, and
+    // so is the save's name.
+    kvl::kit::AddDigitFonts(kit);
+    kit.Text(1006, 3, u"1111");
+    kit.Text(1006, 4, u"2222");
+    kit.WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
+    // One saved local player, whom the login panel logs in on Return.
+    fs::create_directories(Player());
+    fs::create_directories(dir_ / "home");
+  }
+  fs::path Player() const { return dir_ / "data" / "saves" / "eur" / "save" / "users" / "1Kit"; }
+  kvl::test::ChildResult Play(const std::vector<std::string>& input) {
+    std::vector<std::string> args = {"--data",       (dir_ / "data").string(), "--play",     "eur",
+                                     "--frames",     std::to_string(kLastPass), "--renderer", "opengl",
+                                     "--resolution", "640x480",                "--windowed", "--dump-frames",
+                                     (dir_ / "frames").string()};
+    args.insert(args.end(), input.begin(), input.end());
+    return kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                               {{"KVL_FIXED_CLOCK", "100000"},
+                                {"SDL_AUDIO_DRIVER", "dummy"},
+                                {"HOME", (dir_ / "home").string()},
+                                {"XDG_DATA_HOME", (dir_ / "xdg").string()},
+                                {"KVL_GAME_DIR", ""}},
+                               180);
+  }
+  // The last frame dumped before the pass, as the log's "dumped frame-NNNN.bmp at ... (pass P)"
+  // lines tell; empty when there is none.
+  fs::path FrameBefore(const std::string& log, int pass) const {
+    fs::path found;
+    const std::string head = "dumped frame-";
+    for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+      const size_t p = log.find("(pass ", at);
+      if (p == std::string::npos) break;
+      if (std::atoi(log.c_str() + p + 6) >= pass) break;
+      found = dir_ / "frames" / log.substr(at + 7, 14);
+    }
+    return found;
+  }
+  kvl::test::TempDir dir_;
+};
+
+bool White(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+
+// The list's first row: the pixel line of the row band (the list's top, interface unit 229, and the
+// 26 pixels below) with the most white pixels between x0 and x1, and the number of separate white
+// runs along it (one for each character the kit's block digits draw).
+struct RowLine {
+  int white = 0;
+  int runs = 0;
+};
+RowLine FirstRow(const kvl::test::FrameShot& shot, int x0, int x1) {
+  RowLine best;
+  const int top = 229 * 480 / 1536;
+  for (int y = top; y < top + 26 && y < shot.h; ++y) {
+    RowLine line;
+    bool inside = false;
+    for (int x = x0; x < x1 && x < shot.w; ++x) {
+      const bool w = White(shot.At(x, y));
+      line.white += w;
+      line.runs += w && !inside;
+      inside = w;
+    }
+    if (line.white > best.white) best = line;
+  }
+  return best;
+}
+
+TEST_F(ParkSaveLoad, TheMenuSavesATypedNameAndTheLoadPanelListsIt) {
+  const kvl::test::ChildResult r = Play(kSaveThenLoad);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  ASSERT_NE(log.find("interface: main menu up"), std::string::npos) << log;
+
+  // The save is in the player's folder of the park's theme under the typed name.
+  const fs::path save = Player() / "jungle" / "2468.KVLS";
+  ASSERT_TRUE(fs::exists(save)) << log;
+  EXPECT_GT(fs::file_size(save), 0u);
+
+  // The name column (interface units 371 to 1015) and the date column (1041 to 1511) in pixels.
+  const int name0 = 371 * 640 / 2048, name1 = 1015 * 640 / 2048;
+  const int date0 = 1041 * 640 / 2048, date1 = 1511 * 640 / 2048;
+  // Before OK the save panel's list is empty: the folder held no save.
+  const fs::path before = FrameBefore(log, kOkPass);
+  ASSERT_FALSE(before.empty()) << log;
+  const kvl::test::FrameShot saving = kvl::test::LoadFrameShot(before);
+  ASSERT_EQ(saving.w, 640) << before;
+  EXPECT_EQ(FirstRow(saving, name0, date1).white, 0) << before;
+
+  // The load panel's first row: the four characters of the name and the date and time beside them.
+  const fs::path last = kvl::test::DumpedFrames(dir_ / "frames").back();
+  const kvl::test::FrameShot loading = kvl::test::LoadFrameShot(last);
+  ASSERT_EQ(loading.w, 640) << last;
+  ASSERT_EQ(loading.h, 480) << last;
+  EXPECT_EQ(FirstRow(loading, name0, name1).runs, 4) << last << "\n" << log;
+  EXPECT_GT(FirstRow(loading, date0, date1).white, 0) << last;
+}
+
+}  // namespace
