@@ -1,11 +1,13 @@
 #include "game/interface/InterfaceDrawObjectSprite.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <vector>
 
 #include "engine/display.h"
 #include "engine/map_who.h"
+#include "engine/texture_entry.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "host/arena.h"
@@ -32,8 +34,11 @@ size_t UI_LiveSpriteCount() { return LiveSprites().size(); }
 
 XnPixFormat UI_TextureFormat() {
   const CTextureSettings& t = gei_TextureSettings;
-  return XnPixFormat{t.mRedMask, t.mGreenMask, t.mBlueMask, t.mAlphaMask,
-                     static_cast<uint32_t>(TextureBytesPerPixel() * 8), 0};
+  const uint32_t bits = static_cast<uint32_t>(TextureBytesPerPixel() * 8);
+  // The settings' masks describe the 16-bit texel. A 32-bit texel format given no masks of its own
+  // holds red, green, blue and alpha bytes in that order, as the engine reads its 32-bit texels.
+  if (bits == 32 && ((t.mRedMask | t.mGreenMask | t.mBlueMask | t.mAlphaMask) >> 16) == 0) return gColourFormatRGBA8888;
+  return XnPixFormat{t.mRedMask, t.mGreenMask, t.mBlueMask, t.mAlphaMask, bits, 0};
 }
 
 InterfaceDrawObjectSprite::InterfaceDrawObjectSprite(void* resource) : InterfaceDrawObject(resource) {
@@ -95,19 +100,34 @@ void InterfaceDrawObjectSprite::Show(int16_t shown) {
   mShown = shown;
 }
 
-void InterfaceDrawObjectSprite::Refresh() { mEngineData.RefreshPartialTexture(); }
+void InterfaceDrawObjectSprite::Refresh() {
+  MatchTexelFormat();
+  mEngineData.RefreshPartialTexture();
+}
 
-void InterfaceDrawObjectSprite::UpdateTextures(const char16_t*) { mEngineData.RefreshPartialTexture(); }
+void InterfaceDrawObjectSprite::UpdateTextures(const char16_t*) { InterfaceDrawObjectSprite::Refresh(); }
 
 void InterfaceDrawObjectSprite::CreateTextures(const char16_t*) {
   if (mTexturesMade) return;
   mEngineData.Init(mPixelWidth, mPixelHeight);
+  mTexelBytes = static_cast<int16_t>(TextureBytesPerPixel());
   mInstance.SetUsedSize(static_cast<uint16_t>(mPixelWidth), static_cast<uint16_t>(mPixelHeight));
   mTexturesMade = 1;
 }
 
+// The texture's pixels were sized for the texel format of their making; drawn in a wider format
+// they would be overrun, so a texture made in another format is made again, cleared, in the current one.
+bool InterfaceDrawObjectSprite::MatchTexelFormat() {
+  const int32_t bytes = TextureBytesPerPixel();
+  if (!mTexturesMade || mTexelBytes == bytes) return mTexturesMade != 0;
+  if (!mEngineData.mPixels || !mEngineData.Init(mEngineData.mWidth, mEngineData.mHeight)) return false;
+  std::memset(mEngineData.mPixels, 0, size_t{mEngineData.mWidth} * mEngineData.mHeight * static_cast<size_t>(bytes));
+  mTexelBytes = static_cast<int16_t>(bytes);
+  return true;
+}
+
 void* InterfaceDrawObjectSprite::GetWritableDataArea(int32_t* width, int32_t* height) {
-  if (!mTexturesMade || !width || !height) return nullptr;
+  if (!mTexturesMade || !width || !height || !MatchTexelFormat()) return nullptr;
   *width = mEngineData.mWidth;
   *height = mEngineData.mHeight;
   // A 32-bit arena reference: the window adds the arena base back.
@@ -131,6 +151,7 @@ void InterfaceDrawObjectSprite::PortFollowScreen() {
     LiveSprite& entry = it->second;
     const CoolRect& r = sprite->mPosition;
     if (int32_t(r.right) - r.left == gUIUnitWidth - 1) entry.width = int32_t(r.right) - r.left;
+    if (!sprite->MatchTexelFormat()) continue;
     const int32_t w = entry.width * gUIRealScreenWidth / 2048;
     const int32_t h = gUIRealScreenHeight * entry.height / 1536;
     SSpriteEngineData& data = sprite->mEngineData;

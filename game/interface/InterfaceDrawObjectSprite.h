@@ -34,6 +34,8 @@ class InterfaceDrawObjectSprite : public InterfaceDrawObject {
 
   int16_t mPixelWidth = 0, mPixelHeight = 0;
   int16_t mTexturesMade = 0;
+  // Bytes a texel of the texture as it was made: drawing in another texel format makes it again.
+  int16_t mTexelBytes = 0;
   uint8_t mColour[4] = {0, 0, 0, 0};
   UIPreDrawCallback mPreDraw = nullptr;
   SSpriteGameData mInstance;
@@ -43,6 +45,8 @@ class InterfaceDrawObjectSprite : public InterfaceDrawObject {
 
  protected:
   void SetAnchor();
+  // False when the texture cannot follow the engine's texel format; nothing may be drawn into it then.
+  bool MatchTexelFormat();
 };
 
 // The engine's texture format as a pixel format, which the interface draws its textures in.

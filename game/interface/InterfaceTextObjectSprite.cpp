@@ -165,7 +165,7 @@ void InterfaceTextObjectSprite::FinishDrawing(const XnRect& bounds) {
 }
 
 void InterfaceTextObjectSprite::UpdateTextures(const char16_t* text) {
-  if (!text || !mTexturesMade) return;
+  if (!text || !MatchTexelFormat()) return;
   PortRememberText(text);
   uint8_t just = 0;
   const XnRect rect = LayoutRect(just);
@@ -178,7 +178,7 @@ void InterfaceTextObjectSprite::UpdateTextures(const char16_t* text) {
 }
 
 void InterfaceTitleTextObject::UpdateTextures(const char16_t* text) {
-  if (!text || !mTexturesMade) return;
+  if (!text || !MatchTexelFormat()) return;
   PortRememberText(text);
   uint8_t just = 0;
   const XnRect rect = LayoutRect(just);

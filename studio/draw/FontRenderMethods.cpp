@@ -1,7 +1,8 @@
-// The pixel writers of the four 4-bit font render methods, one per destination layout. Pixels are
-// read and written as one 16- or 32-bit value, least significant byte first. Blending moves each
-// channel from the destination d toward the source s by k / 15 (q = (s - d) x k / 15, truncated
-// toward zero) and keeps the destination's alpha bits.
+// The pixel writers of the four 4-bit font render methods, one per destination layout. Pixels of the
+// fixed layouts are read and written as one 16- or 32-bit value, least significant byte first; any
+// other 32-bit layout of whole-byte channels follows the drawing library's storage rule. Blending
+// moves each channel from the destination d toward the source s by k / 15 (q = (s - d) x k / 15,
+// truncated toward zero) and keeps the destination's alpha bits.
 #include "studio/draw/XnFontRender.h"
 
 namespace {
@@ -19,8 +20,26 @@ Rgb Channels(uint32_t texel) {
   return {static_cast<uint8_t>(texel >> 16), static_cast<uint8_t>(texel >> 8), static_cast<uint8_t>(texel)};
 }
 
-struct L555 {
+template <int Bytes>
+uint32_t LoadLe(const uint8_t* p) {
+  uint32_t v = 0;
+  for (int i = 0; i < Bytes; ++i) v |= uint32_t{p[i]} << (8 * i);
+  return v;
+}
+
+template <int Bytes>
+void StoreLe(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < Bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The 16-bit layouts' pixels.
+struct Le16 {
   static constexpr int kBytes = 2;
+  static uint32_t Load(const uint8_t* p) { return LoadLe<2>(p); }
+  static void Store(uint8_t* p, uint32_t v) { StoreLe<2>(p, v); }
+};
+
+struct L555 : Le16 {
   static uint32_t Pack(Rgb c) {
     return static_cast<uint32_t>(c.r >> 3) << 10 | static_cast<uint32_t>(c.g >> 3) << 5 | (c.b >> 3u);
   }
@@ -42,8 +61,7 @@ struct L555 {
   }
 };
 
-struct L565 {
-  static constexpr int kBytes = 2;
+struct L565 : Le16 {
   static uint32_t Pack(Rgb c) {
     return static_cast<uint32_t>(c.r >> 3) << 11 | static_cast<uint32_t>(c.g >> 2) << 5 | (c.b >> 3u);
   }
@@ -65,8 +83,7 @@ struct L565 {
   }
 };
 
-struct L4444 {
-  static constexpr int kBytes = 2;
+struct L4444 : Le16 {
   static uint32_t Pack(Rgb c) {
     return static_cast<uint32_t>(c.r >> 4) << 12 | static_cast<uint32_t>(c.g >> 4) << 8 |
            static_cast<uint32_t>(c.b >> 4) << 4;
@@ -102,18 +119,27 @@ struct L4444 {
   }
 };
 
-// 32-bit layouts: the channels' byte positions and where the alpha byte lies.
-template <int R, int G, int B, int A>
+// 32-bit layouts: the channels' bit positions and where the alpha byte lies; the fixed layouts are
+// stored least significant byte first, the others by the drawing library's rule.
+template <bool LibraryOrder>
 struct L32 {
   static constexpr int kBytes = 4;
-  static uint32_t Pack(Rgb c) { return uint32_t{c.r} << R | uint32_t{c.g} << G | uint32_t{c.b} << B; }
-  static uint32_t Blend(uint32_t d, Rgb c, int32_t k, bool) {
+  int R, G, B, A;
+  static uint32_t Load(const uint8_t* p) { return LibraryOrder ? XnLoadPixel(p, 4) : LoadLe<4>(p); }
+  static void Store(uint8_t* p, uint32_t v) {
+    if (LibraryOrder)
+      XnStorePixel(p, 4, v);
+    else
+      StoreLe<4>(p, v);
+  }
+  uint32_t Pack(Rgb c) const { return uint32_t{c.r} << R | uint32_t{c.g} << G | uint32_t{c.b} << B; }
+  uint32_t Blend(uint32_t d, Rgb c, int32_t k, bool) const {
     const uint32_t red = static_cast<uint32_t>(Toward(c.r, (d >> R) & 255, k));
     const uint32_t green = static_cast<uint32_t>(Toward(c.g, (d >> G) & 255, k));
     const uint32_t blue = static_cast<uint32_t>(Toward(c.b, (d >> B) & 255, k));
     return (d & (255u << A)) | red << R | green << G | blue << B;
   }
-  static bool Write(uint32_t& out, int32_t k, int32_t a, Rgb c) {
+  bool Write(uint32_t& out, int32_t k, int32_t a, Rgb c) const {
     int32_t level = k;
     if (a != 255) {
       if (k * a < 255) return false;
@@ -123,30 +149,41 @@ struct L32 {
     out = static_cast<uint32_t>(level * 17) << A | Pack(c);
     return true;
   }
-  static bool WriteTexel(uint32_t& out, int32_t k, Rgb c) {
+  bool WriteTexel(uint32_t& out, int32_t k, Rgb c) const {
     if (k == 0) return false;
     out = static_cast<uint32_t>(k * 17) << A | Pack(c);
     return true;
   }
 };
-using L8888 = L32<16, 8, 0, 24>;
-using LBGRA = L32<8, 16, 24, 0>;
+constexpr L32<false> kL8888{16, 8, 0, 24};
+constexpr L32<false> kLBGRA{8, 16, 24, 0};
 
-template <int Bytes>
-uint32_t Load(const uint8_t* p) {
-  uint32_t v = 0;
-  for (int i = 0; i < Bytes; ++i) v |= uint32_t{p[i]} << (8 * i);
-  return v;
+// A 32-bit format whose red, green and blue (and alpha, when it has one) are each a whole byte of
+// their own; without alpha the byte left over takes it.
+bool ByteLayoutOf(const XnPixFormat& f, L32<true>& layout) {
+  if (f.bitsPerPixel != 32 || f.palettised) return false;
+  int at[4];
+  const uint32_t masks[4] = {f.redMask, f.greenMask, f.blueMask, f.alphaMask};
+  uint32_t used = 0;
+  for (int i = 0; i < 4; ++i) {
+    at[i] = -1;
+    for (int shift = 0; shift < 32; shift += 8)
+      if (masks[i] == 0xFFu << shift && !(used & masks[i])) at[i] = shift;
+    if (at[i] < 0 && !(i == 3 && masks[i] == 0)) return false;
+    if (at[i] >= 0) used |= masks[i];
+  }
+  if (at[3] < 0)
+    for (int shift = 0; shift < 32; shift += 8)
+      if (!(used & (0xFFu << shift))) at[3] = shift;
+  layout = {at[0], at[1], at[2], at[3]};
+  return true;
 }
 
-template <int Bytes>
-void Store(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < Bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 // Walks the source rectangle; pixel(k, x, y, value) gives true with a new value to store.
-template <int Bytes, typename Pixel>
+template <typename L, typename Pixel>
 int32_t Walk(XnRenderArea& area, const C4BitFontRenderMethodParameters& p, Pixel pixel) {
+  constexpr int Bytes = L::kBytes;
   const XnRect& s = *p.source;
   const int32_t dx = p.destination->x - s.left, dy = p.destination->y - s.top;
   for (int32_t r = s.top; r < s.bottom; ++r) {
@@ -154,8 +191,8 @@ int32_t Walk(XnRenderArea& area, const C4BitFontRenderMethodParameters& p, Pixel
     for (int32_t c = s.left; c < s.right; ++c) {
       const int32_t k = Nibble(p.pixels, static_cast<uint32_t>(r) * p.width + static_cast<uint32_t>(c));
       uint8_t* at = row + static_cast<intptr_t>(dx + c) * Bytes;
-      uint32_t value = Load<Bytes>(at);
-      if (pixel(k, dx + c, dy + r, value)) Store<Bytes>(at, value);
+      uint32_t value = L::Load(at);
+      if (pixel(k, dx + c, dy + r, value)) L::Store(at, value);
     }
   }
   return 0;
@@ -169,7 +206,7 @@ struct Texture {
   uint32_t x0, y0;
   uint32_t At(int32_t x, int32_t y) const {
     const uint32_t tx = (static_cast<uint32_t>(x) - x0) % width, ty = (static_cast<uint32_t>(y) - y0) % height;
-    return Load<4>(memory + ty * pitch + tx * 4);
+    return LoadLe<4>(memory + ty * pitch + tx * 4);
   }
 };
 
@@ -186,46 +223,45 @@ bool TextureOf(const XnFontRenderParams& params, Texture& t) {
 }
 
 template <typename L>
-int32_t OneColourBlended(XnRenderArea& area, const C4BitFontRenderMethodParameters& p) {
+int32_t OneColourBlended(const L& l, XnRenderArea& area, const C4BitFontRenderMethodParameters& p) {
   const XnColour& colour = p.parameters->m_colour;
   const int32_t a = colour.alpha;
   if (a == 0) return 0;
   const Rgb c{colour.red, colour.green, colour.blue};
-  return Walk<L::kBytes>(area, p, [&](int32_t k, int32_t, int32_t, uint32_t& value) {
+  return Walk<L>(area, p, [&](int32_t k, int32_t, int32_t, uint32_t& value) {
     const int32_t weight = a == 255 ? k : k * a / 255;
     if (weight == 0) return false;
-    value = L::Blend(value, c, weight, false);
+    value = l.Blend(value, c, weight, false);
     return true;
   });
 }
 
 template <typename L>
-int32_t OneColourWritten(XnRenderArea& area, const C4BitFontRenderMethodParameters& p) {
+int32_t OneColourWritten(const L& l, XnRenderArea& area, const C4BitFontRenderMethodParameters& p) {
   const XnColour& colour = p.parameters->m_colour;
   const int32_t a = colour.alpha;
   if (a == 0) return 0;
   const Rgb c{colour.red, colour.green, colour.blue};
-  return Walk<L::kBytes>(area, p,
-                         [&](int32_t k, int32_t, int32_t, uint32_t& value) { return L::Write(value, k, a, c); });
+  return Walk<L>(area, p, [&](int32_t k, int32_t, int32_t, uint32_t& value) { return l.Write(value, k, a, c); });
 }
 
 template <typename L>
-int32_t TexturedBlended(XnRenderArea& area, const C4BitFontRenderMethodParameters& p) {
+int32_t TexturedBlended(const L& l, XnRenderArea& area, const C4BitFontRenderMethodParameters& p) {
   Texture t;
   if (!TextureOf(*p.parameters, t)) return -1;
-  return Walk<L::kBytes>(area, p, [&](int32_t k, int32_t x, int32_t y, uint32_t& value) {
+  return Walk<L>(area, p, [&](int32_t k, int32_t x, int32_t y, uint32_t& value) {
     if (k == 0) return false;
-    value = L::Blend(value, Channels(t.At(x, y)), k, true);
+    value = l.Blend(value, Channels(t.At(x, y)), k, true);
     return true;
   });
 }
 
 template <typename L>
-int32_t TexturedWritten(XnRenderArea& area, const C4BitFontRenderMethodParameters& p) {
+int32_t TexturedWritten(const L& l, XnRenderArea& area, const C4BitFontRenderMethodParameters& p) {
   Texture t;
   if (!TextureOf(*p.parameters, t)) return -1;
-  return Walk<L::kBytes>(area, p, [&](int32_t k, int32_t x, int32_t y, uint32_t& value) {
-    return k != 0 && L::WriteTexel(value, k, Channels(t.At(x, y)));
+  return Walk<L>(area, p, [&](int32_t k, int32_t x, int32_t y, uint32_t& value) {
+    return k != 0 && l.WriteTexel(value, k, Channels(t.At(x, y)));
   });
 }
 
@@ -233,14 +269,18 @@ int32_t TexturedWritten(XnRenderArea& area, const C4BitFontRenderMethodParameter
 
 #define KVL_4BIT_FONT_WRITER(Class, Name, Layout, Body)                                           \
   int32_t Class::DrawCharTo##Name(XnRenderArea& area, const C4BitFontRenderMethodParameters& p) { \
-    return Body<Layout>(area, p);                                                                 \
+    return Body(Layout, area, p);                                                                 \
   }
-#define KVL_4BIT_FONT_METHOD(Class, Body)        \
-  KVL_4BIT_FONT_WRITER(Class, 555, L555, Body)   \
-  KVL_4BIT_FONT_WRITER(Class, 565, L565, Body)   \
-  KVL_4BIT_FONT_WRITER(Class, 4444, L4444, Body) \
-  KVL_4BIT_FONT_WRITER(Class, 8888, L8888, Body) \
-  KVL_4BIT_FONT_WRITER(Class, BGRA, LBGRA, Body)
+#define KVL_4BIT_FONT_METHOD(Class, Body)                                                      \
+  KVL_4BIT_FONT_WRITER(Class, 555, L555{}, Body)                                               \
+  KVL_4BIT_FONT_WRITER(Class, 565, L565{}, Body)                                               \
+  KVL_4BIT_FONT_WRITER(Class, 4444, L4444{}, Body)                                             \
+  KVL_4BIT_FONT_WRITER(Class, 8888, kL8888, Body)                                              \
+  KVL_4BIT_FONT_WRITER(Class, BGRA, kLBGRA, Body)                                              \
+  int32_t Class::DrawCharToAny(XnRenderArea& area, const C4BitFontRenderMethodParameters& p) { \
+    L32<true> layout{};                                                                        \
+    return ByteLayoutOf(area.m_format, layout) ? Body(layout, area, p) : -1;                   \
+  }
 
 KVL_4BIT_FONT_METHOD(XnOneColour4BitFontRenderMethod, OneColourBlended)
 KVL_4BIT_FONT_METHOD(XnOneColourNoBlend4BitFontRenderMethod, OneColourWritten)

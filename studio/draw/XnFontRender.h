@@ -34,7 +34,8 @@ class Xn4BitFontRenderMethod : public XnFontRenderMethod {
   virtual int32_t DrawCharTo555(XnRenderArea& area, const C4BitFontRenderMethodParameters& p) = 0;
   virtual int32_t DrawCharTo565(XnRenderArea& area, const C4BitFontRenderMethodParameters& p) = 0;
   virtual int32_t DrawCharTo4444(XnRenderArea& area, const C4BitFontRenderMethodParameters& p) = 0;
-  // Any other layout: -1.
+  // Any other layout: a 32-bit one whose channels are whole bytes is written in the drawing
+  // library's storage order, like the shapes drawn into the same area; anything else gives -1.
   virtual int32_t DrawCharToAny(XnRenderArea& area, const C4BitFontRenderMethodParameters& p) { return -1; }
   virtual int32_t DrawCharTo8888(XnRenderArea& area, const C4BitFontRenderMethodParameters& p) = 0;
   virtual int32_t DrawCharToBGRA(XnRenderArea& area, const C4BitFontRenderMethodParameters& p) = 0;
@@ -50,7 +51,8 @@ class Xn4BitFontRenderMethod : public XnFontRenderMethod {
   int32_t DrawCharTo565(XnRenderArea& area, const C4BitFontRenderMethodParameters& p) override;  \
   int32_t DrawCharTo4444(XnRenderArea& area, const C4BitFontRenderMethodParameters& p) override; \
   int32_t DrawCharTo8888(XnRenderArea& area, const C4BitFontRenderMethodParameters& p) override; \
-  int32_t DrawCharToBGRA(XnRenderArea& area, const C4BitFontRenderMethodParameters& p) override;
+  int32_t DrawCharToBGRA(XnRenderArea& area, const C4BitFontRenderMethodParameters& p) override; \
+  int32_t DrawCharToAny(XnRenderArea& area, const C4BitFontRenderMethodParameters& p) override;
 
 class XnOneColour4BitFontRenderMethod : public Xn4BitFontRenderMethod {
  public:

@@ -4,12 +4,14 @@
 #include "tests/game/interface/kit_test_font.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/display.h"
 #include "engine/engine_util.h"
 #include "engine/map_who.h"
+#include "engine/texture_entry.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/TextSystem_standin.h"
@@ -132,31 +134,82 @@ TEST_F(Texts, TextureIsTheWindowsPixelSizeAndStaysUntilTheGameSizeChanges) {
   EXPECT_EQ(Drawn(text), u"Hello");
 }
 
-// Text lands in the texture in the engine's texel format (16-bit 4444), whether the window asks for
-// the font's own colours (255, which a 4-bit font does not have: it is drawn white for the tint) or not.
+// Text lands in the texture in the engine's texel format, whether the window asks for the font's
+// own colours (255, which a 4-bit font does not have: it is drawn white for the tint) or not: 16-bit
+// 4444, and the 32-bit format 5 (the settings' masks left at the 16-bit ones), whose texels hold red,
+// green, blue and alpha bytes in that order.
 TEST_F(Texts, TextIsDrawnInTheEnginesTexelFormat) {
   const CTextureSettings saved = gei_TextureSettings;
-  gei_TextureSettings.mTexelFormat = 4;
   gei_TextureSettings.mRedMask = 0xF000, gei_TextureSettings.mGreenMask = 0x0F00;
   gei_TextureSettings.mBlueMask = 0x00F0, gei_TextureSettings.mAlphaMask = 0x000F;
-  EXPECT_EQ(UI_TextureFormat().bitsPerPixel, 16u);
-  for (uint8_t fontColours : {uint8_t{0}, uint8_t{255}}) {
-    InterfaceTextObjectSprite text;
-    Place(text, CoolRect(0, 0, 512, 64));
-    DOTextChange tc{};
-    tc.text = u"88";
-    tc.font = 1;
-    tc.fontColours = fontColours;
-    DOChange c{};
-    c.text = &tc;
-    text.Change(0x30100, &c);
-    const size_t bytes = static_cast<size_t>(text.mEngineData.mWidth) * text.mEngineData.mHeight * 2;
-    size_t lit = 0;
-    for (size_t i = 0; i < bytes; ++i) lit += text.mEngineData.mPixels[i] != 0;
-    // Two glyphs of 8 x 12 pixels.
-    EXPECT_GE(lit, 2u * 8 * 12) << "font colours " << int{fontColours};
+  for (int32_t format : {4, 5}) {
+    gei_TextureSettings.mTexelFormat = format;
+    const size_t bytes = format == 5 ? 4 : 2;
+    EXPECT_EQ(UI_TextureFormat().bitsPerPixel, bytes * 8);
+    for (uint8_t fontColours : {uint8_t{0}, uint8_t{255}}) {
+      InterfaceTextObjectSprite text;
+      Place(text, CoolRect(0, 0, 512, 64));
+      DOTextChange tc{};
+      tc.text = u"88";
+      tc.font = 1;
+      tc.fontColours = fontColours;
+      DOChange c{};
+      c.text = &tc;
+      text.Change(0x30100, &c);
+      const size_t texels = static_cast<size_t>(text.mEngineData.mWidth) * text.mEngineData.mHeight;
+      size_t lit = 0, opaqueWhite = 0;
+      for (size_t i = 0; i < texels; ++i) {
+        const uint8_t* t = text.mEngineData.mPixels + i * bytes;
+        lit += std::any_of(t, t + bytes, [](uint8_t b) { return b != 0; });
+        opaqueWhite += bytes == 4 && t[0] == 255 && t[1] == 255 && t[2] == 255 && t[3] == 255;
+      }
+      // Two glyphs of 8 x 12 pixels, full coverage throughout.
+      EXPECT_GE(lit, 2u * 8 * 12) << "format " << format << ", font colours " << int{fontColours};
+      if (format == 5) EXPECT_EQ(opaqueWhite, lit) << "font colours " << int{fontColours};
+    }
   }
+  // A title's grey shadow, drawn at half alpha, shows the alpha byte last: 128 grey, 7 x 17 alpha.
+  InterfaceTitleTextObject title;
+  Place(title, CoolRect(0, 0, 512, 64));
+  Text(title, u"88", 0x30100);
+  const size_t texels = static_cast<size_t>(title.mEngineData.mWidth) * title.mEngineData.mHeight;
+  size_t shadow = 0;
+  for (size_t i = 0; i < texels; ++i) {
+    const uint8_t* t = title.mEngineData.mPixels + i * 4;
+    shadow += t[0] == 128 && t[1] == 128 && t[2] == 128 && t[3] == 119;
+  }
+  EXPECT_GT(shadow, 0u);
   gei_TextureSettings = saved;
+}
+
+// A texture made in 16-bit texels is made again at 4 bytes a texel before anything is drawn into it
+// in a 32-bit format, and back: drawn at its old size, the text ran past its pixels into whatever
+// the arena kept next to them.
+TEST_F(Texts, ATextureFollowsTheTexelFormatItIsDrawnIn) {
+  const CTextureSettings saved = gei_TextureSettings;
+  gei_TextureSettings.mTexelFormat = 4;
+  InterfaceTextObjectSprite text;
+  Place(text, CoolRect(0, 0, 512, 64));
+  Text(text, u"88", 0x30100);
+  const size_t texels = size_t{text.mEngineData.mWidth} * text.mEngineData.mHeight;
+  EXPECT_EQ(kvl::ArenaSize(text.mEngineData.mPixels), texels * 2);
+  gei_TextureSettings.mTexelFormat = 3;
+  gei_TextureSettings.mAlphaMask = 0xFF000000u, gei_TextureSettings.mRedMask = 0x00FF0000u;
+  gei_TextureSettings.mGreenMask = 0x0000FF00u, gei_TextureSettings.mBlueMask = 0x000000FFu;
+  Text(text, u"88", 0x30100);
+  ASSERT_EQ(kvl::ArenaSize(text.mEngineData.mPixels), texels * 4);
+  size_t lit = 0;
+  for (size_t i = 0; i < texels; ++i) {
+    uint32_t texel;
+    std::memcpy(&texel, text.mEngineData.mPixels + i * 4, 4);
+    lit += texel != 0;
+  }
+  EXPECT_GE(lit, 2u * 8 * 12);  // two glyphs of 8 x 12 pixels
+  // A picture's surface follows the same way.
+  gei_TextureSettings = saved;
+  int32_t w = 0, h = 0;
+  ASSERT_NE(text.GetWritableDataArea(&w, &h), nullptr);
+  EXPECT_EQ(kvl::ArenaSize(text.mEngineData.mPixels), size_t(w) * h * TextureBytesPerPixel());
 }
 
 TEST_F(Texts, ShowingLinksOnceAndOnlyWhenPlaced) {

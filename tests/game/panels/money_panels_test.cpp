@@ -250,6 +250,25 @@ TEST_F(MoneyPanels, LendersBeyondTheParksCreditAreNotOffered) {
   EXPECT_EQ(total.number, 1000);  // ten months at 100
 }
 
+// The texel format widened under the built screen, as the graph tests do: opening the loans panel,
+// switching its views and closing it redraws texts made in 16-bit texels, which once ran past their
+// textures into neighbouring windows, and the dispatch after crashed on them.
+TEST_F(MoneyPanels, TheLoansPanelOpensAndClosesAfterTheTexelFormatWidens) {
+  kvl::test::UseArgbTexels();
+  SetLoans();
+  for (int round = 0; round < 2; ++round) {
+    CreateLoansPanel();
+    Pump();
+    ASSERT_NE(gLoansPanel, nullptr);
+    for (int32_t view : {kLenderView1ButtonId, kLenderView0ButtonId}) UI_SendMessage(Lenders(), 257, view, 1);
+    Pump();
+    RemoveLoansPanel();
+    Pump();
+    EXPECT_EQ(gLoansPanel, nullptr);
+  }
+  gLenderListMode = 0;
+}
+
 TEST_F(MoneyPanels, PayingBackNeedsMoreThanIsOwed) {
   SetLoans();
   Bank()->mLoans[0].loan_bought = 1;

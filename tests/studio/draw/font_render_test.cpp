@@ -57,17 +57,23 @@ class Drawing {
 };
 
 TEST(FontRender, EveryLayoutAndMethodGivesTheColourAtFullCoverage) {
+  // The fixed layouts are read least significant byte first; other 32-bit layouts of whole-byte
+  // channels as the drawing library stores them, alpha or not (the byte left over takes it).
   const struct {
     const char* name;
     const XnPixFormat* format;
     uint32_t blended, written;
+    bool libraryOrder;
   } layouts[] = {
-      {"555", &gColourFormatXRGB1555, 0x6586, 0xE586},
-      {"1555", &gColourFormatARGB1555, 0x6586, 0xE586},
-      {"565", &gColourFormatRGB565, 0xCB26, 0xCB26},
-      {"4444", &gColourFormatRGBA4444, 0xC630, 0xC63F},
-      {"8888", &gColourFormatARGB8888, 0x00C86432, 0xFFC86432},
-      {"BGRA", &kBGRA, 0x3264C800, 0x3264C8FF},
+      {"555", &gColourFormatXRGB1555, 0x6586, 0xE586, false},
+      {"1555", &gColourFormatARGB1555, 0x6586, 0xE586, false},
+      {"565", &gColourFormatRGB565, 0xCB26, 0xCB26, false},
+      {"4444", &gColourFormatRGBA4444, 0xC630, 0xC63F, false},
+      {"8888", &gColourFormatARGB8888, 0x00C86432, 0xFFC86432, false},
+      {"BGRA", &kBGRA, 0x3264C800, 0x3264C8FF, false},
+      {"RGBA", &gColourFormatRGBA8888, 0xC8643200, 0xC86432FF, true},
+      {"ABGR", &gColourFormatABGR8888, 0x003264C8, 0xFF3264C8, true},
+      {"XBGR", &gColourFormatXBGR8888, 0x003264C8, 0xFF3264C8, true},
   };
   Drawing drawing(kvl::kit::Font(10, {Solid(3, 2)}));
   for (const auto& l : layouts) {
@@ -76,10 +82,11 @@ TEST(FontRender, EveryLayoutAndMethodGivesTheColourAtFullCoverage) {
       XnRect rect{};
       EXPECT_EQ(drawing.Draw(method, XnColour{255, 200, 100, 50, 0}, {2, 3}, &rect), 0) << l.name << method;
       const bool written = method == kOneColourWrite || method == kTexturedWrite;
-      EXPECT_EQ(canvas.At(2, 3), written ? l.written : l.blended) << l.name << " method " << method;
-      EXPECT_EQ(canvas.At(4, 4), written ? l.written : l.blended) << l.name << " method " << method;
-      EXPECT_EQ(canvas.At(5, 3), 0u) << l.name;  // right of the glyph
-      EXPECT_EQ(canvas.At(2, 5), 0u) << l.name;  // below it
+      auto at = [&](int x, int y) { return l.libraryOrder ? canvas.Stored(x, y) : canvas.At(x, y); };
+      EXPECT_EQ(at(2, 3), written ? l.written : l.blended) << l.name << " method " << method;
+      EXPECT_EQ(at(4, 4), written ? l.written : l.blended) << l.name << " method " << method;
+      EXPECT_EQ(at(5, 3), 0u) << l.name;  // right of the glyph
+      EXPECT_EQ(at(2, 5), 0u) << l.name;  // below it
       EXPECT_EQ(rect.left, 2);
       EXPECT_EQ(rect.right, 5);
       EXPECT_EQ(rect.bottom, 5);
@@ -150,7 +157,9 @@ TEST(FontRender, TheTextureRepeatsFromItsOrigin) {
 TEST(FontRender, TargetsWithoutAWriterAndMissingMethods) {
   Drawing drawing(kvl::kit::Font(10, {Solid(2, 2)}));
   const XnPixFormat palettised{0, 0, 0, 0, 8, 1};
-  for (const XnPixFormat* format : {&gColourFormatRGB888, &palettised, &gColourFormatARGB4444}) {
+  const XnPixFormat tenBit{0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000, 32, 0};  // channels not whole bytes
+  const XnPixFormat sharedByte{0x00FF0000, 0x0000FF00, 0x000000FF, 0x000000FF, 32, 0};
+  for (const XnPixFormat* format : {&gColourFormatRGB888, &palettised, &gColourFormatARGB4444, &tenBit, &sharedByte}) {
     FontCanvas canvas(*format, 4, 4);
     EXPECT_EQ(drawing.Draw(kOneColourBlend, XnColour{255, 9, 9, 9, 1}, {0, 0}), -1) << format->bitsPerPixel;
     EXPECT_EQ(canvas.At(0, 0), 0u);

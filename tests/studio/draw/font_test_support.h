@@ -61,6 +61,8 @@ class FontCanvas {
     std::memcpy(&v, area_.PixelAt(x, y), area_.BytesPerPixel());
     return v;
   }
+  // The pixel as the drawing library stores it (32 bits most significant byte first).
+  uint32_t Stored(int x, int y) const { return XnLoadPixel(area_.PixelAt(x, y), area_.BytesPerPixel()); }
   void Fill(uint32_t value) {
     for (uint32_t y = 0; y < area_.Height(); ++y)
       for (uint32_t x = 0; x < area_.Width(); ++x) std::memcpy(area_.PixelAt(x, y), &value, area_.BytesPerPixel());
