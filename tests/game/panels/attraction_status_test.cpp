@@ -4,6 +4,7 @@
 
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceVaryBox.h"
+#include "game/panels/ui_all_items.h"
 #include "tests/game/panels/status_panel_fixture.h"
 
 namespace kvl::test {
@@ -130,8 +131,9 @@ TEST_F(StatusPanels, FeaturesCountTheirTypeAndOfferFirstPersonByFlag) {
   Refresh();
   EXPECT_EQ(gStatusTold[5510].value, 2);
   Press(5504);
-  EXPECT_EQ(panels_standin::CallsOf("CreateAllItemsPanel"), 1);
-  Close();
+  UI_DispatchMessages(4096);
+  EXPECT_NE(gAllItemsPanel, nullptr);  // the lists, at features
+  EXPECT_EQ(gAllItemsListType, 3);
 }
 
 }  // namespace

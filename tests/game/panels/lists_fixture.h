@@ -3,6 +3,7 @@
 // level's, and the interface rows formatted as "row N" or "row N value" so texts can be read back.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@
 #include "game/economy/economy_standin.h"
 #include "game/shell_balance.h"
 #include "tests/game/panels/panel_screen.h"
+#include "tests/game/rides/ride_db_support.h"
+#include "tests/kit/attraction_sam.h"
 #include "tests/kit/staff_sam.h"
 
 // The interface rows' formatter (InterfaceTextObjectSprite.h, whose engine stand-in clashes with
@@ -97,6 +100,20 @@ class ListsScreen : public PanelScreen {
   // An attraction of a test type of the category (0 ride, 1 shop, 2 sideshow, 3 feature); an
   // upgrade names the type it upgrades.
   CObject* Attraction(ObjectId type, int32_t category, ObjectId upgrades = 0) {
+    if (!loadedTypes_.count(type)) {
+      // The ride database tells the kinds apart, the economy's table gives the figures.
+      const kit::AttractionSam kinds[] = {kit::TimedRide(), kit::IngredientShop(0), kit::PrizeSideshow(false),
+                                          kit::PlainFeature()};
+      kit::AttractionSam sam = kinds[category & 3];
+      if (upgrades) sam.addOn = {{"UpgradesId", std::to_string(upgrades)}, {"UpgradeType", "2"}};
+      const std::string name = "list" + std::to_string(type);
+      const std::string path = "data:rides:" + name + ":" + name + ".sam";
+      data_.Sam(path) = sam.Sam();
+      data_.WriteGameFolder(game());
+      const std::u16string wide = ListsWide(name);
+      EXPECT_EQ(LoadRideRecord(type, wide.c_str(), path.c_str()), 1) << name;
+      loadedTypes_.insert(type);
+    }
     RideTypeValues& values = gRideTypeValues[type];
     values.ints["Info.WhichUIType"] = category;
     if (upgrades) values.ints["AddOn.UpgradesId"] = upgrades;
@@ -141,6 +158,7 @@ class ListsScreen : public PanelScreen {
 
   std::vector<MapId> cells_;
   size_t next_ = 0;
+  std::set<ObjectId> loadedTypes_;
   int32_t (*oldFormatter_)(char16_t*, uint32_t, uint32_t, int32_t, int32_t) = nullptr;
 };
 

@@ -120,7 +120,11 @@ TEST_F(ListsScreen, ARowIsDrawnInItsAttractionsStateColour) {
   CObject* ride = Attraction(3001, 0);
   CreateAllItemsPanel(0, nullptr);
   InterfaceListControl2* list = ItemsList();
-  std::vector<std::vector<ListsProbe*>> probes = Probe(list, 1);
+  // The level's own attractions come first; the new ride's row is on the first page.
+  const int32_t at = list->FindData(UI_RowWordOf(ride));
+  ASSERT_GE(at, 0);
+  ASSERT_LT(at, list->mVisibleRows);
+  std::vector<std::vector<ListsProbe*>> probes = Probe(list, at + 1);
   std::vector<std::vector<uint8_t>> seen;
   for (CObject::ObjectState state : {CObject::FUNCTIONING, CObject::BROKEN_DOWN, CObject::CONDEMNED}) {
     ride->mState = state;
@@ -128,8 +132,8 @@ TEST_F(ListsScreen, ARowIsDrawnInItsAttractionsStateColour) {
     const uint32_t colour = UIMain_GetObjectStateTextColour(UIMain_GetObjectState(ride, 2));
     const std::vector<uint8_t> expected{static_cast<uint8_t>(colour >> 24), static_cast<uint8_t>(colour >> 16),
                                         static_cast<uint8_t>(colour >> 8)};
-    EXPECT_EQ(probes[0][0]->colour, expected) << state;
-    seen.push_back(probes[0][0]->colour);
+    EXPECT_EQ(probes[at][0]->colour, expected) << state;
+    seen.push_back(probes[at][0]->colour);
   }
   EXPECT_NE(seen[0], seen[1]);  // a broken ride does not look like a working one
 }

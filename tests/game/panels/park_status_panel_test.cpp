@@ -11,6 +11,9 @@
 #include "game/panels/help_window.h"
 #include "game/panels/panel_rows.h"
 #include "game/panels/park_status_panel.h"
+#include "game/panels/ui_all_items.h"
+#include "game/panels/ui_all_kids.h"
+#include "game/panels/ui_all_staff.h"
 #include "game/panels/year_end_panel.h"
 #include "game/people/person.h"
 #include "tests/game/panels/argb_texels.h"
@@ -121,11 +124,17 @@ TEST_F(ParkStatus, TheListButtonsAndTheYearEndLeadHere) {
   Pump();
   EXPECT_EQ(gYearEndPanel, nullptr);
   ASSERT_NE(gParkStatusPanel, nullptr);
-  for (int32_t button : {kParkStatusKidsButtonId, kParkStatusStaffButtonId, kParkStatusItemsButtonId})
+  const std::pair<int32_t, InterfaceWindow**> lists[] = {
+      {kParkStatusKidsButtonId, &gAllKidsMsgWindow}, {kParkStatusStaffButtonId, &gStaffPanel},
+      {kParkStatusItemsButtonId, &gAllItemsPanel}};
+  for (const auto& [button, panel] : lists) {
+    CreateParkStatusPanel();
+    Pump();
+    ASSERT_NE(gParkStatusPanel, nullptr);
     UI_SendMessage(gParkStatusPanel, 256, button, 0);
-  EXPECT_EQ(panels_standin::CallsOf("CreateAllKidsPanel"), 1);
-  EXPECT_EQ(panels_standin::CallsOf("CreateAllStaffPanel"), 1);
-  EXPECT_EQ(panels_standin::CallsOf("CreateAllItemsPanel"), 1);
+    Pump();
+    EXPECT_NE(*panel, nullptr) << button;
+  }
 }
 
 // With the kit's English texts: a thought picture answers the help question with its thought's

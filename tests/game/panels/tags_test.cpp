@@ -8,7 +8,14 @@
 
 #include "game/economy/challenges.h"
 #include "game/interface/InterfaceTimer.h"
+#include "game/panels/entry_price_panel.h"
+#include "game/panels/loans_panel.h"
+#include "game/panels/park_status_panel.h"
+#include "game/panels/ride_list_panel.h"
 #include "game/panels/slideout_panels.h"
+#include "game/panels/staff_costs_panel.h"
+#include "game/panels/ui_hire.h"
+#include "game/panels/year_end_panel.h"
 #include "game/panels/ui_tags.h"
 #include "studio/FileSystem.h"
 #include "studio/QdFile.h"
@@ -142,15 +149,17 @@ TEST_F(Tags, RemovingAChallengeTagInAnyWayDeclinesIt) {
 TEST_F(Tags, ActionsOpenTheirPanelsAndOnlyAnAttractionGetsAMechanic) {
   const struct {
     int32_t action;
-    const char* call;
+    InterfaceWindow** panel;
     int32_t answer;
-  } cases[] = {{10, "CreateRideListPanel", 2}, {15, "CreateHireListPanel", 2}, {18, "CreateLoansPanel", 2},
-               {20, "CreateParkStatusPanel", 2}, {21, "CreateStaffCostsPanel", 2}, {22, "CreateYearEndPanel", 2},
-               {24, "CreateEntryPricePanel", 2}, {5, nullptr, 0}, {3, nullptr, 0}};
+  } cases[] = {{10, &gRideListPanel, 2}, {15, &gHirePanelWindow, 2}, {18, &gLoansPanel, 2},
+               {20, &gParkStatusPanel, 2}, {21, &gStaffCostsPanel, 2}, {22, &gYearEndPanel, 2},
+               {24, &gParkScreenWindow, 2}, {5, nullptr, 0}, {3, nullptr, 0}};
   for (const auto& c : cases) {
-    panels_standin::Reset();
     EXPECT_EQ(DoButton(c.action, 0, 77), c.answer) << c.action;
-    if (c.call) EXPECT_EQ(panels_standin::CallsOf(c.call), 1) << c.action;
+    UI_DispatchMessages(4096);
+    if (c.panel) EXPECT_NE(*c.panel, nullptr) << c.action;
+    UIMain_CheckPanel();
+    UI_DispatchMessages(4096);
   }
   // A thing id that is no attraction, or names nothing, is left alone.
   CStandinThing* person = MakeThing<CStandinThing>(MapId{1}, uint8_t{CThing::MODEL_PERSON});
