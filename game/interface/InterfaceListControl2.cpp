@@ -1,9 +1,9 @@
 #include "game/interface/InterfaceListControl2.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceMessageQueue.h"
@@ -84,8 +84,10 @@ InterfaceListControl2::~InterfaceListControl2() {
     delete[] mRowWindows;
     mRowWindows = nullptr;
   }
-  delete[] mWords;
+  std::free(mWords);
   mWords = nullptr;
+  delete[] mTopRows;
+  mTopRows = nullptr;
   delete[] mColumns;
   mColumns = nullptr;
   UI_ReleaseMarker(mSelection);
@@ -107,11 +109,14 @@ void InterfaceListControl2::SetColumns(int32_t count) {
 
 void InterfaceListControl2::SetColumnPos(int32_t column, int16_t left, int16_t right) {
   if (!mColumns || column < 0 || column >= mColumnCount) return;
+  if (mColumns[column].type != LCTYPE_NUMBER) mOrderColumn = -1;
   mColumns[column] = {left, right, LCTYPE_NUMBER};
 }
 
 void InterfaceListControl2::SetColumnType(int32_t column, uint16_t type) {
-  if (mColumns && column >= 0 && column < mColumnCount) mColumns[column].type = type;
+  if (!mColumns || column < 0 || column >= mColumnCount) return;
+  if (mColumns[column].type != type) mOrderColumn = -1;
+  mColumns[column].type = type;
 }
 
 uint16_t InterfaceListControl2::GetColumnType(int32_t column) const {
@@ -138,37 +143,42 @@ void InterfaceListControl2::FreeRowStrings(int32_t r) {
   }
 }
 
-int32_t InterfaceListControl2::LastTopRow() const {
-  int32_t last = -1;
-  for (int32_t r = mFirstRow; r >= 0 && Parent(r) != -2; r = Next(r)) last = r;
-  return last;
-}
+int32_t InterfaceListControl2::LastTopRow() const { return mTopCount > 0 ? mTopRows[mTopCount - 1] : -1; }
 
 void InterfaceListControl2::FindFreeEntry(int32_t* firstFree, int32_t* lastTop) const {
-  int32_t last = -1, r = mFirstRow;
-  for (; r >= 0 && Parent(r) != -2; r = Next(r)) last = r;
-  if (firstFree) *firstFree = r;
+  // The free rows follow the last top-level row in the chain.
+  const int32_t last = LastTopRow();
+  if (firstFree) *firstFree = last >= 0 ? Next(last) : mFirstRow;
   if (lastTop) *lastTop = last;
 }
 
 void InterfaceListControl2::AllocNewBlock(int32_t rows) {
   const int32_t stride = Stride();
-  const int32_t words = mAllocated + rows * stride;
-  auto* grown = new LCWord[words];
-  std::memset(static_cast<void*>(grown), 0, sizeof(LCWord) * static_cast<size_t>(words));
-  if (mWords) std::memcpy(static_cast<void*>(grown), mWords, sizeof(LCWord) * static_cast<size_t>(mAllocated));
-  delete[] mWords;
-  mWords = grown;
+  if (rows <= 0 || stride <= 0) return;
+  const int64_t wanted = static_cast<int64_t>(mAllocated) + static_cast<int64_t>(rows) * stride;
+  if (wanted > INT32_MAX) return;
+  const int32_t words = static_cast<int32_t>(wanted);
+  if (words > mRoom) {
+    int64_t room = mRoom > 0 ? mRoom : words;
+    while (room < words) room *= 2;
+    if (room > INT32_MAX) room = words;
+    // A large array is moved by the system rather than copied.
+    auto* grown = static_cast<LCWord*>(std::realloc(mWords, sizeof(LCWord) * static_cast<size_t>(room)));
+    if (!grown) throw std::bad_alloc();
+    mWords = grown;
+    mRoom = static_cast<int32_t>(room);
+  }
   const int32_t first = mAllocated;
+  std::memset(static_cast<void*>(mWords + first), 0, sizeof(LCWord) * static_cast<size_t>(words - first));
   mAllocated = words;
   for (int32_t r = first; r < words; r += stride) {
     Next(r) = r + stride < words ? r + stride : -1;
     Child(r) = -1;
     Parent(r) = -2;
   }
-  // Behind the last row of the chain (free or not).
-  int32_t last = -1;
-  for (int32_t r = mFirstRow; r >= 0; r = Next(r)) last = r;
+  // Behind the last row of the chain (free or not): the last top-level row, then the free rows.
+  int32_t last = LastTopRow();
+  for (int32_t r = last >= 0 ? Next(last) : mFirstRow; r >= 0 && r < first; r = Next(r)) last = r;
   if (last < 0) {
     mFirstRow = first;
   } else {
@@ -196,6 +206,8 @@ int32_t InterfaceListControl2::AdvanceIndex(int32_t row, int32_t* depthChange) c
 
 int32_t InterfaceListControl2::GetIndexedEntry(int32_t index) const {
   if (!mWords || mCount <= 0 || index < 0 || index >= mCount) return -1;
+  // Without child rows the display order is the top-level order.
+  if (mTopCount == mCount) return mTopRows[index];
   int32_t r = mFirstRow;
   for (int32_t i = 0; i < index && r >= 0; ++i) r = AdvanceIndex(r, nullptr);
   return r >= 0 ? r : -1;
@@ -227,6 +239,60 @@ bool InterfaceListControl2::ShouldIInsertEntryHere(const LCWord* cells, int32_t 
   }
   const int32_t mine = cells[c].number, theirs = Cell(existing, c).number;
   return mSortDirection == 0 ? mine < theirs : theirs < mine;
+}
+
+// The sort key of the row is a text column's missing string (which every new row sorts before).
+bool InterfaceListControl2::MissingKey(int32_t r) const {
+  return mColumns[mSortColumn].type == LCTYPE_TEXT && !CellText(r, mSortColumn);
+}
+
+// Whether the top-level rows are in order by the present sort key, so that the rows a new row sorts
+// before are all behind those it does not: then its place can be searched by halves.
+bool InterfaceListControl2::TopRowsInOrder() const {
+  if (mSortColumn < 0 || mSortColumn >= mColumnCount || mSortDirection > 1) return false;
+  if (mTopCount == 0) return true;
+  if (mTopCount == 1) return !MissingKey(mTopRows[0]);
+  return mOrderColumn == mSortColumn && mOrderDirection == mSortDirection;
+}
+
+// The place among the top-level rows of a new row with these cells: before the first row it sorts
+// before, else behind the last.
+int32_t InterfaceListControl2::SortedPlace(const LCWord* cells) const {
+  if (TopRowsInOrder()) {
+    int32_t low = 0, high = mTopCount;
+    while (low < high) {
+      const int32_t middle = low + (high - low) / 2;
+      if (ShouldIInsertEntryHere(cells, mTopRows[middle])) {
+        high = middle;
+      } else {
+        low = middle + 1;
+      }
+    }
+    return low;
+  }
+  for (int32_t at = 0; at < mTopCount; ++at) {
+    if (ShouldIInsertEntryHere(cells, mTopRows[at])) return at;
+  }
+  return mTopCount;
+}
+
+void InterfaceListControl2::TopInsert(int32_t at, int32_t r) {
+  if (mTopCount == mTopRoom) {
+    const int32_t room = mTopRoom > 0 ? mTopRoom * 2 : 32;
+    auto* grown = new int32_t[room];
+    if (mTopCount > 0) std::memcpy(grown, mTopRows, sizeof(int32_t) * static_cast<size_t>(mTopCount));
+    delete[] mTopRows;
+    mTopRows = grown;
+    mTopRoom = room;
+  }
+  std::memmove(mTopRows + at + 1, mTopRows + at, sizeof(int32_t) * static_cast<size_t>(mTopCount - at));
+  mTopRows[at] = r;
+  ++mTopCount;
+}
+
+void InterfaceListControl2::TopErase(int32_t at) {
+  std::memmove(mTopRows + at, mTopRows + at + 1, sizeof(int32_t) * static_cast<size_t>(mTopCount - at - 1));
+  --mTopCount;
 }
 
 // The word that points at the row: the list's first-row index, the parent's first child, or the
@@ -266,24 +332,22 @@ int32_t InterfaceListControl2::AddItem(const LCWord* cells, int32_t data, int32_
 
   if (parentRow < 0) {
     Parent(r) = -1;
-    int32_t before = -1;
-    if (sorted && !wasEmpty) {
-      for (int32_t t = mFirstRow; t >= 0 && t != r; t = Next(t)) {
-        if (ShouldIInsertEntryHere(cells, t)) {
-          before = t;
-          break;
-        }
-      }
-    }
-    if (before >= 0) {
+    const bool inOrder = sorted && TopRowsInOrder();
+    const int32_t at = sorted && !wasEmpty ? SortedPlace(cells) : mTopCount;
+    if (at < mTopCount) {
       // Out of the free chain, in front of the row it sorts before.
       *(lastTop >= 0 ? &Next(lastTop) : &mFirstRow) = Next(r);
-      Parent(r) = -1;
-      int32_t* link = LinkTo(before);
-      *link = r;
-      Next(r) = before;
+      *(at > 0 ? &Next(mTopRows[at - 1]) : &mFirstRow) = r;
+      Next(r) = mTopRows[at];
     }
     // Otherwise it already sits right behind the last top-level row.
+    TopInsert(at, r);
+    if (inOrder && !MissingKey(r)) {
+      mOrderColumn = mSortColumn;
+      mOrderDirection = mSortDirection;
+    } else {
+      mOrderColumn = -1;
+    }
   } else {
     *(lastTop >= 0 ? &Next(lastTop) : &mFirstRow) = Next(r);
     Parent(r) = parentRow;
@@ -316,10 +380,16 @@ void InterfaceListControl2::ChangeEntry(int32_t r, const LCWord* cells, uint32_t
   if (!cells || r < 0 || r >= mAllocated) return;
   for (int32_t c = 0; c < mColumnCount && c < 32; ++c) {
     if (!(mask & (1u << c))) continue;
+    // A top-level row's new key may break the known order.
+    const bool orderKey = c == mOrderColumn && Parent(r) == -1;
     if (mColumns[c].type == LCTYPE_TEXT) {
       LCString* s = Cell(r, c).string;
-      if (cells[c].text && s) s->assign(cells[c].text, Length(cells[c].text));
+      if (cells[c].text && s) {
+        if (orderKey && !TextEqual(Chars(s), cells[c].text)) mOrderColumn = -1;
+        s->assign(cells[c].text, Length(cells[c].text));
+      }
     } else {
+      if (orderKey && Cell(r, c).number != cells[c].number) mOrderColumn = -1;
       Cell(r, c).whole = cells[c].whole;
     }
   }
@@ -393,7 +463,17 @@ int32_t InterfaceListControl2::RemoveItem(int32_t index) {
   if (index < 0 || index >= mCount) return 0;
   const int32_t r = GetIndexedEntry(index);
   if (r < 0) return 0;
-  if (int32_t* link = LinkTo(r)) *link = Next(r);
+  int32_t at = -1;
+  if (Parent(r) == -1) {
+    at = mTopCount == mCount ? index : static_cast<int32_t>(std::find(mTopRows, mTopRows + mTopCount, r) - mTopRows);
+    if (at >= mTopCount || mTopRows[at] != r) at = -1;
+  }
+  if (at >= 0) {
+    *(at > 0 ? &Next(mTopRows[at - 1]) : &mFirstRow) = Next(r);
+    TopErase(at);
+  } else if (int32_t* link = LinkTo(r)) {
+    *link = Next(r);
+  }
   mCount -= FreeTree(r);
   if (mCount < 0) mCount = 0;
   if (index == mCurrent) {
@@ -420,6 +500,7 @@ void InterfaceListControl2::RemoveAllItems() {
     Parent(r) = -2;
   }
   mFirstRow = 0;
+  mTopCount = 0;
   mCount = 0;
   mTop = 0;
   mCurrent = -1;
@@ -464,21 +545,19 @@ void InterfaceListControl2::SetSort(int32_t code, bool resort) {
 void InterfaceListControl2::Sort() {
   if (!mColumns || !mWords || mCount < 2 || mFirstRow < 0 || Parent(mFirstRow) == -2) return;
   if (mSortColumn < 0 || mSortColumn >= mColumnCount || mSortDirection > 1) return;
-  std::vector<int32_t> rows;
-  for (int32_t r = mFirstRow; r >= 0 && Parent(r) != -2; r = Next(r)) rows.push_back(r);
-  if (rows.size() < 2) return;
-  const int32_t tail = Next(rows.back());
-  // A stable insertion: equal keys keep their order.
-  std::vector<int32_t> sorted;
-  sorted.reserve(rows.size());
-  for (int32_t r : rows) {
-    size_t at = sorted.size();
-    while (at > 0 && KeyBefore(r, sorted[at - 1])) --at;
-    sorted.insert(sorted.begin() + static_cast<long>(at), r);
-  }
-  mFirstRow = sorted.front();
-  for (size_t i = 0; i + 1 < sorted.size(); ++i) Next(sorted[i]) = sorted[i + 1];
-  Next(sorted.back()) = tail;
+  if (mTopCount < 2) return;
+  int32_t* rows = mTopRows;
+  const int32_t count = mTopCount;
+  const int32_t tail = Next(rows[count - 1]);
+  // Stable: equal keys keep their order.
+  std::stable_sort(rows, rows + count, [this](int32_t a, int32_t b) { return KeyBefore(a, b); });
+  mFirstRow = rows[0];
+  for (int32_t i = 0; i + 1 < count; ++i) Next(rows[i]) = rows[i + 1];
+  Next(rows[count - 1]) = tail;
+  bool missing = false;
+  for (int32_t i = 0; i < count && !missing; ++i) missing = MissingKey(rows[i]);
+  mOrderColumn = missing ? -1 : mSortColumn;
+  mOrderDirection = mSortDirection;
 }
 
 // ---- Display

@@ -131,7 +131,25 @@ class InterfaceListControl2 : public InterfaceWindow {
   int32_t* LinkTo(int32_t r);
   int32_t LastTopRow() const;
   bool KeyBefore(int32_t a, int32_t b) const;
+  bool MissingKey(int32_t r) const;
+  bool TopRowsInOrder() const;
+  int32_t SortedPlace(const LCWord* cells) const;
+  void TopInsert(int32_t at, int32_t r);
+  void TopErase(int32_t at);
   void PlaceSelection();
+
+  // The array's room in words (it is a malloc block): it doubles, so growing by a few rows seldom
+  // moves it; the words past mAllocated are not rows yet and are zeroed when they become rows.
+  int32_t mRoom = 0;
+  // The top-level rows in chain order, kept in step with the chain, so a row at a display index,
+  // the last top-level row and the neighbours of an insertion are found without walking it.
+  int32_t* mTopRows = nullptr;
+  int32_t mTopCount = 0;
+  int32_t mTopRoom = 0;
+  // The sort key (column, direction) the top-level rows are known to be in order by, with no
+  // missing text in that column; column −1 when unknown. Sorted insertion then searches by halves.
+  int16_t mOrderColumn = -1;
+  uint16_t mOrderDirection = 0;
 };
 
 int32_t UI_DefaultListControl2Callback(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);

@@ -1,6 +1,9 @@
 // List controls: the row store (growth, hierarchy, sorting, finding, removing) and the display
 // (row windows, scrolling, the current row, hovering, clicks and the header buttons).
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "game/interface/InterfaceListBox.h"
 #include "game/interface/InterfaceListControl2.h"
@@ -142,6 +145,127 @@ TEST_F(ListStore, FindStringOnANumberColumnAndChangeItem) {
   list->RemoveAllItems();
   EXPECT_EQ(list->GetCount(), 0);
   EXPECT_EQ(list->GetData(0, nullptr), 0);
+}
+
+// A plain model of sorted insertion: a new top-level row goes before the first row it sorts before
+// (on the sort column, strictly), else last; a row without text is one every new row sorts before.
+struct SortModelRow {
+  int32_t keys[2];
+  const char16_t* text;
+  int32_t data;
+};
+
+bool SortModelBefore(const SortModelRow& mine, const SortModelRow& theirs, int32_t column, bool descending,
+                     bool text) {
+  if (text) {
+    if (!theirs.text) return true;
+    const std::u16string a = mine.text ? mine.text : u"", b = theirs.text;
+    return descending ? b < a : a < b;
+  }
+  return descending ? theirs.keys[column] < mine.keys[column] : mine.keys[column] < theirs.keys[column];
+}
+
+void SortModelInsert(std::vector<SortModelRow>& rows, const SortModelRow& row, int32_t column, bool descending,
+                     bool text = false) {
+  size_t at = 0;
+  while (at < rows.size() && !SortModelBefore(row, rows[at], column, descending, text)) ++at;
+  rows.insert(rows.begin() + static_cast<long>(at), row);
+}
+
+// Sorted insertion searches the rows by halves while they are known to be in order; whatever
+// happened to them before (many equal keys, changed keys, a sort key set without sorting, a sort,
+// removals, growth step after step), every row lands where the plain walk would put it.
+TEST_F(ListStore, SortedInsertsLandWhereTheWalkPutsThemThroughChangesAndGrowth) {
+  InterfaceListControl2* list = MakeList(UIATTR_LC_SORTABLE, 2);
+  std::vector<SortModelRow> model;
+  int32_t column = 0, most = 0, nextData = 0;
+  bool descending = false;
+  uint32_t seed = 12345;
+  auto draw = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int32_t>((seed >> 16) % range);
+  };
+  auto add = [&](int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+      const SortModelRow row{{draw(20), draw(50)}, nullptr, nextData++};
+      LCWord cells[2] = {Num(row.keys[0]), Num(row.keys[1])};
+      list->AddItem(cells, row.data, -1, 0);
+      SortModelInsert(model, row, column, descending);
+      most = std::max(most, list->GetCount());
+    }
+  };
+  auto same = [&](const char* step) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(list->GetCount(), static_cast<int32_t>(model.size()));
+    for (size_t i = 0; i < model.size(); ++i) ASSERT_EQ(DataAt(list, static_cast<int32_t>(i)), model[i].data) << i;
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"equal keys, growth past many steps", [&] { add(300); }},
+      {"changed keys break the order",
+       [&] {
+         for (int32_t at : {5, 100, 250}) {
+           LCWord cells[2] = {Num(at % 2 ? -1 : 100), Num(0)};
+           list->ChangeItem(at, cells, 1, 0);
+           model[static_cast<size_t>(at)].keys[0] = cells[0].number;
+         }
+         add(60);
+       }},
+      {"a sort key set without sorting",
+       [&] {
+         list->SetSort(-2, false);
+         column = 1;
+         descending = true;
+         add(60);
+       }},
+      {"sorted, then rows removed",
+       [&] {
+         list->Sort();  // the key is set already, so SetSort would not sort
+         std::stable_sort(model.begin(), model.end(), [](const SortModelRow& a, const SortModelRow& b) {
+           return b.keys[1] < a.keys[1];
+         });
+         for (int32_t at : {0, 17, 200}) {
+           list->RemoveItem(at);
+           model.erase(model.begin() + at);
+         }
+         add(60);
+       }},
+      {"emptied and filled again", [&] {
+         list->RemoveAllItems();
+         model.clear();
+         add(40);
+       }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    same(step.name);
+  }
+  // Growth went ten rows at a time and freed rows were used again.
+  EXPECT_EQ(list->mAllocated, (20 + (most - 20 + 9) / 10 * 10) * 6);
+  for (int32_t i = 0; i < list->GetCount(); ++i) EXPECT_EQ(list->FindData(model[static_cast<size_t>(i)].data), i);
+}
+
+TEST_F(ListStore, SortedTextInsertsGoBeforeRowsWithoutText) {
+  InterfaceListControl2* list = MakeList(UIATTR_LC_SORTABLE, 1, {LCTYPE_TEXT});
+  std::vector<SortModelRow> model;
+  const char16_t* const texts[] = {u"m", u"b", nullptr, u"b", u"", u"z", u"a", nullptr, u"bb", u"b", u"", u"n"};
+  for (bool descending : {false, true}) {
+    SCOPED_TRACE(descending ? "descending" : "ascending");
+    list->RemoveAllItems();
+    model.clear();
+    list->SetSort(descending ? -1 : 1, false);
+    int32_t data = 0;
+    for (const char16_t* t : texts) {
+      LCWord cells[1] = {Txt(t)};
+      list->AddItem(cells, data, -1, 0);
+      SortModelInsert(model, SortModelRow{{0, 0}, t, data++}, 0, descending, true);
+    }
+    ASSERT_EQ(list->GetCount(), static_cast<int32_t>(model.size()));
+    for (size_t i = 0; i < model.size(); ++i) EXPECT_EQ(DataAt(list, static_cast<int32_t>(i)), model[i].data) << i;
+  }
 }
 
 // ---- Display
