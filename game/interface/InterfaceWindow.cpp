@@ -621,7 +621,9 @@ void InterfaceWindow::TakeObject(InterfaceDrawObject*& slot, InterfaceDrawObject
   ReleaseObject(slot);
   slot = object;
   if (!object) return;
-  object->mUseCount = 1;
+  // Counted per holder: an object shared by several windows (the panels' title) must not reach
+  // zero, and be deleted, while one of them still shows it.
+  object->mUseCount = Wrap(object->mUseCount + 1);
   DOTextChange t{};
   t.font = mFont ? static_cast<uint8_t>(mFont->mFontIndex) : 255;
   DOChange c{};

@@ -330,6 +330,10 @@ void DeInitGeneralUI() {
     gCursorTable = nullptr;
   }
   if (gUIRootWindow) UI_CloseSystem();
+  // The shared title object is made in the interface's memory: it goes with it, so the next
+  // set-up makes a fresh one instead of using a freed one.
+  delete gTitleText;
+  gTitleText = nullptr;
   InterfaceStringHeap::DeAllocate();
   UI_ReleaseInGameFont();
   if (gUIHeap) HFreeHeap(gUIHeap);

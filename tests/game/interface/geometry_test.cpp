@@ -144,6 +144,24 @@ TEST_F(Geometry, DrawObjectsAndTheirUses) {
   EXPECT_EQ(deletions, 0);
   EXPECT_EQ(master->shows.back(), 0);
 
+  // An object the library holds, shown by two windows at once (as the panels share their title),
+  // lives on after both let it go; an unregistered one shared so goes with the last holder.
+  auto* shared = new RecordingDrawObject(&deletions);
+  shared->mInLibrary = 1;
+  auto* plain = new RecordingDrawObject(&deletions);
+  InterfaceWindow* other = Make(nullptr, 1, 40, 20, 60, 40);
+  for (InterfaceDrawObject* o : {static_cast<InterfaceDrawObject*>(shared), static_cast<InterfaceDrawObject*>(plain)}) {
+    w->SetClientDrawObject(o);
+    other->SetClientDrawObject(o);
+    w->SetClientDrawObject(nullptr);
+    EXPECT_EQ(deletions, 0);
+    other->SetClientDrawObject(nullptr);
+  }
+  EXPECT_EQ(deletions, 1);  // the plain one only
+  EXPECT_EQ(shared->mUseCount, 0);
+  delete shared;
+  deletions = 0;
+
   InterfaceFont font;
   font.mFontIndex = 4;
   w->SetFont(&font);
