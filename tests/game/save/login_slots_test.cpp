@@ -25,6 +25,7 @@ class LoginSlots : public SaveTest {
     SaveTest::SetUp();
     std::filesystem::remove_all(user() / "save");
     gKVFileInfo.SetDataPath("data");
+    gKVFileInfo.SetLocalPath("");  // saves under the user folder itself, whatever an earlier test read
     gGame.themeNames.RemoveAll();
     gGame.AddThemeName("jungle");
     gGame.AddThemeName("space");
