@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/people/bkw_visitors.h"
 #include "game/people/person.h"
 #include "game/people/staff.h"
+#include "game/shell_balance.h"
 #include "game/world/map.h"
 #include "game/world/map_directions.h"
 #include "game/world/things_standin.h"
@@ -51,7 +53,42 @@ uint32_t AmountMatch(int32_t need) {
   return kAmountMatchTable[index > 20 ? 20 : index];
 }
 
-uint32_t Weight(const char* field) { return static_cast<uint32_t>(PeepInfoValue(field)) & 0xFFFFu; }
+// A visitor weighs every attraction with the same handful of PeepInfo values, read once per
+// attraction per visitor. The main balance's descriptions never change, so each name's entry is
+// found once and its value read live; the result is PeepInfoValue's.
+struct PeepInfoEntry {
+  const char* field;
+  int entry;
+};
+int32_t CachedPeepInfo(PeepInfoEntry* e) {
+  if (!gMainBalance.Initialised()) return 0;
+  if (e->entry < 0 && !gMainBalance.LocateBalanceTableRow("PeepInfo", e->field, &e->entry, 0, 0)) {
+    e->entry = -1;
+    return 0;
+  }
+  const BalanceValueRef* ref = &gMainBalance.Refs()[e->entry];
+  return ref->value ? ref->value[0].i : 0;
+}
+PeepInfoEntry gDistWeight = {"DecisionVarDistWeight", -1};
+PeepInfoEntry gQueueWeight = {"DecisionVarQueueWeight", -1};
+PeepInfoEntry gExcitementWeight = {"DecisionVarExcitementWeight", -1};
+PeepInfoEntry gThirstWeight = {"DecisionVarThirstWeight", -1};
+PeepInfoEntry gHungerWeight = {"DecisionVarHungerWeight", -1};
+PeepInfoEntry gToiletWeight = {"DecisionVarToiletWeight", -1};
+PeepInfoEntry gIllnessWeight = {"DecisionVarIllnessWeight", -1};
+PeepInfoEntry gDecisionVariable1 = {"DecisionVariable1", -1};
+PeepInfoEntry gDecisionVariable2 = {"DecisionVariable2", -1};
+PeepInfoEntry gDecisionVariable3 = {"DecisionVariable3", -1};
+
+uint32_t Weight(PeepInfoEntry* e) { return static_cast<uint32_t>(CachedPeepInfo(e)) & 0xFFFFu; }
+
+// Ride values are keyed by std::string; keys kept here spare a string built per look-up.
+const std::string kExcitementLevelKey = "UsageInfo.ExcitementLevel";
+const std::string kThirstEffectKey = "UsageInfo.ThirstEffect";
+const std::string kHungerEffectKey = "UsageInfo.HungerEffect";
+const std::string kIndoorsKey = "UsageInfo.ISIndoors";
+const std::string kGoldenTicketCostKey = "UsageInfo.GoldenTicketCost";
+const std::string kUpgradeCostKey = "Upgrades[0].CostOfUpgrade";
 
 CObject* ObjectOf(ThingId id) {
   CThing* thing = GetThing(id);
@@ -83,36 +120,36 @@ uint32_t CPerson::CalculateOptionScore(CObject* object) {
       const int32_t pull = effect->mpEffect[CRegionEffectCell::ATTRACTION];
       if (pull != 0) distance /= static_cast<uint32_t>(pull);
     }
-  uint32_t weights = Weight("DecisionVarDistWeight");
-  uint32_t sum = distance * Weight("DecisionVarDistWeight");
+  uint32_t weights = Weight(&gDistWeight);
+  uint32_t sum = distance * Weight(&gDistWeight);
   if (d2 <= 8) {
     uint32_t cells = object->mQueueSizeInCells ? object->mQueueSizeInCells : 1u;
     const int32_t queue = 100 - static_cast<int32_t>(static_cast<uint32_t>(object->GetNumPeopleInQueue()) * 100u / (4u * cells));
-    const uint32_t w = static_cast<uint32_t>(PeepInfoValue("DecisionVarQueueWeight"));
+    const uint32_t w = static_cast<uint32_t>(CachedPeepInfo(&gQueueWeight));
     sum += static_cast<uint32_t>(queue) * w;
     weights += w;
   }
-  if (info->Int("UsageInfo.ExcitementLevel") != 0) {
+  if (info->Int(kExcitementLevelKey) != 0) {
     int32_t m = std::abs(GetPreferredExcitement() - object->GetExcitementLevel(false));
     if (m > 50) m = 50;
-    sum += static_cast<uint32_t>((50 - m) * 2) * Weight("DecisionVarExcitementWeight");
-    weights += Weight("DecisionVarExcitementWeight");
+    sum += static_cast<uint32_t>((50 - m) * 2) * Weight(&gExcitementWeight);
+    weights += Weight(&gExcitementWeight);
   }
-  sum += NeedMatch(info->Int("UsageInfo.ThirstEffect"), Whole(mThirst)) * Weight("DecisionVarThirstWeight");
-  sum += NeedMatch(info->Int("UsageInfo.HungerEffect"), Whole(mHunger)) * Weight("DecisionVarHungerWeight");
+  sum += NeedMatch(info->Int(kThirstEffectKey), Whole(mThirst)) * Weight(&gThirstWeight);
+  sum += NeedMatch(info->Int(kHungerEffectKey), Whole(mHunger)) * Weight(&gHungerWeight);
   if (object->mFlags & CObject::FLAG_RELIEF) {
-    sum += AmountMatch(Whole(mToilet)) * Weight("DecisionVarToiletWeight");
-    sum += AmountMatch(Whole(mVomit)) * Weight("DecisionVarIllnessWeight");
+    sum += AmountMatch(Whole(mToilet)) * Weight(&gToiletWeight);
+    sum += AmountMatch(Whole(mVomit)) * Weight(&gIllnessWeight);
   }
-  weights += Weight("DecisionVarThirstWeight") + Weight("DecisionVarHungerWeight") + Weight("DecisionVarToiletWeight") +
-             Weight("DecisionVarIllnessWeight");
+  weights += Weight(&gThirstWeight) + Weight(&gHungerWeight) + Weight(&gToiletWeight) +
+             Weight(&gIllnessWeight);
   uint32_t score = weights ? sum / weights : 0u;
-  if (static_cast<uint32_t>(PeepInfoValue("DecisionVariable1")) >= object->GetObjectAge())
-    score *= static_cast<uint32_t>(PeepInfoValue("DecisionVariable2"));
-  if (gWeatherCurrentDrops > 0 && info->Int("UsageInfo.ISIndoors") != 0 && !kvl::BkwIgnoresRain())
-    score *= static_cast<uint32_t>(PeepInfoValue("DecisionVariable3"));
-  const int32_t tickets = info->Int("UsageInfo.GoldenTicketCost");
-  const int32_t price = info->Int("Upgrades[0].CostOfUpgrade");
+  if (static_cast<uint32_t>(CachedPeepInfo(&gDecisionVariable1)) >= object->GetObjectAge())
+    score *= static_cast<uint32_t>(CachedPeepInfo(&gDecisionVariable2));
+  if (gWeatherCurrentDrops > 0 && info->Int(kIndoorsKey) != 0 && !kvl::BkwIgnoresRain())
+    score *= static_cast<uint32_t>(CachedPeepInfo(&gDecisionVariable3));
+  const int32_t tickets = info->Int(kGoldenTicketCostKey);
+  const int32_t price = info->Int(kUpgradeCostKey);
   if (tickets > 0) {
     score = static_cast<uint32_t>(Saturate(static_cast<double>(score) * ((tickets + 1) / 10 + 1)));
   } else if (price != 0 && static_cast<float>(price) / 3000.0f > 1.0f) {
