@@ -133,17 +133,12 @@ void MakeColumnButton(InterfaceWindow* button, const Heading& h, bool withText) 
   if (withText) button->mHelpId = h.help[0];
 }
 
-void FormatRow(int32_t row, int32_t value, char16_t* out, uint32_t capacity) {
-  out[0] = 0;
-  if (gUIRowFormatter) gUIRowFormatter(out, capacity, static_cast<uint32_t>(row), 1, value);
-}
-
 int32_t TakeLoanThunk(void* lender) { return TakeLoanOK(static_cast<int32_t>(reinterpret_cast<intptr_t>(lender))); }
 int32_t PaybackThunk(void* lender) { return PaybackLoanOK(static_cast<int32_t>(reinterpret_cast<intptr_t>(lender))); }
 
 void Ask(int32_t row, int32_t value, int32_t lender, DialogButtonCallback okay) {
   char16_t text[256];
-  FormatRow(row, value, text, 256);
+  UIMain_RowText(text, 256, row, true, value);
   dlgboxparams params;
   params.text = text;
   params.font = 4;
