@@ -195,18 +195,3 @@ int CBatcherStandin::AddSprite(const SSpriteDrawParameters& p) {
   if (!mDrawThrough) mAddedSprites.push_back(p);
   return 1;
 }
-
-CBackSurfaceStandin gBackSurface;
-
-int CBackSurfaceStandin::Lock(void** pixels, int32_t* pitch, bool) {
-  ++mLocks;
-  if (mRefuseLock || !mPixels) return 0;
-  *pixels = mPixels;
-  *pitch = mPitch;
-  return 1;
-}
-
-int CBackSurfaceStandin::Unlock() {
-  ++mUnlocks;
-  return mRefuseUnlock ? 0 : 1;
-}

@@ -7,7 +7,6 @@
 #include <new>
 
 #include "game/camera.h"
-#include "game/frame_callees_standin.h"
 #include "game/game_text.h"
 #include "game/korvoland.h"
 #include "studio/XnITable.h"
@@ -23,6 +22,10 @@
 #include "game/world/dynamic_cell_meshes.h"
 #include "game/world/sky_objects.h"
 #include "engine/display.h"
+#include "engine/sky.h"
+#include "game/economy/advisor_speech.h"
+#include "game/interface/UIInterface.h"
+#include "game/screen_effects.h"
 #include "game/interface/MessageCentre.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_types.h"
@@ -111,6 +114,8 @@ int CGame::InitTheme(const char* themePath) {
 
 int CGame::InitLevel_Load(const char* themePath) {
   std::string path;
+  OBJECT_Load(FindFilePath(Themed(themePath, "Scape.omp", path), 0x1));
+  if (gei_Sky) gei_Sky->SkyLoad(themePath);
   if ((gei_Display.md_Flags & kSkyObjectsEnabled) && SkyObjectCount() > 0 && !skyObjects) {
     skyObjects = new CSkyObjects;
     skyObjects->InitSkyObjects();
@@ -126,6 +131,13 @@ const BalanceSlot* MainValue(const char* group, const char* field) {
   if (!gMainBalance.Initialised() || !gMainBalance.LocateBalanceTableRow(group, field, &entry, 0, 0)) return nullptr;
   return gMainBalance.Refs()[entry].value;
 }
+// A value of a row of a table of the main balance; 0 when the key is missing.
+int32_t MainRowInt(const char* table, int row, const char* field) {
+  int entry = -1;
+  if (!gMainBalance.Initialised() || !gMainBalance.LocateBalanceTableRow(table, field, &entry, 1, row)) return 0;
+  return gMainBalance.Refs()[entry].value[0].i;
+}
+constexpr int kAdvisorCostumeRows = 4;
 int32_t MainInt(const char* group, const char* field) {
   const BalanceSlot* v = MainValue(group, field);
   return v ? v->i : 0;
@@ -141,7 +153,7 @@ uint32_t ThemeColour(const char* field) {
 }
 }  // namespace
 
-// The theme's engine values and the tools' cell costs (the advisor's costumes come with the advisor).
+// The theme's engine values, the advisor's costume and the tools' cell costs.
 int CGame::InitLevel_Initialise() {
   gei_Display.SetFogColor(ThemeColour("FogColour"));
   gGlobalAmbientColour = ThemeColour("AmbientLightLevel");
@@ -154,6 +166,10 @@ int CGame::InitLevel_Initialise() {
   gWaterStartPos[0] = MainFloat("WaterStartPos", "X");
   gWaterStartPos[1] = MainFloat("WaterStartPos", "Y");
   gWaterStartPos[2] = MainFloat("WaterStartPos", "Z");
+  for (int row = 0; row < kAdvisorCostumeRows; ++row) {
+    gAdvisorState.showAccessories[row] = MainRowInt("ThemeAdvisorCostumes", row, "AddOns");
+    gAdvisorState.hideAccessories[row] = MainRowInt("ThemeAdvisorCostumes", row, "SubOffs");
+  }
   LLCC_SystemLoadCosts();
   return 1;
 }
@@ -171,6 +187,7 @@ void CGame::ExitLevel() {
   }
   gRideDatabase.ClearDatabase();
   DestroyAllRideTypes();
+  if (gei_Sky) gei_Sky->Close();
   if ((gei_Display.md_Flags & kSkyObjectsEnabled) && skyObjects) {
     skyObjects->DestroySkyObjects();
     delete skyObjects;
@@ -188,43 +205,54 @@ void CGame::Iterate() {
   if (quitRequested) gKVLFlags |= KVL_QUIT;
 }
 
-void CGame::Pause(int, int full) {
+namespace {
+// Sound and the advisor stop: all sound, or only positioned sound and the advisor's voice.
+void PauseSound(bool full) {
+  if (full) {
+    SOUND_Pause();
+  } else {
+    ADV_Pause();
+    SOUND_SetPauseOn3DSoundsOnly(1);
+  }
+}
+void ResumeSound(bool full) {
+  if (full) {
+    SOUND_UnPause();
+  } else {
+    ADV_UnPause();
+    SOUND_SetPauseOn3DSoundsOnly(0);
+  }
+}
+}  // namespace
+
+void CGame::Pause(int kind, int full) {
   if (pausable != 1) return;
   paused = 1;
+  if (kind == 1) gUIInterface.Pause();
   gClock.Pause();
   fullPause = static_cast<uint8_t>(full);
-  if (full)
-    SOUND_Pause();
-  else
-    SOUND_SetPauseOn3DSoundsOnly(1);
+  PauseSound(full != 0);
 }
 
 void CGame::Unpause() {
   if (pausable != 1) return;
   paused = 0;
+  gUIInterface.UnPause();
   gClock.UnPause();
-  if (fullPause)
-    SOUND_UnPause();
-  else
-    SOUND_SetPauseOn3DSoundsOnly(0);
+  ResumeSound(fullPause != 0);
 }
 
 void CGame::TogglePause(int full) {
   if (pausable != 1) return;
+  gUIInterface.TogglePause();
   gClock.TogglePause();
   if (paused == 1) {
     paused = 0;
-    if (fullPause)
-      SOUND_UnPause();
-    else
-      SOUND_SetPauseOn3DSoundsOnly(0);
+    ResumeSound(fullPause != 0);
   } else {
     paused = 1;
     fullPause = static_cast<uint8_t>(full);
-    if (full)
-      SOUND_Pause();
-    else
-      SOUND_SetPauseOn3DSoundsOnly(1);
+    PauseSound(full != 0);
   }
 }
 

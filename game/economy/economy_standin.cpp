@@ -7,7 +7,7 @@
 #include "game/economy/object.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/rsse.h"
-#include "game/level_neighbours_standin.h"
+#include "game/rides/ride_instances.h"
 #include "game/world/things_standin.h"
 #include "game/world/world.h"
 

@@ -10,7 +10,7 @@
 #include "game/economy/golden_tickets.h"
 #include "game/economy/park_analyser.h"
 #include "game/economy/park_time.h"
-#include "game/level_neighbours_standin.h"
+#include "game/rides/ride_instances.h"
 #include "game/neighbours_standin.h"
 #include "game/people/person.h"
 #include "game/rides/bumper_rides.h"

@@ -24,6 +24,14 @@ uint8_t gPortLiveResolution = 0;
 int32_t gPortWantedWide = 0, gPortWantedHigh = 0;
 std::unordered_map<uint32_t, void*>* gUIFullWindows = nullptr;
 PortGameSizeHooks gPortGameSizeHooks;
+uint8_t gUIHighPresets = 0;
+PortFullScreenHooks gPortFullScreenHooks;
+
+bool PortToggleFullScreen() {
+  const PortFullScreenHooks& h = gPortFullScreenHooks;
+  if (!h.isFullScreen || !h.canToggle || !h.toggle || !h.canToggle()) return false;
+  return h.toggle();
+}
 uint64_t (*gUIAbsoluteClock)() = &KellsUtilities::UTimer::GetAbsolute;
 #include "studio/draw/XnIRLE4bitFont.h"
 

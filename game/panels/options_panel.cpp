@@ -16,7 +16,6 @@
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
 #include "game/panels/dialogs.h"
-#include "game/panels/panels_standin.h"
 #include "game/panels/ui_main.h"
 #include "game/player_settings.h"
 #include "game/sound_layer.h"
@@ -427,7 +426,7 @@ void CreateOptionsPanel() {
   } else {
     gOptionsPanelGameRunning = true;
   }
-  InterfaceWindow* view = panels_standin::gLobbyWindow ? panels_standin::gLobbyWindow : gGameWindow;
+  InterfaceWindow* view = UI_LobbyWindow() ? UI_LobbyWindow() : gGameWindow;
   if (view) UI_SendMessage(view, 6, 0, 0);
   const std::vector<int16_t>& script = OptionsPanelScript();
   gSetOnOffRoot = gUIRootWindow->Build(script.data(), static_cast<int32_t>(script.size()), OptionsPanelMsg);
@@ -496,7 +495,7 @@ int32_t OptionsPanelMsg(InterfaceWindow* window, int32_t message, int32_t first,
       if (window == gSetOnOffRoot) {
         gSetOnOffRoot = nullptr;
         if (!gOptionsPanelGameRunning && !UI_GameRunning()) UI_ResumeGame();
-        InterfaceWindow* view = panels_standin::gLobbyWindow ? panels_standin::gLobbyWindow : gGameWindow;
+        InterfaceWindow* view = UI_LobbyWindow() ? UI_LobbyWindow() : gGameWindow;
         if (view) UI_SendMessage(view, 6, 1, 0);
         UIMain_DecideKbCapture();
         if (Cur().TooltipsOn)

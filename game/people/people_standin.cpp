@@ -1,7 +1,7 @@
 #include "game/people/people_standin.h"
 
 #include "game/shell_balance.h"
-#include "game/sprite_draw_standin.h"
+#include "engine/sprite_manager.h"
 
 uint8_t gModStaffBridgeWander = 0;
 

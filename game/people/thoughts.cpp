@@ -5,7 +5,7 @@
 #include "game/camera.h"
 #include "game/people/people_standin.h"
 #include "game/save/save_vars.h"
-#include "game/sprite_draw_standin.h"
+#include "engine/sprite_manager.h"
 #include "game/sprite_script.h"
 #include "game/world/world.h"
 
