@@ -19,7 +19,6 @@
 #include "game/panels/panels_standin.h"
 #include "game/panels/ui_locator.h"
 #include "game/world/weather.h"
-#include "game/shell_calls_standin.h"
 #include "studio/XnITable.h"
 #include "tests/game/sound_fake.h"
 #include "tests/game/world/tools_fixture.h"
@@ -55,7 +54,6 @@ class Keys : public ToolsLevel {
  protected:
   void SetUp() override {
     ToolsLevel::SetUp();
-    shell_standin::Calls().clear();
     panels_standin::Reset();
     gCheat.SetCheatStatus(false);
     InitialiseKeytables();
