@@ -31,6 +31,7 @@
 #include "game/rides/ride_types.h"
 #include "game/world/world.h"
 #include "host/content_overlays_standin.h"
+#include "studio/FileSystem.h"
 #include "launcher/log.h"
 
 CGame gGame;
@@ -93,6 +94,19 @@ const char* get_theme_path() {
 }
 
 namespace {
+// FNV-1a over the world's saved stream: two worlds that would save alike have the same digest.
+uint64_t WorldDigest(CWorld& world) {
+  wml::FileSystem::CMemFile file;
+  if (file.Open(4096) != 0 || world.Save(&file) != 1) return 0;
+  const int32_t size = file.GetSize();
+  std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+  file.Seek(0, 0);
+  if (!bytes.empty()) file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  uint64_t h = 14695981039346656037ull;
+  for (const char c : bytes) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  return h;
+}
+
 // The display's switch for the theme's sky objects.
 constexpr uint32_t kSkyObjectsEnabled = 0x400000;
 }  // namespace
@@ -178,6 +192,7 @@ void CGame::ExitLevel() {
   if (gGameWorld) {
     KellsUtilities::UDebug("level left after %u game turns\n", gGameWorld->mGameTick);
     KellsUtilities::UDebug("camera left looking at %.2f, %.2f\n", gCameraPosition.x, gCameraPosition.z);
+    KellsUtilities::UDebug("world digest %016llx\n", static_cast<unsigned long long>(WorldDigest(*gGameWorld)));
     gGameWorld->ExitLevel();
     gGameWorld->Free();
     delete gGameWorld;

@@ -19,6 +19,7 @@
 #include "game/panels/ui_main.h"
 #include "game/player_settings.h"
 #include "game/sound_layer.h"
+#include "launcher/log.h"
 #include "launcher/game_size.h"
 #include "launcher/game_switches.h"
 
@@ -431,6 +432,7 @@ void CreateOptionsPanel() {
   const std::vector<int16_t>& script = OptionsPanelScript();
   gSetOnOffRoot = gUIRootWindow->Build(script.data(), static_cast<int32_t>(script.size()), OptionsPanelMsg);
   if (!gSetOnOffRoot) return;
+  kvl::LogRawF("interface: options panel up");
   if (InterfaceWindow* title = Win(kOptionsTitleId)) {
     title->SetClientDrawObject(new InterfaceTextObjectSprite);
     title->SetFont(GetFontTableEntry(gOptionsPanelFontIndex));
@@ -494,6 +496,7 @@ int32_t OptionsPanelMsg(InterfaceWindow* window, int32_t message, int32_t first,
     case 20:
       if (window == gSetOnOffRoot) {
         gSetOnOffRoot = nullptr;
+        kvl::LogRawF("interface: options panel down");
         if (!gOptionsPanelGameRunning && !UI_GameRunning()) UI_ResumeGame();
         InterfaceWindow* view = UI_LobbyWindow() ? UI_LobbyWindow() : gGameWindow;
         if (view) UI_SendMessage(view, 6, 1, 0);
