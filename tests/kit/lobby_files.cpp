@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "tests/kit/ground_sky.h"
 #include "tests/kit/sound_banks.h"
 #include "tests/kit/sound_maps.h"
 
@@ -108,8 +107,6 @@ void AddLobby(GameData& data, const LobbyDescriptor& lobby,
   data.Model("data:lobby:Terrain:base.md2", base);
   data.Put("data:lobby:Terrain:textures:sea.tga", Tga(4, 4, 24, true, std::vector<Rgba>(16, KitSeaColour())));
   data.Put("data:Sound:GlobalSounds:cat_globallobbysfx.map", "bank");
-  // The lobby's sky is the fantasy level's.
-  for (const auto& [name, bytes] : SkyPictures(true)) data.Put("data:levels:fantasy:sky:" + name, bytes);
 }
 
 void AddIslandSounds(GameData& data, const std::string& theme) {

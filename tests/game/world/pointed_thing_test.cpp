@@ -44,8 +44,11 @@ TEST_F(Pointed, TheVisitorUnderThePointerAndTheRideOnTheCell) {
   gIntrface.mPointedCell = CellId(40, 40);
   gHotSprite = nullptr;
   EXPECT_EQ(LLCC_SystemGetPointedPeepThing(), 0);
-  // The visitor's sprite, found on a neighbour of the pointed cell.
-  gHotSprite = ESP_ScriptHostSprite(SCR_GetScript(visitor->mSpriteScript.mSpriteScript));
+  // The visitor's sprite, shown and found on a neighbour of the pointed cell.
+  tagSCRIPT* script = SCR_GetScript(visitor->mSpriteScript.mSpriteScript);
+  ASSERT_NE(script, nullptr);
+  ScriptSetShown(*script, 1);
+  gHotSprite = ESP_ScriptHostSprite(script);
   ASSERT_NE(gHotSprite, nullptr);
   EXPECT_EQ(LLCC_SystemGetPointedPeepThing(), visitor->GetThingId());
   // Two cells away it is not found.
