@@ -53,6 +53,9 @@ class Shell : public testing::Test {
     kvl::kit::GameData kit = kvl::kit::Minimal();
     kvl::kit::AddParkScreenCursors(kit);
     kvl::kit::AddParkScreenMeshes(kit);
+    // The main menu's items written in the digits the kit's fonts draw, so each takes a line.
+    kvl::kit::AddDigitFonts(kit);
+    for (int row : {3, 4, 10, 5, 6, 7, 12, 8}) kit.Text(1006, row, u"1234");
     if (lobby) {
       kvl::kit::ThemeDescriptor jungle;
       jungle.Island(0, "data\\lobby\\jungle", "jungle_isle", "jungle_gate", "Jungle", 180, 2);
@@ -70,18 +73,19 @@ class Shell : public testing::Test {
     return {"--data",     (dir_ / "data").string(), "--play",       "eur",     "--frames", std::to_string(frames),
             "--renderer", renderer,                 "--resolution", "640x480", "--windowed"};
   }
-  std::map<std::string, std::string> Env() const {
-    return {{"KVL_FIXED_CLOCK", "31000"},
+  std::map<std::string, std::string> Env(const std::string& clock = "31000") const {
+    return {{"KVL_FIXED_CLOCK", clock},
             {"SDL_AUDIO_DRIVER", "dummy"},
             {"HOME", (dir_ / "home").string()},
             {"XDG_DATA_HOME", (dir_ / "xdg").string()},
             {"KVL_GAME_DIR", ""}};
   }
   // One run; its log is kept in log_ and the log file removed for the next run.
-  kvl::test::ChildResult Play(int frames, const std::vector<std::string>& input, const std::string& renderer = "opengl") {
+  kvl::test::ChildResult Play(int frames, const std::vector<std::string>& input, const std::string& renderer = "opengl",
+                              const std::string& clock = "31000") {
     std::vector<std::string> args = Args(frames, renderer);
     args.insert(args.end(), input.begin(), input.end());
-    const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args, Env(), 180);
+    const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args, Env(clock), 180);
     const fs::path logFile = dir_ / "data" / "logs" / "launcher.log";
     log_ = kvl::test::ReadFile(logFile);
     fs::remove(logFile);
@@ -153,20 +157,99 @@ TEST_F(Shell, AClickSkipsTheLogoFilm) {
   EXPECT_GT(NumberAfter(log_, "debug: level left after "), 0) << log_;
 }
 
+// The options panel from the main menu: its 16:9 shape picks the size of the game's height, OK
+// closes the panel without asking (the size changes live), and the park runs on at 854 x 480.
+TEST_F(Shell, OptionsOkClosesThePanelAndTheParkRunsOnAtTheNewSize) {
+  Write(false);
+  // The pointer rests mid-view; Escape, the menu's options item (its fifth), the 16:9 button, OK.
+  const kvl::test::ChildResult r =
+      Play(60, {"--move", "320,240@10", "--key", "esc@20", "--click", "320,101@24", "--click", "214,124@30", "--click",
+                "563,431@33", "--dump-frames", (dir_ / "frames").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(log_.find("interface: options panel up"), std::string::npos) << log_;
+  EXPECT_NE(log_.find("interface: options panel down"), std::string::npos) << log_;
+  EXPECT_EQ(Count(log_, "interface: message box up"), 0) << log_;  // no restart asked for
+  EXPECT_NE(log_.find("fit: game 854x480"), std::string::npos) << log_;
+  // The last frames are of the new size, and the park moves in them.
+  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "frames");
+  ASSERT_GE(frames.size(), 2u);
+  const kvl::test::FrameShot before = kvl::test::LoadFrameShot(frames[frames.size() - 2]);
+  const kvl::test::FrameShot last = kvl::test::LoadFrameShot(frames.back());
+  EXPECT_EQ(last.w, 854) << frames.back();
+  EXPECT_EQ(last.h, 480) << frames.back();
+  EXPECT_EQ(before.w, 854) << frames[frames.size() - 2];
+  EXPECT_NE(before.rgb, last.rgb) << "the park stood still";
+  EXPECT_GT(NumberAfter(log_, "debug: level left after "), 0) << log_;
+}
+
+// Option+S saves the park under the theme's name and Option+L loads it back: a park left right
+// after the load is the park as it was saved (same turn, same world digest), though it ran on
+// between the two.
+TEST_F(Shell, OptionSThenOptionLRestoresThePark) {
+  Write(true);
+  // The player logs in (a click on the first row) and picks the jungle island (Return).
+  const std::vector<std::string> park = {"--click", "415,37@20", "--key", "return@30"};
+  const std::vector<std::string> save = {"--hold", "option@97-101", "--key", "s@98"};
+  const fs::path saves = Player() / "jungle";
+
+  std::vector<std::string> saved = park;
+  saved.insert(saved.end(), save.begin(), save.end());
+  ASSERT_EQ(Play(100, saved, "opengl", "100000").exitCode, 0);
+  ASSERT_TRUE(fs::exists(saves / "jungle.KVLS")) << log_;
+  const long savedTurns = NumberAfter(log_, "debug: level left after ");
+  const std::string savedDigest = log_.substr(log_.find("debug: world digest "), 37);
+  ASSERT_GT(savedTurns, 0) << log_;
+
+  // A fresh start (no save to continue from): the same save, forty passes on, then the load.
+  fs::remove_all(saves);
+  std::vector<std::string> loaded = saved;
+  loaded.insert(loaded.end(), {"--hold", "option@138-142", "--key", "l@139"});
+  ASSERT_EQ(Play(140, loaded, "opengl", "100000").exitCode, 0);
+  EXPECT_EQ(NumberAfter(log_, "debug: level left after "), savedTurns) << log_;
+  ASSERT_NE(log_.find("debug: world digest "), std::string::npos) << log_;
+  EXPECT_EQ(log_.substr(log_.find("debug: world digest "), 37), savedDigest);
+}
+
+class Screenshot : public Shell, public testing::WithParamInterface<const char*> {};
+
+// The screenshot key (F8, taken on its release) writes the next frame as "Scr00001.tga" in the
+// player's folder: 24-bit, bottom row first, the same pixels as that frame's dump but for the
+// pointer, which the window draws over the game's picture.
+TEST_P(Screenshot, TheKeyWritesTheFrameAsAPicture) {
+  Write(false);
+  const kvl::test::ChildResult r = Play(
+      24, {"--move", "320,240@10", "--key", "F8@20", "--dump-frames", (dir_ / "frames").string()}, GetParam());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_NE(log_.find("screenshot: the next frame goes to Scr00001.tga"), std::string::npos) << log_;
+  fs::path picture;
+  for (const auto& e : fs::recursive_directory_iterator(dir_ / "data"))
+    if (e.path().filename() == "Scr00001.tga") picture = e.path();
+  ASSERT_FALSE(picture.empty()) << log_;
+  // The frame dumped right after the key's line is the one captured.
+  const size_t line = log_.find("screenshot: the next frame goes to");
+  const size_t dumped = log_.find("dumped frame-", line);
+  ASSERT_NE(dumped, std::string::npos) << log_;
+  const kvl::test::FrameShot frame = kvl::test::LoadFrameShot(dir_ / "frames" / log_.substr(dumped + 7, 14));
+  ASSERT_EQ(frame.w, 640);
+  ASSERT_EQ(frame.h, 480);
+  const std::string tga = kvl::test::ReadFile(picture);
+  ASSERT_EQ(tga.size(), 18u + 640 * 480 * 3);
+  EXPECT_EQ(tga[2], 2);
+  EXPECT_EQ(static_cast<uint8_t>(tga[16]), 24);
+  int differing = 0, compared = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      if (x >= 320 && x < 352 && y >= 240 && y < 272) continue;  // the pointer's frame
+      const size_t at = 18 + (static_cast<size_t>(479 - y) * 640 + x) * 3;
+      const uint8_t* p = frame.At(x, y);
+      ++compared;
+      differing += static_cast<uint8_t>(tga[at]) != p[2] || static_cast<uint8_t>(tga[at + 1]) != p[1] ||
+                   static_cast<uint8_t>(tga[at + 2]) != p[0];
+    }
+  EXPECT_EQ(differing, 0) << "of " << compared << " pixels";
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, Screenshot, testing::Values("opengl", "vulkan"));
+
 }  // namespace
 
-// TEMPORARY: writes the kit for manual runs.
-TEST(ShellDebug, DISABLED_WriteKit) {
-  kvl::kit::GameData kit = kvl::kit::Minimal();
-  kvl::kit::AddParkScreenCursors(kit);
-  kvl::kit::AddParkScreenMeshes(kit);
-  const char* lobby = std::getenv("KIT_LOBBY");
-  if (lobby) {
-    kvl::kit::ThemeDescriptor jungle;
-    jungle.Island(0, "data\\lobby\\jungle", "jungle_isle", "jungle_gate", "Jungle", 180, 2);
-    kvl::kit::AddLobby(kit, kvl::kit::StandardLobby(), {{"jungle", jungle}});
-    kvl::kit::GlobalParkValues free;
-    kit.Put("data:levels:jungle:global.sam", kvl::kit::GlobalSam(free));
-  }
-  kit.WriteDataFolder(std::getenv("KIT_OUT"), kvl::kit::Edition::Eur);
-}
