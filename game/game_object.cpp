@@ -149,7 +149,8 @@ const BalanceSlot* MainValue(const char* group, const char* field) {
 int32_t MainRowInt(const char* table, int row, const char* field) {
   int entry = -1;
   if (!gMainBalance.Initialised() || !gMainBalance.LocateBalanceTableRow(table, field, &entry, 1, row)) return 0;
-  return gMainBalance.Refs()[entry].value[0].i;
+  const BalanceValueRef& ref = gMainBalance.Refs()[entry];
+  return ref.value ? ref.value[row * ref.stride].i : 0;
 }
 constexpr int kAdvisorCostumeRows = 4;
 int32_t MainInt(const char* group, const char* field) {

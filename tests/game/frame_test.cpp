@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/capture.h"
 #include "game/economy/advisor_speech.h"
 #include "game/exit_error.h"
 #include "game/game_object.h"
 #include "game/game_system.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/interface/Intrface.h"
 #include "game/interface/UI_Base.h"
 #include "game/panels/dialogs.h"
 #include "online/lobby.h"
@@ -168,6 +170,21 @@ TEST_F(Frame, FromTheFilmsThroughTheLobbyIntoThePark) {
   EXPECT_EQ(Road(2), (std::vector<int>{11, 12}));
   EXPECT_EQ(GAMESYSTEM_Tick() & KVL_QUIT, KVL_QUIT);
   GAMESYSTEM_Close();
+}
+
+// With the counter on, each frame hands "FPS: " and 1000 over the frame's milliseconds to the
+// engine's text overlay.
+TEST_F(Frame, TheFrameRateCounterShowsOnceSwitchedOn) {
+  Park();
+  gIntrface.mShowCounter = 1;
+  gOpenGLPrintf.mText = nullptr;
+  FrameAfter(50);
+  EXPECT_STREQ(gIntrface.mCounterText, "FPS:   20\n");
+  EXPECT_EQ(gOpenGLPrintf.mText, gIntrface.mCounterText);
+  gIntrface.mShowCounter = 0;
+  gOpenGLPrintf.mText = nullptr;
+  FrameAfter(50);
+  EXPECT_EQ(gOpenGLPrintf.mText, nullptr);
 }
 
 // Message boxes standing under the interface's root, each in its full-screen catcher.
