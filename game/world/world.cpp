@@ -329,4 +329,6 @@ void __sinit_World_cpp() {
   gUsedThingHead = gFreeThingHead = nullptr;
   while (gPendingDeleteList.GetCount()) gPendingDeleteList.RemoveHead();
   gWinningAnimThing = 0;
+  // The map's time stamps count from the process start; walkers save theirs.
+  gMapTimeStamp = 0;
 }

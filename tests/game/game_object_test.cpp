@@ -18,9 +18,12 @@
 #include "game/world/dynamic_cell_meshes.h"
 #include "game/interface/MessageCentre.h"
 #include "game/world/world.h"
+#include "game/save/master_save.h"
 #include "game/save/save_load.h"
 #include "host/content_overlays_standin.h"
 #include "host/game_paths.h"
+#include "host/kells_core.h"
+#include "host/msl.h"
 #include "launcher/startup.h"
 #include "studio/QdFile.h"
 #include "tests/host/fresh_process.h"
@@ -167,24 +170,35 @@ TEST_F(GameLevel, TheKitLevelsFeaturesComeFromTheRideDatabase) {
 }
 
 // One game as the play road starts it: the modules' start-up routines, the kit's level through the
-// game object, 200 turns with a visitor walking and the bus on its way, and the saved game's digest.
+// game object, 200 turns with a visitor walking, and the saved game's digest.
 uint64_t PlayOneGame(const std::string& savePath) {
   RunStaticInitialisers();
+  // The same player each time, with no progress kept (a player's tickets outlast a game).
+  DestroyMasterSave();
+  // The game system's start seeds the runtime's generator from the clock (fixed here).
+  msl_srand(static_cast<uint32_t>(KellsUtilities::UTimer::GetAbsolute() / 1000));
   CGame g;
   g.AddThemeName("jungle");
   g.SetCurrentTheme(0);
   const std::string path = "data:levels:jungle";
   g.InitResources();
   g.InitThemeResources(path.c_str());
-  if (g.InitWorld() != 1 || g.InitTheme(path.c_str()) != 1 || !gGameWorld) return 0;
+  if (g.InitWorld() != 1 || g.InitTheme(path.c_str()) != 1 || !gGameWorld) {
+    ADD_FAILURE() << "the level did not load";
+    return 0;
+  }
   // A visitor steps off at the bus stop (the kit has no vehicle scripts to bring the bus in).
   gGameWorld->mMacroAI.mArrival.CreatePerson();
   for (int i = 0; i < 200; ++i) gGameWorld->DoGameTurn();
-  const bool busCame = gGameWorld->mCurrentArrivalVehicle != 0;
+  bool walking = false;
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed)
+    walking = walking || (e->thing && e->thing->mModel == CThing::MODEL_PERSON);
   const bool saved = gSaveLoad.Save(savePath.c_str(), nullptr, CSaveLoad::eLoadFullGame) == 1;
   g.ExitLevel();
   g.DeInit();
-  if (!busCame || !saved) return 0;
+  EXPECT_TRUE(walking);
+  EXPECT_TRUE(saved) << gSaveLoad.mLastError;
+  if (!walking || !saved) return 0;
   std::ifstream in(kvl::FindHostPath(savePath), std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
   uint64_t h = 1469598103934665603ull;
@@ -197,10 +211,9 @@ TEST_F(GameLevel, GamesProbe) {
   const char* games = getenv("KVL_GAMES");
   if (!getenv("KVL_FRESH_CHILD") || !games) GTEST_SKIP() << "runs as a child of ASecondGameStartsAsTheFirst";
   kvl::kit::GameData data = kvl::kit::Minimal();
-  kvl::kit::ArrivalValues arrival;
-  arrival.timeBetweenArrivals = 2;
-  kvl::kit::VisitorBalanceSam(data.Sam("data:levels:jungle:Standard.sam"), kvl::kit::DefaultPeepTypes(), arrival);
+  kvl::kit::VisitorBalanceSam(data.Sam("data:levels:jungle:Standard.sam"));
   data.WriteGameFolder(game());
+  std::filesystem::create_directories(user() / "save");
   for (int i = 0; i < std::atoi(games); ++i) {
     const uint64_t digest = PlayOneGame("save:game" + std::to_string(i) + ".kvls");
     ASSERT_NE(digest, 0u) << "game " << i;
