@@ -103,51 +103,51 @@ void __sinit_FS_OnlineList_cpp() {
 }
 
 void __sinit_ui_Postcard_cpp() {
-  // The postcards are not built into this game.
+  // Not built into this game yet: it keeps no globals here.
 }
 
 void __sinit_ui_onlineCityInfoOverlay_cpp() {
-  // The module's fixed texts are constants here.
+  // Not built into this game yet: it keeps no globals here.
 }
 
 void __sinit_ui_onlineLogin_cpp() {
-  // The module's fixed texts are constants here.
+  // Not built into this game yet: it keeps no globals here.
 }
 
 void __sinit_ui_onlineNewsPanel_cpp() {
-  // The module's fixed texts are constants here.
+  // Not built into this game yet: it keeps no globals here.
 }
 
 void __sinit_ui_onlineOutbox_cpp() {
-  // The module's fixed texts are constants here.
+  // Not built into this game yet: it keeps no globals here.
 }
 
 void __sinit_ui_onlineParkFindPanel_cpp() {
-  // The module's fixed texts are constants here.
+  // Not built into this game yet: it keeps no globals here.
 }
 
 void __sinit_ui_onlineParkInfoPanel_cpp() {
-  // The module's fixed texts are constants here.
+  // Not built into this game yet: it keeps no globals here.
 }
 
 void __sinit_ui_onlineParkListPanel_cpp() {
-  // The module's fixed texts are constants here.
+  // Not built into this game yet: it keeps no globals here.
 }
 
 void __sinit_ui_publishParkPanel_cpp() {
-  // The module's fixed texts are constants here.
+  // Not built into this game yet: it keeps no globals here.
 }
 
 void __sinit_KVEmbed_cpp() {
-  // The module keeps no copy of the unit x-axis here: nothing read it.
+  // Not built into this game yet: it keeps no globals here.
 }
 
 void __sinit_email_cpp() {
-  // The module's fixed texts are constants here.
+  // Not built into this game yet: it keeps no globals here.
 }
 
 void __sinit_OnlinePerson_cpp() {
-  // The module keeps no copy of the unit x-axis here: nothing read it.
+  // Not built into this game yet: it keeps no globals here.
 }
 
 void __sinit_online_cpp() {
