@@ -617,3 +617,7 @@ int32_t BobbleCallback(InterfaceWindow* window, int32_t message, int32_t first, 
 }
 
 void MainPanel_EnableResearchButton(bool) {}
+
+void __sinit_ui_mainpanel2_cpp() {
+  // The module's fixed texts are constants here.
+}
