@@ -26,7 +26,7 @@
 #include "game/interface/UI_Units.h"
 #include "game/mesh_instancing.h"
 #include "game/movie.h"
-#include "game/interface/GameSize_standin.h"
+#include "game/interface/GameSizeHooks.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/main_menus.h"
 #include "game/panels/panels_standin.h"

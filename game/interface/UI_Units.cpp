@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "game/economy/advisor_model.h"
-#include "game/interface/GameSize_standin.h"
+#include "game/interface/GameSizeHooks.h"
 #include "game/interface/InterfaceDrawEngine.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceDrawObjectSprite.h"
