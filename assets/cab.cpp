@@ -262,6 +262,13 @@ class CabSource final : public Source {
   const std::vector<Entry>& Entries() const override { return entries_; }
   bool Load(std::string& error);
 
+  // A compressed folder is decoded from its start: its members are read in folder order by one reader.
+  ReadingPlace PlaceOf(const Entry& entry) const override {
+    if (entry.index >= files_.size()) return {};
+    const CabFile& file = files_[entry.index];
+    return {static_cast<uint64_t>(file.folder) + 1, file.folderOffset};
+  }
+
   std::unique_ptr<Stream> Open(const Entry& entry, std::string& error) override {
     try {
       if (entry.index >= files_.size()) {

@@ -1,7 +1,9 @@
 // The import run end to end over real dropped paths, with the manifest of import_test.tsv.
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -371,6 +373,32 @@ TEST_F(ImportRunTest, PipesDevicesOversizedCueSheetsAndLinkedCueFilesAreSkipped)
   EXPECT_FALSE(fs::exists(Installed("us", "data/b.txt")));
 }
 
+// Inside a dropped folder, pipes, sockets and devices are named in the report like any other entry
+// the reader passed over, and counted as seen.
+TEST_F(ImportRunTest, PipesAndSocketsInsideADroppedFolderAreReported) {
+  fs::create_directories(in / "sub");
+  ASSERT_EQ(mkfifo((in / "sub" / "pipe").c_str(), 0600), 0) << strerror(errno);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (in / "talk.sock").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << strerror(errno);
+  Write(in / "a.txt", Content("data/a.txt"));
+  auto importer = Opened();
+  const ImportReport report = importer->Import({in.string()});
+  close(listener);
+  const std::vector<std::string> expected = {
+      "in/sub/pipe: refused: a named pipe, not a file or a folder",
+      "in/talk.sock: refused: a socket, not a file or a folder",
+  };
+  EXPECT_EQ(report.errors, expected);
+  EXPECT_EQ(report.filesLookedAt, 3u);
+  EXPECT_EQ(report.written, 1u);
+}
+
 TEST_F(ImportRunTest, EntriesAreScreenedBySizeAndNestingDepth) {
   // Seven zips, each inside the one before: the seventh lies six containers deep.
   const std::string filler = test::Noise(3000, 7);
@@ -579,6 +607,37 @@ TEST_F(ImportRunTest, ASecondProcessCannotOpenTheFolderWhileAnImportRuns) {
   }
   auto other = Opened();
   EXPECT_EQ(other->Status(Edition::Us).StateWord(), importer.Status(Edition::Us).StateWord());
+}
+
+// A writer killed between writing its temporary file and renaming it leaves "name.PID-N.tmp"; the next
+// start removes those whose process is gone and leaves those of live processes alone.
+TEST_F(ImportRunTest, TemporaryFilesOfWritersThatDiedGoAtTheNextStart) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const std::string dead = std::to_string(child);
+  const std::string live = std::to_string(getppid());
+  const fs::path originals = data / "assets" / "us" / "originals" / "Korvo Data" / "data";
+  const std::vector<fs::path> stale = {
+      data / ("launcher.ini." + dead + "-0.tmp"),
+      data / "assets" / ("verified.tsv." + dead + "-12.tmp"),
+      originals / ("options.sam." + dead + "-3.tmp"),
+      data / "assets" / "eur" / "repairs" / ("x.sam.sha256." + dead + "-1.tmp"),
+  };
+  const std::vector<fs::path> kept = {
+      data / ("launcher.ini." + live + "-0.tmp"),
+      data / ("launcher.ini." + std::to_string(getpid()) + "-4.tmp"),
+      data / ("launcher.ini." + dead + ".tmp"),
+      data / ("notes-" + dead + ".tmp"),
+      data / "assets" / "us" / "Korvo Data" / ("game.dat." + dead + "-0.tmp"),  // not a state file's place
+  };
+  for (const fs::path& path : stale) Write(path, "half written");
+  for (const fs::path& path : kept) Write(path, "someone's");
+  auto importer = Opened();
+  for (const fs::path& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const fs::path& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
 }
 
 // A launcher window open beside a command-line import: what the window saves afterwards keeps the
