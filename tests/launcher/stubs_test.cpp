@@ -39,7 +39,7 @@ KellsUtilities::UCommand& Command() {
 
 TEST(Placeholders, AnswerZeroCountAndLogTheFirstCallOnly) {
   const uint64_t before = gStubCalls.load();
-  const char* name = Row("KellsUtilities::SendToChannel(CSprocketsChannelMac*, KellsUtilities::UCommand&)");
+  const char* name = Row("KellsUtilities::SendToChannel(CSprocketsChannel*, KellsUtilities::UCommand&)");
   const uint64_t rowBefore = kvl_stub_calls_of(name);
   testing::internal::CaptureStderr();
   for (int i = 0; i < 3; ++i)
