@@ -24,14 +24,14 @@ namespace {
 constexpr const char kSideSuffix[] = ".rsrc";
 constexpr size_t kSideSuffixLength = sizeof(kSideSuffix) - 1;
 
+// O_NONBLOCK keeps the open from waiting on a pipe's writer; on a regular file it changes nothing,
+// so it stays set rather than costing two more system calls per file.
 std::FILE* OpenRegular(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
-  const int flags = fcntl(fd, F_GETFL);
   std::FILE* file = nullptr;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
-    file = fdopen(fd, "rb");
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) file = fdopen(fd, "rb");
   if (file == nullptr) close(fd);
   return file;
 }

@@ -1,6 +1,10 @@
 #include "assets/read_ahead.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -14,6 +18,17 @@ namespace {
 
 // Items in flight per reading thread; small files need few bytes, so the ring's bytes bound memory.
 constexpr size_t kSlotsPerWorker = 32;
+
+bool WriteAll(int fd, const uint8_t* bytes, uint64_t count) {
+  while (count > 0) {
+    const ssize_t wrote = write(fd, bytes, count);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    bytes += wrote;
+    count -= static_cast<uint64_t>(wrote);
+  }
+  return true;
+}
 
 void RemoveQuietly(const std::string& path) {
   std::error_code ignored;
@@ -295,13 +310,13 @@ void ReadAhead::ReadOne(Slot& slot) {
       // A copy made here saves the matching thread a write; when it fails, that thread writes the
       // bytes itself and reports what goes wrong then.
       std::string staged = stagingPath_();
-      std::FILE* file = std::fopen(staged.c_str(), "wbx");
-      bool ok = file != nullptr && std::fwrite(buffer, 1, length, file) == length;
       // Not synced here: the run syncs the whole file system once before its state files name it.
-      if (file != nullptr) ok = std::fclose(file) == 0 && ok;
+      const int fd = open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      bool ok = fd >= 0 && WriteAll(fd, buffer, length);
+      if (fd >= 0) ok = close(fd) == 0 && ok;
       if (ok) {
         out.staged = std::move(staged);
-      } else if (file != nullptr) {
+      } else if (fd >= 0) {
         RemoveQuietly(staged);
       }
     }
