@@ -323,3 +323,7 @@ void CLBScreenComponentIslands::ParseThemeDescriptor(const char* name, const CFS
   IslandMaker maker(*this, name, park, index, signA, signB);
   ParseThemeDescriptorText(text.data(), text.size(), maker);
 }
+
+void __sinit_lobby_parser_cpp() {
+  // The lobby's folder and descriptor names are constants here.
+}

@@ -518,3 +518,7 @@ void CLBScreenComponentIslands::Weather() {
       each->mIslandMesh->PlayAnim(msl_rand() & 1, 0);
   });
 }
+
+void __sinit_lobby_globe_cpp() {
+  // The module's fixed texts are constants here.
+}
