@@ -267,6 +267,10 @@ bool Importer::Install(Run& run, const std::string& staged, const std::vector<st
         fs::copy_file(staged, moving, ec);
       }
     }
+    if (!ec && !run.recordEnsured && !EnsureRecord()) {
+      ec = std::make_error_code(std::errc::io_error);  // without a record nothing may be installed
+    }
+    run.recordEnsured = !ec;
     if (!ec) fs::rename(moving, destination, ec);
     if (ec) {
       if (!last && !moving.empty()) RemoveQuietly(moving);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -607,6 +608,44 @@ TEST_F(ImportRunTest, ASecondProcessCannotOpenTheFolderWhileAnImportRuns) {
   }
   auto other = Opened();
   EXPECT_EQ(other->Status(Edition::Us).StateWord(), importer.Status(Edition::Us).StateWord());
+}
+
+// Installed files are synced once, at the run's end, before the state files record them. So that a
+// power cut before then leaves nothing trusted, verified.tsv exists before the first file is renamed
+// into place: the start-up check hashes every file the record does not name.
+TEST_F(ImportRunTest, AFreshFolderHasARecordBeforeTheFirstFileIsInstalled) {
+  Write(in / "a.txt", Content("data/a.txt"));
+  auto importer = Opened();
+  ASSERT_FALSE(fs::exists(data / "assets" / "verified.tsv"));
+  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const int assetsWatch = inotify_add_watch(fd, (data / "assets").c_str(), IN_MOVED_TO);
+  const int stagingWatch = inotify_add_watch(fd, (data / "assets" / ".staging").c_str(), IN_MOVED_FROM);
+  ASSERT_GE(assetsWatch, 0);
+  ASSERT_GE(stagingWatch, 0);
+  const ImportReport report = importer->Import({in.string()});
+  EXPECT_EQ(report.written, 1u);
+  std::vector<std::string> order;
+  alignas(inotify_event) char buffer[8192];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + got;) {
+      const auto* event = reinterpret_cast<inotify_event*>(at);
+      const std::string name = event->len ? event->name : "";
+      if (event->wd == assetsWatch && name == "verified.tsv") order.push_back("record");
+      if (event->wd == stagingWatch && name.ends_with(".part")) order.push_back("install");
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(fd);
+  ASSERT_FALSE(order.empty());
+  EXPECT_EQ(order.front(), "record");
+  EXPECT_NE(std::find(order.begin(), order.end(), "install"), order.end());
+
+  // A file the record does not name, as a power cut before the sync could leave it, is checked.
+  Write(Installed("us", "data/b.txt"), std::string(Content("data/b.txt").size(), '\0'));
+  auto again = Opened();
+  EXPECT_FALSE(fs::exists(Installed("us", "data/b.txt")));
+  EXPECT_TRUE(fs::exists(Installed("us", "data/a.txt")));
 }
 
 // A writer killed between writing its temporary file and renaming it leaves "name.PID-N.tmp"; the next
