@@ -16,7 +16,6 @@
 
 const StubRow kStubs[kStubRows] = {
     {"SndDoImmediate_(void*, SndCommand const*)", 0},
-    {"USoundQueue_WaitAny(unsigned int, void**, unsigned int, unsigned int)", 0},
     {"USoundChannel_Callback(CSprocketsChannelMac*, SndCommand*)", 0},
     {"USoundChannel_Destruct(CSprocketsChannelMac*, short)", 0},
     {"USoundChannel_Construct(CSprocketsChannelMac*, int)", 0},
@@ -138,81 +137,80 @@ void LogStubReport() {
 
 
 short SndDoImmediate_(void*, SndCommand const*) { return kvl_stub_common<short>(0); }
-int USoundQueue_WaitAny(unsigned int, void**, unsigned int, unsigned int) { return kvl_stub_common<int>(1); }
-void USoundChannel_Callback(CSprocketsChannelMac*, SndCommand*) { return kvl_stub_common<void>(2); }
-void USoundChannel_Destruct(CSprocketsChannelMac*, short) { return kvl_stub_common<void>(3); }
-void USoundChannel_Construct(CSprocketsChannelMac*, int) { return kvl_stub_common<void>(4); }
+void USoundChannel_Callback(CSprocketsChannelMac*, SndCommand*) { return kvl_stub_common<void>(1); }
+void USoundChannel_Destruct(CSprocketsChannelMac*, short) { return kvl_stub_common<void>(2); }
+void USoundChannel_Construct(CSprocketsChannelMac*, int) { return kvl_stub_common<void>(3); }
 namespace ftp_callee {
-void CondSignal(void*) { return kvl_stub_common<void>(5); }
-void StringCtor(void*) { return kvl_stub_common<void>(6); }
-void StringDtor(void*, short) { return kvl_stub_common<void>(7); }
-int RecvResponse(FTPClient*, char*, int, bool) { return kvl_stub_common<int>(8); }
-void StringAssign(void*, char const*, unsigned int) { return kvl_stub_common<void>(9); }
-int BthreadCreate(void* (*)(void*), FTPClient*) { return kvl_stub_common<int>(10); }
-void ConnectionCtor(FTPClient*) { return kvl_stub_common<void>(11); }
-int SendCommandLine(FTPClient*, char const*) { return kvl_stub_common<int>(12); }
-unsigned int GetLocalIPAddress(FTPClient*) { return kvl_stub_common<unsigned int>(13); }
-void CondCtor(void*) { return kvl_stub_common<void>(14); }
-void CondDtor(void*, short) { return kvl_stub_common<void>(15); }
-int CondWait(void*, int) { return kvl_stub_common<int>(16); }
-void CSockDtor(FTPClient*, short) { return kvl_stub_common<void>(17); }
-int SockClose(FTPClient*) { return kvl_stub_common<int>(18); }
+void CondSignal(void*) { return kvl_stub_common<void>(4); }
+void StringCtor(void*) { return kvl_stub_common<void>(5); }
+void StringDtor(void*, short) { return kvl_stub_common<void>(6); }
+int RecvResponse(FTPClient*, char*, int, bool) { return kvl_stub_common<int>(7); }
+void StringAssign(void*, char const*, unsigned int) { return kvl_stub_common<void>(8); }
+int BthreadCreate(void* (*)(void*), FTPClient*) { return kvl_stub_common<int>(9); }
+void ConnectionCtor(FTPClient*) { return kvl_stub_common<void>(10); }
+int SendCommandLine(FTPClient*, char const*) { return kvl_stub_common<int>(11); }
+unsigned int GetLocalIPAddress(FTPClient*) { return kvl_stub_common<unsigned int>(12); }
+void CondCtor(void*) { return kvl_stub_common<void>(13); }
+void CondDtor(void*, short) { return kvl_stub_common<void>(14); }
+int CondWait(void*, int) { return kvl_stub_common<int>(15); }
+void CSockDtor(FTPClient*, short) { return kvl_stub_common<void>(16); }
+int SockClose(FTPClient*) { return kvl_stub_common<int>(17); }
 }  // namespace ftp_callee
 
 namespace rank_callee {
-void DrawObjectDtor(void*, short) { return kvl_stub_common<void>(19); }
-void EngineDataDtor(void*, short) { return kvl_stub_common<void>(20); }
-void SpriteListDtor(void*, short) { return kvl_stub_common<void>(21); }
+void DrawObjectDtor(void*, short) { return kvl_stub_common<void>(18); }
+void EngineDataDtor(void*, short) { return kvl_stub_common<void>(19); }
+void SpriteListDtor(void*, short) { return kvl_stub_common<void>(20); }
 }  // namespace rank_callee
 
 namespace token_callee {
-void* ParserGetRemainingString(void*, void*, int*) { return kvl_stub_common<void*>(22); }
+void* ParserGetRemainingString(void*, void*, int*) { return kvl_stub_common<void*>(21); }
 }  // namespace token_callee
 
 namespace KellsUtilities {
-int SendToChannel(CSprocketsChannel*, KellsUtilities::UCommand&) { return kvl_stub_common<int>(23); }
-int SendToChannel(CSprocketsChannelMac*, KellsUtilities::UCommand&) { return kvl_stub_common<int>(24); }
-void* USoundBuffer_Construct(void*, void*, unsigned int, unsigned char, double, unsigned int, int) { return kvl_stub_common<void*>(25); }
+int SendToChannel(CSprocketsChannel*, KellsUtilities::UCommand&) { return kvl_stub_common<int>(22); }
+int SendToChannel(CSprocketsChannelMac*, KellsUtilities::UCommand&) { return kvl_stub_common<int>(23); }
+void* USoundBuffer_Construct(void*, void*, unsigned int, unsigned char, double, unsigned int, int) { return kvl_stub_common<void*>(24); }
 }  // namespace KellsUtilities
 
 namespace online_callee {
-void* ParserGetString(void*, void*) { return kvl_stub_common<void*>(26); }
-void NocaseWStringDtor(void*, short) { return kvl_stub_common<void>(27); }
-void ParserIgnoreRemainingString(void*) { return kvl_stub_common<void>(28); }
+void* ParserGetString(void*, void*) { return kvl_stub_common<void*>(25); }
+void NocaseWStringDtor(void*, short) { return kvl_stub_common<void>(26); }
+void ParserIgnoreRemainingString(void*) { return kvl_stub_common<void>(27); }
 }  // namespace online_callee
 
 namespace v51070_callee {
-bool NocaseLess(void const*, void const*) { return kvl_stub_common<bool>(29); }
-void WStringDtor(void*, short) { return kvl_stub_common<void>(30); }
-int NocaseCompare(void const*, unsigned int, unsigned int, void const*, unsigned int) { return kvl_stub_common<int>(31); }
-bool WLess(void const*, void const*) { return kvl_stub_common<bool>(32); }
-int WCompare(void const*, unsigned int, unsigned int, void const*, unsigned int) { return kvl_stub_common<int>(33); }
+bool NocaseLess(void const*, void const*) { return kvl_stub_common<bool>(28); }
+void WStringDtor(void*, short) { return kvl_stub_common<void>(29); }
+int NocaseCompare(void const*, unsigned int, unsigned int, void const*, unsigned int) { return kvl_stub_common<int>(30); }
+bool WLess(void const*, void const*) { return kvl_stub_common<bool>(31); }
+int WCompare(void const*, unsigned int, unsigned int, void const*, unsigned int) { return kvl_stub_common<int>(32); }
 }  // namespace v51070_callee
 
 namespace v51126_callee {
-bool NocaseLess(void const*, void const*) { return kvl_stub_common<bool>(34); }
-void StringDtor(void*, short) { return kvl_stub_common<void>(35); }
-void WStringDtor(void*, short) { return kvl_stub_common<void>(36); }
-bool WStringLess(void const*, void const*) { return kvl_stub_common<bool>(37); }
-void* NocaseInsertNodeAt(void*, unsigned int, bool, bool, void const*) { return kvl_stub_common<void*>(38); }
-void* WStringInsertNodeAt(void*, unsigned int, bool, bool, void const*) { return kvl_stub_common<void*>(39); }
-void ArgumentVectorTearDown(void*) { return kvl_stub_common<void>(40); }
-MslArgumentCursor CursorAdd(MslArgumentCursor*, int) { return kvl_stub_common<MslArgumentCursor>(41); }
+bool NocaseLess(void const*, void const*) { return kvl_stub_common<bool>(33); }
+void StringDtor(void*, short) { return kvl_stub_common<void>(34); }
+void WStringDtor(void*, short) { return kvl_stub_common<void>(35); }
+bool WStringLess(void const*, void const*) { return kvl_stub_common<bool>(36); }
+void* NocaseInsertNodeAt(void*, unsigned int, bool, bool, void const*) { return kvl_stub_common<void*>(37); }
+void* WStringInsertNodeAt(void*, unsigned int, bool, bool, void const*) { return kvl_stub_common<void*>(38); }
+void ArgumentVectorTearDown(void*) { return kvl_stub_common<void>(39); }
+MslArgumentCursor CursorAdd(MslArgumentCursor*, int) { return kvl_stub_common<MslArgumentCursor>(40); }
 }  // namespace v51126_callee
 
 namespace online_parse_callee {
-int ParserParse(void*) { return kvl_stub_common<int>(42); }
-void ParserSetup(void*, void const*, void*, unsigned char const*) { return kvl_stub_common<void>(43); }
-void ParserSkipWhitespace(void*) { return kvl_stub_common<void>(44); }
+int ParserParse(void*) { return kvl_stub_common<int>(41); }
+void ParserSetup(void*, void const*, void*, unsigned char const*) { return kvl_stub_common<void>(42); }
+void ParserSkipWhitespace(void*) { return kvl_stub_common<void>(43); }
 }  // namespace online_parse_callee
 
 namespace online_parser_callee {
-void ParserCtor(void*) { return kvl_stub_common<void>(45); }
-void ParserDtor(void*, short) { return kvl_stub_common<void>(46); }
-void ListClear(void*) { return kvl_stub_common<void>(47); }
+void ParserCtor(void*) { return kvl_stub_common<void>(44); }
+void ParserDtor(void*, short) { return kvl_stub_common<void>(45); }
+void ListClear(void*) { return kvl_stub_common<void>(46); }
 }  // namespace online_parser_callee
 
 namespace frame_callee {
-void COnlineControl_Update() { return kvl_stub_common<void>(48); }
-void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(49); }
+void COnlineControl_Update() { return kvl_stub_common<void>(47); }
+void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(48); }
 }  // namespace frame_callee
