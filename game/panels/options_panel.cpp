@@ -235,7 +235,7 @@ void ScrollResolution(int32_t value) {
   const UISizeStop stop = gUISizeStops[index];
   const int32_t largest = gPortLargestGameSize;
   if (largest > 0 && (stop.wide > largest ? stop.wide : stop.high) > largest) {
-    const int32_t back = ClosestStop(gUIRealScreenWidth, gUIRealScreenHeight);
+    const int32_t back = ClosestStop(gUIScreenWidth, gUIScreenHeight);
     if (InterfaceScrollBar* bar = Bar(kResolutionBarId)) {
       bar->SetValue(back);
       bar->ReCalcThumbPos(-2, 0);
@@ -476,11 +476,12 @@ void CreateOptionsPanel() {
   if (!Live()) {
     LabelValue(kResolutionBarId, 319, c.resolution >= 4 ? 0 : 341 + c.resolution);
   } else {
-    gPortPanelWide = gPortWantedWide = gUIRealScreenWidth;
-    gPortPanelHigh = gPortWantedHigh = gUIRealScreenHeight;
+    // The game picture's size: on a wide game the interface's own 4:3 part is narrower.
+    gPortPanelWide = gPortWantedWide = gUIScreenWidth;
+    gPortPanelHigh = gPortWantedHigh = gUIScreenHeight;
     RowText(kResolutionBarId, Row(319));
     PortMakeSizeRow(gOptionsPanelFontIndex, d);
-    PortShowShape(NearestShapeOf(gUIRealScreenWidth, gUIRealScreenHeight));
+    PortShowShape(NearestShapeOf(gUIScreenWidth, gUIScreenHeight));
   }
   LabelValue(kDetailBarId, 318, c.detail >= 3 ? 0 : 336 + c.detail);
   for (const ToggleRow& t : kToggles) SetOnOffText(Win(t.row), t.label, c.*t.flag, true, true, t.button);
