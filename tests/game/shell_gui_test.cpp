@@ -1,15 +1,18 @@
 // The game shell played by kvl_launcher_kit under Xvfb on the kit's data: the quit box that Cmd+Q and
 // the window's close button bring up in a park and in the lobby, a termination signal, a click that
 // skips the logo film, the options panel's OK with a live game-size change, the quick save and load,
-// the screenshot key on both renderers, and the pause key stopping the advisor's speech.
+// the screenshot key on both renderers, the pause key stopping the advisor's speech, and the
+// options kept from one run to the next.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,9 @@ class Shell : public testing::Test {
     // The main menu's items written in the digits the kit's fonts draw, so each takes a line.
     kvl::kit::AddDigitFonts(kit);
     for (int row : {3, 4, 10, 5, 6, 7, 12, 8}) kit.Text(1006, row, u"1234");
+    // The options panel's off and on words, of different lengths so a switch's row shows its state.
+    kit.Text(1006, 334, u"1");
+    kit.Text(1006, 335, u"1111");
     if (lobby) {
       kvl::kit::ThemeDescriptor jungle;
       jungle.Island(0, "data\\lobby\\jungle", "jungle_isle", "jungle_gate", "Jungle", 180, 2);
@@ -208,6 +214,98 @@ TEST_F(Shell, OptionSThenOptionLRestoresThePark) {
   EXPECT_EQ(NumberAfter(log_, "debug: level left after "), savedTurns) << log_;
   ASSERT_NE(log_.find("debug: world digest "), std::string::npos) << log_;
   EXPECT_EQ(log_.substr(log_.find("debug: world digest "), 37), savedDigest);
+}
+
+// Near-black pixels (the options panel's text) in a rectangle of a frame, shifted right by dx, as
+// positions relative to the unshifted rectangle.
+std::set<std::pair<int, int>> TextPixels(const kvl::test::FrameShot& f, int x0, int x1, int y0, int y1, int dx = 0) {
+  std::set<std::pair<int, int>> out;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint8_t* p = f.At(x + dx, y);
+      if (p[0] < 24 && p[1] < 24 && p[2] < 24) out.insert({x, y});
+    }
+  return out;
+}
+
+// The last frame dumped before the pass, as the log's "dumped frame-NNNN.bmp ... (pass P)" lines
+// tell; empty when there is none.
+fs::path FrameBefore(const std::string& log, const fs::path& folder, int pass) {
+  fs::path found;
+  const std::string head = "dumped frame-";
+  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+    const size_t p = log.find("(pass ", at);
+    if (p == std::string::npos || std::atoi(log.c_str() + p + 6) >= pass) break;
+    found = folder / log.substr(at + 7, 14);
+  }
+  return found;
+}
+
+// What the player chose in the options panel is there after quitting and logging in again: the
+// confirm-delete switch and the music (the player's own, kept with the player) are still off when
+// the panel opens again, and the 16:9 game size (the machine's, in the settings file) is the size
+// the next run starts at and keeps when the panel opens.
+TEST_F(Shell, TheOptionsChosenSurviveQuittingAndLoggingInAgain) {
+  Write(true);
+  // The player logs in and picks the jungle island; Escape, the menu's options item, the
+  // confirm-delete switch, the music switch, the 16:9 button; then, on the 854-pixel game with the
+  // panel in its middle, OK, Cmd+Q and the box's OK.
+  const fs::path frames1 = dir_ / "frames1", frames2 = dir_ / "frames2";
+  const kvl::test::ChildResult first =
+      Play(200, {"--click", "415,37@20", "--key", "return@30", "--move", "320,240@60", "--key", "esc@70", "--click",
+                 "320,101@74", "--click", "581,236@80", "--click", "273,334@84", "--click", "214,124@88", "--click",
+                 "670,431@94", "--hold", "cmd@100-104", "--key", "q@102", "--click", "550,176@110", "--dump-frames",
+                 frames1.string()},
+           "opengl", "100000");
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(Count(log_, "stopping after"), 0) << log_;
+  EXPECT_NE(log_.find("fit: game 854x480"), std::string::npos) << log_;
+  // The rows of the confirm-delete switch and of the music on the 640 x 480 panel.
+  struct Box {
+    int x0, x1, y0, y1;
+  };
+  const Box confirm{416, 614, 222, 250}, music{16, 221, 322, 348};
+  const fs::path opened = FrameBefore(log_, frames1, 80), chosen = FrameBefore(log_, frames1, 88);
+  ASSERT_FALSE(opened.empty()) << log_;
+  ASSERT_FALSE(chosen.empty()) << log_;
+  const kvl::test::FrameShot before = kvl::test::LoadFrameShot(opened), after = kvl::test::LoadFrameShot(chosen);
+  ASSERT_EQ(after.w, 640) << chosen;
+  for (const Box& b : {confirm, music})
+    ASSERT_NE(TextPixels(before, b.x0, b.x1, b.y0, b.y1), TextPixels(after, b.x0, b.x1, b.y0, b.y1)) << chosen;
+
+  // The settings file holds the machine's settings, the 16:9 size among them.
+  // OK closed the panel before the quit box came.
+  ASSERT_NE(log_.find("interface: message box up"), std::string::npos) << log_;
+  EXPECT_LT(log_.find("interface: options panel down"), log_.find("interface: message box up")) << log_;
+  std::string config;
+  for (const auto& e : fs::directory_iterator(dir_ / "data" / "saves" / "eur" / "save"))
+    if (e.path().filename() == "config.tcf" || e.path().filename() == "Config.tcf") config = kvl::test::ReadFile(e.path());
+  ASSERT_EQ(config.size(), 32u);
+  int32_t version = 0, resolution = 0;
+  std::memcpy(&version, config.data(), 4);
+  std::memcpy(&resolution, config.data() + 8, 4);
+  EXPECT_EQ(version, 1);
+  EXPECT_EQ(resolution, 0x40000000 | 854 << 15 | 480);
+
+  // The next run, without a size asked for: the same player logs in (the login panel keeps to the
+  // right edge, the menu and the panel to the middle of the 854-pixel game) and opens the options.
+  const std::vector<std::string> args = {
+      "--data",  (dir_ / "data").string(), "--play",  "eur",        "--frames", "100",       "--renderer",
+      "opengl",  "--windowed",             "--click", "629,37@20",  "--key",    "return@30", "--move",
+      "427,240@60", "--key",               "esc@70",  "--click",    "427,101@74", "--dump-frames", frames2.string()};
+  const kvl::test::ChildResult second = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args, Env("100000"), 180);
+  log_ = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_NE(log_.find("game size: 854x480, saved from the options panel"), std::string::npos) << log_;
+  ASSERT_NE(log_.find("interface: options panel up"), std::string::npos) << log_;
+  const std::vector<fs::path> shots = kvl::test::DumpedFrames(frames2);
+  ASSERT_FALSE(shots.empty());
+  const kvl::test::FrameShot reopened = kvl::test::LoadFrameShot(shots.back());
+  ASSERT_EQ(reopened.w, 854) << shots.back() << "\n" << log_;
+  ASSERT_EQ(reopened.h, 480) << shots.back();
+  for (const Box& b : {confirm, music})
+    EXPECT_EQ(TextPixels(reopened, b.x0, b.x1, b.y0, b.y1, 107), TextPixels(after, b.x0, b.x1, b.y0, b.y1))
+        << shots.back();
 }
 
 class Screenshot : public Shell, public testing::WithParamInterface<const char*> {};
