@@ -1,8 +1,7 @@
 // The game shell played by kvl_launcher_kit under Xvfb on the kit's data: the quit box that Cmd+Q and
 // the window's close button bring up in a park and in the lobby, a termination signal, a click that
 // skips the logo film, the options panel's OK with a live game-size change, the quick save and load,
-// the screenshot key on both renderers, the pause key stopping the advisor's speech, and the
-// options kept from one run to the next.
+// the screenshot key on both renderers, and the options kept from one run to the next.
 #include <gtest/gtest.h>
 #include <signal.h>
 
