@@ -149,7 +149,10 @@ std::pair<Measured, Measured> FirstAndSecond(const fs::path& work, const std::ve
   std::pair<Measured, Measured> best;
   best.first.seconds = best.second.seconds = 1e30;
   for (int round = 0; round < 3; ++round) {
+    // As for the copies it is measured against: the last round's removal is on disk before the clock
+    // starts, so the import's own sync does not pay for it.
     fs::remove_all(work / "data");
+    system("sync");
     kvl::assets::ImporterConfig config;
     config.dataFolder = (work / "data").string();
     if (const char* readers = getenv("KVL_IMPORT_READERS")) config.readers = static_cast<unsigned>(atoi(readers));
@@ -299,6 +302,17 @@ bool RunTree(const fs::path& work) {
   const double largeCost = perGB(large.first.seconds, input - smallBytes);
   printf("%-28s small %6.3f s/GB, large %6.3f s/GB: %5.2f x\n", "per byte, first import", smallCost, largeCost,
          smallCost / largeCost);
+  // The durable copy pays for small files too: the same split for cp -r followed by sync.
+  std::string smallCopy = "mkdir -p '" + copy + "' && cp -r";
+  for (const std::string& folder : smallFolders) smallCopy += " '" + folder + "'";
+  smallCopy += " '" + copy + "/' && sync -f '" + copy + "'";
+  const std::string largeCopy = "cp -r '" + (drop / "tree" / "big").string() + "' '" + copy + "' && sync -f '" + copy + "'";
+  const double smallSync = BestOf(3, [&] { fs::remove_all(copy); system("sync"); }, [&] { system(smallCopy.c_str()); });
+  const double largeSync = BestOf(3, [&] { fs::remove_all(copy); system("sync"); }, [&] { system(largeCopy.c_str()); });
+  fs::remove_all(copy);
+  printf("%-28s small %6.3f s/GB, large %6.3f s/GB: %5.2f x; the import's small files %5.2f x cp + sync\n",
+         "per byte, cp -r + sync", perGB(smallSync, smallBytes), perGB(largeSync, input - smallBytes),
+         perGB(smallSync, smallBytes) / perGB(largeSync, input - smallBytes), small.first.seconds / smallSync);
   fs::remove_all(drop);
   return true;
 }
