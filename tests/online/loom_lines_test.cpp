@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "online/loom_frame.h"
 #include "online/loom_lines.h"
 #include "online/loom_requests.h"
+#include "online/loom_transport.h"
 #include "tests/kit/loom_server.h"
 #include "tests/kit/online_replies.h"
 #include "tests/online/loom_fixture.h"
@@ -273,6 +276,35 @@ TEST_F(LoomLines, RepliesTheGameHasNotTakenAreCapped) {
     std::lock_guard<std::mutex> hold(loom::Find(&key)->line->mutex);
     EXPECT_EQ(loom::Find(&key)->line->replies.size(), 17u);  // 16 pushes and the end notice
   }
+}
+
+TEST_F(LoomLines, SocketTransportOnLoopback) {
+  loom::SocketTransport idle;
+  EXPECT_EQ(idle.Wait(false, 0), -1);  // not open
+
+  std::atomic<bool> stop{false};
+  auto server = std::make_unique<kit::LoomServer>();
+  loom::SetNameLookup([](const std::string&) { return std::string(); });  // an empty answer refuses nothing
+  loom::SocketTransport socket;
+  ASSERT_TRUE(socket.Open("127.0.0.1", server->Port(), stop)) << socket.Failure();
+  ASSERT_TRUE(server->WaitForAccepted(1, 5000));
+  server.reset();  // the peer closes
+  unsigned char byte = 0;
+  ssize_t n = -2;
+  for (int i = 0; i < 50 && n == -2; ++i)
+    if (socket.Wait(false, 100) & 1) n = socket.Receive(&byte, 1);
+  EXPECT_EQ(n, 0);
+
+  stop = true;
+  loom::SocketTransport stopped;
+  EXPECT_FALSE(stopped.Open("127.0.0.1", ClosedPort(), stop));
+
+  // A refusing hook ends every line before the resolver runs, with its text as the reason.
+  loom::SetNameLookup([](const std::string&) { return std::string("not on the list"); });
+  loom::SetServer("127.0.0.1");
+  int key = 0;
+  ASSERT_TRUE(loom::Connect(&key, Kind::News, nullptr, 1, GameCallback));
+  EXPECT_EQ(EndReason(&key), "the server could not be reached: the name \"127.0.0.1\" was not found (not on the list)");
 }
 
 }  // namespace
