@@ -15,7 +15,7 @@ class CTextureEntry;
 class CTextureBase;
 class CProcTextureHandler;
 struct tag_sV3E2Header;
-struct SBatch;
+struct SPrimitive;
 
 // A cell's flags and texture index.
 struct sHFieldQuad {
@@ -105,7 +105,7 @@ class CHField {
   int32_t mLightingStamp = 0;
   uint32_t mHandlerCount = 0;
   float* mAdjustedHeights = nullptr;
-  SBatch* mShadowBatch = nullptr;
+  SPrimitive* mShadowBatch = nullptr;  // the cloud-shadow layer of the last prepared frame
   // The view-cell rectangle around the camera (x0, x1, z0, z1) the frustum search leaves.
   int32_t mViewCells[4] = {};
   float mFarPlane = 1000;

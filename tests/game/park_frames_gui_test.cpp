@@ -208,10 +208,11 @@ TEST_P(ParkFrames, TheWaterAndTheEntranceFlagsShowAndRepeat) {
   using kvl::kit::DynamicTextureColour;
   const std::vector<kvl::kit::Rgba> water = {DynamicTextureColour("gby_sur1.tga"), DynamicTextureColour("gby_sur3.tga")};
   const std::vector<kvl::kit::Rgba> flag = {DynamicTextureColour("gte_lgo1.tga")};
-  // Before the camera moves: water right of the middle, no flag above the ground.
+  // Before the camera moves: water right of the middle, no flag above the ground left of it (the
+  // water's third texture is of the flag's hue, and the far water reaches the top of the frame).
   const kvl::test::FrameShot first = kvl::test::LoadFrameShot(frames[1]);
   EXPECT_GT(LitLike(first, 340, 180, 640, 360, water), 400) << frames[1];
-  EXPECT_EQ(LitLike(first, 0, 0, 640, 120, flag), 0) << frames[1];
+  EXPECT_EQ(LitLike(first, 0, 0, 320, 120, flag), 0) << frames[1];
   // Backed off past the entrance: flags in the upper part.
   const kvl::test::FrameShot last = kvl::test::LoadFrameShot(frames.back());
   EXPECT_GT(LitLike(last, 0, 0, 640, 200, flag), 100) << frames.back();
