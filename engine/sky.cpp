@@ -333,13 +333,16 @@ int CSky::Render() {
     const float c1 = reflect ? 0.19f : 0.34f, c2 = reflect ? 0.01f : 0.17f, c3 = reflect ? 0.49f : 0.01f;
     const float vFirst[4] = {0.99f, c1 + 0.5f, c2 + 0.5f, c3 + 0.5f};
     const float vSecond[4] = {0.49f, c1, c2, c3};
+    // The coordinates run over the ring picture, through its place in the cache's page: a ring that
+    // cannot wrap shares its page with other pictures.
+    const float ru = ring->mUVOriginU, rv = ring->mUVOriginV, rdu = ring->mUVExtentU, rdv = ring->mUVExtentV;
     for (int32_t j = 0; j < 18; ++j)
       for (int32_t k = 0; k < 4; ++k) {
         SFVF_TLCTEX& v = vertices[4 * j + k];
         Transform(mSkyMatrix, mRing[4 * j + k], v);
         v.diffuse = LightColourMask();
-        v.uv[0][0] = float(j % 9) * 0.125f;
-        v.uv[0][1] = j < 9 ? vFirst[k] : vSecond[k];
+        v.uv[0][0] = ru + rdu * (float(j % 9) * 0.125f);
+        v.uv[0][1] = rv + rdv * (j < 9 ? vFirst[k] : vSecond[k]);
       }
     std::memcpy(batch->mps_Indices, mRingIndexes, sizeof mRingIndexes);
     batch->md_NumVertices = kRingPoints;
