@@ -104,7 +104,7 @@ int CHField::InitField(const sHField* field, const uint8_t* textureTable, uint32
   mRecipX = field->cellX != 0 ? 1.0f / field->cellX : 0;
   mRecipZ = field->cellZ != 0 ? 1.0f / field->cellZ : 0;
   mNormalScale = field->highest != field->lowest ? 1.0f / (field->highest - field->lowest) : 0.0625f;
-  mLightingStamp = 0;
+  mLightingStamp = kNeverLit;
   EmptySpans(mVertexSpans);
   EmptySpans(mCellSpans);
   if (gei_Display.md_Flags & 0x10000) {

@@ -102,7 +102,10 @@ class CHField {
   SHandlerEntry mHandlerList[kHandlerCells] = {};
   float mSkyPosition[3] = {};
   uint32_t mVertexColours[kHFieldRows][kHFieldRows] = {};
-  int32_t mLightingStamp = 0;
+  // The lights' frame the vertex colours were made on; kNeverLit until first lit, so a field set
+  // up after the lights last changed (even on frame 0) is still lit when first drawn.
+  static constexpr int32_t kNeverLit = -129;
+  int32_t mLightingStamp = kNeverLit;
   uint32_t mHandlerCount = 0;
   float* mAdjustedHeights = nullptr;
   SPrimitive* mShadowBatch = nullptr;  // the cloud-shadow layer of the last prepared frame

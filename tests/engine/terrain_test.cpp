@@ -176,6 +176,16 @@ TEST_F(TerrainTest, LightingRunsOnlyWhenTheLightsChange) {
   field.CalcFullLighting();
   EXPECT_EQ(field.mVertexColours[1][1], 0xFF2626FFu);
   GlobalDiffuse[1] = 0.15f;
+  // A field set up after the lights were last changed, on the engine's very first frame, is lit
+  // when first drawn: a new level's ground is never left unlit.
+  gei_System.ms_Flags = 0;
+  gei_System.ms_LightsFrame = 0;
+  field.Close();
+  std::memset(field.mVertexColours, 0, sizeof field.mVertexColours);
+  ASSERT_EQ(field.InitField(t.record, nullptr, 0), 1);
+  field.CalcFullLighting();
+  EXPECT_EQ(field.mVertexColours[1][1], 0x262626FFu);
+  gei_System.ms_LightsFrame = -1;
   LightManager_Close();
 }
 
