@@ -6,8 +6,6 @@ void ConsoleStandin_Pick(SSpriteGameData*) {}
 void ConsoleStandin_Prepare(SSpriteGameData**, int32_t) {}
 int ConsoleStandin_Draw(SSpriteGameData**, int32_t) { return 1; }
 
-int32_t gInterfaceVirtualWidth = 2048;
-
 namespace kvl {
 const float* gBkwFloorHeights = nullptr;
 int32_t (*gBkwFloorMode)(int32_t, int32_t) = nullptr;

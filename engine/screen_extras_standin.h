@@ -1,5 +1,5 @@
 // Stand-ins for what the sprites and the splash need from modules not built
-// yet: the console-character hooks (off), the interface's virtual width, and the imported worlds'
+// yet: the console-character hooks (off) and the imported worlds'
 // tunnel floor (off).
 #pragma once
 
@@ -13,9 +13,6 @@ bool ConsoleStandin_IsModel(const SSpriteGameData* sprite);
 void ConsoleStandin_Pick(SSpriteGameData* sprite);
 void ConsoleStandin_Prepare(SSpriteGameData** sprites, int32_t count);
 int ConsoleStandin_Draw(SSpriteGameData** sprites, int32_t count);
-
-// The interface's width in units (2048 until the game size widens it).
-extern int32_t gInterfaceVirtualWidth;
 
 // An imported world's tunnel floor: the floor's height array and the function that tells a cell's
 // floor mode (30: the floor lies under the tunnel top). Both none: no tunnel floor.
