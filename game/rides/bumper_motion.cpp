@@ -24,6 +24,9 @@ int32_t SignedTurn(int32_t a, int32_t b) {
   return s > 256 ? s - 512 : s;
 }
 int32_t Scale(int64_t a, int64_t b, int64_t c) { return static_cast<int32_t>(a * b / c); }
+// A position moved as 32-bit sums move: a loaded car may stand and drive anywhere, and a sum past
+// the range wraps rather than overflows.
+int32_t Moved(int32_t at, int32_t by) { return static_cast<int32_t>(static_cast<uint32_t>(at) + static_cast<uint32_t>(by)); }
 bool Whole(const tabCOLOBJECT* o) { return (o->flags & COL_HALVES) == COL_HALVES; }
 int32_t Larger(const tabCOLOBJECT* o) { return std::max(o->radiusX, o->radiusZ); }
 
@@ -479,15 +482,15 @@ void BMP_Move(tagBUMP* car) {
   if (!ride) return;
   int32_t f = ride->damping;
   if (car->flags & BUMP_HELD)
-    f = f * 7 / 10;
+    f = static_cast<int32_t>(int64_t{f} * 7 / 10);
   else if (ride->condition == 2)
     f = 1000;
   car->vx = Scale(car->vx, f, 1024);
   car->vz = Scale(car->vz, f, 1024);
   car->stepX = car->vx, car->stepZ = car->vz;
   car->speed = BumpToInt(std::sqrt(static_cast<double>(car->vx) * car->vx + static_cast<double>(car->vz) * car->vz));
-  car->x += car->vx;
-  car->z += car->vz;
+  car->x = Moved(car->x, car->vx);
+  car->z = Moved(car->z, car->vz);
 
   const int32_t kind = ride->kind;
   const bool running = ride->state == 2, every32 = (gColList.tick & 31) == 0;

@@ -111,6 +111,23 @@ TEST_F(BumperMotion, AHeldKartGetsNoThrustAndKeepsSevenTenthsOfItsDamping) {
   EXPECT_EQ(car->vx, 1000);
 }
 
+// A loaded car may stand and drive anywhere: positions and damping move as 32-bit sums, wrapping.
+TEST_F(BumperMotion, ALoadedCarPastTheRangeWrapsInsteadOfOverflowing) {
+  const int32_t id = Make(-4);
+  BMP_TrackSectionPlaceSection(id, 0, 0, 9, 0, 0, 0);
+  tagBUMP* car = Loose(id, INT32_MAX - 5, INT32_MIN + 5);
+  R(id)->damping = 1024;
+  car->vx = 10, car->vz = -10;
+  BMP_Move(car);
+  EXPECT_EQ(car->x, INT32_MIN + 4);
+  EXPECT_EQ(car->z, INT32_MAX - 4);
+  car->flags |= BUMP_HELD;
+  R(id)->damping = INT32_MAX;
+  car->vx = 0, car->vz = 0;
+  BMP_Move(car);
+  EXPECT_EQ(car->vx, 0);
+}
+
 TEST_F(BumperMotion, ABoatSpinOfFortyEightNeverTurnsIt) {
   const int32_t id = Make(-5);
   struct Case {
