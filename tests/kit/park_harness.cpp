@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/mesh_load.h"
+#include "game/coasters/coaster_edit.h"
+#include "game/coasters/coaster_instances.h"
+#include "game/coasters/coaster_pylons.h"
+#include "game/coasters/coaster_types.h"
 #include "game/economy/advisor.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
@@ -16,6 +21,8 @@
 #include "game/people/person.h"
 #include "game/people/staff.h"
 #include "game/people/staff_pool.h"
+#include "game/rides/ride_instances.h"
+#include "game/rides/ride_types.h"
 #include "game/rides/rsse.h"
 #include "game/interface/MessageCentre.h"
 #include "game/world/map.h"
@@ -24,7 +31,9 @@
 #include "host/kells_core.h"
 #include "host/msl.h"
 #include "studio/FileSystem.h"
+#include "tests/kit/coaster_sam.h"
 #include "tests/kit/game_data.h"
+#include "tests/kit/models.h"
 #include "tests/kit/economy_sam.h"
 #include "tests/kit/rse_assembler.h"
 #include "tests/kit/visitor_sam.h"
@@ -46,7 +55,9 @@ struct Fnv {
 };
 
 
-constexpr ObjectId kRide = 700, kFood = 701, kDrinks = 702, kToilet = 703, kSideshow = 704, kStaffRoom = 705;
+constexpr ObjectId kRide = 700, kFood = 701, kDrinks = 702, kToilet = 703, kSideshow = 704, kStaffRoom = 705,
+                   kCoaster = 706;
+constexpr const char* kCoasterFolder = "data:rides:parkcoaster:";
 
 CMapCell& Cell(CMap& map, int x, int y) { return *map.GetMapCell(x, y); }
 
@@ -101,6 +112,40 @@ void DefineRideTypes() {
     gRideTypeValues[type] = RideTypeValuesOf(sam);
   }
   gRideTypeValues[kStaffRoom] = RideTypeValuesOf(StaffRoom());
+
+  // The coaster, when the game data has one: its station model as a ride type, its coaster type
+  // from the coaster balance beside it. Visitors are not sent to it.
+  const std::string model = std::string(kCoasterFolder) + "parkcoaster.md2";
+  if (!CheckFileExists(model.c_str())) return;
+  const uint32_t type = LoadRideType(kCoasterFolder, "parkcoaster", nullptr, nullptr, 0xB24A9, kCoaster, 1, nullptr,
+                                     nullptr, 0, 0);
+  CCoasterBalance balance;
+  balance.Init();
+  if (type == 0 || !balance.Load((std::string(kCoasterFolder) + "coaster.sam").c_str(), LOAD_REPLACE) ||
+      !LoadCoasterType(type, kCoasterFolder, &balance))
+    throw std::logic_error("park coaster: the kit's coaster type does not load");
+  RideTypeValues coaster;
+  coaster.ints["Bumper.WhichTrackType"] = 3;
+  gRideTypeValues[kCoaster] = coaster;
+}
+
+// The coaster south-east of the loop: its station stands on three cells from (60, 40), the track
+// goes out, turns and comes back, placed and closed through the editor's own calls.
+void BuildCoaster() {
+  if (!RideTypeIndexOfTypeId(kCoaster)) return;
+  auto* object = MakeThing<CObject>(CMap::IdOf(60, 40), kCoaster, int32_t{0}, int32_t{0});
+  tag_sCoasterInstance* coaster = object ? GetCoasterInstanceFromCObject(object) : nullptr;
+  if (!coaster) throw std::logic_error("park coaster: no coaster instance for the station");
+  SetCoasterEdit(object, 1);
+  for (const auto [x, y] : {std::pair{68u, 40u}, std::pair{72u, 44u}, std::pair{68u, 48u}, std::pair{60u, 48u},
+                            std::pair{56u, 44u}}) {
+    tag_sTrackBrace* placed = nullptr;
+    if (!PlacePylon(x, y, 0, nullptr, &placed, 255, 0))
+      throw std::logic_error("park coaster: a pylon was refused at " + std::to_string(x) + ", " + std::to_string(y));
+  }
+  EndTrack(1);
+  SetCoasterEdit(object, 0);
+  if (!IsTrackClosed(coaster)) throw std::logic_error("park coaster: the track did not close");
 }
 
 // The park on the standard fixed items: road and stops at rows 2 to 16 outside, gates at row 17,
@@ -138,6 +183,7 @@ void LayPark(CWorld& world) {
   Stall(map, kDrinks, 41, 25, DIR_PLUS_X, 42, 25);
   Stall(map, kToilet, 55, 21, DIR_MINUS_X, 54, 21);
   Stall(map, kSideshow, 55, 25, DIR_MINUS_X, 54, 25);
+  BuildCoaster();
   world.SetParkOpenOrClosed(1, 0);
 }
 
@@ -269,6 +315,23 @@ void TickRideScripts(const CWorld& world) {
 }
 
 }  // namespace
+
+void AddParkCoaster(GameData& data) {
+  Mesh station("parkcoaster");
+  const uint16_t wood = station.Texture({"wood.tga"});
+  station.Node("station").Box("station", {0, 0, 0}, {30, 2, 10}, 1, wood);
+  for (uint32_t id = 1; id <= 3; ++id)
+    station.Mini("control" + std::to_string(id), "station", {10.0f * static_cast<float>(id) - 5, 2, 5});
+  station.FirstDataNode(1);
+  for (uint32_t id = 1; id <= 3; ++id) {
+    Embedded node;
+    node.flags = 0x400010;
+    node.identifier = id;
+    station.AddEmbedded(node);
+  }
+  data.Put(std::string(kCoasterFolder) + "parkcoaster.md2", station.Bytes());
+  CoasterSam(data.Sam(std::string(kCoasterFolder) + "coaster.sam"));
+}
 
 void AddParkRideScript(GameData& data) {
   std::string error;

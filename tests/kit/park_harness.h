@@ -20,6 +20,10 @@ class GameData;
 // Puts the attractions' fallback ride script, "Data:TestScript:test.rse", into the game data: sixteen
 // variables and a loop that only waits, so the run's ride cycles are the harness's own (below).
 void AddParkRideScript(GameData& data);
+// Puts a coaster type into the game data: a station model whose three control nodes lie along its
+// platform, and the kit's coaster balance beside it. With it, the park gets a coaster south-east of
+// the loop whose track is placed and closed through the editor's own calls.
+void AddParkCoaster(GameData& data);
 
 struct ParkRun {
   bool ok = false;

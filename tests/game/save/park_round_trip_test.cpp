@@ -33,7 +33,7 @@ constexpr uint32_t kSeed = 1234;
 class ParkRoundTrip : public RootsTest {
  protected:
   // The harness park's level: the standard map's fixed items, visitors arriving by bus, the bank,
-  // staff to hire and the attractions' ride script.
+  // staff to hire, the attractions' ride script and a coaster.
   void WriteGame() {
     kit::GameData data = kit::Minimal();
     kit::SamText& sam = data.Sam("data:levels:jungle:Standard.sam");
@@ -44,6 +44,7 @@ class ParkRoundTrip : public RootsTest {
     kit::VisitorBalanceSam(sam, kit::DefaultPeepTypes(), arrival);
     kit::BankAccountSam(sam);
     kit::AddParkRideScript(data);
+    kit::AddParkCoaster(data);
     data.WriteGameFolder(game());
     ResetRideRecords();
   }
