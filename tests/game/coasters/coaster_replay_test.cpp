@@ -247,3 +247,45 @@ TEST(ReplayedEditsOnAFullStack, ABraceBeyondTheStackIsRefusedAndTheRunDeletesCle
   gActionRecorder.mReplaying = 0;
   coaster_test::ResetCoasters();
 }
+
+// A replayed move drops a brace on a pylon whose stack is full: the stack keeps its braces and the
+// moved brace stays on its own pylon, so every brace is listed once and a run deletes cleanly.
+TEST(ReplayedEditsOnAFullStack, ABraceMovedOntoAFullStackStaysOnItsOwnPylon) {
+  coaster_test::ResetCoasters();
+  gActionRecorder.mReplaying = 1;
+  {
+    kvl::fuzz::CoasterFuzzPark park;
+    gObjectTable[7] = park.coaster;
+    park.coaster->uiInstanceID = 7;
+    gCoasterEditInstance = park.coaster;
+    tag_sTrackBrace* placed = nullptr;
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_TRUE(PlacePylon(30 + i, 15, 0, nullptr, &placed, 255, 0));
+      ASSERT_TRUE(PlacePylon(18, 12, 0, nullptr, &placed, 255, 0));
+    }
+    ASSERT_TRUE(PlacePylon(25, 30, 0, nullptr, &placed, 255, 0));
+    ASSERT_TRUE(PlacePylon(30, 30, 0, nullptr, &placed, 255, 0));
+    ASSERT_TRUE(PlacePylon(25, 30, 0, nullptr, &placed, 255, 0));  // a second brace on (25, 30)
+    const sPylonRecord* full = GetPylonAtCell(18, 12, nullptr);
+    sPylonRecord* own = placed->psPylon;
+    ASSERT_NE(full, nullptr);
+    ASSERT_EQ(full->uiNumBraces, kMaxStackedBraces);
+    ASSERT_EQ(own->uiNumBraces, 2u);
+    const tag_sTrackBrace* top = full->apsBraces[kMaxStackedBraces - 1];
+    ASSERT_TRUE(LayoutSetMovePylon(0, 0, static_cast<uint16_t>(placed->uiNumber)));
+    DoMovePylon(18, 12);
+    EXPECT_EQ(full->uiNumBraces, kMaxStackedBraces);
+    EXPECT_EQ(full->apsBraces[kMaxStackedBraces - 1], top);
+    EXPECT_EQ(placed->psPylon, own);
+    for (tag_sTrackBrace* b = park.coaster->sTrack.psFirstBrace; b; b = b->psNext)
+      if (b->psPylon) {
+        bool listed = false;
+        for (uint32_t k = 0; k < b->psPylon->uiNumBraces; ++k) listed = listed || b->psPylon->apsBraces[k] == b;
+        EXPECT_TRUE(listed) << "brace " << b->uiNumber << " names a pylon that does not list it";
+      }
+    LayoutDeleteMultiPylons(4, 10);
+    LayoutDeleteMultiPylons(3, 0);
+  }
+  gActionRecorder.mReplaying = 0;
+  coaster_test::ResetCoasters();
+}
