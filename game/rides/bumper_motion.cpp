@@ -27,6 +27,10 @@ int32_t Scale(int64_t a, int64_t b, int64_t c) { return static_cast<int32_t>(a *
 // A position moved as 32-bit sums move: a loaded car may stand and drive anywhere, and a sum past
 // the range wraps rather than overflows.
 int32_t Moved(int32_t at, int32_t by) { return static_cast<int32_t>(static_cast<uint32_t>(at) + static_cast<uint32_t>(by)); }
+// The way from one position to another, wrapping as the positions do (a car loaded far out).
+int32_t Apart(int32_t to, int32_t from) {
+  return static_cast<int32_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from));
+}
 bool Whole(const tabCOLOBJECT* o) { return (o->flags & COL_HALVES) == COL_HALVES; }
 int32_t Larger(const tabCOLOBJECT* o) { return std::max(o->radiusX, o->radiusZ); }
 
@@ -248,7 +252,7 @@ void SetControlType(tagBUMPRIDE* ride, tagBUMP* car) {
         for (int i = 0; i < kBumpMaxCars && clear; ++i) {
           const tagBUMP* other = cars + i;
           if (other == car || !(other->flags & BUMP_INUSE)) continue;
-          if (BMP_Distance(other->x - car->x, other->z - car->z) < other->radius + car->radius) clear = false;
+          if (BMP_Distance(Apart(other->x, car->x), Apart(other->z, car->z)) < other->radius + car->radius) clear = false;
         }
         if (clear) break;
       }
@@ -307,7 +311,7 @@ void BMP_Thrust(tagBUMP* car, int32_t thrust) {
 
 int32_t BumpToPoint(tagBUMP* car, int32_t x, int32_t z) {
   const tagBUMPRIDE* ride = BumpRideOf(car);
-  const int32_t dx = x - car->x, dz = z - car->z;
+  const int32_t dx = Apart(x, car->x), dz = Apart(z, car->z);
   const int32_t w = BumpHeading(dx, dz);
   const int32_t e = Mod512(w - car->heading);
   const int32_t off = e > 256 ? 512 - e : e;
@@ -337,7 +341,7 @@ int32_t SetNavRoute(tagBUMP* car, int32_t x, int32_t z) {
       const kvl::BkwLakeCircle& hc = slot->net.circles[static_cast<size_t>(h)];
       const kvl::BkwLakeCircle& gc = slot->net.circles[static_cast<size_t>(g)];
       const int32_t between = BMP_Distance(hc.x - gc.x, hc.z - gc.z);
-      if (BMP_Distance(hc.x - car->x, hc.z - car->z) > hc.radius && between >= 1) {
+      if (BMP_Distance(Apart(hc.x, car->x), Apart(hc.z, car->z)) > hc.radius && between >= 1) {
         const double along = (std::max(between - hc.radius, 0) + std::min(between, gc.radius)) / 2.0;
         car->routeX = BumpToInt(std::lround(gc.x + (hc.x - gc.x) * along / between));
         car->routeZ = BumpToInt(std::lround(gc.z + (hc.z - gc.z) * along / between));
@@ -386,7 +390,7 @@ void BMP_AI(tagBUMP* car) {
     }
     car->flags |= BUMP_REPLAN;
     const int32_t own = std::max(BMP_Distance(car->vx, car->vz), gBumpAiMinDist);
-    const int32_t g = std::min(gBumpAiMaxStep, BMP_Distance(target->x - car->x, target->z - car->z) / own);
+    const int32_t g = std::min(gBumpAiMaxStep, BMP_Distance(Apart(target->x, car->x), Apart(target->z, car->z)) / own);
     int32_t ax = target->x + target->vx * g, az = target->z + target->vz * g;
     const tabCOLOBJECT* theirs = BumpAt<tabCOLOBJECT>(target->area);
     if (!PointInColObject(theirs, ax, az) && !PointInAnyColObject(ax, az)) {
@@ -590,7 +594,7 @@ void BMP_Collision(tagBUMP* car) {
     if (other == car || !(other->flags & BUMP_INUSE) || (other->flags & BUMP_HIDDEN)) continue;
     const tabCOLOBJECT* theirs = BumpAt<tabCOLOBJECT>(other->area);
     if (theirs && (theirs->flags & COL_NOCARS)) continue;
-    const int32_t dx = other->x - car->x, dz = other->z - car->z;
+    const int32_t dx = Apart(other->x, car->x), dz = Apart(other->z, car->z);
     const int32_t c = BMP_Distance(dx, dz), r = car->radius + other->radius;
     if (c <= 0 || c >= r) continue;
     const tagBUMPRIDE* otherRide = BumpRideOf(other);

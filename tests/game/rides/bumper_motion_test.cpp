@@ -126,6 +126,8 @@ TEST_F(BumperMotion, ALoadedCarPastTheRangeWrapsInsteadOfOverflowing) {
   car->vx = 0, car->vz = 0;
   BMP_Move(car);
   EXPECT_EQ(car->vx, 0);
+  // Its way to a route point past the range wraps too: the point lies a short way on.
+  EXPECT_EQ(BumpToPoint(car, INT32_MAX - 1000, car->z), 1005);
 }
 
 TEST_F(BumperMotion, ABoatSpinOfFortyEightNeverTurnsIt) {
