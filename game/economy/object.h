@@ -231,3 +231,6 @@ class CObject : public CThing {
 
 // The residual percentage every refund asks for: the attraction's own unless a test puts another here.
 extern uint32_t (*gResidualValuePercentage)(const CObject* object);
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_PersonQueue_cpp();

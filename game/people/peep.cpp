@@ -183,3 +183,7 @@ void CPeep::PlanAfresh() {
   mStrandedTime = 0;
   pilot.recalc_path(Vector2d{Widen(mAccurateDestX), Widen(mAccurateDestY)}, Vehicle::RECALC_NEW);
 }
+
+void __sinit_Peep_cpp() {
+  // The neighbour steps of a cell are a constant table here.
+}
