@@ -128,6 +128,13 @@ TEST_F(BumperMotion, ALoadedCarPastTheRangeWrapsInsteadOfOverflowing) {
   EXPECT_EQ(car->vx, 0);
   // Its way to a route point past the range wraps too: the point lies a short way on.
   EXPECT_EQ(BumpToPoint(car, INT32_MAX - 1000, car->z), 1005);
+  // A loaded heading and turn far out of their range turn as headings do, modulo 512.
+  car->facing = INT32_MAX - 1;
+  car->turnStep = INT32_MAX;
+  R(id)->damping = 1024;
+  BMP_Move(car);
+  EXPECT_GE(car->facing, 0);
+  EXPECT_LT(car->facing, 512);
 }
 
 TEST_F(BumperMotion, ABoatSpinOfFortyEightNeverTurnsIt) {
