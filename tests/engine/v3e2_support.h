@@ -13,7 +13,6 @@
 #include "engine/file_callbacks.h"
 #include "engine/v3e2.h"
 #include "host/arena.h"
-#include "tests/engine/file_callbacks_scope.h"
 
 namespace kvl::test {
 
@@ -61,10 +60,12 @@ inline void ArenaRelease(void*& block) {
 class MemoryModels {
  public:
   MemoryModels() : malloc_(gMalloc), free_(gFree) {
+    SetFileCallbacks(MemoryOpen, MemoryRead, MemorySeek, MemoryTell, MemoryClose, MemoryName);
     gMalloc = ArenaAllocate;
     gFree = ArenaRelease;
   }
   ~MemoryModels() {
+    ResetFileCallbacks();
     gMalloc = malloc_;
     gFree = free_;
     MemoryFiles().clear();
@@ -75,69 +76,61 @@ class MemoryModels {
   void Add(const std::string& path, std::vector<uint8_t> bytes) { MemoryFiles()[path] = std::move(bytes); }
 
  private:
-  FileCallbacksScope files_{MemoryOpen, MemoryRead, MemorySeek, MemoryTell, MemoryClose, MemoryName};
   EngineAllocate malloc_;
   EngineRelease free_;
 };
 
-// A record of a loaded model, copied out: the files place records and floats at any byte, so a
-// walk never reads them in place.
+// Element i of a table that may lie anywhere in the model, read by copying (a fuzzed model's node
+// tables need not lie where their records may).
 template <typename T>
-T ModelRecord(uint32_t offset, size_t index = 0) {
+T CopyOf(uint32_t table, size_t i) {
   T value;
-  std::memcpy(&value, V3E2At<const uint8_t>(offset) + index * sizeof(T), sizeof(T));
+  std::memcpy(&value, kvl::gArenaBase + table + i * sizeof(T), sizeof value);
   return value;
 }
 
 // Reads every position, normal and UV of every face corner of a loaded model the way a renderer
 // does, and every animation record the loader fixed; returns a sum so nothing is optimised away.
-inline double WalkModel(const tag_sV3E2Header* loaded) {
-  tag_sV3E2Header model;
-  std::memcpy(&model, loaded, sizeof model);
+inline double WalkModel(const tag_sV3E2Header* model) {
   double sum = 0;
-  const bool geometry = model.ul_Flags & MODEL_GEOMETRY;
-  for (uint32_t n = 0; model.p_Nodes && geometry && n < model.us_NumFullNodes; ++n) {
-    const auto node = ModelRecord<tag_sNode>(model.p_Nodes, n);
-    for (uint32_t s = 0; s < node.us_NumFaceSets; ++s) {
-      const auto set = ModelRecord<sFaceSet>(node.p_FaceSets, s);
-      if (set.p_Texture) sum += ModelRecord<sTexture>(set.p_Texture).us_TextureFlags;
+  const auto* nodes = V3E2At<tag_sNode>(model->p_Nodes);
+  for (uint32_t n = 0; nodes && (model->ul_Flags & MODEL_GEOMETRY) && n < model->us_NumFullNodes; ++n) {
+    const tag_sNode& node = nodes[n];
+    for (uint32_t s = 0; node.p_FaceSets && s < node.us_NumFaceSets; ++s) {
+      const sFaceSet set = CopyOf<sFaceSet>(node.p_FaceSets, s);
+      if (const auto* texture = V3E2At<sTexture>(set.p_Texture)) sum += texture->us_TextureFlags;
       for (uint32_t f = set.us_FirstFace; f < uint32_t{set.us_FirstFace} + set.us_NumFaces; ++f) {
-        const auto face = ModelRecord<sFace>(node.p_Faces, f);
-        sum += ModelRecord<float>(node.p_Normals, 3 * (face.us_Normal >> 1));
+        const sFace face = CopyOf<sFace>(node.p_Faces, f);
+        sum += CopyOf<float>(node.p_Normals, 3 * (face.us_Normal >> 1));
         for (uint16_t corner : face.us_Vertex) {
-          const auto p = ModelRecord<uint16_t>(node.p_VertexPositions, corner);
-          sum += ModelRecord<float>(node.p_Positions, 12 * (p / 4) + p % 4) +
-                 ModelRecord<float>(node.p_UVs, 8 * (corner / 4) + corner % 4) +
-                 ModelRecord<float>(node.p_Normals, 3 * corner);
+          const uint16_t p = CopyOf<uint16_t>(node.p_VertexPositions, corner);
+          sum += CopyOf<float>(node.p_Positions, 12 * (p / 4) + p % 4) +
+                 CopyOf<float>(node.p_UVs, 8 * (corner / 4) + corner % 4) + CopyOf<float>(node.p_Normals, 3 * corner);
         }
       }
     }
     if (const char* name = V3E2At<char>(node.p_Name)) sum += std::strlen(name);
   }
-  for (uint32_t t = 0; model.p_TextureInfo && geometry && t < model.us_NumTextures; ++t) {
-    const auto info = ModelRecord<sTextureInfo>(model.p_TextureInfo, t);
-    const char* names = V3E2At<char>(info.p_Names);
-    for (uint32_t k = 0; names && k < info.us_NumNames; ++k) sum += names[20 * k];
+  const auto* infos = V3E2At<sTextureInfo>(model->p_TextureInfo);
+  for (uint32_t t = 0; infos && (model->ul_Flags & MODEL_GEOMETRY) && t < model->us_NumTextures; ++t) {
+    const char* names = V3E2At<char>(infos[t].p_Names);
+    for (uint32_t k = 0; names && k < infos[t].us_NumNames; ++k) sum += names[20 * k];
   }
-  if (model.p_Anim) {
-    const auto anim = ModelRecord<tag_sAnimHeader>(model.p_Anim);
-    for (uint32_t r = 0; anim.p_NodeAnims && r < anim.us_NumNodeAnims; ++r) {
-      const auto record = ModelRecord<tag_sNodeAnim>(anim.p_NodeAnims, r);
-      if (record.p_Path) {
-        const auto path = ModelRecord<sPathController>(record.p_Path);
-        for (uint32_t v = 0; v < path.ul_NumValues; ++v) sum += ModelRecord<float>(path.p_Values, v);
-      }
-      if (record.p_Shape) {
-        const auto shape = ModelRecord<tag_sShape>(record.p_Shape);
-        for (uint32_t p = 0; p < shape.us_NumPoints; ++p) sum += ModelRecord<float>(shape.p_Points, 3 * p);
-      }
+  if (const auto* anim = V3E2At<tag_sAnimHeader>(model->p_Anim)) {
+    const auto* records = V3E2At<tag_sNodeAnim>(anim->p_NodeAnims);
+    for (uint32_t r = 0; records && r < anim->us_NumNodeAnims; ++r) {
+      const tag_sNodeAnim& record = records[r];
+      if (const auto* path = V3E2At<sPathController>(record.p_Path))
+        for (uint32_t v = 0; v < path->ul_NumValues; ++v) sum += V3E2At<float>(path->p_Values)[v];
+      if (const auto* shape = V3E2At<tag_sShape>(record.p_Shape))
+        for (uint32_t p = 0; p < shape->us_NumPoints; ++p) sum += V3E2At<float>(shape->p_Points)[3 * p];
       if (!record.p_Morph || (record.ul_Flags & NODEANIM_SHORTMORPH)) continue;
-      const auto set = ModelRecord<sMorphSet>(record.p_Morph);
-      for (uint32_t k = 0; set.p_Keys && k < set.us_NumKeys; ++k) {
-        const auto key = ModelRecord<sMorphKey>(set.p_Keys, k);
-        for (uint32_t i = 0; i < key.us_NumMoved; ++i) sum += ModelRecord<uint16_t>(key.p_Indices, i);
-        for (uint32_t w = 0; w < uint32_t{key.us_NumKeys} * key.us_NumMoved; ++w)
-          sum += static_cast<int32_t>(ModelRecord<uint32_t>(key.p_Words, w)) >> 22;
+      const auto* set = V3E2At<sMorphSet>(record.p_Morph);
+      const auto* keys = V3E2At<sMorphKey>(set->p_Keys);
+      for (uint32_t k = 0; keys && k < set->us_NumKeys; ++k) {
+        for (uint32_t i = 0; i < keys[k].us_NumMoved; ++i) sum += V3E2At<uint16_t>(keys[k].p_Indices)[i];
+        for (uint32_t w = 0; w < uint32_t{keys[k].us_NumKeys} * keys[k].us_NumMoved; ++w)
+          sum += static_cast<int32_t>(V3E2At<uint32_t>(keys[k].p_Words)[w]) >> 22;
       }
     }
   }
