@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/mesh_load.h"
+#include "game/coasters/coaster_edit.h"
+#include "game/coasters/coaster_instances.h"
+#include "game/coasters/coaster_pylons.h"
+#include "game/coasters/coaster_types.h"
 #include "game/economy/advisor.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/economy_standin.h"
@@ -16,6 +21,8 @@
 #include "game/people/person.h"
 #include "game/people/staff.h"
 #include "game/people/staff_pool.h"
+#include "game/rides/ride_instances.h"
+#include "game/rides/ride_types.h"
 #include "game/rides/rsse.h"
 #include "game/interface/MessageCentre.h"
 #include "game/world/map.h"
@@ -24,7 +31,9 @@
 #include "host/kells_core.h"
 #include "host/msl.h"
 #include "studio/FileSystem.h"
+#include "tests/kit/coaster_sam.h"
 #include "tests/kit/game_data.h"
+#include "tests/kit/models.h"
 #include "tests/kit/economy_sam.h"
 #include "tests/kit/rse_assembler.h"
 #include "tests/kit/visitor_sam.h"
@@ -46,7 +55,9 @@ struct Fnv {
 };
 
 
-constexpr ObjectId kRide = 700, kFood = 701, kDrinks = 702, kToilet = 703, kSideshow = 704, kStaffRoom = 705;
+constexpr ObjectId kRide = 700, kFood = 701, kDrinks = 702, kToilet = 703, kSideshow = 704, kStaffRoom = 705,
+                   kCoaster = 706;
+constexpr const char* kCoasterFolder = "data:rides:parkcoaster:";
 
 CMapCell& Cell(CMap& map, int x, int y) { return *map.GetMapCell(x, y); }
 
@@ -77,17 +88,8 @@ CObject* Stall(CMap& map, ObjectId type, int x, int y, uint8_t toPath, int px, i
   return o;
 }
 
-// The park on the standard fixed items: road and stops at rows 2 to 16 outside, gates at row 17,
-// a path loop inside with the attractions round it.
-void LayPark(CWorld& world) {
-  CMap& map = world.mMap;
-  for (int y = 0; y < 17; ++y)
-    for (int x = 0; x < kMapEdge; ++x)
-      Cell(map, x, y).mType = x >= 40 && x <= 55 && y >= 2 ? CELL_FREEFORM2 : static_cast<CELL_MODES>(5);
-  for (int x = 42; x <= 54; ++x) Path(map, x, 18), Path(map, x, 28);
-  for (int y = 19; y <= 27; ++y) Path(map, 42, y), Path(map, 54, y);
-  Path(map, 47, 17), Path(map, 48, 17);
-
+// The ride types of the park: the ride, the four stalls and the staff room.
+void DefineRideTypes() {
   RideTypeSam ride = QueuedRide2x2();
   VisitorUsage usage;
   usage.happiness = 10, usage.vomit = 5, usage.fatigue = 5, usage.price = 6, usage.costOfGoods = 6;
@@ -109,6 +111,53 @@ void LayPark(CWorld& world) {
     if (type == kSideshow) sam.info.push_back({"AttractionValue", "40"});
     gRideTypeValues[type] = RideTypeValuesOf(sam);
   }
+  gRideTypeValues[kStaffRoom] = RideTypeValuesOf(StaffRoom());
+
+  // The coaster, when the game data has one: its station model as a ride type, its coaster type
+  // from the coaster balance beside it. Visitors are not sent to it.
+  const std::string model = std::string(kCoasterFolder) + "parkcoaster.md2";
+  if (!CheckFileExists(model.c_str())) return;
+  const uint32_t type = LoadRideType(kCoasterFolder, "parkcoaster", nullptr, nullptr, 0xB24A9, kCoaster, 1, nullptr,
+                                     nullptr, 0, 0);
+  CCoasterBalance balance;
+  balance.Init();
+  if (type == 0 || !balance.Load((std::string(kCoasterFolder) + "coaster.sam").c_str(), LOAD_REPLACE) ||
+      !LoadCoasterType(type, kCoasterFolder, &balance))
+    throw std::logic_error("park coaster: the kit's coaster type does not load");
+  RideTypeValues coaster;
+  coaster.ints["Bumper.WhichTrackType"] = 3;
+  gRideTypeValues[kCoaster] = coaster;
+}
+
+// The coaster south-east of the loop: its station stands on three cells from (60, 40), the track
+// goes out, turns and comes back, placed and closed through the editor's own calls.
+void BuildCoaster() {
+  if (!RideTypeIndexOfTypeId(kCoaster)) return;
+  auto* object = MakeThing<CObject>(CMap::IdOf(60, 40), kCoaster, int32_t{0}, int32_t{0});
+  tag_sCoasterInstance* coaster = object ? GetCoasterInstanceFromCObject(object) : nullptr;
+  if (!coaster) throw std::logic_error("park coaster: no coaster instance for the station");
+  SetCoasterEdit(object, 1);
+  for (const auto [x, y] : {std::pair{68u, 40u}, std::pair{72u, 44u}, std::pair{68u, 48u}, std::pair{60u, 48u},
+                            std::pair{56u, 44u}}) {
+    tag_sTrackBrace* placed = nullptr;
+    if (!PlacePylon(x, y, 0, nullptr, &placed, 255, 0))
+      throw std::logic_error("park coaster: a pylon was refused at " + std::to_string(x) + ", " + std::to_string(y));
+  }
+  EndTrack(1);
+  SetCoasterEdit(object, 0);
+  if (!IsTrackClosed(coaster)) throw std::logic_error("park coaster: the track did not close");
+}
+
+// The park on the standard fixed items: road and stops at rows 2 to 16 outside, gates at row 17,
+// a path loop inside with the attractions round it.
+void LayPark(CWorld& world) {
+  CMap& map = world.mMap;
+  for (int y = 0; y < 17; ++y)
+    for (int x = 0; x < kMapEdge; ++x)
+      Cell(map, x, y).mType = x >= 40 && x <= 55 && y >= 2 ? CELL_FREEFORM2 : static_cast<CELL_MODES>(5);
+  for (int x = 42; x <= 54; ++x) Path(map, x, 18), Path(map, x, 28);
+  for (int y = 19; y <= 27; ++y) Path(map, 42, y), Path(map, 54, y);
+  Path(map, 47, 17), Path(map, 48, 17);
 
   // The ride: 2 x 2 south of the loop, its one queue cell and entrance to the west, exit to the east.
   for (int y = 31; y <= 32; ++y)
@@ -134,12 +183,12 @@ void LayPark(CWorld& world) {
   Stall(map, kDrinks, 41, 25, DIR_PLUS_X, 42, 25);
   Stall(map, kToilet, 55, 21, DIR_MINUS_X, 54, 21);
   Stall(map, kSideshow, 55, 25, DIR_MINUS_X, 54, 25);
+  BuildCoaster();
   world.SetParkOpenOrClosed(1, 0);
 }
 
 // A staff room by the loop, and one candidate of each kind placed on the loop's path.
 int HireStaff(CWorld& world) {
-  gRideTypeValues[kStaffRoom] = RideTypeValuesOf(StaffRoom());
   Stall(world.mMap, kStaffRoom, 41, 23, DIR_PLUS_X, 42, 23);
   static const uint8_t kModels[5] = {CThing::MODEL_HANDYMAN, CThing::MODEL_MECHANIC, CThing::MODEL_ENTERTAINER,
                                      CThing::MODEL_GUARD, CThing::MODEL_RESEARCHER};
@@ -181,63 +230,67 @@ std::vector<VisitorSnapshot> Snapshot() {
   return out;
 }
 
-// The ride scripts' side of a run, kept on each script's variables by script id.
-struct ScriptRun {
-  std::vector<int32_t> riders;
-  int32_t timer = 0;
-  int32_t waited = 0;
-  bool unloading = false;
-};
-std::map<uint32_t, ScriptRun> gScriptRuns;
+// The ride scripts' side of a run keeps all it knows in the scripts themselves, so a park saved and
+// loaded goes on as it would have: the riders on board in the script's limbo slots, the timers in
+// variables the game leaves to the script.
+constexpr int32_t kTimerVar = 12, kWaitedVar = 13, kUnloadingVar = 14;
 
-void TickVehicle(RSSE_SCRIPT* s, ScriptRun& run) {
+void TickVehicle(RSSE_SCRIPT* s) {
   int32_t status = RSSE_Getvar(s, 1);
+  int32_t timer = RSSE_Getvar(s, kTimerVar);
   if (RSSE_Getvar(s, 0) == 1) {
     RSSE_Setvar(s, 0, 0);
     if (status == 2) {
-      status = 4, run.timer = 40;
+      status = 4, timer = 40;
     } else if (status == 0) {
-      status = 1, run.timer = 12;
+      status = 1, timer = 12;
     }
   }
-  if (!(run.timer > 0 && --run.timer > 0)) {
+  if (!(timer > 0 && --timer > 0)) {
     switch (status) {
-      case 1: status = 3, run.timer = 6; break;
+      case 1: status = 3, timer = 6; break;
       case 3: status = 2; break;
       case 4: status = 6; break;
       default: break;
     }
   }
+  RSSE_Setvar(s, kTimerVar, timer);
   RSSE_Setvar(s, 1, status);
 }
 
-void TickAttraction(RSSE_SCRIPT* s, ScriptRun& run) {
+void TickAttraction(RSSE_SCRIPT* s) {
   if (const int32_t admitting = RSSE_Getvar(s, 0)) {
-    run.riders.push_back(admitting);
+    LIMBO_Put(s, admitting, 0);
     RSSE_Setvar(s, 0, 0);
     RSSE_Setvar(s, 5, RSSE_Getvar(s, 5) + 1);
-    run.waited = 0;
+    RSSE_Setvar(s, kWaitedVar, 0);
   }
-  if (run.unloading) {
+  if (RSSE_Getvar(s, kUnloadingVar)) {
     // One rider a step, each once the attraction has put the last one out.
     if (RSSE_Getvar(s, 1) != 0) return;
-    if (run.riders.empty()) {
-      run.unloading = false;
+    const uint32_t rider = LIMBO_ForceGet(s);
+    if (!rider) {
+      RSSE_Setvar(s, kUnloadingVar, 0);
       RSSE_Setvar(s, 9, 0);
       return;
     }
-    RSSE_Setvar(s, 1, run.riders.front());
-    run.riders.erase(run.riders.begin());
+    RSSE_Setvar(s, 1, static_cast<int32_t>(rider));
     if (RSSE_Getvar(s, 5) > 0) RSSE_Setvar(s, 5, RSSE_Getvar(s, 5) - 1);
     return;
   }
   if (RSSE_Getvar(s, 9) > 0) {
-    if (--run.timer <= 0) run.unloading = true;
+    const int32_t timer = RSSE_Getvar(s, kTimerVar) - 1;
+    RSSE_Setvar(s, kTimerVar, timer);
+    if (timer <= 0) RSSE_Setvar(s, kUnloadingVar, 1);
     return;
   }
-  if (!run.riders.empty() && (RSSE_Getvar(s, 5) >= RSSE_Getvar(s, 2) || ++run.waited > 3)) {
-    RSSE_Setvar(s, 9, 1);
-    run.timer = RSSE_Getvar(s, 3) > 0 ? RSSE_Getvar(s, 3) : 1;
+  if (s->limboCount > 0) {
+    const int32_t waited = RSSE_Getvar(s, kWaitedVar) + 1;
+    RSSE_Setvar(s, kWaitedVar, waited);
+    if (RSSE_Getvar(s, 5) >= RSSE_Getvar(s, 2) || waited > 3) {
+      RSSE_Setvar(s, 9, 1);
+      RSSE_Setvar(s, kTimerVar, RSSE_Getvar(s, 3) > 0 ? RSSE_Getvar(s, 3) : 1);
+    }
   }
 }
 
@@ -249,69 +302,74 @@ void TickRideScripts(const CWorld& world) {
     auto* object = static_cast<CObject*>(thing);
     RSSE_SCRIPT* s = object->Script();
     if (!s) continue;
-    ScriptRun& run = gScriptRuns[static_cast<uint32_t>(object->mRideScriptHandle)];
     const ThingId id = object->GetThingId();
     if (id == world.mParkGates) {
       RSSE_Setvar(s, 1, RSSE_Getvar(s, 0) == 1 ? 1 : 0);
     } else if (id == world.mArrivalVehicle_Size1 || id == world.mArrivalVehicle_Size2 ||
                id == world.mArrivalVehicle_Size3) {
-      TickVehicle(s, run);
+      TickVehicle(s);
     } else if (object->mFlags & CObject::FLAG_CHOOSABLE) {
-      TickAttraction(s, run);
+      TickAttraction(s);
     }
   }
 }
 
 }  // namespace
 
+void AddParkCoaster(GameData& data) {
+  Mesh station("parkcoaster");
+  const uint16_t wood = station.Texture({"wood.tga"});
+  station.Node("station").Box("station", {0, 0, 0}, {30, 2, 10}, 1, wood);
+  for (uint32_t id = 1; id <= 3; ++id)
+    station.Mini("control" + std::to_string(id), "station", {10.0f * static_cast<float>(id) - 5, 2, 5});
+  station.FirstDataNode(1);
+  for (uint32_t id = 1; id <= 3; ++id) {
+    Embedded node;
+    node.flags = 0x400010;
+    node.identifier = id;
+    station.AddEmbedded(node);
+  }
+  data.Put(std::string(kCoasterFolder) + "parkcoaster.md2", station.Bytes());
+  CoasterSam(data.Sam(std::string(kCoasterFolder) + "coaster.sam"));
+}
+
 void AddParkRideScript(GameData& data) {
   std::string error;
-  const RseFile file = AssembleRse(".vars 16\ntop:\nWAIT 100\nBRANCH @top", &error);
+  const RseFile file = AssembleRse(".vars 16\n.limbo 32\ntop:\nWAIT 100\nBRANCH @top", &error);
   if (file.code.empty()) throw std::logic_error("park ride script: " + error);
   data.Put("data:TestScript:test.rse", file.Bytes());
 }
 
-ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t reloadAt, bool hireStaff,
-                uint32_t msPerTurn) {
-  ParkRun run;
+std::unique_ptr<CWorld> OpenLevel(const char* levelFolder) {
   CMessageCentre::Destroy();
   RSSE_Reset();
-  gScriptRuns.clear();
   auto world = std::make_unique<CWorld>();
   world->Allocate();
-  if (world->SetupNewLevel(levelFolder) != 1) return run;
+  if (world->SetupNewLevel(levelFolder) != 1) return nullptr;
+  DefineRideTypes();
+  return world;
+}
+
+std::unique_ptr<CWorld> OpenPark(const char* levelFolder, uint32_t seed, bool hireStaff, int* staffHired) {
+  std::unique_ptr<CWorld> world = OpenLevel(levelFolder);
+  if (!world) return nullptr;
   world->SeedRand(seed);
   msl_srand(seed);
   LayPark(*world);
-  if (hireStaff) run.staffHired = HireStaff(*world);
-  uint32_t lineStarted = 0;
-  for (uint32_t i = 0; i < turns; ++i) {
-    world->DoGameTurn();
-    TickRideScripts(*world);
-    for (uint32_t ms = 0; ms < msPerTurn; ++ms) kvl::FixedClockYield();
-    if (const CAdvisor* advisor = Advisor(); advisor && advisor->IsPlaying() &&
-                                             advisor->mLastActionStarted != lineStarted) {
-      lineStarted = advisor->mLastActionStarted;
-      run.advisorSaid += std::to_string(world->mGameTick) + ":" + std::to_string(advisor->mMessagePlaying) + " ";
-    }
-    if (i + 1 != reloadAt) continue;
-    const std::vector<VisitorSnapshot> before = Snapshot();
-    wml::FileSystem::CMemFile saved;
-    if (saved.Open(4096) != 0 || world->Save(&saved) != 1) return run;
-    // The things of the old world stay where they are: the fresh world takes the table over.
-    auto fresh = std::make_unique<CWorld>();
-    fresh->Allocate();
-    saved.Seek(0, 0);
-    if (fresh->Load(&saved) != 1) return run;
-    static_cast<void>(world.release());
-    world = std::move(fresh);
-    const std::vector<VisitorSnapshot> after = Snapshot();
-    run.reloadedVisitors = static_cast<int>(after.size());
-    run.reloadedSame = before == after;
-  }
+  const int hired = hireStaff ? HireStaff(*world) : 0;
+  if (staffHired) *staffHired = hired;
+  return world;
+}
 
+void PlayParkTurn(CWorld& world, uint32_t msPerTurn) {
+  world.DoGameTurn();
+  TickRideScripts(world);
+  for (uint32_t ms = 0; ms < msPerTurn; ++ms) kvl::FixedClockYield();
+}
+
+void DigestPark(CWorld& world, ParkRun& run) {
   Fnv fnv;
-  auto* bank = static_cast<CBankAccount*>(world->GetBankAccount());
+  auto* bank = static_cast<CBankAccount*>(world.GetBankAccount());
   if (bank) {
     fnv.Value(bank->mBalance);
     fnv.Value(bank->mProfitThisYear);
@@ -319,7 +377,7 @@ ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t
     fnv.Value(bank->mTurnEnteredRed);
     run.balance = bank->mBalance;
   }
-  const CParkTime& time = world->mMacroAI.mParkTime;
+  const CParkTime& time = world.mMacroAI.mParkTime;
   int32_t parts[7] = {};
   time.GetFunnyTime(&parts[0], &parts[1], &parts[2], nullptr, &parts[3], &parts[4], &parts[5], &parts[6]);
   fnv.Add(parts, sizeof parts);
@@ -331,7 +389,6 @@ ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t
   std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d:%02d", parts[0], parts[1], parts[2], parts[3], parts[4],
                 parts[5]);
   run.date = date;
-
   // The analyser's sixteen monthly series, each in full.
   CParkAnalyser* analyser = ParkAnalyser();
   if (analyser) {
@@ -367,7 +424,7 @@ ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t
   }
 
   wml::FileSystem::CMemFile file;
-  bool saved = file.Open(4096) == 0 && world->Save(&file) == 1;
+  bool saved = file.Open(4096) == 0 && world.Save(&file) == 1;
   if (saved) {
     std::string bytes(static_cast<size_t>(file.GetSize()), '\0');
     file.Seek(0, 0);
@@ -375,7 +432,7 @@ ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t
     fnv.Add(bytes.data(), bytes.size());
   }
   run.visitors = analyser ? analyser->NumberOfVisitorsInPark() : 0;
-  run.lifetimeVisitors = world->mNumberOfVisitorsToDate;
+  run.lifetimeVisitors = world.mNumberOfVisitorsToDate;
   run.arrivals = analyser ? static_cast<int32_t>(run.arrivalsBooked) + analyser->mMonthlyArrivals.mTemp : 0;
   run.departed = run.arrivals - static_cast<int32_t>(Snapshot().size());
   if (analyser) {
@@ -406,13 +463,49 @@ ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t
   fnv.Value(run.visitors);
   fnv.Value(run.lifetimeVisitors);
   fnv.Value(run.takings);
-  run.gameTick = world->mGameTick;
+  run.gameTick = world.mGameTick;
   run.digest = fnv.h;
   run.ok = saved && bank != nullptr;
-  world->ExitLevel();
+}
+
+void ClosePark(std::unique_ptr<CWorld> world) {
+  if (world) world->ExitLevel();
+  world.reset();
   gWorld = nullptr;
   gWorldMap = nullptr;
   CMessageCentre::Destroy();
+}
+
+ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t reloadAt, bool hireStaff,
+                uint32_t msPerTurn) {
+  ParkRun run;
+  std::unique_ptr<CWorld> world = OpenPark(levelFolder, seed, hireStaff, &run.staffHired);
+  if (!world) return run;
+  uint32_t lineStarted = 0;
+  for (uint32_t i = 0; i < turns; ++i) {
+    PlayParkTurn(*world, msPerTurn);
+    if (const CAdvisor* advisor = Advisor(); advisor && advisor->IsPlaying() &&
+                                             advisor->mLastActionStarted != lineStarted) {
+      lineStarted = advisor->mLastActionStarted;
+      run.advisorSaid += std::to_string(world->mGameTick) + ":" + std::to_string(advisor->mMessagePlaying) + " ";
+    }
+    if (i + 1 != reloadAt) continue;
+    const std::vector<VisitorSnapshot> before = Snapshot();
+    wml::FileSystem::CMemFile saved;
+    if (saved.Open(4096) != 0 || world->Save(&saved) != 1) return run;
+    // The things of the old world stay where they are: the fresh world takes the table over.
+    auto fresh = std::make_unique<CWorld>();
+    fresh->Allocate();
+    saved.Seek(0, 0);
+    if (fresh->Load(&saved) != 1) return run;
+    static_cast<void>(world.release());
+    world = std::move(fresh);
+    const std::vector<VisitorSnapshot> after = Snapshot();
+    run.reloadedVisitors = static_cast<int>(after.size());
+    run.reloadedSame = before == after;
+  }
+  DigestPark(*world, run);
+  ClosePark(std::move(world));
   return run;
 }
 

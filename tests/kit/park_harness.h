@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+class CWorld;
 struct RideTypeValues;
 
 namespace kvl::kit {
@@ -18,6 +20,10 @@ class GameData;
 // Puts the attractions' fallback ride script, "Data:TestScript:test.rse", into the game data: sixteen
 // variables and a loop that only waits, so the run's ride cycles are the harness's own (below).
 void AddParkRideScript(GameData& data);
+// Puts a coaster type into the game data: a station model whose three control nodes lie along its
+// platform, and the kit's coaster balance beside it. With it, the park gets a coaster south-east of
+// the loop whose track is placed and closed through the editor's own calls.
+void AddParkCoaster(GameData& data);
 
 struct ParkRun {
   bool ok = false;
@@ -58,13 +64,26 @@ struct ParkRun {
 // the scripts' variables: the gates follow their command; an arrival vehicle comes (status 1, then
 // 3), stands at the stop (2), and when told to go on boards (4) and ends its round (6); an attraction
 // takes the visitor it is admitting on board, runs a cycle of its duration once full or after a
-// short wait, and lets its riders off one at a time.
+// short wait, and lets its riders off one at a time. What it knows stays in the scripts (riders in
+// their limbo slots, timers in their spare variables), so a saved park goes on alike.
 // With `hireStaff` a staff room stands by the loop and one candidate of each kind is hired from the
 // pool onto the loop's path, as the placing mouse mode would.
 // With `msPerTurn` the game clock moves on that many milliseconds after each turn (a frame driver
 // runs a turn every 248 ms), so timed things such as the advisor's lines come to an end.
 ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t reloadAt = 0, bool hireStaff = false,
                 uint32_t msPerTurn = 0);
+
+// The same run in steps, for runs that save and load on the way. OpenPark makes the world of the
+// level with the park laid (null when the level does not set up); PlayParkTurn plays one turn and
+// the scripts' side of it; DigestPark fills the run's digest and figures from the park as it stands
+// (it saves the world to digest it); ClosePark leaves the level. OpenLevel makes the world without
+// the park, with the park's ride types in place, for a saved park to be loaded into.
+std::unique_ptr<CWorld> OpenLevel(const char* levelFolder);
+std::unique_ptr<CWorld> OpenPark(const char* levelFolder, uint32_t seed, bool hireStaff = false,
+                                 int* staffHired = nullptr);
+void PlayParkTurn(CWorld& world, uint32_t msPerTurn = 0);
+void DigestPark(CWorld& world, ParkRun& run);
+void ClosePark(std::unique_ptr<CWorld> world);
 
 // The ride database's view of a kit ride type: its balance keys ("Info.HasQueue",
 // "Upgrades[0].InitSpeed") with their values, floats where the value has a point.

@@ -91,6 +91,7 @@ TEST_F(TrackEdits, MultiDeleteFromBraceZeroReachesTheEndAndUnendsTheTrack) {
   std::vector<tag_sTrackBrace*> b = BuildLoopedTrack();
   ASSERT_EQ(IsTrackClosed(&coaster_), 1);
   const uint32_t pylonsBefore = coaster_.sTrack.uiNextPylonNumber;
+  const int placeModesBefore = coaster_standin::gCalls.placeMouseModes;  // earlier tests count too
   DeleteRun(station_[0], b[3]);
   // Building starts again with the normal pylon.
   EXPECT_EQ(Recorded().substr(Recorded().size() - 6),
@@ -104,7 +105,7 @@ TEST_F(TrackEdits, MultiDeleteFromBraceZeroReachesTheEndAndUnendsTheTrack) {
   EXPECT_EQ(coaster_.sTrack.uiNextBraceNumber, 7u);
   EXPECT_LT(coaster_.sTrack.uiNextPylonNumber, pylonsBefore);
   EXPECT_EQ(coaster_.uiState & 0xF, STATE_EDITING);
-  EXPECT_EQ(coaster_standin::gCalls.placeMouseModes, 1);
+  EXPECT_EQ(coaster_standin::gCalls.placeMouseModes, placeModesBefore + 1);
   EXPECT_EQ(gCoasterEditDown, CBUTTON_NORMAL);
 }
 
