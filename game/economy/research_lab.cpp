@@ -8,7 +8,6 @@
 #include "game/save/master_save.h"
 #include "game/save/save_vars.h"
 #include "game/shell_balance.h"
-#include "game/world/cell_tools_standin.h"
 #include "game/world/world.h"
 
 extern int32_t gGameType;

@@ -12,10 +12,9 @@
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/rsse.h"
-#include "game/rides/rsse_neighbours_standin.h"
+#include "game/world/park_sounds.h"
 #include "game/world/world.h"
 
-using namespace rsse_standin;
 
 namespace {
 

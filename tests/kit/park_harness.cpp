@@ -9,7 +9,6 @@
 
 #include "game/economy/advisor.h"
 #include "game/economy/bank_account.h"
-#include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
 #include "game/economy/park_time.h"
@@ -19,11 +18,12 @@
 #include "game/rides/rsse.h"
 #include "game/interface/MessageCentre.h"
 #include "game/world/map.h"
-#include "game/world/things_standin.h"
 #include "game/world/world.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
 #include "studio/FileSystem.h"
+#include "tests/game/rides/ride_db_support.h"
+#include "tests/game/rides/test_script.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/economy_sam.h"
 #include "tests/kit/rse_assembler.h"
@@ -94,10 +94,10 @@ void LayPark(CWorld& world) {
   usage.minCapacity = 1, usage.maxCapacity = 20, usage.minDuration = 1, usage.maxDuration = 60;
   usage.AddTo(ride);
   ride.info.push_back({"AttractionValue", "100"});
-  RideTypeValues rideValues = RideTypeValuesOf(ride);
+  test::RideTypeValues rideValues = test::RideTypeValuesOf(ride);
   rideValues.entryDx = -1, rideValues.entryDy = -1;
   rideValues.exitDx = 2, rideValues.exitDy = -1;
-  gRideTypeValues[kRide] = rideValues;
+  test::PutRideType(kRide, rideValues);
   for (auto [type, sam] : {std::pair{kFood, FoodShop()}, std::pair{kDrinks, DrinksShop()}, std::pair{kToilet, Toilet()},
                            std::pair{kSideshow, Sideshow()}}) {
     sam.upgrades[0].push_back({"InitCapacity", "2"});
@@ -107,7 +107,7 @@ void LayPark(CWorld& world) {
     sam.usage.push_back({"MinDuration", "1"});
     sam.usage.push_back({"MaxDuration", "10"});
     if (type == kSideshow) sam.info.push_back({"AttractionValue", "40"});
-    gRideTypeValues[type] = RideTypeValuesOf(sam);
+    test::PutRideType(type, test::RideTypeValuesOf(sam));
   }
 
   // The ride: 2 x 2 south of the loop, its one queue cell and entrance to the west, exit to the east.
@@ -139,7 +139,7 @@ void LayPark(CWorld& world) {
 
 // A staff room by the loop, and one candidate of each kind placed on the loop's path.
 int HireStaff(CWorld& world) {
-  gRideTypeValues[kStaffRoom] = RideTypeValuesOf(StaffRoom());
+  test::PutRideType(kStaffRoom, test::RideTypeValuesOf(StaffRoom()));
   Stall(world.mMap, kStaffRoom, 41, 23, DIR_PLUS_X, 42, 23);
   static const uint8_t kModels[5] = {CThing::MODEL_HANDYMAN, CThing::MODEL_MECHANIC, CThing::MODEL_ENTERTAINER,
                                      CThing::MODEL_GUARD, CThing::MODEL_RESEARCHER};
@@ -275,7 +275,7 @@ ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t
                 uint32_t msPerTurn) {
   ParkRun run;
   CMessageCentre::Destroy();
-  RSSE_Reset();
+  test::ResetRideScripts();
   gScriptRuns.clear();
   auto world = std::make_unique<CWorld>();
   world->Allocate();
@@ -414,21 +414,6 @@ ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t
   gWorldMap = nullptr;
   CMessageCentre::Destroy();
   return run;
-}
-
-RideTypeValues RideTypeValuesOf(const RideTypeSam& sam) {
-  RideTypeValues v;
-  auto put = [&v](const std::string& key, const std::string& value) {
-    if (value.find('.') != std::string::npos)
-      v.floats[key] = std::stof(value);
-    else
-      v.ints[key] = std::stoi(value);
-  };
-  for (const auto& [f, value] : sam.info) put("Info." + f, value);
-  for (const auto& [f, value] : sam.usage) put("UsageInfo." + f, value);
-  for (size_t n = 0; n < sam.upgrades.size(); ++n)
-    for (const auto& [f, value] : sam.upgrades[n]) put("Upgrades[" + std::to_string(n) + "]." + f, value);
-  return v;
 }
 
 }  // namespace kvl::kit

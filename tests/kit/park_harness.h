@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <string>
 
-struct RideTypeValues;
-
 namespace kvl::kit {
 
 struct RideTypeSam;
@@ -65,9 +63,5 @@ struct ParkRun {
 // runs a turn every 248 ms), so timed things such as the advisor's lines come to an end.
 ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t reloadAt = 0, bool hireStaff = false,
                 uint32_t msPerTurn = 0);
-
-// The ride database's view of a kit ride type: its balance keys ("Info.HasQueue",
-// "Upgrades[0].InitSpeed") with their values, floats where the value has a point.
-RideTypeValues RideTypeValuesOf(const RideTypeSam& sam);
 
 }  // namespace kvl::kit
