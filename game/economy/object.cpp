@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/camera.h"
+#include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_save.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/golden_tickets.h"
@@ -323,8 +324,7 @@ bool CObject::IsOpenable() {
   if (mState == BROKEN_DOWN || mState == AWAITING_UPGRADE || mState == CONDEMNED) return false;
   if (mRequestedService) return false;
   if (!IsBOQConnected()) return false;
-  // Roller coasters are always usable until the coaster issue lands.
-  return true;
+  return !IsCoaster() || IsCoasterUseable(this);
 }
 
 void CObject::NotifyExitBlocked() {
