@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "engine/hfield.h"
+#include "engine/maths.h"
 #include "engine/matrix.h"
 #include "game/coasters/coaster_instances.h"
+#include "game/coasters/coaster_pylon_models.h"
+#include "game/data_nodes.h"
+#include "game/rides/ride_instances.h"
 #include "game/coasters/coaster_queue.h"
 #include "game/coasters/coaster_track.h"
 #include "game/economy/advisor.h"
@@ -211,6 +215,50 @@ struct CoasterLaps {
 
 int HireStaff(CWorld& world);
 
+void DumpBraces(const tag_sCoasterInstance* c) {
+  if (!c) return;
+  std::fprintf(stderr, "coaster flags %x closed %d:", c->sTrack.uiTrackFlags, IsTrackClosed(c));
+  int n = 0;
+  for (const tag_sTrackBrace* b = c->sTrack.psFirstBrace; b && n < 64; b = b->psNext, ++n) {
+    std::fprintf(stderr, " %.1f,%.1f/%x[%u,%u]", b->psPylon ? b->psPylon->fX / 10 : -1, b->psPylon ? b->psPylon->fZ / 10 : -1,
+                 b->psPylon ? b->psPylon->uiFlags : 0, b->psPylon ? b->psPylon->uiCellX : 0, b->psPylon ? b->psPylon->uiCellY : 0);
+    if (b == c->sTrack.psLastBrace) break;
+  }
+  std::fprintf(stderr, "\n");
+}
+
+// The coaster south-west of the avenue: its station placed facing the avenue with its queue and exit
+// path, then the coaster editor from the ride panel's track button and pylons placed with the pylon
+// tool, the frame's coaster work running between clicks as the frame driver runs it (each new brace
+// regenerates the track and sets how many trains run); the track is ended at the station through the
+// editor's end-of-track call, and the editor left.
+void BuildCoaster(CWorld& world, Player& player) {
+  player.Place(kParkCoaster, 40, 30, 180);
+  player.Queue({{41, 24}});
+  player.Path({{39, 28}, {39, 24}});
+  CObject* object = AttractionOfType(kParkCoaster);
+  if (Debugging()) DumpMap(world, 30, 24, 50, 45);
+  if (!object) return;
+  tag_sCoasterInstance* c = GetCoasterInstanceFromCObject(object);
+  if (Debugging()) DumpBraces(c);
+  player.EditTrack(object);
+  if (Debugging()) std::fprintf(stderr, "coaster edit mode %d\n", gCoasterEditMode);
+  // The station leaves west from (39, 30); the loop swings south and comes back from the east.
+  const std::vector<std::pair<int, int>> pylons = {{35, 30}, {33, 34}, {36, 38}, {44, 38}, {47, 34}, {45, 30}};
+  for (const auto& [x, y] : pylons) {
+    player.Click(x, y);
+    CoasterTickPreRender();
+    CoasterTickPostRender();
+    if (Debugging()) DumpBraces(c);
+  }
+  // The player closes the track at the station.
+  EndTrack(0);
+  CoasterTickPreRender();
+  CoasterTickPostRender();
+  EndCoasterEditMode();
+  if (Debugging()) DumpBraces(c);
+}
+
 // The park: the path from the gates and the avenue, the attractions north of it facing it with
 // their queues and exit paths, the coaster and the karts south of it.
 bool BuildPark(CWorld& world, Player& player, const ParkOptions& options, ParkRun& run) {
@@ -246,6 +294,7 @@ bool BuildPark(CWorld& world, Player& player, const ParkOptions& options, ParkRu
     }
     player.Queue({{52, 28}, {52, 40}, {64, 40}, {64, 28}, {60, 28}});
   }
+  BuildCoaster(world, player);
   if (Debugging()) DumpMap(world, 30, 15, 67, 48);
   for (const ParkPrice& p : kParkPrices) {
     if (p.type == kParkCoaster || p.type == kParkKarts) continue;
@@ -371,6 +420,21 @@ void Report(CWorld& world, ParkRun& run) {
       run.coasterSickness = c->sTrack.fSicknessRating;
     }
     run.coasterExcitement = coaster->GetExcitementLevel(false);
+    if (Debugging())
+      if (const tag_sCoasterInstance* c = GetCoasterInstanceFromCObject(coaster))
+        std::fprintf(stderr, "coaster state %x flags %x trains %u active %u samples %u length %.1f error %u\n", c->uiState,
+                     c->uiFlags, c->psType->uiMaxTrains, c->sTrack.uiNumActiveTrains, c->sTrack.uiNumSamples,
+                     c->sTrack.fTrackLength, c->sTrack.uiTrackError);
+    if (Debugging())
+      if (const tag_sCoasterInstance* c = GetCoasterInstanceFromCObject(coaster); c && c->sTrack.psTrains)
+        for (uint32_t i = 0; i < c->psType->uiMaxTrains; ++i) {
+          const sTrainInstance& t = c->sTrack.psTrains[i];
+          std::fprintf(stderr, "coaster id %u script %d max %.2f setting %u scale %.2f car0 flags %x\n", c->uiInstanceID,
+                       c->iScriptID, c->fMaxSpeed, c->uiSpeedSetting, c->fSpeedScale,
+                       t.psFirstCar ? t.psFirstCar[0].uiFlags : 0xdead);
+          std::fprintf(stderr, "train %u flags %x pos %.2f speed %.2f riders %u fill %u cars %u\n", i, t.uiFlags,
+                       t.fPosition, t.fSpeed, t.uiNumRiders, t.uiSeatsToFill, t.uiNumCars);
+        }
   }
   if (CObject* karts = AttractionOfType(kParkKarts)) run.kartTrackValid = karts->mIsTrackRideValid != 0;
   for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
@@ -403,6 +467,7 @@ ParkRun RunPark(const char* levelFolder, const ParkOptions& options) {
   CMessageCentre::Destroy();
   // The engine parts the level's terrain needs.
   if (!gei_MathUnit) Matrix_Init();
+  BuildGeometryTables(4096);
   InstallEngineFileCallbacks();
   if (!gei_HField) HField_Init();
   gKVLFlags |= KVL_ACTIVE;

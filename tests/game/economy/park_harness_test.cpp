@@ -56,6 +56,9 @@ class ParkHarness : public RootsTest {
     for (const kit::AttractionRun& a : run.attractions)
       std::printf("park attraction: %u price %d customers %u takings %u\n", a.type, a.price, a.customers,
                   a.takings);
+    std::printf("park coaster: closed %d built on %d laps %u with riders %u excitement %d rating %.2f\n",
+                run.coasterClosed, run.coasterBuiltOn, run.coasterLaps, run.coasterLapsWithRiders,
+                run.coasterExcitement, run.coasterExcitementRating);
     std::printf("park months: %d rating %d\n", run.months, run.lastRating);
     std::printf("park arrivals early: %d\n", run.arrivalsEarly);
     return run;
@@ -181,9 +184,9 @@ TEST(ParkHarnessRuns, TwoRunsOfOneSeedGiveOneDigest) {
   EXPECT_GT(f.shows, 0u);
 
   // Each attraction's values come from its item in the ride database: visitors chose it and paid
-  // the price its file gives for each use.
+  // the price its file gives for each use (the coaster's riders too).
   for (const kit::ParkPrice& p : kit::kParkPrices) {
-    if (p.type == kit::kParkCoaster || p.type == kit::kParkKarts) continue;
+    if (p.type == kit::kParkKarts) continue;
     SCOPED_TRACE(p.type);
     const auto at = f.attractions.find(p.type);
     ASSERT_NE(at, f.attractions.end()) << first.out;
@@ -192,6 +195,23 @@ TEST(ParkHarnessRuns, TwoRunsOfOneSeedGiveOneDigest) {
     EXPECT_GT(customers, 0u);
     EXPECT_EQ(takings, customers * price);
   }
+
+  // The coaster built through the editor is closed and built on; its trains made laps, some with
+  // riders aboard, and its excitement is its track's: fifty and half the rating.
+  int closed = 0, builtOn = 0, excitement = 0;
+  unsigned laps = 0, withRiders = 0;
+  float rating = 0;
+  ASSERT_EQ(std::sscanf(LineOf(first.out, "park coaster: ").c_str(),
+                        "park coaster: closed %d built on %d laps %u with riders %u excitement %d rating %f", &closed,
+                        &builtOn, &laps, &withRiders, &excitement, &rating),
+            6)
+      << first.out;
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(builtOn, 1);
+  EXPECT_GT(withRiders, 0u);
+  EXPECT_GE(laps, withRiders);
+  EXPECT_GT(rating, 0.0f);
+  EXPECT_EQ(excitement, static_cast<int>(50 + rating / 2));
 
   // Five months ended, each pushing the analyser's series; the park rates above nothing.
   EXPECT_EQ(f.months, 5);
