@@ -55,6 +55,11 @@ class FolderDecoder {
  public:
   FolderDecoder(std::shared_ptr<Blob> blob, uint64_t next, uint32_t blocks, bool mszip, uint8_t reserve)
       : blob_(std::move(blob)), next_(next), blocks_(blocks), mszip_(mszip), reserve_(reserve) {}
+  ~FolderDecoder() {
+    if (inflating_) inflateEnd(&z_);
+  }
+  FolderDecoder(const FolderDecoder&) = delete;
+  FolderDecoder& operator=(const FolderDecoder&) = delete;
 
   int64_t Read(uint8_t* dest, uint64_t n, std::string& error) {
     while (position_ >= current_.size()) {
@@ -99,7 +104,7 @@ class FolderDecoder {
       return false;
     }
     previous_.swap(current_);
-    current_.assign(unpacked, 0);
+    current_.resize(unpacked);  // every byte is written below; after the first blocks no fill
     position_ = 0;
     --blocks_;
     next_ += 8 + reserve_ + packed;
@@ -115,23 +120,29 @@ class FolderDecoder {
       error = "cab: an MSZIP block lacks its CK header";
       return false;
     }
-    z_stream z{};
-    if (inflateInit2(&z, -15) != Z_OK) {
-      error = "cab: zlib could not start";
+    // One inflater serves the whole folder, reset for each block rather than made again.
+    if (!inflating_) {
+      z_ = z_stream{};
+      if (inflateInit2(&z_, -15) != Z_OK) {
+        error = "cab: zlib could not start";
+        return false;
+      }
+      inflating_ = true;
+    } else if (inflateReset(&z_) != Z_OK) {
+      error = "cab: bad MSZIP data";
       return false;
     }
     // Each block is a deflate stream of its own whose matches may reach into the block before it.
     int result = Z_OK;
-    if (!previous_.empty()) result = inflateSetDictionary(&z, previous_.data(), static_cast<uInt>(previous_.size()));
+    if (!previous_.empty()) result = inflateSetDictionary(&z_, previous_.data(), static_cast<uInt>(previous_.size()));
     if (result == Z_OK) {
-      z.next_in = raw_.data() + 2;
-      z.avail_in = packed - 2;
-      z.next_out = current_.data();
-      z.avail_out = unpacked;
-      result = inflate(&z, Z_SYNC_FLUSH);
+      z_.next_in = raw_.data() + 2;
+      z_.avail_in = packed - 2;
+      z_.next_out = current_.data();
+      z_.avail_out = unpacked;
+      result = inflate(&z_, Z_SYNC_FLUSH);
     }
-    const bool filled = z.avail_out == 0;
-    inflateEnd(&z);
+    const bool filled = z_.avail_out == 0;
     if ((result != Z_OK && result != Z_STREAM_END) || !filled) {
       error = "cab: bad MSZIP data";
       return false;
@@ -149,6 +160,8 @@ class FolderDecoder {
   size_t position_ = 0;
   std::vector<uint8_t> previous_;
   uint64_t delivered_ = 0;
+  z_stream z_{};
+  bool inflating_ = false;
 };
 
 // Decoders that finished streams left behind, by folder: a member that starts at or after where one
@@ -261,6 +274,13 @@ class CabSource final : public Source {
   const char* Kind() const override { return "cab"; }
   const std::vector<Entry>& Entries() const override { return entries_; }
   bool Load(std::string& error);
+
+  // A compressed folder is decoded from its start: its members are read in folder order by one reader.
+  ReadingPlace PlaceOf(const Entry& entry) const override {
+    if (entry.index >= files_.size()) return {};
+    const CabFile& file = files_[entry.index];
+    return {static_cast<uint64_t>(file.folder) + 1, file.folderOffset};
+  }
 
   std::unique_ptr<Stream> Open(const Entry& entry, std::string& error) override {
     try {

@@ -182,8 +182,10 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
       std::string diskFolder;
       std::function<bool(const std::string&)> exists;
       if (!folder.empty()) {
-        diskFolder = FolderPart(CanonicalPath(folder + "/" + e.path));
+        // Resolved only for a name that looks like a part of a set: resolving costs a system call
+        // per folder level, for every file of the folder.
         exists = [&](const std::string& part) {
+          if (diskFolder.empty()) diskFolder = FolderPart(CanonicalPath(folder + "/" + e.path));
           std::error_code ec;
           return std::filesystem::is_regular_file(diskFolder + part, ec);
         };
@@ -199,6 +201,7 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
       std::vector<std::string> parts;
       std::string first;
       if (VolumeSet(base, exists, parts, first)) {
+        if (!folder.empty() && diskFolder.empty()) diskFolder = FolderPart(CanonicalPath(folder + "/" + e.path));
         const std::string label = (name.empty() ? std::string() : name + "/") + entryFolder + first;
         if (parts.empty()) {
           Problem(run, display, display + ": " + MissingFirstPart(first));

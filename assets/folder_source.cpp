@@ -24,16 +24,26 @@ namespace {
 constexpr const char kSideSuffix[] = ".rsrc";
 constexpr size_t kSideSuffixLength = sizeof(kSideSuffix) - 1;
 
+// O_NONBLOCK keeps the open from waiting on a pipe's writer; on a regular file it changes nothing,
+// so it stays set rather than costing two more system calls per file.
 std::FILE* OpenRegular(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
-  const int flags = fcntl(fd, F_GETFL);
   std::FILE* file = nullptr;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
-    file = fdopen(fd, "rb");
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) file = fdopen(fd, "rb");
   if (file == nullptr) close(fd);
   return file;
+}
+
+const char* SpecialKind(const fs::file_status& status) {
+  switch (status.type()) {
+    case fs::file_type::fifo: return "a named pipe";
+    case fs::file_type::socket: return "a socket";
+    case fs::file_type::block:
+    case fs::file_type::character: return "a device";
+    default: return nullptr;
+  }
 }
 
 class FileStream final : public Stream {
@@ -126,27 +136,41 @@ bool FolderSource::Scan(const std::string& path, std::string& error) {
   }
   // std::string orders by unsigned bytes, a prefix before the longer key it begins.
   std::map<std::string, Found> found;
+  std::map<std::string, const char*> specials;  // named in path order, whatever order the folder lists
   for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const fs::directory_entry& item = *it;
     std::error_code itemError;
+    auto keyOf = [&] {
+      const fs::path relative = item.path().lexically_relative(root);
+      std::string key;
+      for (const fs::path& part : relative) {
+        if (part.empty()) continue;
+        if (!key.empty()) key += '/';
+        key += part.string();
+      }
+      return key;
+    };
+    const fs::file_status own = item.symlink_status(itemError);
+    if (itemError) continue;
+    // A pipe, socket or device has no contents to match; reading a pipe would wait for a writer.
+    if (const char* special = SpecialKind(own)) {
+      specials[keyOf()] = special;
+      continue;
+    }
     fs::file_status linked = item.status(itemError);
     if (itemError || !fs::is_regular_file(linked)) continue;
     if (item.is_symlink(itemError) || itemError) continue;
     const uint64_t size = item.file_size(itemError);
     if (itemError) continue;
-    const fs::path relative = item.path().lexically_relative(root);
-    std::string key;
-    for (const fs::path& part : relative) {
-      if (part.empty()) continue;
-      if (!key.empty()) key += '/';
-      key += part.string();
-    }
-    found[key] = Found{item.path().string(), size};
+    found[keyOf()] = Found{item.path().string(), size};
   }
   if (ec) {
     error = "cannot read " + path + ": " + std::strerror(ec.value());
     return false;
+  }
+  for (const auto& [key, kind] : specials) {
+    refused_.push_back({key, std::string("refused: ") + kind + ", not a file or a folder"});
   }
   for (const auto& [key, file] : found) {
     if (key.size() > kSideSuffixLength && key.ends_with(kSideSuffix) &&

@@ -1,13 +1,17 @@
 #include "assets/import_paths.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "assets/source.h"
@@ -75,11 +79,65 @@ std::string TemporaryName(const std::string& path) {
   return path + "." + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
 }
 
+namespace {
+
+// The writing process of "name.PID-N.tmp", or 0 when the name is not of that form.
+pid_t TemporaryWriter(const std::string& name) {
+  constexpr std::string_view kSuffix = ".tmp";
+  if (name.size() <= kSuffix.size() || !name.ends_with(kSuffix)) return 0;
+  const std::string_view stem(name.data(), name.size() - kSuffix.size());
+  const size_t dash = stem.rfind('-');
+  if (dash == std::string_view::npos) return 0;
+  const std::string_view counter = stem.substr(dash + 1);
+  const size_t dot = stem.rfind('.', dash);
+  if (dot == std::string_view::npos || dot == 0) return 0;
+  const std::string_view pid = stem.substr(dot + 1, dash - dot - 1);
+  auto digits = [](std::string_view text, size_t most) {
+    return !text.empty() && text.size() <= most && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!digits(counter, 10) || !digits(pid, 9)) return 0;
+  return static_cast<pid_t>(std::stol(std::string(pid)));
+}
+
+bool WriterGone(pid_t pid) { return pid > 0 && pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+size_t RemoveStaleTemporaries(const std::string& folder, bool subfolders) {
+  size_t removed = 0;
+  auto consider = [&](const std::filesystem::directory_entry& item) {
+    std::error_code ec;
+    if (!item.is_regular_file(ec) || item.is_symlink(ec)) return;
+    if (!WriterGone(TemporaryWriter(item.path().filename().string()))) return;
+    if (std::filesystem::remove(item.path(), ec)) ++removed;
+  };
+  std::error_code ec;
+  if (subfolders) {
+    for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      consider(*it);
+    }
+  } else {
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) consider(*it);
+  }
+  return removed;
+}
+
 bool SyncFile(std::FILE* file) { return fflush(file) == 0 && fsync(fileno(file)) == 0; }
 
 bool SyncFolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return SyncFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+}
+
+bool SyncFileSystem(const std::string& folder, std::string& error) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || syncfs(fd) != 0) {
+    error = std::string("cannot write the imported files to the disk: ") + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  close(fd);
+  return true;
 }
 
 bool SyncFolder(const std::string& folder) {

@@ -27,8 +27,16 @@ bool HashFile(const std::string& path, uint64_t size, Sha256Digest& digest, std:
 bool ReplaceFile(const std::string& path, std::string_view contents, std::string& error);
 // path + "." + process id + "-" + a counter + ".tmp": no two writers, in one process or several, share it.
 std::string TemporaryName(const std::string& path);
+// Removes the temporary files (see TemporaryName) in the folder, and in its subfolders when asked,
+// whose writing process has ended: a writer killed between writing and renaming leaves one behind.
+// Files of live processes, and of this one, stay. Returns how many went.
+size_t RemoveStaleTemporaries(const std::string& folder, bool subfolders);
 // Flushes an open file to the disk; false when that fails.
 bool SyncFile(std::FILE* file);
+// Writes everything waiting for the file system that holds the folder to its disk (syncfs): the
+// files of a whole import and the names they were renamed to, in one pass. False with the reason
+// when that fails.
+bool SyncFileSystem(const std::string& folder, std::string& error);
 // Syncs a folder, or the folder that holds path, so a rename into it lasts; false when that fails.
 bool SyncFolder(const std::string& folder);
 bool SyncFolderOf(const std::string& path);

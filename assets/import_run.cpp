@@ -207,8 +207,18 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
       Push(ProgressKind::DifferentVersion, destination);
     }
 
-    // The installed files' names last on the disk before the state files name them.
-    for (const std::string& folder : run.renamedInto) import_paths::SyncFolder(folder);
+    // The installed files, and the names they were renamed to, are on the disk before the state
+    // files record them: one pass over the whole file system instead of a sync per file. Should it
+    // fail, nothing new is recorded, so the next start checks those files again.
+    bool onDisk = true;
+    if (!run.renamedInto.empty()) {
+      std::string error;
+      onDisk = import_paths::SyncFileSystem(assetsFolder, error);
+      if (!onDisk) {
+        report.errors.push_back(error);
+        report.stoppedByError = true;
+      }
+    }
 
     {
       std::lock_guard lock(mutex);
@@ -217,7 +227,7 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
       std::string error;
       if (opened && !SaveIniLocked(error)) report.errors.push_back(error);
     }
-    if (opened) RecordStamps(nullptr);
+    if (opened && onDisk) RecordStamps(nullptr);
   } catch (const std::exception& e) {
     // The state files could not be finished; the report still says what happened.
     report.errors.push_back(Reason(e));

@@ -127,7 +127,15 @@ bool Importer::Open(std::string& error) {
     const fs::path canonical = fs::canonical(assetsFolder, ec);
     canonicalAssets = ec ? assetsFolder : canonical.string();
 
-    // Whatever an interrupted run left behind goes.
+    // Whatever an interrupted run left behind goes: the staging folder, and the temporary files of
+    // state-file writers that were killed before they renamed them.
+    import_paths::RemoveStaleTemporaries(fs::path(iniPath).parent_path().string(), false);
+    import_paths::RemoveStaleTemporaries(assetsFolder, false);
+    for (Edition edition : kFileEditions) {
+      const std::string editionFolder = assetsFolder + "/" + EditionName(edition);
+      import_paths::RemoveStaleTemporaries(editionFolder + "/originals", true);
+      import_paths::RemoveStaleTemporaries(editionFolder + "/repairs", true);
+    }
     fs::remove_all(stagingFolder, ec);
     ec.clear();
     fs::create_directories(stagingFolder, ec);

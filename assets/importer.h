@@ -132,6 +132,7 @@ class Importer {
     uint64_t playerSamBytes = 0;
     bool fatal = false;
     std::set<std::string> renamedInto;  // folders that files were renamed into
+    bool recordEnsured = false;  // verified.tsv exists, so unrecorded files are checked at start
   };
 
   explicit Importer(ImporterConfig config);
@@ -179,6 +180,10 @@ class Importer {
   bool ScanInstalled(std::vector<Stamp>* stamps, std::string& error);
   void CheckChanged(std::vector<Stamp>& stamps);
   bool RecordStamps(const std::vector<Stamp>* stamps);
+  // Makes sure verified.tsv exists (empty when new) before any file is renamed into place: with a
+  // record, the start-up check hashes every installed file the record does not name, so files a run
+  // had not yet synced and recorded are checked, never trusted.
+  bool EnsureRecord();
   OpenCheck LastOpenCheck() const;
 
   EditionStatus Status(Edition edition) const;

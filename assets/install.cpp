@@ -146,7 +146,7 @@ void Importer::Process(Run& run, const Work& work, uint64_t itemNumber, ReadAhea
     case ReadOutcome::Kind::Failed: return fail(read.message);
     case ReadOutcome::Kind::Fatal: return stop(read.message);
     case ReadOutcome::Kind::Cancelled: return;
-    case ReadOutcome::Kind::Thrown: throw std::bad_alloc();
+    case ReadOutcome::Kind::OutOfMemory: throw std::bad_alloc();
   }
   const std::string_view bytes = read.bytes;
   const Sha256Digest digest = read.digest;
@@ -267,6 +267,10 @@ bool Importer::Install(Run& run, const std::string& staged, const std::vector<st
         fs::copy_file(staged, moving, ec);
       }
     }
+    if (!ec && !run.recordEnsured && !EnsureRecord()) {
+      ec = std::make_error_code(std::errc::io_error);  // without a record nothing may be installed
+    }
+    run.recordEnsured = !ec;
     if (!ec) fs::rename(moving, destination, ec);
     if (ec) {
       if (!last && !moving.empty()) RemoveQuietly(moving);
@@ -279,7 +283,7 @@ bool Importer::Install(Run& run, const std::string& staged, const std::vector<st
            message);
       return false;
     }
-    run.renamedInto.insert(fs::path(destination).parent_path().string());  // synced once, at the run's end
+    run.renamedInto.insert(fs::path(destination).parent_path().string());  // the run syncs before recording
     MarkPresent(edition, index, true);
     KeepOriginal(edition, index, nullptr);
     Count(run, edition, index, true);
@@ -292,7 +296,7 @@ bool Importer::WriteSmall(Run& run, std::string_view bytes, Edition edition, uin
   std::FILE* file = std::fopen(path.c_str(), "wbx");
   bool ok = file != nullptr;
   if (ok) ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (ok) ok = import_paths::SyncFile(file);
+  // Synced with the whole run before the state files name it.
   if (file != nullptr) ok = std::fclose(file) == 0 && ok;
   if (!ok) {
     RemoveQuietly(path);

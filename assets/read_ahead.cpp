@@ -1,7 +1,13 @@
 #include "assets/read_ahead.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "assets/import_paths.h"
@@ -12,6 +18,17 @@ namespace {
 
 // Items in flight per reading thread; small files need few bytes, so the ring's bytes bound memory.
 constexpr size_t kSlotsPerWorker = 32;
+
+bool WriteAll(int fd, const uint8_t* bytes, uint64_t count) {
+  while (count > 0) {
+    const ssize_t wrote = write(fd, bytes, count);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    bytes += wrote;
+    count -= static_cast<uint64_t>(wrote);
+  }
+  return true;
+}
 
 void RemoveQuietly(const std::string& path) {
   std::error_code ignored;
@@ -31,9 +48,10 @@ ReadAhead::ReadAhead(unsigned workers, unsigned buffersPerWorker, uint64_t small
       ring_(new uint8_t[ringSize_]) {
   if (workers == 0) workers = 1;
   slots_.resize(static_cast<size_t>(workers) * kSlotsPerWorker);
+  waiting_.resize(workers);
   for (unsigned i = 0; i < workers; ++i) {
     try {
-      threads_.emplace_back([this] { Work(); });
+      threads_.emplace_back([this, i] { Work(i); });
     } catch (const std::system_error&) {
       break;  // fewer threads; with none, Oldest reads on the caller's thread
     }
@@ -82,6 +100,8 @@ bool ReadAhead::Reserve(uint64_t count, uint64_t& at) {
 }
 
 bool ReadAhead::Queue(std::shared_ptr<Source> source, const Entry* entry, bool stage) {
+  const Source::ReadingPlace place = source->PlaceOf(*entry);
+  bool toReader = false;
   {
     std::lock_guard lock(mutex_);
     if (tail_ - head_ >= slots_.size()) return false;
@@ -95,12 +115,27 @@ bool ReadAhead::Queue(std::shared_ptr<Source> source, const Entry* entry, bool s
     slot.source = std::move(source);
     slot.entry = entry;
     slot.stage = stage;
+    slot.place = place;
+    slot.taken = false;
     slot.done = false;
     slot.reached = 0;
     slot.outcome = ReadOutcome{};
+    // A group some thread is reading now goes on with that thread.
+    if (place.group != 0) {
+      const auto reader = groupReader_.find({slot.source.get(), place.group});
+      if (reader != groupReader_.end()) {
+        slot.taken = true;
+        waiting_[reader->second].push_back(tail_);
+        toReader = true;
+      }
+    }
     ++tail_;
   }
-  work_.notify_one();
+  if (toReader) {
+    work_.notify_all();  // the one thread it is for must wake
+  } else {
+    work_.notify_one();
+  }
   return true;
 }
 
@@ -111,16 +146,13 @@ ReadOutcome& ReadAhead::Oldest(const std::function<void(uint64_t)>& reached) {
     {
       std::lock_guard lock(mutex_);
       if (next_ == head_ && next_ < tail_) {
+        slots_[next_ % slots_.size()].taken = true;
         ++next_;
         mine = true;
       }
     }
     if (mine) {
-      try {
-        ReadOne(slot);
-      } catch (const std::exception&) {
-        slot.outcome.kind = ReadOutcome::Kind::Thrown;
-      }
+      ReadGuarded(slot);
       slot.source.reset();
       std::lock_guard lock(mutex_);
       slot.done = true;
@@ -160,27 +192,74 @@ void ReadAhead::Release() {
 
 void ReadAhead::Stop() { stop_.store(true); }
 
-void ReadAhead::Work() {
+// The first queued item no thread has yet.
+uint64_t ReadAhead::NextFree() {
+  while (next_ < tail_ && slots_[next_ % slots_.size()].taken) ++next_;
+  return next_;
+}
+
+void ReadAhead::Work(unsigned me) {
+  std::vector<uint64_t>& mine = waiting_[me];
   for (;;) {
     Slot* slot = nullptr;
     {
       std::unique_lock lock(mutex_);
-      work_.wait(lock, [&] { return closing_ || next_ < tail_; });
+      work_.wait(lock, [&] { return closing_ || !mine.empty() || NextFree() < tail_; });
       if (closing_) return;
-      slot = &slots_[next_ % slots_.size()];
-      ++next_;
+      if (!mine.empty()) {
+        // The member of its group that comes first in the source.
+        auto first = std::min_element(mine.begin(), mine.end(), [&](uint64_t a, uint64_t b) {
+          return slots_[a % slots_.size()].place.order < slots_[b % slots_.size()].place.order;
+        });
+        slot = &slots_[*first % slots_.size()];
+        mine.erase(first);
+      } else {
+        const uint64_t at = NextFree();
+        slot = &slots_[at % slots_.size()];
+        slot->taken = true;
+        ++next_;
+        if (slot->place.group != 0) {
+          // This thread reads the group now: its members queued already wait for it.
+          const GroupKey key{slot->source.get(), slot->place.group};
+          groupReader_[key] = me;
+          for (uint64_t later = at + 1; later < tail_; ++later) {
+            Slot& other = slots_[later % slots_.size()];
+            if (!other.taken && other.place.group == key.second && other.source.get() == key.first) {
+              other.taken = true;
+              mine.push_back(later);
+            }
+          }
+        }
+      }
     }
-    try {
-      ReadOne(*slot);
-    } catch (const std::exception&) {
-      slot->outcome.kind = ReadOutcome::Kind::Thrown;
-    }
+    const GroupKey key{slot->source.get(), slot->place.group};
+    ReadGuarded(*slot);
     slot->source.reset();  // a container closes as soon as its last file is read
     {
       std::lock_guard lock(mutex_);
       slot->done = true;
+      if (key.second != 0 && mine.empty()) {
+        const auto reader = groupReader_.find(key);
+        if (reader != groupReader_.end() && reader->second == me) groupReader_.erase(reader);
+      }
     }
     read_.notify_all();
+  }
+}
+
+// Only an allocation failure is one of memory; anything else a reader throws is this file's failure,
+// with its own text.
+void ReadAhead::ReadGuarded(Slot& slot) {
+  try {
+    ReadOne(slot);
+  } catch (const std::bad_alloc&) {
+    slot.outcome.kind = ReadOutcome::Kind::OutOfMemory;
+    slot.outcome.bytes = {};
+  } catch (const std::exception& e) {
+    const char* what = e.what();
+    slot.outcome.kind = ReadOutcome::Kind::Failed;
+    slot.outcome.message = what != nullptr && *what != '\0' ? what : "unexpected error";
+    slot.outcome.bytes = {};
   }
 }
 
@@ -231,14 +310,13 @@ void ReadAhead::ReadOne(Slot& slot) {
       // A copy made here saves the matching thread a write; when it fails, that thread writes the
       // bytes itself and reports what goes wrong then.
       std::string staged = stagingPath_();
-      std::FILE* file = std::fopen(staged.c_str(), "wbx");
-      bool ok = file != nullptr && std::fwrite(buffer, 1, length, file) == length;
-      // On the disk before its name is: a power cut leaves no empty file in the edition's folder.
-      if (ok) ok = import_paths::SyncFile(file);
-      if (file != nullptr) ok = std::fclose(file) == 0 && ok;
+      // Not synced here: the run syncs the whole file system once before its state files name it.
+      const int fd = open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      bool ok = fd >= 0 && WriteAll(fd, buffer, length);
+      if (fd >= 0) ok = close(fd) == 0 && ok;
       if (ok) {
         out.staged = std::move(staged);
-      } else if (file != nullptr) {
+      } else if (fd >= 0) {
         RemoveQuietly(staged);
       }
     }
@@ -260,30 +338,34 @@ void ReadAhead::ReadOne(Slot& slot) {
   };
   Sha256 hasher;
   uint64_t done = 0;
-  for (;;) {
-    if (Stopping()) {
-      discard();
-      return fail(ReadOutcome::Kind::Cancelled, {});
+  try {
+    for (;;) {
+      if (Stopping()) {
+        discard();
+        return fail(ReadOutcome::Kind::Cancelled, {});
+      }
+      const int64_t got = stream->Read(buffer, kBuffer, error);
+      if (got < 0) {
+        discard();
+        return fail(ReadOutcome::Kind::Failed, error.empty() ? "read failed" : error);
+      }
+      if (got == 0) break;
+      hasher.Update(buffer, static_cast<size_t>(got));
+      if (file != nullptr && std::fwrite(buffer, 1, static_cast<size_t>(got), file) != static_cast<size_t>(got)) {
+        discard();
+        return fail(ReadOutcome::Kind::Fatal, "cannot write " + staged + " (disk full?)");
+      }
+      done += static_cast<uint64_t>(got);
+      Reached(slot, done);
     }
-    const int64_t got = stream->Read(buffer, kBuffer, error);
-    if (got < 0) {
-      discard();
-      return fail(ReadOutcome::Kind::Failed, error.empty() ? "read failed" : error);
-    }
-    if (got == 0) break;
-    hasher.Update(buffer, static_cast<size_t>(got));
-    if (file != nullptr && std::fwrite(buffer, 1, static_cast<size_t>(got), file) != static_cast<size_t>(got)) {
-      discard();
-      return fail(ReadOutcome::Kind::Fatal, "cannot write " + staged + " (disk full?)");
-    }
-    done += static_cast<uint64_t>(got);
-    Reached(slot, done);
+  } catch (...) {
+    discard();  // no open file or half-written staging file outlives a reader that threw
+    throw;
   }
   stream.reset();
   if (file != nullptr) {
-    // On the disk before its name is: a power cut leaves no empty file in the edition's folder.
-    const bool synced = import_paths::SyncFile(file);
-    const bool closed = std::fclose(file) == 0 && synced;
+    // Not synced here: the run syncs the whole file system once before its state files name it.
+    const bool closed = std::fclose(file) == 0;
     file = nullptr;
     if (!closed) {
       RemoveQuietly(staged);

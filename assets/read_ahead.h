@@ -2,7 +2,9 @@
 // once: hashed and, when asked, copied into a staging file in the same pass. The outcomes are handed
 // out in the order the files were queued. Memory stays bounded: a small file is read whole into a
 // ring of bytes kept for the whole run (1 MiB per buffer asked for), taking only its own size, and
-// a large one streams through 1 MiB of it; the ring frees in queue order.
+// a large one streams through 1 MiB of it; the ring frees in queue order. Members that share a
+// decoder (a cabinet folder's) are read by one thread in the source's order, so the folder is decoded
+// once however many threads read.
 #pragma once
 
 #include <array>
@@ -10,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -29,7 +32,7 @@ struct ReadOutcome {
     Failed,     // the item's own error: message
     Fatal,      // a staging write failed: message, and the run must stop
     Cancelled,  // stopped before the end; no error, nothing staged
-    Thrown,     // memory ran out while reading
+    OutOfMemory,  // memory ran out while reading
   };
   Kind kind = Kind::Cancelled;
   std::string message;
@@ -77,6 +80,8 @@ class ReadAhead {
     std::shared_ptr<Source> source;
     const Entry* entry = nullptr;
     bool stage = false;
+    Source::ReadingPlace place;  // members of one group go to one reading thread, in their order
+    bool taken = false;  // a reading thread has it, or has it waiting (assigned)
     bool done = false;
     uint64_t reached = 0;  // under the mutex
     uint64_t at = 0;  // its part of the ring
@@ -85,8 +90,11 @@ class ReadAhead {
     ReadOutcome outcome;
   };
 
-  void Work();
+  using GroupKey = std::pair<const Source*, uint64_t>;
+  void Work(unsigned me);
+  uint64_t NextFree();
   void ReadOne(Slot& slot);
+  void ReadGuarded(Slot& slot);
   bool Stopping() const { return cancel_.load() || stop_.load(); }
   bool Reserve(uint64_t count, uint64_t& at);
   void Reached(Slot& slot, uint64_t count);
@@ -109,6 +117,9 @@ class ReadAhead {
   uint64_t next_ = 0;  // the next item to hand to a reading thread
   uint64_t tail_ = 0;  // one past the newest queued item
   bool closing_ = false;
+  // Per reading thread: the items of its group waiting for it, and which thread reads each group now.
+  std::vector<std::vector<uint64_t>> waiting_;
+  std::map<GroupKey, unsigned> groupReader_;
   std::vector<std::thread> threads_;
 };
 

@@ -66,6 +66,13 @@ class Source {
   virtual std::shared_ptr<Blob> ImageBlob() const { return {}; }
   // A member with random access. Empty with the text untouched: not offered; empty with a message: failed.
   virtual std::shared_ptr<Blob> OpenBlob(const Entry& entry, std::string& error) { return {}; }
+  // Members that share a decoder, such as the files of one compressed cabinet folder, are cheapest
+  // read one after the other on one thread, in the order given: group 0 is no group.
+  struct ReadingPlace {
+    uint64_t group = 0;
+    uint64_t order = 0;
+  };
+  virtual ReadingPlace PlaceOf(const Entry& entry) const { return {}; }
   // What was passed over when the container was opened, in the order met.
   const std::vector<Refusal>& Refused() const { return refused_; }
 

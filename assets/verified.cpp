@@ -288,6 +288,21 @@ bool Importer::RecordStamps(const std::vector<Stamp>* stamps) {
   }
 }
 
+bool Importer::EnsureRecord() {
+  try {
+    std::lock_guard recordLock(recordMutex);
+    FileLock fileLock;
+    fileLock.Take(VerifiedPath() + ".lock", true);
+    const std::string path = VerifiedPath();
+    std::error_code ec;
+    if (fs::exists(fs::status(path, ec)) && !ec) return true;
+    std::string ignored;
+    return ReplaceFile(path, kVerifiedHeader, ignored);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 OpenCheck Importer::LastOpenCheck() const {
   std::lock_guard lock(mutex);
   return openCheck;

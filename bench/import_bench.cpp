@@ -2,9 +2,12 @@
 // and under 100 KB) with the bytes read and written per byte of input and the cost per byte of small
 // and large files; then a synthetic 700 MiB disc, as a folder and as an ISO image. A second drop
 // must read the input once more and write nothing.
-// Usage: import_bench [mixed|disc]. The files are made in TMPDIR (or /tmp) and removed afterwards.
+// Usage: import_bench [mixed|disc|tree|cab]. The files are made in TMPDIR (or /tmp) and removed
+// afterwards. tree: 3,000 files of 1 to 64 KB and five of 50 MB, first import against cp -r and cp -r
+// followed by sync. cab: an 800-member MSZIP cabinet imported twice against cabextract -p.
 // import_bench PATH... imports the given paths instead, twice, into a data folder made there.
 // KVL_IMPORT_READERS sets the number of reading threads (default: one per core).
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -130,16 +133,26 @@ uint64_t MakeMixed(const fs::path& drop) {
 
 struct Measured {
   double seconds = 0;
+  double cpu = 0;  // user and system time of all threads
   IoCount io;
   ImportReport report;
 };
+
+double CpuSeconds(int who) {
+  rusage use{};
+  getrusage(who, &use);
+  return use.ru_utime.tv_sec + use.ru_utime.tv_usec / 1e6 + use.ru_stime.tv_sec + use.ru_stime.tv_usec / 1e6;
+}
 
 // The best of three imports into a fresh data folder, and of three more of the same drop on top.
 std::pair<Measured, Measured> FirstAndSecond(const fs::path& work, const std::vector<std::string>& dropped) {
   std::pair<Measured, Measured> best;
   best.first.seconds = best.second.seconds = 1e30;
   for (int round = 0; round < 3; ++round) {
+    // As for the copies it is measured against: the last round's removal is on disk before the clock
+    // starts, so the import's own sync does not pay for it.
     fs::remove_all(work / "data");
+    system("sync");
     kvl::assets::ImporterConfig config;
     config.dataFolder = (work / "data").string();
     if (const char* readers = getenv("KVL_IMPORT_READERS")) config.readers = static_cast<unsigned>(atoi(readers));
@@ -151,12 +164,15 @@ std::pair<Measured, Measured> FirstAndSecond(const fs::path& work, const std::ve
     }
     for (Measured* slot : {&best.first, &best.second}) {
       const IoCount before = ProcessIo();
+      const double cpuBefore = CpuSeconds(RUSAGE_SELF);
       const auto start = std::chrono::steady_clock::now();
       ImportReport report = importer.Import(dropped);
       const double seconds = Seconds(start);
+      const double cpu = CpuSeconds(RUSAGE_SELF) - cpuBefore;
       const IoCount after = ProcessIo();
       if (seconds < slot->seconds) {
         slot->seconds = seconds;
+        slot->cpu = cpu;
         slot->io = {after.read - before.read, after.written - before.written};
         slot->report = std::move(report);
       }
@@ -211,6 +227,134 @@ void RunMixed(const fs::path& work) {
   fs::remove_all(drop);
 }
 
+uint64_t MakeFiles(const fs::path& root, const std::vector<kvl::bench::MixedFile>& files, bool text) {
+  std::vector<uint8_t> block(kMiB);
+  uint64_t total = 0;
+  for (const kvl::bench::MixedFile& file : files) {
+    fs::create_directories((root / file.path).parent_path());
+    std::ofstream out(root / file.path, std::ios::binary);
+    for (uint64_t at = 0; at < file.size; at += kMiB) {
+      const size_t n = std::min<uint64_t>(kMiB, file.size - at);
+      if (text) {
+        kvl::bench::FillText(file.seed, at, block.data(), n);
+      } else {
+        kvl::bench::FillMixed(file.seed, at, block.data(), n);
+      }
+      out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
+    }
+    total += file.size;
+  }
+  return total;
+}
+
+// The work must have happened: every file read, all installed by the first import, none rewritten
+// by the second.
+bool Checked(const char* what, const std::pair<Measured, Measured>& runs, uint64_t files) {
+  const ImportReport& first = runs.first.report;
+  const ImportReport& second = runs.second.report;
+  const bool ok = first.errors.empty() && second.errors.empty() && first.filesRead == files &&
+                  first.written == files && second.filesRead == files && second.written == 0 &&
+                  second.alreadyInPlace == files;
+  if (!ok) {
+    fprintf(stderr, "%s: the imports did not do their work (%llu and %llu files read, %llu written, %llu in place, %zu "
+            "errors%s%s)\n", what, static_cast<unsigned long long>(first.filesRead),
+            static_cast<unsigned long long>(second.filesRead), static_cast<unsigned long long>(first.written),
+            static_cast<unsigned long long>(second.alreadyInPlace), first.errors.size() + second.errors.size(),
+            first.errors.empty() ? "" : ": ", first.errors.empty() ? "" : first.errors.front().c_str());
+  }
+  return ok;
+}
+
+// The first import of a tree of many small files and a few large ones against cp -r, and against the
+// durable copy cp -r followed by a sync of the file system; and what a byte costs in small files
+// against large ones.
+bool RunTree(const fs::path& work) {
+  const std::vector<kvl::bench::MixedFile> files = kvl::bench::TreeDrop();
+  const fs::path drop = work / "TREE";
+  const uint64_t input = MakeFiles(drop, files, false);
+  uint64_t smallBytes = 0;
+  for (const kvl::bench::MixedFile& file : files) {
+    if (file.size <= kMiB) smallBytes += file.size;
+  }
+  system("sync");
+  printf("tree: %zu files, %.1f MB (%.1f MB in files of 64 KB or less)\n", files.size(), input / 1e6, smallBytes / 1e6);
+  const std::string copy = (work / "copy").string();
+  const std::string cp = "cp -r '" + drop.string() + "' '" + copy + "'";
+  const double cpSeconds = BestOf(3, [&] { fs::remove_all(copy); system("sync"); }, [&] { system(cp.c_str()); });
+  const double cpSync = BestOf(3, [&] { fs::remove_all(copy); system("sync"); },
+                               [&] { system((cp + " && sync -f '" + copy + "'").c_str()); });
+  fs::remove_all(copy);
+  printf("%-28s %7.3f s\n%-28s %7.3f s\n", "cp -r", cpSeconds, "cp -r + sync", cpSync);
+  const auto runs = FirstAndSecond(work, {drop.string()});
+  if (!Checked("tree", runs, files.size())) return false;
+  MixedLine("first import", runs.first, cpSeconds, "cp -r", input);
+  MixedLine("first import", runs.first, cpSync, "cp + sync", input);
+  std::vector<std::string> smallFolders;
+  for (int i = 0; i < 30; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "s%02d", i);
+    smallFolders.push_back((drop / "tree" / name).string());
+  }
+  const auto small = FirstAndSecond(work, smallFolders);
+  const auto large = FirstAndSecond(work, {(drop / "tree" / "big").string()});
+  auto perGB = [](double seconds, uint64_t bytes) { return seconds / (bytes / 1e9); };
+  const double smallCost = perGB(small.first.seconds, smallBytes);
+  const double largeCost = perGB(large.first.seconds, input - smallBytes);
+  printf("%-28s small %6.3f s/GB, large %6.3f s/GB: %5.2f x\n", "per byte, first import", smallCost, largeCost,
+         smallCost / largeCost);
+  // The durable copy pays for small files too: the same split for cp -r followed by sync.
+  std::string smallCopy = "mkdir -p '" + copy + "' && cp -r";
+  for (const std::string& folder : smallFolders) smallCopy += " '" + folder + "'";
+  smallCopy += " '" + copy + "/' && sync -f '" + copy + "'";
+  const std::string largeCopy = "cp -r '" + (drop / "tree" / "big").string() + "' '" + copy + "' && sync -f '" + copy + "'";
+  const double smallSync = BestOf(3, [&] { fs::remove_all(copy); system("sync"); }, [&] { system(smallCopy.c_str()); });
+  const double largeSync = BestOf(3, [&] { fs::remove_all(copy); system("sync"); }, [&] { system(largeCopy.c_str()); });
+  fs::remove_all(copy);
+  printf("%-28s small %6.3f s/GB, large %6.3f s/GB: %5.2f x; the import's small files %5.2f x cp + sync\n",
+         "per byte, cp -r + sync", perGB(smallSync, smallBytes), perGB(largeSync, input - smallBytes),
+         perGB(smallSync, smallBytes) / perGB(largeSync, input - smallBytes), small.first.seconds / smallSync);
+  fs::remove_all(drop);
+  return true;
+}
+
+// A cabinet of 800 members of 100 KB in one MSZIP folder, imported twice, against cabextract -p of
+// the same cabinet, in wall time and in processor time.
+bool RunCabinet(const fs::path& work) {
+  const std::vector<kvl::bench::MixedFile> files = kvl::bench::CabinetMembers();
+  const fs::path members = work / "CABIN";
+  const uint64_t input = MakeFiles(members, files, true);
+  const fs::path cab = work / "many.cab";
+  if (system(("cd '" + (members / "cab").string() + "' && gcab -c -z '" + cab.string() + "' f*.dat").c_str()) != 0) {
+    fprintf(stderr, "gcab must be installed (scripts/setup.sh)\n");
+    return false;
+  }
+  fs::remove_all(members);
+  system("sync");
+  printf("cabinet: %zu members, %.1f MB unpacked, %.1f MB packed\n", files.size(), input / 1e6,
+         fs::file_size(cab) / 1e6);
+  double toolWall = 1e30, toolCpu = 1e30;
+  for (int i = 0; i < 3; ++i) {
+    const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN);
+    const auto start = std::chrono::steady_clock::now();
+    if (system(("cabextract -q -p '" + cab.string() + "' > /dev/null").c_str()) != 0) {
+      fprintf(stderr, "cabextract must be installed (scripts/setup.sh)\n");
+      return false;
+    }
+    toolWall = std::min(toolWall, Seconds(start));
+    toolCpu = std::min(toolCpu, CpuSeconds(RUSAGE_CHILDREN) - cpuBefore);
+  }
+  printf("%-28s %7.3f s wall, %7.3f s processor\n", "cabextract -p", toolWall, toolCpu);
+  const auto runs = FirstAndSecond(work, {cab.string()});
+  if (!Checked("cabinet", runs, files.size())) return false;
+  for (const Measured* m : {&runs.first, &runs.second}) {
+    printf("%-28s %7.3f s wall (%5.2f x), %7.3f s processor (%5.2f x)\n",
+           m == &runs.first ? "first import" : "second import", m->seconds, m->seconds / toolWall, m->cpu,
+           m->cpu / toolCpu);
+  }
+  fs::remove(cab);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,6 +374,11 @@ int main(int argc, char** argv) {
     MixedLine("second import", second, 1, "", input);
     fs::remove_all(work);
     return 0;
+  }
+  if (only == "tree" || only == "cab") {
+    const bool ok = only == "tree" ? RunTree(work) : RunCabinet(work);
+    fs::remove_all(work);
+    return ok ? 0 : 1;
   }
   if (only != "disc") RunMixed(work);
   if (only == "mixed") {

@@ -1,5 +1,5 @@
 // Writes the import benchmark's manifest: the records of IN.tsv, then one for each file of the
-// mixed drop with its size and SHA-256. Run by the build: import_bench_manifest IN.tsv OUT.tsv
+// mixed drop, the tree and the cabinet with its size and SHA-256. Run by the build: import_bench_manifest IN.tsv OUT.tsv
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -18,15 +18,25 @@ int main(int argc, char** argv) {
   out << in.rdbuf();
   out << "# The mixed drop, made by import_bench_manifest from bench/mixed_drop.h.\n";
   std::vector<uint8_t> block(1 << 20);
-  for (const kvl::bench::MixedFile& file : kvl::bench::MixedDrop()) {
-    kvl::assets::Sha256 hasher;
-    for (uint64_t at = 0; at < file.size; at += block.size()) {
-      const size_t n = file.size - at < block.size() ? file.size - at : block.size();
-      kvl::bench::FillMixed(file.seed, at, block.data(), n);
-      hasher.Update(block.data(), n);
+  auto records = [&](const std::vector<kvl::bench::MixedFile>& files, bool text) {
+    for (const kvl::bench::MixedFile& file : files) {
+      kvl::assets::Sha256 hasher;
+      for (uint64_t at = 0; at < file.size; at += block.size()) {
+        const size_t n = file.size - at < block.size() ? file.size - at : block.size();
+        if (text) {
+          kvl::bench::FillText(file.seed, at, block.data(), n);
+        } else {
+          kvl::bench::FillMixed(file.seed, at, block.data(), n);
+        }
+        hasher.Update(block.data(), n);
+      }
+      out << "record\tmixed/" << file.path << "\tcore\tus\tmac\trequired\t" << file.size << ':'
+          << hasher.Final().Hex() << '\n';
     }
-    out << "record\tmixed/" << file.path << "\tcore\tus\tmac\trequired\t" << file.size << ':'
-        << hasher.Final().Hex() << '\n';
-  }
+  };
+  records(kvl::bench::MixedDrop(), false);
+  out << "# The tree of 3,000 small and five large files, and the cabinet's members.\n";
+  records(kvl::bench::TreeDrop(), false);
+  records(kvl::bench::CabinetMembers(), true);
   return out ? 0 : 1;
 }

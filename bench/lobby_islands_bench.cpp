@@ -1,8 +1,7 @@
-// One lobby frame of the theme islands: CLBLobby::Tick and Render with ten islands (each with
-// rain, lightning and a flying-mesh group of 20) and the lobby-objects setting at 100, a player
-// logged in and the camera circling; time per frame against the 31 ms step. The lobby's own work
-// only: the engine's drawing of the frame (under llvmpipe in the game) is measured by the engine's
-// benchmarks.
+// The lobby's own work in one frame of the theme islands: CLBLobby::Tick and Render with ten
+// islands (each with rain, lightning and a flying-mesh group of 20) and the lobby-objects setting at
+// 100, a player logged in and the camera circling; time per frame against the 31 ms step. The whole
+// frame, drawing and presenting included, is lobby_frame_bench's.
 #include <cstdio>
 
 #include "bench/bench_timing.h"

@@ -40,6 +40,46 @@ inline std::vector<MixedFile> MixedDrop() {
   return files;
 }
 
+// The tree of the first-import comparison: 3,000 files of 1 to 64 KB and five of 50 MB.
+inline std::vector<MixedFile> TreeDrop() {
+  std::vector<MixedFile> files;
+  char name[64];
+  uint64_t seed = 10001;
+  for (int i = 0; i < 5; ++i) {
+    std::snprintf(name, sizeof name, "tree/big/b%d.dat", i);
+    files.push_back({name, 50000000 + i * 4096ull, seed++});
+  }
+  for (int i = 0; i < 3000; ++i) {
+    std::snprintf(name, sizeof name, "tree/s%02d/f%04d.dat", i / 100, i);
+    files.push_back({name, 1024 + (static_cast<uint64_t>(i) * 7919) % (63 * 1024 + 1), seed++});
+  }
+  return files;
+}
+
+// The members of the benchmark's cabinet: 800 files of 100 KB of text-like bytes (deflate has work
+// to do), made with FillText.
+inline std::vector<MixedFile> CabinetMembers() {
+  std::vector<MixedFile> files;
+  char name[64];
+  for (int i = 0; i < 800; ++i) {
+    std::snprintf(name, sizeof name, "cab/f%03d.dat", i);
+    files.push_back({name, 100 * 1024, 20001ull + i});
+  }
+  return files;
+}
+
+// Text-like bytes: words of a small alphabet, so that a file compresses to about half.
+inline void FillText(uint64_t seed, uint64_t offset, uint8_t* out, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t at = offset + i;
+    uint64_t x = seed * 0x9E3779B97F4A7C15ull ^ (at / 6) * 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 29;
+    x *= 0x94D049BB133111EBull;
+    x ^= x >> 32;
+    out[i] = at % 6 == 5 ? ' ' : static_cast<uint8_t>('a' + (x >> (8 * (at % 6))) % 12);
+  }
+}
+
 // The bytes of a file from offset on; every file and every 8-byte word differs.
 inline void FillMixed(uint64_t seed, uint64_t offset, uint8_t* out, size_t count) {
   for (size_t i = 0; i < count; ++i) {

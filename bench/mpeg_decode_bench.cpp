@@ -24,14 +24,19 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Fails (-1) unless every frame of the stream was decoded.
 double Ours(const std::vector<uint8_t>& stream) {
   std::vector<uint8_t> out(1 << 20);
   const auto start = std::chrono::steady_clock::now();
   CMpegBase d;
   if (d.Open(stream.data(), static_cast<uint32_t>(stream.size())) != 0) return -1;
-  while (d.Read(out.data(), static_cast<uint32_t>(out.size())) == out.size()) {
+  uint64_t total = 0;
+  for (uint32_t got; (got = d.Read(out.data(), static_cast<uint32_t>(out.size()))) != 0;) {
+    total += got;
+    if (got < out.size()) break;
   }
-  return Seconds(start);
+  const double seconds = Seconds(start);
+  return total == d.OutputLength() ? seconds : -1;
 }
 
 double Libav(const char* name, const std::vector<uint8_t>& stream) {

@@ -226,3 +226,7 @@ int32_t ToggleFullScreenKey() {
   EngineToggleFullScreen();
   return 1;
 }
+
+void __sinit_Debug_cpp() {
+  // The module keeps no copy of the unit x-axis here: nothing read it.
+}

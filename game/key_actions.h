@@ -157,3 +157,6 @@ int32_t park_attraction_value();
 extern int32_t gTestAdvisorIndex;
 // The run's toggles: screenshot film, heads-up display, crowd chatter.
 extern int32_t gContinuousSnapshot, gHudToggle, gChatterToggle;
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_Debug_cpp();

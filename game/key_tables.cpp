@@ -273,3 +273,7 @@ int32_t PassToGameView(int16_t key, int16_t modifiers) {
 
 int32_t GameViewKeyDown(int16_t key, int16_t modifiers) { return PassToGameView<&CKeyTable::KeyDown>(key, modifiers); }
 int32_t GameViewKeyUp(int16_t key, int16_t modifiers) { return PassToGameView<&CKeyTable::KeyUp>(key, modifiers); }
+
+void __sinit_keyboard_cpp() {
+  // The module's fixed texts are constants here.
+}

@@ -70,3 +70,6 @@ void DisableAllKeytables();
 // the first that takes it, then to the cheat table while cheat mode is on. Non-zero when taken.
 int32_t GameViewKeyDown(int16_t key, int16_t modifiers);
 int32_t GameViewKeyUp(int16_t key, int16_t modifiers);
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_keyboard_cpp();

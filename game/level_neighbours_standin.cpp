@@ -3,13 +3,6 @@
 std::vector<std::string> gLevelNeighbourCalls;
 int32_t gLLCCHoverX = 0, gLLCCHoverY = 0, gLLCCEditMode = 0;
 
-namespace {
-void Note(const char* name) { gLevelNeighbourCalls.emplace_back(name); }
-}  // namespace
-
-void BkwSwingGates() { Note("BkwSwingGates"); }
-void BkwShowShutObstacles() { Note("BkwShowShutObstacles"); }
-void BkwOpenTunnelTop(bool opening) { Note(opening ? "BkwOpenTunnelTop 1" : "BkwOpenTunnelTop 0"); }
 int32_t PersonHeadSpriteStandin(int32_t) { return 0; }
 uint32_t gRideHeadSpawnStandin = 0;
 void WorldHeightfieldExtent(int32_t& x, int32_t& y, int32_t& width, int32_t& height) {

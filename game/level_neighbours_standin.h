@@ -24,8 +24,3 @@ void WorldHeightfieldExtent(int32_t& x, int32_t& y, int32_t& width, int32_t& hei
 
 // Cell editing: the hovered cell of the editing system and its mode.
 extern int32_t gLLCCHoverX, gLLCCHoverY, gLLCCEditMode;
-
-// Converted sibling-game worlds: the frame hooks.
-void BkwSwingGates();
-void BkwShowShutObstacles();
-void BkwOpenTunnelTop(bool opening);

@@ -29,8 +29,6 @@ namespace {
 
 constexpr int32_t kSliceLimit = 50;
 constexpr uint32_t kScptTag = 0x53435054;
-// Position of code address 0: a script started there holds its slot but never runs.
-constexpr int32_t kNowherePosition = static_cast<int32_t>(0u - kScriptCodeBase) >> 2;
 
 tagSCRIPT** gScriptTable = nullptr;
 uint8_t* gScriptCheckTable = nullptr;

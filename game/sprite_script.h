@@ -22,6 +22,9 @@ enum ScriptCommand : int32_t {
 };
 constexpr uint32_t ScriptDescriptor(int32_t command) { return kScriptDescriptorBase + 8u * static_cast<uint32_t>(command); }
 constexpr uint32_t ScriptCodeAddress(int32_t word) { return kScriptCodeBase + 4u * static_cast<uint32_t>(word); }
+// The position of code address 0: a script there holds its slot but never runs. A script started
+// outside the code, or loaded with a position outside it, stands here.
+constexpr int32_t kNowherePosition = static_cast<int32_t>(0u - kScriptCodeBase) >> 2;
 
 enum ScriptState : int32_t { SCRIPT_RUNNING = 1, SCRIPT_WAITING = 2, SCRIPT_HELD = 3, SCRIPT_ENDED = 4 };
 

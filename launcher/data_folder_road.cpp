@@ -296,9 +296,19 @@ int ChooseFromDataFolder(Config& settings, StartupOptions& options) {
   if (gLaunchFolder.empty()) return 1;
   const auto started = std::chrono::steady_clock::now();
   std::unique_ptr<ui::ImporterBackend> backend = OpenAt(gLaunchFolder);
-  if (!backend) return 1;
-  LogOpening(*backend, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
-  RefreshConvertedContent(*backend);
+  if (!backend) {
+    // Another process imports into the folder or checks it: the window opens, says so and waits.
+    if (!options.playEdition.empty()) return 1;
+    auto waiting = std::make_unique<ui::ImporterBackend>(gLaunchFolder);
+    std::string error;
+    if (!waiting->Open(error) && !waiting->FolderBusy()) return 1;
+    backend = std::move(waiting);
+  }
+  if (backend->importer) {
+    LogOpening(*backend,
+               std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    RefreshConvertedContent(*backend);
+  }
 
   ui::LaunchChoice choice;
   choice.edition = Edition::Eur;

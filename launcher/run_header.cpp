@@ -60,7 +60,7 @@ std::string Arguments(int argc, char** argv) {
     if (typedText)
       line += TypedTextArgument(arg);
     else
-      line += QuotedArgument(ScrubbedForLine(identity, arg));
+      line += QuotedArgument(Scrub(identity, arg));
     typedText = i > 0 && arg == "--type";
   }
   return line;
@@ -149,11 +149,17 @@ std::string MemoryText(long pages, long pageSize) {
 }
 
 std::string QuotedArgument(std::string_view arg) {
-  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string_view::npos) return std::string(arg);
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string_view::npos) return EscapeControlBytes(arg);
+  // The argument's own backslashes are doubled before its control bytes become "\xNN", so the two
+  // read differently.
   std::string out = "\"";
   for (const char c : arg) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else {
+      out += EscapeControlBytes(std::string_view(&c, 1));
+    }
   }
   return out + "\"";
 }

@@ -24,7 +24,8 @@ std::string SystemText();
 std::string HeaderTime(time_t when);
 // "N GB" or "N.N GB" for the physical memory; "? GB" when a number is not positive.
 std::string MemoryText(long pages, long pageSize);
-// The args line's form of one argument: quoted when empty or holding a blank or a quote.
+// The args line's form of one argument: quoted when empty or holding a blank or a quote, its
+// control bytes escaped.
 std::string QuotedArgument(std::string_view argument);
 // The header line of a folded old log file (no newline); empty fields are left out.
 std::string FoldedRunHeaderLine(int32_t run, const std::string& time, const std::string& description,

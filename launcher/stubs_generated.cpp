@@ -16,7 +16,6 @@
 
 const StubRow kStubs[kStubRows] = {
     {"SndDoImmediate_(void*, SndCommand const*)", 0},
-    {"USoundQueue_WaitAny(unsigned int, void**, unsigned int, unsigned int)", 0},
     {"USoundChannel_Callback(CSprocketsChannelMac*, SndCommand*)", 0},
     {"USoundChannel_Destruct(CSprocketsChannelMac*, short)", 0},
     {"USoundChannel_Construct(CSprocketsChannelMac*, int)", 0},
@@ -189,132 +188,131 @@ void LogStubReport() {
 
 
 short SndDoImmediate_(void*, SndCommand const*) { return kvl_stub_common<short>(0); }
-int USoundQueue_WaitAny(unsigned int, void**, unsigned int, unsigned int) { return kvl_stub_common<int>(1); }
-void USoundChannel_Callback(CSprocketsChannelMac*, SndCommand*) { return kvl_stub_common<void>(2); }
-void USoundChannel_Destruct(CSprocketsChannelMac*, short) { return kvl_stub_common<void>(3); }
-void USoundChannel_Construct(CSprocketsChannelMac*, int) { return kvl_stub_common<void>(4); }
+void USoundChannel_Callback(CSprocketsChannelMac*, SndCommand*) { return kvl_stub_common<void>(1); }
+void USoundChannel_Destruct(CSprocketsChannelMac*, short) { return kvl_stub_common<void>(2); }
+void USoundChannel_Construct(CSprocketsChannelMac*, int) { return kvl_stub_common<void>(3); }
 namespace ftp_callee {
-void CondSignal(void*) { return kvl_stub_common<void>(5); }
-void StringCtor(void*) { return kvl_stub_common<void>(6); }
-void StringDtor(void*, short) { return kvl_stub_common<void>(7); }
-int RecvResponse(FTPClient*, char*, int, bool) { return kvl_stub_common<int>(8); }
-void StringAssign(void*, char const*, unsigned int) { return kvl_stub_common<void>(9); }
-int BthreadCreate(void* (*)(void*), FTPClient*) { return kvl_stub_common<int>(10); }
-void ConnectionCtor(FTPClient*) { return kvl_stub_common<void>(11); }
-int SendCommandLine(FTPClient*, char const*) { return kvl_stub_common<int>(12); }
-unsigned int GetLocalIPAddress(FTPClient*) { return kvl_stub_common<unsigned int>(13); }
-void CondCtor(void*) { return kvl_stub_common<void>(14); }
-void CondDtor(void*, short) { return kvl_stub_common<void>(15); }
-int CondWait(void*, int) { return kvl_stub_common<int>(16); }
-void CSockDtor(FTPClient*, short) { return kvl_stub_common<void>(17); }
-int SockClose(FTPClient*) { return kvl_stub_common<int>(18); }
+void CondSignal(void*) { return kvl_stub_common<void>(4); }
+void StringCtor(void*) { return kvl_stub_common<void>(5); }
+void StringDtor(void*, short) { return kvl_stub_common<void>(6); }
+int RecvResponse(FTPClient*, char*, int, bool) { return kvl_stub_common<int>(7); }
+void StringAssign(void*, char const*, unsigned int) { return kvl_stub_common<void>(8); }
+int BthreadCreate(void* (*)(void*), FTPClient*) { return kvl_stub_common<int>(9); }
+void ConnectionCtor(FTPClient*) { return kvl_stub_common<void>(10); }
+int SendCommandLine(FTPClient*, char const*) { return kvl_stub_common<int>(11); }
+unsigned int GetLocalIPAddress(FTPClient*) { return kvl_stub_common<unsigned int>(12); }
+void CondCtor(void*) { return kvl_stub_common<void>(13); }
+void CondDtor(void*, short) { return kvl_stub_common<void>(14); }
+int CondWait(void*, int) { return kvl_stub_common<int>(15); }
+void CSockDtor(FTPClient*, short) { return kvl_stub_common<void>(16); }
+int SockClose(FTPClient*) { return kvl_stub_common<int>(17); }
 }  // namespace ftp_callee
 
 namespace rank_callee {
-void DrawObjectDtor(void*, short) { return kvl_stub_common<void>(19); }
-void EngineDataDtor(void*, short) { return kvl_stub_common<void>(20); }
-void SpriteListDtor(void*, short) { return kvl_stub_common<void>(21); }
+void DrawObjectDtor(void*, short) { return kvl_stub_common<void>(18); }
+void EngineDataDtor(void*, short) { return kvl_stub_common<void>(19); }
+void SpriteListDtor(void*, short) { return kvl_stub_common<void>(20); }
 }  // namespace rank_callee
 
 namespace token_callee {
-void* ParserGetRemainingString(void*, void*, int*) { return kvl_stub_common<void*>(22); }
+void* ParserGetRemainingString(void*, void*, int*) { return kvl_stub_common<void*>(21); }
 }  // namespace token_callee
 
 namespace KellsUtilities {
-int SendToChannel(CSprocketsChannel*, KellsUtilities::UCommand&) { return kvl_stub_common<int>(23); }
-int SendToChannel(CSprocketsChannelMac*, KellsUtilities::UCommand&) { return kvl_stub_common<int>(24); }
-void* USoundBuffer_Construct(void*, void*, unsigned int, unsigned char, double, unsigned int, int) { return kvl_stub_common<void*>(25); }
+int SendToChannel(CSprocketsChannel*, KellsUtilities::UCommand&) { return kvl_stub_common<int>(22); }
+int SendToChannel(CSprocketsChannelMac*, KellsUtilities::UCommand&) { return kvl_stub_common<int>(23); }
+void* USoundBuffer_Construct(void*, void*, unsigned int, unsigned char, double, unsigned int, int) { return kvl_stub_common<void*>(24); }
 }  // namespace KellsUtilities
 
 namespace online_callee {
-void* ParserGetString(void*, void*) { return kvl_stub_common<void*>(26); }
-void NocaseWStringDtor(void*, short) { return kvl_stub_common<void>(27); }
-void ParserIgnoreRemainingString(void*) { return kvl_stub_common<void>(28); }
+void* ParserGetString(void*, void*) { return kvl_stub_common<void*>(25); }
+void NocaseWStringDtor(void*, short) { return kvl_stub_common<void>(26); }
+void ParserIgnoreRemainingString(void*) { return kvl_stub_common<void>(27); }
 }  // namespace online_callee
 
 namespace v51070_callee {
-bool NocaseLess(void const*, void const*) { return kvl_stub_common<bool>(29); }
-void WStringDtor(void*, short) { return kvl_stub_common<void>(30); }
-int NocaseCompare(void const*, unsigned int, unsigned int, void const*, unsigned int) { return kvl_stub_common<int>(31); }
-bool WLess(void const*, void const*) { return kvl_stub_common<bool>(32); }
-int WCompare(void const*, unsigned int, unsigned int, void const*, unsigned int) { return kvl_stub_common<int>(33); }
+bool NocaseLess(void const*, void const*) { return kvl_stub_common<bool>(28); }
+void WStringDtor(void*, short) { return kvl_stub_common<void>(29); }
+int NocaseCompare(void const*, unsigned int, unsigned int, void const*, unsigned int) { return kvl_stub_common<int>(30); }
+bool WLess(void const*, void const*) { return kvl_stub_common<bool>(31); }
+int WCompare(void const*, unsigned int, unsigned int, void const*, unsigned int) { return kvl_stub_common<int>(32); }
 }  // namespace v51070_callee
 
 namespace v51126_callee {
-bool NocaseLess(void const*, void const*) { return kvl_stub_common<bool>(34); }
-void StringDtor(void*, short) { return kvl_stub_common<void>(35); }
-void WStringDtor(void*, short) { return kvl_stub_common<void>(36); }
-bool WStringLess(void const*, void const*) { return kvl_stub_common<bool>(37); }
-void* NocaseInsertNodeAt(void*, unsigned int, bool, bool, void const*) { return kvl_stub_common<void*>(38); }
-void* WStringInsertNodeAt(void*, unsigned int, bool, bool, void const*) { return kvl_stub_common<void*>(39); }
-void ArgumentVectorTearDown(void*) { return kvl_stub_common<void>(40); }
-MslArgumentCursor CursorAdd(MslArgumentCursor*, int) { return kvl_stub_common<MslArgumentCursor>(41); }
+bool NocaseLess(void const*, void const*) { return kvl_stub_common<bool>(33); }
+void StringDtor(void*, short) { return kvl_stub_common<void>(34); }
+void WStringDtor(void*, short) { return kvl_stub_common<void>(35); }
+bool WStringLess(void const*, void const*) { return kvl_stub_common<bool>(36); }
+void* NocaseInsertNodeAt(void*, unsigned int, bool, bool, void const*) { return kvl_stub_common<void*>(37); }
+void* WStringInsertNodeAt(void*, unsigned int, bool, bool, void const*) { return kvl_stub_common<void*>(38); }
+void ArgumentVectorTearDown(void*) { return kvl_stub_common<void>(39); }
+MslArgumentCursor CursorAdd(MslArgumentCursor*, int) { return kvl_stub_common<MslArgumentCursor>(40); }
 }  // namespace v51126_callee
 
 namespace online_parse_callee {
-int ParserParse(void*) { return kvl_stub_common<int>(42); }
-void ParserSetup(void*, void const*, void*, unsigned char const*) { return kvl_stub_common<void>(43); }
-void ParserSkipWhitespace(void*) { return kvl_stub_common<void>(44); }
+int ParserParse(void*) { return kvl_stub_common<int>(41); }
+void ParserSetup(void*, void const*, void*, unsigned char const*) { return kvl_stub_common<void>(42); }
+void ParserSkipWhitespace(void*) { return kvl_stub_common<void>(43); }
 }  // namespace online_parse_callee
 
 namespace online_parser_callee {
-void ParserCtor(void*) { return kvl_stub_common<void>(45); }
-void ParserDtor(void*, short) { return kvl_stub_common<void>(46); }
-void ListClear(void*) { return kvl_stub_common<void>(47); }
+void ParserCtor(void*) { return kvl_stub_common<void>(44); }
+void ParserDtor(void*, short) { return kvl_stub_common<void>(45); }
+void ListClear(void*) { return kvl_stub_common<void>(46); }
 }  // namespace online_parser_callee
 
 namespace frame_callee {
-void CSplash_Init(char const*, char const*, int) { return kvl_stub_common<void>(48); }
-void CSplash_Close() { return kvl_stub_common<void>(49); }
-void UI_ShowPointer(int) { return kvl_stub_common<void>(50); }
-void UI_SetPointerPosition(int, int) { return kvl_stub_common<void>(51); }
-int UI_ButtonFlags() { return kvl_stub_common<int>(52); }
-int UI_FrameRateDisplayOn() { return kvl_stub_common<int>(53); }
-void UI_ShowFrameRate(int) { return kvl_stub_common<void>(54); }
-void UI_DevicePointerMove(int, int) { return kvl_stub_common<void>(55); }
-void UI_DeviceButtonDown(int, int, int) { return kvl_stub_common<void>(56); }
-void UI_DeviceButtonUp(int, int, int) { return kvl_stub_common<void>(57); }
-void UI_DeviceMouseWheel(int, int, int, unsigned int) { return kvl_stub_common<void>(58); }
-void UI_Keydown(int, unsigned int) { return kvl_stub_common<void>(59); }
-void UI_Keyup(int, unsigned int) { return kvl_stub_common<void>(60); }
-void UI_KeyChar(int, unsigned int) { return kvl_stub_common<void>(61); }
-void UI_Activate() { return kvl_stub_common<void>(62); }
-void UI_DeActivate() { return kvl_stub_common<void>(63); }
-void UI_DialogBox(int, int, int, void (*)()) { return kvl_stub_common<void>(64); }
-void UIInterface_Process() { return kvl_stub_common<void>(65); }
-void UIInterface_InitGeneral() { return kvl_stub_common<void>(66); }
-void UIInterface_DeInitGeneral() { return kvl_stub_common<void>(67); }
-void UIInterface_InitLobby() { return kvl_stub_common<void>(68); }
-void UIInterface_DeInitLobby() { return kvl_stub_common<void>(69); }
-void UIInterface_InitGame() { return kvl_stub_common<void>(70); }
-void UIInterface_DeInitGame() { return kvl_stub_common<void>(71); }
-void UIInterface_InitOnline() { return kvl_stub_common<void>(72); }
-void UIInterface_DeInitOnline() { return kvl_stub_common<void>(73); }
-void UIMain_GetFullyOutOfFirstPerson() { return kvl_stub_common<void>(74); }
-void PortApplyGameSize() { return kvl_stub_common<void>(75); }
-void MainGameMenuConfirmQuit_OK() { return kvl_stub_common<void>(76); }
-void MainLobbyMenuConfirmQuit_OK() { return kvl_stub_common<void>(77); }
-void CoasterUserInputTick() { return kvl_stub_common<void>(78); }
-void CoasterTickPreRender() { return kvl_stub_common<void>(79); }
-void CoasterTickPostRender() { return kvl_stub_common<void>(80); }
-void PointedCell_Process() { return kvl_stub_common<void>(81); }
-void PointedThing_Compute() { return kvl_stub_common<void>(82); }
-void COnlineControl_Update() { return kvl_stub_common<void>(83); }
-void InitialiseInstancing(int) { return kvl_stub_common<void>(84); }
-void BuildGeometryTables(int) { return kvl_stub_common<void>(85); }
-void RenderSystem_Flush() { return kvl_stub_common<void>(86); }
-void CTextureCache_Flush(int) { return kvl_stub_common<void>(87); }
-void CMapWho_ResetAll() { return kvl_stub_common<void>(88); }
-void CMapWho_Reset(int) { return kvl_stub_common<void>(89); }
-void CMatrix_Projection(float, float, float) { return kvl_stub_common<void>(90); }
-void CGamut_Init(int) { return kvl_stub_common<void>(91); }
-void EngineSystem_SetFlag(unsigned int) { return kvl_stub_common<void>(92); }
-void EngineDisplay_ClearFlag(unsigned int) { return kvl_stub_common<void>(93); }
-void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(94); }
-void CRain_Load(int, char const*) { return kvl_stub_common<void>(95); }
-void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(96); }
-void CInGame_Init() { return kvl_stub_common<void>(97); }
-void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(98); }
-void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(99); }
-void CMouse_Destroy() { return kvl_stub_common<void>(100); }
+void CSplash_Init(char const*, char const*, int) { return kvl_stub_common<void>(47); }
+void CSplash_Close() { return kvl_stub_common<void>(48); }
+void UI_ShowPointer(int) { return kvl_stub_common<void>(49); }
+void UI_SetPointerPosition(int, int) { return kvl_stub_common<void>(50); }
+int UI_ButtonFlags() { return kvl_stub_common<int>(51); }
+int UI_FrameRateDisplayOn() { return kvl_stub_common<int>(52); }
+void UI_ShowFrameRate(int) { return kvl_stub_common<void>(53); }
+void UI_DevicePointerMove(int, int) { return kvl_stub_common<void>(54); }
+void UI_DeviceButtonDown(int, int, int) { return kvl_stub_common<void>(55); }
+void UI_DeviceButtonUp(int, int, int) { return kvl_stub_common<void>(56); }
+void UI_DeviceMouseWheel(int, int, int, unsigned int) { return kvl_stub_common<void>(57); }
+void UI_Keydown(int, unsigned int) { return kvl_stub_common<void>(58); }
+void UI_Keyup(int, unsigned int) { return kvl_stub_common<void>(59); }
+void UI_KeyChar(int, unsigned int) { return kvl_stub_common<void>(60); }
+void UI_Activate() { return kvl_stub_common<void>(61); }
+void UI_DeActivate() { return kvl_stub_common<void>(62); }
+void UI_DialogBox(int, int, int, void (*)()) { return kvl_stub_common<void>(63); }
+void UIInterface_Process() { return kvl_stub_common<void>(64); }
+void UIInterface_InitGeneral() { return kvl_stub_common<void>(65); }
+void UIInterface_DeInitGeneral() { return kvl_stub_common<void>(66); }
+void UIInterface_InitLobby() { return kvl_stub_common<void>(67); }
+void UIInterface_DeInitLobby() { return kvl_stub_common<void>(68); }
+void UIInterface_InitGame() { return kvl_stub_common<void>(69); }
+void UIInterface_DeInitGame() { return kvl_stub_common<void>(70); }
+void UIInterface_InitOnline() { return kvl_stub_common<void>(71); }
+void UIInterface_DeInitOnline() { return kvl_stub_common<void>(72); }
+void UIMain_GetFullyOutOfFirstPerson() { return kvl_stub_common<void>(73); }
+void PortApplyGameSize() { return kvl_stub_common<void>(74); }
+void MainGameMenuConfirmQuit_OK() { return kvl_stub_common<void>(75); }
+void MainLobbyMenuConfirmQuit_OK() { return kvl_stub_common<void>(76); }
+void CoasterUserInputTick() { return kvl_stub_common<void>(77); }
+void CoasterTickPreRender() { return kvl_stub_common<void>(78); }
+void CoasterTickPostRender() { return kvl_stub_common<void>(79); }
+void PointedCell_Process() { return kvl_stub_common<void>(80); }
+void PointedThing_Compute() { return kvl_stub_common<void>(81); }
+void COnlineControl_Update() { return kvl_stub_common<void>(82); }
+void InitialiseInstancing(int) { return kvl_stub_common<void>(83); }
+void BuildGeometryTables(int) { return kvl_stub_common<void>(84); }
+void RenderSystem_Flush() { return kvl_stub_common<void>(85); }
+void CTextureCache_Flush(int) { return kvl_stub_common<void>(86); }
+void CMapWho_ResetAll() { return kvl_stub_common<void>(87); }
+void CMapWho_Reset(int) { return kvl_stub_common<void>(88); }
+void CMatrix_Projection(float, float, float) { return kvl_stub_common<void>(89); }
+void CGamut_Init(int) { return kvl_stub_common<void>(90); }
+void EngineSystem_SetFlag(unsigned int) { return kvl_stub_common<void>(91); }
+void EngineDisplay_ClearFlag(unsigned int) { return kvl_stub_common<void>(92); }
+void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(93); }
+void CRain_Load(int, char const*) { return kvl_stub_common<void>(94); }
+void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(95); }
+void CInGame_Init() { return kvl_stub_common<void>(96); }
+void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(97); }
+void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(98); }
+void CMouse_Destroy() { return kvl_stub_common<void>(99); }
 }  // namespace frame_callee

@@ -215,3 +215,7 @@ int32_t LB_Lobby_MailIconMessagesFn(InterfaceWindow* window, int32_t message, in
   }
   return window ? window->CallDefaultWindowHandler(message, a, b) : 0;
 }
+
+void __sinit_lobby_cpp() {
+  // The module's fixed texts are constants here.
+}

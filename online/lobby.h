@@ -102,3 +102,6 @@ void LobbyRemoveFirst(XnPtrList<T>* list, T* object) {
   if (!list) return;
   if (void* at = list->Find(object)) list->RemoveAt(at);
 }
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_lobby_cpp();

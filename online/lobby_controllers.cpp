@@ -229,3 +229,11 @@ int32_t IslandLobbyControllerMsg(InterfaceWindow* window, int32_t message, int32
   }
   return window ? window->CallDefaultWindowHandler(message, a, b) : 0;
 }
+
+void __sinit_ui_cityLobbyController_cpp() {
+  // The module's fixed texts are constants here.
+}
+
+void __sinit_ui_islandLobbyController_cpp() {
+  // The module's fixed texts are constants here.
+}

@@ -104,3 +104,8 @@ void UpdateCityLobbyUI(CLBIsland* island);
 int32_t CityLobbyControllerMsg(InterfaceWindow* window, int32_t message, int32_t a, int32_t b);
 void ListParkOnlineParkInfoPanelCancelCallback();
 const int16_t* CityLobbyScript(int32_t* length);
+
+// Put the modules' globals into their start state before a game starts.
+void __sinit_ui_cityLobbyController_cpp();
+void __sinit_ui_islandLobbyController_cpp();
+void __sinit_ui_worldLobbyController_cpp();

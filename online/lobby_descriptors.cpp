@@ -1,7 +1,9 @@
 #include "online/lobby_descriptors.h"
 
 #include <cctype>
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -18,6 +20,21 @@ const char gLobbyDescriptorFile[] = "lobby.txt";
 
 namespace {
 
+// Descriptors are outside input: every number is held to a range at load. The lobby's sea is about
+// a thousand units across, so no decimal needs more than this; a heading is reduced to one turn.
+constexpr float kDecimalLimit = 100000.0f;
+constexpr float kFullTurnDegrees = 360.0f;
+constexpr int kFlyingCountLimit = 1000;
+constexpr int kColourLimit = 255;
+
+int BoundedInteger(int value, int low, int high) { return std::clamp(value, low, high); }
+
+// Not a number (or an infinite heading, which has no place within a turn) reads as 0.
+float Heading(double degrees) {
+  const double turn = std::fmod(degrees, kFullTurnDegrees);
+  return std::isnan(turn) ? 0.0f : static_cast<float>(turn);
+}
+
 // One line of a descriptor, read from the left. Nothing is read past the line's end: a value whose
 // delimiter the line lacks fails the read, and the line is then ignored.
 class LineReader {
@@ -32,10 +49,18 @@ class LineReader {
     p_ = at + 1;
     return true;
   }
-  bool Number(char delimiter, float& out) {
+  // A decimal as written, unbounded.
+  bool Decimal(char delimiter, double& out) {
     std::string text;
     if (!Field(delimiter, text)) return false;
-    out = static_cast<float>(std::strtod(text.c_str(), nullptr));
+    out = std::strtod(text.c_str(), nullptr);
+    return true;
+  }
+  bool Number(char delimiter, float& out) {
+    double value = 0;
+    if (!Decimal(delimiter, value)) return false;
+    // Not a number reads as 0, like text that holds no number.
+    out = std::isnan(value) ? 0.0f : static_cast<float>(std::clamp<double>(value, -kDecimalLimit, kDecimalLimit));
     return true;
   }
   bool Integer(char delimiter, int& out) {
@@ -177,11 +202,12 @@ void ParseThemeDescriptorText(const char* bytes, size_t size, ThemeDescriptorSin
       case 0: {
         int index = 0;
         std::string file, isle, gate, name;
-        float heading = 0, height = 0;
+        double heading = 0;
+        float height = 0;
         if (!line.Integer(',', index) || !line.Quoted(file) || !line.Quoted(isle) || !line.Quoted(gate) ||
-            !line.Quoted(name) || !line.SkipPast(',') || !line.Number(',', heading) || !line.Number(')', height))
+            !line.Quoted(name) || !line.SkipPast(',') || !line.Decimal(',', heading) || !line.Number(')', height))
           return;
-        sink.Island(index, file, isle, gate, Widen(name), heading, height);
+        sink.Island(index, file, isle, gate, Widen(name), Heading(heading), height);
         return;
       }
       case 1: {
@@ -191,7 +217,7 @@ void ParseThemeDescriptorText(const char* bytes, size_t size, ThemeDescriptorSin
         if (!line.Quoted(file) || !line.Quoted(mesh) || !line.SkipPast(',') || !line.Integer(',', count) ||
             !line.Number(',', x) || !line.Number(',', y) || !line.Number(',', z) || !line.Number(')', speed))
           return;
-        sink.FlyingMesh(file, mesh, count, x, y, z, speed);
+        sink.FlyingMesh(file, mesh, BoundedInteger(count, 0, kFlyingCountLimit), x, y, z, speed);
         return;
       }
       case 2:
@@ -207,7 +233,8 @@ void ParseThemeDescriptorText(const char* bytes, size_t size, ThemeDescriptorSin
       default: {
         int r = 0, g = 0, b = 0;
         if (!line.Integer(',', r) || !line.Integer(',', g) || !line.Integer(')', b)) return;
-        sink.SkyColour(r, g, b);
+        sink.SkyColour(BoundedInteger(r, 0, kColourLimit), BoundedInteger(g, 0, kColourLimit),
+                       BoundedInteger(b, 0, kColourLimit));
         return;
       }
     }
@@ -295,4 +322,8 @@ void CLBScreenComponentIslands::ParseThemeDescriptor(const char* name, const CFS
   }
   IslandMaker maker(*this, name, park, index, signA, signB);
   ParseThemeDescriptorText(text.data(), text.size(), maker);
+}
+
+void __sinit_lobby_parser_cpp() {
+  // The lobby's folder and descriptor names are constants here.
 }

@@ -58,3 +58,6 @@ struct BkwRingPlace {
 };
 inline constexpr BkwRingPlace kBkwRingTwoPlaces[3] = {{350, 930}, {550, 930}, {750, 930}};
 }  // namespace kvl
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_lobby_parser_cpp();

@@ -93,8 +93,11 @@ int32_t LobbyRainDrops(double meanSquared) {
 
 float LobbyWrapAngle(float angle) {
   if (!std::isfinite(angle)) return 0;
-  while (angle >= kLobbyTwoPi) angle -= kLobbyTwoPi;
-  while (angle < 0) angle += kLobbyTwoPi;
+  // One division whatever the size: subtracting turns from a float too large to change never ends.
+  angle = std::fmod(angle, kLobbyTwoPi);
+  if (angle < 0) angle += kLobbyTwoPi;
+  // A tiny negative angle plus a turn rounds up to a whole turn.
+  if (angle >= kLobbyTwoPi) angle = 0;
   return angle;
 }
 
@@ -514,4 +517,8 @@ void CLBScreenComponentIslands::Weather() {
     if (each->mIslandMesh && each->mIslandMesh->GetAnimTimeRemaining() <= 0)
       each->mIslandMesh->PlayAnim(msl_rand() & 1, 0);
   });
+}
+
+void __sinit_lobby_globe_cpp() {
+  // The module's fixed texts are constants here.
 }

@@ -152,3 +152,6 @@ inline constexpr int kIslandZoomCircling = 0, kIslandZoomTurning = 1, kIslandZoo
 // The paces of the drifting look and of the weather steps, shared by every islands screen.
 extern PortFramePace gIslandWeatherPace;
 extern PortFramePace gIslandLookPace;
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_lobby_globe_cpp();

@@ -90,3 +90,7 @@ void CLBScreenSystem::Close() {
   delete mThemeIslands;
   mThemeIslands = nullptr;
 }
+
+void __sinit_lobby_screen_cpp() {
+  // The module's fixed texts are constants here.
+}

@@ -61,3 +61,6 @@ class CLBScreenSystem : public CLBLobbySystem {
  private:
   int CancelVisible();
 };
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_lobby_screen_cpp();

@@ -378,3 +378,7 @@ int32_t CityLobbyControllerMsg(InterfaceWindow* window, int32_t message, int32_t
   }
   return window ? window->CallDefaultWindowHandler(message, a, b) : 0;
 }
+
+void __sinit_ui_worldLobbyController_cpp() {
+  // The module's fixed texts are constants here.
+}

@@ -93,3 +93,63 @@ int CFSOnlineSystem::CanWeSendEmail() const {
   if (!mLoggedIn) return 1;
   return (mChildLock & kChildLockEmail) ? 1 : 0;
 }
+
+void __sinit_FS_Online_cpp() {
+  // The module's fixed texts are constants here.
+}
+
+void __sinit_FS_OnlineList_cpp() {
+  // The module's fixed texts are constants here.
+}
+
+void __sinit_ui_Postcard_cpp() {
+  // Not built into this game yet: it keeps no globals here.
+}
+
+void __sinit_ui_onlineCityInfoOverlay_cpp() {
+  // Not built into this game yet: it keeps no globals here.
+}
+
+void __sinit_ui_onlineLogin_cpp() {
+  // Not built into this game yet: it keeps no globals here.
+}
+
+void __sinit_ui_onlineNewsPanel_cpp() {
+  // Not built into this game yet: it keeps no globals here.
+}
+
+void __sinit_ui_onlineOutbox_cpp() {
+  // Not built into this game yet: it keeps no globals here.
+}
+
+void __sinit_ui_onlineParkFindPanel_cpp() {
+  // Not built into this game yet: it keeps no globals here.
+}
+
+void __sinit_ui_onlineParkInfoPanel_cpp() {
+  // Not built into this game yet: it keeps no globals here.
+}
+
+void __sinit_ui_onlineParkListPanel_cpp() {
+  // Not built into this game yet: it keeps no globals here.
+}
+
+void __sinit_ui_publishParkPanel_cpp() {
+  // Not built into this game yet: it keeps no globals here.
+}
+
+void __sinit_KVEmbed_cpp() {
+  // Not built into this game yet: it keeps no globals here.
+}
+
+void __sinit_email_cpp() {
+  // Not built into this game yet: it keeps no globals here.
+}
+
+void __sinit_OnlinePerson_cpp() {
+  // Not built into this game yet: it keeps no globals here.
+}
+
+void __sinit_online_cpp() {
+  // The module's fixed texts are constants here.
+}

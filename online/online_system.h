@@ -131,3 +131,20 @@ constexpr int32_t kProgressRowUpload = 257;
 constexpr int32_t kProgressRowDownload = 258;
 // The child-lock bit that lets a logged-in player send e-mail.
 constexpr uint32_t kChildLockEmail = 0x20;
+
+// Put the modules' globals into their start state before a game starts.
+void __sinit_FS_Online_cpp();
+void __sinit_FS_OnlineList_cpp();
+void __sinit_ui_Postcard_cpp();
+void __sinit_ui_onlineCityInfoOverlay_cpp();
+void __sinit_ui_onlineLogin_cpp();
+void __sinit_ui_onlineNewsPanel_cpp();
+void __sinit_ui_onlineOutbox_cpp();
+void __sinit_ui_onlineParkFindPanel_cpp();
+void __sinit_ui_onlineParkInfoPanel_cpp();
+void __sinit_ui_onlineParkListPanel_cpp();
+void __sinit_ui_publishParkPanel_cpp();
+void __sinit_KVEmbed_cpp();
+void __sinit_email_cpp();
+void __sinit_OnlinePerson_cpp();
+void __sinit_online_cpp();

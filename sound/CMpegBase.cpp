@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "launcher/log.h"
 #include "sound/XnBank.h"
 
 namespace {
@@ -98,17 +99,52 @@ const int32_t kWindow[257] = {
     -74313, -74630, -74856, -74992, 75038,
 };
 
+// Everything the decoding steps need, made once per process. The synthesis works in single
+// precision, laid out so that its loops run over contiguous values.
 struct Tables {
-  double window[512];
-  double matrix[64][32];
-  double scale[64];
+  // The window unfolded to 512 taps, scaled so that a sub-band value of 1.0 reaches 32768.
+  float window[512];
+  // The transform's 32 computed rows (0 to 15, then 33 to 48) by column: column[k][r].
+  float column[32][32];
+  float scale[64];
+  // Layer II: per class, a value's factor and offset ((2 code - (levels - 1)) / levels), and for the
+  // grouped classes the three values of every group code.
+  float factor[17];
+  float offset[17];
+  float groups3[27][3];
+  float groups5[125][3];
+  float groups9[729][3];
   Tables() {
-    for (int i = 0; i <= 256; ++i) window[i] = kWindow[i] / 65536.0;
-    for (int i = 1; i < 256; ++i) window[512 - i] = (i % 64 == 0 ? 1 : -1) * window[i];
-    for (int i = 0; i < 64; ++i)
-      for (int k = 0; k < 32; ++k) matrix[i][k] = std::cos((16 + i) * (2 * k + 1) * M_PI / 64.0);
-    for (int n = 0; n < 63; ++n) scale[n] = std::pow(2.0, 1.0 - n / 3.0);
-    scale[63] = 0.0;
+    double unfolded[512];
+    for (int i = 0; i <= 256; ++i) unfolded[i] = kWindow[i] / 65536.0;
+    for (int i = 1; i < 256; ++i) unfolded[512 - i] = (i % 64 == 0 ? 1 : -1) * unfolded[i];
+    for (int i = 0; i < 512; ++i) window[i] = static_cast<float>(unfolded[i] * 32768.0);
+    for (int r = 0; r < 32; ++r) {
+      const int row = r < 16 ? r : 33 + (r - 16);
+      for (int k = 0; k < 32; ++k) column[k][r] = static_cast<float>(std::cos((16 + row) * (2 * k + 1) * M_PI / 64.0));
+    }
+    for (int n = 0; n < 63; ++n) scale[n] = static_cast<float>(std::pow(2.0, 1.0 - n / 3.0));
+    scale[63] = 0.0f;
+    for (int c = 0; c < 17; ++c) {
+      const double levels = kClasses[c].levels;
+      factor[c] = static_cast<float>(2.0 / levels);
+      offset[c] = static_cast<float>(-(levels - 1.0) / levels);
+    }
+    auto fill = [](float (*out)[3], int levels) {
+      for (int code = 0; code < levels * levels * levels; ++code) {
+        int rest = code;
+        for (int k = 0; k < 3; ++k) {
+          out[code][k] = static_cast<float>((2.0 * (rest % levels) - (levels - 1.0)) / levels);
+          rest /= levels;
+        }
+      }
+    };
+    fill(groups3, 3);
+    fill(groups5, 5);
+    fill(groups9, 9);
+  }
+  const float (*Groups(uint32_t levels) const)[3] {
+    return levels == 3 ? groups3 : levels == 5 ? groups5 : groups9;
   }
 };
 
@@ -117,8 +153,12 @@ const Tables& GetTables() {
   return *tables;
 }
 
-inline float Requantise(uint32_t code, uint32_t levels, double scale) {
-  return static_cast<float>((2.0 * code - (levels - 1.0)) / levels * scale);
+// The first sub-band whose allocation and samples both channels share: joint stereo's bound, else
+// the limit (no sharing).
+int SharedFrom(int mode, int modeExtension, int channels, int limit) {
+  if (channels != 2 || mode != 1) return limit;
+  const int bound = 4 + 4 * modeExtension;
+  return bound < limit ? bound : limit;
 }
 
 }  // namespace
@@ -142,7 +182,12 @@ uint32_t CMpegBase::GetBits(int n) {
   if (n <= 0 || n > 25) return 0;
   uint32_t word = 0;
   const uint32_t at = mBitPos >> 3;
-  for (uint32_t i = 0; i < 4; ++i) word = word << 8 | (mData && at + i < mSize ? mData[at + i] : 0);
+  if (mData && at < mSize && mSize - at >= 4) {
+    word = static_cast<uint32_t>(mData[at]) << 24 | static_cast<uint32_t>(mData[at + 1]) << 16 |
+           static_cast<uint32_t>(mData[at + 2]) << 8 | mData[at + 3];
+  } else {
+    for (uint32_t i = 0; i < 4; ++i) word = word << 8 | (mData && at + i < mSize ? mData[at + i] : 0);
+  }
   const int shift = 32 - static_cast<int>(mBitPos & 7) - n;
   mBitPos += static_cast<uint32_t>(n);
   return (word >> shift) & ((1u << n) - 1);
@@ -168,8 +213,10 @@ int32_t CMpegBase::ProcessHeader(uint32_t h) {
   mOutputStep = 32 * mChannels;
   mFrequency = kFrequencies[3 * (1 - id) + frequencyIndex];
   mBitRate = kBitRates[(mLsf ? 3 : 0) + layer - 1][bitRateIndex];
+  // A layer III frame of the lower sampling frequencies holds half the samples, so half the bytes.
+  const uint32_t perFrame = layer == 3 && mLsf ? 72000 : 144000;
   const uint32_t length = layer == 1 ? 4 * (12000 * mBitRate / mFrequency + mPadding)
-                                     : 144000 * mBitRate / mFrequency + mPadding;
+                                     : perFrame * mBitRate / mFrequency + mPadding;
   mFrameLength = length - 4;
   if (layer == 2) {
     const int table = mLsf ? 4 : kTranslate[frequencyIndex == 3 ? 0 : frequencyIndex][mChannels == 1][bitRateIndex];
@@ -198,9 +245,14 @@ int32_t CMpegBase::DecodeHeader() {
   return 0;
 }
 
+uint32_t CMpegBase::FrameOutputBytes() const {
+  const uint32_t perChannel = mLayer == 1 ? 768u : mLayer == 3 && mLsf ? 1152u : 2304u;
+  return perChannel * static_cast<uint32_t>(mChannels);
+}
+
 void CMpegBase::OpenLayer() {
-  mBytesPerFrame = (mLayer == 1 ? 768u : 2304u) * static_cast<uint32_t>(mChannels);
-  const uint32_t k = mLayer == 1 ? 48000 : 144000;
+  mBytesPerFrame = FrameOutputBytes();
+  const uint32_t k = mLayer == 1 ? 48000 : mLayer == 3 && mLsf ? 72000 : 144000;
   mAverageFrame = k * mBitRate / mFrequency;
   mAverageRemainder = (k * mBitRate - mFrequency * mAverageFrame) / 100;
   mFrequency100 = mFrequency / 100;
@@ -258,9 +310,17 @@ int32_t CMpegBase::Decode(int16_t* output) {
 }
 
 int32_t CMpegBase::DecodeFrame(int16_t* output) {
+  // A protected frame's CRC word follows the header; the data begin after it.
+  if (mProtection == 0) mBitPos += 16;
   if (mLayer == 1) return DecodeLayer1(output);
   if (mLayer == 2) return DecodeLayer2(output);
-  return 0;  // layer III: counted, nothing written
+  // Layer III is not decoded: its frames play as silence of their length, never as stale bytes.
+  std::memset(output, 0, FrameOutputBytes());
+  if (!mSilenceNoted) {
+    mSilenceNoted = true;
+    kvl::Log("sound: an MPEG audio stream of layer III cannot be decoded; it plays as silence");
+  }
+  return 0;
 }
 
 uint32_t CMpegBase::Read(void* buffer, uint32_t bytes) {
@@ -276,7 +336,7 @@ uint32_t CMpegBase::Read(void* buffer, uint32_t bytes) {
       continue;
     }
     if (mBytesPerFrame == 0 || DecodeHeader() != 0) break;
-    const uint32_t frameBytes = (mLayer == 1 ? 768u : 2304u) * static_cast<uint32_t>(mChannels);
+    const uint32_t frameBytes = FrameOutputBytes();
     if (bytes - s >= frameBytes) {
       int16_t* direct = reinterpret_cast<int16_t*>(out + s);
       alignas(16) int16_t aligned[1152 * 2];
@@ -299,27 +359,47 @@ uint32_t CMpegBase::Read(void* buffer, uint32_t bytes) {
 int32_t CMpegBase::DecodeLayer1(int16_t* output) {
   const Tables& t = GetTables();
   const int channels = mChannels;
+  const int shared = SharedFrom(mMode, mModeExtension, channels, 32);
   int allocation[2][32];
-  double scale[2][32];
-  for (int sb = 0; sb < 32; ++sb)
+  float scale[2][32];
+  for (int sb = 0; sb < 32; ++sb) {
     for (int ch = 0; ch < channels; ++ch) {
+      if (sb >= shared && ch == 1) {
+        allocation[1][sb] = allocation[0][sb];
+        continue;
+      }
       allocation[ch][sb] = static_cast<int>(GetBits(4));
       if (allocation[ch][sb] == 15) return -1;  // forbidden code: damaged
     }
+  }
   for (int sb = 0; sb < 32; ++sb)
-    for (int ch = 0; ch < channels; ++ch) scale[ch][sb] = allocation[ch][sb] ? t.scale[GetBits(6)] : 0.0;
-  float subbands[2][32];
+    for (int ch = 0; ch < channels; ++ch) scale[ch][sb] = allocation[ch][sb] ? t.scale[GetBits(6)] : 0.0f;
+  alignas(16) float subbands[2][32];
   for (int s = 0; s < 12; ++s) {
-    for (int sb = 0; sb < 32; ++sb)
+    for (int sb = 0; sb < 32; ++sb) {
+      const int a = allocation[0][sb];
+      if (sb >= shared) {
+        // Joint stereo: one sample for both channels, each with its own scale factor.
+        float value = 0.0f;
+        if (a) {
+          const uint32_t levels = (2u << a) - 1;
+          value = (2.0f * static_cast<float>(GetBits(a + 1)) - static_cast<float>(levels - 1)) / static_cast<float>(levels);
+        }
+        subbands[0][sb] = value * scale[0][sb];
+        subbands[1][sb] = value * scale[1][sb];
+        continue;
+      }
       for (int ch = 0; ch < channels; ++ch) {
-        const int a = allocation[ch][sb];
-        if (!a) {
+        const int bits = allocation[ch][sb] + 1;
+        if (bits == 1) {
           subbands[ch][sb] = 0.0f;
           continue;
         }
-        const int bits = a + 1;
-        subbands[ch][sb] = Requantise(GetBits(bits), (1u << bits) - 1, scale[ch][sb]);
+        const uint32_t levels = (1u << bits) - 1;
+        subbands[ch][sb] = (2.0f * static_cast<float>(GetBits(bits)) - static_cast<float>(levels - 1)) /
+                           static_cast<float>(levels) * scale[ch][sb];
       }
+    }
     for (int ch = 0; ch < channels; ++ch) Synthesis(ch, subbands[ch], output + s * 32 * channels + ch);
     mHistoryOffset = (mHistoryOffset + 1) & 15;
   }
@@ -334,23 +414,30 @@ int32_t CMpegBase::DecodeLayer2(int16_t* output) {
   const AllocTable& table = kAllocTables[tableIndex];
   const int sbLimit = table.sbLimit;
   mSbLimit = sbLimit;
-  const QuantClass* quant[2][32] = {};
+  const int shared = SharedFrom(mMode, mModeExtension, channels, sbLimit);
+  int quant[2][32];  // class number, or -1 for none
   int scfsi[2][32] = {};
-  double scale[2][32][3] = {};
+  float scale[2][32][3] = {};
   int sb = 0;
-  for (int r = 0; r < table.runs; ++r)
-    for (int i = 0; i < table.run[r].subbands; ++i, ++sb)
+  for (int r = 0; r < table.runs; ++r) {
+    for (int i = 0; i < table.run[r].subbands; ++i, ++sb) {
       for (int ch = 0; ch < channels; ++ch) {
+        if (sb >= shared && ch == 1) {
+          quant[1][sb] = quant[0][sb];  // joint stereo: one allocation for both channels
+          continue;
+        }
         const uint32_t code = GetBits(table.run[r].bits);
-        quant[ch][sb] = code ? &kClasses[table.run[r].classes[code - 1]] : nullptr;
+        quant[ch][sb] = code ? table.run[r].classes[code - 1] : -1;
       }
+    }
+  }
   for (sb = 0; sb < sbLimit; ++sb)
     for (int ch = 0; ch < channels; ++ch)
-      if (quant[ch][sb]) scfsi[ch][sb] = static_cast<int>(GetBits(2));
+      if (quant[ch][sb] >= 0) scfsi[ch][sb] = static_cast<int>(GetBits(2));
   for (sb = 0; sb < sbLimit; ++sb)
     for (int ch = 0; ch < channels; ++ch) {
-      if (!quant[ch][sb]) continue;
-      double* f = scale[ch][sb];
+      if (quant[ch][sb] < 0) continue;
+      float* f = scale[ch][sb];
       switch (scfsi[ch][sb]) {
         case 0:
           f[0] = t.scale[GetBits(6)];
@@ -370,29 +457,43 @@ int32_t CMpegBase::DecodeLayer2(int16_t* output) {
           break;
       }
     }
-  float subbands[3][2][32];
+  alignas(16) float subbands[3][2][32];
+  // Sub-bands past the limit stay silent for the whole frame.
+  for (int k = 0; k < 3; ++k)
+    for (int ch = 0; ch < channels; ++ch)
+      for (sb = sbLimit; sb < 32; ++sb) subbands[k][ch][sb] = 0.0f;
   for (int gr = 0; gr < 12; ++gr) {
     const int part = gr / 4;
-    for (sb = 0; sb < 32; ++sb)
-      for (int ch = 0; ch < channels; ++ch) {
-        const QuantClass* q = sb < sbLimit ? quant[ch][sb] : nullptr;
-        if (!q) {
-          subbands[0][ch][sb] = subbands[1][ch][sb] = subbands[2][ch][sb] = 0.0f;
-          continue;
-        }
-        const double f = scale[ch][sb][part];
-        if (q->grouped) {
-          uint32_t code = GetBits(q->bits);
+    for (sb = 0; sb < sbLimit; ++sb) {
+      const int reads = sb >= shared ? 1 : channels;
+      for (int ch = 0; ch < reads; ++ch) {
+        const int c = quant[ch][sb];
+        float values[3];
+        if (c < 0) {
+          values[0] = values[1] = values[2] = 0.0f;
+        } else if (kClasses[c].grouped) {
+          const QuantClass& q = kClasses[c];
+          const uint32_t code = GetBits(q.bits);
           // Only levels^3 codes exist (27, 125, 729); anything past them is a damaged stream.
-          if (code >= q->levels * q->levels * q->levels) return -1;
+          if (code >= q.levels * q.levels * q.levels) return -1;
+          const float* group = t.Groups(q.levels)[code];
+          values[0] = group[0];
+          values[1] = group[1];
+          values[2] = group[2];
+        } else {
+          const int bits = kClasses[c].bits;
+          for (int k = 0; k < 3; ++k) values[k] = static_cast<float>(GetBits(bits)) * t.factor[c] + t.offset[c];
+        }
+        if (reads == 1 && channels == 2) {
           for (int k = 0; k < 3; ++k) {
-            subbands[k][ch][sb] = Requantise(code % q->levels, q->levels, f);
-            code /= q->levels;
+            subbands[k][0][sb] = values[k] * scale[0][sb][part];
+            subbands[k][1][sb] = values[k] * scale[1][sb][part];
           }
         } else {
-          for (int k = 0; k < 3; ++k) subbands[k][ch][sb] = Requantise(GetBits(q->bits), q->levels, f);
+          for (int k = 0; k < 3; ++k) subbands[k][ch][sb] = values[k] * scale[ch][sb][part];
         }
       }
+    }
     for (int k = 0; k < 3; ++k) {
       int16_t* out = output + (gr * 3 + k) * 32 * channels;
       for (int ch = 0; ch < channels; ++ch) Synthesis(ch, subbands[k][ch], out + ch);
@@ -403,46 +504,47 @@ int32_t CMpegBase::DecodeLayer2(int16_t* output) {
 }
 
 // One step of the standard's polyphase synthesis for one channel: 32 sub-band values in, 32
-// samples out (every channels-th slot of the output).
+// samples out (every channels-th slot of the output). The history holds 16 sets of 64 transform
+// values, the newest at the set the offset names.
 void CMpegBase::Synthesis(int channel, const float* subbands, int16_t* output) {
   const Tables& t = GetTables();
-  float* v = mHistory[channel];
-  // The history's newest 64 values start at base; older ones follow, 1024 in a ring.
-  const int base = ((16 - mHistoryOffset) & 15) * 64;
-  // The matrix's rows mirror each other: row 32 - i is minus row i (so row 16 is zero) and
+  float* history = mHistory[channel];
+  const int newest = (16 - mHistoryOffset) & 15;
+  float* v = history + newest * 64;
+  // The transform's rows mirror each other: row 32 - i is minus row i (so row 16 is zero) and
   // row 48 + j equals row 48 - j; only rows 0 to 15 and 33 to 48 are computed.
-  auto row = [&](int i) {
-    double sum = 0.0;
-    const double* m = t.matrix[i];
-    for (int k = 0; k < 32; ++k) sum += m[k] * subbands[k];
-    return static_cast<float>(sum);
-  };
-  for (int i = 0; i < 16; ++i) {
-    const float value = row(i);
-    v[(base + i) & 1023] = value;
-    v[(base + 32 - i) & 1023] = -value;
+  alignas(16) float rows[32] = {};
+  for (int k = 0; k < 32; ++k) {
+    const float value = subbands[k];
+    if (value == 0.0f) continue;
+    const float* column = t.column[k];
+    for (int r = 0; r < 32; ++r) rows[r] += column[r] * value;
   }
-  v[(base + 16) & 1023] = 0.0f;
+  for (int i = 0; i < 16; ++i) {
+    v[i] = rows[i];
+    v[32 - i] = -rows[i];
+  }
+  v[16] = 0.0f;
   for (int i = 33; i <= 48; ++i) {
-    const float value = row(i);
-    v[(base + i) & 1023] = value;
-    if (i < 48) v[(base + 96 - i) & 1023] = value;
+    v[i] = rows[16 + i - 33];
+    if (i < 48) v[96 - i] = v[i];
+  }
+  // Window tap j + 64a meets the first half of set 2a, tap j + 64a + 32 the second half of set 2a + 1.
+  alignas(16) float sum[32] = {};
+  for (int a = 0; a < 8; ++a) {
+    const float* even = history + ((newest + 2 * a) & 15) * 64;
+    const float* odd = history + ((newest + 2 * a + 1) & 15) * 64 + 32;
+    const float* w = t.window + 64 * a;
+    for (int j = 0; j < 32; ++j) sum[j] += w[j] * even[j] + w[32 + j] * odd[j];
   }
   for (int j = 0; j < 32; ++j) {
-    double sum = 0.0;
-    for (int i = 0; i < 16; ++i) {
-      const int p = j + 32 * i;
-      const int a = p >> 6, b = p & 63;
-      const int q = b < 32 ? 128 * a + b : 128 * a + 64 + b;
-      sum += t.window[p] * v[(base + q) & 1023];
-    }
-    const double value = sum * 32768.0;
+    const float value = sum[j];
     int32_t sample;
     if (std::isnan(value))
       sample = -32768;
-    else if (value >= 32767.0)
+    else if (value >= 32767.0f)
       sample = 32767;
-    else if (value <= -32768.0)
+    else if (value <= -32768.0f)
       sample = -32768;
     else
       sample = static_cast<int32_t>(value);

@@ -1,5 +1,6 @@
 // MPEG-1 and MPEG-2 (lower sampling frequencies) audio layers I and II decoded into 16-bit PCM,
-// in floating point with the standard's tables. Layer III frames are recognised and skipped.
+// in floating point with the standard's tables, with joint stereo and CRC-protected frames. Layer III
+// frames are recognised and play as silence of their length.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +54,8 @@ class CMpegBase {
   void OpenSynth();
   void OpenLayer();
   void SetStreamLength(uint32_t size);
+  // Output bytes of one frame of the current header's layer.
+  uint32_t FrameOutputBytes() const;
   // Decodes the frame whose bits the reader now points at.
   int32_t DecodeFrame(int16_t* output);
   int32_t DecodeLayer1(int16_t* output);
@@ -85,6 +88,7 @@ class CMpegBase {
   int16_t mOutput[1152 * 2];
   uint32_t mOutputRead = 0, mOutputHave = 0;
 
-  float mHistory[2][1024];
+  float mHistory[2][1024];  // per channel, 16 sets of 64 transform values
   int mHistoryOffset = 0;
+  bool mSilenceNoted = false;  // the log has said that this stream plays as silence
 };

@@ -326,7 +326,14 @@ int32_t _XnSoundSampleMPEG2::GetDataChunk(void* buffer, int32_t n, int32_t& got,
   if (want > mOutputLength - mPosition) want = mOutputLength - mPosition;
   const uint32_t made = GetMpegBlock(buffer, want);
   // What a damaged or short stream could not produce is silence, not stale bytes.
-  if (made < want) std::memset(static_cast<uint8_t*>(buffer) + made, 0, want - made);
+  if (made < want) {
+    std::memset(static_cast<uint8_t*>(buffer) + made, 0, want - made);
+    if (!mShortNoted) {
+      mShortNoted = true;
+      kvl::Log("sound: an MPEG audio sample could not be decoded past byte %u of %u; the rest plays as silence",
+               mPosition + made, mOutputLength);
+    }
+  }
   got = static_cast<int32_t>(want);
   mPosition += want;
   if (mPosition < mOutputLength) return 0;

@@ -125,6 +125,7 @@ class _XnSoundSampleMPEG2 : public XnSoundSampleCodec {
   CMpegBase* mDecoder = nullptr;
   uint32_t mOutputLength = 0;
   uint32_t mLengthKnown = 0;
+  bool mShortNoted = false;  // the log has said the sample ends early
 };
 
 class _XnSoundSampleMPEG2File : public _XnSoundSampleMPEG2 {

@@ -3,6 +3,7 @@
 // (never started here: the device's pulls feed the channels) and the small runtime helpers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "sound/XnSoundSystemInfo.h"
@@ -103,13 +104,16 @@ class CServiceQueue {
   void** mEvents;
   uint32_t mCount;
   uint32_t mStopIndex;
-  uint32_t mFlags = 0;
+  std::atomic<uint32_t> mFlags{0};  // set by Close on another thread while Poll runs
 };
 
 // The runtime helpers the sound library calls by their Mac names.
 uint8_t* AllocBuffer_(uint32_t size);
 void DisposeBuffer_(uint8_t* buffer);
 void SoundTickImport_();
+// The sound library's events: made unset; setting one wakes a wait on it. Free and Set also take
+// the host layer's handles.
+void* USoundEvent_Make();
 void USoundEvent_Free(void* event);
 void USoundEvent_Set(void* event);
 // Frees an object made with plain new.
@@ -125,5 +129,8 @@ void* UAllocatorMake(uint32_t size);
 UAllocator* UAllocatorInit(void* memory);
 }  // namespace KellsUtilities
 
-// A generated placeholder: the service queue that would call it is never made.
+// Waits until one of the events is set and takes that setting: the index of the first one set, or
+// count when none is within the time (milliseconds; kWaitForever waits without limit). The flags
+// are not used.
+inline constexpr unsigned int kWaitForever = 0xFFFFFFFFu;
 int USoundQueue_WaitAny(unsigned int count, void** events, unsigned int flags, unsigned int timeout);

@@ -56,3 +56,7 @@ const int32_t& QdMaxLong(const int32_t& a, const int32_t& b) { return b < a ? a 
 const uint32_t& QdMinUInt(const uint32_t& a, const uint32_t& b) { return a < b ? a : b; }
 const int32_t& QdMinInt(const int32_t& a, const int32_t& b) { return a < b ? a : b; }
 const float& QdMinFloat(const float& a, const float& b) { return b > a ? a : b; }
+
+void __sinit_QdMaths_cpp() {
+  gQdMathsAtanScale = 1024.0 / gMathLibPi;
+}

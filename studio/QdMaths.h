@@ -28,3 +28,6 @@ const int32_t& QdMaxLong(const int32_t& a, const int32_t& b);
 const uint32_t& QdMinUInt(const uint32_t& a, const uint32_t& b);
 const int32_t& QdMinInt(const int32_t& a, const int32_t& b);
 const float& QdMinFloat(const float& a, const float& b);
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_QdMaths_cpp();

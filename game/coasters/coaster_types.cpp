@@ -748,3 +748,7 @@ int IsCoasterTypeBuildable(uint32_t rideType) {
   const tag_sCoasterType* t = FindCoasterType(rideType);
   return t && t->iUsable ? 1 : 0;
 }
+
+void __sinit_KVCoaster_cpp() {
+  // The module keeps no copy of the unit x-axis here: nothing read it.
+}

@@ -196,3 +196,6 @@ int IsCoasterTypeBuildable(uint32_t rideType);
 inline const sBraceControl* BraceGroup(const sPylonControl* control, int loop) {
   return control ? (loop ? &control->sLoop : &control->sNormal) : nullptr;
 }
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_KVCoaster_cpp();

@@ -356,3 +356,7 @@ int CAdvisor::Serialise(void* s, int saving, int saveKind, uint32_t spare) {
   if (!saving && !Known(mMessagePlaying)) mMessagePlaying = kNoAdvisorMessage;
   return 0;
 }
+
+void __sinit_Advisor_cpp() {
+  // The module's fixed texts are constants here.
+}

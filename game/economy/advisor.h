@@ -74,3 +74,6 @@ struct AdvisorCall {
   uint32_t secondary;
 };
 extern std::vector<AdvisorCall> gAdvisorCalls;
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_Advisor_cpp();

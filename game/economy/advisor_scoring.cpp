@@ -173,3 +173,8 @@ int CAdvisorScoring::Load(void* stream) {
   mNextToScore = static_cast<int32_t>(value);
   return 1;
 }
+
+void __sinit_AdvisorScoring_cpp() {
+  // The scoring is made again, with the scorers' table, when the advisor first asks for it.
+  ResetTheScoring();
+}

@@ -176,3 +176,6 @@ void ResetTheScoring();
 
 // The game type the rules filter by (0 normal, 1 online, 2 easy).
 int32_t AdvisorGameType();
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_AdvisorScoring_cpp();

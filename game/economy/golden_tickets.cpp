@@ -168,3 +168,7 @@ void STATIC_WhiteOut() {
   glEnd();
   glPopAttrib();
 }
+
+void __sinit_GoldenTickets_cpp() {
+  // The module's fixed texts are constants here.
+}

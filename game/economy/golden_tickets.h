@@ -37,3 +37,6 @@ extern const double gWhiteOutColors[4][4];
 void WhiteOutQuads(void (*quad)(double x, double y, int colour, void* user), void* user);
 // Draws the white-out over the whole screen, leaving the enable bits as they were.
 void STATIC_WhiteOut();
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_GoldenTickets_cpp();

@@ -109,3 +109,7 @@ int CMechanicHQ::Serialise(void* s, int saving, int kind, int version) {
   if (!saving) CMessageCentre::Get()->Subscribe(mId, kRideBrokenDown);
   return 0;
 }
+
+void __sinit_MechanicHQ_cpp() {
+  // The module keeps no copy of the unit x-axis here: nothing read it.
+}

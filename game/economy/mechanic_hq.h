@@ -30,3 +30,6 @@ class CMechanicHQ : public CThing {
 };
 
 CMechanicHQ* MechanicHQ();
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_MechanicHQ_cpp();

@@ -235,3 +235,6 @@ extern uint32_t (*gResidualValuePercentage)(const CObject* object);
 // The ride script of the attraction a thing id names; null for no thing, another model or no script.
 // The world sets the park gates' and the arrival vehicles' variables through it.
 RSSE_SCRIPT* ScriptOfAttraction(ThingId id);
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_PersonQueue_cpp();

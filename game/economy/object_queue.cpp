@@ -325,3 +325,7 @@ void CObject::GetStandPoint(bool exit, MapPos* x, MapPos* y) const {
   if (x) *x = MapPos{static_cast<uint8_t>(cx), finex};
   if (y) *y = MapPos{static_cast<uint8_t>(cy), finey};
 }
+
+void __sinit_PersonQueue_cpp() {
+  // The module keeps no copy of the unit x-axis here: nothing read it.
+}

@@ -1,5 +1,7 @@
 #include "game/economy/research_lab.h"
 
+#include <cstdio>
+
 #include "game/economy/advisor.h"
 #include "game/economy/golden_tickets.h"
 #include "game/economy/park_analyser.h"
@@ -9,6 +11,7 @@
 #include "game/save/save_vars.h"
 #include "game/shell_balance.h"
 #include "game/world/world.h"
+#include "host/content_overlays_standin.h"
 
 extern int32_t gGameType;
 
@@ -379,4 +382,32 @@ void CResearchLab_CheatCompleteAll() {
 
 void CResearchLab_CheatCompleteOnlyPaidFor() {
   if (CResearchLab* lab = ResearchLab()) lab->CheatCompleteOnlyPaidFor();
+}
+
+void kvl::AddResearchForNewRides() {
+  CResearchLab* lab = ResearchLab();
+  if (!lab || (gModBkwWorlds && kvl::gBkwThemeIsMod)) return;
+  const int32_t before = lab->mNumProjects;
+  for (RideInfo* info = gRideDatabase.GetFirstRide(); info; info = gRideDatabase.GetNextRide()) {
+    if (info->mLoadFailed || Value(*info, "Research", "Category") >= RESEARCH_UPGRADE) continue;
+    if (lab->mNumProjects >= CResearchLab::kMaxProjects) break;
+    bool known = false;
+    for (int i = 0; i < lab->mNumProjects && !known; ++i) known = lab->mProjects[i].mObjId == info->mId;
+    if (known) continue;
+    const int i = lab->mNumProjects;
+    CResearchProject& project = lab->mProjects[i];
+    if (!project.SetupProject(*info) && !project.SetupStatUpgrade(*info)) continue;
+    if (lab->mMostExpensiveProject < 0 || project.mCost > lab->mProjects[lab->mMostExpensiveProject].mCost)
+      lab->mMostExpensiveProject = i;
+    lab->mNumProjects = i + 1;
+  }
+  if (lab->mNumProjects == before) return;
+  std::fprintf(stderr, "port: %d research projects added for rides this park did not have when it began\n",
+               lab->mNumProjects - before);
+  for (int32_t category = 0; category < CResearchLab::kCategories; ++category)
+    if (lab->mCategories[category].currentProject < 0) lab->NextProject(category);
+}
+
+void __sinit_ResearchLab_cpp() {
+  // The module's fixed texts are constants here.
 }

@@ -99,3 +99,12 @@ RideInfo* ResearchRideInfo(ObjectId type);
 int CResearchLab_GetNumberLeftToResearch(int category);
 void CResearchLab_CheatCompleteAll();
 void CResearchLab_CheatCompleteOnlyPaidFor();
+
+namespace kvl {
+// After a park is loaded: a project for every ride type of the theme the lab has none of (types that
+// came with a newer game or content than the park), then the stopped categories take up work.
+void AddResearchForNewRides();
+}  // namespace kvl
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_ResearchLab_cpp();

@@ -242,3 +242,7 @@ void CStaffHQ_ForceStrike(int kind) {
 void CStaffHQ_ModEndOfDay() {
   if (CStaffHQ* hq = StaffHQ()) hq->ModEndOfDay();
 }
+
+void __sinit_StaffHQ_cpp() {
+  // The module keeps no copy of the unit x-axis here: nothing read it.
+}

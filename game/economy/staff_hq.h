@@ -67,3 +67,6 @@ void CStaffHQ_DropStaff(uint16_t cell);
 ThingId CStaffHQ_CarriedStaff();
 void CStaffHQ_ForceStrike(int kind);
 void CStaffHQ_ModEndOfDay();
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_StaffHQ_cpp();

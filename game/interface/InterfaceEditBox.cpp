@@ -675,3 +675,11 @@ void CUIIME::InvalidateStoredString(InterfaceWindow* window) {
   mStoredString = 0x10000;
   mIme.SetMaxCompositionLength(mBox->mCapacity - mBox->GetCurrentLen());
 }
+
+void __sinit_ui_IME_cpp() {
+  gUIIME.mWindow = nullptr;
+  gUIIME.mBox = nullptr;
+  gUIIME.mActive = 0;
+  gUIIME.mValue = -1;
+  gUIIME.mStoredString = 0;
+}

@@ -125,3 +125,6 @@ extern CUIIME gUIIME;
 
 int32_t UI_DefaultEditBoxCallback(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
 int32_t UI_DefaultTextBoxCallback(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_ui_IME_cpp();

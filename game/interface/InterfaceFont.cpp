@@ -110,3 +110,12 @@ void UI_ReleaseInGameFont() {
   delete gInGameFont;
   gInGameFont = nullptr;
 }
+
+void __sinit_3DFont_cpp() {
+  // This game draws no text in 3D, so the module keeps no light of its own.
+}
+
+void __sinit_InGame_cpp() {
+  // The game makes the font for its screen size; a font left by an earlier game goes.
+  UI_ReleaseInGameFont();
+}

@@ -60,3 +60,7 @@ extern InterfaceFont* gInGameFont;
 // Makes the glyph-table font for the real screen size; released by UI_ReleaseInGameFont.
 void UI_MakeInGameFont(int32_t screenWidth, int32_t screenHeight);
 void UI_ReleaseInGameFont();
+
+// Put the modules' globals into their start state before a game starts.
+void __sinit_3DFont_cpp();
+void __sinit_InGame_cpp();

@@ -32,3 +32,7 @@ void CIntrface::DrawFPSCounter(float framesPerSecond) {
   std::snprintf(mCounterText, sizeof mCounterText, "FPS: %4g\n", static_cast<double>(framesPerSecond));
   if (gPortPointedHooks.printXY) gPortPointedHooks.printXY(0, 0, mCounterText);
 }
+
+void __sinit_intrface_cpp() {
+  gIntrface = CIntrface{};
+}

@@ -27,3 +27,6 @@ class CFont {
  public:
   static int32_t Set(int32_t fontId, int32_t renderType) { return 0; }
 };
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_intrface_cpp();

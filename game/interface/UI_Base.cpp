@@ -260,3 +260,8 @@ int32_t UI_GetHighestZ(InterfaceWindow* window, const CoolRect* rect) {
   HighestZWalk(window, rect);
   return gUIHighestZ;
 }
+
+void __sinit_UI_Base_cpp() {
+  gUIDefaultHelpText = InterfaceHelpText{};
+  gUIClockTick = QdTimeClockTickFunction{};
+}

@@ -74,3 +74,6 @@ void UI_SetClockTickFunction(clockTickFunction* clock);
 uint32_t IveGotTicks();
 
 int32_t UI_GetHighestZ(InterfaceWindow* window, const CoolRect* rect);
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_UI_Base_cpp();

@@ -265,3 +265,7 @@ int32_t TwoEditsMsg(InterfaceWindow* window, int32_t message, int32_t first, int
   }
   return window->CallDefaultWindowHandler(message, first, second);
 }
+
+void __sinit_ui_entryPricePanel_cpp() {
+  // The module's fixed texts are constants here.
+}

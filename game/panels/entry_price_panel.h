@@ -25,3 +25,6 @@ void ShowEditParkNamePanel();
 int32_t EntryPricePanelMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
 int32_t EntryPricePanelTitleMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
 int32_t TwoEditsMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_ui_entryPricePanel_cpp();

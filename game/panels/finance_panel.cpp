@@ -341,3 +341,9 @@ int32_t FinanceGraphPanelMsg(InterfaceWindow* window, int32_t message, int32_t f
   }
   return window->CallDefaultWindowHandler(message, first, second);
 }
+
+void __sinit_ui_FinancePanel_cpp() {
+  // The graph colours are made as each line is drawn; the grapher starts empty.
+  gFinanceGraphFlags = 0;
+  gFinanceGraphMode = 0;
+}

@@ -53,3 +53,6 @@ void GraphLine(CUIGrapher* grapher, const CHistory<float, 144>& history, const X
 void MaxAnalyserValue(const CHistory<int, 144>& history, int32_t& maximum, int32_t mode);
 void MaxAnalyserValue(const CHistory<float, 144>& history, int32_t& maximum, int32_t mode);
 void MinAnalyserValue(const CHistory<int, 144>& history, int32_t& minimum, int32_t mode);
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_ui_FinancePanel_cpp();

@@ -385,3 +385,7 @@ void itemOnFrame(InterfaceWindow* window) {
     SetFade(window, v);
   }
 }
+
+void __sinit_ui_mainmenu_cpp() {
+  // The module's fixed texts are constants here.
+}

@@ -31,3 +31,6 @@ int32_t MainGameMenuConfirmPublish_OK(void* userData);
 int32_t MainGameMenuConfirmQuit_OK(void* userData);
 int32_t MainLobbyMenuConfirmLogout_OK(void* userData);
 int32_t MainLobbyMenuConfirmQuit_OK(void* userData);
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_ui_mainmenu_cpp();

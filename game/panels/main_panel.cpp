@@ -615,3 +615,7 @@ int32_t BobbleCallback(InterfaceWindow* window, int32_t message, int32_t first, 
   if (message == 65542 && first == 1 && window->GetParent()) UI_PostMessage(window->GetParent(), 1048579, 0, 0);
   return window->CallDefaultWindowHandler(message, first, second);
 }
+
+void __sinit_ui_mainpanel2_cpp() {
+  // The module's fixed texts are constants here.
+}

@@ -64,3 +64,6 @@ int32_t AerialCallback(InterfaceWindow* window, int32_t message, int32_t first, 
 int32_t BobbleCallback(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
 int32_t CashWindowCallback(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
 int32_t GoldenStuffMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_ui_mainpanel2_cpp();

@@ -315,3 +315,10 @@ int32_t ThoughtMsg(InterfaceWindow* window, int32_t message, int32_t first, int3
   }
   return window->CallDefaultWindowHandler(message, first, second);
 }
+
+void __sinit_ui_parkStatus_cpp() {
+  // The graph colours are made as each line is drawn.
+  gParkStatusFlags = 0;
+  gParkStatusRange = 0;
+  gParkStatusLastInPark = gParkStatusLastTotal = -1;
+}

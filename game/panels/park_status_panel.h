@@ -40,3 +40,6 @@ void ParkStatusMeterValues(int32_t unhappyPercent, int32_t happyPercent, int32_t
 int32_t ParkStatusPanelMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
 int32_t GraphPanelMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
 int32_t ThoughtMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_ui_parkStatus_cpp();

@@ -768,3 +768,7 @@ int32_t RidePanelMsg(InterfaceWindow* window, int32_t message, int32_t first, in
   }
   return UIMain_DefaultPanelMsg(window, message, first, second);
 }
+
+void __sinit_ui_ridepanel_cpp() {
+  gRideListType = 0;
+}

@@ -34,3 +34,6 @@ std::string NormaliseRideKey(const std::string& key);
 // The badge a ride type gets in the view box (0 none, 1 console edition, 2 bonus edition).
 uint8_t RideBadgeOf(int32_t type);
 int32_t RidePanelMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_ui_ridepanel_cpp();

@@ -216,3 +216,7 @@ InterfaceWindow* ResearchListLCFormat(InterfaceListControl2* list) {
   if (row) row->CreateObject(1, UIATTR_SHOWN, 1, 100, 0, 200, h);
   return row;
 }
+
+void __sinit_ui_StaffCostsPanel_cpp() {
+  // The module keeps no copy of the unit x-axis here: nothing read it.
+}

@@ -23,3 +23,6 @@ void UpdateStaffCost(int32_t box, int32_t value);
 int32_t StaffCostsPanelMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
 // One row window of a two-column list (the ride status panel's upgrade list).
 InterfaceWindow* ResearchListLCFormat(InterfaceListControl2* list);
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_ui_StaffCostsPanel_cpp();

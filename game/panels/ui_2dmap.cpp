@@ -1,5 +1,6 @@
 #include "game/panels/ui_2dmap.h"
 
+#include <new>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -648,4 +649,9 @@ void CUI2DMapSprite::UpdateVisibilityAndColour(int32_t layers, int32_t staffLaye
   }
   const uint32_t v = tint.GetValue();
   SetTint((v & 0xFFFFFFu) << 8 | v >> 24);
+}
+
+void __sinit_ui_2dmap_cpp() {
+  gUI2DMap.~CUI2DMap();
+  new (&gUI2DMap) CUI2DMap();
 }

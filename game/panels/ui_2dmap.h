@@ -165,3 +165,6 @@ void CreateMapPanel();
 // The names of the six sprite images and the colour table's words (blue, green, red, alpha bytes).
 extern const char* const kImageNames[CUI2DMap::kImages];
 extern const uint32_t kColours[CUI2DMap::kColours];
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_ui_2dmap_cpp();

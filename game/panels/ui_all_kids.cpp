@@ -309,3 +309,7 @@ void UI_CheckSelected() {
   CThing* object = gIntrface.mPointedObject;
   gSelectedObject = object && object->GetModel() == CThing::MODEL_OBJECT ? object->GetThingId() : 0;
 }
+
+void __sinit_ui_allKidsPanel_cpp() {
+  // The module keeps no copy of the unit x-axis here: nothing read it.
+}

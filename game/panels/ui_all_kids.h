@@ -47,3 +47,6 @@ void UI_SetSelectedObject(CObject* object);
 void UI_ClearSelected();
 // Copies the pointed thing, walker and attraction of the park view, null ones included.
 void UI_CheckSelected();
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_ui_allKidsPanel_cpp();

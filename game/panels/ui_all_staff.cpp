@@ -353,3 +353,7 @@ int32_t AllStaffPanelMsg(InterfaceWindow* window, int32_t message, int32_t first
   }
   return UIMain_DefaultPanelMsg(window, message, first, second);
 }
+
+void __sinit_ui_allStaffPanel_cpp() {
+  // The module keeps no copy of the unit x-axis here: nothing read it.
+}

@@ -36,3 +36,6 @@ int32_t AllStaffStateRow(const CStaff* staff);
 
 int32_t AllStaffPanelMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
 int32_t AllStaffPanelLCHandler(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_ui_allStaffPanel_cpp();

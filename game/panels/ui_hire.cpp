@@ -392,3 +392,7 @@ int32_t HirePanelMsg(InterfaceWindow* window, int32_t message, int32_t first, in
   }
   return UIMain_DefaultPanelMsg(window, message, first, second);
 }
+
+void __sinit_ui_staffPanel_cpp() {
+  // The module keeps no copy of the unit x-axis here: nothing read it.
+}

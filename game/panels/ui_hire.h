@@ -34,3 +34,6 @@ int32_t UI_HirePanelStateChange(int32_t slot);
 
 int32_t HirePanelMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
 int32_t HirePanelLCHandler(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_ui_staffPanel_cpp();

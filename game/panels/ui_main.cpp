@@ -1242,3 +1242,7 @@ void UIMain_GetFullyOutOfFirstPerson() {
 }
 
 void UI_ByeByeBankrupt() {}
+
+void __sinit_ui_main_cpp() {
+  gUILight = MakeUILight();
+}

@@ -135,3 +135,6 @@ void UI_ByeByeBankrupt();
 
 // Letter camera keys: non-zero when the key was taken.
 int32_t PortWasdCameraKey(int32_t key, int32_t modifiers, bool down);
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_ui_main_cpp();

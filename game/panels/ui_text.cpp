@@ -259,3 +259,13 @@ void UIMain_RowText(char16_t* out, uint32_t capacity, int32_t row, bool variable
   out[0] = 0;
   if (row >= 0) gUIRowFormatter(out, capacity, static_cast<uint32_t>(row), variable ? 1 : -1, value);
 }
+
+void __sinit_ui_utils_cpp() {
+  // An empty render area; pixels an earlier game drew into belong to their owner.
+  gUIRenderArea = XnRenderArea{};
+  gUIRenderAreaInUse = 0;
+}
+
+void __sinit_ui_textmanager_cpp() {
+  gUIQueryRect = CoolRect{};
+}

@@ -52,3 +52,7 @@ inline constexpr int32_t kVersionTagId = 9239893;
 InterfaceWindow* UI_CreateVersionNumber(bool onRoot);
 InterfaceTitleTextObject* UI_MakeTitleTextObject(void* resource);
 InterfaceRankTextObject* UI_MakeRankTextObject(void* resource);
+
+// Put the modules' globals into their start state before a game starts.
+void __sinit_ui_utils_cpp();
+void __sinit_ui_textmanager_cpp();

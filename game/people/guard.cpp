@@ -199,3 +199,7 @@ int CGuard::Serialise(void* s, int saving, int kind, int version) {
              ? 1
              : 0;
 }
+
+void __sinit_guard_cpp() {
+  // The module keeps no copy of the unit x-axis here: nothing read it.
+}

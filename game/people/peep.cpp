@@ -180,3 +180,7 @@ int CPeep::Serialise(void* s, int saving, int kind, int version) {
   }
   return 0;
 }
+
+void __sinit_Peep_cpp() {
+  // The neighbour steps of a cell are a constant table here.
+}

@@ -80,3 +80,6 @@ class CPeep : public CThing {
 // The shared animation of visitors' balloons.
 extern uint32_t gBalloonAnimIndex;
 extern float gBalloonAnimTime;
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_Peep_cpp();

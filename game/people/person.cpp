@@ -402,3 +402,7 @@ void CPerson::CheckLinksAfterLoad() {
     check(mPreviousTemporaryRides[i], MODEL_OBJECT);
   }
 }
+
+void __sinit_Person_cpp() {
+  // The module keeps no copy of the unit x-axis here: nothing read it.
+}

@@ -166,3 +166,6 @@ int32_t PeepInfoValue(const char* field);
 float PeepInfoFloat(const char* field);
 int32_t PeepTypeValue(int row, const char* field);
 int PeepTypeRows();
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_Person_cpp();

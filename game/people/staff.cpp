@@ -793,3 +793,7 @@ ThingId CGuard_CarriedPerson(const CPeep& guard) {
   const CStaff* s = STAFF_Of(guard.GetThingId());
   return s && s->mModel == CThing::MODEL_GUARD ? static_cast<const CGuard*>(s)->mPerp : 0;
 }
+
+void __sinit_TrainingCentre_cpp() {
+  // The module keeps no copy of the unit x-axis here: nothing read it.
+}

@@ -290,3 +290,7 @@ void CStaff_CancelPatrolArea(uint16_t thing);
 void CStaff_SetPatrolArea(ThingId person, uint16_t from, uint16_t to);
 bool CGuard_IsCarrying(const CPeep& guard);
 ThingId CGuard_CarriedPerson(const CPeep& guard);
+
+// Put the modules' globals into their start state before a game starts.
+void __sinit_guard_cpp();
+void __sinit_TrainingCentre_cpp();

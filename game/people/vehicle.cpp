@@ -285,3 +285,7 @@ void Pilot::init_behaviours() {
   for (const auto& w : kWalker)
     if (Behaviour* b = FindBehaviour(w.name)) gVehBehaviours.Append(w.weight, b);
 }
+
+void __sinit_VehicleCallbacks_cpp() {
+  // The module keeps no copy of the unit x-axis here: nothing read it.
+}

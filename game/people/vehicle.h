@@ -161,3 +161,6 @@ using NeighbourFn = void (*)(Vehicle& vehicle, Vehicle& other);
 using ObstacleFn = void (*)(Vehicle& vehicle, const Obstacle& obstacle);
 void callback_collision_candidates(Vehicle& vehicle, int32_t range, NeighbourFn fn);
 void callback_obstacle_candidates(Vehicle& vehicle, int32_t range, ObstacleFn fn);
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_VehicleCallbacks_cpp();

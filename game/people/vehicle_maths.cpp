@@ -66,3 +66,7 @@ int32_t dist8(int32_t dx, int32_t dy) {
   const uint32_t lesser = ax < ay ? ax : ay;
   return static_cast<int32_t>(ax + ay - static_cast<uint32_t>(static_cast<int32_t>(lesser) >> 1));
 }
+
+void __sinit_vector2d_cpp() {
+  // The module keeps no copy of the unit x-axis here: nothing read it.
+}

@@ -32,3 +32,6 @@ inline bool operator==(const Vector2d& a, const Vector2d& b) { return a.x == b.x
 // Each component scaled by a 16.16 factor.
 inline Vector2d Scale(const Vector2d& v, int32_t s) { return {FixMul(v.x, s), FixMul(v.y, s)}; }
 inline int32_t dist8(const Vector2d& d) { return dist8(d.x, d.y); }
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_vector2d_cpp();

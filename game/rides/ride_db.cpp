@@ -556,3 +556,7 @@ void CRideDatabase::GetSignNameA(uint16_t id, char16_t* buffer, uint32_t size) {
 void CRideDatabase::GetSignNameB(uint16_t id, char16_t* buffer, uint32_t size) {
   SignName(id, buffer, size, RIDE_STRING_SIGNB);
 }
+
+void __sinit_RideDB_cpp() {
+  gRideDatabase.ClearDatabase();
+}

@@ -144,3 +144,6 @@ class CRideDatabase {
 };
 
 extern CRideDatabase gRideDatabase;
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_RideDB_cpp();

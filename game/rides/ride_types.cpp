@@ -539,3 +539,7 @@ const char* GetAnimStatsName(const tag_sRideAnimSet* set, uint32_t anim, uint32_
   if (slot) *slot = s;
   return kRideSlotNames[s];
 }
+
+void __sinit_KVRide_cpp() {
+  // The module's fixed texts are constants here.
+}

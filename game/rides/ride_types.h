@@ -159,3 +159,6 @@ inline tag_sMiniNode* ModelMiniNodes(const tag_sV3E2Header* model) {
 inline uint32_t ModelNodeCount(const tag_sV3E2Header* model) { return model->us_NumNodes; }
 // Node number n: a full node below the full-node count, else a mini node; null past the end.
 tag_sMiniNode* ModelNode(const tag_sV3E2Header* model, uint32_t n);
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_KVRide_cpp();

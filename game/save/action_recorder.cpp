@@ -1,5 +1,6 @@
 #include "game/save/action_recorder.h"
 
+#include <new>
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -14,7 +15,7 @@
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_signs.h"
 #include "game/rides/rsse.h"
-#include "game/save/replay_targets_standin.h"
+#include "game/save/master_save.h"
 #include "game/save/save_vars.h"
 #include "game/world/map.h"
 #include "game/world/cell_tools.h"
@@ -299,7 +300,7 @@ void CActionRecorder::RecordAction(RecordedAction action, unsigned short place, 
                                    const char16_t* text) {
   if (!IsRecording()) return;
   std::u16string copy = text ? text : u"";
-  SwearFilter_Filter(copy.data(), true);
+  MasterSave()->Filter(copy.data(), true);
   // The count is the number of units that follow, whatever the caller said.
   const uint32_t units = std::min<size_t>(std::char_traits<char16_t>::length(copy.c_str()), 255);
   (void)count;
@@ -546,7 +547,7 @@ void CActionRecorder::ProcessAction(int action, uint16_t place, const char16_t* 
   if (!thing) return;
   auto* object = static_cast<CObject*>(thing);
   std::u16string line = text ? text : u"";
-  SwearFilter_Filter(line.data(), true);
+  MasterSave()->Filter(line.data(), true);
   char16_t other[100] = {};
   if (action == ACTION_SET_RIDE_NAME_A_WITH_MAPID) {
     object->SetSignNameA(line.c_str());
@@ -593,4 +594,9 @@ int CActionRecorder::Serialise(void* file, int saving, uint32_t version, uint32_
   if (size) Write(bytes.data(), size);
   mActionFile.Seek(0, wml::FileSystem::kSeekEnd);
   return 0;
+}
+
+void __sinit_ActionRecorder_cpp() {
+  gActionRecorder.~CActionRecorder();
+  new (&gActionRecorder) CActionRecorder();
 }

@@ -151,3 +151,6 @@ extern bool gReplayRideMissing;
 // Rewrites the single zero bytes that older recordings stored for three coaster editor actions;
 // answers the number of bytes rewritten.
 uint32_t PortRepairOldPylonCodes(uint8_t* bytes, uint32_t length, const uint32_t* layouts);
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_ActionRecorder_cpp();

@@ -82,3 +82,7 @@ int CChunkFileReader::ReadBytes(const uint8_t* bytes, uint32_t size) {
     at = end;
   }
 }
+
+void __sinit_BlockSave_cpp() {
+  // Sets nothing: the block list starts empty and each world registers itself.
+}

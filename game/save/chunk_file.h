@@ -55,3 +55,6 @@ class CBlockSave {
   static void RegisterSaveBlock(SaveBlock kind, void* address, uint32_t size, const char* name);
   static Block sBlocks[kBlockKinds];
 };
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_BlockSave_cpp();

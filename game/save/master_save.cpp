@@ -8,9 +8,9 @@
 
 #include "game/balance_rows.h"
 #include "game/game_object.h"
+#include "game/player_settings.h"
 #include "game/rides/ride_db.h"
 #include "game/save/file_paths.h"
-#include "game/save/player_settings_standin.h"
 #include "game/save/save_vars.h"
 #include "host/content_overlays_standin.h"
 #include "launcher/log.h"
@@ -288,7 +288,7 @@ int CFSGlobalMasterSave::Serialise(void* file, int saving, int32_t version) {
     }
   }
 
-  if (player_settings_standin::SerialiseLocal(file, saving, version)) return 1;
+  if (gPlayerSettings.SerialiseLocal(file, saving, version)) return 1;
 
   int32_t rides = static_cast<int32_t>(mBoughtRides.size());
   if (MOVEVAR(file, rides, "size", saving)) return 1;

@@ -15,15 +15,19 @@
 #include "game/economy/advisor_speech.h"
 #include "game/economy/clock.h"
 #include "game/economy/park_time.h"
+#include "game/economy/research_lab.h"
+#include "game/engine_ticks.h"
 #include "game/frame_callees_standin.h"
 #include "game/game_system.h"
 #include "game/game_text.h"
 #include "game/interface/MessageCentre.h"
 #include "game/interface/UIInterface.h"
+#include "game/level_setup.h"
 #include "game/neighbours_standin.h"
 #include "game/player_settings.h"
 #include "game/sound_layer.h"
 #include "game/particles.h"
+#include "game/people/person.h"
 #include "game/rides/bumper_rides.h"
 #include "game/rides/flying_rides.h"
 #include "game/rides/ride_anim.h"
@@ -31,13 +35,16 @@
 #include "game/rides/ride_signs.h"
 #include "game/rides/rsse.h"
 #include "game/save/action_recorder.h"
-#include "game/save/save_modules_standin.h"
 #include "game/save/save_notices.h"
 #include "game/save/save_vars.h"
 #include "game/sprite_script.h"
+#include "game/world/bkw_shell_standin.h"
+#include "game/world/cell_tools.h"
+#include "game/world/height_field.h"
 #include "game/world/track_walks.h"
 #include "game/world/world.h"
 #include "host/game_paths.h"
+#include "launcher/game_switches.h"
 #include "launcher/log.h"
 #include "studio/QdFile.h"
 #include "studio/QdZLib.h"
@@ -275,6 +282,48 @@ bool PortIsEarlySave(const uint8_t* stream, uint32_t length) {
   return false;
 }
 
+// ---- Post-load steps ----
+
+namespace {
+
+// Sprite scripts saved by earlier builds can stand past the end of this build's code (the script
+// loader puts a position outside the code at "nowhere"): every such script no visitor owns is sent to
+// the code's resting loop.
+constexpr uint32_t kStrayScriptHome = kScriptCodeBase + 0xB78;
+constexpr int32_t kStrayScriptState = 10;
+
+void SendStrayScriptsHome() {
+  std::vector<uint8_t> owned(gScriptTableSize > 0 ? static_cast<size_t>(gScriptTableSize) : 0, 0);
+  auto own = [&](int32_t slot) {
+    if (slot >= 1 && slot < gScriptTableSize) owned[static_cast<size_t>(slot)] = 1;
+  };
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
+    if (!e->thing || e->thing->mModel != CThing::MODEL_PERSON) continue;
+    const auto* person = static_cast<const CPerson*>(e->thing);
+    own(person->mSpriteScript.mSpriteScript);
+    own(person->mBalloonScript);
+  }
+  for (int32_t slot = 1; slot < gScriptTableSize; ++slot) {
+    if (owned[static_cast<size_t>(slot)]) continue;
+    const tagSCRIPT* script = SCR_GetScript(slot);
+    if (script && script->state == kStrayScriptState &&
+        (script->position >= kScriptCodeWords || script->position == kNowherePosition))
+      ESP_ForceGoto(slot, kStrayScriptHome);
+  }
+}
+
+// A category whose project stopped (its type came in with the park, or the lab was saved between
+// projects) takes up its next one.
+void RestartResearch() {
+  CResearchLab* lab = ResearchLab();
+  if (!lab) return;
+  for (int32_t category = 0; category < CResearchLab::kCategories; ++category)
+    if (lab->mCategories[category].currentProject >= 0 && !lab->IsCategoryActive(category))
+      lab->NextProject(category);
+}
+
+}  // namespace
+
 // ---- Modules ----
 
 void CSaveLoad::UseModules(const SaveModule* modules, size_t count) {
@@ -305,16 +354,16 @@ int CSaveLoad::LoadModules(CFile& file, LoadType type) {
 void CSaveLoad::PreSaveOperations() { gClock.PreSave(); }
 
 void CSaveLoad::PreLoadOperations() {
-  SaveStandinCall("CloseBkwShutCells");
-  SaveStandinCall("RestoreLevelHeightfield");
-  SaveStandinCall("CMap::DeleteMapInEngine");
-  SaveStandinCall("LLCC_ResetMap");
+  CloseBkwShutCells();
+  RestoreLevelHeightfield();
+  if (gWorld) gWorld->mMap.DeleteMapInEngine();
+  LLCC_ResetMap(128, 128);
   if (gWorld) {
     gWorld->DeleteEngineObjects();
     gWorld->DeleteAllThings();
     gWorld->InitThingHeap();
   }
-  SaveStandinCall("StopRidingRideIn1stPerson");
+  StopRidingRideIn1stPerson();
   BMP_FreeAll();
   DestroyCoasterInstances();
   RSSE_Close();
@@ -323,23 +372,26 @@ void CSaveLoad::PreLoadOperations() {
 }
 
 void CSaveLoad::PostLoadOperations() {
-  SaveStandinCall("BkwPrepareTunnelTop");
+  BkwPrepareTunnelTop();
   InitialiseWeather();
   InitialiseBlobShadow();
   FLY_RestoreMeshes();
-  if (gWorld) gWorld->RestoreEngineObjects();
-  SaveStandinCall("CMap::UpdateMapInEngine");
-  SaveStandinCall("BkwRepairTunnelTop");
+  if (gWorld) {
+    gWorld->RestoreEngineObjects();
+    gWorld->mMap.UpdateMapInEngine();
+  }
+  BkwRepairTunnelTop();
   if (gWorld) gWorld->mControls.CheckAllControlsInitialised();
-  SaveStandinCall("AddResearchForNewRides");
+  kvl::AddResearchForNewRides();
   kvl::RecalculateHoardingExtents();
-  SaveStandinCall("RecalculateParkDarkening");
+  RecalculateParkDarkening();
   gRestartParkClocks = 1;
   gClock.PostLoad();
   TickRideAnims();
   RegenerateRideSigns();
   gUIInterface.PostLevelLoad();
-  SaveStandinCall("ResearchRestart");
+  if (gPortScriptCode) SendStrayScriptsHome();
+  RestartResearch();
   ADV_Kill(1);
   PAR_SetLowSpec(gPlayerSettings.mGraphicsDetail == 0 ? 1 : 0);
   ESP_FixSpriteIDsFromDetail();
@@ -379,7 +431,7 @@ bool CSaveLoad::LoadHeader(CFile& file, LoadType type, CSaveLoadHeader* record) 
     return false;
   uint8_t rides[kRequiredBytes];
   if (!ReadAll(&file, rides, sizeof rides)) return false;
-  if (!CWorld_DoIHaveTheseRides(rides, type == eLoadFullGame)) {
+  if (!CWorld::DoIHaveTheseRides(rides, type == eLoadFullGame)) {
     if (type != eLoadHeaderOnly)
       for (size_t i = 0; i < sizeof gPortMissingRides; ++i) gPortMissingRides[i] = rides[i] & ~gRidesOwned[i];
     return false;

@@ -123,3 +123,7 @@ void CFSLoadSave_LoadMostRecent() { gLoadSave.LoadMostRecent(); }
 void CFSLoadSave_LoadHidden(const char* name) { gLoadSave.LoadHidden(Widen(name).c_str()); }
 void CFSLoadSave_SaveHidden(const char* name) { gLoadSave.SaveHidden(Widen(name).c_str()); }
 void CFSLoadSave_Save(const char* name) { gLoadSave.Save(Widen(name).c_str()); }
+
+void __sinit_FS_LoadSave_cpp() {
+  // The slot list is made again whenever a panel asks for it.
+}

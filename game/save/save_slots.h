@@ -43,3 +43,6 @@ void CFSLoadSave_LoadMostRecent();
 void CFSLoadSave_LoadHidden(const char* name);
 void CFSLoadSave_SaveHidden(const char* name);
 void CFSLoadSave_Save(const char* name);
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_FS_LoadSave_cpp();

@@ -6,7 +6,7 @@
 #include "game/interface/UI_Colours.h"
 #include "game/save/file_paths.h"
 #include "game/save/master_save.h"
-#include "game/save/player_settings_standin.h"
+#include "game/player_settings.h"
 #include "host/msl_glue.h"
 #include "launcher/log.h"
 #include "online/game_type.h"
@@ -176,7 +176,7 @@ void CFSUserInfo::GameLogout() {
   mOutbox.Save(Text(folder));
   InternalSaveGlobalMasterSave(mCurrentSlot);
   DestroyMasterSave();
-  player_settings_standin::SaveGlobal(Text(NarrowPath(Join(ReturnPathToSaveDirectory(), "Config.tcf"))));
+  gPlayerSettings.SaveGlobal(Text(NarrowPath(Join(ReturnPathToSaveDirectory(), "Config.tcf"))));
   mCurrentSlot = kGameUserNone;
 }
 

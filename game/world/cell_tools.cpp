@@ -22,6 +22,7 @@
 #include "game/world/park_sounds.h"
 #include "game/sound_layer.h"
 #include "game/world/ride_footprints.h"
+#include "game/world/world.h"
 
 int32_t gLLCC4858 = 0;
 int32_t gTrackNbrOn485C = 0;
@@ -272,6 +273,7 @@ void LLCC_SystemSetCursor() {
 
 void LLCC_SystemSetRide(ObjectId type, int upgradeTrackKind) {
   TOOL_Record(ACTION_SET_RIDE, type, upgradeTrackKind & 0xFF);
+  CWorld::FlagItemAsSelected(type);
   gEdit.previousRide = gEdit.ride;
   gEdit.ride = type;
   gEdit.upgradeTrackKind = upgradeTrackKind;

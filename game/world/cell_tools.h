@@ -184,3 +184,6 @@ void LLCM_GetQueueStart(int* x, int* y);
 
 // For tests: puts the editing globals the map and track cells read back to their start values.
 void MapToolsReset();
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_LLCellMouse_cpp();

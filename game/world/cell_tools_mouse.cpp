@@ -743,3 +743,7 @@ void LLCM_LeftMouseButtonUp(int x, int y, uint16_t modifiers, bool live) {
   }
   gTool.buttonHeld = 0;
 }
+
+void __sinit_LLCellMouse_cpp() {
+  gTool = ToolState{};
+}

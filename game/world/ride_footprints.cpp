@@ -640,3 +640,9 @@ RideGrid32* LLCC_GetRideProfileInfo(const RideInfo* info) {
     }
   return &grid;
 }
+
+void __sinit_LLCellRide_cpp() {
+  gLLCRPlacement = {-1, -1, -1, -1, 0};
+  gLLCRPlaceX = gLLCRPlaceY = gLLCRPlaceRotation = 0;
+  gLLCRRideBlocked = 0;
+}

@@ -64,3 +64,6 @@ uint8_t LLCR_GetRideCellDirection(int column, int row);
 void LLCR_GetWidthHeight(int* width, int* height);
 // Ride-placement blocked flag.
 extern int32_t gLLCRRideBlocked;
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_LLCellRide_cpp();

@@ -198,3 +198,7 @@ void CThingArrayEntry::FreeMe() {
   CThing::FreeMemory(thing);
   thing = nullptr;
 }
+
+void __sinit_Thing_cpp() {
+  // The module keeps no copy of the unit x-axis here: nothing read it.
+}

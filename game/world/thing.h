@@ -130,3 +130,6 @@ T* MakeThing(Args... args) {
   }
   return thing;
 }
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_Thing_cpp();

@@ -1,5 +1,7 @@
 #include "game/world/world.h"
 
+#include <cstdio>
+
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
 #include "game/mouse.h"
@@ -9,6 +11,7 @@
 #include "game/rides/ride_instances.h"
 #include "game/rides/rsse.h"
 #include "game/people/walker_registry.h"
+#include "game/rides/ride_db.h"
 #include "game/save/action_recorder.h"
 #include "game/save/chunk_file.h"
 #include "game/world/height_field.h"
@@ -252,4 +255,84 @@ void CWorld::ExitLevel() {
   DeleteAllThings();
   Vehicle::clear_behaviours();
   mWorldState = WORLD_NOLEVEL;
+}
+
+// ---- Downloaded rides a park needs ----
+
+namespace {
+
+int32_t DownloadedRideNumber(const RideInfo& info) { return info.mBalance.Int("Info", "DownloadedRideNumber"); }
+
+bool SetBitOf(uint8_t* set, int32_t number) {
+  if (number < 1 || number > 256) return false;
+  set[(number - 1) / 8] |= static_cast<uint8_t>(1u << ((number - 1) % 8));
+  return true;
+}
+
+// The first decimal number in the last part of a ride file's name, or -1 when it holds no digit.
+int32_t NumberInFileName(const char16_t* name) {
+  const char16_t* last = name;
+  const char16_t* backslash = nullptr;
+  for (const char16_t* p = name; *p; ++p)
+    if (*p == u'\\') backslash = p;
+  if (backslash) {
+    last = backslash + 1;
+  } else {
+    // A run of separators (the "::" of a Mac path going up) is not where the name begins.
+    for (const char16_t* p = name; *p; ++p)
+      if ((*p == u':' || *p == u'/') && p > name && p[-1] != u':' && p[-1] != u'/') last = p + 1;
+  }
+  while (*last && (*last < u'0' || *last > u'9')) ++last;
+  if (!*last) return -1;
+  int32_t value = 0;
+  for (; *last >= u'0' && *last <= u'9' && value < 100000; ++last) value = value * 10 + (*last - u'0');
+  return value;
+}
+
+}  // namespace
+
+void CWorld::FlagItemAsSelected(ObjectId type) {
+  if (const RideInfo* info = gRideDatabase.GetRideInfo(type)) SetBitOf(gParkRequiredRides, DownloadedRideNumber(*info));
+}
+
+int CWorld::DoIHaveTheseRides(const uint8_t* required, int fullLoad) {
+  for (uint8_t& b : gRidesOwned) b = 0;
+  for (int32_t i = 0; i < gRideDatabase.mNumRides; ++i) {
+    const RideInfo* info = gRideDatabase.mRides[i];
+    if (!info) continue;
+    if (fullLoad && info->mBalance.Int("Info", "IsPreviewRide")) continue;
+    SetBitOf(gRidesOwned, DownloadedRideNumber(*info));
+  }
+  for (uint32_t byte = 0; byte < sizeof gRidesOwned; ++byte)
+    for (uint32_t bit = 0; bit < 8; ++bit)
+      if ((required[byte] >> bit & 1) && !(gRidesOwned[byte] >> bit & 1)) {
+        std::fprintf(stderr, "port: the park needs ride number %u, which this edition has not got (Saffron rides off?)\n",
+                     byte * 8 + bit + 1);
+        return 0;
+      }
+  return 1;
+}
+
+void CWorld::ConvertDLRidesUsedToIndices(uint16_t* indices) {
+  for (int i = 0; i < 256; ++i) indices[i] = 0;
+  int count = 0;
+  for (int32_t number = 1; number <= 256; ++number) {
+    if (!(gParkRequiredRides[(number - 1) / 8] >> ((number - 1) % 8) & 1)) continue;
+    const RideInfo* found = nullptr;
+    for (int32_t i = 0; i < gRideDatabase.mNumRides && !found; ++i)
+      if (gRideDatabase.mRides[i] && DownloadedRideNumber(*gRideDatabase.mRides[i]) == number) found = gRideDatabase.mRides[i];
+    if (!found) continue;  // a ride built without being in the ride database
+    const int32_t index = NumberInFileName(found->mFileName);
+    if (index >= 0 && count < 256) indices[count++] = static_cast<uint16_t>(index);
+  }
+}
+
+void __sinit_World_cpp() {
+  // Things a game left behind are not freed: the table is built again as the process started it.
+  for (CThingArrayEntry& e : gThingArray) e = CThingArrayEntry{};
+  gUsedThingHead = gFreeThingHead = nullptr;
+  while (gPendingDeleteList.GetCount()) gPendingDeleteList.RemoveHead();
+  gWinningAnimThing = 0;
+  // The map's time stamps count from the process start; walkers save theirs.
+  gMapTimeStamp = 0;
 }

@@ -94,6 +94,15 @@ class CWorld {
   void PopulatePark();
   void StartingPopulationForOnline();
 
+  // The downloaded rides a park needs, by their numbers 1 to 256 (bit n - 1 of the sets below).
+  // Marks the type's number as needed by this park when it has one.
+  static void FlagItemAsSelected(ObjectId type);
+  // 1 when this game has every ride the set names; a full load leaves preview rides out of what
+  // it has. The first missing number is reported on the standard error stream.
+  static int DoIHaveTheseRides(const uint8_t* required, int fullLoad);
+  // The park's needed rides as the numbers in their ride files' names, in ascending ride number.
+  static void ConvertDLRidesUsedToIndices(uint16_t* indices);
+
   CMacroAI mMacroAI;
   CMap mMap;
   CControlManager mControls;
@@ -137,3 +146,6 @@ ThingId WORLD_NextInList(const CThing* thing);
 // The ride type of a fixed feature (u"gates", u"bus"...): the first record of the ride database whose
 // name matches, ignoring case; 0 when there is none.
 ObjectId WORLD_FeatureType(const char16_t* name);
+
+// Puts the module's globals into their start state before a game starts.
+void __sinit_World_cpp();

@@ -40,9 +40,19 @@ bool ImporterBackend::Open(std::string& error) {
   config.iniPath = IniPath();
   assets::ConfigureUnofficialLanguages(config);
   auto opened = std::make_unique<assets::Importer>(std::move(config));
-  if (!opened->Open(error)) return false;
+  if (!opened->Open(error)) {
+    busy_ = error == assets::kFolderBusy;
+    return false;
+  }
+  busy_ = false;
   importer = std::move(opened);
   return true;
+}
+
+bool ImporterBackend::RetryOpen() {
+  if (!FolderBusy()) return false;
+  std::string error;
+  return Open(error);
 }
 
 bool ImporterBackend::Start(const std::vector<std::string>& paths, std::string& error) {

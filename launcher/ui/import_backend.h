@@ -56,6 +56,10 @@ class ImportBackend {
   virtual std::string LastChoice() const = 0;
   virtual bool SetLastChoice(const std::string& choice, std::string& error) = 0;
   virtual std::string StartupNotice() const { return {}; }
+  // The data folder could not be opened because another process is importing into it or checking
+  // it; RetryOpen tries again and answers true once it is open.
+  virtual bool FolderBusy() const { return false; }
+  virtual bool RetryOpen() { return false; }
   virtual std::string Setting(const std::string& key) const { return {}; }
   virtual bool SaveSetting(const std::string& key, const std::string& value, std::string& error) {
     return true;
@@ -99,6 +103,8 @@ class ImporterBackend : public ImportBackend {
   std::string LastChoice() const override;
   bool SetLastChoice(const std::string& choice, std::string& error) override;
   std::string StartupNotice() const override;
+  bool FolderBusy() const override { return !importer && busy_; }
+  bool RetryOpen() override;
   std::string Setting(const std::string& key) const override;
   bool SaveSetting(const std::string& key, const std::string& value, std::string& error) override;
   std::vector<LanguageStatus> Languages() const override;
@@ -121,6 +127,7 @@ class ImporterBackend : public ImportBackend {
  private:
   void JoinVerify();
 
+  bool busy_ = false;  // the last Open failed because another process held the folder
   std::thread verifyThread_;
   std::atomic<bool> verifying_{false};
   std::atomic<bool> verifyStop_{false};

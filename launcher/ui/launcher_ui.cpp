@@ -256,6 +256,18 @@ void LauncherUi::FinishVerify() {
 }
 
 void LauncherUi::Poll() {
+  // Another process holds the data folder: say so while it does, and open it once it is free.
+  if (backend.FolderBusy()) {
+    const uint64_t now = SDL_GetTicks();
+    const bool retry = now >= retryAt_;
+    if (retry) retryAt_ = now + kRetryMs;
+    if (retry && backend.RetryOpen()) {
+      startupNotice_ = backend.StartupNotice();
+      notice_ = startupNotice_.empty() ? std::string(kFolderFreeNotice) : startupNotice_;
+    } else {
+      notice_ = kFolderBusyNotice;
+    }
+  }
   if (importing_) {
     for (const ImportProgress& record : backend.Drain()) {
       if (record.kind == assets::ProgressKind::Reading) continue;  // Latest carries the position

@@ -40,6 +40,12 @@ void DescribeReport(const ImportReport& report, std::string& headline,
 // The name an edition goes by on the screens.
 const char* EditionTitle(assets::Edition edition);
 
+// Shown while another process holds the data folder, and once it is free.
+inline constexpr char kFolderBusyNotice[] =
+    "Another launcher is importing or checking files in this data folder. This window goes on as soon as it is "
+    "done.";
+inline constexpr char kFolderFreeNotice[] = "The data folder is free again.";
+
 class LauncherUi {
  public:
   LauncherUi(SDL_Renderer* renderer, ImportBackend& backend);
@@ -126,6 +132,8 @@ class LauncherUi {
   std::string notice_;
   std::string hint_;
   std::string startupNotice_;
+  uint64_t retryAt_ = 0;  // when to try a busy data folder again (SDL ticks)
+  static constexpr uint64_t kRetryMs = 250;
   bool playTaken_ = false;
   LaunchChoice choice_;
   int playEdition_ = 0;

@@ -328,6 +328,8 @@ int RunLauncherWindow(ImportBackend& backend, LaunchChoice& choice, std::string&
 
   const SDL_WindowID id = SDL_GetWindowID(window);
   bool wasRunning = backend.Running();
+  bool wasBusy = backend.FolderBusy();
+  if (wasBusy) Report("launcher: the data folder is busy (%s); the window waits for it", assets::kFolderBusy);
   int32_t wasScreen = screens->screen;
   std::string folder = backend.DataFolder();
   SDL_Texture* lastFrame = nullptr;
@@ -366,6 +368,11 @@ int RunLauncherWindow(ImportBackend& backend, LaunchChoice& choice, std::string&
       folder = nowFolder;
     }
     wasRunning = running;
+    if (wasBusy && !backend.FolderBusy()) {
+      Report("launcher: the data folder is free again and open");
+      if (placement.dressWindow != nullptr) placement.dressWindow(window, nowFolder.c_str(), true);
+    }
+    wasBusy = backend.FolderBusy();
     if (wasScreen != kResult && screens->screen == kResult) {
       Report("launcher: drop result: %s", screens->resultHeadline.c_str());
       for (const std::string& line : screens->resultLines) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "assets/read_ahead.h"
 #include "assets/source.h"
 #include "tests/assets/container_tools.h"
 #include "tests/support/le_bytes.h"
@@ -213,6 +214,49 @@ TEST(CabTest, OneFolderReadInOrderIsDecodedOnce) {
   half.reset();
   ASSERT_TRUE(ReadMember(*source, source->Entries()[11], out, error)) << error;
   EXPECT_EQ(out, contents[11]);
+}
+
+// An import reads on several threads at once: a folder's members still cost one pass over its data,
+// because they all go to one reading thread in folder order.
+TEST(CabTest, OneFolderReadByManyReadersAtOnceIsDecodedOnce) {
+  kvl::test::TempDir dir;
+  std::vector<std::string> names;
+  std::vector<std::string> contents;
+  for (int i = 0; i < 200; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "m%03d.bin", i);
+    names.push_back(name);
+    contents.push_back(test::Noise(3000 + 53 * i, i) + std::string(3000, char('a' + i % 26)));
+    test::WriteFile(dir / "in" / name, contents.back());
+  }
+  std::vector<std::string> args = {"-c", "-z", "../one.cab"};
+  args.insert(args.end(), names.begin(), names.end());
+  test::RunTool("/usr/bin/gcab", dir / "in", args);
+  const std::string cab = kvl::test::ReadFile(dir / "one.cab");
+  auto counted = std::make_shared<CountingBlob>(BlobOf(cab));
+  std::string error;
+  std::shared_ptr<Source> source = OpenCab(counted, 0, error);
+  ASSERT_TRUE(source) << error;
+  counted->read = 0;
+  std::atomic<bool> cancel{false};
+  std::atomic<int> staged{0};
+  ReadAhead ahead(4, 1, 1 << 20, cancel, [&] { return (dir / ("s" + std::to_string(staged++))).string(); });
+  ASSERT_EQ(ahead.Workers(), 4u);
+  const std::vector<Entry>& entries = source->Entries();
+  std::vector<size_t> order;
+  for (size_t i = 0; i < entries.size(); ++i) order.push_back(i);
+  size_t queued = 0;
+  for (size_t done = 0; done < order.size(); ++done) {
+    while (queued < order.size() && ahead.Queue(source, &entries[order[queued]], false)) ++queued;
+    ReadOutcome& outcome = ahead.Oldest({});
+    ASSERT_EQ(outcome.kind, ReadOutcome::Kind::Read) << outcome.message;
+    const std::string& expected = contents[order[done]];
+    EXPECT_EQ(outcome.bytes, expected) << names[order[done]];
+    ahead.Release();
+  }
+  // A folder restarted whenever a thread takes a member another thread has not handed on would be
+  // read many times over.
+  EXPECT_LE(counted->read.load(), cab.size());
 }
 
 TEST(CabTest, ReserveFieldsNamesAndUnreadableFolders) {

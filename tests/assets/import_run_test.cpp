@@ -1,10 +1,13 @@
 // The import run end to end over real dropped paths, with the manifest of import_test.tsv.
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -371,6 +374,32 @@ TEST_F(ImportRunTest, PipesDevicesOversizedCueSheetsAndLinkedCueFilesAreSkipped)
   EXPECT_FALSE(fs::exists(Installed("us", "data/b.txt")));
 }
 
+// Inside a dropped folder, pipes, sockets and devices are named in the report like any other entry
+// the reader passed over, and counted as seen.
+TEST_F(ImportRunTest, PipesAndSocketsInsideADroppedFolderAreReported) {
+  fs::create_directories(in / "sub");
+  ASSERT_EQ(mkfifo((in / "sub" / "pipe").c_str(), 0600), 0) << strerror(errno);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = (in / "talk.sock").string();
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << strerror(errno);
+  Write(in / "a.txt", Content("data/a.txt"));
+  auto importer = Opened();
+  const ImportReport report = importer->Import({in.string()});
+  close(listener);
+  const std::vector<std::string> expected = {
+      "in/sub/pipe: refused: a named pipe, not a file or a folder",
+      "in/talk.sock: refused: a socket, not a file or a folder",
+  };
+  EXPECT_EQ(report.errors, expected);
+  EXPECT_EQ(report.filesLookedAt, 3u);
+  EXPECT_EQ(report.written, 1u);
+}
+
 TEST_F(ImportRunTest, EntriesAreScreenedBySizeAndNestingDepth) {
   // Seven zips, each inside the one before: the seventh lies six containers deep.
   const std::string filler = test::Noise(3000, 7);
@@ -579,6 +608,75 @@ TEST_F(ImportRunTest, ASecondProcessCannotOpenTheFolderWhileAnImportRuns) {
   }
   auto other = Opened();
   EXPECT_EQ(other->Status(Edition::Us).StateWord(), importer.Status(Edition::Us).StateWord());
+}
+
+// Installed files are synced once, at the run's end, before the state files record them. So that a
+// power cut before then leaves nothing trusted, verified.tsv exists before the first file is renamed
+// into place: the start-up check hashes every file the record does not name.
+TEST_F(ImportRunTest, AFreshFolderHasARecordBeforeTheFirstFileIsInstalled) {
+  Write(in / "a.txt", Content("data/a.txt"));
+  auto importer = Opened();
+  ASSERT_FALSE(fs::exists(data / "assets" / "verified.tsv"));
+  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const int assetsWatch = inotify_add_watch(fd, (data / "assets").c_str(), IN_MOVED_TO);
+  const int stagingWatch = inotify_add_watch(fd, (data / "assets" / ".staging").c_str(), IN_MOVED_FROM);
+  ASSERT_GE(assetsWatch, 0);
+  ASSERT_GE(stagingWatch, 0);
+  const ImportReport report = importer->Import({in.string()});
+  EXPECT_EQ(report.written, 1u);
+  std::vector<std::string> order;
+  alignas(inotify_event) char buffer[8192];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + got;) {
+      const auto* event = reinterpret_cast<inotify_event*>(at);
+      const std::string name = event->len ? event->name : "";
+      if (event->wd == assetsWatch && name == "verified.tsv") order.push_back("record");
+      if (event->wd == stagingWatch && name.ends_with(".part")) order.push_back("install");
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(fd);
+  ASSERT_FALSE(order.empty());
+  EXPECT_EQ(order.front(), "record");
+  EXPECT_NE(std::find(order.begin(), order.end(), "install"), order.end());
+
+  // A file the record does not name, as a power cut before the sync could leave it, is checked.
+  Write(Installed("us", "data/b.txt"), std::string(Content("data/b.txt").size(), '\0'));
+  auto again = Opened();
+  EXPECT_FALSE(fs::exists(Installed("us", "data/b.txt")));
+  EXPECT_TRUE(fs::exists(Installed("us", "data/a.txt")));
+}
+
+// A writer killed between writing its temporary file and renaming it leaves "name.PID-N.tmp"; the next
+// start removes those whose process is gone and leaves those of live processes alone.
+TEST_F(ImportRunTest, TemporaryFilesOfWritersThatDiedGoAtTheNextStart) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const std::string dead = std::to_string(child);
+  const std::string live = std::to_string(getppid());
+  const fs::path originals = data / "assets" / "us" / "originals" / "Korvo Data" / "data";
+  const std::vector<fs::path> stale = {
+      data / ("launcher.ini." + dead + "-0.tmp"),
+      data / "assets" / ("verified.tsv." + dead + "-12.tmp"),
+      originals / ("options.sam." + dead + "-3.tmp"),
+      data / "assets" / "eur" / "repairs" / ("x.sam.sha256." + dead + "-1.tmp"),
+  };
+  const std::vector<fs::path> kept = {
+      data / ("launcher.ini." + live + "-0.tmp"),
+      data / ("launcher.ini." + std::to_string(getpid()) + "-4.tmp"),
+      data / ("launcher.ini." + dead + ".tmp"),
+      data / ("notes-" + dead + ".tmp"),
+      data / "assets" / "us" / "Korvo Data" / ("game.dat." + dead + "-0.tmp"),  // not a state file's place
+  };
+  for (const fs::path& path : stale) Write(path, "half written");
+  for (const fs::path& path : kept) Write(path, "someone's");
+  auto importer = Opened();
+  for (const fs::path& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const fs::path& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
 }
 
 // A launcher window open beside a command-line import: what the window saves afterwards keeps the

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <new>
+#include <stdexcept>
 
 #include "assets/folder_source.h"
 #include "tests/support/temp_dir.h"
@@ -32,6 +34,7 @@ class CountingSource final : public Source {
     uint64_t delivers;
     bool opens = true;
     uint64_t streamSize = 0;  // what the stream claims, when not the listed size
+    enum { kNoThrow, kThrowsError, kRunsOutOfMemory, kThrowsWhileReading } throws = kNoThrow;
   };
 
   explicit CountingSource(const std::vector<Member>& members) : members_(members) {
@@ -47,6 +50,8 @@ class CountingSource final : public Source {
   const std::vector<Entry>& Entries() const override { return entries_; }
   std::unique_ptr<Stream> Open(const Entry& entry, std::string& error) override {
     const Member& member = members_[entry.index];
+    if (member.throws == Member::kThrowsError) throw std::runtime_error("the disc was taken out");
+    if (member.throws == Member::kRunsOutOfMemory) throw std::bad_alloc();
     if (!member.opens) {
       error = "cannot open " + entry.path;
       return {};
@@ -63,6 +68,7 @@ class CountingSource final : public Source {
         : owner_(owner), seed_(seed), member_(member) {}
     uint64_t Size() const override { return member_.streamSize != 0 ? member_.streamSize : member_.size; }
     int64_t Read(void* dest, uint64_t count, std::string&) override {
+      if (member_.throws == Member::kThrowsWhileReading && at_ > 0) throw std::runtime_error("the drive stopped");
       const uint64_t n = std::min(count, member_.delivers - at_);
       owner_.delivered.fetch_add(n);
       auto* out = static_cast<uint8_t*>(dest);
@@ -118,6 +124,12 @@ TEST(ReadAhead, OutcomesComeInQueueOrderWithStagingAndTheReadersTexts) {
       {{100, 40}, false, ReadOutcome::Kind::Failed, "the entry ended early"},
       {{10, 20, true, 20}, false, ReadOutcome::Kind::Failed, "the file is shorter than its listed size"},
       {{10, 10, true, 2 * kMiB}, false, ReadOutcome::Kind::Failed, "the entry is larger than the limit"},
+      // A reader's own failure keeps its text; only an allocation failure is one of memory.
+      {{10, 10, true, 0, CountingSource::Member::kThrowsError}, false, ReadOutcome::Kind::Failed,
+       "the disc was taken out"},
+      {{3 * kMiB, 3 * kMiB, true, 0, CountingSource::Member::kThrowsWhileReading}, true, ReadOutcome::Kind::Failed,
+       "the drive stopped"},
+      {{10, 10, true, 0, CountingSource::Member::kRunsOutOfMemory}, false, ReadOutcome::Kind::OutOfMemory, ""},
   };
   std::vector<CountingSource::Member> members;
   for (const Case& c : cases) members.push_back(c.member);

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "game/economy/clock.h"
 #include "game/economy/object.h"
@@ -13,11 +18,19 @@
 #include "game/world/dynamic_cell_meshes.h"
 #include "game/interface/MessageCentre.h"
 #include "game/world/world.h"
+#include "game/save/master_save.h"
+#include "game/save/save_load.h"
 #include "host/content_overlays_standin.h"
+#include "host/game_paths.h"
+#include "host/kells_core.h"
+#include "host/msl.h"
+#include "launcher/startup.h"
 #include "studio/QdFile.h"
+#include "tests/host/fresh_process.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/item_lists.h"
+#include "tests/kit/visitor_sam.h"
 
 namespace kvl::test {
 namespace {
@@ -154,6 +167,85 @@ TEST_F(GameLevel, TheKitLevelsFeaturesComeFromTheRideDatabase) {
   EXPECT_EQ(typeOf(gGameWorld->mArrivalVehicle_Size1), 1603);
   g.ExitLevel();
   EXPECT_EQ(gGameWorld, nullptr);
+}
+
+// One game as the play road starts it: the modules' start-up routines, the kit's level through the
+// game object, 200 turns with a visitor walking, and the saved game's digest.
+uint64_t PlayOneGame(const std::string& savePath) {
+  RunStaticInitialisers();
+  // The same player each time, with no progress kept (a player's tickets outlast a game).
+  DestroyMasterSave();
+  // The game system's start seeds the runtime's generator from the clock (fixed here).
+  msl_srand(static_cast<uint32_t>(KellsUtilities::UTimer::GetAbsolute() / 1000));
+  CGame g;
+  g.AddThemeName("jungle");
+  g.SetCurrentTheme(0);
+  const std::string path = "data:levels:jungle";
+  g.InitResources();
+  g.InitThemeResources(path.c_str());
+  if (g.InitWorld() != 1 || g.InitTheme(path.c_str()) != 1 || !gGameWorld) {
+    ADD_FAILURE() << "the level did not load";
+    return 0;
+  }
+  // A visitor steps off at the bus stop (the kit has no vehicle scripts to bring the bus in).
+  gGameWorld->mMacroAI.mArrival.CreatePerson();
+  for (int i = 0; i < 200; ++i) gGameWorld->DoGameTurn();
+  bool walking = false;
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed)
+    walking = walking || (e->thing && e->thing->mModel == CThing::MODEL_PERSON);
+  const bool saved = gSaveLoad.Save(savePath.c_str(), nullptr, CSaveLoad::eLoadFullGame) == 1;
+  g.ExitLevel();
+  g.DeInit();
+  EXPECT_TRUE(walking);
+  EXPECT_TRUE(saved) << gSaveLoad.mLastError;
+  if (!walking || !saved) return 0;
+  std::ifstream in(kvl::FindHostPath(savePath), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  return bytes.empty() ? 0 : h;
+}
+
+// Plays KVL_GAMES games one after the other in this process; run as a child of the test below.
+TEST_F(GameLevel, GamesProbe) {
+  const char* games = getenv("KVL_GAMES");
+  if (!getenv("KVL_FRESH_CHILD") || !games) GTEST_SKIP() << "runs as a child of ASecondGameStartsAsTheFirst";
+  kvl::kit::GameData data = kvl::kit::Minimal();
+  kvl::kit::VisitorBalanceSam(data.Sam("data:levels:jungle:Standard.sam"));
+  data.WriteGameFolder(game());
+  std::filesystem::create_directories(user() / "save");
+  for (int i = 0; i < std::atoi(games); ++i) {
+    const uint64_t digest = PlayOneGame("save:game" + std::to_string(i) + ".kvls");
+    ASSERT_NE(digest, 0u) << "game " << i;
+    std::printf("game digest: %016llx\n", static_cast<unsigned long long>(digest));
+  }
+}
+
+std::vector<std::string> GameDigests(const std::string& out) {
+  std::vector<std::string> digests;
+  for (size_t at = out.find("game digest: "); at != std::string::npos; at = out.find("game digest: ", at + 1))
+    digests.push_back(out.substr(at + 13, 16));
+  return digests;
+}
+
+// A game started after another in the same process starts from the same state as in a fresh
+// process: the start-up routines put every module's globals back.
+TEST(GameStarts, ASecondGameStartsAsTheFirst) {
+  std::map<std::string, std::string> env = {
+      {"KVL_FIXED_CLOCK", "31000"}, {"TZ", "UTC"}, {"KVL_SOUND_NO_DEVICE", "1"}, {"SDL_AUDIO_DRIVER", "dummy"}};
+  env["KVL_GAMES"] = "2";
+  const ChildResult both = RunFreshChild("GameLevel.GamesProbe", env);
+  ASSERT_EQ(both.exitCode, 0) << both.out << both.err;
+  ASSERT_EQ(GameDigests(both.out).size(), 2u) << both.out;
+  env["KVL_GAMES"] = "1";
+  std::vector<std::string> fresh;
+  for (int run = 0; run < 2; ++run) {
+    const ChildResult one = RunFreshChild("GameLevel.GamesProbe", env);
+    ASSERT_EQ(one.exitCode, 0) << one.out << one.err;
+    ASSERT_EQ(GameDigests(one.out).size(), 1u) << one.out;
+    fresh.push_back(GameDigests(one.out)[0]);
+  }
+  EXPECT_EQ(GameDigests(both.out), fresh);
 }
 
 TEST_F(GameLevel, AThemeWithoutItsFenceTablesFails) {

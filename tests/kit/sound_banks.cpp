@@ -8,6 +8,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 }
 
 #include "tests/kit/bytes.h"
@@ -103,15 +104,20 @@ std::vector<int16_t> Tone(uint32_t rate, int channels, uint32_t frames) {
   return pcm;
 }
 
-std::vector<uint8_t> EncodeMp2(const std::vector<int16_t>& pcm, uint32_t rate, int channels, int kbps) {
-  const AVCodec* codec = avcodec_find_encoder_by_name("mp2");
-  if (!codec) throw std::runtime_error("kit: no mp2 encoder");
+namespace {
+
+std::vector<uint8_t> EncodeLayer2(const char* encoder, const std::vector<int16_t>& pcm, uint32_t rate, int channels,
+                                  int kbps, AVDictionary** options) {
+  const AVCodec* codec = avcodec_find_encoder_by_name(encoder);
+  if (!codec) throw std::runtime_error(std::string("kit: no encoder ") + encoder);
   std::unique_ptr<AVCodecContext, CodecContextFree> ctx(avcodec_alloc_context3(codec));
   ctx->sample_rate = static_cast<int>(rate);
   ctx->sample_fmt = AV_SAMPLE_FMT_S16;
   ctx->bit_rate = static_cast<int64_t>(kbps) * 1000;
   av_channel_layout_default(&ctx->ch_layout, channels);
-  if (avcodec_open2(ctx.get(), codec, nullptr) < 0) throw std::runtime_error("kit: mp2 encoder refused the stream");
+  const int opened = avcodec_open2(ctx.get(), codec, options);
+  av_dict_free(options);
+  if (opened < 0) throw std::runtime_error("kit: mp2 encoder refused the stream");
   const int frameSize = ctx->frame_size;
   std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
   std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
@@ -141,6 +147,21 @@ std::vector<uint8_t> EncodeMp2(const std::vector<int16_t>& pcm, uint32_t rate, i
   avcodec_send_frame(ctx.get(), nullptr);
   drain();
   return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeMp2(const std::vector<int16_t>& pcm, uint32_t rate, int channels, int kbps) {
+  AVDictionary* options = nullptr;
+  return EncodeLayer2("mp2", pcm, rate, channels, kbps, &options);
+}
+
+std::vector<uint8_t> EncodeMp2Twolame(const std::vector<int16_t>& pcm, uint32_t rate, int channels, int kbps,
+                                      Mp2Extras extras) {
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "mode", extras.jointStereo ? "joint_stereo" : channels == 1 ? "mono" : "stereo", 0);
+  av_dict_set(&options, "error_protection", extras.crc ? "1" : "0", 0);
+  return EncodeLayer2("libtwolame", pcm, rate, channels, kbps, &options);
 }
 
 BankSample Mp2Sample(const std::vector<int16_t>& pcm, uint32_t rate, int channels, int kbps) {

@@ -51,6 +51,15 @@ std::vector<int16_t> Tone(uint32_t rate, int channels, uint32_t frames);
 // MPEG-2 at 16, 22.05, 24 kHz). Throws std::runtime_error when the encoder refuses.
 std::vector<uint8_t> EncodeMp2(const std::vector<int16_t>& pcm, uint32_t rate, int channels, int kbps);
 BankSample Mp2Sample(const std::vector<int16_t>& pcm, uint32_t rate, int channels, int kbps);
+// The same by the twolame encoder (through libavcodec's "libtwolame"), which also writes joint
+// stereo (sub-bands from the mode extension's bound up share their samples) and a CRC word after
+// each header.
+struct Mp2Extras {
+  bool jointStereo = false;
+  bool crc = false;
+};
+std::vector<uint8_t> EncodeMp2Twolame(const std::vector<int16_t>& pcm, uint32_t rate, int channels, int kbps,
+                                      Mp2Extras extras);
 
 // Layer I frames packed by hand (no encoder makes them): MPEG-1 at 32 kHz, 64 kbit/s, mono or
 // stereo, each frame with a different tone in a few sub-bands; `padded` sets the padding bit.

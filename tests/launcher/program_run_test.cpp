@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/file_lock.h"
 #include "launcher/program.h"
 #include "tests/game/small_game.h"
 #include "tests/support/child_process.h"
@@ -110,6 +111,23 @@ TEST_F(ProgramRun, LogFolderFollowsDataOrUserFolder) {
   r = Run({"--game", (home_ / "game").string(), "--user", (home_ / "user").string(), "--frames", "2"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(CountOf(ReadFile(home_ / "user" / "logs" / "launcher.log"), "exit: code 0"), 1);
+}
+
+// Another process imports into the data folder or checks it: the launcher window opens all the same
+// and says the folder is busy, rather than one line on stderr and exit code 1.
+TEST_F(ProgramRun, TheWindowOpensOnADataFolderAnotherProcessHolds) {
+  std::filesystem::create_directories(home_ / "data" / "assets");
+  kvl::assets::FileLock held;
+  ASSERT_EQ(held.Take((home_ / "data" / "assets" / "launcher.lock").string(), false),
+            kvl::assets::FileLock::Outcome::Taken);
+  const ChildResult r = Run({"--data", (home_ / "data").string(), "--frames", "3"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = ReadFile(home_ / "data" / "logs" / "launcher.log");
+  EXPECT_EQ(CountOf(log, "launcher: the data folder is busy (another launcher is using this data folder); the window "
+                         "waits for it"),
+            1)
+      << log;
+  EXPECT_EQ(CountOf(log, "exit: code 0"), 1) << log;
 }
 
 // The fallback folder is this user's alone: named with the user id, or in the runtime folder.

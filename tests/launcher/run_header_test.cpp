@@ -100,10 +100,15 @@ TEST(RunHeader, LinesAndFields) {
   EXPECT_EQ(kvl::QuotedArgument("plain"), "plain");
   EXPECT_EQ(kvl::QuotedArgument(""), "\"\"");
   EXPECT_EQ(kvl::QuotedArgument("a \"b\\"), "\"a \\\"b\\\\\"");
+  // Inside quotes a control byte and a literal backslash-x sequence read differently.
+  EXPECT_EQ(kvl::QuotedArgument("a b\x01"), "\"a b\\x01\"");
+  EXPECT_EQ(kvl::QuotedArgument("a b\\x01"), "\"a b\\\\x01\"");
+  EXPECT_EQ(kvl::QuotedArgument("a b\n"), "\"a b\\n\"");
+  EXPECT_EQ(kvl::QuotedArgument("a\x7F"), "a\\x7F");
 
   const char* args[] = {"prog", "--play", "eur", "--type", "hunter2@5", "--import", "x\n==== run 99 | y", ""};
   const std::string lines = kvl::LogHeaderLines(8, const_cast<char**>(args), "/tmp/l.log");
-  EXPECT_NE(lines.find("\nargs: prog --play eur --type <typed text: 7 bytes>@5 --import \"x\\\\n==== run 99 | y\" \"\"\n"), std::string::npos)
+  EXPECT_NE(lines.find("\nargs: prog --play eur --type <typed text: 7 bytes>@5 --import \"x\\n==== run 99 | y\" \"\"\n"), std::string::npos)
       << lines;
   EXPECT_EQ(lines.find("hunter2"), std::string::npos);
   EXPECT_EQ(kvl::HighestRunNumber(lines), 0);

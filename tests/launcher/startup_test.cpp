@@ -12,7 +12,12 @@
 #include "game/key_tables.h"
 #include "game/player_settings.h"
 #include "game/neighbours_standin.h"
+#include "game/rides/ride_db.h"
+#include "game/save/action_recorder.h"
 #include "game/shell_balance.h"
+#include "game/world/map.h"
+#include "game/world/thing.h"
+#include "game/world/world.h"
 #include "launcher/game_switches.h"
 #include "launcher/hooks.h"
 #include "launcher/resolution_world.h"
@@ -49,6 +54,34 @@ TEST(StaticInitialisers, ReplayLogsEightyTwoLinesInTableOrder) {
   EXPECT_EQ(lines[2], "platform: static initialiser 0x1000757c __sinit_3DFont_cpp");
   EXPECT_EQ(lines[81], "platform: static initialiser 0x1023331c __sinit_KVGlobals_cpp");
   EXPECT_EQ(err.find("__sinit_KVMain_cpp"), std::string::npos);
+}
+
+// Whatever an earlier game left, the replay gives the thing table, the pending deletions, the map's
+// time stamps, the ride database and the action recorder their start state.
+TEST(StaticInitialisers, TheReplayPutsTheGamesGlobalsBack) {
+  static CThing leftOver(MapId{1}, CThing::MODEL_OBJECT);
+  gThingArray[5].thing = &leftOver;
+  gUsedThingHead = &gThingArray[5];
+  gPendingDeleteList.AddHead(ThingId{5});
+  gMapTimeStamp = 99;
+  gWinningAnimThing = 7;
+  gRideDatabase.mNumRides = 0;
+  gActionRecorder.RecordAction(ACTION_LMB_DOWN, (unsigned char)1, (unsigned char)2);
+  gActionRecorder.mReplaying = 1;
+
+  testing::internal::CaptureStderr();
+  RunStaticInitialisers();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(gThingArray[5].thing, nullptr);
+  EXPECT_EQ(gUsedThingHead, nullptr);
+  EXPECT_EQ(gPendingDeleteList.GetCount(), 0);
+  EXPECT_EQ(gMapTimeStamp, 0u);
+  EXPECT_EQ(gWinningAnimThing, 0);
+  EXPECT_EQ(gRideDatabase.Count(), 0);
+  // A fresh recorder holds its opening placeholder alone and records.
+  EXPECT_EQ(gActionRecorder.RecordingSize(), 129u);
+  EXPECT_EQ(gActionRecorder.mReplaying, 0);
+  EXPECT_TRUE(gActionRecorder.IsRecording());
 }
 
 struct FocusedText : InterfaceWindow {

@@ -23,6 +23,14 @@ int SockClose(FTPClient*);
 
 namespace {
 
+// A row found by its routine's name, so that rows removed as routines are built move nothing here.
+const char* Row(const char* routine) {
+  for (const StubRow& row : kStubs)
+    if (std::string(row.name) == routine) return row.name;
+  ADD_FAILURE() << "no placeholder row " << routine;
+  return kStubs[0].name;
+}
+
 // The placeholder never looks at its command.
 KellsUtilities::UCommand& Command() {
   alignas(16) static char storage[16];
@@ -31,7 +39,7 @@ KellsUtilities::UCommand& Command() {
 
 TEST(Placeholders, AnswerZeroCountAndLogTheFirstCallOnly) {
   const uint64_t before = gStubCalls.load();
-  const char* name = kStubs[23].name;
+  const char* name = Row("KellsUtilities::SendToChannel(CSprocketsChannel*, KellsUtilities::UCommand&)");
   const uint64_t rowBefore = kvl_stub_calls_of(name);
   testing::internal::CaptureStderr();
   for (int i = 0; i < 3; ++i)
@@ -82,14 +90,14 @@ TEST(Placeholders, HitsFillAShortListAndTheReportSortsByCalls) {
   EXPECT_EQ(err.rfind(head, 0), 0u) << err;
   char top[160];
   snprintf(top, sizeof top, "launcher: %10ld calls  ftp_callee::SockClose(FTPClient*)\n",
-           static_cast<long>(kvl_stub_calls_of(kStubs[18].name)));
+           static_cast<long>(kvl_stub_calls_of(Row("ftp_callee::SockClose(FTPClient*)"))));
   EXPECT_EQ(err.find(top), strlen(head)) << err;  // the most called row comes first
 }
 
 // Run under scripts/sanitize.sh thread: the counters are shared without a lock.
 TEST(Placeholders, CallsFromSeveralThreadsAreAllCounted) {
   const uint64_t before = gStubCalls.load();
-  const uint64_t rowBefore = kvl_stub_calls_of(kStubs[18].name);
+  const uint64_t rowBefore = kvl_stub_calls_of(Row("ftp_callee::SockClose(FTPClient*)"));
   testing::internal::CaptureStderr();
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
@@ -99,7 +107,7 @@ TEST(Placeholders, CallsFromSeveralThreadsAreAllCounted) {
   for (std::thread& thread : threads) thread.join();
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(gStubCalls.load(), before + 4000);
-  EXPECT_EQ(kvl_stub_calls_of(kStubs[18].name), rowBefore + 4000);
+  EXPECT_EQ(kvl_stub_calls_of(Row("ftp_callee::SockClose(FTPClient*)")), rowBefore + 4000);
 }
 
 }  // namespace

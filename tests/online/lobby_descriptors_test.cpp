@@ -61,6 +61,13 @@ TEST(LobbyDescriptorLines, ThemeLinesAsATable) {
       {"FLYINGMESH(\"data/lobby/birds\", \"gull\", 5, 10, 20, 30, 1.5)\r\nRAINY( 7 )junk\r\nSKYCOLOUR(1,2,3)\r\n",
        {"flying data/lobby/birds gull 5 60 15", "rainy 7", "sky 1 2 3"}},
       {"// a comment\n\nLIGHTNING(x)\n", {"lightning 0"}},
+      // Numbers are bounded at load: a heading within one turn, decimals, counts and colours in range.
+      {"ISLAND(1, \"a\", \"b\", \"c\", \"d\", 1e12, 1e30)\nISLAND(1, \"a\", \"b\", \"c\", \"d\", -725, nan)\n"
+       "ISLAND(1, \"a\", \"b\", \"c\", \"d\", inf, -inf)\n",
+       {"island 1 a b c d 280 1000000", "island 1 a b c d -5 0", "island 1 a b c d 0 -1000000"}},
+      {"FLYINGMESH(\"f\", \"m\", 2147483647, 1e30, 0, 0, -1e30)\nFLYINGMESH(\"f\", \"m\", -4, 0, 0, 0, 0)\n"
+       "SKYCOLOUR(-1,256,99999999999)\n",
+       {"flying f m 1000 100000 -1000000", "flying f m 0 0 0", "sky 0 255 255"}},
   };
   for (const auto& c : cases) EXPECT_EQ(ThemeLines(c.text), c.seen) << c.text;
 }
@@ -78,6 +85,13 @@ TEST(LobbyDescriptorLines, TheLobbyDescriptorKeepsIndexesZeroToNine) {
   EXPECT_FLOAT_EQ(globals.mIslandX[3], 0.0f);
   EXPECT_FLOAT_EQ(globals.mGlobeRadiusIn, 0.0f);
   EXPECT_EQ(seen, (1u << 0) | (1u << 2) | (1u << 6));
+  const std::string huge = "SPINSPEED(1e38)\nSPINRADIUS(-inf)\nVERTICALOFFSET(nan)\nISLANDCAMERAPOSITION(1, 1e9, -1e9)\n";
+  globals.ParseLobbyDescriptorText(huge.data(), huge.size());
+  EXPECT_FLOAT_EQ(globals.mSpinSpeed, 100000.0f);
+  EXPECT_FLOAT_EQ(globals.mSpinRadius, -100000.0f);
+  EXPECT_FLOAT_EQ(globals.mVerticalOffset, 0.0f);
+  EXPECT_FLOAT_EQ(globals.mIslandX[1], 100000.0f);
+  EXPECT_FLOAT_EQ(globals.mIslandZ[1], -100000.0f);
   EXPECT_EQ(LobbyGamePath("data\\lobby/jungle"), "data:lobby:jungle");
 }
 

@@ -99,6 +99,13 @@ TEST_F(LobbyIslands, AnglesWrapAndRainFollowsTheMeanDistance) {
     float in, out;
   } angles[] = {{0, 0}, {kLobbyTwoPi, 0}, {-0.5f, kLobbyTwoPi - 0.5f}, {7, 7 - kLobbyTwoPi}, {-13, -13 + 3 * kLobbyTwoPi}};
   for (const auto& a : angles) EXPECT_NEAR(LobbyWrapAngle(a.in), a.out, 1e-5f) << a.in;
+  // Angles too large for a subtracted turn to change them wrap at once, into [0, 2 pi).
+  for (const float huge : {1e12f, -1e12f, 3.0e38f, -1e-30f}) {
+    const float wrapped = LobbyWrapAngle(huge);
+    EXPECT_GE(wrapped, 0.0f) << huge;
+    EXPECT_LT(wrapped, kLobbyTwoPi) << huge;
+    EXPECT_NEAR(wrapped, std::fmod(std::fmod(huge, kLobbyTwoPi) + kLobbyTwoPi, kLobbyTwoPi), 1e-4f) << huge;
+  }
   // 1e17 / m^4: 10 (m = 1e4) none, 160 (m = 5000) truncated, over 400 capped, and no distance at all.
   const struct {
     double mean;

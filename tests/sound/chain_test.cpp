@@ -2,13 +2,17 @@
 // manager, on SDL's dummy audio driver.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <fstream>
 #include <iterator>
 
 #include "launcher/config.h"
 #include "sound/CSprocketsModule.h"
+#include "sound/XnSoundSystemModule.h"
 #include "sound/XnSoundChannel.h"
 #include "tests/sound/sound_data_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -171,6 +175,39 @@ class NoDevice : public testing::Test {
     unsetenv("KVL_SOUND_NO_DEVICE");
   }
 };
+
+// A service queue waits on its events: a wait returns the first event set and takes that setting,
+// gives the count when none is set in time, and closing the queue ends its poll on another thread.
+TEST(ModuleHelpers, ServiceQueueEventsWaitAndWake) {
+  void* events[3] = {USoundEvent_Make(), USoundEvent_Make(), USoundEvent_Make()};
+  EXPECT_EQ(USoundQueue_WaitAny(3, events, 0, 0), 3);
+  USoundEvent_Set(events[2]);
+  USoundEvent_Set(events[1]);
+  USoundEvent_Set(events[1]);
+  EXPECT_EQ(USoundQueue_WaitAny(3, events, 0, 0), 1);
+  EXPECT_EQ(USoundQueue_WaitAny(3, events, 0, 0), 1);
+  EXPECT_EQ(USoundQueue_WaitAny(3, events, 0, 10), 2);
+  EXPECT_EQ(USoundQueue_WaitAny(3, events, 0, 10), 3);
+  std::thread setter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    USoundEvent_Set(events[0]);
+  });
+  EXPECT_EQ(USoundQueue_WaitAny(3, events, 0, kWaitForever), 0);
+  setter.join();
+  for (void* event : events) USoundEvent_Free(event);
+
+  CServiceQueue queue(nullptr, 2);
+  std::atomic<bool> polled{false};
+  std::thread poller([&] {
+    queue.Poll();
+    polled = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(polled.load());
+  queue.Close();
+  poller.join();
+  EXPECT_TRUE(polled.load());
+}
 
 TEST_F(NoDevice, NoModuleAndTheCoreLeavesTheChain) {
   XnSoundSystemModule* module = reinterpret_cast<XnSoundSystemModule*>(1);

@@ -2,16 +2,19 @@
 // libavcodec's own decoders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "sound/CMpegBase.h"
 #include "tests/kit/sound_banks.h"
+#include "tests/sound/device/log_capture.h"
 
 namespace {
 
 using kvl::kit::DecodeWithLibav;
 using kvl::kit::EncodeMp2;
+using kvl::kit::EncodeMp2Twolame;
 using kvl::kit::Layer1Frames;
 using kvl::kit::Tone;
 
@@ -105,6 +108,108 @@ TEST(MpegDecoder, MatchesLibavcodec) {
     EXPECT_LE(worst, 2) << c.what;
     EXPECT_TRUE(audible) << c.what;
   }
+}
+
+// A tone with noise over the whole band in each channel: at a low rate the encoder must share the
+// upper sub-bands of joint stereo.
+std::vector<int16_t> Busy(uint32_t rate, uint32_t frames) {
+  std::vector<int16_t> pcm = Tone(rate, 2, frames);
+  uint32_t seed = 12345;
+  for (int16_t& sample : pcm) {
+    seed = seed * 1664525u + 1013904223u;
+    sample = static_cast<int16_t>(sample / 2 + static_cast<int16_t>(seed >> 16) / 6);
+  }
+  return pcm;
+}
+
+struct FrameFields {
+  int frames = 0, protectedFrames = 0, jointFrames = 0, narrowBound = 0;
+};
+
+FrameFields Fields(const std::vector<uint8_t>& stream) {
+  FrameFields fields;
+  for (size_t at = 0; at + 4 <= stream.size();) {
+    CMpegBase d;
+    const uint32_t h = static_cast<uint32_t>(stream[at]) << 24 | stream[at + 1] << 16 | stream[at + 2] << 8 | stream[at + 3];
+    if (d.ProcessHeader(h) != 0) break;
+    ++fields.frames;
+    fields.protectedFrames += ((h >> 16) & 1) == 0;
+    const int mode = (h >> 6) & 3;
+    fields.jointFrames += mode == 1;
+    fields.narrowBound += mode == 1 && ((h >> 4) & 3) < 3;
+    at += d.FrameLength();
+  }
+  return fields;
+}
+
+// Streams of a reference encoder with what the kit's own encoder never writes: joint stereo, whose
+// upper sub-bands share one allocation and one set of samples, and a CRC word after each header.
+TEST(MpegDecoder, JointStereoAndProtectedStreamsMatchLibavcodec) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> stream;
+    bool joint, crc;
+  };
+  const Case cases[] = {
+      {"joint stereo 44.1 kHz 96", EncodeMp2Twolame(Busy(44100, 1152 * 8), 44100, 2, 96, {true, false}), true, false},
+      {"joint stereo 32 kHz 64", EncodeMp2Twolame(Busy(32000, 1152 * 6), 32000, 2, 64, {true, false}), true, false},
+      {"CRC stereo 48 kHz 192", EncodeMp2Twolame(Tone(48000, 2, 1152 * 6), 48000, 2, 192, {false, true}), false, true},
+      {"CRC mono MPEG-2 22.05 kHz 64", EncodeMp2Twolame(Tone(22050, 1, 1152 * 6), 22050, 1, 64, {false, true}), false,
+       true},
+      {"CRC joint stereo 44.1 kHz 112", EncodeMp2Twolame(Busy(44100, 1152 * 6), 44100, 2, 112, {true, true}), true, true},
+  };
+  for (const Case& c : cases) {
+    const FrameFields fields = Fields(c.stream);
+    ASSERT_GT(fields.frames, 4) << c.what;
+    EXPECT_EQ(fields.protectedFrames, c.crc ? fields.frames : 0) << c.what;
+    // The encoder writes joint stereo where it saves bits, plain stereo elsewhere.
+    if (c.joint) {
+      EXPECT_GT(fields.narrowBound, 0) << c.what << ": no frame shares sub-bands";
+    } else {
+      EXPECT_EQ(fields.jointFrames, 0) << c.what;
+    }
+    CMpegBase d;
+    const std::vector<int16_t> ours = DecodeAll(c.stream, d);
+    const std::vector<int16_t> theirs = DecodeWithLibav(c.stream, false);
+    ASSERT_FALSE(theirs.empty()) << c.what;
+    ASSERT_EQ(ours.size(), theirs.size()) << c.what;
+    int worst = 0;
+    bool audible = false;
+    for (size_t i = 0; i < ours.size(); ++i) {
+      worst = std::max(worst, std::abs(ours[i] - theirs[i]));
+      audible |= std::abs(ours[i]) > 1000;
+    }
+    EXPECT_LE(worst, 2) << c.what;
+    EXPECT_TRUE(audible) << c.what;
+  }
+}
+
+// Layer III is recognised but not decoded: each frame gives silence of its length, never what the
+// caller's buffer held, and the log says so once.
+TEST(MpegDecoder, LayerThreeIsSilenceOfItsLengthWithALogLine) {
+  kvl::test::LogCapture log;
+  const struct {
+    uint32_t header;
+    uint32_t frameBytes, outputBytes;
+  } rows[] = {
+      {0xFFFB9000u, 417, 4608},  // MPEG-1, 128 kbit/s, 44.1 kHz, stereo
+      {0xFFF380C0u, 208, 1152},  // MPEG-2, 64 kbit/s, 22.05 kHz, mono: 576 samples a frame
+  };
+  for (const auto& r : rows) {
+    std::vector<uint8_t> stream;
+    for (int f = 0; f < 5; ++f) {
+      for (int k = 0; k < 4; ++k) stream.push_back(static_cast<uint8_t>(r.header >> (24 - 8 * k)));
+      stream.resize(stream.size() + r.frameBytes - 4, 0xA5);
+    }
+    CMpegBase d;
+    ASSERT_EQ(d.Open(stream.data(), static_cast<uint32_t>(stream.size())), 0) << std::hex << r.header;
+    EXPECT_EQ(d.FrameLength(), r.frameBytes) << std::hex << r.header;
+    EXPECT_EQ(d.BytesPerFrame(), r.outputBytes) << std::hex << r.header;
+    std::vector<uint8_t> out(r.outputBytes * 5 + 100, 0x5A);
+    EXPECT_EQ(d.Read(out.data(), static_cast<uint32_t>(out.size())), r.outputBytes * 5);
+    EXPECT_TRUE(std::all_of(out.begin(), out.begin() + r.outputBytes * 5, [](uint8_t b) { return b == 0; }));
+  }
+  EXPECT_TRUE(log.Has("sound: an MPEG audio stream of layer III cannot be decoded; it plays as silence")) << log.Text();
 }
 
 TEST(MpegDecoder, ReadsSplitFramesAndStopsAtDamage) {

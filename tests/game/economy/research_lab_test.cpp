@@ -3,6 +3,7 @@
 #include "game/economy/advisor.h"
 #include "game/rides/ride_db.h"
 #include "game/save/master_save.h"
+#include "host/content_overlays_standin.h"
 #include "studio/FileSystem.h"
 #include "tests/game/people/staff_fixture.h"
 #include "tests/game/rides/ride_db_support.h"
@@ -125,6 +126,41 @@ TEST_F(Research, ALoadedLabRefusesIndexesOutsideItsTable) {
   lab_->mNumProjects = 1;
   lab_->mMostExpensiveProject = 7;
   EXPECT_EQ(round(), 1);
+}
+
+// After a load: ride types the park's lab has no project for get one; the categories left without
+// a project then take one up; a full lab or a converted world gets nothing.
+TEST_F(Research, ALoadedParkGetsProjectsForRideTypesItDidNotHave) {
+  Type(3101, RESEARCH_RIDE, 1, 500);
+  lab_->Init();
+  ASSERT_EQ(lab_->mNumProjects, 1);
+  testing::internal::CaptureStderr();
+  kvl::AddResearchForNewRides();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // nothing new
+  lab_->mCategories[RESEARCH_SHOP].currentProject = -1;
+  Type(3102, RESEARCH_SHOP, 1, 800);
+  Type(3103, RESEARCH_UPGRADE, 0, 100);  // upgrades are not types to research
+  Type(3104, RESEARCH_RIDE, 1, 200);
+  testing::internal::CaptureStderr();
+  kvl::AddResearchForNewRides();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "port: 2 research projects added for rides this park did not have when it began\n");
+  ASSERT_EQ(lab_->mNumProjects, 3);
+  EXPECT_EQ(lab_->mProjects[1].mObjId, 3102);
+  EXPECT_EQ(lab_->mProjects[2].mObjId, 3104);
+  EXPECT_EQ(lab_->mMostExpensiveProject, 1);
+  EXPECT_EQ(lab_->mCategories[RESEARCH_SHOP].currentProject, 1);
+
+  // A full lab, or a converted world, gets nothing.
+  Type(3105, RESEARCH_RIDE, 1, 300);
+  lab_->mNumProjects = CResearchLab::kMaxProjects;
+  kvl::AddResearchForNewRides();
+  EXPECT_EQ(lab_->mNumProjects, CResearchLab::kMaxProjects);
+  lab_->mNumProjects = 3;
+  gModBkwWorlds = kvl::gBkwThemeIsMod = true;
+  kvl::AddResearchForNewRides();
+  gModBkwWorlds = kvl::gBkwThemeIsMod = false;
+  EXPECT_EQ(lab_->mNumProjects, 3);
 }
 
 }  // namespace

@@ -1,20 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "game/game_object.h"
 #include "game/korvoland.h"
+#include "game/player_settings.h"
 #include "game/rides/ride_types.h"
 #include "game/save/file_paths.h"
 #include "game/save/master_save.h"
 #include "game/save/quickload.h"
 #include "game/save/save_slots.h"
 #include "game/save/user_info.h"
+#include "host/game_paths.h"
 #include "host/msl_glue.h"
 #include "online/game_type.h"
 #include "tests/game/save/save_fixture.h"
 #include "tests/kit/profiles.h"
+#include "tests/kit/save_files.h"
 
 namespace kvl::test {
 namespace {
@@ -145,7 +151,6 @@ TEST_F(LoginSlots, LoginAndLogout) {
   EXPECT_FALSE(users->LoggedIn());
   EXPECT_EQ(gMasterSave, nullptr);
   EXPECT_TRUE(std::filesystem::is_regular_file(Users() / "2Eve" / "gms.dat"));
-  EXPECT_TRUE(std::filesystem::is_regular_file(user() / "save" / "Config.tcf"));
   EXPECT_TRUE(users->mAddressBook.savedTo == std::u16string(u"save:users:2Eve"));
   {
     std::ifstream in(Users() / "2Eve" / "gms.dat.bad", std::ios::binary);
@@ -161,6 +166,54 @@ TEST_F(LoginSlots, LoginAndLogout) {
   users->GameLogin(slot);
   EXPECT_EQ(gGameType, kGameTypeEasy);
   users->GameLogout();
+}
+
+// What the player changed survives a logout and the next start: the machine's part in the global
+// settings file the start-up reads, the player's own part in the master save read at login.
+TEST_F(LoginSlots, SettingsSurviveALogoutAndTheNextLogin) {
+  const CPlayerSettings before = gPlayerSettings;
+  // The settings file the game started with, as a fresh user folder gets it.
+  kit::GlobalSettings shipped;
+  Put(user(), "save/config.tcf", kit::ConfigFile(shipped));
+  CFSUserInfo* users = UserInfo();
+  users->GameLoginInit();
+  const auto slot = static_cast<EFSUserInfoGameUser>(2);
+  ASSERT_TRUE(users->CreateNewGameLoginUserInSlot(slot, u"Max", false));
+  users->GameLogin(slot);
+
+  gPlayerSettings.SetDefaults(false);
+  CPlayerSettings::Current& c = gPlayerSettings.mCurrent;
+  c.renderer = 2, c.resolution = 4, c.detail = 0, c.videoCard = 1, c.soundQuality = 33;
+  c.movie = {0, {}, 12};
+  c.sfx.volume = 21, c.music = {0, {}, 22}, c.speech.volume = 23;
+  c.TutorialOn = 0, c.RMBCancelOn = 0;
+  const CPlayerSettings::Current changed = c;
+  users->GameLogout();
+
+  // One settings file, the one the start-up reads, with every global field and its version.
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(user() / "save"))
+    if (EqualNoCase(entry.path().filename().string(), "config.tcf")) ++files;
+  EXPECT_EQ(files, 1);
+  kit::GlobalSettings expected;
+  expected.renderer = 2, expected.resolution = 4, expected.detail = 0, expected.videoCard = 1;
+  expected.movieOn = 0, expected.movieVolume = 12, expected.soundQuality = 33;
+  std::string config;
+  for (const auto& entry : std::filesystem::directory_iterator(user() / "save"))
+    if (EqualNoCase(entry.path().filename().string(), "config.tcf")) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      config.assign(std::istreambuf_iterator<char>(in), {});
+    }
+  EXPECT_EQ(config, kit::ConfigFile(expected));
+
+  // The next start: defaults, then the global file, then the player's login.
+  gPlayerSettings.SetDefaults(false);
+  ASSERT_EQ(gPlayerSettings.LoadGlobal(kGlobalSettingsFile), 1);
+  users->GameLogin(slot);
+  const CPlayerSettings::Current& now = gPlayerSettings.mCurrent;
+  EXPECT_EQ(std::memcmp(&now, &changed, sizeof now), 0);
+  users->GameLogout();
+  gPlayerSettings = before;
 }
 
 TEST_F(LoginSlots, SaveSlotsOfTheThemeFolder) {

@@ -7,9 +7,9 @@
 
 #include "game/exit_error.h"
 #include "game/game_object.h"
+#include "game/player_settings.h"
 #include "game/save/file_paths.h"
 #include "game/save/master_save.h"
-#include "game/save/player_settings_standin.h"
 #include "host/content_overlays_standin.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/profiles.h"
@@ -27,11 +27,11 @@ class MasterSaveTest : public RootsTest {
     RootsTest::SetUp();
     gKVFileInfo.SetDataPath("data");
     std::filesystem::create_directories(user() / "save");
-    player_settings_standin::gFail = false;
+    saved_ = gPlayerSettings;
   }
   void TearDown() override {
     DestroyMasterSave();
-    player_settings_standin::gFail = false;
+    gPlayerSettings = saved_;
     gModBkwWorlds = false;
     kBkwWorlds.clear();
     RootsTest::TearDown();
@@ -45,6 +45,7 @@ class MasterSaveTest : public RootsTest {
     std::ifstream in(user() / relative, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  CPlayerSettings saved_;
   static int32_t Int(const std::string& bytes, size_t at) {
     int32_t v;
     std::memcpy(&v, bytes.data() + at, 4);
@@ -56,7 +57,8 @@ TEST_F(MasterSaveTest, ANewOneIsTheFixedFieldsAlone) {
   CFSGlobalMasterSave save;
   ASSERT_TRUE(save.Save("save:gms.dat"));
   const std::string bytes = Read("save/gms.dat");
-  ASSERT_EQ(bytes.size(), 4u + 4 + 2 + 4 + 4 + 3 + 4 + player_settings_standin::kLocalBytes + 4);
+  // The player's own settings: four volumes of 8 bytes and seven interface switches.
+  ASSERT_EQ(bytes.size(), 4u + 4 + 2 + 4 + 4 + 3 + 4 + 39 + 4);
   EXPECT_EQ(Int(bytes, 0), 12);
   EXPECT_EQ(bytes.substr(4, 6), std::string(6, '\0'));  // no tickets
   EXPECT_EQ(bytes[18], 0);                               // not easy
@@ -134,7 +136,8 @@ TEST_F(MasterSaveTest, BadFilesAreRefused) {
       file.append(reinterpret_cast<const char*>(&length), 4);
       file += name + std::string(kParkRecordBytes, '\0');
     }
-    file += std::string(4, '\0');
+    // The player's settings and no bought rides, as the good file ends.
+    file += bytes.substr(bytes.size() - 4 - 39);
     return file;
   };
   EXPECT_TRUE(load(withName("space", 1)).first);
@@ -169,13 +172,45 @@ TEST_F(MasterSaveTest, TheSwearListsFollowTheSwitch) {
   EXPECT_TRUE(off.mAllowedWords.empty());
 }
 
-TEST_F(MasterSaveTest, AFailingWriteKeepsTheOldFile) {
-  Put(user(), "save/gms.dat", "old progress");
+// The player's volumes and interface switches travel in the master save; the machine's settings
+// (renderer, resolution, detail) do not.
+TEST_F(MasterSaveTest, ThePlayersOwnSettingsTravelWithIt) {
+  gPlayerSettings.SetDefaults(false);
+  CPlayerSettings::Current& c = gPlayerSettings.mCurrent;
+  c.sfx = {0, {}, 31};
+  c.music = {1, {}, 42};
+  c.speech.volume = 53;
+  c.movie.volume = 64;
+  c.AdvisorOn = 0, c.TooltipsOn = 0, c.RMBScrollOn = 1, c.IsometricOn = 0;
+  c.detail = 2;
   CFSGlobalMasterSave save;
-  player_settings_standin::gFail = true;
-  EXPECT_FALSE(save.Save("save:gms.dat"));
-  EXPECT_EQ(Read("save/gms.dat"), "old progress");
-  player_settings_standin::gFail = false;
+  ASSERT_TRUE(save.Save("save:gms.dat"));
+
+  const CPlayerSettings::Current written = c;
+  gPlayerSettings.SetDefaults(false);
+  c.detail = 0;
+  CFSGlobalMasterSave loaded;
+  ASSERT_TRUE(loaded.Load("save:gms.dat"));
+  EXPECT_EQ(c.sfx.on, 0);
+  EXPECT_EQ(c.sfx.volume, 31);
+  EXPECT_EQ(c.music.volume, 42);
+  EXPECT_EQ(c.speech.volume, 53);
+  EXPECT_EQ(c.movie.volume, 64);
+  EXPECT_EQ(c.AdvisorOn, written.AdvisorOn);
+  EXPECT_EQ(c.TooltipsOn, 0);
+  EXPECT_EQ(c.RMBScrollOn, 1);
+  EXPECT_EQ(c.IsometricOn, 0);
+  EXPECT_EQ(c.detail, 0);  // the machine's part stays
+
+  // A file cut inside the settings fails the load.
+  const std::string bytes = Read("save/gms.dat");
+  Put(user(), "save/cut.dat", bytes.substr(0, 4 + 4 + 2 + 4 + 4 + 3 + 4 + 20));
+  CFSGlobalMasterSave cut;
+  EXPECT_FALSE(cut.Load("save:cut.dat"));
+}
+
+TEST_F(MasterSaveTest, AFailingWriteKeepsTheOldFile) {
+  CFSGlobalMasterSave save;
   std::filesystem::create_directories(user() / "save" / "dir.dat" / "inside");
   EXPECT_FALSE(save.Save("save:dir.dat"));  // cannot replace a folder
   EXPECT_TRUE(std::filesystem::is_directory(user() / "save" / "dir.dat" / "inside"));

@@ -6,7 +6,7 @@
 #include "game/economy/bank_account.h"
 #include "game/panels/ui_all_kids.h"
 #include "game/save/action_recorder.h"
-#include "game/save/replay_targets_standin.h"
+#include "game/save/master_save.h"
 #include "tests/game/rides/ride_db_support.h"
 #include "studio/FileSystem.h"
 #include "tests/game/world/world_fixture.h"
@@ -31,7 +31,8 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-// The cell-editing calls a replay makes, noted beside the stand-ins' in gReplayCalls.
+// The cell-editing calls a replay makes, in order.
+std::vector<std::string> gReplayCalls;
 int32_t gWatchedMode = 0;
 void Note(const std::string& line) { gReplayCalls.push_back(line); }
 std::string Num(unsigned value) { return std::to_string(value); }
@@ -206,6 +207,22 @@ TEST_F(Recorder, SignLinesFindTheirAttractionOrPassOver) {
   ride->GetSignNameB(name, 40);
   EXPECT_EQ(std::u16string(name), u"Wheel");
   EXPECT_EQ(gSelectedObject, ride->GetThingId());
+}
+
+// Sign texts pass the player's swear filter both when they are recorded and when a replay puts
+// them on a sign (a downloaded park's recording was written by somebody else's game).
+TEST_F(Recorder, SignTextsPassTheMasterSavesSwearFilter) {
+  DestroyMasterSave();
+  MasterSave()->mBadWords = {u"darn"};
+  gActionRecorder.RecordAction(ACTION_SET_RIDE_NAME_A_WITH_MAPID, (unsigned short)60000, (unsigned char)4, u"darn");
+  EXPECT_EQ(Hex(Recorded().substr(129)), "5060ea042a002a002a002a00");
+
+  CObject* ride = MakeAttraction(1100, 1 + 5 + 128 * 6);
+  Replay(kit::Recording().Placeholder().Text(ACTION_SET_RIDE_NAME_B_WITH_MAPID, 1 + 5 + 128 * 6, u"a darn ride").bytes());
+  char16_t name[40];
+  ride->GetSignNameB(name, 40);
+  EXPECT_EQ(std::u16string(name), u"a **** ride");
+  DestroyMasterSave();
 }
 
 TEST_F(Recorder, ARecordCutShortEndsTheReplay) {

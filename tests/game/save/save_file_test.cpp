@@ -2,10 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 
+#include "game/rides/ride_db.h"
+#include "game/world/cell_tools.h"
+#include "tests/game/rides/ride_db_support.h"
 #include "tests/game/save/save_fixture.h"
 #include "tests/kit/bytes.h"
 
@@ -129,23 +133,73 @@ TEST_F(SaveTest, BlocksCutShortOrTooLarge) {
   EXPECT_EQ(err, "");
 }
 
+// The downloaded rides this game has are those of its ride database; a full load leaves preview
+// rides out.
 TEST_F(SaveTest, AMissingRideRefusesTheHeadAndKeepsTheParksSet) {
+  ClearRideRecords();
+  ASSERT_NE(AddNamedRideRecord(1100, u"One", "Info.DownloadedRideNumber 1\n"), nullptr);
+  ASSERT_NE(AddNamedRideRecord(1101, u"None", ""), nullptr);
   gParkRequiredRides[0] = 0x01;
-  gRidesOwned[0] = 0x01;
   kit::SaveHead head = Head();
   head.requiredRides = std::string("\x05", 1);  // rides 1 and 3; this game has ride 1 only
   PutSave("save:rides.lays", kit::SaveFile(head, LayoutStream(kit::Recording().Placeholder().bytes())));
-  StderrOf([&] { EXPECT_EQ(gSaveLoad.Load("save:rides.lays", nullptr, CSaveLoad::eLoadLayout), 0); });
+  std::string err = StderrOf([&] { EXPECT_EQ(gSaveLoad.Load("save:rides.lays", nullptr, CSaveLoad::eLoadLayout), 0); });
   EXPECT_EQ(gSaveLoad.mLastError, 7);
+  EXPECT_EQ(err, "port: the park needs ride number 3, which this edition has not got (Saffron rides off?)\n");
+  EXPECT_EQ(gRidesOwned[0], 0x01);
   EXPECT_EQ(gPortMissingRides[0], 0x04);
   EXPECT_EQ(gParkRequiredRides[0], 0x01);
   // A header-only load does not fill the missing-rides record.
   StderrOf([&] { EXPECT_EQ(gSaveLoad.Load("save:rides.lays", nullptr, CSaveLoad::eLoadHeaderOnly), 0); });
   EXPECT_EQ(gPortMissingRides[0], 0);
-  // Once owned, the head is taken and its set becomes the park's.
-  gRidesOwned[0] = 0x05;
+  // Ride 3 as a preview ride: enough for a layout, not for a full load.
+  ASSERT_NE(AddNamedRideRecord(1102, u"Three", "Info.DownloadedRideNumber 3\nInfo.IsPreviewRide 1\n"), nullptr);
+  StderrOf([&] { EXPECT_EQ(gSaveLoad.Load("save:rides.lays", nullptr, CSaveLoad::eLoadFullGame), 0); });
+  EXPECT_EQ(gSaveLoad.mLastError, 7);
+  EXPECT_EQ(gParkRequiredRides[0], 0x01);
   EXPECT_EQ(gSaveLoad.Load("save:rides.lays", nullptr, CSaveLoad::eLoadLayout), 1);
+  EXPECT_EQ(gRidesOwned[0], 0x05);
   EXPECT_EQ(gParkRequiredRides[0], 0x05);
+  ResetRideRecords();
+}
+
+// Choosing a ride type for placing marks its downloaded number as needed by the park; the needed
+// set reads back as the numbers in the ride files' names, in ride number order.
+TEST_F(SaveTest, ChosenRidesAreTheParksNeededRides) {
+  ClearRideRecords();
+  struct Ride {
+    uint16_t id;
+    const char* sam;
+    const char16_t* file;
+  };
+  const Ride rides[] = {
+      {1200, "Info.DownloadedRideNumber 10\n", u"data:levels:jungle:Rides:Ride23.sam"},
+      {1201, "Info.DownloadedRideNumber 2\n", u"C:\\Rides\\x:Ride_7b.sam"},  // after the last backslash
+      {1202, "Info.DownloadedRideNumber 40\n", u"data::Rides:NoDigits.sam"},     // no number: nothing
+      {1203, "", u"data:levels:jungle:Rides:Ride99.sam"},                          // not downloaded
+      {1204, "Info.DownloadedRideNumber 255\n", u"data:Rides::Ride5.sam"},
+  };
+  for (const Ride& r : rides) {
+    RideInfo* info = AddNamedRideRecord(r.id, u"Ride", r.sam);
+    ASSERT_NE(info, nullptr);
+    std::char_traits<char16_t>::copy(info->mFileName, r.file, std::char_traits<char16_t>::length(r.file) + 1);
+  }
+  for (const Ride& r : rides) LLCC_SystemSetRide(r.id, 0);
+  LLCC_SystemSetRide(999, 0);  // not in the database
+  EXPECT_EQ(gParkRequiredRides[0], 0x02);   // ride 2
+  EXPECT_EQ(gParkRequiredRides[1], 0x02);   // ride 10
+  EXPECT_EQ(gParkRequiredRides[4], 0x80);   // ride 40
+  EXPECT_EQ(gParkRequiredRides[31], 0x40);  // ride 255
+  gParkRequiredRides[7] |= 0x01;            // ride 57: built without being in the database
+  uint16_t indices[256];
+  std::fill(std::begin(indices), std::end(indices), 0xFFFF);
+  CWorld::ConvertDLRidesUsedToIndices(indices);
+  EXPECT_EQ(indices[0], 7);
+  EXPECT_EQ(indices[1], 23);
+  EXPECT_EQ(indices[2], 5);
+  EXPECT_EQ(indices[3], 0);
+  EXPECT_EQ(indices[255], 0);
+  ResetRideRecords();
 }
 
 // ---- The frame over fake modules ----

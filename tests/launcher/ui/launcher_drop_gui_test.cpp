@@ -3,11 +3,13 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "assets/file_lock.h"
 #include "launcher/ui/import_backend.h"
 #include "launcher/ui/launcher_window.h"
 #include "tests/support/temp_dir.h"
@@ -74,6 +76,54 @@ TEST(LauncherDrop, DroppedDiscFolderReachesTheResultScreen) {
   EXPECT_EQ(headline, "New game files added");
   EXPECT_TRUE(backend.Status(assets::Edition::Us).unlocked);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "US edition: ready to play"), lines.end());
+}
+
+// Another process holds the data folder (an import or a check): the window opens anyway, says the
+// folder is busy, and opens the folder once it is free.
+std::vector<std::string> gBusyLines;
+assets::FileLock* gHeld = nullptr;
+
+void WhileBusy(const char* line) {
+  gBusyLines.emplace_back(line);
+  if (gBusyLines.back().starts_with("launcher: the data folder is busy") && gHeld != nullptr) gHeld->Release();
+  if (gBusyLines.back() == "launcher: the data folder is free again and open") {
+    SDL_Event quit{};
+    quit.type = SDL_EVENT_QUIT;
+    SDL_PushEvent(&quit);
+  }
+}
+
+TEST(LauncherDrop, ABusyDataFolderOpensOnceItIsFree) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "data" / "assets");
+  assets::FileLock held;
+  ASSERT_EQ(held.Take((dir / "data" / "assets" / "launcher.lock").string(), false), assets::FileLock::Outcome::Taken);
+  ImporterBackend backend((dir / "data").string());
+  std::string error;
+  ASSERT_FALSE(backend.Open(error));
+  EXPECT_EQ(error, assets::kFolderBusy);
+  EXPECT_TRUE(backend.FolderBusy());
+  EXPECT_FALSE(backend.RetryOpen());
+
+  gHeld = &held;
+  WindowPlacement p;
+  p.frameLimit = 600;  // a safety net; the log callback ends the run
+  p.log = WhileBusy;
+  p.dumpFolder = (dir / "frames").string();
+  p.dumpEvery = 1;
+  p.dumpLimit = 2;
+  LaunchChoice choice;
+  EXPECT_EQ(RunLauncherWindow(backend, choice, error, p), 1) << error;
+  SDL_Quit();
+  gHeld = nullptr;
+  ASSERT_FALSE(gBusyLines.empty());
+  EXPECT_EQ(gBusyLines.front(), std::string("launcher: the data folder is busy (") + assets::kFolderBusy +
+                                    "); the window waits for it");
+  EXPECT_NE(std::find(gBusyLines.begin(), gBusyLines.end(), "launcher: the data folder is free again and open"),
+            gBusyLines.end());
+  EXPECT_FALSE(backend.FolderBusy());
+  ASSERT_NE(backend.importer, nullptr);
+  EXPECT_TRUE(std::filesystem::exists(dir / "frames" / "launcher-frame-0000.bmp"));
 }
 
 }  // namespace

@@ -1,0 +1,6 @@
+#include "game/world/bkw_shell_standin.h"
+
+void BkwSwingGates() {}
+void BkwShowShutObstacles() {}
+void BkwOpenTunnelTop(bool) {}
+void CloseBkwShutCells() {}
