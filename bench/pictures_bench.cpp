@@ -106,5 +106,8 @@ int main() {
   XnRenderArea destination({kWidth, kHeight}, gColourFormatXRGB8888, to.data(), 0);
   Row("XnRAConv::Move 565 to 8888", BestOf(5, [&] { XnRAConv::Move(destination, source, nullptr); }));
   Row("memcpy of the 565 bytes", BestOf(5, [&] { std::memcpy(to.data(), from.data(), from.size()); }));
+  std::vector<uint8_t> wide(to.size(), 0x5A);
+  Row("memcpy of the 8888 bytes", BestOf(5, [&] { std::memcpy(to.data(), wide.data(), wide.size()); }));
+  if (to[5] == 0x5A && to[6] == 0x5A) return 1;  // the conversion's work must have happened
   return 0;
 }

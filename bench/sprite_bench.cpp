@@ -1,6 +1,6 @@
-// 2,000 visible sprites with fringes and a shadow light, prepared, grouped and written into the
-// recording batcher at 1024 x 768, against the 16.7 ms frame. No GL context: the draw layer's own
-// cost is not in it.
+// 2,000 visible sprites with fringes and a shadow light, prepared, grouped and batched by the real
+// primitive batcher at 1024 x 768 onto a back end that draws nothing, against the 16.7 ms frame. No
+// GL context: the drawing's own cost is not in it.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +13,7 @@
 #include "engine/particle.h"
 #include "engine/sprite_manager.h"
 #include "launcher/game_switches.h"
+#include "tests/engine/recording_frame.h"
 
 int main() {
   gMalloc = [](uint32_t bytes) { return std::calloc(1, bytes); };
@@ -58,17 +59,27 @@ int main() {
     list.mSprites[i] = &s;
   }
   list.mCount = 2000;
+  RecordingFrame window;
+  window.back.mKeep = false;
+  int64_t quads = 0;
   uint32_t frame = 0;
   const double seconds = BestOf(20, [&] {
     gei_Display.md_FrameCounter = ++frame;
-    gei_Batcher->Clear();
+    window.NewWindow(true);
     gei_SpriteManager->Reset();
     list.Prepare();
     gei_SpriteManager->Prepare();
     gei_SpriteManager->Render();
+    quads = window.back.mCount;
+    window.Flush();
   });
-  std::printf("2000 sprites, fringes and one shadow light: %.3f ms a frame (frame budget 16.7 ms), %zu quads\n",
-              seconds * 1000, gei_Batcher->mAddedSprites.size());
+  if (quads == 0) {
+    std::printf("nothing was drawn\n");
+    return 1;
+  }
+  std::printf("2000 sprites, fringes and one shadow light: %.3f ms a frame (frame budget 16.7 ms), %lld "
+              "primitives drawn at once\n",
+              seconds * 1000, static_cast<long long>(quads));
   for (int i = 0; i < 8; ++i) frames[i]->mTexture = nullptr;
   return 0;
 }

@@ -1,5 +1,5 @@
 // The park's ground without a GL context: a 128 x 128 terrain chosen, textured from the landscape
-// and written into the recording batcher per frame, with the sky and its cloud shadows; and how
+// and batched per frame onto a back end that draws nothing, with the sky and its cloud shadows; and how
 // many 64 x 64 ground tiles one ground-cache run makes inside its 3 ms.
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +8,7 @@
 #include "bench/bench_timing.h"
 #include "engine/proc_texture.h"
 #include "engine/sky.h"
+#include "tests/engine/recording_frame.h"
 #include "tests/engine/terrain_fixture.h"
 #include "tests/kit/ground_sky.h"
 
@@ -31,10 +32,12 @@ int main() {
   CSky sky;
   sky.Init();
   PlaceCamera({64, 40, -10}, {64, 0, 50});
+  RecordingFrame window;
+  window.back.mKeep = false;
 
   const double frame = BestOf(20, [&] {
     gei_System.ms_Flags = SYSTEM_SCENECHANGED | SYSTEM_LIGHTSCHANGED | 0x100;
-    gei_Batcher->Clear();
+    window.NewWindow(true);
     field.DivideAndConquer();
     field.Prepare();
     sky.Prepare();
@@ -42,6 +45,10 @@ int main() {
     field.Execute();
     field.DrawSkyShadow();
   });
+  if (window.back.mCount == 0) {
+    std::printf("nothing was drawn\n");
+    return 1;
+  }
   std::printf("terrain frame (no GL): %.2f ms against 16.7 ms\n", frame * 1000);
 
   CProcTextureHandler* handler = field.mProcHandler;

@@ -13,7 +13,7 @@
 #include "engine/module_instance.h"
 #include "engine/opengl.h"
 #include "engine/system.h"
-#include "engine/terrain_neighbours_standin.h"
+#include "engine/back_surface_standin.h"
 #include "engine/texture_cache.h"
 
 CSwitch* gei_Switch = nullptr;

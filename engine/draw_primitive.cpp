@@ -268,7 +268,9 @@ SPrimitive* CDrawPrimitive::OpenSprite(SSpriteDrawParameters* sprite) {
   int memory = CRENDERMEMORYFLAGS_DYNAMIC;
   if ((sprite->blending & md_InstantModes) && !(gei_System.ms_Flags & SYSTEM_KEEPINSTANT))
     memory |= CRENDERMEMORYFLAGS_TEMPORARY;
-  void* page = sprite->texture ? sprite->texture->mPageTexture : nullptr;
+  // The page of a texture the cache holds this frame; otherwise whatever page the caller named.
+  const CTextureEntry* texture = sprite->texture;
+  void* page = texture && (texture->md_Flags & TEFLAG_HELD) ? texture->mPageTexture : sprite->page;
   SPrimitive* p = GetNextPrimitive(memory, PRIMITIVE_TRIANGLELIST, FVF_TLCTEX, static_cast<int>(sprite->blending), page);
   return p;
 }

@@ -6,7 +6,6 @@
 #include "engine/direct_draw.h"
 #include "engine/draw_primitive_opengl.h"
 #include "engine/gamut.h"
-#include "engine/terrain_neighbours_standin.h"
 #include "engine/rain.h"
 #include "engine/light_manager.h"
 #include "engine/render_list.h"
@@ -129,13 +128,11 @@ int EngineAdd_Reinit() { return gei_DrawPrimitive && gei_DrawPrimitive->Init() ?
 
 int RenderSystem_Init(int32_t depthBuffer) {
   if (gei_System.ms_RenderSystemKind != 3) BadRenderSystem();
-  gei_Batcher->mDrawThrough = true;
   return OpenGL_Init(depthBuffer);
 }
 
 int RenderSystem_Close() {
   if (gei_System.ms_RenderSystemKind != 3) BadRenderSystem();
-  gei_Batcher->mDrawThrough = false;
   return OpenGL_Close();
 }
 

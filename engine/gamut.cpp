@@ -8,9 +8,11 @@
 #include "engine/display.h"
 #include "engine/matrix.h"
 #include "engine/system.h"
-#include "engine/terrain_neighbours_standin.h"
 #include "host/msl.h"
 #include "launcher/game_switches.h"
+
+uint8_t gPortExternalView = 0;
+uint8_t gPortFreeLowView = 0;
 
 CGamut* gei_Gamut = nullptr;
 

@@ -53,6 +53,11 @@ class CGamut {
 };
 
 extern CGamut* gei_Gamut;
+
+// The camera's view switches, which the game's camera sets each frame and the frame render reads:
+// an external camera matrix drives the view, and the free camera's low view is on.
+extern uint8_t gPortExternalView;
+extern uint8_t gPortFreeLowView;
 int Gamut_Init();
 int Gamut_Close();
 

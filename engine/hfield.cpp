@@ -11,7 +11,8 @@
 #include "engine/map_who.h"
 #include "engine/proc_texture.h"
 #include "engine/system.h"
-#include "engine/terrain_neighbours_standin.h"
+#include "engine/bkw_tunnel_standin.h"
+#include "engine/v3e2.h"
 #include "engine/texture_entry.h"
 #include "host/arena.h"
 #include "launcher/game_switches.h"
@@ -103,7 +104,7 @@ int CHField::InitField(const sHField* field, const uint8_t* textureTable, uint32
   mRecipX = field->cellX != 0 ? 1.0f / field->cellX : 0;
   mRecipZ = field->cellZ != 0 ? 1.0f / field->cellZ : 0;
   mNormalScale = field->highest != field->lowest ? 1.0f / (field->highest - field->lowest) : 0.0625f;
-  mLightingStamp = 0;
+  mLightingStamp = kNeverLit;
   EmptySpans(mVertexSpans);
   EmptySpans(mCellSpans);
   if (gei_Display.md_Flags & 0x10000) {
@@ -202,7 +203,11 @@ void CHField::TestConQuad(int32_t x0, int32_t z0, int32_t x1, int32_t z1) {
   }
   mVertexSpans.firstRow = std::min(mVertexSpans.firstRow, z0);
   mVertexSpans.lastRow = std::max(mVertexSpans.lastRow, z1);
-  for (auto& c : clip) mVisibleDepth = std::max(mVisibleDepth, c[3]);
+  // A corner's view depth: its clip w is the depth scaled by the projection's w term (1 for a flat
+  // projection). Taking w itself would put the far plane short of the farthest visible cells.
+  const float wTerm = gei_ProjectionMatrix.m[11];
+  const float toDepth = wTerm > 0 ? 1 / wTerm : 1;
+  for (auto& c : clip) mVisibleDepth = std::max(mVisibleDepth, c[3] * toDepth);
 }
 
 void CHField::DivideAndConquer() {

@@ -15,7 +15,7 @@ class CTextureEntry;
 class CTextureBase;
 class CProcTextureHandler;
 struct tag_sV3E2Header;
-struct SBatch;
+struct SPrimitive;
 
 // A cell's flags and texture index.
 struct sHFieldQuad {
@@ -102,10 +102,13 @@ class CHField {
   SHandlerEntry mHandlerList[kHandlerCells] = {};
   float mSkyPosition[3] = {};
   uint32_t mVertexColours[kHFieldRows][kHFieldRows] = {};
-  int32_t mLightingStamp = 0;
+  // The lights' frame the vertex colours were made on; kNeverLit until first lit, so a field set
+  // up after the lights last changed (even on frame 0) is still lit when first drawn.
+  static constexpr int32_t kNeverLit = -129;
+  int32_t mLightingStamp = kNeverLit;
   uint32_t mHandlerCount = 0;
   float* mAdjustedHeights = nullptr;
-  SBatch* mShadowBatch = nullptr;
+  SPrimitive* mShadowBatch = nullptr;  // the cloud-shadow layer of the last prepared frame
   // The view-cell rectangle around the camera (x0, x1, z0, z1) the frustum search leaves.
   int32_t mViewCells[4] = {};
   float mFarPlane = 1000;

@@ -11,7 +11,9 @@
 #include "engine/matrix.h"
 #include "engine/proc_texture.h"
 #include "engine/system.h"
-#include "engine/terrain_neighbours_standin.h"
+#include "engine/bkw_tunnel_standin.h"
+#include "engine/draw_primitive.h"
+#include "host/content_overlays_standin.h"
 #include "engine/texture_cache.h"
 #include "engine/texture_entry.h"
 
@@ -249,6 +251,82 @@ void PutCell(SFVF_TLCTEX* out, const Corner corners[4], uint32_t flags, const Te
   }
 }
 
+namespace {
+
+// One vertex block of the terrain: a primitive opened on the draw layer, the cells written into its
+// vertices, and their records. Indices are 16-bit, so a block holds at most 65,536 vertices; a
+// field seen whole takes a second block.
+struct TerrainBlock {
+  CDrawPrimitive* dp = nullptr;
+  uint32_t mode = 0;
+  SPrimitive* batch = nullptr;
+  SFVF_TLCTEX* base = nullptr;
+  const SFVF_TLCTEX* room = nullptr;  // 24 places before the end stay free for a clipped cell
+  int32_t used = 0;
+  std::vector<QuadSaveInfo>* records = nullptr;
+
+  bool Open(CTextureBase* page) {
+    batch = dp->GetNextPrimitive(CRENDERMEMORYFLAGS_STATIC, PRIMITIVE_TRIANGLELIST, FVF_TLCTEX, static_cast<int>(mode), page);
+    if (!batch) return false;
+    base = static_cast<SFVF_TLCTEX*>(batch->mps_Vertices);
+    const SFVF_TLCTEX* end = reinterpret_cast<const SFVF_TLCTEX*>(dp->mps_VertexEnd);
+    room = (end - base > 0x10000 ? base + 0x10000 : end) - 24;
+    used = 0;
+    records->clear();
+    return true;
+  }
+  bool Fits() const { return base + used + 24 <= room; }
+
+  // Projects the block and hands it to the draw layer as one batch per page. 0 when a batch is refused.
+  int Close() {
+    batch->md_NumVertices = used;
+    if (records->empty()) {
+      batch->md_NumVertices = 0;
+      return dp->ExecuteCurrentPrimitive(-1);  // closes the empty batch without drawing it
+    }
+    if (gei_Display.md_Flags & 0x2000) dp->CheckFogOnCurrentPrimitive();
+    dp->ProjectCurrentPrimitive(0);
+    std::stable_sort(records->begin(), records->end(),
+                     [](const QuadSaveInfo& a, const QuadSaveInfo& b) { return std::less<CTextureBase*>()(a.page, b.page); });
+    const uint16_t* indexRoom = dp->mps_IndexEnd;
+    const int32_t depthKey = static_cast<int32_t>(static_cast<uint32_t>(used) * 2000000u);
+    const std::vector<QuadSaveInfo>& r = *records;
+    for (size_t i = 0; i < r.size();) {
+      size_t j = i;
+      while (j < r.size() && r[j].page == r[i].page) ++j;
+      if (i > 0) {
+        batch = dp->DuplicateCurrentPrimitive(CRENDERMEMORYFLAGS_STATIC, PRIMITIVE_TRIANGLELIST, FVF_TLCTEX,
+                                              static_cast<int>(mode), r[i].page);
+        if (!batch) return 1;
+      }
+      batch->mp_Texture = r[i].page;
+      batch->md_TextureTag = static_cast<int32_t>(r[i].spare);
+      int32_t indexCount = 0;
+      for (size_t k = i; k < j; ++k) {
+        int32_t first = r[k].firstVertex;
+        for (int p = 0; p < 2 && r[k].counts[p]; ++p) {
+          const int32_t count = r[k].counts[p];
+          for (int32_t t = 1; t + 1 < count && batch->mps_Indices + indexCount + 3 <= indexRoom; ++t) {
+            batch->mps_Indices[indexCount++] = static_cast<uint16_t>(first);
+            batch->mps_Indices[indexCount++] = static_cast<uint16_t>(first + t);
+            batch->mps_Indices[indexCount++] = static_cast<uint16_t>(first + t + 1);
+          }
+          first += count;
+        }
+      }
+      batch->md_Flags = (batch->md_Flags & ~0x110u) | 0x100u;
+      batch->md_NumVertices = used;
+      batch->md_NumIndices = indexCount;
+      const int result = dp->ExecuteCurrentPrimitive(static_cast<float>(depthKey));
+      if (!result) return result;
+      i = j;
+    }
+    return 1;
+  }
+};
+
+}  // namespace
+
 int CHField::Execute() {
   if (!mRecord || mCellSpans.firstRow >= mCellSpans.lastRow || !Preparing()) return 1;
   // The terrain is lit in world space.
@@ -258,20 +336,21 @@ int CHField::Execute() {
   static CTextureBase* pages[128 * 128 + 1];
   int32_t pageCount = 0;
   GetTexturesUsed(pages, &pageCount, gQuadTextures);
-  const uint32_t mode = (gei_Display.md_Flags & 0x200000) ? 0x101256 : 0x1256;
-  SBatch* batch = gei_Batcher->GetNextPrimitive(1, 4, 452, mode, pageCount ? pages[0] : nullptr);
-  if (!batch) return 1;
+  CDrawPrimitive* dp = gei_DrawPrimitive;
+  if (!dp) return 1;
+  static std::vector<QuadSaveInfo> records;
+  TerrainBlock block;
+  block.dp = dp;
+  block.mode = (gei_Display.md_Flags & 0x200000) ? 0x101256u : 0x1256u;
+  block.records = &records;
+  if (!block.Open(pageCount ? pages[0] : nullptr)) return 1;
 
   const int32_t nx = mVerticesPerRow - 1, nz = mVertexRows - 1;
   const bool imported = gModBkwWorlds && kvl::gBkwThemeIsMod;
   const bool halve = !(gei_Display.md_Flags & 0x0800);
-  SFVF_TLCTEX* const base = batch->vertices;
-  const SFVF_TLCTEX* const room = reinterpret_cast<SFVF_TLCTEX*>(gei_Batcher->VertexEnd()) - 24;
   static SFVF_TLCTEX rows[2][kHFieldRows];
   static uint8_t codes[2][kHFieldRows];
-  static std::vector<QuadSaveInfo> records;
-  records.clear();
-  int32_t used = 0, n = 0;
+  int32_t n = 0;
   int current = 0;
   const int32_t firstRow = mCellSpans.firstRow;
   CalcLine(codes[current], rows[current], mVertexSpans.first[firstRow], mVertexSpans.last[firstRow], firstRow);
@@ -289,10 +368,19 @@ int CHField::Execute() {
       uint8_t all, any;
       CellCodes(codes, current, next, c, all, any);
       if (all) continue;
-      if (base + used + 24 > room) {
-        full = true;
-        break;
+      if (!block.Fits()) {
+        // The block is full: it is drawn and the cells go on in a new one, while the pool has room.
+        const bool wrote = block.used > 0;
+        const int result = block.Close();
+        if (!result) return result;
+        if (!wrote || !block.Open(texture ? texture->mPageTexture : nullptr) || !block.Fits()) {
+          if (block.batch && dp->mps_Current == block.batch) dp->ExecuteCurrentPrimitive(-1);
+          full = true;
+          break;
+        }
       }
+      SFVF_TLCTEX* const base = block.base;
+      int32_t& used = block.used;
       int32_t order[4];
       CornerOrder(flags, order);
       Corner corners[4];
@@ -339,45 +427,6 @@ int CHField::Execute() {
     }
     current = next;
   }
-  batch->vertexCount = used;
-  if (records.empty()) {
-    batch->vertexCount = 0;
-    return 1;
-  }
-  if (gei_Display.md_Flags & 0x2000) gei_Batcher->CheckFogOnCurrentPrimitive();
-  gei_Batcher->ProjectCurrentPrimitive(0);
-  std::stable_sort(records.begin(), records.end(),
-                   [](const QuadSaveInfo& a, const QuadSaveInfo& b) { return std::less<CTextureBase*>()(a.page, b.page); });
-  const uint16_t* indexRoom = reinterpret_cast<uint16_t*>(gei_Batcher->IndexEnd());
-  const int32_t depthKey = static_cast<int32_t>(static_cast<uint32_t>(used) * 2000000u);
-  for (size_t i = 0; i < records.size();) {
-    size_t j = i;
-    while (j < records.size() && records[j].page == records[i].page) ++j;
-    if (i > 0) {
-      batch = gei_Batcher->DuplicateCurrentPrimitive(1, 4, 452, mode, records[i].page);
-      if (!batch) return 1;
-    }
-    batch->page = records[i].page;
-    batch->tag = records[i].spare;
-    int32_t indexCount = 0;
-    for (size_t k = i; k < j; ++k) {
-      int32_t first = records[k].firstVertex;
-      for (int p = 0; p < 2 && records[k].counts[p]; ++p) {
-        const int32_t count = records[k].counts[p];
-        for (int32_t t = 1; t + 1 < count && batch->indices + indexCount + 3 <= indexRoom; ++t) {
-          batch->indices[indexCount++] = static_cast<uint16_t>(first);
-          batch->indices[indexCount++] = static_cast<uint16_t>(first + t);
-          batch->indices[indexCount++] = static_cast<uint16_t>(first + t + 1);
-        }
-        first += count;
-      }
-    }
-    batch->flags = (batch->flags & ~0x110u) | 0x100u;
-    batch->vertexCount = used;
-    batch->indexCount = indexCount;
-    const int result = gei_Batcher->ExecuteCurrentPrimitive(static_cast<float>(depthKey));
-    if (!result) return result;
-    i = j;
-  }
-  return 1;
+  if (full) return 1;
+  return block.Close();
 }

@@ -108,3 +108,11 @@ extern bool gRenderLastViewMade;
 double RenderParkExtent();
 int MapWho_Init();
 int MapWho_Close();
+
+// What the world pass reads of the ride animation set a coaster pylon mesh carries, answered by
+// the rides, which install it: whether the set is in use (its owner present, the pylon not linked
+// in its cells) and its cell rectangle (first row, first column, last row, last column). Null: no
+// mesh carries one.
+struct tag_sRideAnimSet;
+using RideAnimSetPylonCells = bool (*)(const tag_sRideAnimSet* set, uint16_t rect[4]);
+extern RideAnimSetPylonCells gRideAnimSetPylonCells;

@@ -21,13 +21,11 @@
 #include "engine/proc_texture.h"
 #include "engine/rain.h"
 #include "engine/render_list.h"
-#include "engine/ride_anim_set_standin.h"
 #include "engine/sky.h"
 #include "engine/splash.h"
 #include "engine/sprite_manager.h"
 #include "engine/capture.h"
 #include "engine/system.h"
-#include "engine/terrain_neighbours_standin.h"
 #include "engine/texture_cache.h"
 #include "host/msl.h"
 #include "launcher/launcher_settings.h"
@@ -150,7 +148,13 @@ int CMapWho::RenderWindow(SWindow* window) {
   if (gei_TCache) gei_TCache->Refresh();
   if (gei_RenderList) gei_RenderList->Reset();
   if (gei_SpriteManager) gei_SpriteManager->Reset();
-  if (gei_RenderMemory) gei_RenderMemory->Reset(SceneChangedNow() ? 3 : 2);
+  if (gei_RenderMemory) {
+    const bool prepared = SceneChangedNow();
+    gei_RenderMemory->Reset(prepared ? 3 : 2);
+    // The static primitives are made again: the cloud-shadow layer kept from the last prepared frame
+    // goes with them, even when this frame does not draw the layer.
+    if (prepared && gei_HField) gei_HField->mShadowBatch = nullptr;
+  }
   mps_CurrentList = nullptr;
   gMeshDelay.Reset();
   if (!dp) return fail();
@@ -268,15 +272,6 @@ int CMapWho::Render() {
   };
   gei_Display.ResetWindow();
 
-  // The terrain, sky and sprites still batch through the stand-in batcher: its records are dropped
-  // whenever everything is prepared again, and at the latest every 20,000 batches.
-  if (gei_Batcher->mDrawThrough) {
-    if (gei_Batcher->mBatches.size() > 20000) MarkSceneChanged();
-    if (SceneChangedNow() || (gei_System.ms_Flags & SYSTEM_LIGHTSCHANGED)) {
-      gei_Batcher->ForgetBatches();
-      if (gei_HField) gei_HField->mShadowBatch = nullptr;
-    }
-  }
 
   bool ok = true;
   if (!(gei_Display.md_Flags & 0x4)) {

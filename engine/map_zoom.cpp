@@ -4,7 +4,8 @@
 #include <new>
 
 #include "engine/display.h"
-#include "engine/terrain_neighbours_standin.h"
+#include "engine/draw_primitive.h"
+#include "engine/sprite_draw_parameters.h"
 #include "engine/texture_cache.h"
 
 CMapZoom gei_MapZoom;
@@ -110,7 +111,7 @@ int CMapZoom::Execute() {
       }
       // Screen y runs the other way.
       p.u0 = u0, p.v0 = v1, p.u1 = u1, p.v1 = v0;
-      if (!gei_Batcher->DrawSprite(p, -3)) return 0;
+      if (gei_DrawPrimitive && !gei_DrawPrimitive->DrawSprite(&p, -3)) return 0;
     }
   }
   return 1;

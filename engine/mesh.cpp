@@ -17,7 +17,7 @@
 #include "host/msl.h"
 #include "launcher/game_switches.h"
 #include "launcher/launcher_settings.h"
-#include "engine/terrain_neighbours_standin.h"
+#include "engine/gamut.h"
 
 CMeshDelay gMeshDelay;
 

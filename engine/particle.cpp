@@ -7,6 +7,7 @@
 
 #include "engine/clipping.h"
 #include "engine/display.h"
+#include "engine/draw_primitive.h"
 #include "engine/engine_util.h"
 #include "engine/map_who.h"
 #include "engine/matrix.h"
@@ -105,7 +106,7 @@ int CParticle::PlotParticles() {
       p.corners[3] = {at[0] + half, at[1] - b, at[2], at[3]};
       if (q.turn) RotateVertex_Y(p.corners, q.turn / 65536.0f, nullptr);
       p.colour = q.colour;
-      failed = !gei_Batcher->DrawSprite(p, -1);
+      failed = gei_DrawPrimitive && !gei_DrawPrimitive->DrawSprite(&p, -1);
     }
     if (list && mFreeList) mFreeList(list);
     if (failed) break;

@@ -10,7 +10,8 @@
 #include "engine/display.h"
 #include "engine/matrix.h"
 #include "engine/system.h"
-#include "engine/terrain_neighbours_standin.h"
+#include "engine/bkw_tunnel_standin.h"
+#include "host/content_overlays_standin.h"
 #include "engine/texture_cache.h"
 #include "launcher/log.h"
 

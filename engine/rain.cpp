@@ -74,8 +74,6 @@ void Vertex(SFVF_TLCTEX& v, float x, float y, float z, float w, uint32_t colour,
   v.SetUV(0, u, t);
 }
 
-int MslDraw() { return msl_rand(); }
-
 void CloseTexture(CTextureEntry*& entry) {
   if (!entry) return;
   entry->Close();
@@ -367,7 +365,7 @@ int CRain::__RenderSnow(float px, float py, float pz) {
     }
   } else {
     gSnowDraws.Begin(gSnowPace.Step());
-    auto jitter = [] { return static_cast<float>(static_cast<int32_t>(gSnowDraws.Draw(MslDraw) & 0x1F) - 16) / 2048.0f; };
+    auto jitter = [] { return static_cast<float>(static_cast<int32_t>(gSnowDraws.Draw(RainRandom) & 0x1F) - 16) / 2048.0f; };
     for (int j = 0; j < md_Drops; ++j) {
       const float jx = jitter(), jy = jitter(), jz = jitter();
       const _D3DVECTOR& r = ms_Offsets[j];
@@ -427,7 +425,7 @@ int CRain::__RenderLightning() {
       const float f = static_cast<float>(bolt.md_Life % 500) / 500.0f;
       const int32_t l = f < 0.9f ? 255 - static_cast<int32_t>((0.9f - f) * 1.11f * 64)
                                  : static_cast<int32_t>((1 - f) * 10 * 64) + 192;
-      const uint32_t r = gBoltFlickerDraws.Draw(MslDraw);
+      const uint32_t r = gBoltFlickerDraws.Draw(RainRandom);
       int32_t level = l + static_cast<int32_t>(r & 63);
       // Levels above 255 would spill into the next channel: they saturate.
       if (level > 255) level = 255;

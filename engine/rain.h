@@ -44,8 +44,9 @@ extern uint64_t gFlashUntil;
 // The microsecond clock the pacing and the flash read (the host's timer unless a test replaces it).
 extern uint64_t (*gRainMicros)();
 
-// The weather's own generator for bolt shapes (the simulation's numbers never depend on how many
-// frames were drawn); same form as the game's shared one.
+// The weather's own generator for bolt shapes, bolt flicker and snow jitter: drawing frames never
+// takes numbers from the game's shared generator, so the park's numbers never depend on how many
+// frames were drawn. Same form as the shared one; the world seeds it when a level starts.
 int RainRandom();
 void Rain_SeedRandom(uint32_t seed);
 

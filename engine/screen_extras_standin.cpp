@@ -9,8 +9,6 @@ void ConsoleStandin_Pick(SSpriteGameData*) {}
 void ConsoleStandin_Prepare(SSpriteGameData**, int32_t) {}
 int ConsoleStandin_Draw(SSpriteGameData**, int32_t) { return 1; }
 
-int32_t gInterfaceVirtualWidth = 2048;
-
 bool ScreenshotStandin_NextName(const char* folder, char* name, int32_t size) {
   for (long i = 1; i <= 99999; ++i) {
     std::snprintf(name, static_cast<size_t>(size), "%s%sScr%05ld.tga", folder ? folder : "",

@@ -1,5 +1,5 @@
 // Stand-ins for what the sprites, the splash and the screen capture need from modules not built
-// yet: the console-character hooks (off), the interface's virtual width, the screenshot names, and
+// yet: the console-character hooks (off), the screenshot names, and
 // the imported worlds' tunnel floor (off).
 #pragma once
 
@@ -13,9 +13,6 @@ bool ConsoleStandin_IsModel(const SSpriteGameData* sprite);
 void ConsoleStandin_Pick(SSpriteGameData* sprite);
 void ConsoleStandin_Prepare(SSpriteGameData** sprites, int32_t count);
 int ConsoleStandin_Draw(SSpriteGameData** sprites, int32_t count);
-
-// The interface's width in units (2048 until the game size widens it).
-extern int32_t gInterfaceVirtualWidth;
 
 // The game's screenshot command: the first name "Scr%05ld.tga" (from 1) in the folder that does not
 // exist yet; false when all are taken.

@@ -12,7 +12,8 @@
 #include "engine/file_callbacks.h"
 #include "engine/matrix.h"
 #include "engine/system.h"
-#include "engine/terrain_neighbours_standin.h"
+#include "engine/draw_primitive.h"
+#include "engine/sprite_draw_parameters.h"
 #include "engine/texture_cache.h"
 #include "engine/texture_load.h"
 #include "host/msl.h"
@@ -119,7 +120,9 @@ int CSky::Load(int32_t slot, const char* name) {
     gei_ErrorHandler.Push(1, kErrFileNotFound);
     return 0;
   }
-  entry->md_Flags = (entry->md_Flags & ~0x30300u) | 0x30200u;
+  // Semi-transparent, and repeating where the cache can wrap the picture: a ring picture need not be
+  // square, its coordinates stay inside it.
+  entry->md_Flags = (entry->md_Flags & ~0x30300u) | 0x200u | (CanWrap(entry) ? TEFLAG_WRAP_U | TEFLAG_WRAP_V : 0u);
   mTextures[slot] = entry;
   return 1;
 }
@@ -273,27 +276,41 @@ int CSky::Render() {
   const bool single = gei_Display.md_Flags & 0x8;
   const int32_t layers = single ? 1 : mActiveLayers;
   const uint32_t blending = single ? 0x401a56 : 0x401d56;
+  CDrawPrimitive* dp = gei_DrawPrimitive;
+  if (!dp) return 1;
+  // A primitive of the sky: the fixed-depth projection when closed. Null when render memory is full.
+  auto open = [&](uint32_t mode, CTextureBase* page, int32_t vertices, int32_t indices) -> SPrimitive* {
+    SPrimitive* p = dp->GetNextPrimitive(CRENDERMEMORYFLAGS_DYNAMIC, PRIMITIVE_TRIANGLELIST, FVF_TLCTEX,
+                                         static_cast<int>(mode), page);
+    if (!p) return nullptr;
+    if (!dp->HasRoom(vertices, indices)) {
+      dp->ExecuteCurrentPrimitive(-1);  // nothing written: closes it unused
+      return nullptr;
+    }
+    p->md_Flags = PRIMFLAG_PROJECT | 1;
+    return p;
+  };
   auto drawLayers = [&](const float (*points)[3]) -> int {
     for (int32_t layer = 0; layer < layers; ++layer) {
-      SBatch* batch = gei_Batcher->GetNextPrimitive(2, 4, 452, blending, cloud->mPageTexture);
+      SPrimitive* batch = open(blending, cloud->mPageTexture, kDomePoints, mDomeIndexCount);
       if (!batch) return 1;
-      batch->flags = 33;
+      auto* vertices = static_cast<SFVF_TLCTEX*>(batch->mps_Vertices);
       const uint32_t mask = static_cast<uint32_t>(static_cast<int32_t>(0xFFFFFFCF) - mAlphaMaskStep * layer);
       const float s = mTextureStep[layer], ox = mScrollOffset[layer][0], oz = mScrollOffset[layer][2];
       for (int32_t c = 0; c < kDomeSide; ++c)
         for (int32_t r = 0; r < kDomeSide; ++r) {
           const int32_t i = r + 16 * c;
-          SFVF_TLCTEX& v = batch->vertices[i];
+          SFVF_TLCTEX& v = vertices[i];
           Transform(mSkyMatrix, points[i], v);
           v.diffuse = LightColourMask() & mask & mColours[layer][c + 16 * r];
           v.uv[0][0] = -(v0 + dv * (ox + r * s));
           v.uv[0][1] = u0 + du * (oz + c * s);
         }
-      std::memcpy(batch->indices, mDomeIndexes, sizeof(uint16_t) * mDomeIndexCount);
-      batch->vertexCount = kDomePoints;
-      batch->indexCount = mDomeIndexCount;
+      std::memcpy(batch->mps_Indices, mDomeIndexes, sizeof(uint16_t) * mDomeIndexCount);
+      batch->md_NumVertices = kDomePoints;
+      batch->md_NumIndices = mDomeIndexCount;
       gei_Display.md_FixedDepth = gei_Display.md_DepthFar;
-      if (!gei_Batcher->ExecuteCurrentPrimitive(100000000.0f)) return 0;
+      if (!dp->ExecuteCurrentPrimitive(100000000.0f)) return 0;
     }
     return 1;
   };
@@ -309,26 +326,29 @@ int CSky::Render() {
   }
 
   const CTextureEntry* ring = mTextures[SKY_RING];
-  SBatch* batch = gei_Batcher->GetNextPrimitive(2, 4, 452, 0x1d56, ring->mPageTexture);
+  SPrimitive* batch = open(0x1d56, ring->mPageTexture, kRingPoints, kRingIndexes);
   if (batch) {
-    batch->flags = 33;
+    auto* vertices = static_cast<SFVF_TLCTEX*>(batch->mps_Vertices);
     const bool reflect = gei_Display.md_Flags & 0x2000000;
     const float c1 = reflect ? 0.19f : 0.34f, c2 = reflect ? 0.01f : 0.17f, c3 = reflect ? 0.49f : 0.01f;
     const float vFirst[4] = {0.99f, c1 + 0.5f, c2 + 0.5f, c3 + 0.5f};
     const float vSecond[4] = {0.49f, c1, c2, c3};
+    // The coordinates run over the ring picture, through its place in the cache's page: a ring that
+    // cannot wrap shares its page with other pictures.
+    const float ru = ring->mUVOriginU, rv = ring->mUVOriginV, rdu = ring->mUVExtentU, rdv = ring->mUVExtentV;
     for (int32_t j = 0; j < 18; ++j)
       for (int32_t k = 0; k < 4; ++k) {
-        SFVF_TLCTEX& v = batch->vertices[4 * j + k];
+        SFVF_TLCTEX& v = vertices[4 * j + k];
         Transform(mSkyMatrix, mRing[4 * j + k], v);
         v.diffuse = LightColourMask();
-        v.uv[0][0] = float(j % 9) * 0.125f;
-        v.uv[0][1] = j < 9 ? vFirst[k] : vSecond[k];
+        v.uv[0][0] = ru + rdu * (float(j % 9) * 0.125f);
+        v.uv[0][1] = rv + rdv * (j < 9 ? vFirst[k] : vSecond[k]);
       }
-    std::memcpy(batch->indices, mRingIndexes, sizeof mRingIndexes);
-    batch->vertexCount = kRingPoints;
-    batch->indexCount = kRingIndexes;
+    std::memcpy(batch->mps_Indices, mRingIndexes, sizeof mRingIndexes);
+    batch->md_NumVertices = kRingPoints;
+    batch->md_NumIndices = kRingIndexes;
     gei_Display.md_FixedDepth = gei_Display.md_DepthFar;
-    if (!gei_Batcher->ExecuteCurrentPrimitive(0)) return 0;
+    if (!dp->ExecuteCurrentPrimitive(0)) return 0;
   }
   RenderAdd(1);
   return 1;
@@ -354,6 +374,6 @@ void CSky::RenderAdd(uint32_t passMask) {
     p.colour = 0xFFFFFFFF;
     p.flags = 0x1 | ((object.texture->md_Flags & TEFLAG_BLEND_MASK) ? 0x4 : 0);
     p.projection = 1;
-    gei_Batcher->DrawSprite(p, -3);
+    if (gei_DrawPrimitive) gei_DrawPrimitive->DrawSprite(&p, -3);
   }
 }

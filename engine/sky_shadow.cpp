@@ -8,7 +8,7 @@
 #include "engine/matrix.h"
 #include "engine/sky.h"
 #include "engine/system.h"
-#include "engine/terrain_neighbours_standin.h"
+#include "engine/draw_primitive.h"
 #include "engine/texture_entry.h"
 
 float gShadowUScale = 0, gShadowVScale = 0;
@@ -84,9 +84,10 @@ int CHField::DrawSkyShadow() {
   if (!preparing && mShadowBatch) {
     const float du = sky[0] - mSkyPosition[0], dv = sky[2] - mSkyPosition[2];
     std::memcpy(mSkyPosition, sky, sizeof mSkyPosition);
-    for (int32_t i = 0; i < mShadowBatch->vertexCount; ++i) {
-      mShadowBatch->vertices[i].uv[0][0] += du;
-      mShadowBatch->vertices[i].uv[0][1] += dv;
+    auto* kept = static_cast<SFVF_TLCTEX*>(mShadowBatch->mps_Vertices);
+    for (int32_t i = 0; i < mShadowBatch->md_NumVertices; ++i) {
+      kept[i].uv[0][0] += du;
+      kept[i].uv[0][1] += dv;
     }
     return 1;
   }
@@ -97,12 +98,17 @@ int CHField::DrawSkyShadow() {
     mode |= 0x100800;
   else
     mode += 0x800;
-  SBatch* batch = gei_Batcher->GetNextPrimitive(1, 4, 452, mode, texture->mPageTexture);
+  CDrawPrimitive* dp = gei_DrawPrimitive;
+  SPrimitive* batch = dp ? dp->GetNextPrimitive(CRENDERMEMORYFLAGS_STATIC, PRIMITIVE_TRIANGLELIST, FVF_TLCTEX,
+                                                static_cast<int>(mode), texture->mPageTexture)
+                         : nullptr;
   mShadowBatch = batch;
   if (!batch) return 1;
-  batch->flags = (gei_Display.md_Flags & 0x2000) ? 96 : 32;
-  const SFVF_TLCTEX* vertexRoom = reinterpret_cast<SFVF_TLCTEX*>(gei_Batcher->VertexEnd()) - 16;
-  const uint16_t* indexRoom = reinterpret_cast<uint16_t*>(gei_Batcher->IndexEnd()) - 24;
+  batch->md_Flags = (gei_Display.md_Flags & 0x2000) ? 96 : 32;
+  SFVF_TLCTEX* vertices = static_cast<SFVF_TLCTEX*>(batch->mps_Vertices);
+  // The pool's end, and no further than 16-bit indices reach.
+  const SFVF_TLCTEX* vertexRoom = std::min(reinterpret_cast<SFVF_TLCTEX*>(dp->mps_VertexEnd), vertices + 0x10000) - 16;
+  const uint16_t* indexRoom = dp->mps_IndexEnd - 24;
   if (!gShadowUInitialized) gShadowUScale = 1, gShadowUInitialized = true;
   if (!gShadowVInitialized) gShadowVScale = 1, gShadowVInitialized = true;
   std::memcpy(mSkyPosition, sky, sizeof mSkyPosition);
@@ -111,8 +117,7 @@ int CHField::DrawSkyShadow() {
   const int32_t nx = mVerticesPerRow - 1;
   static SFVF_TLCTEX rows[2][kHFieldRows];
   static uint8_t codes[2][kHFieldRows];
-  SFVF_TLCTEX* vertices = batch->vertices;
-  uint16_t* indices = batch->indices;
+  uint16_t* indices = batch->mps_Indices;
   int32_t used = 0, indexCount = 0;
   bool full = false;
   int current = 0;
@@ -168,13 +173,13 @@ int CHField::DrawSkyShadow() {
       current = next;
     }
   }
-  batch->vertexCount = used;
-  batch->indexCount = indexCount;
+  batch->md_NumVertices = used;
+  batch->md_NumIndices = indexCount;
   if (used && indexCount) {
     const int32_t depthKey = static_cast<int32_t>(static_cast<uint32_t>(used) * 1900000u);
-    return gei_Batcher->ExecuteCurrentPrimitive(static_cast<float>(depthKey));
+    return dp->ExecuteCurrentPrimitive(static_cast<float>(depthKey));
   }
-  batch->vertexCount = 0;
+  batch->md_NumVertices = 0;
   mShadowBatch = nullptr;
-  return 1;
+  return dp->ExecuteCurrentPrimitive(-1);  // closes the empty batch without drawing it
 }

@@ -7,12 +7,12 @@
 #include <new>
 
 #include "engine/display.h"
+#include "engine/draw_primitive.h"
 #include "engine/engine_add.h"
 #include "engine/engine_util.h"
 #include "engine/matrix.h"
 #include "engine/screen_extras_standin.h"
 #include "engine/system.h"
-#include "engine/terrain_neighbours_standin.h"
 #include "engine/texture_cache.h"
 #include "engine/texture_load.h"
 #include "host/kells_core.h"
@@ -21,6 +21,7 @@
 #include "platform/window.h"
 
 CSplash* gei_Splash = nullptr;
+int32_t gInterfaceVirtualWidth = 2048;
 int32_t gFirstSplash = 1;
 uint64_t gSplashInitMs = 0;
 CStarfield gStarfield;
@@ -223,10 +224,16 @@ int CSplash::WinProgressBar() {
   const int32_t x1 = x0 + static_cast<int32_t>((k * (t + 1)) >> 16);
   const int32_t y0 = H * 446 / 480, height = 11 * H / 480;
   const int32_t top = 11 * H / 2400, middleEnd = height * 4 / 5;
-  if (!gei_Batcher->FillRect2D(x0, y0, x1, y0 + top, 0x800000ff) ||
-      !gei_Batcher->FillRect2D(x0, y0 + top, x1, y0 + middleEnd, 0xff0000ff) ||
-      !gei_Batcher->FillRect2D(x0, y0 + middleEnd, x1, y0 + height, 0x800000ff))
-    return 0;
+  if (CDrawPrimitive* dp = gei_DrawPrimitive) {
+    auto box = [dp](int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour) {
+      return dp->DrawFilledBox(static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                               static_cast<float>(bottom), static_cast<int>(colour), nullptr);
+    };
+    if (!dp->BeginDraw() || !box(x0, y0, x1, y0 + top, 0x800000ff) ||
+        !box(x0, y0 + top, x1, y0 + middleEnd, 0xff0000ff) || !box(x0, y0 + middleEnd, x1, y0 + height, 0x800000ff) ||
+        !dp->EndDraw())
+      return 0;
+  }
   mLastBar = mShownBar = t;
   return 1;
 }
@@ -252,8 +259,12 @@ int CStarfield::Execute() {
   CMatrix matrix = *gei_FinalMatrix;
   if (mExtraMatrix && gei_MathUnit) gei_MathUnit->MultMatrix(mExtraMatrix, gei_FinalMatrix, &matrix);
   CTextureBase* page = mTexture && (mTexture->md_Flags & TEFLAG_HELD) ? mTexture->mPageTexture : nullptr;
-  SBatch* batch = gei_Batcher->GetNextPrimitive(2, 4, 452, mTexture ? mTexture->GetBlendingMode() : 0x1256, page);
+  CDrawPrimitive* dp = gei_DrawPrimitive;
+  SPrimitive* batch = dp ? dp->GetNextPrimitive(CRENDERMEMORYFLAGS_DYNAMIC, PRIMITIVE_TRIANGLELIST, FVF_TLCTEX,
+                                                static_cast<int>(mTexture ? mTexture->GetBlendingMode() : 0x1256), page)
+                         : nullptr;
   if (!batch) return 0;
+  auto* vertices = static_cast<SFVF_TLCTEX*>(batch->mps_Vertices);
   const float u0 = mTexture ? mTexture->mUVOriginU : 0, v0 = mTexture ? mTexture->mUVOriginV : 0;
   const float u1 = u0 + (mTexture ? mTexture->mUVExtentU : 0), v1 = v0 + (mTexture ? mTexture->mUVExtentV : 0);
   const float a = gei_Display.md_Aspect, s = mSize;
@@ -261,16 +272,17 @@ int CStarfield::Execute() {
     float c[4];
     matrix.TransformVertex(c, mPositions + 3 * i, 0);
     if (!(c[2] > 0)) continue;
+    if (!dp->HasRoom(3, 3)) break;
     const float points[3][4] = {{c[0], c[1] + s, (u0 + u1) / 2, v0},
                                 {c[0] + s * a, c[1] - s, u1, v1},
                                 {c[0] - s * a, c[1] - s, u0, v1}};
     for (const auto& q : points) {
-      SFVF_TLCTEX& v = batch->vertices[batch->vertexCount];
+      SFVF_TLCTEX& v = vertices[batch->md_NumVertices];
       v = {q[0], q[1], c[2], c[3], 0xFFFFFFFF, 0, {{q[2], q[3]}}};
-      batch->indices[batch->indexCount++] = static_cast<uint16_t>(batch->vertexCount++);
+      batch->mps_Indices[batch->md_NumIndices++] = static_cast<uint16_t>(batch->md_NumVertices++);
     }
   }
-  return gei_Batcher->ExecuteCurrentPrimitive(0);
+  return dp->ExecuteCurrentPrimitive(0);
 }
 
 int CStarfield::Close() {

@@ -34,6 +34,10 @@ int DrawImageOpenGL(const CDrawToBackBuffer& picture);
 // Whether the picture is drawn letterboxed: only with the packing option and when it is not 4:3.
 bool SplashLetterboxed(const CDrawToBackBuffer& picture);
 
+// The interface's width in its units: 2048 on a 4:3 screen, more on a wider one. The interface keeps
+// it current; the splash lays its pictures and bar out by it.
+extern int32_t gInterfaceVirtualWidth;
+
 class CSplash {
  public:
   CSplash() = default;

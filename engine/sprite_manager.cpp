@@ -6,7 +6,9 @@
 #include <numbers>
 #include <vector>
 
+#include "engine/bkw_tunnel_standin.h"
 #include "engine/display.h"
+#include "engine/draw_primitive.h"
 #include "engine/engine_util.h"
 #include "engine/hfield.h"
 #include "engine/matrix.h"
@@ -16,6 +18,7 @@
 #include "engine/system.h"
 #include "engine/texture_cache.h"
 #include "engine/texture_load.h"
+#include "host/content_overlays_standin.h"
 #include "launcher/game_switches.h"
 
 CSpriteManager* gei_SpriteManager = nullptr;
@@ -25,7 +28,7 @@ SSpriteGameData* gHotSprite = nullptr;
 namespace kvl {
 namespace spritefringe {
 int32_t pass = 0;
-SBatch* lastWidened = nullptr;
+SPrimitive* lastWidened = nullptr;
 float farthest = 0;
 }  // namespace spritefringe
 
@@ -310,10 +313,19 @@ int SSpriteGameData::CalcRegular(SSpriteDrawParameters* p) {
   return 1;
 }
 
+namespace {
+// A sprite drawn at once, or added to the open primitive; 1 without a back end.
+int DrawQuad(SSpriteDrawParameters& p) { return gei_DrawPrimitive ? gei_DrawPrimitive->DrawSprite(&p, -1) : 1; }
+int AddQuad(SSpriteDrawParameters& p) { return gei_DrawPrimitive ? gei_DrawPrimitive->AddSprite(&p, -1) : 1; }
+// Closes the open primitive (drawn at once or left for the end of the window).
+int CloseQuads() { return gei_DrawPrimitive ? gei_DrawPrimitive->ExecuteCurrentPrimitive(-1) : 1; }
+SPrimitive* OpenQuads() { return gei_DrawPrimitive ? gei_DrawPrimitive->mps_Current : nullptr; }
+}  // namespace
+
 int SSpriteGameData::DrawRegular() {
   SSpriteDrawParameters p;
   CalcRegular(&p);
-  return gei_Batcher->DrawSprite(p, -1);
+  return DrawQuad(p);
 }
 
 int SSpriteGameData::AddRegular() {
@@ -321,32 +333,31 @@ int SSpriteGameData::AddRegular() {
   CalcRegular(&p);
   using namespace kvl::spritefringe;
   const bool fringe = (p.blending & 0x8fff) == 0x556 && !(mFlags & SPRITE_SCREEN);
-  if (pass == 0) return gei_Batcher->AddSprite(p);
+  if (pass == 0) return AddQuad(p);
   if (pass == 2 && !fringe) return 1;
-  SBatch* current = gei_Batcher->mCurrent;
-  if (current && !current->executed) {
-    const bool marked = current->flags & 0x30000000;
-    if (current->page != p.page || ((current->mode ^ p.blending) & ~0x180000u) || marked != fringe)
-      if (!gei_Batcher->ExecuteCurrentPrimitive(-1)) return 0;
+  if (SPrimitive* current = OpenQuads()) {
+    const bool marked = current->md_Flags & (PRIMFLAG_FRINGEOPAQUE | PRIMFLAG_FRINGETRANSLUCENT);
+    if (current->mp_Texture != p.page || ((current->md_BlendMode ^ p.blending) & ~0x180000u) || marked != fringe)
+      if (!CloseQuads()) return 0;
   }
-  SBatch* before = gei_Batcher->mCurrent;
-  const bool open = before && !before->executed;
-  const int32_t countBefore = open ? before->vertexCount : 0;
-  const float totalBefore = open ? before->depthTotal : 0;
-  if (!gei_Batcher->AddSprite(p)) return 0;
+  SPrimitive* before = OpenQuads();
+  const int32_t countBefore = before ? before->md_NumVertices : 0;
+  const float totalBefore = before ? before->mf_Depth : 0;
+  if (!AddQuad(p)) return 0;
   if (!fringe) return 1;
-  SBatch* b = gei_Batcher->mCurrent;
-  b->flags |= pass == 2 ? 0x20000000 : 0x10000000;
-  if (pass == 1 && b->vertexCount > 0) {
+  SPrimitive* b = OpenQuads();
+  if (!b) return 1;  // render memory is full: nothing was added
+  b->md_Flags |= pass == 2 ? PRIMFLAG_FRINGETRANSLUCENT : PRIMFLAG_FRINGEOPAQUE;
+  if (pass == 1 && b->md_NumVertices > countBefore) {
     const bool started = b != before || countBefore == 0;
     float far;
     if (started) {
-      far = b->depthTotal / b->vertexCount;
+      far = b->mf_Depth / b->md_NumVertices;
     } else {
-      const float average = (b->depthTotal - totalBefore) / (b->vertexCount - countBefore);
+      const float average = (b->mf_Depth - totalBefore) / (b->md_NumVertices - countBefore);
       far = b == lastWidened ? std::max(average, farthest) : average;
     }
-    b->depthTotal = far * b->vertexCount;
+    b->mf_Depth = far * b->md_NumVertices;
     lastWidened = b;
     farthest = far;
   }
@@ -394,7 +405,7 @@ int SSpriteGameData::DrawPartial() {
       p.texture = &tile;
       p.page = PageOf(&tile);
       SetRectangle(&p, &tile);
-      if (!gei_Batcher->DrawSprite(p, -1)) return 1;
+      if (!DrawQuad(p)) return 1;
     }
   }
   return 1;
@@ -468,7 +479,7 @@ int ShadowQuads(SSpriteGameData* s, CTextureEntry* given, bool add) {
     SSpriteDrawParameters q = p;
     q.blending &= ~0x200u;
     q.colour = static_cast<uint32_t>(strength);  // black with the light's strength as alpha
-    if (!(add ? gei_Batcher->AddSprite(q) : gei_Batcher->DrawSprite(q, -1))) return 0;
+    if (!(add ? AddQuad(q) : DrawQuad(q))) return 0;
   }
   return 1;
 }
@@ -585,7 +596,7 @@ int CSpriteManager::RenderSprites() {
     for (int32_t g = 0; g < gGroupCount; ++g) {
       for (SSpriteGameData* s = gGroups[g].head; s; s = s->mGroupNext)
         if (!AddOrClaim(s)) return 0;
-      if (!gei_Batcher->ExecuteCurrentPrimitive(-1)) return 0;
+      if (!CloseQuads()) return 0;
     }
     return 1;
   };
@@ -603,7 +614,7 @@ int CSpriteManager::RenderSprites() {
       std::stable_sort(sorted.begin(), sorted.end(), FartherFirst);
       for (SSpriteGameData* s : sorted)
         if (!(ok = AddOrClaim(s))) break;
-      if (ok) ok = gei_Batcher->ExecuteCurrentPrimitive(-1);
+      if (ok) ok = CloseQuads();
     }
   }
   pass = saved;
@@ -614,13 +625,13 @@ int CSpriteManager::RenderSprites() {
     for (int32_t g = 0; g < gGroupCount; ++g)
       for (SSpriteGameData* s = gGroups[g].head; s; s = s->mGroupNext)
         if (!s->AddRegularShadow(mBlobShadow)) return 0;
-    return gei_Batcher->ExecuteCurrentPrimitive(-1);
+    return CloseQuads();
   }
   for (int32_t g = 0; g < gGroupCount; ++g) {
     for (SSpriteGameData* s = gGroups[g].head; s; s = s->mGroupNext)
       if (!s->AddRegularShadow()) return 0;
     if (g + 1 == gGroupCount || gGroups[g + 1].page != gGroups[g].page)
-      if (!gei_Batcher->ExecuteCurrentPrimitive(-1)) return 0;
+      if (!CloseQuads()) return 0;
   }
   return 1;
 }

@@ -7,7 +7,9 @@
 #include "engine/clipping.h"
 #include "engine/light.h"
 #include "engine/sprite.h"
-#include "engine/terrain_neighbours_standin.h"
+#include "engine/sprite_draw_parameters.h"
+
+struct SPrimitive;
 
 class CSpriteFileIO;
 struct sHField;
@@ -135,7 +137,7 @@ namespace kvl {
 // Whether fringes are drawn is the game's switch (launcher/game_switches.h).
 namespace spritefringe {
 extern int32_t pass;  // 0 single, 1 solid cores, 2 fringes
-extern SBatch* lastWidened;
+extern SPrimitive* lastWidened;  // the open primitive whose depth the core pass last widened
 extern float farthest;
 }  // namespace spritefringe
 // The height array a shadow at the point falls on: the field's own, or an imported world's tunnel

@@ -296,7 +296,7 @@ void CTextureCache::Prepare(CTextureEntry* entry, float distance) {
     return;
   }
   TCACHE_CHECK(entry->mSrcWidth > 0 && entry->mDestWidth != 0);
-  TCACHE_CHECK(!entry->IsWrapping() || entry->mSrcWidth == entry->mSrcHeight);
+  TCACHE_CHECK(!entry->IsWrapping() || CanWrap(entry));
   if (entry->md_Flags & TEFLAG_NEVER_PREPARED) {
     ++kvl_probe::gCounters[kProbeTexIgnored];
     return;

@@ -52,11 +52,9 @@ int32_t TextureCloseness(float distance) {
   return whole & 0xFFF;
 }
 
-bool CanWrap(const CTextureEntry* entry) {
-  if (!entry) return false;
-  const int32_t side = entry->mSrcWidth;
-  return side > 0 && side == entry->mSrcHeight && (side & (side - 1)) == 0;
-}
+bool CanWrapSize(int32_t width, int32_t height) { return width > 0 && width == height && (width & (width - 1)) == 0; }
+
+bool CanWrap(const CTextureEntry* entry) { return entry && CanWrapSize(entry->mSrcWidth, entry->mSrcHeight); }
 
 void FlipRows(uint8_t* pixels, int32_t rowBytes, int32_t height) {
   const int32_t bytes = rowBytes & ~7;

@@ -147,7 +147,9 @@ class CTextureEntry {
 // Closeness of a distance: the low 12 bits of (1.5 - distance) x 2047, truncated.
 int32_t TextureCloseness(float distance);
 
-// A square with a power-of-two side: the only pictures that may be stored as wrapping.
+// A square with a power-of-two side: the only pictures that may be stored as wrapping (the cache's
+// page classes need it). Every place that sets or checks the wrap bits asks here.
+bool CanWrapSize(int32_t width, int32_t height);
 bool CanWrap(const CTextureEntry* entry);
 
 // Swaps rows r and height - 1 - r in whole 8-byte units of each row.

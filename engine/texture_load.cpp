@@ -174,9 +174,8 @@ CTextureEntry* CTextureLoadManager::LoadFile(const char* path) {
   if (option == 8) flags = (flags & ~TEFLAG_BLEND_MASK) | 0x300;
   if (l & 0x20) flags |= TEFLAG_FLIP;
   flags |= ((l >> 8) & 3) << 6;
-  // Wrapping pictures must be square with a power-of-two side for the cache; others lose the bits.
-  const bool wrapable = width == height && width > 0 && (width & (width - 1)) == 0;
-  if (!wrapable) flags &= ~(TEFLAG_WRAP_U | TEFLAG_WRAP_V);
+  // Pictures the cache cannot wrap lose the bits.
+  if (!CanWrapSize(width, height)) flags &= ~(TEFLAG_WRAP_U | TEFLAG_WRAP_V);
   const size_t planeBytes = static_cast<size_t>(width) * height * TextureBytesPerPixel();
   for (int32_t i = 0; i < planes; ++i) {
     CTextureEntry& e = entries[i];

@@ -265,6 +265,16 @@ void FreeV3E2Header(tag_sV3E2Header* header);
 template <typename T>
 T* V3E2At(uint32_t offset);
 
+// The loaded model's fields the terrain reads: its height-field record, its texture table (8-byte
+// sTexture records, the second word the arena offset of the texture object) and the table's count.
+// Null or 0 for a null model or a missing table.
+const sHField* ModelHeightField(const tag_sV3E2Header* model);
+const uint8_t* ModelTextureTable(const tag_sV3E2Header* model);
+uint32_t ModelTextureCount(const tag_sV3E2Header* model);
+class CTextureEntry;
+// The first frame's texture entry of a texture object (the CsTexture a texture record names), or null.
+CTextureEntry* TextureRecordEntry(const uint8_t* record);
+
 // A loaded node's normal count: its render vertices, or one more than the highest normal index of
 // the faces of its face sets when that is larger.
 uint32_t V3E2NodeNormalCount(const tag_sNode* node);

@@ -111,6 +111,10 @@ bool V3E2NodesInFile(const uint8_t* data, size_t size) {
     const uint32_t vertexCount = Half(node + 0x58), faceSetCount = Half(node + 0x5A);
     const uint32_t faceCount = Half(node + 0x5C), renderCount = Half(node + 0x5E);
     const uint32_t normalsAt = Word(node + 0x64);
+    // The engine reads a node's tables as records in place: each starts where its record type may.
+    if (Word(node + 0x60) % 4 || Word(node + 0x68) % 4 || Word(node + 0x6C) % 4 || Word(node + 0x70) % 2 ||
+        Word(node + 0x94) % 2)
+      return false;
     if (!Inside(Word(node + 0x60), (vertexCount + 3) / 4 * 48ull, positions) ||
         !Inside(Word(node + 0x68), (renderCount + 3) / 4 * 32ull, uvs) ||
         !Inside(Word(node + 0x6C), faceSetCount * 16ull, faceSets) ||

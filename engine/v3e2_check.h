@@ -13,7 +13,9 @@ inline constexpr size_t kV3E2HeaderBytes = 184;
 bool V3E2TablesInFile(const uint8_t* data, size_t size);
 
 // True when, on a file whose header tables passed, every full node's positions, normals, UV blocks,
-// face sets, faces and render-vertex table lie inside the model-wide tables (the render-vertex
+// face sets, faces and render-vertex table start at offsets their records may lie at (4 for
+// positions, UV blocks and face sets, 2 for faces and the render-vertex table) and lie inside the
+// model-wide tables (the render-vertex
 // table inside the file), its face-set textures are records of the texture table, its links are
 // nodes of the model, its name lies inside the file and ends there, and every index inside the
 // node names something the node has.

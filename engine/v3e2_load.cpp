@@ -1,10 +1,12 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/engine_util.h"
 #include "engine/file_callbacks.h"
+#include "engine/texture_entry.h"
 #include "engine/v3e2.h"
 #include "engine/v3e2_check.h"
 #include "host/content_overlays_standin.h"
@@ -143,14 +145,38 @@ void FixNodePointers(tag_sNode* node, tag_sV3E2Header* base) {
     Relocate(*field, b);
 }
 
+const sHField* ModelHeightField(const tag_sV3E2Header* model) {
+  return model ? V3E2At<sHField>(model->p_HField) : nullptr;
+}
+
+const uint8_t* ModelTextureTable(const tag_sV3E2Header* model) {
+  return model ? V3E2At<uint8_t>(model->p_Textures) : nullptr;
+}
+
+uint32_t ModelTextureCount(const tag_sV3E2Header* model) { return model ? model->us_NumTextures : 0; }
+
+CTextureEntry* TextureRecordEntry(const uint8_t* record) {
+  if (!record) return nullptr;
+  // Only the frame table is read: callers may hand a record no longer than that.
+  CTextureEntry** frames;
+  std::memcpy(&frames, record + offsetof(CsTexture, mpps_TEntry), sizeof frames);
+  return frames ? frames[0] : nullptr;
+}
+
 uint32_t V3E2NodeNormalCount(const tag_sNode* node) {
   uint32_t count = node->us_NumVertices;
   const auto* sets = V3E2At<sFaceSet>(node->p_FaceSets);
   const auto* faces = V3E2At<sFace>(node->p_Faces);
   if (!sets || !faces) return count;
+  // Read by copying: a record out of place must not be read through a misaligned pointer.
   for (uint32_t s = 0; s < node->us_NumFaceSets; ++s) {
-    for (uint32_t f = sets[s].us_FirstFace; f < uint32_t{sets[s].us_FirstFace} + sets[s].us_NumFaces; ++f)
-      count = std::max<uint32_t>(count, (faces[f].us_Normal >> 1) + 1u);
+    sFaceSet set;
+    std::memcpy(&set, sets + s, sizeof set);
+    for (uint32_t f = set.us_FirstFace; f < uint32_t{set.us_FirstFace} + set.us_NumFaces; ++f) {
+      uint16_t normal;
+      std::memcpy(&normal, reinterpret_cast<const uint8_t*>(faces + f) + offsetof(sFace, us_Normal), sizeof normal);
+      count = std::max<uint32_t>(count, (normal >> 1) + 1u);
+    }
   }
   return count;
 }

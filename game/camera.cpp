@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/matrix.h"
-#include "engine/terrain_neighbours_standin.h"
+#include "engine/gamut.h"
 #include "engine/v3e2.h"
 #include "game/economy/clock.h"
 #include "game/frame_callees_standin.h"

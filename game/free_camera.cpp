@@ -3,7 +3,7 @@
 // sticks and triggers, and the screen sprites' low-view pictures.
 #include <cmath>
 
-#include "engine/terrain_neighbours_standin.h"
+#include "engine/gamut.h"
 #include "engine/v3e2.h"
 #include "game/camera.h"
 #include "game/key_tables.h"

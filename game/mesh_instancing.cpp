@@ -389,8 +389,19 @@ void DisableMeshDraw(tag_sMesh* mesh, const int16_t low[2], const int16_t high[2
   mesh->flags &= ~MESH_LINKED;
 }
 
+bool PylonCellsOfRideSet(const tag_sRideAnimSet* set, uint16_t rect[4]) {
+  if (!set || !set->master || (set->flags & RSET_OVER_CELLS)) return false;
+  rect[0] = static_cast<uint16_t>(set->cellMin.z);
+  rect[1] = static_cast<uint16_t>(set->cellMin.x);
+  rect[2] = static_cast<uint16_t>(set->cellMax.z);
+  rect[3] = static_cast<uint16_t>(set->cellMax.x);
+  return true;
+}
+
 void PortDrawCoasterPylon(tag_sRideAnimSet* set) {
   if (!set || !set->mesh) return;
+  // The frame render asks the rides where a pylon drawn from the world list stands.
+  gRideAnimSetPylonCells = PylonCellsOfRideSet;
   tag_sMesh* mesh = set->mesh;
   if (mesh->engineMesh) mesh->engineMesh->mps_RideAnimSet = set;
   if (!(set->flags & RSET_OVER_CELLS)) return;

@@ -68,6 +68,10 @@ void DisableMeshDraw(tag_sMesh* mesh, const int16_t low[2], const int16_t high[2
 
 // A coaster pylon: its engine mesh carries the ride set, and a set linked over its cells is drawn
 // from the plain list instead (lit by the first visible cell it covers).
+// The rides' answer to the frame render about a pylon's set (see gRideAnimSetPylonCells): in use while
+// it has its owner and is not linked in its cells; its cells as first row, first column, last row,
+// last column.
+bool PylonCellsOfRideSet(const tag_sRideAnimSet* set, uint16_t rect[4]);
 void PortDrawCoasterPylon(tag_sRideAnimSet* set);
 
 void SetMeshInUISpace(tag_sMesh* mesh);

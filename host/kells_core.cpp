@@ -11,7 +11,7 @@
 #include <ctime>
 #include <new>
 
-#include "host/neighbours_standin.h"
+#include "online/loom_pump.h"
 #include "platform/gamework.h"
 #include "platform/window.h"
 #include "launcher/log.h"

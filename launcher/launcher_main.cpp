@@ -25,6 +25,7 @@
 #include "launcher/log.h"
 #include "launcher/log_file.h"
 #include "launcher/play_road_standin.h"
+#include "online/loom_lines.h"
 #include "launcher/program.h"
 #include "launcher/resolution_world.h"
 #include "launcher/startup.h"

@@ -16,10 +16,6 @@ OnlineServerChoice ChooseOnlineServer(const std::string& commandLine, const std:
 
 }  // namespace kvl::ui
 
-namespace kvl::online::loom {
-void SetServer(const std::string&) {}
-}
-
 namespace kvl::launcher {
 
 void UsePacks(const std::string&) {}

@@ -1,5 +1,5 @@
-// Stand-ins for what the play road asks of the online client, content overlays, language packs
-// and application icon, until those land.
+// Stand-ins for what the play road asks of the online-server choice, content overlays, language
+// packs and application icon, until those land.
 #pragma once
 
 #include <SDL3/SDL_video.h>
@@ -23,10 +23,6 @@ OnlineServerChoice ChooseOnlineServer(const std::string& commandLine, const std:
                                       const std::string& found);
 
 }  // namespace kvl::ui
-
-namespace kvl::online::loom {
-void SetServer(const std::string& host);
-}
 
 namespace kvl::launcher {
 void UsePacks(const std::string& packsFolder);

@@ -6,16 +6,6 @@
 
 OnlineStepCounts gOnlineStepsStandin;
 
-int32_t Upload_GetCurrentMessage(Upload* connection, int32_t which) {
-  return connection && which >= 0 && which < 2 ? connection->currentMessage[which] : 0;
-}
-
-void Upload_MonitorMessage(Upload* connection, int32_t request, int32_t* done, int32_t* total) {
-  if (!connection || request == 0) return;
-  if (done) *done = connection->done;
-  if (total) *total = connection->total;
-}
-
 void Outbox::Load(const char16_t* folder) { loadedFrom = folder ? folder : u""; }
 void Outbox::Save(const char16_t* folder) { savedTo = folder ? folder : u""; }
 void AddressBook::Load(const char16_t* folder) { loadedFrom = folder ? folder : u""; }

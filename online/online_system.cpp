@@ -54,11 +54,11 @@ void CFSOnlineSystem::TickUpload() {
     CompleteUpload(mUploadSucceeded ? 0 : 1);
     return;
   }
-  int32_t request = Upload_GetCurrentMessage(mUploadConnection, 0);
-  if (request == 0) request = Upload_GetCurrentMessage(mUploadConnection, 1);
+  int32_t request = mUploadConnection->GetCurrentMessage(0);
+  if (request == 0) request = mUploadConnection->GetCurrentMessage(1);
   CreateUIProgressBar(kProgressRowUpload);
   int32_t done = 0, total = 0;
-  Upload_MonitorMessage(mUploadConnection, request, &done, &total);
+  mUploadConnection->MonitorMessage(static_cast<uint32_t>(request), &done, &total);
   if (total > 0) UpdateUIProgressBar(static_cast<int32_t>(static_cast<int64_t>(done) * 100 / total));
 }
 

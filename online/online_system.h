@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-#include "online/online_neighbours_standin.h"
+#include "online/library_connections_standin.h"
+#include "online/online_steps_standin.h"
 #include "studio/XnDynamicStringTemplate.h"
 
 using OnlineCallback = void (*)(int failed, const void* context);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/neighbours_standin.h"
+#include "online/loom_pump.h"
 #include "launcher/config.h"
 #include "launcher/log.h"
 #include "platform/key_repeat.h"

@@ -11,6 +11,7 @@
 #include "game/interface/InterfaceDrawObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
+#include "engine/splash.h"
 #include "host/arena.h"
 #include "host/kells_core.h"
 
@@ -193,6 +194,7 @@ void UI_SetRealScreenRez(int32_t width, int32_t height) {
   gUIUnitWidth = W16(u.unitWidth);
   gUIUnitHeight = W16(u.unitHeight);
   gXnFontScale = u.fontScale;
+  gInterfaceVirtualWidth = gUIUnitWidth;
 }
 
 void UI_InterfaceUnits(int32_t scaled, int32_t* realWidth, int32_t* realHeight, int32_t* unitWidth,

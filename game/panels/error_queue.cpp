@@ -7,7 +7,7 @@
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/panels/dialogs.h"
-#include "game/panels/online_client_standin.h"
+#include "online/loom_pump.h"
 #include "studio/XnITable.h"
 
 std::mutex gUIErrorMutex;

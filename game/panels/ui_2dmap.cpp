@@ -17,6 +17,7 @@
 #include "game/coasters/coaster_spline.h"
 #include "game/economy/object.h"
 #include "game/game_object.h"
+#include "game/interface/InterfaceDrawObjectSprite.h"
 #include "game/interface/UI_Colours.h"
 #include "game/interface/UI_Units.h"
 #include "game/panels/ui_main.h"
@@ -31,7 +32,6 @@
 #include "studio/FileSystem.h"
 #include "studio/draw/BromGLL.h"
 #include "studio/draw/Draw.h"
-#include "studio/draw/XnRaConvert.h"
 
 using wml::draw::CColour;
 
@@ -121,12 +121,23 @@ int32_t MainBalanceRadius(int row) {
 
 float Radius(int row) { return static_cast<float>(MainBalanceRadius(row)); }
 
-XnPixFormat EnginePictureFormat() {
-  const CTextureSettings& t = gei_TextureSettings;
-  const int32_t format = t.mTexelFormat >= 0 && t.mTexelFormat < 6 ? t.mTexelFormat : 3;
-  XnPixFormat f{t.mRedMask, t.mGreenMask, t.mBlueMask, t.mAlphaMask, static_cast<uint32_t>(kBytesPerPixel[format] * 8), 0};
-  if (f.redMask == 0 && f.greenMask == 0 && f.blueMask == 0) f = gColourFormatARGB8888;
-  return f;
+// The engine's texel format, as the interface's textures take it: the settings' masks describe the
+// 16-bit texel; a 32-bit texel holds red, green, blue and alpha bytes in that order.
+XnPixFormat EnginePictureFormat() { return UI_TextureFormat(); }
+
+// Copies the loaded picture (0xAARRGGBB values, stored as the studio's pixel store writes them)
+// into the map's picture pixel by pixel, packing each colour into the map's format. The row
+// converters read 32-bit sources least significant byte first, which the loader's pixels are not:
+// through them a red map came out cyan.
+void CopyPicture(XnRenderArea& destination, const XnRenderArea& source, uint32_t width, uint32_t height) {
+  XnPixelCaps caps;
+  caps.Set(destination.m_format);
+  const uint32_t from = source.BytesPerPixel(), to = destination.BytesPerPixel();
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* in = source.PixelAt(0, static_cast<int32_t>(y));
+    uint8_t* out = destination.PixelAt(0, static_cast<int32_t>(y));
+    for (uint32_t x = 0; x < width; ++x, in += from, out += to) XnStorePixel(out, to, caps.Pack(XnLoadPixel(in, from)));
+  }
 }
 
 }  // namespace
@@ -279,11 +290,9 @@ int32_t CUI2DMap::LoadMap(int32_t flag) {
   if (mPicture.m_memory) {
     // A picture of another size than the one the map was made for is copied only where both have
     // pixels.
-    XnRenderArea source = temporary, destination = mPicture;
-    const uint32_t w = std::min(source.Width(), destination.Width()), h = std::min(source.Height(), destination.Height());
-    source.m_size = {w, h};
-    destination.m_size = {w, h};
-    ok = XnRAConv::Move(destination, source, nullptr) == 0 ? 1 : 0;
+    const uint32_t w = std::min(temporary.Width(), mPicture.Width()), h = std::min(temporary.Height(), mPicture.Height());
+    CopyPicture(mPicture, temporary, w, h);
+    ok = 1;
   }
   temporary.FreeMemory();
   return ok;

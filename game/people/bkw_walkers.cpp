@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/terrain_neighbours_standin.h"
+#include "engine/bkw_tunnel_standin.h"
+#include "host/content_overlays_standin.h"
 #include "game/people/vehicle.h"
 #include "game/world/height_field.h"
 #include "game/world/map.h"

@@ -143,6 +143,7 @@ int InstanceRideAnimSet(tag_sRideAnimSet* type, void* heap, uint32_t meshFlags, 
 
 void DestroyRideAnimSetInstance(tag_sRideAnimSet* set, void* heap, uint32_t) {
   if (!set) return;
+  DestroyHoardingMeshes(set);
   if (set->mesh) {
     if (IsMeshDrawEnabled(set->mesh)) DisableMeshDraw(set->mesh);
     DestroyMeshInstance(set->mesh, heap, 0);
@@ -196,6 +197,8 @@ uint32_t InstanceRide(uint32_t typeIndex, uint32_t flags, const sFixedRideParams
     Count(kProbeFailed);
     return 0;
   }
+  // The type's fence, made for this ride where it stands.
+  InstanceHoardings(type, set);
   if (flags & 0x1) set->flags |= RSET_NO_AUTOSTART;
   if (flags & 0x2) set->flags |= RSET_OVER_CELLS;
   if (flags & 0x80) set->flags |= RSET_FROZEN;
@@ -231,13 +234,13 @@ uint32_t InstanceRide(uint32_t typeIndex, uint32_t flags, const sFixedRideParams
         if ((gGameOptions & 0x4000) && set->mesh && (set->mesh->flags & 0x40)) GetBlendedBaseTextures(set);
       }
       if ((flags & 0x2) && set->mesh && set->mesh->model) SetWorldBoundingArea(set->mesh->model, set->mesh->model);
-      if (flags & 0x4) SetHoardingYOffsets(set);
+      if (flags & 0x4) ::SetHoardingYOffsets(set);
     }
   } else if (flags & 0x8) {
     DoMeshSkirtDeform(set, 0);
     if ((gGameOptions & 0x4000) && set->mesh && (set->mesh->flags & 0x40)) {
       GetBlendedBaseTextures(set);
-      if (flags & 0x4) SetHoardingYOffsets(set);
+      if (flags & 0x4) ::SetHoardingYOffsets(set);
     }
   }
   if ((flags & 0x100) && set->mesh) {

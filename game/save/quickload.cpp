@@ -14,7 +14,6 @@
 #include "game/save/missing_rides_standin.h"
 #include "game/save/save_load.h"
 #include "game/panels/error_queue.h"
-#include "online/online_neighbours_standin.h"
 
 sQuickloadIndex* gQuickloadIndexes = nullptr;
 sQuickloadIndex* gQuickloadTextureIndexes = nullptr;

@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/terrain_neighbours_standin.h"
+#include "engine/bkw_tunnel_standin.h"
+#include "host/content_overlays_standin.h"
 #include "game/coasters/wallhug.h"
 #include "game/world/map.h"
 #include "game/camera.h"

@@ -12,7 +12,7 @@
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_types.h"
 #include "game/world/height_field.h"
-#include "game/world/park_effects_standin.h"
+#include "game/mesh_wrappers.h"
 #include "host/float_to_int.h"
 
 const char* const kHoardingTextures[4] = {"Closed.tga", "Hoarding.tga", "Condemn.tga", "Upgrade.tga"};
@@ -37,8 +37,12 @@ constexpr int kSideEnds[4][2][2] = {
 constexpr float kSideMid[4][2] = {{0.5f, 1}, {1, 0.5f}, {0.5f, 0}, {0, 0.5f}};
 enum Corner { SW, SE, NE, NW };
 
-// The theme whose fence textures are loaded, empty when none are.
+// The theme whose fence textures are loaded, empty when none are, and the texture set every fence
+// mesh is built over.
 std::string gHoardingTheme;
+std::string gHoardingFolder;
+sDTextureName gHoardingTextureNames[4];
+sDTextureSet gHoardingTextureSet{};
 
 const char* ThemeName(const char* theme) {
   if (!theme) return "";
@@ -49,12 +53,79 @@ const char* ThemeName(const char* theme) {
 bool LoadTextures(const char* theme) {
   const std::string name = ThemeName(theme);
   if (!gHoardingTheme.empty() && gHoardingTheme == name) return true;
-  if (!gHoardingTheme.empty()) DM_FreeTextureSet();
+  if (!gHoardingTheme.empty()) DMFreeTextures(&gHoardingTextureSet);
   gHoardingTheme.clear();
   char folder[512];
   std::snprintf(folder, sizeof folder, "data:levels:%s:MiscMesh:textures", name.c_str());
-  if (!DM_LoadTextureSet(folder, kHoardingTextures, 4)) return false;
+  gHoardingFolder = folder;
+  for (int k = 0; k < 4; ++k) gHoardingTextureNames[k] = {kHoardingTextures[k], 0, 0};
+  gHoardingTextureSet.textureCount = 4;
+  gHoardingTextureSet.names = gHoardingTextureNames;
+  gHoardingTextureSet.folder = gHoardingFolder.c_str();
+  gHoardingTextureSet.sharedFolder = nullptr;
+  if (!DMLoadTextures(&gHoardingTextureSet)) return false;
   gHoardingTheme = name;
+  return true;
+}
+
+// The fence mesh's node (its root), or null before the mesh is built.
+tag_sNode* MeshNode(const sHoardingSet* h) { return DMSubMeshNode(&h->mesh, 0); }
+
+// Shows texture `index` of the theme's four on the fence's face set.
+void ShowTexture(sHoardingSet* h, int index) {
+  const tag_sDMeshSet& m = h->mesh;
+  if (!(m.flags & DMESH_BUILT) || !m.model || !m.subMeshes[0].faceSets) return;
+  m.subMeshes[0].faceSets[0].p_Texture = m.model->p_Textures + static_cast<uint32_t>(index * sizeof(sTexture));
+}
+
+// Copies the panels' vertices into the fence's mesh.
+void SyncMesh(sHoardingSet* h) {
+  const tag_sDMeshSet& m = h->mesh;
+  if (!(m.flags & DMESH_BUILT) || !m.positions || !m.uvs) return;
+  for (size_t v = 0; v < h->vertices.size(); ++v) {
+    const sHoardingVertex& p = h->vertices[v];
+    sVertexPosnSet& block = m.positions[v / 4];
+    block.x[v % 4] = p.x, block.y[v % 4] = p.y, block.z[v % 4] = p.z;
+    float* uv = m.uvs + (v / 4) * 8;
+    uv[v % 4] = p.u, uv[4 + v % 4] = p.v;
+  }
+}
+
+// Builds the fence's mesh over the theme's textures: four vertices and, for each side of the panel,
+// two triangles a panel. False when there is nothing to build or memory runs out.
+bool MakeMesh(sHoardingSet* h) {
+  const uint32_t n = static_cast<uint32_t>(h->panelCount);
+  if (n == 0) return false;
+  h->subMesh = sDSubMesh{};
+  h->subMesh.flags = DSUBMESH_NORMALS_UNCOUNTED;
+  h->subMesh.numVertices = h->subMesh.numUVs = h->subMesh.numNormals = 4 * n;
+  h->subMesh.numFaces = 4 * n;
+  h->subMesh.numFaceSets = 1;
+  h->subMesh.numTextures = 4;
+  h->subMesh.tail.box.minimum = {h->boxMin[0], h->boxMin[1], h->boxMin[2]};
+  h->subMesh.tail.box.maximum = {h->boxMax[0], h->boxMax[1], h->boxMax[2]};
+  h->mesh = tag_sDMeshSet{};
+  h->mesh.numSubMeshes = 1;
+  h->mesh.subMeshes = &h->subMesh;
+  if (!DMCreateMesh(&h->mesh, &gHoardingTextureSet, "Hoardings", DMBUILD_IDENTITY_LISTS)) return false;
+  sFace* faces = h->mesh.faces;
+  for (uint32_t t = 0; t < 2 * n; ++t) {
+    const uint16_t* c = &h->triangles[3 * t];
+    faces[2 * t] = {0, {c[0], c[1], c[2]}};
+    faces[2 * t + 1] = {0, {c[0], c[2], c[1]}};  // the back of the panel
+  }
+  for (uint32_t v = 0; v < 4 * n; ++v) {
+    const _D3DVECTOR& normal = h->normals[v / 4];
+    h->mesh.normals[v] = {normal.x, normal.y, normal.z};
+  }
+  sFaceSet& set = h->mesh.subMeshes[0].faceSets[0];
+  set = sFaceSet{};
+  set.us_FirstFace = 0;
+  set.us_NumFaces = static_cast<uint16_t>(4 * n);
+  set.us_FirstVertex = 0;
+  set.us_LastVertex = static_cast<uint16_t>(4 * n - 1);
+  ShowTexture(h, h->texture);
+  SyncMesh(h);
   return true;
 }
 
@@ -62,7 +133,10 @@ int ClampEdge(int32_t v) { return std::clamp<int32_t>(v, 0, kHoardingShapeEdge);
 
 void SetTexture(tag_sRideAnimSet* set, int index) {
   set->flags = (set->flags & ~HOARD_TEXTURE_BITS) | (HOARD_CLOSED << index);
-  if (sHoardingSet* h = HoardingsOf(set)) h->texture = index;
+  if (sHoardingSet* h = HoardingsOf(set)) {
+    h->texture = index;
+    ShowTexture(h, index);
+  }
 }
 
 tag_sMiniNode* RootOf(const tag_sRideAnimSet* set) {
@@ -72,17 +146,16 @@ tag_sMiniNode* RootOf(const tag_sRideAnimSet* set) {
 
 int RotationOf(const tag_sRideAnimSet* set) { return set && set->mesh ? set->mesh->rotation : 0; }
 
-uint32_t CellWord(HFieldXZ xz) {
-  return static_cast<uint32_t>(static_cast<uint16_t>(xz.x)) << 16 | static_cast<uint16_t>(xz.z);
+// Takes the fence's mesh off the cells it is drawn over.
+void Unlink(sHoardingSet* h) {
+  if (h->linked) DMDisableMeshRender(&h->mesh, h->mesh.cellLow, h->mesh.cellHigh);
+  h->linked = false;
 }
 
 void EndFence(tag_sRideAnimSet* set) {
   set->flags &= ~(HOARD_ACTIVE | HOARD_LOWERING);
   SetTexture(set, 0);
-  if (sHoardingSet* h = HoardingsOf(set); h && h->linked) {
-    DM_DisableMeshRender();
-    h->linked = false;
-  }
+  if (sHoardingSet* h = HoardingsOf(set)) Unlink(h);
 }
 
 }  // namespace
@@ -235,15 +308,39 @@ void BuildHoardingMeshes(const char* themeName, tag_sRideAnimSet* set, const Rid
   SetMatrixIdentity(&h->matrix);
 
   set->hoarding = h;
-  if (!LoadTextures(themeName)) return;  // the record stays, without a mesh to show
-  DM_CreateEngineMesh();
+  // Without its textures or its mesh the record stays, with nothing to show.
+  if (!LoadTextures(themeName) || !MakeMesh(h)) return;
   set->flags |= HOARD_HAS_MESH;
+}
+
+int InstanceHoardings(const tag_sRideAnimSet* type, tag_sRideAnimSet* set) {
+  const sHoardingSet* from = HoardingsOf(type);
+  if (!from || !set) return 0;
+  if (set->hoarding) DestroyHoardingMeshes(set);
+  auto* h = new sHoardingSet;
+  h->panelCount = from->panelCount;
+  h->width = from->width;
+  h->depth = from->depth;
+  h->ends = from->ends;
+  h->bottom = from->bottom;
+  h->top = from->top;
+  h->vertices = from->vertices;
+  h->normals = from->normals;
+  h->triangles = from->triangles;
+  std::copy(std::begin(from->boxMin), std::end(from->boxMin), std::begin(h->boxMin));
+  std::copy(std::begin(from->boxMax), std::end(from->boxMax), std::begin(h->boxMax));
+  SetMatrixIdentity(&h->matrix);
+  set->hoarding = h;
+  set->flags &= ~HOARD_HAS_MESH;
+  if ((type->flags & HOARD_HAS_MESH) && !gHoardingTheme.empty() && MakeMesh(h)) set->flags |= HOARD_HAS_MESH;
+  return 1;
 }
 
 void DestroyHoardingMeshes(tag_sRideAnimSet* set) {
   sHoardingSet* h = HoardingsOf(set);
   if (!h) return;
-  if (h->linked) DM_DisableMeshRender();
+  Unlink(h);
+  DMFreeMesh(&h->mesh);
   delete h;
   set->hoarding = nullptr;
   set->flags &= ~HOARD_HAS_MESH;
@@ -287,6 +384,7 @@ void SetHoardingYOffsets(tag_sRideAnimSet* set) {
       h->vertices[4 * i + e].y = kPanelHeight + foot;
       h->vertices[4 * i + 2 + e].y = foot;
     }
+  SyncMesh(h);
 }
 
 void ActivateHoardings(tag_sRideAnimSet* set, uint32_t reason) {
@@ -380,6 +478,7 @@ void SetRideHoardingLevel(tag_sRideAnimSet* set, float level) {
       h->vertices[4 * i + 2 + e].v = 1 - fraction * c;
     }
   }
+  SyncMesh(h);
 }
 
 void EnableRideHoardings(tag_sRideAnimSet* set, int on) {
@@ -387,8 +486,7 @@ void EnableRideHoardings(tag_sRideAnimSet* set, int on) {
   if (!h || !(set->flags & HOARD_HAS_MESH)) return;
   if (!on) {
     SetTexture(set, 0);
-    if (h->linked) DM_DisableMeshRender();
-    h->linked = false;
+    Unlink(h);
     return;
   }
   const float a = static_cast<float>(RotationOf(set)) * kDegreesToRadians;
@@ -403,14 +501,19 @@ void EnableRideHoardings(tag_sRideAnimSet* set, int on) {
     const sAlignedBox& box = set->mesh->model->s_Box;
     h->boxMin[0] = box.minimum.x, h->boxMin[1] = box.minimum.y, h->boxMin[2] = box.minimum.z;
     h->boxMax[0] = box.maximum.x, h->boxMax[1] = box.maximum.y, h->boxMax[2] = box.maximum.z;
+    if (h->mesh.model) h->mesh.model->s_Box = box;
   }
-  if (h->linked) DM_DisableMeshRender();
-  DM_EnableMeshRender(CellWord(set->cellMin), CellWord(set->cellMax));
+  // The mesh's one node carries the placement.
+  if (tag_sNode* node = MeshNode(h)) node->s_Matrix = h->matrix;
+  Unlink(h);
+  if (!(h->mesh.flags & DMESH_BUILT)) return;
+  const int16_t low[2] = {set->cellMin.z, set->cellMin.x}, high[2] = {set->cellMax.z, set->cellMax.x};
+  DMEnableMeshRender(&h->mesh, low, high);
   h->linked = true;
 }
 
 void ClosedownRideHoardings() {
   if (gHoardingTheme.empty()) return;
-  DM_FreeTextureSet();
+  DMFreeTextures(&gHoardingTextureSet);
   gHoardingTheme.clear();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/dynamic_mesh_set.h"
 #include "engine/maths.h"
 
 struct tag_sRideAnimSet;
@@ -49,6 +50,14 @@ struct sHoardingSet {
   sMatrix matrix = {};
   int32_t texture = 0;  // index into kHoardingTextures
   bool linked = false;
+  // The dynamic mesh "Hoardings" drawn for the fence: one node whose face set shows the chosen
+  // texture, its vertices the panels' (each panel drawn from both sides).
+  sDSubMesh subMesh = {};
+  tag_sDMeshSet mesh = {};
+
+  sHoardingSet() = default;
+  sHoardingSet(const sHoardingSet&) = delete;
+  sHoardingSet& operator=(const sHoardingSet&) = delete;
 };
 
 sHoardingSet* HoardingsOf(const tag_sRideAnimSet* set);
@@ -59,7 +68,10 @@ void GenerateHoardingMeshes(const char* themeName, tag_sRideAnimSet* set, const 
 // The same from a base outline given as x, z pairs in the ride's frame.
 void BuildHoardingMeshes(const char* themeName, tag_sRideAnimSet* set, const RideShape* shape,
                          const float* baseXZ, int baseCount);
-// Frees a set's fence record.
+// Gives a placed ride its own fence: a copy of its type's record with a mesh of its own. 0 when the
+// type has no fence.
+int InstanceHoardings(const tag_sRideAnimSet* type, tag_sRideAnimSet* set);
+// Frees a set's fence record and its mesh.
 void DestroyHoardingMeshes(tag_sRideAnimSet* set);
 
 // The angle of a side's midpoint (side 0 south, 1 east, 2 north, 3 west) seen from the centre.

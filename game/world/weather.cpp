@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/rain.h"
 #include "game/save/save_vars.h"
 #include "game/shell_balance.h"
 #include "game/sound_layer.h"
 #include "game/world/height_field.h"
-#include "game/world/park_effects_standin.h"
 #include "game/world/park_sounds.h"
 #include "game/world/world.h"
 
@@ -45,6 +45,9 @@ void FadeRainLoop(int32_t& handle) {
   handle = 0;
 }
 
+// The engine's weather effect, when the engine runs.
+CRain* Effect() { return gei_Rain; }
+
 // A fresh fraction 0 <= f < 1 from the world's generator.
 float Fraction() { return static_cast<float>(Rand() & 0x3FFFFFFFu) / 1073741824.0f; }
 
@@ -68,7 +71,7 @@ CWeather::CWeather() : CThing(MapId{1}, MODEL_WEATHER) {
   CMessageCentre::Get()->Subscribe(GetThingId(), 1);
   CMessageCentre::Get()->Subscribe(GetThingId(), 2);
   mQuality = FindNewQuality();
-  CRain_GameLoad();
+  if (CRain* rain = Effect()) rain->GameLoad();
 }
 
 int CWeather::FindNewQuality() {
@@ -104,11 +107,11 @@ void CWeather::UpdateTurn() {
   if (mTargetDrops >= 0) {
     if (std::abs(mCurrentDrops - mTargetDrops) >= speed) {
       mCurrentDrops += mTargetDrops > mCurrentDrops ? speed : -speed;
-      CRain_SetRaindrops(std::clamp(mCurrentDrops, 0, std::max(0, maxDrops)));
+      if (CRain* rain = Effect()) rain->SetRaindrops(std::clamp(mCurrentDrops, 0, std::max(0, maxDrops)));
       SND_SetRainLevel(maxDrops > 0 ? mCurrentDrops * 100 / maxDrops : 0);
     } else if (mTargetDrops == 0) {
       mCurrentDrops = 0;
-      CRain_SetRaindrops(0);
+      if (CRain* rain = Effect()) rain->SetRaindrops(0);
       FadeRainLoop(mRainSoundHandle);
       SND_SetRainLevel(0);
     }
@@ -121,7 +124,7 @@ void CWeather::UpdateTurn() {
     if (mLightningCountdown < 0) {
       _D3DVECTOR start, end;
       FindLightningCoords(&start, &end);
-      CRain_AddLightning(start, end, Effects("LightningTime"), 1);
+      if (CRain* rain = Effect()) rain->AddLightning(start, end, Effects("LightningTime"), 1);
       // A strike while thunder is pending leaves that thunder alone.
       if (mThunderCountdown <= 0) {
         mThunderCountdown = std::max(0, Effects("ThunderStartsThisFarAway") - mLightningNumThisPeriod) +
@@ -170,14 +173,14 @@ void CWeather::SetQuality(int quality) {
   int32_t intensity = 0;
   if (rain) {
     intensity = rainHigh == rainLow ? 0 : 100 - (q - rainLow) * 100 / (rainHigh - rainLow);
-    CRain_SetRainType(1);
+    if (CRain* rain = Effect()) rain->SetRainType(1);
     if (!mRainSoundHandle) mRainSoundHandle = SOUND_SendEvent(0, gSoundBanks[0], kRainEvent, 0, 0, 0);
-    CRain_SetVelocity(2.5f);
+    if (CRain* rain = Effect()) rain->SetVelocity(2.5f);
   } else if (snow) {
     intensity = snowHigh == snowLow ? 0 : 100 - (q - snowLow) * 100 / (snowHigh - snowLow);
-    CRain_SetRainType(2);
+    if (CRain* rain = Effect()) rain->SetRainType(2);
     FadeRainLoop(mRainSoundHandle);
-    CRain_SetVelocity(0.8f);
+    if (CRain* rain = Effect()) rain->SetVelocity(0.8f);
   }
   const int32_t maxDrops = Effects("MaxRaindrops");
   mTargetDrops = rain || snow ? std::min(maxDrops, intensity * maxDrops / 100) : 0;
@@ -214,21 +217,23 @@ void CWeather::SetWindDirection(float degrees) {
 
 void CWeather::SetWindForce(float force) { mWindForce = std::clamp(force, 0.0f, 1.0f); }
 
-void CWeather::UpdateWindInfoToEngine() { CRain_SetWindParameters(mWindDir, mWindForce); }
+void CWeather::UpdateWindInfoToEngine() {
+  if (CRain* rain = Effect()) rain->SetWindParameters(mWindDir, mWindForce);
+}
 
 void CWeather::SetPrecipitationType(int32_t kind) {
   switch (kind) {
     case PRECIP_RAIN:
-      CRain_SetRainType(1);
+      if (CRain* rain = Effect()) rain->SetRainType(1);
       if (!mRainSoundHandle) mRainSoundHandle = SOUND_SendEvent(0, gSoundBanks[0], kRainEvent, 0, 0, 0);
       break;
     case PRECIP_SNOW:
-      CRain_SetRainType(2);
+      if (CRain* rain = Effect()) rain->SetRainType(2);
       FadeRainLoop(mRainSoundHandle);
       break;
     case PRECIP_NONE:
       mCurrentDrops = 0;
-      CRain_SetRaindrops(0);
+      if (CRain* rain = Effect()) rain->SetRaindrops(0);
       FadeRainLoop(mRainSoundHandle);
       break;
     default: break;
@@ -236,7 +241,12 @@ void CWeather::SetPrecipitationType(int32_t kind) {
 }
 
 void CWeather::FinalDestroy() {
-  CRain_Close();
+  // The park's rain and bolts end with it; the next level's weather starts dry.
+  if (CRain* rain = Effect()) {
+    rain->SetRaindrops(0);
+    rain->md_LightningsUsed = 0;
+    rain->Close();
+  }
   CThing::FinalDestroy();
 }
 
@@ -261,6 +271,9 @@ int CWeather::Serialise(void* stream, int saving, int detail, int version) {
   // The saved handle names a sound of an earlier run: fading it could end an unrelated sound. The
   // next rain level or quality change starts a fresh loop.
   if (!saving) mRainSoundHandle = 0;
+  // A loaded weather draws with the engine's weather textures, as a new one does.
+  if (!saving && !failed)
+    if (CRain* rain = Effect()) rain->GameLoad();
   // The event bus's stand-in keeps no saved lists: a loaded weather subscribes again.
   if (!saving && !failed && GetThingId() != 0) {
     CMessageCentre::Get()->Subscribe(GetThingId(), 1);

@@ -3,6 +3,7 @@
 // load checks the thing list and the singleton ids before it keeps anything.
 #include <new>
 
+#include "engine/rain.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/challenges.h"
 #include "game/economy/mechanic_hq.h"
@@ -275,5 +276,7 @@ int CWorld::Load(void* stream) {
     ESP_DisableSpriteDraw();
   else
     ESP_EnableSpriteDraw();
+  // The weather's drawing takes its own numbers, from the loaded park's seed.
+  Rain_SeedRandom(static_cast<uint32_t>(mRandomSeed));
   return 1;
 }

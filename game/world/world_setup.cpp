@@ -2,6 +2,7 @@
 // fixed order (so every game of a level gives them the same ids), the gates and the lights.
 #include <cstdio>
 
+#include "engine/rain.h"
 #include "game/economy/advisor.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/challenges.h"
@@ -78,6 +79,8 @@ int CWorld::SetupNewLevel(const char* levelFolder) {
 
   mGameTick = 0;
   SeedRand(static_cast<uint32_t>(KellsUtilities::UTimer::GetWallSeconds()));
+  // The weather's drawing takes its own numbers: drawing frames leaves the park's generator alone.
+  Rain_SeedRandom(static_cast<uint32_t>(mRandomSeed));
   mMap.Init();
   mMacroAI.Init();
   Pilot::init_behaviours();

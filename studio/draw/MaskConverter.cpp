@@ -1,5 +1,7 @@
 #include "studio/draw/MaskConverter.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 #include <new>
 
@@ -62,6 +64,9 @@ void CMaskConverter::GetShiftBits(uint32_t sourceMask, uint32_t destinationMask,
 }
 
 void CMaskConverter::Init(const XnPixFormat& source, const XnPixFormat& destination) {
+  if (!m_byteTables.empty() && m_madeFrom.SameAs(source) && m_madeFor.SameAs(destination)) return;
+  m_madeFrom = source;
+  m_madeFor = destination;
   m_sourceBytes = source.BytesPerPixel();
   m_destinationBytes = destination.BytesPerPixel();
   const uint32_t sources[4] = {source.redMask, source.greenMask, source.blueMask, source.alphaMask};
@@ -74,6 +79,114 @@ void CMaskConverter::Init(const XnPixFormat& source, const XnPixFormat& destinat
     GetShiftBits(sources[c], destinations[c], m_rotations[c], m_sourceWidths[c]);
   }
   m_alphaFill = source.alphaMask == 0 ? destination.alphaMask : 0;
+  m_byteTables.assign(size_t{m_sourceBytes} * 256, 0);
+  if (m_sourceBytes == 0 || m_sourceBytes > 4 || m_destinationBytes == 0 || m_destinationBytes > 4) {
+    m_byteTables.clear();
+    return;
+  }
+  for (uint32_t k = 0; k < m_sourceBytes; ++k)
+    for (uint32_t b = 0; b < 256; ++b) {
+      uint8_t stored[4] = {};
+      XnStorePixel(stored, m_destinationBytes, Convert(b << (8 * k)));
+      uint32_t memoryOrder;
+      std::memcpy(&memoryOrder, stored, 4);
+      m_byteTables[k * 256 + b] = memoryOrder;
+    }
+  FindWidening();
+}
+
+namespace {
+
+uint32_t MemoryOrder(uint32_t value, uint32_t bytes) {
+  uint8_t stored[4] = {};
+  XnStorePixel(stored, bytes, value);
+  uint32_t v;
+  std::memcpy(&v, stored, 4);
+  return v;
+}
+
+// A 5- or 6-bit channel widened to 8 bits by copying its top bits below it.
+uint32_t Widen(uint32_t c, uint32_t bits) { return bits == 5 ? (c << 3 | c >> 2) : (c << 2 | c >> 4); }
+
+}  // namespace
+
+void CMaskConverter::FindWidening() {
+  for (int32_t& b : m_wideBytes) b = -1;
+  if (m_sourceBytes != 2 || m_destinationBytes != 4 || m_sourceMasks[0] != 0xF800 || m_sourceMasks[1] != 0x07E0 ||
+      m_sourceMasks[2] != 0x001F || m_sourceMasks[3] != 0)
+    return;
+  const uint32_t fill = MemoryOrder(Convert(0), 4);
+  int32_t at[3];
+  const uint32_t whole[3] = {0xF800, 0x07E0, 0x001F};
+  for (int c = 0; c < 3; ++c) {
+    const uint32_t word = MemoryOrder(Convert(whole[c]), 4) & ~fill;
+    at[c] = -1;
+    for (int32_t byte = 0; byte < 4; ++byte)
+      if (word == 0xFFu << (8 * byte)) at[c] = byte;
+    if (at[c] < 0) return;
+  }
+  // Both forms are one source bit an output bit: they agree everywhere when they agree bit by bit.
+  const uint32_t shifts[3] = {11, 5, 0}, widths[3] = {5, 6, 5};
+  for (uint32_t bit = 0; bit < 16; ++bit) {
+    const uint32_t v = 1u << bit;
+    uint32_t word = fill;
+    for (int c = 0; c < 3; ++c) word |= Widen((v >> shifts[c]) & ((1u << widths[c]) - 1), widths[c]) << (8 * at[c]);
+    if (word != MemoryOrder(Convert(v), 4)) return;
+  }
+  for (int c = 0; c < 3; ++c) m_wideBytes[c] = at[c];
+  m_wideFill = fill;
+}
+
+void CMaskConverter::ConvertLine(uint8_t* destination, const uint8_t* source, int32_t count, bool down) const {
+  if (m_byteTables.empty()) {
+    Line(destination, source, count, m_destinationBytes, m_sourceBytes, down, [this](uint32_t v) { return Convert(v); });
+    return;
+  }
+  const uint32_t* t = m_byteTables.data();
+  const uint32_t from = m_sourceBytes, to = m_destinationBytes;
+  auto one = [&](int32_t i) {
+    const uint8_t* p = source + static_cast<intptr_t>(i) * from;
+    uint32_t v = t[p[0]];
+    for (uint32_t k = 1; k < from; ++k) v |= t[k * 256 + p[k]];
+    std::memcpy(destination + static_cast<intptr_t>(i) * to, &v, to);
+  };
+  if (down) {
+    for (int32_t i = count - 1; i >= 0; --i) one(i);
+    return;
+  }
+  if (from == 2 && to == 4) {
+    // The common widening (16-bit pictures onto 32-bit areas) in a loop of its own; 5-6-5 pictures
+    // eight pixels at a time.
+    const uint32_t* high = t + 256;
+    int32_t i = 0;
+    if (m_wideBytes[0] >= 0) {
+      const __m128i zero = _mm_setzero_si128(), fill = _mm_set1_epi32(static_cast<int>(m_wideFill));
+      const __m128i six = _mm_set1_epi16(63), five = _mm_set1_epi16(31);
+      const __m128i at[3] = {_mm_cvtsi32_si128(8 * m_wideBytes[0]), _mm_cvtsi32_si128(8 * m_wideBytes[1]),
+                             _mm_cvtsi32_si128(8 * m_wideBytes[2])};
+      for (; i + 8 <= count; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 2 * i));
+        __m128i r = _mm_srli_epi16(v, 11), g = _mm_and_si128(_mm_srli_epi16(v, 5), six), b = _mm_and_si128(v, five);
+        r = _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
+        g = _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
+        b = _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
+        const __m128i low = _mm_or_si128(
+            _mm_or_si128(_mm_sll_epi32(_mm_unpacklo_epi16(r, zero), at[0]), _mm_sll_epi32(_mm_unpacklo_epi16(g, zero), at[1])),
+            _mm_or_si128(_mm_sll_epi32(_mm_unpacklo_epi16(b, zero), at[2]), fill));
+        const __m128i highHalf = _mm_or_si128(
+            _mm_or_si128(_mm_sll_epi32(_mm_unpackhi_epi16(r, zero), at[0]), _mm_sll_epi32(_mm_unpackhi_epi16(g, zero), at[1])),
+            _mm_or_si128(_mm_sll_epi32(_mm_unpackhi_epi16(b, zero), at[2]), fill));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * static_cast<intptr_t>(i)), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * static_cast<intptr_t>(i) + 16), highHalf);
+      }
+    }
+    for (; i < count; ++i) {
+      const uint32_t v = t[source[2 * i]] | high[source[2 * i + 1]];
+      std::memcpy(destination + 4 * static_cast<intptr_t>(i), &v, 4);
+    }
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) one(i);
 }
 
 uint32_t CMaskConverter::Convert(uint32_t value) const {
@@ -90,11 +203,11 @@ uint32_t CMaskConverter::Convert(uint32_t value) const {
 }
 
 void CMaskConverter::ConvertLineUp(uint8_t* destination, const uint8_t* source, int32_t count) {
-  Line(destination, source, count, m_destinationBytes, m_sourceBytes, false, [this](uint32_t v) { return Convert(v); });
+  ConvertLine(destination, source, count, false);
 }
 
 void CMaskConverter::ConvertLineDown(uint8_t* destination, const uint8_t* source, int32_t count) {
-  Line(destination, source, count, m_destinationBytes, m_sourceBytes, true, [this](uint32_t v) { return Convert(v); });
+  ConvertLine(destination, source, count, true);
 }
 
 // ---- Palette to masked ----

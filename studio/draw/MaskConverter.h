@@ -35,6 +35,21 @@ class CMaskConverter : public CConverterBase {
   uint32_t m_sourceBytes = 0;
   uint32_t m_alphaFill = 0;
   uint32_t m_expand = 0;
+  // Every output bit is one source bit (or the alpha fill), so a pixel converts as the OR of one
+  // table entry per source byte: table k, entry b holds the destination bytes, in memory order, of
+  // source byte b at byte k. Made by Init.
+  std::vector<uint32_t> m_byteTables;
+  // For 5-6-5 sources onto 32-bit areas of one byte a channel: each channel's byte in memory and
+  // the alpha fill's bytes, when the conversion is the plain bit widening those bytes give (checked
+  // by Init against Convert); then rows convert eight pixels at a time. -1: not that case.
+  int32_t m_wideBytes[3] = {-1, -1, -1};
+  uint32_t m_wideFill = 0;
+
+ private:
+  // The formats the tables were made for: a converter set up again for them keeps its tables.
+  XnPixFormat m_madeFrom = {}, m_madeFor = {};
+  void ConvertLine(uint8_t* destination, const uint8_t* source, int32_t count, bool down) const;
+  void FindWidening();
 };
 
 class CPalToMaskConverter : public CConverterBase {

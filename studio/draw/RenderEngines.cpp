@@ -1,6 +1,10 @@
 // The function front's engines. Every operation is one template over the bytes per pixel; the
 // 8-bit engine writes through Writer8 (plain, or one of the two ghost-table modes), the others
 // store their packed plain value.
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
 #include "studio/draw/QdDraw.h"
 #include "studio/draw/RenderContext.h"
 #include "studio/draw/RenderShared.h"
@@ -172,20 +176,77 @@ void OneColourSprite(int32_t x, int32_t y, const XnSprite* sprite, XnColour c) {
              [&](int64_t px, int64_t py, uint8_t) { p.w.Put(p.At(px, py)); });
 }
 
+// Eight or four bytes in memory order, least significant first (the program runs on x86-64).
+static_assert(std::endian::native == std::endian::little);
+uint64_t LoadLittle64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+void StoreLittle64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+void StoreLittle32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
 template <int B>
 void Sprite(int32_t x, int32_t y, const XnSprite* sprite) {
   if (!Usable() || !sprite) return;
   const auto p = MakePainter<B>(XnColour{}, false, true);
-  WalkSprite(p.clip, _qdCurrentDrawFlags, x, y, *sprite, [&](int64_t px, int64_t py, uint8_t index) {
-    if constexpr (B == 1) {
-      // The bytes are indices of the 8-bit area already, written in the flags' write mode.
-      Writer8 w = p.w;
-      w.index = w.plain = index;
-      w.Put(p.At(px, py));
-    } else {
-      Store<B>(p.At(px, py), PaletteValue<B>(index));
+  if constexpr (B == 1) {
+    if (p.w.mode != 0) {
+      // The bytes are indices of the 8-bit area already, written in the flags' ghost mode.
+      WalkSprite(p.clip, _qdCurrentDrawFlags, x, y, *sprite, [&](int64_t px, int64_t py, uint8_t index) {
+        Writer8 w = p.w;
+        w.index = w.plain = index;
+        w.Put(p.At(px, py));
+      });
+      return;
     }
-  });
+    // Plain writes: each visible stretch of a run is its bytes as they are.
+    WalkSpriteRuns(p.clip, _qdCurrentDrawFlags, x, y, *sprite,
+                   [&](int64_t column, int64_t row, const uint8_t* indices, int64_t count, bool mirrored) {
+                     uint8_t* out = p.At(column, row);
+                     if (!mirrored) {
+                       std::memcpy(out, indices, static_cast<size_t>(count));
+                       return;
+                     }
+                     for (int64_t i = 0; i < count; ++i) out[-i] = indices[i];
+                   });
+  } else {
+    // The stored bytes of every palette entry, packed once a call rather than once a pixel, and read
+    // back as a number in memory order so that neighbouring pixels are written several at a time.
+    uint8_t stored[256][B];
+    uint64_t bytes[256];
+    for (int i = 0; i < 256; ++i) {
+      Store<B>(stored[i], PaletteValue<B>(static_cast<uint8_t>(i)));
+      uint8_t wide[8] = {};
+      std::memcpy(wide, stored[i], B);
+      bytes[i] = LoadLittle64(wide);
+    }
+    WalkSpriteRuns(p.clip, _qdCurrentDrawFlags, x, y, *sprite,
+                   [&](int64_t column, int64_t row, const uint8_t* indices, int64_t count, bool mirrored) {
+                     uint8_t* out = p.At(column, row);
+                     int64_t i = 0;
+                     if (!mirrored) {
+                       // Eight bytes at a time: four 16-bit, two 32-bit or (with four more) four 24-bit pixels.
+                       constexpr int64_t kGroup = B == 2 ? 4 : B == 4 ? 2 : 4;
+                       for (; i + kGroup <= count; i += kGroup, out += kGroup * B) {
+                         const uint8_t* k = indices + i;
+                         uint64_t v;
+                         if constexpr (B == 2) {
+                           v = bytes[k[0]] | bytes[k[1]] << 16 | bytes[k[2]] << 32 | bytes[k[3]] << 48;
+                         } else if constexpr (B == 4) {
+                           v = bytes[k[0]] | bytes[k[1]] << 32;
+                         } else {
+                           v = bytes[k[0]] | bytes[k[1]] << 24 | bytes[k[2]] << 48;
+                           const uint32_t rest = static_cast<uint32_t>(bytes[k[2]] >> 16 | bytes[k[3]] << 8);
+                           StoreLittle32(out + 8, rest);
+                         }
+                         StoreLittle64(out, v);
+                       }
+                     }
+                     const std::ptrdiff_t step = mirrored ? -B : B;
+                     for (; i < count; ++i, out += step) std::memcpy(out, stored[indices[i]], B);
+                   });
+  }
 }
 
 }  // namespace

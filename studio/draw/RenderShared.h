@@ -419,6 +419,45 @@ void WalkSprite(const XnRect& clip, uint32_t flags, int64_t x, int64_t y, const 
   }
 }
 
+// The same walk a visible stretch at a time: run(column, row, indices, count, mirrored) for each
+// part of an opaque run inside the clip, `column` the screen column of indices[0] and the following
+// pixels to its right (to its left when mirrored). Pixels and their order are those of WalkSprite.
+template <class Run>
+void WalkSpriteRuns(const XnRect& clip, uint32_t flags, int64_t x, int64_t y, const XnSprite& sprite, Run&& run) {
+  const int64_t width = sprite.width, height = sprite.height;
+  if (width == 0 || height == 0) return;
+  const bool mirror = flags & 0x01, flip = flags & 0x02;
+  const uint8_t* s = sprite.data;
+  for (int64_t i = 0; i < height; ++i) {
+    const int64_t row = flip ? y + height - 1 - i : y + i;
+    const bool rowInside = row >= clip.top && row < clip.bottom;
+    int64_t offset = 0;
+    for (;;) {
+      const uint8_t length = *s++;
+      if (length == 0) break;
+      if (length >= 128) {
+        offset += 256 - length;
+        continue;
+      }
+      if (rowInside) {
+        // Columns of the run's first and last pixel, in drawing order.
+        const int64_t first = mirror ? x + width - 1 - offset : x + offset;
+        int64_t skip = 0, count = length;
+        if (!mirror) {
+          if (first < clip.left) skip = clip.left - first;
+          if (first + length > clip.right) count = clip.right - first;
+        } else {
+          if (first >= clip.right) skip = first - (clip.right - 1);
+          if (first - length < clip.left - 1) count = first - clip.left + 1;
+        }
+        if (count > skip) run(mirror ? first - skip : first + skip, row, s + skip, count - skip, mirror);
+      }
+      s += length;
+      offset += length;
+    }
+  }
+}
+
 // The built-in font's glyph for a character and its advance; null rows for characters without a
 // glyph of their own (space is used).
 struct Glyph {

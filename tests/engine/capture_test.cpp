@@ -10,7 +10,7 @@
 #include "engine/capture.h"
 #include "engine/display.h"
 #include "engine/system.h"
-#include "engine/terrain_neighbours_standin.h"
+#include "engine/back_surface_standin.h"
 
 namespace fs = std::filesystem;
 

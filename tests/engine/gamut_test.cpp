@@ -7,7 +7,6 @@
 #include "engine/display.h"
 #include "engine/gamut.h"
 #include "engine/matrix.h"
-#include "engine/terrain_neighbours_standin.h"
 #include "engine/texture_entry.h"
 #include "launcher/game_switches.h"
 

@@ -8,6 +8,7 @@
 #include "engine/file_callbacks.h"
 #include "engine/landscape.h"
 #include "engine/proc_texture.h"
+#include "tests/engine/recording_frame.h"
 #include "tests/engine/terrain_fixture.h"
 #include "tests/kit/ground_sky.h"
 
@@ -303,9 +304,10 @@ TEST_F(GroundTest, ADirtyCellGetsANewTileAndLosesTheBitInTheSameFrame) {
   ASSERT_EQ(field.LoadProcTextures(Write(PlainLandscape(2, 2)).c_str(), 16), 1);
   EXPECT_TRUE(gei_TextureSettings.mFlags & 4);
   PlaceCamera({1, 6, -4}, {1, 0, 1});
+  RecordingFrame window;
   auto frame = [&] {
     gei_System.ms_Flags = SYSTEM_SCENECHANGED | SYSTEM_LIGHTSCHANGED | 0x100;
-    gei_Batcher->Clear();
+    window.NewWindow(true);
     field.DivideAndConquer();
     field.Prepare();
     field.Execute();

@@ -1,12 +1,12 @@
-// The zoomed map over the recording batcher: tiles cropped to the area, the window filled exactly,
-// and redrawn areas dropping only the tiles they touch.
+// The zoomed map through the real batcher to a recording back end: tiles cropped to the area, the
+// window filled exactly, and redrawn areas dropping only the tiles they touch.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine/display.h"
 #include "engine/map_zoom.h"
-#include "engine/terrain_neighbours_standin.h"
+#include "tests/engine/recording_frame.h"
 
 namespace {
 
@@ -17,11 +17,10 @@ class MapZoomTest : public testing::Test {
     pixels.assign(128 * 128, 0);
     ASSERT_EQ(zoom.Init(pixels.data(), 128, 128, 256), 1);
     zoom.Window(-1, -1, 1, 1);
-    gei_Batcher->Clear();
     // Tiles as if placed on a page at their own place, one unit wide.
     for (int i = 0; i < zoom.mTileCount; ++i) zoom.mTiles[i].mUVExtentU = zoom.mTiles[i].mUVExtentV = 1;
   }
-  void TearDown() override { gei_Batcher->Clear(); }
+  RecordingFrame frame;
   std::vector<uint16_t> pixels;
   CMapZoom zoom;
 };
@@ -36,31 +35,36 @@ TEST_F(MapZoomTest, TilesShareThePictureAndCoverIt) {
 TEST_F(MapZoomTest, AnAreaAcrossTwoColumnsShowsTwoHalfTilesEachHalfTheWindow) {
   ASSERT_EQ(zoom.Use(32, 0, 96, 64), 1);
   ASSERT_EQ(zoom.Execute(), 1);
-  ASSERT_EQ(gei_Batcher->mSprites.size(), 2u);
-  const SSpriteDrawParameters& a = gei_Batcher->mSprites[0];
-  const SSpriteDrawParameters& b = gei_Batcher->mSprites[1];
-  EXPECT_FLOAT_EQ(a.u0, 0.5f);
-  EXPECT_FLOAT_EQ(a.u1, 1);
-  EXPECT_FLOAT_EQ(b.u0, 0);
-  EXPECT_FLOAT_EQ(b.u1, 0.5f);
-  EXPECT_FLOAT_EQ(a.corners[0].x, -1);
-  EXPECT_FLOAT_EQ(a.corners[1].x, 0);
-  EXPECT_FLOAT_EQ(b.corners[1].x, 1);
-  EXPECT_EQ(a.blending, 0x1256u);
-  EXPECT_EQ(a.projection, 2);
+  // Opaque tiles, each drawn at once as a quad: corners 0 and 1 carry u0 and u1.
+  const auto& drawn = frame.Flush();
+  ASSERT_EQ(drawn.size(), 2u);
+  const auto& a = drawn[0].vertices;
+  const auto& b = drawn[1].vertices;
+  ASSERT_EQ(a.size(), 4u);
+  ASSERT_EQ(b.size(), 4u);
+  EXPECT_FLOAT_EQ(a[0].uv[0][0], 0.5f);
+  EXPECT_FLOAT_EQ(a[1].uv[0][0], 1);
+  EXPECT_FLOAT_EQ(b[0].uv[0][0], 0);
+  EXPECT_FLOAT_EQ(b[1].uv[0][0], 0.5f);
+  EXPECT_FLOAT_EQ(a[0].x, -1);
+  EXPECT_FLOAT_EQ(a[1].x, 0);
+  EXPECT_FLOAT_EQ(b[1].x, 1);
+  EXPECT_EQ(drawn[0].primitive.md_BlendMode, 0x1256u);
 }
 
 TEST_F(MapZoomTest, AnAreaInsideOneTileIsCroppedOnBothEdges) {
   zoom.DisableFiltering();
   ASSERT_EQ(zoom.Use(16, 16, 48, 32), 1);
   ASSERT_EQ(zoom.Execute(), 1);
-  ASSERT_EQ(gei_Batcher->mSprites.size(), 1u);
-  const SSpriteDrawParameters& p = gei_Batcher->mSprites[0];
-  EXPECT_FLOAT_EQ(p.u0, 0.25f);
-  EXPECT_FLOAT_EQ(p.u1, 0.75f);
-  EXPECT_FLOAT_EQ(p.v1, 0.25f);
-  EXPECT_FLOAT_EQ(p.v0, 0.5f);
-  EXPECT_EQ(p.blending, 0x21256u);
+  const auto& drawn = frame.Flush();
+  ASSERT_EQ(drawn.size(), 1u);
+  const auto& v = drawn[0].vertices;
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_FLOAT_EQ(v[0].uv[0][0], 0.25f);
+  EXPECT_FLOAT_EQ(v[1].uv[0][0], 0.75f);
+  EXPECT_FLOAT_EQ(v[2].uv[0][1], 0.25f);
+  EXPECT_FLOAT_EQ(v[0].uv[0][1], 0.5f);
+  EXPECT_EQ(drawn[0].primitive.md_BlendMode, 0x21256u);
 }
 
 TEST_F(MapZoomTest, UpdatesDropTheTilesTheyTouchAndAreasOutsideAreRefused) {

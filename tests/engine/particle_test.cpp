@@ -14,6 +14,7 @@
 #include "engine/particle.h"
 #include "engine/texture_load.h"
 #include "launcher/game_switches.h"
+#include "tests/engine/recording_frame.h"
 #include "tests/kit/pictures.h"
 
 namespace fs = std::filesystem;
@@ -45,18 +46,15 @@ class ParticleTest : public testing::Test {
     gei_Particle->mBuildList = Build;
     gei_Particle->mFreeList = FreeList;
     gei_Particle->mStamp = ~uint64_t{0};
-    gei_Batcher->Clear();
     gei_Display.md_Aspect = 0.75f;
     gei_Display.md_FrameCounter = 5;
-    gList = {SParticle{1024, 2048, 512, 0xFF000080, nullptr, 2048, 0, 0x40000}};
+    gList = {SParticle{0, 256, 512, 0xFF000080, nullptr, 1024, 0, 0x40000}};
     std::memset(gBox, 0, sizeof gBox);
     gBuilt = 0;
     gShadow.ResetLightSources();
   }
-  void TearDown() override {
-    gShadow.ResetLightSources();
-    gei_Batcher->Clear();
-  }
+  void TearDown() override { gShadow.ResetLightSources(); }
+  RecordingFrame window;
 };
 
 TEST_F(ParticleTest, AnEmitterWithAnEmptyBoxIsAlwaysDrawnOncePerFrame) {
@@ -64,24 +62,30 @@ TEST_F(ParticleTest, AnEmitterWithAnEmptyBoxIsAlwaysDrawnOncePerFrame) {
   EXPECT_EQ(gei_Particle->mClip[3], 124);
   EXPECT_EQ(gei_Particle->PlotParticles(), 1);
   EXPECT_EQ(gei_Particle->PlotParticles(), 1);
-  ASSERT_EQ(gei_Batcher->mSprites.size(), 1u);
-  const SSpriteDrawParameters& p = gei_Batcher->mSprites[0];
-  EXPECT_EQ(p.blending, 0x556u);  // untextured, alpha 0x80
-  EXPECT_FLOAT_EQ(p.corners[0].x, 1 - 0.75f);
-  EXPECT_FLOAT_EQ(p.corners[1].y, 2 + 1);
-  EXPECT_FLOAT_EQ(p.corners[0].z, 0.5f);
+  // Blended, so it waits for the end of the window; projected, so y is turned over.
+  const auto& drawn = window.Flush();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].primitive.md_BlendMode, 0x556u);  // untextured, alpha 0x80
+  ASSERT_EQ(drawn[0].vertices.size(), 4u);
+  EXPECT_FLOAT_EQ(drawn[0].vertices[0].x, -0.5f * 0.75f);
+  EXPECT_FLOAT_EQ(drawn[0].vertices[1].y, -(0.25f + 0.5f));
+  EXPECT_FLOAT_EQ(drawn[0].vertices[0].w, 1);
+  EXPECT_EQ(drawn[0].vertices[0].diffuse, 0xFF000080u);
+  window.NewWindow(true);
   gei_Display.md_FrameCounter = 6;
   gei_Particle->PlotParticles();
-  EXPECT_EQ(gei_Batcher->mSprites.size(), 2u);
+  EXPECT_EQ(window.Flush().size(), 1u);
 }
 
 TEST_F(ParticleTest, AFailingDrawEndsTheFramesParticlesAndStillSucceeds) {
   gList.push_back(gList[0]);
   gei_Particle->Prepare();
-  gei_Batcher->mRefuse = 1;
+  // Opaque particles are drawn at once: the first refused draw ends the frame's particles.
+  gList[0].colour = gList[1].colour = 0xFF0000FF;
+  window.back.mRefuse = 1;
   EXPECT_EQ(gei_Particle->PlotParticles(), 1);
-  gei_Batcher->mRefuse = 0;
-  EXPECT_EQ(gei_Batcher->mSprites.size(), 0u);
+  window.back.mRefuse = 0;
+  EXPECT_EQ(window.back.mCount, 1);
 }
 
 TEST(ShadowLights, OnlyLightsShiningDownwardAreAddedUpToFour) {
@@ -137,10 +141,12 @@ TEST_F(ParticleTest, ASpriteCastsOneShadowALightInTheLightsStrength) {
   s.mZ = 2;
   s.Prepare();
   ASSERT_EQ(gei_SpriteManager->Render(), 1);
-  ASSERT_EQ(gei_Batcher->mAddedSprites.size(), 2u);
-  const SSpriteDrawParameters& shadow = gei_Batcher->mAddedSprites[1];
-  EXPECT_EQ(shadow.colour, 127u);
-  EXPECT_EQ(shadow.blending, (0x1256u | 0x800u) & ~0x200u);
+  // The sprite, then its shadow: black in the light's strength, without depth writes.
+  const auto& drawn = window.Flush();
+  ASSERT_EQ(drawn.size(), 2u);
+  ASSERT_FALSE(drawn[1].vertices.empty());
+  EXPECT_EQ(drawn[1].vertices[0].diffuse, 127u);
+  EXPECT_EQ(drawn[1].primitive.md_BlendMode, (0x1256u | 0x800u) & ~0x200u);
   frame.mTexture = nullptr;
   *gei_FinalMatrix = saved;
   kvl::spritefringe::enabled = 1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/engine_util.h"
 #include "engine/rain.h"
@@ -171,6 +172,44 @@ TEST_F(RainTest, DropShadeFallsWithDepth) {
   rain->ms_Offsets[0] = {0, 0, -1};  // behind the camera: skipped
   Step(1);
   EXPECT_TRUE(back.mDrawn.empty());
+}
+
+// Drawing takes no numbers from the game's shared generator: 100 frames of rain, snow and seeded,
+// flickering bolts leave msl_rand's next value as it was. The weather's own generator is what
+// moves, and a seed gives the same bolts again.
+TEST_F(RainTest, DrawingFramesLeavesTheSharedGeneratorAlone) {
+  auto hundredFrames = [&] {
+    rain->SetRaindrops(300);
+    rain->AddLightning({0, -20, 50}, {0, 20, 50}, 100000, 1);
+    rain->AddLightning({5, -20, 50}, {5, 20, 50}, 100000, 1);
+    std::vector<SFVF_TLCTEX> bolts;
+    for (int frame = 0; frame < 100; ++frame) {
+      rain->SetRainType(frame < 50 ? 1 : 2);  // rain, then snow with its jitter
+      EXPECT_EQ(Step(frame % 3 ? 17 : 40), 1);
+      if (frame == 99) bolts = BoltVertices();
+    }
+    return bolts;
+  };
+  msl_srand(4321);
+  const int expected = msl_rand();
+  msl_srand(4321);
+  Rain_SeedRandom(99);
+  rain->ms_Drift = {0, 0, 0};
+  const std::vector<SFVF_TLCTEX> first = hundredFrames();
+  EXPECT_EQ(msl_rand(), expected);
+  ASSERT_FALSE(first.empty());
+  // The same weather seed draws the same frames.
+  rain->md_LightningsUsed = 0;
+  rain->ms_Drift = {0, 0, 0};
+  gLightningPace = {};
+  gSnowPace = {};
+  gMicros = 1000000;
+  gClockMs = 1000;
+  rain->md_LastClock = 1000;
+  Rain_SeedRandom(99);
+  const std::vector<SFVF_TLCTEX> again = hundredFrames();
+  ASSERT_EQ(again.size(), first.size());
+  for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(again[i].x, first[i].x) << i;
 }
 
 }  // namespace

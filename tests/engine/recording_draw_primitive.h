@@ -38,7 +38,12 @@ class CDrawPrimitiveRecording : public CDrawPrimitive {
   int BeginDraw() override { return 1; }
   int EndDraw() override { return 1; }
   int DrawTestPoly() override { return 1; }
-  int DrawFilledBox(float, float, float, float, int, CTextureBase*) override { return 1; }
+  int DrawFilledBox(float x0, float y0, float x1, float y1, int colour, CTextureBase*) override {
+    ++mCount;
+    if (mRefuse) return 0;
+    if (mKeep) mBoxes.push_back({x0, y0, x1, y1, static_cast<uint32_t>(colour)});
+    return 1;
+  }
 
   struct Record {
     SPrimitive primitive;
@@ -46,6 +51,11 @@ class CDrawPrimitiveRecording : public CDrawPrimitive {
     std::vector<uint16_t> indices;
   };
   std::vector<Record> mDrawn;
+  struct FilledBox {
+    float x0, y0, x1, y1;  // pixels
+    uint32_t colour;
+  };
+  std::vector<FilledBox> mBoxes;
   bool mKeep = true;    // false: count only (benchmarks)
   int32_t mRefuse = 0;  // draws from now on fail
   int32_t mCount = 0;

@@ -8,7 +8,10 @@
 #include "engine/sky.h"
 #include "engine/rain.h"
 #include "engine/texture_load.h"
+#include "engine/texture_cache.h"
+#include "tests/engine/recording_frame.h"
 #include "tests/engine/terrain_fixture.h"
+#include "tests/engine/texture_fakes.h"
 #include "tests/kit/ground_sky.h"
 
 namespace fs = std::filesystem;
@@ -37,7 +40,6 @@ class SkyTest : public testing::Test {
     gFileOpen = OpenGamePath;
     gFileName = GamePathName;
     TextureLoadManager_Init();
-    gei_Batcher->Clear();
     gei_Display.md_Flags = 0;
     gei_System.ms_Flags = 0;
     Rain_Init();
@@ -54,6 +56,7 @@ class SkyTest : public testing::Test {
   }
   std::string Picture(const char* name) { return (folder_ / "sky" / name).string(); }
   fs::path folder_;
+  RecordingFrame frame;
   CSky sky;
 };
 
@@ -75,6 +78,8 @@ TEST_F(SkyTest, SkyLoadReadsTheThreePicturesAndTheColours) {
   EXPECT_NE(sky.mTextures[SKY_RING], nullptr);
   EXPECT_EQ(sky.mTextures[SKY_COLOURS], nullptr);
   EXPECT_EQ(sky.GetSkyTEntry()->md_Flags & 0x30300, 0x30200u);
+  // The ring picture is 32 x 16: it cannot wrap, so it is only semi-transparent.
+  EXPECT_EQ(sky.mTextures[SKY_RING]->md_Flags & 0x30300, 0x200u);
   for (int r : {0, 5, 15}) {
     const uint32_t colour = sky.mColours[2][16 * r + 3];
     EXPECT_EQ(colour >> 28, uint32_t(8 * (1 + 2 * r)) >> 4) << r;
@@ -123,22 +128,59 @@ TEST_F(SkyTest, TheSeventeenthObjectFailsAndRemovalMovesTheLast) {
 TEST_F(SkyTest, LayersRingAndObjectsAreDrawnInTheirPasses) {
   sky.Init();
   ASSERT_EQ(sky.SkyLoad(folder_.c_str()), 1);
-  const float at[3] = {0, 100, 50};
+  const float at[3] = {0, 20, 100};  // ahead of the camera, a little above the horizon
   CTextureEntry* behind = nullptr;
   ASSERT_EQ(sky.LoadAdd(&behind, Picture("sky.tga").c_str(), at, 10, 0, 2), 1);
   gei_Display.md_Flags = 0x400000;
+  gei_Display.ZSetup(1000, 500, 10);
   ASSERT_EQ(sky.Render(), 1);
-  ASSERT_EQ(gei_Batcher->mExecuted.size(), 5u);  // four layers and the ring
-  EXPECT_EQ(gei_Batcher->mExecuted[0].batch.mode, 0x401d56u);
-  EXPECT_EQ(gei_Batcher->mExecuted[0].batch.indexCount, 1350);
-  EXPECT_EQ(gei_Batcher->mExecuted[3].vertices[0].diffuse & 0xFF, 0x27u);  // alpha 39 on the last layer
-  EXPECT_EQ(gei_Batcher->mExecuted[4].batch.indexCount, 288);
-  EXPECT_EQ(gei_Batcher->mSprites.size(), 1u);
-  gei_Batcher->Clear();
+  // The object behind the layers, four layers and the ring, all drawn at once in that order.
+  const auto& drawn = frame.Flush();
+  ASSERT_EQ(drawn.size(), 6u);
+  EXPECT_EQ(drawn[0].primitive.md_NumVertices, 4);
+  for (int layer = 1; layer <= 4; ++layer) {
+    const SPrimitive& p = drawn[layer].primitive;
+    EXPECT_EQ(p.md_BlendMode, 0x401d56u);
+    EXPECT_EQ(p.md_Flags, 0x21u) << "projected at close, fixed depth";
+    EXPECT_EQ(p.md_NumIndices, 1350);
+    // Fixed depth: every vertex lies at the far plane's depth whatever its distance.
+    for (const SFVF_TLCTEX& v : drawn[layer].vertices)
+      ASSERT_FLOAT_EQ(v.z, 2 * gei_Display.md_DepthFar * v.w - v.w) << layer;
+  }
+  EXPECT_EQ(drawn[4].vertices[0].diffuse & 0xFF, 0x27u);  // alpha 39 on the last layer
+  EXPECT_EQ(drawn[5].primitive.md_BlendMode, 0x1d56u);
+  EXPECT_EQ(drawn[5].primitive.md_NumIndices, 288);
+  frame.NewWindow(true);
   sky.SetActiveLayers(0);
   sky.Render();
-  EXPECT_TRUE(gei_Batcher->mExecuted.empty());
-  EXPECT_TRUE(gei_Batcher->mSprites.empty());
+  EXPECT_TRUE(frame.Flush().empty());
+}
+
+// A ring picture that is not square loads without the repeat bits, goes through the texture cache
+// and is drawn with the page the cache put it in.
+TEST_F(SkyTest, ANonSquareRingIsCachedAndDrawn) {
+  FakeRenderScope renderer;
+  InitFrequencyTable();
+  ASSERT_EQ(TCache_Init(4), 1);
+  sky.Init();
+  ASSERT_EQ(sky.SkyLoad(folder_.c_str()), 1);
+  CTextureEntry* ring = sky.mTextures[SKY_RING];
+  ASSERT_NE(ring, nullptr);
+  ASSERT_EQ(ring->mSrcWidth, 32);
+  ASSERT_EQ(ring->mSrcHeight, 16);
+  EXPECT_FALSE(ring->IsWrapping());
+  EXPECT_TRUE(sky.GetSkyTEntry()->IsWrapping());
+  gei_TCache->Refresh();
+  sky.Prepare();
+  ASSERT_EQ(gei_TCache->Execute(), 1);
+  ASSERT_TRUE(ring->md_Flags & TEFLAG_HELD);
+  ASSERT_EQ(sky.Render(), 1);
+  const auto& drawn = frame.Flush();
+  ASSERT_FALSE(drawn.empty());
+  const auto& last = drawn.back();
+  EXPECT_EQ(last.primitive.md_NumIndices, 288);
+  EXPECT_EQ(last.primitive.mp_Texture, ring->mPageTexture);
+  EXPECT_EQ(TCache_Close(), 1);
 }
 
 class SkyShadowTest : public SkyTest {
@@ -182,24 +224,30 @@ TEST_F(SkyShadowTest, TheLayerFollowsTheSkyBetweenPreparedFrames) {
   gei_System.ms_Flags = SYSTEM_SCENECHANGED | 0x100;
   field.DivideAndConquer();
   ASSERT_EQ(field.DrawSkyShadow(), 1);
-  ASSERT_EQ(gei_Batcher->mExecuted.size(), 1u);
-  const auto& drawn = gei_Batcher->mExecuted[0];
-  EXPECT_EQ(drawn.batch.flags, 32u);
+  ASSERT_EQ(frame.Flush().size(), 1u);
+  const auto& drawn = frame.Drawn()[0];
+  EXPECT_EQ(drawn.primitive.md_Flags & 0xFF, 32u);
   bool rowZero = false;
   for (const SFVF_TLCTEX& v : drawn.vertices) {
     EXPECT_TRUE(v.diffuse == 0x40404080u || v.diffuse == 0x40404000u);
     rowZero = rowZero || v.diffuse == 0x40404000u;
   }
   EXPECT_TRUE(rowZero);
-  SBatch* layer = field.mShadowBatch;
+  SPrimitive* layer = field.mShadowBatch;
   ASSERT_NE(layer, nullptr);
-  const float u = layer->vertices[0].uv[0][0];
+  const auto* kept = static_cast<const SFVF_TLCTEX*>(layer->mps_Vertices);
+  const float u = kept[0].uv[0][0];
   gei_System.ms_Flags = 0;
+  frame.NewWindow(false);
   field.DrawSkyShadow();
-  EXPECT_FLOAT_EQ(layer->vertices[0].uv[0][0], u);
+  EXPECT_FLOAT_EQ(kept[0].uv[0][0], u);
   sky.mScrollOffset[0][0] += 0.125f;
   field.DrawSkyShadow();
-  EXPECT_FLOAT_EQ(layer->vertices[0].uv[0][0], u + 0.125f);
+  EXPECT_FLOAT_EQ(kept[0].uv[0][0], u + 0.125f);
+  // The unprepared frame draws the kept layer again with its moved coordinates.
+  const auto& again = frame.Flush();
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_FLOAT_EQ(again[0].vertices[0].uv[0][0], u + 0.125f);
   gei_Sky = saved;
 }
 

@@ -12,8 +12,8 @@
 #include "engine/splash.h"
 #include "engine/screen_extras_standin.h"
 #include "engine/system.h"
-#include "engine/terrain_neighbours_standin.h"
 #include "launcher/game_switches.h"
+#include "tests/engine/recording_frame.h"
 #include "tests/host/fresh_process.h"
 #include "tests/kit/pictures.h"
 #include "tests/kit/splash_pictures.h"
@@ -48,7 +48,6 @@ class SplashTest : public testing::Test {
     gDrawImage = RecordDraw;
     gDrawTimes.clear();
     gDrawWidths.clear();
-    gei_Batcher->Clear();
     gei_Display.md_ScreenWidth = 640;
     gei_Display.md_ScreenHeight = 480;
     gei_Display.md_Flags = 0;
@@ -62,6 +61,7 @@ class SplashTest : public testing::Test {
     fs::remove_all(root_);
   }
   fs::path root_;
+  RecordingFrame frame;
   CSplash splash;
 };
 
@@ -77,13 +77,15 @@ TEST_F(SplashTest, TheBarFillsAfterTheExpectedStepsAndStaysFull) {
   EXPECT_EQ(splash.mShownBar, 318);
   // The background is drawn into the first three frames only.
   EXPECT_EQ(gDrawTimes.size(), 3u);
-  const auto& r = gei_Batcher->mRects;
+  // Three filled boxes a step through the draw primitive's 2D drawing.
+  const auto& r = frame.back.mBoxes;
   ASSERT_EQ(r.size(), 3u * 501);
   const auto& top = r[r.size() - 3];
   EXPECT_EQ(top.x0, 14);
   EXPECT_EQ(top.x1, 14 + 319);
   EXPECT_EQ(top.y0, 446);
   EXPECT_EQ(top.colour, 0x800000ffu);
+  EXPECT_EQ(r[r.size() - 2].colour, 0xff0000ffu);
   EXPECT_EQ(r.back().y1, 446 + 11);
   splash.Close();
   EXPECT_FALSE(gei_Display.md_Flags & 0x40000000);
@@ -148,7 +150,7 @@ TEST_F(SplashTest, TheFirstSplashHoldsTheTitleAndTheWholeSplashOnTheHostTimer) {
   ASSERT_EQ(gDrawTimes.size(), 1u);  // the title
   EXPECT_GE(SplashNowMs() - gDrawTimes[0], 2500u);
   splash.InterpolateSplash();
-  EXPECT_TRUE(gei_Batcher->mRects.empty());  // no bar on the first splash
+  EXPECT_TRUE(frame.back.mBoxes.empty());  // no bar on the first splash
   splash.Close();
   EXPECT_GE(SplashNowMs() - gSplashInitMs, 3000u);
   EXPECT_EQ(gFirstSplash, 0);

@@ -1,7 +1,9 @@
-// The sprite manager over the recording batcher: visibility, grouping, fringe passes, whole
-// pictures, picking and the terrain lift.
+// The sprite manager over the real batcher and a recording back end: visibility, grouping, fringe
+// passes, whole pictures, picking and the terrain lift.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -11,7 +13,9 @@
 #include "engine/matrix.h"
 #include "engine/sprite_manager.h"
 #include "engine/screen_extras_standin.h"
+#include "host/content_overlays_standin.h"
 #include "launcher/game_switches.h"
+#include "tests/engine/recording_frame.h"
 #include "tests/engine/terrain_fixture.h"
 
 namespace {
@@ -29,7 +33,6 @@ class SpriteManagerTest : public testing::Test {
     *gei_FinalMatrix = m;
     if (!gei_SpriteManager) SpriteManager_Init();
     gei_SpriteManager->Reset();
-    gei_Batcher->Clear();
     gei_Display.md_Flags = 0;
     gei_Display.md_Aspect = 0.75f;
     gei_Display.md_GroundLift = 0.6f;
@@ -46,7 +49,6 @@ class SpriteManagerTest : public testing::Test {
     frame.mTexture = nullptr;
     std::memcpy(gei_FinalMatrix->m, saved_.m, sizeof saved_.m);
     kvl::spritefringe::enabled = 1;
-    gei_Batcher->Clear();
   }
   SSpriteGameData* Sprite(float x, float y, float z, uint32_t colour = 0xFFFFFFFF, uint32_t flags = 0) {
     sprites.push_back(std::make_unique<SSpriteGameData>());
@@ -57,11 +59,14 @@ class SpriteManagerTest : public testing::Test {
     s->mFrame = &frame;
     return s;
   }
-  std::vector<uint32_t> AddedColours() {
+  // The colour of each quad drawn, primitive by primitive in drawing order.
+  std::vector<uint32_t> QuadColours() {
     std::vector<uint32_t> out;
-    for (const auto& p : gei_Batcher->mAddedSprites) out.push_back(p.colour);
+    for (const auto& r : window.Flush())
+      for (size_t v = 0; v < r.vertices.size(); v += 4) out.push_back(r.vertices[v].diffuse);
     return out;
   }
+  RecordingFrame window;
   CMatrix saved_;
   CTextureEntry texture;
   SSpriteEngineData frame;
@@ -101,8 +106,8 @@ TEST_F(SpriteManagerTest, EqualDepthsKeepAppendOrderAndDepthsRunFarToNear) {
   for (SSpriteGameData* s : {Sprite(0, 0, 2, 1), Sprite(0, 0, 2, 2), Sprite(0, 0, 4, 3), Sprite(0, 0, 3, 4)})
     s->Prepare();
   ASSERT_EQ(gei_SpriteManager->RenderSprites(), 1);
-  EXPECT_EQ(AddedColours(), (std::vector<uint32_t>{3, 4, 1, 2}));
-  EXPECT_EQ(gei_Batcher->mExecuted.size(), 1u);
+  EXPECT_EQ(QuadColours(), (std::vector<uint32_t>{3, 4, 1, 2}));
+  EXPECT_EQ(window.Drawn().size(), 1u);  // one group, one primitive
 }
 
 TEST_F(SpriteManagerTest, WithFringesOnAFringeSpriteIsDrawnTwiceAndOthersOnce) {
@@ -117,10 +122,11 @@ TEST_F(SpriteManagerTest, WithFringesOnAFringeSpriteIsDrawnTwiceAndOthersOnce) {
   fringe->Prepare();
   Sprite(0, 0, 2, 8)->Prepare();
   ASSERT_EQ(gei_SpriteManager->RenderSprites(), 1);
-  // Groups are made from the last appended sprite back; the fringe pass redraws only the soft one.
-  EXPECT_EQ(AddedColours(), (std::vector<uint32_t>{8, 7, 7}));
+  // The solid sprite is drawn at once; the soft one's core and its fringe wait for the end of the
+  // window, marked for the back end's two passes.
+  EXPECT_EQ(QuadColours(), (std::vector<uint32_t>{8, 7, 7}));
   uint32_t marks = 0;
-  for (const auto& r : gei_Batcher->mExecuted) marks |= r.batch.flags & 0x30000000;
+  for (const auto& r : window.Drawn()) marks |= r.primitive.md_Flags & 0x30000000;
   EXPECT_EQ(marks, 0x30000000u);
   EXPECT_EQ(kvl::spritefringe::pass, 0);
   softFrame.mTexture = nullptr;
@@ -129,9 +135,9 @@ TEST_F(SpriteManagerTest, WithFringesOnAFringeSpriteIsDrawnTwiceAndOthersOnce) {
 TEST_F(SpriteManagerTest, AFailingDrawStopsTheFrameAndRestoresThePass) {
   kvl::spritefringe::enabled = 1;
   Sprite(0, 0, 2)->Prepare();
-  gei_Batcher->mRefuse = 1;
+  window.back.mRefuse = 1;
   EXPECT_EQ(gei_SpriteManager->Render(), 0);
-  gei_Batcher->mRefuse = 0;
+  window.back.mRefuse = 0;
   EXPECT_EQ(kvl::spritefringe::pass, 0);
 }
 
@@ -145,16 +151,19 @@ TEST_F(SpriteManagerTest, AWholePictureIsDrawnAsPixelAlignedTiles) {
   s->Prepare();
   ASSERT_EQ(gei_SpriteManager->mPartialCount, 1);
   ASSERT_EQ(gei_SpriteManager->Render(), 1);
-  ASSERT_EQ(gei_Batcher->mSprites.size(), 6u);
-  const float pixelW = 2.0f / 640, pixelH = 2.0f / 480;
-  const int widths[6] = {16, 16, 8, 16, 16, 8}, heights[6] = {16, 16, 16, 4, 4, 4};
-  for (int i = 0; i < 6; ++i) {
-    const SSpriteDrawParameters& p = gei_Batcher->mSprites[i];
-    EXPECT_NEAR(p.corners[1].x - p.corners[0].x, widths[i] * pixelW, 1e-6) << i;
-    EXPECT_NEAR(p.corners[2].y - p.corners[1].y, heights[i] * pixelH, 1e-6) << i;
-    EXPECT_EQ(p.blending, 0x7060556u);
-    EXPECT_EQ(p.flags & 0x400, 0x400u);
+  // Each tile its own primitive, waiting for the end of the window (sorted by depth, so in any order).
+  const auto& drawn = window.Flush();
+  ASSERT_EQ(drawn.size(), 6u);
+  std::vector<std::pair<int, int>> sizes;
+  for (const auto& r : drawn) {
+    ASSERT_EQ(r.vertices.size(), 4u);
+    sizes.push_back({static_cast<int>(std::lround((r.vertices[1].x - r.vertices[0].x) * 320)),
+                     static_cast<int>(std::lround(std::fabs(r.vertices[2].y - r.vertices[1].y) * 240))});
+    EXPECT_EQ(r.primitive.md_BlendMode, 0x7060556u);
+    EXPECT_EQ(r.primitive.md_Flags & 0x400, 0x400u);
   }
+  std::sort(sizes.begin(), sizes.end());
+  EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{8, 4}, {8, 16}, {16, 4}, {16, 4}, {16, 16}, {16, 16}}));
   s->mFrame = nullptr;
 }
 

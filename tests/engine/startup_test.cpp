@@ -42,6 +42,9 @@ std::string StartEngine(int& result) {
 
 TEST(EngineStart, StartsEveryModuleInOrderAndClosesThemAll) {
   FakeRenderScope pages;
+  // Modules the other tests of this program left open are closed first: the start begins from none.
+  EngineAdd_Close();
+  ASSERT_TRUE(NoModuleLeft());
   gei_ErrorHandler.Clear();
   gei_Display.md_Flags |= 2;
   int result = 0;

@@ -1,15 +1,18 @@
 // The terrain: taking the grid from the model, the frustum search and its band, vertex lighting,
-// and drawing through the recording batcher.
+// and drawing through the real batcher to a recording back end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "engine/hfield.h"
 #include "engine/light.h"
 #include "engine/light_manager.h"
 #include "engine/map_who.h"
 #include "engine/proc_texture.h"
+#include "tests/engine/recording_frame.h"
 #include "tests/engine/terrain_fixture.h"
 #include "tests/kit/models.h"
 
@@ -22,7 +25,6 @@ class TerrainTest : public testing::Test {
     gei_System.ms_Flags = SYSTEM_SCENECHANGED | 0x100;
     gei_Display.md_ScreenWidth = gei_Display.md_WindowWidth = 640;
     gei_TextureSettings.mFlags &= ~4u;
-    gei_Batcher->Clear();
     gev_LightChain = nullptr;
   }
   void TearDown() override {
@@ -35,6 +37,7 @@ class TerrainTest : public testing::Test {
     const float w = t.record->across, d = t.record->down;
     PlaceCamera({w / 2, 6, -4}, {w / 2, 0, d / 2});
   }
+  RecordingFrame frame;
   CHField field;
 };
 
@@ -121,7 +124,7 @@ TEST_F(TerrainTest, ASearchWhollyOffTheFieldShowsNothing) {
   EXPECT_GT(field.mVertexSpans.firstRow, field.mVertexSpans.lastRow);
   EXPECT_EQ(field.Prepare(), 1);
   EXPECT_EQ(field.Execute(), 1);
-  EXPECT_TRUE(gei_Batcher->mExecuted.empty());
+  EXPECT_TRUE(frame.Flush().empty());
 }
 
 TEST_F(TerrainTest, AnEmptyRowTakesThePreviousSpan) {
@@ -173,6 +176,16 @@ TEST_F(TerrainTest, LightingRunsOnlyWhenTheLightsChange) {
   field.CalcFullLighting();
   EXPECT_EQ(field.mVertexColours[1][1], 0xFF2626FFu);
   GlobalDiffuse[1] = 0.15f;
+  // A field set up after the lights were last changed, on the engine's very first frame, is lit
+  // when first drawn: a new level's ground is never left unlit.
+  gei_System.ms_Flags = 0;
+  gei_System.ms_LightsFrame = 0;
+  field.Close();
+  std::memset(field.mVertexColours, 0, sizeof field.mVertexColours);
+  ASSERT_EQ(field.InitField(t.record, nullptr, 0), 1);
+  field.CalcFullLighting();
+  EXPECT_EQ(field.mVertexColours[1][1], 0x262626FFu);
+  gei_System.ms_LightsFrame = -1;
   LightManager_Close();
 }
 
@@ -260,14 +273,14 @@ class TerrainDrawTest : public TerrainTest {
  protected:
   void Frame() {
     gei_System.ms_Flags = SYSTEM_SCENECHANGED | SYSTEM_LIGHTSCHANGED | 0x100;
-    gei_Batcher->Clear();
+    frame.NewWindow(true);
     field.DivideAndConquer();
     ASSERT_EQ(field.Prepare(), 1);
     ASSERT_EQ(field.Execute(), 1);
   }
   int32_t Vertices() {
     int32_t n = 0;
-    for (const auto& r : gei_Batcher->mExecuted) n = std::max(n, r.batch.vertexCount);
+    for (const auto& r : frame.Flush()) n = std::max(n, r.primitive.md_NumVertices);
     return n;
   }
 };
@@ -290,7 +303,7 @@ TEST_F(TerrainDrawTest, CellsSeenFromBelowGiveNoRecord) {
   ASSERT_EQ(field.InitField(t.record, nullptr, 0), 1);
   PlaceCamera({1, -6, -4}, {1, 0, 1});
   Frame();
-  EXPECT_TRUE(gei_Batcher->mExecuted.empty());
+  EXPECT_TRUE(frame.Flush().empty());
 }
 
 TEST_F(TerrainDrawTest, OneBatchPerPageDrawnAsFans) {
@@ -305,21 +318,24 @@ TEST_F(TerrainDrawTest, OneBatchPerPageDrawnAsFans) {
   ASSERT_EQ(field.InitField(t.record, t.table, t.textureCount), 1);
   LookAtField(t);
   Frame();
-  ASSERT_EQ(gei_Batcher->mExecuted.size(), 2u);
-  const auto& first = gei_Batcher->mExecuted[0];
-  EXPECT_EQ(first.batch.page, pages[0]);
-  EXPECT_EQ(first.batch.tag, 22u);
-  EXPECT_EQ(first.batch.flags & 0x110, 0x100u);
-  EXPECT_EQ(first.batch.vertexCount, 8);
-  EXPECT_FLOAT_EQ(first.batch.depth, 16000000.0f);
-  EXPECT_TRUE(first.batch.projected);
+  // Opaque terrain is drawn at once, both pages from one shared block of vertices.
+  ASSERT_EQ(frame.Drawn().size(), 2u);
+  const auto& first = frame.Drawn()[0];
+  EXPECT_EQ(first.primitive.mp_Texture, pages[0]);
+  EXPECT_EQ(first.primitive.md_TextureTag, 22);
+  EXPECT_EQ(first.primitive.md_BlendMode, 0x1256u);
+  EXPECT_EQ(first.primitive.md_Flags & 0x110, 0x100u);
+  EXPECT_EQ(first.primitive.md_NumVertices, 8);
+  EXPECT_EQ(first.primitive.mps_Vertices, frame.Drawn()[1].primitive.mps_Vertices);
+  // The depth key, total vertices x 2,000,000, becomes the mean over the vertices.
+  EXPECT_FLOAT_EQ(first.primitive.mf_Depth, 2000000.0f);
   ASSERT_EQ(first.indices.size(), 6u);
   const uint16_t base = first.indices[0];
   EXPECT_EQ(std::vector<uint16_t>(first.indices.begin(), first.indices.end()),
             (std::vector<uint16_t>{base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2),
                                    uint16_t(base + 3)}));
-  EXPECT_EQ(gei_Batcher->mExecuted[1].batch.page, pages[1]);
-  EXPECT_EQ(gei_Batcher->mExecuted[1].batch.tag, 11u);
+  EXPECT_EQ(frame.Drawn()[1].primitive.mp_Texture, pages[1]);
+  EXPECT_EQ(frame.Drawn()[1].primitive.md_TextureTag, 11);
 }
 
 TEST_F(TerrainDrawTest, ShadedCornersAreHalvedUnlessTheDisplaySaysNot) {
@@ -328,12 +344,12 @@ TEST_F(TerrainDrawTest, ShadedCornersAreHalvedUnlessTheDisplaySaysNot) {
   ASSERT_EQ(field.InitField(t.record, nullptr, 0), 1);
   LookAtField(t);
   Frame();
-  ASSERT_FALSE(gei_Batcher->mExecuted.empty());
-  EXPECT_EQ(gei_Batcher->mExecuted[0].vertices[0].diffuse, 0x7F7F7F00u);
+  ASSERT_FALSE(frame.Drawn().empty());
+  EXPECT_EQ(frame.Drawn()[0].vertices[0].diffuse, 0x7F7F7F00u);
   gei_Display.md_Flags = 0x0800;
   Frame();
-  ASSERT_FALSE(gei_Batcher->mExecuted.empty());
-  EXPECT_EQ(gei_Batcher->mExecuted[0].vertices[0].diffuse, 0xFFFFFFFFu);
+  ASSERT_FALSE(frame.Drawn().empty());
+  EXPECT_EQ(frame.Drawn()[0].vertices[0].diffuse, 0xFFFFFFFFu);
 }
 
 TEST_F(TerrainDrawTest, OrientationBitsChooseTheCornerUVs) {
@@ -360,13 +376,61 @@ TEST_F(TerrainDrawTest, ARefusedBatchEndsTheDrawWithItsResult) {
   gei_System.ms_Flags = SYSTEM_SCENECHANGED | SYSTEM_LIGHTSCHANGED | 0x100;
   field.DivideAndConquer();
   field.Prepare();
-  gei_Batcher->mRefuse = 1;
+  frame.back.mRefuse = 1;
   EXPECT_EQ(field.Execute(), 0);
-  gei_Batcher->mRefuse = 0;
+  frame.back.mRefuse = 0;
   gei_System.ms_Flags = 0x100;  // a frame that is not prepared emits nothing
-  gei_Batcher->Clear();
+  frame.NewWindow(false);
   EXPECT_EQ(field.Execute(), 1);
-  EXPECT_TRUE(gei_Batcher->mExecuted.empty());
+  EXPECT_EQ(frame.back.mCount, 0);
+}
+
+// A frame that is not prepared draws nothing new: the static batches of the last prepared frame
+// are drawn again at the end of the window.
+TEST_F(TerrainDrawTest, AnUnpreparedFrameDrawsTheLastPreparedBatches) {
+  TerrainFixture t(2, 2);
+  ASSERT_EQ(field.InitField(t.record, nullptr, 0), 1);
+  LookAtField(t);
+  Frame();
+  ASSERT_EQ(frame.Drawn().size(), 1u);
+  const std::vector<SFVF_TLCTEX> prepared = frame.Drawn()[0].vertices;
+  gei_System.ms_Flags = 0x100;
+  frame.NewWindow(false);
+  EXPECT_EQ(field.Execute(), 1);
+  EXPECT_EQ(frame.back.mCount, 0);
+  const auto& again = frame.Flush();
+  ASSERT_EQ(again.size(), 1u);
+  ASSERT_EQ(again[0].vertices.size(), prepared.size());
+  EXPECT_EQ(std::memcmp(again[0].vertices.data(), prepared.data(), prepared.size() * sizeof(SFVF_TLCTEX)), 0);
+}
+
+// A field of 128 x 128 cells seen whole: its 129 x 129 vertices are lit, and every cell is drawn,
+// its 65,536 vertices in blocks that 16-bit indices reach.
+TEST_F(TerrainDrawTest, AFieldOf128CellsIsLitAndDrawnWhole) {
+  TerrainFixture t(128, 128);
+  for (int z = 0; z <= 128; ++z)
+    for (int x = 0; x <= 128; ++x) t.heights[z * 129 + x] = static_cast<float>((x + z) % 3) * 0.25f;
+  ASSERT_EQ(field.InitField(t.record, nullptr, 0), 1);
+  PlaceCamera({64, 200, -60}, {64, 0, 64});
+  Frame();
+  // Lit to the far corner: the last row and column of the per-row tables hold colours too.
+  EXPECT_NE(field.mVertexColours[128][128], 0u);
+  EXPECT_EQ(field.mVertexColours[128][128] & 0xFF, field.mVertexColours[0][0] & 0xFF);
+  EXPECT_EQ(field.mCellSpans.firstRow, 0);
+  EXPECT_EQ(field.mCellSpans.lastRow, 128);
+  const auto& drawn = frame.Flush();
+  ASSERT_GE(drawn.size(), 2u);
+  int64_t vertices = 0, triangles = 0;
+  const void* block = nullptr;
+  for (const auto& r : drawn) {
+    if (r.primitive.mps_Vertices != block) vertices += r.primitive.md_NumVertices;
+    block = r.primitive.mps_Vertices;
+    triangles += r.primitive.md_NumIndices / 3;
+    ASSERT_LE(r.primitive.md_NumVertices, 0x10000);
+    for (uint16_t i : r.indices) ASSERT_LT(i, r.primitive.md_NumVertices);
+  }
+  EXPECT_EQ(vertices, 128 * 128 * 4);
+  EXPECT_EQ(triangles, 128 * 128 * 2);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -154,6 +155,17 @@ TEST(V3E2Nodes, EveryIndexAndLinkStaysInsideTheModel) {
        },
        false},
       {"render vertices past the file", [](auto& f, uint32_t n) { Put32(f, n + 0x94, static_cast<uint32_t>(f.size() - 2)); }, false},
+      // Tables the engine reads as records in place must start where such records may lie.
+      {"face sets at an odd offset inside their table",
+       [](auto& f, uint32_t n) {
+         const uint32_t at = Get32(f, 0x64);
+         std::vector<uint8_t> set(f.begin() + at, f.begin() + at + 16);
+         std::copy(set.begin(), set.end(), f.begin() + at + 1);
+         Put32(f, n + 0x6C, at + 1);
+       },
+       false},
+      {"positions two bytes into their table", [](auto& f, uint32_t n) { Put32(f, n + 0x60, Get32(f, 0x58) + 2); }, false},
+      {"render vertices at an odd offset", [](auto& f, uint32_t n) { Put32(f, n + 0x94, Get32(f, n + 0x94) + 1); }, false},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> file = NodeModel();

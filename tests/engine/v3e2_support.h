@@ -80,6 +80,15 @@ class MemoryModels {
   EngineRelease free_;
 };
 
+// Element i of a table that may lie anywhere in the model, read by copying (a fuzzed model's node
+// tables need not lie where their records may).
+template <typename T>
+T CopyOf(uint32_t table, size_t i) {
+  T value;
+  std::memcpy(&value, kvl::gArenaBase + table + i * sizeof(T), sizeof value);
+  return value;
+}
+
 // Reads every position, normal and UV of every face corner of a loaded model the way a renderer
 // does, and every animation record the loader fixed; returns a sum so nothing is optimised away.
 inline double WalkModel(const tag_sV3E2Header* model) {
@@ -87,19 +96,16 @@ inline double WalkModel(const tag_sV3E2Header* model) {
   const auto* nodes = V3E2At<tag_sNode>(model->p_Nodes);
   for (uint32_t n = 0; nodes && (model->ul_Flags & MODEL_GEOMETRY) && n < model->us_NumFullNodes; ++n) {
     const tag_sNode& node = nodes[n];
-    const auto* sets = V3E2At<sFaceSet>(node.p_FaceSets);
-    const auto* faces = V3E2At<sFace>(node.p_Faces);
-    const auto* vertexPositions = V3E2At<uint16_t>(node.p_VertexPositions);
-    const auto* positions = V3E2At<float>(node.p_Positions);
-    const auto* normals = V3E2At<float>(node.p_Normals);
-    const auto* uvs = V3E2At<float>(node.p_UVs);
-    for (uint32_t s = 0; s < node.us_NumFaceSets; ++s) {
-      if (const auto* texture = V3E2At<sTexture>(sets[s].p_Texture)) sum += texture->us_TextureFlags;
-      for (uint32_t f = sets[s].us_FirstFace; f < uint32_t{sets[s].us_FirstFace} + sets[s].us_NumFaces; ++f) {
-        sum += normals[3 * (faces[f].us_Normal >> 1)];
-        for (uint16_t corner : faces[f].us_Vertex) {
-          const uint16_t p = vertexPositions[corner];
-          sum += positions[12 * (p / 4) + p % 4] + uvs[8 * (corner / 4) + corner % 4] + normals[3 * corner];
+    for (uint32_t s = 0; node.p_FaceSets && s < node.us_NumFaceSets; ++s) {
+      const sFaceSet set = CopyOf<sFaceSet>(node.p_FaceSets, s);
+      if (const auto* texture = V3E2At<sTexture>(set.p_Texture)) sum += texture->us_TextureFlags;
+      for (uint32_t f = set.us_FirstFace; f < uint32_t{set.us_FirstFace} + set.us_NumFaces; ++f) {
+        const sFace face = CopyOf<sFace>(node.p_Faces, f);
+        sum += CopyOf<float>(node.p_Normals, 3 * (face.us_Normal >> 1));
+        for (uint16_t corner : face.us_Vertex) {
+          const uint16_t p = CopyOf<uint16_t>(node.p_VertexPositions, corner);
+          sum += CopyOf<float>(node.p_Positions, 12 * (p / 4) + p % 4) +
+                 CopyOf<float>(node.p_UVs, 8 * (corner / 4) + corner % 4) + CopyOf<float>(node.p_Normals, 3 * corner);
         }
       }
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/kit/game_data.h"
+#include "tests/kit/map_pictures.h"
 #include "tests/kit/pictures.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
@@ -208,13 +209,34 @@ TEST_P(ParkFrames, TheWaterAndTheEntranceFlagsShowAndRepeat) {
   using kvl::kit::DynamicTextureColour;
   const std::vector<kvl::kit::Rgba> water = {DynamicTextureColour("gby_sur1.tga"), DynamicTextureColour("gby_sur3.tga")};
   const std::vector<kvl::kit::Rgba> flag = {DynamicTextureColour("gte_lgo1.tga")};
-  // Before the camera moves: water right of the middle, no flag above the ground.
+  // Before the camera moves: water right of the middle, no flag above the ground left of it (the
+  // water's third texture is of the flag's hue, and the far water reaches the top of the frame).
   const kvl::test::FrameShot first = kvl::test::LoadFrameShot(frames[1]);
   EXPECT_GT(LitLike(first, 340, 180, 640, 360, water), 400) << frames[1];
-  EXPECT_EQ(LitLike(first, 0, 0, 640, 120, flag), 0) << frames[1];
+  EXPECT_EQ(LitLike(first, 0, 0, 320, 120, flag), 0) << frames[1];
   // Backed off past the entrance: flags in the upper part.
   const kvl::test::FrameShot last = kvl::test::LoadFrameShot(frames.back());
   EXPECT_GT(LitLike(last, 0, 0, 640, 200, flag), 100) << frames.back();
+}
+
+// The park map opened with the space key: its overview picture, every pixel one colour, shows in
+// that colour at the middle of the frame.
+TEST_P(ParkFrames, TheParkMapShowsItsPictureInItsOwnColours) {
+  constexpr kvl::kit::Rgba kRed{255, 0, 0, 255};
+  kvl::kit::GameData kit = kvl::kit::Minimal();
+  kvl::kit::AddParkScreenCursors(kit);
+  kvl::kit::AddParkMapPictures(kit, "data:levels:jungle", kRed);
+  kit.WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
+  const kvl::test::ChildResult r = Play("map", 18, {"--key", "space@10"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "map");
+  ASSERT_FALSE(frames.empty());
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
+  ASSERT_EQ(shot.w, 640) << frames.back();
+  const uint8_t* centre = shot.At(320, 240);
+  EXPECT_GE(centre[0], 240) << frames.back() << ": " << int(centre[0]) << "," << int(centre[1]) << "," << int(centre[2]);
+  EXPECT_LE(centre[1], 16) << frames.back();
+  EXPECT_LE(centre[2], 16) << frames.back();
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, ParkFrames, testing::Values("opengl", "vulkan"));

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
@@ -10,7 +14,10 @@
 #include "online/game_type.h"
 #include "online/ip_system.h"
 #include "online/online_system.h"
+#include "online/loom_frame.h"
+#include "online/loom_lines.h"
 #include "online/pointer_words.h"
+#include "tests/kit/scripted_transport.h"
 
 namespace kvl::test {
 namespace {
@@ -109,19 +116,39 @@ TEST_F(OnlineCore, TickMovesTheProgressBarAndCompletes) {
   EXPECT_EQ(gUIProgressBar, nullptr);
   EXPECT_EQ(online->AreWeProcessing(), 0);
 
-  // An upload: its first request's counts drive the bar; a total of 0 leaves it alone.
+  // An upload: the counts of the request being sent drive the bar. While the line's transport
+  // takes nothing no request is being sent and the bar stays at 0; then it takes 75 of the
+  // request's 100 bytes.
+  auto script = std::make_shared<kit::TransportScript>();
+  script->send_budget = 0;
+  online::loom::SetTransportMaker(kit::ScriptedMaker(script));
+  online::loom::SetServer("server.test");
   online->mUploadConnection = new Upload;
   online->mUploadActive = 1;
-  online->mUploadConnection->currentMessage[1] = 7;
-  online->mUploadConnection->done = 3;
-  online->mUploadConnection->total = 0;
+  ASSERT_TRUE(online::loom::Connect(online->mUploadConnection, online::loom::Kind::Upload, nullptr, 1,
+                                    [](int, int, void*, void*) {}));
+  online::loom::Queue(*online::loom::Find(online->mUploadConnection), 200, 0,
+                      std::vector<unsigned char>(100 - online::loom::kHeaderSize), nullptr);
   online->Tick();
   ASSERT_NE(gUIProgressBar, nullptr);
   EXPECT_EQ(gUIProgressBarText, kProgressRowUpload);
   EXPECT_EQ(BarLevel(), 0);
-  online->mUploadConnection->total = 4;
+  {
+    std::lock_guard<std::mutex> hold(script->mutex);
+    script->send_budget = 75;
+    script->changed.notify_all();
+  }
+  ASSERT_TRUE(script->WaitFor([](const kit::TransportScript& s) { return s.sent.size() == 75; }, 2000));
+  int done = 0, total = 0;
+  for (int i = 0; i < 2000 && done != 75; ++i) {  // the line records the count just after the send
+    online->mUploadConnection->MonitorMessage(10, &done, &total);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   online->Tick();
   EXPECT_EQ(BarLevel(), 768);
+  online->mUploadConnection->Release();
+  online::loom::SetServer("");
+  online::loom::SetTransportMaker({});
   EXPECT_EQ(online->AreWeProcessing(), 1);
   online->mUploadDone = 1;
   online->Tick();

@@ -17,11 +17,11 @@
 #include "game/interface/UI_Units.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/error_queue.h"
-#include "game/panels/online_client_standin.h"
 #include "studio/FileSystem.h"
 #include "studio/XnFontRenderParams.h"
 #include "studio/XnITable.h"
 #include "tests/game/interface/kit_test_font.h"
+#include "online/loom_pump.h"
 #include "tests/kit/text_resources.h"
 
 namespace {
@@ -58,12 +58,9 @@ class ErrorQueue : public ::testing::Test {
     gUIText.renderParams = &params_;
     for (InterfaceFontWrapper& wrapper : gUIFontTable) wrapper.SetStudioFont(&font_);
     errors_ = ErrorKitTable(1000, "error", 80, &font_.converter);
-    unreachable_ = ErrorKitTable(1900, "unreachable", 1, &font_.converter);
     ASSERT_NE(errors_, nullptr);
-    ASSERT_NE(unreachable_, nullptr);
     savedErrors_ = gText.mTables[1];
     gText.mTables[1] = errors_;
-    kvl::online::loom::gUnreachableTable = unreachable_;
     gGame.paused = 0;
     UI_ClearErrors();
   }
@@ -72,12 +69,9 @@ class ErrorQueue : public ::testing::Test {
     UI_CloseSystem();
     gUIErrorDialog = nullptr;
     gText.mTables[1] = savedErrors_;
-    kvl::online::loom::gUnreachableTable = nullptr;
-    kvl::online::loom::gUnreachableCount = 1;
+    kvl::online::loom::Unreachable() = 0;
     errors_->m_mbToUnicode = nullptr;
-    unreachable_->m_mbToUnicode = nullptr;
     errors_->Release();
-    unreachable_->Release();
     params_.SetFont(nullptr);
     gUIText.renderParams = nullptr;
     for (InterfaceFontWrapper& wrapper : gUIFontTable) wrapper.SetStudioFont(nullptr);
@@ -103,7 +97,6 @@ class ErrorQueue : public ::testing::Test {
   KitTestFont font_{8, 12};
   XnFontRenderParams params_;
   XnITable* errors_ = nullptr;
-  XnITable* unreachable_ = nullptr;
   XnITable* savedErrors_ = nullptr;
 };
 
@@ -140,14 +133,22 @@ TEST_F(ErrorQueue, ErrorsFromThreadsAreSteppedThroughOneBox) {
   EXPECT_EQ(gGame.paused, 0);
 }
 
-TEST_F(ErrorQueue, RowSeventySixAsksTheOnlineClient) {
+TEST_F(ErrorQueue, RowSeventySixSaysTheServerCannotBeReachedOncePerNotice) {
+  // The online client's table is made once, with the language's converter of the moment: a Latin-1
+  // one that lives as long as the table.
+  static KitTestFont latin1{8, 12};
+  XnIMBToUnicode* const savedConverter = gText.mToUnicode;
+  gText.mToUnicode = &latin1.converter;
   struct Case {
     int32_t count;
     const char16_t* text;
   };
-  const Case cases[] = {{1, u"unreachable 0"}, {0, u"error 76"}};
+  const Case cases[] = {{2, u"Can't reach the online server. Please check your internet connection and try again."},
+                        {1, u"Can't reach the online server. Please check your internet connection and try again."},
+                        {0, u"error 76"}};
+  kvl::online::loom::Unreachable() = 2;
   for (const Case& c : cases) {
-    kvl::online::loom::gUnreachableCount = c.count;
+    EXPECT_EQ(kvl::online::loom::Unreachable().load(), c.count);
     std::thread producer([] { AddUIError(76); });
     producer.join();
     TickUIErrors();
@@ -155,7 +156,8 @@ TEST_F(ErrorQueue, RowSeventySixAsksTheOnlineClient) {
     PressExit();
     EXPECT_EQ(gUIErrorDialog, nullptr);
   }
-  EXPECT_EQ(kvl::online::loom::gUnreachableCount.load(), 0);
+  EXPECT_EQ(kvl::online::loom::Unreachable().load(), 0);
+  gText.mToUnicode = savedConverter;
 }
 
 TEST_F(ErrorQueue, AnErrorWaitsForAModalWindowAndResumesOnlyAGameItPaused) {

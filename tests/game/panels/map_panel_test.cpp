@@ -14,9 +14,9 @@
 #include "game/panels/ui_2dmap.h"
 #include "tests/game/panels/advisor_lines.h"
 #include "tests/kit/map_pictures.h"
-#include "studio/draw/XnRaConvert.h"
 
 #include <cstring>
+#include <utility>
 
 namespace kvl::test {
 namespace {
@@ -78,15 +78,15 @@ TEST_F(MapPanel, OpensOnTheKitsPictureWithTheGamePaused) {
   ASSERT_EQ(gUI2DMap.mPictureWidth, kit::kMapPictureWidth);
   ASSERT_EQ(gUI2DMap.mPictureHeight, kit::kMapPictureHeight);
   ASSERT_NE(gUI2DMap.mPicture.m_memory, nullptr);
-  // The kit's colour converted into the map's format by the program's own converter.
-  const XnPixFormat& f = gUI2DMap.mPicture.m_format;
-  uint8_t argb[4] = {};
-  XnStorePixel(argb, 4, 0xFF000000u | kMapColour.r << 16 | kMapColour.g << 8 | kMapColour.b);
-  uint8_t want[4] = {};
-  XnRenderArea from({1, 1}, gColourFormatARGB8888, argb, 0), to({1, 1}, f, want, 0);
-  ASSERT_EQ(XnRAConv::Move(to, from, nullptr), 0);
-  EXPECT_EQ(std::memcmp(gUI2DMap.mPicture.PixelAt(2, 2), want, f.BytesPerPixel()), 0);
-  EXPECT_EQ(std::memcmp(gUI2DMap.mPicture.PixelAt(511, 479), want, f.BytesPerPixel()), 0);
+  // The kit's colour as the engine's 16-bit texel reads it: red, green, blue and alpha nibbles from
+  // the top, the value least significant byte first.
+  ASSERT_EQ(gUI2DMap.mPicture.m_format.bitsPerPixel, 16u);
+  const uint16_t want = static_cast<uint16_t>((kMapColour.r >> 4) << 12 | (kMapColour.g >> 4) << 8 | (kMapColour.b >> 4) << 4 | 0xF);
+  for (auto [x, y] : {std::pair{2, 2}, std::pair{511, 479}}) {
+    uint16_t texel = 0;
+    std::memcpy(&texel, gUI2DMap.mPicture.PixelAt(x, y), 2);
+    EXPECT_EQ(texel, want) << x << "," << y;
+  }
   // The six sprite pictures were read too.
   for (int i = 0; i < CUI2DMap::kImages; ++i) EXPECT_NE(gUI2DMap.mImages[i], nullptr) << kImageNames[i];
   // A second opening does nothing.

@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/terrain_neighbours_standin.h"
+#include "engine/bkw_tunnel_standin.h"
+#include "host/content_overlays_standin.h"
 #include "engine/v3e2.h"
 #include "game/people/vehicle.h"
 #include "game/save/save_vars.h"

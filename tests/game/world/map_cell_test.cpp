@@ -4,7 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/terrain_neighbours_standin.h"
+#include "engine/bkw_tunnel_standin.h"
+#include "host/content_overlays_standin.h"
 #include "engine/v3e2.h"
 #include "game/world/map_directions.h"
 #include "game/particles.h"

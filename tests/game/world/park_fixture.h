@@ -1,5 +1,5 @@
 // A fresh world with the kit's weather balance, a recording sound library under the game's sound
-// layer, and the recording fakes of the engine's weather effect emptied.
+// layer, and a fresh engine weather effect the park drives.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include "game/shell_balance.h"
 #include "game/sound_layer.h"
 #include "game/interface/MessageCentre.h"
-#include "game/world/park_effects_standin.h"
+#include "engine/rain.h"
 #include "game/world/park_sounds.h"
 #include "game/world/world.h"
 #include "tests/game/sound_fake.h"
@@ -22,8 +22,9 @@ class ParkTest : public testing::Test {
  protected:
   void SetUp() override {
     CMessageCentre::Destroy();
-    gRainFake.Reset();
-    gDynamicMeshFake.Reset();
+    savedRain_ = gei_Rain;
+    rain_ = std::make_unique<CRain>();
+    gei_Rain = rain_.get();
     gSoundSettings = SSoundSettings{};
     sound_.audio.nextHandle = 100;
     for (int32_t& bank : gSoundBanks) bank = 0;
@@ -39,6 +40,7 @@ class ParkTest : public testing::Test {
     gWorld = nullptr;
     gWorldMap = nullptr;
     CMessageCentre::Destroy();
+    gei_Rain = savedRain_;
   }
 
   static void LoadBalance(const kit::WeatherBalance& balance, const kit::SamText& extra = {}) {
@@ -49,6 +51,9 @@ class ParkTest : public testing::Test {
   }
 
   CWorld& world() { return *world_; }
+  CRain& rain() { return *rain_; }
+  std::unique_ptr<CRain> rain_;
+  CRain* savedRain_ = nullptr;
   std::unique_ptr<CWorld> world_;
   SoundOnScope sound_;
 };

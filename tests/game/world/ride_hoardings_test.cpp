@@ -1,5 +1,5 @@
-// Ride fences: panels around a footprint, their order and insets, the texture by reason, the
-// rising wave and the raise and lower timing.
+// Ride fences: panels around a footprint, their order and insets, the dynamic mesh they are drawn
+// with, the texture by reason, the rising wave and the raise and lower timing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +9,8 @@
 
 #include "game/balance.h"
 #include "game/rides/ride_types.h"
-#include "game/world/park_effects_standin.h"
+#include "engine/mesh_paths.h"
+#include "game/mesh_wrappers.h"
 #include "game/world/ride_hoardings.h"
 
 namespace {
@@ -41,13 +42,22 @@ std::unique_ptr<RideShape> Rect(int width, int depth) {
 
 class Hoardings : public testing::Test {
  protected:
-  void SetUp() override {
-    gDynamicMeshFake.Reset();
-    ClosedownRideHoardings();
-  }
+  void SetUp() override { ClosedownRideHoardings(); }
   void TearDown() override {
     DestroyHoardingMeshes(&set_);
     ClosedownRideHoardings();
+    DestroyPathAllocs();
+  }
+  // The fence mesh's face set and the texture record it shows.
+  static const sFaceSet& FaceSet(const sHoardingSet& h) { return h.mesh.subMeshes[0].faceSets[0]; }
+  static uint32_t TextureShown(const sHoardingSet& h) {
+    return (FaceSet(h).p_Texture - h.mesh.model->p_Textures) / static_cast<uint32_t>(sizeof(sTexture));
+  }
+  // Vertex v of the fence mesh as the engine reads it.
+  static sHoardingVertex MeshVertex(const sHoardingSet& h, size_t v) {
+    const sVertexPosnSet& block = h.mesh.positions[v / 4];
+    const float* uv = h.mesh.uvs + (v / 4) * 8;
+    return {block.x[v % 4], block.y[v % 4], block.z[v % 4], uv[v % 4], uv[4 + v % 4]};
   }
   sHoardingSet& Build(const RideShape& shape, const float* base = nullptr, int count = 0) {
     BuildHoardingMeshes("data:levels:jungle", &set_, &shape, base, count);
@@ -68,8 +78,23 @@ TEST_F(Hoardings, ASingleCellGetsFourPanelsInsetByAThird) {
   sHoardingSet& h = Build(*Rect(1, 1));
   ASSERT_EQ(h.panelCount, 4);
   EXPECT_EQ(set_.flags & HOARD_HAS_MESH, HOARD_HAS_MESH);
-  EXPECT_EQ(gDynamicMeshFake.lastTextureFolder, "data:levels:jungle:MiscMesh:textures");
-  EXPECT_EQ(gDynamicMeshFake.meshesMade, 1);
+  // The dynamic mesh "Hoardings" over the theme's four fence textures, "Closed.tga" shown first;
+  // each panel's two triangles and their backs, its vertices the panels'.
+  ASSERT_TRUE(h.mesh.flags & DMESH_BUILT);
+  EXPECT_STREQ(h.mesh.model->ac_Name, "Hoardings");
+  ASSERT_EQ(h.mesh.model->us_NumTextures, 4);
+  const sTextureInfo* infos = V3E2At<sTextureInfo>(h.mesh.model->p_TextureInfo);
+  EXPECT_STREQ(V3E2At<char>(infos[0].p_Names), "Closed.tga");
+  EXPECT_STREQ(V3E2At<char>(infos[3].p_Names), "Upgrade.tga");
+  EXPECT_EQ(TextureShown(h), 0u);
+  EXPECT_EQ(FaceSet(h).us_NumFaces, 16);
+  EXPECT_EQ(h.mesh.faces[1].us_Vertex[1], h.mesh.faces[0].us_Vertex[2]);  // the back of the first
+  for (size_t v = 0; v < h.vertices.size(); ++v) {
+    const sHoardingVertex m = MeshVertex(h, v);
+    EXPECT_EQ(m.x, h.vertices[v].x);
+    EXPECT_EQ(m.y, h.vertices[v].y);
+    EXPECT_EQ(m.v, h.vertices[v].v);
+  }
   for (const sHoardingVertex& v : h.vertices) {
     EXPECT_TRUE(std::fabs(v.x - 0.3f) < 1e-5f || std::fabs(v.x - 9.7f) < 1e-5f) << v.x;
     EXPECT_TRUE(std::fabs(v.z - 0.3f) < 1e-5f || std::fabs(v.z - 9.7f) < 1e-5f) << v.z;
@@ -144,7 +169,9 @@ TEST_F(Hoardings, TheReasonPicksTheTextureAndClosingKeepsAStandingCondemnation) 
   ActivateHoardings(&set_, 4);
   EXPECT_EQ(set_.flags & HOARD_TEXTURE_BITS, HOARD_CONDEMNED);
   EXPECT_EQ(HoardingsOf(&set_)->texture, 2);
+  EXPECT_EQ(TextureShown(*HoardingsOf(&set_)), 2u);  // "Condemn.tga"
   EXPECT_TRUE(HoardingsOf(&set_)->linked);
+  EXPECT_TRUE(HoardingsOf(&set_)->mesh.flags & DMESH_RENDERING);
   Run(30, 0.25f);
   EXPECT_EQ(set_.hoardingLevel, 1.0f);
   EXPECT_EQ(set_.flags & HOARD_RAISING, 0u);
@@ -159,7 +186,7 @@ TEST_F(Hoardings, TheReasonPicksTheTextureAndClosingKeepsAStandingCondemnation) 
   EXPECT_EQ(HoardingsOf(&set_)->texture, 3);
   ActivateHoardings(&set_, 3);  // no reason of its own: the texture stays
   EXPECT_EQ(HoardingsOf(&set_)->texture, 3);
-  EXPECT_EQ(gDynamicMeshFake.links, 1);  // linked once while it stays active
+  EXPECT_EQ(TextureShown(*HoardingsOf(&set_)), 3u);
 }
 
 TEST_F(Hoardings, ARaiseTakesFiveSecondsAndALoweringAboutThreeAndAThird) {
@@ -184,7 +211,8 @@ TEST_F(Hoardings, ARaiseTakesFiveSecondsAndALoweringAboutThreeAndAThird) {
   EXPECT_EQ(set_.flags & (HOARD_ACTIVE | HOARD_LOWERING), 0u);
   EXPECT_EQ(set_.flags & HOARD_TEXTURE_BITS, HOARD_CLOSED);
   EXPECT_FALSE(HoardingsOf(&set_)->linked);
-  EXPECT_EQ(gDynamicMeshFake.unlinks, 1);
+  EXPECT_FALSE(HoardingsOf(&set_)->mesh.flags & DMESH_RENDERING);
+  EXPECT_EQ(TextureShown(*HoardingsOf(&set_)), 0u);
   // An inactive fence does not move.
   Run(4, 0.25f);
   EXPECT_EQ(set_.hoardingLevel, 0.0f);
@@ -200,6 +228,9 @@ TEST_F(Hoardings, PanelsRiseAsAWave) {
   EXPECT_NEAR(FootV(1), 0.2f, 1e-6f);
   EXPECT_NEAR(Height(38), 9.6f, 1e-4f);  // i / n = 0.95 rises past level 1
   EXPECT_NEAR(FootV(38), 0.04f, 1e-4f);
+  // The mesh follows: the odd panel's top and foot coordinate as the engine reads them.
+  EXPECT_FLOAT_EQ(MeshVertex(*HoardingsOf(&set_), 4).y, HoardingsOf(&set_)->top[2]);
+  EXPECT_NEAR(MeshVertex(*HoardingsOf(&set_), 6).v, 0.2f, 1e-6f);
   SetRideHoardingLevel(&set_, 0.5f);
   EXPECT_FLOAT_EQ(Height(0), 10.0f);
   EXPECT_FLOAT_EQ(Height(30), 0.0f);  // its turn has not come
@@ -250,7 +281,32 @@ TEST_F(Hoardings, ASetWithoutAFenceIgnoresEveryCall) {
   EnableRideHoardings(&set_, 1);
   SetHoardingYOffsets(&set_);
   EXPECT_EQ(set_.flags, 0u);
-  EXPECT_EQ(gDynamicMeshFake.links, 0);
+  EXPECT_EQ(set_.hoarding, nullptr);
+}
+
+// A placed ride gets its own fence: the type's panels with a mesh of its own, linked over the ride's
+// cells when raised, and gone with the ride.
+TEST_F(Hoardings, APlacedRideGetsAFenceOfItsOwn) {
+  Build(*Rect(2, 2));
+  tag_sRideAnimSet ride{};
+  EXPECT_EQ(InstanceHoardings(&set_, &ride), 1);
+  sHoardingSet* own = HoardingsOf(&ride);
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(own, HoardingsOf(&set_));
+  EXPECT_EQ(own->panelCount, 8);
+  EXPECT_TRUE(ride.flags & HOARD_HAS_MESH);
+  EXPECT_NE(own->mesh.model, HoardingsOf(&set_)->mesh.model);
+  ride.cellMin = {20, 10};
+  ride.cellMax = {21, 11};
+  ActivateHoardings(&ride, 2);
+  EXPECT_TRUE(own->mesh.flags & DMESH_RENDERING);
+  EXPECT_EQ(own->mesh.cellLow[0], 20);
+  EXPECT_EQ(own->mesh.cellHigh[1], 11);
+  EXPECT_FALSE(HoardingsOf(&set_)->mesh.flags & DMESH_RENDERING);
+  DestroyHoardingMeshes(&ride);
+  EXPECT_EQ(ride.hoarding, nullptr);
+  tag_sRideAnimSet bare{};
+  EXPECT_EQ(InstanceHoardings(&bare, &ride), 0);
 }
 
 }  // namespace

@@ -47,8 +47,9 @@ TEST_F(Weather, ConstructionDrawsAQualityButAppliesNothing) {
   EXPECT_EQ(weather_->mPType, 0);
   EXPECT_EQ(weather_->mLastLightningLocation.x, 0.0f);
   EXPECT_EQ(weather_->mTargetDrops, 0);
-  EXPECT_EQ(gRainFake.loads, 1);
-  EXPECT_EQ(gRainFake.windCalls, 0);
+  // The engine's effect is left as it was: no drops, no wind yet.
+  EXPECT_EQ(rain().md_Drops, 0);
+  EXPECT_EQ(rain().mf_Scroll[0][1], 0.0f);
   EXPECT_TRUE(sound_.audio.log.empty());
   EXPECT_TRUE(CMessageCentre::Get()->IsSubscribed(weather_->GetThingId(), 1));
   EXPECT_TRUE(CMessageCentre::Get()->IsSubscribed(weather_->GetThingId(), 2));
@@ -81,27 +82,32 @@ TEST_F(Weather, QualityIsHeldToItsRangeAndSetsTheWind) {
   weather_->SetQuality(250);
   EXPECT_EQ(weather_->mQuality, 100);
   EXPECT_EQ(weather_->mWindForce, 0.0f);
-  EXPECT_EQ(gRainFake.windForce, 0.0f);
+  EXPECT_EQ(rain().mf_Scroll[3][0], 0.0f);  // no wind, no drift
+  EXPECT_EQ(rain().mf_Scroll[3][2], 0.0f);
   EXPECT_EQ(weather_->mTargetDrops, 0);
   for (int i = 0; i < 2000; ++i) {
     weather_->SetQuality(static_cast<int>(world().GetRand() % 120));
     ASSERT_GE(weather_->mWindDir, 0.0f);
     ASSERT_LE(weather_->mWindDir, 360.0f);
   }
-  EXPECT_EQ(gRainFake.windDirection, weather_->mWindDir);
+  // The effect took the last direction and force.
+  CRain expected;
+  expected.SetWindParameters(weather_->mWindDir, weather_->mWindForce);
+  for (int layer = 0; layer < 4; ++layer)
+    for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(rain().mf_Scroll[layer][axis], expected.mf_Scroll[layer][axis]);
 }
 
 TEST_F(Weather, BadWeatherRainsAndTheDropsFollowStepByStep) {
   weather_->SetQuality(1);
   EXPECT_EQ(weather_->mTargetDrops, 588);
-  EXPECT_EQ(gRainFake.type, 1);
-  EXPECT_EQ(gRainFake.velocity, 2.5f);
+  EXPECT_EQ(rain().md_Kind, 1u);
+  EXPECT_EQ(rain().mf_RainSpeed, 2.5f);
   EXPECT_TRUE(weather_->mLightning);
   EXPECT_EQ(Sent(40, 33), 1);
   EXPECT_NE(weather_->mRainSoundHandle, 0);
   Turns(1);
   EXPECT_EQ(weather_->mCurrentDrops, 20);
-  EXPECT_EQ(gRainFake.drops, 20);
+  EXPECT_EQ(rain().md_Drops, 20);
   EXPECT_TRUE(weather_->IsRaining());
   // A second rainy quality keeps the loop it has.
   const int loops = Sent(40, 33);
@@ -125,7 +131,7 @@ TEST_F(Weather, FairWeatherStopsTheRainGraduallyAndFadesTheLoop) {
   EXPECT_EQ(weather_->mRainSoundHandle, loop);
   Turns(1);
   EXPECT_EQ(weather_->mCurrentDrops, 0);
-  EXPECT_EQ(gRainFake.drops, 0);
+  EXPECT_EQ(rain().md_Drops, 0);
   EXPECT_EQ(weather_->mRainSoundHandle, 0);
   EXPECT_EQ(gSoundSettings.rainHandle, 0);
   EXPECT_GE(Faded(), 2);
@@ -139,14 +145,14 @@ TEST_F(Weather, SnowFadesTheRainLoop) {
   weather_->SetQuality(30);  // rain only
   ASSERT_NE(weather_->mRainSoundHandle, 0);
   weather_->SetQuality(5);  // snow only
-  EXPECT_EQ(gRainFake.type, 2);
-  EXPECT_EQ(gRainFake.velocity, 0.8f);
+  EXPECT_EQ(rain().md_Kind, 2u);
+  EXPECT_EQ(rain().mf_SnowSpeed, 0.8f);
   EXPECT_EQ(weather_->mRainSoundHandle, 0);
   EXPECT_EQ(weather_->mTargetDrops, (100 - 5 * 100 / 25) * 600 / 100);
   // Where both fall, either may come.
   for (int i = 0; i < 20; ++i) {
     weather_->SetQuality(20);
-    EXPECT_TRUE(gRainFake.type == 1 || gRainFake.type == 2);
+    EXPECT_TRUE(rain().md_Kind == 1 || rain().md_Kind == 2);
   }
 }
 
@@ -195,18 +201,18 @@ TEST_F(Weather, AStrikeWhileThunderIsPendingLeavesItAlone) {
   weather_->SetQuality(1);
   weather_->mLightningCountdown = 0;
   Turns(1);
-  ASSERT_EQ(gRainFake.bolts.size(), 1u);
-  EXPECT_EQ(gRainFake.bolts[0].life, 2000);
-  EXPECT_EQ(gRainFake.bolts[0].seeded, 1);
+  ASSERT_EQ(rain().md_LightningsUsed, 1);
+  EXPECT_EQ(rain().ms_Bolts[0].md_Life, 2000);
+  EXPECT_NE(rain().ms_Bolts[0].md_Seed, 0u);  // seeded: it branches and flickers
   const _D3DVECTOR place = weather_->mLastLightningLocation;
   EXPECT_EQ(place.y, 300.0f);
-  EXPECT_EQ(place.x, gRainFake.bolts[0].end.x);
+  EXPECT_EQ(place.x, rain().ms_Bolts[0].ms_End.x);
   const int32_t pending = weather_->mThunderCountdown;
   EXPECT_TRUE(pending == 9 || pending == 10);  // 10 turns away, plus 0 or 1, less this turn
   EXPECT_EQ(weather_->mLightningNumThisPeriod, 1);
   weather_->mLightningCountdown = 0;
   Turns(1);
-  ASSERT_EQ(gRainFake.bolts.size(), 2u);
+  ASSERT_EQ(rain().md_LightningsUsed, 2);
   EXPECT_EQ(weather_->mThunderCountdown, pending - 1);
   EXPECT_EQ(weather_->mLastLightningLocation.x, place.x);
   EXPECT_EQ(weather_->mLastLightningLocation.z, place.z);

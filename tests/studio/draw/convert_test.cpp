@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "studio/draw/MaskConverter.h"
 #include "studio/draw/XnRaConvert.h"
 
 namespace {
@@ -174,6 +175,53 @@ TEST(InverseMap, MaskToPaletteUsesTheMapAndRebuildsOnlyForANewPalette) {
 
   EXPECT_EQ(converter.BruteFindColour(0, 255, 0), 2);
   EXPECT_EQ(converter.BruteFindColour(0, 0, 0), 7);  // an exact match ends the search
+}
+
+// Rows convert as their pixels do one by one: every 16-bit value, and spread 24- and 32-bit ones
+// (single bits among them), between formats of every width, first pixel to last and back, from
+// and to addresses at odd offsets, with row lengths that leave a remainder after wide steps.
+TEST(Conversion, RowsEqualTheirPixelsOneByOne) {
+  const XnPixFormat* formats[] = {&gColourFormatRGB565,   &gColourFormatARGB1555, &gColourFormatARGB4444,
+                                  &gColourFormatRGB888,   &gColourFormatBGR888,   &gColourFormatXRGB8888,
+                                  &gColourFormatARGB8888, &gColourFormatABGR8888, &gColourFormatRGBA8888};
+  std::mt19937 random(5);
+  for (const XnPixFormat* from : formats)
+    for (const XnPixFormat* to : formats) {
+      const uint32_t inBytes = from->BytesPerPixel(), outBytes = to->BytesPerPixel();
+      std::vector<uint32_t> values;
+      if (inBytes == 2) {
+        for (uint32_t v = 0; v < 65536; ++v) values.push_back(v);
+      } else {
+        for (uint32_t bit = 0; bit < 8 * inBytes; ++bit) values.push_back(1u << bit);
+        const uint32_t all = inBytes == 4 ? ~0u : (1u << (8 * inBytes)) - 1;
+        for (int i = 0; i < 3001; ++i) values.push_back(static_cast<uint32_t>(random()) & all);
+      }
+      const int32_t count = static_cast<int32_t>(values.size()) - 3;  // not a multiple of eight
+      std::vector<uint8_t> in(values.size() * inBytes + 1), up(values.size() * outBytes + 3),
+          down(values.size() * outBytes + 3);
+      for (size_t i = 0; i < values.size(); ++i) PutLe(&in[1 + i * inBytes], inBytes, values[i]);
+      CMaskConverter converter;
+      converter.Init(*from, *to);
+      converter.ConvertLineUp(&up[3], &in[1], count);
+      converter.ConvertLineDown(&down[3], &in[1], count);
+      for (int32_t i = 0; i < count; ++i) {
+        uint8_t expected[4] = {};
+        XnStorePixel(expected, outBytes, converter.Convert(values[i]));
+        ASSERT_EQ(std::memcmp(&up[3 + i * outBytes], expected, outBytes), 0)
+            << from->bitsPerPixel << " to " << to->bitsPerPixel << " bits, value " << std::hex << values[i];
+        ASSERT_EQ(std::memcmp(&down[3 + i * outBytes], expected, outBytes), 0) << "down, value " << values[i];
+      }
+      // Nothing written past the row.
+      for (size_t b = 3 + count * outBytes; b < up.size(); ++b) ASSERT_EQ(up[b], 0) << b;
+    }
+  // Set up again for other formats, a converter converts as those formats say.
+  CMaskConverter converter;
+  converter.Init(gColourFormatRGB565, gColourFormatXRGB8888);
+  converter.Init(gColourFormatARGB1555, gColourFormatXRGB8888);
+  const uint8_t in[2] = {0x00, 0x7C};
+  uint8_t out[4] = {};
+  converter.ConvertLineUp(out, in, 1);
+  EXPECT_EQ(XnLoadPixel(out, 4) & 0xFFFFFF, 0xFF0000u);
 }
 
 }  // namespace

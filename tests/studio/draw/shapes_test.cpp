@@ -575,6 +575,66 @@ TEST(Sprites, PaletteValuesPerDepth) {
   _qdCurrentGhostTable = nullptr;
 }
 
+// Long runs at every depth, mirrored, flipped and cut by the clip on every side: each pixel lands
+// where the sprite's own pixel grid says, with its palette entry's bytes, and nothing else is written.
+TEST(Sprites, RunsLandPixelByPixelAtEveryDepth) {
+  constexpr int kW = 40, kH = 12;
+  std::vector<std::vector<int>> grid(kH, std::vector<int>(kW, -1));
+  uint32_t seed = 7;
+  const auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  kvl::kit::SpriteRows rows;
+  for (auto& row : grid) {
+    for (int c = 0; c < kW;) {
+      const int run = static_cast<int>(next() % 21), opaque = static_cast<int>(next() % 2);
+      for (int i = 0; i < run && c < kW; ++i, ++c) row[c] = opaque ? static_cast<int>(next() % 256) : -1;
+    }
+    rows.Pixels(row);
+  }
+  const XnSprite sprite{rows.Bytes().data(), kW, kH};
+  for (int i = 0; i < 256; ++i)
+    _qdGlobalPalette[i] = {static_cast<uint8_t>(i | 1), static_cast<uint8_t>(255 - i / 2),
+                           static_cast<uint8_t>(i * 7 | 0x10), static_cast<uint8_t>(i)};
+  const XnPixFormat* formats[] = {&XnPixFormat8, &gColourFormatRGB565, &gColourFormatBGR888,
+                                  &gColourFormatRGBA8888};
+  const XnRect clips[] = {{0, 0, kWidth, kHeight}, {5, 3, 30, 9}};
+  const Point places[] = {{4, 10}, {-13, -5}, {20, 25}, {-3, 2}};
+  for (const XnPixFormat* format : formats) {
+    // Each entry's bytes, from a one-pixel sprite.
+    std::vector<std::vector<uint8_t>> entry(256);
+    for (int i = 0; i < 256; ++i) {
+      EngineFront one(*format, "engine");
+      kvl::kit::SpriteRows pixel;
+      pixel.Run({static_cast<uint8_t>(i)}).End();
+      const XnSprite dot{pixel.Bytes().data(), 1, 1};
+      QdDraw_Sprite(0, 0, &dot);
+      entry[i] = one.canvas.BytesAt(0, 0);
+    }
+    for (uint32_t flags = 0; flags < 4; ++flags)
+      for (const XnRect& clip : clips)
+        for (const auto& [x, y] : places) {
+          EngineFront f(*format, "engine");
+          f.Clip(clip);
+          _qdCurrentDrawFlags = flags;
+          QdDraw_Sprite(x, y, &sprite);
+          Canvas expected(*format);
+          for (int r = 0; r < kH; ++r)
+            for (int c = 0; c < kW; ++c) {
+              if (grid[r][c] < 0) continue;
+              const int px = flags & 1 ? x + kW - 1 - c : x + c, py = flags & 2 ? y + kH - 1 - r : y + r;
+              if (px < clip.left || px >= clip.right || py < clip.top || py >= clip.bottom) continue;
+              std::memcpy(const_cast<uint8_t*>(expected.At(px, py)), entry[grid[r][c]].data(), entry[grid[r][c]].size());
+            }
+          for (int py = 0; py < kHeight; ++py)
+            for (int px = 0; px < kWidth; ++px)
+              ASSERT_EQ(f.canvas.BytesAt(px, py), expected.BytesAt(px, py))
+                  << format->bitsPerPixel << " bits, flags " << flags << ", sprite at (" << x << ", " << y
+                  << "), clip left " << clip.left << ", pixel (" << px << ", " << py << ")";
+          ASSERT_TRUE(f.canvas.GuardsIntact());
+        }
+  }
+  std::memset(_qdGlobalPalette, 0, sizeof _qdGlobalPalette);
+}
+
 TEST(Sprites, OneColourGhostModes) {
   kvl::kit::SpriteRows rows;
   rows.Run({1}).End();

@@ -1,0 +1,314 @@
+#include "online/loom_pump.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "launcher/log.h"
+#include "online/loom_chat.h"
+#include "online/loom_frame.h"
+#include "online/loom_lines.h"
+#include "online/loom_lists.h"
+
+namespace kvl::online::loom {
+
+namespace {
+
+constexpr size_t kLoginBuffer = 320;
+
+const std::vector<ChatToken>& ChatAnswer() {
+  static const std::vector<ChatToken> none;
+  return none;
+}
+
+// A copy of the bytes and two zero bytes, so that it reads as terminated narrow or UTF-16 text.
+class TextCopy {
+ public:
+  TextCopy(const unsigned char* bytes, size_t size) : copy_(size + 2, 0) {
+    if (size) std::memcpy(copy_.data(), bytes, size);
+    info_ = TextInfo{copy_.data(), 2, 0};
+  }
+  TextInfo* Record() { return &info_; }
+
+ private:
+  std::vector<unsigned char> copy_;
+  TextInfo info_;
+};
+
+void ReadText(char16_t (&field)[20], const unsigned char* at) {
+  size_t n = 0;
+  while (n < 20 && (at[2 * n] | at[2 * n + 1]) != 0) ++n;
+  n = std::min<size_t>(n, 19);
+  for (size_t i = 0; i < 20; ++i)
+    field[i] = i < n ? static_cast<char16_t>(at[2 * i] | at[2 * i + 1] << 8) : 0;
+}
+
+void Call(const Owner& owner, int code, uint32_t request, void* context, void* record = nullptr) {
+  if (owner.callback) owner.callback(code, static_cast<int>(request), context, record);
+}
+
+void AnswerLogin(const Owner& owner, const Reply& reply, void* context) {
+  switch (reply.type) {
+    case kEndNotice:
+      return Call(owner, -4, reply.request, context);
+    case kRefused:
+      return Call(owner, -2, reply.request, context);
+    case kFailed:
+      return Call(owner, -5, reply.request, context);
+    case kLoginReply: {
+      LoginInfo record = LoginRecord(reply.payload.data(), reply.payload.size());
+      return Call(owner, 60, reply.request, context, &record);
+    }
+    default:
+      return;
+  }
+}
+
+void AnswerNews(const Owner& owner, const Reply& reply, void* context) {
+  switch (reply.type) {
+    case kEndNotice:
+      return Call(owner, -4, reply.request, context);
+    case kFailed:
+      return Call(owner, -5, reply.request, context);
+    case 4:
+    case 5:
+    case 6: {
+      TextCopy text(reply.payload.data(), reply.payload.size());
+      return Call(owner, 50, reply.request, context, text.Record());
+    }
+    case 7: {
+      UpdateAdvertised(reply.payload.data(), reply.payload.size(), Advertised());
+      TextCopy text(reply.payload.data(), reply.payload.size());
+      return Call(owner, 51, reply.request, context, text.Record());
+    }
+    default:
+      return;
+  }
+}
+
+void AnswerCity(const Owner& owner, const Reply& reply, void* context) {
+  if (reply.type == kEndNotice) return Call(owner, -4, reply.request, context);
+  if (reply.type == kFailed) return Call(owner, -5, reply.request, context);
+  if (reply.type != kListReply) return;
+  switch (reply.status) {
+    case 1:
+      return Call(owner, -10, reply.request, context);
+    case 2:
+      return Call(owner, -1, reply.request, context);
+    case 4:
+      return Call(owner, -2, reply.request, context);
+    case 5:
+      return Call(owner, 7, reply.request, context);
+    case 6:
+      return Call(owner, 8, reply.request, context);
+    default: {
+      const lists::ListAnswer answer =
+          lists::DecodeList(reply.status, reply.request, reply.payload.data(), reply.payload.size());
+      if (answer.call) Call(owner, answer.code, reply.request, context, answer.list);
+      return;
+    }
+  }
+}
+
+void AnswerUpload(const Owner& owner, const Reply& reply, void* context) {
+  switch (reply.status) {
+    case 1:
+      return Call(owner, -20, reply.request, context);
+    case 2:
+      return Call(owner, -2, reply.request, context);
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+      return Call(owner, -1, reply.request, context);
+    case 11:
+      return Call(owner, -6, reply.request, context);
+    case 12:
+      return Call(owner, -40, reply.request, context);
+    case 13:
+      return Call(owner, -41, reply.request, context);
+    default:
+      break;
+  }
+  switch (reply.type) {
+    case kUploadGrant:
+      if (reply.status == 10 && reply.payload.size() >= 4) {
+        const unsigned char* from = reply.payload.data() + 4;
+        const void* zero = std::memchr(from, 0, reply.payload.size() - 4);
+        const size_t n = zero ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - from)
+                              : reply.payload.size() - 4;
+        TextCopy text(from, n);
+        return Call(owner, 80, reply.request, context, text.Record());
+      }
+      return Call(owner, -1, reply.request, context);
+    case kEndNotice:
+      return Call(owner, -4, reply.request, context);
+    case kFailed:
+      return Call(owner, -5, reply.request, context);
+    case kUploadDone:
+    case kUploadDoneToo:
+      return Call(owner, reply.status == 0 ? 0 : -1, reply.request, context);
+    default:
+      return;
+  }
+}
+
+void AnswerChat(const void* key, const Owner& owner, const Reply& reply, void* context) {
+  if (!owner.chat_callback) return;
+  switch (reply.type) {
+    case kEndNotice:
+      return owner.chat_callback(key, -4, 0, ChatAnswer(), context);
+    case kFailed:
+      return owner.chat_callback(key, -5, 0, ChatAnswer(), context);
+    case kChatReply:
+    case kChatPush: {
+      int32_t value = 0;
+      std::vector<ChatToken> tokens;
+      ChatParse(reply.payload.data(), reply.payload.size(), value, tokens);
+      return owner.chat_callback(key, 100, value, tokens, context);
+    }
+    default:
+      return;
+  }
+}
+
+void AnswerVote(const Owner& owner, const Reply& reply, void* context) {
+  switch (reply.type) {
+    case kEndNotice:
+      return Call(owner, -4, reply.request, context);
+    case kFailed:
+      return Call(owner, -5, reply.request, context);
+    case kVoteTaken:
+      return Call(owner, 0, reply.request, context);
+    case kVoteRefused: {
+      int code = -1;
+      if (reply.status == 2) code = -2;
+      if (reply.status == 3) code = -6;
+      if (reply.status == 4) code = -30;
+      if (reply.status == 5) code = -31;
+      return Call(owner, code, reply.request, context);
+    }
+    default:
+      return;
+  }
+}
+
+void Serve(const void* key, Owner& owner) {
+  Line& line = *owner.line;
+  std::deque<Reply> replies;
+  std::list<std::string> log_lines;
+  {
+    std::lock_guard<std::mutex> hold(line.mutex);
+    replies.swap(line.replies);
+    log_lines.swap(line.log_lines);
+    line.queued_bytes = 0;
+  }
+  for (const std::string& text : log_lines) Log("%s", text.c_str());
+  for (const Reply& reply : replies) {
+    if (owner.released) break;
+    void* context = nullptr;
+    if (reply.request != 0) {
+      const auto found = owner.pending.find(reply.request);
+      if (found != owner.pending.end()) {
+        context = found->second;
+        owner.pending.erase(found);
+      }
+    }
+    Log("online: %s reply type %u status %u to request %u (%zu bytes)", KindName(owner.kind), unsigned{reply.type},
+        unsigned{reply.status}, reply.request, reply.payload.size());
+    if (reply.type == kEndNotice && reply.unreachable)
+      Unreachable().fetch_add(1);
+    else
+      Unreachable().exchange(0);
+    switch (owner.kind) {
+      case Kind::Login:
+        AnswerLogin(owner, reply, context);
+        break;
+      case Kind::News:
+        AnswerNews(owner, reply, context);
+        break;
+      case Kind::City:
+        AnswerCity(owner, reply, context);
+        break;
+      case Kind::Upload:
+        AnswerUpload(owner, reply, context);
+        break;
+      case Kind::Chat:
+        AnswerChat(key, owner, reply, context);
+        break;
+      case Kind::Vote:
+        AnswerVote(owner, reply, context);
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+std::atomic<int32_t>& Unreachable() {
+  static std::atomic<int32_t> count{0};
+  return count;
+}
+
+bool TakeUnreachable() {
+  std::atomic<int32_t>& count = Unreachable();
+  int32_t seen = count.load();
+  while (seen > 0) {
+    if (count.compare_exchange_weak(seen, seen - 1)) {
+      Log("online: the player is told the online server cannot be reached");
+      return true;
+    }
+  }
+  return false;
+}
+
+LoginInfo LoginRecord(const unsigned char* payload, size_t size) {
+  unsigned char buffer[kLoginBuffer] = {};
+  if (size) std::memcpy(buffer, payload, std::min(size, kLoginBuffer));
+  LoginInfo record{};
+  record.playerId = GetU32(buffer);
+  record.customerId = GetU32(buffer + 4);
+  ReadText(record.firstText, buffer + 8);
+  ReadText(record.email, buffer + 48);
+  for (size_t i = 0; i < 4; ++i) record.words[i] = GetU32(buffer + 304 + 4 * i);
+  record.count = 2;
+  return record;
+}
+
+void UpdateAdvertised(const unsigned char* payload, size_t size, std::map<std::string, std::string>& hosts) {
+  const void* zero = std::memchr(payload, 0, size);
+  const std::string text(reinterpret_cast<const char*>(payload),
+                         zero ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - payload) : size);
+  static const std::string kMark = "OnlineInfo.";
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    const size_t mark = line.find(kMark);
+    const size_t open = line.find('"');
+    const size_t close = open == std::string::npos ? std::string::npos : line.find('"', open + 1);
+    if (mark == std::string::npos || close == std::string::npos) continue;
+    const size_t name_start = mark + kMark.size();
+    size_t name_end = line.find_first_of("\t \"", name_start);
+    if (name_end == std::string::npos) name_end = line.size();
+    hosts[line.substr(name_start, name_end - name_start)] = line.substr(open + 1, close - open - 1);
+  }
+}
+
+void Pump() {
+  std::vector<std::pair<const void*, std::shared_ptr<Owner>>> pass(Owners().begin(), Owners().end());
+  for (auto& [key, owner] : pass) Serve(key, *owner);
+  lists::SweepHeldLists();
+  ftp::Pump();
+}
+
+}  // namespace kvl::online::loom

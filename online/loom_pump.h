@@ -1,0 +1,69 @@
+// The reply pump: the one place where the online connections' replies, end notices and log lines
+// reach the game, on the main thread, once per pass of the main loop (and while the game waits
+// for its chat client). It also counts the ends of lines that never reached the server, so that
+// the game's error queue can say so in plain words.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+
+class XnITable;
+
+namespace kvl::online::loom {
+
+// The text record handed with news and upload answers; the text is terminated for narrow and
+// UTF-16 reading alike and is freed after the callback.
+struct TextInfo {
+  const void* text;
+  int32_t count;  // always 2: the game never frees what the pump owns
+  int32_t unused;
+};
+static_assert(sizeof(TextInfo) == 16);
+
+// The login record, filled from a login reply.
+struct LoginInfo {
+  uint32_t playerId;
+  uint32_t customerId;
+  char16_t firstText[20];
+  char16_t email[20];
+  uint32_t words[4];  // the third is the child lock, the fourth the avatar
+  int32_t count;
+};
+static_assert(sizeof(LoginInfo) == 108);
+
+// Reply types the pump answers.
+inline constexpr uint16_t kRefused = 1;
+inline constexpr uint16_t kFailed = 2;
+inline constexpr uint16_t kLoginReply = 9;
+inline constexpr uint16_t kListReply = 1100;
+inline constexpr uint16_t kUploadGrant = 1200;
+inline constexpr uint16_t kUploadDone = 1201;
+inline constexpr uint16_t kUploadDoneToo = 1202;
+inline constexpr uint16_t kVoteTaken = 0;
+inline constexpr uint16_t kVoteRefused = 65535;
+
+inline constexpr const char* kUnreachableText =
+    "Can't reach the online server. Please check your internet connection and try again.";
+
+void Pump();
+
+// End notices of lines that never reached the server since the last other reply.
+std::atomic<int32_t>& Unreachable();
+// Takes one from the count when it is above 0 (logging that the player is told); any thread.
+bool TakeUnreachable();
+// The one-row table whose row 0 says that the server cannot be reached; made once, never freed.
+const XnITable* UnreachableTable();
+
+// The login record of a login reply's payload.
+LoginInfo LoginRecord(const unsigned char* payload, size_t size);
+// The hosts a game-server-details text advertises: lines holding OnlineInfo.<name> "<host>".
+void UpdateAdvertised(const unsigned char* payload, size_t size, std::map<std::string, std::string>& hosts);
+
+namespace ftp {
+// The park download's results, delivered on the main thread.
+void Pump();
+}  // namespace ftp
+
+}  // namespace kvl::online::loom
