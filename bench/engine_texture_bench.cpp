@@ -1,5 +1,6 @@
 // WCT 256 x 256 load and decode per megapixel beside zlib inflating the same block, and the texture
-// cache's Execute with 4,000 prepared entries against a 16.7 ms frame. Best of three runs.
+// cache's Execute with 4,000 prepared entries against a 16.7 ms frame. Best of three runs, each
+// doing the whole work again.
 // Usage: engine_texture_bench. The picture is made in a temporary folder and removed afterwards.
 #include <unistd.h>
 #include <zlib.h>
@@ -16,6 +17,7 @@
 #include "engine/system.h"
 #include "engine/texture_cache.h"
 #include "engine/wavelet.h"
+#include "platform/gamework.h"
 #include "tests/engine/texture_fakes.h"
 #include "tests/kit/pictures.h"
 
@@ -66,28 +68,39 @@ int main() {
   std::printf("WCT 256x256 load+decode: %.2f ms/MP; zlib inflate of the colour block: %.2f ms/MP\n",
               best * 1000 / megapixels, bestInflate * 1000 / megapixels);
 
+  // Each run packs 4,000 new entries into a new cache: once placed, entries would cost a later
+  // Execute nothing, and its time would say nothing.
   FakeRenderScope pages;
-  auto cache = std::make_unique<CTextureCache>();
-  cache->mFormat = 4;
-  cache->DecidePages(128);
-  cache->AutoCreateSurfaces();
-  cache->md_Flags |= CACHEFLAG_INITIALISED;
-  std::vector<CTextureEntry> entries(4000);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const int side = 8 << (i % 4);
-    entries[i].SetSize(side, side);
-    entries[i].md_Flags |= 3 << 6;
-  }
   double bestFrame = 1e9;
+  uint32_t packed = 0;
   for (int run = 0; run < 3; ++run) {
+    auto cache = std::make_unique<CTextureCache>();
+    cache->mFormat = 4;
+    cache->DecidePages(128);
+    cache->AutoCreateSurfaces();
+    cache->md_Flags |= CACHEFLAG_INITIALISED;
+    std::vector<CTextureEntry> entries(4000);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const int side = 8 << (i % 4);
+      entries[i].SetSize(side, side);
+      entries[i].md_Flags |= 3 << 6;
+    }
     ++gei_Display.md_FrameCounter;
     cache->Refresh();
     for (size_t i = 0; i < entries.size(); ++i) cache->Prepare(&entries[i], static_cast<float>(i % 100) / 100);
+    const uint32_t packedBefore = kvl_probe::gCounters[kProbeTexPack];
     const auto start = std::chrono::steady_clock::now();
     cache->Execute();
     bestFrame = std::min(bestFrame, Seconds(start));
+    packed = kvl_probe::gCounters[kProbeTexPack] - packedBefore;
+    if (packed == 0) {
+      std::fprintf(stderr, "engine_texture_bench: Execute packed no entry in run %d\n", run + 1);
+      std::filesystem::remove_all(folder);
+      return 1;
+    }
   }
-  std::printf("Execute with 4000 prepared entries: %.2f ms (frame 16.7 ms)\n", bestFrame * 1000);
+  std::printf("Execute with 4000 prepared entries: %.2f ms, %u entries packed a run (frame 16.7 ms)\n",
+              bestFrame * 1000, packed);
   std::filesystem::remove_all(folder);
   return 0;
 }

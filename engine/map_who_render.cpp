@@ -93,8 +93,8 @@ double ParkExtent() {
   const CHField* field = gei_HField;
   const sHField* f = field ? field->mRecord : nullptr;
   if (!f) return 700;
-  const double x = double{f->across} * f->cellX, z = double{f->down} * f->cellZ,
-               y = double{f->highest} - f->lowest;
+  const double x = static_cast<double>(f->across) * f->cellX, z = static_cast<double>(f->down) * f->cellZ,
+               y = static_cast<double>(f->highest) - f->lowest;
   const double e = std::max(f->cellX, f->cellZ) + std::sqrt(x * x + z * z + y * y);
   if (!std::isfinite(e) || !(e > 700)) return 700;
   return std::min(std::ceil(e / 100) * 100, 1000000.0);

@@ -376,7 +376,10 @@ void SCR_ScriptTick() {
       steps = DoScript();
     }
     gScriptTickTotal += steps;
-    s->nextRunTime = gScriptTickTime + s->serviceInterval;
+    // The clock is a 32-bit count of milliseconds and a loaded interval may be any number: the
+    // next run time wraps as that count does.
+    s->nextRunTime =
+        static_cast<int32_t>(static_cast<uint32_t>(gScriptTickTime) + static_cast<uint32_t>(s->serviceInterval));
   }
   gScriptCurrent = nullptr;
 }

@@ -12,6 +12,17 @@
 
 #include "launcher/log.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KVL_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVL_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef KVL_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace kvl {
 
 char* gArenaBase = nullptr;
@@ -101,11 +112,28 @@ Header* HeaderOf(const void* body) {
   return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(body)) - sizeof(Header));
 }
 
+#ifdef KVL_LEAK_CHECKED
+// The arena is mapped outside the heap, so the leak checker would not see heap blocks that only
+// arena records point at (a window's draw objects) and would report them as lost. The part of the
+// window in use is shown to it as a root region, a chunk at a time as the top rises.
+constexpr uint64_t kLeakChunk = 16ull << 20;
+uint64_t gLeakShown = 0;
+void ShowToLeakChecker() {
+  while (gLeakShown < gTop) {
+    __lsan_register_root_region(gArenaBase + gLeakShown, kLeakChunk);
+    gLeakShown += kLeakChunk;
+  }
+}
+#else
+void ShowToLeakChecker() {}
+#endif
+
 // Null when the window has no room; nothing changes then.
 char* CutAtTop(uint64_t bytes) {
   if (kArenaWindowSize - gTop < bytes) return nullptr;
   char* at = gArenaBase + gTop;
   gTop += bytes;
+  ShowToLeakChecker();
   return at;
 }
 

@@ -193,6 +193,8 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME* time, FILETIME* out) {
   const int64_t month = months - FloorDiv(months, 12) * 12 + 1;
   const int64_t days = DaysFromCivil(year, month, 1) + time->wDay - 1 - kDays1904;
   const int64_t seconds = days * 86400 + time->wHour * 3600 + time->wMinute * 60 + time->wSecond;
+  // Fields from a file can name a time some thirty thousand years past any the count can hold.
+  if (seconds > static_cast<int64_t>((uint64_t{INT64_MAX} - kFileTime1904) / kTicksPerSecond)) return 0;
   const uint64_t ft = kFileTime1904 + static_cast<uint64_t>(seconds * kTicksPerSecond);
   out->dwLowDateTime = static_cast<DWORD>(ft);
   out->dwHighDateTime = static_cast<DWORD>(ft >> 32);

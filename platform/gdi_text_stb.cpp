@@ -44,6 +44,10 @@ constexpr char kReference[] =
 constexpr int kReferenceLength = sizeof kReference - 1;
 static_assert(kReferenceLength == 92);
 
+// The tallest font made: far above anything drawn (a glyph past 8192 x 8192 pixels is not drawn), and
+// low enough that every metric of the face stays a whole number an int holds.
+constexpr int kMaxPixelHeight = 65536;
+
 constexpr const char* kFallbackFaces[] = {"arial", "liberation sans", "arimo", "dejavu sans", "noto sans"};
 
 uint32_t Be16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
@@ -373,7 +377,7 @@ Font::~Font() = default;
 
 std::unique_ptr<Font> Font::Create(const Style& style) {
   const int64_t height = style.height;
-  const int px = height == 0 ? 12 : static_cast<int>(std::min<int64_t>(std::llabs(height), INT32_MAX));
+  const int px = height == 0 ? 12 : static_cast<int>(std::min<int64_t>(std::llabs(height), kMaxPixelHeight));
   const std::string lower = Lower(style.name);
   const bool bold = style.weight > 699;
   const bool italic = style.italic;

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build-fuzz/ and runs one, or each in turn:
-#   scripts/fuzz.sh [TARGET|all] [SECONDS]
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs one, or each in turn, or none:
+#   scripts/fuzz.sh [TARGET|all|build] [SECONDS]
+# "build" only builds every target (CI does, so a fault only clang sees cannot come back).
+# KVL_JOBS caps the build's parallel jobs.
 # A target starts from its seeds in tests/fuzz/corpus/<name>/ (read only); what it finds on top goes
 # to build-fuzz/corpus/<name>/. Any sanitizer report stops the run, so a pass is a clean run.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 KVL_SETUP_ONLY_DEPS=1 "$ROOT/scripts/setup.sh"
 export DEBIAN_FRONTEND=noninteractive
-dpkg-query -W -f='${Status}' clang libclang-rt-dev 2>/dev/null | grep -c 'install ok installed' | grep -q 2 ||
+dpkg-query -W -f='${Status}\n' clang libclang-rt-dev 2>/dev/null | grep -c 'install ok installed' | grep -qx 2 ||
   { apt-get update -q && apt-get install -y -q --no-install-recommends clang libclang-rt-dev; }
-BUILD=$ROOT/build-fuzz
+BUILD=${KVL_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}
 SANITIZE="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
 LAUNCHER=()
 command -v ccache >/dev/null && LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -21,8 +23,9 @@ if [ ! -f "$BUILD/build.ninja" ]; then
     -DCMAKE_C_FLAGS="$SANITIZE" -DCMAKE_CXX_FLAGS="$SANITIZE" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 fi
-cmake --build "$BUILD"
 target=${1:-command_line_fuzz}
+cmake --build "$BUILD" --target kvl_fuzz_targets ${KVL_JOBS:+-j "$KVL_JOBS"}
+[ "$target" = build ] && exit 0
 seconds=${2:-60}
 # The program defines the global operator delete for its arena; ASan would take that for a mismatch.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-alloc_dealloc_mismatch=0}

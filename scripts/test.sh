@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets the machine up when needed, builds, and runs every test.
+# Sets the machine up when needed, builds, runs every test, then every test program whole and
+# shuffled, and builds the fuzz targets with clang.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$ROOT/scripts/setup.sh"
 ctest --test-dir "${KVL_BUILD_DIR:-$ROOT/build}" --output-on-failure -j "$(nproc)"
+"$ROOT/scripts/test-whole.sh"

@@ -32,6 +32,40 @@ int32_t gCoasterGridCellX = 0, gCoasterGridCellZ = 0;
 tag_sRideAnimSet* gCoasterPreviousPointedRide = nullptr;
 int32_t gDrawUpSplineFlag = 0;
 
+void ResetCoasterEditing() {
+  gCoasterEditInstance = nullptr;
+  gCoasterCurrent = nullptr;
+  gCoasterCurrentData = nullptr;
+  // The editor and its drags.
+  gCoasterEditDown = gCoasterEditEnabled = 0;
+  gCoasterWord16E0 = gCoasterWord16DC = gCoasterWord1790 = 0;
+  gCoasterInputFlags = 0;
+  gCoasterDragAnchor[0] = gCoasterDragAnchor[1] = 0;
+  gCoasterDragScaleX = gCoasterDragScaleY = gCoasterDragLastDX = gCoasterDragLastDY = 0;
+  gCoasterHorizontalTarget1 = gCoasterVerticalTarget1 = nullptr;
+  gCoasterHorizontalBase1 = gCoasterVerticalBase1 = 0;
+  gCoasterHorizontalMin1 = gCoasterHorizontalMax1 = gCoasterVerticalMin1 = gCoasterVerticalMax1 = 0;
+  gCoasterCostBefore = 0;
+  gCoasterGridCellX = gCoasterGridCellZ = 0;
+  gCoasterPreviousPointedRide = nullptr;
+  // The pylon move, the marked run and the multiple delete.
+  gPylonMoveBrace = nullptr;
+  gPylonMoveOrigData = nullptr;
+  gPylonMoveX = gPylonMoveZ = 0;
+  gPylonMoveHeight = gPylonSecondCost = 0;
+  gCoasterWord16BC = 0;
+  gPylonMoveMark1 = gPylonMoveMark2 = gCoasterStartBrace = nullptr;
+  gCoasterWord1788 = 0;
+  gExtrudeTextureKind = 0;
+  // The placement area and the brace linking.
+  gCoasterWord689C = gCoasterWord6898 = 1;
+  gCoasterWord6894 = gCoasterWord6890 = 0;
+  gPylonStackSkip = 0;
+  gLinkSavedFlag = 0;
+  gLinkFoundPylon = nullptr;
+  gCoasterDragBrace = nullptr;
+}
+
 namespace coaster_edit {
 
 tag_sTrackBrace* TrackEnd(const tag_sCoasterInstance* c) {

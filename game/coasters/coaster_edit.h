@@ -60,6 +60,11 @@ extern uint32_t gExtrudeTextureKind;
 // The placement area.
 extern uint32_t gCoasterWord689C, gCoasterWord6898, gCoasterWord6894, gCoasterWord6890;
 
+// Puts the editor, the pylon move and the brace linking back to their start: no coaster edited,
+// no tool, no marks, nothing pointing at a brace or pylon. Done whenever a park's coasters go, so
+// one park's edits never meet another's.
+void ResetCoasterEditing();
+
 // ---- Editing and buttons ----
 
 void SetCoasterEdit(CObject* object, int on);

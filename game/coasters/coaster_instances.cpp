@@ -184,7 +184,8 @@ void DestroyCoasterInstance(tag_sCoasterInstance* c) {
   DestroyQueue(&c->sTrack.sRideQueue);
   CoasterFree(c->sTrack.psSamples);
   CoasterFree(c->sTrack.pfUVOffsets);
-  if (gCoasterEditInstance == c) gCoasterEditInstance = nullptr;
+  // The editor's picks and marks are the edited coaster's braces: they go with it.
+  if (gCoasterEditInstance == c) ResetCoasterEditing();
   if (gCoasterCurrent == c) gCoasterCurrent = nullptr, gCoasterCurrentData = nullptr;
   CoasterFree(c);
 }
@@ -196,6 +197,7 @@ void DestroyCoasterInstanceFromEntranceID(uint32_t entrance) {
 void DestroyCoasterInstances() {
   while (gCoasterInstances) DestroyCoasterInstance(gCoasterInstances);
   gCoasterInstanceCount = 0;
+  ResetCoasterEditing();
 }
 
 void InitialiseCoasterTypes() {

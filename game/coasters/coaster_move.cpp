@@ -228,7 +228,8 @@ uint32_t DoMovePylon(int cellX, int cellZ) {
   sPylonRecord* found = GetPylonAtCell(x, z, nullptr);
   const sPylonRecord* own = b->psPylon;
   uint32_t result = 0;
-  if (!found || (own && found->psControl == own->psControl && found->psOwner == own->psOwner)) {
+  const bool room = !found || found == own || found->uiNumBraces < kMaxStackedBraces;
+  if (room && (!found || (own && found->psControl == own->psControl && found->psOwner == own->psOwner))) {
     MoveBrace(c, b, found, x, z, nullptr, nullptr, 0, 0);
     if (!Replaying() && (x != gPylonMoveX || z != gPylonMoveZ)) {
       if (c->sTrack.uiTrackFlags & TRACK_ENDED) {
@@ -288,6 +289,9 @@ void MoveBrace(tag_sCoasterInstance* c, tag_sTrackBrace* b, sPylonRecord* target
       SquishPylonBracesIfRequired(c, ctl, p);
       Restack(p);
     }
+  } else if (target && target != p && target->uiNumBraces >= kMaxStackedBraces) {
+    // A stack without a free place cannot take the brace (it would overwrite the top one, which
+    // would then name a pylon that no longer lists it): the brace stays where it is.
   } else {
     if (target == p) target = nullptr;
     const uint32_t w = static_cast<uint32_t>(std::max(gHeightfieldWidth, 1)), h = static_cast<uint32_t>(std::max(gHeightfieldHeight, 1));

@@ -362,6 +362,15 @@ tag_sTrackBrace* NewTrackBrace(sPylonRecord* pylon, float x, float z, float heig
                                const sPylonControl* control, int32_t loopPart, uint32_t stackIndex, uint32_t modelId) {
   tag_sCoasterInstance* coaster = gCoasterEditInstance;
   if (!coaster || !pylon) return nullptr;
+  // A brace put into a stack without a free place would take another's: that one would go on naming
+  // a pylon that no longer lists it, and be freed twice with it. Replayed and loaded placements are
+  // not checked by the editor, so the stack is checked here (a restored brace takes its saved place).
+  if (!(options & NEWBRACE_PREVIEW)) {
+    const bool room = (options & NEWBRACE_RESTORING)
+                          ? stackIndex < kMaxStackedBraces && !pylon->apsBraces[stackIndex]
+                          : pylon->uiNumBraces < kMaxStackedBraces;
+    if (!room) return nullptr;
+  }
   sCoasterTrackParams& t = coaster->sTrack;
   auto* b = CoasterNew<tag_sTrackBrace>();
   if (!b) return nullptr;

@@ -6,6 +6,7 @@
 
 #include "engine/v3e2.h"
 #include "game/coasters/coaster_pylon_models.h"
+#include "game/coasters/coaster_track.h"
 #include "game/exit_error.h"
 #include "game/mesh_wrappers.h"
 #include "game/rides/ride_types.h"
@@ -696,6 +697,7 @@ void FreeCarType(sCarType* c) {
 }  // namespace
 
 void DestroyCoasterTypes() {
+  gTrackTextureCacheType = nullptr;  // a later type may take the same address
   for (uint32_t i = 0; i < kMaxCoasterTypes; ++i) {
     tag_sCoasterType* t = gCoasterTypes[i];
     if (!t) continue;

@@ -17,6 +17,19 @@ int32_t Balance(const char* group, const char* field, int row) { return EconomyB
 
 uint32_t Tick() { return gWorld ? gWorld->mGameTick : 0; }
 
+// Money moves on the account's 32-bit sums as a 32-bit machine adds: a sum past the range wraps.
+// Loaded records may hold any values, so nothing here may overflow a signed product or sum.
+void AddTo(int32_t& total, int64_t amount) {
+  total = static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(amount));
+}
+
+// What a loan costs in interest each month: (period x repayment - amount) / period, taken wide.
+int64_t MonthlyInterest(const LoanRecord& l) {
+  if (l.repayment_period_in_months == 0) return 0;
+  return (int64_t{l.repayment_period_in_months} * l.monthly_repayment - l.amount_available) /
+         l.repayment_period_in_months;
+}
+
 // A month sum of the analyser, when the world has one.
 void Book(CHistory<int, 144> CParkAnalyser::*series, uint32_t amount) {
   if (CParkAnalyser* a = ParkAnalyser()) (a->*series).mTemp += static_cast<int>(amount);
@@ -81,18 +94,18 @@ void BANK_MakeDeposit(int32_t amount) {
 }
 
 void CBankAccount::MakeDeposit(uint32_t amount) {
-  mBalance += static_cast<int32_t>(amount);
+  AddTo(mBalance, amount);
   Book(&CParkAnalyser::mMonthlyIncome, amount);
-  mProfitThisYear += static_cast<int32_t>(amount);
+  AddTo(mProfitThisYear, amount);
 }
 
 void CBankAccount::Withdraw(uint32_t amount) {
   if (!mWithdrawalsEnabled) return;
-  mBalance -= static_cast<int32_t>(amount);
+  AddTo(mBalance, -int64_t{amount});
   if (mBalance < 0 && mLastBalance >= 0) mTurnEnteredRed = Tick();
   mLastBalance = mBalance;
   Book(&CParkAnalyser::mMonthlyExpenditure, amount);
-  mProfitThisYear -= static_cast<int32_t>(amount);
+  AddTo(mProfitThisYear, -int64_t{amount});
 }
 
 void CBankAccount::MakeWithdrawal(uint32_t amount) { Withdraw(amount); }
@@ -131,7 +144,7 @@ bool CBankAccount::AnyLoanAvailable() {
 int CBankAccount::ApplyForLoan(int loan) {
   if (loan < 0 || loan >= kLoans || mLoans[loan].loan_bought) return 0;
   uint32_t amount = static_cast<uint32_t>(mLoans[loan].amount_available);
-  mBalance += static_cast<int32_t>(amount);
+  AddTo(mBalance, amount);
   Book(&CParkAnalyser::mMonthlyIncome, amount);
   mLoans[loan].loan_bought = 1;
   return 1;
@@ -140,7 +153,7 @@ int CBankAccount::ApplyForLoan(int loan) {
 uint32_t CBankAccount::OutstandingOnLoan(int loan) const {
   if (loan < 0 || loan >= kLoans || !mLoans[loan].loan_bought) return 0;
   const LoanRecord& l = mLoans[loan];
-  return static_cast<uint32_t>(l.repayment_period_in_months - l.months_repaid) *
+  return (static_cast<uint32_t>(l.repayment_period_in_months) - static_cast<uint32_t>(l.months_repaid)) *
          static_cast<uint32_t>(l.monthly_repayment);
 }
 
@@ -167,14 +180,14 @@ int CBankAccount::PayOffLoan(int loan) {
   uint32_t owed = OutstandingOnLoan(loan);
   if (static_cast<int64_t>(mBalance) < static_cast<int64_t>(owed)) return 0;
   Withdraw(owed);
-  int32_t remaining = l.repayment_period_in_months - l.months_repaid;
+  const int64_t remaining = int64_t{l.repayment_period_in_months} - l.months_repaid;
+  // The interest of the months not yet paid is not owed: it goes back on the year's profit.
+  if (l.repayment_period_in_months != 0) {
+    const uint32_t unpaid = static_cast<uint32_t>(MonthlyInterest(l)) * static_cast<uint32_t>(remaining);
+    AddTo(mProfitThisYear, int64_t{owed} - int64_t{unpaid});
+  }
   l.loan_bought = 0;
   l.months_repaid = 0;
-  if (l.repayment_period_in_months != 0) {
-    int32_t interest = (l.repayment_period_in_months * l.monthly_repayment - l.amount_available) /
-                       l.repayment_period_in_months;
-    mProfitThisYear += static_cast<int32_t>(owed) - interest * remaining;
-  }
   return 1;
 }
 
@@ -189,11 +202,8 @@ void CBankAccount::MonthlyUpdate() {
   for (LoanRecord& l : mLoans) {
     if (!l.loan_bought) continue;
     Withdraw(static_cast<uint32_t>(l.monthly_repayment));
-    ++l.months_repaid;
-    if (l.repayment_period_in_months != 0)
-      mProfitThisYear += l.monthly_repayment -
-                         (l.repayment_period_in_months * l.monthly_repayment - l.amount_available) /
-                             l.repayment_period_in_months;
+    l.months_repaid = static_cast<int32_t>(static_cast<uint32_t>(l.months_repaid) + 1);
+    if (l.repayment_period_in_months != 0) AddTo(mProfitThisYear, int64_t{l.monthly_repayment} - MonthlyInterest(l));
     if (l.months_repaid == l.repayment_period_in_months) {
       l.loan_bought = 0;
       l.months_repaid = 0;

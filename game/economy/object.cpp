@@ -70,6 +70,12 @@ uint8_t PercentByte(float value) {
   return out;
 }
 
+// Wear levels as saved and loaded: the value itself while it lies in the 0 to 100 they are kept in,
+// so a loaded attraction wears on exactly as the saved one; anything else as its whole-number byte.
+float SavedPercent(float value) {
+  return value >= 0.0f && value <= 100.0f ? value : static_cast<float>(PercentByte(value));
+}
+
 void CopyName(char16_t* dst, const char16_t* src) {
   int i = 0;
   for (; src && i < CObject::kNameUnits - 1 && src[i]; ++i) dst[i] = src[i];
@@ -517,8 +523,7 @@ int CObject::Serialise(void* stream, int saving, int saveKind, int version) {
       MOVEVAR(stream, mAmountOfSpecialIngredient, "mAmountOfSpecialIngredient", saving) ||
       MOVEVAR(stream, mQueueSizeInCells, "mQueueSizeInCells", saving))
     return 1;
-  float pv[3] = {static_cast<float>(PercentByte(mSpareLevel)), static_cast<float>(PercentByte(mRemainingLife)),
-                 static_cast<float>(PercentByte(mCondition))};
+  float pv[3] = {SavedPercent(mSpareLevel), SavedPercent(mRemainingLife), SavedPercent(mCondition)};
   for (float& v : pv)
     if (MOVEVAR(stream, v, "pv", saving)) return 1;
   if (MOVEVAR(stream, mRequestedService, "mRequestedService", saving) ||
@@ -528,9 +533,9 @@ int CObject::Serialise(void* stream, int saving, int saveKind, int version) {
       MOVEVAR(stream, mUpgradeLevel, "mUpgradeLevel", saving))
     return 1;
   if (saving) return 0;
-  mSpareLevel = static_cast<float>(PercentByte(pv[0]));
-  mRemainingLife = static_cast<float>(PercentByte(pv[1]));
-  mCondition = static_cast<float>(PercentByte(pv[2]));
+  mSpareLevel = SavedPercent(pv[0]);
+  mRemainingLife = SavedPercent(pv[1]);
+  mCondition = SavedPercent(pv[2]);
   if (mPricePerUse < 0) mPricePerUse = 0;
   if (mPricePerUse > 500) mPricePerUse = 500;
   // Values used as indexes or states must be ones this game knows.

@@ -23,6 +23,31 @@ XnTimeStamp Year2000() {
   t.SetTime(2000, 1, 1, 0, 0, 0, 0);
   return t;
 }
+
+// Calendar spans of a number of turns: seconds x 10,000,000 units, held at the largest span a 64-bit
+// count can carry instead of overflowing (a loaded park may name any rate and any turn).
+int64_t Span(int64_t seconds) {
+  int64_t units = 0;
+  if (__builtin_mul_overflow(seconds, kUnitsPerSecond, &units)) return seconds < 0 ? INT64_MIN : INT64_MAX;
+  return units;
+}
+
+// A moment a span after another, held at the ends of the 64-bit count.
+int64_t After(int64_t start, int64_t span) {
+  int64_t sum = 0;
+  if (__builtin_add_overflow(start, span, &sum)) return span < 0 ? INT64_MIN : INT64_MAX;
+  return sum;
+}
+
+// A moment the park's dates can show: from the zero point to the end of the year 9999.
+bool IsCalendarMoment(int64_t units) {
+  static const int64_t last = [] {
+    XnTimeStamp t;
+    t.SetTime(9999, 12, 31, 23, 59, 59, 999);
+    return t.m_time;
+  }();
+  return units >= 0 && units <= last;
+}
 }  // namespace
 
 CParkTime::CParkTime() : mFunnyTimeStart(Year2000()) {
@@ -45,21 +70,27 @@ void CParkTime::Reset() { mFunnyTimeStart = Year2000(); }
 // 64-bit steps: a 32-bit product would wrap after some 34 calendar years of play.
 XnTimeStamp CParkTime::GetFunnyTime(int32_t* year, int32_t* month, int32_t* day, int32_t* dayOfWeek, int32_t* hour,
                                     int32_t* minute, int32_t* second, int32_t* millisecond) const {
-  XnTimeStamp now(mFunnyTimeStart.m_time + GetFunnyTimeForGameTurns(Tick()));
+  XnTimeStamp now(After(mFunnyTimeStart.m_time, GetFunnyTimeForGameTurns(Tick())));
   now.GetTime(year, month, day, dayOfWeek, hour, minute, second, millisecond);
   return now;
 }
 
 int64_t CParkTime::GetFunnyTimeForGameTurns(uint32_t turns) const {
-  return static_cast<int64_t>(static_cast<uint64_t>(mFunnySecsPerRealSec) * turns / 4) * kUnitsPerSecond;
+  // At most 2^32 x 2^32 / 4 seconds: the product fits 64 bits, the units may not.
+  return Span(static_cast<int64_t>(static_cast<uint64_t>(mFunnySecsPerRealSec) * turns / 4));
 }
 
 int64_t CParkTime::GetFunnyTimeSinceGameTurn(uint32_t turn) const {
-  int64_t turns = static_cast<int64_t>(Tick()) - static_cast<int64_t>(turn);
-  return static_cast<int64_t>(mFunnySecsPerRealSec) * turns / 4 * kUnitsPerSecond;
+  const int64_t turns = static_cast<int64_t>(Tick()) - static_cast<int64_t>(turn);
+  int64_t product = 0;
+  if (__builtin_mul_overflow(static_cast<int64_t>(mFunnySecsPerRealSec), turns, &product))
+    return turns < 0 ? INT64_MIN : INT64_MAX;
+  return Span(product / 4);
 }
 
-int64_t CParkTime::GetFunnyTimeSinceSessionStart() const { return GetFunnyTime().m_time - mFunnyTimeStart.m_time; }
+int64_t CParkTime::GetFunnyTimeSinceSessionStart() const {
+  return After(GetFunnyTime().m_time, mFunnyTimeStart.m_time == INT64_MIN ? INT64_MAX : -mFunnyTimeStart.m_time);
+}
 
 int CParkTime::GetSeason() const {
   int32_t month = 1;
@@ -109,6 +140,17 @@ int CParkTime::Serialise(void* stream, int saving, int saveKind) {
                                                   static_cast<uint32_t>(halves[0]));
     mSessionStart.m_time = static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(halves[3])) << 32 |
                                                 static_cast<uint32_t>(halves[2]));
+    // A park whose start or whose date now the calendar cannot show is refused: every date the game
+    // takes from it would be none.
+    if (!IsCalendarMoment(mFunnyTimeStart.m_time) ||
+        !IsCalendarMoment(After(mFunnyTimeStart.m_time, GetFunnyTimeForGameTurns(Tick())))) {
+      kvl::Log("park time: the saved calendar starts at %lld and runs %u seconds in 4 turns; it cannot be shown, the "
+               "load stops",
+               static_cast<long long>(mFunnyTimeStart.m_time), mFunnySecsPerRealSec);
+      Reset();
+      mFunnySecsPerRealSec = 15000;
+      return 1;
+    }
     // The year is not in the record: the loaded date's year, so a load posts no false year end.
     int32_t year = 0;
     GetFunnyTime(&year);

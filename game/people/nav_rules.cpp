@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 
 #include "game/people/peep.h"
@@ -59,8 +60,11 @@ void callback_collision_candidates(Vehicle& v, int32_t range, NeighbourFn fn) {
   const int32_t cx = v.pos.x >> 16, cy = v.pos.y >> 16;
   const int64_t reach = range >> 8;
   int calls = 0;
-  for (int32_t y = cy - n; y <= cy + n; ++y) {
-    for (int32_t x = cx - n; x <= cx + n; ++x) {
+  // Only cells of the map can hold walkers: a loaded walker's reach may span far more.
+  const int32_t x0 = std::max(cx - n, 0), x1 = std::min(cx + n, kMapEdge - 1);
+  const int32_t y0 = std::max(cy - n, 0), y1 = std::min(cy + n, kMapEdge - 1);
+  for (int32_t y = y0; y <= y1; ++y) {
+    for (int32_t x = x0; x <= x1; ++x) {
       CMapCell* cell = map->GetMapCell(x, y);
       if (!cell) continue;
       int guard = 0;

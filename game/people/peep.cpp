@@ -174,11 +174,14 @@ int CPeep::Serialise(void* s, int saving, int kind, int version) {
     if (MOVEVAR(s, mSpriteUnderRideCtrl, "mSpriteUnderRideCtrl", saving) || thoughts.Serialise(s, saving, kind, version))
       return 1;
   }
-  if (!IsStillStranded()) {
-    mStrandedTime = 0;
-    pilot.recalc_path(Vector2d{Widen(mAccurateDestX), Widen(mAccurateDestY)}, Vehicle::RECALC_NEW);
-  }
+  // The record is moved as it stands: the world has all its walkers plan afresh around a save and
+  // after a load (CWorld::Save, CWorld::Load), so a save never changes one walker alone.
   return 0;
+}
+
+void CPeep::PlanAfresh() {
+  mStrandedTime = 0;
+  pilot.recalc_path(Vector2d{Widen(mAccurateDestX), Widen(mAccurateDestY)}, Vehicle::RECALC_NEW);
 }
 
 void __sinit_Peep_cpp() {

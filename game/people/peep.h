@@ -40,6 +40,8 @@ class CPeep : public CThing {
   void FinalDestroy();
   void ReportAllEvents() const;
   int Serialise(void* stream, int saving, int kind, int version);
+  // Drops the stranded mark and plans the path to the destination again from where the walker stands.
+  void PlanAfresh();
 
   // Drawing between turns.
   void UpdatePositionInEngine(float t);

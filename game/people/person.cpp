@@ -326,8 +326,11 @@ void CPerson::FinalDestroy() {
 
 namespace {
 
-// A need saved by its whole part: the low byte of the truncated value, as a float.
+// A need as saved: its value while it lies in the 0 to 100 a need is kept in, so a loaded visitor goes
+// on exactly as the saved one (the float field reads back whole-part saves of older files alike);
+// anything else by its whole part, the low byte of the truncated value.
 float SavedNeed(float v) {
+  if (v >= 0.0f && v <= 100.0f) return v;
   uint8_t b = 0;
   if (std::isnan(v) || v < -2147483648.0f)
     b = 0;

@@ -44,6 +44,10 @@ int32_t WholeSaved(float v) {
   return static_cast<int32_t>(v);
 }
 
+// Happiness and energy as saved: the value while it lies in the 0 to 100 they are kept in, so a
+// loaded member of staff goes on exactly as the saved one; anything else by its whole part.
+float SavedLevel(float v) { return v >= 0.0f && v <= 100.0f ? v : static_cast<float>(WholeSaved(v)); }
+
 int32_t Whole(float v) {
   if (std::isnan(v) || v <= -2147483649.0f || v >= 2147483648.0f) return 0;
   return static_cast<int32_t>(v);
@@ -604,8 +608,8 @@ void CStaff::ReceiveMessage(CMsg* msg) {
 int CStaff::Serialise(void* s, int saving, int kind, int version) {
   if (CPeep::Serialise(s, saving, kind, version)) return 1;
   if (kind >= 2) return 0;
-  float happiness = saving ? static_cast<float>(WholeSaved(mHappiness)) : 0.0f;
-  float energy = saving ? static_cast<float>(WholeSaved(mEnergy)) : 0.0f;
+  float happiness = saving ? SavedLevel(mHappiness) : 0.0f;
+  float energy = saving ? SavedLevel(mEnergy) : 0.0f;
   if (MOVEVAR(s, mCurrentPayGrade, "mCurrentPayGrade", saving) || MOVEVAR(s, happiness, "pv", saving) ||
       MOVEVAR(s, mJobsDone, "mJobsDone", saving))
     return 1;

@@ -113,7 +113,7 @@ Vector2d Arrival::calculate(Vehicle& v) {
 }
 
 Vector2d Separation::calculate(Vehicle& v) {
-  if ((v.path_count == v.path_total_count - 1 || v.path_finished) && v.path_count >= 0 && v.path_count < 5 &&
+  if ((v.path_count + 1 == v.path_total_count || v.path_finished) && v.path_count >= 0 && v.path_count < 5 &&
       dist8(v.pos - v.subpath_buffer[v.path_count]) <= WrapAdd(v.radius, gVehOne))
     return {0, 0};
   gVehSteerSum = {0, 0};

@@ -89,7 +89,7 @@ Vector2d Follow_Path::calculate(Vehicle& v) {
     v.mCantReachDest = 1;
   if (v.path_total_count == 0 || v.path_finished == 1) return Vector2d{0, 0} - v.vel;
   Vector2d aim;
-  if (v.path_count == v.path_total_count - 1) {
+  if (v.path_count + 1 == v.path_total_count) {
     aim = v.path_target_pos;
     if (dist8(aim - v.pos) < FixMul(104857, v.radius)) v.path_finished = 1;
   } else {
@@ -103,7 +103,7 @@ Vector2d Follow_Path::calculate(Vehicle& v) {
   }
   const Vector2d d = aim - v.pos;
   Vector2d desired;
-  if (v.path_count < v.path_total_count - 1) {
+  if (v.path_count + 1 < v.path_total_count) {
     desired = Scale(d, gVehOne);
   } else {
     const int32_t len = Length(d);

@@ -20,10 +20,17 @@ constexpr int32_t kKindAction[12] = {5, 0, 0, 5, 3, 3, 0, 3, 5, 0, 3, 5};
 int32_t Mod512(int32_t a) { return static_cast<int32_t>(static_cast<uint32_t>(a) & 511); }
 // The signed difference a - b in -255 .. 256.
 int32_t SignedTurn(int32_t a, int32_t b) {
-  int32_t s = Mod512(a - b);
+  int32_t s = static_cast<int32_t>((static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) & 511);
   return s > 256 ? s - 512 : s;
 }
 int32_t Scale(int64_t a, int64_t b, int64_t c) { return static_cast<int32_t>(a * b / c); }
+// A position moved as 32-bit sums move: a loaded car may stand and drive anywhere, and a sum past
+// the range wraps rather than overflows.
+int32_t Moved(int32_t at, int32_t by) { return static_cast<int32_t>(static_cast<uint32_t>(at) + static_cast<uint32_t>(by)); }
+// The way from one position to another, wrapping as the positions do (a car loaded far out).
+int32_t Apart(int32_t to, int32_t from) {
+  return static_cast<int32_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from));
+}
 bool Whole(const tabCOLOBJECT* o) { return (o->flags & COL_HALVES) == COL_HALVES; }
 int32_t Larger(const tabCOLOBJECT* o) { return std::max(o->radiusX, o->radiusZ); }
 
@@ -245,7 +252,7 @@ void SetControlType(tagBUMPRIDE* ride, tagBUMP* car) {
         for (int i = 0; i < kBumpMaxCars && clear; ++i) {
           const tagBUMP* other = cars + i;
           if (other == car || !(other->flags & BUMP_INUSE)) continue;
-          if (BMP_Distance(other->x - car->x, other->z - car->z) < other->radius + car->radius) clear = false;
+          if (BMP_Distance(Apart(other->x, car->x), Apart(other->z, car->z)) < other->radius + car->radius) clear = false;
         }
         if (clear) break;
       }
@@ -304,9 +311,9 @@ void BMP_Thrust(tagBUMP* car, int32_t thrust) {
 
 int32_t BumpToPoint(tagBUMP* car, int32_t x, int32_t z) {
   const tagBUMPRIDE* ride = BumpRideOf(car);
-  const int32_t dx = x - car->x, dz = z - car->z;
+  const int32_t dx = Apart(x, car->x), dz = Apart(z, car->z);
   const int32_t w = BumpHeading(dx, dz);
-  const int32_t e = Mod512(w - car->heading);
+  const int32_t e = Mod512(Apart(w, car->heading));
   const int32_t off = e > 256 ? 512 - e : e;
   if (off > ride->turnRate / 2 && ride->condition != 2 && (car->flags & BUMP_POWERED))
     car->heading = Mod512(car->heading + (e > 256 ? -ride->turnRate : ride->turnRate));
@@ -334,7 +341,7 @@ int32_t SetNavRoute(tagBUMP* car, int32_t x, int32_t z) {
       const kvl::BkwLakeCircle& hc = slot->net.circles[static_cast<size_t>(h)];
       const kvl::BkwLakeCircle& gc = slot->net.circles[static_cast<size_t>(g)];
       const int32_t between = BMP_Distance(hc.x - gc.x, hc.z - gc.z);
-      if (BMP_Distance(hc.x - car->x, hc.z - car->z) > hc.radius && between >= 1) {
+      if (BMP_Distance(Apart(hc.x, car->x), Apart(hc.z, car->z)) > hc.radius && between >= 1) {
         const double along = (std::max(between - hc.radius, 0) + std::min(between, gc.radius)) / 2.0;
         car->routeX = BumpToInt(std::lround(gc.x + (hc.x - gc.x) * along / between));
         car->routeZ = BumpToInt(std::lround(gc.z + (hc.z - gc.z) * along / between));
@@ -383,7 +390,7 @@ void BMP_AI(tagBUMP* car) {
     }
     car->flags |= BUMP_REPLAN;
     const int32_t own = std::max(BMP_Distance(car->vx, car->vz), gBumpAiMinDist);
-    const int32_t g = std::min(gBumpAiMaxStep, BMP_Distance(target->x - car->x, target->z - car->z) / own);
+    const int32_t g = std::min(gBumpAiMaxStep, BMP_Distance(Apart(target->x, car->x), Apart(target->z, car->z)) / own);
     int32_t ax = target->x + target->vx * g, az = target->z + target->vz * g;
     const tabCOLOBJECT* theirs = BumpAt<tabCOLOBJECT>(target->area);
     if (!PointInColObject(theirs, ax, az) && !PointInAnyColObject(ax, az)) {
@@ -479,15 +486,15 @@ void BMP_Move(tagBUMP* car) {
   if (!ride) return;
   int32_t f = ride->damping;
   if (car->flags & BUMP_HELD)
-    f = f * 7 / 10;
+    f = static_cast<int32_t>(int64_t{f} * 7 / 10);
   else if (ride->condition == 2)
     f = 1000;
   car->vx = Scale(car->vx, f, 1024);
   car->vz = Scale(car->vz, f, 1024);
   car->stepX = car->vx, car->stepZ = car->vz;
   car->speed = BumpToInt(std::sqrt(static_cast<double>(car->vx) * car->vx + static_cast<double>(car->vz) * car->vz));
-  car->x += car->vx;
-  car->z += car->vz;
+  car->x = Moved(car->x, car->vx);
+  car->z = Moved(car->z, car->vz);
 
   const int32_t kind = ride->kind;
   const bool running = ride->state == 2, every32 = (gColList.tick & 31) == 0;
@@ -542,15 +549,15 @@ void BMP_Move(tagBUMP* car) {
     car->motionAngle = BumpHeading(car->vx, car->vz);
     const int32_t old = car->turnStep;
     car->turnStep = Scale(SignedTurn(car->motionAngle, car->facing), car->speed, 1000);
-    car->turnChange = car->turnStep - old;
+    car->turnChange = Apart(car->turnStep, old);
   }
-  car->facing = Mod512(car->facing + car->turnStep);
+  car->facing = Mod512(Moved(car->facing, car->turnStep));
 
   // Covered sections hide the cars inside them.
   const tabCOLOBJECT* area = BumpAt<tabCOLOBJECT>(car->area);
   tabTRACKSECTION* section = area && (area->flags & COL_COVERED) ? BumpAt<tabTRACKSECTION>(area->section) : nullptr;
   if (section && section->pieceCode == 3500) {
-    const int32_t l = (section->kind & 0xFFFF) == 12 ? car->x - area->x : car->z - area->z;
+    const int32_t l = (section->kind & 0xFFFF) == 12 ? Apart(car->x, area->x) : Apart(car->z, area->z);
     const bool hidden = car->flags & BUMP_HIDDEN;
     if (section->setting == 0) {
       if (!hidden && l >= -1199 && l <= 1199) {
@@ -587,22 +594,22 @@ void BMP_Collision(tagBUMP* car) {
     if (other == car || !(other->flags & BUMP_INUSE) || (other->flags & BUMP_HIDDEN)) continue;
     const tabCOLOBJECT* theirs = BumpAt<tabCOLOBJECT>(other->area);
     if (theirs && (theirs->flags & COL_NOCARS)) continue;
-    const int32_t dx = other->x - car->x, dz = other->z - car->z;
-    const int32_t c = BMP_Distance(dx, dz), r = car->radius + other->radius;
+    const int32_t dx = Apart(other->x, car->x), dz = Apart(other->z, car->z);
+    const int32_t c = BMP_Distance(dx, dz), r = static_cast<int32_t>(std::clamp<int64_t>(int64_t{car->radius} + other->radius, INT32_MIN, INT32_MAX));
     if (c <= 0 || c >= r) continue;
     const tagBUMPRIDE* otherRide = BumpRideOf(other);
     const int32_t bounce = otherRide ? otherRide->bounce : 0;
-    const int32_t h = BumpHeading(car->stepX - other->stepX, car->stepZ - other->stepZ);
+    const int32_t h = BumpHeading(Apart(car->stepX, other->stepX), Apart(car->stepZ, other->stepZ));
     const int32_t g = BumpHeading(dx, dz);
     const int32_t rel = Mod512(h - g);
     if (rel >= 128 && rel <= 384) {
       const int32_t p = Scale(r, dx, c), q = Scale(r, dz, c);
-      const int32_t ux = Scale(bounce, dx - p, 1024), uz = Scale(bounce, dz - q, 1024);
+      const int32_t ux = Scale(bounce, int64_t{dx} - p, 1024), uz = Scale(bounce, int64_t{dz} - q, 1024);
       const int32_t ox = other->x, oz = other->z;
-      other->x -= ux, other->z -= uz;
-      car->x = ox - p - ux, car->z = oz - q - uz;
+      other->x = Apart(other->x, ux), other->z = Apart(other->z, uz);
+      car->x = Apart(Apart(ox, p), ux), car->z = Apart(Apart(oz, q), uz);
     } else {
-      const int32_t o = BMP_Distance(car->stepX - other->stepX, car->stepZ - other->stepZ);
+      const int32_t o = BMP_Distance(Apart(car->stepX, other->stepX), Apart(car->stepZ, other->stepZ));
       const int32_t w = Scale(HOST_Cos(rel), o, 1024);
       const int64_t x = static_cast<int64_t>(bounce) * w;
       const int32_t y = static_cast<int32_t>(x / 1024);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/display.h"
@@ -133,7 +134,6 @@ void SplitSignLines(const char16_t* lineA, const char16_t* lineB, char16_t (&out
 
 bool GenerateRideSign(tag_sRideAnimSet* set, const char* folder, const char* name, const char* fontFolder,
                       const char16_t* lineA, const char16_t* lineB) {
-  SignRenderer renderer;
   if (!lineA) return false;
   char16_t a[kSignLineSize], b[kSignLineSize];
   SplitSignLines(lineA, lineB, a, b);
@@ -217,8 +217,15 @@ bool GenerateRideSign(tag_sRideAnimSet* set, const char* folder, const char* nam
   char path[kFontPathSize];
   std::snprintf(path, sizeof path, "%s:%s_%s.sgn", base.c_str(), gText.GetLanguageName(), ride.c_str());
   if (!CheckFileExists(path)) std::snprintf(path, sizeof path, "%s:%s.sgn", base.c_str(), ride.c_str());
-  renderer.sign_load_settings(path);
-  renderer.sign_install_fonts(fontFolder);
+  auto renderer = std::make_unique<SignRenderer>();
+  if (!renderer->sign_load_settings(path) && CheckFileExists(path)) {
+    // A file read only part way holds whatever its damaged blocks gave: none of it is drawn with.
+    kvl::Log("ride sign: %s cannot be read whole; the sign is drawn with the default look", path);
+    renderer = std::make_unique<SignRenderer>();
+  }
+  if ((renderer->font1.file[0] || renderer->font2.file[0]) && !renderer->sign_install_fonts(fontFolder))
+    kvl::Log("ride sign: the fonts %s and %s of %s are not in %s; the nearest faces draw the sign", renderer->font1.file,
+             renderer->font2.file, path, fontFolder ? fontFolder : "");
 
   uint32_t pixels[2];
   std::memcpy(&pixels[0], slots[0].record + 18, 4);
@@ -231,7 +238,7 @@ bool GenerateRideSign(tag_sRideAnimSet* set, const char* folder, const char* nam
   options.width = options.height = 128;
   options.format = (gei_TextureSettings.mTexelFormat == 3 || gei_TextureSettings.mTexelFormat == 5) ? 1 : 2;
   NS_Tessel::InternalHandle* dc = NS_Tessel::GetDC(nullptr);
-  renderer.sign_render(dc, options);
+  renderer->sign_render(dc, options);
   NS_Tessel::ReleaseDC(nullptr, dc);
   model->ul_Flags |= MODEL_HAS_SIGNS;
   MarkSigned(set);

@@ -29,6 +29,11 @@ inline constexpr uint32_t kRSSEMaxCode = 0x100000, kRSSEMaxVariables = 4096, kRS
                           kRSSEMaxTable = 4096, kRSSEMaxData = 0x100000;
 inline constexpr int kRSSEMaxSpawnDepth = 8;
 inline constexpr uint32_t kRSSEMaxScripts = 4096;
+// Instructions one slice may count: a file asking more is refused, a saved script is held to it.
+inline constexpr uint32_t kRSSEMaxSliceBudget = 65536;
+// Instructions one slice may run under CRIT_LOCK, which count against no budget: a script that
+// runs more without CRIT_UNLOCK loops for ever and is stopped.
+inline constexpr uint32_t kRSSEMaxCriticalRun = 1u << 20;
 
 struct tag_sRideAnimSet;
 

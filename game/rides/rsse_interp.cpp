@@ -14,6 +14,7 @@
 #include "game/rides/rsse.h"
 #include "game/world/park_sounds.h"
 #include "game/world/world.h"
+#include "launcher/log.h"
 
 
 namespace {
@@ -543,9 +544,18 @@ void Slice(RSSE_SCRIPT* s) {
   gRSSEF7BE4 = 0;
   s->budgetLeft = s->sliceBudget;
   gRsseRunning = s;
+  // Instructions under the critical lock count against no budget; they are counted here so a
+  // script that never unlocks cannot hold the step for ever.
+  uint32_t critical = 0;
   while (s->budgetLeft > 0 && s->pc >= 0) {
     Execute(s);
-    if (!gRSSEF7BE4 && s->budgetLeft > 0) --s->budgetLeft;
+    if (!gRSSEF7BE4) {
+      if (s->budgetLeft > 0) --s->budgetLeft;
+    } else if (++critical >= kRSSEMaxCriticalRun && s->pc >= 0) {
+      kvl::Log("ride script %u (%s): %u instructions under the critical lock in one slice; the script is stopped",
+               s->scriptId, RsseAt<char>(s->folder) ? RsseAt<char>(s->folder) : "", critical);
+      Stop(s);
+    }
   }
   gRsseRunning = nullptr;
 }

@@ -1,6 +1,9 @@
 // The ride-script save module 'RSSE': the engine state, then every script with its record, its
 // blocks and its effect objects. Loading checks every size and every field that indexes a block, so a
-// damaged module fails cleanly.
+// damaged module fails cleanly. Arena offsets mean nothing in another run: their places in the
+// records are written as 0, and loading keeps the saved order of scripts and objects, so a park saved,
+// loaded and saved again writes the same bytes and runs its scripts in the same order.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -82,11 +85,26 @@ bool Sound(const RSSE_SCRIPT* s) {
 
 }  // namespace
 
+namespace {
+
+// A script's record as saved: every link to other storage left out.
+RSSE_SCRIPT SavedRecord(const RSSE_SCRIPT* s) {
+  RSSE_SCRIPT r = *s;
+  r.next = r.prev = 0;
+  r.code = r.variables = r.stack = r.limboTable = r.bounceTable = r.walkTable = r.headSlots = 0;
+  r.dataBlock = r.folder = r.objectList = 0;
+  return r;
+}
+
+}  // namespace
+
 int RSSE_Save(void* file) {
   Writer w{file};
   w.Word(kRSSEMagic);
   w.Word(20);
-  w.Bytes(&gRSSEState, 20);
+  RSSEState state = gRSSEState;
+  state.head = 0;  // read by no loader
+  w.Bytes(&state, 20);
   if (!gRSSEState.initialised) return w.ok ? 0 : 1;
   for (int i = 0; i < 5; ++i) w.Word(kPad);
   uint32_t n = 0;
@@ -94,7 +112,8 @@ int RSSE_Save(void* file) {
   w.Word(n);
   w.Word(sizeof(RSSE_SCRIPT));
   for (RSSE_SCRIPT* s = RsseFirst(); s; s = RsseNext(s)) {
-    w.Bytes(s, sizeof(RSSE_SCRIPT));
+    const RSSE_SCRIPT record = SavedRecord(s);
+    w.Bytes(&record, sizeof record);
     w.Block(s->code, s->codeLength * 4);
     w.Block(s->stack, s->stackDepth * 4);
     w.Block(s->variables, s->variableCount * 4);
@@ -113,8 +132,11 @@ int RSSE_Save(void* file) {
     w.Word(kObjectTag);
     w.Word(m);
     w.Word(sizeof(RSSE_OBJECT));
-    for (auto* o = RsseAt<RSSE_OBJECT>(s->objectList); o; o = RsseAt<RSSE_OBJECT>(o->next))
-      w.Bytes(o, sizeof(RSSE_OBJECT));
+    for (auto* o = RsseAt<RSSE_OBJECT>(s->objectList); o; o = RsseAt<RSSE_OBJECT>(o->next)) {
+      RSSE_OBJECT object = *o;
+      object.next = object.prev = 0;
+      w.Bytes(&object, sizeof object);
+    }
   }
   return w.ok ? 0 : 1;
 }
@@ -158,6 +180,9 @@ bool LoadScript(Reader& r, RSSE_SCRIPT* s, uint32_t recordSize) {
   s->headCount = bytes / 4;
   if (!r.Block(s->folder, bytes, 1024) || bytes == 0) return false;
   RsseAt<char>(s->folder)[bytes - 1] = 0;
+  // A script file asking more is refused; a saved one keeps running, held to the cap.
+  s->sliceBudget = std::min(s->sliceBudget, kRSSEMaxSliceBudget);
+  s->budgetLeft = std::min(s->budgetLeft, s->sliceBudget);
   return Sound(s);
 }
 
@@ -196,12 +221,18 @@ int RSSE_Load(void* file) {
   if (!r.Bytes(pads, 20) || !r.Word(n) || !r.Word(recordSize)) return 1;
   if (n < 1) return 0;
   if (n > kRSSEMaxScripts || recordSize > 4096) return 1;
+  // Each record joins the end of the list, so the scripts run in the order they ran when saved.
+  RSSE_SCRIPT* last = nullptr;
   for (uint32_t i = 0; i < n; ++i) {
     auto* s = static_cast<RSSE_SCRIPT*>(kvl::ArenaAllocZeroed(sizeof(RSSE_SCRIPT)));
     if (!s) return 1;
-    s->next = gRSSEState.head;
-    if (RSSE_SCRIPT* h = RsseFirst()) h->prev = kvl::ArenaOffset(s);
-    gRSSEState.head = kvl::ArenaOffset(s);
+    if (last) {
+      s->prev = kvl::ArenaOffset(last);
+      last->next = kvl::ArenaOffset(s);
+    } else {
+      gRSSEState.head = kvl::ArenaOffset(s);
+    }
+    last = s;
     ++gRSSEState.count;
     if (!LoadScript(r, s, recordSize)) {
       Discard(s);
@@ -219,15 +250,19 @@ int RSSE_Load(void* file) {
       return 1;
     }
     if (!r.Word(m) || !r.Word(objectSize) || m > 0x10000 || objectSize > 4096) return 1;
+    RSSE_OBJECT* lastObject = nullptr;
     for (uint32_t j = 0; j < m; ++j) {
       auto* o = static_cast<RSSE_OBJECT*>(kvl::ArenaAllocZeroed(sizeof(RSSE_OBJECT)));
       if (!o) return 1;
-      const uint32_t next = s->objectList;
-      if (auto* h = RsseAt<RSSE_OBJECT>(next)) h->prev = kvl::ArenaOffset(o);
-      s->objectList = kvl::ArenaOffset(o);
+      const uint32_t prev = lastObject ? kvl::ArenaOffset(lastObject) : 0;
+      if (lastObject)
+        lastObject->next = kvl::ArenaOffset(o);
+      else
+        s->objectList = kvl::ArenaOffset(o);
+      lastObject = o;
       ++gRSSEF7BE0;
       const bool read = r.Into(o, sizeof(RSSE_OBJECT), objectSize);
-      o->next = next, o->prev = 0;  // the stored links are another run's
+      o->next = 0, o->prev = prev;  // the stored links are another run's
       if (!read) return 1;
     }
   }

@@ -177,10 +177,10 @@ int RsseVerifyCode(const uint32_t* code, uint32_t length, uint32_t variables, co
 
 int RsseVerify(const uint8_t* bytes, size_t size) {
   if (!bytes || size < 52) return 0;
-  const uint32_t vars = Word(bytes + 8), stack = Word(bytes + 12), limbo = Word(bytes + 20),
-                 bounce = Word(bytes + 24), walk = Word(bytes + 28), n = Word(bytes + 48);
-  if (vars > kRSSEMaxVariables || stack > kRSSEMaxStack || limbo > kRSSEMaxTable || bounce > kRSSEMaxTable ||
-      walk > kRSSEMaxTable || n > kRSSEMaxCode)
+  const uint32_t vars = Word(bytes + 8), stack = Word(bytes + 12), budget = Word(bytes + 16),
+                 limbo = Word(bytes + 20), bounce = Word(bytes + 24), walk = Word(bytes + 28), n = Word(bytes + 48);
+  if (vars > kRSSEMaxVariables || stack > kRSSEMaxStack || budget > kRSSEMaxSliceBudget || limbo > kRSSEMaxTable ||
+      bounce > kRSSEMaxTable || walk > kRSSEMaxTable || n > kRSSEMaxCode)
     return 0;
   const size_t dataAt = 52 + size_t{n} * 4;
   if (dataAt + 4 > size) return 0;

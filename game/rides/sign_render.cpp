@@ -176,7 +176,10 @@ int TrueTypeRender::render_font_unicode(InternalHandle* dc, const char16_t* line
     SelectObject(memory, oldFont);
     DeleteObject(chosen);
     chosen = nullptr;
-    int32_t hi = keptWidth ? keptWidth : -font.lfHeight, lo = 1, mid = (hi - 1) / 2 + 1;
+    // A height from the file may be any 32-bit number, the smallest included.
+    const int64_t widest = keptWidth ? int64_t{keptWidth} : -int64_t{font.lfHeight};
+    int32_t hi = static_cast<int32_t>(std::clamp<int64_t>(widest, INT32_MIN + 2, INT32_MAX)), lo = 1,
+            mid = (hi - 1) / 2 + 1;
     for (;;) {
       // A line that never fits stops at width 1 and is drawn at that width.
       if (mid < 1) mid = 1;

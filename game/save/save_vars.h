@@ -48,6 +48,14 @@ template <typename T>
 int LOADVAR(void* file, T& value, const char* name, int noLog = 0) {
   return serialise::LoadBytes(file, &value, sizeof(T), name, noLog);
 }
+// A bool is one byte in the stream; a byte other than 0 or 1 loads as true (copied into the bool as
+// it stands it would hold a value no bool may hold).
+inline int LOADVAR(void* file, bool& value, const char* name, int noLog = 0) {
+  uint8_t byte = 0;
+  const int failed = serialise::LoadBytes(file, &byte, 1, name, noLog);
+  if (!failed) value = byte != 0;
+  return failed;
+}
 template <typename T>
 int SAVEVARSTRUCT(void* file, const T& value, const char* name, int noLog = 0) {
   return serialise::SaveBytes(file, &value, sizeof(T), name, noLog);

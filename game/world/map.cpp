@@ -120,6 +120,11 @@ uint32_t CMap::GetTimeStampCell(int bx, int by) const {
 
 void CMap::ClearTimeStamps() { std::memset(mTimeStamps, 0, sizeof(mTimeStamps)); }
 
+void CMap::RestartTimeStamps() {
+  ClearTimeStamps();
+  gMapTimeStamp = 0;
+}
+
 void CMap::CleanUpPark() {
   for (CMapCell& cell : mMapCells)
     if (cell.mLitter != CMapCell::LITTER_NONE && !cell.MarkedForLitterCollection()) cell.RemoveLitter();
@@ -152,25 +157,28 @@ int CMap::Serialise(void* stream, int save, int detail, uint32_t version) {
     }
     if (MOVEVAR(stream, status, "save_status_byte", save)) return 1;
     if (status & kSaveMapCell) {
-      if (cell.Serialise(stream, save, detail, version)) return 1;
+      const bool moved = cell.Serialise(stream, save, detail, version) == 0;
       // Later code indexes the map and the thing table with these; refuse what would reach outside.
+      // A record cut short leaves the fields it read: they are checked alike.
       if (!save && (cell.mParentID > kMapCells || cell.mWho >= kThingSlots || cell.mLitterCollector >= kThingSlots ||
                     cell.mLitter > kLitterKinds)) {
-        kvl::Log("map: saved cell %d holds an impossible value; the load stops", i + 1);
+        if (moved) kvl::Log("map: saved cell %d holds an impossible value; the load stops", i + 1);
         cell.mParentID = 0;
         cell.mWho = 0;
         cell.mLitterCollector = 0;
         cell.mLitter = CMapCell::LITTER_NONE;
         return 1;
       }
+      if (!moved) return 1;
     }
     if (status & kSaveTrackCell) {
-      if (track.Serialise(stream, save, detail, version)) return 1;
+      const bool moved = track.Serialise(stream, save, detail, version) == 0;
       if (!save && track.mParentID > kMapCells) {
-        kvl::Log("map: saved track cell %d holds an impossible parent; the load stops", i + 1);
+        if (moved) kvl::Log("map: saved track cell %d holds an impossible parent; the load stops", i + 1);
         track.mParentID = 0;
         return 1;
       }
+      if (!moved) return 1;
     }
     if (status & kSaveRegionEffect)
       for (int16_t& sum : effect.mpEffect)

@@ -77,6 +77,9 @@ class CMap {
   uint32_t GetTimeStamp(uint16_t id) const;
   uint32_t GetTimeStampCell(int bx, int by) const;
   void ClearTimeStamps();
+  // Clears every stamp and starts the counter again: only when nothing keeps a stamp from before
+  // (the world has every walker plan afresh right after).
+  void RestartTimeStamps();
 
   void CleanUpPark();
   void DeleteMapInEngine();

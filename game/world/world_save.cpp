@@ -11,8 +11,10 @@
 #include "game/economy/research_lab.h"
 #include "game/economy/staff_hq.h"
 #include "game/economy/park_analyser.h"
+#include "game/people/peep.h"
 #include "game/people/person.h"
 #include "game/people/staff.h"
+#include "game/people/walker_registry.h"
 #include "game/save/save_vars.h"
 #include "game/screen_sprites.h"
 #include "game/sprite_script.h"
@@ -179,11 +181,28 @@ bool SingletonsSound(const CWorld& w) {
          Names(w.mFirstResearcher, T::MODEL_RESEARCHER) && Names(w.mFirstObject, T::MODEL_OBJECT);
 }
 
+// What the save does not keep is made alike on both sides of it, so a saved park and the park loaded
+// from it go on alike and a loaded park saved again writes the same bytes: the map's time stamps
+// start again and every walker plans afresh in the order of the thing list; a visitor's happiness
+// on joining a queue is taken from its happiness now; the free thing ids stand in ascending order,
+// so new things get the same ids.
+void MeetAtTheSave(CWorld& world) {
+  world.ReconstructFreeList();
+  world.mMap.RestartTimeStamps();
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
+    if (!e->thing || e->thing->mDead || !CThing::IsWalker(e->thing->mModel)) continue;
+    const auto id = static_cast<ThingId>(e->index);
+    if (CPeep* walker = PEOPLE_PeepOf(id)) walker->PlanAfresh();
+    if (CPerson* visitor = PERSON_Of(id)) visitor->mHappinessOnJoiningQueue = visitor->mHappiness;
+  }
+}
+
 }  // namespace
 
 int CWorld::Save(void* stream) {
   // A killed thing still waiting would be written without its record.
   DeletePendingThings();
+  MeetAtTheSave(*this);
   uint32_t version = kWorldVersion;
   if (MoveTail(*this, stream, 1, version)) return 0;
   if (mControls.Serialise(stream, 1, 1, static_cast<int>(version))) return 0;
@@ -272,6 +291,7 @@ int CWorld::Load(void* stream) {
       STAFF_CheckLinksAfterLoad(staff);
     else if (e->thing->mModel == CThing::MODEL_STAFFHQ)
       static_cast<CStaffHQ*>(e->thing)->CheckLinksAfterLoad();
+  MeetAtTheSave(*this);
   if (mWorldState == WORLD_BANKRUPT)
     ESP_DisableSpriteDraw();
   else

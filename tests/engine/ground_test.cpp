@@ -11,6 +11,7 @@
 #include "tests/engine/recording_frame.h"
 #include "tests/engine/terrain_fixture.h"
 #include "tests/kit/ground_sky.h"
+#include "tests/engine/engine_module_scope.h"
 
 namespace fs = std::filesystem;
 using kvl::kit::LandscapeFile;
@@ -24,6 +25,7 @@ uint64_t StillClock() { return 0; }
 // cuts a run short.
 class GroundTest : public testing::Test {
  protected:
+  EngineModuleScope modules_;  // first, so it closes last
   void SetUp() override {
     gPortGroundClock = StillClock;
     folder_ = fs::temp_directory_path() / ("ground-" + std::to_string(::getpid()));

@@ -16,6 +16,7 @@
 #include "launcher/game_switches.h"
 #include "tests/engine/recording_frame.h"
 #include "tests/kit/pictures.h"
+#include "tests/engine/engine_module_scope.h"
 
 namespace fs = std::filesystem;
 
@@ -38,6 +39,7 @@ void FreeList(SParticle*) {}
 
 class ParticleTest : public testing::Test {
  protected:
+  EngineModuleScope modules_;  // first, so it closes last
   void SetUp() override {
     if (!gei_MathUnit) Matrix_Init();
     if (!gei_Particle) Particle_Init();

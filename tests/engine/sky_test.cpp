@@ -13,6 +13,8 @@
 #include "tests/engine/terrain_fixture.h"
 #include "tests/engine/texture_fakes.h"
 #include "tests/kit/ground_sky.h"
+#include "tests/engine/engine_module_scope.h"
+#include "tests/engine/file_callbacks_scope.h"
 
 namespace fs = std::filesystem;
 
@@ -34,11 +36,11 @@ const char* GamePathName(const char* path, int32_t) {
 
 class SkyTest : public testing::Test {
  protected:
+  EngineModuleScope modules_;  // first, so it closes last
+  FileCallbacksScope files_{OpenGamePath, GamePathName};
   void SetUp() override {
     folder_ = fs::temp_directory_path() / ("sky-" + std::to_string(::getpid()));
     kvl::kit::WriteSkyPictures(folder_);
-    gFileOpen = OpenGamePath;
-    gFileName = GamePathName;
     TextureLoadManager_Init();
     gei_Display.md_Flags = 0;
     gei_System.ms_Flags = 0;
@@ -51,7 +53,6 @@ class SkyTest : public testing::Test {
     sky.Close();
     Rain_Close();
     TextureLoadManager_Close();
-    ResetFileCallbacks();
     fs::remove_all(folder_);
   }
   std::string Picture(const char* name) { return (folder_ / "sky" / name).string(); }

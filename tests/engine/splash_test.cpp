@@ -17,6 +17,7 @@
 #include "tests/host/fresh_process.h"
 #include "tests/kit/pictures.h"
 #include "tests/kit/splash_pictures.h"
+#include "tests/engine/file_callbacks_scope.h"
 
 namespace fs = std::filesystem;
 
@@ -40,11 +41,11 @@ int RecordDraw(const CDrawToBackBuffer& picture) {
 
 class SplashTest : public testing::Test {
  protected:
+  FileCallbacksScope files_{OpenUnder};
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("splash-" + std::to_string(::getpid()));
     kvl::kit::WriteSplashPictures(root_);
     gRoot = root_.string();
-    gFileOpen = OpenUnder;
     gDrawImage = RecordDraw;
     gDrawTimes.clear();
     gDrawWidths.clear();
@@ -57,7 +58,6 @@ class SplashTest : public testing::Test {
     splash.Close();
     gei_System.ms_Flags = 0;
     gDrawImage = DrawImageOpenGL;
-    ResetFileCallbacks();
     fs::remove_all(root_);
   }
   fs::path root_;

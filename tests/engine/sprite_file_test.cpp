@@ -15,6 +15,7 @@
 #include "engine/system.h"
 #include "engine/wavelet.h"
 #include "tests/kit/sprite_files.h"
+#include "tests/engine/engine_module_scope.h"
 
 namespace fs = std::filesystem;
 using kvl::kit::Rgba;
@@ -23,6 +24,7 @@ namespace {
 
 class SpriteFileTest : public testing::Test {
  protected:
+  EngineModuleScope modules_;  // first, so it closes last
   void SetUp() override {
     path_ = (fs::temp_directory_path() / ("sprites-" + std::to_string(::getpid()) + ".spr")).string();
     gei_TextureSettings.mTexelFormat = 4;

@@ -17,11 +17,13 @@
 #include "launcher/game_switches.h"
 #include "tests/engine/recording_frame.h"
 #include "tests/engine/terrain_fixture.h"
+#include "tests/engine/engine_module_scope.h"
 
 namespace {
 
 class SpriteManagerTest : public testing::Test {
  protected:
+  EngineModuleScope modules_;  // first, so it closes last
   void SetUp() override {
     if (!gei_MathUnit) Matrix_Init();
     std::memcpy(saved_.m, gei_FinalMatrix->m, sizeof saved_.m);

@@ -15,11 +15,13 @@
 #include "tests/engine/recording_frame.h"
 #include "tests/engine/terrain_fixture.h"
 #include "tests/kit/models.h"
+#include "tests/engine/engine_module_scope.h"
 
 namespace {
 
 class TerrainTest : public testing::Test {
  protected:
+  EngineModuleScope modules_;  // first, so it closes last
   void SetUp() override {
     gei_Display.md_Flags = 0;
     gei_System.ms_Flags = SYSTEM_SCENECHANGED | 0x100;

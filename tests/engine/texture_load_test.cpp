@@ -24,6 +24,8 @@
 #include "host/content_overlays_standin.h"
 #include "tests/engine/recording_draw_primitive.h"
 #include "tests/kit/pictures.h"
+#include "tests/engine/engine_module_scope.h"
+#include "tests/engine/file_callbacks_scope.h"
 
 namespace fs = std::filesystem;
 using kvl::kit::Rgba;
@@ -53,17 +55,17 @@ std::vector<Rgba> Gradient(int w, int h, uint8_t alpha = 255) {
 
 class TextureLoadTest : public testing::Test {
  protected:
+  EngineModuleScope modules_;  // first, so it closes last
+  FileCallbacksScope files_{OpenGamePath};
   void SetUp() override {
     folder_ = fs::temp_directory_path() / ("texload-" + std::to_string(::getpid()));
     fs::create_directories(folder_);
     cwd_ = fs::current_path();
     fs::current_path(folder_);
-    gFileOpen = OpenGamePath;
     if (!gWaveLoadWavelet) InitWaveLoad();
   }
   void TearDown() override {
     TextureLoadManager_Close();
-    ResetFileCallbacks();
     fs::current_path(cwd_);
     fs::remove_all(folder_);
   }

@@ -9,8 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 20)) return 0;
-  kvl::fuzz::SetMemoryInput(data, size);
-  void* file = kvl::fuzz::OpenMemoryInput("block", "rb");
+  const kvl::fuzz::MemoryInputFiles files(data, size);
+  void* file = gFileOpen("block", "rb");
   if (!file) return 0;
   Bitmap bitmap;
   if (bitmap.load(file) && bitmap.bpp == 4) {
@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (half.realloc(bitmap.width / 2 + 1, bitmap.height / 2 + 1, 4)) bitmap.descimate(&half);
     bitmap.swizzle_for_vorlex();
   }
-  std::fclose(static_cast<FILE*>(file));
+  gFileClose(file);
   return 0;
 }

@@ -11,11 +11,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 20)) return 0;
   static CWavelet* const wavelet = CWavelet::Instance();
-  kvl::fuzz::SetMemoryInput(data, size);
-  void* file = kvl::fuzz::OpenMemoryInput("block", "rb");
+  const kvl::fuzz::MemoryInputFiles files(data, size);
+  void* file = gFileOpen("block", "rb");
   if (!file) return 0;
   Bitmap bitmap;
   bitmap.load_wavelet(file, wavelet);
-  std::fclose(static_cast<FILE*>(file));
+  gFileClose(file);
   return 0;
 }

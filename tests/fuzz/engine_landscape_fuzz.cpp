@@ -10,8 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1 << 20)) return 0;
-  kvl::fuzz::SetMemoryInput(data + 1, size - 1);
-  gFileOpen = kvl::fuzz::OpenMemoryInput;
+  const kvl::fuzz::MemoryInputFiles files(data + 1, size - 1);
   Landscape land;
   land.set_tilesize(16 << (data[0] % 3));
   if (land.load_landscape("base.lnd")) {
@@ -23,6 +22,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t y = -1; y <= down; ++y)
       for (int32_t x = -1; x <= across; ++x) land.generate_tile(tile.data(), x, y, (x + y) & 1 ? &cover : nullptr);
   }
-  ResetFileCallbacks();
   return 0;
 }

@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2 || size > (1 << 20)) return 0;
   static bool started = InitWaveLoad();
   (void)started;
-  kvl::fuzz::SetMemoryInput(data + 1, size - 1);
-  gFileOpen = kvl::fuzz::OpenMemoryInput;
+  const kvl::fuzz::MemoryInputFiles files(data + 1, size - 1);
   switch (data[0] % 3) {
     case 0: {
       CWaveLoad load;

@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1 << 20)) return 0;
   static bool started = InitWaveLoad();
   (void)started;
-  kvl::fuzz::SetMemoryInput(data, size);
-  gFileOpen = kvl::fuzz::OpenMemoryInput;
+  const kvl::fuzz::MemoryInputFiles files(data, size);
   gei_TextureSettings.mTexelFormat = 4;
   CSpriteFileIO set;
   if (CSpriteFileIO::Load(&set, "x.spr", 0))
@@ -23,6 +22,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (set.mFrames[i].mTexture) set.mTextures[i].GetData();
   set.Free();
   gei_ErrorHandler.Clear();
-  ResetFileCallbacks();
   return 0;
 }

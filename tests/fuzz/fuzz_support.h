@@ -10,6 +10,8 @@
 #include <string>
 #include <system_error>
 
+#include "tests/engine/file_callbacks_scope.h"
+
 namespace kvl::fuzz {
 
 inline const std::filesystem::path& ScratchFolder() {
@@ -56,5 +58,19 @@ inline void* OpenMemoryInput(const char*, const char*) {
   const MemoryInput& in = CurrentMemoryInput();
   return fmemopen(const_cast<uint8_t*>(in.data), in.size ? in.size : 1, "rb");
 }
+
+// While one lives, the engine's file callbacks serve the fuzz input as a stdio stream, whatever the
+// name; when it ends they are what they were before (another target may have installed the game's).
+class MemoryInputFiles {
+ public:
+  MemoryInputFiles(const uint8_t* data, size_t size) : files_(Opener(data, size)) {}
+
+ private:
+  static EngineFileOpen Opener(const uint8_t* data, size_t size) {
+    SetMemoryInput(data, size);
+    return OpenMemoryInput;
+  }
+  FileCallbacksScope files_;
+};
 
 }  // namespace kvl::fuzz

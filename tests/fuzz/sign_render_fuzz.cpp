@@ -9,12 +9,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 20)) return 0;
-  kvl::fuzz::SetMemoryInput(data, size);
-  const EngineFileOpen open = gFileOpen;
-  gFileOpen = kvl::fuzz::OpenMemoryInput;
   SignRenderer renderer;
-  renderer.sign_load_settings("sign.sgn");
-  gFileOpen = open;
+  {
+    const kvl::fuzz::MemoryInputFiles files(data, size);
+    renderer.sign_load_settings("sign.sgn");
+  }
   std::vector<uint32_t> first(32 * 32), second(32 * 32);
   sign_renderer_options options;
   options.line1 = u"Big Wheel";

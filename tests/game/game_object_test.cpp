@@ -94,10 +94,12 @@ TEST_F(GameLevel, ALevelOfTheKitLoadsTurnsAndLeavesNoThings) {
   standard.Set("ThemeEngine.ProceduralTexturingYOffset", 5);
   data.WriteGameFolder(game());
 
+  // The theme path is the global game's, whichever theme an earlier test left it on.
+  const std::string global = get_theme_path();
   CGame g;
   g.AddThemeName("jungle");
   g.SetCurrentTheme(0);
-  EXPECT_EQ(std::string(get_theme_path()), "data:levels:KVLand");  // the global game's theme
+  EXPECT_EQ(std::string(get_theme_path()), global);
   const std::string path = "data:levels:jungle";
   g.InitResources();
   g.InitThemeResources(path.c_str());

@@ -14,6 +14,7 @@
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_pylons.h"
 #include "game/sprite_script.h"
+#include "game/world/dynamic_cell_meshes.h"
 #include "tests/game/world/tools_fixture.h"
 
 extern int32_t gGameType;
@@ -144,6 +145,7 @@ TEST_F(MouseModes, PlacingStaffSettlesTheHireOnRelease) {
   Cell(20, 21)->SetFlag(MAPFLAG_OUTSIDE);
   ASSERT_EQ(pool.HireStaff(slot), 1);
   gDynamicCellFlag = 1;  // red faces blink: shown while the switch is on
+  DC_ResetSquareFaceListPtr();  // faces an earlier test queued wait for a frame that never came
   Point(20, 21);
   EXPECT_EQ(gDynamicCellFBDBC, 1);  // the red marker under the carried sprite
   Click(20, 21);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/sprite_manager.h"
 #include "game/script_blocks.h"
@@ -31,10 +32,25 @@ TEST(ScriptBlocks, BlocksComeFromTheArenaZeroFilled) {
 }
 
 TEST(ScriptBlocks, AScriptFindsTheSameZeroFilledHostSpriteEveryTime) {
-  tagSCRIPT* script = SCR_NewScriptBlock();
+  // A block at the address of one an earlier test used finds that block's record: blocks are taken
+  // (and held) until one at a new address makes a new record.
+  std::vector<tagSCRIPT*> held;
+  tagSCRIPT* script = nullptr;
+  SSpriteGameData* sprite = nullptr;
+  int before = 0;
+  for (int i = 0; i < 256 && !script; ++i) {
+    tagSCRIPT* block = SCR_NewScriptBlock();
+    ASSERT_NE(block, nullptr);
+    before = ESP_ScriptHostSpriteCount();
+    SSpriteGameData* record = ESP_ScriptHostSprite(block);
+    if (ESP_ScriptHostSpriteCount() == before + 1) {
+      script = block;
+      sprite = record;
+    } else {
+      held.push_back(block);
+    }
+  }
   ASSERT_NE(script, nullptr);
-  const int before = ESP_ScriptHostSpriteCount();
-  SSpriteGameData* sprite = ESP_ScriptHostSprite(script);
   ASSERT_NE(sprite, nullptr);
   EXPECT_TRUE(AllZero(sprite, sizeof(SSpriteGameData)));
   EXPECT_EQ(ESP_ScriptHostSprite(script), sprite);
@@ -48,6 +64,7 @@ TEST(ScriptBlocks, AScriptFindsTheSameZeroFilledHostSpriteEveryTime) {
   EXPECT_EQ(ESP_ScriptHostSpriteCount(), before + 1);
   SCR_FreeScriptBlock(stranger);
   SCR_FreeScriptBlock(script);
+  for (tagSCRIPT* block : held) SCR_FreeScriptBlock(block);
 }
 
 }  // namespace

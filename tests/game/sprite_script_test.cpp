@@ -83,6 +83,15 @@ TEST_F(Scripts, ADueScriptRunsOnlyWhenItsTimeIsStrictlyEarlier) {
   EXPECT_EQ(S(slot).nextRunTime, 1000 + 62 * 4 + 62);
 }
 
+// A loaded interval may be any number: the next run time wraps as the 32-bit clock count does.
+TEST_F(Scripts, ALoadedIntervalPastTheClockWraps) {
+  const int32_t slot = SCR_SpawnScript(At(40), 7, 1.0f, 2.0f, 3.0f);
+  SCR_SetServiceInterval(slot, INT32_MAX);
+  gClock.mFixedTime = 1000 + 62 * 2;
+  SCR_ScriptTick();
+  EXPECT_EQ(S(slot).nextRunTime, static_cast<int32_t>(1000u + 62u * 2u + static_cast<uint32_t>(INT32_MAX)));
+}
+
 TEST_F(Scripts, TheTableGrowsByFiftyWhenFull) {
   for (int i = 1; i <= 99; ++i) ASSERT_EQ(SCR_SpawnScript(At(40), 0, 0, 0, 0), i);
   EXPECT_EQ(gScriptTableSize, 100);

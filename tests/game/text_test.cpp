@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "engine/mesh_load.h"
+#include "engine/system.h"
 #include "game/engine_files.h"
 #include "game/exit_error.h"
 #include "game/game_text.h"
+#include "game/interface/UI_Units.h"
 #include "game/interface_standin.h"
 #include "game/movie.h"
 #include "game/neighbours_standin.h"
+#include "game/player_settings.h"
 #include "game/shell_balance.h"
 #include "studio/XnITable.h"
 #include "tests/game/small_game.h"
@@ -29,11 +32,25 @@ class GameText : public kvl::test::RootsTest {
     RootsTest::SetUp();
     gExitError = {};
     snprintf(gLanguageName, sizeof gLanguageName, "English");
+    // The font set follows the player's size unless the balance overrides it: the player's 800 x 600
+    // here, whatever an earlier test chose.
+    resolutionOverride_ = gResolutionBalance.Int(RESOLUTION_RESOLUTION);
+    playerResolution_ = gPlayerSettings.mResolution;
+    liveResolution_ = gPortLiveResolution;
+    gResolutionBalance.SetInt(RESOLUTION_RESOLUTION, 0);
+    gPlayerSettings.mResolution = 2;
+    gPortLiveResolution = 0;
   }
   void TearDown() override {
     gText.UnInit();
+    gResolutionBalance.SetInt(RESOLUTION_RESOLUTION, resolutionOverride_);
+    gPlayerSettings.mResolution = playerResolution_;
+    gPortLiveResolution = liveResolution_;
     RootsTest::TearDown();
   }
+  int32_t resolutionOverride_ = 0;
+  int32_t playerResolution_ = 0;
+  uint8_t liveResolution_ = 0;
 };
 
 TEST_F(GameText, InitTakesTablesAndTheFontsOfTheChosenSet) {
@@ -46,7 +63,9 @@ TEST_F(GameText, InitTakesTablesAndTheFontsOfTheChosenSet) {
   EXPECT_EQ(std::u16string(row), u"mErrorMsgs row 19");
   for (int n = 0; n < kFontsPerSet; ++n) EXPECT_NE(gText.Font(2, n), nullptr) << n;  // the player's 800 x 600
 
-  // The recorded error is reported through the language's table, with its detail.
+  // The recorded error is reported through the language's table, with its detail. With no error of
+  // the engine's own on its list (an earlier test may have left one), the engine's kind is unknown.
+  gei_ErrorHandler.Clear();
   gExitError.SetError(12, 0, "engine.dat");
   testing::internal::CaptureStderr();
   gExitError.ReportAnyError();

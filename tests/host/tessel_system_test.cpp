@@ -81,6 +81,19 @@ TEST(FileTime, CountsFromTheFixed1904Value) {
   EXPECT_EQ(tuesday.wDayOfWeek, 3);
 }
 
+// Fields read from a file may lie past the largest count: such a time is refused, out left alone.
+TEST(FileTime, ATimePastTheLargestCountIsRefused) {
+  FILETIME ft{1, 2};
+  SYSTEMTIME far = Day(65535, 65535, 65535, 65535, 65535, 65535);
+  EXPECT_EQ(SystemTimeToFileTime(&far, &ft), 0);
+  EXPECT_EQ(FileTimeValue(ft), (uint64_t{2} << 32) | 1);
+  SYSTEMTIME late = Day(30000, 12, 31, 23, 59, 59);
+  EXPECT_EQ(SystemTimeToFileTime(&late, &ft), 1);
+  SYSTEMTIME back;
+  FileTimeToSystemTime(&ft, &back);
+  EXPECT_EQ(back.wYear, 30000);
+}
+
 TEST(DateTimePictures, Table) {
   const SYSTEMTIME march5 = Day(2024, 3, 5, 13, 5, 9), midnight = Day(2024, 3, 5, 0, 7, 9);
   const SYSTEMTIME badMonth = Day(2024, 13, 5);

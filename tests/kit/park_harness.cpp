@@ -462,8 +462,28 @@ void Report(CWorld& world, ParkRun& run) {
 
 void AddParkTheme(GameData& data) { AddParkItems(data); }
 
-ParkRun RunPark(const char* levelFolder, const ParkOptions& options) {
-  ParkRun run;
+namespace {
+
+// What the frame driver keeps from frame to frame over a run: the turn last played, the advisor's
+// last line started, the coaster's laps.
+struct Frames {
+  uint32_t lastTick = 0;
+  uint32_t lineStarted = 0;
+  CoasterLaps laps;
+};
+Frames gFrames;
+
+// The frame clock from now, as the park screen starts it.
+void StartFrames(const CWorld& world) {
+  gTickNow = gTickTime = gLastFlyTime = gLastTurnTime = static_cast<int32_t>(gClock.Read());
+  gTickCount = 0;
+  gFrames = Frames{};
+  gFrames.lastTick = world.mGameTick;
+}
+
+}  // namespace
+
+CWorld* OpenLevel(const char* levelFolder, uint32_t seed, ParkRun& run) {
   CMessageCentre::Destroy();
   // The engine parts the level's terrain needs.
   if (!gei_MathUnit) Matrix_Init();
@@ -481,28 +501,36 @@ ParkRun RunPark(const char* levelFolder, const ParkOptions& options) {
   // As the frame driver loads a level.
   RSSE_Init();
   FLY_Init();
-  msl_srand(options.seed);
+  msl_srand(seed);
   if (!LevelInit1() || !gGame.InitWorld() || !gGame.InitTheme(levelFolder) || !LevelInit2()) {
     run.error = "the level did not load";
-    return run;
+    return nullptr;
   }
   CWorld* world = gGameWorld;
-  world->SeedRand(options.seed);
+  world->SeedRand(seed);
+  StartFrames(*world);
+  return world;
+}
+
+CWorld* OpenPark(const char* levelFolder, const ParkOptions& options, ParkRun& run) {
+  CWorld* world = OpenLevel(levelFolder, options.seed, run);
+  if (!world) return nullptr;
   LayRoad(*world);
   Player player;
-  if (!BuildPark(*world, player, options, run)) return run;
+  if (!BuildPark(*world, player, options, run)) return nullptr;
   if (Debugging()) DumpMap(*world, 30, 15, 67, 48);
   world->SetParkOpenOrClosed(1, 0);
   if (options.rain)
     for (int i = 0; i < 10; ++i) WeatherDownLots();
+  StartFrames(*world);
+  return world;
+}
 
-  // Frames as the park screen's frame driver runs them, one simulation step each.
-  gTickNow = gTickTime = gLastFlyTime = gLastTurnTime = static_cast<int32_t>(gClock.Read());
-  gTickCount = 0;
-  uint32_t lineStarted = 0;
-  uint32_t lastTick = world->mGameTick;
-  CoasterLaps laps;
-  while (world->mGameTick < options.turns) {
+void PlayParkTurn(ParkRun& run) {
+  CWorld* world = gGameWorld;
+  // Frames as the park screen's frame driver runs them, one simulation step each; a park that
+  // stopped playing turns ends the wait instead of hanging the run.
+  for (int frame = 0; frame < 10000 && world->mGameTick == gFrames.lastTick; ++frame) {
     for (int ms = 0; ms < kStepMs; ++ms) kvl::FixedClockYield();
     TickRideAnims();
     gTickNow = static_cast<int32_t>(gClock.Read());
@@ -511,14 +539,34 @@ ParkRun RunPark(const char* levelFolder, const ParkOptions& options) {
     CoasterTickPreRender();
     CoasterTickPostRender();
     gTurnsThisFrame = 0;
-    laps.Frame(run);
-    if (world->mGameTick == lastTick) continue;
-    lastTick = world->mGameTick;
-    if (const CAdvisor* advisor = Advisor(); advisor && advisor->IsPlaying() &&
-                                             advisor->mLastActionStarted != lineStarted) {
-      lineStarted = advisor->mLastActionStarted;
-      run.advisorSaid += std::to_string(world->mGameTick) + ":" + std::to_string(advisor->mMessagePlaying) + " ";
-    }
+    gFrames.laps.Frame(run);
+  }
+  gFrames.lastTick = world->mGameTick;
+  if (const CAdvisor* advisor = Advisor(); advisor && advisor->IsPlaying() &&
+                                           advisor->mLastActionStarted != gFrames.lineStarted) {
+    gFrames.lineStarted = advisor->mLastActionStarted;
+    run.advisorSaid += std::to_string(world->mGameTick) + ":" + std::to_string(advisor->mMessagePlaying) + " ";
+  }
+}
+
+void DigestPark(ParkRun& run) { Report(*gGameWorld, run); }
+
+void ClosePark() {
+  gGame.ExitLevel();
+  LevelDeInit(false);
+  RSSE_Close();
+  FLY_Close();
+  CMouse::Destroy();
+}
+
+ParkRun RunPark(const char* levelFolder, const ParkOptions& options) {
+  ParkRun run;
+  CWorld* world = OpenPark(levelFolder, options, run);
+  if (!world) return run;
+  while (world->mGameTick < options.turns) {
+    const uint32_t tick = world->mGameTick;
+    PlayParkTurn(run);
+    if (world->mGameTick == tick) return run.error = "the park stopped playing turns", run;
     if (options.arrivalsUntil && world->mGameTick == options.arrivalsUntil) run.arrivalsEarly = Arrivals();
     if (world->mGameTick != options.reloadAt) continue;
     const std::vector<VisitorSnapshot> before = Snapshot();
@@ -537,11 +585,7 @@ ParkRun RunPark(const char* levelFolder, const ParkOptions& options) {
     run.reloadedSame = before == after;
   }
   Report(*world, run);
-  gGame.ExitLevel();
-  LevelDeInit(false);
-  RSSE_Close();
-  FLY_Close();
-  CMouse::Destroy();
+  ClosePark();
   return run;
 }
 

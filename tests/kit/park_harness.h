@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class CWorld;
+
 namespace kvl::kit {
 
 class GameData;
@@ -88,5 +90,16 @@ struct ParkRun {
 // The level folder is a game path ("data:levels:jungle") of a game folder already in place, with
 // the park's theme (AddParkTheme).
 ParkRun RunPark(const char* levelFolder, const ParkOptions& options);
+
+// The same run in steps, for runs that save and load on the way. OpenPark loads the level and lays
+// the park as RunPark does (null, with the run's error, when that fails); OpenLevel loads the level
+// alone, for a saved park to be loaded into. PlayParkTurn runs frames until the game has played one
+// more turn; DigestPark fills the run's digest and figures from the park as it stands (it saves the
+// world to digest it); ClosePark leaves the level.
+CWorld* OpenPark(const char* levelFolder, const ParkOptions& options, ParkRun& run);
+CWorld* OpenLevel(const char* levelFolder, uint32_t seed, ParkRun& run);
+void PlayParkTurn(ParkRun& run);
+void DigestPark(ParkRun& run);
+void ClosePark();
 
 }  // namespace kvl::kit

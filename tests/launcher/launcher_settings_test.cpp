@@ -96,6 +96,9 @@ TEST(LauncherSettings, ValuesAndTheirLines) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.ini);
     kvl::Config settings;
+    // Settings set the game's hooks once a run and never clear them: each row starts as a run does,
+    // whatever an earlier test set.
+    kvl::gPortPadAxis = nullptr;
     const std::string log = Apply(row.ini, settings);
     if (!row.line.empty()) {
       EXPECT_TRUE(Has(log, row.line)) << log;

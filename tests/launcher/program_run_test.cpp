@@ -213,9 +213,10 @@ TEST_F(PlayRoad, TypedTextIsNeverLogged) {
     int exitCode;
     std::string line;  // expected in the log
   } cases[] = {
+      // The log writes the program's path from "~" when it lies under the home folder: only the
+      // options after the paths are compared.
       {{"--game", game_.string(), "--user", user_.string(), "--frames", "6", "--type", secret + "@2"}, 0,
-       "args: " KVL_LAUNCHER_EXE " --game " + game_.string() + " --user " + user_.string() +
-           " --frames 6 --type <typed text: 9 bytes>@2\n"},
+       " --frames 6 --type <typed text: 9 bytes>@2\n"},
       {{"--game", game_.string(), "--user", user_.string(), "--frames", "6", "--type-env", "KVL_TEST_TYPED@3"}, 0,
        "--type-env KVL_TEST_TYPED@3\n"},
       {{"--game", game_.string(), "--user", user_.string(), "--type", secret}, 2,
@@ -230,6 +231,7 @@ TEST_F(PlayRoad, TypedTextIsNeverLogged) {
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     const std::string log = Log();
     EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    if (c.exitCode == 0) EXPECT_NE(log.find("args: "), std::string::npos) << log;
     EXPECT_EQ(log.find(secret), std::string::npos) << log;
     EXPECT_EQ(r.err.find(secret), std::string::npos) << r.err;
   }

@@ -215,6 +215,15 @@ TEST(FontCreate, HeightsAndMeasuring) {
   EXPECT_GT(up->AverageWidth(), 0);
   EXPECT_EQ(up->Advance(text, 0), 0);
   EXPECT_EQ(up->Advance(nullptr, 5), 0);
+  // A height from a file may be any 32-bit number: fonts stop at a height whose metrics an int holds.
+  auto tallest = Font::Create(Request("DejaVu Sans", 65536));
+  for (int32_t height : {INT32_MAX, INT32_MIN, -65537, 1 << 20}) {
+    auto huge = Font::Create(Request("DejaVu Sans", height));
+    ASSERT_TRUE(huge && tallest) << height;
+    EXPECT_EQ(huge->Ascent(), tallest->Ascent()) << height;
+    EXPECT_EQ(huge->AverageWidth(), tallest->AverageWidth()) << height;
+  }
+  EXPECT_GT(tallest->Ascent(), up->Ascent());
 }
 
 TEST(FontCreate, CodePageFollowsTheCharacterSet) {

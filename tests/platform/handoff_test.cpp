@@ -61,7 +61,9 @@ TEST(Startup, CountsReadsUntilTheWindowShowsThenReportsOnce) {
   EXPECT_EQ(kvl::StartupProgress(), 1.0f);
   EXPECT_NE(log.find("startup: before +0ms (game read 0 bytes"), std::string::npos) << log;
   EXPECT_NE(log.find("startup: midway +"), std::string::npos);
-  EXPECT_NE(log.find("(game read 1500 bytes, preload 0 of 0, bar no total)"), std::string::npos) << log;
+  // The preload's figures are the process's: an earlier preload test may have read some.
+  EXPECT_NE(log.find("(game read 1500 bytes, preload "), std::string::npos) << log;
+  EXPECT_NE(log.find(", bar no total)"), std::string::npos) << log;
   EXPECT_NE(log.find("startup: ShowWindow +"), std::string::npos);
   EXPECT_NE(log.find("bar 100.0%)"), std::string::npos) << log;
   EXPECT_NE(log.find("startup: the launcher's window was drawn "), std::string::npos) << log;

@@ -482,7 +482,13 @@ TEST_F(Manager, EndToEndAKitSampleReachesTheCaptureFile) {
   XnMapStreamer::Instance().RemoveCatagory(static_cast<uint32_t>(index));
   registered_.clear();
   XnMapStreamer::SetSoundManager(manager_);
-  head->Release();  // closes the device and its capture file
+  // The playing samples hold their bank, and the bank the manager: stopped first, the manager goes
+  // here with the two references the chain and the test hold, and closes the device and its
+  // capture file, rather than later on the audio thread when the last sample ends.
+  ::SystemCommand::StopAll stop;
+  head->SystemCommand(stop);
+  player->Release();
+  head->Release();
   kvl::config().mute = 0;
   unsetenv("KVL_SOUND_CAPTURE");
 

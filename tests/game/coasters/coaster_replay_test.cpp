@@ -2,6 +2,7 @@
 // records nothing again; braces that do not exist; loop braces; the speed lock; leaving editing.
 #include "game/coasters/coaster_replay.h"
 #include "studio/FileSystem.h"
+#include "tests/fuzz/coaster_fuzz_park.h"
 #include "tests/game/coasters/coaster_edit_support.h"
 #include "tests/kit/save_files.h"
 
@@ -171,3 +172,120 @@ TEST_F(ReplayedEdits, SetEditWithZeroLeavesEditing) {
 }
 
 }  // namespace
+
+// A park left in the middle of a multiple delete leaves nothing behind: the next park's replayed
+// delete starts with its own first pick and takes only its own braces.
+TEST(ReplayedEditsAcrossParks, ALeftParksPickedBraceIsNeverDeletedAgain) {
+  coaster_test::ResetCoasters();
+  gActionRecorder.mReplaying = 1;
+  auto build = [](kvl::fuzz::CoasterFuzzPark& park) {
+    gObjectTable[7] = park.coaster;
+    park.coaster->uiInstanceID = 7;
+    gCoasterEditInstance = park.coaster;
+    for (uint32_t x = 25; x <= 40; x += 3) {
+      tag_sTrackBrace* placed = nullptr;
+      ASSERT_TRUE(PlacePylon(x, 24, 0, nullptr, &placed, 255, 0)) << x;
+    }
+  };
+  auto count = [](const tag_sCoasterInstance* c) {
+    uint32_t n = 0;
+    for (const tag_sTrackBrace* b = c->sTrack.psFirstBrace; b; b = b->psNext) ++n;
+    return n;
+  };
+  {
+    kvl::fuzz::CoasterFuzzPark first;
+    build(first);
+    ASSERT_EQ(count(first.coaster), 9u);
+    LayoutDeleteMultiPylons(4, 200);  // the first end picked, the second never: the park is left so
+    EXPECT_NE(gCoasterStartBrace, nullptr);
+  }
+  EXPECT_EQ(gCoasterStartBrace, nullptr);
+  EXPECT_EQ(gCoasterInputFlags, 0u);
+  EXPECT_EQ(gCoasterEditInstance, nullptr);
+  EXPECT_EQ(gPylonMoveMark1, nullptr);
+  {
+    kvl::fuzz::CoasterFuzzPark second;
+    build(second);
+    LayoutDeleteMultiPylons(4, 6);
+    EXPECT_EQ(count(second.coaster), 8u);  // brace 5 alone went
+  }
+  gActionRecorder.mReplaying = 0;
+  coaster_test::ResetCoasters();
+}
+
+// Replayed placements skip the editor's checks: one more brace than a pylon's stack holds is refused
+// instead of taking another brace's place, so deleting the run frees every brace and pylon once.
+TEST(ReplayedEditsOnAFullStack, ABraceBeyondTheStackIsRefusedAndTheRunDeletesCleanly) {
+  coaster_test::ResetCoasters();
+  gActionRecorder.mReplaying = 1;
+  {
+    kvl::fuzz::CoasterFuzzPark park;
+    gObjectTable[7] = park.coaster;
+    park.coaster->uiInstanceID = 7;
+    gCoasterEditInstance = park.coaster;
+    tag_sTrackBrace* placed = nullptr;
+    uint32_t on = 0;
+    for (int i = 0; i < 8; ++i) {
+      ASSERT_TRUE(PlacePylon(30 + i, 15, 0, nullptr, &placed, 255, 0));  // away and back: the stack grows
+      on += PlacePylon(18, 12, 0, nullptr, &placed, 255, 0);
+    }
+    const sPylonRecord* pylon = GetPylonAtCell(18, 12, nullptr);
+    ASSERT_NE(pylon, nullptr);
+    EXPECT_EQ(on, kMaxStackedBraces);
+    EXPECT_EQ(pylon->uiNumBraces, kMaxStackedBraces);
+    uint32_t braces = 0;
+    for (tag_sTrackBrace* b = park.coaster->sTrack.psFirstBrace; b; b = b->psNext, ++braces)
+      if (b->psPylon) {
+        bool listed = false;
+        for (uint32_t k = 0; k < b->psPylon->uiNumBraces; ++k) listed = listed || b->psPylon->apsBraces[k] == b;
+        EXPECT_TRUE(listed) << "brace " << b->uiNumber << " names a pylon that does not list it";
+      }
+    EXPECT_EQ(braces, 3 + 8 + kMaxStackedBraces);
+    LayoutDeleteMultiPylons(4, 10);
+    LayoutDeleteMultiPylons(3, 0);
+  }
+  gActionRecorder.mReplaying = 0;
+  coaster_test::ResetCoasters();
+}
+
+// A replayed move drops a brace on a pylon whose stack is full: the stack keeps its braces and the
+// moved brace stays on its own pylon, so every brace is listed once and a run deletes cleanly.
+TEST(ReplayedEditsOnAFullStack, ABraceMovedOntoAFullStackStaysOnItsOwnPylon) {
+  coaster_test::ResetCoasters();
+  gActionRecorder.mReplaying = 1;
+  {
+    kvl::fuzz::CoasterFuzzPark park;
+    gObjectTable[7] = park.coaster;
+    park.coaster->uiInstanceID = 7;
+    gCoasterEditInstance = park.coaster;
+    tag_sTrackBrace* placed = nullptr;
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_TRUE(PlacePylon(30 + i, 15, 0, nullptr, &placed, 255, 0));
+      ASSERT_TRUE(PlacePylon(18, 12, 0, nullptr, &placed, 255, 0));
+    }
+    ASSERT_TRUE(PlacePylon(25, 30, 0, nullptr, &placed, 255, 0));
+    ASSERT_TRUE(PlacePylon(30, 30, 0, nullptr, &placed, 255, 0));
+    ASSERT_TRUE(PlacePylon(25, 30, 0, nullptr, &placed, 255, 0));  // a second brace on (25, 30)
+    const sPylonRecord* full = GetPylonAtCell(18, 12, nullptr);
+    sPylonRecord* own = placed->psPylon;
+    ASSERT_NE(full, nullptr);
+    ASSERT_EQ(full->uiNumBraces, kMaxStackedBraces);
+    ASSERT_EQ(own->uiNumBraces, 2u);
+    const tag_sTrackBrace* top = full->apsBraces[kMaxStackedBraces - 1];
+    ASSERT_TRUE(LayoutSetMovePylon(0, 0, static_cast<uint16_t>(placed->uiNumber)));
+    DoMovePylon(18, 12);
+    EXPECT_EQ(full->uiNumBraces, kMaxStackedBraces);
+    EXPECT_EQ(full->apsBraces[kMaxStackedBraces - 1], top);
+    EXPECT_EQ(placed->psPylon, own);
+    for (tag_sTrackBrace* b = park.coaster->sTrack.psFirstBrace; b; b = b->psNext)
+      if (b->psPylon) {
+        bool listed = false;
+        for (uint32_t k = 0; k < b->psPylon->uiNumBraces; ++k) listed = listed || b->psPylon->apsBraces[k] == b;
+        EXPECT_TRUE(listed) << "brace " << b->uiNumber << " names a pylon that does not list it";
+      }
+    LayoutDeleteMultiPylons(4, 10);
+    LayoutDeleteMultiPylons(3, 0);
+  }
+  gActionRecorder.mReplaying = 0;
+  coaster_test::ResetCoasters();
+}

@@ -81,6 +81,42 @@ TEST_F(Bank, PayingOffALoanCountsOnlyTheRemainingInterest) {
   EXPECT_EQ(bank_->PayOffLoan(2), 0);
 }
 
+// A loaded loan record may hold any values: its products are taken wide and the account's sums wrap
+// as 32-bit sums do, so nothing overflows.
+TEST_F(Bank, LoadedLoanRecordsOfAnySizePayOffWithoutOverflow) {
+  LoanRecord& l = bank_->mLoans[2];
+  l = LoanRecord{};
+  l.loan_bought = 1;
+  l.repayment_period_in_months = 100000;
+  l.monthly_repayment = 100000;  // the period times the repayment passes 2^31
+  bank_->mBalance = 2000000000;
+  bank_->MonthlyUpdate();
+  EXPECT_EQ(bank_->GetProfitThisYear(), -100000);  // the month's repayment less its interest of 100000
+  EXPECT_EQ(l.months_repaid, 1);
+  const uint32_t owed = bank_->OutstandingOnLoan(2);
+  EXPECT_EQ(owed, static_cast<uint32_t>(99999ull * 100000ull));
+  const int32_t profit = bank_->GetProfitThisYear();
+  ASSERT_EQ(bank_->PayOffLoan(2), 1);
+  EXPECT_EQ(bank_->GetBalance(), 2000000000 - 100000 - static_cast<int32_t>(owed));
+  // Only the interest of the 99999 months not paid counts: 100000 a month, wrapped as 32-bit sums wrap.
+  EXPECT_EQ(bank_->GetProfitThisYear(), profit - static_cast<int32_t>(static_cast<uint32_t>(99999ull * 100000ull)));
+  EXPECT_EQ(l.loan_bought, 0);
+
+  // Repaid months past the period and the largest values.
+  l.loan_bought = 1;
+  l.repayment_period_in_months = INT32_MAX;
+  l.months_repaid = INT32_MIN;
+  l.monthly_repayment = INT32_MAX;
+  l.amount_available = INT32_MIN;
+  bank_->mBalance = INT32_MAX;
+  bank_->OutstandingOnLoan(2);
+  bank_->PayOffLoan(2);
+  l.loan_bought = 1;
+  l.months_repaid = INT32_MAX;
+  bank_->MonthlyUpdate();
+  EXPECT_EQ(l.months_repaid, INT32_MIN);
+}
+
 TEST_F(Bank, TheLastInstalmentEndsTheLoanAndTheYearResetsProfit) {
   ASSERT_EQ(bank_->ApplyForLoan(4), 1);  // 24 months
   for (int month = 0; month < 24; ++month) EndOfMonth();

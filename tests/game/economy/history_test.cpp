@@ -71,7 +71,8 @@ TEST_F(StreamTest, RingRecordsRoundTripAndDamagedOnesFail) {
   ring.mTemp = -3;
   ASSERT_EQ(ring.Serialise(Open("wb"), 1, 0), 0);
   // 4 + 4 + 1 + 4 + 5 x 4 bytes.
-  EXPECT_EQ(Close().size(), 33u);
+  const std::string good = Close();
+  EXPECT_EQ(good.size(), 33u);
 
   CHistory<int, 5> back;
   ASSERT_EQ(back.Serialise(Open("rb"), 0, 0), 0);
@@ -98,6 +99,16 @@ TEST_F(StreamTest, RingRecordsRoundTripAndDamagedOnesFail) {
     Close();
     EXPECT_EQ(bad.mCurrentEntry, -1);
   }
+  // The wrapped flag is one byte: any other value than 0 reads as true.
+  std::string bytes = good;
+  bytes[8] = 2;
+  Write(bytes);
+  CHistory<int, 5> odd;
+  ASSERT_EQ(odd.Serialise(Open("rb"), 0, 0), 0);
+  Close();
+  EXPECT_TRUE(odd.mWrappedAround);
+  const uint8_t stored = reinterpret_cast<const uint8_t&>(odd.mWrappedAround);
+  EXPECT_EQ(stored, 1);
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ TEST_F(Attraction, TheRecordRoundTripsClampsAndRejectsBadValues) {
   ASSERT_EQ(loaded.Serialise(Open("rb"), 0, 0, 2), 0);
   Close();
   EXPECT_EQ(loaded.mPricePerUse, 500);
-  EXPECT_EQ(loaded.mCondition, 73.0f);
+  EXPECT_EQ(loaded.mCondition, 73.6f);  // wear comes back exactly, so it goes on as it would have
   EXPECT_EQ(loaded.mAngle, 90);
   EXPECT_EQ(loaded.mId, kRide);
   EXPECT_EQ(std::u16string(loaded.mNameA), u"Loop");

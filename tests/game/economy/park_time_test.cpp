@@ -103,6 +103,47 @@ TEST_F(ParkTime, ALoadInALaterYearPostsNoYearEnd) {
   EXPECT_EQ(loaded.mYearAtLastUpdate, 2002);
 }
 
+// A loaded park time the calendar cannot show is refused; spans of any size hold at the ends of the
+// 64-bit count rather than overflow.
+TEST_F(ParkTime, ALoadedTimeFarOutOfRangeIsRefused) {
+  CParkTime& t = world().mMacroAI.mParkTime;
+  t.Init();
+  world().mGameTick = 1000;
+  struct Case {
+    const char* name;
+    int64_t start;
+    uint32_t rate;
+    uint32_t tick;
+    int result;
+  };
+  for (const Case c : {Case{"as saved", t.mFunnyTimeStart.m_time, 15000, 1000, 0},
+                       Case{"before the calendar", -1, 15000, 1000, 1},
+                       Case{"past the calendar", INT64_MAX, 15000, 1000, 1},
+                       Case{"its date now past the calendar", t.mFunnyTimeStart.m_time, 0xFFFFFFFFu, 0xFFFFFFFFu, 1},
+                       Case{"a late turn of a fast calendar", t.mFunnyTimeStart.m_time, 15000, 0xFFFFFFFFu, 1}}) {
+    CParkTime saved;
+    saved.mFunnyTimeStart.m_time = c.start;
+    saved.mFunnySecsPerRealSec = c.rate;
+    ASSERT_EQ(saved.Serialise(Open("wb"), 1, 0), 0);
+    Close();
+    world().mGameTick = c.tick;
+    CParkTime loaded;
+    EXPECT_EQ(loaded.Serialise(Open("rb"), 0, 0), c.result) << c.name;
+    Close();
+    int32_t year = 0;
+    loaded.GetFunnyTime(&year);
+    if (c.result == 0) EXPECT_EQ(year, 2000) << c.name;
+    else EXPECT_EQ(loaded.mFunnySecsPerRealSec, 15000u) << c.name;
+  }
+  CParkTime fast;
+  fast.mFunnySecsPerRealSec = 0xFFFFFFFFu;
+  EXPECT_EQ(fast.GetFunnyTimeForGameTurns(0xFFFFFFFFu), INT64_MAX);
+  world().mGameTick = 0xFFFFFFFFu;
+  EXPECT_EQ(fast.GetFunnyTimeSinceGameTurn(0), INT64_MAX);
+  world().mGameTick = 0;
+  EXPECT_EQ(fast.GetFunnyTimeSinceGameTurn(0xFFFFFFFFu), INT64_MIN);
+}
+
 TEST_F(ParkTime, CheatSwitchPostsAndSavesTwoBytes) {
   CCheat cheat;
   cheat.SetCheatStatus(true);

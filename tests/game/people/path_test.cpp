@@ -45,6 +45,27 @@ TEST_F(PathTest, AWalkerReachesItsTargetAlongACorridorAndRoundACorner) {
   }
 }
 
+// A loaded walker's path count may be anything: the smallest one is not taken for the last leg,
+// and the walker steers for its waypoint.
+TEST_F(PathTest, ALoadedPathCountAtTheBottomOfTheRangeSteersForTheWaypoint) {
+  LayPaths(10, 20, 14, 20);
+  CTestWalker* w = Walker(10, 20);
+  ASSERT_NE(w, nullptr);
+  w->pilot.path_finished = 0;
+  w->pilot.path_count = 0;
+  w->pilot.path_buffer_count = 1;
+  w->pilot.path_total_count = INT32_MIN;
+  w->pilot.subpath_buffer[0] = Centre(14, 20);
+  w->pilot.path_target_pos = Centre(10, 20);
+  w->pilot.vel = {0, 0};
+  w->pilot.path_timestamp = UINT32_MAX;  // planned after every change to the paths: no replan
+  w->pilot.path_stuck_buffer = 0;
+  Follow_Path follow;
+  const Vector2d force = follow.calculate(w->pilot);
+  EXPECT_GT(force.x, 0);
+  EXPECT_EQ(force.y, 0);
+}
+
 TEST_F(PathTest, ATargetInTheOwnCellIsOneWaypoint) {
   LayPath(50, 50);
   CTestWalker* w = Walker(50, 50);

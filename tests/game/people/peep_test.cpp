@@ -353,7 +353,8 @@ TEST_F(PeepTest, SpriteDirectionsTurnWithTheFacing) {
   }
 }
 
-TEST_F(PeepTest, AWalkingWalkerSavesInFieldOrderAndReplansOnLoad) {
+// The record moves the walker as it stands; planning afresh is the world's, at the save and the load.
+TEST_F(PeepTest, AWalkingWalkerSavesInFieldOrderAndKeepsItsPathOnLoad) {
   LayPaths(10, 10, 25, 10);
   CTestWalker* w = Walker(10, 10);
   ASSERT_EQ(w->SetDest(MapPos{24, 100}, MapPos{10, 140}), 1);
@@ -374,14 +375,19 @@ TEST_F(PeepTest, AWalkingWalkerSavesInFieldOrderAndReplansOnLoad) {
 
   const CSerialise* none = nullptr;
   auto loaded = std::make_unique<CPeep>(none);
-  const uint32_t before = CMap::MakeNewTimeStamp();
   ASSERT_EQ(Load(*loaded, bytes), 0);
   EXPECT_TRUE((loaded->pilot.pos == w->pilot.pos));
   EXPECT_TRUE((loaded->pilot.vel == w->pilot.vel));
   EXPECT_EQ(loaded->mBaseSpeed, w->mBaseSpeed);
   EXPECT_EQ(loaded->thoughts.GetRecentEvent(1).event, 19);
   EXPECT_EQ(loaded->mSpriteID, 0u);  // a set without sprites keeps sprite 0
-  EXPECT_GT(loaded->pilot.path_timestamp, before);  // replanned toward its destination
+  EXPECT_EQ(loaded->pilot.path_timestamp, w->pilot.path_timestamp);
+  EXPECT_EQ(loaded->pilot.path_total_count, w->pilot.path_total_count);
+  EXPECT_TRUE((loaded->pilot.subpath_buffer[0] == w->pilot.subpath_buffer[0]));
+  // Planning afresh starts the path again from where the walker stands, with a new stamp.
+  const uint32_t before = CMap::MakeNewTimeStamp();
+  loaded->PlanAfresh();
+  EXPECT_GT(loaded->pilot.path_timestamp, before);
   EXPECT_EQ(loaded->pilot.path_count, 0);
   EXPECT_EQ(loaded->pilot.path_finished, 0);
   EXPECT_EQ(Walk(loaded.get(), 3000), 0);

@@ -114,18 +114,22 @@ TEST_F(Person, ToiletNeedAbove80Hurries) {
   }
 }
 
-TEST_F(Person, NeedsAreSavedByTheirWholePartAndBadRecordsFail) {
+// Needs come back exactly, so a loaded visitor goes on as the saved one; one outside 0 to 100 is
+// saved by its whole part's low byte as older saves hold them.
+TEST_F(Person, NeedsComeBackExactlyAndBadRecordsFail) {
   CPerson* p = Visitor(30, 30);
   p->mHappiness = 57.9f;
   p->mThirst = 12.5f;
+  p->mHunger = 300.7f;
   p->mCash = 1234;
   p->mState = CPerson::StandingInQueue;
   p->mMajorDest = 77;
   const std::vector<uint8_t> bytes = Save(*p);
   CPerson* q = Visitor(30, 30);
   ASSERT_EQ(Load(*q, bytes), 0);
-  EXPECT_EQ(q->mHappiness, 57.0f);
-  EXPECT_EQ(q->mThirst, 12.0f);
+  EXPECT_EQ(q->mHappiness, 57.9f);
+  EXPECT_EQ(q->mThirst, 12.5f);
+  EXPECT_EQ(q->mHunger, 44.0f);
   EXPECT_EQ(q->mCash, 1234u);
   EXPECT_EQ(q->mState, CPerson::StandingInQueue);
   // A dangling destination is dropped once the world has loaded.

@@ -121,7 +121,7 @@ TEST_F(StaffBase, PatrolAreasBoundTheWalks) {
   EXPECT_FALSE(h->HasPatrolArea());
 }
 
-TEST_F(StaffBase, TheSavedRecordTruncatesFloatsAndRefusesWhatItCannotUse) {
+TEST_F(StaffBase, TheSavedRecordKeepsLevelsExactlyAndRefusesWhatItCannotUse) {
   CEntertainer* e = Make<CEntertainer>(5, 5, 2);
   e->mHappiness = 57.8f;
   e->mEnergy = 12.9f;
@@ -148,8 +148,8 @@ TEST_F(StaffBase, TheSavedRecordTruncatesFloatsAndRefusesWhatItCannotUse) {
   CStaff* copy = STAFF_MakeForLoad(CThing::MODEL_ENTERTAINER);
   copy->mModel = CThing::MODEL_ENTERTAINER;
   ASSERT_EQ(load(bytes, copy), 0);
-  EXPECT_FLOAT_EQ(copy->mHappiness, 57.0f);
-  EXPECT_FLOAT_EQ(copy->mEnergy, 12.0f);
+  EXPECT_EQ(copy->mHappiness, 57.8f);  // so a loaded member of staff goes on as the saved one
+  EXPECT_EQ(copy->mEnergy, 12.9f);
   EXPECT_EQ(std::u16string(copy->mName), u"Pat");
   EXPECT_EQ(copy->mCurrentPayGrade, 2);
   EXPECT_FALSE(copy->HasPatrolArea()) << "unusable corners become the whole park";

@@ -176,6 +176,20 @@ TEST_F(NavRules, AtMostFiveNeighboursInRangeAreOffered) {
   }
 }
 
+// A loaded walker's reach may span far more than the map: only the map's cells are searched.
+TEST_F(NavRules, AReachBeyondTheMapSearchesOnlyTheMap) {
+  LayPaths(0, 0, 2, 2);
+  CTestWalker* corner = Walker(0, 0);
+  CTestWalker* other = Walker(2, 2);
+  ASSERT_TRUE(corner && other);
+  Offered offered;
+  gOffered = &offered;
+  callback_collision_candidates(corner->pilot, 1 << 30,
+                                [](Vehicle&, Vehicle& v) { gOffered->others.push_back(&v); });
+  gOffered = nullptr;
+  EXPECT_EQ(offered.others, (std::vector<Vehicle*>{&other->pilot}));
+}
+
 TEST_F(NavRules, WalkersOnOnePositionDoNotPush) {
   LayPaths(20, 20, 24, 20);
   CTestWalker* a = Walker(22, 20);

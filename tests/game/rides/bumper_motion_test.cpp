@@ -111,6 +111,32 @@ TEST_F(BumperMotion, AHeldKartGetsNoThrustAndKeepsSevenTenthsOfItsDamping) {
   EXPECT_EQ(car->vx, 1000);
 }
 
+// A loaded car may stand and drive anywhere: positions and damping move as 32-bit sums, wrapping.
+TEST_F(BumperMotion, ALoadedCarPastTheRangeWrapsInsteadOfOverflowing) {
+  const int32_t id = Make(-4);
+  BMP_TrackSectionPlaceSection(id, 0, 0, 9, 0, 0, 0);
+  tagBUMP* car = Loose(id, INT32_MAX - 5, INT32_MIN + 5);
+  R(id)->damping = 1024;
+  car->vx = 10, car->vz = -10;
+  BMP_Move(car);
+  EXPECT_EQ(car->x, INT32_MIN + 4);
+  EXPECT_EQ(car->z, INT32_MAX - 4);
+  car->flags |= BUMP_HELD;
+  R(id)->damping = INT32_MAX;
+  car->vx = 0, car->vz = 0;
+  BMP_Move(car);
+  EXPECT_EQ(car->vx, 0);
+  // Its way to a route point past the range wraps too: the point lies a short way on.
+  EXPECT_EQ(BumpToPoint(car, INT32_MAX - 1000, car->z), 1005);
+  // A loaded heading and turn far out of their range turn as headings do, modulo 512.
+  car->facing = INT32_MAX - 1;
+  car->turnStep = INT32_MAX;
+  R(id)->damping = 1024;
+  BMP_Move(car);
+  EXPECT_GE(car->facing, 0);
+  EXPECT_LT(car->facing, 512);
+}
+
 TEST_F(BumperMotion, ABoatSpinOfFortyEightNeverTurnsIt) {
   const int32_t id = Make(-5);
   struct Case {

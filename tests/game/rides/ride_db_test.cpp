@@ -25,6 +25,7 @@
 #include "tests/kit/ride_items.h"
 #include "tests/kit/track_ride_items.h"
 #include "online/game_type.h"
+#include "tests/engine/file_callbacks_scope.h"
 
 namespace kvl::test {
 namespace {
@@ -314,7 +315,6 @@ TEST_F(RideDatabase, LongItemNamesAreKeptWhole) {
 class EngineOverStudio {
  public:
   EngineOverStudio() : malloc_(gMalloc), free_(gFree) {
-    SetFileCallbacks(Open, Read, Seek, Tell, Close, Name);
     gMalloc = [](uint32_t bytes) { return kvl::ArenaAllocZeroed(bytes); };
     gFree = [](void*& block) {
       kvl::ArenaFree(block);
@@ -322,12 +322,12 @@ class EngineOverStudio {
     };
   }
   ~EngineOverStudio() {
-    ResetFileCallbacks();
     gMalloc = malloc_;
     gFree = free_;
   }
 
  private:
+  FileCallbacksScope files_{Open, Read, Seek, Tell, Close, Name};
   static void* Open(const char* path, const char*) {
     void* handle = nullptr;
     return QdFile_Open(handle, path, 0x80000000) >= 0 ? handle : nullptr;

@@ -130,6 +130,32 @@ TEST_F(RideSigns, NamedTexturesAreTakenOverAndRedrawnInPlace) {
   EXPECT_EQ(set->flags & 0x8000000, 0x8000000u);
 }
 
+// A settings file read only part way keeps nothing of what it gave (here a font far taller than the
+// sign): the sign is drawn with the default look, and the log says so; fonts the file names but the
+// font folder lacks are logged too.
+TEST_F(RideSigns, ADamagedSettingsFileDrawsTheDefaultLookAndIsLogged) {
+  tag_sRideAnimSet* set = Load("board", {}, 1, 0x202, SignedMesh(true));
+  ASSERT_NE(set, nullptr);
+  kit::SignSettings look;
+  look.font1.height = 0x7FFFFFFF;
+  look.font1.file = "Missing.ttf";
+  std::vector<uint8_t> bytes = kit::SignFile(look);
+  bytes.resize(17 + 392 + 20);  // the header, the first font and part of its shader
+  models_.Add("Rides:board:board.sgn", bytes);
+  set->flags |= RSET_TYPE;
+  LogCapture log;
+  ASSERT_TRUE(GenerateRideSign(set, "Rides:board:", nullptr, "KVL:Korvo Data:Data:Fonts", u"Big Wheel Ride", nullptr));
+  EXPECT_TRUE(log.Has("ride sign: Rides:board:board.sgn cannot be read whole; the sign is drawn with the default look"))
+      << log.Text();
+  EXPECT_TRUE(set->mesh->model->ul_Flags & MODEL_HAS_SIGNS);
+
+  // Whole, but its font file is not in the font folder.
+  look.font1.height = -64;
+  models_.Add("Rides:board:board.sgn", kit::SignFile(look));
+  ASSERT_TRUE(GenerateRideSign(set, "Rides:board:", nullptr, "KVL:Korvo Data:Data:Fonts", u"Tea Cups", nullptr));
+  EXPECT_TRUE(log.Has("ride sign: the fonts Missing.ttf and  of Rides:board:board.sgn are not in")) << log.Text();
+}
+
 TEST_F(RideSigns, OneSignAloneIsRefusedAndLogged) {
   tag_sRideAnimSet* set = Load("half", {}, 1, 0x202, SignedMesh(false));
   ASSERT_NE(set, nullptr);

@@ -69,7 +69,9 @@ TEST_F(RsseSave, AnEmptyEngineSavesItsStateAndPads) {
   EXPECT_EQ(Start("NOP"), 2u);  // ids go on after the saved one
 }
 
-TEST_F(RsseSave, ScriptsComeBackReversedWithTheirTablesAndObjects) {
+// Scripts and their objects come back in the order they had, so they run as they would have; the
+// saved bytes hold no arena offsets, so a second save of the loaded scripts writes the same bytes.
+TEST_F(RsseSave, ScriptsComeBackInOrderWithTheirTablesAndObjects) {
   const uint32_t a = Start(
       ".walk 3\n.limbo 2\nADDOBJ 5, -1, 40, 1\nADDOBJ 5, -1, 41, 2\nNAME \"first\"\nWAITABS 500\nADD v0, 1\n"
       "top:\nWAITABS 9999\nBRANCH @top");
@@ -100,9 +102,13 @@ TEST_F(RsseSave, ScriptsComeBackReversedWithTheirTablesAndObjects) {
   EXPECT_EQ(Word(saved, at), 3u);
   EXPECT_EQ(Word(saved, 56 + 244 + 4 + 4 * S(b)->codeLength + 4 + 4 * 16), 16u) << "variables block of b";
 
+  EXPECT_EQ(Word(saved, 24), 0u) << "the list head";
+  for (size_t link : {0, 4, 24, 28, 32, 36, 40, 44, 48, 52, 56, 176})
+    EXPECT_EQ(Word(saved, 56 + link), 0u) << "link at " << link;
+
   ASSERT_EQ(Load(saved), 0);
-  EXPECT_EQ(ListIds(), (std::vector<uint32_t>{a, b}));
-  EXPECT_EQ(ObjectUsers(S(a)), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(ListIds(), (std::vector<uint32_t>{b, a}));
+  EXPECT_EQ(ObjectUsers(S(a)), (std::vector<int32_t>{2, 1}));
   EXPECT_EQ(gRSSEState.count, 2u);
   EXPECT_EQ(gRSSEF7BE0, 2u);
   EXPECT_EQ(S(a)->trackAnimState, -1);
@@ -111,6 +117,8 @@ TEST_F(RsseSave, ScriptsComeBackReversedWithTheirTablesAndObjects) {
   EXPECT_EQ(S(a)->waitUntil, waitA);
   EXPECT_EQ(Var(b, 2), -9);
   EXPECT_STREQ(RsseAt<char>(S(a)->folder), "Rides:Test:");
+  S(a)->trackAnimState = 1;  // the one field a load sets afresh
+  EXPECT_EQ(Save(), saved);
   // The wait resumes: the script wakes when its time comes.
   now_ = waitA;
   RSSE_Tick();
@@ -134,6 +142,19 @@ TEST_F(RsseSave, StoredRecordsOfOtherSizesRead) {
     EXPECT_EQ(S(id)->answer, 5);
     EXPECT_EQ(S(id)->coasterHandle, size == 300 ? 77u : 0u) << size;
   }
+}
+
+// A saved script asking a slice budget past the cap keeps running, held to it.
+TEST_F(RsseSave, ASavedBudgetPastTheCapIsHeldToIt) {
+  const uint32_t id = Start("top:\nADD v0, 1\nBRANCH @top");
+  S(id)->sliceBudget = 0x7FFFFF00;
+  S(id)->budgetLeft = 0x7FFFFF00;
+  ASSERT_EQ(Load(Save()), 0);
+  EXPECT_EQ(S(id)->sliceBudget, kRSSEMaxSliceBudget);
+  EXPECT_EQ(S(id)->budgetLeft, kRSSEMaxSliceBudget);
+  S(id)->turbo = 1;
+  RSSE_Tick();
+  EXPECT_EQ(Var(id, 0), static_cast<int32_t>(kRSSEMaxSliceBudget / 2));
 }
 
 TEST_F(RsseSave, DamagedModulesFailCleanly) {

@@ -43,6 +43,8 @@ TEST_F(Rsse, BadFilesAreRefusedAndLeaveNothing) {
   with("operand missing", [](kit::RseFile& f) { f.code.pop_back(); });
   with("a word where an instruction stands", [](kit::RseFile& f) { f.code.push_back(5); });
   with("too many variables", [](kit::RseFile& f) { f.variables = 1u << 30; });
+  with("a slice budget past the cap", [](kit::RseFile& f) { f.budget = kRSSEMaxSliceBudget + 1; });
+  with("the budget that held a step", [](kit::RseFile& f) { f.budget = 0x7FFFFF00; });
   with("truncated", [](kit::RseFile&) {}, 3);
   const uint64_t live = kvl::ArenaLiveBytes();
   for (const Case& c : cases) {
@@ -113,6 +115,26 @@ TEST_F(Rsse, SlicesAreStaggeredByIdAndBudget) {
   RSSE_Tick();
   EXPECT_EQ(Var(crit, 0), 20);
   EXPECT_EQ(Var(crit, 1), 0);
+
+  // The budget a file may ask runs in full.
+  const uint32_t busy = StartTurbo(".budget 65536\ntop:\nADD v0, 1\nBRANCH @top");
+  RSSE_Tick();
+  EXPECT_EQ(Var(busy, 0), 32768);
+}
+
+// A script that takes the critical lock and loops never unlocks: its slice ends after a bounded
+// run, the script is stopped and the log says so; the others go on.
+TEST_F(Rsse, ARunawayCriticalSectionIsStoppedAndLogged) {
+  const uint32_t runaway = StartTurbo(".budget 5\nCRIT_LOCK\ntop:\nADD v0, 1\nBRANCH @top");
+  const uint32_t other = StartTurbo("top:\nADD v0, 1\nENDSLICE\nBRANCH @top");
+  testing::internal::CaptureStderr();
+  RSSE_Tick();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(S(runaway), nullptr);
+  EXPECT_NE(said.find("ride script " + std::to_string(runaway) + " (Rides:Test:): "), std::string::npos) << said;
+  EXPECT_NE(said.find("under the critical lock in one slice; the script is stopped"), std::string::npos) << said;
+  RSSE_Tick();
+  EXPECT_EQ(Var(other, 0), 2);
 }
 
 TEST_F(Rsse, WaitsScaleWithTheRideSpeed) {

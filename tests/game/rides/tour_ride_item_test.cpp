@@ -15,6 +15,7 @@
 #include "tests/game/rides/flying_support.h"
 #include "tests/game/scratch_files.h"
 #include "tests/kit/tour_ride_items.h"
+#include "tests/engine/file_callbacks_scope.h"
 
 namespace kvl::test {
 namespace {
@@ -23,7 +24,6 @@ namespace {
 class TourModelFiles {
  public:
   TourModelFiles() : malloc_(gMalloc), free_(gFree) {
-    SetFileCallbacks(Open, Read, Seek, Tell, Close, Name);
     gMalloc = [](uint32_t bytes) { return kvl::ArenaAllocZeroed(bytes); };
     gFree = [](void*& block) {
       kvl::ArenaFree(block);
@@ -31,12 +31,12 @@ class TourModelFiles {
     };
   }
   ~TourModelFiles() {
-    ResetFileCallbacks();
     gMalloc = malloc_;
     gFree = free_;
   }
 
  private:
+  FileCallbacksScope files_{Open, Read, Seek, Tell, Close, Name};
   static void* Open(const char* path, const char*) {
     void* handle = nullptr;
     return QdFile_Open(handle, path, 0x80000000) >= 0 ? handle : nullptr;

@@ -9,6 +9,7 @@
 #include "game/world/cell_tools.h"
 #include "game/world/dynamic_cell_meshes.h"
 #include "game/world/track_cell.h"
+#include "host/msl.h"
 #include "tests/game/world/map_fixture.h"
 
 namespace kvl::test {
@@ -35,6 +36,7 @@ class MapEditFixture : public MapFixture {
     gModifyTypeRefused = 0;
     gCalcNeighboursPrevA = gCalcNeighboursPrevB = 128;
     gTileRandomFlag = 0;
+    msl_srand(1);  // the start-up seed: a path's tile variants follow the generator
   }
   void TearDown() override {
     MapToolsReset();

@@ -193,6 +193,16 @@ TEST_F(MapGrid, LoadRefusesCutStreamsAndOutOfRangeIndexes) {
     MemStream cut(good.substr(0, 500 * kPlainCellBytes + 40));  // inside a cell's record
     EXPECT_EQ(map().Serialise(cut.handle(), 0, 1, 1), 1);
   }
+  // A record cut short after an impossible litter collector (17152) keeps none of it.
+  {
+    std::string bytes = good.substr(0, 77 * kPlainCellBytes + 40);
+    const uint16_t collector = 17152;
+    std::memcpy(&bytes[77 * kPlainCellBytes + 34], &collector, 2);
+    map().Init();
+    MemStream cut(bytes);
+    EXPECT_EQ(map().Serialise(cut.handle(), 0, 1, 1), 1);
+    EXPECT_EQ(map().GetMapCell(uint16_t{78})->mLitterCollector, 0);
+  }
   // Offsets inside a cell's 84 bytes: status, the base record, then the map cell's own fields.
   const struct {
     const char* field;

@@ -15,6 +15,7 @@
 #include "game/world/ride_hoardings.h"
 #include "game/world/sky_objects.h"
 #include "tests/kit/park_weather.h"
+#include "tests/engine/file_callbacks_scope.h"
 
 namespace fs = std::filesystem;
 
@@ -37,12 +38,11 @@ const char* Name(const char* path, int32_t) {
 
 class SkyObjects : public testing::Test {
  protected:
+  FileCallbacksScope files_{Open, Name};
   void SetUp() override {
     gRoot = fs::temp_directory_path() / ("sky-objects-" + std::to_string(::getpid()));
     theme_ = gRoot / "data" / "levels" / "space";
     kvl::kit::WriteSkyObjectPictures(theme_, {"moon.tga", "moon2.tga"});
-    gFileOpen = Open;
-    gFileName = Name;
     TextureLoadManager_Init();
     savedTheme_ = gGame.currentThemeName;
     gGame.currentThemeName = "space";
@@ -54,7 +54,6 @@ class SkyObjects : public testing::Test {
     gGame.currentThemeName = savedTheme_;
     while (sky_.mObjectCount) sky_.RemoveAdd(sky_.mObjects[sky_.mObjectCount - 1].texture);
     TextureLoadManager_Close();
-    ResetFileCallbacks();
     fs::remove_all(gRoot);
   }
   static void Balance(const std::vector<kvl::kit::SkyObjectRow>& rows, int count) {
