@@ -8,7 +8,7 @@
 
 #include "bench/bench_timing.h"
 #include "game/interface/MessageCentre.h"
-#include "game/world/things_standin.h"
+#include "tests/game/world/counting_walker.h"
 #include "game/world/world.h"
 
 int main() {
@@ -17,7 +17,7 @@ int main() {
   world->mMap.Init();
   std::vector<ThingId> visitors;
   for (int i = 0; i < 6000; ++i) {
-    CStandinThing* visitor = MakeThing<CStandinThing>(static_cast<MapId>(1 + i % 16384), uint8_t{CThing::MODEL_PERSON});
+    kvl::test::CCountingWalker* visitor = MakeThing<kvl::test::CCountingWalker>(static_cast<MapId>(1 + i % 16384), uint8_t{CThing::MODEL_PERSON});
     visitors.push_back(visitor->GetThingId());
   }
   CMessageCentre* bus = CMessageCentre::Get();

@@ -8,8 +8,8 @@
 
 #include "bench/bench_park.h"
 #include "bench/bench_timing.h"
+#include "tests/game/rides/ride_db_support.h"
 #include "game/economy/bank_account.h"
-#include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
 #include "game/people/person.h"
@@ -31,9 +31,9 @@ int main() {
       c->mType = CELL_PATH;
       if ((x * 7 + y * 3) % 11 == 0) c->mLitter = 1;
     }
-  RideTypeValues ride;
+  kvl::test::RideTypeValues ride;
   ride.ints = {{"Info.IsChoosable", 1}, {"Info.WhichUIType", 0}, {"Upgrades[0].CostOfUpgrade", 5000}};
-  gRideTypeValues[800] = ride;
+  kvl::test::PutRideType(800, ride);
   for (int i = 0; i < 200; ++i) {
     const int x = 12 + (i % 20) * 5, y = 102 + i / 20 * 2;
     CObject* o = MakeThing<CObject>(CMap::IdOf(x, y), ObjectId{800}, int32_t{0}, int32_t{0});

@@ -15,7 +15,7 @@
 #include "bench/bench_timing.h"
 #include "game/save/save_load.h"
 #include "game/sprite_script.h"
-#include "game/world/things_standin.h"
+#include "tests/game/world/counting_walker.h"
 #include "game/world/world.h"
 #include "launcher/config.h"
 #include "studio/QdZLib.h"
@@ -50,7 +50,7 @@ int main() {
   world->Allocate();
   world->mMap.Init();
   for (int i = 1; i < kThingArraySize; ++i)
-    MakeThing<CStandinThing>(static_cast<MapId>(1 + i % 16384), i % 5 == 0 ? CThing::MODEL_HANDYMAN : CThing::MODEL_ADVISOR);
+    MakeThing<kvl::test::CCountingWalker>(static_cast<MapId>(1 + i % 16384), i % 5 == 0 ? CThing::MODEL_HANDYMAN : CThing::MODEL_ADVISOR);
   SCR_InitScriptSystem();
   int saved = 0, loaded = 0;
   Report("full park: save", [&] { saved = gSaveLoad.Save("bench.kvls", nullptr, CSaveLoad::eLoadFullGame); });

@@ -9,8 +9,8 @@
 
 #include "bench/bench_park.h"
 #include "bench/bench_timing.h"
+#include "tests/game/rides/ride_db_support.h"
 #include "game/economy/bank_account.h"
-#include "game/economy/economy_standin.h"
 #include "game/economy/mechanic_hq.h"
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
@@ -34,12 +34,14 @@ int main() {
   world->mMechanicHQ = MakeThing<CMechanicHQ>()->GetThingId();
   world->mResearchLab = MakeThing<CResearchLab>()->GetThingId();
   LayBenchPathGrid(*world);
-  RideTypeValues shop;
+  kvl::test::RideTypeValues shop;
   shop.ints = {{"Info.IsChoosable", 1}, {"Info.WhichUIType", 1}, {"UsageInfo.HungerEffect", 40},
                {"UsageInfo.InitPricePerUse", 3}, {"Upgrades[0].InitCapacity", 2}, {"Upgrades[0].InitDuration", 3},
                {"UsageInfo.MaxCapacity", 4}, {"UsageInfo.MaxDuration", 10}};
-  gRideTypeValues[800] = shop;
-  gRideTypeValues[801].ints = {{"Info.IsChoosable", 1}, {"UsageInfo.ChillsYouOut", 1}};
+  kvl::test::PutRideType(800, shop);
+  kvl::test::RideTypeValues rest;
+  rest.ints = {{"Info.IsChoosable", 1}, {"UsageInfo.ChillsYouOut", 1}};
+  kvl::test::PutRideType(801, rest);
   for (int i = 0; i < 200; ++i) {
     const int x = 12 + (i % 20) * 5, y = 102 + i / 20 * 2;
     CMapCell* c = world->mMap.GetMapCell(x, y);

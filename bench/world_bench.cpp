@@ -1,4 +1,4 @@
-// The world's game turn over a full thing table of stand-in things, and the save and load of that
+// The world's game turn over a full thing table of counting walkers, and the save and load of that
 // world through a memory file. Best of five runs; three turns and one save and load are reported
 // against a 16.7 ms frame.
 // Usage: world_bench.
@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "bench/bench_timing.h"
-#include "game/world/things_standin.h"
+#include "tests/game/world/counting_walker.h"
 #include "game/world/world.h"
 #include "studio/FileSystem.h"
 
@@ -16,7 +16,7 @@ int main() {
   world->mMap.Init();
   for (int i = 1; i < kThingArraySize; ++i) {
     const uint8_t model = i % 5 == 0 ? CThing::MODEL_HANDYMAN : CThing::MODEL_ADVISOR;
-    MakeThing<CStandinThing>(static_cast<MapId>(1 + i % 16384), model);
+    MakeThing<kvl::test::CCountingWalker>(static_cast<MapId>(1 + i % 16384), model);
   }
   const double turns = BestOf(5, [&] {
     for (int t = 0; t < 3; ++t) world->DoGameTurn();

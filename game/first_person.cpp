@@ -5,11 +5,11 @@
 #include "engine/v3e2.h"
 #include "game/camera.h"
 #include "game/interface/UIInterface.h"
-#include "game/camera_neighbours_standin.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/data_nodes.h"
 #include "game/rides/flying_rides.h"
-#include "game/economy/economy_standin.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/economy/object.h"
 #include "game/level_lights.h"
 #include "game/rides/ride_instances.h"
@@ -300,8 +300,8 @@ CObject* GetThingAtPosnIfEntrance(int x, int y) {
   CThing* thing = parent ? GetThing(parent->GetObjectThingId()) : nullptr;
   if (!thing || thing->mModel != CThing::MODEL_OBJECT) return nullptr;
   auto* object = static_cast<CObject*>(thing);
-  const RideTypeValues* info = object->GetDBInfo();
-  if (info && info->Int("UsageInfo.CannotRide") != 0) return nullptr;
+  const RideInfo* info = object->GetDBInfo();
+  if (info && info->mBalance.Int("UsageInfo", "CannotRide") != 0) return nullptr;
   return object;
 }
 

@@ -7,7 +7,7 @@
 
 #include "engine/v3e2.h"
 #include "game/camera.h"
-#include "game/camera_neighbours_standin.h"
+#include "game/coasters/coaster_edit.h"
 #include "game/interface/Intrface.h"
 #include "game/interface/UI_Base.h"
 #include "game/korvoland.h"
@@ -248,10 +248,12 @@ tag_sRideAnimSet* FindPointedRide(const sHField& f, uint32_t cellX, uint32_t cel
   const float perUnit = dh / step;
   const float hA = height + (start - major) * perUnit, hB = height + (start + 10 - major) * perUnit;
   const float lower = std::min(hA, hB), higher = std::max(hA, hB);
-  int32_t count = 0;
-  if (const uint32_t* braces = GetPylonFromBraceMesh(instance, &count)) {
-    for (int32_t n = count - 1; n >= 0; --n) {
-      tag_sRideAnimSet* set = RideSet(GetNthBraceMesh(braces, n));
+  // A coaster pylon stands for every brace stacked on it, the last tried first; the count given is
+  // the last mesh's index.
+  uint32_t last = 0;
+  if (const sPylonRecord* pylon = GetPylonFromBraceMesh(instance, &last)) {
+    for (int32_t n = static_cast<int32_t>(last); n >= 0; --n) {
+      tag_sRideAnimSet* set = RideSet(GetNthBraceMesh(pylon, static_cast<uint32_t>(n)));
       if (TestMesh(set, lower, higher, top, O, D)) return set;
     }
     return nullptr;

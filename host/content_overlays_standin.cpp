@@ -22,6 +22,10 @@ std::string BkwWorldName(const BkwWorld&, const std::string& donorEntry) { retur
 
 bool gModBkwWorlds = false;
 bool gModPs1Ground = false;
+uint8_t gModStrikeGate = 0;
+bool gModStrikeMessages = false;
+uint8_t gModEntertainerSecondActs = 0;
+uint8_t gModStaffBridgeWander = 0;
 uint8_t gModBkwIslands = 0;
 bool gModLandUnbought = false, gModLandThinStrips = false, gModLandFairPrice = false, gModLandRoughEdges = false;
 namespace kvl {

@@ -45,6 +45,12 @@ extern uint8_t gModBkwIslands;
 extern bool gModLandUnbought, gModLandThinStrips, gModLandFairPrice, gModLandRoughEdges;
 // The console-edition ground under rides.
 extern bool gModPs1Ground;
+// The staff game changes: strikes while visitors are in the park, strike messages, entertainers'
+// second acts, staff wandering over footbridges.
+extern uint8_t gModStrikeGate;
+extern bool gModStrikeMessages;
+extern uint8_t gModEntertainerSecondActs;
+extern uint8_t gModStaffBridgeWander;
 namespace kvl {
 // On while the current theme is a converted sibling-game world (the shell sets it).
 extern bool gBkwThemeIsMod;

@@ -11,7 +11,7 @@
 #include "game/coasters/coaster_spline.h"
 #include "game/coasters/coaster_queue.h"
 #include "game/coasters/coaster_replay.h"
-#include "game/coasters/coaster_standin.h"
+#include "game/panels/coaster_panel.h"
 #include "game/coasters/coaster_train.h"
 #include "game/coasters/coaster_tangents.h"
 #include "game/world/height_field.h"

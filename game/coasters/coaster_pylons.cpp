@@ -11,7 +11,7 @@
 #include "game/coasters/coaster_pylon_models.h"
 #include "game/coasters/coaster_queue.h"
 #include "game/coasters/coaster_replay.h"
-#include "game/coasters/coaster_standin.h"
+#include "game/panels/coaster_panel.h"
 #include "game/coasters/coaster_train.h"
 #include "game/coasters/skirt_deform.h"
 #include "game/coasters/coaster_tangents.h"
@@ -455,6 +455,9 @@ tag_sTrackBrace* NewTrackBrace(sPylonRecord* pylon, float x, float z, float heig
     Assign3DObjectToAIWorld(coaster->pObject, pylon->uiCellX, pylon->uiCellY, b->uiMeshInstance,
                             static_cast<int>(options & 0x10));
   if (!preview) {
+    // A brace on a pylon the player placed (not the station's, not the end's): the track is built on,
+    // so its trains may be put on it.
+    if (!(pylon->uiFlags & PYLON_SYSTEM)) t.uiTrackFlags |= TRACK_BUILT_ON;
     InsertBraceIntoPylon(coaster, b, pylon, stackIndex, height, nullptr, 0, restoring, 0, options & NEWBRACE_KEEP_HEIGHT);
     if (!(options & NEWBRACE_KEEP_HEIGHT) && !special) t.fLoftHeight = height;
     if (b != t.psFirstBrace) coaster->fBraceSpan += 1;

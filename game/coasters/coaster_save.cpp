@@ -10,7 +10,8 @@
 #include "game/coasters/coaster_queue.h"
 #include "game/coasters/coaster_replay.h"
 #include "game/coasters/coaster_spline.h"
-#include "game/economy/economy_standin.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/economy/object.h"
 #include "game/mesh_instancing.h"
 #include "game/people/person.h"
@@ -398,7 +399,8 @@ void HACKRestoreCoasterQueues(uint32_t entrance) {
   tag_sCoasterInstance* c = FindCoasterInstanceFromEntranceID(entrance);
   if (!c || !c->pObject) return;
   const ThingId object = c->pObject->GetThingId();
-  const ThingId a = static_cast<ThingId>(RSSE_Getvar(object, 0)), b = static_cast<ThingId>(RSSE_Getvar(object, 1));
+  const RSSE_SCRIPT* script = c->pObject->Script();
+  const ThingId a = static_cast<ThingId>(RSSE_Getvar(script, 0)), b = static_cast<ThingId>(RSSE_Getvar(script, 1));
   const sCoasterTrackParams& t = c->sTrack;
   const uint32_t trains = c->psType ? std::min(t.uiNumActiveTrains, c->psType->uiMaxTrains) : 0;
   for (int id = 1; id < kThingArraySize; ++id) {

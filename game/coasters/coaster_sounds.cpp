@@ -7,14 +7,10 @@
 #include "game/coasters/coaster_types.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/rsse.h"
-#include "game/rides/rsse_neighbours_standin.h"
+#include "game/camera.h"
 #include "game/save/action_recorder.h"
-
-using rsse_standin::gSoundBanks;
-using rsse_standin::SOUND_MoveSoundEffect;
-using rsse_standin::SOUND_SendEvent;
-using rsse_standin::SOUND_SetParamValue;
-using rsse_standin::SOUND_StopSoundEffect;
+#include "game/sound_layer.h"
+#include "game/world/park_sounds.h"
 
 namespace {
 
@@ -113,7 +109,7 @@ void SetTrainSoundState(sTrainInstance* t, uint32_t state, uint32_t value) {
 void TickTrainSounds(tag_sCoasterInstance* c, sTrainInstance* t) {
   if (Quiet() || !c->psType) return;
   const bool firstPerson = t->psCentreCar && t->psCentreCar->uiMeshInstance &&
-                           rsse_standin::GetFirstPersonRideID() == t->psCentreCar->uiMeshInstance;
+                           static_cast<uint32_t>(GetFirstPersonRideID()) == t->psCentreCar->uiMeshInstance;
   const s3DPoint& at = firstPerson ? t->sFrontCarPos : t->sCentreCarPos;
   const int32_t x = Whole(at.x), y = Whole(at.y), z = Whole(at.z);
   const float top = c->psType->fMaxSpeedAtMaxSetting;

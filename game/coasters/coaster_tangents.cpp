@@ -7,7 +7,7 @@
 #include "game/coasters/coaster_spline.h"
 #include "game/coasters/coaster_queue.h"
 #include "game/coasters/coaster_replay.h"
-#include "game/coasters/coaster_standin.h"
+#include "game/panels/coaster_panel.h"
 #include "game/coasters/coaster_train.h"
 #include "game/exit_error.h"
 #include "game/rides/ride_anim.h"

@@ -75,6 +75,24 @@ CBankAccount::CBankAccount() : CThing(1, MODEL_BANKACCOUNT) {
   bus->Subscribe(mId, 13);
 }
 
+CBankAccount* ParkBankAccount() {
+  CThing* thing = gWorld ? gWorld->GetBankAccount() : nullptr;
+  return thing && thing->mModel == CThing::MODEL_BANKACCOUNT ? static_cast<CBankAccount*>(thing) : nullptr;
+}
+
+int32_t BANK_GetBalance() {
+  const CBankAccount* bank = ParkBankAccount();
+  return bank ? bank->GetBalance() : 0;
+}
+
+void BANK_MakeWithdrawal(int32_t amount) {
+  if (CBankAccount* bank = ParkBankAccount()) bank->MakeWithdrawal(static_cast<uint32_t>(amount));
+}
+
+void BANK_MakeDeposit(int32_t amount) {
+  if (CBankAccount* bank = ParkBankAccount()) bank->MakeDeposit(static_cast<uint32_t>(amount));
+}
+
 void CBankAccount::MakeDeposit(uint32_t amount) {
   AddTo(mBalance, amount);
   Book(&CParkAnalyser::mMonthlyIncome, amount);

@@ -60,6 +60,13 @@ class CBankAccount : public CThing {
   bool Available(int loan) const;
 };
 
+// The park's bank account as the map's editing tools use it: the world's account, none before a
+// level has made one (the balance then reads 0 and payments go nowhere).
+CBankAccount* ParkBankAccount();
+int32_t BANK_GetBalance();
+void BANK_MakeWithdrawal(int32_t amount);
+void BANK_MakeDeposit(int32_t amount);
+
 // A value of the main balance table (row -1 for a group without rows); 0 when it is missing.
 int32_t EconomyBalanceValue(const char* group, const char* field, int row);
 

@@ -1,7 +1,8 @@
 #include "game/economy/golden_tickets.h"
 
 #include "game/economy/bank_account.h"
-#include "game/economy/economy_standin.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/economy/park_analyser.h"
 #include "game/interface/MessageCentre.h"
 #include "game/world/world.h"
@@ -22,8 +23,8 @@ void Announce(int32_t message, int32_t response) {
 }
 
 int32_t TicketCost(ObjectId type) {
-  const RideTypeValues* info = RideValuesOf(type);
-  return info ? info->Int("UsageInfo.GoldenTicketCost") : 0;
+  const RideInfo* info = gRideDatabase.GetRideInfo(static_cast<uint16_t>(type));
+  return info ? info->mBalance.Int("UsageInfo", "GoldenTicketCost") : 0;
 }
 
 }  // namespace

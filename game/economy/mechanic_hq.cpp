@@ -5,7 +5,6 @@
 #include "game/interface/MessageCentre.h"
 #include "game/people/staff.h"
 #include "game/save/save_vars.h"
-#include "game/world/cell_tools_standin.h"
 #include "game/world/world.h"
 
 namespace {

@@ -4,17 +4,20 @@
 #include <string>
 
 #include "game/camera.h"
+#include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_save.h"
 #include "game/economy/bank_account.h"
-#include "game/economy/economy_standin.h"
 #include "game/economy/golden_tickets.h"
 #include "game/economy/park_analyser.h"
 #include "game/economy/park_time.h"
+#include "game/interface/UIInterface.h"
 #include "game/rides/ride_instances.h"
 #include "game/neighbours_standin.h"
+#include "game/panels/ui_all_kids.h"
 #include "game/people/person.h"
 #include "game/rides/bumper_rides.h"
 #include "game/rides/flying_rides.h"
+#include "game/rides/ride_db.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/rsse.h"
 #include "game/save/action_recorder.h"
@@ -32,9 +35,25 @@
 
 namespace {
 
-std::string UpgradeKey(int level, const char* field) {
-  return "Upgrades[" + std::to_string(level) + "]." + field;
-}
+RideKey kInitCostOfGoods{"UsageInfo", "InitCostOfGoods"};
+RideKey kInitChanceOfLoosing{"UsageInfo", "InitChanceOfLoosing"};
+RideKey kInitPricePerUse{"UsageInfo", "InitPricePerUse"};
+RideKey kGoldenTicketCost{"UsageInfo", "GoldenTicketCost"};
+RideKey kCostOfUpgrade{"Upgrades", "CostOfUpgrade"};
+RideKey kInitSpeed{"Upgrades", "InitSpeed"};
+RideKey kInitCapacity{"Upgrades", "InitCapacity"};
+RideKey kInitDuration{"Upgrades", "InitDuration"};
+RideKey kUpgradesId{"AddOn", "UpgradesId"};
+RideKey kDontApplyOffset{"Info", "DontApplyOffset"};
+RideKey kEngineMapOffsetOverrideX{"Info", "EngineMapOffsetOverrideX"};
+RideKey kEngineMapOffsetOverrideY{"Info", "EngineMapOffsetOverrideY"};
+RideKey kEngineFootprintWidthOverride{"Info", "EngineFootprintWidthOverride"};
+RideKey kEngineFootprintHeightOverride{"Info", "EngineFootprintHeightOverride"};
+RideKey kFirstPersonSprites{"Info", "FirstPersonSprites"};
+RideKey kConstrainCamera{"UsageInfo", "ConstrainCamera"};
+RideKey kWhichTrackType{"Bumper", "WhichTrackType"};
+
+int32_t Value(const RideInfo* info, RideKey& key, int row = 0) { return info ? info->Int(key, row) : 0; }
 
 MapId AddDelta(MapId cell, const MapDelta& d) { return static_cast<MapId>(cell + d.dx + 128 * d.dy); }
 
@@ -91,12 +110,12 @@ CObject::CObject(MapId cell, ObjectId type, int32_t angle, int32_t trackRideHand
   CMessageCentre::Get()->Subscribe(GetThingId(), 11);
   PostRide(6);
 
-  const RideTypeValues* info = GetDBInfo();
+  const RideInfo* info = GetDBInfo();
   if (info) {
-    MapDelta foot{info->footprintDx, info->footprintDy, 0};
+    MapDelta foot{info->mMapOffsetX, info->mMapOffsetY, 0};
     mTopLeft = AddDelta(cell, foot.Rotate((angle + 180) % 360));  // a half turn more, kept within one turn
-    mEntryPos = AddDelta(mTopLeft, MapDelta{info->entryDx, info->entryDy, 0}.Rotate(angle));
-    mExitPos = AddDelta(mTopLeft, MapDelta{info->exitDx, info->exitDy, 0}.Rotate(angle));
+    mEntryPos = AddDelta(mTopLeft, MapDelta{info->mEntranceX, info->mEntranceY, 0}.Rotate(angle));
+    mExitPos = AddDelta(mTopLeft, MapDelta{info->mExitX, info->mExitY, 0}.Rotate(angle));
   } else {
     mTopLeft = mEntryPos = mExitPos = cell;
   }
@@ -105,40 +124,39 @@ CObject::CObject(MapId cell, ObjectId type, int32_t angle, int32_t trackRideHand
   mRequestedService = 0;
   mUpgradeLevel = 0;
   mUpgradeBalloonSprite = 0;
-  auto value = [info](const std::string& key) { return info ? info->Int(key) : 0; };
-  mCostOfGoods = value("UsageInfo.InitCostOfGoods");
+  mCostOfGoods = Value(info, kInitCostOfGoods);
   mQualityOfGoods = 50;
-  mChanceOfWinning = 100 - value("UsageInfo.InitChanceOfLoosing");
-  mPricePerUse = value("UsageInfo.InitPricePerUse");
+  mChanceOfWinning = 100 - Value(info, kInitChanceOfLoosing);
+  mPricePerUse = Value(info, kInitPricePerUse);
   mAmountOfSpecialIngredient = 50;
   mCanLoad = 1;
   mPersonBeingLoaded = 0;
 
   struct FlagKey {
-    const char* key;
+    RideKey key;
     uint16_t flag;
     int effect;
   };
-  static const FlagKey kFlags[] = {
-      {"UsageInfo.ProvidesRelief", FLAG_RELIEF, REGION_CLEAN_TOILET},
-      {"UsageInfo.ChillsYouOut", FLAG_CHILLS, -1},
-      {"Info.IsChoosable", FLAG_CHOOSABLE, -1},
-      {"Info.HasQueue", FLAG_QUEUE, -1},
-      {"UsageInfo.ProvidesSecurity", FLAG_SECURITY, REGION_CAMERA},
-      {"UsageInfo.RideHandlesSprite", FLAG_HANDLES_SPRITE, -1},
-      {"UsageInfo.HoldsLitter", FLAG_LITTER, -1},
-      {"UsageInfo.IsFireworks", FLAG_FIREWORKS, REGION_FIREWORKS},
-      {"Info.RunsContinuously", FLAG_CONTINUOUS, -1},
+  static FlagKey kFlags[] = {
+      {{"UsageInfo", "ProvidesRelief"}, FLAG_RELIEF, REGION_CLEAN_TOILET},
+      {{"UsageInfo", "ChillsYouOut"}, FLAG_CHILLS, -1},
+      {{"Info", "IsChoosable"}, FLAG_CHOOSABLE, -1},
+      {{"Info", "HasQueue"}, FLAG_QUEUE, -1},
+      {{"UsageInfo", "ProvidesSecurity"}, FLAG_SECURITY, REGION_CAMERA},
+      {{"UsageInfo", "RideHandlesSprite"}, FLAG_HANDLES_SPRITE, -1},
+      {{"UsageInfo", "HoldsLitter"}, FLAG_LITTER, -1},
+      {{"UsageInfo", "IsFireworks"}, FLAG_FIREWORKS, REGION_FIREWORKS},
+      {{"Info", "RunsContinuously"}, FLAG_CONTINUOUS, -1},
   };
-  for (const FlagKey& f : kFlags) {
-    if (!value(f.key)) continue;
+  for (FlagKey& f : kFlags) {
+    if (!Value(info, f.key)) continue;
     mFlags |= f.flag;
     if (f.effect >= 0 && gWorldMap) gWorldMap->AddRegionalEffector(static_cast<RegionEffector>(f.effect), OwnCell());
   }
 
   // Bought with golden tickets the first time, with money once the type has been bought.
-  if (value("UsageInfo.GoldenTicketCost") < 1 || GoldenTicketControl().HasBeenBought(mId)) {
-    if (CBankAccount* bank = Bank()) bank->MakeWithdrawal(static_cast<uint32_t>(value(UpgradeKey(0, "CostOfUpgrade"))));
+  if (Value(info, kGoldenTicketCost) < 1 || GoldenTicketControl().HasBeenBought(mId)) {
+    if (CBankAccount* bank = Bank()) bank->MakeWithdrawal(static_cast<uint32_t>(Value(info, kCostOfUpgrade)));
   } else {
     GoldenTicketControl().SpendTicketOn(mId);
   }
@@ -146,11 +164,9 @@ CObject::CObject(MapId cell, ObjectId type, int32_t angle, int32_t trackRideHand
   mState = (mFlags & FLAG_CHOOSABLE) ? FUNCTIONING : IDLE;
   UpdateEngine(false);
   CreateRideScript();
-  if (value(UpgradeKey(0, "InitSpeed")) > 0) SetOperatingSpeed(static_cast<uint32_t>(value(UpgradeKey(0, "InitSpeed"))));
-  if (value(UpgradeKey(0, "InitCapacity")) > 0)
-    SetOperatingCapacity(static_cast<uint8_t>(value(UpgradeKey(0, "InitCapacity"))));
-  if (value(UpgradeKey(0, "InitDuration")) > 0)
-    SetOperatingDuration(static_cast<uint8_t>(value(UpgradeKey(0, "InitDuration"))));
+  if (Value(info, kInitSpeed) > 0) SetOperatingSpeed(static_cast<uint32_t>(Value(info, kInitSpeed)));
+  if (Value(info, kInitCapacity) > 0) SetOperatingCapacity(static_cast<uint8_t>(Value(info, kInitCapacity)));
+  if (Value(info, kInitDuration) > 0) SetOperatingDuration(static_cast<uint8_t>(Value(info, kInitDuration)));
 
   if (gWorld) mBuildTime = gWorld->mMacroAI.mParkTime.GetFunnyTime();
   if (gWorld) {
@@ -159,26 +175,27 @@ CObject::CObject(MapId cell, ObjectId type, int32_t angle, int32_t trackRideHand
       ++control->mNumberInPark;
     }
   }
-  if (info) {
-    CopyName(mNameA, info->signA.c_str());
-    CopyName(mNameB, info->signB.c_str());
-  }
+  char16_t sign[kNameUnits] = {};
+  gRideDatabase.GetSignNameA(mId, sign, kNameUnits);
+  CopyName(mNameA, sign);
+  sign[0] = 0;
+  gRideDatabase.GetSignNameB(mId, sign, kNameUnits);
+  CopyName(mNameB, sign);
   if (mFlags & FLAG_QUEUE) CloseObject();
   if (CParkAnalyser* a = ParkAnalyser()) a->BuiltSomething();
 }
 
-const RideTypeValues* CObject::GetDBInfo() const { return RideValuesOf(mId); }
+RideInfo* CObject::GetDBInfo() const { return gRideDatabase.GetRideInfo(mId); }
 
 void CObject::GetFileName(char16_t* out, uint32_t size) const {
-  const RideTypeValues* info = GetDBInfo();
-  CopyOut(out, size, info ? info->fileName : std::u16string());
+  const char16_t* name = gRideDatabase.GetFileName(mId);
+  CopyOut(out, size, name ? std::u16string(name) : std::u16string());
 }
 
 ObjectControl* CObject::GetControl() const { return gWorld ? gWorld->mControls.GetObjectControl(mId, 1) : nullptr; }
 
 ObjectId CObject::UpgradesWhat() const {
-  const RideTypeValues* info = GetDBInfo();
-  return static_cast<ObjectId>(info ? info->Int("AddOn.UpgradesId") : 0);
+  return static_cast<ObjectId>(Value(GetDBInfo(), kUpgradesId));
 }
 
 bool CObject::IsConvertedWorldBin() const {
@@ -192,17 +209,17 @@ void CObject::RequestBreakdown() {
 }
 
 void CObject::UpdateEngine(bool restoring) {
-  const RideTypeValues* info = GetDBInfo();
+  const RideInfo* info = GetDBInfo();
   if (!info) return;
   int mode, x, y, width = 0, height = 0;
-  if (info->Int("Info.DontApplyOffset")) {
+  if (info->Int(kDontApplyOffset)) {
     mode = 865;
-    x = info->Int("Info.EngineMapOffsetOverrideX");
-    y = info->Int("Info.EngineMapOffsetOverrideY");
+    x = info->Int(kEngineMapOffsetOverrideX);
+    y = info->Int(kEngineMapOffsetOverrideY);
     if (x == 0) x = EconomyBalanceValue("MapInfo", "FixedItemOriginX", -1);
     if (y == 0) y = EconomyBalanceValue("MapInfo", "FixedItemOriginY", -1);
-    width = info->Int("Info.EngineFootprintWidthOverride");
-    height = info->Int("Info.EngineFootprintHeightOverride");
+    width = info->Int(kEngineFootprintWidthOverride);
+    height = info->Int(kEngineFootprintHeightOverride);
   } else {
     mode = 815;
     x = (mTopLeft - 1) % 128;
@@ -228,24 +245,22 @@ void CObject::UpdateEngine(bool restoring) {
 }
 
 bool CObject::GoFirstPerson(int32_t mode) {
-  const RideTypeValues* info = GetDBInfo();
-  const int32_t sprites = info ? info->Int("Info.FirstPersonSprites") : 0;
+  const RideInfo* info = GetDBInfo();
+  const int32_t sprites = Value(info, kFirstPersonSprites);
   if (mTrackRideHandle && IsTrackRide())
     return ToggleRideRideIn1stPerson(BMP_GetCameraMesh(mTrackRideHandle), sprites, mode, nullptr, 1, 0);
   if (uint32_t base = RSSE_GetTourBaseID(Script()))
     return ToggleRideRideIn1stPerson(FLY_GetCameraMesh(static_cast<int32_t>(base)), sprites, mode, nullptr, 1, 0);
   return ToggleRideRideIn1stPerson(MeshInstanceID, sprites, mode, nullptr, 1,
-                                   info ? info->Int("UsageInfo.ConstrainCamera") : 0);
+                                   Value(info, kConstrainCamera));
 }
 
 bool CObject::IsCoaster() const {
-  const RideTypeValues* info = GetDBInfo();
-  return info && info->Int("Bumper.WhichTrackType") == 3;
+  return Value(GetDBInfo(), kWhichTrackType) == 3;
 }
 
 bool CObject::IsTrackRide() const {
-  const RideTypeValues* info = GetDBInfo();
-  int kind = info ? info->Int("Bumper.WhichTrackType") : 0;
+  const int32_t kind = Value(GetDBInfo(), kWhichTrackType);
   return kind >= 1 && kind <= 3;
 }
 
@@ -254,12 +269,12 @@ RSSE_SCRIPT* CObject::Script() const { return RSSE_GetScriptPointer(static_cast<
 bool CObject::IsRunning() const { return RSSE_Getvar(Script(), 9) > 0; }
 
 void CObject::CreateRideScript() {
-  const RideTypeValues* info = GetDBInfo();
+  const RideInfo* info = GetDBInfo();
   char path[1028] = "";
   if (info) {
     std::string name;
-    for (char16_t c : info->fileName) name += static_cast<char>(c < 128 ? c : '?');
-    std::snprintf(path, sizeof path, "%s:%s%s", info->folder.c_str(), name.c_str(), ".rse");
+    for (const char16_t* c = info->mFileName; *c; ++c) name += static_cast<char>(*c < 128 ? *c : '?');
+    std::snprintf(path, sizeof path, "%s:%s%s", info->mFolder, name.c_str(), ".rse");
   }
   if (!info || !FS_FindFilePath(path, nullptr, 0)) std::snprintf(path, sizeof path, "%s", "Data:TestScript:test.rse");
   mRideScriptHandle = static_cast<int32_t>(
@@ -315,8 +330,7 @@ bool CObject::IsOpenable() {
   if (mState == BROKEN_DOWN || mState == AWAITING_UPGRADE || mState == CONDEMNED) return false;
   if (mRequestedService) return false;
   if (!IsBOQConnected()) return false;
-  // Roller coasters are always usable until the coaster issue lands.
-  return true;
+  return !IsCoaster() || IsCoasterUseable(this);
 }
 
 void CObject::NotifyExitBlocked() {
@@ -440,9 +454,8 @@ void CObject::FinalDestroy() {
     gWorld->Unregister(CWorld::LIST_OBJECT, this);
   }
   PostRide(10);
-  const RideTypeValues* info = GetDBInfo();
   const uint32_t percent = gResidualValuePercentage ? gResidualValuePercentage(this) : 0;
-  const uint32_t price = static_cast<uint32_t>(info ? info->Int(UpgradeKey(0, "CostOfUpgrade")) : 0);
+  const uint32_t price = static_cast<uint32_t>(Value(GetDBInfo(), kCostOfUpgrade));
   if (CBankAccount* bank = Bank()) bank->MakeDeposit(percent * price / 100u);
   if (gWorldMap) {
     if (mFlags & FLAG_SECURITY) gWorldMap->RemoveRegionalEffector(REGION_CAMERA, OwnCell());
@@ -461,7 +474,7 @@ void CObject::FinalDestroy() {
   }
   int mode = gWorld && gWorld->mWorldState == CWorld::WORLD_TEARDOWN ? 0 : gActionRecorder.IsReplaying() ? 4 : 7;
   RSSE_KillScript(static_cast<uint32_t>(mRideScriptHandle), static_cast<uint32_t>(mode));
-  if (gSelectedObject == GetThingId()) gSelectedObject = 0;
+  if (gSelectedObject == GetThingId()) gUIInterface.SetSelectedObject(nullptr);
   // The thing head's part for an attraction: its ride instance leaves the engine.
   if (MeshInstanceID) DestroyRideInstance(MeshInstanceID);
   CThing::FinalDestroy();
@@ -546,4 +559,9 @@ void CObject::CheckLinksAfterLoad() {
   check(mFirstInQ, [](uint8_t m) { return m == MODEL_PERSON; });
   check(mPersonBeingLoaded, [](uint8_t m) { return m == MODEL_PERSON; });
   check(mAssignedStaffMember, [](uint8_t m) { return CThing::IsStaff(m); });
+}
+
+RSSE_SCRIPT* ScriptOfAttraction(ThingId id) {
+  CThing* thing = GetThing(id);
+  return thing && thing->mModel == CThing::MODEL_OBJECT ? static_cast<CObject*>(thing)->Script() : nullptr;
 }

@@ -12,7 +12,7 @@
 class CMsg;
 struct ObjectControl;
 struct RSSE_SCRIPT;
-struct RideTypeValues;
+struct RideInfo;
 
 struct tag_sRideAnimSet;
 
@@ -115,7 +115,7 @@ class CObject : public CThing {
   bool IsBeingWorkedUpon();
   uint32_t GetRemainingLife() const;
 
-  const RideTypeValues* GetDBInfo() const;
+  RideInfo* GetDBInfo() const;
   void GetFileName(char16_t* out, uint32_t size) const;
   ObjectControl* GetControl() const;
   ObjectId UpgradesWhat() const;
@@ -231,6 +231,10 @@ class CObject : public CThing {
 
 // The residual percentage every refund asks for: the attraction's own unless a test puts another here.
 extern uint32_t (*gResidualValuePercentage)(const CObject* object);
+
+// The ride script of the attraction a thing id names; null for no thing, another model or no script.
+// The world sets the park gates' and the arrival vehicles' variables through it.
+RSSE_SCRIPT* ScriptOfAttraction(ThingId id);
 
 // Puts the module's globals into their start state before a game starts.
 void __sinit_PersonQueue_cpp();

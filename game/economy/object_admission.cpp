@@ -1,26 +1,37 @@
 // Admission and the ride cycle: who is led from the front of the queue, how the ride script takes a
 // visitor on board and lets riders off, the operating settings and the excitement rating.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
+#include "game/coasters/coaster_train.h"
 #include "game/people/person.h"
+#include "game/rides/bumper_rides.h"
+#include "game/rides/ride_db.h"
 #include "game/rides/rsse.h"
 #include "game/world/world.h"
 #include "launcher/log.h"
 
 namespace {
 
-std::string UpgradeRow(int level, const char* field) { return "Upgrades[" + std::to_string(level) + "]." + field; }
+RideKey kWhichUIType{"Info", "WhichUIType"};
+RideKey kMinDuration{"UsageInfo", "MinDuration"};
+RideKey kMaxDuration{"UsageInfo", "MaxDuration"};
+RideKey kMinCapacity{"UsageInfo", "MinCapacity"};
+RideKey kMaxCapacity{"UsageInfo", "MaxCapacity"};
+RideKey kExcitementLevel{"UsageInfo", "ExcitementLevel"};
+RideKey kWhichTrackType{"Bumper", "WhichTrackType"};
+RideKey kInitSpeed{"Upgrades", "InitSpeed"};
+RideKey kInitDuration{"Upgrades", "InitDuration"};
 
 float Ratio(float value) { return value < 0.75f ? 0.75f : value > 1.25f ? 1.25f : value; }
 
 }  // namespace
 
 int32_t CObject::Kind() const {
-  const RideTypeValues* info = GetDBInfo();
-  return info ? info->Int("Info.WhichUIType") : -1;
+  const RideInfo* info = GetDBInfo();
+  return info ? info->Int(kWhichUIType) : -1;
 }
 
 uint32_t CObject::GetObjectAge() const {
@@ -36,9 +47,9 @@ uint32_t CObject::SetOperatingSpeed(uint32_t speed) {
 }
 
 uint8_t CObject::SetOperatingDuration(uint8_t duration) {
-  const RideTypeValues* info = GetDBInfo();
-  const uint8_t lo = static_cast<uint8_t>(info ? info->Int("UsageInfo.MinDuration") : 0);
-  const uint8_t hi = static_cast<uint8_t>(info ? info->Int("UsageInfo.MaxDuration") : 0);
+  const RideInfo* info = GetDBInfo();
+  const uint8_t lo = static_cast<uint8_t>(info ? info->Int(kMinDuration) : 0);
+  const uint8_t hi = static_cast<uint8_t>(info ? info->Int(kMaxDuration) : 0);
   if (duration < lo)
     duration = lo;
   else if (duration > hi && info)
@@ -49,8 +60,8 @@ uint8_t CObject::SetOperatingDuration(uint8_t duration) {
 }
 
 uint8_t CObject::SetOperatingCapacity(uint8_t capacity) {
-  const RideTypeValues* info = GetDBInfo();
-  const int32_t lo = info ? info->Int("UsageInfo.MinCapacity") : 0, hi = info ? info->Int("UsageInfo.MaxCapacity") : 0;
+  const RideInfo* info = GetDBInfo();
+  const int32_t lo = info ? info->Int(kMinCapacity) : 0, hi = info ? info->Int(kMaxCapacity) : 0;
   if (lo + hi > 0) {
     if (capacity < static_cast<uint8_t>(lo))
       capacity = static_cast<uint8_t>(lo);
@@ -79,7 +90,8 @@ void CObject::LetPeopleOn() {
   }
   RSSE_SCRIPT* script = Script();
   if (RSSE_Getvar(script, 2) <= 0) KellsUtilities::UDebug("Object has zero capacity");
-  const int32_t track = GetDBInfo() ? GetDBInfo()->Int("Bumper.WhichTrackType") : 0;
+  const RideInfo* info = GetDBInfo();
+  const int32_t track = info ? info->Int(kWhichTrackType) : 0;
   const bool room = RSSE_Getvar(script, 5) < RSSE_Getvar(script, 2) || track == 3 || track == 2;
   const bool between = RSSE_Getvar(script, 9) == 0 || (mFlags & FLAG_CONTINUOUS);
   if (RSSE_Getvar(script, 0) == 0 && room && between) {
@@ -137,27 +149,40 @@ void CObject::LetPeopleOff() {
 }
 
 int32_t CObject::GetExcitementLevel(bool baseOnly) const {
-  const RideTypeValues* info = GetDBInfo();
-  const int32_t base = info ? info->Int("UsageInfo.ExcitementLevel") : 0;
+  const RideInfo* info = GetDBInfo();
+  const int32_t base = info ? info->Int(kExcitementLevel) : 0;
   if (baseOnly || base == 0) return base;
-  if (info->Int("Info.WhichUIType") == 2)
+  if (info->Int(kWhichUIType) == 2)
     return GetProspectiveExcitementLevel(mCostOfGoods, mPricePerUse, mChanceOfWinning);
   return GetProspectiveExcitementLevel(static_cast<int32_t>(mOperatingSpeed), mOperatingDuration, mOperatingCapacity);
 }
 
 int32_t CObject::GetProspectiveExcitementLevel(int32_t a, int32_t b, int32_t c) const {
-  const RideTypeValues* info = GetDBInfo();
+  const RideInfo* info = GetDBInfo();
   if (!info) return 0;
-  if (info->Int("Info.WhichUIType") == 2) {
+  if (info->Int(kWhichUIType) == 2) {
     int32_t d = a - b;
     d = d < 0 ? 0 : d > 100 ? 100 : d;
     const float v = 20.0f + static_cast<float>(c) * std::sqrt(static_cast<float>(d)) / 10.0f * 0.8f;
     return static_cast<uint8_t>(static_cast<int32_t>(v));
   }
-  if (info->Int("Bumper.WhichTrackType") == 3) return 0;  // no coaster excitement until coasters' riders land
-  int32_t e = info->Int("UsageInfo.ExcitementLevel");
-  const float initSpeed = static_cast<float>(info->Int(UpgradeRow(mUpgradeLevel, "InitSpeed")));
-  const float initDuration = static_cast<float>(info->Int(UpgradeRow(mUpgradeLevel, "InitDuration")));
+  if (info->Int(kWhichTrackType) == 3) {
+    const uint32_t coaster = RSSE_GetCoasterHandle(static_cast<uint32_t>(mRideScriptHandle));
+    if (!coaster) return 0;
+    float sickness = 0.0f, excitement = 0.0f;
+    GetCoasterPeepStats(coaster, &sickness, &excitement);
+    return static_cast<int32_t>(50.0f + 0.5f * excitement);
+  }
+  int32_t e = info->Int(kExcitementLevel);
+  if (mTrackRideHandle) {
+    // The track's shape counts: crossings most, then plain sections, then the longest straight.
+    int32_t plain = 0, straight = 0, crossings = 0, links = 0;
+    BMP_CountTrackSections(mTrackRideHandle, &plain, &straight, &crossings, &links);
+    const int32_t shape = std::clamp(3 * crossings + 2 * plain + straight, 0, 40);
+    e = std::clamp(shape + e * 60 / 100, 0, 100);
+  }
+  const float initSpeed = static_cast<float>(info->Int(kInitSpeed, mUpgradeLevel));
+  const float initDuration = static_cast<float>(info->Int(kInitDuration, mUpgradeLevel));
   const float speed = Ratio(initSpeed != 0.0f ? static_cast<float>(a) / initSpeed : 1.0f);
   const float duration = Ratio(initDuration != 0.0f ? static_cast<float>(b) / initDuration : 1.0f);
   const float v = duration * speed * static_cast<float>(e);

@@ -3,10 +3,11 @@
 #include <string>
 
 #include "game/economy/bank_account.h"
-#include "game/economy/economy_standin.h"
 #include "game/economy/challenges.h"
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
 #include "launcher/log.h"
@@ -18,6 +19,14 @@ uint32_t (*gResidualValuePercentage)(const CObject* object) = [](const CObject* 
 };
 
 namespace {
+
+RideKey kSpecialIngredient{"UsageInfo", "SpecialIngredient"};
+RideKey kShopType{"UsageInfo", "ShopType"};
+RideKey kCostOfUpgrade{"Upgrades", "CostOfUpgrade"};
+RideKey kScrapValueYears[4] = {{"Upgrades", "ScrapValueYear1"},
+                               {"Upgrades", "ScrapValueYear2"},
+                               {"Upgrades", "ScrapValueYear3"},
+                               {"Upgrades", "ScrapValueYear4"}};
 
 CBankAccount* Bank() { return gWorld ? static_cast<CBankAccount*>(gWorld->GetBankAccount()) : nullptr; }
 
@@ -51,8 +60,8 @@ int32_t CObject::GetCostOfGoods() const {
 }
 
 int32_t CObject::GetProspectiveCostOfGoods(float quality, float amount) const {
-  const RideTypeValues* info = GetDBInfo();
-  const int32_t ingredient = info ? info->Int("UsageInfo.SpecialIngredient") : 0;
+  const RideInfo* info = GetDBInfo();
+  const int32_t ingredient = info ? info->Int(kSpecialIngredient) : 0;
   const float q = Half((quality - 50.0f) / 200.0f);
   const float i = Half((static_cast<float>(static_cast<uint8_t>(static_cast<int32_t>(amount))) - 50.0f) / 200.0f);
   const float factor = ingredient == 1 || ingredient == 3 ? 1.0f + q - i : 1.0f + q + i;
@@ -63,12 +72,12 @@ void CObject::RecordNewTakings(uint32_t amount) {
   if (CBankAccount* bank = Bank()) bank->MakeDeposit(amount);
   mTakingsHistory.mTemp += amount;
   mTotalTakings += amount;
-  const RideTypeValues* info = GetDBInfo();
+  const RideInfo* info = GetDBInfo();
   const int32_t kind = Kind();
   if (kind == 1) {
     if (CParkAnalyser* a = ParkAnalyser()) a->mMonthlyShopTakings.mTemp += static_cast<int32_t>(amount);
     CChallengeHQ_AddToCounter(12, static_cast<int32_t>(amount), 0, 0);
-    const int counter = SaleCounter(info->Int("UsageInfo.ShopType"), info->Int("UsageInfo.SpecialIngredient"));
+    const int counter = SaleCounter(info->Int(kShopType), info->Int(kSpecialIngredient));
     if (counter >= 0) CChallengeHQ_AddToCounter(counter, 1, mId, GetThingId());
   } else if (kind == 2) {
     if (CParkAnalyser* a = ParkAnalyser()) a->mMonthlySideshowTakings.mTemp += static_cast<int32_t>(amount);
@@ -161,19 +170,17 @@ void CObject::CleanFully() {
 }
 
 uint32_t CObject::GetResidualValuePercentage() const {
-  const RideTypeValues* info = GetDBInfo();
+  const RideInfo* info = GetDBInfo();
   if (!info || !gWorld) return 0;
   const int64_t age = (gWorld->mMacroAI.mParkTime.GetFunnyTime() - mBuildTime).m_time;
   const int64_t years = age / 315360000000000LL;
-  if (years == 0 && age < 25920000000000LL && mNumCustomers == 0 && info->Int("Upgrades[0].ScrapValueYear1") > 0)
+  if (years == 0 && age < 25920000000000LL && mNumCustomers == 0 && info->Int(kScrapValueYears[0], 0) > 0)
     return 100;
-  static const char* const kYears[4] = {"ScrapValueYear1", "ScrapValueYear2", "ScrapValueYear3", "ScrapValueYear4"};
   const int index = years <= 0 ? 0 : years >= 3 ? 3 : static_cast<int>(years);
-  return static_cast<uint32_t>(
-      info->Int("Upgrades[" + std::to_string(mUpgradeLevel) + "]." + kYears[index]));
+  return static_cast<uint32_t>(info->Int(kScrapValueYears[index], mUpgradeLevel));
 }
 
 uint32_t CObject::GetCurrentResidualValue() const {
-  const RideTypeValues* info = GetDBInfo();
-  return GetResidualValuePercentage() * static_cast<uint32_t>(info ? info->Int("Upgrades[0].CostOfUpgrade") : 0) / 100u;
+  const RideInfo* info = GetDBInfo();
+  return GetResidualValuePercentage() * static_cast<uint32_t>(info ? info->Int(kCostOfUpgrade, 0) : 0) / 100u;
 }

@@ -2,15 +2,26 @@
 // where each place lies and whether the queue is connected, full or too long.
 #include <cmath>
 
-#include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/people/person.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/world/map.h"
 #include "game/world/map_cell.h"
 #include "game/world/world.h"
 #include "launcher/log.h"
 
 namespace {
+
+RideKey kInitSpeed{"Upgrades", "InitSpeed"};
+RideKey kQueueWaitTimeConstant{"Upgrades", "QueueWaitTimeConstant"};
+RideKey kWhichTrackType{"Bumper", "WhichTrackType"};
+RideKey kEntryCellStandPosX{"UsageInfo", "EntryCellStandPosX"};
+RideKey kEntryCellStandPosY{"UsageInfo", "EntryCellStandPosY"};
+RideKey kExitCellAppearPosX{"UsageInfo", "ExitCellAppearPosX"};
+RideKey kExitCellAppearPosY{"UsageInfo", "ExitCellAppearPosY"};
+
+int32_t TrackType(const RideInfo* info) { return info ? info->Int(kWhichTrackType) : 0; }
 
 CMapCell* Cell(MapId id) { return id ? CCellBase::MapCellOf(id) : nullptr; }
 
@@ -86,10 +97,9 @@ uint32_t CObject::GetIdealQueueLength() const {
   if (!(mFlags & FLAG_QUEUE)) return 100;
   // No duration means no wait to measure: the longest queue by rule.
   if (mOperatingDuration == 0) return 4294967295u;
-  const RideTypeValues* info = GetDBInfo();
-  std::string row = "Upgrades[" + std::to_string(mUpgradeLevel) + "].";
-  float initSpeed = info ? static_cast<float>(info->Int(row + "InitSpeed")) : 0.0f;
-  float constant = info ? static_cast<float>(info->Int(row + "QueueWaitTimeConstant")) : 0.0f;
+  const RideInfo* info = GetDBInfo();
+  float initSpeed = info ? static_cast<float>(info->Int(kInitSpeed, mUpgradeLevel)) : 0.0f;
+  float constant = info ? info->Float(kQueueWaitTimeConstant, mUpgradeLevel) : 0.0f;
   float ratio = mOperatingSpeed != 0 && initSpeed != 0.0f ? static_cast<float>(mOperatingSpeed) / initSpeed : 1.0f;
   float length = static_cast<float>(mOperatingCapacity) * ratio;
   length = length * constant;
@@ -165,8 +175,7 @@ void CObject::RecalculateBackOfQueue() {
   }
   if (mCanLoad == 0 && mState != BROKEN_DOWN && mState != CONDEMNED && mState != AWAITING_UPGRADE &&
       !mRequestedService && IsBOQConnected()) {
-    const RideTypeValues* info = GetDBInfo();
-    int track = info ? info->Int("Bumper.WhichTrackType") : 0;
+    const int32_t track = TrackType(GetDBInfo());
     if (!(track >= 1 && track <= 3 && !mIsTrackRideValid)) Reopen();
   }
   mAssignedStaffMember = 0;
@@ -218,8 +227,7 @@ bool CObject::IsAvailableToChoose() {
   if (!(mFlags & FLAG_CHOOSABLE) || mState == BROKEN_DOWN || mState == CONDEMNED || mCanLoad == 0) return false;
   if (!GetBackOfQueue()) return false;
   if (!HasFreeQueueSpace()) return false;
-  const RideTypeValues* info = GetDBInfo();
-  int track = info ? info->Int("Bumper.WhichTrackType") : 0;
+  const int32_t track = TrackType(GetDBInfo());
   if ((track == 1 || track == 2) && !mIsTrackRideValid) return false;
   return true;
 }
@@ -298,10 +306,10 @@ bool CObject::ConvertVirtualQPositionToMapPos(int position, MapId* cell, uint8_t
 }
 
 void CObject::GetStandPoint(bool exit, MapPos* x, MapPos* y) const {
-  const RideTypeValues* info = GetDBInfo();
+  const RideInfo* info = GetDBInfo();
   MapId cell = exit ? mExitPos : mEntryPos;
-  float fx = info ? info->Float(exit ? "UsageInfo.ExitCellAppearPosX" : "UsageInfo.EntryCellStandPosX") : 0.0f;
-  float fy = info ? info->Float(exit ? "UsageInfo.ExitCellAppearPosY" : "UsageInfo.EntryCellStandPosY") : 0.0f;
+  float fx = info ? info->Float(exit ? kExitCellAppearPosX : kEntryCellStandPosX) : 0.0f;
+  float fy = info ? info->Float(exit ? kExitCellAppearPosY : kEntryCellStandPosY) : 0.0f;
   float px = 0, py = 0;
   bool known = true;
   switch (mAngle) {

@@ -5,12 +5,11 @@
 #include "game/economy/advisor.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/economy/bank_account.h"
-#include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
+#include "game/rides/ride_db.h"
 #include "game/rides/rsse.h"
 #include "game/screen_sprites.h"
 #include "game/sprite_script.h"
-#include "game/world/cell_tools_standin.h"
 #include "game/world/map.h"
 #include "game/world/ride_hoardings.h"
 #include "game/world/world.h"
@@ -26,35 +25,37 @@ float Clamp100(float v) { return v < 0.0f ? 0.0f : v > 100.0f ? 100.0f : v; }
 // The whole part of a float that fits an int, else 0.
 int32_t Whole(float v) { return v >= -2147483648.0f && v < 2147483648.0f ? static_cast<int32_t>(v) : 0; }
 
-std::string UpgradeKey(int level, const char* field) {
-  return "Upgrades[" + std::to_string(level) + "]." + field;
-}
+RideKey kMaxCapacity{"UsageInfo", "MaxCapacity"};
+RideKey kMaxSpeed{"UsageInfo", "MaxSpeed"};
+RideKey kRedLineSpeed{"Upgrades", "RedLineSpeed"};
+RideKey kRedLineCapacity{"Upgrades", "RedLineCapacity"};
+RideKey kWearRate{"Upgrades", "WearRate"};
 
 uint32_t Tick() { return gWorld ? gWorld->mGameTick : 0u; }
 
 }  // namespace
 
 float CObject::GetProspectiveDamagePerTurn(float speed, float capacity, float, bool useCapacity) const {
-  const RideTypeValues* info = GetDBInfo();
+  const RideInfo* info = GetDBInfo();
   if (!info) return 0.0f;
-  const int32_t maxCapacity = info->Int("UsageInfo.MaxCapacity");
-  const int32_t maxSpeed = info->Int("UsageInfo.MaxSpeed");
+  const int32_t maxCapacity = info->Int(kMaxCapacity);
+  const int32_t maxSpeed = info->Int(kMaxSpeed);
   int32_t riders = RSSE_Getvar(Script(), 5);
   if (riders < 0) riders = 0;
   if (riders > maxCapacity) riders = maxCapacity < 0 ? 0 : maxCapacity;
   // A type without a top speed or capacity wears nothing through that factor.
   float speedFactor = maxSpeed ? speed / static_cast<float>(maxSpeed) * 0.9f : 0.0f;
-  if (speed >= static_cast<float>(info->Int(UpgradeKey(mUpgradeLevel, "RedLineSpeed"))))
+  if (speed >= static_cast<float>(info->Int(kRedLineSpeed, mUpgradeLevel)))
     speedFactor = (speedFactor + 1.1f) * 0.5f;
   else
     speedFactor += 0.1f;
   const float load = useCapacity ? capacity : static_cast<float>(riders);
   float loadFactor = maxCapacity ? load / static_cast<float>(maxCapacity) * 0.9f : 0.0f;
-  if (riders / 10 >= info->Int(UpgradeKey(mUpgradeLevel, "RedLineCapacity")))
+  if (riders / 10 >= info->Int(kRedLineCapacity, mUpgradeLevel))
     loadFactor = (loadFactor + 1.1f) * 0.5f;
   else
     loadFactor += 0.1f;
-  return static_cast<float>(info->Int(UpgradeKey(mUpgradeLevel, "WearRate"))) * (loadFactor + speedFactor) * 0.5f;
+  return static_cast<float>(info->Int(kWearRate, mUpgradeLevel)) * (loadFactor + speedFactor) * 0.5f;
 }
 
 int32_t CObject::GetProspectiveReliability(float speed, float capacity, float duration) const {
@@ -63,8 +64,8 @@ int32_t CObject::GetProspectiveReliability(float speed, float capacity, float du
 
 void CObject::AddWearAndTear() {
   if (gGameType == 1) return;
-  const RideTypeValues* info = GetDBInfo();
-  if (!info || info->Int(UpgradeKey(mUpgradeLevel, "WearRate")) == 0) return;
+  const RideInfo* info = GetDBInfo();
+  if (!info || info->Int(kWearRate, mUpgradeLevel) == 0) return;
   RSSE_SCRIPT* script = Script();
   if (RSSE_Getvar(script, 9) <= 0 && !(mFlags & FLAG_CONTINUOUS)) return;
   if (Tick() % 64 != 0) return;
@@ -126,8 +127,8 @@ void CObject::RepairFully(ThingId) {
     mUpgradeBalloonSprite = 0;
     RSSE_UpgradeRideEffect(static_cast<uint32_t>(mRideScriptHandle));
     StartUpgradeBalloon();
-    const RideTypeValues* info = GetDBInfo();
-    auto value = [&](const char* field) { return info ? info->Int(UpgradeKey(level, field)) : 0; };
+    const RideInfo* info = GetDBInfo();
+    auto value = [&](const char* field) { return info ? info->mBalance.Int("Upgrades", field, level) : 0; };
     if (gWorld)
       if (auto* bank = static_cast<CBankAccount*>(gWorld->GetBankAccount()))
         bank->MakeWithdrawal(static_cast<uint32_t>(value("CostOfUpgrade")));

@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "game/economy/bank_account.h"
-#include "game/economy/economy_standin.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/economy/object.h"
 #include "game/save/save_vars.h"
 #include "game/interface/MessageCentre.h"
@@ -182,8 +183,8 @@ void CParkAnalyser::ReceiveMessage(CMsg* msg) {
     case 12: UpdateEndOfMonth(); break;
     case 17: {
       const ObjectId type = static_cast<CMsgResearchCompleted*>(msg)->mObjectId;
-      const RideTypeValues* info = RideValuesOf(type);
-      if (info) SetLastOfObjectTypeResearched(info->Int("Info.WhichUIType"), type);
+      const RideInfo* info = gRideDatabase.GetRideInfo(static_cast<uint16_t>(type));
+      if (info) SetLastOfObjectTypeResearched(info->mBalance.Int("Info", "WhichUIType"), type);
       break;
     }
     case 19:

@@ -2,12 +2,12 @@
 // things or the attraction list; only the few cached forms keep their answer for some turns.
 #include <cstdlib>
 
-#include "game/economy/economy_standin.h"
+#include "game/rides/rsse.h"
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
 #include "game/economy/park_walks.h"
 #include "game/coasters/coaster_train.h"
-#include "game/economy/park_stats_standin.h"
+#include "game/rides/bumper_rides.h"
 #include "game/economy/research_lab.h"
 #include "game/people/staff.h"
 #include "game/people/staff_pool.h"
@@ -16,7 +16,6 @@
 #include "game/shell_balance.h"
 #include "game/economy/bank_account.h"
 #include "game/world/cell_tools.h"
-#include "game/world/things_standin.h"
 #include "game/world/world.h"
 
 namespace {
@@ -51,14 +50,15 @@ int CountVisitorsInside() {
   EachThing([&](CThing* t) {
     if (t->mModel != CThing::MODEL_PERSON) return;
     const CPerson* p = PERSON_Of(t->mId);
-    n += p ? p->IsInsidePark() : static_cast<CStandinThing*>(t)->mInsidePark != 0;
+    n += p && p->IsInsidePark();
   });
   return n;
 }
 
-const RideTypeValues* Values(const CObject* o) { return o ? o->GetDBInfo() : nullptr; }
-int32_t Key(const CObject* o, const char* key) {
-  const RideTypeValues* v = Values(o);
+RideKey kShopType{"UsageInfo", "ShopType"};
+RideKey kWhichTrackType{"Bumper", "WhichTrackType"};
+int32_t Key(const CObject* o, RideKey& key) {
+  const RideInfo* v = o ? o->GetDBInfo() : nullptr;
   return v ? v->Int(key) : 0;
 }
 bool IsRide(const CObject* o) { return AnalyserUIType(o) == 0; }
@@ -107,7 +107,7 @@ bool OldEnough(const CObject* o) { return o->GetObjectAge() > 30; }
 // Shops of the type (0: the plain forms' types 1, 5 and 6) older than 30 days.
 bool ShopMatches(const CObject* o, int shopType) {
   if (AnalyserUIType(o) != 1 || !OldEnough(o)) return false;
-  const int32_t t = Key(o, "UsageInfo.ShopType");
+  const int32_t t = Key(o, kShopType);
   return shopType == 0 ? t == 1 || t == 5 || t == 6 : t == shopType;
 }
 
@@ -162,7 +162,7 @@ int CountTypes(int uiType, bool (*want)(const RideInfo*, const ObjectControl*, b
   return n;
 }
 
-int TrackType(const CObject* o) { return Key(o, "Bumper.WhichTrackType"); }
+int TrackType(const CObject* o) { return Key(o, kWhichTrackType); }
 
 }  // namespace
 
@@ -613,8 +613,8 @@ int CParkAnalyser::GetGokartWithMostCrossRoads(ThingId* out) const {
   Pick<int> pick{true};
   EachObject([&](CObject* o) {
     if (!IsRide(o) || TrackType(o) != 1) return;
-    int crossings = 0;
-    BMP_CountTrackSections(o, nullptr, nullptr, &crossings, nullptr);
+    int32_t crossings = 0;
+    BMP_CountTrackSections(o->mTrackRideHandle, nullptr, nullptr, &crossings, nullptr);
     pick.Offer(crossings, o->GetThingId());
   });
   return pick.Answer(out);
@@ -624,7 +624,7 @@ int CParkAnalyser::GetLongestTrackRide(ThingId* out, ObjectId type) const {
   Pick<int> pick{true};
   EachObject([&](CObject* o) {
     if (IsRide(o) && o->IsTrackRide() && (type == 0 || o->mId == type))
-      pick.Offer(BMP_CountTrackSections(o, nullptr, nullptr, nullptr, nullptr), o->GetThingId());
+      pick.Offer(BMP_CountTrackSections(o->mTrackRideHandle, nullptr, nullptr, nullptr, nullptr), o->GetThingId());
   });
   return pick.Answer(out);
 }
@@ -633,7 +633,7 @@ int CParkAnalyser::GetLongestTrackRideOfTrackType(ThingId* out, int trackType) c
   Pick<int> pick{true};
   EachObject([&](CObject* o) {
     if (IsRide(o) && TrackType(o) == trackType)
-      pick.Offer(BMP_CountTrackSections(o, nullptr, nullptr, nullptr, nullptr), o->GetThingId());
+      pick.Offer(BMP_CountTrackSections(o->mTrackRideHandle, nullptr, nullptr, nullptr, nullptr), o->GetThingId());
   });
   return pick.Answer(out);
 }

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/economy/economy_standin.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
 #include "game/economy/park_walks.h"
-#include "game/economy/park_stats_standin.h"
 #include "game/economy/research_lab.h"
 #include "game/people/staff.h"
 #include "game/people/staff_pool.h"
@@ -123,10 +123,10 @@ int CParkAnalyser::GetParkValue(uint32_t maxAge) {
   });
   EachObject([&](CObject* o) {
     if (o->IsCondemned()) return;
-    const RideTypeValues* info = o->GetDBInfo();
+    const RideInfo* info = o->GetDBInfo();
     if (!info) return;
     int cost = 0;
-    for (int k = 0; k <= o->mUpgradeLevel; ++k) cost += info->Int("Upgrades[" + std::to_string(k) + "].CostOfUpgrade");
+    for (int k = 0; k <= o->mUpgradeLevel; ++k) cost += info->mBalance.Int("Upgrades", "CostOfUpgrade", k);
     value += cost * AnalyserByte(o->mCondition) / 100;
   });
   mParkValue.Set(value);
@@ -140,10 +140,11 @@ int CParkAnalyser::GetTotalParkAttractionPoints() const {
     const int ui = AnalyserUIType(o);
     if ((ui != 0 && ui != 2) || !o->IsAvailableToChoose()) return;
     const ObjectControl* control = gWorld->mControls.GetObjectControl(o->mId, 1);
-    const RideTypeValues* info = o->GetDBInfo();
+    const RideInfo* info = o->GetDBInfo();
     if (!control || control->mNumberInPark < 1 || !info) return;
+    const CRideBalance& b = info->mBalance;
     int age, share;
-    if (info->Int("Bumper.WhichTrackType") != 0) {
+    if (b.Int("Bumper", "WhichTrackType") != 0) {
       age = static_cast<int>(o->GetObjectAge());
       share = 1;
     } else {
@@ -153,10 +154,10 @@ int CParkAnalyser::GetTotalParkAttractionPoints() const {
       share = control->mNumberInPark;
     }
     // A type without a decay time has no new bonus (it would divide by zero).
-    const int decay = info->Int("Info.NewAttractionDecayTime");
+    const int decay = b.Int("Info", "NewAttractionDecayTime");
     const int period = decay > 0 ? age / decay : 3;
-    const int bonus = period >= 0 && period <= 2 ? info->Int("Attraction[" + std::to_string(period) + "].NewBonus") : 0;
-    total += (bonus + info->Int("Info.AttractionValue")) / share;
+    const int bonus = period >= 0 && period <= 2 ? b.Int("Attraction", "NewBonus", period) : 0;
+    total += (bonus + b.Int("Info", "AttractionValue")) / share;
   });
   return total;
 }

@@ -1,7 +1,8 @@
 #include "game/interface/UIInterface.h"
 #include "game/economy/park_time.h"
 
-#include "game/economy/economy_standin.h"
+#include "game/world/bkw_extras.h"
+#include "host/content_overlays_standin.h"
 #include "game/economy/staff_hq.h"
 #include "game/panels/finance_panel.h"
 #include "game/panels/loans_panel.h"

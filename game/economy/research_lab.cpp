@@ -10,7 +10,6 @@
 #include "game/save/master_save.h"
 #include "game/save/save_vars.h"
 #include "game/shell_balance.h"
-#include "game/world/cell_tools_standin.h"
 #include "game/world/world.h"
 #include "host/content_overlays_standin.h"
 

@@ -1,6 +1,7 @@
 #include "game/economy/staff_hq.h"
 
-#include "game/economy/economy_standin.h"
+#include "game/rides/rsse.h"
+#include "host/content_overlays_standin.h"
 #include "game/economy/park_analyser.h"
 #include "game/interface/MessageCentre.h"
 #include "game/people/person.h"

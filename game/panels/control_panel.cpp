@@ -7,7 +7,6 @@
 #include "game/interface/UI_ScriptWords.h"
 #include "game/panels/panels_standin.h"
 #include "game/panels/slideout_panels.h"
-#include "game/world/cell_tools_standin.h"
 #include "game/world/world.h"
 
 InterfaceWindow* gControlPanel = nullptr;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
+#include "game/panels/ui_all_kids.h"
 #include "game/world/thing.h"
 
 namespace panels_standin {

@@ -24,7 +24,6 @@
 #include "game/player_settings.h"
 #include "game/rides/ride_signs.h"
 #include "game/world/cell_tools.h"
-#include "game/world/cell_tools_standin.h"
 #include "game/world/world.h"
 #include "game/panels/ui_all_kids.h"
 

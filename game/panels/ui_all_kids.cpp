@@ -1,6 +1,5 @@
 #include "game/panels/ui_all_kids.h"
 
-#include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/interface/InterfaceDrawEngine.h"
 #include "game/interface/InterfaceFont.h"
@@ -16,7 +15,6 @@
 #include "game/panels/ui_iterators.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
-#include "game/panels/ui_main.h"
 #include "game/people/person.h"
 #include "game/world/world.h"
 #include "game/panels/park_status_panel.h"
@@ -26,6 +24,7 @@ InterfaceWindow* gAllKidsMsgWindow = nullptr;
 InterfaceListControl2* gAllKidsListControl = nullptr;
 int32_t gAllKidsSelectedIndex = 1;
 int16_t gAllKidsListFormat = 0;
+ThingId gSelectedObject = 0;
 
 namespace {
 

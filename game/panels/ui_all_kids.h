@@ -37,6 +37,8 @@ struct AllKidsRow {
 AllKidsRow AllKidsRowOf(const CPerson* visitor);
 
 // The selection. Walkers and attractions are kept by thing id, so one that died reads as none.
+// The selected attraction's thing id, 0 for none.
+extern uint16_t gSelectedObject;
 CThing* UI_GetSelectedPeep();
 CObject* UI_GetSelectedObject();
 CThing* UI_GetSelectedThing();

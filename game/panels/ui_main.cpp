@@ -39,7 +39,6 @@
 #include "game/people/peep.h"
 #include "game/people/person.h"
 #include "game/people/staff.h"
-#include "game/camera_neighbours_standin.h"
 #include "game/player_settings.h"
 #include "game/sprite_script.h"
 #include "game/screen_effects.h"
@@ -1075,6 +1074,7 @@ void LeaveTheParkViews() {
 }  // namespace
 
 void UI_Bankrupt(CObject* object) {
+  if (!gUIRootWindow) return;  // a park run without its screen shows no end
   UIMain_GetFullyOutOfFirstPerson();
   if (object) object->GoFirstPerson(0);
   LeaveTheParkViews();
@@ -1116,6 +1116,7 @@ int32_t BankruptWindowMsg(InterfaceWindow* window, int32_t message, int32_t firs
 }
 
 void UI_Congratulations(CObject* object) {
+  if (!gUIRootWindow) return;  // a park run without its screen shows no end
   UIMain_GetFullyOutOfFirstPerson();
   if (object) object->GoFirstPerson(0);
   LeaveTheParkViews();

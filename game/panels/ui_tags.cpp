@@ -30,7 +30,6 @@
 #include "game/panels/ui_main.h"
 #include "game/particles.h"
 #include "game/sound_layer.h"
-#include "game/world/cell_tools_standin.h"
 #include "game/world/park_sounds.h"
 #include "game/world/thing.h"
 #include "game/world/world.h"

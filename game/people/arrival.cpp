@@ -3,11 +3,12 @@
 #include <cmath>
 
 #include "game/economy/bank_account.h"
-#include "game/economy/economy_standin.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/economy/park_analyser.h"
 #include "game/people/person.h"
 #include "game/save/save_vars.h"
-#include "game/world/things_standin.h"
+#include "game/world/weather.h"
 #include "game/world/world.h"
 
 extern int32_t gGameType;
@@ -31,7 +32,7 @@ int32_t CArrival::HowManyPeople() const {
   int32_t p = ArrivalValue("PointsPerVisitor");
   if (p < 1) p = 1;
   const int32_t a = analyser ? analyser->GetTotalParkAttractionPoints() : 0;
-  const float f = gWeatherCurrentDrops <= 0 ? 1.2f : 0.8f;
+  const float f = WeatherCurrentDrops() <= 0 ? 1.2f : 0.8f;
   const int32_t x = SaturateToInt(static_cast<float>(a + ArrivalValue("NewParkBonus")) * f);
   int32_t n = x / p;
   if (n < ArrivalValue("MinPeople")) n = ArrivalValue("MinPeople");

@@ -3,13 +3,13 @@
 #include <string>
 
 #include "game/economy/advisor.h"
-#include "game/economy/economy_standin.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/economy/mechanic_hq.h"
 #include "game/economy/object.h"
 #include "game/interface/MessageCentre.h"
 #include "game/people/staff.h"
 #include "game/save/save_vars.h"
-#include "game/world/cell_tools_standin.h"
 #include "game/world/world.h"
 
 namespace {
@@ -83,9 +83,9 @@ void CMechanic::SetState(int32_t state) {
     const uint32_t work = static_cast<uint32_t>(StaffValue("MechanicConstsPerGrade", "WorkDuration", GradeOf(*this)));
     CObject* job = Job();
     if (job && job->RequiresUpgrade()) {
-      const RideTypeValues* info = job->GetDBInfo();
+      const RideInfo* info = job->GetDBInfo();
       const int32_t units =
-          info ? info->Int("Upgrades[" + std::to_string(job->mUpgradeLevel + 1) + "].DurationOfUpgrade") : 0;
+          info ? info->mBalance.Int("Upgrades", "DurationOfUpgrade", job->mUpgradeLevel + 1) : 0;
       mDurationOfRepair = work * static_cast<uint32_t>(units < 0 ? 0 : units);
     } else {
       int32_t c = job && job->mCondition >= 0.0f && job->mCondition < 2147483648.0f ? static_cast<int32_t>(job->mCondition) : 0;

@@ -3,7 +3,7 @@
 
 #include "game/people/peep.h"
 #include "game/people/vehicle.h"
-#include "game/people/walker_things_standin.h"
+#include "game/people/walker_registry.h"
 #include "game/world/map.h"
 #include "game/world/map_directions.h"
 #include "game/world/world.h"

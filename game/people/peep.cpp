@@ -6,10 +6,10 @@
 #include "game/exit_error.h"
 #include "game/particles.h"
 #include "game/people/bkw_visitors.h"
-#include "game/people/people_standin.h"
+#include "game/world/height_field.h"
 #include "game/people/staff.h"
 #include "game/people/person.h"
-#include "game/people/walker_things_standin.h"
+#include "game/people/walker_registry.h"
 #include "game/save/save_vars.h"
 #include "game/sound_layer.h"
 #include "game/screen_sprites.h"
@@ -137,8 +137,8 @@ void CPeep::SpawnParticleEffect(int32_t effect) {
   float x = 0, y = 0, z = 0;
   int32_t n = 0;
   SCR_GetScriptPosition(mSpriteScript.mSpriteScript, &x, &y, &z, &n);
-  x += 10.0f * static_cast<float>(CWorld_GetHeightfieldXStart());
-  z += 10.0f * static_cast<float>(CWorld_GetHeightfieldYStart());
+  x += 10.0f * static_cast<float>(CWorld::GetHeightfieldXStart());
+  z += 10.0f * static_cast<float>(CWorld::GetHeightfieldYStart());
   y = DetermineHFieldHeightQuick(x, z);
   PAR_InitEmitter(effect, SaturateToInt(x * 1024.0f), SaturateToInt(y * 1024.0f), SaturateToInt(z * 1024.0f));
 }

@@ -6,7 +6,7 @@
 #include "game/people/bkw_visitors.h"
 #include "game/people/bkw_walkers.h"
 #include "game/people/peep.h"
-#include "game/people/people_standin.h"
+#include "game/world/height_field.h"
 #include "game/people/person.h"
 #include "game/sprite_script.h"
 #include "game/world/map.h"

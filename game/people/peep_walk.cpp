@@ -3,10 +3,11 @@
 #include "game/people/bkw_visitors.h"
 #include "game/people/bkw_walkers.h"
 #include "game/people/peep.h"
-#include "game/people/people_standin.h"
+#include "game/world/height_field.h"
 #include "game/people/staff.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
+#include "host/content_overlays_standin.h"
 
 namespace {
 

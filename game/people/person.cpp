@@ -4,12 +4,13 @@
 #include <cstring>
 
 #include "game/economy/bank_account.h"
-#include "game/economy/economy_standin.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/economy/object.h"
 #include "game/people/bkw_visitors.h"
 #include "game/economy/park_analyser.h"
-#include "game/people/people_standin.h"
-#include "game/people/walker_things_standin.h"
+#include "game/world/height_field.h"
+#include "game/people/walker_registry.h"
 #include "game/save/save_vars.h"
 #include "game/screen_sprites.h"
 #include "game/shell_balance.h"
@@ -53,7 +54,7 @@ void PersonMessage(CPeep* peep, CMsg* msg) {
 void PersonDestroy(CPeep* peep) { static_cast<CPerson*>(peep)->FinalDestroy(); }
 
 void RegisterPerson(CPerson* person) {
-  PEOPLE_RegisterPeep(person, PersonTurn, PeepHooks{PersonMessage, PersonDestroy});
+  PEOPLE_RegisterPeep(person, PersonTurn, PeepHooks{PersonMessage, PersonDestroy}, WalkerKind::Person);
 }
 
 }  // namespace
@@ -279,11 +280,17 @@ void CPerson::MakeBalloonPop() {
 }
 
 uint32_t CPerson::GetHeadSpriteID() {
-  uint32_t head = 0;
-  if (kvl::BkwHeadSprite(*this, &head)) return head;
-  if (ESP_GetNumberOfSprites(ESP_KIDSHEADS) > 0) return mSpriteID | (mESPSprite == ESP_COSTUMES ? 0x80000000u : 0u);
-  if (gWorld) gWorld->SeedRand(mId);
-  return static_cast<uint32_t>(ESP_GetRandomSpritesFrom(ESP_KIDSHEADS));
+  // Sprite set 3 holds the heads; without it a head is drawn at random from set 1, the same for
+  // every ask of one visitor.
+  uint32_t head;
+  if (ESP_GetNumberOfSprites(ESP_COSTUMEHEADS) > 0) {
+    head = mSpriteID | (mESPSprite == ESP_COSTUMES ? 0x80000000u : 0u);
+  } else {
+    if (gWorld) gWorld->SeedRand(mId);
+    head = static_cast<uint32_t>(ESP_GetRandomSpritesFrom(ESP_KIDSHEADS));
+  }
+  uint32_t converted = 0;
+  return kvl::BkwHeadSprite(*this, &converted) ? converted : head;
 }
 
 void CPerson::ReceiveMessage(const CMsg& msg) {

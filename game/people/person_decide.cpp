@@ -6,7 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "game/economy/economy_standin.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/economy/object.h"
 #include "game/people/bkw_visitors.h"
 #include "game/people/person.h"
@@ -14,7 +15,7 @@
 #include "game/shell_balance.h"
 #include "game/world/map.h"
 #include "game/world/map_directions.h"
-#include "game/world/things_standin.h"
+#include "game/world/weather.h"
 #include "game/world/world.h"
 
 namespace {
@@ -82,13 +83,12 @@ PeepInfoEntry gDecisionVariable3 = {"DecisionVariable3", -1};
 
 uint32_t Weight(PeepInfoEntry* e) { return static_cast<uint32_t>(CachedPeepInfo(e)) & 0xFFFFu; }
 
-// Ride values are keyed by std::string; keys kept here spare a string built per look-up.
-const std::string kExcitementLevelKey = "UsageInfo.ExcitementLevel";
-const std::string kThirstEffectKey = "UsageInfo.ThirstEffect";
-const std::string kHungerEffectKey = "UsageInfo.HungerEffect";
-const std::string kIndoorsKey = "UsageInfo.ISIndoors";
-const std::string kGoldenTicketCostKey = "UsageInfo.GoldenTicketCost";
-const std::string kUpgradeCostKey = "Upgrades[0].CostOfUpgrade";
+RideKey kExcitementLevelKey{"UsageInfo", "ExcitementLevel"};
+RideKey kThirstEffectKey{"UsageInfo", "ThirstEffect"};
+RideKey kHungerEffectKey{"UsageInfo", "HungerEffect"};
+RideKey kIndoorsKey{"UsageInfo", "ISIndoors"};
+RideKey kGoldenTicketCostKey{"UsageInfo", "GoldenTicketCost"};
+RideKey kUpgradeCostKey{"Upgrades", "CostOfUpgrade"};
 
 CObject* ObjectOf(ThingId id) {
   CThing* thing = GetThing(id);
@@ -107,7 +107,7 @@ int32_t CPerson::GetPreferredExcitement() const {
 
 uint32_t CPerson::CalculateOptionScore(CObject* object) {
   if (!object) return 0;
-  const RideTypeValues* info = object->GetDBInfo();
+  const RideInfo* info = object->GetDBInfo();
   if (!info) return 0;
   if (CObject* last = ObjectOf(mPreviousRides[0]))
     if (last->mId == object->mId) return 0;
@@ -146,7 +146,7 @@ uint32_t CPerson::CalculateOptionScore(CObject* object) {
   uint32_t score = weights ? sum / weights : 0u;
   if (static_cast<uint32_t>(CachedPeepInfo(&gDecisionVariable1)) >= object->GetObjectAge())
     score *= static_cast<uint32_t>(CachedPeepInfo(&gDecisionVariable2));
-  if (gWeatherCurrentDrops > 0 && info->Int(kIndoorsKey) != 0 && !kvl::BkwIgnoresRain())
+  if (WeatherCurrentDrops() > 0 && info->Int(kIndoorsKey) != 0 && !kvl::BkwIgnoresRain())
     score *= static_cast<uint32_t>(CachedPeepInfo(&gDecisionVariable3));
   const int32_t tickets = info->Int(kGoldenTicketCostKey);
   const int32_t price = info->Int(kUpgradeCostKey);

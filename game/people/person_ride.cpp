@@ -6,12 +6,13 @@
 #include <string>
 
 #include "game/coasters/coaster_instances.h"
-#include "game/economy/economy_standin.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/economy/challenges.h"
 #include "game/economy/object.h"
 #include "game/people/bkw_visitors.h"
 #include "game/economy/park_analyser.h"
-#include "game/people/people_standin.h"
+#include "game/world/height_field.h"
 #include "game/people/person.h"
 #include "game/screen_sprites.h"
 #include "game/sprite_script.h"
@@ -32,9 +33,22 @@ void Clamp(float& v) {
   if (v > 100.0f) v = 100.0f;
 }
 
-int32_t Usage(const CObject* a, const char* key) {
-  const RideTypeValues* info = a->GetDBInfo();
-  return info ? info->Int(std::string("UsageInfo.") + key) : 0;
+RideKey kAppearanceEffect{"UsageInfo", "AppearanceEffect"};
+RideKey kFatigueEffect{"UsageInfo", "FatigueEffect"};
+RideKey kHappinessEffect{"UsageInfo", "HappinessEffect"};
+RideKey kHungerEffect{"UsageInfo", "HungerEffect"};
+RideKey kInitCostOfGoods{"UsageInfo", "InitCostOfGoods"};
+RideKey kLitterEffect{"UsageInfo", "LitterEffect"};
+RideKey kRideHandlesSprite{"UsageInfo", "RideHandlesSprite"};
+RideKey kRipOffOK{"UsageInfo", "RipOffOK"};
+RideKey kSpecialIngredient{"UsageInfo", "SpecialIngredient"};
+RideKey kThirstEffect{"UsageInfo", "ThirstEffect"};
+RideKey kVomitEffect{"UsageInfo", "VomitEffect"};
+RideKey kWhichTrackType{"Bumper", "WhichTrackType"};
+
+int32_t Usage(const CObject* a, RideKey& key) {
+  const RideInfo* info = a->GetDBInfo();
+  return info ? info->Int(key) : 0;
 }
 
 int32_t SaturateToInt(double v) {
@@ -204,9 +218,9 @@ void CPerson::ProcessStandingInQueue() {
       LeaveQueue();
       return;
     }
-    const RideTypeValues* info = a->GetDBInfo();
+    const RideInfo* info = a->GetDBInfo();
     const bool badCoaster = a->IsCoaster() && !IsCoasterUseable(a);
-    const bool badTrack = info && info->Int("Bumper.WhichTrackType") == 1 && !a->mIsTrackRideValid;
+    const bool badTrack = info && info->Int(kWhichTrackType) == 1 && !a->mIsTrackRideValid;
     if (badCoaster || badTrack) {
       thoughts.ShowThoughtBubble(13, 0);
       LeaveQueue();
@@ -281,7 +295,7 @@ void CPerson::ProcessBeingLoaded() {
 
 void CPerson::EnterOnRide() {
   CObject* a = Major();
-  const bool typeHandles = a && Usage(a, "RideHandlesSprite") != 0;
+  const bool typeHandles = a && Usage(a, kRideHandlesSprite) != 0;
   if (typeHandles) SpawnParticleEffect(kParticle);
   if (a && (a->mFlags & CObject::FLAG_HANDLES_SPRITE))
     mSpriteUnderRideCtrl = 1;
@@ -302,12 +316,12 @@ void CPerson::EnterBeingUnloaded() {
   else
     mSpriteScript.SpawnSpriteScript(kWalk, mESPSprite, kvl::BkwSpawnSprite(*this));
   mSpriteUnderRideCtrl = 0;
-  if (a && Usage(a, "RideHandlesSprite") != 0) {
+  if (a && Usage(a, kRideHandlesSprite) != 0) {
     UpdatePositionInEngine(1.0f);
     SpawnParticleEffect(kParticle);
   }
   if (kvl::BkwUmbrellaOnUnload(*this)) return;
-  if (mRemainingBalloonLife != 0 && !(a && Usage(a, "AppearanceEffect") == 1)) {
+  if (mRemainingBalloonLife != 0 && !(a && Usage(a, kAppearanceEffect) == 1)) {
     const uint32_t life = mRemainingBalloonLife;
     if (gWorld) gWorld->SeedRand(mId);
     const int32_t sprite = ESP_GetRandomSpritesFrom(ESP_BALLOONS);
@@ -367,14 +381,14 @@ bool CPerson::TooPricey(CObject* a) const {
   const int32_t price = a->GetPricePerUse();
   if (price == 0) return false;
   const int32_t h = Whole(mHappiness);
-  const int32_t base = Usage(a, "InitCostOfGoods") * 115 / 100;
-  const int32_t percent = 100 + (100 - h) * Usage(a, "HappinessEffect") / 100 - Whole(mVomit) * Usage(a, "VomitEffect") / 100 +
-                          Whole(mThirst) * Usage(a, "ThirstEffect") / 100 + Whole(mHunger) * Usage(a, "HungerEffect") / 100;
+  const int32_t base = Usage(a, kInitCostOfGoods) * 115 / 100;
+  const int32_t percent = 100 + (100 - h) * Usage(a, kHappinessEffect) / 100 - Whole(mVomit) * Usage(a, kVomitEffect) / 100 +
+                          Whole(mThirst) * Usage(a, kThirstEffect) / 100 + Whole(mHunger) * Usage(a, kHungerEffect) / 100;
   uint32_t v = static_cast<uint32_t>(base * percent) / 100u;
   const int32_t kind = a->Kind();
   if (kind == 2) v += static_cast<uint32_t>(a->GetPrizeValue() * a->GetChanceOfWinning() / 100);
   const ObjectControl* control = a->GetControl();
-  const int32_t ripOff = kind == 1 ? Usage(a, "RipOffOK") : control ? control->mRipOffOK : 0;
+  const int32_t ripOff = kind == 1 ? Usage(a, kRipOffOK) : control ? control->mRipOffOK : 0;
   v = v * static_cast<uint32_t>(ripOff + 100) / 100u;
   const int64_t most = static_cast<int64_t>(h + 100) * v / 100;
   int64_t opinion = (most - price) * 10 + 50;
@@ -383,7 +397,7 @@ bool CPerson::TooPricey(CObject* a) const {
   if (kind == 2) {
     subject = 9;
   } else if (kind == 1) {
-    const int32_t ingredient = Usage(a, "SpecialIngredient"), appearance = Usage(a, "AppearanceEffect");
+    const int32_t ingredient = Usage(a, kSpecialIngredient), appearance = Usage(a, kAppearanceEffect);
     if (ingredient >= 1 && ingredient <= 4)
       subject = ingredient;
     else if (appearance == 1 || appearance == 2)
@@ -412,7 +426,7 @@ void CPerson::EveryTimeMods(CObject* a) {
   }
   PayPricePerUseForObject(a);
   a->HadCustomer();
-  mTiredness -= static_cast<float>(Usage(a, "FatigueEffect"));
+  mTiredness -= static_cast<float>(Usage(a, kFatigueEffect));
   Clamp(mTiredness);
 }
 
@@ -428,7 +442,7 @@ void CPerson::UseObject(CObject* a) {
     if (kind == 2) {
       if (ParkAnalyser()) ParkAnalyser()->OfferOpinionOn(18, opinion);
     } else if (kind == 1) {
-      const int32_t ingredient = Usage(a, "SpecialIngredient"), appearance = Usage(a, "AppearanceEffect");
+      const int32_t ingredient = Usage(a, kSpecialIngredient), appearance = Usage(a, kAppearanceEffect);
       if (ingredient >= 1 && ingredient <= 4)
         if (ParkAnalyser()) ParkAnalyser()->OfferOpinionOn(9 + ingredient, opinion);
       else if (appearance == 1 || appearance == 2)
@@ -459,29 +473,29 @@ void CPerson::WinningMods(CObject* a) {
     a->RecordACost(static_cast<uint32_t>(a->GetCostOfGoods()));
   }
   ExtraExcitementEffects(a);
-  const int32_t thirstEffect = Usage(a, "ThirstEffect"), hungerEffect = Usage(a, "HungerEffect");
-  const int32_t happinessEffect = Usage(a, "HappinessEffect");
+  const int32_t thirstEffect = Usage(a, kThirstEffect), hungerEffect = Usage(a, kHungerEffect);
+  const int32_t happinessEffect = Usage(a, kHappinessEffect);
   mThirst -= static_cast<float>(thirstEffect), Clamp(mThirst);
   mHunger -= static_cast<float>(hungerEffect), Clamp(mHunger);
   if (hungerEffect < thirstEffect)
     PlaySound(131, 0);
   else if (thirstEffect < hungerEffect)
     PlaySound(132, 0);
-  mVomit += static_cast<float>(Usage(a, "VomitEffect")), Clamp(mVomit);
+  mVomit += static_cast<float>(Usage(a, kVomitEffect)), Clamp(mVomit);
   mHappiness += static_cast<float>(happinessEffect), Clamp(mHappiness);
-  mLitter += static_cast<float>(Usage(a, "LitterEffect")), Clamp(mLitter);
+  mLitter += static_cast<float>(Usage(a, kLitterEffect)), Clamp(mLitter);
   const int32_t q = a->GetAmountOfSpecialIngredient();
   if (hungerEffect != 0 && hungerEffect + q + static_cast<int32_t>(Draw() % 8u) <= 29) LowerHappiness(Small);
   if (thirstEffect != 0 && thirstEffect + q + static_cast<int32_t>(Draw() % 8u) <= 29) LowerHappiness(Small);
   mHappiness += static_cast<float>(q * happinessEffect / 100), Clamp(mHappiness);
-  switch (Usage(a, "SpecialIngredient")) {
+  switch (Usage(a, kSpecialIngredient)) {
     case 1: mToilet += static_cast<float>(q), Clamp(mToilet); break;
     case 2: mThirst += static_cast<float>(q), Clamp(mThirst); break;
     case 3: mThirst += static_cast<float>(q * thirstEffect / 100), Clamp(mThirst); break;
     case 4: mAdjustorSpeed = static_cast<uint16_t>(mAdjustorSpeed + 6 * q / 100); break;
     default: break;
   }
-  switch (Usage(a, "AppearanceEffect")) {
+  switch (Usage(a, kAppearanceEffect)) {
     case 1:
       GiveBalloon(a->GetProductQuality());
       thoughts.RecordEvent(12, id);

@@ -1,17 +1,17 @@
 // The visitor's life cycle: entering each state, each state's turn on the road in, idling in the
 // park and on the road out, the admission-fee judgement, spot animations and a guard's carrying.
 #include "game/economy/bank_account.h"
-#include "game/economy/economy_standin.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/economy/object.h"
 #include "game/people/bkw_visitors.h"
 #include "game/economy/park_analyser.h"
-#include "game/people/people_standin.h"
+#include "game/world/height_field.h"
 #include "game/people/staff.h"
 #include "game/people/person.h"
 #include "game/sprite_script.h"
 #include "game/interface/MessageCentre.h"
 #include "game/world/map.h"
-#include "game/world/things_standin.h"
 #include "game/world/world.h"
 #include "studio/QdMaths.h"
 

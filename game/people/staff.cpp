@@ -10,7 +10,7 @@
 #include "game/game_text.h"
 #include "game/interface/MessageCentre.h"
 #include "game/mouse.h"
-#include "game/people/walker_things_standin.h"
+#include "game/people/walker_registry.h"
 #include "game/rides/rsse.h"
 #include "game/save/save_vars.h"
 #include "game/shell_balance.h"
@@ -127,7 +127,7 @@ void StaffDestroy(CPeep* peep) {
   }
 }
 
-void RegisterStaff(CStaff* staff) { PEOPLE_RegisterPeep(staff, StaffTurn, PeepHooks{StaffMessage, StaffDestroy}); }
+void RegisterStaff(CStaff* staff) { PEOPLE_RegisterPeep(staff, StaffTurn, PeepHooks{StaffMessage, StaffDestroy}, WalkerKind::Staff); }
 
 CBankAccount* Bank() { return gWorld ? static_cast<CBankAccount*>(gWorld->GetBankAccount()) : nullptr; }
 
@@ -645,7 +645,7 @@ CStaff* STAFF_Of(ThingId id) {
   CThing* thing = GetThing(id);
   if (!thing || thing->mDead || !CThing::IsStaff(thing->mModel)) return nullptr;
   CPeep* peep = PEOPLE_PeepOf(id);
-  return peep ? static_cast<CStaff*>(peep) : nullptr;
+  return peep && PEOPLE_IsStaff(id) ? static_cast<CStaff*>(peep) : nullptr;
 }
 
 void STAFF_ChooseNextAction(CStaff* staff) {

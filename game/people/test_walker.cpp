@@ -1,6 +1,6 @@
 #include "game/people/test_walker.h"
 
-#include "game/people/walker_things_standin.h"
+#include "game/people/walker_registry.h"
 
 CTestWalker::CTestWalker(MapId cell) : CPeep(cell, MODEL_PERSON) {
   PEOPLE_RegisterPeep(this, [](CPeep* peep) { static_cast<CTestWalker*>(peep)->Turn(); });

@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "game/camera.h"
-#include "game/people/people_standin.h"
+#include "game/economy/object.h"
+#include "game/world/height_field.h"
 #include "game/save/save_vars.h"
 #include "engine/sprite_manager.h"
 #include "game/sprite_script.h"
@@ -105,7 +106,7 @@ std::string CThoughts::Report() const {
       } else {
         a = thing->CellX();
         b = thing->CellY();
-        c = PEOPLE_AttractionType(e.thing);
+        c = thing->mModel == CThing::MODEL_OBJECT ? static_cast<CObject*>(thing)->mId : 0;
       }
     } else if (line.kind) {
       out += "I did something with a ride that has been deleted: ";

@@ -16,6 +16,7 @@
 #include "game/world/ride_height_maps.h"
 
 uint32_t (*gBumpGroundAt)(int32_t cellX, int32_t cellZ) = [](int32_t x, int32_t z) { return GetRideIDAtCell(x, z); };
+const RideSurface* (*gBumpSurfaceOf)(uint32_t instance) = RideSurfaceOfInstance;
 
 namespace {
 

@@ -12,13 +12,12 @@
 #include "game/exit_error.h"
 #include "game/game_object.h"
 #include "game/neighbours_standin.h"
+#include "game/particles.h"
 #include "game/resource_manager.h"
 #include "game/rides/ride_types.h"
 #include "game/sound_layer.h"
 #include "host/content_overlays_standin.h"
 #include "online/game_type.h"
-
-using namespace rides_standin;
 
 const char16_t kMissingString[] = u"MISSING STRING";
 CRideDatabase gRideDatabase;
@@ -127,6 +126,25 @@ const BalanceSlot* CRideBalance::Value(const char* group, const char* field, int
   return nullptr;
 }
 
+const BalanceSlot* CRideBalance::Value(RideKey& key, int row) const {
+  if (key.entry == -2) {
+    key.entry = -1;
+    int start = 0;
+    for (int i = 0; i < kRideBalanceRows && key.entry < 0; ++i) {
+      const BalanceDescription& d = gRideBalanceDescription[i];
+      if (d.kind == BALANCE_GROUP_START || d.kind == BALANCE_TABLE_START) start = i;
+      if ((d.kind != BALANCE_GROUP_END && d.kind != BALANCE_TABLE_END) || std::strcmp(d.name, key.group) != 0) continue;
+      key.rows = d.kind == BALANCE_TABLE_END ? d.count : 1;
+      for (int f = start + 1; f < i; ++f)
+        if (std::strcmp(gRideBalanceDescription[f].name, key.field) == 0) key.entry = f;
+      break;
+    }
+  }
+  const BalanceValueRef* refs = Refs();
+  if (key.entry < 0 || !refs || row < 0 || row >= key.rows || !refs[key.entry].value) return nullptr;
+  return refs[key.entry].value + row * refs[key.entry].stride;
+}
+
 int32_t CRideBalance::Int(const char* group, const char* field, int row) const {
   const BalanceSlot* v = Value(group, field, row);
   return v ? v->i : 0;
@@ -205,8 +223,12 @@ void RideInfo::LoadParticles(wml::FileSystem::CFileStorage& storage) {
     if (!slot) continue;
     wml::FileSystem::CFile file;
     if (storage.OpenFile(file, name.c_str(), kKVReadMode) != 0) continue;
-    if (mCustomEffects[slot - 1]) PAR_KillLibEmitter(mCustomEffects[slot - 1]);
-    mCustomEffects[slot - 1] = PAR_LoadLibEmitterFromFile(file);
+    if (mCustomEffects[slot - 1]) PAR_KillLibEmitter(static_cast<int32_t>(mCustomEffects[slot - 1]));
+    // The library's slot is the handle. A file it cannot take gives none; so does slot 0, which the
+    // game's own library always holds (without it, a type there could not be told from none).
+    const int32_t handle = PAR_LoadLibEmitter(&file);
+    if (handle == 0) PAR_KillLibEmitter(0);
+    mCustomEffects[slot - 1] = handle > 0 ? static_cast<uint32_t>(handle) : 0;
     file.Close();
   }
 }
@@ -439,7 +461,7 @@ void CRideDatabase::ClearDatabase() {
     RideInfo* info = mRides[i];
     if (!info) continue;
     for (uint32_t& e : info->mCustomEffects)
-      if (e) PAR_KillLibEmitter(e), e = 0;
+      if (e) PAR_KillLibEmitter(static_cast<int32_t>(e)), e = 0;
     if (info->mSoundBank) SOUND_FreeCatagory(info->mSoundBank), info->mSoundBank = 0;
     info->DeallocStrings();
     info->mBalance.UnInit();
@@ -454,7 +476,7 @@ void CRideDatabase::ClearDatabase() {
 void CRideDatabase::DeleteCustomEffects() {
   for (int32_t i = 0; i < mNumRides; ++i) {
     for (uint32_t& e : mRides[i]->mCustomEffects)
-      if (e) PAR_KillLibEmitter(e), e = 0;
+      if (e) PAR_KillLibEmitter(static_cast<int32_t>(e)), e = 0;
     if (mRides[i]->mSoundBank) SOUND_FreeCatagory(mRides[i]->mSoundBank), mRides[i]->mSoundBank = 0;
   }
 }

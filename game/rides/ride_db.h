@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "game/balance.h"
-#include "game/rides/ride_neighbours_standin.h"
+#include "game/save/ride_names.h"
 
 class CKVItemListResource;
 class CKVResourceManager;
@@ -20,6 +20,17 @@ inline constexpr int kRideBalanceRows = 132;
 inline constexpr int kRideBalanceSlots = 168;
 extern const BalanceDescription gRideBalanceDescription[kRideBalanceRows];
 
+// A ride balance key named once: the description table never changes, so the key's entry is found
+// on its first read and every later read goes straight to the value (visitors weigh every
+// attraction each turn).
+struct RideKey {
+  constexpr RideKey(const char* g, const char* f) : group(g), field(f) {}
+  const char* group;
+  const char* field;
+  int entry = -2;  // the field's entry in the description table; -1 when the table lacks the key
+  int rows = 0;    // rows of its group (1) or table
+};
+
 class CRideBalance : public CBalanceTableOf<kRideBalanceSlots> {
  public:
   CRideBalance() : CBalanceTableOf(gRideBalanceDescription) {}
@@ -27,6 +38,15 @@ class CRideBalance : public CBalanceTableOf<kRideBalanceSlots> {
   const BalanceSlot* Value(const char* group, const char* field, int row = 0) const;
   int32_t Int(const char* group, const char* field, int row = 0) const;
   float Float(const char* group, const char* field, int row = 0) const;
+  const BalanceSlot* Value(RideKey& key, int row = 0) const;
+  int32_t Int(RideKey& key, int row = 0) const {
+    const BalanceSlot* v = Value(key, row);
+    return v ? v->i : 0;
+  }
+  float Float(RideKey& key, int row = 0) const {
+    const BalanceSlot* v = Value(key, row);
+    return v ? v->f : 0.0f;
+  }
   const char* Text(const char* group, const char* field, int row = 0) const;
   const RideShape* Map(const char* group, const char* field) const;
   // How many rows of a table were set.
@@ -50,6 +70,8 @@ struct RideInfo {
   void LoadParticles(wml::FileSystem::CFileStorage& storage);
   void LoadSounds(wml::FileSystem::CFileStorage& storage);
   void DeallocStrings();
+  int32_t Int(RideKey& key, int row = 0) const { return mBalance.Int(key, row); }
+  float Float(RideKey& key, int row = 0) const { return mBalance.Float(key, row); }
   // The record's "NAME", "SIGNA" or "SIGNB" text, or null.
   const char16_t* String(int which) const { return which >= 0 && which < 4 ? mStrings[which] : nullptr; }
 
@@ -105,16 +127,18 @@ class CRideDatabase {
   void GetSignNameB(uint16_t id, char16_t* buffer, uint32_t size);
   void DeleteCustomEffects();
   int32_t Count() const { return mNumRides; }
+  // The record's entrance and exit cells from its footprint map, its interface type, map offsets
+  // and id from its balance values.
+  void ProcessShape(RideInfo& info);
 
   RideInfo* mRides[kMaxRides];
   int32_t mNumRides;
-  rides_standin::CRideNameDB mNameDB;
+  CRideNameDB mNameDB;
   int32_t mIterator;
   uint16_t mCachedId;
   RideInfo* mCachedInfo;
 
  private:
-  void ProcessShape(RideInfo& info);
   void SetDisplayName(RideInfo& info);
   void SignName(uint16_t id, char16_t* buffer, uint32_t size, int which);
 };

@@ -16,13 +16,12 @@
 #include "game/rides/ride_preview.h"
 #include "game/coasters/skirt_deform.h"
 #include "game/rides/ride_types.h"
-#include "game/rides/rsse_neighbours_standin.h"
+#include "game/camera.h"
 #include "game/world/height_field.h"
 #include "game/world/ride_hoardings.h"
 #include "host/arena.h"
 #include "platform/gamework.h"
 
-using namespace rsse_standin;
 
 tag_sRideAnimSet* gRideAnimSets[kRideSetSlots] = {};
 int32_t gRideCountA = 0, gRideCountB = 0, gRideFirstFree = 0;
@@ -308,11 +307,16 @@ void DestroyRideInstance(uint32_t instance) {
   tag_sRideAnimSet* set = gRideAnimSets[instance];
   if (gHighlightedRide == set) UnhighlightRide();
   if (gPointedRide == set) gPointedRide = nullptr;
-  if (IsRideFirstPersonRide(instance)) StopRidingRideIn1stPerson();
+  if (IsRideFirstPersonRide(static_cast<int>(instance))) StopRidingRideIn1stPerson();
   if (set->flags & 0x4000000) StopFlashingObject(set);
   DestroyCoasterInstanceFromEntranceID(instance);
   DestroyRideAnimSetInstance(set, nullptr, 0);
   RemoveRide(static_cast<int32_t>(instance));
+}
+
+bool RideAnimSetWantsScriptFlag(uint32_t instance) {
+  const tag_sRideAnimSet* set = instance < static_cast<uint32_t>(kRideSetSlots) ? gRideAnimSets[instance] : nullptr;
+  return set && (set->flags & 0x3) != 0;
 }
 
 void SetRideScriptID(uint32_t instance, uint32_t script) {

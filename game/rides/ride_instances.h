@@ -36,6 +36,9 @@ uint32_t RestoreRideInstance(uint32_t instance, uint32_t typeIndex, uint32_t fla
                              int32_t unused, CObject* owner, int32_t width, int32_t height, int32_t unused2);
 void DestroyRideInstance(uint32_t instance);
 void SetRideScriptID(uint32_t instance, uint32_t script);
+// True when the instance's animation set asks its converted-world script for the special start
+// (bit 0 or 1 of the set's flags).
+bool RideAnimSetWantsScriptFlag(uint32_t instance);
 // Empties the table (level end), freeing what is left.
 void ClearRideInstanceTable();
 // The loaded ride type with the type id, searched from the last type down; 0 none.

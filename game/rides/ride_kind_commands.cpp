@@ -10,7 +10,6 @@
 #include "game/rides/flying_rides.h"
 #include "game/rides/ride_types.h"
 #include "game/rides/rsse.h"
-#include "game/rides/rsse_neighbours_standin.h"
 #include "game/world/track_walks.h"
 
 void (*gRsseTrackAnim)(CObject* object, bool on, bool reverse) = [](CObject* object, bool on, bool reverse) {

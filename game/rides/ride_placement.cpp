@@ -8,9 +8,8 @@
 #include "game/exit_error.h"
 #include "game/rides/ride_anim.h"
 #include "game/world/height_field.h"
+#include "game/world/ride_hoardings.h"
 #include "game/world/ride_height_maps.h"
-
-using namespace rides_standin;
 
 namespace {
 
@@ -124,9 +123,10 @@ float GetRideRequiredYOffset(int32_t cornerX, int32_t cornerZ, const RideShape* 
       for (int corner = 0; corner < 4; ++corner) {
         const float u = static_cast<float>(i + (corner & 1)) / static_cast<float>(w);
         const float v = static_cast<float>(j + (corner >> 1)) / static_cast<float>(h);
-        int32_t x, z;
-        GetRotatedHFieldCoord(rotation, &x, &z, cornerX, cornerZ, cornerX + along, cornerZ + across, u, v);
-        const float height = VertexHeight(field, x, z);
+        uint32_t x, z;
+        GetRotatedHFieldCoord(rotation, static_cast<float>(cornerX), static_cast<float>(cornerZ),
+                              static_cast<float>(cornerX + along), static_cast<float>(cornerZ + across), u, v, &x, &z);
+        const float height = VertexHeight(field, static_cast<int32_t>(x), static_cast<int32_t>(z));
         if (height < lowest) lowest = height;
         if (height > highest) highest = height;
         sampled = true;

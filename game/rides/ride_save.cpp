@@ -11,7 +11,7 @@
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
-#include "game/rides/rsse_neighbours_standin.h"
+#include "game/world/ride_hoardings.h"
 #include "studio/QdFile.h"
 
 namespace {
@@ -117,7 +117,7 @@ void Restore(tag_sRideAnimSet* set, const uint8_t* r, uint32_t channels) {
   if (bits & 0x100) set->flags |= RSET_SIGN;
   set->tag16 = Get16(r + 33);
   std::memcpy(&set->hoardingLevel, r + 35, 4);
-  rsse_standin::ReactivateHoardings(set);
+  ReactivateHoardings(set);
   if (nodesMatch && model) {
     if (sDataNodeState* state = set->mesh->dataNodes) {
       state->flags = Get32(r + 47);

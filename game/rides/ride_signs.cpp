@@ -8,7 +8,8 @@
 #include "engine/display.h"
 #include "engine/mesh.h"
 #include "engine/mesh_load.h"
-#include "game/economy/economy_standin.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/economy/object.h"
 #include "game/game_text.h"
 #include "game/korvoland.h"
@@ -278,15 +279,15 @@ uint32_t RegenerateRideSign(uint32_t ride, const char* folder, const char* name,
 }
 
 int RegenerateRideSignResult(CObject* ride, const char16_t* lineA, const char16_t* lineB) {
-  const RideTypeValues* type = ride ? ride->GetDBInfo() : nullptr;
+  const RideInfo* type = ride ? ride->GetDBInfo() : nullptr;
   if (!ride || !ride->MeshInstanceID || !type) return 0;
   char font[kFontPathSize];
   if (!GetFontPath(font)) return 0;
   int result = 1;
   if (gPlayerSettings.mRendererType != 0) {
     std::string name;
-    result = NarrowName(type->fileName, name) &&
-             GenerateRideSign(RideSetOf(ride->MeshInstanceID), type->folder.c_str(), name.c_str(), font, lineA, lineB);
+    result = NarrowName(type->mFileName, name) &&
+             GenerateRideSign(RideSetOf(ride->MeshInstanceID), type->mFolder, name.c_str(), font, lineA, lineB);
   }
   MarkSigned(RideSetOf(ride->MeshInstanceID));
   return result;

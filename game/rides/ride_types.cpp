@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "engine/hfield.h"
+#include "engine/mesh.h"
 #include "engine/mesh_load.h"
 #include "engine/mesh_paths.h"
 #include "game/exit_error.h"
@@ -24,7 +26,6 @@
 #include "platform/gamework.h"
 #include "game/save/quickload.h"
 
-using namespace rides_standin;
 
 const char kRideSlotLetters[kRideSlots] = {'C', 'D', 'I', 'L', 'S', 'M', 'E', 'U', 'W', 'B', 'R', 'O'};
 const char* const kRideSlotNames[kRideSlots] = {"Create", "Destroy", "Idle",  "Load",   "Start",  "Main",
@@ -446,6 +447,50 @@ uint32_t LoadRideType(const char* folder, const char* fileName, const RideShape*
 }
 
 // ---- Freeing ----
+
+void GetBlendedBaseTextures(tag_sRideAnimSet* set) {
+  tag_sMesh* mesh = set ? set->mesh : nullptr;
+  tag_sV3E2Header* model = mesh ? mesh->model : nullptr;
+  const sHField* own = model ? HFieldOf(model) : nullptr;
+  sHField* terrain = gHeightfieldHeader ? HFieldOf(gHeightfieldHeader) : nullptr;
+  const tag_sMiniNode* root = model ? V3E2At<tag_sMiniNode>(model->p_Root) : nullptr;
+  if (!own || !terrain || !root || terrain->cellX == 0 || terrain->cellZ == 0) return;
+  const auto* cells = V3E2At<sHFieldQuad>(own->cells);
+  auto* ground = V3E2At<sHFieldQuad>(terrain->cells);
+  if (!cells || !ground) return;
+  const int32_t rotation = mesh->rotation;
+  int32_t x0 = static_cast<int32_t>(root->s_Matrix.m[12] / terrain->cellX);
+  int32_t z0 = static_cast<int32_t>(root->s_Matrix.m[14] / terrain->cellZ);
+  if (rotation == 180 || rotation == 270) --x0;
+  if (rotation == 90 || rotation == 180) --z0;
+  // The quarter turns of the ride advance a cell's orientation code through 0, 8, 16, 32.
+  static const uint16_t kTurns[4] = {0, 0x8, 0x10, 0x20};
+  const int steps = ((rotation / 90) % 4 + 4) % 4;
+  for (uint32_t z = 0; z < own->down; ++z)
+    for (uint32_t x = 0; x < own->across; ++x) {
+      const sHFieldQuad& from = cells[z * own->across + x];
+      if (!(from.flags & 0x80)) continue;
+      const int32_t dx = static_cast<int32_t>(x), dz = static_cast<int32_t>(z);
+      int32_t tx = x0 + dx, tz = z0 + dz;
+      switch (rotation) {
+        case 90: tx = x0 + dz, tz = z0 - dx; break;
+        case 180: tx = x0 - dx, tz = z0 - dz; break;
+        case 270: tx = x0 - dz, tz = z0 + dx; break;
+        default: break;
+      }
+      if (tx < 0 || tz < 0 || tx >= static_cast<int32_t>(terrain->across) || tz >= static_cast<int32_t>(terrain->down))
+        continue;
+      int turn = 0;
+      for (int k = 0; k < 4; ++k)
+        if ((from.flags & 0x38) == kTurns[k]) turn = k;
+      sHFieldQuad& to = ground[static_cast<uint32_t>(tz) * terrain->across + static_cast<uint32_t>(tx)];
+      to.flags = static_cast<uint16_t>((to.flags & 0x6) | 0x281 | (from.flags & 0x40) | kTurns[(turn + steps) % 4]);
+      to.texture = from.texture;
+    }
+  if (mesh->engineMesh && !mesh->engineMesh->GenerateRideBase(set->cellMin.x, set->cellMin.z, set->cellMax.x,
+                                                              set->cellMax.z, 0))
+    ERRORBox("Could not blend base for ride %.20s, engine function returned 0\n", model->ac_Name);
+}
 
 void DestroyRideAnimSet(tag_sRideAnimSet* set, int keepHeightMap) {
   if (!set) return;

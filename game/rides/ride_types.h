@@ -8,10 +8,9 @@
 #include "engine/maths.h"
 #include "engine/v3e2.h"
 #include "game/mesh_instancing.h"
-#include "game/rides/ride_neighbours_standin.h"
+#include "game/rides/ride_surfaces.h"
 
 #include "game/data_nodes.h"
-#include "game/mesh_instancing.h"
 struct sRideHeightMap;
 struct RideShape;
 struct tag_sDMeshSet;
@@ -135,6 +134,9 @@ int LoadRideAnimSet(const char* fileName, uint32_t setFlags, tag_sRideAnimSet** 
                     uint32_t channels);
 int SetupDirectoryForMeshLoad(const char* fileName, const char* folder, const char* sharedTexturePath);
 void DestroyRideAnimSet(tag_sRideAnimSet* set, int keepHeightMap);
+// Lays the ground texture cells a ride model brings (cells of its own height field flagged 0x80)
+// into the terrain under the placed ride, turned with it, and has the engine blend the base.
+void GetBlendedBaseTextures(tag_sRideAnimSet* set);
 void DestroyRideType(uint32_t index);
 void DestroyAllRideTypes();
 tag_sRideAnimSet* GetRideType(uint32_t index);

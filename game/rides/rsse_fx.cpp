@@ -15,10 +15,11 @@
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_placement.h"
 #include "game/rides/rsse.h"
-#include "game/rides/rsse_neighbours_standin.h"
+#include "game/camera.h"
+#include "game/shell_balance.h"
+#include "game/sound_layer.h"
+#include "game/world/park_sounds.h"
 #include "game/world/world.h"
-
-using namespace rsse_standin;
 
 namespace {
 
@@ -154,10 +155,11 @@ int32_t RsseStartEvent(RSSE_SCRIPT* s, uint32_t type, int32_t nodeId, int32_t co
       return 0;
     }
   } else {
-    category = gSoundBanks[kCategoryOfType[type]];
+    category = static_cast<uint32_t>(gSoundBanks[kCategoryOfType[type]]);
   }
   if (!RsseGetNodePos(s, pos, nullptr, nodeId, kSoundNode)) return 0;
-  return SOUND_SendEvent(0, category, code, Whole(pos[0]), Whole(pos[1]), Whole(pos[2]));
+  return static_cast<int32_t>(
+      SOUND_SendEvent(0, category, static_cast<uint32_t>(code), Whole(pos[0]), Whole(pos[1]), Whole(pos[2])));
 }
 
 namespace {
@@ -178,7 +180,7 @@ void StopEffect(RSSE_OBJECT* o, int fade) {
   if (o->objectType == 1 || o->objectType == 2)
     PAR_SetEmitterLife(o->handle, -2);
   else if (o->objectType >= 3 && o->objectType <= 10)
-    fade ? SOUND_FadeSoundEffect(o->handle) : SOUND_StopSoundEffect(o->handle);
+    fade ? SOUND_FadeSoundEffect(static_cast<uint32_t>(o->handle)) : SOUND_StopSoundEffect(static_cast<uint32_t>(o->handle));
   else
     Report("RSSE: Unknown object type - can't kill it !");
 }
@@ -221,7 +223,8 @@ void RsseSetObjParam(RSSE_SCRIPT* s, int32_t userId, int32_t parameter, int32_t 
   for (auto* o = RsseAt<RSSE_OBJECT>(s->objectList); o; o = RsseAt<RSSE_OBJECT>(o->next)) {
     if (o->userId != userId || o->objectType == 1 || o->objectType == 2) continue;
     if (o->objectType >= 3 && o->objectType <= 10)
-      o->handle = SOUND_SetParamValue(o->handle, parameter, setting);
+      o->handle = static_cast<int32_t>(
+          SOUND_SetParamValue(static_cast<uint32_t>(o->handle), parameter & 255, static_cast<uint32_t>(setting)));
     else
       Report("RSSE: Unknown object type - can't set parameter on it !");
   }
@@ -242,7 +245,7 @@ void RsseProcessObjects(RSSE_SCRIPT* s) {
         PAR_SetEmitterLaunchVector(o->handle, Whole(dir[0]), Whole(dir[1]), Whole(dir[2]));
       }
     } else if (o->objectType >= 3 && o->objectType <= 10) {
-      if (soundStep) o->handle = SOUND_MoveSoundEffect(o->handle, x, y, z);
+      if (soundStep) o->handle = static_cast<int32_t>(SOUND_MoveSoundEffect(static_cast<uint32_t>(o->handle), x, y, z));
     } else {
       Report("RSSE: Unknown object type");
     }
@@ -590,6 +593,25 @@ int32_t ScreamVolume(int32_t s) {
 
 namespace {
 int Crowd(int32_t people) { return people <= 1 ? 0 : people <= 3 ? 1 : people <= 7 ? 2 : 3; }
+
+uint32_t Bank(int slot) { return static_cast<uint32_t>(gSoundBanks[slot]); }
+
+// A ride event of a category at a position; the sound layer's handle, 0 for none.
+int32_t Send(int slot, int32_t event, int32_t x, int32_t y, int32_t z) {
+  return static_cast<int32_t>(SOUND_SendEvent(0, Bank(slot), static_cast<uint32_t>(event), x, y, z));
+}
+
+int32_t Volume(int32_t handle, int32_t level) {
+  return static_cast<int32_t>(SOUND_SetParamValue(static_cast<uint32_t>(handle), 6, static_cast<uint32_t>(level)));
+}
+
+// The park's own reverb, "Sound.Reverb" of the main balance.
+int32_t ParkReverb() {
+  int entry = -1;
+  if (!gMainBalance.Initialised() || !gMainBalance.LocateBalanceTableRow("Sound", "Reverb", &entry, false, 0)) return 0;
+  const BalanceSlot* v = gMainBalance.Refs()[entry].value;
+  return v ? v->i : 0;
+}
 }  // namespace
 
 int32_t SCREAM_Start(int32_t current, int32_t people, int32_t level, int32_t speed, int32_t x, int32_t y, int32_t z) {
@@ -598,19 +620,19 @@ int32_t SCREAM_Start(int32_t current, int32_t people, int32_t level, int32_t spe
     return 0;
   }
   if (people <= 0) return 0;
-  const int32_t h = SOUND_SendEvent(0, gSoundBanks[1], 71 + Crowd(people), x, y, z);
-  return h ? SOUND_SetParamValue(h, 6, ScreamVolume(level + speed)) : 0;
+  const int32_t h = Send(1, 71 + Crowd(people), x, y, z);
+  return h ? Volume(h, ScreamVolume(level + speed)) : 0;
 }
 
 int32_t SCREAM_SetLevel(int32_t handle, int32_t level, int32_t speed) {
-  return handle ? SOUND_SetParamValue(handle, 6, ScreamVolume(level + speed)) : 0;
+  return handle ? Volume(handle, ScreamVolume(level + speed)) : 0;
 }
 
 void SCREAM_Move(int32_t handle, int32_t x, int32_t y, int32_t z) {
-  if (handle) SOUND_MoveSoundEffect(handle, x, y, z);
+  if (handle) SOUND_MoveSoundEffect(static_cast<uint32_t>(handle), x, y, z);
 }
 void SCREAM_Stop(int32_t handle) {
-  if (handle) SOUND_FadeSoundEffect(handle);
+  if (handle) SOUND_FadeSoundEffect(static_cast<uint32_t>(handle));
 }
 
 void SCREAM_Single(int32_t people, int32_t level, int32_t speed, int32_t x, int32_t y, int32_t z) {
@@ -618,13 +640,13 @@ void SCREAM_Single(int32_t people, int32_t level, int32_t speed, int32_t x, int3
   if (people <= 0 || s < -49) return;
   const int c = Crowd(people);
   const int32_t event = s >= 200 ? 78 + 4 * c : 75 + 4 * c + s / 50;
-  SOUND_SendEvent(0, gSoundBanks[1], event, x, y, z);
+  Send(1, event, x, y, z);
 }
 
 void SCREAM_SingleSad(int32_t people, int32_t x, int32_t y, int32_t z) {
   if (people <= 0) return;
   static constexpr int32_t kSad[4] = {105, 106, 108, 109};
-  SOUND_SendEvent(0, gSoundBanks[1], kSad[Crowd(people)], x, y, z);
+  Send(1, kSad[Crowd(people)], x, y, z);
 }
 
 // ---- Lights, repair, upgrade, sparks, reverb ----
@@ -660,8 +682,8 @@ void RsseRepairEffect(RSSE_SCRIPT* s, int32_t on) {
   float p[3];
   RsseRidePosition(s, p);
   if (on) {
-    SOUND_SendEvent(0, gSoundBanks[2], 111, Whole(p[0]), Whole(p[1]), Whole(p[2]));
-    SOUND_SendEvent(0, gSoundBanks[2], 211, Whole(p[0]), Whole(p[1]), Whole(p[2]));
+    Send(2, 111, Whole(p[0]), Whole(p[1]), Whole(p[2]));
+    Send(2, 211, Whole(p[0]), Whole(p[1]), Whole(p[2]));
   } else if (s->variableCount >= 6) {
     SCREAM_Single(RsseVars(s)[5], 1, 1, Whole(p[0]), Whole(p[1]), Whole(p[2]));
   }
@@ -675,7 +697,7 @@ void RSSE_UpgradeRideEffect(uint32_t id) {
   if (!code || !RsseBoundBox(s, mn, mx)) return;
   RsseCentreEmitter(s, code);
   RsseRideCentre(s, c);
-  SOUND_SendEvent(0, gSoundBanks[2], 184, Whole(c[0]), Whole(c[1]), Whole(c[2]));
+  Send(2, 184, Whole(c[0]), Whole(c[1]), Whole(c[2]));
 }
 
 void FireEmitter(const RSSE_SCRIPT* s, int32_t node) {
@@ -695,14 +717,14 @@ void RsseSpark(RSSE_SCRIPT* s, int32_t a, int32_t b) {
 }
 
 void RSSE_SetReverbOnEax() {
-  if (const uint32_t ride = GetFirstPersonRideID()) {
+  if (const uint32_t ride = static_cast<uint32_t>(GetFirstPersonRideID())) {
     for (RSSE_SCRIPT* s = RsseFirst(); s; s = RsseNext(s)) {
       if (s->animSetIndex != ride || s->parentId || !s->reverbLevel) continue;
       if (s->reverbLevel > 0) SOUND_SetReverbLevel(s->reverbLevel);
       return;
     }
   }
-  SOUND_SetReverbLevel(gParkReverb);
+  SOUND_SetReverbLevel(ParkReverb());
 }
 
 void RSSE_RenderTick() {

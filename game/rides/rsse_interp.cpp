@@ -12,11 +12,10 @@
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/rsse.h"
-#include "game/rides/rsse_neighbours_standin.h"
+#include "game/world/park_sounds.h"
 #include "game/world/world.h"
 #include "launcher/log.h"
 
-using namespace rsse_standin;
 
 namespace {
 

@@ -1,6 +1,6 @@
 // How ride scripts draw and hide the visitors they hold: through the park's walkers.
 #include "game/people/peep.h"
-#include "game/people/walker_things_standin.h"
+#include "game/people/walker_registry.h"
 #include "game/rides/rsse.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "game/rides/ride_instances.h"
 #include "game/rides/rsse.h"
-#include "game/rides/rsse_neighbours_standin.h"
+#include "game/sound_layer.h"
 #include "studio/QdFile.h"
 
 namespace {
@@ -241,8 +241,7 @@ int RSSE_Load(void* file) {
     if (s->ambientSound) {
       float c[3];
       RsseRideCentre(s, c);
-      s->ambientSound = rsse_standin::SOUND_AddObject(static_cast<int32_t>(c[0]), static_cast<int32_t>(c[1]),
-                                                      static_cast<int32_t>(c[2]));
+      s->ambientSound = static_cast<uint32_t>(SOUND_AddObject(c[0], c[1], c[2], 0.0f, 0.0f));
     }
     s->trackAnimState = -1;
     uint32_t tag = 0, m = 0, objectSize = 0;

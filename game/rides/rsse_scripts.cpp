@@ -14,11 +14,11 @@
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
 #include "game/rides/rsse.h"
-#include "game/rides/rsse_neighbours_standin.h"
 #include "game/save/file_paths.h"
+#include "game/sound_layer.h"
+#include "game/world/park_sounds.h"
 #include "game/world/thing.h"
 
-using namespace rsse_standin;
 
 const char* const kRSSEOpTable[2 * kRSSEOpCount + 1] = {
     "NOP", "0", "CRIT_LOCK", "0", "CRIT_UNLOCK", "0", "COPY", "2", "SETLV", "1", "SUB", "3", "ENDSLICE", "0",
@@ -313,8 +313,7 @@ uint32_t RSSE_InitScriptFromBytes(const uint8_t* bytes, size_t size, const char*
       RsseCentreEmitter(s, effect);
       float centre[3];
       RsseRideCentre(s, centre);
-      s->ambientSound = SOUND_AddObject(static_cast<int32_t>(centre[0]), static_cast<int32_t>(centre[1]),
-                                        static_cast<int32_t>(centre[2]));
+      s->ambientSound = static_cast<uint32_t>(SOUND_AddObject(centre[0], centre[1], centre[2], 0.0f, 0.0f));
     }
   }
   return s->scriptId;
@@ -378,7 +377,7 @@ void RSSE_KillScript(uint32_t id, uint32_t flags) {
     const int32_t effect = (flags & 2) ? RsseRideTypeInt(s, "DestroyParticleEffect") : 0;
     if (effect && RsseBoundBox(s, mn, mx)) RsseCentreEmitter(s, effect);
     if (s->ambientSound) {
-      SOUND_DelObject(s->ambientSound);
+      SOUND_DelObject(static_cast<int32_t>(s->ambientSound));
       s->ambientSound = 0;
     }
   }

@@ -9,7 +9,7 @@
 #include "game/coasters/coaster_replay.h"
 #include "game/coasters/coaster_sounds.h"
 #include "game/economy/bank_account.h"
-#include "game/economy/economy_standin.h"
+#include "game/panels/ui_all_kids.h"
 #include "game/economy/object.h"
 #include "game/frame_callees_standin.h"
 #include "game/rides/ride_db.h"

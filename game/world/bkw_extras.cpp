@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "game/economy/economy_standin.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/economy/object.h"
 #include "game/rides/bkw_lake.h"
-#include "game/rides/ride_db.h"
 #include "game/world/bkw_extras_standin.h"
 #include "host/content_overlays_standin.h"
 #include "launcher/log.h"
@@ -397,6 +397,8 @@ int GenerationOf(ThingId id, const BkwVisitorStandin& v) {
 int32_t Clamp100(float v) { return static_cast<int32_t>(std::max(0.0f, std::min(100.0f, v))); }
 
 }  // namespace
+
+void (*gBkwNewDay)() = nullptr;
 
 void BkwGenerationsNewDay() {
   if (!Converted() || !gBkwPeeps.loaded) return;

@@ -80,6 +80,8 @@ void BkwSetupOutside(const char* levelFolder);
 int BkwPlaceOutside(const uint16_t* ids, int count);
 // The daily weather update of the visitors.
 void BkwGenerationsNewDay();
+// The park calendar's new-day hook; set-up installs BkwGenerationsNewDay (null before).
+extern void (*gBkwNewDay)();
 // The umbrella sprite script of a visitor taking one; 0 when none.
 int32_t BkwSpawnUmbrella(CThing* visitor);
 // Days since the first day of year 1 (month 0 to 11, year counted from 1900).

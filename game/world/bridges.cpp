@@ -5,7 +5,6 @@
 #include "game/rides/ride_types.h"
 #include "game/rides/ride_preview.h"
 #include "game/world/cell_tools.h"
-#include "game/world/cell_tools_standin.h"
 #include "game/world/map.h"
 #include "game/world/ride_footprints.h"
 #include "game/world/track_walk_steps.h"

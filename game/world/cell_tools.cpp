@@ -16,9 +16,11 @@
 #include "game/save/action_recorder.h"
 #include "game/world/cell_mesh_sets.h"
 #include "game/world/cell_tools_internal.h"
-#include "game/world/cell_tools_standin.h"
 #include "game/world/map.h"
+#include "game/world/track_walks.h"
 #include "game/world/park_fence.h"
+#include "game/world/park_sounds.h"
+#include "game/sound_layer.h"
 #include "game/world/ride_footprints.h"
 #include "game/world/world.h"
 
@@ -119,6 +121,10 @@ void FixAfterUndo(int mode, bool fixBridges) {
 }  // namespace
 
 void LLCC_ClearPreviewFlags() { gLLCCC214 = gLLCCC210 = gLLCCC208 = gLLCCC204 = gLLCCC200 = gLLCCC20C = 0; }
+
+void TOOL_SoundEvent(int32_t event, int32_t x, int32_t z) {
+  SOUND_SendEvent(0, static_cast<uint32_t>(gSoundBanks[3]), static_cast<uint32_t>(event), x, 0, z);
+}
 
 void TOOL_Record(RecordedAction code, int32_t a, int32_t b, int32_t c) {
   if (gLLCCRecordHold > 0) return;

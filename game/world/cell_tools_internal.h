@@ -9,5 +9,7 @@
 // replayed by the deleting action itself).
 void TOOL_Record(RecordedAction code, int32_t a = 0, int32_t b = 0, int32_t c = 0);
 extern int32_t gLLCCRecordHold;
+// A tool sound of the interface category at world x and z (the cell's corner, 10 units a cell).
+void TOOL_SoundEvent(int32_t event, int32_t x, int32_t z);
 void LLCM_ClearTrackEdit();
 void LLCC_SystemClearUpgradeTrackKind();

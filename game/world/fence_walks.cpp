@@ -3,7 +3,6 @@
 #include <bit>
 
 #include "game/world/cell_tools.h"
-#include "game/world/cell_tools_standin.h"
 #include "game/rides/flying_rides.h"
 #include "game/world/map.h"
 #include "game/world/park_fence.h"

@@ -22,7 +22,7 @@
 #include "game/save/file_paths.h"
 #include "game/world/map.h"
 #include "game/world/map_cell.h"
-#include "game/world/terrain_model_standin.h"
+#include "game/engine_ticks.h"
 #include "game/world/track_cell.h"
 #include "host/arena.h"
 #include "host/content_overlays_standin.h"
@@ -280,8 +280,12 @@ int HFieldCellStatus(int x, int z) {
 
 void SingleHFieldTextureChange(int x, int z, const CCellBase::CELL_IndexType& tile) {
   if (!gHeightfieldHeader || !(gHeightfieldHeader->ul_Flags & kPerCellTextures)) return;
+  SHFieldCells* cells = LevelHeightfieldCells();
+  if (!cells) return;
   const TileData t = TILE_Get(tile);
-  if (gTerrainCellTextureStandin) gTerrainCellTextureStandin(x, z, t.set, t.number, t.rotation);
+  SetHeightfieldTexture(*cells, &gExtraTextureTable, x, z, static_cast<int32_t>(t.set), static_cast<int32_t>(t.number),
+                        t.rotation, (gGameOptions & 0x4000) != 0);
+  KVForce3DRefresh(1);
 }
 
 void RecalculateParkDarkening() {

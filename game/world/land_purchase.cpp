@@ -7,9 +7,12 @@
 #include "game/shell_balance.h"
 #include "game/world/cell_tools.h"
 #include "game/world/map.h"
-#include "game/world/map_neighbours_standin.h"
-#include "game/world/park_fence.h"
+#include "game/economy/bank_account.h"
+#include "game/save/action_recorder.h"
+#include "game/world/cell_mesh_sets.h"
+#include "game/world/map_directions.h"
 #include "host/content_overlays_standin.h"
+#include "game/world/park_fence.h"
 
 uint8_t gLLCCHoardingImages[2][kHoardingImageSide * kHoardingImageSide];
 
@@ -270,7 +273,7 @@ bool LLCC_IsHoardingEditLegal(int ax, int ay, int bx, int by, bool charge) {
       if (!c || (gModLandFairPrice && (c->IsWater() || c->IsFreeform()))) continue;
       if (!c->IsFlag(MAPFLAG_OUTSIDE)) continue;
       LLCC_SystemAddToSessionCost(price);
-      if (!RECORDER_IsReplaying() && BANK_GetBalance() < LLCC_SystemGetSessionCost()) {
+      if (!gActionRecorder.IsReplaying() && BANK_GetBalance() < LLCC_SystemGetSessionCost()) {
         gLLCCC204 = 1;
         return false;
       }

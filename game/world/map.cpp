@@ -5,7 +5,9 @@
 
 #include "game/shell_balance.h"
 #include "game/save/chunk_file.h"
-#include "game/world/map_neighbours_standin.h"
+#include "game/world/cell_mesh_sets.h"
+#include "game/world/map_directions.h"
+#include "host/content_overlays_standin.h"
 #include "game/save/save_vars.h"
 #include "game/world/thing.h"
 #include "launcher/log.h"

@@ -8,7 +8,9 @@
 #include "game/screen_sprites.h"
 #include "game/sprite_script.h"
 #include "game/particles.h"
-#include "game/world/map_neighbours_standin.h"
+#include "game/world/cell_mesh_sets.h"
+#include "game/world/map_directions.h"
+#include "host/content_overlays_standin.h"
 #include "game/world/track_cell.h"
 #include "game/world/world.h"
 

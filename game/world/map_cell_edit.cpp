@@ -2,17 +2,21 @@
 // cells, deletion with its refund, the reset from the level's attribute byte, and lines of cells.
 #include <cstdlib>
 
-#include "game/economy/economy_standin.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/economy/object.h"
 #include "game/world/cell_tools.h"
-#include "game/world/cell_tools_standin.h"
 #include "game/world/height_field.h"
 #include "game/world/map.h"
+#include "game/world/track_walks.h"
 #include "game/world/map_cell.h"
-#include "game/world/map_neighbours_standin.h"
+#include "game/economy/bank_account.h"
+#include "game/save/action_recorder.h"
+#include "game/world/cell_mesh_sets.h"
+#include "game/world/map_directions.h"
+#include "host/content_overlays_standin.h"
 #include "game/world/ride_footprints.h"
 #include "game/world/track_cell.h"
-#include "host/content_overlays_standin.h"
 
 int32_t gCalcNeighboursJoinEntry = 0;
 int32_t gValidTypeChangeLock = 0;
@@ -63,8 +67,8 @@ CObject* ObjectOnCell(MapId id) {
 }
 
 int32_t OverwritePriorityOf(const CObject* object) {
-  const RideTypeValues* values = object ? RideValuesOf(object->mId) : nullptr;
-  return values ? values->Int("Info.OverwritePriority") : 0;
+  const RideInfo* info = object ? object->GetDBInfo() : nullptr;
+  return info ? info->mBalance.Int("Info", "OverwritePriority") : 0;
 }
 
 void Stamp(MapId id) {
@@ -252,7 +256,7 @@ bool CMapCell::ModifyTypeBody(int32_t m) {
   }
   const bool paid = m == CELL_PATH || m == CELL_QUEUE;
   // The money is checked before a path under a new queue is taken away, so a refusal leaves the path.
-  if (paid && !RECORDER_IsReplaying() && static_cast<int64_t>(BANK_GetBalance()) - cost < 0) return false;
+  if (paid && !gActionRecorder.IsReplaying() && static_cast<int64_t>(BANK_GetBalance()) - cost < 0) return false;
   if (removePath) {
     const int32_t forced = gLLCC47E4;
     gLLCC47E4 = 1;
@@ -356,7 +360,7 @@ int CMapCell::ConnectionType(int32_t m, int final) {
   }
   if (ValidTypeChange(m) && m != t && !gTrackCostFree && !(m == CELL_QUEUE && t == CELL_PATH))
     LLCC_SystemAddToSessionCost(cost);
-  if (!RECORDER_IsReplaying() && LLCC_SystemGetSessionCost() != 0 && LLCC_SystemGetSessionCost() > BANK_GetBalance()) {
+  if (!gActionRecorder.IsReplaying() && LLCC_SystemGetSessionCost() != 0 && LLCC_SystemGetSessionCost() > BANK_GetBalance()) {
     gLLCCC214 = 1;
     LLCM_SetIllegalPlacement(1);
     gLLCCC204 = 1;

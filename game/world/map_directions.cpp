@@ -7,7 +7,11 @@
 #include "host/content_overlays_standin.h"
 #include "game/coasters/wallhug.h"
 #include "game/world/map.h"
-#include "game/world/map_neighbours_standin.h"
+#include "game/camera.h"
+#include "game/economy/object.h"
+#include "game/rides/ride_db.h"
+#include "game/world/cell_mesh_sets.h"
+#include "host/content_overlays_standin.h"
 
 const MapDelta gMapDeltaMinusY = {0, -1, 0};
 const MapDelta gMapDeltaPlusXMinusY = {1, -1, 0};
@@ -72,10 +76,12 @@ uint8_t LinkBack(uint8_t code) {
 
 bool RideEntranceBlocks(CMap& map, const CMapCell& to) {
   CMapCell* parent = map.GetMapCell(to.mParentID);
-  const uint16_t object = parent ? parent->GetObjectThingId() : 0;
-  if (object == 0) return false;
-  if (!IsRideRideable(object)) return true;
-  return RideCannotRide(object) != 0;
+  CThing* thing = parent ? GetThing(parent->GetObjectThingId()) : nullptr;
+  if (!thing || thing->mModel != CThing::MODEL_OBJECT) return false;
+  auto* object = static_cast<CObject*>(thing);
+  if (!IsRideRideable(object, static_cast<int>(object->MeshInstanceID))) return true;
+  const RideInfo* info = object->GetDBInfo();
+  return info && info->mBalance.Int("UsageInfo", "CannotRide") != 0;
 }
 
 // The bit of a cell in the converted world's tunnel top, -1 outside its rectangle.

@@ -16,7 +16,6 @@
 #include "game/shell_balance.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_internal.h"
-#include "game/world/cell_tools_standin.h"
 #include "game/world/height_field.h"
 #include "game/world/map.h"
 #include "game/world/track_walk_steps.h"

@@ -7,15 +7,14 @@
 #include <cstring>
 
 #include "game/economy/bank_account.h"
-#include "game/economy/economy_standin.h"
-#include "game/economy/object.h"
 #include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
+#include "game/economy/object.h"
 #include "game/rides/bumper_rides.h"
 #include "game/shell_balance.h"
 #include "game/save/action_recorder.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_internal.h"
-#include "game/world/cell_tools_standin.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
 #include "host/arena.h"

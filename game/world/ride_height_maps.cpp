@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "game/economy/object.h"
+#include "game/rides/ride_surfaces.h"
 #include "game/world/height_field.h"
 #include "game/world/map.h"
 #include "game/world/map_cell.h"
@@ -17,7 +18,7 @@
 #include "host/arena.h"
 #include "host/game_paths.h"
 
-bool (*gRidePlacementOf)(uint32_t, RidePlacement*) = nullptr;
+bool (*gRidePlacementOf)(uint32_t, RidePlacement*) = RidePlacementOfInstance;
 const RideSurface* gRideCtxRef = nullptr;
 int32_t gRideFlags = 0;
 

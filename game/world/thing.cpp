@@ -10,12 +10,11 @@
 #include "game/economy/research_lab.h"
 #include "game/economy/staff_hq.h"
 #include "game/economy/park_analyser.h"
-#include "game/people/walker_things_standin.h"
+#include "game/people/walker_registry.h"
 #include "game/save/save_vars.h"
 #include "game/interface/MessageCentre.h"
 #include "game/interface/UIMsgReceiver.h"
 #include "game/world/tag_system.h"
-#include "game/world/things_standin.h"
 #include "game/world/weather.h"
 #include "game/world/world.h"
 
@@ -64,19 +63,13 @@ void CThing::Move(MapPos x, MapPos y) {
 }
 
 void CThing::Process() {
+  // An online visitor takes its turns only in an online game.
+  if (mModel == MODEL_ONLINE_PERSON && !Online()) return;
   if (PEOPLE_Process(this)) return;
   switch (mModel) {
     case MODEL_OBJECT:
       static_cast<CObject*>(this)->UpdateTurn();
       static_cast<CObject*>(this)->ModelState();
-      break;
-    case MODEL_PERSON:
-    case MODEL_MECHANIC:
-    case MODEL_HANDYMAN:
-    case MODEL_ENTERTAINER:
-    case MODEL_GUARD:
-    case MODEL_RESEARCHER:
-      static_cast<CStandinThing*>(this)->UpdateTurn();
       break;
     case MODEL_PARKANALYSER:
       static_cast<CParkAnalyser*>(this)->UpdateTurn();
@@ -89,9 +82,6 @@ void CThing::Process() {
       break;
     case MODEL_CHALLENGEHQ:
       if (!Online()) static_cast<CChallengeHQ*>(this)->UpdateTurn();
-      break;
-    case MODEL_ONLINE_PERSON:
-      if (Online()) static_cast<CStandinThing*>(this)->UpdateTurn();
       break;
     default:
       break;
@@ -122,8 +112,6 @@ void CThing::ReceiveMessage(CMsg* msg) {
     static_cast<CMechanicHQ*>(this)->ReceiveMessage(msg);
   } else if (mModel == MODEL_RESEARCHLAB) {
     static_cast<CResearchLab*>(this)->ReceiveMessage(msg);
-  } else if (mModel != MODEL_NONE && mModel != MODEL_DELETED && mModel <= MODEL_LAST) {
-    static_cast<CStandinThing*>(this)->ReceiveMessage(msg);
   }
 }
 
@@ -157,7 +145,7 @@ void CThing::KillMe() {
   } else if (mModel == MODEL_RESEARCHLAB) {
     static_cast<CResearchLab*>(this)->FinalDestroy();
   } else if (mModel != MODEL_NONE && mModel <= MODEL_LAST) {
-    static_cast<CStandinThing*>(this)->FinalDestroy();
+    FinalDestroy();
   }
   mDead = 1;
   if (gWorld && mId != 0) gWorld->AddToPendingDeleteList(mId);

@@ -7,7 +7,11 @@
 #include "game/shell_balance.h"
 #include "game/world/height_field.h"
 #include "game/world/map.h"
-#include "game/world/map_neighbours_standin.h"
+#include "game/economy/bank_account.h"
+#include "game/save/action_recorder.h"
+#include "game/world/cell_mesh_sets.h"
+#include "game/world/map_directions.h"
+#include "host/content_overlays_standin.h"
 #include "game/world/map_tile_tables.h"
 #include "game/world/cell_tools.h"
 #include "game/world/world.h"
@@ -251,7 +255,7 @@ bool CTrackCell::ModifyTypeBody(int32_t mode) {
     }
     return mode == MODE_HOARDING;
   }
-  if (!RECORDER_IsReplaying() && BANK_GetBalance() - cost < 0 && mode != 0 && mode != MODE_FREEFORM &&
+  if (!gActionRecorder.IsReplaying() && BANK_GetBalance() - cost < 0 && mode != 0 && mode != MODE_FREEFORM &&
       mode != MODE_HOARDING)
     return false;
   mType = static_cast<CELL_MODES>(mode);

@@ -2,18 +2,21 @@
 // piece, deleting along a track line, and the two line tools.
 #include <cstdlib>
 
-#include "game/economy/economy_standin.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/economy/object.h"
-#include "game/world/cell_tools_standin.h"
 #include "game/world/map.h"
+#include "game/world/track_walks.h"
 #include "game/world/map_cell.h"
-#include "game/world/map_neighbours_standin.h"
+#include "game/economy/bank_account.h"
+#include "game/save/action_recorder.h"
+#include "game/world/cell_mesh_sets.h"
+#include "game/world/map_directions.h"
+#include "host/content_overlays_standin.h"
 #include "game/world/dynamic_cell_meshes.h"
 #include "game/world/cell_tools.h"
-#include "game/world/dynamic_cell_meshes.h"
 #include "game/world/ride_footprints.h"
 #include "game/world/track_cell.h"
-#include "host/content_overlays_standin.h"
 
 namespace {
 
@@ -79,8 +82,8 @@ int CTrackCell::ConnectionType(int32_t m, int final, uint8_t dir) {
     if (!c || !(c->mType == 4 || c->mType == 9 || c->mType == 10)) continue;
     CObject* object = ObjectOnCell(c->mParentID);
     if (object) {
-      const RideTypeValues* values = RideValuesOf(object->mId);
-      gLLCCDE0B4 = values ? values->Int("Info.OverwritePriority") : 0;
+      const RideInfo* info = object->GetDBInfo();
+      gLLCCDE0B4 = info ? info->mBalance.Int("Info", "OverwritePriority") : 0;
     }
     if (gLLCCDE0B4 < gLLCCDE0B8) return 0;
   }
@@ -120,7 +123,7 @@ int CTrackCell::ConnectionType(int32_t m, int final, uint8_t dir) {
   }
   if ((u == 25 || u == 7 || IsFlag(TRACKFLAG_ALWAYS_CHANGE) || m == 0 || u == 0) && m != u && !gTrackCostFree) {
     LLCC_SystemAddToSessionCost(cost);
-    if (!RECORDER_IsReplaying() && m != 14 && m != 19 && LLCC_SystemGetSessionCost() > BANK_GetBalance()) {
+    if (!gActionRecorder.IsReplaying() && m != 14 && m != 19 && LLCC_SystemGetSessionCost() > BANK_GetBalance()) {
       if (!final) {
         gLLCCC214 = 1;
         LLCM_SetIllegalPlacement(1);
@@ -441,7 +444,7 @@ void CTrackCell::Delete(int dx, int dy, bool retile) {
   const bool remove = gLLCC47E4 || (mOverlapCounter < 0 && ((!isF && !isE) || gLLCC47E0));
   if (remove) {
     mOverlapCounter = 0;
-    if (u != 25 && !RECORDER_IsReplaying()) {
+    if (u != 25 && !gActionRecorder.IsReplaying()) {
       const int32_t cost = u == 11 ? LLCC_SystemGetKartTrackCost() : u == 16 ? LLCC_SystemGetWaterTrackCost() : 0;
       CObject* object = mParentID != 0 ? ObjectOnCell(mParentID) : nullptr;
       if (object && cost > 0) {

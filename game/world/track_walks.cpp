@@ -10,7 +10,6 @@
 #include "game/rides/ride_instances.h"
 #include "game/rides/bumper_rides.h"
 #include "game/world/cell_tools.h"
-#include "game/world/cell_tools_standin.h"
 #include "game/world/map.h"
 #include "game/world/ride_footprints.h"
 #include "game/world/track_walk_steps.h"

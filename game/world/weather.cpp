@@ -287,6 +287,11 @@ CWeather* CurrentWeather() {
   return thing && thing->mModel == CThing::MODEL_WEATHER ? static_cast<CWeather*>(thing) : nullptr;
 }
 
+int32_t WeatherCurrentDrops() {
+  const CWeather* weather = CurrentWeather();
+  return weather ? weather->mCurrentDrops : 0;
+}
+
 float WeatherWindDirection() {
   const CWeather* weather = CurrentWeather();
   return weather ? weather->mWindDir : 0.0f;

@@ -80,6 +80,8 @@ class CWeather : public CThing {
 
 // The world's weather, or null.
 CWeather* CurrentWeather();
+// The rain drops now falling (0 dry, and without weather); arrivals and visitors' choices read them.
+int32_t WeatherCurrentDrops();
 // The wind direction in degrees (0 without weather); the map's dynamic flags read it.
 float WeatherWindDirection();
 

@@ -2,19 +2,20 @@
 
 #include <cstdio>
 
-#include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
 #include "game/mouse.h"
 #include "game/people/staff.h"
 #include "game/people/vehicle.h"
 #include "game/rides/bumper_rides.h"
+#include "game/rides/ride_instances.h"
+#include "game/rides/rsse.h"
+#include "game/people/walker_registry.h"
 #include "game/rides/ride_db.h"
-#include "game/people/walker_things_standin.h"
 #include "game/save/action_recorder.h"
 #include "game/save/chunk_file.h"
+#include "game/world/height_field.h"
 #include "game/interface/MessageCentre.h"
-#include "game/world/things_standin.h"
 
 CWorld* gGameWorld = nullptr;
 uint8_t gParkRequiredRides[32] = {};
@@ -142,7 +143,7 @@ ThingId* NextOf(CWorld::ListKind kind, CThing* thing) {
   if (kind == CWorld::LIST_OBJECT)
     return thing->mModel == CThing::MODEL_OBJECT ? &static_cast<CObject*>(thing)->mNext : nullptr;
   if (CStaff* staff = STAFF_Of(thing->mId); staff == thing) return &staff->mNext;
-  return &static_cast<CStandinThing*>(thing)->mNext;
+  return nullptr;
 }
 }  // namespace
 
@@ -150,7 +151,7 @@ ThingId WORLD_NextInList(const CThing* thing) {
   if (!thing) return 0;
   if (thing->mModel == CThing::MODEL_OBJECT) return static_cast<const CObject*>(thing)->mNext;
   if (const CStaff* staff = STAFF_Of(thing->mId); staff == thing) return staff->mNext;
-  return static_cast<const CStandinThing*>(thing)->mNext;
+  return 0;
 }
 
 void CWorld::Register(ListKind kind, CThing* thing) {
@@ -180,6 +181,9 @@ void CWorld::Unregister(ListKind kind, CThing* thing) {
   }
 }
 
+int32_t CWorld::GetHeightfieldXStart() { return gHeightfieldXStart; }
+int32_t CWorld::GetHeightfieldYStart() { return gHeightfieldYStart; }
+
 void CWorld::DoGameTurn() {
   ++mGameTick;
   if (mWorldState != WORLD_BANKRUPT) {
@@ -198,11 +202,11 @@ void CWorld::DoGameTurn() {
       if (!thing) break;
       if (!thing->mDead && CThing::IsStaff(thing->mModel)) {
         const CStaff* staff = STAFF_Of(thing->mId);
-        if (staff ? !staff->IsInsidePark() : !static_cast<CStandinThing*>(thing)->mInsidePark) staffOutside = true;
+        if (staff && !staff->IsInsidePark()) staffOutside = true;
       }
       id = GetNextUsedThing(thing);
     }
-    if (!staffOutside) RSSE_Setvar(mParkGates, 0, 0);
+    if (!staffOutside) RSSE_Setvar(ScriptOfAttraction(mParkGates), 0, 0);
   }
   DeletePendingThings();
   mMacroAI.Update();

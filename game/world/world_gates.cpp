@@ -1,15 +1,16 @@
 // The park gates, the traffic lights, the arrival vehicles and the end sequences: features whose
 // behaviour lives in their ride scripts, driven by the world through script variables 0 and 1.
-#include "game/economy/economy_standin.h"
 #include "game/economy/park_analyser.h"
 #include "game/economy/object.h"
 #include "game/people/person.h"
 #include "game/people/staff.h"
 #include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/screen_sprites.h"
 #include "game/sprite_script.h"
+#include "game/camera.h"
 #include "game/interface/MessageCentre.h"
-#include "game/world/things_standin.h"
+#include "game/interface/UIInterface.h"
 #include "game/world/world.h"
 #include "host/tessel_system.h"
 
@@ -38,14 +39,14 @@ void PostEvent(int type) {
 
 }  // namespace
 
-int32_t CWorld::ParkGates_GetStatus() { return mParkGates ? RSSE_Getvar(mParkGates, 1) : -1; }
+int32_t CWorld::ParkGates_GetStatus() { return mParkGates ? RSSE_Getvar(ScriptOfAttraction(mParkGates), 1) : -1; }
 
 void CWorld::ParkGates_Open() {
-  if (mParkGates) RSSE_Setvar(mParkGates, 0, 1);
+  if (mParkGates) RSSE_Setvar(ScriptOfAttraction(mParkGates), 0, 1);
 }
 
 void CWorld::ParkGates_Close(int mode) {
-  if (mParkGates) RSSE_Setvar(mParkGates, 0, mode ? 2 : 0);
+  if (mParkGates) RSSE_Setvar(ScriptOfAttraction(mParkGates), 0, mode ? 2 : 0);
 }
 
 void CWorld::SetParkOpenOrClosed(int open, int closeMode) {
@@ -72,7 +73,7 @@ void CWorld::SetParkOpenOrClosed(int open, int closeMode) {
   } else {
     if (!mParkClosed) {
       mParkClosed = 1;
-      if ((!ParkAnalyser() || ParkAnalyser()->NumberOfVisitorsInPark() == 0) && ParkGates_GetStatus() == 1) RSSE_Setvar(mParkGates, 0, 0);
+      if ((!ParkAnalyser() || ParkAnalyser()->NumberOfVisitorsInPark() == 0) && ParkGates_GetStatus() == 1) RSSE_Setvar(ScriptOfAttraction(mParkGates), 0, 0);
       eachChoosable([](CObject* o) { o->CloseObject(); });
     }
     PostEvent(4);
@@ -81,16 +82,16 @@ void CWorld::SetParkOpenOrClosed(int open, int closeMode) {
 
 int32_t CWorld::ArrivalVehicle_GetStatus() {
   if (!mCurrentArrivalVehicle) return -1;
-  int32_t status = RSSE_Getvar(mCurrentArrivalVehicle, 1);
+  int32_t status = RSSE_Getvar(ScriptOfAttraction(mCurrentArrivalVehicle), 1);
   if (status != 6) return status;
-  RSSE_Setvar(mCurrentArrivalVehicle, 1, 0);
+  RSSE_Setvar(ScriptOfAttraction(mCurrentArrivalVehicle), 1, 0);
   mCurrentArrivalVehicle = 0;
   return -1;
 }
 
 ThingId CWorld::ArrivalVehicle_DoNextLeg(int kind) {
   if (mCurrentArrivalVehicle) {
-    RSSE_Setvar(mCurrentArrivalVehicle, 0, 1);
+    RSSE_Setvar(ScriptOfAttraction(mCurrentArrivalVehicle), 0, 1);
     return mCurrentArrivalVehicle;
   }
   int choice;  // 0 bus, 1 seaplane, 2 ferry
@@ -110,14 +111,14 @@ ThingId CWorld::ArrivalVehicle_DoNextLeg(int kind) {
     tried[choice] = true;
     ThingId& member = *members[choice];
     if (member) {
-      RSSE_Setvar(member, 0, 1);
+      RSSE_Setvar(ScriptOfAttraction(member), 0, 1);
       mCurrentArrivalVehicle = member;
       return member;
     }
     if (const ObjectId type = WORLD_FeatureType(kNames[choice])) {
       if (CObject* vehicle = MakeFeature(type)) {
         member = vehicle->GetThingId();
-        RSSE_Setvar(member, 1, 1);
+        RSSE_Setvar(ScriptOfAttraction(member), 1, 1);
         mCurrentArrivalVehicle = member;
         return member;
       }
@@ -136,9 +137,9 @@ ThingId CWorld::ArrivalVehicle_DoNextLeg(int kind) {
 
 int CWorld::ArrivalVehicle_CrossingIsClear() {
   if (!mCurrentArrivalVehicle || mCurrentArrivalVehicle != mArrivalVehicle_Size1) return 1;
-  int32_t status = RSSE_Getvar(mArrivalVehicle_Size1, 1);
+  int32_t status = RSSE_Getvar(ScriptOfAttraction(mArrivalVehicle_Size1), 1);
   if (status == 6) {
-    RSSE_Setvar(mArrivalVehicle_Size1, 1, 0);
+    RSSE_Setvar(ScriptOfAttraction(mArrivalVehicle_Size1), 1, 0);
     mCurrentArrivalVehicle = 0;
   } else if (status == 3) {
     return 0;
@@ -157,8 +158,7 @@ int CWorld::ArrivalVehicle_PeopleWaitingToLeave() {
     CThing* first = GetThing(cell->mWho);
     if (!first || first->mModel != CThing::MODEL_PERSON) continue;
     const CPerson* person = PERSON_Of(first->mId);
-    const int32_t state = person ? person->mState : static_cast<CStandinThing*>(first)->mState;
-    if (state == CPerson::WaitingForBusOuttaHere) return 1;
+    if (person && person->mState == CPerson::WaitingForBusOuttaHere) return 1;
   }
   return 0;
 }
@@ -171,22 +171,23 @@ void CWorld::StartWinningSequence() {
   gWinningAnimThing = 0;
   if (const ObjectId type = WORLD_FeatureType(u"End"))
     if (CObject* end = MakeFeature(type)) gWinningAnimThing = end->GetThingId();
-  ++gEndSequenceCalls.congratulations;
-  gEndSequenceCalls.congratulatedWith = gWinningAnimThing;
+  CThing* end = GetThing(gWinningAnimThing);
+  gUIInterface.Congratulations(end && end->mModel == CThing::MODEL_OBJECT ? static_cast<CObject*>(end) : nullptr);
 }
 
 void CWorld::EndWinningSequence() {
   if (!gWinningAnimThing) return;  // "Calling EndWinningSequence before StartWinningSequence"
   if (CThing* end = GetThing(gWinningAnimThing)) end->KillMe();
   gWinningAnimThing = 0;
+  StopRidingRideIn1stPerson();
 }
 
 int CWorld::IsPlayingWinningAnim() const { return gWinningAnimThing != 0; }
 
 void CWorld::StartBankruptcySequence() {
   mWorldState = WORLD_BANKRUPT;
-  ++gEndSequenceCalls.bankrupt;
-  gEndSequenceCalls.bankruptGates = mParkGates;
+  CThing* gates = GetThing(mParkGates);
+  gUIInterface.Bankrupt(gates && gates->mModel == CThing::MODEL_OBJECT ? static_cast<CObject*>(gates) : nullptr);
   ESP_DisableSpriteDraw();
   for (ThingId id = GetUsedThingHead(); id;) {
     CThing* thing = GetThing(id);
@@ -196,7 +197,7 @@ void CWorld::StartBankruptcySequence() {
     id = GetNextUsedThing(thing);
   }
   DeletePendingThings();
-  if (mParkGates) RSSE_Setvar(mParkGates, 0, 2);
+  if (mParkGates) RSSE_Setvar(ScriptOfAttraction(mParkGates), 0, 2);
 }
 
 void CWorld::PopulatePark() {

@@ -14,12 +14,11 @@
 #include "game/people/peep.h"
 #include "game/people/person.h"
 #include "game/people/staff.h"
-#include "game/people/walker_things_standin.h"
+#include "game/people/walker_registry.h"
 #include "game/save/save_vars.h"
 #include "game/screen_sprites.h"
 #include "game/sprite_script.h"
 #include "game/world/tag_system.h"
-#include "game/world/things_standin.h"
 #include "game/economy/advisor.h"
 #include "game/world/weather.h"
 #include "game/world/world.h"
@@ -64,7 +63,7 @@ int SerialiseThing(CThing* thing, void* stream, int saving, uint32_t version) {
   // A loaded visitor record is always a visitor's.
   if (thing->mModel == CThing::MODEL_PERSON && (!saving || PERSON_Of(thing->mId)))
     return static_cast<CPerson*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
-  return static_cast<CStandinThing*>(thing)->Serialise(stream, saving, 1, static_cast<int>(version));
+  return 1;  // a walker made by no walker class has no record
 }
 
 // A record of the model with its class's starting values, outside the table and the cell lists.
@@ -119,8 +118,7 @@ CThing* MakeForLoad(uint32_t model) {
     return memory ? new (memory) CResearchLab(none) : nullptr;
   }
   if (CThing::IsStaff(static_cast<uint8_t>(model))) return STAFF_MakeForLoad(static_cast<uint8_t>(model));
-  void* memory = kvl::ArenaAllocZeroed(sizeof(CStandinThing));
-  return memory ? new (memory) CStandinThing(none) : nullptr;
+  return nullptr;
 }
 
 // The tail's fields, in stream order.

@@ -20,7 +20,6 @@
 #include "game/interface/MessageCentre.h"
 #include "game/interface/UIMsgReceiver.h"
 #include "game/world/tag_system.h"
-#include "game/world/things_standin.h"
 #include "game/world/weather.h"
 #include "game/world/world.h"
 #include "host/kells_core.h"
@@ -39,7 +38,7 @@ ThingId MakeService(uint8_t model) {
                   : model == CThing::MODEL_STAFFHQ     ? static_cast<CThing*>(MakeThing<CStaffHQ>())
                   : model == CThing::MODEL_MECHANICHQ  ? static_cast<CThing*>(MakeThing<CMechanicHQ>())
                   : model == CThing::MODEL_RESEARCHLAB ? static_cast<CThing*>(MakeThing<CResearchLab>())
-                                                       : MakeThing<CStandinThing>(static_cast<MapId>(1), model);
+                                                       : nullptr;
   return thing ? thing->GetThingId() : 0;
 }
 

@@ -8,22 +8,22 @@
 #include <memory>
 
 #include "game/economy/bank_account.h"
-#include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/world/world.h"
 #include "studio/FileSystem.h"
+#include "tests/game/rides/ride_db_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CWorld* world = [] {
     auto* w = new CWorld;
     w->Allocate();
     w->mMap.Init();
-    RideTypeValues ride;
+    kvl::test::RideTypeValues ride;
     ride.ints["Info.HasQueue"] = 1;
     ride.ints["Info.IsChoosable"] = 1;
     ride.ints["Upgrades[0].InitSpeed"] = 10;
-    ride.ints["Upgrades[0].QueueWaitTimeConstant"] = 10;
-    gRideTypeValues[900] = ride;
+    ride.floats["Upgrades[0].QueueWaitTimeConstant"] = 10.5f;
+    kvl::test::PutRideType(900, ride);
     return w;
   }();
   (void)world;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "game/interface/MessageCentre.h"
-#include "game/world/things_standin.h"
+#include "tests/game/world/counting_walker.h"
 #include "game/world/world.h"
 #include "studio/FileSystem.h"
 
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w->mMap.Init();
     for (uint8_t model : {CThing::MODEL_PERSON, CThing::MODEL_GUARD, CThing::MODEL_MECHANIC, CThing::MODEL_PERSON,
                           CThing::MODEL_GUARD})
-      MakeThing<CStandinThing>(MapId{1}, model);
+      MakeThing<kvl::test::CCountingWalker>(MapId{1}, model);
     return w;
   }();
   (void)world;

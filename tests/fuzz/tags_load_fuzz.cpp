@@ -12,7 +12,7 @@
 #include "game/interface/UI_Units.h"
 #include "game/key_tables.h"
 #include "game/panels/ui_tags.h"
-#include "game/world/things_standin.h"
+#include "tests/game/world/counting_walker.h"
 #include "game/world/world.h"
 #include "studio/FileSystem.h"
 
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w->Allocate();
     w->mMap.Init();
     for (uint8_t model : {CThing::MODEL_PERSON, CThing::MODEL_MECHANIC, CThing::MODEL_GUARD})
-      MakeThing<CStandinThing>(MapId{1}, model);
+      MakeThing<kvl::test::CCountingWalker>(MapId{1}, model);
     UI_SetRealScreenRez(1024, 768);
     InstallEngineFileCallbacks();
     InitialiseKeytables();

@@ -9,7 +9,6 @@
 #include <cmath>
 
 #include "game/camera.h"
-#include "game/camera_neighbours_standin.h"
 #include "game/data_nodes.h"
 #include "game/economy/object.h"
 #include "game/rides/ride_instances.h"

@@ -186,6 +186,7 @@ TEST_F(Keys, BackspaceTakesThePathOffThePointedCell) {
   Click(10, 10);
   Click(14, 10);
   ASSERT_EQ(Mode(12, 10), CELL_PATH);
+  sound.audio.log.clear();  // the path tool's own sounds
   CMouse::AssignDefaultMode();
   LLCC_SystemSetMode(0, false);
   Point(12, 10);

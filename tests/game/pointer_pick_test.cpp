@@ -6,7 +6,6 @@
 
 #include "engine/v3e2.h"
 #include "game/camera.h"
-#include "game/camera_neighbours_standin.h"
 #include "game/interface/Intrface.h"
 #include "game/interface/UI_Base.h"
 #include "game/korvoland.h"

@@ -36,15 +36,24 @@ class RecordingAudio : public XnAudioSystem {
   uint32_t SendEvent(uint32_t handle, const XnAudioEvent& event) override {
     log.push_back({"SendEvent", event.GetEvent()});
     events.push_back({event.GetCategory(), event.GetEvent(), event.mPosition, event.mDistanceOverride, handle});
-    if (handle) return handle;
-    return nextHandle ? nextHandle++ : 77;
+    const uint32_t given = handle ? handle : nextHandle ? nextHandle++ : 77;
+    Call c{Call::Event, given, event.GetCategory(), event.GetEvent()};
+    event.mPosition.Get(c.x, c.y, c.z);
+    calls.push_back(c);
+    return given;
   }
-  void UpdateHandle(uint32_t handle, const XnSoundPosition&, const XnSoundPosition&) override {
+  void UpdateHandle(uint32_t handle, const XnSoundPosition& position, const XnSoundPosition&) override {
     log.push_back({"UpdateHandle", handle});
+    Call c{Call::Move, handle};
+    position.Get(c.x, c.y, c.z);
+    calls.push_back(c);
   }
   void UpdateParameter(uint32_t handle, uint8_t parameter, uint32_t value) override {
     log.push_back({"UpdateParameter", handle});
     params.push_back({handle, parameter, value});
+    Call c{Call::Parameter, handle};
+    c.param = parameter, c.value = value;
+    calls.push_back(c);
   }
   int32_t SystemCommand(XnSysCommand::Command& command) override {
     std::string name = typeid(command).name();
@@ -63,6 +72,7 @@ class RecordingAudio : public XnAudioSystem {
     if (auto* r = dynamic_cast<XnSysCommand::SetBoundingRectangle*>(&command)) value = r->mHandle, rects.push_back(r->mRect);
     if (auto* length = dynamic_cast<XnSysCommand::GetSampleLength*>(&command)) *length->mResult = sampleLength;
     log.push_back({name, value});
+    if (name == "StopHandle") calls.push_back(Call{Call::Stop, value});
     return 0;
   }
   int32_t Init(const char*, const CAudioConfig&) override { return 0; }
@@ -95,6 +105,19 @@ class RecordingAudio : public XnAudioSystem {
     uint8_t parameter;
     uint32_t value;
   };
+  // Every event, move, parameter and stop the layer passed on, in order.
+  struct Call {
+    enum Kind { Event, Move, Parameter, Stop } kind;
+    uint32_t handle = 0, category = 0, code = 0;
+    float x = 0, y = 0, z = 0;
+    uint32_t param = 0, value = 0;
+  };
+  std::vector<Call> Calls(Call::Kind kind) const {
+    std::vector<Call> out;
+    for (const Call& c : calls)
+      if (c.kind == kind) out.push_back(c);
+    return out;
+  }
   struct Registration {
     std::string path, name;  // the sound file's folder and the category name
   };
@@ -102,6 +125,7 @@ class RecordingAudio : public XnAudioSystem {
   std::vector<Entry> log;
   std::vector<Event> events;
   std::vector<Param> params;
+  std::vector<Call> calls;
   std::vector<Registration> registered;
   std::vector<XnRect> rects;
   std::vector<XnSoundPosition> listener;

@@ -1,42 +1,54 @@
 #include "tests/kit/park_harness.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "engine/mesh_load.h"
-#include "game/coasters/coaster_edit.h"
+#include "engine/hfield.h"
+#include "engine/maths.h"
+#include "engine/matrix.h"
 #include "game/coasters/coaster_instances.h"
-#include "game/coasters/coaster_pylons.h"
-#include "game/coasters/coaster_types.h"
+#include "game/coasters/coaster_pylon_models.h"
+#include "game/data_nodes.h"
+#include "game/rides/ride_instances.h"
+#include "game/coasters/coaster_queue.h"
+#include "game/coasters/coaster_track.h"
 #include "game/economy/advisor.h"
 #include "game/economy/bank_account.h"
-#include "game/economy/economy_standin.h"
+#include "game/economy/clock.h"
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
 #include "game/economy/park_time.h"
+#include "game/engine_files.h"
+#include "game/game_object.h"
+#include "game/game_system.h"
+#include "game/interface/Intrface.h"
+#include "game/interface/MessageCentre.h"
+#include "game/korvoland.h"
+#include "game/level_setup.h"
+#include "game/mouse.h"
+#include "game/panels/coaster_panel.h"
+#include "game/panels/ui_all_kids.h"
 #include "game/people/person.h"
 #include "game/people/staff.h"
 #include "game/people/staff_pool.h"
-#include "game/rides/ride_instances.h"
-#include "game/rides/ride_types.h"
+#include "game/rides/bumper_rides.h"
+#include "game/rides/flying_rides.h"
+#include "game/rides/ride_anim.h"
+#include "game/rides/ride_db.h"
 #include "game/rides/rsse.h"
-#include "game/interface/MessageCentre.h"
+#include "game/world/cell_tools.h"
 #include "game/world/map.h"
-#include "game/world/things_standin.h"
+#include "game/world/weather.h"
 #include "game/world/world.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
 #include "studio/FileSystem.h"
-#include "tests/kit/coaster_sam.h"
 #include "tests/kit/game_data.h"
-#include "tests/kit/models.h"
-#include "tests/kit/economy_sam.h"
-#include "tests/kit/rse_assembler.h"
-#include "tests/kit/visitor_sam.h"
+#include "tests/kit/park_items.h"
 
 namespace kvl::kit {
 
@@ -54,157 +66,87 @@ struct Fnv {
   }
 };
 
+bool Debugging() { return std::getenv("KVL_PARK_DEBUG") != nullptr; }
 
-constexpr ObjectId kRide = 700, kFood = 701, kDrinks = 702, kToilet = 703, kSideshow = 704, kStaffRoom = 705,
-                   kCoaster = 706;
-constexpr const char* kCoasterFolder = "data:rides:parkcoaster:";
-
-CMapCell& Cell(CMap& map, int x, int y) { return *map.GetMapCell(x, y); }
-
-void Link(CMap& map, int x, int y, uint8_t bit) { Cell(map, x, y).ModifyNeighbours(bit); }
-
-// A path cell joined both ways to the path cells beside it.
-void Path(CMap& map, int x, int y) {
-  static const int kDx[4] = {0, 1, 0, -1}, kDy[4] = {-1, 0, 1, 0};
-  static const uint8_t kBit[4] = {DIR_MINUS_Y, DIR_PLUS_X, DIR_PLUS_Y, DIR_MINUS_X};
-  Cell(map, x, y).mType = CELL_PATH;
-  for (int s = 0; s < 4; ++s) {
-    CMapCell* n = map.GetMapCell(x + kDx[s], y + kDy[s]);
-    if (!n || !n->IsPath()) continue;
-    Cell(map, x, y).ModifyNeighbours(kBit[s]);
-    n->ModifyNeighbours(kBit[(s + 2) % 4]);
+// The map around the park as letters: the cell's type, '#' for land outside the park.
+void DumpMap(CWorld& world, int x0, int y0, int x1, int y1) {
+  for (int y = y0; y <= y1; ++y) {
+    std::string row;
+    for (int x = x0; x <= x1; ++x) {
+      const CMapCell* c = world.mMap.GetMapCell(x, y);
+      const int t = c ? static_cast<int>(c->mType) : -1;
+      char ch = t < 10 ? static_cast<char>('0' + t) : static_cast<char>('a' + t - 10);
+      if (c && c->IsFlag(MAPFLAG_OUTSIDE) && t == 0) ch = '#';
+      row += ch;
+    }
+    std::string track;
+    for (int x = x0; x <= x1; ++x) {
+      const CTrackCell* c = world.mMap.GetTrackCell(x, y);
+      const int t = c ? static_cast<int>(c->mType) : -1;
+      track += t == 0 ? '.' : t < 10 ? static_cast<char>('0' + t) : static_cast<char>('a' + t - 10);
+    }
+    std::fprintf(stderr, "%3d %s  %s\n", y, row.c_str(), track.c_str());
   }
 }
 
-// A one-cell shop or show at (x, y), served from the path cell on the side `toPath` points to.
-CObject* Stall(CMap& map, ObjectId type, int x, int y, uint8_t toPath, int px, int py) {
-  CMapCell& c = Cell(map, x, y);
-  c.mType = CELL_RIDE_ENTRANCE;
-  c.ModifyNeighbours(toPath);
-  c.ModifyDirection(OPPOSITE(toPath));
-  Link(map, px, py, OPPOSITE(toPath));
-  CObject* o = MakeThing<CObject>(CMap::IdOf(x, y), type, int32_t{0}, int32_t{0});
-  if (o) o->RecalculateBackOfQueue();
-  return o;
-}
-
-// The ride types of the park: the ride, the four stalls and the staff room.
-void DefineRideTypes() {
-  RideTypeSam ride = QueuedRide2x2();
-  VisitorUsage usage;
-  usage.happiness = 10, usage.vomit = 5, usage.fatigue = 5, usage.price = 6, usage.costOfGoods = 6;
-  usage.minCapacity = 1, usage.maxCapacity = 20, usage.minDuration = 1, usage.maxDuration = 60;
-  usage.AddTo(ride);
-  ride.info.push_back({"AttractionValue", "100"});
-  RideTypeValues rideValues = RideTypeValuesOf(ride);
-  rideValues.entryDx = -1, rideValues.entryDy = -1;
-  rideValues.exitDx = 2, rideValues.exitDy = -1;
-  gRideTypeValues[kRide] = rideValues;
-  for (auto [type, sam] : {std::pair{kFood, FoodShop()}, std::pair{kDrinks, DrinksShop()}, std::pair{kToilet, Toilet()},
-                           std::pair{kSideshow, Sideshow()}}) {
-    sam.upgrades[0].push_back({"InitCapacity", "2"});
-    sam.upgrades[0].push_back({"InitDuration", "3"});
-    sam.usage.push_back({"MinCapacity", "1"});
-    sam.usage.push_back({"MaxCapacity", "4"});
-    sam.usage.push_back({"MinDuration", "1"});
-    sam.usage.push_back({"MaxDuration", "10"});
-    if (type == kSideshow) sam.info.push_back({"AttractionValue", "40"});
-    gRideTypeValues[type] = RideTypeValuesOf(sam);
-  }
-  gRideTypeValues[kStaffRoom] = RideTypeValuesOf(StaffRoom());
-
-  // The coaster, when the game data has one: its station model as a ride type, its coaster type
-  // from the coaster balance beside it. Visitors are not sent to it.
-  const std::string model = std::string(kCoasterFolder) + "parkcoaster.md2";
-  if (!CheckFileExists(model.c_str())) return;
-  const uint32_t type = LoadRideType(kCoasterFolder, "parkcoaster", nullptr, nullptr, 0xB24A9, kCoaster, 1, nullptr,
-                                     nullptr, 0, 0);
-  CCoasterBalance balance;
-  balance.Init();
-  if (type == 0 || !balance.Load((std::string(kCoasterFolder) + "coaster.sam").c_str(), LOAD_REPLACE) ||
-      !LoadCoasterType(type, kCoasterFolder, &balance))
-    throw std::logic_error("park coaster: the kit's coaster type does not load");
-  RideTypeValues coaster;
-  coaster.ints["Bumper.WhichTrackType"] = 3;
-  gRideTypeValues[kCoaster] = coaster;
-}
-
-// The coaster south-east of the loop: its station stands on three cells from (60, 40), the track
-// goes out, turns and comes back, placed and closed through the editor's own calls.
-void BuildCoaster() {
-  if (!RideTypeIndexOfTypeId(kCoaster)) return;
-  auto* object = MakeThing<CObject>(CMap::IdOf(60, 40), kCoaster, int32_t{0}, int32_t{0});
-  tag_sCoasterInstance* coaster = object ? GetCoasterInstanceFromCObject(object) : nullptr;
-  if (!coaster) throw std::logic_error("park coaster: no coaster instance for the station");
-  SetCoasterEdit(object, 1);
-  for (const auto [x, y] : {std::pair{68u, 40u}, std::pair{72u, 44u}, std::pair{68u, 48u}, std::pair{60u, 48u},
-                            std::pair{56u, 44u}}) {
-    tag_sTrackBrace* placed = nullptr;
-    if (!PlacePylon(x, y, 0, nullptr, &placed, 255, 0))
-      throw std::logic_error("park coaster: a pylon was refused at " + std::to_string(x) + ", " + std::to_string(y));
-  }
-  EndTrack(1);
-  SetCoasterEdit(object, 0);
-  if (!IsTrackClosed(coaster)) throw std::logic_error("park coaster: the track did not close");
-}
-
-// The park on the standard fixed items: road and stops at rows 2 to 16 outside, gates at row 17,
-// a path loop inside with the attractions round it.
-void LayPark(CWorld& world) {
+// The level's ground outside the park, which a shipped level's map holds: the road with the bus
+// stop and the crossing on rows 2 to 16, the verge around it, and the gates' cells on row 17.
+void LayRoad(CWorld& world) {
   CMap& map = world.mMap;
   for (int y = 0; y < 17; ++y)
     for (int x = 0; x < kMapEdge; ++x)
-      Cell(map, x, y).mType = x >= 40 && x <= 55 && y >= 2 ? CELL_FREEFORM2 : static_cast<CELL_MODES>(5);
-  for (int x = 42; x <= 54; ++x) Path(map, x, 18), Path(map, x, 28);
-  for (int y = 19; y <= 27; ++y) Path(map, 42, y), Path(map, 54, y);
-  Path(map, 47, 17), Path(map, 48, 17);
-
-  // The ride: 2 x 2 south of the loop, its one queue cell and entrance to the west, exit to the east.
-  for (int y = 31; y <= 32; ++y)
-    for (int x = 47; x <= 48; ++x) Cell(map, x, y).mType = CELL_RIDE;
-  CMapCell& entrance = Cell(map, 46, 30);
-  entrance.mType = CELL_RIDE_ENTRANCE;
-  entrance.ModifyNeighbours(DIR_MINUS_Y);
-  entrance.ModifyDirection(DIR_PLUS_Y);
-  CMapCell& queue = Cell(map, 46, 29);
-  queue.mType = CELL_QUEUE;
-  queue.ModifyDirection(DIR_PLUS_Y);
-  queue.ModifyNeighbours(DIR_MINUS_Y | DIR_PLUS_Y);
-  Link(map, 46, 28, DIR_PLUS_Y);
-  CMapCell& exit = Cell(map, 49, 30);
-  exit.mType = CELL_RIDE_EXIT;
-  exit.ModifyDirection(DIR_MINUS_Y);
-  exit.ModifyNeighbours(DIR_MINUS_Y);
-  Path(map, 49, 29);
-  Link(map, 49, 29, DIR_PLUS_Y);
-  if (CObject* o = MakeThing<CObject>(CMap::IdOf(47, 31), kRide, int32_t{0}, int32_t{0})) o->RecalculateBackOfQueue();
-
-  Stall(map, kFood, 41, 21, DIR_PLUS_X, 42, 21);
-  Stall(map, kDrinks, 41, 25, DIR_PLUS_X, 42, 25);
-  Stall(map, kToilet, 55, 21, DIR_MINUS_X, 54, 21);
-  Stall(map, kSideshow, 55, 25, DIR_MINUS_X, 54, 25);
-  BuildCoaster();
-  world.SetParkOpenOrClosed(1, 0);
+      map.GetMapCell(x, y)->mType = x >= 40 && x <= 55 && y >= 2 ? CELL_FREEFORM2 : static_cast<CELL_MODES>(5);
 }
 
-// A staff room by the loop, and one candidate of each kind placed on the loop's path.
-int HireStaff(CWorld& world) {
-  Stall(world.mMap, kStaffRoom, 41, 23, DIR_PLUS_X, 42, 23);
-  static const uint8_t kModels[5] = {CThing::MODEL_HANDYMAN, CThing::MODEL_MECHANIC, CThing::MODEL_ENTERTAINER,
-                                     CThing::MODEL_GUARD, CThing::MODEL_RESEARCHER};
-  CStaffDB& pool = world.mMacroAI.mStaffDB;
-  int hired = 0;
-  for (int kind = 0; kind < 5; ++kind)
-    for (int slot = 0; slot < CStaffDB::kSlots; ++slot) {
-      CStaffInfo& c = pool.mStaff[slot];
-      if (!c.mValid || c.mType != kind) continue;
-      c.mOnPointer = 1;
-      hired += STAFF_Make(kModels[kind], CMap::IdOf(44 + 2 * kind, 18), c.mPayGrade, c.mSubType, c.mName) != nullptr;
-      pool.FateOfPickedUpStaff(0);
-      break;
+// The player at the park screen: the pointer over a cell, the game view's frame, then the button.
+class Player {
+ public:
+  void Tool(CMouseMode* mode) { CMouse::Get()->AssignMouseMode(mode); }
+  void Point(int x, int y) {
+    gIntrface.mPointedCell = CMap::IdOf(x, y);
+    CMouse::Get()->ImmediateMouseHandler(++frame_, 0);
+  }
+  void Click(int x, int y) {
+    Point(x, y);
+    CMouse::Get()->ProcessIngameMouse(240, 1, frame_, 0);
+    Point(x, y);
+    CMouse::Get()->ProcessIngameMouse(240, 0, frame_, 0);
+  }
+  // A path from cell to cell through the corners given, ended on its last cell.
+  void Path(const std::vector<std::pair<int, int>>& points) {
+    Tool(new CMMPathDraw(CELL_PATH));
+    for (const auto& [x, y] : points) Click(x, y);
+    Click(points.back().first, points.back().second);
+  }
+  // The queue being laid from its start, through its corners to the path it joins.
+  void Queue(const std::vector<std::pair<int, int>>& points) {
+    for (const auto& [x, y] : points) Click(x, y);
+  }
+  // The ride panel's track button: the ride selected, then its track laid (track rides) or the coaster
+  // editor entered.
+  void EditTrack(CObject* ride) {
+    UI_SetSelectedObject(ride);
+    LLCM_SetCurrentObject(true);
+    const RideInfo* info = ride->GetDBInfo();
+    const int32_t kind = info ? info->mBalance.Int("Bumper", "WhichTrackType") : 0;
+    if (kind == 3) {
+      CoasterEditMode(ride);
+      return;
     }
-  return hired;
-}
+    LLCC_SystemSetRideTrack(kind);
+    Tool(new CMMPathDraw(static_cast<CELL_MODES>(kind == 2 ? 19 : kind == 1 ? 14 : 0)));
+    LLCM_LeftMouseButtonUp(0, 0, 0, false);
+  }
+  // An attraction at a cell and rotation; the tool then lays its queue or track.
+  void Place(uint16_t type, int x, int y, int rotation) {
+    Tool(new CMMPathDraw(CELL_RIDE, type));
+    LLCC_SetRideRotation(rotation, false);
+    Click(x, y);
+  }
+
+ private:
+  int frame_ = 10;
+};
 
 // What a visitor must keep through a save: its state, cash, needs' whole parts and queue links.
 struct VisitorSnapshot {
@@ -230,144 +172,157 @@ std::vector<VisitorSnapshot> Snapshot() {
   return out;
 }
 
-// The ride scripts' side of a run keeps all it knows in the scripts themselves, so a park saved and
-// loaded goes on as it would have: the riders on board in the script's limbo slots, the timers in
-// variables the game leaves to the script.
-constexpr int32_t kTimerVar = 12, kWaitedVar = 13, kUnloadingVar = 14;
+// Visitors who arrived so far: the ended months' bookings and this month's.
+int32_t Arrivals() {
+  CParkAnalyser* a = ParkAnalyser();
+  if (!a) return 0;
+  double booked = 0;
+  a->mMonthlyArrivals.GetSumOfLast(booked, 144);
+  return static_cast<int32_t>(booked) + a->mMonthlyArrivals.mTemp;
+}
 
-void TickVehicle(RSSE_SCRIPT* s) {
-  int32_t status = RSSE_Getvar(s, 1);
-  int32_t timer = RSSE_Getvar(s, kTimerVar);
-  if (RSSE_Getvar(s, 0) == 1) {
-    RSSE_Setvar(s, 0, 0);
-    if (status == 2) {
-      status = 4, timer = 40;
-    } else if (status == 0) {
-      status = 1, timer = 12;
+CObject* AttractionOfType(uint16_t type) {
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed)
+    if (e->thing && !e->thing->mDead && e->thing->mModel == CThing::MODEL_OBJECT &&
+        static_cast<CObject*>(e->thing)->mId == type)
+      return static_cast<CObject*>(e->thing);
+  return nullptr;
+}
+
+// Laps of the park coaster's trains, seen frame by frame as each train's position wraps round.
+struct CoasterLaps {
+  std::map<const sTrainInstance*, float> last;
+  void Frame(ParkRun& run) {
+    CObject* object = AttractionOfType(kParkCoaster);
+    tag_sCoasterInstance* c = object ? GetCoasterInstanceFromCObject(object) : nullptr;
+    if (!c || !c->sTrack.psTrains || c->sTrack.uiNumSamples < 4) return;
+    const float half = static_cast<float>(c->sTrack.uiNumSamples) / 2;
+    for (uint32_t i = 0; i < c->psType->uiMaxTrains; ++i) {
+      const sTrainInstance& t = c->sTrack.psTrains[i];
+      if (!(t.uiFlags & TRAIN_ON_TRACK)) {
+        last.erase(&t);
+        continue;
+      }
+      auto [at, fresh] = last.try_emplace(&t, t.fPosition);
+      if (!fresh && at->second - t.fPosition > half) {
+        ++run.coasterLaps;
+        if (t.uiNumRiders) ++run.coasterLapsWithRiders;
+      }
+      at->second = t.fPosition;
     }
   }
-  if (!(timer > 0 && --timer > 0)) {
-    switch (status) {
-      case 1: status = 3, timer = 6; break;
-      case 3: status = 2; break;
-      case 4: status = 6; break;
-      default: break;
+};
+
+int HireStaff(CWorld& world);
+
+void DumpBraces(const tag_sCoasterInstance* c) {
+  if (!c) return;
+  std::fprintf(stderr, "coaster flags %x closed %d:", c->sTrack.uiTrackFlags, IsTrackClosed(c));
+  int n = 0;
+  for (const tag_sTrackBrace* b = c->sTrack.psFirstBrace; b && n < 64; b = b->psNext, ++n) {
+    std::fprintf(stderr, " %.1f,%.1f/%x[%u,%u]", b->psPylon ? b->psPylon->fX / 10 : -1, b->psPylon ? b->psPylon->fZ / 10 : -1,
+                 b->psPylon ? b->psPylon->uiFlags : 0, b->psPylon ? b->psPylon->uiCellX : 0, b->psPylon ? b->psPylon->uiCellY : 0);
+    if (b == c->sTrack.psLastBrace) break;
+  }
+  std::fprintf(stderr, "\n");
+}
+
+// The coaster south-west of the avenue: its station placed facing the avenue with its queue and exit
+// path, then the coaster editor from the ride panel's track button and pylons placed with the pylon
+// tool, the frame's coaster work running between clicks as the frame driver runs it (each new brace
+// regenerates the track and sets how many trains run); the track is ended at the station through the
+// editor's end-of-track call, and the editor left.
+void BuildCoaster(CWorld& world, Player& player) {
+  player.Place(kParkCoaster, 40, 30, 180);
+  player.Queue({{41, 24}});
+  player.Path({{39, 28}, {39, 24}});
+  CObject* object = AttractionOfType(kParkCoaster);
+  if (Debugging()) DumpMap(world, 30, 24, 50, 45);
+  if (!object) return;
+  tag_sCoasterInstance* c = GetCoasterInstanceFromCObject(object);
+  if (Debugging()) DumpBraces(c);
+  player.EditTrack(object);
+  if (Debugging()) std::fprintf(stderr, "coaster edit mode %d\n", gCoasterEditMode);
+  // The station leaves west from (39, 30); the loop swings south and comes back from the east.
+  const std::vector<std::pair<int, int>> pylons = {{35, 30}, {33, 34}, {36, 38}, {44, 38}, {47, 34}, {45, 30}};
+  for (const auto& [x, y] : pylons) {
+    player.Click(x, y);
+    CoasterTickPreRender();
+    CoasterTickPostRender();
+    if (Debugging()) DumpBraces(c);
+  }
+  // The player closes the track at the station.
+  EndTrack(0);
+  CoasterTickPreRender();
+  CoasterTickPostRender();
+  EndCoasterEditMode();
+  if (Debugging()) DumpBraces(c);
+}
+
+// The park: the path from the gates and the avenue, the attractions north of it facing it with
+// their queues and exit paths, the coaster and the karts south of it.
+bool BuildPark(CWorld& world, Player& player, const ParkOptions& options, ParkRun& run) {
+  player.Path({{47, 17}, {47, 24}});
+  player.Path({{48, 17}, {48, 18}});
+  player.Path({{33, 24}, {64, 24}});
+  player.Place(kParkFlatRide, 52, 20, 0);
+  player.Queue({{51, 24}});
+  player.Path({{53, 22}, {53, 24}});
+  for (const auto& [type, x] : {std::pair{kParkFood, 38}, std::pair{kParkDrinks, 42}, std::pair{kParkToilet, 58},
+                                std::pair{kParkSideshow, 62}}) {
+    player.Place(type, x, 22, 0);
+    player.Path({{x - 1, 23}, {x - 1, 24}});
+  }
+  if (options.hireStaff) {
+    player.Place(kParkStaffRoom, 34, 22, 0);
+    player.Path({{33, 23}, {33, 24}});
+    run.staffHired = HireStaff(world);
+  }
+  // The karts face the avenue; their track, laid from the ride panel's track button, starts west
+  // along row 28 and comes back from the east.
+  player.Place(kParkKarts, 60, 29, 180);
+  player.Queue({{61, 24}});
+  player.Path({{59, 27}, {59, 24}});
+  if (Debugging()) DumpMap(world, 50, 24, 67, 42);
+  if (CObject* karts = AttractionOfType(kParkKarts)) {
+    player.EditTrack(karts);
+    if (Debugging()) {
+      int ax, ay;
+      LLCC_SystemGetAnchor(&ax, &ay);
+      std::fprintf(stderr, "kart mode %d anchor %d,%d\n", LLCC_SystemGetMode(), ax, ay);
+      DumpMap(world, 50, 24, 67, 42);
     }
+    player.Queue({{52, 28}, {52, 40}, {64, 40}, {64, 28}, {60, 28}});
   }
-  RSSE_Setvar(s, kTimerVar, timer);
-  RSSE_Setvar(s, 1, status);
+  BuildCoaster(world, player);
+  if (Debugging()) DumpMap(world, 30, 15, 67, 48);
+  for (const ParkPrice& p : kParkPrices) {
+    if (p.type == kParkCoaster || p.type == kParkKarts) continue;
+    if (!AttractionOfType(p.type)) return run.error = "attraction " + std::to_string(p.type) + " was not placed", false;
+  }
+  return true;
 }
 
-void TickAttraction(RSSE_SCRIPT* s) {
-  if (const int32_t admitting = RSSE_Getvar(s, 0)) {
-    LIMBO_Put(s, admitting, 0);
-    RSSE_Setvar(s, 0, 0);
-    RSSE_Setvar(s, 5, RSSE_Getvar(s, 5) + 1);
-    RSSE_Setvar(s, kWaitedVar, 0);
-  }
-  if (RSSE_Getvar(s, kUnloadingVar)) {
-    // One rider a step, each once the attraction has put the last one out.
-    if (RSSE_Getvar(s, 1) != 0) return;
-    const uint32_t rider = LIMBO_ForceGet(s);
-    if (!rider) {
-      RSSE_Setvar(s, kUnloadingVar, 0);
-      RSSE_Setvar(s, 9, 0);
-      return;
+// One candidate of each kind placed on the avenue, as the placing mouse mode would.
+int HireStaff(CWorld& world) {
+  static const uint8_t kModels[5] = {CThing::MODEL_HANDYMAN, CThing::MODEL_MECHANIC, CThing::MODEL_ENTERTAINER,
+                                     CThing::MODEL_GUARD, CThing::MODEL_RESEARCHER};
+  CStaffDB& pool = world.mMacroAI.mStaffDB;
+  int hired = 0;
+  for (int kind = 0; kind < 5; ++kind)
+    for (int slot = 0; slot < CStaffDB::kSlots; ++slot) {
+      CStaffInfo& c = pool.mStaff[slot];
+      if (!c.mValid || c.mType != kind) continue;
+      c.mOnPointer = 1;
+      hired += STAFF_Make(kModels[kind], CMap::IdOf(44 + 2 * kind, 24), c.mPayGrade, c.mSubType, c.mName) != nullptr;
+      pool.FateOfPickedUpStaff(0);
+      break;
     }
-    RSSE_Setvar(s, 1, static_cast<int32_t>(rider));
-    if (RSSE_Getvar(s, 5) > 0) RSSE_Setvar(s, 5, RSSE_Getvar(s, 5) - 1);
-    return;
-  }
-  if (RSSE_Getvar(s, 9) > 0) {
-    const int32_t timer = RSSE_Getvar(s, kTimerVar) - 1;
-    RSSE_Setvar(s, kTimerVar, timer);
-    if (timer <= 0) RSSE_Setvar(s, kUnloadingVar, 1);
-    return;
-  }
-  if (s->limboCount > 0) {
-    const int32_t waited = RSSE_Getvar(s, kWaitedVar) + 1;
-    RSSE_Setvar(s, kWaitedVar, waited);
-    if (RSSE_Getvar(s, 5) >= RSSE_Getvar(s, 2) || waited > 3) {
-      RSSE_Setvar(s, 9, 1);
-      RSSE_Setvar(s, kTimerVar, RSSE_Getvar(s, 3) > 0 ? RSSE_Getvar(s, 3) : 1);
-    }
-  }
+  return hired;
 }
 
-// One step of every attraction's running script, in the order of the thing list.
-void TickRideScripts(const CWorld& world) {
-  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
-    CThing* thing = e->thing;
-    if (!thing || thing->mDead || thing->mModel != CThing::MODEL_OBJECT) continue;
-    auto* object = static_cast<CObject*>(thing);
-    RSSE_SCRIPT* s = object->Script();
-    if (!s) continue;
-    const ThingId id = object->GetThingId();
-    if (id == world.mParkGates) {
-      RSSE_Setvar(s, 1, RSSE_Getvar(s, 0) == 1 ? 1 : 0);
-    } else if (id == world.mArrivalVehicle_Size1 || id == world.mArrivalVehicle_Size2 ||
-               id == world.mArrivalVehicle_Size3) {
-      TickVehicle(s);
-    } else if (object->mFlags & CObject::FLAG_CHOOSABLE) {
-      TickAttraction(s);
-    }
-  }
-}
-
-}  // namespace
-
-void AddParkCoaster(GameData& data) {
-  Mesh station("parkcoaster");
-  const uint16_t wood = station.Texture({"wood.tga"});
-  station.Node("station").Box("station", {0, 0, 0}, {30, 2, 10}, 1, wood);
-  for (uint32_t id = 1; id <= 3; ++id)
-    station.Mini("control" + std::to_string(id), "station", {10.0f * static_cast<float>(id) - 5, 2, 5});
-  station.FirstDataNode(1);
-  for (uint32_t id = 1; id <= 3; ++id) {
-    Embedded node;
-    node.flags = 0x400010;
-    node.identifier = id;
-    station.AddEmbedded(node);
-  }
-  data.Put(std::string(kCoasterFolder) + "parkcoaster.md2", station.Bytes());
-  CoasterSam(data.Sam(std::string(kCoasterFolder) + "coaster.sam"));
-}
-
-void AddParkRideScript(GameData& data) {
-  std::string error;
-  const RseFile file = AssembleRse(".vars 16\n.limbo 32\ntop:\nWAIT 100\nBRANCH @top", &error);
-  if (file.code.empty()) throw std::logic_error("park ride script: " + error);
-  data.Put("data:TestScript:test.rse", file.Bytes());
-}
-
-std::unique_ptr<CWorld> OpenLevel(const char* levelFolder) {
-  CMessageCentre::Destroy();
-  RSSE_Reset();
-  auto world = std::make_unique<CWorld>();
-  world->Allocate();
-  if (world->SetupNewLevel(levelFolder) != 1) return nullptr;
-  DefineRideTypes();
-  return world;
-}
-
-std::unique_ptr<CWorld> OpenPark(const char* levelFolder, uint32_t seed, bool hireStaff, int* staffHired) {
-  std::unique_ptr<CWorld> world = OpenLevel(levelFolder);
-  if (!world) return nullptr;
-  world->SeedRand(seed);
-  msl_srand(seed);
-  LayPark(*world);
-  const int hired = hireStaff ? HireStaff(*world) : 0;
-  if (staffHired) *staffHired = hired;
-  return world;
-}
-
-void PlayParkTurn(CWorld& world, uint32_t msPerTurn) {
-  world.DoGameTurn();
-  TickRideScripts(world);
-  for (uint32_t ms = 0; ms < msPerTurn; ++ms) kvl::FixedClockYield();
-}
-
-void DigestPark(CWorld& world, ParkRun& run) {
+// The run's figures and its digest.
+void Report(CWorld& world, ParkRun& run) {
   Fnv fnv;
   auto* bank = static_cast<CBankAccount*>(world.GetBankAccount());
   if (bank) {
@@ -389,14 +344,16 @@ void DigestPark(CWorld& world, ParkRun& run) {
   std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:%02d:%02d", parts[0], parts[1], parts[2], parts[3], parts[4],
                 parts[5]);
   run.date = date;
-  // The analyser's sixteen monthly series, each in full.
+
+  // The analyser's monthly series, each in full.
   CParkAnalyser* analyser = ParkAnalyser();
   if (analyser) {
     const CParkAnalyser& a = *analyser;
     for (const CHistory<int, 144>* ring :
          {&a.mMonthlyBalance, &a.mMonthlyParkValue, &a.mMonthlyExpenditure, &a.mMonthlyWages, &a.mMonthlyTraining,
           &a.mMonthlyIncome, &a.mMonthlyAdmission, &a.mMonthlyShopTakings, &a.mMonthlySideshowTakings,
-          &a.mMonthlyVisitorsInPark, &a.mMonthlyLifetimeVisitors, &a.mMonthlyRidesInPark, &a.mMonthlyArrivals}) {
+          &a.mMonthlyVisitorsInPark, &a.mMonthlyLifetimeVisitors, &a.mMonthlyRidesInPark, &a.mMonthlyArrivals,
+          &a.mMonthlyStayLength, &a.mMonthlyParkRating}) {
       fnv.Value(ring->HowFarBack());
       for (int k = 0; k < ring->HowFarBack(); ++k) {
         int v = 0;
@@ -410,21 +367,16 @@ void DigestPark(CWorld& world, ParkRun& run) {
       a.mMonthlyHappiness.GetValue(v, k);
       fnv.Value(v);
     }
-    for (const CHistory<int, 144>* ring : {&a.mMonthlyStayLength, &a.mMonthlyParkRating}) {
-      fnv.Value(ring->HowFarBack());
-      for (int k = 0; k < ring->HowFarBack(); ++k) {
-        int v = 0;
-        ring->GetValue(v, k);
-        fnv.Value(v);
-      }
-    }
     run.months = a.mMonthlyBalance.HowFarBack();
     a.mMonthlyParkRating.GetValue(run.lastRating, 0);
     a.mMonthlyArrivals.GetSumOfLast(run.arrivalsBooked, 144);
+    double booked = 0;
+    a.mMonthlyAdmission.GetSumOfLast(booked, 144);
+    run.admissions = static_cast<int64_t>(booked) + a.mMonthlyAdmission.mTemp;
   }
 
   wml::FileSystem::CMemFile file;
-  bool saved = file.Open(4096) == 0 && world.Save(&file) == 1;
+  const bool saved = file.Open(4096) == 0 && world.Save(&file) == 1;
   if (saved) {
     std::string bytes(static_cast<size_t>(file.GetSize()), '\0');
     file.Seek(0, 0);
@@ -433,29 +385,66 @@ void DigestPark(CWorld& world, ParkRun& run) {
   }
   run.visitors = analyser ? analyser->NumberOfVisitorsInPark() : 0;
   run.lifetimeVisitors = world.mNumberOfVisitorsToDate;
-  run.arrivals = analyser ? static_cast<int32_t>(run.arrivalsBooked) + analyser->mMonthlyArrivals.mTemp : 0;
+  run.arrivals = Arrivals();
   run.departed = run.arrivals - static_cast<int32_t>(Snapshot().size());
-  if (analyser) {
-    double booked = 0;
-    analyser->mMonthlyAdmission.GetSumOfLast(booked, 144);
-    run.admissions = static_cast<int64_t>(booked) + analyser->mMonthlyAdmission.mTemp;
-  }
   for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
     if (!e->thing || e->thing->mModel != CThing::MODEL_OBJECT) continue;
     const auto* o = static_cast<const CObject*>(e->thing);
     run.takings += o->mTotalTakings;
     const int32_t kind = o->Kind();
-    (kind == 0 ? run.rideUses : kind == 1 ? run.shopUses : kind == 2 ? run.sideshowUses : run.takings) +=
-        kind >= 0 && kind <= 2 ? o->mNumCustomers : 0;
+    if (kind == 0) run.rideUses += o->mNumCustomers;
+    if (kind == 1) run.shopUses += o->mNumCustomers;
+    if (kind == 2) run.sideshowUses += o->mNumCustomers;
+    for (const ParkPrice& p : kParkPrices)
+      if (p.type == o->mId) run.attractions.push_back({p.type, o->mPricePerUse, o->mNumCustomers, o->mTotalTakings});
   }
+  if (Debugging())
+    for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
+      if (!e->thing || e->thing->mModel != CThing::MODEL_OBJECT) continue;
+      auto* o = static_cast<CObject*>(e->thing);
+      std::fprintf(stderr, "object %u type %u flags %x canload %d state %d boq %u entry %u vars", o->GetThingId(), o->mId,
+                   o->mFlags, o->mCanLoad, o->mState, o->GetBackOfQueue(), o->mEntryPos);
+      for (int v = 0; v < 12; ++v) std::fprintf(stderr, " %d", RSSE_Getvar(o->Script(), v));
+      std::fprintf(stderr, "\n");
+    }
+  if (Debugging())
+    for (const VisitorSnapshot& v : Snapshot())
+      std::fprintf(stderr, "visitor %u state %d major %u at %d,%d happy %d thirst %d hunger %d toilet %d\n", v.id,
+                   v.state, v.major, GetThing(v.id)->CellX(), GetThing(v.id)->CellY(), v.needs[0], v.needs[1],
+                   v.needs[2], v.needs[3]);
+  if (CObject* coaster = AttractionOfType(kParkCoaster)) {
+    if (const tag_sCoasterInstance* c = GetCoasterInstanceFromCObject(coaster)) {
+      run.coasterClosed = IsTrackClosed(c) != 0;
+      run.coasterBuiltOn = (c->sTrack.uiTrackFlags & TRACK_BUILT_ON) != 0;
+      run.coasterExcitementRating = c->sTrack.fExcitementRating;
+      run.coasterSickness = c->sTrack.fSicknessRating;
+    }
+    run.coasterExcitement = coaster->GetExcitementLevel(false);
+    if (Debugging())
+      if (const tag_sCoasterInstance* c = GetCoasterInstanceFromCObject(coaster))
+        std::fprintf(stderr, "coaster state %x flags %x trains %u active %u samples %u length %.1f error %u\n", c->uiState,
+                     c->uiFlags, c->psType->uiMaxTrains, c->sTrack.uiNumActiveTrains, c->sTrack.uiNumSamples,
+                     c->sTrack.fTrackLength, c->sTrack.uiTrackError);
+    if (Debugging())
+      if (const tag_sCoasterInstance* c = GetCoasterInstanceFromCObject(coaster); c && c->sTrack.psTrains)
+        for (uint32_t i = 0; i < c->psType->uiMaxTrains; ++i) {
+          const sTrainInstance& t = c->sTrack.psTrains[i];
+          std::fprintf(stderr, "coaster id %u script %d max %.2f setting %u scale %.2f car0 flags %x\n", c->uiInstanceID,
+                       c->iScriptID, c->fMaxSpeed, c->uiSpeedSetting, c->fSpeedScale,
+                       t.psFirstCar ? t.psFirstCar[0].uiFlags : 0xdead);
+          std::fprintf(stderr, "train %u flags %x pos %.2f speed %.2f riders %u fill %u cars %u\n", i, t.uiFlags,
+                       t.fPosition, t.fSpeed, t.uiNumRiders, t.uiSeatsToFill, t.uiNumCars);
+        }
+  }
+  if (CObject* karts = AttractionOfType(kParkKarts)) run.kartTrackValid = karts->mIsTrackRideValid != 0;
   for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
-    const CStaff* s = e->thing ? STAFF_Of(e->thing->mId) : nullptr;
-    if (!s) continue;
+    const CStaff* staff = e->thing ? STAFF_Of(e->thing->mId) : nullptr;
+    if (!staff) continue;
     ++run.staffAtEnd;
-    fnv.Value(s->mState);
-    fnv.Value(s->mEnergy);
-    fnv.Value(s->mHappiness);
-    fnv.Value(s->mCurrentPayGrade);
+    fnv.Value(staff->mState);
+    fnv.Value(staff->mEnergy);
+    fnv.Value(staff->mHappiness);
+    fnv.Value(staff->mCurrentPayGrade);
   }
   if (const CAdvisor* advisor = Advisor())
     for (const CAdvisorRequest& r : advisor->mQueue)
@@ -463,65 +452,141 @@ void DigestPark(CWorld& world, ParkRun& run) {
   fnv.Value(run.visitors);
   fnv.Value(run.lifetimeVisitors);
   fnv.Value(run.takings);
+  fnv.Value(run.coasterLaps);
   run.gameTick = world.mGameTick;
   run.digest = fnv.h;
   run.ok = saved && bank != nullptr;
 }
 
-void ClosePark(std::unique_ptr<CWorld> world) {
-  if (world) world->ExitLevel();
-  world.reset();
-  gWorld = nullptr;
-  gWorldMap = nullptr;
-  CMessageCentre::Destroy();
+}  // namespace
+
+void AddParkTheme(GameData& data) { AddParkItems(data); }
+
+namespace {
+
+// What the frame driver keeps from frame to frame over a run: the turn last played, the advisor's
+// last line started, the coaster's laps.
+struct Frames {
+  uint32_t lastTick = 0;
+  uint32_t lineStarted = 0;
+  CoasterLaps laps;
+};
+Frames gFrames;
+
+// The frame clock from now, as the park screen starts it.
+void StartFrames(const CWorld& world) {
+  gTickNow = gTickTime = gLastFlyTime = gLastTurnTime = static_cast<int32_t>(gClock.Read());
+  gTickCount = 0;
+  gFrames = Frames{};
+  gFrames.lastTick = world.mGameTick;
 }
 
-ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t reloadAt, bool hireStaff,
-                uint32_t msPerTurn) {
+}  // namespace
+
+CWorld* OpenLevel(const char* levelFolder, uint32_t seed, ParkRun& run) {
+  CMessageCentre::Destroy();
+  // The engine parts the level's terrain needs.
+  if (!gei_MathUnit) Matrix_Init();
+  BuildGeometryTables(4096);
+  InstallEngineFileCallbacks();
+  if (!gei_HField) HField_Init();
+  gKVLFlags |= KVL_ACTIVE;
+  static bool resources = false;
+  if (!resources) gGame.InitResources(), resources = true;
+  std::string theme = levelFolder;
+  theme = theme.substr(theme.rfind(':') + 1);
+  if (gGame.ThemeCount() == 0) gGame.AddThemeName(theme.c_str());
+  gGame.SetCurrentTheme(theme.c_str());
+  gGame.InitThemeResources(levelFolder);
+  // As the frame driver loads a level.
+  RSSE_Init();
+  FLY_Init();
+  msl_srand(seed);
+  if (!LevelInit1() || !gGame.InitWorld() || !gGame.InitTheme(levelFolder) || !LevelInit2()) {
+    run.error = "the level did not load";
+    return nullptr;
+  }
+  CWorld* world = gGameWorld;
+  world->SeedRand(seed);
+  StartFrames(*world);
+  return world;
+}
+
+CWorld* OpenPark(const char* levelFolder, const ParkOptions& options, ParkRun& run) {
+  CWorld* world = OpenLevel(levelFolder, options.seed, run);
+  if (!world) return nullptr;
+  LayRoad(*world);
+  Player player;
+  if (!BuildPark(*world, player, options, run)) return nullptr;
+  if (Debugging()) DumpMap(*world, 30, 15, 67, 48);
+  world->SetParkOpenOrClosed(1, 0);
+  if (options.rain)
+    for (int i = 0; i < 10; ++i) WeatherDownLots();
+  StartFrames(*world);
+  return world;
+}
+
+void PlayParkTurn(ParkRun& run) {
+  CWorld* world = gGameWorld;
+  // Frames as the park screen's frame driver runs them, one simulation step each; a park that
+  // stopped playing turns ends the wait instead of hanging the run.
+  for (int frame = 0; frame < 10000 && world->mGameTick == gFrames.lastTick; ++frame) {
+    for (int ms = 0; ms < kStepMs; ++ms) kvl::FixedClockYield();
+    TickRideAnims();
+    gTickNow = static_cast<int32_t>(gClock.Read());
+    GAMESYSTEM_ParkSteps();
+    RSSE_RenderTick();
+    CoasterTickPreRender();
+    CoasterTickPostRender();
+    gTurnsThisFrame = 0;
+    gFrames.laps.Frame(run);
+  }
+  gFrames.lastTick = world->mGameTick;
+  if (const CAdvisor* advisor = Advisor(); advisor && advisor->IsPlaying() &&
+                                           advisor->mLastActionStarted != gFrames.lineStarted) {
+    gFrames.lineStarted = advisor->mLastActionStarted;
+    run.advisorSaid += std::to_string(world->mGameTick) + ":" + std::to_string(advisor->mMessagePlaying) + " ";
+  }
+}
+
+void DigestPark(ParkRun& run) { Report(*gGameWorld, run); }
+
+void ClosePark() {
+  gGame.ExitLevel();
+  LevelDeInit(false);
+  RSSE_Close();
+  FLY_Close();
+  CMouse::Destroy();
+}
+
+ParkRun RunPark(const char* levelFolder, const ParkOptions& options) {
   ParkRun run;
-  std::unique_ptr<CWorld> world = OpenPark(levelFolder, seed, hireStaff, &run.staffHired);
+  CWorld* world = OpenPark(levelFolder, options, run);
   if (!world) return run;
-  uint32_t lineStarted = 0;
-  for (uint32_t i = 0; i < turns; ++i) {
-    PlayParkTurn(*world, msPerTurn);
-    if (const CAdvisor* advisor = Advisor(); advisor && advisor->IsPlaying() &&
-                                             advisor->mLastActionStarted != lineStarted) {
-      lineStarted = advisor->mLastActionStarted;
-      run.advisorSaid += std::to_string(world->mGameTick) + ":" + std::to_string(advisor->mMessagePlaying) + " ";
-    }
-    if (i + 1 != reloadAt) continue;
+  while (world->mGameTick < options.turns) {
+    const uint32_t tick = world->mGameTick;
+    PlayParkTurn(run);
+    if (world->mGameTick == tick) return run.error = "the park stopped playing turns", run;
+    if (options.arrivalsUntil && world->mGameTick == options.arrivalsUntil) run.arrivalsEarly = Arrivals();
+    if (world->mGameTick != options.reloadAt) continue;
     const std::vector<VisitorSnapshot> before = Snapshot();
     wml::FileSystem::CMemFile saved;
-    if (saved.Open(4096) != 0 || world->Save(&saved) != 1) return run;
-    // The things of the old world stay where they are: the fresh world takes the table over.
-    auto fresh = std::make_unique<CWorld>();
+    if (saved.Open(4096) != 0 || world->Save(&saved) != 1) return run.error = "the save failed", run;
+    // The things of the old world stay where they are: the fresh world takes the table over, and
+    // the scripts, ride instances and coasters (saved by their own modules) run on.
+    auto* fresh = new CWorld;
     fresh->Allocate();
     saved.Seek(0, 0);
-    if (fresh->Load(&saved) != 1) return run;
-    static_cast<void>(world.release());
-    world = std::move(fresh);
+    if (fresh->Load(&saved) != 1) return run.error = "the load failed", run;
+    world = fresh;
+    gGameWorld = fresh;
     const std::vector<VisitorSnapshot> after = Snapshot();
     run.reloadedVisitors = static_cast<int>(after.size());
     run.reloadedSame = before == after;
   }
-  DigestPark(*world, run);
-  ClosePark(std::move(world));
+  Report(*world, run);
+  ClosePark();
   return run;
-}
-
-RideTypeValues RideTypeValuesOf(const RideTypeSam& sam) {
-  RideTypeValues v;
-  auto put = [&v](const std::string& key, const std::string& value) {
-    if (value.find('.') != std::string::npos)
-      v.floats[key] = std::stof(value);
-    else
-      v.ints[key] = std::stoi(value);
-  };
-  for (const auto& [f, value] : sam.info) put("Info." + f, value);
-  for (const auto& [f, value] : sam.usage) put("UsageInfo." + f, value);
-  for (size_t n = 0; n < sam.upgrades.size(); ++n)
-    for (const auto& [f, value] : sam.upgrades[n]) put("Upgrades[" + std::to_string(n) + "]." + f, value);
-  return v;
 }
 
 }  // namespace kvl::kit

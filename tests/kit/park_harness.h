@@ -1,45 +1,76 @@
-// A park run for repeatable-play checks: a world from the kit's level through level set-up, both
-// random generators seeded, N game turns without frames, and one digest of the bank, the calendar
-// and the saved world's bytes. Run it in a fresh child with KVL_FIXED_CLOCK and TZ=UTC so the
-// clock-derived values (the calendar's session start) are fixed too.
+// A park run for repeatable-play checks: the kit's theme loaded as the program loads a level (its
+// items read into the ride database, the terrain, the world), a park built with the editor's own
+// calls (paths, attractions with their queues, a kart track and a coaster closed through the coaster
+// editor), then frames as the frame driver runs them: simulation steps of 31 ms with their ride
+// scripts, track rides and game turns, and the coasters' frame work. Both random generators are
+// seeded; the end is one digest of the bank, the calendar and the saved world's bytes. Run it in a
+// fresh child with KVL_FIXED_CLOCK and TZ=UTC so clock-derived values are fixed too.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <vector>
 
 class CWorld;
-struct RideTypeValues;
 
 namespace kvl::kit {
 
-struct RideTypeSam;
-
 class GameData;
 
-// Puts the attractions' fallback ride script, "Data:TestScript:test.rse", into the game data: sixteen
-// variables and a loop that only waits, so the run's ride cycles are the harness's own (below).
-void AddParkRideScript(GameData& data);
-// Puts a coaster type into the game data: a station model whose three control nodes lie along its
-// platform, and the kit's coaster balance beside it. With it, the park gets a coaster south-east of
-// the loop whose track is placed and closed through the editor's own calls.
-void AddParkCoaster(GameData& data);
+// Puts the park's theme into game data: the attractions' items and scripts (park_items.h).
+void AddParkTheme(GameData& data);
+
+struct ParkOptions {
+  uint32_t seed = 1;
+  uint32_t turns = 1000;
+  // Above 0: the world is saved after that turn and the run goes on in a fresh world loaded from it.
+  uint32_t reloadAt = 0;
+  // A staff room by the paths, and one candidate of each kind hired from the pool onto the path.
+  bool hireStaff = false;
+  // The player turns the weather down to its worst at the start (rain).
+  bool rain = false;
+  // Visitors' arrivals stop being counted after this turn (0: never), so two runs compare arrivals
+  // over the same span.
+  uint32_t arrivalsUntil = 0;
+};
+
+// One attraction's takings at the end.
+struct AttractionRun {
+  uint16_t type = 0;
+  int32_t price = 0;       // its price of a use
+  uint32_t customers = 0;  // uses paid for
+  uint32_t takings = 0;
+};
 
 struct ParkRun {
   bool ok = false;
+  std::string error;  // what went wrong while building or running
   uint64_t digest = 0;
   int32_t balance = 0;
   uint32_t gameTick = 0;
   std::string date;  // "yyyy-mm-dd hh:mm:ss" of the park calendar at the end
-  // Visitors: inside the park at the end, counted through the gates, stepped off a vehicle, gone home.
+  // Visitors: inside the park at the end, counted through the gates, arrived by bus, gone home.
   int visitors = 0;
   uint32_t lifetimeVisitors = 0;
   int32_t arrivals = 0;
   int32_t departed = 0;
+  // Arrivals counted up to ParkOptions::arrivalsUntil.
+  int32_t arrivalsEarly = 0;
   // Money: admissions paid, attraction takings, uses of rides, shops and sideshows.
   int64_t admissions = 0;
   uint32_t takings = 0;
   uint32_t rideUses = 0, shopUses = 0, sideshowUses = 0;
+  std::vector<AttractionRun> attractions;
+  // The coaster: its track closed and built on, laps its trains made (and with riders aboard),
+  // visitors who got off it, its excitement as visitors and panels read it, and the track's figures.
+  bool coasterClosed = false;
+  bool coasterBuiltOn = false;
+  uint32_t coasterLaps = 0;
+  uint32_t coasterLapsWithRiders = 0;
+  int32_t coasterExcitement = 0;
+  float coasterExcitementRating = 0, coasterSickness = 0;
+  // The kart ride's track closed into a valid track.
+  bool kartTrackValid = false;
   // The analyser: months ended, the last month's park rating, arrivals booked in ended months.
   int months = 0;
   int lastRating = 0;
@@ -56,37 +87,19 @@ struct ParkRun {
   std::string advisorQueued;
 };
 
-// The level folder is a game path ("data:levels:jungle") of a game folder already in place. The park
-// is laid by the harness: the road with the bus stop, crossings and booths, the gates, a path loop,
-// a ride with a queue, a food shop, a drinks shop, a toilet and a sideshow; the park opens at once.
-// With `reloadAt` above 0 the world is saved at that turn and the run goes on in a fresh world
-// loaded from the save. After each turn the harness plays the ride scripts' side of the contract on
-// the scripts' variables: the gates follow their command; an arrival vehicle comes (status 1, then
-// 3), stands at the stop (2), and when told to go on boards (4) and ends its round (6); an attraction
-// takes the visitor it is admitting on board, runs a cycle of its duration once full or after a
-// short wait, and lets its riders off one at a time. What it knows stays in the scripts (riders in
-// their limbo slots, timers in their spare variables), so a saved park goes on alike.
-// With `hireStaff` a staff room stands by the loop and one candidate of each kind is hired from the
-// pool onto the loop's path, as the placing mouse mode would.
-// With `msPerTurn` the game clock moves on that many milliseconds after each turn (a frame driver
-// runs a turn every 248 ms), so timed things such as the advisor's lines come to an end.
-ParkRun RunPark(const char* levelFolder, uint32_t seed, uint32_t turns, uint32_t reloadAt = 0, bool hireStaff = false,
-                uint32_t msPerTurn = 0);
+// The level folder is a game path ("data:levels:jungle") of a game folder already in place, with
+// the park's theme (AddParkTheme).
+ParkRun RunPark(const char* levelFolder, const ParkOptions& options);
 
-// The same run in steps, for runs that save and load on the way. OpenPark makes the world of the
-// level with the park laid (null when the level does not set up); PlayParkTurn plays one turn and
-// the scripts' side of it; DigestPark fills the run's digest and figures from the park as it stands
-// (it saves the world to digest it); ClosePark leaves the level. OpenLevel makes the world without
-// the park, with the park's ride types in place, for a saved park to be loaded into.
-std::unique_ptr<CWorld> OpenLevel(const char* levelFolder);
-std::unique_ptr<CWorld> OpenPark(const char* levelFolder, uint32_t seed, bool hireStaff = false,
-                                 int* staffHired = nullptr);
-void PlayParkTurn(CWorld& world, uint32_t msPerTurn = 0);
-void DigestPark(CWorld& world, ParkRun& run);
-void ClosePark(std::unique_ptr<CWorld> world);
-
-// The ride database's view of a kit ride type: its balance keys ("Info.HasQueue",
-// "Upgrades[0].InitSpeed") with their values, floats where the value has a point.
-RideTypeValues RideTypeValuesOf(const RideTypeSam& sam);
+// The same run in steps, for runs that save and load on the way. OpenPark loads the level and lays
+// the park as RunPark does (null, with the run's error, when that fails); OpenLevel loads the level
+// alone, for a saved park to be loaded into. PlayParkTurn runs frames until the game has played one
+// more turn; DigestPark fills the run's digest and figures from the park as it stands (it saves the
+// world to digest it); ClosePark leaves the level.
+CWorld* OpenPark(const char* levelFolder, const ParkOptions& options, ParkRun& run);
+CWorld* OpenLevel(const char* levelFolder, uint32_t seed, ParkRun& run);
+void PlayParkTurn(ParkRun& run);
+void DigestPark(ParkRun& run);
+void ClosePark();
 
 }  // namespace kvl::kit

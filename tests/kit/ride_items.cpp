@@ -11,7 +11,8 @@ void AddRideItem(GameData& data, std::string_view listFolder, const RideItem& it
   if (item.easy) item.easy(data.Sam(folder + ":Easy_" + name + ".sam"));
   if (item.online) item.online(data.Sam(folder + ":Online_" + name + ".sam"));
   if (item.text) data.Put(folder + ":" + item.language + ".txt", *item.text);
-  for (const std::string& emitter : item.emitters) data.Put(folder + ":" + emitter, std::string(64, '\x01'));
+  // One emitter type record each (320 bytes), a plain one with the default scale.
+  for (const std::string& emitter : item.emitters) data.Put(folder + ":" + emitter, std::string(320, '\0'));
   if (item.sounds)
     for (const char* bank : {"cat_rideBANK.map", "cat_rideSFX.map", "BankHD.sdt"}) data.Put(folder + ":" + bank, "bank");
   if (item.model) data.Model(folder + ":" + name + ".md2", *item.model);

@@ -1,15 +1,21 @@
 // A coaster being built on an empty 128 x 128 map: the default pylon types, a station of three
-// braces along row 20 heading +x (cells 20, 21, 22) on fixed pylons, the editor's state cleared and
-// a recording open.
+// braces along row 20 heading +x (cells 20, 21, 22) on fixed pylons, the coaster's attraction the
+// one selected (so the cell tools edit it), the editor's state cleared and a recording open.
 #pragma once
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/camera.h"
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_pylons.h"
+#include "game/economy/object.h"
+#include "game/interface/MessageCentre.h"
+#include "game/mouse.h"
+#include "game/panels/ui_all_kids.h"
+#include "game/world/world.h"
 #include "game/panels/panels_standin.h"
 #include "game/save/action_recorder.h"
 #include "game/world/height_field.h"
@@ -54,6 +60,13 @@ class EditedCoaster : public ::testing::Test {
     coaster_.uiState = STATE_EDITING | MODE_WORKING;
     coaster_.sTrack.fLoftHeight = 10;
     coaster_.uiInstanceID = 7;
+    world_ = std::make_unique<CWorld>();
+    world_->Allocate();
+    world_->mMap.Init();
+    coaster_.pObject = MakeThing<CObject>(CMap::IdOf(21, 21), ObjectId{0}, int32_t{0}, int32_t{0});
+    coaster_.uiEntranceID = 30;  // the attraction's ride instance names its coaster
+    coaster_.pObject->MeshInstanceID = coaster_.uiEntranceID;
+    UI_SetSelectedObject(coaster_.pObject);
     gCoasterInstances = &coaster_;
     gCoasterEditInstance = &coaster_;
     for (uint32_t x = 20; x <= 22; ++x) {
@@ -64,6 +77,7 @@ class EditedCoaster : public ::testing::Test {
     panels_standin::Reset();
   }
   void TearDown() override {
+    CMouse::Destroy();
     DestroyCoasterPylons(&coaster_);
     gCoasterInstances = nullptr;
     gCoasterEditInstance = nullptr;
@@ -71,6 +85,12 @@ class EditedCoaster : public ::testing::Test {
     gHeightfieldWidth = gHeightfieldHeight = 0;
     gActionRecorder.mReplaying = 0;
     ClearEditorState();
+    UI_SetSelectedObject(nullptr);
+    world_->DeleteAllThings();
+    world_.reset();
+    gWorld = nullptr;
+    gWorldMap = nullptr;
+    CMessageCentre::Destroy();
   }
 
   // Places a pylon as the cell tools do; the new brace, or null.
@@ -98,6 +118,7 @@ class EditedCoaster : public ::testing::Test {
     return n;
   }
 
+  std::unique_ptr<CWorld> world_;
   std::vector<uint32_t> quads_;
   tag_sCoasterType type_{};
   tag_sCoasterInstance coaster_{};

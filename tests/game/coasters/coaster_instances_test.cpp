@@ -5,7 +5,7 @@
 #include "game/camera.h"
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_pylons.h"
-#include "game/coasters/coaster_standin.h"
+#include "game/mouse.h"
 #include "game/coasters/coaster_queue.h"
 #include "game/coasters/coaster_train.h"
 #include "game/economy/object.h"
@@ -23,7 +23,6 @@ class CoasterInstances : public ::testing::Test {
  protected:
   void SetUp() override {
     coaster_test::ResetCoasters();
-    coaster_standin::gCalls = {};
     CCoasterBalance balance;
     coaster_test::ParseCoasterSam(balance, coaster_test::KitCoasterSam());
     type_ = LoadCoasterType(kRideType, "kit:nowhere", &balance);
@@ -167,7 +166,10 @@ TEST_F(CoasterInstances, RunStatesModesAndEndingATrack) {
   EXPECT_EQ(c->uiState, STATE_RUNNING_EMPTY | MODE_WORKING);
   EXPECT_EQ(c->sTrack.sStationQueue.uiCount, 0u);
   EXPECT_EQ(c->sTrack.sRideQueue.uiCount, 3u);  // they leave through the ride queue
-  EXPECT_EQ(coaster_standin::gCalls.panelEnds, 1);
+  // The panel hands the mouse back to the coaster building mode.
+  ASSERT_NE(gMouseMode, nullptr);
+  EXPECT_EQ(gMouseMode->GetMode(), 8);
+  CMouse::Destroy();
   EXPECT_EQ(gCoasterEditDown, CBUTTON_LOFT);
   EXPECT_EQ(c->sTrack.uiTrackFlags & TRACK_ENDED, TRACK_ENDED);
   EXPECT_EQ(c->sTrack.psLastBrace->psPylon->uiFlags, 19u);  // the end pylon

@@ -67,7 +67,7 @@ TEST_F(LostRiders, OnlyRidersNoCarHoldsGoBack) {
   car.uiNumRiding = 1;
   car.pBoardingList[0] = boarding->GetThingId();
   car.uiNumBoarding = 1;
-  RSSE_Setvar(ride->GetThingId(), 1, static_cast<int32_t>(scripted->GetThingId()));
+  RSSE_Setvar(ride->Script(), 1, static_cast<int32_t>(scripted->GetThingId()));
   HACKRestoreCoasterQueues(60);
   // The station queue has one place: the second lost rider waits in the ride queue.
   EXPECT_EQ(Held(coaster_.sTrack.sStationQueue), std::vector<uint32_t>{lostA->GetThingId()});

@@ -2,7 +2,8 @@
 // pylons deleted from a closed track (to its end, or a whole loop), the newest brace deleted, and
 // the broken track rejoined.
 #include "game/coasters/coaster_instances.h"
-#include "game/coasters/coaster_standin.h"
+#include "game/mouse.h"
+#include "game/world/cell_tools.h"
 #include "tests/game/coasters/coaster_edit_support.h"
 
 namespace {
@@ -20,11 +21,19 @@ class TrackEdits : public EditedCoaster {
   void Hover(int32_t x, int32_t z) { HandleMultiBracePreviewChange(&coaster_, nullptr, nullptr, 0, x, z); }
   // Picks two braces with the multi-delete tool.
   void DeleteRun(tag_sTrackBrace* a, tag_sTrackBrace* b) {
+    UI_SetSelectedObject(coaster_.pObject);  // the coaster's panel is up
     gCoasterWord16E0 = CTOOL_MULTI;
     gCoasterDragBrace = a;
     DoDeleteMultiPylons();
     gCoasterDragBrace = b;
     DoDeleteMultiPylons();
+  }
+  // What the pylon-placing tool records as it takes the mouse: the pylon mode, editing this
+  // coaster, its track kind.
+  std::string PylonPlacingActions() const {
+    return Action(ACTION_SET_MODE, uint16_t{EDIT_PYLON}) +
+           Action(ACTION_COASTER_SETEDIT, static_cast<uint16_t>(coaster_.uiInstanceID)) +
+           Action(ACTION_SET_RIDE_TRACK, uint16_t{3});
   }
   // A closed track: the station, a loop on cells 25 and 29, then two normal pylons.
   std::vector<tag_sTrackBrace*> BuildLoopedTrack() {
@@ -91,11 +100,11 @@ TEST_F(TrackEdits, MultiDeleteFromBraceZeroReachesTheEndAndUnendsTheTrack) {
   std::vector<tag_sTrackBrace*> b = BuildLoopedTrack();
   ASSERT_EQ(IsTrackClosed(&coaster_), 1);
   const uint32_t pylonsBefore = coaster_.sTrack.uiNextPylonNumber;
-  const int placeModesBefore = coaster_standin::gCalls.placeMouseModes;  // earlier tests count too
   DeleteRun(station_[0], b[3]);
-  // Building starts again with the normal pylon.
-  EXPECT_EQ(Recorded().substr(Recorded().size() - 6),
-            Action(ACTION_COASTER_DELETEMULTI, uint16_t{0}, uint16_t{6}) + Action(ACTION_COASTER_PLACENORMAL));
+  // Building starts again with the normal pylon, and the panel's pylon-placing tool takes the mouse.
+  const std::string placing = PylonPlacingActions();
+  EXPECT_EQ(Recorded().substr(Recorded().size() - 6 - placing.size()),
+            Action(ACTION_COASTER_DELETEMULTI, uint16_t{0}, uint16_t{6}) + Action(ACTION_COASTER_PLACENORMAL) + placing);
   EXPECT_EQ(coaster_.sTrack.uiTrackFlags & (TRACK_ENDED | TRACK_BROKEN), 0u);
   EXPECT_EQ(coaster_.sTrack.psLastBrace, b[3]);
   EXPECT_EQ(b[3]->psNext, nullptr);
@@ -105,7 +114,11 @@ TEST_F(TrackEdits, MultiDeleteFromBraceZeroReachesTheEndAndUnendsTheTrack) {
   EXPECT_EQ(coaster_.sTrack.uiNextBraceNumber, 7u);
   EXPECT_LT(coaster_.sTrack.uiNextPylonNumber, pylonsBefore);
   EXPECT_EQ(coaster_.uiState & 0xF, STATE_EDITING);
-  EXPECT_EQ(coaster_standin::gCalls.placeMouseModes, placeModesBefore + 1);
+  // The panel's pylon placing: the path-drawing mode over the coaster's track kind.
+  ASSERT_NE(gMouseMode, nullptr);
+  EXPECT_EQ(gMouseMode->GetMode(), 3);
+  EXPECT_EQ(LLCC_SystemGetRideTrack(), 3);
+  CMouse::Destroy();
   EXPECT_EQ(gCoasterEditDown, CBUTTON_NORMAL);
 }
 
@@ -116,7 +129,7 @@ TEST_F(TrackEdits, PickingALoopsTwoBracesDeletesTheLoopAndRejoiningClosesTheTrac
   const std::string recorded = Recorded();
   DeleteRun(b[1], b[2]);
   EXPECT_EQ(Recorded(), recorded + Action(ACTION_COASTER_DELETEMULTI, uint16_t{4}, uint16_t{5}) +
-                            Action(ACTION_COASTER_PLACENORMAL));
+                            Action(ACTION_COASTER_PLACENORMAL) + PylonPlacingActions());
   EXPECT_EQ(before->psNext, after);
   EXPECT_EQ(coaster_.sTrack.uiTrackFlags & (TRACK_ENDED | TRACK_BROKEN), TRACK_ENDED | TRACK_BROKEN);
   EXPECT_EQ(coaster_.sTrack.psBuildBrace, before);

@@ -4,7 +4,7 @@
 
 #include "game/camera.h"
 #include "game/coasters/coaster_pylons.h"
-#include "game/coasters/coaster_standin.h"
+#include "game/panels/coaster_panel.h"
 #include "game/world/cell_tools.h"
 #include "tests/game/coasters/coaster_support.h"
 

@@ -1,5 +1,6 @@
 // A running coaster made by hand: a default type with one car type, a straight line of samples and
-// its trains, entered in the coaster table; the sound recorder cleared and its categories set.
+// its trains, entered in the coaster table; the sound layer on over a recording library, with its
+// categories numbered 1 to 8.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,9 +12,11 @@
 #include "game/coasters/coaster_train.h"
 #include "game/coasters/coaster_types.h"
 #include "game/rides/ride_anim.h"
-#include "game/rides/rsse_neighbours_standin.h"
+#include "game/camera.h"
 #include "game/save/action_recorder.h"
+#include "game/world/park_sounds.h"
 #include "tests/game/coasters/coaster_support.h"
+#include "tests/game/sound_fake.h"
 
 namespace coaster_test {
 
@@ -48,9 +51,9 @@ class RunningCoaster : public ::testing::Test {
     Line(101, 3.0f, 10.0f);
     InstanceCoasterTrains(&type_, &coaster_, 1);
     for (uint32_t i = 0; i < type_.uiMaxTrains; ++i) RecalcDistancesFromCentreCar(&coaster_, &Train(i));
-    for (uint32_t i = 0; i < 8; ++i) rsse_standin::gSoundBanks[i] = i + 1;
-    rsse_standin::ClearSounds();
-    rsse_standin::gFirstPersonRide = 0;
+    for (int i = 0; i < kSoundBankSlots; ++i) gSoundBanks[i] = i + 1;
+    ClearSounds();
+    RideInFirstPerson(0);
     gActionRecorder.mReplaying = 0;
     SetRideAnimTime(1000);
   }
@@ -61,6 +64,8 @@ class RunningCoaster : public ::testing::Test {
     gObjectTable[coaster_.uiInstanceID] = nullptr;
     gCoasterInstances = nullptr;
     gActionRecorder.mReplaying = 0;
+    for (int i = 0; i < kSoundBankSlots; ++i) gSoundBanks[i] = 0;
+    RideInFirstPerson(0);
   }
 
   // n samples along +x, `gap` world units apart, each with the speed given.
@@ -96,12 +101,17 @@ class RunningCoaster : public ::testing::Test {
     SetRideAnimTime(GetRideAnimTime(0) + ms);
     CoasterCarRideTrackTick(&coaster_);
   }
-  static std::vector<rsse_standin::SoundCall> Sounds(int kind) {
-    std::vector<rsse_standin::SoundCall> out;
-    for (const auto& c : rsse_standin::SoundCalls())
-      if (c.kind == kind) out.push_back(c);
-    return out;
+  // What reached the sound library: events, moves, parameters, stops.
+  using Call = kvl::test::RecordingAudio::Call;
+  std::vector<Call> Sounds(Call::Kind kind) const { return sound_.audio.Calls(kind); }
+  void ClearSounds() { sound_.audio.calls.clear(); }
+  // The player riding the ride instance in first person (0: not riding).
+  static void RideInFirstPerson(uint32_t instance) {
+    gFirstPersonRideInstance = instance;
+    gFirstPersonFlags = instance ? (gFirstPersonFlags | FP_RIDING) : (gFirstPersonFlags & ~FP_RIDING);
   }
+
+  kvl::test::SoundOnScope sound_;
 
   tag_sCoasterType type_{};
   sCarType front_{}, centre_{}, rear_{};

@@ -12,20 +12,21 @@ class CoasterSounds : public coaster_test::RunningCoaster {
     sTrainInstance& t = Train(0);
     t.iRunSoundA = 5, t.iRunSoundB = 6;
     t.iSoundEvent6 = 61, t.iSoundEvent7 = 71, t.iSoundEvent8 = 81;
-    rsse_standin::ClearSounds();
+    ClearSounds();
     return t;
   }
   // The values given to one parameter, in order.
-  static std::vector<int32_t> Values(int32_t handle, int32_t param) {
+  std::vector<int32_t> Values(int32_t handle, int32_t param) const {
     std::vector<int32_t> out;
-    for (const auto& c : Sounds(2))
-      if (c.handle == handle && c.param == param) out.push_back(c.value);
+    for (const auto& c : Sounds(Call::Parameter))
+      if (c.handle == static_cast<uint32_t>(handle) && c.param == static_cast<uint32_t>(param))
+        out.push_back(static_cast<int32_t>(c.value));
     return out;
   }
   // Scream events: those sent in the voices category.
-  static size_t Screams() {
+  size_t Screams() const {
     size_t n = 0;
-    for (const auto& c : Sounds(0)) n += c.category == 2;
+    for (const auto& c : Sounds(Call::Event)) n += c.category == 2;
     return n;
   }
 };
@@ -41,7 +42,7 @@ TEST_F(CoasterSounds, TheSpeedParametersCrossFade) {
     TickTrainSounds(&coaster_, &t);
     EXPECT_EQ(Values(5, 61), std::vector<int32_t>{c.a}) << c.speed;
     EXPECT_EQ(Values(6, 61), std::vector<int32_t>{c.b});
-    EXPECT_EQ(Sounds(1).size(), 2u);  // both moved
+    EXPECT_EQ(Sounds(Call::Move).size(), 2u);  // both moved
   }
 }
 
@@ -73,10 +74,10 @@ TEST_F(CoasterSounds, RidersScreamOnlyWhereMarkedAndNotArrivingOrHalted) {
   TickTrainSounds(&coaster_, &t);
   EXPECT_FALSE(t.uiFlags & TRAIN_SCREAMING);
   EXPECT_EQ(t.iScreamLoop, 0);
-  EXPECT_EQ(Sounds(3).size(), 1u);  // faded out
+  EXPECT_EQ(Sounds(Call::Stop).size(), 1u);  // faded out
   // Arriving over a terror mark starts nothing.
   samples_[10].uiFlags = SAMPLE_NORMAL_SCREAM | SAMPLE_TERROR_SCREAM;
-  rsse_standin::ClearSounds();
+  ClearSounds();
   TickTrainSounds(&coaster_, &t);
   EXPECT_EQ(Screams(), 0u);
   // A halted coaster ends its riders' screams on the next frame.
@@ -93,11 +94,11 @@ TEST_F(CoasterSounds, TheFirstPersonRiderHearsTheFrontCar) {
   for (bool riding : {false, true}) {
     sTrainInstance& t = Heard();
     t.psCentreCar->uiMeshInstance = 33;
-    rsse_standin::gFirstPersonRide = riding ? 33 : 0;
+    RideInFirstPerson(riding ? 33 : 0);
     t.sFrontCarPos = {1.7f, 2, 3};
     t.sCentreCarPos = {7, 8, 9.9f};
     TickTrainSounds(&coaster_, &t);
-    const auto moves = Sounds(1);
+    const auto moves = Sounds(Call::Move);
     ASSERT_EQ(moves.size(), 2u);
     EXPECT_EQ(moves[0].x, riding ? 1 : 7);
     EXPECT_EQ(moves[0].z, riding ? 3 : 9);
@@ -116,7 +117,7 @@ TEST_F(CoasterSounds, AReplayOnlyClearsAndSetsFields) {
   StopTrainSounds(&coaster_, &t);
   EXPECT_EQ(t.iRunSoundA, 0);
   LayoutStartAllCoasterSounds();
-  EXPECT_TRUE(rsse_standin::SoundCalls().empty());
+  EXPECT_TRUE(sound_.audio.calls.empty());
   EXPECT_EQ(t.uiSoundState, 2u);
   gActionRecorder.mReplaying = 0;
   // After the replay the sounds start again, in state 2 with the value 100.

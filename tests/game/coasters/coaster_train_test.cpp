@@ -52,7 +52,7 @@ TEST_F(RunningCoaster, AFollowerBumpsTheSlowerTrainAhead) {
       {19, 5, 4.5f, 14.0f / 3, 14.5f / 3, true},  // a soft touch: no bang
   };
   for (const Case& c : cases) {
-    rsse_standin::ClearSounds();
+    ClearSounds();
     Run({c.followerAt, 20}, 0);
     Train(0).fSpeed = c.followerSpeed;
     Train(1).fSpeed = c.leaderSpeed;
@@ -61,11 +61,11 @@ TEST_F(RunningCoaster, AFollowerBumpsTheSlowerTrainAhead) {
     EXPECT_FLOAT_EQ(Train(1).fSpeed, c.leaderAfter);
     EXPECT_EQ((Train(1).uiFlags & TRAIN_BUMPED) != 0, c.bumped);
     const bool bang = c.bumped && std::fabs(c.followerAfter - c.leaderAfter) > 1;
-    const auto sent = Sounds(0);
+    const auto sent = Sounds(Call::Event);
     ASSERT_EQ(sent.size(), bang ? 1u : 0u);
     if (bang) {
-      EXPECT_EQ(sent[0].code, 12);
-      EXPECT_EQ(sent[0].category, 3);  // the global rides category
+      EXPECT_EQ(sent[0].code, 12u);
+      EXPECT_EQ(sent[0].category, 3u);  // the global rides category
     }
   }
 }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/interface/MessageCentre.h"
-#include "game/world/things_standin.h"
+#include "tests/game/world/counting_walker.h"
 #include "tests/game/economy/advisor_fixture.h"
 #include "tests/game/game_clock.h"
 
@@ -132,7 +132,7 @@ TEST_F(AdvisorQueue, TheMinimumScoreHoldsBackQueuedRequestsButNotTheLastCheck) {
 
 TEST_F(AdvisorQueue, ParkEventsBecomeRequests) {
   const MapId cell = static_cast<MapId>(1 + 5 + 128 * 6);
-  auto* visitor = MakeThing<CStandinThing>(cell, uint8_t{CThing::MODEL_PERSON});
+  auto* visitor = MakeThing<CCountingWalker>(cell, uint8_t{CThing::MODEL_PERSON});
   CMessageCentre* bus = CMessageCentre::Get();
   for (int32_t kind : {0, 1, 2, 3}) {
     CMsgPersonIdle idle(visitor->GetThingId(), kind);

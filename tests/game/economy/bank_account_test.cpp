@@ -4,7 +4,6 @@
 
 #include "game/economy/park_analyser.h"
 #include "game/shell_balance.h"
-#include "game/world/things_standin.h"
 #include "tests/game/economy/economy_fixture.h"
 #include "tests/kit/economy_sam.h"
 

@@ -6,8 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "game/economy/economy_standin.h"
-#include "game/economy/park_stats_standin.h"
+#include "game/panels/ui_all_kids.h"
 #include "game/save/master_save.h"
 #include "tests/game/rides/ride_db_support.h"
 #include "game/interface/MessageCentre.h"
@@ -21,13 +20,10 @@ class EconomyTest : public StreamTest {
  protected:
   void SetUp() override {
     CMessageCentre::Destroy();
-    ResetRideRecords();
-    gRideTypeValues.clear();
+    ResetRideTypes();
     gSelectedObject = 0;
-    RSSE_Reset();
+    ResetRideScripts();
     PutTestRideScript();
-    gRideEngine = {};
-    ParkStatsStandinReset();
     DestroyMasterSave();
     world_ = std::make_unique<CWorld>();
     world_->Allocate();

@@ -130,7 +130,8 @@ TEST_F(Tickets, ACoasterExactlyAsHighAsTheRecordEarnsNothing) {
 }
 
 TEST_F(Tickets, SpendingNeedsThePowerAndBuysOnce) {
-  gRideTypeValues[860].ints["UsageInfo.GoldenTicketCost"] = 2;
+  gTestRideTypes[860].ints["UsageInfo.GoldenTicketCost"] = 2;
+  PutRideTypes();
   EXPECT_TRUE(GoldenTicketControl().CanIAfford(861)) << "a type without a cost";
   EXPECT_FALSE(GoldenTicketControl().CanIAfford(860));
   EXPECT_FALSE(GoldenTicketControl().SpendTicketOn(860));

@@ -5,12 +5,12 @@
 #include "game/camera.h"
 #include "game/economy/bank_account.h"
 #include "game/people/person.h"
+#include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
 #include "game/save/action_recorder.h"
 #include "game/shell_balance.h"
 #include "studio/FileSystem.h"
 #include "game/world/map_cell.h"
-#include "game/world/things_standin.h"
 #include "host/content_overlays_standin.h"
 #include "tests/game/economy/economy_fixture.h"
 #include "tests/game/rides/ride_db_support.h"
@@ -32,15 +32,16 @@ class Attraction : public EconomyTest {
     ASSERT_EQ(gMainBalance.Parse("bank.sam", text.data(), LOAD_REPLACE), 1);
     bank_ = MakeThing<CBankAccount>();
     world().mBankAccount = bank_->GetThingId();
-    RideTypeValues ride = kit::RideTypeValuesOf(kit::QueuedRide2x2());
+    RideTypeValues ride = RideTypeValuesOf(kit::QueuedRide2x2());
     ride.entryDx = 0, ride.entryDy = 2;  // below the 2 x 2 footprint
     ride.exitDx = 1, ride.exitDy = 2;
     ride.signA = u"Big--";
     ride.signB = u"Wheel";
-    gRideTypeValues[kRide] = ride;
-    gRideTypeValues[kShop] = kit::RideTypeValuesOf(kit::Shop());
-    gRideTypeValues[kToilet] = kit::RideTypeValuesOf(kit::Toilet());
-    gRideTypeValues[kFeature] = kit::RideTypeValuesOf(kit::StaffRoom());
+    gTestRideTypes[kRide] = ride;
+    gTestRideTypes[kShop] = RideTypeValuesOf(kit::Shop());
+    gTestRideTypes[kToilet] = RideTypeValuesOf(kit::Toilet());
+    gTestRideTypes[kFeature] = RideTypeValuesOf(kit::StaffRoom());
+    PutRideTypes();
     ClearRideInstanceTable();
     for (ObjectId type : {kRide, kShop, kToilet, kFeature}) AddBareRideType(type, 1);
   }
@@ -114,8 +115,9 @@ TEST_F(Attraction, ConstructionPaysClosesQueuedTypesAndIdlesFeatures) {
 }
 
 TEST_F(Attraction, TheOriginLiesAHalfTurnFromTheFootprintOffsetAtEveryAngle) {
-  gRideTypeValues[kRide].footprintDx = 1;
-  gRideTypeValues[kRide].footprintDy = 2;
+  gTestRideTypes[kRide].footprintDx = 1;
+  gTestRideTypes[kRide].footprintDy = 2;
+  PutRideTypes();
   const struct {
     int angle, dx, dy;
   } cases[] = {{0, -1, -2}, {90, -2, 1}, {180, 1, 2}, {270, 2, -1}};
@@ -127,7 +129,8 @@ TEST_F(Attraction, TheOriginLiesAHalfTurnFromTheFootprintOffsetAtEveryAngle) {
 }
 
 TEST_F(Attraction, GoldenTicketTypesArePaidInTicketsThenMoney) {
-  gRideTypeValues[kShop].ints["UsageInfo.GoldenTicketCost"] = 2;
+  gTestRideTypes[kShop].ints["UsageInfo.GoldenTicketCost"] = 2;
+  PutRideTypes();
   MasterSave()->mEarnedSecretTicket[0] = MasterSave()->mEarnedSecretTicket[1] = 1;  // two to spend
   Build(kShop, Id(5, 5));
   EXPECT_EQ(bank_->GetBalance(), 50000);
@@ -291,7 +294,8 @@ TEST_F(Attraction, QueueCellsPlacesAndIdealLength) {
   ride->mOperatingDuration = 0;
   EXPECT_EQ(ride->GetIdealQueueLength(), 4294967295u);
   ride->mOperatingDuration = 20;
-  gRideTypeValues[kRide].ints["Upgrades[0].InitSpeed"] = 0;
+  gTestRideTypes[kRide].ints["Upgrades[0].InitSpeed"] = 0;
+  PutRideTypes();
   EXPECT_EQ(ride->GetIdealQueueLength(), 10u);
 
   // The count stops after the first visitor not queueing.
@@ -404,10 +408,11 @@ TEST_F(Attraction, EnginePlacementAndTheFirstPersonView) {
   sam.Set("MapInfo.FixedItemOriginX", 33).Set("MapInfo.FixedItemOriginY", 44);
   std::string text = sam.Render();
   ASSERT_EQ(gMainBalance.Parse("map.sam", text.data(), LOAD_OVERLAY), 1);
-  RideTypeValues& fixed = gRideTypeValues[kFeature];
+  RideTypeValues& fixed = gTestRideTypes[kFeature];
   fixed.ints["Info.DontApplyOffset"] = 1;
   fixed.ints["Info.EngineMapOffsetOverrideY"] = 9;
   fixed.ints["Info.EngineFootprintWidthOverride"] = 3;
+  PutRideTypes();
   CObject* gates = Build(kFeature, Id(1, 1));
   ASSERT_NE(gRideAnimSets[gates->MeshInstanceID], nullptr);
   const tag_sRideAnimSet& fixedSet = *gRideAnimSets[gates->MeshInstanceID];
@@ -419,12 +424,14 @@ TEST_F(Attraction, EnginePlacementAndTheFirstPersonView) {
 
   // None of the meshes it may ride in (its own, the tour's, the track ride's car) has a seat here:
   // the view stays in orbit.
-  gRideTypeValues[kShop].ints["Info.FirstPersonSprites"] = 2;
-  gRideTypeValues[kShop].ints["UsageInfo.ConstrainCamera"] = 1;
+  gTestRideTypes[kShop].ints["Info.FirstPersonSprites"] = 1;
+  gTestRideTypes[kShop].ints["UsageInfo.ConstrainCamera"] = 1;
+  PutRideTypes();
   EXPECT_FALSE(shop->GoFirstPerson(5));
   shop->Script()->flyingBaseId = 3;  // no base of that number, so no car
   EXPECT_FALSE(shop->GoFirstPerson(5));
-  gRideTypeValues[kShop].ints["Bumper.WhichTrackType"] = 1;
+  gTestRideTypes[kShop].ints["Bumper.WhichTrackType"] = 1;
+  PutRideTypes();
   shop->mTrackRideHandle = 12;  // no track ride of that id, so no car
   EXPECT_FALSE(shop->GoFirstPerson(5));
   EXPECT_EQ(gFirstPersonFlags, 0);
@@ -434,10 +441,11 @@ TEST_F(Attraction, ConvertedWorldBinsKeepTheirFillInTheScript) {
   RideTypeValues bin;
   bin.ints["UsageInfo.HoldsLitter"] = 1;
   bin.ints["Info.IsChoosable"] = 1;
-  gRideTypeValues[904] = bin;
+  PutRideType(904, bin);
+  // The bin's model asks its converted-world script for the special start.
+  gRideTypes[AddBareRideType(904, 1)]->flags |= 0x2;
   gModBkwWorlds = true;
   kvl::gBkwThemeIsMod = true;
-  gRideEngine.animSetWantsFlag = true;
   CObject* b = Build(904, Id(20, 20));
   int32_t* vars = RsseVars(b->Script());
   EXPECT_EQ(vars[3], 20);

@@ -5,7 +5,7 @@
 #include "game/economy/object.h"
 #include "game/rides/rsse.h"
 #include "game/shell_balance.h"
-#include "game/world/cell_tools_standin.h"
+#include "game/world/cell_tools.h"
 #include "game/world/map.h"
 #include "game/world/map_directions.h"
 #include "tests/game/economy/economy_fixture.h"
@@ -28,15 +28,16 @@ class Wear : public EconomyTest {
     ASSERT_EQ(gMainBalance.Parse("bank.sam", text.data(), LOAD_REPLACE), 1);
     bank_ = MakeThing<CBankAccount>();
     world().mBankAccount = bank_->GetThingId();
-    RideTypeValues& ride = gRideTypeValues[kWearRide];
+    RideTypeValues& ride = gTestRideTypes[kWearRide];
     ride.ints = {{"Info.IsChoosable", 1},         {"UsageInfo.MaxSpeed", 100},   {"UsageInfo.MaxCapacity", 20},
                  {"UsageInfo.MinCapacity", 1},    {"UsageInfo.MinDuration", 1},  {"UsageInfo.MaxDuration", 60},
                  {"Upgrades[0].WearRate", 10},    {"Upgrades[0].RedLineSpeed", 90},
                  {"Upgrades[0].RedLineCapacity", 2}, {"Upgrades[1].WearRate", 10},
                  {"Upgrades[1].CostOfUpgrade", 700}, {"Upgrades[1].InitSpeed", 80},
                  {"Upgrades[1].InitCapacity", 12}, {"Upgrades[2].CostOfUpgrade", 900}};
-    gRideTypeValues[kWearToilet].ints = {{"UsageInfo.ProvidesRelief", 1}, {"Info.IsChoosable", 1},
+    gTestRideTypes[kWearToilet].ints = {{"UsageInfo.ProvidesRelief", 1}, {"Info.IsChoosable", 1},
                                          {"Upgrades[0].WearRate", 10}};
+    PutRideTypes();
     gAdvisorCalls.clear();
   }
   void TearDown() override {
@@ -71,15 +72,17 @@ TEST_F(Wear, DamageFollowsSpeedAndLoadAgainstTheRedLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Var(o, 5, c.riders);
-    gRideTypeValues[kWearRide].ints["Upgrades[0].RedLineSpeed"] = c.redSpeed;
-    gRideTypeValues[kWearRide].ints["Upgrades[0].RedLineCapacity"] = c.redCapacity;
+    gTestRideTypes[kWearRide].ints["Upgrades[0].RedLineSpeed"] = c.redSpeed;
+    gTestRideTypes[kWearRide].ints["Upgrades[0].RedLineCapacity"] = c.redCapacity;
+    PutRideTypes();
     EXPECT_NEAR(o->GetProspectiveDamagePerTurn(c.speed, 0, 0, false), 10.0f * c.factor, 1e-4f);
   }
   // A type without a top speed or capacity takes no factor from it rather than dividing by zero.
-  gRideTypeValues[kWearRide].ints["UsageInfo.MaxSpeed"] = 0;
-  gRideTypeValues[kWearRide].ints["UsageInfo.MaxCapacity"] = 0;
-  gRideTypeValues[kWearRide].ints["Upgrades[0].RedLineSpeed"] = 200;
-  gRideTypeValues[kWearRide].ints["Upgrades[0].RedLineCapacity"] = 5;
+  gTestRideTypes[kWearRide].ints["UsageInfo.MaxSpeed"] = 0;
+  gTestRideTypes[kWearRide].ints["UsageInfo.MaxCapacity"] = 0;
+  gTestRideTypes[kWearRide].ints["Upgrades[0].RedLineSpeed"] = 200;
+  gTestRideTypes[kWearRide].ints["Upgrades[0].RedLineCapacity"] = 5;
+  PutRideTypes();
   EXPECT_NEAR(o->GetProspectiveDamagePerTurn(50, 0, 0, false), 10.0f * 0.1f, 1e-4f);
   EXPECT_EQ(o->GetProspectiveReliability(50, 0, 0), 91);
 }
@@ -195,7 +198,8 @@ TEST_F(Wear, MaintenanceHoldsTheRideClosedUntilReleased) {
   EXPECT_FALSE(o->IsFlaggedForMaintenance());
   EXPECT_FALSE(o->IsClosed());
   // A queued ride whose queue is not connected stays closed.
-  gRideTypeValues[kWearRide].ints["Info.HasQueue"] = 1;
+  gTestRideTypes[kWearRide].ints["Info.HasQueue"] = 1;
+  PutRideTypes();
   CObject* queued = MakeThing<CObject>(MapId{900}, kWearRide, int32_t{0}, int32_t{0});
   queued->RequestMaintenance(true);
   queued->RequestMaintenance(false);

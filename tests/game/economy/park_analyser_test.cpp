@@ -128,7 +128,7 @@ TEST_F(Analyser, TheMonthEndPushesTheSixteenSeriesAndClearsTheMonthSums) {
   EXPECT_EQ(newest(a.mMonthlyParkValue), a.GetParkValue(0));
   float happiness = -1;
   EXPECT_TRUE(a.mMonthlyHappiness.GetValue(happiness, 0));
-  EXPECT_EQ(happiness, 0.0f);
+  EXPECT_EQ(happiness, 50.0f);  // the five visitors as they came in
   EXPECT_EQ(a.mMisbehavingKids, 0);
   EXPECT_EQ(a.mMisbehavingKidsThatGotAwayWithIt, 0);
   EXPECT_EQ(a.mMisbehavingKidsEver, 2);
@@ -157,6 +157,10 @@ TEST_F(Analyser, VisitorQueriesCountInsideTheOpenPark) {
   }
 
   // Happiness 40 .. 130 (capped at 100 in the byte value); share over 50 is strictly above.
+  world().DeleteAllThings();
+  world().mWorldState = CWorld::WORLD_RUNNING;
+  analyser_ = MakeThing<CParkAnalyser>();
+  world().mParkAnalyser = analyser_->GetThingId();
   LayPaths(10, 10, 19, 10);
   for (int i = 0; i < 10; ++i) {
     CPerson* p = MakeThing<CPerson>(CMap::IdOf(10 + i, 10));
@@ -222,13 +226,15 @@ TEST_F(Analyser, ResearchedTypesAndUpgradeLevels) {
   ride->mUpgradeLevel = 2;
   EXPECT_EQ(analyser().GetHighestUpgradeLevelForObject(810), 2);
 
-  gRideTypeValues[811].ints["Info.WhichUIType"] = 2;
+  gTestRideTypes[811].ints["Info.WhichUIType"] = 2;
+  PutRideTypes();
   CMsgResearchCompleted done(811, 2);
   CMessageCentre::Get()->PostMessage(&done);
   EXPECT_EQ(analyser().LastOfObjectTypeResearched(2, 0), 811);
   EXPECT_EQ(analyser().LastOfObjectTypeResearched(2, 1), 0);
-  gRideTypeValues[812].ints["Info.WhichUIType"] = 4;  // fixed items keep no ring
+  gTestRideTypes[812].ints["Info.WhichUIType"] = 4;  // fixed items keep no ring
   CMsgResearchCompleted fixed(812, 0);
+  PutRideTypes();
   CMessageCentre::Get()->PostMessage(&fixed);
   for (int type = 0; type < 4; ++type) EXPECT_NE(analyser().LastOfObjectTypeResearched(type, 0), 812);
 }

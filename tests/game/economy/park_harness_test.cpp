@@ -3,27 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
-#include "tests/game/rides/ride_db_support.h"
 #include "tests/host/fresh_process.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/advisor_files.h"
 #include "tests/kit/economy_sam.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/map_files.h"
+#include "tests/kit/park_items.h"
+#include "tests/kit/park_weather.h"
 #include "tests/kit/staff_sam.h"
 #include "tests/kit/visitor_sam.h"
 
 namespace kvl::test {
 namespace {
 
+// The park's probes run in fresh children (each level load sets the program's globals once); the
+// tests below start them and read what they print.
 class ParkHarness : public RootsTest {
  protected:
-  // The kit's level with the fixed items of the standard map and the visitor balance; arrivals of
-  // (attraction points + 100) x 1.2 / 10 people come by bus.
+  // The kit's level with the park's theme, the standard map's fixed items and the visitor balance;
+  // arrivals of (attraction points + 100) x 1.2 / 10 people come by bus, fewer in the rain.
   void WriteGame(bool staff = false, bool advisor = false) {
     kit::GameData data = kit::Minimal();
     if (advisor) kit::AdvisorSam(data.Sam("data:advisor:advisor.sam"));
@@ -34,137 +39,203 @@ class ParkHarness : public RootsTest {
     arrival.pointsPerVisitor = 10;
     kit::VisitorBalanceSam(sam, kit::DefaultPeepTypes(), arrival);
     kit::BankAccountSam(sam);
-    kit::AddParkRideScript(data);
+    kit::WeatherSam(sam);
+    kit::AddParkTheme(data);
     data.WriteGameFolder(game());
-    ResetRideRecords();
+  }
+
+  kit::ParkRun Run(const kit::ParkOptions& options) {
+    const kit::ParkRun run = kit::RunPark("data:levels:jungle", options);
+    if (!run.ok) std::printf("park error: %s\n", run.error.c_str());
+    std::printf("park digest: %016llx %s %d\n", static_cast<unsigned long long>(run.digest), run.date.c_str(),
+                run.balance);
+    std::printf("park visitors: in %d, through the gates %u, arrived %d, gone home %d, admissions %lld, takings %u, "
+                "ride uses %u, shop uses %u, sideshow uses %u\n",
+                run.visitors, run.lifetimeVisitors, run.arrivals, run.departed,
+                static_cast<long long>(run.admissions), run.takings, run.rideUses, run.shopUses, run.sideshowUses);
+    for (const kit::AttractionRun& a : run.attractions)
+      std::printf("park attraction: %u price %d customers %u takings %u\n", a.type, a.price, a.customers,
+                  a.takings);
+    std::printf("park coaster: closed %d built on %d laps %u with riders %u excitement %d rating %.2f\n",
+                run.coasterClosed, run.coasterBuiltOn, run.coasterLaps, run.coasterLapsWithRiders,
+                run.coasterExcitement, run.coasterExcitementRating);
+    std::printf("park months: %d rating %d\n", run.months, run.lastRating);
+    std::printf("park arrivals early: %d\n", run.arrivalsEarly);
+    return run;
   }
 };
 
-void Print(const kit::ParkRun& run) {
-  std::printf("park digest: %016llx %s %d\n", static_cast<unsigned long long>(run.digest), run.date.c_str(),
-              run.balance);
-  std::printf("park visitors: in %d, through the gates %u, arrived %d, gone home %d, admissions %lld, takings %u, "
-              "ride uses %u, shop uses %u, sideshow uses %u\n",
-              run.visitors, run.lifetimeVisitors, run.arrivals, run.departed, static_cast<long long>(run.admissions),
-              run.takings, run.rideUses, run.shopUses, run.sideshowUses);
-  std::printf("park months: %d rating %d\n", run.months, run.lastRating);
-}
-
-// One run, in a child started by the tests below: prints its digest and visitor figures.
 TEST_F(ParkHarness, Probe) {
   if (!getenv("KVL_FRESH_CHILD")) GTEST_SKIP() << "runs as a child of TwoRunsOfOneSeedGiveOneDigest";
   WriteGame();
-  const kit::ParkRun run = kit::RunPark("data:levels:jungle", 1234, 10000);
-  ASSERT_TRUE(run.ok);
-  EXPECT_EQ(run.gameTick, 10000u);
-  Print(run);
+  kit::ParkOptions o;
+  o.seed = 1234;
+  o.turns = 4000;
+  ASSERT_TRUE(Run(o).ok);
 }
 
-// A park year with one member of each staff kind hired from the pool.
 TEST_F(ParkHarness, StaffProbe) {
   if (!getenv("KVL_FRESH_CHILD")) GTEST_SKIP() << "runs as a child of StaffWorkAParkYearAlikeOnEveryRun";
   WriteGame(true);
-  const kit::ParkRun run = kit::RunPark("data:levels:jungle", 4321, 8500, 0, true);
+  kit::ParkOptions o;
+  o.seed = 4321;
+  o.turns = 3000;
+  o.hireStaff = true;
+  const kit::ParkRun run = Run(o);
   ASSERT_TRUE(run.ok);
   std::printf("staff: hired %d, at the end %d\n", run.staffHired, run.staffAtEnd);
-  Print(run);
 }
 
-// A park year on a clock that moves a turn's worth of frames each turn, for the advisor.
 TEST_F(ParkHarness, AdvisorProbe) {
-  if (!getenv("KVL_FRESH_CHILD")) GTEST_SKIP() << "runs as a child of TheAdvisorSaysTheSameAParkYearOnEveryRun";
+  if (!getenv("KVL_FRESH_CHILD")) GTEST_SKIP() << "runs as a child of TheAdvisorSaysTheSameOnEveryRun";
   WriteGame(false, true);
-  const kit::ParkRun run = kit::RunPark("data:levels:jungle", 2024, 8500, 0, false, 248);
+  kit::ParkOptions o;
+  o.seed = 2024;
+  o.turns = 3000;
+  const kit::ParkRun run = Run(o);
   ASSERT_TRUE(run.ok);
   std::printf("advisor said: %s\nadvisor queued: %s\n", run.advisorSaid.c_str(), run.advisorQueued.c_str());
-  Print(run);
 }
 
-// A run saved and reloaded into a fresh world part way.
 TEST_F(ParkHarness, ReloadProbe) {
   if (!getenv("KVL_FRESH_CHILD")) GTEST_SKIP() << "runs as a child of ASavedParkLoadsIntoAFreshWorldAlike";
   WriteGame();
-  const kit::ParkRun run = kit::RunPark("data:levels:jungle", 99, 2000, 1500);
+  kit::ParkOptions o;
+  o.seed = 99;
+  o.turns = 2000;
+  o.reloadAt = 1500;
+  const kit::ParkRun run = Run(o);
   ASSERT_TRUE(run.ok);
   std::printf("reloaded visitors: %d same: %d\n", run.reloadedVisitors, run.reloadedSame ? 1 : 0);
-  Print(run);
 }
 
-std::string DigestLine(const std::string& out) {
-  size_t at = out.find("park digest: ");
-  return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+// The weather turned down to rain at the opening, or left as the season has it.
+TEST_F(ParkHarness, WeatherProbe) {
+  if (!getenv("KVL_FRESH_CHILD")) GTEST_SKIP() << "runs as a child of RainLowersArrivals";
+  WriteGame();
+  kit::ParkOptions o;
+  o.seed = 777;
+  o.turns = 1500;
+  o.arrivalsUntil = 1500;
+  o.rain = getenv("KVL_PARK_RAIN") != nullptr;
+  ASSERT_TRUE(Run(o).ok);
 }
 
-TEST(ParkHarnessRuns, TwoRunsOfOneSeedGiveOneDigest) {
-  const std::map<std::string, std::string> env = {
-      {"KVL_FIXED_CLOCK", "31000"}, {"TZ", "UTC"}, {"KVL_SOUND_NO_DEVICE", "1"}, {"SDL_AUDIO_DRIVER", "dummy"}};
-  const ChildResult first = RunFreshChild("ParkHarness.Probe", env);
-  const ChildResult second = RunFreshChild("ParkHarness.Probe", env);
-  ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
-  ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
-  const std::string line = DigestLine(first.out);
-  ASSERT_FALSE(line.empty()) << first.out;
-  EXPECT_EQ(DigestLine(second.out), line);
-  // 10,000 turns of 3750 calendar seconds from 1 January 2000: 434 days on.
-  EXPECT_NE(line.find(" 2001-03-"), std::string::npos) << line;
-
-  // Visitors came by bus, paid at the gates, rode, bought and went home; the money reached the bank.
-  int in = 0, arrived = 0, gone = 0, rides = 0, shops = 0;
-  unsigned through = 0, takings = 0, shows = 0;
-  long long admissions = 0;
-  const size_t at = first.out.find("park visitors: ");
-  ASSERT_NE(at, std::string::npos) << first.out;
-  ASSERT_EQ(std::sscanf(first.out.c_str() + at,
-                        "park visitors: in %d, through the gates %u, arrived %d, gone home %d, admissions %lld, "
-                        "takings %u, ride uses %d, shop uses %d, sideshow uses %u",
-                        &in, &through, &arrived, &gone, &admissions, &takings, &rides, &shops, &shows),
-            9)
-      << first.out;
-  EXPECT_GT(arrived, 0);
-  EXPECT_GT(through, 0u);
-  EXPECT_GT(gone, 0);
-  EXPECT_GE(admissions, 20LL * through);  // every visitor through the gates paid the fee of 20
-  EXPECT_GT(takings, 0u);
-  EXPECT_GT(rides, 0);
-  EXPECT_GT(shops, 0);
-
-  // Fourteen months ended, each pushing the analyser's series; the park rates above nothing.
-  int months = 0, rating = 0;
-  const size_t series = first.out.find("park months: ");
-  ASSERT_NE(series, std::string::npos) << first.out;
-  ASSERT_EQ(std::sscanf(first.out.c_str() + series, "park months: %d rating %d", &months, &rating), 2);
-  EXPECT_EQ(months, 14);
-  EXPECT_GT(rating, 0);
-}
-
-TEST(ParkHarnessRuns, StaffWorkAParkYearAlikeOnEveryRun) {
-  const std::map<std::string, std::string> env = {
-      {"KVL_FIXED_CLOCK", "31000"}, {"TZ", "UTC"}, {"KVL_SOUND_NO_DEVICE", "1"}, {"SDL_AUDIO_DRIVER", "dummy"}};
-  const ChildResult first = RunFreshChild("ParkHarness.StaffProbe", env);
-  const ChildResult second = RunFreshChild("ParkHarness.StaffProbe", env);
-  ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
-  ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
-  const std::string line = DigestLine(first.out);
-  ASSERT_FALSE(line.empty()) << first.out;
-  EXPECT_EQ(DigestLine(second.out), line);
-  int hired = 0, kept = 0;
-  const size_t at = first.out.find("staff: ");
-  ASSERT_NE(at, std::string::npos) << first.out;
-  ASSERT_EQ(std::sscanf(first.out.c_str() + at, "staff: hired %d, at the end %d", &hired, &kept), 2);
-  EXPECT_EQ(hired, 5);
-  EXPECT_EQ(kept, 5);
-}
+const std::map<std::string, std::string> kChildEnv = {
+    {"KVL_FIXED_CLOCK", "31000"}, {"TZ", "UTC"}, {"KVL_SOUND_NO_DEVICE", "1"}, {"SDL_AUDIO_DRIVER", "dummy"}};
 
 std::string LineOf(const std::string& out, const std::string& head) {
   const size_t at = out.find(head);
   return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
 }
 
-TEST(ParkHarnessRuns, TheAdvisorSaysTheSameAParkYearOnEveryRun) {
-  const std::map<std::string, std::string> env = {
-      {"KVL_FIXED_CLOCK", "31000"}, {"TZ", "UTC"}, {"KVL_SOUND_NO_DEVICE", "1"}, {"SDL_AUDIO_DRIVER", "dummy"}};
-  const ChildResult first = RunFreshChild("ParkHarness.AdvisorProbe", env);
-  const ChildResult second = RunFreshChild("ParkHarness.AdvisorProbe", env);
+std::string DigestLine(const std::string& out) { return LineOf(out, "park digest: "); }
+
+struct Figures {
+  int in = 0, arrived = 0, gone = 0;
+  unsigned through = 0, takings = 0, rides = 0, shops = 0, shows = 0;
+  long long admissions = 0;
+  std::map<unsigned, std::array<unsigned, 3>> attractions;  // type: price, customers, takings
+  int months = 0, rating = 0, arrivalsEarly = 0;
+};
+
+Figures Read(const std::string& out) {
+  Figures f;
+  const std::string visitors = LineOf(out, "park visitors: ");
+  EXPECT_EQ(std::sscanf(visitors.c_str(),
+                        "park visitors: in %d, through the gates %u, arrived %d, gone home %d, admissions %lld, "
+                        "takings %u, ride uses %u, shop uses %u, sideshow uses %u",
+                        &f.in, &f.through, &f.arrived, &f.gone, &f.admissions, &f.takings, &f.rides, &f.shops,
+                        &f.shows),
+            9)
+      << out;
+  for (size_t at = out.find("park attraction: "); at != std::string::npos;
+       at = out.find("park attraction: ", at + 1)) {
+    unsigned type = 0, price = 0, customers = 0, takings = 0;
+    if (std::sscanf(out.c_str() + at, "park attraction: %u price %u customers %u takings %u", &type, &price,
+                    &customers, &takings) == 4)
+      f.attractions[type] = {price, customers, takings};
+  }
+  EXPECT_EQ(std::sscanf(LineOf(out, "park months: ").c_str(), "park months: %d rating %d", &f.months, &f.rating), 2);
+  EXPECT_EQ(std::sscanf(LineOf(out, "park arrivals early: ").c_str(), "park arrivals early: %d", &f.arrivalsEarly),
+            1);
+  return f;
+}
+
+TEST(ParkHarnessRuns, TwoRunsOfOneSeedGiveOneDigest) {
+  const ChildResult first = RunFreshChild("ParkHarness.Probe", kChildEnv);
+  const ChildResult second = RunFreshChild("ParkHarness.Probe", kChildEnv);
+  ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+  ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
+  const std::string line = DigestLine(first.out);
+  ASSERT_FALSE(line.empty()) << first.out;
+  EXPECT_EQ(DigestLine(second.out), line);
+  // 4,000 turns of 3750 calendar seconds from 1 January 2000: 173 days on.
+  EXPECT_NE(line.find(" 2000-06-"), std::string::npos) << line;
+
+  // Visitors came by bus, paid at the gates, rode, bought and went home; the money reached the bank.
+  const Figures f = Read(first.out);
+  EXPECT_GT(f.arrived, 0);
+  EXPECT_GT(f.through, 0u);
+  EXPECT_GT(f.gone, 0);
+  EXPECT_GE(f.admissions, 20LL * f.through);  // every visitor through the gates paid the fee of 20
+  EXPECT_GT(f.rides, 0u);
+  EXPECT_GT(f.shops, 0u);
+  EXPECT_GT(f.shows, 0u);
+
+  // Each attraction's values come from its item in the ride database: visitors chose it and paid
+  // the price its file gives for each use (the coaster's riders too).
+  for (const kit::ParkPrice& p : kit::kParkPrices) {
+    if (p.type == kit::kParkKarts) continue;
+    SCOPED_TRACE(p.type);
+    const auto at = f.attractions.find(p.type);
+    ASSERT_NE(at, f.attractions.end()) << first.out;
+    const auto [price, customers, takings] = at->second;
+    EXPECT_EQ(price, static_cast<unsigned>(p.price));
+    EXPECT_GT(customers, 0u);
+    EXPECT_EQ(takings, customers * price);
+  }
+
+  // The coaster built through the editor is closed and built on; its trains made laps, some with
+  // riders aboard, and its excitement is its track's: fifty and half the rating.
+  int closed = 0, builtOn = 0, excitement = 0;
+  unsigned laps = 0, withRiders = 0;
+  float rating = 0;
+  ASSERT_EQ(std::sscanf(LineOf(first.out, "park coaster: ").c_str(),
+                        "park coaster: closed %d built on %d laps %u with riders %u excitement %d rating %f", &closed,
+                        &builtOn, &laps, &withRiders, &excitement, &rating),
+            6)
+      << first.out;
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(builtOn, 1);
+  EXPECT_GT(withRiders, 0u);
+  EXPECT_GE(laps, withRiders);
+  EXPECT_GT(rating, 0.0f);
+  EXPECT_EQ(excitement, static_cast<int>(50 + rating / 2));
+
+  // Five months ended, each pushing the analyser's series; the park rates above nothing.
+  EXPECT_EQ(f.months, 5);
+  EXPECT_GT(f.rating, 0);
+}
+
+TEST(ParkHarnessRuns, StaffWorkAParkAlikeOnEveryRun) {
+  const ChildResult first = RunFreshChild("ParkHarness.StaffProbe", kChildEnv);
+  const ChildResult second = RunFreshChild("ParkHarness.StaffProbe", kChildEnv);
+  ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+  ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
+  const std::string line = DigestLine(first.out);
+  ASSERT_FALSE(line.empty()) << first.out;
+  EXPECT_EQ(DigestLine(second.out), line);
+  int hired = 0, kept = 0;
+  ASSERT_EQ(std::sscanf(LineOf(first.out, "staff: ").c_str(), "staff: hired %d, at the end %d", &hired, &kept), 2)
+      << first.out;
+  EXPECT_EQ(hired, 5);
+  EXPECT_EQ(kept, 5);
+}
+
+TEST(ParkHarnessRuns, TheAdvisorSaysTheSameOnEveryRun) {
+  const ChildResult first = RunFreshChild("ParkHarness.AdvisorProbe", kChildEnv);
+  const ChildResult second = RunFreshChild("ParkHarness.AdvisorProbe", kChildEnv);
   ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
   ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
   const std::string said = LineOf(first.out, "advisor said: ");
@@ -179,16 +250,29 @@ TEST(ParkHarnessRuns, TheAdvisorSaysTheSameAParkYearOnEveryRun) {
 }
 
 TEST(ParkHarnessRuns, ASavedParkLoadsIntoAFreshWorldAlike) {
-  const std::map<std::string, std::string> env = {
-      {"KVL_FIXED_CLOCK", "31000"}, {"TZ", "UTC"}, {"KVL_SOUND_NO_DEVICE", "1"}, {"SDL_AUDIO_DRIVER", "dummy"}};
-  const ChildResult child = RunFreshChild("ParkHarness.ReloadProbe", env);
+  const ChildResult child = RunFreshChild("ParkHarness.ReloadProbe", kChildEnv);
   ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
   int visitors = 0, same = 0;
-  const size_t at = child.out.find("reloaded visitors: ");
-  ASSERT_NE(at, std::string::npos) << child.out;
-  ASSERT_EQ(std::sscanf(child.out.c_str() + at, "reloaded visitors: %d same: %d", &visitors, &same), 2);
+  ASSERT_EQ(std::sscanf(LineOf(child.out, "reloaded visitors: ").c_str(), "reloaded visitors: %d same: %d", &visitors,
+                        &same),
+            2)
+      << child.out;
   EXPECT_GT(visitors, 0);
   EXPECT_EQ(same, 1);
+}
+
+// One seed, one park: with the weather turned to rain fewer visitors come than on a dry run.
+TEST(ParkHarnessRuns, RainLowersArrivals) {
+  std::map<std::string, std::string> wet = kChildEnv;
+  wet["KVL_PARK_RAIN"] = "1";
+  const ChildResult dry = RunFreshChild("ParkHarness.WeatherProbe", kChildEnv);
+  const ChildResult rain = RunFreshChild("ParkHarness.WeatherProbe", wet);
+  ASSERT_EQ(dry.exitCode, 0) << dry.out << dry.err;
+  ASSERT_EQ(rain.exitCode, 0) << rain.out << rain.err;
+  const int dryArrivals = Read(dry.out).arrivalsEarly;
+  const int wetArrivals = Read(rain.out).arrivalsEarly;
+  EXPECT_GT(wetArrivals, 0);
+  EXPECT_LT(wetArrivals, dryArrivals);
 }
 
 }  // namespace

@@ -70,11 +70,12 @@ TEST_F(Rating, AttractionPointsShareATypeAndLoseTheNewBonus) {
     world().mGameTick = TurnsForDays(c.days);
     EXPECT_EQ(analyser().GetTotalParkAttractionPoints(), c.points) << c.days;
   }
-  // Track rides count one by one, by their own age; a type without a decay time has no bonus.
+  // Track rides count one by one, by their own age; a type without a new bonus has none.
   world().mGameTick = 0;
-  Choosable(841, 0, 48, 40, {{"Info.AttractionValue", 40}, {"Attraction[0].NewBonus", 500}});
+  Choosable(841, 0, 48, 40, {{"Info.AttractionValue", 40}});
   EXPECT_EQ(analyser().GetTotalParkAttractionPoints(), 150 + 40);
-  gRideTypeValues[840].ints["Bumper.WhichTrackType"] = 1;
+  gTestRideTypes[840].ints["Bumper.WhichTrackType"] = 1;
+  PutRideTypes();
   for (CThing* t = GetThing(world().mFirstObject); t; t = GetThing(static_cast<CObject*>(t)->mNext))
     static_cast<CObject*>(t)->mIsTrackRideValid = 1;
   EXPECT_EQ(analyser().GetTotalParkAttractionPoints(), 150 + 150 + 40);

@@ -6,9 +6,8 @@
 #include <string>
 
 #include "game/economy/park_analyser.h"
-#include "game/economy/park_stats_standin.h"
 #include "game/people/staff.h"
-#include "game/world/things_standin.h"
+#include "tests/game/world/counting_walker.h"
 #include "tests/game/people/visitor_fixture.h"
 
 namespace kvl::test {
@@ -16,12 +15,12 @@ namespace kvl::test {
 class ParkStatsTest : public VisitorTest {
  protected:
   CParkAnalyser& analyser() { return *analyser_; }
-  // n visitors that stand for visitors in the counts (inside the park or not).
+  // n visitors counted in the park (on a path) or outside it (on the road beyond the fence).
   void CountedVisitors(int n, bool inside = true) {
-    for (int i = 0; i < n; ++i) {
-      auto* v = MakeThing<CStandinThing>(MapId{1}, uint8_t{CThing::MODEL_PERSON});
-      v->mInsidePark = inside ? 1 : 0;
-    }
+    const int x = inside ? 120 : 121, y = 120;
+    if (inside) LayPath(x, y);
+    else world().mMap.GetMapCell(x, y)->mType = CELL_WATER;
+    for (int i = 0; i < n; ++i) MakeThing<CPerson>(CMap::IdOf(x, y));
   }
   CStaff* Staff(uint8_t model, int32_t grade = 0, float happiness = 0) {
     CStaff* s = STAFF_MakeGeneric(model, MapId{1});

@@ -3,7 +3,6 @@
 #include "game/economy/advisor.h"
 #include "game/rides/ride_db.h"
 #include "game/save/master_save.h"
-#include "game/world/things_standin.h"
 #include "host/content_overlays_standin.h"
 #include "studio/FileSystem.h"
 #include "tests/game/people/staff_fixture.h"
@@ -88,20 +87,19 @@ TEST_F(Research, TheLastProjectOfAnEasyGameWinsTheLevel) {
   ASSERT_NE(control, nullptr);
   EXPECT_EQ(control->mAvailable, 0);
   gGameType = 2;
-  gEndSequenceCalls = {};
   lab_->ContributeResearch(10);
   EXPECT_EQ(control->mAvailable, 1);
   // The next upgrade level became a project of its own, opened now its type is researched.
   ASSERT_EQ(lab_->mNumProjects, 2);
   EXPECT_EQ(lab_->mProjects[1].mCat, RESEARCH_UPGRADE);
   EXPECT_EQ(lab_->mProjects[1].mUpgradeLevel, 1);
-  EXPECT_EQ(gEndSequenceCalls.congratulations, 0);
+  EXPECT_EQ(world().IsPlayingWinningAnim(), 0);
   lab_->NextProject(RESEARCH_UPGRADE);
   EXPECT_EQ(lab_->GetCurrentProject(RESEARCH_UPGRADE), 3030);
   lab_->mProjects[1].ContributeResearch(5.0f);
   EXPECT_EQ(control->mUpgradeLevel, 2) << "a level that costs no research counts as researched";
   EXPECT_TRUE(lab_->IsAllResearchDone());
-  EXPECT_EQ(gEndSequenceCalls.congratulations, 1);
+  EXPECT_EQ(world().IsPlayingWinningAnim(), 1);  // the park's "End" feature plays
   // A normal game wins only once every theme is researched.
   gGameType = 0;
 }

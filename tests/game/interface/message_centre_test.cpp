@@ -19,9 +19,9 @@ struct BusDelivery {
   int type;
 };
 std::vector<BusDelivery> gBusDeliveries;
-void (*gBusDuringDelivery)(CStandinThing* thing, CMsg* msg) = nullptr;
+void (*gBusDuringDelivery)(CCountingWalker* thing, CMsg* msg) = nullptr;
 
-void RecordBusDelivery(CStandinThing* thing, CMsg* msg) {
+void RecordBusDelivery(CCountingWalker* thing, CMsg* msg) {
   gBusDeliveries.push_back({thing->GetThingId(), msg->GetType()});
   if (gBusDuringDelivery) gBusDuringDelivery(thing, msg);
 }
@@ -32,10 +32,10 @@ class Bus : public WorldTest {
     WorldTest::SetUp();
     gBusDeliveries.clear();
     gBusDuringDelivery = nullptr;
-    gStandinMessageHook = RecordBusDelivery;
+    CCountingWalker::sMessageHook = RecordBusDelivery;
   }
   void TearDown() override {
-    gStandinMessageHook = nullptr;
+    CCountingWalker::sMessageHook = nullptr;
     gBusDuringDelivery = nullptr;
     gPortEarlySave = false;
     WorldTest::TearDown();
@@ -79,7 +79,7 @@ class Bus : public WorldTest {
 };
 
 TEST_F(Bus, DeliversInIdOrderWhateverTheSubscriptionOrder) {
-  std::vector<CStandinThing*> things;
+  std::vector<CCountingWalker*> things;
   for (int i = 0; i < 5; ++i) things.push_back(Make(CThing::MODEL_PERSON));
   for (int i : {3, 0, 4, 1, 2}) EXPECT_TRUE(bus().Subscribe(things[i]->GetThingId(), 10));
   EXPECT_FALSE(bus().Subscribe(things[0]->GetThingId(), 10));
@@ -97,7 +97,7 @@ TEST_F(Bus, DeliversInIdOrderWhateverTheSubscriptionOrder) {
 TEST_F(Bus, ChangesDuringDeliveryAreSeenAsTheListStands) {
   for (int i = 0; i < 6; ++i) Make(CThing::MODEL_PERSON);
   for (ThingId id : {2, 4}) bus().Subscribe(id, 10);
-  gBusDuringDelivery = [](CStandinThing* thing, CMsg*) {
+  gBusDuringDelivery = [](CCountingWalker* thing, CMsg*) {
     if (thing->GetThingId() == 2) {
       CMessageCentre::Get()->Subscribe(1, 10);
       CMessageCentre::Get()->Subscribe(5, 10);
@@ -113,13 +113,13 @@ TEST_F(Bus, ChangesDuringDeliveryAreSeenAsTheListStands) {
 }
 
 TEST_F(Bus, ADyingGuardLeavesEveryListFirst) {
-  CStandinThing* guard1 = Make(CThing::MODEL_GUARD);
-  CStandinThing* guard2 = Make(CThing::MODEL_GUARD);
-  CStandinThing* later = Make(CThing::MODEL_GUARD);
-  for (CStandinThing* g : {guard1, guard2, later})
+  CCountingWalker* guard1 = Make(CThing::MODEL_GUARD);
+  CCountingWalker* guard2 = Make(CThing::MODEL_GUARD);
+  CCountingWalker* later = Make(CThing::MODEL_GUARD);
+  for (CCountingWalker* g : {guard1, guard2, later})
     for (int type : {10, 12, 27}) bus().Subscribe(g->GetThingId(), type);
   // The first guard's death, posted while the second is told it, removes the third before its turn.
-  gBusDuringDelivery = [](CStandinThing* thing, CMsg* msg) {
+  gBusDuringDelivery = [](CCountingWalker* thing, CMsg* msg) {
     if (thing->GetThingId() == 2 && msg->GetType() == 27 && CMessageCentre::Get()->IsSubscribed(3, 27)) {
       CMsgDeath death(3);
       CMessageCentre::Get()->PostMessage(&death);
@@ -192,7 +192,7 @@ TEST_F(Bus, AShortWriteFailsTheSave) {
 }
 
 TEST_F(Bus, EarlySavesRebuildFromTheModels) {
-  CStandinThing* guard = Make(CThing::MODEL_GUARD);
+  CCountingWalker* guard = Make(CThing::MODEL_GUARD);
   Make(CThing::MODEL_UIMSGRECEIVER);
   // Recorded: one visitor-style subscription to 10, none to 27.
   std::string early;

@@ -19,7 +19,6 @@
 #include "game/people/person.h"
 #include "game/people/staff.h"
 #include "game/people/staff_pool.h"
-#include "game/economy/economy_standin.h"
 #include "game/shell_balance.h"
 #include "tests/game/panels/panel_screen.h"
 #include "tests/game/rides/ride_db_support.h"
@@ -101,7 +100,7 @@ class ListsScreen : public PanelScreen {
   // upgrade names the type it upgrades.
   CObject* Attraction(ObjectId type, int32_t category, ObjectId upgrades = 0) {
     if (!loadedTypes_.count(type)) {
-      // The ride database tells the kinds apart, the economy's table gives the figures.
+      // The ride database's record of the kind gives the category and the figures.
       const kit::AttractionSam kinds[] = {kit::TimedRide(), kit::IngredientShop(0), kit::PrizeSideshow(false),
                                           kit::PlainFeature()};
       kit::AttractionSam sam = kinds[category & 3];
@@ -114,9 +113,6 @@ class ListsScreen : public PanelScreen {
       EXPECT_EQ(LoadRideRecord(type, wide.c_str(), path.c_str()), 1) << name;
       loadedTypes_.insert(type);
     }
-    RideTypeValues& values = gRideTypeValues[type];
-    values.ints["Info.WhichUIType"] = category;
-    if (upgrades) values.ints["AddOn.UpgradesId"] = upgrades;
     return MakeThing<CObject>(Place(), type, int32_t{0}, int32_t{0});
   }
   // Frees a thing as the end of a turn does, without the death event the panels hear.

@@ -17,7 +17,7 @@
 #include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_tags.h"
 #include "game/world/cell_tools.h"
-#include "game/world/cell_tools_standin.h"
+#include "game/world/cell_tools.h"
 #include "host/arena.h"
 
 extern int32_t gGameType;

@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 
-#include "game/camera_neighbours_standin.h"
 #include "game/economy/staff_hq.h"
 #include "game/panels/entry_price_panel.h"
 #include "game/people/staff.h"

@@ -22,7 +22,6 @@
 #include "game/panels/ui_locator.h"
 #include "game/panels/ui_main.h"
 #include "game/player_settings.h"
-#include "game/world/things_standin.h"
 #include "game/camera.h"
 #include "launcher/game_switches.h"
 #include "tests/game/sound_fake.h"

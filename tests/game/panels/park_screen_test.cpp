@@ -31,7 +31,6 @@
 #include "game/panels/ui_staffStatus.h"
 #include "game/people/staff.h"
 #include "game/player_settings.h"
-#include "game/world/things_standin.h"
 #include "game/camera.h"
 #include "launcher/game_switches.h"
 #include "tests/game/sound_fake.h"

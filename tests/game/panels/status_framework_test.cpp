@@ -4,7 +4,8 @@
 
 #include "game/interface/InterfaceEditBox.h"
 #include "game/panels/dialogs.h"
-#include "game/world/things_standin.h"
+#include "game/people/person.h"
+#include "game/people/staff.h"
 #include "tests/game/panels/status_panel_fixture.h"
 
 namespace kvl::test {
@@ -29,8 +30,8 @@ TEST_F(StatusPanels, IteratorsCountStepAndWrapByKind) {
   CObject* room = Place(kStaffRoomType);
   CObject* feature = Place(kFeatureType);
   CObject* upgrade = Place(kUpgradeType);
-  auto* first = MakeThing<CStandinThing>(CMap::IdOf(60, 60), uint8_t{CThing::MODEL_HANDYMAN});
-  auto* second = MakeThing<CStandinThing>(CMap::IdOf(61, 60), uint8_t{CThing::MODEL_HANDYMAN});
+  CStaff* first = STAFF_MakeGeneric(CThing::MODEL_HANDYMAN, CMap::IdOf(60, 60));
+  CStaff* second = STAFF_MakeGeneric(CThing::MODEL_HANDYMAN, CMap::IdOf(61, 60));
 
   // Forward without a thing: the oldest; backward: the newest; the staff list's forward: its newest.
   EXPECT_EQ(UI_IterateThingNext(4096, nullptr), toilet);
@@ -202,7 +203,7 @@ TEST_F(StatusPanels, TheSignEditorOpensForAttractionsAndReturnMovesThenAccepts) 
   EXPECT_EQ(std::u16string(line), u"Wheel");
 
   // Not an attraction: nothing opens.
-  gStaffRoomPanelThing = MakeThing<CStandinThing>(CMap::IdOf(70, 70), uint8_t{CThing::MODEL_PERSON});
+  gStaffRoomPanelThing = MakeThing<CPerson>(CMap::IdOf(70, 70));
   gRideStatusPanel.ShowEditNamePanel();
   EXPECT_EQ(gRideStatusPanel.NameEditor(), nullptr);
   gStaffRoomPanelThing = ride;

@@ -8,7 +8,6 @@
 #include <map>
 #include <string>
 
-#include "game/economy/economy_standin.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/panels/ui_StatusPanel.h"
@@ -123,12 +122,6 @@ class StatusPanels : public ParkScreen {
   void Add(ObjectId id, const std::string& name, const kit::AttractionSam& sam) {
     const std::u16string wide(name.begin(), name.end());
     ASSERT_EQ(LoadRideRecord(id, wide.c_str(), Path(name).c_str()), 1) << name;
-    // The economy reads the type's values from its own table: every key the text sets.
-    RideTypeValues values = kit::RideTypeValuesOf(sam.type);
-    for (const auto& [f, value] : sam.research) values.ints["Research." + f] = std::stoi(value);
-    for (const auto& [f, value] : sam.bumper) values.ints["Bumper." + f] = std::stoi(value);
-    for (const auto& [f, value] : sam.addOn) values.ints["AddOn." + f] = std::stoi(value);
-    gRideTypeValues[id] = values;
   }
   // A new attraction of the type on its own cell.
   CObject* Place(ObjectId type) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/economy/challenges.h"
+#include "game/people/person.h"
 #include "game/interface/InterfaceTimer.h"
 #include "game/panels/entry_price_panel.h"
 #include "game/panels/loans_panel.h"
@@ -180,7 +181,7 @@ TEST_F(Tags, ActionsOpenTheirPanelsAndOnlyAnAttractionGetsAMechanic) {
     UI_DispatchMessages(4096);
   }
   // A thing id that is no attraction, or names nothing, is left alone.
-  CStandinThing* person = MakeThing<CStandinThing>(MapId{1}, uint8_t{CThing::MODEL_PERSON});
+  CPerson* person = MakeThing<CPerson>(MapId{1});
   EXPECT_EQ(DoButton(23, person->GetThingId(), 0), 1);
   EXPECT_EQ(DoButton(23, 60000, 0), 1);
   EXPECT_EQ(DoButton(3, 60000, 0), 0);

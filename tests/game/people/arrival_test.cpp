@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "game/people/arrival.h"
+#include "game/rides/rsse.h"
 #include "game/save/save_vars.h"
+#include "game/world/weather.h"
 #include "studio/FileSystem.h"
 #include "tests/game/people/visitor_fixture.h"
 
@@ -26,15 +28,19 @@ class Arrivals : public VisitorTest {
 TEST_F(Arrivals, LoadsFollowWeatherCapsAndBankruptcy) {
   // (0 points + a new-park bonus of 100) x 1.2 when dry, x 0.8 in rain.
   EXPECT_EQ(arrival().HowManyPeople(), 120);
-  gWeatherCurrentDrops = 3;
+  // The world's weather raining.
+  CWeather* weather = MakeThing<CWeather>();
+  world().mWeather = weather->GetThingId();
+  weather->mCurrentDrops = 3;
   EXPECT_EQ(arrival().HowManyPeople(), 80);
-  gWeatherCurrentDrops = 0;
+  weather->mCurrentDrops = 0;
   // The minimum.
   LoadBalance(kit::ArrivalValues{50, 20, 0, 10, 0});
   EXPECT_EQ(arrival().HowManyPeople(), 50);  // 12 < 50; points per visitor 0 divides by 1
   // An online park of 490 gets at most 10 more.
   gGameType = 1;
-  for (int i = 0; i < 490; ++i) MakeThing<CStandinThing>(MapId{1}, uint8_t{CThing::MODEL_PERSON});
+  LayPath(60, 60);
+  for (int i = 0; i < 490; ++i) MakeThing<CPerson>(CMap::IdOf(60, 60));
   world().mGameTick += 4 * 21;  // the count of visitors inside is kept for 20 blocks of four turns
   EXPECT_EQ(arrival().HowManyPeople(), 10);
   gGameType = 0;
@@ -70,7 +76,7 @@ TEST_F(Arrivals, AVehicleAtTheStopLetsOneVisitorOffATurnThenGoesOn) {
   const ThingId bus = world().mArrivalVehicle_Size3;
   ASSERT_EQ(world().mCurrentArrivalVehicle, bus);
   ASSERT_NE(bus, 0);
-  RSSE_Setvar(bus, 1, 2);  // at the stop
+  RSSE_Setvar(ScriptOfAttraction(bus), 1, 2);  // at the stop
   arrival().mPeopleOnBus = 2;
   const int before = static_cast<int>(world().GetUsedThingHead());
   arrival().Update();
@@ -82,12 +88,12 @@ TEST_F(Arrivals, AVehicleAtTheStopLetsOneVisitorOffATurnThenGoesOn) {
   arrival().Update();
   EXPECT_EQ(arrival().mPeopleOnBus, 0);
   EXPECT_EQ(analyser_->mMonthlyArrivals.mTemp, 2);
-  RSSE_Setvar(bus, 0, 0);
+  RSSE_Setvar(ScriptOfAttraction(bus), 0, 0);
   world().mGameTick = 230;
   arrival().Update();  // empty: it goes on
   EXPECT_EQ(arrival().mOffloading, 0);
   EXPECT_EQ(arrival().mTimeSig, 230u);
-  EXPECT_EQ(RSSE_Getvar(bus, 0), 1);
+  EXPECT_EQ(RSSE_Getvar(ScriptOfAttraction(bus), 0), 1);
 }
 
 TEST_F(Arrivals, GoldenTicketsAreCheckedEveryHundredthTurn) {

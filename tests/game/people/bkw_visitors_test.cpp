@@ -171,8 +171,9 @@ TEST_F(BkwVisitors, ToiletNamesByGender) {
 }
 
 TEST_F(BkwVisitors, MenUseFemaleToiletsOnlyWhileTheParkHasNoMaleOne) {
-  gRideTypeValues[40].fileName = u"data:rides:ftoilet.wad";
-  gRideTypeValues[41].fileName = u"data:rides:mtoilet.wad";
+  kvl::test::gTestRideTypes[40].fileName = u"data:rides:ftoilet.wad";
+  kvl::test::gTestRideTypes[41].fileName = u"data:rides:mtoilet.wad";
+  kvl::test::PutRideTypes();
   kvl::gBkwLookCount = 2;
   kvl::gBkwLookFemale[0] = 0;
   kvl::gBkwLookFemale[1] = 1;

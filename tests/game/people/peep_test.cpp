@@ -10,7 +10,6 @@
 
 #include "game/economy/clock.h"
 #include "game/neighbours_standin.h"
-#include "game/people/people_standin.h"
 #include "game/sprite_script.h"
 #include "game/world/dynamic_cell_meshes.h"
 #include "studio/FileSystem.h"

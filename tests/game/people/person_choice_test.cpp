@@ -85,10 +85,15 @@ TEST_F(Choice, EqualScoresPickTheFirstOnEvenTurnsAndTheLastOnOdd) {
 }
 
 TEST_F(Choice, ACloserLookOf44PassesAnd45TurnsAway) {
-  for (const auto& [level, refused] : std::map<int32_t, bool>{{36, false}, {35, true}, {124, false}, {125, true}}) {
+  // Excitement 36 and 35 from the type's own level; 124 and 125 from level 100 run a quarter faster.
+  const struct {
+    int32_t level, base, speed;
+    bool refused;
+  } cases[] = {{36, 36, 100, false}, {35, 35, 100, true}, {124, 100, 124, false}, {125, 100, 125, true}};
+  for (const auto& [level, base, speed, refused] : cases) {
     CObject* ride = At(kPlain, 30, 30,
-                       {{"UsageInfo.ExcitementLevel", level}, {"Upgrades[0].InitSpeed", 10}, {"Upgrades[0].InitDuration", 20}});
-    ride->mOperatingSpeed = 10, ride->mOperatingDuration = 20;
+                       {{"UsageInfo.ExcitementLevel", base}, {"Upgrades[0].InitSpeed", 100}, {"Upgrades[0].InitDuration", 20}});
+    ride->mOperatingSpeed = static_cast<uint32_t>(speed), ride->mOperatingDuration = 20;
     ASSERT_EQ(ride->GetExcitementLevel(false), level);
     visitor_->mMajorDest = ride->GetThingId();
     std::memset(visitor_->mPreviousTemporaryRides, 0, sizeof visitor_->mPreviousTemporaryRides);
@@ -100,7 +105,8 @@ TEST_F(Choice, ACloserLookOf44PassesAnd45TurnsAway) {
     visitor_->SetState(CPerson::Idle);
     ride->KillMe();
     world().DeletePendingThings();
-    gRideTypeValues.erase(kPlain);
+    kvl::test::gTestRideTypes.erase(kPlain);
+    kvl::test::RemoveRideRecord(kPlain);
   }
 }
 

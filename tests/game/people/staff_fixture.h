@@ -12,7 +12,7 @@
 #include "game/economy/staff_hq.h"
 #include "game/people/staff.h"
 #include "game/people/staff_pool.h"
-#include "game/world/cell_tools_standin.h"
+#include "game/world/cell_tools.h"
 #include "tests/game/people/visitor_fixture.h"
 #include "tests/kit/staff_sam.h"
 

@@ -73,7 +73,8 @@ TEST_F(StaffWork, ARepairTakesTheConditionsShareOfTheWorkDuration) {
   EXPECT_FLOAT_EQ(ride->mCondition, 100.0f);
   EXPECT_EQ(m->mObjectToRepair, 0);
   // An upgrade takes WorkDuration x the new level's DurationOfUpgrade.
-  gRideTypeValues[ride->mId].ints["Upgrades[1].DurationOfUpgrade"] = 3;
+  gTestRideTypes[ride->mId].ints["Upgrades[1].DurationOfUpgrade"] = 3;
+  PutRideTypes();
   ride->RequestUpgrade(true);
   m->mObjectToRepair = ride->GetThingId();
   m->SetState(CStaff::Repairing);

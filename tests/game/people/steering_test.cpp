@@ -2,9 +2,7 @@
 // rule and the neighbour query.
 #include <gtest/gtest.h>
 
-#include "game/people/people_standin.h"
 #include "game/people/vehicle.h"
-#include "game/world/things_standin.h"
 #include "tests/game/people/people_fixture.h"
 
 namespace {
@@ -166,8 +164,6 @@ TEST_F(NavRules, AtMostFiveNeighboursInRangeAreOffered) {
     w->Teleport(MapPos{22, fine}, MapPos{22, 128});
     around.push_back(w);
   }
-  // A stand-in thing with the visitor's model has no pilot and is never offered.
-  ASSERT_NE(MakeThing<CStandinThing>(CMap::IdOf(22, 22), uint8_t{CThing::MODEL_PERSON}), nullptr);
   Offered offered;
   gOffered = &offered;
   callback_collision_candidates(centre->pilot, 2 * centre->pilot.radius,

@@ -6,15 +6,12 @@
 #include <string>
 
 #include "game/economy/bank_account.h"
-#include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
-#include "game/economy/park_stats_standin.h"
 #include "game/save/master_save.h"
 #include "game/people/person.h"
 #include "game/shell_balance.h"
 #include "tests/game/rides/ride_db_support.h"
-#include "game/world/things_standin.h"
 #include "tests/game/people/people_fixture.h"
 #include "tests/game/rides/test_script.h"
 #include "tests/kit/visitor_sam.h"
@@ -26,13 +23,10 @@ class VisitorTest : public PeopleTest {
   void SetUp() override {
     PeopleTest::SetUp();
     LoadBalance(kit::ArrivalValues());
-    ResetRideRecords();
-    gRideTypeValues.clear();
-    RSSE_Reset();
+    ResetRideTypes();
+    ResetRideScripts();
     PutTestRideScript();
-    ParkStatsStandinReset();
     DestroyMasterSave();
-    gWeatherCurrentDrops = 0;
     world().mMacroAI.Init();
     world().mWorldState = CWorld::WORLD_RUNNING;
     world().mParkClosed = 0;
@@ -58,8 +52,9 @@ class VisitorTest : public PeopleTest {
 
   // An attraction of a type with these values, standing at (x, y) with its entrance there too.
   CObject* Attraction(ObjectId type, int x, int y, const std::map<std::string, int32_t>& ints) {
-    RideTypeValues& values = gRideTypeValues[type];
+    RideTypeValues& values = gTestRideTypes[type];
     for (const auto& [key, value] : ints) values.ints[key] = value;
+    PutRideType(type, values);
     return MakeThing<CObject>(CMap::IdOf(x, y), type, int32_t{0}, int32_t{0});
   }
   // A control record for a test's ride type, so the attractions built after it are counted.

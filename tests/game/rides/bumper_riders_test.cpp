@@ -5,6 +5,7 @@
 #include "game/world/ride_height_maps.h"
 #include "host/content_overlays_standin.h"
 #include "tests/game/rides/bumper_support.h"
+#include "tests/game/rides/test_script.h"
 #include "tests/game/sound_fake.h"
 #include "tests/kit/rse_files.h"
 
@@ -124,7 +125,7 @@ TEST_F(BumperRiders, AHornSoundsOnceInEightAndTheHigherCodeWins) {
   gSoundBanks[2] = 3;
   gSoundBanks[7] = 8;
   // The ride's script, whose sound script maps the attraction's events 0 to 4 onto 100 to 104.
-  RSSE_Reset();
+  kvl::test::ResetRideScripts();
   const std::vector<uint8_t> rse = kvl::kit::RseFile{}.Bytes();
   const uint32_t script = RSSE_InitScriptFromBytes(rse.data(), rse.size(), "ride.rse", 0, 1);
   const uint32_t table = RSSE_InitScriptFromBytes(rse.data(), rse.size(), "sounds.rse", 0, 1);
@@ -169,7 +170,7 @@ TEST_F(BumperRiders, AHornSoundsOnceInEightAndTheHigherCodeWins) {
       EXPECT_EQ(AttractionEvents(sound.audio, 104), 1);
     }
   }
-  RSSE_Reset();
+  kvl::test::ResetRideScripts();
   gSoundBanks[2] = gSoundBanks[7] = 0;
 }
 

@@ -1,8 +1,11 @@
 #include "tests/game/rides/ride_db_support.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
-#include "game/economy/economy_standin.h"
+#include "tests/kit/economy_sam.h"
+#include "tests/kit/sam_text.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_types.h"
 #include "host/arena.h"
@@ -66,21 +69,88 @@ int LoadRideRecord(uint16_t id, const char16_t* name, const char* samPath) {
     Free(info);
     return 0;
   }
+  gRideDatabase.ProcessShape(*info);
   info->mId = id;
-  const CRideBalance& b = info->mBalance;
-  info->mUIType = b.Int("Info", "WhichUIType");
-  info->mMapOffsetX = b.Int("Info", "MapOffsetX");
-  info->mMapOffsetY = b.Int("Info", "MapOffsetY");
   Name(*info, name);
   Append(info);
-  // The ride object reads its type's values and its cell offset from the attraction values.
-  RideTypeValues& values = gRideTypeValues[id];
-  values.footprintDx = info->mMapOffsetX;
-  values.footprintDy = info->mMapOffsetY;
-  values.ints["Info.HasQueue"] = b.Int("Info", "HasQueue");
-  values.ints["Bumper.WhichTrackType"] = b.Int("Bumper", "WhichTrackType");
-  values.ints["Upgrades[0].CostOfUpgrade"] = b.Int("Upgrades", "CostOfUpgrade", 0);
   return 1;
+}
+
+std::map<uint16_t, RideTypeValues> gTestRideTypes;
+
+namespace {
+
+// "Group.Field" or "Table[n].Field" into the group, the row (none outside tables) and the field.
+void AddKey(kit::SamText& sam, const std::string& key, const std::string& value) {
+  const size_t dot = key.rfind('.');
+  std::string group = key.substr(0, dot);
+  const std::string field = key.substr(dot + 1);
+  const size_t open = group.find('[');
+  if (open == std::string::npos) {
+    sam.Line(group, std::nullopt, {{field, value}});
+    return;
+  }
+  const uint32_t row = static_cast<uint32_t>(std::stoul(group.substr(open + 1)));
+  sam.Row(group.substr(0, open), row, {{field, value}});
+}
+
+char16_t* Copy(const std::u16string& text) {
+  auto* copy = new char16_t[text.size() + 1];
+  text.copy(copy, text.size());
+  copy[text.size()] = 0;
+  return copy;
+}
+
+}  // namespace
+
+RideInfo* PutRideType(uint16_t id, const RideTypeValues& values) {
+  RemoveRideRecord(id);
+  kit::SamText sam;
+  for (const auto& [key, value] : values.ints) AddKey(sam, key, std::to_string(value));
+  for (const auto& [key, value] : values.floats) AddKey(sam, key, kit::SamText::Decimal(value));
+  const std::string text = sam.Render();
+  RideInfo* info = AddNamedRideRecord(id, u"", text.c_str());
+  if (!info) {
+    std::fprintf(stderr, "ride type %u does not parse:\n%s", static_cast<unsigned>(id), text.c_str());
+    return nullptr;
+  }
+  info->mUIType = info->mBalance.Int("Info", "WhichUIType");
+  info->mMapOffsetX = values.footprintDx, info->mMapOffsetY = values.footprintDy;
+  info->mEntranceX = values.entryDx, info->mEntranceY = values.entryDy;
+  info->mExitX = values.exitDx, info->mExitY = values.exitDy;
+  if (!values.signA.empty() || !values.signB.empty()) {
+    info->mStrings[RIDE_STRING_SIGNA] = Copy(values.signA);
+    info->mStrings[RIDE_STRING_SIGNB] = Copy(values.signB);
+  }
+  const size_t n = std::min<size_t>(values.fileName.size(), kRideNameSize - 1);
+  values.fileName.copy(info->mFileName, n);
+  info->mFileName[n] = 0;
+  std::snprintf(info->mFolder, sizeof info->mFolder, "%s", values.folder.c_str());
+  return info;
+}
+
+void PutRideTypes() {
+  for (const auto& [id, values] : gTestRideTypes) PutRideType(id, values);
+}
+
+void ResetRideTypes() {
+  gTestRideTypes.clear();
+  ResetRideRecords();
+}
+
+RideTypeValues RideTypeValuesOf(const kit::RideTypeSam& sam) {
+  RideTypeValues v;
+  auto put = [&v](const std::string& key, const std::string& value) {
+    if (value.find('.') != std::string::npos)
+      v.floats[key] = std::stof(value);
+    else
+      v.ints[key] = std::stoi(value);
+  };
+  for (const auto& [f, value] : sam.info) put("Info." + f, value);
+  for (const auto& [f, value] : sam.usage) put("UsageInfo." + f, value);
+  for (size_t n = 0; n < sam.upgrades.size(); ++n)
+    for (const auto& [f, value] : sam.upgrades[n]) put("Upgrades[" + std::to_string(n) + "]." + f, value);
+  return v;
 }
 
 void RemoveRideRecord(uint16_t id) {

@@ -9,6 +9,7 @@
 #include "game/exit_error.h"
 #include "game/game_object.h"
 #include "game/neighbours_standin.h"
+#include "game/particles.h"
 #include "game/resource_manager.h"
 #include "game/rides/bumper_rides.h"
 #include "game/rides/ride_db.h"
@@ -185,6 +186,13 @@ TEST_F(RideDatabase, FootprintsGiveEntranceAndExit) {
   EXPECT_EQ(gRideDatabase.GetRideInfo(22)->mUIType, 2);
 }
 
+// Emitter types of the particle library held by a ride's own emitters (or the library).
+int32_t TakenEmitterTypes() {
+  int32_t n = 0;
+  for (const ParEmitter& e : gParLibrary.emitters) n += e.taken != 0;
+  return n;
+}
+
 TEST_F(RideDatabase, EmittersBySlotDigitAndSoundsAreReleasedOnce) {
   RideItem item = Ride("Fx", 30);
   item.emitters = {"fire3.emt", "smoke7.emt", "glowx.emt", "spark1.emt"};
@@ -194,7 +202,9 @@ TEST_F(RideDatabase, EmittersBySlotDigitAndSoundsAreReleasedOnce) {
   quiet.files["cat_rideBANK.map"] = {1};  // not all three: no sounds
   kit::AddRideItem(data_, "data:r:Rides", quiet);
   List("Rides", {"data:r:Rides"});
-  const int32_t emitters = rides_standin::ItemEmittersLive();
+  // The game's own emitter library holds the first type slot.
+  gParLibrary.emitters[0].taken = 1;
+  const int32_t emitters = TakenEmitterTypes();
   SoundOnScope sound;
   ASSERT_EQ(Load(), 1);
   const RideInfo* r = gRideDatabase.GetRideInfo(30);
@@ -202,7 +212,7 @@ TEST_F(RideDatabase, EmittersBySlotDigitAndSoundsAreReleasedOnce) {
   EXPECT_NE(r->GetCustomParticleEffect(0), 0u);
   EXPECT_EQ(r->GetCustomParticleEffect(1), 0u);
   EXPECT_EQ(r->GetCustomParticleEffect(3), 0u);
-  EXPECT_EQ(rides_standin::ItemEmittersLive(), emitters + 2);
+  EXPECT_EQ(TakenEmitterTypes(), emitters + 2);
   EXPECT_NE(r->GetCustomSoundBank(), 0u);
   EXPECT_EQ(gRideDatabase.GetRideInfo(31)->GetCustomSoundBank(), 0u);
   // The item's own category: "cat_ride" over the item's folder.
@@ -212,7 +222,8 @@ TEST_F(RideDatabase, EmittersBySlotDigitAndSoundsAreReleasedOnce) {
   const uint32_t bank = r->GetCustomSoundBank();
   gRideDatabase.DeleteCustomEffects();
   gRideDatabase.ClearDatabase();
-  EXPECT_EQ(rides_standin::ItemEmittersLive(), emitters);
+  EXPECT_EQ(TakenEmitterTypes(), emitters);
+  gParLibrary.emitters[0].taken = 0;
   EXPECT_EQ(sound.audio.Count("FlushCatagory"), 1);
   EXPECT_EQ(sound.audio.Last("FlushCatagory"), bank);
 }

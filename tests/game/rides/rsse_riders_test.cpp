@@ -89,7 +89,7 @@ WAITABS 1000)");
   EXPECT_EQ(objects, 3);  // not the one at the missing node
   EXPECT_EQ(gRSSEF7BE0, 3u);
   // The sound at node 8 started there; type 10 without the ride's own sounds started nothing.
-  const auto& calls = rsse_standin::SoundCalls();
+  const auto& calls = Calls();
   ASSERT_GE(calls.size(), 3u);
   EXPECT_EQ(calls[0].code, 20);
   EXPECT_EQ(calls[0].x, 10);
@@ -98,11 +98,11 @@ WAITABS 1000)");
   for (const auto& c : calls) EXPECT_NE(c.code, 5);
   // The node moves; the sound follows on the script's sound steps, the centre objects never move.
   Place(4, 11, 2, 31);
-  rsse_standin::ClearSounds();
+  ClearSounds();
   Ticks(8);
   int moves = 0;
-  for (const auto& c : rsse_standin::SoundCalls())
-    if (c.kind == 1) {
+  for (const auto& c : Calls())
+    if (c.kind == Call::Move) {
       ++moves;
       EXPECT_EQ(c.x, 11);
     }
@@ -126,7 +126,7 @@ TEST_F(Riders, TheRidesOwnEmittersAndSoundsComeFromItsType) {
   ClearRideRecords();
   AddRideRecord(700, 42, 66);
   EXPECT_NE(RsseStartEvent(S(id), 10, -1, 5, 1000), 0);
-  EXPECT_EQ(rsse_standin::SoundCalls().back().category, 66);
+  EXPECT_EQ(Calls().back().category, 66);
 }
 
 TEST_F(Riders, HeadsSeatLiveVisitorsOnNumberedNodes) {
@@ -224,13 +224,13 @@ TEST_F(Riders, ScreamsPickTheirEventByCrowdAndLoudness) {
   RSSE_SetRideSpeed(S(id), 60);
   RSSE_Tick();
   std::vector<int32_t> events;
-  for (const auto& c : rsse_standin::SoundCalls())
-    if (c.kind == 0) {
+  for (const auto& c : Calls())
+    if (c.kind == Call::Event) {
       events.push_back(c.code);
       EXPECT_EQ(c.category, 2);
     }
   EXPECT_EQ(events, (std::vector<int32_t>{84, 78, 106, 72}));
-  EXPECT_EQ(rsse_standin::SoundCalls().back().value, 35);  // the scream's volume: (10 + 60) / 2
+  EXPECT_EQ(Calls().back().value, 35);  // the scream's volume: (10 + 60) / 2
   EXPECT_NE(S(id)->screamHandle, 0u);
   EXPECT_EQ(SCREAM_Start(static_cast<int32_t>(S(id)->screamHandle), 3, 10, 60, 0, 0, 0), 0) << "already screaming";
   for (const auto& [s, v] : std::vector<std::pair<int32_t, int32_t>>{{202, 100}, {201, 100}, {-1, 0}, {-2, 0}, {51, 25}})

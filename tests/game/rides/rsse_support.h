@@ -1,5 +1,6 @@
-// Ride scripts for tests: a fresh engine over a test clock, sound categories 1 to 8, scripts
-// assembled by the kit and started from their bytes, and live visitors to hand them.
+// Ride scripts for tests: a fresh engine over a test clock, the sound layer on over a recording
+// library with its categories numbered 1 to 8, scripts assembled by the kit and started from their
+// bytes, and live visitors to hand them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,7 +8,8 @@
 #include <string>
 
 #include "game/rides/rsse.h"
-#include "game/rides/rsse_neighbours_standin.h"
+#include "game/world/park_sounds.h"
+#include "tests/game/sound_fake.h"
 #include "tests/game/world/world_fixture.h"
 #include "tests/kit/rse_assembler.h"
 
@@ -20,11 +22,12 @@ class RsseTest : public WorldTest {
     now_ = 1000;
     saved_clock_ = gRsseClock;
     gRsseClock = [] { return now_; };
-    for (uint32_t i = 0; i < 8; ++i) rsse_standin::gSoundBanks[i] = i + 1;
-    rsse_standin::ClearSounds();
+    for (int i = 0; i < kSoundBankSlots; ++i) gSoundBanks[i] = i + 1;
+    ClearSounds();
   }
   void TearDown() override {
     RSSE_Close();
+    for (int i = 0; i < kSoundBankSlots; ++i) gSoundBanks[i] = 0;
     gRsseClock = saved_clock_;
     WorldTest::TearDown();
   }
@@ -53,6 +56,12 @@ class RsseTest : public WorldTest {
   // A walking visitor of the park.
   uint32_t Visitor() { return Make(CThing::MODEL_PERSON)->GetThingId(); }
 
+  // What reached the sound library, in order.
+  using Call = RecordingAudio::Call;
+  const std::vector<Call>& Calls() const { return sound_.audio.calls; }
+  void ClearSounds() { sound_.audio.calls.clear(); }
+
+  SoundOnScope sound_;
   static inline uint32_t now_ = 0;
   uint32_t (*saved_clock_)() = nullptr;
 };

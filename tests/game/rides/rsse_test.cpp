@@ -206,15 +206,15 @@ TEST_F(Rsse, EndStopsTheScriptInItsStepAfterItsObjectsMoved) {
   const uint32_t id = Start("ADDOBJ 5, 0, 40, 1\nEND");
   Ticks(8);  // its slice comes once in eight steps
   EXPECT_EQ(S(id), nullptr);
-  const auto& calls = rsse_standin::SoundCalls();
+  const auto& calls = Calls();
   ASSERT_GE(calls.size(), 2u);
-  EXPECT_EQ(calls[0].kind, 0);   // started
+  EXPECT_EQ(calls[0].kind, Call::Event);   // started
   EXPECT_EQ(calls[0].code, 40);
   EXPECT_EQ(calls[0].category, 3);  // the global rides
   int moved = -1, stopped = -1;
   for (size_t i = 0; i < calls.size(); ++i) {
-    if (calls[i].kind == 1 && moved < 0) moved = static_cast<int>(i);
-    if (calls[i].kind == 4) stopped = static_cast<int>(i);
+    if (calls[i].kind == Call::Move && moved < 0) moved = static_cast<int>(i);
+    if (calls[i].kind == Call::Stop) stopped = static_cast<int>(i);
   }
   EXPECT_GE(moved, 0);
   EXPECT_GT(stopped, moved);

@@ -5,10 +5,17 @@
 #include <filesystem>
 #include <string>
 
+#include "game/rides/rsse.h"
 #include "tests/game/scratch_files.h"
 #include "tests/kit/rse_files.h"
 
 namespace kvl::test {
+
+// Stops every ride script and starts the engine afresh (between tests).
+inline void ResetRideScripts() {
+  if (gRSSEState.initialised) RSSE_Close();
+  RSSE_Init();
+}
 
 inline void PutTestRideScript() {
   std::filesystem::create_directories(ScratchGameFolder() / "Data" / "TestScript");

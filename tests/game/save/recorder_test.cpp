@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game/economy/bank_account.h"
-#include "game/economy/economy_standin.h"
+#include "game/panels/ui_all_kids.h"
 #include "game/save/action_recorder.h"
 #include "game/save/master_save.h"
 #include "tests/game/rides/ride_db_support.h"

@@ -7,7 +7,7 @@
 #include "game/rides/bkw_lake.h"
 #include "game/world/bkw_extras.h"
 #include "game/world/bkw_extras_standin.h"
-#include "game/world/things_standin.h"
+#include "tests/game/world/counting_walker.h"
 #include "host/content_overlays_standin.h"
 #include "tests/game/rides/ride_db_support.h"
 #include "tests/game/world/map_fixture.h"
@@ -143,7 +143,7 @@ class BkwWorld : public kvl::test::MapFixture {
     BkwParseUmbrellas(u.data(), u.size(), gBkwUmbrellas);
   }
   ThingId Visitor(int32_t happiness, int32_t lookIndex, int32_t umbrella) {
-    CThing* t = MakeThing<CStandinThing>(MapId{1}, uint8_t{CThing::MODEL_PERSON});
+    CThing* t = MakeThing<kvl::test::CCountingWalker>(MapId{1}, uint8_t{CThing::MODEL_PERSON});
     BkwVisitorStandin& v = BkwVisitorFields(t->GetThingId());
     v.happiness = happiness;
     v.lookIndex = lookIndex;
@@ -179,7 +179,7 @@ TEST_F(BkwWorld, RainOnAWeeklyDayChangesGenerationsAndUmbrellasSoftenIt) {
 }
 
 TEST_F(BkwWorld, TheUmbrellaSpriteNeedsUmbrellasAndTakesItsVariantFromTheVisitor) {
-  CThing* t = MakeThing<CStandinThing>(MapId{1}, uint8_t{CThing::MODEL_PERSON});
+  CThing* t = MakeThing<kvl::test::CCountingWalker>(MapId{1}, uint8_t{CThing::MODEL_PERSON});
   EXPECT_EQ(BkwSpawnUmbrella(t), 0);  // no umbrella sprites
   gBkwUmbrellaSprites = 1;
   gBkwSet10Sprites = 30;

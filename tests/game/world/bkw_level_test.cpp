@@ -1,5 +1,5 @@
 // A converted theme folder made by the kit, read by level set-up into the converted-world tables.
-#include "game/economy/economy_standin.h"
+#include "game/world/bkw_extras.h"
 #include "game/rides/bkw_lake.h"
 #include "game/world/bkw_extras.h"
 #include "tests/game/world/tools_fixture.h"

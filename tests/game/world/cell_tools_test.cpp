@@ -363,7 +363,7 @@ TEST_F(Recording, ASessionReplayedIntoAFreshWorldGivesTheSameMap) {
   LoadAndReplay(recording);
   EXPECT_FALSE(gActionRecorder.IsReplaying());
   EXPECT_EQ(Recorded(), recording);  // a replay records nothing again
-  EXPECT_TRUE(gToolSounds.empty());
+  EXPECT_EQ(ToolSoundsPlayed(), 0);
   EXPECT_TRUE(MapBytes() == live);
   EXPECT_EQ(Mode(70, 70), CELL_RIDE);
   EXPECT_EQ(Mode(40, 34), CELL_GRASS);

@@ -130,7 +130,7 @@ TEST_F(MapCellEdit, ConnectionTypeTable) {
   EXPECT_EQ(gLLCCC200, 1);
   // Too little money: blocked with the money flag.
   MapToolsReset();
-  MapStandinBankState().balance = 5;
+  bank().mBalance = 5;
   EXPECT_EQ(cell(61, 61).ConnectionType(CELL_PATH, 0), 1);
   EXPECT_EQ(gLLCCC204, 1);
   EXPECT_EQ(LLCM_GetIllegalPlacement(), 1);
@@ -180,13 +180,13 @@ TEST_F(MapCellEdit, OverlappingDragsAndDeletion) {
 TEST_F(MapCellEdit, AQueueOverAPathIsPaidForFirst) {
   ASSERT_TRUE(LayLine(CELL_PATH, 10, 40, 12, 40));
   // With too little money the path under the queue stays, links and all.
-  MapStandinBankState().balance = kQueueCost - 1;
+  bank().mBalance = kQueueCost - 1;
   gValidTypeChangeLock = 0;
   EXPECT_FALSE(cell(11, 40).ModifyTypeBody(CELL_QUEUE));
   EXPECT_EQ(cell(11, 40).mType, CELL_PATH);
   EXPECT_EQ(cell(11, 40).mNeighbours, DIR_PLUS_X | DIR_MINUS_X);
   // With the money the path is removed and the queue charged.
-  MapStandinBankState().balance = 1000;
+  bank().mBalance = 1000;
   EXPECT_TRUE(cell(11, 40).ModifyTypeBody(CELL_QUEUE));
   EXPECT_EQ(cell(11, 40).mType, CELL_QUEUE);
   EXPECT_EQ(BANK_GetBalance(), 1000 - kQueueCost);

@@ -10,7 +10,6 @@
 #include "game/world/map_directions.h"
 #include "game/particles.h"
 #include "game/sprite_script.h"
-#include "game/world/map_neighbours_standin.h"
 #include "tests/game/world/map_fixture.h"
 #include "online/game_type.h"
 

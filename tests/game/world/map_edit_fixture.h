@@ -6,7 +6,6 @@
 
 #include "game/world/cell_tools.h"
 #include "game/world/map_cell.h"
-#include "game/world/map_neighbours_standin.h"
 #include "game/world/cell_tools.h"
 #include "game/world/dynamic_cell_meshes.h"
 #include "game/world/track_cell.h"
@@ -32,7 +31,6 @@ class MapEditFixture : public MapFixture {
     ASSERT_EQ(gMainBalance.Parse("map edit balance", body.data(), LOAD_REPLACE), 1) << BalanceLastDiagnostic();
     LLCC_SystemLoadCosts();
     MapToolsReset();
-    MapStandinBankState() = MapStandinBank{};
     gLLCC4818 = 0;
     gModifyLastMode = 0;
     gModifyTypeRefused = 0;

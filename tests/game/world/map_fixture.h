@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "game/economy/bank_account.h"
+#include "game/save/action_recorder.h"
 #include "game/shell_balance.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
@@ -39,8 +41,14 @@ class MapFixture : public ::testing::Test {
     LLCM_LoadWTrackMeshes();
     LLCM_LoadHoardingMeshes();
     meshes_.Give();
+    // The park's account pays for the cells; a million is enough for any test's edits.
+    bank_ = MakeThing<CBankAccount>();
+    world_->mBankAccount = bank_->GetThingId();
+    bank_->mBalance = 1000000;
+    gActionRecorder.mReplaying = 0;
   }
   void TearDown() override {
+    gActionRecorder.mReplaying = 0;
     meshes_.Clear();
     gWorld = nullptr;
     gWorldMap = nullptr;
@@ -51,10 +59,12 @@ class MapFixture : public ::testing::Test {
   CMap& map() { return world_->mMap; }
   CMapCell& cell(int x, int y) { return *map().GetMapCell(x, y); }
   CTrackCell& track(int x, int y) { return *map().GetTrackCell(x, y); }
+  CBankAccount& bank() { return *bank_; }
 
  private:
   std::unique_ptr<CWorld> world_;
   CellMeshFake meshes_;
+  CBankAccount* bank_ = nullptr;
 };
 
 }  // namespace kvl::test

@@ -30,7 +30,7 @@ class ParkFence : public ToolsLevel {
   void TearDown() override {
     gHoardingsBalance434C.Init();
     gModLandThinStrips = gModLandUnbought = gModLandFairPrice = gModLandRoughEdges = false;
-    MapStandinBankState().replaying = false;
+    gActionRecorder.mReplaying = 0;
     ToolsLevel::TearDown();
   }
   bool Outside(int x, int y) { return Cell(x, y)->IsFlag(MAPFLAG_OUTSIDE); }
@@ -95,9 +95,9 @@ TEST_F(ParkFence, APurchaseIsPricedAndEnlargesThePark) {
   gLLCCC204 = 0;
   EXPECT_FALSE(LLCC_IsHoardingEditLegal(84, 70, 90, 80, true));
   EXPECT_EQ(gLLCCC204, 1);
-  MapStandinBankState().replaying = true;
+  gActionRecorder.mReplaying = 1;
   EXPECT_TRUE(LLCC_IsHoardingEditLegal(84, 70, 90, 80, true));
-  MapStandinBankState().replaying = false;
+  gActionRecorder.mReplaying = 0;
 
   // Bought with the tool: charged once and the land joins the park behind a new fence.
   Bank()->mBalance = 100000;

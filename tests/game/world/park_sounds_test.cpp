@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game/economy/economy_standin.h"
+#include "game/rides/rsse.h"
+#include "tests/game/rides/test_script.h"
 #include "game/game_object.h"
 #include "game/resource_manager.h"
 #include "game/rides/rsse.h"
@@ -199,7 +200,7 @@ TEST_F(ParkSounds, SwitchesAndScriptEvents) {
   EXPECT_EQ(gSoundSettings.musicDipped, 1);
   EXPECT_EQ(gSoundSettings.changed, 1);
   // A ride script whose sound script holds event 0 in variable 0 and event 17 in variable 1.
-  RSSE_Reset();
+  kvl::test::ResetRideScripts();
   const std::vector<uint8_t> rse = kit::RseFile{}.Bytes();
   const uint32_t script = RSSE_InitScriptFromBytes(rse.data(), rse.size(), "ride.rse", 0, 1);
   const uint32_t sounds = RSSE_InitScriptFromBytes(rse.data(), rse.size(), "sounds.rse", 0, 1);
@@ -217,7 +218,7 @@ TEST_F(ParkSounds, SwitchesAndScriptEvents) {
   ASSERT_EQ(sound_.audio.events.size(), 1u);
   EXPECT_EQ(LastEvent().category, 2u);
   EXPECT_EQ(LastEvent().event, 17u);
-  RSSE_Reset();
+  kvl::test::ResetRideScripts();
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ TEST_F(Footprints, DeletingChargesTheQueueOnceAndKeepsAPathAnotherExitUses) {
   ASSERT_TRUE(Cell(41, 42)->IsFlag(32));
 
   const int32_t before = Bank()->GetBalance();
-  gToolSounds.clear();
+  sound_.audio.events.clear();
   Tool(new CMMPathDraw(static_cast<CELL_MODES>(EDIT_DELETE_RIDE)));
   Click(40, 40);
   // Half the queue's cost is charged, half the ride's price comes back.

@@ -10,6 +10,7 @@
 #include "game/key_tables.h"
 #include "game/panels/panels_standin.h"
 #include "game/panels/ui_tags.h"
+#include "game/people/person.h"
 #include "game/world/map_cell.h"
 #include "game/world/tag_system.h"
 #include "tests/game/world/world_fixture.h"
@@ -186,7 +187,10 @@ TEST_F(Gates, ClosingWithVisitorsInsideLeavesTheCommandAndPostsEachTime) {
   world().mParkClosed = 0;
   Var(0) = 1;
   Var(1) = 1;
-  Make(CThing::MODEL_PERSON);
+  // A visitor on a path is inside the park.
+  const MapId at = CMap::IdOf(30, 30);
+  CCellBase::MapCellOf(at)->mType = CELL_PATH;
+  ASSERT_NE(MakeThing<CPerson>(at), nullptr);
   world().SetParkOpenOrClosed(0, 0);
   EXPECT_EQ(Var(0), 1);
   EXPECT_EQ(world().mParkClosed, 1);
@@ -195,8 +199,9 @@ TEST_F(Gates, ClosingWithVisitorsInsideLeavesTheCommandAndPostsEachTime) {
 }
 
 TEST_F(Gates, ClosingAnEmptyParkShutsAndOpeningReopensChoosables) {
-  gRideTypeValues[900].ints["Info.IsChoosable"] = 1;
-  gRideTypeValues[901].ints["Info.IsChoosable"] = 1;
+  gTestRideTypes[900].ints["Info.IsChoosable"] = 1;
+  gTestRideTypes[901].ints["Info.IsChoosable"] = 1;
+  PutRideTypes();
   // The carousel's entrance (its own cell at rotation 0) joins a path on its -y side; the swing's
   // joins nothing.
   const MapId at = 1 + 40 + 128 * 5;
@@ -242,13 +247,13 @@ TEST_F(Gates, VehiclesFallBackInPreferenceOrder) {
   const ThingId ferry = world().ArrivalVehicle_DoNextLeg(1);
   ASSERT_NE(ferry, 0);
   EXPECT_EQ(ferry, world().mArrivalVehicle_Size3);
-  EXPECT_EQ(RSSE_Getvar(ferry, 1), 1);
+  EXPECT_EQ(RSSE_Getvar(ScriptOfAttraction(ferry), 1), 1);
   EXPECT_EQ(world().ArrivalVehicle_IsSeagoing(), 1);
   // A current vehicle is started again.
   EXPECT_EQ(world().ArrivalVehicle_DoNextLeg(2), ferry);
-  EXPECT_EQ(RSSE_Getvar(ferry, 0), 1);
+  EXPECT_EQ(RSSE_Getvar(ScriptOfAttraction(ferry), 0), 1);
   // Its leg over, it is no longer current.
-  RSSE_Setvar(ferry, 1, 6);
+  RSSE_Setvar(ScriptOfAttraction(ferry), 1, 6);
   EXPECT_EQ(world().ArrivalVehicle_GetStatus(), -1);
   EXPECT_EQ(world().mCurrentArrivalVehicle, 0);
   EXPECT_EQ(world().ArrivalVehicle_DoNextLeg(7), 0);
@@ -268,12 +273,12 @@ TEST_F(Gates, TheCrossingClearsWithTenPeopleLeftNotNine) {
   const ThingId bus = world().ArrivalVehicle_DoNextLeg(1);
   ASSERT_EQ(bus, world().mArrivalVehicle_Size1);
   EXPECT_EQ(world().ArrivalVehicle_IsSeagoing(), 0);
-  RSSE_Setvar(bus, 1, 1);
+  RSSE_Setvar(ScriptOfAttraction(bus), 1, 1);
   world().mMacroAI.mArrival.mPeopleOnBus = 10;
   EXPECT_EQ(world().ArrivalVehicle_CrossingIsClear(), 1);
   world().mMacroAI.mArrival.mPeopleOnBus = 9;
   EXPECT_EQ(world().ArrivalVehicle_CrossingIsClear(), 0);
-  RSSE_Setvar(bus, 1, 3);
+  RSSE_Setvar(ScriptOfAttraction(bus), 1, 3);
   world().mMacroAI.mArrival.mPeopleOnBus = 10;
   EXPECT_EQ(world().ArrivalVehicle_CrossingIsClear(), 0);
 }
@@ -286,7 +291,8 @@ TEST_F(Gates, WinningAndBankruptcy) {
   EXPECT_EQ(world().IsPlayingWinningAnim(), 0);
   EXPECT_TRUE(GetThing(end)->IsDead());
   world().EndWinningSequence();  // without a sequence: nothing
-  gRideTypeValues[900].ints["Info.IsChoosable"] = 1;
+  gTestRideTypes[900].ints["Info.IsChoosable"] = 1;
+  PutRideTypes();
   CObject* carousel = MakeAttraction(900, 40);
   world().StartBankruptcySequence();
   EXPECT_EQ(world().mWorldState, CWorld::WORLD_BANKRUPT);
@@ -294,7 +300,6 @@ TEST_F(Gates, WinningAndBankruptcy) {
   EXPECT_EQ(Var(4), 0);
   EXPECT_EQ(Var(0), 2);
   EXPECT_EQ(GetThing(end), nullptr);
-  EXPECT_EQ(gEndSequenceCalls.bankruptGates, world().mParkGates);
 }
 
 }  // namespace

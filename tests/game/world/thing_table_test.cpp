@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/people/staff.h"
 #include "tests/game/world/world_fixture.h"
 
 namespace kvl::test {
@@ -8,9 +9,9 @@ namespace {
 using ThingTable = WorldTest;
 
 TEST_F(ThingTable, HandsOutIdsInOrderAndWalksNewestFirst) {
-  CStandinThing* a = Make(CThing::MODEL_PERSON);
-  CStandinThing* b = Make(CThing::MODEL_PERSON);
-  CStandinThing* c = Make(CThing::MODEL_PERSON);
+  CCountingWalker* a = Make(CThing::MODEL_PERSON);
+  CCountingWalker* b = Make(CThing::MODEL_PERSON);
+  CCountingWalker* c = Make(CThing::MODEL_PERSON);
   EXPECT_EQ(a->GetThingId(), 1);
   EXPECT_EQ(b->GetThingId(), 2);
   EXPECT_EQ(c->GetThingId(), 3);
@@ -25,20 +26,20 @@ TEST_F(ThingTable, AFullTableGivesIdZeroAndStaysUnchanged) {
   const ThingId head = world().GetUsedThingHead();
   EXPECT_EQ(head, kThingArraySize - 1);
   // The thing made on a full table has no entry: it joins no list and its maker frees it.
-  void* memory = kvl::ArenaAllocZeroed(sizeof(CStandinThing));
-  auto* extra = new (memory) CStandinThing(MapId{5}, CThing::MODEL_HANDYMAN);
+  void* memory = kvl::ArenaAllocZeroed(sizeof(CHandyman));
+  auto* extra = new (memory) CHandyman(MapId{5});
   EXPECT_EQ(extra->GetThingId(), 0);
   EXPECT_EQ(world().mFirstHandyman, 0);
   EXPECT_EQ(CCellBase::MapCellOf(5)->mWho, 0);
   CThing::FreeUnlisted(extra);
-  EXPECT_EQ(MakeThing<CStandinThing>(MapId{1}, uint8_t{CThing::MODEL_PERSON}), nullptr);
+  EXPECT_EQ(MakeThing<CCountingWalker>(MapId{1}, uint8_t{CThing::MODEL_PERSON}), nullptr);
   EXPECT_EQ(world().GetUsedThingHead(), head);
   EXPECT_EQ(gFreeThingHead, nullptr);
 }
 
 TEST_F(ThingTable, KilledIdsComeBackFirstKilledFirst) {
-  CStandinThing* a = Make(CThing::MODEL_PERSON);
-  CStandinThing* b = Make(CThing::MODEL_PERSON);
+  CCountingWalker* a = Make(CThing::MODEL_PERSON);
+  CCountingWalker* b = Make(CThing::MODEL_PERSON);
   Make(CThing::MODEL_PERSON);
   const ThingId idA = a->GetThingId();
   a->KillMe();
@@ -50,7 +51,7 @@ TEST_F(ThingTable, KilledIdsComeBackFirstKilledFirst) {
 }
 
 TEST_F(ThingTable, KillingPostsOneDeathAndQueuesOnce) {
-  CStandinThing* a = Make(CThing::MODEL_PERSON, 300);
+  CCountingWalker* a = Make(CThing::MODEL_PERSON, 300);
   const ThingId id = a->GetThingId();
   a->KillMe();
   a->KillMe();
@@ -76,8 +77,8 @@ TEST_F(ThingTable, FreeListRebuiltAscending) {
 
 TEST_F(ThingTable, MovingKeepsOrJoinsCellLists) {
   const MapId cell = 1 + 5 + 128 * 7;
-  CStandinThing* a = Make(CThing::MODEL_PERSON, cell);
-  CStandinThing* b = Make(CThing::MODEL_PERSON, cell);
+  CCountingWalker* a = Make(CThing::MODEL_PERSON, cell);
+  CCountingWalker* b = Make(CThing::MODEL_PERSON, cell);
   EXPECT_EQ(CellIds(cell), (std::vector<ThingId>{2, 1}));
   EXPECT_EQ(a->mX.cell, 5);
   EXPECT_EQ(a->mY.cell, 7);
@@ -94,9 +95,9 @@ TEST_F(ThingTable, MovingKeepsOrJoinsCellLists) {
 }
 
 TEST_F(ThingTable, PerKindListsNewestFirstAndUnregister) {
-  CStandinThing* a = Make(CThing::MODEL_GUARD);
-  CStandinThing* b = Make(CThing::MODEL_GUARD);
-  CStandinThing* c = Make(CThing::MODEL_GUARD);
+  CStaff* a = STAFF_MakeGeneric(CThing::MODEL_GUARD, 1);
+  CStaff* b = STAFF_MakeGeneric(CThing::MODEL_GUARD, 1);
+  CStaff* c = STAFF_MakeGeneric(CThing::MODEL_GUARD, 1);
   EXPECT_EQ(world().mFirstGuard, c->GetThingId());
   EXPECT_EQ(c->mNext, b->GetThingId());
   world().Unregister(CWorld::LIST_GUARD, c);

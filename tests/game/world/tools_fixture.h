@@ -10,20 +10,18 @@
 
 #include "game/economy/advisor.h"
 #include "game/economy/bank_account.h"
-#include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/exit_error.h"
 #include "game/interface/Intrface.h"
 #include "game/mouse.h"
 #include "game/mouse_standin.h"
+#include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_main.h"
 #include "game/save/action_recorder.h"
 #include "game/save/save_vars.h"
-#include "game/world/cell_tools.h"
-#include "game/world/cell_tools_standin.h"
 #include "game/interface/MessageCentre.h"
-#include "game/world/map_neighbours_standin.h"
 #include "game/world/cell_tools.h"
+#include "game/world/park_sounds.h"
 #include "game/world/dynamic_cell_meshes.h"
 #include "game/world/ride_footprints.h"
 #include "game/rides/ride_db.h"
@@ -32,6 +30,7 @@
 #include "host/msl.h"
 #include "studio/FileSystem.h"
 #include "tests/game/rides/ride_db_support.h"
+#include "tests/game/sound_fake.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/economy_sam.h"
 #include "tests/kit/game_data.h"
@@ -83,8 +82,7 @@ class ToolsLevel : public RootsTest {
   void NewWorld() {
     EndWorld();
     gExitError = {};
-    ResetRideRecords();
-    gRideTypeValues.clear();
+    ResetRideTypes();
     CMessageCentre::Destroy();
     ClearRideInstanceTable();  // so a replayed world's queue meshes get the same handles
     world_ = std::make_unique<CWorld>();
@@ -109,7 +107,8 @@ class ToolsLevel : public RootsTest {
     gSelectedObject = 0;
     gUIMainShiftState = 0;
     gAdvisorCalls.clear();
-    gToolSounds.clear();
+    sound_.audio.events.clear();
+    gSoundBanks[kInterfaceSounds] = kInterfaceSounds + 1;
     gStaffMouseCalls = {};
     gIntrface.mPointedCell = 0;
   }
@@ -121,6 +120,7 @@ class ToolsLevel : public RootsTest {
     gWorldMap = nullptr;
     CMessageCentre::Destroy();
     gResidualValuePercentage = nullptr;
+    gSoundBanks[kInterfaceSounds] = 0;
   }
 
   CBankAccount* Bank() { return static_cast<CBankAccount*>(world_->GetBankAccount()); }
@@ -181,17 +181,26 @@ class ToolsLevel : public RootsTest {
     for (const AdvisorCall& a : gAdvisorCalls) n += !a.cancel && a.message == message;
     return n;
   }
+  // Tool sounds the sound layer played: events of the interface category.
   int SoundCount(int32_t event) {
     int n = 0;
-    for (const ToolSound& s : gToolSounds) n += s.event == event;
+    for (const RecordingAudio::Event& e : sound_.audio.events)
+      n += e.category == kInterfaceSounds + 1 && e.event == static_cast<uint32_t>(event);
     return n;
   }
+  int ToolSoundsPlayed() const {
+    int n = 0;
+    for (const RecordingAudio::Event& e : sound_.audio.events) n += e.category == kInterfaceSounds + 1;
+    return n;
+  }
+  static constexpr int kInterfaceSounds = 3;
 
   kvl::kit::GameData data_;
   std::vector<std::string> names_;
   std::unique_ptr<CWorld> world_;
   int frame_ = 10;
   bool openWholeMap_ = true;
+  SoundOnScope sound_;
 };
 
 }  // namespace kvl::test

@@ -21,7 +21,7 @@ TEST_F(TrackCellEdit, ALineMovesItsEndToAnEvenDistanceAndStepsByTwo) {
   for (int x = 0; x < 14; ++x)
     if (track(x, 20).mType == CELL_KART_TRACK) touched.push_back(x);
   EXPECT_EQ(touched, (std::vector<int>{6, 8, 10}));
-  EXPECT_EQ(BANK_GetBalance(), MapStandinBank{}.balance - 3 * kKartCost);
+  EXPECT_EQ(BANK_GetBalance(), 1000000 - 3 * kKartCost);
 
   ex = 13, ey = 30;
   ASSERT_TRUE(LLCC_DrawTrackLine(CELL_KART_TRACK, 10, 30, &ex, &ey));

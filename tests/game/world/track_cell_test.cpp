@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "game/rides/ride_instances.h"
-#include "game/world/map_neighbours_standin.h"
 #include "game/world/map_tile_tables.h"
 #include "game/world/cell_tools.h"
 #include "studio/FileSystem.h"
@@ -22,7 +21,6 @@ class TrackCells : public MapFixture {
     gLLCC4858 = 0;
     gTrackCostFree = 0;
     gHoardingLeft = gHoardingRight = gHoardingTop = gHoardingBottom = -1;
-    MapStandinBankState() = MapStandinBank{};
   }
   void TearDown() override {
     gLLCC4818 = 0;
@@ -103,7 +101,7 @@ TEST_F(TrackCells, ExtensionsAnswerForTheirOrigin) {
 }
 
 TEST_F(TrackCells, LayingTrackChargesAndClearsTheGround) {
-  MapStandinBankState().balance = 1000;
+  bank().mBalance = 1000;
   CTrackCell& t = track(40, 40);
   for (int dx = 0; dx < 2; ++dx)
     for (int dy = 0; dy < 2; ++dy) cell(40 + dx, 40 + dy).mType = dy ? CELL_PATH : CELL_GRASS;
@@ -121,10 +119,10 @@ TEST_F(TrackCells, LayingTrackChargesAndClearsTheGround) {
   EXPECT_TRUE(t.ModifyTypeBody(CELL_HOARDING));  // ... but answers yes for the fence, changing nothing
   EXPECT_EQ(t.mType, CELL_KART_TRACK);
 
-  MapStandinBankState().balance = -1;
+  bank().mBalance = -1;
   EXPECT_FALSE(track(50, 50).ModifyTypeBody(CELL_KART_TRACK));
   EXPECT_EQ(track(50, 50).mType, CELL_GRASS);
-  MapStandinBankState().replaying = true;  // a replay skips the money check
+  gActionRecorder.mReplaying = 1;  // a replay skips the money check
   EXPECT_TRUE(track(50, 50).ModifyTypeBody(CELL_KART_TRACK));
 }
 

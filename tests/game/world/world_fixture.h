@@ -6,13 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "game/economy/economy_standin.h"
 #include "game/economy/object.h"
 #include "game/interface/MessageCentre.h"
-#include "game/world/things_standin.h"
 #include "game/world/world.h"
 #include "tests/game/rides/ride_db_support.h"
 #include "tests/game/rides/test_script.h"
+#include "tests/game/world/counting_walker.h"
 
 namespace kvl::test {
 
@@ -20,9 +19,8 @@ class WorldTest : public testing::Test {
  protected:
   void SetUp() override {
     CMessageCentre::Destroy();
-    ResetRideRecords();
-    gRideTypeValues.clear();
-    RSSE_Reset();
+    ResetRideTypes();
+    ResetRideScripts();
     PutTestRideScript();
     world_ = std::make_unique<CWorld>();
     world_->Allocate();
@@ -36,7 +34,8 @@ class WorldTest : public testing::Test {
   }
 
   CWorld& world() { return *world_; }
-  CStandinThing* Make(uint8_t model, MapId cell = 1) { return MakeThing<CStandinThing>(cell, model); }
+  // A walker of the model that counts its turns and events.
+  CCountingWalker* Make(uint8_t model, MapId cell = 1) { return MakeThing<CCountingWalker>(cell, model); }
   // An attraction of a ride type at a cell, rotation 0.
   static CObject* MakeAttraction(ObjectId type, MapId cell = 1) {
     return MakeThing<CObject>(cell, type, int32_t{0}, int32_t{0});

@@ -34,7 +34,7 @@ class WorldSave : public WorldTest {
     world().mAdvisor = AdvisorAt(1)->GetThingId();
     world().mTagSystem = MakeThing<CTagSystem>()->GetThingId();
     CObject* gates = MakeAttraction(1601);
-    RSSE_Setvar(gates->GetThingId(), 1, 1);
+    RSSE_Setvar(gates->Script(), 1, 1);
     world().mParkGates = gates->GetThingId();
     for (int i = 0; i < 4; ++i) AdvisorAt(200)->mTimeSig = i;
     // Handymen are walkers: a loaded walker plans its way again, so their bytes are not the same twice.

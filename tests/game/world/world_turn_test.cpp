@@ -3,6 +3,9 @@
 #include "game/economy/advisor.h"
 #include "game/economy/advisor_scoring.h"
 #include "game/neighbours_standin.h"
+#include "game/people/staff.h"
+#include "game/rides/rsse.h"
+#include "game/world/map.h"
 #include "tests/game/world/world_fixture.h"
 #include "online/game_type.h"
 
@@ -11,17 +14,17 @@ namespace {
 
 using WorldTurn = WorldTest;
 
-CStandinThing* gMadeInTurn = nullptr;
-void MakeOneInTurn(CStandinThing*) {
-  if (!gMadeInTurn) gMadeInTurn = MakeThing<CStandinThing>(MapId{1}, uint8_t{CThing::MODEL_PERSON});
+CCountingWalker* gMadeInTurn = nullptr;
+void MakeOneInTurn(CCountingWalker*) {
+  if (!gMadeInTurn) gMadeInTurn = MakeThing<CCountingWalker>(MapId{1}, uint8_t{CThing::MODEL_PERSON});
 }
 
 TEST_F(WorldTurn, ThingsMadeInATurnWaitForTheNext) {
-  CStandinThing* a = Make(CThing::MODEL_PERSON);
+  CCountingWalker* a = Make(CThing::MODEL_PERSON);
   gMadeInTurn = nullptr;
-  gStandinTurnHook = MakeOneInTurn;
+  CCountingWalker::sTurnHook = MakeOneInTurn;
   world().DoGameTurn();
-  gStandinTurnHook = nullptr;
+  CCountingWalker::sTurnHook = nullptr;
   ASSERT_NE(gMadeInTurn, nullptr);
   EXPECT_EQ(a->mTurns, 1u);
   EXPECT_EQ(gMadeInTurn->mTurns, 0u);
@@ -31,8 +34,8 @@ TEST_F(WorldTurn, ThingsMadeInATurnWaitForTheNext) {
 }
 
 TEST_F(WorldTurn, KilledThingsAreSkippedThenDeleted) {
-  CStandinThing* a = Make(CThing::MODEL_PERSON);
-  CStandinThing* b = Make(CThing::MODEL_PERSON);
+  CCountingWalker* a = Make(CThing::MODEL_PERSON);
+  CCountingWalker* b = Make(CThing::MODEL_PERSON);
   a->KillMe();
   world().DoGameTurn();
   EXPECT_EQ(b->mTurns, 1u);
@@ -40,8 +43,8 @@ TEST_F(WorldTurn, KilledThingsAreSkippedThenDeleted) {
 }
 
 TEST_F(WorldTurn, ABankruptWorldSkipsThingsButDeletesAndRunsTheMacroSimulation) {
-  CStandinThing* a = Make(CThing::MODEL_PERSON);
-  CStandinThing* b = Make(CThing::MODEL_PERSON);
+  CCountingWalker* a = Make(CThing::MODEL_PERSON);
+  CCountingWalker* b = Make(CThing::MODEL_PERSON);
   b->KillMe();
   world().mWorldState = CWorld::WORLD_BANKRUPT;
   world().DoGameTurn();
@@ -54,12 +57,10 @@ TEST_F(WorldTurn, ModelsTakeTheirTurnsByGameType) {
   // The advisor's turn moves the scoring round robin on by one row.
   MakeThing<CAdvisor>();
   TheScoring().mNextToScore = 1;
-  CStandinThing* online = Make(CThing::MODEL_ONLINE_PERSON);
-  CStandinThing* hq = Make(CThing::MODEL_STAFFHQ);
+  CCountingWalker* online = Make(CThing::MODEL_ONLINE_PERSON);
   world().DoGameTurn();
   EXPECT_EQ(TheScoring().mNextToScore, 2);
   EXPECT_EQ(online->mTurns, 0u);
-  EXPECT_EQ(hq->mTurns, 0u);
   gGameType = 1;
   world().DoOnlineGameTurn();
   gGameType = 0;
@@ -73,17 +74,20 @@ TEST_F(WorldTurn, ClosedParkGatesShutOnlyEveryThirtiethTurnWithEveryoneInside) {
   CObject* gates = MakeAttraction(1601);
   world().mParkGates = gates->GetThingId();
   world().mParkClosed = 1;
-  RSSE_Setvar(gates->GetThingId(), 0, 1);
-  RSSE_Setvar(gates->GetThingId(), 1, 1);
-  CStandinThing* guard = Make(CThing::MODEL_GUARD);
-  guard->mInsidePark = 0;
+  RSSE_SCRIPT* script = gates->Script();
+  RSSE_Setvar(script, 0, 1);
+  RSSE_Setvar(script, 1, 1);
+  // A guard standing on ground that is no part of the park, then on a path.
+  CMapCell* stand = world().mMap.GetMapCell(40, 40);
+  stand->mType = CELL_WATER;
+  ASSERT_NE(STAFF_MakeGeneric(CThing::MODEL_GUARD, CMap::IdOf(40, 40)), nullptr);
   for (int i = 0; i < 30; ++i) world().DoGameTurn();
-  EXPECT_EQ(RSSE_Getvar(gates->GetThingId(), 0), 1);  // a guard is outside
-  guard->mInsidePark = 1;
+  EXPECT_EQ(RSSE_Getvar(script, 0), 1);  // a guard is outside
+  stand->mType = CELL_PATH;
   for (int i = 0; i < 29; ++i) world().DoGameTurn();
-  EXPECT_EQ(RSSE_Getvar(gates->GetThingId(), 0), 1);  // turn 59
+  EXPECT_EQ(RSSE_Getvar(script, 0), 1);  // turn 59
   world().DoGameTurn();
-  EXPECT_EQ(RSSE_Getvar(gates->GetThingId(), 0), 0);  // turn 60
+  EXPECT_EQ(RSSE_Getvar(script, 0), 0);  // turn 60
 }
 
 TEST_F(WorldTurn, GetRandIsTheExactGenerator) {

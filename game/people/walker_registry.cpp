@@ -1,4 +1,4 @@
-#include "game/people/walker_things_standin.h"
+#include "game/people/walker_registry.h"
 
 #include "game/people/peep.h"
 
@@ -7,7 +7,7 @@ struct Entry {
   CPeep* peep;
   PeepTurn turn;
   PeepHooks hooks;
-  bool person;
+  WalkerKind kind;
 };
 Entry gPeeps[kThingArraySize];
 
@@ -19,17 +19,19 @@ Entry* EntryOf(const CThing* thing) {
 }  // namespace
 
 void PEOPLE_RegisterPeep(CPeep* peep, PeepTurn turn) {
-  if (peep && peep->mId != 0 && peep->mId < kThingArraySize) gPeeps[peep->mId] = Entry{peep, turn, PeepHooks{}, false};
+  if (peep && peep->mId != 0 && peep->mId < kThingArraySize)
+    gPeeps[peep->mId] = Entry{peep, turn, PeepHooks{}, WalkerKind::Other};
 }
 
-void PEOPLE_RegisterPeep(CPeep* peep, PeepTurn turn, const PeepHooks& hooks) {
-  if (peep && peep->mId != 0 && peep->mId < kThingArraySize) gPeeps[peep->mId] = Entry{peep, turn, hooks, true};
+void PEOPLE_RegisterPeep(CPeep* peep, PeepTurn turn, const PeepHooks& hooks, WalkerKind kind) {
+  if (peep && peep->mId != 0 && peep->mId < kThingArraySize) gPeeps[peep->mId] = Entry{peep, turn, hooks, kind};
 }
 
-bool PEOPLE_IsPerson(ThingId id) { return PEOPLE_PeepOf(id) && gPeeps[id].person; }
+bool PEOPLE_IsPerson(ThingId id) { return PEOPLE_PeepOf(id) && gPeeps[id].kind == WalkerKind::Person; }
+bool PEOPLE_IsStaff(ThingId id) { return PEOPLE_PeepOf(id) && gPeeps[id].kind == WalkerKind::Staff; }
 
 void PEOPLE_UnregisterPeep(ThingId id) {
-  if (id != 0 && id < kThingArraySize) gPeeps[id] = Entry{nullptr, nullptr, PeepHooks{}, false};
+  if (id != 0 && id < kThingArraySize) gPeeps[id] = Entry{nullptr, nullptr, PeepHooks{}, WalkerKind::Other};
 }
 
 CPeep* PEOPLE_PeepOf(ThingId id) {

@@ -1,5 +1,6 @@
-// Until visitors and staff land, the world's stand-in things also carry walker models; the walkers
-// made here are known by thing id, so the thing dispatch and the neighbour queries reach only them.
+// The walkers of the park by thing id: each visitor and staff member registers its turn, message and
+// clean-up calls when it is made, so the thing dispatch and the neighbour queries reach the walker
+// class behind a thing id (several classes share the walker models).
 #pragma once
 
 #include "game/world/thing.h"
@@ -12,10 +13,14 @@ struct PeepHooks {
   void (*message)(CPeep* peep, CMsg* msg) = nullptr;
   void (*destroy)(CPeep* peep) = nullptr;
 };
+// What class stands behind a registered walker: a visitor (CPerson), a staff member (CStaff) or a
+// walker of another kind.
+enum class WalkerKind : uint8_t { Other, Person, Staff };
 void PEOPLE_RegisterPeep(CPeep* peep, PeepTurn turn);
-void PEOPLE_RegisterPeep(CPeep* peep, PeepTurn turn, const PeepHooks& hooks);
-// True when the walker was registered as a visitor (with its hooks).
+void PEOPLE_RegisterPeep(CPeep* peep, PeepTurn turn, const PeepHooks& hooks, WalkerKind kind);
+// True when the walker was registered as a visitor, or as a staff member.
 bool PEOPLE_IsPerson(ThingId id);
+bool PEOPLE_IsStaff(ThingId id);
 void PEOPLE_UnregisterPeep(ThingId id);
 // The walker a thing id names, or null when it is none of ours.
 CPeep* PEOPLE_PeepOf(ThingId id);

@@ -1,5 +1,4 @@
-// Stand-ins of the ride-script module's facet helpers; see the header.
-#include "host/ride_facets_standin.h"
+#include "host/locale_facets.h"
 
 #include <cstdlib>
 

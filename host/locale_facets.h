@@ -1,5 +1,5 @@
-// Stand-ins for the facet and locale-name helpers of the ride-script module that the locale glue
-// calls. Replaced when that module is built.
+// The facet and locale-name helpers the runtime library's locale glue calls: destroying a facet,
+// releasing a name record and its characters, and a facet list's size.
 #pragma once
 
 #include <cstdint>

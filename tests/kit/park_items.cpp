@@ -1,0 +1,345 @@
+#include "tests/kit/park_items.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/kit/economy_sam.h"
+#include "tests/kit/coaster_sam.h"
+#include "tests/kit/models.h"
+#include "tests/kit/ride_items.h"
+#include "tests/kit/rse_assembler.h"
+#include "tests/kit/track_ride_items.h"
+#include "tests/kit/visitor_sam.h"
+
+namespace kvl::kit {
+
+namespace {
+
+std::vector<uint8_t> Script(const std::string& source) {
+  std::string error;
+  const RseFile file = AssembleRse(source, &error);
+  if (file.code.empty()) throw std::logic_error("park script: " + error);
+  return file.Bytes();
+}
+
+// An attraction that seats visitors, runs for its duration once full or after a short wait, and
+// lets its riders off one at a time. Variables as the game shares them: 0 admission, 1 exit,
+// 2 capacity, 3 duration (seconds), 5 on board, 9 running; 10 counts slices waited, 11 and 12 are
+// scratch.
+const char* const kAttractionScript = R"(.vars 16
+.limbo 32
+top:
+  TEST v0
+  BRANCH_Z @boarded
+  LIMBO v0, 0
+  COPY v0, 0
+  ADD v5, 1
+  COPY v10, 0
+boarded:
+  TEST v5
+  BRANCH_Z @slice
+  CMP v5, v2
+  BRANCH_PV @run
+  BRANCH_Z @run
+  ADD v10, 1
+  CMP v10, 12
+  BRANCH_NV @slice
+run:
+  COPY v9, 1
+  MULT v11, v3, 1000
+  WAIT v11
+  COPY v9, 0
+unload:
+  UNLIMBO v12
+  TEST v12
+  BRANCH_Z @unloaded
+  COPY v1, v12
+  SUB v5, v5, 1
+off:
+  ENDSLICE
+  TEST v1
+  BRANCH_NZ @off
+  BRANCH @unload
+unloaded:
+  COPY v10, 0
+slice:
+  ENDSLICE
+  BRANCH @top
+)";
+
+// A coaster: admitted visitors join the station queue while it has room, riders coming back get off
+// one at a time; the player's open switch (variable 6) opens and closes the coaster.
+const char* const kCoasterScript = R"(.vars 16
+  COAST 8, 0
+top:
+  COAST 5, v6
+  COAST 6, v2
+  TEST v0
+  BRANCH_Z @back
+  COAST 2, v12
+  TEST v12
+  BRANCH_Z @back
+  COAST 1, v0
+  COPY v0, 0
+  ADD v5, 1
+back:
+  TEST v1
+  BRANCH_NZ @slice
+  COAST 3, v12
+  TEST v12
+  BRANCH_Z @slice
+  COPY v1, v12
+  SUB v5, v5, 1
+slice:
+  ENDSLICE
+  BRANCH @top
+)";
+
+// A kart race: each admitted visitor gets a kart; the race begins once full or after a short wait,
+// and the drivers get off one at a time as their karts come home.
+const char* const kKartScript = R"(.vars 16
+  BUMP 7, 0
+top:
+  TEST v0
+  BRANCH_Z @waiting
+  BUMP 1, v0
+  COPY v0, 0
+  ADD v5, 1
+  BUMP 4, 0
+  COPY v10, 0
+waiting:
+  TEST v9
+  BRANCH_NZ @racing
+  TEST v5
+  BRANCH_Z @slice
+  CMP v5, v2
+  BRANCH_PV @go
+  BRANCH_Z @go
+  ADD v10, 1
+  CMP v10, 12
+  BRANCH_NV @slice
+go:
+  BUMP 3, 0
+  COPY v9, 1
+racing:
+  TEST v1
+  BRANCH_NZ @slice
+  BUMP 2, v12
+  TEST v12
+  BRANCH_Z @done
+  COPY v1, v12
+  SUB v5, v5, 1
+  BRANCH @slice
+done:
+  TEST v5
+  BRANCH_NZ @slice
+  COPY v9, 0
+  COPY v10, 0
+slice:
+  ENDSLICE
+  BRANCH @top
+)";
+
+// The park gates follow their command: open (1) shows open, anything else shut.
+const char* const kGatesScript = R"(.vars 16
+top:
+  CMP v0, 1
+  BRANCH_Z @open
+  COPY v1, 0
+  BRANCH @slice
+open:
+  COPY v1, 1
+slice:
+  ENDSLICE
+  BRANCH @top
+)";
+
+// The bus: made or called (variable 0) it drives in (status 1), crosses (3) and stands at the stop
+// (2); called again there it boards and leaves (4) and is gone (6), which the game clears to 0.
+const char* const kBusScript = R"(.vars 16
+top:
+  CMP v0, 1
+  BRANCH_NZ @status
+  COPY v0, 0
+  CMP v1, 2
+  BRANCH_Z @leave
+  TEST v1
+  BRANCH_NZ @status
+  COPY v1, 1
+status:
+  CMP v1, 1
+  BRANCH_Z @arrive
+  BRANCH @slice
+arrive:
+  WAIT 3000
+  COPY v1, 3
+  WAIT 1500
+  COPY v1, 2
+  BRANCH @slice
+leave:
+  COPY v1, 4
+  WAIT 10000
+  COPY v1, 6
+slice:
+  ENDSLICE
+  BRANCH @top
+)";
+
+// Upgrade rows for levels 0 to 2.
+void Upgrades(SamText& s, int cost, int speed, int capacity, int duration) {
+  for (uint32_t n = 0; n < 3; ++n)
+    s.Row("Upgrades", n,
+          {{"CostOfUpgrade", std::to_string(cost)}, {"InitSpeed", std::to_string(speed)},
+           {"InitCapacity", std::to_string(capacity)}, {"InitDuration", std::to_string(duration)},
+           {"QueueWaitTimeConstant", "10"}, {"WearRate", "1"}});
+}
+
+struct Attraction {
+  const char* list;
+  const char* name;
+  ParkType id;
+  RideTypeSam type;
+  PlacementType place;
+  std::vector<std::pair<std::string, int32_t>> extra;  // "Group.Field", value
+  std::string supplemental;  // the name of a car mesh
+  int cost = 1000, speed = 10, capacity = 4, duration = 5;
+  std::optional<Mesh> model;
+  std::string script = kAttractionScript;
+};
+
+int32_t PriceOf(ParkType type) {
+  for (const ParkPrice& p : kParkPrices)
+    if (p.type == type) return p.price;
+  return 0;
+}
+
+void Add(GameData& data, const Attraction& a) {
+  RideItem item;
+  item.entry = a.name;
+  item.sam = [&a](SamText& s) {
+    // One field a statement: the groups hold more fields than a line may name.
+    for (const auto& [field, value] : a.type.info) s.Line("Info", {}, {{field, value}});
+    for (const auto& [field, value] : a.type.usage) s.Line("UsageInfo", {}, {{field, value}});
+    s.Set("Info.Id", a.id);
+    s.Set("Info.MapOffsetX", a.place.mapOffsetX);
+    s.Set("Info.MapOffsetY", a.place.mapOffsetY);
+    s.Set("Info.HasQueue", a.place.hasQueue);
+    s.Set("Info.OverwritePriority", a.place.overwritePriority);
+    s.Set("Bumper.WhichTrackType", a.place.whichTrackType);
+    static const char* kAdjust[8] = {"NorthXAdjust", "NorthYAdjust", "EastXAdjust", "EastYAdjust",
+                                     "SouthXAdjust", "SouthYAdjust", "WestXAdjust", "WestYAdjust"};
+    for (int i = 0; i < 8; ++i) s.Set(std::string("Bumper.") + kAdjust[i], a.place.adjust[i]);
+    if (const int32_t price = PriceOf(a.id)) s.Set("UsageInfo.InitPricePerUse", price);
+    for (const auto& [key, value] : a.extra) s.Set(key, value);
+    if (!a.supplemental.empty()) s.Row("SupplementalMeshes", 0, {{"FileName", SamText::Quoted(a.supplemental)}});
+    Upgrades(s, a.cost, a.speed, a.capacity, a.duration);
+    s.Map("Info.Shape", a.place.shape);
+  };
+  item.text = RideText(u"NAME\r\n" + std::u16string(a.name, a.name + std::char_traits<char>::length(a.name)) + u"\r\n");
+  item.model = a.model ? *a.model : Mesh(a.name);
+  if (!a.model) {
+    Mesh box(a.name);
+    const uint16_t paint = box.Texture({"paint.tga"});
+    const float w = static_cast<float>(a.place.shape.empty() ? 1 : a.place.shape[0].size()) * 10;
+    const float d = static_cast<float>(a.place.shape.size()) * 10;
+    box.Node(a.name).Box(a.name, {0, 0, 0}, {w, 3, d}, 1, paint);
+    item.model = box;
+  }
+  item.files[std::string(a.name) + ".rse"] = Script(a.script);
+  AddRideItem(data, std::string("data:levels:jungle:") + a.list, item);
+}
+
+// Written values of a field list (numbers as they stand).
+void Usage(RideTypeSam& t, const VisitorUsage& u) { u.AddTo(t); }
+
+// The coaster's station: control nodes 1 to 3 along the footprint's second row give its pylons.
+Mesh StationModel(const char* name) {
+  Mesh mesh(name);
+  const uint16_t wood = mesh.Texture({"wood.tga"});
+  mesh.Node(name).Box(name, {0, 0, 0}, {30, 2, 20}, 1, wood);
+  for (uint32_t id = 1; id <= 3; ++id) mesh.Mini("control" + std::to_string(id), name, {10.0f * id - 5, 2, 15});
+  mesh.FirstDataNode(1);
+  for (uint32_t id = 1; id <= 3; ++id) {
+    Embedded node;
+    node.flags = 0x400010;
+    node.identifier = id;
+    mesh.AddEmbedded(node);
+  }
+  return mesh;
+}
+
+}  // namespace
+
+void AddParkItems(GameData& data) {
+  std::vector<Attraction> all;
+
+  Attraction flat{"Rides", "Twister", kParkFlatRide, QueuedRide2x2(), PlacedRide(3, 3)};
+  VisitorUsage ride;
+  ride.happiness = 10, ride.vomit = 5, ride.fatigue = 5, ride.costOfGoods = 6;
+  ride.minCapacity = 1, ride.maxCapacity = 20, ride.minDuration = 1, ride.maxDuration = 60;
+  Usage(flat.type, ride);
+  flat.extra = {{"Info.AttractionValue", 100}};
+  flat.cost = 2000, flat.capacity = 8, flat.duration = 5;
+  all.push_back(flat);
+
+  Attraction coaster{"Rides", "Looper", kParkCoaster, QueuedRide2x2(), PlacedRide(3, 2)};
+  coaster.place.whichTrackType = 3;
+  coaster.place.mapOffsetX = 1, coaster.place.mapOffsetY = 0;
+  VisitorUsage thrill = ride;
+  thrill.happiness = 20, thrill.vomit = 10, thrill.costOfGoods = 9;
+  Usage(coaster.type, thrill);
+  coaster.extra = {{"Info.AttractionValue", 150}, {"UsageInfo.ExcitementLevel", 50}};
+  coaster.cost = 5000, coaster.speed = 60, coaster.capacity = 6, coaster.duration = 30;
+  coaster.model = StationModel("Looper");
+  coaster.script = kCoasterScript;
+  all.push_back(coaster);
+
+  Attraction karts{"Rides", "Karts", kParkKarts, QueuedRide2x2(), PlacedKartRide()};
+  karts.place.adjust[1] = -2;  // the track's start stands on the row above the footprint
+  Usage(karts.type, ride);
+  karts.extra = {{"Info.AttractionValue", 80}, {"UsageInfo.ExcitementLevel", 30}, {"Bumper.BumperType", -4}};
+  karts.supplemental = "KartsCar";
+  karts.cost = 3000, karts.capacity = 3, karts.duration = 30;
+  karts.script = kKartScript;
+  all.push_back(karts);
+
+  auto shop = [](const char* list, const char* name, ParkType id, RideTypeSam type) {
+    Attraction a{list, name, id, std::move(type), PlacedShop()};
+    a.type.usage.push_back({"MinCapacity", "1"});
+    a.type.usage.push_back({"MaxCapacity", "4"});
+    a.type.usage.push_back({"MinDuration", "1"});
+    a.type.usage.push_back({"MaxDuration", "10"});
+    a.cost = 500, a.capacity = 2, a.duration = 3;
+    return a;
+  };
+  // Goods cost what keeps each price fair to a visitor of middling happiness.
+  Attraction food = shop("Shops", "Burgers", kParkFood, FoodShop());
+  food.extra = {{"UsageInfo.InitCostOfGoods", 3}};
+  all.push_back(food);
+  Attraction drinks = shop("Shops", "Drinks", kParkDrinks, DrinksShop());
+  drinks.extra = {{"UsageInfo.InitCostOfGoods", 2}};
+  all.push_back(drinks);
+  Attraction toilet = shop("Features", "Toilet", kParkToilet, Toilet());
+  toilet.extra = {{"UsageInfo.InitCostOfGoods", 2}};
+  all.push_back(toilet);
+  Attraction sideshow = shop("Sideshow", "Coconuts", kParkSideshow, Sideshow());
+  sideshow.extra = {{"Info.AttractionValue", 40}};
+  all.push_back(sideshow);
+  Attraction rest = shop("Features", "StaffRoom", kParkStaffRoom, StaffRoom());
+  all.push_back(rest);
+
+  for (const Attraction& a : all) Add(data, a);
+  // The karts' car, named by the item's supplemental mesh row.
+  data.Model("data:levels:jungle:Rides:Karts:KartsCar.md2", TrackCarMesh("KartsCar", 1));
+  // The coaster's type and its car of four seats.
+  CoasterSam(data.Sam("data:levels:jungle:Rides:Looper:coaster.sam"));
+  data.Model("data:levels:jungle:Rides:Looper:car.md2", TrackCarMesh("car", 4));
+
+  data.Put("data:levels:jungle:Features:gates:gates.rse", Script(kGatesScript));
+  data.Put("data:levels:jungle:Features:bus:bus.rse", Script(kBusScript));
+  data.Put("data:TestScript:test.rse", Script(".vars 16\ntop:\nWAIT 100\nBRANCH @top"));
+}
+
+}  // namespace kvl::kit

@@ -1,0 +1,40 @@
+// The attractions of the kit park as a theme's items: each a folder under the theme's lists with its
+// balance file (placing, visitor and upgrade keys), its model and its ride script, so the ride
+// database, the placing tools and the ride-script engine read them as they read a real theme's.
+// Test support only; never part of the program.
+//
+//   kvl::kit::GameData data = kvl::kit::Minimal();
+//   kvl::kit::AddParkItems(data);
+#pragma once
+
+#include <cstdint>
+
+#include "tests/kit/game_data.h"
+
+namespace kvl::kit {
+
+// Type ids of the park's attractions.
+enum ParkType : uint16_t {
+  kParkFlatRide = 3001,  // "Twister": a 3 x 3 ride with a queue
+  kParkCoaster = 3002,   // "Looper": a coaster whose station stands on a 3 x 2 footprint
+  kParkKarts = 3003,     // "Karts": a kart track ride
+  kParkFood = 3004,      // "Burgers": a 2 x 2 food shop
+  kParkDrinks = 3005,    // "Drinks": a 2 x 2 drinks shop
+  kParkToilet = 3006,    // "Toilet"
+  kParkSideshow = 3007,  // "Coconuts": a sideshow
+  kParkStaffRoom = 3008  // "StaffRoom": where staff rest
+};
+
+// Each attraction's price of a use.
+struct ParkPrice {
+  ParkType type;
+  int32_t price;
+};
+inline constexpr ParkPrice kParkPrices[] = {{kParkFlatRide, 6}, {kParkCoaster, 9}, {kParkKarts, 5}, {kParkFood, 3},
+                                            {kParkDrinks, 2},   {kParkToilet, 1},  {kParkSideshow, 4}};
+
+// The attractions' items with their scripts, the scripts of the theme's gates and bus, and the
+// fallback script "Data:TestScript:test.rse" that a feature without its own runs.
+void AddParkItems(GameData& data);
+
+}  // namespace kvl::kit
