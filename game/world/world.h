@@ -35,10 +35,6 @@ class CWorld {
   void SeedRand(uint32_t seed) { mRandomSeed = static_cast<int32_t>(seed); }
   int32_t GetRand();
 
-  // The height field's first cell column and row (world x = 10 x (cell + start)).
-  static int32_t GetHeightfieldXStart();
-  static int32_t GetHeightfieldYStart();
-
   void DoGameTurn();
   void DoOnlineGameTurn();
   void UpdateThingsInEngine(float fraction);

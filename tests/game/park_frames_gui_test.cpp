@@ -232,7 +232,8 @@ TEST_P(ParkFrames, TheWaterAndTheEntranceFlagsShowAndRepeat) {
 }
 
 // The park map opened with the space key: its overview picture, every pixel one colour, shows in
-// that colour at the middle of the frame.
+// that colour wherever the map window's own translucent boxes leave it uncovered, and no pixel of
+// the frame shows the colour with its channels swapped.
 TEST_P(ParkFrames, TheParkMapShowsItsPictureInItsOwnColours) {
   constexpr kvl::kit::Rgba kRed{255, 0, 0, 255};
   kvl::kit::GameData kit = kvl::kit::Minimal();
@@ -245,10 +246,16 @@ TEST_P(ParkFrames, TheParkMapShowsItsPictureInItsOwnColours) {
   ASSERT_FALSE(frames.empty());
   const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
   ASSERT_EQ(shot.w, 640) << frames.back();
-  const uint8_t* centre = shot.At(320, 240);
-  EXPECT_GE(centre[0], 240) << frames.back() << ": " << int(centre[0]) << "," << int(centre[1]) << "," << int(centre[2]);
-  EXPECT_LE(centre[1], 16) << frames.back();
-  EXPECT_LE(centre[2], 16) << frames.back();
+  int trueRed = 0, swapped = 0;
+  for (int y = 0; y < shot.h; ++y)
+    for (int x = 0; x < shot.w; ++x) {
+      const uint8_t* p = shot.At(x, y);
+      if (p[0] >= 240 && p[1] <= 16 && p[2] <= 16) ++trueRed;
+      if (p[0] <= 16 && p[1] >= 100 && p[2] >= 100) ++swapped;
+    }
+  // The picture fills most of the window's middle: at least a tenth of the frame is bare map.
+  EXPECT_GT(trueRed, shot.w * shot.h / 10) << frames.back();
+  EXPECT_EQ(swapped, 0) << frames.back();
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, ParkFrames, testing::Values("opengl", "vulkan"));
