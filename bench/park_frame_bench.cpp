@@ -61,7 +61,11 @@ std::vector<uint8_t> Plain(int w, int h, Rgba c, int bits = 24) {
   return kvl::kit::Tga(w, h, bits, true, std::vector<Rgba>(static_cast<size_t>(w) * h, c));
 }
 
-const char* FileNameOfBench(const char* path, int32_t) { return kvl::test::MemoryFiles().count(path) ? path : nullptr; }
+// The full name when asked for it (flag set), else the data root that holds it: none for the bench's files.
+const char* FileNameOfBench(const char* path, int32_t fullName) {
+  if (!kvl::test::MemoryFiles().count(path)) return nullptr;
+  return fullName ? path : "";
+}
 
 // Rides stand on cells (3i + 2, 3j + 4) to (3i + 3, 3j + 5).
 bool OnARide(int column, int row) {

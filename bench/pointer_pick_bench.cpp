@@ -9,7 +9,7 @@
 #include "engine/v3e2.h"
 #include "game/camera.h"
 #include "game/korvoland.h"
-#include "game/level_neighbours_standin.h"
+#include "game/rides/ride_instances.h"
 #include "game/mesh_instancing.h"
 #include "game/rides/ride_types.h"
 #include "game/world/height_field.h"

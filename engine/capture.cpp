@@ -1,5 +1,6 @@
 #include "engine/capture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +14,6 @@
 #include "engine/module_instance.h"
 #include "engine/opengl.h"
 #include "engine/system.h"
-#include "engine/back_surface_standin.h"
 #include "engine/texture_cache.h"
 
 CSwitch* gei_Switch = nullptr;
@@ -91,17 +91,19 @@ int CCapture::GetCapture() {
     gei_ErrorHandler.Push(2, kErrOutOfMemory);
     return 0;
   }
-  void* pixels = nullptr;
-  int32_t pitch = 0;
-  const int locked = gBackSurface.Lock(&pixels, &pitch, true);
-  gDDResult = locked ? 0 : -1;
-  if (!locked) return 0;
+  if (!gei_DDraw) return 0;
+  const DDSURFACEDESC2 locked = gei_DDraw->LockBackbuffer();
+  if (!locked.lpSurface) return 0;
+  // A surface smaller than the screen gives only its own rows and columns; the rest stays black.
   const size_t row = static_cast<size_t>(w) * depth / 8;
-  for (int32_t y = 0; y < h; ++y)
-    std::memcpy(mRaw + y * row, static_cast<const uint8_t*>(pixels) + static_cast<size_t>(y) * pitch, row);
-  const int unlocked = gBackSurface.Unlock();
-  gDDResult = unlocked ? 0 : -1;
-  return unlocked ? 1 : 0;
+  const size_t have = std::min<size_t>(row, static_cast<size_t>(locked.dwWidth) * depth / 8);
+  const int32_t rows = std::min<int32_t>(h, static_cast<int32_t>(locked.dwHeight));
+  std::memset(mRaw, 0, row * h);
+  for (int32_t y = 0; y < rows; ++y)
+    std::memcpy(mRaw + y * row, static_cast<const uint8_t*>(locked.lpSurface) + static_cast<size_t>(y) * locked.lPitch,
+                have);
+  gei_DDraw->UnlockBackbuffer();
+  return gDDResult == 0 ? 1 : 0;
 }
 
 namespace {

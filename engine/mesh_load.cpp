@@ -33,6 +33,9 @@ bool TextureFileExists(const char* folder, const char* name) {
   return false;
 }
 
+// The data root that holds a game file, through the game's file lookup; null when none does.
+const char* FileRoot(const char* gamePath) { return gFileName ? gFileName(gamePath, 0) : nullptr; }
+
 }  // namespace
 
 int DataErrorHandler(const char* message) {
@@ -92,9 +95,9 @@ int CorrectDTexturePaths(const sDTextureSet* textures, tag_sDMeshSet* meshes) {
   char name[1024];
   const int n = std::snprintf(name, sizeof name, colon ? "%s%s" : "%s:%s", textures->folder, first);
   if (n < 0 || static_cast<size_t>(n) >= sizeof name) return 0;
-  const char* root = FindFileRoot(name);
+  const char* root = FileRoot(name);
   char wavelet[1024 + 8];
-  if (!root && TextureFileName(wavelet, sizeof wavelet, "", name, ".wct")) root = FindFileRoot(wavelet);
+  if (!root && TextureFileName(wavelet, sizeof wavelet, "", name, ".wct")) root = FileRoot(wavelet);
   // Neither found: the default root, not the file's name.
   const std::string chosen = root ? root : "";
   if (!SetNewMeshPaths(chosen.c_str(), nullptr, textures->folder, textures->sharedFolder)) return 0;

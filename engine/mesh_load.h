@@ -8,8 +8,11 @@
 
 #include "engine/dynamic_mesh_set.h"
 #include "engine/mesh_paths.h"
-#include "engine/mesh_standin.h"
+#include "engine/mesh.h"
 #include "engine/v3e2.h"
+
+// The current theme's folder, without a closing ':' (the game shell keeps it).
+const char* get_theme_path();
 
 // The record over a loaded model is the game's mesh; the engine cannot call into the game, so the
 // game registers how a record is made and given its engine mesh when it starts.

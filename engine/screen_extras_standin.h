@@ -1,6 +1,6 @@
-// Stand-ins for what the sprites, the splash and the screen capture need from modules not built
-// yet: the console-character hooks (off), the screenshot names, and
-// the imported worlds' tunnel floor (off).
+// Stand-ins for what the sprites and the splash need from modules not built
+// yet: the console-character hooks (off) and the imported worlds'
+// tunnel floor (off).
 #pragma once
 
 #include <cstdint>
@@ -13,10 +13,6 @@ bool ConsoleStandin_IsModel(const SSpriteGameData* sprite);
 void ConsoleStandin_Pick(SSpriteGameData* sprite);
 void ConsoleStandin_Prepare(SSpriteGameData** sprites, int32_t count);
 int ConsoleStandin_Draw(SSpriteGameData** sprites, int32_t count);
-
-// The game's screenshot command: the first name "Scr%05ld.tga" (from 1) in the folder that does not
-// exist yet; false when all are taken.
-bool ScreenshotStandin_NextName(const char* folder, char* name, int32_t size);
 
 // An imported world's tunnel floor: the floor's height array and the function that tells a cell's
 // floor mode (30: the floor lies under the tunnel top). Both none: no tunnel floor.

@@ -20,7 +20,9 @@
 #include "platform/gl_entry.h"
 #include "platform/window.h"
 
-CSplash* gei_Splash = nullptr;
+// The one splash of the program; the game opens and closes it around its loading.
+CSplash gSplash;
+CSplash* gei_Splash = &gSplash;
 int32_t gInterfaceVirtualWidth = 2048;
 int32_t gFirstSplash = 1;
 uint64_t gSplashInitMs = 0;

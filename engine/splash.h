@@ -64,6 +64,7 @@ class CSplash {
   // The names Init read, kept for the report of what was shown.
   char mFolder[128] = {};
 };
+extern CSplash gSplash;
 extern CSplash* gei_Splash;
 extern int32_t gFirstSplash;
 extern uint64_t gSplashInitMs;

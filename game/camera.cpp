@@ -7,7 +7,7 @@
 #include "engine/gamut.h"
 #include "engine/v3e2.h"
 #include "game/economy/clock.h"
-#include "game/frame_callees_standin.h"
+#include "engine/gamut.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "game/key_tables.h"
@@ -149,7 +149,7 @@ void InitCamera() {
   LoadView(gCameraMatrix);
   const float degrees = 57.295776f * gCameraFov;
   gei_ProjectionMatrix.Projection(0.1f, 1000.0f, degrees);
-  frame_callee::CGamut_Init(static_cast<int>(degrees));
+  if (gei_Gamut) gei_Gamut->Init(degrees);
   gCameraModeA = (gCameraModeA & CAM_WIDE_ZOOM) + CAM_ZOOM_LIMITS;
   gCameraModeB = gCameraModeA;
   gCameraClockStamp = gClock.ReadFixed();

@@ -12,7 +12,7 @@
 #include "game/korvoland.h"
 #include "game/economy/clock.h"
 #include "game/neighbours_standin.h"
-#include "game/sprite_draw_standin.h"
+#include "engine/sprite_manager.h"
 #include "studio/QdFile.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "game/rides/rsse.h"
 #include "game/economy/object.h"
 #include "game/level_lights.h"
-#include "game/level_neighbours_standin.h"
+#include "game/rides/ride_instances.h"
 #include "game/mesh_instancing.h"
 #include "game/neighbours_standin.h"
 #include "game/rides/bumper_rides.h"

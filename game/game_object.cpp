@@ -7,7 +7,6 @@
 #include <new>
 
 #include "game/camera.h"
-#include "game/frame_callees_standin.h"
 #include "game/game_text.h"
 #include "game/korvoland.h"
 #include "studio/XnITable.h"
@@ -23,11 +22,16 @@
 #include "game/world/dynamic_cell_meshes.h"
 #include "game/world/sky_objects.h"
 #include "engine/display.h"
+#include "engine/sky.h"
+#include "game/economy/advisor_speech.h"
+#include "game/interface/UIInterface.h"
+#include "game/screen_effects.h"
 #include "game/interface/MessageCentre.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_types.h"
 #include "game/world/world.h"
 #include "host/content_overlays_standin.h"
+#include "studio/FileSystem.h"
 #include "launcher/log.h"
 
 CGame gGame;
@@ -90,6 +94,19 @@ const char* get_theme_path() {
 }
 
 namespace {
+// FNV-1a over the world's saved stream: two worlds that would save alike have the same digest.
+uint64_t WorldDigest(CWorld& world) {
+  wml::FileSystem::CMemFile file;
+  if (file.Open(4096) != 0 || world.Save(&file) != 1) return 0;
+  const int32_t size = file.GetSize();
+  std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+  file.Seek(0, 0);
+  if (!bytes.empty()) file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  uint64_t h = 14695981039346656037ull;
+  for (const char c : bytes) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  return h;
+}
+
 // The display's switch for the theme's sky objects.
 constexpr uint32_t kSkyObjectsEnabled = 0x400000;
 }  // namespace
@@ -111,6 +128,8 @@ int CGame::InitTheme(const char* themePath) {
 
 int CGame::InitLevel_Load(const char* themePath) {
   std::string path;
+  OBJECT_Load(FindFilePath(Themed(themePath, "Scape.omp", path), 0x1));
+  if (gei_Sky) gei_Sky->SkyLoad(themePath);
   if ((gei_Display.md_Flags & kSkyObjectsEnabled) && SkyObjectCount() > 0 && !skyObjects) {
     skyObjects = new CSkyObjects;
     skyObjects->InitSkyObjects();
@@ -126,6 +145,14 @@ const BalanceSlot* MainValue(const char* group, const char* field) {
   if (!gMainBalance.Initialised() || !gMainBalance.LocateBalanceTableRow(group, field, &entry, 0, 0)) return nullptr;
   return gMainBalance.Refs()[entry].value;
 }
+// A value of a row of a table of the main balance; 0 when the key is missing.
+int32_t MainRowInt(const char* table, int row, const char* field) {
+  int entry = -1;
+  if (!gMainBalance.Initialised() || !gMainBalance.LocateBalanceTableRow(table, field, &entry, 1, row)) return 0;
+  const BalanceValueRef& ref = gMainBalance.Refs()[entry];
+  return ref.value ? ref.value[row * ref.stride].i : 0;
+}
+constexpr int kAdvisorCostumeRows = 4;
 int32_t MainInt(const char* group, const char* field) {
   const BalanceSlot* v = MainValue(group, field);
   return v ? v->i : 0;
@@ -141,7 +168,7 @@ uint32_t ThemeColour(const char* field) {
 }
 }  // namespace
 
-// The theme's engine values and the tools' cell costs (the advisor's costumes come with the advisor).
+// The theme's engine values, the advisor's costume and the tools' cell costs.
 int CGame::InitLevel_Initialise() {
   gei_Display.SetFogColor(ThemeColour("FogColour"));
   gGlobalAmbientColour = ThemeColour("AmbientLightLevel");
@@ -154,6 +181,10 @@ int CGame::InitLevel_Initialise() {
   gWaterStartPos[0] = MainFloat("WaterStartPos", "X");
   gWaterStartPos[1] = MainFloat("WaterStartPos", "Y");
   gWaterStartPos[2] = MainFloat("WaterStartPos", "Z");
+  for (int row = 0; row < kAdvisorCostumeRows; ++row) {
+    gAdvisorState.showAccessories[row] = MainRowInt("ThemeAdvisorCostumes", row, "AddOns");
+    gAdvisorState.hideAccessories[row] = MainRowInt("ThemeAdvisorCostumes", row, "SubOffs");
+  }
   LLCC_SystemLoadCosts();
   return 1;
 }
@@ -162,6 +193,7 @@ void CGame::ExitLevel() {
   if (gGameWorld) {
     KellsUtilities::UDebug("level left after %u game turns\n", gGameWorld->mGameTick);
     KellsUtilities::UDebug("camera left looking at %.2f, %.2f\n", gCameraPosition.x, gCameraPosition.z);
+    KellsUtilities::UDebug("world digest %016llx\n", static_cast<unsigned long long>(WorldDigest(*gGameWorld)));
     gGameWorld->ExitLevel();
     gGameWorld->Free();
     delete gGameWorld;
@@ -171,6 +203,7 @@ void CGame::ExitLevel() {
   }
   gRideDatabase.ClearDatabase();
   DestroyAllRideTypes();
+  if (gei_Sky) gei_Sky->Close();
   if ((gei_Display.md_Flags & kSkyObjectsEnabled) && skyObjects) {
     skyObjects->DestroySkyObjects();
     delete skyObjects;
@@ -188,43 +221,54 @@ void CGame::Iterate() {
   if (quitRequested) gKVLFlags |= KVL_QUIT;
 }
 
-void CGame::Pause(int, int full) {
+namespace {
+// Sound and the advisor stop: all sound, or only positioned sound and the advisor's voice.
+void PauseSound(bool full) {
+  if (full) {
+    SOUND_Pause();
+  } else {
+    ADV_Pause();
+    SOUND_SetPauseOn3DSoundsOnly(1);
+  }
+}
+void ResumeSound(bool full) {
+  if (full) {
+    SOUND_UnPause();
+  } else {
+    ADV_UnPause();
+    SOUND_SetPauseOn3DSoundsOnly(0);
+  }
+}
+}  // namespace
+
+void CGame::Pause(int kind, int full) {
   if (pausable != 1) return;
   paused = 1;
+  if (kind == 1) gUIInterface.Pause();
   gClock.Pause();
   fullPause = static_cast<uint8_t>(full);
-  if (full)
-    SOUND_Pause();
-  else
-    SOUND_SetPauseOn3DSoundsOnly(1);
+  PauseSound(full != 0);
 }
 
 void CGame::Unpause() {
   if (pausable != 1) return;
   paused = 0;
+  gUIInterface.UnPause();
   gClock.UnPause();
-  if (fullPause)
-    SOUND_UnPause();
-  else
-    SOUND_SetPauseOn3DSoundsOnly(0);
+  ResumeSound(fullPause != 0);
 }
 
 void CGame::TogglePause(int full) {
   if (pausable != 1) return;
+  gUIInterface.TogglePause();
   gClock.TogglePause();
   if (paused == 1) {
     paused = 0;
-    if (fullPause)
-      SOUND_UnPause();
-    else
-      SOUND_SetPauseOn3DSoundsOnly(0);
+    ResumeSound(fullPause != 0);
   } else {
     paused = 1;
     fullPause = static_cast<uint8_t>(full);
-    if (full)
-      SOUND_Pause();
-    else
-      SOUND_SetPauseOn3DSoundsOnly(1);
+    PauseSound(full != 0);
   }
 }
 

@@ -3,14 +3,34 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "game/camera.h"
 #include "game/engine_startup.h"
 #include "game/engine_ticks.h"
 #include "game/exit_error.h"
+#include "game/in_game.h"
+#include "game/interface/MessageCentre.h"
+#include "game/world/world.h"
+#include "game/interface/Intrface.h"
+#include "game/interface/UI_Base.h"
+#include "game/interface/UI_Units.h"
+#include "game/mouse.h"
+#include "game/save/file_paths.h"
+#include "engine/capture.h"
+#include "engine/display.h"
+#include "engine/engine_add.h"
+#include "engine/gamut.h"
+#include "engine/map_who.h"
+#include "engine/matrix.h"
+#include "engine/rain.h"
+#include "engine/splash.h"
+#include "engine/sprite_manager.h"
+#include "engine/system.h"
+#include "engine/texture_cache.h"
 #include "game/coasters/coaster_instances.h"
-#include "game/coasters/coaster_edit.h"
 #include "game/frame_callees_standin.h"
+#include "game/coasters/coaster_edit.h"
 #include "game/rides/ride_preview.h"
 #include "game/interface/UIInterface.h"
 #include "game/panels/ui_main.h"
@@ -40,12 +60,12 @@
 #include "game/rides/rsse.h"
 #include "game/screen_sprites.h"
 #include "game/shell_balance.h"
-#include "game/shell_calls_standin.h"
 #include "game/sound_layer.h"
 #include "game/camera.h"
 #include "game/sprite_script.h"
 #include "game/world/dynamic_cell_meshes.h"
 #include "game/world/park_sounds.h"
+#include "host/game_paths.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
 #include "launcher/log.h"
@@ -56,8 +76,6 @@
 #include "platform/window.h"
 #include "studio/QdFile.h"
 #include "studio/QdTime.h"
-
-using namespace frame_callee;
 
 int32_t gGameSystemState = GSS_IDLE;
 int32_t gGameSystemInitialised = 0;
@@ -84,6 +102,9 @@ constexpr int kSpace = 0x20;
 constexpr int kWhiteOutMs = 300;
 constexpr int kMaxMusicLevel = 89;
 constexpr int kMaxChatter = 100;
+// The message centre's events of a player's first game in an easy park: the welcome, then a new level.
+constexpr int kEventWelcome = 10;
+constexpr int kEventNewLevel = 0;
 constexpr const char kParticleLibrary[] = "Data:Particle:Kv2.plb";
 constexpr const char kInitFolder[] = "data:init:";
 
@@ -97,8 +118,26 @@ bool gFilmStarted = false;
 
 uint32_t ClockNow() { return gClock.Read(); }
 
+// The engine's scene class of plain meshes and lights, reset when the lobby closes.
+constexpr int32_t kPlainMeshes = 0x70;
+// Display flags the frame driver changes: cleared when the lobby closes, flipped with first person.
+constexpr uint32_t kDisplayClearFlag = 0x20;
+constexpr uint32_t kDisplayFirstPersonFlag = 0x2000;
+
+void ShowSplash() {
+  if (gei_Splash) gei_Splash->Init(gLanguageName, kInitFolder, 500);
+}
+
+void CloseSplash() {
+  if (gei_Splash) gei_Splash->Close();
+}
+
+void FlushTextureCache(uint32_t flags) {
+  if (gei_TCache) gei_TCache->Flush(flags);
+}
+
 bool CutShort() {
-  return UI_ButtonFlags() != 0 || NS_Tessel::GetAsyncKeyState(kEscape) != 0 ||
+  return UI_GetButtonFlags() != 0 || NS_Tessel::GetAsyncKeyState(kEscape) != 0 ||
          NS_Tessel::GetAsyncKeyState(kSpace) != 0;
 }
 
@@ -147,7 +186,7 @@ int DayOfMonth() {
 }
 
 void LobbySetup() {
-  CSplash_Init(gLanguageName, kInitFolder, 500);
+  ShowSplash();
   ::UI_ShowPointer(0);
   InitialisePersistentSystems();
   CreateScratchGeomBuffer(1);
@@ -164,11 +203,11 @@ void LobbySetup() {
   CGame_SetPausable(0);
   ESP_InitialiseAndLoadSprites(false, true);
   gGameSystemState = GSS_LOBBY;
-  CSplash_Close();
+  CloseSplash();
   ::UI_ShowPointer(1);
   SND_DuckVolume(0);
   gTickNow = gTickTime = static_cast<int32_t>(ClockNow());
-  UI_SetPointerPosition(0, 0);
+  UI_DevicePointerMove(0, 0);
 }
 
 void Lobby() {
@@ -201,17 +240,18 @@ void LobbyClose() {
   gUIInterface.DeInitLobby();
   ADV_Close();
   DestroyAdvisor(0);
-  CTextureCache_Flush(0);
-  CMapWho_ResetAll();
+  FlushTextureCache(0);
+  if (gei_MapWho) gei_MapWho->ResetAll();
   SOUND_FadeOutAllSfx();
   SOUND_Tick();
-  CSplash_Init(gLanguageName, kInitFolder, 500);
-  EngineSystem_SetFlag(0x1);
-  CMapWho_Reset(112);
-  CMatrix_Projection(0.1f, 1000.0f, 90.0f);
-  CGamut_Init(90);
-  FS_SetDataPaths("data", "levels");
-  EngineDisplay_ClearFlag(0x20);
+  ShowSplash();
+  gei_System.ms_Flags |= SYSTEM_SPLASH;
+  if (gei_MapWho) gei_MapWho->Reset(kPlainMeshes);
+  gei_ProjectionMatrix.Projection(0.1f, 1000.0f, 90.0f);
+  if (gei_Gamut) gei_Gamut->Init(90.0f);
+  gKVFileInfo.SetDataPath("data");
+  gKVFileInfo.SetLevelPath("levels");
+  gei_Display.md_Flags &= ~kDisplayClearFlag;
   DestroyScratchGeomBuffer();
   PAR_CloseParticleSystem();
   ESP_RemoveSprites();
@@ -221,7 +261,7 @@ void LobbyClose() {
 uint32_t LevelLoad() {
   CGame_SetPausable(CFSOnlineSystem::Instance()->mDownloadedParkReady ? 0 : 1);
   CGame_InitThemeResources();
-  CSplash_Init(gLanguageName, kInitFolder, 500);
+  ShowSplash();
   ::UI_ShowPointer(0);
   RSSE_Init();
   FLY_Init();
@@ -276,9 +316,15 @@ uint32_t LevelLoad() {
     gGameSystemState = GSS_LEAVE_LEVEL;
   }
   if (!online && MasterSave_FirstGame()) {
-    // The first game's easy-mode welcome belongs to the message centre.
+    MasterSave()->ClearFirstTimePlayer();
+    if (gGameType == 2) {
+      CMsgEvent welcome(kEventWelcome);
+      CMessageCentre::Get()->PostMessage(&welcome);
+      CMsgEvent newLevel(kEventNewLevel);
+      CMessageCentre::Get()->PostMessage(&newLevel);
+    }
   }
-  CSplash_Close();
+  CloseSplash();
   ::UI_ShowPointer(1);
   SND_DuckVolume(0);
   return 0;
@@ -316,7 +362,7 @@ void ParkFrame() {
     const uint8_t firstPerson = CameraInFirstPerson() ? 1 : 0;
     const uint32_t realMs = static_cast<uint32_t>(KellsUtilities::UTimer::GetAbsolute() / 1000);
     if (firstPerson != gWasFirstPerson) {
-      EngineDisplay_ToggleFlag(0x2000);
+      gei_Display.md_Flags ^= kDisplayFirstPersonFlag;
       SOUND_SetOcclusionProcessing();
       gWhiteOutTime = kWhiteOutMs;
       gWhiteOutClock = realMs;
@@ -346,8 +392,8 @@ void LeaveLevel() {
   gPortHeldPark = 0;
   ::UIMain_GetFullyOutOfFirstPerson();
   EngineSetAfterCullCallback(nullptr);
-  CTextureCache_Flush(0);
-  CMapWho_ResetAll();
+  FlushTextureCache(0);
+  if (gei_MapWho) gei_MapWho->ResetAll();
   if (online)
     gUIInterface.DeInitOnline();
   else
@@ -373,7 +419,7 @@ uint32_t Exit() {
   if (CFSUserInfo_LoggedIn()) CFSUserInfo_GameLogout();
   SND_FreeGlobalSounds();
   CFSOnlineSystem::DeleteInstance();
-  CMouse_Destroy();
+  CMouse::Destroy();
   return KVL_QUIT;
 }
 
@@ -402,7 +448,7 @@ void GAMESYSTEM_ParkSteps() {
         ++gTurnsThisFrame;
         if (gGameType == 1) {
           CWorld_DoOnlineGameTurn();
-          COnlineControl_Update();
+          frame_callee::COnlineControl_Update();
         } else {
           CWorld_DoGameTurn();
         }
@@ -410,10 +456,11 @@ void GAMESYSTEM_ParkSteps() {
       RSSE_SetReverbOnEax();
     }
     if (gTickCount % 32 == 0) {
-      // The world's game state 4 (the park's end sequence) silences both; the world is not built yet.
-      const int busy = CParkAnalyser_HowBusyIsPark();
+      // A bankrupt park is silent: no music, no crowd.
+      const bool silent = gWorld && gWorld->mWorldState == CWorld::WORLD_BANKRUPT;
+      const int busy = silent ? 0 : CParkAnalyser_HowBusyIsPark();
       SND_SetParkMusicLevel(busy < kMaxMusicLevel ? busy : kMaxMusicLevel);
-      const int near = CParkAnalyser_CountNeighboursOfType();
+      const int near = silent ? 0 : CParkAnalyser_CountNeighboursOfType();
       SND_SetChatterLevel(near < kMaxChatter ? near : kMaxChatter);
       FLY_SetFlyZone();
     }
@@ -449,9 +496,9 @@ void GAMESYSTEM_Init() {
   SND_RegisterGlobalSounds();
   SOUND_SendEvent(0, static_cast<uint32_t>(gSoundBanks[0]), 210, 0, 0, 0);
   SOUND_Tick();
-  CSplash_Init(gLanguageName, kInitFolder, 500);
+  ShowSplash();
   gUIInterface.InitGeneral();
-  CSplash_Close();
+  CloseSplash();
   ::UI_ShowPointer(1);
   gGameSystemState = (gGameOptions & kOptionFrontEnd) ? GSS_START : GSS_LEVEL_LOAD;
   gLastFrameClock = static_cast<int32_t>(ClockNow());
@@ -463,7 +510,7 @@ void GAMESYSTEM_Init() {
 uint32_t GAMESYSTEM_Tick() {
   const int32_t now = static_cast<int32_t>(ClockNow());
   const int32_t frame = now - gLastFrameClock;
-  if (UI_FrameRateDisplayOn() && frame > 0) UI_ShowFrameRate(1000 / frame);
+  if (gIntrface.mShowCounter && frame > 0) gIntrface.DrawFPSCounter(1000.0f / static_cast<float>(frame));
   gLastFrameClock = now;
   if (!gGameSystemInitialised) return 0;
   PortApplyGameSize();
@@ -574,6 +621,13 @@ void GAMESYSTEM_Screenshot() {
     snprintf(name, sizeof name, "Scr%05ld.tga", static_cast<long>(gScreenshotNumber));
     if (!QdFile_Exists(name)) break;
   }
+  // The picture goes where the game writes its files: the player's own folder.
+  const std::string path = kvl::HostPathForWriting(name);
+  if (path.empty() || !gei_Capture.SetCapture(path.c_str())) {
+    kvl::LogRawF("screenshot: %s cannot be written (%s)", name, path.empty() ? "no place for it" : "its path is too long");
+    return;
+  }
+  kvl::LogRawF("screenshot: the next frame goes to %s", name);
 }
 
 int GAMESYSTEM_Save(void* file) {
@@ -607,17 +661,20 @@ int GAMESYSTEM_Load(void* file) {
 }
 
 void InitialiseWeather() {
-  if (const char* snow = FindFilePath("Data:Generic:Weather:snow.tga", 0x1)) CRain_Load(2, snow);
-  if (const char* rain = FindFilePath("Data:Generic:Weather:raindrop.tga", 0x1)) CRain_Load(1, rain);
-  if (const char* lightning = FindFilePath("Data:Generic:Weather:lightning.tga", 0x1)) CRain_Load(3, lightning);
+  if (!gei_Rain) return;
+  if (const char* snow = FindFilePath("Data:Generic:Weather:snow.tga", 0x1)) gei_Rain->Load(2, snow);
+  if (const char* rain = FindFilePath("Data:Generic:Weather:raindrop.tga", 0x1)) gei_Rain->Load(1, rain);
+  if (const char* lightning = FindFilePath("Data:Generic:Weather:lightning.tga", 0x1)) gei_Rain->Load(3, lightning);
 }
 
-void InitialiseBlobShadow() { CSpriteManager_LoadBlobShadow("data:generic:shadow:alphkid.tga"); }
+void InitialiseBlobShadow() {
+  if (gei_SpriteManager) gei_SpriteManager->LoadBlobShadow("data:generic:shadow:alphkid.tga");
+}
 
 void InitialisePersistentSystems() {
   InitialiseWeather();
   InitialiseBlobShadow();
-  CInGame_Init();
+  CInGame::Init();
 }
 
 void PostCullOperations() {
@@ -631,11 +688,11 @@ void PostCullOperations() {
   DC_TickDynamicCellMeshes();
   TickFlashObjects();
   TickRideHighlights();
-  PointedCell_Process();
+  gIntrface.Process();
   EngineTick1();
   gTurnsThisFrame = 0;
   SCR_BuildScriptSpriteList();
-  PointedThing_Compute();
+  gIntrface.DoPointedThingComputations();
   gFirstParkFrame = 0;
 }
 

@@ -9,8 +9,9 @@
 #include "game/exit_error.h"
 #include "game/game_object.h"
 #include "game/interface/InterfaceFont.h"
-#include "game/interface/TextSystem_standin.h"
-#include "game/interface_standin.h"
+#include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_Base.h"
+#include "game/interface/UI_Units.h"
 #include "game/korvoland.h"
 #include "game/neighbours_standin.h"
 #include "game/player_settings.h"
@@ -131,12 +132,7 @@ int CText::Init() {
 }
 
 void CText::LinkInterface(int set) {
-  gUIText.toUnicode = mToUnicode;
-  gUIText.fromUnicode = mFromUnicode;
-  gUIText.renderParams = &mRenderParams;
-  gUIText.uiText = mUIText();
-  gUIText.hebrew = IsHebrew();
-  gUIText.fontSet = set;
+  mFontSet = set;
   for (int i = 0; i < kFontSets * kFontsPerSet; ++i) gUIFontTable[i].SetStudioFont(mFonts[i]);
 }
 
@@ -145,12 +141,12 @@ void CText::SetRez(int32_t screenWidth) {
   if (UI_UnitWidth() > kWideUnitWidth) width = UI_RealScreenHeight() * 4 / 3;
   mTextSize = TextSizeOfWidth(width);
   // Every set is loaded only when the size may change; otherwise the interface keeps the one loaded.
-  if (mInitialised && gPortLiveResolution) gUIText.fontSet = mTextSize;
+  if (mInitialised && gPortLiveResolution) mFontSet = mTextSize;
 }
 
 void CText::UnInit() {
   mInitialised = 0;
-  gUIText = UITextLink{};
+  mFontSet = 0;
   for (InterfaceFontWrapper& wrapper : gUIFontTable) wrapper.SetStudioFont(nullptr);
   for (XnIFont*& font : mFonts) {
     if (font) font->Release();

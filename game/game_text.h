@@ -50,6 +50,9 @@ class CText {
 
   int32_t mInitialised = 0;
   int32_t mTextSize = 1;
+  // The font set (0 to 3) the interface draws with: the loaded one, or the size's one when every
+  // set is loaded for live size changes.
+  int32_t mFontSet = 0;
   int32_t mLanguageId = 0;
   XnTextResourceManager mResources;
   XnIFont* mFonts[kFontSets * kFontsPerSet] = {};

@@ -13,14 +13,15 @@
 #include "game/interface/Intrface.h"
 #include "game/interface/UIInterface.h"
 #include "game/mouse.h"
+#include "game/interface/UI_Units.h"
 #include "game/save/action_recorder.h"
-#include "game/shell_calls_standin.h"
+#include "game/save/save_load.h"
+#include "game/save/save_slots.h"
+#include "game/save/user_info.h"
 #include "game/sound_layer.h"
 #include "game/world/cell_tools.h"
 #include "game/world/world.h"
 #include "game/world/park_sounds.h"
-
-using namespace shell_standin;
 
 int32_t gContinuousSnapshot = 0, gHudToggle = 0, gChatterToggle = 0;
 
@@ -59,11 +60,23 @@ void AssignPathDraw(CELL_MODES mode) {
 
 const char* ThemeName() { return gGame.GetCurrentThemeName().c_str(); }
 
+std::u16string Wide(const std::string& text) {
+  std::u16string out;
+  for (const char c : text) out += static_cast<unsigned char>(c);
+  return out;
+}
+
+// The action recording's own save, beside the player's saves of this theme.
+std::string LayoutPath() {
+  const XnDynamicStringTemplate<char> folder = NarrowPath(UserInfo()->ReturnUsersPathWithTheme());
+  return std::string(folder.m_text ? folder.m_text : "") + ":" + ThemeName() + "_online";
+}
+
 }  // namespace
 
 // ---- System and screens ----
 
-int32_t pause() {
+int32_t pause_game() {
   gGame.TogglePause(1);
   return 1;
 }
@@ -172,19 +185,19 @@ int32_t abort_coaster_edit() { return Screen(&UIInterface::EndCoasterEdit); }
 // ---- Saving ----
 
 int32_t quicksave() {
-  CFSLoadSave_Save(ThemeName());  // "QuickSave OK" / "Quicksave failed" go to a hook that does nothing
+  gLoadSave.Save(Wide(ThemeName()).c_str());
   return 1;
 }
 int32_t quickload() {
-  CFSLoadSave_Load(ThemeName());
+  gLoadSave.Load(Wide(ThemeName()).c_str());
   return 1;
 }
 int32_t quicksave_layout() {
-  SaveLayout((std::string(ThemeName()) + "_online").c_str());
+  if (UserInfo()->LoggedIn()) gSaveLoad.Save(LayoutPath().c_str(), nullptr, CSaveLoad::eLoadLayout);
   return 1;
 }
 int32_t quickload_layout() {
-  if (LoadLayout((std::string(ThemeName()) + "_online").c_str()))
+  if (UserInfo()->LoggedIn() && gSaveLoad.Load(LayoutPath().c_str(), nullptr, CSaveLoad::eLoadLayout))
     gActionRecorder.ReplayRecording(static_cast<CActionRecorder::ReplayType>(0));
   return 1;
 }
@@ -223,7 +236,7 @@ int32_t AnaglyphToggle() {
   return 1;
 }
 int32_t ToggleFullScreenKey() {
-  EngineToggleFullScreen();
+  PortToggleFullScreen();
   return 1;
 }
 

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 // System and screens
-int32_t pause();
+// The "pause" action (named apart from the C library's pause).
+int32_t pause_game();
 int32_t ToggleHelpText();
 int32_t snapshot();
 int32_t continuous_snapshot();

@@ -13,12 +13,13 @@
 #include "game/interface/Intrface.h"
 #include "game/key_actions.h"
 #include "game/people/staff.h"
-#include "game/shell_calls_standin.h"
+#include "game/interface/MessageCentre.h"
+#include "game/people/person.h"
+#include "game/save/master_save.h"
+#include "game/world/park_fence.h"
 #include "game/world/map_cell.h"
 #include "game/world/park_sounds.h"
 #include "game/world/world.h"
-
-using namespace shell_standin;
 
 int32_t gTestAdvisorIndex = 259;
 
@@ -47,25 +48,22 @@ int32_t Loan(int kind) {
 
 int32_t Ticket(int n) {
   if (n <= 5)
-    EarnLocalTicket(gGame.GetCurrentThemeName().c_str(), n);
+    MasterSave()->EarnedTicket(static_cast<GoldenTicketTypeLocal>(n));
   else
-    CFSGlobalMasterSave_EarnedTicket(n - 6, 100);
+    MasterSave()->EarnedTicket(static_cast<GoldenTicketTypeGlobal>(n - 6), 100);
   return 1;
 }
 
-// Staff kinds: bytes each takes from the arena.
+// Staff kinds by model; each is made with its default particulars.
 struct StaffKind {
   int model;
-  uint32_t bytes;
 };
-constexpr StaffKind kGuard{CThing::MODEL_GUARD, 532}, kResearcher{CThing::MODEL_RESEARCHER, 532},
-    kMechanic{CThing::MODEL_MECHANIC, 536}, kHandyman{CThing::MODEL_HANDYMAN, 536},
-    kEntertainer{CThing::MODEL_ENTERTAINER, 532};
-constexpr uint32_t kPersonBytes = 556;
+constexpr StaffKind kGuard{CThing::MODEL_GUARD}, kResearcher{CThing::MODEL_RESEARCHER},
+    kMechanic{CThing::MODEL_MECHANIC}, kHandyman{CThing::MODEL_HANDYMAN}, kEntertainer{CThing::MODEL_ENTERTAINER};
 
 int32_t SpawnStaff(StaffKind kind) {
   const uint16_t cell = gIntrface.mPointedCell;
-  if (cell) MakePerson(kind.model, kind.bytes, cell);
+  if (cell) STAFF_MakeGeneric(kind.model, cell);
   return 1;
 }
 
@@ -76,7 +74,7 @@ int32_t SpawnPersons(int count) {
     gWorld->SetParkOpenOrClosed(1, 0);
     return 1;
   }
-  for (int i = 0; i < count; ++i) MakePerson(CThing::MODEL_PERSON, kPersonBytes, cell);
+  for (int i = 0; i < count; ++i) MakeThing<CPerson>(MapId{cell});
   return 1;
 }
 
@@ -142,7 +140,8 @@ int32_t clear_patrol_area() {
 }
 int32_t start_strike() {
   for (int kind = 0; kind < 5; ++kind) CStaffHQ_ForceStrike(kind);
-  PostEndOfMonthMessage();
+  CMsgEndOfMonth endOfMonth;
+  CMessageCentre::Get()->PostMessage(&endOfMonth);
   return 1;
 }
 int32_t show_person_history_info() { return 1; }  // the event history goes to the trace log, which is off

@@ -35,7 +35,7 @@ constexpr KeyEntry E(int16_t id, uint16_t key, int16_t modifiers, KeyAction rele
 }
 
 KeyEntry gSystemKeys[12] = {
-    E(0, 'P', 0, pause, "pause"), E(1, 'H', C, ToggleHelpText, "toghelp"), E(2, kF8, 0, snapshot),
+    E(0, 'P', 0, pause_game, "pause"), E(1, 'H', C, ToggleHelpText, "toghelp"), E(2, kF8, 0, snapshot),
     E(3, kF8, SCO, continuous_snapshot), E(0, 0, 0, nullptr), E(0, 0, 0, nullptr), E(0, 0, 0, nullptr),
     E(0, 0, 0, nullptr), E(0, 0, 0, nullptr), E(0, 0, 0, nullptr), E(0, 0, 0, nullptr), E(0, 0, 0, nullptr),
 };

@@ -5,7 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/direct_draw.h"
+#include "engine/display.h"
+#include "engine/maths.h"
+#include "engine/matrix.h"
 #include "engine/mesh_load.h"
+#include "engine/texture_cache.h"
 #include "game/camera.h"
 #include "game/engine_files.h"
 #include "game/engine_startup.h"
@@ -18,8 +23,14 @@
 #include "game/game_object.h"
 #include "game/game_system.h"
 #include "game/game_text.h"
-#include "game/interface_standin.h"
+#include "game/interface/UI_Units.h"
+#include "game/mesh_instancing.h"
 #include "game/movie.h"
+#include "game/interface/GameSizeHooks.h"
+#include "game/panels/dialogs.h"
+#include "game/panels/main_menus.h"
+#include "game/panels/panels_standin.h"
+#include "game/interface/InterfaceWindow.h"
 #include "game/neighbours_standin.h"
 #include "game/save/file_paths.h"
 #include "game/save/master_save.h"
@@ -39,10 +50,6 @@
 #include "platform/window.h"
 #include "studio/QdFile.h"
 
-// Input stays with the placeholders until the park screen starts the interface toolkit; named
-// in full where the toolkit declares the same call.
-using namespace frame_callee;
-
 uint32_t gKVLFlags = 0;
 uint32_t gGameOptions = 0;
 int32_t gScreenWidth = 640, gScreenHeight = 480;
@@ -59,7 +66,6 @@ namespace {
 constexpr char kDevelopmentData[] = "development data";
 constexpr char16_t kConfigFileWide[] = u"save:config.tcf";
 constexpr char kRemotePath[] = "Korvo:Korvo Data:";
-constexpr int kQuitCommand = 3;
 constexpr int kParkState = 10;
 constexpr int kLobbyState = 2;
 constexpr int kQuitRow = 9;
@@ -100,6 +106,38 @@ const char* Leaf(const char* name) {
 }
 
 bool SameHost(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+// What a live game-size change asks of the shell, the text system, the display and the park view.
+void StoreGameSize(int32_t width, int32_t height) {
+  gScreenWidth = width;
+  gScreenHeight = height;
+  gScreenCentreX = gViewCentreX = static_cast<float>(width) * 0.5f;
+  gScreenCentreY = gViewCentreY = static_cast<float>(height) * 0.5f;
+}
+void TextSetRez(int32_t width) { gText.SetRez(width); }
+void DisplayResize(int32_t width, int32_t height) {
+  if (gei_DDraw) gei_DDraw->PortResize(width, height);
+}
+void RefreshScreenMatrix() {
+  gScreenMatrix.m[0] = 2 * gei_Display.md_Aspect;
+  gScreenMatrix.m[5] = -2;
+}
+void SetGameView(int32_t centreX, int32_t centreY, int32_t halfWidth, int32_t halfHeight) {
+  gGameWindowCentreX = centreX;
+  gGameWindowCentreY = centreY;
+  gGameWindowHalfWidth = halfWidth;
+  gGameWindowHalfHeight = halfHeight;
+}
+int32_t OnlinePanelShown() {
+  InterfaceWindow* panel = panels_standin::gOnlinePanel;
+  return panel && (panel->GetAttr() & UIATTR_SHOWN) ? 1 : 0;
+}
+InterfaceWindow* GameWindow() { return gGameWindow; }
+
+void InstallGameSizeHooks() {
+  gPortGameSizeHooks = {StoreGameSize, TextSetRez, DisplayResize, RefreshScreenMatrix, SetGameView, OnlinePanelShown,
+                        GameWindow};
+}
 
 }  // namespace
 
@@ -201,7 +239,7 @@ bool Korvoland::Process() {
       return false;
     };
     if (!gText.Init()) return fail();
-    FS_SetRemotePath(kRemotePath);
+    frame_callee::FS_SetRemotePath(kRemotePath);
     CGame_InitResources();
     InitialiseInstancing(0);
     InitialiseGameStage2();
@@ -233,6 +271,7 @@ void Korvoland::Shutdown() {
 void InitialiseGameStage1() {
   // The game's file lookups go through the engine's file test, so its callbacks come first.
   InstallEngineFileCallbacks();
+  InstallGameSizeHooks();
   gKVLFlags = 0;
   gGameOptions = kStartGameOptions;
 }
@@ -395,14 +434,24 @@ void Korvoland::HandleTyping(char character, char macKey, uint32_t modifiers, bo
 }
 
 void Korvoland::HandleCommand(int command, uint32_t modifiers) {
-  if (command != kQuitCommand) {
+  if (command == KellsUtilities::kCommandStop) {
+    // Asked by the system, not the player: the quit goes ahead as if its question had been answered.
+    if (gGameSystemState == kParkState)
+      MainGameMenuConfirmQuit_OK(nullptr);
+    else if (gGameSystemState == kLobbyState)
+      MainLobbyMenuConfirmQuit_OK(nullptr);
+    else
+      mRunning = false;
+    return;
+  }
+  if (command != KellsUtilities::kCommandQuit) {
     UGamework::HandleCommand(command, modifiers);
     return;
   }
   if (gGameSystemState == kParkState) {
-    UI_DialogBox(kQuitRow, 2, 1, MainGameMenuConfirmQuit_OK);
+    UI_TextRowBox(kQuitRow, kDlgExit, nullptr, kDlgOkay, MainGameMenuConfirmQuit_OK);
   } else if (gGameSystemState == kLobbyState) {
-    UI_DialogBox(kQuitRow, 2, 1, MainLobbyMenuConfirmQuit_OK);
+    UI_TextRowBox(kQuitRow, kDlgExit, nullptr, kDlgOkay, MainLobbyMenuConfirmQuit_OK);
   } else {
     mRunning = false;
   }
@@ -423,7 +472,7 @@ void Korvoland::HandleActivateWindow(GrafPort* port, bool active) {
       CGame_Pause(1, 1);
     return;
   }
-  CTextureCache_Flush(1);
+  if (gei_TCache) gei_TCache->Flush(1);
   gKVLFlags |= KVL_ACTIVE;
   ::UI_Activate();
   if (gLobby) SOUND_UnPause();

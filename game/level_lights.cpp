@@ -12,7 +12,7 @@
 #include "engine/mesh_paths.h"
 #include "engine/system.h"
 #include "game/korvoland.h"
-#include "game/level_neighbours_standin.h"
+#include "game/rides/ride_instances.h"
 #include "game/neighbours_standin.h"
 #include "game/player_settings.h"
 #include "game/rides/ride_types.h"

@@ -12,13 +12,12 @@
 #include "game/engine_startup.h"
 #include "game/economy/advisor_model.h"
 #include "game/economy/advisor_speech.h"
-#include "game/frame_callees_standin.h"
 #include "game/rides/ride_preview.h"
 #include "game/game_object.h"
 #include "game/korvoland.h"
 #include "game/level_lights.h"
 #include "game/coasters/coaster_instances.h"
-#include "game/level_neighbours_standin.h"
+#include "game/rides/ride_instances.h"
 #include "game/neighbours_standin.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/rsse.h"
@@ -28,6 +27,7 @@
 #include "game/sprite_script.h"
 #include "game/world/cell_tools.h"
 #include "game/world/dynamic_cell_meshes.h"
+#include "game/world/world.h"
 #include "game/world/ride_hoardings.h"
 #include "game/world/ride_height_maps.h"
 #include "host/content_overlays_standin.h"
@@ -78,7 +78,10 @@ int LevelInit1() {
 
 int LevelInit2() {
   LoadLevelAttributeMap();
-  WorldHeightfieldExtent(gHeightfieldXStart, gHeightfieldYStart, gHeightfieldWidth, gHeightfieldHeight);
+  gHeightfieldXStart = CWorld::GetHeightfieldXStart();
+  gHeightfieldYStart = CWorld::GetHeightfieldYStart();
+  gHeightfieldWidth = CWorld::GetHeightfieldWidth();
+  gHeightfieldHeight = CWorld::GetHeightfieldHeight();
   if (const sHField* field = HFieldOf(gHeightfieldHeader)) {
     gHeightfieldXOrigin = static_cast<float>(gHeightfieldXStart) * field->cellX;
     gHeightfieldYOrigin = static_cast<float>(gHeightfieldYStart) * field->cellZ;

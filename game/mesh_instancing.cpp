@@ -44,6 +44,8 @@ struct Pool {
 
 }  // namespace
 
+void InitialiseInstancing(uint32_t) {}
+
 int InstanceMesh(tag_sMesh* master, void*, uint32_t flags, tag_sMesh** out, uint32_t disableCode) {
   if (out) *out = nullptr;
   if (!master || !master->model || !out) return 0;

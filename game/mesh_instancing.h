@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "engine/maths.h"
-#include "engine/mesh_standin.h"
+#include "engine/mesh.h"
+#include "engine/v3e2.h"
 #include "engine/v3e2.h"
 
 struct sDataNodeState;
@@ -39,6 +40,8 @@ struct tag_sMesh {
   int32_t linkedOverCells;  // the engine mesh stands in the cells of the rectangle
 };
 
+// Nothing to prepare: instances are made on demand.
+void InitialiseInstancing(uint32_t flags);
 // A copy of the master sharing all but the parts the flags select; always 1 (0 only when memory or
 // the master is missing).
 int InstanceMesh(tag_sMesh* master, void* heap, uint32_t flags, tag_sMesh** out, uint32_t disableCode);

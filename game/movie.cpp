@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#include "game/interface_standin.h"
+#include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_Base.h"
+#include "game/interface/UI_Units.h"
 #include "game/korvoland.h"
 #include "host/kells_core.h"
 #include "host/mac_files.h"

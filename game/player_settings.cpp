@@ -13,7 +13,10 @@
 #include "game/save/file_paths.h"
 #include "game/save/save_vars.h"
 #include "game/shell_balance.h"
-#include "game/shell_calls_standin.h"
+#include "game/interface/UI_Units.h"
+#include "game/panels/dialogs.h"
+#include "game/panels/options_panel.h"
+#include "game/save/save_slots.h"
 #include "game/sound_layer.h"
 #include "host/game_paths.h"
 #include "host/kells_core.h"
@@ -31,9 +34,7 @@ constexpr uint32_t kRam = 0x72616D20;   // 'ram '
 constexpr uint32_t kClock = 0x70636C6B;  // 'pclk'
 constexpr int32_t kVersion = 1;
 constexpr uint32_t kRestartTextRow = 403;
-constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int kDialogFont = 4;
-constexpr int kExitLook = 1, kOkayLook = 2;
 constexpr int kGameStatusLeave = 2;
 constexpr const char* kDetailFiles[3] = {"low.sam", "med.sam", "high.sam"};
 // GraphicalOptions and GameOptions slots compared when the detail changes.
@@ -215,8 +216,11 @@ int CPlayerSettings::LoadGraphicsDetails(int32_t detail) {
 void CPlayerSettings::RestartDialog() {
   char16_t text[256] = {};
   if (XnITable* table = gText.mUIText()) table->FormatString(text, 256, kRestartTextRow, nullptr);
-  shell_standin::UIInterface_Dialog(text, kWhite, kDialogFont, {kExitLook, RestartCallback_OK},
-                                    {kOkayLook, RestartCallback_Cancel});
+  dlgboxparams params;
+  params.text = text;
+  params.font = kDialogFont;
+  UI_DialogBox(params, kDlgExit, [](void*) -> int32_t { return RestartCallback_OK(); }, kDlgOkay,
+               [](void*) -> int32_t { return RestartCallback_Cancel(); }, kDlgHidden, nullptr, false);
 }
 
 int CPlayerSettings::RestartCallback_OK() {
@@ -225,8 +229,8 @@ int CPlayerSettings::RestartCallback_OK() {
   if (gLobby)
     gLobby->mState = kLobbyQuit;
   else
-    shell_standin::CFSLoadSave_Save("autosave");
-  shell_standin::UIInterface_CloseOptionsPanel();
+    CFSLoadSave_Save("autosave");
+  RemoveOptionsPanel();
   return 1;
 }
 
@@ -244,7 +248,7 @@ void CPlayerSettings::UpdateSettings() {
     SetGameRefreshState(REFRESH_SOUND_QUALITY);
     if (mContinueState <= 0) mContinueState = CONTINUE_REFRESH;
   }
-  const bool resolutionNeedsRestart = now.resolution != was.resolution && !shell_standin::gResolutionChangeable;
+  const bool resolutionNeedsRestart = now.resolution != was.resolution && !gPortLiveResolution;
   if ((now.renderer != was.renderer || now.videoCard != was.videoCard || resolutionNeedsRestart) &&
       mContinueState <= 2)
     mContinueState = CONTINUE_RESTART;
@@ -255,10 +259,10 @@ void CPlayerSettings::UpdateSettings() {
     dialog = true;
   } else if (mContinueState == CONTINUE_REFRESH) {
     const bool inLobby = gLobby != nullptr;
-    if (!inLobby) shell_standin::CFSLoadSave_SaveHidden("Refresh");
+    if (!inLobby) CFSLoadSave_SaveHidden("Refresh");
     if (mRefreshState & REFRESH_SOUND_QUALITY) SOUND_StopAllSfx();
     SOUND_SetSoundQuality(now.soundQuality);
-    if (!inLobby) shell_standin::CFSLoadSave_LoadHidden("Refresh");
+    if (!inLobby) CFSLoadSave_LoadHidden("Refresh");
   }
 
   UpdateVolume();
@@ -266,5 +270,5 @@ void CPlayerSettings::UpdateSettings() {
   SaveGlobal(kGlobalSettingsFile);
   if (now.IsometricOn) RoundRotationToNearest90Degrees();
   SOUND_Tick();
-  if (!dialog) shell_standin::UIInterface_CloseOptionsPanel();
+  if (!dialog) RemoveOptionsPanel();
 }

@@ -11,7 +11,7 @@
 #include "game/interface/Intrface.h"
 #include "game/interface/UI_Base.h"
 #include "game/korvoland.h"
-#include "game/level_neighbours_standin.h"
+#include "game/rides/ride_instances.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_preview.h"
 #include "game/rides/ride_types.h"

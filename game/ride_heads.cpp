@@ -3,7 +3,8 @@
 
 #include "game/camera.h"
 #include "game/data_nodes.h"
-#include "game/level_neighbours_standin.h"
+#include "game/people/person.h"
+#include "game/world/thing.h"
 #include "game/mesh_instancing.h"
 #include "game/sprite_script.h"
 
@@ -11,6 +12,17 @@ namespace {
 
 constexpr uint32_t kTypeHead = 0x80, kNodeHidden = 0x80000010u, kNodeMirrored = 0x400, kNodeHeadHidden = 0x8000;
 constexpr double kDegree = 3.14159265358979 / 180;
+// Riders' heads play the head sprite's first custom animation.
+constexpr uint32_t kRideHeadScriptStart = 0;
+// Sprite sets of the heads: costumed visitors' heads, everyone else's.
+constexpr int32_t kCostumeHeads = 3, kHeads = 1;
+
+// The head sprite of the visitor with that id; 0 for none or for anyone else.
+int32_t HeadSpriteOf(int32_t thingId) {
+  CThing* thing = GetThing(static_cast<uint32_t>(thingId));
+  if (!thing || thing->GetModel() != CThing::MODEL_PERSON) return 0;
+  return static_cast<int32_t>(static_cast<CPerson*>(thing)->GetHeadSpriteID());
+}
 
 sDataNodeEntry* Entry(tag_sMesh* mesh, uint32_t record) {
   if (!mesh || !mesh->dataNodes || !mesh->model || record >= mesh->model->us_NumEmbedded) return nullptr;
@@ -42,9 +54,9 @@ int32_t EnableRideHead(tag_sMesh* mesh, uint32_t record, int32_t thingId) {
   mesh->dataNodes->flags |= 0x4;
   ++mesh->dataNodes->enabledHeads;
   entry->flags |= DNODE_HEAD_ON;
-  const int32_t sprite = thingId ? PersonHeadSpriteStandin(thingId) : 0;
-  entry->script = sprite < 0 ? ESP_SpawnScript(gRideHeadSpawnStandin, 3, sprite & 0x7FFFFFFF, 0, 0, 0, 0)
-                             : ESP_SpawnScript(gRideHeadSpawnStandin, 1, sprite, 0, 0, 0, 0);
+  const int32_t sprite = thingId ? HeadSpriteOf(thingId) : 0;
+  entry->script = sprite < 0 ? ESP_SpawnScript(kRideHeadScriptStart, kCostumeHeads, sprite & 0x7FFFFFFF, 0, 0, 0, 0)
+                             : ESP_SpawnScript(kRideHeadScriptStart, kHeads, sprite, 0, 0, 0, 0);
   return entry->script;
 }
 

@@ -7,6 +7,7 @@
 #include "game/rides/bumper_rides.h"
 #include "game/economy/advisor_speech.h"
 #include "game/sound_layer.h"
+#include "game/world/park_sounds.h"
 #include "studio/QdFile.h"
 
 
@@ -143,7 +144,8 @@ void OBJECT_Load(const char* path) {
     if (size > 60 && QdFile_Seek(file, size - 60, 1) < 0) break;
     int32_t w[15];
     for (int i = 0; i < 15; ++i) w[i] = Be(rec + 4 * i);
-    const int32_t bank = w[1] == 0 ? 0 : 1;
+    // The first sound bank's category, or the second's.
+    const uint32_t bank = static_cast<uint32_t>(gSoundBanks[w[1] == 0 ? 0 : 1]);
     if (w[0] == 2) {
       PAR_InitEmitter(w[1], w[3], w[4], w[5]);
     } else if (w[0] == 1) {

@@ -7,7 +7,6 @@
 #include "game/resource_manager.h"
 #include "game/shell_balance.h"
 #include "game/options_setting.h"
-#include "game/shell_calls_standin.h"
 #include "host/kells_core.h"
 #include "platform/keyboard.h"
 #include "studio/FileSystem.h"

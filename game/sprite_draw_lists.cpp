@@ -7,7 +7,11 @@
 #include "game/camera.h"
 #include "game/screen_sprites.h"
 #include "game/script_blocks.h"
-#include "game/sprite_draw_standin.h"
+#include "engine/hfield_record.h"
+#include "engine/sprite_manager.h"
+#include "game/interface/Intrface.h"
+#include "game/world/cell_tools.h"
+#include "game/world/thing.h"
 #include "game/world/height_field.h"
 #include "game/sprite_script.h"
 
@@ -18,6 +22,7 @@ int32_t gESPCellsWide = 33, gESPCellsHigh = 33;
 namespace {
 
 constexpr float kPi = 3.14159265f;
+constexpr int32_t kMapCells = 128;  // the park map's side
 float gESPF88 = 0;     // camera heading
 int32_t gESPF34 = 0;   // facing offset of the last sprite
 uint16_t gESPF20 = 0;  // thing under the pointer last frame
@@ -58,8 +63,11 @@ void ESP_InitialiseAndLoadSprites(bool firstPerson, bool particlesOnly) {
   gESPFirstPerson = firstPerson;
   gESPThirdPerson = !firstPerson;
   ESP_LoadSprites(particlesOnly);
-  gESPCellsWide = HFieldWidthStandin() / 4 + 1;
-  gESPCellsHigh = HFieldHeightStandin() / 4 + 1;
+  gSpriteHotX = gSpriteHotY = 0;
+  // The blocks split the level's height field; without one, the whole map.
+  const sHField* field = HFieldOf(gHeightfieldHeader);
+  gESPCellsWide = (field ? static_cast<int32_t>(field->across) : kMapCells) / 4 + 1;
+  gESPCellsHigh = (field ? static_cast<int32_t>(field->down) : kMapCells) / 4 + 1;
   MakeLists();
 }
 
@@ -142,7 +150,7 @@ void SCR_BuildScriptSpriteList() {
       if (tagSCRIPT* s = SCR_GetScript(slot)) ESP_AddHLSpriteFromScript(*s);
   }
   const uint16_t pointed = LLCC_SystemGetPointedPeepThing();
-  SetCurrentThingStandin(gESPF20);
+  gIntrface.SetCurrentThing(GetThing(gESPF20));
   gESPF20 = pointed;
 }
 

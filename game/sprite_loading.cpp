@@ -11,7 +11,8 @@
 #include "game/game_object.h"
 #include "game/resource_manager.h"
 #include "game/screen_sprites.h"
-#include "game/sprite_draw_standin.h"
+#include "game/sound_layer.h"
+#include "host/content_overlays_standin.h"
 
 namespace {
 
@@ -110,11 +111,13 @@ int32_t ESP_FindESPFiles(CKVBaseResource& res, const char* folder) {
   const bool kids = !strcasecmp(folder, "kids") || !strcasecmp(folder, "kidsheads");
   bool staff = false;
   for (const char* s : {"handymen", "mechanics", "guards", "researchers"}) staff = staff || !strcasecmp(folder, s);
-  const int32_t limit = kids ? gKidSpriteLimitStandin : staff ? gStaffSpriteLimitStandin : 1 << 30;
+  const int32_t limit = kids ? COptions::GetNumKidSprites() : staff ? COptions::GetNumStaffSprites() : 1 << 30;
 
   std::vector<ListedFile> files;
   List(res, std::string("generic:") + folder + ":", files);
-  if (!(kids && ConvertedWorldStandin())) List(res, gGame.GetCurrentThemeName() + ":" + folder + ":", files);
+  // A converted world's own kids come as its extra guests, not from the theme folder.
+  const bool convertedWorld = gModBkwWorlds && kvl::gBkwThemeIsMod;
+  if (!(kids && convertedWorld)) List(res, gGame.GetCurrentThemeName() + ":" + folder + ":", files);
   Sort(files);
 
   int32_t loaded = 0;

@@ -72,6 +72,7 @@ const char kUsage[] =
     "  --key NAME@N   press a key on pass N and let it go on pass N + 1 (esc, return, space,\n"
     "                 tab, cmd, ctrl, shift, option or an SDL key name)\n"
     "  --hold NAME@N-M  hold a key from pass N to pass M\n"
+    "  --close N      ask the game window to close on pass N, as its close button does\n"
     "  --type TEXT@N  type TEXT from pass N (\\r types a carriage return); the log keeps only\n"
     "                 its length\n"
     "  --type-env VAR@N  type the value of environment variable VAR from pass N; the log\n"
@@ -333,6 +334,13 @@ int Aspect(ParseState& s, const char* v) {
 
 int Frames(ParseState& s, const char* v) {
   s.config.frames = ReadDecimal(v);
+  return kGoOn;
+}
+
+int Close(ParseState& s, const char* v) {
+  int pass = 0;
+  if (sscanf(v, "%d", &pass) != 1 || pass < 1) return Refuse("launcher: --close wants a pass number from 1: %s\n", v);
+  s.config.closes.push_back(pass);
   return kGoOn;
 }
 
@@ -614,6 +622,7 @@ constexpr Option kOptions[] = {
     {"--no-intro", false, NoIntro},
     {"--frames", true, Frames},
     {"--click", true, Click},
+    {"--close", true, Close},
     {"--move", true, Move},
     {"--rclick", true, RightClick},
     {"--key", true, Key},

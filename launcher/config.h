@@ -80,6 +80,8 @@ struct Config {
   std::vector<ScriptedCamDrag> camDrags;
   std::vector<ScriptedPad> pads;
   std::vector<ScriptedKey> keys;
+  // Passes on which the window system asks the game window to close, as its close button does.
+  std::vector<int32_t> closes;
 };
 
 // The one record of the process, built on first use from any thread.

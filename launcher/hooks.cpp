@@ -1,7 +1,9 @@
 #include "launcher/hooks.h"
 
 #include "game/camera.h"
-#include "game/interface_standin.h"
+#include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_Base.h"
+#include "game/interface/UI_Units.h"
 #include "game/key_tables.h"
 #include "game/neighbours_standin.h"
 #include "launcher/game_switches.h"
@@ -22,8 +24,9 @@ struct FreeKey {
   int key;
   int slot;  // also the flag bit
 };
+// The free camera's places: Page Down holds place 9 and Page Up place 10, as the camera reads them.
 constexpr FreeKey kFreeKeys[] = {{kQ, 0}, {kE, 1},  {kZ, 2},      {kX, 3},        {kW, 4},  {kA, 5},
-                                 {kS, 6}, {kD, 7}, {kTab, 8}, {kPageUp, 9}, {kPageDown, 10}};
+                                 {kS, 6}, {kD, 7}, {kTab, 8}, {kPageDown, 9}, {kPageUp, 10}};
 constexpr FreeKey kWasdKeys[] = {{kW, 0}, {kA, 1}, {kS, 2}, {kD, 3}};
 
 void ReleaseSlot(uint16_t& slot) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "game/interface_standin.h"
+#include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_Base.h"
+#include "game/interface/UI_Units.h"
 #include "game/neighbours_standin.h"
 #include "game/player_settings.h"
 #include "game/shell_balance.h"

@@ -62,59 +62,8 @@ const StubRow kStubs[kStubRows] = {
     {"online_parser_callee::ParserCtor(void*)", 0},
     {"online_parser_callee::ParserDtor(void*, short)", 0},
     {"online_parser_callee::ListClear(void*)", 0},
-    {"frame_callee::CSplash_Init(char const*, char const*, int)", 0},
-    {"frame_callee::CSplash_Close()", 0},
-    {"frame_callee::UI_ShowPointer(int)", 0},
-    {"frame_callee::UI_SetPointerPosition(int, int)", 0},
-    {"frame_callee::UI_ButtonFlags()", 0},
-    {"frame_callee::UI_FrameRateDisplayOn()", 0},
-    {"frame_callee::UI_ShowFrameRate(int)", 0},
-    {"frame_callee::UI_DevicePointerMove(int, int)", 0},
-    {"frame_callee::UI_DeviceButtonDown(int, int, int)", 0},
-    {"frame_callee::UI_DeviceButtonUp(int, int, int)", 0},
-    {"frame_callee::UI_DeviceMouseWheel(int, int, int, unsigned int)", 0},
-    {"frame_callee::UI_Keydown(int, unsigned int)", 0},
-    {"frame_callee::UI_Keyup(int, unsigned int)", 0},
-    {"frame_callee::UI_KeyChar(int, unsigned int)", 0},
-    {"frame_callee::UI_Activate()", 0},
-    {"frame_callee::UI_DeActivate()", 0},
-    {"frame_callee::UI_DialogBox(int, int, int, void (*)())", 0},
-    {"frame_callee::UIInterface_Process()", 0},
-    {"frame_callee::UIInterface_InitGeneral()", 0},
-    {"frame_callee::UIInterface_DeInitGeneral()", 0},
-    {"frame_callee::UIInterface_InitLobby()", 0},
-    {"frame_callee::UIInterface_DeInitLobby()", 0},
-    {"frame_callee::UIInterface_InitGame()", 0},
-    {"frame_callee::UIInterface_DeInitGame()", 0},
-    {"frame_callee::UIInterface_InitOnline()", 0},
-    {"frame_callee::UIInterface_DeInitOnline()", 0},
-    {"frame_callee::UIMain_GetFullyOutOfFirstPerson()", 0},
-    {"frame_callee::PortApplyGameSize()", 0},
-    {"frame_callee::MainGameMenuConfirmQuit_OK()", 0},
-    {"frame_callee::MainLobbyMenuConfirmQuit_OK()", 0},
-    {"frame_callee::CoasterUserInputTick()", 0},
-    {"frame_callee::CoasterTickPreRender()", 0},
-    {"frame_callee::CoasterTickPostRender()", 0},
-    {"frame_callee::PointedCell_Process()", 0},
-    {"frame_callee::PointedThing_Compute()", 0},
     {"frame_callee::COnlineControl_Update()", 0},
-    {"frame_callee::InitialiseInstancing(int)", 0},
-    {"frame_callee::BuildGeometryTables(int)", 0},
-    {"frame_callee::RenderSystem_Flush()", 0},
-    {"frame_callee::CTextureCache_Flush(int)", 0},
-    {"frame_callee::CMapWho_ResetAll()", 0},
-    {"frame_callee::CMapWho_Reset(int)", 0},
-    {"frame_callee::CMatrix_Projection(float, float, float)", 0},
-    {"frame_callee::CGamut_Init(int)", 0},
-    {"frame_callee::EngineSystem_SetFlag(unsigned int)", 0},
-    {"frame_callee::EngineDisplay_ClearFlag(unsigned int)", 0},
-    {"frame_callee::EngineDisplay_ToggleFlag(unsigned int)", 0},
-    {"frame_callee::CRain_Load(int, char const*)", 0},
-    {"frame_callee::CSpriteManager_LoadBlobShadow(char const*)", 0},
-    {"frame_callee::CInGame_Init()", 0},
     {"frame_callee::FS_SetRemotePath(char const*)", 0},
-    {"frame_callee::FS_SetDataPaths(char const*, char const*)", 0},
-    {"frame_callee::CMouse_Destroy()", 0},
 };
 
 std::atomic<uint64_t> gStubCalls{0};
@@ -262,57 +211,6 @@ void ListClear(void*) { return kvl_stub_common<void>(46); }
 }  // namespace online_parser_callee
 
 namespace frame_callee {
-void CSplash_Init(char const*, char const*, int) { return kvl_stub_common<void>(47); }
-void CSplash_Close() { return kvl_stub_common<void>(48); }
-void UI_ShowPointer(int) { return kvl_stub_common<void>(49); }
-void UI_SetPointerPosition(int, int) { return kvl_stub_common<void>(50); }
-int UI_ButtonFlags() { return kvl_stub_common<int>(51); }
-int UI_FrameRateDisplayOn() { return kvl_stub_common<int>(52); }
-void UI_ShowFrameRate(int) { return kvl_stub_common<void>(53); }
-void UI_DevicePointerMove(int, int) { return kvl_stub_common<void>(54); }
-void UI_DeviceButtonDown(int, int, int) { return kvl_stub_common<void>(55); }
-void UI_DeviceButtonUp(int, int, int) { return kvl_stub_common<void>(56); }
-void UI_DeviceMouseWheel(int, int, int, unsigned int) { return kvl_stub_common<void>(57); }
-void UI_Keydown(int, unsigned int) { return kvl_stub_common<void>(58); }
-void UI_Keyup(int, unsigned int) { return kvl_stub_common<void>(59); }
-void UI_KeyChar(int, unsigned int) { return kvl_stub_common<void>(60); }
-void UI_Activate() { return kvl_stub_common<void>(61); }
-void UI_DeActivate() { return kvl_stub_common<void>(62); }
-void UI_DialogBox(int, int, int, void (*)()) { return kvl_stub_common<void>(63); }
-void UIInterface_Process() { return kvl_stub_common<void>(64); }
-void UIInterface_InitGeneral() { return kvl_stub_common<void>(65); }
-void UIInterface_DeInitGeneral() { return kvl_stub_common<void>(66); }
-void UIInterface_InitLobby() { return kvl_stub_common<void>(67); }
-void UIInterface_DeInitLobby() { return kvl_stub_common<void>(68); }
-void UIInterface_InitGame() { return kvl_stub_common<void>(69); }
-void UIInterface_DeInitGame() { return kvl_stub_common<void>(70); }
-void UIInterface_InitOnline() { return kvl_stub_common<void>(71); }
-void UIInterface_DeInitOnline() { return kvl_stub_common<void>(72); }
-void UIMain_GetFullyOutOfFirstPerson() { return kvl_stub_common<void>(73); }
-void PortApplyGameSize() { return kvl_stub_common<void>(74); }
-void MainGameMenuConfirmQuit_OK() { return kvl_stub_common<void>(75); }
-void MainLobbyMenuConfirmQuit_OK() { return kvl_stub_common<void>(76); }
-void CoasterUserInputTick() { return kvl_stub_common<void>(77); }
-void CoasterTickPreRender() { return kvl_stub_common<void>(78); }
-void CoasterTickPostRender() { return kvl_stub_common<void>(79); }
-void PointedCell_Process() { return kvl_stub_common<void>(80); }
-void PointedThing_Compute() { return kvl_stub_common<void>(81); }
-void COnlineControl_Update() { return kvl_stub_common<void>(82); }
-void InitialiseInstancing(int) { return kvl_stub_common<void>(83); }
-void BuildGeometryTables(int) { return kvl_stub_common<void>(84); }
-void RenderSystem_Flush() { return kvl_stub_common<void>(85); }
-void CTextureCache_Flush(int) { return kvl_stub_common<void>(86); }
-void CMapWho_ResetAll() { return kvl_stub_common<void>(87); }
-void CMapWho_Reset(int) { return kvl_stub_common<void>(88); }
-void CMatrix_Projection(float, float, float) { return kvl_stub_common<void>(89); }
-void CGamut_Init(int) { return kvl_stub_common<void>(90); }
-void EngineSystem_SetFlag(unsigned int) { return kvl_stub_common<void>(91); }
-void EngineDisplay_ClearFlag(unsigned int) { return kvl_stub_common<void>(92); }
-void EngineDisplay_ToggleFlag(unsigned int) { return kvl_stub_common<void>(93); }
-void CRain_Load(int, char const*) { return kvl_stub_common<void>(94); }
-void CSpriteManager_LoadBlobShadow(char const*) { return kvl_stub_common<void>(95); }
-void CInGame_Init() { return kvl_stub_common<void>(96); }
-void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(97); }
-void FS_SetDataPaths(char const*, char const*) { return kvl_stub_common<void>(98); }
-void CMouse_Destroy() { return kvl_stub_common<void>(99); }
+void COnlineControl_Update() { return kvl_stub_common<void>(47); }
+void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(48); }
 }  // namespace frame_callee

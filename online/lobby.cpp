@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "game/economy/clock.h"
-#include "game/frame_callees_standin.h"
+#include "game/panels/dialogs.h"
 #include "game/game_object.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceWindow.h"
@@ -211,7 +211,7 @@ int32_t LB_Lobby_MailIconMessagesFn(InterfaceWindow* window, int32_t message, in
     if (CFSOnlineSystem::Instance()->AreWeLoggedIn())
       CreateOnlineOutboxPanel();
     else
-      frame_callee::UI_DialogBox(kMailLoggedOutRow, 1, 0, nullptr);
+      UI_TextRowBox(kMailLoggedOutRow, kDlgOkay, nullptr, kDlgHidden, nullptr);
   }
   return window ? window->CallDefaultWindowHandler(message, a, b) : 0;
 }

@@ -3,6 +3,7 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -80,6 +81,32 @@ struct FreeDrag {
 };
 FreeDrag gFreeDrag;
 
+// Termination requests (SIGTERM, SIGINT) counted by the handler the loop installs while it runs.
+volatile sig_atomic_t gStopRequests = 0;
+void OnStopRequest(int) { gStopRequests = gStopRequests + 1; }
+
+class StopRequests {
+ public:
+  StopRequests() {
+    gStopRequests = 0;
+    struct sigaction action {};
+    action.sa_handler = OnStopRequest;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldInt_);
+    sigaction(SIGTERM, &action, &oldTerm_);
+  }
+  ~StopRequests() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+  StopRequests(const StopRequests&) = delete;
+  StopRequests& operator=(const StopRequests&) = delete;
+
+ private:
+  struct sigaction oldInt_ {}, oldTerm_ {};
+};
+
+bool gCloseAsked = false;  // a close request came in the events of this pass
 bool gPointerOutside = false;
 bool gLastMoveKnown = false;
 float gLastMoveX = 0, gLastMoveY = 0;
@@ -136,6 +163,7 @@ class Loop {
 
  private:
   bool Pass();
+  void Stops();
   void Handle(const SDL_Event& e);
   void EndFreeDrag();
   void Moved(float x, float y) {
@@ -158,6 +186,7 @@ class Loop {
 
   UGamework& game_;
   Provided has_;
+  int handledStops_ = 0;
 };
 
 void Loop::OpenPads() {
@@ -194,8 +223,11 @@ void Loop::Handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_EVENT_QUIT:
     case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
+      // Closing the last window brings SDL's quit too: one request, one question.
+      if (e.type == SDL_EVENT_QUIT && gCloseAsked) break;
+      if (e.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED) gCloseAsked = true;
       if (has_.command)
-        game_.HandleCommand(3, kvl::MacModifiersFromSDL(SDL_GetModState()));
+        game_.HandleCommand(KellsUtilities::kCommandQuit, kvl::MacModifiersFromSDL(SDL_GetModState()));
       else
         game_.mRunning = false;
       break;
@@ -339,15 +371,32 @@ void Loop::Handle(const SDL_Event& e) {
   }
 }
 
+// A termination request ends the game as a confirmed quit does; a second one ends the loop at once.
+void Loop::Stops() {
+  const int requests = gStopRequests;
+  if (requests <= handledStops_) return;
+  handledStops_ = requests;
+  if (requests == 1 && has_.command) {
+    kvl::Log("the system asked the program to end; ending as a quit does");
+    game_.HandleCommand(KellsUtilities::kCommandStop, 0);
+  } else {
+    kvl::Log("the system asked the program to end again; stopping now");
+    game_.mRunning = false;
+  }
+}
+
 // One pass; false when the loop has ended (the rest of the pass skipped).
 bool Loop::Pass() {
   if (gPointerOutside && !kvl::ScriptedPointerOn() && kvl::gPortPointerLeft) kvl::gPortPointerLeft();
   if (gFreeDrag.active && (!kvl::gPortDragGoing || !kvl::gPortDragGoing())) EndFreeDrag();
   SDL_Event e;
+  gCloseAsked = false;
   while (SDL_PollEvent(&e)) {
     Handle(e);
     if (!game_.mRunning) return false;
   }
+  Stops();
+  if (!game_.mRunning) return false;
   kvl::ScriptedPointerInput(game_);
   kvl::ScriptedKeys(game_);
   kvl::HeldKeySweep(game_);
@@ -376,6 +425,8 @@ void Loop::Run() {
   gPointerOutside = false;
   gLastMoveKnown = false;
   gWheelNotches = 0;
+  StopRequests stops;
+  handledStops_ = 0;
   if (has_.initialise && !game_.Initialise()) return;
   OpenPads();
   while (game_.mRunning && Pass()) {
@@ -413,7 +464,7 @@ bool UGamework::Initialise() { return true; }
 void UGamework::Shutdown() {}
 bool UGamework::Process() { return true; }
 void UGamework::HandleCommand(int command, uint32_t) {
-  if (command == 3) mRunning = false;
+  if (command == kCommandQuit || command == kCommandStop) mRunning = false;
 }
 void UGamework::HandleMouseMoved(const UEvent&) {}
 void UGamework::HandleMouseUp(const UEvent&, MouseButton) {}

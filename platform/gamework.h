@@ -11,6 +11,9 @@ struct GrafPort;
 namespace KellsUtilities {
 
 enum MouseButton : int { kMouseLeft = 0, kMouseRight = 1, kMouseMiddle = 2 };
+// Commands of HandleCommand: the player's quit (the window's close button, Cmd+Q), and the system's
+// request that the program end (a termination signal), which asks nothing.
+enum : int { kCommandQuit = 3, kCommandStop = 4 };
 
 class UGamework {
  public:

@@ -63,7 +63,7 @@ Delivery Deliver(UGamework& game, int scancode, uint16_t sdlMods) {
   if (macKey == kNoMacKey) return Delivery::Unknown;
   const uint16_t mods = MacModifiersFromSDL(sdlMods);
   if ((mods & kMacCommand) && scancode == SDL_SCANCODE_Q) {
-    game.HandleCommand(3, mods);  // the base handler ends the loop
+    game.HandleCommand(KellsUtilities::kCommandQuit, mods);  // the game asks; the base handler ends the loop
     return Delivery::Quit;
   }
   const char character = KeyCharacter(scancode, sdlMods);

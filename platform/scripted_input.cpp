@@ -301,8 +301,25 @@ void ScriptedKeys(UGamework& game) {
   }
 }
 
+// The close button: the window system's close request, and the quit SDL adds for a last window.
+void Closes(int p) {
+  for (const int32_t pass : config().closes) {
+    if (pass != p) continue;
+    GrafPort* port = MainWindow();
+    SDL_Event close{};
+    close.type = SDL_EVENT_WINDOW_CLOSE_REQUESTED;
+    close.window.windowID = port && port->window ? SDL_GetWindowID(port->window) : 0;
+    SDL_PushEvent(&close);
+    SDL_Event quit{};
+    quit.type = SDL_EVENT_QUIT;
+    SDL_PushEvent(&quit);
+    Log("scripted close request");
+  }
+}
+
 void ScriptedOtherInput(UGamework& game) {
   const int p = CurrentPass();
+  Closes(p);
   Drags(game, p);
   Wheels(game, p);
   Pads(p);

@@ -11,7 +11,7 @@
 #include "game/economy/park_analyser.h"
 #include "game/economy/park_time.h"
 #include "game/interface/UIInterface.h"
-#include "game/level_neighbours_standin.h"
+#include "game/rides/ride_instances.h"
 #include "game/neighbours_standin.h"
 #include "game/panels/ui_all_kids.h"
 #include "game/people/person.h"

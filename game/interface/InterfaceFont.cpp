@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <new>
 
-#include "game/interface/TextSystem_standin.h"
+#include "game/game_text.h"
 #include "studio/XnIFont.h"
 #include "studio/XnIUnicodeToMB.h"
 
@@ -45,7 +45,7 @@ uint16_t InterfaceFont::GetHeight() const {
 
 int32_t UI_StudioCharWidth(XnIFont* font, char16_t character) {
   if (!font) return 0;
-  const uint32_t code = gUIText.fromUnicode ? gUIText.fromUnicode->LocateValue(character) : character;
+  const uint32_t code = gText.mFromUnicode ? gText.mFromUnicode->LocateValue(character) : character;
   return static_cast<int32_t>(font->GetCharSize(static_cast<uint16_t>(code)).width);
 }
 
@@ -94,7 +94,7 @@ InterfaceFontWrapper::InterfaceFontWrapper(XnIFont* font) {
 
 InterfaceFontWrapper* GetFontTableEntry(int32_t index) {
   if (index < 0 || index >= kUIFontsPerSet) return nullptr;
-  const int32_t set = gUIText.fontSet >= 0 && gUIText.fontSet < kUIFontSets ? gUIText.fontSet : 0;
+  const int32_t set = gText.mFontSet >= 0 && gText.mFontSet < kUIFontSets ? gText.mFontSet : 0;
   return &gUIFontTable[set * kUIFontsPerSet + index];
 }
 

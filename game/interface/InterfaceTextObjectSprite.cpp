@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "game/interface/InterfaceFont.h"
-#include "game/interface/TextSystem_standin.h"
+#include "game/game_text.h"
+#include "game/panels/ui_text.h"
 #include "game/interface/UI_Units.h"
 #include "game/panels/ui_text.h"
 #include "studio/XnITable.h"
@@ -16,10 +17,11 @@
 int32_t UI_FormatRowFromTable(char16_t* out, uint32_t capacity, uint32_t row, int32_t variable, int32_t value) {
   if (!out || capacity == 0) return -1;
   out[0] = 0;
-  if (!gUIText.uiText) return -1;
-  if (variable < 0) return gUIText.uiText->FormatString(out, capacity, row, static_cast<XnVTag*>(nullptr));
+  XnITable* table = gText.mUIText();
+  if (!table) return -1;
+  if (variable < 0) return table->FormatString(out, capacity, row, static_cast<XnVTag*>(nullptr));
   XnIntegerVTag tag(static_cast<uint32_t>(variable), value);
-  return gUIText.uiText->FormatString(out, capacity, row, static_cast<XnVTag*>(&tag), static_cast<XnVTag*>(nullptr));
+  return table->FormatString(out, capacity, row, static_cast<XnVTag*>(&tag), static_cast<XnVTag*>(nullptr));
 }
 
 int32_t (*gUIRowFormatter)(char16_t*, uint32_t, uint32_t, int32_t, int32_t) = &UI_FormatRowFromTable;
@@ -43,10 +45,7 @@ void Row(char16_t* out, uint32_t capacity, uint32_t row, int32_t variable, int32
   gUIRowFormatter(out, capacity, row, variable, value);
 }
 
-XnFontRenderParams& SharedParams() {
-  static XnFontRenderParams own;
-  return gUIText.renderParams ? *gUIText.renderParams : own;
-}
+XnFontRenderParams& SharedParams() { return gText.mRenderParams; }
 
 XnIFont* StudioFont(uint8_t index) {
   InterfaceFontWrapper* wrapper = index <= 12 ? GetFontTableEntry(index) : nullptr;

@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "game/economy/advisor_model.h"
-#include "game/interface/GameSize_standin.h"
+#include "game/interface/GameSizeHooks.h"
 #include "game/interface/InterfaceDrawEngine.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceDrawObjectSprite.h"
@@ -25,6 +25,14 @@ uint8_t gPortLiveResolution = 0;
 int32_t gPortWantedWide = 0, gPortWantedHigh = 0;
 std::unordered_map<uint32_t, void*>* gUIFullWindows = nullptr;
 PortGameSizeHooks gPortGameSizeHooks;
+uint8_t gUIHighPresets = 0;
+PortFullScreenHooks gPortFullScreenHooks;
+
+bool PortToggleFullScreen() {
+  const PortFullScreenHooks& h = gPortFullScreenHooks;
+  if (!h.isFullScreen || !h.canToggle || !h.toggle || !h.canToggle()) return false;
+  return h.toggle();
+}
 uint64_t (*gUIAbsoluteClock)() = &KellsUtilities::UTimer::GetAbsolute;
 #include "studio/draw/XnIRLE4bitFont.h"
 

@@ -24,6 +24,19 @@ extern uint8_t gPortWidePanel;
 extern uint8_t gPortLiveResolution;
 // The size the options panel asks for; applied once it settles.
 extern int32_t gPortWantedWide, gPortWantedHigh;
+// The launcher's larger size presets (8 to 10) are offered.
+extern uint8_t gUIHighPresets;
+
+// The window back end's full screen, set by the start-up: whether switching is offered, whether the
+// game is full screen now, and the switch. The main menu and the full-screen key use them.
+struct PortFullScreenHooks {
+  bool (*isFullScreen)() = nullptr;
+  bool (*canToggle)() = nullptr;
+  bool (*toggle)() = nullptr;
+};
+extern PortFullScreenHooks gPortFullScreenHooks;
+// The switch when all three hooks are set and switching is offered; false when nothing switched.
+bool PortToggleFullScreen();
 // Full-screen windows by arena offset; made at start-up, absent before.
 extern std::unordered_map<uint32_t, void*>* gUIFullWindows;
 

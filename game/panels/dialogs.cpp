@@ -1,6 +1,7 @@
 #include "game/panels/dialogs.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "game/game_object.h"
@@ -15,6 +16,8 @@
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
 #include "game/panels/ui_main.h"
+#include "launcher/log.h"
+#include "online/lobby.h"
 #include "studio/XnITable.h"
 
 namespace {
@@ -58,6 +61,8 @@ const std::vector<int16_t>& DialogBoxScript() {
 }
 
 enum : int16_t { kParamKeys = 4, kParamPaused = 5 };
+// The font of boxes showing a row of the interface text.
+constexpr int32_t kTextRowFont = 4;
 
 intptr_t Param(InterfaceWindow* window, int16_t index) { return reinterpret_cast<intptr_t>(window->getExtraParam(index)); }
 void SetParam(InterfaceWindow* window, int16_t index, intptr_t value) {
@@ -67,6 +72,7 @@ void SetParam(InterfaceWindow* window, int16_t index, intptr_t value) {
 }  // namespace
 
 bool UI_InLobby() { return gLobby != nullptr; }
+InterfaceWindow* UI_LobbyWindow() { return gLobby ? gLobby->mWindow : nullptr; }
 bool UI_GameRunning() { return gGame.paused == 0; }
 
 void UI_PauseRunningGame() {
@@ -156,8 +162,24 @@ InterfaceWindow* UI_DialogBox(const dlgboxparams& params, int32_t kind0, DialogB
     UI_PauseRunningGame();
     SetParam(box, kParamPaused, 1);
   }
+  std::string line;
+  for (const char16_t* c = params.text ? params.text : u""; *c && line.size() < 120; ++c)
+    line += *c < 128 && *c >= 32 ? static_cast<char>(*c) : '?';
+  kvl::LogRawF("interface: message box up: %s", line.c_str());
   return box;
 }
+
+InterfaceWindow* UI_TextRowBox(int32_t row, int32_t kind0, DialogButtonCallback callback0, int32_t kind1,
+                               DialogButtonCallback callback1) {
+  char16_t text[512] = {};
+  UI_TableRow("mUIText", row, text, 512);
+  dlgboxparams params;
+  params.text = text;
+  params.font = kTextRowFont;
+  return UI_DialogBox(params, kind0, callback0, kind1, callback1, kDlgHidden, nullptr, false);
+}
+
+void UI_ShowMessageRow(int32_t row) { UI_TextRowBox(row, kDlgExit, nullptr, kDlgHidden, nullptr); }
 
 namespace {
 

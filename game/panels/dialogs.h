@@ -28,6 +28,12 @@ InterfaceWindow* Dialog(const int16_t* script, int32_t length, UIWindowHandler h
 InterfaceWindow* UI_DialogBox(const dlgboxparams& params, int32_t kind0, DialogButtonCallback callback0, int32_t kind1,
                               DialogButtonCallback callback1, int32_t kind2, DialogButtonCallback callback2,
                               bool keepKeyTables);
+// A message box showing one row of the interface text table in white with font 4, with up to two
+// buttons; the quit questions and the park's notices use it.
+InterfaceWindow* UI_TextRowBox(int32_t row, int32_t kind0, DialogButtonCallback callback0, int32_t kind1,
+                               DialogButtonCallback callback1);
+// A notice: one row of the interface text table and an exit button.
+void UI_ShowMessageRow(int32_t row);
 int32_t DialogBoxCallback(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
 int32_t DefaultDialogCallback(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
 
@@ -38,6 +44,8 @@ void UI_PauseRunningGame();
 void UI_ResumeGame();
 // True while the front-end lobby is up.
 bool UI_InLobby();
+// The lobby's full-screen window while the lobby is up, else null.
+InterfaceWindow* UI_LobbyWindow();
 
 // A row of one of the language's tables by its member name ("mUIText", "mUIHelpText"...), as UTF-16;
 // empty when the table or row is missing.

@@ -7,8 +7,9 @@
 #include "game/game_system.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
-#include "game/interface_standin.h"
+#include "game/interface/UI_Units.h"
 #include "game/key_tables.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/load_save_panels.h"
@@ -38,7 +39,6 @@ struct MenuItem {
 
 constexpr uint8_t kGameGrey = 128;
 constexpr int32_t kMenuFont = 0;
-constexpr int32_t kConfirmFont = 4;
 
 bool InBankruptPark() { return gWorld && gWorld->mWorldState == CWorld::WORLD_BANKRUPT; }
 bool LoggedIn() { return CFSOnlineSystem::Instance()->AreWeLoggedIn() != 0; }
@@ -62,14 +62,7 @@ int32_t AddFullScreenItem(int32_t top) {
   return gMainMenu->AddItem(top, text, kFullScreenItem, kMenuFont, kGameGrey, kGameGrey, kGameGrey);
 }
 
-void Confirm(int32_t row, DialogButtonCallback okay) {
-  char16_t text[512] = {};
-  UI_TableRow("mUIText", row, text, 512);
-  dlgboxparams params;
-  params.text = text;
-  params.font = kConfirmFont;
-  UI_DialogBox(params, kDlgExit, nullptr, kDlgOkay, okay, kDlgHidden, nullptr, false);
-}
+void Confirm(int32_t row, DialogButtonCallback okay) { UI_TextRowBox(row, kDlgExit, nullptr, kDlgOkay, okay); }
 
 bool ClosesOnKey(int32_t message, int32_t first, int32_t second) {
   if (message != 65547) return false;

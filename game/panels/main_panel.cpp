@@ -616,6 +616,8 @@ int32_t BobbleCallback(InterfaceWindow* window, int32_t message, int32_t first, 
   return window->CallDefaultWindowHandler(message, first, second);
 }
 
+void MainPanel_EnableResearchButton(bool) {}
+
 void __sinit_ui_mainpanel2_cpp() {
   // The module's fixed texts are constants here.
 }

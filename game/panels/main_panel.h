@@ -49,6 +49,8 @@ extern MainPanelDate gMainPanelDate;
 void UI_MainPanelDateChange(int32_t day, int32_t month, int32_t year);
 void SetLastPanel(int32_t group, int32_t panel);
 void GotoLastUsedPanel(int32_t group);
+// Research events reach the main panel, whose research button stays as it is.
+void MainPanel_EnableResearchButton(bool on);
 // A window of the main panel's four trees by id, null when missing.
 InterfaceWindow* MainPanelWindow(int32_t id);
 // The balance class: 0 for 0 or less, then one class per thousand up to 5 above 4000.

@@ -16,10 +16,10 @@
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
 #include "game/panels/dialogs.h"
-#include "game/panels/panels_standin.h"
 #include "game/panels/ui_main.h"
 #include "game/player_settings.h"
 #include "game/sound_layer.h"
+#include "launcher/log.h"
 #include "launcher/game_size.h"
 #include "launcher/game_switches.h"
 
@@ -235,7 +235,7 @@ void ScrollResolution(int32_t value) {
   const UISizeStop stop = gUISizeStops[index];
   const int32_t largest = gPortLargestGameSize;
   if (largest > 0 && (stop.wide > largest ? stop.wide : stop.high) > largest) {
-    const int32_t back = ClosestStop(gUIRealScreenWidth, gUIRealScreenHeight);
+    const int32_t back = ClosestStop(gUIScreenWidth, gUIScreenHeight);
     if (InterfaceScrollBar* bar = Bar(kResolutionBarId)) {
       bar->SetValue(back);
       bar->ReCalcThumbPos(-2, 0);
@@ -427,11 +427,12 @@ void CreateOptionsPanel() {
   } else {
     gOptionsPanelGameRunning = true;
   }
-  InterfaceWindow* view = panels_standin::gLobbyWindow ? panels_standin::gLobbyWindow : gGameWindow;
+  InterfaceWindow* view = UI_LobbyWindow() ? UI_LobbyWindow() : gGameWindow;
   if (view) UI_SendMessage(view, 6, 0, 0);
   const std::vector<int16_t>& script = OptionsPanelScript();
   gSetOnOffRoot = gUIRootWindow->Build(script.data(), static_cast<int32_t>(script.size()), OptionsPanelMsg);
   if (!gSetOnOffRoot) return;
+  kvl::LogRawF("interface: options panel up");
   if (InterfaceWindow* title = Win(kOptionsTitleId)) {
     title->SetClientDrawObject(new InterfaceTextObjectSprite);
     title->SetFont(GetFontTableEntry(gOptionsPanelFontIndex));
@@ -475,11 +476,12 @@ void CreateOptionsPanel() {
   if (!Live()) {
     LabelValue(kResolutionBarId, 319, c.resolution >= 4 ? 0 : 341 + c.resolution);
   } else {
-    gPortPanelWide = gPortWantedWide = gUIRealScreenWidth;
-    gPortPanelHigh = gPortWantedHigh = gUIRealScreenHeight;
+    // The game picture's size: on a wide game the interface's own 4:3 part is narrower.
+    gPortPanelWide = gPortWantedWide = gUIScreenWidth;
+    gPortPanelHigh = gPortWantedHigh = gUIScreenHeight;
     RowText(kResolutionBarId, Row(319));
     PortMakeSizeRow(gOptionsPanelFontIndex, d);
-    PortShowShape(NearestShapeOf(gUIRealScreenWidth, gUIRealScreenHeight));
+    PortShowShape(NearestShapeOf(gUIScreenWidth, gUIScreenHeight));
   }
   LabelValue(kDetailBarId, 318, c.detail >= 3 ? 0 : 336 + c.detail);
   for (const ToggleRow& t : kToggles) SetOnOffText(Win(t.row), t.label, c.*t.flag, true, true, t.button);
@@ -495,8 +497,9 @@ int32_t OptionsPanelMsg(InterfaceWindow* window, int32_t message, int32_t first,
     case 20:
       if (window == gSetOnOffRoot) {
         gSetOnOffRoot = nullptr;
+        kvl::LogRawF("interface: options panel down");
         if (!gOptionsPanelGameRunning && !UI_GameRunning()) UI_ResumeGame();
-        InterfaceWindow* view = panels_standin::gLobbyWindow ? panels_standin::gLobbyWindow : gGameWindow;
+        InterfaceWindow* view = UI_LobbyWindow() ? UI_LobbyWindow() : gGameWindow;
         if (view) UI_SendMessage(view, 6, 1, 0);
         UIMain_DecideKbCapture();
         if (Cur().TooltipsOn)

@@ -10,7 +10,6 @@ namespace panels_standin {
 std::vector<Call> gCalls;
 bool gPostcardPending = false;
 bool gLobbyHomeVisible = false;
-InterfaceWindow* gLobbyWindow = nullptr;
 InterfaceWindow* gOnlinePanel = nullptr;
 InterfaceWindow* gOnlineWindow = nullptr;
 
@@ -25,7 +24,7 @@ void Reset() {
   gPostcardPending = false;
   gLobbyHomeVisible = false;
   ::gSelectedObject = 0;
-  gLobbyWindow = gOnlinePanel = gOnlineWindow = nullptr;
+  gOnlinePanel = gOnlineWindow = nullptr;
 }
 
 namespace {
@@ -37,7 +36,6 @@ int64_t IdOf(const CThing* thing) { return thing ? thing->GetThingId() : 0; }
 using panels_standin::IdOf;
 using panels_standin::Note;
 
-void MainPanel_EnableResearchButton(bool on) { Note("MainPanel_EnableResearchButton", on); }
 void UI_DoPostcard() { Note("UI_DoPostcard"); }
 void UI_ActuallyDoPostcard() { Note("UI_ActuallyDoPostcard"); }
 void CreateOnlinePanel() { Note("CreateOnlinePanel"); }
@@ -49,7 +47,6 @@ void OnlineUpdateContact(const char16_t*, int32_t state) { Note("OnlineUpdateCon
 void OnlineAddBuddy(const char16_t*, int32_t state) { Note("OnlineAddBuddy", 0, state); }
 void OnlineRemoveBuddy(const char16_t*) { Note("OnlineRemoveBuddy", 0); }
 void OnlineUpdateBuddy(const char16_t*, int32_t state) { Note("OnlineUpdateBuddy", 0, state); }
-void UI_ShowMessageRow(int32_t row) { Note("UI_ShowMessageRow", row); }
 void Online_Login() { Note("Online_Login"); }
 void Online_Logout() { Note("Online_Logout"); }
 void Online_PublishPark() { Note("Online_PublishPark"); }

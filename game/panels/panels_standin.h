@@ -26,17 +26,11 @@ void Reset();
 // What the stand-ins answer: a pending postcard, the lobby's home screen shown.
 extern bool gPostcardPending;
 extern bool gLobbyHomeVisible;
-extern InterfaceWindow* gLobbyWindow;
 extern InterfaceWindow* gOnlinePanel;
 extern InterfaceWindow* gOnlineWindow;
 }  // namespace panels_standin
 
-// Game events for open panels.
-void MainPanel_EnableResearchButton(bool on);
-
 // Postcards.
-// A message box with one text row of the interface table, in white, font 4, one exit button.
-void UI_ShowMessageRow(int32_t row);
 void UI_DoPostcard();
 void UI_ActuallyDoPostcard();
 

@@ -1,6 +1,6 @@
 #include "game/panels/ride_badge.h"
 
-#include "game/interface/TextSystem_standin.h"
+#include "game/panels/ui_text.h"
 #include "game/interface/InterfaceFont.h"
 #include "studio/XnFontRenderParams.h"
 #include "studio/XnTextFormatter.h"

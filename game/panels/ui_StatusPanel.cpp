@@ -12,7 +12,7 @@
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
-#include "game/interface/TextSystem_standin.h"
+#include "game/game_text.h"
 #include "studio/XnITable.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/mouse.h"
@@ -579,9 +579,10 @@ void StatusPanel_ShowPreview(UIStatusPanel* panel, int32_t nearer) {
 
 const char16_t* StatusPanel_Row2(int32_t row, int32_t variableA, int32_t valueA, int32_t variableB, int32_t valueB) {
   sRowText[0] = 0;
-  if (!gUIText.uiText || row < 0) return sRowText;
+  XnITable* table = gText.mUIText();
+  if (!table || row < 0) return sRowText;
   XnIntegerVTag a(static_cast<uint32_t>(variableA), valueA), b(static_cast<uint32_t>(variableB), valueB);
-  gUIText.uiText->FormatString(sRowText, sizeof sRowText / sizeof sRowText[0], static_cast<uint32_t>(row),
+  table->FormatString(sRowText, sizeof sRowText / sizeof sRowText[0], static_cast<uint32_t>(row),
                                static_cast<XnVTag*>(&a), static_cast<XnVTag*>(&b), static_cast<XnVTag*>(nullptr));
   return sRowText;
 }

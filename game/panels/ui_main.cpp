@@ -24,6 +24,7 @@
 #include "game/panels/help_window.h"
 #include "game/panels/main_menus.h"
 #include "game/panels/main_panel.h"
+#include "game/panels/dialogs.h"
 #include "game/panels/panels_standin.h"
 #include "game/panels/coaster_panel.h"
 #include "game/panels/entry_price_panel.h"
@@ -40,7 +41,6 @@
 #include "game/people/staff.h"
 #include "game/player_settings.h"
 #include "game/sprite_script.h"
-#include "game/shell_calls_standin.h"
 #include "game/screen_effects.h"
 #include "game/sound_layer.h"
 #include "game/interface/InterfaceButton.h"
@@ -586,8 +586,8 @@ void UIMain_DecideKbCapture() {
     panels_standin::gOnlinePanel->CaptureKb(0);
   } else if (Shown(panels_standin::gOnlineWindow)) {
     panels_standin::gOnlineWindow->CaptureKb(0);
-  } else if (panels_standin::gLobbyWindow) {
-    panels_standin::gLobbyWindow->CaptureKb(0);
+  } else if (InterfaceWindow* lobby = UI_LobbyWindow()) {
+    lobby->CaptureKb(0);
   }
 }
 

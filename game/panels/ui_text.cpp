@@ -7,7 +7,8 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceWindow.h"
-#include "game/interface/TextSystem_standin.h"
+#include "game/game_text.h"
+#include "studio/XnIUnicodeToMB.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "game/panels/ui_main.h"
@@ -29,10 +30,7 @@ CoolRect gUIQueryRect;
 
 namespace {
 
-XnFontRenderParams& SharedParams() {
-  static XnFontRenderParams own;
-  return gUIText.renderParams ? *gUIText.renderParams : own;
-}
+XnFontRenderParams& SharedParams() { return gText.mRenderParams; }
 
 // Lays the text out as drawing would; draws when asked. False when nothing was laid out.
 bool LayOut(const char16_t* text, const XnRect& rect, const XnColour* colour, uint8_t font, uint8_t justH,
@@ -86,7 +84,7 @@ bool LayOut(const char16_t* text, const XnRect& rect, const XnColour* colour, ui
 }  // namespace
 
 void AdjustJustificationForHebrew(uint8_t& justification) {
-  if (!gUIText.hebrew) return;
+  if (!gText.IsHebrew()) return;
   if (justification == 0) {
     justification = 2;
   } else if (justification == 2) {
@@ -169,7 +167,7 @@ char16_t gUIWideBuffer[kUIWideBufferLength];
 }  // namespace
 
 const char16_t* UIMain_GetString(uint32_t row) {
-  XnITable* table = gUIText.uiText;
+  XnITable* table = gText.mUIText();
   if (!table || row >= table->GetRowCount()) return nullptr;
   gUIWideBuffer[0] = 0;
   table->FormatString(gUIWideBuffer, kUIWideBufferLength, row, static_cast<XnVTag*>(nullptr));
@@ -179,9 +177,9 @@ const char16_t* UIMain_GetString(uint32_t row) {
 const char16_t* UIMain_ConvertMulti(const char* text) {
   if (!text) return nullptr;
   constexpr int32_t kRoom = 512;
-  if (gUIText.toUnicode) {
+  if (gText.mToUnicode) {
     gUIWideBuffer[0] = 0;
-    gUIText.toUnicode->ConvertString(gUIWideBuffer, text, kRoom);
+    gText.mToUnicode->ConvertString(gUIWideBuffer, text, kRoom);
     return gUIWideBuffer;
   }
   // Without a language, Latin-1 stands for the code page.
@@ -192,6 +190,21 @@ const char16_t* UIMain_ConvertMulti(const char* text) {
 }
 
 const char16_t* UIMain_ConvertMulti(char* text) { return UIMain_ConvertMulti(static_cast<const char*>(text)); }
+
+const char* UIMain_ConvertString(const char16_t* text) {
+  static char buffer[kUIWideBufferLength];
+  buffer[0] = 0;
+  if (!text) return buffer;
+  if (gText.mFromUnicode) {
+    gText.mFromUnicode->ConvertString(buffer, text, kUIWideBufferLength - 1);
+    return buffer;
+  }
+  // Without a language, Latin-1 stands for the code page.
+  int32_t i = 0;
+  for (; text[i] && i < kUIWideBufferLength - 1; ++i) buffer[i] = text[i] < 256 ? static_cast<char>(text[i]) : '?';
+  buffer[i] = 0;
+  return buffer;
+}
 
 void UIMain_SetTitleText(InterfaceWindow* panel, int32_t id, const char16_t* text) {
   InterfaceWindow* title = panel ? panel->GetWindow(id) : nullptr;

@@ -39,6 +39,8 @@ void UIMain_RowText(char16_t* out, uint32_t capacity, int32_t row, bool variable
 // 8-bit text of the language's code page to UTF-16 (at most 512 characters); null for null.
 const char16_t* UIMain_ConvertMulti(const char* text);
 const char16_t* UIMain_ConvertMulti(char* text);
+// UTF-16 text to the fonts' 8-bit code page (at most 16383 characters), in a shared buffer.
+const char* UIMain_ConvertString(const char16_t* text);
 // The panel's title window (child `id`): widened by half its width each side and given the shared
 // title object the first time, then showing the text.
 void UIMain_SetTitleText(InterfaceWindow* panel, int32_t id, const char16_t* text);

@@ -13,7 +13,7 @@
 #include "game/save/save_vars.h"
 #include "game/sound_layer.h"
 #include "game/screen_sprites.h"
-#include "game/sprite_draw_standin.h"
+#include "engine/sprite_manager.h"
 #include "game/sprite_script.h"
 #include "game/interface/MessageCentre.h"
 #include "game/world/map.h"

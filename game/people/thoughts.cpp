@@ -6,7 +6,7 @@
 #include "game/economy/object.h"
 #include "game/world/height_field.h"
 #include "game/save/save_vars.h"
-#include "game/sprite_draw_standin.h"
+#include "engine/sprite_manager.h"
 #include "game/sprite_script.h"
 #include "game/world/world.h"
 

@@ -109,6 +109,9 @@ int LLCC_SystemGetMode();
 int LLCC_SystemGetLastMode();
 int LLCC_SystemIsMode(int mode);
 void LLCC_SystemSetCursor();
+// The visitor or staff member whose sprite the last drawing found under the pointer (0 for none);
+// also places the pointer's hot point for the next drawing.
+uint16_t LLCC_SystemGetPointedPeepThing();
 
 // The ride being placed.
 void LLCC_SystemSetRide(ObjectId type, int upgradeTrackKind);

@@ -9,11 +9,11 @@
 #include "game/economy/clock.h"
 #include "game/game_object.h"
 #include "game/game_system.h"
-#include "game/level_neighbours_standin.h"
 #include "game/mesh_wrappers.h"
 #include "game/neighbours_standin.h"
 #include "game/shell_balance.h"
-#include "game/sprite_draw_standin.h"
+#include "engine/sprite_manager.h"
+#include "game/world/cell_tools.h"
 #include "game/world/height_field.h"
 #include "game/world/weather.h"
 #include "host/content_overlays_standin.h"
@@ -226,7 +226,18 @@ void Flags() {
   }
 }
 
-bool GlidingMode() { return gLLCCEditMode == 4 || gLLCCEditMode == 14 || gLLCCEditMode == 19; }
+bool GlidingMode() {
+  const int mode = LLCC_SystemGetMode();
+  return mode == 4 || mode == 14 || mode == 19;
+}
+
+// The editing system's hover cell in world units.
+void HoverWorld(float& x, float& z) {
+  int hx = 0, hy = 0;
+  LLCM_GetHover(&hx, &hy);
+  x = static_cast<float>(hx) * 10.0f;
+  z = static_cast<float>(hy) * 10.0f;
+}
 
 }  // namespace
 
@@ -338,8 +349,10 @@ void CDynamicMesh::DC_CreateSquareFace(const DynamicFace& face) {
   float x = face.square.x, z = face.square.z;
   const int32_t kind = face.kind;
   if (GlidingMode() && kind < 13 && face.noGlide == 0) {
-    x += gDynamicCellF9BC4 - gLLCCHoverX * 10.0f;
-    z += gDynamicCellF9BC0 - gLLCCHoverY * 10.0f;
+    float hx = 0, hz = 0;
+    HoverWorld(hx, hz);
+    x += gDynamicCellF9BC4 - hx;
+    z += gDynamicCellF9BC0 - hz;
   }
   // Corners: flat, or an upright wall 10 high along one side (1 top, 4 right, 16 bottom, 64 left).
   float cx[4] = {x, x + side, x, x + side}, cz[4] = {z, z, z + side, z + side}, lift[4] = {0, 0, 0, 0};
@@ -426,8 +439,10 @@ void DC_TickDynamicCellMeshes() {
   const uint64_t now = NowMicroseconds();
   const double glideSteps = gDynamicCellLagPace.Steps(now);
   const float keep = static_cast<float>(std::pow(0.5, glideSteps));
-  gDynamicCellF9BC4 += (gLLCCHoverX * 10.0f - gDynamicCellF9BC4) * (1 - keep);
-  gDynamicCellF9BC0 += (gLLCCHoverY * 10.0f - gDynamicCellF9BC0) * (1 - keep);
+  float hx = 0, hz = 0;
+  HoverWorld(hx, hz);
+  gDynamicCellF9BC4 += (hx - gDynamicCellF9BC4) * (1 - keep);
+  gDynamicCellF9BC0 += (hz - gDynamicCellF9BC0) * (1 - keep);
   RebuildUV(gCameraYaw);
   WaterShape();
   int r = 0;

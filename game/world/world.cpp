@@ -181,9 +181,6 @@ void CWorld::Unregister(ListKind kind, CThing* thing) {
   }
 }
 
-int32_t CWorld::GetHeightfieldXStart() { return gHeightfieldXStart; }
-int32_t CWorld::GetHeightfieldYStart() { return gHeightfieldYStart; }
-
 void CWorld::DoGameTurn() {
   ++mGameTick;
   if (mWorldState != WORLD_BANKRUPT) {

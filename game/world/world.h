@@ -35,10 +35,6 @@ class CWorld {
   void SeedRand(uint32_t seed) { mRandomSeed = static_cast<int32_t>(seed); }
   int32_t GetRand();
 
-  // The height field's first cell column and row (world x = 10 x (cell + start)).
-  static int32_t GetHeightfieldXStart();
-  static int32_t GetHeightfieldYStart();
-
   void DoGameTurn();
   void DoOnlineGameTurn();
   void UpdateThingsInEngine(float fraction);
@@ -49,6 +45,11 @@ class CWorld {
 
   // 1 when both balance files of the level loaded.
   int SetupNewLevel(const char* levelFolder);
+  // The level's height field as its map information gives it: first cell and extent, in cells.
+  static int32_t GetHeightfieldXStart();
+  static int32_t GetHeightfieldYStart();
+  static int32_t GetHeightfieldWidth();
+  static int32_t GetHeightfieldHeight();
   // 1 on success, 0 on failure.
   int Save(void* stream);
   int Load(void* stream);

@@ -108,3 +108,17 @@ int CWorld::SetupNewLevel(const char* levelFolder) {
   mWorldState = WORLD_RUNNING;
   return result;
 }
+
+namespace {
+// An integer of the level's map information; 0 when the main balance lacks it.
+int32_t MapInfo(const char* field) {
+  int entry = -1;
+  if (!gMainBalance.Initialised() || !gMainBalance.LocateBalanceTableRow("MapInfo", field, &entry, false, 0)) return 0;
+  return gMainBalance.Refs()[entry].value[0].i;
+}
+}  // namespace
+
+int32_t CWorld::GetHeightfieldXStart() { return MapInfo("HeightfieldXStart"); }
+int32_t CWorld::GetHeightfieldYStart() { return MapInfo("HeightfieldYStart"); }
+int32_t CWorld::GetHeightfieldWidth() { return MapInfo("HeightfieldWidth"); }
+int32_t CWorld::GetHeightfieldHeight() { return MapInfo("HeightfieldHeight"); }

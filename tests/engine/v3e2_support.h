@@ -48,7 +48,12 @@ inline int MemoryClose(void* handle) {
   delete static_cast<MemoryFile*>(handle);
   return 0;
 }
-inline const char* MemoryName(const char* path, int32_t) { return path; }
+// As the game's lookup answers: the name itself with flag 1, else the root that holds the file
+// (the memory files have one, ""), none for a file not there.
+inline const char* MemoryName(const char* path, int32_t flag) {
+  if (flag || !path) return path;
+  return MemoryFiles().count(path) ? "" : nullptr;
+}
 
 inline void* ArenaAllocate(uint32_t bytes) { return kvl::ArenaAllocZeroed(bytes); }
 inline void ArenaRelease(void*& block) {

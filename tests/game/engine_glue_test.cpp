@@ -29,7 +29,8 @@
 #include "game/korvoland.h"
 #include "game/mesh_instancing.h"
 #include "game/level_lights.h"
-#include "game/level_neighbours_standin.h"
+#include "game/rides/ride_instances.h"
+#include "game/world/cell_tools.h"
 #include "game/level_setup.h"
 #include "game/neighbours_standin.h"
 #include "game/player_settings.h"
@@ -347,7 +348,6 @@ TEST_F(LevelSetUp, TheHalvesRunTheirStepsAndTheAdvisorsTakeTheThemeSuffix) {
   if (gGame.ThemeCount() == 0) gGame.AddThemeName("jungle");
   gGame.SetCurrentTheme("jungle");
   const std::string theme = gGame.GetCurrentThemeName();
-  gLevelNeighbourCalls.clear();
   gKVDialogOptions = 0x2;
   // The engine reads the terrain's model through the game's files; its height field is set by the
   // terrain's engine mesh.
@@ -468,7 +468,7 @@ class DynamicCells : public ::testing::Test {
     DC_FreeDynamicCellMeshes();
     gModBkwWorlds = false;
     kvl::gBkwThemeIsMod = false;
-    gLLCCHoverX = gLLCCHoverY = 0;
+    LLCM_MouseMoved(0, 0, 0);
     if (ownMatrix_) Matrix_Close();
   }
   bool ownMatrix_ = false;
@@ -520,7 +520,7 @@ TEST_F(DynamicCells, PausedTheWaterAndFlagsStopAndTheBlueprintGlides) {
   EXPECT_FLOAT_EQ(gDynamicCellF9D98 - water, 0.4f);
   gClock.Pause();
   const float paused = gDynamicCellF9D98, flags = gDynamicCellF9D9C;
-  gLLCCHoverX = 10;
+  LLCM_MouseMoved(10, 0, 0);  // the editing system's hover cell
   Tick(31);
   EXPECT_FLOAT_EQ(gDynamicCellF9D98, paused);
   EXPECT_FLOAT_EQ(gDynamicCellF9D9C, flags);

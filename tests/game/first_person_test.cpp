@@ -11,7 +11,7 @@
 #include "game/camera.h"
 #include "game/data_nodes.h"
 #include "game/economy/object.h"
-#include "game/level_neighbours_standin.h"
+#include "game/rides/ride_instances.h"
 #include "game/mesh_instancing.h"
 #include "game/rides/ride_types.h"
 #include "host/tessel_system.h"

@@ -9,10 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/capture.h"
 #include "game/economy/advisor_speech.h"
 #include "game/exit_error.h"
 #include "game/game_object.h"
 #include "game/game_system.h"
+#include "game/interface/InterfaceWindow.h"
+#include "game/interface/Intrface.h"
+#include "game/interface/UI_Base.h"
+#include "game/panels/dialogs.h"
+#include "online/lobby.h"
+#include "platform/gamework.h"
 #include "game/korvoland.h"
 #include "game/neighbours_standin.h"
 #include "game/save/quickload.h"
@@ -22,7 +29,6 @@
 #include "game/sprite_script.h"
 #include "game/world/world.h"
 #include "launcher/config.h"
-#include "launcher/stubs_generated.h"
 #include "studio/QdFile.h"
 #include "tests/game/game_clock.h"
 #include "tests/game/small_game.h"
@@ -31,14 +37,6 @@
 namespace {
 
 using kvl::test::AdvanceMs;
-
-// Calls counted so far of the placeholder whose name holds the text.
-uint64_t Calls(const char* text) {
-  for (const StubRow& row : kStubs)
-    if (strstr(row.name, text)) return kvl_stub_calls_of(row.name);
-  ADD_FAILURE() << "no placeholder " << text;
-  return 0;
-}
 
 // Fixed steps the particle system has run since it started.
 uint64_t ParticleTicks() { return static_cast<uint64_t>(gParState.ticks); }
@@ -174,7 +172,33 @@ TEST_F(Frame, FromTheFilmsThroughTheLobbyIntoThePark) {
   GAMESYSTEM_Close();
 }
 
+// With the counter on, each frame hands "FPS: " and 1000 over the frame's milliseconds to the
+// engine's text overlay.
+TEST_F(Frame, TheFrameRateCounterShowsOnceSwitchedOn) {
+  Park();
+  gIntrface.mShowCounter = 1;
+  gOpenGLPrintf.mText = nullptr;
+  FrameAfter(50);
+  EXPECT_STREQ(gIntrface.mCounterText, "FPS:   20\n");
+  EXPECT_EQ(gOpenGLPrintf.mText, gIntrface.mCounterText);
+  gIntrface.mShowCounter = 0;
+  gOpenGLPrintf.mText = nullptr;
+  FrameAfter(50);
+  EXPECT_EQ(gOpenGLPrintf.mText, nullptr);
+}
+
+// Message boxes standing under the interface's root, each in its full-screen catcher.
+int MessageBoxes() {
+  int boxes = 0;
+  for (InterfaceWindow* c = gUIRootWindow ? gUIRootWindow->GetChild() : nullptr; c; c = c->GetNext())
+    boxes += c->GetWindow(kDialogBoxId) != nullptr;
+  return boxes;
+}
+
+// The player's quit asks first in a park and in the lobby; the system's request ends the game as
+// the answered question would, without asking.
 TEST_F(Frame, QuitAsksInTheParkAndTheLobbyAndEndsElsewhere) {
+  UI_InitSystem(128, 2048, 0);
   const struct {
     int state;
     bool asks;
@@ -182,11 +206,28 @@ TEST_F(Frame, QuitAsksInTheParkAndTheLobbyAndEndsElsewhere) {
   for (const auto& c : cases) {
     Korvoland game;
     gGameSystemState = c.state;
-    const uint64_t dialogs = Calls("UI_DialogBox");
-    game.HandleCommand(3, 0);
+    const int boxes = MessageBoxes();
+    game.HandleCommand(KellsUtilities::kCommandQuit, 0);
     EXPECT_EQ(game.mRunning, c.asks) << c.state;
-    EXPECT_EQ(Calls("UI_DialogBox") - dialogs, c.asks ? 1u : 0u) << c.state;
+    EXPECT_EQ(MessageBoxes() - boxes, c.asks ? 1 : 0) << c.state;
   }
+  for (const auto& c : cases) {
+    Korvoland game;
+    CLBLobby front;
+    gLobby = c.state == GSS_LOBBY ? &front : nullptr;
+    front.mState = kLobbyRunning;
+    gGameSystemState = c.state;
+    gCurrentGameStatus = GS_PLAYING;
+    const int boxes = MessageBoxes();
+    game.HandleCommand(KellsUtilities::kCommandStop, 0);
+    EXPECT_EQ(MessageBoxes(), boxes) << c.state;
+    EXPECT_EQ(gCurrentGameStatus, c.state == GSS_PARK ? GS_QUIT : GS_PLAYING) << c.state;
+    EXPECT_EQ(front.mState, c.state == GSS_LOBBY ? kLobbyQuit : kLobbyRunning) << c.state;
+    EXPECT_EQ(game.mRunning, c.asks) << c.state;
+    gLobby = nullptr;
+  }
+  gGame.quitRequested = 0;
+  UI_CloseSystem();
 }
 
 TEST_F(Frame, FailedSetUpsAndDownloadedParksThatDidNotLoad) {

@@ -12,6 +12,13 @@
 #include "game/exit_error.h"
 #include "game/game_object.h"
 #include "engine/display.h"
+#include "engine/file_callbacks.h"
+#include "engine/sky.h"
+#include "engine/texture_load.h"
+#include "game/economy/advisor_speech.h"
+#include "game/engine_files.h"
+#include "game/particles.h"
+#include "game/world/park_sounds.h"
 #include "game/level_lights.h"
 #include "game/level_setup.h"
 #include "game/world/cell_tools.h"
@@ -30,6 +37,7 @@
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/item_lists.h"
+#include "tests/game/sound_fake.h"
 #include "tests/kit/visitor_sam.h"
 
 namespace kvl::test {
@@ -169,6 +177,46 @@ TEST_F(GameLevel, TheKitLevelsFeaturesComeFromTheRideDatabase) {
   EXPECT_EQ(typeOf(gGameWorld->mArrivalVehicle_Size1), 1603);
   g.ExitLevel();
   EXPECT_EQ(gGameWorld, nullptr);
+}
+
+// The level's road through the kit's level: its scenery file starts one emitter and one ambient
+// sound, its sky loads and the advisor takes the theme's costume; leaving the level closes the sky.
+TEST_F(GameLevel, TheLevelLoadsItsSceneryItsSkyAndTheAdvisorsCostume) {
+  kvl::kit::Minimal().WriteGameFolder(game());
+  InstallEngineFileCallbacks();
+  const bool ownLoader = !gei_TLoadManager && TextureLoadManager_Init();
+  PAR_InitParticleSystem(nullptr, 1024, 2048);
+  SoundOnScope sound;
+  gSoundBanks[0] = 31;
+  CGame g;
+  g.AddThemeName("jungle");
+  g.SetCurrentTheme(0);
+  const std::string path = "data:levels:jungle";
+  g.InitResources();
+  g.InitThemeResources(path.c_str());
+  ASSERT_EQ(g.InitWorld(), 1);
+  ASSERT_EQ(g.InitTheme(path.c_str()), 1);
+  int scenery = 0;
+  for (const ParEmitter& e : gParState.emitters)
+    scenery += e.live && e.libIndex == kvl::kit::kKitSceneryEmitterType && e.pos[0] == 640 && e.pos[2] == 640;
+  EXPECT_EQ(scenery, 1);
+  int ambient = 0;
+  for (const auto& e : sound.audio.events) ambient += e.category == 31u && e.event == kvl::kit::kKitScenerySound;
+  EXPECT_EQ(ambient, 1);
+  ASSERT_NE(gei_Sky, nullptr);
+  EXPECT_NE(gei_Sky->mTextures[SKY_CLOUDS], nullptr);
+  EXPECT_NE(gei_Sky->mTextures[SKY_RING], nullptr);
+  EXPECT_EQ(gAdvisorState.showAccessories[0], 3);
+  EXPECT_EQ(gAdvisorState.hideAccessories[0], 5);
+  EXPECT_EQ(gAdvisorState.showAccessories[1], 0);
+  EXPECT_EQ(gAdvisorState.hideAccessories[1], 0);
+  g.ExitLevel();
+  EXPECT_EQ(gei_Sky->mTextures[SKY_CLOUDS], nullptr);
+  EXPECT_EQ(gei_Sky->mTextures[SKY_RING], nullptr);
+  PAR_CloseParticleSystem();
+  gSoundBanks[0] = 0;
+  if (ownLoader) TextureLoadManager_Close();
+  ResetFileCallbacks();
 }
 
 // One game as the play road starts it: the modules' start-up routines, the kit's level through the

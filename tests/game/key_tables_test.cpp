@@ -13,13 +13,14 @@
 #include "game/economy/park_time.h"
 #include "game/game_object.h"
 #include "game/game_text.h"
+#include "game/interface/Intrface.h"
+#include "game/interface/UI_Units.h"
 #include "game/key_actions.h"
 #include "game/key_tables.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/panels_standin.h"
 #include "game/panels/ui_locator.h"
 #include "game/world/weather.h"
-#include "game/shell_calls_standin.h"
 #include "studio/XnITable.h"
 #include "tests/game/sound_fake.h"
 #include "tests/game/world/tools_fixture.h"
@@ -55,7 +56,6 @@ class Keys : public ToolsLevel {
  protected:
   void SetUp() override {
     ToolsLevel::SetUp();
-    shell_standin::Calls().clear();
     panels_standin::Reset();
     gCheat.SetCheatStatus(false);
     InitialiseKeytables();
@@ -238,6 +238,32 @@ TEST_F(Keys, DisplayTogglesCycleTheEngineFlags) {
   RealTimeLightingMasterToggle();
   EXPECT_EQ(gei_Display.md_Flags, 0x800u);
   gei_Display.md_Flags = saved;
+}
+
+// The full-screen key switches through the window back end's hooks, only when switching is offered;
+// the frames-per-second key turns the interface's counter on and off.
+bool gFakeFull = false, gFakeOffered = true;
+int gFakeSwitches = 0;
+TEST_F(Keys, TheFullScreenKeySwitchesWhenOfferedAndTheCounterKeyToggles) {
+  gPortFullScreenHooks = {[] { return gFakeFull; }, [] { return gFakeOffered; },
+                          [] {
+                            gFakeFull = !gFakeFull;
+                            ++gFakeSwitches;
+                            return true;
+                          }};
+  EXPECT_EQ(ToggleFullScreenKey(), 1);
+  EXPECT_TRUE(gFakeFull);
+  gFakeOffered = false;
+  EXPECT_EQ(ToggleFullScreenKey(), 1);
+  EXPECT_EQ(gFakeSwitches, 1);
+  gPortFullScreenHooks = {};
+  EXPECT_EQ(ToggleFullScreenKey(), 1);  // no back end: nothing
+  EXPECT_EQ(gFakeSwitches, 1);
+  const int32_t shown = gIntrface.mShowCounter;
+  FPSDisplayToggle();
+  EXPECT_NE(gIntrface.mShowCounter, shown);
+  FPSDisplayToggle();
+  EXPECT_EQ(gIntrface.mShowCounter, shown);
 }
 
 TEST_F(Keys, TheAdvisorTestSpeaksFromTwoHundredAndFiftyNine) {

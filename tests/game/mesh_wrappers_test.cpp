@@ -12,6 +12,8 @@
 #include "game/interface/InterfaceGradientMesh.h"
 #include "game/korvoland.h"
 #include "game/mesh_instancing.h"
+#include "engine/file_callbacks.h"
+#include "game/engine_files.h"
 #include "game/mesh_wrappers.h"
 #include "host/arena.h"
 
@@ -22,6 +24,7 @@ const sDTextureName kWrapperTextureNames[] = {{"water.tga", 7, 0}, {"gby_sur1.tg
 class DynamicMeshSets : public ::testing::Test {
  protected:
   void SetUp() override {
+    InstallEngineFileCallbacks();  // the game's lookup finds each texture's data root
     textures.textureCount = 2;
     textures.names = kWrapperTextureNames;
     textures.folder = "Data:Generic:Dynamic:Textures";
@@ -30,6 +33,7 @@ class DynamicMeshSets : public ::testing::Test {
   void TearDown() override {
     for (tag_sDMeshSet* set : sets) DMFreeMesh(set);
     DestroyPathAllocs();
+    ResetFileCallbacks();
   }
   // A set of the given sub-meshes, each with 6 vertices, 4 faces, 2 face sets and 1 extra normal.
   tag_sDMeshSet* Set(uint32_t subMeshes, uint32_t flags = 0) {

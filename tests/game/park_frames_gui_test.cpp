@@ -106,7 +106,9 @@ TEST_P(ParkFrames, ThePathCursorFollowsThePointerOverGrass) {
     for (size_t k = 0; k < shot.rgb.size(); k += 3)
       ASSERT_FALSE(shot.rgb[k] == 255 && shot.rgb[k + 1] == 0 && shot.rgb[k + 2] == 255) << frames[i] << ": magenta";
     if (passes[i] < kMovePass) {
-      // No pointer in the window yet, but dumps show the standard cursor all the same.
+      // The level loads with the pointer hidden; in its first frame there is no pointer in the
+      // window yet, but dumps show the standard cursor all the same.
+      if (passes[i] != kMovePass - 1) continue;
       int square = 0;
       for (size_t k = 0; k < shot.rgb.size(); k += 3) square += SameColour(&shot.rgb[k], kvl::kit::CursorFrameColour(0));
       EXPECT_EQ(square, 16 * 16) << frames[i];
@@ -126,7 +128,9 @@ TEST_P(ParkFrames, TheKitLevelsGroundIsDrawnAndRepeats) {
   std::vector<std::string> bytes[2];
   for (int run = 0; run < 2; ++run) {
     const std::string name = "ground" + std::to_string(run);
-    const kvl::test::ChildResult r = Play(name, 14);
+    // The interface's pointer starts in the screen's corner, which scrolls the view: it rests in
+    // the middle once the park runs.
+    const kvl::test::ChildResult r = Play(name, 14, {"--move", "320,240@10"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (const fs::path& f : kvl::test::DumpedFrames(dir_ / name)) bytes[run].push_back(kvl::test::ReadFile(f));
   }
@@ -199,28 +203,37 @@ TEST_P(ParkFrames, TheWaterAndTheEntranceFlagsShowAndRepeat) {
   std::vector<std::string> bytes[2];
   for (int run = 0; run < 2; ++run) {
     const std::string name = "flags" + std::to_string(run);
-    const kvl::test::ChildResult r = Play(name, 48, {"--hold", "Keypad 2@14-48", "--dump-every", "6"});
+    const kvl::test::ChildResult r =
+        Play(name, 48, {"--move", "320,240@10", "--hold", "Keypad 2@14-48", "--dump-every", "6"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (const fs::path& f : kvl::test::DumpedFrames(dir_ / name)) bytes[run].push_back(kvl::test::ReadFile(f));
   }
   EXPECT_EQ(bytes[0], bytes[1]);
   const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "flags0");
   ASSERT_GE(frames.size(), 4u);
+  // The first frame of the running park, before the camera backs off.
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  const std::vector<int> passes = DumpPasses(log.substr(0, log.find("exit: code")));
+  ASSERT_EQ(passes.size(), frames.size()) << log;
+  size_t start = 0;
+  while (start < passes.size() && passes[start] < 10) ++start;
+  ASSERT_LT(start, frames.size()) << log;
   using kvl::kit::DynamicTextureColour;
   const std::vector<kvl::kit::Rgba> water = {DynamicTextureColour("gby_sur1.tga"), DynamicTextureColour("gby_sur3.tga")};
   const std::vector<kvl::kit::Rgba> flag = {DynamicTextureColour("gte_lgo1.tga")};
   // Before the camera moves: water right of the middle, no flag above the ground left of it (the
   // water's third texture is of the flag's hue, and the far water reaches the top of the frame).
-  const kvl::test::FrameShot first = kvl::test::LoadFrameShot(frames[1]);
-  EXPECT_GT(LitLike(first, 340, 180, 640, 360, water), 400) << frames[1];
-  EXPECT_EQ(LitLike(first, 0, 0, 320, 120, flag), 0) << frames[1];
+  const kvl::test::FrameShot first = kvl::test::LoadFrameShot(frames[start]);
+  EXPECT_GT(LitLike(first, 340, 180, 640, 360, water), 400) << frames[start];
+  EXPECT_EQ(LitLike(first, 0, 0, 320, 120, flag), 0) << frames[start];
   // Backed off past the entrance: flags in the upper part.
   const kvl::test::FrameShot last = kvl::test::LoadFrameShot(frames.back());
   EXPECT_GT(LitLike(last, 0, 0, 640, 200, flag), 100) << frames.back();
 }
 
 // The park map opened with the space key: its overview picture, every pixel one colour, shows in
-// that colour at the middle of the frame.
+// that colour wherever the map window's own translucent boxes leave it uncovered, and no pixel of
+// the frame shows the colour with its channels swapped.
 TEST_P(ParkFrames, TheParkMapShowsItsPictureInItsOwnColours) {
   constexpr kvl::kit::Rgba kRed{255, 0, 0, 255};
   kvl::kit::GameData kit = kvl::kit::Minimal();
@@ -233,10 +246,16 @@ TEST_P(ParkFrames, TheParkMapShowsItsPictureInItsOwnColours) {
   ASSERT_FALSE(frames.empty());
   const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
   ASSERT_EQ(shot.w, 640) << frames.back();
-  const uint8_t* centre = shot.At(320, 240);
-  EXPECT_GE(centre[0], 240) << frames.back() << ": " << int(centre[0]) << "," << int(centre[1]) << "," << int(centre[2]);
-  EXPECT_LE(centre[1], 16) << frames.back();
-  EXPECT_LE(centre[2], 16) << frames.back();
+  int trueRed = 0, swapped = 0;
+  for (int y = 0; y < shot.h; ++y)
+    for (int x = 0; x < shot.w; ++x) {
+      const uint8_t* p = shot.At(x, y);
+      if (p[0] >= 240 && p[1] <= 16 && p[2] <= 16) ++trueRed;
+      if (p[0] <= 16 && p[1] >= 100 && p[2] >= 100) ++swapped;
+    }
+  // The picture fills most of the window's middle: at least a tenth of the frame is bare map.
+  EXPECT_GT(trueRed, shot.w * shot.h / 10) << frames.back();
+  EXPECT_EQ(swapped, 0) << frames.back();
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, ParkFrames, testing::Values("opengl", "vulkan"));

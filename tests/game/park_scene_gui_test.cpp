@@ -90,9 +90,11 @@ void AddFiles(kvl::test::MemoryModels& files) {
 }
 
 // The game's file layer the dynamic meshes look their textures up through: every name the test
-// holds, and nothing else.
-const char* FileNameOfTest(const char* path, int32_t) {
-  return kvl::test::MemoryFiles().count(path) ? path : nullptr;
+// holds, and nothing else. Asked for the full name (flag set) it gives the name; asked for the
+// data root that holds it, the empty root, as the test's files lie under none.
+const char* FileNameOfTest(const char* path, int32_t fullName) {
+  if (!kvl::test::MemoryFiles().count(path)) return nullptr;
+  return fullName ? path : "";
 }
 
 // A flat quad of water as a dynamic mesh over its own texture, the way the game's water is drawn.

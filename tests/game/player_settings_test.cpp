@@ -15,7 +15,6 @@
 #include "online/lobby.h"
 #include "game/player_settings.h"
 #include "game/shell_balance.h"
-#include "game/shell_calls_standin.h"
 #include "game/sound_layer.h"
 #include "host/game_paths.h"
 #include "host/kells_core.h"
@@ -58,8 +57,6 @@ class Settings : public RootsTest {
     gSoundBalance.SetInt(SOUND_MUSIC, 60);
     gSoundBalance.SetInt(SOUND_SPEECH, 70);
     gSoundBalance.SetInt(SOUND_MOVIE, 50);
-    shell_standin::Calls().clear();
-    shell_standin::gDialogsShown = 0;
     settings_.Init();
   }
   void TearDown() override {
@@ -179,16 +176,13 @@ TEST_F(Settings, AVolumeOnlyChangeWritesTheFileAndClosesThePanel) {
   settings_.mCurrent.music.volume = 20;
   settings_.UpdateSettings();
   EXPECT_TRUE(std::filesystem::exists(ConfigPath()));
-  EXPECT_EQ(shell_standin::gDialogsShown, 0);
-  EXPECT_EQ(shell_standin::CallsOf("UIInterface::CloseOptionsPanel"), 1);
-  EXPECT_EQ(shell_standin::CallsOf("CFSLoadSave::SaveHidden"), 0);
+  EXPECT_EQ(settings_.GetGameContinueState(), 0);  // nothing to restart or refresh
   EXPECT_EQ(sound.audio.Last("SetMusicVolume"), 20);
 }
 
 TEST_F(Settings, CrossingTheHalfRateQualityRefreshesTheParkOutsideTheLobby) {
   for (bool lobby : {false, true}) {
     SoundOnScope sound;
-    shell_standin::Calls().clear();
     CLBLobby front;
     gLobby = lobby ? &front : nullptr;
     settings_.mCurrent.soundQuality = 30;
@@ -198,11 +192,7 @@ TEST_F(Settings, CrossingTheHalfRateQualityRefreshesTheParkOutsideTheLobby) {
     EXPECT_EQ(settings_.GetGameRefreshState() & 1, 1u);
     EXPECT_EQ(sound.audio.Count("StopAll"), 1);
     EXPECT_EQ(sound.audio.Count("SetQSoundInfo"), 1);
-    const std::vector<std::string> expected =
-        lobby ? std::vector<std::string>{"UIInterface::CloseOptionsPanel"}
-              : std::vector<std::string>{"CFSLoadSave::SaveHidden", "CFSLoadSave::LoadHidden",
-                                         "UIInterface::CloseOptionsPanel"};
-    EXPECT_EQ(shell_standin::Calls(), expected) << lobby;
+    EXPECT_EQ(settings_.GetGameContinueState(), 1) << lobby;
     gLobby = nullptr;
   }
 }
@@ -217,8 +207,6 @@ TEST_F(Settings, ADetailNeedingNewTexturesAsksForARestart) {
   settings_.mCurrent.detail = 2;
   settings_.UpdateSettings();
   EXPECT_EQ(settings_.GetGameContinueState(), 2);
-  EXPECT_EQ(shell_standin::gDialogsShown, 1);
-  EXPECT_EQ(shell_standin::CallsOf("UIInterface::CloseOptionsPanel"), 0);
   EXPECT_TRUE(std::filesystem::exists(ConfigPath()));
 
   gPlayerSettings = settings_;
@@ -228,14 +216,13 @@ TEST_F(Settings, ADetailNeedingNewTexturesAsksForARestart) {
 
   // The same detail files: nothing to restart for.
   Put(game(), "data/high.sam", "GraphicalOptions.TEXTUREQUALITY 1\n");
-  shell_standin::gDialogsShown = 0;
   settings_.ResetGameContinueState();
   settings_.StoreSettings();
   settings_.mCurrent.detail = 0;
   settings_.StoreSettings();
   settings_.mCurrent.detail = 2;
   settings_.UpdateSettings();
-  EXPECT_EQ(shell_standin::gDialogsShown, 0);
+  EXPECT_EQ(settings_.GetGameContinueState(), 0);
   gOptionsBalance.Init();
 }
 
@@ -244,8 +231,6 @@ TEST_F(Settings, LeavingForARestartSavesTheParkAndQuits) {
   EXPECT_EQ(CPlayerSettings::RestartCallback_OK(), 1);
   EXPECT_EQ(gCurrentGameStatus, 2);
   EXPECT_EQ(gGame.quitRequested, 1);
-  EXPECT_EQ(shell_standin::Calls(),
-            (std::vector<std::string>{"CFSLoadSave::Save", "UIInterface::CloseOptionsPanel"}));
   gGame.quitRequested = 0;
   gCurrentGameStatus = status;
 }

@@ -9,7 +9,7 @@
 #include "game/interface/Intrface.h"
 #include "game/interface/UI_Base.h"
 #include "game/korvoland.h"
-#include "game/level_neighbours_standin.h"
+#include "game/rides/ride_instances.h"
 #include "game/mesh_instancing.h"
 #include "game/rides/ride_preview.h"
 #include "game/rides/ride_types.h"

@@ -7,6 +7,7 @@
 
 #include "game/particles.h"
 #include "game/screen_effects.h"
+#include "game/world/park_sounds.h"
 #include "game/economy/advisor_speech.h"
 #include "game/screen_sprites.h"
 #include "tests/game/game_clock.h"
@@ -68,6 +69,8 @@ TEST_F(Effects, SceneryRecordsStartEmittersAndSounds) {
       72);
   kvl::test::PutScratch(path, bytes);
   kvl::test::SoundOnScope sound;
+  const int32_t banks[2] = {gSoundBanks[0], gSoundBanks[1]};
+  gSoundBanks[0] = 41, gSoundBanks[1] = 42;  // the categories the global banks registered
   OBJECT_Load(path.c_str());
   int live = 0;
   for (const ParEmitter& e : gParState.emitters) {
@@ -80,9 +83,10 @@ TEST_F(Effects, SceneryRecordsStartEmittersAndSounds) {
   const auto& calls = sound.audio.events;
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].event, 9u);
+  EXPECT_EQ(calls[0].category, 41u);
   EXPECT_EQ(calls[0].position.mX, 2.0f);
   EXPECT_EQ(calls[0].w, 1.0f);  // the range
-  EXPECT_EQ(calls[1].category, 1u);
+  EXPECT_EQ(calls[1].category, 42u);
   ASSERT_EQ(sound.audio.rects.size(), 1u);  // x 1, z 2, width 5, height 9
   EXPECT_EQ(sound.audio.rects[0].left, 1);
   EXPECT_EQ(sound.audio.rects[0].top, 2);
@@ -96,6 +100,7 @@ TEST_F(Effects, SceneryRecordsStartEmittersAndSounds) {
   OBJECT_Load(path.c_str());
   EXPECT_EQ(sound.audio.events.size(), 2u);
   OBJECT_Load(nullptr);
+  gSoundBanks[0] = banks[0], gSoundBanks[1] = banks[1];
 }
 
 TEST(SpriteDescriptions, ActionsAndCustomAnimationsAreCounted) {

@@ -9,7 +9,6 @@
 #include "game/shell_balance.h"
 #include "game/engine_startup.h"
 #include "game/options_setting.h"
-#include "game/shell_calls_standin.h"
 #include "game/sound_layer.h"
 #include "launcher/config.h"
 #include "studio/FileSystem.h"

@@ -9,7 +9,7 @@
 #include "game/game_object.h"
 #include "game/resource_manager.h"
 #include "game/screen_sprites.h"
-#include "game/sprite_draw_standin.h"
+#include "game/shell_balance.h"
 #include "game/sprite_script.h"
 #include "studio/QdFile.h"
 #include "tests/host/roots_fixture.h"
@@ -38,7 +38,7 @@ class SpriteSets : public RootsTest {
   void TearDown() override {
     ESP_RemoveSprites();
     if (resource_) gGame.resourceManager->UnregisterResource(resource_);
-    gKidSpriteLimitStandin = 512;
+    gOptionsBalance.SetInt(OPTIONS_NUMKIDS, savedKids_);
     SCR_CloseScriptSystem();
     RootsTest::TearDown();
   }
@@ -49,6 +49,7 @@ class SpriteSets : public RootsTest {
     gGame.resourceManager->RegisterResource(resource_);
   }
   CKVBaseResource* resource_ = nullptr;
+  const int32_t savedKids_ = gOptionsBalance.Int(OPTIONS_NUMKIDS);
 };
 
 kvl::kit::EspDescription Walker() {
@@ -69,7 +70,7 @@ TEST_F(SpriteSets, KidsPreferTheirFilesWithinTheLimit) {
   data.Put("data:esprites:generic:balloons:B1.ESP", esp);
   data.Put("data:esprites:generic:balloons:B1.tpc", Picture(30));
   Register(data);
-  gKidSpriteLimitStandin = 8;
+  gOptionsBalance.SetInt(OPTIONS_NUMKIDS, 3);  // eight visitor sets
   ASSERT_EQ(ESP_LoadSprites(false), 1);
   ASSERT_EQ(gESPGroups[ESP_KIDS].count, 3);
   auto base = [](int i) {
@@ -84,7 +85,7 @@ TEST_F(SpriteSets, KidsPreferTheirFilesWithinTheLimit) {
   EXPECT_EQ(gESPGroups[ESP_BALLOONS].count, 1);
 
   ESP_RemoveSprites();
-  gKidSpriteLimitStandin = 2;
+  gOptionsBalance.SetInt(OPTIONS_NUMKIDS, 0);  // two
   ASSERT_EQ(ESP_LoadSprites(false), 1);
   EXPECT_EQ(gESPGroups[ESP_KIDS].count, 2);
   EXPECT_EQ(base(1), "SPR_SU");

@@ -7,7 +7,9 @@
 
 #include "tests/kit/chunk_file.h"
 #include "tests/kit/font.h"
+#include "tests/kit/ground_sky.h"
 #include "tests/kit/level_ground.h"
+#include "tests/kit/particle_files.h"
 #include "tests/kit/pictures.h"
 #include "tests/kit/ride_items.h"
 #include "tests/kit/wad.h"
@@ -317,6 +319,9 @@ void StandardSam(SamText& s) {
   s.Line("LightNormal", {}, {{"X", "-0.5"}, {"Y", "-0.5"}, {"Z", "-0.707"}});
   // The water patch (280 x 220) lies just right of the camera's start view, a little over the ground.
   s.Line("WaterStartPos", {}, {{"X", "480.0"}, {"Y", "1.0"}, {"Z", "150.0"}});
+  // The advisor wears accessory 3 and takes off accessory 5 in the kit's theme.
+  for (uint32_t r = 0; r < 4; ++r)
+    s.Row("ThemeAdvisorCostumes", r, {{"AddOns", r == 0 ? "3" : "0"}, {"SubOffs", r == 0 ? "5" : "0"}});
   s.Set("NumSkyObjects.n", 0);
 }
 
@@ -338,6 +343,13 @@ void AddParkScreenCursors(GameData& data) {
   for (const char* name : {"CNor", "Cbus", "Cpic", "Cpat", "Cque", "Clin", "Ctra", "Cpla", "Cnog", "Ccar", "Cera",
                            "Cpyl", "Chei", "Crot", "Cpiv", "Csdn", "Csup", "CMov", "CEnd", "Ccam", "Cash", "CCro"})
     data.Put(std::string("data:UI:cursors:") + name + ".tga", CursorStrip(std::string(name) == "Cpat" ? 3 : 1));
+}
+
+std::vector<std::array<int32_t, 15>> KitScenery() {
+  // Kind 2: an emitter of library type 1 at the map's middle (1/16 units); kind 1: ambient sound
+  // event 7 of the first bank there (1/1024 units), heard 100 units round.
+  return {{2, kKitSceneryEmitterType, 0, 640 * 16, 0, 640 * 16},
+          {1, 0, kKitScenerySound, 640 * 1024, 0, 640 * 1024, 100 * 1024}};
 }
 
 GameData Minimal() {
@@ -363,6 +375,9 @@ GameData Minimal() {
     AddRideItem(data, "data:levels:jungle:Features", feature);
   }
   AddKitLevelGround(data);
+  // The level's sky, its ring square, and its scenery: one particle emitter and one ambient sound.
+  for (const auto& [name, bytes] : SkyPictures(true)) data.Put("data:levels:jungle:sky:" + name, bytes);
+  data.Put("data:levels:jungle:Scape.omp", OmpFile(KitScenery()));
 
   TextResources& english = data.Language("English");
   for (uint32_t id = kFirstTable; id <= kLastTable; ++id) {

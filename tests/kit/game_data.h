@@ -15,6 +15,7 @@
 // sentinel file; kvl_launcher_kit (KVL_LAUNCHER_KIT_EXE) is the program built with it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -93,6 +94,9 @@ inline constexpr KitFeature kKitFeatures[] = {{"gates", 1601, u"gates"}, {"light
 // The shell's balance files, the English texts and the theme "jungle" with its level files and its
 // feature items (kKitFeatures).
 GameData Minimal();
+// The kit level's scenery objects ("Scape.omp"): one particle emitter and one ambient sound.
+inline constexpr int32_t kKitSceneryEmitterType = 1, kKitScenerySound = 7;
+std::vector<std::array<int32_t, 15>> KitScenery();
 
 // The sentinel's content for one edition, as kit_manifest.tsv lists it.
 std::string SentinelText(Edition edition);

@@ -73,17 +73,23 @@ std::vector<uint8_t> Landscape(const LandscapeFile& land) {
   return out;
 }
 
-void WriteSkyPictures(const std::filesystem::path& themeFolder) {
-  std::vector<Rgba> clouds(32 * 32), colours(32 * 32), ring(32 * 16);
+std::vector<std::pair<std::string, std::vector<uint8_t>>> SkyPictures(bool squareRing) {
+  std::vector<Rgba> clouds(32 * 32), colours(32 * 32);
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 32; ++x) {
       clouds[y * 32 + x] = {200, 200, 210, static_cast<uint8_t>((x * 8) ^ (y * 8))};
       colours[y * 32 + x] = {static_cast<uint8_t>(8 * x), static_cast<uint8_t>(8 * y), 99, 255};
     }
-  for (int i = 0; i < 32 * 16; ++i) ring[i] = {90, 120, static_cast<uint8_t>(i / 2), 255};
-  WriteFile(themeFolder / "sky" / "sky.tga", Tga(32, 32, 32, true, clouds));
-  WriteFile(themeFolder / "sky" / "sky_rgb.tga", Tga(32, 32, 24, true, colours));
-  WriteFile(themeFolder / "sky" / "sky_cyl.tga", Tga(32, 16, 24, true, ring));
+  const int ringHigh = squareRing ? 32 : 16;
+  std::vector<Rgba> ring(static_cast<size_t>(32 * ringHigh));
+  for (int i = 0; i < 32 * ringHigh; ++i) ring[i] = {90, 120, static_cast<uint8_t>(i / 2), 255};
+  return {{"sky.tga", Tga(32, 32, 32, true, clouds)},
+          {"sky_rgb.tga", Tga(32, 32, 24, true, colours)},
+          {"sky_cyl.tga", Tga(32, ringHigh, 24, true, ring)}};
+}
+
+void WriteSkyPictures(const std::filesystem::path& themeFolder) {
+  for (const auto& [name, bytes] : SkyPictures(false)) WriteFile(themeFolder / "sky" / name, bytes);
 }
 
 }  // namespace kvl::kit

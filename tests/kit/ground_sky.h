@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace kvl::kit {
@@ -50,5 +52,7 @@ std::vector<uint8_t> Landscape(const LandscapeFile& land);
 // colour picture, 32 x 32: pixel (x, y) is red 8x, green 8y, blue 99) and "sky/sky_cyl.tga" (the
 // ring, 32 x 16).
 void WriteSkyPictures(const std::filesystem::path& themeFolder);
+// The same three pictures by file name, the ring 32 x 32 when it is to be square.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> SkyPictures(bool squareRing);
 
 }  // namespace kvl::kit

@@ -7,7 +7,9 @@
 
 #include "launcher/crash_report.h"
 #include "launcher/hooks.h"
-#include "game/interface_standin.h"
+#include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_Base.h"
+#include "game/interface/UI_Units.h"
 #include "game/neighbours_standin.h"
 #include "launcher/game_switches.h"
 #include "platform/handoff.h"

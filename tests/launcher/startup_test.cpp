@@ -5,10 +5,13 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/camera.h"
-#include "game/interface_standin.h"
+#include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_Base.h"
+#include "game/interface/UI_Units.h"
 #include "game/key_tables.h"
 #include "game/player_settings.h"
 #include "game/neighbours_standin.h"
@@ -134,6 +137,24 @@ TEST(KeyHooks, StrayKeyUpReleasesBothCameras) {
   PortWasdStrayKeyUp(3);   // not a camera key
   EXPECT_EQ(gKeyTableCamera->GetState(0), 1);
   EXPECT_EQ(gPortFree.heldBits, 1u << 8);
+  DeInitialiseKeyTables();
+}
+
+// The page keys hold the free camera's places as the camera reads them: Page Down 9, Page Up 10.
+TEST(KeyHooks, StrayPageKeysReleaseTheCamerasOwnPlaces) {
+  InitialiseKeytables();
+  constexpr int16_t kUp = 0x2600;
+  for (const auto& [key, place, other] : {std::tuple{kPageUp, 10, 9}, std::tuple{kPageDown, 9, 10}}) {
+    gKeyTableCamera->KeyDown(kUp, 0);
+    gPortFree = {};
+    gPortFree.heldBits = (1u << place) | (1u << other);
+    gPortFree.heldKeys[place] = kUp;
+    PortWasdStrayKeyUp(key);
+    EXPECT_EQ(gPortFree.heldBits, 1u << other) << key;
+    EXPECT_EQ(gPortFree.heldKeys[place], 0) << key;
+    EXPECT_EQ(gKeyTableCamera->GetState(0), 0) << key;
+  }
+  gPortFree = {};
   DeInitialiseKeyTables();
 }
 

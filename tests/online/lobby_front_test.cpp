@@ -17,6 +17,7 @@
 #include "online/lobby_advisor.h"
 #include "online/lobby_flying.h"
 #include "online/lobby_meshes.h"
+#include "game/panels/dialogs.h"
 #include "game/panels/main_menus.h"
 #include "game/panels/panels_standin.h"
 #include "game/panels/player_login_panel.h"
@@ -234,9 +235,22 @@ TEST_F(LobbyFront, TheWindowAndItsMailIconLiveUnderTheRootWindow) {
   EXPECT_NE(tag->GetClientDrawObject(), nullptr);
 
   // A click while logged out shows message 473; logged in it opens the outbox panel.
-  const uint64_t boxes = kvl_stub_calls_of("frame_callee::UI_DialogBox(int, int, int, void (*)())");
+  // The box stands in a full-screen catcher under the root.
+  auto messageBox = [] {
+    for (InterfaceWindow* c = gUIRootWindow->GetChild(); c; c = c->GetNext())
+      if (InterfaceWindow* box = c->GetWindow(kDialogBoxId)) return box;
+    return static_cast<InterfaceWindow*>(nullptr);
+  };
+  ASSERT_EQ(messageBox(), nullptr);
   UI_SendMessage(icon, 65542, 0, 0);
-  EXPECT_EQ(kvl_stub_calls_of("frame_callee::UI_DialogBox(int, int, int, void (*)())"), boxes + 1);
+  InterfaceWindow* box = messageBox();
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(box->GetWindow(kDialogButtonId), nullptr);
+  EXPECT_NE(box->GetWindow(kDialogButtonId)->GetAttr() & UIATTR_SHOWN, 0u);  // its one button: OK
+  EXPECT_EQ(box->GetWindow(kDialogButtonId + 1)->GetAttr() & UIATTR_SHOWN, 0u);
+  UI_SendMessage(box, 256, kDialogButtonId, 0);  // OK closes it
+  UI_DispatchMessages(4096);
+  EXPECT_EQ(messageBox(), nullptr);
   CFSOnlineSystem::Instance()->mLoggedIn = 1;
   UI_SendMessage(icon, 65542, 0, 0);
   EXPECT_EQ(lobby_standin::CallsOf("CreateOnlineOutboxPanel"), 1);

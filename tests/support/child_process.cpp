@@ -16,6 +16,11 @@ namespace kvl::test {
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& env, int timeoutSeconds) {
+  return RunChild(program, args, env, timeoutSeconds, ChildWatch{});
+}
+
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& env, int timeoutSeconds, const ChildWatch& watch) {
   ChildResult result;
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return result;
@@ -66,6 +71,7 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
         --open;
       }
     }
+    if (watch && open > 0) watch(static_cast<int>(pid), result.out, result.err);
   }
   for (pollfd& f : fds)
     if (f.fd >= 0) close(f.fd);

@@ -1,6 +1,7 @@
 // Runs a program as a child process and collects what it printed.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,5 +18,10 @@ struct ChildResult {
 // (an empty value removes the variable), and no standard input. Gives up after `timeoutSeconds`.
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& env = {}, int timeoutSeconds = 60);
+// The same, with `watch` called about every 200 ms while the child runs, given its process id and
+// what it printed so far (a test may signal it from there).
+using ChildWatch = std::function<void(int pid, const std::string& out, const std::string& err)>;
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& env, int timeoutSeconds, const ChildWatch& watch);
 
 }  // namespace kvl::test

@@ -10,6 +10,7 @@
 #include "engine/v3e2.h"
 #include "game/economy/advisor_model.h"
 #include "game/economy/clock.h"
+#include "game/game_object.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "game/rides/ride_anim.h"
@@ -118,6 +119,39 @@ TEST_F(AdvisorSpeech, AGeneratedLineOpensTalksClosesAndHoldsTheVoiceBack) {
   EXPECT_NE(gAdvisorState.soundHandle, 0);
   // A second line while this one plays: refused.
   EXPECT_EQ(ADV_Call(5), 0);
+}
+
+// The game's pause holds the advisor's speech: its time stands still, and its voice is held too,
+// alone by a pause of the park's menus and panels, with every sound by the pause key's.
+TEST_F(AdvisorSpeech, TheGamesPauseHoldsTheSpeech) {
+  LoadModel();
+  const int oldPausable = gGame.pausable;
+  gGame.pausable = 1;
+  for (int full : {0, 1}) {
+    ADV_Kill(0);
+    ASSERT_GT(ADV_Call(2), 0) << full;
+    AdvanceMs(800);
+    ADV_Tick();
+    ASSERT_NE(gAdvisorState.soundHandle, 0) << full;
+    const int left = ADV_Stat();
+    const int heldVoices = sound_.audio.Count("PauseHandle"), heldAll = sound_.audio.Count("PauseAll");
+    gGame.TogglePause(full);
+    EXPECT_EQ(gGame.paused, 1);
+    AdvanceMs(500);
+    ADV_Tick();
+    EXPECT_EQ(ADV_Stat(), left) << full;
+    EXPECT_EQ(sound_.audio.Count("PauseHandle") - heldVoices, full ? 0 : 1) << full;
+    EXPECT_EQ(gAdvisorState.voicePaused, full ? 0 : 1) << full;
+    EXPECT_EQ(sound_.audio.Count("PauseAll") - heldAll, full ? 1 : 0) << full;
+    gGame.TogglePause(full);
+    EXPECT_EQ(gGame.paused, 0);
+    EXPECT_EQ(gAdvisorState.voicePaused, 0) << full;
+    ADV_Tick();  // the frame that notices the resumed clock
+    AdvanceMs(500);
+    ADV_Tick();
+    EXPECT_EQ(ADV_Stat(), left - 500) << full;
+  }
+  gGame.pausable = oldPausable;
 }
 
 TEST_F(AdvisorSpeech, ACannedKeyLineFiresItsEffectAfterSixElementsAndASecond) {

@@ -6,7 +6,6 @@
 
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/Intrface.h"
-#include "game/interface/Intrface_standin.h"
 #include "game/interface/UI_Colours.h"
 #include "studio/XnFontRenderParams.h"
 #include "studio/XnIUnicodeToMB.h"
@@ -140,40 +139,6 @@ TEST(Lines, ClipAndDiagonal) {
   EXPECT_LT(side, 100u);
   kvl_antialias::DrawLine(&p.area, XnRect{0, 0, 8, 8}, white, XnPoint{6, 6}, XnPoint{6, 6});
   EXPECT_EQ(p.At(6, 6), 0u);  // equal ends draw nothing
-}
-
-// ---- The pointed thing ----
-
-struct FakeThing {
-  uint8_t model;
-};
-FakeThing gVisitor{1}, gRide{3};
-
-TEST(Pointed, WalkerObjectAndOffTheMap) {
-  gPortPointedHooks.thingModel = [](const CThing* t) { return reinterpret_cast<const FakeThing*>(t)->model; };
-  gPortPointedHooks.thingById = [](uint16_t id) { return id == 7 ? reinterpret_cast<CThing*>(&gRide) : nullptr; };
-  gPortPointedHooks.overRide = [](int32_t x, int32_t y) -> uint16_t {
-    return x >= 0 && x < 128 && y >= 0 && y < 128 && x == 3 && y == 2 ? 7 : 0;
-  };
-  CIntrface face;
-  face.mPointedCell = 1 + 3 + 128 * 2;
-  face.Process();
-  face.SetCurrentThing(reinterpret_cast<CThing*>(&gVisitor));
-  face.DoPointedThingComputations();
-  EXPECT_EQ(face.mPointedWalker, reinterpret_cast<CThing*>(&gVisitor));
-  EXPECT_EQ(face.mPointedObject, reinterpret_cast<CThing*>(&gRide));
-  face.Process();
-  face.DoPointedThingComputations();
-  EXPECT_EQ(face.mCurrentThing, reinterpret_cast<CThing*>(&gRide));
-  EXPECT_EQ(face.mPointedWalker, nullptr);
-  face.mPointedCell = 0;
-  face.Process();
-  face.DoPointedThingComputations();
-  EXPECT_EQ(face.mPointedObject, nullptr);
-  EXPECT_EQ(face.mFrameCount, 3);
-  face.DrawFPSCounter(60);
-  EXPECT_STREQ(face.mCounterText, "FPS:   60\n");
-  gPortPointedHooks = PortPointedHooks{};
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/interface/InterfaceFont.h"
-#include "game/interface/TextSystem_standin.h"
+#include "game/game_text.h"
 #include "game/interface/UIGrapher.h"
 #include "game/panels/ui_text.h"
 #include "studio/XnFontRenderParams.h"
@@ -61,7 +61,7 @@ struct RulePicture {
 class Grapher : public ::testing::Test {
  protected:
   void SetUp() override {
-    gUIText.renderParams = &params;
+    params = XnFontRenderParams{};  // the text system's shared settings, fresh for each test
     for (int set = 0; set < kUIFontSets; ++set) gUIFontTable[set * kUIFontsPerSet + 10].SetStudioFont(&font);
     MakeRenderAreaFromRAW(pixels.data(), kW, kH, 2, &area);
     QdDraw_SetCurrent(&area);
@@ -72,7 +72,6 @@ class Grapher : public ::testing::Test {
   }
   void TearDown() override {
     params.SetFont(nullptr);
-    gUIText.renderParams = nullptr;
     for (int set = 0; set < kUIFontSets; ++set) gUIFontTable[set * kUIFontsPerSet + 10].SetStudioFont(nullptr);
   }
   // 32-bit pixels are stored most significant byte first: alpha, red, green, blue.
@@ -97,7 +96,7 @@ class Grapher : public ::testing::Test {
   }
 
   KitTestFont font{kGlyphW, kGlyphH};
-  XnFontRenderParams params;
+  XnFontRenderParams& params = gText.mRenderParams;
   std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t{kW} * kH, 0);
   XnRenderArea area;
   CUIGrapher g;

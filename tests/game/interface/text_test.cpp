@@ -14,7 +14,7 @@
 #include "engine/texture_entry.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
-#include "game/interface/TextSystem_standin.h"
+#include "game/game_text.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "host/arena.h"
@@ -49,7 +49,7 @@ std::u16string U(const char* s) { return std::u16string(s, s + std::char_traits<
 class Texts : public ::testing::Test {
  protected:
   void SetUp() override {
-    gUIText.renderParams = &params;  // the text system's shared settings, ours to drop before the font goes
+    params = XnFontRenderParams{};  // the text system's shared settings, fresh for each test
     gUIWideAspect = 0;
     UI_SetRealScreenRez(1024, 768);
     gPortLiveResolution = 1;
@@ -61,13 +61,12 @@ class Texts : public ::testing::Test {
   }
   void TearDown() override {
     params.SetFont(nullptr);
-    gUIText.renderParams = nullptr;
     for (int set = 0; set < kUIFontSets; ++set) gUIFontTable[set * kUIFontsPerSet + 1].SetStudioFont(nullptr);
     gUIRowFormatter = &UI_FormatRowFromTable;
     gMalloc = DefaultMalloc;
     gFree = DefaultFree;
     gPortLiveResolution = 0;
-    gUIText.hebrew = false;
+    gText.SetLanguageId(0);
     UI_SetRealScreenRez(0, 0);
   }
   void Place(InterfaceDrawObject& o, CoolRect r) {
@@ -97,7 +96,7 @@ class Texts : public ::testing::Test {
     t.Change(mask, &c);
   }
   TestFont font;
-  XnFontRenderParams params;
+  XnFontRenderParams& params = gText.mRenderParams;
 };
 
 // The sprite lists linked into the engine's front list 3 (the interface's sprites).
@@ -325,10 +324,10 @@ TEST_F(Texts, HebrewMirrorsJustificationAndOffsetsCountFromTheirEdge) {
   Text(left, u"x", 0x10000);
   Text(left, u"ab");
   EXPECT_EQ(left.mDrawn.left, 0);
-  gUIText.hebrew = true;
+  gText.SetLanguageId(1037);
   Text(left, u"ab");
   EXPECT_EQ(left.mDrawn.right, 200);
-  gUIText.hebrew = false;
+  gText.SetLanguageId(0);
   DOTextChange t{};
   t.justH = 2;
   t.offsetX = 10;
@@ -368,7 +367,7 @@ TEST_F(Texts, ValueRowsFormatThroughTheLanguageTable) {
   ASSERT_EQ(factory.CreateInterface(file, &made, 1006, nullptr), 0);
   auto* table = static_cast<XnITable*>(made);
   table->m_mbToUnicode = &font.converter;
-  gUIText.uiText = table;
+  gText.mTables[4] = table;
   gUIRowFormatter = &UI_FormatRowFromTable;
   struct Case {
     int kind;
@@ -391,7 +390,7 @@ TEST_F(Texts, ValueRowsFormatThroughTheLanguageTable) {
     delete t;
   }
   table->m_mbToUnicode = nullptr;
-  gUIText.uiText = nullptr;
+  gText.mTables[4] = nullptr;
   table->Release();
 }
 

@@ -1,7 +1,7 @@
 // Interface units, panel placement on wide screens and live game-size changes.
 #include <gtest/gtest.h>
 
-#include "game/interface/GameSize_standin.h"
+#include "game/interface/GameSizeHooks.h"
 #include "game/interface/UI_Units.h"
 #include "host/kells_core.h"
 #include "tests/game/interface/ui_harness.h"

@@ -12,7 +12,7 @@
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
-#include "game/interface/TextSystem_standin.h"
+#include "game/game_text.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "game/panels/dialogs.h"
@@ -55,7 +55,7 @@ class ErrorQueue : public ::testing::Test {
     UI_SetClockTickFunction(&clock_);
     UI_SetRealScreenRez(1024, 768);
     UI_InitSystem(128, 2048, 0);
-    gUIText.renderParams = &params_;
+    params_ = XnFontRenderParams{};  // the text system's shared settings, fresh for each test
     for (InterfaceFontWrapper& wrapper : gUIFontTable) wrapper.SetStudioFont(&font_);
     errors_ = ErrorKitTable(1000, "error", 80, &font_.converter);
     ASSERT_NE(errors_, nullptr);
@@ -73,7 +73,6 @@ class ErrorQueue : public ::testing::Test {
     errors_->m_mbToUnicode = nullptr;
     errors_->Release();
     params_.SetFont(nullptr);
-    gUIText.renderParams = nullptr;
     for (InterfaceFontWrapper& wrapper : gUIFontTable) wrapper.SetStudioFont(nullptr);
     if (gGame.paused) gGame.Unpause();
     UI_SetClockTickFunction(nullptr);
@@ -95,7 +94,7 @@ class ErrorQueue : public ::testing::Test {
   }
   ErrorQueueClock clock_;
   KitTestFont font_{8, 12};
-  XnFontRenderParams params_;
+  XnFontRenderParams& params_ = gText.mRenderParams;
   XnITable* errors_ = nullptr;
   XnITable* savedErrors_ = nullptr;
 };

@@ -1,5 +1,6 @@
 // The options panel over the kit's level: the resolution bar, toggles shown down meaning off, sounds
-// turned off keeping their volume settings, the largest game size, pausing, and the game-size rows.
+// turned off keeping their volume settings, the largest game size, pausing, the game-size rows, and
+// a wide game's size kept.
 #include "tests/game/panels/panel_screen.h"
 
 #include <utility>
@@ -152,6 +153,27 @@ TEST_F(Options, ALargestSizeMovesTheBarBackFromABiggerStop) {
   EXPECT_FALSE(Down(kShapeButtonId));
   (void)wide;
   (void)high;
+}
+
+// On a wide game the interface's 4:3 part is narrower than the picture: the panel takes the
+// picture's size as the size it opened at, so opening it changes nothing.
+TEST_F(Options, AWideGameKeepsItsSizeWhenThePanelOpens) {
+  gPortLiveResolution = 1;
+  const float aspect = gUIWideAspect;
+  gUIWideAspect = 16.0f / 9.0f;
+  UI_SetRealScreenRez(854, 480);
+  ASSERT_EQ(gUIRealScreenWidth, 640);
+  CreateOptionsPanel();
+  ASSERT_NE(gSetOnOffRoot, nullptr);
+  EXPECT_EQ(gPortPanelWide, 854);
+  EXPECT_EQ(gPortPanelHigh, 480);
+  EXPECT_EQ(gPortWantedWide, 854);
+  EXPECT_EQ(gPortWantedHigh, 480);
+  EXPECT_TRUE(Down(kShapeButtonId + 2));
+  RemoveOptionsPanel();
+  UI_DispatchMessages(4096);
+  gUIWideAspect = aspect;
+  UI_SetRealScreenRez(1024, 768);
 }
 
 }  // namespace

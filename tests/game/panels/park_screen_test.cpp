@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <vector>
 
 #include "game/panels/main_panel.h"
@@ -216,10 +217,19 @@ TEST_F(ParkScreen, TheCongratulationsCloseAfterTwoSecondsOrOnEscape) {
       UI_SendMessage(full, 65547, 27, 0);
     }
     UI_DispatchMessages(4096);
-    EXPECT_EQ(gUIKeyboardWindow, gGameWindow);
     EXPECT_NE(gGameWindow->GetAttr() & UIATTR_SHOWN, 0u);
-    EXPECT_FALSE(UIMain_IsKeyTableDisabled());
-    EXPECT_EQ(panels_standin::CallsOf("UI_ShowMessageRow"), type == 2 ? 1 : 0) << type;
+    // In the easy game a message box says so and takes the keyboard until its button closes it.
+    InterfaceWindow* message = nullptr;
+    for (InterfaceWindow* c = gUIRootWindow->GetChild(); c; c = c->GetNext())
+      if (InterfaceWindow* b = c->GetWindow(kDialogBoxId)) message = b;
+    EXPECT_EQ(message != nullptr, type == 2) << type;
+    if (message) {
+      EXPECT_EQ(gUIKeyboardWindow, message);
+      UI_SendMessage(message, 256, kDialogButtonId, 0);
+      UI_DispatchMessages(4096);
+    }
+    EXPECT_EQ(gUIKeyboardWindow, gGameWindow) << type;
+    EXPECT_FALSE(UIMain_IsKeyTableDisabled()) << type;
   }
   gGameType = oldType;
 }
@@ -251,10 +261,6 @@ TEST_F(ParkScreen, TheReceiverForwardsItsTypes) {
 
   CObject* ride = MakeThing<CObject>(Grass(), ObjectId{kRide3}, int32_t{0}, int32_t{0});
   const ThingId id = ride->GetThingId();
-  struct Case {
-    CMsg* msg;
-    const char* call;
-  };
   CMsgRideBrokenDown broken(id);
   CMsgRideCondemned condemned(id);
   CMsgEvent labOn(5), labOff(6), opened(3);
@@ -269,27 +275,20 @@ TEST_F(ParkScreen, TheReceiverForwardsItsTypes) {
     EXPECT_EQ(condition->GetValue(), static_cast<int32_t>(percent) * 1024 / 100);
   }
   UIMain_CheckPanel();
-  // The staff-room event reaches the staff room panel's list (staff_panels_test.cpp).
-  const Case cases[] = {
-      {&labOn, "MainPanel_EnableResearchButton"},
-  };
-  for (const Case& c : cases) {
-    panels_standin::gCalls.clear();
-    CMessageCentre::Get()->PostMessage(c.msg);
-    EXPECT_EQ(panels_standin::CallsOf(c.call), 1) << c.call;
-  }
-  panels_standin::gCalls.clear();
-  CMessageCentre::Get()->PostMessage(&opened);
-  EXPECT_TRUE(panels_standin::gCalls.empty());
-
-  // Enabling research is ignored in the easy game; disabling always passes.
+  // The staff-room event reaches the staff room panel's list (staff_panels_test.cpp). The lab's
+  // events reach the main panel, whose research button stays as it is in every game type; the
+  // park opening changes no panel.
+  InterfaceWindow* research = gMainPanel->GetWindow(kMainButtonsId)->GetWindow(kResearchButtonId);
+  ASSERT_NE(research, nullptr);
+  const uint32_t attributes = research->GetAttr();
   const int32_t oldType = gGameType;
-  gGameType = 2;
-  CMessageCentre::Get()->PostMessage(&labOn);
-  EXPECT_TRUE(panels_standin::gCalls.empty());
-  CMessageCentre::Get()->PostMessage(&labOff);
-  ASSERT_EQ(panels_standin::CallsOf("MainPanel_EnableResearchButton"), 1);
-  EXPECT_EQ(panels_standin::gCalls.back().a, 0);
+  for (int32_t type : {0, 2}) {
+    gGameType = type;
+    for (CMsg* msg : std::initializer_list<CMsg*>{&labOn, &labOff, &opened}) {
+      CMessageCentre::Get()->PostMessage(msg);
+      EXPECT_EQ(research->GetAttr(), attributes) << type;
+    }
+  }
   gGameType = oldType;
 }
 

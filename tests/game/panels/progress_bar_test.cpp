@@ -8,7 +8,7 @@
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
-#include "game/interface/TextSystem_standin.h"
+#include "game/game_text.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "game/panels/progress_bar.h"
@@ -31,7 +31,7 @@ class ProgressBar : public ::testing::Test {
     UI_SetClockTickFunction(&clock_);
     UI_SetRealScreenRez(1024, 768);
     UI_InitSystem(128, 2048, 0);
-    gUIText.renderParams = &params_;
+    params_ = XnFontRenderParams{};  // the text system's shared settings, fresh for each test
     for (InterfaceFontWrapper& wrapper : gUIFontTable) wrapper.SetStudioFont(&font_);
     std::vector<std::string> rows;
     for (int r = 0; r < 8; ++r) rows.push_back("step " + std::to_string(r));
@@ -45,17 +45,16 @@ class ProgressBar : public ::testing::Test {
     ASSERT_EQ(factory.CreateInterface(file, &made, 1006, nullptr), 0);
     table_ = static_cast<XnITable*>(made);
     table_->m_mbToUnicode = &font_.converter;
-    gUIText.uiText = table_;
+    gText.mTables[4] = table_;
   }
   void TearDown() override {
     UI_CloseSystem();
-    gUIText.uiText = nullptr;
+    gText.mTables[4] = nullptr;
     if (table_) {
       table_->m_mbToUnicode = nullptr;
       table_->Release();
     }
     params_.SetFont(nullptr);
-    gUIText.renderParams = nullptr;
     for (InterfaceFontWrapper& wrapper : gUIFontTable) wrapper.SetStudioFont(nullptr);
     UI_SetClockTickFunction(nullptr);
     UI_SetRealScreenRez(0, 0);
@@ -71,7 +70,7 @@ class ProgressBar : public ::testing::Test {
   }
   ProgBarClock clock_;
   KitTestFont font_{6, 10};
-  XnFontRenderParams params_;
+  XnFontRenderParams& params_ = gText.mRenderParams;
   XnITable* table_ = nullptr;
 };
 

@@ -14,7 +14,8 @@
 #include "game/interface/InterfaceDrawEngine.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
-#include "game/interface/TextSystem_standin.h"
+#include "game/game_text.h"
+#include "game/panels/ui_text.h"
 #include "studio/XnITable.h"
 #include "game/game_object.h"
 #include "game/mesh_instancing.h"
@@ -158,8 +159,8 @@ TEST_F(InterfaceModels, TheSharedPartsAndTheLight) {
 
 // Rows of the interface text table, and 8-bit text widened through the language's converter.
 TEST_F(InterfaceModels, StringsComeFromTheTableAndTheConverter) {
-  ASSERT_NE(gUIText.uiText, nullptr);
-  const uint32_t rows = gUIText.uiText->GetRowCount();
+  ASSERT_NE(gText.mUIText(), nullptr);
+  const uint32_t rows = gText.mUIText()->GetRowCount();
   ASSERT_GT(rows, 0u);
   EXPECT_NE(UIMain_GetString(0), nullptr);
   EXPECT_EQ(UIMain_GetString(rows), nullptr);

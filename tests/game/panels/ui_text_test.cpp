@@ -9,7 +9,7 @@
 #include "game/interface/InterfaceDrawObjectSprite.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceWindow.h"
-#include "game/interface/TextSystem_standin.h"
+#include "game/game_text.h"
 #include "game/interface/UI_Base.h"
 #include "game/panels/ui_text.h"
 #include "studio/XnFontRenderParams.h"
@@ -28,17 +28,16 @@ class TestFont : public KitTestFont {
 class PanelText : public ::testing::Test {
  protected:
   void SetUp() override {
-    gUIText.renderParams = &params;  // the text system's shared settings, ours to drop before the font goes
+    params = XnFontRenderParams{};  // the text system's shared settings, fresh for each test
     for (int i : {0, 12}) gUIFontTable[i].SetStudioFont(&font);
   }
   void TearDown() override {
     params.SetFont(nullptr);
-    gUIText.renderParams = nullptr;
     for (int i : {0, 12}) gUIFontTable[i].SetStudioFont(nullptr);
-    gUIText.hebrew = false;
+    gText.SetLanguageId(0);
   }
   TestFont font;
-  XnFontRenderParams params;
+  XnFontRenderParams& params = gText.mRenderParams;
 };
 
 TEST_F(PanelText, HebrewSwapsLeftAndRightOnly) {
@@ -49,11 +48,11 @@ TEST_F(PanelText, HebrewSwapsLeftAndRightOnly) {
     uint8_t j = in[i];
     AdjustJustificationForHebrew(j);
     EXPECT_EQ(j, plain[i]);
-    gUIText.hebrew = true;
+    gText.SetLanguageId(1037);
     j = in[i];
     AdjustJustificationForHebrew(j);
     EXPECT_EQ(j, hebrew[i]);
-    gUIText.hebrew = false;
+    gText.SetLanguageId(0);
   }
 }
 

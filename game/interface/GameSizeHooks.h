@@ -1,5 +1,5 @@
-// What a live game-size change asks of the shell, the text system, DirectDraw and the engine,
-// which are not built yet: hooks the game sets when it starts; unset hooks are skipped.
+// What a live game-size change asks of the shell, the text system, the display and the park view:
+// the interface calls them through hooks the game sets when it starts; unset hooks are skipped.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,0 @@
-#include "game/interface_standin.h"
-
-PortFullScreenHooks gPortFullScreenHooks;
-uint8_t gUIHighPresets = 0;

@@ -1,0 +1,352 @@
+// The game shell played by kvl_launcher_kit under Xvfb on the kit's data: the quit box that Cmd+Q and
+// the window's close button bring up in a park and in the lobby, a termination signal, a click that
+// skips the logo film, the options panel's OK with a live game-size change, the quick save and load,
+// the screenshot key on both renderers, and the options kept from one run to the next.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/kit/films.h"
+#include "tests/kit/game_data.h"
+#include "tests/kit/lobby_files.h"
+#include "tests/kit/profiles.h"
+#include "tests/kit/ui_meshes.h"
+#include "tests/support/child_process.h"
+#include "tests/support/frame_shots.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The message box's buttons on a 640 x 480 game: its exit button (the first) and its OK button.
+constexpr const char* kBoxExit = "446,203";
+constexpr const char* kBoxOk = "443,176";
+
+// How many times the text stands in the log.
+int Count(const std::string& log, const std::string& text) {
+  int n = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
+}
+
+// The number after the text's first appearance, -1 without it.
+long NumberAfter(const std::string& log, const std::string& text) {
+  const size_t at = log.find(text);
+  return at == std::string::npos ? -1 : std::strtol(log.c_str() + at + text.size(), nullptr, 10);
+}
+
+class Shell : public testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(dir_ / "home"); }
+
+  // The kit's data with the park screen's meshes and cursors; the lobby with its jungle island and a
+  // saved local player when asked.
+  void Write(bool lobby, const std::map<std::string, std::string>& extra = {}) {
+    kvl::kit::GameData kit = kvl::kit::Minimal();
+    kvl::kit::AddParkScreenCursors(kit);
+    kvl::kit::AddParkScreenMeshes(kit);
+    // The main menu's items written in the digits the kit's fonts draw, so each takes a line.
+    kvl::kit::AddDigitFonts(kit);
+    for (int row : {3, 4, 10, 5, 6, 7, 12, 8}) kit.Text(1006, row, u"1234");
+    // The options panel's off and on words, of different lengths so a switch's row shows its state.
+    kit.Text(1006, 334, u"1");
+    kit.Text(1006, 335, u"1111");
+    if (lobby) {
+      kvl::kit::ThemeDescriptor jungle;
+      jungle.Island(0, "data\\lobby\\jungle", "jungle_isle", "jungle_gate", "Jungle", 180, 2);
+      kvl::kit::AddLobby(kit, kvl::kit::StandardLobby(), {{"jungle", jungle}});
+      kvl::kit::GlobalParkValues free;
+      kit.Put("data:levels:jungle:global.sam", kvl::kit::GlobalSam(free));
+    }
+    for (const auto& [path, bytes] : extra) kit.Put(path, bytes);
+    kit.WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
+    if (lobby) fs::create_directories(Player());
+  }
+  fs::path Player() const { return dir_ / "data" / "saves" / "eur" / "save" / "users" / "1Kit"; }
+
+  std::vector<std::string> Args(int frames, const std::string& renderer) const {
+    return {"--data",     (dir_ / "data").string(), "--play",       "eur",     "--frames", std::to_string(frames),
+            "--renderer", renderer,                 "--resolution", "640x480", "--windowed"};
+  }
+  std::map<std::string, std::string> Env(const std::string& clock = "31000") const {
+    return {{"KVL_FIXED_CLOCK", clock},
+            {"SDL_AUDIO_DRIVER", "dummy"},
+            {"HOME", (dir_ / "home").string()},
+            {"XDG_DATA_HOME", (dir_ / "xdg").string()},
+            {"KVL_GAME_DIR", ""}};
+  }
+  // One run; its log is kept in log_ and the log file removed for the next run.
+  kvl::test::ChildResult Play(int frames, const std::vector<std::string>& input, const std::string& renderer = "opengl",
+                              const std::string& clock = "31000") {
+    std::vector<std::string> args = Args(frames, renderer);
+    args.insert(args.end(), input.begin(), input.end());
+    const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args, Env(clock), 180);
+    const fs::path logFile = dir_ / "data" / "logs" / "launcher.log";
+    log_ = kvl::test::ReadFile(logFile);
+    fs::remove(logFile);
+    return r;
+  }
+
+  kvl::test::TempDir dir_;
+  std::string log_;
+};
+
+// In a park: the close button asks (one box, though the window system also sends its quit), the
+// box's exit button lets the park run on, Cmd+Q asks again and its OK leaves the park, saving it,
+// and ends the run with 0 long before its last pass.
+TEST_F(Shell, TheParkAsksBeforeItQuitsAndItsOkEndsTheRun) {
+  Write(false);
+  const kvl::test::ChildResult r =
+      Play(400, {"--close", "20", "--click", std::string(kBoxExit) + "@26", "--hold", "cmd@40-44", "--key", "q@42",
+                 "--click", std::string(kBoxOk) + "@50"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Count(log_, "interface: message box up"), 2) << log_;
+  EXPECT_EQ(Count(log_, "stopping after"), 0) << log_;
+  EXPECT_GT(NumberAfter(log_, "debug: level left after "), 0) << log_;
+}
+
+// In the lobby the same: the close button's box is cancelled, Cmd+Q's box ends the run with 0.
+TEST_F(Shell, TheLobbyAsksBeforeItQuitsAndItsOkEndsTheRun) {
+  Write(true);
+  const kvl::test::ChildResult r =
+      Play(400, {"--close", "20", "--click", std::string(kBoxExit) + "@26", "--hold", "cmd@40-44", "--key", "q@42",
+                 "--click", std::string(kBoxOk) + "@50"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Count(log_, "interface: message box up"), 2) << log_;
+  EXPECT_EQ(Count(log_, "stopping after"), 0) << log_;
+  EXPECT_EQ(Count(log_, "debug: level left after"), 0) << log_;  // no park was played
+}
+
+// A termination signal ends a running park as a confirmed quit does: the park is left and saved
+// and the run ends with 0.
+TEST_F(Shell, ATerminationSignalEndsTheParkAsAQuitDoes) {
+  Write(false);
+  const fs::path logFile = dir_ / "data" / "logs" / "launcher.log";
+  bool sent = false;
+  int waits = 0;
+  // A second after the level has loaded (its advisors looked for), the signal.
+  const kvl::test::ChildResult r = kvl::test::RunChild(
+      KVL_LAUNCHER_KIT_EXE, Args(100000, "opengl"), Env(), 120, [&](int pid, const std::string&, const std::string& err) {
+        if (!sent && err.find("Advisor_jun.md2") != std::string::npos && ++waits == 5) sent = kill(pid, SIGTERM) == 0;
+      });
+  log_ = kvl::test::ReadFile(logFile);
+  ASSERT_TRUE(sent) << r.err;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(log_.find("the system asked the program to end"), std::string::npos) << log_;
+  EXPECT_NE(log_.find("debug: level left after"), std::string::npos) << log_;
+  EXPECT_EQ(Count(log_, "stopping after"), 0) << log_;
+}
+
+// A click during the logo film skips it: the park is reached and runs turns long before the film's
+// end, which would take the whole run.
+TEST_F(Shell, AClickSkipsTheLogoFilm) {
+  const fs::path film = dir_ / "film.mov";
+  kvl::kit::FilmShape shape;
+  shape.pictures = 200;  // 20 seconds: more than the run's passes
+  ASSERT_TRUE(kvl::kit::WriteFilm(film, shape));
+  std::ifstream in(film, std::ios::binary);
+  Write(false, {{"data:Movies:wm.mov", std::string(std::istreambuf_iterator<char>(in), {})}});
+  const kvl::test::ChildResult r = Play(120, {"--click", "320,240@8"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(log_.find("movie: wm.mov"), std::string::npos) << log_;
+  EXPECT_GT(NumberAfter(log_, "debug: level left after "), 0) << log_;
+}
+
+// The options panel from the main menu: its 16:9 shape picks the size of the game's height, OK
+// closes the panel without asking (the size changes live), and the park runs on at 854 x 480.
+TEST_F(Shell, OptionsOkClosesThePanelAndTheParkRunsOnAtTheNewSize) {
+  Write(false);
+  // The pointer rests mid-view; Escape, the menu's options item (its fifth), the 16:9 button, OK.
+  const kvl::test::ChildResult r =
+      Play(60, {"--move", "320,240@10", "--key", "esc@20", "--click", "320,101@24", "--click", "214,124@30", "--click",
+                "563,431@33", "--dump-frames", (dir_ / "frames").string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(log_.find("interface: options panel up"), std::string::npos) << log_;
+  EXPECT_NE(log_.find("interface: options panel down"), std::string::npos) << log_;
+  EXPECT_EQ(Count(log_, "interface: message box up"), 0) << log_;  // no restart asked for
+  EXPECT_NE(log_.find("fit: game 854x480"), std::string::npos) << log_;
+  // The last frames are of the new size, and the park moves in them.
+  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "frames");
+  ASSERT_GE(frames.size(), 2u);
+  const kvl::test::FrameShot before = kvl::test::LoadFrameShot(frames[frames.size() - 2]);
+  const kvl::test::FrameShot last = kvl::test::LoadFrameShot(frames.back());
+  EXPECT_EQ(last.w, 854) << frames.back();
+  EXPECT_EQ(last.h, 480) << frames.back();
+  EXPECT_EQ(before.w, 854) << frames[frames.size() - 2];
+  EXPECT_NE(before.rgb, last.rgb) << "the park stood still";
+  EXPECT_GT(NumberAfter(log_, "debug: level left after "), 0) << log_;
+}
+
+// Option+S saves the park under the theme's name and Option+L loads it back: a park left right
+// after the load is the park as it was saved (same turn, same world digest), though it ran on
+// between the two.
+TEST_F(Shell, OptionSThenOptionLRestoresThePark) {
+  Write(true);
+  // The player logs in (a click on the first row) and picks the jungle island (Return).
+  const std::vector<std::string> park = {"--click", "415,37@20", "--key", "return@30"};
+  const std::vector<std::string> save = {"--hold", "option@97-101", "--key", "s@98"};
+  const fs::path saves = Player() / "jungle";
+
+  std::vector<std::string> saved = park;
+  saved.insert(saved.end(), save.begin(), save.end());
+  ASSERT_EQ(Play(100, saved, "opengl", "100000").exitCode, 0);
+  ASSERT_TRUE(fs::exists(saves / "jungle.KVLS")) << log_;
+  const long savedTurns = NumberAfter(log_, "debug: level left after ");
+  const std::string savedDigest = log_.substr(log_.find("debug: world digest "), 37);
+  ASSERT_GT(savedTurns, 0) << log_;
+
+  // A fresh start (no save to continue from): the same save, forty passes on, then the load.
+  fs::remove_all(saves);
+  std::vector<std::string> loaded = saved;
+  loaded.insert(loaded.end(), {"--hold", "option@138-142", "--key", "l@139"});
+  ASSERT_EQ(Play(140, loaded, "opengl", "100000").exitCode, 0);
+  EXPECT_EQ(NumberAfter(log_, "debug: level left after "), savedTurns) << log_;
+  ASSERT_NE(log_.find("debug: world digest "), std::string::npos) << log_;
+  EXPECT_EQ(log_.substr(log_.find("debug: world digest "), 37), savedDigest);
+}
+
+// Near-black pixels (the options panel's text) in a rectangle of a frame, shifted right by dx, as
+// positions relative to the unshifted rectangle.
+std::set<std::pair<int, int>> TextPixels(const kvl::test::FrameShot& f, int x0, int x1, int y0, int y1, int dx = 0) {
+  std::set<std::pair<int, int>> out;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint8_t* p = f.At(x + dx, y);
+      if (p[0] < 24 && p[1] < 24 && p[2] < 24) out.insert({x, y});
+    }
+  return out;
+}
+
+// The last frame dumped before the pass, as the log's "dumped frame-NNNN.bmp ... (pass P)" lines
+// tell; empty when there is none.
+fs::path FrameBefore(const std::string& log, const fs::path& folder, int pass) {
+  fs::path found;
+  const std::string head = "dumped frame-";
+  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+    const size_t p = log.find("(pass ", at);
+    if (p == std::string::npos || std::atoi(log.c_str() + p + 6) >= pass) break;
+    found = folder / log.substr(at + 7, 14);
+  }
+  return found;
+}
+
+// What the player chose in the options panel is there after quitting and logging in again: the
+// confirm-delete switch and the music (the player's own, kept with the player) are still off when
+// the panel opens again, and the 16:9 game size (the machine's, in the settings file) is the size
+// the next run starts at and keeps when the panel opens.
+TEST_F(Shell, TheOptionsChosenSurviveQuittingAndLoggingInAgain) {
+  Write(true);
+  // The player logs in and picks the jungle island; Escape, the menu's options item, the
+  // confirm-delete switch, the music switch, the 16:9 button; then, on the 854-pixel game with the
+  // panel in its middle, OK, Cmd+Q and the box's OK.
+  const fs::path frames1 = dir_ / "frames1", frames2 = dir_ / "frames2";
+  const kvl::test::ChildResult first =
+      Play(200, {"--click", "415,37@20", "--key", "return@30", "--move", "320,240@60", "--key", "esc@70", "--click",
+                 "320,101@74", "--click", "581,236@80", "--click", "273,334@84", "--click", "214,124@88", "--click",
+                 "670,431@94", "--hold", "cmd@100-104", "--key", "q@102", "--click", "550,176@110", "--dump-frames",
+                 frames1.string()},
+           "opengl", "100000");
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(Count(log_, "stopping after"), 0) << log_;
+  EXPECT_NE(log_.find("fit: game 854x480"), std::string::npos) << log_;
+  // The rows of the confirm-delete switch and of the music on the 640 x 480 panel.
+  struct Box {
+    int x0, x1, y0, y1;
+  };
+  const Box confirm{416, 614, 222, 250}, music{16, 221, 322, 348};
+  const fs::path opened = FrameBefore(log_, frames1, 80), chosen = FrameBefore(log_, frames1, 88);
+  ASSERT_FALSE(opened.empty()) << log_;
+  ASSERT_FALSE(chosen.empty()) << log_;
+  const kvl::test::FrameShot before = kvl::test::LoadFrameShot(opened), after = kvl::test::LoadFrameShot(chosen);
+  ASSERT_EQ(after.w, 640) << chosen;
+  for (const Box& b : {confirm, music})
+    ASSERT_NE(TextPixels(before, b.x0, b.x1, b.y0, b.y1), TextPixels(after, b.x0, b.x1, b.y0, b.y1)) << chosen;
+
+  // The settings file holds the machine's settings, the 16:9 size among them.
+  // OK closed the panel before the quit box came.
+  ASSERT_NE(log_.find("interface: message box up"), std::string::npos) << log_;
+  EXPECT_LT(log_.find("interface: options panel down"), log_.find("interface: message box up")) << log_;
+  std::string config;
+  for (const auto& e : fs::directory_iterator(dir_ / "data" / "saves" / "eur" / "save"))
+    if (e.path().filename() == "config.tcf" || e.path().filename() == "Config.tcf") config = kvl::test::ReadFile(e.path());
+  ASSERT_EQ(config.size(), 32u);
+  int32_t version = 0, resolution = 0;
+  std::memcpy(&version, config.data(), 4);
+  std::memcpy(&resolution, config.data() + 8, 4);
+  EXPECT_EQ(version, 1);
+  EXPECT_EQ(resolution, 0x40000000 | 854 << 15 | 480);
+
+  // The next run, without a size asked for: the same player logs in (the login panel keeps to the
+  // right edge, the menu and the panel to the middle of the 854-pixel game) and opens the options.
+  const std::vector<std::string> args = {
+      "--data",  (dir_ / "data").string(), "--play",  "eur",        "--frames", "100",       "--renderer",
+      "opengl",  "--windowed",             "--click", "629,37@20",  "--key",    "return@30", "--move",
+      "427,240@60", "--key",               "esc@70",  "--click",    "427,101@74", "--dump-frames", frames2.string()};
+  const kvl::test::ChildResult second = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args, Env("100000"), 180);
+  log_ = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  ASSERT_EQ(second.exitCode, 0) << second.err;
+  EXPECT_NE(log_.find("game size: 854x480, saved from the options panel"), std::string::npos) << log_;
+  ASSERT_NE(log_.find("interface: options panel up"), std::string::npos) << log_;
+  const std::vector<fs::path> shots = kvl::test::DumpedFrames(frames2);
+  ASSERT_FALSE(shots.empty());
+  const kvl::test::FrameShot reopened = kvl::test::LoadFrameShot(shots.back());
+  ASSERT_EQ(reopened.w, 854) << shots.back() << "\n" << log_;
+  ASSERT_EQ(reopened.h, 480) << shots.back();
+  for (const Box& b : {confirm, music})
+    EXPECT_EQ(TextPixels(reopened, b.x0, b.x1, b.y0, b.y1, 107), TextPixels(after, b.x0, b.x1, b.y0, b.y1))
+        << shots.back();
+}
+
+class Screenshot : public Shell, public testing::WithParamInterface<const char*> {};
+
+// The screenshot key (F8, taken on its release) writes the next frame as "Scr00001.tga" in the
+// player's folder: 24-bit, bottom row first, the same pixels as that frame's dump but for the
+// pointer, which the window draws over the game's picture.
+TEST_P(Screenshot, TheKeyWritesTheFrameAsAPicture) {
+  Write(false);
+  const kvl::test::ChildResult r = Play(
+      24, {"--move", "320,240@10", "--key", "F8@20", "--dump-frames", (dir_ / "frames").string()}, GetParam());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_NE(log_.find("screenshot: the next frame goes to Scr00001.tga"), std::string::npos) << log_;
+  fs::path picture;
+  for (const auto& e : fs::recursive_directory_iterator(dir_ / "data"))
+    if (e.path().filename() == "Scr00001.tga") picture = e.path();
+  ASSERT_FALSE(picture.empty()) << log_;
+  // The frame dumped right after the key's line is the one captured.
+  const size_t line = log_.find("screenshot: the next frame goes to");
+  const size_t dumped = log_.find("dumped frame-", line);
+  ASSERT_NE(dumped, std::string::npos) << log_;
+  const kvl::test::FrameShot frame = kvl::test::LoadFrameShot(dir_ / "frames" / log_.substr(dumped + 7, 14));
+  ASSERT_EQ(frame.w, 640);
+  ASSERT_EQ(frame.h, 480);
+  const std::string tga = kvl::test::ReadFile(picture);
+  ASSERT_EQ(tga.size(), 18u + 640 * 480 * 3);
+  EXPECT_EQ(tga[2], 2);
+  EXPECT_EQ(static_cast<uint8_t>(tga[16]), 24);
+  int differing = 0, compared = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      if (x >= 320 && x < 352 && y >= 240 && y < 272) continue;  // the pointer's frame
+      const size_t at = 18 + (static_cast<size_t>(479 - y) * 640 + x) * 3;
+      const uint8_t* p = frame.At(x, y);
+      ++compared;
+      differing += static_cast<uint8_t>(tga[at]) != p[2] || static_cast<uint8_t>(tga[at + 1]) != p[1] ||
+                   static_cast<uint8_t>(tga[at + 2]) != p[0];
+    }
+  EXPECT_EQ(differing, 0) << "of " << compared << " pixels";
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, Screenshot, testing::Values("opengl", "vulkan"));
+
+}  // namespace
+
