@@ -36,15 +36,6 @@ std::FILE* OpenRegular(const std::string& path) {
   return file;
 }
 
-const char* SpecialKind(const fs::file_status& status) {
-  switch (status.type()) {
-    case fs::file_type::fifo: return "a named pipe";
-    case fs::file_type::socket: return "a socket";
-    case fs::file_type::block:
-    case fs::file_type::character: return "a device";
-    default: return nullptr;
-  }
-}
 
 class FileStream final : public Stream {
  public:
@@ -154,7 +145,7 @@ bool FolderSource::Scan(const std::string& path, std::string& error) {
     const fs::file_status own = item.symlink_status(itemError);
     if (itemError) continue;
     // A pipe, socket or device has no contents to match; reading a pipe would wait for a writer.
-    if (const char* special = SpecialKind(own)) {
+    if (const char* special = SpecialFileKind(own)) {
       specials[keyOf()] = special;
       continue;
     }
@@ -193,6 +184,16 @@ std::unique_ptr<Source> OpenFolder(const std::string& path, std::string& error) 
   } catch (...) {
     error = "cannot read " + path;
     return {};
+  }
+}
+
+const char* SpecialFileKind(const fs::file_status& status) {
+  switch (status.type()) {
+    case fs::file_type::fifo: return "a named pipe";
+    case fs::file_type::socket: return "a socket";
+    case fs::file_type::block:
+    case fs::file_type::character: return "a device";
+    default: return nullptr;
   }
 }
 

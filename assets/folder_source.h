@@ -2,6 +2,7 @@
 // named after a file plus ".rsrc" is offered as that file's resource fork.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -10,5 +11,8 @@
 namespace kvl::assets {
 
 std::unique_ptr<Source> OpenFolder(const std::string& path, std::string& error);
+
+// What a named pipe, socket or device is called in messages; nullptr for anything else.
+const char* SpecialFileKind(const std::filesystem::file_status& status);
 
 }  // namespace kvl::assets

@@ -84,16 +84,6 @@ bool IsRegularFile(const std::string& path) {
 
 constexpr size_t kCueSheetLimit = 64u << 10;
 
-const char* SpecialKind(const fs::file_status& status) {
-  switch (status.type()) {
-    case fs::file_type::fifo: return "a named pipe";
-    case fs::file_type::socket: return "a socket";
-    case fs::file_type::block:
-    case fs::file_type::character: return "a device";
-    default: return "not a file";
-  }
-}
-
 // The sheet's text, or false when it is not a regular file or larger than any disc's sheet.
 bool ReadCueSheet(const std::string& path, std::string& text, bool& tooLarge) {
   tooLarge = false;
@@ -175,7 +165,8 @@ void Importer::EnumeratePath(Run& run, const std::string& path) {
   }
   // A pipe has no end until its writer closes it: reading one would hold the run for ever.
   if (!fs::is_directory(status) && !fs::is_regular_file(status)) {
-    refuse(path + " is " + SpecialKind(status) + ", not a file or a folder; it was skipped");
+    const char* kind = SpecialFileKind(status);
+    refuse(path + " is " + (kind != nullptr ? kind : "not a file") + ", not a file or a folder; it was skipped");
     return;
   }
   Push(ProgressKind::Note, base, {}, 0, run.works.size());
