@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "assets/bkw_standin.h"
+#include "assets/bkw_disc.h"
 #include "assets/import_paths.h"
 #include "assets/import_walk.h"
 #include "assets/importer.h"
@@ -119,16 +119,16 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
   const int bkwResult = RecogniseBkw(source, run.sniff, bkw, error);
   if (bkwResult != 0) {
     ++report.containersOpened;
-    if (!bkw.dataFolder.empty()) bkwPrefix = bkw.dataFolder.substr(0, bkw.dataFolder.size() - 1);
+    if (!bkw.folder.empty()) bkwPrefix = bkw.folder.substr(0, bkw.folder.size() - 1);
     if (bkwResult == 3) {
       run.bkwAddOns.push_back(bkw);
     } else if (bkwResult == 2) {
       std::string hex;
       if (!folder.empty()) {
-        bkw.root = folder;
+        bkw.path = folder;
       } else if (!imagePath.empty() && import_paths::HashPath(imagePath, hex)) {
-        bkw.root = imagePath;
-        bkw.sha256 = hex;
+        bkw.path = imagePath;
+        bkw.digest = hex;
       }
       run.bkwDiscs.push_back(bkw);
     } else if (bkwResult == 1) {

@@ -139,15 +139,15 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
           std::string line;
           const bool converted = ConvertBkw(disc, config.dataFolder, error, &result);
           if (converted) {
-            line = "Rollmark AKA Brackwell: 3 worlds converted from the " + disc.name + " copy.";
+            line = "Rollmark AKA Brackwell: 3 worlds converted from the " + disc.title + " copy.";
             held = std::move(result);
             haveResult = true;
           } else {
-            line = "Rollmark AKA Brackwell copy recognised (" + disc.name + "); " + OneLine(error);
+            line = "Rollmark AKA Brackwell copy recognised (" + disc.title + "); " + OneLine(error);
           }
           report.bkwLines.push_back(line);
           report.bkwConverted = report.bkwConverted || converted;
-          if (converted && !disc.root.empty()) RememberBkwDisc(disc.root, disc.sha256);
+          if (converted && !disc.path.empty()) RememberBkwDisc(disc.path, disc.digest);
           Push(ProgressKind::Converted, {}, line);
         }
 

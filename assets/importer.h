@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "assets/bkw_standin.h"
+#include "assets/bkw_disc.h"
 #include "assets/console_standin.h"
 #include "assets/file_lock.h"
 #include "assets/icon_standin.h"
