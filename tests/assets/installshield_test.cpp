@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "assets/source.h"
-#include "tests/assets/installshield_writer.h"
+#include "tests/kit/installshield_writer.h"
 
 namespace kvl::assets {
 namespace {
 
-using test::CabFile;
-using test::CabSet;
+using kit::CabFile;
+using kit::CabSet;
 
 std::string Noise(size_t size, uint32_t seed) {
   std::mt19937 random(seed);

@@ -19,7 +19,7 @@
 #include "assets/source.h"
 #include "studio/CRefpack.h"
 #include "studio/QdZLib.h"
-#include "tests/assets/installshield_writer.h"
+#include "tests/kit/installshield_writer.h"
 #include "tests/assets/iso_image.h"
 #include "tests/kit/models.h"
 #include "tests/kit/pictures.h"
@@ -240,7 +240,7 @@ void ExpectOpens(const std::string& what, const std::string& bytes) {
 }
 
 // The parts of an InstallShield set, cut apart by the target's marker, which none of them may hold.
-std::string InstallShieldInput(const kvl::test::CabSet& set) {
+std::string InstallShieldInput(const kvl::kit::CabSet& set) {
   std::vector<std::string> pieces = {Text(set.header)};
   for (const auto& [number, bytes] : set.volumes) pieces.push_back(Text(bytes));
   std::string out;
@@ -430,16 +430,16 @@ void MakeAll() {
                                       {"Data/noise.bin", {noise.begin(), noise.begin() + 500}}})));
 
   // InstallShield: files stored, deflated, obfuscated and split across the two volumes.
-  kvl::test::CabSet set;
+  kvl::kit::CabSet set;
   set.directories = {"", "Data\\levels"};
   set.files = {
-      kvl::test::CabFile{.directory = 0, .name = "plain.txt", .data = Prose(3000)},
-      kvl::test::CabFile{.directory = 1, .name = "packed.bin", .data = Prose(5000), .compressed = true},
-      kvl::test::CabFile{.directory = 1, .name = "hidden.bin", .data = Noise(800, 3), .compressed = true, .obfuscated = true},
-      kvl::test::CabFile{.directory = 0, .name = "wrapped.bin", .data = Prose(2500), .compressed = true, .zlibChunks = true},
-      kvl::test::CabFile{.directory = 0, .name = "split.bin", .data = Prose(6000), .compressed = true, .obfuscated = true,
+      kvl::kit::CabFile{.directory = 0, .name = "plain.txt", .data = Prose(3000)},
+      kvl::kit::CabFile{.directory = 1, .name = "packed.bin", .data = Prose(5000), .compressed = true},
+      kvl::kit::CabFile{.directory = 1, .name = "hidden.bin", .data = Noise(800, 3), .compressed = true, .obfuscated = true},
+      kvl::kit::CabFile{.directory = 0, .name = "wrapped.bin", .data = Prose(2500), .compressed = true, .zlibChunks = true},
+      kvl::kit::CabFile{.directory = 0, .name = "split.bin", .data = Prose(6000), .compressed = true, .obfuscated = true,
                          .splitAt = 300},
-      kvl::test::CabFile{.directory = 0, .name = "second.txt", .data = "on the second volume", .volume = 2},
+      kvl::kit::CabFile{.directory = 0, .name = "second.txt", .data = "on the second volume", .volume = 2},
   };
   set.groups = {{"Program", 0, 4}, {"Levels", 1, 2}, {"Extra", 5, 5}};
   set.Build();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kvl::test {
+namespace kvl::kit {
 
 struct CabFile {
   uint32_t directory = 0;
@@ -42,4 +42,4 @@ struct CabSet {
   void Build();
 };
 
-}  // namespace kvl::test
+}  // namespace kvl::kit

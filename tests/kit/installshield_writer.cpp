@@ -1,4 +1,4 @@
-#include "tests/assets/installshield_writer.h"
+#include "tests/kit/installshield_writer.h"
 
 #include <nettle/md5.h>
 #include <zlib.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace kvl::test {
+namespace kvl::kit {
 
 namespace {
 
@@ -193,4 +193,4 @@ void CabSet::Build() {
   }
 }
 
-}  // namespace kvl::test
+}  // namespace kvl::kit
