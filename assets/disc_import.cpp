@@ -68,8 +68,8 @@ void Importer::RememberPs1Disc(const std::string& path, const std::string& sha25
   RememberDisc("ps1_disc_path", "ps1_disc_sha256", path, sha256, "PlayStation disc");
 }
 
-void Importer::RememberBkwDisc(const std::string& root, const std::string& sha256) {
-  RememberDisc("bkw_disc_path", "bkw_disc_sha256", root, sha256, "Rollmark AKA Brackwell copy");
+void Importer::RememberBkwDisc(const std::string& path, const std::string& digest) {
+  RememberDisc("bkw_disc_path", "bkw_disc_sha256", path, digest, "Rollmark AKA Brackwell copy");
 }
 
 void Importer::StoreBkwAddOns(Run& run) {

@@ -222,7 +222,7 @@ class Importer {
   // Discs that other parts of the program convert.
   bool PlayStationImage(Run& run, const std::shared_ptr<Blob>& blob, const std::string& name, const std::string& path);
   void RememberPs1Disc(const std::string& path, const std::string& sha256);
-  void RememberBkwDisc(const std::string& root, const std::string& sha256);
+  void RememberBkwDisc(const std::string& path, const std::string& digest);
   void RememberDisc(const char* pathKey, const char* shaKey, const std::string& path, const std::string& sha256,
                     const char* what);
   void StoreBkwAddOns(Run& run);
