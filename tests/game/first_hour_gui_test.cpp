@@ -21,10 +21,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // Places on the 640 x 480 game: the login panel's first row (the kit's one player), the main menu's
-// load and save items, the save panel's OK, the load panel's rows, the quit box's OK.
+// load and save items, the save panel's OK, the load panel's rows, the lenders' first row and the
+// loans panel's close button, and the OK of a message box (the quit box, the loan's question).
 const std::string kFirstPlayer = "415,37", kMenuLoad = "320,11", kMenuSave = "320,32", kSaveOk = "531,241";
 constexpr int kRowX = 150, kFirstRowY = 77, kRowStep = 14;
+const std::string kFirstLender = "125,126", kLoansClose = "600,268";
 const std::string kBoxOk = "443,176";
+// The kit park's starting cash and its one lender's loan.
+constexpr int kStartingCash = 100000, kLoan = 10000;
 
 // The way into the park: the player logs in (pass 20) and picks the jungle island (Return).
 std::vector<std::string> IntoThePark() {
@@ -72,6 +76,11 @@ fs::path FrameBefore(const std::string& log, const fs::path& folder, int pass) {
     found = folder / log.substr(at + 7, 14);
   }
   return found;
+}
+
+std::u16string Digits(int value) {
+  const std::string text = std::to_string(value);
+  return std::u16string(text.begin(), text.end());
 }
 
 bool Bright(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
@@ -160,24 +169,34 @@ class FirstHour : public testing::Test {
 };
 
 TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
-  // The first start: the player logs in, picks the jungle island and plays; Escape, the menu's
-  // save item, a typed name and OK save the park; the window's close button brings the quit box,
-  // whose OK leaves the park (saving it as "autosave") and ends the run.
+  // The first start: the player logs in, picks the jungle island and plays; L opens the loans
+  // panel, a click on the lender and the question's OK take the loan, the panel is closed; Escape,
+  // the menu's save item, a typed name and OK save the park; the window's close button brings the
+  // quit box, whose OK leaves the park (saving it as "autosave") and ends the run.
   std::vector<std::string> first = IntoThePark();
-  first.insert(first.end(), {"--key", "esc@90", "--click", kMenuSave + "@93", "--type", "2468@95", "--click",
-                             kSaveOk + "@104", "--close", "106", "--click", kBoxOk + "@112"});
+  first.insert(first.end(), {"--key", "l@66", "--click", kFirstLender + "@74", "--click", kBoxOk + "@78", "--click",
+                             kLoansClose + "@82", "--key", "esc@90", "--click", kMenuSave + "@93", "--type", "2468@95", "--click",
+                             kSaveOk + "@104", "--close", "105", "--click", kBoxOk + "@112"});
   const kvl::test::ChildResult played = Play(130, first, "frames1");
   ASSERT_EQ(played.exitCode, 0) << played.err;
   const std::string firstLog = log_;
   EXPECT_EQ(Count(firstLog, "stopping after"), 0) << firstLog;  // the quit box ended the run
-  EXPECT_EQ(Count(firstLog, "interface: message box up"), 1) << firstLog;
+  EXPECT_EQ(Count(firstLog, "interface: message box up"), 2) << firstLog;  // the loan's question, the quit box
   EXPECT_EQ(StandInsReached(firstLog), std::vector<std::string>{}) << firstLog;
-  const std::string savedTurn = After(firstLog, "interface: main menu down at turn ");
+  // The quit box came up in the pass the save was made, so the park was left as it was saved.
+  const std::string savedTurn = After(firstLog, "debug: level left after ");
   ASSERT_FALSE(savedTurn.empty()) << firstLog;
-  EXPECT_EQ(After(firstLog, "debug: level left after "), savedTurn + " game turns") << firstLog;
   ASSERT_TRUE(fs::exists(Saves() / "2468.KVLS")) << firstLog;
   ASSERT_TRUE(fs::exists(Saves() / "autosave.KVLS")) << firstLog;
   EXPECT_GT(fs::file_size(Saves() / "2468.KVLS"), 1549u);  // more than the head
+
+  // The cash before the loan and after it, written in the kit's letters.
+  const fs::path beforeLoan = FrameBefore(firstLog, dir_ / "frames1", 66), afterLoan = FrameBefore(firstLog, dir_ / "frames1", 90);
+  ASSERT_FALSE(beforeLoan.empty()) << firstLog;
+  ASSERT_FALSE(afterLoan.empty()) << firstLog;
+  const std::u16string cash = Digits(kStartingCash), borrowed = Digits(kStartingCash + kLoan);
+  EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(beforeLoan), cash, 60, 30, 200, 70).size(), 1u) << beforeLoan;
+  EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(afterLoan), borrowed, 60, 30, 200, 70).size(), 1u) << afterLoan;
 
   // The islands screen before the island is picked: its sky fills the top of the picture.
   const fs::path islands = FrameBefore(firstLog, dir_ / "frames1", 30);
@@ -186,15 +205,18 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
   ASSERT_EQ(globe.w, 640) << islands;
   EXPECT_LT(Black(globe, 16, 16, 624, 160), 320 * 72 / 50) << islands;  // under 2% black
 
-  // A fresh start loads the named save through the load panel (its first row) and leaves at the
-  // turn it was saved on.
+  // A fresh start loads the named save through the load panel (its first row) and leaves at once,
+  // on the turn it was saved on.
   const kvl::test::ChildResult named = LoadRow(0, "frames2");
   ASSERT_EQ(named.exitCode, 0) << named.err;
   const std::string namedLog = log_;
   EXPECT_EQ(StandInsReached(namedLog), std::vector<std::string>{}) << namedLog;
-  EXPECT_EQ(After(namedLog, "debug: level left after "), savedTurn + " game turns") << namedLog;
+  EXPECT_EQ(After(namedLog, "debug: level left after "), savedTurn) << namedLog;
   const std::string namedDigest = After(namedLog, "debug: world digest ");
   ASSERT_FALSE(namedDigest.empty()) << namedLog;
+  // The loaded park has the borrowed cash.
+  const kvl::test::FrameShot loaded = kvl::test::LoadFrameShot(kvl::test::DumpedFrames(dir_ / "frames2").back());
+  EXPECT_EQ(TextAt(loaded, borrowed, 60, 30, 200, 70).size(), 1u) << kvl::test::DumpedFrames(dir_ / "frames2").back();
   // The panel lists both saves, named in the kit's letters: the rows read "2468" and "autosave".
   const fs::path panel = FrameBefore(namedLog, dir_ / "frames2", 88);
   ASSERT_FALSE(panel.empty()) << namedLog;
@@ -210,7 +232,7 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
   // Another fresh start loads the quit's own save (the second row): the same park.
   const kvl::test::ChildResult quitSave = LoadRow(1);
   ASSERT_EQ(quitSave.exitCode, 0) << quitSave.err;
-  EXPECT_EQ(After(log_, "debug: level left after "), savedTurn + " game turns") << log_;
+  EXPECT_EQ(After(log_, "debug: level left after "), savedTurn) << log_;
   EXPECT_EQ(After(log_, "debug: world digest "), namedDigest) << log_;
 }
 
