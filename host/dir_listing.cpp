@@ -1,5 +1,7 @@
 #include "host/dir_listing.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -41,16 +43,18 @@ bool IsSideFile(const fs::path& path) {
   return false;
 }
 
-// The entry for one child of a root's folder, unless the root may not show it.
-void AddChild(Root kind, const fs::directory_entry& child, const PathParts& parts, const std::string& joined,
+// The entry for one child of a root's folder, unless the root may not show it. One status call
+// (following links) gives its kind, size and time.
+void AddChild(Root kind, const fs::path& child, const PathParts& parts, const std::string& joined,
               const std::vector<DirEntry>& result, std::vector<DirEntry>& entries) {
-  const std::string name = GameNameOf(child.path().filename());
+  const std::string name = GameNameOf(child.filename());
   if (name.empty() || name[0] == '.') return;
-  if (IsSideFile(child.path())) return;
-  std::error_code statusError;
-  const bool isFolder = child.is_directory(statusError);  // follows links; asks for the status when needed
+  if (IsSideFile(child)) return;
+  struct stat info;
+  const bool known = stat(child.c_str(), &info) == 0;
+  const bool isFolder = known && S_ISDIR(info.st_mode);
   if (kind == kAssetPack) {
-    if (!child.is_regular_file(statusError)) return;
+    if (!known || !S_ISREG(info.st_mode)) return;
     if (!PackMayHold(joined.empty() ? name : joined + "/" + name)) return;
   }
   if (kind == kLanguagePack && !LanguagePackLists(parts, name)) return;
@@ -58,12 +62,8 @@ void AddChild(Root kind, const fs::directory_entry& child, const PathParts& part
   DirEntry entry;
   entry.name = name;
   entry.folder = isFolder;
-  if (!isFolder) {
-    std::error_code sizeError;
-    const uintmax_t size = fs::file_size(child.path(), sizeError);
-    entry.size = sizeError ? 0 : size;
-  }
-  entry.time = FileTimeOf(child.path());
+  if (!isFolder && known) entry.size = static_cast<uint64_t>(info.st_size);
+  entry.time = known ? FileTimeOfSeconds(info.st_mtime) : 0;
   entries.push_back(std::move(entry));
 }
 
@@ -75,11 +75,11 @@ std::vector<DirEntry> ListRoot(Root kind, const fs::path& folder, const PathPart
   std::error_code ec;
   if (!only.empty()) {
     const fs::path child = FindChild(folder, only);
-    if (!child.empty()) AddChild(kind, fs::directory_entry(child, ec), parts, joined, result, entries);
+    if (!child.empty()) AddChild(kind, child, parts, joined, result, entries);
     return entries;
   }
   fs::directory_iterator it(folder, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) AddChild(kind, *it, parts, joined, result, entries);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) AddChild(kind, it->path(), parts, joined, result, entries);
   return entries;
 }
 
