@@ -236,4 +236,21 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
   EXPECT_EQ(After(log_, "debug: world digest "), namedDigest) << log_;
 }
 
+// The same first steps on the Vulkan renderer: the islands under their sky, then the park with
+// its cash drawn in the kit's letters. Kept short: the software Vulkan is slow.
+TEST_F(FirstHour, TheIslandsAndTheParkOnVulkan) {
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--dump-every", "4"});
+  const kvl::test::ChildResult r = Play(72, input, "vulkan", "vulkan");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(log_.find("renderer: Vulkan"), std::string::npos) << log_;
+  EXPECT_EQ(StandInsReached(log_), std::vector<std::string>{}) << log_;
+  const fs::path islands = FrameBefore(log_, dir_ / "vulkan", 30);
+  ASSERT_FALSE(islands.empty()) << log_;
+  const kvl::test::FrameShot globe = kvl::test::LoadFrameShot(islands);
+  ASSERT_EQ(globe.w, 640) << islands;
+  EXPECT_LT(Black(globe, 16, 16, 624, 160), 320 * 72 / 50) << islands;
+  const fs::path last = kvl::test::DumpedFrames(dir_ / "vulkan").back();
+  EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(last), Digits(kStartingCash), 60, 30, 200, 70).size(), 1u) << last;
+}
 }  // namespace
