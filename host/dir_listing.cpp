@@ -1,5 +1,7 @@
 #include "host/dir_listing.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -41,40 +43,49 @@ bool IsSideFile(const fs::path& path) {
   return false;
 }
 
+// The entry for one child of a root's folder, unless the root may not show it. One status call
+// (following links) gives its kind, size and time.
+void AddChild(Root kind, const fs::path& child, const PathParts& parts, const std::string& joined,
+              const std::vector<DirEntry>& result, std::vector<DirEntry>& entries) {
+  const std::string name = GameNameOf(child.filename());
+  if (name.empty() || name[0] == '.') return;
+  if (IsSideFile(child)) return;
+  struct stat info;
+  const bool known = stat(child.c_str(), &info) == 0;
+  const bool isFolder = known && S_ISDIR(info.st_mode);
+  if (kind == kAssetPack) {
+    if (!known || !S_ISREG(info.st_mode)) return;
+    if (!PackMayHold(joined.empty() ? name : joined + "/" + name)) return;
+  }
+  if (kind == kLanguagePack && !LanguagePackLists(parts, name)) return;
+  if (HeldAlready(result, name)) return;
+  DirEntry entry;
+  entry.name = name;
+  entry.folder = isFolder;
+  if (!isFolder && known) entry.size = static_cast<uint64_t>(info.st_size);
+  entry.time = known ? FileTimeOfSeconds(info.st_mtime) : 0;
+  entries.push_back(std::move(entry));
+}
+
+// A root folder's entries; with `only` named, just the child of that name as a lookup finds it,
+// so asking after one file costs a lookup, not a listing of a large folder.
 std::vector<DirEntry> ListRoot(Root kind, const fs::path& folder, const PathParts& parts, const std::string& joined,
-                               const std::vector<DirEntry>& result) {
+                               const std::vector<DirEntry>& result, const std::string& only) {
   std::vector<DirEntry> entries;
   std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string name = GameNameOf(it->path().filename());
-    if (name.empty() || name[0] == '.') continue;
-    if (IsSideFile(it->path())) continue;
-    std::error_code statusError;
-    const bool isFolder = it->is_directory(statusError);  // follows links; asks for the status when needed
-    if (kind == kAssetPack) {
-      if (!it->is_regular_file(statusError)) continue;
-      if (!PackMayHold(joined.empty() ? name : joined + "/" + name)) continue;
-    }
-    if (kind == kLanguagePack && !LanguagePackLists(parts, name)) continue;
-    if (HeldAlready(result, name)) continue;
-    DirEntry entry;
-    entry.name = name;
-    entry.folder = isFolder;
-    if (!isFolder) {
-      std::error_code sizeError;
-      const uintmax_t size = fs::file_size(it->path(), sizeError);
-      entry.size = sizeError ? 0 : size;
-    }
-    entry.time = FileTimeOf(it->path());
-    entries.push_back(std::move(entry));
+  if (!only.empty()) {
+    const fs::path child = FindChild(folder, only);
+    if (!child.empty()) AddChild(kind, child, parts, joined, result, entries);
+    return entries;
   }
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) AddChild(kind, it->path(), parts, joined, result, entries);
   return entries;
 }
 
 }  // namespace
 
-std::vector<DirEntry> ListGameFolder(const std::string& folderGamePath) {
+std::vector<DirEntry> ListGameFolder(const std::string& folderGamePath, const std::string& only) {
   const PathParts parts = SplitGamePath(folderGamePath);
   const std::string joined = JoinParts(parts);
 
@@ -101,13 +112,16 @@ std::vector<DirEntry> ListGameFolder(const std::string& folderGamePath) {
       extra = SaffronRideEntries(joined);
       std::vector<DirEntry> content = ContentEntries(joined);
       extra.insert(extra.end(), content.begin(), content.end());
+      if (!only.empty())
+        extra.erase(std::remove_if(extra.begin(), extra.end(), [&](const DirEntry& x) { return !EqualNoCase(x.name, only); }),
+                    extra.end());
     }
     const fs::path found = FindUnder(root.folder, root.kind == kContentRide ? rest : parts);
     std::error_code ec;
     const bool isFolder = !found.empty() && fs::is_directory(found, ec);
     if (!isFolder && extra.empty()) continue;
     std::vector<DirEntry> entries;
-    if (isFolder) entries = ListRoot(root.kind, found, parts, joined, result);
+    if (isFolder) entries = ListRoot(root.kind, found, parts, joined, result, only);
     for (DirEntry& x : extra) {
       if (HeldAlready(result, x.name)) continue;
       auto same = std::find_if(entries.begin(), entries.end(), [&](const DirEntry& e) { return EqualNoCase(e.name, x.name); });
@@ -135,6 +149,7 @@ std::vector<DirEntry> ListGameFolder(const std::string& folderGamePath) {
         PathParts named = parts;
         named.push_back(renamed.name);
         PathParts ignored;
+        if (!only.empty() && !EqualNoCase(renamed.name, only)) continue;
         if (BkwDonorParts(named, ignored) && !HeldAlready(result, renamed.name)) result.push_back(renamed);
       }
     }
@@ -199,7 +214,9 @@ HANDLE FindFirstFile(const char* pattern, WIN32_FIND_DATAA* data) {
   const std::string folder = cut == std::string::npos ? std::string() : text.substr(0, cut + 1);
   const std::string mask = cut == std::string::npos ? text : text.substr(cut + 1);
   auto* search = new Search;
-  for (kvl::DirEntry& entry : kvl::ListGameFolder(folder))
+  // A mask without wildcards names one entry: look it up rather than list the whole folder.
+  const bool oneName = mask.find_first_of("*?") == std::string::npos;
+  for (kvl::DirEntry& entry : kvl::ListGameFolder(folder, oneName ? mask : std::string()))
     if (WildcardMatch(mask.c_str(), entry.name.c_str())) search->entries.push_back(std::move(entry));
   if (search->entries.empty()) {
     delete search;

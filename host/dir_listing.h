@@ -17,8 +17,9 @@ struct DirEntry {
   uint64_t time = 0;  // FILETIME value of the modification time
 };
 
-// The entries of a game folder, one block per root in lookup order, each block sorted.
-std::vector<DirEntry> ListGameFolder(const std::string& folderGamePath);
+// The entries of a game folder, one block per root in lookup order, each block sorted. With `only`
+// named, just the entries of that name (letter case aside), each root's as its lookup finds it.
+std::vector<DirEntry> ListGameFolder(const std::string& folderGamePath, const std::string& only = {});
 
 }  // namespace kvl
 

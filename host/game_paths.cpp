@@ -168,28 +168,58 @@ bool SafeParts(const PathParts& parts) {
                       [](const std::string& part) { return part == ".." || HasControlByte(part); });
 }
 
-fs::path FindChild(const fs::path& folder, const std::string& name) {
+namespace {
+
+// The child of the folder the name stands for (letter case aside), and whether it is a link; empty
+// when there is none. One status call when the name is spelt as on the disc.
+fs::path FindChildEntry(const fs::path& folder, const std::string& name, bool& link) {
+  link = false;
   if (!SafeHostName(name)) return {};
   const fs::path host = HostNameOf(name);
   if (!SafeHostName(host.native())) return {};
-  if (Exists(folder / host)) return folder / host;
-  if (host.native() != name && Exists(folder / name)) return folder / name;
+  auto present = [&link](const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status own = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(own)) return false;
+    link = fs::is_symlink(own);
+    return !link || Exists(path);  // a link counts only when it leads somewhere
+  };
+  if (present(folder / host)) return folder / host;
+  if (host.native() != name && present(folder / name)) return folder / name;
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    if (EqualNoCase(GameNameOf(it->path().filename()), name)) return it->path();
+    if (EqualNoCase(GameNameOf(it->path().filename()), name)) {
+      std::error_code linkError;
+      link = it->is_symlink(linkError);
+      return it->path();
+    }
   }
   return {};
+}
+
+}  // namespace
+
+fs::path FindChild(const fs::path& folder, const std::string& name) {
+  bool link = false;
+  return FindChildEntry(folder, name, link);
 }
 
 fs::path FindUnder(const fs::path& root, const PathParts& parts) {
   if (root.empty() || !SafeParts(parts)) return {};
   fs::path current = root;
+  // Without a link among the entries walked (none is "." or ".."), the path stays under the root
+  // and each step has shown its entry exists; only a path through a link needs the costly
+  // resolved check.
+  bool throughLink = false;
   for (const std::string& part : parts) {
-    current = FindChild(current, part);
+    bool link = false;
+    current = FindChildEntry(current, part, link);
     if (current.empty()) return {};
+    throughLink = throughLink || link;
   }
-  if (!Exists(current) || !Inside(root, current)) return {};
+  if (parts.empty() && !Exists(current)) return {};
+  if (throughLink && (!Exists(current) || !Inside(root, current))) return {};
   return current;
 }
 
@@ -311,8 +341,13 @@ std::string EditionOf(const fs::path& gameFolder) {
 uint64_t FileTimeOf(const fs::path& hostPath) {
   struct stat info;
   if (stat(hostPath.c_str(), &info) != 0) return 0;
+  return FileTimeOfSeconds(info.st_mtime);
+}
+
+uint64_t FileTimeOfSeconds(int64_t seconds) {
+  const std::time_t when = static_cast<std::time_t>(seconds);
   std::tm local;
-  if (!localtime_r(&info.st_mtime, &local)) return 0;
+  if (!localtime_r(&when, &local)) return 0;
   NS_Tessel::SYSTEMTIME fields{};
   fields.wYear = static_cast<NS_Tessel::WORD>(local.tm_year + 1900);
   fields.wMonth = static_cast<NS_Tessel::WORD>(local.tm_mon + 1);

@@ -59,5 +59,7 @@ bool IsGameFile(const std::string& gamePath);
 std::string EditionOf(const std::filesystem::path& gameFolder);
 // The modification time as a FILETIME value; 0 when it cannot be read.
 uint64_t FileTimeOf(const std::filesystem::path& hostPath);
+// The same from a modification time in seconds since 1970.
+uint64_t FileTimeOfSeconds(int64_t seconds);
 
 }  // namespace kvl

@@ -159,7 +159,9 @@ InterfaceWindow* LenderLCFormat(InterfaceListControl2* list) {
     gLenderRowHeight = (gUIRealScreenHeight > 0 ? pixels * 1536 / gUIRealScreenHeight : pixels) + 6;
   }
   const int16_t h = static_cast<int16_t>(gLenderRowHeight);
-  InterfaceWindow* row = list->CreateObject(1, UIATTR_SHOWN, 0, 0, 0, 100, h);
+  // The row belongs to the list but is not one of its children: a click on it falls through to the
+  // list, which picks the lender, as the load panel's rows do.
+  InterfaceWindow* row = new InterfaceWindow(list, UIATTR_SHOWN, 0, 0, 0, 100, h);
   if (!row) return nullptr;
   for (int32_t id = 2; id <= 6; ++id) row->CreateObject(1, UIATTR_SHOWN, id, 0, 0, 100, h);
   return row;

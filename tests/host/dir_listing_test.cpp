@@ -1,4 +1,5 @@
 #include "host/dir_listing.h"
+#include "host/game_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,41 @@ TEST_F(DirListing, PathologicalPatternsFinish) {
   EXPECT_EQ(Found((pattern + "b").c_str()).size(), 0u);
   EXPECT_EQ(Found((pattern + "*").c_str()).size(), 1u);
   EXPECT_EQ(Found("p:*?*?**a").size(), 1u);
+}
+
+// A search for one name looks it up instead of listing the folder, and answers what the listing
+// answers: the first root's entry, any letter case, side files, hidden names and pack rules kept.
+TEST_F(DirListing, ASearchForOneNameAnswersAsTheListingDoes) {
+  kvl::PackDirs() = {pack(1)};
+  Put(user(), "data/b.txt", "user copy");
+  Put(game(), "data/B.TXT", "g");
+  Put(game(), "data/Mixed.Sam", "123");
+  Put(game(), "data/c.txt");
+  Put(game(), "data/c.txt.rsrc");
+  Put(game(), "data/.hidden");
+  Put(pack(1), "data/pic.tga", "pack");
+  Put(game(), "data/pic.tga", "game copy");
+  Put(pack(1), "data/notes.sam", "pack");  // a pack may not replace it
+  fs::create_directories(game() / "data/Sub");
+  const auto listed = kvl::ListGameFolder("data:");
+  for (const char* name : {"b.txt", "B.txt", "mixed.sam", "MIXED.SAM", "c.txt", "c.txt.rsrc", ".hidden", "pic.tga",
+                           "notes.sam", "sub", "missing.txt"}) {
+    std::vector<std::string> expected;
+    uint64_t size = 0;
+    for (const kvl::DirEntry& e : listed)
+      if (kvl::EqualNoCase(e.name, name)) {
+        if (expected.empty()) size = e.size;
+        expected.push_back(e.name);
+      }
+    EXPECT_EQ(Found((std::string("data:") + name).c_str()), expected) << name;
+    if (expected.empty()) continue;
+    NS_Tessel::WIN32_FIND_DATAA data;
+    NS_Tessel::HANDLE h = NS_Tessel::FindFirstFile((std::string("data:") + name).c_str(), &data);
+    ASSERT_NE(h, NS_Tessel::INVALID_HANDLE_VALUE) << name;
+    EXPECT_EQ(data.nFileSizeLow, size) << name;
+    NS_Tessel::FindClose(h);
+  }
+  EXPECT_EQ(Found("data:b.txt"), (std::vector<std::string>{"b.txt"}));  // the user's copy hides the game's
 }
 
 }  // namespace

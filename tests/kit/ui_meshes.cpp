@@ -2,6 +2,7 @@
 
 #include "tests/kit/font.h"
 #include "tests/kit/game_data.h"
+#include "tests/kit/text_fonts.h"
 
 namespace kvl::kit {
 
@@ -73,6 +74,11 @@ void AddDigitFonts(GameData& data) {
   }
   const std::string font = Font(16, glyphs);
   // The shell's font ids: four sets of thirteen.
+  for (uint32_t id = 1021; id <= 1052; ++id) data.Language("English").Font(id, font);
+}
+
+void AddTextFonts(GameData& data) {
+  const std::string font = TextFont();
   for (uint32_t id = 1021; id <= 1052; ++id) data.Language("English").Font(id, font);
 }
 

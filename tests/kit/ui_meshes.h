@@ -41,6 +41,9 @@ Mesh FrameUiModel(const std::string& name, float width, float height, float bord
 // The English fonts (every font of every set) with solid blocks for the digits and the signs money
 // is written with ('-', ',', '.'), so numbers drawn in them show: each 6 x 10 pixels, advance 8.
 void AddDigitFonts(GameData& data);
+// The English fonts (every font of every set) with a glyph for every letter the English texts use
+// (text_fonts.h), so panels show words.
+void AddTextFonts(GameData& data);
 
 // Every model above, the frames "!frame", "!f_plain", "!cbut" and "!slider" (grey), their textures
 // and "data:ui:here2000.txt".

@@ -317,6 +317,25 @@ TEST_F(MoneyPanels, ATakenLoanMovesToTheSecondViewAndCountsDown) {
   gLenderListMode = 0;
 }
 
+// A click on a lender's row is the list's: the rows do not stand in front of it, and the click
+// there asks to take that lender's loan.
+TEST_F(MoneyPanels, AClickOnALendersRowAsksForItsLoan) {
+  SetLoans();
+  CreateLoansPanel();
+  Pump();
+  InterfaceListControl2* list = Lenders();
+  ASSERT_NE(list, nullptr);
+  ASSERT_GT(list->GetCount(), 0);
+  const int16_t x = static_cast<int16_t>(list->mListRect.left + 12);
+  const int16_t y = static_cast<int16_t>(list->mListRect.top + list->mRowHeight / 2);
+  EXPECT_EQ(gLoansPanel->PointIn(x, y), list);
+  gMoneyRows.clear();
+  UI_SendMessage(list, 69638, 0, UI_PackPosition(x, y));
+  Pump();
+  ASSERT_FALSE(gMoneyRows.empty());
+  EXPECT_EQ(gMoneyRows.back(), (std::pair<uint32_t, int32_t>{183, 1000}));
+}
+
 TEST_F(MoneyPanels, BudgetsStepBy25Between0And10000) {
   CTrainingCentre& training = StaffHQ()->mTrainingCentre;
   training = CTrainingCentre{};

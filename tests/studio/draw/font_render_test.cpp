@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/text_fonts.h"
 #include "tests/studio/draw/font_test_support.h"
 
 namespace kvl::test {
@@ -251,6 +252,50 @@ TEST(FontRender, ScaledGlyphsByTheRules) {
   EXPECT_EQ(scratch[1], 0x99);
   EXPECT_EQ(Xn4BitFontRenderMethod::GetRotate(0xF800), 8u);
   EXPECT_EQ(Xn4BitFontRenderMethod::GetRotate(0xFF), 0u);
+}
+
+// The kit's text font, read and drawn by the program's own font code: every Latin-1 character draws
+// its alphabet rows at the pen (shifted down by the glyph's offset), nothing else, and advances
+// by the kit's advance.
+TEST(FontRender, TheKitsTextFontDrawsEachLetterAsItsAlphabetRows) {
+  const std::string file = kvl::kit::TextFont();
+  XnIRLE4bitFont font(reinterpret_cast<const uint8_t*>(file.data()), static_cast<uint32_t>(file.size()), nullptr);
+  ASSERT_EQ(font.GetCharCount(), 254);
+  XnFontRenderParams params;
+  params.SetFont(&font);
+  params.UseReColour(XnColour{255, 255, 255, 255, 0});
+  params.UseAlphaWriteMode();
+  XnFontRender render;
+  ASSERT_EQ(render.Initialise(params), 0);
+  constexpr int kPen = 2, kDown = 2 * kvl::kit::kTextFontScale;
+  int drawn = 0;
+  for (int c = 1; c <= 255; ++c) {
+    FontCanvas canvas(gColourFormatARGB8888, 24, 24);
+    const uint8_t text[2] = {static_cast<uint8_t>(c), 0};
+    const uint8_t* at = text;
+    const uint16_t index = font.GetCharIndex(at);
+    ASSERT_EQ(index, c - 1);
+    XnRect rect{};
+    ASSERT_EQ(render.DrawChar({kPen, kPen}, index, rect), 0) << c;
+    EXPECT_EQ(font.GetCharSize(index).width, static_cast<uint32_t>(kvl::kit::kTextAdvance)) << c;
+    const kvl::kit::TextGlyphRows rows = kvl::kit::TextGlyph(static_cast<char16_t>(c));
+    int wrong = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 24; ++x) {
+        const int gx = (x - kPen) / kvl::kit::kTextFontScale, gy = (y - kPen - kDown) / kvl::kit::kTextFontScale;
+        const bool inside = x >= kPen && y >= kPen + kDown && gx < kvl::kit::kTextGlyphWidth &&
+                            gy < kvl::kit::kTextGlyphHeight;
+        const bool set = inside && (rows[gy] & (0x10 >> gx));
+        wrong += (canvas.At(x, y) != 0) != set;
+        drawn += set;
+      }
+    EXPECT_EQ(wrong, 0) << "character " << c;
+  }
+  EXPECT_GT(drawn, 95 * 8);  // every printable letter drew something
+  // Letters that look alike in a block font differ here.
+  EXPECT_NE(kvl::kit::TextGlyph(u'O'), kvl::kit::TextGlyph(u'0'));
+  EXPECT_NE(kvl::kit::TextGlyph(u'l'), kvl::kit::TextGlyph(u'1'));
+  EXPECT_NE(kvl::kit::TextGlyph(u'\u00e9'), kvl::kit::TextGlyph(u' '));  // a letter without a glyph shows as a box
 }
 
 }  // namespace

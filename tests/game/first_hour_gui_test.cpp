@@ -1,0 +1,256 @@
+// A player's first hour, played by kvl_launcher_kit under Xvfb on the data folder kvl_kit_write
+// makes, through the real interface only (scripted clicks and keys): the login panel, the islands
+// screen, the park, the main menu's save panel with a typed name, the quit box, then fresh starts
+// that load the park back through the load panel. Asserts on the save files, the log and the
+// dumped frames.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/kit/text_fonts.h"
+#include "tests/support/child_process.h"
+#include "tests/support/frame_shots.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Places on the 640 x 480 game: the login panel's first row (the kit's one player), the main menu's
+// load and save items, the save panel's OK, the load panel's rows, the lenders' first row and the
+// loans panel's close button, and the OK of a message box (the quit box, the loan's question).
+const std::string kFirstPlayer = "415,37", kMenuLoad = "320,11", kMenuSave = "320,32", kSaveOk = "531,241";
+constexpr int kRowX = 150, kFirstRowY = 77, kRowStep = 14;
+const std::string kFirstLender = "125,126", kLoansClose = "600,268";
+const std::string kBoxOk = "443,176";
+// The kit park's starting cash and its one lender's loan.
+constexpr int kStartingCash = 100000, kLoan = 10000;
+
+// The way into the park: the player logs in (pass 20) and picks the jungle island (Return).
+std::vector<std::string> IntoThePark() {
+  return {"--click", kFirstPlayer + "@20", "--key", "return@30", "--move", "320,240@40"};
+}
+
+int Count(const std::string& log, const std::string& text) {
+  int n = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
+}
+
+// The rest of the line after the text's first appearance, empty without it.
+std::string After(const std::string& log, const std::string& text) {
+  const size_t at = log.find(text);
+  if (at == std::string::npos) return {};
+  const size_t from = at + text.size();
+  return log.substr(from, log.find('\n', from) - from);
+}
+
+// The stand-ins the log says the run reached, one name a line; those of the online side, which is
+// built elsewhere, are left out.
+std::vector<std::string> StandInsReached(const std::string& log) {
+  std::vector<std::string> names;
+  const size_t head = log.find(" stand-ins were reached");
+  if (head == std::string::npos) return names;
+  for (size_t at = log.find('\n', head); at != std::string::npos && at + 1 < log.size(); at = log.find('\n', at + 1)) {
+    const std::string line = log.substr(at + 1, log.find('\n', at + 1) - at - 1);
+    const size_t calls = line.find(" calls  ");
+    if (line.rfind("launcher: ", 0) != 0 || calls == std::string::npos) break;
+    const std::string name = line.substr(calls + 8);
+    if (name.find("FS_SetRemotePath") == std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+// The last frame dumped before the pass, as the log's "dumped frame-NNNN.bmp ... (pass P)" lines
+// tell; empty when there is none.
+fs::path FrameBefore(const std::string& log, const fs::path& folder, int pass) {
+  fs::path found;
+  const std::string head = "dumped frame-";
+  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+    const size_t p = log.find("(pass ", at);
+    if (p == std::string::npos || std::atoi(log.c_str() + p + 6) >= pass) break;
+    found = folder / log.substr(at + 7, 14);
+  }
+  return found;
+}
+
+std::u16string Digits(int value) {
+  const std::string text = std::to_string(value);
+  return std::u16string(text.begin(), text.end());
+}
+
+bool Bright(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+
+// Where the text stands in the area, drawn pixel for pixel in the kit's alphabet (each letter's
+// lit pixels bright, its clear ones not): the top-left corners of every exact match.
+std::vector<std::pair<int, int>> TextAt(const kvl::test::FrameShot& f, const std::u16string& text, int x0, int y0,
+                                        int x1, int y1) {
+  std::vector<std::pair<int, int>> found;
+  const int scale = kvl::kit::kTextFontScale;
+  for (int y = y0; y + kvl::kit::kTextGlyphHeight * scale <= y1 && y + kvl::kit::kTextGlyphHeight * scale <= f.h; ++y)
+    for (int x = x0; x + static_cast<int>(text.size()) * kvl::kit::kTextAdvance <= x1 &&
+                     x + static_cast<int>(text.size()) * kvl::kit::kTextAdvance <= f.w;
+         ++x) {
+      bool same = true;
+      for (size_t i = 0; same && i < text.size(); ++i) {
+        const kvl::kit::TextGlyphRows rows = kvl::kit::TextGlyph(text[i]);
+        for (int gy = 0; same && gy < kvl::kit::kTextGlyphHeight * scale; ++gy)
+          for (int gx = 0; same && gx < kvl::kit::kTextGlyphWidth * scale; ++gx) {
+            const bool lit = rows[gy / scale] & (0x10 >> (gx / scale));
+            same = Bright(f.At(x + static_cast<int>(i) * kvl::kit::kTextAdvance + gx, y + gy)) == lit;
+          }
+      }
+      if (same) found.push_back({x, y});
+    }
+  return found;
+}
+
+// Pixels of the area (every second one) that are black.
+int Black(const kvl::test::FrameShot& f, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; y += 2)
+    for (int x = x0; x < x1; x += 2) {
+      const uint8_t* p = f.At(x, y);
+      n += p[0] < 16 && p[1] < 16 && p[2] < 16;
+    }
+  return n;
+}
+
+class FirstHour : public testing::Test {
+ protected:
+  void SetUp() override {
+    // The data folder as anyone would make it: the kit's writer, from the command line.
+    const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
+    ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+    fs::create_directories(dir_ / "home");
+  }
+  fs::path Data() const { return dir_ / "data"; }
+  fs::path Saves() const { return Data() / "saves" / "eur" / "save" / "users" / "1Kit" / "jungle"; }
+
+  // One run of the program on the kit's data; the log is kept in log_ and its file removed, and
+  // frames are dumped into dir_ / frames when named.
+  kvl::test::ChildResult Play(int passes, const std::vector<std::string>& input, const std::string& frames = "",
+                              const std::string& renderer = "opengl") {
+    std::vector<std::string> args = {"--data",     Data().string(), "--play",       "eur",     "--frames",
+                                     std::to_string(passes), "--renderer", renderer, "--resolution", "640x480",
+                                     "--windowed"};
+    if (!frames.empty()) args.insert(args.end(), {"--dump-frames", (dir_ / frames).string()});
+    args.insert(args.end(), input.begin(), input.end());
+    const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                                                         {{"KVL_FIXED_CLOCK", "100000"},
+                                                          {"SDL_AUDIO_DRIVER", "dummy"},
+                                                          {"HOME", (dir_ / "home").string()},
+                                                          {"XDG_DATA_HOME", (dir_ / "xdg").string()},
+                                                          {"KVL_GAME_DIR", ""}},
+                                                         180);
+    const fs::path logFile = Data() / "logs" / "launcher.log";
+    log_ = kvl::test::ReadFile(logFile);
+    fs::remove(logFile);
+    return r;
+  }
+  // A fresh start that opens the load panel, loads its row and asks to quit in the same pass, so
+  // the park is left as it was loaded; the log's world digest is that park's.
+  kvl::test::ChildResult LoadRow(int row, const std::string& frames = "") {
+    const int pick = 88;
+    std::vector<std::string> input = IntoThePark();
+    input.insert(input.end(), {"--key", "esc@80", "--click", kMenuLoad + "@83", "--click",
+                               std::to_string(kRowX) + "," + std::to_string(kFirstRowY + row * kRowStep) + "@" +
+                                   std::to_string(pick),
+                               "--close", std::to_string(pick), "--click", kBoxOk + "@96"});
+    return Play(110, input, frames);
+  }
+
+  kvl::test::TempDir dir_;
+  std::string log_;
+};
+
+TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
+  // The first start: the player logs in, picks the jungle island and plays; L opens the loans
+  // panel, a click on the lender and the question's OK take the loan, the panel is closed; Escape,
+  // the menu's save item, a typed name and OK save the park; the window's close button brings the
+  // quit box, whose OK leaves the park (saving it as "autosave") and ends the run.
+  std::vector<std::string> first = IntoThePark();
+  first.insert(first.end(), {"--key", "l@66", "--click", kFirstLender + "@74", "--click", kBoxOk + "@78", "--click",
+                             kLoansClose + "@82", "--key", "esc@90", "--click", kMenuSave + "@93", "--type", "2468@95", "--click",
+                             kSaveOk + "@104", "--close", "105", "--click", kBoxOk + "@112"});
+  const kvl::test::ChildResult played = Play(130, first, "frames1");
+  ASSERT_EQ(played.exitCode, 0) << played.err;
+  const std::string firstLog = log_;
+  EXPECT_EQ(Count(firstLog, "stopping after"), 0) << firstLog;  // the quit box ended the run
+  EXPECT_EQ(Count(firstLog, "interface: message box up"), 2) << firstLog;  // the loan's question, the quit box
+  EXPECT_EQ(StandInsReached(firstLog), std::vector<std::string>{}) << firstLog;
+  // The quit box came up in the pass the save was made, so the park was left as it was saved.
+  const std::string savedTurn = After(firstLog, "debug: level left after ");
+  ASSERT_FALSE(savedTurn.empty()) << firstLog;
+  ASSERT_TRUE(fs::exists(Saves() / "2468.KVLS")) << firstLog;
+  ASSERT_TRUE(fs::exists(Saves() / "autosave.KVLS")) << firstLog;
+  EXPECT_GT(fs::file_size(Saves() / "2468.KVLS"), 1549u);  // more than the head
+
+  // The cash before the loan and after it, written in the kit's letters.
+  const fs::path beforeLoan = FrameBefore(firstLog, dir_ / "frames1", 66), afterLoan = FrameBefore(firstLog, dir_ / "frames1", 90);
+  ASSERT_FALSE(beforeLoan.empty()) << firstLog;
+  ASSERT_FALSE(afterLoan.empty()) << firstLog;
+  const std::u16string cash = Digits(kStartingCash), borrowed = Digits(kStartingCash + kLoan);
+  EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(beforeLoan), cash, 60, 30, 200, 70).size(), 1u) << beforeLoan;
+  EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(afterLoan), borrowed, 60, 30, 200, 70).size(), 1u) << afterLoan;
+
+  // The islands screen before the island is picked: its sky fills the top of the picture.
+  const fs::path islands = FrameBefore(firstLog, dir_ / "frames1", 30);
+  ASSERT_FALSE(islands.empty()) << firstLog;
+  const kvl::test::FrameShot globe = kvl::test::LoadFrameShot(islands);
+  ASSERT_EQ(globe.w, 640) << islands;
+  EXPECT_LT(Black(globe, 16, 16, 624, 160), 320 * 72 / 50) << islands;  // under 2% black
+
+  // A fresh start loads the named save through the load panel (its first row) and leaves at once,
+  // on the turn it was saved on.
+  const kvl::test::ChildResult named = LoadRow(0, "frames2");
+  ASSERT_EQ(named.exitCode, 0) << named.err;
+  const std::string namedLog = log_;
+  EXPECT_EQ(StandInsReached(namedLog), std::vector<std::string>{}) << namedLog;
+  EXPECT_EQ(After(namedLog, "debug: level left after "), savedTurn) << namedLog;
+  const std::string namedDigest = After(namedLog, "debug: world digest ");
+  ASSERT_FALSE(namedDigest.empty()) << namedLog;
+  // The loaded park has the borrowed cash.
+  const kvl::test::FrameShot loaded = kvl::test::LoadFrameShot(kvl::test::DumpedFrames(dir_ / "frames2").back());
+  EXPECT_EQ(TextAt(loaded, borrowed, 60, 30, 200, 70).size(), 1u) << kvl::test::DumpedFrames(dir_ / "frames2").back();
+  // The panel lists both saves, named in the kit's letters: the rows read "2468" and "autosave".
+  const fs::path panel = FrameBefore(namedLog, dir_ / "frames2", 88);
+  ASSERT_FALSE(panel.empty()) << namedLog;
+  const kvl::test::FrameShot list = kvl::test::LoadFrameShot(panel);
+  ASSERT_EQ(list.w, 640) << panel;
+  const auto first2468 = TextAt(list, u"2468", 60, 60, 330, 120);
+  const auto autosave = TextAt(list, u"autosave", 60, 60, 330, 120);
+  ASSERT_EQ(first2468.size(), 1u) << panel;
+  ASSERT_EQ(autosave.size(), 1u) << panel;
+  EXPECT_EQ(autosave[0].first, first2468[0].first) << panel;  // one column
+  EXPECT_EQ(autosave[0].second - first2468[0].second, kRowStep) << panel;
+
+  // Another fresh start loads the quit's own save (the second row): the same park.
+  const kvl::test::ChildResult quitSave = LoadRow(1);
+  ASSERT_EQ(quitSave.exitCode, 0) << quitSave.err;
+  EXPECT_EQ(After(log_, "debug: level left after "), savedTurn) << log_;
+  EXPECT_EQ(After(log_, "debug: world digest "), namedDigest) << log_;
+}
+
+// The same first steps on the Vulkan renderer: the islands under their sky, then the park with
+// its cash drawn in the kit's letters. Kept short: the software Vulkan is slow.
+TEST_F(FirstHour, TheIslandsAndTheParkOnVulkan) {
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--dump-every", "4"});
+  const kvl::test::ChildResult r = Play(72, input, "vulkan", "vulkan");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(log_.find("renderer: Vulkan"), std::string::npos) << log_;
+  EXPECT_EQ(StandInsReached(log_), std::vector<std::string>{}) << log_;
+  const fs::path islands = FrameBefore(log_, dir_ / "vulkan", 30);
+  ASSERT_FALSE(islands.empty()) << log_;
+  const kvl::test::FrameShot globe = kvl::test::LoadFrameShot(islands);
+  ASSERT_EQ(globe.w, 640) << islands;
+  EXPECT_LT(Black(globe, 16, 16, 624, 160), 320 * 72 / 50) << islands;
+  const fs::path last = kvl::test::DumpedFrames(dir_ / "vulkan").back();
+  EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(last), Digits(kStartingCash), 60, 30, 200, 70).size(), 1u) << last;
+}
+}  // namespace

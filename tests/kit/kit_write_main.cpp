@@ -1,0 +1,56 @@
+// kvl_kit_write DIR [--edition E]: writes the kit's whole park as a launcher data folder whose
+// edition is ready, with one saved local player, so the game can be tried without a disc:
+//   kvl_kit_write /tmp/park && kvl_launcher_kit --data /tmp/park --play eur
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "assets/manifest.h"
+#include "tests/kit/playable_park.h"
+
+namespace {
+
+int Usage(FILE* out) {
+  std::fprintf(out,
+               "usage: kvl_kit_write DIR [--edition E]\n"
+               "Writes the content kit's park as a launcher data folder in DIR, with the edition E\n"
+               "(us, eur, us-pc or eur-pc; eur by default) ready to play:\n"
+               "  kvl_launcher_kit --data DIR --play E\n");
+  return out == stdout ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir;
+  std::string editionName = "eur";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return Usage(stdout);
+    if (std::strcmp(argv[i], "--edition") == 0) {
+      if (i + 1 >= argc) return Usage(stderr);
+      editionName = argv[++i];
+    } else if (argv[i][0] == '-' || !dir.empty()) {
+      std::fprintf(stderr, "kvl_kit_write: unknown argument %s\n", argv[i]);
+      return Usage(stderr);
+    } else {
+      dir = argv[i];
+    }
+  }
+  if (dir.empty()) return Usage(stderr);
+  kvl::assets::Edition edition{};
+  if (!kvl::assets::EditionFromName(editionName, edition)) {
+    std::fprintf(stderr, "kvl_kit_write: no edition %s (us, eur, us-pc or eur-pc)\n", editionName.c_str());
+    return 2;
+  }
+  try {
+    kvl::kit::PlayablePark().WriteDataFolder(dir, edition);
+    kvl::kit::PlayablePlayerFolder(dir, edition);
+    std::printf("kvl_kit_write: the %s edition is ready in %s (player %s)\n", editionName.c_str(), dir.c_str(),
+                kvl::kit::kPlayablePlayer);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kvl_kit_write: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

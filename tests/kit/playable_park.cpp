@@ -1,0 +1,48 @@
+#include "tests/kit/playable_park.h"
+
+#include <string>
+#include <vector>
+
+#include "tests/kit/advisor_files.h"
+#include "tests/kit/lobby_files.h"
+#include "tests/kit/park_harness.h"
+#include "tests/kit/pictures.h"
+#include "tests/kit/profiles.h"
+#include "tests/kit/text_fonts.h"
+#include "tests/kit/ui_meshes.h"
+
+namespace kvl::kit {
+
+GameData PlayablePark() {
+  GameData data = Minimal();
+  // The lobby: the globe with the jungle island, which Return on the islands screen picks.
+  ThemeDescriptor jungle;
+  jungle.Island(0, "data\\lobby\\jungle", "jungle_isle", "jungle_gate", "Jungle", 180, 2);
+  AddLobby(data, StandardLobby(), {{"jungle", jungle}});
+  data.Put("data:levels:jungle:global.sam", GlobalSam(GlobalParkValues{}));
+  // The park screen: its cursors, interface models and readable fonts.
+  AddParkScreenCursors(data);
+  AddParkScreenMeshes(data);
+  AddTextFonts(data);
+  // The weather's pictures and the dynamic meshes' textures (water, paint, the gates' flags).
+  for (const auto& [path, bytes] : WeatherPictures()) data.Put(path, bytes);
+  for (const auto& [path, bytes] : DynamicTextures()) data.Put(path, bytes);
+  // The advisor, the global one and the theme's own, with its balance file.
+  AdvisorSam(data.Sam("data:advisor:advisor.sam"));
+  const std::vector<uint32_t> frames(20, 30);
+  for (const auto& [name, bytes] : AdvisorModelFiles("Advisor", frames)) data.Put("data:Global:Advisor:" + name, bytes);
+  for (const auto& [name, bytes] : AdvisorModelFiles("Advisor_jun", frames))
+    data.Put("data:levels:jungle:Advisor:" + name, bytes);
+  // The attractions.
+  AddParkTheme(data);
+  return data;
+}
+
+std::filesystem::path PlayablePlayerFolder(const std::filesystem::path& dataFolder, Edition edition) {
+  const std::filesystem::path folder =
+      dataFolder / "saves" / assets::EditionName(edition) / "save" / "users" / kPlayablePlayer;
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+}  // namespace kvl::kit

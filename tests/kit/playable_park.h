@@ -1,0 +1,21 @@
+// The kit's whole park, the data folder anyone can play: the shell's files, the lobby with the
+// jungle island, the level's ground, sky and weather pictures, the park screen's cursors and
+// interface models, fonts with every letter the English texts use, the advisor, and the park's
+// attractions (a flat ride, a coaster, a kart track, shops, a toilet, a sideshow). Test support
+// only; never part of the program.
+#pragma once
+
+#include <filesystem>
+
+#include "tests/kit/game_data.h"
+
+namespace kvl::kit {
+
+// The local player whose folder PlayableSaves() makes, so the login panel lists one row.
+inline constexpr const char* kPlayablePlayer = "1Kit";
+
+GameData PlayablePark();
+// The saved player's folder in a data folder written for the edition, made empty.
+std::filesystem::path PlayablePlayerFolder(const std::filesystem::path& dataFolder, Edition edition);
+
+}  // namespace kvl::kit
