@@ -1,0 +1,48 @@
+// The downloaded-park check on a park of almost 4 MiB whose module block inflates to 32 MiB,
+// against zlib's own uncompress of the same stream into a buffer of its size (best of three).
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bench_timing.h"
+#include "game/save/save_load.h"
+#include "game/save/save_notices.h"
+#include "online/park_check.h"
+#include "tests/kit/save_files.h"
+
+int main() {
+  namespace ftp = kvl::online::loom::ftp;
+  // Two byte values, one of them rarer: about 0.9 bits a byte, so 32 MiB pack to under 4 MiB.
+  std::mt19937 random(7);
+  std::bernoulli_distribution rare(0.3);
+  std::string modules(size_t{32} << 20, '\0');
+  for (char& c : modules) c = rare(random) ? 'b' : 'a';
+  kvl::kit::SaveHead head;
+  head.notice = gSaveLegalText[0];
+  head.identity = gSaveFileKey;
+  const std::string park = kvl::kit::SaveFile(head, modules);
+  if (park.size() > ftp::kLargestPark) {
+    std::fprintf(stderr, "the park is %zu bytes, over the limit\n", park.size());
+    return 1;
+  }
+  const ftp::LegalTexts legal = ftp::GameLegalTexts();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(park.data());
+  const double check = BestOf(3, [&] {
+    if (ftp::CheckPark(bytes, park.size(), legal) != nullptr) std::abort();
+  });
+  std::vector<unsigned char> out(modules.size());
+  const size_t stream_at = 1549 + 28;
+  const double plain = BestOf(3, [&] {
+    uLongf size = static_cast<uLongf>(out.size());
+    if (uncompress(out.data(), &size, bytes + stream_at, static_cast<uLong>(park.size() - stream_at)) != Z_OK ||
+        size != modules.size())
+      std::abort();
+  });
+  std::printf("park check: %zu-byte park inflating to %zu bytes checked in %.1f ms; zlib uncompress %.1f ms\n",
+              park.size(), modules.size(), check * 1000, plain * 1000);
+  return 0;
+}
