@@ -263,7 +263,12 @@ TEST_F(LibraryTest, PublishingGrantsThenPublishesTheFoundFile) {
   config().userFolder = dir.path();
   std::ofstream(dir / "park.kvls") << "park";
   Upload upload;
-  ASSERT_EQ(upload.Connect("h", nullptr, 1, GameCallback), 1);
+  // The back end's grant carries no text: only the code and the record's count are read.
+  auto answer = [](int code, int request, void* context, void* record) {
+    if (code == 80) EXPECT_EQ(static_cast<loom::TextInfo*>(record)->count, 2);
+    Record(Call{code, request, context, record});
+  };
+  ASSERT_EQ(upload.Connect("h", nullptr, 1, answer), 1);
   ccParkFileInfo info{};
   info.cityId = 3;
   info.theme = 2;
@@ -339,7 +344,7 @@ class PlacingTest : public LibraryTest {
 constexpr const char* kName = "0123abcd-4567-89ab-cdef-0123456789AB";
 
 TEST_F(PlacingTest, AParkNameGivesItsFolderAndFile) {
-  EXPECT_EQ(online::PlacedParkPath("f:", kName), std::string("f:0123abcd-4567-89a:b-cdef-0123456789AB.LAYS"));
+  EXPECT_EQ(online::PlacedParkPath("f:", kName), std::string("f:0123abcd-4567-89ab-:cdef-0123456789AB.LAYS"));
   EXPECT_EQ(online::PlacedParkPath("f:", "0123456789abcdef01234567"), "");
   List(kName, GoodPark());
   const fs::path placed = Placed(kName);

@@ -312,10 +312,10 @@ class ParkDownloadTest : public LoomTest {
 
 constexpr const char* kPark = "0123abcd-4567-89ab-cdef-0123456789AB";
 
-std::string GoodPark() { return kit::SaveFile(Head(), ""); }
+std::string KitPark() { return kit::SaveFile(Head(), ""); }
 
 TEST_F(ParkDownloadTest, ScriptedServerMisbehaviours) {
-  const std::string park = GoodPark();
+  const std::string park = KitPark();
   const std::string size = std::to_string(park.size());
   const std::string long_greeting_1022 = "220 " + std::string(1018, 'a') + "\r\n";
   const std::string long_greeting_1023 = "220 " + std::string(1019, 'a') + "\r\n";
@@ -423,7 +423,7 @@ TEST_F(ParkDownloadTest, ScriptedServerMisbehaviours) {
          s.Hear();
          s.Say("550 no such file\r\n");
        }),
-       true, {{1, 0}, {3, 68}, {2, 0}}, " is not on the server"},
+       true, {{1, 0}, {3, 68}, {2, 0}}, "/parks/0123abcd-4567-89ab-cdef-0123456789AB is not on the server"},
       {"a refused park", with_login([=](FtpScript& s) { s.Serve(size, std::string(park.size(), 'x')); }), true,
        {{1, 0}, {3, 67}, {2, 0}}, "refused the park /parks/0123abcd-4567-89ab-cdef-0123456789AB: not version 500"},
   };
@@ -505,7 +505,7 @@ TEST_F(ParkDownloadTest, NamesThatAreNotAParkSendNothing) {
 }
 
 TEST_F(ParkDownloadTest, AFailedRenameKeepsWhatIsThereAndNoPart) {
-  const std::string park = GoodPark();
+  const std::string park = KitPark();
   const std::string local = Local(kPark);
   fs::create_directories(local);  // something the park cannot replace
   std::ofstream(fs::path(local) / "kept") << "old";
@@ -527,7 +527,7 @@ TEST_F(ParkDownloadTest, AFailedRenameKeepsWhatIsThereAndNoPart) {
 }
 
 TEST_F(ParkDownloadTest, EndMidTransferDeliversNothing) {
-  const std::string park = GoodPark();
+  const std::string park = KitPark();
   std::atomic<bool> retr{false};
   FtpScript server;
   server.Start([&](FtpScript& s) {
