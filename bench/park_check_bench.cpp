@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "game/save/save_load.h"
-#include "game/save/save_notices.h"
+#include "game/save/save_key.h"
 #include "online/park_check.h"
 #include "tests/kit/save_files.h"
 
@@ -22,14 +21,14 @@ int main() {
   std::string modules(size_t{32} << 20, '\0');
   for (char& c : modules) c = rare(random) ? 'b' : 'a';
   kvl::kit::SaveHead head;
-  head.notice = gSaveLegalText[0];
-  head.identity = gSaveFileKey;
+  head.notice = u"The notice of the bench's park.";
+  head.identity = kSaveFileKey;
   const std::string park = kvl::kit::SaveFile(head, modules);
   if (park.size() > ftp::kLargestPark) {
     std::fprintf(stderr, "the park is %zu bytes, over the limit\n", park.size());
     return 1;
   }
-  const ftp::LegalTexts legal = ftp::GameLegalTexts();
+  const ftp::LegalTexts legal = {head.notice, u"-", u"-", u"-", u"-", u"-", u"-"};
   const auto* bytes = reinterpret_cast<const unsigned char*>(park.data());
   const double check = BestOf(3, [&] {
     if (ftp::CheckPark(bytes, park.size(), legal) != nullptr) std::abort();

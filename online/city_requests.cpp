@@ -165,7 +165,7 @@ void PlacePark(const Park& park) {
     kvl::Log("online: could not place park %d for a visit: %s", park.id, why.c_str());
     return;
   }
-  if (const char* refusal = loom::ftp::CheckPark(bytes.data(), bytes.size(), loom::ftp::GameLegalTexts())) {
+  if (const char* refusal = loom::ftp::CheckPark(bytes.data(), bytes.size(), SaveLegalTexts())) {
     kvl::Log("online: could not place park %d for a visit: %s", park.id, refusal);
     return;
   }

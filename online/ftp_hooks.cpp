@@ -21,7 +21,7 @@ namespace ftp_callee {
 
 bool PortFTPConnect(FTPClient* client, const char* user, const char* password) {
   if (!Taken(client)) return false;
-  ftp::SetLegalTexts(ftp::GameLegalTexts());
+  ftp::SetLegalTexts(kvl::online::SaveLegalTexts());
   ftp::SetReports(ftp::Reports{kvl::online::FtpProgress, kvl::online::FtpDone});
   if (const char* port = std::getenv("KVL_ONLINE_FTP_PORT")) {
     const long value = std::strtol(port, nullptr, 10);

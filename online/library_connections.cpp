@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "game/save/save_notices.h"
 #include "host/game_paths.h"
 #include "launcher/log.h"
 #include "online/loom_frame.h"
@@ -165,6 +166,13 @@ std::u16string& LoginName() {
 std::map<const void*, Publish>& PendingPublish() {
   static std::map<const void*, Publish> pending;
   return pending;
+}
+
+loom::ftp::LegalTexts SaveLegalTexts() {
+  loom::ftp::LegalTexts texts;
+  for (int i = 0; i < kSaveLanguages; ++i)
+    if (gSaveLegalText[i]) texts[static_cast<size_t>(i)] = gSaveLegalText[i];
+  return texts;
 }
 
 void FtpProgress(void* client, int done, int total) {

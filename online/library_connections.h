@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "online/loom_lines.h"
+#include "online/park_check.h"
 
 struct ccParkFileInfo;
 
@@ -178,6 +179,9 @@ void* ParkList(const std::vector<Park>& parks);
 // The game path at which the game looks for a downloaded park: the folder, the name's first 19
 // bytes, ":", the rest and ".LAYS". Empty when the name is not a 36-character park name.
 std::string PlacedParkPath(const std::string& folder, const std::string& file_name);
+
+// The notices the game's saves carry (each up to its terminating zero), for the park checks.
+loom::ftp::LegalTexts SaveLegalTexts();
 
 // The park download's reports to the game's FTP client (loom_ftp.h).
 void FtpProgress(void* client, int done, int total);

@@ -4,8 +4,7 @@
 
 #include <cstring>
 
-#include "game/save/save_load.h"
-#include "game/save/save_notices.h"
+#include "game/save/save_key.h"
 
 namespace kvl::online::loom::ftp {
 
@@ -21,6 +20,7 @@ constexpr size_t kBlockAt = 1549;
 constexpr size_t kHeaderBytes = 570;
 constexpr size_t kBlockHeader = 28;
 constexpr uint32_t kLargestUnpacked = 33554432;
+constexpr uint32_t kParkVersion = 500;
 
 uint32_t Le32(const unsigned char* at) {
   return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
@@ -76,7 +76,7 @@ const char* CheckBilz(const unsigned char* block, size_t n) {
 const char* CheckPark(const unsigned char* bytes, size_t size, const LegalTexts& legal) {
   if (size > kLargestPark) return "a park over the size limit";
   if (size < kFixedPart) return "shorter than a park's fixed part";
-  if (Le32(bytes) != kSaveVersion) return "not version 500";
+  if (Le32(bytes) != kParkVersion) return "not version 500";
   const unsigned language = bytes[4];
   if (language >= legal.size()) return "a language the game does not have";
   const std::u16string& notice = legal[language];
@@ -90,9 +90,9 @@ const char* CheckPark(const unsigned char* bytes, size_t size, const LegalTexts&
   for (size_t i = kRideBitsEnd; i < kKeyAt; ++i)
     if (bytes[i] != 0) return "a ride record byte past 0x20 that is not 0";
   // The save writer stores the key's bytes most significant first.
-  const unsigned char key[4] = {static_cast<unsigned char>(gSaveFileKey >> 24),
-                                static_cast<unsigned char>(gSaveFileKey >> 16),
-                                static_cast<unsigned char>(gSaveFileKey >> 8), static_cast<unsigned char>(gSaveFileKey)};
+  const unsigned char key[4] = {static_cast<unsigned char>(kSaveFileKey >> 24),
+                                static_cast<unsigned char>(kSaveFileKey >> 16),
+                                static_cast<unsigned char>(kSaveFileKey >> 8), static_cast<unsigned char>(kSaveFileKey)};
   if (std::memcmp(bytes + kKeyAt, key, 4) != 0) return "not the game's key";
   switch (Le32(bytes + kFlagAt)) {
     case 1:
@@ -103,13 +103,6 @@ const char* CheckPark(const unsigned char* bytes, size_t size, const LegalTexts&
     default:
       return "a header flag that is not 0 or 1";
   }
-}
-
-LegalTexts GameLegalTexts() {
-  LegalTexts texts;
-  for (int i = 0; i < kSaveLanguages; ++i)
-    if (gSaveLegalText[i]) texts[static_cast<size_t>(i)] = gSaveLegalText[i];
-  return texts;
 }
 
 bool IsParkName(const std::string& name) {

@@ -19,9 +19,6 @@ inline constexpr size_t kLargestPark = 4194304;
 // Null when the park is accepted, else the reason it is refused.
 const char* CheckPark(const unsigned char* bytes, size_t size, const LegalTexts& legal);
 
-// The notices the game's saves carry (each up to its terminating zero).
-LegalTexts GameLegalTexts();
-
 // A published park's 36-character name: hexadecimal digits with '-' at 8, 13, 18 and 23.
 bool IsParkName(const std::string& name);
 

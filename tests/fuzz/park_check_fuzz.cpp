@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace ftp = kvl::online::loom::ftp;
-  static const ftp::LegalTexts legal = ftp::GameLegalTexts();
+  static const ftp::LegalTexts legal = {u"A notice", u"B", u"C", u"D", u"E", u"F", u"G"};
   const char* refusal = ftp::CheckPark(data, size, legal);
   if (!refusal) {
     uint32_t version = 0;

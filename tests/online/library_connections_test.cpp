@@ -295,6 +295,37 @@ TEST_F(LibraryTest, PublishingGrantsThenPublishesTheFoundFile) {
   config().userFolder.clear();
 }
 
+TEST_F(LibraryTest, WithAServerEveryCityRequestIsAQuery) {
+  Stalled();
+  City city;
+  ASSERT_EQ(city.Connect("h", nullptr, 1, GameCallback), 1);
+  const uint32_t first = city.GetCityList(nullptr, 0, 0);
+  EXPECT_EQ(first, 10u) << "the connection's own numbers";
+  city.GetParkInCityList(nullptr, 4, 0, 0);
+  city.GetParkInCityListTop10(nullptr, 4, 0, 0);
+  city.GetParkInWorldByName(nullptr, u"Al", 0, 0);
+  city.GetLogicalServerList(nullptr, 2, 0, 0);
+  city.GetParkByID(nullptr, 77, 0, 0);
+  city.GetThemeList(nullptr, 0, 0);
+  city.GetRideList(nullptr, 0, 0);
+  city.UnpublishPark(nullptr, 5, 6);
+  city.MarkParkVisited(nullptr, 5, 6);
+  const std::vector<std::pair<uint32_t, std::string>> expected = {
+      {1, ""},          {2, "CITYID=4"}, {3, "CITYID=4"},
+      {6, "OWNERNAME=0x41006C00"}, {7, "LOGICALID=2"}, {11, "PARKID=77"},
+      {8, ""},          {9, ""},         {100, "PLAYERID=6;PARKID=5"},
+      {101, "PLAYERID=6;PARKID=5"}};
+  const std::vector<std::string> frames = Outgoing(&city);
+  ASSERT_EQ(frames.size(), expected.size());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const std::string payload = Payload(frames[i]);
+    EXPECT_EQ(loom::GetU32(reinterpret_cast<const unsigned char*>(payload.data()) + 48), expected[i].first) << i;
+    EXPECT_EQ(std::string(payload.c_str() + 60), expected[i].second) << i;
+  }
+  EXPECT_TRUE(backend->calls.empty()) << "the back end is not asked while a server is set";
+  EXPECT_EQ(ftpdl_callee::PortFTPDownloadUnavailable(), 0);
+}
+
 // ---- Parks placed for visits ----
 
 std::string GoodPark() {

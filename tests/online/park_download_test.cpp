@@ -72,7 +72,7 @@ std::string Block(const std::string& stream, uint32_t unpacked, uint32_t window 
 }
 
 const char* Check(const std::string& bytes) {
-  return ftp::CheckPark(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), ftp::GameLegalTexts());
+  return ftp::CheckPark(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), kvl::online::SaveLegalTexts());
 }
 
 TEST(CheckParkTest, RefusesEachFaultInOrder) {
@@ -289,7 +289,7 @@ class ParkDownloadTest : public LoomTest {
     Progress().clear();
     ftp::SetReports(ftp::Reports{[](void*, int done, int total) { Progress().emplace_back(done, total); },
                                  [](void*, int state, int answered) { Results().push_back({state, answered}); }});
-    ftp::SetLegalTexts(ftp::GameLegalTexts());
+    ftp::SetLegalTexts(kvl::online::SaveLegalTexts());
     ftp::SetIdleMs(30000);
     loom::SetServer("127.0.0.1");
   }
