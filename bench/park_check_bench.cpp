@@ -15,9 +15,9 @@
 
 int main() {
   namespace ftp = kvl::online::loom::ftp;
-  // Two byte values, one of them rarer: about 0.9 bits a byte, so 32 MiB pack to under 4 MiB.
+  // Two byte values, one of them rare, so that 32 MiB pack to just under 4 MiB.
   std::mt19937 random(7);
-  std::bernoulli_distribution rare(0.3);
+  std::bernoulli_distribution rare(0.14);
   std::string modules(size_t{32} << 20, '\0');
   for (char& c : modules) c = rare(random) ? 'b' : 'a';
   kvl::kit::SaveHead head;
