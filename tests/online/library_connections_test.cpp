@@ -358,7 +358,8 @@ class PlacingTest : public LibraryTest {
     return kvl::HostPathForWriting(online::PlacedParkPath(std::string(folder.m_text) + ":", name));
   }
   void List(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir / "source.lays", std::ios::binary) << bytes;
+    if (!fs::exists(dir / "source.lays") || ReadFile(dir / "source.lays") != bytes)
+      std::ofstream(dir / "source.lays", std::ios::binary) << bytes;
     online::Park p;
     p.id = 9;
     p.fileName = name;
@@ -387,12 +388,16 @@ TEST_F(PlacingTest, AParkNameGivesItsFolderAndFile) {
 TEST_F(PlacingTest, ANewerPlacedParkStays) {
   const fs::path placed = Placed(kName);
   fs::create_directories(placed.parent_path());
+  std::ofstream(dir / "source.lays", std::ios::binary) << GoodPark();
   std::ofstream(placed) << "newer";
-  List(kName, GoodPark());
   fs::last_write_time(placed, fs::last_write_time(dir / "source.lays") + std::chrono::hours(1));
+  List(kName, GoodPark());
+  EXPECT_EQ(ReadFile(placed), "newer");
+  // An older one is replaced.
+  fs::last_write_time(placed, fs::last_write_time(dir / "source.lays") - std::chrono::hours(1));
   city.GetParkByID(nullptr, 9, 0, 0);
   city.GetCurrentMessage(0);
-  EXPECT_EQ(ReadFile(placed), "newer");
+  EXPECT_EQ(ReadFile(placed), GoodPark());
 }
 
 TEST_F(PlacingTest, OtherNamesAndRefusedBytesPlaceNothing) {
