@@ -25,6 +25,7 @@ enum KVGlobalsName : int {
   KVG_HIGH_SAM = 21,
   KVG_RESOLUTION_SAM = 23,
   KVG_KVLS = 50,
+  KVG_LAYS = 56,
   KVG_INTS_WIDE = 58,
   KVG_RESTART_WIDE = 64,
 };

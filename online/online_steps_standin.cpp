@@ -11,6 +11,12 @@ void Outbox::Save(const char16_t* folder) { savedTo = folder ? folder : u""; }
 void AddressBook::Load(const char16_t* folder) { loadedFrom = folder ? folder : u""; }
 void AddressBook::Save(const char16_t* folder) { savedTo = folder ? folder : u""; }
 
+void CFSOnlineFTPControl::CallbackFn(int32_t state, int32_t answered) {
+  lastState = state;
+  lastAnswered = answered;
+  ++calls;
+}
+
 void CFSOnlineSystem::TickLogin() {}
 void CFSOnlineSystem::TickNews() {}
 void CFSOnlineSystem::TickCity() {}

@@ -8,11 +8,17 @@
 
 #include "game/outbox_standin.h"
 
+struct CFSOnlineFTPControl {
+  // The download's answers: (1, 0) connected, (3, 0) a file fetched, state 2 disconnected; any
+  // other answered value ends the download with that error. The last pair is kept.
+  void CallbackFn(int32_t state, int32_t answered);
+  int32_t lastState = 0, lastAnswered = 0, calls = 0;
+};
 struct FTPClient {
   int32_t byteTotal = 0;
   int32_t bytesDone = 0;
+  CFSOnlineFTPControl* control = nullptr;
 };
-struct CFSOnlineFTPControl {};
 
 // The player's outbox (game/outbox_standin.h) and address book, loaded at login and saved at logout.
 class AddressBook {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "online/library_connections_standin.h"
+#include "online/library_connections.h"
 #include "online/online_steps_standin.h"
 #include "studio/XnDynamicStringTemplate.h"
 

@@ -52,6 +52,8 @@ PACKAGES=(
   libasound2-dev libpulse-dev libpipewire-0.3-dev libdbus-1-dev libudev-dev
   # the update check runs curl
   curl ca-certificates
+  # the FTP server the park download's tests talk to on loopback
+  python3-pyftpdlib
 )
 
 install_packages() {

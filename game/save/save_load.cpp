@@ -47,10 +47,11 @@
 #include "launcher/game_switches.h"
 #include "launcher/log.h"
 #include "studio/QdFile.h"
+#include "game/save/save_key.h"
 #include "studio/QdZLib.h"
 
 CSaveLoad gSaveLoad;
-const uint32_t gSaveFileKey = 0x4B564C53;  // "KVLS"
+const uint32_t gSaveFileKey = kSaveFileKey;
 uint32_t gPortMissingRideType = 0;
 uint8_t gPortMissingRides[32] = {};
 bool gPortEarlySave = false;
