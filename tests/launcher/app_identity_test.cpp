@@ -1,6 +1,7 @@
 // The game's application names, the hand-over command lines and the program and data folders.
 #include "launcher/app_identity.h"
 
+#include <SDL3/SDL_stdinc.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,24 +29,28 @@ struct Argv {
   std::vector<char*> pointers;
 };
 
-// Sets (or with nullopt removes) one environment variable for the test's duration.
+// Sets (or with nullopt removes) one environment variable for the test's duration, in the process's
+// environment and in SDL's own copy of it, which SDL reads once made.
 class EnvValue {
  public:
   EnvValue(const char* name, std::optional<std::string> value) : name_(name) {
     if (const char* was = getenv(name)) was_ = was;
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
+    Put(value);
   }
-  ~EnvValue() {
-    if (was_)
-      setenv(name_, was_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
+  ~EnvValue() { Put(was_); }
 
  private:
+  void Put(const std::optional<std::string>& value) {
+    SDL_Environment* sdl = SDL_GetEnvironment();
+    if (value) {
+      setenv(name_, value->c_str(), 1);
+      SDL_SetEnvironmentVariable(sdl, name_, value->c_str(), true);
+    } else {
+      unsetenv(name_);
+      SDL_UnsetEnvironmentVariable(sdl, name_);
+    }
+  }
+
   const char* name_;
   std::optional<std::string> was_;
 };
