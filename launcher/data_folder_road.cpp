@@ -281,13 +281,8 @@ std::unique_ptr<ui::ImporterBackend> OpenDataFolder(const std::string& dataFolde
 }
 
 std::string IconDataFolder(const std::string& dataFolder) {
-  std::string folder = dataFolder;
-  if (folder.empty()) {
-    char* pref = SDL_GetPrefPath("", kAppName);
-    std::error_code ec;
-    if (pref != nullptr && fs::is_directory(pref, ec)) folder = pref;
-    SDL_free(pref);
-  }
+  // Only a folder that already exists: asking for the icon makes no folders.
+  const std::string folder = dataFolder.empty() ? ExistingDataFolder() : dataFolder;
   return folder.empty() ? folder : assets::ResolveDataRoot(folder);
 }
 

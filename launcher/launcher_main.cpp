@@ -26,6 +26,7 @@
 #include "launcher/hooks.h"
 #include "launcher/log.h"
 #include "launcher/log_file.h"
+#include "launcher/online_server.h"
 #include "launcher/play_road_standin.h"
 #include "online/loom_lines.h"
 #include "launcher/program.h"
@@ -128,7 +129,7 @@ int PlayRoad(StartupOptions& options) {
   Log("user folder: %s", settings.userFolder.c_str());
 
   const ui::OnlineServerChoice server = ui::ChooseOnlineServer(gOnlineServer, gOnlineServerSetting, gOnlineServerFound);
-  for (const std::string& passed : server.passedOver) Log("online: %s; not used", passed.c_str());
+  for (const std::string& refusal : server.refusals) Log("online: %s; not used", refusal.c_str());
   online::loom::SetServer(server.host);
   SetConfiguredOnlineHost(server.host);
   Log("online: the online server is %s, from %s (the ports are online.sam's)", server.host.c_str(),

@@ -52,12 +52,14 @@ int CheckUpdates() {
     printf("answer: %s is out, after %.1f s\n", answer.newer.c_str(), seconds);
   else
     printf("answer: up to date, after %.1f s\n", seconds);
-  const kvl::net::ServerPointer pointer = kvl::net::OnlineServerPointer(limits);
-  if (pointer.found)
-    printf("online server: %s (kvl-port's online.txt)\n", pointer.host.c_str());
+  const kvl::net::OnlinePointer pointer = kvl::net::OnlineServerPointer(limits);
+  if (!pointer.ok)
+    printf("online server: online.txt not used (%s); built-in %s\n", pointer.error.c_str(), kvl::net::kBuiltInServer);
+  else if (!kvl::net::InProjectDomain(pointer.host))
+    printf("online server: online.txt names %s, outside %s; not used; built-in %s\n", pointer.host.c_str(),
+           kvl::net::kProjectDomain, kvl::net::kBuiltInServer);
   else
-    printf("online server: online.txt not used (%s); built-in %s\n", pointer.reason.c_str(),
-           kvl::online::kBuiltInServer);
+    printf("online server: %s (kvl-port's online.txt)\n", pointer.host.c_str());
   return 0;
 }
 
@@ -115,7 +117,7 @@ void OpenTheLog(int argc, char** argv) {
 
 void OpenAgain(const std::string& self, int argc, char** argv) {
   std::string error;
-  if (StartProgram(self, LauncherArguments(argc, argv), error))
+  if (StartProgram(self, ReopenArguments(argc, argv), error))
     kvl::Log("launcher: opened again (Settings: back to the launcher after playing)");
   else
     kvl::Log("launcher: cannot open the launcher again (%s)", error.c_str());
@@ -162,7 +164,7 @@ int main(int argc, char** argv) {
   if (!fromLauncher.empty()) movedToFromLauncher = chdir(fromLauncher.c_str()) == 0;
 
   std::string bundleNote;
-  RunFromAppBundle(argc, argv, IconDataFolder(dataFolder), bundleNote);
+  (void)RunFromAppBundle(argc, argv, IconDataFolder(dataFolder), bundleNote);
 
   OpenTheLog(argc, argv);
   atexit(LogExitAtExit);

@@ -16,7 +16,7 @@ uint64_t gMslMacAddressHigh = 0;
 
 namespace kvl::launcher {
 
-std::vector<std::string> LauncherArguments(int argc, char** argv) {
+std::vector<std::string> ReopenArguments(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];

@@ -16,7 +16,7 @@ inline constexpr char kAppName[] = "VLA-KVL Launcher";
 
 // The command line that opens the launcher again after a game: the same options without --play and
 // --from-launcher, so the new process shows the launcher instead of starting the game once more.
-std::vector<std::string> LauncherArguments(int argc, char** argv);
+std::vector<std::string> ReopenArguments(int argc, char** argv);
 
 // The running program's own file, resolved once at start, before the run may move to another folder:
 // /proc/self/exe, else the name it was started by made absolute (a bare name is left to PATH).

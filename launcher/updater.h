@@ -5,29 +5,7 @@
 #include <functional>
 #include <string>
 
-namespace kvl::net {
-
-struct Limits {
-  int seconds = 10;                         // total time of one question
-  const std::atomic<bool>* cancel = nullptr;  // optional
-};
-
-struct Release {
-  bool answered = false;
-  std::string version;  // the newest release's name
-  std::string reason;   // why there is no answer
-};
-
-struct ServerPointer {
-  bool found = false;
-  std::string host;
-  std::string reason;  // why nothing was found
-};
-
-Release LatestRelease(const Limits& limits);
-ServerPointer OnlineServerPointer(const Limits& limits);
-
-}  // namespace kvl::net
+#include "launcher/net.h"
 
 namespace kvl::ui::update {
 
@@ -39,7 +17,7 @@ struct Installation {
 
 struct Questions {
   std::function<net::Release(const net::Limits&)> latestRelease;
-  std::function<net::ServerPointer(const net::Limits&)> onlinePointer;
+  std::function<net::OnlinePointer(const net::Limits&)> onlinePointer;
 };
 
 struct Answer {
@@ -52,8 +30,3 @@ Installation DescribeCurrent(const std::string& version, const std::string& prog
 Answer Check(const Installation& current, const Questions& questions, const net::Limits& limits);
 
 }  // namespace kvl::ui::update
-
-namespace kvl::online {
-// The online server used when neither the command line, launcher.ini nor online.txt names one.
-extern const char* const kBuiltInServer;
-}  // namespace kvl::online

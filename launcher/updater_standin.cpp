@@ -1,13 +1,6 @@
-// Stand-in until the updater is built: every question answers that it cannot be asked yet.
+// Stand-in until the updater is built: the current installation is not described further, and the
+// check hands on the release question's answer as it comes.
 #include "launcher/updater.h"
-
-namespace kvl::net {
-
-Release LatestRelease(const Limits&) { return {false, "", "this build has no release check yet"}; }
-
-ServerPointer OnlineServerPointer(const Limits&) { return {false, "", "this build does not read online.txt yet"}; }
-
-}  // namespace kvl::net
 
 namespace kvl::ui::update {
 
@@ -17,11 +10,7 @@ Installation DescribeCurrent(const std::string& version, const std::string& prog
 
 Answer Check(const Installation&, const Questions& questions, const net::Limits& limits) {
   const net::Release release = questions.latestRelease(limits);
-  return {release.answered, release.version, release.reason};
+  return {release.ok, release.version, release.error};
 }
 
 }  // namespace kvl::ui::update
-
-namespace kvl::online {
-const char* const kBuiltInServer = "(none yet)";
-}  // namespace kvl::online

@@ -13,7 +13,7 @@ class ImportBackend;
 
 struct UpdaterHooks {
   std::function<net::Release(const net::Limits&)> latestRelease = net::LatestRelease;
-  std::function<net::ServerPointer(const net::Limits&)> onlinePointer = net::OnlineServerPointer;
+  std::function<net::OnlinePointer(const net::Limits&)> onlinePointer = net::OnlineServerPointer;
 };
 
 class Updater {

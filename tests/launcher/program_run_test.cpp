@@ -284,6 +284,22 @@ TEST_F(PlayRoad, GroundPadAndDrainSettingsFromTheEnvironment) {
   }
 }
 
+// The game gets one online server: a refused --online-server is logged and passed over. The bundle
+// note the environment carries is taken and logged once.
+TEST_F(PlayRoad, ChoosesTheOnlineServerAndLogsTheBundleNote) {
+  const ChildResult r = Run({"--game", game_.string(), "--user", user_.string(), "--frames", "2",
+                             "--online-server", "evil.test:25"},
+                            {{"KVL_APP_BUNDLE_NOTE", "started from a bundle in a test"}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  EXPECT_EQ(CountOf(log, "online: --online-server \"evil.test:25\" is not a host (a port (the ports are the "
+                         "game's own)); not used"),
+            1)
+      << log;
+  EXPECT_EQ(CountOf(log, "online: the online server is online.kvl-port.net, from the built-in address"), 1) << log;
+  EXPECT_EQ(CountOf(log, "app bundle: started from a bundle in a test"), 1) << log;
+}
+
 TEST_F(PlayRoad, LargestSizeStepsDownAndAnUnknownLanguageGivesOne) {
   ChildResult r = Run({"--game", game_.string(), "--user", user_.string(), "--aspect", "16:9", "--frames", "2"},
                       {{"KVL_LARGEST_GAME_SIZE", "2048"}});
@@ -304,6 +320,31 @@ TEST_F(PlayRoad, LargestSizeStepsDownAndAnUnknownLanguageGivesOne) {
 namespace {
 
 // The headless roads of the data folder: --play with an incomplete edition, --verify and --import.
+// --check-updates asks curl for the newest release and for the pointer file; a pointer outside the
+// project's domain is not followed.
+TEST_F(ProgramRun, CheckUpdatesAsksThroughCurl) {
+  const std::filesystem::path curl = home_ / "curl";
+  std::ofstream(curl) << "#!/bin/sh\n"
+                         "case \"$*\" in\n"
+                         "  */releases/latest*) printf '302 https://github.com/kvl-port/kvl-port/releases/tag/v9.8.7' ;;\n"
+                         "  *online.txt*) printf 'server=collector.test\\n' ;;\n"
+                         "  *) exit 3 ;;\n"
+                         "esac\n";
+  std::filesystem::permissions(curl, std::filesystem::perms::owner_all);
+  const ChildResult r = Run({"--check-updates"}, {{"KVL_NET_CURL", curl.string()}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("answer: 9.8.7 is out"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("online server: online.txt names collector.test, outside kvl-port.net; not used; built-in "
+                       "online.kvl-port.net"),
+            std::string::npos)
+      << r.out;
+
+  const ChildResult missing = Run({"--check-updates"}, {{"KVL_NET_CURL", (home_ / "no-curl").string()}});
+  EXPECT_NE(missing.out.find("answer: none (curl could not be started (" + (home_ / "no-curl").string() + "))"),
+            std::string::npos)
+      << missing.out;
+}
+
 TEST_F(ProgramRun, DataFolderRoadsWithoutAWindow) {
   const std::string data = (home_ / "data").string();
   ChildResult r = Run({"--data", data, "--play", "eur"});
@@ -448,7 +489,7 @@ TEST(Relaunch, FromARelativeProgramPathAfterMovingToAnotherFolder) {
                                           "--play",  "us",  "--from-launcher", other.string()};
   std::vector<char*> argv;
   for (const std::string& arg : given) argv.push_back(const_cast<char*>(arg.c_str()));
-  const std::vector<std::string> kept = kvl::launcher::LauncherArguments(static_cast<int>(argv.size()), argv.data());
+  const std::vector<std::string> kept = kvl::launcher::ReopenArguments(static_cast<int>(argv.size()), argv.data());
   std::string error, relativeError;
   const bool started = kvl::launcher::StartProgram(self, kept, error);
   const bool startedByRelative = kvl::launcher::StartProgram(relative, kept, relativeError);

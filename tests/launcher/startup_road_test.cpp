@@ -149,7 +149,7 @@ TEST(PreloadPlan, FilesPerEdition) {
 TEST(OpenAgain, LeavesOutPlayAndFromLauncher) {
   const char* argv[] = {"kvl", "--play", "eur", "--mute", "--from-launcher", "/apps", "--data", "/d"};
   const std::vector<std::string> args =
-      kvl::launcher::LauncherArguments(static_cast<int>(std::size(argv)), const_cast<char**>(argv));
+      kvl::launcher::ReopenArguments(static_cast<int>(std::size(argv)), const_cast<char**>(argv));
   EXPECT_EQ(args, (std::vector<std::string>{"kvl", "--mute", "--data", "/d"}));
 }
 

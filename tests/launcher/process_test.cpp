@@ -1,0 +1,188 @@
+// The process runner over small /bin/sh children.
+#include "launcher/process.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+kvl::proc::Options Shell(const std::string& script, int32_t seconds = 10) {
+  kvl::proc::Options options;
+  options.args = {"/bin/sh", "-c", script};
+  options.seconds = seconds;
+  return options;
+}
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+TEST(ProcessRun, LinesAndOutput) {
+  kvl::proc::Options options = Shell("printf 'a\\r\\nb\\n\\nc'; exit 3");
+  std::vector<std::string> lines;
+  options.onLine = [&](const std::string& line) { lines.push_back(line); };
+  const kvl::proc::Result r = kvl::proc::Run(options);
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.output, std::string("a\r\nb\n\nc"));
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "", "c"}));
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_FALSE(r.timedOut || r.stopped || r.overflow);
+}
+
+TEST(ProcessRun, StandardErrorIsMergedOrThrownAway) {
+  kvl::proc::Options options = Shell("echo out; echo err >&2");
+  EXPECT_EQ(kvl::proc::Run(options).output, "out\n");
+  options.mergeStderr = true;
+  EXPECT_EQ(kvl::proc::Run(options).output, "out\nerr\n");
+}
+
+TEST(ProcessRun, OutputLimitKeepsTheLastWholePiece) {
+  kvl::proc::Options options = Shell("printf 12345678; sleep 0.3; printf abcdefgh; exec sleep 5");
+  options.maxBytes = 10;
+  std::vector<std::string> lines;
+  options.onLine = [&](const std::string& line) { lines.push_back(line); };
+  const auto start = Clock::now();
+  const kvl::proc::Result r = kvl::proc::Run(options);
+  EXPECT_TRUE(r.overflow);
+  EXPECT_FALSE(r.timedOut || r.stopped);
+  EXPECT_EQ(r.output, "12345678");
+  EXPECT_TRUE(lines.empty()) << "no last partial line after an overflow";
+  EXPECT_LT(SecondsSince(start), 3.0);
+}
+
+// The polite end and the forced one run side by side: together they take about four seconds.
+TEST(ProcessRun, TimeLimitEndsPolitelyThenByForce) {
+  auto run = [](const std::string& script) {
+    return std::async(std::launch::async, [script] {
+      const auto start = Clock::now();
+      const kvl::proc::Result r = kvl::proc::Run(Shell(script, 1));
+      return std::make_pair(r, SecondsSince(start));
+    });
+  };
+  auto polite = run("exec sleep 60");
+  auto stubborn = run("trap '' TERM; exec sleep 60");
+  const auto [ended, endedAfter] = polite.get();
+  EXPECT_TRUE(ended.timedOut);
+  EXPECT_FALSE(ended.stopped || ended.overflow);
+  EXPECT_EQ(ended.exitCode, -15);
+  EXPECT_GT(endedAfter, 0.9);
+  EXPECT_LT(endedAfter, 2.5);
+  const auto [forced, forcedAfter] = stubborn.get();
+  EXPECT_TRUE(forced.timedOut);
+  EXPECT_EQ(forced.exitCode, -9);
+  EXPECT_GT(forcedAfter, 3.9);
+  EXPECT_LT(forcedAfter, 6.5);
+}
+
+TEST(ProcessRun, ClosedOutputStillEndsAtTheLimitOrTheStopFlag) {
+  const auto start = Clock::now();
+  const kvl::proc::Result timed = kvl::proc::Run(Shell("echo gone; exec >&-; exec sleep 60", 1));
+  EXPECT_TRUE(timed.timedOut);
+  EXPECT_EQ(timed.output, "gone\n");
+  EXPECT_LT(SecondsSince(start), 2.5);
+
+  std::atomic<bool> stop{false};
+  kvl::proc::Options options = Shell("exec >&-; exec sleep 60", 0);
+  options.stop = &stop;
+  std::thread setter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    stop = true;
+  });
+  const kvl::proc::Result stopped = kvl::proc::Run(options);
+  setter.join();
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_FALSE(stopped.timedOut);
+}
+
+TEST(ProcessRun, StopFlagEndsARunningProgram) {
+  std::atomic<bool> stop{false};
+  kvl::proc::Options options = Shell("while :; do echo tick; sleep 0.05; done", 30);
+  options.stop = &stop;
+  std::thread setter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop = true;
+  });
+  const auto start = Clock::now();
+  const kvl::proc::Result r = kvl::proc::Run(options);
+  setter.join();
+  EXPECT_TRUE(r.stopped);
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_NE(r.output.find("tick\n"), std::string::npos);
+  EXPECT_LT(SecondsSince(start), 2.0);
+}
+
+TEST(ProcessRun, NoLimitAtZeroOrBelow) {
+  for (const int32_t seconds : {0, -1}) {
+    const kvl::proc::Result r = kvl::proc::Run(Shell("sleep 0.2; echo done", seconds));
+    EXPECT_FALSE(r.timedOut) << seconds;
+    EXPECT_EQ(r.output, "done\n");
+    EXPECT_EQ(r.exitCode, 0);
+  }
+}
+
+TEST(ProcessRun, WorkingFolderIsTheChildsOwn) {
+  kvl::test::TempDir dir;
+  const std::filesystem::path before = std::filesystem::current_path();
+  // Two at once: neither moves the launcher's folder nor sees the other's.
+  auto inFolder = [](std::string folder) {
+    return std::async(std::launch::async, [folder] {
+      kvl::proc::Options options = Shell("pwd");
+      options.folder = folder;
+      return kvl::proc::Run(options).output;
+    });
+  };
+  std::filesystem::create_directories(dir / "a b");
+  auto first = inFolder((dir / "a b").string());
+  auto second = inFolder("/");
+  EXPECT_EQ(first.get(), (dir / "a b").string() + "\n");
+  EXPECT_EQ(second.get(), "/\n");
+  EXPECT_EQ(std::filesystem::current_path(), before);
+
+  kvl::proc::Options missing = Shell("pwd");
+  missing.folder = (dir / "nope").string();
+  const kvl::proc::Result r = kvl::proc::Run(missing);
+  EXPECT_FALSE(r.started);
+  EXPECT_EQ(r.exitCode, -1);
+
+  std::string error;
+  EXPECT_FALSE(kvl::proc::Spawn({"/bin/sh", "-c", "true"}, error, missing.folder));
+  EXPECT_EQ(error, "cannot work in " + missing.folder + ": No such file or directory");
+}
+
+TEST(ProcessRun, NothingToRunOrAMissingProgram) {
+  EXPECT_FALSE(kvl::proc::Run({}).started);
+  kvl::proc::Options options;
+  options.args = {"/nowhere/program"};
+  EXPECT_FALSE(kvl::proc::Run(options).started);
+
+  std::string error;
+  EXPECT_FALSE(kvl::proc::Spawn({}, error));
+  EXPECT_EQ(error, "nothing to start");
+  EXPECT_FALSE(kvl::proc::Spawn({"/nowhere/program"}, error));
+  EXPECT_NE(error.find("/nowhere/program"), std::string::npos) << error;
+}
+
+TEST(ProcessRun, SpawnLeavesTheProgramRunningInItsFolder) {
+  kvl::test::TempDir dir;
+  std::string error;
+  ASSERT_TRUE(kvl::proc::Spawn({"/bin/sh", "-c", "sleep 0.2; pwd > seen.part && mv seen.part seen"}, error,
+                               dir.path().string()))
+      << error;
+  const std::filesystem::path seen = dir / "seen";
+  for (int i = 0; i < 250 && !std::filesystem::exists(seen); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(kvl::test::ReadFile(seen), dir.path().string() + "\n");
+  EXPECT_EQ(kvl::proc::CurrentId(), static_cast<int64_t>(getpid()));
+}
+
+}  // namespace
