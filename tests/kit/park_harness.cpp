@@ -528,9 +528,12 @@ CWorld* OpenPark(const char* levelFolder, const ParkOptions& options, ParkRun& r
 
 void PlayParkTurn(ParkRun& run) {
   CWorld* world = gGameWorld;
-  // Frames as the park screen's frame driver runs them, one simulation step each; a park that
-  // stopped playing turns ends the wait instead of hanging the run.
+  // Frames as the park screen's frame driver runs them, one simulation step each, until the turn
+  // counter moves on from where it stands now (a loaded park stands where its save left it); a
+  // park that stopped playing turns ends the wait instead of hanging the run.
+  gFrames.lastTick = world->mGameTick;
   for (int frame = 0; frame < 10000 && world->mGameTick == gFrames.lastTick; ++frame) {
+    GAMESYSTEM_RestartParkClocksIfDue();
     for (int ms = 0; ms < kStepMs; ++ms) kvl::FixedClockYield();
     TickRideAnims();
     gTickNow = static_cast<int32_t>(gClock.Read());
