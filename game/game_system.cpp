@@ -332,10 +332,7 @@ uint32_t LevelLoad() {
 }
 
 void ParkFrame() {
-  if (gRestartParkClocks) {
-    RestartStepClocks();
-    gRestartParkClocks = 0;
-  }
+  GAMESYSTEM_RestartParkClocksIfDue();
   if (gScreenshotMovie)
     gClock.UseFixedTime(32);
   else
@@ -430,6 +427,14 @@ uint32_t Exit() {
 const char* GAMESYSTEM_DayFilm(int dayOfMonth) { return kDayFilms[((dayOfMonth % 8) + 8) % 8]; }
 
 bool GAMESYSTEM_Active() { return (gKVLFlags & KVL_ACTIVE) || !(gGameOptions & kOptionFullScreen); }
+
+void GAMESYSTEM_RestartParkClocksIfDue() {
+  if (!gRestartParkClocks) return;
+  gRestartParkClocks = 0;
+  // After a load the steps start from now, but the step count is the loaded one: its phase decides
+  // which steps fly the rides, run the sprite scripts and play turns, so the park keeps its rhythm.
+  gTickTime = gLastFlyTime = gLastTurnTime = static_cast<int32_t>(ClockNow());
+}
 
 void GAMESYSTEM_ParkSteps() {
   while (gTickTime < gTickNow) {

@@ -61,6 +61,8 @@ void PostCullOperations();
 int UseSmallTextures();
 void CreateRestartParkSaveGame();
 
+// The frame driver's first call after a load: the step clocks restart from the loaded game clock.
+void GAMESYSTEM_RestartParkClocksIfDue();
 // The park's simulation steps up to gTickNow: whether the window counts as active is read per step.
 void GAMESYSTEM_ParkSteps();
 // The lobby's particle steps up to gTickNow, at most 500 ms behind.

@@ -327,10 +327,16 @@ int32_t DoScript() {
   int32_t steps = 0;
   for (;;) {
     const int64_t offset = static_cast<int64_t>(s.codeBase) + 4 * static_cast<int64_t>(s.position) - kScriptCodeBase;
+    ++steps;
+    if (offset < 0 || offset / 4 >= kScriptCodeWords) {
+      // A script outside the code (a sprite's own animation, or a jump out of the code) stays
+      // nowhere, where a load puts it too; stepping on would walk it into the code after weeks.
+      s.position = s.lastPosition = kNowherePosition;
+      return steps;
+    }
     s.lastPosition = s.position;
     ++s.position;
-    ++steps;
-    if (!gScriptCheckTable || offset < 0 || offset / 4 >= kScriptCodeWords) return steps;
+    if (!gScriptCheckTable) return steps;
     const int32_t index = static_cast<int32_t>(offset / 4);
     if (!gScriptCheckTable[index]) return steps;
     const uint32_t word = static_cast<uint32_t>(gScriptCodeWords[index]);

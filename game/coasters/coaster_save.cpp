@@ -1,5 +1,6 @@
 #include "game/coasters/coaster_save.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -149,7 +150,11 @@ int SaveTrainsAndCars(void* file, tag_sCoasterInstance* c) {
   const uint32_t trains = c->psType ? c->psType->uiMaxTrains : 0, cars = CarsPerTrain(c);
   Bytes r;
   for (uint32_t i = 0; i < trains && c->sTrack.psTrains; ++i) {
-    const sTrainInstance& t = c->sTrack.psTrains[i];
+    sTrainInstance& t = c->sTrack.psTrains[i];
+    // The cars' places along the track are not saved: a loaded train works them out again from
+    // its position. The saved train does the same from here, so both go on from the same numbers
+    // and the flags written are the ones a load gives.
+    t.uiFlags |= TRAIN_RECALC;
     r.Put<uint32_t>(t.uiFlags);
     r.Put<uint8_t>(static_cast<uint8_t>(t.uiNumCars));
     r.Put<float>(t.fPosition);
@@ -183,8 +188,12 @@ int SaveCoasters(void* file) {
   head.Put<uint32_t>(static_cast<uint32_t>(gObjectTableFirstFree));
   head.Put<uint32_t>(static_cast<uint32_t>(gObjectTableLowest));
   if (!Write(file, head)) return 0;
-  for (tag_sCoasterInstance* c = gCoasterInstances; c; c = c->psNext)
+  for (tag_sCoasterInstance* c = gCoasterInstances; c; c = c->psNext) {
     if (!SaveCoaster(file, c)) return 0;
+    // The time of the trains' last move is not saved, so a loaded coaster times its trains afresh
+    // from its first frame; the saved one does the same, and both move them alike.
+    c->uiFlags &= ~COASTER_MOTION_STAMPED;
+  }
   return 1;
 }
 
@@ -241,6 +250,7 @@ namespace {
 struct PendingCollisions {
   tag_sTrackBrace* brace;
   std::vector<uint16_t> numbers;
+  bool recheck = false;  // the brace's saved pending collision check
 };
 
 // Fills one coaster from its block; false on a short read or a value the block may not hold.
@@ -277,7 +287,9 @@ bool LoadCoaster(void* file) {
   AllocateObjectInstanceToTable(gObjectTableCount, gObjectTableLowest, gObjectTableFirstFree, kCoasterObjectTableSize - 1,
                                 gObjectTable, c, static_cast<int32_t>(id));
   c->uiInstanceID = id;
-  c->uiFlags |= COASTER_UNGENERATED | COASTER_RESTORED;
+  // The track is built again from the braces below; that rebuilding is no edit of the player's,
+  // so it is not recorded again: the saved recording already holds the track's last generation.
+  c->uiFlags |= COASTER_UNGENERATED | COASTER_RESTORED | COASTER_GENERATED;
 
   std::vector<PendingCollisions> pending;
   uint32_t stationCount = 0;
@@ -289,6 +301,7 @@ bool LoadCoaster(void* file) {
 
   tag_sTrackBrace* build = nullptr;
   tag_sTrackBrace* rejoin = nullptr;
+  float linkHeight = t.fLoftHeight;
   for (uint32_t k = 0; k < braces; ++k) {
     uint8_t rb[34];
     if (!Read(file, rb, sizeof rb)) return false;
@@ -324,8 +337,21 @@ bool LoadCoaster(void* file) {
       else
         b->uiFlags &= ~BRACE_RECHECK;
       if (flags & (1u << 11)) b->uiFlags |= BRACE_COLLISIONS_FULL;
+      // A brace on a pylon with no model has no model node to place it: it stands where the editor
+      // put it, over the cell's middle at the height its loft gives.
+      if (!PylonHasModel(b->psPylon)) {
+        const float cx = 10.0f * static_cast<float>(x) + 5, cz = 10.0f * static_cast<float>(y) + 5;
+        // The editor links it at the track's loft height of the time, within the pylon's heights;
+        // a loft set on it since carries on to the braces after it.
+        float height = b->fLoft != 0 ? CalculateBraceHeight(b) : linkHeight;
+        if (const sPylonControl* ctl = b->psPylon->psControl; ctl && b->uiStackIndex == 0 && ctl->fMinHeight < ctl->fMaxHeight)
+          height = std::min(std::max(height, ctl->fMinHeight), ctl->fMaxHeight);
+        linkHeight = height;
+        b->sControl.sPos = {cx, height, cz};
+        if (b->sInfo.pasUpControls) b->sInfo.pasUpControls->sPos = {cx, height + 1, cz};
+      }
     }
-    pending.push_back({b, {}});
+    pending.push_back({b, {}, (flags & (1u << 10)) != 0});
     if (!ReadU16s(file, collisions, pending.back().numbers)) return false;
   }
   tag_sTrackBrace* lastPresent = t.psLastBrace;
@@ -345,8 +371,12 @@ bool LoadCoaster(void* file) {
     SetCoasterState(c, STATE_RUNNING_EMPTY);
   }
   // Collision numbers name braces of this track.
-  for (PendingCollisions& p : pending) {
+  for (size_t n = 0; n < pending.size(); ++n) {
+    PendingCollisions& p = pending[n];
     if (!p.brace) continue;
+    // Rebuilding the track marks braces for a collision check (the closing brace marks the one
+    // before it); a saved brace keeps the check it had, as its collisions are the saved ones.
+    if (n > 0) p.brace->uiFlags = p.recheck ? p.brace->uiFlags | BRACE_RECHECK : p.brace->uiFlags & ~BRACE_RECHECK;
     p.brace->uiNumCollisions = static_cast<uint32_t>(p.numbers.size());
     for (size_t k = 0; k < p.numbers.size(); ++k) {
       const tag_sTrackBrace* partner = GetTrackBrace(&t, p.numbers[k]);

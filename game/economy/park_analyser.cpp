@@ -44,7 +44,9 @@ bool CParkAnalyserVal<T>::IsFresh(uint32_t maxAge) const {
 template <typename T>
 int CParkAnalyserVal<T>::Serialise(void* stream, int saving) {
   if (MOVEVAR(stream, mVal, "mVal", saving) || MOVEVAR(stream, mWorkedOut, "mWorkedOut", saving)) return 1;
-  if (!saving) mTurnWorkedOut = 0;
+  // The turn the value was worked out is not saved, so a loaded value is due to be worked out
+  // again; the saved park's value is made due too, or the two would count from different maps.
+  mTurnWorkedOut = 0;
   return 0;
 }
 

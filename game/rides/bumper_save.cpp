@@ -62,7 +62,13 @@ void WriteBytes(tabBMPCHUNK& c, const void* data, uint32_t size) {
 
 void WriteWord(tabBMPCHUNK& c, int32_t word) { WriteBytes(c, &word, 4); }
 
-void Write_BumpToChunk(tabBMPCHUNK& c, const tagBUMP* car) { WriteBytes(c, car, sizeof *car); }
+// The car's links into the track rides' storage (its riders, chain, area and ride) mean nothing in
+// another run and the load sets them afresh: they are written as 0, so a loaded park saves alike.
+void Write_BumpToChunk(tabBMPCHUNK& c, const tagBUMP* car) {
+  tagBUMP record = *car;
+  record.riders = record.chainLink = record.area = record.ride = 0;
+  WriteBytes(c, &record, sizeof record);
+}
 
 // The chunk's physical size, 0 when it could not be written.
 uint32_t Write_CloseChunk(tabBMPCHUNK& c) {

@@ -77,6 +77,8 @@ class Frame : public kvl::test::RootsTest {
     PAR_InitParticleSystem(nullptr, 1024, 2048);
     gGameSystemInitialised = 1;
     gGameSystemState = GSS_PARK;
+    // A park just started: its step count from 0 (a loaded park's restart keeps the loaded count).
+    gTickCount = 0;
     gRestartParkClocks = 1;
     GAMESYSTEM_Tick();
   }

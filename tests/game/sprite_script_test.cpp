@@ -104,17 +104,6 @@ TEST_F(Scripts, TheTableGrowsByFiftyWhenFull) {
   SCR_KillScript(150);  // out of range: nothing
 }
 
-TEST_F(Scripts, AStartOutsideTheCodeHoldsItsSlotAndNeverRuns) {
-  const int32_t slot = SCR_SpawnScript(0x12345678, 0, 0, 0, 0);
-  ASSERT_NE(slot, 0);
-  EXPECT_EQ(Run(slot), 1);
-  EXPECT_NE(S(slot).state, SCRIPT_ENDED);
-  for (int i = 0; i < 4; ++i) {
-    gClock.mFixedTime += 100;
-    SCR_ScriptTick();
-  }
-  EXPECT_NE(SCR_GetScript(slot), nullptr);
-}
 
 TEST_F(Scripts, AFailingIfSkipsANestedIfAndLandsOnTheOuterElse) {
   // 1: IF 11 5 1 (var 11 == 1, fails)  5: IF 11 5 0  9: NOP 10: ENDIF 11: SETVAR 4 1 (skipped)
@@ -291,6 +280,26 @@ int LoadImage(const std::vector<uint8_t>& bytes) {
   const int result = SCR_LoadAllScripts(file);
   QdFile_Close(file);
   return result;
+}
+
+// It stays nowhere as it runs, where a load puts it too, so the saved script and the loaded one are
+// alike (and a script running for weeks never walks into the code).
+TEST_F(Scripts, AStartOutsideTheCodeHoldsItsSlotAndNeverRuns) {
+  const int32_t slot = SCR_SpawnScript(0x12345678, 0, 0, 0, 0);
+  ASSERT_NE(slot, 0);
+  EXPECT_EQ(Run(slot), 1);
+  EXPECT_NE(S(slot).state, SCRIPT_ENDED);
+  for (int i = 0; i < 4; ++i) {
+    gClock.mFixedTime += 100;
+    SCR_ScriptTick();
+  }
+  ASSERT_NE(SCR_GetScript(slot), nullptr);
+  EXPECT_EQ(S(slot).position, kNowherePosition);
+  EXPECT_EQ(S(slot).lastPosition, kNowherePosition);
+  const tagSCRIPT running = S(slot);
+  ASSERT_EQ(LoadImage(SaveImage()), 0);
+  ASSERT_NE(SCR_GetScript(slot), nullptr);
+  EXPECT_EQ(std::memcmp(&S(slot), &running, sizeof running), 0);
 }
 
 TEST_F(Scripts, TheScptModuleRoundTripsAndRefusesBadImages) {

@@ -278,8 +278,9 @@ bool BuildPark(CWorld& world, Player& player, const ParkOptions& options, ParkRu
     player.Path({{33, 23}, {33, 24}});
     run.staffHired = HireStaff(world);
   }
-  // The karts face the avenue; their track, laid from the ride panel's track button, starts west
-  // along row 28 and comes back from the east.
+  // The karts face the avenue; their track, laid from the ride panel's track button, leaves the
+  // ride's start block at (55, 27) west, loops south and comes back to it from the south, clear of
+  // the ride's footprint and its queue (a line through them clears them away).
   player.Place(kParkKarts, 60, 29, 180);
   player.Queue({{61, 24}});
   player.Path({{59, 27}, {59, 24}});
@@ -289,10 +290,12 @@ bool BuildPark(CWorld& world, Player& player, const ParkOptions& options, ParkRu
     if (Debugging()) {
       int ax, ay;
       LLCC_SystemGetAnchor(&ax, &ay);
-      std::fprintf(stderr, "kart mode %d anchor %d,%d\n", LLCC_SystemGetMode(), ax, ay);
+      std::fprintf(stderr, "kart mode %d anchor %d,%d first block %d,%d\n", LLCC_SystemGetMode(), ax, ay, gLLCCFirstBlockX,
+                   gLLCCFirstBlockY);
       DumpMap(world, 50, 24, 67, 42);
     }
-    player.Queue({{52, 28}, {52, 40}, {64, 40}, {64, 28}, {60, 28}});
+    player.Queue({{51, 27}, {51, 39}, {55, 39}, {55, 27}});
+    if (Debugging()) std::fprintf(stderr, "kart track valid %d\n", karts->mIsTrackRideValid);
   }
   BuildCoaster(world, player);
   if (Debugging()) DumpMap(world, 30, 15, 67, 48);
@@ -528,9 +531,12 @@ CWorld* OpenPark(const char* levelFolder, const ParkOptions& options, ParkRun& r
 
 void PlayParkTurn(ParkRun& run) {
   CWorld* world = gGameWorld;
-  // Frames as the park screen's frame driver runs them, one simulation step each; a park that
-  // stopped playing turns ends the wait instead of hanging the run.
+  // Frames as the park screen's frame driver runs them, one simulation step each, until the turn
+  // counter moves on from where it stands now (a loaded park stands where its save left it); a
+  // park that stopped playing turns ends the wait instead of hanging the run.
+  gFrames.lastTick = world->mGameTick;
   for (int frame = 0; frame < 10000 && world->mGameTick == gFrames.lastTick; ++frame) {
+    GAMESYSTEM_RestartParkClocksIfDue();
     for (int ms = 0; ms < kStepMs; ++ms) kvl::FixedClockYield();
     TickRideAnims();
     gTickNow = static_cast<int32_t>(gClock.Read());

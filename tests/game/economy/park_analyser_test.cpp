@@ -37,13 +37,16 @@ TEST_F(Analyser, CachedValuesLiveForTheirBlockOfFourTurns) {
   EXPECT_EQ(analyser().GetVisitorsInPark(1), 3) << "one block old is young enough for age 1";
   EXPECT_EQ(analyser().GetVisitorsInPark(0), 4);
 
-  // A loaded value keeps its flag but not its turn: a small maximum age works it out again.
+  // A loaded value keeps its flag but not its turn: a small maximum age works it out again. The
+  // saved analyser's value is due again too, so the two count alike from here.
   CParkAnalyser loaded(static_cast<const CSerialise*>(nullptr));
   ASSERT_EQ(Reload(loaded), 0);
   EXPECT_TRUE(loaded.mVisitorsInPark.mWorkedOut);
   EXPECT_EQ(loaded.mVisitorsInPark.mTurnWorkedOut, 0u);
+  EXPECT_EQ(analyser().mVisitorsInPark.mTurnWorkedOut, 0u);
   CountedVisitors(2);
   EXPECT_EQ(loaded.GetVisitorsInPark(0), 6);
+  EXPECT_EQ(analyser().GetVisitorsInPark(0), 6);
 }
 
 TEST_F(Analyser, ASavedRecordLoadsWholeAndAForeignGridFails) {

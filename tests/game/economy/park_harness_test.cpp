@@ -59,6 +59,7 @@ class ParkHarness : public RootsTest {
     std::printf("park coaster: closed %d built on %d laps %u with riders %u excitement %d rating %.2f\n",
                 run.coasterClosed, run.coasterBuiltOn, run.coasterLaps, run.coasterLapsWithRiders,
                 run.coasterExcitement, run.coasterExcitementRating);
+    std::printf("park kart track: valid %d\n", run.kartTrackValid ? 1 : 0);
     std::printf("park months: %d rating %d\n", run.months, run.lastRating);
     std::printf("park arrivals early: %d\n", run.arrivalsEarly);
     return run;
@@ -212,6 +213,11 @@ TEST(ParkHarnessRuns, TwoRunsOfOneSeedGiveOneDigest) {
   EXPECT_GE(laps, withRiders);
   EXPECT_GT(rating, 0.0f);
   EXPECT_EQ(excitement, static_cast<int>(50 + rating / 2));
+
+  // The kart track laid from the ride panel's track button closes into a valid track, with the
+  // karts and their queue still standing.
+  EXPECT_EQ(LineOf(first.out, "park kart track: "), "park kart track: valid 1");
+  EXPECT_NE(f.attractions.find(kit::kParkKarts), f.attractions.end());
 
   // Five months ended, each pushing the analyser's series; the park rates above nothing.
   EXPECT_EQ(f.months, 5);

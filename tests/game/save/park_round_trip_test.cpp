@@ -52,7 +52,7 @@ class ParkRoundTrip : public RootsTest {
 TEST_F(ParkRoundTrip, Stage) {
   const char* stage = getenv("KVL_SAVE_STAGE");
   const char* folder = getenv("KVL_SAVE_FOLDER");
-  if (!getenv("KVL_FRESH_CHILD") || !stage || !folder) GTEST_SKIP() << "runs as a child of DISABLED_SavedAndLoadedParksGoOnAlike";
+  if (!getenv("KVL_FRESH_CHILD") || !stage || !folder) GTEST_SKIP() << "runs as a child of the round-trip tests below";
   WriteGame();
   config().userFolder = folder;
   const bool first = std::string(stage) == "first";
@@ -79,7 +79,9 @@ TEST_F(ParkRoundTrip, Stage) {
     ASSERT_EQ(gSaveLoad.Load("save:s1.kvls", nullptr, CSaveLoad::eLoadFullGame), 1) << gSaveLoad.mLastError;
     ASSERT_EQ(gSaveLoad.Save("save:s2.kvls", nullptr, CSaveLoad::eLoadFullGame), 1) << gSaveLoad.mLastError;
   }
-  for (uint32_t i = 0; i < kTurnsAfter; ++i) kit::PlayParkTurn(run);
+  // The save-alike check stops at the second save; the go-on-alike check plays on from both.
+  const uint32_t after = getenv("KVL_SAVE_ONLY") ? 0 : kTurnsAfter;
+  for (uint32_t i = 0; i < after; ++i) kit::PlayParkTurn(run);
   ASSERT_EQ(gSaveLoad.Save(first ? "save:s3.kvls" : "save:s4.kvls", nullptr, CSaveLoad::eLoadFullGame), 1)
       << gSaveLoad.mLastError;
   kit::DigestPark(run);
@@ -109,39 +111,63 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
          std::to_string(i);
 }
 
-// Off until the loaded park saves alike: on the park laid with the player's tools and played by
-// frames, the save of a loaded park still differs from the save it was loaded from in one world
-// record's three clock readings and a few values of the ride scripts' and the coasters' records.
-// Run it with --gtest_also_run_disabled_tests to see where.
-TEST_F(ParkRoundTrip, DISABLED_SavedAndLoadedParksGoOnAlike) {
-  if (getenv("KVL_FRESH_CHILD")) GTEST_SKIP();
-  std::filesystem::create_directories(user() / "save");
+struct RoundTrip {
+  ChildResult first, second;
+};
+
+// The park played and saved by one child, loaded and saved again by another started as long after
+// the game as the first saved it; `saveOnly` ends both after the second save.
+RoundTrip PlayRoundTrip(const std::filesystem::path& folder, bool saveOnly) {
+  std::filesystem::create_directories(folder / "save");
   std::map<std::string, std::string> env = {{"KVL_FIXED_CLOCK", "31000"},
                                             {"TZ", "UTC"},
                                             {"KVL_SOUND_NO_DEVICE", "1"},
                                             {"SDL_AUDIO_DRIVER", "dummy"},
-                                            {"KVL_SAVE_FOLDER", user().string()}};
+                                            {"KVL_SAVE_FOLDER", folder.string()}};
+  if (saveOnly) env["KVL_SAVE_ONLY"] = "1";
+  RoundTrip trip;
   env["KVL_SAVE_STAGE"] = "first";
-  const ChildResult first = RunFreshChild("ParkRoundTrip.Stage", env);
-  ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
-  const std::string clock = LineOf(first.out, "park clock: ");
-  ASSERT_FALSE(clock.empty()) << first.out;
+  trip.first = RunFreshChild("ParkRoundTrip.Stage", env);
+  if (trip.first.exitCode != 0) return trip;
+  const std::string clock = LineOf(trip.first.out, "park clock: ");
+  if (clock.empty()) return trip;
   env["KVL_SAVE_CLOCK"] = clock.substr(std::string("park clock: ").size());
   env["KVL_SAVE_STAGE"] = "second";
-  const ChildResult second = RunFreshChild("ParkRoundTrip.Stage", env);
-  ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
+  trip.second = RunFreshChild("ParkRoundTrip.Stage", env);
+  return trip;
+}
+
+// The park laid with the player's tools and played by frames for 2,000 turns (visitors on every
+// attraction, the coaster running with riders, staff at work, sprite scripts that stand outside the
+// code), saved, loaded by a fresh process and saved again, is the same file.
+TEST_F(ParkRoundTrip, ALoadedParkSavesAlike) {
+  if (getenv("KVL_FRESH_CHILD")) GTEST_SKIP();
+  const RoundTrip trip = PlayRoundTrip(user(), true);
+  ASSERT_EQ(trip.first.exitCode, 0) << trip.first.out << trip.first.err;
+  ASSERT_EQ(trip.second.exitCode, 0) << trip.second.out << trip.second.err;
   const std::string s1 = Contents(user() / "save" / "s1.kvls");
   ASSERT_GT(s1.size(), kSaveHeadSize + 28);
   const std::string s2 = Contents(user() / "save" / "s2.kvls");
   EXPECT_TRUE(s2 == s1) << FirstDifference(s1, s2);
+}
+
+// Off until the two parks go on alike for 500 turns: they save the same bytes for the first 30
+// turns after the load, but by turn 100 the coaster's trains hold the same riders in other seats.
+// Run it with --gtest_also_run_disabled_tests to see where.
+TEST_F(ParkRoundTrip, DISABLED_SavedAndLoadedParksGoOnAlike) {
+  if (getenv("KVL_FRESH_CHILD")) GTEST_SKIP();
+  const RoundTrip trip = PlayRoundTrip(user(), false);
+  ASSERT_EQ(trip.first.exitCode, 0) << trip.first.out << trip.first.err;
+  ASSERT_EQ(trip.second.exitCode, 0) << trip.second.out << trip.second.err;
+  const std::string s1 = Contents(user() / "save" / "s1.kvls");
   const std::string s3 = Contents(user() / "save" / "s3.kvls");
   ASSERT_FALSE(s3.empty());
   EXPECT_NE(s3, s1);
   const std::string s4 = Contents(user() / "save" / "s4.kvls");
   EXPECT_TRUE(s4 == s3) << FirstDifference(s3, s4);
-  const std::string digest = LineOf(first.out, "park digest: ");
-  ASSERT_FALSE(digest.empty()) << first.out;
-  EXPECT_EQ(LineOf(second.out, "park digest: "), digest);
+  const std::string digest = LineOf(trip.first.out, "park digest: ");
+  ASSERT_FALSE(digest.empty()) << trip.first.out;
+  EXPECT_EQ(LineOf(trip.second.out, "park digest: "), digest);
 }
 
 }  // namespace
