@@ -118,7 +118,7 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
           const bool converted = ConvertPs1(disc, config.dataFolder, error);
           if (converted) {
             line = "PlayStation rides: 7 rides and the Tower converted from the " + disc.region + " disc (" +
-                   disc.productCode + ").";
+                   disc.bootFile + ").";
           } else {
             line = "PlayStation disc recognised (" + disc.region + ", " + disc.productCode + "); " + OneLine(error);
           }
@@ -159,7 +159,7 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
           const bool converted = ConvertPs2(disc, config.dataFolder, warnings, error);
           if (converted) {
             line = "PS2 Guest Models: " + std::to_string(Ps2CharacterCount()) + " characters converted from the " +
-                   disc.region + " PlayStation 2 disc (" + disc.productCode + ").";
+                   disc.region + " PlayStation 2 disc (" + disc.bootFile + ").";
           } else {
             line = "PlayStation 2 disc recognised (" + disc.region + ", " + disc.productCode + "); " + OneLine(error);
           }
