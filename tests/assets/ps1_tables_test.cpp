@@ -132,7 +132,7 @@ TEST_F(Ps1Tables, RideRecordsAreProvedByTheirFaces) {
       {"a repeated vertex", 3,
        [&] {
          auto r = kit[3];
-         kit::Put16(r, 168 + 2, 0);  // the first face reads 0, 0, 2
+         kit::Put16(r, 174, 0);  // the first face reads 0, 0, 2
          return r;
        }(),
        "ride HALLOW/JACK has an unexpected face count"},

@@ -6,6 +6,7 @@
 
 #include "tests/assets/iso_image.h"
 #include "tests/kit/bytes.h"
+#include "tests/kit/ps1_ride.h"
 
 namespace kvl::kit {
 namespace {
@@ -178,40 +179,13 @@ std::vector<uint8_t> Ps1StringTable(const std::vector<std::string>& strings) {
 }
 
 std::vector<uint8_t> Ps1RideRecord(const std::vector<uint32_t>& groups, uint32_t symbol, std::optional<uint32_t> gap) {
-  constexpr uint32_t kVertices = 4;
-  constexpr uint32_t kMesh = 40;
-  std::vector<uint8_t> out(kMesh, 0);
-  Put32(out, 0, 150);  // record type: a ride
-  Put32(out, 4, 1);    // one mesh
-  Put32(out, 28, 0);   // no section offsets: the mesh directory follows the header
-  Put32(out, 32, kMesh);
-  // The mesh: a 72-byte head with the vertex count at 8, the vertices, then its primitives.
-  out.resize(kMesh + 72, 0);
-  Put32(out, kMesh + 8, kVertices);
-  for (uint32_t v = 0; v < kVertices; ++v) {
-    Put32(out, (v & 1) * 256);
-    Put32(out, (v >> 1) * 256);
-    Put32(out, 0);
-  }
-  Put32(out, 0);  // the zero word before the first group
+  Ps1RideModel model;
+  model.symbol = symbol;
   for (size_t g = 0; g < groups.size(); ++g) {
-    const uint32_t count = groups[g];
-    if (gap && g > 0) Put32(out, *gap);
-    Put16(out, count);
-    Put16(out, 0x0100);  // flags
-    for (uint32_t j = 0; j < count; ++j) {
-      // The quad's two triangles in turn.
-      Put16(out, j % 2);
-      Put16(out, 1 + 2 * (j % 2));
-      Put16(out, 2);
-      for (int k = 0; k < 4; ++k) Put16(out, 0x1010 * k);  // texture corners and page, not read here
-    }
+    model.groups.push_back(Ps1Faces(groups[g], g > 0 && !gap));
+    if (gap && g > 0) model.groups.back().zeroWord = *gap;
   }
-  const uint32_t trailer = static_cast<uint32_t>(out.size());
-  Put32(out, 20, trailer);
-  Put32(out, 0);
-  Put32(out, symbol);
-  return out;
+  return Ps1RideBytes(model);
 }
 
 std::vector<uint8_t> Ps1Atlas(uint16_t width, uint16_t height, uint8_t shade) {
