@@ -375,3 +375,52 @@ TEST(Ps1Atlas, PaletteWordsBecomeColours) {
 
 }  // namespace
 }  // namespace kvl::assets::ps1
+
+namespace kvl::assets::ps1 {
+namespace {
+
+TEST(Ps1RiderGeometry, AHeadWithRoomStaysUnderTheRoofAboveItsSeat) {
+  // A closed box 200 units wide and high, all on bone 1.
+  Ps1RideModel m = Model();
+  m.vertices.assign(9, {0, 0, 0});
+  const std::array<std::array<int16_t, 3>, 8> corners{{{-100, 0, -100}, {100, 0, -100}, {100, 0, 100}, {-100, 0, 100},
+                                                       {-100, 200, -100}, {100, 200, -100}, {100, 200, 100}, {-100, 200, 100}}};
+  m.bones[0] = {0, 0, -1, {0, 0, 0, 4096}, {0, 0, 0}};
+  m.bones[1] = {8, 0, 0, {0, 0, 0, 4096}, {0, 0, 0}};
+  m.skin.clear();
+  for (uint16_t i = 0; i < 8; ++i) m.skin.push_back({i, corners[i]});
+  kit::Ps1FaceGroup box;
+  const std::array<std::array<uint16_t, 3>, 12> faces{{{0, 1, 2}, {0, 2, 3}, {4, 6, 5}, {4, 7, 6}, {0, 4, 5}, {0, 5, 1},
+                                                       {1, 5, 6}, {1, 6, 2}, {2, 6, 7}, {2, 7, 3}, {3, 7, 4}, {3, 4, 0}}};
+  for (const auto& f : faces) box.faces.push_back({f, {}, 0});
+  m.groups = {box};
+  m.poses.clear();
+  const std::vector<uint8_t> bytes = kit::Ps1RideBytes(m);
+  const Spec spec = SpecOf(12);
+  const MeshEntry e(spec, bytes);
+  const Vec3 head = shellHead(e, 1, 10, -20);
+  EXPECT_NEAR(head[0], 10, 1e-9);
+  EXPECT_NEAR(head[1], 200 - 12.8, 1e-9);
+  EXPECT_NEAR(head[2], -20, 1e-9);
+  // Near a wall the head moves in towards the middle just until it has room.
+  const Vec3 moved = shellHead(e, 1, 95, 0);
+  EXPECT_NEAR(moved[0], 100 - 18.10193359837562, 1e-6);
+  EXPECT_NEAR(moved[2], 0, 1e-9);
+  EXPECT_THROW(shellHead(e, 0, 0, 0), std::runtime_error);
+}
+
+TEST(Ps1RideModel, TheKitDiscsRidesParseAndTheirAtlasesDecode) {
+  const std::vector<std::vector<uint8_t>> folio = kit::Ps1KitFolioEntries();
+  for (const Spec& spec : specs) {
+    const kit::Ps1KitRide ride = kit::Ps1KitRides().at(spec.discKey);
+    const MeshEntry entry(spec, folio[ride.mesh]);
+    EXPECT_EQ(entry.tris.size(), static_cast<size_t>(spec.faces)) << spec.name;
+    Pages pages;
+    atlas(folio[ride.listAtlas], pages);
+    atlas(folio[ride.themeAtlas], pages);
+    EXPECT_EQ(pages.size(), 1u) << spec.name;
+  }
+}
+
+}  // namespace
+}  // namespace kvl::assets::ps1
