@@ -25,7 +25,6 @@ constexpr std::array<std::pair<uint32_t, uint32_t>, 5> kLayouts{{{2048, 0}, {235
 
 const std::pair<const char*, const char*> kLicenceAreas[] = {
     {"North America area", "USA"}, {"Europe area", "Europe"}, {"Japan area", "Japan"}};
-const char kLicencePrefix[] = "Sony Computer Entertainment Inc. for ";
 
 constexpr uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
 
@@ -214,6 +213,8 @@ uint32_t CdEdc(const uint8_t* data, size_t size) {
 }
 
 }  // namespace console
+
+const char kPs1LicencePrefix[] = "Sony Computer Entertainment Inc. for ";
 
 std::vector<Ps1ProductCode>& Ps1ProductCodes() {
   static std::vector<Ps1ProductCode> codes;
@@ -629,8 +630,8 @@ int RecognisePs1(const std::shared_ptr<Blob>& image, Ps1Disc& disc, std::string&
         const auto to = exe.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(exe.size(), 2048));
         licence = Trim(std::string(from, std::find(from, to, uint8_t{0})));
       }
-      if (StartsWith(licence, kLicencePrefix)) {
-        const std::string area = licence.substr(sizeof kLicencePrefix - 1);
+      if (StartsWith(licence, kPs1LicencePrefix)) {
+        const std::string area = licence.substr(sizeof kPs1LicencePrefix - 1);
         for (const auto& [name, value] : kLicenceAreas) {
           if (area == name) region = value;
         }

@@ -40,6 +40,9 @@ struct Ps1ProductCode {
 };
 std::vector<Ps1ProductCode>& Ps1ProductCodes();
 
+// The start of the licence text an executable carries at offset 76, before its region's area name.
+extern const char kPs1LicencePrefix[];
+
 // 0 no PlayStation disc of the game, 1 refused (reason in error, one line), 2 recognised (disc filled).
 int RecognisePs1(const std::shared_ptr<Blob>& image, Ps1Disc& disc, std::string& error);
 

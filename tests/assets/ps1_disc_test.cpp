@@ -122,7 +122,7 @@ TEST(Ps1Recognition, TheBootLineAndTheLicenceDecideTheVersion) {
        "Europe", "PSX.EXE"},
       {"no SYSTEM.CNF but the default program", KitFilesWithout("SYSTEM.CNF"), 2, "Europe", "PSX.EXE"},
       {"a North American licence",
-       KitFilesWith("PSX.EXE", kit::Ps1Exe("Sony Computer Entertainment Inc. for North America area")), 2, "USA",
+       KitFilesWith("PSX.EXE", kit::Ps1Exe(std::string(kPs1LicencePrefix) + "North America area")), 2, "USA",
        "PSX.EXE"},
       {"a catalogue number of the table",
        [&] {
@@ -152,7 +152,7 @@ TEST(Ps1Recognition, TheBootLineAndTheLicenceDecideTheVersion) {
        }(),
        1, "", "neither SYSTEM.CNF nor PSX.EXE is on the disc, so it has no program to start"},
       {"extra words after the area",
-       KitFilesWith("PSX.EXE", kit::Ps1Exe("Sony Computer Entertainment Inc. for Japan area only")), 1, "",
+       KitFilesWith("PSX.EXE", kit::Ps1Exe(std::string(kPs1LicencePrefix) + "Japan area only")), 1, "",
        "PSX.EXE is not marked for North America, Europe or Japan"},
       {"no licence", KitFilesWith("PSX.EXE", plainExe), 1, "", "PSX.EXE is not marked for North America, Europe or Japan"},
       {"not an executable", KitFilesWith("PSX.EXE", Cnf("MZ not a console program")), 1, "",

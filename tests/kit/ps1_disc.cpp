@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "assets/ps1_disc.h"
 #include "tests/assets/iso_image.h"
 #include "tests/kit/bytes.h"
 #include "tests/kit/ps1_ride.h"
@@ -328,7 +329,7 @@ std::vector<Ps1ThemeTable> Ps1KitThemes() {
 std::vector<Ps1DiscFile> Ps1KitFiles(const std::string& licenceArea) {
   return {
       {"SYSTEM.CNF", Ps1SystemCnf()},
-      {"PSX.EXE", Ps1Exe("Sony Computer Entertainment Inc. for " + licenceArea)},
+      {"PSX.EXE", Ps1Exe(std::string(assets::kPs1LicencePrefix) + licenceArea)},
       {"FOLIO.GAZ", Ps1Folio(Ps1KitFolioEntries())},
       {"KVL.BIN", Ps1ThemeCode(Ps1KitThemes())},
       {"KVL.OVL", std::vector<uint8_t>(3000, 0x11)},
