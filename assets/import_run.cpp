@@ -120,7 +120,7 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
             line = "PlayStation rides: 7 rides and the Tower converted from the " + disc.region + " disc (" +
                    disc.bootFile + ").";
           } else {
-            line = "PlayStation disc recognised (" + disc.region + ", " + disc.productCode + "); " + OneLine(error);
+            line = "PlayStation disc recognised (" + disc.region + ", " + disc.bootFile + "); " + OneLine(error);
           }
           report.ps1Lines.push_back(line);
           report.ps1Converted = report.ps1Converted || converted;
@@ -159,7 +159,7 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
           const bool converted = ConvertPs2(disc, config.dataFolder, warnings, error);
           if (converted) {
             line = "PS2 Guest Models: " + std::to_string(Ps2CharacterCount()) + " characters converted from the " +
-                   disc.region + " PlayStation 2 disc (" + disc.bootFile + ").";
+                   disc.region + " PlayStation 2 disc (" + disc.productCode + ").";
           } else {
             line = "PlayStation 2 disc recognised (" + disc.region + ", " + disc.productCode + "); " + OneLine(error);
           }
