@@ -242,6 +242,17 @@ TEST(Ps1RiderGeometry, ARingOfFourAndTheFloor) {
   }
   EXPECT_THROW(riderRing(e, 1, 4), std::runtime_error);
 
+  // The camera looks along the given way, one unit above the ring and one beyond its edge.
+  const Pose view = riderView(e, 0, {0, 0, 1}, false);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(view.offset[size_t(k)], (Vec3{0, 25.6, 73.6})[size_t(k)], 1e-9);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(view.rotation[size_t(k)], (Quat{-std::sqrt(0.5), 0, 0, std::sqrt(0.5)})[size_t(k)], 1e-12);
+  }
+  const Pose byBody = riderView(e, 0, {0, 0, 1}, true);  // the box's centre, its reach and one unit more
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(byBody.offset[size_t(k)], (Vec3{0, 25, 125.6})[size_t(k)], 1e-9);
+  EXPECT_THROW(riderView(e, 0, {0, 0, 0}, false), std::runtime_error);  // a still carrier has no way ahead
+  EXPECT_THROW(riderView(e, 0, {0, 3, 0}, false), std::runtime_error);  // nor has a way straight up
+
   std::vector<uint8_t> theme = kit::Ps1Atlas(1, 1, 0);
   kit::Put16(theme, 16, 0x0005);  // tile 0: page 5, palette, 32 x 32 at (16, 8)
   kit::Put16(theme, 18, 0x4321);
