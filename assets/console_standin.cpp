@@ -2,8 +2,6 @@
 
 namespace kvl::assets {
 
-int RecognisePs1(const std::shared_ptr<Blob>&, Ps1Disc&, std::string&) { return 0; }
-
 bool ConvertPs1(const Ps1Disc&, const std::string&, std::string& error) {
   error = "PlayStation discs cannot be converted yet";
   return false;

@@ -118,9 +118,9 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
           const bool converted = ConvertPs1(disc, config.dataFolder, error);
           if (converted) {
             line = "PlayStation rides: 7 rides and the Tower converted from the " + disc.region + " disc (" +
-                   disc.productCode + ").";
+                   disc.bootFile + ").";
           } else {
-            line = "PlayStation disc recognised (" + disc.region + ", " + disc.productCode + "); " + OneLine(error);
+            line = "PlayStation disc recognised (" + disc.region + ", " + disc.bootFile + "); " + OneLine(error);
           }
           report.ps1Lines.push_back(line);
           report.ps1Converted = report.ps1Converted || converted;

@@ -23,6 +23,7 @@
 #include "tests/assets/iso_image.h"
 #include "tests/kit/models.h"
 #include "tests/kit/pictures.h"
+#include "tests/kit/ps1_disc.h"
 #include "tests/kit/ride_items.h"
 #include "tests/kit/sign_files.h"
 #include "tests/kit/sound_maps.h"
@@ -343,6 +344,20 @@ void MakeAll() {
   std::string deep = Zip("deep0", {{"bottom.txt", "bottom"}}, true);
   for (int level = 1; level <= 7; ++level) deep = Zip("deep" + std::to_string(level), {{"level.zip", deep}}, true);
   Seed("open_sniffed", "zips-nested-8-deep.zip", deep);
+
+  // The PlayStation readers, each picked by the seed's first byte: a volume without the game files,
+  // an empty FOLIO.GAZ, the game's code, a ride record and a texture atlas.
+  {
+    auto picked = [](char reader, const std::vector<uint8_t>& bytes) { return std::string(1, reader) + Text(bytes); };
+    auto files = kvl::kit::Ps1KitFiles();
+    files.resize(2);  // SYSTEM.CNF and PSX.EXE
+    Seed("ps1_records", "volume.iso", picked(0, kvl::kit::Ps1IsoImage(files)));
+    Seed("ps1_records", "folio.gaz", picked(1, kvl::kit::Ps1Folio(std::vector<std::vector<uint8_t>>(300))));
+    Seed("ps1_records", "kvl.bin", picked(2, kvl::kit::Ps1ThemeCode(kvl::kit::Ps1KitThemes())));
+    const auto folio = kvl::kit::Ps1KitFolioEntries();
+    Seed("ps1_records", "ride.rec", picked(3, folio[5]));
+    Seed("ps1_records", "atlas.rec", picked(4, folio[11]));
+  }
 
   // Disc images: an ISO 9660 image with Joliet and Rock Ridge, bare, in raw sectors, and in a zip.
   const std::string iso = Iso();
