@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets/manifest.h"
+#include "content/ride_badges.h"
 #include "launcher/config.h"
 #include "launcher/content_standin.h"
 #include "launcher/ui/launch_choice.h"

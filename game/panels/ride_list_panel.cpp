@@ -43,6 +43,8 @@
 #include "game/world/ride_footprints.h"
 #include "game/world/world.h"
 #include "game/panels/ui_hire.h"
+#include "content/content_overlay.h"
+#include "content/ride_badges.h"
 #include "launcher/content_standin.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
