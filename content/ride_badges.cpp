@@ -4,6 +4,7 @@
 
 uint8_t gPortRideBadges = 0;
 std::vector<std::string> gRideBadgeSaffron, gRideBadgePs1;
+std::vector<std::string> gPs1SaveRepairRides, gPs1PickRotationRides;
 
 namespace fs = std::filesystem;
 

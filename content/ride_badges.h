@@ -14,6 +14,9 @@
 extern uint8_t gPortRideBadges;
 // Ride keys of the bonus badge and of the PlayStation badge, searched by exact comparison.
 extern std::vector<std::string> gRideBadgeSaffron, gRideBadgePs1;
+// Ride keys of the PlayStation rides the save-repair and pick-rotation switches apply to, chosen by
+// folder at play start like the PlayStation badge's.
+extern std::vector<std::string> gPs1SaveRepairRides, gPs1PickRotationRides;
 
 namespace kvl {
 

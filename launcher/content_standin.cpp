@@ -4,7 +4,6 @@
 #include <fstream>
 
 uint8_t gModPs2Characters = 0, gModPs1Badge = 0, gModPs1SaveRepair = 0, gModPs1PickRotation = 0;
-std::vector<std::string> gRidePs1Turned;
 std::string gPs2CharactersRoot;
 void Ps2InstallRuntime() {}
 

@@ -36,8 +36,6 @@ void Apply(const Hooks& hooks);
 }  // namespace kvl::mods
 
 extern uint8_t gModPs2Characters, gModPs1Badge, gModPs1SaveRepair, gModPs1PickRotation;
-// Console ride keys that are placed turned round (a half turn while picking).
-extern std::vector<std::string> gRidePs1Turned;
 extern std::string gPs2CharactersRoot;
 void Ps2InstallRuntime();
 

@@ -35,7 +35,6 @@ uint16_t (*gPortFreeModifiers)() = nullptr;
 bool (*gPortFreeTableKey)(int, int) = nullptr;
 // -1: the detail level's own value.
 std::array<int32_t, 8> gPortSamOptions = {-1, -1, -1, -1, -1, -1, -1, -1};
-std::vector<std::string> gPs1SaveRepairRides, gPs1PickRotationRides;
 
 extern std::string gOnlineServerSetting, gOnlineServerFound, gGroundPadIni, gGlErrorsIni;
 

@@ -567,7 +567,7 @@ int32_t PlaceRide(CMouseMode* mode, int32_t type) {
   SetMouseMode(mode);
   RemoveRideListPanel();
   if (gModPs1PickRotation) {
-    const bool halfTurn = InList(gRidePs1Turned, KeyOf(type));
+    const bool halfTurn = InList(gPs1PickRotationRides, KeyOf(type));
     const int32_t before = LLCC_GetRideRotation();
     int32_t d = before;
     if (wasPlacing) d = ((d - gPs1PickTurn) % 360 + 360) % 360;

@@ -53,7 +53,7 @@ class BuildingPanels : public PanelScreen {
     UI_DispatchMessages(4096);
     gActionRecorder.mReplaying = 0;
     gModPs1PickRotation = 0;
-    gRidePs1Turned.clear();
+    gPs1PickRotationRides.clear();
     PanelScreen::TearDown();
   }
   CObject* Attraction(ObjectId type, int x = 40, int y = 40) {
@@ -385,7 +385,7 @@ TEST_F(RideBuying, SwitchingWhilePlacingTakesTheHalfTurnBack) {
   std::snprintf(gRideDatabase.GetRideInfo(turned)->mFolder, kRideFolderSize, "PS1\\Turned.wad");
   std::snprintf(gRideDatabase.GetRideInfo(plain)->mFolder, kRideFolderSize, "PS1\\Plain.wad");
   gModPs1PickRotation = 1;
-  gRidePs1Turned = {"ps1/turned"};
+  gPs1PickRotationRides = {"ps1/turned"};
   LLCC_SetRideRotation(90, true);
   PlaceRide(new CMMPathDraw(CELL_RIDE, turned), turned);
   EXPECT_EQ(LLCC_GetRideRotation(), 270);
