@@ -55,7 +55,7 @@ int CTextureLoadManager::Init() {
   char path[kMaxTexturePath + 1];
   std::snprintf(path, sizeof path, "%s:%s", kDefaultTextureFolder, kDefaultTextureName);
   STextureLoad& slot = mSlots[mCount];
-  slot.entries = LoadFile(gFileName(path, 0));
+  slot.entries = gFileName ? LoadFile(gFileName(path, 1)) : nullptr;
   slot.folder = CopyText(kDefaultTextureFolder);
   slot.name = CopyText(kDefaultTextureName);
   slot.refCount = 1;

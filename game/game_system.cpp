@@ -33,6 +33,7 @@
 #include "game/coasters/coaster_edit.h"
 #include "game/rides/ride_preview.h"
 #include "game/interface/UIInterface.h"
+#include "game/panels/options_panel.h"
 #include "game/panels/ui_main.h"
 #include "game/game_object.h"
 #include "game/key_tables.h"
@@ -416,6 +417,7 @@ void LeaveLevel() {
 }
 
 uint32_t Exit() {
+  OptionsPanel_CancelUnconfirmed();
   if (CFSUserInfo_LoggedIn()) CFSUserInfo_GameLogout();
   SND_FreeGlobalSounds();
   CFSOnlineSystem::DeleteInstance();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets the machine up when needed, builds, runs every test, then every test program whole and
-# shuffled, and builds the fuzz targets with clang.
+# shuffled.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$ROOT/scripts/setup.sh"

@@ -25,6 +25,12 @@ void __sinit_AudioPlaceHolder_cpp() { CAudioPlaceHolder::mRandomSeed = MslSeedGl
 XnAudioBody::XnAudioBody() : mList(new CAudioPlaceHolderList(12)) {}
 
 XnAudioBody::~XnAudioBody() {
+  // Samples still playing hold their banks, and the banks the manager: stopped here, they all go
+  // now on this thread, instead of the manager going on the audio thread when the last one ends.
+  if (mHead) {
+    ::SystemCommand::StopAll stop;
+    mHead->SystemCommand(stop);
+  }
   if (CAudioPlaceHolder::mpSoundManager == mManager) CAudioPlaceHolder::mpSoundManager = nullptr;
   if (XnMapStreamer::mpSoundManager == mManager) XnMapStreamer::SetSoundManager(nullptr);
   delete mList;

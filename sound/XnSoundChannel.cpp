@@ -55,9 +55,12 @@ bool XnSoundPipeChannel::ReleasePipe(bool flag) {
   const bool had = mAttached != nullptr;
   if (had) {
     Completed(flag);
-    mAttached->Release();
-    CChannelState::Instance().RemoveChannel();
+    // Detached before it is released: releasing it can end the last owner of the sound system,
+    // whose close comes back here for the same channel.
+    XnSoundSamplePipe* pipe = mAttached;
     mAttached = nullptr;
+    CChannelState::Instance().RemoveChannel();
+    pipe->Release();
   }
   mState &= ~0x2u;
   mPriority = 0;

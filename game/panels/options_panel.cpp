@@ -35,6 +35,9 @@ int32_t gUISizeStopCount = 0;
 
 namespace {
 
+// Set by OK; until then the panel's changes are not the player's settings yet.
+bool gOptionsConfirmed = false;
+
 constexpr int32_t kOffWord = 334;
 constexpr uint32_t kRowFrame = 0xcea38960, kBarFrame = 0xcea389be, kVolumeFrame = 0xcea389ed;
 constexpr uint32_t kToggleFrame = 0x0003aec1, kFlipFrame = 0x211ef0a0, kThumbFrame = 0x86cb3e31;
@@ -265,6 +268,14 @@ void ScrollResolution(int32_t value) {
   if (InterfaceWindow* size = Win(kSizeTextId)) size->SetClientDrawText(text.c_str());
 }
 
+void CancelOptions() {
+  gPlayerSettings.ResetSettings();
+  if (Live()) {
+    gPortWantedWide = gPortPanelWide;
+    gPortWantedHigh = gPortPanelHigh;
+  }
+}
+
 }  // namespace
 
 int32_t PortBuildStops(int32_t shape, int32_t wantedWide, int32_t wantedHigh) {
@@ -421,6 +432,7 @@ void StartScroll(int32_t id, int32_t value) {
 void CreateOptionsPanel() {
   if (gSetOnOffRoot || !gUIRootWindow) return;
   gPlayerSettings.StoreSettings();
+  gOptionsConfirmed = false;
   if (UI_GameRunning() && !UI_InLobby()) {
     UI_PauseRunningGame();
     gOptionsPanelGameRunning = false;
@@ -488,6 +500,10 @@ void CreateOptionsPanel() {
   for (const FlipRow& f : kFlips) LabelValue(f.row, f.label, f.value + c.*f.flag);
 }
 
+void OptionsPanel_CancelUnconfirmed() {
+  if (gSetOnOffRoot && !gOptionsConfirmed) CancelOptions();
+}
+
 void RemoveOptionsPanel() {
   if (gSetOnOffRoot) UI_SendMessage(gSetOnOffRoot, 4, 0, 0);
 }
@@ -510,15 +526,12 @@ int32_t OptionsPanelMsg(InterfaceWindow* window, int32_t message, int32_t first,
       break;
     case 256:
       if (first == kOptionsOkId) {
+        gOptionsConfirmed = true;
         gPlayerSettings.UpdateSettings();
         return 0;
       }
       if (first == kOptionsExitId) {
-        gPlayerSettings.ResetSettings();
-        if (Live()) {
-          gPortWantedWide = gPortPanelWide;
-          gPortWantedHigh = gPortPanelHigh;
-        }
+        CancelOptions();
         UI_SendMessage(window, 4, 0, 0);
         return 0;
       }

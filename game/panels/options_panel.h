@@ -35,6 +35,9 @@ enum : int32_t {
 
 void CreateOptionsPanel();
 void RemoveOptionsPanel();
+// While the panel is up and OK was not pressed, puts back the settings it opened with (the game
+// quitting writes the current settings).
+void OptionsPanel_CancelUnconfirmed();
 int32_t OptionsPanelMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
 void SetOnOffText(InterfaceWindow* row, int32_t label, int32_t value, bool words, bool alsoButton, int32_t button);
 InterfaceWindow* MakeTextWindow(int32_t rowId);

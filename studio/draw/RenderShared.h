@@ -391,37 +391,9 @@ void TriangleFilled(const P& p, int64_t x1, int64_t y1, int64_t x2, int64_t y2, 
   if (c.y > b.y) part(b.y, c.y, a.x * 65536 + h * (b.y - a.y), h, b.x * 65536, slope(b, c));
 }
 
-// Sprite placement: calls put(x, y, index byte) for every opaque pixel inside the clip; every row
-// is decoded so the next one is found.
-template <class Put>
-void WalkSprite(const XnRect& clip, uint32_t flags, int64_t x, int64_t y, const XnSprite& sprite, Put&& put) {
-  const int64_t width = sprite.width, height = sprite.height;
-  if (width == 0 || height == 0) return;
-  const bool mirror = flags & 0x01, flip = flags & 0x02;
-  const uint8_t* s = sprite.data;
-  for (int64_t i = 0; i < height; ++i) {
-    const int64_t row = flip ? y + height - 1 - i : y + i;
-    const bool rowInside = row >= clip.top && row < clip.bottom;
-    int64_t offset = 0;
-    for (;;) {
-      const uint8_t run = *s++;
-      if (run == 0) break;
-      if (run >= 128) {
-        offset += 256 - run;
-        continue;
-      }
-      for (int k = 0; k < run; ++k, ++offset) {
-        const uint8_t index = *s++;
-        const int64_t column = mirror ? x + width - 1 - offset : x + offset;
-        if (rowInside && column >= clip.left && column < clip.right) put(column, row, index);
-      }
-    }
-  }
-}
-
-// The same walk a visible stretch at a time: run(column, row, indices, count, mirrored) for each
+// Sprite placement a visible stretch at a time: run(column, row, indices, count, mirrored) for each
 // part of an opaque run inside the clip, `column` the screen column of indices[0] and the following
-// pixels to its right (to its left when mirrored). Pixels and their order are those of WalkSprite.
+// pixels to its right (to its left when mirrored); every row is decoded so the next one is found.
 template <class Run>
 void WalkSpriteRuns(const XnRect& clip, uint32_t flags, int64_t x, int64_t y, const XnSprite& sprite, Run&& run) {
   const int64_t width = sprite.width, height = sprite.height;
@@ -456,6 +428,16 @@ void WalkSpriteRuns(const XnRect& clip, uint32_t flags, int64_t x, int64_t y, co
       offset += length;
     }
   }
+}
+
+// The same walk a pixel at a time: put(x, y, index byte) for every opaque pixel inside the clip, in
+// the stretches' order.
+template <class Put>
+void WalkSprite(const XnRect& clip, uint32_t flags, int64_t x, int64_t y, const XnSprite& sprite, Put&& put) {
+  WalkSpriteRuns(clip, flags, x, y, sprite,
+                 [&](int64_t column, int64_t row, const uint8_t* indices, int64_t count, bool mirrored) {
+                   for (int64_t k = 0; k < count; ++k) put(mirrored ? column - k : column + k, row, indices[k]);
+                 });
 }
 
 // The built-in font's glyph for a character and its advance; null rows for characters without a

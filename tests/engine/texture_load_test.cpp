@@ -224,6 +224,16 @@ TEST_F(TextureLoadTest, ReliefPlanesFollowTheDrawPrimitivesBumpKind) {
   gei_TextureSettings.mTexelFormat = savedFormat;
 }
 
+// The game's file layer names the root folder for flag 0 and the file itself for flag 1.
+const char* NameAsTheGameDoes(const char* path, int32_t flag) { return flag ? path : "."; }
+
+TEST_F(TextureLoadTest, TheDefaultTextureIsOpenedByItsFileNameNotItsFolder) {
+  FileCallbacksScope naming{OpenGamePath, NameAsTheGameDoes};
+  Write("data/Generic/defaulttexture/notfound.tga", kvl::kit::Tga(2, 2, 24, false, Gradient(2, 2)));
+  ASSERT_EQ(TextureLoadManager_Init(), 1);
+  EXPECT_NE(gei_TLoadManager->mSlots[gei_TLoadManager->mDefault].entries, nullptr);
+}
+
 TEST_F(TextureLoadTest, SharedLoadsAreCountedAndTheLastSlotFillsAFreedOne) {
   for (const char* name : {"a.tga", "b.tga", "c.tga"})
     Write(fs::path("tex") / name, kvl::kit::Tga(4, 4, 24, false, Gradient(4, 4)));

@@ -13,16 +13,26 @@
 
 namespace kvl::test {
 
-inline const std::filesystem::path& ScratchGameFolder() {
-  static const std::filesystem::path folder = [] {
+// Removed when the process ends, so a run of thousands of one-test processes leaves nothing behind.
+struct ScratchFolder {
+  std::filesystem::path path;
+  ScratchFolder() {
     std::string name = (std::filesystem::temp_directory_path() / "kvl-game-XXXXXX").string();
     if (!mkdtemp(name.data())) abort();
-    return std::filesystem::path(name);
-  }();
-  kvl::config().gameFolder = folder;
-  kvl::config().userFolder = folder;  // files written by the game land here too
+    path = name;
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+inline const std::filesystem::path& ScratchGameFolder() {
+  static const ScratchFolder folder;
+  kvl::config().gameFolder = folder.path;
+  kvl::config().userFolder = folder.path;  // files written by the game land here too
   QdFile_SetProjectDir("KVL:Korvo Data:");
-  return folder;
+  return folder.path;
 }
 
 // Writes bytes under the scratch folder; the name is the game path to open it by.

@@ -15,6 +15,10 @@ std::vector<int16_t> TwoPanelScript();
 // list rectangle, columns and header, a knob, a vary box with both buttons, a light panel with two
 // lights, a client rectangle and every hit shape.
 std::vector<int16_t> EveryOpcodeScript();
+// The online login panel, 162 words: panel 72 (500, 233)-(1516, 830) holding the cancel button -2,
+// the login button -1, the name box 73 with its label 74, the password box 75 with its label 76
+// and the title 77, then the panel's frame.
+std::vector<int16_t> OnlineLoginPanelScript();
 // The names the scripts hash, in the order the scripts use them.
 std::vector<const char*> ScriptObjectNames();
 

@@ -9,6 +9,7 @@
 
 #include "launcher/config.h"
 #include "sound/XnAudioSystem.h"
+#include "sound/XnSoundChannel.h"
 #include "sound/XnSoundManager.h"
 #include "tests/sound/placeholder_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -115,6 +116,38 @@ TEST_F(Body, Commands) {
   EXPECT_EQ(Run(XnSysCommand::Process()), 0);
   EXPECT_EQ(Run(XnSysCommand::StopAll()), 0);
   EXPECT_EQ(List().UsedHead(), nullptr);
+}
+
+TEST_F(Body, QuittingWhileASampleStillPlaysReleasesItsChannelAtOnce) {
+  // Four seconds of sound, so it still plays when the body goes. A playing sample holds its bank
+  // and the bank the manager: the body must stop it, or the manager would go later on the audio
+  // thread, when the sample ends, and release that channel's sample a second time.
+  kvl::kit::SoundBank bank;
+  bank.Add(kvl::kit::PcmSample(22050, 8, false, 4 * 22050));
+  std::filesystem::create_directories(Sound() / "Long");
+  bank.Write(Sound() / "Long" / kvl::kit::BankFileName("sound\\long"));
+  kvl::kit::MapSound sound;
+  sound.samples = {{1, 65535, 45, 1}};
+  kvl::kit::SfxMap sfx;
+  sfx.records.push_back({0x8, {{7, 10, 0, 0, {sound}}}});
+  kvl::kit::WriteSoundCategory(Sound() / "Long", "Long", {{"sound\\long"}}, sfx);
+  XnMapStreamer::SetSoundManager(body_->GetSoundManager());
+  const int64_t category = Register("Long", "Long");
+  ASSERT_GT(category, 0);
+
+  const int32_t idle = CChannelState::Instance();
+  CAudioPlaceHolder::sClock = QdTime_GetClock;
+  const uint32_t handle = system_->SendEvent(0, TestEvent(static_cast<uint32_t>(category), 7));
+  ASSERT_NE(handle, 0u);
+  ASSERT_EQ(Run(XnSysCommand::Process()), 0);
+  ASSERT_TRUE(List().FindPlaceHolder(handle)->mFlags & kPhPlaying);
+  EXPECT_GT(static_cast<int32_t>(CChannelState::Instance()), idle);
+
+  XnMapStreamer::Instance().RemoveCatagory(static_cast<uint32_t>(category));
+  registered_.pop_back();
+  system_->Release();
+  system_ = nullptr;
+  EXPECT_EQ(static_cast<int32_t>(CChannelState::Instance()), idle) << "every channel released on the quitting thread";
 }
 
 // ---- the saved sound state ----

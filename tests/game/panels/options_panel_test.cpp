@@ -69,6 +69,22 @@ TEST_F(Options, AToggleShownDownMeansOff) {
   EXPECT_EQ(gPlayerSettings.mCurrent.IsometricOn, iso);
 }
 
+TEST_F(Options, QuittingWithThePanelUpKeepsOnlyConfirmedChanges) {
+  // The quit writes the current settings while the panel may still be up.
+  for (bool ok : {false, true}) {
+    gPlayerSettings.mCurrent.AdvisorOn = 0;
+    CreateOptionsPanel();
+    ASSERT_NE(gSetOnOffRoot, nullptr);
+    UI_SendMessage(gSetOnOffRoot, 256, 120001, 0);  // clicked up: on
+    ASSERT_EQ(gPlayerSettings.mCurrent.AdvisorOn, 1);
+    if (ok) UI_SendMessage(gSetOnOffRoot, 256, kOptionsOkId, 0);
+    OptionsPanel_CancelUnconfirmed();
+    EXPECT_EQ(gPlayerSettings.mCurrent.AdvisorOn, ok ? 1 : 0) << (ok ? "after OK" : "never confirmed");
+    RemoveOptionsPanel();
+    UI_DispatchMessages(4096);
+  }
+}
+
 TEST_F(Options, MusicOffKeepsItsVolumeSettingAndSilencesTheMusic) {
   gPlayerSettings.mCurrent.music = {1, {}, 70};
   gPlayerSettings.mCurrent.sfx = {1, {}, 40};

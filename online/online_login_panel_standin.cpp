@@ -1,0 +1,3 @@
+#include "online/online_login_panel_standin.h"
+
+InterfaceWindow* gPortOnlineLoginPanel = nullptr;
