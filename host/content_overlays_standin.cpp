@@ -1,15 +1,8 @@
-// Stand-in: no overlay is laid over the game yet, so every answer is empty.
+// Stand-in: no converted world is laid over the game yet, so every answer is empty.
 #include "host/content_overlays_standin.h"
 
 namespace kvl {
 
-std::filesystem::path SaffronRideHostPath(const std::vector<std::string>&) { return {}; }
-std::vector<DirEntry> SaffronRideEntries(const std::string&) { return {}; }
-std::filesystem::path ContentRideFolder(const std::vector<std::string>&, std::vector<std::string>& rest) {
-  rest.clear();
-  return {};
-}
-std::vector<DirEntry> ContentEntries(const std::string&) { return {}; }
 std::filesystem::path BkwContentRoot() { return {}; }
 std::vector<BkwWorld> kBkwWorlds;
 bool BkwDonorParts(const std::vector<std::string>&, std::vector<std::string>& donor) {

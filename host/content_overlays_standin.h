@@ -1,5 +1,5 @@
-// Stand-in for the content overlays (bonus rides, content rides, converted worlds) until they are
-// built: what the game-path lookup and the listings ask of them.
+// Stand-in for the converted worlds and the mods' switches until they are built: what the
+// game-path lookup, the listings and the game code ask of them.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +11,6 @@
 
 namespace kvl {
 
-// The bonus CD's file standing for these game-path parts; empty when no chosen bonus ride has it.
-std::filesystem::path SaffronRideHostPath(const std::vector<std::string>& parts);
-// Entries the chosen bonus rides add to a slash-joined folder path.
-std::vector<DirEntry> SaffronRideEntries(const std::string& folder);
-// The content-ride folder holding these parts, with the parts that remain under it in rest.
-std::filesystem::path ContentRideFolder(const std::vector<std::string>& parts, std::vector<std::string>& rest);
-// Entries the content rides add to a slash-joined folder path.
-std::vector<DirEntry> ContentEntries(const std::string& folder);
 // The root of the converted sibling-game worlds; empty when none are in use.
 std::filesystem::path BkwContentRoot();
 

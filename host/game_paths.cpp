@@ -7,6 +7,8 @@
 #include <ctime>
 
 #include "host/code_pages.h"
+#include "content/content_overlay.h"
+#include "content/saffron_rides.h"
 #include "host/content_overlays_standin.h"
 #include "host/language_pack.h"
 #include "host/tessel_system.h"

@@ -4,9 +4,6 @@
 #include <fstream>
 
 uint8_t gModPs2Characters = 0, gModPs1Badge = 0, gModPs1SaveRepair = 0, gModPs1PickRotation = 0;
-uint8_t gPortRideBadges = 0;
-std::vector<std::string> gRideBadgeSaffron, gRideBadgePs1;
-std::vector<std::string> gRidePs1Turned;
 std::string gPs2CharactersRoot;
 void Ps2InstallRuntime() {}
 
@@ -34,8 +31,6 @@ void Apply(const Hooks& hooks) {
 namespace kvl {
 
 namespace {
-std::vector<ContentRide> gRides;
-
 std::vector<std::filesystem::path> Subfolders(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> found;
   std::error_code ec;
@@ -59,39 +54,6 @@ int StampOf(const std::string& path, int fallback) {
 }
 }  // namespace
 
-void KnowContentMods(const std::vector<ContentMod>&) {}
-
-std::vector<ContentRide> FindContentRides(const std::filesystem::path& folder, const std::filesystem::path&,
-                                          std::vector<std::string>*) {
-  std::vector<ContentRide> rides;
-  for (const auto& sub : Subfolders(folder)) rides.push_back({sub.filename().string(), "", sub.string()});
-  return rides;
-}
-
-size_t UseContentRides(const std::vector<std::filesystem::path>& folders, const std::filesystem::path&,
-                       std::vector<std::string>&) {
-  gRides.clear();
-  for (const auto& folder : folders)
-    for (ContentRide& ride : FindContentRides(folder, {}, nullptr)) gRides.push_back(std::move(ride));
-  return gRides.size();
-}
-
-const std::vector<ContentRide>& ContentRides() { return gRides; }
-
-std::vector<std::string> ContentRideKeys(const std::vector<ContentRide>& rides,
-                                         const std::vector<std::filesystem::path>& folders) {
-  std::vector<std::string> keys;
-  for (const ContentRide& ride : rides)
-    for (const auto& folder : folders)
-      if (std::filesystem::path(ride.path).parent_path() == folder) keys.push_back(ride.key);
-  return keys;
-}
-
-size_t UseSaffronRides(const std::filesystem::path&, size_t& missing) {
-  missing = 0;
-  return 0;
-}
-
 size_t UseBkwContent(const std::filesystem::path& root) { return FindBkwWorlds(root).size() == 3 ? 3 : 0; }
 
 std::vector<std::string> FindBkwWorlds(const std::filesystem::path& root) {
@@ -101,13 +63,6 @@ std::vector<std::string> FindBkwWorlds(const std::filesystem::path& root) {
 }
 
 bool BkwContentReady(const std::filesystem::path& folder) { return !FindBkwWorlds(folder).empty(); }
-
-void UseRideBadges(bool on, const std::filesystem::path&, const std::vector<std::filesystem::path>& ps1Folders) {
-  gPortRideBadges = on ? 1 : 0;
-  gRideBadgeSaffron.clear();
-  gRideBadgePs1.clear();
-  if (on) gRideBadgePs1 = ContentRideKeys(gRides, ps1Folders);
-}
 
 }  // namespace kvl
 

@@ -1,6 +1,5 @@
-// Stand-in for the content overlays and extras (mod catalogue, content rides, converted worlds, bonus
-// rides, ride badges) and the converter stamps, until those subsystems land: the least the start-up
-// road asks of them.
+// Stand-in for the mod catalogue, the converted worlds and the converter stamps, until those
+// subsystems land: the least the start-up road asks of them.
 #pragma once
 
 #include <array>
@@ -37,41 +36,15 @@ void Apply(const Hooks& hooks);
 }  // namespace kvl::mods
 
 extern uint8_t gModPs2Characters, gModPs1Badge, gModPs1SaveRepair, gModPs1PickRotation;
-extern uint8_t gPortRideBadges;
-extern std::vector<std::string> gRideBadgeSaffron, gRideBadgePs1;
-// Console ride keys that are placed turned round (a half turn while picking).
-extern std::vector<std::string> gRidePs1Turned;
 extern std::string gPs2CharactersRoot;
 void Ps2InstallRuntime();
 
 namespace kvl {
 
-struct ContentMod {
-  std::string title;
-  std::filesystem::path folder;
-};
-struct ContentRide {
-  std::string key;
-  std::string shownName;
-  std::string path;
-};
-
-void KnowContentMods(const std::vector<ContentMod>& mods);
-// Every subfolder of the content folder stands for one converted ride here.
-std::vector<ContentRide> FindContentRides(const std::filesystem::path& folder, const std::filesystem::path& second,
-                                          std::vector<std::string>* notes);
-size_t UseContentRides(const std::vector<std::filesystem::path>& folders, const std::filesystem::path& gameFolder,
-                       std::vector<std::string>& leftOut);
-const std::vector<ContentRide>& ContentRides();
-std::vector<std::string> ContentRideKeys(const std::vector<ContentRide>& rides,
-                                         const std::vector<std::filesystem::path>& folders);
-size_t UseSaffronRides(const std::filesystem::path& saffronFolder, size_t& missing);
 size_t UseBkwContent(const std::filesystem::path& root);
 // Every subfolder of the root stands for one converted world here.
 std::vector<std::string> FindBkwWorlds(const std::filesystem::path& root);
 bool BkwContentReady(const std::filesystem::path& folder);
-void UseRideBadges(bool on, const std::filesystem::path& gameFolder,
-                   const std::vector<std::filesystem::path>& ps1Folders);
 
 }  // namespace kvl
 

@@ -7,6 +7,8 @@
 
 #include "assets/bkw_standin.h"
 #include "assets/sha256.h"
+#include "content/content_overlay.h"
+#include "content/ride_badges.h"
 #include "launcher/content_standin.h"
 
 namespace kvl::launcher {

@@ -35,7 +35,6 @@ uint16_t (*gPortFreeModifiers)() = nullptr;
 bool (*gPortFreeTableKey)(int, int) = nullptr;
 // -1: the detail level's own value.
 std::array<int32_t, 8> gPortSamOptions = {-1, -1, -1, -1, -1, -1, -1, -1};
-std::vector<std::string> gPs1SaveRepairRides, gPs1PickRotationRides;
 
 extern std::string gOnlineServerSetting, gOnlineServerFound, gGroundPadIni, gGlErrorsIni;
 
@@ -200,12 +199,8 @@ std::vector<ui::ModRow> ReadModRows(const ui::ImporterBackend& backend) {
     if (mod.content == "bkw") {
       row.contents = FindBkwWorlds(folder);
     } else if (!mod.content.empty() && mod.content != "ps2") {
-      for (const ContentRide& ride : FindContentRides(folder, {}, nullptr)) {
-        const size_t slash = ride.path.find_last_of('/');
-        row.contents.push_back(!ride.shownName.empty() ? ride.shownName
-                                                       : slash == std::string::npos ? ride.path
-                                                                                    : ride.path.substr(slash + 1));
-      }
+      for (const ContentRide& ride : FindContentRides(folder, {}, nullptr))
+        row.contents.push_back(!ride.name.empty() ? ride.name : ride.folder.filename().string());
     }
     if (!ModContentReady(backend, mod)) row.locked = ui::ContentModLockedText(mod.content);
     if (mod.content == "ps1") row.stale = Ps1RidesStale(folder, backend.DataFolder());
@@ -294,14 +289,14 @@ void SetUpRidesAndMods(const ui::ImporterBackend& backend, const ui::LaunchChoic
   if (!choice.saffronRides) {
     Log("%s", saffronComplete ? "Saffron rides: off (data present, switched off)" : "Saffron rides: no data");
   } else {
-    size_t missing = 0;
+    uint64_t missing = 0;
     const std::string saffronFolder = backend.importer ? backend.importer->GameFolder(Edition::Saffron) : "";
-    const size_t overlaid = UseSaffronRides(saffronFolder, missing);
+    const size_t overlaid = UseSaffronRides(saffronFolder, &missing);
     if (missing == 0)
       Log("Saffron rides: on, %zu rides overlaid from assets/saffron", overlaid);
     else
       Log("Saffron rides: on, %zu rides overlaid from assets/saffron (%zu of the listed rides are missing)", overlaid,
-          missing);
+          static_cast<size_t>(missing));
   }
 
   const uint8_t gameBits =
@@ -360,7 +355,7 @@ void SetUpRidesAndMods(const ui::ImporterBackend& backend, const ui::LaunchChoic
   if (gModPs2Characters) Log("mods: ps2_characters on, models in %s", gPs2CharactersRoot.c_str());
   if (!rideFolders.empty()) {
     std::vector<std::string> leftOut;
-    Log("mods: %zu content rides overlaid", UseContentRides(rideFolders, gameFolder, leftOut));
+    Log("mods: %zu content rides overlaid", UseContentRides(rideFolders, gameFolder, &leftOut));
     for (const std::string& ride : leftOut) Log("mods: content ride left out: %s", ride.c_str());
   }
   const size_t worlds = UseBkwContent(bkwRoot);

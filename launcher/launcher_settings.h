@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets/manifest.h"
+#include "content/ride_badges.h"
 #include "launcher/config.h"
 #include "launcher/content_standin.h"
 #include "launcher/ui/launch_choice.h"
@@ -27,7 +28,6 @@ extern uint16_t (*gPortFreeModifiers)();
 // The key-table query the keyboard camera asks: true when a game key table binds the key.
 extern bool (*gPortFreeTableKey)(int key, int modifiers);
 extern std::array<int32_t, 8> gPortSamOptions;
-extern std::vector<std::string> gPs1SaveRepairRides, gPs1PickRotationRides;
 
 namespace kvl {
 extern uint8_t gPortSoundPan;

@@ -43,6 +43,8 @@
 #include "game/world/ride_footprints.h"
 #include "game/world/world.h"
 #include "game/panels/ui_hire.h"
+#include "content/content_overlay.h"
+#include "content/ride_badges.h"
 #include "launcher/content_standin.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
@@ -565,7 +567,7 @@ int32_t PlaceRide(CMouseMode* mode, int32_t type) {
   SetMouseMode(mode);
   RemoveRideListPanel();
   if (gModPs1PickRotation) {
-    const bool halfTurn = InList(gRidePs1Turned, KeyOf(type));
+    const bool halfTurn = InList(gPs1PickRotationRides, KeyOf(type));
     const int32_t before = LLCC_GetRideRotation();
     int32_t d = before;
     if (wasPlacing) d = ((d - gPs1PickTurn) % 360 + 360) % 360;

@@ -11,7 +11,7 @@
 #include "game/korvoland.h"
 #include "game/rides/ride_types.h"
 #include "game/save/file_paths.h"
-#include "game/save/missing_rides_standin.h"
+#include "content/content_overlay.h"
 #include "game/save/save_load.h"
 #include "game/panels/error_queue.h"
 
@@ -174,7 +174,8 @@ int CheckIndexedFileExists(const char* name, int32_t pathIndex, int32_t texture)
 }
 
 void PortTellMissingRides(int32_t from, bool held) {
-  const std::string message = kvl::MissingRidesText(gPortMissingRides, from, gPortMissingRideType);
+  const std::string message =
+      kvl::MissingRidesText(gPortMissingRides, static_cast<kvl::MissingRidesPlace>(from), gPortMissingRideType);
   std::fprintf(stderr, "port: %s%s\n", held ? "park held: " : "park not loaded: ", message.c_str());
   if (held) gPortHeldPark = 1;
   gMissingRidesRow = message;

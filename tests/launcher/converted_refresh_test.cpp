@@ -40,7 +40,7 @@ struct Fixture {
   std::string disc = (dir / "disc.bin").string();
   std::string discSha;
   Fixture() {
-    fs::create_directories(ps1 + "/coaster");
+    Write(ps1 + "/data/levels/space/rides/coaster/coaster.sam", "Info.DownloadedRideNumber 201\n");
     fs::create_directories(bkw + "/world1");
     Write(disc, "disc bytes");
     discSha = kvl::launcher::Sha256OfFile(disc);
@@ -85,7 +85,7 @@ TEST(ConvertedRefresh, PlayStationRides) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Fixture f;
-    if (!row.rides) fs::remove_all(f.ps1 + "/coaster");
+    if (!row.rides) fs::remove_all(f.ps1 + "/data");
     if (row.stamp) Write(f.ps1 + "/converter.txt", std::string(row.stamp) + "\n");
     const std::string path = row.path == 0 ? "" : row.path == 1 ? f.disc : f.dir.path().string();
     const std::string sha = row.sha == 0 ? "" : row.sha == 1 ? f.discSha : std::string(kEmptySha);
@@ -168,7 +168,7 @@ TEST(ConvertedRefresh, StaleOnlyWithContentAndAnOlderStamp) {
   EXPECT_FALSE(kvl::launcher::Ps1RidesStale(f.ps1, f.data));
   Write(f.ps1 + "/converter.txt", "2x\n");  // not a number: version 1
   EXPECT_TRUE(kvl::launcher::Ps1RidesStale(f.ps1, f.data));
-  fs::remove_all(f.ps1 + "/coaster");
+  fs::remove_all(f.ps1 + "/data");
   EXPECT_FALSE(kvl::launcher::Ps1RidesStale(f.ps1, f.data));
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "launcher/config.h"
+#include "content/ride_badges.h"
 #include "launcher/content_standin.h"
 #include "launcher/data_folder_road.h"
 #include "game/interface/InterfaceWindow.h"

@@ -153,10 +153,14 @@ TEST(LauncherSettings, ModsAreJudgedInCatalogueOrder) {
   std::vector<kvl::ui::ModRow> rows = kvl::launcher::ReadModRows(*folder.backend);
   ASSERT_EQ(rows.size(), 7u);
   EXPECT_FALSE(rows[5].locked.empty());
-  fs::create_directories(fs::path(folder.backend->DataFolder()) / "assets" / "ps1" / "coaster");
+  const fs::path rides = fs::path(folder.backend->DataFolder()) / "assets" / "ps1" / "data" / "levels" / "space" / "rides";
+  fs::create_directories(rides / "coaster");
+  std::ofstream(rides / "coaster" / "coaster.sam") << "Info.DownloadedRideNumber 201\n";
+  fs::create_directories(rides / "Wheel");
+  std::ofstream(rides / "Wheel" / "wheel.sam") << "Info.DownloadedRideNumber 202\ninfo.name \"Big Wheel\"\n";
   rows = kvl::launcher::ReadModRows(*folder.backend);
   EXPECT_TRUE(rows[5].locked.empty());
-  EXPECT_EQ(rows[5].contents, std::vector<std::string>{"coaster"});
+  EXPECT_EQ(rows[5].contents, (std::vector<std::string>{"coaster", "Big Wheel"}));  // the ride's name, else its folder
   EXPECT_TRUE(rows[5].stale);  // no converter stamp yet
   EXPECT_TRUE(rows[1].forUs && !rows[1].forEur && rows[1].forSaffron);
   kvl::mods::SetCatalogForTests({});

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "game/coasters/coaster_edit.h"
@@ -27,11 +28,14 @@
 #include "game/save/file_paths.h"
 #include "game/save/master_save.h"
 #include "game/world/cell_tools.h"
+#include "content/ride_badges.h"
 #include "launcher/content_standin.h"
 #include "studio/draw/QdDraw.h"
 #include "tests/game/panels/advisor_lines.h"
+#include "tests/kit/content_rides.h"
 #include "tests/kit/font.h"
 #include "tests/kit/sam_text.h"
+#include "tests/support/temp_dir.h"
 
 extern int32_t gGameType;
 
@@ -49,7 +53,7 @@ class BuildingPanels : public PanelScreen {
     UI_DispatchMessages(4096);
     gActionRecorder.mReplaying = 0;
     gModPs1PickRotation = 0;
-    gRidePs1Turned.clear();
+    gPs1PickRotationRides.clear();
     PanelScreen::TearDown();
   }
   CObject* Attraction(ObjectId type, int x = 40, int y = 40) {
@@ -381,7 +385,7 @@ TEST_F(RideBuying, SwitchingWhilePlacingTakesTheHalfTurnBack) {
   std::snprintf(gRideDatabase.GetRideInfo(turned)->mFolder, kRideFolderSize, "PS1\\Turned.wad");
   std::snprintf(gRideDatabase.GetRideInfo(plain)->mFolder, kRideFolderSize, "PS1\\Plain.wad");
   gModPs1PickRotation = 1;
-  gRidePs1Turned = {"ps1/turned"};
+  gPs1PickRotationRides = {"ps1/turned"};
   LLCC_SetRideRotation(90, true);
   PlaceRide(new CMMPathDraw(CELL_RIDE, turned), turned);
   EXPECT_EQ(LLCC_GetRideRotation(), 270);
@@ -389,6 +393,34 @@ TEST_F(RideBuying, SwitchingWhilePlacingTakesTheHalfTurnBack) {
   PlaceRide(new CMMPathDraw(CELL_RIDE, plain), plain);
   EXPECT_EQ(LLCC_GetRideRotation(), 90);
   EXPECT_EQ(gPs1PickTurn, 0);
+}
+
+// The badges the play start chose reach the ride a player looks at: a bonus-CD ride the game folder
+// lacks wears the bonus badge, a ride of the PlayStation rides' folder the console one while its
+// switch is on.
+TEST_F(RideBuying, ThePlayStartsBadgesReachTheRides) {
+  const ObjectId snake = Type(4506, 0), wheel = Type(4507, 0), own = Type(4508, 0);
+  std::snprintf(gRideDatabase.GetRideInfo(snake)->mFolder, kRideFolderSize, "Data:Levels:Jungle:Rides:_Snake_1.wad");
+  std::snprintf(gRideDatabase.GetRideInfo(wheel)->mFolder, kRideFolderSize, "data\\levels\\space\\rides\\Wheel");
+  std::snprintf(gRideDatabase.GetRideInfo(own)->mFolder, kRideFolderSize, "data:levels:jungle:rides:coaster1.wad");
+  kvl::test::TempDir extras;
+  kit::WriteBonusCd(extras / "cd", {{"_snake_1.wad", "data\\levels\\jungle\\rides"}, {"coaster1.wad", "data/levels/jungle/rides"}});
+  std::filesystem::create_directories(game() / "data/levels/jungle/rides");
+  std::ofstream(game() / "data/levels/jungle/rides/Coaster1.WAD") << "own";
+  kit::WriteContentRide(extras / "ps1", {.ride = "Wheel", .number = 201});
+  ASSERT_EQ(kvl::UseSaffronRides(extras / "cd", nullptr), 2u);
+  ASSERT_EQ(kvl::UseContentRides({extras / "ps1"}, {}, nullptr), 1u);
+  kvl::UseRideBadges(true, game(), {extras / "ps1"});
+  gModPs1Badge = 1;
+  EXPECT_EQ(RideBadgeOf(snake), kRideBadgeBonus);
+  EXPECT_EQ(RideBadgeOf(wheel), kRideBadgeConsole);
+  EXPECT_EQ(RideBadgeOf(own), kRideBadgeNone);  // the game folder has it
+  gModPs1Badge = 0;
+  EXPECT_EQ(RideBadgeOf(wheel), kRideBadgeNone);
+  kvl::UseRideBadges(false, game(), {extras / "ps1"});
+  EXPECT_EQ(RideBadgeOf(snake), kRideBadgeNone);
+  kvl::UseSaffronRides({}, nullptr);
+  kvl::UseContentRides({}, {}, nullptr);
 }
 
 TEST_F(RideBuying, TheFirstRideGetsItsOwnAdvice) {

@@ -19,6 +19,8 @@
 #include "host/msl_glue.h"
 #include "online/game_type.h"
 #include "tests/game/save/save_fixture.h"
+#include "content/content_overlay.h"
+#include "tests/kit/content_rides.h"
 #include "tests/kit/profiles.h"
 #include "tests/kit/save_files.h"
 
@@ -289,6 +291,42 @@ TEST_F(LoginSlots, QuickloadIndexes) {
   FreeQuickloadIndexes();
   EXPECT_EQ(DoesQuickloadFilenameExist("mesh.m3d", 0, 0), -1);
   EXPECT_EQ(FindQuickloadFilename("mesh.m3d", 0), -1);
+}
+
+// A park that needs a content mod's ride the game has not got: the player is told in English
+// which ride, from which mod, and what to turn on, for a chosen save and for the most recent park.
+TEST_F(LoginSlots, AParkNeedingAContentRideNamesItsMod) {
+  kit::WriteContentRide(user() / "extra", {.ride = "Wheel", .number = 201, .name = "Big Wheel"});
+  kvl::KnowContentMods({{"Extra Rides", user() / "extra"}});
+  CFSUserInfo* users = UserInfo();
+  users->GameLoginInit();
+  const auto slot = static_cast<EFSUserInfoGameUser>(0);
+  users->CreateNewGameLoginUserInSlot(slot, u"Ann", false);
+  users->GameLogin(slot);
+  kit::SaveHead needsRide = Head();
+  needsRide.requiredRides = std::string(25, '\0') + "\x01";  // ride 201
+  Put(Users() / "1Ann" / "jungle", "wheel.KVLS", kit::SaveFile(needsRide, ""));
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(gLoadSave.Load(u"wheel"), 0);
+  const std::string loaded = testing::internal::GetCapturedStderr();
+  const std::string message =
+      "This park needs rides this game hasn't got: Big Wheel (Extra Rides). Turn those rides on in the launcher to "
+      "load it.";
+  const auto lastLine = [](const std::string& said) {
+    const size_t start = said.size() < 2 ? 0 : said.rfind('\n', said.size() - 2);
+    return start == std::string::npos ? said : said.substr(start + 1);
+  };
+  EXPECT_EQ(lastLine(loaded), "port: park not loaded: " + message + "\n");
+  EXPECT_EQ(MissingRidesTableText(), message);
+
+  testing::internal::CaptureStderr();
+  gLoadSave.LoadMostRecent();
+  EXPECT_EQ(lastLine(testing::internal::GetCapturedStderr()),
+            "port: park held: This park needs rides this game hasn't got: Big Wheel (Extra Rides). It has been kept "
+            "as it was. Turn those rides on in the launcher, then play it again.\n");
+  users->GameLogout();
+  kvl::KnowContentMods({});
 }
 
 }  // namespace
