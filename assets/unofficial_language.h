@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "assets/import_status.h"
+
 namespace kvl::assets {
 
 // One of the game's text tables: its file name, the number stored in it, and its line count.
@@ -52,5 +54,20 @@ bool OtherCodePage(const std::vector<uint8_t>& mbtouni, std::vector<uint8_t>& mb
 // OtherCodePage whose two results are both files of `origin`'s edition.
 bool FittingCodePage(const std::vector<uint8_t>& mbtouni, const std::string& origin,
                      std::vector<uint8_t>& mbtouniOut, std::vector<uint8_t>& unitombOut);
+
+// A language the launcher offers for naming a translation: its English name and its own ("" if none).
+struct TranslationLanguage {
+  const char* name;
+  const char* native;
+};
+
+// The unofficial languages kept in "lang" under the assets folder whose files match their inventory.
+std::vector<LanguageStatus> UnofficialLanguages(const std::string& assetsRoot);
+const std::vector<TranslationLanguage>& TranslationLanguages();
+// Gives a translation of unknown language (`current`) the language the user chose, renaming its folder.
+bool NameUnofficialLanguage(const std::string& assetsRoot, const std::string& current, const std::string& language,
+                            std::string& newName, std::string& message);
+// The index in TranslationLanguages of the language the dropped paths' names name, or -1.
+int SuggestedTranslationLanguage(const std::vector<std::string>& paths);
 
 }  // namespace kvl::assets
