@@ -1,6 +1,7 @@
 #include "assets/unofficial_language.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "assets/manifest.h"
 #include "assets/sha256.h"
@@ -329,6 +330,62 @@ std::string Origin(const std::vector<uint8_t>& data) {
   if (us && !eur) return "the US edition's";
   if (eur && !us) return "the European edition's";
   return "";
+}
+
+std::string Letter(uint8_t byte, const std::vector<uint8_t>& mbtouni) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", byte);
+  std::string text = std::string("byte ") + hex;
+  if (!UsableMap(mbtouni) || byte == 0 || byte > Le16(mbtouni, 6) || mbtouni.size() < 2u * byte + 8) return text;
+  const uint16_t u = Le16(mbtouni, 8 + 2 * (byte - 1));
+  if (!((u >= 0x21 && u <= 0x7E) || (u >= 0xA1 && u <= 0xFF))) return text;
+  std::string character;
+  if (u < 0x80) {
+    character = static_cast<char>(u);
+  } else {
+    character += static_cast<char>(0xC0 | u >> 6);
+    character += static_cast<char>(0x80 | (u & 0x3F));
+  }
+  return text + " (\"" + character + "\")";
+}
+
+std::string Used(uint8_t byte, const LetterUses& uses, const Candidate& candidate) {
+  const auto found = uses.find(byte);
+  if (found == uses.end()) return "";
+  std::vector<std::string> parts;
+  for (const auto& [table, use] : found->second) {
+    std::vector<std::string> items;
+    for (uint32_t line : use.lines) items.push_back(std::to_string(line));
+    if (use.count > use.lines.size()) items.push_back(std::to_string(use.count - use.lines.size()) + " others");
+    parts.push_back(translation::FileName(*candidate.files.at(table)) + (use.count == 1 ? " line " : " lines ") +
+                    translation::Listed(items));
+  }
+  return translation::Listed(parts);
+}
+
+std::string Undrawn(const std::map<uint8_t, std::vector<std::string>>& undrawn, uint64_t fontCount,
+                    const LetterUses& uses, const Candidate& candidate, const std::vector<uint8_t>& mbtouni) {
+  std::string text;
+  size_t made = 0;
+  for (const auto& [byte, fonts] : undrawn) {
+    if (made == 3) {
+      text += "; and " + std::to_string(undrawn.size() - 3) + " other letters";
+      break;
+    }
+    std::string part;
+    if (fonts.size() == fontCount) {
+      part = "no font in it draws ";
+    } else {
+      part = fonts.size() <= 3 ? translation::Listed(fonts)
+                               : fonts[0] + " and " + std::to_string(fonts.size() - 1) + " other fonts";
+      part += fonts.size() == 1 ? " does" : " do";
+      part += " not draw ";
+    }
+    part += Letter(byte, mbtouni) + ", used in " + Used(byte, uses, candidate);
+    text += (made ? "; " : "") + part;
+    ++made;
+  }
+  return text;
 }
 
 namespace {

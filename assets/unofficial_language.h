@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assets/import_status.h"
+#include "assets/translation_records.h"
 
 namespace kvl::assets {
 
@@ -54,6 +55,14 @@ bool OtherCodePage(const std::vector<uint8_t>& mbtouni, std::vector<uint8_t>& mb
 // OtherCodePage whose two results are both files of `origin`'s edition.
 bool FittingCodePage(const std::vector<uint8_t>& mbtouni, const std::string& origin,
                      std::vector<uint8_t>& mbtouniOut, std::vector<uint8_t>& unitombOut);
+
+// "byte 0xE9", with the character the map gives it in quotes and brackets when it is printable.
+std::string Letter(uint8_t byte, const std::vector<uint8_t>& mbtouni);
+// Where the byte occurs: "uitext.str lines 3, 7 and 2 others"; "" when nowhere.
+std::string Used(uint8_t byte, const LetterUses& uses, const Candidate& candidate);
+// The letters that fonts draw as nothing, with the fonts and the lines that use them.
+std::string Undrawn(const std::map<uint8_t, std::vector<std::string>>& undrawn, uint64_t fontCount,
+                    const LetterUses& uses, const Candidate& candidate, const std::vector<uint8_t>& mbtouni);
 
 // A language the launcher offers for naming a translation: its English name and its own ("" if none).
 struct TranslationLanguage {

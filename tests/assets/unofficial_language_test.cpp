@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/types.h"
 #include "tests/kit/font.h"
 #include "tests/kit/text_resources.h"
 
@@ -265,6 +266,45 @@ TEST(TranslationLanguage, EnglishTextNeedsAHundredWords) {
   EXPECT_TRUE(EnglishText(tables(90, ""), IdentityMap()));
   EXPECT_FALSE(EnglishText(tables(90, "\xE9"), {}));  // one foreign letter in under 500 letters
   EXPECT_FALSE(EnglishText(tables(200, ""), {}));     // common words under one in ten
+}
+
+TEST(TranslationLetters, LettersAndWhereTheyAreUsed) {
+  std::vector<uint16_t> codes;
+  for (uint16_t b = 1; b <= 250; ++b) codes.push_back(b);
+  codes[0x42 - 1] = 0x0141;  // a code above 0xFF
+  const std::vector<uint8_t> map = Bytes(kit::CodePageMap(codes));
+  EXPECT_EQ(Letter(0x20, map), "byte 0x20");
+  EXPECT_EQ(Letter(0xA0, map), "byte 0xA0");
+  EXPECT_EQ(Letter(0x41, map), "byte 0x41 (\"A\")");
+  EXPECT_EQ(Letter(0xE9, map), "byte 0xE9 (\"\xC3\xA9\")");
+  EXPECT_EQ(Letter(0x42, map), "byte 0x42");
+  EXPECT_EQ(Letter(0xFB, map), "byte 0xFB");  // past the map's 250 entries
+  EXPECT_EQ(Letter(0x41, {}), "byte 0x41");
+
+  Entry ui{"Pack/UITEXT.str"}, items{"Pack/ITEMS.str"};
+  Candidate candidate;
+  candidate.files = {{"uitext.str", &ui}, {"items.str", &items}};
+  LetterUses uses;
+  uses[0x80]["uitext.str"] = {{12}, 1};
+  uses[0x81]["uitext.str"] = {{3, 7}, 4};
+  uses[0x8D]["uitext.str"] = {{5}, 1};
+  uses[0x8D]["items.str"] = {{9}, 1};
+  uses[0x90]["uitext.str"] = {{1}, 1};
+  EXPECT_EQ(Used(0x81, uses, candidate), "UITEXT.str lines 3, 7 and 2 others");
+  EXPECT_EQ(Used(0x41, uses, candidate), "");
+  std::map<uint8_t, std::vector<std::string>> undrawn = {
+      {0x80, {"A.wm4", "B.wm4", "C.wm4"}}, {0x81, {"A.wm4", "B.wm4"}}, {0x8D, {"A.wm4"}}};
+  const std::string three =
+      "no font in it draws byte 0x80, used in UITEXT.str line 12; A.wm4 and B.wm4 do not draw byte 0x81, used in "
+      "UITEXT.str lines 3, 7 and 2 others; A.wm4 does not draw byte 0x8D, used in ITEMS.str line 9 and UITEXT.str "
+      "line 5";
+  EXPECT_EQ(Undrawn(undrawn, 3, uses, candidate, map), three);
+  undrawn[0x90] = {"A.wm4"};
+  EXPECT_EQ(Undrawn(undrawn, 3, uses, candidate, map), three + "; and 1 other letters");
+  EXPECT_EQ(Undrawn({{0x8D, {"A.wm4"}}}, 1, uses, candidate, map).rfind("no font in it draws byte 0x8D", 0), 0u);
+  EXPECT_EQ(Undrawn({{0x90, {"A.wm4", "B.wm4", "C.wm4", "D.wm4", "E.wm4"}}}, 6, uses, candidate, map),
+            "A.wm4 and 4 other fonts do not draw byte 0x90, used in UITEXT.str line 1");
+  EXPECT_EQ(Undrawn({}, 3, uses, candidate, map), "");
 }
 
 std::vector<uint8_t> EditionMap(bool european) { return Bytes(kit::CodePageMap(kit::EditionCodes(european))); }
