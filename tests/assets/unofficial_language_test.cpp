@@ -39,7 +39,7 @@ std::string Check(const std::string& name, const std::string& file, Tallies* out
 TEST(TranslationTable, KitTableOfEveryOperationPassesAndIsTallied) {
   const std::string file = kit::OperationTable(
       1009, {{TextOp{1, "Ab"}, TextOp{2, "", 5}, TextOp{1, "bb\xE9"}},
-             {TextOp{3, "", 2}, TextOp{4}, TextOp{5}, TextOp{6}, TextOp{1, "\x01\xE9"}},
+             {TextOp{3, "", 2}, TextOp{4, "", 0}, TextOp{5, "", 0}, TextOp{6, "", 0}, TextOp{1, "\x01\xE9"}},
              {TextOp{1, "\xE9"}},
              {TextOp{1, "\xE9 \xE9"}}});
   // The game's table count for this table is 4, which the writer's lines make.
@@ -64,6 +64,8 @@ TEST(TranslationTable, Refusals) {
   unaligned[12] = 17;
   std::string pastEnd = kit::OperationTable(1001, Lines(4));
   pastEnd[13] = 0x10;
+  std::string blockPastEnd = kit::OperationTable(1001, {{}, {}, {}, {TextOp{3, "", 99}}});
+  blockPastEnd.resize(blockPastEnd.size() - 8);  // the end word and one word of the block
   const struct {
     const char* name;
     std::string file;
@@ -85,10 +87,9 @@ TEST(TranslationTable, Refusals) {
       {"ingredient.str", offsetInTable, "ingredient.str: invalid string offset"},
       {"ingredient.str", unaligned, "ingredient.str: invalid string offset"},
       {"ingredient.str", pastEnd, "ingredient.str: invalid string offset"},
-      {"ingredient.str", kit::OperationTable(1001, {{TextOp{7}}, {}, {}, {}}),
+      {"ingredient.str", kit::OperationTable(1001, {{TextOp{7, "", 0}}, {}, {}, {}}),
        "ingredient.str: a string is damaged or unterminated"},
-      {"ingredient.str", kit::OperationTable(1001, {{TextOp{3, "", 99}}, {}, {}, {}}),
-       "ingredient.str: a string is damaged or unterminated"},
+      {"ingredient.str", blockPastEnd, "ingredient.str: a string is damaged or unterminated"},
       {"ingredient.str", kit::OperationTable(1001, Lines(4), true),
        "ingredient.str: a string is damaged or unterminated"},
   };
