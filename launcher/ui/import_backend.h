@@ -13,6 +13,7 @@
 #include "assets/import_status.h"
 #include "assets/importer.h"
 #include "assets/manifest.h"
+#include "assets/unofficial_language.h"
 #include "launcher/ui/importer_standin.h"
 
 namespace kvl::ui {

@@ -1,14 +1,12 @@
 #include "launcher/ui/importer_standin.h"
 
+#include "assets/unofficial_language.h"
+
 namespace kvl::assets {
 
-void ConfigureUnofficialLanguages(ImporterConfig&) {}
-
-bool NameUnofficialLanguage(const std::string&, const std::string&, const std::string&, std::string&,
-                            std::string& error) {
-  error = "translations cannot be named yet";
-  return false;
+void ConfigureUnofficialLanguages(ImporterConfig& config) {
+  const std::string assets = config.dataFolder + "/assets";
+  config.languages = [assets] { return UnofficialLanguages(assets); };
 }
-
 
 }  // namespace kvl::assets

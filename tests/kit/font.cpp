@@ -78,9 +78,12 @@ std::string Font(uint8_t lineHeight, const std::vector<Glyph>& glyphs) {
     out[at + 20] = static_cast<char>(g.x);
     out[at + 21] = static_cast<char>(g.y);
     Put16(out, at + 22, g.advance);
-    out += g.coding == GlyphCoding::kRunLength ? RunLength(g.coverage)
-           : g.coding == GlyphCoding::kOneBit  ? OneBit(g.coverage)
-                                               : Nibbles(g.coverage);
+    const std::string data = g.coding == GlyphCoding::kRunLength ? RunLength(g.coverage)
+                             : g.coding == GlyphCoding::kOneBit  ? OneBit(g.coverage)
+                                                                 : Nibbles(g.coverage);
+    // The data's length, which the importer's check of a dropped font walks by.
+    Put32(out, at + 4, static_cast<uint32_t>(data.size()));
+    out += data;
   }
   return out;
 }

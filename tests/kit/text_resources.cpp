@@ -79,6 +79,49 @@ std::string StringTable(uint32_t id, const std::vector<std::string>& rows) {
   return out + body;
 }
 
+std::string OperationTable(uint32_t number, const std::vector<std::vector<TextOp>>& lines, bool unterminated) {
+  std::string body;
+  std::vector<uint32_t> offsets;
+  const uint32_t offsetsSize = static_cast<uint32_t>(lines.size() * 4);
+  for (const std::vector<TextOp>& line : lines) {
+    offsets.push_back(offsetsSize + static_cast<uint32_t>(body.size()));
+    for (const TextOp& op : line) {
+      if (op.op == kLiteral) {
+        if (op.text.size() > 0xFFFFFF) throw std::invalid_argument("string table: a literal is too long");
+        Put32(body, static_cast<uint32_t>(op.text.size()) << 8 | kLiteral);
+        body += op.text;
+        body.append((4 - op.text.size() % 4) % 4, '\0');
+      } else {
+        Put32(body, (op.arg & 0xFFFFFF) << 8 | op.op);
+        if (op.op == 3) body.append(size_t{op.arg} * 4, '\0');
+      }
+    }
+    if (!unterminated) Put32(body, kEnd);
+  }
+  std::string out = "WMST";
+  Put32(out, number);
+  Put32(out, static_cast<uint32_t>(lines.size()));
+  for (uint32_t offset : offsets) Put32(out, offset);
+  return out + body;
+}
+
+std::string CodePageMap(const std::vector<uint16_t>& codes, uint16_t field) {
+  std::string out = "WMMU";
+  Put16(out, field);
+  Put16(out, static_cast<uint16_t>(codes.size()));
+  for (uint16_t code : codes) Put16(out, code);
+  return out;
+}
+
+std::vector<uint16_t> EditionCodes(bool european) {
+  // Byte b reads as U+00b, except that the European map moves everything from byte 21 up by one
+  // to make room for the right single quotation mark.
+  std::vector<uint16_t> codes;
+  for (uint16_t b = 1; b <= 248; ++b) codes.push_back(b);
+  if (european) codes.insert(codes.begin() + 20, 0x2019);
+  return codes;
+}
+
 std::map<uint32_t, std::string> UiValueRows() {
   return {{441, "%{11} hours"},  {442, "%{8} day"},    {443, "%{8} days"},     {449, "$%{13}"},
           {450, "-$%{19}"},      {451, "%{20}%"},      {455, "%{23} tickets"}, {457, "nobody"}};

@@ -41,6 +41,22 @@ std::string UnicodeToLatin1Table();
 // UTF-16 text as Latin-1 bytes; a character above U+00FF is refused.
 std::string Latin1(std::u16string_view text);
 
+// One operation word of a game text line: 1 literal text, 3 a block of `arg` zero words, and 0, 2,
+// 4, 5 and 6 (or any other number, for damaged tables) bare with `arg` as their argument.
+struct TextOp {
+  uint8_t op = 1;
+  std::string text;
+  uint32_t arg = 0;
+};
+// A ".str" table of the given lines, each ended by operation 0 unless `unterminated`.
+std::string OperationTable(uint32_t number, const std::vector<std::vector<TextOp>>& lines,
+                           bool unterminated = false);
+// A character map: "WMMU", the 16-bit field the game's reader uses, the entry count, then the code
+// of each byte value from 1.
+std::string CodePageMap(const std::vector<uint16_t>& codes, uint16_t field = 0);
+// A base edition's codes: 248 for the US edition; the European one's 249 hold U+2019 at entry 20.
+std::vector<uint16_t> EditionCodes(bool european);
+
 class TextResources {
  public:
   // The two converters only; tables and fonts are added.

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "assets/launcher_ini.h"
+#include "assets/sha256.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::ui {
@@ -152,6 +153,37 @@ TEST(ImporterBackend, ChangeDataFolderMovesOrRollsBack) {
   EXPECT_EQ(ini.data_folder, moved);
   EXPECT_EQ(backend.Setting("skip_intro"), "1");
   EXPECT_EQ(backend.IniExtra("skip_intro"), "1");
+}
+
+TEST(ImporterBackend, NamesATranslationOfUnknownLanguageAndListsIt) {
+  TempDir dir;
+  std::string error, result;
+  ImporterBackend backend((dir / "root").string());
+  ASSERT_TRUE(backend.Open(error)) << error;
+  // An installed translation whose language the import could not tell: two text files.
+  const std::filesystem::path folder = dir / "root" / "assets" / "lang" / "Unofficial-English";
+  std::string inventory = "1\nUnofficial-English\nIts language is not known\ntext\n2 0\n";
+  for (const std::string name : {"uitext.str", "keyboard.str"}) {
+    const std::string path = "data/Language/English/" + name;
+    Write(folder / path, "bytes of " + name);
+    const std::string bytes = "bytes of " + name;
+    inventory += path + "\t" + std::to_string(bytes.size()) + "\t" +
+                 assets::Sha256::Of(bytes.data(), bytes.size()).Hex() + "\n";
+  }
+  Write(folder / ".unofficial", inventory);
+  EXPECT_FALSE(backend.NameLanguage("Unofficial-English", "Polski", result, error));
+  EXPECT_EQ(error, "not a language the launcher names translations with: Polski");
+  ASSERT_TRUE(backend.NameLanguage("Unofficial-English", "Polish", result, error)) << error;
+  EXPECT_EQ(result, "Unofficial-Polish");
+  bool listed = false;
+  for (const assets::LanguageStatus& language : backend.Languages()) {
+    if (language.name != "Unofficial-Polish") continue;
+    listed = true;
+    EXPECT_TRUE(language.unofficial);
+    EXPECT_STREQ(language.StateWord(), "available");
+    EXPECT_EQ(language.description, "Named Polish when it was added");
+  }
+  EXPECT_TRUE(listed);
 }
 
 TEST(ImportBackend, DefaultsOfTheInterface) {
