@@ -26,7 +26,9 @@
 #include "tests/kit/ps1_disc.h"
 #include "tests/kit/ride_items.h"
 #include "tests/kit/sign_files.h"
+#include "tests/kit/font.h"
 #include "tests/kit/sound_maps.h"
+#include "tests/kit/text_resources.h"
 #include "tests/studio/wad_writer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fork_builder.h"
@@ -357,6 +359,20 @@ void MakeAll() {
     const auto folio = kvl::kit::Ps1KitFolioEntries();
     Seed("ps1_records", "ride.rec", picked(3, folio[5]));
     Seed("ps1_records", "atlas.rec", picked(4, folio[11]));
+  }
+
+  // A fan translation's files: a text table with a letter past ASCII and a zero block, and a font
+  // whose glyphs use each of the three codings.
+  {
+    using kvl::kit::TextOp;
+    Seed("translation_files", "uitext.str",
+         kvl::kit::OperationTable(1001, {{TextOp{1, "Caf\xE9", 0}}, {TextOp{1, "Park", 0}, TextOp{3, "", 2}}}));
+    std::vector<kvl::kit::Glyph> glyphs(3);
+    glyphs[0].coding = kvl::kit::GlyphCoding::kRaw;
+    glyphs[1].width = 2;
+    glyphs[1].coverage = {15, 0};
+    glyphs[2].coding = kvl::kit::GlyphCoding::kOneBit;
+    Seed("translation_files", "font.wm4", kvl::kit::Font(12, glyphs));
   }
 
   // Disc images: an ISO 9660 image with Joliet and Rock Ridge, bare, in raw sectors, and in a zip.
