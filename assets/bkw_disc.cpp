@@ -1,4 +1,5 @@
 #include "assets/bkw_disc.h"
+#include "assets/import_paths.h"
 
 #include <exception>
 #include <set>
@@ -9,6 +10,8 @@
 
 namespace kvl::assets {
 namespace {
+
+using import_paths::Lower;
 
 constexpr const char* kWorlds[] = {"arabian", "water", "science"};
 constexpr const char* kWorldFiles[] = {"Standard.sam", "terrain.wad"};
@@ -28,13 +31,6 @@ constexpr int kDeepest = 5;
 constexpr size_t kProbeBytes = 64;
 
 // Copies keep names of any locale apart the same way: only A to Z are folded.
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  }
-  return text;
-}
-
 bool StartsWith(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }
 
 bool EndsWith(const std::string& text, const std::string& tail) {

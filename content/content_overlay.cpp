@@ -1,4 +1,5 @@
 #include "content/content_overlay.h"
+#include "host/language_pack.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,7 +22,7 @@ constexpr const char* kBonusDiskRides[] = {"Tidal Twister", "Sky Lantern"};
 
 constexpr size_t kMessageLimit = 500;
 
-std::vector<ContentRide>& Overlay() {
+std::vector<ContentRide>& LaidRides() {
   static std::vector<ContentRide> rides;
   return rides;
 }
@@ -29,12 +30,6 @@ std::vector<ContentRide>& Overlay() {
 std::vector<ContentMod>& KnownMods() {
   static std::vector<ContentMod> mods;
   return mods;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
 }
 
 // Case-blind, a prefix first, and plain bytes between names equal case-blind (Data before data).
@@ -215,17 +210,17 @@ std::vector<ContentRide> FindContentRides(const fs::path& contentFolder, const f
 
 size_t UseContentRides(const std::vector<fs::path>& contentFolders, const fs::path& gameFolder,
                        std::vector<std::string>* notes) {
-  std::vector<ContentRide>& rides = Overlay();
+  std::vector<ContentRide>& rides = LaidRides();
   rides.clear();
   for (const fs::path& folder : contentFolders) ScanContent(folder, gameFolder, notes, rides);
   return rides.size();
 }
 
-const std::vector<ContentRide>& ContentRides() { return Overlay(); }
+const std::vector<ContentRide>& ContentRides() { return LaidRides(); }
 
 fs::path ContentRideFolder(const std::vector<std::string>& parts, std::vector<std::string>& rest) {
   rest.clear();
-  const std::vector<ContentRide>& rides = Overlay();
+  const std::vector<ContentRide>& rides = LaidRides();
   if (rides.empty() || parts.empty()) return {};
   std::string prefix;
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -242,7 +237,7 @@ fs::path ContentRideFolder(const std::vector<std::string>& parts, std::vector<st
 
 std::vector<DirEntry> ContentEntries(const std::string& folder) {
   std::vector<DirEntry> entries;
-  const std::vector<ContentRide>& rides = Overlay();
+  const std::vector<ContentRide>& rides = LaidRides();
   if (rides.empty()) return entries;
   std::string normal;
   for (char c : Lower(folder)) {

@@ -1,4 +1,5 @@
 #include "content/ride_badges.h"
+#include "host/language_pack.h"
 
 #include <algorithm>
 
@@ -11,12 +12,6 @@ namespace fs = std::filesystem;
 namespace kvl {
 
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 // A lexically normal path's parts, empty ones (a trailing separator) left out.
 std::vector<std::string> PartsOf(const fs::path& path) {

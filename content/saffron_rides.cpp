@@ -1,4 +1,5 @@
 #include "content/saffron_rides.h"
+#include "host/language_pack.h"
 
 #include <algorithm>
 #include <fstream>
@@ -40,15 +41,9 @@ namespace {
 
 constexpr const char* kWhiteSpace = " \t\n\v\f\r";
 
-std::vector<SaffronRide>& Overlay() {
+std::vector<SaffronRide>& LaidRides() {
   static std::vector<SaffronRide> rides;
   return rides;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
 }
 
 std::string FolderKey(const std::string& text) {
@@ -140,7 +135,7 @@ std::vector<SaffronRide> BuiltInSaffronRides() {
 }
 
 uint64_t UseSaffronRides(const fs::path& cdFolder, uint64_t* missing) {
-  std::vector<SaffronRide>& overlay = Overlay();
+  std::vector<SaffronRide>& overlay = LaidRides();
   overlay.clear();
   if (missing) *missing = 0;
   if (cdFolder.empty()) return 0;
@@ -173,10 +168,10 @@ uint64_t UseSaffronRides(const fs::path& cdFolder, uint64_t* missing) {
   return overlay.size();
 }
 
-const std::vector<SaffronRide>& SaffronRides() { return Overlay(); }
+const std::vector<SaffronRide>& SaffronRides() { return LaidRides(); }
 
 fs::path SaffronRideHostPath(const std::vector<std::string>& parts) {
-  const std::vector<SaffronRide>& overlay = Overlay();
+  const std::vector<SaffronRide>& overlay = LaidRides();
   if (overlay.empty() || parts.empty()) return {};
   std::string lookup;
   for (const std::string& part : parts) {
@@ -190,7 +185,7 @@ fs::path SaffronRideHostPath(const std::vector<std::string>& parts) {
 
 std::vector<DirEntry> SaffronRideEntries(const std::string& folder) {
   std::vector<DirEntry> entries;
-  const std::vector<SaffronRide>& overlay = Overlay();
+  const std::vector<SaffronRide>& overlay = LaidRides();
   if (overlay.empty()) return entries;
   const std::string key = FolderKey(folder);
   const std::string prefix = key.empty() ? std::string() : key + "/";
