@@ -425,6 +425,91 @@ int LoadCoasters(void* file) {
   return ok ? 1 : 0;
 }
 
+namespace {
+
+// The visitors of a ring from the next to take to the last put.
+std::vector<uint32_t> QueueContents(const sWraparoundQueue& q) {
+  std::vector<uint32_t> out;
+  for (uint32_t i = 0, at = q.uiHead; i < q.uiCount && q.puiBuffer && at >= 1 && at <= q.uiCapacity; ++i) {
+    out.push_back(q.puiBuffer[at - 1]);
+    at = at % q.uiCapacity + 1;
+  }
+  return out;
+}
+
+bool InQueue(const sWraparoundQueue& q, ThingId visitor) {
+  for (const uint32_t v : QueueContents(q))
+    if ((v & 0xFFFF) == (visitor & 0xFFFF)) return true;
+  return false;
+}
+
+void PutQueue(Bytes& r, const sWraparoundQueue& q) {
+  const std::vector<uint32_t> visitors = QueueContents(q);
+  r.Put<uint16_t>(static_cast<uint16_t>(visitors.size()));
+  for (const uint32_t v : visitors) r.Put<uint32_t>(v);
+}
+
+// A saved ring back into an emptied one; only visitors of the loaded world are taken.
+bool GetQueue(void* file, sWraparoundQueue& q) {
+  uint16_t count = 0;
+  if (!Read(file, &count, 2) || count > q.uiCapacity) return false;
+  std::vector<uint32_t> visitors(count);
+  if (!Read(file, visitors.data(), 4u * count)) return false;
+  if (q.puiBuffer) std::fill(q.puiBuffer, q.puiBuffer + q.uiCapacity, 0u);
+  q.uiCount = q.uiPending = q.uiMark = 0;
+  q.uiHead = q.uiTail = 1;
+  for (const uint32_t v : visitors) {
+    const CThing* thing = v && (v & 0xFFFF) < static_cast<uint32_t>(kThingArraySize) ? gThingArray[v & 0xFFFF].thing : nullptr;
+    if (thing && thing->GetModel() == CThing::MODEL_PERSON && !QueuePut(&q, v)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int SaveCoasterQueues(void* file) {
+  Bytes r;
+  uint32_t n = 0;
+  for (const tag_sCoasterInstance* c = gCoasterInstances; c; c = c->psNext) ++n;
+  r.Put<uint32_t>(n);
+  for (const tag_sCoasterInstance* c = gCoasterInstances; c; c = c->psNext) {
+    const sCoasterTrackParams& t = c->sTrack;
+    r.Put<uint16_t>(static_cast<uint16_t>(c->uiEntranceID));
+    PutQueue(r, t.sStationQueue);
+    PutQueue(r, t.sRideQueue);
+    const uint32_t trains = c->psType && t.psTrains ? c->psType->uiMaxTrains : 0;
+    r.Put<uint8_t>(static_cast<uint8_t>(trains));
+    for (uint32_t i = 0; i < trains; ++i) {
+      r.Put<uint8_t>(static_cast<uint8_t>(t.psTrains[i].uiLoadFirstCar));
+      r.Put<uint8_t>(static_cast<uint8_t>(t.psTrains[i].uiLoadEndCar));
+    }
+  }
+  return Write(file, r) ? 1 : 0;
+}
+
+int LoadCoasterQueues(void* file) {
+  uint32_t n = 0;
+  if (!Read(file, &n, 4) || n > static_cast<uint32_t>(kCoasterObjectTableSize)) return 0;
+  for (uint32_t k = 0; k < n; ++k) {
+    uint16_t entrance = 0;
+    if (!Read(file, &entrance, 2)) return 0;
+    tag_sCoasterInstance* c = FindCoasterInstanceFromEntranceID(entrance);
+    if (!c) return 0;
+    sCoasterTrackParams& t = c->sTrack;
+    if (!GetQueue(file, t.sStationQueue) || !GetQueue(file, t.sRideQueue)) return 0;
+    uint8_t trains = 0;
+    if (!Read(file, &trains, 1) || trains != (c->psType && t.psTrains ? c->psType->uiMaxTrains : 0)) return 0;
+    const uint32_t cars = CarsPerTrain(c);
+    for (uint32_t i = 0; i < trains; ++i) {
+      uint8_t span[2];
+      if (!Read(file, span, 2) || span[0] > span[1] || (cars && span[1] >= cars)) return 0;
+      t.psTrains[i].uiLoadFirstCar = span[0];
+      t.psTrains[i].uiLoadEndCar = span[1];
+    }
+  }
+  return 1;
+}
+
 void HACKRestoreCoasterQueues(uint32_t entrance) {
   tag_sCoasterInstance* c = FindCoasterInstanceFromEntranceID(entrance);
   if (!c || !c->pObject) return;
@@ -439,7 +524,8 @@ void HACKRestoreCoasterQueues(uint32_t entrance) {
     const auto* person = static_cast<const CPerson*>(thing);
     const ThingId visitor = thing->GetThingId();
     if (person->mState != CPerson::OnRide || person->mMajorDest != object || visitor == a || visitor == b) continue;
-    bool held = false;
+    // A visitor still waiting in a queue the save kept is not lost either.
+    bool held = InQueue(t.sStationQueue, visitor) || InQueue(t.sRideQueue, visitor);
     for (uint32_t i = 0; i < trains && !held && t.psTrains; ++i) {
       const sTrainInstance& train = t.psTrains[i];
       const uint32_t cars = std::min(train.uiNumCars, c->psType->uiCarsPerTrain);

@@ -13,5 +13,10 @@ int SaveCoasters(void* file);
 int LoadCoasters(void* file);
 int SaveTrainsAndCars(void* file, tag_sCoasterInstance* coaster);
 int LoadTrainsAndCars(void* file, tag_sCoasterInstance* coaster);
+// What the module above leaves out and a loaded park needs to go on as the saved one would: the
+// visitors waiting at each station and leaving it, in their order, and the cars each train in a
+// station was loading. 1, or 0 after a failed write or a short or impossible read.
+int SaveCoasterQueues(void* file);
+int LoadCoasterQueues(void* file);
 // Puts visitors riding the coaster whom no car holds any more back into its queues.
 void HACKRestoreCoasterQueues(uint32_t entrance);

@@ -35,6 +35,7 @@
 #include "game/rides/ride_signs.h"
 #include "game/rides/rsse.h"
 #include "game/save/action_recorder.h"
+#include "game/save/save_extras.h"
 #include "game/save/save_notices.h"
 #include "game/save/save_vars.h"
 #include "game/sprite_script.h"
@@ -137,6 +138,7 @@ const SaveModule kGameModules[] = {
     {SaveTag("CHTS"), "SAD_CHEAT", SaveCheat, LoadCheat},
     {SaveTag("ADSC"), "SAD_ADV_SCORING", SaveAdvisorScoring, LoadAdvisorScoring},
     {0, "interface tags", SaveInterfaceModule, LoadInterfaceModule},
+    {0, "park extras", SaveParkExtras, LoadParkExtras},
 };
 
 const SaveModule* gModules = kGameModules;

@@ -555,6 +555,11 @@ void PlayParkTurn(ParkRun& run) {
   }
 }
 
+void RestartParkCounts(ParkRun& run) {
+  run.coasterLaps = run.coasterLapsWithRiders = 0;
+  gFrames.laps = CoasterLaps{};
+}
+
 void DigestPark(ParkRun& run) { Report(*gGameWorld, run); }
 
 void ClosePark() {

@@ -99,6 +99,9 @@ ParkRun RunPark(const char* levelFolder, const ParkOptions& options);
 CWorld* OpenPark(const char* levelFolder, const ParkOptions& options, ParkRun& run);
 CWorld* OpenLevel(const char* levelFolder, uint32_t seed, ParkRun& run);
 void PlayParkTurn(ParkRun& run);
+// The run's own counts (the coaster's laps) start again from the park as it stands, so a run that
+// goes on after a save and one that goes on after loading it count over the same turns.
+void RestartParkCounts(ParkRun& run);
 void DigestPark(ParkRun& run);
 void ClosePark();
 

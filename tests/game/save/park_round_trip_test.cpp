@@ -79,7 +79,9 @@ TEST_F(ParkRoundTrip, Stage) {
     ASSERT_EQ(gSaveLoad.Load("save:s1.kvls", nullptr, CSaveLoad::eLoadFullGame), 1) << gSaveLoad.mLastError;
     ASSERT_EQ(gSaveLoad.Save("save:s2.kvls", nullptr, CSaveLoad::eLoadFullGame), 1) << gSaveLoad.mLastError;
   }
-  // The save-alike check stops at the second save; the go-on-alike check plays on from both.
+  // The save-alike check stops at the second save; the go-on-alike check plays on from both,
+  // counting laps from here on each side.
+  kit::RestartParkCounts(run);
   const uint32_t after = getenv("KVL_SAVE_ONLY") ? 0 : kTurnsAfter;
   for (uint32_t i = 0; i < after; ++i) kit::PlayParkTurn(run);
   ASSERT_EQ(gSaveLoad.Save(first ? "save:s3.kvls" : "save:s4.kvls", nullptr, CSaveLoad::eLoadFullGame), 1)
@@ -151,10 +153,10 @@ TEST_F(ParkRoundTrip, ALoadedParkSavesAlike) {
   EXPECT_TRUE(s2 == s1) << FirstDifference(s1, s2);
 }
 
-// Off until the two parks go on alike for 500 turns: they save the same bytes for the first 30
-// turns after the load, but by turn 100 the coaster's trains hold the same riders in other seats.
-// Run it with --gtest_also_run_disabled_tests to see where.
-TEST_F(ParkRoundTrip, DISABLED_SavedAndLoadedParksGoOnAlike) {
+// The park saved and the park loaded from it play 500 more turns alike: the coaster seats the same
+// riders in the same seats, takes them from its station in the same order, and the world, the
+// scripts and the bank end the same.
+TEST_F(ParkRoundTrip, SavedAndLoadedParksGoOnAlike) {
   if (getenv("KVL_FRESH_CHILD")) GTEST_SKIP();
   const RoundTrip trip = PlayRoundTrip(user(), false);
   ASSERT_EQ(trip.first.exitCode, 0) << trip.first.out << trip.first.err;
