@@ -185,8 +185,12 @@ bool SingletonsSound(const CWorld& w) {
 // from it go on alike and a loaded park saved again writes the same bytes: the map's time stamps
 // start again and every walker plans afresh in the order of the thing list; a visitor's happiness
 // on joining a queue is taken from its happiness now; the free thing ids stand in ascending order,
-// so new things get the same ids.
+// so new things get the same ids; the controls' last-lookup cache, which every load empties, is
+// emptied here too (left alone, the file kept whichever type the session looked up last, and a
+// loaded park, whose own start-up looks up every type, never saved the same).
 void MeetAtTheSave(CWorld& world) {
+  world.mControls.mPreviousSearchKey = 0;
+  world.mControls.mPreviousSearchIndex = 0;
   world.ReconstructFreeList();
   world.mMap.RestartTimeStamps();
   for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {

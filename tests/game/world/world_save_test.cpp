@@ -110,6 +110,24 @@ TEST_F(WorldSave, SaveLoadSaveGivesTheSameBytesIdsOrderAndCellLists) {
   EXPECT_EQ(AdvisorAt(1)->GetThingId(), 5);
 }
 
+// The controls remember their last lookup; the session that saved and the one that loaded looked
+// up other types since, yet both save the same bytes.
+TEST_F(WorldSave, TheControlsLastLookupLeavesNoTraceInTheSave) {
+  Populate(false);
+  CControlManager& controls = world().mControls;
+  controls.mObjectControls[0].mObjectId = 3001;
+  controls.mObjectControls[1].mObjectId = 3002;
+  controls.mNumObjectControls = 2;
+  ASSERT_NE(controls.GetObjectControl(3001, 1), nullptr);
+  const std::string saved = SaveNow();
+  ASSERT_EQ(LoadBytes(saved), 1);
+  ASSERT_NE(controls.GetObjectControl(3002, 1), nullptr);
+  EXPECT_EQ(SaveNow(), saved);
+  // The cache still answers after the save emptied it.
+  ASSERT_EQ(controls.GetObjectControl(3001, 1), &controls.mObjectControls[0]);
+  EXPECT_EQ(controls.GetObjectControl(3001, 1), &controls.mObjectControls[0]);
+}
+
 TEST_F(WorldSave, StreamLayoutTailControlsAndThingTriples) {
   AdvisorAt(1 + 5);
   AdvisorAt(1);
