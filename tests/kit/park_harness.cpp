@@ -295,7 +295,10 @@ bool BuildPark(CWorld& world, Player& player, const ParkOptions& options, ParkRu
       DumpMap(world, 50, 24, 67, 42);
     }
     player.Queue({{51, 27}, {51, 39}, {55, 39}, {55, 27}});
-    if (Debugging()) std::fprintf(stderr, "kart track valid %d\n", karts->mIsTrackRideValid);
+    if (Debugging()) {
+      std::fprintf(stderr, "kart track valid %d\n", karts->mIsTrackRideValid);
+      DumpMap(world, 50, 24, 67, 42);
+    }
   }
   BuildCoaster(world, player);
   if (Debugging()) DumpMap(world, 30, 15, 67, 48);
@@ -322,6 +325,32 @@ int HireStaff(CWorld& world) {
       break;
     }
   return hired;
+}
+
+// The kart ride's track-ride record and its cars, for a run that goes wrong.
+void DumpKarts(CObject* karts) {
+  const tagBUMPRIDE* ride = BumpRideOfId(karts->mTrackRideHandle);
+  int32_t corners = 0, straight = 0, crossings = 0, covered = 0;
+  const int32_t sections = BMP_CountTrackSections(karts->mTrackRideHandle, &corners, &straight, &crossings, &covered);
+  std::fprintf(stderr, "karts handle %d sections %d corners %d", karts->mTrackRideHandle, sections, corners);
+  if (ride)
+    std::fprintf(stderr,
+                 " kind %d state %d condition %d cars %d/%d riders %d duration %d launch %d,%d home %d,%d buoys %d"
+                 " joining %u leaving %u",
+                 ride->kind, ride->state, ride->condition, ride->carCount, ride->maxCars, ride->riderCount,
+                 ride->duration, ride->launchX, ride->launchZ, ride->homeX, ride->homeZ, ride->buoyListCount,
+                 ride->joining, ride->leaving);
+  std::fprintf(stderr, "\n");
+  if (ride)
+    for (const tabBUOY* b = BumpAt<tabBUOY>(ride->buoyList); b; b = BumpAt<tabBUOY>(b->next)) {
+      std::fprintf(stderr, " buoy %d flags %x at %d,%d\n", b->index, b->flags, b->x, b->z);
+      if (b->next == ride->buoyList) break;
+    }
+  const tagBUMP* cars = BumpCars();
+  for (int i = 0; ride && cars && i < kBumpMaxCars; ++i)
+    if ((cars[i].flags & BUMP_INUSE) && BumpRideOf(&cars[i]) == ride)
+      std::fprintf(stderr, "kart %d flags %x at %d,%d speed %d timer %d riders %u buoy %d\n", i, cars[i].flags, cars[i].x,
+                   cars[i].z, cars[i].speed, cars[i].timer, cars[i].riders, cars[i].targetBuoy);
 }
 
 // The run's figures and its digest.
@@ -439,7 +468,10 @@ void Report(CWorld& world, ParkRun& run) {
                        t.fPosition, t.fSpeed, t.uiNumRiders, t.uiSeatsToFill, t.uiNumCars);
         }
   }
-  if (CObject* karts = AttractionOfType(kParkKarts)) run.kartTrackValid = karts->mIsTrackRideValid != 0;
+  if (CObject* karts = AttractionOfType(kParkKarts)) {
+    run.kartTrackValid = karts->mIsTrackRideValid != 0;
+    if (Debugging()) DumpKarts(karts);
+  }
   for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
     const CStaff* staff = e->thing ? STAFF_Of(e->thing->mId) : nullptr;
     if (!staff) continue;
@@ -548,6 +580,8 @@ void PlayParkTurn(ParkRun& run) {
     gFrames.laps.Frame(run);
   }
   gFrames.lastTick = world->mGameTick;
+  if (Debugging() && world->mGameTick % 500 == 0)
+    if (CObject* karts = AttractionOfType(kParkKarts)) DumpKarts(karts);
   if (const CAdvisor* advisor = Advisor(); advisor && advisor->IsPlaying() &&
                                            advisor->mLastActionStarted != gFrames.lineStarted) {
     gFrames.lineStarted = advisor->mLastActionStarted;
