@@ -35,6 +35,36 @@ std::vector<std::string> IntoThePark() {
   return {"--click", kFirstPlayer + "@20", "--key", "return@30", "--move", "320,240@40"};
 }
 
+// Laying out the park on the ground, once it is up. The pointer is moved in the park first (the
+// view scrolls while the pointer rests at a screen edge, and it knows where the pointer is only
+// from a move), then Home brings the view back to the gates. From there the cells lie on a fixed
+// grid: the gate path's column 47 runs up the middle of the picture, rows 18, 20, 22 and 24 lie
+// at heights 205, 140, 90 and 50, and a cell is some 40 pixels wide on row 20 and 30 on row 24.
+// A first click on grass takes up the path tool and starts a path, a second one lays it to there.
+// The ride list (B) lists the flat ride third; a click on its row takes up the ride, a click on
+// the ground places it, and the next click lays its queue from its entrance to the avenue. While
+// a tool is up, Escape puts it down rather than bringing up the main menu.
+constexpr int kParkBuilt = 140;
+std::vector<std::string> BuildThePark() {
+  return {// The view: the pointer in the park, the gates in the middle.
+          "--move", "300,220@80", "--move", "320,240@82", "--key", "home@84",
+          // The path from the gates (47,18) up to the avenue's row (47,24).
+          "--move", "320,205@92", "--click", "320,205@94", "--move", "320,50@96", "--click", "320,50@98",
+          // The avenue along row 24, from (41,24) to (53,24).
+          "--move", "110,50@100", "--click", "110,50@102", "--move", "530,50@104", "--click", "530,50@106",
+          // The flat ride from the ride list, placed at (41,20) facing the avenue, its queue to (40,24).
+          "--key", "b@110", "--move", "340,166@112", "--click", "340,166@114", "--move", "80,140@117",
+          "--click", "80,140@120", "--move", "80,50@123", "--click", "80,50@126",
+          // The ride's exit path, from its exit (42,22) to the avenue.
+          "--move", "145,90@129", "--click", "145,90@132", "--move", "170,50@135", "--click", "170,50@138",
+          // Escape puts the path tool down.
+          "--move", "320,300@" + std::to_string(kParkBuilt), "--key", "esc@142"};
+}
+// The cash after each step: the gate path's 7 cells and the avenue's 12 more at 10 each, the flat
+// ride's 2,000, and its queue and exit path.
+constexpr int kAfterGatePath = kStartingCash - 7 * 10, kAfterRide = kAfterGatePath - 12 * 10 - 2000,
+              kBuiltCash = 97780;
+
 int Count(const std::string& log, const std::string& text) {
   int n = 0;
   for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
@@ -174,10 +204,12 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
   // the menu's save item, a typed name and OK save the park; the window's close button brings the
   // quit box, whose OK leaves the park (saving it as "autosave") and ends the run.
   std::vector<std::string> first = IntoThePark();
-  first.insert(first.end(), {"--key", "l@66", "--click", kFirstLender + "@74", "--click", kBoxOk + "@78", "--click",
-                             kLoansClose + "@82", "--key", "esc@90", "--click", kMenuSave + "@93", "--type", "2468@95", "--click",
-                             kSaveOk + "@104", "--close", "105", "--click", kBoxOk + "@112"});
-  const kvl::test::ChildResult played = Play(130, first, "frames1");
+  const std::vector<std::string> build = BuildThePark();
+  first.insert(first.end(), build.begin(), build.end());
+  first.insert(first.end(), {"--key", "l@150", "--click", kFirstLender + "@158", "--click", kBoxOk + "@162", "--click",
+                             kLoansClose + "@166", "--key", "esc@174", "--click", kMenuSave + "@177", "--type", "2468@179",
+                             "--click", kSaveOk + "@188", "--close", "189", "--click", kBoxOk + "@196"});
+  const kvl::test::ChildResult played = Play(214, first, "frames1");
   ASSERT_EQ(played.exitCode, 0) << played.err;
   const std::string firstLog = log_;
   EXPECT_EQ(Count(firstLog, "stopping after"), 0) << firstLog;  // the quit box ended the run
@@ -190,13 +222,17 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
   ASSERT_TRUE(fs::exists(Saves() / "autosave.KVLS")) << firstLog;
   EXPECT_GT(fs::file_size(Saves() / "2468.KVLS"), 1549u);  // more than the head
 
-  // The cash before the loan and after it, written in the kit's letters.
-  const fs::path beforeLoan = FrameBefore(firstLog, dir_ / "frames1", 66), afterLoan = FrameBefore(firstLog, dir_ / "frames1", 90);
-  ASSERT_FALSE(beforeLoan.empty()) << firstLog;
-  ASSERT_FALSE(afterLoan.empty()) << firstLog;
-  const std::u16string cash = Digits(kStartingCash), borrowed = Digits(kStartingCash + kLoan);
-  EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(beforeLoan), cash, 60, 30, 200, 70).size(), 1u) << beforeLoan;
-  EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(afterLoan), borrowed, 60, 30, 200, 70).size(), 1u) << afterLoan;
+  // The cash as the park was laid out, before the loan and after it, written in the kit's letters.
+  const struct {
+    int pass, cash;
+  } cashAt[] = {{92, kStartingCash}, {100, kAfterGatePath}, {117, kAfterRide + 2000}, {123, kAfterRide},
+                {150, kBuiltCash}, {174, kBuiltCash + kLoan}};
+  for (const auto& c : cashAt) {
+    const fs::path frame = FrameBefore(firstLog, dir_ / "frames1", c.pass);
+    ASSERT_FALSE(frame.empty()) << c.pass << firstLog;
+    EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(frame), Digits(c.cash), 60, 30, 200, 70).size(), 1u) << frame << " " << c.cash;
+  }
+  const std::u16string borrowed = Digits(kBuiltCash + kLoan);
 
   // The islands screen before the island is picked: its sky fills the top of the picture.
   const fs::path islands = FrameBefore(firstLog, dir_ / "frames1", 30);
