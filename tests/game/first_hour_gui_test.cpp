@@ -1,7 +1,9 @@
 // A player's first hour, played by kvl_launcher_kit under Xvfb on the data folder kvl_kit_write
 // makes, through the real interface only (scripted clicks and keys): the login panel, the islands
-// screen, the park, the main menu's save panel with a typed name, the quit box, then fresh starts
-// that load the park back through the load panel. Asserts on the save files, the log and the
+// screen, the park laid out with the path tool and the ride list (a path from the gates, an
+// avenue, the flat ride with its queue and exit path), a loan, the main menu's save panel with a
+// typed name, the quit box, then fresh starts that load the park back through the load panel and
+// find the ride in the list of all attractions. Asserts on the save files, the log and the
 // dumped frames.
 #include <gtest/gtest.h>
 
@@ -114,11 +116,13 @@ std::u16string Digits(int value) {
 }
 
 bool Bright(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+// The lists' orange.
+bool Orange(const uint8_t* p) { return p[0] > 230 && p[1] > 120 && p[1] < 180 && p[2] < 60; }
 
 // Where the text stands in the area, drawn pixel for pixel in the kit's alphabet (each letter's
-// lit pixels bright, its clear ones not): the top-left corners of every exact match.
+// lit pixels in the colour, its clear ones not): the top-left corners of every exact match.
 std::vector<std::pair<int, int>> TextAt(const kvl::test::FrameShot& f, const std::u16string& text, int x0, int y0,
-                                        int x1, int y1) {
+                                        int x1, int y1, bool (*colour)(const uint8_t*) = Bright) {
   std::vector<std::pair<int, int>> found;
   const int scale = kvl::kit::kTextFontScale;
   for (int y = y0; y + kvl::kit::kTextGlyphHeight * scale <= y1 && y + kvl::kit::kTextGlyphHeight * scale <= f.h; ++y)
@@ -131,7 +135,7 @@ std::vector<std::pair<int, int>> TextAt(const kvl::test::FrameShot& f, const std
         for (int gy = 0; same && gy < kvl::kit::kTextGlyphHeight * scale; ++gy)
           for (int gx = 0; same && gx < kvl::kit::kTextGlyphWidth * scale; ++gx) {
             const bool lit = rows[gy / scale] & (0x10 >> (gx / scale));
-            same = Bright(f.At(x + static_cast<int>(i) * kvl::kit::kTextAdvance + gx, y + gy)) == lit;
+            same = colour(f.At(x + static_cast<int>(i) * kvl::kit::kTextAdvance + gx, y + gy)) == lit;
           }
       }
       if (same) found.push_back({x, y});
@@ -270,6 +274,16 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
   ASSERT_EQ(quitSave.exitCode, 0) << quitSave.err;
   EXPECT_EQ(After(log_, "debug: level left after "), savedTurn) << log_;
   EXPECT_EQ(After(log_, "debug: world digest "), namedDigest) << log_;
+
+  // A last fresh start loads the named save and opens the list of all attractions (A): the flat
+  // ride laid out in the first start is listed under the name its sign wears.
+  std::vector<std::string> look = IntoThePark();
+  look.insert(look.end(), {"--key", "esc@80", "--click", kMenuLoad + "@83", "--click",
+                           std::to_string(kRowX) + "," + std::to_string(kFirstRowY) + "@88", "--move", "300,300@95",
+                           "--key", "a@100"});
+  ASSERT_EQ(Play(106, look, "frames4").exitCode, 0) << log_;
+  const fs::path items = kvl::test::DumpedFrames(dir_ / "frames4").back();
+  EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(items), u"The Twister", 60, 120, 330, 220, Orange).size(), 1u) << items;
 }
 
 // The same first steps on the Vulkan renderer: the islands under their sky, then the park with
