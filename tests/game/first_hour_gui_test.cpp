@@ -1,9 +1,9 @@
 // A player's first hour, played by kvl_launcher_kit under Xvfb on the data folder kvl_kit_write
 // makes, through the real interface only (scripted clicks and keys): the login panel, the islands
 // screen, the park laid out with the path tool and the ride list (a path from the gates, an
-// avenue, the flat ride with its queue and exit path), a loan, the main menu's save panel with a
+// avenue, the flat ride with its queue and exit path), a handyman hired, a loan, the main menu's save panel with a
 // typed name, the quit box, then fresh starts that load the park back through the load panel and
-// find the ride in the list of all attractions. Asserts on the save files, the log and the
+// find the ride and the handyman in their lists. Asserts on the save files, the log and the
 // dumped frames.
 #include <gtest/gtest.h>
 
@@ -60,7 +60,11 @@ std::vector<std::string> BuildThePark() {
           // The ride's exit path, from its exit (42,22) to the avenue.
           "--move", "145,90@129", "--click", "145,90@132", "--move", "170,50@135", "--click", "170,50@138",
           // Escape puts the path tool down.
-          "--move", "320,300@" + std::to_string(kParkBuilt), "--key", "esc@142"};
+          "--move", "320,300@" + std::to_string(kParkBuilt), "--key", "esc@142",
+          // A handyman hired from the hire panel (H): a click on the first candidate's row, then
+          // one on the gate path (47,20) puts him there.
+          "--key", "h@146", "--move", "340,143@148", "--click", "340,143@150", "--move", "320,140@153", "--click",
+          "320,140@156", "--move", "300,300@158"};
 }
 // The cash after each step: the gate path's 7 cells and the avenue's 12 more at 10 each, the flat
 // ride's 2,000, and its queue and exit path.
@@ -210,18 +214,19 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
   std::vector<std::string> first = IntoThePark();
   const std::vector<std::string> build = BuildThePark();
   first.insert(first.end(), build.begin(), build.end());
-  first.insert(first.end(), {"--key", "l@150", "--click", kFirstLender + "@158", "--click", kBoxOk + "@162", "--click",
-                             kLoansClose + "@166", "--key", "esc@174", "--click", kMenuSave + "@177", "--type", "2468@179",
-                             "--click", kSaveOk + "@188", "--close", "189", "--click", kBoxOk + "@196"});
-  const kvl::test::ChildResult played = Play(214, first, "frames1");
+  first.insert(first.end(), {"--key", "l@166", "--click", kFirstLender + "@174", "--click", kBoxOk + "@178", "--click",
+                             kLoansClose + "@182", "--key", "esc@190", "--click", kMenuSave + "@193", "--type", "2468@195",
+                             "--click", kSaveOk + "@205", "--close", "206", "--click", kBoxOk + "@213"});
+  const kvl::test::ChildResult played = Play(231, first, "frames1");
   ASSERT_EQ(played.exitCode, 0) << played.err;
   const std::string firstLog = log_;
   EXPECT_EQ(Count(firstLog, "stopping after"), 0) << firstLog;  // the quit box ended the run
   EXPECT_EQ(Count(firstLog, "interface: message box up"), 2) << firstLog;  // the loan's question, the quit box
   EXPECT_EQ(StandInsReached(firstLog), std::vector<std::string>{}) << firstLog;
-  // The quit box came up in the pass the save was made, so the park was left as it was saved.
-  const std::string savedTurn = After(firstLog, "debug: level left after ");
-  ASSERT_FALSE(savedTurn.empty()) << firstLog;
+  // The quit box came up in the pass the save was made and saved the park again; the park was left
+  // when its OK was clicked, on that turn or a later one.
+  const int leftTurn = std::atoi(After(firstLog, "debug: level left after ").c_str());
+  ASSERT_GT(leftTurn, 0) << firstLog;
   ASSERT_TRUE(fs::exists(Saves() / "2468.KVLS")) << firstLog;
   ASSERT_TRUE(fs::exists(Saves() / "autosave.KVLS")) << firstLog;
   EXPECT_GT(fs::file_size(Saves() / "2468.KVLS"), 1549u);  // more than the head
@@ -230,7 +235,7 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
   const struct {
     int pass, cash;
   } cashAt[] = {{92, kStartingCash}, {100, kAfterGatePath}, {117, kAfterRide + 2000}, {123, kAfterRide},
-                {150, kBuiltCash}, {174, kBuiltCash + kLoan}};
+                {166, kBuiltCash}, {190, kBuiltCash + kLoan}};
   for (const auto& c : cashAt) {
     const fs::path frame = FrameBefore(firstLog, dir_ / "frames1", c.pass);
     ASSERT_FALSE(frame.empty()) << c.pass << firstLog;
@@ -251,7 +256,9 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
   ASSERT_EQ(named.exitCode, 0) << named.err;
   const std::string namedLog = log_;
   EXPECT_EQ(StandInsReached(namedLog), std::vector<std::string>{}) << namedLog;
-  EXPECT_EQ(After(namedLog, "debug: level left after "), savedTurn) << namedLog;
+  const std::string savedTurn = After(namedLog, "debug: level left after ");
+  ASSERT_FALSE(savedTurn.empty()) << namedLog;
+  EXPECT_LE(std::atoi(savedTurn.c_str()), leftTurn) << namedLog;
   const std::string namedDigest = After(namedLog, "debug: world digest ");
   ASSERT_FALSE(namedDigest.empty()) << namedLog;
   // The loaded park has the borrowed cash.
@@ -269,21 +276,26 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
   EXPECT_EQ(autosave[0].first, first2468[0].first) << panel;  // one column
   EXPECT_EQ(autosave[0].second - first2468[0].second, kRowStep) << panel;
 
-  // Another fresh start loads the quit's own save (the second row): the same park.
+  // Another fresh start loads the quit box's own save (the second row): the same park, saved on
+  // the same turn.
   const kvl::test::ChildResult quitSave = LoadRow(1);
   ASSERT_EQ(quitSave.exitCode, 0) << quitSave.err;
   EXPECT_EQ(After(log_, "debug: level left after "), savedTurn) << log_;
   EXPECT_EQ(After(log_, "debug: world digest "), namedDigest) << log_;
 
-  // A last fresh start loads the named save and opens the list of all attractions (A): the flat
-  // ride laid out in the first start is listed under the name its sign wears.
+  // A last fresh start loads the named save and opens the list of all attractions (A), then the
+  // staff list (S): the flat ride laid out in the first start is listed under the name its sign
+  // wears, and the handyman hired there under his name.
   std::vector<std::string> look = IntoThePark();
   look.insert(look.end(), {"--key", "esc@80", "--click", kMenuLoad + "@83", "--click",
                            std::to_string(kRowX) + "," + std::to_string(kFirstRowY) + "@88", "--move", "300,300@95",
-                           "--key", "a@100"});
-  ASSERT_EQ(Play(106, look, "frames4").exitCode, 0) << log_;
-  const fs::path items = kvl::test::DumpedFrames(dir_ / "frames4").back();
+                           "--key", "a@100", "--key", "s@106"});
+  ASSERT_EQ(Play(112, look, "frames4").exitCode, 0) << log_;
+  const fs::path items = FrameBefore(log_, dir_ / "frames4", 106);
+  ASSERT_FALSE(items.empty()) << log_;
   EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(items), u"The Twister", 60, 120, 330, 220, Orange).size(), 1u) << items;
+  const fs::path staff = kvl::test::DumpedFrames(dir_ / "frames4").back();
+  EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(staff), u"Handyman 20", 60, 120, 330, 160).size(), 1u) << staff;
 }
 
 // The same first steps on the Vulkan renderer: the islands under their sky, then the park with

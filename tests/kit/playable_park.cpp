@@ -37,6 +37,11 @@ GameData PlayablePark() {
   for (const auto& [name, bytes] : AdvisorModelFiles("Advisor", frames)) data.Put("data:Global:Advisor:" + name, bytes);
   for (const auto& [name, bytes] : AdvisorModelFiles("Advisor_jun", frames))
     data.Put("data:levels:jungle:Advisor:" + name, bytes);
+  // The handymen's names, which the hire panel and the staff list show.
+  for (uint32_t row = 0; row < 32; ++row) {
+    const std::string name = "Handyman " + std::to_string(row + 1);
+    data.Text(1011, row, std::u16string(name.begin(), name.end()));
+  }
   // The attractions.
   AddParkTheme(data);
   return data;
