@@ -266,7 +266,9 @@ InterfaceWindow* RideListLCFormat(InterfaceListControl2* list) {
     const int32_t real = UI_RealScreenHeight() > 0 ? UI_RealScreenHeight() : 768;
     gRideListRowHeight = static_cast<int16_t>(pixels * 1536 / real + 6);
   }
-  InterfaceWindow* row = list->CreateObject(1, 0x1, 0, 0, 0, 100, gRideListRowHeight);
+  // The row belongs to the list but is not one of its children: a click on it falls through to the
+  // list, which picks the ride.
+  InterfaceWindow* row = new InterfaceWindow(list, 0x1, 0, 0, 0, 100, gRideListRowHeight);
   if (!row) return nullptr;
   row->SetCallbackFunction(RideListLCEntryHandler);
   if (InterfaceWindow* price = row->CreateObject(1, 0x1, 1, 100, 0, 200, 50)) price->SetCallbackFunction(RideListLCEntryHandler);

@@ -131,7 +131,8 @@ const std::vector<int16_t>& UpgradePanelScript() {
 
 // A row of the upgrade choices: the name, then the price.
 InterfaceWindow* UpgradeRow(InterfaceListControl2* list) {
-  InterfaceWindow* row = list->CreateObject(1, 0x1, 0, 0, 0, 462, 40);
+  // Not one of the list's children, so a click on the row falls through to the list.
+  InterfaceWindow* row = new InterfaceWindow(list, 0x1, 0, 0, 0, 462, 40);
   if (!row) return nullptr;
   StatusPanel_TextSprite(row, 6, false, 0, 0, 0, nullptr);
   InterfaceWindow* price = row->CreateObject(1, 0x1, 1, 462, 0, 605, 40);

@@ -1,7 +1,9 @@
 // A player's first hour, played by kvl_launcher_kit under Xvfb on the data folder kvl_kit_write
 // makes, through the real interface only (scripted clicks and keys): the login panel, the islands
-// screen, the park, the main menu's save panel with a typed name, the quit box, then fresh starts
-// that load the park back through the load panel. Asserts on the save files, the log and the
+// screen, the park laid out with the path tool and the ride list (a path from the gates, an
+// avenue, the flat ride with its queue and exit path), a handyman hired, a loan, the main menu's save panel with a
+// typed name, the quit box, then fresh starts that load the park back through the load panel and
+// find the ride and the handyman in their lists. Asserts on the save files, the log and the
 // dumped frames.
 #include <gtest/gtest.h>
 
@@ -34,6 +36,40 @@ constexpr int kStartingCash = 100000, kLoan = 10000;
 std::vector<std::string> IntoThePark() {
   return {"--click", kFirstPlayer + "@20", "--key", "return@30", "--move", "320,240@40"};
 }
+
+// Laying out the park on the ground, once it is up. The pointer is moved in the park first (the
+// view scrolls while the pointer rests at a screen edge, and it knows where the pointer is only
+// from a move), then Home brings the view back to the gates. From there the cells lie on a fixed
+// grid: the gate path's column 47 runs up the middle of the picture, rows 18, 20, 22 and 24 lie
+// at heights 205, 140, 90 and 50, and a cell is some 40 pixels wide on row 20 and 30 on row 24.
+// A first click on grass takes up the path tool and starts a path, a second one lays it to there.
+// The ride list (B) lists the flat ride third; a click on its row takes up the ride, a click on
+// the ground places it, and the next click lays its queue from its entrance to the avenue. While
+// a tool is up, Escape puts it down rather than bringing up the main menu.
+constexpr int kParkBuilt = 140;
+std::vector<std::string> BuildThePark() {
+  return {// The view: the pointer in the park, the gates in the middle.
+          "--move", "300,220@80", "--move", "320,240@82", "--key", "home@84",
+          // The path from the gates (47,18) up to the avenue's row (47,24).
+          "--move", "320,205@92", "--click", "320,205@94", "--move", "320,50@96", "--click", "320,50@98",
+          // The avenue along row 24, from (41,24) to (53,24).
+          "--move", "110,50@100", "--click", "110,50@102", "--move", "530,50@104", "--click", "530,50@106",
+          // The flat ride from the ride list, placed at (41,20) facing the avenue, its queue to (40,24).
+          "--key", "b@110", "--move", "340,166@112", "--click", "340,166@114", "--move", "80,140@117",
+          "--click", "80,140@120", "--move", "80,50@123", "--click", "80,50@126",
+          // The ride's exit path, from its exit (42,22) to the avenue.
+          "--move", "145,90@129", "--click", "145,90@132", "--move", "170,50@135", "--click", "170,50@138",
+          // Escape puts the path tool down.
+          "--move", "320,300@" + std::to_string(kParkBuilt), "--key", "esc@142",
+          // A handyman hired from the hire panel (H): a click on the first candidate's row, then
+          // one on the gate path (47,20) puts him there.
+          "--key", "h@146", "--move", "340,143@148", "--click", "340,143@150", "--move", "320,140@153", "--click",
+          "320,140@156", "--move", "300,300@158"};
+}
+// The cash after each step: the gate path's 7 cells and the avenue's 12 more at 10 each, the flat
+// ride's 2,000, and its queue and exit path.
+constexpr int kAfterGatePath = kStartingCash - 7 * 10, kAfterRide = kAfterGatePath - 12 * 10 - 2000,
+              kBuiltCash = 97780;
 
 int Count(const std::string& log, const std::string& text) {
   int n = 0;
@@ -84,11 +120,13 @@ std::u16string Digits(int value) {
 }
 
 bool Bright(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+// The lists' orange.
+bool Orange(const uint8_t* p) { return p[0] > 230 && p[1] > 120 && p[1] < 180 && p[2] < 60; }
 
 // Where the text stands in the area, drawn pixel for pixel in the kit's alphabet (each letter's
-// lit pixels bright, its clear ones not): the top-left corners of every exact match.
+// lit pixels in the colour, its clear ones not): the top-left corners of every exact match.
 std::vector<std::pair<int, int>> TextAt(const kvl::test::FrameShot& f, const std::u16string& text, int x0, int y0,
-                                        int x1, int y1) {
+                                        int x1, int y1, bool (*colour)(const uint8_t*) = Bright) {
   std::vector<std::pair<int, int>> found;
   const int scale = kvl::kit::kTextFontScale;
   for (int y = y0; y + kvl::kit::kTextGlyphHeight * scale <= y1 && y + kvl::kit::kTextGlyphHeight * scale <= f.h; ++y)
@@ -101,7 +139,7 @@ std::vector<std::pair<int, int>> TextAt(const kvl::test::FrameShot& f, const std
         for (int gy = 0; same && gy < kvl::kit::kTextGlyphHeight * scale; ++gy)
           for (int gx = 0; same && gx < kvl::kit::kTextGlyphWidth * scale; ++gx) {
             const bool lit = rows[gy / scale] & (0x10 >> (gx / scale));
-            same = Bright(f.At(x + static_cast<int>(i) * kvl::kit::kTextAdvance + gx, y + gy)) == lit;
+            same = colour(f.At(x + static_cast<int>(i) * kvl::kit::kTextAdvance + gx, y + gy)) == lit;
           }
       }
       if (same) found.push_back({x, y});
@@ -174,29 +212,36 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
   // the menu's save item, a typed name and OK save the park; the window's close button brings the
   // quit box, whose OK leaves the park (saving it as "autosave") and ends the run.
   std::vector<std::string> first = IntoThePark();
-  first.insert(first.end(), {"--key", "l@66", "--click", kFirstLender + "@74", "--click", kBoxOk + "@78", "--click",
-                             kLoansClose + "@82", "--key", "esc@90", "--click", kMenuSave + "@93", "--type", "2468@95", "--click",
-                             kSaveOk + "@104", "--close", "105", "--click", kBoxOk + "@112"});
-  const kvl::test::ChildResult played = Play(130, first, "frames1");
+  const std::vector<std::string> build = BuildThePark();
+  first.insert(first.end(), build.begin(), build.end());
+  first.insert(first.end(), {"--key", "l@166", "--click", kFirstLender + "@174", "--click", kBoxOk + "@178", "--click",
+                             kLoansClose + "@182", "--key", "esc@190", "--click", kMenuSave + "@193", "--type", "2468@195",
+                             "--click", kSaveOk + "@205", "--close", "206", "--click", kBoxOk + "@213"});
+  const kvl::test::ChildResult played = Play(231, first, "frames1");
   ASSERT_EQ(played.exitCode, 0) << played.err;
   const std::string firstLog = log_;
   EXPECT_EQ(Count(firstLog, "stopping after"), 0) << firstLog;  // the quit box ended the run
   EXPECT_EQ(Count(firstLog, "interface: message box up"), 2) << firstLog;  // the loan's question, the quit box
   EXPECT_EQ(StandInsReached(firstLog), std::vector<std::string>{}) << firstLog;
-  // The quit box came up in the pass the save was made, so the park was left as it was saved.
-  const std::string savedTurn = After(firstLog, "debug: level left after ");
-  ASSERT_FALSE(savedTurn.empty()) << firstLog;
+  // The quit box came up in the pass the save was made and saved the park again; the park was left
+  // when its OK was clicked, on that turn or a later one.
+  const int leftTurn = std::atoi(After(firstLog, "debug: level left after ").c_str());
+  ASSERT_GT(leftTurn, 0) << firstLog;
   ASSERT_TRUE(fs::exists(Saves() / "2468.KVLS")) << firstLog;
   ASSERT_TRUE(fs::exists(Saves() / "autosave.KVLS")) << firstLog;
   EXPECT_GT(fs::file_size(Saves() / "2468.KVLS"), 1549u);  // more than the head
 
-  // The cash before the loan and after it, written in the kit's letters.
-  const fs::path beforeLoan = FrameBefore(firstLog, dir_ / "frames1", 66), afterLoan = FrameBefore(firstLog, dir_ / "frames1", 90);
-  ASSERT_FALSE(beforeLoan.empty()) << firstLog;
-  ASSERT_FALSE(afterLoan.empty()) << firstLog;
-  const std::u16string cash = Digits(kStartingCash), borrowed = Digits(kStartingCash + kLoan);
-  EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(beforeLoan), cash, 60, 30, 200, 70).size(), 1u) << beforeLoan;
-  EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(afterLoan), borrowed, 60, 30, 200, 70).size(), 1u) << afterLoan;
+  // The cash as the park was laid out, before the loan and after it, written in the kit's letters.
+  const struct {
+    int pass, cash;
+  } cashAt[] = {{92, kStartingCash}, {100, kAfterGatePath}, {117, kAfterRide + 2000}, {123, kAfterRide},
+                {166, kBuiltCash}, {190, kBuiltCash + kLoan}};
+  for (const auto& c : cashAt) {
+    const fs::path frame = FrameBefore(firstLog, dir_ / "frames1", c.pass);
+    ASSERT_FALSE(frame.empty()) << c.pass << firstLog;
+    EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(frame), Digits(c.cash), 60, 30, 200, 70).size(), 1u) << frame << " " << c.cash;
+  }
+  const std::u16string borrowed = Digits(kBuiltCash + kLoan);
 
   // The islands screen before the island is picked: its sky fills the top of the picture.
   const fs::path islands = FrameBefore(firstLog, dir_ / "frames1", 30);
@@ -211,7 +256,9 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
   ASSERT_EQ(named.exitCode, 0) << named.err;
   const std::string namedLog = log_;
   EXPECT_EQ(StandInsReached(namedLog), std::vector<std::string>{}) << namedLog;
-  EXPECT_EQ(After(namedLog, "debug: level left after "), savedTurn) << namedLog;
+  const std::string savedTurn = After(namedLog, "debug: level left after ");
+  ASSERT_FALSE(savedTurn.empty()) << namedLog;
+  EXPECT_LE(std::atoi(savedTurn.c_str()), leftTurn) << namedLog;
   const std::string namedDigest = After(namedLog, "debug: world digest ");
   ASSERT_FALSE(namedDigest.empty()) << namedLog;
   // The loaded park has the borrowed cash.
@@ -229,11 +276,26 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
   EXPECT_EQ(autosave[0].first, first2468[0].first) << panel;  // one column
   EXPECT_EQ(autosave[0].second - first2468[0].second, kRowStep) << panel;
 
-  // Another fresh start loads the quit's own save (the second row): the same park.
+  // Another fresh start loads the quit box's own save (the second row): the same park, saved on
+  // the same turn.
   const kvl::test::ChildResult quitSave = LoadRow(1);
   ASSERT_EQ(quitSave.exitCode, 0) << quitSave.err;
   EXPECT_EQ(After(log_, "debug: level left after "), savedTurn) << log_;
   EXPECT_EQ(After(log_, "debug: world digest "), namedDigest) << log_;
+
+  // A last fresh start loads the named save and opens the list of all attractions (A), then the
+  // staff list (S): the flat ride laid out in the first start is listed under the name its sign
+  // wears, and the handyman hired there under his name.
+  std::vector<std::string> look = IntoThePark();
+  look.insert(look.end(), {"--key", "esc@80", "--click", kMenuLoad + "@83", "--click",
+                           std::to_string(kRowX) + "," + std::to_string(kFirstRowY) + "@88", "--move", "300,300@95",
+                           "--key", "a@100", "--key", "s@106"});
+  ASSERT_EQ(Play(112, look, "frames4").exitCode, 0) << log_;
+  const fs::path items = FrameBefore(log_, dir_ / "frames4", 106);
+  ASSERT_FALSE(items.empty()) << log_;
+  EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(items), u"The Twister", 60, 120, 330, 220, Orange).size(), 1u) << items;
+  const fs::path staff = kvl::test::DumpedFrames(dir_ / "frames4").back();
+  EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(staff), u"Handyman 20", 60, 120, 330, 160).size(), 1u) << staff;
 }
 
 // The same first steps on the Vulkan renderer: the islands under their sky, then the park with

@@ -237,7 +237,9 @@ void Add(GameData& data, const Attraction& a) {
     Upgrades(s, a.cost, a.speed, a.capacity, a.duration);
     s.Map("Info.Shape", a.place.shape);
   };
-  item.text = RideText(u"NAME\r\n" + std::u16string(a.name, a.name + std::char_traits<char>::length(a.name)) + u"\r\n");
+  // The type's name, and the two halves of the name a built one wears on its sign and in panels.
+  const std::u16string name(a.name, a.name + std::char_traits<char>::length(a.name));
+  item.text = RideText(u"NAME\r\n" + name + u"\r\nSIGNA\r\nThe\r\nSIGNB\r\n" + name + u"\r\n");
   item.model = a.model ? *a.model : Mesh(a.name);
   if (!a.model) {
     Mesh box(a.name);

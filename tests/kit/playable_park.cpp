@@ -5,6 +5,7 @@
 
 #include "tests/kit/advisor_files.h"
 #include "tests/kit/lobby_files.h"
+#include "tests/kit/map_files.h"
 #include "tests/kit/park_harness.h"
 #include "tests/kit/pictures.h"
 #include "tests/kit/profiles.h"
@@ -20,6 +21,9 @@ GameData PlayablePark() {
   jungle.Island(0, "data\\lobby\\jungle", "jungle_isle", "jungle_gate", "Jungle", 180, 2);
   AddLobby(data, StandardLobby(), {{"jungle", jungle}});
   data.Put("data:levels:jungle:global.sam", GlobalSam(GlobalParkValues{}));
+  // The gate area where the park screen's camera starts: the gates on row 17 facing the park,
+  // the road with its bus stop and crossing behind them.
+  MapBalance::Standard().Write(data.Sam("data:levels:jungle:Standard.sam"));
   // The park screen: its cursors, interface models and readable fonts.
   AddParkScreenCursors(data);
   AddParkScreenMeshes(data);
@@ -33,6 +37,11 @@ GameData PlayablePark() {
   for (const auto& [name, bytes] : AdvisorModelFiles("Advisor", frames)) data.Put("data:Global:Advisor:" + name, bytes);
   for (const auto& [name, bytes] : AdvisorModelFiles("Advisor_jun", frames))
     data.Put("data:levels:jungle:Advisor:" + name, bytes);
+  // The handymen's names, which the hire panel and the staff list show.
+  for (uint32_t row = 0; row < 32; ++row) {
+    const std::string name = "Handyman " + std::to_string(row + 1);
+    data.Text(1011, row, std::u16string(name.begin(), name.end()));
+  }
   // The attractions.
   AddParkTheme(data);
   return data;

@@ -366,6 +366,29 @@ TEST_F(RideBuying, TheHoardingItemClosesThePanelAndStartsTheTool) {
   EXPECT_EQ(kvl::test::LastAdvisorLineQueued(), 346);
 }
 
+// A click on a ride's row is the list's: the rows do not stand in front of it, and the press and
+// release there start placing that ride.
+TEST_F(RideBuying, AClickOnARidesRowStartsPlacingIt) {
+  const ObjectId ride = Type(4509, 0);
+  CreateRideListPanel(0, 0);
+  UI_DispatchMessages(4096);
+  InterfaceListControl2* list = List();
+  const int32_t row = RowOf(ride);
+  ASSERT_NE(row, -1);
+  ASSERT_GE(row, list->mTop);
+  ASSERT_GT(list->mRowHeight, 0);
+  const int16_t x = static_cast<int16_t>(list->mListRect.left + 12);
+  const int16_t y = static_cast<int16_t>(list->mListRect.top + (row - list->mTop) * list->mRowHeight + list->mRowHeight / 2);
+  EXPECT_EQ(gRideListPanel->PointIn(x, y), list);
+  UI_SendMessage(list, 69638, 0, UI_PackPosition(x, y));
+  UI_SendMessage(list, 69639, 0, UI_PackPosition(x, y));
+  UI_DispatchMessages(4096);
+  ASSERT_NE(gMouseMode, nullptr);
+  ASSERT_EQ(gMouseMode->GetMode(), 3);
+  EXPECT_EQ(static_cast<CMMPathDraw*>(gMouseMode)->mRide, ride);
+  EXPECT_EQ(gRideListPanel, nullptr);
+}
+
 TEST_F(RideBuying, RideKeysAreNormalised) {
   struct Case {
     const char* key;

@@ -135,6 +135,34 @@ TEST_F(StatusPanels, TheUpgradeListByLevelGameAndPendingUpgrade) {
   gGameType = oldType;
 }
 
+// A click on an upgrade row is the list's: the rows do not stand in front of it, and a click on
+// the pending upgrade's row withdraws it.
+TEST_F(StatusPanels, AClickOnAnUpgradeRowIsTheLists) {
+  world_->mControls.GetObjectControl(kUpgradeType, 1)->mAvailable = 0;  // the withdrawal's row alone
+  CObject* ride = Place(kTimedType);
+  ride->mUpgradeLevel = 1;
+  ride->SetState(CObject::AWAITING_UPGRADE);
+  ASSERT_TRUE(ride->RequiresUpgrade());
+  UIMain_GotoStatusPanelForThing(ride);
+  Press(15925);
+  UI_DispatchMessages(4096);
+  InterfaceWindow* sub = gRideStatusPanel.UpgradePanel();
+  ASSERT_NE(sub, nullptr);
+  auto* list = dynamic_cast<InterfaceListControl2*>(sub->GetWindow(8013));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetCount(), 1);
+  ASSERT_GT(list->mRowHeight, 0);
+  const int16_t x = static_cast<int16_t>(list->mListRect.left + 12);
+  const int16_t y = static_cast<int16_t>(list->mListRect.top + list->mRowHeight / 2);
+  EXPECT_EQ(sub->PointIn(x, y), list);
+  UI_SendMessage(list, 69638, 0, UI_PackPosition(x, y));
+  UI_SendMessage(list, 69639, 0, UI_PackPosition(x, y));
+  UI_DispatchMessages(4096);
+  EXPECT_FALSE(ride->RequiresUpgrade());
+  EXPECT_EQ(gRideStatusPanel.UpgradePanel(), nullptr);
+  Close();
+}
+
 TEST_F(StatusPanels, TheRidePanelOpensForItsUpgradeAndTheUpgradePanelForAPlacedOne) {
   CObject* ride = Place(kTimedType);
   CObject* upgrade = Place(kUpgradeType);
