@@ -588,19 +588,29 @@ int CBalanceTable::Parse(const char* name, char* text, LoadMode mode) {
 }
 
 int CBalanceTable::Load(const char* path, LoadMode mode) {
-  const int32_t length = QdFile_GetLength(path);
-  if (length < 0) {
+  // One open answers whether the file is there, its size and its bytes: every lookup of a game
+  // path walks the layered folders letter case aside, and a level reads hundreds of these files.
+  void* file = nullptr;
+  if (QdFile_Open(file, path, wml::FileSystem::kModeRead) != 0 || !file) {
     if (mode == LOAD_REPLACE) gExitError.SetError(CExitError::kFileMissing, 0, path);
     return 0;
   }
-  if (length == 0) return 1;
+  const int32_t length = QdFile_GetSize(file);
+  if (length <= 0) {
+    QdFile_Close(file);
+    if (length == 0) return 1;
+    gExitError.SetError(CExitError::kFileMissing, 0, path);
+    return 0;
+  }
   char* text = static_cast<char*>(QdMem_Alloc(static_cast<uint32_t>(length) + 1));
   int32_t read = 0;
-  if (!text || QdFile_Load(path, text, length, &read) != 0 || read != length) {
+  if (!text || QdFile_Read(file, text, static_cast<uint32_t>(length), &read) != 1 || read != length) {
+    QdFile_Close(file);
     if (text) QdMem_Free(text);
     gExitError.SetError(CExitError::kFileMissing, 0, path);
     return 0;
   }
+  QdFile_Close(file);
   text[length] = '\0';
   const int result = Parse(path, text, mode);
   QdMem_Free(text);

@@ -192,6 +192,22 @@ FILE* OpenFound(const char* name, const std::string& found, DWORD access) {
   return kvl::OpenWithoutFollowing(writable, "r+b");
 }
 
+// A found file opened only for reading. One status call on the open file refuses a folder and
+// gives the size, where a look at the path first and a measure by seeking later took four: a
+// level reads hundreds of small files this way.
+HANDLE OpenForReading(const std::string& found) {
+  FILE* stream = fopen(found.c_str(), "rb");
+  if (!stream) return INVALID_HANDLE_VALUE;
+  struct stat info;
+  if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
+    fclose(stream);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto file = std::make_shared<FileHandle>(stream, gNextReference++);
+  if (S_ISREG(info.st_mode)) file->size = static_cast<int64_t>(info.st_size);
+  return Enter(std::move(file));
+}
+
 }  // namespace
 
 HANDLE CreateFile(const char* name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE) {
@@ -199,7 +215,9 @@ HANDLE CreateFile(const char* name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, 
   const std::string found = kvl::FindHostPath(name);
   FILE* stream = nullptr;
   if (!found.empty()) {
-    if (IsFolder(found) || disposition == CREATE_NEW) return INVALID_HANDLE_VALUE;
+    if (disposition == CREATE_NEW) return INVALID_HANDLE_VALUE;
+    if (!(access & GENERIC_WRITE) && disposition != CREATE_ALWAYS) return OpenForReading(found);
+    if (IsFolder(found)) return INVALID_HANDLE_VALUE;
     stream = disposition == CREATE_ALWAYS ? Create(name, false) : OpenFound(name, found, access);
   } else if (disposition == CREATE_NEW || disposition == CREATE_ALWAYS) {
     stream = Create(name, disposition == CREATE_NEW);

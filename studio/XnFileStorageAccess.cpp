@@ -133,6 +133,19 @@ int32_t CDiscFile::Open(const char* path, uint32_t mode) {
     split = i;
     break;
   }
+  // A file only read needs no look at its folder first: its own lookup fails the same way when the
+  // folder is missing, and each lookup of a game path costs status calls in every layered folder.
+  if (!(mode & kModeWrite)) {
+    if (GetAccessClass()) return -1;
+    _XnDiscAccess* access = new (std::nothrow) _XnDiscAccess;
+    if (!access) return -1;
+    if (access->Open(path, mode) != 0) {
+      access->Release();
+      return -1;
+    }
+    AttachAccessClass(access);
+    return 0;
+  }
   std::string folder;
   const char* name = path;
   if (split > 0) {

@@ -297,6 +297,36 @@ TEST_F(BalanceLoad, ByPathAndFromAnOpenFile) {
   EXPECT_EQ(gExitError.mKind, CExitError::kFileMissing);
   EXPECT_STREQ(gExitError.mText, "data:missing.sam");
 
+  // The path is found as every game file is: letter case aside, the user folder's copy first, and
+  // a folder is no balance file.
+  Put(game(), "data/Levels/Park1/Rides.sam", "Info.Count 6\n");
+  Put(game(), "data/both.sam", "Info.Count 7\n");
+  Put(user(), "DATA/Both.SAM", "Info.Count 8\n");
+  std::filesystem::create_directories(game() / "data/folder.sam");
+  struct Row {
+    const char* path;
+    int answer;
+    int count;
+  };
+  const Row rows[] = {
+      {"data:levels:park1:rides.sam", 1, 6},
+      {"KVL:Korvo Data:DATA:LEVELS:PARK1:RIDES.SAM", 1, 6},
+      {"DATA\\levels\\PARK1\\rides.SAM", 1, 6},
+      {"data:both.sam", 1, 8},
+      {"data:folder.sam", 0, -1},
+      {"data:levels:park2:rides.sam", 0, -1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.path);
+    TestTable table;
+    gExitError = {};
+    EXPECT_EQ(table.Load(r.path, LOAD_REPLACE), r.answer);
+    if (r.answer == 1) {
+      EXPECT_EQ(table.Int(2), r.count);
+    }
+    EXPECT_EQ(gExitError.mSet, r.answer == 1 ? 0 : 1);
+  }
+
   wml::FileSystem::CDiscFileStorage storage;
   ASSERT_EQ(storage.Open("data"), 0);
   wml::FileSystem::CFile empty, one;

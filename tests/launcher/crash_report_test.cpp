@@ -45,8 +45,10 @@ void StartChild(const std::filesystem::path& logs) {
   kvl::launcher::InstallCrashHandler();
 }
 
+// The pointer and the store are both volatile: a store through a pointer the compiler knows is
+// null is undefined, and at -O1 the store was dropped and nothing faulted.
 void Fault() {
-  volatile int* nowhere = nullptr;
+  volatile int* volatile nowhere = nullptr;
   *nowhere = 1;
 }
 
