@@ -6,7 +6,16 @@ namespace {
 CFSOnlineSystem* gOnlineSystem = nullptr;
 }
 
-CFSOnlineSystem::CFSOnlineSystem() {
+CFSOnlineSystem::CFSOnlineSystem()
+    : mCityList(new CFSOnlineSystemCityList),
+      mTopTenList(new CFSOnlineSystemParkList_InCityTop10),
+      mCityParkList(new CFSOnlineSystemParkList_InCity),
+      mOwnerParkList(new CFSOnlineSystemParkList_InWorldByPlayerName),
+      mParkByIdList(new CFSOnlineSystemParkList_InWorldByParkID),
+      mChatSatelliteList(new CFSOnlineSystemParkList_InCity),
+      mThemeList(new CFSOnlineSystemThemeList),
+      mServerList(new CFSOnlineSystemServerList),
+      mRideList(new CFSOnlineSystemRideList) {
   InitCity();
   InitFTPDownload();
 }
