@@ -1,4 +1,4 @@
-// Until the online road lands: the upload and download steps of the online
+// Until the online road lands: the download steps of the online
 // system. No connection is ever made, so each step finds nothing to do; releases forget the
 // facade, resets clear the state the real step would clear, and completions are counted.
 #include "launcher/log.h"
@@ -17,22 +17,10 @@ void CFSOnlineFTPControl::CallbackFn(int32_t state, int32_t answered) {
   ++calls;
 }
 
-void CFSOnlineSystem::ReleaseUploadServerConnection() {
-  delete mUploadConnection;
-  mUploadConnection = nullptr;
-}
-void CFSOnlineSystem::ResetUpload() {
-  mUploadActive = mUploadDone = mUploadSucceeded = 0;
-  mUploadError = 0;
-}
 void CFSOnlineSystem::InitFTPDownload() {
   KellsUtilities::UDebug("ONLINE FTPDOWNLOAD: Reseting\n");
   mDownloadRequested = mDownloadActive = mTransferFinished = mAllFetched = 0;
   mDownloadError = 0;
-}
-void CFSOnlineSystem::CompleteUpload(int failed) {
-  ++gOnlineStepsStandin.completeUpload;
-  gOnlineStepsStandin.lastUploadFailed = failed;
 }
 void CFSOnlineSystem::CompleteFTPDownload(int failed) {
   ++gOnlineStepsStandin.completeDownload;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "online/library_connections.h"
 #include "online/online_lists.h"
@@ -117,7 +118,16 @@ class CFSOnlineSystem {
   std::unique_ptr<CFSOnlineSystemThemeList> mThemeList;
   std::unique_ptr<CFSOnlineSystemServerList> mServerList;
   std::unique_ptr<CFSOnlineSystemRideList> mRideList;
-  // Publishing and upload.
+  // Publishing and upload (online_upload.cpp).
+  void SetPublishing(int32_t on, const char* themeName, const uint16_t* rides);
+  // The game path the park to publish is saved to.
+  static std::string ReturnUploadFilename();
+  void RequestUpload(const char* file, int32_t cityId, const char16_t* name, const char16_t* description,
+                     int32_t easy, OnlineCallback callback, const void* context);
+  void LoggedInRequestUpload();
+  int32_t ConnectUploadServer();
+  void UploadServerConnectionCallback(int status, void* record);
+  void InitUpload();
   Upload* mUploadConnection = nullptr;
   int32_t mPublishing = 0;
   XnDynamicStringTemplate<char> mPublishingThemeName;
@@ -168,6 +178,8 @@ void FSOnlineLoginRASFailureCallback();
 // The game's identifier that the news server knows it by.
 extern const uint8_t gOnlineNewsGuid[16];
 
+void UploadPostLoginCallbackFn(int failed, const void* context);
+void FSOnlineUploadServerConnectionCallback(int status, int request, void* context, void* record);
 void FSOnlineCityServerConnectionCallback(int status, int request, void* context, void* received);
 // The city connection's idle time before it is released, in milliseconds.
 constexpr uint32_t kCityIdleMs = 360000;

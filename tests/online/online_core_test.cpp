@@ -150,12 +150,15 @@ TEST_F(OnlineCore, TickMovesTheProgressBarAndCompletes) {
   online::loom::SetServer("");
   online::loom::SetTransportMaker({});
   EXPECT_EQ(online->AreWeProcessing(), 1);
+  static int uploadFailed = -1;
+  online->mUploadCallbackWord =
+      KeepPointerWord(reinterpret_cast<const void*>(+[](int failed, const void*) { uploadFailed = failed; }));
   online->mUploadDone = 1;
   online->Tick();
   EXPECT_EQ(gUIProgressBar, nullptr);
   EXPECT_EQ(online->mUploadActive, 0);
-  EXPECT_EQ(gOnlineStepsStandin.completeUpload, 1);
-  EXPECT_EQ(gOnlineStepsStandin.lastUploadFailed, 1);
+  EXPECT_EQ(uploadFailed, 1) << "an upload that did not succeed completes as a failure";
+  EXPECT_EQ(online->mUploadConnection, nullptr);
 
   // A download: the FTP client's byte counts.
   online->mFTPControl = new CFSOnlineFTPControl;
