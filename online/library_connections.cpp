@@ -9,7 +9,7 @@
 #include "online/loom_lists.h"
 #include "online/loom_pump.h"
 #include "online/loom_requests.h"
-#include "online/online_steps_standin.h"
+#include "online/ftp_client.h"
 #include "online/park_file_info_standin.h"
 
 namespace kvl::online {

@@ -9,7 +9,7 @@
 
 #include "online/library_connections.h"
 #include "online/online_lists.h"
-#include "online/online_steps_standin.h"
+#include "online/ftp_client.h"
 #include "studio/XnDynamicStringTemplate.h"
 
 
@@ -69,7 +69,20 @@ class CFSOnlineSystem {
   void InitFTPDownload();
   bool AnyListPending() const;
   void CompleteUpload(int failed);
+
+  // The park download (online_download.cpp).
+  void RequestFTPDownload(const CFSOnlinePark& park, OnlineCallback callback, const void* context);
+  void GotoPlayerRequestFTPDownloadByID(int32_t parkId, OnlineCallback callback, const void* context);
+  void LoggedInGotoPlayerRequestFTPDownloadByID();
+  void LoggedInRequestFTPDownload(const CFSOnlinePark* park);
+  void FTPDownloadCallbackFn(int32_t event, int32_t value);
+  void RequestNextFileForFTPDownload();
   void CompleteFTPDownload(int failed);
+  void ReleaseFTPDownloadServerConnection();
+  void ReportParkVisited();
+  // The downloaded park's file (a game path).
+  const char* ReturnFTPDownloadLocalPath() const;
+  const CFSOnlinePark& GetFTPDownloadParkInfo() const { return mDownloadPark; }
 
   // Login.
   Auth* mLoginConnection = nullptr;
@@ -160,6 +173,7 @@ class CFSOnlineSystem {
   int32_t mParkFileNeeded = 0;
   XnDynamicStringTemplate<char> mLocalPath;
   int32_t mDownloadedParkReady = 0;
+  CFSOnlinePark mDownloadPark;
 
  private:
   static const char16_t* Text(const XnDynamicStringTemplate<char16_t>& s) { return s.m_text ? s.m_text : u""; }
@@ -178,6 +192,9 @@ void FSOnlineLoginRASFailureCallback();
 // The game's identifier that the news server knows it by.
 extern const uint8_t gOnlineNewsGuid[16];
 
+void RequestFTPPostLoginCallbackFn(int failed, const void* context);
+void GotoPlayerByIDFTPPostLoginCallbackFn(int failed, const void* context);
+void GotoPlayerFTPPostGetParkInfoCallbackFn(int32_t status, const void* context, void* records);
 void UploadPostLoginCallbackFn(int failed, const void* context);
 void FSOnlineUploadServerConnectionCallback(int status, int request, void* context, void* record);
 void FSOnlineCityServerConnectionCallback(int status, int request, void* context, void* received);

@@ -32,7 +32,6 @@ class OnlineCore : public testing::Test {
   void SetUp() override {
     savedOptions_ = gGameOptions;
     savedType_ = gGameType;
-    gOnlineStepsStandin = {};
     // The interface the progress bar opens in.
     UI_SetClockTickFunction(&clock_);
     UI_InitSystem(128, 2048, 0);
@@ -172,9 +171,13 @@ TEST_F(OnlineCore, TickMovesTheProgressBarAndCompletes) {
   EXPECT_EQ(BarLevel(), 256);
   online->mTransferFinished = 1;
   online->mAllFetched = 1;
+  static int downloadFailed = -1;
+  online->mDownloadCallbackWord =
+      KeepPointerWord(reinterpret_cast<const void*>(+[](int failed, const void*) { downloadFailed = failed; }));
   online->Tick();
-  EXPECT_EQ(gOnlineStepsStandin.completeDownload, 1);
-  EXPECT_EQ(gOnlineStepsStandin.lastDownloadFailed, 0);
+  EXPECT_EQ(downloadFailed, 0) << "every file fetched: the download succeeded";
+  EXPECT_EQ(online->mDownloadedParkReady, 1);
+  EXPECT_EQ(online->mFTPClient, nullptr);
   EXPECT_EQ(online->AreWeProcessing(), 0);
 
   CFSOnlineSystem::DeleteInstance();
