@@ -10,7 +10,7 @@
 #include "online/loom_pump.h"
 #include "online/loom_requests.h"
 #include "online/ftp_client.h"
-#include "online/park_file_info_standin.h"
+#include "online/park_file_info.h"
 
 namespace kvl::online {
 

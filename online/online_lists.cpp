@@ -142,8 +142,11 @@ void CFSOnlineSystemList<Record, Row>::LoggedInGetList() {
   if (mErrorRow) {
     AddUIError(static_cast<int32_t>(mErrorRow), nullptr);
     mErrorRow = 0;
+    // Taken first: logging out resets every list's request and callback.
+    const OnlineListCallback callback = mCallback;
+    const void* context = mContext;
     if (mOwnLogin) CFSOnlineSystem::Instance()->Logout();
-    if (mCallback) mCallback(1, mContext, &mRecords);
+    if (callback) callback(1, context, &mRecords);
     return;
   }
   mPending = 1;
@@ -152,6 +155,9 @@ void CFSOnlineSystemList<Record, Row>::LoggedInGetList() {
 
 template <typename Record, typename Row>
 void CFSOnlineSystemList<Record, Row>::CompleteGetList(int32_t failed) {
+  // Taken first: logging out resets every list's request and callback.
+  const OnlineListCallback callback = mCallback;
+  const void* context = mContext;
   int32_t status = 0;
   if (mErrorRow) {
     AddUIError(static_cast<int32_t>(mErrorRow), nullptr);
@@ -173,7 +179,7 @@ void CFSOnlineSystemList<Record, Row>::CompleteGetList(int32_t failed) {
     status = 1;
   }
   mOwnLogin = 0;
-  if (mCallback) mCallback(status, mContext, &mRecords);
+  if (callback) callback(status, context, &mRecords);
 }
 
 template <typename Record, typename Row>

@@ -21,11 +21,7 @@ CFSOnlineSystem::CFSOnlineSystem()
 }
 
 CFSOnlineSystem::~CFSOnlineSystem() {
-  ReleaseLoginConnection();
-  mCustomerName = u"";
-  mPassword = u"";
-  mEmailAddress = u"";
-  mLoggedIn = 0;
+  InitLogin();  // the password is zeroed, not only dropped
   StopProcessing();
   ReleaseUploadServerConnection();
   delete mFTPClient;

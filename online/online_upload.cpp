@@ -15,7 +15,7 @@
 #include "online/loom_pump.h"
 #include "online/online_login_panel.h"
 #include "online/online_system.h"
-#include "online/park_file_info_standin.h"
+#include "online/park_file_info.h"
 #include "online/pointer_words.h"
 
 namespace loom = kvl::online::loom;

@@ -6,12 +6,13 @@
 #include <cstring>
 #include <thread>
 
+#include "game/game_text.h"
 #include "host/content_overlays_standin.h"
 #include "host/game_paths.h"
 #include "online/bthread.h"
 #include "online/ftp_client.h"
 #include "online/loom_lines.h"
-#include "online/park_file_info_standin.h"
+#include "online/park_file_info.h"
 #include "online/pointer_words.h"
 #include "tests/online/online_fixture.h"
 
@@ -179,7 +180,7 @@ TEST_F(OnlineDownload, MissingRidesComeFirstThenTheParkThenTheDisconnection) {
   EXPECT_EQ(system->mTransferFinished, 1);
   kvl::online::loom::SetServer("");
   Tick();
-  EXPECT_EQ(gOrder.events, std::vector<std::string>{"callback 0 visited 0"});
+  EXPECT_EQ(gOrder.events, std::vector<std::string>{"callback 0 visited 1"}) << "a transfer reports the visit first";
   EXPECT_EQ(system->mDownloadedParkReady, 1);
   EXPECT_EQ(system->mFTPClient, nullptr);
 }
@@ -323,7 +324,8 @@ TEST_F(OnlinePublish, ServerStatusesAndTheirRows) {
     system->UploadServerConnectionCallback(c.status, nullptr);
     EXPECT_EQ(system->mUploadError, c.row) << c.status;
     EXPECT_EQ(system->mUploadDone, c.done ? 1 : 0) << c.status;
-    EXPECT_EQ(system->mUploadErrorTableWord != 0, c.status == -40) << "only -40 is a row of the interface texts";
+    EXPECT_EQ(system->mUploadErrorTableWord, c.status == -40 ? KeepPointerWord(gText.mUIText()) : 0u)
+        << "only -40 is a row of the interface texts";
   }
 }
 

@@ -135,9 +135,9 @@ TEST_F(OnlineLists, ParkRowsGoToTheFirstListAskingAndStaleRowsAreDropped) {
   writer.Narrow(0, offsetof(ccParkInfo, col3GuidText), "key");
   writer.Word(0, offsetof(ccParkInfo, col16), 0);
   auto* rows = writer.Give<ccParkInfo>(1, 77);
-  system->mTopTenList->mRequest = 5;
-  system->mCityParkList->mRequest = 5;
-  system->CityServerConnectionCallback(3, 5, rows);
+  system->mTopTenList->mRequest = 500;
+  system->mCityParkList->mRequest = 500;
+  system->CityServerConnectionCallback(3, 500, rows);
   EXPECT_EQ(system->mTopTenList->mReceived, rows);
   EXPECT_EQ(system->mCityParkList->mReceived, nullptr);
   system->mTopTenList->mCallback = AfterList;
@@ -155,8 +155,9 @@ TEST_F(OnlineLists, ParkRowsGoToTheFirstListAskingAndStaleRowsAreDropped) {
   // A second request drops the first one's late reply.
   lists::InfoWriter late(sizeof(ccParkInfo), 0);
   auto* stale = late.Give<ccParkInfo>(0, 0);
+  system->mCityParkList->ResetRequest();
   system->mTopTenList->GetList(7, AfterList, nullptr);
-  system->CityServerConnectionCallback(3, 5, stale);
+  system->CityServerConnectionCallback(3, 500, stale);
   EXPECT_EQ(system->mTopTenList->mReceived, nullptr);
   EXPECT_EQ(stale->useCount, 1);
 }

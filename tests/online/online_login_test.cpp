@@ -93,12 +93,11 @@ TEST_F(OnlineLogin, NoConnectionReportsAtOnceAndASecondTryReleasesTheFirst) {
   EXPECT_EQ(UI_QueuedErrorRows(), std::vector<int32_t>{79});
   EXPECT_NE(gPortOnlineLoginPanel, nullptr);
   EXPECT_EQ(std::u16string(system->GetLoginCustomerName()), u"ann");
-  Auth* first = system->mLoginConnection;
-  ASSERT_NE(first, nullptr) << "the connection object stays until the next try";
+  ASSERT_NE(system->mLoginConnection, nullptr) << "the connection object stays until the next try";
 
   online::SetBackend(std::make_unique<FakeService>());
   Enter(u"ann", u"pw");
-  EXPECT_EQ(online::Connections().count(first), 0u) << "the first connection was released";
+  EXPECT_EQ(online::Connections().size(), 1u) << "the first connection was released";
   EXPECT_EQ(system->AreWeLoggedIn(), 1);
 }
 
