@@ -13,6 +13,7 @@
 #include "game/panels/dialogs.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
+#include "launcher/log.h"
 #include "online/loom_frame.h"
 #include "online/online_system.h"
 #include "online/signup_forms.h"
@@ -132,6 +133,7 @@ void CreateOnlineLoginPanel(void (*failure)()) {
     UI_TITLE_COLOUR(title);
   }
   signup::DecorateLoginPanel(panel);
+  kvl::LogRawF("interface: online login panel up");
 }
 
 void RemoveOnlineLoginPanel(int32_t callFailure) {

@@ -14,6 +14,7 @@
 #include "game/panels/dialogs.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
+#include "launcher/log.h"
 #include "online/online_system.h"
 
 InterfaceWindow* gOnlineNewsPanel = nullptr;
@@ -115,6 +116,7 @@ void CreateOnlineNewsPanel() {
   }
   UIMain_SetTitleText(panel, kTitleId, UIMain_GetString(kRowTitle));
   panel->CaptureKb(0);
+  kvl::LogRawF("interface: online news panel up");
 }
 
 void RemoveOnlineNewsPanel() {
