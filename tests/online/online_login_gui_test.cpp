@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/kit/game_data.h"
@@ -29,6 +30,14 @@ class OnlineLoginRoad : public testing::Test {
     // The game's online settings name the loopback server's port for the login and the news.
     for (const char* service : {"Login", "News", "City"})
       kit.Sam("data:online.sam").Set(std::string("OnlineInfo.") + service + "Port", static_cast<int>(server_.Port()));
+    // The road's interface texts: the login panel's title and labels, the news progress and panel.
+    const std::pair<uint32_t, const char16_t*> rows[] = {
+        {236, u"Online login"},    {237, u"Name"},        {238, u"Password"},
+        {244, u"Connecting"},      {245, u"Settings"},    {246, u"Game news"},
+        {247, u"Server news"},     {267, u"News"},        {268, u"Game"},
+        {269, u"Server"},
+    };
+    for (const auto& [row, text] : rows) kit.Text(1006, row, text);
     kit.WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
     fs::create_directories(dir_ / "data" / "saves" / "eur" / "save" / "users" / "1Kit");
     fs::create_directories(dir_ / "home");
