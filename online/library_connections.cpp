@@ -288,6 +288,8 @@ void City::SetSessionInfo(uint16_t language, int32_t player_id, int32_t customer
 
 // ---- Upload ----
 
+Upload::~Upload() { Release(); }
+
 int32_t Upload::Connect(const char* host, const char*, uint16_t port, loom::Callback callback) {
   return online::ConnectEither(this, loom::Kind::Upload, host, port, callback);
 }

@@ -300,6 +300,8 @@ TEST_F(OnlinePublish, AnUploadLoggedInForItselfStaysLoggedInOnSuccessAndLogsOutO
     Tick(8);
     EXPECT_EQ(gUploadFailed, publishes ? 0 : 1) << publishes;
     EXPECT_EQ(system->AreWeLoggedIn(), publishes ? 1 : 0) << publishes;
+    EXPECT_EQ(system->mUploadConnection, nullptr) << publishes;
+    EXPECT_TRUE(online::Connections().empty()) << "the upload's connection went with it";
     if (publishes) {
       EXPECT_EQ(service_->published.cityId, 7);
       EXPECT_EQ(service_->published.theme, 9);
