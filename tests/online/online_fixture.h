@@ -110,6 +110,7 @@ class OnlineSystemTest : public kvl::test::LoomTest {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     savedUser_ = kvl::config().userFolder;
+    savedConfig_ = gOnlineConfig;
     kvl::config().userFolder = dir_;
     savedData_ = gKVFileInfo.GetDataPath();
     gKVFileInfo.SetDataPath("data");
@@ -132,6 +133,7 @@ class OnlineSystemTest : public kvl::test::LoomTest {
     UI_SetClockTickFunction(nullptr);
     UI_SetRealScreenRez(0, 0);
     kvl::config().userFolder = savedUser_;
+    gOnlineConfig = savedConfig_;
     gKVFileInfo.SetDataPath(savedData_.c_str());
     fs::remove_all(dir_);
     LoomTest::TearDown();
@@ -158,6 +160,7 @@ class OnlineSystemTest : public kvl::test::LoomTest {
   FakeService* service_ = nullptr;
   fs::path dir_, savedUser_;
   std::string savedData_;
+  OnlineConfig savedConfig_;
 };
 
 }  // namespace online_test
