@@ -51,6 +51,7 @@
 #include "game/save/action_recorder.h"
 #include "game/save/master_save.h"
 #include "game/save/quickload.h"
+#include "game/save/save_load.h"
 #include "game/save/save_slots.h"
 #include "game/save/user_info.h"
 #include "game/particles.h"
@@ -259,8 +260,26 @@ void LobbyClose() {
   gGameSystemState = result == 2 ? GSS_LEVEL_LOAD : GSS_EXIT;
 }
 
+// The downloaded park's file as a layout: 1 when it loaded; missing says whether it needs rides the
+// player lacks. The ready flag is cleared: the park has been entered.
+int32_t LoadDownloadedPark(bool& missing) {
+  CFSOnlineSystem* online = CFSOnlineSystem::Instance();
+  missing = false;
+  if (!online->mDownloadedParkReady) return 0;
+  online->mDownloadedParkReady = 0;
+  const int32_t loaded = gSaveLoad.Load(online->ReturnFTPDownloadLocalPath(), nullptr, CSaveLoad::eLoadLayout) ? 1 : 0;
+  for (const uint8_t byte : gPortMissingRides) missing = missing || byte != 0;
+  return loaded;
+}
+
 uint32_t LevelLoad() {
   CGame_SetPausable(CFSOnlineSystem::Instance()->mDownloadedParkReady ? 0 : 1);
+  if (CFSOnlineSystem::Instance()->mDownloadedParkReady) {
+    // The park's world is the theme the theme list names for it.
+    CFSOnlineSystem* online = CFSOnlineSystem::Instance();
+    if (const char* theme = online->mThemeList->ReturnOnlineThemeName(online->GetFTPDownloadParkInfo().theme))
+      gGame.SetCurrentTheme(theme);
+  }
   CGame_InitThemeResources();
   ShowSplash();
   ::UI_ShowPointer(0);
@@ -294,11 +313,13 @@ uint32_t LevelLoad() {
   RestartStepClocks();
   if (online) {
     KellsUtilities::UDebug("ONLINE CHAT: init starting\n");
+    bool missingRides = false;
+    const int32_t downloadLoaded = LoadDownloadedPark(missingRides);
     if (OnlineChat_Start()) {
       KellsUtilities::UDebug("ONLINE CHAT: init done\n");
-      if (gDownloadLoadResult) {
+      if (downloadLoaded) {
         gActionRecorder.ReplayRecording(CActionRecorder::REPLAY_AT_ONCE);
-      } else if (gDownloadMissingRides) {
+      } else if (missingRides) {
         PortTellMissingRides(kMissingFromDownload, true);
       } else {
         // A downloaded park that did not load is not played: there is nothing sound to replay.

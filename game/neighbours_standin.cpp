@@ -7,6 +7,4 @@
 #include "studio/QdFile.h"
 
 
-int32_t gDownloadLoadResult = 0;
-int32_t gDownloadMissingRides = 0;
 int OnlineChat_Start() { return 1; }

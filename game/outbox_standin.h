@@ -27,3 +27,11 @@ class Outbox {
  private:
   void Unmark(std_list_uint::List* marks) const;
 };
+
+// The player's address book, loaded at login and saved at logout with the outbox.
+class AddressBook {
+ public:
+  void Load(const char16_t* folder);
+  void Save(const char16_t* folder);
+  std::u16string loadedFrom, savedTo;
+};

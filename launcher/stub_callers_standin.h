@@ -1,5 +1,5 @@
-// Stand-in declarations of the types that the placeholders' callers (sound channels, the park download
-// client, the online parser and lists, the interface's rank text) declare, until those modules land.
+// Stand-in declarations of the types that the placeholders' callers (sound channels, the online parser
+// and lists) declare, until those modules land.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,6 @@
 struct SndCommand;
 class CSprocketsChannel;
 class CSprocketsChannelMac;
-class FTPClient;
 
 // The runtime library's argument cursor: a vector link and an index, passed by value.
 struct MslArgumentCursor {

@@ -19,30 +19,9 @@ const StubRow kStubs[kStubRows] = {
     {"USoundChannel_Callback(CSprocketsChannelMac*, SndCommand*)", 0},
     {"USoundChannel_Destruct(CSprocketsChannelMac*, short)", 0},
     {"USoundChannel_Construct(CSprocketsChannelMac*, int)", 0},
-    {"ftp_callee::CondSignal(void*)", 0},
-    {"ftp_callee::StringCtor(void*)", 0},
-    {"ftp_callee::StringDtor(void*, short)", 0},
-    {"ftp_callee::RecvResponse(FTPClient*, char*, int, bool)", 0},
-    {"ftp_callee::StringAssign(void*, char const*, unsigned int)", 0},
-    {"ftp_callee::BthreadCreate(void* (*)(void*), FTPClient*)", 0},
-    {"ftp_callee::ConnectionCtor(FTPClient*)", 0},
-    {"ftp_callee::SendCommandLine(FTPClient*, char const*)", 0},
-    {"ftp_callee::GetLocalIPAddress(FTPClient*)", 0},
-    {"ftp_callee::CondCtor(void*)", 0},
-    {"ftp_callee::CondDtor(void*, short)", 0},
-    {"ftp_callee::CondWait(void*, int)", 0},
-    {"ftp_callee::CSockDtor(FTPClient*, short)", 0},
-    {"ftp_callee::SockClose(FTPClient*)", 0},
-    {"rank_callee::DrawObjectDtor(void*, short)", 0},
-    {"rank_callee::EngineDataDtor(void*, short)", 0},
-    {"rank_callee::SpriteListDtor(void*, short)", 0},
-    {"token_callee::ParserGetRemainingString(void*, void*, int*)", 0},
     {"KellsUtilities::SendToChannel(CSprocketsChannel*, KellsUtilities::UCommand&)", 1},
     {"KellsUtilities::SendToChannel(CSprocketsChannelMac*, KellsUtilities::UCommand&)", 1},
     {"KellsUtilities::USoundBuffer_Construct(void*, void*, unsigned int, unsigned char, double, unsigned int, int)", 1},
-    {"online_callee::ParserGetString(void*, void*)", 0},
-    {"online_callee::NocaseWStringDtor(void*, short)", 0},
-    {"online_callee::ParserIgnoreRemainingString(void*)", 0},
     {"v51070_callee::NocaseLess(void const*, void const*)", 0},
     {"v51070_callee::WStringDtor(void*, short)", 0},
     {"v51070_callee::NocaseCompare(void const*, unsigned int, unsigned int, void const*, unsigned int)", 0},
@@ -140,77 +119,44 @@ short SndDoImmediate_(void*, SndCommand const*) { return kvl_stub_common<short>(
 void USoundChannel_Callback(CSprocketsChannelMac*, SndCommand*) { return kvl_stub_common<void>(1); }
 void USoundChannel_Destruct(CSprocketsChannelMac*, short) { return kvl_stub_common<void>(2); }
 void USoundChannel_Construct(CSprocketsChannelMac*, int) { return kvl_stub_common<void>(3); }
-namespace ftp_callee {
-void CondSignal(void*) { return kvl_stub_common<void>(4); }
-void StringCtor(void*) { return kvl_stub_common<void>(5); }
-void StringDtor(void*, short) { return kvl_stub_common<void>(6); }
-int RecvResponse(FTPClient*, char*, int, bool) { return kvl_stub_common<int>(7); }
-void StringAssign(void*, char const*, unsigned int) { return kvl_stub_common<void>(8); }
-int BthreadCreate(void* (*)(void*), FTPClient*) { return kvl_stub_common<int>(9); }
-void ConnectionCtor(FTPClient*) { return kvl_stub_common<void>(10); }
-int SendCommandLine(FTPClient*, char const*) { return kvl_stub_common<int>(11); }
-unsigned int GetLocalIPAddress(FTPClient*) { return kvl_stub_common<unsigned int>(12); }
-void CondCtor(void*) { return kvl_stub_common<void>(13); }
-void CondDtor(void*, short) { return kvl_stub_common<void>(14); }
-int CondWait(void*, int) { return kvl_stub_common<int>(15); }
-void CSockDtor(FTPClient*, short) { return kvl_stub_common<void>(16); }
-int SockClose(FTPClient*) { return kvl_stub_common<int>(17); }
-}  // namespace ftp_callee
-
-namespace rank_callee {
-void DrawObjectDtor(void*, short) { return kvl_stub_common<void>(18); }
-void EngineDataDtor(void*, short) { return kvl_stub_common<void>(19); }
-void SpriteListDtor(void*, short) { return kvl_stub_common<void>(20); }
-}  // namespace rank_callee
-
-namespace token_callee {
-void* ParserGetRemainingString(void*, void*, int*) { return kvl_stub_common<void*>(21); }
-}  // namespace token_callee
-
 namespace KellsUtilities {
-int SendToChannel(CSprocketsChannel*, KellsUtilities::UCommand&) { return kvl_stub_common<int>(22); }
-int SendToChannel(CSprocketsChannelMac*, KellsUtilities::UCommand&) { return kvl_stub_common<int>(23); }
-void* USoundBuffer_Construct(void*, void*, unsigned int, unsigned char, double, unsigned int, int) { return kvl_stub_common<void*>(24); }
+int SendToChannel(CSprocketsChannel*, KellsUtilities::UCommand&) { return kvl_stub_common<int>(4); }
+int SendToChannel(CSprocketsChannelMac*, KellsUtilities::UCommand&) { return kvl_stub_common<int>(5); }
+void* USoundBuffer_Construct(void*, void*, unsigned int, unsigned char, double, unsigned int, int) { return kvl_stub_common<void*>(6); }
 }  // namespace KellsUtilities
 
-namespace online_callee {
-void* ParserGetString(void*, void*) { return kvl_stub_common<void*>(25); }
-void NocaseWStringDtor(void*, short) { return kvl_stub_common<void>(26); }
-void ParserIgnoreRemainingString(void*) { return kvl_stub_common<void>(27); }
-}  // namespace online_callee
-
 namespace v51070_callee {
-bool NocaseLess(void const*, void const*) { return kvl_stub_common<bool>(28); }
-void WStringDtor(void*, short) { return kvl_stub_common<void>(29); }
-int NocaseCompare(void const*, unsigned int, unsigned int, void const*, unsigned int) { return kvl_stub_common<int>(30); }
-bool WLess(void const*, void const*) { return kvl_stub_common<bool>(31); }
-int WCompare(void const*, unsigned int, unsigned int, void const*, unsigned int) { return kvl_stub_common<int>(32); }
+bool NocaseLess(void const*, void const*) { return kvl_stub_common<bool>(7); }
+void WStringDtor(void*, short) { return kvl_stub_common<void>(8); }
+int NocaseCompare(void const*, unsigned int, unsigned int, void const*, unsigned int) { return kvl_stub_common<int>(9); }
+bool WLess(void const*, void const*) { return kvl_stub_common<bool>(10); }
+int WCompare(void const*, unsigned int, unsigned int, void const*, unsigned int) { return kvl_stub_common<int>(11); }
 }  // namespace v51070_callee
 
 namespace v51126_callee {
-bool NocaseLess(void const*, void const*) { return kvl_stub_common<bool>(33); }
-void StringDtor(void*, short) { return kvl_stub_common<void>(34); }
-void WStringDtor(void*, short) { return kvl_stub_common<void>(35); }
-bool WStringLess(void const*, void const*) { return kvl_stub_common<bool>(36); }
-void* NocaseInsertNodeAt(void*, unsigned int, bool, bool, void const*) { return kvl_stub_common<void*>(37); }
-void* WStringInsertNodeAt(void*, unsigned int, bool, bool, void const*) { return kvl_stub_common<void*>(38); }
-void ArgumentVectorTearDown(void*) { return kvl_stub_common<void>(39); }
-MslArgumentCursor CursorAdd(MslArgumentCursor*, int) { return kvl_stub_common<MslArgumentCursor>(40); }
+bool NocaseLess(void const*, void const*) { return kvl_stub_common<bool>(12); }
+void StringDtor(void*, short) { return kvl_stub_common<void>(13); }
+void WStringDtor(void*, short) { return kvl_stub_common<void>(14); }
+bool WStringLess(void const*, void const*) { return kvl_stub_common<bool>(15); }
+void* NocaseInsertNodeAt(void*, unsigned int, bool, bool, void const*) { return kvl_stub_common<void*>(16); }
+void* WStringInsertNodeAt(void*, unsigned int, bool, bool, void const*) { return kvl_stub_common<void*>(17); }
+void ArgumentVectorTearDown(void*) { return kvl_stub_common<void>(18); }
+MslArgumentCursor CursorAdd(MslArgumentCursor*, int) { return kvl_stub_common<MslArgumentCursor>(19); }
 }  // namespace v51126_callee
 
 namespace online_parse_callee {
-int ParserParse(void*) { return kvl_stub_common<int>(41); }
-void ParserSetup(void*, void const*, void*, unsigned char const*) { return kvl_stub_common<void>(42); }
-void ParserSkipWhitespace(void*) { return kvl_stub_common<void>(43); }
+int ParserParse(void*) { return kvl_stub_common<int>(20); }
+void ParserSetup(void*, void const*, void*, unsigned char const*) { return kvl_stub_common<void>(21); }
+void ParserSkipWhitespace(void*) { return kvl_stub_common<void>(22); }
 }  // namespace online_parse_callee
 
 namespace online_parser_callee {
-void ParserCtor(void*) { return kvl_stub_common<void>(44); }
-void ParserDtor(void*, short) { return kvl_stub_common<void>(45); }
-void ListClear(void*) { return kvl_stub_common<void>(46); }
+void ParserCtor(void*) { return kvl_stub_common<void>(23); }
+void ParserDtor(void*, short) { return kvl_stub_common<void>(24); }
+void ListClear(void*) { return kvl_stub_common<void>(25); }
 }  // namespace online_parser_callee
 
 namespace frame_callee {
-void COnlineControl_Update() { return kvl_stub_common<void>(47); }
-void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(48); }
+void COnlineControl_Update() { return kvl_stub_common<void>(26); }
+void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(27); }
 }  // namespace frame_callee

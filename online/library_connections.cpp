@@ -9,8 +9,8 @@
 #include "online/loom_lists.h"
 #include "online/loom_pump.h"
 #include "online/loom_requests.h"
-#include "online/online_steps_standin.h"
-#include "online/park_file_info_standin.h"
+#include "online/ftp_client.h"
+#include "online/park_file_info.h"
 
 namespace kvl::online {
 
@@ -287,6 +287,8 @@ void City::SetSessionInfo(uint16_t language, int32_t player_id, int32_t customer
 }
 
 // ---- Upload ----
+
+Upload::~Upload() { Release(); }
 
 int32_t Upload::Connect(const char* host, const char*, uint16_t port, loom::Callback callback) {
   return online::ConnectEither(this, loom::Kind::Upload, host, port, callback);

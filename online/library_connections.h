@@ -67,6 +67,7 @@ class City {
 
 class Upload {
  public:
+  ~Upload();
   int32_t Connect(const char* host, const char* unused, uint16_t port, kvl::online::loom::Callback callback);
   void Release();
   int32_t GetCurrentMessage(int32_t which);

@@ -37,7 +37,10 @@ void Call(const char* name, long a) { Calls().push_back(std::string(name) + " " 
 
 using lobby_standin::Call;
 
-void CreateOnlineOutboxPanel() { Call("CreateOnlineOutboxPanel"); }
+int32_t CreateOnlineOutboxPanel() {
+  Call("CreateOnlineOutboxPanel");
+  return 0;
+}
 void UpdateOutboxMailIcon() { Call("UpdateOutboxMailIcon"); }
 int32_t OutboxMailCount() { return gLobbyOutboxMailStandin; }
 
@@ -78,7 +81,9 @@ void LobbyGoOnWithoutChoice() {
 LobbyOnlineListsStandin gLobbyOnlineListsStandin;
 ChatFake gChatFake;
 
-std::u16string OnlineParkName(const CFSOnlinePark* park) { return park ? park->mName : std::u16string(); }
+std::u16string OnlineParkName(const CFSOnlinePark* park) {
+  return park && park->name.m_text ? std::u16string(park->name.m_text) : std::u16string();
+}
 void CreateOnlineParkFindPanel(void (*)()) { Call("CreateOnlineParkFindPanel"); }
 void CreateOnlineParkListPanel(void (*)()) { Call("CreateOnlineParkListPanel"); }
 void OnlineEnterChatSatellite(int index) { Call("EnterChatSatellite", index); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "online/lobby_islands.h"
+#include "online/online_lists.h"
 #include "online/lobby_screens.h"
 
 namespace lobby_standin {
@@ -17,18 +18,15 @@ std::vector<std::string>& Calls();
 int CallsOf(const char* name);
 }  // namespace lobby_standin
 
-void CreateOnlineOutboxPanel();
+// Opens the outbox panel; 0 when it did not open (it never does until the postcards land).
+int32_t CreateOnlineOutboxPanel();
 // Shows the lobby's mail icon exactly when the outbox holds mail.
 void UpdateOutboxMailIcon();
 // The mail waiting in the current player's outbox (tests set it).
 extern int32_t gLobbyOutboxMailStandin;
 int32_t OutboxMailCount();
 
-// A published park as the online lists will hold it: only its name, until the lists land.
-class CFSOnlinePark {
- public:
-  std::u16string mName;
-};
+// A published park's name as the online islands show it.
 std::u16string OnlineParkName(const CFSOnlinePark* park);
 
 // ---- Going on without a choice ----

@@ -10,7 +10,7 @@
 
 #include "online/park_check.h"
 
-struct FTPClient;
+class FTPClient;
 
 namespace kvl::online::loom::ftp {
 

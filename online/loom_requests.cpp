@@ -12,7 +12,7 @@
 #include "launcher/log.h"
 #include "online/loom_frame.h"
 #include "online/loom_lines.h"
-#include "online/park_file_info_standin.h"
+#include "online/park_file_info.h"
 
 namespace kvl::online::loom {
 

@@ -6,17 +6,22 @@ namespace {
 CFSOnlineSystem* gOnlineSystem = nullptr;
 }
 
-CFSOnlineSystem::CFSOnlineSystem() {
+CFSOnlineSystem::CFSOnlineSystem()
+    : mCityList(new CFSOnlineSystemCityList),
+      mTopTenList(new CFSOnlineSystemParkList_InCityTop10),
+      mCityParkList(new CFSOnlineSystemParkList_InCity),
+      mOwnerParkList(new CFSOnlineSystemParkList_InWorldByPlayerName),
+      mParkByIdList(new CFSOnlineSystemParkList_InWorldByParkID),
+      mChatSatelliteList(new CFSOnlineSystemParkList_InCity),
+      mThemeList(new CFSOnlineSystemThemeList),
+      mServerList(new CFSOnlineSystemServerList),
+      mRideList(new CFSOnlineSystemRideList) {
   InitCity();
   InitFTPDownload();
 }
 
 CFSOnlineSystem::~CFSOnlineSystem() {
-  ReleaseLoginConnection();
-  mCustomerName = u"";
-  mPassword = u"";
-  mEmailAddress = u"";
-  mLoggedIn = 0;
+  InitLogin();  // the password is zeroed, not only dropped
   StopProcessing();
   ReleaseUploadServerConnection();
   delete mFTPClient;

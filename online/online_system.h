@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "online/library_connections.h"
-#include "online/online_steps_standin.h"
+#include "online/online_lists.h"
+#include "online/ftp_client.h"
 #include "studio/XnDynamicStringTemplate.h"
 
-using OnlineCallback = void (*)(int failed, const void* context);
 
 class CFSOnlineSystem {
  public:
@@ -39,6 +41,21 @@ class CFSOnlineSystem {
   uint32_t GetChildLock() const { return mChildLock; }
   int GetAvatarID() const { return mAvatarId; }
 
+  // Login (online_login.cpp): opens the login panel; the callback learns the outcome once the
+  // news after the login is done (0) or the panel was given up (1).
+  void Login(OnlineCallback callback, const void* context);
+  void DoLogin(const char16_t* name, const char16_t* password);
+  void LoginConnectionCallback(int status, void* record);
+  void CompleteLogin(int failed);
+  void LoginRASCancelled();
+  void InitLogin();
+  void Logout();
+  // News after a login: the server details, the game news and the server news.
+  void LoggedInGetNews();
+  void NewsConnectionCallback(int status, int request, void* record);
+  void CompleteNews();
+  void InitNews();
+
   // The steps of login, news, city, lists, upload and download (their own code).
   void TickLogin();
   void TickNews();
@@ -52,7 +69,20 @@ class CFSOnlineSystem {
   void InitFTPDownload();
   bool AnyListPending() const;
   void CompleteUpload(int failed);
+
+  // The park download (online_download.cpp).
+  void RequestFTPDownload(const CFSOnlinePark& park, OnlineCallback callback, const void* context);
+  void GotoPlayerRequestFTPDownloadByID(int32_t parkId, OnlineCallback callback, const void* context);
+  void LoggedInGotoPlayerRequestFTPDownloadByID();
+  void LoggedInRequestFTPDownload(const CFSOnlinePark* park);
+  void FTPDownloadCallbackFn(int32_t event, int32_t value);
+  void RequestNextFileForFTPDownload();
   void CompleteFTPDownload(int failed);
+  void ReleaseFTPDownloadServerConnection();
+  void ReportParkVisited();
+  // The downloaded park's file (a game path).
+  const char* ReturnFTPDownloadLocalPath() const;
+  const CFSOnlinePark& GetFTPDownloadParkInfo() const { return mDownloadPark; }
 
   // Login.
   Auth* mLoginConnection = nullptr;
@@ -83,11 +113,34 @@ class CFSOnlineSystem {
   OnlineCallback mNewsCallback = nullptr;
   const void* mNewsContext = nullptr;
   int32_t mNewsError = 0;
-  // City and lists.
+  // City and lists (online_city.cpp): the connection opened on demand and released after six
+  // minutes without a pending list; the nine lists asked over it.
+  City* ReturnConnectionToCityServer();
+  void ReleaseCityServerConnection();
+  void CityServerConnectionCallback(int status, uint32_t request, void* received);
+  void UnpublishPark(int32_t parkId);
   City* mCityConnection = nullptr;
   int32_t mCityActivityTime = 0;
   int32_t mListsWanted = 0;
-  // Publishing and upload.
+  std::unique_ptr<CFSOnlineSystemCityList> mCityList;
+  std::unique_ptr<CFSOnlineSystemParkList_InCityTop10> mTopTenList;
+  std::unique_ptr<CFSOnlineSystemParkList_InCity> mCityParkList;
+  std::unique_ptr<CFSOnlineSystemParkList_InWorldByPlayerName> mOwnerParkList;
+  std::unique_ptr<CFSOnlineSystemParkList_InWorldByParkID> mParkByIdList;
+  std::unique_ptr<CFSOnlineSystemParkList_InCity> mChatSatelliteList;
+  std::unique_ptr<CFSOnlineSystemThemeList> mThemeList;
+  std::unique_ptr<CFSOnlineSystemServerList> mServerList;
+  std::unique_ptr<CFSOnlineSystemRideList> mRideList;
+  // Publishing and upload (online_upload.cpp).
+  void SetPublishing(int32_t on, const char* themeName, const uint16_t* rides);
+  // The game path the park to publish is saved to.
+  static std::string ReturnUploadFilename();
+  void RequestUpload(const char* file, int32_t cityId, const char16_t* name, const char16_t* description,
+                     int32_t easy, OnlineCallback callback, const void* context);
+  void LoggedInRequestUpload();
+  int32_t ConnectUploadServer();
+  void UploadServerConnectionCallback(int status, void* record);
+  void InitUpload();
   Upload* mUploadConnection = nullptr;
   int32_t mPublishing = 0;
   XnDynamicStringTemplate<char> mPublishingThemeName;
@@ -120,9 +173,11 @@ class CFSOnlineSystem {
   int32_t mParkFileNeeded = 0;
   XnDynamicStringTemplate<char> mLocalPath;
   int32_t mDownloadedParkReady = 0;
+  CFSOnlinePark mDownloadPark;
 
  private:
   static const char16_t* Text(const XnDynamicStringTemplate<char16_t>& s) { return s.m_text ? s.m_text : u""; }
+  void LoggedInHandOn();
   void TickUpload();
   void TickFTPDownload();
 };
@@ -130,6 +185,22 @@ class CFSOnlineSystem {
 // The progress rows of the interface text table.
 constexpr int32_t kProgressRowUpload = 257;
 constexpr int32_t kProgressRowDownload = 258;
+// The login and news facades' callbacks and the login panel's cancel: they act on the one system.
+void FSOnlineLoginConnectionCallback(int status, int request, void* context, void* record);
+void FSOnlineNewsConnectionCallback(int status, int request, void* context, void* record);
+void FSOnlineLoginRASFailureCallback();
+// The game's identifier that the news server knows it by.
+extern const uint8_t gOnlineNewsGuid[16];
+
+void RequestFTPPostLoginCallbackFn(int failed, const void* context);
+void GotoPlayerByIDFTPPostLoginCallbackFn(int failed, const void* context);
+void GotoPlayerFTPPostGetParkInfoCallbackFn(int32_t status, const void* context, void* records);
+void UploadPostLoginCallbackFn(int failed, const void* context);
+void FSOnlineUploadServerConnectionCallback(int status, int request, void* context, void* record);
+void FSOnlineCityServerConnectionCallback(int status, int request, void* context, void* received);
+// The city connection's idle time before it is released, in milliseconds.
+constexpr uint32_t kCityIdleMs = 360000;
+
 // The child-lock bit that lets a logged-in player send e-mail.
 constexpr uint32_t kChildLockEmail = 0x20;
 

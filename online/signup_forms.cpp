@@ -13,7 +13,7 @@
 #include "game/panels/progress_bar.h"
 #include "game/panels/ui_text.h"
 #include "online/loom_lines.h"
-#include "online/online_login_panel_standin.h"
+#include "online/online_login_panel.h"
 
 namespace kvl::online::signup {
 

@@ -51,6 +51,13 @@ void AddUIError(int32_t row, const XnITable* table) {
   gUIErrorQueue.push_back(QueuedError{table, row, {}});
 }
 
+std::vector<int32_t> UI_QueuedErrorRows() {
+  std::lock_guard<std::mutex> lock(gUIErrorMutex);
+  std::vector<int32_t> rows;
+  for (const QueuedError& error : gUIErrorQueue) rows.push_back(error.row);
+  return rows;
+}
+
 void AddUIErrorText(const char* text) {
   std::lock_guard<std::mutex> lock(gUIErrorMutex);
   gUIErrorQueue.push_back(QueuedError{nullptr, 0, text ? text : ""});

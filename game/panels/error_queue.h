@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 class InterfaceWindow;
 class XnITable;
@@ -20,5 +21,7 @@ int32_t ErrorDlgCancel(void* userData);
 int32_t ErrorMessageCallback(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
 // How many errors wait (tests and the frame's callers).
 size_t UI_ErrorsQueued();
+// The rows waiting, oldest first (a ready-made text shows as 0).
+std::vector<int32_t> UI_QueuedErrorRows();
 // Empties the queue (when the interface closes).
 void UI_ClearErrors();

@@ -20,6 +20,7 @@
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_menu.h"
 #include "game/save/user_info.h"
+#include "online/online_menu.h"
 #include "game/world/world.h"
 #include "launcher/log.h"
 #include "online/game_type.h"

@@ -9,7 +9,6 @@
 namespace panels_standin {
 std::vector<Call> gCalls;
 bool gPostcardPending = false;
-bool gLobbyHomeVisible = false;
 InterfaceWindow* gOnlinePanel = nullptr;
 InterfaceWindow* gOnlineWindow = nullptr;
 
@@ -22,7 +21,6 @@ int CallsOf(const char* name) {
 void Reset() {
   gCalls.clear();
   gPostcardPending = false;
-  gLobbyHomeVisible = false;
   ::gSelectedObject = 0;
   gOnlinePanel = gOnlineWindow = nullptr;
 }
@@ -47,11 +45,5 @@ void OnlineUpdateContact(const char16_t*, int32_t state) { Note("OnlineUpdateCon
 void OnlineAddBuddy(const char16_t*, int32_t state) { Note("OnlineAddBuddy", 0, state); }
 void OnlineRemoveBuddy(const char16_t*) { Note("OnlineRemoveBuddy", 0); }
 void OnlineUpdateBuddy(const char16_t*, int32_t state) { Note("OnlineUpdateBuddy", 0, state); }
-void Online_Login() { Note("Online_Login"); }
-void Online_Logout() { Note("Online_Logout"); }
-void Online_PublishPark() { Note("Online_PublishPark"); }
-void Lobby_LoggedOutScreens() { Note("Lobby_LoggedOutScreens"); }
-void Lobby_ShowPublishGlobe() { Note("Lobby_ShowPublishGlobe"); }
-bool Lobby_HomeScreenVisible() { return panels_standin::gLobbyHomeVisible; }
 void ChatGoFirstPerson() { Note("ChatGoFirstPerson"); }
 void ChatBackToThirdPerson() { Note("ChatBackToThirdPerson"); }

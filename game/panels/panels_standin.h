@@ -23,9 +23,8 @@ struct Call {
 extern std::vector<Call> gCalls;
 int CallsOf(const char* name);
 void Reset();
-// What the stand-ins answer: a pending postcard, the lobby's home screen shown.
+// What the stand-ins answer: a pending postcard.
 extern bool gPostcardPending;
-extern bool gLobbyHomeVisible;
 extern InterfaceWindow* gOnlinePanel;
 extern InterfaceWindow* gOnlineWindow;
 }  // namespace panels_standin
@@ -45,17 +44,6 @@ void OnlineAddBuddy(const char16_t* name, int32_t state);
 void OnlineRemoveBuddy(const char16_t* name);
 void OnlineUpdateBuddy(const char16_t* name, int32_t state);
 
-// What the main menus, the main panel and the cash panel call until those land: the online
-// system's login, logout and publishing; the lobby's screens; the coaster editor's loft mode; the chat's view switch; and the
-// tag system's windows pinned on the aerial.
-void Online_Login();
-void Online_Logout();
-// Saves the park for publishing, collects the downloaded rides it uses and marks the online system
-// as publishing with the theme's name.
-void Online_PublishPark();
-// Logged out in the lobby: the online screens give way to the home screen and the advisor's line 600.
-void Lobby_LoggedOutScreens();
-void Lobby_ShowPublishGlobe();
-bool Lobby_HomeScreenVisible();
+// The chat's view switch (the online park's chat).
 void ChatGoFirstPerson();
 void ChatBackToThirdPerson();

@@ -19,6 +19,10 @@
 #include "game/interface/UI_Base.h"
 #include "game/panels/dialogs.h"
 #include "online/lobby.h"
+#include "tests/kit/save_files.h"
+#include "online/online_system.h"
+#include "game/save/save_load.h"
+#include "game/save/save_notices.h"
 #include "platform/gamework.h"
 #include "game/korvoland.h"
 #include "game/neighbours_standin.h"
@@ -242,20 +246,29 @@ TEST_F(Frame, FailedSetUpsAndDownloadedParksThatDidNotLoad) {
   EXPECT_EQ(gGameSystemState, GSS_LEVEL_LOAD);
   gGame.SetCurrentTheme("jungle");
 
-  // An online park whose load gave nothing, with no ride missing, is left rather than replayed.
+  // An online park whose file is not there, so no ride is missing, is left rather than replayed.
   gGameType = 1;
-  gDownloadLoadResult = 0;
-  gDownloadMissingRides = 0;
+  CFSOnlineSystem* online = CFSOnlineSystem::Instance();
+  online->mDownloadedParkReady = 1;
+  online->mLocalPath = "online:nothing.LAYS";
   EXPECT_EQ(GAMESYSTEM_Tick(), 0u);
   EXPECT_EQ(gGameSystemState, GSS_LEAVE_LEVEL);
   EXPECT_EQ(gCurrentGameStatus, GS_LEAVE);
+  EXPECT_EQ(online->mDownloadedParkReady, 0) << "the park was entered";
 
-  // Missing rides hold the park back.
+  // A downloaded park that needs rides the player lacks is held back.
+  kvl::kit::SaveHead head;
+  head.notice = gSaveLegalText[0];
+  head.identity = gSaveFileKey;
+  head.requiredRides = std::string(32, '\xFF');
+  Put(user(), "online/needs.LAYS", kvl::kit::SaveFile(head, "modules"));
   gGameSystemState = GSS_LEVEL_LOAD;
-  gDownloadMissingRides = 1;
+  online->mDownloadedParkReady = 1;
+  online->mLocalPath = "online:needs.LAYS";
   GAMESYSTEM_Tick();
   EXPECT_EQ(gGameSystemState, GSS_LEAVE_LEVEL);
   EXPECT_EQ(gPortHeldPark, 1);
+  CFSOnlineSystem::DeleteInstance();
 }
 
 TEST_F(Frame, ALevelRunsParticlesAndScriptsUntilItIsLeft) {

@@ -17,9 +17,7 @@
 
 #include "launcher/stub_callers_standin.h"
 
-namespace ftp_callee {
-int SockClose(FTPClient*);
-}
+void USoundChannel_Destruct(CSprocketsChannelMac*, short);
 
 namespace {
 
@@ -60,14 +58,14 @@ TEST(CrashReport, SegfaultReportsLastPlaceholderAndDiesBySameSignal) {
   EXPECT_EXIT(
       {
         StartChild(logs);
-        ftp_callee::SockClose(nullptr);
+        USoundChannel_Destruct(nullptr, 0);
         Fault();
       },
       testing::KilledBySignal(SIGSEGV),
       "launcher: fault at address (0x0|\\(nil\\)), instruction 0x[0-9a-f]+ \\(.*\\)\n"
-      "launcher: crashed \\(signal 11\\); the last stand-in reached was: ftp_callee::SockClose\\(FTPClient\\*\\)\n");
+      "launcher: crashed \\(signal 11\\); the last stand-in reached was: USoundChannel_Destruct\\(CSprocketsChannelMac\\*, short\\)\n");
   const std::string log = ReadFile(logs / "launcher.log");
-  EXPECT_NE(log.find("launcher: crashed (signal 11); the last stand-in reached was: ftp_callee::SockClose"),
+  EXPECT_NE(log.find("launcher: crashed (signal 11); the last stand-in reached was: USoundChannel_Destruct"),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("exit: crashed (signal 11) [run "), std::string::npos) << log;

@@ -17,9 +17,7 @@ void* USoundBuffer_Construct(void*, void*, unsigned int, unsigned char, double, 
 namespace v51126_callee {
 MslArgumentCursor CursorAdd(MslArgumentCursor*, int);
 }
-namespace ftp_callee {
-int SockClose(FTPClient*);
-}
+void USoundChannel_Destruct(CSprocketsChannelMac*, short);
 
 namespace {
 
@@ -62,17 +60,17 @@ TEST(Placeholders, AnswerZeroCountAndLogTheFirstCallOnly) {
 
   gTraceStubs = true;
   testing::internal::CaptureStderr();
-  ftp_callee::SockClose(nullptr);
-  ftp_callee::SockClose(nullptr);
+  USoundChannel_Destruct(nullptr, 0);
+  USoundChannel_Destruct(nullptr, 0);
   gTraceStubs = false;
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "not wired up yet (does nothing): ftp_callee::SockClose(FTPClient*)\n"
-            "not wired up yet (does nothing): ftp_callee::SockClose(FTPClient*)\n");
+            "not wired up yet (does nothing): USoundChannel_Destruct(CSprocketsChannelMac*, short)\n"
+            "not wired up yet (does nothing): USoundChannel_Destruct(CSprocketsChannelMac*, short)\n");
 }
 
 TEST(Placeholders, HitsFillAShortListAndTheReportSortsByCalls) {
   KellsUtilities::SendToChannel(nullptr, Command());
-  ftp_callee::SockClose(nullptr);
+  USoundChannel_Destruct(nullptr, 0);
   const int reached = kvl_stub_hits(nullptr, 0);
   ASSERT_GE(reached, 2);
   const char* one[1] = {nullptr};
@@ -80,7 +78,7 @@ TEST(Placeholders, HitsFillAShortListAndTheReportSortsByCalls) {
   EXPECT_NE(one[0], nullptr);
   EXPECT_EQ(kvl_stub_count(), kStubRows);
 
-  for (int i = 0; i < 50; ++i) ftp_callee::SockClose(nullptr);
+  for (int i = 0; i < 50; ++i) USoundChannel_Destruct(nullptr, 0);
   testing::internal::CaptureStderr();
   kvl::launcher::LogStubReport();
   const std::string err = testing::internal::GetCapturedStderr();
@@ -89,25 +87,25 @@ TEST(Placeholders, HitsFillAShortListAndTheReportSortsByCalls) {
            kStubRows, static_cast<long>(gStubCalls.load()));
   EXPECT_EQ(err.rfind(head, 0), 0u) << err;
   char top[160];
-  snprintf(top, sizeof top, "launcher: %10ld calls  ftp_callee::SockClose(FTPClient*)\n",
-           static_cast<long>(kvl_stub_calls_of(Row("ftp_callee::SockClose(FTPClient*)"))));
+  snprintf(top, sizeof top, "launcher: %10ld calls  USoundChannel_Destruct(CSprocketsChannelMac*, short)\n",
+           static_cast<long>(kvl_stub_calls_of(Row("USoundChannel_Destruct(CSprocketsChannelMac*, short)"))));
   EXPECT_EQ(err.find(top), strlen(head)) << err;  // the most called row comes first
 }
 
 // Run under scripts/sanitize.sh thread: the counters are shared without a lock.
 TEST(Placeholders, CallsFromSeveralThreadsAreAllCounted) {
   const uint64_t before = gStubCalls.load();
-  const uint64_t rowBefore = kvl_stub_calls_of(Row("ftp_callee::SockClose(FTPClient*)"));
+  const uint64_t rowBefore = kvl_stub_calls_of(Row("USoundChannel_Destruct(CSprocketsChannelMac*, short)"));
   testing::internal::CaptureStderr();
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([] {
-      for (int i = 0; i < 1000; ++i) ftp_callee::SockClose(nullptr);
+      for (int i = 0; i < 1000; ++i) USoundChannel_Destruct(nullptr, 0);
     });
   for (std::thread& thread : threads) thread.join();
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(gStubCalls.load(), before + 4000);
-  EXPECT_EQ(kvl_stub_calls_of(Row("ftp_callee::SockClose(FTPClient*)")), rowBefore + 4000);
+  EXPECT_EQ(kvl_stub_calls_of(Row("USoundChannel_Destruct(CSprocketsChannelMac*, short)")), rowBefore + 4000);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "launcher/config.h"
 #include "online/library_connections.h"
 #include "online/loom_ftp.h"
-#include "online/park_file_info_standin.h"
+#include "online/park_file_info.h"
 #include "tests/kit/save_files.h"
 #include "tests/online/loom_fixture.h"
 #include "tests/sound/device/log_capture.h"

@@ -243,7 +243,7 @@ TEST_F(LobbyControllers, TheCityControllerShowsTheParkNumberAndName) {
   InterfaceWindow* number = LobbyFindWindow(gCityLobbyWindow, kCityLobbyNumberId);
   InterfaceWindow* name = LobbyFindWindow(gCityLobbyWindow, kCityLobbyNameId);
   CFSOnlinePark park;
-  park.mName = u"Kit Park";
+  park.name = u"Kit Park";
   CLBIsland* island =
       new CLBIsland(gLobbyScreens->mOnlineIslands, 2, "space", "data:lobby:space", "space_isle", "space_gate", 0,
                     s3DPoint{0, 0, 0}, u"Space", &park, nullptr, nullptr);

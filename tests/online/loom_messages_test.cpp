@@ -9,7 +9,7 @@
 #include "online/loom_frame.h"
 #include "online/loom_lines.h"
 #include "online/loom_requests.h"
-#include "online/park_file_info_standin.h"
+#include "online/park_file_info.h"
 #include "tests/online/loom_fixture.h"
 
 namespace kvl::test {

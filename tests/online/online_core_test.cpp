@@ -32,7 +32,6 @@ class OnlineCore : public testing::Test {
   void SetUp() override {
     savedOptions_ = gGameOptions;
     savedType_ = gGameType;
-    gOnlineStepsStandin = {};
     // The interface the progress bar opens in.
     UI_SetClockTickFunction(&clock_);
     UI_InitSystem(128, 2048, 0);
@@ -150,12 +149,15 @@ TEST_F(OnlineCore, TickMovesTheProgressBarAndCompletes) {
   online::loom::SetServer("");
   online::loom::SetTransportMaker({});
   EXPECT_EQ(online->AreWeProcessing(), 1);
+  static int uploadFailed = -1;
+  online->mUploadCallbackWord =
+      KeepPointerWord(reinterpret_cast<const void*>(+[](int failed, const void*) { uploadFailed = failed; }));
   online->mUploadDone = 1;
   online->Tick();
   EXPECT_EQ(gUIProgressBar, nullptr);
   EXPECT_EQ(online->mUploadActive, 0);
-  EXPECT_EQ(gOnlineStepsStandin.completeUpload, 1);
-  EXPECT_EQ(gOnlineStepsStandin.lastUploadFailed, 1);
+  EXPECT_EQ(uploadFailed, 1) << "an upload that did not succeed completes as a failure";
+  EXPECT_EQ(online->mUploadConnection, nullptr);
 
   // A download: the FTP client's byte counts.
   online->mFTPControl = new CFSOnlineFTPControl;
@@ -169,9 +171,13 @@ TEST_F(OnlineCore, TickMovesTheProgressBarAndCompletes) {
   EXPECT_EQ(BarLevel(), 256);
   online->mTransferFinished = 1;
   online->mAllFetched = 1;
+  static int downloadFailed = -1;
+  online->mDownloadCallbackWord =
+      KeepPointerWord(reinterpret_cast<const void*>(+[](int failed, const void*) { downloadFailed = failed; }));
   online->Tick();
-  EXPECT_EQ(gOnlineStepsStandin.completeDownload, 1);
-  EXPECT_EQ(gOnlineStepsStandin.lastDownloadFailed, 0);
+  EXPECT_EQ(downloadFailed, 0) << "every file fetched: the download succeeded";
+  EXPECT_EQ(online->mDownloadedParkReady, 1);
+  EXPECT_EQ(online->mFTPClient, nullptr);
   EXPECT_EQ(online->AreWeProcessing(), 0);
 
   CFSOnlineSystem::DeleteInstance();

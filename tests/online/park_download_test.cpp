@@ -29,7 +29,7 @@
 #include "launcher/config.h"
 #include "online/library_connections.h"
 #include "online/loom_ftp.h"
-#include "online/online_steps_standin.h"
+#include "online/ftp_client.h"
 #include "tests/kit/bytes.h"
 #include "tests/kit/save_files.h"
 #include "tests/online/loom_fixture.h"

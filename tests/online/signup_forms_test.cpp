@@ -22,7 +22,7 @@
 #include "game/panels/progress_bar.h"
 #include "online/loom_lines.h"
 #include "online/loom_transport.h"
-#include "online/online_login_panel_standin.h"
+#include "online/online_login_panel.h"
 #include "online/signup_forms.h"
 #include "online/signup_scripts.h"
 #include "studio/XnFontRenderParams.h"

@@ -1,0 +1,115 @@
+// The online login where the player meets it: kvl_launcher_kit under Xvfb in the kit's lobby,
+// against the loopback framed-protocol server. The lobby menu's log-in row opens the login panel;
+// the typed name and password log in; the news comes and its panel opens; the server's settings are
+// written beside the game's own. Nothing is sent anywhere but 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/kit/game_data.h"
+#include "tests/kit/lobby_files.h"
+#include "tests/kit/loom_server.h"
+#include "tests/support/child_process.h"
+#include "tests/support/frame_shots.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class OnlineLoginRoad : public testing::Test {
+ protected:
+  void SetUp() override {
+    kvl::kit::GameData kit = kvl::kit::Minimal();
+    kvl::kit::ThemeDescriptor jungle;
+    jungle.Island(3, "data\\lobby\\jungle", "jungle_isle", "jungle_gate", "Jungle", 180, 2);
+    kvl::kit::AddLobby(kit, kvl::kit::StandardLobby(), {{"jungle", jungle}});
+    // The game's online settings name the loopback server's port for the login and the news.
+    for (const char* service : {"Login", "News", "City"})
+      kit.Sam("data:online.sam").Set(std::string("OnlineInfo.") + service + "Port", static_cast<int>(server_.Port()));
+    // The road's interface texts: the login panel's title and labels, the news progress and panel.
+    const std::pair<uint32_t, const char16_t*> rows[] = {
+        {236, u"Online login"},    {237, u"Name"},        {238, u"Password"},
+        {244, u"Connecting"},      {245, u"Settings"},    {246, u"Game news"},
+        {247, u"Server news"},     {267, u"News"},        {268, u"Game"},
+        {269, u"Server"},
+    };
+    for (const auto& [row, text] : rows) kit.Text(1006, row, text);
+    kit.WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
+    fs::create_directories(dir_ / "data" / "saves" / "eur" / "save" / "users" / "1Kit");
+    fs::create_directories(dir_ / "home");
+  }
+  kvl::test::ChildResult Play(int frames, const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"--data",      (dir_ / "data").string(), "--play",     "eur",
+                                     "--frames",    std::to_string(frames),   "--renderer", "opengl",
+                                     "--resolution", "640x480",               "--windowed", "--online-server",
+                                     "127.0.0.1",   "--dump-frames",          (dir_ / "frames").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                               {{"KVL_FIXED_CLOCK", "31000"},
+                                {"SDL_AUDIO_DRIVER", "dummy"},
+                                {"HOME", (dir_ / "home").string()},
+                                {"XDG_DATA_HOME", (dir_ / "xdg").string()},
+                                {"KVL_GAME_DIR", ""}});
+  }
+  std::string Log() const { return kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log"); }
+  kvl::kit::LoomServer server_;
+  kvl::test::TempDir dir_;
+};
+
+// The kit player logs in with a click on its slot (pass 20), Escape opens the lobby menu (40); its
+// first row, log in, centres at (1023, 38) of the 2048 x 1536 units, pixel (320, 12). The name box
+// has the keyboard; Tab moves to the password box and Return in it logs in.
+TEST_F(OnlineLoginRoad, TheLobbyMenuLogsInAndTheNewsPanelOpens) {
+  const std::vector<std::string> script = {"--click", "415,37@20", "--key",  "esc@40",     "--click",
+                                           "320,12@46", "--type", "ann@50", "--key",      "tab@52",
+                                           "--type",  "secret-pw\\r@54"};
+  const kvl::test::ChildResult r = Play(120, script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  const size_t panel = log.find("interface: online login panel up");
+  ASSERT_NE(panel, std::string::npos) << log;
+  const size_t authorised = log.find("ONLINE LOGIN: Authorization OK", panel);
+  ASSERT_NE(authorised, std::string::npos) << log;
+  const size_t news = log.find("ONLINE NEWS: Got game news", authorised);
+  EXPECT_NE(news, std::string::npos) << log;
+  EXPECT_NE(log.find("interface: online news panel up", authorised), std::string::npos) << log;
+  EXPECT_EQ(log.find("secret-pw"), std::string::npos) << "the password reaches no log line";
+
+  // The server saw one login with the typed name, and the three news requests.
+  int logins = 0, newsAsked = 0;
+  for (const kvl::kit::LoomRequest& request : server_.Requests()) {
+    logins += request.type == 8;
+    newsAsked += request.type == 4 || request.type == 5 || request.type == 7;
+  }
+  EXPECT_EQ(logins, 1);
+  EXPECT_EQ(newsAsked, 3);
+
+  // The server's settings were written through a temporary name into the player's data folder.
+  bool override = false;
+  for (const auto& entry : fs::recursive_directory_iterator(dir_.path()))
+    if (entry.path().filename() == "onlineoverride.sam") override = true;
+  EXPECT_TRUE(override);
+
+  // The frames before the panel and after the news differ where the panels are drawn.
+  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "frames");
+  ASSERT_GE(frames.size(), 2u) << log;
+  const kvl::test::FrameShot first = kvl::test::LoadFrameShot(frames.front());
+  const kvl::test::FrameShot last = kvl::test::LoadFrameShot(frames.back());
+  ASSERT_EQ(first.w, 640);
+  ASSERT_EQ(last.w, 640);
+  int changed = 0, samples = 0;
+  for (int y = 40; y < 440; y += 8)
+    for (int x = 60; x < 580; x += 8) {
+      ++samples;
+      const uint8_t* a = first.At(x, y);
+      const uint8_t* b = last.At(x, y);
+      changed += (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]);
+    }
+  EXPECT_GT(changed * 10, samples) << "the news panel covers the lobby";
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// The online road over loopback: the framed-protocol test server answers the login, the news and
+// the city lists, and a real FTP server (pyftpdlib) serves a published park, which the download
+// fetches, checks and puts in the player's online folder; the visit is reported to the city server.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "game/save/save_load.h"
+#include "game/save/save_notices.h"
+#include "host/game_paths.h"
+#include "online/loom_frame.h"
+#include "online/loom_lines.h"
+#include "online/loom_pump.h"
+#include "online/pointer_words.h"
+#include "tests/kit/loom_server.h"
+#include "tests/kit/online_replies.h"
+#include "tests/kit/save_files.h"
+#include "tests/online/online_fixture.h"
+
+namespace online_test {
+
+namespace kit = kvl::kit;
+namespace loom = kvl::online::loom;
+
+uint32_t QueryOf(const std::string& payload) {
+  if (payload.size() < 52) return 0;
+  return uint32_t{static_cast<uint8_t>(payload[48])} << 24 | uint32_t{static_cast<uint8_t>(payload[49])} << 16 |
+         uint32_t{static_cast<uint8_t>(payload[50])} << 8 | static_cast<uint8_t>(payload[51]);
+}
+
+// A free loopback port for the FTP server.
+uint16_t FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+class FtpServer {
+ public:
+  explicit FtpServer(const fs::path& root) : port_(FreePort()) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      const std::string p = std::to_string(port_);
+      execl("/usr/bin/python3", "python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", p.c_str(), "-d", root.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~FtpServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Ready() const {
+    for (int i = 0; i < 100; ++i) {
+      const int fd = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(port_);
+      const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      close(fd);
+      if (up) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  uint16_t port() const { return port_; }
+
+ private:
+  uint16_t port_;
+  pid_t pid_ = -1;
+};
+
+int gDownloadFailed = -1;
+int gListsDone = 0;
+void AfterRoadDownload(int failed, const void*) { gDownloadFailed = failed; }
+void AfterRoadList(int32_t status, const void*, void*) { gListsDone += status == 0 ? 1 : 100; }
+
+class OnlineRoad : public OnlineSystemTest {
+ protected:
+  void TearDown() override {
+    loom::SetServer("");
+    unsetenv("KVL_ONLINE_FTP_PORT");
+    SetConfiguredOnlineHost("");
+    OnlineSystemTest::TearDown();
+  }
+  // Frames until done, at most the time given: the client's pump, the online tick, the interface.
+  static bool FramesUntil(const std::function<bool()>& done, int milliseconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      loom::Pump();
+      Tick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+};
+
+TEST_F(OnlineRoad, LoginNewsListsAndAPublishedParkFetchedOverLoopback) {
+  if (std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0)
+    GTEST_FAIL() << "python3-pyftpdlib is missing: scripts/setup.sh installs it";
+  online::SetBackend(nullptr);
+
+  // What the city server lists: one city, one park in it, a theme, the park's one ride and the
+  // download server.
+  kit::KitCity city;
+  city.id = 1;
+  city.world = u"harbour";  // the city's folder on the download server
+  kit::KitPark park;
+  park.col13 = 1;  // the city
+  park.votes = 9;  // the theme
+  park.visited = 0;
+  park.rides = "1";  // ride 1
+  const std::string key = loom::LoomGuidText(park.guid.data());
+  ASSERT_EQ(key.size(), 36u);
+  kit::KitRide ride;
+  ride.a = 9;  // the theme
+  ride.d = 1;  // the ride number
+  ride.text = u"rides/wheel.wad";
+  kit::KitServer download;
+  download.kind = 1;
+  download.host = u"127.0.0.1";
+  download.note = u"parks";
+
+  kit::SaveHead head;
+  head.notice = gSaveLegalText[0];
+  head.identity = gSaveFileKey;
+  const std::string parkFile = kit::SaveFile(head, std::string(20000, 'm'));
+  fs::create_directories(dir_ / "served" / "parks" / "harbour");
+  std::ofstream(dir_ / "served" / "parks" / "harbour" / key, std::ios::binary) << parkFile;
+  FtpServer ftp(dir_ / "served");
+  ASSERT_TRUE(ftp.Ready());
+
+  kit::LoomServer server;
+  const std::string port = std::to_string(server.Port());
+  server.SetAnswer([&](const kit::LoomRequest& request) {
+    if (request.type == 7) {
+      std::string details = "[OnlineInfo]\n";
+      for (const char* name : {"LoginServer", "NewsServer", "CityServer"})
+        details += std::string("OnlineInfo.") + name + " \"127.0.0.1\"\n";
+      for (const char* name : {"LoginPort", "NewsPort", "CityPort"})
+        details += std::string("OnlineInfo.") + name + " " + port + "\n";
+      kit::Frame frame;
+      frame.type = 7;
+      frame.sequence = frame.request = request.request;
+      frame.payload = details + std::string(1, '\0');
+      return frame.Bytes();
+    }
+    if (request.type != 100) return kit::LoomServer::AnswerByType(request, {});
+    std::string list;
+    switch (QueryOf(request.payload)) {
+      case 1: list = kit::ListReply(1, kit::kCitySignature).Row(kit::CityRow(city)).Stamp(5).Bytes(); break;
+      case 3: list = kit::ListReply(3, kit::kParkSignature).Row(kit::ParkRow(park)).Stamp(6).Bytes(); break;
+      case 7: list = kit::ListReply(7, kit::kServerSignature).Row(kit::ServerRow(download)).Bytes(); break;
+      case 8: list = kit::ListReply(8, kit::kThemeSignature).Row(kit::ThemeRow(9, u"jungle", u"", u"")).Bytes(); break;
+      case 9: list = kit::ListReply(9, kit::kRideSignature).Row(kit::RideRow(ride)).Bytes(); break;
+      default: return kit::LoomServer::AnswerByType(request, {});
+    }
+    return kit::ReplyFrame(1100, 0, request.request, list);
+  });
+  loom::SetServer("127.0.0.1");
+  SetConfiguredOnlineHost("127.0.0.1");
+  gOnlineConfig.loginServer = gOnlineConfig.newsServer = gOnlineConfig.cityServer = "127.0.0.1";
+  gOnlineConfig.loginPort = gOnlineConfig.newsPort = gOnlineConfig.cityPort = server.Port();
+  setenv("KVL_ONLINE_FTP_PORT", std::to_string(ftp.port()).c_str(), 1);
+  kvl::test::LogCapture log;
+
+  // Login and news.
+  CFSOnlineSystem* system = CFSOnlineSystem::Instance();
+  system->Login(AfterLogin, nullptr);
+  Enter(u"ann", u"secret-pw");
+  ASSERT_TRUE(FramesUntil([] { return gOutcome.calls > 0; }, 8000)) << log.Text();
+  EXPECT_EQ(gOutcome.failed, 0);
+  EXPECT_EQ(system->AreWeLoggedIn(), 1);
+  EXPECT_EQ(std::u16string(system->mGameNews.m_text), u"Game news");
+  EXPECT_EQ(std::u16string(system->mServerNews.m_text), u"Server news");
+  EXPECT_TRUE(fs::exists(Override()));
+  EXPECT_EQ(gOnlineConfig.cityPort, server.Port()) << "the server's details took effect";
+
+  // The lists: the city connection first fetches the themes, servers and rides.
+  system->mCityList->GetList(AfterRoadList, nullptr);
+  system->mTopTenList->GetList(1, AfterRoadList, nullptr);
+  ASSERT_TRUE(FramesUntil(
+      [&] { return gListsDone >= 2 && !system->mRideList->mRecords.empty() && !system->mServerList->mRecords.empty(); },
+      8000))
+      << log.Text();
+  EXPECT_EQ(gListsDone, 2);
+  ASSERT_EQ(system->mTopTenList->mRecords.size(), 1u);
+  const CFSOnlinePark listed = *system->mTopTenList->ReturnParkInfo(0);
+  EXPECT_STREQ(listed.fileKey.m_text, key.c_str());
+  EXPECT_TRUE(PortParkCityListed(&listed));
+  EXPECT_TRUE(PortParkThemeListed(&listed));
+
+  // The download: the ride is here already, so only the park comes over FTP.
+  const std::string rideHost = kvl::HostPathForWriting("data:rides:wheel.wad");
+  ASSERT_FALSE(rideHost.empty());
+  std::ofstream(rideHost) << "ride";
+  system->RequestFTPDownload(listed, AfterRoadDownload, nullptr);
+  ASSERT_TRUE(FramesUntil([] { return gDownloadFailed >= 0; }, 10000)) << log.Text();
+  EXPECT_EQ(gDownloadFailed, 0) << log.Text();
+  EXPECT_EQ(system->mDownloadedParkReady, 1);
+  const std::string placed = kvl::FindHostPath(system->ReturnFTPDownloadLocalPath());
+  ASSERT_FALSE(placed.empty()) << system->ReturnFTPDownloadLocalPath();
+  std::ifstream in(placed, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), parkFile);
+  EXPECT_TRUE(log.Has("ONLINE FTPDOWNLOAD: Requesting park"));
+  EXPECT_FALSE(log.Has("ONLINE FTPDOWNLOAD: Requesting next ride"));
+  bool visited = false;
+  ASSERT_TRUE(FramesUntil(
+      [&] {
+        for (const kit::LoomRequest& r : server.Requests()) visited = visited || (r.type == 100 && QueryOf(r.payload) == 101);
+        return visited;
+      },
+      4000))
+      << "the visit is reported to the city server";
+  EXPECT_FALSE(log.Has("secret-pw"));
+  EXPECT_FALSE(log.Has("ada@example.com")) << "the e-mail address sent as the FTP password is not logged";
+}
+
+}  // namespace online_test
