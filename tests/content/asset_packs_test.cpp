@@ -56,8 +56,7 @@ class AssetPacks : public kvl::test::RootsTest {
 
 // Which files are packs, and what each pack keeps, as the log tells it.
 TEST_F(AssetPacks, WhatEachPackKeeps) {
-  Put(game(), "data/init/x.tga/readme");  // a folder of the game's
-  Put(game(), "data/solid.tga");          // a file of the game's
+  Put(game(), "data/solid");  // a file of the game's without an extension
   struct Pack {
     std::string file;
     std::vector<KitZipMember> members;
@@ -120,9 +119,10 @@ TEST_F(AssetPacks, WhatEachPackKeeps) {
         "asset pack: e.zip unpacked (1 file)", "asset pack: e.zip"},
        {"e/.pack", "e/data/ok.tga"}},
       {"a folder that is a game file",
-       {{"f.zip", {{"data/init/sub/x.tga", tga}, {"data/solid/x.tga", tga}}}},
-       {"asset pack: f.zip unpacked (2 files)", "asset pack: f.zip"},
-       {"f/.pack", "f/data/init/sub/x.tga", "f/data/solid/x.tga"}},
+       {{"f.zip", {{"data/init/sub/x.tga", tga}, {"DATA/Solid/x.tga", tga}}}},
+       {"asset pack: f.zip: \"DATA/Solid/x.tga\" left out, as a folder in its path is a file in the game folder",
+        "asset pack: f.zip unpacked (1 file)", "asset pack: f.zip"},
+       {"f/.pack", "f/data/init/sub/x.tga"}},
       {"nothing the game can use",
        {{"r.zip", {{"readme.txt", "read me"}}}, {"z.zip", {}}},
        {"asset pack: r.zip: \"readme.txt\" left out, as it is not a picture, sound, font, film or translation file "
@@ -135,7 +135,7 @@ TEST_F(AssetPacks, WhatEachPackKeeps) {
        {"asset pack: m.zip: no file is under a \"data\" folder, so the game finds none of them: a pack's files go at "
         "their places in the game folder (\"data/init/640/Splash_American.tga\")",
         "asset pack: m.zip unpacked (1 file)", "asset pack: m.zip"},
-       {"m/.pack", "m/music/intro.mov"}},
+       {"m/.pack", "m/intro.mov"}},  // its one top folder wraps it, so "music" is dropped too
   };
   int n = 0;
   for (const Case& c : cases) {
