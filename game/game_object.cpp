@@ -334,7 +334,7 @@ void CGame::GetLocalisedThemeName(const char16_t* theme, std::u16string& out) co
     }
   if (const kvl::BkwWorld* w = ConvertedWorld(theme)) {
     char16_t text[64];
-    kvl::BkwWorldText(w->display, 0, text, 64);
+    kvl::BkwWorldText(w->title, 0, text, 64);
     out = text;
   }
 }
@@ -357,8 +357,8 @@ void CGame::GetLocalisedThemeGateNames(const char16_t* theme, std::u16string& a,
     }
   if (!fixed)
     if (const kvl::BkwWorld* w = ConvertedWorld(theme)) {
-      kvl::BkwWorldText(w->display, 1, first, 32);
-      kvl::BkwWorldText(w->display, 2, second, 32);
+      kvl::BkwWorldText(w->title, 1, first, 32);
+      kvl::BkwWorldText(w->title, 2, second, 32);
     }
   a = first;
   b = second;

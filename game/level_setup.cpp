@@ -48,7 +48,7 @@ void AdvisorSuffix(char* out, uint32_t size) {
   std::string name = gGame.GetCurrentThemeName();
   if (gModBkwWorlds)
     for (const kvl::BkwWorld& world : kvl::kBkwWorlds)
-      if (world.folder && strcasecmp(name.c_str(), world.folder) == 0 && world.donorFolder) name = world.donorFolder;
+      if (world.folder && strcasecmp(name.c_str(), world.folder) == 0 && world.donor) name = world.donor;
   snprintf(out, size, "_%.3s", name.c_str());
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "content/asset_packs.h"
 #include "host/game_paths.h"
 #include "host/host_linux.h"
 #include "host/language_pack.h"

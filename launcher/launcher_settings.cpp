@@ -192,7 +192,7 @@ std::vector<ui::ModRow> ReadModRows(const ui::ImporterBackend& backend) {
     row.forUs = mod.editions & kUsBit;
     row.forEur = mod.editions & kEurBit;
     row.forSaffron = mod.editions & kSaffronBit;
-    row.changesSaves = mod.flag != 0;
+    row.changesSaves = mod.changesSaves;
     row.conflicts = mod.conflicts;
     row.content = mod.content;
     const std::string folder = ModContentFolder(backend, mod);
@@ -307,8 +307,8 @@ void SetUpRidesAndMods(const ui::ImporterBackend& backend, const ui::LaunchChoic
     if (!mod.content.empty() && mod.content != "ps2") known.push_back({mod.title, ModContentFolder(backend, mod)});
   KnowContentMods(known);
 
-  static constexpr size_t kPs1Switches[] = {mods::Hooks::kPs1Badge, mods::Hooks::kPs1SaveRepair,
-                                            mods::Hooks::kPs1PickRotation};
+  static constexpr bool mods::Hooks::*kPs1Switches[] = {&mods::Hooks::ps1_badge, &mods::Hooks::ps1_save_repair,
+                                                        &mods::Hooks::ps1_pick_rotation};
   std::array<std::vector<std::filesystem::path>, 3> ps1Folders;  // badge, save repair, pick rotation
   std::vector<std::filesystem::path> rideFolders;
   std::string bkwRoot, ps2Root, summary;
@@ -336,7 +336,7 @@ void SetUpRidesAndMods(const ui::ImporterBackend& backend, const ui::LaunchChoic
     if (mod.switchOn) mod.switchOn(hooks);
     const std::string folder = ModContentFolder(backend, mod);
     for (size_t i = 0; i < std::size(kPs1Switches); ++i)
-      if (!before.on[kPs1Switches[i]] && hooks.on[kPs1Switches[i]] && !folder.empty())
+      if (!(before.*kPs1Switches[i]) && hooks.*kPs1Switches[i] && !folder.empty())
         ps1Folders[i].push_back(folder);
     if (mod.content == "bkw")
       bkwRoot = folder;

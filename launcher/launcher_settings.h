@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "assets/manifest.h"
+#include "content/bkw_content.h"
+#include "content/mods.h"
 #include "content/ride_badges.h"
 #include "launcher/config.h"
 #include "launcher/content_standin.h"

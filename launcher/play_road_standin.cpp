@@ -2,7 +2,6 @@
 
 namespace kvl::launcher {
 
-void UsePacks(const std::string&) {}
 void ApplyAppIcon(const std::string&, SDL_Window*) {}
 void RefreshInstalledIcon(const std::string&) {}
 

@@ -1,5 +1,4 @@
-// Stand-ins for what the play road asks of the content overlays, language packs and application
-// icon, until those land.
+// Stand-ins for what the play road asks of the application icon, until it lands.
 #pragma once
 
 #include <SDL3/SDL_video.h>
@@ -10,7 +9,6 @@
 #include "launcher/config.h"
 
 namespace kvl::launcher {
-void UsePacks(const std::string& packsFolder);
 void ApplyAppIcon(const std::string& folder, SDL_Window* window);
 // Nothing to refresh on this system.
 void RefreshInstalledIcon(const std::string& folder);

@@ -439,7 +439,7 @@ bool BkwParkGateText(const char* theme, int part, char16_t* buffer, int32_t capa
   if (!gModBkwWorlds || !theme || !buffer || capacity <= 0) return false;
   for (const kvl::BkwWorld& w : kvl::kBkwWorlds)
     if (strcasecmp(w.folder, theme) == 0) {
-      kvl::BkwWorldText(w.display, part, buffer, capacity);
+      kvl::BkwWorldText(w.title, part, buffer, capacity);
       return true;
     }
   return false;

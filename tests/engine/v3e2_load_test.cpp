@@ -323,30 +323,27 @@ TEST_F(V3E2Load, AnimationBlock) {
 }
 
 TEST(V3E2Doorways, PathsOfImportedWorlds) {
-  kvl::kBkwWorlds.push_back({"Harbour", "Harbour", "us"});
   struct Case {
     const char* path;
     bool doorway;
   };
   const Case cases[] = {
-      {"data/levels/harbour/gate.md2", true},
-      {"DATA\\Lobby\\HARBOUR\\gate.md2", true},
-      {"Data:Levels:Harbour:gate.md2", true},
-      {"data/LEVELS\\harbour:x", true},
-      {"/data/levels/harbour/gate.md2", false},
-      {"data/levels/harbour/", false},
-      {"data/levels/harbour", false},
+      {"data/levels/arabian/gate.md2", true},
+      {"DATA\\Lobby\\ARABIAN\\gate.md2", true},
+      {"Data:Levels:Arabian:gate.md2", true},
+      {"data/LEVELS\\arabian:x", true},
+      {"/data/levels/arabian/gate.md2", false},
+      {"data/levels/arabian/", false},
+      {"data/levels/arabian", false},
       {"data/levels/other/gate.md2", false},
-      {"data/parks/harbour/gate.md2", false},
-      {"data/levels/harbours/gate.md2", false},
+      {"data/parks/arabian/gate.md2", false},
+      {"data/levels/arabians/gate.md2", false},
   };
   for (const Case& c : cases) EXPECT_EQ(V3E2DoorwayPath(c.path), c.doorway) << c.path;
-  kvl::kBkwWorlds.clear();
 }
 
 TEST_F(V3E2Load, DoorwayFacesAreMarkedWhileTheSwitchIsOn) {
-  kvl::kBkwWorlds.push_back({"Harbour", "Harbour", "us"});
-  const char* path = "Data:Levels:Harbour:ride.md2";
+  const char* path = "Data:Levels:Arabian:ride.md2";
   models.Add(path, Ride().Bytes());
   models.Add("data/levels/elsewhere/ride.md2", Ride().Bytes());
   auto marked = [](const tag_sV3E2Header* model) {
@@ -374,7 +371,6 @@ TEST_F(V3E2Load, DoorwayFacesAreMarkedWhileTheSwitchIsOn) {
     }
   }
   gModBkwWorlds = false;
-  kvl::kBkwWorlds.clear();
 }
 
 // Quietens standard error while many refusals are logged.

@@ -325,15 +325,15 @@ TEST(AdvisorSuffix, ThreeLettersOfTheThemeOrOfAConvertedWorldsBase) {
   char suffix[8];
   AdvisorSuffix(suffix, sizeof suffix);
   EXPECT_EQ(std::string(suffix), "_" + theme.substr(0, 3));
-  // A converted world named like the theme takes its base theme's letters.
-  kvl::kBkwWorlds.push_back({theme.c_str(), "World", "zoo"});
+  // A converted world's theme takes its donor theme's letters.
+  gGame.currentThemeName = kvl::kBkwWorlds[2].folder;
   gModBkwWorlds = true;
   AdvisorSuffix(suffix, sizeof suffix);
-  EXPECT_STREQ(suffix, "_zoo");
+  EXPECT_STREQ(suffix, "_spa");
   gModBkwWorlds = false;
   AdvisorSuffix(suffix, sizeof suffix);
-  EXPECT_EQ(std::string(suffix), "_" + theme.substr(0, 3));
-  kvl::kBkwWorlds.pop_back();
+  EXPECT_STREQ(suffix, "_sci");
+  gGame.currentThemeName = theme;
 }
 
 TEST_F(LevelSetUp, TheHalvesRunTheirStepsAndTheAdvisorsTakeTheThemeSuffix) {

@@ -37,11 +37,13 @@ struct Fixture {
   std::string data = (dir / "data").string();
   std::string ps1 = data + "/assets/ps1";
   std::string bkw = data + "/assets/bkw";
+  std::string world = bkw + "/data/levels/arabian";  // one converted world under a valid converter stamp
   std::string disc = (dir / "disc.bin").string();
   std::string discSha;
   Fixture() {
     Write(ps1 + "/data/levels/space/rides/coaster/coaster.sam", "Info.DownloadedRideNumber 201\n");
-    fs::create_directories(bkw + "/world1");
+    Write(bkw + "/converter.txt", "1\n");
+    fs::create_directories(world);
     Write(disc, "disc bytes");
     discSha = kvl::launcher::Sha256OfFile(disc);
   }
@@ -144,7 +146,7 @@ TEST(ConvertedRefresh, SiblingGameWorlds) {
     SCOPED_TRACE(row.name);
     Fixture f;
     fs::create_directories(f.dir / "src");
-    if (!row.worlds) fs::remove_all(f.bkw + "/world1");
+    if (!row.worlds) fs::remove_all(f.world);
     std::string path;
     if (row.path == "disc") path = f.disc;
     if (row.path == "folder") path = (f.dir / "src").string();
@@ -162,7 +164,7 @@ TEST(ConvertedRefresh, StaleOnlyWithContentAndAnOlderStamp) {
   Fixture f;
   EXPECT_TRUE(kvl::launcher::BkwWorldsStale(f.bkw, f.data, 34));
   EXPECT_FALSE(kvl::launcher::BkwWorldsStale(f.bkw, f.data, 0));
-  fs::remove_all(f.bkw + "/world1");
+  fs::remove_all(f.world);
   EXPECT_FALSE(kvl::launcher::BkwWorldsStale(f.bkw, f.data, 34));
   Write(f.ps1 + "/converter.txt", "2 \r\n");
   EXPECT_FALSE(kvl::launcher::Ps1RidesStale(f.ps1, f.data));

@@ -33,7 +33,6 @@ class MasterSaveTest : public RootsTest {
     DestroyMasterSave();
     gPlayerSettings = saved_;
     gModBkwWorlds = false;
-    kBkwWorlds.clear();
     RootsTest::TearDown();
   }
   void Theme(const char* name, int cost) {
@@ -297,7 +296,6 @@ TEST_F(MasterSaveTest, GateNames) {
   EXPECT_EQ(std::u16string(longName.mSignNameA).size(), 32u);
 
   // A converted world's gate text until the player names the gates.
-  kBkwWorlds.push_back({"science", "Realm of Gears", "space"});
   CFSGlobalParkData science("SCIENCE");
   char16_t text[40] = {};
   science.GetSignNameA(text, 40);

@@ -1,5 +1,7 @@
 // A converted theme folder made by the kit, read by level set-up into the converted-world tables.
 #include "game/world/bkw_extras.h"
+#include "content/bkw_content.h"
+#include "content/mod_flags.h"
 #include "game/rides/bkw_lake.h"
 #include "game/world/bkw_extras.h"
 #include "tests/game/world/tools_fixture.h"
@@ -11,7 +13,7 @@ namespace {
 using BkwLevel = ToolsLevel;
 
 TEST_F(BkwLevel, AConvertedThemeFolderFillsTheTablesAndPlacesItsOutsideFeatures) {
-  kBkwWorlds.push_back({"bkw_isle", "Bkw Isle", "jungle"});
+  const char* world = kBkwWorlds[0].folder;  // borrows from the jungle
   kvl::kit::BkwWorldFiles files;
   files.happiness[0][1] = -10;
   files.binDirty = 40;
@@ -19,9 +21,9 @@ TEST_F(BkwLevel, AConvertedThemeFolderFillsTheTablesAndPlacesItsOutsideFeatures)
   files.lakeWater = {{3, 10, 12}};
   files.lakeCircles = {{1, 2, 0.5}};
   files.outside = {1601, 999};
-  kvl::kit::BkwTheme(data_, kBkwWorlds.back().folder, files);
+  kvl::kit::BkwTheme(data_, world, files);
   data_.WriteGameFolder(game());
-  const std::string folder = std::string("data:levels:") + kBkwWorlds.back().folder;
+  const std::string folder = std::string("data:levels:") + world;
 
   gModBkwWorlds = false;
   kvl::BkwSetupLevel(folder.c_str());
@@ -44,7 +46,6 @@ TEST_F(BkwLevel, AConvertedThemeFolderFillsTheTablesAndPlacesItsOutsideFeatures)
   EXPECT_EQ(kvl::gBkwOutside.count, 2);
 
   gModBkwWorlds = false;
-  kBkwWorlds.pop_back();
   kvl::BkwSetupLevel(folder.c_str());
 }
 
