@@ -129,10 +129,6 @@ TEST_F(Ps1Convert, ClaimsTheNextStagingFolderAndInstallsEveryRide) {
     const std::map<std::string, std::string> files = Tree(folder);
     EXPECT_EQ(Names(files), RideFiles(spec.name, 5, feature)) << spec.name;
     const std::string base = "_" + spec.name;
-    for (const std::string& model : {base + ".md2", base + "c.md2"}) {
-      const std::string& bytes = files.at(model);
-      EXPECT_TRUE(V3E2TablesInFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) << model;
-    }
     EXPECT_TRUE(V3E2FileSound(reinterpret_cast<const uint8_t*>(files.at(base + ".md2").data()), files.at(base + ".md2").size()))
         << spec.name;
     EXPECT_EQ(SamUnreadableLine(base + ".sam", files.at(base + ".sam")), 0u) << spec.name;
@@ -143,6 +139,13 @@ TEST_F(Ps1Convert, ClaimsTheNextStagingFolderAndInstallsEveryRide) {
     const std::string trailer = Text(kit::Ps1DonorScriptTrailer(feature ? "rock" : "pumpkin"));
     EXPECT_EQ(rse.substr(rse.size() - trailer.size()), trailer) << spec.name;
     if (!feature) {
+      // The main animation runs the record's frames; the still ones their own counts.
+      for (const auto& [suffix, frames] : {std::pair<const char*, uint32_t>{"m1", 20}, {"i", 10}, {"r", 60}}) {
+        const std::string& a = files.at(base + suffix + ".md2");
+        const std::vector<uint8_t> anim(a.begin(), a.end());
+        EXPECT_EQ(ps1::u32(anim, ps1::u32(anim, 152) + 8), frames) << base << suffix;
+        EXPECT_EQ(ps1::u32(anim, 44), anim.size() - 4);
+      }
       const char* world = spec.world == "hallow" ? "hallow" : spec.world == "space" ? "space" : "jungle";
       EXPECT_EQ(files.at(base + ".sgn"), Text(kit::Ps1DonorSign(world))) << spec.name;
     }

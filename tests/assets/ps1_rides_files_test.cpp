@@ -306,17 +306,17 @@ TEST(Ps1Texts, SignNamesAreLittleEndianUtf16InTenLanguages) {
 class Ps1Donors : public ::testing::Test {
  protected:
   // One edition's archives below its game folder, spelled as given.
-  void Lay(const std::string& edition, const std::string& jungle = "data/levels/jungle/rides/bouncy.wad",
-           bool withAnimation = true) {
-    const fs::path game = dir / "assets" / edition / "Korvo Data";
+  void Lay(const std::string& edition, const std::string& levels = "data/levels",
+           const std::string& jungle = "jungle/rides/bouncy.wad", bool withAnimation = true) {
+    const fs::path game = dir / "assets" / edition / "Korvo Data" / levels;
     std::vector<std::pair<std::string, std::string>> bouncy = {
         {"bouncy.md2", Text(kit::Ps1DonorModel("bouncy"))}, {"bouncy.sgn", edition + " jungle sign"}};
     if (withAnimation) bouncy.emplace_back("sub/BOUNCYM1.MD2", Text(kit::Ps1DonorModel("bouncym1")));
     Write(game / jungle, kit::Wad(bouncy));
-    Write(game / "data/levels/hallow/rides/pumpkin.wad",
+    Write(game / "hallow/rides/pumpkin.wad",
           kit::Wad({{"pumpkin.rse", Text(kit::Ps1DonorScript("Pumpkin", {}))}, {"pumpkin.sgn", edition + " pumpkin"}}));
-    Write(game / "data/levels/space/rides/bouncy.wad", kit::Wad({{"bouncy.sgn", edition + " space sign"}}));
-    Write(game / "data/levels/hallow/features/5x5rck.wad", kit::Wad({{"5x5rck.rse", Text(kit::Ps1DonorScript("Rock", {}))}}));
+    Write(game / "space/rides/bouncy.wad", kit::Wad({{"bouncy.sgn", edition + " space sign"}}));
+    Write(game / "hallow/features/5x5rck.wad", kit::Wad({{"5x5rck.rse", Text(kit::Ps1DonorScript("Rock", {}))}}));
   }
   static std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
   std::string Of(const Donors& donors, const std::string& key) { return Text(donors.at(key)); }
@@ -338,8 +338,8 @@ TEST_F(Ps1Donors, AllSevenComeFromTheOnlyEditionThere) {
 }
 
 TEST_F(Ps1Donors, ARowFallsBackWholeAndNamesAreFoundWhateverTheirCase) {
-  Lay("us", "data/levels/jungle/rides/bouncy.wad", false);  // no animation in the first edition's archive
-  Lay("eur", "Data/Levels/Jungle/Rides/BOUNCY.WAD");
+  Lay("us", "data/levels", "jungle/rides/bouncy.wad", false);  // no animation in the first edition's archive
+  Lay("eur", "Data/Levels", "Jungle/Rides/BOUNCY.WAD");
   Donors donors;
   ASSERT_TRUE(loadDonors(dir.path(), donors));
   EXPECT_EQ(Of(donors, "bouncy/bouncy.sgn"), "eur jungle sign");  // the row's members come from one edition

@@ -123,15 +123,14 @@ Ps1RideModel Ps1ConvertibleModel(const std::vector<uint32_t>& groups, uint32_t s
   m.capacity = {0, 0, 0};
   if (!moving) return m;
   m.frames = 21;
-  m.vertices.insert(m.vertices.end(), {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
   m.bones.assign(4, Ps1KitBone{});
   m.bones[1] = {3, 0, 0, {0, 0, 0, 4096}, {256, 100, 256}};
   m.bones[2] = {0, 0, 1, {0, 0, 0, 4096}, {0, 50, 0}};
   m.bones[3] = {0, 0, 1, {0, 0, 0, 4096}, {0, 0, 50}};
-  m.skin = {{4, {-50, 0, -50}}, {5, {50, 0, -50}}, {6, {-50, 0, 50}}};
+  // Three corners of the quad ride on bone 1: the faces 1, 3, 2 form its shell, the faces 0, 1, 2
+  // join it to the still corner.
+  m.skin = {{1, {0, -100, -256}}, {2, {-256, -100, 0}}, {3, {0, -100, 0}}};
   m.poses = {{262, 1, {{0, {256, 100, 256}, {0, 0, 0, 4096}}, {20, {256, 100, 256}, {0, 2896, 0, 2896}}}}};
-  m.groups[0].faces[0].v = {4, 5, 6};
-  m.groups[0].faces[1].v = {0, 4, 5};
   m.camera = 1;
   if (seated) {
     m.seatCount = 1;
