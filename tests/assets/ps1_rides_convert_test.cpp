@@ -18,6 +18,7 @@
 #include "tests/kit/ps1_disc.h"
 #include "tests/kit/ps1_donors.h"
 #include "tests/kit/wad.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {
@@ -236,6 +237,28 @@ TEST(Ps1ConvertImport, ADroppedDiscBecomesRidesTheGameFinds) {
   EXPECT_EQ(Names(Tree(data / "assets/ps1/data/levels/hallow/features/_obver_203")), RideFiles("obver", 5, true));
   EXPECT_EQ(FindContentRides(data / "assets/ps1", {}, nullptr).size(), 8u);
   EXPECT_TRUE(fs::is_empty(data / "assets/.staging"));
+}
+
+// The same road through the program itself: "--import" of the disc into a data folder holding the
+// US edition, its log naming the conversion.
+TEST(Ps1ConvertImport, TheLauncherConvertsADroppedDiscAndSaysSo) {
+  test::TempDir dir;
+  const fs::path data = dir / "data";
+  kit::GameData game;
+  kit::AddPs1Donors(game);
+  game.WriteDataFolder(data, Edition::Us);
+  const fs::path image = dir / "kvl.iso";
+  const std::vector<uint8_t> bytes = kit::Ps1KitImage();
+  std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  fs::create_directories(dir / "home");
+  const test::ChildResult run = test::RunChild(
+      KVL_LAUNCHER_KIT_EXE, {KVL_LAUNCHER_KIT_EXE, "--data", data.string(), "--import", image.string()},
+      {{"HOME", (dir / "home").string()}, {"XDG_DATA_HOME", (dir / "xdg").string()}, {"KVL_GAME_DIR", ""}});
+  EXPECT_NE(run.err.find("import: PlayStation rides: 7 rides and the Tower converted from the Europe disc (PSX.EXE)."),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(ReadPs1ConverterStamp(data.string()), 2);
+  EXPECT_EQ(FindContentRides(data / "assets/ps1", {}, nullptr).size(), 8u);
 }
 
 }  // namespace
