@@ -252,7 +252,7 @@ TEST(Ps1ConvertImport, TheLauncherConvertsADroppedDiscAndSaysSo) {
   std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   fs::create_directories(dir / "home");
   const test::ChildResult run = test::RunChild(
-      KVL_LAUNCHER_KIT_EXE, {KVL_LAUNCHER_KIT_EXE, "--data", data.string(), "--import", image.string()},
+      KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--import", image.string()},
       {{"HOME", (dir / "home").string()}, {"XDG_DATA_HOME", (dir / "xdg").string()}, {"KVL_GAME_DIR", ""}});
   EXPECT_NE(run.err.find("import: PlayStation rides: 7 rides and the Tower converted from the Europe disc (PSX.EXE)."),
             std::string::npos)
