@@ -2,11 +2,6 @@
 
 namespace kvl::assets {
 
-bool ConvertPs1(const Ps1Disc&, const std::string&, std::string& error) {
-  error = "PlayStation discs cannot be converted yet";
-  return false;
-}
-
 int RecognisePs2(Source&, Ps2Disc&, std::string&) { return 0; }
 
 bool ConvertPs2(const Ps2Disc&, const std::string&, std::vector<std::string>&, std::string& error) {

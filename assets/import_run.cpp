@@ -7,6 +7,7 @@
 
 #include "assets/bkw_world_standin.h"
 #include "assets/import_paths.h"
+#include "assets/ps1_convert.h"
 #include "assets/importer.h"
 
 namespace kvl::assets {

@@ -1,10 +1,14 @@
-// The PlayStation ride conversion's first half: the ride table, the ride record parsed into a model,
-// its poses at any frame, the split of its triangles into still, rigid and blended parts, the rider and
-// floor geometry, and the texture pages and palettes of its atlases.
+// The PlayStation ride conversion: the ride table, the ride record parsed into a model, its poses at any
+// frame, the split of its triangles into still, rigid and blended parts, the rider and floor geometry,
+// the texture pages and palettes of its atlases; then the writers of the converted files (textures,
+// models, animations, ride scripts, balance and sign-name files), the donors they are built over, the
+// install of finished ride folders with the converter stamp, and the driver that runs it all.
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -63,6 +67,21 @@ struct Pose {
   int frame = 0;
   Vec3 offset{};
   Quat rotation{0, 0, 0, 1};
+};
+
+// A named point hung from a mesh node: a rider head, the camera, a smoke point.
+struct Mini {
+  std::string name;
+  int node = 0;
+  Matrix matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  int kind = 0;
+  int number = 0;
+};
+
+// A node moved by keyed poses (game units and axes).
+struct Rigid {
+  int node = 0;
+  std::vector<Pose> keys;
 };
 
 struct KeyFrames {
@@ -136,4 +155,117 @@ using Pages = std::map<int, std::vector<uint8_t>>;
 void atlas(const std::vector<uint8_t>& record, Pages& pages);
 std::array<std::array<int, 4>, 16> palette(const Pages& pages, int clut);
 
+// ---- writing the converted files
+
+// Removes a tree without ever entering a symbolic link; reports nothing.
+void clearStaging(const std::filesystem::path& path);
+// Creates or truncates the file and writes the bytes; throws on failure.
+void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+void writeText(const std::filesystem::path& path, const std::string& text);
+
+// Ride textures: regions and triangles to TGA files in "textures" and "stexture"; fills textureIndex.
+using TextureIndex = std::map<std::pair<int, int>, int>;
+std::vector<std::pair<int, std::string>> writeTextures(const MeshEntry& entry, const Pages& pages,
+                                                       const std::filesystem::path& folder,
+                                                       const std::vector<Tri>& tris, const Regions& regions,
+                                                       TextureIndex& textureIndex);
+void KeyPs1Grass(std::vector<std::array<uint8_t, 4>>& pixels, int width, int height);
+void KeyPs1Patch(std::vector<std::array<uint8_t, 4>>& pixels, int width, int height, const std::string& world);
+void KeyPs1Ground(std::vector<std::array<uint8_t, 4>>& pixels, int width, int height, const std::vector<bool>& mask);
+bool Ps1PlainGround(const std::string& world, const std::array<uint8_t, 4>& colour);
+
+// One mesh node of a converted model, already encoded as the model file's blocks.
+struct Node {
+  std::string name;
+  std::map<int, int> positionOf;
+  std::vector<Vec3> positions;
+  std::vector<uint8_t> positionBytes, normalBytes, uvBytes, faceBytes, positionIndexBytes, boundsBytes;
+  std::vector<std::array<int, 5>> faceSets;
+  int32_t positionCount = 0, faceSetCount = 0, faceCount = 0, vertexCount = 0;
+  Matrix matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  uint64_t positionsAt = 0, normalsAt = 0, uvsAt = 0, faceSetsAt = 0, facesAt = 0, positionIndexesAt = 0;
+};
+Node buildNode(std::vector<Tri> tris, const TextureIndex& textureIndex, const std::string& name);
+std::vector<uint8_t> mesh(const std::string& name, const std::vector<uint8_t>& donor, std::vector<Node>& nodes,
+                          const std::vector<Mini>& minis, const std::vector<std::pair<int, std::string>>& textures,
+                          const std::array<double, 6>& box);
+
+// Byte writers shared by the model, animation and script writers.
+void put(std::vector<uint8_t>& out, uint64_t offset, uint32_t value, int bits);
+void word(std::vector<uint8_t>& out, uint32_t value);
+void zeros(std::vector<uint8_t>& out, size_t count);
+void putfloats(std::vector<uint8_t>& record, const Matrix& values);
+void append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more);
+
+// One deforming part's animation: its positions at each key frame.
+struct Morph {
+  int node = 0;
+  std::vector<int> frameNumbers;
+  std::vector<std::vector<Vec3>> frames;
+  std::vector<int> vertices;
+};
+uint32_t packPosition(const Vec3& value, const Vec3& centre, const Vec3& step);
+std::vector<uint8_t> animation(const std::string& first, const std::string& second, const std::vector<uint8_t>& donor,
+                               const std::vector<uint8_t>& meshBytes, int frameCount, const std::vector<Rigid>& rigids,
+                               const std::vector<Morph>& morphs);
+
+// Ride scripts.
+struct Assembler {
+  std::vector<uint32_t> code;
+  std::map<std::string, int> labels;
+  std::vector<std::pair<int, std::string>> fixups;
+  void op(uint32_t opcode, std::initializer_list<uint32_t> operands = {});
+  void jump(uint32_t opcode, const std::string& label);
+  void label(const std::string& name);
+  std::vector<uint32_t> finish();
+};
+std::vector<uint32_t> riderScript(bool seated);
+std::vector<uint8_t> script(const std::vector<uint8_t>& donor, const std::string& name,
+                            const std::vector<uint32_t>& code);
+
+// Balance and sign-name texts.
+std::string crlf(const std::vector<std::string>& lines);
+void rideSam(const MeshEntry& entry, const std::filesystem::path& folder, const std::string& base, int places);
+void featureSam(const MeshEntry& entry, const std::filesystem::path& folder, const std::string& base);
+void names(const std::filesystem::path& folder, const Spec& spec);
+
+// Donor files of an installed PC edition, keyed "prefix/member".
+using Donors = std::map<std::string, std::vector<uint8_t>>;
+bool loadDonors(const std::filesystem::path& dataFolder, Donors& donors);
+
+// Where a bone rides: the mesh part that carries it rigidly and its pose there.
+struct Attachment {
+  Quat rotation{0, 0, 0, 1};
+  Vec3 offset{};
+  Matrix matrix{};
+  int node = 0;
+};
+struct Placement {
+  int node = 0;
+  Matrix matrix{};
+};
+Attachment attachBone(const MeshEntry& entry, const std::map<int, int>& partNode, int bone);
+Placement placeOnBone(const MeshEntry& entry, const std::map<int, int>& partNode, int bone, const Pose& pose);
+void addRiderHead(const MeshEntry& entry, const std::map<int, int>& partNode, std::vector<Mini>& minis, int bone,
+                  const Vec3& position);
+
+// One ride into its staging folder.
+void convertRide(const MeshEntry& entry, const Pages& pages, const std::vector<uint8_t>& themeAtlas,
+                 const Donors& donors, const std::filesystem::path& folder);
+
 }  // namespace kvl::assets::ps1
+
+namespace kvl::assets {
+
+struct Ps1Disc;
+
+constexpr int kPs1ConverterStampVersion = 2;
+std::filesystem::path Ps1ConverterStampPath(const std::string& dataFolder);
+// The converted rides' version: 1 when the stamp is missing or malformed.
+int ReadPs1ConverterStamp(const std::string& dataFolder);
+bool WritePs1ConverterStamp(const std::string& dataFolder, std::string& error);
+bool InstallPs1Ride(const std::filesystem::path& staged, const std::filesystem::path& target, std::string& error);
+// Seven rides and the Tower from a recognised disc, built over the PC edition's donors and installed.
+bool ConvertPs1(const Ps1Disc& disc, const std::string& dataFolder, std::string& error);
+
+}  // namespace kvl::assets

@@ -25,9 +25,6 @@ int StampOf(const std::string& path, int fallback) {
 }  // namespace kvl
 
 namespace kvl::assets {
-int ReadPs1ConverterStamp(const std::string& dataFolder) {
-  return StampOf(dataFolder + "/assets/ps1/converter.txt", 1);
-}
 int ReadPs2ConverterStamp(const std::string& dataFolder) {
   return StampOf(dataFolder + "/assets/ps2/converter.txt", 0);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "assets/bkw_standin.h"
+#include "assets/ps1_convert.h"
 #include "assets/sha256.h"
 #include "content/content_overlay.h"
 #include "content/ride_badges.h"

@@ -12,6 +12,7 @@
 #include "assets/bkw_world_standin.h"
 #include "assets/console_standin.h"
 #include "assets/import_paths.h"
+#include "assets/ps1_convert.h"
 #include "assets/source.h"
 #include "launcher/app_identity.h"
 #include "launcher/content_standin.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "assets/ps1_disc.h"
@@ -198,7 +199,10 @@ std::vector<uint8_t> Ps1Atlas(uint16_t width, uint16_t height, uint8_t shade) {
   Put16(out, height);
   Put16(out, 1);  // one 8-byte record
   Put32(out, 0);
+  // The one twelve-byte record is a 16 x 16 ground tile at the page's corner, drawn with the first palette.
   out.resize(out.size() + 12 + 8, 0);
+  out[16 + 6] = 16;
+  out[16 + 7] = 16;
   for (int i = 0; i < 8192; ++i) out.push_back(static_cast<uint8_t>(shade + i / 64));
   const uint32_t blocks = 4u * width * height;
   for (uint32_t block = 1; block < blocks; ++block) {
@@ -298,6 +302,25 @@ const std::pair<const char*, std::vector<uint32_t>> kKitRides[] = {
     {"STR_GRAPHICS_SPACE_RIDES_JUMPER_JUMPER  ", {276}},
 };
 
+// How the rides the conversion takes are made: the Tower stands still, the two rides whose riders sit
+// in their shells carry no seats here, the others seat their riders on the moving bone.
+struct Ps1KitRideKind {
+  bool moving;
+  bool seated;
+};
+const std::map<std::string, Ps1KitRideKind> kKitRideKinds = {
+    {"HALLOW/JACK", {true, false}},    {"HALLOW/JUMPER", {true, false}},  {"HALLOW/OBVER", {false, false}},
+    {"HALLOW/SLIDE", {true, true}},    {"JUNGLE/BUNGIE", {true, true}},   {"JUNGLE/DIPLODIP", {true, true}},
+    {"JUNGLE/INCAPOT", {true, true}},  {"SPACE/JUMPER", {true, true}},
+};
+
+// The ride key of row r of the rides in key order.
+std::string Ps1RideKeyOf(uint32_t r) {
+  auto it = Ps1KitRides().begin();
+  std::advance(it, r);
+  return it->first;
+}
+
 }  // namespace
 
 std::vector<std::string> Ps1KitSymbols() {
@@ -310,7 +333,15 @@ std::vector<std::string> Ps1KitSymbols() {
 std::vector<std::vector<uint8_t>> Ps1KitFolioEntries() {
   std::vector<std::vector<uint8_t>> entries(300);
   entries[0] = Ps1StringTable(Ps1KitSymbols());
-  for (uint32_t r = 0; r < 10; ++r) entries[1 + r] = Ps1RideRecord(kKitRides[r].second, 8 + r);
+  for (uint32_t r = 0; r < 10; ++r) {
+    const std::string key = Ps1RideKeyOf(r);
+    if (kKitRideKinds.count(key) == 0) {
+      entries[1 + r] = Ps1RideRecord(kKitRides[r].second, 8 + r);
+      continue;
+    }
+    const Ps1KitRideKind kind = kKitRideKinds.at(key);
+    entries[1 + r] = Ps1RideBytes(Ps1ConvertibleModel(kKitRides[r].second, 8 + r, kind.moving, kind.seated));
+  }
   for (uint32_t a = 0; a < 12; ++a) entries[11 + a] = Ps1Atlas(1, 1, static_cast<uint8_t>(16 * a));
   std::vector<std::string> words;
   for (int i = 0; i < 20; ++i) words.push_back("Text number " + std::to_string(i));

@@ -116,4 +116,28 @@ std::vector<uint8_t> Ps1RideBytes(const Ps1RideModel& m) {
   return out;
 }
 
+Ps1RideModel Ps1ConvertibleModel(const std::vector<uint32_t>& groups, uint32_t symbol, bool moving, bool seated) {
+  Ps1RideModel m;
+  m.symbol = symbol;
+  for (size_t g = 0; g < groups.size(); ++g) m.groups.push_back(Ps1Faces(groups[g], g > 0));
+  m.capacity = {0, 0, 0};
+  if (!moving) return m;
+  m.frames = 21;
+  m.bones.assign(4, Ps1KitBone{});
+  m.bones[1] = {3, 0, 0, {0, 0, 0, 4096}, {256, 100, 256}};
+  m.bones[2] = {0, 0, 1, {0, 0, 0, 4096}, {0, 50, 0}};
+  m.bones[3] = {0, 0, 1, {0, 0, 0, 4096}, {0, 0, 50}};
+  // Three corners of the quad ride on bone 1: the faces 1, 3, 2 form its shell, the faces 0, 1, 2
+  // join it to the still corner.
+  m.skin = {{1, {0, -100, -256}}, {2, {-256, -100, 0}}, {3, {0, -100, 0}}};
+  m.poses = {{262, 1, {{0, {256, 100, 256}, {0, 0, 0, 4096}}, {20, {256, 100, 256}, {0, 2896, 0, 2896}}}}};
+  m.camera = 1;
+  if (seated) {
+    m.seatCount = 1;
+    m.seats = {1};
+    m.capacity = {2, 2, 2};
+  }
+  return m;
+}
+
 }  // namespace kvl::kit

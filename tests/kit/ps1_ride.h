@@ -72,4 +72,11 @@ struct Ps1RideModel {
 Ps1FaceGroup Ps1Faces(uint32_t count, bool backToBack = false);
 std::vector<uint8_t> Ps1RideBytes(const Ps1RideModel& model);
 
+// A ride the conversion can turn into a ride folder: the face groups over the quad, and for a moving
+// ride a skeleton of four bones (bone 1 keyed through a quarter turn over 20 frames and carrying three
+// of the quad's corners, bones 2 and 3 riding on it), so that every other face is a shell of bone 1
+// and the others join it to the still corner; bone 1 is the camera and, when seated, the seat with two
+// places per level. A still ride (a feature) has no skeleton of its own, no seats and no places.
+Ps1RideModel Ps1ConvertibleModel(const std::vector<uint32_t>& groups, uint32_t symbol, bool moving, bool seated);
+
 }  // namespace kvl::kit
