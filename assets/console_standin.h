@@ -1,5 +1,5 @@
-// Stand-in for the console edition conversion: the PlayStation 2 disc record, with a recogniser that
-// recognises nothing, and converters that convert nothing until the real conversion is built.
+// Stand-in for the console edition conversion: a converter that converts nothing until the real
+// conversion is built.
 #pragma once
 
 #include <cstddef>
@@ -12,17 +12,6 @@
 
 namespace kvl::assets {
 
-struct Ps2Disc {
-  std::string region;
-  std::string productCode;
-  std::string path;  // set by the importer
-};
-
-// 0 no disc of the game, 1 refused (reason in error), 2 to convert.
 bool ConvertPs1(const Ps1Disc& disc, const std::string& dataFolder, std::string& error);
-int RecognisePs2(Source& source, Ps2Disc& disc, std::string& error);
-bool ConvertPs2(const Ps2Disc& disc, const std::string& dataFolder, std::vector<std::string>& warnings,
-                std::string& error);
-size_t Ps2CharacterCount();
 
 }  // namespace kvl::assets

@@ -20,6 +20,7 @@
 
 #include "assets/bkw_disc.h"
 #include "assets/console_standin.h"
+#include "assets/ps2_convert.h"
 #include "assets/file_lock.h"
 #include "assets/icon_standin.h"
 #include "assets/import_progress.h"

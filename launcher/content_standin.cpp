@@ -70,7 +70,4 @@ namespace kvl::assets {
 int ReadPs1ConverterStamp(const std::string& dataFolder) {
   return StampOf(dataFolder + "/assets/ps1/converter.txt", 1);
 }
-int ReadPs2ConverterStamp(const std::string& dataFolder) {
-  return StampOf(dataFolder + "/assets/ps2/converter.txt", 0);
-}
 }  // namespace kvl::assets

@@ -51,6 +51,4 @@ bool BkwContentReady(const std::filesystem::path& folder);
 namespace kvl::assets {
 // The first line of data folder/assets/ps1/converter.txt; 1 when it holds no number.
 int ReadPs1ConverterStamp(const std::string& dataFolder);
-// The first line of data folder/assets/ps2/converter.txt; 0 when it holds no number.
-int ReadPs2ConverterStamp(const std::string& dataFolder);
 }  // namespace kvl::assets
