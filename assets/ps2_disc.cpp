@@ -249,7 +249,8 @@ int RecognisePs2(Source& source, Ps2Disc& disc, std::string& error) {
     found.region = region;
     found.boot = boot;
     std::string why;
-    Require(ReadPs2Wad(wadBytes, "Chars/", found.files, why), why);
+    const bool walked = ReadPs2Wad(wadBytes, "Chars/", found.files, why);
+    Require(walked, why);
     for (const Ps2Character& character : Ps2Characters()) {
       const std::string prefix = std::string("Chars/") + character.name + "/";
       const std::string lowerPrefix = Lower(prefix);
@@ -262,7 +263,8 @@ int RecognisePs2(Source& source, Ps2Disc& disc, std::string& error) {
       }
       Require(model != nullptr, prefix + " has no model (.mps)");
       Ps2Mps parsed;
-      Require(ParsePs2Mps(*model, parsed, why), prefix + ": " + why);
+      const bool parses = ParsePs2Mps(*model, parsed, why);
+      Require(parses, prefix + ": " + why);
       Require(parsed.triangleCount == static_cast<uint32_t>(character.triangles),
               prefix + "'s model has " + std::to_string(parsed.triangleCount) + " triangles, not " +
                   std::to_string(character.triangles));
