@@ -172,7 +172,7 @@ TEST_F(Ps2Recognition, AReadErrorWithALineBreakReachesTheCallerOnOneLine) {
   // The file's table entry is the one that points at its name; its data offset follows.
   const std::string name("a\nb\0", 4);
   const uint32_t at = static_cast<uint32_t>(std::search(wad.begin(), wad.end(), name.begin(), name.end()) - wad.begin());
-  for (size_t i = 24; i + 8 <= wad.size(); i += 4)
+  for (size_t i = 24; i + 8 <= wad.size(); ++i)
     if (std::memcmp(wad.data() + i, &at, 4) == 0) wad[i + 7] = 0x7F;
   files["DATA/DATA.WAD"] = wad;
   Ps2Disc disc;
