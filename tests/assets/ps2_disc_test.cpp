@@ -169,11 +169,11 @@ TEST_F(Ps2Recognition, AReadErrorWithALineBreakReachesTheCallerOnOneLine) {
   // A member inside the prefix whose data lies past the end names its path, line break and all.
   Files files = kit::Ps2KitDiscFiles();
   std::vector<uint8_t> wad = kit::Ps2Wad({{"Chars/a\nb", {1, 2, 3, 4}, false}});
-  // The file's table entry is the one that points at its name; its data offset follows.
+  // The file's table entry points at its name, and its data offset just past it.
   const std::string name("a\nb\0", 4);
   const uint32_t at = static_cast<uint32_t>(std::search(wad.begin(), wad.end(), name.begin(), name.end()) - wad.begin());
   for (size_t i = 24; i + 8 <= wad.size(); ++i)
-    if (std::memcmp(wad.data() + i, &at, 4) == 0) wad[i + 7] = 0x7F;
+    if (std::memcmp(wad.data() + i, &at, 4) == 0 && wad[i + 4] == at + 4 && wad[i + 5] == 0) wad[i + 7] = 0x7F;
   files["DATA/DATA.WAD"] = wad;
   Ps2Disc disc;
   std::string error;
