@@ -326,9 +326,10 @@ struct Character {
   Ps2Aps aps;
 };
 
-// Moves the staging folder in place of the content folder. The old set is renamed aside first and put
-// back when the new one cannot be moved in, so a failure never loses the set the player had.
-bool Install(const fs::path& staging, const fs::path& content, std::string& error) {
+}  // namespace
+
+bool InstallPs2Content(const std::string& stagingPath, const std::string& contentPath, std::string& error) {
+  const fs::path staging = stagingPath, content = contentPath;
   fs::path aside = content;
   aside += ".old";
   std::error_code ec;
@@ -357,8 +358,6 @@ bool Install(const fs::path& staging, const fs::path& content, std::string& erro
   if (had) fs::remove_all(aside, ec);
   return true;
 }
-
-}  // namespace
 
 bool ConvertPs2(const Ps2Disc& disc, const std::string& dataFolder, std::vector<std::string>& notes,
                 std::string& error) {
@@ -452,7 +451,7 @@ bool ConvertPs2(const Ps2Disc& disc, const std::string& dataFolder, std::vector<
     notes.push_back(std::move(line));
   }
 
-  if (!Install(staging, content, error)) return false;
+  if (!InstallPs2Content(staging.string(), content.string(), error)) return false;
 
   const std::string stamp = Ps2ConverterStampPath(dataFolder);
   if (!WriteFile(stamp + ".tmp", {'1', '\n'}, error)) return false;

@@ -54,6 +54,11 @@ std::string Ps2ConverterStampPath(const std::string& dataFolder);
 int32_t ReadPs2ConverterStamp(const std::string& dataFolder);
 constexpr int32_t kPs2ConverterVersion = 1;
 
+// Moves the staging folder in place of the content folder. The old set is renamed aside (content + ".old")
+// first and put back when the new one cannot be moved in, so a failure never loses the set the player
+// had; a set left aside by an interrupted run is put back, or dropped when a newer one is in place.
+bool InstallPs2Content(const std::string& staging, const std::string& content, std::string& error);
+
 // Converts every character of a recognised disc into data folder/assets/ps2; notes get one line per
 // character and per remark.
 bool ConvertPs2(const Ps2Disc& disc, const std::string& dataFolder, std::vector<std::string>& notes,
