@@ -414,7 +414,7 @@ std::vector<float> Ps2Pose(const Ps2Mps& model, const Ps2Clip& clip, const std::
   if (!clip.skeletal) {
     for (const Ps2NodeTrack& track : clip.vertexTracks) {
       if (track.mesh >= model.meshCount || track.mesh >= model.meshVertices.size() ||
-          track.vertexCount != model.meshVertices[track.mesh] || track.vertexCount == 0 ||
+          track.mesh >= model.meshFirst.size() || track.vertexCount != model.meshVertices[track.mesh] || track.vertexCount == 0 ||
           track.vertexCount > track.values.size() / 3)
         continue;
       const size_t frames = track.values.size() / 3 / track.vertexCount;

@@ -271,6 +271,19 @@ TEST(Ps2LinkFile, TheWalkRefusesWhatLiesOutsideTheFileAndLoops) {
   EXPECT_TRUE(out["Other/x"].empty());
 }
 
+TEST(Ps2LinkFile, OneWalkKeepsAtMostItsShareOfMembers) {
+  std::vector<kit::Ps2WadMember> members;
+  for (uint64_t i = 0; i <= kPs2WadMemberLimit; ++i)
+    members.push_back({std::string(i % 2 ? "Chars/a/" : "Chars/b/") + std::to_string(i), {}, false});
+  std::map<std::string, std::vector<uint8_t>> files;
+  std::string error;
+  EXPECT_FALSE(ReadPs2Wad(kit::Ps2Wad(members), "Chars/", files, error));
+  EXPECT_EQ(error, "DATA.WAD: it holds more than 100000 members or 1024 MiB under Chars/");
+  EXPECT_TRUE(files.empty());
+  members.pop_back();
+  EXPECT_TRUE(ReadPs2Wad(kit::Ps2Wad(members), "Chars/", files, error)) << error;
+}
+
 TEST(Ps2LinkFile, PrefixesAndLookUpsIgnoreLetterCaseButKeepTheSpelling) {
   const std::vector<uint8_t> wad = kit::Ps2Wad({{"CHARS/BOY1A/BOY1A.MPS", {1}, false},
                                                 {"Chars/Textures/Boy1a.tga", {2, 3, 4, 5, 6}, true},
