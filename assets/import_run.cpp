@@ -159,10 +159,10 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
           std::string line;
           const bool converted = ConvertPs2(disc, config.dataFolder, warnings, error);
           if (converted) {
-            line = "PS2 Guest Models: " + std::to_string(Ps2CharacterCount()) + " characters converted from the " +
-                   disc.region + " PlayStation 2 disc (" + disc.productCode + ").";
+            line = "PS2 Guest Models: " + std::to_string(Ps2Characters().size()) + " characters converted from the " +
+                   disc.region + " PlayStation 2 disc (" + disc.boot + ").";
           } else {
-            line = "PlayStation 2 disc recognised (" + disc.region + ", " + disc.productCode + "); " + OneLine(error);
+            line = "PlayStation 2 disc recognised (" + disc.region + ", " + disc.boot + "); " + OneLine(error);
           }
           report.ps2Lines.push_back(line);
           report.ps2Converted = report.ps2Converted || converted;

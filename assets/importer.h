@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "assets/bkw_disc.h"
-#include "assets/console_standin.h"
+#include "assets/ps1_disc.h"
+#include "assets/ps2_convert.h"
 #include "assets/file_lock.h"
 #include "assets/icon_standin.h"
 #include "assets/import_progress.h"

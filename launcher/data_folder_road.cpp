@@ -10,7 +10,6 @@
 #include <filesystem>
 
 #include "assets/bkw_world_standin.h"
-#include "assets/console_standin.h"
 #include "assets/import_paths.h"
 #include "assets/ps1_convert.h"
 #include "assets/source.h"

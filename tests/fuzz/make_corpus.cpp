@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assets/bkw_wad.h"
+#include "assets/ps2_pack.h"
 #include "assets/sniff.h"
 #include "assets/source.h"
 #include "studio/CRefpack.h"
@@ -24,6 +25,7 @@
 #include "tests/kit/models.h"
 #include "tests/kit/pictures.h"
 #include "tests/kit/ps1_disc.h"
+#include "tests/kit/ps2_disc.h"
 #include "tests/kit/ride_items.h"
 #include "tests/kit/sign_files.h"
 #include "tests/kit/font.h"
@@ -359,6 +361,31 @@ void MakeAll() {
     const auto folio = kvl::kit::Ps1KitFolioEntries();
     Seed("ps1_records", "ride.rec", picked(3, folio[5]));
     Seed("ps1_records", "atlas.rec", picked(4, folio[11]));
+  }
+
+  // The PlayStation 2 readers: a link file with a plain and a packed member, the kit's character model
+  // and animation set, a 32-bit texture and a pack as the conversion writes it.
+  {
+    Seed("ps2_wad", "two-members.wad",
+         Text(kvl::kit::Ps2Wad({{"Chars/Boy1a/Boy1a.mps", {1, 2, 3, 4, 5}, false},
+                                {"Chars/Textures/boy1a.tga", std::vector<uint8_t>(40, 7), true}})));
+    Seed("ps2_model", "boy1a.mps", Text(kvl::kit::Ps2Mps(kvl::kit::Ps2KitCharacter("Boy1a", 260))));
+    Seed("ps2_animation", "lender.aps", Text(kvl::kit::Ps2Aps(kvl::kit::Ps2KitCharacterClips(true))));
+    Seed("ps2_animation", "borrower.aps", Text(kvl::kit::Ps2Aps(kvl::kit::Ps2KitCharacterClips(false))));
+    Seed("ps2_texture", "top-first-32.tga", Text(kvl::kit::Ps2Tga(4, 3, 32, true, {{1, 2, 3, 4}, {5, 6, 7, 8}})));
+    Seed("ps2_texture", "bottom-first-24.tga", Text(kvl::kit::Ps2Tga(5, 2, 24, false, {{9, 8, 7, 255}})));
+    kvl::Ps2Pack pack;
+    pack.vertexCount = 3;
+    pack.textures = {"head"};
+    pack.triangles.resize(1);
+    pack.triangles[0].v1 = 1;
+    pack.triangles[0].v2 = 2;
+    pack.clips.resize(1);
+    pack.clips[0].frameCount = 2;
+    pack.clips[0].length = 1;
+    pack.rest = {0, 0, 0, 100, 0, 0, 0, 100, 0};
+    pack.frameData.assign(18, 5);
+    Seed("ps2_pack", "one-clip.p2m", Text(kvl::WritePs2Pack(pack)));
   }
 
   // A fan translation's files: a text table with a letter past ASCII and a zero block, and a font

@@ -253,7 +253,6 @@ using OnlinePublish = OnlineSystemTest;
 
 TEST_F(OnlinePublish, AConvertedWorldIsRefusedBeforeAnyLogin) {
   const bool saved = gModBkwWorlds;
-  kvl::kBkwWorlds.push_back({"water", "Water", "jungle"});
   gModBkwWorlds = true;
   CFSOnlineSystem* system = CFSOnlineSystem::Instance();
   system->SetPublishing(1, "WATER", nullptr);
@@ -262,7 +261,6 @@ TEST_F(OnlinePublish, AConvertedWorldIsRefusedBeforeAnyLogin) {
   EXPECT_EQ(gUploadFailed, 1);
   EXPECT_EQ(UI_QueuedErrorRows(), std::vector<int32_t>{78});
   EXPECT_EQ(gPortOnlineLoginPanel, nullptr) << "no login is asked for";
-  kvl::kBkwWorlds.pop_back();
   gModBkwWorlds = saved;
 }
 

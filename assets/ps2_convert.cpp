@@ -1,0 +1,466 @@
+#include "assets/ps2_convert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace kvl::assets {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (out) out.close();
+  if (!out) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+int16_t Quantise(float x, float scale) {
+  float c = x / scale;
+  if (std::isnan(c)) return 32767;
+  c = std::clamp(c, -32767.0f, 32767.0f);
+  return static_cast<int16_t>(std::lround(c));
+}
+
+// A texture name becomes a file in "tex": it must stay there, and fit the pack's 31-byte name field
+// that the game looks it up by.
+bool UsableTextureName(const std::string& name) {
+  if (name.size() > kPs2PackNameBytes - 1 || name == "." || name == "..") return false;
+  for (unsigned char c : name)
+    if (c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+}  // namespace
+
+namespace ps2 {
+
+void Shift(const Ps2Triangle& triangle, float out[6]) {
+  float minU = triangle.corners[0].u, minV = triangle.corners[0].v;
+  for (const Ps2Corner& corner : triangle.corners) {
+    minU = std::min(minU, corner.u);
+    minV = std::min(minV, corner.v);
+  }
+  const float du = std::floor(minU + 0.0001f), dv = std::floor(minV + 0.0001f);
+  for (int k = 0; k < 3; ++k) {
+    out[2 * k] = triangle.corners[k].u - du;
+    out[2 * k + 1] = triangle.corners[k].v - dv;
+  }
+}
+
+}  // namespace ps2
+
+bool DecodePs2Tga(const std::vector<uint8_t>& bytes, Ps2Image& image, std::string& error) {
+  image = Ps2Image{};
+  error.clear();
+  if (bytes.size() < 18 || bytes[1] != 0 || bytes[2] != 2 || (bytes[16] != 24 && bytes[16] != 32)) {
+    error = "not a 24- or 32-bit uncompressed TGA";
+    return false;
+  }
+  const int32_t width = bytes[12] | bytes[13] << 8, height = bytes[14] | bytes[15] << 8;
+  const uint64_t depth = bytes[16] / 8;
+  const uint64_t start = 18ull + bytes[0];
+  if (width < 1 || width > 4096 || height < 1 || height > 4096 ||
+      bytes.size() < start + uint64_t(width) * uint64_t(height) * depth) {
+    error = "a TGA cut short";
+    return false;
+  }
+  image.width = width;
+  image.height = height;
+  image.alpha = depth == 4;
+  image.pixels.resize(4ull * width * height);
+  const bool topFirst = (bytes[17] & 0x20) != 0;
+  for (int32_t row = 0; row < height; ++row) {
+    const int32_t stored = topFirst ? row : height - 1 - row;
+    const uint8_t* in = bytes.data() + start + uint64_t(stored) * width * depth;
+    uint8_t* out = image.pixels.data() + 4ull * row * width;
+    for (int32_t x = 0; x < width; ++x, in += depth, out += 4) {
+      out[0] = in[2];
+      out[1] = in[1];
+      out[2] = in[0];
+      out[3] = depth == 4 ? in[3] : 255;
+    }
+  }
+  return true;
+}
+
+std::vector<uint8_t> EncodePs2Tga(const Ps2Image& image) {
+  std::vector<uint8_t> out(18, 0);
+  out[2] = 2;
+  out[12] = static_cast<uint8_t>(image.width);
+  out[13] = static_cast<uint8_t>(image.width >> 8);
+  out[14] = static_cast<uint8_t>(image.height);
+  out[15] = static_cast<uint8_t>(image.height >> 8);
+  out[16] = image.alpha ? 32 : 24;
+  out[17] = image.alpha ? 8 : 0;
+  out.reserve(18 + uint64_t(image.width) * image.height * (image.alpha ? 4 : 3));
+  for (int32_t row = image.height - 1; row >= 0; --row)
+    for (int32_t x = 0; x < image.width; ++x) {
+      const uint8_t* p = image.pixels.data() + 4 * (uint64_t(row) * image.width + x);
+      out.insert(out.end(), {p[2], p[1], p[0]});
+      if (image.alpha) out.push_back(p[3]);
+    }
+  return out;
+}
+
+Ps2Image TilePs2Image(const Ps2Image& image, int32_t ru, int32_t rv) {
+  Ps2Image out;
+  out.alpha = image.alpha;
+  out.width = ru * image.width;
+  out.height = rv * image.height;
+  out.pixels.resize(4ull * out.width * out.height);
+  for (int32_t y = 0; y < out.height; ++y)
+    for (int32_t x = 0; x < out.width; ++x)
+      std::copy_n(image.pixels.data() + 4 * (uint64_t(y % image.height) * image.width + x % image.width), 4,
+                  out.pixels.data() + 4 * (uint64_t(y) * out.width + x));
+  while (std::max(out.width, out.height) > 256 && out.width >= 2 && out.height >= 2) {
+    Ps2Image half;
+    half.alpha = out.alpha;
+    half.width = out.width / 2;
+    half.height = out.height / 2;
+    half.pixels.resize(4ull * half.width * half.height);
+    for (int32_t y = 0; y < half.height; ++y)
+      for (int32_t x = 0; x < half.width; ++x)
+        for (int c = 0; c < 4; ++c) {
+          auto at = [&](int32_t px, int32_t py) { return out.pixels[4 * (uint64_t(py) * out.width + px) + c]; };
+          half.pixels[4 * (uint64_t(y) * half.width + x) + c] = static_cast<uint8_t>(
+              (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1) + 2) / 4);
+        }
+    out = std::move(half);
+  }
+  return out;
+}
+
+void MergePs2Tiling(const Ps2Mps& model, Ps2Tiling& tiling) {
+  auto needed = [](float most) { return most <= 1.0001f ? 1 : most <= 2.0001f ? 2 : 4; };
+  for (const Ps2Triangle& triangle : model.triangles) {
+    float uv[6];
+    ps2::Shift(triangle, uv);
+    const float mu = std::max({uv[0], uv[2], uv[4]}), mv = std::max({uv[1], uv[3], uv[5]});
+    auto& entry = tiling.try_emplace(triangle.texture, 0, 0).first->second;
+    entry.first = std::max(entry.first, needed(mu));
+    entry.second = std::max(entry.second, needed(mv));
+  }
+}
+
+bool BuildPs2Pack(const Ps2Mps& model, const Ps2Aps& set, const std::vector<Ps2Donor>& donors,
+                  const Ps2Tiling& tiling, Ps2Pack& pack, std::vector<std::string>& notes, std::string& error) {
+  pack = Ps2Pack{};
+  error.clear();
+  if (model.skin.empty() || model.skin.size() > 65535 || model.triangles.empty()) {
+    error = "the model has no vertices or triangles, or too many vertices";
+    return false;
+  }
+  const uint32_t vertices = static_cast<uint32_t>(model.skin.size());
+  pack.vertexCount = vertices;
+
+  for (const Ps2Triangle& triangle : model.triangles) {
+    Ps2PackTriangle out;
+    const auto known = std::find(pack.textures.begin(), pack.textures.end(), triangle.texture);
+    out.textureIndex = static_cast<uint16_t>(known - pack.textures.begin());
+    if (known == pack.textures.end()) pack.textures.push_back(triangle.texture);
+    out.v0 = static_cast<uint16_t>(triangle.corners[0].vertex);
+    out.v1 = static_cast<uint16_t>(triangle.corners[1].vertex);
+    out.v2 = static_cast<uint16_t>(triangle.corners[2].vertex);
+    ps2::Shift(triangle, out.uv);
+    int32_t ru = 1, rv = 1;
+    if (const auto entry = tiling.find(triangle.texture); entry != tiling.end()) {
+      ru = std::max(1, entry->second.first);
+      rv = std::max(1, entry->second.second);
+    }
+    for (int k = 0; k < 3; ++k) {
+      out.uv[2 * k] = std::min(out.uv[2 * k] / static_cast<float>(ru), 1.0f);
+      out.uv[2 * k + 1] = std::min(out.uv[2 * k + 1] / static_cast<float>(rv), 1.0f);
+    }
+    pack.triangles.push_back(out);
+  }
+
+  struct Used {
+    Ps2Clip clip;
+    uint8_t kind;
+  };
+  std::vector<Used> used;
+  for (const Ps2Clip& clip : set.clips) {
+    const std::string tag = "g" + std::to_string(clip.group) + " c" + std::to_string(clip.index);
+    if (clip.skeletal && clip.shared) {
+      const Ps2Clip* lent = nullptr;
+      std::string from;
+      for (const Ps2Donor& donor : donors) {
+        if (!donor.mps || !donor.aps || donor.mps->bones.size() != model.bones.size() || donor.aps->clips.empty())
+          continue;
+        for (const Ps2Clip& other : donor.aps->clips)
+          if (other.group == clip.group && other.index == clip.index && other.skeletal && !other.shared &&
+              !other.tracks.empty() && other.length == clip.length)
+            lent = &other;
+        if (lent) {
+          from = donor.name;
+          break;
+        }
+      }
+      if (!lent) {
+        notes.push_back(tag + ": shared keys, no donor; left out");
+        continue;
+      }
+      Ps2Clip copy = *lent;
+      copy.shared = true;
+      used.push_back({std::move(copy), kPs2ClipShared});
+      notes.push_back(tag + ": keys from " + from);
+    } else if (clip.skeletal) {
+      if (!clip.tracks.empty()) used.push_back({clip, kPs2ClipSkeletal});
+    } else if (!clip.vertexTracks.empty()) {
+      used.push_back({clip, kPs2ClipVertex});
+    }
+  }
+
+  std::vector<Ps2PackClip> packClips;
+  uint64_t fileSize = kPs2PackHeader + uint64_t{kPs2PackNameBytes} * pack.textures.size() +
+                      uint64_t{kPs2PackTriangleBytes} * pack.triangles.size() +
+                      uint64_t{kPs2PackClipBytes} * used.size() + 6ull * vertices;
+  for (const Used& u : used) {
+    Ps2PackClip out;
+    out.group = static_cast<uint8_t>(u.clip.group);
+    out.clip = static_cast<uint8_t>(u.clip.index);
+    out.length = static_cast<uint16_t>(std::min<uint32_t>(u.clip.length, 65534));
+    if (u.clip.skeletal) {
+      out.frameCount = static_cast<uint16_t>(out.length + 1);
+    } else {
+      uint64_t frames = 65535;
+      for (const Ps2NodeTrack& track : u.clip.vertexTracks)
+        if (track.vertexCount != 0) frames = std::min<uint64_t>(frames, track.values.size() / 3 / track.vertexCount);
+      out.frameCount = static_cast<uint16_t>(frames == 0 ? 1 : frames);
+    }
+    fileSize += 6ull * out.frameCount * vertices;
+    packClips.push_back(out);
+  }
+  // Every offset of a pack is 32-bit, and the game takes at most these many triangles, names and clips.
+  if (pack.triangles.size() > 65535 || pack.textures.size() > 1024 || used.size() > 1024 || fileSize > 0xFFFFFFFFull) {
+    pack = Ps2Pack{};
+    error = "the character is too large for a model pack";
+    return false;
+  }
+
+  std::vector<const Ps2Clip*> references;
+  for (const Used& u : used)
+    if (u.clip.skeletal) references.push_back(&u.clip);
+
+  const std::vector<float> rest = Ps2Bind(model);
+  float most = 1;
+  for (float x : rest) most = std::max(most, std::fabs(x));
+  std::vector<std::vector<float>> frames(used.size());
+  std::vector<std::string> rigidNotes;
+  for (size_t i = 0; i < used.size(); ++i) {
+    Ps2PackClip& out = packClips[i];
+    int32_t largest = 0;
+    frames[i].reserve(uint64_t{out.frameCount} * vertices * 3);
+    for (uint32_t f = 0; f < out.frameCount; ++f) {
+      int32_t rigid = 0;
+      const std::vector<float> posed = Ps2Pose(model, used[i].clip, references, static_cast<float>(f), &rigid);
+      frames[i].insert(frames[i].end(), posed.begin(), posed.end());
+      largest = std::max(largest, rigid);
+    }
+    for (float x : frames[i]) most = std::max(most, std::fabs(x));
+    if (largest >= 1) {
+      out.flags |= kPs2ClipRigidBones;
+      notes.push_back("g" + std::to_string(used[i].clip.group) + " c" + std::to_string(used[i].clip.index) + ": " +
+                      std::to_string(largest) + " bone(s) with no keys moved rigidly with an ancestor");
+    }
+    out.flags |= used[i].kind;
+  }
+  pack.clips = std::move(packClips);
+  pack.scale = most / 32767.0f;
+
+  pack.rest.reserve(rest.size());
+  for (int c = 0; c < 3; ++c) pack.boundsMin[c] = pack.boundsMax[c] = rest[c];
+  for (size_t i = 0; i < rest.size(); ++i) {
+    pack.rest.push_back(Quantise(rest[i], pack.scale));
+    pack.boundsMin[i % 3] = std::min(pack.boundsMin[i % 3], rest[i]);
+    pack.boundsMax[i % 3] = std::max(pack.boundsMax[i % 3], rest[i]);
+  }
+  uint64_t total = 0;
+  for (const auto& clip : frames) total += clip.size();
+  pack.frameData.reserve(total);
+  for (auto& clip : frames) {
+    for (float x : clip) pack.frameData.push_back(Quantise(x, pack.scale));
+    std::vector<float>().swap(clip);
+  }
+  return true;
+}
+
+std::string Ps2ContentPath(const std::string& dataFolder) { return (fs::path(dataFolder) / "assets" / "ps2").string(); }
+
+std::string Ps2ConverterStampPath(const std::string& dataFolder) {
+  return (fs::path(Ps2ContentPath(dataFolder)) / "converter.txt").string();
+}
+
+int32_t ReadPs2ConverterStamp(const std::string& dataFolder) {
+  std::ifstream in(Ps2ConverterStampPath(dataFolder));
+  int32_t value = 0;
+  if (!in || !(in >> value)) return 0;
+  return value < 0 ? 0 : value;
+}
+
+namespace {
+
+struct Character {
+  std::string name;
+  Ps2Mps mps;
+  Ps2Aps aps;
+};
+
+}  // namespace
+
+bool InstallPs2Content(const std::string& stagingPath, const std::string& contentPath, std::string& error) {
+  const fs::path staging = stagingPath, content = contentPath;
+  fs::path aside = content;
+  aside += ".old";
+  std::error_code ec;
+  if (fs::exists(aside, ec)) {
+    if (!fs::exists(content, ec))
+      fs::rename(aside, content, ec);
+    else
+      fs::remove_all(aside, ec);
+  }
+  ec.clear();
+  const bool had = fs::exists(content, ec);
+  if (had) {
+    fs::rename(content, aside, ec);
+    if (ec) {
+      error = "cannot move the converted models into " + content.string() + ": " + ec.message();
+      return false;
+    }
+  }
+  fs::rename(staging, content, ec);
+  if (ec) {
+    error = "cannot move the converted models into " + content.string() + ": " + ec.message();
+    std::error_code back;
+    if (had) fs::rename(aside, content, back);
+    return false;
+  }
+  if (had) fs::remove_all(aside, ec);
+  return true;
+}
+
+bool ConvertPs2(const Ps2Disc& disc, const std::string& dataFolder, std::vector<std::string>& notes,
+                std::string& error) {
+  error.clear();
+  std::vector<Character> characters;
+  characters.reserve(Ps2Characters().size());
+  for (const Ps2Character& row : Ps2Characters()) {
+    Character character;
+    character.name = LowerAscii(row.name);
+    const std::string prefix = "chars/" + character.name + "/";
+    const std::vector<uint8_t>* model = nullptr;
+    const std::vector<uint8_t>* set = nullptr;
+    for (const auto& [key, bytes] : disc.files) {
+      const std::string lower = LowerAscii(key);
+      if (lower.compare(0, prefix.size(), prefix) != 0) continue;
+      if (EndsWith(lower, ".mps")) model = &bytes;
+      if (EndsWith(lower, ".aps")) set = &bytes;
+    }
+    if (!model || !set) {
+      error = std::string(row.name) + ": the model or its animations are missing";
+      return false;
+    }
+    std::string why;
+    if (!ParsePs2Mps(*model, character.mps, why) || !ParsePs2Aps(*set, character.aps, why)) {
+      error = std::string(row.name) + ": " + why;
+      return false;
+    }
+    characters.push_back(std::move(character));
+  }
+
+  Ps2Tiling tiling;
+  for (const Character& character : characters) MergePs2Tiling(character.mps, tiling);
+  std::vector<Ps2Donor> donors;
+  for (const Character& character : characters) donors.push_back({character.name, &character.mps, &character.aps});
+  for (const auto& [name, repeats] : tiling)
+    if (!name.empty() && !UsableTextureName(name)) {
+      error = "texture " + name + ": not a usable texture name";
+      return false;
+    }
+
+  const fs::path content = Ps2ContentPath(dataFolder);
+  const fs::path staging = content.parent_path() / "ps2.converting";
+  std::error_code ec;
+  fs::remove_all(staging, ec);
+  ec.clear();
+  fs::create_directories(staging / "tex", ec);
+  if (ec) {
+    error = "cannot make " + staging.string() + ": " + ec.message();
+    return false;
+  }
+
+  for (const auto& [name, repeats] : tiling) {
+    const std::vector<uint8_t>* bytes = FindPs2File(disc.files, "Chars/Textures/" + name + ".tga");
+    if (!bytes) {
+      const std::string suffix = "/" + name + ".tga";
+      for (const auto& [key, file] : disc.files)
+        if (EndsWith(LowerAscii(key), suffix)) {
+          bytes = &file;
+          break;
+        }
+    }
+    Ps2Image picture;
+    if (!bytes) {
+      picture.width = picture.height = 1;
+      picture.pixels = {0xA0, 0xA0, 0xA0, 0xFF};
+      notes.push_back("texture " + name + ": not on the disc, plain grey");
+    } else {
+      std::string why;
+      if (!DecodePs2Tga(*bytes, picture, why)) {
+        error = "texture " + name + ": " + why;
+        return false;
+      }
+    }
+    const Ps2Image tiled = TilePs2Image(picture, repeats.first, repeats.second);
+    if (!WriteFile((staging / "tex" / (name + ".tga")).string(), EncodePs2Tga(tiled), error)) return false;
+  }
+
+  for (const Character& character : characters) {
+    Ps2Pack pack;
+    std::vector<std::string> packNotes;
+    std::string why;
+    if (!BuildPs2Pack(character.mps, character.aps, donors, tiling, pack, packNotes, why)) {
+      error = character.name + ": " + why;
+      return false;
+    }
+    if (!WriteFile((staging / (character.name + ".p2m")).string(), WritePs2Pack(pack), error)) return false;
+    std::string line = character.name + ": " + std::to_string(pack.vertexCount) + " vertices, " +
+                       std::to_string(pack.triangles.size()) + " triangles, " + std::to_string(pack.textures.size()) +
+                       " textures, " + std::to_string(pack.clips.size()) + " clips";
+    for (const std::string& note : packNotes) line += "; " + note;
+    notes.push_back(std::move(line));
+  }
+
+  if (!InstallPs2Content(staging.string(), content.string(), error)) return false;
+
+  const std::string stamp = Ps2ConverterStampPath(dataFolder);
+  if (!WriteFile(stamp + ".tmp", {'1', '\n'}, error)) return false;
+  fs::rename(stamp + ".tmp", stamp, ec);
+  if (ec) {
+    error = "cannot write " + stamp + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kvl::assets
