@@ -112,9 +112,9 @@ TEST_P(LobbyFrames, TheSeaIsDrawnAndEscapeOpensTheLobbyMenu) {
 
 INSTANTIATE_TEST_SUITE_P(Renderers, LobbyFrames, testing::Values("opengl", "vulkan"));
 
-// The lobby menu (not logged in online: log in, options, back, quit) stacks its rows of 67 of the
-// 1536 units from 5 with gaps of 5, centred: quit, the fourth, centres at (1023, 254), pixel
-// (320, 79) of 640 x 480. The confirmation's okay button centres at (1420, 563), pixel (443, 176).
+// The lobby menu (not logged in online, on the home screen: log in, options, change player, back,
+// quit) stacks its rows of 67 of the 1536 units from 5 with gaps of 5, centred: quit, the fifth,
+// centres at (1023, 326), pixel (320, 102) of 640 x 480. The confirmation's okay button centres at (1420, 563), pixel (443, 176).
 // Quitting without the okay leaves the game running to the limit; with it the lobby ends the game.
 TEST_F(LobbyFrames, QuittingThroughTheLobbyMenuEndsTheGame) {
   struct Case {
@@ -123,7 +123,7 @@ TEST_F(LobbyFrames, QuittingThroughTheLobbyMenuEndsTheGame) {
   };
   for (const Case& c : {Case{false, false}, Case{true, true}}) {
     std::vector<std::string> keys = kLoginAndEscape;
-    keys.insert(keys.end(), {"--click", "320,79@46"});
+    keys.insert(keys.end(), {"--click", "320,102@46"});
     if (c.okay) keys.insert(keys.end(), {"--click", "443,176@52"});
     // The log keeps every run: only this run's part is read.
     const size_t earlier = Log().size();
