@@ -202,6 +202,7 @@ void Levels::sort() {
 
 void Writer::file(const std::string& name, const std::vector<uint8_t>& bytes) const {
   if (!SafeRelativeName(name)) Fail(name + ": not a name the converter writes");
+  fs::create_directories(root);
   if (!MakeFolders(root, Dir(name))) {
     throw fs::filesystem_error("cannot create the folder of " + name, root / Dir(name),
                                std::error_code(errno == 0 ? ENOTDIR : errno, std::generic_category()));
@@ -735,9 +736,12 @@ bool ConvertBkwWith(const BkwConvertSteps& steps, const BkwDisc& disc, const fs:
       }
       break;
     }
-    log.text << "island screen: " << (haveLobby ? "waves and sea from " + lobbyPath : "no Korvoland lobby.wad");
-    if (!lobbyNote.empty()) log.text << " " << lobbyNote;
-    log.text << ", no waves and the original sea\n";
+    if (haveLobby) {
+      log.text << "island screen: waves and sea from " << lobbyPath << "\n";
+    } else {
+      log.text << "island screen: no Korvoland lobby.wad" << (lobbyNote.empty() ? "" : " " + lobbyNote)
+               << ", no waves and the original sea\n";
+    }
 
     std::string islandError;
     if (!steps.islands(disc, staging.string(), islandError, haveLobby ? &lobby : nullptr)) Fail(islandError);

@@ -381,9 +381,10 @@ bool FilterBkwSam(const std::vector<SamRow>& table, const std::string& text, con
         }
         pos = close + 1;
       } else if (row->kind == kSamFloat || row->kind == kSamUnsignedFloat || row->kind == kSamFloatRange) {
+        // A missing decimal reads as 0 for the value readers, but the game's loader needs one on the line.
         float value = 0;
         size_t end = 0;
-        valid = ParseFloat(s, pos, value, end) && !(row->kind == kSamUnsignedFloat && value < 0) &&
+        valid = SkipSpace(s, pos) < s.size() && ParseFloat(s, pos, value, end) && !(row->kind == kSamUnsignedFloat && value < 0) &&
                 !(row->kind == kSamFloatRange && (value < row->lowest || value >= row->highest));
         if (!valid) break;
         pos = end;

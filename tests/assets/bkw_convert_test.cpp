@@ -60,7 +60,7 @@ class BkwConvertTest : public ::testing::Test {
     };
     steps.nanoseconds = [this] {
       const uint64_t now = clock;
-      clock += 1250000000;  // 2.5 s between the start and the end
+      clock += 2500000000;  // 2.5 s between the start and the end
       return now;
     };
   }
@@ -103,6 +103,10 @@ class BkwConvertTest : public ::testing::Test {
 
 TEST_F(BkwConvertTest, AFirstRunPublishesTheWorldsTheReportAndTheStamp) {
   BkwCopy copy = BkwCopy::Complete();
+  size_t standard = 0;
+  for (const kit::BkwCopyFile& f : copy.files) {
+    if (f.path.ends_with("Standard.sam")) standard += f.bytes.size();
+  }
   copy.File("Data/Language/American/OBJECT_NAMES.str", kit::BkwObjectNamesBank())
       .File("Data/Language/American/MBToUni.dat", kit::BkwAsciiMap());
   const BkwDisc disc = Disc(copy);
@@ -112,8 +116,8 @@ TEST_F(BkwConvertTest, AFirstRunPublishesTheWorldsTheReportAndTheStamp) {
   Put(root / "assets" / ".staging" / "bkw-x", "");
   Put(root / "assets" / ".staging" / "Bkw-x", "");
   // 1048575 bytes written in all show as 0 MB.
-  steps.sprites = [](const BkwDisc&, const Levels&, const fs::path& staging, const fs::path&, Log& log) {
-    Writer{staging / "data" / "esprites", log}.file("pad.bin", std::vector<uint8_t>(1048575 - 3 * 54, 'x'));
+  steps.sprites = [standard](const BkwDisc&, const Levels&, const fs::path& staging, const fs::path&, Log& log) {
+    Writer{staging / "data" / "esprites", log}.file("pad.bin", std::vector<uint8_t>(1048575 - standard, 'x'));
   };
 
   std::string error;
@@ -212,8 +216,7 @@ TEST_F(BkwConvertTest, TheReportSaysWhichNamesBankAndLobbyWereUsed) {
   EXPECT_EQ(seen[0].name, "sea.md2");
   EXPECT_NE(ReadFile(bkw / "converted.txt")
                 .find("island screen: waves and sea from " +
-                      (root / "assets" / "us" / "Korvo Data" / "data" / "lobby.wad").string() +
-                      ", no waves and the original sea\n"),
+                      (root / "assets" / "us" / "Korvo Data" / "data" / "lobby.wad").string() + "\n"),
             std::string::npos);
 }
 
@@ -491,8 +494,8 @@ TEST_F(BkwAddOnStoreTest, KeepsTheUsableFilesAndRefusesTheOthers) {
   BkwAddOnStore store;
   std::string error;
   ASSERT_TRUE(Store(copy, store, error)) << error;
-  EXPECT_EQ(store.written, (std::vector<std::string>{"levels/arabian/rides/Swing.wad",
-                                                     "My Coasters/" + std::string(124, 'a') + ".cos"}));
+  EXPECT_EQ(std::set<std::string>(store.written.begin(), store.written.end()),
+            (std::set<std::string>{"levels/arabian/rides/Swing.wad", "My Coasters/" + std::string(124, 'a') + ".cos"}));
   EXPECT_TRUE(store.unchanged.empty());
   const std::set<std::string> refused(store.refused.begin(), store.refused.end());
   EXPECT_EQ(refused, (std::set<std::string>{
@@ -516,11 +519,16 @@ TEST_F(BkwAddOnStoreTest, KeepsTheUsableFilesAndRefusesTheOthers) {
 
 TEST_F(BkwAddOnStoreTest, OtherFilesAndLowerCaseDataAreSkippedWithoutATrace) {
   BkwCopy copy;
-  copy.File("Data/My Coasters/Loop.", "x").File("Data/My Coasters/Loop.cos ", "x").File("Data/My Coasters/a.cos", "x");
+  copy.Item("water", "shops", "Shell.wad")
+      .File("Data/My Coasters/Loop.", "x")
+      .File("Data/My Coasters/Loop.cos ", "x")
+      .File("Data/My Coasters/a.cos", "x");
   BkwAddOnStore store;
   std::string error;
   ASSERT_TRUE(Store(copy, store, error)) << error;
-  EXPECT_EQ(store.written, std::vector<std::string>{"My Coasters/a.cos"});
+  EXPECT_EQ(std::set<std::string>(store.written.begin(), store.written.end()),
+            (std::set<std::string>{"My Coasters/a.cos", "levels/water/shops/Shell.wad"}));
+  EXPECT_TRUE(store.refused.empty());
 
   // Entries under "data/" in small letters are not the view's and are never looked at.
   auto view = std::make_shared<AddOnView>(OpenFolder((dir / "disk0").string(), error));
@@ -536,7 +544,7 @@ TEST_F(BkwAddOnStoreTest, OtherFilesAndLowerCaseDataAreSkippedWithoutATrace) {
 }
 
 TEST_F(BkwAddOnStoreTest, ALinkBetweenTheAddOnFolderAndTheRootStopsTheRun) {
-  const BkwCopy copy = BkwCopy().Coaster("Loop.cos");
+  const BkwCopy copy = BkwCopy::BonusDisk();
   for (const fs::path& link : {root / "assets", root / "assets" / "bkw", root / "assets" / "bkw" / "bonus"}) {
     SCOPED_TRACE(link.string());
     fs::remove_all(root);

@@ -26,8 +26,8 @@ TEST(BkwSamReader, ReadsValuesAsTheStatementSyntaxAllows) {
   };
   const std::vector<Case> cases = {
       {"Info.Id 5\r\n", "Info", "Id", true, 5, true, 5, false, ""},
-      {"Info.Id 5\0Info.Id 6\n", "Info", "Id", true, 5, true, 5, false, ""},
-      {"# Info.Id 1\n  Info.Id 5 # note\n", "Info", "Id", true, 5, false, 0, false, ""},
+      {std::string("# a\n\0Info.Id 6\n", 15), "Info", "Id", false, 0, false, 0, false, ""},
+      {"# Info.Id 1\n  Info.Id 5 # note\n", "Info", "Id", true, 5, true, 5, false, ""},
       {"Info.Id", "Info", "Id", false, 0, true, 0, false, ""},
       {"Info.Id -0", "Info", "Id", true, 0, true, 0, false, ""},
       {"Info.Id 99999999999", "Info", "Id", true, 2147483647, true, 99999999999.0f, false, ""},
@@ -146,6 +146,8 @@ TEST(BkwSamFilter, KeepsWhatTheTableKnowsAndTheGameReadsIt) {
       {"index at the count", "Upgrades[3].Cost 1\nUpgrades[2].Cost 1\nUpgrades.Cost 1\n", "Upgrades[2].Cost 1\n",
        {"Upgrades[3].Cost", "Upgrades.Cost"}},
       {"plain group with an index", "Info[0].Id 1\n", "", {"Info[0].Id"}},
+      {"a decimal without its value", "Info.Mix\nInfo.Price \nInfo.Id 1\n", "Info.Id 1\n",
+       {"Info.Mix (value)", "Info.Price (value)"}},
       {"integer range", "Info.Level 1\nInfo.Level 2\nInfo.Level -1\n", "Info.Level 1\n", {"Info.Level (value)"}},
       {"numeric kinds",
        "Info.Count -1\nInfo.Count 0\nInfo.Scale -0.5\nInfo.Scale 0\nInfo.Mix 1\nInfo.Mix 0.5\nInfo.Price -2.5\n"

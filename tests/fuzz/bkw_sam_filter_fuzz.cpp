@@ -1,5 +1,5 @@
 // Arbitrary text filtered through a settings table of every kind of row, with a rename, a drop, an id
-// map and an extra line; the statements it keeps are read again as statements.
+// map and an extra line; the game's own reader takes every line the filter keeps.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -46,13 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string out, error;
   BkwSamReport report;
   if (!FilterBkwSam(table, text, options, out, report, error)) std::abort();
-  for (const std::string& line : Lines(out)) {
-    Statement st;
-    if (!line.empty() && line[0] != '#' && line.find_first_not_of(" \t") != std::string::npos &&
-        !ParseHead(line.substr(line.find_first_not_of(" \t\v\f")), st) && line.rfind("---", 0) != 0) {
-      std::abort();
-    }
-  }
+  // What the filter keeps, the game reads: everything before the converter's own lines.
+  const size_t own = out.find("\n# Written by the Brackwell converter.\n");
+  if (SamUnreadableLine(table, out.substr(0, own)) != 0) std::abort();
   int32_t n = 0;
   float f = 0;
   std::string s;
