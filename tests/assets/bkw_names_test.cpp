@@ -12,7 +12,7 @@ namespace {
 
 using namespace kit;
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> BankBytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 TEST(BkwStringBank, DecodesEveryEntryOnItsOwn) {
   // Codes 1..3 map to 'a', 'b', 0; code 4 to an accented letter.
@@ -45,7 +45,7 @@ TEST(BkwStringBank, DecodesEveryEntryOnItsOwn) {
     SCOPED_TRACE(c.what);
     BkwStrings out;
     std::string error;
-    ASSERT_TRUE(DecodeBkwStrings(Bytes(BkwStringBank(77, {BkwTextTag("\1") + BkwEndTag(), c.entry})), Bytes(map),
+    ASSERT_TRUE(DecodeBkwStrings(BankBytes(BkwStringBank(77, {BkwTextTag("\1") + BkwEndTag(), c.entry})), BankBytes(map),
                                  out, error))
         << error;
     EXPECT_EQ(out.id, 77u);
@@ -60,22 +60,22 @@ TEST(BkwStringBank, EdgesOfTheFiles) {
   BkwStrings out;
   std::string error;
   // N = 0: text never decodes, an entry of only an end tag does.
-  ASSERT_TRUE(DecodeBkwStrings(Bytes(BkwStringBank(1, {BkwTextTag("\1") + BkwEndTag(), BkwEndTag()})),
-                               Bytes(BkwCharacterMap({})), out, error));
+  ASSERT_TRUE(DecodeBkwStrings(BankBytes(BkwStringBank(1, {BkwTextTag("\1") + BkwEndTag(), BkwEndTag()})),
+                               BankBytes(BkwCharacterMap({})), out, error));
   EXPECT_EQ(out.decoded, (std::vector<bool>{false, true}));
 
   // An offset pointing at the last 3 bytes of the file.
   std::string bank = BkwStringBank(1, {BkwEndTag()}) + "abc";
   bank[12] = char(4 + 4);
-  ASSERT_TRUE(DecodeBkwStrings(Bytes(bank), Bytes(BkwAsciiMap()), out, error));
+  ASSERT_TRUE(DecodeBkwStrings(BankBytes(bank), BankBytes(BkwAsciiMap()), out, error));
   EXPECT_EQ(out.decoded, (std::vector<bool>{false}));
   // An offset far past the end.
   bank[15] = char(0x7F);
-  ASSERT_TRUE(DecodeBkwStrings(Bytes(bank), Bytes(BkwAsciiMap()), out, error));
+  ASSERT_TRUE(DecodeBkwStrings(BankBytes(bank), BankBytes(BkwAsciiMap()), out, error));
   EXPECT_EQ(out.decoded, (std::vector<bool>{false}));
 
   // M = 0.
-  ASSERT_TRUE(DecodeBkwStrings(Bytes(BkwStringBank(9, {})), Bytes(BkwAsciiMap()), out, error));
+  ASSERT_TRUE(DecodeBkwStrings(BankBytes(BkwStringBank(9, {})), BankBytes(BkwAsciiMap()), out, error));
   EXPECT_EQ(out.id, 9u);
   EXPECT_TRUE(out.strings.empty());
 
@@ -97,7 +97,7 @@ TEST(BkwStringBank, EdgesOfTheFiles) {
   for (const Bad& b : bad) {
     out.strings = {"old"};
     out.id = 4;
-    EXPECT_FALSE(DecodeBkwStrings(Bytes(b.bank), Bytes(b.map), out, error));
+    EXPECT_FALSE(DecodeBkwStrings(BankBytes(b.bank), BankBytes(b.map), out, error));
     EXPECT_EQ(error, b.error);
     EXPECT_TRUE(out.strings.empty());
     EXPECT_EQ(out.id, 0u);
@@ -107,7 +107,7 @@ TEST(BkwStringBank, EdgesOfTheFiles) {
 TEST(BkwStringBank, OnlyTheObjectNamesBankIsTaken) {
   BkwStrings out;
   std::string error, message;
-  ASSERT_TRUE(DecodeBkwStrings(Bytes(BkwObjectNamesBank("Magic Carpet")), Bytes(BkwAsciiMap()), out, error));
+  ASSERT_TRUE(DecodeBkwStrings(BankBytes(BkwObjectNamesBank("Magic Carpet")), BankBytes(BkwAsciiMap()), out, error));
   EXPECT_TRUE(IsBkwObjectNames(out, message));
   EXPECT_EQ(out.strings[0], "Magic Carpet");
   out.strings.pop_back();
