@@ -245,6 +245,14 @@ TEST(BkwSamFilter, AnEmptyTableIsTheOnlyError) {
   EXPECT_EQ(error, "no settings table registered for this .sam file");
   EXPECT_EQ(out, "kept");
   EXPECT_EQ(report.written, 7);
+
+  // The table the converter asks for is the one registered for the file's name.
+  EXPECT_FALSE(FilterBkwSam(SamTableFor("levels/arabian/KitFilter.sam"), "Info.Id 1\n", {}, out, report, error));
+  const std::vector<SamRow> table = kit::BkwTestSamTable();
+  SetSamTable("kitfilter.sam", table.data(), table.size());
+  ASSERT_TRUE(FilterBkwSam(SamTableFor("levels/arabian/KitFilter.sam"), "Info.Id 1\nInfo.Other 2\n", {}, out, report,
+                           error));
+  EXPECT_EQ(out, "Info.Id 1\n");
 }
 
 }  // namespace
