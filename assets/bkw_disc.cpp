@@ -478,10 +478,15 @@ int RecogniseBkwPath(const std::string& path, const SniffOptions& options, BkwDi
   SniffStatus status = SniffStatus::NotContainer;
   std::string error;
   std::shared_ptr<Source> source = OpenPathSniffed(path, options, status, error);
-  if (source) return Search(source, options, 1, disc, message);
+  if (source) return RecogniseBkwNested(source, options, disc, message);
   Reset(disc);
   message = status == SniffStatus::NotContainer ? "not a folder, a disc image or an archive" : error;
   return kBkwNone;
+}
+
+int RecogniseBkwNested(const std::shared_ptr<Source>& source, const SniffOptions& options, BkwDisc& disc,
+                       std::string& message) {
+  return Search(source, options, 1, disc, message);
 }
 
 }  // namespace kvl::assets

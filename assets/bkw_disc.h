@@ -43,6 +43,9 @@ int RecogniseBkw(const std::shared_ptr<Source>& source, const SniffOptions& opti
 int RecogniseBkw(const std::shared_ptr<Source>& source, BkwDisc& disc, std::string& message);
 // A file or folder, and the containers nested in it down to five levels below it.
 int RecogniseBkwPath(const std::string& path, const SniffOptions& options, BkwDisc& disc, std::string& message);
+// An opened source, and the containers nested in it down to five levels below it.
+int RecogniseBkwNested(const std::shared_ptr<Source>& source, const SniffOptions& options, BkwDisc& disc,
+                       std::string& message);
 
 // The first file entry whose path equals path, letters A to Z compared case-blind.
 const Entry* FindBkwEntry(const Source& source, const std::string& path);

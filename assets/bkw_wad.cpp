@@ -97,7 +97,7 @@ std::vector<uint8_t> BuildBkwWad(const std::vector<BkwWadMember>& members) {
 bool ReadBkwWad(const std::vector<uint8_t>& bytes, std::vector<BkwWadMember>& out, std::string& error) {
   out.clear();
   if (!IsBkwWad(bytes)) {
-    error = "not a wad";
+    error = "wad: not a DWMW wad";
     return false;
   }
   const uint64_t size = bytes.size();

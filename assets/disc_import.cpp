@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "assets/bkw_world_standin.h"
+#include "assets/bkw_convert.h"
 #include "assets/import_paths.h"
 #include "assets/importer.h"
 #include "assets/translation_records.h"
@@ -84,19 +84,19 @@ void Importer::StoreBkwAddOns(Run& run) {
       if (!StoreBkwAddOn(disc, config.dataFolder, store, error)) {
         line = "Rollmark Bonus Disk recognised; " + OneLine(error);
       } else {
-        for (const std::string& left : store.leftOut) {
+        for (const std::string& left : store.refused) {
           Push(ProgressKind::Converted, {}, "Rollmark Bonus Disk: left out " + left);
         }
-        if (!store.stored.empty()) {
+        if (!store.written.empty()) {
           run.addOnStored = true;
-        } else if (store.alreadyStored.empty()) {
+        } else if (store.unchanged.empty()) {
           line = "Rollmark Bonus Disk recognised; none of its files could be used";
-          if (!store.leftOut.empty()) line += " (" + OneLine(store.leftOut.front()) + ")";
+          if (!store.refused.empty()) line += " (" + OneLine(store.refused.front()) + ")";
           line += ".";
         } else if (!BkwAddOnConverted(config.dataFolder)) {
           run.addOnStored = true;
         } else {
-          line = "Rollmark Bonus Disk: already added (" + std::to_string(store.alreadyStored.size()) +
+          line = "Rollmark Bonus Disk: already added (" + std::to_string(store.unchanged.size()) +
                  " files already in place).";
           run.report.addOnAlreadyAdded = true;
         }
@@ -128,7 +128,7 @@ void Importer::AddBkwAddOns(Run& run, const BkwAddOnResult* given) {
       error = "the Rollmark AKA Brackwell copy converted before is gone";
     } else if (std::string hex; !digest.empty() && (!import_paths::HashPath(path, hex) || hex != digest)) {
       error = "the Rollmark AKA Brackwell copy converted before has changed";
-    } else if (std::string convertError; !ConvertBkwFromPath(path, config.dataFolder, convertError, result)) {
+    } else if (std::string convertError; !ConvertBkwFromPath(path, config.dataFolder, convertError, &result)) {
       error = "converting the Rollmark AKA Brackwell copy again failed: " + OneLine(convertError);
     }
     if (!error.empty()) {
@@ -137,18 +137,18 @@ void Importer::AddBkwAddOns(Run& run, const BkwAddOnResult* given) {
   }
   if (line.empty()) {
     line = "Rollmark Bonus Disk: ";
-    if (result.addedRides.empty()) {
+    if (result.added.empty()) {
       line += "no ride added";
-      if (!result.notes.empty()) line += " (" + OneLine(result.notes.front()) + ")";
+      if (!result.leftOut.empty()) line += " (" + OneLine(result.leftOut.front()) + ")";
     } else {
-      line += "added " + translation::Listed(result.addedRides);
+      line += "added " + translation::Listed(result.added);
     }
     if (result.readyMadeCoasters > 0) {
       line += "; its " + std::to_string(result.readyMadeCoasters) +
               " ready-made coasters are kept but cannot be built (Korvoland has no ready-made coasters)";
     }
     line += ".";
-    run.report.addOnAdded = !result.addedRides.empty();
+    run.report.addOnAdded = !result.added.empty();
   }
   run.report.addOnLines.push_back(line);
   Push(ProgressKind::Converted, {}, line);

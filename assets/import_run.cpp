@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "assets/bkw_world_standin.h"
+#include "assets/bkw_convert.h"
 #include "assets/import_paths.h"
 #include "assets/ps1_convert.h"
 #include "assets/importer.h"

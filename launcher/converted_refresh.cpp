@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "assets/bkw_standin.h"
+#include "assets/bkw_convert.h"
 #include "assets/ps1_convert.h"
 #include "assets/sha256.h"
 #include "content/content_overlay.h"

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "assets/bkw_world_standin.h"
+#include "assets/bkw_convert.h"
 #include "assets/import_paths.h"
 #include "assets/ps1_convert.h"
 #include "assets/source.h"
@@ -185,8 +185,7 @@ void RefreshConvertedContent(const ui::ImporterBackend& backend) {
     } else if (mod.content == "bkw" && !bkwDone) {
       bkwDone = true;
       auto convert = [&dataFolder](const std::string& path, std::string& error) {
-        assets::BkwAddOnResult ignored;
-        return assets::ConvertBkwFromPath(path, dataFolder, error, ignored);
+        return assets::ConvertBkwFromPath(path, dataFolder, error, nullptr);
       };
       result = RefreshBkwWorlds(ModContentFolder(backend, mod), dataFolder, backend.IniExtra("bkw_disc_path"),
                                 backend.IniExtra("bkw_disc_sha256"), convert, kBkwConverterVersion);

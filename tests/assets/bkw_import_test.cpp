@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "assets/importer.h"
 #include "tests/kit/bkw_copy.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {
@@ -75,6 +77,45 @@ TEST_F(BkwImportTest, ADemoIsRefusedAndTheBonusDiskIsKeptForLater) {
   EXPECT_TRUE(report.bkwLines.empty());
   ASSERT_EQ(report.addOnLines.size(), 1u);
   EXPECT_EQ(report.addOnLines[0].rfind("Rollmark Bonus Disk recognised", 0), 0u) << report.addOnLines[0];
+}
+
+// The player's road: the launcher imports a copy, hands it to the conversion, which claims the data
+// folder's staging folder and, while a world cannot be converted yet, publishes nothing: the earlier
+// worlds, report and stamp stay, and the failure is told in the import's lines and the log.
+TEST_F(BkwImportTest, TheLauncherHandsADroppedCopyToTheConversion) {
+  BkwCopy::Complete().WriteFolder(dir / "copy");
+  const fs::path data = dir / "data";
+  const fs::path bkw = data / "assets" / "bkw";
+  fs::create_directories(bkw / "data" / "levels" / "arabian");
+  std::ofstream(bkw / "data" / "levels" / "arabian" / "old.txt") << "old";
+  std::ofstream(bkw / "converter.txt") << "33\n";
+  std::ofstream(bkw / "converted.txt") << "old report\n";
+  fs::create_directories(data / "assets" / ".staging" / "bkw-3");
+
+  fs::create_directories(dir / "home");
+  fs::create_directories(dir / "tmp");
+  const test::ChildResult r = test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", (dir / "copy").string()},
+                                             {{"HOME", (dir / "home").string()},
+                                              {"XDG_DATA_HOME", (dir / "xdg").string()},
+                                              {"TMPDIR", (dir / "tmp").string()},
+                                              {"KVL_GAME_DIR", ""}});
+  const std::string failed =
+      "Rollmark AKA Brackwell copy recognised (Rollmark); Rollmark AKA Brackwell conversion failed: ";
+  EXPECT_NE(r.err.find(failed), std::string::npos) << r.err;
+  const std::string log = test::ReadFile(data / "logs" / "launcher.log");
+  EXPECT_NE(log.find(failed), std::string::npos) << log;
+
+  // The staging folder was claimed (the leftover run's folder is gone) and emptied again.
+  std::vector<std::string> staging;
+  for (const auto& entry : fs::directory_iterator(data / "assets" / ".staging")) {
+    staging.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(staging, std::vector<std::string>{"bkw.lock"});
+  EXPECT_EQ(test::ReadFile(bkw / "data" / "levels" / "arabian" / "old.txt"), "old");
+  EXPECT_EQ(test::ReadFile(bkw / "converter.txt"), "33\n");
+  EXPECT_EQ(test::ReadFile(bkw / "converted.txt"), "old report\n");
+  EXPECT_FALSE(fs::exists(bkw / ".bkw-previous-data"));
+  EXPECT_EQ(test::ReadFile(data / "launcher.ini").find("bkw_disc_path"), std::string::npos);
 }
 
 }  // namespace

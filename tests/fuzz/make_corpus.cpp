@@ -20,6 +20,7 @@
 #include "assets/source.h"
 #include "studio/CRefpack.h"
 #include "studio/QdZLib.h"
+#include "tests/kit/bkw_banks.h"
 #include "tests/kit/installshield_writer.h"
 #include "tests/assets/iso_image.h"
 #include "tests/kit/models.h"
@@ -486,6 +487,25 @@ void MakeAll() {
        Text(kvl::assets::BuildBkwWad({{"Levels/park.txt", {prose.begin(), prose.begin() + 300}},
                                       {"Levels/empty", {}},
                                       {"Data/noise.bin", {noise.begin(), noise.begin() + 500}}})));
+
+  // The sibling game's names: a bank and its map joined behind the map's length, and settings texts.
+  auto joined = [](const std::string& map, const std::string& bank) {
+    return std::string{char(map.size() >> 8), char(map.size() & 0xFF)} + map + bank;
+  };
+  Seed("bkw_strings", "ascii-names.bin",
+       joined(kvl::kit::BkwAsciiMap(),
+              kvl::kit::BkwStringBank(1022, {kvl::kit::BkwTextTag("Magic Carpet") + kvl::kit::BkwEndTag(),
+                                             kvl::kit::BkwTag(3, 1) + "skip" + kvl::kit::BkwTextTag("Swing") +
+                                                 kvl::kit::BkwTag(5, 0) + kvl::kit::BkwEndTag(),
+                                             kvl::kit::BkwTag(9, 0)})));
+  Seed("bkw_strings", "accented.bin",
+       joined(kvl::kit::BkwCharacterMap({'a', 0xE9, 0}), kvl::kit::BkwStringBank(7, {kvl::kit::BkwTextTag("\1\2\3")})));
+  Seed("bkw_sam_filter", "item.sam",
+       "# Swing\r\nInfo.Id 12\r\nInfo.Title\t\"Sky Swing\" # shown\r\nInfo.Level 3\r\nInfo.Mix 0.5\r\n"
+       "Upgrades[1].WearRate 4\r\nUpgrades[3].WearRate 4\r\nUpgrades[0].Wear 2\r\nInfo=5\r\n");
+  Seed("bkw_sam_filter", "maps.sam",
+       "Maps.Ground\n---\n.*Q@+#8642NESWD><OX\n  ..\n---\nMaps.Paths\n---\n.^_[]JF7L=HCUn3O\n---\n"
+       "Info.Name \"open\nMaps.Ground\n---\n..\n");
 
   // InstallShield: files stored, deflated, obfuscated and split across the two volumes.
   kvl::kit::CabSet set;

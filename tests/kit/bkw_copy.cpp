@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "assets/bkw_wad.h"
+#include "tests/kit/bkw_banks.h"
 #include "tests/assets/iso_image.h"
 
 namespace kvl::kit {
@@ -25,6 +26,13 @@ std::string TerrainWad(const std::string& world) {
   std::string mesh(1200, '\0');
   for (size_t i = 0; i < mesh.size(); ++i) mesh[i] = char((i * 7 + world.size()) & 0xFF);
   return Text(assets::BuildBkwWad({{"terrain/" + world + ".md2", Bytes(mesh)}}));
+}
+
+// A stable id of the copy's numbering for an item the test did not number itself.
+int ItemId(const std::string& stem) {
+  int sum = 0;
+  for (char c : stem) sum += static_cast<unsigned char>(c);
+  return 100 + sum % 1000;
 }
 
 void Put16(std::string& s, uint32_t v) {
@@ -119,9 +127,7 @@ BkwCopy& BkwCopy::Language(const std::string& name, const std::string& themeName
 BkwCopy& BkwCopy::Item(const std::string& world, const std::string& folder, const std::string& name,
                        const std::string& data) {
   const std::string stem = name.substr(0, name.rfind('.'));
-  const std::string settings = "# " + stem + "\r\nItemName \"" + stem + "\"\r\nCost 500\r\n";
-  return File(data + "levels/" + world + "/" + folder + "/" + name,
-              Text(assets::BuildBkwWad({{stem + ".sam", Bytes(settings)}})));
+  return File(data + "levels/" + world + "/" + folder + "/" + name, BkwItemWad(stem, BkwItemSam(stem, ItemId(stem))));
 }
 
 BkwCopy& BkwCopy::Coaster(const std::string& name, const std::string& data) {
