@@ -112,7 +112,7 @@ TEST(ConvertedRefresh, PlayStationRides) {
 }
 
 TEST(ConvertedRefresh, SiblingGameWorlds) {
-  const std::string bOld = "Rollmark AKA Brackwell worlds were converted by an older version (converter 0 -> 34)";
+  const std::string bOld = "Rollmark AKA Brackwell worlds were converted by an older version (converter 1 -> 34)";
   struct Row {
     const char* name;
     bool worlds;
@@ -134,11 +134,11 @@ TEST(ConvertedRefresh, SiblingGameWorlds) {
       {"disc changed", true, "disc", true, true, true, RefreshCase::DiscAskedFor,
        bOld + "; the remembered disc has changed: the disc is asked for again"},
       {"folder converted without hashing", true, "folder", false, false, true, RefreshCase::ConvertedAgain,
-       "Rollmark AKA Brackwell worlds converted again (converter 0 -> 34) from src"},
+       "Rollmark AKA Brackwell worlds converted again (converter 1 -> 34) from src"},
       {"folder with a final slash", true, "folder/", false, false, true, RefreshCase::ConvertedAgain,
-       "Rollmark AKA Brackwell worlds converted again (converter 0 -> 34) from "},
+       "Rollmark AKA Brackwell worlds converted again (converter 1 -> 34) from "},
       {"disc converted", true, "disc", true, false, true, RefreshCase::ConvertedAgain,
-       "Rollmark AKA Brackwell worlds converted again (converter 0 -> 34) from disc.bin"},
+       "Rollmark AKA Brackwell worlds converted again (converter 1 -> 34) from disc.bin"},
       {"converter fails", true, "disc", true, false, false, RefreshCase::Failed,
        bOld + "; converting disc.bin again failed: no converter: the disc is asked for again"},
   };
