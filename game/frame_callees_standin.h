@@ -6,6 +6,5 @@
 namespace frame_callee {
 
 void COnlineControl_Update();
-void FS_SetRemotePath(char const* path);
 
 }  // namespace frame_callee

@@ -239,7 +239,7 @@ bool Korvoland::Process() {
       return false;
     };
     if (!gText.Init()) return fail();
-    frame_callee::FS_SetRemotePath(kRemotePath);
+    gKVFileInfo.SetRemotePath(kRemotePath);
     CGame_InitResources();
     InitialiseInstancing(0);
     InitialiseGameStage2();

@@ -42,7 +42,6 @@ const StubRow kStubs[kStubRows] = {
     {"online_parser_callee::ParserDtor(void*, short)", 0},
     {"online_parser_callee::ListClear(void*)", 0},
     {"frame_callee::COnlineControl_Update()", 0},
-    {"frame_callee::FS_SetRemotePath(char const*)", 0},
 };
 
 std::atomic<uint64_t> gStubCalls{0};
@@ -158,5 +157,4 @@ void ListClear(void*) { return kvl_stub_common<void>(25); }
 
 namespace frame_callee {
 void COnlineControl_Update() { return kvl_stub_common<void>(26); }
-void FS_SetRemotePath(char const*) { return kvl_stub_common<void>(27); }
 }  // namespace frame_callee

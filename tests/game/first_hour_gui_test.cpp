@@ -85,8 +85,7 @@ std::string After(const std::string& log, const std::string& text) {
   return log.substr(from, log.find('\n', from) - from);
 }
 
-// The stand-ins the log says the run reached, one name a line; those of the online side, which is
-// built elsewhere, are left out.
+// The stand-ins the log says the run reached, one name a line.
 std::vector<std::string> StandInsReached(const std::string& log) {
   std::vector<std::string> names;
   const size_t head = log.find(" stand-ins were reached");
@@ -96,7 +95,7 @@ std::vector<std::string> StandInsReached(const std::string& log) {
     const size_t calls = line.find(" calls  ");
     if (line.rfind("launcher: ", 0) != 0 || calls == std::string::npos) break;
     const std::string name = line.substr(calls + 8);
-    if (name.find("FS_SetRemotePath") == std::string::npos) names.push_back(name);
+    names.push_back(name);
   }
   return names;
 }
