@@ -22,6 +22,7 @@
 #include "tests/kit/loom_server.h"
 #include "tests/kit/online_replies.h"
 #include "tests/online/loom_fixture.h"
+#include "tests/support/loopback_ftp.h"
 
 namespace kvl::test {
 namespace {
@@ -48,19 +49,6 @@ std::string EndReason(const void* key, int milliseconds = 5000) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return "still open";
-}
-
-// A port on 127.0.0.1 that nobody listens on.
-uint16_t ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
 }
 
 std::vector<int> Codes() {
@@ -163,7 +151,7 @@ TEST_F(LoomLines, EndNoticesSayWhetherTheServerWasReached) {
   // A refused port: one end notice, counted once for the error queue.
   loom::SetServer("127.0.0.1");
   int refused = 0;
-  ASSERT_TRUE(loom::Connect(&refused, Kind::Login, nullptr, ClosedPort(), GameCallback));
+  ASSERT_TRUE(loom::Connect(&refused, Kind::Login, nullptr, kvl::test::FreeLoopbackPort(), GameCallback));
   ASSERT_TRUE(PumpUntilCalls(1));
   PumpUntil([] { return false; }, 50);
   EXPECT_EQ(Codes(), std::vector<int>{-4});
@@ -297,7 +285,7 @@ TEST_F(LoomLines, SocketTransportOnLoopback) {
 
   stop = true;
   loom::SocketTransport stopped;
-  EXPECT_FALSE(stopped.Open("127.0.0.1", ClosedPort(), stop));
+  EXPECT_FALSE(stopped.Open("127.0.0.1", kvl::test::FreeLoopbackPort(), stop));
 
   // A refusing hook ends every line before the resolver runs, with its text as the reason.
   loom::SetNameLookup([](const std::string&) { return std::string("not on the list"); });

@@ -23,6 +23,7 @@
 #include "tests/kit/online_replies.h"
 #include "tests/kit/save_files.h"
 #include "tests/online/online_fixture.h"
+#include "tests/support/loopback_ftp.h"
 
 namespace online_test {
 
@@ -34,57 +35,6 @@ uint32_t QueryOf(const std::string& payload) {
   return uint32_t{static_cast<uint8_t>(payload[48])} << 24 | uint32_t{static_cast<uint8_t>(payload[49])} << 16 |
          uint32_t{static_cast<uint8_t>(payload[50])} << 8 | static_cast<uint8_t>(payload[51]);
 }
-
-// A free loopback port for the FTP server.
-uint16_t FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-class FtpServer {
- public:
-  explicit FtpServer(const fs::path& root) : port_(FreePort()) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      const std::string p = std::to_string(port_);
-      execl("/usr/bin/python3", "python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", p.c_str(), "-d", root.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~FtpServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool Ready() const {
-    for (int i = 0; i < 100; ++i) {
-      const int fd = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      address.sin_port = htons(port_);
-      const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-      close(fd);
-      if (up) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  uint16_t port() const { return port_; }
-
- private:
-  uint16_t port_;
-  pid_t pid_ = -1;
-};
 
 int gDownloadFailed = -1;
 int gListsDone = 0;
@@ -144,7 +94,7 @@ TEST_F(OnlineRoad, LoginNewsListsAndAPublishedParkFetchedOverLoopback) {
   const std::string parkFile = kit::SaveFile(head, std::string(20000, 'm'));
   fs::create_directories(dir_ / "served" / "parks" / "harbour");
   std::ofstream(dir_ / "served" / "parks" / "harbour" / key, std::ios::binary) << parkFile;
-  FtpServer ftp(dir_ / "served");
+  kvl::test::LoopbackFtpServer ftp(dir_ / "served");
   ASSERT_TRUE(ftp.Ready());
 
   kit::LoomServer server;

@@ -33,6 +33,7 @@
 #include "tests/kit/bytes.h"
 #include "tests/kit/save_files.h"
 #include "tests/online/loom_fixture.h"
+#include "tests/support/loopback_ftp.h"
 #include "tests/sound/device/log_capture.h"
 
 namespace kvl::test {
@@ -583,56 +584,13 @@ TEST_F(ParkDownloadTest, ThePortComesFromTheEnvironmentWhenItIsAPort) {
 
 // ---- A real FTP server ----
 
-class PyFtpServer {
- public:
-  explicit PyFtpServer(const fs::path& root) {
-    uint16_t port = 0;
-    const int probe = Listen(port);
-    close(probe);
-    port_ = port;
-    pid_ = fork();
-    if (pid_ == 0) {
-      const std::string p = std::to_string(port_);
-      execl("/usr/bin/python3", "python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", p.c_str(), "-d",
-            root.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~PyFtpServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  // Waits (at most 5 s) until the server takes connections.
-  bool Ready() {
-    for (int i = 0; i < 100; ++i) {
-      const int fd = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      address.sin_port = htons(port_);
-      const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-      close(fd);
-      if (up) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  uint16_t port() const { return port_; }
-
- private:
-  pid_t pid_ = -1;
-  uint16_t port_ = 0;
-};
-
 TEST_F(ParkDownloadTest, ARealServerThroughTheGameClientsHooks) {
   if (std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0)
     GTEST_FAIL() << "python3-pyftpdlib is missing: scripts/setup.sh installs it";
   const std::string park = kit::SaveFile(Head(), std::string(20000, 'm'));
   fs::create_directories(dir / "served" / "parks");
   std::ofstream(dir / "served" / "parks" / kPark, std::ios::binary) << park;
-  PyFtpServer server(dir / "served");
+  kvl::test::LoopbackFtpServer server(dir / "served");
   ASSERT_TRUE(server.Ready());
   config().userFolder = dir / "user";
   setenv("KVL_ONLINE_FTP_PORT", std::to_string(server.port()).c_str(), 1);
