@@ -96,6 +96,7 @@ SignupServer::~SignupServer() {
   {
     std::lock_guard<std::mutex> hold(mutex_);
     stop_ = true;
+    changed_.notify_all();
   }
   thread_.join();
   for (int fd : held_) close(fd);
@@ -135,11 +136,21 @@ void SignupServer::Serve(int fd) {
     held_.push_back(fd);
     return;
   }
+  if (whole && switches_.hold_answer) {
+    std::unique_lock<std::mutex> hold(mutex_);
+    changed_.wait_for(hold, std::chrono::seconds(5), [this] { return released_ || stop_; });
+  }
   if (whole && !switches_.close_without_answer) {
     const std::string reply = Answer(seen, switches_);
     (void)send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
   }
   close(fd);
+}
+
+void SignupServer::Release() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  released_ = true;
+  changed_.notify_all();
 }
 
 std::vector<SignupRequestSeen> SignupServer::Requests() const {

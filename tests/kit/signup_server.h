@@ -26,6 +26,7 @@ struct SignupServerSwitches {
   bool silent = false;          // reads the request, never answers, keeps the connection
   bool announce_69 = false;     // the header announces 69 payload bytes (and they follow)
   bool other_type = false;      // answers with type 23 whatever was asked
+  bool hold_answer = false;     // answers only once Release is called (at most 5 s later)
 };
 
 struct SignupRequestSeen {
@@ -45,6 +46,8 @@ class SignupServer {
   uint16_t Port() const { return port_; }
   std::vector<SignupRequestSeen> Requests() const;
   bool WaitForRequests(size_t count, int milliseconds) const;
+  // Lets a server made with hold_answer answer.
+  void Release();
   // The reply the switches give to a request.
   static std::string Answer(const SignupRequestSeen& request, const SignupServerSwitches& switches);
 
@@ -60,6 +63,7 @@ class SignupServer {
   std::vector<SignupRequestSeen> requests_;
   std::vector<int> held_;
   bool stop_ = false;
+  bool released_ = false;
   std::thread thread_;
 };
 

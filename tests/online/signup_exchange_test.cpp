@@ -228,7 +228,10 @@ TEST_F(SignupExchange, AJobRunsOnceLogsAndWipesItsCopy) {
     copy_clean = copy.password.empty() && copy.email.empty() && copy.code.empty() && copy.name == u"Ada_Lane";
     ++wiped_checks;
   });
-  kvl::kit::SignupServer server;
+  // The server holds its answer, so the second start surely meets a running job.
+  kvl::kit::SignupServerSwitches held;
+  held.hold_answer = true;
+  kvl::kit::SignupServer server(held);
   Job job;
   const Result early = job.Take();
   EXPECT_EQ(early.outcome, Unreachable);
@@ -237,6 +240,7 @@ TEST_F(SignupExchange, AJobRunsOnceLogsAndWipesItsCopy) {
   job.Start("127.0.0.1", server.Port(), Good(Signup), 9);
   const Result before = job.Take();  // before the end: the empty result
   EXPECT_TRUE(before.name.empty());
+  server.Release();
   ASSERT_TRUE(WaitUntil([&] { return job.Done(); }, 5000));
   EXPECT_FALSE(job.Running());
   const Result r = job.Take();
