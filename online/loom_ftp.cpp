@@ -376,6 +376,21 @@ void SetProgress(Link& link, int32_t total) {
   link.progressPending = true;
 }
 
+// Ends a data transfer whose reading gave status: kOk only when the server confirms it. A transfer
+// broken off inside its data leaves a closing reply unread on the control connection; closing that
+// too keeps the reply from answering the next command.
+int EndTransfer(Link& link, Conn& control, Conn& data, int status) {
+  Close(data);
+  if (status) {
+    Close(control);
+    return status;
+  }
+  const int code = Reply(link, control, status, nullptr);
+  if (!code) return status;
+  if (code != 226 && code != 250) return kNotAvailable;
+  return kOk;
+}
+
 int DoDownload(Link& link, Conn& control, const Command& command) {
   const std::string& remote = command.first;
   const std::string& local = command.second;
@@ -395,17 +410,9 @@ int DoDownload(Link& link, Conn& control, const Command& command) {
   }
   if (code != 125 && code != 150) return kProtocolFault;
   std::vector<unsigned char> listing;
-  status = ReadData(link, data, listing, kLongestListing, false, 0);
-  Close(data);
-  // A transfer broken off inside its data leaves a closing reply unread on the control
-  // connection; closing it keeps that reply from answering the next command.
-  if (status) {
-    Close(control);
+  if ((status = EndTransfer(link, control, data,
+                            ReadData(link, data, listing, kLongestListing, false, 0))) != kOk)
     return status;
-  }
-  code = Reply(link, control, status, nullptr);
-  if (!code) return status;
-  if (code != 226 && code != 250) return kNotAvailable;
   uint64_t size = 0;
   if (!ListedSize(listing, size)) {
     Note(link, "a listing with no size");
@@ -422,15 +429,10 @@ int DoDownload(Link& link, Conn& control, const Command& command) {
   if (code != 125 && code != 150) return kProtocolFault;
   SetProgress(link, static_cast<int32_t>(size));
   std::vector<unsigned char> park;
-  status = ReadData(link, data, park, static_cast<size_t>(size), true, static_cast<int32_t>(size));
-  Close(data);
-  if (status) {
-    Close(control);
+  if ((status = EndTransfer(link, control, data,
+                            ReadData(link, data, park, static_cast<size_t>(size), true,
+                                     static_cast<int32_t>(size)))) != kOk)
     return status;
-  }
-  code = Reply(link, control, status, nullptr);
-  if (!code) return status;
-  if (code != 226 && code != 250) return kNotAvailable;
   if (park.size() != size) {
     Note(link, "received " + std::to_string(park.size()) + " of " + std::to_string(size) + " bytes");
     return kConnectionFailed;
