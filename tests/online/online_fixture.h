@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_text.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceWindow.h"
@@ -130,6 +131,8 @@ class OnlineSystemTest : public kvl::test::LoomTest {
     UI_ClearErrors();
     UI_CloseSystem();
     for (InterfaceFontWrapper& wrapper : gUIFontTable) wrapper.SetStudioFont(nullptr);
+    // Drawn text leaves its font in the game text's shared parameters; that font is this fixture's.
+    gText.mRenderParams.SetFont(nullptr);
     UI_SetClockTickFunction(nullptr);
     UI_SetRealScreenRez(0, 0);
     kvl::config().userFolder = savedUser_;
