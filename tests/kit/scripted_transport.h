@@ -64,8 +64,11 @@ class ScriptedTransport : public online::loom::Transport {
     std::unique_lock<std::mutex> hold(script_->mutex);
     bool opened = !script_->refuse;
     if (script_->hold_open) {
-      // At most 5 s, as a real connect gives up too.
-      script_->changed.wait_for(hold, std::chrono::seconds(5), [&] { return stop.load(); });
+      // At most 5 s, as a real connect gives up too. Whoever raises stop does not know this script,
+      // so the flag is looked at every few milliseconds, as a real connect's poll does.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (!stop.load() && std::chrono::steady_clock::now() < until)
+        script_->changed.wait_for(hold, std::chrono::milliseconds(5));
       opened = false;
     }
     script_->open_ended = true;
