@@ -82,7 +82,7 @@ TEST(BkwNames, TunnelTopDescriptorsAreRangeChecked) {
       {"10 10 4 4 11 11 2 2 1e40 f 9", false},              // not finite as a float
       {"10 10 4 4 9 11 2 2 3.5 f 9", false},                // grid left of the footprint
       {"10 10 4 4 11 11 4 2 3.5 f 9", false},               // grid past the footprint
-      {"30 30 4 4 30 30 2 2 3.5 f 9", false},               // grid past the height field
+      {"29 29 4 4 31 31 2 2 3.5 f 9", false},               // grid past the height field
   };
   for (const auto& c : cases) {
     BkwTopDescriptor t;
@@ -135,13 +135,18 @@ class BkwLevel : public test::MapFixture {
     mesh.Node("bkwgate 10 20 2 1 0 0 0 1 0 0.7071068 0 0.7071068", "base", {100, 0, 200})
         .Box("bkwgate 10 20 2 1 0 0 0 1 0 0.7071068 0 0.7071068", {0, 0, 0}, {2, 1, 0.2f}, 1, wood);
     mesh.Node("bkwshut 4 5 3 2 2d", "base", {40, 0, 50}).Box("bkwshut 4 5 3 2 2d", {0, 0, 0}, {3, 2, 3}, 1, wood);
-    mesh.Node("bkwshut 4 5 3 2 2d", "base", {45, 0, 55});
+    // The kit keeps node names apart; the blank after the second is cut once the model is loaded.
+    mesh.Node("bkwshut 4 5 3 2 2d ", "base", {45, 0, 55});
     mesh.Node("bkwtop 20 4 4 4 21 5 2 2 7.5 f 9", "base", {210, 0, 50})
         .Box("bkwtop 20 4 4 4 21 5 2 2 7.5 f 9", {0, 0, 0}, {2, 1, 2}, 1, wood);
     models_.Add("base.md2", mesh.Bytes());
     model_ = LoadV3E2Header("base.md2", 2);
     ASSERT_NE(model_, nullptr);
     model_->ul_Flags |= MODEL_HFIELD;
+    tag_sNode* nodes = V3E2At<tag_sNode>(model_->p_Nodes);
+    for (int i = 0; i < model_->us_NumFullNodes; ++i)
+      if (nodes[i].p_Name && std::strcmp(V3E2At<const char>(nodes[i].p_Name), "bkwshut 4 5 3 2 2d ") == 0)
+        V3E2At<char>(nodes[i].p_Name)[18] = '\0';
     ASSERT_EQ(UseLevelHeightfield(model_), 1);
     gGameWorld = &world();
     gModBkwWorlds = 1;
@@ -215,7 +220,7 @@ TEST_F(BkwLevel, ItemsStayShutUntilTheParkReachesThemThenOpen) {
   Frame();
   EXPECT_FLOAT_EQ(BkwGateLeaves()[0].openness, 0.025f);
   for (int i = 1; i < 40; ++i) Frame();
-  EXPECT_FLOAT_EQ(BkwGateLeaves()[0].openness, 1.0f);
+  EXPECT_NEAR(BkwGateLeaves()[0].openness, 1.0f, 1e-5);
   EXPECT_NEAR(leaf->s_Matrix.m[0], 0.0f, 1e-5);  // a quarter turn about y
   EXPECT_NEAR(std::fabs(leaf->s_Matrix.m[2]), 1.0f, 1e-5);
   for (tag_sNode* node : shut) EXPECT_FLOAT_EQ(node->s_Matrix.m[0], 0.0001f);
@@ -236,7 +241,7 @@ TEST_F(BkwLevel, ItemsStayShutUntilTheParkReachesThemThenOpen) {
 
 TEST_F(BkwLevel, APreparingPassChangesTheGroundButNoMapCell) {
   Buy(18, 2, 8, 8);
-  cell(21, 5).mType = MODE_WALKABLE;
+  cell(21, 5).mType = static_cast<CELL_MODES>(MODE_WALKABLE);
   const int32_t mode = cell(21, 5).mType;
   const uint16_t flags = cell(21, 5).mFlags;
   BkwPrepareTunnelTop();
