@@ -7,5 +7,4 @@ const sHField* gBkwTunnelFloorSource = nullptr;
 int32_t (*gBkwTunnelFloorMode)(int32_t column, int32_t row) = nullptr;
 bool gBkwTunnelTopOpen = false;
 uint64_t& gBkwTunnelCovered = gBkwTunnelTop.coveredMask;
-bool gBkwTunnelTopPrepared = false;
 }  // namespace kvl

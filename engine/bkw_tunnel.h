@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/bkw_tunnel_prepared.h"  // gBkwTunnelTopPrepared: the last pass was a preparing one
+
 struct sHField;
 
 namespace kvl {
@@ -25,6 +27,4 @@ extern int32_t (*gBkwTunnelFloorMode)(int32_t column, int32_t row);
 extern bool gBkwTunnelTopOpen;
 // The covered cells of the grid, kept in the record.
 extern uint64_t& gBkwTunnelCovered;
-// The last pass was the preparing pass of a park's load.
-extern bool gBkwTunnelTopPrepared;
 }  // namespace kvl

@@ -153,7 +153,7 @@ bool BkwReadShut(const char* text, BkwShutObstacle& o) {
   return true;
 }
 
-bool BkwReadTop(const char* p, uint32_t fieldWidth, uint32_t fieldHeight, BkwTopDescriptor& t) {
+bool BkwReadTop(const char* p, uint32_t fieldWidth, uint32_t fieldHeight, BkwTunnelTopDescriptor& t) {
   // Read as the eleven conversions "%d %d %d %d %d %d %d %d %f %llx %llx", each range-checked.
   int32_t* ints[8] = {&t.x, &t.y, &t.w, &t.h, &t.fx, &t.fy, &t.fw, &t.fh};
   for (int32_t* out : ints) {
@@ -374,7 +374,7 @@ void BkwOpenTunnelTop(bool prepare) {
   CMap* map = MAP_World();
   for (uint32_t i = 0; i < count; ++i) {
     const char* name = NameOf(nodes[i]);
-    BkwTopDescriptor t;
+    BkwTunnelTopDescriptor t;
     if (!Prefixed(name, kBkwTopPrefix) || !BkwReadTop(name + 7, across, down, t)) continue;
     gBkwTunnelTop.areaX = t.x, gBkwTunnelTop.areaZ = t.y, gBkwTunnelTop.areaWidth = t.w, gBkwTunnelTop.areaHeight = t.h;
     gBkwTunnelTop.holeX = t.fx, gBkwTunnelTop.holeZ = t.fy, gBkwTunnelTop.holeWidth = t.fw, gBkwTunnelTop.holeHeight = t.fh;

@@ -39,7 +39,7 @@ struct BkwShutObstacle {
   std::vector<Entry> nodes;
 };
 
-struct BkwTopDescriptor {
+struct BkwTunnelTopDescriptor {
   int32_t x, y, w, h, fx, fy, fw, fh;
   float height;
   uint64_t groundMask, topMask;
@@ -49,7 +49,7 @@ struct BkwTopDescriptor {
 bool BkwReadGateLeaf(const char* text, BkwGateLeafNode& leaf);
 bool BkwReadShut(const char* text, BkwShutObstacle& obstacle);
 // fieldWidth and fieldHeight: the level height field's size in cells.
-bool BkwReadTop(const char* text, uint32_t fieldWidth, uint32_t fieldHeight, BkwTopDescriptor& top);
+bool BkwReadTop(const char* text, uint32_t fieldWidth, uint32_t fieldHeight, BkwTunnelTopDescriptor& top);
 
 // The rotation from closed to open at openness t (smoothstep, then the great arc), as the upper-left
 // 3 x 3 of a row-major matrix.

@@ -85,10 +85,10 @@ TEST(BkwNames, TunnelTopDescriptorsAreRangeChecked) {
       {"29 29 4 4 31 31 2 2 3.5 f 9", false},               // grid past the height field
   };
   for (const auto& c : cases) {
-    BkwTopDescriptor t;
+    BkwTunnelTopDescriptor t;
     EXPECT_EQ(BkwReadTop(c.text, 32, 32, t), c.valid) << c.text;
   }
-  BkwTopDescriptor t;
+  BkwTunnelTopDescriptor t;
   ASSERT_TRUE(BkwReadTop(cases[0].text, 32, 32, t));
   EXPECT_EQ(t.fw, 2);
   EXPECT_FLOAT_EQ(t.height, 3.5f);
