@@ -338,7 +338,7 @@ int DrawAt(SSpriteGameData** instances, int count, double now) {
   kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
 
   CDrawPrimitive* dp = gei_DrawPrimitive;
-  if (!dp) return 1;
+  if (!dp || !gei_MathUnit) return 1;
   dp->mps_Current = nullptr;
   for (const Kind& kind : kinds) {
     SPrimitive* primitive = nullptr;
