@@ -16,6 +16,7 @@
 #include "engine/texture_entry.h"
 #include "engine/sprite_manager.h"
 #include "game/screen_sprites.h"
+#include "game/camera.h"
 #include "game/sprite_script.h"
 #include "tests/engine/engine_module_scope.h"
 #include "tests/engine/recording_frame.h"
@@ -432,6 +433,42 @@ TEST_F(Ps2SpriteFrame, TheModelIsDrawnInPlaceOfTheSpriteAndStillPicked) {
   const auto sprite = Frame(child);
   EXPECT_EQ(Triangles(sprite), 2u);  // the sprite's one quad
   EXPECT_EQ(gHotSprite, &child);
+}
+
+// Placement limits: a body whose picture spans under 0.02 of w stays a sprite unless the camera is
+// in a first-person view (0.01 then); a rider's head needs a ride-head note at most two passes old.
+TEST_F(Ps2SpriteFrame, SmallBodiesAndStaleHeadsStaySprites) {
+  SSpriteGameData child;
+  child.mZ = 900;  // the picture's 16 units over w = 900: 0.0178
+  child.mFrame = &set_->spriteFile->mFrames[0];
+  auto placed = [&](SSpriteGameData& s, ESP_CSprite* set, const tagSCRIPT* script) {
+    gPs2Runtime.capture(&s, script, set, 1, 0, 2);
+    gei_SpriteManager->Reset();
+    s.Prepare();
+    SSpriteGameData* one[] = {&s};
+    PrepareAt(one, 1, 1.0);
+    return IsModel(&s);
+  };
+  EXPECT_FALSE(placed(child, set_.get(), nullptr));
+  gFirstPersonFlags = 0x04;
+  EXPECT_TRUE(placed(child, set_.get(), nullptr));
+  gFirstPersonFlags = 0;
+
+  auto heads = Set("sprites/kidsheads/SPR_BE.esp");
+  for (int i = 0; i < 4; ++i) heads->spriteFile->mFrames[i].mWidth = heads->spriteFile->mFrames[i].mCanvasWidth = 40;
+  SSpriteGameData head;
+  head.mZ = 40;
+  head.mFrame = &heads->spriteFile->mFrames[0];
+  tagSCRIPT script{};
+  script.slot = 5;
+  EXPECT_FALSE(placed(head, heads.get(), &script));  // no note yet
+  const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 2, 40, 1};
+  NoteRideHead(5, matrix);
+  EXPECT_TRUE(placed(head, heads.get(), &script));
+  ASSERT_NE(PersonOf(&head), nullptr);
+  EXPECT_EQ(PersonOf(&head)->kind, 2);
+  EXPECT_TRUE(placed(head, heads.get(), &script));    // noted two passes ago
+  EXPECT_FALSE(placed(head, heads.get(), &script));   // three
 }
 
 }  // namespace
