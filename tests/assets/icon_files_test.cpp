@@ -163,6 +163,12 @@ TEST(IconPng, DepthTravelsInTheSourceText) {
     EXPECT_EQ(read.depth, c.depth) << c.source;
     EXPECT_EQ(source, c.source);
   }
+  // A foreign file's text reaches log lines: only printable ASCII is given back.
+  const std::vector<uint8_t> forged = ForeignPng(7, 6, FilteredRows(picture), 8, 6, 0, "x\n==== run 9\x1b[2J\xff");
+  IconImage read;
+  std::string source;
+  ASSERT_TRUE(DecodeIconPng(forged.data(), forged.size(), read, &source));
+  EXPECT_EQ(source, "x?==== run 9?[2J?");
 }
 
 TEST(IconPng, RefusedFiles) {
