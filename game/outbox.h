@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/msl_list_vector.h"
+#include "online/postcard_dispatch.h"
 
 class Email;
 
@@ -22,10 +23,10 @@ using OutboxCompletion = void (*)(int32_t completion, int32_t error);
 // Frees an outbox's mail record (none: nothing).
 void ReleaseOutboxEmail(Email* mail);
 
-class Outbox {
+class Outbox : public kvl::online::MailOutbox {
  public:
   Outbox() = default;
-  ~Outbox();
+  ~Outbox() override;
   Outbox(const Outbox&) = delete;
   Outbox& operator=(const Outbox&) = delete;
 
@@ -35,7 +36,7 @@ class Outbox {
   void Save();
 
   // Queues the current mail (filled by the mail record) as the next number, marked for sending.
-  bool WriteMailData();
+  bool WriteMailData() override;
   bool ReadMailData(uint32_t number);
   void DeleteMail(uint32_t number);
 
@@ -52,13 +53,13 @@ class Outbox {
   bool Send(const char* host, uint16_t port, const char* data);
   // The mail at the head of the send list was delivered: it leaves the outbox; true when the
   // record now holds the next mail to send on the same connection.
-  bool NextMail(Email& mail);
+  bool NextMail(Email& mail) override;
   // How a send from the outbox ended, as the mail dialogue reports it.
-  void OutboxCallback(int32_t flag, int32_t error);
+  void OutboxCallback(int32_t flag, int32_t error) override;
   // Removes every mail marked for deletion, then reads the first one left.
   bool Delete();
   // Fills the mail record from the current mail and the login; false when no picture could be attached.
-  bool FillEmail(Email* mail);
+  bool FillEmail(Email& mail);
 
   uint32_t QueueCount() const { return mMessages ? mMessages->count : 0; }
   std::vector<uint32_t> Queue() const { return Numbers(mMessages); }
@@ -71,9 +72,7 @@ class Outbox {
 
   // The outbox folder (a game path).
   std::string mFolder;
-  // The current mail.
-  std::string sender, subject, picturePath;
-  std::list<std::string> recipients;
+  // The current mail: sender, subject, recipients and picture path are the mail side's fields.
   int32_t mDay = 0, mMonth = 0, mYear = 0;
   // The queue in creation order and the two mark lists, sorted without repeats: lists of mail
   // numbers in the arena. The cursor is the current mail's place in the queue.

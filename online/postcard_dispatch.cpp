@@ -15,7 +15,7 @@
 #include "launcher/log.h"
 #include "online/library_connections.h"
 #include "online/postcard_mail.h"
-#include "online/postcard_panel_standin.h"
+#include "online/postcard_panel.h"
 #include "online/postcard_picture.h"
 
 namespace kvl::online::postcard {
