@@ -212,6 +212,10 @@ void UI_ActuallyDoPostcard() {
     ToggleGameWindow();
   PostcardTempFolder();
   CreatePostcardPanel();
+  if (!gPostcardPanel) {  // refused: nothing holds the card
+    delete gPostcard;
+    gPostcard = nullptr;
+  }
   gPostcardWanted = false;
 }
 
