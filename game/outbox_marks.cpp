@@ -1,4 +1,4 @@
-#include "game/outbox_standin.h"
+#include "game/outbox.h"
 
 #include "host/arena.h"
 

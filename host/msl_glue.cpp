@@ -230,6 +230,20 @@ bool SameText(uint32_t a, uint32_t b) {
 }
 }  // namespace
 
+void StringListErase(std_list_uint::List* list, uint32_t first, uint32_t last) {
+  const uint32_t header = std_list_uint::HeaderOf(list);
+  for (uint32_t at = first; at && at != last && at != header;) {
+    std_list_uint::Node* node = NodeAt(at);
+    if (!kvl::slots::Release(&node->value)) {
+      IME::MslStrBodyRelease(IME::MslStrBodyAt(node->value));
+      node->value = 0;
+    }
+    at = node->next;
+  }
+  uint32_t result = 0;
+  std_list_uint::Erase(&result, list, first, last);
+}
+
 void StringListUnique(std_list_uint::List* list) {
   const uint32_t header = std_list_uint::HeaderOf(list);
   uint32_t at = list->first;
@@ -237,7 +251,7 @@ void StringListUnique(std_list_uint::List* list) {
     uint32_t runEnd = NodeAt(at)->next;
     while (runEnd != header && SameText(NodeAt(at)->value, NodeAt(runEnd)->value)) runEnd = NodeAt(runEnd)->next;
     const uint32_t next = NodeAt(at)->next;
-    if (next != runEnd) email_callee::ListErase(list, next, runEnd);
+    if (next != runEnd) StringListErase(list, next, runEnd);
     at = runEnd;
   }
 }

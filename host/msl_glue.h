@@ -117,6 +117,8 @@ int32_t ConvertString(const XnIMBToUnicode* converter, char16_t* destination, co
 // ---- lists of narrow strings in the 32-bit layout (node value: the field of a body)
 
 void StringListUnique(std_list_uint::List* list);
+// Unlinks [first, last) of a list of string words, releasing each node's string and the node.
+void StringListErase(std_list_uint::List* list, uint32_t first, uint32_t last);
 namespace v51070 {
 void StrListSplice(std_list_uint::List* list, uint32_t position, std_list_uint::List* other);
 }

@@ -54,21 +54,6 @@ namespace v51126_callee {
 void OperatorDelete(void* p) { IME::MslDelete(p); }
 }  // namespace v51126_callee
 
-namespace email_callee {
-void ListErase(std_list_uint::List* list, uint32_t first, uint32_t last) {
-  const uint32_t header = std_list_uint::HeaderOf(list);
-  for (uint32_t at = first; at && at != last && at != header;) {
-    auto* node = kvl::ArenaPtr<std_list_uint::Node>::At(at);
-    if (!kvl::slots::Release(&node->value)) {
-      IME::MslStrBodyRelease(IME::MslStrBodyAt(node->value));
-      node->value = 0;
-    }
-    at = node->next;
-  }
-  uint32_t result = 0;
-  std_list_uint::Erase(&result, list, first, last);
-}
-}  // namespace email_callee
 
 namespace KVGlobals {
 uint32_t gFolderSeparatorMember = 0;

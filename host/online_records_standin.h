@@ -1,5 +1,5 @@
 // Stand-ins for the online client's records that the runtime glue touches: its registered narrow
-// string slots, the online configuration record, the 32-bit string list eraser and the game
+// string slots, the online configuration record and the game
 // globals' folder separator. Replaced when the online client and game shell land.
 #pragma once
 
@@ -32,10 +32,6 @@ namespace v51126_callee {
 void OperatorDelete(void* p);
 }
 
-namespace email_callee {
-// Unlinks [first, last) of a 32-bit string list, frees each node's string and the node.
-void ListErase(std_list_uint::List* list, uint32_t first, uint32_t last);
-}
 
 namespace KVGlobals {
 // The member position the ignore-list code passes for the folder separator.

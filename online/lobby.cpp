@@ -18,6 +18,7 @@
 #include "online/lobby_flying.h"
 #include "online/lobby_meshes.h"
 #include "online/lobby_neighbours_standin.h"
+#include "online/outbox_panel.h"
 #include "online/lobby_theme_islands.h"
 #include "online/lobby_view.h"
 #include "online/online_system.h"

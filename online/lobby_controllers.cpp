@@ -17,6 +17,7 @@
 #include "online/lobby.h"
 #include "online/lobby_controller_parts.h"
 #include "online/lobby_neighbours_standin.h"
+#include "online/outbox_panel.h"
 #include "online/lobby_theme_islands.h"
 
 InterfaceWindow* gIslandLobbyController = nullptr;

@@ -11,8 +11,6 @@
 #include "online/lobby_flying.h"
 #include "online/lobby_theme_islands.h"
 
-int32_t gLobbyOutboxMailStandin = 0;
-
 namespace lobby_standin {
 
 std::vector<std::string>& Calls() {
@@ -36,13 +34,6 @@ void Call(const char* name, long a) { Calls().push_back(std::string(name) + " " 
 }  // namespace lobby_standin
 
 using lobby_standin::Call;
-
-int32_t CreateOnlineOutboxPanel() {
-  Call("CreateOnlineOutboxPanel");
-  return 0;
-}
-void UpdateOutboxMailIcon() { Call("UpdateOutboxMailIcon"); }
-int32_t OutboxMailCount() { return gLobbyOutboxMailStandin; }
 
 // ---- Going on without a choice ----
 

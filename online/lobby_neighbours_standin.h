@@ -1,5 +1,5 @@
 // Until the panels, the online screens and the online service client land: the panels the lobby
-// opens (the outbox panel and its mail icon refresh, the park search and list panels), the download and publish globes and the online
+// opens (the park search and list panels), the download and publish globes and the online
 // islands, the online lists the controllers read, and the chat connection the satellites ask.
 // Each records what it is asked, by name.
 #pragma once
@@ -17,14 +17,6 @@ namespace lobby_standin {
 std::vector<std::string>& Calls();
 int CallsOf(const char* name);
 }  // namespace lobby_standin
-
-// Opens the outbox panel; 0 when it did not open (it never does until the postcards land).
-int32_t CreateOnlineOutboxPanel();
-// Shows the lobby's mail icon exactly when the outbox holds mail.
-void UpdateOutboxMailIcon();
-// The mail waiting in the current player's outbox (tests set it).
-extern int32_t gLobbyOutboxMailStandin;
-int32_t OutboxMailCount();
 
 // A published park's name as the online islands show it.
 std::u16string OnlineParkName(const CFSOnlinePark* park);

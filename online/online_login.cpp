@@ -20,6 +20,7 @@
 #include "host/game_paths.h"
 #include "launcher/log.h"
 #include "online/lobby_neighbours_standin.h"
+#include "online/outbox_panel.h"
 #include "online/loom_frame.h"
 #include "online/loom_pump.h"
 #include "online/online_login_panel.h"

@@ -107,10 +107,6 @@ void __sinit_FS_OnlineList_cpp() {
   // The module's fixed texts are constants here.
 }
 
-void __sinit_ui_Postcard_cpp() {
-  // Not built into this game yet: it keeps no globals here.
-}
-
 void __sinit_ui_onlineCityInfoOverlay_cpp() {
   // Not built into this game yet: it keeps no globals here.
 }
@@ -120,10 +116,6 @@ void __sinit_ui_onlineLogin_cpp() {
 }
 
 void __sinit_ui_onlineNewsPanel_cpp() {
-  // Not built into this game yet: it keeps no globals here.
-}
-
-void __sinit_ui_onlineOutbox_cpp() {
   // Not built into this game yet: it keeps no globals here.
 }
 

@@ -8,6 +8,7 @@
 #include "game/panels/main_menus.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/panels_standin.h"
+#include "online/postcard_panel.h"
 #include "game/panels/coaster_panel.h"
 #include "game/panels/research_panel.h"
 #include "game/panels/ride_list_panel.h"

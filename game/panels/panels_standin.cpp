@@ -8,7 +8,6 @@
 
 namespace panels_standin {
 std::vector<Call> gCalls;
-bool gPostcardPending = false;
 InterfaceWindow* gOnlinePanel = nullptr;
 InterfaceWindow* gOnlineWindow = nullptr;
 
@@ -20,7 +19,6 @@ int CallsOf(const char* name) {
 
 void Reset() {
   gCalls.clear();
-  gPostcardPending = false;
   ::gSelectedObject = 0;
   gOnlinePanel = gOnlineWindow = nullptr;
 }
@@ -34,8 +32,6 @@ int64_t IdOf(const CThing* thing) { return thing ? thing->GetThingId() : 0; }
 using panels_standin::IdOf;
 using panels_standin::Note;
 
-void UI_DoPostcard() { Note("UI_DoPostcard"); }
-void UI_ActuallyDoPostcard() { Note("UI_ActuallyDoPostcard"); }
 void CreateOnlinePanel() { Note("CreateOnlinePanel"); }
 void RemoveOnlinePanel() { Note("RemoveOnlinePanel"); }
 void OnlineReceiveString(const char16_t*, int32_t kind) { Note("OnlineReceiveString", 0, kind); }

@@ -23,15 +23,9 @@ struct Call {
 extern std::vector<Call> gCalls;
 int CallsOf(const char* name);
 void Reset();
-// What the stand-ins answer: a pending postcard.
-extern bool gPostcardPending;
 extern InterfaceWindow* gOnlinePanel;
 extern InterfaceWindow* gOnlineWindow;
 }  // namespace panels_standin
-
-// Postcards.
-void UI_DoPostcard();
-void UI_ActuallyDoPostcard();
 
 // The lobby and the online park (subsystem 17).
 void CreateOnlinePanel();

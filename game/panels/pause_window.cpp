@@ -13,6 +13,7 @@
 #include "game/panels/dialogs.h"
 #include "game/panels/main_menus.h"
 #include "game/panels/panels_standin.h"
+#include "online/postcard_panel.h"
 #include "game/panels/ui_main.h"
 #include "game/world/world.h"
 #include "online/game_type.h"

@@ -26,6 +26,7 @@
 #include "game/panels/main_panel.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/panels_standin.h"
+#include "online/postcard_panel.h"
 #include "game/panels/coaster_panel.h"
 #include "game/panels/entry_price_panel.h"
 #include "game/panels/ui_tags.h"
@@ -429,7 +430,7 @@ int32_t ProcessUI() {
   if (!gUIRootWindow) return 0;
   TickUIErrors();
   UI_ServiceAllTimers();
-  if (panels_standin::gPostcardPending) UI_ActuallyDoPostcard();
+  if (UI_PostcardPending()) UI_ActuallyDoPostcard();
   UI_DispatchMessages(1024);
   UI_DispatchDeferredMessages();
   if (gUIRootWindow) UI_PostMessage(gUIRootWindow, 2, 0, 0);

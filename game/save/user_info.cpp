@@ -173,7 +173,7 @@ void CFSUserInfo::GameLogout() {
   if (!LoggedIn()) return;
   const Path folder = ReturnUsersPath();
   mAddressBook.Save(Text(folder));
-  mOutbox.Save(Text(folder));
+  mOutbox.Save();
   InternalSaveGlobalMasterSave(mCurrentSlot);
   DestroyMasterSave();
   gPlayerSettings.SaveGlobal(Text(NarrowPath(Join(ReturnPathToSaveDirectory(), "Config.tcf"))));

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "game/outbox_standin.h"
+#include "game/outbox.h"
 #include "host/arena.h"
 
 namespace {
@@ -71,6 +71,7 @@ TEST(OutboxMarks, OnlyTheCurrentPostcardsNumberLeavesTheMarkList) {
     Free(box.mMessages);
     Free(box.mToSend);
     Free(box.mToDelete);
+    box.mMessages = box.mToSend = box.mToDelete = nullptr;
   }
 }
 

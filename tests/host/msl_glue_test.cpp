@@ -244,7 +244,7 @@ TEST(MslGlue, StringListUniqueAndSplice) {
   EXPECT_EQ(Texts(list), (std::vector<std::string>{"x", "y", "a", "ab", "a", ""}));
   EXPECT_EQ(other->count, 0u);
 
-  email_callee::ListErase(list, list->first, std_list_uint::HeaderOf(list));
+  StringListErase(list, list->first, std_list_uint::HeaderOf(list));
   EXPECT_EQ(list->count, 0u);
   kvl::ArenaFree(list);
   kvl::ArenaFree(other);

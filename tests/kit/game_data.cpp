@@ -378,6 +378,7 @@ GameData Minimal() {
   // The level's sky, its ring square, and its scenery: one particle emitter and one ambient sound.
   for (const auto& [name, bytes] : SkyPictures(true)) data.Put("data:levels:jungle:sky:" + name, bytes);
   data.Put("data:levels:jungle:Scape.omp", OmpFile(KitScenery()));
+  for (const auto& [path, bytes] : PostcardPictures()) data.Put(path, bytes);
 
   TextResources& english = data.Language("English");
   for (uint32_t id = kFirstTable; id <= kLastTable; ++id) {

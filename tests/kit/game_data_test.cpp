@@ -76,6 +76,8 @@ TEST(KitGameData, MinimalHoldsTheShellLanguageAndJungle) {
   }
   for (const auto& [path, bytes] : kvl::kit::DynamicTextures())
     expected.push_back("data/Generic/Dynamic/Textures/" + path.substr(path.rfind(':') + 1));
+  for (const auto& [path, bytes] : kvl::kit::PostcardPictures())
+    expected.push_back("data/postcard/" + path.substr(path.rfind(':') + 1));
   std::vector<std::string> paths;
   for (const auto& [path, bytes] : files) paths.push_back(path);
   std::sort(expected.begin(), expected.end());

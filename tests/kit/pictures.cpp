@@ -342,4 +342,39 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> DynamicTextures() {
   return files;
 }
 
+namespace {
+struct PostcardPicture {
+  const char* name;
+  int width, height;
+};
+constexpr PostcardPicture kPostcardPictures[] = {{"kvllogo.tga", 24, 12}, {"wendmoor.tga", 16, 10},
+                                                  {"stamp.tga", 20, 24},  {"frank.tga", 30, 16},
+                                                  {"legal.tga", 40, 8}};
+}  // namespace
+
+std::pair<int, int> PostcardPictureSize(int picture) {
+  return {kPostcardPictures[picture].width, kPostcardPictures[picture].height};
+}
+
+Rgba PostcardPixel(int picture, int x, int y) {
+  // A colour of the picture's own, shaded across, and an alpha that is opaque at the top row,
+  // clear at the bottom row and half-way between them elsewhere, so the blend's three cases show.
+  const int height = kPostcardPictures[picture].height;
+  const uint8_t alpha = y == 0 ? 255 : y == height - 1 ? 0 : 128;
+  return {static_cast<uint8_t>(40 * picture + 3 * x), static_cast<uint8_t>(200 - 30 * picture),
+          static_cast<uint8_t>(10 + 5 * y), alpha};
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> PostcardPictures() {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  for (int k = 0; k < 5; ++k) {
+    const auto [width, height] = PostcardPictureSize(k);
+    std::vector<Rgba> pixels;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) pixels.push_back(PostcardPixel(k, x, y));
+    files.emplace_back(std::string("data:postcard:") + kPostcardPictures[k].name, Tga(width, height, 32, true, pixels));
+  }
+  return files;
+}
+
 }  // namespace kvl::kit

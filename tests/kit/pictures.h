@@ -100,4 +100,12 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> WeatherPictures();
 std::vector<std::pair<std::string, std::vector<uint8_t>>> DynamicTextures();
 Rgba DynamicTextureColour(const std::string& name);
 
+// The postcard's five pictures, keyed by game path "data:postcard:" + name, each a small 32-bit TGA
+// with alpha that fits its place on the card: the game logo, the studio logo, the stamp, the
+// franking mark and the legal notice, in that order. Pixel (x, y) of picture k is PostcardPixel(k, x, y).
+std::vector<std::pair<std::string, std::vector<uint8_t>>> PostcardPictures();
+Rgba PostcardPixel(int picture, int x, int y);
+// Width and height of picture k of PostcardPictures.
+std::pair<int, int> PostcardPictureSize(int picture);
+
 }  // namespace kvl::kit

@@ -23,6 +23,8 @@
 #include "game/panels/player_login_panel.h"
 #include "game/panels/ui_text.h"
 #include "online/lobby_neighbours_standin.h"
+#include "online/outbox_panel.h"
+#include "game/outbox.h"
 #include "online/lobby_theme_islands.h"
 #include "online/lobby_view.h"
 #include "online/online_system.h"
@@ -73,7 +75,6 @@ class LobbyFront : public kvl::test::RootsTest {
     lobby_standin::Calls().clear();
     panels_standin::Reset();
     gLobbyReturnFlag = 0;
-    gLobbyOutboxMailStandin = 0;
     gGame.quitRequested = 0;
     UserInfo()->mCurrentSlot = kGameUserNone;
     CFSOnlineSystem::DeleteInstance();
@@ -91,6 +92,8 @@ class LobbyFront : public kvl::test::RootsTest {
       UI_SetClockTickFunction(nullptr);
     }
     UserInfo()->mCurrentSlot = kGameUserNone;
+    delete gUserInfo;  // no outbox of this test's folder outlives it
+    gUserInfo = nullptr;
     gLobbyReturnFlag = 0;
     gGame.quitRequested = 0;
     CFSOnlineSystem::DeleteInstance();
@@ -218,7 +221,6 @@ TEST_F(LobbyFront, GetRandStepsTheSeed) {
 TEST_F(LobbyFront, TheWindowAndItsMailIconLiveUnderTheRootWindow) {
   UI_SetClockTickFunction(&gFrontClock);
   UI_InitSystem(128, 2048, 0);
-  gLobbyOutboxMailStandin = 0;
   UserInfo()->mCurrentSlot = static_cast<EFSUserInfoGameUser>(0);  // no login panel takes the keyboard
   gLobby->Init();
   ASSERT_NE(gLobby->mWindow, nullptr);
@@ -252,8 +254,18 @@ TEST_F(LobbyFront, TheWindowAndItsMailIconLiveUnderTheRootWindow) {
   UI_DispatchMessages(4096);
   EXPECT_EQ(messageBox(), nullptr);
   CFSOnlineSystem::Instance()->mLoggedIn = 1;
+  UI_SendMessage(icon, 65542, 0, 0);  // an empty outbox: nothing opens
+  EXPECT_EQ(gOutboxPanel, nullptr);
+  Outbox& outbox = UserInfo()->mOutbox;
+  ASSERT_TRUE(outbox.Load(u"save:users:1Ann"));
+  outbox.picturePath = Put(top(), "card.jpg").string();
+  outbox.recipients = {"a@b.c"};
+  ASSERT_TRUE(outbox.WriteMailData());
   UI_SendMessage(icon, 65542, 0, 0);
-  EXPECT_EQ(lobby_standin::CallsOf("CreateOnlineOutboxPanel"), 1);
+  ASSERT_NE(gOutboxPanel, nullptr);
+  UI_SendMessage(gOutboxPanel, 4, 0, 0);
+  UI_DispatchMessages(4096);
+  EXPECT_EQ(gOutboxPanel, nullptr);
 
   // Escape released reaches the screen system through the window: no screen takes it, so the lobby
   // menu opens and the key still reaches the visible components; the press never opens it.

@@ -19,6 +19,8 @@
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools.h"
 #include "host/arena.h"
+#include "game/game_object.h"
+#include "online/postcard_panel.h"
 
 extern int32_t gGameType;
 
@@ -305,7 +307,14 @@ TEST_F(MainPanel, EitherControlButtonWithdrawsTheAdvice) {
     Periods(11);
     CMouse::AssignDefaultMode();
   }
-  EXPECT_EQ(panels_standin::CallsOf("UI_DoPostcard"), 1);
+  // The postcard button asked for a postcard: the game waits, paused, for the picture.
+  EXPECT_TRUE(gPostcardWanted);
+  EXPECT_EQ(gPostcardDelay, 3);
+  EXPECT_NE(gGame.paused, 0);
+  gPostcardWanted = false;
+  gPostcardDelay = 0;
+  gGame.Unpause();
+  gUIRootWindow->Show(1);
 }
 
 TEST_F(MainPanel, TheMainButtonsReopenTheLastPanelOfTheirGroup) {

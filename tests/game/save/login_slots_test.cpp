@@ -147,13 +147,14 @@ TEST_F(LoginSlots, LoginAndLogout) {
   EXPECT_TRUE(users->LoggedIn());
   ASSERT_NE(gMasterSave, nullptr);
   EXPECT_EQ(gMasterSave->mThemes.size(), 2u);
-  EXPECT_TRUE(users->mOutbox.loadedFrom == std::u16string(u"save:users:2Eve"));
+  EXPECT_TRUE(std::filesystem::is_directory(Users() / "2Eve" / "outbox"));
   EXPECT_TRUE(std::filesystem::exists(Users() / "2Eve" / "gms.dat.bad"));
   users->GameLogout();
   EXPECT_FALSE(users->LoggedIn());
   EXPECT_EQ(gMasterSave, nullptr);
   EXPECT_TRUE(std::filesystem::is_regular_file(Users() / "2Eve" / "gms.dat"));
-  EXPECT_TRUE(users->mAddressBook.savedTo == std::u16string(u"save:users:2Eve"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(Users() / "2Eve" / "addrbook.dat"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(Users() / "2Eve" / "outbox" / "outbox.dat"));
   {
     std::ifstream in(Users() / "2Eve" / "gms.dat.bad", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a master save");

@@ -1,0 +1,124 @@
+// Postcards where the player meets them: kvl_launcher_kit under Xvfb on the kit's game. In a park
+// the postcard key takes a picture and opens the postcard panel; an address typed and sent while
+// logged out puts the postcard into the player's outbox as a 640 x 240 JPEG. Back in the lobby, an
+// online login against the loopback server opens the outbox panel before the news; done tries to
+// send, and with no mail back end in the program the mail stays queued and the player is told.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/kit/game_data.h"
+#include "tests/kit/lobby_files.h"
+#include "tests/kit/loom_server.h"
+#include "tests/kit/profiles.h"
+#include "tests/kit/ui_meshes.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The size in a baseline JPEG's frame header.
+bool JpegSize(const std::string& bytes, int* width, int* height) {
+  for (size_t i = 2; i + 9 < bytes.size(); ++i) {
+    if (static_cast<uint8_t>(bytes[i]) != 0xFF || static_cast<uint8_t>(bytes[i + 1]) != 0xC0) continue;
+    *height = static_cast<uint8_t>(bytes[i + 5]) << 8 | static_cast<uint8_t>(bytes[i + 6]);
+    *width = static_cast<uint8_t>(bytes[i + 7]) << 8 | static_cast<uint8_t>(bytes[i + 8]);
+    return true;
+  }
+  return false;
+}
+
+class PostcardRoad : public testing::Test {
+ protected:
+  void SetUp() override {
+    kvl::kit::GameData kit = kvl::kit::Minimal();
+    kvl::kit::ThemeDescriptor jungle;
+    jungle.Island(0, "data\\lobby\\jungle", "jungle_isle", "jungle_gate", "Jungle", 180, 2);
+    kvl::kit::AddLobby(kit, kvl::kit::StandardLobby(), {{"jungle", jungle}});
+    kvl::kit::GlobalParkValues free;
+    kit.Put("data:levels:jungle:global.sam", kvl::kit::GlobalSam(free));
+    kvl::kit::AddParkScreenCursors(kit);
+    kvl::kit::AddParkScreenMeshes(kit);
+    for (const char* service : {"Login", "News", "City"})
+      kit.Sam("data:online.sam").Set(std::string("OnlineInfo.") + service + "Port", static_cast<int>(server_.Port()));
+    kit.WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
+    fs::create_directories(Player());
+    fs::create_directories(dir_ / "home");
+  }
+  fs::path Player() const { return dir_ / "data" / "saves" / "eur" / "save" / "users" / "1Kit"; }
+  fs::path Outbox() const { return Player() / "outbox"; }
+  kvl::test::ChildResult Play(int frames, const std::vector<std::string>& input, bool online) {
+    std::vector<std::string> args = {"--data",       (dir_ / "data").string(), "--play",     "eur",
+                                     "--frames",     std::to_string(frames),   "--renderer", "opengl",
+                                     "--resolution", "640x480",                "--windowed"};
+    if (online) args.insert(args.end(), {"--online-server", "127.0.0.1"});
+    args.insert(args.end(), input.begin(), input.end());
+    return kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                               {{"KVL_FIXED_CLOCK", "100000"},
+                                {"SDL_AUDIO_DRIVER", "dummy"},
+                                {"HOME", (dir_ / "home").string()},
+                                {"XDG_DATA_HOME", (dir_ / "xdg").string()},
+                                {"TMPDIR", (dir_ / "tmp").string()},
+                                {"KVL_GAME_DIR", ""}},
+                               180);
+  }
+  std::string Log() const { return kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log"); }
+  kvl::kit::LoomServer server_;
+  kvl::test::TempDir dir_;
+};
+
+// The kit player logs in (a click on the first row, pass 20) and enters the jungle park (Return,
+// 30); it runs by pass 80. Control-P asks for the postcard at 89; the panel is up three passes
+// later. Game pixels on the 640 x 480 picture: the clear button (551, 172), the address box
+// (415, 272), the send button (600, 241).
+TEST_F(PostcardRoad, APostcardWaitsInTheOutboxUntilAnOnlineLogin) {
+  fs::create_directories(dir_ / "tmp");
+  const std::vector<std::string> postcard = {
+      "--click", "415,37@20", "--key",   "return@30",  "--hold",  "ctrl@88-91", "--key", "p@89",
+      "--click", "551,172@96", "--click", "415,272@99", "--type",  "ann@b.c@101", "--click", "600,241@116"};
+  const kvl::test::ChildResult r = Play(124, postcard, false);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::string log = Log();
+  ASSERT_NE(log.find("interface: postcard panel up"), std::string::npos) << log;
+  // Mail 0 waits in the outbox with the typed address and the card as a 640 x 240 JPEG.
+  ASSERT_TRUE(fs::is_regular_file(Outbox() / "00000000.dat")) << log;
+  const std::string data = kvl::test::ReadFile(Outbox() / "00000000.dat");
+  EXPECT_NE(data.find("\nann@b.c\n"), std::string::npos) << data;
+  EXPECT_EQ(kvl::test::ReadFile(Outbox() / "outbox.dat"), "0\n\n\n0\n");
+  int width = 0, height = 0;
+  ASSERT_TRUE(JpegSize(kvl::test::ReadFile(Outbox() / "00000000.jpg"), &width, &height));
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 240);
+  // The pictures were made in a private folder of the run under the temporary folder.
+  bool privateFolder = false;
+  for (const auto& entry : fs::directory_iterator(dir_ / "tmp"))
+    privateFolder |= entry.path().filename().string().rfind("kvl-postcards-", 0) == 0 &&
+                     (fs::status(entry.path()).permissions() & fs::perms::all) == fs::perms::owner_all;
+  EXPECT_TRUE(privateFolder);
+
+  // In the lobby: the slot's login (20), the lobby menu's log-in row (Escape 40, click 46), name,
+  // Tab and password with Return. The outbox panel opens before the news; its done button
+  // (603, 269) tries to send at 80.
+  const std::vector<std::string> login = {"--click", "415,37@20", "--key",  "esc@40",       "--click",
+                                          "320,12@46", "--type", "ann@50", "--key",        "tab@52",
+                                          "--type",  "secret-pw\\r@54", "--click", "603,269@80"};
+  const kvl::test::ChildResult online = Play(110, login, true);
+  ASSERT_EQ(online.exitCode, 0) << online.err;
+  log = Log();
+  const size_t authorised = log.find("ONLINE LOGIN: Authorization OK");
+  ASSERT_NE(authorised, std::string::npos) << log;
+  const size_t panel = log.find("interface: outbox panel up (1 mails)", authorised);
+  ASSERT_NE(panel, std::string::npos) << log;
+  const size_t refused = log.find("outbox: sending could not start", panel);
+  ASSERT_NE(refused, std::string::npos) << log;
+  EXPECT_NE(log.find("interface: online news panel up", refused), std::string::npos) << log;
+  // The mail is still queued, marked for sending.
+  EXPECT_TRUE(fs::is_regular_file(Outbox() / "00000000.dat"));
+  EXPECT_EQ(kvl::test::ReadFile(Outbox() / "outbox.dat"), "0\n\n\n0\n");
+}
+
+}  // namespace
