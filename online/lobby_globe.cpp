@@ -40,12 +40,11 @@ float Globals(float CLBLobbyGlobals::*field, float fallback) {
 
 float FrameStep() { return gLobby ? gLobby->mFrameStep : 0.0f; }
 
-void PointView(float distance, float lightDistance) {
+void PointLight(float lightDistance) {
   if (CLBLobbyView* view = gLobbyView) {
     view->mLightUpOffset = lightDistance;
     view->mLightRightOffset = -lightDistance;
     view->mLightFlattened = 0;
-    (void)distance;
   }
 }
 
@@ -366,7 +365,7 @@ void CLBScreenComponentOnlineGlobe::Tick() {
   const float lightTarget = mZoomed ? mLightDistanceIn : mLightDistanceOut;
   mCameraDistance += (target - mCameraDistance) * 0.3f * step;
   mLightDistance += (lightTarget - mLightDistance) * 0.3f * step;
-  PointView(mCameraDistance, mLightDistance);
+  PointLight(mLightDistance);
 
   // Camera.
   if (view) {
@@ -405,7 +404,8 @@ bool CLBScreenComponentOnlineGlobe::ChooseHoveredCity() {
 
 void PostGetCityListCallbackFunction(int32_t status, const void* context, void* records) {
   auto* globe = static_cast<CLBScreenComponentOnlineGlobe*>(const_cast<void*>(context));
-  if (!globe) return;
+  // A globe the player has left since it asked takes no answer.
+  if (!globe || !globe->IsVisible()) return;
   if (status == 0 && records) {
     globe->CreateCities(*static_cast<std::vector<CFSOnlineCity*>*>(records));
   } else {

@@ -41,7 +41,7 @@ void CLBScreenComponentOnlineIslands::Show() {
 
 void PostGetTop10ParksListCallbackFunction(int32_t status, const void* context, void* records) {
   auto* screen = static_cast<CLBScreenComponentOnlineIslands*>(const_cast<void*>(context));
-  if (!screen) return;
+  if (!screen || !screen->IsVisible()) return;
   if (status == 0 && records)
     screen->CreateParks(*static_cast<std::vector<CFSOnlinePark*>*>(records));
   else

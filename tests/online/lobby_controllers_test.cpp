@@ -62,6 +62,7 @@ class LobbyControllers : public kvl::test::RootsTest {
     DestroyMasterSave();
     CFSOnlineSystem::DeleteInstance();
     gChatFake = ChatFake{};
+    gChatSatelliteWanted = 0;
     UI_SetClockTickFunction(&gControllerClock);
     UI_InitSystem(128, 2048, 0);
     PAR_InitParticleSystem(nullptr, 1024, 2048);

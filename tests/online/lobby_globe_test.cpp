@@ -230,7 +230,7 @@ TEST_F(LobbyGlobes, ThePublishGlobeSkipsSpecialAndFullCitiesAndAFailedListStepsB
   globe->Show();
   globe_ = globe;
   Answer(0);
-  EXPECT_EQ(FlagCities(globe), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(FlagCities(globe), (std::vector<int32_t>{1, 3})) << "North Pole is full, 200 parks in room for 100";
   globe->Hide();
   EXPECT_EQ(globe->FlagCount(), 0);
 

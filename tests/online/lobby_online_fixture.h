@@ -24,6 +24,7 @@
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/lobby_files.h"
 #include "tests/kit/lobby_texts.h"
+#include "tests/online/online_fixture.h"
 
 namespace online_test {
 
@@ -48,7 +49,10 @@ class LobbyOnlineTest : public kvl::test::RootsTest {
     kvl::kit::ThemeDescriptor jungle, space;
     jungle.Island(0, "data\\lobby\\jungle", "jungle_isle", "jungle_gate", "Jungle", 0, 2);
     space.Island(1, "data\\lobby\\space", "space_isle", "space_gate", "Space", 0, 2);
-    kvl::kit::AddLobby(data, kvl::kit::StandardLobby(), {{"jungle", jungle}, {"space", space}});
+    // The globe's camera stands outside the globe it points at.
+    kvl::kit::LobbyDescriptor lobby = kvl::kit::StandardLobby();
+    lobby.Value("GLOBERADIUSOUT", 400).Value("GLOBERADIUSIN", 250);
+    kvl::kit::AddLobby(data, lobby, {{"jungle", jungle}, {"space", space}});
     kvl::kit::AddOnlineLobbyTexts(data);
     data.WriteGameFolder(game());
     std::snprintf(gLanguageName, sizeof gLanguageName, "English");
@@ -60,10 +64,17 @@ class LobbyOnlineTest : public kvl::test::RootsTest {
     CFSOnlineSystem* online = CFSOnlineSystem::Instance();
     online->mLoggedIn = 1;
     online->mCustomerName = u"Ada";
+    // A back end whose city connection takes requests; nothing ticks the online system, so none is
+    // answered and each test answers for it.
+    kvl::online::SetBackend(std::make_unique<FakeService>());
+    gOnlineConfig.cityServer = "city.test";
   }
   void TearDown() override {
     if (gPortOnlineLoginPanel) UI_SendMessage(gPortOnlineLoginPanel, 4, 0, 0);
     UI_DispatchMessages(256);
+    CFSOnlineSystem::DeleteInstance();
+    kvl::online::Connections().clear();
+    kvl::online::SetBackend(nullptr);
     gLobby->Close();
     delete gLobby;
     gLobby = nullptr;
@@ -77,7 +88,11 @@ class LobbyOnlineTest : public kvl::test::RootsTest {
     CFSOnlineSystem::DeleteInstance();
     RootsTest::TearDown();
   }
-  static void Pump() { UI_DispatchMessages(256); }
+  // Two passes: a message posted during one is delivered in the next.
+  static void Pump() {
+    UI_DispatchMessages(256);
+    UI_DispatchMessages(256);
+  }
   // A city record of the online system's city list.
   static CFSOnlineCity* AddCity(int32_t id, const char16_t* name, int32_t special = 0) {
     auto* city = new CFSOnlineCity;

@@ -291,7 +291,9 @@ TEST_F(OnlinePanels, ThePublishPanelOffersTheThemeAndSendsOnlyOnOk) {
   EXPECT_EQ(gPublishParkPanel, nullptr);
   EXPECT_EQ(online->mUploadFile.Length(), 0u);
 
-  // OK asks for the upload into the chosen city; its failure still steps the globe back.
+  // OK asks for the upload into the chosen city; here no upload server is listed, and the failed
+  // upload still steps the globe back to the player's own world.
+  kvl::test::LogCapture log;
   SetOnlineParkSelection(*online->mCityList->mRecords[0]);
   gLobbyScreens->mThemeIslands->Hide();
   gLobbyScreens->mPublishGlobe->Show();
@@ -301,10 +303,8 @@ TEST_F(OnlinePanels, ThePublishPanelOffersTheThemeAndSendsOnlyOnOk) {
   UI_SendMessage(gPublishParkPanel, 256, -1, 0);
   Pump();
   EXPECT_EQ(gPublishParkPanel, nullptr);
-  EXPECT_EQ(online->mCityId, 1);
-  EXPECT_EQ(std::string(online->mUploadFile.m_text), CFSOnlineSystem::ReturnUploadFilename());
-  EXPECT_EQ(std::u16string(online->mParkName.m_text), theme.substr(0, 15));
-  PostRequestUploadCallbackFunction(1, nullptr);
+  EXPECT_TRUE(log.Has("online: publishing a park into city 1")) << log.Text();
+  EXPECT_TRUE(log.Has("online: the publish request ended in failure")) << log.Text();
   EXPECT_FALSE(gLobbyScreens->mPublishGlobe->IsVisible());
   EXPECT_EQ(online->mPublishing, 0);
   EXPECT_TRUE(gLobbyScreens->mThemeIslands->IsVisible());
