@@ -42,8 +42,14 @@ class OnlineWorldRoad : public testing::Test {
     kit::GameData data = kit::Minimal();
     kit::ThemeDescriptor jungle;
     jungle.Island(0, "data\\lobby\\jungle", "jungle_isle", "jungle_gate", "Jungle", 180, 2);
-    kit::AddLobby(data, kit::StandardLobby(), {{"jungle", jungle}});
+    // The globe's camera stands outside the globe it points at.
+    kit::LobbyDescriptor lobby = kit::StandardLobby();
+    lobby.Value("GLOBERADIUSOUT", 400).Value("GLOBERADIUSIN", 250);
+    kit::AddLobby(data, lobby, {{"jungle", jungle}});
     kit::AddOnlineLobbyTexts(data);
+    // The online game's balance: the offline game's, under the online names.
+    data.Put("data:levels:online_Standard.sam", data.Sam("data:levels:Standard.sam").Render());
+    data.Put("data:levels:jungle:online_Standard.sam", data.Sam("data:levels:jungle:Standard.sam").Render());
     for (const char* service : {"Login", "News", "City"})
       data.Sam("data:online.sam").Set(std::string("OnlineInfo.") + service + "Port", static_cast<int>(server_.Port()));
     data.WriteDataFolder(dir_ / "data", kit::Edition::Eur);
@@ -98,7 +104,8 @@ class OnlineWorldRoad : public testing::Test {
     std::vector<std::string> args = {"--data",      (dir_ / "data").string(), "--play",     "eur",
                                      "--frames",    std::to_string(frames),   "--renderer", "opengl",
                                      "--resolution", "640x480",               "--windowed", "--online-server",
-                                     "127.0.0.1"};
+                                     "127.0.0.1",   "--dump-frames",          (dir_ / "frames").string(),
+                                     "--dump-every", "10"};
     args.insert(args.end(), extra.begin(), extra.end());
     return kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
                                {{"KVL_FIXED_CLOCK", "100000"},
