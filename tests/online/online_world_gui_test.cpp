@@ -20,6 +20,7 @@
 #include "tests/kit/lobby_texts.h"
 #include "tests/kit/loom_server.h"
 #include "tests/kit/online_replies.h"
+#include "tests/kit/profiles.h"
 #include "tests/kit/save_files.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_ftp.h"
@@ -47,6 +48,8 @@ class OnlineWorldRoad : public testing::Test {
     lobby.Value("GLOBERADIUSOUT", 400).Value("GLOBERADIUSIN", 250);
     kit::AddLobby(data, lobby, {{"jungle", jungle}});
     kit::AddOnlineLobbyTexts(data);
+    kit::GlobalParkValues free;  // the jungle costs no keys to enter
+    data.Put("data:levels:jungle:global.sam", kit::GlobalSam(free));
     // The online game's balance: the offline game's, under the online names.
     data.Put("data:levels:online_Standard.sam", data.Sam("data:levels:Standard.sam").Render());
     data.Put("data:levels:jungle:online_Standard.sam", data.Sam("data:levels:jungle:Standard.sam").Render());
@@ -91,7 +94,15 @@ class OnlineWorldRoad : public testing::Test {
           download.kind = 1;
           download.host = u"127.0.0.1";
           download.note = u"parks";
-          list = kit::ListReply(7, kit::kServerSignature).Row(kit::ServerRow(download)).Bytes();
+          kit::KitServer upload;
+          upload.id = 2;
+          upload.kind = 100;
+          upload.host = u"127.0.0.1";
+          upload.port = server_.Port();
+          list = kit::ListReply(7, kit::kServerSignature)
+                     .Row(kit::ServerRow(download))
+                     .Row(kit::ServerRow(upload))
+                     .Bytes();
           break;
         }
         case 8: list = kit::ListReply(8, kit::kThemeSignature).Row(kit::ThemeRow(9, u"jungle", u"", u"")).Bytes(); break;
@@ -116,6 +127,11 @@ class OnlineWorldRoad : public testing::Test {
                                 {"KVL_GAME_DIR", ""}});
   }
   std::string Log() const { return kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log"); }
+  int Requests(uint16_t type) const {
+    int n = 0;
+    for (const kit::LoomRequest& r : server_.Requests()) n += r.type == type;
+    return n;
+  }
   int Asked(uint32_t query) const {
     int n = 0;
     for (const kit::LoomRequest& r : server_.Requests()) n += r.type == 100 && QueryOf(r.payload) == query;
@@ -161,6 +177,33 @@ TEST_F(OnlineWorldRoad, AFlagOnTheGlobeLeadsToTheCitysIslandAndItsParkIsVisited)
     placed = placed || (entry.is_regular_file() && entry.path().string().find("online") != std::string::npos &&
                         fs::file_size(entry.path()) == parkFile_.size());
   EXPECT_TRUE(placed) << "the park was put in the player's online folder";
+  EXPECT_EQ(log.find("secret-pw"), std::string::npos);
+}
+
+// The publish road: the player logs in from the lobby menu, plays the jungle park, publishes it
+// from the game's menu (which saves its layout) and, back in the lobby, points at the city on the
+// publish globe and presses OK in the publish panel: the layout goes to the test server, and the
+// globe steps back into the player's own park. Pixels: the lobby menu's log-in row (320, 12); the
+// game menu's publish row, the fifth of rows 50 units high for a player logged in online, (320,
+// 70); the confirmation's okay (443, 176); the publish panel's OK (531, 241). The pointer is held
+// at the centre while the lobby comes back, so the globe does not turn at the screen's edge.
+TEST_F(OnlineWorldRoad, APublishedParksLayoutGoesToTheServerForTheChosenCity) {
+  const std::vector<std::string> script = {
+      "--click", "415,37@20", "--key",   "esc@30",     "--click", "320,12@34",   "--type",  "ann@38",
+      "--key",   "tab@42",    "--type",  "secret-pw\\r@44", "--click", "603,269@80", "--click", "45,372@90",
+      "--key",   "esc@170",   "--click", "320,70@173", "--click", "443,176@176", "--move",  "320,240@178",
+      "--move",  "320,240@179", "--move",  "320,240@180", "--move",  "320,240@181", "--move",  "320,240@182",
+      "--move",  "320,240@183", "--move",  "320,240@184", "--move",  "320,240@185", "--move",  "320,240@200",
+      "--click", "320,240@230", "--click", "531,241@240"};
+  const kvl::test::ChildResult r = Play(300, script, 1);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  const size_t panel = log.find("interface: publish panel up");
+  ASSERT_NE(panel, std::string::npos) << log;
+  EXPECT_NE(log.find("online: publishing a park into city 4", panel), std::string::npos) << log;
+  EXPECT_NE(log.find("online: the publish request ended well", panel), std::string::npos) << log;
+  EXPECT_EQ(Requests(200), 1) << "one publish record\n" << log;
+  EXPECT_GE(Requests(201), 1) << "the layout's bytes\n" << log;
   EXPECT_EQ(log.find("secret-pw"), std::string::npos);
 }
 
