@@ -45,7 +45,8 @@ class LobbyOnlineTest : public kvl::test::RootsTest {
     CFSOnlineSystem::DeleteInstance();
     UI_SetClockTickFunction(&gLobbyOnlineClock);
     UI_InitSystem(128, 2048, 0);
-    kvl::kit::GameData data;
+    // The kit's game, for its language's text tables and fonts.
+    kvl::kit::GameData data = kvl::kit::Minimal();
     kvl::kit::ThemeDescriptor jungle, space;
     jungle.Island(0, "data\\lobby\\jungle", "jungle_isle", "jungle_gate", "Jungle", 0, 2);
     space.Island(1, "data\\lobby\\space", "space_isle", "space_gate", "Space", 0, 2);

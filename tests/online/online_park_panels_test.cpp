@@ -77,9 +77,8 @@ TEST_F(OnlinePanels, TheSearchPanelRowsProgressAndReturnWhileSearching) {
   EXPECT_EQ(std::u16string(gFindPanelPlayerName), u"Ada");
   ASSERT_EQ(list->GetCount(), 1);
   EXPECT_EQ(RowData(list, 0), 0);
-  if (textsUp_) {
-    EXPECT_EQ(CellText(list, 0, 0), u"No parks found");
-  }
+  EXPECT_TRUE(textsUp_);
+  EXPECT_EQ(CellText(list, 0, 0), u"No parks found");
   // Choosing the no-parks row opens nothing.
   UI_SendMessage(gOnlineParkFindPanel, 1024, 0, 0);
   EXPECT_EQ(gOnlineParkInfoPanel, nullptr);
@@ -92,9 +91,7 @@ TEST_F(OnlinePanels, TheSearchPanelRowsProgressAndReturnWhileSearching) {
   const uint32_t asked = online->mOwnerParkList->mRequest;
   ASSERT_EQ(list->GetCount(), 1);
   EXPECT_EQ(RowData(list, 0), -1);
-  if (textsUp_) {
-    EXPECT_EQ(CellText(list, 0, 0), u"Searching");
-  }
+  EXPECT_EQ(CellText(list, 0, 0), u"Searching");
   UI_SendMessage(gOnlineParkFindPanel, 2050, kParkFindNameId, 0);
   Pump();
   EXPECT_EQ(online->mOwnerParkList->mRequest, asked);
@@ -212,7 +209,7 @@ TEST_F(OnlinePanels, TheDetailsPanelOpensForListedParksAndShowsTheOwnerTheWithdr
 }
 
 TEST_F(OnlinePanels, TheDetailsLinesReadTheirRowsAndTheVisitEndsTheLobby) {
-  if (!textsUp_) GTEST_SKIP() << "the kit's texts did not load";
+  ASSERT_TRUE(textsUp_) << "the kit's texts did not load";
   CFSOnlinePark* park = Park(5, u"Darn Park", 1, 9);
   park->rank = kUnranked;
   park->owner = u"darn Ada";
@@ -276,9 +273,7 @@ TEST_F(OnlinePanels, ThePublishPanelOffersTheThemeAndSendsOnlyOnOk) {
   CreatePublishParkPanel();
   ASSERT_NE(gPublishParkPanel, nullptr);
   EXPECT_EQ(std::u16string(gPublishParkName), theme.substr(0, 15));
-  if (textsUp_) {
-    EXPECT_EQ(std::u16string(gPublishParkDescription), u"Tell visitors about your park");
-  }
+  EXPECT_EQ(std::u16string(gPublishParkDescription), u"Tell visitors about your park");
   // Return in the description sends nothing and keeps the panel.
   CFSOnlineSystem* online = CFSOnlineSystem::Instance();
   UI_SendMessage(gPublishParkPanel, 2050, kPublishDescriptionId, 0);
