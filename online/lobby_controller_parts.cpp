@@ -4,7 +4,9 @@
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "online/lobby.h"
+#include "online/lobby_globe.h"
 #include "online/lobby_neighbours_standin.h"
+#include "online/lobby_online_islands.h"
 #include "online/lobby_screens.h"
 
 std::vector<int16_t> LobbyControllerScript(const LobbyControllerRow* rows, size_t count, const void*) {

@@ -16,8 +16,10 @@
 #include "game/world/park_sounds.h"
 #include "online/lobby.h"
 #include "online/lobby_controller_parts.h"
+#include "online/lobby_globe.h"
 #include "online/lobby_neighbours_standin.h"
 #include "online/outbox_panel.h"
+#include "online/lobby_online_islands.h"
 #include "online/lobby_theme_islands.h"
 
 InterfaceWindow* gIslandLobbyController = nullptr;

@@ -8,7 +8,6 @@
 #include "game/panels/player_login_panel.h"
 #include "game/save/user_info.h"
 #include "online/lobby_controllers.h"
-#include "online/lobby_flying.h"
 #include "online/lobby_theme_islands.h"
 
 namespace lobby_standin {
@@ -67,16 +66,10 @@ void LobbyGoOnWithoutChoice() {
   UI_PostMessage(w, kGoOn, 0, 0);
 }
 
-// ---- The online lists, panels and chat ----
+// ---- The chat satellites and chat ----
 
-LobbyOnlineListsStandin gLobbyOnlineListsStandin;
 ChatFake gChatFake;
 
-std::u16string OnlineParkName(const CFSOnlinePark* park) {
-  return park && park->name.m_text ? std::u16string(park->name.m_text) : std::u16string();
-}
-void CreateOnlineParkFindPanel(void (*)()) { Call("CreateOnlineParkFindPanel"); }
-void CreateOnlineParkListPanel(void (*)()) { Call("CreateOnlineParkListPanel"); }
 void OnlineEnterChatSatellite(int index) { Call("EnterChatSatellite", index); }
 
 void* ChatCreate() { return &gChatFake; }
@@ -99,49 +92,3 @@ void ChatRelease(void* chat) {
 void ChatRoomInfo(void* chat, const char* room, void*) {
   if (chat && gChatFake.callback) gChatFake.roomQueries.emplace_back(room ? room : "");
 }
-
-// ---- The online islands and the globes ----
-
-void CLBScreenComponentOnlineIslands::Show() {
-  if (mVisible) return;
-  CLBScreenComponentIslands::Show();
-  Call("OnlineIslands::Show");
-}
-
-void CLBScreenComponentOnlineIslands::Hide() {
-  if (!mVisible) return;
-  CLBScreenComponentIslands::Hide();
-  Call("OnlineIslands::Hide");
-  DeleteIslandListEntries();
-  if (gLobbyFlyingMeshes) gLobbyFlyingMeshes->DeleteFlyingMeshGroupListEntries();
-}
-
-void CLBScreenComponentOnlineIslands::SelectCurrentIsland() { Call("OnlineIslands::SelectCurrentIsland"); }
-void CLBScreenComponentOnlineIslands::GotoNextIsland() { Call("OnlineIslands::GotoNextIsland"); }
-void CLBScreenComponentOnlineIslands::GotoPreviousIsland() { Call("OnlineIslands::GotoPreviousIsland"); }
-void CLBScreenComponentOnlineIslands::ShowPanels() { Call("OnlineIslands::ShowPanels"); }
-void CLBScreenComponentOnlineIslands::HidePanels() { Call("OnlineIslands::HidePanels"); }
-
-void CLBScreenComponentOnlineGlobe::Show() {
-  if (mVisible) return;
-  mVisible = 1;
-  Call((std::string(mStandinName) + "::Show").c_str());
-}
-
-void CLBScreenComponentOnlineGlobe::Hide() {
-  if (!mVisible) return;
-  mVisible = 0;
-  Call((std::string(mStandinName) + "::Hide").c_str());
-}
-
-#define LOBBY_GLOBE_CALL(op) \
-  void CLBScreenComponentOnlineGlobe::op() { Call((std::string(mStandinName) + "::" #op).c_str()); }
-LOBBY_GLOBE_CALL(GlobeLeft)
-LOBBY_GLOBE_CALL(GlobeRight)
-LOBBY_GLOBE_CALL(GlobeUp)
-LOBBY_GLOBE_CALL(GlobeDown)
-LOBBY_GLOBE_CALL(GlobeZoomIn)
-LOBBY_GLOBE_CALL(GlobeZoomOut)
-LOBBY_GLOBE_CALL(ShowPanels)
-LOBBY_GLOBE_CALL(HidePanels)
-#undef LOBBY_GLOBE_CALL

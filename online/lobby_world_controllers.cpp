@@ -20,7 +20,10 @@
 #include "online/lobby_controller_parts.h"
 #include "online/lobby_controllers.h"
 #include "online/lobby_islands.h"
+#include "online/lobby_globe.h"
 #include "online/lobby_neighbours_standin.h"
+#include "online/lobby_online_islands.h"
+#include "online/online_park_panels.h"
 #include "online/lobby_theme_islands.h"
 #include "online/online_system.h"
 
@@ -92,9 +95,12 @@ void BackToThemeIslands() {
 }
 
 bool ListsHeld() {
-  const LobbyOnlineListsStandin& l = gLobbyOnlineListsStandin;
-  return l.cities && l.themes && l.servers;
+  const CFSOnlineSystem* online = CFSOnlineSystem::Instance();
+  return online->mCityList->mDataHeld && online->mThemeList->mDataHeld && online->mServerList->mDataHeld;
 }
+
+// The city's parks whose chat rooms the satellites count.
+const CFSOnlineSystemParkList& SatelliteParks() { return *CFSOnlineSystem::Instance()->mChatSatelliteList; }
 
 std::u16string WideOf(uint32_t field) {
   const IME::MslStrBody* body = IME::MslStrBodyAt(field);
@@ -218,21 +224,19 @@ int32_t SatelliteMsg(InterfaceWindow* window, int32_t message, int32_t a, int32_
   if (message == kOnFrame) {
     ProcessGetChatSatellitePlayers();
   } else if (message == kClick && window) {
-    const LobbyOnlineListsStandin& l = gLobbyOnlineListsStandin;
     const auto n = static_cast<int32_t>(reinterpret_cast<intptr_t>(window->getExtraParam(0)));
-    if (ListsHeld() && l.satelliteParksHeld && n >= 1) OnlineEnterChatSatellite(n - 1);
+    if (ListsHeld() && SatelliteParks().mDataHeld && n >= 1) OnlineEnterChatSatellite(n - 1);
   }
   return window ? window->CallDefaultWindowHandler(message, a, b) : 0;
 }
 
 void ProcessGetChatSatellitePlayers() {
-  const LobbyOnlineListsStandin& l = gLobbyOnlineListsStandin;
-  if (gChatSatelliteWanted && l.satelliteParksHeld && !l.satelliteParkIds.empty()) {
+  const CFSOnlineSystemParkList& parks = SatelliteParks();
+  if (gChatSatelliteWanted && parks.mDataHeld && !parks.mRecords.empty()) {
     gChatSatelliteWanted = 0;
-    const int m = static_cast<int>(l.satelliteParkIds.size() < kSatelliteCount ? l.satelliteParkIds.size()
-                                                                                : kSatelliteCount);
+    const int m = static_cast<int>(parks.mRecords.size() < kSatelliteCount ? parks.mRecords.size() : kSatelliteCount);
     for (int i = 0; i < m; ++i) {
-      gChatSatelliteParkIDs[i] = l.satelliteParkIds[static_cast<size_t>(i)];
+      gChatSatelliteParkIDs[i] = parks.mRecords[static_cast<size_t>(i)]->id;
       gChatSatelliteValues[i] = 0;
     }
     gChatSatelliteChat = ChatCreate();
@@ -335,7 +339,8 @@ void UpdateCityLobbyUI(CLBIsland* island) {
   }
   if (name) {
     name->Show(1);
-    std::u16string parkName = OnlineParkName(island->mPark);
+    const char16_t* received = island->mPark->name.m_text;
+    std::u16string parkName = received ? received : u"";
     if (MasterSave()->IsSwearFilterOn()) MasterSave()->Filter(parkName, true);
     name->SetClientDrawText(parkName.c_str());
   }

@@ -5,6 +5,7 @@
 #include "game/game_text.h"
 #include "game/korvoland.h"
 #include "game/panels/progress_bar.h"
+#include "online/online_park_panels.h"
 #include "launcher/log.h"
 #include "online/online_system.h"
 #include "studio/QdTime.h"
@@ -155,6 +156,8 @@ void CFSOnlineSystem::TickCity() {
   int32_t done = 0, total = 0;
   mCityConnection->MonitorMessage(request, &done, &total);
   if (total > 0 && row) UpdateUIProgressBar(static_cast<int32_t>(static_cast<int64_t>(done) * 100 / total));
+  if (total > 0 && message != 0 && request == mOwnerParkList->mRequest)
+    UpdateParkFindPanelProgress(static_cast<int32_t>(static_cast<int64_t>(done) * 100 / total));
 }
 
 void CFSOnlineSystem::CityServerConnectionCallback(int status, uint32_t request, void* received) {

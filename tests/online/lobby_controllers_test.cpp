@@ -24,7 +24,10 @@
 #include "online/lobby.h"
 #include "online/lobby_controller_parts.h"
 #include "online/lobby_controllers.h"
+#include "online/lobby_globe.h"
 #include "online/lobby_neighbours_standin.h"
+#include "online/lobby_online_islands.h"
+#include "online/online_park_panels.h"
 #include "online/lobby_theme_islands.h"
 #include "online/online_system.h"
 #include "tests/host/roots_fixture.h"
@@ -58,9 +61,8 @@ class LobbyControllers : public kvl::test::RootsTest {
     CGameType::Instance().SetGameType(kGameTypeNormal);
     DestroyMasterSave();
     CFSOnlineSystem::DeleteInstance();
-    lobby_standin::Calls().clear();
-    gLobbyOnlineListsStandin = LobbyOnlineListsStandin{};
     gChatFake = ChatFake{};
+    gChatSatelliteWanted = 0;
     UI_SetClockTickFunction(&gControllerClock);
     UI_InitSystem(128, 2048, 0);
     PAR_InitParticleSystem(nullptr, 1024, 2048);
@@ -91,7 +93,6 @@ class LobbyControllers : public kvl::test::RootsTest {
     CGameType::Instance().SetGameType(kGameTypeNormal);
     DestroyMasterSave();
     CFSOnlineSystem::DeleteInstance();
-    gLobbyOnlineListsStandin = LobbyOnlineListsStandin{};
     gChatFake = ChatFake{};
     gModBkwIslands = 0;
     RootsTest::TearDown();
@@ -138,8 +139,9 @@ TEST_F(LobbyControllers, TheKeyCostPanelAsATable) {
   UI_SendMessage(gIslandLobbyController, 256, kIslandLobbyOnlineId, 0);
   EXPECT_EQ(gIslandLobbyController, nullptr);
   EXPECT_EQ(gIslandLobbyKeyEmitter, 0);
-  EXPECT_EQ(lobby_standin::CallsOf("DownloadGlobe::Show"), 1);
+  EXPECT_TRUE(gLobbyScreens->mDownloadGlobe->IsVisible());
   EXPECT_FALSE(gLobbyScreens->mThemeIslands->IsVisible());
+  gLobbyScreens->mDownloadGlobe->Hide();
 }
 
 TEST_F(LobbyControllers, TheWorldControllerForPublishingAndItsHeldArrows) {
@@ -155,13 +157,16 @@ TEST_F(LobbyControllers, TheWorldControllerForPublishingAndItsHeldArrows) {
     EXPECT_EQ(button->mRepeatDelay, 0);
     EXPECT_EQ(button->mRepeatInterval, 10);
   }
-  // Each repeat turns the publish globe once.
+  // Each repeat turns the publish globe once by its key step; the zoom button zooms it in.
+  CLBScreenComponentPublishGlobe* publish = gLobbyScreens->mPublishGlobe;
   for (int i = 0; i < 3; ++i) UI_SendMessage(gUISatelliteParent, 65544, kWorldLobbyLeftId, 0);
   UI_SendMessage(gUISatelliteParent, 65545, kWorldLobbyDownId, 0);
   UI_SendMessage(gUISatelliteParent, 256, kWorldLobbyZoomId, 1);
-  EXPECT_EQ(lobby_standin::CallsOf("PublishGlobe::GlobeLeft"), 3);
-  EXPECT_EQ(lobby_standin::CallsOf("PublishGlobe::GlobeDown"), 1);
-  EXPECT_EQ(lobby_standin::CallsOf("PublishGlobe::GlobeZoomIn"), 1);
+  EXPECT_FLOAT_EQ(publish->mYawSpeed, -0.45f);
+  EXPECT_FLOAT_EQ(publish->mPitchSpeed, -0.15f);
+  EXPECT_EQ(publish->mZoomed, 1);
+  EXPECT_FLOAT_EQ(publish->mGains[1], 0.075f);
+  EXPECT_EQ(gLobbyScreens->mDownloadGlobe->mYawSpeed, 0.0f);
   RemoveWorldLobbyController();
   EXPECT_EQ(gUISatelliteParent, nullptr);
 
@@ -169,11 +174,17 @@ TEST_F(LobbyControllers, TheWorldControllerForPublishingAndItsHeldArrows) {
   CreateWorldLobbyController(false);
   EXPECT_TRUE(Shown(LobbyFindWindow(gUISatelliteParent, kWorldLobbySatellitesId)));
   UI_SendMessage(gUISatelliteParent, 256, kWorldLobbyFindId, 0);
-  EXPECT_EQ(lobby_standin::CallsOf("CreateOnlineParkFindPanel"), 0);
-  gLobbyOnlineListsStandin.cities = gLobbyOnlineListsStandin.themes = gLobbyOnlineListsStandin.servers = true;
+  EXPECT_EQ(gOnlineParkFindPanel, nullptr);
+  CFSOnlineSystem* online = CFSOnlineSystem::Instance();
+  online->mCityList->mDataHeld = online->mThemeList->mDataHeld = online->mServerList->mDataHeld = 1;
   UI_SendMessage(gUISatelliteParent, 256, kWorldLobbyFindId, 0);
-  EXPECT_EQ(lobby_standin::CallsOf("DownloadGlobe::HidePanels"), 1);
-  EXPECT_EQ(lobby_standin::CallsOf("CreateOnlineParkFindPanel"), 1);
+  ASSERT_NE(gOnlineParkFindPanel, nullptr);
+  EXPECT_FALSE(Shown(gUISatelliteParent)) << "the download globe's panels make way";
+  // Closing the search brings them back.
+  UI_SendMessage(gOnlineParkFindPanel, 256, -2, 0);
+  UI_DispatchMessages(64);
+  EXPECT_EQ(gOnlineParkFindPanel, nullptr);
+  EXPECT_TRUE(Shown(gUISatelliteParent));
   RemoveWorldLobbyController();
 }
 
@@ -207,8 +218,13 @@ TEST_F(LobbyControllers, SatellitesAskOneRoomPerParkAndShowTheCountsAfterTheLast
   gChatSatelliteValues[3] = gChatSatelliteValues[4] = 9;  // from an earlier city
   ProcessGetChatSatellitePlayers();
   EXPECT_TRUE(gChatFake.roomQueries.empty());  // no park list yet
-  gLobbyOnlineListsStandin.satelliteParksHeld = true;
-  gLobbyOnlineListsStandin.satelliteParkIds = {101, 202, 303};
+  CFSOnlineSystemParkList& parks = *CFSOnlineSystem::Instance()->mChatSatelliteList;
+  parks.mDataHeld = 1;
+  for (int32_t id : {101, 202, 303}) {
+    auto* park = new CFSOnlinePark;
+    park->id = id;
+    parks.mRecords.push_back(park);
+  }
   UI_SendMessage(LobbyFindWindow(gUISatelliteParent, kWorldLobbySatelliteId), 30, 0, 0);  // a frame
   EXPECT_EQ(gChatFake.roomQueries, (std::vector<std::string>{"101", "202", "303"}));
   EXPECT_EQ(gChatSatelliteWanted, 0);
@@ -253,8 +269,9 @@ TEST_F(LobbyControllers, TheCityControllerShowsTheParkNumberAndName) {
   UpdateCityLobbyUI(nullptr);
   EXPECT_FALSE(Shown(number));
   EXPECT_FALSE(Shown(name));
+  gLobbyScreens->mOnlineIslands->PanelsShown() = 0;
   UI_SendMessage(gCityLobbyWindow, 256, kCityLobbyNextId, 0);
-  EXPECT_EQ(lobby_standin::CallsOf("OnlineIslands::GotoNextIsland"), 1);
+  EXPECT_EQ(gLobbyScreens->mOnlineIslands->PanelsShown(), 1) << "a turn shows the park again";
   UI_SendMessage(gCityLobbyWindow, 256, kCityLobbyOfflineId, 0);
   EXPECT_TRUE(gLobbyScreens->mThemeIslands->IsVisible());
   RemoveCityLobbyController();

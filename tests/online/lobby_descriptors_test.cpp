@@ -12,7 +12,7 @@
 #include "online/lobby_flying.h"
 #include "online/lobby_meshes.h"
 #include "online/lobby_theme_islands.h"
-#include "online/lobby_neighbours_standin.h"
+#include "online/lobby_online_islands.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/lobby_files.h"
 

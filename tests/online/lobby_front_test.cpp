@@ -22,9 +22,11 @@
 #include "game/panels/panels_standin.h"
 #include "game/panels/player_login_panel.h"
 #include "game/panels/ui_text.h"
+#include "online/lobby_globe.h"
 #include "online/lobby_neighbours_standin.h"
 #include "online/outbox_panel.h"
 #include "game/outbox.h"
+#include "online/online_login_panel.h"
 #include "online/lobby_theme_islands.h"
 #include "online/lobby_view.h"
 #include "online/online_system.h"
@@ -143,13 +145,13 @@ TEST_F(LobbyFront, TheFirstScreenFollowsPublishingTheReturnFlagAndThePlayer) {
   struct Case {
     const char* name;
     bool publishing, returning, player;
-    std::vector<std::string> calls;
+    bool publishGlobe, downloadGlobe;
     bool loginPanel;
   } cases[] = {
-      {"publishing", true, true, false, {"PublishGlobe::Show"}, false},
-      {"back from a park", false, true, false, {"DownloadGlobe::Show"}, false},
-      {"no player", false, false, false, {}, true},
-      {"a player", false, false, true, {}, false},
+      {"publishing", true, true, false, true, false, false},
+      {"back from a park", false, true, false, false, true, false},
+      {"no player", false, false, false, false, false, true},
+      {"a player", false, false, true, false, false, false},
   };
   UI_SetClockTickFunction(&gFrontClock);
   UI_InitSystem(128, 2048, 0);  // the login panel's windows
@@ -160,12 +162,11 @@ TEST_F(LobbyFront, TheFirstScreenFollowsPublishingTheReturnFlagAndThePlayer) {
     gLobbyReturnFlag = c.returning ? 1 : 0;
     UserInfo()->mCurrentSlot = c.player ? static_cast<EFSUserInfoGameUser>(0) : kGameUserNone;
     gLobby->Init();
-    // The mail icon follows the lobby's window as the panel hides and shows it.
-    std::vector<std::string> calls;
-    for (const std::string& call : lobby_standin::Calls())
-      if (call != "UpdateOutboxMailIcon") calls.push_back(call);
-    EXPECT_EQ(calls, c.calls) << c.name;
+    EXPECT_EQ(gLobbyScreens->mPublishGlobe->IsVisible() != 0, c.publishGlobe) << c.name;
+    EXPECT_EQ(gLobbyScreens->mDownloadGlobe->IsVisible() != 0, c.downloadGlobe) << c.name;
     EXPECT_EQ(gLoginPanelWindow != nullptr, c.loginPanel) << c.name;
+    // A globe asks for the city list, which opens the online login for a player not logged in.
+    if (gPortOnlineLoginPanel) UI_SendMessage(gPortOnlineLoginPanel, 4, 0, 0);
     RemoveLoginPanel(1);
     EXPECT_EQ(gLobbyScreens->mThemeIslands->IsVisible(), !c.publishing && !c.returning ? 1 : 0) << c.name;
     EXPECT_EQ(gLobbyReturnFlag, c.returning && c.publishing ? 1 : 0) << c.name;  // read only when used

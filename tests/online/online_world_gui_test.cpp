@@ -1,0 +1,210 @@
+// The lobby's online world where the player meets it: kvl_launcher_kit under Xvfb in the kit's
+// lobby, against the loopback framed-protocol server and a real FTP server (pyftpdlib). The kit
+// player goes online from the theme island, logs in, and the city list puts a flag on the globe;
+// the pointer over the flag's place names the city, a press shows the city's best park as an
+// island, Return opens its details and the visit button fetches the park over FTP and leaves the
+// lobby for it in the online game. Nothing is sent anywhere but 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game/save/save_load.h"
+#include "game/save/save_notices.h"
+#include "online/loom_frame.h"
+#include "tests/kit/game_data.h"
+#include "tests/kit/lobby_files.h"
+#include "tests/kit/lobby_texts.h"
+#include "tests/kit/loom_server.h"
+#include "tests/kit/online_replies.h"
+#include "tests/kit/profiles.h"
+#include "tests/kit/save_files.h"
+#include "tests/support/child_process.h"
+#include "tests/support/loopback_ftp.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace kit = kvl::kit;
+
+uint32_t QueryOf(const std::string& payload) {
+  if (payload.size() < 52) return 0;
+  return uint32_t{static_cast<uint8_t>(payload[48])} << 24 | uint32_t{static_cast<uint8_t>(payload[49])} << 16 |
+         uint32_t{static_cast<uint8_t>(payload[50])} << 8 | static_cast<uint8_t>(payload[51]);
+}
+
+class OnlineWorldRoad : public testing::Test {
+ protected:
+  void SetUp() override {
+    kit::GameData data = kit::Minimal();
+    kit::ThemeDescriptor jungle;
+    jungle.Island(0, "data\\lobby\\jungle", "jungle_isle", "jungle_gate", "Jungle", 180, 2);
+    // The globe's camera stands outside the globe it points at.
+    kit::LobbyDescriptor lobby = kit::StandardLobby();
+    lobby.Value("GLOBERADIUSOUT", 400).Value("GLOBERADIUSIN", 250);
+    kit::AddLobby(data, lobby, {{"jungle", jungle}});
+    kit::AddOnlineLobbyTexts(data);
+    kit::GlobalParkValues free;  // the jungle costs no keys to enter
+    data.Put("data:levels:jungle:global.sam", kit::GlobalSam(free));
+    // The online game's balance: the offline game's, under the online names.
+    data.Put("data:levels:online_Standard.sam", data.Sam("data:levels:Standard.sam").Render());
+    data.Put("data:levels:jungle:online_Standard.sam", data.Sam("data:levels:jungle:Standard.sam").Render());
+    for (const char* service : {"Login", "News", "City"})
+      data.Sam("data:online.sam").Set(std::string("OnlineInfo.") + service + "Port", static_cast<int>(server_.Port()));
+    data.WriteDataFolder(dir_ / "data", kit::Edition::Eur);
+    fs::create_directories(dir_ / "data" / "saves" / "eur" / "save" / "users" / "1Kit");
+    fs::create_directories(dir_ / "home");
+
+    // One city straight ahead of the globe's first camera (the list's place is 1% further out), its
+    // one park on the jungle theme, the park-download server and the theme.
+    city_.id = 4;
+    city_.name = u"Rivermouth";
+    city_.x = 116;
+    city_.y = city_.z = 0;
+    city_.theme = 0;    // not special
+    city_.flags = 2;    // its parks
+    city_.rank = 50;    // its room
+    city_.world = u"harbour";
+    park_.name = u"Loop Park";
+    park_.owner = u"Ada";
+    park_.col13 = city_.id;
+    park_.votes = 9;  // the theme
+    park_.rides = "0";
+    park_.rank = 1;
+    key_ = kvl::online::loom::LoomGuidText(park_.guid.data());
+    kit::SaveHead head;
+    head.notice = gSaveLegalText[0];
+    head.identity = gSaveFileKey;
+    parkFile_ = kit::SaveFile(head, std::string(2000, 'p'));
+    fs::create_directories(dir_ / "served" / "parks" / "harbour");
+    std::ofstream(dir_ / "served" / "parks" / "harbour" / key_, std::ios::binary) << parkFile_;
+    server_.SetAnswer([this](const kit::LoomRequest& request) {
+      if (request.type != 100) return kit::LoomServer::AnswerByType(request, {});
+      std::string list;
+      switch (QueryOf(request.payload)) {
+        case 1: list = kit::ListReply(1, kit::kCitySignature).Row(kit::CityRow(city_)).Stamp(5).Bytes(); break;
+        case 2:
+        case 3: list = kit::ListReply(QueryOf(request.payload), kit::kParkSignature).Row(kit::ParkRow(park_)).Stamp(6).Bytes(); break;
+        case 7: {
+          kit::KitServer download;
+          download.kind = 1;
+          download.host = u"127.0.0.1";
+          download.note = u"parks";
+          kit::KitServer upload;
+          upload.id = 2;
+          upload.kind = 100;
+          upload.host = u"127.0.0.1";
+          upload.port = server_.Port();
+          list = kit::ListReply(7, kit::kServerSignature)
+                     .Row(kit::ServerRow(download))
+                     .Row(kit::ServerRow(upload))
+                     .Bytes();
+          break;
+        }
+        case 8: list = kit::ListReply(8, kit::kThemeSignature).Row(kit::ThemeRow(9, u"jungle", u"", u"")).Bytes(); break;
+        default: return kit::LoomServer::AnswerByType(request, {});
+      }
+      return kit::ReplyFrame(1100, 0, request.request, list);
+    });
+  }
+  kvl::test::ChildResult Play(int frames, const std::vector<std::string>& extra, uint16_t ftpPort) {
+    std::vector<std::string> args = {"--data",      (dir_ / "data").string(), "--play",     "eur",
+                                     "--frames",    std::to_string(frames),   "--renderer", "opengl",
+                                     "--resolution", "640x480",               "--windowed", "--online-server",
+                                     "127.0.0.1",   "--dump-frames",          (dir_ / "frames").string(),
+                                     "--dump-every", "10"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                               {{"KVL_FIXED_CLOCK", "100000"},
+                                {"SDL_AUDIO_DRIVER", "dummy"},
+                                {"HOME", (dir_ / "home").string()},
+                                {"XDG_DATA_HOME", (dir_ / "xdg").string()},
+                                {"KVL_ONLINE_FTP_PORT", std::to_string(ftpPort)},
+                                {"KVL_GAME_DIR", ""}});
+  }
+  std::string Log() const { return kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log"); }
+  int Requests(uint16_t type) const {
+    int n = 0;
+    for (const kit::LoomRequest& r : server_.Requests()) n += r.type == type;
+    return n;
+  }
+  int Asked(uint32_t query) const {
+    int n = 0;
+    for (const kit::LoomRequest& r : server_.Requests()) n += r.type == 100 && QueryOf(r.payload) == query;
+    return n;
+  }
+  kit::LoomServer server_;
+  kvl::test::TempDir dir_;
+  kit::KitCity city_;
+  kit::KitPark park_;
+  std::string key_, parkFile_;
+};
+
+// Pixels of the 640 x 480 picture: the player's slot (415, 37); the island controller's go-online
+// button (45, 320); the news panel's OK (603, 269); the globe's centre (320, 240); the details
+// panel's visit button (487, 274).
+TEST_F(OnlineWorldRoad, AFlagOnTheGlobeLeadsToTheCitysIslandAndItsParkIsVisited) {
+  if (std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0)
+    GTEST_FAIL() << "python3-pyftpdlib is missing: scripts/setup.sh installs it";
+  kvl::test::LoopbackFtpServer ftp(dir_ / "served");
+  ASSERT_TRUE(ftp.Ready());
+  const std::vector<std::string> script = {
+      "--click", "415,37@20",  "--click", "45,320@30",  "--type",  "ann@40",      "--key",  "tab@42",
+      "--type",  "secret-pw\\r@44", "--click", "603,269@80", "--move", "320,240@90", "--click", "320,240@100",
+      "--key",   "return@120", "--click", "487,274@130"};
+  const kvl::test::ChildResult r = Play(260, script, ftp.port());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  EXPECT_EQ(Asked(1), 1) << log;
+  const size_t hovered = log.find("interface: city info shows a city of 2 parks");
+  ASSERT_NE(hovered, std::string::npos) << log;
+  EXPECT_GE(Asked(3), 1) << "the press asked for the city's best parks\n" << log;
+  const size_t details = log.find("interface: online park details panel up", hovered);
+  ASSERT_NE(details, std::string::npos) << log;
+  const size_t visit = log.find("online: visiting a published park", details);
+  ASSERT_NE(visit, std::string::npos) << log;
+  EXPECT_NE(log.find("ONLINE FTPDOWNLOAD: Requesting park", visit), std::string::npos) << log;
+  EXPECT_EQ(Asked(101), 1) << "the visit is reported\n" << log;
+  // The lobby ended for the downloaded park in the online game; the kit's park file holds no park,
+  // so the shell leaves it again.
+  EXPECT_NE(log.find("the downloaded park did not load; leaving it", visit), std::string::npos) << log;
+  bool placed = false;
+  for (const auto& entry : fs::recursive_directory_iterator(dir_ / "data"))
+    placed = placed || (entry.is_regular_file() && entry.path().string().find("online") != std::string::npos &&
+                        fs::file_size(entry.path()) == parkFile_.size());
+  EXPECT_TRUE(placed) << "the park was put in the player's online folder";
+  EXPECT_EQ(log.find("secret-pw"), std::string::npos);
+}
+
+// The publish road: the player logs in from the lobby menu, plays the jungle park, publishes it
+// from the game's menu (which saves its layout) and, back in the lobby, points at the city on the
+// publish globe and presses OK in the publish panel: the layout goes to the test server, and the
+// globe steps back into the player's own park. Pixels: the lobby menu's log-in row (320, 12); the
+// game menu's publish row, the fifth of rows 50 units high for a player logged in online, (320,
+// 70); the confirmation's okay (443, 176); the publish panel's OK (531, 241). The pointer is held
+// at the centre while the lobby comes back, so the globe does not turn at the screen's edge.
+TEST_F(OnlineWorldRoad, APublishedParksLayoutGoesToTheServerForTheChosenCity) {
+  const std::vector<std::string> script = {
+      "--click", "415,37@20", "--key",   "esc@30",     "--click", "320,12@34",   "--type",  "ann@38",
+      "--key",   "tab@42",    "--type",  "secret-pw\\r@44", "--click", "603,269@80", "--click", "45,372@90",
+      "--key",   "esc@170",   "--click", "320,70@173", "--click", "443,176@176", "--move",  "320,240@178",
+      "--move",  "320,240@179", "--move",  "320,240@180", "--move",  "320,240@181", "--move",  "320,240@182",
+      "--move",  "320,240@183", "--move",  "320,240@184", "--move",  "320,240@185", "--move",  "320,240@200",
+      "--click", "320,240@230", "--click", "531,241@240"};
+  const kvl::test::ChildResult r = Play(300, script, 1);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  const size_t panel = log.find("interface: publish panel up");
+  ASSERT_NE(panel, std::string::npos) << log;
+  EXPECT_NE(log.find("online: publishing a park into city 4", panel), std::string::npos) << log;
+  EXPECT_NE(log.find("online: the publish request ended well", panel), std::string::npos) << log;
+  EXPECT_EQ(Requests(200), 1) << "one publish record\n" << log;
+  EXPECT_GE(Requests(201), 1) << "the layout's bytes\n" << log;
+  EXPECT_EQ(log.find("secret-pw"), std::string::npos);
+}
+
+}  // namespace
