@@ -417,3 +417,25 @@ int32_t Memmove(void* destination, const void* source, int32_t length) {
 namespace ftp_callee {
 int32_t Atoi(const char* text) { return text ? static_cast<int32_t>(std::strtol(text, nullptr, 10)) : 0; }
 }  // namespace ftp_callee
+
+namespace mainmenu_callee {
+void ReturnUploadFilename(XnDynamicStringTemplate<char16_t>* result, const CFSOnlineSystem*) {
+  if (!result) return;
+  const std::string name = CFSOnlineSystem::ReturnUploadFilename();
+  *result = std::u16string(name.begin(), name.end()).c_str();
+}
+
+void WideStringDtor(XnDynamicStringTemplate<char16_t>* string, int16_t flag) {
+  if (!string) return;
+  string->~XnDynamicStringTemplate();
+  if (flag > 0) IME::MslDelete(string);
+}
+}  // namespace mainmenu_callee
+
+namespace parklist_callee {
+void WStringDtor(IME::MslWideString* string, int16_t) {
+  if (!string) return;
+  IME::MslStrBodyRelease(string->body);
+  string->body = nullptr;
+}
+}  // namespace parklist_callee

@@ -8,6 +8,8 @@
 #include "host/msl_list_vector.h"
 #include "host/msl_string.h"
 #include "host/msl_tree.h"
+#include "online/online_system.h"
+#include "studio/XnDynamicStringTemplate.h"
 
 // ---- string words
 
@@ -89,3 +91,15 @@ int32_t Memmove(void* destination, const void* source, int32_t length);
 namespace ftp_callee {
 int32_t Atoi(const char* text);
 }
+
+namespace mainmenu_callee {
+// The result takes the name under which the current park is published.
+void ReturnUploadFilename(XnDynamicStringTemplate<char16_t>* result, const CFSOnlineSystem* system);
+// Runs the string's own destructor; a flag above 0 then frees the object.
+void WideStringDtor(XnDynamicStringTemplate<char16_t>* string, int16_t flag);
+}  // namespace mainmenu_callee
+
+namespace parklist_callee {
+// One share of the string's text record less; the record and text go when none is left.
+void WStringDtor(IME::MslWideString* string, int16_t flag);
+}  // namespace parklist_callee

@@ -194,6 +194,16 @@ TEST(OnlineAllocator, HandlesComeFromTheArenaAndEverythingGoesBack) {
   online_callee::OperatorDelete(other);
   online_callee::OperatorDelete(nullptr);
   EXPECT_EQ(conn_callee::Memmove(nullptr, nullptr, 0), 0);
+  // A park list's string gives up one share; the text lives on for the other holder.
+  IME::MslWideString first{}, second{};
+  IME::MslWideString_ctorCStr(&first, u"park");
+  second.body = first.body;
+  ++first.body->shareCount;
+  parklist_callee::WStringDtor(&first, 1);
+  EXPECT_EQ(first.body, nullptr);
+  EXPECT_EQ(second.body->shareCount, 1u);
+  EXPECT_EQ(std::u16string(static_cast<const char16_t*>(second.body->text), second.body->length), u"park");
+  parklist_callee::WStringDtor(&second, 0);
   EXPECT_EQ(ftp_callee::Atoi("123abc"), 123);
 }
 
