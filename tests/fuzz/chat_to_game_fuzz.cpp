@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/arena.h"
@@ -36,13 +37,17 @@ void Check(int code, void*, const ArgumentVector* vector) {
   }
 }
 
-// One chat handle with the checking callback, connected once to a loopback port nobody listens on.
+// One chat handle with the checking callback. Its line is ended at once, without a notice, so that
+// nothing of it reaches the pump of whatever runs next; the delivery needs only the callback.
 ChatHandle* Handle() {
   static ChatHandle* handle = [] {
+    const std::string server = loom::Server();
     loom::SetServer("127.0.0.1");
     auto* h = static_cast<ChatHandle*>(online_callee::OperatorNew(12));
     online_callee::ChatCtor(h);
     online_callee::ChatConnect(h, nullptr, 9, Check, nullptr);
+    loom::Release(h);
+    loom::SetServer(server);
     return h;
   }();
   return handle;
