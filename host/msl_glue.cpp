@@ -10,6 +10,7 @@
 #include "host/msl.h"
 #include "host/msl_park_theme_tree.h"
 #include "host/online_records_standin.h"
+#include "host/string_words.h"
 #include "host/locale_facets.h"
 #include "studio/XnITable.h"
 #include "studio/XnIUnicodeToMB.h"

@@ -10,6 +10,7 @@
 #include "host/msl_glue.h"
 #include "host/msl_park_theme_tree.h"
 #include "host/online_records_standin.h"
+#include "host/string_words.h"
 #include "studio/XnTimeStamp.h"
 
 namespace {
@@ -83,11 +84,11 @@ TEST(MslGlue, SlotFieldsAssignAppendAndRelease) {
   const uint64_t liveBefore = kvl::ArenaLiveBytes();
   uint32_t field = 0;
   ignore_callee::CharStringAssign(&field, "buddy", 5);
-  ASSERT_TRUE(kvl::slots::IsSlot(field));
+  ASSERT_TRUE(kvl::slots::IsLive(field));
   const uint32_t first = field;
   ignore_callee::CharStringAppend(&field, "-one!", 4);
   EXPECT_EQ(std::string(kvl::slots::NarrowText(field), kvl::slots::Length(field)), "buddy-one");
-  EXPECT_FALSE(kvl::slots::IsSlot(first) && first != field) << "the old slot is released";
+  EXPECT_FALSE(kvl::slots::IsLive(first) && first != field) << "the old slot is released";
   ignore_callee::CharStringAppend(&field, nullptr, 0);
   EXPECT_EQ(kvl::slots::Length(field), 9u);
 
