@@ -3,4 +3,3 @@
 void BkwSwingGates() {}
 void BkwShowShutObstacles() {}
 void BkwOpenTunnelTop(bool) {}
-void CloseBkwShutCells() {}

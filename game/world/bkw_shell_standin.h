@@ -1,6 +1,6 @@
-// Until the converted worlds' terrain obstacles land: the calls the frame, the engine ticks and the
-// save road make of them. Each does nothing; a converted world then keeps its gates, obstacles and
-// tunnel top as they were loaded.
+// Until the converted worlds' terrain obstacles land: the calls the frame and the engine ticks make
+// of them. Each does nothing; a converted world then keeps its gates, obstacles and tunnel top as
+// they were loaded.
 #pragma once
 
 // Swings the gates of a converted world's fence (every frame's first engine tick).
@@ -9,5 +9,3 @@ void BkwSwingGates();
 void BkwShowShutObstacles();
 // Opens the tunnel top over the cells under it, or closes it again.
 void BkwOpenTunnelTop(bool opening);
-// Before a full load: the ground cells a converted world shut are opened again.
-void CloseBkwShutCells();
