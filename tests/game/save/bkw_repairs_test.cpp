@@ -23,6 +23,7 @@
 #include "host/content_overlays_standin.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/game/economy/economy_fixture.h"
+#include "tests/kit/load_repair_files.h"
 #include "tests/kit/models.h"
 #include "tests/kit/rse_files.h"
 
@@ -102,11 +103,7 @@ TEST(BkwDescriptors, ShutCellsParseFourToALowerCaseDigit) {
 class ShutCells : public ::testing::Test {
  protected:
   void Load(const std::vector<std::string>& names) {
-    kit::Mesh mesh("Base");
-    mesh.Texture({"grass.tga"});
-    mesh.Node("root").Land(kit::FlatTerrain(kAcross, kAcross));
-    for (const std::string& name : names) mesh.Mini(name, "root");
-    models_.Add("base.md2", mesh.Bytes());
+    models_.Add("base.md2", kit::DescribedTerrainModel(kit::FlatTerrain(kAcross, kAcross), names));
     model_ = LoadV3E2Header("base.md2", 2);
     ASSERT_NE(model_, nullptr);
     ASSERT_TRUE(UseLevelHeightfield(model_));
@@ -131,7 +128,12 @@ class ShutCells : public ::testing::Test {
 TEST_F(ShutCells, DescriptorsPutTheTunnelTopBackAndShutTheirCells) {
   // A 2 x 2 tunnel top at (3, 3): cells (3, 3) and (3, 4) shut, (3, 3) and (4, 3) covered; and two
   // shut cells of a 2 x 2 block at (8, 8).
-  Load({"bkwtop 2 2 6 6 3 3 2 2 1.0 5 3", "bkwshut 8 8 2 2 9", "bkwshut 8 8 2 2 F", "bkwtop 2 2 6 6 3 3 2 2 1 5 3 x"});
+  kit::TunnelTopDescriptor top;
+  top.x = top.y = 2, top.width = top.height = 6;
+  top.topX = top.topY = 3, top.topWidth = top.topHeight = 2;
+  top.level = 1, top.shut = 5, top.covered = 3;
+  Load({top.Name(), kit::ShutCellsName(8, 8, 2, 2, {true, false, false, true}), "bkwshut 8 8 2 2 F",
+        "bkwtop 2 2 6 6 3 3 2 2 1 5 3 x"});
   for (int row = 2; row <= 6; ++row)
     for (int column = 2; column <= 6; ++column) Height(column, row) = 7.0f;
   gBkwTunnelTopOpen = true;

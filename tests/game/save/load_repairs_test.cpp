@@ -22,6 +22,7 @@
 #include "tests/game/rides/ride_db_support.h"
 #include "tests/game/save/save_fixture.h"
 #include "tests/kit/game_data.h"
+#include "tests/kit/load_repair_files.h"
 #include "tests/kit/models.h"
 #include "tests/kit/sam_text.h"
 
@@ -35,35 +36,32 @@ class LoadRepairs : public SaveTest {
  protected:
   void SetUp() override {
     SaveTest::SetUp();
-    kit::Minimal().WriteGameFolder(game());
+    kit::GameData data = kit::Minimal();
+    kit::DoorsOnTopRide().Write(data.Sam("data:rides:teacups.sam"));
+    data.WriteGameFolder(game());
     ResetRideRecords();
     SCR_InitScriptSystem();
     CMessageCentre::Destroy();
-    // The whole map's height grid, without the ground node a grid this size cannot have.
-    kit::Mesh land("Base");
-    land.Texture({"grass.tga"});
-    land.Node("root").Land(kit::FlatTerrain(128, 128), false);
-    models_.Add("base.md2", land.Bytes());
+    // The whole map's height grid, two cells of it shut by the level.
+    models_.Add("base.md2", kit::DescribedTerrainModel(kit::FlatTerrain(128, 128),
+                                                       {kit::ShutCellsName(30, 30, 2, 1, {true, false})}));
     model_ = LoadV3E2Header("base.md2", 2);
     world_ = std::make_unique<CWorld>();
     world_->Allocate();
     ASSERT_NE(model_, nullptr);
     ASSERT_TRUE(UseLevelHeightfield(model_));
-    // A ride that never wears out, and a console ride 3 x 3 whose type puts its entrance in the
-    // middle of its top row and its exit at its top right, both opening upwards (an entrance's side
-    // is the way in, an exit's the way out, as the ride shapes give them).
+    // A ride that never wears out, and a console ride whose type puts its doors on its top row.
     kit::SamText everlasting;
     everlasting.Set("Info.IsChoosable", 1);
     everlasting.Row("Upgrades", 0, {{"WearRate", "0"}});
     ASSERT_NE(AddNamedRideRecord(kEverlasting, u"everlasting", everlasting.Render().c_str()), nullptr);
-    kit::SamText teacups;
-    teacups.Set("Info.IsChoosable", 1).Set("Info.HasQueue", 1);
-    RideInfo* console = AddNamedRideRecord(kConsoleRide, u"teacups", teacups.Render().c_str());
+    ASSERT_EQ(LoadRideRecord(kConsoleRide, u"teacups", "data:rides:teacups.sam"), 1);
+    RideInfo* console = gRideDatabase.GetRideInfo(kConsoleRide);
     ASSERT_NE(console, nullptr);
-    std::u16string file = u"Rides:PS1:Teacups.WAD";
+    ASSERT_EQ(console->mEntranceY, 0);
+    ASSERT_EQ(console->mExitX, 2);
+    const std::u16string file = u"Rides:PS1:Teacups.WAD";
     std::copy(file.begin(), file.end(), console->mFileName);
-    console->mEntranceX = 1, console->mEntranceY = 0, console->mEntranceDir = kSouth;
-    console->mExitX = 2, console->mExitY = 0, console->mExitDir = kNorth;
     ASSERT_EQ(world_->SetupNewLevel("data:levels:jungle"), 1);
   }
   void TearDown() override {
@@ -89,6 +87,7 @@ class LoadRepairs : public SaveTest {
     return nullptr;
   }
   CMapCell& Cell(int x, int y) { return *world_->mMap.GetMapCell(x, y); }
+  static uint32_t Quad(int x, int y) { return gHeightfieldQuads[y * 128 + x]; }
   std::string Load(const char* path) {
     testing::internal::CaptureStderr();
     const int loaded = gSaveLoad.Load(path, nullptr, CSaveLoad::eLoadFullGame);
@@ -108,6 +107,11 @@ TEST_F(LoadRepairs, AConvertedWorldsParkIsRepairedOnLoadAndSavedRepaired) {
   ride->mRemainingLife = 35;
   ride->mTrackRideHandle = static_cast<int32_t>(0xFFFFF107u);
   const int thing = ride->GetThingId();
+  // A cell an earlier build saved with the mode of a hidden quad where the level has none.
+  Cell(31, 30).mType = CELL_FREEFORM;
+  Cell(31, 30).mParentID = 0;
+  Cell(31, 30).mFlags = 0;
+  Cell(31, 30).mStatusFlags = 0;
   ASSERT_EQ(gSaveLoad.Save("save:old.kvls", nullptr, CSaveLoad::eLoadFullGame), 1) << gSaveLoad.mLastError;
 
   // Mods off: loaded as saved, and nothing said.
@@ -115,6 +119,8 @@ TEST_F(LoadRepairs, AConvertedWorldsParkIsRepairedOnLoadAndSavedRepaired) {
   EXPECT_EQ(err.find("bkw-worlds"), std::string::npos) << err;
   ASSERT_NE(Find(kEverlasting), nullptr);
   EXPECT_EQ(Find(kEverlasting)->mRemainingLife, 35.0f);
+  EXPECT_EQ(Cell(31, 30).mType, CELL_FREEFORM);
+  EXPECT_FALSE(Quad(30, 30) & 1u);
 
   gModBkwWorlds = 1;
   gBkwThemeIsMod = true;
@@ -129,6 +135,13 @@ TEST_F(LoadRepairs, AConvertedWorldsParkIsRepairedOnLoadAndSavedRepaired) {
                 "debug: port: bkw-worlds: ride %d (type %d) never wears out: remaining life 35 restored to 100\n", thing,
                 kEverlasting);
   EXPECT_NE(err.find(line), std::string::npos) << err;
+  EXPECT_NE(err.find("debug: port: bkw-worlds: "), std::string::npos);
+  EXPECT_NE(err.find(" map cells and 0 track cells saved with a hidden quad's mode reset as land\n"), std::string::npos)
+      << err;
+  // The level's shut cell is shut again under the loaded park; the cell saved as hidden is land.
+  EXPECT_TRUE(Quad(30, 30) & 1u);
+  EXPECT_FALSE(Quad(31, 30) & 1u);
+  EXPECT_EQ(Cell(31, 30).mType, CELL_GRASS);
   ASSERT_EQ(gSaveLoad.Save("save:repaired.kvls", nullptr, CSaveLoad::eLoadFullGame), 1) << gSaveLoad.mLastError;
 
   gModBkwWorlds = 0;
@@ -137,6 +150,7 @@ TEST_F(LoadRepairs, AConvertedWorldsParkIsRepairedOnLoadAndSavedRepaired) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->mRemainingLife, 100.0f);
   EXPECT_EQ(static_cast<uint32_t>(again->mTrackRideHandle), 0xFFFFFA07u);
+  EXPECT_EQ(Cell(31, 30).mType, CELL_GRASS);
 }
 
 TEST_F(LoadRepairs, AConsoleRideGetsItsDoorsWhereItsTypePutsThem) {
