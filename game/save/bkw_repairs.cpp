@@ -379,11 +379,11 @@ void RepairBridgeWalkways(CMap& map, const sHField& copy) {
 
 void BkwRepairMap() {
   if (!BkwRepairsApply() || !gWorld) return;
-  const sHField* copy = Copy();
-  if (!copy || !gHeightfieldHeader) return;
-  RepairHiddenQuadCells(gWorld->mMap, *copy);
+  // The cell repairs need the level's height field and its copy; the shops do not.
+  const sHField* copy = gHeightfieldHeader ? Copy() : nullptr;
+  if (copy) RepairHiddenQuadCells(gWorld->mMap, *copy);
   RepairShops();
-  RepairBridgeWalkways(gWorld->mMap, *copy);
+  if (copy) RepairBridgeWalkways(gWorld->mMap, *copy);
 }
 
 // ---- 5 to 8: placed objects ----

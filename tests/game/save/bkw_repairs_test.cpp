@@ -14,6 +14,8 @@
 #include "game/economy/object.h"
 #include "game/economy/research_lab.h"
 #include "game/object_controls.h"
+#include "game/rides/ride_instances.h"
+#include "game/rides/ride_types.h"
 #include "game/rides/rsse.h"
 #include "game/save/bkw_repairs.h"
 #include "game/save/bkw_shut_cells.h"
@@ -426,6 +428,61 @@ TEST_F(BkwRepairs, OldScriptsHandlesAndWearArePutRight) {
       line("ride %d (type %d) built from past the bumper ride templates: id %08x loaded as %08x",
            tracked[3]->GetThingId(), kRide, static_cast<int>(0xFFFFF142u), static_cast<int>(0xFFFFFA42u)) +
       line("ride %d (type %d) never wears out: remaining life %d restored to 100", worn->GetThingId(), kRide, 60, 0);
+  EXPECT_EQ(log, want);
+}
+
+TEST_F(BkwRepairs, ShopsScriptsAndOutsideFeatures) {
+  ConvertedWorld on(true, true);
+  constexpr ObjectId kStand = 926, kFountain = 927, kStatue = 928;
+  gTestRideTypes[kStand].ints = {{"Info.WhichUIType", 1}, {"Info.IsChoosable", 1}, {"UsageInfo.RipOffOK", 40}};
+  gTestRideTypes[kFountain].ints = {{"Info.WhichUIType", 3}};
+  gTestRideTypes[kStatue].ints = {{"Info.WhichUIType", 3}};
+  PutRideTypes();
+  world().mControls.CheckAllControlsInitialised();
+  world().mControls.GetObjectControl(kStand, 1)->mRipOffOK = 25;
+  // A shop saved not choosable and idle; one already right.
+  CObject* idle = Place(kStand);
+  idle->mFlags &= static_cast<uint16_t>(~CObject::FLAG_CHOOSABLE);
+  idle->mState = CObject::IDLE;
+  CObject* open = Place(kStand);
+  // A ride whose animation set asks for SPECIAL and whose script lacks it; one whose script has it.
+  tag_sRideAnimSet set{};
+  set.flags = 0x2;
+  constexpr uint32_t kInstance = 5000;
+  gRideAnimSets[kInstance] = &set;
+  CObject* special = Place(kRide);
+  special->MeshInstanceID = kInstance;
+  CObject* started = Place(kRide);
+  started->MeshInstanceID = kInstance;
+  RSSE_Setvar(started->Script(), 10, 1);
+  // The outside features: the fountain stands, the statue is missing.
+  Place(kFountain);
+  kvl::gBkwOutside.count = 2;
+  kvl::gBkwOutside.ids[0] = kFountain;
+  kvl::gBkwOutside.ids[1] = kStatue;
+
+  const std::string log = Captured(RunAll);
+  special->MeshInstanceID = started->MeshInstanceID = 0;
+  gRideAnimSets[kInstance] = nullptr;
+  EXPECT_EQ(world().mControls.GetObjectControl(kStand, 1)->mRipOffOK, 40);
+  EXPECT_TRUE(idle->mFlags & CObject::FLAG_CHOOSABLE);
+  EXPECT_EQ(idle->mState, CObject::FUNCTIONING);
+  EXPECT_EQ(RSSE_Getvar(special->Script(), 10), 1);
+  CObject* statue = nullptr;
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed)
+    if (e->thing && e->thing->GetModel() == CThing::MODEL_OBJECT && static_cast<CObject*>(e->thing)->mId == kStatue)
+      statue = static_cast<CObject*>(e->thing);
+  ASSERT_NE(statue, nullptr);
+  (void)open;
+  char text[200];
+  std::string want = "debug: port: bkw-worlds: 1 shop types' RipOffOK raised to their records', 1 placed shops made choosable\n";
+  std::snprintf(text, sizeof text,
+                "debug: port: bkw-worlds: ride %d (type %d) placed before SPECIAL was set at placement: started\n",
+                special->GetThingId(), kRide);
+  want += std::string(text) + "debug: port: bkw-worlds: 1 placed rides' scripts given SPECIAL\n";
+  std::snprintf(text, sizeof text, "debug: port: bkw-worlds: outside feature %d placed as thing %d\n", kStatue,
+                statue->GetThingId());
+  want += std::string(text) + "debug: port: bkw-worlds: 1 of the park's 1 missing outside features placed\n";
   EXPECT_EQ(log, want);
 }
 
