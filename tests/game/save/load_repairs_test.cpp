@@ -190,6 +190,19 @@ TEST_F(LoadRepairs, AConsoleRideGetsItsDoorsWhereItsTypePutsThem) {
   ride->mEntryPos = CMap::IdOf(51, 52);
   ride->mExitPos = CMap::IdOf(52, 52);
   ride->mFlags |= CObject::FLAG_QUEUE;
+  const ThingId rideThing = ride->GetThingId();
+  // Two more of the type: one turned 45 degrees, one whose exit would lie past the map's right edge.
+  CObject* turned = MakeThing<CObject>(CMap::IdOf(70, 70), kConsoleRide, int32_t{45}, int32_t{0});
+  CObject* edge = MakeThing<CObject>(CMap::IdOf(90, 70), kConsoleRide, int32_t{0}, int32_t{0});
+  ASSERT_TRUE(turned && edge);
+  turned->mAngle = 45;
+  edge->mAngle = 0;
+  edge->mTopLeft = CMap::IdOf(126, 70);
+  for (CObject* o : {turned, edge}) {
+    o->mEntryPos = CMap::IdOf(20, 20);
+    o->mExitPos = CMap::IdOf(21, 20);
+    o->mFlags |= CObject::FLAG_QUEUE;
+  }
   ASSERT_EQ(gSaveLoad.Save("save:console.kvls", nullptr, CSaveLoad::eLoadFullGame), 1) << gSaveLoad.mLastError;
 
   // The switch on with another ride's key, or off with this one's: nothing.
@@ -205,16 +218,22 @@ TEST_F(LoadRepairs, AConsoleRideGetsItsDoorsWhereItsTypePutsThem) {
 
   gModPs1SaveRepair = 1;
   err = Load("save:console.kvls");
-  EXPECT_NE(err.find("port: ps1-rides: rides/ps1/teacups at rotation 0: doors moved, 2 queue cells now paths, 4 "
-                     "cells laid, queue joined, exit joined\n"),
-            std::string::npos)
+  std::string lines;
+  for (size_t at = err.find("port: ps1-rides: "); at != std::string::npos; at = err.find("port: ps1-rides: ", at + 1))
+    lines += err.substr(at, err.find('\n', at) + 1 - at);
+  // The things are walked newest first.
+  EXPECT_EQ(lines,
+            "port: ps1-rides: rides/ps1/teacups at rotation 0 keeps its doors (not a ride the repair knows)\n"
+            "port: ps1-rides: rides/ps1/teacups at rotation 0: doors moved, 2 queue cells now paths, 4 cells laid, "
+            "queue joined, exit joined\n")
       << err;
   ASSERT_EQ(gSaveLoad.Save("save:doors.kvls", nullptr, CSaveLoad::eLoadFullGame), 1) << gSaveLoad.mLastError;
 
   gModPs1SaveRepair = 0;
   err = Load("save:doors.kvls");
-  const CObject* again = Find(kConsoleRide);
+  const CObject* again = static_cast<const CObject*>(GetThing(rideThing));
   ASSERT_NE(again, nullptr);
+  ASSERT_EQ(again->mId, kConsoleRide);
   EXPECT_EQ(again->mEntryPos, CMap::IdOf(51, 50));
   EXPECT_EQ(again->mExitPos, CMap::IdOf(52, 50));
   EXPECT_EQ(Cell(51, 50).mType, CELL_RIDE_ENTRANCE);
