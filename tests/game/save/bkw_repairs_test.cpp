@@ -111,6 +111,8 @@ class ShutCells : public ::testing::Test {
     ASSERT_TRUE(UseLevelHeightfield(model_));
   }
   void TearDown() override {
+    gBkwTunnelTopOpen = false;
+    gBkwTunnelTopPrepared = false;
     DestroyLevelHeightfield();
     if (model_) FreeV3E2Header(model_);
   }
@@ -237,6 +239,8 @@ class BkwRepairs : public EconomyTest {
   }
   void TearDown() override {
     gHoardingLeft = gHoardingRight = gHoardingBottom = 0;
+    kvl::gBkwBins = BkwBins{};
+    kvl::gBkwOutside = BkwOutsideTable{};
     EconomyTest::TearDown();
   }
   CObject* Place(ObjectId type) { return MakeThing<CObject>(MapId{300}, type, int32_t{0}, int32_t{0}); }
