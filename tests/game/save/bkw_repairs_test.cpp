@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/bkw_tunnel_prepared.h"
-#include "engine/bkw_tunnel_standin.h"
+#include "engine/bkw_tunnel.h"
 #include "engine/hfield_record.h"
 #include "engine/v3e2.h"
 #include "game/economy/object.h"

@@ -1,5 +1,0 @@
-#include "game/world/bkw_shell_standin.h"
-
-void BkwSwingGates() {}
-void BkwShowShutObstacles() {}
-void BkwOpenTunnelTop(bool) {}
