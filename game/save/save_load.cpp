@@ -35,11 +35,15 @@
 #include "game/rides/ride_signs.h"
 #include "game/rides/rsse.h"
 #include "game/save/action_recorder.h"
+#include "game/save/bkw_repairs.h"
+#include "game/save/bkw_shut_cells.h"
+#include "game/save/ps1_door_repair.h"
+#include "content/mod_flags.h"
+#include "content/ride_badges.h"
 #include "game/save/save_extras.h"
 #include "game/save/save_notices.h"
 #include "game/save/save_vars.h"
 #include "game/sprite_script.h"
-#include "game/world/bkw_shell_standin.h"
 #include "game/world/cell_tools.h"
 #include "game/world/height_field.h"
 #include "game/world/track_walks.h"
@@ -379,13 +383,20 @@ void CSaveLoad::PostLoadOperations() {
   InitialiseWeather();
   InitialiseBlobShadow();
   FLY_RestoreMeshes();
+  BkwRepairObjectTypes();
   if (gWorld) {
     gWorld->RestoreEngineObjects();
     gWorld->mMap.UpdateMapInEngine();
   }
+  if (gModPs1SaveRepair && !gPs1SaveRepairRides.empty() && gWorld)
+    ps1repair::RepairPs1Rides(gWorld->mMap, gPs1SaveRepairRides);
+  BkwRepairMap();
   BkwRepairTunnelTop();
+  BkwRepairPlacedObjects();
   if (gWorld) gWorld->mControls.CheckAllControlsInitialised();
+  BkwRepairControlsResearch();
   kvl::AddResearchForNewRides();
+  BkwRepairLate();
   kvl::RecalculateHoardingExtents();
   RecalculateParkDarkening();
   gRestartParkClocks = 1;

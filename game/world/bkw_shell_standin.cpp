@@ -1,3 +1,0 @@
-#include "game/world/bkw_shell_standin.h"
-
-void CloseBkwShutCells() {}
