@@ -1,5 +1,6 @@
 #include "tests/kit/park_harness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -213,7 +214,31 @@ struct CoasterLaps {
   }
 };
 
+// The kart races, seen frame by frame: a race that ran with drivers and ended, how far a kart with
+// a driver went from the ride's start, and drivers getting off between races.
+struct KartRaces {
+  int32_t lastState = 0;
+  int32_t lastRiders = 0;
+  void Frame(ParkRun& run) {
+    CObject* object = AttractionOfType(kParkKarts);
+    const tagBUMPRIDE* ride = object ? BumpRideOfId(object->mTrackRideHandle) : nullptr;
+    if (!ride) return;
+    if (lastState == 2 && ride->state == 3 && ride->riderCount > 0) ++run.kartRaces;
+    if (ride->state != 2 && ride->riderCount < lastRiders) run.kartDriversOff += lastRiders - ride->riderCount;
+    lastState = ride->state;
+    lastRiders = ride->riderCount;
+    const tagBUMP* cars = BumpCars();
+    for (int i = 0; cars && i < kBumpMaxCars; ++i) {
+      const tagBUMP& car = cars[i];
+      if (!(car.flags & BUMP_INUSE) || BumpRideOf(&car) != ride || !car.riders) continue;
+      const int32_t far = std::max(std::abs(car.x - ride->launchX), std::abs(car.z - ride->launchZ)) / 3072;
+      run.kartFarthest = std::max(run.kartFarthest, far);
+    }
+  }
+};
+
 int HireStaff(CWorld& world);
+void DumpKarts(CObject* karts);
 
 void DumpBraces(const tag_sCoasterInstance* c) {
   if (!c) return;
@@ -279,8 +304,9 @@ bool BuildPark(CWorld& world, Player& player, const ParkOptions& options, ParkRu
     run.staffHired = HireStaff(world);
   }
   // The karts face the avenue; their track, laid from the ride panel's track button, leaves the
-  // ride's start block at (55, 27) west, loops south and comes back to it from the south, clear of
-  // the ride's footprint and its queue (a line through them clears them away).
+  // ride's start blocks west from (56, 28), loops south and comes back north to the end block at
+  // (62, 28) on their other side, clear of the ride's footprint and its queue (a line through them
+  // clears them away); a second click there ends the track.
   player.Place(kParkKarts, 60, 29, 180);
   player.Queue({{61, 24}});
   player.Path({{59, 27}, {59, 24}});
@@ -294,9 +320,10 @@ bool BuildPark(CWorld& world, Player& player, const ParkOptions& options, ParkRu
                    gLLCCFirstBlockY);
       DumpMap(world, 50, 24, 67, 42);
     }
-    player.Queue({{51, 27}, {51, 39}, {55, 39}, {55, 27}});
+    player.Queue({{52, 28}, {52, 40}, {62, 40}, {62, 28}, {62, 28}});
     if (Debugging()) {
       std::fprintf(stderr, "kart track valid %d\n", karts->mIsTrackRideValid);
+      DumpKarts(karts);
       DumpMap(world, 50, 24, 67, 42);
     }
   }
@@ -505,6 +532,7 @@ struct Frames {
   uint32_t lastTick = 0;
   uint32_t lineStarted = 0;
   CoasterLaps laps;
+  KartRaces races;
 };
 Frames gFrames;
 
@@ -578,6 +606,7 @@ void PlayParkTurn(ParkRun& run) {
     CoasterTickPostRender();
     gTurnsThisFrame = 0;
     gFrames.laps.Frame(run);
+    gFrames.races.Frame(run);
   }
   gFrames.lastTick = world->mGameTick;
   if (Debugging() && world->mGameTick % 500 == 0)
@@ -592,6 +621,9 @@ void PlayParkTurn(ParkRun& run) {
 void RestartParkCounts(ParkRun& run) {
   run.coasterLaps = run.coasterLapsWithRiders = 0;
   gFrames.laps = CoasterLaps{};
+  run.kartRaces = run.kartDriversOff = 0;
+  run.kartFarthest = 0;
+  gFrames.races = KartRaces{};
 }
 
 void DigestPark(ParkRun& run) { Report(*gGameWorld, run); }

@@ -69,8 +69,12 @@ struct ParkRun {
   uint32_t coasterLapsWithRiders = 0;
   int32_t coasterExcitement = 0;
   float coasterExcitementRating = 0, coasterSickness = 0;
-  // The kart ride's track closed into a valid track.
+  // The kart ride's track closed into a valid track; its races: run with drivers and ended, the
+  // greatest distance a kart with a driver went from the start, and drivers who got off.
   bool kartTrackValid = false;
+  uint32_t kartRaces = 0;
+  int32_t kartFarthest = 0;  // in cells
+  uint32_t kartDriversOff = 0;
   // The analyser: months ended, the last month's park rating, arrivals booked in ended months.
   int months = 0;
   int lastRating = 0;

@@ -299,7 +299,8 @@ void AddParkItems(GameData& data) {
   all.push_back(coaster);
 
   Attraction karts{"Rides", "Karts", kParkKarts, QueuedRide2x2(), PlacedKartRide()};
-  karts.place.adjust[1] = -2;  // the track's start stands on the row above the footprint
+  // The karts start from the middle of the first block of their track, whatever the ride's turn.
+  for (int& adjust : karts.place.adjust) adjust = 1;
   Usage(karts.type, ride);
   karts.extra = {{"Info.AttractionValue", 80}, {"UsageInfo.ExcitementLevel", 30}, {"Bumper.BumperType", -4}};
   karts.supplemental = "KartsCar";

@@ -60,6 +60,8 @@ class ParkHarness : public RootsTest {
                 run.coasterClosed, run.coasterBuiltOn, run.coasterLaps, run.coasterLapsWithRiders,
                 run.coasterExcitement, run.coasterExcitementRating);
     std::printf("park kart track: valid %d\n", run.kartTrackValid ? 1 : 0);
+    std::printf("park kart races: %u farthest %d drivers off %u\n", run.kartRaces, run.kartFarthest,
+                run.kartDriversOff);
     std::printf("park months: %d rating %d\n", run.months, run.lastRating);
     std::printf("park arrivals early: %d\n", run.arrivalsEarly);
     return run;
@@ -187,7 +189,6 @@ TEST(ParkHarnessRuns, TwoRunsOfOneSeedGiveOneDigest) {
   // Each attraction's values come from its item in the ride database: visitors chose it and paid
   // the price its file gives for each use (the coaster's riders too).
   for (const kit::ParkPrice& p : kit::kParkPrices) {
-    if (p.type == kit::kParkKarts) continue;
     SCOPED_TRACE(p.type);
     const auto at = f.attractions.find(p.type);
     ASSERT_NE(at, f.attractions.end()) << first.out;
@@ -214,10 +215,19 @@ TEST(ParkHarnessRuns, TwoRunsOfOneSeedGiveOneDigest) {
   EXPECT_GT(rating, 0.0f);
   EXPECT_EQ(excitement, static_cast<int>(50 + rating / 2));
 
-  // The kart track laid from the ride panel's track button closes into a valid track, with the
-  // karts and their queue still standing.
+  // The kart track laid from the ride panel's track button closes into a valid track; visitors
+  // queued and paid for the karts above, raced round the track (the farthest point of the loop lies
+  // six cells from the start) and got off when each race was over.
   EXPECT_EQ(LineOf(first.out, "park kart track: "), "park kart track: valid 1");
-  EXPECT_NE(f.attractions.find(kit::kParkKarts), f.attractions.end());
+  unsigned races = 0, off = 0;
+  int farthest = 0;
+  ASSERT_EQ(std::sscanf(LineOf(first.out, "park kart races: ").c_str(), "park kart races: %u farthest %d drivers off %u",
+                        &races, &farthest, &off),
+            3)
+      << first.out;
+  EXPECT_GT(races, 1u);
+  EXPECT_GE(farthest, 6);
+  EXPECT_GT(off, 1u);
 
   // Five months ended, each pushing the analyser's series; the park rates above nothing.
   EXPECT_EQ(f.months, 5);
