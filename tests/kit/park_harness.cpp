@@ -268,18 +268,15 @@ void BuildCoaster(CWorld& world, Player& player) {
   if (Debugging()) DumpBraces(c);
   player.EditTrack(object);
   if (Debugging()) std::fprintf(stderr, "coaster edit mode %d\n", gCoasterEditMode);
-  // The station leaves west from (39, 30); the loop swings south and comes back from the east.
-  const std::vector<std::pair<int, int>> pylons = {{35, 30}, {33, 34}, {36, 38}, {44, 38}, {47, 34}, {45, 30}};
+  // The station's track leaves west from its pylon at (38, 31); the loop swings south and comes
+  // back from the east to the station's first pylon at (42, 31), where a click closes it.
+  const std::vector<std::pair<int, int>> pylons = {{35, 31}, {33, 35}, {36, 39}, {44, 39}, {47, 35}, {45, 31}, {42, 31}};
   for (const auto& [x, y] : pylons) {
     player.Click(x, y);
     CoasterTickPreRender();
     CoasterTickPostRender();
     if (Debugging()) DumpBraces(c);
   }
-  // The player closes the track at the station.
-  EndTrack(0);
-  CoasterTickPreRender();
-  CoasterTickPostRender();
   EndCoasterEditMode();
   if (Debugging()) DumpBraces(c);
 }

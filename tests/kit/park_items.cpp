@@ -256,12 +256,14 @@ void Add(GameData& data, const Attraction& a) {
 // Written values of a field list (numbers as they stand).
 void Usage(RideTypeSam& t, const VisitorUsage& u) { u.AddTo(t); }
 
-// The coaster's station: control nodes 1 to 3 along the footprint's second row give its pylons.
+// The coaster's station: control nodes 1 to 3 give its pylons. They stand along the row behind the
+// entrance and exit; the end ones on the cells beside the footprint that its '<' and '>' cells give
+// the station's pylons, the middle one on the station.
 Mesh StationModel(const char* name) {
   Mesh mesh(name);
   const uint16_t wood = mesh.Texture({"wood.tga"});
   mesh.Node(name).Box(name, {0, 0, 0}, {30, 2, 20}, 1, wood);
-  for (uint32_t id = 1; id <= 3; ++id) mesh.Mini("control" + std::to_string(id), name, {10.0f * id - 5, 2, 15});
+  for (uint32_t id = 1; id <= 3; ++id) mesh.Mini("control" + std::to_string(id), name, {20.0f * id - 25, 2, 5});
   mesh.FirstDataNode(1);
   for (uint32_t id = 1; id <= 3; ++id) {
     Embedded node;
@@ -287,6 +289,7 @@ void AddParkItems(GameData& data) {
   all.push_back(flat);
 
   Attraction coaster{"Rides", "Looper", kParkCoaster, QueuedRide2x2(), PlacedRide(3, 2)};
+  coaster.place.shape = {"8*S", "<*>"};  // the station's pylons on the cells beside its back row
   coaster.place.whichTrackType = 3;
   coaster.place.mapOffsetX = 1, coaster.place.mapOffsetY = 0;
   VisitorUsage thrill = ride;

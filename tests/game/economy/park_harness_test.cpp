@@ -198,8 +198,9 @@ TEST(ParkHarnessRuns, TwoRunsOfOneSeedGiveOneDigest) {
     EXPECT_EQ(takings, customers * price);
   }
 
-  // The coaster built through the editor is closed and built on; its trains made laps, some with
-  // riders aboard, and its excitement is its track's: fifty and half the rating.
+  // The coaster built through the editor is closed (by the player's click on the station's first
+  // pylon: the run never ends the track itself) and built on; its trains made laps, some with riders
+  // aboard, and its excitement is its track's: fifty and half the rating.
   int closed = 0, builtOn = 0, excitement = 0;
   unsigned laps = 0, withRiders = 0;
   float rating = 0;
