@@ -41,8 +41,10 @@
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/rsse.h"
+#include "game/sound_layer.h"
 #include "game/world/cell_tools.h"
 #include "game/world/map.h"
+#include "game/world/park_sounds.h"
 #include "game/world/weather.h"
 #include "game/world/world.h"
 #include "host/kells_core.h"
@@ -190,6 +192,21 @@ CObject* AttractionOfType(uint16_t type) {
   return nullptr;
 }
 
+// One frame as the park screen's frame driver runs it: one simulation step with the ride scripts,
+// track rides and game turns, then the coasters' frame work and the sound layer's tick.
+void PlayFrame() {
+  GAMESYSTEM_RestartParkClocksIfDue();
+  for (int ms = 0; ms < kStepMs; ++ms) kvl::FixedClockYield();
+  TickRideAnims();
+  gTickNow = static_cast<int32_t>(gClock.Read());
+  GAMESYSTEM_ParkSteps();
+  RSSE_RenderTick();
+  CoasterTickPreRender();
+  CoasterTickPostRender();
+  gTurnsThisFrame = 0;
+  if (SOUND_IsOn()) SOUND_Tick();
+}
+
 // Laps of the park coaster's trains, seen frame by frame as each train's position wraps round.
 struct CoasterLaps {
   std::map<const sTrainInstance*, float> last;
@@ -261,6 +278,9 @@ void BuildCoaster(CWorld& world, Player& player) {
   player.Place(kParkCoaster, 40, 30, 180);
   player.Queue({{41, 24}});
   player.Path({{39, 28}, {39, 24}});
+  // A few frames pass before the player opens the editor: the coaster's script starts and spawns
+  // its sound script, which gives the trains their sounds once the track is closed.
+  for (int frame = 0; frame < 4; ++frame) PlayFrame();
   CObject* object = AttractionOfType(kParkCoaster);
   if (Debugging()) DumpMap(world, 30, 24, 50, 45);
   if (!object) return;
@@ -576,6 +596,17 @@ CWorld* OpenPark(const char* levelFolder, const ParkOptions& options, ParkRun& r
   CWorld* world = OpenLevel(levelFolder, options.seed, run);
   if (!world) return nullptr;
   LayRoad(*world);
+  if (options.sound) {
+    // The level's own sound resources, which the game makes for the themes it knows of when its
+    // resources are made (this run names its theme after that).
+    gGame.InitLocalSoundResources();
+    SOUND_Init("", 1, 60);
+    SND_RegisterGlobalSounds();
+    std::string theme = levelFolder;
+    SND_RegisterLocalParkSounds(theme.substr(theme.rfind(':') + 1).c_str());
+    // The listener stands south of the coaster's station, looking north over it.
+    SOUND_SetEarPosition(400, 20, 360, 0, 0, -1, 0, 1, 0);
+  }
   Player player;
   if (!BuildPark(*world, player, options, run)) return nullptr;
   if (Debugging()) DumpMap(*world, 30, 15, 67, 48);
@@ -593,15 +624,7 @@ void PlayParkTurn(ParkRun& run) {
   // park that stopped playing turns ends the wait instead of hanging the run.
   gFrames.lastTick = world->mGameTick;
   for (int frame = 0; frame < 10000 && world->mGameTick == gFrames.lastTick; ++frame) {
-    GAMESYSTEM_RestartParkClocksIfDue();
-    for (int ms = 0; ms < kStepMs; ++ms) kvl::FixedClockYield();
-    TickRideAnims();
-    gTickNow = static_cast<int32_t>(gClock.Read());
-    GAMESYSTEM_ParkSteps();
-    RSSE_RenderTick();
-    CoasterTickPreRender();
-    CoasterTickPostRender();
-    gTurnsThisFrame = 0;
+    PlayFrame();
     gFrames.laps.Frame(run);
     gFrames.races.Frame(run);
   }
@@ -626,6 +649,11 @@ void RestartParkCounts(ParkRun& run) {
 void DigestPark(ParkRun& run) { Report(*gGameWorld, run); }
 
 void ClosePark() {
+  if (SOUND_IsOn()) {
+    SND_FreeLocalParkSounds();
+    SND_FreeGlobalSounds();
+    SOUND_Close();
+  }
   gGame.ExitLevel();
   LevelDeInit(false);
   RSSE_Close();

@@ -32,6 +32,10 @@ struct ParkOptions {
   // Visitors' arrivals stop being counted after this turn (0: never), so two runs compare arrivals
   // over the same span.
   uint32_t arrivalsUntil = 0;
+  // The game's sound layer runs on the sound library and device (SDL's audio driver as the
+  // environment chooses), with the game's and the park's sound categories and the listener by the
+  // coaster; ClosePark shuts it.
+  bool sound = false;
 };
 
 // One attraction's takings at the end.

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/host/fresh_process.h"
 #include "tests/host/roots_fixture.h"
@@ -19,6 +22,7 @@
 #include "tests/kit/park_weather.h"
 #include "tests/kit/staff_sam.h"
 #include "tests/kit/visitor_sam.h"
+#include "tests/support/temp_dir.h"
 
 namespace kvl::test {
 namespace {
@@ -122,6 +126,31 @@ TEST_F(ParkHarness, WeatherProbe) {
   o.arrivalsUntil = 1500;
   o.rain = getenv("KVL_PARK_RAIN") != nullptr;
   ASSERT_TRUE(Run(o).ok);
+}
+
+// The park with the game's sound layer on the sound library and SDL's dummy driver: the device's
+// capture (KVL_SOUND_CAPTURE) is read while the coaster runs, until it holds the coaster's rattle.
+TEST_F(ParkHarness, SoundProbe) {
+  if (!getenv("KVL_FRESH_CHILD")) GTEST_SKIP() << "runs as a child of TheCoasterIsHeard";
+  WriteGame();
+  kit::ParkOptions o;
+  o.seed = 4242;
+  o.sound = true;
+  kit::ParkRun run;
+  ASSERT_NE(kit::OpenPark("data:levels:jungle", o, run), nullptr) << run.error;
+  const std::vector<uint8_t> sample = kit::CoasterRattleSample().data;
+  const std::string rattle(sample.begin(), sample.begin() + 400);
+  const char* capture = getenv("KVL_SOUND_CAPTURE");
+  ASSERT_NE(capture, nullptr);
+  bool heard = false;
+  for (int turn = 1; turn <= 3000 && !heard; ++turn) {
+    kit::PlayParkTurn(run);
+    if (turn % 100 != 0) continue;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the device pulls in real time
+    heard = ReadFile(capture).find(rattle) != std::string::npos;
+  }
+  kit::ClosePark();
+  std::printf("park sound: rattle %d\n", heard ? 1 : 0);
 }
 
 const std::map<std::string, std::string> kChildEnv = {
@@ -276,6 +305,19 @@ TEST(ParkHarnessRuns, ASavedParkLoadsIntoAFreshWorldAlike) {
       << child.out;
   EXPECT_GT(visitors, 0);
   EXPECT_EQ(same, 1);
+}
+
+// A running coaster's rattle, its script's sound event, goes through the game's sound layer to the
+// sound library and out of the device: the device's capture holds the rattle's samples.
+TEST(ParkHarnessRuns, TheCoasterIsHeard) {
+  TempDir dir;
+  std::map<std::string, std::string> env = {{"KVL_FIXED_CLOCK", "31000"},
+                                            {"TZ", "UTC"},
+                                            {"SDL_AUDIO_DRIVER", "dummy"},
+                                            {"KVL_SOUND_CAPTURE", (dir / "capture").string()}};
+  const ChildResult child = RunFreshChild("ParkHarness.SoundProbe", env);
+  ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
+  EXPECT_EQ(LineOf(child.out, "park sound: "), "park sound: rattle 1") << child.out;
 }
 
 // One seed, one park: with the weather turned to rain fewer visitors come than on a dry run.
