@@ -50,7 +50,13 @@
 #include "host/kells_core.h"
 #include "host/msl.h"
 #include "studio/FileSystem.h"
+#include "tests/kit/advisor_files.h"
+#include "tests/kit/economy_sam.h"
 #include "tests/kit/game_data.h"
+#include "tests/kit/map_files.h"
+#include "tests/kit/park_weather.h"
+#include "tests/kit/staff_sam.h"
+#include "tests/kit/visitor_sam.h"
 #include "tests/kit/park_items.h"
 
 namespace kvl::kit {
@@ -301,6 +307,52 @@ void BuildCoaster(CWorld& world, Player& player) {
   if (Debugging()) DumpBraces(c);
 }
 
+int CountAttractions() {
+  int n = 0;
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed)
+    if (e->thing && !e->thing->mDead && e->thing->mModel == CThing::MODEL_OBJECT) ++n;
+  return n;
+}
+
+// Avenues south of the coaster and the karts, one every eight rows, joined by a path down the west
+// side to the park's avenue; along the north side of each, a row of attractions facing it (shops,
+// drinks, toilets and sideshows with their path, every fifth a flat ride with its queue and exit
+// path), until the park holds `wanted` attractions or the map is full.
+void BuildMoreAvenues(Player& player, int wanted) {
+  constexpr int kWest = 30, kEast = 122, kFirst = 52, kLast = 116;
+  player.Path({{33, 24}, {kWest, 24}, {kWest, kLast}});
+  int placed = 0;
+  for (int avenue = kFirst; avenue <= kLast && CountAttractions() < wanted; avenue += 8) {
+    player.Path({{kWest, avenue}, {kEast, avenue}});
+    for (int x = kWest + 4; x + 2 <= kEast && CountAttractions() < wanted; x += 4, ++placed) {
+      if (placed % 5 == 4) {
+        player.Place(kParkFlatRide, x, avenue - 4, 0);
+        player.Queue({{x - 1, avenue}});
+        player.Path({{x + 1, avenue - 2}, {x + 1, avenue}});
+        continue;
+      }
+      static const ParkType kShops[4] = {kParkFood, kParkDrinks, kParkToilet, kParkSideshow};
+      player.Place(kShops[placed % 5 % 4], x, avenue - 2, 0);
+      player.Path({{x - 1, avenue - 1}, {x - 1, avenue}});
+    }
+  }
+}
+
+// More staff of every kind, made on the park's avenue as the placing mouse mode makes them.
+void HireMoreStaff(int count) {
+  static const uint8_t kModels[5] = {CThing::MODEL_HANDYMAN, CThing::MODEL_MECHANIC, CThing::MODEL_ENTERTAINER,
+                                     CThing::MODEL_GUARD, CThing::MODEL_RESEARCHER};
+  for (int i = 0; i < count; ++i) STAFF_MakeGeneric(kModels[i % 5], CMap::IdOf(34 + i % 30, 24));
+}
+
+// Visitors already in the park, spread along its avenues.
+void AddVisitors(int count, bool bigPark) {
+  for (int i = 0; i < count; ++i) {
+    const int avenue = bigPark ? 52 + 8 * (i % 9) : 24;
+    MakeThing<CPerson>(CMap::IdOf(bigPark ? 32 + (i * 7) % 88 : 34 + (i * 7) % 30, avenue));
+  }
+}
+
 // The park: the path from the gates and the avenue, the attractions north of it facing it with
 // their queues and exit paths, the coaster and the karts south of it.
 bool BuildPark(CWorld& world, Player& player, const ParkOptions& options, ParkRun& run) {
@@ -345,6 +397,7 @@ bool BuildPark(CWorld& world, Player& player, const ParkOptions& options, ParkRu
     }
   }
   BuildCoaster(world, player);
+  if (options.attractions > 0) BuildMoreAvenues(player, options.attractions);
   if (Debugging()) DumpMap(world, 30, 15, 67, 48);
   for (const ParkPrice& p : kParkPrices) {
     if (p.type == kParkCoaster || p.type == kParkKarts) continue;
@@ -541,6 +594,21 @@ void Report(CWorld& world, ParkRun& run) {
 
 void AddParkTheme(GameData& data) { AddParkItems(data); }
 
+void WriteParkGame(const std::filesystem::path& gameFolder, bool staff, bool advisor) {
+  GameData data = Minimal();
+  if (advisor) AdvisorSam(data.Sam("data:advisor:advisor.sam"));
+  SamText& sam = data.Sam("data:levels:jungle:Standard.sam");
+  if (staff) StaffBalanceSam(sam);
+  MapBalance::Standard().Write(sam);
+  ArrivalValues arrival;
+  arrival.pointsPerVisitor = 10;
+  VisitorBalanceSam(sam, DefaultPeepTypes(), arrival);
+  BankAccountSam(sam);
+  WeatherSam(sam);
+  AddParkTheme(data);
+  data.WriteGameFolder(gameFolder);
+}
+
 namespace {
 
 // What the frame driver keeps from frame to frame over a run: the turn last played, the advisor's
@@ -610,6 +678,8 @@ CWorld* OpenPark(const char* levelFolder, const ParkOptions& options, ParkRun& r
   Player player;
   if (!BuildPark(*world, player, options, run)) return nullptr;
   if (Debugging()) DumpMap(*world, 30, 15, 67, 48);
+  if (options.staff > 0) HireMoreStaff(options.staff);
+  if (options.visitors > 0) AddVisitors(options.visitors, options.attractions > 0);
   world->SetParkOpenOrClosed(1, 0);
   if (options.rain)
     for (int i = 0; i < 10; ++i) WeatherDownLots();

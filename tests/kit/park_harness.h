@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ struct ParkOptions {
   // environment chooses), with the game's and the park's sound categories and the listener by the
   // coaster; ClosePark shuts it.
   bool sound = false;
+  // A bigger park for measuring: avenues south of the park with rows of attractions (shops, drinks,
+  // toilets, sideshows and flat rides with their queues) until the park has this many, this many
+  // more staff walking the paths, and this many visitors already in at the opening.
+  int attractions = 0;
+  int staff = 0;
+  int visitors = 0;
 };
 
 // One attraction's takings at the end.
@@ -94,6 +101,11 @@ struct ParkRun {
   std::string advisorSaid;
   std::string advisorQueued;
 };
+
+// Writes the kit's level with the park's theme into a game folder: the standard map's fixed items,
+// the visitor balance (arrivals of (attraction points + 100) x 1.2 / 10 people by bus, fewer in the
+// rain), the bank, the weather, and with `staff` the staff balance, with `advisor` the advisor's file.
+void WriteParkGame(const std::filesystem::path& gameFolder, bool staff = false, bool advisor = false);
 
 // The level folder is a game path ("data:levels:jungle") of a game folder already in place, with
 // the park's theme (AddParkTheme).

@@ -31,22 +31,8 @@ namespace {
 // tests below start them and read what they print.
 class ParkHarness : public RootsTest {
  protected:
-  // The kit's level with the park's theme, the standard map's fixed items and the visitor balance;
-  // arrivals of (attraction points + 100) x 1.2 / 10 people come by bus, fewer in the rain.
-  void WriteGame(bool staff = false, bool advisor = false) {
-    kit::GameData data = kit::Minimal();
-    if (advisor) kit::AdvisorSam(data.Sam("data:advisor:advisor.sam"));
-    kit::SamText& sam = data.Sam("data:levels:jungle:Standard.sam");
-    if (staff) kit::StaffBalanceSam(sam);
-    kit::MapBalance::Standard().Write(sam);
-    kit::ArrivalValues arrival;
-    arrival.pointsPerVisitor = 10;
-    kit::VisitorBalanceSam(sam, kit::DefaultPeepTypes(), arrival);
-    kit::BankAccountSam(sam);
-    kit::WeatherSam(sam);
-    kit::AddParkTheme(data);
-    data.WriteGameFolder(game());
-  }
+  // The kit's level with the park's theme (kit::WriteParkGame).
+  void WriteGame(bool staff = false, bool advisor = false) { kit::WriteParkGame(game(), staff, advisor); }
 
   kit::ParkRun Run(const kit::ParkOptions& options) {
     const kit::ParkRun run = kit::RunPark("data:levels:jungle", options);
