@@ -2,7 +2,7 @@
 // database, with the park harness's park (a flat ride, a coaster closed through the editor, a kart
 // track, shops, drinks, a toilet and a sideshow, each with its ride script) grown to 200 attractions
 // along more avenues, 100 staff and 1,500 visitors, the fixed clock and seed. The frames that play
-// 50 turns are timed after 50 turns of warming up; one turn is reported against the 1 ms goal (a turn
+// 100 turns are timed after 200 turns of warming up; one turn is reported against the 1 ms goal (a turn
 // comes every 248 ms and at most three run in one frame). It checks that the work happened:
 // the park holds its visitors, staff and attractions, and visitors were served.
 // Usage: visitor_bench.
@@ -47,8 +47,8 @@ int main() {
     std::fprintf(stderr, "the park did not open: %s\n", run.error.c_str());
     return 1;
   }
-  for (int turn = 0; turn < 50; ++turn) kvl::kit::PlayParkTurn(run);
-  constexpr int kTurns = 50;
+  for (int turn = 0; turn < 200; ++turn) kvl::kit::PlayParkTurn(run);
+  constexpr int kTurns = 100;
   const auto start = std::chrono::steady_clock::now();
   for (int turn = 0; turn < kTurns; ++turn) kvl::kit::PlayParkTurn(run);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

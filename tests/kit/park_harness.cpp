@@ -307,10 +307,13 @@ void BuildCoaster(CWorld& world, Player& player) {
   if (Debugging()) DumpBraces(c);
 }
 
+// The park's attractions: the objects of the theme's attraction types.
 int CountAttractions() {
   int n = 0;
-  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed)
-    if (e->thing && !e->thing->mDead && e->thing->mModel == CThing::MODEL_OBJECT) ++n;
+  for (const ParkPrice& p : kParkPrices)
+    for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed)
+      n += e->thing && !e->thing->mDead && e->thing->mModel == CThing::MODEL_OBJECT &&
+           static_cast<CObject*>(e->thing)->mId == p.type;
   return n;
 }
 
@@ -318,8 +321,16 @@ int CountAttractions() {
 // side to the park's avenue; along the north side of each, a row of attractions facing it (shops,
 // drinks, toilets and sideshows with their path, every fifth a flat ride with its queue and exit
 // path), until the park holds `wanted` attractions or the map is full.
-void BuildMoreAvenues(Player& player, int wanted) {
+void BuildMoreAvenues(CWorld& world, Player& player, int wanted) {
   constexpr int kWest = 30, kEast = 122, kFirst = 52, kLast = 116;
+  // The player has bought the land south of the park (its fence taken down there) and has the
+  // money to build.
+  for (int y = 42; y < kMapEdge; ++y)
+    for (int x = 0; x < kMapEdge; ++x) {
+      world.mMap.GetMapCell(x, y)->UnSetFlag(MAPFLAG_OUTSIDE);
+      if (CTrackCell* t = world.mMap.GetTrackCell(x, y); t && t->mType != 0) t->QuickDelete();
+    }
+  if (auto* bank = static_cast<CBankAccount*>(world.GetBankAccount())) bank->MakeDeposit(1000000);
   player.Path({{33, 24}, {kWest, 24}, {kWest, kLast}});
   int placed = 0;
   for (int avenue = kFirst; avenue <= kLast && CountAttractions() < wanted; avenue += 8) {
@@ -397,7 +408,11 @@ bool BuildPark(CWorld& world, Player& player, const ParkOptions& options, ParkRu
     }
   }
   BuildCoaster(world, player);
-  if (options.attractions > 0) BuildMoreAvenues(player, options.attractions);
+  if (options.attractions > 0) BuildMoreAvenues(world, player, options.attractions);
+  if (Debugging() && options.attractions > 0) {
+    std::fprintf(stderr, "attractions %d\n", CountAttractions());
+    DumpMap(world, 26, 46, 70, 62);
+  }
   if (Debugging()) DumpMap(world, 30, 15, 67, 48);
   for (const ParkPrice& p : kParkPrices) {
     if (p.type == kParkCoaster || p.type == kParkKarts) continue;
