@@ -1,47 +1,68 @@
-// The game turn at the visitor cap: 1,500 visitors in a park of path with 200 shops, fixed seed and
-// clock. Best of five runs of 100 turns; one turn is reported against the 1 ms goal (a turn comes
-// every 248 ms and at most three run in one frame).
+// The game turn of a full park: the kit's level loaded as the program loads it, on its real ride
+// database, with the park harness's park (a flat ride, a coaster closed through the editor, a kart
+// track, shops, drinks, a toilet and a sideshow, each with its ride script) grown to 200 attractions
+// along more avenues, 100 staff and 1,500 visitors, the fixed clock and seed. The frames that play
+// 100 turns are timed after 200 turns of warming up; one turn is reported against the 1 ms goal (a turn
+// comes every 248 ms and at most three run in one frame). It checks that the work happened:
+// the park holds its visitors, staff and attractions, and visitors were served.
 // Usage: visitor_bench.
+#include <chrono>
 #include <cstdio>
-#include <memory>
-#include <string>
+#include <cstdlib>
+#include <filesystem>
 
-#include "bench/bench_park.h"
-#include "bench/bench_timing.h"
-#include "tests/game/rides/ride_db_support.h"
-#include "game/economy/bank_account.h"
-#include "game/economy/object.h"
-#include "game/people/person.h"
-#include "game/people/vehicle.h"
-#include "game/shell_balance.h"
-#include "game/world/map.h"
-#include "game/world/world.h"
-#include "tests/kit/map_files.h"
-#include "tests/kit/visitor_sam.h"
+#include "host/code_pages.h"
+#include "host/game_paths.h"
+#include "launcher/config.h"
+#include "tests/kit/park_harness.h"
+
+namespace {
+// The fixed clock is on before anything reads the time.
+const bool gFixedClock = [] {
+  setenv("KVL_FIXED_CLOCK", "31000", 1);
+  setenv("KVL_SOUND_NO_DEVICE", "1", 1);
+  return true;
+}();
+}  // namespace
 
 int main() {
-  auto world = MakeBenchPark();
-  if (!world) return 1;
-  LayBenchPathGrid(*world);
-  kvl::test::RideTypeValues shop;
-  shop.ints = {{"Info.IsChoosable", 1}, {"Info.WhichUIType", 1}, {"UsageInfo.HungerEffect", 40},
-               {"UsageInfo.InitPricePerUse", 3}, {"Upgrades[0].InitCapacity", 2}, {"Upgrades[0].InitDuration", 3},
-               {"UsageInfo.MaxCapacity", 4}, {"UsageInfo.MaxDuration", 10}};
-  kvl::test::PutRideType(800, shop);
-  for (int i = 0; i < 200; ++i) {
-    const int x = 12 + (i % 20) * 5, y = 102 + i / 20 * 2;
-    CMapCell* c = world->mMap.GetMapCell(x, y);
-    c->mType = CELL_RIDE_ENTRANCE;
-    CObject* o = MakeThing<CObject>(CMap::IdOf(x, y), ObjectId{800}, int32_t{0}, int32_t{0});
-    o->mBackOfQueue = CMap::IdOf(x, 99);
-    o->mQueueSizeInCells = 1;
+  const std::filesystem::path top = std::filesystem::temp_directory_path() / "kvl_visitor_bench";
+  std::filesystem::remove_all(top);
+  kvl::config().userFolder = top / "user";
+  kvl::config().gameFolder = top / "game";
+  std::filesystem::create_directories(kvl::config().userFolder);
+  std::filesystem::create_directories(kvl::config().gameFolder);
+  kvl::PackDirs().clear();
+  kvl::SetGameCodePage(0);
+  kvl::kit::WriteParkGame(kvl::config().gameFolder, true);
+
+  kvl::kit::ParkOptions options;
+  options.seed = 1500;
+  options.hireStaff = true;
+  options.attractions = 200;
+  options.staff = 95;
+  options.visitors = 1500;
+  kvl::kit::ParkRun run;
+  if (!kvl::kit::OpenPark("data:levels:jungle", options, run)) {
+    std::fprintf(stderr, "the park did not open: %s\n", run.error.c_str());
+    return 1;
   }
-  for (int i = 0; i < 1500; ++i) MakeThing<CPerson>(CMap::IdOf(10 + i % 100, 20 + i / 100 * 5));
-  for (int t = 0; t < 20; ++t) world->DoGameTurn();
-  const double turns = BestOf(5, [&] {
-    for (int t = 0; t < 100; ++t) world->DoGameTurn();
-  });
-  std::printf("visitors: %d\n", PERSON_CountInPark());
-  std::printf("one turn: %.3f ms (goal 1 ms)\n", turns * 1e3 / 100);
+  for (int turn = 0; turn < 200; ++turn) kvl::kit::PlayParkTurn(run);
+  constexpr int kTurns = 100;
+  const auto start = std::chrono::steady_clock::now();
+  for (int turn = 0; turn < kTurns; ++turn) kvl::kit::PlayParkTurn(run);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  kvl::kit::DigestPark(run);
+  kvl::kit::ClosePark();
+  std::filesystem::remove_all(top);
+
+  size_t attractions = run.attractions.size();
+  std::printf("attractions: %zu, staff: %d, visitors in the park: %d\n", attractions, run.staffAtEnd, run.visitors);
+  std::printf("uses: rides %u, shops %u, sideshows %u\n", run.rideUses, run.shopUses, run.sideshowUses);
+  std::printf("one turn: %.3f ms (goal 1 ms)\n", seconds * 1e3 / kTurns);
+  if (attractions < 200 || run.staffAtEnd < 100 || run.visitors < 1400 || run.shopUses == 0) {
+    std::fprintf(stderr, "the park was not the one measured\n");
+    return 1;
+  }
   return 0;
 }

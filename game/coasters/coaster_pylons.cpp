@@ -451,7 +451,7 @@ tag_sTrackBrace* NewTrackBrace(sPylonRecord* pylon, float x, float z, float heig
   if (options & 0x40) b->uiFlags |= BRACE_NO_BACKWARD;
   if (options & 0x80) b->uiFlags |= BRACE_NO_FORWARD;
   if (options & 0x100) b->uiFlags |= BRACE_CLOSING;
-  if ((options & NEWBRACE_REGISTER) && !restoring && b->uiMeshInstance)
+  if ((options & NEWBRACE_REGISTER) && !restoring)
     Assign3DObjectToAIWorld(coaster->pObject, pylon->uiCellX, pylon->uiCellY, b->uiMeshInstance,
                             static_cast<int>(options & 0x10));
   if (!preview) {

@@ -198,6 +198,62 @@ void StartQueueAt(int qx, int qy, bool keepWaiting) {
   if (c && c->IsPath()) LLCC_SystemSetMode(0, false);
 }
 
+// One track block laid where it stands (a line from the block to itself), step by step.
+void TrackBlockSteps(int x, int y, std::initializer_list<int32_t> steps) {
+  for (int32_t step : steps) {
+    int ex = x, ey = y;
+    LLCC_DrawTrackLine(step, x, y, &ex, &ey);
+  }
+}
+
+// The direction a track ride's track leaves its start block, by the ride's rotation.
+uint8_t StartBlockDirection(int rotation) {
+  switch (rotation) {
+    case 90: return 1;
+    case 180: return 64;
+    case 270: return 16;
+    default: return 4;
+  }
+}
+
+// A placed track ride's two track ends: the first piece after the start blocks, which the player's
+// track leaves from, and the end block before them, which it comes back to. The end block is linked
+// to the start blocks, so a track laid round to it closes.
+void LayTrackEnds(const LLCR_PRR& placed, int kind, bool move) {
+  const int32_t mode = kind == 1 ? EDIT_KART : EDIT_WATER;
+  LLCR_PRR copy = placed;
+  int tx = -1, ty = -1;
+  if (LLCR_StartTrack(&copy, &tx, &ty, kind)) LLCC_SystemSetAnchor(tx, ty);
+  LLCC_SystemResetClickStack();
+  LLCC_SystemSetModeNR(mode, false);
+  const int rotation = LLCC_GetRideRotation();
+  if (tx != -1) {
+    TrackBlockSteps(tx, ty, {OP_CLEAR, mode, OP_LINK});
+    if (move) {
+      TrackBlockSteps(tx, ty, {OP_DIRECTION});
+    } else if (CTrackCell* start = Map() ? Map()->GetTrackCell(tx, ty) : nullptr) {
+      start->ModifyDirection(StartBlockDirection(rotation));
+    }
+    TrackBlockSteps(tx, ty, {OP_PARENT, OP_BRIDGE, OP_FIX_BRIDGES, OP_TILE});
+    LLCC_SystemAddToClickStack(tx, ty);
+  }
+  const CObject* object = LLCM_GetCurrentObject();
+  const int ox = object ? object->CellX() : placed.mTopLeftX, oy = object ? object->CellY() : placed.mTopLeftY;
+  int fx = ox, fy = oy, ex = ox, ey = oy;
+  gLLCCTrackStartDir = LLCR_OffsetStartOfTrack(&fx, &fy, rotation);
+  LLCR_OffsetEndOfTrack(&ex, &ey, rotation);
+  gLLCCFirstBlockX = fx, gLLCCFirstBlockY = fy;
+  gLLCCE034 = ex, gLLCCE038 = ey;
+  CTrackCell* end = Map() ? Map()->GetTrackCell(ex, ey) : nullptr;
+  if (!end) return;
+  TrackBlockSteps(ex, ey, {OP_CLEAR, mode, OP_LINK});
+  const uint8_t towards = fx < ex ? DIR_MINUS_X : fx > ex ? DIR_PLUS_X : fy < ey ? DIR_MINUS_Y : DIR_PLUS_Y;
+  end->ModifyNeighbours(towards);
+  if (CTrackCell* next = end->GetNeighbouringCell(towards, 2)) next->ModifyNeighbours(OPPOSITE(towards));
+  if (move) TrackBlockSteps(ex, ey, {OP_DIRECTION});
+  TrackBlockSteps(ex, ey, {OP_PARENT, OP_BRIDGE, OP_FIX_BRIDGES, OP_TILE});
+}
+
 void RidePlacementClick(int x, int y, uint16_t modifiers, bool move) {
   LLCR_PRR* record = LLCR_PlaceRideBlock(x, y, 4, LLCC_GetRideRotation(), 1, 0);
   if (!record) return;  // nothing was placed
@@ -210,7 +266,6 @@ void RidePlacementClick(int x, int y, uint16_t modifiers, bool move) {
     return;
   }
   const int kind = LLCC_SystemGetRideTrack();
-  CObject* object = LLCM_GetCurrentObject();
   if (kind) {
     LLCR_PRR copy = placed;
     int qx = -1, qy = -1;
@@ -219,19 +274,20 @@ void RidePlacementClick(int x, int y, uint16_t modifiers, bool move) {
       gTool.queueStartX = qx;
       gTool.queueStartY = qy;
     }
-    if (kind == 1 || kind == 2) {
-      int tx = -1, ty = -1;
-      if (LLCR_StartTrack(&copy, &tx, &ty, kind)) LLCC_SystemSetAnchor(tx, ty);
-      LLCC_SystemResetClickStack();
-      LLCC_SystemSetModeNR(kind == 1 ? EDIT_KART : EDIT_WATER, false);
-      if (tx != -1) LLCC_SystemAddToClickStack(tx, ty);
-    }
+    if (kind == 1 || kind == 2) LayTrackEnds(placed, kind, move);
+    CObject* object = LLCM_GetCurrentObject();
     if (object && !LLCC_SystemGetUpgradeTrackKind()) {
       object->mIsTrackRideValid = 0;
       gTool.objectRotation = object->mAngle;
       gTool.originX = object->CellX();
       gTool.originY = object->CellY();
       gLLCCDB68 = object->GetMapId();
+      gLLCCFirstBlockX = gLLCCE034 = object->CellX();
+      gLLCCFirstBlockY = gLLCCE038 = object->CellY();
+      if (kind != 3) {
+        gLLCCTrackStartDir = LLCR_OffsetStartOfTrack(&gLLCCFirstBlockX, &gLLCCFirstBlockY, object->mAngle);
+        LLCR_OffsetEndOfTrack(&gLLCCE034, &gLLCCE038, object->mAngle);
+      }
     }
   }
   LLCR_PRR copy = placed;
@@ -482,6 +538,8 @@ void LLCM_SetCurrentObject(bool record) {
   gTool.originX = gTool.originY = gTool.objectRotation = -1;
   CObject* object = gUIInterface.GetSelectedObject();
   gTool.currentObject = object ? object->GetThingId() : 0;
+  // Track pieces laid from now on belong to this ride (the map's parent pass reads it).
+  gLLCCDB48 = object ? 1 : 0;
   if (object) {
     if (object->mUpgradeParent) {
       CThing* parent = GetThing(object->mUpgradeParent);

@@ -62,8 +62,9 @@ PlacementType PlacedKartRide() {
   PlacementType t;
   t.shape = {"8*S", "*+*", "***"};
   t.whichTrackType = 1;
-  t.mapOffsetX = 1;
-  t.mapOffsetY = 1;
+  // The ride stands on its footprint's corner: its track's two ends are found from that cell.
+  t.mapOffsetX = 0;
+  t.mapOffsetY = 0;
   return t;
 }
 

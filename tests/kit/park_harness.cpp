@@ -1,5 +1,6 @@
 #include "tests/kit/park_harness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -40,14 +41,22 @@
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/rsse.h"
+#include "game/sound_layer.h"
 #include "game/world/cell_tools.h"
 #include "game/world/map.h"
+#include "game/world/park_sounds.h"
 #include "game/world/weather.h"
 #include "game/world/world.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
 #include "studio/FileSystem.h"
+#include "tests/kit/advisor_files.h"
+#include "tests/kit/economy_sam.h"
 #include "tests/kit/game_data.h"
+#include "tests/kit/map_files.h"
+#include "tests/kit/park_weather.h"
+#include "tests/kit/staff_sam.h"
+#include "tests/kit/visitor_sam.h"
 #include "tests/kit/park_items.h"
 
 namespace kvl::kit {
@@ -189,6 +198,21 @@ CObject* AttractionOfType(uint16_t type) {
   return nullptr;
 }
 
+// One frame as the park screen's frame driver runs it: one simulation step with the ride scripts,
+// track rides and game turns, then the coasters' frame work and the sound layer's tick.
+void PlayFrame() {
+  GAMESYSTEM_RestartParkClocksIfDue();
+  for (int ms = 0; ms < kStepMs; ++ms) kvl::FixedClockYield();
+  TickRideAnims();
+  gTickNow = static_cast<int32_t>(gClock.Read());
+  GAMESYSTEM_ParkSteps();
+  RSSE_RenderTick();
+  CoasterTickPreRender();
+  CoasterTickPostRender();
+  gTurnsThisFrame = 0;
+  if (SOUND_IsOn()) SOUND_Tick();
+}
+
 // Laps of the park coaster's trains, seen frame by frame as each train's position wraps round.
 struct CoasterLaps {
   std::map<const sTrainInstance*, float> last;
@@ -213,7 +237,31 @@ struct CoasterLaps {
   }
 };
 
+// The kart races, seen frame by frame: a race that ran with drivers and ended, how far a kart with
+// a driver went from the ride's start, and drivers getting off between races.
+struct KartRaces {
+  int32_t lastState = 0;
+  int32_t lastRiders = 0;
+  void Frame(ParkRun& run) {
+    CObject* object = AttractionOfType(kParkKarts);
+    const tagBUMPRIDE* ride = object ? BumpRideOfId(object->mTrackRideHandle) : nullptr;
+    if (!ride) return;
+    if (lastState == 2 && ride->state == 3 && ride->riderCount > 0) ++run.kartRaces;
+    if (ride->state != 2 && ride->riderCount < lastRiders) run.kartDriversOff += lastRiders - ride->riderCount;
+    lastState = ride->state;
+    lastRiders = ride->riderCount;
+    const tagBUMP* cars = BumpCars();
+    for (int i = 0; cars && i < kBumpMaxCars; ++i) {
+      const tagBUMP& car = cars[i];
+      if (!(car.flags & BUMP_INUSE) || BumpRideOf(&car) != ride || !car.riders) continue;
+      const int32_t far = std::max(std::abs(car.x - ride->launchX), std::abs(car.z - ride->launchZ)) / 3072;
+      run.kartFarthest = std::max(run.kartFarthest, far);
+    }
+  }
+};
+
 int HireStaff(CWorld& world);
+void DumpKarts(CObject* karts);
 
 void DumpBraces(const tag_sCoasterInstance* c) {
   if (!c) return;
@@ -236,6 +284,9 @@ void BuildCoaster(CWorld& world, Player& player) {
   player.Place(kParkCoaster, 40, 30, 180);
   player.Queue({{41, 24}});
   player.Path({{39, 28}, {39, 24}});
+  // A few frames pass before the player opens the editor: the coaster's script starts and spawns
+  // its sound script, which gives the trains their sounds once the track is closed.
+  for (int frame = 0; frame < 4; ++frame) PlayFrame();
   CObject* object = AttractionOfType(kParkCoaster);
   if (Debugging()) DumpMap(world, 30, 24, 50, 45);
   if (!object) return;
@@ -243,20 +294,74 @@ void BuildCoaster(CWorld& world, Player& player) {
   if (Debugging()) DumpBraces(c);
   player.EditTrack(object);
   if (Debugging()) std::fprintf(stderr, "coaster edit mode %d\n", gCoasterEditMode);
-  // The station leaves west from (39, 30); the loop swings south and comes back from the east.
-  const std::vector<std::pair<int, int>> pylons = {{35, 30}, {33, 34}, {36, 38}, {44, 38}, {47, 34}, {45, 30}};
+  // The station's track leaves west from its pylon at (38, 31); the loop swings south and comes
+  // back from the east to the station's first pylon at (42, 31), where a click closes it.
+  const std::vector<std::pair<int, int>> pylons = {{35, 31}, {33, 35}, {36, 39}, {44, 39}, {47, 35}, {45, 31}, {42, 31}};
   for (const auto& [x, y] : pylons) {
     player.Click(x, y);
     CoasterTickPreRender();
     CoasterTickPostRender();
     if (Debugging()) DumpBraces(c);
   }
-  // The player closes the track at the station.
-  EndTrack(0);
-  CoasterTickPreRender();
-  CoasterTickPostRender();
   EndCoasterEditMode();
   if (Debugging()) DumpBraces(c);
+}
+
+// The park's attractions: the objects of the theme's attraction types.
+int CountAttractions() {
+  int n = 0;
+  for (const ParkPrice& p : kParkPrices)
+    for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed)
+      n += e->thing && !e->thing->mDead && e->thing->mModel == CThing::MODEL_OBJECT &&
+           static_cast<CObject*>(e->thing)->mId == p.type;
+  return n;
+}
+
+// Avenues south of the coaster and the karts, one every eight rows, joined by a path down the west
+// side to the park's avenue; along the north side of each, a row of attractions facing it (shops,
+// drinks, toilets and sideshows with their path, every fifth a flat ride with its queue and exit
+// path), until the park holds `wanted` attractions or the map is full.
+void BuildMoreAvenues(CWorld& world, Player& player, int wanted) {
+  constexpr int kWest = 30, kEast = 122, kFirst = 52, kLast = 116;
+  // The player has bought the land south of the park (its fence taken down there) and has the
+  // money to build.
+  for (int y = 42; y < kMapEdge; ++y)
+    for (int x = 0; x < kMapEdge; ++x) {
+      world.mMap.GetMapCell(x, y)->UnSetFlag(MAPFLAG_OUTSIDE);
+      if (CTrackCell* t = world.mMap.GetTrackCell(x, y); t && t->mType != 0) t->QuickDelete();
+    }
+  if (auto* bank = static_cast<CBankAccount*>(world.GetBankAccount())) bank->MakeDeposit(1000000);
+  player.Path({{33, 24}, {kWest, 24}, {kWest, kLast}});
+  int placed = 0;
+  for (int avenue = kFirst; avenue <= kLast && CountAttractions() < wanted; avenue += 8) {
+    player.Path({{kWest, avenue}, {kEast, avenue}});
+    for (int x = kWest + 4; x + 2 <= kEast && CountAttractions() < wanted; x += 4, ++placed) {
+      if (placed % 5 == 4) {
+        player.Place(kParkFlatRide, x, avenue - 4, 0);
+        player.Queue({{x - 1, avenue}});
+        player.Path({{x + 1, avenue - 2}, {x + 1, avenue}});
+        continue;
+      }
+      static const ParkType kShops[4] = {kParkFood, kParkDrinks, kParkToilet, kParkSideshow};
+      player.Place(kShops[placed % 5 % 4], x, avenue - 2, 0);
+      player.Path({{x - 1, avenue - 1}, {x - 1, avenue}});
+    }
+  }
+}
+
+// More staff of every kind, made on the park's avenue as the placing mouse mode makes them.
+void HireMoreStaff(int count) {
+  static const uint8_t kModels[5] = {CThing::MODEL_HANDYMAN, CThing::MODEL_MECHANIC, CThing::MODEL_ENTERTAINER,
+                                     CThing::MODEL_GUARD, CThing::MODEL_RESEARCHER};
+  for (int i = 0; i < count; ++i) STAFF_MakeGeneric(kModels[i % 5], CMap::IdOf(34 + i % 30, 24));
+}
+
+// Visitors already in the park, spread along its avenues.
+void AddVisitors(int count, bool bigPark) {
+  for (int i = 0; i < count; ++i) {
+    const int avenue = bigPark ? 52 + 8 * (i % 9) : 24;
+    MakeThing<CPerson>(CMap::IdOf(bigPark ? 32 + (i * 7) % 88 : 34 + (i * 7) % 30, avenue));
+  }
 }
 
 // The park: the path from the gates and the avenue, the attractions north of it facing it with
@@ -279,8 +384,9 @@ bool BuildPark(CWorld& world, Player& player, const ParkOptions& options, ParkRu
     run.staffHired = HireStaff(world);
   }
   // The karts face the avenue; their track, laid from the ride panel's track button, leaves the
-  // ride's start block at (55, 27) west, loops south and comes back to it from the south, clear of
-  // the ride's footprint and its queue (a line through them clears them away).
+  // ride's start blocks west from (56, 28), loops south and comes back north to the end block at
+  // (62, 28) on their other side, clear of the ride's footprint and its queue (a line through them
+  // clears them away); a second click there ends the track.
   player.Place(kParkKarts, 60, 29, 180);
   player.Queue({{61, 24}});
   player.Path({{59, 27}, {59, 24}});
@@ -294,13 +400,19 @@ bool BuildPark(CWorld& world, Player& player, const ParkOptions& options, ParkRu
                    gLLCCFirstBlockY);
       DumpMap(world, 50, 24, 67, 42);
     }
-    player.Queue({{51, 27}, {51, 39}, {55, 39}, {55, 27}});
+    player.Queue({{52, 28}, {52, 40}, {62, 40}, {62, 28}, {62, 28}});
     if (Debugging()) {
       std::fprintf(stderr, "kart track valid %d\n", karts->mIsTrackRideValid);
+      DumpKarts(karts);
       DumpMap(world, 50, 24, 67, 42);
     }
   }
   BuildCoaster(world, player);
+  if (options.attractions > 0) BuildMoreAvenues(world, player, options.attractions);
+  if (Debugging() && options.attractions > 0) {
+    std::fprintf(stderr, "attractions %d\n", CountAttractions());
+    DumpMap(world, 26, 46, 70, 62);
+  }
   if (Debugging()) DumpMap(world, 30, 15, 67, 48);
   for (const ParkPrice& p : kParkPrices) {
     if (p.type == kParkCoaster || p.type == kParkKarts) continue;
@@ -497,6 +609,21 @@ void Report(CWorld& world, ParkRun& run) {
 
 void AddParkTheme(GameData& data) { AddParkItems(data); }
 
+void WriteParkGame(const std::filesystem::path& gameFolder, bool staff, bool advisor) {
+  GameData data = Minimal();
+  if (advisor) AdvisorSam(data.Sam("data:advisor:advisor.sam"));
+  SamText& sam = data.Sam("data:levels:jungle:Standard.sam");
+  if (staff) StaffBalanceSam(sam);
+  MapBalance::Standard().Write(sam);
+  ArrivalValues arrival;
+  arrival.pointsPerVisitor = 10;
+  VisitorBalanceSam(sam, DefaultPeepTypes(), arrival);
+  BankAccountSam(sam);
+  WeatherSam(sam);
+  AddParkTheme(data);
+  data.WriteGameFolder(gameFolder);
+}
+
 namespace {
 
 // What the frame driver keeps from frame to frame over a run: the turn last played, the advisor's
@@ -505,6 +632,7 @@ struct Frames {
   uint32_t lastTick = 0;
   uint32_t lineStarted = 0;
   CoasterLaps laps;
+  KartRaces races;
 };
 Frames gFrames;
 
@@ -551,9 +679,22 @@ CWorld* OpenPark(const char* levelFolder, const ParkOptions& options, ParkRun& r
   CWorld* world = OpenLevel(levelFolder, options.seed, run);
   if (!world) return nullptr;
   LayRoad(*world);
+  if (options.sound) {
+    // The level's own sound resources, which the game makes for the themes it knows of when its
+    // resources are made (this run names its theme after that).
+    gGame.InitLocalSoundResources();
+    SOUND_Init("", 1, 60);
+    SND_RegisterGlobalSounds();
+    std::string theme = levelFolder;
+    SND_RegisterLocalParkSounds(theme.substr(theme.rfind(':') + 1).c_str());
+    // The listener stands south of the coaster's station, looking north over it.
+    SOUND_SetEarPosition(400, 20, 360, 0, 0, -1, 0, 1, 0);
+  }
   Player player;
   if (!BuildPark(*world, player, options, run)) return nullptr;
   if (Debugging()) DumpMap(*world, 30, 15, 67, 48);
+  if (options.staff > 0) HireMoreStaff(options.staff);
+  if (options.visitors > 0) AddVisitors(options.visitors, options.attractions > 0);
   world->SetParkOpenOrClosed(1, 0);
   if (options.rain)
     for (int i = 0; i < 10; ++i) WeatherDownLots();
@@ -568,16 +709,9 @@ void PlayParkTurn(ParkRun& run) {
   // park that stopped playing turns ends the wait instead of hanging the run.
   gFrames.lastTick = world->mGameTick;
   for (int frame = 0; frame < 10000 && world->mGameTick == gFrames.lastTick; ++frame) {
-    GAMESYSTEM_RestartParkClocksIfDue();
-    for (int ms = 0; ms < kStepMs; ++ms) kvl::FixedClockYield();
-    TickRideAnims();
-    gTickNow = static_cast<int32_t>(gClock.Read());
-    GAMESYSTEM_ParkSteps();
-    RSSE_RenderTick();
-    CoasterTickPreRender();
-    CoasterTickPostRender();
-    gTurnsThisFrame = 0;
+    PlayFrame();
     gFrames.laps.Frame(run);
+    gFrames.races.Frame(run);
   }
   gFrames.lastTick = world->mGameTick;
   if (Debugging() && world->mGameTick % 500 == 0)
@@ -592,11 +726,19 @@ void PlayParkTurn(ParkRun& run) {
 void RestartParkCounts(ParkRun& run) {
   run.coasterLaps = run.coasterLapsWithRiders = 0;
   gFrames.laps = CoasterLaps{};
+  run.kartRaces = run.kartDriversOff = 0;
+  run.kartFarthest = 0;
+  gFrames.races = KartRaces{};
 }
 
 void DigestPark(ParkRun& run) { Report(*gGameWorld, run); }
 
 void ClosePark() {
+  if (SOUND_IsOn()) {
+    SND_FreeLocalParkSounds();
+    SND_FreeGlobalSounds();
+    SOUND_Close();
+  }
   gGame.ExitLevel();
   LevelDeInit(false);
   RSSE_Close();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,16 @@ struct ParkOptions {
   // Visitors' arrivals stop being counted after this turn (0: never), so two runs compare arrivals
   // over the same span.
   uint32_t arrivalsUntil = 0;
+  // The game's sound layer runs on the sound library and device (SDL's audio driver as the
+  // environment chooses), with the game's and the park's sound categories and the listener by the
+  // coaster; ClosePark shuts it.
+  bool sound = false;
+  // A bigger park for measuring: avenues south of the park with rows of attractions (shops, drinks,
+  // toilets, sideshows and flat rides with their queues) until the park has this many, this many
+  // more staff walking the paths, and this many visitors already in at the opening.
+  int attractions = 0;
+  int staff = 0;
+  int visitors = 0;
 };
 
 // One attraction's takings at the end.
@@ -69,8 +80,12 @@ struct ParkRun {
   uint32_t coasterLapsWithRiders = 0;
   int32_t coasterExcitement = 0;
   float coasterExcitementRating = 0, coasterSickness = 0;
-  // The kart ride's track closed into a valid track.
+  // The kart ride's track closed into a valid track; its races: run with drivers and ended, the
+  // greatest distance a kart with a driver went from the start, and drivers who got off.
   bool kartTrackValid = false;
+  uint32_t kartRaces = 0;
+  int32_t kartFarthest = 0;  // in cells
+  uint32_t kartDriversOff = 0;
   // The analyser: months ended, the last month's park rating, arrivals booked in ended months.
   int months = 0;
   int lastRating = 0;
@@ -86,6 +101,11 @@ struct ParkRun {
   std::string advisorSaid;
   std::string advisorQueued;
 };
+
+// Writes the kit's level with the park's theme into a game folder: the standard map's fixed items,
+// the visitor balance (arrivals of (attraction points + 100) x 1.2 / 10 people by bus, fewer in the
+// rain), the bank, the weather, and with `staff` the staff balance, with `advisor` the advisor's file.
+void WriteParkGame(const std::filesystem::path& gameFolder, bool staff = false, bool advisor = false);
 
 // The level folder is a game path ("data:levels:jungle") of a game folder already in place, with
 // the park's theme (AddParkTheme).

@@ -10,6 +10,7 @@
 #include "tests/kit/models.h"
 #include "tests/kit/ride_items.h"
 #include "tests/kit/rse_assembler.h"
+#include "tests/kit/sound_maps.h"
 #include "tests/kit/track_ride_items.h"
 #include "tests/kit/visitor_sam.h"
 
@@ -70,8 +71,10 @@ slice:
 )";
 
 // A coaster: admitted visitors join the station queue while it has room, riders coming back get off
-// one at a time; the player's open switch (variable 6) opens and closes the coaster.
+// one at a time; the player's open switch (variable 6) opens and closes the coaster. Its sound
+// script gives the trains' sound events.
 const char* const kCoasterScript = R"(.vars 16
+  SPAWNSOUND "Loopersnd.rse"
   COAST 8, 0
 top:
   COAST 5, v6
@@ -139,6 +142,16 @@ done:
   COPY v10, 0
 slice:
   ENDSLICE
+  BRANCH @top
+)";
+
+// The coaster's sound script: its variables are the events of the rides' sound category that a
+// running train plays, 0 its rattle and 1 its run noise.
+const char* const kCoasterSoundScript = R"(.vars 16
+  COPY v0, 1
+  COPY v1, 2
+top:
+  WAIT 1000
   BRANCH @top
 )";
 
@@ -256,12 +269,14 @@ void Add(GameData& data, const Attraction& a) {
 // Written values of a field list (numbers as they stand).
 void Usage(RideTypeSam& t, const VisitorUsage& u) { u.AddTo(t); }
 
-// The coaster's station: control nodes 1 to 3 along the footprint's second row give its pylons.
+// The coaster's station: control nodes 1 to 3 give its pylons. They stand along the row behind the
+// entrance and exit; the end ones on the cells beside the footprint that its '<' and '>' cells give
+// the station's pylons, the middle one on the station.
 Mesh StationModel(const char* name) {
   Mesh mesh(name);
   const uint16_t wood = mesh.Texture({"wood.tga"});
   mesh.Node(name).Box(name, {0, 0, 0}, {30, 2, 20}, 1, wood);
-  for (uint32_t id = 1; id <= 3; ++id) mesh.Mini("control" + std::to_string(id), name, {10.0f * id - 5, 2, 15});
+  for (uint32_t id = 1; id <= 3; ++id) mesh.Mini("control" + std::to_string(id), name, {20.0f * id - 25, 2, 5});
   mesh.FirstDataNode(1);
   for (uint32_t id = 1; id <= 3; ++id) {
     Embedded node;
@@ -273,6 +288,34 @@ Mesh StationModel(const char* name) {
 }
 
 }  // namespace
+
+BankSample CoasterRattleSample() {
+  BankSample sample;
+  sample.rate = 22050;
+  sample.bits = 16;
+  // Half a second of a saw tooth that no other sound of the park makes.
+  for (uint32_t i = 0; i < 11025; ++i) {
+    const auto v = static_cast<int16_t>((i % 100) * 300 - 15000);
+    sample.data.push_back(static_cast<uint8_t>(v & 0xFF));
+    sample.data.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+  }
+  return sample;
+}
+
+void AddParkRideSounds(GameData& data) {
+  SoundBank bank;
+  bank.Add(CoasterRattleSample());
+  bank.Add(PcmSample(22050, 16, false, 4410));
+  MapSound rattle, noise;
+  rattle.samples = {{1, 65535, 500, 1}};
+  noise.samples = {{2, 65535, 200, 1}};
+  SfxMap sfx;
+  // Event 1 loops while a train runs; event 2 plays once.
+  sfx.records.push_back({0, {{1, 10, 0x8, 0, {rattle}}, {2, 10, 0x0, 0, {noise}}}});
+  data.Put("data:levels:jungle:sound:cat_ridesBANK.map", BankMapBytes({{"sound\\rides"}}));
+  data.Put("data:levels:jungle:sound:cat_ridesSFX.map", sfx.Bytes());
+  data.Put("data:levels:jungle:sound:ridesHD.sdt", bank.Bytes());
+}
 
 void AddParkItems(GameData& data) {
   std::vector<Attraction> all;
@@ -287,6 +330,7 @@ void AddParkItems(GameData& data) {
   all.push_back(flat);
 
   Attraction coaster{"Rides", "Looper", kParkCoaster, QueuedRide2x2(), PlacedRide(3, 2)};
+  coaster.place.shape = {"8*S", "<*>"};  // the station's pylons on the cells beside its back row
   coaster.place.whichTrackType = 3;
   coaster.place.mapOffsetX = 1, coaster.place.mapOffsetY = 0;
   VisitorUsage thrill = ride;
@@ -299,7 +343,8 @@ void AddParkItems(GameData& data) {
   all.push_back(coaster);
 
   Attraction karts{"Rides", "Karts", kParkKarts, QueuedRide2x2(), PlacedKartRide()};
-  karts.place.adjust[1] = -2;  // the track's start stands on the row above the footprint
+  // The karts start from the middle of the first block of their track, whatever the ride's turn.
+  for (int& adjust : karts.place.adjust) adjust = 1;
   Usage(karts.type, ride);
   karts.extra = {{"Info.AttractionValue", 80}, {"UsageInfo.ExcitementLevel", 30}, {"Bumper.BumperType", -4}};
   karts.supplemental = "KartsCar";
@@ -338,6 +383,9 @@ void AddParkItems(GameData& data) {
   // The coaster's type and its car of four seats.
   CoasterSam(data.Sam("data:levels:jungle:Rides:Looper:coaster.sam"));
   data.Model("data:levels:jungle:Rides:Looper:car.md2", TrackCarMesh("car", 4));
+
+  data.Put("data:levels:jungle:Rides:Looper:Loopersnd.rse", Script(kCoasterSoundScript));
+  AddParkRideSounds(data);
 
   data.Put("data:levels:jungle:Features:gates:gates.rse", Script(kGatesScript));
   data.Put("data:levels:jungle:Features:bus:bus.rse", Script(kBusScript));

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "tests/kit/game_data.h"
+#include "tests/kit/sound_banks.h"
 
 namespace kvl::kit {
 
@@ -32,6 +33,11 @@ struct ParkPrice {
 };
 inline constexpr ParkPrice kParkPrices[] = {{kParkFlatRide, 6}, {kParkCoaster, 9}, {kParkKarts, 5}, {kParkFood, 3},
                                             {kParkDrinks, 2},   {kParkToilet, 1},  {kParkSideshow, 4}};
+
+// The sound category of the park's rides: the coaster's rattle (event 1, looping, sample 1 of the
+// category's bank) and its run noise (event 2).
+BankSample CoasterRattleSample();
+void AddParkRideSounds(GameData& data);
 
 // The attractions' items with their scripts, the scripts of the theme's gates and bus, and the
 // fallback script "Data:TestScript:test.rse" that a feature without its own runs.

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/host/fresh_process.h"
 #include "tests/host/roots_fixture.h"
@@ -19,6 +22,7 @@
 #include "tests/kit/park_weather.h"
 #include "tests/kit/staff_sam.h"
 #include "tests/kit/visitor_sam.h"
+#include "tests/support/temp_dir.h"
 
 namespace kvl::test {
 namespace {
@@ -27,22 +31,8 @@ namespace {
 // tests below start them and read what they print.
 class ParkHarness : public RootsTest {
  protected:
-  // The kit's level with the park's theme, the standard map's fixed items and the visitor balance;
-  // arrivals of (attraction points + 100) x 1.2 / 10 people come by bus, fewer in the rain.
-  void WriteGame(bool staff = false, bool advisor = false) {
-    kit::GameData data = kit::Minimal();
-    if (advisor) kit::AdvisorSam(data.Sam("data:advisor:advisor.sam"));
-    kit::SamText& sam = data.Sam("data:levels:jungle:Standard.sam");
-    if (staff) kit::StaffBalanceSam(sam);
-    kit::MapBalance::Standard().Write(sam);
-    kit::ArrivalValues arrival;
-    arrival.pointsPerVisitor = 10;
-    kit::VisitorBalanceSam(sam, kit::DefaultPeepTypes(), arrival);
-    kit::BankAccountSam(sam);
-    kit::WeatherSam(sam);
-    kit::AddParkTheme(data);
-    data.WriteGameFolder(game());
-  }
+  // The kit's level with the park's theme (kit::WriteParkGame).
+  void WriteGame(bool staff = false, bool advisor = false) { kit::WriteParkGame(game(), staff, advisor); }
 
   kit::ParkRun Run(const kit::ParkOptions& options) {
     const kit::ParkRun run = kit::RunPark("data:levels:jungle", options);
@@ -60,6 +50,8 @@ class ParkHarness : public RootsTest {
                 run.coasterClosed, run.coasterBuiltOn, run.coasterLaps, run.coasterLapsWithRiders,
                 run.coasterExcitement, run.coasterExcitementRating);
     std::printf("park kart track: valid %d\n", run.kartTrackValid ? 1 : 0);
+    std::printf("park kart races: %u farthest %d drivers off %u\n", run.kartRaces, run.kartFarthest,
+                run.kartDriversOff);
     std::printf("park months: %d rating %d\n", run.months, run.lastRating);
     std::printf("park arrivals early: %d\n", run.arrivalsEarly);
     return run;
@@ -120,6 +112,31 @@ TEST_F(ParkHarness, WeatherProbe) {
   o.arrivalsUntil = 1500;
   o.rain = getenv("KVL_PARK_RAIN") != nullptr;
   ASSERT_TRUE(Run(o).ok);
+}
+
+// The park with the game's sound layer on the sound library and SDL's dummy driver: the device's
+// capture (KVL_SOUND_CAPTURE) is read while the coaster runs, until it holds the coaster's rattle.
+TEST_F(ParkHarness, SoundProbe) {
+  if (!getenv("KVL_FRESH_CHILD")) GTEST_SKIP() << "runs as a child of TheCoasterIsHeard";
+  WriteGame();
+  kit::ParkOptions o;
+  o.seed = 4242;
+  o.sound = true;
+  kit::ParkRun run;
+  ASSERT_NE(kit::OpenPark("data:levels:jungle", o, run), nullptr) << run.error;
+  const std::vector<uint8_t> sample = kit::CoasterRattleSample().data;
+  const std::string rattle(sample.begin(), sample.begin() + 400);
+  const char* capture = getenv("KVL_SOUND_CAPTURE");
+  ASSERT_NE(capture, nullptr);
+  bool heard = false;
+  for (int turn = 1; turn <= 3000 && !heard; ++turn) {
+    kit::PlayParkTurn(run);
+    if (turn % 100 != 0) continue;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the device pulls in real time
+    heard = ReadFile(capture).find(rattle) != std::string::npos;
+  }
+  kit::ClosePark();
+  std::printf("park sound: rattle %d\n", heard ? 1 : 0);
 }
 
 const std::map<std::string, std::string> kChildEnv = {
@@ -187,7 +204,6 @@ TEST(ParkHarnessRuns, TwoRunsOfOneSeedGiveOneDigest) {
   // Each attraction's values come from its item in the ride database: visitors chose it and paid
   // the price its file gives for each use (the coaster's riders too).
   for (const kit::ParkPrice& p : kit::kParkPrices) {
-    if (p.type == kit::kParkKarts) continue;
     SCOPED_TRACE(p.type);
     const auto at = f.attractions.find(p.type);
     ASSERT_NE(at, f.attractions.end()) << first.out;
@@ -197,8 +213,9 @@ TEST(ParkHarnessRuns, TwoRunsOfOneSeedGiveOneDigest) {
     EXPECT_EQ(takings, customers * price);
   }
 
-  // The coaster built through the editor is closed and built on; its trains made laps, some with
-  // riders aboard, and its excitement is its track's: fifty and half the rating.
+  // The coaster built through the editor is closed (by the player's click on the station's first
+  // pylon: the run never ends the track itself) and built on; its trains made laps, some with riders
+  // aboard, and its excitement is its track's: fifty and half the rating.
   int closed = 0, builtOn = 0, excitement = 0;
   unsigned laps = 0, withRiders = 0;
   float rating = 0;
@@ -214,10 +231,19 @@ TEST(ParkHarnessRuns, TwoRunsOfOneSeedGiveOneDigest) {
   EXPECT_GT(rating, 0.0f);
   EXPECT_EQ(excitement, static_cast<int>(50 + rating / 2));
 
-  // The kart track laid from the ride panel's track button closes into a valid track, with the
-  // karts and their queue still standing.
+  // The kart track laid from the ride panel's track button closes into a valid track; visitors
+  // queued and paid for the karts above, raced round the track (the farthest point of the loop lies
+  // six cells from the start) and got off when each race was over.
   EXPECT_EQ(LineOf(first.out, "park kart track: "), "park kart track: valid 1");
-  EXPECT_NE(f.attractions.find(kit::kParkKarts), f.attractions.end());
+  unsigned races = 0, off = 0;
+  int farthest = 0;
+  ASSERT_EQ(std::sscanf(LineOf(first.out, "park kart races: ").c_str(), "park kart races: %u farthest %d drivers off %u",
+                        &races, &farthest, &off),
+            3)
+      << first.out;
+  EXPECT_GT(races, 1u);
+  EXPECT_GE(farthest, 6);
+  EXPECT_GT(off, 1u);
 
   // Five months ended, each pushing the analyser's series; the park rates above nothing.
   EXPECT_EQ(f.months, 5);
@@ -265,6 +291,19 @@ TEST(ParkHarnessRuns, ASavedParkLoadsIntoAFreshWorldAlike) {
       << child.out;
   EXPECT_GT(visitors, 0);
   EXPECT_EQ(same, 1);
+}
+
+// A running coaster's rattle, its script's sound event, goes through the game's sound layer to the
+// sound library and out of the device: the device's capture holds the rattle's samples.
+TEST(ParkHarnessRuns, TheCoasterIsHeard) {
+  TempDir dir;
+  std::map<std::string, std::string> env = {{"KVL_FIXED_CLOCK", "31000"},
+                                            {"TZ", "UTC"},
+                                            {"SDL_AUDIO_DRIVER", "dummy"},
+                                            {"KVL_SOUND_CAPTURE", (dir / "capture").string()}};
+  const ChildResult child = RunFreshChild("ParkHarness.SoundProbe", env);
+  ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
+  EXPECT_EQ(LineOf(child.out, "park sound: "), "park sound: rattle 1") << child.out;
 }
 
 // One seed, one park: with the weather turned to rain fewer visitors come than on a dry run.
