@@ -4,13 +4,16 @@
 #include <vector>
 
 #include "tests/kit/advisor_files.h"
+#include "tests/kit/level_ground.h"
 #include "tests/kit/lobby_files.h"
 #include "tests/kit/map_files.h"
 #include "tests/kit/park_harness.h"
 #include "tests/kit/pictures.h"
 #include "tests/kit/profiles.h"
 #include "tests/kit/text_fonts.h"
+#include "tests/kit/park_weather.h"
 #include "tests/kit/ui_meshes.h"
+#include "tests/kit/visitor_sam.h"
 
 namespace kvl::kit {
 
@@ -24,6 +27,15 @@ GameData PlayablePark() {
   // The gate area where the park screen's camera starts: the gates on row 17 facing the park,
   // the road with its bus stop and crossing behind them.
   MapBalance::Standard().Write(data.Sam("data:levels:jungle:Standard.sam"));
+  // What visitors think of prices and rides, and how they come: a bus a little after the start,
+  // then one every 80 turns with (attraction points + 100) x 1.2 / 10 people, fewer in the rain;
+  // and the weather's seasons and effects.
+  ArrivalValues arrival;
+  arrival.pointsPerVisitor = 10;
+  VisitorBalanceSam(data.Sam("data:levels:jungle:Standard.sam"), DefaultPeepTypes(), arrival);
+  WeatherSam(data.Sam("data:levels:jungle:Standard.sam"));
+  // The road the visitors walk from the bus stop to the gates, off the buildable land.
+  AddKitRoadside(data);
   // The park screen: its cursors, interface models and readable fonts.
   AddParkScreenCursors(data);
   AddParkScreenMeshes(data);
