@@ -146,6 +146,28 @@ std::vector<std::pair<int, int>> TextAt(const kvl::test::FrameShot& f, const std
   return found;
 }
 
+// The number written in the kit's letters in the area: the first digit found (row by row), then
+// the digits that follow it one advance apart; -1 when the area holds none.
+long long NumberAt(const kvl::test::FrameShot& f, int x0, int y0, int x1, int y1) {
+  static const std::u16string kDigits = u"0123456789";
+  const auto digitAt = [&](int x, int y) {
+    for (char16_t d : kDigits)
+      if (!TextAt(f, std::u16string(1, d), x, y, x + kvl::kit::kTextAdvance, y + kvl::kit::kTextGlyphHeight * kvl::kit::kTextFontScale)
+               .empty())
+        return static_cast<int>(d - u'0');
+    return -1;
+  };
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      int digit = digitAt(x, y);
+      if (digit < 0) continue;
+      long long value = 0;
+      for (int at = x; digit >= 0; at += kvl::kit::kTextAdvance, digit = digitAt(at, y)) value = value * 10 + digit;
+      return value;
+    }
+  return -1;
+}
+
 // Pixels of the area (every second one) that are black.
 int Black(const kvl::test::FrameShot& f, int x0, int y0, int x1, int y1) {
   int n = 0;
@@ -171,14 +193,14 @@ class FirstHour : public testing::Test {
   // One run of the program on the kit's data; the log is kept in log_ and its file removed, and
   // frames are dumped into dir_ / frames when named.
   kvl::test::ChildResult Play(int passes, const std::vector<std::string>& input, const std::string& frames = "",
-                              const std::string& renderer = "opengl") {
+                              const std::string& renderer = "opengl", const std::string& clock = "100000") {
     std::vector<std::string> args = {"--data",     Data().string(), "--play",       "eur",     "--frames",
                                      std::to_string(passes), "--renderer", renderer, "--resolution", "640x480",
                                      "--windowed"};
     if (!frames.empty()) args.insert(args.end(), {"--dump-frames", (dir_ / frames).string()});
     args.insert(args.end(), input.begin(), input.end());
     const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
-                                                         {{"KVL_FIXED_CLOCK", "100000"},
+                                                         {{"KVL_FIXED_CLOCK", clock},
                                                           {"SDL_AUDIO_DRIVER", "dummy"},
                                                           {"HOME", (dir_ / "home").string()},
                                                           {"XDG_DATA_HOME", (dir_ / "xdg").string()},
@@ -295,6 +317,34 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
   EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(items), u"The Twister", 60, 120, 330, 220, Orange).size(), 1u) << items;
   const fs::path staff = kvl::test::DumpedFrames(dir_ / "frames4").back();
   EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(staff), u"Handyman 20", 60, 120, 330, 160).size(), 1u) << staff;
+}
+
+// A month of the park at its fastest: the park laid out as above, then opened (Ctrl+O), the
+// game sped up (keypad plus, four times, to its top speed), and the flat ride's panel brought up
+// at the end by a click on the ride. Visitors come by bus, pay at the booths, walk in, queue and
+// ride: the park's cash grows past what the building left, and the ride counts its customers. The
+// clock runs 250 ms a pass so that the month takes a few hundred passes.
+TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = BuildThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  constexpr int kEnd = 600;
+  input.insert(input.end(), {"--hold", "ctrl@170-176", "--key", "o@172", "--key", "Keypad +@180", "--key",
+                             "Keypad +@182", "--key", "Keypad +@184", "--key", "Keypad +@186", "--move",
+                             "80,140@" + std::to_string(kEnd - 10), "--click", "80,140@" + std::to_string(kEnd - 6),
+                             "--move", "300,300@" + std::to_string(kEnd - 3), "--dump-every", "100"});
+  const kvl::test::ChildResult r = Play(kEnd, input, "month", "opengl", "250000");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(StandInsReached(log_), std::vector<std::string>{}) << log_;
+  // A game turn is 3,750 calendar seconds: a month of 31 days is under 715 turns.
+  EXPECT_GT(std::atoi(After(log_, "debug: level left after ").c_str()), 715) << log_;
+  const fs::path last = kvl::test::DumpedFrames(dir_ / "month").back();
+  const kvl::test::FrameShot end = kvl::test::LoadFrameShot(last);
+  // The admissions and the rides' tickets more than pay the month's wages.
+  EXPECT_GT(NumberAt(end, 60, 30, 200, 70), kBuiltCash) << last;
+  // The ride's panel: its name, and its customers in the first row of figures.
+  EXPECT_EQ(TextAt(end, u"The Twister", 200, 20, 400, 50, [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 120; }).size(), 1u) << last;
+  EXPECT_GT(NumberAt(end, 380, 45, 480, 75), 0) << last;
 }
 
 // The same first steps on the Vulkan renderer: the islands under their sky, then the park with
