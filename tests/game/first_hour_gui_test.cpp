@@ -319,9 +319,9 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
   EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(staff), u"Handyman 20", 60, 120, 330, 160).size(), 1u) << staff;
 }
 
-// A month of the park at its fastest: the park laid out as above, then opened (Ctrl+O), the
-// game sped up (keypad plus, four times, to its top speed), and the flat ride's panel brought up
-// at the end by a click on the ride. Visitors come by bus, pay at the booths, walk in, queue and
+// A month of the park at its fastest: the park laid out as above with the ride's exit joined to the
+// avenue, then opened (Ctrl+O), the game sped up (keypad plus, four times, to its top speed), and
+// the flat ride's panel brought up at the end by a click on the ride. Visitors come by bus, pay at the booths, walk in, queue and
 // ride: the park's cash grows past what the building left, and the ride counts its customers. The
 // clock runs 250 ms a pass so that the month takes a few hundred passes.
 TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
@@ -329,10 +329,15 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   const std::vector<std::string> build = BuildThePark();
   input.insert(input.end(), build.begin(), build.end());
   constexpr int kEnd = 600;
-  input.insert(input.end(), {"--hold", "ctrl@170-176", "--key", "o@172", "--key", "Keypad +@180", "--key",
-                             "Keypad +@182", "--key", "Keypad +@184", "--key", "Keypad +@186", "--move",
-                             "80,140@" + std::to_string(kEnd - 10), "--click", "80,140@" + std::to_string(kEnd - 6),
-                             "--move", "300,300@" + std::to_string(kEnd - 3), "--dump-every", "100"});
+  // The ride's exit path, which the building left a cell short of the avenue: a click on grass
+  // at (42,23) starts a path, one on the avenue lays it; with the pointer away, two Escapes put
+  // the tool down.
+  input.insert(input.end(), {"--move", "145,70@160", "--click", "145,70@162", "--move", "145,50@164", "--click",
+                             "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
+  input.insert(input.end(), {"--hold", "ctrl@182-188", "--key", "o@184", "--key", "Keypad +@190", "--key",
+                             "Keypad +@192", "--key", "Keypad +@194", "--key", "Keypad +@196", "--move",
+                             "80,140@" + std::to_string(kEnd - 44), "--click", "80,140@" + std::to_string(kEnd - 40),
+                             "--move", "300,300@" + std::to_string(kEnd - 36), "--dump-every", "25"});
   const kvl::test::ChildResult r = Play(kEnd, input, "month", "opengl", "250000");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(StandInsReached(log_), std::vector<std::string>{}) << log_;
