@@ -119,6 +119,7 @@ std::u16string Digits(int value) {
 }
 
 bool Bright(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+bool Dark(const uint8_t* p) { return p[0] < 60 && p[1] < 60 && p[2] < 60; }
 // The lists' orange.
 bool Orange(const uint8_t* p) { return p[0] > 230 && p[1] > 120 && p[1] < 180 && p[2] < 60; }
 
@@ -345,10 +346,13 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   EXPECT_GT(std::atoi(After(log_, "debug: level left after ").c_str()), 715) << log_;
   const fs::path last = kvl::test::DumpedFrames(dir_ / "month").back();
   const kvl::test::FrameShot end = kvl::test::LoadFrameShot(last);
+  // The main panel's date: the park opened on the first of January, and it is February now.
+  EXPECT_EQ(TextAt(end, u"/2/2000", 12, 310, 137, 360, Dark).size(), 1u) << last;
   // The admissions and the rides' tickets more than pay the month's wages.
   EXPECT_GT(NumberAt(end, 60, 30, 200, 70), kBuiltCash) << last;
   // The ride's panel: its name, and its customers in the first row of figures.
   EXPECT_EQ(TextAt(end, u"The Twister", 200, 20, 400, 50, [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 120; }).size(), 1u) << last;
+  EXPECT_EQ(TextAt(end, u"Customers", 200, 45, 400, 75, Dark).size(), 1u) << last;
   EXPECT_GT(NumberAt(end, 380, 45, 480, 75), 0) << last;
 }
 
