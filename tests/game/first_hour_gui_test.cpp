@@ -3,10 +3,12 @@
 // screen, the park laid out with the path tool and the ride list (a path from the gates, an
 // avenue, the flat ride with its queue and exit path), a handyman hired, a loan, the main menu's save panel with a
 // typed name, the quit box, then fresh starts that load the park back through the load panel and
-// find the ride and the handyman in their lists. Asserts on the save files, the log and the
-// dumped frames.
+// find the ride and the handyman in their lists; and a month of the opened park, with visitors
+// coming in, paying and riding in the rain. Asserts on the save files, the log and the dumped
+// frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -324,12 +326,14 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
 // avenue, then opened (Ctrl+O), the game sped up (keypad plus, four times, to its top speed), and
 // the flat ride's panel brought up at the end by a click on the ride. Visitors come by bus, pay at the booths, walk in, queue and
 // ride: the park's cash grows past what the building left, and the ride counts its customers. The
-// clock runs 250 ms a pass so that the month takes a few hundred passes.
+// kit's winter is wet, so rain falls over the month. The clock runs 250 ms a pass so that the
+// month takes a few hundred passes.
 TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   std::vector<std::string> input = IntoThePark();
   const std::vector<std::string> build = BuildThePark();
   input.insert(input.end(), build.begin(), build.end());
-  constexpr int kEnd = 600;
+  // The ride's panel comes up a hundred passes before the end.
+  constexpr int kEnd = 600, kPanelUp = kEnd - 100;
   // The ride's exit path, which the building left a cell short of the avenue: a click on grass
   // at (42,23) starts a path, one on the avenue lays it; with the pointer away, two Escapes put
   // the tool down.
@@ -337,23 +341,46 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
                              "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
   input.insert(input.end(), {"--hold", "ctrl@182-188", "--key", "o@184", "--key", "Keypad +@190", "--key",
                              "Keypad +@192", "--key", "Keypad +@194", "--key", "Keypad +@196", "--move",
-                             "80,140@" + std::to_string(kEnd - 44), "--click", "80,140@" + std::to_string(kEnd - 40),
-                             "--move", "300,300@" + std::to_string(kEnd - 36), "--dump-every", "25"});
+                             "80,140@" + std::to_string(kPanelUp - 8), "--click", "80,140@" + std::to_string(kPanelUp - 4),
+                             "--move", "300,300@" + std::to_string(kPanelUp), "--dump-every", "25"});
   const kvl::test::ChildResult r = Play(kEnd, input, "month", "opengl", "250000");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(StandInsReached(log_), std::vector<std::string>{}) << log_;
   // A game turn is 3,750 calendar seconds: a month of 31 days is under 715 turns.
   EXPECT_GT(std::atoi(After(log_, "debug: level left after ").c_str()), 715) << log_;
-  const fs::path last = kvl::test::DumpedFrames(dir_ / "month").back();
-  const kvl::test::FrameShot end = kvl::test::LoadFrameShot(last);
-  // The main panel's date: the park opened on the first of January, and it is February now.
-  EXPECT_EQ(TextAt(end, u"/2/2000", 12, 310, 137, 360, Dark).size(), 1u) << last;
-  // The admissions and the rides' tickets more than pay the month's wages.
-  EXPECT_GT(NumberAt(end, 60, 30, 200, 70), kBuiltCash) << last;
-  // The ride's panel: its name, and its customers in the first row of figures.
-  EXPECT_EQ(TextAt(end, u"The Twister", 200, 20, 400, 50, [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 120; }).size(), 1u) << last;
-  EXPECT_EQ(TextAt(end, u"Customers", 200, 45, 400, 75, Dark).size(), 1u) << last;
-  EXPECT_GT(NumberAt(end, 380, 45, 480, 75), 0) << last;
+  // Rain over the month: the ground off the terrain under the view is drawn black, and only
+  // falling drops light it; the frames from the opening on show them.
+  int lit = 0;
+  for (const fs::path& frame : kvl::test::DumpedFrames(dir_ / "month")) {
+    if (FrameBefore(log_, dir_ / "month", 200) >= frame) continue;
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+    for (int y = 265; y < 475; ++y)
+      for (int x = 145; x < 295; ++x) lit += !Dark(shot.At(x, y));
+  }
+  EXPECT_GT(lit, 20) << log_;
+  // The last frames, with the ride's panel up. Drops may cross a text in one frame, so each text
+  // needs to be read whole in one of them.
+  const auto yellow = [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 120; };
+  bool february = false, named = false, labelled = false;
+  long long cash = -1, customers = -1;
+  const std::string frames = std::to_string(kvl::test::DumpedFrames(dir_ / "month").size());
+  for (const fs::path& frame : kvl::test::DumpedFrames(dir_ / "month")) {
+    if (FrameBefore(log_, dir_ / "month", kPanelUp) >= frame) continue;
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+    // The main panel's date: the park opened on the first of January, and it is February now.
+    february |= TextAt(shot, u"/2/2000", 12, 310, 137, 360, Dark).size() == 1;
+    // The admissions and the rides' tickets more than pay the month's wages.
+    cash = std::max(cash, NumberAt(shot, 60, 30, 200, 70));
+    // The ride's panel: its name, and its customers in the first row of figures.
+    named |= TextAt(shot, u"The Twister", 200, 20, 400, 50, yellow).size() == 1;
+    labelled |= TextAt(shot, u"Customers", 200, 45, 400, 75, Dark).size() == 1;
+    customers = std::max(customers, NumberAt(shot, 380, 45, 480, 75));
+  }
+  EXPECT_TRUE(february) << frames << log_;
+  EXPECT_GT(cash, kBuiltCash) << frames;
+  EXPECT_TRUE(named) << frames;
+  EXPECT_TRUE(labelled) << frames;
+  EXPECT_GT(customers, 0) << frames;
 }
 
 // The same first steps on the Vulkan renderer: the islands under their sky, then the park with

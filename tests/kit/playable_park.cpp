@@ -33,7 +33,10 @@ GameData PlayablePark() {
   ArrivalValues arrival;
   arrival.pointsPerVisitor = 10;
   VisitorBalanceSam(data.Sam("data:levels:jungle:Standard.sam"), DefaultPeepTypes(), arrival);
-  WeatherSam(data.Sam("data:levels:jungle:Standard.sam"));
+  // Winter is wet: the first month's weather stays well below the quality where rain starts.
+  WeatherBalance weather;
+  weather.seasons[0] = {20, 10, 0};
+  WeatherSam(data.Sam("data:levels:jungle:Standard.sam"), weather);
   // The road the visitors walk from the bus stop to the gates, off the buildable land.
   AddKitRoadside(data);
   // The park screen: its cursors, interface models and readable fonts.
