@@ -298,7 +298,7 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
 
     if (step == Step::Icon) {
       const bool fork = e.kind == EntryKind::ResourceFork;
-      if (const int iconKind = IconFileKind(e.path, fork); iconKind != 0) {
+      if (const IconFile iconKind = IconFileKind(e.path, fork); iconKind != IconFile::None) {
         std::string ignored;
         std::vector<uint8_t> bytes;
         IconImage icon;

@@ -22,7 +22,7 @@
 #include "assets/ps1_disc.h"
 #include "assets/ps2_convert.h"
 #include "assets/file_lock.h"
-#include "assets/icon_standin.h"
+#include "assets/icon.h"
 #include "assets/import_progress.h"
 #include "assets/import_status.h"
 #include "assets/launcher_ini.h"

@@ -11,7 +11,7 @@
 #include "engine/map_who.h"
 #include "engine/proc_texture.h"
 #include "engine/system.h"
-#include "engine/bkw_tunnel_standin.h"
+#include "engine/bkw_tunnel.h"
 #include "engine/v3e2.h"
 #include "engine/texture_entry.h"
 #include "host/arena.h"

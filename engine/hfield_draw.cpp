@@ -11,7 +11,7 @@
 #include "engine/matrix.h"
 #include "engine/proc_texture.h"
 #include "engine/system.h"
-#include "engine/bkw_tunnel_standin.h"
+#include "engine/bkw_tunnel.h"
 #include "engine/draw_primitive.h"
 #include "host/content_overlays_standin.h"
 #include "engine/texture_cache.h"

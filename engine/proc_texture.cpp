@@ -10,7 +10,7 @@
 #include "engine/display.h"
 #include "engine/matrix.h"
 #include "engine/system.h"
-#include "engine/bkw_tunnel_standin.h"
+#include "engine/bkw_tunnel.h"
 #include "host/content_overlays_standin.h"
 #include "engine/texture_cache.h"
 #include "launcher/log.h"

@@ -11,7 +11,6 @@
 #include "engine/engine_add.h"
 #include "engine/engine_util.h"
 #include "engine/matrix.h"
-#include "engine/screen_extras_standin.h"
 #include "engine/system.h"
 #include "engine/texture_cache.h"
 #include "engine/texture_load.h"

@@ -6,7 +6,8 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/bkw_tunnel_standin.h"
+#include "content/Ps2Characters.h"
+#include "engine/bkw_tunnel.h"
 #include "engine/display.h"
 #include "engine/draw_primitive.h"
 #include "engine/engine_util.h"
@@ -14,10 +15,10 @@
 #include "engine/matrix.h"
 #include "engine/module_instance.h"
 #include "engine/particle.h"
-#include "engine/screen_extras_standin.h"
 #include "engine/system.h"
 #include "engine/texture_cache.h"
 #include "engine/texture_load.h"
+#include "host/arena.h"
 #include "host/content_overlays_standin.h"
 #include "launcher/game_switches.h"
 
@@ -36,20 +37,23 @@ const float* BkwShadowHeights(float x, float y, float z) {
   const CHField* field = gei_HField;
   if (!field) return nullptr;
   const float* own = field->mHeights;
-  if (!gBkwFloorHeights || !gBkwFloorMode || !field->mRecord || field->mRecord != gBkwTunnelTopField) return own;
+  const sHField* floor = gBkwTunnelFloorSource;
+  if (!floor || !floor->heights || !gBkwTunnelFloorMode || !field->mRecord || field->mRecord != gBkwTunnelTopField)
+    return own;
+  const float* floorHeights = reinterpret_cast<const float*>(gArenaBase + floor->heights);
   const BkwTunnelTop& t = gBkwTunnelTop;
   if (!(y < t.top - 1)) return own;
   const int64_t cx = static_cast<int64_t>((x - field->mRecord->originX) * field->mRecipX);
   const int64_t cz = static_cast<int64_t>((z - field->mRecord->originZ) * field->mRecipZ);
   if (cx < 0 || cz < 0 || cx >= 128 || cz >= 128) return own;
   const int32_t c = static_cast<int32_t>(cx), r = static_cast<int32_t>(cz);
-  const int32_t mode = gBkwFloorMode(c, r);
+  const int32_t mode = gBkwTunnelFloorMode(c, r);
   if (!gModBkwWorlds || !gBkwThemeIsMod) return own;
   const bool inTunnel = c >= t.areaX && c < t.areaX + t.areaWidth && r >= t.areaZ && r < t.areaZ + t.areaHeight;
-  if (mode == 30 && inTunnel) return gBkwFloorHeights;
+  if (mode == 30 && inTunnel) return floorHeights;
   if (gBkwTunnelTopOpen && c >= t.holeX && c < t.holeX + t.holeWidth && r >= t.holeZ && r < t.holeZ + t.holeHeight) {
     const int64_t bit = int64_t{r - t.holeZ} * t.holeWidth + (c - t.holeX);
-    if (bit >= 0 && bit < 64 && ((t.coveredMask >> bit) & 1)) return gBkwFloorHeights;
+    if (bit >= 0 && bit < 64 && ((t.coveredMask >> bit) & 1)) return floorHeights;
   }
   return own;
 }
@@ -140,11 +144,12 @@ void BuildGroups(SSpriteGameData** sprites, int32_t count) {
   }
 }
 
+// A console character model stands in for the sprite: it is only picked, not drawn (and in the
+// fringe pass, which draws sprites a second time, left out).
+bool Modelled(const SSpriteGameData* s) { return gModPs2Characters && gPs2Runtime.isModel(s); }
+
 int AddOrClaim(SSpriteGameData* s) {
-  if (gConsoleCharactersOn && ConsoleStandin_IsModel(s)) {
-    ConsoleStandin_Pick(s);
-    return 1;
-  }
+  if (Modelled(s)) return kvl::spritefringe::pass == 2 ? 1 : gPs2Runtime.pickOnly(s);
   return s->AddRegular();
 }
 
@@ -569,7 +574,7 @@ int CSpriteManager::Prepare() {
     for (int32_t i = count - 1; i >= 0; --i)
       if (list->mSprites[i]) list->mSprites[i]->Prepare();
   }
-  if (gConsoleCharactersOn) ConsoleStandin_Prepare(mSprites, mSpriteCount);
+  if (gModPs2Characters) gPs2Runtime.prepare(mSprites, mSpriteCount);
   return 1;
 }
 
@@ -580,14 +585,14 @@ int CSpriteManager::RenderSprites() {
   if (display & DISPLAY_SPRITES_IMMEDIATE) {
     for (int32_t i = mSpriteCount - 1; i >= 0; --i) {
       SSpriteGameData* s = mSprites[i];
-      if (gConsoleCharactersOn && ConsoleStandin_IsModel(s)) {
-        ConsoleStandin_Pick(s);
+      if (Modelled(s)) {
+        if (!gPs2Runtime.pickOnly(s)) return 0;
         continue;
       }
       if (!s->DrawRegular()) return 0;
       if (!(display & DISPLAY_NO_SHADOWS) && !s->DrawRegularShadow()) return 0;
     }
-    if (gConsoleCharactersOn) return ConsoleStandin_Draw(mSprites, mSpriteCount);
+    if (gModPs2Characters) return gPs2Runtime.draw(mSprites, mSpriteCount);
     return 1;
   }
   BuildGroups(mSprites, mSpriteCount);
@@ -619,7 +624,7 @@ int CSpriteManager::RenderSprites() {
   }
   pass = saved;
   if (!ok) return 0;
-  if (gConsoleCharactersOn && !ConsoleStandin_Draw(mSprites, mSpriteCount)) return 0;
+  if (gModPs2Characters && !gPs2Runtime.draw(mSprites, mSpriteCount)) return 0;
   if (display & DISPLAY_NO_SHADOWS) return 1;
   if ((display & DISPLAY_BLOB_SHADOWS) && mBlobShadow) {
     for (int32_t g = 0; g < gGroupCount; ++g)

@@ -7,6 +7,8 @@
 #include "game/world/thing.h"
 #include "game/mesh_instancing.h"
 #include "game/sprite_script.h"
+#include "content/Ps2Characters.h"
+#include "content/mod_flags.h"
 
 namespace {
 
@@ -86,6 +88,7 @@ void TickRideHeads(tag_sMesh* mesh) {
       continue;
     }
     SCR_SetScriptPosition(script, w.m[12], w.m[13], w.m[14], 0);
+    if (gModPs2Characters) gPs2Runtime.noteRideHead(script, w.m);
     // The camera as seen from the head.
     sMatrix inverse, seen = gCameraMatrix;
     InvertMatrix(&inverse, &w);

@@ -14,6 +14,8 @@
 #include "game/world/thing.h"
 #include "game/world/height_field.h"
 #include "game/sprite_script.h"
+#include "content/Ps2Characters.h"
+#include "content/mod_flags.h"
 
 CSpriteList gESPBlockLists[16];
 CSpriteList gESPGlobalList;
@@ -133,7 +135,7 @@ void ESP_AddHLSpriteFromScript(tagSCRIPT& s) {
   drawn.mFrame = ESP_FrameOf(picture, ref);
   drawn.mSize = ScriptFloatVar(s, 8);
   drawn.mAngle = ScriptFloatVar(s, 9);
-  // The console-character hook stays off until the content overlays land.
+  if (gModPs2Characters) gPs2Runtime.capture(&drawn, &s, const_cast<ESP_CSprite*>(sprite), action % 16, frame, facing);
   list.mSprites[list.mCount++] = &drawn;
 }
 

@@ -1,6 +1,5 @@
-// Stand-in for the game shell's imported-theme flag until the shell's theme code owns it. The
-// converted worlds and the mod flags that the game code reaches through this header are real and
-// live in content/.
+// The content overlays as the game code reaches them: the converted worlds, the mod flags and the
+// shell's imported-theme flag, all real (content/ and game/); kept as one include for their callers.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +9,6 @@
 
 #include "content/bkw_content.h"
 #include "content/mod_flags.h"
+#include "game/bkw_theme.h"
 #include "host/dir_listing.h"
 
-namespace kvl {
-// On while the current theme is a converted sibling-game world (the shell sets it).
-extern bool gBkwThemeIsMod;
-}  // namespace kvl

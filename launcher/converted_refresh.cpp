@@ -10,7 +10,9 @@
 #include "assets/sha256.h"
 #include "content/content_overlay.h"
 #include "content/ride_badges.h"
-#include "launcher/content_standin.h"
+#include "content/Ps2Characters.h"
+#include "content/bkw_content.h"
+#include "content/mods.h"
 
 namespace kvl::launcher {
 

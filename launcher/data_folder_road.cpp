@@ -14,7 +14,9 @@
 #include "assets/ps1_convert.h"
 #include "assets/source.h"
 #include "launcher/app_identity.h"
-#include "launcher/content_standin.h"
+#include "content/Ps2Characters.h"
+#include "content/bkw_content.h"
+#include "content/mods.h"
 #include "launcher/converted_refresh.h"
 #include "launcher/game_size.h"
 #include "launcher/hooks.h"
@@ -24,7 +26,7 @@
 #include "launcher/log_file.h"
 #include "launcher/old_saves.h"
 #include "platform/handoff.h"
-#include "launcher/play_road_standin.h"
+#include "launcher/app_icon.h"
 #include "launcher/program.h"
 #include "launcher/run_header.h"
 #include "launcher/startup.h"
@@ -63,7 +65,7 @@ void KeepAppName() { Log("app name: not changed (only the macOS menu bar has one
 
 void DressWindow(SDL_Window* window, const char* folder, bool refresh) {
   ApplyAppIcon(folder, window);
-  (void)refresh;  // the installed icon needs no refresh on this system
+  if (refresh) RefreshInstalledIcon(folder);
 }
 
 bool RevealLog(const std::string& path) {

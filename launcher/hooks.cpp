@@ -8,7 +8,7 @@
 #include "game/neighbours_standin.h"
 #include "launcher/game_switches.h"
 #include "launcher/log.h"
-#include "launcher/play_road_standin.h"
+#include "launcher/app_icon.h"
 
 uint8_t gSeveralKeysSetting = 0;
 std::string gGameIconFolder;

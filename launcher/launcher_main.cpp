@@ -28,7 +28,7 @@
 #include "launcher/log.h"
 #include "launcher/log_file.h"
 #include "launcher/online_server.h"
-#include "launcher/play_road_standin.h"
+#include "launcher/app_icon.h"
 #include "online/loom_lines.h"
 #include "launcher/program.h"
 #include "launcher/resolution_world.h"

@@ -12,7 +12,9 @@
 #include "content/mods.h"
 #include "content/ride_badges.h"
 #include "launcher/config.h"
-#include "launcher/content_standin.h"
+#include "content/Ps2Characters.h"
+#include "content/bkw_content.h"
+#include "content/mods.h"
 #include "launcher/ui/launch_choice.h"
 
 namespace kvl::ui {

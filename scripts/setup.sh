@@ -54,6 +54,8 @@ PACKAGES=(
   curl ca-certificates
   # the FTP server the park download's tests talk to on loopback
   python3-pyftpdlib
+  # an outside check of the icon's PNG files, and xprop, which reads a window's icon under Xvfb
+  pngcheck x11-utils
 )
 
 install_packages() {

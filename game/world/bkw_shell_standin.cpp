@@ -1,6 +1,3 @@
 #include "game/world/bkw_shell_standin.h"
 
-void BkwSwingGates() {}
-void BkwShowShutObstacles() {}
-void BkwOpenTunnelTop(bool) {}
 void CloseBkwShutCells() {}

@@ -3,11 +3,5 @@
 // tunnel top as they were loaded.
 #pragma once
 
-// Swings the gates of a converted world's fence (every frame's first engine tick).
-void BkwSwingGates();
-// Shows or hides the obstacles over shut ground cells (every frame's second engine tick).
-void BkwShowShutObstacles();
-// Opens the tunnel top over the cells under it, or closes it again.
-void BkwOpenTunnelTop(bool opening);
 // Before a full load: the ground cells a converted world shut are opened again.
 void CloseBkwShutCells();

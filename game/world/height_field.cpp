@@ -10,7 +10,7 @@
 #include "engine/hfield.h"
 #include "engine/mesh_load.h"
 #include "engine/mesh_paths.h"
-#include "engine/bkw_tunnel_standin.h"
+#include "engine/bkw_tunnel.h"
 #include "host/content_overlays_standin.h"
 #include "engine/v3e2.h"
 #include "game/game_object.h"
@@ -34,11 +34,6 @@ uint32_t* gHeightfieldQuads = nullptr;
 sHField* gHeightfieldCopy = nullptr;
 int32_t gHeightfieldWidth = 128, gHeightfieldHeight = 128, gHeightfieldXStart = 0, gHeightfieldYStart = 0;
 float gHeightmapScaleA = 0.0f, gHeightmapScaleB = 0.0f;
-
-namespace kvl {
-const sHField* gBkwTunnelFloorSource = nullptr;
-int32_t (*gBkwTunnelFloorMode)(int32_t column, int32_t row) = nullptr;
-}  // namespace kvl
 
 namespace {
 

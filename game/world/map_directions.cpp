@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/bkw_tunnel_standin.h"
+#include "engine/bkw_tunnel.h"
 #include "host/content_overlays_standin.h"
 #include "game/coasters/wallhug.h"
 #include "game/world/map.h"

@@ -10,7 +10,6 @@
 #include "engine/display.h"
 #include "engine/file_callbacks.h"
 #include "engine/splash.h"
-#include "engine/screen_extras_standin.h"
 #include "engine/system.h"
 #include "launcher/game_switches.h"
 #include "tests/engine/recording_frame.h"

@@ -12,7 +12,6 @@
 #include "engine/hfield.h"
 #include "engine/matrix.h"
 #include "engine/sprite_manager.h"
-#include "engine/screen_extras_standin.h"
 #include "host/content_overlays_standin.h"
 #include "launcher/game_switches.h"
 #include "tests/engine/recording_frame.h"
@@ -260,10 +259,11 @@ TEST(BkwShadowHeights, ATunnelFloorIsUsedOnlyUnderTheTunnelTopOfAnImportedTheme)
   TerrainFixture t(8, 8);
   ASSERT_EQ(HField_Init(), 1);
   ASSERT_EQ(gei_HField->InitField(t.record, nullptr, 0), 1);
-  std::vector<float> floor(81, -3);
+  TerrainFixture under(8, 8);
+  const float* floor = under.heights;
   EXPECT_EQ(kvl::BkwShadowHeights(2.5f, 0, 2.5f), gei_HField->mHeights);
-  kvl::gBkwFloorHeights = floor.data();
-  kvl::gBkwFloorMode = FloorModeThirty;
+  kvl::gBkwTunnelFloorSource = under.record;
+  kvl::gBkwTunnelFloorMode = FloorModeThirty;
   kvl::gBkwTunnelTopField = t.record;
   kvl::gBkwTunnelTop = {};
   kvl::gBkwTunnelTop.areaX = kvl::gBkwTunnelTop.areaZ = 2;
@@ -272,13 +272,13 @@ TEST(BkwShadowHeights, ATunnelFloorIsUsedOnlyUnderTheTunnelTopOfAnImportedTheme)
   EXPECT_EQ(kvl::BkwShadowHeights(2.5f, 0, 2.5f), gei_HField->mHeights);  // the option is off
   gModBkwWorlds = true;
   kvl::gBkwThemeIsMod = true;
-  EXPECT_EQ(kvl::BkwShadowHeights(2.5f, 0, 2.5f), floor.data());
+  EXPECT_EQ(kvl::BkwShadowHeights(2.5f, 0, 2.5f), floor);
   EXPECT_EQ(kvl::BkwShadowHeights(2.5f, 4.5f, 2.5f), gei_HField->mHeights);  // above the top less 1
   EXPECT_EQ(kvl::BkwShadowHeights(6.5f, 0, 2.5f), gei_HField->mHeights);     // outside the tunnel
   gModBkwWorlds = false;
   kvl::gBkwThemeIsMod = false;
-  kvl::gBkwFloorHeights = nullptr;
-  kvl::gBkwFloorMode = nullptr;
+  kvl::gBkwTunnelFloorSource = nullptr;
+  kvl::gBkwTunnelFloorMode = nullptr;
   kvl::gBkwTunnelTopField = nullptr;
   gei_HField->Close();
   HField_Close();

@@ -11,7 +11,7 @@
 #include "engine/hfield.h"
 #include "engine/matrix.h"
 #include "engine/system.h"
-#include "engine/bkw_tunnel_standin.h"
+#include "engine/bkw_tunnel.h"
 #include "engine/draw_primitive.h"
 #include "engine/render_memory.h"
 #include "engine/v3e2.h"

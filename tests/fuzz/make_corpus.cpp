@@ -34,7 +34,8 @@
 #include "tests/kit/text_resources.h"
 #include "tests/studio/wad_writer.h"
 #include "tests/support/child_process.h"
-#include "tests/support/fork_builder.h"
+#include "tests/kit/fork_builder.h"
+#include "tests/kit/icon_sources.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -457,6 +458,31 @@ void MakeAll() {
   Seed("macbinary", "zip-and-resource-fork.bin", macZip);
   Seed("open_sniffed", "zip-in-macbinary.bin", macZip);
   Seed("resource_fork", "two-types.rsrc", fork);
+
+  // The game's icon: each kind of source the importer decodes, and the launcher's PNG.
+  {
+    using kvl::test::FourCC;
+    const kvl::assets::IconImage picture = kvl::kit::IconPicture(16, 16, 3, [](int x, int) { return x < 2; });
+    std::vector<uint8_t> it32 = {0, 0, 0, 0};
+    const std::vector<uint8_t> packed = kvl::kit::PackedIcon32(kvl::kit::IconPicture(128, 128));
+    it32.insert(it32.end(), packed.begin(), packed.end());
+    std::vector<bool> bits(1024, true);
+    Seed("icon_decode", "classic-and-icns.rsrc",
+         Text(kvl::test::BuildFork({{FourCC("ICN#"), 128, "", kvl::kit::IconWithMask(bits, bits)},
+                                    {FourCC("icl8"), 128, "", std::vector<uint8_t>(1024, 7)},
+                                    {FourCC("is32"), -16455, "", kvl::kit::PackedIcon32(picture)},
+                                    {FourCC("icns"), 128, "", kvl::kit::Icns({{FourCC("it32"), it32}})}})));
+    kvl::kit::Dib four;
+    four.width = four.height = 16;
+    four.bits = 4;
+    four.palette = {{0, 0, 0}, {255, 0, 0}};
+    four.values.assign(256, 1);
+    const std::vector<uint8_t> dib = kvl::kit::DibOf(picture).Bytes();
+    Seed("icon_decode", "two-images.ico", Text(kvl::kit::IcoFile({four.Bytes(), dib})));
+    Seed("icon_decode", "program.exe", Text(kvl::kit::WindowsProgram({four.Bytes(), dib})));
+    Seed("icon_decode", "program64.exe", Text(kvl::kit::WindowsProgram({dib}, {.wide = true})));
+    Seed("icon_png", "written.png", Text(kvl::assets::EncodeIconPng(picture, "Mac program")));
+  }
 
   // 7-Zip, single and in parts; RAR archives and a RAR set copied from tests/assets/fixtures (their
   // origin and licence are in its README).

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/fork_builder.h"
+#include "tests/kit/fork_builder.h"
 
 namespace {
 

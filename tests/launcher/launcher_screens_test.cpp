@@ -12,7 +12,9 @@
 
 #include "launcher/config.h"
 #include "content/ride_badges.h"
-#include "launcher/content_standin.h"
+#include "content/Ps2Characters.h"
+#include "content/bkw_content.h"
+#include "content/mods.h"
 #include "launcher/data_folder_road.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"

@@ -61,8 +61,13 @@ TEST_F(ProgramRun, InformationalOptionsOpenNoLog) {
   EXPECT_EQ(r.err.rfind("usage: ", 0), 0u);
 
   r = Run({"--write-icon", (home_ / "icon.png").string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, (home_ / "icon.png").string() + ": the launcher's stand-in (no icon.png in the data folder yet)\n");
+  EXPECT_TRUE(std::filesystem::exists(home_ / "icon.png"));
+
+  r = Run({"--write-icon", (home_ / "nowhere" / "icon.ico").string()});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err.rfind("launcher: --write-icon: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err, "launcher: --write-icon: cannot write " + (home_ / "nowhere" / "icon.ico").string() + ".part\n");
 
   EXPECT_FALSE(std::filesystem::exists(DefaultLog()));
 }

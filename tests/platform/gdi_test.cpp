@@ -8,7 +8,7 @@
 
 #include "launcher/config.h"
 #include "tests/platform/font_fixture.h"
-#include "tests/support/fork_builder.h"
+#include "tests/kit/fork_builder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "host/resource_fork.h"
 #include "tests/platform/font_fixture.h"
-#include "tests/support/fork_builder.h"
+#include "tests/kit/fork_builder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/bkw_tunnel_standin.h"
+#include "engine/bkw_tunnel.h"
 #include "host/content_overlays_standin.h"
 #include "engine/v3e2.h"
 #include "game/people/vehicle.h"

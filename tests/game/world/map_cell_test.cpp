@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/bkw_tunnel_standin.h"
+#include "engine/bkw_tunnel.h"
 #include "host/content_overlays_standin.h"
 #include "engine/v3e2.h"
 #include "game/world/map_directions.h"

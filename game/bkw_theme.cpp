@@ -1,0 +1,5 @@
+#include "game/bkw_theme.h"
+
+namespace kvl {
+bool gBkwThemeIsMod = false;
+}  // namespace kvl

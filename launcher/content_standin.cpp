@@ -1,4 +1,0 @@
-#include "launcher/content_standin.h"
-
-std::string gPs2CharactersRoot;
-void Ps2InstallRuntime() {}

@@ -1,0 +1,155 @@
+// Icon pictures of Windows icon files and programs.
+#include <gtest/gtest.h>
+
+#include "assets/icon.h"
+#include "tests/kit/icon_sources.h"
+
+namespace kvl::assets {
+namespace {
+
+bool DecodeAs(IconFile kind, const std::vector<uint8_t>& bytes, IconImage& image) {
+  return DecodeIcon(kind, bytes.data(), bytes.size(), image);
+}
+
+IconImage DecodeBytes(const std::vector<uint8_t>& bytes) { return DecodeDib(bytes.data(), bytes.size()); }
+
+// A 16 x 16 image of the given depth whose pixel values run through 0, 1, 2, ...
+kit::Dib Indexed(int bits, int colours) {
+  kit::Dib dib;
+  dib.width = dib.height = 16;
+  dib.bits = bits;
+  for (int i = 0; i < colours; ++i)
+    dib.palette.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(2 * i), static_cast<uint8_t>(255 - i)});
+  for (int i = 0; i < 256; ++i) dib.values.push_back(static_cast<uint32_t>(i % (1 << bits)));
+  return dib;
+}
+
+TEST(IconWindows, IcoGivesItsLargestBitmap) {
+  const IconImage big = kit::IconPicture(32, 32, 5, [](int x, int y) { return x == y; });
+  IconImage image;
+  ASSERT_TRUE(DecodeAs(IconFile::Ico, kit::IcoFile({Indexed(4, 16).Bytes(), kit::DibOf(big).Bytes()}), image));
+  EXPECT_EQ(image.width, 32);
+  EXPECT_EQ(image.depth, 32);
+  EXPECT_EQ(image.pixels, big.pixels);
+
+  // A PNG image is passed over, however large.
+  ASSERT_TRUE(DecodeAs(IconFile::Ico,
+                       kit::IcoFile({EncodeIconPng(kit::IconPicture(256, 256), ""), Indexed(4, 16).Bytes()}), image));
+  EXPECT_EQ(image.width, 16);
+  EXPECT_EQ(image.depth, 4);
+}
+
+TEST(IconWindows, IcoDirectoriesThatAreRefusedOrSkipped) {
+  const std::vector<uint8_t> good = kit::IcoFile({Indexed(8, 256).Bytes()});
+  IconImage image = kit::IconPicture(3, 3);
+  std::vector<uint8_t> bad = good;
+  bad[2] = 2;  // not an icon file
+  EXPECT_FALSE(DecodeAs(IconFile::Ico, bad, image));
+  bad = good;
+  bad[4] = 0;  // no images
+  EXPECT_FALSE(DecodeAs(IconFile::Ico, bad, image));
+  bad = good;
+  bad.resize(20);  // the directory runs past the end
+  EXPECT_FALSE(DecodeAs(IconFile::Ico, bad, image));
+  bad = good;
+  bad[6 + 8] += 1;  // the only image one byte past the end: skipped, so nothing is found
+  EXPECT_FALSE(DecodeAs(IconFile::Ico, bad, image));
+  EXPECT_EQ(image.width, 3);
+}
+
+TEST(IconWindows, AlphaAndMasks) {
+  // 32-bit pixels keep their own alpha, even 0 with a clear mask.
+  kit::Dib clear = kit::DibOf(kit::IconPicture(16, 16));
+  for (uint32_t& v : clear.values) v &= 0x00FFFFFF;
+  clear.masked.assign(256, false);
+  IconImage image = DecodeBytes(clear.Bytes());
+  ASSERT_EQ(image.width, 16);
+  for (size_t i = 3; i < image.pixels.size(); i += 4) ASSERT_EQ(image.pixels[i], 0);
+
+  // Below 32 bits the mask gives the alpha; a mask cut short is not used; colour rows cut short give nothing.
+  kit::Dib masked = Indexed(4, 16);
+  masked.masked.assign(256, true);
+  std::vector<uint8_t> bytes = masked.Bytes();
+  image = DecodeBytes(bytes);
+  ASSERT_EQ(image.height, 16);
+  for (size_t i = 3; i < image.pixels.size(); i += 4) ASSERT_EQ(image.pixels[i], 0);
+  bytes.pop_back();
+  image = DecodeBytes(bytes);
+  ASSERT_EQ(image.height, 16);
+  for (size_t i = 3; i < image.pixels.size(); i += 4) ASSERT_EQ(image.pixels[i], 255);
+  bytes.resize(40 + 16 * 4 + 16 * 8 - 1);
+  EXPECT_EQ(DecodeBytes(bytes).width, 0);
+}
+
+TEST(IconWindows, PaletteSizeFromColoursUsed) {
+  struct Case {
+    int bits;
+    uint32_t used;
+    int paletteWritten;
+    int firstOutside;  // the first index shown as colour 0
+  } cases[] = {{8, 300, 256, 256}, {8, 16, 16, 16}, {8, 0, 256, 256}, {4, 0, 16, 16}, {1, 0, 2, 2}};
+  for (const Case& c : cases) {
+    kit::Dib dib = Indexed(c.bits, c.paletteWritten);
+    dib.coloursUsed = c.used;
+    const IconImage image = DecodeBytes(dib.Bytes());
+    ASSERT_EQ(image.width, 16) << c.bits << " " << c.used;
+    EXPECT_EQ(image.depth, c.bits);
+    for (int i = 0; i < 256; ++i) {
+      const int index = i % (1 << c.bits);
+      const int shown = index < c.firstOutside ? index : 0;
+      const uint8_t* p = &image.pixels[i * 4];
+      ASSERT_EQ(p[0], shown) << "pixel " << i << " of " << c.bits << "-bit, colours used " << c.used;
+      ASSERT_EQ(p[2], 255 - shown);
+    }
+  }
+}
+
+TEST(IconWindows, ImagesRefusedByTheirHeader) {
+  const std::vector<uint8_t> good = Indexed(8, 256).Bytes();
+  ASSERT_EQ(DecodeBytes(good).width, 16);
+  struct Case {
+    const char* what;
+    size_t at;
+    uint8_t value;
+  } cases[] = {{"header size 39", 0, 39},  {"width 0", 4, 0},       {"odd height", 8, 31},
+               {"height 0", 8, 0},         {"compressed", 16, 1},   {"16 bits", 14, 16}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = good;
+    bytes[c.at] = c.value;
+    EXPECT_EQ(DecodeBytes(bytes).width, 0) << c.what;
+  }
+  std::vector<uint8_t> wide = good;
+  wide[4] = 1;
+  wide[5] = 4;  // 1025
+  EXPECT_EQ(DecodeBytes(wide).width, 0);
+  EXPECT_EQ(DecodeBytes({good.begin(), good.begin() + 39}).width, 0);
+}
+
+TEST(IconWindows, ProgramsGiveTheirBestIconResource) {
+  const IconImage big = kit::IconPicture(48, 48, 9);
+  const std::vector<std::vector<uint8_t>> images = {Indexed(4, 16).Bytes(), kit::DibOf(big).Bytes()};
+  for (bool wide : {false, true}) {
+    IconImage image;
+    ASSERT_TRUE(DecodeAs(IconFile::Exe, kit::WindowsProgram(images, {.wide = wide}), image)) << wide;
+    EXPECT_EQ(image.pixels, big.pixels);
+  }
+  // A 64-bit program's directories lie 16 bytes further in: read as a 32-bit one it has no resources.
+  std::vector<uint8_t> wide = kit::WindowsProgram(images, {.wide = true});
+  wide[88] = 0x0b;
+  wide[89] = 0x01;
+  IconImage image = kit::IconPicture(2, 2);
+  EXPECT_FALSE(DecodeAs(IconFile::Exe, wide, image));
+
+  EXPECT_FALSE(DecodeAs(IconFile::Exe, kit::WindowsProgram(images, {.resources = false}), image));
+  EXPECT_FALSE(DecodeAs(IconFile::Exe, kit::WindowsProgram(images, {.iconImages = false}), image)) << "groups only";
+  std::vector<uint8_t> nowhere = kit::WindowsProgram(images);
+  nowhere[88 + 96 + 17] = 0x90;  // the resource table at 0x9000, in no section
+  EXPECT_FALSE(DecodeAs(IconFile::Exe, nowhere, image));
+  std::vector<uint8_t> notPe = kit::WindowsProgram(images);
+  notPe[65] = 'X';
+  EXPECT_FALSE(DecodeAs(IconFile::Exe, notPe, image));
+  EXPECT_EQ(image.width, 2);
+}
+
+}  // namespace
+}  // namespace kvl::assets

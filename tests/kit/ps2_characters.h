@@ -1,0 +1,28 @@
+// Console character model packs made by tests: a ".p2m" pack through the program's own pack writer,
+// with its Targa textures in "tex", and a small standing figure to fill one. Test support only.
+//
+//   kvl::Ps2Pack pack = kvl::kit::Ps2Figure();  // body, "head" and clips of motion kinds 0 to 8
+//   kvl::kit::WritePs2Characters(root, "boy1a", pack, {{"head", kvl::kit::Rgba{200, 160, 120, 255}}});
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "assets/ps2_pack.h"
+#include "tests/kit/pictures.h"
+
+namespace kvl::kit {
+
+// A figure 2 units wide and 10 high standing on z = 0 (z up): a body box textured "body" and a head
+// box above 7.5 textured "head". Its clips are (motion kind, variant) 0/0, 1/0, 2/0, 2/1, 4/0, 5/0
+// and 7/0, each of `frames` frames; every frame leans the figure a little more along +x so frames
+// differ, and clip 7/0 also carries a "plackard" sign and a "broom" pole built right after it.
+Ps2Pack Ps2Figure(int frames = 4);
+
+// Writes root/<name>.p2m and, for every texture the pack names, root/tex/<texture>.tga: an 8 x 8
+// 24-bit picture of the given colour (grey when none is given), bottom row first.
+void WritePs2Characters(const std::filesystem::path& root, const std::string& name, const Ps2Pack& pack,
+                        const std::map<std::string, Rgba>& colours = {});
+
+}  // namespace kvl::kit
