@@ -3,10 +3,12 @@
 // screen, the park laid out with the path tool and the ride list (a path from the gates, an
 // avenue, the flat ride with its queue and exit path), a handyman hired, a loan, the main menu's save panel with a
 // typed name, the quit box, then fresh starts that load the park back through the load panel and
-// find the ride and the handyman in their lists. Asserts on the save files, the log and the
-// dumped frames.
+// find the ride and the handyman in their lists; and a month of the opened park, with visitors
+// coming in, paying and riding in the rain. Asserts on the save files, the log and the dumped
+// frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -119,6 +121,7 @@ std::u16string Digits(int value) {
 }
 
 bool Bright(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+bool Dark(const uint8_t* p) { return p[0] < 60 && p[1] < 60 && p[2] < 60; }
 // The lists' orange.
 bool Orange(const uint8_t* p) { return p[0] > 230 && p[1] > 120 && p[1] < 180 && p[2] < 60; }
 
@@ -146,6 +149,28 @@ std::vector<std::pair<int, int>> TextAt(const kvl::test::FrameShot& f, const std
   return found;
 }
 
+// The number written in the kit's letters in the area: the first digit found (row by row), then
+// the digits that follow it one advance apart; -1 when the area holds none.
+long long NumberAt(const kvl::test::FrameShot& f, int x0, int y0, int x1, int y1) {
+  static const std::u16string kDigits = u"0123456789";
+  const auto digitAt = [&](int x, int y) {
+    for (char16_t d : kDigits)
+      if (!TextAt(f, std::u16string(1, d), x, y, x + kvl::kit::kTextAdvance, y + kvl::kit::kTextGlyphHeight * kvl::kit::kTextFontScale)
+               .empty())
+        return static_cast<int>(d - u'0');
+    return -1;
+  };
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      int digit = digitAt(x, y);
+      if (digit < 0) continue;
+      long long value = 0;
+      for (int at = x; digit >= 0; at += kvl::kit::kTextAdvance, digit = digitAt(at, y)) value = value * 10 + digit;
+      return value;
+    }
+  return -1;
+}
+
 // Pixels of the area (every second one) that are black.
 int Black(const kvl::test::FrameShot& f, int x0, int y0, int x1, int y1) {
   int n = 0;
@@ -171,14 +196,14 @@ class FirstHour : public testing::Test {
   // One run of the program on the kit's data; the log is kept in log_ and its file removed, and
   // frames are dumped into dir_ / frames when named.
   kvl::test::ChildResult Play(int passes, const std::vector<std::string>& input, const std::string& frames = "",
-                              const std::string& renderer = "opengl") {
+                              const std::string& renderer = "opengl", const std::string& clock = "100000") {
     std::vector<std::string> args = {"--data",     Data().string(), "--play",       "eur",     "--frames",
                                      std::to_string(passes), "--renderer", renderer, "--resolution", "640x480",
                                      "--windowed"};
     if (!frames.empty()) args.insert(args.end(), {"--dump-frames", (dir_ / frames).string()});
     args.insert(args.end(), input.begin(), input.end());
     const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
-                                                         {{"KVL_FIXED_CLOCK", "100000"},
+                                                         {{"KVL_FIXED_CLOCK", clock},
                                                           {"SDL_AUDIO_DRIVER", "dummy"},
                                                           {"HOME", (dir_ / "home").string()},
                                                           {"XDG_DATA_HOME", (dir_ / "xdg").string()},
@@ -295,6 +320,67 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
   EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(items), u"The Twister", 60, 120, 330, 220, Orange).size(), 1u) << items;
   const fs::path staff = kvl::test::DumpedFrames(dir_ / "frames4").back();
   EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(staff), u"Handyman 20", 60, 120, 330, 160).size(), 1u) << staff;
+}
+
+// A month of the park at its fastest: the park laid out as above with the ride's exit joined to the
+// avenue, then opened (Ctrl+O), the game sped up (keypad plus, four times, to its top speed), and
+// the flat ride's panel brought up at the end by a click on the ride. Visitors come by bus, pay at the booths, walk in, queue and
+// ride: the park's cash grows past what the building left, and the ride counts its customers. The
+// kit's winter is wet, so rain falls over the month. The clock runs 250 ms a pass so that the
+// month takes a few hundred passes.
+TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = BuildThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  // The ride's panel comes up a hundred passes before the end.
+  constexpr int kEnd = 600, kPanelUp = kEnd - 100;
+  // The ride's exit path, which the building left a cell short of the avenue: a click on grass
+  // at (42,23) starts a path, one on the avenue lays it; with the pointer away, two Escapes put
+  // the tool down.
+  input.insert(input.end(), {"--move", "145,70@160", "--click", "145,70@162", "--move", "145,50@164", "--click",
+                             "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
+  input.insert(input.end(), {"--hold", "ctrl@182-188", "--key", "o@184", "--key", "Keypad +@190", "--key",
+                             "Keypad +@192", "--key", "Keypad +@194", "--key", "Keypad +@196", "--move",
+                             "80,140@" + std::to_string(kPanelUp - 8), "--click", "80,140@" + std::to_string(kPanelUp - 4),
+                             "--move", "300,300@" + std::to_string(kPanelUp), "--dump-every", "25"});
+  const kvl::test::ChildResult r = Play(kEnd, input, "month", "opengl", "250000");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(StandInsReached(log_), std::vector<std::string>{}) << log_;
+  // A game turn is 3,750 calendar seconds: a month of 31 days is under 715 turns.
+  EXPECT_GT(std::atoi(After(log_, "debug: level left after ").c_str()), 715) << log_;
+  // Rain over the month: the ground off the terrain under the view is drawn black, and only
+  // falling drops light it; the frames from the opening on show them.
+  int lit = 0;
+  for (const fs::path& frame : kvl::test::DumpedFrames(dir_ / "month")) {
+    if (FrameBefore(log_, dir_ / "month", 200) >= frame) continue;
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+    for (int y = 265; y < 475; ++y)
+      for (int x = 145; x < 295; ++x) lit += !Dark(shot.At(x, y));
+  }
+  EXPECT_GT(lit, 20) << log_;
+  // The last frames, with the ride's panel up. Drops may cross a text in one frame, so each text
+  // needs to be read whole in one of them.
+  const auto yellow = [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 120; };
+  bool february = false, named = false, labelled = false;
+  long long cash = -1, customers = -1;
+  const std::string frames = std::to_string(kvl::test::DumpedFrames(dir_ / "month").size());
+  for (const fs::path& frame : kvl::test::DumpedFrames(dir_ / "month")) {
+    if (FrameBefore(log_, dir_ / "month", kPanelUp) >= frame) continue;
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+    // The main panel's date: the park opened on the first of January, and it is February now.
+    february |= TextAt(shot, u"/2/2000", 12, 310, 137, 360, Dark).size() == 1;
+    // The admissions and the rides' tickets more than pay the month's wages.
+    cash = std::max(cash, NumberAt(shot, 60, 30, 200, 70));
+    // The ride's panel: its name, and its customers in the first row of figures.
+    named |= TextAt(shot, u"The Twister", 200, 20, 400, 50, yellow).size() == 1;
+    labelled |= TextAt(shot, u"Customers", 200, 45, 400, 75, Dark).size() == 1;
+    customers = std::max(customers, NumberAt(shot, 380, 45, 480, 75));
+  }
+  EXPECT_TRUE(february) << frames << log_;
+  EXPECT_GT(cash, kBuiltCash) << frames;
+  EXPECT_TRUE(named) << frames;
+  EXPECT_TRUE(labelled) << frames;
+  EXPECT_GT(customers, 0) << frames;
 }
 
 // The same first steps on the Vulkan renderer: the islands under their sky, then the park with

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/chunk_file.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/models.h"
 
@@ -10,17 +11,41 @@ namespace kvl::kit {
 
 Rgba KitGrassColour(int k) { return k ? Rgba{40, 120, 30, 255} : Rgba{70, 160, 50, 255}; }
 
-void AddKitLevelGround(GameData& data) {
+namespace {
+
+void PutTerrain(GameData& data, const Terrain& terrain) {
   Mesh mesh("Base");
   mesh.Texture({"grass.tga"});
-  mesh.HeaderFlags(0x2).Node("root").Land(FlatTerrain(128, 128), false);
+  mesh.HeaderFlags(0x2).Node("root").Land(terrain, false);
   data.Model("data:levels:jungle:Terrain:base.md2", mesh);
+}
+
+}  // namespace
+
+void AddKitLevelGround(GameData& data) {
+  PutTerrain(data, FlatTerrain(128, 128));
   std::vector<Rgba> grass;
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) grass.push_back(KitGrassColour(((x / 4) + (y / 4)) % 2));
   data.Put("data:levels:jungle:Terrain:textures:grass.tga", Tga(16, 16, 24, true, grass));
   // The game's own spelling of the folder is "Data"; the kit keeps every path under "data".
   for (auto& [path, bytes] : DynamicTextures()) data.Put("d" + path.substr(1), bytes);
+}
+
+void AddKitRoadside(GameData& data) {
+  constexpr int kEdge = 128;
+  Terrain terrain = FlatTerrain(kEdge, kEdge);
+  terrain.quadFlags.assign(size_t{kEdge} * kEdge, 0);
+  // The level's attribute bytes, a row of the file along the map's x: 0x80 makes ground off the
+  // terrain walkable.
+  std::string attributes(size_t{kEdge} * kEdge, '\0');
+  for (int y = 0; y < kKitGatesRow; ++y)
+    for (int x = 0; x < kEdge; ++x) {
+      terrain.quadFlags[size_t(y) * kEdge + x] = 0x1;  // not buildable
+      if (x >= kKitRoadFirstX && x <= kKitRoadLastX && y >= kKitRoadFirstY) attributes[size_t(x) * kEdge + y] = '\x80';
+    }
+  PutTerrain(data, terrain);
+  data.Put("data:levels:jungle:Terrain:Base.map", AttributeMap(kEdge, kEdge, attributes));
 }
 
 }  // namespace kvl::kit

@@ -14,4 +14,12 @@ class GameData;
 Rgba KitGrassColour(int k);
 void AddKitLevelGround(GameData& data);
 
+// The land outside the park as a shipped level has it, which visitors cross from the bus to the
+// gates: every cell in front of the gates' row is off the buildable terrain, and the road with its
+// verges (columns kKitRoadFirstX to kKitRoadLastX from row kKitRoadFirstY on) is walkable open
+// ground; the rest of it is no-go. Replaces the ground and attribute map AddKitLevelGround wrote.
+inline constexpr int kKitGatesRow = 17;
+inline constexpr int kKitRoadFirstX = 40, kKitRoadLastX = 55, kKitRoadFirstY = 2;
+void AddKitRoadside(GameData& data);
+
 }  // namespace kvl::kit

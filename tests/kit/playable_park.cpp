@@ -4,13 +4,16 @@
 #include <vector>
 
 #include "tests/kit/advisor_files.h"
+#include "tests/kit/level_ground.h"
 #include "tests/kit/lobby_files.h"
 #include "tests/kit/map_files.h"
 #include "tests/kit/park_harness.h"
 #include "tests/kit/pictures.h"
 #include "tests/kit/profiles.h"
 #include "tests/kit/text_fonts.h"
+#include "tests/kit/park_weather.h"
 #include "tests/kit/ui_meshes.h"
+#include "tests/kit/visitor_sam.h"
 
 namespace kvl::kit {
 
@@ -24,6 +27,18 @@ GameData PlayablePark() {
   // The gate area where the park screen's camera starts: the gates on row 17 facing the park,
   // the road with its bus stop and crossing behind them.
   MapBalance::Standard().Write(data.Sam("data:levels:jungle:Standard.sam"));
+  // What visitors think of prices and rides, and how they come: a bus a little after the start,
+  // then one every 80 turns with (attraction points + 100) x 1.2 / 10 people, fewer in the rain;
+  // and the weather's seasons and effects.
+  ArrivalValues arrival;
+  arrival.pointsPerVisitor = 10;
+  VisitorBalanceSam(data.Sam("data:levels:jungle:Standard.sam"), DefaultPeepTypes(), arrival);
+  // Winter is wet: the first month's weather stays well below the quality where rain starts.
+  WeatherBalance weather;
+  weather.seasons[0] = {20, 10, 0};
+  WeatherSam(data.Sam("data:levels:jungle:Standard.sam"), weather);
+  // The road the visitors walk from the bus stop to the gates, off the buildable land.
+  AddKitRoadside(data);
   // The park screen: its cursors, interface models and readable fonts.
   AddParkScreenCursors(data);
   AddParkScreenMeshes(data);
@@ -42,6 +57,16 @@ GameData PlayablePark() {
     const std::string name = "Handyman " + std::to_string(row + 1);
     data.Text(1011, row, std::u16string(name.begin(), name.end()));
   }
+  // The interface texts the park screen shows: the date, the ride panel's labels, figures, dial
+  // titles and the states it names (%{n} is a value tag).
+  const std::pair<uint32_t, const char16_t*> interfaceRows[] = {
+      {17, u"Customers"}, {18, u"Age"}, {19, u"Excitement"}, {20, u"Reliability"}, {21, u"Condition"},
+      {22, u"Life left"}, {23, u"Resale value"}, {365, u"Closed"}, {366, u"Broken down"}, {367, u"Broken down"},
+      {386, u"The track is not closed"}, {387, u"The track is not valid"}, {388, u"The queue is not joined"},
+      {389, u"Closed: the queue is not joined"}, {390, u"The exit is not joined"}, {426, u"Speed %{5}"},
+      {427, u"Riders %{6}"}, {428, u"%{7} lap"}, {429, u"%{7} laps"}, {433, u"%{8}"},
+      {448, u"%{16}/%{17}/%{18}"}};
+  for (const auto& [row, text] : interfaceRows) data.Text(1006, row, text);
   // The attractions.
   AddParkTheme(data);
   return data;
