@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/panels/panel_rows.h"
 #include "game/game_text.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceDrawObjectSprite.h"
@@ -109,11 +110,6 @@ const std::vector<int16_t>& OutboxScript() {
 }
 
 Outbox& PlayerOutbox() { return UserInfo()->mOutbox; }
-
-const char16_t* Row(int32_t row) {
-  const char16_t* text = UIMain_GetString(static_cast<uint32_t>(row));
-  return text ? text : u"";
-}
 
 std::u16string Wide(const std::string& text) {
   std::u16string out;
@@ -295,10 +291,10 @@ int32_t CreateOnlineOutboxPanel() {
         header->SetFont(GetFontTableEntry(kHeaderFont));
         header->SetFontJust(1, 1);
         header->SetFontColour(255, 239, 0, 255);
-        header->SetClientDrawText(Row(kFirstHeaderRow + c));
+        header->SetClientDrawText(PanelText(kFirstHeaderRow + c));
       }
   }
-  UIMain_SetTitleText(panel, kOutboxTitleId, Row(kTitleRow));
+  UIMain_SetTitleText(panel, kOutboxTitleId, PanelText(kTitleRow));
   FillOutboxList();
   if (CLBScreenComponentAdvisor* advisor = LobbyAdvisor()) advisor->Add(kAdvice, 1);
   panel->CaptureKb(0);
@@ -472,7 +468,7 @@ void SendAndDeleteOutbox(bool send) {
   gOutboxErrorShown = false;
   if (box.Send(host, port, nullptr)) {
     dlgboxparams params;
-    params.text = Row(kSendingRow);
+    params.text = PanelText(kSendingRow);
     params.font = 4;
     gOutboxSendingBox = UI_DialogBox(params, kDlgHidden, nullptr, kDlgHidden, nullptr, kDlgHidden, nullptr, false);
     if (gOutboxSendingBox) gOutboxSendingBox->SetCallbackFunction(OutboxSendingMsg);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "game/panels/panel_rows.h"
 #include "game/game_text.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceEditBox.h"
@@ -69,11 +70,6 @@ const std::vector<int16_t>& AddressBookScript() {
     return s.words;
   }();
   return words;
-}
-
-const char16_t* Row(int32_t row) {
-  const char16_t* text = UIMain_GetString(static_cast<uint32_t>(row));
-  return text ? text : u"";
 }
 
 std::u16string Wide(const std::string& text, size_t most) {
@@ -163,7 +159,7 @@ void CreateAddressBook() {
     title->SetClientDrawObject(UI_MakeTitleTextObject(nullptr));
     title->SetFont(GetFontTableEntry(5));
     title->SetFontJust(1, 1);
-    title->SetClientDrawText(Row(kTitleRow));
+    title->SetClientDrawText(PanelText(kTitleRow));
     UI_TITLE_COLOUR(title);
   }
   if (InterfaceListControl2* list = AddressBookList()) {
@@ -204,7 +200,7 @@ void FillAddressList(bool clearFirst) {
   if (!ParkContact().empty()) {
     LCWord cell;
     cell.whole = 0;
-    cell.text = Row(kParkContactRow);
+    cell.text = PanelText(kParkContactRow);
     list->AddItem(&cell, kParkContact, -1, 0);
   }
   list->UpdateDisplay();
@@ -220,7 +216,7 @@ void AddToAddressField(const char16_t* address) {
   const std::u16string current(gPostcardAddressText);
   if (current.find(address) != std::u16string::npos) return;
   const std::u16string piece = (u";" + std::u16string(address)).substr(0, kRowUnits);
-  std::u16string text = current == Row(kPostcardAddressRow) ? piece : current + piece;
+  std::u16string text = current == PanelText(kPostcardAddressRow) ? piece : current + piece;
   text = text.substr(0, kPostcardAddressUnits - 1);
   InterfaceWindow* w = gPostcardPanel ? gPostcardPanel->GetWindow(kPostcardAddressId) : nullptr;
   if (w && w->WhatAmI() == 5) {

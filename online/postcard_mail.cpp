@@ -184,15 +184,8 @@ void Email::SendNextRecipient() {
   emailcb_callee::MailDoTo(MailObject(), pc::Text(node->word));
 }
 
-void Email::ClearSent() {
-  AssignText(&sender, kPlaceholderSender);
-  email_callee::ListErase(&recipients, recipients.first, pc::HeadOf(&recipients));
-  if (attachment) {
-    Attachment::Destruct(kvl::ArenaPtr<Attachment>::At(attachment), 1);
-    attachment = 0;
-  }
-  AssignText(&body, "");
-}
+// A sent mail is emptied as a reset one is.
+void Email::ClearSent() { Reset(); }
 
 void Email::Callback(uint32_t event, int32_t code, const uint8_t*) {
   const auto signedEvent = static_cast<int32_t>(event);

@@ -11,6 +11,7 @@
 
 #include "engine/direct_draw.h"
 #include "engine/display.h"
+#include "game/panels/panel_rows.h"
 #include "game/economy/advisor_speech.h"
 #include "game/game_object.h"
 #include "game/interface/InterfaceDrawObject.h"
@@ -99,11 +100,6 @@ const std::vector<int16_t>& PostcardScript() {
   return words;
 }
 
-const char16_t* Row(int32_t row) {
-  const char16_t* text = UIMain_GetString(static_cast<uint32_t>(row));
-  return text ? text : u"";
-}
-
 // Copies at most `most` units of the text into the buffer, terminated.
 void CopyUnits(char16_t* buffer, const char16_t* text, size_t most) {
   size_t n = 0;
@@ -122,7 +118,7 @@ void DressEdit(InterfaceWindow* window, char16_t* buffer, int32_t units, int32_t
   box->SetCursorDrawObject(DrawObjectLibrary::FindDrawObject("hilight"));
   std::memset(buffer, 0, sizeof(char16_t) * static_cast<size_t>(units));
   box->SetStaticTextArea(buffer, units - 1);
-  box->_SetText(Row(row), 0);
+  box->_SetText(PanelText(row), 0);
 }
 
 void DrawPreview() {
@@ -264,7 +260,7 @@ void CreatePostcardPanel() {
   if (!panel) return;
   gPostcardPanel = panel;
   if (!OnlineGame()) UIMain_SetPanel(panel);
-  UIMain_SetTitleText(panel, kPostcardTitleId, Row(kPostcardTitleRow));
+  UIMain_SetTitleText(panel, kPostcardTitleId, PanelText(kPostcardTitleRow));
   DressEdit(panel->GetWindow(kPostcardMessageId), gPostcardMessageText, kPostcardMessageUnits, kPostcardMessageRow,
             true);
   DressEdit(panel->GetWindow(kPostcardSubjectId), gPostcardSubjectText, kPostcardSubjectUnits, kPostcardSubjectRow,
@@ -298,12 +294,12 @@ void SetBoxText(int32_t id, const char16_t* text) {
 }
 
 void SendPressed(InterfaceWindow* window) {
-  if (!gPostcardMessageEdited) CopyUnits(gPostcardMessageText, Row(kPostcardDefaultMessageRow), kPostcardMessageUnits - 1);
-  if (!gPostcardSubjectEdited) CopyUnits(gPostcardSubjectText, Row(kPostcardDefaultSubjectRow), kPostcardSubjectUnits - 1);
+  if (!gPostcardMessageEdited) CopyUnits(gPostcardMessageText, PanelText(kPostcardDefaultMessageRow), kPostcardMessageUnits - 1);
+  if (!gPostcardSubjectEdited) CopyUnits(gPostcardSubjectText, PanelText(kPostcardDefaultSubjectRow), kPostcardSubjectUnits - 1);
   RefreshPreviewWindow();
   if (!AddressesValid(gPostcardAddressText)) {
     dlgboxparams params;
-    params.text = Row(kPostcardBadAddressRow);
+    params.text = PanelText(kPostcardBadAddressRow);
     params.font = 4;
     UI_DialogBox(params, kDlgExit, nullptr, kDlgHidden, nullptr, kDlgHidden, nullptr, false);
     return;

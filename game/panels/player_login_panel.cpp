@@ -1,3 +1,4 @@
+#include "game/panels/panel_rows.h"
 #include "game/panels/player_login_panel.h"
 
 #include <cstdint>
@@ -109,11 +110,6 @@ const std::vector<int16_t>& NewNameScript() {
   return words;
 }
 
-const char16_t* Row(int32_t row) {
-  const char16_t* text = UIMain_GetString(static_cast<uint32_t>(row));
-  return text ? text : u"";
-}
-
 int32_t SlotOf(InterfaceWindow* window) {
   return static_cast<int32_t>(reinterpret_cast<intptr_t>(window->getExtraParam(0)));
 }
@@ -190,7 +186,7 @@ void DressChoice(InterfaceWindow* button, int32_t row) {
   button->SetFont(GetFontTableEntry(kChoiceFont));
   button->SetFontJust(1, 1);
   button->SetFontColour(0, 0, 0, 255);
-  button->SetClientDrawText(Row(row));
+  button->SetClientDrawText(PanelText(row));
 }
 
 void CreateLoginPanel() {
@@ -211,7 +207,7 @@ void CreateLoginPanel() {
     InterfaceWindow* row = RowWindow(slot);
     DressLine(row ? row->GetWindow(kLoginNameId) : nullptr, u"", slot, EntryMsg);
   }
-  DressLine(panel->GetWindow(kLoginQuitId), Row(kQuitRow), 3, QuitMsg);
+  DressLine(panel->GetWindow(kLoginQuitId), PanelText(kQuitRow), 3, QuitMsg);
   FillLoginNames();
   if (UserInfo()->GetNumValidGameLoginSlots() > 0) {
     Advise(kPlayersExist);
@@ -234,7 +230,7 @@ void FillLoginNames() {
     InterfaceWindow* remove = name ? name->GetWindow(kLoginDeleteId) : nullptr;
     InterfaceWindow* mark = row->GetWindow(kLoginEasyMarkId);
     const char16_t* player = users->GetGameLoginSlotUserName(Slot(slot));
-    if (name) name->SetClientDrawText(player ? player : Row(kEmptySlotRow));
+    if (name) name->SetClientDrawText(player ? player : PanelText(kEmptySlotRow));
     if (remove) remove->Show(player ? 1 : 0);
     if (mark) mark->Show(player && users->IsGameLoginSlotUserEasyMode(Slot(slot)) ? 1 : 0);
   }
@@ -322,7 +318,7 @@ int32_t QuitMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t
       window->SetFontColour(gLoginNameRed, gLoginNameGreen, gLoginNameBlue, 255);
       break;
     case 65542:
-      Ask(Row(kQuitQuestion), GameConfirmQuit_OK, 0);
+      Ask(PanelText(kQuitQuestion), GameConfirmQuit_OK, 0);
       return 0;
     default:
       break;
@@ -360,7 +356,7 @@ void NewName(int32_t slot) {
     box->SetStaticTextArea(gNewNameText, kNameLength);
     box->SetCursorDrawObject(DrawObjectLibrary::FindDrawObject("hilight"));
     box->SetUnAcceptedChars(gNewNameRefused);
-    box->SetText(Row(kStartNameRow));
+    box->SetText(PanelText(kStartNameRow));
     box->CaptureKb(0);
     box->SelectAll();
   }
@@ -376,7 +372,7 @@ void NewName(int32_t slot) {
     title->SetClientDrawObject(UI_MakeTitleTextObject(nullptr));
     title->SetFont(GetFontTableEntry(kNameFont));
     title->SetFontJust(1, 1);
-    title->SetClientDrawText(Row(kDialogTitle));
+    title->SetClientDrawText(PanelText(kDialogTitle));
     UI_TITLE_COLOUR(title);
   }
 }

@@ -8,6 +8,7 @@
 #include "engine/bkw_tunnel.h"
 #include "engine/hfield_record.h"
 #include "engine/v3e2.h"
+#include "game/bkw_scenery.h"
 #include "game/world/height_field.h"
 #include "host/content_overlays_standin.h"
 
@@ -45,23 +46,13 @@ int HexDigit(char c) {
 
 }  // namespace
 
+// The running park reads the same names to open the tunnel top: one reader serves both, over the
+// whole 128 x 128 map.
 bool ParseBkwTop(const char* text, BkwTopDescriptor* out) {
   if (!text || !out) return false;
-  BkwTopDescriptor d;
-  unsigned long long shut = 0, covered = 0;
-  char extra = 0;
-  const int fields = std::sscanf(text, "%d %d %d %d %d %d %d %d %f %llx %llx %c", &d.x, &d.y, &d.width, &d.height,
-                                 &d.originX, &d.originY, &d.topWidth, &d.topHeight, &d.level, &shut, &covered, &extra);
-  if (fields != 11) return false;
-  d.shutMask = shut;
-  d.coveredMask = covered;
-  if (d.x < 0 || d.x >= kEdge || d.y < 0 || d.y >= kEdge || d.width <= 0 || d.height <= 0) return false;
-  if (d.width > kEdge - d.x || d.height > kEdge - d.y) return false;
-  if (d.originX < d.x || d.originX >= d.x + d.width || d.originY < d.y || d.originY >= d.y + d.height) return false;
-  if (d.topWidth <= 0 || d.topHeight <= 0) return false;
-  if (d.topWidth > d.x + d.width - d.originX || d.topHeight > d.y + d.height - d.originY) return false;
-  if (64 / d.topHeight < d.topWidth || !std::isfinite(d.level)) return false;
-  *out = d;
+  BkwTunnelTopDescriptor t;
+  if (!BkwReadTop(text, kEdge, kEdge, t)) return false;
+  *out = BkwTopDescriptor{t.x, t.y, t.w, t.h, t.fx, t.fy, t.fw, t.fh, t.height, t.groundMask, t.topMask};
   return true;
 }
 
