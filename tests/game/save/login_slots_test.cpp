@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "game/game_object.h"
 #include "game/korvoland.h"
@@ -21,8 +23,10 @@
 #include "tests/game/save/save_fixture.h"
 #include "content/content_overlay.h"
 #include "tests/kit/content_rides.h"
+#include "tests/kit/player_profile.h"
 #include "tests/kit/profiles.h"
 #include "tests/kit/save_files.h"
+#include "tests/support/temp_dir.h"
 
 namespace kvl::test {
 namespace {
@@ -216,6 +220,65 @@ TEST_F(LoginSlots, SettingsSurviveALogoutAndTheNextLogin) {
   const CPlayerSettings::Current& now = gPlayerSettings.mCurrent;
   EXPECT_EQ(std::memcmp(&now, &changed, sizeof now), 0);
   users->GameLogout();
+  gPlayerSettings = before;
+}
+
+// The kit's player folder is one the game reads whole and keeps as it is: the login finds every
+// value of its master save, and a login and logout make nothing new and write the same bytes back.
+TEST_F(LoginSlots, TheKitsPlayerFolderIsReadWholeAndKeptAsItIs) {
+  const CPlayerSettings before = gPlayerSettings;
+  kit::PlayerProfile profile;
+  profile.slot = 2;
+  profile.name = "Kit";
+  profile.easyMode = 1, profile.swearFilter = 0, profile.firstTimePlayer = 0;
+  profile.themes = {"space", "jungle"};
+  profile.sfx = {1, 11}, profile.music = {0, 12}, profile.speech = {1, 13}, profile.movie = {0, 14};
+  profile.tutorial = 0, profile.rmbScroll = 1;
+  profile.boughtRides = {212, 7};
+  const std::filesystem::path folder = kit::WritePlayerProfile(Users(), profile);
+  ASSERT_EQ(folder, Users() / "2Kit");
+  const auto tree = [&folder] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+      names.push_back(std::filesystem::relative(entry.path(), folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> written = tree();
+  EXPECT_EQ(written, (std::vector<std::string>{"addrbook.dat", "gms.dat", "jungle", "outbox", "outbox/outbox.dat",
+                                               "space"}));
+
+  CFSUserInfo* users = UserInfo();
+  users->GameLoginInit();
+  const auto slot = static_cast<EFSUserInfoGameUser>(1);
+  ASSERT_EQ(users->GetNumValidGameLoginSlots(), 1);
+  EXPECT_EQ(std::u16string(users->GetGameLoginSlotUserName(slot)), u"Kit");
+  EXPECT_TRUE(users->IsGameLoginSlotUserEasyMode(slot));
+  users->GameLogin(slot);
+  ASSERT_NE(gMasterSave, nullptr);
+  EXPECT_TRUE(gMasterSave->IsEasyModeUser());
+  EXPECT_FALSE(gMasterSave->IsSwearFilterOn());
+  EXPECT_FALSE(gMasterSave->IsFirstTimePlayer());
+  EXPECT_TRUE(gMasterSave->HasBeenBought(212));
+  EXPECT_TRUE(gMasterSave->HasBeenBought(7));
+  EXPECT_EQ(gMasterSave->mThemes.size(), 2u);
+  const CPlayerSettings::Current& c = gPlayerSettings.mCurrent;
+  EXPECT_EQ(c.sfx.on, 1);
+  EXPECT_EQ(c.sfx.volume, 11);
+  EXPECT_EQ(c.music.on, 0);
+  EXPECT_EQ(c.music.volume, 12);
+  EXPECT_EQ(c.speech.volume, 13);
+  EXPECT_EQ(c.movie.volume, 14);
+  EXPECT_EQ(c.TutorialOn, 0);
+  EXPECT_EQ(c.RMBScrollOn, 1);
+  EXPECT_EQ(c.AdvisorOn, 1);
+  users->GameLogout();
+
+  EXPECT_EQ(tree(), written);
+  const std::string saved = ReadFile(folder / "gms.dat");
+  EXPECT_EQ(saved, kit::MasterSaveFile(profile));
+  EXPECT_EQ(ReadFile(folder / "addrbook.dat"), "\n");
+  EXPECT_EQ(ReadFile(folder / "outbox" / "outbox.dat"), "\n\n");
   gPlayerSettings = before;
 }
 
