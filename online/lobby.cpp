@@ -137,10 +137,7 @@ void CLBLobby::ChooseFirstScreen() {
     if (screens->mDownloadGlobe) screens->mDownloadGlobe->Show();
     gLobbyReturnFlag = 0;
   } else {
-    if (!CFSUserInfo_LoggedIn()) {
-      CreateLoginPanel();
-      LobbyGoOnWithoutChoice();
-    }
+    if (!CFSUserInfo_LoggedIn()) CreateLoginPanel();
     if (screens->mThemeIslands) screens->mThemeIslands->Show();
   }
 }

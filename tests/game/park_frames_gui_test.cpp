@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/into_the_park.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/map_pictures.h"
 #include "tests/kit/pictures.h"
@@ -26,24 +27,34 @@ namespace fs = std::filesystem;
 class ParkFrames : public testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    kvl::kit::GameData kit = kvl::kit::Minimal();
-    kvl::kit::AddParkScreenCursors(kit);
-    kit.Put("data:UI:cursors:Cpat.tga", kvl::kit::CursorStrip(3, 0, 32, 32));
-    kit.WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
+    kit_ = kvl::kit::Minimal();
+    kvl::kit::AddParkScreenCursors(kit_);
+    kit_.Put("data:UI:cursors:Cpat.tga", kvl::kit::CursorStrip(3, 0, 32, 32));
     fs::create_directories(dir_ / "home");
   }
+  // A run of the given passes of the park, after the way in through the lobby, in a data folder of
+  // its own ("<run>-data"); the passes of the extra input count as the park's own (kvl::test::At).
   kvl::test::ChildResult Play(const std::string& run, int frames, const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> args = {"--data",       (dir_ / "data").string(), "--play", "eur", "--frames",
-                                     std::to_string(frames), "--renderer", GetParam(), "--resolution", "640x480",
-                                     "--windowed", "--dump-frames", (dir_ / run).string()};
+    const fs::path data = kvl::test::FreshDataFolder(kit_, dir_ / (run + "-data"));
+    std::vector<std::string> args = {"--data",       data.string(), "--play", "eur", "--frames",
+                                     std::to_string(frames + kvl::test::kParkLater), "--renderer", GetParam(),
+                                     "--resolution", "640x480", "--windowed", "--dump-frames", (dir_ / run).string()};
+    const std::vector<std::string> in = kvl::test::IntoThePark();
+    args.insert(args.end(), in.begin(), in.end());
     args.insert(args.end(), extra.begin(), extra.end());
     return kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
                                {{"KVL_FIXED_CLOCK", "31000"},
                                 {"SDL_AUDIO_DRIVER", "dummy"},
                                 {"HOME", (dir_ / "home").string()},
                                 {"XDG_DATA_HOME", (dir_ / "xdg").string()},
-                                {"KVL_GAME_DIR", ""}});
+                                {"KVL_GAME_DIR", ""}},
+                               120);
   }
+  // The run's log.
+  std::string Log(const std::string& run) {
+    return kvl::test::ReadFile(dir_ / (run + "-data") / "logs" / "launcher.log");
+  }
+  kvl::kit::GameData kit_;
   kvl::test::TempDir dir_;
 };
 
@@ -61,41 +72,27 @@ int CursorFrameAt(const kvl::test::FrameShot& shot, int x, int y) {
   return -1;
 }
 
-// The pass each dumped frame was taken on, from the log's "dumped frame-NNNN.bmp ... (pass P)".
-std::vector<int> DumpPasses(const std::string& log) {
-  std::vector<int> passes;
-  const std::string head = "dumped frame-";
-  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
-    const size_t pass = log.find("(pass ", at);
-    if (pass == std::string::npos) break;
-    passes.push_back(std::atoi(log.c_str() + pass + 6));
-  }
-  return passes;
-}
-
 // Grass under the pointer shows the path cursor (the only kit cursor of three frames, here a
 // 32-bit picture; the others are 24-bit), and a click there takes up path drawing with it. The
 // frames show the cursor at the pointer, its magenta transparent, in the picture's own colours.
 TEST_P(ParkFrames, ThePathCursorFollowsThePointerOverGrass) {
   const bool twice = std::string(GetParam()) == "opengl";
-  std::vector<std::string> bytes[2];
   for (int run = 0; run < (twice ? 2 : 1); ++run) {
     const std::string name = "run" + std::to_string(run);
-    const std::string at = std::to_string(kPointerX) + "," + std::to_string(kPointerY) + "@";
+    const std::string at = std::to_string(kPointerX) + "," + std::to_string(kPointerY);
     const kvl::test::ChildResult r =
-        Play(name, 26, {"--move", at + std::to_string(kMovePass), "--click", at + std::to_string(kClickPass)});
+        Play(name, 26, {"--move", at + kvl::test::At(kMovePass), "--click", at + kvl::test::At(kClickPass)});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    for (const fs::path& f : kvl::test::DumpedFrames(dir_ / name)) bytes[run].push_back(kvl::test::ReadFile(f));
   }
   // The fixed clock paces the park and the cursor's animation alike: equal runs, equal frames.
   if (twice) {
-    EXPECT_EQ(bytes[0], bytes[1]);
+    EXPECT_TRUE(kvl::test::SameFrames(dir_ / "run0", dir_ / "run1"));
   }
-  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  const std::string log = Log("run0");
   const std::string api = twice ? "OpenGL" : "Vulkan";
   ASSERT_NE(log.find("renderer: " + api + " asked for; " + api + " in use"), std::string::npos) << log;
   const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "run0");
-  const std::vector<int> passes = DumpPasses(log.substr(0, log.find("exit: code")));
+  const std::vector<int> passes = kvl::test::ParkPassesOfDumps(log.substr(0, log.find("exit: code")));
   ASSERT_EQ(passes.size(), frames.size()) << log;
   ASSERT_GE(frames.size(), 3u) << log;
   bool animatedAfterClick = false;
@@ -125,17 +122,15 @@ TEST_P(ParkFrames, ThePathCursorFollowsThePointerOverGrass) {
 // (the first dump comes before it), the lower part of the frame shows it lit (green over red and
 // blue), in both greens, and two fixed-clock runs give the same frames.
 TEST_P(ParkFrames, TheKitLevelsGroundIsDrawnAndRepeats) {
-  std::vector<std::string> bytes[2];
   for (int run = 0; run < 2; ++run) {
     const std::string name = "ground" + std::to_string(run);
     // The interface's pointer starts in the screen's corner, which scrolls the view: it rests in
     // the middle once the park runs.
-    const kvl::test::ChildResult r = Play(name, 14, {"--move", "320,240@10"});
+    const kvl::test::ChildResult r = Play(name, 14, {"--move", "320,240" + kvl::test::At(10)});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    for (const fs::path& f : kvl::test::DumpedFrames(dir_ / name)) bytes[run].push_back(kvl::test::ReadFile(f));
   }
-  ASSERT_GE(bytes[0].size(), 2u);
-  EXPECT_EQ(bytes[0], bytes[1]);
+  ASSERT_GE(kvl::test::DumpedFrames(dir_ / "ground0").size(), 2u);
+  EXPECT_TRUE(kvl::test::SameFrames(dir_ / "ground0", dir_ / "ground1"));
   {
     const fs::path path = kvl::test::DumpedFrames(dir_ / "ground0").back();
     const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(path);
@@ -200,20 +195,19 @@ int LitLike(const kvl::test::FrameShot& shot, int x0, int y0, int x1, int y1, co
 // the flags wave in the upper part of the picture, in the flag texture's colour. Two fixed-clock runs
 // give the same frames.
 TEST_P(ParkFrames, TheWaterAndTheEntranceFlagsShowAndRepeat) {
-  std::vector<std::string> bytes[2];
   for (int run = 0; run < 2; ++run) {
     const std::string name = "flags" + std::to_string(run);
-    const kvl::test::ChildResult r =
-        Play(name, 48, {"--move", "320,240@10", "--hold", "Keypad 2@14-48", "--dump-every", "6"});
+    const kvl::test::ChildResult r = Play(name, 48,
+                                          {"--move", "320,240" + kvl::test::At(10), "--hold",
+                                           "Keypad 2" + kvl::test::During(14, 48), "--dump-every", "6"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    for (const fs::path& f : kvl::test::DumpedFrames(dir_ / name)) bytes[run].push_back(kvl::test::ReadFile(f));
   }
-  EXPECT_EQ(bytes[0], bytes[1]);
+  EXPECT_TRUE(kvl::test::SameFrames(dir_ / "flags0", dir_ / "flags1"));
   const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "flags0");
   ASSERT_GE(frames.size(), 4u);
   // The first frame of the running park, before the camera backs off.
-  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
-  const std::vector<int> passes = DumpPasses(log.substr(0, log.find("exit: code")));
+  const std::string log = Log("flags0");
+  const std::vector<int> passes = kvl::test::ParkPassesOfDumps(log.substr(0, log.find("exit: code")));
   ASSERT_EQ(passes.size(), frames.size()) << log;
   size_t start = 0;
   while (start < passes.size() && passes[start] < 10) ++start;
@@ -236,11 +230,10 @@ TEST_P(ParkFrames, TheWaterAndTheEntranceFlagsShowAndRepeat) {
 // the frame shows the colour with its channels swapped.
 TEST_P(ParkFrames, TheParkMapShowsItsPictureInItsOwnColours) {
   constexpr kvl::kit::Rgba kRed{255, 0, 0, 255};
-  kvl::kit::GameData kit = kvl::kit::Minimal();
-  kvl::kit::AddParkScreenCursors(kit);
-  kvl::kit::AddParkMapPictures(kit, "data:levels:jungle", kRed);
-  kit.WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
-  const kvl::test::ChildResult r = Play("map", 18, {"--key", "space@10"});
+  kit_ = kvl::kit::Minimal();
+  kvl::kit::AddParkScreenCursors(kit_);
+  kvl::kit::AddParkMapPictures(kit_, "data:levels:jungle", kRed);
+  const kvl::test::ChildResult r = Play("map", 18, {"--key", "space" + kvl::test::At(10)});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "map");
   ASSERT_FALSE(frames.empty());

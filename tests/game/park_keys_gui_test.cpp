@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/into_the_park.h"
 #include "tests/kit/game_data.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -37,34 +38,39 @@ class LetterKeysPlayed : public testing::Test {
   void SetUp() override {
     tool_ = Setxkbmap();
     ASSERT_FALSE(tool_.empty()) << "setxkbmap is missing";
-    kvl::kit::Minimal().WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
-    std::ofstream(dir_ / "data" / "launcher.ini", std::ios::app) << "wasd_camera=1\n";
     fs::create_directories(dir_ / "home");
   }
   void TearDown() override { kvl::test::RunChild(tool_, {"us"}); }
 
-  // Where the camera looked at the end of a run on a keyboard layout with a key held from pass 12
-  // to 20 (none for ""), as the run's log tells it.
+  // Where the camera looked at the end of a run on a keyboard layout with a key held from the park's
+  // pass 12 to 20 (none for ""), as the run's log tells it.
   std::string Play(const std::string& layout, const std::string& key) {
     const kvl::test::ChildResult set = kvl::test::RunChild(tool_, {layout});
     EXPECT_EQ(set.exitCode, 0) << set.err;
+    // Each run in a data folder of its own: none starts from the park another one left.
+    const fs::path data = kvl::test::FreshDataFolder(kvl::kit::Minimal(), dir_ / ("data-" + std::to_string(runs_++)));
+    std::ofstream(data / "launcher.ini", std::ios::app) << "wasd_camera=1\n";
     // The pointer rests in the middle of the view, so the screen edges do not scroll it.
-    std::vector<std::string> args = {"--data",       (dir_ / "data").string(), "--play", "eur", "--frames", "22",
-                                     "--resolution", "640x480", "--windowed", "--move", "320,240@10"};
+    using kvl::test::At;
+    std::vector<std::string> args = {"--data",       data.string(), "--play",     "eur",
+                                     "--frames",     std::to_string(22 + kvl::test::kParkLater),
+                                     "--resolution", "640x480",     "--windowed", "--move",
+                                     "320,240" + At(10)};
+    const std::vector<std::string> in = kvl::test::IntoThePark();
+    args.insert(args.end(), in.begin(), in.end());
     if (!key.empty()) {
       args.push_back("--hold");
-      args.push_back(key + "@12-20");
+      args.push_back(key + kvl::test::During(12, 20));
     }
     const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
                                                          {{"KVL_FIXED_CLOCK", "31000"},
                                                           {"SDL_AUDIO_DRIVER", "dummy"},
                                                           {"HOME", (dir_ / "home").string()},
                                                           {"XDG_DATA_HOME", (dir_ / "xdg").string()},
-                                                          {"KVL_GAME_DIR", ""}});
+                                                          {"KVL_GAME_DIR", ""}},
+                                                         120);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    const fs::path logFile = dir_ / "data" / "logs" / "launcher.log";
-    log_ = kvl::test::ReadFile(logFile);
-    fs::remove(logFile);
+    log_ = kvl::test::ReadFile(data / "logs" / "launcher.log");
     const std::string head = "camera left looking at ";
     const size_t at = log_.find(head);
     if (at == std::string::npos) return "no camera line";
@@ -74,6 +80,7 @@ class LetterKeysPlayed : public testing::Test {
   kvl::test::TempDir dir_;
   std::string tool_;
   std::string log_;
+  int runs_ = 0;
 };
 
 // Untouched, the camera stays; the key at the US W position pans it, on a US and on a French layout

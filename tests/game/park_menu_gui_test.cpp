@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/into_the_park.h"
 #include "tests/kit/game_data.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -37,12 +38,15 @@ std::vector<MenuLine> MenuLines(const std::string& log) {
 // The menu is the interface's own whatever draws the picture: one renderer is enough.
 TEST(ParkMenu, EscapeOpensTheMenuOverAPausedParkAndEscapeAgainResumesIt) {
   kvl::test::TempDir dir;
-  kvl::kit::GameData kit = kvl::kit::Minimal();
-  kit.WriteDataFolder(dir / "data", kvl::kit::Edition::Eur);
+  const fs::path data = kvl::test::FreshDataFolder(kvl::kit::Minimal(), dir / "data");
   fs::create_directories(dir / "home");
-  const std::vector<std::string> args = {"--data", (dir / "data").string(), "--play", "eur", "--frames", "70",
-                                         "--renderer", "opengl", "--resolution", "640x480", "--windowed",
-                                         "--key", "esc@20", "--key", "esc@40", "--key", "esc@60"};
+  using kvl::test::At;
+  std::vector<std::string> args = {"--data",     data.string(), "--play",     "eur",        "--frames",
+                                   std::to_string(70 + kvl::test::kParkLater),   "--renderer", "opengl",
+                                   "--resolution", "640x480",   "--windowed", "--key",      "esc" + At(20),
+                                   "--key",      "esc" + At(40), "--key",      "esc" + At(60)};
+  const std::vector<std::string> in = kvl::test::IntoThePark();
+  args.insert(args.end(), in.begin(), in.end());
   const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
                                                        {{"KVL_FIXED_CLOCK", "31000"},
                                                         {"SDL_AUDIO_DRIVER", "dummy"},

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/into_the_park.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/pictures.h"
 #include "tests/kit/ui_meshes.h"
@@ -24,25 +25,30 @@ namespace fs = std::filesystem;
 class PanelFrames : public testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    kvl::kit::GameData kit = kvl::kit::Minimal();
-    kvl::kit::AddParkScreenCursors(kit);
-    kvl::kit::AddParkScreenMeshes(kit);
-    kvl::kit::AddDigitFonts(kit);
-    kit.WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
+    kit_ = kvl::kit::Minimal();
+    kvl::kit::AddParkScreenCursors(kit_);
+    kvl::kit::AddParkScreenMeshes(kit_);
+    kvl::kit::AddDigitFonts(kit_);
     fs::create_directories(dir_ / "home");
   }
+  // A run of the given passes of the park, after the way in through the lobby, in a data folder of
+  // its own ("<run>-data").
   kvl::test::ChildResult Play(const std::string& run, int frames) {
-    const std::vector<std::string> args = {"--data",     (dir_ / "data").string(), "--play",   "eur",
-                                           "--frames",   std::to_string(frames),   "--renderer", GetParam(),
-                                           "--resolution", "640x480",              "--windowed", "--dump-frames",
-                                           (dir_ / run).string()};
+    const fs::path data = kvl::test::FreshDataFolder(kit_, dir_ / (run + "-data"));
+    std::vector<std::string> args = {"--data",       data.string(), "--play", "eur", "--frames",
+                                     std::to_string(frames + kvl::test::kParkLater), "--renderer", GetParam(),
+                                     "--resolution", "640x480", "--windowed", "--dump-frames", (dir_ / run).string()};
+    const std::vector<std::string> in = kvl::test::IntoThePark();
+    args.insert(args.end(), in.begin(), in.end());
     return kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
                                {{"KVL_FIXED_CLOCK", "31000"},
                                 {"SDL_AUDIO_DRIVER", "dummy"},
                                 {"HOME", (dir_ / "home").string()},
                                 {"XDG_DATA_HOME", (dir_ / "xdg").string()},
-                                {"KVL_GAME_DIR", ""}});
+                                {"KVL_GAME_DIR", ""}},
+                               120);
   }
+  kvl::kit::GameData kit_;
   kvl::test::TempDir dir_;
 };
 
@@ -73,16 +79,14 @@ int CountNear(const kvl::test::FrameShot& shot, int left, int top, int right, in
 }
 
 TEST_P(PanelFrames, TheMainPanelAndItsCashShowAndRepeat) {
-  std::vector<std::string> bytes[2];
   for (int run = 0; run < 2; ++run) {
     const std::string name = "panel" + std::to_string(run);
     const kvl::test::ChildResult r = Play(name, 16);
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    for (const fs::path& f : kvl::test::DumpedFrames(dir_ / name)) bytes[run].push_back(kvl::test::ReadFile(f));
   }
-  ASSERT_GE(bytes[0].size(), 2u);
-  EXPECT_EQ(bytes[0], bytes[1]);
-  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  ASSERT_GE(kvl::test::DumpedFrames(dir_ / "panel0").size(), 2u);
+  EXPECT_TRUE(kvl::test::SameFrames(dir_ / "panel0", dir_ / "panel1"));
+  const std::string log = kvl::test::ReadFile(dir_ / "panel0-data" / "logs" / "launcher.log");
   const fs::path last = kvl::test::DumpedFrames(dir_ / "panel0").back();
   const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(last);
   ASSERT_EQ(shot.w, 640) << last;

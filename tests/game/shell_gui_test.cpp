@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/into_the_park.h"
 #include "tests/kit/films.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/lobby_files.h"
@@ -49,9 +50,9 @@ class Shell : public testing::Test {
  protected:
   void SetUp() override { fs::create_directories(dir_ / "home"); }
 
-  // The kit's data with the park screen's meshes and cursors; the lobby with its jungle island and a
-  // saved local player when asked.
-  void Write(bool lobby, const std::map<std::string, std::string>& extra = {}) {
+  // The kit's data with the park screen's meshes and cursors, the lobby with its jungle island and
+  // a saved local player.
+  void Write(const std::map<std::string, std::string>& extra = {}) {
     kvl::kit::GameData kit = kvl::kit::Minimal();
     kvl::kit::AddParkScreenCursors(kit);
     kvl::kit::AddParkScreenMeshes(kit);
@@ -61,22 +62,28 @@ class Shell : public testing::Test {
     // The options panel's off and on words, of different lengths so a switch's row shows its state.
     kit.Text(1006, 334, u"1");
     kit.Text(1006, 335, u"1111");
-    if (lobby) {
-      kvl::kit::ThemeDescriptor jungle;
-      jungle.Island(0, "data\\lobby\\jungle", "jungle_isle", "jungle_gate", "Jungle", 180, 2);
-      kvl::kit::AddLobby(kit, kvl::kit::StandardLobby(), {{"jungle", jungle}});
-      kvl::kit::GlobalParkValues free;
-      kit.Put("data:levels:jungle:global.sam", kvl::kit::GlobalSam(free));
-    }
     for (const auto& [path, bytes] : extra) kit.Put(path, bytes);
-    kit.WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
-    if (lobby) fs::create_directories(Player());
+    kvl::test::FreshDataFolder(kit, dir_ / "data");
   }
   fs::path Player() const { return dir_ / "data" / "saves" / "eur" / "save" / "users" / "1Kit"; }
+  // The way into the park (the login and the island), then the run's own input, whose passes are
+  // the park's own (kvl::test::At).
+  static std::vector<std::string> InThePark(const std::vector<std::string>& input) {
+    std::vector<std::string> all = kvl::test::IntoThePark();
+    all.insert(all.end(), input.begin(), input.end());
+    return all;
+  }
 
   std::vector<std::string> Args(int frames, const std::string& renderer) const {
     return {"--data",     (dir_ / "data").string(), "--play",       "eur",     "--frames", std::to_string(frames),
             "--renderer", renderer,                 "--resolution", "640x480", "--windowed"};
+  }
+  // The same, with the way into the park.
+  std::vector<std::string> ArgsInThePark(int frames, const std::string& renderer) const {
+    std::vector<std::string> args = Args(frames, renderer);
+    const std::vector<std::string> in = kvl::test::IntoThePark();
+    args.insert(args.end(), in.begin(), in.end());
+    return args;
   }
   std::map<std::string, std::string> Env(const std::string& clock = "31000") const {
     return {{"KVL_FIXED_CLOCK", clock},
@@ -105,10 +112,12 @@ class Shell : public testing::Test {
 // box's exit button lets the park run on, Cmd+Q asks again and its OK leaves the park, saving it,
 // and ends the run with 0 long before its last pass.
 TEST_F(Shell, TheParkAsksBeforeItQuitsAndItsOkEndsTheRun) {
-  Write(false);
-  const kvl::test::ChildResult r =
-      Play(400, {"--close", "20", "--click", std::string(kBoxExit) + "@26", "--hold", "cmd@40-44", "--key", "q@42",
-                 "--click", std::string(kBoxOk) + "@50"});
+  Write();
+  using kvl::test::At;
+  const kvl::test::ChildResult r = Play(
+      400 + kvl::test::kParkLater,
+      InThePark({"--close", std::to_string(20 + kvl::test::kParkLater), "--click", kBoxExit + At(26), "--hold",
+                 "cmd" + kvl::test::During(40, 44), "--key", "q" + At(42), "--click", kBoxOk + At(50)}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Count(log_, "interface: message box up"), 2) << log_;
   EXPECT_EQ(Count(log_, "stopping after"), 0) << log_;
@@ -117,7 +126,7 @@ TEST_F(Shell, TheParkAsksBeforeItQuitsAndItsOkEndsTheRun) {
 
 // In the lobby the same: the close button's box is cancelled, Cmd+Q's box ends the run with 0.
 TEST_F(Shell, TheLobbyAsksBeforeItQuitsAndItsOkEndsTheRun) {
-  Write(true);
+  Write();
   const kvl::test::ChildResult r =
       Play(400, {"--close", "20", "--click", std::string(kBoxExit) + "@26", "--hold", "cmd@40-44", "--key", "q@42",
                  "--click", std::string(kBoxOk) + "@50"});
@@ -130,13 +139,13 @@ TEST_F(Shell, TheLobbyAsksBeforeItQuitsAndItsOkEndsTheRun) {
 // A termination signal ends a running park as a confirmed quit does: the park is left and saved
 // and the run ends with 0.
 TEST_F(Shell, ATerminationSignalEndsTheParkAsAQuitDoes) {
-  Write(false);
+  Write();
   const fs::path logFile = dir_ / "data" / "logs" / "launcher.log";
   bool sent = false;
   int waits = 0;
   // A second after the level has loaded (its advisors looked for), the signal.
   const kvl::test::ChildResult r = kvl::test::RunChild(
-      KVL_LAUNCHER_KIT_EXE, Args(100000, "opengl"), Env(), 120, [&](int pid, const std::string&, const std::string& err) {
+      KVL_LAUNCHER_KIT_EXE, ArgsInThePark(100000, "opengl"), Env(), 120, [&](int pid, const std::string&, const std::string& err) {
         if (!sent && err.find("Advisor_jun.md2") != std::string::npos && ++waits == 5) sent = kill(pid, SIGTERM) == 0;
       });
   log_ = kvl::test::ReadFile(logFile);
@@ -155,8 +164,13 @@ TEST_F(Shell, AClickSkipsTheLogoFilm) {
   shape.pictures = 200;  // 20 seconds: more than the run's passes
   ASSERT_TRUE(kvl::kit::WriteFilm(film, shape));
   std::ifstream in(film, std::ios::binary);
-  Write(false, {{"data:Movies:wm.mov", std::string(std::istreambuf_iterator<char>(in), {})}});
-  const kvl::test::ChildResult r = Play(120, {"--click", "320,240@8"});
+  Write({{"data:Movies:wm.mov", std::string(std::istreambuf_iterator<char>(in), {})}});
+  // The lobby comes when the film is skipped, so the way into the park starts that much later.
+  constexpr int kSkip = 8;
+  const kvl::test::ChildResult r =
+      Play(120 + kvl::test::kParkLater + kSkip,
+           {"--click", "320,240@" + std::to_string(kSkip), "--click", "415,37@" + std::to_string(kvl::test::kLogInPass + kSkip),
+            "--key", "return@" + std::to_string(kvl::test::kPickIslandPass + kSkip)});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(log_.find("movie: wm.mov"), std::string::npos) << log_;
   EXPECT_GT(NumberAfter(log_, "debug: level left after "), 0) << log_;
@@ -165,11 +179,13 @@ TEST_F(Shell, AClickSkipsTheLogoFilm) {
 // The options panel from the main menu: its 16:9 shape picks the size of the game's height, OK
 // closes the panel without asking (the size changes live), and the park runs on at 854 x 480.
 TEST_F(Shell, OptionsOkClosesThePanelAndTheParkRunsOnAtTheNewSize) {
-  Write(false);
+  Write();
   // The pointer rests mid-view; Escape, the menu's options item (its fifth), the 16:9 button, OK.
+  using kvl::test::At;
   const kvl::test::ChildResult r =
-      Play(60, {"--move", "320,240@10", "--key", "esc@20", "--click", "320,101@24", "--click", "214,124@30", "--click",
-                "563,431@33", "--dump-frames", (dir_ / "frames").string()});
+      Play(60 + kvl::test::kParkLater,
+           InThePark({"--move", "320,240" + At(10), "--key", "esc" + At(20), "--click", "320,101" + At(24), "--click",
+                      "214,124" + At(30), "--click", "563,431" + At(33), "--dump-frames", (dir_ / "frames").string()}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(log_.find("interface: options panel up"), std::string::npos) << log_;
   EXPECT_NE(log_.find("interface: options panel down"), std::string::npos) << log_;
@@ -191,7 +207,7 @@ TEST_F(Shell, OptionsOkClosesThePanelAndTheParkRunsOnAtTheNewSize) {
 // after the load is the park as it was saved (same turn, same world digest), though it ran on
 // between the two.
 TEST_F(Shell, OptionSThenOptionLRestoresThePark) {
-  Write(true);
+  Write();
   // The player logs in (a click on the first row) and picks the jungle island (Return).
   const std::vector<std::string> park = {"--click", "415,37@20", "--key", "return@30"};
   const std::vector<std::string> save = {"--hold", "option@97-101", "--key", "s@98"};
@@ -245,7 +261,7 @@ fs::path FrameBefore(const std::string& log, const fs::path& folder, int pass) {
 // the panel opens again, and the 16:9 game size (the machine's, in the settings file) is the size
 // the next run starts at and keeps when the panel opens.
 TEST_F(Shell, TheOptionsChosenSurviveQuittingAndLoggingInAgain) {
-  Write(true);
+  Write();
   // The player logs in and picks the jungle island; Escape, the menu's options item, the
   // confirm-delete switch, the music switch, the 16:9 button; then, on the 854-pixel game with the
   // panel in its middle, OK, Cmd+Q and the box's OK.
@@ -313,9 +329,12 @@ class Screenshot : public Shell, public testing::WithParamInterface<const char*>
 // player's folder: 24-bit, bottom row first, the same pixels as that frame's dump but for the
 // pointer, which the window draws over the game's picture.
 TEST_P(Screenshot, TheKeyWritesTheFrameAsAPicture) {
-  Write(false);
+  Write();
+  using kvl::test::At;
   const kvl::test::ChildResult r = Play(
-      24, {"--move", "320,240@10", "--key", "F8@20", "--dump-frames", (dir_ / "frames").string()}, GetParam());
+      24 + kvl::test::kParkLater,
+      InThePark({"--move", "320,240" + At(10), "--key", "F8" + At(20), "--dump-frames", (dir_ / "frames").string()}),
+      GetParam());
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ASSERT_NE(log_.find("screenshot: the next frame goes to Scr00001.tga"), std::string::npos) << log_;
   fs::path picture;
