@@ -18,7 +18,6 @@
 #include "online/lobby_flying.h"
 #include "online/lobby_meshes.h"
 #include "online/lobby_globe.h"
-#include "online/lobby_neighbours_standin.h"
 #include "online/outbox_panel.h"
 #include "online/lobby_online_islands.h"
 #include "online/lobby_theme_islands.h"

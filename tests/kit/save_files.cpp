@@ -69,6 +69,10 @@ std::string RecordingModule(int32_t loadedPublishedPark, std::string_view record
   return out;
 }
 
+std::string LayoutFile(const SaveHead& head, std::string_view recording) {
+  return SaveFile(head, RecordingModule(0, recording));
+}
+
 Recording& Recording::Placeholder() {
   bytes_.push_back(static_cast<char>(231));
   bytes_.append(128, '\0');

@@ -29,6 +29,9 @@ std::string SaveFile(const SaveHead& head, std::string_view stream);
 
 // The action recording module of a stream: the published flag, the recording's size, the bytes.
 std::string RecordingModule(int32_t loadedPublishedPark, std::string_view recording);
+// A park's layout save, as a park is published and downloaded: the head and the block over the
+// recording module alone, the park built again by replaying the recording.
+std::string LayoutFile(const SaveHead& head, std::string_view recording);
 
 // The global settings file "config.tcf": 32 bytes of raw little-endian words.
 struct GlobalSettings {

@@ -3,7 +3,7 @@
 // player goes online from the theme island, logs in, and the city list puts a flag on the globe;
 // the pointer over the flag's place names the city, a press shows the city's best park as an
 // island, Return opens its details and the visit button fetches the park over FTP and leaves the
-// lobby for it in the online game. Nothing is sent anywhere but 127.0.0.1.
+// lobby for it in the online game, where its layout loads and the park is played. Nothing is sent anywhere but 127.0.0.1.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -79,7 +79,8 @@ class OnlineWorldRoad : public testing::Test {
     kit::SaveHead head;
     head.notice = gSaveLegalText[0];
     head.identity = gSaveFileKey;
-    parkFile_ = kit::SaveFile(head, std::string(2000, 'p'));
+    // The park's layout as the game saves an untouched kit park: the recording's placeholder alone.
+    parkFile_ = kit::LayoutFile(head, kit::Recording().Placeholder().bytes());
     fs::create_directories(dir_ / "served" / "parks" / "harbour");
     std::ofstream(dir_ / "served" / "parks" / "harbour" / key_, std::ios::binary) << parkFile_;
     server_.SetAnswer([this](const kit::LoomRequest& request) {
@@ -169,9 +170,15 @@ TEST_F(OnlineWorldRoad, AFlagOnTheGlobeLeadsToTheCitysIslandAndItsParkIsVisited)
   ASSERT_NE(visit, std::string::npos) << log;
   EXPECT_NE(log.find("ONLINE FTPDOWNLOAD: Requesting park", visit), std::string::npos) << log;
   EXPECT_EQ(Asked(101), 1) << "the visit is reported\n" << log;
-  // The lobby ended for the downloaded park in the online game; the kit's park file holds no park,
-  // so the shell leaves it again.
-  EXPECT_NE(log.find("the downloaded park did not load; leaving it", visit), std::string::npos) << log;
+  // The lobby ended for the downloaded park in the online game; its layout loaded, and the park was
+  // played, turn after turn, until the run's last pass.
+  const size_t entered = log.find("ONLINE CHAT: init done", visit);
+  ASSERT_NE(entered, std::string::npos) << log;
+  EXPECT_EQ(log.find("the downloaded park did not load", visit), std::string::npos) << log;
+  EXPECT_NE(log.find("stopping after 260 passes", entered), std::string::npos) << log;
+  const size_t left = log.find("debug: level left after ", entered);
+  ASSERT_NE(left, std::string::npos) << log;
+  EXPECT_GT(std::atol(log.c_str() + left + 24), 0) << log;
   bool placed = false;
   for (const auto& entry : fs::recursive_directory_iterator(dir_ / "data"))
     placed = placed || (entry.is_regular_file() && entry.path().string().find("online") != std::string::npos &&

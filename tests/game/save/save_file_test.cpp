@@ -38,11 +38,14 @@ TEST_F(SaveTest, ALayoutSaveIsTheKitsHeadAndBlockAndReadsBack) {
 
   // The kit's file over the same stream loads as the program's own does.
   const std::string recording = kit::Recording().Placeholder().Bytes2(15, 3, 4).bytes();
-  PutSave("save:kit.lays", kit::SaveFile(Head(), LayoutStream(recording)));
+  PutSave("save:kit.lays", kit::LayoutFile(Head(), recording));
   gActionRecorder.ResetActionRecording();
   ASSERT_EQ(gSaveLoad.Load("save:kit.lays", nullptr, CSaveLoad::eLoadLayout), 1);
   // One placeholder, not a second one in front of the loaded one.
   EXPECT_EQ(gActionRecorder.RecordingSize(), recording.size());
+  // Saved again, the loaded layout is the kit's file byte for byte.
+  ASSERT_EQ(gSaveLoad.Save("save:again.lays", nullptr, CSaveLoad::eLoadLayout), 1);
+  EXPECT_TRUE(ReadSave("save:again.lays") == kit::LayoutFile(Head(), recording));
 
   // A published-park record makes the head 2119 bytes and comes back whole.
   CSaveLoadHeader record;
