@@ -9,6 +9,7 @@
 #include "tests/kit/map_files.h"
 #include "tests/kit/park_harness.h"
 #include "tests/kit/pictures.h"
+#include "tests/kit/player_profile.h"
 #include "tests/kit/profiles.h"
 #include "tests/kit/text_fonts.h"
 #include "tests/kit/park_weather.h"
@@ -73,10 +74,8 @@ GameData PlayablePark() {
 }
 
 std::filesystem::path PlayablePlayerFolder(const std::filesystem::path& dataFolder, Edition edition) {
-  const std::filesystem::path folder =
-      dataFolder / "saves" / assets::EditionName(edition) / "save" / "users" / kPlayablePlayer;
-  std::filesystem::create_directories(folder);
-  return folder;
+  PlayerProfile player;  // slot 1, "Kit": the folder kPlayablePlayer
+  return WritePlayerProfile(UsersFolder(dataFolder, edition), player);
 }
 
 }  // namespace kvl::kit

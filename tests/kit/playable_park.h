@@ -11,11 +11,12 @@
 
 namespace kvl::kit {
 
-// The local player whose folder PlayableSaves() makes, so the login panel lists one row.
+// The local player whose folder PlayablePlayerFolder() writes, so the login panel lists one row.
 inline constexpr const char* kPlayablePlayer = "1Kit";
 
 GameData PlayablePark();
-// The saved player's folder in a data folder written for the edition, made empty.
+// The saved player's whole folder in a data folder written for the edition (the kit's player
+// profile: master save, theme folders, outbox, address book), written afresh.
 std::filesystem::path PlayablePlayerFolder(const std::filesystem::path& dataFolder, Edition edition);
 
 }  // namespace kvl::kit
