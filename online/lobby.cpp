@@ -18,6 +18,7 @@
 #include "online/lobby_flying.h"
 #include "online/lobby_meshes.h"
 #include "online/lobby_globe.h"
+#include "online/lobby_neighbours_standin.h"
 #include "online/outbox_panel.h"
 #include "online/lobby_online_islands.h"
 #include "online/lobby_theme_islands.h"
@@ -136,7 +137,10 @@ void CLBLobby::ChooseFirstScreen() {
     if (screens->mDownloadGlobe) screens->mDownloadGlobe->Show();
     gLobbyReturnFlag = 0;
   } else {
-    if (!CFSUserInfo_LoggedIn()) CreateLoginPanel();
+    if (!CFSUserInfo_LoggedIn()) {
+      CreateLoginPanel();
+      LobbyGoOnWithoutChoice();
+    }
     if (screens->mThemeIslands) screens->mThemeIslands->Show();
   }
 }

@@ -3,6 +3,7 @@
 // Each records what it is asked, by name.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,15 @@ namespace lobby_standin {
 std::vector<std::string>& Calls();
 int CallsOf(const char* name);
 }  // namespace lobby_standin
+
+
+// ---- Going on without a choice ----
+// Until the in-process frame, kit-play and end-to-end runs pick a player and a theme island by
+// script as the GUI runs now do: a lobby with no theme island and no saved player offers nothing to
+// choose, so at its first frame the login panel closes and the lobby goes on to the current theme,
+// as the game did before it had a lobby.
+inline constexpr int32_t kLobbyGoOnStandinId = 783500;
+void LobbyGoOnWithoutChoice();
 
 // ---- The online system's chat satellites ----
 void OnlineEnterChatSatellite(int index);
