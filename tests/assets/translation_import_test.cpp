@@ -143,7 +143,7 @@ TEST_F(TranslationImport, OutcomesOfOneDrop) {
        unknownMap,
        {},
        {"Language pack refused: mbtouni.dat: unrecognised index, code page or ancillary resource"}},
-      {"a damaged ui.wad", badWad, {}, {"Language pack refused: wad: not a WAD archive"}},
+      {"a damaged ui.wad", badWad, {}, {"Language pack refused: wad: not a DWMW wad"}},
       {"no general font for letters from 128", noFont, {}, {"Language pack refused: missing glyph fonts: Arial12.wm4"}},
       {"a letter past the font",
        pastTheFont,
@@ -214,8 +214,8 @@ TEST_F(TranslationImport, AmericanAndEnglishAlikeAreInstalledOnceAndASecondOfOne
   EXPECT_EQ(result.handledEntries.size(), 3 * 23u);  // every folder's files, the two silent ones too
   EXPECT_EQ(result.written, 46u);
   EXPECT_EQ(Installed(), std::vector<std::string>{"Unofficial-Polish"});
-  EXPECT_EQ(test::ReadFile(assets / "lang" / "Unofficial-Polish" / "data/Language/English/Arial12.wm4"),
-            pack.at("Pack/data/Language/American/Arial12.wm4"));
+  EXPECT_TRUE(test::ReadFile(assets / "lang" / "Unofficial-Polish" / "data/Language/English/arial12.wm4") ==
+              pack.at("Pack/data/Language/American/Arial12.wm4"));
 }
 
 TEST_F(TranslationImport, TheKnownProjectByItsTwoTables) {
