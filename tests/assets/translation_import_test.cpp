@@ -5,6 +5,7 @@
 #include <fstream>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,35 @@ PackFiles Letters(const std::string& first) {
 }
 
 std::string Hash(const std::string& bytes) { return Sha256::Of(bytes.data(), bytes.size()).Hex(); }
+
+// The kit's pack files as the translation checks read them: every game table at its line count, the
+// two editions' fonts and maps, and text that reads as its language.
+TEST(TranslationKit, PackFilesAreWhatTheChecksRead) {
+  std::set<uint8_t> used;
+  ByteCounts counts{};
+  LetterUses uses;
+  std::map<std::string, std::vector<uint8_t>> english;
+  for (const std::string& name : kit::GameTextTableNames()) {
+    const std::string polish = kit::GameTextTable(name, Polish);
+    std::string error;
+    EXPECT_TRUE(CheckTable(name, {polish.begin(), polish.end()}, used, counts, uses, error)) << error;
+    const std::string table = kit::GameTextTable(name, English);
+    english[name] = {table.begin(), table.end()};
+  }
+  const std::string us = kit::EditionMap(false), european = kit::EditionMap(true);
+  EXPECT_EQ(TextLanguage(counts, {us.begin(), us.end()}), "Polish");
+  EXPECT_TRUE(EnglishText(english, {us.begin(), us.end()}));
+  EXPECT_EQ(Origin({us.begin(), us.end()}), "the US edition's");
+  EXPECT_EQ(Origin({european.begin(), european.end()}), "the European edition's");
+  for (uint16_t last : {248, 249}) {
+    const std::string font = kit::EditionFont(last, {'Q'});
+    std::set<uint8_t> undrawn;
+    std::string error;
+    EXPECT_TRUE(CheckFont("arial12.wm4", {font.begin(), font.end()}, {'Q', 'R'}, true, undrawn, error)) << error;
+    EXPECT_EQ(undrawn, std::set<uint8_t>{'Q'});
+    EXPECT_EQ(static_cast<uint8_t>(font[6]) | static_cast<uint8_t>(font[7]) << 8, last);
+  }
+}
 
 class TranslationImport : public ::testing::Test {
  protected:
