@@ -127,9 +127,9 @@ bool ReplaceFolder(const fs::path& staged, const fs::path& target, const fs::pat
     fs::rename(from, to, e);
   };
   std::error_code ignored;
-  fs::remove_all(aside, ignored);
   const bool existed = fs::exists(target, ignored);
   if (existed) {
+    fs::remove_all(aside, ignored);  // an older folder set aside once the one in place was complete
     move(target, aside, ec);
     if (ec) return false;
   }
