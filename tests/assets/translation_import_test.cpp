@@ -317,6 +317,27 @@ TEST_F(TranslationImport, UsFontsWithTheEuropeanMapsGetTheUsMapsWritten) {
   EXPECT_TRUE(result.handledEntries.count("Pack/data/Language/English/UniToMB.dat"));
 }
 
+TEST_F(TranslationImport, FontsOfBothEditionsOrNoneLeaveTheMapsAlone) {
+  std::vector<uint8_t> euMap, euReverse;
+  const std::string us = kit::EditionMap(false);
+  ASSERT_TRUE(OtherCodePage({us.begin(), us.end()}, euMap, euReverse));
+  PackFiles both = PolishPack();
+  both["Pack/data/Language/English/MBToUni.dat"] = std::string(euMap.begin(), euMap.end());
+  both["Pack/data/Language/English/Arial14.wm4"] = kit::EditionFont(249);
+  const SupplementResult result = Run(both);
+  EXPECT_EQ(result.lines, std::vector<std::string>{"English (unofficial translation) added: text, fonts"});
+  // The pack's own map is one of the game's files, so it is kept as it came.
+  EXPECT_TRUE(test::ReadFile(assets / "lang" / "Unofficial-English" / "data/Language/English/mbtouni.dat") ==
+              std::string(euMap.begin(), euMap.end()));
+
+  PackFiles tablesOnly = Letters(std::string(99, 'a'));
+  tablesOnly.erase("T/data/Language/English/Arial12.wm4");
+  fs::remove_all(assets / "lang");
+  EXPECT_EQ(Run(tablesOnly).lines, std::vector<std::string>{"English (unofficial translation) added: text"});
+  EXPECT_NE(Inventory("Unofficial-English").find("\ntext\n1 0\n"), std::string::npos);
+  EXPECT_EQ(Installed(), std::vector<std::string>{"Unofficial-English"});  // one table in two folders
+}
+
 TEST_F(TranslationImport, CancellingDuringTheCopyKeepsTheInstalledLanguage) {
   ASSERT_EQ(Run(PolishPack()).lines.size(), 1u);
   const std::string before = Inventory("Unofficial-Polish");
