@@ -15,6 +15,13 @@ namespace kvl::assets::test {
 
 using Bytes = std::vector<uint8_t>;
 
+struct Merged {
+  bool ok = false;
+  std::string error;
+  BkwObstacleReport report;
+  std::vector<BkwWadMember> terrain;
+};
+
 // A 32-bit TGA of one pixel.
 inline Bytes Pixel(uint8_t red, uint8_t alpha) {
   Bytes b(22, 0);

@@ -11,13 +11,6 @@ namespace {
 using namespace kvl::assets::test;
 using Rows = std::vector<std::string>;
 
-struct Merged {
-  bool ok = false;
-  std::string error;
-  BkwObstacleReport report;
-  std::vector<BkwWadMember> terrain;
-};
-
 Merged MergeAll(const std::vector<BkwObstacle>& obstacles, std::vector<BkwWadMember> terrain = TerrainWad(),
                 const BkwSharedLookup& lookup = nullptr) {
   Merged m;
