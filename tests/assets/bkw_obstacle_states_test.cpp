@@ -247,6 +247,33 @@ TEST(ObstacleStates, WalkwaysTheMapCannotHoldAreNotWritten) {
   }
 }
 
+TEST(ObstacleStates, APosedObstaclesWalkwaysOverClearLand) {
+  // All the land is hidden under a fully transparent texture, as the terrain repair leaves it.
+  kit::Terrain land = Land();
+  land.quadFlags.assign(64, 1);
+  land.quadTextures.assign(64, 1);
+  std::vector<BkwWadMember> terrain = TerrainWad(land);
+  terrain[0].bytes = TerrainMesh(land, {"grass.tga", "clear.tga"});
+  terrain.push_back({"textures/clear.tga", Pixel(0, 0)});
+  const kit::Mesh mesh = MovingMesh(89, 11);
+  kit::BkwKitObstacle rock = Rock();
+  rock.mesh = mesh.Bytes();
+  rock.animations = {Animation(mesh, true), Animation(mesh, false)};
+  // A '.' between or beside walkways is one; a '.' touching a walkway only diagonally is not.
+  rock.settings.afterShape = {",.,..", "....."};
+  const Merged m = MergeAll({Obstacle(rock)}, terrain);
+  EXPECT_EQ(m.report.results[0].state, "cleared, posed");
+  EXPECT_EQ(m.report.results[0].walkwayShown, 6);
+  const Bytes& map = Member(m.terrain, "base.map").bytes;
+  std::vector<std::string> rows;
+  for (uint32_t y : {3u, 2u}) {
+    std::string row;
+    for (uint32_t x = 2; x < 7; ++x) row += kit::BkwBaseMapCell(map, x, y) == 128 ? ',' : '.';
+    rows.push_back(row);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{",,,,.", ",.,.."}));
+}
+
 TEST(ObstacleTextures, CopiedRenamedOrMissing) {
   std::vector<BkwWadMember> terrain = TerrainWad();
   terrain.push_back({"textures/rock.tga", Pixel(1, 255)});
