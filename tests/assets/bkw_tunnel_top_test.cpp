@@ -20,6 +20,7 @@ struct Top {
   float land = 0;        // the land's height everywhere
   std::vector<std::string> after = {"....", ".,,.", "...."};
   std::string descriptor;  // empty: no top taken
+  int32_t offX = 9;
 };
 
 // A tunnel at OffX 9, OffY 19 whose after shape (4 x 3) leaves walkways where its top lies; cleared by
@@ -34,7 +35,7 @@ Merged MergeTunnel(const Top& top) {
   kit::BkwKitObstacle tunnel;
   tunnel.stem = "tunnel";
   tunnel.settings.id = top.id;
-  tunnel.settings.offX = 9;
+  tunnel.settings.offX = top.offX;
   tunnel.settings.offY = 19;
   tunnel.settings.shape = {"XXXX", "XXXX", "XXXX"};
   tunnel.settings.afterShape = top.after;
@@ -65,6 +66,8 @@ TEST(TunnelTop, FoundGrownAndNamed) {
       {"8 x 8", 10, 19, 18, 27, 5.2f, 5.2f, 3703, 0, wide, "bkwtop 9 19 10 9 10 19 8 8 5.25 ffffffffffffffff "
                                                           "ffffffffffffffff"},
       {"9 x 8", 10, 19, 19, 27, 5.2f, 5.2f, 3703, 0, wide, ""},
+      // A top reaching left of the land would name cells the game has not; it stays an ordinary node.
+      {"left of the land", -1, 20, 1, 21, 5.2f, 5.2f, 3703, 0, {"....", ",,..", "...."}, "", -1},
   };
   for (const Top& c : cases) {
     const Merged m = MergeTunnel(c);
@@ -83,6 +86,63 @@ TEST(TunnelTop, FoundGrownAndNamed) {
     kvl::BkwTopDescriptor saved;
     EXPECT_TRUE(kvl::ParseBkwTop(c.descriptor.c_str() + 7, &saved)) << c.what;
   }
+}
+
+// A 4 x 4 top over (10, 20) with one walkway cell: its hidden cells take the most common texture of its
+// shown cells, and a hidden cell beside it that the tunnel's deck covers at the top's level joins it.
+TEST(TunnelTop, GrowsOverCoveredHiddenCellsAndFillsThemWithItsTexture) {
+  kit::Mesh mesh("tunnel");
+  const uint16_t t = mesh.Texture({"rock.tga"});
+  mesh.Node("tunnel");
+  mesh.Node("tunneltop", "tunnel").Quad("tunneltop", {10, 5.2f, 20}, {10, 5.2f, 24}, {14, 5.2f, 24}, {14, 5.2f, 20}, t);
+  mesh.Node("deck", "tunnel").Quad("deck", {14, 5.15f, 21}, {14, 5.15f, 22}, {15, 5.15f, 22}, {15, 5.15f, 21}, t);
+  kit::BkwKitObstacle tunnel;
+  tunnel.stem = "tunnel";
+  tunnel.settings.id = 3703;
+  tunnel.settings.offX = 9;
+  tunnel.settings.offY = 19;
+  tunnel.settings.shape = {"XXXXXX"};
+  // Map rows 24 down to 19; the walkway at (10, 20).
+  tunnel.settings.afterShape = {"......", "......", "......", "......", ".,....", "......"};
+  tunnel.mesh = mesh.Bytes();
+  tunnel.animations = {kit::AnimationFile(mesh, {}), kit::AnimationFile(mesh, {})};
+
+  kit::Terrain land = Land(32);
+  land.quadFlags.assign(32 * 32, 0);
+  land.quadTextures.assign(32 * 32, 0);
+  auto quad = [](int c, int r) { return static_cast<size_t>(r * 32 + c); };
+  for (auto [c, r] : {std::pair{12, 22}, {13, 23}, {14, 21}}) land.quadFlags[quad(c, r)] = 1;
+  // The 13 shown cells of the top: five of texture 7, five of 2, three of 9. 2 and 7 tie; 2 is lower.
+  const std::vector<uint16_t> shown = {7, 7, 7, 7, 7, 2, 2, 2, 2, 2, 9, 9, 9};
+  size_t next = 0;
+  for (int r = 20; r < 24; ++r) {
+    for (int c = 10; c < 14; ++c) {
+      if (land.quadFlags[quad(c, r)] || (c == 10 && r == 20)) continue;
+      land.quadTextures[quad(c, r)] = shown.at(next++);
+    }
+  }
+  std::vector<std::string> textures;
+  for (int k = 0; k < 10; ++k) textures.push_back("ground" + std::to_string(k) + ".tga");
+  std::vector<BkwWadMember> terrain = TerrainWad(land);
+  terrain[0].bytes = TerrainMesh(land, textures);
+  BkwObstacleReport report;
+  std::string error;
+  ASSERT_TRUE(MergeBkwObstacles(terrain, {Obstacle(tunnel)}, nullptr, report, error)) << error;
+
+  // The rectangle grew to 5 x 4; hidden: (10, 20), (12, 22), (13, 23), (14, 21).
+  const std::string descriptor = "bkwtop 9 19 6 6 10 20 5 4 5.25 41201 7bfef";
+  EXPECT_TRUE(HasNode(terrain, descriptor));
+  kvl::BkwTunnelTopDescriptor top;
+  EXPECT_TRUE(kvl::BkwReadTop(descriptor.c_str() + 7, 32, 32, top));
+  const Bytes& bytes = Member(terrain, "base.md2").bytes;
+  Grid grid;
+  ASSERT_TRUE(ReadGrid(bytes, grid, error));
+  auto texture = [&](int c, int r) { return bytes[grid.quadsOffset + 4 * quad(c, r) + 2]; };
+  EXPECT_EQ(texture(12, 22), 2);
+  EXPECT_EQ(texture(13, 23), 2);
+  EXPECT_EQ(texture(14, 21), 2);
+  EXPECT_EQ(texture(11, 20), 7);  // shown cells keep theirs
+  EXPECT_EQ(texture(10, 20), 0);  // the walkway lies under the top's own node
 }
 
 }  // namespace
