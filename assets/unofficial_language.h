@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "assets/import_status.h"
+#include "assets/importer.h"
 #include "assets/translation_records.h"
 
 namespace kvl::assets {
@@ -63,6 +65,27 @@ std::string Used(uint8_t byte, const LetterUses& uses, const Candidate& candidat
 // The letters that fonts draw as nothing, with the fonts and the lines that use them.
 std::string Undrawn(const std::map<uint8_t, std::vector<std::string>>& undrawn, uint64_t fontCount,
                     const LetterUses& uses, const Candidate& candidate, const std::vector<uint8_t>& mbtouni);
+
+// The note on tables written in the other base edition's character table than the one the fonts are
+// drawn for ("" when there is none); `replacements` are the character maps written in the pack's place.
+std::string OtherEdition(const Candidate& candidate, const std::map<std::string, std::vector<uint8_t>>& text,
+                         const std::string& fontsEdition,
+                         const std::map<std::string, std::vector<uint8_t>>& replacements, Source& source);
+
+// Takes the fan translations a dropped source holds: finds their folders, checks, names and installs
+// them under "lang" of the assets folder. Never throws; every problem is a line of the result.
+SupplementResult ImportUnofficialLanguages(Source& source, const std::string& assets,
+                                           const std::atomic<bool>& cancel);
+// Sets the importer's translation hooks: taking translations from a source, and listing them.
+void ConfigureUnofficialLanguages(ImporterConfig& config);
+
+// The two known releases of the 2000 Russian translation, by the SHA-256 (lower-case hexadecimal) of
+// their "uitext.str" and "uihelptext.str". None is known to this program; the table ships empty.
+struct ProjectRelease {
+  std::string uitext;
+  std::string uihelptext;
+};
+std::vector<ProjectRelease>& RussianProjectReleases();
 
 // A language the launcher offers for naming a translation: its English name and its own ("" if none).
 struct TranslationLanguage {

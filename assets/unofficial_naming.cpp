@@ -34,11 +34,17 @@ bool ValidFolderName(const std::string& name) {
   return true;
 }
 
+// In one read of the file's size: listing the languages hashes every text file again.
 bool ReadWhole(const fs::path& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  in.seekg(0);
+  out.resize(static_cast<size_t>(size));
+  in.read(out.data(), size);
+  if (in.gcount() != size) return false;
+  return in.peek() == std::char_traits<char>::eof() && !in.bad();
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {

@@ -14,7 +14,6 @@
 #include "assets/importer.h"
 #include "assets/manifest.h"
 #include "assets/unofficial_language.h"
-#include "launcher/ui/importer_standin.h"
 
 namespace kvl::ui {
 

@@ -7,6 +7,7 @@
 
 #include "assets/launcher_ini.h"
 #include "assets/sha256.h"
+#include "tests/kit/translation_pack.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::ui {
@@ -184,6 +185,28 @@ TEST(ImporterBackend, NamesATranslationOfUnknownLanguageAndListsIt) {
     EXPECT_EQ(language.description, "Named Polish when it was added");
   }
   EXPECT_TRUE(listed);
+}
+
+TEST(ImporterBackend, ADroppedTranslationOfUnknownLanguageIsNamedAndListed) {
+  TempDir dir;
+  std::string error, result;
+  // Text whose language cannot be told, with a font of the US edition.
+  const std::filesystem::path pack = dir / "drop" / "Mystery";
+  Write(pack / "data/Language/English/uitext.str",
+        kit::GameTextTable("uitext.str", [](uint32_t line) { return "zq " + std::to_string(line); }));
+  Write(pack / "data/Language/English/arial12.wm4", kit::EditionFont(248));
+  ImporterBackend backend((dir / "root").string());
+  ASSERT_TRUE(backend.Open(error)) << error;
+  ASSERT_TRUE(backend.Start({pack.string()}, error)) << error;
+  EXPECT_EQ(backend.Wait().translationLines,
+            std::vector<std::string>{"English (unofficial translation) added: text, fonts"});
+  ASSERT_TRUE(backend.NameLanguage("Unofficial-English", "Polish", result, error)) << error;
+  EXPECT_EQ(result, "Unofficial-Polish");
+  std::vector<std::string> unofficial;
+  for (const assets::LanguageStatus& language : backend.Languages()) {
+    if (language.unofficial) unofficial.push_back(language.name + ": " + language.description);
+  }
+  EXPECT_EQ(unofficial, std::vector<std::string>{"Unofficial-Polish: Named Polish when it was added"});
 }
 
 TEST(ImportBackend, DefaultsOfTheInterface) {
