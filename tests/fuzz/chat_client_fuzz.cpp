@@ -94,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       COnlineParser parser;
       const ChatRecord& record = parser.DoParse(line);
       if (record.empty()) abort();
-      control->DoCommand(record);
+      // The goto question is a message box, and this run has no interface.
+      if (record[0].value != 19) control->DoCommand(record);
       break;
     }
   }
