@@ -1,18 +1,11 @@
-// Until the game's chat client lands: its allocation and the teleport of an online visitor, as far
-// as the online shims reach them.
+// Until the online visitor thing lands: the teleport of an online visitor, as far as the online
+// shims reach it.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <new>
 
 #include "game/world/thing.h"
-
-class COnlineControl {
- public:
-  // A zero-filled arena block of the size, or null.
-  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
-};
+#include "online/online_control.h"
 
 // Moves the thing to (x, y) when it is an online visitor; false for any other thing.
 bool OnlineControlTeleportThing(uint16_t thing, MapPos x, MapPos y);
