@@ -55,10 +55,6 @@ enum : int32_t {
   kMenuShortcut = 0,
   kTargetMode = 9,
   kTargetCursor = 19,
-  kStatusBuddy = 1,
-  kStatusOnline = 2,
-  kStatusHere = 4,
-  kStatusIgnored = 8,
   kAttrTwoState = 0x11,
 };
 
@@ -219,7 +215,7 @@ void PanelTakesKeyboard() {
 
 ChatColour ContactColour(int32_t status) {
   if (!(status & kStatusBuddy)) return kContactColours[0];
-  if (status & kStatusHere) return kContactColours[3];
+  if (status & kStatusInPark) return kContactColours[3];
   if (status & kStatusOnline) return kContactColours[2];
   return kContactColours[1];
 }

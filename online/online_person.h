@@ -44,3 +44,5 @@ COnlinePerson* ONLINE_PersonOf(uint32_t thingId);
 
 // Told by the own avatar when one of its walks ends (the chat client sends the place on).
 void OnlineControlOwnAvatarArrived(MapPos x, MapPos y);
+// Moves the thing to (x, y) when it is an avatar; false for any other thing.
+bool OnlineControlTeleportThing(uint16_t thing, MapPos x, MapPos y);
