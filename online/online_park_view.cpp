@@ -8,6 +8,7 @@
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/Intrface.h"
+#include "game/interface/UI_Units.h"
 #include "game/key_tables.h"
 #include "game/mouse.h"
 #include "game/panels/help_window.h"
@@ -61,7 +62,6 @@ enum : int32_t {
   kTargetMode = 9,
   kTargetCursor = 19,
   kSendInterval = 250000,  // microseconds between two positions sent
-  kStepMicros = 31000,
   kCountdownSteps = 5,
   kHelpPlain = 401,
   kHelpTarget = 579,
@@ -83,7 +83,7 @@ struct Pace {
       fraction = 0;
       return 1;
     }
-    const double x = static_cast<double>(now - previous) / kStepMicros + fraction;
+    const double x = static_cast<double>(now - previous) / 31000.0 + fraction;
     const double whole = std::floor(x);
     fraction = x - whole;
     return static_cast<int>(whole);

@@ -11,6 +11,7 @@
 #include "game/interface/UI_Base.h"
 #include "game/panels/main_menus.h"
 #include "game/panels/ui_all_kids.h"
+#include "online/lobby_meshes.h"
 #include "game/save/master_save.h"
 #include "game/save/user_info.h"
 #include "host/content_overlays_standin.h"
