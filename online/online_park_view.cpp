@@ -249,6 +249,12 @@ int32_t OnlinePanelMsg(InterfaceWindow* window, int32_t message, int32_t first, 
     if (isPanel) {
       gOnlinePanel = nullptr;
       MoveHelpText(-1, -1);
+      // An open menu hangs in the panel's tree: out of it first, so it is closed once, on its own.
+      if (InterfaceWindow* open = gOnlineWord88) {
+        open->Show(0);
+        open->unlink();
+        gOnlineWord88 = nullptr;
+      }
       for (InterfaceWindow* w : {gOnlineWindow, gOnlineWindowE90, gOnlineWindowE8c})
         if (w) UI_SendMessage(w, kMsgClose, 0, 0);
     } else if (window == gOnlineWindow) {

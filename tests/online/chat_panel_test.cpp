@@ -20,6 +20,7 @@
 #include "online/chat_panel.h"
 #include "online/online_control.h"
 #include "online/online_person.h"
+#include "tests/game/interface/kit_test_font.h"
 #include "tests/game/world/tools_fixture.h"
 #include "tests/online/chat_link_recorder.h"
 
@@ -88,6 +89,8 @@ class ChatPanel : public ToolsLevel {
     oldViewMicros_ = gOnlineViewMicros;
     gOnlineViewMicros = &ChatMicros;
     gUIInterface.InitGeneral();
+    // The lists' font measures every character 8 pixels wide.
+    for (int set = 0; set < kUIFontSets; ++set) gUIFontTable[set * kUIFontsPerSet + 7].SetStudioFont(&font_);
     UI_SetClockTickFunction(&clock_);
     gGameType = 1;
     control_ = OnlineControl();
@@ -100,6 +103,7 @@ class ChatPanel : public ToolsLevel {
   void TearDown() override {
     gUIInterface.DeInitOnline();
     UI_DispatchMessages(4096);
+    for (int set = 0; set < kUIFontSets; ++set) gUIFontTable[set * kUIFontsPerSet + 7].SetStudioFont(nullptr);
     gUIInterface.DeInitGeneral();
     DeInitialiseKeyTables();
     UI_SetClockTickFunction(nullptr);
@@ -129,6 +133,7 @@ class ChatPanel : public ToolsLevel {
 
   ChatLinkRecorder link_;
   COnlineControl* control_ = nullptr;
+  KitTestFont font_{8, 12};
   ChatPanelClock clock_;
   uint64_t (*oldMicros_)() = nullptr;
   uint64_t (*oldViewMicros_)() = nullptr;
@@ -140,7 +145,7 @@ TEST_F(ChatPanel, ReceivedLinesAreWrappedToTheColumnAndNineteenRowsKept) {
   const InterfaceFontWrapper* font = GetFontTableEntry(7);
   ASSERT_NE(font, nullptr);
   const int32_t w = font->GetCharWidth(u'm');
-  ASSERT_GT(w, 0);
+  ASSERT_EQ(w, 8);
   // The column is 1322 units wide: 661 pixels on a 1024-pixel screen.
   const int32_t fit = (661 - 1) / w;
   const std::u16string longLine(static_cast<size_t>(fit + 5), u'm');
@@ -160,7 +165,7 @@ TEST_F(ChatPanel, ReceivedLinesAreWrappedToTheColumnAndNineteenRowsKept) {
   EXPECT_EQ(lines->GetCount(), 19);
   EXPECT_EQ(RowText(lines, 18), u"last");
   EXPECT_EQ(lines->GetCurrent(), 18);
-  EXPECT_EQ(RowText(lines, 0), u"line c");
+  EXPECT_EQ(RowText(lines, 0), u"line a");
   gUIInterface.OnlineReceiveStr(u"", 0);
   EXPECT_EQ(lines->GetCount(), 19);
 }
@@ -195,10 +200,10 @@ TEST_F(ChatPanel, AContactMenuActsOnTheClickedNameAndNeverOpensOnTheOwnName) {
   gUIInterface.OnlineAddContact(u"me", 4);
   gUIInterface.OnlineAddContact(u"ann", 1 | 2 | 8);
   gUIInterface.OnlineAddContact(u"bob", 4);
-  ContactMenu(0);
+  ContactMenu(contacts->FindString(u"me", 1));
   EXPECT_EQ(gOnlineWord88, nullptr);
 
-  ContactMenu(1);  // a buddy, ignored
+  ContactMenu(contacts->FindString(u"ann", 1));  // a buddy, ignored
   ASSERT_EQ(gOnlineWord88, gOnlineWindowE90);
   InterfaceWindow* panel = gOnlineWindowE90->GetWindow(kBuddyMenuPanelId);
   ASSERT_NE(panel, nullptr);
@@ -210,14 +215,13 @@ TEST_F(ChatPanel, AContactMenuActsOnTheClickedNameAndNeverOpensOnTheOwnName) {
   EXPECT_EQ(gOnlineWindowE90->GetParent(), nullptr);
   EXPECT_EQ(link_.Of("page"), (Strings{"page ann"}));
 
-  ContactMenu(2);  // anyone else
+  ContactMenu(contacts->FindString(u"bob", 1));  // anyone else
   ASSERT_EQ(gOnlineWord88, gOnlineWindowE8c);
   InterfaceWindow* other = gOnlineWindowE8c->GetWindow(kOtherMenuPanelId);
   EXPECT_EQ(static_cast<InterfaceButton*>(other->GetWindow(kOtherMenuIgnoreId))->GetState(), 0);
   UI_SendMessage(other, 256, kOtherMenuBlackMarkId, 0);
   EXPECT_EQ(link_.Of("blackmark"), (Strings{"blackmark bob"}));
   EXPECT_EQ(gOnlineWord88, nullptr);
-  (void)contacts;
 }
 
 TEST_F(ChatPanel, ReturnSendsTheEditLineButNotWithShiftHeld) {

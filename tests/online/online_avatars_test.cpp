@@ -98,9 +98,10 @@ TEST_F(Avatars, AWalkSendsTheCellCornerOnlyWhenAWayIsFound) {
   EXPECT_EQ(link_.sent, (Strings{"not-afk", "move 256 256 0"}));
   EXPECT_EQ(own->mWalkState, COnlinePerson::kWalking);
 
-  // A cell that no path reaches: the away flag is cleared all the same, and nothing else is said.
+  // A walker stranded where nothing has changed finds no way: the away flag is cleared all the same,
+  // and nothing else is said.
   link_.sent.clear();
-  Own(60, 60);
+  Own(5, 1)->SetStranded(1);
   control_->SetAvatarDestination(CMap::IdOf(1, 1));
   EXPECT_EQ(link_.sent, (Strings{"not-afk"}));
 }
@@ -239,7 +240,7 @@ TEST_F(Avatars, AnAvatarIsDressedLikeAVisitorAndKeepsItsNameExactly) {
   const int32_t saved = gESPGroups[ESP_KIDS].count;
   gESPGroups[ESP_KIDS].count = 4;
   world().SeedRand(99);
-  COnlinePerson* far = Other(u"Name", 3, 3);
+  COnlinePerson* far = MakeThing<COnlinePerson>(CMap::IdOf(3, 3), 7u, u"Name", false);
   ASSERT_NE(far, nullptr);
   // Past the set's last sprite: the last one; the world's numbers go on from the avatar's id.
   EXPECT_EQ(far->mSpriteID, 3u);
