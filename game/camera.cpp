@@ -13,7 +13,7 @@
 #include "game/key_tables.h"
 #include "game/player_settings.h"
 #include "game/korvoland.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "game/world/height_field.h"
 #include "host/kells_core.h"
 #include "launcher/log.h"

@@ -11,7 +11,7 @@
 #include "game/game_system.h"
 #include "game/korvoland.h"
 #include "game/economy/clock.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "engine/sprite_manager.h"
 #include "studio/QdFile.h"
 

@@ -14,7 +14,7 @@
 #include "game/exit_error.h"
 #include "game/game_object.h"
 #include "game/korvoland.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "game/player_settings.h"
 #include "game/particles.h"
 #include "game/shell_balance.h"

@@ -14,7 +14,7 @@
 #include "game/level_lights.h"
 #include "game/rides/ride_instances.h"
 #include "game/mesh_instancing.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "game/rides/bumper_rides.h"
 #include "game/rides/ride_types.h"
 #include "game/screen_sprites.h"

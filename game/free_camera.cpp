@@ -7,7 +7,7 @@
 #include "engine/v3e2.h"
 #include "game/camera.h"
 #include "game/key_tables.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "game/screen_sprites.h"
 #include "game/world/height_field.h"
 #include "launcher/game_switches.h"

@@ -6,7 +6,7 @@
 #include "game/camera.h"
 #include "game/key_tables.h"
 #include "game/panels/ui_main.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "launcher/game_switches.h"
 #include "launcher/launcher_settings.h"
 

@@ -12,7 +12,7 @@
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
 #include "game/economy/clock.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "game/shell_balance.h"
 #include "game/save/master_save.h"
 #include "game/sound_layer.h"

@@ -29,7 +29,6 @@
 #include "engine/system.h"
 #include "engine/texture_cache.h"
 #include "game/coasters/coaster_instances.h"
-#include "game/frame_callees_standin.h"
 #include "game/coasters/coaster_edit.h"
 #include "game/rides/ride_preview.h"
 #include "game/interface/UIInterface.h"
@@ -46,7 +45,6 @@
 #include "game/economy/clock.h"
 #include "game/economy/golden_tickets.h"
 #include "game/economy/park_analyser.h"
-#include "game/neighbours_standin.h"
 #include "game/player_settings.h"
 #include "game/save/action_recorder.h"
 #include "game/save/master_save.h"
@@ -73,6 +71,7 @@
 #include "launcher/log.h"
 #include "online/game_type.h"
 #include "online/lobby.h"
+#include "online/online_control.h"
 #include "online/online_system.h"
 #include "platform/keyboard.h"
 #include "platform/window.h"
@@ -262,6 +261,30 @@ void LobbyClose() {
 
 // The downloaded park's file as a layout: 1 when it loaded; missing says whether it needs rides the
 // player lacks. The ready flag is cleared: the park has been entered.
+// Joins the park's chat room, the online client's pump running while it waits: true once in the
+// park, false when the chat client gave up or the join took too long.
+bool JoinOnlineChat() {
+  constexpr uint64_t kJoinLimitMicros = 300000ull * 1000;
+  COnlineControl* control = OnlineControl();
+  control->InitClient();
+  const uint64_t start = KellsUtilities::UTimer::GetAbsolute();
+  for (;;) {
+    KellsUtilities::UThread::Yield();
+    kvl::FixedClockYield();
+    control->ProcessQueue();
+    if (control->mInPark) {
+      control->InitGameWorld();
+      return true;
+    }
+    if (control->WantToShutDown()) return false;
+    if (KellsUtilities::UTimer::GetAbsolute() - start > kJoinLimitMicros) {
+      control->Shutdown();
+      KellsUtilities::UDebug("ONLINE CHAT: client init timed out. Packing up and going home.\n");
+      return false;
+    }
+  }
+}
+
 int32_t LoadDownloadedPark(bool& missing) {
   CFSOnlineSystem* online = CFSOnlineSystem::Instance();
   missing = false;
@@ -315,7 +338,7 @@ uint32_t LevelLoad() {
     KellsUtilities::UDebug("ONLINE CHAT: init starting\n");
     bool missingRides = false;
     const int32_t downloadLoaded = LoadDownloadedPark(missingRides);
-    if (OnlineChat_Start()) {
+    if (JoinOnlineChat()) {
       KellsUtilities::UDebug("ONLINE CHAT: init done\n");
       if (downloadLoaded) {
         gActionRecorder.ReplayRecording(CActionRecorder::REPLAY_AT_ONCE);
@@ -399,6 +422,8 @@ void ParkFrame() {
   if (gScreenshotMovie) GAMESYSTEM_Screenshot();
   gTurnsThisFrame = 0;
   EngineTick3();
+  if (gGameType == 1 && gOnlineControl && gOnlineControl->WantToShutDown() && gCurrentGameStatus == GS_PLAYING)
+    gCurrentGameStatus = GS_LEAVE;
   if (gCurrentGameStatus == GS_RESTART)
     gGameSystemState = GSS_RESTART_WAIT;
   else if (gCurrentGameStatus == GS_LEAVE || gCurrentGameStatus == GS_QUIT)
@@ -413,6 +438,10 @@ void LeaveLevel() {
   EngineSetAfterCullCallback(nullptr);
   FlushTextureCache(0);
   if (gei_MapWho) gei_MapWho->ResetAll();
+  if (online) {
+    delete gOnlineControl;
+    gOnlineControl = nullptr;
+  }
   if (online)
     gUIInterface.DeInitOnline();
   else
@@ -476,7 +505,7 @@ void GAMESYSTEM_ParkSteps() {
         ++gTurnsThisFrame;
         if (gGameType == 1) {
           CWorld_DoOnlineGameTurn();
-          frame_callee::COnlineControl_Update();
+          OnlineControl()->Update();
         } else {
           CWorld_DoGameTurn();
         }

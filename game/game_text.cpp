@@ -13,7 +13,7 @@
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "game/korvoland.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "game/player_settings.h"
 #include "game/shell_balance.h"
 #include "launcher/game_switches.h"

@@ -13,7 +13,7 @@
 #include "engine/system.h"
 #include "game/korvoland.h"
 #include "game/rides/ride_instances.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "game/player_settings.h"
 #include "game/rides/ride_types.h"
 #include "game/world/height_field.h"

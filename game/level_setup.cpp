@@ -18,7 +18,7 @@
 #include "game/level_lights.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/rides/ride_instances.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/rsse.h"
 #include "game/rides/ride_anim.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "game/economy/clock.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "game/script_blocks.h"
 #include "game/save/save_vars.h"
 #include "game/screen_sprites.h"

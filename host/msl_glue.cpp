@@ -9,7 +9,7 @@
 #include "host/kells_core.h"
 #include "host/msl.h"
 #include "host/msl_park_theme_tree.h"
-#include "host/online_records_standin.h"
+#include "host/online_records.h"
 #include "host/string_words.h"
 #include "host/locale_facets.h"
 #include "studio/XnITable.h"

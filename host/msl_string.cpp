@@ -12,7 +12,7 @@
 
 #include "host/arena.h"
 #include "host/msl.h"
-#include "host/online_records_standin.h"
+#include "host/online_records.h"
 #include "host/string_words.h"
 #include "host/tessel_system.h"
 

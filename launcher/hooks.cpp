@@ -5,7 +5,7 @@
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "game/key_tables.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "launcher/game_switches.h"
 #include "launcher/log.h"
 #include "launcher/app_icon.h"

@@ -11,7 +11,6 @@
 
 #include "launcher/config.h"
 #include "launcher/log.h"
-#include "game/frame_callees_standin.h"
 #include "launcher/stub_callers_standin.h"
 
 const StubRow kStubs[kStubRows] = {
@@ -41,7 +40,6 @@ const StubRow kStubs[kStubRows] = {
     {"online_parser_callee::ParserCtor(void*)", 0},
     {"online_parser_callee::ParserDtor(void*, short)", 0},
     {"online_parser_callee::ListClear(void*)", 0},
-    {"frame_callee::COnlineControl_Update()", 0},
 };
 
 std::atomic<uint64_t> gStubCalls{0};
@@ -155,6 +153,3 @@ void ParserDtor(void*, short) { return kvl_stub_common<void>(24); }
 void ListClear(void*) { return kvl_stub_common<void>(25); }
 }  // namespace online_parser_callee
 
-namespace frame_callee {
-void COnlineControl_Update() { return kvl_stub_common<void>(26); }
-}  // namespace frame_callee

@@ -12,7 +12,7 @@ struct StubRow {
   uint8_t platform;  // 1: a platform call the back end has no answer for
 };
 
-inline constexpr int kStubRows = 27;
+inline constexpr int kStubRows = 26;
 extern const StubRow kStubs[kStubRows];
 
 extern std::atomic<uint64_t> gStubCalls;

@@ -51,7 +51,7 @@ extern int32_t gChatSatelliteParkIDs[5];
 extern int32_t gChatSatelliteValues[5];
 extern int32_t gChatSatelliteAnswers;
 extern int32_t gChatSatelliteFinished;
-extern void* gChatSatelliteChat;
+extern uint32_t gChatSatelliteChat;  // the satellites' chat connection (a handle word)
 
 enum : int32_t {
   kWorldLobbyRootId = 90111,
@@ -79,6 +79,7 @@ void ProcessGetChatSatellitePlayers();
 struct ArgumentVector;
 void ChatServerCallbackFn(int kind, void* context, const ArgumentVector* arguments);
 void FindParkOnlineParkInfoPanelCancelCallback();
+void SatelliteOnlineParkInfoPanelCancelCallback();
 const int16_t* WorldLobbyScript(int32_t* length);
 
 // ---- The city controller ----

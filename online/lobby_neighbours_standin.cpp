@@ -65,30 +65,3 @@ void LobbyGoOnWithoutChoice() {
   w->SetCallbackFunction(GoOnMsg);
   UI_PostMessage(w, kGoOn, 0, 0);
 }
-
-// ---- The chat satellites and chat ----
-
-ChatFake gChatFake;
-
-void OnlineEnterChatSatellite(int index) { Call("EnterChatSatellite", index); }
-
-void* ChatCreate() { return &gChatFake; }
-
-bool ChatConnect(void* chat, const char* host, int port, ChatCallbackFn callback, const char*) {
-  if (!chat) return false;
-  ++gChatFake.connections;
-  gChatFake.host = host ? host : "";
-  gChatFake.port = port;
-  gChatFake.callback = gChatFake.connects ? callback : nullptr;
-  return gChatFake.connects;
-}
-
-void ChatRelease(void* chat) {
-  if (!chat || !gChatFake.callback) return;
-  ++gChatFake.releases;
-  gChatFake.callback = nullptr;
-}
-
-void ChatRoomInfo(void* chat, const char* room, void*) {
-  if (chat && gChatFake.callback) gChatFake.roomQueries.emplace_back(room ? room : "");
-}

@@ -1,5 +1,4 @@
-// Until the online park's chat lands: the chat satellites' park entry and the chat connection
-// the satellites ask.
+// Until the content kit's lobby runs pick by script: going on from a lobby with nothing to choose.
 // Each records what it is asked, by name.
 #pragma once
 
@@ -20,23 +19,3 @@ int CallsOf(const char* name);
 // closes and the lobby goes on to the current theme, as the game did before it had a lobby.
 inline constexpr int32_t kLobbyGoOnStandinId = 783500;
 void LobbyGoOnWithoutChoice();
-
-// ---- The online system's chat satellites ----
-void OnlineEnterChatSatellite(int index);
-
-// ---- The chat connection of the online service client, as a fake ----
-struct ArgumentVector;
-using ChatCallbackFn = void (*)(int kind, void* context, const ArgumentVector* arguments);
-struct ChatFake {
-  bool connects = true;  // what the next ChatConnect answers
-  int connections = 0, releases = 0;
-  std::string host;
-  int port = 0;
-  ChatCallbackFn callback = nullptr;
-  std::vector<std::string> roomQueries;
-};
-extern ChatFake gChatFake;
-void* ChatCreate();
-bool ChatConnect(void* chat, const char* host, int port, ChatCallbackFn callback, const char* unused);
-void ChatRelease(void* chat);
-void ChatRoomInfo(void* chat, const char* room, void* context);

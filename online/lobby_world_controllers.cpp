@@ -21,8 +21,8 @@
 #include "online/lobby_controllers.h"
 #include "online/lobby_islands.h"
 #include "online/lobby_globe.h"
-#include "online/lobby_neighbours_standin.h"
 #include "online/lobby_online_islands.h"
+#include "online/online_control.h"
 #include "online/online_park_panels.h"
 #include "online/lobby_theme_islands.h"
 #include "online/online_system.h"
@@ -34,7 +34,7 @@ int32_t gChatSatelliteParkIDs[5] = {};
 int32_t gChatSatelliteValues[5] = {};
 int32_t gChatSatelliteAnswers = 0;
 int32_t gChatSatelliteFinished = 0;
-void* gChatSatelliteChat = nullptr;
+uint32_t gChatSatelliteChat = 0;
 
 namespace {
 
@@ -225,7 +225,7 @@ int32_t SatelliteMsg(InterfaceWindow* window, int32_t message, int32_t a, int32_
     ProcessGetChatSatellitePlayers();
   } else if (message == kClick && window) {
     const auto n = static_cast<int32_t>(reinterpret_cast<intptr_t>(window->getExtraParam(0)));
-    if (ListsHeld() && SatelliteParks().mDataHeld && n >= 1) OnlineEnterChatSatellite(n - 1);
+    if (ListsHeld() && SatelliteParks().mDataHeld && n >= 1) CFSOnlineSystem::Instance()->EnterChatSatellite(n - 1);
   }
   return window ? window->CallDefaultWindowHandler(message, a, b) : 0;
 }
@@ -239,22 +239,23 @@ void ProcessGetChatSatellitePlayers() {
       gChatSatelliteParkIDs[i] = parks.mRecords[static_cast<size_t>(i)]->id;
       gChatSatelliteValues[i] = 0;
     }
-    gChatSatelliteChat = ChatCreate();
-    if (ChatConnect(gChatSatelliteChat, gOnlineConfig.chatServer.c_str(), gOnlineConfig.chatPort, ChatServerCallbackFn,
-                    "")) {
+    OnlineChatLink& link = OnlineChatLinkInUse();
+    if (!gChatSatelliteChat) gChatSatelliteChat = link.ChatCreate();
+    if (gChatSatelliteChat &&
+        link.ChatConnect(gChatSatelliteChat, gOnlineConfig.chatServer.c_str(), gOnlineConfig.chatPort, ChatServerCallbackFn)) {
       gChatSatelliteAnswers = 0;
       gChatSatelliteFinished = 0;
       gSatelliteRoomsAsked = m;
       for (int i = 0; i < m; ++i) {
         const std::string room = std::to_string(gChatSatelliteParkIDs[i]);
-        ChatRoomInfo(gChatSatelliteChat, room.c_str(), nullptr);
+        link.ChatRoomInfo(gChatSatelliteChat, room);
       }
     } else {
       KellsUtilities::UDebug("ONLINE CHATELLITES: connection failed!\n");
     }
   }
   if (gChatSatelliteFinished) {
-    if (gChatSatelliteChat) ChatRelease(gChatSatelliteChat);
+    if (gChatSatelliteChat) OnlineChatLinkInUse().ChatRelease(gChatSatelliteChat);
     for (int i = 0; i < kSatelliteCount && gUISatelliteParent; ++i) SetSatellite(i, gChatSatelliteValues[i]);
     gChatSatelliteFinished = 0;
   }

@@ -86,6 +86,8 @@ class OnlineChatLink {
   virtual void ChatLocate(uint32_t chat, const std::u16string& name) = 0;
   virtual void ChatBlackmark(uint32_t chat, const std::u16string& name) = 0;
   virtual void ChatGoto(uint32_t chat, const std::u16string& name) = 0;
+  // The lobby's satellites ask a room's player count over a chat connection of their own.
+  virtual void ChatRoomInfo(uint32_t chat, const std::string& room) = 0;
   // The vote connection.
   virtual uint32_t VoteCreate() = 0;
   virtual bool VoteConnect(uint32_t vote, const char* host, uint16_t port, OnlineVoteCallback callback) = 0;
@@ -116,9 +118,11 @@ void SetOnlineChatTap(OnlineChatTap* tap);
 
 // ---- The lists ----
 
-// Case-blind order of names, as the host's wide case-blind compare has it.
-struct NocaseWStringLess {
+// Case-blind order of names (the lists' NocaseWStringLess), as the host's wide case-blind compare has it.
+struct NocaseNameLess {
   bool operator()(const std::u16string& a, const std::u16string& b) const;
+  static int Compare(const std::u16string& a, const std::u16string& b);
+  static bool Equal(const std::u16string& a, const std::u16string& b) { return Compare(a, b) == 0; }
 };
 
 struct BuddyFlags {
@@ -136,8 +140,8 @@ struct OnlineChatData {
   std::u16string mLastTold;   // whom the player last told something
   std::u16string mReplyName;  // who last told the player something
   std::set<std::u16string> mContacts;  // the players in this room, the player too; exact order
-  std::map<std::u16string, BuddyFlags, NocaseWStringLess> mBuddies;
-  std::set<std::u16string, NocaseWStringLess> mIgnore;
+  std::map<std::u16string, BuddyFlags, NocaseNameLess> mBuddies;
+  std::set<std::u16string, NocaseNameLess> mIgnore;
   uint8_t mEarmuffs = 0;
   uint8_t mAway = 0;
   std::list<std::u16string> mPending;  // kept empty
@@ -265,12 +269,17 @@ class COnlineControl {
   std::deque<ChatRecord> mQueue;
   uint8_t mGotoInProgress = 0;
   std::u16string mGotoName;
+  // The buddy and ignore files were read this visit: only then are they written back, so a visit
+  // refused before it joined never empties them.
+  uint8_t mListsLoaded = 0;
 
   // ---- helpers ----
   // Formats a CHAT_COMMANDS row into the text buffer, texts going in as the given variables.
   const char16_t* FormatRow(uint32_t row, std::initializer_list<std::pair<uint32_t, const char16_t*>> variables = {});
   void RequestShutDown();
   void ClearAway();
+  // The vote command's work (DoCommand 21).
+  void RunVote();
   void Show(const char* what, const char16_t* text, int32_t value);
 };
 

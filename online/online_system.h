@@ -119,6 +119,8 @@ class CFSOnlineSystem {
   void ReleaseCityServerConnection();
   void CityServerConnectionCallback(int status, uint32_t request, void* received);
   void UnpublishPark(int32_t parkId);
+  // Opens the details panel of that chat satellite's park (chat_satellites.cpp).
+  void EnterChatSatellite(int index);
   City* mCityConnection = nullptr;
   int32_t mCityActivityTime = 0;
   int32_t mListsWanted = 0;

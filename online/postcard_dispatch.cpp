@@ -11,7 +11,7 @@
 
 #include "host/arena.h"
 #include "host/msl_string.h"
-#include "host/online_records_standin.h"
+#include "host/online_records.h"
 #include "host/string_words.h"
 #include "launcher/log.h"
 #include "online/library_connections.h"

@@ -12,7 +12,7 @@
 #include "game/economy/park_time.h"
 #include "game/interface/UIInterface.h"
 #include "game/rides/ride_instances.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "game/panels/ui_all_kids.h"
 #include "game/people/person.h"
 #include "game/rides/bumper_rides.h"

@@ -11,7 +11,6 @@
 #include "game/camera.h"
 #include "game/economy/advisor_speech.h"
 #include "game/economy/object.h"
-#include "game/frame_callees_standin.h"
 #include "game/game_text.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceFont.h"

@@ -7,7 +7,7 @@
 #include "engine/system.h"
 #include "game/economy/clock.h"
 #include "game/file_names.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "host/arena.h"
 
 

@@ -11,7 +11,6 @@
 #include "game/economy/bank_account.h"
 #include "game/panels/ui_all_kids.h"
 #include "game/economy/object.h"
-#include "game/frame_callees_standin.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_signs.h"
 #include "game/rides/rsse.h"

@@ -10,7 +10,7 @@
 #include "game/game_object.h"
 #include "game/game_system.h"
 #include "game/mesh_wrappers.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "game/shell_balance.h"
 #include "engine/sprite_manager.h"
 #include "game/world/cell_tools.h"

@@ -11,7 +11,7 @@
 #include "game/economy/research_lab.h"
 #include "game/economy/staff_hq.h"
 #include "game/economy/park_analyser.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "game/rides/bumper_rides.h"
 #include "game/people/vehicle.h"
 #include "game/save/action_recorder.h"

@@ -10,7 +10,7 @@
 #include "game/economy/clock.h"
 #include "game/korvoland.h"
 #include "game/key_tables.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "game/player_settings.h"
 #include "launcher/game_switches.h"
 #include "launcher/launcher_settings.h"

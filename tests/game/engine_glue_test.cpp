@@ -32,7 +32,7 @@
 #include "game/rides/ride_instances.h"
 #include "game/world/cell_tools.h"
 #include "game/level_setup.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "game/player_settings.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_types.h"

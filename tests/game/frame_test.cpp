@@ -25,7 +25,7 @@
 #include "game/save/save_notices.h"
 #include "platform/gamework.h"
 #include "game/korvoland.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "game/save/quickload.h"
 #include "online/game_type.h"
 #include "game/player_settings.h"

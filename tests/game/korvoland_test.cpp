@@ -15,7 +15,7 @@
 #include "game/interface/UI_Units.h"
 #include "game/key_tables.h"
 #include "game/korvoland.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "online/lobby.h"
 #include "game/shell_balance.h"
 #include "platform/keys.h"

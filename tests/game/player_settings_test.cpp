@@ -11,7 +11,7 @@
 #include "game/game_object.h"
 #include "game/game_system.h"
 #include "game/movie.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "online/lobby.h"
 #include "game/player_settings.h"
 #include "game/shell_balance.h"

@@ -9,7 +9,7 @@
 #include "host/msl.h"
 #include "host/msl_glue.h"
 #include "host/msl_park_theme_tree.h"
-#include "host/online_records_standin.h"
+#include "host/online_records.h"
 #include "host/string_words.h"
 #include "studio/XnTimeStamp.h"
 

@@ -19,7 +19,7 @@
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "launcher/game_switches.h"
 #include "launcher/hooks.h"
 #include "launcher/launcher_settings.h"

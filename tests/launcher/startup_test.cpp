@@ -14,7 +14,7 @@
 #include "game/interface/UI_Units.h"
 #include "game/key_tables.h"
 #include "game/player_settings.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "game/rides/ride_db.h"
 #include "game/save/action_recorder.h"
 #include "game/shell_balance.h"

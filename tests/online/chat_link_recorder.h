@@ -61,6 +61,7 @@ class ChatLinkRecorder : public OnlineChatLink {
   void ChatLocate(uint32_t, const std::u16string& name) override { sent.push_back("locate " + Narrow(name)); }
   void ChatBlackmark(uint32_t, const std::u16string& name) override { sent.push_back("blackmark " + Narrow(name)); }
   void ChatGoto(uint32_t, const std::u16string& name) override { sent.push_back("goto " + Narrow(name)); }
+  void ChatRoomInfo(uint32_t, const std::string& room) override { sent.push_back("room-info " + room); }
   uint32_t VoteCreate() override { return 0; }
   bool VoteConnect(uint32_t, const char*, uint16_t, OnlineVoteCallback) override { return false; }
   void VoteSetSessionInfo(uint32_t, uint16_t, int32_t, int32_t, const std::u16string&) override {}

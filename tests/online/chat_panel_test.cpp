@@ -272,6 +272,38 @@ TEST_F(ChatPanel, TabReturnAndSlashOnTheViewGiveTheEditLineTheKeyboard) {
   EXPECT_EQ(std::u16string(gOnlineEditText), u"/");
 }
 
+TEST_F(ChatPanel, AFirstClickIntoThePanelOnlyTakesTheKeyboard) {
+  CMouse::Get()->AssignMouseMode(new CMMOnline);
+  gIntrface.mPointedCell = CMap::IdOf(12, 13);
+  KeyboardChild(gOnlinePanel)->CaptureKb(0);
+  const int32_t at = 320 << 16 | 240;
+  UI_SendMessage(gOnlinePanel, 65541, 0, at);
+  EXPECT_EQ(gUIKeyboardWindow, gOnlinePanel);
+  EXPECT_TRUE(link_.Of("not-afk").empty());
+  UI_SendMessage(gOnlinePanel, 65540, 0, at);
+  // With the keyboard, a click reaches the online pointer mode, which walks the own avatar.
+  UI_SendMessage(gOnlinePanel, 65541, 0, at);
+  EXPECT_EQ(link_.Of("not-afk").size(), 1u);
+}
+
+TEST_F(ChatPanel, APostcardStepsTheChatAsideAndBringsBackWhatWasShown) {
+  ChatPrePostCard();
+  ChatGoFullScreen();
+  EXPECT_FALSE(Shown(gOnlinePanel));
+  EXPECT_TRUE(Shown(gOnlineWindow));
+  ChatReinstateAfterPostcard();
+  EXPECT_TRUE(Shown(gOnlinePanel));
+  EXPECT_FALSE(Shown(gOnlineWindow));
+
+  // Put away before the postcard: the online window comes back, and going full screen does nothing.
+  ToggleOnlinePanel();
+  ChatPrePostCard();
+  ChatGoFullScreen();
+  ChatReinstateAfterPostcard();
+  EXPECT_FALSE(Shown(gOnlinePanel));
+  EXPECT_TRUE(Shown(gOnlineWindow));
+}
+
 TEST_F(ChatPanel, FirstPersonSendsAtMostOnePositionEach250Milliseconds) {
   control_->CreateOwnAvatar(CMap::IdOf(10, 10));
   ASSERT_NE(control_->OwnAvatar(), nullptr);

@@ -26,6 +26,7 @@
 #include "online/lobby_controllers.h"
 #include "online/lobby_globe.h"
 #include "online/lobby_neighbours_standin.h"
+#include "tests/online/chat_link_fake.h"
 #include "online/lobby_online_islands.h"
 #include "online/online_park_panels.h"
 #include "online/lobby_theme_islands.h"
@@ -61,7 +62,7 @@ class LobbyControllers : public kvl::test::RootsTest {
     CGameType::Instance().SetGameType(kGameTypeNormal);
     DestroyMasterSave();
     CFSOnlineSystem::DeleteInstance();
-    gChatFake = ChatFake{};
+    gChatSatelliteChat = 0;
     gChatSatelliteWanted = 0;
     UI_SetClockTickFunction(&gControllerClock);
     UI_InitSystem(128, 2048, 0);
@@ -93,10 +94,11 @@ class LobbyControllers : public kvl::test::RootsTest {
     CGameType::Instance().SetGameType(kGameTypeNormal);
     DestroyMasterSave();
     CFSOnlineSystem::DeleteInstance();
-    gChatFake = ChatFake{};
+    gChatSatelliteChat = 0;
     gModBkwIslands = 0;
     RootsTest::TearDown();
   }
+  kvl::test::FakeChatLink chat;
   static InterfaceWindow* Island(int32_t id) { return LobbyFindWindow(gIslandLobbyController, id); }
   static bool Shown(InterfaceWindow* w) { return w && (w->GetAttr() & UIATTR_SHOWN); }
   static bool Enabled(InterfaceWindow* w) { return w && !(w->GetAttr() & UIATTR_DISABLED); }
@@ -217,7 +219,7 @@ TEST_F(LobbyControllers, SatellitesAskOneRoomPerParkAndShowTheCountsAfterTheLast
   }
   gChatSatelliteValues[3] = gChatSatelliteValues[4] = 9;  // from an earlier city
   ProcessGetChatSatellitePlayers();
-  EXPECT_TRUE(gChatFake.roomQueries.empty());  // no park list yet
+  EXPECT_TRUE(chat.Sent("RoomInfo").empty());  // no park list yet
   CFSOnlineSystemParkList& parks = *CFSOnlineSystem::Instance()->mChatSatelliteList;
   parks.mDataHeld = 1;
   for (int32_t id : {101, 202, 303}) {
@@ -226,30 +228,30 @@ TEST_F(LobbyControllers, SatellitesAskOneRoomPerParkAndShowTheCountsAfterTheLast
     parks.mRecords.push_back(park);
   }
   UI_SendMessage(LobbyFindWindow(gUISatelliteParent, kWorldLobbySatelliteId), 30, 0, 0);  // a frame
-  EXPECT_EQ(gChatFake.roomQueries, (std::vector<std::string>{"101", "202", "303"}));
+  EXPECT_EQ(chat.Sent("RoomInfo"), (std::vector<std::string>{"RoomInfo 101", "RoomInfo 202", "RoomInfo 303"}));
   EXPECT_EQ(gChatSatelliteWanted, 0);
 
   const ChatAnswer first(7, {u"x", u"y", u"202"}, {5});
   const ChatAnswer stranger(7, {u"x", u"y", u"999"}, {8});  // not asked: counts, changes nothing
   const ChatAnswer none(44, {u"303"}, {});
-  gChatFake.callback(100, nullptr, &first.vector);
-  gChatFake.callback(100, nullptr, &stranger.vector);
+  chat.callback(100, nullptr, &first.vector);
+  chat.callback(100, nullptr, &stranger.vector);
   ProcessGetChatSatellitePlayers();
   EXPECT_EQ(probes[1]->value, -1);  // nothing shown before the last answer
-  gChatFake.callback(100, nullptr, &none.vector);
+  chat.callback(100, nullptr, &none.vector);
   EXPECT_EQ(gChatSatelliteFinished, 1);
   ProcessGetChatSatellitePlayers();
   const int32_t shown[5] = {0, 5, 0, 9, 9};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(probes[i]->value, shown[i]) << i;
-  EXPECT_EQ(gChatFake.releases, 1);
+  EXPECT_EQ(chat.releases, 1);
   EXPECT_EQ(gChatSatelliteFinished, 0);
 
   // A connection that fails is logged and asks nothing.
-  gChatFake = ChatFake{};
-  gChatFake.connects = false;
+  chat.Clear();
+  chat.connects = false;
   gChatSatelliteWanted = 1;
   ProcessGetChatSatellitePlayers();
-  EXPECT_TRUE(gChatFake.roomQueries.empty());
+  EXPECT_TRUE(chat.Sent("RoomInfo").empty());
   RemoveWorldLobbyController();
 }
 

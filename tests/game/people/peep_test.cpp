@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/economy/clock.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "game/sprite_script.h"
 #include "game/world/dynamic_cell_meshes.h"
 #include "studio/FileSystem.h"

@@ -8,7 +8,7 @@
 
 #include "game/exit_error.h"
 #include "game/game_object.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "game/particles.h"
 #include "game/resource_manager.h"
 #include "game/rides/bumper_rides.h"

@@ -2,7 +2,7 @@
 
 #include "game/economy/advisor.h"
 #include "game/economy/advisor_scoring.h"
-#include "game/neighbours_standin.h"
+#include "game/save/file_paths.h"
 #include "game/people/staff.h"
 #include "game/rides/rsse.h"
 #include "game/world/map.h"

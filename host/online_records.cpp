@@ -1,5 +1,5 @@
-// Stand-ins of the online client's records; see the header.
-#include "host/online_records_standin.h"
+// The online client's records the runtime glue touches; see the header.
+#include "host/online_records.h"
 
 #include "host/arena.h"
 #include "host/msl.h"

@@ -1,5 +1,5 @@
-// Stand-in for the game's own wide input stream constructor, which belongs to the online
-// community code: marker, state and buffer link only.
+// The game's own wide input stream constructor: its marker, its state and the link to its buffer;
+// the file stream constructor builds the rest around it.
 #include <cstring>
 
 #include "host/arena.h"

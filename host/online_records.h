@@ -1,5 +1,5 @@
-// Stand-ins for the online client's records that the runtime glue touches: the online configuration
-// record and the game globals' folder separator. Replaced when the online client and game shell land.
+// The online client's records that the runtime glue touches: the online configuration record, the
+// deleters of the online modules' allocations and the game globals' folder separator.
 #pragma once
 
 #include <cstdint>
