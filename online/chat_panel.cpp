@@ -279,6 +279,9 @@ InterfaceWindow* KeyboardChild(InterfaceWindow* panel) {
 void CreateOnlinePanel() {
   if (gOnlinePanel || !gUIRootWindow) return;
   gOnlineContactsBusy = 0;
+  // A refusal blocked the panel for that visit only; a new visit starts with nothing to bring back.
+  gOnlineBlockToggle = 0;
+  gOnlineSavedWindow84 = nullptr;
   const std::vector<int16_t>& script = OnlinePanelScript();
   gOnlinePanel = gUIRootWindow->Build(script.data(), static_cast<int32_t>(script.size()), OnlinePanelMsg);
   if (gOnlinePanel) {
@@ -543,7 +546,12 @@ int32_t ButtonsMenuMsg(InterfaceWindow* window, int32_t message, int32_t first, 
 
 int32_t ButtonsUnderlayMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second) {
   if (message == kMsgClick && window == gOnlineWord88) {
-    HideButtonsMenu();
+    // Only a click beside the menu panel closes it; the panel's buttons close it after their command.
+    InterfaceWindow* panel = window->GetChild();
+    CoolRect at;
+    const bool onPanel = panel && panel->GetPosition(&at) &&
+                         at.PointIn(static_cast<int16_t>(second >> 16), static_cast<int16_t>(second & 0xFFFF));
+    if (!onPanel) HideButtonsMenu();
   } else if (message == kMsgGone) {
     if (window == gOnlineWindowE90) gOnlineWindowE90 = nullptr;
     if (window == gOnlineWindowE8c) gOnlineWindowE8c = nullptr;

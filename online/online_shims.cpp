@@ -12,6 +12,7 @@
 #include "host/string_words.h"
 #include "host/tessel_system.h"
 #include "online/ip_system.h"
+#include "online/online_control.h"
 #include "online/online_person.h"
 
 namespace {
@@ -379,8 +380,7 @@ void TreeWStringDestroy(void*, uint32_t node) { Destroy(node); }
 namespace online_callee {
 
 void* OperatorNew(uint32_t size) {
-  // The chat client's control: zero-filled arena memory, null when there is none.
-  if (size == 3724) return kvl::ArenaAllocZeroed(size);
+  if (size == 3724) return COnlineControl::operator new(size, std::nothrow);
   if (size == 12) return kvl::ArenaAllocZeroed(56);
   return IME::MslNew(size);
 }

@@ -222,6 +222,17 @@ TEST_F(ChatPanel, AContactMenuActsOnTheClickedNameAndNeverOpensOnTheOwnName) {
   UI_SendMessage(other, 256, kOtherMenuBlackMarkId, 0);
   EXPECT_EQ(link_.Of("blackmark"), (Strings{"blackmark bob"}));
   EXPECT_EQ(gOnlineWord88, nullptr);
+
+  // A click on the menu keeps it; a click beside it closes it and does nothing else.
+  ContactMenu(contacts->FindString(u"bob", 1));
+  CoolRect at;
+  other->GetPosition(&at);
+  UI_SendMessage(gOnlineWindowE8c, 65542, 0, (at.left + 10) << 16 | (at.top + 10));
+  EXPECT_EQ(gOnlineWord88, gOnlineWindowE8c);
+  UI_SendMessage(gOnlineWindowE8c, 65542, 0, (at.right + 10) << 16 | (at.bottom + 10));
+  EXPECT_EQ(gOnlineWord88, nullptr);
+  EXPECT_FALSE(Shown(gOnlineWindowE8c));
+  EXPECT_EQ(link_.Of("blackmark").size(), 1u);
 }
 
 TEST_F(ChatPanel, ReturnSendsTheEditLineButNotWithShiftHeld) {
@@ -255,6 +266,15 @@ TEST_F(ChatPanel, F4PutsThePanelAwayAndBackUntilTheChatIsRefused) {
   UI_SendMessage(gOnlineWindow, 65547, 115, Key(0));
   EXPECT_FALSE(Shown(gOnlinePanel));
   ChatGoFullScreen();
+  EXPECT_TRUE(Shown(gOnlineWindow));
+
+  // The refusal held for that visit only: the next visit's panel can be put away again.
+  gUIInterface.DeInitOnline();
+  UI_DispatchMessages(4096);
+  gUIInterface.InitOnline();
+  UI_DispatchMessages(4096);
+  UI_SendMessage(KeyboardChild(gOnlinePanel), 65547, 115, Key(0));
+  EXPECT_FALSE(Shown(gOnlinePanel));
   EXPECT_TRUE(Shown(gOnlineWindow));
 }
 
