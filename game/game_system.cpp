@@ -338,19 +338,21 @@ uint32_t LevelLoad() {
     KellsUtilities::UDebug("ONLINE CHAT: init starting\n");
     bool missingRides = false;
     const int32_t downloadLoaded = LoadDownloadedPark(missingRides);
-    if (JoinOnlineChat()) {
-      KellsUtilities::UDebug("ONLINE CHAT: init done\n");
-      if (downloadLoaded) {
+    // Only a park that will be played joins its chat room.
+    if (downloadLoaded) {
+      if (JoinOnlineChat()) {
+        KellsUtilities::UDebug("ONLINE CHAT: init done\n");
         gActionRecorder.ReplayRecording(CActionRecorder::REPLAY_AT_ONCE);
-      } else if (missingRides) {
-        PortTellMissingRides(kMissingFromDownload, true);
       } else {
-        // A downloaded park that did not load is not played: there is nothing sound to replay.
-        KellsUtilities::UDebug("the downloaded park did not load; leaving it");
         gCurrentGameStatus = GS_LEAVE;
         gGameSystemState = GSS_LEAVE_LEVEL;
       }
+    } else if (missingRides) {
+      PortTellMissingRides(kMissingFromDownload, true);
     } else {
+      // A downloaded park that did not load is not played: there is nothing sound to replay.
+      KellsUtilities::UDebug("the downloaded park did not load; leaving it");
+      gCurrentGameStatus = GS_LEAVE;
       gGameSystemState = GSS_LEAVE_LEVEL;
     }
   } else {

@@ -61,7 +61,8 @@ void COnlineControl::DoCommand(const ChatRecord& record) {
         link.ChatSay(mChat, text1, false);
       return;
     case 1:
-      if (record.size() >= 3) {
+      if (two) {
+        if (record.size() < 3) return;
         link.ChatTell(mChat, text1, Text(record, 2), false);
         mChatData.mLastTold = text1;
       } else if (mChatData.mLastTold.empty()) {
@@ -89,10 +90,10 @@ void COnlineControl::DoCommand(const ChatRecord& record) {
         link.ChatRoomShout(mChat, text1, command == 7);
       return;
     case 6:
-      if (record.size() >= 3)
-        link.ChatTell(mChat, text1, Text(record, 2), true);
-      else
+      if (!two)
         FormatPlain(114);
+      else if (record.size() >= 3)
+        link.ChatTell(mChat, text1, Text(record, 2), true);
       return;
     case 10:
       if (two) link.ChatSetHearingRange(mChat, record[1].value);

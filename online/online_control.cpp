@@ -27,7 +27,6 @@ namespace {
 OnlineChatLink* gLink = nullptr;
 OnlineChatTap* gTap = nullptr;
 
-constexpr int kChatMessage = 100;
 constexpr int kVoteResult = 10001;
 constexpr int32_t kHearingRange = 2560;
 constexpr int32_t kServerUnreachableRow = 76;
@@ -178,7 +177,6 @@ void COnlineControl::ChatCallbackFn(int event, void*, const ArgumentVector* reco
     AddUIError(kServerUnreachableRow);
     return;
   }
-  if (event != kChatMessage) return;
   control->CallbackFn(event, ChatRecordFrom(record));
 }
 

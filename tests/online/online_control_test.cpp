@@ -212,6 +212,7 @@ TEST_F(ChatTest, CommandsSendTheirRequestsAfterTheAwayRules) {
       {Rec(0, {u"hello"}), {"NotAFK", "Say hello"}, nullptr},
       {Rec(0, {u""}), {"NotAFK"}, nullptr},
       {Rec(2, {u"hi"}), {"NotAFK"}, "line: Nobody has told you anything yet. 7"},
+      {Rec(1, {u"Bo"}), {"NotAFK"}, nullptr},  // no line to tell
       {Rec(1, {u"Bo", u"psst"}), {"NotAFK", "Tell Bo psst"}, nullptr},
       {Rec(3, {u"again"}), {"NotAFK", "Tell Bo again"}, nullptr},
       {Rec(3), {"NotAFK"}, "line: Tell whom? You last told Bo. 7"},

@@ -359,3 +359,16 @@ TEST_F(OnlinePanels, TheOnlineIslandsStandInListOrderSkippingParksWithoutADescri
 }
 
 }  // namespace
+
+TEST_F(OnlinePanels, AChatSatelliteOpensItsParksDetailsOnlyForAListedSatellite) {
+  CFSOnlineSystemParkList& satellites = *CFSOnlineSystem::Instance()->mChatSatelliteList;
+  satellites.mRecords.push_back(Park(5, u"Loop Park", 1, 9));
+  satellites.mRecords.push_back(Park(6, u"Lost Park", 77, 9));  // its city is not listed
+  for (int index : {-1, 2, 1}) {
+    CFSOnlineSystem::Instance()->EnterChatSatellite(index);
+    EXPECT_EQ(gOnlineParkInfoPanel, nullptr) << index;
+  }
+  CFSOnlineSystem::Instance()->EnterChatSatellite(0);
+  ASSERT_NE(gOnlineParkInfoPanel, nullptr);
+  EXPECT_EQ(OnlineParkInfoPanelPark().id, 5);
+}
