@@ -35,7 +35,7 @@ void LayPath(CMap& map, int x, int y) {
 
 int main() {
   kvl::kit::SamText text;
-  const std::string body = kvl::kit::MapBalance::Standard().Write(text).Render();
+  std::string body = kvl::kit::MapBalance::Standard().Write(text).Render();
   if (gMainBalance.Parse("avatar bench balance", body.data(), LOAD_REPLACE) != 1) return 1;
   static CWorld world;
   world.Allocate();
