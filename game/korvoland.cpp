@@ -28,7 +28,7 @@
 #include "game/interface/GameSizeHooks.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/main_menus.h"
-#include "game/panels/panels_standin.h"
+#include "online/chat_panel.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/save/file_paths.h"
 #include "game/save/file_paths.h"
@@ -128,7 +128,7 @@ void SetGameView(int32_t centreX, int32_t centreY, int32_t halfWidth, int32_t ha
   gGameWindowHalfHeight = halfHeight;
 }
 int32_t OnlinePanelShown() {
-  InterfaceWindow* panel = panels_standin::gOnlinePanel;
+  InterfaceWindow* panel = gOnlinePanel;
   return panel && (panel->GetAttr() & UIATTR_SHOWN) ? 1 : 0;
 }
 InterfaceWindow* GameWindow() { return gGameWindow; }

@@ -11,7 +11,7 @@
 #include "game/people/staff_pool.h"
 #include "game/interface/Intrface.h"
 #include "game/mouse.h"
-#include "game/mouse_standin.h"
+#include "online/online_control.h"
 #include "game/sprite_script.h"
 #include "game/world/cell_tools.h"
 #include "game/world/map.h"
@@ -50,8 +50,8 @@ void CMMDefault::OnAssign() { gUIInterface.CheckMouseContext(1); }
 
 CMMOnline::CMMOnline() { gUIInterface.SetGameWindowCursor(0); }
 void CMMOnline::OnAssign() {}
-void CMMOnline::OnLeftClick(int32_t, int32_t) { COnlineControl_SetAvatarDestination(gIntrface.mPointedCell); }
-void CMMOnline::OnDoubleClick(int32_t, int32_t) { COnlineControl_TeleportAvatar(gIntrface.mPointedCell); }
+void CMMOnline::OnLeftClick(int32_t, int32_t) { OnlineControl()->SetAvatarDestination(gIntrface.mPointedCell); }
+void CMMOnline::OnDoubleClick(int32_t, int32_t) { OnlineControl()->TeleportAvatar(gIntrface.mPointedCell); }
 
 void CMMCoaster::OnLeftClick(int32_t, int32_t) { CoasterAcceptLeftMouseClick(1); }
 void CMMCoaster::OnLeftRelease(int32_t, int32_t) { CoasterAcceptLeftMouseClick(0); }

@@ -12,7 +12,8 @@
 #include "host/string_words.h"
 #include "host/tessel_system.h"
 #include "online/ip_system.h"
-#include "online/online_control_standin.h"
+#include "online/online_control.h"
+#include "online/online_person.h"
 
 namespace {
 

@@ -28,14 +28,13 @@
 #include "game/outbox.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/error_queue.h"
-#include "game/panels/panels_standin.h"
+#include "online/chat_panel.h"
 #include "game/panels/pause_window.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
 #include "game/save/user_info.h"
 #include "host/tessel_system.h"
 #include "launcher/log.h"
-#include "online/chat_postcard_standin.h"
 #include "online/game_type.h"
 #include "online/online_system.h"
 #include "online/postcard_address_book.h"
@@ -250,7 +249,7 @@ void CreatePostcardPanel() {
   const std::vector<int16_t>& script = PostcardScript();
   InterfaceWindow* parent = nullptr;
   if (OnlineGame()) {
-    parent = panels_standin::gOnlineWindow;
+    parent = gOnlineWindow;
   } else {
     UIMain_CheckPanel();
     parent = gGameWindow;

@@ -7,7 +7,7 @@
 #include "game/mouse.h"
 #include "game/panels/main_menus.h"
 #include "game/panels/main_panel.h"
-#include "game/panels/panels_standin.h"
+#include "online/chat_panel.h"
 #include "online/postcard_panel.h"
 #include "game/panels/coaster_panel.h"
 #include "game/panels/research_panel.h"
@@ -61,8 +61,8 @@ void UIInterface::SetGameWindowCursor(int16_t cursor) {
     gGameWindow->setCursor(cursor);
     return;
   }
-  if (panels_standin::gOnlineWindow) panels_standin::gOnlineWindow->setCursor(cursor);
-  if (panels_standin::gOnlinePanel) panels_standin::gOnlinePanel->setCursor(cursor);
+  if (gOnlineWindow) gOnlineWindow->setCursor(cursor);
+  if (gOnlinePanel) gOnlinePanel->setCursor(cursor);
 }
 void UIInterface::CheckMouseContext(int32_t flag) { ContextMouse(flag); }
 void UIInterface::CamcorderMode() {

@@ -6,7 +6,6 @@
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_ScriptWords.h"
-#include "game/panels/panels_standin.h"
 #include "game/panels/slideout_panels.h"
 
 InterfaceWindow* gCashPanel = nullptr;

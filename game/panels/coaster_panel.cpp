@@ -11,7 +11,6 @@
 #include "game/interface/UI_ScriptWords.h"
 #include "game/key_tables.h"
 #include "game/mouse.h"
-#include "game/panels/panels_standin.h"
 #include "game/panels/pause_window.h"
 #include "game/panels/slideout_panels.h"
 #include "game/panels/ui_main.h"

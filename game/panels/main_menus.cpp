@@ -14,7 +14,6 @@
 #include "game/panels/dialogs.h"
 #include "game/panels/load_save_panels.h"
 #include "game/panels/options_panel.h"
-#include "game/panels/panels_standin.h"
 #include "game/panels/player_login_panel.h"
 #include "game/panels/slideout_panels.h"
 #include "game/panels/ui_main.h"

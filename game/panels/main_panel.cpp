@@ -22,7 +22,6 @@
 #include "game/panels/park_status_panel.h"
 #include "game/panels/staff_costs_panel.h"
 #include "game/panels/main_menus.h"
-#include "game/panels/panels_standin.h"
 #include "game/panels/research_panel.h"
 #include "game/panels/ride_list_panel.h"
 #include "game/panels/ui_2dmap.h"

@@ -14,7 +14,6 @@
 #include "game/panels/help_window.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/panel_rows.h"
-#include "game/panels/panels_standin.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
 #include "game/panels/ui_all_kids.h"

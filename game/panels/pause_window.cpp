@@ -12,7 +12,7 @@
 #include "game/key_tables.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/main_menus.h"
-#include "game/panels/panels_standin.h"
+#include "online/chat_panel.h"
 #include "online/postcard_panel.h"
 #include "game/panels/ui_main.h"
 #include "game/world/world.h"

@@ -32,7 +32,6 @@
 #include "game/panels/dialogs.h"
 #include "game/panels/help_window.h"
 #include "game/panels/main_panel.h"
-#include "game/panels/panels_standin.h"
 #include "game/panels/ride_badge.h"
 #include "game/panels/slideout_panels.h"
 #include "game/panels/ui_main.h"

@@ -16,7 +16,6 @@
 #include "game/mouse.h"
 #include "game/object_controls.h"
 #include "game/panels/coaster_panel.h"
-#include "game/panels/panels_standin.h"
 #include "game/panels/ui_attraction_panels.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"

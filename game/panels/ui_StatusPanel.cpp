@@ -17,7 +17,6 @@
 #include "game/interface/UI_ScriptWords.h"
 #include "game/mouse.h"
 #include "game/panels/dialogs.h"
-#include "game/panels/panels_standin.h"
 #include "game/panels/ui_iterators.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"

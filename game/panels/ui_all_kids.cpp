@@ -9,7 +9,6 @@
 #include "game/interface/Intrface.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/panel_lists.h"
-#include "game/panels/panels_standin.h"
 #include "game/panels/ui_all_items.h"
 #include "game/panels/ui_all_staff.h"
 #include "game/panels/ui_iterators.h"

@@ -10,7 +10,6 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/panel_lists.h"
-#include "game/panels/panels_standin.h"
 #include "game/panels/ui_all_items.h"
 #include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_iterators.h"

@@ -6,7 +6,6 @@
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_ScriptWords.h"
-#include "game/panels/panels_standin.h"
 #include "game/panels/ui_attraction_panels.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_staffRoomStatus.h"

@@ -13,7 +13,6 @@
 #include "game/interface/UI_Base.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/panel_lists.h"
-#include "game/panels/panels_standin.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
 #include "game/panels/ui_main.h"

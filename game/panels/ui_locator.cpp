@@ -9,7 +9,6 @@
 #include "game/mouse.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/panel_lists.h"
-#include "game/panels/panels_standin.h"
 #include "game/panels/slideout_panels.h"
 #include "game/panels/ui_iterators.h"
 #include "game/panels/ui_staffStatus.h"

@@ -25,7 +25,7 @@
 #include "game/panels/main_menus.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/dialogs.h"
-#include "game/panels/panels_standin.h"
+#include "online/chat_panel.h"
 #include "online/postcard_panel.h"
 #include "game/panels/coaster_panel.h"
 #include "game/panels/entry_price_panel.h"
@@ -583,10 +583,10 @@ void UIMain_DecideKbCapture() {
   if (Shown(gFirstPersonWindow)) {
     enable(gKeyTableCamera);
     gFirstPersonWindow->CaptureKb(0);
-  } else if (Shown(panels_standin::gOnlinePanel)) {
-    panels_standin::gOnlinePanel->CaptureKb(0);
-  } else if (Shown(panels_standin::gOnlineWindow)) {
-    panels_standin::gOnlineWindow->CaptureKb(0);
+  } else if (Shown(gOnlinePanel)) {
+    gOnlinePanel->CaptureKb(0);
+  } else if (Shown(gOnlineWindow)) {
+    gOnlineWindow->CaptureKb(0);
   } else if (InterfaceWindow* lobby = UI_LobbyWindow()) {
     lobby->CaptureKb(0);
   }

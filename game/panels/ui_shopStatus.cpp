@@ -12,7 +12,6 @@
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/panels/dialogs.h"
-#include "game/panels/panels_standin.h"
 #include "game/panels/ui_attraction_panels.h"
 #include "game/panels/ui_iterators.h"
 #include "game/panels/ui_main.h"

@@ -11,7 +11,6 @@
 #include "game/interface/InterfaceVaryBox.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_ScriptWords.h"
-#include "game/panels/panels_standin.h"
 #include "game/panels/ui_attraction_panels.h"
 #include "game/panels/ui_iterators.h"
 #include "game/panels/ui_main.h"

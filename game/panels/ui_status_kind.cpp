@@ -1,6 +1,5 @@
 // Which status panel shows an attraction: by its ride type's category in the ride database.
 #include "game/economy/object.h"
-#include "game/panels/panels_standin.h"
 #include "game/panels/ui_attraction_panels.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_staffRoomStatus.h"

@@ -19,7 +19,6 @@
 #include "game/panels/main_panel.h"
 #include "game/panels/entry_price_panel.h"
 #include "game/panels/loans_panel.h"
-#include "game/panels/panels_standin.h"
 #include "game/panels/park_status_panel.h"
 #include "game/panels/research_panel.h"
 #include "game/panels/ride_list_panel.h"

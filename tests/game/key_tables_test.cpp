@@ -18,7 +18,7 @@
 #include "game/key_actions.h"
 #include "game/key_tables.h"
 #include "game/panels/main_panel.h"
-#include "game/panels/panels_standin.h"
+#include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_locator.h"
 #include "game/world/weather.h"
 #include "studio/XnITable.h"
@@ -56,7 +56,7 @@ class Keys : public ToolsLevel {
  protected:
   void SetUp() override {
     ToolsLevel::SetUp();
-    panels_standin::Reset();
+    gSelectedObject = 0;
     gCheat.SetCheatStatus(false);
     InitialiseKeytables();
   }

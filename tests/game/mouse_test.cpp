@@ -7,6 +7,8 @@
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/panels/ui_main.h"
+#include "online/online_control.h"
+#include "online/online_person.h"
 #include "game/economy/staff_hq.h"
 #include "game/people/staff.h"
 #include "game/people/staff_pool.h"
@@ -91,12 +93,20 @@ TEST_F(MouseModes, AMouseIsMadeWithTheDefaultModeAndOnlineGamesGetTheOnlineMode)
   gGameType = 1;
   Tool(new CMMDefault());
   EXPECT_EQ(gMouseMode->GetMode(), 7);
+  // The online mode moves the player's own avatar: a click ends the player's away, a double click
+  // puts the avatar on the pointed cell.
+  COnlineControl* control = OnlineControl();
+  control->CreateOwnAvatar(CMap::IdOf(5, 5));
+  ASSERT_NE(control->OwnAvatar(), nullptr);
+  control->mChatData.mAway = 1;
   Click(12, 13);
-  EXPECT_EQ(gStaffMouseCalls.avatarWalks, (std::vector<uint16_t>{CMap::IdOf(12, 13)}));
+  EXPECT_EQ(control->mChatData.mAway, 0);
   CMouse::Get()->DoubleClick(1, 1);
-  EXPECT_EQ(gStaffMouseCalls.teleports, (std::vector<uint16_t>{CMap::IdOf(12, 13)}));
+  EXPECT_EQ(control->OwnAvatar()->GetMapId(), CMap::IdOf(12, 13));
   Tool(nullptr);
   EXPECT_EQ(gMouseMode, nullptr);
+  delete control;
+  gOnlineControl = nullptr;
   gGameType = 0;
 }
 

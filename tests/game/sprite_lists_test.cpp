@@ -16,6 +16,7 @@
 #include "tests/kit/game_data.h"
 #include "tests/kit/particle_files.h"
 #include "tests/kit/sprite_files.h"
+#include "tests/kit/visitor_sprites.h"
 
 namespace kvl::test {
 namespace {
@@ -89,6 +90,24 @@ TEST_F(SpriteSets, KidsPreferTheirFilesWithinTheLimit) {
   ASSERT_EQ(ESP_LoadSprites(false), 1);
   EXPECT_EQ(gESPGroups[ESP_KIDS].count, 2);
   EXPECT_EQ(base(1), "SPR_SU");
+}
+
+// The kit's visitors' sprite set loads as set 0 with its frames and its colours.
+TEST_F(SpriteSets, TheKitsVisitorSetLoadsAsTheVisitorsSprites) {
+  kvl::kit::GameData data = kvl::kit::Minimal();
+  kvl::kit::AddVisitorSprites(data);
+  Register(data);
+  gOptionsBalance.SetInt(OPTIONS_NUMKIDS, 3);
+  ASSERT_EQ(ESP_LoadSprites(false), 1);
+  ASSERT_EQ(gESPGroups[ESP_KIDS].count, kvl::kit::kVisitorSprites);
+  for (int n = 0; n < kvl::kit::kVisitorSprites; ++n) {
+    const ESP_CSprite* sprite = ESP_GetSprite(ESP_KIDS, n);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_TRUE(sprite->loaded);
+    EXPECT_EQ(sprite->frameCount, 20);
+    EXPECT_EQ(sprite->GetActionFrames(0), 4);
+    EXPECT_EQ(std::string(sprite->name).substr(std::string(sprite->name).size() - 6), "SPR_V" + std::to_string(n));
+  }
 }
 
 TEST_F(SpriteSets, ScriptsLandInTheirBlocksWithTheirFacingFrames) {

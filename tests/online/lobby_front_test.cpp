@@ -19,7 +19,7 @@
 #include "online/lobby_meshes.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/main_menus.h"
-#include "game/panels/panels_standin.h"
+#include "game/panels/ui_all_kids.h"
 #include "game/panels/player_login_panel.h"
 #include "game/panels/ui_text.h"
 #include "online/lobby_globe.h"
@@ -75,7 +75,7 @@ class LobbyFront : public kvl::test::RootsTest {
     RootsTest::SetUp();
     gFrontTrace.clear();
     lobby_standin::Calls().clear();
-    panels_standin::Reset();
+    gSelectedObject = 0;
     gLobbyReturnFlag = 0;
     gGame.quitRequested = 0;
     UserInfo()->mCurrentSlot = kGameUserNone;
@@ -157,7 +157,7 @@ TEST_F(LobbyFront, TheFirstScreenFollowsPublishingTheReturnFlagAndThePlayer) {
   UI_InitSystem(128, 2048, 0);  // the login panel's windows
   for (const Case& c : cases) {
     lobby_standin::Calls().clear();
-    panels_standin::Reset();
+    gSelectedObject = 0;
     CFSOnlineSystem::Instance()->mPublishing = c.publishing ? 1 : 0;
     gLobbyReturnFlag = c.returning ? 1 : 0;
     UserInfo()->mCurrentSlot = c.player ? static_cast<EFSUserInfoGameUser>(0) : kGameUserNone;

@@ -10,7 +10,8 @@
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/panels/main_menus.h"
-#include "game/panels/panels_standin.h"
+#include "game/panels/ui_all_kids.h"
+#include "online/lobby_meshes.h"
 #include "game/save/master_save.h"
 #include "game/save/user_info.h"
 #include "host/content_overlays_standin.h"
@@ -38,7 +39,7 @@ class ThemeIslands : public kvl::test::RootsTest {
     DestroyMasterSave();
     CFSOnlineSystem::DeleteInstance();
     lobby_standin::Calls().clear();
-    panels_standin::Reset();
+    gSelectedObject = 0;
   }
   void TearDown() override {
     HideMainMenu();

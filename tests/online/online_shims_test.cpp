@@ -207,28 +207,6 @@ TEST(OnlineAllocator, HandlesComeFromTheArenaAndEverythingGoesBack) {
   EXPECT_EQ(ftp_callee::Atoi("123abc"), 123);
 }
 
-TEST(TeleportCell, CellsBecomeCentredPositionsAndCellsOffTheMapNobodyMoves) {
-  CThing visitor(1, CThing::MODEL_ONLINE_PERSON);
-  const ThingId id = 77;
-  visitor.ForceThingId(id);
-  CThing* saved = gThingArray[id].thing;
-  gThingArray[id].thing = &visitor;
-  struct Case {
-    uint32_t cell;
-    bool moved;
-    int x, y;
-  };
-  for (const Case& c : {Case{1, true, 0, 0}, Case{129, true, 0, 1}, Case{16384, true, 127, 127},
-                        Case{0, false, 127, 127}, Case{16385, false, 127, 127}}) {
-    EXPECT_EQ(online_callee::TeleportCell(nullptr, id, c.cell), c.moved) << c.cell;
-    EXPECT_EQ(visitor.CellX(), c.x) << c.cell;
-    EXPECT_EQ(visitor.CellY(), c.y) << c.cell;
-    EXPECT_EQ(visitor.mX.fine, 128);
-  }
-  CThing guard(1, CThing::MODEL_GUARD);
-  gThingArray[id].thing = &guard;
-  EXPECT_FALSE(online_callee::TeleportCell(nullptr, id, 2));
-  gThingArray[id].thing = saved;
-}
+// The cell teleport of avatars is proved with real avatars in online_avatars_test.cpp.
 
 }  // namespace

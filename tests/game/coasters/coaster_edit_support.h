@@ -16,7 +16,7 @@
 #include "game/mouse.h"
 #include "game/panels/ui_all_kids.h"
 #include "game/world/world.h"
-#include "game/panels/panels_standin.h"
+#include "game/panels/ui_all_kids.h"
 #include "game/save/action_recorder.h"
 #include "game/world/height_field.h"
 #include "tests/game/coasters/coaster_support.h"
@@ -74,7 +74,7 @@ class EditedCoaster : public ::testing::Test {
       station_.push_back(NewTrackBrace(p, 10.0f * x + 5, 205, 10, 0, &type_.sNormalControl, 2, 0, 0));
     }
     gActionRecorder.ResetActionRecording();
-    panels_standin::Reset();
+    gSelectedObject = 0;
   }
   void TearDown() override {
     CMouse::Destroy();

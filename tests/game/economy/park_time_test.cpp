@@ -1,7 +1,7 @@
 #include "game/economy/park_time.h"
 
 #include "game/panels/main_panel.h"
-#include "game/panels/panels_standin.h"
+#include "game/panels/ui_all_kids.h"
 #include "tests/game/economy/economy_fixture.h"
 
 namespace kvl::test {
@@ -37,7 +37,7 @@ TEST_F(ParkTime, TurnsBecomeDatesAndDaysEndOnTheRightTurn) {
   }
 
   // A new level: the first update ends a day but no month or year.
-  panels_standin::Reset();
+  gSelectedObject = 0;
   world().mGameTick = 0;
   t.Init();
   t.Update();

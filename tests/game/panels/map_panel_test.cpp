@@ -174,7 +174,7 @@ TEST_F(MapPanel, OkJumpsTheCameraAndOpensNoStatusPanel) {
   EXPECT_EQ(Panel(), nullptr);
   EXPECT_FLOAT_EQ(gCameraPosition.x, 300.0f);
   EXPECT_FLOAT_EQ(gCameraPosition.z, 400.0f);
-  EXPECT_EQ(panels_standin::CallsOf("CreateRideStatusPanel"), 0);
+  EXPECT_FALSE(gRideStatusPanel.IsOpen());
 }
 
 // A click in the map area goes there and opens the status panel of what is under the pointer.

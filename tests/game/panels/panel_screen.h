@@ -12,7 +12,7 @@
 #include "game/interface/UI_Units.h"
 #include "game/key_tables.h"
 #include "game/panels/main_panel.h"
-#include "game/panels/panels_standin.h"
+#include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_main.h"
 #include "game/player_settings.h"
 #include "tests/game/world/tools_fixture.h"
@@ -34,7 +34,7 @@ class PanelScreen : public ToolsLevel {
  protected:
   void SetUp() override {
     ToolsLevel::SetUp();
-    panels_standin::Reset();
+    gSelectedObject = 0;
     gPlayerSettings.mCurrent.TooltipsOn = 1;
     UI_SetRealScreenRez(1024, 768);
     InstallEngineFileCallbacks();
@@ -54,7 +54,7 @@ class PanelScreen : public ToolsLevel {
     DeInitialiseKeyTables();
     UI_SetClockTickFunction(nullptr);
     gUIAbsoluteClock = oldMicros_;
-    panels_standin::Reset();
+    gSelectedObject = 0;
     ToolsLevel::TearDown();
   }
   // One interface frame after the microsecond clock moved on.

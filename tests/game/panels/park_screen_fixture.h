@@ -17,7 +17,7 @@
 #include "game/game_text.h"
 #include "game/save/file_paths.h"
 #include "game/key_tables.h"
-#include "game/panels/panels_standin.h"
+#include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_locator.h"
 #include "game/panels/ui_main.h"
@@ -43,7 +43,7 @@ class ParkScreen : public ToolsLevel {
  protected:
   void SetUp() override {
     ToolsLevel::SetUp();
-    panels_standin::Reset();
+    gSelectedObject = 0;
     gPlayerSettings.mCurrent.RMBCancelOn = 1;
     gPlayerSettings.mCurrent.TooltipsOn = 1;
     UI_SetRealScreenRez(1024, 768);
@@ -70,7 +70,7 @@ class ParkScreen : public ToolsLevel {
     DeInitialiseKeyTables();
     gText.UnInit();
     UI_SetClockTickFunction(nullptr);
-    panels_standin::Reset();
+    gSelectedObject = 0;
     ToolsLevel::TearDown();
   }
   // More of the interface's data, written with the cursors before the general set-up.

@@ -23,7 +23,7 @@
 #include "game/panels/dialogs.h"
 #include "game/panels/error_queue.h"
 #include "game/panels/help_window.h"
-#include "game/panels/panels_standin.h"
+#include "game/panels/ui_all_kids.h"
 #include "game/panels/pause_window.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_visitorStatus.h"
@@ -197,7 +197,6 @@ TEST_F(ParkScreen, TheCongratulationsCloseAfterTwoSecondsOrOnEscape) {
   const int32_t oldType = gGameType;
   for (int32_t type : {0, 2}) {
     gGameType = type;
-    panels_standin::gCalls.clear();
     gUIInterface.Congratulations(nullptr);
     InterfaceWindow* full = gUIKeyboardWindow;
     ASSERT_NE(full, nullptr);

@@ -8,7 +8,7 @@
 #include "game/interface/UIInterface.h"
 #include "game/interface/UI_Units.h"
 #include "game/key_tables.h"
-#include "game/panels/panels_standin.h"
+#include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_tags.h"
 #include "game/people/person.h"
 #include "game/world/map_cell.h"
@@ -23,7 +23,7 @@ class Tags : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    panels_standin::Reset();
+    gSelectedObject = 0;
     UI_SetRealScreenRez(1024, 768);
     InstallEngineFileCallbacks();
     InitialiseKeytables();

@@ -14,7 +14,6 @@
 #include "game/exit_error.h"
 #include "game/interface/Intrface.h"
 #include "game/mouse.h"
-#include "game/mouse_standin.h"
 #include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_main.h"
 #include "game/save/action_recorder.h"
@@ -109,7 +108,6 @@ class ToolsLevel : public RootsTest {
     gAdvisorCalls.clear();
     sound_.audio.events.clear();
     gSoundBanks[kInterfaceSounds] = kInterfaceSounds + 1;
-    gStaffMouseCalls = {};
     gIntrface.mPointedCell = 0;
   }
   void EndWorld() {

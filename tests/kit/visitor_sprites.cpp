@@ -1,0 +1,44 @@
+#include "tests/kit/visitor_sprites.h"
+
+#include <string>
+#include <vector>
+
+#include "tests/kit/particle_files.h"
+#include "tests/kit/sprite_files.h"
+
+namespace kvl::kit {
+
+namespace {
+
+constexpr int kFacings = 5, kFramesPerFacing = 4, kWidth = 12, kHeight = 28;
+
+}  // namespace
+
+Rgba VisitorSpriteColour(int n) {
+  static const Rgba kColours[] = {{230, 60, 40, 255}, {40, 120, 230, 255}, {250, 210, 40, 255}, {60, 200, 90, 255}};
+  return kColours[static_cast<unsigned>(n) % 4u];
+}
+
+void AddVisitorSprites(GameData& data, int count) {
+  // Every action shows the same five facings of four frames: enough for standing, walking and
+  // any other script the walkers run.
+  EspDescription description;
+  for (EspAction& action : description.actions)
+    action = {0, static_cast<uint8_t>(kFramesPerFacing), static_cast<uint8_t>(kFacings)};
+  const std::string esp = EspFile(description);
+  for (int n = 0; n < count; ++n) {
+    std::vector<Rgba> palette(256, Rgba{0, 0, 0, 0});
+    palette[1] = VisitorSpriteColour(n);
+    RunLengthSpriteFrame frame;
+    frame.width = kWidth;
+    frame.height = kHeight;
+    frame.indices.assign(static_cast<size_t>(kWidth * kHeight), 1);
+    const std::vector<RunLengthSpriteFrame> frames(static_cast<size_t>(kFacings * kFramesPerFacing), frame);
+    const std::vector<uint8_t> picture = SpriteFileV3(palette, frames);
+    const std::string name = "data:esprites:generic:kids:SPR_V" + std::to_string(n);
+    data.Put(name + ".ESP", esp);
+    data.Put(name + ".tpc", picture);
+  }
+}
+
+}  // namespace kvl::kit

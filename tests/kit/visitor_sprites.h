@@ -1,0 +1,19 @@
+// The visitors' sprite set (set 0, the "kids" folder of the sprites resource): a few walkers, each
+// a description and a run-length picture of solid frames in a colour of its own, so the avatars of
+// an online park and the visitors of any park are drawn and told apart.
+#pragma once
+
+#include <cstdint>
+
+#include "tests/kit/game_data.h"
+#include "tests/kit/pictures.h"
+
+namespace kvl::kit {
+
+inline constexpr int kVisitorSprites = 4;
+// The colour of visitor sprite n's frames.
+Rgba VisitorSpriteColour(int n);
+// Writes "data:esprites:generic:kids:SPR_Vn.ESP" and ".tpc" for n = 0 to count - 1.
+void AddVisitorSprites(GameData& data, int count = kVisitorSprites);
+
+}  // namespace kvl::kit
