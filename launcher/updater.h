@@ -62,6 +62,8 @@ class Updater {
   std::string TakeNotice();
   void Remember(const std::string& version);
   bool Usable(const std::string& version) const;
+  // Keeps the online-server address a pointer file named, as the online-server choice rules.
+  void KeepPointer(const net::OnlinePointer& pointer);
 
   // What the banner is drawn from.
   Phase CurrentPhase() const { return phase_; }
@@ -76,7 +78,6 @@ class Updater {
  private:
   void Log(const std::string& text) const;
   void Begin(Phase phase, void (Updater::*job)());
-  void KeepPointer(const net::OnlinePointer& pointer);
   void StartupJob();
   void UpdateJob();
   void OnScriptLine(const std::string& line);
