@@ -20,7 +20,7 @@
 #include "launcher/log_file.h"
 #include "launcher/program.h"
 #include "launcher/startup.h"
-#include "launcher/updater.h"
+#include "launcher/update_check.h"
 
 namespace {
 
@@ -33,19 +33,19 @@ void LogExitAtExit() {
 }
 
 int CheckUpdates() {
-  const kvl::ui::update::Installation current =
-      kvl::ui::update::DescribeCurrent(kVersionNumber, ProgramFolder());
+  const kvl::ui::update::Current current = kvl::ui::update::DescribeCurrent(kVersionNumber, ProgramFolder());
   printf("%s (build: %s)\nasks: the newest release, then the online server's address\n", kBanner, kBuildName);
-  if (!current.installedBy.empty()) printf("installed by the install script in %s\n", current.installedBy.c_str());
+  if (!current.install.root.empty())
+    printf("installed by the install script in %s\n", current.install.root.c_str());
   const kvl::net::Limits limits{10, nullptr};
   const kvl::ui::update::Questions questions{
       [](const kvl::net::Limits& l) { return kvl::net::LatestRelease(l); },
       [](const kvl::net::Limits& l) { return kvl::net::OnlineServerPointer(l); }};
   const auto started = std::chrono::steady_clock::now();
-  const kvl::ui::update::Answer answer = kvl::ui::update::Check(current, questions, limits);
+  const kvl::ui::update::CheckAnswer answer = kvl::ui::update::Check(current, questions, limits);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  if (!answer.answered) {
-    printf("answer: none (%s) after %.1f s\n", answer.reason.c_str(), seconds);
+  if (!answer.ok) {
+    printf("answer: none (%s) after %.1f s\n", answer.error.c_str(), seconds);
     return 0;
   }
   if (!answer.newer.empty())

@@ -6,6 +6,7 @@
 
 #include "launcher/ui/game_settings.h"
 #include "launcher/ui/launcher_ui.h"
+#include "launcher/updater.h"
 #include "launcher/ui/versions.h"
 
 namespace kvl::ui {
@@ -288,6 +289,7 @@ float LauncherUi::DrawToggleRow(const std::string& key, const char* label, float
   if (ui.Toggle("settings/" + key, {x, y, 52, 30}, on, true)) {
     std::string error;
     if (!backend.SaveSetting(key, on ? "1" : "0", error)) Say("Cannot keep the setting: " + error);
+    if (key == "check_updates" && updater_ != nullptr) updater_->SetEnabled(on);
   }
   text.Draw(style::kBodyBold, x + 64, y + 5, text.Fit(style::kBodyBold, label, w - 64, false),
             colour::kInk);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "launcher/ui/game_settings.h"
-#include "launcher/ui/updater_standin.h"
+#include "launcher/updater.h"
 
 namespace kvl::ui {
 namespace {
@@ -289,6 +289,7 @@ void LauncherUi::Poll() {
       }
     }
   }
+  PollUpdater();
   if (readDisplay && window != nullptr && overlay_ == Overlay::Settings) {
     readDisplay = false;
     const SDL_DisplayMode* mode = SDL_GetCurrentDisplayMode(SDL_GetDisplayForWindow(window));
@@ -473,7 +474,8 @@ void LauncherUi::DrawHome(float w, float h) {
   }
 
   const float top = play.y;
-  const Rect drop{kMargin, top, play.x - 2 * kMargin + 6, std::max(90.0f, h - top - kMargin)};
+  const float bottom = UpdateBannerShown() ? UpdateBannerRect(w, h).y - 12 : h - kMargin;
+  const Rect drop{kMargin, top, play.x - 2 * kMargin + 6, std::max(90.0f, bottom - top)};
   ui.DropField(drop, drop.y + 18, drop.h >= 150);
   const float textTop = drop.h >= 150 ? drop.y + 78 : drop.y + 20;
   text.DrawCentred(kHeading, {drop.x, textTop, drop.w, 28}, "Drop your game here", colour::kInk);
@@ -483,6 +485,7 @@ void LauncherUi::DrawHome(float w, float h) {
                             "game's files are copied",
                             drop.w - 40, false),
                    colour::kInkSoft);
+  DrawUpdateBanner(w, h);
 }
 
 // Over every screen while files are dragged over the window: whether the drop will be taken, and

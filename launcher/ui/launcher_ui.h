@@ -31,6 +31,9 @@ inline constexpr assets::Edition kTileEditions[] = {assets::Edition::Us, assets:
 Rect HomeTileRect(size_t index, float w, float h);
 Rect HomePlayRect(float w, float h);
 Rect PlayScreenGoRect(float w, float h);
+// The update banner along the foot of Home, while the updater has something to show.
+inline constexpr float kUpdateBannerHeight = 64;
+Rect UpdateBannerRect(float w, float h);
 
 // The Result screen's headline and lines for a finished import. Only editions that were not ready
 // before it (their bits in `readyBefore`) are named as ready to play.
@@ -92,6 +95,9 @@ class LauncherUi {
   enum class Overlay { None, Mods, Settings, Licences };
 
   void Poll();
+  void PollUpdater();
+  bool UpdateBannerShown() const;
+  void DrawUpdateBanner(float w, float h);
   void StartImport(const std::vector<std::string>& paths);
   void FinishImport();
   void StartVerify(assets::Edition edition);
@@ -132,6 +138,8 @@ class LauncherUi {
   std::string notice_;
   std::string hint_;
   std::string startupNotice_;
+  std::string updateNotice_;        // the updater's last notice, shown for a few seconds
+  uint64_t updateNoticeUntil_ = 0;  // SDL ticks; 0: none shown
   uint64_t retryAt_ = 0;  // when to try a busy data folder again (SDL ticks)
   static constexpr uint64_t kRetryMs = 250;
   bool playTaken_ = false;

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "launcher/ui/launcher_ui.h"
-#include "launcher/ui/updater_standin.h"
+#include "launcher/updater.h"
 
 namespace kvl::ui {
 

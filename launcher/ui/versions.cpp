@@ -9,7 +9,7 @@
 #include <zlib.h>
 
 #include "launcher/program.h"
-#include "launcher/ui/dotted_standin.h"
+#include "launcher/update_version.h"
 #include "launcher/ui/licence_data.h"
 #include "launcher/ui/text.h"
 

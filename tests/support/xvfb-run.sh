@@ -23,6 +23,8 @@ export DISPLAY=":$(head -n 1 "$dir/display")"
 export SDL_VIDEO_DRIVER=x11
 export SDL_AUDIO_DRIVER=dummy
 export LIBGL_ALWAYS_SOFTWARE=1
+# The launcher window's update check must not reach the internet from a test.
+export KVL_NET_CURL="${KVL_NET_CURL:-/bin/false}"
 export GALLIUM_DRIVER=llvmpipe
 for icd in /usr/share/vulkan/icd.d/lvp_icd.*.json; do
   [ -e "$icd" ] && export VK_ICD_FILENAMES="$icd"

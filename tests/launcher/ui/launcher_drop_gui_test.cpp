@@ -116,9 +116,12 @@ TEST(LauncherDrop, ABusyDataFolderOpensOnceItIsFree) {
   EXPECT_EQ(RunLauncherWindow(backend, choice, error, p), 1) << error;
   SDL_Quit();
   gHeld = nullptr;
-  ASSERT_FALSE(gBusyLines.empty());
-  EXPECT_EQ(gBusyLines.front(), std::string("launcher: the data folder is busy (") + assets::kFolderBusy +
-                                    "); the window waits for it");
+  // The window's first line of its own (the updater's check speaks before it) is the wait.
+  const auto first = std::find_if(gBusyLines.begin(), gBusyLines.end(),
+                                  [](const std::string& line) { return line.starts_with("launcher: "); });
+  ASSERT_NE(first, gBusyLines.end());
+  EXPECT_EQ(*first, std::string("launcher: the data folder is busy (") + assets::kFolderBusy +
+                        "); the window waits for it");
   EXPECT_NE(std::find(gBusyLines.begin(), gBusyLines.end(), "launcher: the data folder is free again and open"),
             gBusyLines.end());
   EXPECT_FALSE(backend.FolderBusy());
