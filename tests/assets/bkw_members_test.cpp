@@ -101,7 +101,7 @@ TEST(BkwMembers, AnimatedTexturesAndPreloadLists) {
   const std::vector<Case> cases = {
       {"the most used frame",
        {{"anim/w1.fsh", w1}, {"anim/w2.fsh", w2}, {"anim/water.ifl", B("w1.fsh w2.fsh\n\tW1.FSH")},
-        {"anim/qickload.txt", B("w1.fsh\r\nw2.fsh")}},
+        {"anim/qickload.txt", B(kit::BkwQickload({"w1.fsh", "w2.fsh"}))}},
        {"anim/w1.tga", "anim/w2.tga", "anim/qickload.txt", "anim/water.tga"},
        "    animated texture rides/Boat/anim/water.ifl written as water.tga, its most used frame (w1.tga)\n",
        0xFF000001, "w1.tga\nw2.tga\nwater.tga\n"},
