@@ -7,8 +7,6 @@ void ConvertWorld(const Levels&, const Levels*, const WorldSpec&, const std::fil
   Fail("the sibling game's worlds cannot be converted yet");
 }
 
-void ConvertSprites(const BkwDisc&, const Levels&, const std::filesystem::path&, const std::filesystem::path&, Log&) {}
-
 bool BuildBkwIslands(const BkwDisc&, const std::string&, std::string&, const std::vector<BkwWadMember>*) {
   return true;
 }

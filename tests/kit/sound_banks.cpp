@@ -1,5 +1,6 @@
 #include "tests/kit/sound_banks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -64,6 +65,7 @@ std::vector<uint8_t> SoundBank::Bytes() const {
     out.resize(at + 40, 0);
     Put32(out, at, s.headerSize);
     Put32(out, at + 4, s.claimedSize ? s.claimedSize : static_cast<uint32_t>(s.data.size()));
+    std::copy_n(s.name.begin(), std::min<size_t>(s.name.size(), 16), out.begin() + static_cast<ptrdiff_t>(at + 8));
     out[at + 24] = static_cast<uint8_t>(s.rate);
     out[at + 25] = static_cast<uint8_t>(s.rate >> 8);
     out[at + 26] = s.bits;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace kvl::kit {
@@ -28,6 +29,7 @@ struct BankSample {
   uint32_t decodedLength = 0;
   uint32_t headerSize = 40;  // what the header claims; 40 in every good bank
   uint32_t claimedSize = 0;  // the data size written in the header; 0 writes the real one
+  std::string name;  // at most 16 bytes, written from offset 8 of the header
 };
 
 class SoundBank {
