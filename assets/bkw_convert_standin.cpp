@@ -9,8 +9,4 @@ void ConvertWorld(const Levels&, const Levels*, const WorldSpec&, const std::fil
 
 void ConvertSprites(const BkwDisc&, const Levels&, const std::filesystem::path&, const std::filesystem::path&, Log&) {}
 
-bool BuildBkwIslands(const BkwDisc&, const std::string&, std::string&, const std::vector<BkwWadMember>*) {
-  return true;
-}
-
 }  // namespace kvl::assets

@@ -1,5 +1,5 @@
 // Stand-in for the steps of the sibling game's conversion that are not built yet: each world's
-// conversion, the sprite groups and the lobby islands.
+// conversion and the sprite groups.
 #pragma once
 
 #include <filesystem>
@@ -16,7 +16,5 @@ void ConvertWorld(const Levels& copy, const Levels* addOn, const WorldSpec& worl
                   const BkwStrings* names, Log& log);
 void ConvertSprites(const BkwDisc& disc, const Levels& copy, const std::filesystem::path& staging,
                     const std::filesystem::path& assets, Log& log);
-bool BuildBkwIslands(const BkwDisc& disc, const std::string& staging, std::string& error,
-                     const std::vector<BkwWadMember>* lobby);
 
 }  // namespace kvl::assets
