@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "assets/bkw_fsh.h"
 #include "assets/bkw_island_gates.h"
 #include "assets/bkw_island_pieces.h"
 #include "assets/bkw_mesh_ops.h"
 #include "assets/bkw_uv_anim.h"
 #include "assets/folder_source.h"
+#include "tests/kit/bkw_fsh.h"
 #include "tests/kit/bkw_islands.h"
 #include "tests/kit/models.h"
 #include "tests/support/temp_dir.h"
@@ -112,6 +114,8 @@ TEST(BuildBkwIslandFiles, WithoutLobbyWadMakesIslandsWithoutWavesOrSea) {
   // The shared texture wad wins over the terrain wad; the terrain wad gives the rest, unchanged.
   EXPECT_EQ(At(out, "data/lobby/arabian/textures/sanded01.tga"), kit::BkwTga(2, 2, {200, 100, 50, 255}));
   EXPECT_EQ(At(out, "data/lobby/arabian/textures/cliffblend.tga"), kit::BkwTga(2, 2, {40, 40, 40, 255}));
+  // FSH pictures are converted.
+  EXPECT_EQ(At(out, "data/lobby/arabian/stexture/rock1.tga"), kit::BkwTga(2, 2, {0x30, 0x20, 0x10, 0xFF}));
   EXPECT_TRUE(HasNote(out, "arabian: kingtut placed at (0, 9.06, 6), scale 2.750, 1 nodes, 1 textures"));
   EXPECT_TRUE(HasNote(out, "arabian: gate scaled 3.500 (7.0 wide, 14.0 tall) at z -14, 1 textures"));
   EXPECT_EQ(out.notes.back(), "science: island 7 nodes, 10 textures, box x -26..24 y 2..33 z -45..19");
@@ -395,12 +399,19 @@ TEST(WriteTextures, TakesOnlyTgaPicturesTheGameReadsAndListsNothingWhenNothingIs
   Bytes packed24 = kit::BkwTga(2, 2, {1, 2, 3, 4});
   packed24[2] = 10;
   packed24[16] = 24;
-  fixture.zone.textures = {{"paletted", &paletted}, {"packed", &packed24}};
+  Bytes broken = kit::BkwFshSolid(2, 2, 0xFF000000);
+  broken.resize(20);
+  ASSERT_TRUE(IsBkwFsh(broken));
+  fixture.zone.textures = {{"paletted", &paletted}, {"packed", &packed24}, {"broken", &broken}};
   BkwIslandFiles out;
   WriteTextures(fixture.zone, out, "f/", "", "");
   EXPECT_EQ(At(out, "f/textures/packed.tga"), packed24);
   EXPECT_EQ(At(out, "f/textures/paletted.tga").size(), 18u + 1024);
-  EXPECT_TRUE(fixture.notes.empty());
+  EXPECT_EQ(At(out, "f/textures/broken.tga"), At(out, "f/textures/paletted.tga"));
+  // Only the FSH picture that did not convert is named.
+  ASSERT_EQ(fixture.notes.size(), 1u);
+  EXPECT_EQ(fixture.notes[0].rfind("arabian: texture broken: ", 0), 0u) << fixture.notes[0];
+  EXPECT_TRUE(EndsWith(fixture.notes[0], ", grey stand-in written")) << fixture.notes[0];
 
   fixture.zone.textures.clear();
   BkwIslandFiles empty;

@@ -5,6 +5,7 @@
 #include "assets/bkw_island_recipes.h"
 #include "assets/bkw_mesh_ops.h"
 #include "assets/bkw_uv_anim.h"
+#include "tests/kit/bkw_fsh.h"
 #include "tests/kit/models.h"
 
 namespace kvl::kit {
@@ -101,7 +102,11 @@ BkwCopy& BkwIslandWorld(BkwCopy& copy, const std::string& world, const BkwIsland
   for (const char* stem : {recipe.topTexture, recipe.cliffTexture, recipe.rockTexture, recipe.postTexture}) {
     std::string upper = stem;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    terrain.push_back({"Textures/" + upper + ".TGA", BkwTga(2, 2, {shade, shade, shade, 255})});
+    if (stem == recipe.rockTexture) {
+      terrain.push_back({"Textures/" + upper + ".FSH", BkwFshSolid(2, 2, 0xFF102030)});
+    } else {
+      terrain.push_back({"Textures/" + upper + ".TGA", BkwTga(2, 2, {shade, shade, shade, 255})});
+    }
     shade = static_cast<uint8_t>(shade + 30);
   }
   const std::string terrainPath = folder + "terrain.wad";

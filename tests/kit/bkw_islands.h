@@ -38,7 +38,8 @@ struct BkwIslandWorldSpec {
   assets::bkw_island::Vec3 gateLo{-1, 0, -0.5f}, gateHi{1, 4, 0.5f};
 };
 // Replaces the world's terrain.wad by one holding "terrain/<world>.md2" and the pictures of its
-// slab's textures ("Textures/<stem>.TGA"), and adds the other files of the spec.
+// slab's textures ("Textures/<STEM>.TGA", the rock's as the FSH texture of the colour 0xFF102030),
+// and adds the other files of the spec.
 BkwCopy& BkwIslandWorld(BkwCopy& copy, const std::string& world, const BkwIslandWorldSpec& spec = {},
                         const std::string& data = "Data/");
 // A complete copy whose three worlds carry their island files.
