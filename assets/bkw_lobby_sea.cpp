@@ -182,10 +182,12 @@ bool ExtendLobbySea(const std::vector<uint8_t>& base, const std::vector<uint8_t>
     error = "Base.MD2: the widened sea does not fit a mesh file";
     return false;
   }
-  AppendEmbeddedRecords(mesh, records, recordCount);
   std::string name;
   for (size_t k = 24; k < 24 + 19 && k < slides.size() && slides[k] != 0; ++k) name.push_back(static_cast<char>(slides[k]));
+  // The animation takes its header from the mesh before the records are appended: it carries no
+  // records, and a record count without their table makes the engine refuse the file as damaged.
   newSlides = WriteUvAnim(mesh, name, anim);
+  AppendEmbeddedRecords(mesh, records, recordCount);
   newBase = std::move(mesh);
   return true;
 }

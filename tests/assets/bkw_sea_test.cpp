@@ -307,6 +307,8 @@ TEST(ExtendLobbySea, WidensTheSeaAndContinuesItsSlides) {
   EXPECT_EQ(U32(newBase, 124) % 4, 0u);
   EXPECT_EQ(U32(newBase, 124) + 40, newBase.size());
   EXPECT_EQ(U32(newBase, 44), newBase.size() - 4);
+  // The animation's header names no records: it holds none.
+  EXPECT_EQ(U16(newSlides, 72), 0u);
 
   // Without records none are written.
   ASSERT_TRUE(ExtendLobbySea(kit::BkwSeaMesh(1000, 0), slides, newBase, newSlides, error)) << error;
