@@ -4,6 +4,7 @@
 // animations and ".wct" pictures. Test support only; never part of the program.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
