@@ -21,6 +21,7 @@
 #include "studio/CRefpack.h"
 #include "studio/QdZLib.h"
 #include "tests/kit/bkw_banks.h"
+#include "tests/kit/bkw_obstacles.h"
 #include "tests/kit/installshield_writer.h"
 #include "tests/assets/iso_image.h"
 #include "tests/kit/models.h"
@@ -332,9 +333,66 @@ void SignSeeds() {
   Seed("sign_render", "wavelet-background.sgn", std::string(b.begin(), b.end()));
 }
 
+// The obstacle merge's readers: a land's height field, animation files of the node-pose target's fixed
+// mesh, and each kind of varied obstacle input of the merge target (its first byte picks the kind).
+void BkwTerrainSeeds() {
+  kvl::kit::Mesh land("base");
+  land.Texture({"grass.tga"});
+  land.Node("Base");
+  kvl::kit::Terrain grid;
+  grid.across = 3;
+  grid.down = 2;
+  grid.heights = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  grid.quadFlags = {1, 0, 1, 0, 0, 1};
+  land.Land(grid, false).HeaderFlags(2);
+  Seed("bkw_terrain_grid", "land-3x2.md2", Text(land.Bytes()));
+
+  kvl::kit::Mesh gate("gate");
+  const uint16_t wood = gate.Texture({"wood.tga"});
+  gate.Node("gate").Box("gate", {0, 0, 0}, {1, 1, 1}, 1, wood);
+  gate.Node("a", "gate", {1, 0, 0}).Box("a", {0, 0, 0}, {1, 1, 1}, 1, wood);
+  gate.Mini("b", "a", {0, 1, 0});
+  kvl::kit::Animation swing;
+  swing.lastFrame = 15;
+  swing.disabled = {1};
+  swing.shapes = {kvl::kit::Shape{{{0, 0, 0}, {1, 2, 3}, {4, 5, 6}}, {{0, 0}, {10, 0}, {20, 0}}, 2}};
+  kvl::kit::NodeAnimation leaf;
+  leaf.target = 1;
+  leaf.enable = {5, -9};
+  leaf.quatKeys = {{0, 0xFFFF, {0, 0, 0, 1}}, {10, 0xFFFF, {0, 0.70710677f, 0, 0.70710677f}}};
+  leaf.scaleKeys = {{0, {1, 2, 1}}};
+  kvl::kit::NodeAnimation root;
+  root.target = 0;
+  root.shape = 0;
+  kvl::kit::LongMorph morph;
+  morph.keys = {kvl::kit::MorphKey{{0}, {0}, {0}}, kvl::kit::MorphKey{{0, 10}, {0, 1}, {0x3FF, 1, 2, 0x3FFFFFFF}}};
+  root.morph = morph;
+  swing.nodes = {leaf, root};
+  Seed("bkw_node_poses", "swing.md2", Text(kvl::kit::AnimationFile(gate, swing)));
+
+  kvl::kit::Mesh rockMesh("rock");
+  const uint16_t stone = rockMesh.Texture({"rock.tga"});
+  rockMesh.Node("rock");
+  rockMesh.Node("tunneltop", "rock").Box("tunneltop", {2, 0, 2}, {4, 1, 3}, 1, stone);
+  kvl::kit::BkwKitObstacle rock;
+  rock.settings.id = 3703;
+  rock.settings.offX = 1;
+  rock.settings.offY = 1;
+  rock.settings.shape = {"XXX", "X,X"};
+  rock.settings.afterShape = {"X,X", "X.X"};
+  rock.mesh = rockMesh.Bytes();
+  rock.animations = {kvl::kit::AnimationFile(rockMesh, {}), kvl::kit::AnimationFile(rockMesh, swing)};
+  rock.textures = {{"textures/rock.tga", {1, 2, 3}}};
+  Seed("bkw_obstacle_merge", "0-settings.sam", std::string(1, '\0') + kvl::kit::BkwObstacleSam(rock.settings));
+  Seed("bkw_obstacle_merge", "1-mesh.md2", std::string(1, '\1') + Text(rock.mesh));
+  Seed("bkw_obstacle_merge", "2-animation.md2", std::string(1, '\2') + Text(rock.animations[1]));
+  Seed("bkw_obstacle_merge", "3-obstacle.wad", std::string(1, '\3') + Text(kvl::kit::BkwObstacleWad(rock)));
+}
+
 void MakeAll() {
   RideSeeds();
   SignSeeds();
+  BkwTerrainSeeds();
   const std::string prose = Prose(4000);
   const std::string noise = Noise(3000, 1);
 
