@@ -14,6 +14,7 @@
 
 #include "assets/bkw_convert_standin.h"
 #include "assets/bkw_sprites.h"
+#include "assets/bkw_islands.h"
 #include "assets/file_lock.h"
 #include "assets/folder_source.h"
 #include "assets/source.h"

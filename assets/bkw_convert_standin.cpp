@@ -7,8 +7,4 @@ void ConvertWorld(const Levels&, const Levels*, const WorldSpec&, const std::fil
   Fail("the sibling game's worlds cannot be converted yet");
 }
 
-bool BuildBkwIslands(const BkwDisc&, const std::string&, std::string&, const std::vector<BkwWadMember>*) {
-  return true;
-}
-
 }  // namespace kvl::assets

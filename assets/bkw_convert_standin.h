@@ -1,5 +1,5 @@
 // Stand-in for the steps of the sibling game's conversion that are not built yet: each world's
-// conversion and the lobby islands.
+// conversion.
 #pragma once
 
 #include <filesystem>
@@ -14,7 +14,5 @@ namespace kvl::assets {
 void ConvertWorld(const Levels& copy, const Levels* addOn, const WorldSpec& world,
                   const std::filesystem::path& staging, const std::filesystem::path& assets, SamTableCache& tables,
                   const BkwStrings* names, Log& log);
-bool BuildBkwIslands(const BkwDisc& disc, const std::string& staging, std::string& error,
-                     const std::vector<BkwWadMember>* lobby);
 
 }  // namespace kvl::assets
