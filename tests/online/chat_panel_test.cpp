@@ -7,6 +7,7 @@
 
 #include "game/camera.h"
 #include "game/engine_files.h"
+#include "game/game_text.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceEditBox.h"
 #include "game/interface/InterfaceFont.h"
@@ -104,6 +105,8 @@ class ChatPanel : public ToolsLevel {
     gUIInterface.DeInitOnline();
     UI_DispatchMessages(4096);
     for (int set = 0; set < kUIFontSets; ++set) gUIFontTable[set * kUIFontsPerSet + 7].SetStudioFont(nullptr);
+    // The shared text parameters hold the last font drawn with, and this test's font dies with it.
+    gText.mRenderParams.SetFont(nullptr);
     gUIInterface.DeInitGeneral();
     DeInitialiseKeyTables();
     UI_SetClockTickFunction(nullptr);

@@ -3,6 +3,7 @@
 // vote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -137,7 +138,9 @@ TEST_F(ChatLoopback, JoinsTalksFollowsThePlayersAndVotes) {
     control->Update();
     return control->mVote == 0;
   }));
-  EXPECT_EQ(ShownLines().back(), "line: Thank you for your vote. 7");
+  // The server's echo of the typed line may come in after the thanks, so the thanks is looked for.
+  const std::vector<std::string> shown = ShownLines();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "line: Thank you for your vote. 7"), shown.end());
 }
 
 }  // namespace
