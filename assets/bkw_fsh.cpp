@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "assets/tga_head.h"
 #include "assets/wad.h"
 
 namespace kvl::assets {
@@ -118,14 +119,7 @@ bool DecodeBkwFsh(const std::vector<uint8_t>& bytes, BkwImage& image, std::strin
 }
 
 std::vector<uint8_t> EncodeBkwTga32(const BkwImage& image) {
-  std::vector<uint8_t> out(18, 0);
-  out[2] = 2;
-  out[12] = static_cast<uint8_t>(image.width);
-  out[13] = static_cast<uint8_t>(image.width >> 8);
-  out[14] = static_cast<uint8_t>(image.height);
-  out[15] = static_cast<uint8_t>(image.height >> 8);
-  out[16] = 32;
-  out[17] = 8;
+  std::vector<uint8_t> out = TgaHead(image.width, image.height, 32, 8);
   const size_t row = size_t{image.width} * 4;
   out.resize(18 + row * image.height, 0);  // rows the pixels do not reach stay black
   size_t to = 18;

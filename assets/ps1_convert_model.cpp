@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "assets/ps1_convert.h"
+#include "assets/tga_head.h"
 
 namespace kvl::assets::ps1 {
 
@@ -143,14 +144,7 @@ int Texel(const Pages& pages, int page, int u, int v, bool& present) {
 }
 
 std::vector<uint8_t> Tga(const std::vector<Pixel>& pixels, int width, int height, bool alpha) {
-  std::vector<uint8_t> out(18, 0);
-  out[2] = 2;
-  out[12] = uint8_t(width);
-  out[13] = uint8_t(width >> 8);
-  out[14] = uint8_t(height);
-  out[15] = uint8_t(height >> 8);
-  out[16] = alpha ? 32 : 24;
-  out[17] = alpha ? 0x28 : 0x20;
+  std::vector<uint8_t> out = TgaHead(uint32_t(width), uint32_t(height), alpha ? 32 : 24, alpha ? 0x28 : 0x20);
   for (const Pixel& p : pixels) {
     out.push_back(p[2]);
     out.push_back(p[1]);

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "assets/tga_head.h"
+
 namespace kvl::assets {
 
 namespace fs = std::filesystem;
@@ -104,14 +106,8 @@ bool DecodePs2Tga(const std::vector<uint8_t>& bytes, Ps2Image& image, std::strin
 }
 
 std::vector<uint8_t> EncodePs2Tga(const Ps2Image& image) {
-  std::vector<uint8_t> out(18, 0);
-  out[2] = 2;
-  out[12] = static_cast<uint8_t>(image.width);
-  out[13] = static_cast<uint8_t>(image.width >> 8);
-  out[14] = static_cast<uint8_t>(image.height);
-  out[15] = static_cast<uint8_t>(image.height >> 8);
-  out[16] = image.alpha ? 32 : 24;
-  out[17] = image.alpha ? 8 : 0;
+  std::vector<uint8_t> out = TgaHead(uint32_t(image.width), uint32_t(image.height), image.alpha ? 32 : 24,
+                                     image.alpha ? 8 : 0);
   out.reserve(18 + uint64_t(image.width) * image.height * (image.alpha ? 4 : 3));
   for (int32_t row = image.height - 1; row >= 0; --row)
     for (int32_t x = 0; x < image.width; ++x) {

@@ -41,8 +41,9 @@ float FrameStep() { return gLobby ? gLobby->mFrameStep : 0.0f; }
 
 }  // namespace
 
-int PortFramePace::Steps() {
-  const uint64_t now = KellsUtilities::UTimer::GetAbsolute();
+int PortFramePace::Steps() { return Steps(KellsUtilities::UTimer::GetAbsolute()); }
+
+int PortFramePace::Steps(uint64_t now) {
   const uint64_t previous = last;
   const bool first = !started;
   started = true;

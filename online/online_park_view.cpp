@@ -21,6 +21,7 @@
 #include "game/world/thing.h"
 #include "host/kells_core.h"
 #include "online/chat_panel.h"
+#include "online/lobby_pace.h"
 #include "online/online_control.h"
 #include "online/postcard_panel.h"
 #include "studio/XnITable.h"
@@ -70,26 +71,7 @@ enum : int32_t {
 };
 
 // The countdown's pace: 31 ms steps at any frame rate.
-struct Pace {
-  uint64_t last = 0;
-  double fraction = 0;
-  bool started = false;
-  int Steps(uint64_t now) {
-    const uint64_t previous = last;
-    const bool first = !started;
-    started = true;
-    last = now;
-    if (first || now < previous || now - previous > 250000) {
-      fraction = 0;
-      return 1;
-    }
-    const double x = static_cast<double>(now - previous) / 31000.0 + fraction;
-    const double whole = std::floor(x);
-    fraction = x - whole;
-    return static_cast<int>(whole);
-  }
-};
-Pace gAvatarCountdownPace;
+PortFramePace gAvatarCountdownPace;
 
 bool Shown(const InterfaceWindow* window) { return window && (window->GetAttr() & UIATTR_SHOWN) != 0; }
 int16_t Modifiers(int32_t second) { return static_cast<int16_t>((static_cast<uint32_t>(second) >> 16) & 0xFF); }
@@ -239,7 +221,7 @@ void ResetOnlineParkView() {
   gOnlineSavedFlags = 0;
   gAvatarMoveOwed = 0;
   gAvatarMoveSentAt = 0;
-  gAvatarCountdownPace = Pace{};
+  gAvatarCountdownPace = PortFramePace{};
   gOnlineWord80 = nullptr;
 }
 
