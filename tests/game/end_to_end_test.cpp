@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/into_the_park.h"
 #include "tests/game/small_game.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -39,6 +40,15 @@ class Play : public testing::Test {
                                 {"HOME", (dir_ / "home").string()},
                                 {"XDG_DATA_HOME", (dir_ / "xdg").string()},
                                 {"KVL_GAME_DIR", ""}});
+  }
+  // The small game with the lobby's jungle island, and the kit's saved player in the user folder:
+  // the lobby the player walks through to the park.
+  void WriteSmallGameWithLobby(const std::string& user) {
+    kvl::test::WriteSmallGame(game_);
+    kvl::kit::GameData lobby;
+    kvl::test::AddJungleIsland(lobby);
+    lobby.WriteGameFolder(game_);
+    kvl::kit::WritePlayerProfile(dir_ / user / "save" / "users", kvl::kit::PlayerProfile{});
   }
   std::string Log(const std::string& user) const { return ReadFile(dir_ / user / "logs" / "launcher.log"); }
 
@@ -87,17 +97,20 @@ std::string Steady(const std::string& log, const std::string& folder) {
 }
 
 TEST_F(Play, OneStepAPassAndATurnEveryEighth) {
-  kvl::test::WriteSmallGame(game_);
+  WriteSmallGameWithLobby("user");
+  // The park's own passes; the way in through the lobby comes before them.
   const int frames = kPassesBeforePark + 40;
-  const ChildResult r = Run("user", frames, "31000");
+  const ChildResult r = Run("user", frames + kvl::test::kParkLater, "31000", kvl::test::IntoThePark());
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string log = Log("user");
   const long steps = frames - kPassesBeforePark + 1;  // the first park frame runs two steps
-  EXPECT_EQ(TurnsRun(log), steps / 8);
-  EXPECT_EQ(FlightSteps(log), steps / 2);
-  // Every park frame is drawn, and the lobby's one frame before them.
-  EXPECT_EQ(AdvisorFrames(log), frames - kPassesBeforePark + 1);
-  EXPECT_NE(log.find("stopping after " + std::to_string(frames) + " passes"), std::string::npos);
+  EXPECT_EQ(TurnsRun(log), steps / 8) << log;
+  EXPECT_EQ(FlightSteps(log), steps / 2) << log;
+  // Every park frame is drawn, and the lobby's frames before them: its one frame and the passes of
+  // the way in.
+  EXPECT_EQ(AdvisorFrames(log), frames - kPassesBeforePark + 1 + kvl::test::kParkLater) << log;
+  EXPECT_NE(log.find("stopping after " + std::to_string(frames + kvl::test::kParkLater) + " passes"),
+            std::string::npos);
 }
 
 TEST_F(Play, SecondLongPassesKeepTwoSecondsOfLagAndThreeTurns) {

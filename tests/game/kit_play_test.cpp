@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "game/game_text.h"
 #include "game/shell_balance.h"
+#include "tests/game/into_the_park.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/lobby_files.h"
@@ -63,22 +65,23 @@ long FlightSteps(const std::string& log) {
 
 TEST(KitPlay, TheEuropeanEditionPlaysOnTheFixedClock) {
   kvl::test::TempDir dir;
-  const fs::path data = dir / "data";
-  kvl::kit::GameData kit = kvl::kit::Minimal();
-  kvl::kit::AddLobby(kit, kvl::kit::StandardLobby(), {});
-  kit.WriteDataFolder(data, kvl::kit::Edition::Eur);
+  const fs::path data = kvl::test::FreshDataFolder(kvl::kit::Minimal(), dir / "data");
   fs::create_directories(dir / "home");
+  // The park's own passes; the way in through the lobby comes before them.
   const int frames = 30;
-  const kvl::test::ChildResult r = kvl::test::RunChild(
-      KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--play", "eur", "--frames", std::to_string(frames)},
-      {{"SDL_VIDEO_DRIVER", "offscreen"},
-       {"KVL_FIXED_CLOCK", "31000"},
-       {"HOME", (dir / "home").string()},
-       {"XDG_DATA_HOME", (dir / "xdg").string()},
-       {"KVL_GAME_DIR", ""}});
+  std::vector<std::string> args = {"--data", data.string(), "--play", "eur", "--frames",
+                                   std::to_string(frames + kvl::test::kParkLater), "--resolution", "640x480"};
+  const std::vector<std::string> in = kvl::test::IntoThePark();
+  args.insert(args.end(), in.begin(), in.end());
+  const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                                                       {{"SDL_VIDEO_DRIVER", "offscreen"},
+                                                        {"KVL_FIXED_CLOCK", "31000"},
+                                                        {"HOME", (dir / "home").string()},
+                                                        {"XDG_DATA_HOME", (dir / "xdg").string()},
+                                                        {"KVL_GAME_DIR", ""}});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
-  // The lobby read its descriptor and chose the park on its first frame.
+  // The lobby read its descriptor, and the player walked in to the jungle island.
   EXPECT_EQ(log.find("lobby: no lobby descriptor"), std::string::npos) << log;
   EXPECT_EQ(log.find("lobby: lobby.txt gives no"), std::string::npos) << log;
   // Ten passes of films, lobby and level load; then a step a pass, the first park frame two.
@@ -93,19 +96,21 @@ TEST(KitPlay, TheEuropeanEditionPlaysOnTheFixedClock) {
 // step and no game turn runs after it.
 TEST(KitPlay, PPausesTheParkThroughTheSystemTable) {
   kvl::test::TempDir dir;
-  const fs::path data = dir / "data";
-  kvl::kit::Minimal().WriteDataFolder(data, kvl::kit::Edition::Eur);
+  const fs::path data = kvl::test::FreshDataFolder(kvl::kit::Minimal(), dir / "data");
   fs::create_directories(dir / "home");
   const int frames = 40;
-  const kvl::test::ChildResult r = kvl::test::RunChild(
-      KVL_LAUNCHER_KIT_EXE,
-      {"--data", data.string(), "--play", "eur", "--frames", std::to_string(frames), "--key", "p@12"},
-      {{"SDL_VIDEO_DRIVER", "offscreen"},
-       {"SDL_AUDIO_DRIVER", "dummy"},
-       {"KVL_FIXED_CLOCK", "31000"},
-       {"HOME", (dir / "home").string()},
-       {"XDG_DATA_HOME", (dir / "xdg").string()},
-       {"KVL_GAME_DIR", ""}});
+  std::vector<std::string> args = {"--data",   data.string(), "--play", "eur", "--frames",
+                                   std::to_string(frames + kvl::test::kParkLater), "--resolution", "640x480", "--key",
+                                   "p" + kvl::test::At(12)};
+  const std::vector<std::string> in = kvl::test::IntoThePark();
+  args.insert(args.end(), in.begin(), in.end());
+  const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                                                       {{"SDL_VIDEO_DRIVER", "offscreen"},
+                                                        {"SDL_AUDIO_DRIVER", "dummy"},
+                                                        {"KVL_FIXED_CLOCK", "31000"},
+                                                        {"HOME", (dir / "home").string()},
+                                                        {"XDG_DATA_HOME", (dir / "xdg").string()},
+                                                        {"KVL_GAME_DIR", ""}});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
   EXPECT_NE(log.find("debug: level left after 0 game turns"), std::string::npos) << log;
