@@ -40,7 +40,7 @@ struct BkwIslandWorldSpec {
 };
 // Replaces the world's terrain.wad by one holding "terrain/<world>.md2" and the pictures of its
 // slab's textures ("Textures/<STEM>.TGA", the rock's as the FSH texture of the colour 0xFF102030),
-// and adds the other files of the spec.
+// and adds the other files that `spec` asks for.
 BkwCopy& BkwIslandWorld(BkwCopy& copy, const std::string& world, const BkwIslandWorldSpec& spec = {},
                         const std::string& data = "Data/");
 // A complete copy whose three worlds carry their island files.
