@@ -12,7 +12,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "assets/bkw_convert_standin.h"
+#include "assets/bkw_world.h"
 #include "assets/bkw_sprites.h"
 #include "assets/bkw_islands.h"
 #include "assets/file_lock.h"
