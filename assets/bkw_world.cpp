@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "assets/bkw_donors.h"
+#include "assets/bkw_items.h"
 #include "assets/bkw_lake_rides.h"
 #include "assets/bkw_lobby_music.h"
 #include "assets/bkw_members.h"
@@ -13,6 +15,8 @@
 #include "assets/bkw_terrain_repair.h"
 #include "assets/bkw_wad.h"
 #include "assets/bkw_wake.h"
+#include "assets/bkw_world_sam.h"
+#include "assets/bkw_world_settings.h"
 
 namespace kvl::assets {
 
@@ -256,15 +260,37 @@ void ConvertWorld(const Levels& copy, const Levels* addOn, const WorldSpec& worl
   log.text << "world " << world.name << ":\n";
   const Writer out{staging / "data" / "levels" / world.name, log};
 
-  // 5. The gate.
+  // 2. Items, with their new ids.
+  std::vector<Item> items;
+  ItemFolderMap folders;
+  CollectItems(copy, world.name, items, folders, log);
+  if (addOn != nullptr) CollectAddOnItems(*addOn, world.name, items, log);
+  BkwIdMap ids;
+  AssignIds(items, world.firstId, ids, log);
+
+  // 3, 4. Tables and the items' options.
+  const std::vector<SamRow>& ridesTable = TableFor("rides.sam", tables);
+  const std::vector<SamRow>& coasterTable = TableFor("coaster.sam", tables);
+  BkwSamOptions itemOptions;
+  itemOptions.idKeys = {"Info.Id", "AddOn.UpgradesId"};
+  itemOptions.idMap = &ids;
+
+  // 5, 6. The park gate, named after the world.
   int32_t gateId = -1;
   if (const Entry* global = copy.find(world.name + "/global.sam")) gateId = BkwGateObjectId(Text(copy.read(*global)));
-  (void)gateId;
-  (void)addOn;
-  (void)assets;
-  (void)tables;
-  (void)names;
-  const LakeRide* lake = nullptr;
+  BkwSamOptions gateOptions = itemOptions;
+  gateOptions.extraLines = {"Info.Name\t\t\t\"" + world.title + "\""};
+
+  // 7, 8. Each item.
+  const ItemContext context{world, itemOptions, gateOptions, gateId, folders, ridesTable, coasterTable, names};
+  WorldItemState state;
+  for (const Item& item : items) ConvertItem(item, context, state, out, log);
+  if (!state.gateMet) log.text << "    no gate item (global.sam's ParkName.GateObjectId is " << gateId << ")\n";
+
+  // 9, 10. Donor items from the player's own game, the item folders' settings files.
+  CopyDonorItems(assets, world, out, log);
+  WriteItemFolderSams(folders, tables, out, log);
+  const LakeRide* lake = state.lakeRide ? &*state.lakeRide : nullptr;
 
   // 11 to 14. World wads, texture lookups, obstacles, terrain.
   std::vector<WorldWad> wads = ConvertWorldWads(copy, world, log);
@@ -299,6 +325,10 @@ void ConvertWorld(const Levels& copy, const Levels* addOn, const WorldSpec& worl
   // 18, 19. Copied folders, lobby music.
   CopyFolders(copy, world, out, log);
   LobbyMusic(copy, world, out, log);
+
+  // 20. The world's settings files.
+  WriteWorldSams(copy, world, assets, tables, WorldSamInputs{ids, state.outsideFeatures, state.umbrellaShops, lakeSam},
+                 out, log);
 
   // 21. Left-out notes.
   LeftOutNotes(copy, world, log);

@@ -80,8 +80,9 @@ TEST_F(BkwImportTest, ADemoIsRefusedAndTheBonusDiskIsKeptForLater) {
 }
 
 // The player's road: the launcher imports a copy, hands it to the conversion, which claims the data
-// folder's staging folder and, while a world cannot be converted yet, publishes nothing: the earlier
-// worlds, report and stamp stay, and the failure is told in the import's lines and the log.
+// folder's staging folder and, when a world cannot be converted (here the player's own game data holds
+// no donor world), publishes nothing: the earlier worlds, report and stamp stay, and the failure is
+// told in the import's lines and the log.
 TEST_F(BkwImportTest, TheLauncherHandsADroppedCopyToTheConversion) {
   BkwCopy::Complete().WriteFolder(dir / "copy");
   const fs::path data = dir / "data";

@@ -4,6 +4,7 @@
 
 #include "assets/bkw_wad.h"
 #include "tests/kit/bkw_banks.h"
+#include "tests/kit/bkw_boats.h"
 #include "tests/kit/bkw_islands.h"
 #include "tests/kit/bkw_obstacles.h"
 #include "tests/kit/bkw_sounds.h"
@@ -73,8 +74,8 @@ std::vector<uint8_t> TerrainBase(int side) {
   return mesh.Bytes();
 }
 
-// A rock over the cells (2 + 2n, 2) and (3 + 2n, 2) of the land.
-std::vector<uint8_t> RockWad(int n) {
+// A rock over two cells of the land, the first at (2, 2) and sunk in a pit when asked.
+std::vector<uint8_t> RockWad(int n, bool sunk) {
   BkwKitObstacle rock;
   rock.stem = "rock" + std::to_string(n);
   rock.settings.offX = 2 + 2 * (n % 3);
@@ -84,7 +85,8 @@ std::vector<uint8_t> RockWad(int n) {
   Mesh mesh(rock.stem);
   const uint16_t t = mesh.Texture({"rock.tga"});
   mesh.Node(rock.stem);
-  mesh.Node("body", rock.stem).Box("body", {x, 0, z}, {x + 2, 1, z + 1}, 1, t);
+  const float low = sunk ? -3 : 0;
+  mesh.Node("body", rock.stem).Box("body", {x, low, z}, {x + 2, low + 2, z + 1}, 1, t);
   rock.mesh = mesh.Bytes();
   rock.textures = {{"textures/rock.tga", Pixel(200)}};
   return BkwObstacleWad(rock);
@@ -102,7 +104,7 @@ std::vector<uint8_t> ParkMusicBank() {
 
 }  // namespace
 
-int BkwKitGateId(const std::string& world) { return 500 + 100 * WorldNumber(world); }
+int BkwKitGateId(const std::string& world) { return 2000 + 100 * WorldNumber(world); }
 int BkwKitFirstItemId(const std::string& world) { return BkwKitGateId(world) + 1; }
 
 std::vector<uint8_t> BkwAmbientMap() {
@@ -166,7 +168,13 @@ BkwCopy& BkwWorldRest(BkwCopy& copy, const std::string& world, const BkwWorldRes
   if (Find(copy, folder + "sharetex.wad") == nullptr)
     copy.File(folder + "sharetex.wad", Text(assets::BuildBkwWad({{"textures/path.tga", Pixel(90)}})));
   for (int n = 0; n < spec.obstacles; ++n)
-    copy.File(folder + "obstacles/rock" + std::to_string(n) + ".wad", Text(RockWad(n)));
+    copy.File(folder + "obstacles/rock" + std::to_string(n) + ".wad", Text(RockWad(n, n == 0 && spec.lakeWater)));
+  if (spec.lakeRide) {
+    copy.File(folder + "rides/Boats.wad",
+              BkwItemWad("Boats", BkwItemSam("Boats", id++, "Bumper.BumperType -11\r\n"),
+                         {{"bumper.sam", BkwBumperSam({{25, 25, 5}}, {{22, 22}})},
+                          {"boat.md2", Text(BkwBoat().Bytes())}}));
+  }
 
   copy.File(folder + "2dmap.tga", Text(Pixel(1)));
   copy.File(folder + "scape.omp", "scape of " + world + "\r\n");

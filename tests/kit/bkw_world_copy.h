@@ -22,6 +22,10 @@ struct BkwWorldRestSpec {
   int obstacles = 1;     // "obstacles/rock<n>.wad"
   int extraRides = 0;    // further ride wads "rides/Ride<n>.wad" beside the fixed items
   bool sounds = true;    // sky, music and sound folders, lobby music sources
+  // "rides/Boats.wad": a boat ride sailing one circle over cell (2, 2), its boat dragging a wake.
+  bool lakeRide = false;
+  // The first rock lies sunk in a pit under its cells, so its water holds the boats' circle.
+  bool lakeWater = false;
 };
 
 // Adds the rest of one world below "<data>levels/<world>/"; the world's terrain.wad (as BkwCopy or
