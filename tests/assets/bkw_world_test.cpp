@@ -139,7 +139,7 @@ TEST_F(BkwWorldTest, EachStepTellsWhatItFoundOrMissed) {
         "    wad terrain.wad (7 files)\n", "    obstacle rock0: ", "    terrain base.md2: 0 quads with a clear texture hidden\n",
         "    copied sky/ (2 files)\n", "    copied Music/ (2 files)\n", "    copied Sound/ (1 files)\n",
         "    lobby music: park music group 1, samples", "    left out: speech/\n", "    left out: online_standard.sam\n"},
-       {"no gate item", "missing:", "event 224"}},
+       {"no gate item", "missing: terrain.wad", "missing: sharetex.wad", "missing: 2dmap", "event 224"}},
       {"an empty world fails before its line", [&](BkwCopy& c) { Drop(c, arabian); }, {}, "arabian",
        "the world arabian is missing from Data/levels", {}, {"world arabian:"}},
       {"no global.sam: no gate, and the settings file is missing", [&](BkwCopy& c) { Drop(c, arabian + "global.sam"); },

@@ -150,7 +150,7 @@ BkwCopy& BkwWorldRest(BkwCopy& copy, const std::string& world, const BkwWorldRes
   copy.File(folder + "sideshow/Sideshow.sam", "Info.WhichUIType 2\r\n");
   copy.File(folder + "sideshow/Darts.wad", ItemWad("Darts", id++, ""));
   copy.File(folder + "Features/Features.sam", "Info.WhichUIType 2\r\n");
-  copy.File(folder + "Features/Fountain.wad", ItemWad("Fountain", id++, "Info.IsOutsideFeature 1\r\n"));
+  copy.File(folder + "Features/Statue.wad", ItemWad("Statue", id++, "Info.IsOutsideFeature 1\r\n"));
   copy.File(folder + "upgrades/Paint.wad", ItemWad("Paint", id++, ""));
   copy.File(folder + "facilities/Facilities.sam", "Info.WhichUIType 2\r\n");
   copy.File(folder + "facilities/FToilet.wad", ItemWad("FToilet", id++, ""));
