@@ -2,7 +2,9 @@
 // terrain and 50 obstacles baked into it, against copying the same bytes with cp -r.
 // Each figure is one run (the conversion replaces its previous output); the peak memory of the
 // conversion is the process's own, that of cp its child's.
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "assets/bkw_convert.h"
 #include "assets/bkw_disc.h"
@@ -22,10 +25,33 @@ namespace {
 namespace fs = std::filesystem;
 using namespace kvl;
 
-long PeakKiB(int who) {
+long PeakKiB() {
   rusage usage{};
-  getrusage(who, &usage);
+  getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss;
+}
+
+// Runs cp -r from to under GNU time, which tells cp's own peak RSS (a child of this process would
+// count this process's pages as its own); -1 when time is not there.
+bool CopyTree(const fs::path& from, const fs::path& to, const fs::path& note, long& peakKiB) {
+  const bool timed = fs::exists("/usr/bin/time");
+  std::vector<std::string> args;
+  if (timed) args = {"/usr/bin/time", "-f", "%M", "-o", note.string()};
+  for (const std::string& a : {std::string("cp"), std::string("-r"), from.string(), to.string()}) args.push_back(a);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  peakKiB = -1;
+  if (timed) {
+    std::FILE* f = std::fopen(note.c_str(), "r");
+    if (f && std::fscanf(f, "%ld", &peakKiB) != 1) peakKiB = -1;
+    if (f) std::fclose(f);
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 double Since(std::chrono::steady_clock::time_point start) {
@@ -61,17 +87,17 @@ int main() {
   }
   disc.path = copy.string();
 
-  const long before = PeakKiB(RUSAGE_SELF);
+  const long before = PeakKiB();
   auto start = std::chrono::steady_clock::now();
   std::string error;
   const bool converted = assets::ConvertBkw(disc, data, error, nullptr);
   const double convert = Since(start);
-  const long afterConvert = PeakKiB(RUSAGE_SELF);
+  const long afterConvert = PeakKiB();
 
   start = std::chrono::steady_clock::now();
-  const int cp = std::system(("cp -r '" + copy.string() + "' '" + (dir / "plain").string() + "'").c_str());
+  long cpPeak = 0;
+  const bool copied = CopyTree(copy, dir / "plain", dir / "cp-peak.txt", cpPeak);
   const double plain = Since(start);
-  const long cpPeak = PeakKiB(RUSAGE_CHILDREN);
 
   const fs::path bkw = data / "assets" / "bkw";
   const std::string report = converted ? [&] {
@@ -82,7 +108,7 @@ int main() {
     if (f) std::fclose(f);
     return text;
   }() : std::string();
-  bool ok = converted && cp == 0 && report.find("items converted: 450,") != std::string::npos;
+  bool ok = converted && copied && report.find("items converted: 450,") != std::string::npos;
   for (const char* world : {"arabian", "water", "science"}) {
     ok = ok && fs::exists(bkw / "data" / "levels" / world / "terrain.wad") &&
          report.find("    obstacle rock49: ") != std::string::npos;
