@@ -255,12 +255,12 @@ int32_t BkwGateObjectId(const std::string& globalSam) {
 void ConvertWorld(const Levels& copy, const Levels* addOn, const WorldSpec& world,
                   const std::filesystem::path& staging, const std::filesystem::path& assets, SamTableCache& tables,
                   const BkwStrings* names, Log& log) {
-  // 1. Presence.
+  // A world without a file fails before its report line.
   if (copy.under(world.name + "/").empty()) Fail("the world " + world.name + " is missing from Data/levels");
   log.text << "world " << world.name << ":\n";
   const Writer out{staging / "data" / "levels" / world.name, log};
 
-  // 2. Items, with their new ids.
+  // Items, with their new ids.
   std::vector<Item> items;
   ItemFolderMap folders;
   CollectItems(copy, world.name, items, folders, log);
@@ -268,36 +268,36 @@ void ConvertWorld(const Levels& copy, const Levels* addOn, const WorldSpec& worl
   BkwIdMap ids;
   AssignIds(items, world.firstId, ids, log);
 
-  // 3, 4. Tables and the items' options.
+  // Tables and the items' options: item ids follow the renumbering.
   const std::vector<SamRow>& ridesTable = TableFor("rides.sam", tables);
   const std::vector<SamRow>& coasterTable = TableFor("coaster.sam", tables);
   BkwSamOptions itemOptions;
   itemOptions.idKeys = {"Info.Id", "AddOn.UpgradesId"};
   itemOptions.idMap = &ids;
 
-  // 5, 6. The park gate, named after the world.
+  // The park gate, named after the world.
   int32_t gateId = -1;
   if (const Entry* global = copy.find(world.name + "/global.sam")) gateId = BkwGateObjectId(Text(copy.read(*global)));
   BkwSamOptions gateOptions = itemOptions;
   gateOptions.extraLines = {"Info.Name\t\t\t\"" + world.title + "\""};
 
-  // 7, 8. Each item.
+  // Each item, in collection order.
   const ItemContext context{world, itemOptions, gateOptions, gateId, folders, ridesTable, coasterTable, names};
   WorldItemState state;
   for (const Item& item : items) ConvertItem(item, context, state, out, log);
   if (!state.gateMet) log.text << "    no gate item (global.sam's ParkName.GateObjectId is " << gateId << ")\n";
 
-  // 9, 10. Donor items from the player's own game, the item folders' settings files.
+  // Donor items from the player's own game, the item folders' settings files.
   CopyDonorItems(assets, world, out, log);
   WriteItemFolderSams(folders, tables, out, log);
   const LakeRide* lake = state.lakeRide ? &*state.lakeRide : nullptr;
 
-  // 11 to 14. World wads, texture lookups, obstacles, terrain.
+  // World wads, obstacles, and the terrain with the obstacles baked in.
   std::vector<WorldWad> wads = ConvertWorldWads(copy, world, log);
   const std::vector<BkwObstacle> obstacles = ConvertObstacles(copy, world, log);
   const std::string lakeSam = TerrainAndObstacles(wads, obstacles, world, lake, log);
 
-  // 15. Wakes: boats without a lake drag none across the land.
+  // Boats without a lake drag no wake across the land.
   if (lake != nullptr && lakeSam.empty()) {
     for (const BkwWadMember& mesh : lake->meshes) {
       std::vector<uint8_t> hidden;
@@ -307,13 +307,13 @@ void ConvertWorld(const Levels& copy, const Levels* addOn, const WorldSpec& worl
     }
   }
 
-  // 16. Wads.
+  // The world wads, rebuilt.
   for (const WorldWad& wad : wads) {
     out.file(wad.name, BuildBkwWad(wad.members));
     log.text << "    wad " << wad.name << " (" << wad.members.size() << " files)\n";
   }
 
-  // 17. Copied files.
+  // Files and folders the game reads as they are; the lobby's music.
   for (const char* name : kCopiedFiles) {
     if (const Entry* entry = copy.find(world.name + "/" + name)) {
       out.file(name, copy.read(*entry));
@@ -322,15 +322,14 @@ void ConvertWorld(const Levels& copy, const Levels* addOn, const WorldSpec& worl
     }
   }
 
-  // 18, 19. Copied folders, lobby music.
   CopyFolders(copy, world, out, log);
   LobbyMusic(copy, world, out, log);
 
-  // 20. The world's settings files.
+  // The world's settings files.
   WriteWorldSams(copy, world, assets, tables, WorldSamInputs{ids, state.outsideFeatures, state.umbrellaShops, lakeSam},
                  out, log);
 
-  // 21. Left-out notes.
+  // What the game has no use for is named.
   LeftOutNotes(copy, world, log);
 }
 
