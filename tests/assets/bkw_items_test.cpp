@@ -28,12 +28,6 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 Bytes B(const std::string& s) { return {s.begin(), s.end()}; }
 std::string S(const Bytes& b) { return {b.begin(), b.end()}; }
 
-std::string Wad(const Files& members) {
-  std::vector<BkwWadMember> list;
-  for (const auto& [name, bytes] : members) list.push_back({name, B(bytes)});
-  return S(BuildBkwWad(list));
-}
-
 // The files of a copy's levels folder, in memory.
 class MemoryLevels : public Source {
  public:
