@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "assets/bkw_world_settings.h"
 #include "game/save/master_save.h"
+#include "game/shell_balance.h"
 #include "game/world/bkw_extras.h"
 #include "tests/assets/bkw_world_fixture.h"
+#include "tests/host/roots_fixture.h"
 #include "tests/kit/bkw_donors.h"
 #include "tests/support/temp_dir.h"
 
@@ -69,7 +72,8 @@ TEST(BkwWorldSettings, ItemFolderFilesByInterfaceType) {
                                                 "Shops.sam: UsageInfo.RipOffOK", "z.sam: UsageInfo.RipOffOK"}));
 }
 
-class BkwWorldFiles : public ::testing::Test {
+// The world is written into the game folder's levels, where the game's balance loader finds it.
+class BkwWorldFiles : public kvl::test::RootsTest {
  protected:
   BkwWorldFiles() {
     kit::GameData eur;
@@ -98,7 +102,8 @@ class BkwWorldFiles : public ::testing::Test {
     return lines;
   }
 
-  std::string World(const std::string& name) const { return ReadFile(dir / "world" / name); }
+  fs::path WorldFolder() const { return game() / "data/levels/arabian"; }
+  std::string World(const std::string& name) const { return ReadFile(WorldFolder() / name); }
 
   TempDir dir;
 };
@@ -116,7 +121,7 @@ TEST_F(BkwWorldFiles, EveryFileFromTheCopyAndTheItems) {
   SamTableCache tables;
   Log log;
   WriteWorldSams(copy.levels, Arabian(), dir / "assets", tables, {ids, outside, umbrellas, lake},
-                 Writer{dir / "world", log}, log);
+                 Writer{WorldFolder(), log}, log);
 
   EXPECT_EQ(log.text.str(),
             "    Standard.sam: golden ticket thresholds of the jungle world (5 keys to enter, as this world) from " +
@@ -148,7 +153,7 @@ TEST_F(BkwWorldFiles, EveryFileFromTheCopyAndTheItems) {
                                  "Tickets.CanSpendTicketsInTheme\t\t1\n");
   EXPECT_EQ(World("Hoardings.sam"), "HoardingClicks[0].X 0\nHoardingClicks[0].Y 16\n");
   EXPECT_EQ(World("EndHoardings.sam"), "HoardingClicks[0].X 32\n");
-  EXPECT_FALSE(fs::exists(dir / "world/BkwLake.sam"));
+  EXPECT_FALSE(fs::exists(WorldFolder() / "BkwLake.sam"));
   EXPECT_EQ(log.dropped, (std::set<std::string>{"Standard.sam: GoldenTicketLocal.Visitors", "Standard.sam: Nonsense.Thing",
                                                 "Standard.sam: WeatherEffects.QualityForHeatWaveLow",
                                                 "global.sam: Keys.CostToEnter", "global.sam: ParkInfo.AvailableFromStart",
@@ -162,13 +167,19 @@ TEST_F(BkwWorldFiles, EveryFileFromTheCopyAndTheItems) {
            {"EndHoardings.sam", "endhoardings.sam"}}) {
     EXPECT_EQ(SamUnreadableLine(SamTableFor(table), World(file)), 0u) << file;
   }
-  std::string global = World("global.sam");
-  CGlobalParkDataBalance balance;
-  balance.Init();
-  ASSERT_EQ(balance.Parse("global.sam", global.data(), LOAD_REPLACE), 1);
-  EXPECT_EQ(balance.Int(GPD_COSTTOENTER), 5);
-  EXPECT_EQ(balance.Int(GPD_GATEOBJECTID), 5000);
-  EXPECT_EQ(balance.Int(GPD_CANEARN), 1);
+  CGlobalParkDataBalance global;
+  global.Init();
+  ASSERT_EQ(global.Load("data:levels:arabian:global.sam", LOAD_REPLACE), 1) << BalanceLastDiagnostic();
+  EXPECT_EQ(global.Int(GPD_COSTTOENTER), 5);
+  EXPECT_EQ(global.Int(GPD_GATEOBJECTID), 5000);
+  EXPECT_EQ(global.Int(GPD_CANEARN), 1);
+  auto standard = std::make_unique<CMainBalance>();
+  ASSERT_EQ(standard->Load("data:levels:arabian:Standard.sam", LOAD_REPLACE), 1) << BalanceLastDiagnostic();
+  int entry = -1;
+  ASSERT_TRUE(standard->LocateBalanceTableRow("GoldenTicketLocal", "RecentVisitorMonths", &entry, 0, 0));
+  EXPECT_EQ(standard->Refs()[entry].value->i, 2507);
+  ASSERT_TRUE(standard->LocateBalanceTableRow("FixedItemInfo", "TicketBoothBPosY", &entry, 0, 0));
+  EXPECT_EQ(standard->Refs()[entry].value->i, 22);
   const std::string peepsText = World("BkwPeeps.sam"), binsText = World("BkwBins.sam"),
                     outsideText = World("BkwOutside.sam");
   BkwPeeps peeps;
@@ -191,7 +202,7 @@ TEST_F(BkwWorldFiles, NoCopyWideFileAnUnknownGateAndALake) {
   const std::string lake = "# lake\nLake.RideId 5010\n";
   SamTableCache tables;
   Log log;
-  WriteWorldSams(copy.levels, Arabian(), dir / "assets", tables, {ids, {}, {}, lake}, Writer{dir / "world", log}, log);
+  WriteWorldSams(copy.levels, Arabian(), dir / "assets", tables, {ids, {}, {}, lake}, Writer{WorldFolder(), log}, log);
   const std::string text = log.text.str();
   EXPECT_EQ(text.substr(text.find('\n') + 1), "    BkwPeeps.sam: 1 lines\n"
                                                "    BkwBins.sam: 0 lines\n"
@@ -201,8 +212,8 @@ TEST_F(BkwWorldFiles, NoCopyWideFileAnUnknownGateAndALake) {
             "WeatherEffects.QualityForHeatWaveLow 80\n");
   EXPECT_EQ(World("BkwBins.sam"), "# BKW Worlds and Rides: Brackwell's litter bin values, from the player's copy\n");
   EXPECT_EQ(World("BkwLake.sam"), lake);
-  EXPECT_FALSE(fs::exists(dir / "world/BkwOutside.sam"));
-  EXPECT_FALSE(fs::exists(dir / "world/BkwUmbrellas.sam"));
+  EXPECT_FALSE(fs::exists(WorldFolder() / "BkwOutside.sam"));
+  EXPECT_FALSE(fs::exists(WorldFolder() / "BkwUmbrellas.sam"));
   EXPECT_EQ(World("global.sam").substr(0, 25), "ParkName.GateObjectId 12\n");
   EXPECT_EQ(log.filesWritten, 7);
 }
@@ -214,12 +225,12 @@ TEST_F(BkwWorldFiles, AMissingWorldFileStopsTheConversion) {
   SamTableCache tables;
   Log log;
   try {
-    WriteWorldSams(copy.levels, Arabian(), dir / "assets", tables, {{}, {}, {}, ""}, Writer{dir / "world", log}, log);
+    WriteWorldSams(copy.levels, Arabian(), dir / "assets", tables, {{}, {}, {}, ""}, Writer{WorldFolder(), log}, log);
     ADD_FAILURE() << "no error";
   } catch (const BkwConversionError& e) {
     EXPECT_STREQ(e.what(), "arabian/EndHoardings.sam is missing");
   }
-  EXPECT_TRUE(fs::exists(dir / "world/Hoardings.sam"));
+  EXPECT_TRUE(fs::exists(WorldFolder() / "Hoardings.sam"));
 }
 
 }  // namespace
