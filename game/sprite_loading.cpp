@@ -14,6 +14,7 @@
 #include "game/screen_sprites.h"
 #include "game/sound_layer.h"
 #include "host/content_overlays_standin.h"
+#include "launcher/log.h"
 
 namespace {
 
@@ -172,6 +173,10 @@ int ESP_LoadSprites(bool particlesOnly) {
       if (set == ESP_KIDSHEADS) kvl::BkwBuildLooks();
       if (set == ESP_BALLOONS) kvl::gBkwUmbrellaSprites = convertedWorld ? ESP_FindBkwExtraGuests(*res, "umbrellas") : 0;
     }
+    if (convertedWorld)
+      KellsUtilities::UDebug("port: bkw-worlds: %d extra visitors, %d extra heads, %d looks, %d umbrellas",
+                             kvl::gBkwExtraGuests[ESP_KIDS], kvl::gBkwExtraGuests[ESP_KIDSHEADS], kvl::gBkwLookCount,
+                             kvl::gBkwUmbrellaSprites);
   }
   gESPTotalSprites = gESPSpriteCount;
   return 1;
