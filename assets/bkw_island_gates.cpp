@@ -52,6 +52,12 @@ void TransformGroup(std::vector<uint8_t>& b, size_t at, const Matrix& m) {
 
 bool Fits(uint64_t size, uint64_t at, uint64_t length) { return at <= size && length <= size - at; }
 
+// A run of values in the file: where it starts and how many there are.
+struct Span {
+  size_t at;
+  size_t count;
+};
+
 std::vector<uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
 
 }  // namespace
@@ -146,14 +152,16 @@ bool ScaleMeshBytes(std::vector<uint8_t>& b, float s, const Vec3& o) {
     const uint32_t shapes = U16(b, anim + 12), shapeTable = U32(b, anim + 32);
     if (shapes) {
       if (!Fits(size, shapeTable, uint64_t{shapes} * 16)) return false;
+      // Every table is read before any value changes: a file may lay values over a later record.
+      std::vector<Span> spans;
       for (uint32_t k = 0; k < shapes; ++k) {
         const size_t rec = shapeTable + 16 * k;
-        if (!Fits(size, U32(b, rec + 8), uint64_t{U16(b, rec + 4)} * 12)) return false;
+        const Span span{U32(b, rec + 8), size_t{U16(b, rec + 4)} * 3};
+        if (!Fits(size, span.at, uint64_t{span.count} * 4)) return false;
+        spans.push_back(span);
       }
-      for (uint32_t k = 0; k < shapes; ++k) {
-        const size_t rec = shapeTable + 16 * k;
-        const size_t values = U32(b, rec + 8);
-        for (uint32_t v = 0; v < U16(b, rec + 4) * 3u; ++v) ScaleFloat(b, values + 4 * v, s);
+      for (const Span& span : spans) {
+        for (size_t v = 0; v < span.count; ++v) ScaleFloat(b, span.at + 4 * v, s);
       }
     }
   }
@@ -161,15 +169,16 @@ bool ScaleMeshBytes(std::vector<uint8_t>& b, float s, const Vec3& o) {
   const uint32_t textures = U16(b, 54), info = U32(b, 84);
   if (textures && info) {
     if (!Fits(size, info, uint64_t{textures} * 16)) return false;
+    std::vector<Span> spans;
     for (uint32_t t = 0; t < textures; ++t) {
       const size_t rec = info + 16 * t;
-      if (!Fits(size, U32(b, rec + 12), uint64_t{U16(b, rec + 10)} * 20)) return false;
+      const Span span{U32(b, rec + 12), size_t{U16(b, rec + 10)} * 20};
+      if (!Fits(size, span.at, span.count)) return false;
+      spans.push_back(span);
     }
-    for (uint32_t t = 0; t < textures; ++t) {
-      const size_t rec = info + 16 * t;
-      const size_t slots = U32(b, rec + 12);
-      for (size_t i = 0; i < size_t{U16(b, rec + 10)} * 20; ++i) {
-        uint8_t& c = b[slots + i];
+    for (const Span& span : spans) {
+      for (size_t i = 0; i < span.count; ++i) {
+        uint8_t& c = b[span.at + i];
         if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
       }
     }

@@ -184,6 +184,13 @@ bool ExtendSeaNode(Md2Node& node, float radius, UvPlane& plane, uint32_t& firstN
                                             node.vertices[vertexOf(first.uv[2])]);
   const float normalSign = first.normal < node.normals.size() && node.normals[first.normal].y < 0 ? -1.0f : 1.0f;
 
+  // Every ring reaches at least one step further and keeps at least the edge's corners: a radius
+  // so far off that even that many corners overflow a node is refused before any ring is planned,
+  // since a far-flung node would otherwise plan rings by the hundred million.
+  const double fewestRings = (double(radius) - edgeRadius) / kRingStep;
+  if (fewestRings * static_cast<double>(loop.size()) > static_cast<double>(kMostCorners)) {
+    return Fail(error, name, ": too many corners for one node");
+  }
   const std::vector<SeaRing> rings =
       SeaRingPlan(static_cast<float>(edgeRadius), static_cast<int32_t>(loop.size()), radius,
                   static_cast<float>(kRingStep), static_cast<float>(kLongestSide));

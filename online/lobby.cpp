@@ -18,7 +18,6 @@
 #include "online/lobby_flying.h"
 #include "online/lobby_meshes.h"
 #include "online/lobby_globe.h"
-#include "online/lobby_neighbours_standin.h"
 #include "online/outbox_panel.h"
 #include "online/lobby_online_islands.h"
 #include "online/lobby_theme_islands.h"
@@ -137,10 +136,7 @@ void CLBLobby::ChooseFirstScreen() {
     if (screens->mDownloadGlobe) screens->mDownloadGlobe->Show();
     gLobbyReturnFlag = 0;
   } else {
-    if (!CFSUserInfo_LoggedIn()) {
-      CreateLoginPanel();
-      LobbyGoOnWithoutChoice();
-    }
+    if (!CFSUserInfo_LoggedIn()) CreateLoginPanel();
     if (screens->mThemeIslands) screens->mThemeIslands->Show();
   }
 }

@@ -5,7 +5,6 @@
 #include "game/interface/UI_ScriptWords.h"
 #include "online/lobby.h"
 #include "online/lobby_globe.h"
-#include "online/lobby_neighbours_standin.h"
 #include "online/lobby_online_islands.h"
 #include "online/lobby_screens.h"
 

@@ -17,7 +17,6 @@
 #include "online/lobby.h"
 #include "online/lobby_controller_parts.h"
 #include "online/lobby_globe.h"
-#include "online/lobby_neighbours_standin.h"
 #include "online/outbox_panel.h"
 #include "online/lobby_online_islands.h"
 #include "online/lobby_theme_islands.h"

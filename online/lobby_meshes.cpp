@@ -12,7 +12,6 @@
 #include "game/save/file_paths.h"
 #include "game/world/height_field.h"
 #include "host/tessel_system.h"
-#include "online/lobby_neighbours_standin.h"
 #include "online/lobby_vectors.h"
 
 namespace {

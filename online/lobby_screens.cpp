@@ -3,7 +3,6 @@
 #include "online/lobby_advisor.h"
 #include "game/panels/main_menus.h"
 #include "online/lobby_globe.h"
-#include "online/lobby_neighbours_standin.h"
 #include "online/lobby_online_islands.h"
 #include "online/lobby_theme_islands.h"
 

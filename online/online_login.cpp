@@ -19,7 +19,6 @@
 #include "game/shell_balance.h"
 #include "host/game_paths.h"
 #include "launcher/log.h"
-#include "online/lobby_neighbours_standin.h"
 #include "online/outbox_panel.h"
 #include "online/loom_frame.h"
 #include "online/loom_pump.h"

@@ -6,7 +6,6 @@
 #include "launcher/log.h"
 #include "online/lobby_advisor.h"
 #include "online/lobby_globe.h"
-#include "online/lobby_neighbours_standin.h"
 #include "online/lobby_online_islands.h"
 #include "online/lobby_screens.h"
 #include "online/lobby_theme_islands.h"

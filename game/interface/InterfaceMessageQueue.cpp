@@ -13,6 +13,7 @@ int32_t (*gUIPeekCallBack)(InterfaceWindow*, int32_t, int32_t, int32_t) = nullpt
 uint32_t gUIDoubleClickTime = 500;
 int32_t gUIHelpTextResult = 0;
 int32_t gUIOnFrameCount = 0;
+uint32_t gUIFrameNumber = 0;
 
 namespace {
 
@@ -232,6 +233,7 @@ void OnFrameWalk(InterfaceWindow* w) {
 
 int32_t UI_SendOnFrameMessages() {
   gUIOnFrameCount = 0;
+  ++gUIFrameNumber;
   if (!gUIRootWindow) return 0;
   InterfaceWindow* root = gUIRootWindow;
   if (!root->mDying) {
@@ -339,6 +341,7 @@ int32_t UI_DefaultWindowCallback(InterfaceWindow* window, int32_t message, int32
           record.state = 2;
         }
         record.tick = now;
+        record.frame = gUIFrameNumber;
       }
       return 0;
     }
@@ -347,7 +350,8 @@ int32_t UI_DefaultWindowCallback(InterfaceWindow* window, int32_t message, int32
       if (window->mClientRect.PointIn(x, y)) UI_PostMessage(window, 69636, first, pressed);
       const uint32_t now = IveGotTicks();
       if (record.state == 1 && (window->mHeldButtons & (1u << b))) {
-        if (now - record.tick < gUIDoubleClickTime) UI_PostMessage(window, 65542, first, pressed);
+        if (now - record.tick < gUIDoubleClickTime || gUIFrameNumber - record.frame == 1)
+          UI_PostMessage(window, 65542, first, pressed);
         record.tick = now;
       } else {
         record.tick = 0;

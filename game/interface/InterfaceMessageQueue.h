@@ -63,6 +63,9 @@ struct UIButtonRecord {
   int16_t x;
   int16_t y;
   uint32_t tick;
+  // The interface frame the press came in: a release in the very next frame is a click however long
+  // that frame lasted, since no frame in between saw the button still held.
+  uint32_t frame;
 };
 
 extern InterfaceMessageQueue* gUIMessageQueue;
@@ -73,6 +76,8 @@ extern int32_t (*gUIPeekCallBack)(InterfaceWindow*, int32_t, int32_t, int32_t);
 extern uint32_t gUIDoubleClickTime;
 extern int32_t gUIHelpTextResult;
 extern int32_t gUIOnFrameCount;
+// Rounds of on-frame messages sent so far: the interface's frame number.
+extern uint32_t gUIFrameNumber;
 
 inline int32_t UI_PackPosition(int16_t x, int16_t y) {
   return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(x)) << 16) |

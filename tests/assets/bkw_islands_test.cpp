@@ -711,5 +711,51 @@ TEST(ScaleMeshBytes, BakesARotatedRootAndLowerCasesWholeFrameSlots) {
   EXPECT_FALSE(ScaleMeshBytes(cut, 2, {}));
 }
 
+void Put32(Bytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+float F32At(const Bytes& b, size_t at) {
+  const uint32_t bits = U32(b, at);
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+// A file may lay a table's values over a later record of the same table: changing the values first
+// must not change how many the later record names or where they are.
+TEST(ScaleMeshBytes, ReadsEveryTableBeforeChangingWhatItNames) {
+  // Texture slots: the first texture's slot runs over the second's record, whose count is 'A' (65
+  // slots from 1024) and would become 'a' (97) once lower-cased.
+  Bytes slots(4096, 0);
+  Put32(slots, 0, kMd2Magic);
+  slots[54] = 2;
+  Put32(slots, 84, 200);
+  slots[210] = 1;
+  Put32(slots, 212, 212);
+  slots[226] = 'A';
+  Put32(slots, 228, 1024);
+  std::fill(slots.begin() + 1024, slots.end(), 'Q');
+  ASSERT_TRUE(ScaleMeshBytes(slots, 2, {}));
+  EXPECT_EQ(slots[1024 + 65 * 20 - 1], 'q');
+  EXPECT_EQ(slots[1024 + 65 * 20], 'Q');
+
+  // Shapes: the first shape's three values are the second's record; doubling the tiny numbers there
+  // would turn 5 values at 1000 into 10 at 2000.
+  Bytes shapes(4096, 0);
+  Put32(shapes, 0, kMd2Magic);
+  Put32(shapes, 152, 200);
+  shapes[212] = 2;
+  Put32(shapes, 232, 300);
+  shapes[304] = 1;
+  Put32(shapes, 308, 316);
+  Put32(shapes, 320, 5);
+  Put32(shapes, 324, 1000);
+  for (size_t at = 1000; at < 4096; at += 4) Put32(shapes, at, 0x3F800000);  // 1.0
+  ASSERT_TRUE(ScaleMeshBytes(shapes, 2, {}));
+  EXPECT_EQ(F32At(shapes, 1000 + 14 * 4), 2.0f);
+  EXPECT_EQ(F32At(shapes, 1000 + 15 * 4), 1.0f);
+  EXPECT_EQ(F32At(shapes, 2000), 1.0f);
+}
+
 }  // namespace
 }  // namespace kvl::assets

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <tuple>
 
 #include "assets/bkw_lobby_sea.h"
@@ -251,6 +252,21 @@ TEST(ExtendSeaNode, HoldsNoMoreNormalsThanAFaceCanName) {
   EXPECT_FALSE(ExtendSeaNode(over, radius + 117.3f, plane, first, error));
   EXPECT_EQ(error, "node sea: too many corners for one node");
   EXPECT_EQ(over.faces.size(), disc.faces.size());
+}
+
+// A sea node placed absurdly far off asks for a radius no node can reach: refused at once, not
+// after planning its rings one step at a time.
+TEST(ExtendSeaNode, RefusesAFarRadiusBeforePlanningItsRings) {
+  const Md2Node disc = kit::BkwSeaModel(1000).nodes[0];
+  for (const float radius : {1e12f, std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity()}) {
+    Md2Node node = disc;
+    UvPlane plane;
+    uint32_t first = 0;
+    std::string error;
+    EXPECT_FALSE(ExtendSeaNode(node, radius, plane, first, error)) << radius;
+    EXPECT_EQ(error, "node sea: too many corners for one node");
+    EXPECT_EQ(node.faces.size(), disc.faces.size());
+  }
 }
 
 TEST(LobbySeaRadius, ReachesPastTheFarthestIslandCorner) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/bkw_mesh_ops.h"
 #include "assets/bkw_wad.h"
 #include "assets/ps2_pack.h"
 #include "assets/sniff.h"
@@ -21,6 +22,7 @@
 #include "studio/CRefpack.h"
 #include "studio/QdZLib.h"
 #include "tests/kit/bkw_banks.h"
+#include "tests/kit/bkw_islands.h"
 #include "tests/kit/bkw_obstacles.h"
 #include "tests/kit/installshield_writer.h"
 #include "tests/assets/iso_image.h"
@@ -389,10 +391,25 @@ void BkwTerrainSeeds() {
   Seed("bkw_obstacle_merge", "3-obstacle.wad", std::string(1, '\3') + Text(kvl::kit::BkwObstacleWad(rock)));
 }
 
+// The lobby island readers' meshes: the sea with its embedded records, a tilted sea that is refused,
+// a gate whose turned root is baked, and a gate's slide animation.
+void BkwLobbyIslandSeeds() {
+  namespace island = kvl::assets::bkw_island;
+  Seed("bkw_lobby_island", "sea-two-records.md2", Text(kvl::kit::BkwSeaMesh(1000, 2)));
+  island::Md2Model tilted = kvl::kit::BkwSeaModel(300);
+  tilted.nodes[0].matrix = island::Multiply(island::RotationY(0.5f), island::Translation(40, 0, -60));
+  tilted.nodes[0].matrix[6] = 0.25f;
+  Seed("bkw_lobby_island", "sea-tilted.md2", Text(island::WriteMd2(tilted)));
+  const island::Matrix turn = island::Multiply(island::RotationY(1.5f), island::Translation(5, 0, 0));
+  Seed("bkw_lobby_island", "gate-turned.md2", Text(kvl::kit::BkwGateMesh({-1, 0, -0.5f}, {1, 4, 0.5f}, turn)));
+  Seed("bkw_lobby_island", "gate-slides.md2", Text(kvl::kit::BkwGateSlides({-1, 0, -0.5f}, {1, 4, 0.5f}, "gatesm1")));
+}
+
 void MakeAll() {
   RideSeeds();
   SignSeeds();
   BkwTerrainSeeds();
+  BkwLobbyIslandSeeds();
   const std::string prose = Prose(4000);
   const std::string noise = Noise(3000, 1);
 

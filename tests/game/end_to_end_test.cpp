@@ -114,11 +114,17 @@ TEST_F(Play, OneStepAPassAndATurnEveryEighth) {
 }
 
 TEST_F(Play, SecondLongPassesKeepTwoSecondsOfLagAndThreeTurns) {
-  kvl::test::WriteSmallGame(game_);
+  WriteSmallGameWithLobby("user");
   const int parkFrames = 4;
-  const ChildResult r = Run("user", kPassesBeforePark + parkFrames, "1000000");
+  // The way in on this clock: the login click and the island's Return on the same passes, then a
+  // shorter flight than on 31 ms passes, as the lobby moves at most half a second a pass.
+  const int wayIn = 40;
+  const ChildResult r =
+      Run("user", kPassesBeforePark + wayIn + parkFrames, "1000000", kvl::test::IntoThePark());
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string log = Log("user");
+  // The lobby draws its first frame and every pass of the way in, then the park its own.
+  EXPECT_EQ(AdvisorFrames(log), wayIn + 1 + parkFrames) << log;
   // The first park frame is two seconds on: 65 steps; then 985, 1000 and 1000 ms: 32, 33 and 32.
   EXPECT_EQ(FlightSteps(log), (65 + 32 + 33 + 32) / 2) << log;
   EXPECT_EQ(TurnsRun(log), 3 * parkFrames);

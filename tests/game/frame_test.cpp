@@ -6,6 +6,7 @@
 #include <SDL3/SDL_scancode.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "game/interface/UI_Base.h"
 #include "game/panels/dialogs.h"
 #include "online/lobby.h"
+#include "game/save/user_info.h"
 #include "tests/kit/save_files.h"
 #include "online/online_system.h"
 #include "game/save/save_load.h"
@@ -34,7 +36,10 @@
 #include "game/world/world.h"
 #include "launcher/config.h"
 #include "studio/QdFile.h"
+#include "platform/key_repeat.h"
 #include "tests/game/game_clock.h"
+#include "tests/game/into_the_park.h"
+#include "tests/kit/player_profile.h"
 #include "tests/game/small_game.h"
 #include "tests/host/roots_fixture.h"
 
@@ -156,18 +161,66 @@ std::vector<int> Road(int frames) {
   return states;
 }
 
-TEST_F(Frame, FromTheFilmsThroughTheLobbyIntoThePark) {
-  GAMESYSTEM_Init();
-  ASSERT_EQ(gGameSystemInitialised, 1);
-  EXPECT_EQ(gGameSystemState, GSS_START);
-  // Without films the film states end at once.
-  EXPECT_EQ(Road(11), (std::vector<int>{5, 6, 7, 8, 1, 2, 3, 9, 15, 10, 10}));
-  GAMESYSTEM_Close();
+// The login panel's first row, where the kit's saved player stands, in interface units.
+constexpr int16_t kFirstLoginRowX = 1328, kFirstLoginRowY = 118;
 
-  // Escape held from the start skips both films.
-  kvl::config().keys.push_back({SDL_SCANCODE_ESCAPE, 1, 1000});
-  GAMESYSTEM_Init();
-  EXPECT_EQ(Road(8), (std::vector<int>{5, 7, 1, 2, 3, 9, 15, 10}));
+// The player's way through the lobby, delivered as the main loop delivers it: a click on the saved
+// player, a frame, then Return for the island, each followed by a frame.
+void LogInAndPickTheIsland(std::vector<int>& road) {
+  UI_DevicePointerMove(kFirstLoginRowX, kFirstLoginRowY);
+  UI_DeviceButtonDown(0, kFirstLoginRowX, kFirstLoginRowY);
+  UI_DeviceButtonUp(0, kFirstLoginRowX, kFirstLoginRowY);
+  for (int s : Road(1)) road.push_back(s);
+  Korvoland game;
+  kvl::ScriptedKeyPress(game, SDL_SCANCODE_RETURN, 0);
+  for (int s : Road(1)) road.push_back(s);
+  kvl::KeyUp(game, SDL_SCANCODE_RETURN);
+}
+
+// The states of a road with each run of one state kept once.
+std::vector<int> Steps(const std::vector<int>& road) {
+  std::vector<int> steps;
+  for (int s : road)
+    if (steps.empty() || steps.back() != s) steps.push_back(s);
+  return steps;
+}
+
+TEST_F(Frame, FromTheFilmsThroughTheLobbyIntoThePark) {
+  // The lobby's jungle island and the kit's saved player: the lobby waits for the player.
+  kvl::kit::GameData lobby;
+  kvl::test::AddJungleIsland(lobby);
+  lobby.WriteGameFolder(game());
+  kvl::kit::WritePlayerProfile(user() / "save" / "users", kvl::kit::PlayerProfile{});
+  UserInfo()->GameLoginInit();  // as the game's start finds its saved players
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape held" : "no keys");
+    // Escape held over the films skips both; it is let go once the lobby sets up, as the pass
+    // number, which a held key's passes count, stands still here.
+    if (escape) kvl::config().keys.push_back({SDL_SCANCODE_ESCAPE, 1, 1000});
+    GAMESYSTEM_Init();
+    ASSERT_EQ(gGameSystemInitialised, 1);
+    EXPECT_EQ(gGameSystemState, GSS_START);
+    std::vector<int> road;
+    while (road.size() < 8 && (road.empty() || road.back() != GSS_LOBBY_SETUP)) road.push_back(Road(1)[0]);
+    // Without films the film states end at once, a pass each.
+    EXPECT_EQ(road, escape ? (std::vector<int>{5, 7, 1}) : (std::vector<int>{5, 6, 7, 8, 1}));
+    kvl::config().keys.clear();
+    // The lobby then stays until the player acts.
+    for (int s : Road(4)) road.push_back(s);
+    EXPECT_EQ(road.back(), GSS_LOBBY);
+    LogInAndPickTheIsland(road);
+    // The flight to the island, on 31 ms passes.
+    for (int pass = 0; pass < 400 && road.back() != GSS_PARK; ++pass) {
+      AdvanceMs(31);
+      road.push_back(Road(1)[0]);
+    }
+    EXPECT_EQ(Steps(road), escape ? (std::vector<int>{5, 7, 1, 2, 3, 9, 15, 10})
+                                  : (std::vector<int>{5, 6, 7, 8, 1, 2, 3, 9, 15, 10}));
+    if (!escape) {
+      GAMESYSTEM_Close();
+      UserInfo()->GameLogout();  // the next start finds the login panel again
+    }
+  }
   // Leaving with status 3 ends the game; with 2 the lobby opens again.
   GS_SetCurrentGameStatus(GS_LEAVE);
   EXPECT_EQ(Road(2), (std::vector<int>{11, 1}));
@@ -176,6 +229,10 @@ TEST_F(Frame, FromTheFilmsThroughTheLobbyIntoThePark) {
   EXPECT_EQ(Road(2), (std::vector<int>{11, 12}));
   EXPECT_EQ(GAMESYSTEM_Tick() & KVL_QUIT, KVL_QUIT);
   GAMESYSTEM_Close();
+  // No player stays logged in or found for the tests after this one.
+  UserInfo()->GameLogout();
+  std::filesystem::remove_all(user() / "save" / "users");
+  UserInfo()->GameLoginInit();
 }
 
 // With the counter on, each frame hands "FPS: " and 1000 over the frame's milliseconds to the

@@ -25,7 +25,6 @@
 #include "online/lobby_controller_parts.h"
 #include "online/lobby_controllers.h"
 #include "online/lobby_globe.h"
-#include "online/lobby_neighbours_standin.h"
 #include "tests/online/chat_link_fake.h"
 #include "online/lobby_online_islands.h"
 #include "online/online_park_panels.h"

@@ -23,7 +23,6 @@
 #include "game/panels/player_login_panel.h"
 #include "game/panels/ui_text.h"
 #include "online/lobby_globe.h"
-#include "online/lobby_neighbours_standin.h"
 #include "online/outbox_panel.h"
 #include "game/outbox.h"
 #include "online/online_login_panel.h"
@@ -74,7 +73,6 @@ class LobbyFront : public kvl::test::RootsTest {
   void SetUp() override {
     RootsTest::SetUp();
     gFrontTrace.clear();
-    lobby_standin::Calls().clear();
     gSelectedObject = 0;
     gLobbyReturnFlag = 0;
     gGame.quitRequested = 0;
@@ -156,7 +154,6 @@ TEST_F(LobbyFront, TheFirstScreenFollowsPublishingTheReturnFlagAndThePlayer) {
   UI_SetClockTickFunction(&gFrontClock);
   UI_InitSystem(128, 2048, 0);  // the login panel's windows
   for (const Case& c : cases) {
-    lobby_standin::Calls().clear();
     gSelectedObject = 0;
     CFSOnlineSystem::Instance()->mPublishing = c.publishing ? 1 : 0;
     gLobbyReturnFlag = c.returning ? 1 : 0;

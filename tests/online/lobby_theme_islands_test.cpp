@@ -17,7 +17,6 @@
 #include "host/content_overlays_standin.h"
 #include "online/game_type.h"
 #include "online/lobby.h"
-#include "online/lobby_neighbours_standin.h"
 #include "online/lobby_screens.h"
 #include "online/lobby_theme_islands.h"
 #include "online/online_system.h"
@@ -38,7 +37,6 @@ class ThemeIslands : public kvl::test::RootsTest {
     CGameType::Instance().SetGameType(kGameTypeNormal);
     DestroyMasterSave();
     CFSOnlineSystem::DeleteInstance();
-    lobby_standin::Calls().clear();
     gSelectedObject = 0;
   }
   void TearDown() override {

@@ -68,6 +68,25 @@ TEST_F(Input, ClicksAndDoubleClicksOnTheTestClock) {
   EXPECT_EQ(TraceOf(65542).size(), 1u);
 }
 
+// A frame longer than the click time: a release in the frame right after the press still clicks,
+// since nothing saw the button held any longer; one frame later it was held, and does not.
+TEST_F(Input, AReleaseInTheNextFrameClicksHoweverLongTheFrame) {
+  InterfaceWindow* w = Make(nullptr, 1, 0, 0, 100, 100);
+  UI_DevicePointerMove(50, 50);
+  Settle();
+  for (const int frames : {1, 2}) {
+    Trace().clear();
+    clock.now += 5000;
+    Press(0, 50, 50);
+    for (int f = 0; f < frames; ++f) {
+      UI_SendOnFrameMessages();
+      clock.now += 1000;
+    }
+    Release(0, 50, 50);
+    EXPECT_EQ(TraceOf(65542).size(), frames == 1 ? 1u : 0u) << frames;
+  }
+}
+
 TEST_F(Input, NoDoubleClickAttribute) {
   InterfaceWindow* w = Make(nullptr, 1, 0, 0, 100, 100, UIATTR_SHOWN | UIATTR_NODOUBLECLICK);
   Settle();
