@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -371,8 +372,10 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   std::vector<std::string> input = IntoThePark();
   const std::vector<std::string> build = BuildThePark();
   input.insert(input.end(), build.begin(), build.end());
-  // The ride's panel comes up a hundred passes before the end.
-  constexpr int kEnd = 600, kPanelUp = kEnd - 100;
+  // The ride's panel comes up for the last hundred passes of the month; then its OK puts it away,
+  // and Escape, the menu's save item, a typed name and OK save the park, whose menu stays up to the
+  // end (and the game paused under it).
+  constexpr int kPanelUp = 500, kSave = 600, kEnd = 630;
   // The ride's exit path, which the building left a cell short of the avenue: a click on grass
   // at (42,23) starts a path, one on the avenue lays it; with the pointer away, two Escapes put
   // the tool down.
@@ -389,7 +392,10 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
            {"80,140", kRidePanel}, {"479,272", kClosed}, {"479,272", kOpened}, {"535,268", kPanelDown}})
     input.insert(input.end(), {"--move", at(where, pass - 4), "--click", at(where, pass), "--move", at("300,300", pass + 4)});
   input.insert(input.end(), {"--move", at("80,140", kPanelUp - 8), "--click", at("80,140", kPanelUp - 4), "--move",
-                             at("300,300", kPanelUp), "--dump-every", "25"});
+                             at("300,300", kPanelUp)});
+  input.insert(input.end(), {"--move", at("535,268", kSave - 4), "--click", at("535,268", kSave), "--move",
+                             at("300,300", kSave + 2), "--key", at("esc", kSave + 4), "--click", at(kMenuSave.c_str(), kSave + 7),
+                             "--type", at("month", kSave + 9), "--click", at(kSaveOk.c_str(), kSave + 21), "--dump-every", "25"});
   const kvl::test::ChildResult r = Play(kEnd, input, "month", "opengl", "250000");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(StandInsReached(log_), std::vector<std::string>{}) << log_;
@@ -436,7 +442,7 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   long long cash = -1, customers = -1;
   const std::string frames = std::to_string(kvl::test::DumpedFrames(dir_ / "month").size());
   for (const fs::path& frame : kvl::test::DumpedFrames(dir_ / "month")) {
-    if (FrameBefore(log_, dir_ / "month", kPanelUp) >= frame) continue;
+    if (FrameBefore(log_, dir_ / "month", kPanelUp) >= frame || FrameBefore(log_, dir_ / "month", kSave) < frame) continue;
     const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
     // The main panel's date: the park opened on the first of January, and it is February now.
     february |= TextAt(shot, u"/2/2000", 12, 310, 137, 360, Dark).size() == 1;
@@ -452,6 +458,30 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   EXPECT_TRUE(named) << frames;
   EXPECT_TRUE(labelled) << frames;
   EXPECT_GT(customers, 0) << frames;
+
+  // The saved month, loaded by a fresh start through the load panel: the same park, on the same
+  // turn, on a day of February, with its attractions (the level's gates, lights and bus, and the
+  // ride), the visitors in it and its cash, which the main panel shows as the month's run left it.
+  ASSERT_TRUE(fs::exists(Saves() / "month.KVLS")) << log_;
+  const std::string monthLog = log_;
+  const std::string saved = After(monthLog, "debug: park left on ");
+  ASSERT_EQ(LoadRow(0, "reloaded").exitCode, 0) << log_;
+  EXPECT_EQ(After(log_, "debug: level left after "), After(monthLog, "debug: level left after ")) << log_;
+  EXPECT_EQ(After(log_, "debug: park left on "), saved) << log_;
+  EXPECT_EQ(After(log_, "debug: world digest "), After(monthLog, "debug: world digest ")) << log_;
+  int year = 0, month = 0, day = 0, attractions = 0, visitors = 0, bank = 0;
+  ASSERT_EQ(std::sscanf(saved.c_str(), "%d-%d-%d with %d attractions, %d visitors and %d in the bank", &year, &month,
+                        &day, &attractions, &visitors, &bank),
+            6)
+      << saved;
+  EXPECT_EQ(year * 100 + month, 200002) << saved;
+  EXPECT_EQ(attractions, 4) << saved;
+  EXPECT_GT(visitors, 0) << saved;
+  EXPECT_GT(bank, kBuiltCash) << saved;
+  const fs::path reloaded = kvl::test::DumpedFrames(dir_ / "reloaded").back();
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(reloaded);
+  EXPECT_EQ(TextAt(shot, Digits(bank), 60, 30, 200, 70).size(), 1u) << reloaded;
+  EXPECT_EQ(TextAt(shot, u"/2/2000", 12, 310, 137, 360, Dark).size(), 1u) << reloaded;
 }
 
 // The same first steps on the Vulkan renderer: the islands under their sky, then the park with
