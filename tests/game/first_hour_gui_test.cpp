@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "tests/kit/text_fonts.h"
+#include "tests/kit/level_ground.h"
 #include "tests/kit/ui_meshes.h"
+#include "tests/kit/visitor_sprites.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
 #include "tests/support/temp_dir.h"
@@ -411,6 +413,24 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
       for (int x = 145; x < 295; ++x) lit += !Dark(shot.At(x, y));
   }
   EXPECT_GT(lit, 20) << log_;
+  // The kit's ground textures and sprites: the laid paths in their colour once built (none before),
+  // the hired handyman as his sprite, and the visitors as theirs once the open park fills (none
+  // before it opens).
+  const fs::path unbuilt = FrameBefore(log_, dir_ / "month", 92), built = FrameBefore(log_, dir_ / "month", 184);
+  ASSERT_FALSE(unbuilt.empty()) << log_;
+  ASSERT_NE(unbuilt, built) << log_;
+  const kvl::kit::Rgba path = kvl::kit::KitPathColour(), handyman = kvl::kit::HandymanSpriteColour(),
+                       visitor = kvl::kit::VisitorSpriteColour(0);
+  const kvl::test::FrameShot before = kvl::test::LoadFrameShot(unbuilt), after = kvl::test::LoadFrameShot(built);
+  EXPECT_EQ(CountNear(before, 0, 0, 640, 300, path), 0) << unbuilt;
+  EXPECT_GT(CountNear(after, 0, 0, 640, 300, path), 3000) << built;
+  EXPECT_GT(CountNear(after, 0, 0, 640, 300, handyman), 50) << built;
+  EXPECT_EQ(CountNear(after, 0, 0, 640, 480, visitor), 0) << built;
+  int drawn = 0;
+  for (const fs::path& frame : FramesBetween(log_, dir_ / "month", kPanelDown, kPanelUp))
+    drawn = std::max(drawn, CountNear(kvl::test::LoadFrameShot(frame), 0, 0, 640, 480, visitor));
+  EXPECT_GT(drawn, 200) << log_;
+
   // The ride's open button, in its open look while the ride is open and in its closed look once
   // clicked, with the panel's state text saying so; open again after the second click. Drops may
   // cross the text in a frame, so it needs to be read whole in one frame of the closed stretch.
