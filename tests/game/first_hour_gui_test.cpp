@@ -3,9 +3,9 @@
 // screen, the park laid out with the path tool and the ride list (a path from the gates, an
 // avenue, the flat ride with its queue and exit path), a handyman hired, a loan, the main menu's save panel with a
 // typed name, the quit box, then fresh starts that load the park back through the load panel and
-// find the ride and the handyman in their lists; and a month of the opened park, with visitors
-// coming in, paying and riding in the rain. Asserts on the save files, the log and the dumped
-// frames.
+// find the ride and the handyman in their lists; and a month of the opened park, with the ride
+// closed and opened through its own panel, visitors coming in, paying and riding in the rain, and
+// the month saved and loaded again. Asserts on the save files, the log and the dumped frames.
 #include <gtest/gtest.h>
 
 #include <algorithm>
