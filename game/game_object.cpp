@@ -11,7 +11,10 @@
 #include "game/korvoland.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
+#include "game/economy/bank_account.h"
 #include "game/economy/clock.h"
+#include "game/economy/park_analyser.h"
+#include "game/economy/park_time.h"
 #include "game/save/file_paths.h"
 #include "game/shell_balance.h"
 #include "game/save/master_save.h"
@@ -107,6 +110,21 @@ uint64_t WorldDigest(CWorld& world) {
   return h;
 }
 
+// What a player sees of the park as it is left: its date, its attractions, the visitors in it and
+// the cash in the bank.
+void LogParkLeft(CWorld& world) {
+  int32_t year = 0, month = 0, day = 0;
+  world.mMacroAI.mParkTime.GetFunnyTime(&year, &month, &day);
+  int attractions = 0;
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed)
+    attractions += e->thing && e->thing->mModel == CThing::MODEL_OBJECT && !e->thing->mDead;
+  const CParkAnalyser* analyser = ParkAnalyser();
+  const auto* bank = static_cast<const CBankAccount*>(world.GetBankAccount());
+  KellsUtilities::UDebug("park left on %04d-%02d-%02d with %d attractions, %d visitors and %d in the bank\n", year,
+                         month, day, attractions, analyser ? analyser->NumberOfVisitorsInPark() : 0,
+                         bank ? bank->GetBalance() : 0);
+}
+
 // The display's switch for the theme's sky objects.
 constexpr uint32_t kSkyObjectsEnabled = 0x400000;
 }  // namespace
@@ -194,6 +212,7 @@ void CGame::ExitLevel() {
     KellsUtilities::UDebug("level left after %u game turns\n", gGameWorld->mGameTick);
     KellsUtilities::UDebug("camera left looking at %.2f, %.2f\n", gCameraPosition.x, gCameraPosition.z);
     KellsUtilities::UDebug("world digest %016llx\n", static_cast<unsigned long long>(WorldDigest(*gGameWorld)));
+    LogParkLeft(*gGameWorld);
     gGameWorld->ExitLevel();
     gGameWorld->Free();
     delete gGameWorld;

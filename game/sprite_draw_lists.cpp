@@ -7,6 +7,7 @@
 #include "game/camera.h"
 #include "game/screen_sprites.h"
 #include "game/script_blocks.h"
+#include "engine/engine_add.h"
 #include "engine/hfield_record.h"
 #include "engine/sprite_manager.h"
 #include "game/interface/Intrface.h"
@@ -25,6 +26,7 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr int32_t kMapCells = 128;  // the park map's side
+constexpr int32_t kGlobalListLink = 32;  // the engine's front list drawn regardless of the grid
 float gESPF88 = 0;     // camera heading
 int32_t gESPF34 = 0;   // facing offset of the last sprite
 uint16_t gESPF20 = 0;  // thing under the pointer last frame
@@ -56,6 +58,20 @@ void MakeLists() {
   EmptyLists();
 }
 
+// The block lists stand in the engine's map grid over their blocks' cells, so that the engine draws
+// a block's sprites with the cells they stand in (the last blocks reaching to the map's far edges);
+// the global list stands in a front list, drawn wherever the view looks. Without the links the
+// lists are filled every frame and never drawn.
+void LinkLists(int32_t width, int32_t height) {
+  for (int32_t i = 0; i < 4; ++i)
+    for (int32_t j = 0; j < 4; ++j) {
+      const int32_t x1 = i == 3 ? width - 1 : (i + 1) * gESPCellsWide - 1;
+      const int32_t y1 = j == 3 ? height - 1 : (j + 1) * gESPCellsHigh - 1;
+      RenderSystem_MapLink(i * gESPCellsWide, j * gESPCellsHigh, x1, y1, &gESPBlockLists[4 * i + j], 0);
+    }
+  RenderSystem_FrontLink(&gESPGlobalList, kGlobalListLink);
+}
+
 }  // namespace
 
 void ESP_InitialiseAndLoadSprites(bool firstPerson, bool particlesOnly) {
@@ -68,9 +84,12 @@ void ESP_InitialiseAndLoadSprites(bool firstPerson, bool particlesOnly) {
   gSpriteHotX = gSpriteHotY = 0;
   // The blocks split the level's height field; without one, the whole map.
   const sHField* field = HFieldOf(gHeightfieldHeader);
-  gESPCellsWide = (field ? static_cast<int32_t>(field->across) : kMapCells) / 4 + 1;
-  gESPCellsHigh = (field ? static_cast<int32_t>(field->down) : kMapCells) / 4 + 1;
+  const int32_t width = field ? static_cast<int32_t>(field->across) : kMapCells;
+  const int32_t height = field ? static_cast<int32_t>(field->down) : kMapCells;
+  gESPCellsWide = width / 4 + 1;
+  gESPCellsHigh = height / 4 + 1;
   MakeLists();
+  LinkLists(width, height);
 }
 
 void ESP_AddHLSpriteFromScript(tagSCRIPT& s) {

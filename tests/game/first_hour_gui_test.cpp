@@ -3,12 +3,13 @@
 // screen, the park laid out with the path tool and the ride list (a path from the gates, an
 // avenue, the flat ride with its queue and exit path), a handyman hired, a loan, the main menu's save panel with a
 // typed name, the quit box, then fresh starts that load the park back through the load panel and
-// find the ride and the handyman in their lists; and a month of the opened park, with visitors
-// coming in, paying and riding in the rain. Asserts on the save files, the log and the dumped
-// frames.
+// find the ride and the handyman in their lists; and a month of the opened park, with the ride
+// closed and opened through its own panel, visitors coming in, paying and riding in the rain, and
+// the month saved and loaded again. Asserts on the save files, the log and the dumped frames.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -16,6 +17,9 @@
 #include <vector>
 
 #include "tests/kit/text_fonts.h"
+#include "tests/kit/level_ground.h"
+#include "tests/kit/ui_meshes.h"
+#include "tests/kit/visitor_sprites.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
 #include "tests/support/temp_dir.h"
@@ -122,6 +126,10 @@ std::u16string Digits(int value) {
 
 bool Bright(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
 bool Dark(const uint8_t* p) { return p[0] < 60 && p[1] < 60 && p[2] < 60; }
+// The grey an attraction's panel says "Closed" in.
+bool Grey(const uint8_t* p) {
+  return p[0] > 100 && p[0] < 160 && std::abs(p[0] - p[1]) < 8 && std::abs(p[0] - p[2]) < 8;
+}
 // The lists' orange.
 bool Orange(const uint8_t* p) { return p[0] > 230 && p[1] > 120 && p[1] < 180 && p[2] < 60; }
 
@@ -179,6 +187,39 @@ int Black(const kvl::test::FrameShot& f, int x0, int y0, int x1, int y1) {
       const uint8_t* p = f.At(x, y);
       n += p[0] < 16 && p[1] < 16 && p[2] < 16;
     }
+  return n;
+}
+
+// The frames dumped in the passes from `from` up to `to`, as the log's "dumped frame-NNNN.bmp ...
+// (pass P)" lines tell.
+std::vector<fs::path> FramesBetween(const std::string& log, const fs::path& folder, int from, int to) {
+  std::vector<fs::path> found;
+  const std::string head = "dumped frame-";
+  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+    const size_t p = log.find("(pass ", at);
+    if (p == std::string::npos) break;
+    const int pass = std::atoi(log.c_str() + p + 6);
+    if (pass >= from && pass < to) found.push_back(folder / log.substr(at + 7, 14));
+  }
+  return found;
+}
+
+// Of a kit colour's hue: the interface's models are lit by the level's lights, so their texture
+// colour comes out darker, in the same proportions.
+bool Near(const uint8_t* p, const kvl::kit::Rgba& c) {
+  const int top = std::max({p[0], p[1], p[2]}), ctop = std::max({c.r, c.g, c.b});
+  if (top < 40 || ctop == 0) return false;
+  const int want[3] = {c.r, c.g, c.b};
+  for (int k = 0; k < 3; ++k)
+    if (std::abs(p[k] * ctop - want[k] * top) > 32 * top) return false;
+  return true;
+}
+
+// Pixels of the area near the colour.
+int CountNear(const kvl::test::FrameShot& f, int x0, int y0, int x1, int y1, const kvl::kit::Rgba& c) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += Near(f.At(x, y), c);
   return n;
 }
 
@@ -323,8 +364,9 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
 }
 
 // A month of the park at its fastest: the park laid out as above with the ride's exit joined to the
-// avenue, then opened (Ctrl+O), the game sped up (keypad plus, four times, to its top speed), and
-// the flat ride's panel brought up at the end by a click on the ride. Visitors come by bus, pay at the booths, walk in, queue and
+// avenue, then opened (Ctrl+O), the game sped up (keypad plus, four times, to its top speed), the
+// ride closed and opened again through its own panel's open button, and the flat ride's panel
+// brought up at the end by a click on the ride. Visitors come by bus, pay at the booths, walk in, queue and
 // ride: the park's cash grows past what the building left, and the ride counts its customers. The
 // kit's winter is wet, so rain falls over the month. The clock runs 250 ms a pass so that the
 // month takes a few hundred passes.
@@ -332,17 +374,30 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   std::vector<std::string> input = IntoThePark();
   const std::vector<std::string> build = BuildThePark();
   input.insert(input.end(), build.begin(), build.end());
-  // The ride's panel comes up a hundred passes before the end.
-  constexpr int kEnd = 600, kPanelUp = kEnd - 100;
+  // The ride's panel comes up for the last hundred passes of the month; then its OK puts it away,
+  // and Escape, the menu's save item, a typed name and OK save the park, whose menu stays up to the
+  // end (and the game paused under it).
+  constexpr int kPanelUp = 500, kSave = 600, kEnd = 630;
   // The ride's exit path, which the building left a cell short of the avenue: a click on grass
   // at (42,23) starts a path, one on the avenue lays it; with the pointer away, two Escapes put
   // the tool down.
   input.insert(input.end(), {"--move", "145,70@160", "--click", "145,70@162", "--move", "145,50@164", "--click",
                              "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
   input.insert(input.end(), {"--hold", "ctrl@182-188", "--key", "o@184", "--key", "Keypad +@190", "--key",
-                             "Keypad +@192", "--key", "Keypad +@194", "--key", "Keypad +@196", "--move",
-                             "80,140@" + std::to_string(kPanelUp - 8), "--click", "80,140@" + std::to_string(kPanelUp - 4),
-                             "--move", "300,300@" + std::to_string(kPanelUp), "--dump-every", "25"});
+                             "Keypad +@192", "--key", "Keypad +@194", "--key", "Keypad +@196"});
+  // Early in the month the ride's own panel: a click on the ride brings it up, a click on its open
+  // button closes the ride and a second one opens it again, each time with the pointer moved off
+  // the button afterwards; the panel's OK puts it away.
+  constexpr int kRidePanel = 204, kClosed = 240, kOpened = 290, kPanelDown = 330;
+  const auto at = [](const char* where, int pass) { return std::string(where) + "@" + std::to_string(pass); };
+  for (const auto& [where, pass] : std::vector<std::pair<const char*, int>>{
+           {"80,140", kRidePanel}, {"479,272", kClosed}, {"479,272", kOpened}, {"535,268", kPanelDown}})
+    input.insert(input.end(), {"--move", at(where, pass - 4), "--click", at(where, pass), "--move", at("300,300", pass + 4)});
+  input.insert(input.end(), {"--move", at("80,140", kPanelUp - 8), "--click", at("80,140", kPanelUp - 4), "--move",
+                             at("300,300", kPanelUp)});
+  input.insert(input.end(), {"--move", at("535,268", kSave - 4), "--click", at("535,268", kSave), "--move",
+                             at("300,300", kSave + 2), "--key", at("esc", kSave + 4), "--click", at(kMenuSave.c_str(), kSave + 7),
+                             "--type", at("month", kSave + 9), "--click", at(kSaveOk.c_str(), kSave + 21), "--dump-every", "25"});
   const kvl::test::ChildResult r = Play(kEnd, input, "month", "opengl", "250000");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(StandInsReached(log_), std::vector<std::string>{}) << log_;
@@ -358,6 +413,48 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
       for (int x = 145; x < 295; ++x) lit += !Dark(shot.At(x, y));
   }
   EXPECT_GT(lit, 20) << log_;
+  // The kit's ground textures and sprites: the laid paths in their colour once built (none before),
+  // the hired handyman as his sprite, and the visitors as theirs once the open park fills (none
+  // before it opens).
+  const fs::path unbuilt = FrameBefore(log_, dir_ / "month", 92), built = FrameBefore(log_, dir_ / "month", 184);
+  ASSERT_FALSE(unbuilt.empty()) << log_;
+  ASSERT_NE(unbuilt, built) << log_;
+  const kvl::kit::Rgba path = kvl::kit::KitPathColour(), handyman = kvl::kit::HandymanSpriteColour(),
+                       visitor = kvl::kit::VisitorSpriteColour(0);
+  const kvl::test::FrameShot before = kvl::test::LoadFrameShot(unbuilt), after = kvl::test::LoadFrameShot(built);
+  EXPECT_EQ(CountNear(before, 0, 0, 640, 300, path), 0) << unbuilt;
+  EXPECT_GT(CountNear(after, 0, 0, 640, 300, path), 3000) << built;
+  EXPECT_GT(CountNear(after, 0, 0, 640, 300, handyman), 50) << built;
+  EXPECT_EQ(CountNear(after, 0, 0, 640, 480, visitor), 0) << built;
+  int drawn = 0;
+  for (const fs::path& frame : FramesBetween(log_, dir_ / "month", kPanelDown, kPanelUp))
+    drawn = std::max(drawn, CountNear(kvl::test::LoadFrameShot(frame), 0, 0, 640, 480, visitor));
+  EXPECT_GT(drawn, 200) << log_;
+
+  // The ride's open button, in its open look while the ride is open and in its closed look once
+  // clicked, with the panel's state text saying so; open again after the second click. Drops may
+  // cross the text in a frame, so it needs to be read whole in one frame of the closed stretch.
+  const kvl::kit::Rgba openLook = kvl::kit::UiModelColour(kvl::kit::kOpenButtonHash, kvl::kit::kOpenButtonOpenFrame),
+                       closedLook = kvl::kit::UiModelColour(kvl::kit::kOpenButtonHash, kvl::kit::kOpenButtonClosedFrame);
+  const struct {
+    int from, to;
+    bool closed;
+  } stretches[] = {{kRidePanel + 6, kClosed - 4, false}, {kClosed + 6, kOpened - 4, true}, {kOpened + 6, kPanelDown - 4, false}};
+  for (const auto& stretch : stretches) {
+    const std::vector<fs::path> shots = FramesBetween(log_, dir_ / "month", stretch.from, stretch.to);
+    ASSERT_FALSE(shots.empty()) << stretch.from << log_;
+    bool said = false;
+    for (const fs::path& frame : shots) {
+      const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+      EXPECT_GT(CountNear(shot, 450, 248, 508, 295, stretch.closed ? closedLook : openLook), 1500) << frame;
+      EXPECT_EQ(CountNear(shot, 450, 248, 508, 295, stretch.closed ? openLook : closedLook), 0) << frame;
+      const size_t closedText = TextAt(shot, u"Closed", 90, 80, 265, 150, Grey).size();
+      said |= closedText == 1;
+      if (!stretch.closed) EXPECT_EQ(closedText, 0u) << frame;
+    }
+    if (stretch.closed) EXPECT_TRUE(said) << stretch.from;
+  }
+
   // The last frames, with the ride's panel up. Drops may cross a text in one frame, so each text
   // needs to be read whole in one of them.
   const auto yellow = [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 120; };
@@ -365,7 +462,7 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   long long cash = -1, customers = -1;
   const std::string frames = std::to_string(kvl::test::DumpedFrames(dir_ / "month").size());
   for (const fs::path& frame : kvl::test::DumpedFrames(dir_ / "month")) {
-    if (FrameBefore(log_, dir_ / "month", kPanelUp) >= frame) continue;
+    if (FrameBefore(log_, dir_ / "month", kPanelUp) >= frame || FrameBefore(log_, dir_ / "month", kSave) < frame) continue;
     const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
     // The main panel's date: the park opened on the first of January, and it is February now.
     february |= TextAt(shot, u"/2/2000", 12, 310, 137, 360, Dark).size() == 1;
@@ -381,6 +478,30 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   EXPECT_TRUE(named) << frames;
   EXPECT_TRUE(labelled) << frames;
   EXPECT_GT(customers, 0) << frames;
+
+  // The saved month, loaded by a fresh start through the load panel: the same park, on the same
+  // turn, on a day of February, with its attractions (the level's gates, lights and bus, and the
+  // ride), the visitors in it and its cash, which the main panel shows as the month's run left it.
+  ASSERT_TRUE(fs::exists(Saves() / "month.KVLS")) << log_;
+  const std::string monthLog = log_;
+  const std::string saved = After(monthLog, "debug: park left on ");
+  ASSERT_EQ(LoadRow(0, "reloaded").exitCode, 0) << log_;
+  EXPECT_EQ(After(log_, "debug: level left after "), After(monthLog, "debug: level left after ")) << log_;
+  EXPECT_EQ(After(log_, "debug: park left on "), saved) << log_;
+  EXPECT_EQ(After(log_, "debug: world digest "), After(monthLog, "debug: world digest ")) << log_;
+  int year = 0, month = 0, day = 0, attractions = 0, visitors = 0, bank = 0;
+  ASSERT_EQ(std::sscanf(saved.c_str(), "%d-%d-%d with %d attractions, %d visitors and %d in the bank", &year, &month,
+                        &day, &attractions, &visitors, &bank),
+            6)
+      << saved;
+  EXPECT_EQ(year * 100 + month, 200002) << saved;
+  EXPECT_EQ(attractions, 4) << saved;
+  EXPECT_GT(visitors, 0) << saved;
+  EXPECT_GT(bank, kBuiltCash) << saved;
+  const fs::path reloaded = kvl::test::DumpedFrames(dir_ / "reloaded").back();
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(reloaded);
+  EXPECT_EQ(TextAt(shot, Digits(bank), 60, 30, 200, 70).size(), 1u) << reloaded;
+  EXPECT_EQ(TextAt(shot, u"/2/2000", 12, 310, 137, 360, Dark).size(), 1u) << reloaded;
 }
 
 // The same first steps on the Vulkan renderer: the islands under their sky, then the park with

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "engine/map_who.h"
 #include "game/engine_files.h"
 #include "game/game_object.h"
 #include "game/resource_manager.h"
@@ -92,10 +94,12 @@ TEST_F(SpriteSets, KidsPreferTheirFilesWithinTheLimit) {
   EXPECT_EQ(base(1), "SPR_SU");
 }
 
-// The kit's visitors' sprite set loads as set 0 with its frames and its colours.
+// The kit's visitors' sprite set loads as set 0 with its frames and its colours, and its
+// handyman as the handymen's set.
 TEST_F(SpriteSets, TheKitsVisitorSetLoadsAsTheVisitorsSprites) {
   kvl::kit::GameData data = kvl::kit::Minimal();
   kvl::kit::AddVisitorSprites(data);
+  kvl::kit::AddHandymanSprites(data);
   Register(data);
   gOptionsBalance.SetInt(OPTIONS_NUMKIDS, 3);
   ASSERT_EQ(ESP_LoadSprites(false), 1);
@@ -108,6 +112,36 @@ TEST_F(SpriteSets, TheKitsVisitorSetLoadsAsTheVisitorsSprites) {
     EXPECT_EQ(sprite->GetActionFrames(0), 4);
     EXPECT_EQ(std::string(sprite->name).substr(std::string(sprite->name).size() - 6), "SPR_V" + std::to_string(n));
   }
+  ASSERT_EQ(gESPGroups[ESP_HANDYMEN].count, 1);
+  const ESP_CSprite* handyman = ESP_GetSprite(ESP_HANDYMEN, 0);
+  ASSERT_NE(handyman, nullptr);
+  EXPECT_TRUE(handyman->loaded);
+  EXPECT_EQ(handyman->frameCount, 20);
+}
+
+// The block lists stand in the engine's map grid, each over its block of cells (the last ones to
+// the map's edges), and the global list in the front list drawn regardless of the grid: without
+// them the engine never draws a sprite.
+TEST_F(SpriteSets, TheListsStandInTheEnginesMapGrid) {
+  const bool ownGrid = !gei_MapWho;
+  if (ownGrid) ASSERT_TRUE(MapWho_Init());
+  ASSERT_EQ(gei_MapWho->Init(128, 128), 1);
+  ESP_InitialiseAndLoadSprites(false, false);
+  const auto listsAt = [](int x, int y) {
+    std::vector<const CMapLinkBase*> lists;
+    for (const SMapLinkType* node = gei_MapWho->CellList(x, y); node; node = node->mps_Next) lists.push_back(node->mp_Object);
+    return lists;
+  };
+  const struct {
+    int x, y, block;
+  } cells[] = {{0, 0, 0}, {32, 32, 0}, {33, 0, 4}, {0, 33, 1}, {98, 99, 11}, {127, 127, 15}, {127, 0, 12}};
+  for (const auto& c : cells)
+    EXPECT_EQ(listsAt(c.x, c.y), std::vector<const CMapLinkBase*>{&gESPBlockLists[c.block]}) << c.x << "," << c.y;
+  std::vector<const CMapLinkBase*> front;
+  for (const SMapLinkType* node = gei_MapWho->FrontList(2); node; node = node->mps_Next) front.push_back(node->mp_Object);
+  EXPECT_EQ(front, std::vector<const CMapLinkBase*>{&gESPGlobalList});
+  gei_MapWho->ResetAll();
+  if (ownGrid) MapWho_Close();
 }
 
 TEST_F(SpriteSets, ScriptsLandInTheirBlocksWithTheirFacingFrames) {

@@ -6,6 +6,7 @@
 #include "tests/kit/chunk_file.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/models.h"
+#include "tests/kit/texture_table.h"
 
 namespace kvl::kit {
 
@@ -30,6 +31,17 @@ void AddKitLevelGround(GameData& data) {
   data.Put("data:levels:jungle:Terrain:textures:grass.tga", Tga(16, 16, 24, true, grass));
   // The game's own spelling of the folder is "Data"; the kit keeps every path under "data".
   for (auto& [path, bytes] : DynamicTextures()) data.Put("d" + path.substr(1), bytes);
+}
+
+Rgba KitPathColour() { return {210, 180, 120, 255}; }
+Rgba KitQueueColour() { return {190, 70, 70, 255}; }
+
+void AddKitPathTextures(GameData& data) {
+  data.TextureTable("data:levels:jungle:Terrain:jungle.tct",
+                    TextureTable().Group("PathTex").Item(0, "path.tga").Group("QueueTex").Item(0, "queue.tga"));
+  data.Put("data:levels:jungle:Terrain:PathTex:path.tga", Tga(16, 16, 24, true, std::vector<Rgba>(256, KitPathColour())));
+  data.Put("data:levels:jungle:Terrain:QueueTex:queue.tga",
+           Tga(16, 16, 24, true, std::vector<Rgba>(256, KitQueueColour())));
 }
 
 void AddKitRoadside(GameData& data) {

@@ -22,4 +22,11 @@ inline constexpr int kKitGatesRow = 17;
 inline constexpr int kKitRoadFirstX = 40, kKitRoadLastX = 55, kKitRoadFirstY = 2;
 void AddKitRoadside(GameData& data);
 
+// The ground textures the level's laid paths and queues take: the level's texture table
+// ("jungle.tct", groups "PathTex" and "QueueTex") with one solid texture in each, in a colour of
+// its own.
+Rgba KitPathColour();
+Rgba KitQueueColour();
+void AddKitPathTextures(GameData& data);
+
 }  // namespace kvl::kit

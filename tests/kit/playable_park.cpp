@@ -15,6 +15,7 @@
 #include "tests/kit/park_weather.h"
 #include "tests/kit/ui_meshes.h"
 #include "tests/kit/visitor_sam.h"
+#include "tests/kit/visitor_sprites.h"
 
 namespace kvl::kit {
 
@@ -38,8 +39,13 @@ GameData PlayablePark() {
   WeatherBalance weather;
   weather.seasons[0] = {20, 10, 0};
   WeatherSam(data.Sam("data:levels:jungle:Standard.sam"), weather);
-  // The road the visitors walk from the bus stop to the gates, off the buildable land.
+  // The road the visitors walk from the bus stop to the gates, off the buildable land; the ground
+  // textures of laid paths and queues.
   AddKitRoadside(data);
+  AddKitPathTextures(data);
+  // The visitors' and the handymen's sprites.
+  AddVisitorSprites(data);
+  AddHandymanSprites(data);
   // The park screen: its cursors, interface models and readable fonts.
   AddParkScreenCursors(data);
   AddParkScreenMeshes(data);

@@ -29,9 +29,20 @@ const std::vector<UiModel>& MainPanelModels() {
   return models;
 }
 
+const std::vector<UiModel>& StatusPanelModels() {
+  static const std::vector<UiModel> models = {
+      {"lfjfadfn",
+       kOpenButtonHash,
+       {{230, 60, 200, 255}, {100, 100, 100, 255}, {250, 120, 220, 255}, {130, 90, 250, 255}, {160, 240, 40, 255},
+        {90, 40, 230, 255}}},
+  };
+  return models;
+}
+
 Rgba UiModelColour(uint32_t hash, int frame) {
-  for (const UiModel& m : MainPanelModels())
-    if (m.hash == hash && frame >= 0 && frame < static_cast<int>(m.frames.size())) return m.frames[frame];
+  for (const auto* models : {&MainPanelModels(), &StatusPanelModels()})
+    for (const UiModel& m : *models)
+      if (m.hash == hash && frame >= 0 && frame < static_cast<int>(m.frames.size())) return m.frames[frame];
   return Rgba{0, 0, 0, 0};
 }
 
@@ -84,11 +95,12 @@ void AddTextFonts(GameData& data) {
 
 void AddParkScreenMeshes(GameData& data) {
   data.Put("data:ui:here2000.txt", std::string("ui\r\n"));
-  for (const UiModel& m : MainPanelModels()) {
-    data.Model(std::string("data:ui:") + m.name + ".md2", FlatUiModel(m.name, static_cast<int>(m.frames.size())));
-    for (size_t f = 0; f < m.frames.size(); ++f)
-      data.Put("data:ui:textures:" + TextureName(m.name, static_cast<int>(f)), SolidTexture(m.frames[f]));
-  }
+  for (const auto* models : {&MainPanelModels(), &StatusPanelModels()})
+    for (const UiModel& m : *models) {
+      data.Model(std::string("data:ui:") + m.name + ".md2", FlatUiModel(m.name, static_cast<int>(m.frames.size())));
+      for (size_t f = 0; f < m.frames.size(); ++f)
+        data.Put("data:ui:textures:" + TextureName(m.name, static_cast<int>(f)), SolidTexture(m.frames[f]));
+    }
   for (const char* frame : {"!frame", "!f_plain", "!cbut", "!slider"}) {
     data.Model(std::string("data:ui:") + frame + ".md2", FrameUiModel(frame, 100, 100, 10));
     data.Put("data:ui:textures:" + TextureName(frame, 0), SolidTexture(kFrameGrey));

@@ -28,6 +28,11 @@ struct UiModel {
 const std::vector<UiModel>& MainPanelModels();
 inline constexpr uint32_t kMainPanelBodyHash = 0x1beb0695u;
 inline constexpr uint32_t kCashPictureHash = 0xefab4fa2u;
+// The attractions' status panels' open button, one colour a frame as the button picks them: up (the
+// attraction open), disabled, under the pointer (open, closed), held down, and down (closed).
+const std::vector<UiModel>& StatusPanelModels();
+inline constexpr uint32_t kOpenButtonHash = 0x17d5d52bu;
+inline constexpr int kOpenButtonOpenFrame = 0, kOpenButtonClosedFrame = 5;
 // The colour of a model's frame (0 when it has no such frame, or no such model).
 Rgba UiModelColour(uint32_t hash, int frame = 0);
 

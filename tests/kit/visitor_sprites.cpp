@@ -12,6 +12,23 @@ namespace {
 
 constexpr int kFacings = 5, kFramesPerFacing = 4, kWidth = 12, kHeight = 28;
 
+// One walker in one colour: every action shows the same five facings of four frames, enough for
+// standing, walking and any other script the walkers run.
+void AddWalker(GameData& data, const std::string& name, const Rgba& colour) {
+  EspDescription description;
+  for (EspAction& action : description.actions)
+    action = {0, static_cast<uint8_t>(kFramesPerFacing), static_cast<uint8_t>(kFacings)};
+  std::vector<Rgba> palette(256, Rgba{0, 0, 0, 0});
+  palette[1] = colour;
+  RunLengthSpriteFrame frame;
+  frame.width = kWidth;
+  frame.height = kHeight;
+  frame.indices.assign(static_cast<size_t>(kWidth * kHeight), 1);
+  const std::vector<RunLengthSpriteFrame> frames(static_cast<size_t>(kFacings * kFramesPerFacing), frame);
+  data.Put(name + ".ESP", EspFile(description));
+  data.Put(name + ".tpc", SpriteFileV3(palette, frames));
+}
+
 }  // namespace
 
 Rgba VisitorSpriteColour(int n) {
@@ -20,25 +37,14 @@ Rgba VisitorSpriteColour(int n) {
 }
 
 void AddVisitorSprites(GameData& data, int count) {
-  // Every action shows the same five facings of four frames: enough for standing, walking and
-  // any other script the walkers run.
-  EspDescription description;
-  for (EspAction& action : description.actions)
-    action = {0, static_cast<uint8_t>(kFramesPerFacing), static_cast<uint8_t>(kFacings)};
-  const std::string esp = EspFile(description);
-  for (int n = 0; n < count; ++n) {
-    std::vector<Rgba> palette(256, Rgba{0, 0, 0, 0});
-    palette[1] = VisitorSpriteColour(n);
-    RunLengthSpriteFrame frame;
-    frame.width = kWidth;
-    frame.height = kHeight;
-    frame.indices.assign(static_cast<size_t>(kWidth * kHeight), 1);
-    const std::vector<RunLengthSpriteFrame> frames(static_cast<size_t>(kFacings * kFramesPerFacing), frame);
-    const std::vector<uint8_t> picture = SpriteFileV3(palette, frames);
-    const std::string name = "data:esprites:generic:kids:SPR_V" + std::to_string(n);
-    data.Put(name + ".ESP", esp);
-    data.Put(name + ".tpc", picture);
-  }
+  for (int n = 0; n < count; ++n)
+    AddWalker(data, "data:esprites:generic:kids:SPR_V" + std::to_string(n), VisitorSpriteColour(n));
+}
+
+Rgba HandymanSpriteColour() { return {255, 150, 0, 255}; }
+
+void AddHandymanSprites(GameData& data) {
+  AddWalker(data, "data:esprites:generic:handymen:SPR_H0", HandymanSpriteColour());
 }
 
 }  // namespace kvl::kit

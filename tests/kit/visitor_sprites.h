@@ -1,6 +1,7 @@
 // The visitors' sprite set (set 0, the "kids" folder of the sprites resource): a few walkers, each
 // a description and a run-length picture of solid frames in a colour of its own, so the avatars of
-// an online park and the visitors of any park are drawn and told apart.
+// an online park and the visitors of any park are drawn and told apart; and the handymen's set, one
+// walker of the same shape in a colour of its own.
 #pragma once
 
 #include <cstdint>
@@ -15,5 +16,9 @@ inline constexpr int kVisitorSprites = 4;
 Rgba VisitorSpriteColour(int n);
 // Writes "data:esprites:generic:kids:SPR_Vn.ESP" and ".tpc" for n = 0 to count - 1.
 void AddVisitorSprites(GameData& data, int count = kVisitorSprites);
+
+Rgba HandymanSpriteColour();
+// Writes "data:esprites:generic:handymen:SPR_H0.ESP" and ".tpc".
+void AddHandymanSprites(GameData& data);
 
 }  // namespace kvl::kit
