@@ -2,9 +2,10 @@
 // the kit writes the world into the data folder's content root as the converter leaves it, its level
 // model holding a gate leaf, an obstacle with a mask and a tunnel top on land the park holds beyond
 // its starting fence, and a second gate leaf on land outside the park. The player logs in, picks the
-// world's island and pans the camera over the items. Against the same level whose boxes stand under
+// world's island and pans the camera over the items; against the same level whose boxes stand under
 // plain names, the frame shows the reached gate turned a quarter, the obstacle and the tunnel top
-// gone (the ground under the top raised to it), and the gate outside the park as it stood.
+// gone (the ground under the top raised to it), and the gate outside the park as it stood. A park
+// saved there and loaded after the world was converted anew is repaired on load, the log says.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,9 +18,11 @@
 #include "tests/game/into_the_park.h"
 #include "tests/kit/bkw_scenery_world.h"
 #include "tests/kit/game_data.h"
+#include "tests/kit/load_repair_files.h"
 #include "tests/kit/lobby_files.h"
 #include "tests/kit/player_profile.h"
 #include "tests/kit/profiles.h"
+#include "tests/kit/ui_meshes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
 #include "tests/support/temp_dir.h"
@@ -36,10 +39,18 @@ class BkwSceneryRun : public testing::Test {
  protected:
   void SetUp() override { fs::create_directories(dir_ / "home"); }
   // The kit's data folder with the converted world as the lobby's one island and the mod on.
-  fs::path DataFolder(const std::vector<kvl::kit::BkwSceneryItem>& items) {
+  fs::path DataFolder(const std::vector<kvl::kit::BkwSceneryItem>& items, bool menus = false) {
     const fs::path data = dir_ / "data";
     kvl::kit::GameData kit = kvl::kit::Minimal();
     kvl::kit::AddParkScreenCursors(kit);
+    if (menus) {
+      // The main menu, the save and load panels; the kit's fonts draw digits only, so the menu's
+      // load and save items are written in digits.
+      kvl::kit::AddParkScreenMeshes(kit);
+      kvl::kit::AddDigitFonts(kit);
+      kit.Text(1006, 3, u"1111");
+      kit.Text(1006, 4, u"2222");
+    }
     kit.Put("data:levels:jungle:global.sam", kvl::kit::GlobalSam(kvl::kit::GlobalParkValues{}));
     kvl::kit::ThemeDescriptor world;
     world.Island(0, "data\\lobby\\arabian", "arabian_isle", "arabian_gate", "Arabian", 180, 2);
@@ -51,17 +62,25 @@ class BkwSceneryRun : public testing::Test {
     kvl::kit::WriteBkwSceneryWorld(data / "assets" / "bkw", items);
     return data;
   }
+  // A run of the given passes after the way in through the lobby (the passes of the extra input
+  // count from the park's first, kvl::test::At).
   kvl::test::ChildResult Play(const fs::path& data, const fs::path& dumps, int frames,
                               const std::vector<std::string>& extra) {
+    std::vector<std::string> input = kvl::test::IntoThePark();
+    input.insert(input.end(), extra.begin(), extra.end());
+    return Run(data, dumps, frames + kvl::test::kParkLater, input, "31000");
+  }
+  // A run of the given passes with the whole of its input; frames dumped into `dumps` when named.
+  kvl::test::ChildResult Run(const fs::path& data, const fs::path& dumps, int passes,
+                             const std::vector<std::string>& input, const std::string& clock) {
     std::vector<std::string> args = {"--data",       data.string(), "--play",     "eur",
-                                     "--frames",     std::to_string(frames + kvl::test::kParkLater),
+                                     "--frames",     std::to_string(passes),
                                      "--renderer",   "opengl",      "--resolution", "640x480",
-                                     "--windowed",   "--dump-frames", dumps.string()};
-    const std::vector<std::string> in = kvl::test::IntoThePark();
-    args.insert(args.end(), in.begin(), in.end());
-    args.insert(args.end(), extra.begin(), extra.end());
+                                     "--windowed"};
+    if (!dumps.empty()) args.insert(args.end(), {"--dump-frames", dumps.string()});
+    args.insert(args.end(), input.begin(), input.end());
     return kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
-                               {{"KVL_FIXED_CLOCK", "31000"},
+                               {{"KVL_FIXED_CLOCK", clock},
                                 {"SDL_AUDIO_DRIVER", "dummy"},
                                 {"HOME", (dir_ / "home").string()},
                                 {"XDG_DATA_HOME", (dir_ / "xdg").string()},
@@ -141,6 +160,50 @@ TEST_F(BkwSceneryRun, TheParksLandOpensTheGateHidesTheObstacleAndOpensTheTunnelT
   for (int y = 165; y < 195; ++y)
     for (int x = 150; x < 225; ++x, ++area) same += std::equal(open.At(x, y), open.At(x, y) + 3, plain.At(x, y));
   EXPECT_EQ(same, area);
+}
+
+// A park saved on the converted world by an earlier converter's level, loaded again after the
+// world was converted anew, both through the main menu: the new level shuts cell (30, 30), which the
+// world's attribute map marks as a bridge walkway (0x80), while the saved park holds it as plain
+// land. The load puts the shut cell back and repairs the walkway, naming it in the log.
+TEST_F(BkwSceneryRun, AParkSavedOnTheWorldIsRepairedOnLoad) {
+  std::string attributes(size_t{128} * 128, '\0');
+  attributes[size_t{30} * 128 + 30] = '\x80';
+  const fs::path data = DataFolder(Items(true), true);
+  kvl::kit::WriteBkwSceneryWorld(data / "assets" / "bkw", Items(true), attributes);
+  // The player logs in (pass 20) and picks the island (Return); the park runs by pass 80. The save:
+  // Escape, the menu's save item, a name typed, OK.
+  const kvl::test::ChildResult saved =
+      Run(data, {}, 110,
+          {"--click", "415,37@20", "--key", "return@30", "--key", "esc@90", "--click", "320,32@93", "--type",
+           "2468@95", "--click", "531,241@104"},
+          "100000");
+  ASSERT_EQ(saved.exitCode, 0) << saved.err;
+  const fs::path save = data / "saves" / "eur" / "save" / "users" / "1Kit" / "arabian" / "2468.KVLS";
+  const std::string saveLog = kvl::test::ReadFile(data / "logs" / "launcher.log");
+  ASSERT_TRUE(fs::exists(save)) << saveLog;
+  EXPECT_EQ(saveLog.find("bridge walkway"), std::string::npos) << saveLog;
+
+  // The world converted anew: its level shuts the walkway's cell.
+  std::vector<kvl::kit::BkwSceneryItem> items = Items(true);
+  items.push_back({kvl::kit::ShutCellsName(30, 30, 1, 1, {true}), {300, 0, 300}, {}, {}, kOutsideColour});
+  kvl::kit::WriteBkwSceneryWorld(data / "assets" / "bkw", items, attributes);
+  // The load: Escape, the menu's load item, a click on the list's first row.
+  const kvl::test::ChildResult loaded =
+      Run(data, {}, 100,
+          {"--click", "415,37@20", "--key", "return@30", "--key", "esc@80", "--click", "320,11@83", "--click",
+           "150,77@88"},
+          "100000");
+  ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
+  const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
+  // Entering the island loads the park the player left there (the saved one), and the menu's load
+  // loads it again: each load repairs the walkway.
+  const std::string line = "debug: port: bkw-worlds: 1 bridge walkway cells (0 of them path) made footbridge cells\n";
+  const size_t click = log.find("scripted click: pointer to (150, 77)");
+  ASSERT_NE(click, std::string::npos) << log;
+  EXPECT_NE(log.rfind(line, click), std::string::npos) << log;
+  EXPECT_NE(log.find(line, click), std::string::npos) << log;
+  EXPECT_NE(log.find("from the saved fly zone", click), std::string::npos) << log;
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <stdexcept>
 
 #include "content/bkw_content.h"
+#include "tests/kit/chunk_file.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/ride_items.h"
 
 namespace kvl::kit {
 
-void WriteBkwSceneryWorld(const std::filesystem::path& root, const std::vector<BkwSceneryItem>& items) {
+void WriteBkwSceneryWorld(const std::filesystem::path& root, const std::vector<BkwSceneryItem>& items,
+                          const std::string& attributes) {
   namespace fs = std::filesystem;
   fs::create_directories(root);
   std::ofstream(root / "converter.txt", std::ios::binary) << "34\n";
@@ -30,9 +32,11 @@ void WriteBkwSceneryWorld(const std::filesystem::path& root, const std::vector<B
     level.Put(folder + ":Terrain:textures:" + texture, Tga(16, 16, 24, true, std::vector<Rgba>(256, item.colour)));
   }
   level.Model(folder + ":Terrain:base.md2", mesh);
+  if (!attributes.empty()) level.Put(folder + ":Terrain:Base.map", AttributeMap(128, 128, attributes));
   // The features are a world's own: the kit theme's, as its donor has them.
   for (const KitFeature& f : kKitFeatures) {
-    RideItem feature{f.entry};
+    RideItem feature;
+    feature.entry = f.entry;
     feature.sam = [id = f.id](SamText& s) { s.Set("Info.Id", id); };
     feature.text = RideText(u"NAME\r\n" + std::u16string(f.name) + u"\r\n");
     AddRideItem(level, folder + ":Features", feature);

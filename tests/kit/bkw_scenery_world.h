@@ -30,6 +30,9 @@ struct BkwSceneryItem {
 
 inline constexpr char kBkwSceneryWorld[] = "arabian";
 
-void WriteBkwSceneryWorld(const std::filesystem::path& root, const std::vector<BkwSceneryItem>& items);
+// attributes: the world's own attribute map ("Terrain:Base.map", one byte a cell as the kit's
+// AttributeMap takes them); none when empty, the donor's then.
+void WriteBkwSceneryWorld(const std::filesystem::path& root, const std::vector<BkwSceneryItem>& items,
+                          const std::string& attributes = {});
 
 }  // namespace kvl::kit
