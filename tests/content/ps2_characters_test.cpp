@@ -2,12 +2,19 @@
 // table, the tracking of sprite instances and the choice of clip, light and placement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <unistd.h>
 #include <filesystem>
+#include <map>
 #include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "content/Ps2Characters.h"
 #include "content/mod_flags.h"
@@ -20,6 +27,7 @@
 #include "game/sprite_script.h"
 #include "tests/engine/engine_module_scope.h"
 #include "tests/engine/recording_frame.h"
+#include "tests/host/fresh_process.h"
 #include "tests/kit/ps2_characters.h"
 
 namespace fs = std::filesystem;
@@ -469,6 +477,153 @@ TEST_F(Ps2SpriteFrame, SmallBodiesAndStaleHeadsStaySprites) {
   EXPECT_EQ(PersonOf(&head)->kind, 2);
   EXPECT_TRUE(placed(head, heads.get(), &script));    // noted two passes ago
   EXPECT_FALSE(placed(head, heads.get(), &script));   // three
+}
+
+
+// The switches are read once a process, so each run of them is a child of its own: this test run
+// again with KVL_PS2_SWITCHES_CHILD set. The child draws one walking child facing along +y (so a
+// mirrored model is mirrored across the screen) and prints, for each record drawn, its triangles
+// and horizontal extent, the screen x of the child's own place (from the frame with the mod off,
+// the sprite's quad centred there) and the motion kinds a walking child and a walking staff member
+// are posed with.
+TEST_F(Ps2SpriteFrame, SwitchesChild) {
+  if (!std::getenv("KVL_PS2_SWITCHES_CHILD")) GTEST_SKIP() << "run by Ps2SpriteFrame.SwitchesAreReadOnceAndChangeTheDrawing";
+  std::printf("switches %d %d %d\n", Env().beside, Env().mirror, Env().action);
+  SSpriteGameData child;
+  child.mX = 0, child.mY = 0, child.mZ = 40;
+  child.mFrame = &set_->spriteFile->mFrames[0];
+  auto frame = [&] {
+    window_.NewWindow(true);
+    gei_SpriteManager->Reset();
+    if (gModPs2Characters) {
+      gPs2Runtime.capture(&child, nullptr, set_.get(), 1, 2, 2);
+      Person* p = PersonOf(&child);
+      ASSERT_NE(p, nullptr);
+      p->heading = p->targetHeading = static_cast<float>(std::numbers::pi / 2);
+      p->headingKnown = true;
+    }
+    child.Prepare();
+    gei_SpriteManager->Prepare();
+    ASSERT_EQ(gei_SpriteManager->RenderSprites(), 1);
+    for (const auto& r : window_.Flush()) {
+      float low = 1e30f, high = -1e30f;
+      for (const SFVF_TLCTEX& v : r.vertices) low = std::min(low, v.x), high = std::max(high, v.x);
+      std::printf("record %zu %.4f %.4f\n", r.indices.size() / 3, low, high);
+    }
+  };
+  frame();
+  // A model is drawn in place of its sprite unless it is drawn beside it.
+  EXPECT_EQ(IsModel(&child), !Env().beside);
+  gModPs2Characters = 0;
+  std::printf("sprite\n");
+  frame();
+  Model* model = LoadModel("boy1a");
+  ASSERT_NE(model, nullptr);
+  Person walker;
+  walker.model = model;
+  walker.action = 1;
+  walker.frameCount = 4;
+  std::printf("poses %d", ChoosePose(*model, walker, 0.1).clip->group);
+  walker.kind = 1;
+  std::printf(" %d\n", ChoosePose(*model, walker, 0.1).clip->group);
+}
+
+struct DrawnRun {
+  std::string switches;
+  std::vector<std::pair<int, std::pair<float, float>>> records;  // triangles, low x, high x: the mod on
+  float centre = 0;                                               // the sprite quad's middle: the mod off
+  std::string poses;
+};
+
+DrawnRun RunSwitches(std::map<std::string, std::string> env) {
+  env["KVL_PS2_SWITCHES_CHILD"] = "1";
+  for (const char* name : {"KVL_PS2_BESIDE", "KVL_PS2_MIRROR", "KVL_PS2_ACTION", "KVL_PS2_DEBUG"})
+    if (!env.count(name)) env[name] = "";
+  const test::ChildResult r = test::RunFreshChild("Ps2SpriteFrame.SwitchesChild", env);
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  DrawnRun run;
+  std::istringstream in(r.out);
+  std::string line;
+  bool sprite = false;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string head;
+    words >> head;
+    if (head == "switches") {
+      std::getline(words, run.switches);
+    } else if (head == "sprite") {
+      sprite = true;
+    } else if (head == "record") {
+      int triangles = 0;
+      float low = 0, high = 0;
+      words >> triangles >> low >> high;
+      if (sprite)
+        run.centre = (low + high) / 2;
+      else
+        run.records.push_back({triangles, {low, high}});
+    } else if (head == "poses") {
+      std::getline(words, run.poses);
+    }
+  }
+  EXPECT_FALSE(run.records.empty()) << r.out;
+  return run;
+}
+
+TEST(Ps2Switches, SwitchesAreReadOnceAndChangeTheDrawing) {
+  const DrawnRun plain = RunSwitches({});
+  EXPECT_EQ(plain.switches, " 0 0 -1");
+  // A walking child and a walking staff member both walk (motion kind 0).
+  EXPECT_EQ(plain.poses, " 0 0");
+  int plainTriangles = 0;
+  float plainLow = 1e30f, plainHigh = -1e30f;
+  for (const auto& [n, x] : plain.records) {
+    plainTriangles += n;
+    plainLow = std::min(plainLow, x.first), plainHigh = std::max(plainHigh, x.second);
+  }
+  EXPECT_GE(plainTriangles, 24);
+
+  // Beside: the sprite's quad as well, and the model moved aside by its height, to the right.
+  const DrawnRun beside = RunSwitches({{"KVL_PS2_BESIDE", "1"}});
+  EXPECT_EQ(beside.switches, " 1 0 -1");
+  int besideTriangles = 0, quads = 0;
+  float besideLow = 1e30f;
+  for (const auto& [n, x] : beside.records) {
+    besideTriangles += n;
+    if (n == 2 && x.first < beside.centre && x.second > beside.centre)
+      ++quads;
+    else
+      besideLow = std::min(besideLow, x.first);
+  }
+  EXPECT_EQ(besideTriangles, plainTriangles + 2);
+  EXPECT_EQ(quads, 1);
+  EXPECT_GT(besideLow, plainHigh);
+
+  // Mirrored: the same triangles, reflected across one upright line, the child's place (left of the
+  // sprite's middle: the sprite's picture hangs right of its place).
+  const DrawnRun mirror = RunSwitches({{"KVL_PS2_MIRROR", "1"}});
+  EXPECT_EQ(mirror.switches, " 0 1 -1");
+  int mirrorTriangles = 0;
+  float mirrorLow = 1e30f, mirrorHigh = -1e30f;
+  for (const auto& [n, x] : mirror.records) {
+    mirrorTriangles += n;
+    mirrorLow = std::min(mirrorLow, x.first), mirrorHigh = std::max(mirrorHigh, x.second);
+  }
+  EXPECT_EQ(mirrorTriangles, plainTriangles);
+  EXPECT_NEAR(plain.centre, mirror.centre, 1e-3);
+  const float axis = (plainLow + mirrorHigh) / 2;
+  EXPECT_NEAR((plainHigh + mirrorLow) / 2, axis, 0.05f);
+  EXPECT_LT(axis, plain.centre);
+  // The figure leans along its own x in this frame, so the reflection is not the picture itself.
+  EXPECT_GT(std::fabs(mirrorLow - plainLow), 0.5f);
+
+  // A forced staff pose: motion kind 4 for staff, children walk as before; a value that is not a
+  // number forces nothing.
+  const DrawnRun action = RunSwitches({{"KVL_PS2_ACTION", "4"}});
+  EXPECT_EQ(action.switches, " 0 0 4");
+  EXPECT_EQ(action.poses, " 0 4");
+  const DrawnRun word = RunSwitches({{"KVL_PS2_ACTION", "four"}, {"KVL_PS2_BESIDE", "0"}});
+  EXPECT_EQ(word.switches, " 0 0 -1");
+  EXPECT_EQ(word.poses, " 0 0");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "engine/bkw_tunnel.h"
 #include "engine/v3e2.h"
@@ -250,9 +251,17 @@ TEST_F(BkwLevel, APreparingPassChangesTheGroundButNoMapCell) {
   EXPECT_FLOAT_EQ(Height(21, 5), 7.5f);
   EXPECT_EQ(cell(21, 5).mType, mode);
   EXPECT_EQ(cell(21, 5).mFlags, flags);
+  testing::internal::CaptureStderr();
   BkwRepairTunnelTop();
+  const std::string first = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(gBkwTunnelTopPrepared);
   EXPECT_EQ(cell(21, 5).mType, MODE_GRASS);  // the walkable route under the top became its ground
+  EXPECT_EQ(first, "debug: port: bkw-worlds: the tunnel top's 1 route cells are its ground, the route kept under it\n");
+  // The route is ground now: the frames after say nothing more.
+  testing::internal::CaptureStderr();
+  BkwRepairTunnelTop();
+  Frame();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

@@ -509,5 +509,59 @@ TEST_F(BkwRepairs, TheEntrancesOutsideFlagsAreClearedExactly) {
   for (int i = 0; i < kMapCells; ++i) ASSERT_TRUE(map.mMapCells[i].mFlags & MAPFLAG_OUTSIDE) << i;
 }
 
+
+// The lost posts found over the walkways go back into the park's own track cells: fence posts
+// linked as the fence runs, with its flags and the overlap count of a corner; the fence's own post
+// and the cells of a lone walkway stay as they were.
+TEST_F(BkwRepairs, LostFencePostsAreWrittenBackIntoTheParksTrackCells) {
+  MemoryModels models;
+  models.Add("base.md2", kit::DescribedTerrainModel(kit::FlatTerrain(128, 128), {}));
+  tag_sV3E2Header* model = LoadV3E2Header("base.md2", 2);
+  ASSERT_NE(model, nullptr);
+  ASSERT_TRUE(UseLevelHeightfield(model));
+  CMap& map = world().mMap;
+  auto candidate = [&](int x, int y) {
+    map.GetMapCell(x, y)->mType = CELL_FREEFORM2;
+    const uint16_t self = static_cast<uint16_t>(x + 128 * y + 1);
+    for (auto [dx, dy] : {std::pair{1, 0}, {0, 1}, {1, 1}}) {
+      map.GetTrackCell(x + dx, y + dy)->mType = CELL_KART_BLOCK;
+      map.GetTrackCell(x + dx, y + dy)->mParentID = self;
+    }
+  };
+  CTrackCell& post = *map.GetTrackCell(10, 10);
+  post.mType = CELL_HOARDING;
+  post.mHoardingNeighbours = kRight;
+  post.mDirection = kRight;
+  post.mFlags = 0x1234;
+  candidate(12, 10);
+  candidate(40, 40);
+  const int32_t loneType = map.GetTrackCell(40, 40)->mType;
+
+  std::string log;
+  {
+    ConvertedWorld off(false, true);
+    log = Captured(BkwRepairPlacedObjects);
+    EXPECT_EQ(map.GetTrackCell(12, 10)->mType, loneType);
+  }
+  {
+    ConvertedWorld on(true, true);
+    log = Captured(BkwRepairPlacedObjects);
+  }
+  EXPECT_NE(log.find("debug: port: bkw-worlds: 1 hoarding posts lost over the walkways put back in the park's fence\n"),
+            std::string::npos)
+      << log;
+  const CTrackCell& corner = *map.GetTrackCell(12, 10);
+  EXPECT_EQ(corner.mType, CELL_HOARDING);
+  EXPECT_EQ(corner.mHoardingNeighbours, kLeft);
+  EXPECT_EQ(corner.mDirection, kLeft);
+  EXPECT_EQ(corner.mFlags, 0x1231);  // the post's flags, as the walkways' corner posts carry them
+  EXPECT_EQ(post.mType, CELL_HOARDING);
+  EXPECT_EQ(post.mHoardingNeighbours, kRight);
+  EXPECT_EQ(post.mFlags, 0x1234);
+  EXPECT_EQ(map.GetTrackCell(40, 40)->mType, loneType);
+  DestroyLevelHeightfield();
+  FreeV3E2Header(model);
+}
+
 }  // namespace
 }  // namespace kvl::test

@@ -3,6 +3,8 @@
 // the repaired park; loaded with the mods off they stay as they were saved.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "content/ride_badges.h"
 #include "engine/v3e2.h"
 #include "game/economy/object.h"
+#include "game/game_object.h"
 #include "game/interface/MessageCentre.h"
 #include "game/rides/ride_db.h"
 #include "game/save/save_load.h"
@@ -21,6 +24,7 @@
 #include "tests/engine/v3e2_support.h"
 #include "tests/game/rides/ride_db_support.h"
 #include "tests/game/save/save_fixture.h"
+#include "tests/kit/chunk_file.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/load_repair_files.h"
 #include "tests/kit/models.h"
@@ -245,6 +249,53 @@ TEST_F(LoadRepairs, AConsoleRideGetsItsDoorsWhereItsTypePutsThem) {
     EXPECT_EQ(Cell(51, y).mType, CELL_QUEUE) << y;
     EXPECT_EQ(Cell(52, y).mType, CELL_PATH) << y;
   }
+}
+
+
+// The level's bridge walkway, status 0x80 in the theme's attribute map over the level's shut cell
+// (30, 30), which an earlier build saved as a path: loaded with the mods on, the path is taken up
+// and the cell is the footbridge cell again; the walkway's cells over open quads stay as saved.
+TEST_F(LoadRepairs, AWalkwaySavedAsAPathOverAShutQuadIsAFootbridgeCellAgain) {
+  // Bytes around (30, 30) whatever the map's start rows, so the cell's own byte is among them.
+  std::string attributes(size_t{128} * 128, '\0');
+  for (int r = 28; r <= 32; ++r)
+    for (int c = 28; c <= 32; ++c) attributes[size_t(r) * 128 + c] = '\x80';
+  // The map's reader takes the file from the game folder; the engine's file calls, which find it
+  // first, read the test's memory files.
+  const std::string bytes = kit::AttributeMap(128, 128, attributes);
+  const std::filesystem::path map = game() / "data" / "levels" / "jungle" / "Terrain" / "Base.map";
+  ASSERT_TRUE(std::filesystem::exists(map));
+  std::ofstream(map, std::ios::binary | std::ios::trunc) << bytes;
+  models_.Add("data:levels:jungle:Terrain:Base.map", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  // The repair reads the theme's own attribute map again.
+  struct Theme {
+    std::string saved = gGame.currentThemeName;
+    Theme() { gGame.currentThemeName = "jungle"; }
+    ~Theme() { gGame.currentThemeName = saved; }
+  } theme;
+  for (int x : {30, 31}) {
+    Cell(x, 30).mType = CELL_PATH;
+    Cell(x, 30).mParentID = 0;
+    Cell(x, 30).mFlags = 0;
+    Cell(x, 30).mStatusFlags = 0;
+  }
+  ASSERT_EQ(gSaveLoad.Save("save:walkway.kvls", nullptr, CSaveLoad::eLoadFullGame), 1) << gSaveLoad.mLastError;
+
+  std::string err = Load("save:walkway.kvls");
+  EXPECT_EQ(err.find("bridge walkway"), std::string::npos) << err;
+  EXPECT_EQ(Cell(30, 30).mType, CELL_PATH);
+
+  gModBkwWorlds = 1;
+  gBkwThemeIsMod = true;
+  err = Load("save:walkway.kvls");
+  EXPECT_NE(err.find("debug: port: bkw-worlds: 1 bridge walkway cells (1 of them path) made footbridge cells\n"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(Cell(30, 30).mType, CELL_FREEFORM2);
+  EXPECT_EQ(Cell(30, 30).mStatusFlags, 0x80);
+  EXPECT_FALSE(Cell(30, 30).mFlags & MAPFLAG_OUTSIDE);  // as saved: inside the park
+  EXPECT_EQ(Cell(31, 30).mType, CELL_PATH);              // over an open quad
+  EXPECT_EQ(Cell(31, 30).mStatusFlags, 0);
 }
 
 }  // namespace
