@@ -52,8 +52,18 @@ struct ChatSent {
   std::vector<std::u16string> wide;
   std::u16string Text(size_t i) const { return i < wide.size() ? wide[i] : std::u16string(); }
   long Number(size_t i) const { return i < tokens.size() ? std::strtol(tokens[i].c_str(), nullptr, 10) : -1; }
-  bool operator==(const ChatSent& other) const { return code == other.code && tokens == other.tokens; }
+  std::string Line() const {
+    std::string line = std::to_string(code);
+    for (const std::string& token : tokens) line += " " + token;
+    return line;
+  }
 };
+
+std::vector<std::string> Lines(const std::vector<ChatSent>& sent) {
+  std::vector<std::string> lines;
+  for (const ChatSent& s : sent) lines.push_back(s.Line());
+  return lines;
+}
 
 ChatSent ChatOf(const kit::LoomRequest& request) {
   ChatSent sent;
@@ -95,11 +105,11 @@ enum : int32_t {
 // The vote request (the vote connection's frame type).
 constexpr uint16_t kVoteRequest = 10;
 
-// Bo walks from the park's entrance (cell 64, 64) to cell 60, 60 (chat positions are 1/256 of a
-// cell).
-constexpr int32_t kWalkTo = 60 * 256;
+// Bo walks from the park's entrance (cell 64, 64) to the middle of cell 62, 62 (chat positions are
+// 1/256 of a cell), a short walk that has long ended when the player goes to Bo.
+constexpr int32_t kWalkTo = 62 * 256 + 128;
 constexpr int32_t kEntranceCentre = 64 * 256 + 128;
-constexpr int32_t kWalkedCellCentre = 60 * 256 + 128;
+constexpr int32_t kWalkedCellCentre = 62 * 256 + 128;
 
 // One scripted run of the program on a data folder of its own, with its own servers.
 class VisitRun {
@@ -175,7 +185,7 @@ class VisitRun {
       return kit::ReplyFrame(1100, 0, request.request, list);
     });
     // The room: the player is made (52) and the room joined (54). Asked who is there, the room
-    // says Bo entered and walks to cell 60, 60; a line said comes back as the room hears it, with
+    // says Bo entered and walks to cell 62, 62; a line said comes back as the room hears it, with
     // Bo's answer; a buddy asked for is confirmed; a goto to Bo finds Bo in this park (42), and
     // then Bo leaves.
     chat_.SetAnswer([park](const kit::LoomRequest& request) -> std::string {
@@ -293,8 +303,8 @@ const std::vector<std::string> kScript = {
     "--hold",  "Keypad 6@240-248", "--key", "c@252",     "--move",  "320,240@254", "--click",  "320,240@256",
     "--hold",  "up@262-274",  "--key",   "esc@282",
     "--rclick", "20,55@292",  "--click", "106,86@298",
-    "--key",   "esc@310",     "--click", "320,28@316"};
-constexpr int kFrames = 330;
+    "--key",   "esc@322",     "--click", "320,28@328"};
+constexpr int kFrames = 342;
 
 TEST(OnlineVisit, TheRoomIsJoinedTalkedInAndLeftWithABuddyKept) {
   if (std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0)
@@ -329,19 +339,19 @@ TEST(OnlineVisit, TheRoomIsJoinedTalkedInAndLeftWithABuddyKept) {
 
   // Bo's line and the player's own, as the room sent them, stand in the chat panel's lines (white
   // text of the said style along the bottom) that were empty before.
-  const kvl::test::FrameShot before = run.FrameFrom(196), after = run.FrameFrom(224);
-  ASSERT_GT(after.w, 0) << log;
+  const kvl::test::FrameShot before = run.FrameFrom(196), talked = run.FrameFrom(228), befriended = run.FrameFrom(251);
+  ASSERT_GT(befriended.w, 0) << log;
   EXPECT_EQ(Pixels(before, 175, 365, 600, 440, White), 0);
-  EXPECT_GT(Pixels(after, 175, 365, 600, 378, White), 20) << "the first line";
-  EXPECT_GT(Pixels(after, 175, 379, 600, 392, White), 20) << "the second line";
+  EXPECT_GT(Pixels(befriended, 175, 365, 600, 378, White), 20) << "the first line";
+  EXPECT_GT(Pixels(befriended, 175, 379, 600, 392, White), 20) << "the second line";
 
   // Bo, made a buddy from the contact menu and confirmed by the room, is kept; the contact turns
   // to the colour of a buddy in this park.
   const auto buddy = std::find_if(sent.begin(), sent.end(), [](const ChatSent& s) { return s.code == kAddBuddy; });
   ASSERT_NE(buddy, sent.end()) << log;
   EXPECT_EQ(buddy->tokens, std::vector<std::string>{"'Bo'"});
-  EXPECT_EQ(Pixels(run.FrameFrom(224), 10, 48, 60, 62, BuddyHere), 0);
-  EXPECT_GT(Pixels(run.FrameFrom(246), 10, 48, 60, 62, BuddyHere), 10);
+  EXPECT_EQ(Pixels(talked, 10, 48, 60, 62, BuddyHere), 0);
+  EXPECT_GT(Pixels(befriended, 10, 48, 60, 62, BuddyHere), 10);
   EXPECT_EQ(run.OnlineFile("ann.bud"), "Bo\n") << "the buddy file written when the park was left";
   EXPECT_EQ(run.OnlineFile("ann.ign"), "") << "the ignore list, empty";
 
@@ -380,7 +390,7 @@ TEST(OnlineVisit, TheRoomIsJoinedTalkedInAndLeftWithABuddyKept) {
 
   // Bo left the room: the contacts hold the player alone (white, the first row) where they held
   // Bo, a buddy here (green), and the player.
-  const kvl::test::FrameShot two = run.FrameFrom(290), one = run.FrameFrom(306);
+  const kvl::test::FrameShot two = run.FrameFrom(290), one = run.FrameFrom(313);
   EXPECT_GT(Pixels(two, 10, 48, 60, 62, BuddyHere), 10);
   EXPECT_GT(Pixels(two, 10, 63, 60, 76, White), 10);
   EXPECT_EQ(Pixels(one, 10, 48, 60, 62, BuddyHere), 0);
@@ -397,7 +407,7 @@ TEST(OnlineVisit, TheRoomIsJoinedTalkedInAndLeftWithABuddyKept) {
   // the same buddy file.
   VisitRun again;
   ASSERT_TRUE(again.Play(kFrames, kScript, false));
-  EXPECT_EQ(again.Visit(), sent);
+  EXPECT_EQ(Lines(again.Visit()), Lines(sent));
   EXPECT_EQ(again.OnlineFile("ann.bud"), run.OnlineFile("ann.bud"));
 }
 
