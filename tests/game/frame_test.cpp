@@ -28,6 +28,7 @@
 #include "platform/gamework.h"
 #include "game/korvoland.h"
 #include "game/save/file_paths.h"
+#include "game/save/master_save.h"
 #include "game/save/quickload.h"
 #include "online/game_type.h"
 #include "game/player_settings.h"
@@ -325,6 +326,36 @@ TEST_F(Frame, FailedSetUpsAndDownloadedParksThatDidNotLoad) {
   GAMESYSTEM_Tick();
   EXPECT_EQ(gGameSystemState, GSS_LEAVE_LEVEL);
   EXPECT_EQ(gPortHeldPark, 1);
+  CFSOnlineSystem::DeleteInstance();
+}
+
+// Leaving an online park gives the player's own game type back (easy for an easy-mode player),
+// so that the next theme park is not played as an online one; a downloaded park waiting to be
+// entered (a goto) keeps the online game.
+TEST_F(Frame, LeavingAnOnlineParkGivesBackThePlayersGameType) {
+  struct Case {
+    bool easy, waiting;
+    int32_t type;
+  };
+  CFSOnlineSystem* online = CFSOnlineSystem::Instance();
+  for (const Case& c : {Case{false, false, kGameTypeNormal}, Case{true, false, kGameTypeEasy},
+                        Case{false, true, kGameTypeOnline}}) {
+    gGameSystemInitialised = 1;
+    gGameSystemState = GSS_LEVEL_LOAD;
+    gCurrentGameStatus = GS_PLAYING;
+    CGameType::Instance().SetGameType(kGameTypeOnline);
+    MasterSave()->SetEasyModeUser(c.easy);
+    // A downloaded park that does not load: entered, then left at once.
+    online->mDownloadedParkReady = 1;
+    online->mLocalPath = "online:nothing.LAYS";
+    GAMESYSTEM_Tick();
+    ASSERT_EQ(gGameSystemState, GSS_LEAVE_LEVEL);
+    EXPECT_EQ(gGameType, kGameTypeOnline) << "still online while in the park";
+    online->mDownloadedParkReady = c.waiting ? 1 : 0;
+    GAMESYSTEM_Tick();
+    EXPECT_EQ(gGameType, c.type) << c.easy << c.waiting;
+  }
+  MasterSave()->SetEasyModeUser(false);
   CFSOnlineSystem::DeleteInstance();
 }
 
