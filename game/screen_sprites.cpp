@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/bkw_guest_sprites.h"
 #include "game/sprite_script.h"
 #include "game/world/thing.h"
 #include "game/world/world.h"
@@ -115,6 +116,7 @@ void ESP_RemoveSprites() {
   }
   gESPSpriteCount = gESPTotalSprites = 0;
   for (ESP_Group& g : gESPGroups) g.first = g.count = 0;
+  kvl::BkwClearLooks();
 }
 
 int ESP_SwitchToFirstPersonSprites() { return ESP_SwitchSprites(0); }

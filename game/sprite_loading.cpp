@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "game/bkw_guest_sprites.h"
 #include "game/engine_files.h"
 #include "game/game_object.h"
 #include "game/resource_manager.h"
 #include "game/screen_sprites.h"
 #include "game/sound_layer.h"
 #include "host/content_overlays_standin.h"
+#include "launcher/log.h"
 
 namespace {
 
@@ -137,19 +139,44 @@ int32_t ESP_FindESPFiles(CKVBaseResource& res, const char* folder) {
   return loaded;
 }
 
+int32_t ESP_FindBkwExtraGuests(CKVBaseResource& res, const char* folder) {
+  std::vector<ListedFile> files;
+  List(res, gGame.GetCurrentThemeName() + ":" + folder + ":", files);
+  Sort(files);
+  int32_t loaded = 0;
+  for (const ListedFile& f : files) {
+    if (gESPSpriteCount >= kESPMaxSprites) break;
+    if (LoadOne(res, f)) ++loaded;
+  }
+  return loaded;
+}
+
 int ESP_LoadSprites(bool particlesOnly) {
   gESPSpriteCount = 0;
   for (ESP_Group& g : gESPGroups) g.first = g.count = 0;
+  kvl::BkwClearLooks();
   CKVBaseResource* res = SpritesResource();
   if (!res) return 0;
   if (particlesOnly) {
     gESPGroups[ESP_PARTICLES].first = 0;
     gESPGroups[ESP_PARTICLES].count = ESP_FindESPFiles(*res, "particles");
   } else {
-    for (ESP_Group& g : gESPGroups) {
+    // A converted world's own visitors and umbrellas follow their sets directly, so each set's
+    // sprite numbers run on into them.
+    const bool convertedWorld = gModBkwWorlds && kvl::gBkwThemeIsMod;
+    for (int set = 0; set < ESP_SET_COUNT; ++set) {
+      ESP_Group& g = gESPGroups[set];
       g.first = gESPSpriteCount;
       g.count = ESP_FindESPFiles(*res, g.folder);
+      if (set == ESP_KIDS || set == ESP_KIDSHEADS)
+        kvl::gBkwExtraGuests[set] = convertedWorld ? ESP_FindBkwExtraGuests(*res, g.folder) : 0;
+      if (set == ESP_KIDSHEADS) kvl::BkwBuildLooks();
+      if (set == ESP_BALLOONS) kvl::gBkwUmbrellaSprites = convertedWorld ? ESP_FindBkwExtraGuests(*res, "umbrellas") : 0;
     }
+    if (convertedWorld)
+      KellsUtilities::UDebug("port: bkw-worlds: %d extra visitors, %d extra heads, %d looks, %d umbrellas",
+                             kvl::gBkwExtraGuests[ESP_KIDS], kvl::gBkwExtraGuests[ESP_KIDSHEADS], kvl::gBkwLookCount,
+                             kvl::gBkwUmbrellaSprites);
   }
   gESPTotalSprites = gESPSpriteCount;
   return 1;

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/bkw_guest_sprites.h"
 #include "game/economy/clock.h"
 #include "game/save/file_paths.h"
 #include "game/script_blocks.h"
 #include "game/save/save_vars.h"
 #include "game/screen_sprites.h"
+#include "host/content_overlays_standin.h"
 #include "launcher/log.h"
 #include "studio/QdFile.h"
 
@@ -513,7 +515,13 @@ void ESP_FixSpriteIDsFromDetail() {
   for (int32_t i = 1; i < gScriptTableSize; ++i) {
     tagSCRIPT* s = gScriptTable[i];
     if (!s) continue;
-    const int32_t n = ESP_GetNumberOfSprites(s->vars[10]);
+    const int32_t set = s->vars[10];
+    int32_t n = ESP_GetNumberOfSprites(set);
+    // A converted world's extra visitors and umbrellas are sprites of their sets too.
+    if (gModBkwWorlds && kvl::gBkwThemeIsMod) {
+      if (set == ESP_KIDS || set == ESP_KIDSHEADS) n += kvl::gBkwExtraGuests[set];
+      if (set == ESP_BALLOONS) n += kvl::gBkwUmbrellaSprites;
+    }
     if (n != 0) s->vars[11] %= n;
   }
 }

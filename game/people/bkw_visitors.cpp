@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "game/bkw_guest_sprites.h"
 #include "game/economy/object.h"
 #include "game/people/person.h"
 #include "game/screen_sprites.h"
 #include "game/sprite_script.h"
 #include "game/world/bkw_extras.h"
-#include "game/world/bkw_extras_standin.h"
 #include "game/world/world.h"
 #include "host/content_overlays_standin.h"
 
@@ -15,7 +15,7 @@ namespace kvl {
 
 namespace {
 
-constexpr int kMaxLooks = 32;
+constexpr int kMaxLooks = kBkwMaxLooks;
 constexpr uint32_t kUmbrella = CPerson::kUmbrellaLife;
 
 bool PeepsInUse() { return BkwConvertedWorld() && gBkwPeeps.loaded; }
@@ -55,7 +55,7 @@ int BkwPickClass(ThingId id) {
 int BkwLooks() { return gBkwLookCount < 0 ? 0 : gBkwLookCount > kMaxLooks ? kMaxLooks : gBkwLookCount; }
 
 int BkwChooseLook(ThingId id) {
-  if (!BkwConvertedWorld() || gBkwExtraGuests <= 0) return -1;
+  if (!BkwConvertedWorld() || gBkwExtraGuests[ESP_KIDS] <= 0) return -1;
   const int looks = BkwLooks();
   auto count = [&](int g) {
     int n = 0;
@@ -90,7 +90,7 @@ bool BkwHeadSprite(const CPerson& visitor, uint32_t* head) {
 }
 
 int BkwLookPosition(const CPerson& visitor) {
-  if (gBkwExtraGuests > 0) return BkwChooseLook(visitor.mId);
+  if (gBkwExtraGuests[ESP_KIDS] > 0) return BkwChooseLook(visitor.mId);
   const int32_t sprite = static_cast<int32_t>(visitor.mSpriteID);
   return visitor.mESPSprite == ESP_KIDS && sprite >= 0 ? sprite : -1;
 }
@@ -213,7 +213,7 @@ bool BkwUmbrellaOnUnload(CPerson& visitor) {
 bool BkwPlaceUmbrella(CPerson& visitor, float x, float z) {
   if (!visitor.mBalloonScript || visitor.mRemainingBalloonLife != kUmbrella || !BkwUmbrellasOn()) return false;
   const BkwUmbrellaTable& u = gBkwUmbrellas;
-  int look = gBkwExtraGuests > 0              ? BkwChooseLook(visitor.mId)
+  int look = gBkwExtraGuests[ESP_KIDS] > 0    ? BkwChooseLook(visitor.mId)
              : visitor.mESPSprite == ESP_KIDS ? static_cast<int32_t>(visitor.mSpriteID)
                                               : -1;
   if (!IsLook(look)) look = -1;
@@ -238,7 +238,7 @@ bool BkwPlaceUmbrella(CPerson& visitor, float x, float z) {
     h = 0.45f * u.spriteHeights[0];
   float px = x, pz = z;
   if (gBkwCameraAt) {
-    const float dx = gBkwCameraAt[0] - px, dy = gBkwCameraAt[1] - h, dz = gBkwCameraAt[2] - pz;
+    const float dx = gBkwCameraAt->x - px, dy = gBkwCameraAt->y - h, dz = gBkwCameraAt->z - pz;
     const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (d > 0) {
       px += u.cameraAdjust[0] * dx / d;

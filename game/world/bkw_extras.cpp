@@ -14,7 +14,13 @@
 #include "game/rides/rsse.h"
 #include "game/economy/object.h"
 #include "game/rides/bkw_lake.h"
-#include "game/world/bkw_extras_standin.h"
+#include "game/bkw_guest_sprites.h"
+#include "game/camera.h"
+#include "game/people/person.h"
+#include "game/screen_sprites.h"
+#include "game/sprite_script.h"
+#include "game/world/weather.h"
+#include "game/world/world.h"
 #include "host/content_overlays_standin.h"
 #include "launcher/log.h"
 #include "studio/QdFile.h"
@@ -26,6 +32,8 @@ BkwBins gBkwBins;
 BkwUmbrellaTable gBkwUmbrellas;
 BkwOutsideTable gBkwOutside;
 int32_t (*gBkwUmbrellaSpawn)(CThing* visitor) = nullptr;
+const int32_t* gBkwThirdPersonAt = nullptr;
+const s3DPoint* gBkwCameraAt = nullptr;
 
 namespace detail {
 bool PeepEqual(const char* text, size_t length, const char* literal) {
@@ -358,18 +366,21 @@ uint32_t BkwHash3(uint32_t v) {
 
 namespace {
 
+// The sprite program's umbrella and balloon entry: one picture, the action the caller gave.
+constexpr int32_t kBkwUmbrellaCode = 719;
+
 bool Converted() { return gModBkwWorlds && gBkwThemeIsMod; }
 
 bool UmbrellasInUse() { return Converted() && gBkwUmbrellas.loaded && gBkwUmbrellaSprites > 0; }
 
 // -1 when the visitor's values stay as they are.
-int GenerationOf(ThingId id, const BkwVisitorStandin& v) {
+int GenerationOf(const CPerson& visitor) {
   int32_t look;
-  if (gBkwExtraGuests > 0) {
+  if (gBkwExtraGuests[ESP_KIDS] > 0) {
     if (gBkwLookCount <= 0) return 0;
-    const uint32_t h = BkwHash(id, 0x9e37e78eu);
+    const uint32_t h = BkwHash(visitor.mId, 0x9e37e78eu);
     const int wanted = h % 100 < 70 ? 0 : h % 100 < 90 ? 1 : 2;
-    const int looks = std::min<int32_t>(gBkwLookCount, 64);
+    const int looks = std::min<int32_t>(gBkwLookCount, kBkwMaxLooks);
     auto count = [&](int kind) {
       int n = 0;
       for (int i = 0; i < looks; ++i) n += gBkwLookPick[i] == kind;
@@ -386,54 +397,68 @@ int GenerationOf(ThingId id, const BkwVisitorStandin& v) {
         break;
       }
   } else {
-    if (v.lookOverride || v.lookIndex < 0) return 0;
-    look = v.lookIndex;
+    // Without extra guests a visitor's own sprite of the visitor set is its look; a costume
+    // overrides it.
+    const int32_t sprite = static_cast<int32_t>(visitor.mSpriteID);
+    if (visitor.mESPSprite != ESP_KIDS || sprite < 0) return 0;
+    look = sprite;
   }
-  if (look >= gBkwLookCount || look >= 64) return 0;
+  if (look >= gBkwLookCount || look >= kBkwMaxLooks) return 0;
   const int32_t kind = gBkwLookKind[look];
-  return kind >= 0 && kind <= 2 ? kind : -1;
+  return kind <= 2 ? kind : -1;
 }
 
-int32_t Clamp100(float v) { return static_cast<int32_t>(std::max(0.0f, std::min(100.0f, v))); }
+float Clamp100(float v) { return std::max(0.0f, std::min(100.0f, v)); }
+
+// The weather kind of today, -1 for none.
+int WeatherKindNow() {
+  const CWeather* weather = CurrentWeather();
+  if (!weather) return -1;
+  if (weather->mLightning) return BKW_STORM;
+  if (weather->mCurrentDrops > 0) return WeatherEngineSnows() ? BKW_SNOW : BKW_RAIN;
+  if (weather->GetQuality() >= gBkwPeeps.heatwaveThreshold) return BKW_HEATWAVE;
+  return -1;
+}
 
 }  // namespace
 
 void (*gBkwNewDay)() = nullptr;
 
 void BkwGenerationsNewDay() {
-  if (!Converted() || !gBkwPeeps.loaded) return;
-  int weather;
-  if (gBkwWeatherNow.storm) weather = BKW_STORM;
-  else if (gBkwWeatherNow.precipitation > 0) weather = gBkwWeatherNow.snow ? BKW_SNOW : BKW_RAIN;
-  else if (gBkwWeatherNow.quality >= gBkwPeeps.heatwaveThreshold) weather = BKW_HEATWAVE;
-  else return;
-  const int32_t day = BkwParkDayNumber(gBkwParkDate.day, gBkwParkDate.month, gBkwParkDate.year);
+  if (!Converted() || !gBkwPeeps.loaded || !gWorld) return;
+  const int weather = WeatherKindNow();
+  if (weather < 0) return;
+  int32_t year = 2000, month = 1, dayOfMonth = 1;
+  gWorld->mMacroAI.mParkTime.GetFunnyTime(&year, &month, &dayOfMonth);
+  const int32_t day = BkwParkDayNumber(dayOfMonth, month - 1, year - 1900);
   if (gBkwPeeps.weatherPeriod <= 0 || day % gBkwPeeps.weatherPeriod != 0) return;
   for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
     if (!e->thing || e->thing->mModel != CThing::MODEL_PERSON) continue;
-    const ThingId id = e->thing->GetThingId();
-    BkwVisitorStandin& v = BkwVisitorFields(id);
-    const int g = GenerationOf(id, v);
+    CPerson& v = *static_cast<CPerson*>(e->thing);
+    const int g = GenerationOf(v);
     if (g < 0) continue;
-    const int32_t before = v.happiness;
-    v.happiness = Clamp100(static_cast<float>(v.happiness) + gBkwPeeps.happiness[g][weather]);
-    v.thirst = Clamp100(static_cast<float>(v.thirst) + gBkwPeeps.thirst[g][weather]);
-    v.hunger = Clamp100(static_cast<float>(v.hunger) + gBkwPeeps.hunger[g][weather]);
-    if (UmbrellasInUse() && v.umbrella == 256 && weather != BKW_HEATWAVE) {
-      int32_t change = v.happiness - before;
-      if (change < 0) {
-        change = std::min(0, change + gBkwUmbrellas.umbrellaModifier);
-        v.happiness = before + change;
-      }
+    const float before = v.mHappiness;
+    v.mHappiness = Clamp100(v.mHappiness + gBkwPeeps.happiness[g][weather]);
+    v.mThirst = Clamp100(v.mThirst + gBkwPeeps.thirst[g][weather]);
+    v.mHunger = Clamp100(v.mHunger + gBkwPeeps.hunger[g][weather]);
+    if (UmbrellasInUse() && v.mRemainingBalloonLife == CPerson::kUmbrellaLife && weather != BKW_HEATWAVE) {
+      const float change = v.mHappiness - before;
+      if (change < 0) v.mHappiness = before + std::min(0.0f, change + static_cast<float>(gBkwUmbrellas.umbrellaModifier));
     }
   }
 }
 
 int32_t BkwSpawnUmbrella(CThing* visitor) {
-  if (!visitor || !UmbrellasInUse()) return 0;
-  const int32_t variants = gBkwUmbrellaVariants;
+  if (!visitor || !UmbrellasInUse() || !gScriptInitialised) return 0;
+  // The umbrella is the first sprite after the balloons of set 10; its actions are its variants.
+  const int32_t sprite = ESP_GetNumberOfSprites(ESP_BALLOONS);
+  const ESP_CSprite* umbrella = ESP_GetSprite(ESP_BALLOONS, sprite);
+  if (!umbrella) return 0;
+  const int32_t variants = umbrella->actionCount;
   const int32_t variant = variants > 0 ? static_cast<int32_t>(BkwHash3(visitor->GetThingId()) % variants) : 0;
-  return BkwSpawnUmbrellaScript(gBkwSet10Sprites, variant, gBkwUmbrellas.scalingFactor);
+  const int32_t slot = ESP_SpawnScript(ScriptCodeAddress(kBkwUmbrellaCode), ESP_BALLOONS, sprite, variant, 0, 0, 0);
+  if (slot) SCR_SetFloatVariable(slot, 8, gBkwUmbrellas.scalingFactor);
+  return slot;
 }
 
 namespace {
@@ -452,6 +477,8 @@ std::string ReadLevelFile(const char* levelFolder, const char* name) {
 void BkwSetupLevel(const char* levelFolder) {
   gBkwNewDay = BkwGenerationsNewDay;
   gBkwUmbrellaSpawn = BkwSpawnUmbrella;
+  gBkwThirdPersonAt = &gESPThirdPerson;
+  gBkwCameraAt = &gCameraViewPoint;
   gBkwPeeps = BkwPeeps{};
   gBkwBins = BkwBins{};
   gBkwUmbrellas = BkwUmbrellaTable{};

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/maths.h"
+
 class CThing;
 
 namespace kvl {
@@ -92,6 +94,10 @@ uint32_t BkwHash2(uint32_t h);
 uint32_t BkwHash3(uint32_t v);
 
 extern int32_t (*gBkwUmbrellaSpawn)(CThing* visitor);
+// The screen sprites' third-person switch (0 while first-person pictures are shown) and the camera's
+// eye position, installed by set-up for placing a carried umbrella; null before.
+extern const int32_t* gBkwThirdPersonAt;
+extern const s3DPoint* gBkwCameraAt;
 
 namespace detail {
 bool PeepEqual(const char* text, size_t length, const char* literal);

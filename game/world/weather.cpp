@@ -297,6 +297,11 @@ float WeatherWindDirection() {
   return weather ? weather->mWindDir : 0.0f;
 }
 
+bool WeatherEngineSnows() {
+  const CRain* rain = Effect();
+  return rain && rain->md_Kind == 2;
+}
+
 namespace {
 void Override(int delta) {
   if (CWeather* weather = CurrentWeather()) {

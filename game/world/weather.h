@@ -84,6 +84,8 @@ CWeather* CurrentWeather();
 int32_t WeatherCurrentDrops();
 // The wind direction in degrees (0 without weather); the map's dynamic flags read it.
 float WeatherWindDirection();
+// The engine's precipitation is snow (false without the engine's weather effect).
+bool WeatherEngineSnows();
 
 // The player's weather keys: up or down by 1 or 10 (the weather then keeps that quality), fine
 // weather for good, and back to the forecasts.

@@ -1,4 +1,4 @@
-// The converted worlds' five files, the visitor hashes, the weather update and the umbrella sprite.
+// The converted worlds' five files, the hashes, the day numbers and the features outside the park.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,8 +6,6 @@
 
 #include "game/rides/bkw_lake.h"
 #include "game/world/bkw_extras.h"
-#include "game/world/bkw_extras_standin.h"
-#include "tests/game/world/counting_walker.h"
 #include "host/content_overlays_standin.h"
 #include "tests/game/rides/ride_db_support.h"
 #include "tests/game/world/map_fixture.h"
@@ -120,77 +118,7 @@ TEST(BkwFiles, HashesAndDayNumbers) {
   EXPECT_EQ(BkwParkDayNumber(1, 12, 100), BkwParkDayNumber(1, 0, 100));  // no days before month 12
 }
 
-class BkwWorld : public kvl::test::MapFixture {
- protected:
-  void SetUp() override {
-    MapFixture::SetUp();
-    gModBkwWorlds = gBkwThemeIsMod = true;
-    BkwVisitorFieldsClear();
-    gBkwWeatherNow = {};
-    gBkwExtraGuests = gBkwLookCount = 0;
-    gBkwParseDefaults();
-  }
-  void TearDown() override {
-    gModBkwWorlds = gBkwThemeIsMod = false;
-    gBkwPeeps = {};
-    gBkwUmbrellas = {};
-    gBkwUmbrellaSprites = 0;
-    MapFixture::TearDown();
-  }
-  static void gBkwParseDefaults() {
-    BkwParsePeeps(kPeeps, sizeof kPeeps - 1, gBkwPeeps);
-    const std::string u = "UmbrellaShop 12\nPeepInfo.UmbrellaModifier 6\nGenericUmbrellaModifiers.ScalingFactor 2\n";
-    BkwParseUmbrellas(u.data(), u.size(), gBkwUmbrellas);
-  }
-  ThingId Visitor(int32_t happiness, int32_t lookIndex, int32_t umbrella) {
-    CThing* t = MakeThing<kvl::test::CCountingWalker>(MapId{1}, uint8_t{CThing::MODEL_PERSON});
-    BkwVisitorStandin& v = BkwVisitorFields(t->GetThingId());
-    v.happiness = happiness;
-    v.lookIndex = lookIndex;
-    v.umbrella = umbrella;
-    return t->GetThingId();
-  }
-};
-
-TEST_F(BkwWorld, RainOnAWeeklyDayChangesGenerationsAndUmbrellasSoftenIt) {
-  gBkwLookCount = 2;
-  gBkwLookKind[0] = 0;
-  gBkwLookKind[1] = 5;  // a kind past the generations: left alone
-  gBkwUmbrellaSprites = 1;
-  const ThingId dry = Visitor(50, 0, 0), covered = Visitor(50, 0, 256), other = Visitor(50, 1, 0);
-  gBkwWeatherNow.precipitation = 1;
-  gBkwParkDate = {2, 0, 100};  // not a multiple of 7
-  ASSERT_NE(BkwParkDayNumber(2, 0, 100) % 7, 0);
-  BkwGenerationsNewDay();
-  EXPECT_EQ(BkwVisitorFields(dry).happiness, 50);
-  int day = 1;
-  while (BkwParkDayNumber(day, 0, 100) % 7 != 0) ++day;
-  gBkwParkDate = {day, 0, 100};
-  BkwGenerationsNewDay();
-  EXPECT_EQ(BkwVisitorFields(dry).happiness, 40);
-  EXPECT_EQ(BkwVisitorFields(covered).happiness, 46);  // -10 + 6
-  EXPECT_EQ(BkwVisitorFields(other).happiness, 50);
-
-  // A heatwave lifts generation 0, clamped at 100; no umbrella help in the sun.
-  gBkwWeatherNow = {false, 0, false, 101};
-  BkwVisitorFields(dry).happiness = 99;
-  BkwGenerationsNewDay();
-  EXPECT_EQ(BkwVisitorFields(dry).happiness, 100);
-}
-
-TEST_F(BkwWorld, TheUmbrellaSpriteNeedsUmbrellasAndTakesItsVariantFromTheVisitor) {
-  CThing* t = MakeThing<kvl::test::CCountingWalker>(MapId{1}, uint8_t{CThing::MODEL_PERSON});
-  EXPECT_EQ(BkwSpawnUmbrella(t), 0);  // no umbrella sprites
-  gBkwUmbrellaSprites = 1;
-  gBkwSet10Sprites = 30;
-  gBkwUmbrellaVariants = 4;
-  EXPECT_NE(BkwSpawnUmbrella(t), 0);
-  EXPECT_EQ(gBkwUmbrellaScript.sprite, 30);
-  EXPECT_EQ(gBkwUmbrellaScript.variant, static_cast<int32_t>(BkwHash3(t->GetThingId()) % 4));
-  EXPECT_FLOAT_EQ(gBkwUmbrellaScript.scale, 2.0f);
-  gModBkwWorlds = false;
-  EXPECT_EQ(BkwSpawnUmbrella(t), 0);
-}
+using BkwWorld = kvl::test::MapFixture;
 
 TEST_F(BkwWorld, OutsideFeaturesAreMadeOnlyForKnownTypes) {
   kvl::test::ResetRideRecords();

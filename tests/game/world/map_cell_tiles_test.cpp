@@ -98,7 +98,7 @@ TEST_F(MapCellTiles, QueueTiles) {
 TEST_F(MapCellTiles, PreviewWallsStepDownToLowerNeighbours) {
   static float squareHeight[3] = {30, 10, 0};
   // The cell at (40, 40) stands on a ride 30 high; its eastern neighbour 10 high.
-  static sRideHeightMap* map = NewRideHeightMap(1, 1);
+  sRideHeightMap* map = NewRideHeightMap(1, 1);
   static RidePlacement placements[2];
   HeightMapMaxima(map)[0] = 255;
   placements[0] = {map, 400, squareHeight[0] - 100, 400, 0};
