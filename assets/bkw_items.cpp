@@ -5,6 +5,7 @@
 
 #include "assets/bkw_members.h"
 #include "assets/bkw_scripts.h"
+#include "assets/bkw_world_sam.h"
 
 namespace kvl::assets {
 
@@ -155,7 +156,7 @@ void CollectItems(const Levels& levels, const std::string& world, std::vector<It
         if (EndsWith(rest, ".wad")) {
           Item item{folder, gameFolder, fileName.substr(0, fileName.size() - 4), {}, -1, -1, false};
           if (!WritableItemName(item.name)) {
-            log.text << "    left out: " << folder << "/" << item.name << " (" << kNotWritten << ")\n";
+            log.text << "    left out: " << folder << "/" << BkwCommentSafe(item.name) << " (" << kNotWritten << ")\n";
             ++log.itemsLeftOut;
             continue;
           }
@@ -164,14 +165,15 @@ void CollectItems(const Levels& levels, const std::string& world, std::vector<It
           items.push_back(std::move(item));
         } else if (EndsWith(rest, ".sam")) {
           if (StartsWith(rest, "online_")) {
-            log.text << "    left out: " << folder << "/" << fileName << " (online)\n";
+            log.text << "    left out: " << folder << "/" << BkwCommentSafe(fileName) << " (online)\n";
           } else if (folder == "facilities") {
-            log.text << "    left out: facilities/" << fileName << " (the features' own Features.sam applies)\n";
+            log.text << "    left out: facilities/" << BkwCommentSafe(fileName)
+                     << " (the features' own Features.sam applies)\n";
           } else {
             folders[std::string(gameFolder) + "/" + fileName] = levels.read(*entry);
           }
         } else {
-          log.text << "    left out: " << folder << "/" << fileName << " (not an item)\n";
+          log.text << "    left out: " << folder << "/" << BkwCommentSafe(fileName) << " (not an item)\n";
         }
         continue;
       }
@@ -183,7 +185,7 @@ void CollectItems(const Levels& levels, const std::string& world, std::vector<It
         currentSub = sub;
         skipping = !WritableItemName(item.name);
         if (skipping) {
-          log.text << "    left out: " << folder << "/" << item.name << " (" << kNotWritten << ")\n";
+          log.text << "    left out: " << folder << "/" << BkwCommentSafe(item.name) << " (" << kNotWritten << ")\n";
           ++log.itemsLeftOut;
         } else {
           current = items.size();
@@ -234,8 +236,10 @@ void CollectAddOnItems(const Levels& addOn, const std::string& world, std::vecto
         items.push_back(std::move(item));
         continue;
       }
-      log.text << "    left out: add-on " << folder << "/" << item.name << " (" << reason << ")\n";
-      log.addOnLeftOut.push_back(item.name + ": " + reason);
+      // A name refused for its bytes is shown with them masked, so it cannot split the report's lines.
+      const std::string shown = BkwCommentSafe(item.name);
+      log.text << "    left out: add-on " << folder << "/" << shown << " (" << reason << ")\n";
+      log.addOnLeftOut.push_back(shown + ": " + reason);
       if (counted) ++log.itemsLeftOut;
     }
   }

@@ -76,7 +76,7 @@ TEST(BkwItemCollection, CopyItems) {
       {"arabian/rides/Rides.sam", "Info.WhichUIType 0\n"},
       {"arabian/rides/online_Rides.sam", "x"},
       {"arabian/rides/readme.txt", "x"},
-      {"arabian/rides/Swing\x01.wad", kit::BkwItemWad("Swing", sam)},
+      {"arabian/rides/Swing\x01\n.wad", kit::BkwItemWad("Swing", sam)},
       {"arabian/rides/..wad", kit::BkwItemWad("dot", sam)},
       {"arabian/rides/.wad", kit::BkwItemWad("none", sam)},
       {"arabian/shops/a\\b.wad", kit::BkwItemWad("ab", sam)},
@@ -111,7 +111,7 @@ TEST(BkwItemCollection, CopyItems) {
             "    left out: rides/ (not a name the converter writes)\n"
             "    left out: rides/online_Rides.sam (online)\n"
             "    left out: rides/readme.txt (not an item)\n"
-            "    left out: rides/Swing\x01 (not a name the converter writes)\n"
+            "    left out: rides/Swing?? (not a name the converter writes)\n"
             "    left out: shops/.. (not a name the converter writes)\n"
             "    left out: shops/a\\b (not a name the converter writes)\n"
             "    left out: facilities/Facilities.sam (the features' own Features.sam applies)\n"
@@ -164,11 +164,11 @@ TEST(BkwItemCollection, AddOnItems) {
                                   "facilities>features/bench add-on: bench.sam",
                               }));
   EXPECT_EQ(log.text.str(),
-            "    left out: add-on rides/Bad\x7f (not a name the converter writes)\n"
+            "    left out: add-on rides/Bad? (not a name the converter writes)\n"
             "    left out: add-on rides/BOUNCY (already in the copy)\n"
             "    left out: add-on rides/Broken (not a wad the converter reads: wad: not a DWMW wad)\n");
   EXPECT_EQ(log.addOnLeftOut,
-            (std::vector<std::string>{"Bad\x7f: not a name the converter writes", "BOUNCY: already in the copy",
+            (std::vector<std::string>{"Bad?: not a name the converter writes", "BOUNCY: already in the copy",
                                       "Broken: not a wad the converter reads: wad: not a DWMW wad"}));
   EXPECT_EQ(log.itemsLeftOut, 2);
 }
