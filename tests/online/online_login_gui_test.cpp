@@ -65,8 +65,8 @@ class OnlineLoginRoad : public testing::Test {
 // has the keyboard; Tab moves to the password box and Return in it logs in.
 TEST_F(OnlineLoginRoad, TheLobbyMenuLogsInAndTheNewsPanelOpens) {
   const std::vector<std::string> script = {"--click", "415,37@20", "--key",  "esc@40",     "--click",
-                                           "320,12@46", "--type", "ann@50", "--key",      "tab@52",
-                                           "--type",  "secret-pw\\r@54"};
+                                           "320,12@46", "--type", "ann@50", "--key",      "tab@56",
+                                           "--type",  "secret-pw\\r@58"};
   const kvl::test::ChildResult r = Play(120, script);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string log = Log();

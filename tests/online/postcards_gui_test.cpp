@@ -104,8 +104,8 @@ TEST_F(PostcardRoad, APostcardWaitsInTheOutboxUntilAnOnlineLogin) {
   // Tab and password with Return. The outbox panel opens before the news; its done button
   // (603, 269) tries to send at 80.
   const std::vector<std::string> login = {"--click", "415,37@20", "--key",  "esc@40",       "--click",
-                                          "320,12@46", "--type", "ann@50", "--key",        "tab@52",
-                                          "--type",  "secret-pw\\r@54", "--click", "603,269@80"};
+                                          "320,12@46", "--type", "ann@50", "--key",        "tab@56",
+                                          "--type",  "secret-pw\\r@58", "--click", "603,269@80"};
   const kvl::test::ChildResult online = Play(110, login, true);
   ASSERT_EQ(online.exitCode, 0) << online.err;
   log = Log();
