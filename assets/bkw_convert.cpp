@@ -45,23 +45,6 @@ bool Present(const fs::path& path) {
 
 bool IsFileEntry(const Entry& e) { return e.kind == EntryKind::Data && !e.unreadable; }
 
-// A relative name with no way out of the folder it is joined to: no empty, "." or ".." part, no
-// backslash, no control byte.
-bool SafeRelativeName(const std::string& name) {
-  if (name.empty() || name[0] == '/') return false;
-  for (char c : name) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 32 || u == 127 || c == '\\') return false;
-  }
-  size_t start = 0;
-  for (;;) {
-    const size_t slash = name.find('/', start);
-    const std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    if (slash == std::string::npos) return true;
-    start = slash + 1;
-  }
-}
 
 // Makes each missing folder of relative below base; false when one of them is a link or no folder.
 bool MakeFolders(const fs::path& base, const std::string& relative) {
@@ -137,6 +120,23 @@ const std::array<std::string, 4> kGameFolders = {"eur/Korvo Data", "us/Korvo Dat
 // ---- Helpers
 
 namespace bkw {
+// A relative name with no way out of the folder it is joined to: no empty, "." or ".." part, no
+// backslash, no control byte.
+bool SafeRelativeName(const std::string& name) {
+  if (name.empty() || name[0] == '/') return false;
+  for (char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127 || c == '\\') return false;
+  }
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = name.find('/', start);
+    const std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == std::string::npos) return true;
+    start = slash + 1;
+  }
+}
 
 std::string Base(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -203,7 +203,7 @@ void Levels::sort() {
 }
 
 void Writer::file(const std::string& name, const std::vector<uint8_t>& bytes) const {
-  if (!SafeRelativeName(name)) Fail(name + ": not a name the converter writes");
+  if (!bkw::SafeRelativeName(name)) Fail(name + ": not a name the converter writes");
   fs::create_directories(root);
   if (!MakeFolders(root, Dir(name))) {
     throw fs::filesystem_error("cannot create the folder of " + name, root / Dir(name),
@@ -445,7 +445,7 @@ bool BadAddOnName(const std::string& rel) {
   }
   if (name.back() == '.' || name.back() == ' ') return true;
   // Folders are joined below the add-on folder as well, so they must keep inside it.
-  return !SafeRelativeName(rel);
+  return !bkw::SafeRelativeName(rel);
 }
 
 bool SameFile(const fs::path& target, const std::vector<uint8_t>& bytes) {

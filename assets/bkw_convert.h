@@ -102,6 +102,8 @@ std::string Stem(const std::string& path);
 std::string Extension(const std::string& path);  // lower-cased, with its dot
 std::string Lower(const std::string& text);  // A to Z only
 bool EndsWith(const std::string& text, const std::string& tail);
+// A relative name with no way out of the folder it is joined to (what the converter's writer takes).
+bool SafeRelativeName(const std::string& name);
 }  // namespace bkw
 
 // Indexed statements "<name>[<index>].<field> <integer>": index to field to value.

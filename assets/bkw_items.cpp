@@ -37,11 +37,7 @@ std::string Spelled(const std::string& rest, const Entry& entry) {
 // An item's name becomes a folder of the world and goes into comment lines of its settings files:
 // one that could name another folder, or hold a control byte, is not written.
 bool WritableItemName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return std::none_of(name.begin(), name.end(), [](char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return u < 32 || u == 127 || c == '/' || c == '\\';
-  });
+  return name.find('/') == std::string::npos && bkw::SafeRelativeName(name);
 }
 
 bool TakenFacility(const std::string& name) {

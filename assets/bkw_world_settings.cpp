@@ -18,24 +18,6 @@ const std::vector<std::string> kPeepKeys = {"PeepInfo.WeatherModifierFrequency",
 
 std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// A name the converter writes as a file below the world's folder: no control byte, no backslash, no
-// empty, "." or ".." part.
-bool WritableName(const std::string& name) {
-  if (name.empty() || name[0] == '/') return false;
-  for (char c : name) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 32 || u == 127 || c == '\\') return false;
-  }
-  size_t start = 0;
-  for (;;) {
-    const size_t slash = name.find('/', start);
-    const std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    if (slash == std::string::npos) return true;
-    start = slash + 1;
-  }
-}
-
 // The copy's text of a levels file, empty when the copy does not have it.
 std::string CopyText(const Levels& levels, const std::string& key) {
   const Entry* entry = levels.find(key);
@@ -46,7 +28,7 @@ std::string CopyText(const Levels& levels, const std::string& key) {
 
 void WriteItemFolderSams(const ItemFolderMap& folders, SamTableCache& tables, const Writer& writer, Log& log) {
   for (const auto& [key, bytes] : folders) {
-    if (!WritableName(key)) {
+    if (!bkw::SafeRelativeName(key)) {
       log.text << "    left out: " << BkwCommentSafe(key) << " (not a name the converter writes)\n";
       continue;
     }
