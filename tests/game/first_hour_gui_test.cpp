@@ -206,14 +206,7 @@ std::vector<fs::path> FramesBetween(const std::string& log, const fs::path& fold
 
 // Of a kit colour's hue: the interface's models are lit by the level's lights, so their texture
 // colour comes out darker, in the same proportions.
-bool Near(const uint8_t* p, const kvl::kit::Rgba& c) {
-  const int top = std::max({p[0], p[1], p[2]}), ctop = std::max({c.r, c.g, c.b});
-  if (top < 40 || ctop == 0) return false;
-  const int want[3] = {c.r, c.g, c.b};
-  for (int k = 0; k < 3; ++k)
-    if (std::abs(p[k] * ctop - want[k] * top) > 32 * top) return false;
-  return true;
-}
+bool Near(const uint8_t* p, const kvl::kit::Rgba& c) { return kvl::test::OfHue(p, c.r, c.g, c.b); }
 
 // Pixels of the area near the colour.
 int CountNear(const kvl::test::FrameShot& f, int x0, int y0, int x1, int y1, const kvl::kit::Rgba& c) {

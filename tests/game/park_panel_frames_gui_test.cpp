@@ -60,14 +60,7 @@ Spot PixelOf(int unitX, int unitY) { return Spot{unitX * 640 / 2048, unitY * 480
 
 // Of a colour's hue: the models are lit by the level's lights, so their texture colour comes out
 // darker, but in the same proportions.
-bool Near(const uint8_t* p, const kvl::kit::Rgba& c) {
-  const int top = std::max({p[0], p[1], p[2]}), ctop = std::max({c.r, c.g, c.b});
-  if (top < 40 || ctop == 0) return false;
-  const int want[3] = {c.r, c.g, c.b};
-  for (int k = 0; k < 3; ++k)
-    if (std::abs(p[k] * ctop - want[k] * top) > 32 * top) return false;
-  return true;
-}
+bool Near(const uint8_t* p, const kvl::kit::Rgba& c) { return kvl::test::OfHue(p, c.r, c.g, c.b); }
 
 // Pixels of the rectangle (interface units) whose colour is near the given one.
 int CountNear(const kvl::test::FrameShot& shot, int left, int top, int right, int bottom, const kvl::kit::Rgba& c) {

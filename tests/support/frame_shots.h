@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -35,6 +36,17 @@ inline FrameShot LoadFrameShot(const std::filesystem::path& path) {
     }
   SDL_DestroySurface(s);
   return p;
+}
+
+// Whether a pixel is of a colour's hue at any brightness: models are lit by the level's lights, so
+// their texture colours come out darker but in the same proportions. Near-black pixels are of no hue.
+inline bool OfHue(const uint8_t* p, int r, int g, int b) {
+  const int top = std::max({p[0], p[1], p[2]}), ctop = std::max({r, g, b});
+  if (top < 40 || ctop == 0) return false;
+  const int want[3] = {r, g, b};
+  for (int k = 0; k < 3; ++k)
+    if (std::abs(p[k] * ctop - want[k] * top) > 32 * top) return false;
+  return true;
 }
 
 // The folder's dumped frames in name order (the order they were taken).
