@@ -9,7 +9,7 @@
 #include "engine/display.h"
 #include "engine/engine_util.h"
 #include "engine/system.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "launcher/log.h"
 #include "platform/upixels.h"
 #include "platform/window.h"

@@ -13,7 +13,7 @@
 #include "engine/system.h"
 #include "engine/bkw_tunnel.h"
 #include "engine/draw_primitive.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "engine/texture_cache.h"
 #include "engine/texture_entry.h"
 

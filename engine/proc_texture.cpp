@@ -11,7 +11,7 @@
 #include "engine/matrix.h"
 #include "engine/system.h"
 #include "engine/bkw_tunnel.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "engine/texture_cache.h"
 #include "launcher/log.h"
 

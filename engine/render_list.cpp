@@ -12,7 +12,7 @@
 #include "engine/system.h"
 #include "engine/texture_entry.h"
 #include "engine/v3e2.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "host/msl.h"
 #include "launcher/game_switches.h"
 #include "launcher/log.h"

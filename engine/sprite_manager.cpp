@@ -19,7 +19,7 @@
 #include "engine/texture_cache.h"
 #include "engine/texture_load.h"
 #include "host/arena.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "launcher/game_switches.h"
 
 CSpriteManager* gei_SpriteManager = nullptr;

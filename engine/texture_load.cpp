@@ -13,7 +13,7 @@
 #include "engine/system.h"
 #include "engine/v3e2.h"
 #include "engine/wavelet.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "launcher/config.h"
 #include "platform/upixels.h"
 

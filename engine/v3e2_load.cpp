@@ -9,7 +9,7 @@
 #include "engine/texture_entry.h"
 #include "engine/v3e2.h"
 #include "engine/v3e2_check.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "launcher/log.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "game/screen_sprites.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 
 namespace kvl {
 

@@ -14,7 +14,7 @@
 #include "game/world/height_field.h"
 #include "game/world/ride_hoardings.h"
 #include "game/world/world.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 
 uint32_t g3DRefresh = 0;
 float gWorldBoundingMin[3] = {FLT_MAX, FLT_MAX, FLT_MAX};

@@ -33,7 +33,7 @@
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_types.h"
 #include "game/world/world.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "studio/FileSystem.h"
 #include "launcher/log.h"
 

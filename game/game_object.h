@@ -7,7 +7,7 @@
 #include <string>
 
 #include "game/resource_manager.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "studio/XnTList.h"
 
 class CSkyObjects;

@@ -30,7 +30,7 @@
 #include "game/world/world.h"
 #include "game/world/ride_hoardings.h"
 #include "game/world/ride_height_maps.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "host/msl.h"
 
 uint32_t gLevelRandom = 0;

@@ -13,7 +13,7 @@
 #include "game/resource_manager.h"
 #include "game/screen_sprites.h"
 #include "game/sound_layer.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "launcher/log.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "game/script_blocks.h"
 #include "game/save/save_vars.h"
 #include "game/screen_sprites.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "launcher/log.h"
 #include "studio/QdFile.h"
 

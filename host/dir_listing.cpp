@@ -10,7 +10,7 @@
 #include "host/code_pages.h"
 #include "content/content_overlay.h"
 #include "content/saffron_rides.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "host/game_paths.h"
 #include "host/language_pack.h"
 #include "launcher/config.h"

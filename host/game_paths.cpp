@@ -9,7 +9,7 @@
 #include "host/code_pages.h"
 #include "content/content_overlay.h"
 #include "content/saffron_rides.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "host/language_pack.h"
 #include "host/tessel_system.h"
 #include "launcher/config.h"

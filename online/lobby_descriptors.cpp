@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "game/save/file_paths.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "launcher/log.h"
 #include "online/lobby.h"
 #include "online/lobby_flying.h"

@@ -6,7 +6,7 @@
 #include "game/save/user_info.h"
 #include "game/sound_layer.h"
 #include "game/world/park_sounds.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
 #include "online/lobby_descriptors.h"

@@ -12,7 +12,7 @@
 #include "game/panels/ui_text.h"
 #include "game/save/master_save.h"
 #include "game/save/user_info.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "host/msl.h"
 #include "host/tessel_system.h"
 #include "online/game_type.h"

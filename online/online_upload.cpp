@@ -9,7 +9,7 @@
 #include "game/game_text.h"
 #include "game/panels/error_queue.h"
 #include "game/save/user_info.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "launcher/log.h"
 #include "online/loom_lines.h"
 #include "online/loom_pump.h"

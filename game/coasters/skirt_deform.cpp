@@ -12,7 +12,7 @@
 #include "game/rides/ride_types.h"
 #include "game/world/height_field.h"
 #include "game/world/ride_footprints.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "launcher/log.h"
 
 uint32_t gSkirtCellFlags[kSkirtEdge * kSkirtEdge] = {};

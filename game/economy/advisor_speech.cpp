@@ -22,7 +22,7 @@
 #include "game/screen_effects.h"
 #include "game/sound_layer.h"
 #include "game/world/park_sounds.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "host/msl.h"
 #include "launcher/config.h"
 #include "launcher/log.h"

@@ -29,7 +29,7 @@
 #include "game/world/ride_hoardings.h"
 #include "game/sprite_script.h"
 #include "game/world/world.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "launcher/log.h"
 #include "online/game_type.h"
 

@@ -2,7 +2,7 @@
 #include "game/economy/park_time.h"
 
 #include "game/world/bkw_extras.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "game/economy/staff_hq.h"
 #include "game/panels/finance_panel.h"
 #include "game/panels/loans_panel.h"

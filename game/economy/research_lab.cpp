@@ -11,7 +11,7 @@
 #include "game/save/save_vars.h"
 #include "game/shell_balance.h"
 #include "game/world/world.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 
 extern int32_t gGameType;
 

@@ -1,7 +1,7 @@
 #include "game/economy/staff_hq.h"
 
 #include "game/rides/rsse.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "game/economy/park_analyser.h"
 #include "game/interface/MessageCentre.h"
 #include "game/people/person.h"

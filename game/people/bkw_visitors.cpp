@@ -9,7 +9,7 @@
 #include "game/sprite_script.h"
 #include "game/world/bkw_extras.h"
 #include "game/world/world.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 
 namespace kvl {
 

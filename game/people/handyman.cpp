@@ -11,7 +11,7 @@
 #include "game/world/bkw_extras.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "game/people/staff.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "game/people/bkw_walkers.h"
 #include "game/save/save_vars.h"
 #include "game/world/map_directions.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 
 BehaviourTable gVehBehaviours;
 Vector2d gVehSteerSum{0, 0};

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "game/rides/bumper_rides.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 
 namespace kvl {
 BkwLakeRide gBkwLakeRides[kBkwLakeRideSlots];

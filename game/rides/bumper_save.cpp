@@ -9,7 +9,7 @@
 #include "game/rides/bumper_rides.h"
 #include "game/rides/ride_instances.h"
 #include "game/save/save_load.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "studio/QdFile.h"
 
 const char gBMPSaveTime[9] = "17:56:39";

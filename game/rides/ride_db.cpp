@@ -16,7 +16,7 @@
 #include "game/resource_manager.h"
 #include "game/rides/ride_types.h"
 #include "game/sound_layer.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "online/game_type.h"
 
 const char16_t kMissingString[] = u"MISSING STRING";

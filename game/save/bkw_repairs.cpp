@@ -18,7 +18,7 @@
 #include "game/world/height_field.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "launcher/log.h"
 
 namespace {

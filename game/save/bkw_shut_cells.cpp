@@ -10,7 +10,7 @@
 #include "engine/v3e2.h"
 #include "game/bkw_scenery.h"
 #include "game/world/height_field.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 
 namespace kvl {
 

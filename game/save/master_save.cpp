@@ -12,7 +12,7 @@
 #include "game/rides/ride_db.h"
 #include "game/save/file_paths.h"
 #include "game/save/save_vars.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "launcher/log.h"
 #include "studio/FileSystem.h"
 #include "studio/QdFile.h"

@@ -21,7 +21,7 @@
 #include "game/sprite_script.h"
 #include "game/world/weather.h"
 #include "game/world/world.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "launcher/log.h"
 #include "studio/QdFile.h"
 

@@ -12,7 +12,7 @@
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
 #include "game/world/map.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 
 // clang-format off
 CellMeshEntry gLLCMQMeshes[kQMeshCount] = {

@@ -16,7 +16,7 @@
 #include "game/world/cell_tools.h"
 #include "game/world/height_field.h"
 #include "game/world/weather.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
 

@@ -11,7 +11,7 @@
 #include "engine/mesh_load.h"
 #include "engine/mesh_paths.h"
 #include "engine/bkw_tunnel.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "engine/v3e2.h"
 #include "game/game_object.h"
 #include "game/game_text.h"
@@ -25,7 +25,7 @@
 #include "game/engine_ticks.h"
 #include "game/world/track_cell.h"
 #include "host/arena.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "launcher/log.h"
 
 tag_sV3E2Header* gHeightfieldHeader = nullptr;

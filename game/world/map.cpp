@@ -7,7 +7,7 @@
 #include "game/save/chunk_file.h"
 #include "game/world/cell_mesh_sets.h"
 #include "game/world/map_directions.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "game/save/save_vars.h"
 #include "game/world/thing.h"
 #include "launcher/log.h"

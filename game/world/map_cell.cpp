@@ -10,7 +10,7 @@
 #include "game/particles.h"
 #include "game/world/cell_mesh_sets.h"
 #include "game/world/map_directions.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "game/world/track_cell.h"
 #include "game/world/world.h"
 

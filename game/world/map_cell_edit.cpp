@@ -14,7 +14,7 @@
 #include "game/save/action_recorder.h"
 #include "game/world/cell_mesh_sets.h"
 #include "game/world/map_directions.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "game/world/ride_footprints.h"
 #include "game/world/track_cell.h"
 

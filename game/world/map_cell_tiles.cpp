@@ -9,7 +9,7 @@
 #include "game/world/map_cell.h"
 #include "game/world/cell_mesh_sets.h"
 #include "game/world/map_directions.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "game/world/map_tile_tables.h"
 #include "game/world/cell_tools.h"
 #include "game/world/ride_height_maps.h"

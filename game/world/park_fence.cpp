@@ -20,7 +20,7 @@
 #include "game/world/map.h"
 #include "game/world/track_walk_steps.h"
 #include "game/world/track_walks.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "host/game_paths.h"
 
 using namespace track_walk;

@@ -11,7 +11,7 @@
 #include "game/save/action_recorder.h"
 #include "game/world/cell_mesh_sets.h"
 #include "game/world/map_directions.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "game/world/map_tile_tables.h"
 #include "game/world/cell_tools.h"
 #include "game/world/world.h"

@@ -8,7 +8,7 @@
 #include "engine/direct_draw.h"
 #include "engine/display.h"
 #include "engine/system.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 
 namespace {
 

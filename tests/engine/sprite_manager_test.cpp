@@ -12,7 +12,7 @@
 #include "engine/hfield.h"
 #include "engine/matrix.h"
 #include "engine/sprite_manager.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "launcher/game_switches.h"
 #include "tests/engine/recording_frame.h"
 #include "tests/engine/terrain_fixture.h"

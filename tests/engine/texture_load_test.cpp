@@ -21,7 +21,7 @@
 #include "engine/rle_load.h"
 #include "engine/system.h"
 #include "engine/wavelet.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "tests/engine/recording_draw_primitive.h"
 #include "tests/kit/pictures.h"
 #include "tests/engine/engine_module_scope.h"

@@ -12,7 +12,7 @@
 #include "engine/v3e2.h"
 #include "engine/mesh_load.h"
 #include "engine/v3e2_check.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "launcher/log.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/models.h"

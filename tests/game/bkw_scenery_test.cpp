@@ -13,7 +13,7 @@
 #include "game/world/height_field.h"
 #include "game/world/map_cell.h"
 #include "game/world/track_cell.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/game/world/map_fixture.h"
 #include "tests/kit/models.h"

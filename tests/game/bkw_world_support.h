@@ -18,7 +18,7 @@
 #include "game/screen_sprites.h"
 #include "game/shell_balance.h"
 #include "game/world/bkw_extras.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "host/game_paths.h"
 #include "launcher/config.h"
 #include "studio/QdFile.h"

@@ -41,7 +41,7 @@
 #include "game/world/dynamic_cell_meshes.h"
 #include "game/world/height_field.h"
 #include "game/world/ride_hoardings.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "launcher/config.h"
 #include "launcher/launcher_settings.h"
 #include "studio/QdFile.h"

@@ -27,7 +27,7 @@
 #include "game/world/world.h"
 #include "game/save/master_save.h"
 #include "game/save/save_load.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "host/game_paths.h"
 #include "host/kells_core.h"
 #include "host/msl.h"

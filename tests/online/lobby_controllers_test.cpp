@@ -17,7 +17,7 @@
 #include "game/particles.h"
 #include "game/save/master_save.h"
 #include "game/save/user_info.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "host/msl_list_vector.h"
 #include "host/msl_string.h"
 #include "online/game_type.h"

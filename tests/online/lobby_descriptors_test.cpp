@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "online/lobby.h"
 #include "online/lobby_descriptors.h"
 #include "online/lobby_flying.h"

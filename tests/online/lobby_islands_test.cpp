@@ -9,7 +9,7 @@
 
 #include "engine/rain.h"
 #include "game/save/user_info.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "online/lobby.h"
 #include "online/lobby_descriptors.h"
 #include "online/lobby_islands.h"

@@ -14,7 +14,7 @@
 #include "online/lobby_meshes.h"
 #include "game/save/master_save.h"
 #include "game/save/user_info.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "online/game_type.h"
 #include "online/lobby.h"
 #include "online/lobby_screens.h"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "game/game_text.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "host/game_paths.h"
 #include "online/bthread.h"
 #include "online/ftp_client.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "tests/kit/lobby_files.h"
 #include "tests/sound/sound_data_fixture.h"
 

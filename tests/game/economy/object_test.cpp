@@ -11,7 +11,7 @@
 #include "game/shell_balance.h"
 #include "studio/FileSystem.h"
 #include "game/world/map_cell.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "tests/game/economy/economy_fixture.h"
 #include "tests/game/rides/ride_db_support.h"
 #include "tests/kit/park_harness.h"

@@ -3,7 +3,7 @@
 #include "game/economy/advisor.h"
 #include "game/rides/ride_db.h"
 #include "game/save/master_save.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "studio/FileSystem.h"
 #include "tests/game/people/staff_fixture.h"
 #include "tests/game/rides/ride_db_support.h"

@@ -1,4 +1,4 @@
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "tests/game/people/staff_fixture.h"
 
 namespace kvl::test {

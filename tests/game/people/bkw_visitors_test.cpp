@@ -20,7 +20,7 @@
 #include "game/camera.h"
 #include "game/screen_sprites.h"
 #include "game/world/weather.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "studio/FileSystem.h"
 #include "tests/game/bkw_world_support.h"
 #include "tests/game/people/visitor_fixture.h"

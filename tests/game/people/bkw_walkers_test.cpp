@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/bkw_tunnel.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "engine/v3e2.h"
 #include "game/people/vehicle.h"
 #include "game/save/save_vars.h"

@@ -3,7 +3,7 @@
 #include "game/rides/rsse.h"
 #include "game/world/park_sounds.h"
 #include "game/world/ride_height_maps.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "tests/game/rides/bumper_support.h"
 #include "tests/game/rides/test_script.h"
 #include "tests/game/sound_fake.h"

@@ -14,7 +14,7 @@
 #include "game/rides/bumper_rides.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_types.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "studio/QdFile.h"
 #include "tests/game/sound_fake.h"
 #include "tests/host/roots_fixture.h"

@@ -22,7 +22,7 @@
 #include "game/world/bkw_extras.h"
 #include "game/world/cell_tools.h"
 #include "game/world/height_field.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/game/economy/economy_fixture.h"
 #include "tests/kit/load_repair_files.h"

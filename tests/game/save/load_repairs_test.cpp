@@ -20,7 +20,7 @@
 #include "game/world/height_field.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/game/rides/ride_db_support.h"
 #include "tests/game/save/save_fixture.h"

@@ -10,7 +10,7 @@
 #include "game/player_settings.h"
 #include "game/save/file_paths.h"
 #include "game/save/master_save.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/profiles.h"
 

@@ -6,7 +6,7 @@
 
 #include "game/rides/bkw_lake.h"
 #include "game/world/bkw_extras.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "tests/game/rides/ride_db_support.h"
 #include "tests/game/world/map_fixture.h"
 

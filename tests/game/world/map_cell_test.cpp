@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/bkw_tunnel.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "engine/v3e2.h"
 #include "game/world/map_directions.h"
 #include "game/particles.h"

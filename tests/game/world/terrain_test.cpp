@@ -5,7 +5,7 @@
 #include <cfloat>
 
 #include "engine/bkw_tunnel.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "engine/v3e2.h"
 #include "game/people/bkw_walkers.h"
 #include "game/people/vehicle.h"

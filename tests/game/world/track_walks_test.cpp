@@ -15,7 +15,7 @@
 #include "game/world/map_cell.h"
 #include "game/world/park_fence.h"
 #include "game/world/track_walks.h"
-#include "host/content_overlays_standin.h"
+#include "host/content_overlays.h"
 #include "host/tessel_system.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/game/world/map_edit_fixture.h"

@@ -1,5 +1,5 @@
 // The content overlays as the game code reaches them: the converted worlds, the mod flags and the
-// shell's imported-theme flag, all real (content/ and game/); kept as one include for their callers.
+// shell's imported-theme flag (content/ and game/), in one include for their callers.
 #pragma once
 
 #include <cstdint>

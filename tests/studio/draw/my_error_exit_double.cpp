@@ -1,7 +1,8 @@
-// The online lobby's libjpeg error routine, by its contract, until the lobby itself is built: the
-// structure's err word is the arena offset of an error record (a game-side error manager with the
-// jump buffer behind it); the routine prints through the record's message word and jumps through
-// the record's buffer.
+// The game's libjpeg error routine for the drawing library's own tests (the program's lives with the
+// outbox panel, above this library), by its contract: the structure's err word is the arena offset
+// of an error record (a game-side error manager with the jump buffer behind it); the routine prints
+// through the record's message word and jumps through the record's buffer. It counts its calls so
+// the bridge's tests can see it was reached.
 #include <cstring>
 
 #include "host/arena.h"
