@@ -15,7 +15,7 @@
 #include "bench/bench_timing.h"
 #include "content/asset_packs.h"
 #include "host/game_paths.h"
-#include "launcher/config.h"
+#include "base/config.h"
 
 namespace fs = std::filesystem;
 

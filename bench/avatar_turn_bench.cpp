@@ -5,7 +5,7 @@
 
 #include "bench/bench_timing.h"
 #include "game/people/vehicle.h"
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
 #include "online/online_control.h"

@@ -13,8 +13,8 @@
 
 #include "bench/bench_timing.h"
 #include "assets/sam_check.h"
-#include "game/shell_balance.h"
-#include "launcher/config.h"
+#include "game/shell/shell_balance.h"
+#include "base/config.h"
 
 namespace {
 

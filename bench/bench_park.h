@@ -7,7 +7,7 @@
 
 #include "game/economy/bank_account.h"
 #include "game/people/person.h"
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
 #include "tests/kit/map_files.h"

@@ -15,7 +15,7 @@
 #include "content/content_overlay.h"
 #include "content/saffron_rides.h"
 #include "host/game_paths.h"
-#include "launcher/config.h"
+#include "base/config.h"
 
 namespace fs = std::filesystem;
 

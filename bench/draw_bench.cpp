@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "launcher/config.h"
+#include "base/config.h"
 #include "platform/ddraw.h"
 #include "studio/QdApp.h"
 #include "studio/QdFile.h"

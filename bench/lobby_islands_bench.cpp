@@ -7,7 +7,7 @@
 #include "bench/bench_timing.h"
 #include "engine/rain.h"
 #include "game/save/user_info.h"
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "online/lobby.h"
 #include "online/lobby_descriptors.h"
 #include "online/lobby_flying.h"

@@ -11,7 +11,7 @@
 #include "game/world/map_cell.h"
 #include "game/world/ride_height_maps.h"
 #include "game/world/world.h"
-#include "launcher/config.h"
+#include "base/config.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "game/economy/park_analyser.h"
 #include "game/people/person.h"
 #include "game/people/vehicle.h"
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
 #include "tests/kit/map_files.h"

@@ -7,10 +7,10 @@
 
 #include "bench/bench_timing.h"
 #include "engine/v3e2.h"
-#include "game/camera.h"
-#include "game/korvoland.h"
+#include "game/view/camera.h"
+#include "game/shell/korvoland.h"
 #include "game/rides/ride_instances.h"
-#include "game/mesh_instancing.h"
+#include "game/view/mesh_instancing.h"
 #include "game/rides/ride_types.h"
 #include "game/world/height_field.h"
 #include "game/world/track_cell.h"

@@ -16,7 +16,7 @@
 #include "engine/matrix.h"
 #include "engine/sprite.h"
 #include "engine/sprite_manager.h"
-#include "game/screen_sprites.h"
+#include "game/sprites/screen_sprites.h"
 #include "tests/engine/recording_frame.h"
 #include "tests/kit/ps2_characters.h"
 

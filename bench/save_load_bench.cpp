@@ -14,10 +14,10 @@
 
 #include "bench/bench_timing.h"
 #include "game/save/save_load.h"
-#include "game/sprite_script.h"
+#include "game/sprites/sprite_script.h"
 #include "tests/game/world/counting_walker.h"
 #include "game/world/world.h"
-#include "launcher/config.h"
+#include "base/config.h"
 #include "studio/QdZLib.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "launcher/config.h"
+#include "base/config.h"
 #include "sound/device/sound_device.h"
 
 int main() {

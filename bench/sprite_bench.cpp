@@ -12,7 +12,7 @@
 #include "engine/matrix.h"
 #include "engine/particle.h"
 #include "engine/sprite_manager.h"
-#include "launcher/game_switches.h"
+#include "base/game_switches.h"
 #include "tests/engine/recording_frame.h"
 
 int main() {

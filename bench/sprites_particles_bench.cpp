@@ -4,9 +4,9 @@
 
 #include "bench/bench_timing.h"
 #include "game/economy/clock.h"
-#include "game/particles.h"
-#include "game/screen_sprites.h"
-#include "game/sprite_script.h"
+#include "game/sprites/particles.h"
+#include "game/sprites/screen_sprites.h"
+#include "game/sprites/sprite_script.h"
 
 int main() {
   gClock.mFixed = 1;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "launcher/config.h"
+#include "base/config.h"
 #include "studio/CRefpack.h"
 #include "studio/FileSystem.h"
 #include "studio/QdFile.h"

@@ -18,7 +18,7 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
-#include "game/mesh_instancing.h"
+#include "game/view/mesh_instancing.h"
 #include "host/arena.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "host/code_pages.h"
 #include "host/game_paths.h"
-#include "launcher/config.h"
+#include "base/config.h"
 #include "tests/kit/park_harness.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "assets/zip.h"
 #include "host/game_paths.h"
 #include "host/language_pack.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 namespace fs = std::filesystem;
 

@@ -18,7 +18,7 @@
 #include "engine/sprite_manager.h"
 #include "engine/texture_cache.h"
 #include "engine/texture_entry.h"
-#include "game/camera.h"
+#include "game/view/camera.h"
 
 namespace kvl::ps2 {
 

@@ -11,8 +11,8 @@
 #include "content/mod_flags.h"
 #include "engine/sprite.h"
 #include "engine/sprite_manager.h"
-#include "game/screen_sprites.h"
-#include "game/sprite_script.h"
+#include "game/sprites/screen_sprites.h"
+#include "game/sprites/sprite_script.h"
 #include "host/kells_core.h"
 
 namespace kvl::ps2 {

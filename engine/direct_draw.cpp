@@ -10,7 +10,7 @@
 #include "engine/engine_util.h"
 #include "engine/system.h"
 #include "host/content_overlays.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "platform/upixels.h"
 #include "platform/window.h"
 

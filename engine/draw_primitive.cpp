@@ -11,7 +11,7 @@
 #include "engine/system.h"
 #include "engine/texture_entry.h"
 #include "host/msl.h"
-#include "launcher/game_switches.h"
+#include "base/game_switches.h"
 #include "platform/gamework.h"
 
 CDrawPrimitive* gei_DrawPrimitive = nullptr;

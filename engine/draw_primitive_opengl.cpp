@@ -9,8 +9,8 @@
 #include "engine/opengl_texture.h"
 #include "engine/sprite_manager.h"
 #include "engine/system.h"
-#include "launcher/game_switches.h"
-#include "launcher/log.h"
+#include "base/game_switches.h"
+#include "base/log.h"
 #include "platform/gamework.h"
 #include "platform/gl_entry.h"
 

@@ -23,7 +23,7 @@
 #include "engine/texture_load.h"
 #include "engine/wavelet.h"
 #include "host/msl.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "platform/window.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/kells_core.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 namespace {
 

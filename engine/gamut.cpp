@@ -9,7 +9,7 @@
 #include "engine/matrix.h"
 #include "engine/system.h"
 #include "host/msl.h"
-#include "launcher/game_switches.h"
+#include "base/game_switches.h"
 
 uint8_t gPortExternalView = 0;
 uint8_t gPortFreeLowView = 0;

@@ -15,7 +15,7 @@
 #include "engine/v3e2.h"
 #include "engine/texture_entry.h"
 #include "host/arena.h"
-#include "launcher/game_switches.h"
+#include "base/game_switches.h"
 #include "launcher/launcher_settings.h"
 
 CHField* gei_HField = nullptr;

@@ -29,7 +29,7 @@
 #include "engine/texture_cache.h"
 #include "host/msl.h"
 #include "launcher/launcher_settings.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "platform/window.h"
 
 int32_t gRenderFrameMode = -1;

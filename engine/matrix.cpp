@@ -7,7 +7,7 @@
 #include "engine/display.h"
 #include "engine/system.h"
 #include "host/msl.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 CMatrix gei_InternalViewMatrix[2];
 CMatrix gei_InternalInvViewMatrix[2];

@@ -15,7 +15,7 @@
 #include "engine/texture_entry.h"
 #include "host/arena.h"
 #include "host/msl.h"
-#include "launcher/game_switches.h"
+#include "base/game_switches.h"
 #include "launcher/launcher_settings.h"
 #include "engine/gamut.h"
 

@@ -13,7 +13,7 @@
 #include "engine/file_callbacks.h"
 #include "engine/maths.h"
 #include "game/save/quickload.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "engine/texture_entry.h"
 #include "host/arena.h"
 #include "host/msl.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 namespace {
 

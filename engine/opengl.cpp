@@ -6,7 +6,7 @@
 #include "engine/direct_draw.h"
 #include "engine/opengl_texture.h"
 #include "engine/system.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "platform/gfx.h"
 #include "platform/gl_entry.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/display.h"
 #include "engine/system.h"
-#include "launcher/game_switches.h"
+#include "base/game_switches.h"
 #include "platform/gl_entry.h"
 
 uint8_t* gOpenGLTextureData = nullptr;

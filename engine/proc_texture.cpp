@@ -13,7 +13,7 @@
 #include "engine/bkw_tunnel.h"
 #include "host/content_overlays.h"
 #include "engine/texture_cache.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 SPortGroundCell gPortGround[128 * 128];
 std::vector<SPortGroundAsk> gPortGroundAsks;

@@ -14,8 +14,8 @@
 #include "engine/v3e2.h"
 #include "host/content_overlays.h"
 #include "host/msl.h"
-#include "launcher/game_switches.h"
-#include "launcher/log.h"
+#include "base/game_switches.h"
+#include "base/log.h"
 #include "platform/gamework.h"
 
 CRenderList* gei_RenderList = nullptr;

@@ -15,7 +15,7 @@
 #include "engine/texture_cache.h"
 #include "engine/texture_load.h"
 #include "host/kells_core.h"
-#include "launcher/game_switches.h"
+#include "base/game_switches.h"
 #include "platform/gl_entry.h"
 #include "platform/window.h"
 

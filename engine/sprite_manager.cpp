@@ -20,7 +20,7 @@
 #include "engine/texture_load.h"
 #include "host/arena.h"
 #include "host/content_overlays.h"
-#include "launcher/game_switches.h"
+#include "base/game_switches.h"
 
 CSpriteManager* gei_SpriteManager = nullptr;
 float gSpriteHotX = 0, gSpriteHotY = 0;

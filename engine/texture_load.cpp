@@ -14,7 +14,7 @@
 #include "engine/v3e2.h"
 #include "engine/wavelet.h"
 #include "host/content_overlays.h"
-#include "launcher/config.h"
+#include "base/config.h"
 #include "platform/upixels.h"
 
 CTextureLoadManager* gei_TLoadManager = nullptr;

@@ -10,7 +10,7 @@
 #include "engine/v3e2.h"
 #include "engine/v3e2_check.h"
 #include "host/content_overlays.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "launcher/log.h"
+#include "base/log.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KVL_LEAK_CHECKED 1

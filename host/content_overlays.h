@@ -9,6 +9,6 @@
 
 #include "content/bkw_content.h"
 #include "content/mod_flags.h"
-#include "game/bkw_theme.h"
+#include "base/bkw_theme.h"
 #include "host/dir_listing.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "launcher/log.h"
+#include "base/log.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "host/content_overlays.h"
 #include "host/game_paths.h"
 #include "host/language_pack.h"
-#include "launcher/config.h"
+#include "base/config.h"
 
 namespace fs = std::filesystem;
 

@@ -17,7 +17,7 @@
 #include "host/code_pages.h"
 #include "host/game_paths.h"
 #include "host/tessel_system.h"
-#include "launcher/config.h"
+#include "base/config.h"
 #include "platform/handoff.h"
 
 namespace fs = std::filesystem;

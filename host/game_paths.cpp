@@ -12,7 +12,7 @@
 #include "host/content_overlays.h"
 #include "host/language_pack.h"
 #include "host/tessel_system.h"
-#include "launcher/config.h"
+#include "base/config.h"
 
 namespace fs = std::filesystem;
 

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "launcher/log.h"
+#include "base/log.h"
 
 extern "C" char __executable_start;
 

@@ -14,7 +14,7 @@
 #include "online/loom_pump.h"
 #include "platform/gamework.h"
 #include "platform/window.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 namespace KellsUtilities {
 

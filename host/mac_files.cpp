@@ -9,7 +9,7 @@
 
 #include "host/game_paths.h"
 #include "host/kells_core.h"
-#include "launcher/config.h"
+#include "base/config.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/arena.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 namespace IME {
 

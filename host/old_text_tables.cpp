@@ -5,7 +5,7 @@
 #include <new>
 
 #include "host/game_paths.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "studio/XnIFont.h"
 #include "studio/XnIUnicodeToMB.h"
 

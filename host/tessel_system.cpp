@@ -18,7 +18,7 @@
 
 #include "host/arena.h"
 #include "host/kells_core.h"
-#include "launcher/config.h"
+#include "base/config.h"
 
 namespace NS_Tessel {
 

@@ -5,7 +5,7 @@
 
 #include "assets/launcher_ini.h"
 #include "launcher/app_identity.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 namespace kvl::launcher {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "host/language_pack.h"
-#include "launcher/config.h"
-#include "launcher/log.h"
+#include "base/config.h"
+#include "base/log.h"
 #include "launcher/program.h"
 #include "platform/renderer_choice.h"
 #include "platform/scripted_input.h"

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "launcher/log_file.h"
 #include "launcher/program.h"
 #include "launcher/startup.h"

@@ -21,7 +21,7 @@
 #include "launcher/game_size.h"
 #include "launcher/hooks.h"
 #include "launcher/launcher_settings.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "launcher/log_export.h"
 #include "launcher/log_file.h"
 #include "launcher/old_saves.h"

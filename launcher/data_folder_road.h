@@ -6,7 +6,7 @@
 #include <string>
 
 #include "launcher/command_line.h"
-#include "launcher/config.h"
+#include "base/config.h"
 
 namespace kvl::ui {
 class ImporterBackend;

@@ -11,7 +11,7 @@
 #include "content/bkw_content.h"
 #include "content/mods.h"
 #include "content/ride_badges.h"
-#include "launcher/config.h"
+#include "base/config.h"
 #include "content/Ps2Characters.h"
 #include "content/bkw_content.h"
 #include "content/mods.h"

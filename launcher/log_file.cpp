@@ -13,7 +13,7 @@
 #include <ctime>
 #include <system_error>
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "launcher/run_header.h"
 
 namespace kvl {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "launcher/scrub.h"
+#include "base/scrub.h"
 
 namespace kvl {
 

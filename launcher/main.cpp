@@ -16,7 +16,7 @@
 #include "host/arena.h"
 #include "launcher/app_identity.h"
 #include "launcher/command_line.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "launcher/log_file.h"
 #include "launcher/program.h"
 #include "launcher/startup.h"

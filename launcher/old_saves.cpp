@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "launcher/log.h"
+#include "base/log.h"
 
 namespace kvl::launcher {
 

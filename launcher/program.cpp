@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "launcher/log_file.h"
 
 std::atomic<int> gExitLogged{0};

@@ -6,11 +6,11 @@
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "game/save/file_paths.h"
-#include "game/player_settings.h"
-#include "game/shell_balance.h"
+#include "game/shell/player_settings.h"
+#include "game/shell/shell_balance.h"
 #include "launcher/game_size.h"
-#include "launcher/game_switches.h"
-#include "launcher/log.h"
+#include "base/game_switches.h"
+#include "base/log.h"
 
 bool ResolutionOverrideWorld::Initialise() {
   if (!Korvoland::Initialise()) return false;

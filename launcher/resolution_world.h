@@ -1,7 +1,7 @@
 // The game object that starts the game at the size the player last saved in the Options panel.
 #pragma once
 
-#include "game/korvoland.h"
+#include "game/shell/korvoland.h"
 
 class ResolutionOverrideWorld : public Korvoland {
  public:

@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "launcher/log.h"
-#include "launcher/scrub.h"
+#include "base/log.h"
+#include "base/scrub.h"
 
 namespace kvl {
 

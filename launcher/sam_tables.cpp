@@ -13,8 +13,8 @@
 #include "game/economy/challenges.h"
 #include "game/rides/ride_db.h"
 #include "game/save/master_save.h"
-#include "game/shell_balance.h"
-#include "launcher/log.h"
+#include "game/shell/shell_balance.h"
+#include "base/log.h"
 #include "assets/sam_check.h"
 #include "launcher/startup.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "game/balance.h"
+#include "game/shell/balance.h"
 
 namespace kvl::launcher {
 

@@ -1,6 +1,6 @@
 #include "launcher/startup_report.h"
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "launcher/ui/game_settings.h"
 #include "launcher/ui/import_backend.h"
 

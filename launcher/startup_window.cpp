@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdlib>
 
-#include "launcher/config.h"
-#include "launcher/log.h"
+#include "base/config.h"
+#include "base/log.h"
 #include "launcher/log_file.h"
 #include "platform/handoff.h"
 #include "launcher/program.h"

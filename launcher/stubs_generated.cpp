@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "launcher/config.h"
-#include "launcher/log.h"
+#include "base/config.h"
+#include "base/log.h"
 #include "launcher/stub_callers_standin.h"
 
 const StubRow kStubs[kStubRows] = {

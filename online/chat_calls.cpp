@@ -8,7 +8,7 @@
 
 #include "host/arena.h"
 #include "host/string_words.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "online/loom_requests.h"
 #include "online/online_shims.h"
 

@@ -14,7 +14,7 @@
 #include "game/interface/UI_Colours.h"
 #include "game/save/user_info.h"
 #include "host/game_paths.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "online/library_connections.h"
 #include "online/loom_frame.h"
 #include "online/loom_lists.h"

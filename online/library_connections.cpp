@@ -4,7 +4,7 @@
 
 #include "game/save/save_notices.h"
 #include "host/game_paths.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "online/loom_frame.h"
 #include "online/loom_lists.h"
 #include "online/loom_pump.h"

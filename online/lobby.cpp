@@ -4,7 +4,7 @@
 
 #include "game/economy/clock.h"
 #include "game/panels/dialogs.h"
-#include "game/game_object.h"
+#include "game/shell/game_object.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_ScriptWords.h"

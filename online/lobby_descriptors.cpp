@@ -10,7 +10,7 @@
 
 #include "game/save/file_paths.h"
 #include "host/content_overlays.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "online/lobby.h"
 #include "online/lobby_flying.h"
 #include "online/lobby_islands.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "host/kells_core.h"
 #include "online/lobby_meshes.h"
 

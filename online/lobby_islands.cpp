@@ -4,7 +4,7 @@
 
 #include "engine/rain.h"
 #include "game/save/user_info.h"
-#include "game/sound_layer.h"
+#include "game/media/sound_layer.h"
 #include "game/world/park_sounds.h"
 #include "host/content_overlays.h"
 #include "host/kells_core.h"

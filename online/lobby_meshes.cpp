@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "engine/v3e2.h"
-#include "game/exit_error.h"
-#include "game/mesh_instancing.h"
+#include "game/shell/exit_error.h"
+#include "game/view/mesh_instancing.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_signs.h"

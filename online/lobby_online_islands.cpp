@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "game/game_object.h"
-#include "online/game_type.h"
+#include "game/shell/game_object.h"
+#include "game/shell/game_type.h"
 #include "online/lobby.h"
 #include "online/lobby_advisor.h"
 #include "online/lobby_controllers.h"

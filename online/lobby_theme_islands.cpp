@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "game/game_object.h"
+#include "game/shell/game_object.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
@@ -15,7 +15,7 @@
 #include "host/content_overlays.h"
 #include "host/msl.h"
 #include "host/tessel_system.h"
-#include "online/game_type.h"
+#include "game/shell/game_type.h"
 #include "online/lobby_advisor.h"
 #include "online/lobby_controllers.h"
 #include "online/lobby_flying.h"

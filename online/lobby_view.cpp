@@ -11,9 +11,9 @@
 #include "engine/matrix.h"
 #include "engine/sky.h"
 #include "engine/system.h"
-#include "game/camera.h"
-#include "game/player_settings.h"
-#include "game/shell_balance.h"
+#include "game/view/camera.h"
+#include "game/shell/player_settings.h"
+#include "game/shell/shell_balance.h"
 #include "online/lobby_vectors.h"
 
 namespace {

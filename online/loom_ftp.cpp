@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "online/loom_frame.h"
 #include "online/loom_lines.h"
 #include "online/loom_pump.h"

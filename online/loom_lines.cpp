@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "online/loom_frame.h"
 
 namespace kvl::online::loom {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/game_paths.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "online/loom_frame.h"
 #include "online/loom_lines.h"
 #include "online/park_file_info.h"

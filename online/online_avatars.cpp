@@ -2,11 +2,11 @@
 // avatars as the server reports them, and moves the player's own avatar and tells the server. The
 // server's positions are in 1/256 of a map cell (cell x 256 + fraction), so a MapPos converts
 // exactly both ways.
-#include "game/sprite_script.h"
+#include "game/sprites/sprite_script.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
 #include "host/arena.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "online/online_control.h"
 #include "online/online_person.h"
 #include "online/online_shims.h"

@@ -6,7 +6,7 @@
 #include "game/save/user_info.h"
 #include "host/game_paths.h"
 #include "host/tessel_system.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "online/online_control.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "host/arena.h"
 #include "host/string_words.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "online/loom_chat.h"
 #include "online/chat_calls.h"
 #include "online/online_control.h"

@@ -3,10 +3,10 @@
 // list reply to the list that asked, completes the lists once per frame and is released after six
 // minutes without a pending list.
 #include "game/game_text.h"
-#include "game/korvoland.h"
+#include "game/shell/korvoland.h"
 #include "game/panels/progress_bar.h"
 #include "online/online_park_panels.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "online/online_system.h"
 #include "studio/QdTime.h"
 

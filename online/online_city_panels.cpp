@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game_object.h"
+#include "game/shell/game_object.h"
 #include "game/game_text.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceEditBox.h"
@@ -15,8 +15,8 @@
 #include "game/panels/dialogs.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
-#include "launcher/log.h"
-#include "online/game_type.h"
+#include "base/log.h"
+#include "game/shell/game_type.h"
 #include "online/lobby.h"
 #include "online/lobby_advisor.h"
 #include "online/lobby_globe.h"

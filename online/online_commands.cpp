@@ -1,11 +1,11 @@
 // The player's chat commands and the vote; see the header.
 #include <string>
 
-#include "game/game_system.h"
-#include "game/korvoland.h"
+#include "game/shell/game_system.h"
+#include "game/shell/korvoland.h"
 #include "game/panels/dialogs.h"
 #include "game/save/master_save.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "online/online_control.h"
 #include "online/online_lists.h"
 #include "online/online_parser.h"

@@ -4,17 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/game_object.h"
+#include "game/shell/game_object.h"
 #include "game/game_text.h"
-#include "game/korvoland.h"
-#include "game/mouse.h"
+#include "game/shell/korvoland.h"
+#include "game/input/mouse.h"
 #include "game/panels/error_queue.h"
 #include "game/world/world.h"
 #include "host/arena.h"
 #include "host/msl.h"
 #include "host/msl_list_vector.h"
 #include "host/string_words.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "online/ip_system.h"
 #include "online/online_system.h"
 #include "studio/XnITable.h"

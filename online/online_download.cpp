@@ -8,7 +8,7 @@
 #include "game/panels/error_queue.h"
 #include "game/save/file_paths.h"
 #include "game/save/user_info.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "online/ftp_client.h"
 #include "online/loom_frame.h"
 #include "online/loom_ftp.h"

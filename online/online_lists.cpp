@@ -6,7 +6,7 @@
 #include "game/interface/UI_Colours.h"
 #include "game/panels/error_queue.h"
 #include "host/arena.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "online/online_system.h"
 
 namespace {

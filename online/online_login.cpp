@@ -9,16 +9,16 @@
 #include <string>
 #include <system_error>
 
-#include "game/balance.h"
+#include "game/shell/balance.h"
 #include "game/file_names.h"
 #include "game/game_text.h"
-#include "game/korvoland.h"
+#include "game/shell/korvoland.h"
 #include "game/panels/error_queue.h"
 #include "game/panels/progress_bar.h"
 #include "game/save/file_paths.h"
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "host/game_paths.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "online/outbox_panel.h"
 #include "online/loom_frame.h"
 #include "online/loom_pump.h"

@@ -13,7 +13,7 @@
 #include "game/panels/dialogs.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "online/loom_frame.h"
 #include "online/online_system.h"
 #include "online/signup_forms.h"

@@ -1,9 +1,9 @@
 #include "online/online_menu.h"
 
-#include "game/game_object.h"
+#include "game/shell/game_object.h"
 #include "game/save/save_load.h"
 #include "game/world/world.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "online/lobby_advisor.h"
 #include "online/lobby_globe.h"
 #include "online/lobby_online_islands.h"

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game_object.h"
+#include "game/shell/game_object.h"
 #include "game/game_text.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceMessageQueue.h"
@@ -12,8 +12,8 @@
 #include "game/interface/UI_ScriptWords.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
-#include "launcher/log.h"
-#include "online/game_type.h"
+#include "base/log.h"
+#include "game/shell/game_type.h"
 #include "online/lobby.h"
 #include "online/lobby_advisor.h"
 #include "online/lobby_globe.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "game/game_object.h"
+#include "game/shell/game_object.h"
 #include "game/game_text.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceDrawObject.h"
@@ -17,7 +17,7 @@
 #include "game/panels/panel_lists.h"
 #include "game/panels/ui_text.h"
 #include "game/save/master_save.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "online/lobby.h"
 #include "online/lobby_advisor.h"
 #include "online/lobby_globe.h"

@@ -3,14 +3,14 @@
 // which the own avatar is hidden and follows the camera.
 #include <cmath>
 
-#include "game/camera.h"
+#include "game/view/camera.h"
 #include "game/economy/object.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/Intrface.h"
 #include "game/interface/UI_Units.h"
-#include "game/key_tables.h"
-#include "game/mouse.h"
+#include "game/input/key_tables.h"
+#include "game/input/mouse.h"
 #include "game/panels/help_window.h"
 #include "game/panels/main_menus.h"
 #include "game/panels/ui_main.h"

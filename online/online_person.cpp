@@ -1,8 +1,8 @@
 #include "online/online_person.h"
 
 #include "game/people/walker_registry.h"
-#include "game/screen_sprites.h"
-#include "game/sprite_script.h"
+#include "game/sprites/screen_sprites.h"
+#include "game/sprites/sprite_script.h"
 #include "game/world/world.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "game/panels/error_queue.h"
 #include "game/save/master_save.h"
 #include "game/world/world.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "online/online_control.h"
 #include "online/online_lists.h"
 #include "online/online_system.h"

@@ -10,7 +10,7 @@
 #include "game/panels/error_queue.h"
 #include "game/save/user_info.h"
 #include "host/content_overlays.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "online/loom_lines.h"
 #include "online/loom_pump.h"
 #include "online/online_login_panel.h"

@@ -19,7 +19,7 @@
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
 #include "game/save/user_info.h"
-#include "online/game_type.h"
+#include "game/shell/game_type.h"
 #include "online/online_system.h"
 #include "online/postcard_panel.h"
 #include "studio/XnITable.h"

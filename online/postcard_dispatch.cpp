@@ -13,7 +13,7 @@
 #include "host/msl_string.h"
 #include "host/online_records.h"
 #include "host/string_words.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "online/library_connections.h"
 #include "online/postcard_mail.h"
 #include "online/postcard_panel.h"

@@ -16,7 +16,7 @@
 #include "host/arena.h"
 #include "host/kells_core.h"
 #include "host/winsock.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 namespace pc = kvl::online::postcard;
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/display.h"
-#include "game/korvoland.h"
+#include "game/shell/korvoland.h"
 #include "host/kells_core.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "platform/gl_entry.h"
 #include "studio/draw/BromGLL.h"
 #include "studio/draw/XnRenderArea.h"

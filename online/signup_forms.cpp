@@ -8,7 +8,7 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
-#include "game/korvoland.h"
+#include "game/shell/korvoland.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/progress_bar.h"
 #include "game/panels/ui_text.h"

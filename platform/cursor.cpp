@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "launcher/config.h"
+#include "base/config.h"
 #include "platform/gl_entry.h"
 #include "platform/scripted_input.h"
 #include "platform/upixels.h"

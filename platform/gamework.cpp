@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "online/loom_pump.h"
-#include "launcher/config.h"
-#include "launcher/log.h"
+#include "base/config.h"
+#include "base/log.h"
 #include "platform/key_repeat.h"
 #include "platform/keys.h"
 #include "platform/scripted_input.h"

@@ -14,7 +14,7 @@
 #include <unordered_map>
 
 #include "host/resource_fork.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 namespace fs = std::filesystem;
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "launcher/config.h"
-#include "launcher/log.h"
+#include "base/config.h"
+#include "base/log.h"
 #include "platform/gamework.h"
 #include "platform/cursor.h"
 #include "platform/renderer_choice.h"

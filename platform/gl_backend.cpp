@@ -2,7 +2,7 @@
 // serves the game's fixed-function calls.
 #include "platform/gl_backend.h"
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "platform/gl_entry.h"
 #include "platform/offscreen.h"
 #include "platform/renderer_choice.h"

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "host/host_linux.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 namespace kvl {
 

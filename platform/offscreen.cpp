@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "platform/gl_entry.h"
 
 namespace kvl::offscreen {

@@ -1,6 +1,6 @@
 #include "platform/renderer_choice.h"
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "platform/gl_backend.h"
 #include "platform/vk_renderer.h"
 

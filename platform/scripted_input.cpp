@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "launcher/config.h"
-#include "launcher/log.h"
+#include "base/config.h"
+#include "base/log.h"
 #include "platform/gamework.h"
 #include "platform/key_repeat.h"
 #include "platform/keys.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "platform/vk_renderer.h"
 
 namespace kvl::vkr {

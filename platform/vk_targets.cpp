@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "platform/vk_renderer.h"
 
 namespace kvl::vkr {

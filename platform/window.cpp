@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "host/game_paths.h"
-#include "launcher/config.h"
-#include "launcher/log.h"
+#include "base/config.h"
+#include "base/log.h"
 #include "launcher/run_header.h"
 #include "platform/handoff.h"
 #include "platform/renderer_choice.h"

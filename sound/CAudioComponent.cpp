@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "sound/XnSoundChannel.h"
 #include "sound/XnSoundSystemModule.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "sound/XnBank.h"
 
 namespace {

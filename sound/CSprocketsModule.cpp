@@ -3,7 +3,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "sound/XnSoundChannel.h"
 #include "sound/XnSoundMpeg.h"
 

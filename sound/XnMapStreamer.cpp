@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "sound/XnBank.h"
 #include "sound/XnSoundManager.h"
 

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "host/file_handles.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 // ---- file player ----
 

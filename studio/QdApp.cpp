@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "host/kells_core.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 // ---- Memory ----
 

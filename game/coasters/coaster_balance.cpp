@@ -2,7 +2,7 @@
 // bounds. Whole-number bounds are [low, high).
 #include "game/coasters/coaster_types.h"
 
-#include "game/balance_rows.h"  // last: its row makers are macros
+#include "game/shell/balance_rows.h"  // last: its row makers are macros
 
 using namespace balance_rows;
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/camera.h"
+#include "game/view/camera.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_pylons.h"
 #include "game/coasters/coaster_spline.h"

@@ -8,7 +8,7 @@
 #include "game/coasters/coaster_pylons.h"
 #include "game/coasters/coaster_spline.h"
 #include "game/coasters/coaster_track.h"
-#include "game/mesh_wrappers.h"
+#include "game/view/mesh_wrappers.h"
 #include "host/arena.h"
 
 sExtrusionParams gExtrudeParamsBuf[kExtrudePlanRoom];

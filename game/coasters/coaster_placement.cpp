@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/camera.h"
+#include "game/view/camera.h"
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_pylons.h"

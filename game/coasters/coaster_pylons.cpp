@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/camera.h"
+#include "game/view/camera.h"
 #include "game/coasters/coaster_collision.h"
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_instances.h"
@@ -15,9 +15,9 @@
 #include "game/coasters/coaster_train.h"
 #include "game/coasters/skirt_deform.h"
 #include "game/coasters/coaster_tangents.h"
-#include "game/data_nodes.h"
-#include "game/exit_error.h"
-#include "game/mesh_instancing.h"
+#include "game/view/data_nodes.h"
+#include "game/shell/exit_error.h"
+#include "game/view/mesh_instancing.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_placement.h"

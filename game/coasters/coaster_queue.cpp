@@ -5,8 +5,8 @@
 
 #include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_train.h"
-#include "game/data_nodes.h"
-#include "game/level_setup.h"
+#include "game/view/data_nodes.h"
+#include "game/shell/level_setup.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
 

@@ -14,7 +14,7 @@
 #include "game/rides/ride_db.h"
 #include "game/rides/rsse.h"
 #include "game/economy/object.h"
-#include "game/mesh_instancing.h"
+#include "game/view/mesh_instancing.h"
 #include "game/people/person.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"

@@ -9,7 +9,7 @@
 #include "game/coasters/coaster_replay.h"
 #include "game/panels/coaster_panel.h"
 #include "game/coasters/coaster_train.h"
-#include "game/exit_error.h"
+#include "game/shell/exit_error.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"

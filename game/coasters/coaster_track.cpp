@@ -13,7 +13,7 @@
 #include "game/panels/coaster_panel.h"
 #include "game/coasters/coaster_train.h"
 #include "game/coasters/coaster_tangents.h"
-#include "game/mesh_wrappers.h"
+#include "game/view/mesh_wrappers.h"
 
 const tag_sCoasterType* gTrackTextureCacheType = nullptr;
 uint32_t gExtrudeTextureFlags[64] = {};

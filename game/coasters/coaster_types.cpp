@@ -7,8 +7,8 @@
 #include "engine/v3e2.h"
 #include "game/coasters/coaster_pylon_models.h"
 #include "game/coasters/coaster_track.h"
-#include "game/exit_error.h"
-#include "game/mesh_wrappers.h"
+#include "game/shell/exit_error.h"
+#include "game/view/mesh_wrappers.h"
 #include "game/rides/ride_types.h"
 
 tag_sCoasterType* gCoasterTypes[kMaxCoasterTypes] = {};

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/dynamic_mesh_set.h"
-#include "game/balance.h"
+#include "game/shell/balance.h"
 #include "game/coasters/coaster_records.h"
 
 // ---- The balance file ----

@@ -6,14 +6,14 @@
 #include <map>
 
 #include "engine/maths.h"
-#include "game/balance.h"
-#include "game/mesh_instancing.h"
+#include "game/shell/balance.h"
+#include "game/view/mesh_instancing.h"
 #include "game/rides/ride_placement.h"
 #include "game/rides/ride_types.h"
 #include "game/world/height_field.h"
 #include "game/world/ride_footprints.h"
 #include "host/content_overlays.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 uint32_t gSkirtCellFlags[kSkirtEdge * kSkirtEdge] = {};
 int32_t gSkirtColumns = 0, gSkirtRows = 0;

@@ -4,7 +4,7 @@
 #include "game/economy/advisor_speech.h"
 #include "game/economy/clock.h"
 #include "game/interface/MessageCentre.h"
-#include "game/player_settings.h"
+#include "game/shell/player_settings.h"
 #include "game/save/save_load.h"
 #include "game/save/save_vars.h"
 #include "game/world/world.h"

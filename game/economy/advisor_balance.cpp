@@ -2,7 +2,7 @@
 // each key with the kind the parser takes.
 #include "game/economy/advisor_scoring.h"
 
-#include "game/balance_rows.h"  // last: its row makers are macros
+#include "game/shell/balance_rows.h"  // last: its row makers are macros
 
 using namespace balance_rows;
 

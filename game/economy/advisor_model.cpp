@@ -4,16 +4,16 @@
 
 #include "engine/map_who.h"
 #include "engine/v3e2.h"
-#include "game/data_nodes.h"
-#include "game/exit_error.h"
-#include "game/game_system.h"
+#include "game/view/data_nodes.h"
+#include "game/shell/exit_error.h"
+#include "game/shell/game_system.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
-#include "game/mesh_instancing.h"
+#include "game/view/mesh_instancing.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
-#include "launcher/game_switches.h"
+#include "base/game_switches.h"
 
 sAdvisorStore gAdvisorStore[kAdvisorModels];
 int16_t gAdvisorUnitWidth[kAdvisorModels] = {};

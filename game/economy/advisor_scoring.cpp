@@ -4,7 +4,7 @@
 
 #include "game/economy/advisor.h"
 #include "game/world/world.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "studio/QdFile.h"
 
 extern int32_t gGameType;

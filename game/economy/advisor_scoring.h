@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "game/balance.h"
+#include "game/shell/balance.h"
 #include "game/economy/advisor_request.h"
 
 // One row of the message table.

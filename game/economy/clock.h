@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "game/clocks.h"
+#include "game/shell/clocks.h"
 
 class CClock : public CSaveableTime {
  public:

@@ -7,7 +7,7 @@
 #include "game/interface/MessageCentre.h"
 #include "game/world/world.h"
 #include "host/msl.h"
-#include "online/game_type.h"
+#include "game/shell/game_type.h"
 #include "platform/gl_entry.h"
 
 namespace {

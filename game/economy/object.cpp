@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "game/camera.h"
+#include "game/view/camera.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_save.h"
 #include "game/economy/bank_account.h"
@@ -27,11 +27,11 @@
 #include "game/interface/MessageCentre.h"
 #include "game/world/map_directions.h"
 #include "game/world/ride_hoardings.h"
-#include "game/sprite_script.h"
+#include "game/sprites/sprite_script.h"
 #include "game/world/world.h"
 #include "host/content_overlays.h"
-#include "launcher/log.h"
-#include "online/game_type.h"
+#include "base/log.h"
+#include "game/shell/game_type.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "game/rides/ride_db.h"
 #include "game/rides/rsse.h"
 #include "game/world/world.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 namespace {
 

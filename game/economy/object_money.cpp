@@ -10,7 +10,7 @@
 #include "game/rides/rsse.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 extern int32_t gGameType;
 

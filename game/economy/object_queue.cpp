@@ -9,7 +9,7 @@
 #include "game/world/map.h"
 #include "game/world/map_cell.h"
 #include "game/world/world.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 namespace {
 

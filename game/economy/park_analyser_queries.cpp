@@ -13,7 +13,7 @@
 #include "game/people/staff_pool.h"
 #include "game/people/person.h"
 #include "game/rides/ride_db.h"
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "game/economy/bank_account.h"
 #include "game/world/cell_tools.h"
 #include "game/world/world.h"

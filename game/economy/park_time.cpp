@@ -11,7 +11,7 @@
 #include "game/interface/MessageCentre.h"
 #include "game/world/world.h"
 #include "host/tessel_system.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 CCheat gCheat;
 

@@ -9,7 +9,7 @@
 #include "game/rides/ride_db.h"
 #include "game/save/master_save.h"
 #include "game/save/save_vars.h"
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "game/world/world.h"
 #include "host/content_overlays.h"
 

@@ -10,7 +10,7 @@
 #include "engine/v3e2.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
-#include "game/mesh_instancing.h"
+#include "game/view/mesh_instancing.h"
 
 void* gUIHeap = nullptr;
 

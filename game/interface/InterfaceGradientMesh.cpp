@@ -3,8 +3,8 @@
 #include <new>
 #include <string>
 
-#include "game/mesh_instancing.h"
-#include "game/mesh_wrappers.h"
+#include "game/view/mesh_instancing.h"
+#include "game/view/mesh_wrappers.h"
 
 struct UIGradientMesh::Parts {
   std::string folder, name;

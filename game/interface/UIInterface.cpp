@@ -4,7 +4,7 @@
 #include "game/economy/park_time.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
-#include "game/mouse.h"
+#include "game/input/mouse.h"
 #include "game/panels/main_menus.h"
 #include "game/panels/main_panel.h"
 #include "online/chat_panel.h"
@@ -31,7 +31,7 @@
 #include "game/people/person.h"
 #include "game/panels/ui_staffRoomStatus.h"
 #include "game/panels/ui_staffStatus.h"
-#include "game/player_settings.h"
+#include "game/shell/player_settings.h"
 #include "game/world/world.h"
 
 extern int32_t gGameType;

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "game/game_object.h"
-#include "game/game_system.h"
+#include "game/shell/game_object.h"
+#include "game/shell/game_system.h"
 #include "game/game_text.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceMessageQueue.h"
@@ -16,7 +16,7 @@
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
 #include "game/panels/ui_main.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "online/lobby.h"
 #include "studio/XnITable.h"
 

@@ -23,7 +23,7 @@
 #include "game/panels/ui_text.h"
 #include "game/rides/ride_signs.h"
 #include "game/world/world.h"
-#include "online/game_type.h"
+#include "game/shell/game_type.h"
 
 InterfaceWindow* gParkScreenWindow = nullptr;
 int32_t gEntryPriceFee = 0;

@@ -16,7 +16,7 @@
 #include "game/panels/staff_costs_panel.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
-#include "online/game_type.h"
+#include "game/shell/game_type.h"
 #include "studio/draw/QdDraw.h"
 
 InterfaceWindow* gFinanceGraphPanel = nullptr;

@@ -24,7 +24,7 @@
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
 #include "game/world/world.h"
-#include "online/game_type.h"
+#include "game/shell/game_type.h"
 
 InterfaceWindow* gLoansPanel = nullptr;
 int32_t gLenderListMode = 0;

@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "game/game_object.h"
-#include "game/game_system.h"
+#include "game/shell/game_object.h"
+#include "game/shell/game_system.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "game/interface/UI_Units.h"
-#include "game/key_tables.h"
+#include "game/input/key_tables.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/load_save_panels.h"
 #include "game/panels/options_panel.h"
@@ -21,8 +21,8 @@
 #include "game/save/user_info.h"
 #include "online/online_menu.h"
 #include "game/world/world.h"
-#include "launcher/log.h"
-#include "online/game_type.h"
+#include "base/log.h"
+#include "game/shell/game_type.h"
 #include "online/lobby.h"
 #include "online/online_system.h"
 

@@ -13,7 +13,7 @@
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
-#include "game/mouse.h"
+#include "game/input/mouse.h"
 #include "game/panels/control_panel.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/entry_price_panel.h"
@@ -37,7 +37,7 @@
 #include "game/world/cell_tools.h"
 #include "game/world/world.h"
 #include "host/arena.h"
-#include "online/game_type.h"
+#include "game/shell/game_type.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
 

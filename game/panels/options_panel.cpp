@@ -17,11 +17,11 @@
 #include "game/interface/UI_Units.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/ui_main.h"
-#include "game/player_settings.h"
-#include "game/sound_layer.h"
-#include "launcher/log.h"
+#include "game/shell/player_settings.h"
+#include "game/media/sound_layer.h"
+#include "base/log.h"
 #include "launcher/game_size.h"
-#include "launcher/game_switches.h"
+#include "base/game_switches.h"
 
 InterfaceWindow* gSetOnOffRoot = nullptr;
 int32_t gOptionsPanelRenderOptions = 0;

@@ -2,21 +2,21 @@
 
 #include <vector>
 
-#include "game/camera.h"
-#include "game/game_object.h"
+#include "game/view/camera.h"
+#include "game/shell/game_object.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
-#include "game/key_tables.h"
+#include "game/input/key_tables.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/main_menus.h"
 #include "online/chat_panel.h"
 #include "online/postcard_panel.h"
 #include "game/panels/ui_main.h"
 #include "game/world/world.h"
-#include "online/game_type.h"
+#include "game/shell/game_type.h"
 
 InterfaceWindow* gPauseWindow = nullptr;
 InterfaceWindow* gBumholeWindow = nullptr;

@@ -24,7 +24,7 @@
 #include "game/panels/main_menus.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/ui_main.h"
-#include "game/sound_layer.h"
+#include "game/media/sound_layer.h"
 #include "game/world/park_sounds.h"
 #include "game/world/world.h"
 #include "studio/XnITable.h"

@@ -21,7 +21,7 @@
 #include "game/panels/panel_rows.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
-#include "online/game_type.h"
+#include "game/shell/game_type.h"
 
 InterfaceWindow* gStaffCostsPanel = nullptr;
 int32_t gStaffCostsDeposits = 0, gStaffCostsWord10 = 0, gStaffCostsWithdrawals = 0, gStaffCostsWord14 = 0;

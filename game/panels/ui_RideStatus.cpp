@@ -13,8 +13,8 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_ScriptWords.h"
-#include "game/mouse.h"
-#include "game/object_controls.h"
+#include "game/input/mouse.h"
+#include "game/input/object_controls.h"
 #include "game/panels/coaster_panel.h"
 #include "game/panels/ui_attraction_panels.h"
 #include "game/panels/ui_main.h"
@@ -24,7 +24,7 @@
 #include "game/world/world.h"
 #include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_all_items.h"
-#include "online/game_type.h"
+#include "game/shell/game_type.h"
 
 RideStatusPanel gRideStatusPanel;
 CThing* gRideStatusShowThing = nullptr;

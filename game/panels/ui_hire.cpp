@@ -18,7 +18,7 @@
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
 #include "game/people/staff_pool.h"
-#include "game/sprite_script.h"
+#include "game/sprites/sprite_script.h"
 #include "game/world/world.h"
 #include "game/panels/ride_list_panel.h"
 

@@ -4,11 +4,11 @@
 
 #include "engine/mesh_load.h"
 #include "engine/mesh_paths.h"
-#include "game/game_object.h"
+#include "game/shell/game_object.h"
 #include "game/game_text.h"
 #include "game/interface/InterfaceDrawEngine.h"
 #include "game/interface/InterfaceDrawObject.h"
-#include "game/mesh_instancing.h"
+#include "game/view/mesh_instancing.h"
 #include "game/panels/ui_main.h"
 #include "game/resource_manager.h"
 #include "game/rides/ride_types.h"

@@ -22,7 +22,7 @@
 #include "game/panels/ui_staffStatus.h"
 #include "game/panels/ui_text.h"
 #include "game/people/staff.h"
-#include "game/sprite_script.h"
+#include "game/sprites/sprite_script.h"
 
 StaffRoomStatusPanel gStaffRoomStatusPanel;
 CThing* gStaffRoomShowThing = nullptr;

@@ -13,7 +13,7 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_ScriptWords.h"
-#include "game/mouse.h"
+#include "game/input/mouse.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/panel_lists.h"
 #include "game/panels/ui_all_kids.h"
@@ -22,7 +22,7 @@
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
 #include "game/people/staff.h"
-#include "game/player_settings.h"
+#include "game/shell/player_settings.h"
 #include "game/world/cell_tools.h"
 
 StaffStatusPanel gStaffStatusPanel;

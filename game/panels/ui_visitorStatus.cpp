@@ -19,7 +19,7 @@
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
 #include "game/people/person.h"
-#include "game/sound_layer.h"
+#include "game/media/sound_layer.h"
 #include "game/world/park_sounds.h"
 #include "game/world/world.h"
 #include "studio/XnITable.h"

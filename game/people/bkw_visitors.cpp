@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "game/bkw_guest_sprites.h"
+#include "game/sprites/bkw_guest_sprites.h"
 #include "game/economy/object.h"
 #include "game/people/person.h"
-#include "game/screen_sprites.h"
-#include "game/sprite_script.h"
+#include "game/sprites/screen_sprites.h"
+#include "game/sprites/sprite_script.h"
 #include "game/world/bkw_extras.h"
 #include "game/world/world.h"
 #include "host/content_overlays.h"

@@ -5,7 +5,7 @@
 #include "game/people/person.h"
 #include "game/people/staff.h"
 #include "game/save/save_vars.h"
-#include "game/screen_sprites.h"
+#include "game/sprites/screen_sprites.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
 

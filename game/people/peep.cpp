@@ -3,18 +3,18 @@
 #include <cmath>
 #include <limits>
 
-#include "game/exit_error.h"
-#include "game/particles.h"
+#include "game/shell/exit_error.h"
+#include "game/sprites/particles.h"
 #include "game/people/bkw_visitors.h"
 #include "game/world/height_field.h"
 #include "game/people/staff.h"
 #include "game/people/person.h"
 #include "game/people/walker_registry.h"
 #include "game/save/save_vars.h"
-#include "game/sound_layer.h"
-#include "game/screen_sprites.h"
+#include "game/media/sound_layer.h"
+#include "game/sprites/screen_sprites.h"
 #include "engine/sprite_manager.h"
-#include "game/sprite_script.h"
+#include "game/sprites/sprite_script.h"
 #include "game/interface/MessageCentre.h"
 #include "game/world/map.h"
 #include "game/world/world.h"

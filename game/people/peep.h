@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "game/object_controls.h"
+#include "game/input/object_controls.h"
 #include "game/people/thoughts.h"
 #include "game/people/vehicle.h"
 #include "game/world/thing.h"

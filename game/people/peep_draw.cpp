@@ -8,7 +8,7 @@
 #include "game/people/peep.h"
 #include "game/world/height_field.h"
 #include "game/people/person.h"
-#include "game/sprite_script.h"
+#include "game/sprites/sprite_script.h"
 #include "game/world/map.h"
 #include "game/world/dynamic_cell_meshes.h"
 

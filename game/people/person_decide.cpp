@@ -12,7 +12,7 @@
 #include "game/people/bkw_visitors.h"
 #include "game/people/person.h"
 #include "game/people/staff.h"
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "game/world/map.h"
 #include "game/world/map_directions.h"
 #include "game/world/weather.h"

@@ -9,7 +9,7 @@
 #include "game/world/height_field.h"
 #include "game/people/staff.h"
 #include "game/people/person.h"
-#include "game/sprite_script.h"
+#include "game/sprites/sprite_script.h"
 #include "game/interface/MessageCentre.h"
 #include "game/world/map.h"
 #include "game/world/world.h"

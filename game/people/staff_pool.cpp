@@ -4,9 +4,9 @@
 
 #include "game/game_text.h"
 #include "game/interface/UIInterface.h"
-#include "game/mouse.h"
+#include "game/input/mouse.h"
 #include "game/save/save_vars.h"
-#include "game/screen_sprites.h"
+#include "game/sprites/screen_sprites.h"
 #include "game/world/world.h"
 #include "studio/XnITable.h"
 

@@ -8,7 +8,7 @@
 
 #include "game/rides/flying_rides.h"
 #include "game/rides/rsse.h"
-#include "game/sound_layer.h"
+#include "game/media/sound_layer.h"
 #include "game/world/height_field.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "game/rides/ride_db.h"
 
-#include "game/balance_rows.h"  // last: its row makers are macros
+#include "game/shell/balance_rows.h"  // last: its row makers are macros
 
 using namespace balance_rows;
 

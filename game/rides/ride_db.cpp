@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "game/coasters/coaster_types.h"
-#include "game/exit_error.h"
-#include "game/game_object.h"
+#include "game/shell/exit_error.h"
+#include "game/shell/game_object.h"
 #include "game/save/file_paths.h"
-#include "game/particles.h"
+#include "game/sprites/particles.h"
 #include "game/resource_manager.h"
 #include "game/rides/ride_types.h"
-#include "game/sound_layer.h"
+#include "game/media/sound_layer.h"
 #include "host/content_overlays.h"
-#include "online/game_type.h"
+#include "game/shell/game_type.h"
 
 const char16_t kMissingString[] = u"MISSING STRING";
 CRideDatabase gRideDatabase;

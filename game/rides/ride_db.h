@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "game/balance.h"
+#include "game/shell/balance.h"
 #include "game/save/ride_names.h"
 
 class CKVItemListResource;

@@ -3,9 +3,9 @@
 // interpreter has read both.
 #include "game/coasters/coaster_queue.h"
 #include "game/coasters/coaster_replay.h"
-#include "game/data_nodes.h"
+#include "game/view/data_nodes.h"
 #include "game/economy/object.h"
-#include "game/mesh_instancing.h"
+#include "game/view/mesh_instancing.h"
 #include "game/rides/bumper_rides.h"
 #include "game/rides/flying_rides.h"
 #include "game/rides/ride_types.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/clipping.h"
-#include "game/balance.h"
-#include "game/exit_error.h"
+#include "game/shell/balance.h"
+#include "game/shell/exit_error.h"
 #include "game/rides/ride_anim.h"
 #include "game/world/height_field.h"
 #include "game/world/ride_hoardings.h"

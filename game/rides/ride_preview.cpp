@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "engine/maths.h"
-#include "game/camera.h"
+#include "game/view/camera.h"
 #include "game/economy/clock.h"
 #include "game/file_names.h"
 #include "game/interface/UI_Base.h"
-#include "game/korvoland.h"
-#include "game/mesh_instancing.h"
+#include "game/shell/korvoland.h"
+#include "game/view/mesh_instancing.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_signs.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "game/data_nodes.h"
-#include "game/exit_error.h"
-#include "game/mesh_instancing.h"
+#include "game/view/data_nodes.h"
+#include "game/shell/exit_error.h"
+#include "game/view/mesh_instancing.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_instances.h"

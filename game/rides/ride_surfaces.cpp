@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/v3e2.h"
-#include "game/data_nodes.h"
-#include "game/mesh_instancing.h"
+#include "game/view/data_nodes.h"
+#include "game/view/mesh_instancing.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"

@@ -7,10 +7,10 @@
 
 #include "engine/maths.h"
 #include "engine/v3e2.h"
-#include "game/mesh_instancing.h"
+#include "game/view/mesh_instancing.h"
 #include "game/rides/ride_surfaces.h"
 
-#include "game/data_nodes.h"
+#include "game/view/data_nodes.h"
 struct sRideHeightMap;
 struct RideShape;
 struct tag_sDMeshSet;

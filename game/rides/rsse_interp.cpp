@@ -14,7 +14,7 @@
 #include "game/rides/rsse.h"
 #include "game/world/park_sounds.h"
 #include "game/world/world.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/file_callbacks.h"
 #include "engine/wavelet.h"
-#include "launcher/game_switches.h"
+#include "base/game_switches.h"
 
 using namespace NS_Tessel;
 

@@ -21,7 +21,7 @@
 #include "game/world/map_cell.h"
 #include "game/world/thing.h"
 #include "game/world/world.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 CActionRecorder gActionRecorder;
 bool gReplayRideMissing = false;

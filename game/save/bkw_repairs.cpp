@@ -9,7 +9,7 @@
 #include "engine/v3e2.h"
 #include "game/economy/object.h"
 #include "game/economy/research_lab.h"
-#include "game/object_controls.h"
+#include "game/input/object_controls.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/rsse.h"
@@ -19,7 +19,7 @@
 #include "game/world/map.h"
 #include "game/world/world.h"
 #include "host/content_overlays.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/bkw_tunnel.h"
 #include "engine/hfield_record.h"
 #include "engine/v3e2.h"
-#include "game/bkw_scenery.h"
+#include "game/view/bkw_scenery.h"
 #include "game/world/height_field.h"
 #include "host/content_overlays.h"
 

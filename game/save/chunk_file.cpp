@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/exit_error.h"
+#include "game/shell/exit_error.h"
 #include "game/save/file_paths.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "game/balance.h"
+#include "game/shell/balance.h"
 #include "online/swear_filter.h"
 #include "studio/XnDynamicStringTemplate.h"
 

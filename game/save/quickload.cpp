@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/korvoland.h"
+#include "game/shell/korvoland.h"
 #include "game/rides/ride_types.h"
 #include "game/save/file_paths.h"
 #include "content/content_overlay.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game/coasters/coaster_save.h"
-#include "game/level_setup.h"
+#include "game/shell/level_setup.h"
 #include "game/save/save_load.h"
 #include "studio/FileSystem.h"
 #include "studio/QdFile.h"

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "game/game_object.h"
+#include "game/shell/game_object.h"
 #include "game/interface/UI_Colours.h"
 #include "game/save/file_paths.h"
 #include "game/save/master_save.h"
-#include "game/player_settings.h"
+#include "game/shell/player_settings.h"
 #include "host/msl_glue.h"
-#include "launcher/log.h"
-#include "online/game_type.h"
+#include "base/log.h"
+#include "game/shell/game_type.h"
 #include "studio/FileSystem.h"
 #include "studio/QdFile.h"
 

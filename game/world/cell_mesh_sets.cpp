@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/balance.h"
-#include "game/exit_error.h"
-#include "game/game_object.h"
+#include "game/shell/balance.h"
+#include "game/shell/exit_error.h"
+#include "game/shell/game_object.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"

@@ -11,8 +11,8 @@
 
 #include "game/coasters/coaster_edit.h"
 #include "game/economy/object.h"
-#include "game/mouse.h"
-#include "game/shell_balance.h"
+#include "game/input/mouse.h"
+#include "game/shell/shell_balance.h"
 #include "game/save/action_recorder.h"
 #include "game/world/cell_mesh_sets.h"
 #include "game/world/cell_tools_internal.h"
@@ -20,7 +20,7 @@
 #include "game/world/track_walks.h"
 #include "game/world/park_fence.h"
 #include "game/world/park_sounds.h"
-#include "game/sound_layer.h"
+#include "game/media/sound_layer.h"
 #include "game/world/ride_footprints.h"
 #include "game/world/world.h"
 

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "game/camera.h"
+#include "game/view/camera.h"
 #include "game/economy/clock.h"
-#include "game/game_object.h"
-#include "game/game_system.h"
-#include "game/mesh_wrappers.h"
+#include "game/shell/game_object.h"
+#include "game/shell/game_system.h"
+#include "game/view/mesh_wrappers.h"
 #include "game/save/file_paths.h"
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "engine/sprite_manager.h"
 #include "game/world/cell_tools.h"
 #include "game/world/height_field.h"

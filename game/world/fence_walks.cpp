@@ -8,7 +8,7 @@
 #include "game/world/park_fence.h"
 #include "game/world/track_walk_steps.h"
 #include "game/world/track_walks.h"
-#include "launcher/log.h"
+#include "base/log.h"
 
 using namespace track_walk;
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "game/world/cell_tools.h"
 #include "game/world/map.h"
 #include "game/economy/bank_account.h"

@@ -5,9 +5,9 @@
 
 #include "game/world/map.h"
 #include "game/save/save_vars.h"
-#include "game/screen_sprites.h"
-#include "game/sprite_script.h"
-#include "game/particles.h"
+#include "game/sprites/screen_sprites.h"
+#include "game/sprites/sprite_script.h"
+#include "game/sprites/particles.h"
 #include "game/world/cell_mesh_sets.h"
 #include "game/world/map_directions.h"
 #include "host/content_overlays.h"

@@ -7,7 +7,7 @@
 #include "host/content_overlays.h"
 #include "game/coasters/wallhug.h"
 #include "game/world/map.h"
-#include "game/camera.h"
+#include "game/view/camera.h"
 #include "game/economy/object.h"
 #include "game/rides/ride_db.h"
 #include "game/world/cell_mesh_sets.h"

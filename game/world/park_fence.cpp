@@ -11,9 +11,9 @@
 #include <string>
 #include <system_error>
 
-#include "game/game_object.h"
+#include "game/shell/game_object.h"
 #include "game/save/action_recorder.h"
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_internal.h"
 #include "game/world/height_field.h"

@@ -7,7 +7,7 @@
 #include "game/interface/Intrface.h"
 #include "game/interface/UI_Base.h"
 #include "game/people/peep.h"
-#include "game/screen_sprites.h"
+#include "game/sprites/screen_sprites.h"
 #include "game/world/cell_tools.h"
 #include "game/world/map.h"
 #include "game/world/map_cell.h"

@@ -11,7 +11,7 @@
 #include "game/rides/rsse.h"
 #include "game/economy/object.h"
 #include "game/rides/bumper_rides.h"
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "game/save/action_recorder.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_internal.h"

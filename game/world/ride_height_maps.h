@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/balance.h"
+#include "game/shell/balance.h"
 
 struct sRideHeightMap {
   uint16_t version;        // 3

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/sky.h"
-#include "game/game_object.h"
-#include "game/shell_balance.h"
+#include "game/shell/game_object.h"
+#include "game/shell/shell_balance.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include "game/game_text.h"
 #include "game/rides/ride_db.h"
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "game/interface/MessageCentre.h"
 #include "game/interface/UIInterface.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "game/world/height_field.h"
 #include "game/world/map.h"
 #include "game/economy/bank_account.h"

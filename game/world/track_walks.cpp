@@ -4,7 +4,7 @@
 
 #include <bit>
 
-#include "game/data_nodes.h"
+#include "game/view/data_nodes.h"
 #include "game/economy/object.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"

@@ -4,7 +4,7 @@
 
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
-#include "game/mouse.h"
+#include "game/input/mouse.h"
 #include "game/people/staff.h"
 #include "game/people/vehicle.h"
 #include "game/rides/bumper_rides.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "game/object_controls.h"
+#include "game/input/object_controls.h"
 #include "game/world/macro_ai.h"
 #include "game/world/thing.h"
 #include "game/world/map.h"

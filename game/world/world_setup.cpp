@@ -15,7 +15,7 @@
 #include "game/rides/bumper_rides.h"
 #include "game/people/vehicle.h"
 #include "game/save/action_recorder.h"
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "game/world/bkw_extras.h"
 #include "game/interface/MessageCentre.h"
 #include "game/interface/UIMsgReceiver.h"
@@ -23,7 +23,7 @@
 #include "game/world/weather.h"
 #include "game/world/world.h"
 #include "host/kells_core.h"
-#include "online/game_type.h"
+#include "game/shell/game_type.h"
 
 namespace {
 

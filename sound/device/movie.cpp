@@ -14,8 +14,8 @@ extern "C" {
 #include <string>
 #include <sys/stat.h>
 
-#include "launcher/config.h"
-#include "launcher/log.h"
+#include "base/config.h"
+#include "base/log.h"
 #include "platform/gfx.h"
 #include "platform/window.h"
 #include "sound/device/sound_device.h"

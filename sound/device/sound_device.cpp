@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/config.h"
-#include "launcher/log.h"
+#include "base/config.h"
+#include "base/log.h"
 #include "sound/device/stream.h"
 
 namespace kvl {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "sound/device/sound_device.h"
 #include "sound/device/stream.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/arena.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "studio/FileSystem.h"
 #include "studio/draw/jpeg_native.h"
 

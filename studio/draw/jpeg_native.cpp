@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "studio/draw/jpeg_native_context.h"
 
 #include <jerror.h>

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "game/bkw_scenery.h"
+#include "game/view/bkw_scenery.h"
 #include "game/save/bkw_shut_cells.h"
 
 namespace kvl::assets {

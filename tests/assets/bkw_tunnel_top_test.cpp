@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/bkw_obstacle_merge.h"
-#include "game/bkw_scenery.h"
+#include "game/view/bkw_scenery.h"
 #include "game/save/bkw_shut_cells.h"
 #include "tests/assets/bkw_obstacle_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "assets/bkw_obstacle_merge.h"
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "game/world/map.h"
 #include "tests/assets/bkw_obstacle_fixture.h"
 #include "tests/kit/map_files.h"

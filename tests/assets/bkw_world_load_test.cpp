@@ -8,10 +8,10 @@
 
 #include "assets/bkw_convert.h"
 #include "assets/bkw_disc.h"
-#include "game/balance.h"
+#include "game/shell/balance.h"
 #include "game/rides/ride_db.h"
 #include "game/save/master_save.h"
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "launcher/startup.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/bkw_donors.h"

@@ -9,7 +9,7 @@
 
 #include "assets/bkw_world_settings.h"
 #include "game/save/master_save.h"
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "game/world/bkw_extras.h"
 #include "tests/assets/bkw_world_fixture.h"
 #include "tests/host/roots_fixture.h"

@@ -10,7 +10,7 @@
 #include "content/bkw_content.h"
 #include "content/mods.h"
 #include "host/game_paths.h"
-#include "launcher/config.h"
+#include "base/config.h"
 #include "launcher/data_folder_road.h"
 #include "tests/kit/bkw_content_root.h"
 #include "tests/kit/game_data.h"

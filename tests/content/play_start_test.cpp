@@ -8,7 +8,7 @@
 #include "host/dir_listing.h"
 #include "host/file_handles.h"
 #include "host/game_paths.h"
-#include "launcher/config.h"
+#include "base/config.h"
 #include "launcher/launcher_settings.h"
 #include "launcher/ui/import_backend.h"
 #include "tests/kit/content_rides.h"

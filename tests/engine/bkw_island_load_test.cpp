@@ -9,7 +9,7 @@
 #include "assets/bkw_islands.h"
 #include "assets/folder_source.h"
 #include "engine/v3e2.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/bkw_islands.h"
 #include "tests/support/temp_dir.h"

@@ -8,7 +8,7 @@
 #include "engine/gamut.h"
 #include "engine/matrix.h"
 #include "engine/texture_entry.h"
-#include "launcher/game_switches.h"
+#include "base/game_switches.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "engine/mesh_load.h"
 #include "engine/texture_entry.h"
-#include "game/mesh_instancing.h"
+#include "game/view/mesh_instancing.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/models.h"
 

@@ -13,7 +13,7 @@
 #include "engine/opengl_texture.h"
 #include "engine/sprite_manager.h"
 #include "engine/system.h"
-#include "launcher/game_switches.h"
+#include "base/game_switches.h"
 #include "platform/gl_entry.h"
 #include "platform/renderer_choice.h"
 

@@ -17,7 +17,7 @@
 #include "engine/opengl.h"
 #include "engine/rain.h"
 #include "engine/system.h"
-#include "launcher/config.h"
+#include "base/config.h"
 #include "platform/gfx.h"
 #include "platform/gl_entry.h"
 #include "platform/renderer_choice.h"

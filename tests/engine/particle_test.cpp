@@ -13,7 +13,7 @@
 #include "engine/matrix.h"
 #include "engine/particle.h"
 #include "engine/texture_load.h"
-#include "launcher/game_switches.h"
+#include "base/game_switches.h"
 #include "tests/engine/recording_frame.h"
 #include "tests/kit/pictures.h"
 #include "tests/engine/engine_module_scope.h"

@@ -16,7 +16,7 @@
 #include "engine/splash.h"
 #include "engine/system.h"
 #include "engine/texture_entry.h"
-#include "launcher/config.h"
+#include "base/config.h"
 #include "platform/gfx.h"
 #include "platform/gl_entry.h"
 #include "platform/renderer_choice.h"

@@ -11,7 +11,7 @@
 #include "engine/file_callbacks.h"
 #include "engine/splash.h"
 #include "engine/system.h"
-#include "launcher/game_switches.h"
+#include "base/game_switches.h"
 #include "tests/engine/recording_frame.h"
 #include "tests/host/fresh_process.h"
 #include "tests/kit/pictures.h"

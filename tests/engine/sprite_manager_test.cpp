@@ -13,7 +13,7 @@
 #include "engine/matrix.h"
 #include "engine/sprite_manager.h"
 #include "host/content_overlays.h"
-#include "launcher/game_switches.h"
+#include "base/game_switches.h"
 #include "tests/engine/recording_frame.h"
 #include "tests/engine/terrain_fixture.h"
 #include "tests/engine/engine_module_scope.h"

@@ -13,7 +13,7 @@
 #include "engine/mesh_load.h"
 #include "engine/v3e2_check.h"
 #include "host/content_overlays.h"
-#include "launcher/log.h"
+#include "base/log.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/models.h"
 #include "tests/support/temp_dir.h"

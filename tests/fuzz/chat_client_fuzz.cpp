@@ -13,7 +13,7 @@
 
 #include "game/save/user_info.h"
 #include "host/game_paths.h"
-#include "launcher/config.h"
+#include "base/config.h"
 #include "online/loom_chat.h"
 #include "online/online_control.h"
 #include "online/online_parser.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "launcher/command_line.h"
-#include "launcher/config.h"
+#include "base/config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> args = {"fuzz"};

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "game/save/master_save.h"
-#include "launcher/config.h"
+#include "base/config.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

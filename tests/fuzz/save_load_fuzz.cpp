@@ -11,7 +11,7 @@
 #include "game/save/action_recorder.h"
 #include "game/save/save_load.h"
 #include "game/world/world.h"
-#include "launcher/config.h"
+#include "base/config.h"
 #include "studio/FileSystem.h"
 #include "studio/QdZLib.h"
 #include "tests/fuzz/fuzz_support.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "launcher/config.h"
+#include "base/config.h"
 #include "sound/XnMapStreamer.h"
 #include "sound/XnSoundManager.h"
 #include "studio/QdFile.h"

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "game/economy/clock.h"
-#include "game/sprite_script.h"
+#include "game/sprites/sprite_script.h"
 #include "studio/QdFile.h"
-#include "launcher/config.h"
+#include "base/config.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/config.h"
+#include "base/config.h"
 #include "studio/FileSystem.h"
 #include "studio/QdFile.h"
 #include "tests/fuzz/fuzz_support.h"

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "game/engine_files.h"
+#include "game/view/engine_files.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/UIInterface.h"
 #include "game/interface/UI_Units.h"
-#include "game/key_tables.h"
+#include "game/input/key_tables.h"
 #include "game/panels/ui_tags.h"
 #include "tests/game/world/counting_walker.h"
 #include "game/world/world.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/config.h"
+#include "base/config.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "studio/XnITable.h"
 #include "studio/XnIUnicodeToMB.h"

@@ -9,7 +9,7 @@
 #include "engine/matrix.h"
 #include "engine/v3e2.h"
 #include "game/interface/InterfaceDrawEngine.h"
-#include "game/mesh_instancing.h"
+#include "game/view/mesh_instancing.h"
 #include "host/arena.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "launcher/config.h"
+#include "base/config.h"
 #include "studio/QdFile.h"
 
 namespace kvl::test {

@@ -8,7 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "game/sound_layer.h"
+#include "game/media/sound_layer.h"
 
 namespace kvl::test {
 

@@ -10,7 +10,7 @@
 
 #include "host/code_pages.h"
 #include "host/game_paths.h"
-#include "launcher/config.h"
+#include "base/config.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::test {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/config.h"
+#include "base/config.h"
 #include "platform/renderer_choice.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "launcher/log_file.h"
-#include "launcher/scrub.h"
+#include "base/scrub.h"
 #include "launcher/startup.h"
 #include "tests/support/temp_dir.h"
 

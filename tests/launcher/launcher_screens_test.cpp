@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "launcher/config.h"
+#include "base/config.h"
 #include "content/ride_badges.h"
 #include "content/Ps2Characters.h"
 #include "content/bkw_content.h"
@@ -20,7 +20,7 @@
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "game/save/file_paths.h"
-#include "launcher/game_switches.h"
+#include "base/game_switches.h"
 #include "launcher/hooks.h"
 #include "launcher/launcher_settings.h"
 #include "launcher/ui/game_settings.h"

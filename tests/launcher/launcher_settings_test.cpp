@@ -11,7 +11,7 @@
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "game/save/file_paths.h"
-#include "launcher/game_switches.h"
+#include "base/game_switches.h"
 #include "platform/handoff.h"
 #include "platform/key_repeat.h"
 #include "launcher/ui/import_backend.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "launcher/log_file.h"
 #include "tests/support/temp_dir.h"
 

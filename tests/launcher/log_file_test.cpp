@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "launcher/run_header.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "launcher/log.h"
+#include "base/log.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "launcher/scrub.h"
+#include "base/scrub.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

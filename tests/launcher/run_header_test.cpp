@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "launcher/log_file.h"
-#include "launcher/scrub.h"
+#include "base/scrub.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

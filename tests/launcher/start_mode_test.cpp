@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "launcher/config.h"
+#include "base/config.h"
 #include "launcher/startup.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/config.h"
+#include "base/config.h"
 #include "launcher/stub_callers_standin.h"
 
 namespace KellsUtilities {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "game/camera.h"
-#include "game/engine_files.h"
+#include "game/view/camera.h"
+#include "game/view/engine_files.h"
 #include "game/game_text.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceEditBox.h"
@@ -16,8 +16,8 @@
 #include "game/interface/UIInterface.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
-#include "game/key_tables.h"
-#include "game/player_settings.h"
+#include "game/input/key_tables.h"
+#include "game/shell/player_settings.h"
 #include "online/chat_panel.h"
 #include "online/online_control.h"
 #include "online/online_person.h"

@@ -12,7 +12,7 @@
 #include "host/game_paths.h"
 #include "game/save/save_notices.h"
 #include "game/save/user_info.h"
-#include "launcher/config.h"
+#include "base/config.h"
 #include "online/library_connections.h"
 #include "online/loom_ftp.h"
 #include "online/park_file_info.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/economy/advisor_speech.h"
-#include "game/player_settings.h"
+#include "game/shell/player_settings.h"
 #include "online/lobby_advisor.h"
 #include "studio/QdTime.h"
 #include "tests/game/game_clock.h"

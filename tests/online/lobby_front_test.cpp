@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/economy/clock.h"
-#include "game/game_object.h"
+#include "game/shell/game_object.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "game/economy/clock.h"
-#include "game/game_object.h"
+#include "game/shell/game_object.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/save/user_info.h"
-#include "online/game_type.h"
+#include "game/shell/game_type.h"
 #include "online/lobby.h"
 #include "online/lobby_controllers.h"
 #include "engine/display.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/economy/clock.h"
-#include "game/game_object.h"
+#include "game/shell/game_object.h"
 #include "game/game_text.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceWindow.h"
@@ -17,7 +17,7 @@
 #include "game/save/file_paths.h"
 #include "game/save/master_save.h"
 #include "game/save/user_info.h"
-#include "online/game_type.h"
+#include "game/shell/game_type.h"
 #include "online/lobby.h"
 #include "online/online_login_panel.h"
 #include "online/online_system.h"

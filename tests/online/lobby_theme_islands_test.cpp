@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game_object.h"
+#include "game/shell/game_object.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/panels/main_menus.h"
@@ -15,7 +15,7 @@
 #include "game/save/master_save.h"
 #include "game/save/user_info.h"
 #include "host/content_overlays.h"
-#include "online/game_type.h"
+#include "game/shell/game_type.h"
 #include "online/lobby.h"
 #include "online/lobby_screens.h"
 #include "online/lobby_theme_islands.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "game/screen_sprites.h"
-#include "game/sprite_script.h"
+#include "game/sprites/screen_sprites.h"
+#include "game/sprites/sprite_script.h"
 #include "online/online_control.h"
 #include "online/online_person.h"
 #include "online/online_shims.h"

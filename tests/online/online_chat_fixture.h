@@ -15,10 +15,10 @@
 #include <variant>
 
 #include "game/economy/clock.h"
-#include "game/game_object.h"
+#include "game/shell/game_object.h"
 #include "game/game_text.h"
 #include "game/interface/UI_Base.h"
-#include "game/korvoland.h"
+#include "game/shell/korvoland.h"
 #include "game/panels/error_queue.h"
 #include "game/save/file_paths.h"
 #include "game/save/user_info.h"

@@ -9,9 +9,9 @@
 
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
-#include "game/korvoland.h"
+#include "game/shell/korvoland.h"
 #include "game/panels/progress_bar.h"
-#include "online/game_type.h"
+#include "game/shell/game_type.h"
 #include "online/ip_system.h"
 #include "online/online_system.h"
 #include "online/loom_frame.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/korvoland.h"
+#include "game/shell/korvoland.h"
 #include "game/outbox.h"
 #include "host/msl.h"
 #include "tests/host/roots_fixture.h"

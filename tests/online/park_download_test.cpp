@@ -26,7 +26,7 @@
 
 #include "game/save/save_load.h"
 #include "game/save/save_notices.h"
-#include "launcher/config.h"
+#include "base/config.h"
 #include "online/library_connections.h"
 #include "online/loom_ftp.h"
 #include "online/ftp_client.h"

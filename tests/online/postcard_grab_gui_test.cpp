@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/display.h"
-#include "launcher/config.h"
+#include "base/config.h"
 #include "online/postcard_picture.h"
 #include "platform/gfx.h"
 #include "platform/gl_entry.h"

@@ -7,14 +7,14 @@
 #include <iterator>
 
 #include "engine/display.h"
-#include "game/game_object.h"
+#include "game/shell/game_object.h"
 #include "game/interface/InterfaceEditBox.h"
 #include "game/interface/InterfaceListControl2.h"
 #include "game/interface/MessageCentre.h"
 #include "game/outbox.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/ui_main.h"
-#include "online/game_type.h"
+#include "game/shell/game_type.h"
 #include "online/lobby.h"
 #include "online/outbox_panel.h"
 #include "online/postcard_address_book.h"

@@ -11,8 +11,8 @@
 #include <numeric>
 #include <vector>
 
-#include "game/engine_files.h"
-#include "game/korvoland.h"
+#include "game/view/engine_files.h"
+#include "game/shell/korvoland.h"
 #include "online/postcard_picture.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/pictures.h"

@@ -17,7 +17,7 @@
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
-#include "game/korvoland.h"
+#include "game/shell/korvoland.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/progress_bar.h"
 #include "online/loom_lines.h"

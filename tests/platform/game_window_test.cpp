@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/config.h"
+#include "base/config.h"
 #include "platform/gamework.h"
 #include "platform/gfx.h"
 #include "platform/gl_entry.h"

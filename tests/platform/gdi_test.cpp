@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "launcher/config.h"
+#include "base/config.h"
 #include "tests/platform/font_fixture.h"
 #include "tests/kit/fork_builder.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/config.h"
+#include "base/config.h"
 #include "platform/gamework.h"
 
 namespace kvl::test {

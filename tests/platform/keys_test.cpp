@@ -2,7 +2,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
-#include "launcher/config.h"
+#include "base/config.h"
 #include "platform/keyboard.h"
 #include "platform/keys.h"
 

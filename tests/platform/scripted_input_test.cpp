@@ -3,7 +3,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
-#include "launcher/config.h"
+#include "base/config.h"
 #include "platform/key_repeat.h"
 #include "platform/scripted_input.h"
 #include "tests/host/fresh_process.h"

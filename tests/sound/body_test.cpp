@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "launcher/config.h"
+#include "base/config.h"
 #include "sound/XnAudioSystem.h"
 #include "sound/XnSoundChannel.h"
 #include "sound/XnSoundManager.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "launcher/config.h"
+#include "base/config.h"
 #include "sound/CSprocketsModule.h"
 #include "sound/XnSoundSystemModule.h"
 #include "sound/XnSoundChannel.h"

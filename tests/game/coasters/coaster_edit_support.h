@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "game/camera.h"
+#include "game/view/camera.h"
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_pylons.h"
 #include "game/economy/object.h"
 #include "game/interface/MessageCentre.h"
-#include "game/mouse.h"
+#include "game/input/mouse.h"
 #include "game/panels/ui_all_kids.h"
 #include "game/world/world.h"
 #include "game/panels/ui_all_kids.h"

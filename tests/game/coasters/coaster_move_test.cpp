@@ -2,7 +2,7 @@
 // pylons deleted from a closed track (to its end, or a whole loop), the newest brace deleted, and
 // the broken track rejoined.
 #include "game/coasters/coaster_instances.h"
-#include "game/mouse.h"
+#include "game/input/mouse.h"
 #include "game/world/cell_tools.h"
 #include "tests/game/coasters/coaster_edit_support.h"
 

@@ -2,7 +2,7 @@
 // loop's second pylon, the preview brace's refusals and the cost it reports.
 #include <cmath>
 
-#include "game/camera.h"
+#include "game/view/camera.h"
 #include "game/coasters/coaster_pylons.h"
 #include "game/panels/coaster_panel.h"
 #include "game/world/cell_tools.h"

@@ -2,7 +2,7 @@
 // frames in the station, and a full ride queue that loses nobody.
 #include <set>
 
-#include "game/level_setup.h"
+#include "game/shell/level_setup.h"
 #include "tests/game/coasters/coaster_running_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "game/coasters/coaster_train.h"
 #include "game/coasters/coaster_types.h"
 #include "game/rides/ride_anim.h"
-#include "game/camera.h"
+#include "game/view/camera.h"
 #include "game/save/action_recorder.h"
 #include "game/world/park_sounds.h"
 #include "tests/game/coasters/coaster_support.h"

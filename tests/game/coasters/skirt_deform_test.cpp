@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/v3e2.h"
-#include "game/balance.h"
+#include "game/shell/balance.h"
 #include "game/coasters/skirt_deform.h"
-#include "game/mesh_instancing.h"
+#include "game/view/mesh_instancing.h"
 #include "tests/game/rides/ride_support.h"
 
 namespace kvl::test {

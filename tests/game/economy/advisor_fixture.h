@@ -11,7 +11,7 @@
 #include "game/economy/advisor.h"
 #include "game/economy/advisor_scoring.h"
 #include "game/economy/advisor_speech.h"
-#include "game/player_settings.h"
+#include "game/shell/player_settings.h"
 #include "tests/game/economy/economy_fixture.h"
 #include "tests/kit/advisor_files.h"
 

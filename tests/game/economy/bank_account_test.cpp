@@ -3,7 +3,7 @@
 #include <string>
 
 #include "game/economy/park_analyser.h"
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "tests/game/economy/economy_fixture.h"
 #include "tests/kit/economy_sam.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/interface/MessageCentre.h"
-#include "launcher/config.h"
+#include "base/config.h"
 #include "platform/gl_entry.h"
 #include "tests/engine/gl_recorder.h"
 #include "tests/game/economy/park_stats_fixture.h"

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "game/camera.h"
+#include "game/view/camera.h"
 #include "game/economy/bank_account.h"
 #include "game/people/person.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
 #include "game/save/action_recorder.h"
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "studio/FileSystem.h"
 #include "game/world/map_cell.h"
 #include "host/content_overlays.h"

@@ -4,7 +4,7 @@
 #include "game/economy/bank_account.h"
 #include "game/economy/object.h"
 #include "game/rides/rsse.h"
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "game/world/cell_tools.h"
 #include "game/world/map.h"
 #include "game/world/map_directions.h"

@@ -12,7 +12,7 @@
 #include "game/interface/InterfaceDrawEngine.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
-#include "game/mesh_instancing.h"
+#include "game/view/mesh_instancing.h"
 #include "host/arena.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/ui_meshes.h"

@@ -16,7 +16,7 @@
 #include "game/interface/InterfaceListControl2.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceScrollBar.h"
-#include "game/mouse.h"
+#include "game/input/mouse.h"
 #include "game/panels/coaster_panel.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/pause_window.h"

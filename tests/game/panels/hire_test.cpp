@@ -6,7 +6,7 @@
 #include "game/economy/bank_account.h"
 #include "game/economy/park_analyser.h"
 #include "game/interface/InterfaceButton.h"
-#include "game/mouse.h"
+#include "game/input/mouse.h"
 
 namespace kvl::test {
 namespace {

@@ -19,7 +19,7 @@
 #include "game/people/person.h"
 #include "game/people/staff.h"
 #include "game/people/staff_pool.h"
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "tests/game/panels/panel_screen.h"
 #include "tests/game/rides/ride_db_support.h"
 #include "tests/kit/attraction_sam.h"

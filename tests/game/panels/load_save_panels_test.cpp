@@ -7,10 +7,10 @@
 #include <fstream>
 #include <string>
 
-#include "game/game_object.h"
+#include "game/shell/game_object.h"
 #include "game/interface/InterfaceEditBox.h"
 #include "game/interface/InterfaceListControl2.h"
-#include "game/korvoland.h"
+#include "game/shell/korvoland.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/load_save_panels.h"
 #include "game/save/file_paths.h"

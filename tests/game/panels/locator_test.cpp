@@ -3,9 +3,9 @@
 // person who leaves the park.
 #include "tests/game/panels/lists_fixture.h"
 
-#include "game/camera.h"
+#include "game/view/camera.h"
 #include "game/interface/InterfaceButton.h"
-#include "game/mouse.h"
+#include "game/input/mouse.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/ui_visitorStatus.h"
 

@@ -8,7 +8,7 @@
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceTimer.h"
-#include "game/mouse.h"
+#include "game/input/mouse.h"
 #include "game/panels/cash_panel.h"
 #include "game/panels/control_panel.h"
 #include "game/panels/ride_list_panel.h"
@@ -19,7 +19,7 @@
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools.h"
 #include "host/arena.h"
-#include "game/game_object.h"
+#include "game/shell/game_object.h"
 #include "online/postcard_panel.h"
 
 extern int32_t gGameType;

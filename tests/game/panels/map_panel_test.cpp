@@ -5,8 +5,8 @@
 
 #include "engine/display.h"
 #include "engine/map_who.h"
-#include "game/camera.h"
-#include "game/game_object.h"
+#include "game/view/camera.h"
+#include "game/shell/game_object.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/ride_list_panel.h"

@@ -22,7 +22,7 @@
 #include "game/panels/panel_rows.h"
 #include "game/panels/staff_costs_panel.h"
 #include "game/panels/year_end_panel.h"
-#include "online/game_type.h"
+#include "game/shell/game_type.h"
 #include "tests/game/panels/argb_texels.h"
 #include "tests/game/panels/panel_screen.h"
 

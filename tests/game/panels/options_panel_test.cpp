@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "game/game_object.h"
+#include "game/shell/game_object.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/options_panel.h"
-#include "game/sound_layer.h"
-#include "launcher/game_switches.h"
+#include "game/media/sound_layer.h"
+#include "base/game_switches.h"
 
 namespace kvl::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "game/game_object.h"
-#include "game/game_system.h"
+#include "game/shell/game_object.h"
+#include "game/shell/game_system.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceWindow.h"

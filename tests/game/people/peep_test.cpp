@@ -10,7 +10,7 @@
 
 #include "game/economy/clock.h"
 #include "game/save/file_paths.h"
-#include "game/sprite_script.h"
+#include "game/sprites/sprite_script.h"
 #include "game/world/dynamic_cell_meshes.h"
 #include "studio/FileSystem.h"
 #include "tests/game/people/people_fixture.h"

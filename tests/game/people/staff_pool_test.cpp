@@ -1,7 +1,7 @@
 #include <set>
 #include <string>
 
-#include "game/mouse.h"
+#include "game/input/mouse.h"
 #include "studio/FileSystem.h"
 #include "tests/game/people/staff_fixture.h"
 

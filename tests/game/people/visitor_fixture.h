@@ -10,7 +10,7 @@
 #include "game/economy/park_analyser.h"
 #include "game/save/master_save.h"
 #include "game/people/person.h"
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "tests/game/rides/ride_db_support.h"
 #include "tests/game/people/people_fixture.h"
 #include "tests/game/rides/test_script.h"

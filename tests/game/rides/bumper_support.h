@@ -7,9 +7,9 @@
 
 #include <cstring>
 
-#include "game/data_nodes.h"
-#include "game/mesh_instancing.h"
-#include "game/particles.h"
+#include "game/view/data_nodes.h"
+#include "game/view/mesh_instancing.h"
+#include "game/sprites/particles.h"
 #include "game/rides/bumper_rides.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "game/exit_error.h"
-#include "game/game_object.h"
+#include "game/shell/exit_error.h"
+#include "game/shell/game_object.h"
 #include "game/save/file_paths.h"
-#include "game/particles.h"
+#include "game/sprites/particles.h"
 #include "game/resource_manager.h"
 #include "game/rides/bumper_rides.h"
 #include "game/rides/ride_db.h"
@@ -24,7 +24,7 @@
 #include "tests/kit/map_pictures.h"
 #include "tests/kit/ride_items.h"
 #include "tests/kit/track_ride_items.h"
-#include "online/game_type.h"
+#include "game/shell/game_type.h"
 #include "tests/engine/file_callbacks_scope.h"
 
 namespace kvl::test {

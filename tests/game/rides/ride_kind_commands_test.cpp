@@ -1,8 +1,8 @@
 // The ride-kind script instructions: TOUR over a ride with (or without) its landing node, BUMP over
 // a track ride, COAST over the coaster stand-in; sub-commands read their argument as a value, a
 // variable or a destination, and unknown ones run nothing.
-#include "game/data_nodes.h"
-#include "game/mesh_instancing.h"
+#include "game/view/data_nodes.h"
+#include "game/view/mesh_instancing.h"
 #include "game/rides/bumper_rides.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"

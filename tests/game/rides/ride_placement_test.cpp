@@ -2,7 +2,7 @@
 // wrapping clean-up.
 #include <cstring>
 
-#include "game/balance.h"
+#include "game/shell/balance.h"
 #include "game/rides/ride_placement.h"
 #include "game/world/height_field.h"
 #include "tests/game/rides/ride_support.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "game/camera.h"
+#include "game/view/camera.h"
 #include "game/file_names.h"
-#include "game/mesh_instancing.h"
+#include "game/view/mesh_instancing.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_preview.h"
 #include "game/world/ride_height_maps.h"

@@ -7,7 +7,7 @@
 
 #include "engine/display.h"
 #include "engine/mesh.h"
-#include "game/player_settings.h"
+#include "game/shell/player_settings.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_signs.h"
 #include "game/save/file_paths.h"

@@ -1,8 +1,8 @@
 // Ride scripts on a ride: effect objects at data nodes, heads, limbo, bounce and walk tables, and
 // the screams of riders.
-#include "game/data_nodes.h"
+#include "game/view/data_nodes.h"
 #include "game/economy/object.h"
-#include "game/mesh_instancing.h"
+#include "game/view/mesh_instancing.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
 #include "host/arena.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "game/rides/sign_render.h"
-#include "launcher/config.h"
-#include "launcher/game_switches.h"
+#include "base/config.h"
+#include "base/game_switches.h"
 #include "tests/kit/sign_files.h"
 #include "tests/platform/font_fixture.h"
 

@@ -4,8 +4,8 @@
 
 #include "engine/engine_util.h"
 #include "engine/file_callbacks.h"
-#include "game/game_object.h"
-#include "game/particles.h"
+#include "game/shell/game_object.h"
+#include "game/sprites/particles.h"
 #include "game/resource_manager.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_instances.h"

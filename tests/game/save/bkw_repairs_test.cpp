@@ -13,7 +13,7 @@
 #include "engine/v3e2.h"
 #include "game/economy/object.h"
 #include "game/economy/research_lab.h"
-#include "game/object_controls.h"
+#include "game/input/object_controls.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
 #include "game/rides/rsse.h"

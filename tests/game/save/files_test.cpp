@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "game/exit_error.h"
+#include "game/shell/exit_error.h"
 #include "game/save/chunk_file.h"
 #include "game/save/file_paths.h"
 #include "host/dir_listing.h"

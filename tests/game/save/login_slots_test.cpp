@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "game/game_object.h"
-#include "game/korvoland.h"
-#include "game/player_settings.h"
+#include "game/shell/game_object.h"
+#include "game/shell/korvoland.h"
+#include "game/shell/player_settings.h"
 #include "game/rides/ride_types.h"
 #include "game/save/file_paths.h"
 #include "game/save/master_save.h"
@@ -19,7 +19,7 @@
 #include "game/save/user_info.h"
 #include "host/game_paths.h"
 #include "host/msl_glue.h"
-#include "online/game_type.h"
+#include "game/shell/game_type.h"
 #include "tests/game/save/save_fixture.h"
 #include "content/content_overlay.h"
 #include "tests/kit/content_rides.h"

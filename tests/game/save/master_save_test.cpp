@@ -5,9 +5,9 @@
 #include <iterator>
 #include <string>
 
-#include "game/exit_error.h"
-#include "game/game_object.h"
-#include "game/player_settings.h"
+#include "game/shell/exit_error.h"
+#include "game/shell/game_object.h"
+#include "game/shell/player_settings.h"
 #include "game/save/file_paths.h"
 #include "game/save/master_save.h"
 #include "host/content_overlays.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/coasters/coaster_instances.h"
-#include "game/level_setup.h"
+#include "game/shell/level_setup.h"
 #include "game/save/save_extras.h"
 #include "game/save/save_load.h"
 #include "studio/FileSystem.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "game/object_controls.h"
-#include "game/sprite_script.h"
+#include "game/input/object_controls.h"
+#include "game/sprites/sprite_script.h"
 #include "studio/FileSystem.h"
 #include "tests/game/rides/ride_db_support.h"
 #include "tests/kit/sam_text.h"

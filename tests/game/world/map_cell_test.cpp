@@ -8,10 +8,10 @@
 #include "host/content_overlays.h"
 #include "engine/v3e2.h"
 #include "game/world/map_directions.h"
-#include "game/particles.h"
-#include "game/sprite_script.h"
+#include "game/sprites/particles.h"
+#include "game/sprites/sprite_script.h"
 #include "tests/game/world/map_fixture.h"
-#include "online/game_type.h"
+#include "game/shell/game_type.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "game/economy/bank_account.h"
 #include "game/save/action_recorder.h"
-#include "game/shell_balance.h"
+#include "game/shell/shell_balance.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
 #include "tests/game/world/cell_mesh_fake.h"

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "game/game_object.h"
-#include "game/shell_balance.h"
+#include "game/shell/game_object.h"
+#include "game/shell/shell_balance.h"
 #include "game/world/park_fence.h"
 #include "game/world/track_walks.h"
 #include "tests/game/world/tools_fixture.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "game/shell_balance.h"
-#include "game/sound_layer.h"
+#include "game/shell/shell_balance.h"
+#include "game/media/sound_layer.h"
 #include "game/interface/MessageCentre.h"
 #include "engine/rain.h"
 #include "game/world/park_sounds.h"

@@ -8,10 +8,10 @@
 
 #include "game/rides/rsse.h"
 #include "tests/game/rides/test_script.h"
-#include "game/game_object.h"
+#include "game/shell/game_object.h"
 #include "game/resource_manager.h"
 #include "game/rides/rsse.h"
-#include "game/sound_layer.h"
+#include "game/media/sound_layer.h"
 #include "game/world/park_sounds.h"
 #include "studio/QdFile.h"
 #include "tests/game/sound_fake.h"

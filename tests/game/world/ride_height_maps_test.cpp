@@ -10,7 +10,7 @@
 #include "game/world/ride_height_maps.h"
 #include "host/game_paths.h"
 #include "tests/game/world/map_fixture.h"
-#include "launcher/config.h"
+#include "base/config.h"
 
 namespace {
 

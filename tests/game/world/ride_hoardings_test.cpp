@@ -7,10 +7,10 @@
 #include <memory>
 #include <set>
 
-#include "game/balance.h"
+#include "game/shell/balance.h"
 #include "game/rides/ride_types.h"
 #include "engine/mesh_paths.h"
-#include "game/mesh_wrappers.h"
+#include "game/view/mesh_wrappers.h"
 #include "game/world/ride_hoardings.h"
 
 namespace {

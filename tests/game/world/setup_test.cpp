@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "game/exit_error.h"
-#include "game/object_controls.h"
-#include "game/screen_sprites.h"
+#include "game/shell/exit_error.h"
+#include "game/input/object_controls.h"
+#include "game/sprites/screen_sprites.h"
 #include "game/rides/ride_db.h"
 #include "game/interface/MessageCentre.h"
 #include "game/world/world.h"

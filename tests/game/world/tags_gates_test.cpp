@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "game/economy/park_analyser.h"
-#include "game/engine_files.h"
+#include "game/view/engine_files.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/UIInterface.h"
 #include "game/interface/UI_Units.h"
-#include "game/key_tables.h"
+#include "game/input/key_tables.h"
 #include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_tags.h"
 #include "game/people/person.h"

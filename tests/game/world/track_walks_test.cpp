@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/data_nodes.h"
+#include "game/view/data_nodes.h"
 #include "game/economy/object.h"
 #include "game/rides/bumper_rides.h"
 #include "game/rides/flying_rides.h"

@@ -9,7 +9,7 @@
 #include "game/economy/staff_hq.h"
 #include "game/people/staff.h"
 #include "game/save/save_vars.h"
-#include "game/screen_sprites.h"
+#include "game/sprites/screen_sprites.h"
 #include "game/world/tag_system.h"
 #include "studio/FileSystem.h"
 #include "tests/game/world/world_fixture.h"

@@ -7,7 +7,7 @@
 #include "game/rides/rsse.h"
 #include "game/world/map.h"
 #include "tests/game/world/world_fixture.h"
-#include "online/game_type.h"
+#include "game/shell/game_type.h"
 
 namespace kvl::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "launcher/config.h"
+#include "base/config.h"
 #include "platform/gfx.h"
 #include "platform/gl_entry.h"
 #include "platform/renderer_choice.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "launcher/log.h"
+#include "base/log.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::test {

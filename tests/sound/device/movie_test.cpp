@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/config.h"
+#include "base/config.h"
 #include "sound/device/sound_device.h"
 #include "tests/host/fresh_process.h"
 #include "tests/kit/films.h"

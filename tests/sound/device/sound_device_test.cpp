@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "launcher/config.h"
+#include "base/config.h"
 #include "tests/host/fresh_process.h"
 #include "tests/sound/device/log_capture.h"
 #include "tests/support/temp_dir.h"

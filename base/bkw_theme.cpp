@@ -1,0 +1,5 @@
+#include "base/bkw_theme.h"
+
+namespace kvl {
+bool gBkwThemeIsMod = false;
+}  // namespace kvl

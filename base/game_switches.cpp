@@ -1,0 +1,29 @@
+#include "base/game_switches.h"
+
+uint8_t gPortWasdCamera = 0;
+uint8_t gPortFreeCamera = 0;
+char (*gPortPlainKey)(uint8_t) = nullptr;
+uint8_t gPortNoWorldAdvisorGuard = 0;
+// gPortWidePanel and gPortLiveResolution are the interface units' (game/interface/UI_Units.cpp).
+uint8_t gPortAdvisorAspect = 0, gPortSignText = 0, gPortScriptCode = 0, gPortRideCtx = 0,
+        gPortWideMap = 0;
+uint32_t gPortSignCodePage = 0;
+uint8_t gPortPackPictures = 0;
+int32_t gPortStartWide = 0, gPortStartHigh = 0;
+int32_t gPortScreenWide = 0, gPortScreenHigh = 0;
+int32_t gPortLargestGameSize = 0;
+uint8_t gStartAtSavedSize = 1;
+uint8_t gStartAtSavedShape = 1;
+
+namespace kvl {
+namespace spritefringe {
+uint8_t enabled = 0;
+}
+namespace groundpad {
+int nearerSteps = 0;
+}
+namespace glerrors {
+uint8_t drain = 0;
+void (*log)(uint32_t, int) = nullptr;
+}  // namespace glerrors
+}  // namespace kvl

@@ -1,0 +1,258 @@
+#include "base/log.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/scrub.h"
+
+namespace kvl {
+
+std::atomic<int> gLogFileFd{-1};
+
+namespace {
+
+constexpr size_t kLineBuffer = 2048;  // a whole line handed to the scrubber at once
+constexpr size_t kMostBreaks = 16;    // line breaks of the program's own in one message
+constexpr size_t kOutBuffer = 8192;   // scrubbed and escaped bytes gathered for one write
+
+// Where the program's own line breaks stand in a text: the newlines its format holds, as offsets.
+// A newline that came with an argument is not one of them and is written escaped.
+struct Breaks {
+  size_t at[kMostBreaks];
+  size_t count = 0;
+  bool Has(size_t offset) const {
+    for (size_t i = 0; i < count; ++i)
+      if (at[i] == offset) return true;
+    return false;
+  }
+};
+
+void FormatInto(char* buffer, size_t size, const char* format, va_list args) {
+  int n = vsnprintf(buffer, size, format, args);
+  if (n < 0) buffer[0] = '\0';  // vsnprintf already cuts long texts at size - 1
+}
+
+// Formats like FormatInto and finds the format's own newlines: the text is formatted a second time
+// with those newlines made blanks, and a newline that turns into a blank is the format's.
+void FormatWithBreaks(char* buffer, size_t size, const char* format, va_list args, Breaks& breaks) {
+  va_list again;
+  va_copy(again, args);
+  FormatInto(buffer, size, format, args);
+  breaks.count = 0;
+  char plainFormat[1024];
+  const size_t formatLen = strlen(format);
+  if (strchr(format, '\n') != nullptr && formatLen < sizeof plainFormat) {
+    for (size_t i = 0; i <= formatLen; ++i) plainFormat[i] = format[i] == '\n' ? ' ' : format[i];
+    char plain[kLineBuffer];
+    const size_t plainSize = size < sizeof plain ? size : sizeof plain;
+    FormatInto(plain, plainSize, plainFormat, again);
+    const size_t len = strlen(buffer);
+    for (size_t i = 0; i < len && i < plainSize && breaks.count < kMostBreaks; ++i)
+      if (buffer[i] == '\n' && plain[i] != '\n') breaks.at[breaks.count++] = i;
+  }
+  va_end(again);
+}
+
+// Control bytes other than tabs would let outside text start a line of its own (a forged run
+// header, say); they are written escaped.
+bool Escaped(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
+
+size_t WithoutTrailingNewlines(const char* text, size_t len) {
+  while (len > 0 && text[len - 1] == '\n') --len;
+  return len;
+}
+
+// Gathers the bytes of one message and writes them in as few writes as the buffer allows.
+class Out {
+ public:
+  explicit Out(int fd) : fd_(fd) {}
+  ~Out() { Flush(); }
+  void Put(char c) {
+    if (used_ == sizeof bytes_) Flush();
+    bytes_[used_++] = c;
+  }
+  void PutEscaped(unsigned char c) {
+    if (!Escaped(c)) return Put(static_cast<char>(c));
+    char escape[8];
+    const int n = c == '\n' ? snprintf(escape, sizeof escape, "\\n")
+                  : c == '\r' ? snprintf(escape, sizeof escape, "\\r")
+                               : snprintf(escape, sizeof escape, "\\x%02X", c);
+    for (int i = 0; i < n; ++i) Put(escape[i]);
+  }
+  // Scrubbed with the control bytes still in place, so that they bound paths and names as any
+  // other separator does; only then escaped.
+  void PutScrubbed(const char* text, size_t len) {
+    const ScrubIdentity* identity = gScrubIdentity.load();
+    char piece[4096];
+    for (size_t at = 0; at < len;) {
+      size_t written = 0;
+      at = ScrubChunk(identity, text, len, at, piece, sizeof piece, &written);
+      for (size_t i = 0; i < written; ++i) PutEscaped(static_cast<unsigned char>(piece[i]));
+    }
+  }
+  void Flush() {
+    size_t done = 0;
+    while (done < used_) {
+      const ssize_t n = write(fd_, bytes_ + done, used_ - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // the log has nowhere to report its own trouble
+      done += static_cast<size_t>(n);
+    }
+    used_ = 0;
+  }
+
+ private:
+  int fd_;
+  char bytes_[kOutBuffer];
+  size_t used_ = 0;
+};
+
+// The text from `from` to `to`, split at the breaks (offsets counted from `base`).
+void PutLines(Out& out, const char* text, size_t from, size_t to, size_t base, const Breaks* breaks) {
+  size_t start = from;
+  for (size_t i = from; i < to; ++i) {
+    if (text[i] != '\n' || !breaks || !breaks->Has(i - base)) continue;
+    out.PutScrubbed(text + start, i - start);
+    out.Put('\n');
+    start = i + 1;
+  }
+  out.PutScrubbed(text + start, to - start);
+}
+
+// One message to the file, scrubbed, its outside control bytes escaped, its own line breaks and
+// trailing newlines kept. In one write when it fits, so lines of several writers do not mix.
+void FileLine(int fd, const char* prefix, size_t prefixLen, const char* text, size_t textLen,
+              const Breaks* breaks = nullptr) {
+  const size_t kept = WithoutTrailingNewlines(text, textLen);
+  Out out(fd);
+  if (prefixLen + textLen <= kLineBuffer - 1) {
+    char line[kLineBuffer];
+    memcpy(line, prefix, prefixLen);
+    memcpy(line + prefixLen, text, textLen);
+    PutLines(out, line, 0, prefixLen + kept, prefixLen, breaks);
+  } else {
+    out.PutScrubbed(prefix, prefixLen);
+    PutLines(out, text, 0, kept, 0, breaks);
+  }
+  for (size_t i = kept; i < textLen; ++i) out.Put('\n');
+  out.Put('\n');
+}
+
+// A formatted line with a prefix, to the file and standard error.
+void FormattedLine(const char* prefix, const char* text, const Breaks& breaks) {
+  const int fd = gLogFileFd.load();
+  if (fd >= 0) FileLine(fd, prefix, strlen(prefix), text, strlen(text), &breaks);
+  fprintf(stderr, "%s%s\n", prefix, text);
+}
+
+}  // namespace
+
+void LogToFile(const char* prefix, const char* text) {
+  const int fd = gLogFileFd.load();
+  if (fd < 0) return;
+  if (!prefix) prefix = "";
+  if (!text) text = "";
+  FileLine(fd, prefix, strlen(prefix), text, strlen(text));
+}
+
+void LogLine(const char* prefix, const char* text) {
+  LogToFile(prefix, text);
+  fprintf(stderr, "%s%s\n", prefix ? prefix : "", text ? text : "");
+}
+
+void Log(const char* format, ...) {
+  char text[1024];
+  Breaks breaks;
+  va_list args;
+  va_start(args, format);
+  FormatWithBreaks(text, sizeof text, format, args, breaks);
+  va_end(args);
+  FormattedLine("platform: ", text, breaks);
+}
+
+void LogRawF(const char* format, ...) {
+  char text[kLineBuffer];
+  Breaks breaks;
+  va_list args;
+  va_start(args, format);
+  FormatWithBreaks(text, kLineBuffer, format, args, breaks);
+  va_end(args);
+  size_t len = strlen(text);
+  if (len > 0 && text[len - 1] == '\n') text[--len] = '\0';
+  const int fd = gLogFileFd.load();
+  if (fd >= 0) FileLine(fd, "", 0, text, len, &breaks);
+  fprintf(stderr, "%s\n", text);
+}
+
+void LogFileF(const char* format, ...) {
+  if (gLogFileFd.load() < 0) return;
+  char text[kLineBuffer];
+  Breaks breaks;
+  va_list args;
+  va_start(args, format);
+  FormatWithBreaks(text, kLineBuffer, format, args, breaks);
+  va_end(args);
+  const int fd = gLogFileFd.load();
+  if (fd < 0) return;
+  FileLine(fd, "", 0, text, strlen(text), &breaks);
+}
+
+}  // namespace kvl
+
+namespace KellsUtilities {
+
+namespace {
+// Shared by all log managers and all threads, without a lock.
+const char* gContextModule = "";
+const char* gContextFile = "";
+int32_t gContextLine = 0;
+}  // namespace
+
+ULogManager* gLogger = nullptr;
+
+void UDebug(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  kvl::Breaks breaks;
+  kvl::FormatWithBreaks(text, sizeof text, format, args, breaks);
+  va_end(args);
+  kvl::FormattedLine("debug: ", text, breaks);
+}
+
+ULogManager::ULogManager() = default;
+
+void ULogManager::SetContext(const char* module, const char* file, int32_t line, uint32_t /*level*/) {
+  gContextModule = module ? module : "";
+  gContextFile = file ? file : "";
+  gContextLine = line;
+}
+
+void ULogManager::Log(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  kvl::Breaks breaks;
+  kvl::FormatWithBreaks(text, sizeof text, format, args, breaks);
+  va_end(args);
+  char prefix[160];
+  snprintf(prefix, sizeof prefix, "[%s %s:%d] ", gContextModule, gContextFile, gContextLine);
+  kvl::FormattedLine(prefix, text, breaks);
+}
+
+}  // namespace KellsUtilities
+
+void DebugStr(const unsigned char* message) {
+  std::string text;
+  if (message) {
+    const size_t len = message[0];
+    const char* bytes = reinterpret_cast<const char*>(message + 1);
+    text.assign(bytes, strnlen(bytes, len));
+  }
+  kvl::LogLine("DebugStr: ", text.c_str());
+}

@@ -1,5 +1,0 @@
-#include "game/bkw_theme.h"
-
-namespace kvl {
-bool gBkwThemeIsMod = false;
-}  // namespace kvl

@@ -1,0 +1,485 @@
+#include "game/shell/game_object.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "game/view/camera.h"
+#include "game/game_text.h"
+#include "game/shell/korvoland.h"
+#include "studio/XnITable.h"
+#include "studio/XnVTag.h"
+#include "game/economy/bank_account.h"
+#include "game/economy/clock.h"
+#include "game/economy/park_analyser.h"
+#include "game/economy/park_time.h"
+#include "game/save/file_paths.h"
+#include "game/shell/shell_balance.h"
+#include "game/save/master_save.h"
+#include "game/media/sound_layer.h"
+#include "game/view/level_lights.h"
+#include "game/shell/level_setup.h"
+#include "game/world/cell_tools.h"
+#include "game/world/dynamic_cell_meshes.h"
+#include "game/world/sky_objects.h"
+#include "engine/display.h"
+#include "engine/sky.h"
+#include "game/economy/advisor_speech.h"
+#include "game/interface/UIInterface.h"
+#include "game/view/screen_effects.h"
+#include "game/interface/MessageCentre.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/ride_types.h"
+#include "game/world/world.h"
+#include "host/content_overlays.h"
+#include "studio/FileSystem.h"
+#include "base/log.h"
+
+CGame gGame;
+
+namespace kvl {
+
+void BkwWorldText(const char* display, int index, char16_t* out, int size) {
+  if (!display || !out || size < 1 || index < 0 || index > 2) return;
+  std::string text = display;
+  const size_t space = text.rfind(' ');
+  if (index == 1 && space != std::string::npos) text.resize(space);
+  if (index == 2) text = space == std::string::npos ? std::string() : text.substr(space + 1);
+  int i = 0;
+  for (; i < size - 1 && i < static_cast<int>(text.size()); ++i) out[i] = static_cast<unsigned char>(text[i]);
+  out[i] = 0;
+}
+}  // namespace kvl
+
+namespace {
+
+constexpr const char16_t* kFixedThemes[4] = {u"jungle", u"hallow", u"fantasy", u"space"};
+// The park gate's ride type of each fixed theme.
+constexpr ObjectId kThemeGates[4] = {1601, 2601, 4601, 3601};
+
+// The converted world a theme name stands for, or null.
+const kvl::BkwWorld* ConvertedWorld(const char16_t* theme) {
+  if (!theme) return nullptr;
+  std::string narrow;
+  for (const char16_t* c = theme; *c; ++c) {
+    if (*c >= 128 || narrow.size() >= 31) return nullptr;
+    narrow += static_cast<char>(*c);
+  }
+  for (const kvl::BkwWorld& w : kvl::kBkwWorlds)
+    if (strcasecmp(w.folder, narrow.c_str()) == 0) return &w;
+  return nullptr;
+}
+
+const char* Themed(const char* path, const char* sub, std::string& out) {
+  out = path;
+  if (out.empty() || out.back() != ':') out += ':';
+  out += sub;
+  return out.c_str();
+}
+
+}  // namespace
+
+CGame::CGame() : currentThemeName("KVLand"), resourceManager(new CKVResourceManager) {}
+
+CGame::~CGame() {
+  while (themeNames.GetCount()) delete themeNames.RemoveHead();
+  delete resourceManager;
+}
+
+const char* get_theme_path() {
+  static std::string path;
+  path = FS_DataPath();
+  if (path.empty() || path.back() != ':') path += ':';
+  path += "levels:" + gGame.currentThemeName;
+  return path.c_str();
+}
+
+namespace {
+// FNV-1a over the world's saved stream: two worlds that would save alike have the same digest.
+uint64_t WorldDigest(CWorld& world) {
+  wml::FileSystem::CMemFile file;
+  if (file.Open(4096) != 0 || world.Save(&file) != 1) return 0;
+  const int32_t size = file.GetSize();
+  std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+  file.Seek(0, 0);
+  if (!bytes.empty()) file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  uint64_t h = 14695981039346656037ull;
+  for (const char c : bytes) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  return h;
+}
+
+// What a player sees of the park as it is left: its date, its attractions, the visitors in it and
+// the cash in the bank.
+void LogParkLeft(CWorld& world) {
+  int32_t year = 0, month = 0, day = 0;
+  world.mMacroAI.mParkTime.GetFunnyTime(&year, &month, &day);
+  int attractions = 0;
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed)
+    attractions += e->thing && e->thing->mModel == CThing::MODEL_OBJECT && !e->thing->mDead;
+  const CParkAnalyser* analyser = ParkAnalyser();
+  const auto* bank = static_cast<const CBankAccount*>(world.GetBankAccount());
+  KellsUtilities::UDebug("park left on %04d-%02d-%02d with %d attractions, %d visitors and %d in the bank\n", year,
+                         month, day, attractions, analyser ? analyser->NumberOfVisitorsInPark() : 0,
+                         bank ? bank->GetBalance() : 0);
+}
+
+// The display's switch for the theme's sky objects.
+constexpr uint32_t kSkyObjectsEnabled = 0x400000;
+}  // namespace
+
+int CGame::InitWorld() {
+  CWorld* world = new (std::nothrow) CWorld;
+  gGameWorld = world;
+  if (!world) return 0;
+  return world->Allocate() & 0xFF;
+}
+
+int CGame::InitTheme(const char* themePath) {
+  if (!gRideDatabase.LoadThemeFrom(resourceManager)) return 0;
+  CreateScratchGeomBuffer(0);  // sized by the ride types just loaded
+  if (!gGameWorld || !gGameWorld->SetupNewLevel(themePath)) return 0;
+  if (!InitLevel_Load(themePath)) return 0;
+  return InitLevel_Initialise();
+}
+
+int CGame::InitLevel_Load(const char* themePath) {
+  std::string path;
+  OBJECT_Load(FindFilePath(Themed(themePath, "Scape.omp", path), 0x1));
+  if (gei_Sky) gei_Sky->SkyLoad(themePath);
+  if ((gei_Display.md_Flags & kSkyObjectsEnabled) && SkyObjectCount() > 0 && !skyObjects) {
+    skyObjects = new CSkyObjects;
+    skyObjects->InitSkyObjects();
+  }
+  if (!gHoardingsBalance434C.Load(Themed(themePath, "hoardings.sam", path), LOAD_REPLACE)) return 0;
+  return gHoardingsBalance4130.Load(Themed(themePath, "endhoardings.sam", path), LOAD_REPLACE);
+}
+
+namespace {
+// A value of the main balance; 0 when the key is missing.
+const BalanceSlot* MainValue(const char* group, const char* field) {
+  int entry = -1;
+  if (!gMainBalance.Initialised() || !gMainBalance.LocateBalanceTableRow(group, field, &entry, 0, 0)) return nullptr;
+  return gMainBalance.Refs()[entry].value;
+}
+// A value of a row of a table of the main balance; 0 when the key is missing.
+int32_t MainRowInt(const char* table, int row, const char* field) {
+  int entry = -1;
+  if (!gMainBalance.Initialised() || !gMainBalance.LocateBalanceTableRow(table, field, &entry, 1, row)) return 0;
+  const BalanceValueRef& ref = gMainBalance.Refs()[entry];
+  return ref.value ? ref.value[row * ref.stride].i : 0;
+}
+constexpr int kAdvisorCostumeRows = 4;
+int32_t MainInt(const char* group, const char* field) {
+  const BalanceSlot* v = MainValue(group, field);
+  return v ? v->i : 0;
+}
+float MainFloat(const char* group, const char* field) {
+  const BalanceSlot* v = MainValue(group, field);
+  return v ? v->f : 0.0f;
+}
+// The balance keeps colours with their top byte first; the engine wants it last.
+uint32_t ThemeColour(const char* field) {
+  const uint32_t c = static_cast<uint32_t>(MainInt("ThemeEngine", field));
+  return c << 8 | c >> 24;
+}
+}  // namespace
+
+// The theme's engine values, the advisor's costume and the tools' cell costs.
+int CGame::InitLevel_Initialise() {
+  gei_Display.SetFogColor(ThemeColour("FogColour"));
+  gGlobalAmbientColour = ThemeColour("AmbientLightLevel");
+  gGlobalLightColour = ThemeColour("DirectionalLightLevel");
+  gHeightfieldRangeExtraX = std::max(0, MainInt("ThemeEngine", "ProceduralTexturingXOffset"));
+  gHeightfieldRangeExtraY = std::max(0, MainInt("ThemeEngine", "ProceduralTexturingYOffset"));
+  gGlobalLightDirection[0] = MainFloat("LightNormal", "X");
+  gGlobalLightDirection[1] = MainFloat("LightNormal", "Y");
+  gGlobalLightDirection[2] = MainFloat("LightNormal", "Z");
+  gWaterStartPos[0] = MainFloat("WaterStartPos", "X");
+  gWaterStartPos[1] = MainFloat("WaterStartPos", "Y");
+  gWaterStartPos[2] = MainFloat("WaterStartPos", "Z");
+  for (int row = 0; row < kAdvisorCostumeRows; ++row) {
+    gAdvisorState.showAccessories[row] = MainRowInt("ThemeAdvisorCostumes", row, "AddOns");
+    gAdvisorState.hideAccessories[row] = MainRowInt("ThemeAdvisorCostumes", row, "SubOffs");
+  }
+  LLCC_SystemLoadCosts();
+  return 1;
+}
+
+void CGame::ExitLevel() {
+  if (gGameWorld) {
+    KellsUtilities::UDebug("level left after %u game turns\n", gGameWorld->mGameTick);
+    KellsUtilities::UDebug("camera left looking at %.2f, %.2f\n", gCameraPosition.x, gCameraPosition.z);
+    KellsUtilities::UDebug("world digest %016llx\n", static_cast<unsigned long long>(WorldDigest(*gGameWorld)));
+    LogParkLeft(*gGameWorld);
+    gGameWorld->ExitLevel();
+    gGameWorld->Free();
+    delete gGameWorld;
+    gGameWorld = nullptr;
+    gWorld = nullptr;
+    gWorldMap = nullptr;
+  }
+  gRideDatabase.ClearDatabase();
+  DestroyAllRideTypes();
+  if (gei_Sky) gei_Sky->Close();
+  if ((gei_Display.md_Flags & kSkyObjectsEnabled) && skyObjects) {
+    skyObjects->DestroySkyObjects();
+    delete skyObjects;
+    skyObjects = nullptr;
+  }
+  DestroyScratchGeomBuffer();
+  CMessageCentre::Destroy();
+  ClearThemeResources();
+}
+
+void CGame::DeInit() { ExitLevel(); }
+
+void CGame::Iterate() {
+  gClock.NextFrame();
+  if (quitRequested) gKVLFlags |= KVL_QUIT;
+}
+
+namespace {
+// Sound and the advisor stop: all sound, or only positioned sound and the advisor's voice.
+void PauseSound(bool full) {
+  if (full) {
+    SOUND_Pause();
+  } else {
+    ADV_Pause();
+    SOUND_SetPauseOn3DSoundsOnly(1);
+  }
+}
+void ResumeSound(bool full) {
+  if (full) {
+    SOUND_UnPause();
+  } else {
+    ADV_UnPause();
+    SOUND_SetPauseOn3DSoundsOnly(0);
+  }
+}
+}  // namespace
+
+void CGame::Pause(int kind, int full) {
+  if (pausable != 1) return;
+  paused = 1;
+  if (kind == 1) gUIInterface.Pause();
+  gClock.Pause();
+  fullPause = static_cast<uint8_t>(full);
+  PauseSound(full != 0);
+}
+
+void CGame::Unpause() {
+  if (pausable != 1) return;
+  paused = 0;
+  gUIInterface.UnPause();
+  gClock.UnPause();
+  ResumeSound(fullPause != 0);
+}
+
+void CGame::TogglePause(int full) {
+  if (pausable != 1) return;
+  gUIInterface.TogglePause();
+  gClock.TogglePause();
+  if (paused == 1) {
+    paused = 0;
+    ResumeSound(fullPause != 0);
+  } else {
+    paused = 1;
+    fullPause = static_cast<uint8_t>(full);
+    PauseSound(full != 0);
+  }
+}
+
+void CGame::AddThemeName(const char* name) {
+  for (void* at = themeNames.GetHeadPosition(); at;) {
+    void* here = at;
+    const std::string* entry = themeNames.GetNext(at);
+    if (strcasecmp(entry->c_str(), name) >= 0) {
+      themeNames.InsertBefore(new std::string(name), here);
+      return;
+    }
+  }
+  themeNames.AddTail(new std::string(name));
+}
+
+const char* CGame::ThemeName(int index) const {
+  int i = 0;
+  for (void* at = themeNames.GetHeadPosition(); at; ++i) {
+    const std::string* name = themeNames.GetNext(at);
+    if (i == index) return name->c_str();
+  }
+  return nullptr;
+}
+
+void CGame::SetCurrentThemeName() {
+  const char* name = ThemeName(currentTheme);
+  if (!name) return;
+  currentThemeName = name;
+  kvl::gBkwThemeIsMod = 0;
+  for (const kvl::BkwWorld& w : kvl::kBkwWorlds)
+    if (strcasecmp(w.folder, name) == 0) kvl::gBkwThemeIsMod = 1;
+}
+
+int CGame::SetCurrentTheme(int index) {
+  if (index != currentTheme) {
+    currentTheme = index;
+    SetCurrentThemeName();
+  }
+  if (!currentThemeName.empty()) MasterSave()->ChangeCurrentTheme(currentThemeName.c_str());
+  return 0;
+}
+
+int CGame::SetCurrentTheme(const char* name) {
+  const int before = currentTheme;
+  for (int i = 0; i < ThemeCount(); ++i) {
+    SetCurrentTheme(i);
+    if (strcasecmp(currentThemeName.c_str(), name) == 0) return 0;
+  }
+  return SetCurrentTheme(before);
+}
+
+void CGame::GetLocalisedThemeName(const char16_t* theme, std::u16string& out) const {
+  if (!theme) return;
+  for (int i = 0; i < 4; ++i)
+    if (std::u16string(theme) == kFixedThemes[i]) {
+      for (int t = 0; t < kTextTables; ++t)
+        if (!std::strcmp(kTextTableSlots[t].table, "THEMENAMES::TableID") && gText.mTables[t]) {
+          char16_t name[64] = {};
+          gText.mTables[t]->FormatString(name, 64, static_cast<uint32_t>(i), static_cast<XnVTag*>(nullptr));
+          out = name;
+        }
+      return;
+    }
+  if (const kvl::BkwWorld* w = ConvertedWorld(theme)) {
+    char16_t text[64];
+    kvl::BkwWorldText(w->title, 0, text, 64);
+    out = text;
+  }
+}
+
+void CGame::GetLocalisedThemeName(const char* theme, std::u16string& out) const {
+  if (!theme) return;
+  std::u16string wide;
+  for (const char* c = theme; *c; ++c) wide += static_cast<unsigned char>(*c);
+  GetLocalisedThemeName(wide.c_str(), out);
+}
+
+void CGame::GetLocalisedThemeGateNames(const char16_t* theme, std::u16string& a, std::u16string& b) const {
+  char16_t first[32] = {}, second[32] = {};
+  bool fixed = false;
+  for (int i = 0; i < 4 && theme; ++i)
+    if (std::u16string(theme) == kFixedThemes[i]) {
+      gRideDatabase.GetSignNameA(static_cast<uint16_t>(kThemeGates[i]), first, 32);
+      gRideDatabase.GetSignNameB(static_cast<uint16_t>(kThemeGates[i]), second, 32);
+      fixed = true;
+    }
+  if (!fixed)
+    if (const kvl::BkwWorld* w = ConvertedWorld(theme)) {
+      kvl::BkwWorldText(w->title, 1, first, 32);
+      kvl::BkwWorldText(w->title, 2, second, 32);
+    }
+  a = first;
+  b = second;
+}
+
+void CGame::InitResources() {
+  CKVResourceManager& m = *resourceManager;
+  auto add = [&m](CKVBaseResource* r, const char* how, const char* path, const char* wad = nullptr) {
+    if (!std::strcmp(how, "all")) r->AddAllStorages(path);
+    if (!std::strcmp(how, "local")) r->AddLocalStorage(path);
+    if (!std::strcmp(how, "disc")) r->AddDiscStorage(path);
+    if (wad) r->AddWADStorage(wad);
+    m.RegisterResource(r);
+  };
+  add(new CKVTextureResource("Data", "data"), "all", "data");
+  add(new CKVTextureResource("Levels", "levels"), "local", "levels");
+  add(new CKVFMVResource("Movies", "data:movies"), "all", "data:movies");
+  add(new CKVTextureResource("splash", "Korvo:Korvo Data:data:splash"), "all", "Korvo:Korvo Data:data:splash");
+  add(new CKVSoundResource("GlobalSounds", "data:global:sound"), "local", "data:global:sound");
+  add(new CKVSoundResource("GlobalSpeech", "data:global:speech"), "local", "data:global:speech");
+  add(new CKVFontResource("Fonts", "data:fonts"), "local", "data:fonts");
+  add(new CKVUIResource("UI", "data:ui"), "disc", "data:ui", "data:ui.wad");
+  InitLocalSoundResources();
+  add(new CKVSpriteResource("Sprites", "data:esprites"), "disc", "data:esprites", "data:esprites.wad");
+  add(new CKVTextureResource("Generic", "data:generic"), "disc", "data:generic");
+  add(new CKVLanguageResource("Langauge", "data:language"), "disc", "data:language");
+  add(new CKVTextureResource("Lobby", "data:Lobby"), "disc", "data:Lobby", "data:Lobby.wad");
+  add(new CKVAdvisorResource("GlobalAdvisor", "data:global:advisor"), "local", "data:global:advisor");
+  add(new CKVTextureResource("Lips", "data:global:speech:lips"), "disc", "data:global:speech:lips",
+      "data:global:speech:lips.wad");
+}
+
+void CGame::InitLocalSoundResources() {
+  for (void* at = themeNames.GetHeadPosition(); at;) {
+    const std::string& theme = *themeNames.GetNext(at);
+    const std::string base = "data:levels:" + theme + ":";
+    auto* sounds = new CKVSoundResource(("LocalSounds_" + theme).c_str(), (base + "sound").c_str());
+    sounds->AddLocalStorage((base + "sound").c_str());
+    resourceManager->RegisterResource(sounds);
+    auto* speech = new CKVSoundResource(("LocalSpeech_" + theme).c_str(), (base + "speech").c_str());
+    speech->AddLocalStorage((base + "speech").c_str());
+    resourceManager->RegisterResource(speech);
+    auto* music = new CKVSoundResource(("LocalMusic_" + theme).c_str(), (base + "music").c_str());
+    music->AddAllStorages((base + "music").c_str());
+    resourceManager->RegisterResource(music);
+  }
+}
+
+void CGame::InitThemeResources(const char* themePath) {
+  CKVResourceManager& m = *resourceManager;
+  std::string path;
+  auto local = [&m](CKVBaseResource* r, const char* root) {
+    r->AddLocalStorage(root);
+    return r;
+  };
+  m.RegisterResource(local(new CKVTextureResource(currentThemeName.c_str(), themePath), themePath));
+  m.RegisterResource(static_cast<CKVSharedTextureResource*>(
+      local(new CKVSharedTextureResource("SharedTex", Themed(themePath, "ShareTex", path)), path.c_str())));
+  m.RegisterResource(static_cast<CKVSharedTextureResource*>(
+      local(new CKVSharedTextureResource("Small_SharedTex", Themed(themePath, "ssharete", path)), path.c_str())));
+  for (const char* list : {"Rides", "Features", "Sideshow", "Upgrades", "Shops"}) {
+    auto* items = new CKVItemListResource(list, Themed(themePath, list, path));
+    items->AddLocalStorage(path.c_str());
+    m.RegisterResource(items);
+  }
+  m.RegisterResource(local(new CKVAdvisorResource("LocalAdvisor", Themed(themePath, "Advisor", path)), path.c_str()));
+  m.RegisterResource(local(new CKVTerrainResource("Terrain", Themed(themePath, "Terrain", path)), path.c_str()));
+  for (const char* tex : {"Dynamic", "Hoarding", "MiscMesh", "Queue"})
+    m.RegisterResource(local(new CKVTextureResource(tex, Themed(themePath, tex, path)), path.c_str()));
+}
+
+void CGame::ClearThemeResources() {
+  const std::string names[] = {currentThemeName, "SharedTex", "Small_SharedTex", "Rides", "Features", "Sideshow",
+                               "Upgrades", "Shops", "LocalAdvisor", "Terrain", "Dynamic", "Hoarding", "MiscMesh",
+                               "Queue"};
+  for (const std::string& name : names) {
+    CKVBaseResource* r = nullptr;
+    if (resourceManager->FindResource(name.c_str(), &r)) resourceManager->UnregisterResource(r);
+  }
+}
+
+int CGame_InitWorld() { return gGame.InitWorld(); }
+int CGame_InitTheme(const char* themePath) {
+  return gGame.InitTheme(themePath && *themePath ? themePath : get_theme_path());
+}
+void CGame_Iterate() { gGame.Iterate(); }
+void CGame_InitResources() { gGame.InitResources(); }
+void CGame_InitThemeResources() { gGame.InitThemeResources(get_theme_path()); }
+void CGame_Pause(int kind, int full) { gGame.Pause(kind, full); }
+void CGame_Unpause() { gGame.Unpause(); }
+void CGame_SetPausable(int pausable) { gGame.SetPausable(pausable); }
+void CGame_ExitLevel() { gGame.ExitLevel(); }
+void CGame_DeInit() { gGame.DeInit(); }
+void CWorld_DoGameTurn() {
+  if (gGameWorld) gGameWorld->DoGameTurn();
+}
+void CWorld_DoOnlineGameTurn() {
+  if (gGameWorld) gGameWorld->DoOnlineGameTurn();
+}
+void CWorld_UpdateBumperCarsInEngine(float fraction) {
+  if (gGameWorld) gGameWorld->UpdateBumperCarsInEngine(fraction);
+}
+void CWorld_UpdateThingsInEngine(float fraction) {
+  if (gGameWorld) gGameWorld->UpdateThingsInEngine(fraction);
+}
