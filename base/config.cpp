@@ -9,17 +9,6 @@ Config& config() {
 
 }  // namespace kvl
 
-namespace kvl::launcher {
-
-std::vector<ui::WindowPlacement::Click> gWindowClicks;
-std::vector<ui::WindowPlacement::Wheel> gWindowWheels;
-std::vector<ui::WindowPlacement::Drop> gWindowDrops;
-int gWindowWidth = 0;
-int gWindowHeight = 0;
-bool gNoPreload = false;
-
-}  // namespace kvl::launcher
-
 namespace kvl_probe {
 void (*gLog)(const char* line) = nullptr;
 }  // namespace kvl_probe

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "launcher/ui/window_placement.h"
-
 namespace kvl {
 
 struct Config {
@@ -88,17 +86,6 @@ struct Config {
 Config& config();
 
 }  // namespace kvl
-
-namespace kvl::launcher {
-
-extern std::vector<ui::WindowPlacement::Click> gWindowClicks;
-extern std::vector<ui::WindowPlacement::Wheel> gWindowWheels;
-extern std::vector<ui::WindowPlacement::Drop> gWindowDrops;
-extern int gWindowWidth;   // launcher window size in points, 0 when not given
-extern int gWindowHeight;
-extern bool gNoPreload;
-
-}  // namespace kvl::launcher
 
 namespace kvl_probe {
 // Probe lines of the game, set only when the command line asks for probing.

@@ -15,7 +15,19 @@ int32_t gPortLargestGameSize = 0;
 uint8_t gStartAtSavedSize = 1;
 uint8_t gStartAtSavedShape = 1;
 
+// The launcher's Settings; launcher.ini's values replace these before play.
+uint8_t gUISmoothWheelZoom = 0, gPortFarZoom = 0, gPortPcSoundPicks = 0, gPortNoLightningFlash = 0;
+int32_t gPortDrawDistance = 1;
+uint8_t gPortFreeSwipeZooms = 1, gPortFreeInvertLook = 0, gPortFreeSmoothing = 1, gPortFreeThroughGround = 0,
+        gPortFreePadOn = 0;
+float gPortFreeLookSensitivity = 1.0f, gPortFreeFlySpeed = 1.0f;
+uint16_t (*gPortFreeModifiers)() = nullptr;
+bool (*gPortFreeTableKey)(int, int) = nullptr;
+// -1: the detail level's own value.
+std::array<int32_t, 8> gPortSamOptions = {-1, -1, -1, -1, -1, -1, -1, -1};
+
 namespace kvl {
+uint8_t gPortSoundPan = 0;
 namespace spritefringe {
 uint8_t enabled = 0;
 }

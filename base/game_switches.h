@@ -1,7 +1,9 @@
 // The switches the launcher's start-up sets for the game before it starts: camera keys, start and
-// screen sizes, the live-resolution flag and the drawing options of this port.
+// screen sizes, the live-resolution flag and the drawing options of this port; and the launcher's
+// Settings as the game and its back ends read them (launcher/launcher_settings.cpp sets them).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 extern uint8_t gPortWasdCamera;
@@ -31,4 +33,19 @@ namespace glerrors {
 extern uint8_t drain;
 extern void (*log)(uint32_t error, int count);
 }  // namespace glerrors
+}  // namespace kvl
+
+extern uint8_t gUISmoothWheelZoom, gPortFarZoom, gPortPcSoundPicks, gPortNoLightningFlash;
+extern int32_t gPortDrawDistance;
+extern float gUIScale;
+extern uint8_t gPortFreeSwipeZooms, gPortFreeInvertLook, gPortFreeSmoothing, gPortFreeThroughGround, gPortFreePadOn;
+extern float gPortFreeLookSensitivity, gPortFreeFlySpeed;
+extern uint16_t (*gPortFreeModifiers)();
+// The key-table query the keyboard camera asks: true when a game key table binds the key.
+extern bool (*gPortFreeTableKey)(int key, int modifiers);
+extern std::array<int32_t, 8> gPortSamOptions;
+
+namespace kvl {
+extern uint8_t gPortSoundPan;
+extern bool gPortReleaseKeyA;
 }  // namespace kvl

@@ -16,7 +16,6 @@
 #include "engine/texture_entry.h"
 #include "host/arena.h"
 #include "base/game_switches.h"
-#include "launcher/launcher_settings.h"
 
 CHField* gei_HField = nullptr;
 

@@ -28,7 +28,7 @@
 #include "engine/system.h"
 #include "engine/texture_cache.h"
 #include "host/msl.h"
-#include "launcher/launcher_settings.h"
+#include "base/game_switches.h"
 #include "base/log.h"
 #include "platform/window.h"
 

@@ -16,7 +16,6 @@
 #include "host/arena.h"
 #include "host/msl.h"
 #include "base/game_switches.h"
-#include "launcher/launcher_settings.h"
 #include "engine/gamut.h"
 
 CMeshDelay gMeshDelay;

@@ -12,7 +12,6 @@
 #include "engine/engine_util.h"
 #include "engine/file_callbacks.h"
 #include "engine/maths.h"
-#include "game/save/quickload.h"
 #include "base/log.h"
 
 namespace {

@@ -13,6 +13,10 @@
 
 // The current theme's folder, without a closing ':' (the game shell keeps it).
 const char* get_theme_path();
+// The game's quickload indexes (game/save/quickload.cpp keeps them): whether any index was read, and
+// 1 when the search path's index names the file (texture 1: the texture folder's index), else 0.
+extern bool gQuickloadEnabled;
+int CheckIndexedFileExists(const char* name, int32_t pathIndex, int32_t texture);
 
 // The record over a loaded model is the game's mesh; the engine cannot call into the game, so the
 // game registers how a record is made and given its engine mesh when it starts.

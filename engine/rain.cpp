@@ -17,7 +17,7 @@
 #include "engine/texture_load.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
-#include "launcher/launcher_settings.h"
+#include "base/game_switches.h"
 
 CRain* gei_Rain = nullptr;
 HeldDraws gBoltShapeDraws, gBoltFlickerDraws, gSnowDraws;

@@ -134,7 +134,7 @@ extern SSpriteGameData* gHotSprite;
 float SpriteTerrainHeight(const float* heights, float x, float z);
 
 namespace kvl {
-// Whether fringes are drawn is the game's switch (launcher/game_switches.h).
+// Whether fringes are drawn is the game's switch (base/game_switches.h).
 namespace spritefringe {
 extern int32_t pass;  // 0 single, 1 solid cores, 2 fringes
 extern SPrimitive* lastWidened;  // the open primitive whose depth the core pass last widened

@@ -10,6 +10,7 @@
 #include "base/config.h"
 #include "base/log.h"
 #include "launcher/program.h"
+#include "launcher/window_script.h"
 #include "platform/renderer_choice.h"
 #include "platform/scripted_input.h"
 

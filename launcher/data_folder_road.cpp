@@ -35,6 +35,7 @@
 #include "launcher/ui/game_settings.h"
 #include "launcher/ui/import_backend.h"
 #include "launcher/ui/launcher_window.h"
+#include "launcher/window_script.h"
 #include "platform/window.h"
 
 extern uint8_t gBackToLauncher;

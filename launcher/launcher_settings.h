@@ -15,6 +15,8 @@
 #include "content/Ps2Characters.h"
 #include "content/bkw_content.h"
 #include "content/mods.h"
+#include "base/config.h"
+#include "base/game_switches.h"
 #include "launcher/ui/launch_choice.h"
 
 namespace kvl::ui {
@@ -22,21 +24,6 @@ class ImporterBackend;
 // Quarters of the free camera's factors: 0.25 to 4 in steps of a quarter, 4 (1.0) when unreadable.
 int32_t FreeQuarters(std::string_view text);
 }  // namespace kvl::ui
-
-extern uint8_t gUISmoothWheelZoom, gPortFarZoom, gPortPcSoundPicks, gPortNoLightningFlash;
-extern int32_t gPortDrawDistance;
-extern float gUIScale;
-extern uint8_t gPortFreeSwipeZooms, gPortFreeInvertLook, gPortFreeSmoothing, gPortFreeThroughGround, gPortFreePadOn;
-extern float gPortFreeLookSensitivity, gPortFreeFlySpeed;
-extern uint16_t (*gPortFreeModifiers)();
-// The key-table query the keyboard camera asks: true when a game key table binds the key.
-extern bool (*gPortFreeTableKey)(int key, int modifiers);
-extern std::array<int32_t, 8> gPortSamOptions;
-
-namespace kvl {
-extern uint8_t gPortSoundPan;
-extern bool gPortReleaseKeyA;
-}  // namespace kvl
 
 namespace kvl::launcher {
 

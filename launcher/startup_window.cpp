@@ -12,6 +12,7 @@
 #include "launcher/program.h"
 #include "launcher/ui/import_backend.h"
 #include "launcher/ui/launcher_window.h"
+#include "launcher/window_script.h"
 
 namespace kvl::launcher {
 

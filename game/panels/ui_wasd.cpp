@@ -5,7 +5,6 @@
 #include "game/view/camera.h"
 #include "game/input/key_tables.h"
 #include "base/game_switches.h"
-#include "launcher/launcher_settings.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "game/sprites/particles.h"
 #include "game/shell/shell_balance.h"
 #include "host/mac_files.h"
-#include "launcher/launcher_settings.h"
+#include "base/game_switches.h"
 #include "platform/gfx.h"
 #include "platform/window.h"
 

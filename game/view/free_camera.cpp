@@ -11,7 +11,6 @@
 #include "game/sprites/screen_sprites.h"
 #include "game/world/height_field.h"
 #include "base/game_switches.h"
-#include "launcher/launcher_settings.h"
 
 PortFreeRecord gPortFree;
 PortFreePadRecord gPortFreePad;

@@ -8,7 +8,6 @@
 #include "game/panels/ui_main.h"
 #include "game/save/file_paths.h"
 #include "base/game_switches.h"
-#include "launcher/launcher_settings.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/config.h"
+#include "launcher/window_script.h"
 #include "platform/renderer_choice.h"
 
 namespace {
