@@ -28,7 +28,7 @@
 #include "platform/handoff.h"
 #include "launcher/app_icon.h"
 #include "launcher/program.h"
-#include "launcher/run_header.h"
+#include "base/run_header.h"
 #include "launcher/startup.h"
 #include "launcher/startup_report.h"
 #include "launcher/startup_window.h"

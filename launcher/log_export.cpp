@@ -10,7 +10,7 @@
 #include <map>
 
 #include "launcher/log_file.h"
-#include "launcher/run_header.h"
+#include "base/run_header.h"
 
 namespace kvl {
 

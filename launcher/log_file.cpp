@@ -14,7 +14,7 @@
 #include <system_error>
 
 #include "base/log.h"
-#include "launcher/run_header.h"
+#include "base/run_header.h"
 
 namespace kvl {
 

@@ -10,7 +10,7 @@
 #include "host/game_paths.h"
 #include "base/config.h"
 #include "base/log.h"
-#include "launcher/run_header.h"
+#include "base/run_header.h"
 #include "platform/handoff.h"
 #include "platform/renderer_choice.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/log.h"
-#include "launcher/run_header.h"
+#include "base/run_header.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

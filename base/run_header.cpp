@@ -1,4 +1,4 @@
-#include "launcher/run_header.h"
+#include "base/run_header.h"
 
 #include <SDL3/SDL_error.h>
 #include <SDL3/SDL_init.h>
