@@ -1,4 +1,4 @@
-#include "game/outbox.h"
+#include "online/outbox.h"
 
 #include <fcntl.h>
 #include <unistd.h>

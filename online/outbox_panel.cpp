@@ -19,7 +19,7 @@
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
 #include "game/shell/korvoland.h"
-#include "game/outbox.h"
+#include "online/outbox.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/error_queue.h"
 #include "game/panels/ui_main.h"

@@ -2,7 +2,7 @@
 // connection; the mail dialogue asks for the next after each delivery.
 #include <string>
 
-#include "game/outbox.h"
+#include "online/outbox.h"
 #include "online/online_system.h"
 #include "online/postcard_dispatch.h"
 #include "online/postcard_mail.h"

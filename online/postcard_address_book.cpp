@@ -14,7 +14,7 @@
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
-#include "game/outbox.h"
+#include "online/outbox.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"

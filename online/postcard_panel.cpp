@@ -25,7 +25,7 @@
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/shell/korvoland.h"
-#include "game/outbox.h"
+#include "online/outbox.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/error_queue.h"
 #include "online/chat_panel.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "game/outbox.h"
+#include "online/outbox.h"
 #include "studio/XnDynamicStringTemplate.h"
 
 enum EFSUserInfoGameUser : int32_t { kGameUserNone = -1, kGameUserCount = 4 };

@@ -24,7 +24,7 @@
 #include "game/panels/ui_text.h"
 #include "online/lobby_globe.h"
 #include "online/outbox_panel.h"
-#include "game/outbox.h"
+#include "online/outbox.h"
 #include "online/online_login_panel.h"
 #include "online/lobby_theme_islands.h"
 #include "online/lobby_view.h"

@@ -11,7 +11,7 @@
 #include "game/interface/InterfaceEditBox.h"
 #include "game/interface/InterfaceListControl2.h"
 #include "game/interface/MessageCentre.h"
-#include "game/outbox.h"
+#include "online/outbox.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/ui_main.h"
 #include "game/shell/game_type.h"

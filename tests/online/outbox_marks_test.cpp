@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "game/outbox.h"
+#include "online/outbox.h"
 #include "host/arena.h"
 
 namespace {
