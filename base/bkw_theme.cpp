@@ -1,3 +1,4 @@
+// The converted-world flag of the theme being played.
 #include "base/bkw_theme.h"
 
 namespace kvl {

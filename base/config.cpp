@@ -1,3 +1,4 @@
+// The run's settings record and the run-wide switches of the command line.
 #include "base/config.h"
 
 namespace kvl {

@@ -1,3 +1,4 @@
+// The switches the start-up sets for the game, at their defaults.
 #include "base/game_switches.h"
 
 uint8_t gPortWasdCamera = 0;

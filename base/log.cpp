@@ -1,3 +1,4 @@
+// The log's entry points: the file and standard error, every byte scrubbed.
 #include "base/log.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Writing and finding the lines that begin each run in the log file.
 #include "base/run_header.h"
 
 #include <SDL3/SDL_error.h>

@@ -1,3 +1,4 @@
+// Replacing personal data in log text.
 #include "base/scrub.h"
 
 #include <pwd.h>

@@ -1,3 +1,4 @@
+// The table of names the game builds its paths from, filled in member order.
 #include "game/file_names.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The game's text system at start-up and close with its font sets, and the level texture tables
+// read from ".tct" files.
 #include "game/game_text.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The fixed palette colours the park's interface shades take when the persistent systems start.
 #include "game/in_game.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The resource manager's storages and file searches, and the theme's item lists.
 #include "game/resource_manager.h"
 
 #include <strings.h>

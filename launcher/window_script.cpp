@@ -1,3 +1,4 @@
+// The launcher window's scripted input and size from the command line.
 #include "launcher/window_script.h"
 
 namespace kvl::launcher {

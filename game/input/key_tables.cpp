@@ -1,3 +1,4 @@
+// The seven key tables as data, and passing key presses and releases through them.
 #include "game/input/key_tables.h"
 
 #include "game/view/camera.h"

@@ -1,3 +1,4 @@
+// The one mouse over the park and the switch between its modes.
 #include "game/input/mouse.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// The object controls of the world's ride types and the walkers' delayed sprite scripts.
 #include "game/input/object_controls.h"
 
 #include <cmath>

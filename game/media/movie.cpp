@@ -1,3 +1,4 @@
+// Playing a film over the game picture for the frame driver.
 #include "game/media/movie.h"
 
 #include <cstring>

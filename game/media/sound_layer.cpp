@@ -1,3 +1,4 @@
+// The game's flat sound calls over the studio sound library.
 #include "game/media/sound_layer.h"
 
 #include <cmath>

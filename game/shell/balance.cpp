@@ -1,3 +1,4 @@
+// Reading ".sam" balance files into the registered tables, and the tables' typed lookups.
 #include "game/shell/balance.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The game clocks: each link of the chain, the pausable real-time clock and the saveable link.
 #include "game/shell/clocks.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Holding the first fatal start-up problem and showing it at shut-down; the shell's debug helpers.
 #include "game/shell/exit_error.h"
 
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// The game object: themes, the world of each level, the theme's level set-up and localised names.
 #include "game/shell/game_object.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// The frame state machine and the fixed-step simulation of the running park.
 #include "game/shell/game_system.h"
 
 #include <cstdio>

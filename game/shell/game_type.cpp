@@ -1,3 +1,4 @@
+// The game type word and its three option bits.
 #include "game/shell/game_type.h"
 
 #include "game/shell/korvoland.h"

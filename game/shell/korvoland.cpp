@@ -1,3 +1,4 @@
+// The game's application object: start-up, input hand-over, quitting, activation and file lookups.
 #include "game/shell/korvoland.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// Setting a level up around the world's own set-up, taking it down, and the advisor figures.
 #include "game/shell/level_setup.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// The start-up dialog's option bits and the visitor sprite-set count.
 #include "game/shell/options_setting.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The player's settings: their defaults, the global and per-player settings files and the volumes.
 #include "game/shell/player_settings.h"
 
 #include <cstdio>

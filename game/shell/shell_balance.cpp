@@ -1,3 +1,4 @@
+// The game shell's six balance tables as data.
 #include "game/shell/shell_balance.h"
 
 #include "game/shell/balance_rows.h"  // last: its row makers are macros

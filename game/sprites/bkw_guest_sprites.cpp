@@ -1,3 +1,4 @@
+// Loading a converted world's extra visitor and umbrella sprites and building their look tables.
 #include "game/sprites/bkw_guest_sprites.h"
 
 #include <algorithm>

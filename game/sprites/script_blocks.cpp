@@ -1,3 +1,4 @@
+// Sprite-script blocks in the arena and the host sprites' game-data records.
 #include "game/sprites/script_blocks.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The park camera's orbit view: its movement each frame, its messages, limits and saved state.
 #include "game/view/camera.h"
 
 #include <cmath>

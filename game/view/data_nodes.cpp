@@ -1,3 +1,4 @@
+// Data node lookups in ride and coaster models, and the facing frame of ride heads.
 #include "game/view/data_nodes.h"
 
 #include <strings.h>

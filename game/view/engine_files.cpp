@@ -1,3 +1,4 @@
+// The file and host callbacks handed to the 3D engine.
 #include "game/view/engine_files.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Starting the 3D engine for the game, and closing it.
 #include "game/view/engine_startup.h"
 
 #include <cstdio>

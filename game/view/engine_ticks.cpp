@@ -1,3 +1,4 @@
+// The engine's work in each frame, ride mesh animation and a converted world's frame hooks.
 #include "game/view/engine_ticks.h"
 
 #include <cfloat>

@@ -1,3 +1,4 @@
+// The level's light, the ride mesh lights and procedural ground texturing.
 #include "game/view/level_lights.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Game meshes over loaded models, their instances and their place in the engine's render grid.
 #include "game/view/mesh_instancing.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Dynamic mesh sets: texture sets, built models, their drawing, instances and animation copies.
 #include "game/view/mesh_wrappers.h"
 
 #include <cstring>

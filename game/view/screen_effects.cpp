@@ -1,3 +1,4 @@
+// The screen effect emitters and the loader of a theme's scenery objects.
 #include "game/view/screen_effects.h"
 
 #include <cmath>
