@@ -11,36 +11,9 @@
 
 #include "base/config.h"
 #include "base/log.h"
-#include "launcher/stub_callers_standin.h"
 
-const StubRow kStubs[kStubRows] = {
-    {"SndDoImmediate_(void*, SndCommand const*)", 0},
-    {"USoundChannel_Callback(CSprocketsChannelMac*, SndCommand*)", 0},
-    {"USoundChannel_Destruct(CSprocketsChannelMac*, short)", 0},
-    {"USoundChannel_Construct(CSprocketsChannelMac*, int)", 0},
-    {"KellsUtilities::SendToChannel(CSprocketsChannel*, KellsUtilities::UCommand&)", 1},
-    {"KellsUtilities::SendToChannel(CSprocketsChannelMac*, KellsUtilities::UCommand&)", 1},
-    {"KellsUtilities::USoundBuffer_Construct(void*, void*, unsigned int, unsigned char, double, unsigned int, int)", 1},
-    {"v51070_callee::NocaseLess(void const*, void const*)", 0},
-    {"v51070_callee::WStringDtor(void*, short)", 0},
-    {"v51070_callee::NocaseCompare(void const*, unsigned int, unsigned int, void const*, unsigned int)", 0},
-    {"v51070_callee::WLess(void const*, void const*)", 0},
-    {"v51070_callee::WCompare(void const*, unsigned int, unsigned int, void const*, unsigned int)", 0},
-    {"v51126_callee::NocaseLess(void const*, void const*)", 0},
-    {"v51126_callee::StringDtor(void*, short)", 0},
-    {"v51126_callee::WStringDtor(void*, short)", 0},
-    {"v51126_callee::WStringLess(void const*, void const*)", 0},
-    {"v51126_callee::NocaseInsertNodeAt(void*, unsigned int, bool, bool, void const*)", 0},
-    {"v51126_callee::WStringInsertNodeAt(void*, unsigned int, bool, bool, void const*)", 0},
-    {"v51126_callee::ArgumentVectorTearDown(void*)", 0},
-    {"v51126_callee::CursorAdd(MslArgumentCursor*, int)", 0},
-    {"online_parse_callee::ParserParse(void*)", 0},
-    {"online_parse_callee::ParserSetup(void*, void const*, void*, unsigned char const*)", 0},
-    {"online_parse_callee::ParserSkipWhitespace(void*)", 0},
-    {"online_parser_callee::ParserCtor(void*)", 0},
-    {"online_parser_callee::ParserDtor(void*, short)", 0},
-    {"online_parser_callee::ListClear(void*)", 0},
-};
+// No call of the program is left without an implementation, so the table is empty.
+const std::array<StubRow, kStubRows> kStubs = {};
 
 std::atomic<uint64_t> gStubCalls{0};
 std::atomic<const char*> gLastStub{nullptr};
@@ -110,46 +83,3 @@ void LogStubReport() {
 }
 
 }  // namespace kvl::launcher
-
-
-short SndDoImmediate_(void*, SndCommand const*) { return kvl_stub_common<short>(0); }
-void USoundChannel_Callback(CSprocketsChannelMac*, SndCommand*) { return kvl_stub_common<void>(1); }
-void USoundChannel_Destruct(CSprocketsChannelMac*, short) { return kvl_stub_common<void>(2); }
-void USoundChannel_Construct(CSprocketsChannelMac*, int) { return kvl_stub_common<void>(3); }
-namespace KellsUtilities {
-int SendToChannel(CSprocketsChannel*, KellsUtilities::UCommand&) { return kvl_stub_common<int>(4); }
-int SendToChannel(CSprocketsChannelMac*, KellsUtilities::UCommand&) { return kvl_stub_common<int>(5); }
-void* USoundBuffer_Construct(void*, void*, unsigned int, unsigned char, double, unsigned int, int) { return kvl_stub_common<void*>(6); }
-}  // namespace KellsUtilities
-
-namespace v51070_callee {
-bool NocaseLess(void const*, void const*) { return kvl_stub_common<bool>(7); }
-void WStringDtor(void*, short) { return kvl_stub_common<void>(8); }
-int NocaseCompare(void const*, unsigned int, unsigned int, void const*, unsigned int) { return kvl_stub_common<int>(9); }
-bool WLess(void const*, void const*) { return kvl_stub_common<bool>(10); }
-int WCompare(void const*, unsigned int, unsigned int, void const*, unsigned int) { return kvl_stub_common<int>(11); }
-}  // namespace v51070_callee
-
-namespace v51126_callee {
-bool NocaseLess(void const*, void const*) { return kvl_stub_common<bool>(12); }
-void StringDtor(void*, short) { return kvl_stub_common<void>(13); }
-void WStringDtor(void*, short) { return kvl_stub_common<void>(14); }
-bool WStringLess(void const*, void const*) { return kvl_stub_common<bool>(15); }
-void* NocaseInsertNodeAt(void*, unsigned int, bool, bool, void const*) { return kvl_stub_common<void*>(16); }
-void* WStringInsertNodeAt(void*, unsigned int, bool, bool, void const*) { return kvl_stub_common<void*>(17); }
-void ArgumentVectorTearDown(void*) { return kvl_stub_common<void>(18); }
-MslArgumentCursor CursorAdd(MslArgumentCursor*, int) { return kvl_stub_common<MslArgumentCursor>(19); }
-}  // namespace v51126_callee
-
-namespace online_parse_callee {
-int ParserParse(void*) { return kvl_stub_common<int>(20); }
-void ParserSetup(void*, void const*, void*, unsigned char const*) { return kvl_stub_common<void>(21); }
-void ParserSkipWhitespace(void*) { return kvl_stub_common<void>(22); }
-}  // namespace online_parse_callee
-
-namespace online_parser_callee {
-void ParserCtor(void*) { return kvl_stub_common<void>(23); }
-void ParserDtor(void*, short) { return kvl_stub_common<void>(24); }
-void ListClear(void*) { return kvl_stub_common<void>(25); }
-}  // namespace online_parser_callee
-

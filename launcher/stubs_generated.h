@@ -2,6 +2,7 @@
 // is counted, and is named in the log on its first call and in the report after the game.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +13,8 @@ struct StubRow {
   uint8_t platform;  // 1: a platform call the back end has no answer for
 };
 
-inline constexpr int kStubRows = 26;
-extern const StubRow kStubs[kStubRows];
+inline constexpr int kStubRows = 0;
+extern const std::array<StubRow, kStubRows> kStubs;
 
 extern std::atomic<uint64_t> gStubCalls;
 // The last placeholder reached, null for none; read by the crash report.
@@ -38,7 +39,7 @@ Result kvl_stub_common(int row) {
 
 namespace kvl::launcher {
 
-// "launcher: N of 211 stand-ins were reached ..." and one line per reached row, most calls first.
+// "launcher: N of M stand-ins were reached ..." and one line per reached row, most calls first.
 void LogStubReport();
 
 }  // namespace kvl::launcher

@@ -13,11 +13,8 @@
 #include "launcher/log_file.h"
 #include "base/scrub.h"
 #include "launcher/startup.h"
+#include "launcher/stubs_generated.h"
 #include "tests/support/temp_dir.h"
-
-#include "launcher/stub_callers_standin.h"
-
-void USoundChannel_Destruct(CSprocketsChannelMac*, short);
 
 namespace {
 
@@ -58,14 +55,14 @@ TEST(CrashReport, SegfaultReportsLastPlaceholderAndDiesBySameSignal) {
   EXPECT_EXIT(
       {
         StartChild(logs);
-        USoundChannel_Destruct(nullptr, 0);
+        kvl_stub_called("PlaceholderProbe(int)", 0, true);  // what a generated body reaches
         Fault();
       },
       testing::KilledBySignal(SIGSEGV),
       "launcher: fault at address (0x0|\\(nil\\)), instruction 0x[0-9a-f]+ \\(.*\\)\n"
-      "launcher: crashed \\(signal 11\\); the last stand-in reached was: USoundChannel_Destruct\\(CSprocketsChannelMac\\*, short\\)\n");
+      "launcher: crashed \\(signal 11\\); the last stand-in reached was: PlaceholderProbe\\(int\\)\n");
   const std::string log = ReadFile(logs / "launcher.log");
-  EXPECT_NE(log.find("launcher: crashed (signal 11); the last stand-in reached was: USoundChannel_Destruct"),
+  EXPECT_NE(log.find("launcher: crashed (signal 11); the last stand-in reached was: PlaceholderProbe(int)"),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("exit: crashed (signal 11) [run "), std::string::npos) << log;
