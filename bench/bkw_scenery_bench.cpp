@@ -10,7 +10,7 @@
 
 #include "bench/bench_park.h"
 #include "bench/bench_timing.h"
-#include "content/mod_flags.h"
+#include "base/mod_flags.h"
 #include "engine/bkw_tunnel.h"
 #include "engine/v3e2.h"
 #include "game/view/bkw_scenery.h"

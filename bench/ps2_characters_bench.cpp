@@ -10,7 +10,7 @@
 
 #include "bench/bench_timing.h"
 #include "content/Ps2Characters.h"
-#include "content/mod_flags.h"
+#include "base/mod_flags.h"
 #include "engine/display.h"
 #include "engine/engine_util.h"
 #include "engine/matrix.h"

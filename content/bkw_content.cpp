@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "content/mod_flags.h"
+#include "base/mod_flags.h"
 #include "host/game_paths.h"
 #include "host/language_pack.h"
 

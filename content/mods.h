@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "content/mod_flags.h"
+#include "base/mod_flags.h"
 
 namespace kvl::mods {
 

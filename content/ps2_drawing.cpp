@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "content/Ps2Characters.h"
-#include "content/mod_flags.h"
+#include "base/mod_flags.h"
 #include "engine/display.h"
 #include "engine/draw_primitive.h"
 #include "engine/light_manager.h"

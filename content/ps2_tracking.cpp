@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "content/Ps2Characters.h"
-#include "content/mod_flags.h"
+#include "base/mod_flags.h"
 #include "engine/sprite.h"
 #include "engine/sprite_manager.h"
 #include "game/sprites/screen_sprites.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "content/bkw_content.h"
-#include "content/mod_flags.h"
+#include "base/mod_flags.h"
 #include "base/bkw_theme.h"
 #include "host/dir_listing.h"
 

@@ -37,7 +37,7 @@
 #include "game/save/bkw_repairs.h"
 #include "game/save/bkw_shut_cells.h"
 #include "game/save/ps1_door_repair.h"
-#include "content/mod_flags.h"
+#include "base/mod_flags.h"
 #include "content/ride_badges.h"
 #include "game/save/save_extras.h"
 #include "game/save/save_notices.h"

@@ -8,7 +8,7 @@
 #include "game/view/mesh_instancing.h"
 #include "game/sprites/sprite_script.h"
 #include "content/Ps2Characters.h"
-#include "content/mod_flags.h"
+#include "base/mod_flags.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "game/world/height_field.h"
 #include "game/sprites/sprite_script.h"
 #include "content/Ps2Characters.h"
-#include "content/mod_flags.h"
+#include "base/mod_flags.h"
 
 CSpriteList gESPBlockLists[16];
 CSpriteList gESPGlobalList;

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "content/mod_flags.h"
+#include "base/mod_flags.h"
 #include "host/game_paths.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/bkw_content_root.h"

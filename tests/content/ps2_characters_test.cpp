@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "content/Ps2Characters.h"
-#include "content/mod_flags.h"
+#include "base/mod_flags.h"
 #include "engine/draw_primitive.h"
 #include "engine/sprite.h"
 #include "engine/texture_entry.h"

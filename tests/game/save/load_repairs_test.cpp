@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "content/mod_flags.h"
+#include "base/mod_flags.h"
 #include "content/ride_badges.h"
 #include "engine/v3e2.h"
 #include "game/economy/object.h"

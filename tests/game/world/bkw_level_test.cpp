@@ -1,7 +1,7 @@
 // A converted theme folder made by the kit, read by level set-up into the converted-world tables.
 #include "game/world/bkw_extras.h"
 #include "content/bkw_content.h"
-#include "content/mod_flags.h"
+#include "base/mod_flags.h"
 #include "game/rides/bkw_lake.h"
 #include "game/world/bkw_extras.h"
 #include "tests/game/world/tools_fixture.h"
