@@ -1,13 +1,5 @@
 #include "content/mods.h"
 
-uint8_t gModStrikeGate = 0, gModStrikeMessages = 0;
-uint8_t gModStaffBridgeWander = 0;
-uint8_t gModLandRoughEdges = 0, gModLandFairPrice = 0, gModLandThinStrips = 0, gModLandUnbought = 0;
-uint8_t gModPs1Badge = 0, gModPs1Ground = 0, gModPs1SaveRepair = 0, gModPs1PickRotation = 0;
-uint8_t gModBkwWorlds = 0, gModBkwIslands = 0;
-uint8_t gModEntertainerSecondActs = 0;
-uint8_t gModPs2Characters = 0;
-
 namespace kvl::mods {
 
 void Apply(const Hooks& hooks) {
