@@ -15,14 +15,18 @@ FLOORS=(
   "studio"           # the studio core library and the 2D drawing library
   "platform"         # window, main loop, renderers
   "engine sound"     # the 3D engine; sound and films
+  "content"          # what is laid over the game's files at play start, and its drawing
   "game"             # the game shell and the game's rooms
-  "online content"   # the online lobby and service client; the content overlays
+  "online"           # the online lobby and the online service client
   "launcher"         # program entry, start-up, the launcher window, the updater
 )
 
 # Upward includes that stand today, "file header" a line; each is a call the layering does not
 # want. A line here that no longer matches fails too, so the list only shrinks.
 ALLOWED_UP=$(cat <<'EOF'
+content/ps2_drawing.cpp game/view/camera.h
+content/ps2_tracking.cpp game/sprites/screen_sprites.h
+content/ps2_tracking.cpp game/sprites/sprite_script.h
 engine/sprite_manager.cpp content/Ps2Characters.h
 game/economy/advisor_speech.cpp online/lobby_controllers.h
 game/input/mouse_modes.cpp online/online_control.h
@@ -42,18 +46,10 @@ game/panels/player_login_panel.cpp online/lobby_advisor.h
 game/panels/player_login_panel.cpp online/lobby_controllers.h
 game/panels/player_login_panel.cpp online/lobby_screens.h
 game/panels/player_login_panel.cpp online/lobby_theme_islands.h
-game/panels/ride_list_panel.cpp content/content_overlay.h
-game/panels/ride_list_panel.cpp content/ride_badges.h
-game/panels/ride_list_panel.cpp content/Ps2Characters.h
-game/panels/ride_list_panel.cpp content/bkw_content.h
-game/panels/ride_list_panel.cpp content/mods.h
 game/panels/ui_main.cpp online/chat_panel.h
 game/panels/ui_main.cpp online/postcard_panel.h
 game/panels/ui_text.cpp online/lobby.h
 game/save/master_save.h online/swear_filter.h
-game/save/quickload.cpp content/content_overlay.h
-game/save/save_load.cpp content/mod_flags.h
-game/save/save_load.cpp content/ride_badges.h
 game/save/user_info.h online/outbox.h
 game/shell/game_system.cpp online/lobby.h
 game/shell/game_system.cpp online/online_control.h
@@ -61,13 +57,8 @@ game/shell/game_system.cpp online/online_system.h
 game/shell/korvoland.cpp online/chat_panel.h
 game/shell/korvoland.cpp online/online_system.h
 game/shell/player_settings.cpp online/lobby.h
-game/sprites/ride_heads.cpp content/Ps2Characters.h
-game/sprites/ride_heads.cpp content/mod_flags.h
-game/sprites/sprite_draw_lists.cpp content/Ps2Characters.h
-game/sprites/sprite_draw_lists.cpp content/mod_flags.h
 host/code_pages.cpp studio/XnIUnicodeToMB.h
 host/content_overlays.h content/bkw_content.h
-host/content_overlays.h content/mod_flags.h
 host/dir_listing.cpp content/content_overlay.h
 host/dir_listing.cpp content/saffron_rides.h
 host/file_handles.cpp platform/handoff.h
