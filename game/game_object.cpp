@@ -13,6 +13,7 @@
 #include "studio/XnVTag.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/clock.h"
+#include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
 #include "game/economy/park_time.h"
 #include "game/save/file_paths.h"
@@ -123,6 +124,13 @@ void LogParkLeft(CWorld& world) {
   KellsUtilities::UDebug("park left on %04d-%02d-%02d with %d attractions, %d visitors and %d in the bank\n", year,
                          month, day, attractions, analyser ? analyser->NumberOfVisitorsInPark() : 0,
                          bank ? bank->GetBalance() : 0);
+  // Each attraction's use so far, as its panel counts it.
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
+    if (!e->thing || e->thing->mModel != CThing::MODEL_OBJECT || e->thing->mDead) continue;
+    const auto* o = static_cast<const CObject*>(e->thing);
+    KellsUtilities::UDebug("attraction %u: %u customers, %u taken\n", static_cast<unsigned>(o->mId),
+                           static_cast<unsigned>(o->mNumCustomers), static_cast<unsigned>(o->mTotalTakings));
+  }
 }
 
 // The display's switch for the theme's sky objects.
