@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "game/camera.h"
 #include "game/game_text.h"
@@ -13,6 +14,7 @@
 #include "studio/XnVTag.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/clock.h"
+#include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
 #include "game/economy/park_time.h"
 #include "game/save/file_paths.h"
@@ -123,6 +125,19 @@ void LogParkLeft(CWorld& world) {
   KellsUtilities::UDebug("park left on %04d-%02d-%02d with %d attractions, %d visitors and %d in the bank\n", year,
                          month, day, attractions, analyser ? analyser->NumberOfVisitorsInPark() : 0,
                          bank ? bank->GetBalance() : 0);
+  // Each attraction the player built or bought, by the name its sign wears: how many it served and
+  // what they paid.
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
+    if (!e->thing || e->thing->mModel != CThing::MODEL_OBJECT || e->thing->mDead) continue;
+    const auto* object = static_cast<const CObject*>(e->thing);
+    char16_t wide[64] = {};
+    object->GetUIName(wide, 64);
+    std::string name;
+    for (const char16_t* c = wide; *c; ++c) name += *c < 0x80 ? static_cast<char>(*c) : '?';
+    if (name.empty()) continue;
+    KellsUtilities::UDebug("attraction %s served %u customers for %u\n", name.c_str(), object->mNumCustomers,
+                           object->mTotalTakings);
+  }
 }
 
 // The display's switch for the theme's sky objects.
