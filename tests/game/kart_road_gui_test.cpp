@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/level_ground.h"
 #include "tests/kit/visitor_sprites.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
@@ -66,13 +67,14 @@ std::vector<std::pair<int, fs::path>> Dumps(const std::string& log, const fs::pa
   return found;
 }
 
-// The pixels of the area that are near black: the land the track covers.
-int Dark(const kvl::test::FrameShot& f, int x0, int y0, int x1, int y1) {
+// The pixels of the area that are not the kit's grass: the land something was built on.
+int NotGrass(const kvl::test::FrameShot& f, int x0, int y0, int x1, int y1) {
+  const kvl::kit::Rgba a = kvl::kit::KitGrassColour(0), b = kvl::kit::KitGrassColour(1);
   int n = 0;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
       const uint8_t* p = f.At(x, y);
-      n += p[0] < 40 && p[1] < 40 && p[2] < 40;
+      n += !kvl::test::OfHue(p, a.r, a.g, a.b) && !kvl::test::OfHue(p, b.r, b.g, b.b);
     }
   return n;
 }
@@ -133,8 +135,8 @@ TEST_F(KartRoad, TheTrackIsLaidThroughTheInterfaceAndVisitorsQueue) {
   }
   ASSERT_FALSE(before.empty()) << log_;
   ASSERT_FALSE(after.empty()) << log_;
-  EXPECT_LT(Dark(kvl::test::LoadFrameShot(before), 200, 45, 500, 85), 100) << before;
-  EXPECT_GT(Dark(kvl::test::LoadFrameShot(after), 200, 45, 500, 85), 300 * 40 * 8 / 10) << after;
+  EXPECT_LT(NotGrass(kvl::test::LoadFrameShot(before), 200, 45, 500, 85), 300 * 40 / 10) << before;
+  EXPECT_GT(NotGrass(kvl::test::LoadFrameShot(after), 200, 45, 500, 85), 300 * 40 * 8 / 10) << after;
 
   // Visitors on the karts' queue, between the ride and the avenue, at the end.
   EXPECT_GT(OfColour(kvl::test::LoadFrameShot(last), 520, 200, 600, 320, kvl::kit::VisitorSpriteColour(0)), 100) << last;
