@@ -3,8 +3,9 @@
 // content folder. The player lays the park out through the interface (paths, the ride with its
 // queue and exit path) and saves it; the rides are then converted anew, and the new conversion
 // puts the ride's entrance on another cell of its front row. Loading the park through the load
-// panel moves the doors where the type now puts them, names the ride on the standard error stream,
-// and a save made after holds the repaired park; with the mod off none of it runs.
+// panel moves the doors where the type now puts them and names the ride on the standard error
+// stream; the save the repaired park is left in loads with nothing to repair and shows the new
+// queue. With the mod off the ride is not in the game: the park is held as saved, nothing repaired.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,7 +40,8 @@ std::vector<std::string> IntoThePark() {
 // 18, 20, 22 and 24 at heights 205, 140, 90 and 50). A path from the gates up to the avenue along
 // row 24; the flat ride, third in the ride list (B), placed at (41,20) with its entrance and exit on
 // its row 22 facing the avenue, its queue laid from its entrance to the avenue; the exit path from
-// (42,23) to the avenue. Escape puts the tool down, then the menu's save item, a typed name and OK
+// (42,23) to the avenue. The mod hands a console ride to the pointer turned half round; two presses
+// of ',' turn it back. Escape puts the tool down, then the menu's save item, a typed name and OK
 // save the park.
 constexpr int kExitPathBegun = 132, kSaved = 170;
 std::vector<std::string> BuildAndSave() {
@@ -50,10 +52,12 @@ std::vector<std::string> BuildAndSave() {
                 "--move", "320,205@92", "--click", "320,205@94", "--move", "320,50@96", "--click", "320,50@98",
                 "--move", "110,50@100", "--click", "110,50@102", "--move", "530,50@104", "--click", "530,50@106",
                 // The ride and its queue.
-                "--key", "b@110", "--move", "340,166@112", "--click", "340,166@114", "--key", ",@115", "--key", ",@116", "--move", "80,140@117",
-                "--click", "80,140@120", "--move", "80,50@123", "--click", "80,50@126",
+                "--key", "b@110", "--move", "340,166@112", "--click", "340,166@114", "--key", ",@115", "--key",
+                ",@116", "--move", "80,140@117", "--click", "80,140@120", "--move", "80,50@123", "--click",
+                "80,50@126",
                 // The exit path.
-                "--move", "145,70@129", "--click", "145,70@" + std::to_string(kExitPathBegun), "--move", "145,50@135", "--click", "145,50@138",
+                "--move", "145,70@129", "--click", "145,70@" + std::to_string(kExitPathBegun), "--move",
+                "145,50@135", "--click", "145,50@138",
                 "--move", "320,300@140", "--key", "esc@142",
                 // The save.
                 "--key", "esc@146", "--click", kMenuSave + "@149", "--type", "1357@151", "--click",
