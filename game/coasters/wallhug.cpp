@@ -28,9 +28,55 @@ namespace {
 
 WallhugWallQuery gWallQuery = nullptr;
 
-bool Wall(wallhug_waypoint cell, int direction) {
+// One search asks about the same walls many times over: both followers, every line-of-sight pass
+// and the cleanup's sub-searches walk the same cells again. The map and the nav mode stay as they
+// are for the whole search, so each answer is kept until it ends. A cell's answers belong to the
+// search whose number its stamp holds, so nothing is cleared between searches.
+struct WallMemo {
+  uint16_t stamp[128 * 128];
+  uint8_t bits[128 * 128];  // low four bits: directions asked; high four: which of them are walls
+};
+WallMemo gWallMemo;
+uint16_t gWallMemoSearch = 0;
+bool gWallMemoOn = false;
+
+// Keeps the answers for as long as it lives; a search within a search would start its own.
+class WallMemoScope {
+ public:
+  WallMemoScope() : mWasOn(gWallMemoOn) {
+    if (++gWallMemoSearch == 0) {
+      std::memset(gWallMemo.stamp, 0, sizeof gWallMemo.stamp);
+      gWallMemoSearch = 1;
+    }
+    gWallMemoOn = true;
+  }
+  ~WallMemoScope() { gWallMemoOn = mWasOn; }
+  WallMemoScope(const WallMemoScope&) = delete;
+  WallMemoScope& operator=(const WallMemoScope&) = delete;
+
+ private:
+  bool mWasOn;
+};
+
+bool AskWall(wallhug_waypoint cell, int direction) {
   WallhugWallQuery query = gWallQuery ? gWallQuery : MAP_wall_in_way;
-  return query(WAYPOINT_X(cell), WAYPOINT_Y(cell), uint8_t(direction & 3), gWallhugNavMode);
+  return query(WAYPOINT_X(cell), WAYPOINT_Y(cell), uint8_t(direction), gWallhugNavMode);
+}
+
+bool Wall(wallhug_waypoint cell, int direction) {
+  direction &= 3;
+  // Cells off the map (x or y of 128 and more) are asked every time.
+  if (!gWallMemoOn || (cell & 0x8080) != 0) return AskWall(cell, direction);
+  const int i = WAYPOINT_X(cell) | WAYPOINT_Y(cell) << 7;
+  if (gWallMemo.stamp[i] != gWallMemoSearch) {
+    gWallMemo.stamp[i] = gWallMemoSearch;
+    gWallMemo.bits[i] = 0;
+  }
+  const uint8_t known = gWallMemo.bits[i];
+  if (known & (1u << direction)) return (known & (16u << direction)) != 0;
+  const bool wall = AskWall(cell, direction);
+  gWallMemo.bits[i] = uint8_t(known | (1u << direction) | (wall ? 16u << direction : 0u));
+  return wall;
 }
 
 wallhug_waypoint Step(wallhug_waypoint cell, int direction) {
@@ -376,6 +422,12 @@ int32_t Search(wallhug_path* path, uint32_t navMode) {
 }
 }  // namespace
 
-int32_t wallhug_trivial(wallhug_path* path, uint32_t navMode) { return Search(path, navMode); }
+int32_t wallhug_trivial(wallhug_path* path, uint32_t navMode) {
+  WallMemoScope memo;
+  return Search(path, navMode);
+}
 
-int32_t wallhug_tricky(wallhug_path* path, uint32_t navMode) { return wallhug_cleanup(path, Search(path, navMode)); }
+int32_t wallhug_tricky(wallhug_path* path, uint32_t navMode) {
+  WallMemoScope memo;
+  return wallhug_cleanup(path, Search(path, navMode));
+}
