@@ -403,8 +403,12 @@ int32_t wallhug_cleanup(wallhug_path* path, int32_t result) {
       if (wallhug_continue_trivial(&sub, sub.start, WALLHUG_STEP_LIMIT) == WALLHUG_FAILED) continue;
       if (PassesThrough(sub, sub.start)) continue;
       if (path->count - 1 + sub.count >= 255) continue;
+      // A sub-route that is the leg itself changes nothing: when the next pass would also start
+      // where this one did, it would only repeat this one, and so would every pass after it.
+      const int next = std::max(0, i - 4);
+      if (sub.count == 1 && sub.points[0] == path->points[i] && next == a) break;
       InsertAt(path, i, sub.points, sub.count, 1);
-      a = std::max(0, i - 4);
+      a = next;
       replaced = true;
     }
     if (!replaced) break;
