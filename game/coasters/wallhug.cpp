@@ -30,22 +30,20 @@ WallhugWallQuery gWallQuery = nullptr;
 
 // One search asks about the same walls many times over: both followers, every line-of-sight pass
 // and the cleanup's sub-searches walk the same cells again. The map and the nav mode stay as they
-// are for the whole search, so each answer is kept until it ends. A cell's answers belong to the
-// search whose number its stamp holds, so nothing is cleared between searches.
-struct WallMemo {
-  uint16_t stamp[128 * 128];
-  uint8_t bits[128 * 128];  // low four bits: directions asked; high four: which of them are walls
-};
-WallMemo gWallMemo;
-uint16_t gWallMemoSearch = 0;
+// are for the whole search, so each answer is kept until it ends. A cell's word holds the number of
+// the search its answers belong to above its low byte, so nothing is cleared between searches; the
+// low byte's low four bits say which directions were asked, the high four which are walls.
+uint32_t gWallMemo[128 * 128];
+uint32_t gWallMemoSearch = 0;
 bool gWallMemoOn = false;
+constexpr uint32_t kWallMemoSearches = 1u << 24;
 
 // Keeps the answers for as long as it lives; a search within a search would start its own.
 class WallMemoScope {
  public:
   WallMemoScope() : mWasOn(gWallMemoOn) {
-    if (++gWallMemoSearch == 0) {
-      std::memset(gWallMemo.stamp, 0, sizeof gWallMemo.stamp);
+    if (++gWallMemoSearch == kWallMemoSearches) {
+      std::memset(gWallMemo, 0, sizeof gWallMemo);
       gWallMemoSearch = 1;
     }
     gWallMemoOn = true;
@@ -67,15 +65,12 @@ bool Wall(wallhug_waypoint cell, int direction) {
   direction &= 3;
   // Cells off the map (x or y of 128 and more) are asked every time.
   if (!gWallMemoOn || (cell & 0x8080) != 0) return AskWall(cell, direction);
-  const int i = WAYPOINT_X(cell) | WAYPOINT_Y(cell) << 7;
-  if (gWallMemo.stamp[i] != gWallMemoSearch) {
-    gWallMemo.stamp[i] = gWallMemoSearch;
-    gWallMemo.bits[i] = 0;
-  }
-  const uint8_t known = gWallMemo.bits[i];
+  uint32_t& word = gWallMemo[WAYPOINT_X(cell) | WAYPOINT_Y(cell) << 7];
+  uint32_t known = word >> 8 == gWallMemoSearch ? word & 0xFF : 0u;
   if (known & (1u << direction)) return (known & (16u << direction)) != 0;
   const bool wall = AskWall(cell, direction);
-  gWallMemo.bits[i] = uint8_t(known | (1u << direction) | (wall ? 16u << direction : 0u));
+  known |= (1u << direction) | (wall ? 16u << direction : 0u);
+  word = gWallMemoSearch << 8 | known;
   return wall;
 }
 
