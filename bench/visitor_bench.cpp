@@ -59,6 +59,8 @@ int main() {
   size_t attractions = run.attractions.size();
   std::printf("attractions: %zu, staff: %d, visitors in the park: %d\n", attractions, run.staffAtEnd, run.visitors);
   std::printf("uses: rides %u, shops %u, sideshows %u\n", run.rideUses, run.shopUses, run.sideshowUses);
+  // The same seed must give the same park whatever is made faster.
+  std::printf("park digest: %016llx\n", static_cast<unsigned long long>(run.digest));
   std::printf("one turn: %.3f ms (goal 1 ms)\n", seconds * 1e3 / kTurns);
   if (attractions < 200 || run.staffAtEnd < 100 || run.visitors < 1400 || run.shopUses == 0) {
     std::fprintf(stderr, "the park was not the one measured\n");

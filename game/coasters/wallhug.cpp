@@ -28,9 +28,50 @@ namespace {
 
 WallhugWallQuery gWallQuery = nullptr;
 
-bool Wall(wallhug_waypoint cell, int direction) {
+// One search asks about the same walls many times over: both followers, every line-of-sight pass
+// and the cleanup's sub-searches walk the same cells again. The map and the nav mode stay as they
+// are for the whole search, so each answer is kept until it ends. A cell's word holds the number of
+// the search its answers belong to above its low byte, so nothing is cleared between searches; the
+// low byte's low four bits say which directions were asked, the high four which are walls.
+uint32_t gWallMemo[128 * 128];
+uint32_t gWallMemoSearch = 0;
+bool gWallMemoOn = false;
+constexpr uint32_t kWallMemoSearches = 1u << 24;
+
+// Keeps the answers for as long as it lives; a search within a search would start its own.
+class WallMemoScope {
+ public:
+  WallMemoScope() : mWasOn(gWallMemoOn) {
+    if (++gWallMemoSearch == kWallMemoSearches) {
+      std::memset(gWallMemo, 0, sizeof gWallMemo);
+      gWallMemoSearch = 1;
+    }
+    gWallMemoOn = true;
+  }
+  ~WallMemoScope() { gWallMemoOn = mWasOn; }
+  WallMemoScope(const WallMemoScope&) = delete;
+  WallMemoScope& operator=(const WallMemoScope&) = delete;
+
+ private:
+  bool mWasOn;
+};
+
+bool AskWall(wallhug_waypoint cell, int direction) {
   WallhugWallQuery query = gWallQuery ? gWallQuery : MAP_wall_in_way;
-  return query(WAYPOINT_X(cell), WAYPOINT_Y(cell), uint8_t(direction & 3), gWallhugNavMode);
+  return query(WAYPOINT_X(cell), WAYPOINT_Y(cell), uint8_t(direction), gWallhugNavMode);
+}
+
+bool Wall(wallhug_waypoint cell, int direction) {
+  direction &= 3;
+  // Cells off the map (x or y of 128 and more) are asked every time.
+  if (!gWallMemoOn || (cell & 0x8080) != 0) return AskWall(cell, direction);
+  uint32_t& word = gWallMemo[WAYPOINT_X(cell) | WAYPOINT_Y(cell) << 7];
+  uint32_t known = word >> 8 == gWallMemoSearch ? word & 0xFF : 0u;
+  if (known & (1u << direction)) return (known & (16u << direction)) != 0;
+  const bool wall = AskWall(cell, direction);
+  known |= (1u << direction) | (wall ? 16u << direction : 0u);
+  word = gWallMemoSearch << 8 | known;
+  return wall;
 }
 
 wallhug_waypoint Step(wallhug_waypoint cell, int direction) {
@@ -357,8 +398,12 @@ int32_t wallhug_cleanup(wallhug_path* path, int32_t result) {
       if (wallhug_continue_trivial(&sub, sub.start, WALLHUG_STEP_LIMIT) == WALLHUG_FAILED) continue;
       if (PassesThrough(sub, sub.start)) continue;
       if (path->count - 1 + sub.count >= 255) continue;
+      // A sub-route that is the leg itself changes nothing: when the next pass would also start
+      // where this one did, it would only repeat this one, and so would every pass after it.
+      const int next = std::max(0, i - 4);
+      if (sub.count == 1 && sub.points[0] == path->points[i] && next == a) break;
       InsertAt(path, i, sub.points, sub.count, 1);
-      a = std::max(0, i - 4);
+      a = next;
       replaced = true;
     }
     if (!replaced) break;
@@ -376,6 +421,12 @@ int32_t Search(wallhug_path* path, uint32_t navMode) {
 }
 }  // namespace
 
-int32_t wallhug_trivial(wallhug_path* path, uint32_t navMode) { return Search(path, navMode); }
+int32_t wallhug_trivial(wallhug_path* path, uint32_t navMode) {
+  WallMemoScope memo;
+  return Search(path, navMode);
+}
 
-int32_t wallhug_tricky(wallhug_path* path, uint32_t navMode) { return wallhug_cleanup(path, Search(path, navMode)); }
+int32_t wallhug_tricky(wallhug_path* path, uint32_t navMode) {
+  WallMemoScope memo;
+  return wallhug_cleanup(path, Search(path, navMode));
+}

@@ -446,6 +446,27 @@ int WantedDoors(uint16_t origin, int32_t angle, int32_t ex, int32_t ey, uint8_t 
   return 0;
 }
 
+namespace {
+
+// The key under which the ride's type is listed, empty when it is not. The start-up lists a console
+// ride by the folder it lies in (the ride list's badge and pick rotation look it up the same way),
+// while the type's file name is the item's own name; a type whose file name is itself such a path
+// is known by that too.
+std::string ListedKey(const RideInfo& info, const std::vector<std::string>& keys) {
+  const auto listed = [&keys](const std::string& key) {
+    return !key.empty() && std::find(keys.begin(), keys.end(), key) != keys.end();
+  };
+  std::u16string folder;
+  for (const char* p = info.mFolder; *p && p < info.mFolder + sizeof info.mFolder; ++p)
+    folder.push_back(static_cast<char16_t>(static_cast<unsigned char>(*p)));
+  const std::string byFolder = RideKey(folder.c_str());
+  if (listed(byFolder)) return byFolder;
+  const std::string byName = RideKey(info.mFileName);
+  return listed(byName) ? byName : std::string();
+}
+
+}  // namespace
+
 void RepairPs1Rides(CMap& map, const std::vector<std::string>& keys) {
   if (keys.empty()) return;
   for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
@@ -455,8 +476,8 @@ void RepairPs1Rides(CMap& map, const std::vector<std::string>& keys) {
     if (!(object->mFlags & 0x08)) continue;
     const RideInfo* info = gRideDatabase.GetRideInfo(object->mId);
     if (!info) continue;
-    const std::string key = RideKey(info->mFileName);
-    if (std::find(keys.begin(), keys.end(), key) == keys.end()) continue;
+    const std::string key = ListedKey(*info, keys);
+    if (key.empty()) continue;
     Doors wanted;
     const int found = WantedDoors(object->mTopLeft, object->mAngle, info->mEntranceX, info->mEntranceY,
                                   info->mEntranceDir, info->mExitX, info->mExitY, info->mExitDir, &wanted);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "game/view/camera.h"
 #include "game/game_text.h"
@@ -14,6 +15,7 @@
 #include "studio/XnVTag.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/clock.h"
+#include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
 #include "game/economy/park_time.h"
 #include "game/save/file_paths.h"
@@ -124,6 +126,18 @@ void LogParkLeft(CWorld& world) {
   KellsUtilities::UDebug("park left on %04d-%02d-%02d with %d attractions, %d visitors and %d in the bank\n", year,
                          month, day, attractions, analyser ? analyser->NumberOfVisitorsInPark() : 0,
                          bank ? bank->GetBalance() : 0);
+  // Each attraction's use so far, as its panel counts it, with the name its sign wears.
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
+    if (!e->thing || e->thing->mModel != CThing::MODEL_OBJECT || e->thing->mDead) continue;
+    const auto* object = static_cast<const CObject*>(e->thing);
+    char16_t wide[64] = {};
+    object->GetUIName(wide, 64);
+    std::string name;
+    for (const char16_t* c = wide; *c; ++c) name += *c < 0x80 ? static_cast<char>(*c) : '?';
+    KellsUtilities::UDebug("attraction %u: %u customers, %u taken%s%s%s\n", static_cast<unsigned>(object->mId),
+                           static_cast<unsigned>(object->mNumCustomers), static_cast<unsigned>(object->mTotalTakings),
+                           name.empty() ? "" : " (", name.c_str(), name.empty() ? "" : ")");
+  }
 }
 
 // The display's switch for the theme's sky objects.

@@ -7,6 +7,7 @@
 #include "game/view/camera.h"
 #include "game/sprites/screen_sprites.h"
 #include "game/sprites/script_blocks.h"
+#include "engine/display.h"
 #include "engine/engine_add.h"
 #include "engine/hfield_record.h"
 #include "engine/sprite_manager.h"
@@ -76,6 +77,9 @@ void LinkLists(int32_t width, int32_t height) {
 
 void ESP_InitialiseAndLoadSprites(bool firstPerson, bool particlesOnly) {
   gESPDrawEnabled = 1;
+  // The engine picks the sprite under the pointer only while this display flag is on: it is how a
+  // visitor or staff member is pointed at and clicked in the park.
+  gei_Display.md_Flags |= DISPLAY_PICKING;
   gESPF20 = 0;
   gESPF88 = 0;
   gESPFirstPerson = firstPerson;

@@ -396,14 +396,17 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   EXPECT_EQ(StandInsReached(log_), std::vector<std::string>{}) << log_;
   // A game turn is 3,750 calendar seconds: a month of 31 days is under 715 turns.
   EXPECT_GT(std::atoi(After(log_, "debug: level left after ").c_str()), 715) << log_;
-  // Rain over the month: the ground off the terrain under the view is drawn black, and only
-  // falling drops light it; the frames from the opening on show them.
+  // Rain over the month: the grass in front of the gates never comes out pale in every channel,
+  // and only falling drops whiten it; the frames from the opening on show them.
   int lit = 0;
   for (const fs::path& frame : kvl::test::DumpedFrames(dir_ / "month")) {
     if (FrameBefore(log_, dir_ / "month", 200) >= frame) continue;
     const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
     for (int y = 265; y < 475; ++y)
-      for (int x = 145; x < 295; ++x) lit += !Dark(shot.At(x, y));
+      for (int x = 145; x < 295; ++x) {
+        const uint8_t* p = shot.At(x, y);
+        lit += p[0] > 90 && p[1] > 90 && p[2] > 90;
+      }
   }
   EXPECT_GT(lit, 20) << log_;
   // The kit's ground textures and sprites: the laid paths in their colour once built (none before),
@@ -513,5 +516,93 @@ TEST_F(FirstHour, TheIslandsAndTheParkOnVulkan) {
   EXPECT_LT(Black(globe, 16, 16, 624, 160), 320 * 72 / 50) << islands;
   const fs::path last = kvl::test::DumpedFrames(dir_ / "vulkan").back();
   EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(last), Digits(kStartingCash), 60, 30, 200, 70).size(), 1u) << last;
+}
+
+// The land in front of the gates lies outside the park and off the buildable grid, where the
+// level's terrain draws its own ground: it shows in the grass's colours, with no hole in it.
+TEST_F(FirstHour, TheLandOutsideTheParkIsDrawn) {
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--move", "300,220@80", "--move", "320,240@82", "--key", "home@84"});
+  ASSERT_EQ(Play(92, input, "outside").exitCode, 0) << log_;
+  const fs::path last = kvl::test::DumpedFrames(dir_ / "outside").back();
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(last);
+  ASSERT_EQ(shot.h, 480) << last;
+  // Rows 0 to 16 fill the lower part of the picture; the water lies right of x 340, the main panel
+  // left of x 140.
+  int samples = 0, grass = 0, black = 0;
+  for (int y = 280; y < 440; y += 4)
+    for (int x = 150; x < 330; x += 4) {
+      const uint8_t* p = shot.At(x, y);
+      ++samples;
+      grass += Near(p, kvl::kit::KitGrassColour(0)) || Near(p, kvl::kit::KitGrassColour(1));
+      black += p[0] < 16 && p[1] < 16 && p[2] < 16;
+    }
+  EXPECT_GE(grass * 100, samples * 95) << last << ": " << grass << " of " << samples;
+  EXPECT_EQ(black, 0) << last;
+}
+
+// The handyman, once hired and placed, is pointed at like any walker: a click on him brings up his
+// own panel under his name.
+TEST_F(FirstHour, AClickOnTheHandymanBringsUpHisPanel) {
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = BuildThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  // A few passes after he was put on the gate path he stands a little up it, here.
+  input.insert(input.end(), {"--move", "345,166@163", "--click", "345,166@166", "--move", "300,400@170"});
+  ASSERT_EQ(Play(180, input, "pointed").exitCode, 0) << log_;
+  const fs::path last = kvl::test::DumpedFrames(dir_ / "pointed").back();
+  const auto yellow = [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 120; };
+  EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(last), u"Handyman 20", 200, 50, 400, 80, yellow).size(), 1u) << last;
+}
+
+// The opened park on the Vulkan renderer: laid out and opened as for the month above, at the top
+// speed on a 500 ms clock, until visitors have come in by bus, paid and ridden; the ride's panel,
+// brought up by a click on the ride, counts them. Far shorter than the month: the software Vulkan
+// is slow.
+TEST_F(FirstHour, VisitorsComePayAndRideOnVulkan) {
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = BuildThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  constexpr int kOpen = 184, kPanelUp = 262, kEnd = 282;
+  input.insert(input.end(), {"--move", "145,70@160", "--click", "145,70@162", "--move", "145,50@164", "--click",
+                             "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
+  input.insert(input.end(), {"--hold", "ctrl@182-188", "--key", "o@" + std::to_string(kOpen), "--key", "Keypad +@190",
+                             "--key", "Keypad +@192", "--key", "Keypad +@194", "--key", "Keypad +@196"});
+  input.insert(input.end(), {"--move", "80,140@" + std::to_string(kPanelUp - 4), "--click",
+                             "80,140@" + std::to_string(kPanelUp), "--move", "300,300@" + std::to_string(kPanelUp + 4),
+                             "--dump-every", "10"});
+  const kvl::test::ChildResult r = Play(kEnd, input, "vulkanpark", "vulkan", "500000");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(log_.find("renderer: Vulkan"), std::string::npos) << log_;
+  EXPECT_EQ(StandInsReached(log_), std::vector<std::string>{}) << log_;
+  // The park as the run left it: its attractions, visitors in it, and their admissions in the bank.
+  const std::string left = After(log_, "debug: park left on ");
+  int year = 0, month = 0, day = 0, attractions = 0, visitors = 0, bank = 0;
+  ASSERT_EQ(std::sscanf(left.c_str(), "%d-%d-%d with %d attractions, %d visitors and %d in the bank", &year, &month,
+                        &day, &attractions, &visitors, &bank),
+            6)
+      << log_;
+  EXPECT_EQ(attractions, 4) << left;
+  EXPECT_GT(visitors, 0) << left;
+  EXPECT_GT(bank, kBuiltCash) << left;
+  // Every frame of the park drawn (the lobby's first frames aside), none black; the visitors drawn
+  // as their sprites once the park is open; the ride's panel counts its customers.
+  const kvl::kit::Rgba visitor = kvl::kit::VisitorSpriteColour(0);
+  int drawn = 0;
+  bool labelled = false;
+  long long customers = -1;
+  const std::vector<fs::path> frames = FramesBetween(log_, dir_ / "vulkanpark", 92, kEnd + 1);
+  ASSERT_FALSE(frames.empty()) << log_;
+  for (const fs::path& frame : frames) {
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+    ASSERT_EQ(shot.w, 640) << frame;
+    EXPECT_LT(Black(shot, 0, 0, 640, 480), 320 * 240 / 50) << frame;  // under 2% black
+    drawn = std::max(drawn, CountNear(shot, 0, 0, 640, 480, visitor));
+    labelled |= TextAt(shot, u"Customers", 200, 45, 400, 75, Dark).size() == 1;
+    customers = std::max(customers, NumberAt(shot, 380, 45, 480, 75));
+  }
+  EXPECT_GT(drawn, 200) << log_;
+  EXPECT_TRUE(labelled) << log_;
+  EXPECT_GT(customers, 0) << log_;
 }
 }  // namespace

@@ -16,8 +16,27 @@ namespace {
 
 void PutTerrain(GameData& data, const Terrain& terrain) {
   Mesh mesh("Base");
-  mesh.Texture({"grass.tga"});
+  const uint16_t grass = mesh.Texture({"grass.tga"});
   mesh.HeaderFlags(0x2).Node("root").Land(terrain, false);
+  // The engine leaves the grid's hidden cells undrawn: a level covers them with ground of its own,
+  // a node of the terrain model, one grass quad per hidden cell (the grid's corners, turned the
+  // grid's way), which the park's darkening then dims like any land outside the park.
+  bool hidden = false;
+  for (uint16_t flags : terrain.quadFlags) hidden = hidden || (flags & 0x1);
+  if (hidden) {
+    mesh.Node("outside", "root");
+    for (uint32_t r = 0; r < terrain.down; ++r)
+      for (uint32_t c = 0; c < terrain.across; ++c) {
+        if (!(terrain.quadFlags[r * terrain.across + c] & 0x1)) continue;
+        const float x0 = terrain.originX + c * terrain.quadSize, x1 = x0 + terrain.quadSize;
+        const float z0 = terrain.originZ + r * terrain.quadSize, z1 = z0 + terrain.quadSize;
+        const auto h = [&](uint32_t cc, uint32_t rr) {
+          return terrain.heights.empty() ? 0.0f : terrain.heights[rr * (terrain.across + 1) + cc];
+        };
+        mesh.Quad("outside", {x0, h(c, r), z0}, {x0, h(c, r + 1), z1}, {x1, h(c + 1, r + 1), z1},
+                  {x1, h(c + 1, r), z0}, grass);
+      }
+  }
   data.Model("data:levels:jungle:Terrain:base.md2", mesh);
 }
 

@@ -317,6 +317,33 @@ void AddParkRideSounds(GameData& data) {
   data.Put("data:levels:jungle:sound:ridesHD.sdt", bank.Bytes());
 }
 
+BankSample ScreamSample() {
+  BankSample sample;
+  sample.rate = 22050;
+  sample.bits = 16;
+  // Half a second of a square wave of 63 samples a period, high and low.
+  for (uint32_t i = 0; i < 11025; ++i) {
+    const auto v = static_cast<int16_t>((i % 63) < 31 ? 12000 + static_cast<int>(i % 7) * 100 : -12000);
+    sample.data.push_back(static_cast<uint8_t>(v & 0xFF));
+    sample.data.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+  }
+  return sample;
+}
+
+void AddParkScreams(GameData& data) {
+  SoundBank bank;
+  bank.Add(ScreamSample());
+  MapSound scream;
+  scream.samples = {{1, 65535, 500, 1}};
+  MapRecord record;
+  for (uint32_t event = 71; event <= 90; ++event) record.events.push_back({event, 10, event <= 74 ? uint16_t{0x8} : uint16_t{0}, 0, {scream}});
+  SfxMap sfx;
+  sfx.records.push_back(record);
+  data.Put("data:global:sound:cat_kidsBANK.map", BankMapBytes({{"sound\\screams"}}));
+  data.Put("data:global:sound:cat_kidsSFX.map", sfx.Bytes());
+  data.Put("data:global:sound:screamsHD.sdt", bank.Bytes());
+}
+
 void AddParkItems(GameData& data) {
   std::vector<Attraction> all;
 
@@ -386,6 +413,7 @@ void AddParkItems(GameData& data) {
 
   data.Put("data:levels:jungle:Rides:Looper:Loopersnd.rse", Script(kCoasterSoundScript));
   AddParkRideSounds(data);
+  AddParkScreams(data);
 
   data.Put("data:levels:jungle:Features:gates:gates.rse", Script(kGatesScript));
   data.Put("data:levels:jungle:Features:bus:bus.rse", Script(kBusScript));

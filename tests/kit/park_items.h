@@ -39,6 +39,12 @@ inline constexpr ParkPrice kParkPrices[] = {{kParkFlatRide, 6}, {kParkCoaster, 9
 BankSample CoasterRattleSample();
 void AddParkRideSounds(GameData& data);
 
+// The riders' screams, in the visitors' voice category of the global sounds ("cat_kids"): the
+// sustained screams (events 71 to 74, looping, by the crowd screaming) and the single screams
+// (events 75 to 90), all playing the one sample, unlike any other sound of the park.
+BankSample ScreamSample();
+void AddParkScreams(GameData& data);
+
 // The attractions' items with their scripts, the scripts of the theme's gates and bus, and the
 // fallback script "Data:TestScript:test.rse" that a feature without its own runs.
 void AddParkItems(GameData& data);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/kit/advisor_files.h"
+#include "tests/kit/kart_looks.h"
 #include "tests/kit/level_ground.h"
 #include "tests/kit/lobby_files.h"
 #include "tests/kit/map_files.h"
@@ -76,6 +77,8 @@ GameData PlayablePark() {
   for (const auto& [row, text] : interfaceRows) data.Text(1006, row, text);
   // The attractions.
   AddParkTheme(data);
+  // The kart track's pieces and the karts, drawn in colours of their own.
+  AddKartLooks(data);
   return data;
 }
 

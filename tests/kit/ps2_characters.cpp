@@ -5,6 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "tests/kit/visitor_sprites.h"
+
 namespace kvl::kit {
 
 namespace {
@@ -98,6 +100,17 @@ void WritePs2Characters(const std::filesystem::path& root, const std::string& na
     const Rgba colour = at == colours.end() ? Rgba{128, 128, 128, 255} : at->second;
     WriteFile(root / "tex" / (texture + ".tga"), Tga(8, 8, 24, false, std::vector<Rgba>(64, colour)));
   }
+}
+
+void AddPs2ChildSprites(GameData& data, const Rgba& sprite) {
+  for (const char* set : kPs2ChildSets) AddWalkerSprites(data, std::string("data:esprites:generic:kids:") + set, sprite);
+}
+
+void WritePs2ChildPacks(const std::filesystem::path& dataFolder, const Rgba& body, const Rgba& head) {
+  const std::filesystem::path root = dataFolder / "assets" / "ps2";
+  for (const char* pack : kPs2ChildPacks) WritePs2Characters(root, pack, Ps2Figure(), {{"body", body}, {"head", head}});
+  // The stamp the converter writes last, which unlocks the mod.
+  std::ofstream(root / "converter.txt") << "1\n";
 }
 
 }  // namespace kvl::kit

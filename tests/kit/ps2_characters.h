@@ -10,6 +10,7 @@
 #include <string>
 
 #include "assets/ps2_pack.h"
+#include "tests/kit/game_data.h"
 #include "tests/kit/pictures.h"
 
 namespace kvl::kit {
@@ -24,5 +25,15 @@ Ps2Pack Ps2Figure(int frames = 4);
 // 24-bit picture of the given colour (grey when none is given), bottom row first.
 void WritePs2Characters(const std::filesystem::path& root, const std::string& name, const Ps2Pack& pack,
                         const std::map<std::string, Rgba>& colours = {});
+
+// The park's children for the mod "ps2-characters": the children's sprite sets the game loads
+// first ("SPR_BI" and "SPR_KI" in the "kids" folder), walkers of the visitors' shape in `sprite`,
+// which the kit's few-visitor options make the only ones a visitor wears; and in the data folder's
+// "assets/ps2" the converter's stamp and the two packs the sets are drawn by ("boy2a", "girl2a"):
+// the figure with its body textured in `body` and its head in `head`.
+inline constexpr const char* kPs2ChildSets[] = {"SPR_BI", "SPR_KI"};
+inline constexpr const char* kPs2ChildPacks[] = {"boy2a", "girl2a"};
+void AddPs2ChildSprites(GameData& data, const Rgba& sprite);
+void WritePs2ChildPacks(const std::filesystem::path& dataFolder, const Rgba& body, const Rgba& head);
 
 }  // namespace kvl::kit

@@ -4,10 +4,10 @@
 
 namespace kvl::kit {
 
-Mesh TrackCarMesh(const std::string& name, uint32_t seats) {
+Mesh TrackCarMesh(const std::string& name, uint32_t seats, float half, const std::string& texture) {
   Mesh mesh(name);
-  const uint16_t paint = mesh.Texture({"paint.tga"});
-  mesh.Node(name).Box(name, {-1, 0, -1}, {1, 1, 1}, 1, paint);
+  const uint16_t paint = mesh.Texture({texture});
+  mesh.Node(name).Box(name, {-half, 0, -half}, {half, half, half}, 1, paint);
   for (uint32_t s = 1; s <= seats; ++s)
     mesh.Mini("seat" + std::to_string(s), name, {0, 1, 1.0f - static_cast<float>(s) * 0.5f});
   mesh.Mini("fx1", name, {0, 0.5f, -1});

@@ -41,6 +41,8 @@ void AddVisitorSprites(GameData& data, int count) {
     AddWalker(data, "data:esprites:generic:kids:SPR_V" + std::to_string(n), VisitorSpriteColour(n));
 }
 
+void AddWalkerSprites(GameData& data, const std::string& name, const Rgba& colour) { AddWalker(data, name, colour); }
+
 Rgba HandymanSpriteColour() { return {255, 150, 0, 255}; }
 
 void AddHandymanSprites(GameData& data) {

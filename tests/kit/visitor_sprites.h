@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "tests/kit/game_data.h"
 #include "tests/kit/pictures.h"
@@ -16,6 +17,9 @@ inline constexpr int kVisitorSprites = 4;
 Rgba VisitorSpriteColour(int n);
 // Writes "data:esprites:generic:kids:SPR_Vn.ESP" and ".tpc" for n = 0 to count - 1.
 void AddVisitorSprites(GameData& data, int count = kVisitorSprites);
+
+// Writes "<name>.ESP" and ".tpc": one walker of the visitors' shape in the colour.
+void AddWalkerSprites(GameData& data, const std::string& name, const Rgba& colour);
 
 Rgba HandymanSpriteColour();
 // Writes "data:esprites:generic:handymen:SPR_H0.ESP" and ".tpc".

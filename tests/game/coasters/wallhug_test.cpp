@@ -227,4 +227,48 @@ TEST_F(WallhugTest, RandomMazesStayInsideTheBounds) {
   }
 }
 
+// A search remembers the walls it asked about; the next one must ask again, since the map or the
+// nav mode may have changed in between.
+TEST_F(WallhugTest, EachSearchSeesTheWallsAndModeOfItsOwnTime) {
+  struct Step {
+    const char* what;
+    void (*change)(WallGrid&);
+    uint32_t mode;
+    bool found;
+  };
+  const Step steps[] = {
+      {"open ground", [](WallGrid&) {}, 0, true},
+      {"goal walled in", [](WallGrid& g) { g.AddBlock(40, 20); }, 0, false},
+      {"walls taken down", [](WallGrid& g) { g.Clear(); }, 0, true},
+      {"goal on grass, mode 1", [](WallGrid& g) { g.AddGrass(40, 20); }, 1, true},
+      {"goal on grass, mode 0", [](WallGrid&) {}, 0, false},
+  };
+  for (const Step& step : steps) {
+    step.change(mGrid);
+    for (bool tricky : {false, true}) {
+      wallhug_path path = PathFor(10, 20, 40, 20);
+      int32_t result = tricky ? wallhug_tricky(&path, step.mode) : wallhug_trivial(&path, step.mode);
+      EXPECT_EQ(result != WALLHUG_FAILED, step.found) << step.what << (tricky ? ", tricky" : ", trivial");
+    }
+  }
+}
+
+// The clean-up run on its own asks the map for every wall; inside a whole search it reuses the
+// answers the search already had. Both must give the same route.
+TEST_F(WallhugTest, RememberedWallsGiveTheRouteOfFreshOnes) {
+  std::mt19937 random(4321);
+  for (int maze = 0; maze < 8; ++maze) {
+    mGrid.Clear();
+    int walls = 2000 + int(random() % 20000);
+    for (int i = 0; i < walls; ++i) mGrid.AddWall(random() % 128, random() % 128, random() % 4);
+    for (int search = 0; search < 12; ++search) {
+      int sx = random() % 128, sy = random() % 128, gx = random() % 128, gy = random() % 128;
+      wallhug_path whole = PathFor(sx, sy, gx, gy), parts = PathFor(sx, sy, gx, gy);
+      const int32_t result = wallhug_tricky(&whole, 1);
+      EXPECT_EQ(wallhug_cleanup(&parts, wallhug_trivial(&parts, 1)), result);
+      EXPECT_EQ(Points(whole), Points(parts)) << sx << "," << sy << " to " << gx << "," << gy;
+    }
+  }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "game/coasters/coaster_types.h"
 #include "tests/host/fresh_process.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/advisor_files.h"
@@ -115,7 +116,8 @@ TEST_F(ParkHarness, WeatherProbe) {
 }
 
 // The park with the game's sound layer on the sound library and SDL's dummy driver: the device's
-// capture (KVL_SOUND_CAPTURE) is read while the coaster runs, until it holds the coaster's rattle.
+// capture (KVL_SOUND_CAPTURE) is read while the coaster runs, until it holds the coaster's rattle
+// and its riders' scream.
 TEST_F(ParkHarness, SoundProbe) {
   if (!getenv("KVL_FRESH_CHILD")) GTEST_SKIP() << "runs as a child of TheCoasterIsHeard";
   WriteGame();
@@ -124,19 +126,25 @@ TEST_F(ParkHarness, SoundProbe) {
   o.sound = true;
   kit::ParkRun run;
   ASSERT_NE(kit::OpenPark("data:levels:jungle", o, run), nullptr) << run.error;
-  const std::vector<uint8_t> sample = kit::CoasterRattleSample().data;
-  const std::string rattle(sample.begin(), sample.begin() + 400);
+  const std::vector<uint8_t> sample = kit::CoasterRattleSample().data, voice = kit::ScreamSample().data;
+  const std::string rattle(sample.begin(), sample.begin() + 400), scream(voice.begin(), voice.begin() + 400);
   const char* capture = getenv("KVL_SOUND_CAPTURE");
   ASSERT_NE(capture, nullptr);
-  bool heard = false;
-  for (int turn = 1; turn <= 3000 && !heard; ++turn) {
+  bool heard = false, screamed = false, riding = false;
+  for (int turn = 1; turn <= 3000 && !(heard && screamed); ++turn) {
     kit::PlayParkTurn(run);
+    // A train whose riders scream: the sustained scream of its seats.
+    for (const tag_sCoasterInstance* c = gCoasterInstances; c; c = c->psNext)
+      for (uint32_t i = 0; c->sTrack.psTrains && c->psType && i < c->psType->uiMaxTrains; ++i)
+        riding |= (c->sTrack.psTrains[i].uiFlags & TRAIN_SCREAMING) && c->sTrack.psTrains[i].uiNumRiders > 0;
     if (turn % 100 != 0) continue;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the device pulls in real time
-    heard = ReadFile(capture).find(rattle) != std::string::npos;
+    const std::string captured = ReadFile(capture);
+    heard = captured.find(rattle) != std::string::npos;
+    screamed = captured.find(scream) != std::string::npos;
   }
   kit::ClosePark();
-  std::printf("park sound: rattle %d\n", heard ? 1 : 0);
+  std::printf("park sound: rattle %d scream %d riders screaming %d\n", heard ? 1 : 0, screamed ? 1 : 0, riding ? 1 : 0);
 }
 
 const std::map<std::string, std::string> kChildEnv = {
@@ -293,8 +301,9 @@ TEST(ParkHarnessRuns, ASavedParkLoadsIntoAFreshWorldAlike) {
   EXPECT_EQ(same, 1);
 }
 
-// A running coaster's rattle, its script's sound event, goes through the game's sound layer to the
-// sound library and out of the device: the device's capture holds the rattle's samples.
+// A running coaster's rattle, its script's sound event, and the scream of its riders, the visitors'
+// voice category's event, go through the game's sound layer to the sound library and out of the
+// device: the device's capture holds the rattle's samples and the scream's.
 TEST(ParkHarnessRuns, TheCoasterIsHeard) {
   TempDir dir;
   std::map<std::string, std::string> env = {{"KVL_FIXED_CLOCK", "31000"},
@@ -303,7 +312,7 @@ TEST(ParkHarnessRuns, TheCoasterIsHeard) {
                                             {"KVL_SOUND_CAPTURE", (dir / "capture").string()}};
   const ChildResult child = RunFreshChild("ParkHarness.SoundProbe", env);
   ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
-  EXPECT_EQ(LineOf(child.out, "park sound: "), "park sound: rattle 1") << child.out;
+  EXPECT_EQ(LineOf(child.out, "park sound: "), "park sound: rattle 1 scream 1 riders screaming 1") << child.out;
 }
 
 // One seed, one park: with the weather turned to rain fewer visitors come than on a dry run.

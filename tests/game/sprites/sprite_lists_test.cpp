@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/display.h"
 #include "engine/map_who.h"
 #include "game/view/engine_files.h"
 #include "game/shell/game_object.h"
@@ -43,6 +44,7 @@ class SpriteSets : public RootsTest {
     if (resource_) gGame.resourceManager->UnregisterResource(resource_);
     gOptionsBalance.SetInt(OPTIONS_NUMKIDS, savedKids_);
     SCR_CloseScriptSystem();
+    gei_Display.md_Flags = savedDisplay_;  // the loader turns pointer picking on
     RootsTest::TearDown();
   }
   void Register(kvl::kit::GameData& data) {
@@ -53,6 +55,7 @@ class SpriteSets : public RootsTest {
   }
   CKVBaseResource* resource_ = nullptr;
   const int32_t savedKids_ = gOptionsBalance.Int(OPTIONS_NUMKIDS);
+  const uint32_t savedDisplay_ = gei_Display.md_Flags;
 };
 
 kvl::kit::EspDescription Walker() {

@@ -1,0 +1,145 @@
+// A kart track built as a player builds it, played by kvl_launcher_kit under Xvfb on the data folder
+// kvl_kit_write makes, through the real interface only (scripted clicks and keys): a path from the
+// gates and an avenue, the karts taken from the ride list, turned and placed south of the avenue
+// with their queue and exit path, and their track laid by a click on its end block and clicks at
+// its corners, closing it where it began; then the park opened and sped up. Asserts on the log
+// and the dumped frames.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/kit/level_ground.h"
+#include "tests/kit/visitor_sprites.h"
+#include "tests/support/child_process.h"
+#include "tests/support/frame_shots.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The way into the park (the login panel's first row, Return for the jungle island) and the
+// building, on a 100 ms clock. At Home the gate path's column 47 runs up the middle of the picture
+// and row 24 lies at height 50; the path goes from the gates (47,18) to (47,24) and the avenue from
+// (41,24) back to it. Then the view moves ahead and left (keypad 8 and 4 held), where the karts'
+// cells lie at fixed places: the ride at (44,29), turned twice (".") so its back faces the avenue,
+// its queue to the avenue at (45,24) and its exit path from (43,27) to (43,24). Its track begins at
+// a start block west of the ride and ends at an end block at (46,28): a click there takes up the
+// track tool, which goes on from the start block through clicks at the corners (36,28), (36,32),
+// (46,32) and back at the end block, where a second click ends it. Ctrl+O opens the park and four
+// keypad pluses give the game its top speed.
+std::vector<std::string> BuildTheKarts() {
+  return {"--click", "415,37@20", "--key", "return@30", "--move", "320,240@40", "--move", "300,220@80", "--move",
+          "320,240@82", "--key", "home@84",
+          // The gate path and the avenue.
+          "--move", "320,205@92", "--click", "320,205@94", "--move", "320,50@96", "--click", "320,50@98", "--move",
+          "110,50@100", "--click", "110,50@102", "--move", "320,50@104", "--click", "320,50@106", "--move",
+          "320,300@108",
+          // The view over the land south of the avenue.
+          "--hold", "Keypad 8@112-118", "--hold", "Keypad 4@119-123",
+          // The karts from the ride list (B, its first row), turned, placed, their queue and exit path.
+          "--key", "b@126", "--move", "340,139@128", "--click", "340,139@130", "--key", ".@132", "--key", ".@134",
+          "--move", "480,160@136", "--click", "480,160@138", "--move", "580,350@141", "--click", "580,350@143",
+          "--move", "440,220@146", "--click", "440,220@148", "--move", "480,350@150", "--click", "480,350@152",
+          "--move", "320,300@154",
+          // The track.
+          "--move", "560,190@162", "--click", "560,190@164", "--move", "160,190@168", "--click", "160,190@170",
+          "--move", "180,70@173", "--click", "180,70@175", "--move", "520,70@178", "--click", "520,70@180", "--move",
+          "560,190@183", "--click", "560,190@185", "--click", "560,190@188", "--move", "320,300@190",
+          // The park opened, at top speed.
+          "--hold", "ctrl@198-204", "--key", "o@200", "--key", "Keypad +@206", "--key", "Keypad +@208", "--key",
+          "Keypad +@210", "--key", "Keypad +@212"};
+}
+constexpr int kTrackStarted = 162, kTrackEnded = 190, kEnd = 700;
+
+// The passes of the dumped frames, as the log's "dumped frame-NNNN.bmp ... (pass P)" lines tell.
+std::vector<std::pair<int, fs::path>> Dumps(const std::string& log, const fs::path& folder) {
+  std::vector<std::pair<int, fs::path>> found;
+  const std::string head = "dumped frame-";
+  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+    const size_t p = log.find("(pass ", at);
+    if (p == std::string::npos) break;
+    found.push_back({std::atoi(log.c_str() + p + 6), folder / log.substr(at + 7, 14)});
+  }
+  return found;
+}
+
+// The pixels of the area that are not the kit's grass: the land something was built on.
+int NotGrass(const kvl::test::FrameShot& f, int x0, int y0, int x1, int y1) {
+  const kvl::kit::Rgba a = kvl::kit::KitGrassColour(0), b = kvl::kit::KitGrassColour(1);
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint8_t* p = f.At(x, y);
+      n += !kvl::test::OfHue(p, a.r, a.g, a.b) && !kvl::test::OfHue(p, b.r, b.g, b.b);
+    }
+  return n;
+}
+
+int OfColour(const kvl::test::FrameShot& f, int x0, int y0, int x1, int y1, const kvl::kit::Rgba& c) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += kvl::test::OfHue(f.At(x, y), c.r, c.g, c.b);
+  return n;
+}
+
+class KartRoad : public testing::Test {
+ protected:
+  void SetUp() override {
+    const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
+    ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+    fs::create_directories(dir_ / "home");
+  }
+  fs::path Data() const { return dir_ / "data"; }
+
+  kvl::test::ChildResult Play(int passes, const std::vector<std::string>& input) {
+    std::vector<std::string> args = {"--data",   Data().string(), "--play",       "eur",     "--frames",
+                                     std::to_string(passes), "--renderer", "opengl", "--resolution", "640x480",
+                                     "--windowed", "--dump-frames", (dir_ / "frames").string(), "--dump-every", "10"};
+    args.insert(args.end(), input.begin(), input.end());
+    const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                                                         {{"KVL_FIXED_CLOCK", "100000"},
+                                                          {"SDL_AUDIO_DRIVER", "dummy"},
+                                                          {"HOME", (dir_ / "home").string()},
+                                                          {"XDG_DATA_HOME", (dir_ / "xdg").string()},
+                                                          {"KVL_GAME_DIR", ""}},
+                                                         180);
+    log_ = kvl::test::ReadFile(Data() / "logs" / "launcher.log");
+    return r;
+  }
+
+  kvl::test::TempDir dir_;
+  std::string log_;
+};
+
+// The karts bought from the list stand in the park with their track laid round them, drawn over
+// the land south of the avenue where there was only grass before, and once the park is open
+// visitors come up the avenue and queue for them.
+TEST_F(KartRoad, TheTrackIsLaidThroughTheInterfaceAndVisitorsQueue) {
+  const kvl::test::ChildResult r = Play(kEnd, BuildTheKarts());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(log_.find(" taken (The Karts)"), std::string::npos) << log_;
+  EXPECT_NE(log_.find("launcher: 0 of "), std::string::npos) << log_;  // no stand-in reached
+
+  // The track's far side, its row 32 from column 36 to 47, in the frames before the track tool
+  // was taken up and after the track was ended.
+  const auto dumps = Dumps(log_, dir_ / "frames");
+  fs::path before, after, last;
+  for (const auto& [pass, frame] : dumps) {
+    if (pass < kTrackStarted) before = frame;
+    if (pass > kTrackEnded && after.empty()) after = frame;
+    last = frame;
+  }
+  ASSERT_FALSE(before.empty()) << log_;
+  ASSERT_FALSE(after.empty()) << log_;
+  EXPECT_LT(NotGrass(kvl::test::LoadFrameShot(before), 200, 45, 500, 85), 300 * 40 / 10) << before;
+  EXPECT_GT(NotGrass(kvl::test::LoadFrameShot(after), 200, 45, 500, 85), 300 * 40 * 8 / 10) << after;
+
+  // Visitors on the karts' queue, between the ride and the avenue, at the end.
+  EXPECT_GT(OfColour(kvl::test::LoadFrameShot(last), 520, 200, 600, 320, kvl::kit::VisitorSpriteColour(0)), 100) << last;
+}
+
+}  // namespace
