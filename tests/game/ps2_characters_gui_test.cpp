@@ -38,7 +38,8 @@ const std::vector<std::string> kInput = {
     "--hold", "ctrl@82-86", "--key", "o@84",
     "--hold", "ctrl@88-94", "--hold", "alt@88-94", "--hold", "shift@88-94", "--key", "c@91",
     "--hold", "shift@96-110", "--key", "1@100", "--move", "320,143@102", "--click", "320,143@105",
-    "--dump-every", "2"};
+    // Every pass is dumped: the passes a frame falls on shift with what the level loads.
+    "--dump-every", "1"};
 // Where the child stands on screen before it walks off.
 constexpr int kX0 = 280, kY0 = 70, kX1 = 380, kY1 = 170;
 

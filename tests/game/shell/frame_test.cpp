@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "game/shell/exit_error.h"
 #include "game/shell/game_object.h"
 #include "game/shell/game_system.h"
+#include "game/resource_manager.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/Intrface.h"
 #include "game/interface/UI_Base.h"
@@ -54,6 +56,14 @@ uint64_t ParticleTicks() { return static_cast<uint64_t>(gParState.ticks); }
 // Turns the world of the level has run, 0 without a world.
 uint64_t Turns() { return gGameWorld ? gGameWorld->mGameTick : 0; }
 
+// The resources the game's manager holds now.
+std::set<CKVBaseResource*> RegisteredResources() {
+  std::set<CKVBaseResource*> held;
+  if (XnPtrList<CKVBaseResource>* list = gGame.resourceManager->Resources())
+    for (void* at = list->GetHeadPosition(); at;) held.insert(list->GetNext(at));
+  return held;
+}
+
 class Frame : public kvl::test::RootsTest {
  protected:
   void SetUp() override {
@@ -72,6 +82,7 @@ class Frame : public kvl::test::RootsTest {
     gGameType = 0;
     gPortHeldPark = 0;
     kvl::config().keys.clear();
+    resourcesBefore_ = RegisteredResources();
   }
   void TearDown() override {
     testing::internal::GetCapturedStderr();
@@ -79,8 +90,14 @@ class Frame : public kvl::test::RootsTest {
     kvl::config().keys.clear();
     gGameType = 0;
     gGame.ExitLevel();
+    // A level set-up registers its theme's resources, and only leaving that level drops them; a
+    // set-up that failed or a level never left keeps them. Any resource registered makes the game's
+    // files open through the manager alone, so a later lobby would no longer find its files.
+    for (CKVBaseResource* r : RegisteredResources())
+      if (!resourcesBefore_.count(r)) gGame.resourceManager->UnregisterResource(r);
     RootsTest::TearDown();
   }
+  std::set<CKVBaseResource*> resourcesBefore_;
   // A running park whose step clocks start now.
   void Park() {
     if (!gGameWorld) gGame.InitWorld();
