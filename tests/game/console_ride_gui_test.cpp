@@ -65,18 +65,7 @@ std::vector<std::string> BuildAndSave() {
   return input;
 }
 
-// The last frame dumped before the pass, as the log's "dumped frame-NNNN.bmp ... (pass P)" lines
-// tell; empty when there is none.
-fs::path FrameBefore(const std::string& log, const fs::path& folder, int pass) {
-  fs::path found;
-  const std::string head = "dumped frame-";
-  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
-    const size_t p = log.find("(pass ", at);
-    if (p == std::string::npos || std::atoi(log.c_str() + p + 6) >= pass) break;
-    found = folder / log.substr(at + 7, 14);
-  }
-  return found;
-}
+using kvl::test::FrameBefore;
 
 // The lines of the door repair in a run's standard error stream.
 std::vector<std::string> RepairLines(const std::string& err) {

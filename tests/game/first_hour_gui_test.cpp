@@ -107,18 +107,7 @@ std::vector<std::string> StandInsReached(const std::string& log) {
   return names;
 }
 
-// The last frame dumped before the pass, as the log's "dumped frame-NNNN.bmp ... (pass P)" lines
-// tell; empty when there is none.
-fs::path FrameBefore(const std::string& log, const fs::path& folder, int pass) {
-  fs::path found;
-  const std::string head = "dumped frame-";
-  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
-    const size_t p = log.find("(pass ", at);
-    if (p == std::string::npos || std::atoi(log.c_str() + p + 6) >= pass) break;
-    found = folder / log.substr(at + 7, 14);
-  }
-  return found;
-}
+using kvl::test::FrameBefore;
 
 std::u16string Digits(int value) {
   const std::string text = std::to_string(value);
@@ -447,9 +436,13 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
       EXPECT_EQ(CountNear(shot, 450, 248, 508, 295, stretch.closed ? openLook : closedLook), 0) << frame;
       const size_t closedText = TextAt(shot, u"Closed", 90, 80, 265, 150, Grey).size();
       said |= closedText == 1;
-      if (!stretch.closed) EXPECT_EQ(closedText, 0u) << frame;
+      if (!stretch.closed) {
+        EXPECT_EQ(closedText, 0u) << frame;
+      }
     }
-    if (stretch.closed) EXPECT_TRUE(said) << stretch.from;
+    if (stretch.closed) {
+      EXPECT_TRUE(said) << stretch.from;
+    }
   }
 
   // The last frames, with the ride's panel up. Drops may cross a text in one frame, so each text

@@ -72,15 +72,7 @@ class ParkSaveLoad : public testing::Test {
   // The last frame dumped before the pass, as the log's "dumped frame-NNNN.bmp at ... (pass P)"
   // lines tell; empty when there is none.
   fs::path FrameBefore(const std::string& log, int pass) const {
-    fs::path found;
-    const std::string head = "dumped frame-";
-    for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
-      const size_t p = log.find("(pass ", at);
-      if (p == std::string::npos) break;
-      if (std::atoi(log.c_str() + p + 6) >= pass) break;
-      found = dir_ / "frames" / log.substr(at + 7, 14);
-    }
-    return found;
+    return kvl::test::FrameBefore(log, dir_ / "frames", pass);
   }
   kvl::test::TempDir dir_;
 };

@@ -243,18 +243,7 @@ std::set<std::pair<int, int>> TextPixels(const kvl::test::FrameShot& f, int x0, 
   return out;
 }
 
-// The last frame dumped before the pass, as the log's "dumped frame-NNNN.bmp ... (pass P)" lines
-// tell; empty when there is none.
-fs::path FrameBefore(const std::string& log, const fs::path& folder, int pass) {
-  fs::path found;
-  const std::string head = "dumped frame-";
-  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
-    const size_t p = log.find("(pass ", at);
-    if (p == std::string::npos || std::atoi(log.c_str() + p + 6) >= pass) break;
-    found = folder / log.substr(at + 7, 14);
-  }
-  return found;
-}
+using kvl::test::FrameBefore;
 
 // What the player chose in the options panel is there after quitting and logging in again: the
 // confirm-delete switch and the music (the player's own, kept with the player) are still off when

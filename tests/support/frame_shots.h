@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace kvl::test {
@@ -57,6 +58,19 @@ inline std::vector<std::filesystem::path> DumpedFrames(const std::filesystem::pa
     if (e.path().extension() == ".bmp") out.push_back(e.path());
   std::sort(out.begin(), out.end());
   return out;
+}
+
+// The last frame dumped into the folder before the pass, as the log's "dumped frame-NNNN.bmp ...
+// (pass P)" lines tell; empty when there is none.
+inline std::filesystem::path FrameBefore(const std::string& log, const std::filesystem::path& folder, int pass) {
+  std::filesystem::path found;
+  const std::string head = "dumped frame-";
+  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+    const size_t p = log.find("(pass ", at);
+    if (p == std::string::npos || std::atoi(log.c_str() + p + 6) >= pass) break;
+    found = folder / log.substr(at + 7, 14);
+  }
+  return found;
 }
 
 }  // namespace kvl::test
