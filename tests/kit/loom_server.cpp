@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
@@ -160,6 +161,13 @@ bool LoomServer::WaitForAccepted(int count, int milliseconds) const {
   return changed_.wait_for(hold, std::chrono::milliseconds(milliseconds), [&] { return accepted_ >= count; });
 }
 
+bool LoomServer::WaitForAllClosed(int milliseconds) const {
+  std::unique_lock<std::mutex> hold(mutex_);
+  return changed_.wait_for(hold, std::chrono::milliseconds(milliseconds), [&] {
+    return accepted_ > 0 && std::all_of(clients_.begin(), clients_.end(), [](const Client& c) { return c.fd < 0; });
+  });
+}
+
 void LoomServer::Reply(Client& client, const LoomRequest& request) {
   if (switches_.silent) return;
   std::string bytes = answer_ ? answer_(request) : AnswerByType(request, switches_);
@@ -231,6 +239,7 @@ void LoomServer::Loop() {
       if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         close(client.fd);
         client.fd = -1;
+        changed_.notify_all();
         continue;
       }
       if (n > 0) {

@@ -55,6 +55,8 @@ class LoomServer {
   // True once that many requests arrived (or connections were accepted) within the time.
   bool WaitForRequests(size_t count, int milliseconds) const;
   bool WaitForAccepted(int count, int milliseconds) const;
+  // True once a connection was accepted and every one is closed by its client, all it sent read.
+  bool WaitForAllClosed(int milliseconds) const;
 
   // The answer by type, as the server sends it with these switches.
   static std::string AnswerByType(const LoomRequest& request, const LoomServerSwitches& switches);
