@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 
+#include "content/ride_badges.h"
 #include "game/economy/object.h"
 #include "game/rides/ride_db.h"
 #include "game/world/map.h"
@@ -450,16 +452,13 @@ namespace {
 
 // The key under which the ride's type is listed, empty when it is not. The start-up lists a console
 // ride by the folder it lies in (the ride list's badge and pick rotation look it up the same way),
-// while the type's file name is the item's own name; a type whose file name is itself such a path
-// is known by that too.
+// with the same key function, while the type's file name is the item's own name; a type whose file
+// name is itself such a path is known by that too.
 std::string ListedKey(const RideInfo& info, const std::vector<std::string>& keys) {
   const auto listed = [&keys](const std::string& key) {
     return !key.empty() && std::find(keys.begin(), keys.end(), key) != keys.end();
   };
-  std::u16string folder;
-  for (const char* p = info.mFolder; *p && p < info.mFolder + sizeof info.mFolder; ++p)
-    folder.push_back(static_cast<char16_t>(static_cast<unsigned char>(*p)));
-  const std::string byFolder = RideKey(folder.c_str());
+  const std::string byFolder = kvl::RideKey(std::string(info.mFolder, strnlen(info.mFolder, sizeof info.mFolder)));
   if (listed(byFolder)) return byFolder;
   const std::string byName = RideKey(info.mFileName);
   return listed(byName) ? byName : std::string();
