@@ -133,7 +133,8 @@ void LogParkLeft(CWorld& world) {
     char16_t wide[64] = {};
     object->GetUIName(wide, 64);
     std::string name;
-    for (const char16_t* c = wide; *c; ++c) name += *c < 0x80 ? static_cast<char>(*c) : '?';
+    // The name may come from a downloaded park: one line of the log, printable letters only.
+    for (const char16_t* c = wide; *c; ++c) name += *c >= 0x20 && *c < 0x7F ? static_cast<char>(*c) : '?';
     KellsUtilities::UDebug("attraction %u: %u customers, %u taken%s%s%s\n", static_cast<unsigned>(object->mId),
                            static_cast<unsigned>(object->mNumCustomers), static_cast<unsigned>(object->mTotalTakings),
                            name.empty() ? "" : " (", name.c_str(), name.empty() ? "" : ")");
