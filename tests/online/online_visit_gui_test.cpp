@@ -409,7 +409,7 @@ TEST(OnlineVisit, TheRoomIsJoinedTalkedInAndLeftWithABuddyKept) {
   // The same script again on a fresh folder: the game asks the room the same things and keeps
   // the same buddy file.
   VisitRun again;
-  ASSERT_TRUE(again.Play(kFrames, kScript, false));
+  ASSERT_TRUE(again.Play(kFrames, kScript));  // dumping frames as the first run did, so both pass alike
   EXPECT_EQ(Lines(again.Visit()), Lines(sent));
   EXPECT_EQ(again.OnlineFile("ann.bud"), run.OnlineFile("ann.bud"));
 }
