@@ -55,6 +55,8 @@ struct Link {
   int32_t progressBytes = 0;
   int32_t progressTotal = 0;
   bool progressPending = false;
+  // A command taken and not yet answered (under the mutex).
+  bool working = false;
   std::atomic<bool> ended{false};
   // Fixed before the thread starts.
   std::string host;
@@ -465,6 +467,7 @@ void Run(std::shared_ptr<Link> link) {
       if (link->ended.load()) break;
       command = std::move(link->commands.front());
       link->commands.pop_front();
+      link->working = true;
     }
     int code = kOk;
     if (command.kind == 1) {
@@ -477,6 +480,7 @@ void Run(std::shared_ptr<Link> link) {
     }
     std::lock_guard<std::mutex> hold(link->mutex);
     link->results.emplace_back(command.kind, code);
+    link->working = false;
   }
   Close(control);
 }
@@ -534,6 +538,15 @@ void Download(void* owner, const std::string& remote, const std::string& local_h
 void Quit(void* owner) { Queue(owner, Command{2, {}, {}}); }
 
 bool Has(void* owner) { return Links().count(owner) != 0; }
+
+bool Settled() {
+  for (const auto& [owner, link] : Links()) {
+    if (link->ended.load()) continue;
+    std::lock_guard<std::mutex> hold(link->mutex);
+    if (link->working || !link->commands.empty()) return false;
+  }
+  return true;
+}
 
 void End(void* owner) {
   auto& links = Links();

@@ -32,6 +32,8 @@ void Connect(void* owner, const std::string& user, const std::string& password);
 void Download(void* owner, const std::string& remote, const std::string& local_host_path);
 void Quit(void* owner);
 bool Has(void* owner);
+// Whether no client has a command in hand or waiting (main thread).
+bool Settled();
 // Stops and forgets the owner's worker: nothing more is delivered for it.
 void End(void* owner);
 

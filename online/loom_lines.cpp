@@ -382,9 +382,26 @@ void Disconnect(Line& line, const std::string& reason) {
   Ended(line, reason);
 }
 
+bool Settled(Line& line) {
+  if (line.finished.load()) return true;
+  {
+    std::lock_guard<std::mutex> hold(line.mutex);
+    if (!line.outgoing.empty()) return false;
+    for (const Progress& p : line.progress)
+      if (p.state != Progress::Answered) return false;
+  }
+  // Read after the requests: a reply just completed may have more bytes behind it (the pushes a
+  // server sends with it) that the thread is still reading, and until it is done it is not quiet.
+  return line.quiet.load();
+}
+
 void Run(std::shared_ptr<Line> held) {
   Line& line = *held;
   Transport& transport = *line.transport;
+  struct Finish {
+    Line& line;
+    ~Finish() { line.finished.store(true); }
+  } finish{line};
   if (!transport.Open(line.host, line.port, line.stop)) {
     if (!line.stop.load()) {
       const std::string failure = transport.Failure();
@@ -416,7 +433,13 @@ void Run(std::shared_ptr<Line> held) {
       Disconnect(line, "the server sent nothing for too long");
       break;
     }
-    const int ready = transport.Wait(want_write, kTurnMs);
+    // A look without waiting first: only a line with nothing to do is quiet while it waits.
+    int ready = transport.Wait(want_write, 0);
+    if (ready == 0) {
+      line.quiet.store(true);
+      ready = transport.Wait(want_write, kTurnMs);
+      if (ready != 0) line.quiet.store(false);
+    }
     if (ready < 0) {
       Disconnect(line, "a wait failed");
       break;

@@ -70,6 +70,11 @@ struct Line {
   bool got_reply = false;
   // Payload bytes of the replies waiting for the pump (under the mutex).
   size_t queued_bytes = 0;
+  // Set by the line's thread while it is connected and finds nothing to read or send, cleared
+  // before it reads what arrived; finished once the thread is done. A pass on the fixed clock
+  // waits for these (loom_pump.h).
+  std::atomic<bool> quiet{false};
+  std::atomic<bool> finished{false};
 
   ~Line();
 };
@@ -126,6 +131,10 @@ void SetIdleMs(int milliseconds);
 int IdleMs();
 // The replies waiting for the pump on one line may hold this many payload bytes.
 inline constexpr size_t kMostQueuedReplyBytes = size_t{16} << 20;
+
+// Whether the line owes the game nothing: its thread has finished, or every request it was
+// handed is answered and nothing that arrived is left unread. Main thread.
+bool Settled(Line& line);
 
 // The line's thread, and its end (the second with the line's mutex held).
 void Run(std::shared_ptr<Line> line);

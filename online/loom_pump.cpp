@@ -1,16 +1,20 @@
 #include "online/loom_pump.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <list>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/log.h"
+#include "host/kells_core.h"
 #include "online/loom_chat.h"
 #include "online/loom_frame.h"
+#include "online/loom_ftp.h"
 #include "online/loom_lines.h"
 #include "online/loom_lists.h"
 
@@ -200,6 +204,25 @@ void AnswerVote(const Owner& owner, const Reply& reply, void* context) {
   }
 }
 
+std::atomic<int>& WaitLimit() {
+  static std::atomic<int> limit{20000};
+  return limit;
+}
+
+// A fixed-clock wait that ran out: later passes go on without waiting until all has settled.
+bool gWaitRanOut = false;
+
+void AwaitForThePass() {
+  if (gWaitRanOut) {
+    if (!Settled()) return;
+    gWaitRanOut = false;
+  }
+  const int limit = WaitLimit().load();
+  if (AwaitSettled(limit)) return;
+  gWaitRanOut = true;
+  Log("online: answers still awaited after %d ms; the fixed clock goes on without them", limit);
+}
+
 void Serve(const void* key, Owner& owner) {
   Line& line = *owner.line;
   std::deque<Reply> replies;
@@ -304,7 +327,27 @@ void UpdateAdvertised(const unsigned char* payload, size_t size, std::map<std::s
   }
 }
 
+void SetFixedClockWaitMs(int milliseconds) { WaitLimit().store(milliseconds); }
+
+int FixedClockWaitMs() { return WaitLimit().load(); }
+
+bool Settled() {
+  for (const auto& [key, owner] : Owners())
+    if (!Settled(*owner->line)) return false;
+  return ftp::Settled();
+}
+
+bool AwaitSettled(int milliseconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!Settled()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 void Pump() {
+  if (kvl::FixedClock()) AwaitForThePass();
   std::vector<std::pair<const void*, std::shared_ptr<Owner>>> pass(Owners().begin(), Owners().end());
   for (auto& [key, owner] : pass) Serve(key, *owner);
   lists::SweepHeldLists();

@@ -47,7 +47,19 @@ inline constexpr uint16_t kVoteRefused = 65535;
 inline constexpr const char* kUnreachableText =
     "Can't reach the online server. Please check your internet connection and try again.";
 
+// On the fixed clock (a scripted run) the pump first waits until nothing is owed (Settled), so
+// that every answer reaches the game at the same pass however busy the machine is; a wait ends
+// after FixedClockWaitMs, and the pump then waits no more until everything has settled again.
 void Pump();
+
+// The longest wait of a pass on the fixed clock: 20 s; tests shorten it.
+void SetFixedClockWaitMs(int milliseconds);
+int FixedClockWaitMs();
+// Whether no connection owes the game an answer (nor a connect, nor bytes behind an answer) and
+// no park download has a command in hand; main thread.
+bool Settled();
+// Waits until Settled(), for at most the time given; false when the time ran out.
+bool AwaitSettled(int milliseconds);
 
 // End notices of lines that never reached the server since the last other reply.
 std::atomic<int32_t>& Unreachable();

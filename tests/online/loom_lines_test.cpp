@@ -248,6 +248,49 @@ TEST_F(LoomLines, ASilentServerEndsABusyLineButNotAnIdleOne) {
   EXPECT_EQ(Codes(), std::vector<int>{-4});
 }
 
+// What a pass on the fixed clock waits for, seen here without the fixed clock, where the pump never
+// waits: a line owes nothing once the answer and the bytes that came with it are read, and an
+// ended line nothing at all.
+TEST_F(LoomLines, ALineOwesNothingOnceItsAnswerAndWhatCameWithItAreRead) {
+  EXPECT_TRUE(loom::Settled());
+  auto script = std::make_shared<kit::TransportScript>();
+  loom::SetTransportMaker(kit::ScriptedMaker(script));
+  loom::SetServer("server.test");
+  int key = 0;
+  ASSERT_TRUE(loom::ChatConnect(&key, nullptr, 1, ChatCallback));
+  const uint32_t request = loom::ChatRequest(&key, 5, {}, nullptr);
+  EXPECT_FALSE(loom::Settled());
+  loom::Pump();
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_FALSE(loom::AwaitSettled(50));
+
+  const size_t whole = loom::kHeaderSize + loom::ChatPayload(5, {}).size();
+  ASSERT_TRUE(script->WaitFor([whole](const kit::TransportScript& s) { return s.sent.size() >= whole; }, 5000));
+  kit::Frame push;
+  push.type = loom::kChatPush;
+  push.payload = kit::LoomServer::Push();
+  {
+    std::lock_guard<std::mutex> hold(script->mutex);
+    script->piece = 3;
+  }
+  script->Feed(kit::ReplyFrame(loom::kChatReply, 0, request, kit::ChatMessage(54, {})) + push.Bytes());
+  ASSERT_TRUE(loom::AwaitSettled(5000));
+  loom::Pump();
+  ASSERT_EQ(Calls().size(), 2u);
+  EXPECT_EQ(Calls()[0].value, 54);
+  EXPECT_EQ(Calls()[1].value, 19);
+
+  auto refused = std::make_shared<kit::TransportScript>();
+  refused->refuse = true;
+  loom::SetTransportMaker(kit::ScriptedMaker(refused));
+  int gone = 0;
+  ASSERT_TRUE(loom::ChatConnect(&gone, nullptr, 1, ChatCallback));
+  ASSERT_TRUE(loom::AwaitSettled(5000));
+  loom::Pump();
+  ASSERT_EQ(Calls().size(), 3u);
+  EXPECT_EQ(Calls()[2].code, -4);
+}
+
 TEST_F(LoomLines, RepliesTheGameHasNotTakenAreCapped) {
   auto script = std::make_shared<kit::TransportScript>();
   loom::SetTransportMaker(kit::ScriptedMaker(script));

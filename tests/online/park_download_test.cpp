@@ -460,7 +460,9 @@ TEST_F(ParkDownloadTest, SilenceTimesOutWithAShortIdleLimit) {
   ftp::SetPort(server.port());
   ftp::SetIdleMs(300);
   ftp::Connect(this, "anonymous", "x");
+  EXPECT_FALSE(ftp::Settled()) << "a connect in hand is owed to the game";
   ASSERT_TRUE(WaitResults(1));
+  EXPECT_TRUE(ftp::Settled());
   EXPECT_EQ(Results()[0], (Result{1, 56}));
   EXPECT_TRUE(log.Has("online ftp: the server sent nothing for too long"));
   server.Finish();
