@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 // track tool, which goes on from the start block through clicks at the corners (36,28), (36,32),
 // (46,32) and back at the end block, where a second click ends it. Ctrl+O opens the park and four
 // keypad pluses give the game its top speed. The first race, three laps with visitors who came by
-// bus, has its drivers off some 450 passes after the opening; the run goes on well past that, the
+// bus, has its drivers off some 430 passes after the opening; the run goes on well past that, the
 // program's clock being fixed so that each pass is the same step of play however loaded the machine.
 std::vector<std::string> BuildTheKarts() {
   return {"--click", "415,37@20", "--key", "return@30", "--move", "320,240@40", "--move", "300,220@80", "--move",
