@@ -2,16 +2,18 @@
 // kvl_kit_write makes, through the real interface only (scripted clicks and keys): a path from the
 // gates and an avenue, the karts taken from the ride list, turned and placed south of the avenue
 // with their queue and exit path, and their track laid by a click on its end block and clicks at
-// its corners, closing it where it began; then the park opened and sped up. Asserts on the log
-// and the dumped frames.
+// its corners, closing it where it began; then the park opened and sped up until a race has been
+// run and its drivers have got off. Asserts on the log and the dumped frames.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/kit/level_ground.h"
+#include "tests/kit/park_items.h"
 #include "tests/kit/visitor_sprites.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
@@ -30,7 +32,9 @@ namespace fs = std::filesystem;
 // a start block west of the ride and ends at an end block at (46,28): a click there takes up the
 // track tool, which goes on from the start block through clicks at the corners (36,28), (36,32),
 // (46,32) and back at the end block, where a second click ends it. Ctrl+O opens the park and four
-// keypad pluses give the game its top speed.
+// keypad pluses give the game its top speed. The first race, three laps with visitors who came by
+// bus, has its drivers off some 430 passes after the opening; the run goes on well past that, the
+// program's clock being fixed so that each pass is the same step of play however loaded the machine.
 std::vector<std::string> BuildTheKarts() {
   return {"--click", "415,37@20", "--key", "return@30", "--move", "320,240@40", "--move", "300,220@80", "--move",
           "320,240@82", "--key", "home@84",
@@ -53,7 +57,7 @@ std::vector<std::string> BuildTheKarts() {
           "--hold", "ctrl@198-204", "--key", "o@200", "--key", "Keypad +@206", "--key", "Keypad +@208", "--key",
           "Keypad +@210", "--key", "Keypad +@212"};
 }
-constexpr int kTrackStarted = 162, kTrackEnded = 190, kEnd = 700;
+constexpr int kTrackStarted = 162, kTrackEnded = 190, kEnd = 900;
 
 // The passes of the dumped frames, as the log's "dumped frame-NNNN.bmp ... (pass P)" lines tell.
 std::vector<std::pair<int, fs::path>> Dumps(const std::string& log, const fs::path& folder) {
@@ -115,14 +119,31 @@ class KartRoad : public testing::Test {
   std::string log_;
 };
 
+// The karts' line of the park-left log: their customers and takings, false when it is missing.
+bool KartsLine(const std::string& log, unsigned* customers, unsigned* takings) {
+  const size_t end = log.find(" taken (The Karts)");
+  if (end == std::string::npos) return false;
+  const size_t at = log.rfind("attraction ", end);
+  unsigned type = 0;
+  return at != std::string::npos &&
+         std::sscanf(log.c_str() + at, "attraction %u: %u customers, %u taken", &type, customers, takings) == 3 &&
+         type == kvl::kit::kParkKarts;
+}
+
 // The karts bought from the list stand in the park with their track laid round them, drawn over
-// the land south of the avenue where there was only grass before, and once the park is open
-// visitors come up the avenue and queue for them.
-TEST_F(KartRoad, TheTrackIsLaidThroughTheInterfaceAndVisitorsQueue) {
+// the land south of the avenue where there was only grass before; once the park is open visitors
+// come up the avenue, queue, race round the small loop and pay for it as they get off.
+TEST_F(KartRoad, TheTrackIsLaidThroughTheInterfaceAndVisitorsRaceOnIt) {
   const kvl::test::ChildResult r = Play(kEnd, BuildTheKarts());
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(log_.find(" taken (The Karts)"), std::string::npos) << log_;
   EXPECT_NE(log_.find("launcher: 0 of "), std::string::npos) << log_;  // no stand-in reached
+  unsigned customers = 0, takings = 0;
+  ASSERT_TRUE(KartsLine(log_, &customers, &takings)) << log_;
+  int price = 0;
+  for (const kvl::kit::ParkPrice& p : kvl::kit::kParkPrices)
+    if (p.type == kvl::kit::kParkKarts) price = p.price;
+  EXPECT_GT(customers, 0u) << log_;
+  EXPECT_EQ(takings, customers * static_cast<unsigned>(price)) << log_;
 
   // The track's far side, its row 32 from column 36 to 47, in the frames before the track tool
   // was taken up and after the track was ended.

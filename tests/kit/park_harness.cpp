@@ -390,6 +390,9 @@ bool BuildPark(CWorld& world, Player& player, const ParkOptions& options, ParkRu
   player.Place(kParkKarts, 60, 29, 180);
   player.Queue({{61, 24}});
   player.Path({{59, 27}, {59, 24}});
+  // Half a second of play passes before the player lays the track, as in the game: the ride's
+  // script is already running then, and laying the track closes the track ride under it.
+  for (int frame = 0; frame < 16; ++frame) PlayFrame();
   if (Debugging()) DumpMap(world, 50, 24, 67, 42);
   if (CObject* karts = AttractionOfType(kParkKarts)) {
     player.EditTrack(karts);

@@ -101,13 +101,26 @@ slice:
 )";
 
 // A kart race: each admitted visitor gets a kart; the race begins once full or after a short wait,
-// and the drivers get off one at a time as their karts come home.
+// and the drivers get off one at a time as their karts come home. Between races the ride follows
+// the player's open switch (variable 6) and its track: laying track closes the track ride, so it is
+// opened again once the track is whole (opening an open ride changes nothing), and a visitor is
+// only taken while the ride can seat them.
 const char* const kKartScript = R"(.vars 16
-  BUMP 7, 0
 top:
+  TEST v9
+  BRANCH_NZ @admit
+  TEST v5
+  BRANCH_NZ @admit
+  TEST v6
+  BRANCH_NZ @shut
+  BUMP 5, 0
+  BRANCH_Z @shut
+  BUMP 7, 0
+admit:
   TEST v0
   BRANCH_Z @waiting
   BUMP 1, v0
+  BRANCH_Z @waiting
   COPY v0, 0
   ADD v5, 1
   BUMP 4, 0
@@ -143,6 +156,9 @@ done:
 slice:
   ENDSLICE
   BRANCH @top
+shut:
+  BUMP 6, 0
+  BRANCH @slice
 )";
 
 // The coaster's sound script: its variables are the events of the rides' sound category that a
