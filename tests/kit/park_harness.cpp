@@ -268,8 +268,9 @@ void DumpBraces(const tag_sCoasterInstance* c) {
   std::fprintf(stderr, "coaster flags %x closed %d:", c->sTrack.uiTrackFlags, IsTrackClosed(c));
   int n = 0;
   for (const tag_sTrackBrace* b = c->sTrack.psFirstBrace; b && n < 64; b = b->psNext, ++n) {
-    std::fprintf(stderr, " %.1f,%.1f/%x[%u,%u]", b->psPylon ? b->psPylon->fX / 10 : -1, b->psPylon ? b->psPylon->fZ / 10 : -1,
-                 b->psPylon ? b->psPylon->uiFlags : 0, b->psPylon ? b->psPylon->uiCellX : 0, b->psPylon ? b->psPylon->uiCellY : 0);
+    std::fprintf(stderr, " %.1f,%.1f/%x[%u,%u] y %.1f loft %.2f", b->psPylon ? b->psPylon->fX / 10 : -1,
+                 b->psPylon ? b->psPylon->fZ / 10 : -1, b->psPylon ? b->psPylon->uiFlags : 0,
+                 b->psPylon ? b->psPylon->uiCellX : 0, b->psPylon ? b->psPylon->uiCellY : 0, b->sControl.sPos.y, b->fLoft);
     if (b == c->sTrack.psLastBrace) break;
   }
   std::fprintf(stderr, "\n");
@@ -291,6 +292,11 @@ void BuildCoaster(CWorld& world, Player& player) {
   if (Debugging()) DumpMap(world, 30, 24, 50, 45);
   if (!object) return;
   tag_sCoasterInstance* c = GetCoasterInstanceFromCObject(object);
+  if (Debugging() && c && c->psType)
+    std::fprintf(stderr, "pylon model %u flags %x end %d top %d controls %u base %.2f full %.2f min %.2f top rise %.2f\n",
+                 c->psType->sNormalControl.uiModelRideType, c->psType->sNormalControl.uiFlags, c->psType->sNormalControl.iEndNode, c->psType->sNormalControl.iTopNode, c->psType->sNormalControl.sNormal.uiNumControlNodes,
+                 c->psType->sNormalControl.fBaseLoftHeight, c->psType->sNormalControl.fFullLoftHeight,
+                 c->psType->sNormalControl.fMinHeight, c->psType->sNormalControl.fTopNodeRise);
   if (Debugging()) DumpBraces(c);
   player.EditTrack(object);
   if (Debugging()) std::fprintf(stderr, "coaster edit mode %d\n", gCoasterEditMode);

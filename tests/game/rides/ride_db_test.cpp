@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "game/coasters/coaster_types.h"
 #include "game/shell/exit_error.h"
 #include "game/shell/game_object.h"
 #include "game/save/file_paths.h"
@@ -22,6 +23,7 @@
 #include "engine/file_callbacks.h"
 #include "host/arena.h"
 #include "tests/kit/map_pictures.h"
+#include "tests/kit/park_items.h"
 #include "tests/kit/ride_items.h"
 #include "tests/kit/track_ride_items.h"
 #include "game/shell/game_type.h"
@@ -431,6 +433,43 @@ TEST_F(RideDatabase, TrackRideItemsLaunchCarsWithSeatsAndEffectNodes) {
   BMP_CloseSystem();
   gRideDatabase.ClearDatabase();
   DestroyAllRideTypes();
+}
+
+// The kit park's coaster item loads as a coaster type whose pylon model is read through: the loft
+// animation, the brace's data nodes, and the heights the loft range spans; its cars seat riders at
+// their first four data nodes.
+TEST_F(RideDatabase, TheKitCoastersPylonLoftsAndItsCarsSeatTheirRiders) {
+  EngineOverStudio engine;
+  BuildGeometryTables(4096);
+  kit::AddParkItems(data_);
+  List("Rides", {"data:levels:jungle:Rides"});
+  ASSERT_EQ(Load(), 1);
+  const RideInfo* r = gRideDatabase.GetRideInfo(kit::kParkCoaster);
+  ASSERT_NE(r, nullptr);
+  const tag_sCoasterType* t = FindCoasterType(r->mRideType);
+  ASSERT_NE(t, nullptr);
+  const sPylonControl& pylon = t->sNormalControl;
+  EXPECT_NE(pylon.uiModelRideType, 0u);
+  EXPECT_EQ(pylon.uiFlags & (PCTRL_MODEL | PCTRL_ANIM_LOFT | PCTRL_LOOP), PCTRL_MODEL | PCTRL_ANIM_LOFT);
+  // Its records: the control, end, track and top nodes.
+  EXPECT_EQ(pylon.sNormal.uiNumControlNodes, 1u);
+  EXPECT_EQ(pylon.sNormal.uiFirstControlNode, 1u);
+  EXPECT_EQ(pylon.iEndNode, 1);
+  EXPECT_EQ(pylon.sNormal.uiFixedControls, 0u);
+  EXPECT_EQ(pylon.sNormal.iTrackNode, 2);
+  EXPECT_EQ(pylon.iTopNode, 3);
+  EXPECT_FLOAT_EQ(pylon.fBaseLoftHeight, kit::kPylonHeadLow);
+  EXPECT_FLOAT_EQ(pylon.fFullLoftHeight, kit::kPylonHeadHigh);
+  EXPECT_FLOAT_EQ(pylon.fTopNodeRise, 2);
+  EXPECT_FLOAT_EQ(pylon.fMinHeight, 4);  // the file's, above the lowest the model reaches
+  EXPECT_EQ(t->sSpecialControl.uiModelRideType, 0u);  // the loop pylon has no model
+  const sCarType* car = t->psCentreCarType;
+  ASSERT_NE(car, nullptr);
+  ASSERT_EQ(car->uiNumSeats, 4u);
+  for (uint32_t seat = 0; seat < 4; ++seat) EXPECT_EQ(car->puiSeatNodes[seat], seat);
+  DestroyCoasterTypes();
+  gRideDatabase.ClearDatabase();
+  DestroyAllRideTypes();  // while the engine's memory is still the arena
 }
 
 TEST(RideBalance, TheKeyTableAsData) {
