@@ -398,7 +398,9 @@ void AddParkItems(GameData& data) {
   VisitorUsage thrill = ride;
   thrill.happiness = 20, thrill.vomit = 10, thrill.costOfGoods = 9;
   Usage(coaster.type, thrill);
-  coaster.extra = {{"Info.AttractionValue", 150}, {"UsageInfo.ExcitementLevel", 50}};
+  // Its speed dial's range holds the speed it starts at, the coaster's speed setting of 60.
+  coaster.extra = {{"Info.AttractionValue", 150}, {"UsageInfo.ExcitementLevel", 50}, {"UsageInfo.MinSpeed", 10},
+                   {"UsageInfo.MaxSpeed", 100}};
   coaster.cost = 5000, coaster.speed = 60, coaster.capacity = 6, coaster.duration = 30;
   coaster.model = StationModel("Looper");
   coaster.script = kCoasterScript;
