@@ -45,6 +45,10 @@ void StartPylonAnims(tag_sRideAnimSet* set, const sPylonControl* control) {
 void PosePylonChannel(tag_sRideAnimSet* set, uint32_t channel, float fraction) {
   sAnimTimeControl* c = RideChannel(set, channel);
   if (!c || c->slot >= kRideSlots) return;
+  // A type's animation records move the nodes of the instance they were last bound to, the pylon
+  // made last (or the measuring one, since freed): bound to this pylon's own model, the pose moves
+  // this pylon's head, which its brace's track controls are read from.
+  if (tag_sAnimHeader* h = RideAnimHeader(set, c->slot, c->index)) RAInitNodeAnimNodes(set->mesh, h, 0);
   const float frame = c->length * std::clamp(fraction, 0.0f, 1.0f);
   // A paused channel (speed 0) stays on the frame it is given.
   c->speed = 0;
