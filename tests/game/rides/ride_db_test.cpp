@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "game/coasters/coaster_pylon_models.h"
 #include "game/coasters/coaster_types.h"
 #include "game/shell/exit_error.h"
 #include "game/shell/game_object.h"
@@ -13,7 +14,9 @@
 #include "game/sprites/particles.h"
 #include "game/resource_manager.h"
 #include "game/rides/bumper_rides.h"
+#include "game/rides/ride_anim.h"
 #include "game/rides/ride_db.h"
+#include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
 #include "host/content_overlays.h"
 #include "studio/QdFile.h"
@@ -463,6 +466,24 @@ TEST_F(RideDatabase, TheKitCoastersPylonLoftsAndItsCarsSeatTheirRiders) {
   EXPECT_FLOAT_EQ(pylon.fTopNodeRise, 2);
   EXPECT_FLOAT_EQ(pylon.fMinHeight, 4);  // the file's, above the lowest the model reaches
   EXPECT_EQ(t->sSpecialControl.uiModelRideType, 0u);  // the loop pylon has no model
+  // Two pylons posed apart, the older raised to the top, the newer left at the bottom: each head
+  // stands where its own pose puts it.
+  uint32_t pylons[2] = {};
+  for (uint32_t& n : pylons) {
+    n = InstanceRide(pylon.uiModelRideType, 1018, GetTempFixedRideParams(1, 1, 0, 0), 0, 0, nullptr, 1, 1, -1, 0);
+    ASSERT_NE(n, 0u);
+    StartPylonAnims(gRideAnimSets[n], &pylon);
+  }
+  for (int k = 0; k < 2; ++k) {
+    PosePylonChannel(gRideAnimSets[pylons[k]], 0, k == 0 ? 1.0f : 0.0f);
+    AnimateRideSet(gRideAnimSets[pylons[k]], 1, 0);
+  }
+  for (int k = 0; k < 2; ++k) {
+    sMatrix end{};
+    ASSERT_TRUE(NodeWorldMatrix(gRideAnimSets[pylons[k]], static_cast<uint32_t>(pylon.iEndNode), &end));
+    EXPECT_FLOAT_EQ(end.m[13], k == 0 ? kit::kPylonHeadHigh : kit::kPylonHeadLow) << k;
+  }
+  for (uint32_t n : pylons) DestroyRideInstance(n);
   const sCarType* car = t->psCentreCarType;
   ASSERT_NE(car, nullptr);
   ASSERT_EQ(car->uiNumSeats, 4u);
