@@ -45,6 +45,10 @@ void StartPylonAnims(tag_sRideAnimSet* set, const sPylonControl* control) {
 void PosePylonChannel(tag_sRideAnimSet* set, uint32_t channel, float fraction) {
   sAnimTimeControl* c = RideChannel(set, channel);
   if (!c || c->slot >= kRideSlots) return;
+  // A type's animation records move the nodes of the instance they were last bound to, the pylon
+  // made last (or the measuring one, since freed): bound to this pylon's own model, the pose moves
+  // this pylon's head, which its brace's track controls are read from.
+  if (tag_sAnimHeader* h = RideAnimHeader(set, c->slot, c->index)) RAInitNodeAnimNodes(set->mesh, h, 0);
   const float frame = c->length * std::clamp(fraction, 0.0f, 1.0f);
   // A paused channel (speed 0) stays on the frame it is given.
   c->speed = 0;
@@ -84,6 +88,7 @@ float LoftFraction(const sPylonControl* c, float x) {
 
 void SetupPylonData(tag_sCoasterType* type, sPylonControl* c) {
   (void)type;
+  // The model's data nodes of a kind are counted from 1 (FindNthDataNodeIndex).
   tag_sRideAnimSet* typeSet = GetRideType(c->uiModelRideType);
   tag_sV3E2Header* model = RideSetModel(typeSet);
   if (!model) return;
@@ -93,18 +98,18 @@ void SetupPylonData(tag_sCoasterType* type, sPylonControl* c) {
   const uint32_t tracks = CountDataNodesByType(model, NODEKIND_TRACK);
   const bool loop = tracks > 1;
   if (tracks == 1) {
-    c->sNormal.iTrackNode = static_cast<int32_t>(FindNthDataNodeIndex(model, NODEKIND_TRACK, 0));
+    c->sNormal.iTrackNode = static_cast<int32_t>(FindNthDataNodeIndex(model, NODEKIND_TRACK, 1));
     c->sNormal.uiFirstControlNode = 1;
   } else if (loop) {
     c->uiFlags |= PCTRL_LOOP;
     c->sNormal.uiFirstControlNode = 2;
     c->sLoop.uiFirstControlNode = 1;
     for (uint32_t i = 0; i < tracks; ++i) {
-      const uint32_t n = FindNthDataNodeIndex(model, NODEKIND_TRACK, i);
+      const uint32_t n = FindNthDataNodeIndex(model, NODEKIND_TRACK, i + 1);
       (DataNodeParameter(model, n) == 1 ? c->sLoop.iTrackNode : c->sNormal.iTrackNode) = static_cast<int32_t>(n);
     }
   }
-  const uint32_t end = FindNthDataNodeIndex(model, NODEKIND_END, 0);
+  const uint32_t end = FindNthDataNodeIndex(model, NODEKIND_END, 1);
   if (end != kNoNode) {
     c->iEndNode = static_cast<int32_t>(end);
     if (loop) {
@@ -117,14 +122,14 @@ void SetupPylonData(tag_sCoasterType* type, sPylonControl* c) {
   }
   const uint32_t extras = CountDataNodesByType(model, NODEKIND_EXTRA);
   for (uint32_t i = 0; i < extras; ++i) {
-    const uint32_t n = FindNthDataNodeIndex(model, NODEKIND_EXTRA, i);
+    const uint32_t n = FindNthDataNodeIndex(model, NODEKIND_EXTRA, i + 1);
     (loop && DataNodeParameter(model, n) == 3 ? c->sLoop.iExtraNode : c->sNormal.iExtraNode) = static_cast<int32_t>(n);
   }
-  const uint32_t top = FindNthDataNodeIndex(model, NODEKIND_TOP, 0);
+  const uint32_t top = FindNthDataNodeIndex(model, NODEKIND_TOP, 1);
   c->iTopNode = top == kNoNode ? -1 : static_cast<int32_t>(top);
   const uint32_t specials = CountDataNodesByType(model, NODEKIND_SPECIAL);
   for (uint32_t i = 0; i < specials; ++i) {
-    const uint32_t n = FindNthDataNodeIndex(model, NODEKIND_SPECIAL, i);
+    const uint32_t n = FindNthDataNodeIndex(model, NODEKIND_SPECIAL, i + 1);
     const uint32_t p = DataNodeParameter(model, n);
     if (p >= 1 && p <= 4) {
       c->aiSpecialNodes[p - 1] = static_cast<int32_t>(n);

@@ -129,7 +129,7 @@ void DisableCoasterCarDrawSafe(uint32_t n) {
   if (!mesh) return;
   if (IsMeshDrawEnabled(mesh)) DisableMeshDraw(mesh);
   if (!mesh->model) return;
-  for (uint32_t k = 0; k < 255; ++k) {
+  for (uint32_t k = 1; k <= 255; ++k) {  // seat nodes are counted from 1
     const uint32_t node = FindNthDataNodeIndex(mesh->model, 128, k);
     if (node == 0xFFFFFFFFu) break;
     DisableRideHead(mesh, node);

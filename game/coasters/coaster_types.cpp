@@ -439,7 +439,7 @@ void SetupCarType(sCarType* car, const char* itemFolder) {
   const uint32_t seats = CountDataNodesByType(model, 128);
   car->uiNumSeats = seats;
   car->puiSeatNodes = seats ? CoasterNew<uint32_t>(seats) : nullptr;
-  for (uint32_t i = 0; i < seats; ++i) car->puiSeatNodes[i] = FindNthDataNodeIndex(model, 128, i);
+  for (uint32_t i = 0; i < seats; ++i) car->puiSeatNodes[i] = FindNthDataNodeIndex(model, 128, i + 1);  // counted from 1
   if (car->uiFlags & 1) BendCarModel(car, model);
 }
 

@@ -311,7 +311,8 @@ uint32_t LevelLoad() {
   FLY_Init();
   StartParticles();
   if (!(gGameOptions & kOptionFrontEnd)) InitialisePersistentSystems();
-  SND_RegisterLocalParkSounds("");
+  // The theme's own banks (its rides, ambience, speech and music) are registered under its name.
+  SND_RegisterLocalParkSounds(gGame.GetCurrentThemeName().c_str());
   SOUND_Tick();
   SND_StartParkMusic();
 

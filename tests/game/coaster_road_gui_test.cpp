@@ -4,7 +4,7 @@
 // turned and placed with its queue and exit path, its pylons laid from the station's pylon through
 // the editor until the track closes, the editor left, and the park opened and sped up. Visitors
 // queue, pay and ride: the log's tally of the coaster, the train between dumped frames and the
-// riders' screams in the sound device's capture tell it.
+// riders' screams and the trains' rattle in the sound device's capture tell it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -146,9 +146,11 @@ TEST(CoasterRoad, BuiltThroughTheEditorItRunsWithScreamingRidersAndTakesMoney) {
   }
   EXPECT_GT(farthest, 20.0);
 
-  // The device played the riders' screams.
+  // The device played the running trains' rattle, from the theme's ride sounds, and the riders'
+  // screams.
   const std::string captured = kvl::test::ReadFile(dir / "capture");
-  const std::vector<uint8_t> scream = kvl::kit::ScreamSample().data;
+  const std::vector<uint8_t> rattle = kvl::kit::CoasterRattleSample().data, scream = kvl::kit::ScreamSample().data;
+  EXPECT_NE(captured.find(std::string(rattle.begin(), rattle.begin() + 400)), std::string::npos) << captured.size();
   EXPECT_NE(captured.find(std::string(scream.begin(), scream.begin() + 400)), std::string::npos) << captured.size();
 }
 

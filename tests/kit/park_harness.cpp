@@ -11,12 +11,16 @@
 #include "engine/hfield.h"
 #include "engine/maths.h"
 #include "engine/matrix.h"
+#include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_pylon_models.h"
+#include "game/coasters/coaster_pylons.h"
 #include "game/view/data_nodes.h"
 #include "game/rides/ride_instances.h"
 #include "game/coasters/coaster_queue.h"
 #include "game/coasters/coaster_track.h"
+#include "game/coasters/coaster_train.h"
+#include "game/view/camera.h"
 #include "game/economy/advisor.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/clock.h"
@@ -268,8 +272,9 @@ void DumpBraces(const tag_sCoasterInstance* c) {
   std::fprintf(stderr, "coaster flags %x closed %d:", c->sTrack.uiTrackFlags, IsTrackClosed(c));
   int n = 0;
   for (const tag_sTrackBrace* b = c->sTrack.psFirstBrace; b && n < 64; b = b->psNext, ++n) {
-    std::fprintf(stderr, " %.1f,%.1f/%x[%u,%u]", b->psPylon ? b->psPylon->fX / 10 : -1, b->psPylon ? b->psPylon->fZ / 10 : -1,
-                 b->psPylon ? b->psPylon->uiFlags : 0, b->psPylon ? b->psPylon->uiCellX : 0, b->psPylon ? b->psPylon->uiCellY : 0);
+    std::fprintf(stderr, " %.1f,%.1f/%x[%u,%u] y %.1f loft %.2f", b->psPylon ? b->psPylon->fX / 10 : -1,
+                 b->psPylon ? b->psPylon->fZ / 10 : -1, b->psPylon ? b->psPylon->uiFlags : 0,
+                 b->psPylon ? b->psPylon->uiCellX : 0, b->psPylon ? b->psPylon->uiCellY : 0, b->sControl.sPos.y, b->fLoft);
     if (b == c->sTrack.psLastBrace) break;
   }
   std::fprintf(stderr, "\n");
@@ -280,7 +285,7 @@ void DumpBraces(const tag_sCoasterInstance* c) {
 // tool, the frame's coaster work running between clicks as the frame driver runs it (each new brace
 // regenerates the track and sets how many trains run); the track is ended at the station through the
 // editor's end-of-track call, and the editor left.
-void BuildCoaster(CWorld& world, Player& player) {
+void BuildCoaster(CWorld& world, Player& player, int hill) {
   player.Place(kParkCoaster, 40, 30, 180);
   player.Queue({{41, 24}});
   player.Path({{39, 28}, {39, 24}});
@@ -291,6 +296,12 @@ void BuildCoaster(CWorld& world, Player& player) {
   if (Debugging()) DumpMap(world, 30, 24, 50, 45);
   if (!object) return;
   tag_sCoasterInstance* c = GetCoasterInstanceFromCObject(object);
+  if (Debugging() && c && c->psType) {
+    const sPylonControl& p = c->psType->sNormalControl;
+    std::fprintf(stderr, "pylon model %u flags %x end %d top %d controls %u loft %.2f to %.2f min %.2f\n",
+                 p.uiModelRideType, p.uiFlags, p.iEndNode, p.iTopNode, p.sNormal.uiNumControlNodes, p.fBaseLoftHeight,
+                 p.fFullLoftHeight, p.fMinHeight);
+  }
   if (Debugging()) DumpBraces(c);
   player.EditTrack(object);
   if (Debugging()) std::fprintf(stderr, "coaster edit mode %d\n", gCoasterEditMode);
@@ -302,6 +313,22 @@ void BuildCoaster(CWorld& world, Player& player) {
     CoasterTickPreRender();
     CoasterTickPostRender();
     if (Debugging()) DumpBraces(c);
+  }
+  // The closed track leaves the editor on its loft tool: the brace on the far side's pylon at
+  // (36, 39) pressed, the pointer moved up the screen and let go raises it into a hill.
+  for (tag_sTrackBrace* b = c ? c->sTrack.psFirstBrace : nullptr; hill > 0 && b; b = b->psNext) {
+    if (!b->psPylon || b->psPylon->uiCellX != 36 || b->psPylon->uiCellY != 39) continue;
+    gCoasterDragBrace = b;
+    gPointerScreenXY[0] = 320, gPointerScreenXY[1] = 300;
+    if (ToggleLoftPylonState()) {
+      gPointerScreenXY[1] -= static_cast<float>(hill);
+      CoasterUserInputTick();
+      ToggleLoftPylonState();
+    }
+    CoasterTickPreRender();
+    CoasterTickPostRender();
+    if (Debugging()) DumpBraces(c);
+    break;
   }
   EndCoasterEditMode();
   if (Debugging()) DumpBraces(c);
@@ -410,7 +437,7 @@ bool BuildPark(CWorld& world, Player& player, const ParkOptions& options, ParkRu
       DumpMap(world, 50, 24, 67, 42);
     }
   }
-  BuildCoaster(world, player);
+  BuildCoaster(world, player, options.hill);
   if (options.attractions > 0) BuildMoreAvenues(world, player, options.attractions);
   if (Debugging() && options.attractions > 0) {
     std::fprintf(stderr, "attractions %d\n", CountAttractions());
@@ -566,6 +593,9 @@ void Report(CWorld& world, ParkRun& run) {
       run.coasterExcitementRating = c->sTrack.fExcitementRating;
       run.coasterSickness = c->sTrack.fSicknessRating;
     }
+    float length = 0;
+    uint32_t loops = 0;
+    GetCoasterTrackStats(coaster, &length, &run.coasterHighest, &run.coasterTopSpeed, &loops);
     run.coasterExcitement = coaster->GetExcitementLevel(false);
     if (Debugging())
       if (const tag_sCoasterInstance* c = GetCoasterInstanceFromCObject(coaster))

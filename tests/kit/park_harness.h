@@ -43,6 +43,9 @@ struct ParkOptions {
   int attractions = 0;
   int staff = 0;
   int visitors = 0;
+  // Above 0: once the coaster's track is closed, the player drags one brace of its far side this
+  // many pixels up the screen with the editor's loft tool, raising a hill.
+  int hill = 0;
 };
 
 // One attraction's takings at the end.
@@ -80,6 +83,7 @@ struct ParkRun {
   uint32_t coasterLapsWithRiders = 0;
   int32_t coasterExcitement = 0;
   float coasterExcitementRating = 0, coasterSickness = 0;
+  float coasterHighest = 0, coasterTopSpeed = 0;  // its track's highest point and top speed
   // The kart ride's track closed into a valid track; its races: run with drivers and ended, the
   // greatest distance a kart with a driver went from the start, and drivers who got off.
   bool kartTrackValid = false;

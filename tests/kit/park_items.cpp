@@ -1,6 +1,7 @@
 #include "tests/kit/park_items.h"
 
 #include <optional>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -303,6 +304,40 @@ Mesh StationModel(const char* name) {
   return mesh;
 }
 
+// The coaster's pylon: a post on its cell whose head the loft animation (the model's "L" file)
+// raises straight up from kPylonHeadLow, the station's track height, to kPylonHeadHigh. The head
+// carries the brace's data nodes over the cell's middle: the control node (identifier 1) the track
+// runs through, the end node the pylon's heights are measured at (parameter 1: that first control
+// is the fixed one), the track node, and the top node that a stacked brace stands on.
+Mesh PylonModel(const char* name) {
+  Mesh mesh(name);
+  const uint16_t wood = mesh.Texture({"wood.tga"});
+  mesh.Node(name).Box(name, {4.5f, 0, 4.5f}, {5.5f, 2, 5.5f}, 1, wood);
+  mesh.Node("head", name, {5, kPylonHeadLow, 5}).Box("head", {-1, -1, -1}, {1, 0, 1}, 1, wood);
+  for (const char* node : {"control1", "end", "track"}) mesh.Mini(node, "head");
+  mesh.Mini("top", "head", {0, 2, 0});
+  mesh.FirstDataNode(2);  // after the two geometry nodes
+  for (const auto& [kind, identifier] : {std::pair{0x400000u, 1u}, {0x800000u, 1u}, {0x1000000u, 0u}, {0x100000u, 0u}}) {
+    Embedded node;
+    node.flags = kind | 0x10;
+    node.identifier = identifier;
+    mesh.AddEmbedded(node);
+  }
+  return mesh;
+}
+
+// The loft animation: the head (node 1) along a straight path from low to high over 30 frames.
+std::vector<uint8_t> PylonLoftAnimation(const Mesh& pylon) {
+  Animation loft;
+  loft.lastFrame = 30;
+  loft.shapes.push_back({{{5, kPylonHeadLow, 5}, {5, kPylonHeadHigh, 5}}, {{0, 0}, {30, 1}}, 0x8});
+  NodeAnimation head;
+  head.target = 1;
+  head.shape = 0;
+  loft.nodes.push_back(head);
+  return AnimationFile(pylon, loft);
+}
+
 }  // namespace
 
 BankSample CoasterRattleSample() {
@@ -379,7 +414,9 @@ void AddParkItems(GameData& data) {
   VisitorUsage thrill = ride;
   thrill.happiness = 20, thrill.vomit = 10, thrill.costOfGoods = 9;
   Usage(coaster.type, thrill);
-  coaster.extra = {{"Info.AttractionValue", 150}, {"UsageInfo.ExcitementLevel", 50}};
+  // Its speed dial's range holds the speed it starts at, the coaster's speed setting of 60.
+  coaster.extra = {{"Info.AttractionValue", 150}, {"UsageInfo.ExcitementLevel", 50}, {"UsageInfo.MinSpeed", 10},
+                   {"UsageInfo.MaxSpeed", 100}};
   coaster.cost = 5000, coaster.speed = 60, coaster.capacity = 6, coaster.duration = 30;
   coaster.model = StationModel("Looper");
   coaster.script = kCoasterScript;
@@ -426,6 +463,10 @@ void AddParkItems(GameData& data) {
   // The coaster's type and its car of four seats.
   CoasterSam(data.Sam("data:levels:jungle:Rides:Looper:coaster.sam"));
   data.Model("data:levels:jungle:Rides:Looper:car.md2", TrackCarMesh("car", 4));
+  // Its pylon, which the editor's loft tool raises; the loop pylon has no model.
+  const Mesh pylon = PylonModel("pylon");
+  data.Model("data:levels:jungle:Rides:Looper:pylon.md2", pylon);
+  data.Put("data:levels:jungle:Rides:Looper:pylonL.md2", PylonLoftAnimation(pylon));
 
   data.Put("data:levels:jungle:Rides:Looper:Loopersnd.rse", Script(kCoasterSoundScript));
   AddParkRideSounds(data);

@@ -26,6 +26,10 @@ enum ParkType : uint16_t {
   kParkStaffRoom = 3008  // "StaffRoom": where staff rest
 };
 
+// The heights the coaster's pylon raises a brace between (its loft animation's two ends): the
+// lowest is the station's track height.
+inline constexpr float kPylonHeadLow = 2, kPylonHeadHigh = 32;
+
 // Each attraction's price of a use.
 struct ParkPrice {
   ParkType type;

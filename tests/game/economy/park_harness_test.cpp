@@ -47,9 +47,11 @@ class ParkHarness : public RootsTest {
     for (const kit::AttractionRun& a : run.attractions)
       std::printf("park attraction: %u price %d customers %u takings %u\n", a.type, a.price, a.customers,
                   a.takings);
-    std::printf("park coaster: closed %d built on %d laps %u with riders %u excitement %d rating %.2f\n",
+    std::printf("park coaster: closed %d built on %d laps %u with riders %u excitement %d rating %.2f sickness %.2f "
+                "highest %.2f top speed %.2f\n",
                 run.coasterClosed, run.coasterBuiltOn, run.coasterLaps, run.coasterLapsWithRiders,
-                run.coasterExcitement, run.coasterExcitementRating);
+                run.coasterExcitement, run.coasterExcitementRating, run.coasterSickness, run.coasterHighest,
+                run.coasterTopSpeed);
     std::printf("park kart track: valid %d\n", run.kartTrackValid ? 1 : 0);
     std::printf("park kart races: %u farthest %d drivers off %u\n", run.kartRaces, run.kartFarthest,
                 run.kartDriversOff);
@@ -112,6 +114,18 @@ TEST_F(ParkHarness, WeatherProbe) {
   o.turns = 1500;
   o.arrivalsUntil = 1500;
   o.rain = getenv("KVL_PARK_RAIN") != nullptr;
+  ASSERT_TRUE(Run(o).ok);
+}
+
+// The park whose coaster the player raises into a hill with the editor's loft tool, dragging by
+// KVL_PARK_HILL pixels (none: the track stays level).
+TEST_F(ParkHarness, HillProbe) {
+  if (!getenv("KVL_FRESH_CHILD")) GTEST_SKIP() << "runs as a child of AHillMakesTheCoasterFasterMoreExcitingAndMoreIntense";
+  WriteGame();
+  kit::ParkOptions o;
+  o.seed = 555;
+  o.turns = 1500;
+  if (const char* hill = getenv("KVL_PARK_HILL")) o.hill = std::atoi(hill);
   ASSERT_TRUE(Run(o).ok);
 }
 
@@ -316,6 +330,43 @@ TEST(ParkHarnessRuns, TheCoasterIsHeard) {
 }
 
 // One seed, one park: with the weather turned to rain fewer visitors come than on a dry run.
+// The coaster's figures as its track rates them: a hill's drop speeds the trains past the winch
+// speed the level track keeps, the ride's excitement and its intensity (the G forces' changes at the
+// crest and the dip) rise with it, and the riders still come round.
+TEST(ParkHarnessRuns, AHillMakesTheCoasterFasterMoreExcitingAndMoreIntense) {
+  struct Coaster {
+    int closed = 0, builtOn = 0, excitement = 0;
+    unsigned laps = 0, withRiders = 0;
+    float rating = 0, sickness = 0, highest = 0, topSpeed = 0;
+  };
+  auto run = [](const char* hill) {
+    std::map<std::string, std::string> env = kChildEnv;
+    env["KVL_PARK_HILL"] = hill;
+    const ChildResult child = RunFreshChild("ParkHarness.HillProbe", env);
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+    Coaster c;
+    EXPECT_EQ(std::sscanf(LineOf(child.out, "park coaster: ").c_str(),
+                          "park coaster: closed %d built on %d laps %u with riders %u excitement %d rating %f "
+                          "sickness %f highest %f top speed %f",
+                          &c.closed, &c.builtOn, &c.laps, &c.withRiders, &c.excitement, &c.rating, &c.sickness,
+                          &c.highest, &c.topSpeed),
+              9)
+        << child.out;
+    return c;
+  };
+  const Coaster level = run("0"), hill = run("100");
+  // 100 pixels at the loft tool's 0.005 a pixel lift the brace half the pylon's range (30) higher.
+  EXPECT_NEAR(hill.highest - level.highest, 15, 1);
+  EXPECT_GT(hill.topSpeed, level.topSpeed);
+  EXPECT_GT(hill.rating, level.rating);
+  EXPECT_GT(hill.excitement, level.excitement);
+  EXPECT_GT(hill.sickness, level.sickness);
+  for (const Coaster* c : {&level, &hill}) {
+    EXPECT_EQ(c->closed, 1);
+    EXPECT_GT(c->withRiders, 0u);
+  }
+}
+
 TEST(ParkHarnessRuns, RainLowersArrivals) {
   std::map<std::string, std::string> wet = kChildEnv;
   wet["KVL_PARK_RAIN"] = "1";

@@ -6,13 +6,17 @@
 #include <memory>
 #include <string>
 
+#include "game/coasters/coaster_pylon_models.h"
+#include "game/coasters/coaster_types.h"
 #include "game/shell/exit_error.h"
 #include "game/shell/game_object.h"
 #include "game/save/file_paths.h"
 #include "game/sprites/particles.h"
 #include "game/resource_manager.h"
 #include "game/rides/bumper_rides.h"
+#include "game/rides/ride_anim.h"
 #include "game/rides/ride_db.h"
+#include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
 #include "host/content_overlays.h"
 #include "studio/QdFile.h"
@@ -22,6 +26,7 @@
 #include "engine/file_callbacks.h"
 #include "host/arena.h"
 #include "tests/kit/map_pictures.h"
+#include "tests/kit/park_items.h"
 #include "tests/kit/ride_items.h"
 #include "tests/kit/track_ride_items.h"
 #include "game/shell/game_type.h"
@@ -431,6 +436,61 @@ TEST_F(RideDatabase, TrackRideItemsLaunchCarsWithSeatsAndEffectNodes) {
   BMP_CloseSystem();
   gRideDatabase.ClearDatabase();
   DestroyAllRideTypes();
+}
+
+// The kit park's coaster item loads as a coaster type whose pylon model is read through: the loft
+// animation, the brace's data nodes, and the heights the loft range spans; its cars seat riders at
+// their first four data nodes.
+TEST_F(RideDatabase, TheKitCoastersPylonLoftsAndItsCarsSeatTheirRiders) {
+  EngineOverStudio engine;
+  BuildGeometryTables(4096);
+  kit::AddParkItems(data_);
+  List("Rides", {"data:levels:jungle:Rides"});
+  ASSERT_EQ(Load(), 1);
+  const RideInfo* r = gRideDatabase.GetRideInfo(kit::kParkCoaster);
+  ASSERT_NE(r, nullptr);
+  const tag_sCoasterType* t = FindCoasterType(r->mRideType);
+  ASSERT_NE(t, nullptr);
+  const sPylonControl& pylon = t->sNormalControl;
+  EXPECT_NE(pylon.uiModelRideType, 0u);
+  EXPECT_EQ(pylon.uiFlags & (PCTRL_MODEL | PCTRL_ANIM_LOFT | PCTRL_LOOP), PCTRL_MODEL | PCTRL_ANIM_LOFT);
+  // Its records: the control, end, track and top nodes.
+  EXPECT_EQ(pylon.sNormal.uiNumControlNodes, 1u);
+  EXPECT_EQ(pylon.sNormal.uiFirstControlNode, 1u);
+  EXPECT_EQ(pylon.iEndNode, 1);
+  EXPECT_EQ(pylon.sNormal.uiFixedControls, 0u);
+  EXPECT_EQ(pylon.sNormal.iTrackNode, 2);
+  EXPECT_EQ(pylon.iTopNode, 3);
+  EXPECT_FLOAT_EQ(pylon.fBaseLoftHeight, kit::kPylonHeadLow);
+  EXPECT_FLOAT_EQ(pylon.fFullLoftHeight, kit::kPylonHeadHigh);
+  EXPECT_FLOAT_EQ(pylon.fTopNodeRise, 2);
+  EXPECT_FLOAT_EQ(pylon.fMinHeight, 4);  // the file's, above the lowest the model reaches
+  EXPECT_EQ(t->sSpecialControl.uiModelRideType, 0u);  // the loop pylon has no model
+  // Two pylons posed apart, the older raised to the top, the newer left at the bottom: each head
+  // stands where its own pose puts it.
+  uint32_t pylons[2] = {};
+  for (uint32_t& n : pylons) {
+    n = InstanceRide(pylon.uiModelRideType, 1018, GetTempFixedRideParams(1, 1, 0, 0), 0, 0, nullptr, 1, 1, -1, 0);
+    ASSERT_NE(n, 0u);
+    StartPylonAnims(gRideAnimSets[n], &pylon);
+  }
+  for (int k = 0; k < 2; ++k) {
+    PosePylonChannel(gRideAnimSets[pylons[k]], 0, k == 0 ? 1.0f : 0.0f);
+    AnimateRideSet(gRideAnimSets[pylons[k]], 1, 0);
+  }
+  for (int k = 0; k < 2; ++k) {
+    sMatrix end{};
+    ASSERT_TRUE(NodeWorldMatrix(gRideAnimSets[pylons[k]], static_cast<uint32_t>(pylon.iEndNode), &end));
+    EXPECT_FLOAT_EQ(end.m[13], k == 0 ? kit::kPylonHeadHigh : kit::kPylonHeadLow) << k;
+  }
+  for (uint32_t n : pylons) DestroyRideInstance(n);
+  const sCarType* car = t->psCentreCarType;
+  ASSERT_NE(car, nullptr);
+  ASSERT_EQ(car->uiNumSeats, 4u);
+  for (uint32_t seat = 0; seat < 4; ++seat) EXPECT_EQ(car->puiSeatNodes[seat], seat);
+  DestroyCoasterTypes();
+  gRideDatabase.ClearDatabase();
+  DestroyAllRideTypes();  // while the engine's memory is still the arena
 }
 
 TEST(RideBalance, TheKeyTableAsData) {
