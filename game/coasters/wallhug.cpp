@@ -63,17 +63,22 @@ wallhug_waypoint Step(wallhug_waypoint cell, int direction);
 // wall answers the search asked for, and every answer is a function of the two cells of its step
 // (MAP_wall_inputs). So each cell any kept route asked about has its inputs written down when first
 // asked, and the routes stay good while every such cell still gives the same word.
+// The waypoints of all kept routes lie one after the other in one store, so a route costs its
+// length and the table stays small enough to be quick to reach.
 struct KeptRoute {
   uint64_t key;
   uint32_t generation;
   int32_t result;
   int32_t steps;
   int32_t line[5];
+  uint32_t first;  // where its waypoints start in the store
   uint8_t count;
-  wallhug_waypoint points[WALLHUG_MAX_COUNT];
 };
 constexpr int kKeptRouteBits = 14;
 KeptRoute gKeptRoutes[1 << kKeptRouteBits];
+constexpr uint32_t kKeptPointRoom = 1u << 19;
+wallhug_waypoint gKeptPoints[kKeptPointRoom];
+uint32_t gKeptPointsUsed = 0;
 uint32_t gKeptGeneration = 1;  // a route of another generation is no longer kept
 bool gRoutesOpen = false;
 bool gRecordingCells = false;  // a search whose route will be kept writes down the cells it asks about
@@ -101,13 +106,19 @@ uint64_t gCellInputs[128 * 128];  // 0 for a cell not written down, else its inp
 uint16_t gWrittenCells[128 * 128];
 int gWrittenCount = 0;
 
-void ForgetRoutes() {
-  std::memset(gKeptWallTables, 0, sizeof gKeptWallTables);
-  for (int i = 0; i < kKeptWallModes; ++i) gKeptWallModes[i] = -1;
+// A full store starts again; the routes in it are no longer kept, their cells' answers still are.
+void ForgetRouteTable() {
+  gKeptPointsUsed = 0;
   if (++gKeptGeneration == 0) {
     for (KeptRoute& r : gKeptRoutes) r.generation = 0;
     gKeptGeneration = 1;
   }
+}
+
+void ForgetRoutes() {
+  std::memset(gKeptWallTables, 0, sizeof gKeptWallTables);
+  for (int i = 0; i < kKeptWallModes; ++i) gKeptWallModes[i] = -1;
+  ForgetRouteTable();
   for (int i = 0; i < gWrittenCount; ++i) gCellInputs[gWrittenCells[i]] = 0;
   gWrittenCount = 0;
 }
@@ -552,7 +563,7 @@ int32_t wallhug_tricky(wallhug_path* path, uint32_t navMode) {
     gBresenhamDX = slot.line[0], gBresenhamDY = slot.line[1], gBresenhamError = slot.line[2];
     gBresenhamXDir = slot.line[3], gBresenhamYDir = slot.line[4];
     path->count = slot.count;
-    std::memcpy(path->points, slot.points, size_t(slot.count) * sizeof(wallhug_waypoint));
+    std::memcpy(path->points, &gKeptPoints[slot.first], size_t(slot.count) * sizeof(wallhug_waypoint));
     return slot.result;
   }
   int32_t result;
@@ -564,13 +575,16 @@ int32_t wallhug_tricky(wallhug_path* path, uint32_t navMode) {
     gKeptWalls = nullptr;
     gRecordingCells = false;
   }
+  if (gKeptPointsUsed + path->count > kKeptPointRoom) ForgetRouteTable();
   slot.key = key;
   slot.generation = gKeptGeneration;
+  slot.first = gKeptPointsUsed;
+  gKeptPointsUsed += path->count;
   slot.result = result;
   slot.steps = gWallhugSteps;
   slot.line[0] = gBresenhamDX, slot.line[1] = gBresenhamDY, slot.line[2] = gBresenhamError;
   slot.line[3] = gBresenhamXDir, slot.line[4] = gBresenhamYDir;
   slot.count = path->count;
-  std::memcpy(slot.points, path->points, size_t(path->count) * sizeof(wallhug_waypoint));
+  std::memcpy(&gKeptPoints[slot.first], path->points, size_t(path->count) * sizeof(wallhug_waypoint));
   return result;
 }
