@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "game/world/map.h"
 #include "game/world/map_directions.h"
 
 const WallhugStep gWallhugStep[4] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
@@ -56,15 +57,128 @@ class WallMemoScope {
   bool mWasOn;
 };
 
+wallhug_waypoint Step(wallhug_waypoint cell, int direction);
+
+// The routes kept between searches. A route is a function of its start, goal and mode and of the
+// wall answers the search asked for, and every answer is a function of the two cells of its step
+// (MAP_wall_inputs). So each cell any kept route asked about has its inputs written down when first
+// asked, and the routes stay good while every such cell still gives the same word.
+// The waypoints of all kept routes lie one after the other in one store, so a route costs its
+// length and the table stays small enough to be quick to reach.
+struct KeptRoute {
+  uint64_t key;
+  uint32_t generation;
+  int32_t result;
+  int32_t steps;
+  int32_t line[5];
+  uint32_t first;  // where its waypoints start in the store
+  uint8_t count;
+};
+constexpr int kKeptRouteBits = 14;
+KeptRoute gKeptRoutes[1 << kKeptRouteBits];
+constexpr uint32_t kKeptPointRoom = 1u << 19;
+wallhug_waypoint gKeptPoints[kKeptPointRoom];
+uint32_t gKeptPointsUsed = 0;
+uint32_t gKeptGeneration = 1;  // a route of another generation is no longer kept
+bool gRoutesOpen = false;
+bool gRecordingCells = false;  // a search whose route will be kept writes down the cells it asks about
+const CMap* gKeptMap = nullptr;
+uint32_t gKeptStampEdits = 0;
+// The wall answers themselves, kept on the same terms for the first modes searched with.
+constexpr int kKeptWallModes = 2;
+uint8_t gKeptWallTables[kKeptWallModes][128 * 128];
+int64_t gKeptWallModes[kKeptWallModes] = {-1, -1};
+uint8_t* gKeptWalls = nullptr;  // the table of the search under way, if it keeps its answers
+
+uint8_t* KeptWallsFor(uint32_t navMode) {
+  for (int i = 0; i < kKeptWallModes; ++i) {
+    if (gKeptWallModes[i] == int64_t(navMode)) return gKeptWallTables[i];
+    if (gKeptWallModes[i] < 0) {
+      gKeptWallModes[i] = navMode;
+      return gKeptWallTables[i];
+    }
+  }
+  return nullptr;
+}
+
+constexpr uint64_t kWritten = uint64_t(1) << 63;
+uint64_t gCellInputs[128 * 128];  // 0 for a cell not written down, else its inputs and kWritten
+uint16_t gWrittenCells[128 * 128];
+int gWrittenCount = 0;
+
+// A full store starts again; the routes in it are no longer kept, their cells' answers still are.
+void ForgetRouteTable() {
+  gKeptPointsUsed = 0;
+  if (++gKeptGeneration == 0) {
+    for (KeptRoute& r : gKeptRoutes) r.generation = 0;
+    gKeptGeneration = 1;
+  }
+}
+
+void ForgetRoutes() {
+  std::memset(gKeptWallTables, 0, sizeof gKeptWallTables);
+  for (int i = 0; i < kKeptWallModes; ++i) gKeptWallModes[i] = -1;
+  ForgetRouteTable();
+  for (int i = 0; i < gWrittenCount; ++i) gCellInputs[gWrittenCells[i]] = 0;
+  gWrittenCount = 0;
+}
+
+void WriteDownCell(wallhug_waypoint cell) {
+  if ((cell & 0x8080) != 0) return;  // off the map: always a wall
+  const int index = WAYPOINT_X(cell) | WAYPOINT_Y(cell) << 7;
+  if (gCellInputs[index] != 0) return;
+  gCellInputs[index] = MAP_wall_inputs(WAYPOINT_X(cell), WAYPOINT_Y(cell)) | kWritten;
+  gWrittenCells[gWrittenCount++] = uint16_t(index);
+}
+
+// Drops every kept route when a cell they asked about reads differently (or the map is another).
+void CheckKeptRoutes() {
+  const CMap* map = MAP_World();
+  gKeptStampEdits = CMap::StampEdits();
+  if (map != gKeptMap) {
+    ForgetRoutes();
+    gKeptMap = map;
+    return;
+  }
+  for (int i = 0; i < gWrittenCount; ++i) {
+    const uint16_t index = gWrittenCells[i];
+    if ((MAP_wall_inputs(uint8_t(index & 127), uint8_t(index >> 7)) | kWritten) != gCellInputs[index]) {
+      ForgetRoutes();
+      return;
+    }
+  }
+}
+
+uint64_t RouteKey(const wallhug_path* path, uint32_t navMode) {
+  return uint64_t(path->start) | uint64_t(path->goal) << 16 | uint64_t(navMode) << 32;
+}
+
+KeptRoute& RouteSlot(uint64_t key) {
+  return gKeptRoutes[(key * 0x9E3779B97F4A7C15ull) >> (64 - kKeptRouteBits)];
+}
+
 bool AskWall(wallhug_waypoint cell, int direction) {
   WallhugWallQuery query = gWallQuery ? gWallQuery : MAP_wall_in_way;
+  if (gRecordingCells) {
+    WriteDownCell(cell);
+    WriteDownCell(Step(cell, direction));
+  }
   return query(WAYPOINT_X(cell), WAYPOINT_Y(cell), uint8_t(direction), gWallhugNavMode);
 }
 
 bool Wall(wallhug_waypoint cell, int direction) {
   direction &= 3;
   // Cells off the map (x or y of 128 and more) are asked every time.
-  if (!gWallMemoOn || (cell & 0x8080) != 0) return AskWall(cell, direction);
+  if ((cell & 0x8080) != 0) return AskWall(cell, direction);
+  if (gKeptWalls) {
+    // The low four bits say which directions were asked, the high four which are walls.
+    uint8_t& known = gKeptWalls[WAYPOINT_X(cell) | WAYPOINT_Y(cell) << 7];
+    if (known & (1u << direction)) return (known & (16u << direction)) != 0;
+    const bool wall = AskWall(cell, direction);
+    known = uint8_t(known | (1u << direction) | (wall ? 16u << direction : 0u));
+    return wall;
+  }
+  if (!gWallMemoOn) return AskWall(cell, direction);
   uint32_t& word = gWallMemo[WAYPOINT_X(cell) | WAYPOINT_Y(cell) << 7];
   uint32_t known = word >> 8 == gWallMemoSearch ? word & 0xFF : 0u;
   if (known & (1u << direction)) return (known & (16u << direction)) != 0;
@@ -426,7 +540,51 @@ int32_t wallhug_trivial(wallhug_path* path, uint32_t navMode) {
   return Search(path, navMode);
 }
 
+void wallhug_routes_open() {
+  gRoutesOpen = true;
+  CheckKeptRoutes();
+}
+
+void wallhug_routes_close() { gRoutesOpen = false; }
+
 int32_t wallhug_tricky(wallhug_path* path, uint32_t navMode) {
-  WallMemoScope memo;
-  return wallhug_cleanup(path, Search(path, navMode));
+  const bool keep = gRoutesOpen && !gWallQuery && !gRecordingCells && MAP_wall_answers_from_cells(navMode);
+  if (!keep) {
+    WallMemoScope memo;
+    return wallhug_cleanup(path, Search(path, navMode));
+  }
+  if (CMap::StampEdits() != gKeptStampEdits) CheckKeptRoutes();
+  const uint64_t key = RouteKey(path, navMode);
+  KeptRoute& slot = RouteSlot(key);
+  if (slot.generation == gKeptGeneration && slot.key == key) {
+    // What the search would leave behind, its scratch state included.
+    gWallhugNavMode = navMode;
+    gWallhugSteps = slot.steps;
+    gBresenhamDX = slot.line[0], gBresenhamDY = slot.line[1], gBresenhamError = slot.line[2];
+    gBresenhamXDir = slot.line[3], gBresenhamYDir = slot.line[4];
+    path->count = slot.count;
+    std::memcpy(path->points, &gKeptPoints[slot.first], size_t(slot.count) * sizeof(wallhug_waypoint));
+    return slot.result;
+  }
+  int32_t result;
+  {
+    WallMemoScope memo;
+    gRecordingCells = true;
+    gKeptWalls = KeptWallsFor(navMode);
+    result = wallhug_cleanup(path, Search(path, navMode));
+    gKeptWalls = nullptr;
+    gRecordingCells = false;
+  }
+  if (gKeptPointsUsed + path->count > kKeptPointRoom) ForgetRouteTable();
+  slot.key = key;
+  slot.generation = gKeptGeneration;
+  slot.first = gKeptPointsUsed;
+  gKeptPointsUsed += path->count;
+  slot.result = result;
+  slot.steps = gWallhugSteps;
+  slot.line[0] = gBresenhamDX, slot.line[1] = gBresenhamDY, slot.line[2] = gBresenhamError;
+  slot.line[3] = gBresenhamXDir, slot.line[4] = gBresenhamYDir;
+  slot.count = path->count;
+  std::memcpy(&gKeptPoints[slot.first], path->points, size_t(path->count) * sizeof(wallhug_waypoint));
+  return result;
 }

@@ -68,6 +68,13 @@ int32_t line_of_sight_cleanup(wallhug_path* path, int32_t firstIndex);
 void bresenham_start(wallhug_waypoint from, wallhug_waypoint to);
 void moveHugger(Hugger* hugger, wallhug_waypoint goal);
 
+// Between open and close (the world's turn), routes searched on the map are kept and handed out
+// again for the same start, goal and mode while every cell that decided them still reads the same.
+// Opening checks those cells, and so does a search after a map edit has set a stamp; outside the
+// window every search is done afresh.
+void wallhug_routes_open();
+void wallhug_routes_close();
+
 // Where the search asks for walls: the map's own test unless a caller (a test grid) sets another.
 typedef bool (*WallhugWallQuery)(uint8_t x, uint8_t y, uint8_t direction, uint32_t navMode);
 void wallhug_set_wall_query(WallhugWallQuery query);

@@ -103,7 +103,14 @@ CRegionEffectCell* CMap::GetRegionalEffectCell(uint16_t id) {
 
 uint32_t CMap::MakeNewTimeStamp() { return ++gMapTimeStamp; }
 
+namespace {
+uint32_t gStampEdits = 0;
+}  // namespace
+
+uint32_t CMap::StampEdits() { return gStampEdits; }
+
 void CMap::SetTimeStamp(uint32_t stamp, uint16_t id) {
+  ++gStampEdits;
   if (id < 1 || id > kMapCells) return;
   mTimeStamps[BlockOf(id)] = stamp;
 }
@@ -118,7 +125,10 @@ uint32_t CMap::GetTimeStampCell(int bx, int by) const {
   return mTimeStamps[bx + kStampEdge * by];
 }
 
-void CMap::ClearTimeStamps() { std::memset(mTimeStamps, 0, sizeof(mTimeStamps)); }
+void CMap::ClearTimeStamps() {
+  ++gStampEdits;
+  std::memset(mTimeStamps, 0, sizeof(mTimeStamps));
+}
 
 void CMap::RestartTimeStamps() {
   ClearTimeStamps();

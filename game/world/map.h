@@ -73,6 +73,8 @@ class CMap {
   const RegionalEffectorEntry& Effector(int e) const { return mEffectors[e]; }
 
   static uint32_t MakeNewTimeStamp();
+  // Counts the stamps set and cleared, on any map: a map edit stamps the cells it changed.
+  static uint32_t StampEdits();
   void SetTimeStamp(uint32_t stamp, uint16_t id);
   uint32_t GetTimeStamp(uint16_t id) const;
   uint32_t GetTimeStampCell(int bx, int by) const;

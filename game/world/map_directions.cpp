@@ -168,6 +168,22 @@ bool MAP_wall_in_way(uint8_t x, uint8_t y, uint8_t code, NavMode mode) {
   return true;
 }
 
+bool MAP_wall_answers_from_cells(NavMode mode) { return (mode & 0xFF) != 2 && !(gModBkwWorlds && kvl::gBkwThemeIsMod); }
+
+uint64_t MAP_wall_inputs(uint8_t x, uint8_t y) {
+  CMap* map = MAP_World();
+  const CMapCell* cell = map ? map->GetMapCell(x, y) : nullptr;
+  if (!cell) return 0;
+  // A track cell blocks unless its piece is a bridge: the piece is read through the cell (as
+  // CMapCell::IsTrack and the test read it, once here).
+  uint64_t track = 0;
+  const CTrackCell* twin = cell->GetTrackCellEquiv();
+  if (const CTrackCell* piece = twin ? twin->Origin() : nullptr; piece && piece->IsTrack())
+    track = piece->IsBridge() ? 3 : 1;
+  return uint64_t(static_cast<uint32_t>(cell->mType)) | uint64_t(cell->GetNeighbours()) << 32 |
+         uint64_t(cell->GetDirection()) << 40 | track << 48 | uint64_t(1) << 56;
+}
+
 int MAP_count_walking_distance(uint16_t from, uint16_t to, NavMode mode) {
   wallhug_path path{};
   path.start = MAKE_WAYPOINT(CMap::XOf(from), CMap::YOf(from));

@@ -39,5 +39,11 @@ constexpr NavMode kNavUnderTunnelTop = 0x200;
 
 // Side codes of the wall test: 0 toward y - 1, 1 toward x + 1, 2 toward y + 1, 3 toward x - 1.
 bool MAP_wall_in_way(uint8_t x, uint8_t y, uint8_t code, NavMode mode);
+// Whether MAP_wall_in_way's answers for a mode come from the map's cells alone: not so for the
+// first-person rules, which ask the rides, nor in a converted world, whose tunnel top has its say.
+bool MAP_wall_answers_from_cells(NavMode mode);
+// Everything MAP_wall_in_way reads of one cell (as either side of a step) when its answers come
+// from the cells alone; equal words give equal answers. Kept beside the test so the two change together.
+uint64_t MAP_wall_inputs(uint8_t x, uint8_t y);
 // Walking distance in cells between two map cell ids, -1 when there is no way.
 int MAP_count_walking_distance(uint16_t from, uint16_t to, NavMode mode);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "game/coasters/wallhug.h"
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
 #include "game/input/mouse.h"
@@ -184,12 +185,15 @@ void CWorld::Unregister(ListKind kind, CThing* thing) {
 void CWorld::DoGameTurn() {
   ++mGameTick;
   if (mWorldState != WORLD_BANKRUPT) {
+    // The walkers of one turn often plan the same routes as walkers of the turns before.
+    wallhug_routes_open();
     for (ThingId id = GetUsedThingHead(); id;) {
       CThing* thing = GetThing(id);
       if (!thing) break;
       if (!thing->mDead) thing->Process();
       id = GetNextUsedThing(thing);
     }
+    wallhug_routes_close();
   }
   if (mParkGates && mGameTick % 30 == 0 && mParkClosed && ParkGates_GetStatus() == 1 &&
       (!ParkAnalyser() || ParkAnalyser()->NumberOfVisitorsInPark() == 0)) {

@@ -1,6 +1,11 @@
 // Planning, following and replanning over small paths laid in memory.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
+#include "game/coasters/wallhug.h"
+#include "game/world/map_directions.h"
 #include "tests/game/people/people_fixture.h"
 
 namespace {
@@ -202,6 +207,110 @@ TEST_F(PeopleTest, TheLevelInstallsTheBehavioursAndItsExitClearsThem) {
   ASSERT_EQ(gVehBehaviours.count, 3);
   world().ExitLevel();
   EXPECT_EQ(gVehBehaviours.count, 0);
+}
+
+// Routes kept between searches must be the routes a fresh search finds, on a maze of paths that
+// changes between turns without a stamp (as a careless editor would) and within a turn with one.
+class KeptRouteTest : public PeopleTest {
+ protected:
+  void TearDown() override {
+    wallhug_routes_close();
+    PeopleTest::TearDown();
+  }
+
+  void Unlay(int x, int y) {
+    static const int kDx[4] = {0, 1, 0, -1}, kDy[4] = {-1, 0, 1, 0};
+    static const uint8_t kBit[4] = {0x01, 0x04, 0x10, 0x40};
+    cell(x, y).mType = CELL_GRASS;
+    for (int s = 0; s < 4; ++s) {
+      cell(x, y).RemoveNeighbour(kBit[s]);
+      if (CMapCell* n = map().GetMapCell(x + kDx[s], y + kDy[s])) n->RemoveNeighbour(kBit[(s + 2) % 4]);
+    }
+  }
+  // Corridors every fourth row and column with gaps; the rest grass.
+  void LayMaze(std::mt19937& random) {
+    for (int y = 10; y <= 70; ++y)
+      for (int x = 10; x <= 70; ++x)
+        if ((x % 4 == 2 || y % 4 == 2) && random() % 100 >= 12) LayPath(x, y);
+  }
+  std::vector<wallhug_waypoint> PathCells() {
+    std::vector<wallhug_waypoint> cells;
+    for (int y = 10; y <= 70; ++y)
+      for (int x = 10; x <= 70; ++x)
+        if (cell(x, y).IsPath()) cells.push_back(MAKE_WAYPOINT(x, y));
+    return cells;
+  }
+
+  struct Route {
+    int32_t result;
+    std::vector<wallhug_waypoint> points;
+    bool operator==(const Route&) const = default;
+  };
+  static Route Search(wallhug_waypoint from, wallhug_waypoint to, uint32_t mode) {
+    wallhug_path path{};
+    path.start = from;
+    path.goal = to;
+    const int32_t result = wallhug_tricky(&path, mode);
+    return {result, std::vector<wallhug_waypoint>(path.points, path.points + path.count)};
+  }
+  // The same walls asked through a query of the caller's own, which the search never keeps.
+  static Route Fresh(wallhug_waypoint from, wallhug_waypoint to, uint32_t mode) {
+    wallhug_set_wall_query(MAP_wall_in_way);
+    Route r = Search(from, to, mode);
+    wallhug_set_wall_query(nullptr);
+    return r;
+  }
+};
+
+TEST_F(KeptRouteTest, KeptRoutesAreTheRoutesAFreshSearchFinds) {
+  std::mt19937 random(7001);
+  LayMaze(random);
+  struct Trip {
+    wallhug_waypoint from, to;
+    uint32_t mode;
+  };
+  std::vector<Trip> trips;
+  std::vector<wallhug_waypoint> cells = PathCells();
+  for (int i = 0; i < 40; ++i)
+    trips.push_back({cells[random() % cells.size()], cells[random() % cells.size()], uint32_t(random() % 2)});
+  int found = 0, failed = 0;
+  for (int turn = 0; turn < 8; ++turn) {
+    wallhug_routes_open();
+    for (int pass = 0; pass < 2; ++pass)
+      for (const Trip& t : trips) {
+        const Route fresh = Fresh(t.from, t.to, t.mode);
+        ASSERT_EQ(Search(t.from, t.to, t.mode), fresh) << "turn " << turn << " trip " << int(t.from) << " to " << int(t.to);
+        (fresh.result == WALLHUG_FAILED ? failed : found) += 1;
+      }
+    // Within the turn an edit that stamps its cell, a corner of the longest route: the next
+    // searches see it.
+    Route longest{};
+    for (const Trip& t : trips) {
+      Route r = Fresh(t.from, t.to, t.mode);
+      if (r.result != WALLHUG_FAILED && r.points.size() > longest.points.size()) longest = r;
+    }
+    ASSERT_GE(longest.points.size(), 3u);
+    const wallhug_waypoint stamped = longest.points[longest.points.size() / 2];
+    Unlay(WAYPOINT_X(stamped), WAYPOINT_Y(stamped));
+    map().SetTimeStamp(CMap::MakeNewTimeStamp(), CMap::IdOf(WAYPOINT_X(stamped), WAYPOINT_Y(stamped)));
+    for (const Trip& t : trips) ASSERT_EQ(Search(t.from, t.to, t.mode), Fresh(t.from, t.to, t.mode)) << "turn " << turn;
+    wallhug_routes_close();
+    // Between turns, edits with no stamp at all: paths taken up and laid, and a cell made a queue.
+    for (int i = 0; i < 6; ++i) {
+      const wallhug_waypoint c = cells[random() % cells.size()];
+      Unlay(WAYPOINT_X(c), WAYPOINT_Y(c));
+    }
+    for (int i = 0; i < 6; ++i) {
+      const int x = 10 + int(random() % 61), y = 10 + int(random() % 61);
+      cell(x, y).mType = CELL_PATH;
+      cell(x, y).ModifyNeighbours(0x55);
+    }
+    const wallhug_waypoint q = cells[random() % cells.size()];
+    cell(WAYPOINT_X(q), WAYPOINT_Y(q)).mType = CELL_QUEUE;
+  }
+  // The maze gave both kinds of answer.
+  EXPECT_GT(found, 100);
+  EXPECT_GT(failed, 10);
 }
 
 }  // namespace
