@@ -79,9 +79,12 @@ bool FitsIndices(const SPrimitive* p, const SRenderListEntry* e) {
   return p->md_NumVertices + int64_t{node->us_NumVertices} + clipped <= 0x10000;
 }
 
+// Batched faces by blend mode, then by texture in the order the textures were made: the draw order
+// of a batch must not hang on where the heap put the entries, or coplanar faces swap places.
 bool Before(const SFaceRecord* a, const SFaceRecord* b) {
   if (a->blendMode != b->blendMode) return a->blendMode < b->blendMode;
-  return reinterpret_cast<uintptr_t>(a->texture) < reinterpret_cast<uintptr_t>(b->texture);
+  const uint64_t sa = a->texture ? a->texture->mSerial : 0, sb = b->texture ? b->texture->mSerial : 0;
+  return sa < sb;
 }
 
 // One coordinate pair per vertex at out, stride bytes apart.

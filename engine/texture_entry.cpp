@@ -71,7 +71,11 @@ void FlipRows(uint8_t* pixels, int32_t rowBytes, int32_t height) {
   }
 }
 
-CTextureEntry::CTextureEntry() : mUsage(&mOwnUsage) {}
+namespace {
+uint64_t gTextureEntrySerial = 0;
+}  // namespace
+
+CTextureEntry::CTextureEntry() : mUsage(&mOwnUsage), mSerial(++gTextureEntrySerial) {}
 
 CTextureEntry::~CTextureEntry() {
   if (md_Flags & TEFLAG_COMPRESSED)

@@ -142,6 +142,9 @@ class CTextureEntry {
   void* mData = nullptr;
   uint32_t mSpare = 0;
   SUsage mOwnUsage = {};
+  // Order of making, counted across the process: the render list sorts a page's faces by it, as
+  // their addresses differ from run to run and would change which of two touching faces shows.
+  uint64_t mSerial;
 };
 
 // Closeness of a distance: the low 12 bits of (1.5 - distance) x 2047, truncated.
