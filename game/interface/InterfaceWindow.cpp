@@ -405,9 +405,15 @@ void ClearAllPointers(InterfaceWindow* window) {
   if (gUIPointerIn == window) gUIPointerIn = nullptr;
   if (gUIFocusWindow == window) gUIFocusWindow = nullptr;
   if (gUICaptureDevice == window) gUICaptureDevice = nullptr;
-  for (InterfaceWindow*& w : gUIButtonWindow) {
-    if (w == window) w = nullptr;
+  // A press the going window took is never released to it: left open, the button's record would
+  // refuse every later press, and no click would register again. Its release may still be on its
+  // way (the window gone before the queue reached it) or not have come yet.
+  for (int b = 0; b < 3; ++b) {
+    const bool pressedHere = gUIButtonWindow[b] == window;
+    if (pressedHere || (window->mHeldButtons & (1u << b))) gUIButtons[b].state = 0;
+    if (pressedHere) gUIButtonWindow[b] = nullptr;
   }
+  window->mHeldButtons = 0;
 }
 
 // ---- Geometry ----

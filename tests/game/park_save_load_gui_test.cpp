@@ -1,7 +1,7 @@
 // The kit's game played by kvl_launcher_kit under Xvfb through the main menu's save and load items:
 // a kit player logged in, the jungle park entered, the menu's save item, a name typed into the save
-// panel and its OK button write the save in the player's folder, and the load panel then lists it
-// in the dumped frame.
+// panel and its OK button write the save in the player's folder, the load panel then lists it in the
+// dumped frame, and once its row is loaded the menu's save item writes a second save.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,15 +23,18 @@ namespace fs = std::filesystem;
 
 // Passes of the run: the player logs in (a click on the first row) and picks the jungle island (Return); the park runs
 // by pass 80. The save: Escape, the menu's save item, the name typed two passes a character, OK.
-// The load: Escape, the menu's load item, and the panel stays up to the last pass.
+// The load: Escape, the menu's load item, and a click on the panel's first row. Then a second save
+// under another name, as the first.
 constexpr int kOkPass = 104;
-constexpr int kLastPass = 116;
+constexpr int kRowPass = 114;
+constexpr int kLastPass = 136;
 // Game pixels on the 640 x 480 picture: the menu's first two items (load, save) are centred at the
-// top, and the dialog's OK button.
-const std::vector<std::string> kSaveThenLoad = {
+// top, the dialog's OK button and the list's first row.
+const std::vector<std::string> kSaveLoadSave = {
     "--click", "415,37@20",  "--key",  "return@30",   "--key",  "esc@90",   "--click", "320,32@93",
     "--type", "2468@95",     "--click", "531,241@" + std::to_string(kOkPass), "--key", "esc@106",
-    "--click", "320,11@109"};
+    "--click", "320,11@109", "--click", "200,76@" + std::to_string(kRowPass), "--key", "esc@118",
+    "--click", "320,32@121", "--type",  "1357@123",   "--click", "531,241@132"};
 
 class ParkSaveLoad : public testing::Test {
  protected:
@@ -103,8 +106,8 @@ RowLine FirstRow(const kvl::test::FrameShot& shot, int x0, int x1) {
   return best;
 }
 
-TEST_F(ParkSaveLoad, TheMenuSavesATypedNameAndTheLoadPanelListsIt) {
-  const kvl::test::ChildResult r = Play(kSaveThenLoad);
+TEST_F(ParkSaveLoad, TheMenuSavesATypedNameTheLoadPanelListsItAndSavesAgainAfterTheLoad) {
+  const kvl::test::ChildResult r = Play(kSaveLoadSave);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
   ASSERT_NE(log.find("interface: main menu up"), std::string::npos) << log;
@@ -125,12 +128,17 @@ TEST_F(ParkSaveLoad, TheMenuSavesATypedNameAndTheLoadPanelListsIt) {
   EXPECT_EQ(FirstRow(saving, name0, date1).white, 0) << before;
 
   // The load panel's first row: the four characters of the name and the date and time beside them.
-  const fs::path last = kvl::test::DumpedFrames(dir_ / "frames").back();
+  const fs::path last = FrameBefore(log, kRowPass);
+  ASSERT_FALSE(last.empty()) << log;
   const kvl::test::FrameShot loading = kvl::test::LoadFrameShot(last);
   ASSERT_EQ(loading.w, 640) << last;
   ASSERT_EQ(loading.h, 480) << last;
   EXPECT_EQ(FirstRow(loading, name0, name1).runs, 4) << last << "\n" << log;
   EXPECT_GT(FirstRow(loading, date0, date1).white, 0) << last;
+
+  // The row's park was loaded, and the save panel opened again after it: the second save is there.
+  const fs::path again = Player() / "jungle" / "1357.KVLS";
+  EXPECT_TRUE(fs::exists(again)) << log;
 }
 
 }  // namespace

@@ -130,6 +130,40 @@ TEST_F(Input, PointerEnterLeaveAndPressWindow) {
             (std::vector<TracedMessage>{{b, 65538, 0, 0}, {over, 65537, UI_PackPosition(250, 50), 0}}));
 }
 
+// A window that goes while a button is held on it (a dialog a double click closes) never hears the
+// release: the press it took must not stay open and swallow every later click, whether the release
+// comes after the window went or was already queued for it.
+TEST_F(Input, AWindowGoneUnderAHeldButtonLeavesLaterClicksWorking) {
+  for (const bool releasedFirst : {false, true}) {
+    SCOPED_TRACE(releasedFirst ? "release queued before the window went" : "release after the window went");
+    InterfaceWindow* gone = Make(nullptr, 1, 0, 0, 100, 100);
+    InterfaceWindow* stays = Make(nullptr, 2, 200, 0, 300, 100);
+    clock.now += 5000;
+    Press(0, 50, 50);
+    clock.now += 100;
+    Release(0, 50, 50);
+    clock.now += 100;
+    Press(0, 50, 50);  // the double click
+    ASSERT_EQ(TraceOf(65543).size(), 1u);
+    if (releasedFirst) UI_DeviceButtonUp(0, 50, 50);
+    delete gone;
+    if (!releasedFirst) UI_DeviceButtonUp(0, 50, 50);
+    Deliver();
+    EXPECT_EQ(UI_GetButtonFlags(), 0);
+
+    Trace().clear();
+    clock.now += 5000;
+    Press(0, 250, 50);
+    clock.now += 100;
+    Release(0, 250, 50);
+    EXPECT_EQ(TraceOf(65542).size(), 1u);
+    EXPECT_EQ(Clicks(stays), (std::vector<int32_t>{69637, 65540, 69636, 65542, 69638}));
+    delete stays;
+    Deliver();
+    Trace().clear();
+  }
+}
+
 TEST_F(Input, CaptureTakesMovesAndWheel) {
   InterfaceWindow* a = Make(nullptr, 1, 0, 0, 100, 100);
   InterfaceWindow* b = Make(nullptr, 2, 200, 0, 300, 100);
