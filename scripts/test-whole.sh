@@ -1,32 +1,57 @@
 #!/usr/bin/env bash
-# Runs every unit-test program whole, its tests in shuffled order, each from an empty folder of its
-# own with a home folder of its own. CTest runs each test in a process of its own, which hides a test
-# that leaves state behind for another or that depends on where it runs.
+# Runs every test program whole, its tests in shuffled order, each from an empty folder of its own
+# with a home folder of its own; a GUI program under an Xvfb of its own (tests/support/xvfb-run.sh).
+# CTest runs each test in a process of its own, which hides a test that leaves state behind for
+# another or that depends on where it runs.
 #   scripts/test-whole.sh [SEED]
 # A seed of 0 (the default) takes a new order every run; a failure prints the seed that shows it.
-# KVL_JOBS caps the programs run at once (default: the number of cores).
+# KVL_JOBS caps the programs run at once (default: the number of cores). KVL_WHOLE_GUI=0 leaves the
+# GUI programs out.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${KVL_BUILD_DIR:-$ROOT/build}
 LIST=$BUILD/unit_test_programs.txt
-[ -f "$LIST" ] || { echo "test-whole: no $LIST (configure and build first)" >&2; exit 1; }
+GUI_LIST=$BUILD/gui_test_programs.txt
+for list in "$LIST" "$GUI_LIST"; do
+  [ -f "$list" ] || { echo "test-whole: no $list (configure and build first)" >&2; exit 1; }
+done
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-export WORK SEED=${1:-0}
+export WORK SEED=${1:-0} XVFB_RUN=$ROOT/tests/support/xvfb-run.sh
 
+# One line a program: "unit PATH", or "gui PATH<tab>FILTER" where FILTER leaves out the tests the
+# program only runs as children of its own.
 run_one() {
-  local program=$1
-  local name dir
+  local kind=${1%% *} program=${1#* }
+  local name dir listed
+  local wrap=() args=()
+  if [ "$kind" = gui ]; then
+    args=("--gtest_filter=${program#*$'\t'}")
+    program=${program%%$'\t'*}
+    [ "${args[0]}" != --gtest_filter= ] || args=()
+  fi
   name=$(basename "$program")
   dir=$WORK/$name
+  if [ "$kind" = gui ]; then
+    if ! listed=$("$program" --gtest_list_tests "${args[@]}" 2>&1); then
+      printf 'test-whole: %s could not list its tests:\n%s\n' "$name" "$listed" >&2
+      return 1
+    fi
+    # A GUI program of one test was run just so by CTest: a whole run would only repeat it.
+    if [ "$(grep -c '^  ' <<<"$listed")" -le 1 ]; then
+      touch "$WORK/$name.single"
+      return 0
+    fi
+    wrap=("$XVFB_RUN")
+  fi
   mkdir -p "$dir/home" "$dir/run"
-  if (cd "$dir/run" && HOME=$dir/home timeout 900 "$program" --gtest_shuffle --gtest_random_seed="$SEED" \
-      >"$dir/log" 2>&1); then
+  if (cd "$dir/run" && HOME=$dir/home timeout 900 "${wrap[@]}" "$program" "${args[@]}" --gtest_shuffle \
+      --gtest_random_seed="$SEED" >"$dir/log" 2>&1); then
     return 0
   fi
   {
     echo "test-whole: $name failed run whole and shuffled ($(grep -m1 -o 'seed of [0-9]*' "$dir/log" || echo 'no seed'));"
-    echo "  again: $program --gtest_shuffle --gtest_random_seed=N"
+    echo "  again: ${wrap[*]} $program ${args[*]} --gtest_shuffle --gtest_random_seed=N"
     grep -E '^\[  FAILED  \] [A-Za-z]' "$dir/log" | sort -u || true
     tail -n 40 "$dir/log"
   } >&2
@@ -35,9 +60,16 @@ run_one() {
 export -f run_one
 
 started=$(date +%s)
-count=$(grep -c . "$LIST")
-if xargs -a "$LIST" -P "${KVL_JOBS:-$(nproc)}" -I{} bash -c 'run_one "$1"' _ {}; then
-  echo "test-whole: $count programs passed whole and shuffled in $(($(date +%s) - started)) s"
+# The GUI programs are the longest: they start first, so none of them is left running alone at the end.
+{
+  [ "${KVL_WHOLE_GUI:-1}" = 0 ] || sed -n 's/^./gui &/p' "$GUI_LIST"
+  sed -n 's/^./unit &/p' "$LIST"
+} >"$WORK/programs"
+count=$(grep -c . "$WORK/programs")
+if xargs -a "$WORK/programs" -d '\n' -P "${KVL_JOBS:-$(nproc)}" -I{} bash -c 'run_one "$1"' _ {}; then
+  single=$(find "$WORK" -maxdepth 1 -name '*.single' | wc -l)
+  echo "test-whole: $((count - single)) programs passed whole and shuffled in $(($(date +%s) - started)) s" \
+    "($single GUI programs of one test each left to CTest alone)"
 else
   echo "test-whole: some of the $count programs failed whole and shuffled (above)" >&2
   exit 1

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Runs one command under a private Xvfb display with Mesa's software drivers and no sound device.
 set -u
+# Listing a program's tests (CTest's test discovery) needs no display: no Xvfb for it.
+for arg in "$@"; do
+  [ "$arg" = --gtest_list_tests ] && exec "$@"
+done
 dir=$(mktemp -d /tmp/kvl-xvfb.XXXXXX)
 # Xvfb picks a free display itself and writes its number, so parallel tests never collide.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
