@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/kart_looks.h"
 #include "tests/kit/level_ground.h"
 #include "tests/kit/park_items.h"
 #include "tests/kit/visitor_sprites.h"
@@ -130,9 +131,10 @@ bool KartsLine(const std::string& log, unsigned* customers, unsigned* takings) {
          type == kvl::kit::kParkKarts;
 }
 
-// The karts bought from the list stand in the park with their track laid round them, drawn over
-// the land south of the avenue where there was only grass before; once the park is open visitors
-// come up the avenue, queue, race round the small loop and pay for it as they get off.
+// The karts bought from the list stand in the park with their track laid round them, drawn in its
+// texture's colour over the land south of the avenue where there was only grass before; once the
+// park is open visitors come up the avenue, queue, race round the small loop and pay for it as they
+// get off.
 TEST_F(KartRoad, TheTrackIsLaidThroughTheInterfaceAndVisitorsRaceOnIt) {
   const kvl::test::ChildResult r = Play(kEnd, BuildTheKarts());
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -158,6 +160,9 @@ TEST_F(KartRoad, TheTrackIsLaidThroughTheInterfaceAndVisitorsRaceOnIt) {
   ASSERT_FALSE(after.empty()) << log_;
   EXPECT_LT(NotGrass(kvl::test::LoadFrameShot(before), 200, 45, 500, 85), 300 * 40 / 10) << before;
   EXPECT_GT(NotGrass(kvl::test::LoadFrameShot(after), 200, 45, 500, 85), 300 * 40 * 8 / 10) << after;
+  // ...and drawn in its pieces' texture, not dark: most of it of the kit track's hue.
+  EXPECT_GT(OfColour(kvl::test::LoadFrameShot(after), 200, 45, 500, 85, kvl::kit::KartTrackColour()), 300 * 40 * 7 / 10)
+      << after;
 
   // Visitors on the karts' queue, between the ride and the avenue, at the end.
   EXPECT_GT(OfColour(kvl::test::LoadFrameShot(last), 520, 200, 600, 320, kvl::kit::VisitorSpriteColour(0)), 100) << last;

@@ -23,8 +23,10 @@ void AddKartLooks(GameData& data) {
     const std::string name = file.substr(0, file.size() - 4);
     Mesh piece(name);
     const uint16_t tarmac = piece.Texture({"track.tga"});
-    // Low enough that a kart on it stands above it.
-    piece.Node(name).Box(name, {0, 0, 0}, {20, 0.3f, 20}, 1, tarmac);
+    // Low enough that a kart on it stands above it. The texture spans the slab's top once (UVs 0 to
+    // 1): its record asks for no wrapping, so coordinates past 1 would read whatever lies beside it
+    // on the texture page.
+    piece.Node(name).Box(name, {0, 0, 0}, {20, 0.3f, 20}, 20, tarmac);
     data.Model(folder + file, piece);
   }
   data.Put(folder + "textures:track.tga", Tga(4, 4, 24, true, std::vector<Rgba>(16, KartTrackColour())));
