@@ -37,9 +37,14 @@ const sFixedRideParams* GetTempFixedRideParams(int32_t width, int32_t length, in
 
 void StartPylonAnims(tag_sRideAnimSet* set, const sPylonControl* control) {
   if (!set || !control) return;
-  for (uint32_t ch = 0; ch < PANIM_COUNT; ++ch)
-    if (control->uiFlags & kPylonAnimSlots[ch].flag)
-      SetCurRideAnim(set, kPylonAnimSlots[ch].slot, kPylonAnimSlots[ch].index, 0, 0.0f, ch);
+  for (uint32_t ch = 0; ch < PANIM_COUNT; ++ch) {
+    if (!(control->uiFlags & kPylonAnimSlots[ch].flag)) continue;
+    // A pylon loaded from a save already holds its pose on the channel: starting the animation
+    // again would only queue a second start behind the held pose, which a saved park never had.
+    const sAnimTimeControl* c = RideChannel(set, ch);
+    if (c && c->slot == kPylonAnimSlots[ch].slot && c->index == kPylonAnimSlots[ch].index) continue;
+    SetCurRideAnim(set, kPylonAnimSlots[ch].slot, kPylonAnimSlots[ch].index, 0, 0.0f, ch);
+  }
 }
 
 void PosePylonChannel(tag_sRideAnimSet* set, uint32_t channel, float fraction) {
