@@ -16,6 +16,7 @@
 #include "platform/gl_entry.h"
 #include "platform/renderer_choice.h"
 #include "platform/window.h"
+#include "tests/host/fresh_process.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -73,6 +74,8 @@ Rgb PixelOf(SDL_Surface* s, int x, int y) {
 }
 
 TEST(GameWindow, TestGameRunsFittedAndDumpsItsFrames) {
+  // The platform makes one window a process, and a test run before this one may have made it.
+  if (kvl::test::RanInFreshProcess()) return;
   kvl::test::TempDir dir;
   kvl::Config& config = kvl::config();
   config.frames = 3;
