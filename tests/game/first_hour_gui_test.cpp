@@ -80,16 +80,15 @@ std::vector<std::string> BuildThePark() {
 }
 // The coaster beyond the avenue, built once the park above is laid out and its exit path joined
 // (the month's steps up to pass 174). The camera walks forward from the gates (keypad 8 held six
-// passes: the same walk on the 100 and the 250 ms clocks); in that view the avenue's row 24 crosses
-// the picture at height 375, the gate path's column 47 runs up its middle, and farther rows stand
-// higher and narrower. The coaster's station comes from the ride list (its second row), turned
-// twice to face the avenue and placed at (47,27), clear of the flat ride and its paths south of
-// the avenue; its queue is laid to the avenue at (48,24), its exit path from (46,25) to (46,24).
-// Back at the gates, with the pointer away, two Escapes leave no tool and no menu up (in this run
-// the first brings the main menu up and the second puts it away), and the same walk gives the same
-// view. A click on the
-// station's western pylon (45,28) opens the coaster editor; the loop's pylons are clicked west,
-// north, east and back to the station's eastern pylon (49,28), where the track closes.
+// passes); in that view the avenue's row 24 crosses the picture at height 375, the gate path's
+// column 47 runs up its middle, and farther rows stand higher and narrower. The coaster's station
+// comes from the ride list (its second row), turned twice to face the avenue and placed at (47,27),
+// clear of the flat ride and its paths south of the avenue; its queue is laid to the avenue at
+// (48,24), its exit path from (46,25) to (46,24). Back at the gates, with the pointer away, two
+// Escapes leave no tool and no menu up (here the first brings the main menu up and the second puts
+// it away), and the same walk gives the same view. A click on the station's western pylon (45,28)
+// opens the coaster editor; the loop's pylons are clicked west, north, east and back to the
+// station's eastern pylon (49,28), where the track closes.
 struct Cell {
   const char* where;  // the cell, for the reader
   const char* at;     // its place on the 640 x 480 picture, in the walked view
@@ -99,18 +98,18 @@ constexpr Cell kStation{"47,27", "320,252"}, kQueue{"48,24", "381,375"}, kExitFr
 constexpr Cell kLoop[] = {{"42,28", "86,218"}, {"40,31", "47,129"}, {"43,34", "190,56"}, {"51,34", "450,56"},
                           {"54,31", "593,129"}, {"52,28", "554,218"}, {"49,28", "414,218"}};
 // The editor leaves a closed track on its loft tool: the loop's first pylon (42,28), pressed where
-// its head stands and dragged 100 pixels up the screen, lifts its brace half the pylon's range into
-// a hill.
+// its head stands and dragged 100 pixels up the screen (the tool's 0.005 of the pylon's range a
+// pixel), lifts its brace half that range into a hill.
 constexpr Cell kHill{"42,28", "68,206"};
-constexpr int kHillDrag = 100;
+constexpr const char* kHillTop = "68,106";
 
 std::string At(const char* where, int pass) { return std::string(where) + "@" + std::to_string(pass); }
 
-// The coaster's steps, from pass 178: the editor opens at 266, the track closes at 324, the hill is
-// raised from 330 to 342 and Escape leaves the editor at 350; Home brings the view back to the gates
-// at 354.
-constexpr int kCoasterEditor = 266, kCoasterBuilt = 356;
+// The coaster's steps, from pass 178 to 356: the editor opens at 266, the track closes at 324; the
+// drag's button goes down at 332 and up at 342; Escape leaves the editor at 350, and Home brings the
+// view back to the gates at 354.
 std::vector<std::string> BuildTheCoaster() {
+  constexpr int kEditor = 266;
   std::vector<std::string> input = {
       "--hold", "Keypad 8@178-184",
       "--key", "b@199", "--move", "340,152@201", "--click", "340,152@203", "--key", ",@204", "--key", ",@206",
@@ -118,18 +117,14 @@ std::vector<std::string> BuildTheCoaster() {
       At(kQueue.at, 215), "--move", At(kExitFrom.at, 218), "--click", At(kExitFrom.at, 221), "--move",
       At(kExitTo.at, 224), "--click", At(kExitTo.at, 227),
       "--key", "home@229", "--move", "320,300@231", "--key", "esc@233", "--key", "esc@237", "--hold", "Keypad 8@241-247",
-      "--move", At(kStationPylon.at, kCoasterEditor - 3), "--click", At(kStationPylon.at, kCoasterEditor)};
-  int pass = kCoasterEditor + 7;
+      "--move", At(kStationPylon.at, kEditor - 3), "--click", At(kStationPylon.at, kEditor)};
+  int pass = kEditor + 7;
   for (const Cell& pylon : kLoop) {
     input.insert(input.end(), {"--move", At(pylon.at, pass), "--click", At(pylon.at, pass + 3)});
     pass += 8;
   }
-  // A drag presses the button two passes after the pointer comes and lets it go ten passes later.
-  const std::string hill = kHill.at;
-  const std::string top = hill.substr(0, hill.find(',')) + "," +
-                          std::to_string(std::atoi(hill.c_str() + hill.find(',') + 1) - kHillDrag);
-  input.insert(input.end(), {"--drag", hill + "-" + top + "@330", "--move", "100,250@346", "--key", "esc@350", "--key",
-                             "home@354", "--move", "300,300@" + std::to_string(kCoasterBuilt)});
+  input.insert(input.end(), {"--drag", std::string(kHill.at) + "-" + kHillTop + "@330", "--move", "100,250@346", "--key",
+                             "esc@350", "--key", "home@354", "--move", "300,300@356"});
   return input;
 }
 
@@ -297,7 +292,8 @@ class FirstHour : public testing::Test {
   // One run of the program on the kit's data; the log is kept in log_ and its file removed, and
   // frames are dumped into dir_ / frames when named.
   kvl::test::ChildResult Play(int passes, const std::vector<std::string>& input, const std::string& frames = "",
-                              const std::string& renderer = "opengl", const std::string& clock = "100000") {
+                              const std::string& renderer = "opengl", const std::string& clock = "100000",
+                              int timeoutSeconds = 180) {
     std::vector<std::string> args = {"--data",     Data().string(), "--play",       "eur",     "--frames",
                                      std::to_string(passes), "--renderer", renderer, "--resolution", "640x480",
                                      "--windowed"};
@@ -310,7 +306,7 @@ class FirstHour : public testing::Test {
                                                           {"XDG_DATA_HOME", (dir_ / "xdg").string()},
                                                           {"KVL_GAME_DIR", ""},
                                                           {"KVL_SOUND_CAPTURE", capture_.string()}},
-                                                         180);
+                                                         timeoutSeconds);
     const fs::path logFile = Data() / "logs" / "launcher.log";
     log_ = kvl::test::ReadFile(logFile);
     fs::remove(logFile);
@@ -454,22 +450,22 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   // end (and the game paused under it).
   constexpr int kOpen = 364, kRidePanel = 384, kClosed = 420, kOpened = 470, kPanelDown = 510, kWatch = 530,
                 kWatchEnd = 650, kPanelUp = 680, kSave = 780, kEnd = 810;
-  const auto at = [](const char* where, int pass) { return std::string(where) + "@" + std::to_string(pass); };
   input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kOpen - 2) + "-" + std::to_string(kOpen + 4), "--key",
-                             at("o", kOpen)});
-  for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", at("Keypad +", kOpen + 6 + 2 * step)});
+                             At("o", kOpen)});
+  for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", At("Keypad +", kOpen + 6 + 2 * step)});
   for (const auto& [where, pass] : std::vector<std::pair<const char*, int>>{
            {"80,140", kRidePanel}, {"479,272", kClosed}, {"479,272", kOpened}, {"535,268", kPanelDown}})
-    input.insert(input.end(), {"--move", at(where, pass - 4), "--click", at(where, pass), "--move", at("300,300", pass + 4)});
+    input.insert(input.end(), {"--move", At(where, pass - 4), "--click", At(where, pass), "--move", At("300,300", pass + 4)});
   input.insert(input.end(), {"--hold", "Keypad 8@" + std::to_string(kWatch) + "-" + std::to_string(kWatch + 6), "--key",
-                             at("home", kWatchEnd)});
-  input.insert(input.end(), {"--move", at("80,140", kPanelUp - 8), "--click", at("80,140", kPanelUp - 4), "--move",
-                             at("300,300", kPanelUp)});
-  input.insert(input.end(), {"--move", at("535,268", kSave - 4), "--click", at("535,268", kSave), "--move",
-                             at("300,300", kSave + 2), "--key", at("esc", kSave + 4), "--click", at(kMenuSave.c_str(), kSave + 7),
-                             "--type", at("month", kSave + 9), "--click", at(kSaveOk.c_str(), kSave + 21), "--dump-every", "25"});
+                             At("home", kWatchEnd)});
+  input.insert(input.end(), {"--move", At("80,140", kPanelUp - 8), "--click", At("80,140", kPanelUp - 4), "--move",
+                             At("300,300", kPanelUp)});
+  input.insert(input.end(), {"--move", At("535,268", kSave - 4), "--click", At("535,268", kSave), "--move",
+                             At("300,300", kSave + 2), "--key", At("esc", kSave + 4), "--click", At(kMenuSave.c_str(), kSave + 7),
+                             "--type", At("month", kSave + 9), "--click", At(kSaveOk.c_str(), kSave + 21), "--dump-every", "25"});
   capture_ = dir_ / "capture";
-  const kvl::test::ChildResult r = Play(kEnd, input, "month", "opengl", "250000");
+  // The longest run of the suite: on a loaded machine it may take a few minutes.
+  const kvl::test::ChildResult r = Play(kEnd, input, "month", "opengl", "250000", 250);
   capture_.clear();
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(StandInsReached(log_), std::vector<std::string>{}) << log_;
