@@ -9,6 +9,8 @@
 #include <string>
 
 #include "game/view/camera.h"
+#include "game/coasters/coaster_instances.h"
+#include "game/coasters/coaster_train.h"
 #include "game/game_text.h"
 #include "game/shell/korvoland.h"
 #include "studio/XnITable.h"
@@ -138,6 +140,13 @@ void LogParkLeft(CWorld& world) {
     KellsUtilities::UDebug("attraction %u: %u customers, %u taken%s%s%s\n", static_cast<unsigned>(object->mId),
                            static_cast<unsigned>(object->mNumCustomers), static_cast<unsigned>(object->mTotalTakings),
                            name.empty() ? "" : " (", name.c_str(), name.empty() ? "" : ")");
+    // A coaster's track as its figures rate it: its highest point tells a hill from a level loop.
+    if (GetCoasterInstanceFromCObject(object)) {
+      float highest = 0, topSpeed = 0;
+      GetCoasterTrackStats(object, nullptr, &highest, &topSpeed, nullptr);
+      KellsUtilities::UDebug("coaster %u: %.1f high, top speed %.2f, excitement %d\n", static_cast<unsigned>(object->mId),
+                             highest, topSpeed, object->GetExcitementLevel(false));
+    }
   }
 }
 

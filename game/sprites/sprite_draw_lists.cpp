@@ -141,7 +141,7 @@ void ESP_AddHLSpriteFromScript(tagSCRIPT& s) {
   Put<float>(s, 252, ScriptFloatVar(s, 8));
   Put<float>(s, 256, ScriptFloatVar(s, 9));
   if (flags & 0x200) {
-    Put<uint32_t>(s, 260, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(picture)));
+    Put<uint32_t>(s, kScriptPictureOffset, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(picture)));
     Put<uint16_t>(s, 264, a.firstFrame);
     Put<uint8_t>(s, 266, static_cast<uint8_t>(a.directions * 16 + a.frameCount));
     Put<uint8_t>(s, 267, static_cast<uint8_t>(frame + 16 * (a.directions - 1 >= facing ? facing : 8 - facing)));

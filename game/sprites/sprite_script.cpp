@@ -534,8 +534,14 @@ int SCR_SaveAllScripts(void* stream) {
     const uint32_t entry = gScriptTable[i] ? static_cast<uint32_t>(i) : 0;  // nonzero marks a saved slot
     if (SaveBytes(stream, &entry, 4)) return 1;
   }
-  for (int32_t i = 1; i < gScriptTableSize; ++i)
-    if (gScriptTable[i] && SaveBytes(stream, gScriptTable[i], sizeof(tagSCRIPT))) return 1;
+  for (int32_t i = 1; i < gScriptTableSize; ++i) {
+    if (!gScriptTable[i]) continue;
+    // The drawn picture's address means nothing to another run, and differs from run to run: kept,
+    // two runs that play the same park alike would save it in different bytes.
+    tagSCRIPT record = *gScriptTable[i];
+    std::memset(reinterpret_cast<uint8_t*>(&record) + kScriptPictureOffset, 0, 4);
+    if (SaveBytes(stream, &record, sizeof record)) return 1;
+  }
   return 0;
 }
 

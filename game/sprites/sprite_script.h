@@ -50,6 +50,8 @@ struct tagSCRIPT {
 static_assert(sizeof(tagSCRIPT) == 280);
 constexpr int kScriptFrameRefOffset = 248;
 constexpr int kScriptShownOffset = 276;
+// Where the screen sprites keep the address of the picture a script was last drawn from.
+constexpr int kScriptPictureOffset = 260;
 
 int32_t ScriptShown(const tagSCRIPT& s);
 void ScriptSetShown(tagSCRIPT& s, int32_t shown);

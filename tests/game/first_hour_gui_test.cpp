@@ -3,12 +3,16 @@
 // screen, the park laid out with the path tool and the ride list (a path from the gates, an
 // avenue, the flat ride with its queue and exit path), a handyman hired, a loan, the main menu's save panel with a
 // typed name, the quit box, then fresh starts that load the park back through the load panel and
-// find the ride and the handyman in their lists; and a month of the opened park, with the ride
-// closed and opened through its own panel, visitors coming in, paying and riding in the rain, and
-// the month saved and loaded again. Asserts on the save files, the log and the dumped frames.
+// find the ride and the handyman in their lists; and a month of the opened park, with a coaster
+// built beside it through the coaster editor (station, queue, exit, pylons round a loop, one raised
+// into a hill), the ride closed and opened through its own panel, visitors coming in, paying and
+// riding both in the rain, the coaster's train running with screaming riders, and the month saved
+// and loaded again. Asserts on the save files, the log, the dumped frames and the sound device's
+// capture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/coaster_sam.h"
 #include "tests/kit/text_fonts.h"
 #include "tests/kit/level_ground.h"
 #include "tests/kit/park_items.h"
@@ -73,6 +78,56 @@ std::vector<std::string> BuildThePark() {
           "--key", "h@146", "--move", "340,143@148", "--click", "340,143@150", "--move", "320,140@153", "--click",
           "320,140@156", "--move", "300,300@158"};
 }
+// The coaster beyond the avenue, built once the park above is laid out and its exit path joined
+// (the month's steps up to pass 174). The camera walks forward from the gates (keypad 8 held six
+// passes); in that view the avenue's row 24 crosses the picture at height 375, the gate path's
+// column 47 runs up its middle, and farther rows stand higher and narrower. The coaster's station
+// comes from the ride list (its second row), turned twice to face the avenue and placed at (47,27),
+// clear of the flat ride and its paths south of the avenue; its queue is laid to the avenue at
+// (48,24), its exit path from (46,25) to (46,24). Back at the gates, with the pointer away, two
+// Escapes leave no tool and no menu up (here the first brings the main menu up and the second puts
+// it away), and the same walk gives the same view. A click on the station's western pylon (45,28)
+// opens the coaster editor; the loop's pylons are clicked west, north, east and back to the
+// station's eastern pylon (49,28), where the track closes.
+struct Cell {
+  const char* where;  // the cell, for the reader
+  const char* at;     // its place on the 640 x 480 picture, in the walked view
+};
+constexpr Cell kStation{"47,27", "320,252"}, kQueue{"48,24", "381,375"}, kExitFrom{"46,25", "263,331"},
+    kExitTo{"46,24", "259,375"}, kStationPylon{"45,28", "236,207"};
+constexpr Cell kLoop[] = {{"42,28", "86,218"}, {"40,31", "47,129"}, {"43,34", "190,56"}, {"51,34", "450,56"},
+                          {"54,31", "593,129"}, {"52,28", "554,218"}, {"49,28", "414,218"}};
+// The editor leaves a closed track on its loft tool: the loop's first pylon (42,28), pressed where
+// its head stands and dragged 100 pixels up the screen (the tool's 0.005 of the pylon's range a
+// pixel), lifts its brace half that range into a hill.
+constexpr Cell kHill{"42,28", "68,206"};
+constexpr const char* kHillTop = "68,106";
+
+std::string At(const char* where, int pass) { return std::string(where) + "@" + std::to_string(pass); }
+
+// The coaster's steps, from pass 178 to 356: the editor opens at 266, the track closes at 324; the
+// drag's button goes down at 332 and up at 342; Escape leaves the editor at 350, and Home brings the
+// view back to the gates at 354.
+std::vector<std::string> BuildTheCoaster() {
+  constexpr int kEditor = 266;
+  std::vector<std::string> input = {
+      "--hold", "Keypad 8@178-184",
+      "--key", "b@199", "--move", "340,152@201", "--click", "340,152@203", "--key", ",@204", "--key", ",@206",
+      "--move", At(kStation.at, 208), "--click", At(kStation.at, 210), "--move", At(kQueue.at, 213), "--click",
+      At(kQueue.at, 215), "--move", At(kExitFrom.at, 218), "--click", At(kExitFrom.at, 221), "--move",
+      At(kExitTo.at, 224), "--click", At(kExitTo.at, 227),
+      "--key", "home@229", "--move", "320,300@231", "--key", "esc@233", "--key", "esc@237", "--hold", "Keypad 8@241-247",
+      "--move", At(kStationPylon.at, kEditor - 3), "--click", At(kStationPylon.at, kEditor)};
+  int pass = kEditor + 7;
+  for (const Cell& pylon : kLoop) {
+    input.insert(input.end(), {"--move", At(pylon.at, pass), "--click", At(pylon.at, pass + 3)});
+    pass += 8;
+  }
+  input.insert(input.end(), {"--drag", std::string(kHill.at) + "-" + kHillTop + "@330", "--move", "100,250@346", "--key",
+                             "esc@350", "--key", "home@354", "--move", "300,300@356"});
+  return input;
+}
+
 // The cash after each step: the gate path's 7 cells and the avenue's 12 more at 10 each, the flat
 // ride's 2,000, and its queue and exit path.
 constexpr int kAfterGatePath = kStartingCash - 7 * 10, kAfterRide = kAfterGatePath - 12 * 10 - 2000,
@@ -206,6 +261,23 @@ int CountNear(const kvl::test::FrameShot& f, int x0, int y0, int x1, int y1, con
   return n;
 }
 
+// The coaster's cars in a frame of the view it was built in: the pixels of their sides' grey in the
+// area west of the station, where no path runs and no visitor walks; their count and middle.
+struct Cars {
+  int count = 0;
+  double x = 0, y = 0;
+};
+Cars CarsIn(const kvl::test::FrameShot& f) {
+  Cars c;
+  for (int y = 40; y < 240; ++y)
+    for (int x = 0; x < 250; ++x) {
+      const uint8_t* p = f.At(x, y);
+      if (std::abs(p[0] - 96) <= 6 && std::abs(p[1] - 96) <= 6 && std::abs(p[2] - 96) <= 6) ++c.count, c.x += x, c.y += y;
+    }
+  if (c.count) c.x /= c.count, c.y /= c.count;
+  return c;
+}
+
 class FirstHour : public testing::Test {
  protected:
   void SetUp() override {
@@ -220,7 +292,8 @@ class FirstHour : public testing::Test {
   // One run of the program on the kit's data; the log is kept in log_ and its file removed, and
   // frames are dumped into dir_ / frames when named.
   kvl::test::ChildResult Play(int passes, const std::vector<std::string>& input, const std::string& frames = "",
-                              const std::string& renderer = "opengl", const std::string& clock = "100000") {
+                              const std::string& renderer = "opengl", const std::string& clock = "100000",
+                              int timeoutSeconds = 180) {
     std::vector<std::string> args = {"--data",     Data().string(), "--play",       "eur",     "--frames",
                                      std::to_string(passes), "--renderer", renderer, "--resolution", "640x480",
                                      "--windowed"};
@@ -231,8 +304,9 @@ class FirstHour : public testing::Test {
                                                           {"SDL_AUDIO_DRIVER", "dummy"},
                                                           {"HOME", (dir_ / "home").string()},
                                                           {"XDG_DATA_HOME", (dir_ / "xdg").string()},
-                                                          {"KVL_GAME_DIR", ""}},
-                                                         180);
+                                                          {"KVL_GAME_DIR", ""},
+                                                          {"KVL_SOUND_CAPTURE", capture_.string()}},
+                                                         timeoutSeconds);
     const fs::path logFile = Data() / "logs" / "launcher.log";
     log_ = kvl::test::ReadFile(logFile);
     fs::remove(logFile);
@@ -252,6 +326,7 @@ class FirstHour : public testing::Test {
 
   kvl::test::TempDir dir_;
   std::string log_;
+  fs::path capture_;  // where the next run's sound device writes what it plays, when set
 };
 
 TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
@@ -347,50 +422,62 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
 }
 
 // A month of the park at its fastest: the park laid out as above with the ride's exit joined to the
-// avenue, then opened (Ctrl+O), the game sped up (keypad plus, four times, to its top speed), the
-// ride closed and opened again through its own panel's open button, and the flat ride's panel
-// brought up at the end by a click on the ride. Visitors come by bus, pay at the booths, walk in, queue and
-// ride: the park's cash grows past what the building left, and the ride counts its customers. The
-// kit's winter is wet, so rain falls over the month. The clock runs 250 ms a pass so that the
-// month takes a few hundred passes.
+// avenue and the coaster built beyond it through its editor, a hill raised on its loop; then opened
+// (Ctrl+O), the game sped up (keypad plus, four times, to its top speed), the ride closed and
+// opened again through its own panel's open button, the camera walked forward to watch the coaster
+// run for a while and brought back, and the flat ride's panel brought up at the end by a click on
+// the ride. Visitors come by bus, pay at the booths, walk in, queue and ride both rides, and the
+// coaster's riders scream: the park's cash grows past what the building left, and each ride counts
+// its customers. The kit's winter is wet, so rain falls over the month. The clock runs 250 ms a
+// pass so that the month takes a few hundred passes.
 TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   std::vector<std::string> input = IntoThePark();
   const std::vector<std::string> build = BuildThePark();
   input.insert(input.end(), build.begin(), build.end());
-  // The ride's panel comes up for the last hundred passes of the month; then its OK puts it away,
-  // and Escape, the menu's save item, a typed name and OK save the park, whose menu stays up to the
-  // end (and the game paused under it).
-  constexpr int kPanelUp = 500, kSave = 600, kEnd = 630;
   // The ride's exit path, which the building left a cell short of the avenue: a click on grass
   // at (42,23) starts a path, one on the avenue lays it; with the pointer away, two Escapes put
   // the tool down.
   input.insert(input.end(), {"--move", "145,70@160", "--click", "145,70@162", "--move", "145,50@164", "--click",
                              "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
-  input.insert(input.end(), {"--hold", "ctrl@182-188", "--key", "o@184", "--key", "Keypad +@190", "--key",
-                             "Keypad +@192", "--key", "Keypad +@194", "--key", "Keypad +@196"});
-  // Early in the month the ride's own panel: a click on the ride brings it up, a click on its open
-  // button closes the ride and a second one opens it again, each time with the pointer moved off
-  // the button afterwards; the panel's OK puts it away.
-  constexpr int kRidePanel = 204, kClosed = 240, kOpened = 290, kPanelDown = 330;
-  const auto at = [](const char* where, int pass) { return std::string(where) + "@" + std::to_string(pass); };
+  const std::vector<std::string> coaster = BuildTheCoaster();
+  input.insert(input.end(), coaster.begin(), coaster.end());
+  // The month's passes once the coaster is built: the park opened; early on the ride's own panel (a
+  // click on the ride brings it up, a click on its open button closes the ride and a second one
+  // opens it again, each time with the pointer moved off the button afterwards; the panel's OK puts
+  // it away); the camera walked forward to the coaster again (the view it was built in) and, a
+  // while later, Home; the ride's panel up for the last hundred passes; then its OK puts it away,
+  // and Escape, the menu's save item, a typed name and OK save the park, whose menu stays up to the
+  // end (and the game paused under it).
+  constexpr int kOpen = 364, kRidePanel = 384, kClosed = 420, kOpened = 470, kPanelDown = 510, kWatch = 530,
+                kWatchEnd = 650, kPanelUp = 680, kSave = 780, kEnd = 810;
+  input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kOpen - 2) + "-" + std::to_string(kOpen + 4), "--key",
+                             At("o", kOpen)});
+  for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", At("Keypad +", kOpen + 6 + 2 * step)});
   for (const auto& [where, pass] : std::vector<std::pair<const char*, int>>{
            {"80,140", kRidePanel}, {"479,272", kClosed}, {"479,272", kOpened}, {"535,268", kPanelDown}})
-    input.insert(input.end(), {"--move", at(where, pass - 4), "--click", at(where, pass), "--move", at("300,300", pass + 4)});
-  input.insert(input.end(), {"--move", at("80,140", kPanelUp - 8), "--click", at("80,140", kPanelUp - 4), "--move",
-                             at("300,300", kPanelUp)});
-  input.insert(input.end(), {"--move", at("535,268", kSave - 4), "--click", at("535,268", kSave), "--move",
-                             at("300,300", kSave + 2), "--key", at("esc", kSave + 4), "--click", at(kMenuSave.c_str(), kSave + 7),
-                             "--type", at("month", kSave + 9), "--click", at(kSaveOk.c_str(), kSave + 21), "--dump-every", "25"});
-  const kvl::test::ChildResult r = Play(kEnd, input, "month", "opengl", "250000");
+    input.insert(input.end(), {"--move", At(where, pass - 4), "--click", At(where, pass), "--move", At("300,300", pass + 4)});
+  input.insert(input.end(), {"--hold", "Keypad 8@" + std::to_string(kWatch) + "-" + std::to_string(kWatch + 6), "--key",
+                             At("home", kWatchEnd)});
+  input.insert(input.end(), {"--move", At("80,140", kPanelUp - 8), "--click", At("80,140", kPanelUp - 4), "--move",
+                             At("300,300", kPanelUp)});
+  input.insert(input.end(), {"--move", At("535,268", kSave - 4), "--click", At("535,268", kSave), "--move",
+                             At("300,300", kSave + 2), "--key", At("esc", kSave + 4), "--click", At(kMenuSave.c_str(), kSave + 7),
+                             "--type", At("month", kSave + 9), "--click", At(kSaveOk.c_str(), kSave + 21), "--dump-every", "25"});
+  capture_ = dir_ / "capture";
+  // The longest run of the suite: on a loaded machine it may take a few minutes.
+  const kvl::test::ChildResult r = Play(kEnd, input, "month", "opengl", "250000", 250);
+  capture_.clear();
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(StandInsReached(log_), std::vector<std::string>{}) << log_;
   // A game turn is 3,750 calendar seconds: a month of 31 days is under 715 turns.
   EXPECT_GT(std::atoi(After(log_, "debug: level left after ").c_str()), 715) << log_;
   // Rain over the month: the grass in front of the gates never comes out pale in every channel,
-  // and only falling drops whiten it; the frames from the opening on show them.
+  // and only falling drops whiten it; the frames from the opening on, looking from the gates, show
+  // them.
   int lit = 0;
-  for (const fs::path& frame : kvl::test::DumpedFrames(dir_ / "month")) {
-    if (FrameBefore(log_, dir_ / "month", 200) >= frame) continue;
+  std::vector<fs::path> fromTheGates = FramesBetween(log_, dir_ / "month", kOpen + 16, kWatch);
+  for (const fs::path& frame : FramesBetween(log_, dir_ / "month", kWatchEnd + 4, kEnd + 1)) fromTheGates.push_back(frame);
+  for (const fs::path& frame : fromTheGates) {
     const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
     for (int y = 265; y < 475; ++y)
       for (int x = 145; x < 295; ++x) {
@@ -402,7 +489,7 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   // The kit's ground textures and sprites: the laid paths in their colour once built (none before),
   // the hired handyman as his sprite, and the visitors as theirs once the open park fills (none
   // before it opens).
-  const fs::path unbuilt = FrameBefore(log_, dir_ / "month", 92), built = FrameBefore(log_, dir_ / "month", 184);
+  const fs::path unbuilt = FrameBefore(log_, dir_ / "month", 92), built = FrameBefore(log_, dir_ / "month", 178);
   ASSERT_FALSE(unbuilt.empty()) << log_;
   ASSERT_NE(unbuilt, built) << log_;
   const kvl::kit::Rgba path = kvl::kit::KitPathColour(), handyman = kvl::kit::HandymanSpriteColour(),
@@ -412,6 +499,13 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   EXPECT_GT(CountNear(after, 0, 0, 640, 300, path), 3000) << built;
   EXPECT_GT(CountNear(after, 0, 0, 640, 300, handyman), 50) << built;
   EXPECT_EQ(CountNear(after, 0, 0, 640, 480, visitor), 0) << built;
+  // The cash the building left, the coaster paid for, as the main panel shows it before the park
+  // opens.
+  const fs::path opening = FrameBefore(log_, dir_ / "month", kOpen);
+  ASSERT_FALSE(opening.empty()) << log_;
+  const long long builtCash = NumberAt(kvl::test::LoadFrameShot(opening), 60, 30, 200, 70);
+  ASSERT_GT(builtCash, kBuiltCash - 10000) << opening;
+  ASSERT_LT(builtCash, kBuiltCash) << opening;
   int drawn = 0;
   for (const fs::path& frame : FramesBetween(log_, dir_ / "month", kPanelDown, kPanelUp))
     drawn = std::max(drawn, CountNear(kvl::test::LoadFrameShot(frame), 0, 0, 640, 480, visitor));
@@ -464,14 +558,50 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
     customers = std::max(customers, NumberAt(shot, 380, 45, 480, 75));
   }
   EXPECT_TRUE(february) << frames << log_;
-  EXPECT_GT(cash, kBuiltCash) << frames;
+  EXPECT_GT(cash, builtCash) << frames;
   EXPECT_TRUE(named) << frames;
   EXPECT_TRUE(labelled) << frames;
   EXPECT_GT(customers, 0) << frames;
 
+  // The coaster's tally as the park is left: visitors rode it and each paid its price.
+  unsigned riders = 0, taken = 0;
+  const std::string tally = After(log_, "debug: attraction " + std::to_string(kvl::kit::kParkCoaster) + ": ");
+  ASSERT_EQ(std::sscanf(tally.c_str(), "%u customers, %u taken", &riders, &taken), 2) << log_;
+  EXPECT_GT(riders, 0u) << tally;
+  for (const kvl::kit::ParkPrice& p : kvl::kit::kParkPrices) {
+    if (p.type == kvl::kit::kParkCoaster) {
+      EXPECT_EQ(taken, riders * static_cast<unsigned>(p.price)) << tally;
+    }
+  }
+  // Its track as its figures rate it: the hill stands well above the height a loop keeps when no
+  // pylon is raised.
+  const std::string figures = After(log_, "debug: coaster " + std::to_string(kvl::kit::kParkCoaster) + ": ");
+  double highest = 0;
+  ASSERT_EQ(std::sscanf(figures.c_str(), "%lf high", &highest), 1) << log_;
+  EXPECT_GT(highest, kvl::kit::kCoasterFirstLoftHeight + 10) << figures;
+  // Its train, watched from where it was built, on the track west of the station: in two frames
+  // one after the other, moved.
+  const std::vector<fs::path> watched = FramesBetween(log_, dir_ / "month", kWatch + 12, kWatchEnd);
+  ASSERT_GE(watched.size(), 3u) << log_;
+  double farthest = 0;
+  Cars last;
+  for (const fs::path& frame : watched) {
+    const Cars now = CarsIn(kvl::test::LoadFrameShot(frame));
+    if (now.count >= 30 && last.count >= 30) farthest = std::max(farthest, std::hypot(now.x - last.x, now.y - last.y));
+    last = now;
+  }
+  EXPECT_GT(farthest, 20.0) << log_;
+  // The device played the running trains' rattle, from the theme's ride sounds, and the riders'
+  // screams.
+  const std::string captured = kvl::test::ReadFile(dir_ / "capture");
+  const std::vector<uint8_t> rattle = kvl::kit::CoasterRattleSample().data, scream = kvl::kit::ScreamSample().data;
+  EXPECT_NE(captured.find(std::string(rattle.begin(), rattle.begin() + 400)), std::string::npos) << captured.size();
+  EXPECT_NE(captured.find(std::string(scream.begin(), scream.begin() + 400)), std::string::npos) << captured.size();
+
   // The saved month, loaded by a fresh start through the load panel: the same park, on the same
-  // turn, on a day of February, with its attractions (the level's gates, lights and bus, and the
-  // ride), the visitors in it and its cash, which the main panel shows as the month's run left it.
+  // turn, on a day of February, with its attractions (the level's gates, lights and bus, the ride
+  // and the coaster, its hill as high), the visitors in it and its cash, which the main panel shows
+  // as the month's run left it.
   ASSERT_TRUE(fs::exists(Saves() / "month.KVLS")) << log_;
   const std::string monthLog = log_;
   const std::string saved = After(monthLog, "debug: park left on ");
@@ -479,15 +609,17 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   EXPECT_EQ(After(log_, "debug: level left after "), After(monthLog, "debug: level left after ")) << log_;
   EXPECT_EQ(After(log_, "debug: park left on "), saved) << log_;
   EXPECT_EQ(After(log_, "debug: world digest "), After(monthLog, "debug: world digest ")) << log_;
+  EXPECT_EQ(After(log_, "debug: attraction " + std::to_string(kvl::kit::kParkCoaster) + ": "), tally) << log_;
+  EXPECT_EQ(After(log_, "debug: coaster " + std::to_string(kvl::kit::kParkCoaster) + ": "), figures) << log_;
   int year = 0, month = 0, day = 0, attractions = 0, visitors = 0, bank = 0;
   ASSERT_EQ(std::sscanf(saved.c_str(), "%d-%d-%d with %d attractions, %d visitors and %d in the bank", &year, &month,
                         &day, &attractions, &visitors, &bank),
             6)
       << saved;
   EXPECT_EQ(year * 100 + month, 200002) << saved;
-  EXPECT_EQ(attractions, 4) << saved;
+  EXPECT_EQ(attractions, 5) << saved;
   EXPECT_GT(visitors, 0) << saved;
-  EXPECT_GT(bank, kBuiltCash) << saved;
+  EXPECT_GT(bank, builtCash) << saved;
   const fs::path reloaded = kvl::test::DumpedFrames(dir_ / "reloaded").back();
   const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(reloaded);
   EXPECT_EQ(TextAt(shot, Digits(bank), 60, 30, 200, 70).size(), 1u) << reloaded;

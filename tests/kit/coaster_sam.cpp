@@ -43,7 +43,7 @@ void CoasterSam(SamText& s) {
   s.Set("sCoasterType.fCurviness", 1.25);
   s.Set("sCoasterType.uiMaxTrains", 2);
   s.Set("sCoasterType.uiTrainReleaseRate", 12000);
-  s.Set("sCoasterType.fInitialPylonLoftHeight", 12.0);
+  s.Set("sCoasterType.fInitialPylonLoftHeight", kCoasterFirstLoftHeight);
   s.Set("sCoasterType.fMaxSpeedAtMinSetting", 70.0);
   s.Set("sCoasterType.fMaxSpeedAtMaxSetting", 120.0);
   s.Set("sCoasterType.iTrackSectionMeshVerts", 120);

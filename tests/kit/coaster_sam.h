@@ -12,4 +12,8 @@ namespace kvl::kit {
 // coaster's own constants.
 void CoasterSam(SamText& s);
 
+// The height a new coaster's first pylons give the track over the ground (the type's initial loft
+// height): a loop laid on the kit's flat ground without raising a pylon runs no higher.
+inline constexpr double kCoasterFirstLoftHeight = 12.0;
+
 }  // namespace kvl::kit

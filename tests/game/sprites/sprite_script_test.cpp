@@ -302,6 +302,29 @@ TEST_F(Scripts, AStartOutsideTheCodeHoldsItsSlotAndNeverRuns) {
   EXPECT_EQ(std::memcmp(&S(slot), &running, sizeof running), 0);
 }
 
+// Drawing leaves the address of the script's picture in its record; the saved record holds none,
+// so two runs that play the same park alike save the same bytes, and the rest of the record loads
+// back as it was.
+TEST_F(Scripts, TheSavedRecordKeepsNoPictureAddress) {
+  const int32_t slot = SCR_SpawnScript(At(40), 3, 1, 2, 3);
+  Run(slot);
+  const uint32_t address = 0xA36E6ED0;
+  std::memcpy(reinterpret_cast<uint8_t*>(&S(slot)) + kScriptPictureOffset, &address, 4);
+  tagSCRIPT expected = S(slot);
+  std::memset(reinterpret_cast<uint8_t*>(&expected) + kScriptPictureOffset, 0, 4);
+  const std::vector<uint8_t> image = SaveImage();
+  ASSERT_EQ(image.size(), 12u + 4 * 100 + 280);
+  EXPECT_EQ(std::memcmp(image.data() + 12 + 4 * 100, &expected, sizeof expected), 0);
+  // The record in play keeps it: the save changes nothing there.
+  uint32_t kept = 0;
+  std::memcpy(&kept, reinterpret_cast<const uint8_t*>(&S(slot)) + kScriptPictureOffset, 4);
+  EXPECT_EQ(kept, address);
+  SCR_KillScript(slot);
+  ASSERT_EQ(LoadImage(image), 0);
+  ASSERT_NE(SCR_GetScript(slot), nullptr);
+  EXPECT_EQ(std::memcmp(&S(slot), &expected, sizeof expected), 0);
+}
+
 TEST_F(Scripts, TheScptModuleRoundTripsAndRefusesBadImages) {
   const int32_t a = SCR_SpawnScript(At(40), 3, 1, 2, 3);
   const int32_t b = SCR_SpawnScript(At(63), 4, 0, 0, 0);
