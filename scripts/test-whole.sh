@@ -6,7 +6,8 @@
 #   scripts/test-whole.sh [SEED]
 # A seed of 0 (the default) takes a new order every run; a failure prints the seed that shows it.
 # KVL_JOBS caps the programs run at once (default: the number of cores). KVL_WHOLE_GUI=0 leaves the
-# GUI programs out.
+# GUI programs out; KVL_WHOLE_GUI=all also runs those of one test, for a run whose CTest left the GUI
+# tests out (scripts/test.sh), so that each GUI test runs once.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${KVL_BUILD_DIR:-$ROOT/build}
@@ -25,6 +26,8 @@ run_one() {
   local kind=${1%% *} program=${1#* }
   local name dir listed
   local wrap=() args=()
+  # A GUI program plays the game in several scripted runs, each up to a few minutes on two loaded cores.
+  local limit=900
   if [ "$kind" = gui ]; then
     args=("--gtest_filter=${program#*$'\t'}")
     program=${program%%$'\t'*}
@@ -38,14 +41,15 @@ run_one() {
       return 1
     fi
     # A GUI program of one test was run just so by CTest: a whole run would only repeat it.
-    if [ "$(grep -c '^  ' <<<"$listed")" -le 1 ]; then
+    if [ "${KVL_WHOLE_GUI:-1}" != all ] && [ "$(grep -c '^  ' <<<"$listed")" -le 1 ]; then
       touch "$WORK/$name.single"
       return 0
     fi
     wrap=("$XVFB_RUN")
+    limit=1800
   fi
   mkdir -p "$dir/home" "$dir/run"
-  if (cd "$dir/run" && HOME=$dir/home timeout 900 "${wrap[@]}" "$program" "${args[@]}" --gtest_shuffle \
+  if (cd "$dir/run" && HOME=$dir/home timeout "$limit" "${wrap[@]}" "$program" "${args[@]}" --gtest_shuffle \
       --gtest_random_seed="$SEED" >"$dir/log" 2>&1); then
     return 0
   fi
