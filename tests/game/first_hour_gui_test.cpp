@@ -641,7 +641,17 @@ TEST_F(FirstHour, TheIslandsAndTheParkOnVulkan) {
   ASSERT_EQ(globe.w, 640) << islands;
   EXPECT_LT(Black(globe, 16, 16, 624, 160), 320 * 72 / 50) << islands;
   const fs::path last = kvl::test::DumpedFrames(dir_ / "vulkan").back();
-  EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(last), Digits(kStartingCash), 60, 30, 200, 70).size(), 1u) << last;
+  const kvl::test::FrameShot park = kvl::test::LoadFrameShot(last);
+  EXPECT_EQ(TextAt(park, Digits(kStartingCash), 60, 30, 200, 70).size(), 1u) << last;
+  // The gates' flags wave over the right of the view in their textures' colours: none of it comes
+  // out white, as a flag drawn without its texture would.
+  int samples = 0, white = 0;
+  for (int y = 0; y < 340; y += 2)
+    for (int x = 340; x < 640; x += 2) {
+      ++samples;
+      white += Bright(park.At(x, y));
+    }
+  EXPECT_LT(white * 50, samples) << last << ": " << white << " of " << samples;  // under 2%
 }
 
 // The land in front of the gates lies outside the park and off the buildable grid, where the
@@ -712,12 +722,13 @@ TEST_F(FirstHour, VisitorsComePayAndRideOnVulkan) {
   EXPECT_GT(visitors, 0) << left;
   EXPECT_GT(bank, kBuiltCash) << left;
   // Every frame of the park drawn (the lobby's first frames aside), none black; the visitors drawn
-  // as their sprites once the park is open; the ride's panel is up with its customers row. Its count
-  // is read from the log: on this renderer the number can stand over untextured scenery in the
-  // same pale as its letters.
+  // as their sprites once the park is open; the ride's panel is up with its customers row, whose
+  // count is read from the frames as the month above reads it; the log's tally of the ride agrees
+  // that it had customers.
   const kvl::kit::Rgba visitor = kvl::kit::VisitorSpriteColour(0);
   int drawn = 0;
   bool labelled = false;
+  long long shown = -1;
   const std::vector<fs::path> frames = FramesBetween(log_, dir_ / "vulkanpark", 92, kEnd + 1);
   ASSERT_FALSE(frames.empty()) << log_;
   for (const fs::path& frame : frames) {
@@ -726,12 +737,14 @@ TEST_F(FirstHour, VisitorsComePayAndRideOnVulkan) {
     EXPECT_LT(Black(shot, 0, 0, 640, 480), 320 * 240 / 50) << frame;  // under 2% black
     drawn = std::max(drawn, CountNear(shot, 0, 0, 640, 480, visitor));
     labelled |= TextAt(shot, u"Customers", 200, 45, 400, 75, Dark).size() == 1;
+    shown = std::max(shown, NumberAt(shot, 380, 45, 480, 75));
   }
   EXPECT_GT(drawn, 200) << log_;
   EXPECT_TRUE(labelled) << log_;
   unsigned customers = 0, taken = 0;
   const std::string tally = After(log_, "debug: attraction " + std::to_string(kvl::kit::kParkFlatRide) + ": ");
   ASSERT_EQ(std::sscanf(tally.c_str(), "%u customers, %u taken", &customers, &taken), 2) << log_;
+  EXPECT_GT(shown, 0) << frames.size() << " frames";
   EXPECT_GT(customers, 0u) << tally;
   EXPECT_GT(taken, 0u) << tally;
 }

@@ -55,6 +55,23 @@ bool Inside(const std::string& key, const std::string& folderKey) {
          key[folderKey.size()] == '/';
 }
 
+// The path with each folder in it spelt as that folder was first spelt (letter case aside), as one
+// folder on a disc that ignores letter case; folders not seen before are noted as spelt here. With
+// `whole`, the last part is a folder too.
+std::string Respell(const std::string& normal, std::map<std::string, std::string>& spellings, bool whole) {
+  const size_t end = whole ? normal.size() : normal.rfind('/');
+  if (end == std::string::npos) return normal;
+  std::string out;
+  for (size_t from = 0; from <= end && from < normal.size();) {
+    size_t to = normal.find('/', from);
+    if (to == std::string::npos || to > end) to = end;
+    const std::string prefix = out + (out.empty() ? "" : "/") + normal.substr(from, to - from);
+    out = spellings.emplace(Lower(prefix), prefix).first->second;
+    from = to + 1;
+  }
+  return end == normal.size() ? out : out + normal.substr(end);
+}
+
 struct Layout {
   std::map<std::string, std::pair<std::string, std::string>> files;  // key: path, bytes
   std::map<std::string, std::string> folders;  // key: path
@@ -78,7 +95,7 @@ GameData::Entry& GameData::At(std::string_view path, Kind kind) {
   auto found = entries_.find(key);
   if (found == entries_.end()) {
     Entry& entry = entries_[key];
-    entry.path = normal;
+    entry.path = Respell(normal, folderSpellings_, kind == Kind::Folder);
     entry.kind = kind;
     return entry;
   }
@@ -179,8 +196,9 @@ std::map<std::string, std::string> GameData::Files() const {
       files[key] = {entry.path, entry.kind == Kind::Sam ? entry.sam.Render() : entry.bytes};
   }
   std::map<std::string, std::string> out;
+  std::map<std::string, std::string> spellings = folderSpellings_;
   for (auto& [key, file] : MakeLayout(languageNames_, languages_, packs_, files, folders).files)
-    out[file.first] = std::move(file.second);
+    out[Respell(file.first, spellings, false)] = std::move(file.second);
   return out;
 }
 
@@ -189,7 +207,9 @@ std::vector<std::string> GameData::Folders() const {
   for (const auto& [key, entry] : entries_)
     if (entry.kind == Kind::Folder) folders[key] = entry.path;
   std::vector<std::string> out;
-  for (const auto& [key, path] : MakeLayout({}, {}, packs_, {}, folders).folders) out.push_back(path);
+  std::map<std::string, std::string> spellings = folderSpellings_;
+  for (const auto& [key, path] : MakeLayout({}, {}, packs_, {}, folders).folders)
+    out.push_back(Respell(path, spellings, true));
   return out;
 }
 

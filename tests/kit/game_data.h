@@ -67,7 +67,7 @@ class GameData {
  private:
   enum class Kind { Sam, Bytes, Folder };
   struct Entry {
-    std::string path;  // as first given, '/' separators
+    std::string path;  // as first given, '/' separators, its folders as first spelt
     Kind kind = Kind::Bytes;
     SamText sam;
     std::string bytes;
@@ -75,6 +75,9 @@ class GameData {
   Entry& At(std::string_view path, Kind kind);
 
   std::map<std::string, Entry> entries_;  // by lower-case path
+  // Each folder's first spelling, by its lower-case path: a game folder is one folder whatever the
+  // letter case its files are given in, as on the discs and installations the game reads.
+  std::map<std::string, std::string> folderSpellings_;
   std::map<std::string, std::string> packs_;  // lower-case folder to its path
   std::map<std::string, TextResources> languages_;  // by lower-case name
   std::map<std::string, std::string> languageNames_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets/sha256.h"
+#include "host/game_paths.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/pictures.h"
 #include "tests/support/temp_dir.h"
@@ -121,6 +122,16 @@ TEST(KitGameData, CallsChangeFilesInPlace) {
   data.Put("data:levels:a.sam", "raw");
   EXPECT_EQ(data.Files().at("data/Levels/A.sam"), "raw");
   EXPECT_THROW(data.Sam("data:levels:a.sam"), std::invalid_argument);
+  // Nor another folder: a file given under a folder spelt otherwise lands in the folder as first
+  // spelt, and a folder new under it keeps its own spelling.
+  data.Put("DATA:LEVELS:Weather:snow.tga", "s");
+  data.Put("Data:levels:WEATHER:rain:drop.tga", "d");
+  data.Folder("data:Levels:weather:Empty");
+  const std::map<std::string, std::string> respelt = data.Files();
+  EXPECT_EQ(respelt.at("data/Levels/Weather/snow.tga"), "s");
+  EXPECT_EQ(respelt.at("data/Levels/Weather/rain/drop.tga"), "d");
+  EXPECT_EQ(respelt.size(), 3u);
+  EXPECT_EQ(data.Folders(), std::vector<std::string>{"data/Levels/Weather/Empty"});
   EXPECT_THROW(data.Put("data:..:escape", ""), std::invalid_argument);
   EXPECT_THROW(data.Put("::", ""), std::invalid_argument);
 }
@@ -136,6 +147,26 @@ TEST(KitGameData, TwoWritesGiveTheSameTree) {
   size_t files = 0;
   for (const auto& [path, hash] : one) files += path.ends_with("/") ? 0 : 1;
   EXPECT_EQ(files, Changed().Files().size());
+}
+
+// The weather's pictures and the dynamic meshes' textures, given in the game's own "Data" spelling
+// into a tree the kit spells "data": the game's path lookup finds every one of them, which it
+// cannot when the two spellings are two folders side by side (it walks into the first only).
+TEST(KitGameData, FilesGivenInAnotherLetterCaseAreFoundByTheGame) {
+  kvl::kit::GameData data = kvl::kit::Minimal();
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> pictures = kvl::kit::DynamicTextures();
+  for (auto& picture : kvl::kit::WeatherPictures()) pictures.push_back(std::move(picture));
+  for (const auto& [path, bytes] : pictures) data.Put(path, bytes);
+  TempDir dir;
+  data.WriteGameFolder(dir.path());
+  size_t tops = 0;
+  for (const auto& item : fs::directory_iterator(dir.path())) tops += item.is_directory() ? 1 : 0;
+  EXPECT_EQ(tops, 1u);
+  for (const auto& [path, bytes] : pictures) {
+    const fs::path found = kvl::FindHostPathUnder(dir.path(), kvl::SplitGamePath(path));
+    ASSERT_FALSE(found.empty()) << path;
+    EXPECT_EQ(kvl::test::ReadFile(found), std::string(bytes.begin(), bytes.end())) << path;
+  }
 }
 
 }  // namespace
