@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Checks the include floors, sets the machine up when needed, builds, runs every test, then every
-# test program whole and shuffled.
+# Checks the include floors, sets the machine up when needed, builds, checks that every fuzz target
+# builds with clang, runs every test, then every test program whole and shuffled.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$ROOT/scripts/check-layers.sh"
 "$ROOT/scripts/setup.sh"
+# In a build folder of its own, and before the tests rather than beside them.
+"$ROOT/scripts/fuzz.sh" check
 ctest --test-dir "${KVL_BUILD_DIR:-$ROOT/build}" --output-on-failure -j "$(nproc)"
 "$ROOT/scripts/test-whole.sh"
