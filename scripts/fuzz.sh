@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs one, or each in turn, or none:
 #   scripts/fuzz.sh [TARGET|all|build|check] [SECONDS]
-# "build" only builds every target. "check" (which scripts/test.sh runs) only asks whether every
-# target still compiles under clang and links, each as a program of its own, so that a fault only
-# clang sees in a target, or a library a target leaves out (which the GCC replay program hides, as
-# it links every target into one), cannot come back: in build-fuzz-check/, with no sanitizers, no
-# optimisation and no debug information, and the libraries taken from the GCC build (build/, or
-# KVL_BUILD_DIR), which it builds first.
+# "build" only builds every target. "check" (which scripts/test.sh runs) only asks, in
+# build-fuzz-check/ (or KVL_FUZZ_CHECK_DIR), whether every target's unit still compiles under clang
+# and every target links as a program of its own, so that neither a fault only clang sees in a
+# target or the headers it includes nor a library a target leaves out (the GCC replay program hides
+# that, linking every target into one) can come back. It takes the libraries from the GCC build
+# (build/, or KVL_BUILD_DIR), which it builds first unless KVL_SETUP_DONE=1 says it is built, and
+# compiles with no sanitizers, optimisation or debug information. The library units themselves
+# meet clang only in "build".
 # KVL_JOBS caps the build's parallel jobs.
 # A target starts from its seeds in tests/fuzz/corpus/<name>/ (read only); what it finds on top goes
 # to build-fuzz/corpus/<name>/. Any sanitizer report stops the run, so a pass is a clean run.
@@ -14,7 +16,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 target=${1:-command_line_fuzz}
 if [ "$target" = check ]; then
-  "$ROOT/scripts/setup.sh"
+  [ "${KVL_SETUP_DONE:-0}" = 1 ] || "$ROOT/scripts/setup.sh"
 else
   KVL_SETUP_ONLY_DEPS=1 "$ROOT/scripts/setup.sh"
 fi

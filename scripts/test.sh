@@ -5,7 +5,8 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$ROOT/scripts/check-layers.sh"
 "$ROOT/scripts/setup.sh"
-# In a build folder of its own, and before the tests rather than beside them.
-"$ROOT/scripts/fuzz.sh" check
+# In a build folder of its own, against the libraries setup.sh has just built, and before the tests
+# rather than beside them.
+KVL_SETUP_DONE=1 "$ROOT/scripts/fuzz.sh" check
 ctest --test-dir "${KVL_BUILD_DIR:-$ROOT/build}" --output-on-failure -j "$(nproc)"
 "$ROOT/scripts/test-whole.sh"
