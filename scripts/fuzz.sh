@@ -1,31 +1,65 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs one, or each in turn, or none:
-#   scripts/fuzz.sh [TARGET|all|build] [SECONDS]
-# "build" only builds every target (CI does, so a fault only clang sees cannot come back).
+#   scripts/fuzz.sh [TARGET|all|build|check] [SECONDS]
+# "build" only builds every target. "check" (which scripts/test.sh runs) only asks, in
+# build-fuzz-check/ (or KVL_FUZZ_CHECK_DIR), whether every target's unit still compiles under clang
+# and every target links as a program of its own, so that neither a fault only clang sees in a
+# target or the headers it includes nor a library a target leaves out (the GCC replay program hides
+# that, linking every target into one) can come back. It takes the libraries from the GCC build
+# (build/, or KVL_BUILD_DIR), which it builds first unless KVL_SETUP_DONE=1 says it is built, and
+# compiles with no sanitizers, optimisation or debug information. The library units themselves
+# meet clang only in "build".
 # KVL_JOBS caps the build's parallel jobs.
 # A target starts from its seeds in tests/fuzz/corpus/<name>/ (read only); what it finds on top goes
 # to build-fuzz/corpus/<name>/. Any sanitizer report stops the run, so a pass is a clean run.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-KVL_SETUP_ONLY_DEPS=1 "$ROOT/scripts/setup.sh"
+target=${1:-command_line_fuzz}
+if [ "$target" = check ]; then
+  [ "${KVL_SETUP_DONE:-0}" = 1 ] || "$ROOT/scripts/setup.sh"
+else
+  KVL_SETUP_ONLY_DEPS=1 "$ROOT/scripts/setup.sh"
+fi
 export DEBIAN_FRONTEND=noninteractive
 dpkg-query -W -f='${Status}\n' clang libclang-rt-dev 2>/dev/null | grep -c 'install ok installed' | grep -qx 2 ||
   { apt-get update -q && apt-get install -y -q --no-install-recommends clang libclang-rt-dev; }
-BUILD=${KVL_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}
-SANITIZE="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
+if [ "$target" = check ]; then
+  BUILD=${KVL_FUZZ_CHECK_DIR:-$ROOT/build-fuzz-check}
+  PREBUILT=$(cd "${KVL_BUILD_DIR:-$ROOT/build}" && pwd)
+  # NDEBUG as in the GCC build, so that the targets see the same code as the libraries they link.
+  BUILD_TYPE=None
+  FLAGS="-O0 -g0 -DNDEBUG"
+  # GNU gold, leaving out the libraries' debug information, links in a fifth of the time of the
+  # default linker keeping it.
+  LINK_FLAGS="-fuse-ld=gold -Wl,--strip-debug"
+else
+  BUILD=${KVL_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}
+  PREBUILT=""
+  BUILD_TYPE=RelWithDebInfo
+  FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
+  LINK_FLAGS="-fsanitize=address,undefined"
+fi
+# The cache setup.sh keeps, with paths inside the clone hashed relative to it, so that a clone
+# elsewhere reuses it.
+export CCACHE_DIR=${CCACHE_DIR:-/var/cache/kvl-ccache} CCACHE_BASEDIR=$ROOT CCACHE_NOHASHDIR=true
 LAUNCHER=()
 command -v ccache >/dev/null && LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-if [ ! -f "$BUILD/build.ninja" ]; then
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# A few targets make their input with the content kit, which comes with the tests (only what the
+# targets need is built).
+if [ ! -f "$BUILD/build.ninja" ] ||
+   ! grep -qxF "KVL_FUZZ_PREBUILT:PATH=$PREBUILT" "$BUILD/CMakeCache.txt"; then
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_PREFIX_PATH=/opt/kvl-deps/sdl3-3.2.10 \
-    -DKVL_BUILD_TESTS=OFF -DKVL_FUZZ=ON "${LAUNCHER[@]}" \
-    -DCMAKE_C_FLAGS="$SANITIZE" -DCMAKE_CXX_FLAGS="$SANITIZE" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+    -DKVL_BUILD_TESTS=ON -DKVL_FUZZ=ON -DKVL_FUZZ_PREBUILT="$PREBUILT" "${LAUNCHER[@]}" \
+    -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" \
+    -DCMAKE_EXE_LINKER_FLAGS="$LINK_FLAGS"
 fi
-target=${1:-command_line_fuzz}
-cmake --build "$BUILD" --target kvl_fuzz_targets ${KVL_JOBS:+-j "$KVL_JOBS"}
-[ "$target" = build ] && exit 0
+if ! cmake --build "$BUILD" --target kvl_fuzz_targets ${KVL_JOBS:+-j "$KVL_JOBS"}; then
+  [ "$target" = check ] && echo "fuzz check: a fuzz target does not build with clang (see above)" >&2
+  exit 1
+fi
+case $target in build|check) exit 0 ;; esac
 seconds=${2:-60}
 # The program defines the global operator delete for its arena; ASan would take that for a mismatch.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-alloc_dealloc_mismatch=0}

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Checks the include floors, sets the machine up when needed, builds, runs every test, then every
-# test program whole and shuffled. The window tests are the longest, so they run once, in their
-# programs' whole runs, rather than once more each under CTest (`ctest -L gui` runs them one by one).
+# Checks the include floors, sets the machine up when needed, builds, checks that every fuzz target
+# builds with clang, runs every test, then every test program whole and shuffled. The window tests
+# are the longest, so they run once, in their programs' whole runs, rather than once more each under
+# CTest (`ctest -L gui` runs them one by one).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$ROOT/scripts/check-layers.sh"
 "$ROOT/scripts/setup.sh"
+# In a build folder of its own, against the libraries setup.sh has just built, and before the tests
+# rather than beside them.
+KVL_SETUP_DONE=1 "$ROOT/scripts/fuzz.sh" check
 ctest --test-dir "${KVL_BUILD_DIR:-$ROOT/build}" --output-on-failure -j "$(nproc)" -LE '^gui$'
 KVL_WHOLE_GUI=all "$ROOT/scripts/test-whole.sh"
