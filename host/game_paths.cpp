@@ -172,29 +172,52 @@ bool SafeParts(const PathParts& parts) {
 
 namespace {
 
+bool IsAsciiName(const std::string& name) {
+  return std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// The folder's path and one entry name, as the path library would join them. The walk below builds
+// its paths as plain text: a level resolves hundreds of files, and a path object splits itself into
+// components on every join.
+std::string Joined(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  std::string joined;
+  joined.reserve(folder.size() + 1 + name.size());
+  joined += folder;
+  if (joined.back() != '/') joined += '/';
+  joined += name;
+  return joined;
+}
+
+// Whether the entry is there, and whether it is a link; a link counts only when it leads somewhere.
+bool Present(const std::string& path, bool& link) {
+  struct stat own;
+  if (lstat(path.c_str(), &own) != 0) return false;
+  link = S_ISLNK(own.st_mode);
+  struct stat target;
+  return !link || stat(path.c_str(), &target) == 0;
+}
+
 // The child of the folder the name stands for (letter case aside), and whether it is a link; empty
 // when there is none. One status call when the name is spelt as on the disc.
-fs::path FindChildEntry(const fs::path& folder, const std::string& name, bool& link) {
+std::string FindChildEntry(const std::string& folder, const std::string& name, bool& link) {
   link = false;
   if (!SafeHostName(name)) return {};
-  const fs::path host = HostNameOf(name);
-  if (!SafeHostName(host.native())) return {};
-  auto present = [&link](const fs::path& path) {
-    std::error_code ec;
-    const fs::file_status own = fs::symlink_status(path, ec);
-    if (ec || !fs::exists(own)) return false;
-    link = fs::is_symlink(own);
-    return !link || Exists(path);  // a link counts only when it leads somewhere
-  };
-  if (present(folder / host)) return folder / host;
-  if (host.native() != name && present(folder / name)) return folder / name;
+  const std::string host = IsAsciiName(name) ? name : HostNameOf(name).native();
+  if (!SafeHostName(host)) return {};
+  if (std::string path = Joined(folder, host); Present(path, link)) return path;
+  link = false;
+  if (host != name) {
+    if (std::string path = Joined(folder, name); Present(path, link)) return path;
+    link = false;
+  }
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     if (EqualNoCase(GameNameOf(it->path().filename()), name)) {
       std::error_code linkError;
       link = it->is_symlink(linkError);
-      return it->path();
+      return it->path().native();
     }
   }
   return {};
@@ -204,12 +227,12 @@ fs::path FindChildEntry(const fs::path& folder, const std::string& name, bool& l
 
 fs::path FindChild(const fs::path& folder, const std::string& name) {
   bool link = false;
-  return FindChildEntry(folder, name, link);
+  return FindChildEntry(folder.native(), name, link);
 }
 
 fs::path FindUnder(const fs::path& root, const PathParts& parts) {
   if (root.empty() || !SafeParts(parts)) return {};
-  fs::path current = root;
+  std::string current = root.native();
   // Without a link among the entries walked (none is "." or ".."), the path stays under the root
   // and each step has shown its entry exists; only a path through a link needs the costly
   // resolved check.
