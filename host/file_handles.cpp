@@ -35,10 +35,16 @@ struct Handle {
 
 struct FileHandle : Handle {
   enum class Last { kNone, kRead, kWrite };
-  FileHandle(FILE* s, int32_t r) : Handle(Kind::kFile), stream(s), reference(r) {}
+  FileHandle(FILE* s, int32_t r) : Handle(Kind::kFile), stream(s), reference(r) {
+    // Given its buffer before the first read or write, stdio neither allocates one nor asks the
+    // file's block size for it: one status call less for each of the hundreds of small files a
+    // level reads.
+    if (stream) setvbuf(stream, buffer, _IOFBF, sizeof buffer);
+  }
   ~FileHandle() override {
     if (stream) fclose(stream);
   }
+  char buffer[4096];  // the usual block size, which stdio would pick itself
   FILE* const stream;
   const int32_t reference;
   // Held by every call that moves or measures the position, so one call's seek and read or
