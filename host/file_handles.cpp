@@ -152,6 +152,15 @@ std::string PathForWriting(const std::string& name) {
   return temp.empty() ? kvl::HostPathForWriting(name) : temp;
 }
 
+// Held by each call that makes, removes or renames entries: lookup listings are dropped once the
+// change is done, whether or not it succeeded.
+struct Changing {
+  Changing() = default;
+  Changing(const Changing&) = delete;
+  Changing& operator=(const Changing&) = delete;
+  ~Changing() { kvl::ForgetListings(); }
+};
+
 // Copies through a hidden temporary name beside the target and renames it into place only when
 // complete, so a failed copy never leaves a cut file behind.
 bool CopyHostFile(const fs::path& from, const fs::path& to, bool replace) {
@@ -229,6 +238,7 @@ HANDLE CreateFile(const char* name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, 
     stream = Create(name, disposition == CREATE_NEW);
   }
   if (!stream) return INVALID_HANDLE_VALUE;
+  kvl::ForgetListings();  // opened for writing: the file may be new, or a copy in the user folder
   return Enter(std::make_shared<FileHandle>(stream, gNextReference++));
 }
 
@@ -346,6 +356,7 @@ void GetSystemInfo(SYSTEM_INFO* info) {
 }
 
 BOOL DeleteFile(const char* name) {
+  const Changing changing;
   if (!name) return 0;
   const std::string path = kvl::HostPathForWriting(name);
   std::error_code ec;
@@ -354,6 +365,7 @@ BOOL DeleteFile(const char* name) {
 }
 
 BOOL RemoveDirectory(const char* name) {
+  const Changing changing;
   if (!name) return 0;
   const std::string path = kvl::HostPathForWriting(name);
   std::error_code ec;
@@ -362,6 +374,7 @@ BOOL RemoveDirectory(const char* name) {
 }
 
 BOOL MoveFile(const char* from, const char* to) {
+  const Changing changing;
   if (!from || !to) return 0;
   const std::string source = PathForWriting(from);
   if (source.empty() || !Exists(source)) return 0;
@@ -375,6 +388,7 @@ BOOL MoveFile(const char* from, const char* to) {
 }
 
 BOOL CopyFile(const char* from, const char* to, BOOL failIfExists) {
+  const Changing changing;
   if (!from || !to) return 0;
   const std::string source = FoundForReading(from);
   if (source.empty() || IsFolder(source)) return 0;
@@ -393,6 +407,7 @@ DWORD GetFileAttributes(const char* name) {
 }
 
 BOOL CreateDirectory(const char* name, LPSECURITY_ATTRIBUTES) {
+  const Changing changing;
   if (!name || !kvl::FindHostPath(name).empty()) return 0;
   const std::string path = kvl::HostPathForWriting(name);
   std::error_code ec;
