@@ -1,5 +1,6 @@
 // A level's balance load: the main balance file and 330 item files read with CBalanceTable::Load,
-// beside the importer's read check of the same texts. Best of three runs.
+// within one lookup listing scope as a theme's load and without one, beside the importer's read
+// check of the same texts. Best of three runs.
 // Usage: balance_bench. The files are made in a temporary folder and removed afterwards. The item
 // files are texts of the main table until the ride table is built.
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "bench/bench_timing.h"
 #include "assets/sam_check.h"
 #include "game/shell/shell_balance.h"
+#include "host/game_paths.h"
 #include "base/config.h"
 
 namespace {
@@ -68,11 +70,17 @@ int main() {
   for (int i = 0; i < kItemFiles; ++i) std::ofstream(folder / "data" / ("item" + std::to_string(i) + ".sam")) << itemText;
 
   int failures = 0;
-  const double load = Best([&] {
+  auto loadAll = [&] {
     failures += gMainBalance.Load("data:Standard.sam", LOAD_REPLACE) != 1;
     for (int i = 0; i < kItemFiles; ++i)
       failures += gMainBalance.Load(("data:item" + std::to_string(i) + ".sam").c_str(), LOAD_OVERLAY) != 1;
+  };
+  // A theme's load looks its files up within one listing scope.
+  const double load = Best([&] {
+    const kvl::ListingScope listings;
+    loadAll();
   });
+  const double unscoped = Best(loadAll);
   const double parse = Best([&] {
     std::vector<char> buffer;
     auto parseText = [&](const std::string& text, LoadMode mode) {
@@ -91,6 +99,7 @@ int main() {
   const double bytes = static_cast<double>(mainText.size() + kItemFiles * itemText.size());
   printf("balance load: main %zu bytes + %d files of %zu bytes\n", mainText.size(), kItemFiles, itemText.size());
   printf("  CBalanceTable::Load    %8.2f ms  %7.1f MB/s\n", load * 1000, bytes / load / 1e6);
+  printf("    without a scope      %8.2f ms  %7.1f MB/s\n", unscoped * 1000, bytes / unscoped / 1e6);
   printf("  CBalanceTable::Parse   %8.2f ms  %7.1f MB/s (the texts in memory)\n", parse * 1000, bytes / parse / 1e6);
   printf("  SamUnreadableLine      %8.2f ms  %7.1f MB/s\n", check * 1000, bytes / check / 1e6);
   fs::remove_all(folder);

@@ -35,10 +35,16 @@ struct Handle {
 
 struct FileHandle : Handle {
   enum class Last { kNone, kRead, kWrite };
-  FileHandle(FILE* s, int32_t r) : Handle(Kind::kFile), stream(s), reference(r) {}
+  FileHandle(FILE* s, int32_t r) : Handle(Kind::kFile), stream(s), reference(r) {
+    // Given its buffer before the first read or write, stdio neither allocates one nor asks the
+    // file's block size for it: one status call less for each of the hundreds of small files a
+    // level reads.
+    if (stream) setvbuf(stream, buffer, _IOFBF, sizeof buffer);
+  }
   ~FileHandle() override {
     if (stream) fclose(stream);
   }
+  char buffer[4096];  // the usual block size, which stdio would pick itself
   FILE* const stream;
   const int32_t reference;
   // Held by every call that moves or measures the position, so one call's seek and read or
@@ -146,6 +152,15 @@ std::string PathForWriting(const std::string& name) {
   return temp.empty() ? kvl::HostPathForWriting(name) : temp;
 }
 
+// Held by each call that makes, removes or renames entries: lookup listings are dropped once the
+// change is done, whether or not it succeeded.
+struct Changing {
+  Changing() = default;
+  Changing(const Changing&) = delete;
+  Changing& operator=(const Changing&) = delete;
+  ~Changing() { kvl::ForgetListings(); }
+};
+
 // Copies through a hidden temporary name beside the target and renames it into place only when
 // complete, so a failed copy never leaves a cut file behind.
 bool CopyHostFile(const fs::path& from, const fs::path& to, bool replace) {
@@ -223,6 +238,7 @@ HANDLE CreateFile(const char* name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, 
     stream = Create(name, disposition == CREATE_NEW);
   }
   if (!stream) return INVALID_HANDLE_VALUE;
+  kvl::ForgetListings();  // opened for writing: the file may be new, or a copy in the user folder
   return Enter(std::make_shared<FileHandle>(stream, gNextReference++));
 }
 
@@ -340,6 +356,7 @@ void GetSystemInfo(SYSTEM_INFO* info) {
 }
 
 BOOL DeleteFile(const char* name) {
+  const Changing changing;
   if (!name) return 0;
   const std::string path = kvl::HostPathForWriting(name);
   std::error_code ec;
@@ -348,6 +365,7 @@ BOOL DeleteFile(const char* name) {
 }
 
 BOOL RemoveDirectory(const char* name) {
+  const Changing changing;
   if (!name) return 0;
   const std::string path = kvl::HostPathForWriting(name);
   std::error_code ec;
@@ -356,6 +374,7 @@ BOOL RemoveDirectory(const char* name) {
 }
 
 BOOL MoveFile(const char* from, const char* to) {
+  const Changing changing;
   if (!from || !to) return 0;
   const std::string source = PathForWriting(from);
   if (source.empty() || !Exists(source)) return 0;
@@ -369,6 +388,7 @@ BOOL MoveFile(const char* from, const char* to) {
 }
 
 BOOL CopyFile(const char* from, const char* to, BOOL failIfExists) {
+  const Changing changing;
   if (!from || !to) return 0;
   const std::string source = FoundForReading(from);
   if (source.empty() || IsFolder(source)) return 0;
@@ -387,6 +407,7 @@ DWORD GetFileAttributes(const char* name) {
 }
 
 BOOL CreateDirectory(const char* name, LPSECURITY_ATTRIBUTES) {
+  const Changing changing;
   if (!name || !kvl::FindHostPath(name).empty()) return 0;
   const std::string path = kvl::HostPathForWriting(name);
   std::error_code ec;

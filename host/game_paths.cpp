@@ -1,10 +1,13 @@
 #include "host/game_paths.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <ctime>
+#include <unordered_map>
 
 #include "host/code_pages.h"
 #include "content/content_overlay.h"
@@ -172,29 +175,130 @@ bool SafeParts(const PathParts& parts) {
 
 namespace {
 
+bool IsAsciiName(const std::string& name) {
+  return std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// The folder's path and one entry name, as the path library would join them. The walk below builds
+// its paths as plain text: a level resolves hundreds of files, and a path object splits itself into
+// components on every join.
+std::string Joined(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  std::string joined;
+  joined.reserve(folder.size() + 1 + name.size());
+  joined += folder;
+  if (joined.back() != '/') joined += '/';
+  joined += name;
+  return joined;
+}
+
+// Whether the entry is there, and whether it is a link; a link counts only when it leads somewhere.
+bool Present(const std::string& path, bool& link) {
+  struct stat own;
+  if (lstat(path.c_str(), &own) != 0) return false;
+  link = S_ISLNK(own.st_mode);
+  struct stat target;
+  return !link || stat(path.c_str(), &target) == 0;
+}
+
+struct ListedEntry {
+  std::string name;
+  bool link;
+};
+
+// One folder's entries in the order the host lists them, and where each exact name sits.
+struct Listing {
+  bool read = false;
+  std::vector<ListedEntry> entries;
+  std::unordered_map<std::string, size_t> at;
+};
+
+struct Listings {
+  int depth = 0;
+  uint64_t generation = 0;
+  std::unordered_map<std::string, Listing> folders;
+};
+
+std::atomic<uint64_t> gListingGeneration{0};
+thread_local Listings gListings;
+// Writing lookups always look at the disc: they run just before the change they prepare.
+thread_local bool gListingsPaused = false;
+
+// The folder's listing while a scope lives on this thread; null otherwise or when it cannot be read.
+const Listing* ListingOf(const std::string& folder) {
+  if (gListings.depth == 0 || gListingsPaused) return nullptr;
+  const uint64_t generation = gListingGeneration.load(std::memory_order_acquire);
+  if (gListings.generation != generation) {
+    gListings.folders.clear();
+    gListings.generation = generation;
+  }
+  Listing& listing = gListings.folders[folder];
+  if (listing.read) return &listing;
+  DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
+  if (!dir) {
+    gListings.folders.erase(folder);  // looked at entry by entry instead
+    return nullptr;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool link = entry->d_type == DT_LNK;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat own;
+      link = lstat(Joined(folder, name).c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+    }
+    listing.entries.push_back({name, link});
+    listing.at.emplace(name, listing.entries.size() - 1);
+  }
+  closedir(dir);
+  listing.read = true;
+  return &listing;
+}
+
+// The same answer as the walk below, from the folder's listing.
+std::string FindListedChild(const Listing& listing, const std::string& folder, const std::string& name,
+                            const std::string& host, bool& link) {
+  auto present = [&](const std::string& entry) {
+    const auto it = listing.at.find(entry);
+    if (it == listing.at.end()) return false;
+    link = listing.entries[it->second].link;
+    struct stat target;
+    return !link || stat(Joined(folder, entry).c_str(), &target) == 0;
+  };
+  if (present(host)) return Joined(folder, host);
+  link = false;
+  if (host != name && present(name)) return Joined(folder, name);
+  link = false;
+  for (const ListedEntry& entry : listing.entries) {
+    if (EqualNoCase(GameNameOf(entry.name), name)) {
+      link = entry.link;
+      return Joined(folder, entry.name);
+    }
+  }
+  return {};
+}
+
 // The child of the folder the name stands for (letter case aside), and whether it is a link; empty
 // when there is none. One status call when the name is spelt as on the disc.
-fs::path FindChildEntry(const fs::path& folder, const std::string& name, bool& link) {
+std::string FindChildEntry(const std::string& folder, const std::string& name, bool& link) {
   link = false;
   if (!SafeHostName(name)) return {};
-  const fs::path host = HostNameOf(name);
-  if (!SafeHostName(host.native())) return {};
-  auto present = [&link](const fs::path& path) {
-    std::error_code ec;
-    const fs::file_status own = fs::symlink_status(path, ec);
-    if (ec || !fs::exists(own)) return false;
-    link = fs::is_symlink(own);
-    return !link || Exists(path);  // a link counts only when it leads somewhere
-  };
-  if (present(folder / host)) return folder / host;
-  if (host.native() != name && present(folder / name)) return folder / name;
+  const std::string host = IsAsciiName(name) ? name : HostNameOf(name).native();
+  if (!SafeHostName(host)) return {};
+  if (const Listing* listing = ListingOf(folder)) return FindListedChild(*listing, folder, name, host, link);
+  if (std::string path = Joined(folder, host); Present(path, link)) return path;
+  link = false;
+  if (host != name) {
+    if (std::string path = Joined(folder, name); Present(path, link)) return path;
+    link = false;
+  }
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     if (EqualNoCase(GameNameOf(it->path().filename()), name)) {
       std::error_code linkError;
       link = it->is_symlink(linkError);
-      return it->path();
+      return it->path().native();
     }
   }
   return {};
@@ -204,12 +308,12 @@ fs::path FindChildEntry(const fs::path& folder, const std::string& name, bool& l
 
 fs::path FindChild(const fs::path& folder, const std::string& name) {
   bool link = false;
-  return FindChildEntry(folder, name, link);
+  return FindChildEntry(folder.native(), name, link);
 }
 
 fs::path FindUnder(const fs::path& root, const PathParts& parts) {
   if (root.empty() || !SafeParts(parts)) return {};
-  fs::path current = root;
+  std::string current = root.native();
   // Without a link among the entries walked (none is "." or ".."), the path stays under the root
   // and each step has shown its entry exists; only a path through a link needs the costly
   // resolved check.
@@ -267,7 +371,23 @@ std::string FindHostPath(const std::string& gamePath) {
   return found.string();
 }
 
+ListingScope::ListingScope() { ++gListings.depth; }
+
+ListingScope::~ListingScope() {
+  if (--gListings.depth == 0) gListings.folders.clear();
+}
+
+void ForgetListings() { gListingGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
 std::string HostPathForWriting(const std::string& gamePath) {
+  // It may make folders; and the entry it names is about to change.
+  ForgetListings();
+  const bool paused = gListingsPaused;
+  gListingsPaused = true;
+  struct Resume {
+    bool paused;
+    ~Resume() { gListingsPaused = paused; }
+  } resume{paused};
   const PathParts parts = SplitGamePath(gamePath);
   const fs::path user = config().userFolder;
   if (user.empty() || !SafeParts(parts)) return {};

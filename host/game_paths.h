@@ -52,6 +52,21 @@ class WithoutPacks {
   bool saved_;
 };
 
+// While one lives, this thread's lookups answer from one listing per folder, read the first time
+// the folder is looked into, instead of a status call per entry: a level's load resolves hundreds
+// of files in the same few folders. Every change made through the file layer, on any thread, drops
+// the listings; a change made outside it may go unseen until the scope ends.
+class ListingScope {
+ public:
+  ListingScope();
+  ~ListingScope();
+  ListingScope(const ListingScope&) = delete;
+  ListingScope& operator=(const ListingScope&) = delete;
+};
+// Called after the file layer makes, removes or renames an entry. A lookup for writing drops them
+// too, for the writers that change the entry it names right after it.
+void ForgetListings();
+
 bool PackMayHold(const std::string& slashJoined);
 bool IsSoundBankFolder(const std::string& folder);
 bool IsGameFile(const std::string& gamePath);

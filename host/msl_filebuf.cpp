@@ -97,6 +97,7 @@ uint32_t Fopen(const char* gamePath, const char* mode) {
   const std::string host = reading ? kvl::FindHostPath(gamePath) : kvl::HostPathForWriting(gamePath);
   if (host.empty()) return 0;
   FILE* file = reading ? fopen(host.c_str(), mode) : kvl::OpenWithoutFollowing(host, mode);
+  if (!reading) kvl::ForgetListings();  // the file may be new
   if (!file) return 0;
   const uint32_t handle = gNextToken++;
   TheFiles().files[handle] = file;

@@ -243,6 +243,7 @@ int32_t QdFile_Save(const char* path, const void* data, uint32_t n) {
   // crash leaves the old file or the new one whole.
   if (complete && !hostTemporary.empty() && !hostTarget.empty() && SyncHostPath(hostTemporary, false) &&
       std::rename(hostTemporary.c_str(), hostTarget.c_str()) == 0) {
+    kvl::ForgetListings();
     SyncHostPath(std::filesystem::path(hostTarget).parent_path().string(), true);
     return 0;
   }

@@ -17,6 +17,7 @@
 #include "game/rides/ride_types.h"
 #include "game/media/sound_layer.h"
 #include "host/content_overlays.h"
+#include "host/game_paths.h"
 #include "game/shell/game_type.h"
 
 const char16_t kMissingString[] = u"MISSING STRING";
@@ -250,6 +251,8 @@ int CRideDatabase::LoadTheme(const char*) { return LoadThemeFrom(gGame.resourceM
 
 int CRideDatabase::LoadThemeFrom(CKVResourceManager* manager) {
   ClearDatabase();
+  // Every item's files are looked up in the same few folders.
+  const kvl::ListingScope listings;
   for (const char* name : kItemLists) {
     CKVBaseResource* resource = nullptr;
     if (!manager || !manager->FindResource(name, &resource)) continue;

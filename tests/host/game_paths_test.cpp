@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
+#include <thread>
+#include <vector>
+
+#include "host/file_handles.h"
 
 #include "tests/host/roots_fixture.h"
 
@@ -206,6 +211,73 @@ TEST_F(GamePaths, GameFileEditionAndTimes) {
   EXPECT_NE(kvl::FileTimeOf(game() / "data/g.txt"), 0u);
   EXPECT_EQ(kvl::FileTimeOf(game() / "none"), 0u);
   EXPECT_EQ(kvl::GamePathForReading("none:x"), "none:x");
+}
+
+// Inside a listing scope every lookup answers as it does outside one: letter case aside, roots in
+// order, links out of a root refused, folders and missing names as before.
+TEST_F(GamePaths, ListedLookupsAnswerAsLookupsOnTheDisc) {
+  Put(game(), "data/levels/park1/Rides.sam");
+  Put(game(), "data/both.sam");
+  Put(user(), "DATA/Both.SAM");
+  Put(game(), "data/dangling/keep");
+  fs::create_symlink(top() / "nowhere", game() / "data" / "dangling" / "gone.sam");
+  Put(top(), "outside/secret.sam");
+  fs::create_symlink(top() / "outside", game() / "data" / "out");
+  fs::create_symlink(game() / "data" / "levels", game() / "data" / "inlink");
+  fs::create_directories(game() / "data/folder.sam");
+  kvl::SetGameCodePage(932);
+  Put(game(), "data/\xe8\xa1\xa8.sam");
+  const char* names[] = {"data:levels:park1:rides.sam", "KVL:Korvo Data:DATA:LEVELS:PARK1:RIDES.SAM",
+                         "data:both.sam", "data:folder.sam", "data:levels:park2:rides.sam",
+                         "data:dangling:gone.sam", "data:dangling:GONE.SAM", "data:out:secret.sam",
+                         "data:inlink:park1:rides.sam", "data:\x95\x5c.sam", "nothing", "data", ""};
+  std::vector<std::string> onDisc;
+  for (const char* name : names) onDisc.push_back(kvl::FindHostPath(name));
+  EXPECT_NE(onDisc[0], "");
+  EXPECT_EQ(onDisc[2], (user() / "DATA/Both.SAM").string());
+  EXPECT_EQ(onDisc[7], "");
+  kvl::ListingScope scope;
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(kvl::FindHostPath(names[i]), onDisc[i]) << names[i];
+}
+
+// A change made through the file layer while a scope lives is seen by the next lookup, on this
+// thread or another; one made behind its back is seen once the scope has ended.
+TEST_F(GamePaths, ListingsFollowTheFileLayersChanges) {
+  Put(game(), "data/old.sam");
+  {
+    kvl::ListingScope scope;
+    ASSERT_EQ(kvl::FindHostPath("data:new.sam"), "");
+    ASSERT_EQ(kvl::FindHostPath("data:later:x.sam"), "");
+    const auto made = NS_Tessel::CreateFile("data:New.sam", NS_Tessel::GENERIC_WRITE, 0, nullptr,
+                                            NS_Tessel::CREATE_NEW, 0, nullptr);
+    ASSERT_NE(made, NS_Tessel::INVALID_HANDLE_VALUE);
+    NS_Tessel::CloseHandle(made);
+    EXPECT_EQ(kvl::FindHostPath("data:new.sam"), (user() / "data/New.sam").string());
+    EXPECT_TRUE(NS_Tessel::MoveFile("data:new.sam", "data:moved.sam"));
+    EXPECT_EQ(kvl::FindHostPath("data:new.sam"), "");
+    EXPECT_EQ(kvl::FindHostPath("DATA:MOVED.SAM"), (user() / "data/moved.sam").string());
+    EXPECT_TRUE(NS_Tessel::CreateDirectory("data:later", nullptr));
+    EXPECT_TRUE(NS_Tessel::CopyFile("data:old.sam", "data:later:x.sam", 1));
+    EXPECT_EQ(kvl::FindHostPath("data:later:x.sam"), (user() / "data/later/x.sam").string());
+    EXPECT_TRUE(NS_Tessel::DeleteFile("data:moved.sam"));
+    EXPECT_EQ(kvl::FindHostPath("data:moved.sam"), "");
+    std::thread([] { EXPECT_TRUE(NS_Tessel::DeleteFile("data:later:x.sam")); }).join();
+    EXPECT_EQ(kvl::FindHostPath("data:later:x.sam"), "");
+  }
+  for (int load = 0; load < 2; ++load) {
+    kvl::ListingScope scope;
+    const std::string found = kvl::FindHostPath("data:behind.sam");
+    EXPECT_EQ(found, load == 0 ? "" : (game() / "data/Behind.sam").string());
+    Put(game(), "data/Behind.sam");
+  }
+  {
+    kvl::ListingScope scope;
+    fs::rename(game() / "data/Behind.sam", game() / "data/Renamed.sam");
+  }
+  kvl::ListingScope scope;
+  EXPECT_EQ(kvl::FindHostPath("data:behind.sam"), "");
+  EXPECT_EQ(kvl::FindHostPath("data:renamed.sam"), (game() / "data/Renamed.sam").string());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -316,15 +317,20 @@ TEST_F(BalanceLoad, ByPathAndFromAnOpenFile) {
       {"data:folder.sam", 0, -1},
       {"data:levels:park2:rides.sam", 0, -1},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.path);
-    TestTable table;
-    gExitError = {};
-    EXPECT_EQ(table.Load(r.path, LOAD_REPLACE), r.answer);
-    if (r.answer == 1) {
-      EXPECT_EQ(table.Int(2), r.count);
+  // A theme's load looks its files up from folder listings: the answers are the same.
+  for (const bool listed : {false, true}) {
+    std::optional<kvl::ListingScope> scope;
+    if (listed) scope.emplace();
+    for (const Row& r : rows) {
+      SCOPED_TRACE(std::string(r.path) + (listed ? " (listed)" : ""));
+      TestTable table;
+      gExitError = {};
+      EXPECT_EQ(table.Load(r.path, LOAD_REPLACE), r.answer);
+      if (r.answer == 1) {
+        EXPECT_EQ(table.Int(2), r.count);
+      }
+      EXPECT_EQ(gExitError.mSet, r.answer == 1 ? 0 : 1);
     }
-    EXPECT_EQ(gExitError.mSet, r.answer == 1 ? 0 : 1);
   }
 
   wml::FileSystem::CDiscFileStorage storage;
