@@ -1,0 +1,259 @@
+#!/usr/bin/env python3
+"""Fails when two files compiled together in one unity batch could change each other's meaning.
+
+A library's files are compiled in batches (cmake/KvlLibrary.cmake): each batch is one translation
+unit, so a name one file keeps to itself (an anonymous namespace, a static, a function no header
+declares, a macro, a using-directive) is seen by the files after it. Two such names of one spelling
+make a compile error, which is safe; a file-local function that becomes a better overload for
+another file's call, or a name that hides the one another file meant, compiles silently into
+different code. This reads the batches CMake wrote into the build tree and reports every file whose
+own names are used, unqualified, by another file of its batch or by a header that file includes.
+Such a file goes into KVL_UNITY_ALONE (cmake/KvlUnityAlone.cmake), which compiles it on its own.
+
+Usage: scripts/check-unity.py BUILD_DIR [--suggest]  (--suggest prints the lines to add).
+The check reads source text, not the compiler's view: it errs towards reporting.
+"""
+import collections
+import glob
+import os
+import re
+import sys
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+
+KEYWORDS = set('''alignas alignof and asm auto bool break case catch char char8_t char16_t char32_t
+class const consteval constexpr constinit const_cast continue co_await co_return co_yield decltype
+default delete do double dynamic_cast else enum explicit export extern false float for friend goto
+if inline int long mutable namespace new noexcept not nullptr operator or private protected public
+register reinterpret_cast requires return short signed sizeof static static_assert static_cast
+struct switch template this thread_local throw true try typedef typeid typename union unsigned
+using virtual void volatile wchar_t while override final size_t uint8_t uint16_t uint32_t uint64_t
+int8_t int16_t int32_t int64_t std'''.split())
+# Words after which a name is used (an expression starts), not declared.
+EXPRESSION_WORDS = {'return', 'case', 'throw', 'co_return', 'else', 'do', 'new', 'delete', 'sizeof',
+                    'decltype', 'not', 'and', 'or', 'co_await', 'typename', 'alignof', 'noexcept',
+                    'requires', 'using', 'namespace', 'typedef', 'struct', 'class', 'enum', 'union'}
+TOKEN = re.compile(r'[A-Za-z_]\w*|::|->|&&|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'|\d[\w.]*|\S')
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
+WORD = re.compile(r'[A-Za-z_]\w*$')
+
+
+class Text:
+    """One file's tokens, the names it uses unqualified, every name in it, and its macros."""
+
+    def __init__(self, path):
+        raw = open(path, errors='replace').read()
+        raw = re.sub(r'/\*.*?\*/', lambda m: re.sub(r'[^\n]', ' ', m.group(0)), raw, flags=re.S)
+        raw = re.sub(r'//[^\n]*', ' ', raw)
+        macros, undefined, lines = set(), set(), []
+        for line in raw.split('\n'):
+            s = line.strip()
+            m = re.match(r'#\s*define\s+(\w+)', s)
+            if m:
+                macros.add(m.group(1))
+            m = re.match(r'#\s*undef\s+(\w+)', s)
+            if m:
+                undefined.add(m.group(1))
+            lines.append('' if s.startswith('#') and not re.match(r'#\s*define', s) else line)
+        self.tokens = TOKEN.findall('\n'.join(lines))
+        self.macros = macros - undefined
+        self.names = {t for t in self.tokens if WORD.match(t)}
+        self.uses = {t for i, t in enumerate(self.tokens) if WORD.match(t) and self._is_use(i)}
+
+    def _is_use(self, i):
+        if i == 0:
+            return True
+        before = self.tokens[i - 1]
+        if before in ('.', '->'):
+            return False
+        if before == '::':
+            return not (i > 1 and re.match(r'[A-Za-z_>]', self.tokens[i - 2]))
+        if WORD.match(before) and before not in EXPRESSION_WORDS:
+            return False  # the declarator after a type: another entity of the same spelling
+        return True
+
+
+_texts = {}
+
+
+def text(path):
+    if path not in _texts:
+        _texts[path] = Text(path)
+    return _texts[path]
+
+
+_includes = {}
+
+
+def includes(path):
+    """The project headers a file includes, transitively."""
+    if path in _includes:
+        return _includes[path]
+    seen, todo = set(), [path]
+    while todo:
+        p = todo.pop()
+        for quote, name in INCLUDE.findall(open(p, errors='replace').read()):
+            places = ([os.path.join(os.path.dirname(p), name)] if quote == '"' else []) + [os.path.join(ROOT, name)]
+            for place in places:
+                if os.path.exists(place):
+                    place = os.path.normpath(place)
+                    if place not in seen:
+                        seen.add(place)
+                        todo.append(place)
+                    break
+    _includes[path] = seen
+    return seen
+
+
+_scopes = {}
+
+
+def file_scope_names(path):
+    if path not in _scopes:
+        _scopes[path] = _file_scope_names(path)
+    return _scopes[path]
+
+
+def _file_scope_names(path):
+    """Names a source file declares at namespace scope: (name, internal) pairs, its using-directives
+    and its namespace aliases."""
+    toks = text(path).tokens
+    stack, names, directives, aliases = [], set(), [], {}
+    paren, statement_start, statement_static = 0, True, False
+    for i, t in enumerate(toks):
+        if t in ('(', '['):
+            paren += 1
+        elif t in (')', ']'):
+            paren -= 1
+        elif t == '{':
+            kind, j = 'other', i - 1
+            if j >= 0 and toks[j] == 'namespace':
+                kind = 'anonymous'
+            else:
+                k = j
+                while k >= 0 and (WORD.match(toks[k]) or toks[k] == '::') and toks[k] != 'namespace':
+                    k -= 1
+                if k >= 0 and toks[k] == 'namespace' and k < j:
+                    kind = 'namespace'
+                elif j >= 1 and toks[j].startswith('"') and toks[j - 1] == 'extern':
+                    kind = 'namespace'
+                else:
+                    k = j
+                    while k >= 0 and toks[k] not in (';', '{', '}', '(', ')', '='):
+                        k -= 1
+                    head = toks[k + 1:i]
+                    if head and head[0] == 'enum' and paren == 0:
+                        kind = 'scoped enum' if len(head) > 1 and head[1] in ('class', 'struct') else 'enum'
+            stack.append(kind)
+            statement_start, statement_static = True, False
+            continue
+        elif t == '}':
+            if stack:
+                stack.pop()
+            statement_start, statement_static = True, False
+            continue
+        elif t == ';':
+            if paren == 0:
+                statement_start, statement_static = True, False
+            continue
+        if statement_start and paren == 0:
+            statement_static = t == 'static'
+        at_namespace_scope = all(k in ('namespace', 'anonymous') for k in stack)
+        if paren == 0 and at_namespace_scope:
+            if t == 'using' and i + 1 < len(toks) and toks[i + 1] == 'namespace':
+                directives.append(toks[i + 2] if i + 2 < len(toks) else '?')
+            if t == 'namespace' and i + 2 < len(toks) and toks[i + 2] == '=':
+                aliases[toks[i + 1]] = ' '.join(toks[i + 3:i + 9]).split(';')[0]
+            if (WORD.match(t) and t not in KEYWORDS and i + 1 < len(toks)
+                    and toks[i + 1] in ('(', '=', ';', '[', '{', ':', '<')
+                    and (i == 0 or toks[i - 1] not in ('::', '.', '->', 'namespace', '~'))):
+                names.add((t, 'anonymous' in stack or statement_static))
+        if (paren == 0 and stack and stack[-1] == 'enum'
+                and all(k in ('namespace', 'anonymous', 'enum') for k in stack)):
+            if WORD.match(t) and i + 1 < len(toks) and toks[i + 1] in ('=', ',', '}') and toks[i - 1] in ('{', ','):
+                names.add((t, 'anonymous' in stack))
+        statement_start = False
+    return names, directives, aliases
+
+
+def batch_hazards(batch):
+    """(file, what) for each file of one batch whose own names another file of the batch may pick up."""
+    found = []
+    for a in batch:
+        names, directives, aliases = file_scope_names(a)
+        if directives:
+            found.append((a, 'using namespace ' + ', '.join(directives)))
+            continue
+        own_headers = set()
+        for h in includes(a):
+            own_headers |= text(h).names
+        # What the other files use unqualified, and what they and their headers declare at namespace
+        # scope (a declaration this file never saw may win its own calls).
+        others_use, others_declare, others_alias = set(), set(), collections.defaultdict(set)
+        for b in batch:
+            if b == a:
+                continue
+            others_use |= text(b).uses
+            others_declare |= {n for n, _ in file_scope_names(b)[0]}
+            for h in includes(b):
+                others_use |= text(h).uses
+                if h not in includes(a):
+                    others_declare |= {n for n, _ in file_scope_names(h)[0]}
+            for k, v in file_scope_names(b)[2].items():
+                others_alias[k].add(v)
+        bad = set()
+        for name, internal in names:
+            if name in aliases:
+                continue
+            if not internal and name in own_headers:
+                continue  # defines what one of its headers declares: the same entity everywhere
+            if name in others_use or name in others_declare:
+                bad.add(name)
+        for m in text(a).macros:
+            if m in others_use or m.startswith('_') or m == 'NDEBUG':
+                bad.add('#define ' + m)
+        for k, v in aliases.items():
+            if k in others_use and (k not in others_alias or others_alias[k] - {v}):
+                bad.add('namespace ' + k)
+        if bad:
+            found.append((a, ' '.join(sorted(bad))))
+    return found
+
+
+def read_batches(build_dir, only=None):
+    batches = []
+    for unity in sorted(glob.glob(os.path.join(build_dir, '**', 'Unity', 'unity_*_cxx.cxx'), recursive=True)):
+        target = re.search(r'CMakeFiles/([^/]+)\.dir/Unity/', unity).group(1)
+        if only and not only(target):
+            continue
+        files = re.findall(r'^#include "([^"]+)"', open(unity).read(), re.M)
+        batches.append((target, unity, [os.path.normpath(f) for f in files]))
+    return batches
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith('--')]
+    if len(args) != 1:
+        print(__doc__.strip().split('\n\n')[-2], file=sys.stderr)
+        return 2
+    # Test programs batch their files too, but each test file keeps to itself by the tests' own
+    # conventions; the check is for the libraries, whose code the program runs.
+    batches = read_batches(args[0], lambda t: not t.endswith(('_tests', '_test')))
+    if not batches:
+        print('check-unity: no unity batches under ' + args[0], file=sys.stderr)
+        return 1
+    problems = []
+    for target, unity, files in batches:
+        for f, what in batch_hazards(files):
+            problems.append((target, os.path.relpath(f, ROOT), what))
+    for target, f, what in problems:
+        if '--suggest' in sys.argv:
+            print('  %s  # %s' % (f, what))
+        else:
+            print('check-unity: %s (%s) shares with its batch: %s' % (f, target, what))
+    print('check-unity: %d batches, %d problems' % (len(batches), len(problems)), file=sys.stderr)
+    return 1 if problems else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
