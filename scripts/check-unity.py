@@ -1,20 +1,22 @@
 #!/usr/bin/env python3
-"""Fails when two files compiled together in one unity batch could change each other's meaning.
+"""Checks, and makes, the groups in which the libraries' files compile as one translation unit.
 
-A library's files are compiled in batches (cmake/KvlLibrary.cmake): each batch is one translation
-unit, so a name one file keeps to itself (an anonymous namespace, a static, a function no header
-declares, a macro, a using-directive) is seen by the files after it. Two such names of one spelling
-make a compile error, which is safe; a file-local function that becomes a better overload for
-another file's call, or a name that hides the one another file meant, compiles silently into
-different code. This reads the batches CMake wrote into the build tree and reports every file whose
-own names are used, unqualified, by another file of its batch or by a header that file includes.
-Such a file goes into KVL_UNITY_ALONE (cmake/KvlUnityAlone.cmake), which compiles it on its own.
+A library's files compile in groups (cmake/KvlLibrary.cmake, cmake/KvlUnityGroups.cmake): each group
+is one translation unit, so a name one file keeps to itself (an anonymous namespace, a static, a
+function no header declares, a macro, a using-directive) is seen by the files after it. Two such
+names of one spelling make a compile error, which is safe; a file-local function that becomes a
+better overload for another file's call, or a name that hides the one another file meant, compiles
+silently into different code. Two files may share a group only when neither declares a name of its
+own that the other, or a header the other includes, uses or declares.
 
-Usage: scripts/check-unity.py BUILD_DIR [--suggest]  (--suggest prints the lines to add).
-The check reads source text, not the compiler's view: it errs towards reporting.
+  scripts/check-unity.py BUILD_DIR                 checks the groups CMake wrote into the build tree
+  scripts/check-unity.py BUILD_DIR --write-groups  writes cmake/KvlUnityGroups.cmake afresh from the
+                                                   libraries' sources (after adding or renaming files)
+
+The check reads source text, not the compiler's view: it errs towards keeping files apart.
 """
 import collections
-import glob
+import json
 import os
 import re
 import sys
@@ -221,37 +223,95 @@ def batch_hazards(batch):
 
 
 def read_batches(build_dir, only=None):
+    """The unity files of the current configuration (compile_commands.json names them; files of an
+    earlier configuration may linger in the tree)."""
     batches = []
-    for unity in sorted(glob.glob(os.path.join(build_dir, '**', 'Unity', 'unity_*_cxx.cxx'), recursive=True)):
-        target = re.search(r'CMakeFiles/([^/]+)\.dir/Unity/', unity).group(1)
-        if only and not only(target):
+    for entry in json.load(open(os.path.join(build_dir, 'compile_commands.json'))):
+        unity = entry['file']
+        found = re.search(r'CMakeFiles/([^/]+)\.dir/Unity/unity_[^/]*\.cxx$', unity)
+        if not found or (only and not only(found.group(1))):
             continue
         files = re.findall(r'^#include "([^"]+)"', open(unity).read(), re.M)
-        batches.append((target, unity, [os.path.normpath(f) for f in files]))
+        batches.append((found.group(1), unity, [os.path.normpath(f) for f in files]))
     return batches
+
+
+GROUP_SIZE = 8  # more files a group parse the headers fewer times, but rebuild more on an edit
+
+
+def write_groups(build_dir):
+    """Packs each library's files, in path order, into the first group of fewer than GROUP_SIZE
+    files with which it shares nothing; a file with a using-directive stays alone."""
+    sources = collections.OrderedDict()
+    for line in open(os.path.join(build_dir, 'library_sources.txt')):
+        if '\t' not in line:
+            continue
+        target, path = line.rstrip('\n').split('\t')
+        path = os.path.normpath(path)
+        inside = os.path.commonpath([path, ROOT]) == ROOT
+        generated = os.path.commonpath([path, os.path.abspath(build_dir)]) == os.path.abspath(build_dir)
+        if path.endswith('.cpp') and inside and not generated:
+            sources.setdefault(target, []).append(path)
+    shared = {}
+
+    def apart(a, b):
+        key = (a, b) if a < b else (b, a)
+        if key not in shared:
+            shared[key] = bool(batch_hazards([a, b]))
+        return shared[key]
+
+    lines = ['# Made by scripts/check-unity.py --write-groups: the files of each library that compile as one',
+             '# translation unit. A file in no group compiles on its own. Write it afresh after adding or',
+             '# renaming library files; the CTest test check_unity fails while a group could change a meaning.',
+             'macro(kvl_unity_group group)',
+             '  foreach(source ${ARGN})',
+             '    set(KVL_UNITY_GROUP_${source} ${group})',
+             '  endforeach()',
+             'endmacro()',
+             '']
+    for target, files in sources.items():
+        groups = []
+        for f in sorted(set(files)):
+            if file_scope_names(f)[1]:
+                continue
+            for g in groups:
+                if len(g) < GROUP_SIZE and all(not apart(f, x) for x in g) and not batch_hazards(g + [f]):
+                    g.append(f)
+                    break
+            else:
+                groups.append([f])
+        n = 0
+        for g in groups:
+            if len(g) < 2:
+                continue
+            n += 1
+            lines.append('kvl_unity_group(%s_%d' % (target, n))
+            lines += ['  ' + os.path.relpath(f, ROOT) for f in g]
+            lines.append(')')
+    out = os.path.join(ROOT, 'cmake', 'KvlUnityGroups.cmake')
+    with open(out, 'w') as f:
+        f.write('\n'.join(lines) + '\n')
+    print('check-unity: wrote ' + os.path.relpath(out, ROOT), file=sys.stderr)
+    return 0
 
 
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith('--')]
     if len(args) != 1:
-        print(__doc__.strip().split('\n\n')[-2], file=sys.stderr)
+        print(__doc__, file=sys.stderr)
         return 2
+    if '--write-groups' in sys.argv:
+        return write_groups(args[0])
     # Test programs batch their files too, but each test file keeps to itself by the tests' own
     # conventions; the check is for the libraries, whose code the program runs.
     batches = read_batches(args[0], lambda t: not t.endswith(('_tests', '_test')))
-    if not batches:
-        print('check-unity: no unity batches under ' + args[0], file=sys.stderr)
-        return 1
     problems = []
     for target, unity, files in batches:
         for f, what in batch_hazards(files):
             problems.append((target, os.path.relpath(f, ROOT), what))
     for target, f, what in problems:
-        if '--suggest' in sys.argv:
-            print('  %s  # %s' % (f, what))
-        else:
-            print('check-unity: %s (%s) shares with its batch: %s' % (f, target, what))
-    print('check-unity: %d batches, %d problems' % (len(batches), len(problems)), file=sys.stderr)
+        print('check-unity: %s (%s) shares with its group: %s' % (f, target, what))
+    print('check-unity: %d groups, %d problems' % (len(batches), len(problems)), file=sys.stderr)
     return 1 if problems else 0
 
 
