@@ -166,6 +166,8 @@ def _file_scope_names(path):
                 directives.append(toks[i + 2] if i + 2 < len(toks) else '?')
             if t == 'namespace' and i + 2 < len(toks) and toks[i + 2] == '=':
                 aliases[toks[i + 1]] = ' '.join(toks[i + 3:i + 9]).split(';')[0]
+            if t == 'operator' and i + 1 < len(toks) and toks[i - 1] not in ('::', '.', '->'):
+                names.add(('operator' + toks[i + 1], 'anonymous' in stack or statement_static))
             if (WORD.match(t) and t not in KEYWORDS and i + 1 < len(toks)
                     and toks[i + 1] in ('(', '=', ';', '[', '{', ':', '<')
                     and (i == 0 or toks[i - 1] not in ('::', '.', '->', 'namespace', '~'))):
@@ -206,6 +208,10 @@ def batch_hazards(batch):
         bad = set()
         for name, internal in names:
             if name in aliases:
+                continue
+            if name.startswith('operator'):
+                if internal:
+                    bad.add(name)  # an operator of its own: any expression of another file may pick it
                 continue
             if not internal and name in own_headers:
                 continue  # defines what one of its headers declares: the same entity everywhere
