@@ -9,7 +9,6 @@ endmacro()
 
 kvl_unity_group(kvl_base_1
   base/bkw_theme.cpp
-  base/config.cpp
   base/game_switches.cpp
   base/log.cpp
   base/mod_flags.cpp
@@ -18,94 +17,83 @@ kvl_unity_group(kvl_base_1
 )
 kvl_unity_group(kvl_host_1
   host/arena.cpp
-  host/code_pages.cpp
   host/dialogs.cpp
   host/dir_listing.cpp
   host/file_handles.cpp
   host/float_to_int.cpp
   host/host_linux.cpp
-  host/kells_core.cpp
+  host/mac_files.cpp
+  host/msl.cpp
 )
 kvl_unity_group(kvl_host_2
   host/game_paths.cpp
-  host/kellsutils_version.cpp
-  host/language_pack.cpp
   host/locale_facets.cpp
-  host/msl.cpp
   host/msl_deque.cpp
   host/msl_glue.cpp
   host/msl_ifstream.cpp
+  host/msl_istream.cpp
+  host/msl_runtime.cpp
+  host/old_text_tables.cpp
 )
 kvl_unity_group(kvl_host_3
-  host/mac_files.cpp
   host/msl_filebuf.cpp
-  host/msl_istream.cpp
   host/msl_locale.cpp
   host/msl_tree.cpp
   host/online_records.cpp
   host/resource_fork.cpp
   host/tessel_stubs.cpp
+  host/winsock.cpp
 )
 kvl_unity_group(kvl_host_4
   host/msl_list_vector.cpp
-  host/msl_runtime.cpp
-  host/old_text_tables.cpp
   host/tessel_misc.cpp
-  host/winsock.cpp
 )
 kvl_unity_group(kvl_host_5
   host/msl_string.cpp
   host/string_words.cpp
 )
 kvl_unity_group(kvl_content_1
-  content/Ps2Characters.cpp
   content/asset_packs.cpp
-  content/bkw_content.cpp
   content/mods.cpp
-  content/ps2_models.cpp
-  content/ps2_tracking.cpp
   content/saffron_rides.cpp
 )
 kvl_unity_group(kvl_content_2
   content/content_overlay.cpp
   content/mods_catalog.cpp
-  content/ps2_drawing.cpp
-  content/ride_badges.cpp
 )
 kvl_unity_group(kvl_studio_1
   studio/CRefpack.cpp
   studio/FileSystem.cpp
-  studio/QdApp.cpp
   studio/QdFile.cpp
   studio/QdMaths.cpp
   studio/QdRect.cpp
   studio/QdSemaphore.cpp
   studio/QdTime.cpp
+  studio/QdZLib.cpp
 )
 kvl_unity_group(kvl_studio_2
   studio/QdLog.cpp
   studio/QdString.cpp
-  studio/QdZLib.cpp
   studio/XnBufferAccess.cpp
   studio/XnDiscAccess.cpp
   studio/XnDynamicStringTemplate.cpp
   studio/XnFileStorageAccess.cpp
   studio/XnFontRenderParams.cpp
+  studio/XnIResourceIndex.cpp
 )
 kvl_unity_group(kvl_studio_3
-  studio/XnIResourceIndex.cpp
+  studio/XnITable.cpp
+  studio/XnIUnicodeToMB.cpp
   studio/XnMemFileAccess.cpp
   studio/XnResource.cpp
   studio/XnSharedAccess.cpp
   studio/XnStringMatch.cpp
+  studio/XnTextResourceManager.cpp
   studio/XnTimeDiff.cpp
-  studio/XnTimeStamp.cpp
-  studio/XnVTag.cpp
 )
 kvl_unity_group(kvl_studio_4
-  studio/XnITable.cpp
-  studio/XnIUnicodeToMB.cpp
-  studio/XnTextResourceManager.cpp
+  studio/XnTimeStamp.cpp
+  studio/XnVTag.cpp
   studio/XnWadStorageAccess.cpp
   studio/draw/StaticUnicodeBuffer.cpp
   studio/macVsnprintf.cpp
@@ -113,58 +101,42 @@ kvl_unity_group(kvl_studio_4
 kvl_unity_group(kvl_platform_1
   platform/cursor.cpp
   platform/ddraw.cpp
-  platform/gamework.cpp
-  platform/gfx.cpp
   platform/handoff.cpp
-  platform/key_repeat.cpp
   platform/keyboard.cpp
   platform/keys.cpp
+  platform/scripted_input.cpp
+  platform/window.cpp
 )
 kvl_unity_group(kvl_platform_2
   platform/gdi.cpp
   platform/gdi_text_stb.cpp
-  platform/gl_backend.cpp
-  platform/upixels.cpp
-)
-kvl_unity_group(kvl_platform_3
   platform/gl_entry.cpp
   platform/renderer_choice.cpp
-  platform/scripted_input.cpp
-  platform/vk_device.cpp
-  platform/window.cpp
+  platform/upixels.cpp
 )
 kvl_unity_group(kvl_studio_draw_1
   studio/XnTextFormatter.cpp
   studio/draw/BromBMP.cpp
-  studio/draw/Draw.cpp
   studio/draw/PropFont.cpp
   studio/draw/QdDraw.cpp
   studio/draw/QdDrawText.cpp
   studio/draw/QdPalette.cpp
+  studio/draw/QdSurface.cpp
   studio/draw/XnJPEGLoader.cpp
 )
 kvl_unity_group(kvl_studio_draw_2
   studio/draw/BromGIF.cpp
   studio/draw/BromGLL.cpp
-  studio/draw/QdSurface.cpp
-  studio/draw/XnFontRender.cpp
-  studio/draw/XnRaConvert.cpp
   studio/draw/XnRenderArea.cpp
   studio/draw/jpeg_native.cpp
 )
 kvl_unity_group(kvl_studio_draw_3
   studio/draw/BromIFF.cpp
   studio/draw/MaskConverter.cpp
-  studio/draw/jpeg_bridge.cpp
 )
 kvl_unity_group(kvl_studio_draw_4
   studio/draw/FontRenderMethods.cpp
   studio/draw/XnPixFormat.cpp
-)
-kvl_unity_group(kvl_game_1
-  game/file_names.cpp
-  game/game_text.cpp
-  game/resource_manager.cpp
 )
 kvl_unity_group(kvl_game_shell_1
   game/shell/balance.cpp
@@ -174,26 +146,20 @@ kvl_unity_group(kvl_game_shell_1
   game/shell/level_setup.cpp
   game/shell/options_setting.cpp
 )
-kvl_unity_group(kvl_game_shell_2
-  game/shell/exit_error.cpp
-  game/shell/game_object.cpp
-  game/shell/korvoland.cpp
-)
 kvl_unity_group(kvl_game_view_1
-  game/view/camera.cpp
   game/view/data_node_state.cpp
   game/view/data_nodes.cpp
   game/view/engine_files.cpp
-  game/view/engine_ticks.cpp
-  game/view/level_lights.cpp
-  game/view/mesh_instancing.cpp
-  game/view/screen_effects.cpp
-)
-kvl_unity_group(kvl_game_view_2
   game/view/engine_startup.cpp
+  game/view/engine_ticks.cpp
   game/view/first_person.cpp
   game/view/free_camera_hooks.cpp
+  game/view/level_lights.cpp
+)
+kvl_unity_group(kvl_game_view_2
+  game/view/free_camera.cpp
   game/view/mesh_wrappers.cpp
+  game/view/screen_effects.cpp
 )
 kvl_unity_group(kvl_game_input_1
   game/input/key_actions.cpp
@@ -215,11 +181,6 @@ kvl_unity_group(kvl_game_sprites_1
   game/sprites/script_commands.cpp
   game/sprites/sprite_loading.cpp
 )
-kvl_unity_group(kvl_game_sprites_2
-  game/sprites/script_code.cpp
-  game/sprites/sprite_draw_lists.cpp
-  game/sprites/sprite_script.cpp
-)
 kvl_unity_group(kvl_game_media_1
   game/media/movie.cpp
   game/media/sound_layer.cpp
@@ -240,31 +201,23 @@ kvl_unity_group(kvl_launcher_core_2
   launcher/old_saves.cpp
   launcher/process.cpp
   launcher/resolution_world.cpp
-  launcher/sam_tables.cpp
   launcher/stubs_generated.cpp
   launcher/update_check.cpp
+  launcher/update_install.cpp
 )
 kvl_unity_group(kvl_launcher_core_3
-  launcher/data_folder_road.cpp
+  launcher/installed_app.cpp
   launcher/launcher_settings.cpp
-  launcher/log_file.cpp
+  launcher/online_pointer.cpp
   launcher/online_server.cpp
   launcher/startup.cpp
   launcher/startup_report.cpp
-  launcher/update_install.cpp
   launcher/update_version.cpp
+  launcher/updater.cpp
 )
 kvl_unity_group(kvl_launcher_core_4
-  launcher/installed_app.cpp
   launcher/log_export.cpp
-  launcher/online_pointer.cpp
   launcher/version_resource.cpp
-  launcher/window_script.cpp
-)
-kvl_unity_group(kvl_launcher_core_5
-  launcher/launcher_main.cpp
-  launcher/startup_window.cpp
-  launcher/updater.cpp
 )
 kvl_unity_group(kvl_launcher_ui_1
   launcher/ui/draw.cpp
@@ -278,7 +231,6 @@ kvl_unity_group(kvl_launcher_ui_1
 )
 kvl_unity_group(kvl_launcher_ui_2
   launcher/ui/launcher_panels.cpp
-  launcher/ui/widgets_buttons.cpp
   launcher/ui/widgets_notices.cpp
   launcher/ui/widgets_values.cpp
 )
@@ -314,17 +266,16 @@ kvl_unity_group(kvl_assets_3
   assets/icon_png.cpp
   assets/macroman.cpp
   assets/member_path.cpp
-  assets/ps1_convert.cpp
+  assets/ps1_convert_model.cpp
 )
 kvl_unity_group(kvl_assets_4
-  assets/bkw_donors.cpp
   assets/bkw_island_gates.cpp
   assets/bkw_island_pieces.cpp
   assets/bkw_lake_rides.cpp
   assets/bkw_sfx.cpp
-  assets/bkw_terrain_repair.cpp
   assets/icon.cpp
-  assets/ps1_convert_model.cpp
+  assets/ps2_pack.cpp
+  assets/sha256.cpp
 )
 kvl_unity_group(kvl_assets_5
   assets/bkw_island_zones.cpp
@@ -332,51 +283,47 @@ kvl_unity_group(kvl_assets_5
   assets/bkw_wad.cpp
   assets/import_paths.cpp
   assets/launcher_ini.cpp
-  assets/manifest.cpp
   assets/md2_indices.cpp
-  assets/pressing.cpp
+  assets/read_ahead.cpp
+  assets/sam_check.cpp
 )
 kvl_unity_group(kvl_assets_6
   assets/bkw_lobby_music.cpp
   assets/bkw_terrain_grid.cpp
-  assets/import_status.cpp
-  assets/sam_check.cpp
-  assets/sha256.cpp
-)
-kvl_unity_group(kvl_assets_7
-  assets/bkw_obstacle_merge.cpp
-  assets/bkw_wake.cpp
-  assets/disc_import.cpp
-  assets/import_run.cpp
-  assets/install.cpp
-  assets/language_status.cpp
-  assets/player_settings.cpp
-  assets/ps1_convert_ride.cpp
-)
-kvl_unity_group(kvl_assets_8
-  assets/bkw_uv_anim.cpp
-  assets/folder_source.cpp
-  assets/icon_windows.cpp
   assets/volume_set.cpp
 )
-kvl_unity_group(kvl_assets_9
+kvl_unity_group(kvl_assets_7
+  assets/bkw_uv_anim.cpp
+  assets/bkw_wake.cpp
+  assets/folder_source.cpp
+)
+kvl_unity_group(kvl_assets_8
   assets/cab.cpp
-  assets/ps2_pack.cpp
+  assets/icon_windows.cpp
+)
+kvl_unity_group(kvl_assets_9
+  assets/disc_import.cpp
+  assets/import_run.cpp
+  assets/ps1_convert_ride.cpp
+  assets/translation_records.cpp
+  assets/unofficial_fonts.cpp
+  assets/unofficial_language.cpp
 )
 kvl_unity_group(kvl_assets_10
   assets/enumerate.cpp
-  assets/ps2_convert.cpp
-  assets/read_ahead.cpp
-  assets/translation_records.cpp
+  assets/import_status.cpp
+  assets/language_status.cpp
+  assets/pressing.cpp
 )
 kvl_unity_group(kvl_assets_11
-  assets/ps1_convert_files.cpp
-  assets/unofficial_naming.cpp
+  assets/install.cpp
+  assets/manifest.cpp
+  assets/player_settings.cpp
+  assets/unofficial_import.cpp
 )
 kvl_unity_group(kvl_assets_12
-  assets/unofficial_fonts.cpp
-  assets/unofficial_import.cpp
-  assets/unofficial_install.cpp
+  assets/ps2_convert.cpp
+  assets/ps2_disc.cpp
 )
 kvl_unity_group(kvl_engine_1
   engine/bitmap.cpp
@@ -385,59 +332,47 @@ kvl_unity_group(kvl_engine_1
   engine/capture.cpp
   engine/clipping.cpp
   engine/direct_draw.cpp
-  engine/display.cpp
   engine/draw_primitive.cpp
+  engine/file_callbacks.cpp
 )
 kvl_unity_group(kvl_engine_2
-  engine/draw_primitive_opengl.cpp
   engine/engine_add.cpp
   engine/engine_util.cpp
-  engine/file_callbacks.cpp
   engine/gamut.cpp
   engine/hfield.cpp
   engine/hfield_draw.cpp
-  engine/landscape.cpp
-)
-kvl_unity_group(kvl_engine_3
   engine/light.cpp
   engine/light_manager.cpp
   engine/map_who.cpp
+)
+kvl_unity_group(kvl_engine_3
   engine/map_who_render.cpp
-  engine/map_zoom.cpp
   engine/matrix.cpp
   engine/mesh.cpp
   engine/mesh_paths.cpp
+  engine/mesh_ride.cpp
+  engine/opengl.cpp
+  engine/opengl_texture.cpp
+  engine/render_list.cpp
 )
 kvl_unity_group(kvl_engine_4
   engine/maths.cpp
   engine/render_memory.cpp
-  engine/system.cpp
   engine/v3e2_check.cpp
 )
 kvl_unity_group(kvl_engine_5
   engine/mesh_load.cpp
-  engine/mesh_ride.cpp
-  engine/opengl.cpp
-  engine/opengl_texture.cpp
-  engine/particle.cpp
-  engine/proc_texture.cpp
-  engine/render_list.cpp
   engine/rle_load.cpp
-)
-kvl_unity_group(kvl_engine_6
-  engine/rain.cpp
+  engine/sky_shadow.cpp
   engine/sprite_file.cpp
+  engine/sprite_manager.cpp
   engine/texture_cache.cpp
   engine/texture_entry.cpp
-  engine/v3e2_load.cpp
-)
-kvl_unity_group(kvl_engine_7
-  engine/sky.cpp
-  engine/sky_shadow.cpp
-  engine/splash.cpp
-  engine/sprite_manager.cpp
   engine/texture_load.cpp
+)
+kvl_unity_group(kvl_engine_6
   engine/texture_pack.cpp
+  engine/v3e2_load.cpp
 )
 kvl_unity_group(kvl_game_interface_1
   game/interface/CoolRegion.cpp
@@ -450,7 +385,6 @@ kvl_unity_group(kvl_game_interface_1
   game/interface/InterfaceEditBox.cpp
 )
 kvl_unity_group(kvl_game_interface_2
-  game/interface/InterfaceFont.cpp
   game/interface/InterfaceGradientMesh.cpp
   game/interface/InterfaceListBox.cpp
   game/interface/InterfaceMessageQueue.cpp
@@ -458,82 +392,66 @@ kvl_unity_group(kvl_game_interface_2
   game/interface/InterfaceTimer.cpp
   game/interface/InterfaceVaryBox.cpp
   game/interface/InterfaceWidgets.cpp
+  game/interface/InterfaceWindow.cpp
 )
 kvl_unity_group(kvl_game_interface_3
   game/interface/InterfaceListControl2.cpp
-  game/interface/InterfaceWindow.cpp
   game/interface/Intrface.cpp
   game/interface/MessageCentre.cpp
   game/interface/UIGrapher.cpp
   game/interface/UIMsgReceiver.cpp
-  game/interface/UI_Base.cpp
 )
 kvl_unity_group(kvl_game_interface_4
   game/interface/InterfaceScrollBar.cpp
   game/interface/UIInterface.cpp
-  game/interface/UI_Colours.cpp
 )
 kvl_unity_group(kvl_game_panels_1
   game/panels/cash_panel.cpp
   game/panels/coaster_panel.cpp
   game/panels/dialogs.cpp
   game/panels/entry_price_panel.cpp
-  game/panels/error_queue.cpp
-  game/panels/help_window.cpp
   game/panels/load_save_panels.cpp
   game/panels/panel_gradients.cpp
+  game/panels/panel_lists.cpp
+  game/panels/panel_rows.cpp
 )
 kvl_unity_group(kvl_game_panels_2
   game/panels/control_panel.cpp
   game/panels/finance_panel.cpp
   game/panels/main_menus.cpp
-  game/panels/panel_lists.cpp
-  game/panels/panel_rows.cpp
   game/panels/pause_window.cpp
   game/panels/progress_bar.cpp
   game/panels/ride_badge.cpp
+  game/panels/staff_costs_panel.cpp
+  game/panels/ui_2dmap_panel.cpp
 )
 kvl_unity_group(kvl_game_panels_3
   game/panels/loans_panel.cpp
-  game/panels/ui_2dmap.cpp
   game/panels/ui_iterators.cpp
   game/panels/ui_menu.cpp
   game/panels/ui_meshes.cpp
   game/panels/ui_scripts.cpp
   game/panels/ui_status_kind.cpp
   game/panels/ui_status_rides.cpp
-)
-kvl_unity_group(kvl_game_panels_4
-  game/panels/main_panel.cpp
   game/panels/ui_wasd.cpp
 )
-kvl_unity_group(kvl_game_panels_5
+kvl_unity_group(kvl_game_panels_4
   game/panels/options_panel.cpp
   game/panels/park_status_panel.cpp
-  game/panels/staff_costs_panel.cpp
   game/panels/ui_tags.cpp
   game/panels/year_end_panel.cpp
 )
-kvl_unity_group(kvl_game_panels_6
+kvl_unity_group(kvl_game_panels_5
   game/panels/player_login_panel.cpp
-  game/panels/ui_2dmap_panel.cpp
-  game/panels/ui_text.cpp
-)
-kvl_unity_group(kvl_game_panels_7
-  game/panels/slideout_panels.cpp
-  game/panels/ui_main.cpp
-)
-kvl_unity_group(kvl_game_panels_8
-  game/panels/ui_RideStatus.cpp
   game/panels/ui_StatusPanel.cpp
 )
-kvl_unity_group(kvl_game_panels_9
-  game/panels/ui_all_kids.cpp
-  game/panels/ui_locator.cpp
-)
-kvl_unity_group(kvl_game_panels_10
-  game/panels/ui_bogStatus.cpp
+kvl_unity_group(kvl_game_panels_6
+  game/panels/slideout_panels.cpp
   game/panels/ui_object_state.cpp
+)
+kvl_unity_group(kvl_game_panels_7
+  game/panels/ui_RideStatus.cpp
+  game/panels/ui_locator.cpp
 )
 kvl_unity_group(kvl_game_world_1
   game/world/bkw_extras.cpp
@@ -550,63 +468,54 @@ kvl_unity_group(kvl_game_world_2
   game/world/park_sounds.cpp
   game/world/ride_height_maps.cpp
   game/world/tag_system.cpp
-  game/world/thing.cpp
   game/world/track_cell.cpp
   game/world/track_cell_edit.cpp
+  game/world/world.cpp
 )
 kvl_unity_group(kvl_game_world_3
   game/world/cell_tools_mouse.cpp
   game/world/pointed_person.cpp
-  game/world/ride_hoardings.cpp
   game/world/world_save.cpp
   game/world/world_setup.cpp
 )
 kvl_unity_group(kvl_game_world_4
-  game/world/dynamic_cell_meshes.cpp
-  game/world/map_cell_tiles.cpp
+  game/world/map.cpp
   game/world/sky_objects.cpp
 )
 kvl_unity_group(kvl_game_world_5
   game/world/map_cell_edit.cpp
   game/world/weather.cpp
-  game/world/world.cpp
   game/world/world_gates.cpp
 )
 kvl_unity_group(kvl_game_rides_1
-  game/rides/bkw_lake.cpp
   game/rides/bumper_draw.cpp
-  game/rides/bumper_layout.cpp
+  game/rides/bumper_motion.cpp
   game/rides/bumper_types.cpp
   game/rides/flying_flight.cpp
   game/rides/ride_anim.cpp
-  game/rides/ride_db.cpp
-  game/rides/ride_signs.cpp
+  game/rides/ride_curves.cpp
+  game/rides/ride_placement.cpp
+  game/rides/rsse_save.cpp
 )
 kvl_unity_group(kvl_game_rides_2
-  game/rides/bumper_motion.cpp
-  game/rides/ride_curves.cpp
+  game/rides/bumper_riders.cpp
   game/rides/ride_instances.cpp
   game/rides/ride_kind_commands.cpp
-  game/rides/ride_placement.cpp
   game/rides/ride_preview.cpp
   game/rides/ride_save.cpp
-  game/rides/ride_surfaces.cpp
+  game/rides/ride_signs.cpp
+  game/rides/rsse_people.cpp
 )
 kvl_unity_group(kvl_game_rides_3
-  game/rides/bumper_riders.cpp
+  game/rides/bumper_save.cpp
   game/rides/ride_types.cpp
   game/rides/rsse_fx.cpp
 )
 kvl_unity_group(kvl_game_rides_4
-  game/rides/bumper_save.cpp
+  game/rides/flying_rides.cpp
   game/rides/rsse_interp.cpp
-  game/rides/rsse_people.cpp
 )
 kvl_unity_group(kvl_game_rides_5
-  game/rides/flying_rides.cpp
-  game/rides/rsse_save.cpp
-)
-kvl_unity_group(kvl_game_rides_6
   game/rides/flying_save.cpp
   game/rides/rsse_scripts.cpp
 )
@@ -632,37 +541,31 @@ kvl_unity_group(kvl_game_coasters_3
   game/coasters/coaster_types.cpp
 )
 kvl_unity_group(kvl_game_economy_1
-  game/economy/advisor.cpp
   game/economy/advisor_lines.cpp
   game/economy/advisor_messages.cpp
-  game/economy/advisor_model.cpp
+  game/economy/advisor_scorers.cpp
   game/economy/advisor_scoring.cpp
   game/economy/clock.cpp
-  game/economy/mechanic_hq.cpp
-  game/economy/object_admission.cpp
 )
 kvl_unity_group(kvl_game_economy_2
-  game/economy/advisor_park.cpp
-  game/economy/object_queue.cpp
-  game/economy/object_wear.cpp
+  game/economy/advisor_speech.cpp
+  game/economy/golden_tickets.cpp
   game/economy/park_frame_calls.cpp
 )
 kvl_unity_group(kvl_game_economy_3
-  game/economy/advisor_scorers.cpp
-  game/economy/advisor_speech.cpp
+  game/economy/bank_account.cpp
+  game/economy/mechanic_hq.cpp
+  game/economy/object.cpp
 )
 kvl_unity_group(kvl_game_economy_4
-  game/economy/bank_account.cpp
-  game/economy/golden_tickets.cpp
+  game/economy/object_admission.cpp
+  game/economy/object_money.cpp
   game/economy/park_analyser.cpp
-  game/economy/park_analyser_queries.cpp
-)
-kvl_unity_group(kvl_game_economy_5
-  game/economy/object.cpp
   game/economy/park_time.cpp
 )
-kvl_unity_group(kvl_game_economy_6
-  game/economy/object_money.cpp
+kvl_unity_group(kvl_game_economy_5
+  game/economy/object_queue.cpp
+  game/economy/object_wear.cpp
   game/economy/park_rating.cpp
 )
 kvl_unity_group(kvl_game_people_1
@@ -672,38 +575,29 @@ kvl_unity_group(kvl_game_people_1
   game/people/nav_rules.cpp
   game/people/peep_walk.cpp
   game/people/test_walker.cpp
-  game/people/vehicle.cpp
+  game/people/vehicle_maths.cpp
   game/people/vehicle_path.cpp
 )
 kvl_unity_group(kvl_game_people_2
-  game/people/bkw_walkers.cpp
-  game/people/vehicle_maths.cpp
-  game/people/walker_registry.cpp
-)
-kvl_unity_group(kvl_game_people_3
   game/people/guard.cpp
   game/people/peep_draw.cpp
   game/people/thoughts.cpp
 )
 kvl_unity_group(kvl_game_save_1
-  game/save/action_recorder.cpp
   game/save/bkw_repairs.cpp
   game/save/chunk_file.cpp
-  game/save/file_paths.cpp
   game/save/pylon_codes.cpp
-  game/save/quickload.cpp
-  game/save/save_load.cpp
+  game/save/save_extras.cpp
   game/save/save_notices.cpp
+  game/save/save_vars.cpp
 )
 kvl_unity_group(kvl_game_save_2
   game/save/bkw_shut_cells.cpp
   game/save/ride_names.cpp
-  game/save/save_vars.cpp
 )
 kvl_unity_group(kvl_game_save_3
   game/save/ps1_door_repair.cpp
-  game/save/save_extras.cpp
-  game/save/save_slots.cpp
+  game/save/save_load.cpp
 )
 kvl_unity_group(kvl_online_1
   online/bthread.cpp
@@ -728,42 +622,36 @@ kvl_unity_group(kvl_online_2
 kvl_unity_group(kvl_online_3
   online/city_requests.cpp
   online/ftp_hooks.cpp
-  online/lobby_theme_islands.cpp
   online/online_park_view.cpp
   online/online_parser.cpp
+  online/online_person.cpp
   online/pointer_words.cpp
   online/postcard_picture.cpp
 )
 kvl_unity_group(kvl_online_4
   online/library_connections.cpp
   online/lobby_flying.cpp
-  online/online_person.cpp
+  online/swear_filter.cpp
 )
 kvl_unity_group(kvl_online_5
-  online/lobby_globe.cpp
   online/lobby_online_islands.cpp
   online/lobby_world_controllers.cpp
   online/online_control.cpp
   online/online_menu.cpp
   online/online_news_panel.cpp
   online/online_system.cpp
-  online/outbox.cpp
+  online/outbox_marks.cpp
 )
 kvl_unity_group(kvl_online_6
-  online/lobby_meshes.cpp
-  online/swear_filter.cpp
-)
-kvl_unity_group(kvl_online_7
   online/online_chat_link.cpp
   online/online_city.cpp
-  online/outbox_marks.cpp
-  online/signup_scripts.cpp
-)
-kvl_unity_group(kvl_online_8
-  online/online_city_panels.cpp
-  online/online_forwarding_shims.cpp
   online/outbox_send.cpp
   online/postcard_dispatch.cpp
+  online/signup_scripts.cpp
+)
+kvl_unity_group(kvl_online_7
+  online/online_city_panels.cpp
+  online/online_forwarding_shims.cpp
 )
 kvl_unity_group(kvl_online_client_1
   online/loom_chat.cpp
@@ -789,35 +677,36 @@ kvl_unity_group(kvl_sound_1
   sound/CSprocketsModule.cpp
   sound/XnAudioSystem.cpp
   sound/XnBank.cpp
-  sound/XnMapStreamer.cpp
   sound/XnMemoryCopy.cpp
   sound/XnSoundChannel.cpp
+  sound/XnSoundCodec.cpp
 )
 kvl_unity_group(kvl_sound_2
-  sound/XnAudioPlaceHolder.cpp
-  sound/XnSoundCodec.cpp
+  sound/XnPlaceHolderList.cpp
   sound/XnSoundHelpers.cpp
   sound/XnSoundManager.cpp
   sound/XnSoundMaps.cpp
-  sound/XnSoundMpeg.cpp
   sound/XnSoundPosition.cpp
   sound/XnSoundSamplePipe.cpp
+)
+kvl_unity_group(kvl_sound_3
+  sound/XnSoundMpeg.cpp
+  sound/XnSoundSystemModule.cpp
 )
 kvl_unity_group(kvl_sound_device_1
   sound/device/film_draw.cpp
   sound/device/movie.cpp
-  sound/device/sound_device.cpp
   sound/device/watcher.cpp
 )
 kvl_unity_group(kvl_test_kit_1
   tests/assets/iso_image.cpp
-  tests/kit/advisor_files.cpp
   tests/kit/attraction_sam.cpp
   tests/kit/bitmaps.cpp
   tests/kit/bkw_boats.cpp
   tests/kit/bkw_content_root.cpp
   tests/kit/bkw_donors.cpp
   tests/kit/bkw_files.cpp
+  tests/kit/bkw_fsh.cpp
 )
 kvl_unity_group(kvl_test_kit_2
   tests/kit/bkw_banks.cpp
@@ -840,7 +729,6 @@ kvl_unity_group(kvl_test_kit_3
   tests/kit/texture_table.cpp
 )
 kvl_unity_group(kvl_test_kit_4
-  tests/kit/bkw_fsh.cpp
   tests/kit/bkw_guest_sprites.cpp
   tests/kit/bkw_scenery_world.cpp
   tests/kit/bkw_sounds.cpp
@@ -848,6 +736,7 @@ kvl_unity_group(kvl_test_kit_4
   tests/kit/chat_texts.cpp
   tests/kit/chunk_file.cpp
   tests/kit/data_folder.cpp
+  tests/kit/font.cpp
 )
 kvl_unity_group(kvl_test_kit_5
   tests/kit/bkw_islands.cpp
@@ -861,24 +750,24 @@ kvl_unity_group(kvl_test_kit_6
   tests/kit/signup_server.cpp
 )
 kvl_unity_group(kvl_test_kit_7
-  tests/kit/font.cpp
-  tests/kit/ground_sky.cpp
+  tests/kit/game_data.cpp
   tests/kit/item_lists.cpp
   tests/kit/kart_looks.cpp
   tests/kit/level_ground.cpp
   tests/kit/load_repair_files.cpp
   tests/kit/lobby_files.cpp
   tests/kit/lobby_texts.cpp
+  tests/kit/loom_server.cpp
 )
 kvl_unity_group(kvl_test_kit_8
-  tests/kit/game_data.cpp
-  tests/kit/loom_server.cpp
+  tests/kit/ground_sky.cpp
   tests/kit/map_pictures.cpp
   tests/kit/online_replies.cpp
+  tests/kit/player_profile.cpp
   tests/kit/profiles.cpp
-  tests/kit/ps1_disc.cpp
   tests/kit/ps1_donors.cpp
   tests/kit/ps1_ride.cpp
+  tests/kit/ride_items.cpp
 )
 kvl_unity_group(kvl_test_kit_9
   tests/kit/icon_sources.cpp
@@ -891,14 +780,14 @@ kvl_unity_group(kvl_test_kit_9
   tests/kit/sprite_rows.cpp
 )
 kvl_unity_group(kvl_test_kit_10
-  tests/kit/player_profile.cpp
   tests/kit/ps2_characters.cpp
-  tests/kit/ride_items.cpp
   tests/kit/save_files.cpp
   tests/kit/staff_sam.cpp
   tests/kit/text_resources.cpp
   tests/kit/tour_ride_items.cpp
   tests/kit/track_ride_items.cpp
+  tests/kit/translation_pack.cpp
+  tests/kit/ui_meshes.cpp
 )
 kvl_unity_group(kvl_test_kit_11
   tests/kit/ps2_disc.cpp
@@ -906,11 +795,5 @@ kvl_unity_group(kvl_test_kit_11
 )
 kvl_unity_group(kvl_test_kit_12
   tests/kit/sprite_files.cpp
-  tests/kit/translation_pack.cpp
-  tests/kit/ui_meshes.cpp
   tests/kit/visitor_sprites.cpp
-)
-kvl_unity_group(kvl_test_kit_park_1
-  tests/kit/console_ride_park.cpp
-  tests/kit/playable_park.cpp
 )

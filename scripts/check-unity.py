@@ -9,16 +9,26 @@ better overload for another file's call, or a name that hides the one another fi
 silently into different code. Two files may share a group only when neither declares a name of its
 own that the other, or a header the other includes, uses or declares.
 
-  scripts/check-unity.py BUILD_DIR                 checks the groups CMake wrote into the build tree
-  scripts/check-unity.py BUILD_DIR --write-groups  writes cmake/KvlUnityGroups.cmake afresh from the
-                                                   libraries' sources (after adding or renaming files)
+Grouping also changes what a program links: a static library's member is linked when the program
+needs one of its symbols, and a group is one member. So a file whose objects run code as the program
+starts (a start-up registration, say) stays alone, lest a program that never needed it start running
+it; and a file that calls the tables each program supplies for itself (the manifest's) groups only
+with files that do too.
 
-The check reads source text, not the compiler's view: it errs towards keeping files apart.
+  scripts/check-unity.py BUILD_DIR                 checks the groups CMake wrote into the build tree
+  scripts/check-unity.py BUILD_DIR --write-groups  writes cmake/KvlUnityGroups.cmake afresh (after
+                                                   adding or renaming files); BUILD_DIR is configured
+                                                   with -DKVL_LIBRARY_UNITY=OFF and its libraries
+                                                   built, as it reads each file's object
+
+The check reads source text, not the compiler's view: it errs towards keeping files apart. It does
+not see start-up code added later to a grouped file: write the groups afresh after adding any.
 """
 import collections
 import json
 import os
 import re
+import subprocess
 import sys
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
@@ -243,6 +253,28 @@ def read_batches(build_dir, only=None):
 
 
 GROUP_SIZE = 8  # more files a group parse the headers fewer times, but rebuild more on an edit
+# The manifest's tables: each program links the table it wants (the real one, or a test's own).
+PROGRAM_TABLES = {'ManifestRecords', 'ManifestRecordCount', 'ManifestHashes', 'ManifestHashCount',
+                  'ManifestLanguages', 'ManifestLanguageCount', 'PressingFingerprints',
+                  'PressingFingerprintCount', 'ManifestByHash'}
+
+
+def startup_code(build_dir):
+    """The sources whose objects, in a one-object-a-file build, carry code run as the program starts."""
+    objects = {}
+    for entry in json.load(open(os.path.join(build_dir, 'compile_commands.json'))):
+        out = re.search(r' -o (\S+)', entry['command'])
+        obj = out and os.path.join(entry['directory'], out.group(1))
+        if obj and os.path.exists(obj):  # a file built for a program too: any one of its objects
+            objects[os.path.normpath(entry['file'])] = obj
+    found = set()
+    for source, obj in objects.items():
+        if '/Unity/' in source:
+            continue
+        sections = subprocess.run(['readelf', '-S', '-W', obj], capture_output=True, text=True).stdout
+        if '.init_array' in sections or '.ctors' in sections:
+            found.add(source)
+    return found, objects
 
 
 def write_groups(build_dir):
@@ -258,6 +290,11 @@ def write_groups(build_dir):
         generated = os.path.commonpath([path, os.path.abspath(build_dir)]) == os.path.abspath(build_dir)
         if path.endswith('.cpp') and inside and not generated:
             sources.setdefault(target, []).append(path)
+    startup, objects = startup_code(build_dir)
+    missing = [f for files in sources.values() for f in files if not os.path.exists(objects.get(f, ''))]
+    if missing:
+        sys.exit('check-unity: --write-groups reads a build tree configured with -DKVL_LIBRARY_UNITY=OFF '
+                 'whose libraries are built; no object for ' + os.path.relpath(missing[0], ROOT))
     shared = {}
 
     def apart(a, b):
@@ -278,10 +315,12 @@ def write_groups(build_dir):
     for target, files in sources.items():
         groups = []
         for f in sorted(set(files)):
-            if file_scope_names(f)[1]:
+            if file_scope_names(f)[1] or f in startup:
                 continue
+            tables = bool(text(f).uses & PROGRAM_TABLES)
             for g in groups:
-                if len(g) < GROUP_SIZE and all(not apart(f, x) for x in g) and not batch_hazards(g + [f]):
+                if (len(g) < GROUP_SIZE and bool(text(g[0]).uses & PROGRAM_TABLES) == tables
+                        and all(not apart(f, x) for x in g) and not batch_hazards(g + [f])):
                     g.append(f)
                     break
             else:
