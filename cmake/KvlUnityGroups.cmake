@@ -187,6 +187,9 @@ kvl_unity_group(kvl_game_media_1
 )
 kvl_unity_group(kvl_launcher_core_1
   launcher/app_icon.cpp
+  launcher/converted_refresh.cpp
+)
+kvl_unity_group(kvl_launcher_core_2
   launcher/app_identity.cpp
   launcher/bundle_plist.cpp
   launcher/command_line.cpp
@@ -194,49 +197,44 @@ kvl_unity_group(kvl_launcher_core_1
   launcher/drawn_icon.cpp
   launcher/game_size.cpp
   launcher/program.cpp
-)
-kvl_unity_group(kvl_launcher_core_2
-  launcher/converted_refresh.cpp
-  launcher/crash_report.cpp
-  launcher/old_saves.cpp
-  launcher/process.cpp
   launcher/resolution_world.cpp
-  launcher/stubs_generated.cpp
-  launcher/update_check.cpp
-  launcher/update_install.cpp
 )
 kvl_unity_group(kvl_launcher_core_3
-  launcher/installed_app.cpp
-  launcher/launcher_settings.cpp
+  launcher/crash_report.cpp
+  launcher/old_saves.cpp
   launcher/online_pointer.cpp
   launcher/online_server.cpp
+  launcher/process.cpp
   launcher/startup.cpp
-  launcher/startup_report.cpp
-  launcher/update_version.cpp
-  launcher/updater.cpp
+  launcher/stubs_generated.cpp
+  launcher/update_check.cpp
 )
 kvl_unity_group(kvl_launcher_core_4
+  launcher/installed_app.cpp
   launcher/log_export.cpp
+  launcher/update_version.cpp
   launcher/version_resource.cpp
+)
+kvl_unity_group(kvl_launcher_core_5
+  launcher/launcher_settings.cpp
+  launcher/startup_report.cpp
+)
+kvl_unity_group(kvl_launcher_core_6
+  launcher/update_install.cpp
+  launcher/updater.cpp
 )
 kvl_unity_group(kvl_launcher_ui_1
   launcher/ui/draw.cpp
+  launcher/ui/text.cpp
+  launcher/ui/versions.cpp
+  launcher/ui/widgets.cpp
+  launcher/ui/widgets_values.cpp
+)
+kvl_unity_group(kvl_launcher_ui_2
   launcher/ui/game_settings.cpp
   launcher/ui/import_backend.cpp
   launcher/ui/launcher_ui.cpp
   launcher/ui/launcher_window.cpp
-  launcher/ui/text.cpp
-  launcher/ui/versions.cpp
-  launcher/ui/widgets.cpp
-)
-kvl_unity_group(kvl_launcher_ui_2
-  launcher/ui/launcher_panels.cpp
-  launcher/ui/widgets_notices.cpp
-  launcher/ui/widgets_values.cpp
-)
-kvl_unity_group(kvl_launcher_ui_3
-  launcher/ui/update_banner.cpp
-  launcher/ui/widgets_tiles.cpp
 )
 kvl_unity_group(kvl_assets_1
   assets/apm_hfs.cpp
@@ -259,71 +257,70 @@ kvl_unity_group(kvl_assets_2
   assets/import_progress.cpp
 )
 kvl_unity_group(kvl_assets_3
-  assets/bkw_disc.cpp
   assets/bkw_fsh.cpp
-  assets/bkw_node_poses.cpp
+  assets/bkw_island_gates.cpp
+  assets/bkw_island_pieces.cpp
   assets/bkw_wave_bands.cpp
-  assets/icon_png.cpp
+  assets/icon.cpp
   assets/macroman.cpp
   assets/member_path.cpp
   assets/ps1_convert_model.cpp
 )
 kvl_unity_group(kvl_assets_4
-  assets/bkw_island_gates.cpp
-  assets/bkw_island_pieces.cpp
-  assets/bkw_lake_rides.cpp
-  assets/bkw_sfx.cpp
-  assets/icon.cpp
-  assets/ps2_pack.cpp
-  assets/sha256.cpp
-)
-kvl_unity_group(kvl_assets_5
   assets/bkw_island_zones.cpp
   assets/bkw_md2.cpp
-  assets/bkw_wad.cpp
-  assets/import_paths.cpp
-  assets/launcher_ini.cpp
-  assets/md2_indices.cpp
+  assets/bkw_node_poses.cpp
+  assets/bkw_sfx.cpp
+  assets/icon_png.cpp
   assets/read_ahead.cpp
   assets/sam_check.cpp
+)
+kvl_unity_group(kvl_assets_5
+  assets/bkw_lake_rides.cpp
+  assets/disc_import.cpp
+  assets/enumerate.cpp
+  assets/import_run.cpp
+  assets/install.cpp
+  assets/language_status.cpp
+  assets/launcher_ini.cpp
+  assets/manifest.cpp
 )
 kvl_unity_group(kvl_assets_6
   assets/bkw_lobby_music.cpp
   assets/bkw_terrain_grid.cpp
+  assets/md2_indices.cpp
+  assets/sha256.cpp
   assets/volume_set.cpp
 )
 kvl_unity_group(kvl_assets_7
   assets/bkw_uv_anim.cpp
-  assets/bkw_wake.cpp
-  assets/folder_source.cpp
+  assets/bkw_wad.cpp
 )
 kvl_unity_group(kvl_assets_8
+  assets/bkw_wake.cpp
   assets/cab.cpp
-  assets/icon_windows.cpp
+  assets/ps2_pack.cpp
 )
 kvl_unity_group(kvl_assets_9
-  assets/disc_import.cpp
-  assets/import_run.cpp
-  assets/ps1_convert_ride.cpp
-  assets/translation_records.cpp
-  assets/unofficial_fonts.cpp
-  assets/unofficial_language.cpp
+  assets/folder_source.cpp
+  assets/icon_windows.cpp
 )
 kvl_unity_group(kvl_assets_10
-  assets/enumerate.cpp
+  assets/import_paths.cpp
   assets/import_status.cpp
-  assets/language_status.cpp
   assets/pressing.cpp
+  assets/translation_records.cpp
 )
 kvl_unity_group(kvl_assets_11
-  assets/install.cpp
-  assets/manifest.cpp
   assets/player_settings.cpp
-  assets/unofficial_import.cpp
+  assets/ps2_convert.cpp
+  assets/unofficial_language.cpp
+  assets/unofficial_naming.cpp
 )
 kvl_unity_group(kvl_assets_12
-  assets/ps2_convert.cpp
-  assets/ps2_disc.cpp
+  assets/unofficial_fonts.cpp
+  assets/unofficial_import.cpp
+  assets/unofficial_install.cpp
 )
 kvl_unity_group(kvl_engine_1
   engine/bitmap.cpp
@@ -704,19 +701,19 @@ kvl_unity_group(kvl_test_kit_1
   tests/kit/bitmaps.cpp
   tests/kit/bkw_boats.cpp
   tests/kit/bkw_content_root.cpp
-  tests/kit/bkw_donors.cpp
-  tests/kit/bkw_files.cpp
-  tests/kit/bkw_fsh.cpp
+  tests/kit/bkw_obstacles.cpp
+  tests/kit/bkw_sounds.cpp
+  tests/kit/bkw_sprites.cpp
 )
 kvl_unity_group(kvl_test_kit_2
   tests/kit/bkw_banks.cpp
-  tests/kit/bkw_obstacles.cpp
-  tests/kit/bkw_sprites.cpp
   tests/kit/content_rides.cpp
   tests/kit/films.cpp
   tests/kit/particle_files.cpp
   tests/kit/splash_pictures.cpp
   tests/kit/text_fonts.cpp
+  tests/kit/texture_table.cpp
+  tests/kit/translation_pack.cpp
 )
 kvl_unity_group(kvl_test_kit_3
   tests/kit/bkw_copy.cpp
@@ -726,74 +723,66 @@ kvl_unity_group(kvl_test_kit_3
   tests/kit/economy_sam.cpp
   tests/kit/map_files.cpp
   tests/kit/sam_text.cpp
-  tests/kit/texture_table.cpp
+  tests/kit/visitor_sam.cpp
 )
 kvl_unity_group(kvl_test_kit_4
+  tests/kit/bkw_donors.cpp
+  tests/kit/bkw_files.cpp
+  tests/kit/bkw_fsh.cpp
   tests/kit/bkw_guest_sprites.cpp
   tests/kit/bkw_scenery_world.cpp
-  tests/kit/bkw_sounds.cpp
-  tests/kit/bkw_textures.cpp
   tests/kit/chat_texts.cpp
-  tests/kit/chunk_file.cpp
   tests/kit/data_folder.cpp
-  tests/kit/font.cpp
+  tests/kit/item_lists.cpp
 )
 kvl_unity_group(kvl_test_kit_5
-  tests/kit/bkw_islands.cpp
-  tests/kit/installshield_writer.cpp
+  tests/kit/bkw_textures.cpp
+  tests/kit/chunk_file.cpp
+  tests/kit/font.cpp
+  tests/kit/ground_sky.cpp
+  tests/kit/load_repair_files.cpp
+  tests/kit/loom_server.cpp
+  tests/kit/online_replies.cpp
   tests/kit/park_weather.cpp
-  tests/kit/visitor_sam.cpp
-  tests/kit/wad.cpp
 )
 kvl_unity_group(kvl_test_kit_6
-  tests/kit/bkw_world_copy.cpp
-  tests/kit/signup_server.cpp
-)
-kvl_unity_group(kvl_test_kit_7
   tests/kit/game_data.cpp
-  tests/kit/item_lists.cpp
   tests/kit/kart_looks.cpp
   tests/kit/level_ground.cpp
-  tests/kit/load_repair_files.cpp
   tests/kit/lobby_files.cpp
   tests/kit/lobby_texts.cpp
-  tests/kit/loom_server.cpp
-)
-kvl_unity_group(kvl_test_kit_8
-  tests/kit/ground_sky.cpp
   tests/kit/map_pictures.cpp
-  tests/kit/online_replies.cpp
-  tests/kit/player_profile.cpp
-  tests/kit/profiles.cpp
   tests/kit/ps1_donors.cpp
-  tests/kit/ps1_ride.cpp
   tests/kit/ride_items.cpp
 )
-kvl_unity_group(kvl_test_kit_9
+kvl_unity_group(kvl_test_kit_7
   tests/kit/icon_sources.cpp
+  tests/kit/installshield_writer.cpp
+  tests/kit/profiles.cpp
+  tests/kit/sprite_rows.cpp
+  tests/kit/staff_sam.cpp
+  tests/kit/tour_ride_items.cpp
+  tests/kit/track_ride_items.cpp
+  tests/kit/wad.cpp
+)
+kvl_unity_group(kvl_test_kit_8
   tests/kit/models.cpp
   tests/kit/pictures.cpp
   tests/kit/pictures_more.cpp
+  tests/kit/ps1_ride.cpp
   tests/kit/rse_files.cpp
   tests/kit/sign_files.cpp
   tests/kit/sound_banks.cpp
-  tests/kit/sprite_rows.cpp
-)
-kvl_unity_group(kvl_test_kit_10
-  tests/kit/ps2_characters.cpp
-  tests/kit/save_files.cpp
-  tests/kit/staff_sam.cpp
-  tests/kit/text_resources.cpp
-  tests/kit/tour_ride_items.cpp
-  tests/kit/track_ride_items.cpp
-  tests/kit/translation_pack.cpp
-  tests/kit/ui_meshes.cpp
-)
-kvl_unity_group(kvl_test_kit_11
-  tests/kit/ps2_disc.cpp
   tests/kit/sound_maps.cpp
 )
-kvl_unity_group(kvl_test_kit_12
-  tests/kit/sprite_files.cpp
+kvl_unity_group(kvl_test_kit_9
+  tests/kit/player_profile.cpp
+  tests/kit/ps2_characters.cpp
+  tests/kit/ui_meshes.cpp
   tests/kit/visitor_sprites.cpp
+)
+kvl_unity_group(kvl_test_kit_10
+  tests/kit/save_files.cpp
+  tests/kit/text_resources.cpp
+  tests/kit/zip_writer.cpp
 )

@@ -259,6 +259,28 @@ PROGRAM_TABLES = {'ManifestRecords', 'ManifestRecordCount', 'ManifestHashes', 'M
                   'PressingFingerprintCount', 'ManifestByHash'}
 
 
+def table_bound(objects, files):
+    """The files whose objects call the manifest tables, or call into a file that does: a program
+    that links one of them must supply the tables."""
+    defined, undefined = {}, {}
+    for f in files:
+        listing = subprocess.run(['nm', objects[f]], capture_output=True, text=True).stdout
+        defined[f], undefined[f] = set(), set()
+        for line in listing.splitlines():
+            parts = line.split()
+            if len(parts) == 2 and parts[0] == 'U':
+                undefined[f].add(parts[1])
+            elif len(parts) == 3 and parts[1] in 'TDBRVW':
+                defined[f].add(parts[2])
+    bound = {f for f in files if any(re.search(r'\d(%s)E' % '|'.join(PROGRAM_TABLES), sym) for sym in undefined[f])}
+    while True:
+        reach = set().union(*(defined[f] for f in bound)) if bound else set()
+        more = {f for f in files if f not in bound and undefined[f] & reach}
+        if not more:
+            return bound
+        bound |= more
+
+
 def startup_code(build_dir):
     """The sources whose objects, in a one-object-a-file build, carry code run as the program starts."""
     objects = {}
@@ -295,6 +317,7 @@ def write_groups(build_dir):
     if missing:
         sys.exit('check-unity: --write-groups reads a build tree configured with -DKVL_LIBRARY_UNITY=OFF '
                  'whose libraries are built; no object for ' + os.path.relpath(missing[0], ROOT))
+    bound = table_bound(objects, [f for files in sources.values() for f in files])
     shared = {}
 
     def apart(a, b):
@@ -317,9 +340,9 @@ def write_groups(build_dir):
         for f in sorted(set(files)):
             if file_scope_names(f)[1] or f in startup:
                 continue
-            tables = bool(text(f).uses & PROGRAM_TABLES)
+            tables = f in bound
             for g in groups:
-                if (len(g) < GROUP_SIZE and bool(text(g[0]).uses & PROGRAM_TABLES) == tables
+                if (len(g) < GROUP_SIZE and (g[0] in bound) == tables
                         and all(not apart(f, x) for x in g) and not batch_hazards(g + [f])):
                     g.append(f)
                     break
