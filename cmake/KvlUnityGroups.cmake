@@ -16,30 +16,29 @@ kvl_unity_group(kvl_base_1
   base/scrub.cpp
 )
 kvl_unity_group(kvl_host_1
-  host/arena.cpp
   host/dialogs.cpp
   host/dir_listing.cpp
   host/file_handles.cpp
   host/float_to_int.cpp
   host/host_linux.cpp
+  host/locale_facets.cpp
   host/mac_files.cpp
   host/msl.cpp
 )
 kvl_unity_group(kvl_host_2
   host/game_paths.cpp
-  host/locale_facets.cpp
   host/msl_deque.cpp
   host/msl_glue.cpp
   host/msl_ifstream.cpp
   host/msl_istream.cpp
   host/msl_runtime.cpp
   host/old_text_tables.cpp
+  host/online_records.cpp
 )
 kvl_unity_group(kvl_host_3
   host/msl_filebuf.cpp
   host/msl_locale.cpp
   host/msl_tree.cpp
-  host/online_records.cpp
   host/resource_fork.cpp
   host/tessel_stubs.cpp
   host/winsock.cpp
@@ -696,7 +695,6 @@ kvl_unity_group(kvl_sound_device_1
   sound/device/watcher.cpp
 )
 kvl_unity_group(kvl_test_kit_1
-  tests/assets/iso_image.cpp
   tests/kit/attraction_sam.cpp
   tests/kit/bitmaps.cpp
   tests/kit/bkw_boats.cpp
@@ -704,6 +702,7 @@ kvl_unity_group(kvl_test_kit_1
   tests/kit/bkw_obstacles.cpp
   tests/kit/bkw_sounds.cpp
   tests/kit/bkw_sprites.cpp
+  tests/kit/bkw_textures.cpp
 )
 kvl_unity_group(kvl_test_kit_2
   tests/kit/bkw_banks.cpp
@@ -736,7 +735,6 @@ kvl_unity_group(kvl_test_kit_4
   tests/kit/item_lists.cpp
 )
 kvl_unity_group(kvl_test_kit_5
-  tests/kit/bkw_textures.cpp
   tests/kit/chunk_file.cpp
   tests/kit/font.cpp
   tests/kit/ground_sky.cpp
@@ -744,6 +742,7 @@ kvl_unity_group(kvl_test_kit_5
   tests/kit/loom_server.cpp
   tests/kit/online_replies.cpp
   tests/kit/park_weather.cpp
+  tests/kit/pictures.cpp
 )
 kvl_unity_group(kvl_test_kit_6
   tests/kit/game_data.cpp
@@ -767,13 +766,13 @@ kvl_unity_group(kvl_test_kit_7
 )
 kvl_unity_group(kvl_test_kit_8
   tests/kit/models.cpp
-  tests/kit/pictures.cpp
   tests/kit/pictures_more.cpp
   tests/kit/ps1_ride.cpp
   tests/kit/rse_files.cpp
   tests/kit/sign_files.cpp
   tests/kit/sound_banks.cpp
   tests/kit/sound_maps.cpp
+  tests/kit/zip_writer.cpp
 )
 kvl_unity_group(kvl_test_kit_9
   tests/kit/player_profile.cpp
@@ -784,5 +783,4 @@ kvl_unity_group(kvl_test_kit_9
 kvl_unity_group(kvl_test_kit_10
   tests/kit/save_files.cpp
   tests/kit/text_resources.cpp
-  tests/kit/zip_writer.cpp
 )

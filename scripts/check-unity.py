@@ -259,6 +259,16 @@ PROGRAM_TABLES = {'ManifestRecords', 'ManifestRecordCount', 'ManifestHashes', 'M
                   'PressingFingerprintCount', 'ManifestByHash'}
 
 
+# Files kept alone for what grouping would change in a build or a link, each with why.
+KEEP_ALONE = {
+    # Inlined into a caller of its group, its arena check leads GCC to warn that the caller may
+    # free() an arena pointer, on a path the check rules out.
+    'host/arena.cpp',
+    # Programs that compile it themselves link the kit too: a group would bring a second copy.
+    'tests/assets/iso_image.cpp',
+}
+
+
 def table_bound(objects, files):
     """The files whose objects call the manifest tables, or call into a file that does: a program
     that links one of them must supply the tables."""
@@ -338,7 +348,7 @@ def write_groups(build_dir):
     for target, files in sources.items():
         groups = []
         for f in sorted(set(files)):
-            if file_scope_names(f)[1] or f in startup:
+            if file_scope_names(f)[1] or f in startup or os.path.relpath(f, ROOT) in KEEP_ALONE:
                 continue
             tables = f in bound
             for g in groups:
