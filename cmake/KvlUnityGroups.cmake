@@ -1,0 +1,786 @@
+# Made by scripts/check-unity.py --write-groups: the files of each library that compile as one
+# translation unit. A file in no group compiles on its own. Write it afresh after adding or
+# renaming library files; the CTest test check_unity fails while a group could change a meaning.
+macro(kvl_unity_group group)
+  foreach(source ${ARGN})
+    set(KVL_UNITY_GROUP_${source} ${group})
+  endforeach()
+endmacro()
+
+kvl_unity_group(kvl_base_1
+  base/bkw_theme.cpp
+  base/game_switches.cpp
+  base/log.cpp
+  base/mod_flags.cpp
+  base/run_header.cpp
+  base/scrub.cpp
+)
+kvl_unity_group(kvl_host_1
+  host/dialogs.cpp
+  host/dir_listing.cpp
+  host/file_handles.cpp
+  host/float_to_int.cpp
+  host/host_linux.cpp
+  host/locale_facets.cpp
+  host/mac_files.cpp
+  host/msl.cpp
+)
+kvl_unity_group(kvl_host_2
+  host/game_paths.cpp
+  host/msl_deque.cpp
+  host/msl_glue.cpp
+  host/msl_ifstream.cpp
+  host/msl_istream.cpp
+  host/msl_runtime.cpp
+  host/old_text_tables.cpp
+  host/online_records.cpp
+)
+kvl_unity_group(kvl_host_3
+  host/msl_filebuf.cpp
+  host/msl_locale.cpp
+  host/msl_tree.cpp
+  host/resource_fork.cpp
+  host/tessel_stubs.cpp
+  host/winsock.cpp
+)
+kvl_unity_group(kvl_host_4
+  host/msl_list_vector.cpp
+  host/tessel_misc.cpp
+)
+kvl_unity_group(kvl_host_5
+  host/msl_string.cpp
+  host/string_words.cpp
+)
+kvl_unity_group(kvl_content_1
+  content/asset_packs.cpp
+  content/mods.cpp
+  content/saffron_rides.cpp
+)
+kvl_unity_group(kvl_content_2
+  content/content_overlay.cpp
+  content/mods_catalog.cpp
+)
+kvl_unity_group(kvl_studio_1
+  studio/CRefpack.cpp
+  studio/FileSystem.cpp
+  studio/QdFile.cpp
+  studio/QdMaths.cpp
+  studio/QdRect.cpp
+  studio/QdSemaphore.cpp
+  studio/QdTime.cpp
+  studio/QdZLib.cpp
+)
+kvl_unity_group(kvl_studio_2
+  studio/QdLog.cpp
+  studio/QdString.cpp
+  studio/XnBufferAccess.cpp
+  studio/XnDiscAccess.cpp
+  studio/XnDynamicStringTemplate.cpp
+  studio/XnFileStorageAccess.cpp
+  studio/XnFontRenderParams.cpp
+  studio/XnIResourceIndex.cpp
+)
+kvl_unity_group(kvl_studio_3
+  studio/XnITable.cpp
+  studio/XnIUnicodeToMB.cpp
+  studio/XnMemFileAccess.cpp
+  studio/XnResource.cpp
+  studio/XnSharedAccess.cpp
+  studio/XnStringMatch.cpp
+  studio/XnTextResourceManager.cpp
+  studio/XnTimeDiff.cpp
+)
+kvl_unity_group(kvl_studio_4
+  studio/XnTimeStamp.cpp
+  studio/XnVTag.cpp
+  studio/XnWadStorageAccess.cpp
+  studio/draw/StaticUnicodeBuffer.cpp
+  studio/macVsnprintf.cpp
+)
+kvl_unity_group(kvl_platform_1
+  platform/cursor.cpp
+  platform/ddraw.cpp
+  platform/handoff.cpp
+  platform/keyboard.cpp
+  platform/keys.cpp
+  platform/scripted_input.cpp
+  platform/window.cpp
+)
+kvl_unity_group(kvl_platform_2
+  platform/gdi.cpp
+  platform/gdi_text_stb.cpp
+  platform/gl_entry.cpp
+  platform/renderer_choice.cpp
+  platform/upixels.cpp
+)
+kvl_unity_group(kvl_studio_draw_1
+  studio/XnTextFormatter.cpp
+  studio/draw/BromBMP.cpp
+  studio/draw/PropFont.cpp
+  studio/draw/QdDraw.cpp
+  studio/draw/QdDrawText.cpp
+  studio/draw/QdPalette.cpp
+  studio/draw/QdSurface.cpp
+  studio/draw/XnJPEGLoader.cpp
+)
+kvl_unity_group(kvl_studio_draw_2
+  studio/draw/BromGIF.cpp
+  studio/draw/BromGLL.cpp
+  studio/draw/XnRenderArea.cpp
+  studio/draw/jpeg_native.cpp
+)
+kvl_unity_group(kvl_studio_draw_3
+  studio/draw/BromIFF.cpp
+  studio/draw/MaskConverter.cpp
+)
+kvl_unity_group(kvl_studio_draw_4
+  studio/draw/FontRenderMethods.cpp
+  studio/draw/XnPixFormat.cpp
+)
+kvl_unity_group(kvl_game_shell_1
+  game/shell/balance.cpp
+  game/shell/clocks.cpp
+  game/shell/game_system.cpp
+  game/shell/game_type.cpp
+  game/shell/level_setup.cpp
+  game/shell/options_setting.cpp
+)
+kvl_unity_group(kvl_game_view_1
+  game/view/data_node_state.cpp
+  game/view/data_nodes.cpp
+  game/view/engine_files.cpp
+  game/view/engine_startup.cpp
+  game/view/engine_ticks.cpp
+  game/view/first_person.cpp
+  game/view/free_camera_hooks.cpp
+  game/view/level_lights.cpp
+)
+kvl_unity_group(kvl_game_view_2
+  game/view/free_camera.cpp
+  game/view/mesh_wrappers.cpp
+  game/view/screen_effects.cpp
+)
+kvl_unity_group(kvl_game_input_1
+  game/input/key_actions.cpp
+  game/input/key_tables.cpp
+  game/input/mouse.cpp
+  game/input/mouse_modes.cpp
+)
+kvl_unity_group(kvl_game_input_2
+  game/input/key_actions_cheat.cpp
+  game/input/object_controls.cpp
+)
+kvl_unity_group(kvl_game_sprites_1
+  game/sprites/bkw_guest_sprites.cpp
+  game/sprites/particle_library.cpp
+  game/sprites/particles.cpp
+  game/sprites/ride_heads.cpp
+  game/sprites/screen_sprites.cpp
+  game/sprites/script_blocks.cpp
+  game/sprites/script_commands.cpp
+  game/sprites/sprite_loading.cpp
+)
+kvl_unity_group(kvl_game_media_1
+  game/media/movie.cpp
+  game/media/sound_layer.cpp
+)
+kvl_unity_group(kvl_launcher_core_1
+  launcher/app_icon.cpp
+  launcher/converted_refresh.cpp
+)
+kvl_unity_group(kvl_launcher_core_2
+  launcher/app_identity.cpp
+  launcher/bundle_plist.cpp
+  launcher/command_line.cpp
+  launcher/curl.cpp
+  launcher/drawn_icon.cpp
+  launcher/game_size.cpp
+  launcher/program.cpp
+  launcher/resolution_world.cpp
+)
+kvl_unity_group(kvl_launcher_core_3
+  launcher/crash_report.cpp
+  launcher/old_saves.cpp
+  launcher/online_pointer.cpp
+  launcher/online_server.cpp
+  launcher/process.cpp
+  launcher/startup.cpp
+  launcher/stubs_generated.cpp
+  launcher/update_check.cpp
+)
+kvl_unity_group(kvl_launcher_core_4
+  launcher/installed_app.cpp
+  launcher/log_export.cpp
+  launcher/update_version.cpp
+  launcher/version_resource.cpp
+)
+kvl_unity_group(kvl_launcher_core_5
+  launcher/launcher_settings.cpp
+  launcher/startup_report.cpp
+)
+kvl_unity_group(kvl_launcher_core_6
+  launcher/update_install.cpp
+  launcher/updater.cpp
+)
+kvl_unity_group(kvl_launcher_ui_1
+  launcher/ui/draw.cpp
+  launcher/ui/text.cpp
+  launcher/ui/versions.cpp
+  launcher/ui/widgets.cpp
+  launcher/ui/widgets_values.cpp
+)
+kvl_unity_group(kvl_launcher_ui_2
+  launcher/ui/game_settings.cpp
+  launcher/ui/import_backend.cpp
+  launcher/ui/launcher_ui.cpp
+  launcher/ui/launcher_window.cpp
+)
+kvl_unity_group(kvl_assets_1
+  assets/apm_hfs.cpp
+  assets/bkw_coaster.cpp
+  assets/bkw_item_names.cpp
+  assets/bkw_lobby_sea.cpp
+  assets/bkw_mesh_ops.cpp
+  assets/bkw_name_rows.cpp
+  assets/bkw_obstacle_names.cpp
+  assets/bkw_sam.cpp
+)
+kvl_unity_group(kvl_assets_2
+  assets/archive_source.cpp
+  assets/bkw_names.cpp
+  assets/bkw_scripts.cpp
+  assets/bkw_sea_node.cpp
+  assets/entry_name.cpp
+  assets/file_lock.cpp
+  assets/icon_ico.cpp
+  assets/import_progress.cpp
+)
+kvl_unity_group(kvl_assets_3
+  assets/bkw_fsh.cpp
+  assets/bkw_island_gates.cpp
+  assets/bkw_island_pieces.cpp
+  assets/bkw_wave_bands.cpp
+  assets/icon.cpp
+  assets/macroman.cpp
+  assets/member_path.cpp
+  assets/ps1_convert_model.cpp
+)
+kvl_unity_group(kvl_assets_4
+  assets/bkw_island_zones.cpp
+  assets/bkw_md2.cpp
+  assets/bkw_node_poses.cpp
+  assets/bkw_sfx.cpp
+  assets/icon_png.cpp
+  assets/read_ahead.cpp
+  assets/sam_check.cpp
+)
+kvl_unity_group(kvl_assets_5
+  assets/bkw_lake_rides.cpp
+  assets/disc_import.cpp
+  assets/enumerate.cpp
+  assets/import_run.cpp
+  assets/install.cpp
+  assets/language_status.cpp
+  assets/launcher_ini.cpp
+  assets/manifest.cpp
+)
+kvl_unity_group(kvl_assets_6
+  assets/bkw_lobby_music.cpp
+  assets/bkw_terrain_grid.cpp
+  assets/md2_indices.cpp
+  assets/sha256.cpp
+  assets/volume_set.cpp
+)
+kvl_unity_group(kvl_assets_7
+  assets/bkw_uv_anim.cpp
+  assets/bkw_wad.cpp
+)
+kvl_unity_group(kvl_assets_8
+  assets/bkw_wake.cpp
+  assets/cab.cpp
+  assets/ps2_pack.cpp
+)
+kvl_unity_group(kvl_assets_9
+  assets/folder_source.cpp
+  assets/icon_windows.cpp
+)
+kvl_unity_group(kvl_assets_10
+  assets/import_paths.cpp
+  assets/import_status.cpp
+  assets/pressing.cpp
+  assets/translation_records.cpp
+)
+kvl_unity_group(kvl_assets_11
+  assets/player_settings.cpp
+  assets/ps2_convert.cpp
+  assets/unofficial_language.cpp
+  assets/unofficial_naming.cpp
+)
+kvl_unity_group(kvl_assets_12
+  assets/unofficial_fonts.cpp
+  assets/unofficial_import.cpp
+  assets/unofficial_install.cpp
+)
+kvl_unity_group(kvl_engine_1
+  engine/bitmap.cpp
+  engine/bkw_tunnel.cpp
+  engine/bkw_tunnel_prepared.cpp
+  engine/capture.cpp
+  engine/clipping.cpp
+  engine/direct_draw.cpp
+  engine/draw_primitive.cpp
+  engine/file_callbacks.cpp
+)
+kvl_unity_group(kvl_engine_2
+  engine/engine_add.cpp
+  engine/engine_util.cpp
+  engine/gamut.cpp
+  engine/hfield.cpp
+  engine/hfield_draw.cpp
+  engine/light.cpp
+  engine/light_manager.cpp
+  engine/map_who.cpp
+)
+kvl_unity_group(kvl_engine_3
+  engine/map_who_render.cpp
+  engine/matrix.cpp
+  engine/mesh.cpp
+  engine/mesh_paths.cpp
+  engine/mesh_ride.cpp
+  engine/opengl.cpp
+  engine/opengl_texture.cpp
+  engine/render_list.cpp
+)
+kvl_unity_group(kvl_engine_4
+  engine/maths.cpp
+  engine/render_memory.cpp
+  engine/v3e2_check.cpp
+)
+kvl_unity_group(kvl_engine_5
+  engine/mesh_load.cpp
+  engine/rle_load.cpp
+  engine/sky_shadow.cpp
+  engine/sprite_file.cpp
+  engine/sprite_manager.cpp
+  engine/texture_cache.cpp
+  engine/texture_entry.cpp
+  engine/texture_load.cpp
+)
+kvl_unity_group(kvl_engine_6
+  engine/texture_pack.cpp
+  engine/v3e2_load.cpp
+)
+kvl_unity_group(kvl_game_interface_1
+  game/interface/CoolRegion.cpp
+  game/interface/FixedMaths.cpp
+  game/interface/InterfaceButton.cpp
+  game/interface/InterfaceCursor.cpp
+  game/interface/InterfaceDrawEngine.cpp
+  game/interface/InterfaceDrawObject.cpp
+  game/interface/InterfaceDrawObjectSprite.cpp
+  game/interface/InterfaceEditBox.cpp
+)
+kvl_unity_group(kvl_game_interface_2
+  game/interface/InterfaceGradientMesh.cpp
+  game/interface/InterfaceListBox.cpp
+  game/interface/InterfaceMessageQueue.cpp
+  game/interface/InterfaceTextObjectSprite.cpp
+  game/interface/InterfaceTimer.cpp
+  game/interface/InterfaceVaryBox.cpp
+  game/interface/InterfaceWidgets.cpp
+  game/interface/InterfaceWindow.cpp
+)
+kvl_unity_group(kvl_game_interface_3
+  game/interface/InterfaceListControl2.cpp
+  game/interface/Intrface.cpp
+  game/interface/MessageCentre.cpp
+  game/interface/UIGrapher.cpp
+  game/interface/UIMsgReceiver.cpp
+)
+kvl_unity_group(kvl_game_interface_4
+  game/interface/InterfaceScrollBar.cpp
+  game/interface/UIInterface.cpp
+)
+kvl_unity_group(kvl_game_panels_1
+  game/panels/cash_panel.cpp
+  game/panels/coaster_panel.cpp
+  game/panels/dialogs.cpp
+  game/panels/entry_price_panel.cpp
+  game/panels/load_save_panels.cpp
+  game/panels/panel_gradients.cpp
+  game/panels/panel_lists.cpp
+  game/panels/panel_rows.cpp
+)
+kvl_unity_group(kvl_game_panels_2
+  game/panels/control_panel.cpp
+  game/panels/finance_panel.cpp
+  game/panels/main_menus.cpp
+  game/panels/pause_window.cpp
+  game/panels/progress_bar.cpp
+  game/panels/ride_badge.cpp
+  game/panels/staff_costs_panel.cpp
+  game/panels/ui_2dmap_panel.cpp
+)
+kvl_unity_group(kvl_game_panels_3
+  game/panels/loans_panel.cpp
+  game/panels/ui_iterators.cpp
+  game/panels/ui_menu.cpp
+  game/panels/ui_meshes.cpp
+  game/panels/ui_scripts.cpp
+  game/panels/ui_status_kind.cpp
+  game/panels/ui_status_rides.cpp
+  game/panels/ui_wasd.cpp
+)
+kvl_unity_group(kvl_game_panels_4
+  game/panels/options_panel.cpp
+  game/panels/park_status_panel.cpp
+  game/panels/ui_tags.cpp
+  game/panels/year_end_panel.cpp
+)
+kvl_unity_group(kvl_game_panels_5
+  game/panels/player_login_panel.cpp
+  game/panels/ui_StatusPanel.cpp
+)
+kvl_unity_group(kvl_game_panels_6
+  game/panels/slideout_panels.cpp
+  game/panels/ui_object_state.cpp
+)
+kvl_unity_group(kvl_game_panels_7
+  game/panels/ui_RideStatus.cpp
+  game/panels/ui_locator.cpp
+)
+kvl_unity_group(kvl_game_world_1
+  game/world/bkw_extras.cpp
+  game/world/cell_base.cpp
+  game/world/cell_mesh_sets.cpp
+  game/world/height_field.cpp
+  game/world/land_purchase.cpp
+  game/world/macro_ai.cpp
+  game/world/map_cell.cpp
+  game/world/map_directions.cpp
+)
+kvl_unity_group(kvl_game_world_2
+  game/world/cell_tools.cpp
+  game/world/park_sounds.cpp
+  game/world/ride_height_maps.cpp
+  game/world/tag_system.cpp
+  game/world/track_cell.cpp
+  game/world/track_cell_edit.cpp
+  game/world/world.cpp
+)
+kvl_unity_group(kvl_game_world_3
+  game/world/cell_tools_mouse.cpp
+  game/world/pointed_person.cpp
+  game/world/world_save.cpp
+  game/world/world_setup.cpp
+)
+kvl_unity_group(kvl_game_world_4
+  game/world/map.cpp
+  game/world/sky_objects.cpp
+)
+kvl_unity_group(kvl_game_world_5
+  game/world/map_cell_edit.cpp
+  game/world/weather.cpp
+  game/world/world_gates.cpp
+)
+kvl_unity_group(kvl_game_rides_1
+  game/rides/bumper_draw.cpp
+  game/rides/bumper_motion.cpp
+  game/rides/bumper_types.cpp
+  game/rides/flying_flight.cpp
+  game/rides/ride_anim.cpp
+  game/rides/ride_curves.cpp
+  game/rides/ride_placement.cpp
+  game/rides/rsse_save.cpp
+)
+kvl_unity_group(kvl_game_rides_2
+  game/rides/bumper_riders.cpp
+  game/rides/ride_instances.cpp
+  game/rides/ride_kind_commands.cpp
+  game/rides/ride_preview.cpp
+  game/rides/ride_save.cpp
+  game/rides/ride_signs.cpp
+  game/rides/rsse_people.cpp
+)
+kvl_unity_group(kvl_game_rides_3
+  game/rides/bumper_save.cpp
+  game/rides/ride_types.cpp
+  game/rides/rsse_fx.cpp
+)
+kvl_unity_group(kvl_game_rides_4
+  game/rides/flying_rides.cpp
+  game/rides/rsse_interp.cpp
+)
+kvl_unity_group(kvl_game_rides_5
+  game/rides/flying_save.cpp
+  game/rides/rsse_scripts.cpp
+)
+kvl_unity_group(kvl_game_coasters_1
+  game/coasters/coaster_collision.cpp
+  game/coasters/coaster_excitement.cpp
+  game/coasters/coaster_instances.cpp
+  game/coasters/coaster_pylon_models.cpp
+  game/coasters/coaster_queue.cpp
+  game/coasters/coaster_replay.cpp
+  game/coasters/coaster_sounds.cpp
+)
+kvl_unity_group(kvl_game_coasters_2
+  game/coasters/coaster_extrude.cpp
+  game/coasters/coaster_pylons.cpp
+  game/coasters/coaster_save.cpp
+  game/coasters/coaster_spline.cpp
+  game/coasters/wallhug.cpp
+)
+kvl_unity_group(kvl_game_coasters_3
+  game/coasters/coaster_tangents.cpp
+  game/coasters/coaster_track.cpp
+  game/coasters/coaster_types.cpp
+)
+kvl_unity_group(kvl_game_economy_1
+  game/economy/advisor_lines.cpp
+  game/economy/advisor_messages.cpp
+  game/economy/advisor_scorers.cpp
+  game/economy/advisor_scoring.cpp
+  game/economy/clock.cpp
+)
+kvl_unity_group(kvl_game_economy_2
+  game/economy/advisor_speech.cpp
+  game/economy/golden_tickets.cpp
+  game/economy/park_frame_calls.cpp
+)
+kvl_unity_group(kvl_game_economy_3
+  game/economy/bank_account.cpp
+  game/economy/mechanic_hq.cpp
+  game/economy/object.cpp
+)
+kvl_unity_group(kvl_game_economy_4
+  game/economy/object_admission.cpp
+  game/economy/object_money.cpp
+  game/economy/park_analyser.cpp
+  game/economy/park_time.cpp
+)
+kvl_unity_group(kvl_game_economy_5
+  game/economy/object_queue.cpp
+  game/economy/object_wear.cpp
+  game/economy/park_rating.cpp
+)
+kvl_unity_group(kvl_game_people_1
+  game/people/arrival.cpp
+  game/people/bkw_visitors.cpp
+  game/people/entertainer.cpp
+  game/people/nav_rules.cpp
+  game/people/peep_walk.cpp
+  game/people/test_walker.cpp
+  game/people/vehicle_maths.cpp
+  game/people/vehicle_path.cpp
+)
+kvl_unity_group(kvl_game_people_2
+  game/people/guard.cpp
+  game/people/peep_draw.cpp
+  game/people/thoughts.cpp
+)
+kvl_unity_group(kvl_game_save_1
+  game/save/bkw_repairs.cpp
+  game/save/chunk_file.cpp
+  game/save/pylon_codes.cpp
+  game/save/save_extras.cpp
+  game/save/save_notices.cpp
+  game/save/save_vars.cpp
+)
+kvl_unity_group(kvl_game_save_2
+  game/save/bkw_shut_cells.cpp
+  game/save/ride_names.cpp
+)
+kvl_unity_group(kvl_game_save_3
+  game/save/ps1_door_repair.cpp
+  game/save/save_load.cpp
+)
+kvl_unity_group(kvl_online_1
+  online/bthread.cpp
+  online/chat_calls.cpp
+  online/chat_panel.cpp
+  online/lobby_advisor.cpp
+  online/lobby_controller_parts.cpp
+  online/lobby_controllers.cpp
+  online/lobby_descriptors.cpp
+  online/lobby_screens.cpp
+)
+kvl_unity_group(kvl_online_2
+  online/chat_satellites.cpp
+  online/ftp_client.cpp
+  online/ip_system.cpp
+  online/lobby.cpp
+  online/lobby_islands.cpp
+  online/lobby_view.cpp
+  online/online_avatars.cpp
+  online/online_buddies.cpp
+)
+kvl_unity_group(kvl_online_3
+  online/city_requests.cpp
+  online/ftp_hooks.cpp
+  online/online_park_view.cpp
+  online/online_parser.cpp
+  online/online_person.cpp
+  online/pointer_words.cpp
+  online/postcard_picture.cpp
+)
+kvl_unity_group(kvl_online_4
+  online/library_connections.cpp
+  online/lobby_flying.cpp
+  online/swear_filter.cpp
+)
+kvl_unity_group(kvl_online_5
+  online/lobby_online_islands.cpp
+  online/lobby_world_controllers.cpp
+  online/online_control.cpp
+  online/online_menu.cpp
+  online/online_news_panel.cpp
+  online/online_system.cpp
+  online/outbox_marks.cpp
+)
+kvl_unity_group(kvl_online_6
+  online/online_chat_link.cpp
+  online/online_city.cpp
+  online/outbox_send.cpp
+  online/postcard_dispatch.cpp
+  online/signup_scripts.cpp
+)
+kvl_unity_group(kvl_online_7
+  online/online_city_panels.cpp
+  online/online_forwarding_shims.cpp
+)
+kvl_unity_group(kvl_online_client_1
+  online/loom_chat.cpp
+  online/loom_frame.cpp
+  online/loom_lines.cpp
+  online/loom_lists.cpp
+  online/loom_pump.cpp
+  online/loom_requests.cpp
+  online/loom_transport.cpp
+  online/loom_unreachable.cpp
+)
+kvl_unity_group(kvl_online_client_2
+  online/loom_ftp.cpp
+  online/park_check.cpp
+)
+kvl_unity_group(kvl_online_client_3
+  online/signup_job.cpp
+  online/signup_requests.cpp
+)
+kvl_unity_group(kvl_sound_1
+  sound/CAudioComponent.cpp
+  sound/CMpegBase.cpp
+  sound/CSprocketsModule.cpp
+  sound/XnAudioSystem.cpp
+  sound/XnBank.cpp
+  sound/XnMemoryCopy.cpp
+  sound/XnSoundChannel.cpp
+  sound/XnSoundCodec.cpp
+)
+kvl_unity_group(kvl_sound_2
+  sound/XnPlaceHolderList.cpp
+  sound/XnSoundHelpers.cpp
+  sound/XnSoundManager.cpp
+  sound/XnSoundMaps.cpp
+  sound/XnSoundPosition.cpp
+  sound/XnSoundSamplePipe.cpp
+)
+kvl_unity_group(kvl_sound_3
+  sound/XnSoundMpeg.cpp
+  sound/XnSoundSystemModule.cpp
+)
+kvl_unity_group(kvl_sound_device_1
+  sound/device/film_draw.cpp
+  sound/device/movie.cpp
+  sound/device/watcher.cpp
+)
+kvl_unity_group(kvl_test_kit_1
+  tests/kit/attraction_sam.cpp
+  tests/kit/bitmaps.cpp
+  tests/kit/bkw_boats.cpp
+  tests/kit/bkw_content_root.cpp
+  tests/kit/bkw_obstacles.cpp
+  tests/kit/bkw_sounds.cpp
+  tests/kit/bkw_sprites.cpp
+  tests/kit/bkw_textures.cpp
+)
+kvl_unity_group(kvl_test_kit_2
+  tests/kit/bkw_banks.cpp
+  tests/kit/content_rides.cpp
+  tests/kit/films.cpp
+  tests/kit/particle_files.cpp
+  tests/kit/splash_pictures.cpp
+  tests/kit/text_fonts.cpp
+  tests/kit/texture_table.cpp
+  tests/kit/translation_pack.cpp
+)
+kvl_unity_group(kvl_test_kit_3
+  tests/kit/bkw_copy.cpp
+  tests/kit/challenge_sam.cpp
+  tests/kit/coaster_sam.cpp
+  tests/kit/coaster_sam_sections.cpp
+  tests/kit/economy_sam.cpp
+  tests/kit/map_files.cpp
+  tests/kit/sam_text.cpp
+  tests/kit/visitor_sam.cpp
+)
+kvl_unity_group(kvl_test_kit_4
+  tests/kit/bkw_donors.cpp
+  tests/kit/bkw_files.cpp
+  tests/kit/bkw_fsh.cpp
+  tests/kit/bkw_guest_sprites.cpp
+  tests/kit/bkw_scenery_world.cpp
+  tests/kit/chat_texts.cpp
+  tests/kit/data_folder.cpp
+  tests/kit/item_lists.cpp
+)
+kvl_unity_group(kvl_test_kit_5
+  tests/kit/chunk_file.cpp
+  tests/kit/font.cpp
+  tests/kit/ground_sky.cpp
+  tests/kit/load_repair_files.cpp
+  tests/kit/loom_server.cpp
+  tests/kit/online_replies.cpp
+  tests/kit/park_weather.cpp
+  tests/kit/pictures.cpp
+)
+kvl_unity_group(kvl_test_kit_6
+  tests/kit/game_data.cpp
+  tests/kit/kart_looks.cpp
+  tests/kit/level_ground.cpp
+  tests/kit/lobby_files.cpp
+  tests/kit/lobby_texts.cpp
+  tests/kit/map_pictures.cpp
+  tests/kit/ps1_donors.cpp
+  tests/kit/ride_items.cpp
+)
+kvl_unity_group(kvl_test_kit_7
+  tests/kit/icon_sources.cpp
+  tests/kit/installshield_writer.cpp
+  tests/kit/profiles.cpp
+  tests/kit/sprite_rows.cpp
+  tests/kit/staff_sam.cpp
+  tests/kit/tour_ride_items.cpp
+  tests/kit/track_ride_items.cpp
+  tests/kit/wad.cpp
+)
+kvl_unity_group(kvl_test_kit_8
+  tests/kit/models.cpp
+  tests/kit/pictures_more.cpp
+  tests/kit/ps1_ride.cpp
+  tests/kit/rse_files.cpp
+  tests/kit/sign_files.cpp
+  tests/kit/sound_banks.cpp
+  tests/kit/sound_maps.cpp
+  tests/kit/zip_writer.cpp
+)
+kvl_unity_group(kvl_test_kit_9
+  tests/kit/player_profile.cpp
+  tests/kit/ps2_characters.cpp
+  tests/kit/ui_meshes.cpp
+  tests/kit/visitor_sprites.cpp
+)
+kvl_unity_group(kvl_test_kit_10
+  tests/kit/save_files.cpp
+  tests/kit/text_resources.cpp
+)
