@@ -45,12 +45,15 @@ size_t Text(std::vector<uint8_t>& out, const std::string& text) {
 
 struct Folder {
   std::vector<std::pair<std::string, const Ps2WadMember*>> files;
-  std::vector<std::pair<std::string, Folder>> folders;
+  // Names beside their folders: a pair would need Folder whole where it is still being declared,
+  // which only a vector of its own allows.
+  std::vector<std::string> folderNames;
+  std::vector<Folder> folders;
   Folder& Sub(const std::string& name) {
-    for (auto& [n, f] : folders)
-      if (n == name) return f;
-    folders.emplace_back(name, Folder{});
-    return folders.back().second;
+    for (size_t i = 0; i < folderNames.size(); ++i)
+      if (folderNames[i] == name) return folders[i];
+    folderNames.push_back(name);
+    return folders.emplace_back();
   }
 };
 
@@ -74,8 +77,8 @@ uint32_t Emit(std::vector<uint8_t>& out, const Folder& folder) {
     Put32(out, fileTable + 16 * i + 12, static_cast<uint32_t>(member.bytes.size()));
   }
   for (size_t i = 0; i < folder.folders.size(); ++i) {
-    const size_t name = Text(out, folder.folders[i].first);
-    const uint32_t child = Emit(out, folder.folders[i].second);
+    const size_t name = Text(out, folder.folderNames[i]);
+    const uint32_t child = Emit(out, folder.folders[i]);
     Put32(out, folderTable + 8 * i, static_cast<uint32_t>(name));
     Put32(out, folderTable + 8 * i + 4, child);
   }
