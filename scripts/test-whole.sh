@@ -53,9 +53,11 @@ run_one() {
       --gtest_random_seed="$SEED" >"$dir/log" 2>&1); then
     return 0
   fi
+  local seed
+  seed=$(grep -m1 -o 'seed of [0-9]*' "$dir/log" | grep -o '[0-9]*$' || true)
   {
-    echo "test-whole: $name failed run whole and shuffled ($(grep -m1 -o 'seed of [0-9]*' "$dir/log" || echo 'no seed'));"
-    echo "  again: ${wrap[*]} $program ${args[*]} --gtest_shuffle --gtest_random_seed=N"
+    echo "test-whole: $name failed run whole and shuffled (seed of ${seed:-none printed});"
+    echo "  again: ${wrap[*]} $program ${args[*]} --gtest_shuffle --gtest_random_seed=${seed:-$SEED}"
     grep -E '^\[  FAILED  \] [A-Za-z]' "$dir/log" | sort -u || true
     tail -n 40 "$dir/log"
   } >&2

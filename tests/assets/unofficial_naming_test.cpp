@@ -13,6 +13,7 @@
 
 #include "assets/sha256.h"
 #include "assets/unofficial_language.h"
+#include "tests/support/temp_dir.h"
 
 namespace kvl::assets {
 namespace {
@@ -33,13 +34,11 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 
 class UnofficialFolders : public ::testing::Test {
  protected:
+  // A folder of this run's own: two runs of the program at once must not share one.
   void SetUp() override {
-    root_ = fs::path(::testing::TempDir()) /
-            ("unofficial-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(root_);
+    root_ = temp_.path();
     fs::create_directories(root_ / "lang");
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   // A language folder of two text files and one speech file, with its inventory; `edit` may change
   // the inventory's lines before they are written.
@@ -66,6 +65,7 @@ class UnofficialFolders : public ::testing::Test {
     return names;
   }
 
+  kvl::test::TempDir temp_;
   fs::path root_;
 };
 

@@ -2,6 +2,7 @@
 // frequency slot.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "engine/display.h"
@@ -15,6 +16,11 @@ namespace {
 class GamutTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The gamut sets the projection and the display's depth split as it measures; other tests of
+    // this program expect them as they were.
+    savedDisplay_ = gei_Display;
+    savedProjection_ = gei_ProjectionMatrix;
+    savedPlanes_ = {gProjectionNear, gProjectionFar, gProjectionFOV};
     savedView_ = gei_ViewMatrix;
     gei_ViewMatrix = &view_;
     Look(false, {0, 0, 0});
@@ -27,6 +33,11 @@ class GamutTest : public ::testing::Test {
   void TearDown() override {
     gei_ViewMatrix = savedView_;
     gPortFreeCamera = 0;
+    gei_Display = savedDisplay_;
+    gei_ProjectionMatrix = savedProjection_;
+    gProjectionNear = savedPlanes_[0];
+    gProjectionFar = savedPlanes_[1];
+    gProjectionFOV = savedPlanes_[2];
   }
   // Identity rotation (looking along +z), or looking straight down with +z up the screen.
   void Look(bool down, _D3DVECTOR at) {
@@ -45,6 +56,9 @@ class GamutTest : public ::testing::Test {
   }
   CMatrix view_;
   CMatrix* savedView_ = nullptr;
+  CDisplay savedDisplay_;
+  CMatrix savedProjection_;
+  std::array<float, 3> savedPlanes_{};
 };
 
 TEST_F(GamutTest, CornerRaysOnTheGround) {

@@ -47,6 +47,8 @@ uint32_t PositionAt(tag_sMesh* mesh, float x, float y) {
 class DrawEngine : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Tests change the units; the rest of the program's tests expect them back as found.
+    savedUnits = {gUIUnitWidth, gUIUnitHeight};
     gUIUnitWidth = 2048;
     gUIUnitHeight = 1536;
     gPortLiveResolution = 1;
@@ -59,10 +61,13 @@ class DrawEngine : public ::testing::Test {
     gei_MapWho = &who;
   }
   void TearDown() override {
+    gUIUnitWidth = savedUnits.first;
+    gUIUnitHeight = savedUnits.second;
     gPortLiveResolution = 0;
     gei_MapWho = engineGrid;
     who.Close();
   }
+  std::pair<int16_t, int16_t> savedUnits;
   void Place(InterfaceDrawObject& o, CoolRect r, uint32_t mask = 0x57) {
     DOChange c{};
     c.position = &r;

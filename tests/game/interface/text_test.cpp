@@ -164,7 +164,9 @@ TEST_F(Texts, TextIsDrawnInTheEnginesTexelFormat) {
       }
       // Two glyphs of 8 x 12 pixels, full coverage throughout.
       EXPECT_GE(lit, 2u * 8 * 12) << "format " << format << ", font colours " << int{fontColours};
-      if (format == 5) EXPECT_EQ(opaqueWhite, lit) << "font colours " << int{fontColours};
+      if (format == 5) {
+        EXPECT_EQ(opaqueWhite, lit) << "font colours " << int{fontColours};
+      }
     }
   }
   // A title's grey shadow, drawn at half alpha, shows the alpha byte last: 128 grey, 7 x 17 alpha.
