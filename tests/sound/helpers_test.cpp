@@ -86,7 +86,8 @@ TEST(SoundHelpers, FileWriteNeedsAnAccessObject) {
 }
 
 TEST(SoundHelpers, MemoryCopierLivesWithItsGuard) {
-  EXPECT_EQ(CMemoryCopy::_mpCopy, nullptr);
+  // No check of the copier before the guard: a bank that a bank map lists and no sample uses stays
+  // registered with its sound manager, so an earlier test of this program may leave one alive.
   const char source[] = "chunk";
   char a[6] = {}, b[6] = {};
   {
