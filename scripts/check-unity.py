@@ -25,6 +25,7 @@ The check reads source text, not the compiler's view: it errs towards keeping fi
 not see start-up code added later to a grouped file: write the groups afresh after adding any.
 """
 import collections
+import functools
 import json
 import os
 import re
@@ -85,22 +86,14 @@ class Text:
         return True
 
 
-_texts = {}
-
-
+@functools.cache
 def text(path):
-    if path not in _texts:
-        _texts[path] = Text(path)
-    return _texts[path]
+    return Text(path)
 
 
-_includes = {}
-
-
+@functools.cache
 def includes(path):
     """The project headers a file includes, transitively."""
-    if path in _includes:
-        return _includes[path]
     seen, todo = set(), [path]
     while todo:
         p = todo.pop()
@@ -113,20 +106,11 @@ def includes(path):
                         seen.add(place)
                         todo.append(place)
                     break
-    _includes[path] = seen
     return seen
 
 
-_scopes = {}
-
-
+@functools.cache
 def file_scope_names(path):
-    if path not in _scopes:
-        _scopes[path] = _file_scope_names(path)
-    return _scopes[path]
-
-
-def _file_scope_names(path):
     """Names a source file declares at namespace scope: (name, internal) pairs, its using-directives
     and its namespace aliases."""
     toks = text(path).tokens
