@@ -13,9 +13,6 @@
 #include "content/ride_badges.h"
 #include "base/config.h"
 #include "content/Ps2Characters.h"
-#include "content/bkw_content.h"
-#include "content/mods.h"
-#include "base/config.h"
 #include "base/game_switches.h"
 #include "launcher/ui/launch_choice.h"
 

@@ -53,7 +53,6 @@
 #include "game/world/thing.h"
 #include "game/world/world.h"
 #include "base/log.h"
-#include "launcher/startup.h"
 #include "online/lobby.h"
 #include "online/lobby_controllers.h"
 #include "online/lobby_descriptors.h"

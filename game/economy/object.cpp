@@ -18,7 +18,6 @@
 #include "game/rides/bumper_rides.h"
 #include "game/rides/flying_rides.h"
 #include "game/rides/ride_db.h"
-#include "game/rides/ride_instances.h"
 #include "game/rides/rsse.h"
 #include "game/save/action_recorder.h"
 #include "game/save/master_save.h"

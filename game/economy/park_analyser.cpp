@@ -262,7 +262,7 @@ int CParkAnalyser::Serialise(void* s, int saving, int loadKind, int flags) {
       MOVEVAR(s, mMostPaidForTicket, "mMostPaidForTicket", saving) ||
       MOVEVAR(s, mLargestBusLoad, "mLargestBusLoad", saving) || MOVEVAR(s, mLongestStay, "mLongestStay", saving))
     return 1;
-  // The event bus keeps no saved lists yet: a loaded analyser subscribes again.
+  // Subscriptions are not part of a saved game: a loaded analyser subscribes again.
   if (!saving) Subscribe();
   return 0;
 }

@@ -7,7 +7,6 @@
 #include "game/game_text.h"
 #include "game/panels/ui_text.h"
 #include "game/interface/UI_Units.h"
-#include "game/panels/ui_text.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
 #include "studio/draw/QdDraw.h"

@@ -9,7 +9,6 @@
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
-#include "game/interface/UI_Units.h"
 #include "game/input/key_tables.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/load_save_panels.h"

@@ -16,7 +16,6 @@
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_staffStatus.h"
 #include "game/panels/ui_text.h"
-#include "game/panels/ui_main.h"
 #include "game/people/staff.h"
 #include "game/world/world.h"
 #include "game/panels/park_status_panel.h"

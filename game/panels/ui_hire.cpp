@@ -15,8 +15,6 @@
 #include "game/panels/panel_lists.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
-#include "game/panels/ui_main.h"
-#include "game/panels/ui_text.h"
 #include "game/people/staff_pool.h"
 #include "game/sprites/sprite_script.h"
 #include "game/world/world.h"

@@ -14,7 +14,6 @@
 #include "game/panels/ui_staffStatus.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
-#include "game/panels/ui_main.h"
 #include "game/people/person.h"
 #include "game/people/staff.h"
 #include "game/world/map_cell.h"

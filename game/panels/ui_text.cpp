@@ -15,7 +15,6 @@
 #include "host/kells_core.h"
 #include "online/lobby.h"
 #include "studio/XnITable.h"
-#include "studio/XnIUnicodeToMB.h"
 #include "studio/XnVTag.h"
 #include "studio/XnFontRenderParams.h"
 #include "studio/XnTextFormatter.h"

@@ -10,7 +10,6 @@
 #include "game/world/map.h"
 #include "game/world/map_directions.h"
 #include "game/world/world.h"
-#include "host/content_overlays.h"
 
 namespace kvl {
 

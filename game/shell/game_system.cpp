@@ -62,7 +62,6 @@
 #include "game/sprites/screen_sprites.h"
 #include "game/shell/shell_balance.h"
 #include "game/media/sound_layer.h"
-#include "game/view/camera.h"
 #include "game/sprites/sprite_script.h"
 #include "game/world/dynamic_cell_meshes.h"
 #include "game/world/park_sounds.h"

@@ -32,7 +32,6 @@
 #include "online/chat_panel.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/save/file_paths.h"
-#include "game/save/file_paths.h"
 #include "game/save/master_save.h"
 #include "game/save/quickload.h"
 #include "game/save/user_info.h"

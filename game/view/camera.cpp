@@ -8,7 +8,6 @@
 #include "engine/gamut.h"
 #include "engine/v3e2.h"
 #include "game/economy/clock.h"
-#include "engine/gamut.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "game/input/key_tables.h"

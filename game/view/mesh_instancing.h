@@ -7,7 +7,6 @@
 #include "engine/maths.h"
 #include "engine/mesh.h"
 #include "engine/v3e2.h"
-#include "engine/v3e2.h"
 
 struct sDataNodeState;
 struct tag_sRideAnimSet;

@@ -25,7 +25,6 @@
 #include "game/view/engine_ticks.h"
 #include "game/world/track_cell.h"
 #include "host/arena.h"
-#include "host/content_overlays.h"
 #include "base/log.h"
 
 tag_sV3E2Header* gHeightfieldHeader = nullptr;

@@ -11,7 +11,6 @@
 #include "game/economy/object.h"
 #include "game/rides/ride_db.h"
 #include "game/world/cell_mesh_sets.h"
-#include "host/content_overlays.h"
 
 const MapDelta gMapDeltaMinusY = {0, -1, 0};
 const MapDelta gMapDeltaPlusXMinusY = {1, -1, 0};

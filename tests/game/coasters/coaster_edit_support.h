@@ -16,7 +16,6 @@
 #include "game/input/mouse.h"
 #include "game/panels/ui_all_kids.h"
 #include "game/world/world.h"
-#include "game/panels/ui_all_kids.h"
 #include "game/save/action_recorder.h"
 #include "game/world/height_field.h"
 #include "tests/game/coasters/coaster_support.h"

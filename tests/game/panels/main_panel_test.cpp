@@ -17,7 +17,6 @@
 #include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_tags.h"
 #include "game/world/cell_tools.h"
-#include "game/world/cell_tools.h"
 #include "host/arena.h"
 #include "game/shell/game_object.h"
 #include "online/postcard_panel.h"

@@ -18,7 +18,6 @@
 #include "game/save/file_paths.h"
 #include "game/input/key_tables.h"
 #include "game/panels/ui_all_kids.h"
-#include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_locator.h"
 #include "game/panels/ui_main.h"
 #include "game/shell/player_settings.h"

@@ -21,7 +21,6 @@
 #include "game/view/mesh_instancing.h"
 #include "game/resource_manager.h"
 #include "game/panels/main_panel.h"
-#include "game/panels/ui_text.h"
 #include "tests/game/panels/park_screen_fixture.h"
 #include "tests/kit/ui_meshes.h"
 

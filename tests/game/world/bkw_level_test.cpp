@@ -3,7 +3,6 @@
 #include "content/bkw_content.h"
 #include "base/mod_flags.h"
 #include "game/rides/bkw_lake.h"
-#include "game/world/bkw_extras.h"
 #include "tests/game/world/tools_fixture.h"
 #include "tests/kit/bkw_files.h"
 

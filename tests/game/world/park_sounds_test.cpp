@@ -10,7 +10,6 @@
 #include "tests/game/rides/test_script.h"
 #include "game/shell/game_object.h"
 #include "game/resource_manager.h"
-#include "game/rides/rsse.h"
 #include "game/media/sound_layer.h"
 #include "game/world/park_sounds.h"
 #include "studio/QdFile.h"
