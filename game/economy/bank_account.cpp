@@ -257,7 +257,7 @@ int CBankAccount::Serialise(void* stream, int saving, int saveKind, int version)
         MOVEVAR(stream, l.lenderNameIndex, "mLoans[loan].lenderNameIndex", saving))
       return 1;
   }
-  // Subscriptions are not part of a saved game: a loaded account subscribes again.
+  // A loaded account makes sure of its subscriptions; the bus ignores an id it already lists.
   if (!saving && mId != 0) {
     CMessageCentre* bus = CMessageCentre::Get();
     for (int type : {12, 19, 13}) bus->Subscribe(mId, type);

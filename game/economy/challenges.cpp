@@ -385,7 +385,7 @@ int CChallengeHQ::Serialise(void* s, int saving, int loadKind, int flags) {
     mNextChallengeEventTime.m_time = static_cast<int64_t>(static_cast<uint64_t>(halves[1]) << 32 | halves[0]);
     // A slot number outside the table names no challenge.
     if (mCurrentChallenge < -1 || mCurrentChallenge >= kChallenges) mCurrentChallenge = -1;
-    // Subscriptions are not part of a saved game: a loaded headquarters subscribes again.
+    // A loaded headquarters makes sure of its subscriptions; the bus ignores an id it already lists.
     Subscribe();
   }
   return 0;

@@ -262,7 +262,7 @@ int CParkAnalyser::Serialise(void* s, int saving, int loadKind, int flags) {
       MOVEVAR(s, mMostPaidForTicket, "mMostPaidForTicket", saving) ||
       MOVEVAR(s, mLargestBusLoad, "mLargestBusLoad", saving) || MOVEVAR(s, mLongestStay, "mLongestStay", saving))
     return 1;
-  // Subscriptions are not part of a saved game: a loaded analyser subscribes again.
+  // A loaded analyser makes sure of its subscriptions; the bus ignores an id it already lists.
   if (!saving) Subscribe();
   return 0;
 }

@@ -274,7 +274,7 @@ int CWeather::Serialise(void* stream, int saving, int detail, int version) {
   // A loaded weather draws with the engine's weather textures, as a new one does.
   if (!saving && !failed)
     if (CRain* rain = Effect()) rain->GameLoad();
-  // Subscriptions are not part of a saved game: a loaded weather subscribes again.
+  // A loaded weather makes sure of its subscriptions; the bus ignores an id it already lists.
   if (!saving && !failed && GetThingId() != 0) {
     CMessageCentre::Get()->Subscribe(GetThingId(), 1);
     CMessageCentre::Get()->Subscribe(GetThingId(), 2);
