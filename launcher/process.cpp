@@ -1,5 +1,7 @@
 // Child processes start through posix_spawn: it gives each child its own working folder without
 // moving the launcher's (which other threads use meanwhile), and hands over only an argument vector.
+// Each child leads a process group of its own, so that a time-out or a stop ends whatever it started
+// too (a script's build steps, a fake curl's sleep), not just the child itself.
 #include "launcher/process.h"
 
 #include <SDL3/SDL_error.h>
@@ -55,6 +57,7 @@ bool CanWorkIn(const std::string& folder, std::string& error) {
 struct Streams {
   int out = -1;  // the write end of the output pipe, or -1 for nothing
   bool mergeStderr = false;
+  bool detached = false;  // a session of its own: it outlives the launcher and its terminal
 };
 
 // Starts the program; 0 with the reason (also SDL's error text) when it cannot be started.
@@ -87,7 +90,10 @@ pid_t Create(const std::vector<std::string>& args, const std::string& folder, co
   for (const int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaddset(&defaults, sig);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // A group of its own (the group's id is the child's): the whole group is ended together.
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                      (streams.detached ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP));
 
   std::vector<char*> argv = ArgPointers(args);
   pid_t pid = 0;
@@ -129,15 +135,20 @@ void WaitFor(pid_t pid, int32_t& exitCode) {
   if (got == pid) exitCode = ExitCodeOf(status);
 }
 
-// Asks the child to end, gives it 3 s, then forces it.
-void EndChild(pid_t pid, int32_t& exitCode) {
-  kill(pid, SIGTERM);
+// True while some process of the group is left (a zombie one included).
+bool GroupLeft(pid_t group) { return kill(-group, 0) == 0 || errno == EPERM; }
+
+// Asks the child's whole group to end, gives it 3 s, then forces what is left. The child is reaped
+// only here (unless it was before), so the group's id cannot be taken by another process meanwhile.
+void EndGroup(pid_t pid, bool reaped, int32_t& exitCode) {
+  kill(-pid, SIGTERM);
   for (int i = 0; i < kGracePolls; ++i) {
-    if (HasExited(pid, exitCode)) return;
+    if (!reaped) reaped = HasExited(pid, exitCode);
+    if (reaped && !GroupLeft(pid)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   }
-  kill(pid, SIGKILL);
-  WaitFor(pid, exitCode);
+  kill(-pid, SIGKILL);
+  if (!reaped) WaitFor(pid, exitCode);
 }
 
 void HandOverLine(const Options& options, std::string line) {
@@ -225,7 +236,10 @@ Result Run(const Options& options) {
     else
       std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   }
-  if (!exited && !HasExited(pid, result.exitCode)) EndChild(pid, result.exitCode);
+  if (result.overflow || result.stopped || result.timedOut)
+    EndGroup(pid, exited, result.exitCode);
+  else if (!exited)
+    WaitFor(pid, result.exitCode);
 
   if (options.onLine && !pending.empty() && !result.overflow) HandOverLine(options, pending);
   return result;
@@ -236,7 +250,9 @@ bool Spawn(const std::vector<std::string>& args, std::string& error, const std::
     error = "nothing to start";
     return false;
   }
-  const pid_t pid = Create(args, folder, {}, error);
+  Streams streams;
+  streams.detached = true;
+  const pid_t pid = Create(args, folder, streams, error);
   if (pid == 0) return false;
   // The program runs on by itself; its end is collected here so that it leaves no zombie behind.
   std::thread([pid] {
