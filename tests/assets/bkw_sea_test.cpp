@@ -293,6 +293,9 @@ TEST(ExtendLobbySea, WidensTheSeaAndContinuesItsSlides) {
 
   Md2Model model;
   ASSERT_TRUE(ReadMd2(newBase, model, error, true)) << error;
+  // The lobby's height grid comes along: the lobby takes its terrain from the widened sea.
+  EXPECT_FALSE(model.heightField.empty());
+  EXPECT_EQ(model.heightField, kit::BkwSeaModel(1000).heightField);
   const Md2Node& sea = model.nodes[0];
   EXPECT_GT(sea.uvVertex.size(), 24u);
   EXPECT_NEAR(model.box[3], LobbySeaRadius(0, 0), 117.3);
@@ -367,6 +370,8 @@ TEST(ExtendLobbySea, RefusesWithOneMessageAndWritesNothing) {
 
   const std::vector<std::tuple<Bytes, Bytes, std::string>> cases = {
       {Bytes(100, 0), kit::BkwSeaSlides(1000), "Base.MD2: "},
+      {kit::BkwSeaMesh(1000, 0, "Sea01.TGA", false), kit::BkwSeaSlides(1000),
+       "Base.MD2 has no height grid for the lobby's terrain"},
       {pointing, kit::BkwSeaSlides(1000), "Base.MD2: an embedded record points to more data"},
       {base, Bytes(100, 0), "Basem1.MD2: "},
       {base, kit::BkwGateSlides({0, 0, 0}, {1, 1, 1}, "x"), "Basem1.MD2: node sea has 36 tracks for 24 corners"},
