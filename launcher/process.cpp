@@ -6,6 +6,7 @@
 
 #include <SDL3/SDL_error.h>
 #include <SDL3/SDL_timer.h>
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -135,8 +137,36 @@ void WaitFor(pid_t pid, int32_t& exitCode) {
   if (got == pid) exitCode = ExitCodeOf(status);
 }
 
-// True while some process of the group is left (a zombie one included).
-bool GroupLeft(pid_t group) { return kill(-group, 0) == 0 || errno == EPERM; }
+// True while some process of the group still runs. An ended member whose new parent does not collect
+// it (a container's first process may never) stays a zombie of the group; it is not waited for.
+bool GroupLeft(pid_t group) {
+  if (kill(-group, 0) != 0 && errno != EPERM) return false;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return true;
+  bool running = false;
+  while (!running) {
+    const dirent* entry = readdir(proc);
+    if (entry == nullptr) break;
+    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char stat[512];
+    const ssize_t got = read(fd, stat, sizeof stat - 1);
+    close(fd);
+    if (got <= 0) continue;
+    stat[got] = 0;
+    // "pid (name) state ppid pgrp ...": the name may hold anything but ends at the last ')'.
+    const char* nameEnd = strrchr(stat, ')');
+    char state = 0;
+    long parent = 0, pgrp = 0;
+    if (nameEnd != nullptr && sscanf(nameEnd + 1, " %c %ld %ld", &state, &parent, &pgrp) == 3)
+      running = pgrp == group && state != 'Z' && state != 'X';
+  }
+  closedir(proc);
+  return running;
+}
 
 // Asks the child's whole group to end, gives it 3 s, then forces what is left. The child is reaped
 // only here (unless it was before), so the group's id cannot be taken by another process meanwhile.
@@ -149,6 +179,8 @@ void EndGroup(pid_t pid, bool reaped, int32_t& exitCode) {
   }
   kill(-pid, SIGKILL);
   if (!reaped) WaitFor(pid, exitCode);
+  // A forced end is delivered at once but takes effect a moment later: the run is over once it has.
+  for (int i = 0; i < kGracePolls && GroupLeft(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
 }
 
 void HandOverLine(const Options& options, std::string line) {
