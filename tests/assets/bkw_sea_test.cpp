@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -294,8 +295,11 @@ TEST(ExtendLobbySea, WidensTheSeaAndContinuesItsSlides) {
   Md2Model model;
   ASSERT_TRUE(ReadMd2(newBase, model, error, true)) << error;
   // The lobby's height grid comes along: the lobby takes its terrain from the widened sea.
-  EXPECT_FALSE(model.heightField.empty());
-  EXPECT_EQ(model.heightField, kit::BkwSeaModel(1000).heightField);
+  // The record's last two words are where its arrays lie in the file, which the writer sets.
+  const Bytes grid = kit::BkwSeaModel(1000).heightField;
+  ASSERT_EQ(model.heightField.size(), grid.size());
+  EXPECT_TRUE(std::equal(grid.begin(), grid.begin() + 40, model.heightField.begin()));
+  EXPECT_TRUE(std::equal(grid.begin() + 48, grid.end(), model.heightField.begin() + 48));
   const Md2Node& sea = model.nodes[0];
   EXPECT_GT(sea.uvVertex.size(), 24u);
   EXPECT_NEAR(model.box[3], LobbySeaRadius(0, 0), 117.3);
