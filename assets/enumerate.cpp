@@ -50,7 +50,7 @@ std::string FolderPart(const std::string& path) {
 
 // A source without the members of one folder: the part of a drop that the walk leaves to another
 // reader (a sibling copy found below the top), so that the translations' scan does not judge it too.
-class WithoutFolder final : public Source {
+class WithoutFolder : public assets::Source {
  public:
   WithoutFolder(std::shared_ptr<Source> inner, const std::string& folder) : inner_(std::move(inner)) {
     for (const Entry& entry : inner_->Entries())

@@ -75,11 +75,6 @@ using RenameFunction = std::function<void(const std::filesystem::path&, const st
 // only once the staged folder is in; when that fails it goes back. False with `ec` on failure.
 bool ReplaceFolder(const std::filesystem::path& staged, const std::filesystem::path& target,
                    const std::filesystem::path& aside, std::error_code& ec, const RenameFunction& rename = {});
-// NameUnofficialLanguage with the renames made through `rename` (empty: the file system's), so that a
-// failure at any one of them can be tried.
-bool NameUnofficialLanguageWith(const std::string& assetsRoot, const std::string& current,
-                                const std::string& language, std::string& newName, std::string& message,
-                                const RenameFunction& rename);
 // A folder left aside by a replacement that was cut off: put back when its place is empty, else removed.
 void RestoreLeftover(const std::filesystem::path& target, const std::filesystem::path& aside);
 

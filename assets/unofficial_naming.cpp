@@ -11,7 +11,6 @@
 
 #include "assets/sha256.h"
 #include "assets/translation_records.h"
-#include "assets/unofficial_import_steps.h"
 #include "assets/unofficial_language.h"
 
 namespace kvl::assets {
@@ -179,9 +178,9 @@ namespace translation {
 
 bool NameUnofficialLanguageWith(const std::string& assetsRoot, const std::string& current,
                                 const std::string& language, std::string& newName, std::string& message,
-                                const RenameFunction& renameWith) {
-  const RenameFunction rename = renameWith ? renameWith : [](const fs::path& from, const fs::path& to,
-                                                             std::error_code& e) { fs::rename(from, to, e); };
+                                const NamingRename& renameWith) {
+  const NamingRename rename = renameWith ? renameWith : [](const fs::path& from, const fs::path& to,
+                                                           std::error_code& e) { fs::rename(from, to, e); };
   bool known = false;
   for (const TranslationLanguage& l : TranslationLanguages()) known = known || language == l.name;
   if (!known) {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "assets/sha256.h"
-#include "assets/unofficial_import_steps.h"
 #include "assets/unofficial_language.h"
 #include "tests/support/temp_dir.h"
 
@@ -180,7 +179,7 @@ TEST_F(UnofficialFolders, ARenameFailingAtAnyStepLosesNothing) {
     Language("Unofficial-Polish");
     const std::string polishBefore = ReadFile(root_ / "lang" / "Unofficial-Polish" / ".unofficial");
     int renames = 0;
-    const translation::RenameFunction failing = [&](const fs::path& from, const fs::path& to, std::error_code& ec) {
+    const translation::NamingRename failing = [&](const fs::path& from, const fs::path& to, std::error_code& ec) {
       if (renames++ == failAt + 1) {  // the first rename moves the translation out of its name
         ec = std::make_error_code(std::errc::io_error);
         return;
