@@ -12,6 +12,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -162,28 +163,45 @@ TEST(ProcessRun, AnEndByALimitOrTheFlagEndsWhatTheProgramStarted) {
       {"a step that ignores the polite end",
        "(trap '' TERM; exec sleep 60) & echo $! > id.part && mv id.part id; wait", 1, 0, false, 6.5},
   };
+  // The cases run side by side: the one that waits out the polite end takes about four seconds.
+  struct Seen {
+    bool ended = false;
+    pid_t step = 0;
+    bool stepEnded = false;
+    double took = 0;
+  };
+  std::vector<std::future<Seen>> runs;
   for (const auto& c : cases) {
-    kvl::test::TempDir dir;
-    std::atomic<bool> stop{false};
-    kvl::proc::Options options = Shell(c.script, c.seconds);
-    options.folder = dir.path().string();
-    options.maxBytes = c.maxBytes;
-    options.stop = &stop;
-    std::thread setter([&] {
-      if (!c.stop) return;
-      WrittenId(dir / "id");
-      stop = true;
-    });
-    const auto start = Clock::now();
-    const kvl::proc::Result r = kvl::proc::Run(options);
-    const double took = SecondsSince(start);
-    setter.join();
-    EXPECT_TRUE(r.timedOut || r.stopped || r.overflow) << c.what;
-    const pid_t step = WrittenId(dir / "id");
-    ASSERT_GT(step, 0) << c.what;
-    EXPECT_TRUE(Ended(step)) << c.what << ": the program's own child " << step << " still runs";
-    if (!Ended(step)) kill(step, SIGKILL);
-    EXPECT_LT(took, c.within) << c.what;
+    runs.push_back(std::async(std::launch::async, [&c] {
+      kvl::test::TempDir dir;
+      std::atomic<bool> stop{false};
+      kvl::proc::Options options = Shell(c.script, c.seconds);
+      options.folder = dir.path().string();
+      options.maxBytes = c.maxBytes;
+      options.stop = &stop;
+      std::thread setter([&] {
+        if (!c.stop) return;
+        WrittenId(dir / "id");
+        stop = true;
+      });
+      const auto start = Clock::now();
+      const kvl::proc::Result r = kvl::proc::Run(options);
+      Seen seen;
+      seen.took = SecondsSince(start);
+      setter.join();
+      seen.ended = r.timedOut || r.stopped || r.overflow;
+      seen.step = WrittenId(dir / "id");
+      seen.stepEnded = seen.step > 0 && Ended(seen.step);
+      if (seen.step > 0 && !seen.stepEnded) kill(seen.step, SIGKILL);
+      return seen;
+    }));
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const Seen seen = runs[i].get();
+    EXPECT_TRUE(seen.ended) << cases[i].what;
+    EXPECT_GT(seen.step, 0) << cases[i].what;
+    EXPECT_TRUE(seen.stepEnded) << cases[i].what << ": the program's own child " << seen.step << " still runs";
+    EXPECT_LT(seen.took, cases[i].within) << cases[i].what;
   }
 }
 
