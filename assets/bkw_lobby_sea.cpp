@@ -128,6 +128,12 @@ bool ExtendLobbySea(const std::vector<uint8_t>& base, const std::vector<uint8_t>
     error = "Base.MD2: " + reason;
     return false;
   }
+  // The widened sea takes the lobby sea's place as the lobby's terrain model, whose height grid the
+  // lobby needs: without one the islands screen would have no terrain and draw nothing.
+  if (model.heightField.empty()) {
+    error = "Base.MD2 has no height grid for the lobby's terrain";
+    return false;
+  }
   std::vector<uint8_t> records;
   uint16_t recordCount = 0;
   if (!ReadEmbeddedRecords(base, records, recordCount, reason)) {

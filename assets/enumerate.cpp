@@ -48,6 +48,28 @@ std::string FolderPart(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// A source without the members of one folder: the part of a drop that the walk leaves to another
+// reader (a sibling copy found below the top), so that the translations' scan does not judge it too.
+class WithoutFolder : public assets::Source {
+ public:
+  WithoutFolder(std::shared_ptr<Source> inner, const std::string& folder) : inner_(std::move(inner)) {
+    for (const Entry& entry : inner_->Entries())
+      if (!import_paths::Under(entry.path, folder)) entries_.push_back(entry);
+  }
+  const char* Kind() const override { return inner_->Kind(); }
+  const std::vector<Entry>& Entries() const override { return entries_; }
+  std::unique_ptr<Stream> Open(const Entry& entry, std::string& error) override { return inner_->Open(entry, error); }
+  std::shared_ptr<Blob> ImageBlob() const override { return inner_->ImageBlob(); }
+  std::shared_ptr<Blob> OpenBlob(const Entry& entry, std::string& error) override {
+    return inner_->OpenBlob(entry, error);
+  }
+  ReadingPlace PlaceOf(const Entry& entry) const override { return inner_->PlaceOf(entry); }
+
+ private:
+  std::shared_ptr<Source> inner_;
+  std::vector<Entry> entries_;  // copies: a reader finds a member by its index, which they keep
+};
+
 }  // namespace
 
 std::string EvidencePath(const Entry& entry) {
@@ -139,7 +161,9 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
 
   if (config.supplement && (config.editions & Bit(Edition::Lang)) != 0 &&
       (folder.empty() || !Under(canonicalAssets, folder))) {
-    SupplementResult added = config.supplement(source, cancel);
+    const std::shared_ptr<Source> scanned =
+        bkwPrefix.empty() ? source : std::make_shared<WithoutFolder>(source, bkwPrefix);
+    SupplementResult added = config.supplement(scanned, cancel);
     report.written += added.written;
     report.alreadyInPlace += added.alreadyPresent;
     for (const std::string& line : added.lines) report.translationLines.push_back(line);

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <memory>
+#include <set>
 
 #include "assets/source.h"
 #include "assets/unofficial_import_steps.h"
@@ -109,6 +111,85 @@ Copy CopyEntry(Source& source, const Entry& entry, const std::string& destinatio
   return copy;
 }
 
+uint16_t Le16(const Bytes& bytes, size_t at) { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); }
+
+// The byte a reverse map gives the character, by its search tree; 0 when it gives none. Each step goes
+// further into the file, so the walk ends within the file's size.
+uint32_t ReverseByte(const Bytes& map, uint32_t character) {
+  size_t node = 4;
+  for (size_t steps = 0; steps <= map.size() / 8 && node + 8 <= map.size(); ++steps) {
+    const uint16_t first = Le16(map, node), below = Le16(map, node + 2), last = Le16(map, node + 4),
+                   above = Le16(map, node + 6);
+    const uint16_t distance = character < first ? below : character > last ? above : 0;
+    if (character >= first && character <= last) {
+      const size_t at = node + 8 + 2 * size_t{character - first};
+      return at + 2 <= map.size() ? Le16(map, at) : 0;
+    }
+    if (distance == 0) return 0;
+    node += distance;
+  }
+  return 0;
+}
+
+// Every node of a reverse map lies inside the file, and so do its values.
+bool ReverseMapSound(const Bytes& map) {
+  std::vector<size_t> pending{4};
+  std::set<size_t> seen;
+  while (!pending.empty()) {
+    const size_t node = pending.back();
+    pending.pop_back();
+    if (node + 8 > map.size()) return false;
+    if (!seen.insert(node).second) continue;
+    const uint16_t first = Le16(map, node), below = Le16(map, node + 2), last = Le16(map, node + 4),
+                   above = Le16(map, node + 6);
+    if (last >= first && node + 8 + 2 * (size_t{last} - first + 1) > map.size()) return false;
+    if (below) pending.push_back(node + below);
+    if (above) pending.push_back(node + above);
+  }
+  return true;
+}
+
+// A pack's own character map (or its reverse) that is not one of the game's files is the
+// translation's map: taken when it is sound and gives every letter the text uses a character that
+// comes back to the same byte. False with the reason otherwise.
+bool OwnMapFits(const std::string& name, const Bytes& bytes, const Candidate& candidate, Judged& judged) {
+  const auto letter = [&](uint8_t b) { return Letter(b, judged.mbtouni) + ", used in " + Used(b, judged.uses, candidate); };
+  if (name == "mbtouni.dat") {
+    if (bytes.size() < 8 || !std::equal(bytes.begin(), bytes.begin() + 4, "WMMU")) {
+      judged.reason = name + ": not a character map";
+      return false;
+    }
+    const uint32_t entries = Le16(bytes, 6);
+    if (entries == 0 || bytes.size() < 8 + 2 * size_t{entries}) {
+      judged.reason = name + (entries == 0 ? ": the character map is empty" : ": the character map is cut short");
+      return false;
+    }
+    for (const uint8_t b : judged.used) {
+      if (b == 0 || b > entries || Le16(bytes, 8 + 2 * size_t{b - 1u}) == 0) {
+        judged.reason = name + ": " + letter(b) + ", has no character in it";
+        return false;
+      }
+    }
+    return true;
+  }
+  if (bytes.size() < 12 || !std::equal(bytes.begin(), bytes.begin() + 4, "WMUM") || !ReverseMapSound(bytes)) {
+    judged.reason = name + ": not a sound reverse character map";
+    return false;
+  }
+  const Bytes& map = judged.mbtouni;
+  if (map.size() < 8 || !std::equal(map.begin(), map.begin() + 4, "WMMU")) return true;
+  const uint32_t entries = std::min<size_t>(Le16(map, 6), (map.size() - 8) / 2);
+  for (const uint8_t b : judged.used) {
+    if (b == 0 || b > entries) continue;
+    const uint16_t character = Le16(map, 8 + 2 * size_t{b - 1u});
+    if (character != 0 && ReverseByte(bytes, character) != b) {
+      judged.reason = name + ": " + letter(b) + ", does not come back to the same byte through it";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void RestoreLeftover(const fs::path& target, const fs::path& aside) {
@@ -146,6 +227,7 @@ Installation Install(Source& source, const Candidate& candidate, Judged& judged,
                      const std::string& assets, const std::atomic<bool>& cancel, SupplementResult& result) {
   Installation done;
   std::map<std::string, const Entry*> staged;
+  std::map<std::string, Bytes> ownMaps;  // the pack's own character maps, as checked
   uint64_t tables = 0, fonts = 0, speech = 0;
 
   for (const auto& [name, bytes] : judged.text) {
@@ -166,7 +248,14 @@ Installation Install(Source& source, const Candidate& candidate, Judged& judged,
       continue;
     Bytes bytes;
     if (!Read(source, *entry, bytes, judged.reason)) return done;
-    if (!Official(bytes)) {
+    const bool official = Official(bytes);
+    if (!official && (name == "mbtouni.dat" || name == "unitomb.dat")) {
+      // Written from the bytes checked here, not copied again from the pack.
+      if (!OwnMapFits(name, bytes, candidate, judged)) return done;
+      ownMaps[name] = std::move(bytes);
+      continue;
+    }
+    if (!official) {
       judged.reason = name + ": unrecognised index, code page or ancillary resource";
       return done;
     }
@@ -204,7 +293,7 @@ Installation Install(Source& source, const Candidate& candidate, Judged& judged,
   if (fonts) done.parts += ", fonts";
   if (speech) done.parts += ", speech";
   if (staged.count("data/ui.wad")) done.parts += ", interface pictures";
-  done.files = staged.size() + 2 * judged.replacements.size();
+  done.files = staged.size() + 2 * judged.replacements.size() + 2 * ownMaps.size();
 
   const fs::path lang = fs::path(assets) / "lang";
   const fs::path target = lang / naming.name, aside = lang / (".previous-" + naming.name);
@@ -227,11 +316,13 @@ Installation Install(Source& source, const Candidate& candidate, Judged& judged,
             << naming.description << "\n"
             << done.parts << "\n"
             << tables + fonts << " " << speech << "\n";
-  for (const auto& [name, bytes] : judged.replacements) {
-    const std::string hash = Sha256::Of(bytes.data(), bytes.size()).Hex();
-    for (const char* folder : {kEnglishFolder, kAmericanFolder}) {
-      if (!WriteFile(staging / (folder + name), bytes)) judged.reason = "cannot write the language files";
-      inventory << FileLine(folder + name, bytes.size(), hash);
+  for (const auto* maps : {&judged.replacements, &ownMaps}) {
+    for (const auto& [name, bytes] : *maps) {
+      const std::string hash = Sha256::Of(bytes.data(), bytes.size()).Hex();
+      for (const char* folder : {kEnglishFolder, kAmericanFolder}) {
+        if (!WriteFile(staging / (folder + name), bytes)) judged.reason = "cannot write the language files";
+        inventory << FileLine(folder + name, bytes.size(), hash);
+      }
     }
   }
   uint64_t total = 0;

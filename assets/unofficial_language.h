@@ -5,9 +5,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "assets/import_status.h"
@@ -101,5 +104,15 @@ bool NameUnofficialLanguage(const std::string& assetsRoot, const std::string& cu
                             std::string& newName, std::string& message);
 // The index in TranslationLanguages of the language the dropped paths' names name, or -1.
 int SuggestedTranslationLanguage(const std::vector<std::string>& paths);
+
+namespace translation {
+using NamingRename =
+    std::function<void(const std::filesystem::path&, const std::filesystem::path&, std::error_code&)>;
+// NameUnofficialLanguage with its renames made through `rename` (empty: the file system's), so that a
+// failure at any one of them can be tried.
+bool NameUnofficialLanguageWith(const std::string& assetsRoot, const std::string& current,
+                                const std::string& language, std::string& newName, std::string& message,
+                                const NamingRename& rename);
+}  // namespace translation
 
 }  // namespace kvl::assets

@@ -171,6 +171,16 @@ const std::vector<TranslationLanguage>& TranslationLanguages() {
 
 bool NameUnofficialLanguage(const std::string& assetsRoot, const std::string& current, const std::string& language,
                             std::string& newName, std::string& message) {
+  return translation::NameUnofficialLanguageWith(assetsRoot, current, language, newName, message, {});
+}
+
+namespace translation {
+
+bool NameUnofficialLanguageWith(const std::string& assetsRoot, const std::string& current,
+                                const std::string& language, std::string& newName, std::string& message,
+                                const NamingRename& renameWith) {
+  const NamingRename rename = renameWith ? renameWith : [](const fs::path& from, const fs::path& to,
+                                                           std::error_code& e) { fs::rename(from, to, e); };
   bool known = false;
   for (const TranslationLanguage& l : TranslationLanguages()) known = known || language == l.name;
   if (!known) {
@@ -187,7 +197,10 @@ bool NameUnofficialLanguage(const std::string& assetsRoot, const std::string& cu
   const fs::path oldFolder = lang / current, newFolder = lang / name;
   std::string text;
   std::vector<std::string> lines;
-  if (ReadWhole(oldFolder / kInventoryName, text)) lines = SplitLines(text);
+  std::error_code ec;
+  // A link in the translation's place is not followed: the renames below would move what it leads to.
+  const bool realFolder = fs::symlink_status(oldFolder, ec).type() == fs::file_type::directory;
+  if (realFolder && ReadWhole(oldFolder / kInventoryName, text)) lines = SplitLines(text);
   if (lines.size() < 5 || lines[0] != "1" || lines[1] != current) {
     message = "it is not kept as " + current;
     return false;
@@ -196,42 +209,54 @@ bool NameUnofficialLanguage(const std::string& assetsRoot, const std::string& cu
   renamed[1] = name;
   renamed[2] = "Named " + language + " when it was added";
 
+  // Everything that can be tried without moving anything is tried first: the new inventory is
+  // written beside the old one, so that a folder that cannot take it is refused with nothing moved.
+  const fs::path early = oldFolder / ".unofficial.new";
+  std::error_code ignored;
+  fs::remove(early, ignored);  // a link there is removed, never written through
+  if (!WriteLines(early, renamed)) {
+    fs::remove(early, ignored);
+    message = "cannot rename it: " + std::error_code(EIO, std::generic_category()).message();
+    return false;
+  }
+
   // The translation is renamed inside "lang" under names no listing shows, so that neither the
   // start-up clearing of the staging folder nor a failure half way loses it.
   const fs::path work = lang / (".naming-" + name), aside = lang / (".previous-" + name);
-  std::error_code ec;
-  fs::remove_all(work, ec);
-  fs::rename(oldFolder, work, ec);
+  fs::remove_all(work, ignored);
+  rename(oldFolder, work, ec);
   if (ec) {
+    fs::remove(early, ignored);
     message = "cannot move it: " + ec.message();
     return false;
   }
   bool movedAside = false;
-  if (!WriteLines(work / ".unofficial.new", renamed)) ec = std::error_code(EIO, std::generic_category());
-  if (!ec) fs::rename(work / ".unofficial.new", work / kInventoryName, ec);
-  if (!ec && fs::exists(newFolder)) {
-    std::error_code ignored;
+  rename(work / ".unofficial.new", work / kInventoryName, ec);
+  if (!ec && fs::exists(newFolder, ignored)) {
     fs::remove_all(aside, ignored);
-    fs::rename(newFolder, aside, ec);
+    rename(newFolder, aside, ec);
     movedAside = !ec;
   }
-  if (!ec) fs::rename(work, newFolder, ec);
+  if (!ec) rename(work, newFolder, ec);
   if (ec) {
-    std::error_code ignored;
+    // Back under its old name with its old inventory, and the language it would have replaced back
+    // in its place: nothing is lost.
     fs::remove(work / ".unofficial.new", ignored);
     if (fs::exists(work, ignored)) {
       std::vector<std::string> back = lines;
       back[2] = "Its language is not known";
       WriteLines(work / kInventoryName, back);
-      fs::rename(work, oldFolder, ignored);
+      rename(work, oldFolder, ignored);
     }
-    if (movedAside && !fs::exists(newFolder, ignored)) fs::rename(aside, newFolder, ignored);
+    if (movedAside && !fs::exists(newFolder, ignored)) rename(aside, newFolder, ignored);
     message = "cannot rename it: " + ec.message();
     return false;
   }
-  if (movedAside) fs::remove_all(aside, ec);
+  if (movedAside) fs::remove_all(aside, ignored);
   return true;
 }
+
+}  // namespace translation
 
 int SuggestedTranslationLanguage(const std::vector<std::string>& paths) {
   static const std::vector<std::vector<std::string>> kNames = {

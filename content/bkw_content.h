@@ -18,8 +18,8 @@ struct BkwWorld {
 };
 
 inline constexpr std::array<BkwWorld, 3> kBkwWorlds = {{
-    {"arabian", "Sultan's Sands", "jungle"},
-    {"water", "Tidewater Cove", "hallow"},
+    {"arabian", "Sultan Sands", "jungle"},
+    {"water", "Frost Reach", "hallow"},
     {"science", "Realm of Gears", "space"},
 }};
 

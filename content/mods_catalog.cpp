@@ -86,7 +86,7 @@ std::vector<Mod> BuiltIn() {
   bkw.author = "Tallowcrew";
   bkw.description =
       "Adds three worlds made from your own copy of Rollmark (also known as Brackwell), a later game of the same "
-      "makers: Sultan's Sands, Tidewater Cove and Realm of Gears, each with its own rides, shops, sideshows and "
+      "makers: Sultan Sands, Frost Reach and Realm of Gears, each with its own rides, shops, sideshows and "
       "scenery, played by this game's rules on a second group of islands. Locked until that game's worlds are in "
       "the data folder: drop your copy on the launcher. A park in one of them needs them to load.";
   bkw.changesSaves = true;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/run_header.h"
 #include "host/arena.h"
 #include "launcher/app_identity.h"
 #include "launcher/command_line.h"
@@ -36,7 +37,7 @@ int CheckUpdates() {
   const kvl::ui::update::Current current = kvl::ui::update::DescribeCurrent(kVersionNumber, ProgramFolder());
   printf("%s (build: %s)\nasks: the newest release, then the online server's address\n", kBanner, kBuildName);
   if (!current.install.root.empty())
-    printf("installed by the install script in %s\n", current.install.root.c_str());
+    printf("installed by the install script in %s\n", kvl::EscapeControlBytes(current.install.root).c_str());
   const kvl::net::Limits limits{10, nullptr};
   const kvl::ui::update::Questions questions{
       [](const kvl::net::Limits& l) { return kvl::net::LatestRelease(l); },
@@ -44,22 +45,26 @@ int CheckUpdates() {
   const auto started = std::chrono::steady_clock::now();
   const kvl::ui::update::CheckAnswer answer = kvl::ui::update::Check(current, questions, limits);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  // The answers come from outside: their control bytes are shown escaped, as the log writes them, so
+  // that they cannot move the terminal's cursor, recolour it or forge a line of this report.
+  const auto shown = [](const std::string& text) { return kvl::EscapeControlBytes(text); };
   if (!answer.ok) {
-    printf("answer: none (%s) after %.1f s\n", answer.error.c_str(), seconds);
+    printf("answer: none (%s) after %.1f s\n", shown(answer.error).c_str(), seconds);
     return 0;
   }
   if (!answer.newer.empty())
-    printf("answer: %s is out, after %.1f s\n", answer.newer.c_str(), seconds);
+    printf("answer: %s is out, after %.1f s\n", shown(answer.newer).c_str(), seconds);
   else
     printf("answer: up to date, after %.1f s\n", seconds);
   const kvl::net::OnlinePointer pointer = kvl::net::OnlineServerPointer(limits);
   if (!pointer.ok)
-    printf("online server: online.txt not used (%s); built-in %s\n", pointer.error.c_str(), kvl::net::kBuiltInServer);
+    printf("online server: online.txt not used (%s); built-in %s\n", shown(pointer.error).c_str(),
+           kvl::net::kBuiltInServer);
   else if (!kvl::net::InProjectDomain(pointer.host))
-    printf("online server: online.txt names %s, outside %s; not used; built-in %s\n", pointer.host.c_str(),
+    printf("online server: online.txt names %s, outside %s; not used; built-in %s\n", shown(pointer.host).c_str(),
            kvl::net::kProjectDomain, kvl::net::kBuiltInServer);
   else
-    printf("online server: %s (kvl-port's online.txt)\n", pointer.host.c_str());
+    printf("online server: %s (kvl-port's online.txt)\n", shown(pointer.host).c_str());
   return 0;
 }
 

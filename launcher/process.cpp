@@ -1,9 +1,12 @@
 // Child processes start through posix_spawn: it gives each child its own working folder without
 // moving the launcher's (which other threads use meanwhile), and hands over only an argument vector.
+// Each child leads a process group of its own, so that a time-out or a stop ends whatever it started
+// too (a script's build steps, a fake curl's sleep), not just the child itself.
 #include "launcher/process.h"
 
 #include <SDL3/SDL_error.h>
 #include <SDL3/SDL_timer.h>
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -55,6 +59,7 @@ bool CanWorkIn(const std::string& folder, std::string& error) {
 struct Streams {
   int out = -1;  // the write end of the output pipe, or -1 for nothing
   bool mergeStderr = false;
+  bool detached = false;  // a session of its own: it outlives the launcher and its terminal
 };
 
 // Starts the program; 0 with the reason (also SDL's error text) when it cannot be started.
@@ -87,7 +92,10 @@ pid_t Create(const std::vector<std::string>& args, const std::string& folder, co
   for (const int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaddset(&defaults, sig);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // A group of its own (the group's id is the child's): the whole group is ended together.
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                      (streams.detached ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP));
 
   std::vector<char*> argv = ArgPointers(args);
   pid_t pid = 0;
@@ -129,15 +137,50 @@ void WaitFor(pid_t pid, int32_t& exitCode) {
   if (got == pid) exitCode = ExitCodeOf(status);
 }
 
-// Asks the child to end, gives it 3 s, then forces it.
-void EndChild(pid_t pid, int32_t& exitCode) {
-  kill(pid, SIGTERM);
+// True while some process of the group still runs. An ended member whose new parent does not collect
+// it (a container's first process may never) stays a zombie of the group; it is not waited for.
+bool GroupLeft(pid_t group) {
+  if (kill(-group, 0) != 0 && errno != EPERM) return false;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return true;
+  bool running = false;
+  while (!running) {
+    const dirent* entry = readdir(proc);
+    if (entry == nullptr) break;
+    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char stat[512];
+    const ssize_t got = read(fd, stat, sizeof stat - 1);
+    close(fd);
+    if (got <= 0) continue;
+    stat[got] = 0;
+    // "pid (name) state ppid pgrp ...": the name may hold anything but ends at the last ')'.
+    const char* nameEnd = strrchr(stat, ')');
+    char state = 0;
+    long parent = 0, pgrp = 0;
+    if (nameEnd != nullptr && sscanf(nameEnd + 1, " %c %ld %ld", &state, &parent, &pgrp) == 3)
+      running = pgrp == group && state != 'Z' && state != 'X';
+  }
+  closedir(proc);
+  return running;
+}
+
+// Asks the child's whole group to end, gives it 3 s, then forces what is left. The child is reaped
+// only here (unless it was before), so the group's id cannot be taken by another process meanwhile.
+void EndGroup(pid_t pid, bool reaped, int32_t& exitCode) {
+  kill(-pid, SIGTERM);
   for (int i = 0; i < kGracePolls; ++i) {
-    if (HasExited(pid, exitCode)) return;
+    if (!reaped) reaped = HasExited(pid, exitCode);
+    if (reaped && !GroupLeft(pid)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   }
-  kill(pid, SIGKILL);
-  WaitFor(pid, exitCode);
+  kill(-pid, SIGKILL);
+  if (!reaped) WaitFor(pid, exitCode);
+  // A forced end is delivered at once but takes effect a moment later: the run is over once it has.
+  for (int i = 0; i < kGracePolls && GroupLeft(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
 }
 
 void HandOverLine(const Options& options, std::string line) {
@@ -225,7 +268,10 @@ Result Run(const Options& options) {
     else
       std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   }
-  if (!exited && !HasExited(pid, result.exitCode)) EndChild(pid, result.exitCode);
+  if (result.overflow || result.stopped || result.timedOut)
+    EndGroup(pid, exited, result.exitCode);
+  else if (!exited)
+    WaitFor(pid, result.exitCode);
 
   if (options.onLine && !pending.empty() && !result.overflow) HandOverLine(options, pending);
   return result;
@@ -236,7 +282,9 @@ bool Spawn(const std::vector<std::string>& args, std::string& error, const std::
     error = "nothing to start";
     return false;
   }
-  const pid_t pid = Create(args, folder, {}, error);
+  Streams streams;
+  streams.detached = true;
+  const pid_t pid = Create(args, folder, streams, error);
   if (pid == 0) return false;
   // The program runs on by itself; its end is collected here so that it leaves no zombie behind.
   std::thread([pid] {

@@ -29,9 +29,11 @@ struct Result {
   std::string output;
 };
 
-// Runs the program to its end, or ends it at the time limit, the output limit or the stop flag.
+// Runs the program to its end, or ends it at the time limit, the output limit or the stop flag. The
+// program leads a process group of its own; an end by a limit or the flag ends the whole group.
 Result Run(const Options& options);
-// Starts the program in the background and leaves it to itself; false with the reason when it cannot.
+// Starts the program in the background, in a session of its own, and leaves it to itself (it may outlive
+// the launcher); false with the reason when it cannot.
 bool Spawn(const std::vector<std::string>& args, std::string& error, const std::string& folder = "");
 // This process's own id.
 int64_t CurrentId();

@@ -1,14 +1,11 @@
 #include "launcher/program.h"
 
-#include <SDL3/SDL_error.h>
-#include <SDL3/SDL_process.h>
-#include <SDL3/SDL_properties.h>
-
 #include <filesystem>
 #include <system_error>
 
 #include "base/log.h"
 #include "launcher/log_file.h"
+#include "launcher/process.h"
 
 std::atomic<int> gExitLogged{0};
 uint8_t gReopenLauncher = 0;
@@ -40,20 +37,10 @@ std::string ProgramPathAtStart(const char* argv0) {
 }
 
 bool StartProgram(const std::string& program, const std::vector<std::string>& args, std::string& error) {
-  std::vector<const char*> argv{program.c_str()};
-  for (size_t i = 1; i < args.size(); ++i) argv.push_back(args[i].c_str());
-  argv.push_back(nullptr);
-  const SDL_PropertiesID props = SDL_CreateProperties();
-  SDL_SetPointerProperty(props, SDL_PROP_PROCESS_CREATE_ARGS_POINTER, argv.data());
-  SDL_SetBooleanProperty(props, SDL_PROP_PROCESS_CREATE_BACKGROUND_BOOLEAN, true);
-  SDL_Process* process = SDL_CreateProcessWithProperties(props);
-  SDL_DestroyProperties(props);
-  if (!process) {
-    error = SDL_GetError();
-    return false;
-  }
-  SDL_DestroyProcess(process);
-  return true;
+  // Through the one runner, detached: the program outlives this launcher, which is about to end.
+  std::vector<std::string> argv{program};
+  if (args.size() > 1) argv.insert(argv.end(), args.begin() + 1, args.end());
+  return proc::Spawn(argv, error);
 }
 
 void WriteExitLineOnce(int code) {

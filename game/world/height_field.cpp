@@ -134,23 +134,38 @@ int LoadLevelHeightfield(int fromLevelFolder, int textureDetail) {
   std::string base = fromLevelFolder ? gKVFileInfo.GetLevelPath() : get_theme_path();
   while (!base.empty() && base.back() == ':') base.pop_back();
   std::string folder = base + ":Terrain";
+  bool widenedSea = false;
   if (fromLevelFolder && gModBkwIslands) {
     const size_t colon = base.rfind(':');
     const std::string last = colon == std::string::npos ? base : base.substr(colon + 1);
-    if (strcasecmp(last.c_str(), "lobby") == 0 && DoesFileExist((base + ":bkwsea:base.md2").c_str(), 0))
+    if (strcasecmp(last.c_str(), "lobby") == 0 && DoesFileExist((base + ":bkwsea:base.md2").c_str(), 0)) {
       folder = base + ":bkwsea";
+      widenedSea = true;
+    }
   }
   char shared[1100];
   if (!BuildSharedTexturePath(shared, sizeof shared)) shared[0] = 0;
-  tag_sRideAnimSet* set = nullptr;
-  const struct {
-    const char* file;
-    const char* set;
-  } kNames[] = {{"base.md2", "Base"}, {"testbase.md2", "TestBase"}};
-  for (const auto& name : kNames) {
-    if (!SetupDirectoryForMeshLoad(name.file, folder.c_str(), shared[0] ? shared : nullptr)) continue;
-    if (LoadRideAnimSet(name.set, 0x8, &set, nullptr, 1) && set) break;
-    set = nullptr;
+  const auto loadSet = [&](const std::string& from) {
+    tag_sRideAnimSet* loaded = nullptr;
+    const struct {
+      const char* file;
+      const char* set;
+    } kNames[] = {{"base.md2", "Base"}, {"testbase.md2", "TestBase"}};
+    for (const auto& name : kNames) {
+      if (!SetupDirectoryForMeshLoad(name.file, from.c_str(), shared[0] ? shared : nullptr)) continue;
+      if (LoadRideAnimSet(name.set, 0x8, &loaded, nullptr, 1) && loaded) break;
+      loaded = nullptr;
+    }
+    return loaded;
+  };
+  tag_sRideAnimSet* set = loadSet(folder);
+  // A sea widened before conversions kept the lobby's height grid may have none: the lobby's own sea
+  // is used then, since a lobby without terrain draws nothing at all.
+  if (set && widenedSea && !HFieldOf(set->mesh->model)) {
+    kvl::Log("terrain: the widened sea in %s has no height grid; the lobby's own sea is used", folder.c_str());
+    DestroyRideAnimSet(set, 0);
+    folder = base + ":Terrain";
+    set = loadSet(folder);
   }
   if (!set) {
     kvl::Log("terrain: no terrain model in %s; the level has no terrain", folder.c_str());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "assets/unofficial_language.h"
 #include "launcher/ui/game_settings.h"
 #include "launcher/updater.h"
 
@@ -61,6 +62,8 @@ Rect HomePlayRect(float w, float h) {
 }
 
 Rect PlayScreenGoRect(float w, float h) { return {w - kMargin - 170, h - kMargin - 56, 170, 56}; }
+Rect ResultNameRect(float w, float h) { return {w - kMargin - 170, h - kMargin - 56 - 64, 170, 48}; }
+Rect ResultLanguageRect(float w, float h) { return {w - kMargin - 170 - 12 - 300, h - kMargin - 56 - 64, 300, 48}; }
 
 void DescribeReport(const ImportReport& report, std::string& headline,
                     std::vector<std::string>& lines, uint32_t readyBefore) {
@@ -79,10 +82,15 @@ void DescribeReport(const ImportReport& report, std::string& headline,
     headline = "Nothing the game needs was found";
   }
   lines.clear();
-  lines.push_back(report.Summary());
-  for (const auto* list : {&report.errors, &report.ps1Lines, &report.bkwLines, &report.addOnLines,
-                           &report.ps2Lines, &report.translationLines}) {
-    lines.insert(lines.end(), list->begin(), list->end());
+  const std::string summary = report.Summary();
+  lines.push_back(summary);
+  // The summary already tells a disc's line when nothing else was written, and the translations'
+  // lines always: such a line is not listed a second time.
+  lines.insert(lines.end(), report.errors.begin(), report.errors.end());
+  for (const auto* list : {&report.ps1Lines, &report.bkwLines, &report.addOnLines, &report.ps2Lines,
+                           &report.translationLines}) {
+    for (const std::string& line : *list)
+      if (line.empty() || summary.find(line) == std::string::npos) lines.push_back(line);
   }
   for (const std::string& version : report.differentVersions) {
     lines.push_back("Another version: " + version);
@@ -196,6 +204,7 @@ void LauncherUi::StartImport(const std::vector<std::string>& paths) {
   for (assets::Edition edition : kTileEditions) {
     if (backend.Status(edition).unlocked) readyBefore_ |= assets::Bit(edition);
   }
+  lastDrop_ = paths;
   if (!backend.Start(paths, error)) {
     resultHeadline = "The check could not start";
     resultLines = {error};
@@ -211,6 +220,22 @@ void LauncherUi::FinishImport() {
   const ImportReport report = backend.Wait();
   importing_ = false;
   DescribeReport(report, resultHeadline, resultLines, readyBefore_);
+  // A translation whose language the import could not tell is offered for naming here, with the
+  // language the dropped files' names suggest already chosen.
+  toName_.clear();
+  nameListOpen_ = false;
+  for (const std::string& line : report.translationLines) {
+    for (const char* unknown : {"English", "American"}) {
+      if (toName_.empty() && line.rfind(std::string(unknown) + " (unofficial translation)", 0) == 0)
+        toName_ = std::string("Unofficial-") + unknown;
+    }
+  }
+  if (!toName_.empty()) {
+    bool kept = false;
+    for (const LanguageStatus& language : backend.Languages()) kept = kept || (language.unofficial && language.name == toName_);
+    if (!kept) toName_.clear();
+  }
+  nameChoice_ = toName_.empty() ? -1 : assets::SuggestedTranslationLanguage(lastDrop_);
   screen = kResult;
 }
 
@@ -538,7 +563,8 @@ void LauncherUi::DrawResult(float w, float h) {
   std::vector<LogEntry> entries;
   for (const std::string& line : resultLines) entries.push_back({line, "", colour::kInkSoft});
   const float bottom = h - kMargin - 56;
-  ui.LogList("result/lines", {kMargin, 76, w - 2 * kMargin, bottom - 76 - 16}, entries);
+  const float linesEnd = toName_.empty() ? bottom - 16 : ResultNameRect(w, h).y - 16;
+  ui.LogList("result/lines", {kMargin, 76, w - 2 * kMargin, linesEnd - 76}, entries);
   if (ui.Button("result/back", {kMargin, bottom, 200, 56}, "Back to the start",
                 ButtonKind::Secondary, true, kButton)) {
     screen = kHome;
@@ -549,6 +575,40 @@ void LauncherUi::DrawResult(float w, float h) {
     assets::Edition last = assets::Edition::Us;
     if (!assets::EditionFromName(backend.LastChoice(), last)) last = assets::Edition::Us;
     OpenPlay(last);
+  }
+  if (!toName_.empty()) DrawNaming(w, h);
+}
+
+void LauncherUi::DrawNaming(float w, float h) {
+  const std::vector<assets::TranslationLanguage>& languages = assets::TranslationLanguages();
+  std::vector<std::string> items;
+  for (const assets::TranslationLanguage& language : languages)
+    items.push_back(language.native[0] != 0 ? std::string(language.name) + " (" + language.native + ")"
+                                            : std::string(language.name));
+  const Rect chooser = ResultLanguageRect(w, h), name = ResultNameRect(w, h);
+  const bool chosen = nameChoice_ >= 0 && nameChoice_ < static_cast<int>(items.size());
+  text.Draw(kButton, kMargin, chooser.y + chooser.h / 2 - text.LineHeight(kButton) / 2,
+            text.Fit(kButton, "Its language is not known: name it", chooser.x - kMargin - 12, false),
+            colour::kInk);
+  if (ui.Dropdown("result/language", chooser, chosen ? items[nameChoice_] : "Choose its language", nameListOpen_,
+                  true))
+    nameListOpen_ = !nameListOpen_;
+  if (ui.Button("result/name", name, "Name it", ButtonKind::Primary, chosen && !nameListOpen_, kButton)) {
+    const std::string language = languages[nameChoice_].name;
+    std::string renamed, error;
+    if (backend.NameLanguage(toName_, language, renamed, error)) {
+      resultLines.push_back("The translation is named " + language + " now; it is played as " + language +
+                            " (unofficial translation)");
+      toName_.clear();
+    } else {
+      resultLines.push_back("The translation could not be named " + language + ": " + error);
+    }
+  }
+  if (nameListOpen_) {
+    bool close = false;
+    ui.DropList("result/language/list", chooser, {kMargin, 76, w - 2 * kMargin, h - 76 - kMargin}, items,
+                nameChoice_, close, nullptr);
+    if (close) nameListOpen_ = false;
   }
 }
 

@@ -31,6 +31,10 @@ inline constexpr assets::Edition kTileEditions[] = {assets::Edition::Us, assets:
 Rect HomeTileRect(size_t index, float w, float h);
 Rect HomePlayRect(float w, float h);
 Rect PlayScreenGoRect(float w, float h);
+// The Result screen's row for naming a translation of unknown language: the language chooser and
+// its "Name it" button.
+Rect ResultLanguageRect(float w, float h);
+Rect ResultNameRect(float w, float h);
 // The update banner along the foot of Home, while the updater has something to show.
 inline constexpr float kUpdateBannerHeight = 64;
 Rect UpdateBannerRect(float w, float h);
@@ -111,6 +115,7 @@ class LauncherUi {
   void DrawChecking(float w, float h);
   void DrawDropOverlay(float w, float h);
   void DrawResult(float w, float h);
+  void DrawNaming(float w, float h);
   void DrawPlay(float w, float h);
   void DrawOverlay(float w, float h);
   void DrawSettings(Rect area);
@@ -132,6 +137,10 @@ class LauncherUi {
   bool cancelling_ = false;
   bool dragging_ = false;
   std::vector<std::string> dropped_;
+  std::vector<std::string> lastDrop_;  // the paths of the import shown on Result
+  std::string toName_;     // the translation of unknown language that Result offers to name
+  int nameChoice_ = -1;    // its language in assets::TranslationLanguages; -1: none chosen yet
+  bool nameListOpen_ = false;
   uint32_t readyBefore_ = 0;  // bits of the editions ready to play when the import started
   std::vector<LogEntry> log_;
   float progress_ = -1;

@@ -331,6 +331,7 @@ int RunLauncherWindow(ImportBackend& backend, LaunchChoice& choice, std::string&
   bool wasBusy = backend.FolderBusy();
   if (wasBusy) Report("launcher: the data folder is busy (%s); the window waits for it", assets::kFolderBusy);
   int32_t wasScreen = screens->screen;
+  size_t resultLinesTold = 0;  // the Result screen's lines reported so far
   std::string folder = backend.DataFolder();
   SDL_Texture* lastFrame = nullptr;
 
@@ -378,6 +379,12 @@ int RunLauncherWindow(ImportBackend& backend, LaunchChoice& choice, std::string&
       for (const std::string& line : screens->resultLines) {
         Report("launcher: drop result line: %s", line.c_str());
       }
+      resultLinesTold = screens->resultLines.size();
+    } else if (screens->screen == kResult && screens->resultLines.size() > resultLinesTold) {
+      // What the Result screen's own actions (naming a translation) add to it.
+      for (size_t i = resultLinesTold; i < screens->resultLines.size(); ++i)
+        Report("launcher: drop result line: %s", screens->resultLines[i].c_str());
+      resultLinesTold = screens->resultLines.size();
     }
     wasScreen = screens->screen;
 

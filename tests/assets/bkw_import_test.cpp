@@ -79,6 +79,27 @@ TEST_F(BkwImportTest, ADemoIsRefusedAndTheBonusDiskIsKeptForLater) {
   EXPECT_EQ(report.addOnLines[0].rfind("Rollmark Bonus Disk recognised", 0), 0u) << report.addOnLines[0];
 }
 
+// A folder holding a copy below its top, dropped on the launcher: the copy is recognised, and the
+// translations' scan leaves the copy's folder to it as the walk does, so its text tables are not
+// judged (and refused) as a translation.
+TEST_F(BkwImportTest, ACopyBelowTheTopOfADropIsNotTakenForATranslation) {
+  BkwCopy::Complete("Data/").WriteFolder(dir / "drop" / "Games" / "Rollmark");
+  std::ofstream(dir / "drop" / "notes.txt") << "my games";
+  const fs::path data = dir / "data";
+  fs::create_directories(dir / "home");
+  fs::create_directories(dir / "tmp");
+  const test::ChildResult r = test::RunChild(KVL_LAUNCHER_EXE, {"--data", data.string(), "--import", (dir / "drop").string()},
+                                             {{"HOME", (dir / "home").string()},
+                                              {"XDG_DATA_HOME", (dir / "xdg").string()},
+                                              {"TMPDIR", (dir / "tmp").string()},
+                                              {"KVL_GAME_DIR", ""}});
+  const std::string log = test::ReadFile(data / "logs" / "launcher.log");
+  EXPECT_NE(log.find("import: Rollmark AKA Brackwell copy recognised (Rollmark); "), std::string::npos) << log;
+  EXPECT_EQ(log.find("Language pack refused"), std::string::npos) << log;
+  EXPECT_EQ(r.err.find("Language pack refused"), std::string::npos) << r.err;
+  EXPECT_EQ(log.find("import: error: "), std::string::npos) << log;
+}
+
 // The player's road: the launcher imports a copy, hands it to the conversion, which claims the data
 // folder's staging folder and, when a world cannot be converted (here the player's own game data holds
 // no donor world), publishes nothing: the earlier worlds, report and stamp stay, and the failure is

@@ -190,10 +190,11 @@ TEST(BuildBkwIslandFiles, NotesWhatTheLobbyWadLacks) {
     kit::BkwLobbySpec spec;
     std::string waves, sea;
   };
-  kit::BkwLobbySpec noSPicture, noIsland, noSea;
+  kit::BkwLobbySpec noSPicture, noIsland, noSea, noGrid;
   noSPicture.bandSPicture = false;
   noIsland.island = false;
   noSea.sea = false;
+  noGrid.seaHeightGrid = false;
   const std::vector<Case> cases = {
       {noSPicture, "waves: lobby.wad has no terrain/stexture/ripple01.wct, the islands have none",
        "sea: carried on past the island screen's reach (data/lobby/bkwsea)"},
@@ -201,6 +202,9 @@ TEST(BuildBkwIslandFiles, NotesWhatTheLobbyWadLacks) {
        "sea: carried on past the island screen's reach (data/lobby/bkwsea)"},
       {noSea, "",
        "sea: lobby.wad has no terrain/Base.MD2 with its animation, the sea is the original's"},
+      // A sea without the lobby's height grid is not widened: in the lobby's place it would leave the
+      // islands screen without terrain.
+      {noGrid, "", "sea: Base.MD2 has no height grid for the lobby's terrain, the sea is the original's"},
   };
   for (const Case& c : cases) {
     const std::vector<BkwWadMember> lobby = kit::BkwLobbyMembers(c.spec);
@@ -213,7 +217,7 @@ TEST(BuildBkwIslandFiles, NotesWhatTheLobbyWadLacks) {
     EXPECT_EQ(std::vector<std::string>(out.notes.begin(), out.notes.begin() + expected.size()), expected);
     const bool waves = c.waves.empty();
     EXPECT_EQ(out.files.count("data/lobby/arabian/ara_isleM1.md2"), waves ? 1u : 0u);
-    EXPECT_EQ(out.files.count("data/lobby/bkwsea/base.md2"), c.spec.sea ? 1u : 0u);
+    EXPECT_EQ(out.files.count("data/lobby/bkwsea/base.md2"), c.spec.sea && c.spec.seaHeightGrid ? 1u : 0u);
     EXPECT_EQ(out.files.count("data/lobby/arabian/ara_isle.md2"), 1u);
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -293,6 +294,12 @@ TEST(ExtendLobbySea, WidensTheSeaAndContinuesItsSlides) {
 
   Md2Model model;
   ASSERT_TRUE(ReadMd2(newBase, model, error, true)) << error;
+  // The lobby's height grid comes along: the lobby takes its terrain from the widened sea.
+  // The record's last two words are where its arrays lie in the file, which the writer sets.
+  const Bytes grid = kit::BkwSeaModel(1000).heightField;
+  ASSERT_EQ(model.heightField.size(), grid.size());
+  EXPECT_TRUE(std::equal(grid.begin(), grid.begin() + 40, model.heightField.begin()));
+  EXPECT_TRUE(std::equal(grid.begin() + 48, grid.end(), model.heightField.begin() + 48));
   const Md2Node& sea = model.nodes[0];
   EXPECT_GT(sea.uvVertex.size(), 24u);
   EXPECT_NEAR(model.box[3], LobbySeaRadius(0, 0), 117.3);
@@ -367,6 +374,8 @@ TEST(ExtendLobbySea, RefusesWithOneMessageAndWritesNothing) {
 
   const std::vector<std::tuple<Bytes, Bytes, std::string>> cases = {
       {Bytes(100, 0), kit::BkwSeaSlides(1000), "Base.MD2: "},
+      {kit::BkwSeaMesh(1000, 0, "Sea01.TGA", false), kit::BkwSeaSlides(1000),
+       "Base.MD2 has no height grid for the lobby's terrain"},
       {pointing, kit::BkwSeaSlides(1000), "Base.MD2: an embedded record points to more data"},
       {base, Bytes(100, 0), "Basem1.MD2: "},
       {base, kit::BkwGateSlides({0, 0, 0}, {1, 1, 1}, "x"), "Basem1.MD2: node sea has 36 tracks for 24 corners"},

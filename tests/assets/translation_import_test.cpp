@@ -140,10 +140,8 @@ TEST_F(TranslationImport, OutcomesOfOneDrop) {
   noUiText.erase("Pack/data/Language/English/uitext.str");
   PackFiles otherEnglish;
   kit::AddTables(otherEnglish, "Pack/data/Language/English/", [](uint32_t line) { return English(line) + "!"; });
-  PackFiles unknownMap = PolishPack();
-  std::vector<uint16_t> codes = kit::EditionCodes(false);
-  codes[0] = 0x263A;
-  unknownMap["Pack/data/Language/English/MBToUni.dat"] = kit::CodePageMap(codes);
+  PackFiles shortMap = PolishPack();
+  shortMap["Pack/data/Language/English/MBToUni.dat"] = kit::CodePageMap(kit::EditionCodes(false)).substr(0, 100);
   PackFiles badWad = PolishPack();
   badWad["Pack/data/UI.wad"] = "not a wad at all";
   PackFiles noFont = PolishPack();
@@ -169,10 +167,7 @@ TEST_F(TranslationImport, OutcomesOfOneDrop) {
        {"The text files in Pack/data/Language/English are in English, the game's own language (another version of "
         "the game's text), so they are not a translation"},
        {}},
-      {"an unknown character map",
-       unknownMap,
-       {},
-       {"Language pack refused: mbtouni.dat: unrecognised index, code page or ancillary resource"}},
+      {"a character map cut short", shortMap, {}, {"Language pack refused: mbtouni.dat: the character map is cut short"}},
       {"a damaged ui.wad", badWad, {}, {"Language pack refused: wad: not a DWMW wad"}},
       {"no general font for letters from 128", noFont, {}, {"Language pack refused: missing glyph fonts: Arial12.wm4"}},
       {"a letter past the font",
@@ -191,6 +186,63 @@ TEST_F(TranslationImport, OutcomesOfOneDrop) {
   }
   EXPECT_TRUE(Installed().empty());
   EXPECT_TRUE(StagingEmpty());
+}
+
+// A pack that carries a character map of its own (not one of the game's) has it taken as the
+// translation's map, once it is sound and gives each letter of the text a character that its reverse
+// map, when it has one, turns back into the same byte.
+TEST_F(TranslationImport, APacksOwnCharacterMapIsTheTranslationsMap) {
+  const std::string folder = "Pack/data/Language/English/";
+  std::vector<uint16_t> codes = kit::EditionCodes(false);
+  codes[0] = 0x263A;  // byte 1, which the text does not use, reads as a smiling face
+  const std::string own = kit::CodePageMap(codes);
+  std::vector<uint16_t> noA = codes;
+  noA['a' - 1] = 0;
+  std::string oneWay = "WMUM";  // one node: 'a' written as 'b', and nothing else
+  for (uint16_t word : {uint16_t{'a'}, uint16_t{0}, uint16_t{'a'}, uint16_t{0}, uint16_t{'b'}}) {
+    oneWay += static_cast<char>(word & 0xFF);
+    oneWay += static_cast<char>(word >> 8);
+  }
+  const struct {
+    const char* what;
+    std::string map, reverse;
+    std::string refusalStart, refusalEnd;
+  } cases[] = {
+      {"its own map", own, "", "", ""},
+      {"its own map and reverse map", own, kit::UnicodeToLatin1Table(), "", ""},
+      {"not a map", "XXXX" + own.substr(4), "", "Language pack refused: mbtouni.dat: not a character map", ""},
+      {"an empty map", kit::CodePageMap({}), "", "Language pack refused: mbtouni.dat: the character map is empty", ""},
+      {"a letter without a character", kit::CodePageMap(noA), "",
+       "Language pack refused: mbtouni.dat: byte 0x61, used in ", ", has no character in it"},
+      {"a damaged reverse map", own, "WMUM\x01\x00", "Language pack refused: unitomb.dat: not a sound reverse character map",
+       ""},
+      {"a reverse map that writes other bytes", own, oneWay, "Language pack refused: unitomb.dat: byte 0x",
+       ", does not come back to the same byte through it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(assets);
+    PackFiles pack = PolishPack(folder);
+    pack[folder + "MBToUni.dat"] = c.map;
+    if (!c.reverse.empty()) pack[folder + "UniToMB.dat"] = c.reverse;
+    const SupplementResult result = Run(pack);
+    if (c.refusalStart.empty()) {
+      EXPECT_TRUE(result.refusals.empty()) << result.refusals.front();
+      EXPECT_EQ(result.lines, std::vector<std::string>{"Polish (unofficial translation) added: text, fonts"});
+      const fs::path language = assets / "lang" / "Unofficial-Polish" / "data" / "Language";
+      for (const char* edition : {"English", "American"}) {
+        EXPECT_EQ(test::ReadFile(language / edition / "mbtouni.dat"), c.map) << edition;
+        if (!c.reverse.empty()) EXPECT_EQ(test::ReadFile(language / edition / "unitomb.dat"), c.reverse) << edition;
+      }
+      EXPECT_EQ(Installed(), std::vector<std::string>{"Unofficial-Polish"});
+    } else {
+      ASSERT_EQ(result.refusals.size(), 1u);
+      EXPECT_EQ(result.refusals[0].rfind(c.refusalStart, 0), 0u) << result.refusals[0];
+      EXPECT_TRUE(result.refusals[0].ends_with(c.refusalEnd)) << result.refusals[0];
+      EXPECT_TRUE(Installed().empty());
+    }
+    EXPECT_TRUE(StagingEmpty());
+  }
 }
 
 TEST_F(TranslationImport, AddedThenAlreadyAddedThenUpdated) {

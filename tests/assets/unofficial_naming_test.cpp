@@ -169,6 +169,41 @@ TEST_F(UnofficialFolders, AFailedRenameKeepsBothLanguages) {
   EXPECT_EQ(ReadFile(root_ / "lang" / "Unofficial-Polish" / ".unofficial").substr(0, 20), "1\nUnofficial-Polish\n");
 }
 
+// Each rename of the naming fails in turn, the last one after the translation's old name is gone and
+// the language it would replace is set aside: every time both come back as they were.
+TEST_F(UnofficialFolders, ARenameFailingAtAnyStepLosesNothing) {
+  for (int failAt = 0; failAt < 3; ++failAt) {
+    SCOPED_TRACE(failAt);
+    fs::remove_all(root_ / "lang");
+    Language("Unofficial-English");
+    Language("Unofficial-Polish");
+    const std::string polishBefore = ReadFile(root_ / "lang" / "Unofficial-Polish" / ".unofficial");
+    int renames = 0;
+    const translation::NamingRename failing = [&](const fs::path& from, const fs::path& to, std::error_code& ec) {
+      if (renames++ == failAt + 1) {  // the first rename moves the translation out of its name
+        ec = std::make_error_code(std::errc::io_error);
+        return;
+      }
+      fs::rename(from, to, ec);
+    };
+    std::string newName, message;
+    EXPECT_FALSE(translation::NameUnofficialLanguageWith(root_.string(), "Unofficial-English", "Polish", newName,
+                                                         message, failing));
+    EXPECT_EQ(message, "cannot rename it: " + std::make_error_code(std::errc::io_error).message());
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"Unofficial-English", "Unofficial-Polish"}));
+    for (const LanguageStatus& s : UnofficialLanguages(root_.string())) {
+      EXPECT_EQ(s.description, "Its language is not known") << s.name;
+      EXPECT_EQ(s.textPresent, 2u) << s.name;
+    }
+    EXPECT_EQ(ReadFile(root_ / "lang" / "Unofficial-Polish" / ".unofficial"), polishBefore);
+    for (const auto& entry : fs::directory_iterator(root_ / "lang"))
+      EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+  }
+  // The fourth rename is the last one: with none failing the naming goes through.
+  std::string newName, message;
+  EXPECT_TRUE(NameUnofficialLanguage(root_.string(), "Unofficial-English", "Polish", newName, message)) << message;
+}
+
 TEST(TranslationLanguageSuggestion, FromFileNames) {
   const auto& languages = TranslationLanguages();
   ASSERT_EQ(languages.size(), 13u);

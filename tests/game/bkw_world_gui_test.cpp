@@ -4,6 +4,7 @@
 // level start loads the world's visitors as the looks of its visitors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,12 +14,14 @@
 #include "tests/kit/bkw_content_root.h"
 #include "tests/kit/bkw_files.h"
 #include "tests/kit/bkw_guest_sprites.h"
+#include "tests/kit/bkw_islands.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/lobby_files.h"
 #include "tests/kit/profiles.h"
 #include "tests/kit/ride_items.h"
 #include "tests/kit/ui_meshes.h"
 #include "tests/support/child_process.h"
+#include "tests/support/frame_shots.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -95,6 +98,57 @@ TEST_F(BkwWorldRun, TheWorldsOwnVisitorsAndUmbrellasLoadAsItsLooks) {
   EXPECT_NE(log.find("port: bkw-worlds: 3 extra visitors, 1 extra heads, 3 looks, 1 umbrellas"), std::string::npos)
       << log;
   EXPECT_NE(log.find("port: bkw-worlds: 0 of 0 outside features placed"), std::string::npos) << log;
+}
+
+// A lobby sea widened by an earlier conversion from a copy whose sea has no height grid: the lobby
+// would have no terrain and draw nothing after the login. It keeps the lobby's own sea instead, and
+// the islands screen is drawn.
+TEST_F(BkwWorldRun, AWidenedSeaWithoutAHeightGridLeavesTheLobbyItsOwn) {
+  const fs::path sea = dir_ / "data" / "assets" / "bkw" / "data" / "lobby" / "bkwsea";
+  fs::create_directories(sea / "textures");
+  fs::create_directories(sea / "stexture");
+  const auto write = [](const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+  };
+  kvl::kit::BkwLobbySpec spec;
+  spec.seaHeightGrid = false;
+  for (const kvl::assets::BkwWadMember& member : kvl::kit::BkwLobbyMembers(spec)) {
+    if (member.name == "Terrain\\Base.MD2") write(sea / "base.md2", member.bytes);
+    if (member.name == "Terrain\\BaseM1.MD2") write(sea / "basem1.md2", member.bytes);
+    if (member.name == "terrain/textures/sea01.wct") write(sea / "textures" / "sea01.wct", member.bytes);
+    if (member.name == "terrain/stexture/sea01.wct") write(sea / "stexture" / "sea01.wct", member.bytes);
+  }
+  std::ofstream(sea / "qickload.txt", std::ios::binary) << "base.md2\r\nbasem1.md2\r\n";
+  std::ofstream(sea / "textures" / "qickload.txt", std::ios::binary) << "sea01.wct\r\n";
+  std::ofstream(sea / "stexture" / "qickload.txt", std::ios::binary) << "sea01.wct\r\n";
+  ASSERT_TRUE(fs::exists(sea / "base.md2"));
+
+  const fs::path dumps = dir_ / "dumps";
+  // The login (a click on the first row) and then the islands screen until the last pass.
+  const kvl::test::ChildResult r =
+      Play({"--click", "415,37@20", "--dump-frames", dumps.string(), "--dump-every", "10"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
+  EXPECT_NE(log.find("has no height grid; the lobby's own sea is used"), std::string::npos) << log;
+  EXPECT_EQ(log.find("terrain: the model has no height grid"), std::string::npos) << log;
+  std::vector<fs::path> frames;
+  for (const auto& entry : fs::directory_iterator(dumps))
+    if (entry.path().extension() == ".bmp") frames.push_back(entry.path());
+  std::sort(frames.begin(), frames.end());
+  ASSERT_GE(frames.size(), 4u);
+  // The frames after the login show the lobby: most of each is drawn, not left black.
+  for (size_t i = frames.size() - 3; i < frames.size(); ++i) {
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames[i]);
+    ASSERT_GT(shot.w, 0) << frames[i];
+    int lit = 0;
+    for (int y = 0; y < shot.h; ++y)
+      for (int x = 0; x < shot.w; ++x) {
+        const uint8_t* p = shot.At(x, y);
+        lit += p[0] + p[1] + p[2] >= 30;
+      }
+    EXPECT_GT(lit, shot.w * shot.h / 4) << frames[i].filename();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/kit/bkw_islands.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "assets/bkw_island_recipes.h"
 #include "assets/bkw_mesh_ops.h"
@@ -151,8 +152,33 @@ BkwCopy BkwIslandCopy() {
   return copy;
 }
 
-island::Md2Model BkwSeaModel(float radius, const std::string& frame) {
+island::Md2Model BkwSeaModel(float radius, const std::string& frame, bool heightGrid) {
   island::Md2Model model;
+  if (heightGrid) {
+    // The height field record (corner and quad counts, origin, quad size, quads across and down)
+    // followed by the corners' heights and each quad's flags and texture words.
+    constexpr uint32_t kAcross = 2;
+    const auto put = [&](uint32_t v, int bytes) {
+      for (int i = 0; i < bytes; ++i) model.heightField.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    const auto putFloat = [&](float f) {
+      uint32_t v;
+      std::memcpy(&v, &f, 4);
+      put(v, 4);
+    };
+    put(0, 4);
+    put((kAcross + 1) * (kAcross + 1), 2);
+    put(kAcross * kAcross, 2);
+    putFloat(-radius);
+    putFloat(-radius);
+    putFloat(radius);
+    putFloat(radius);
+    put(kAcross, 4);
+    put(kAcross, 4);
+    for (int i = 0; i < 4; ++i) put(0, 4);
+    for (uint32_t c = 0; c < (kAcross + 1) * (kAcross + 1); ++c) putFloat(0);
+    for (uint32_t q = 0; q < kAcross * kAcross; ++q) put(0, 4);
+  }
   model.name = "base";
   island::Md2Texture water;
   water.word0 = 49;
@@ -178,8 +204,8 @@ island::Md2Model BkwSeaModel(float radius, const std::string& frame) {
   return model;
 }
 
-std::vector<uint8_t> BkwSeaMesh(float radius, uint16_t records, const std::string& frame) {
-  std::vector<uint8_t> mesh = island::WriteMd2(BkwSeaModel(radius, frame));
+std::vector<uint8_t> BkwSeaMesh(float radius, uint16_t records, const std::string& frame, bool heightGrid) {
+  std::vector<uint8_t> mesh = island::WriteMd2(BkwSeaModel(radius, frame, heightGrid));
   if (records == 0) return mesh;
   while (mesh.size() % 4) mesh.push_back(0);
   const size_t at = mesh.size();
@@ -199,7 +225,7 @@ std::vector<uint8_t> BkwSeaMesh(float radius, uint16_t records, const std::strin
 }
 
 std::vector<uint8_t> BkwSeaSlides(float radius) {
-  const island::Md2Model model = BkwSeaModel(radius);
+  const island::Md2Model model = BkwSeaModel(radius, "Sea01.TGA", false);
   return Slides(model, island::WriteMd2(model), 0, {{0, 0, 0}, {100, 0.25f, 0}}, "basem1");
 }
 
@@ -208,7 +234,8 @@ std::vector<assets::BkwWadMember> BkwLobbyMembers(const BkwLobbySpec& spec) {
   if (spec.sea) {
     std::string stem = spec.seaFrame.substr(0, spec.seaFrame.rfind('.'));
     for (char& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    members.push_back({"Terrain\\Base.MD2", BkwSeaMesh(spec.seaRadius, spec.seaRecords, spec.seaFrame)});
+    members.push_back(
+        {"Terrain\\Base.MD2", BkwSeaMesh(spec.seaRadius, spec.seaRecords, spec.seaFrame, spec.seaHeightGrid)});
     members.push_back({"Terrain\\BaseM1.MD2", BkwSeaSlides(spec.seaRadius)});
     members.push_back({"terrain/textures/" + stem + ".wct", Bytes("WCT sea picture")});
     members.push_back({"terrain/stexture/" + stem + ".wct", Bytes("WCT small sea picture")});

@@ -58,12 +58,16 @@ struct BkwLobbySpec {
   uint16_t seaRecords = 2;  // embedded records of base.md2
   float seaRadius = 1000;   // of its eight-cornered edge
   std::string seaFrame = "Sea01.TGA";
+  bool seaHeightGrid = true;  // base.md2 carries the lobby's height grid
 };
 // The flat sea disc of base.md2: node "sea", eight triangles round its origin facing up, one texture
-// of the frame given mapped as u = x / 200, v = z / 200.
-assets::bkw_island::Md2Model BkwSeaModel(float radius, const std::string& frame = "Sea01.TGA");
+// of the frame given mapped as u = x / 200, v = z / 200; with a flat height grid of 2 x 2 quads over
+// the disc unless `heightGrid` is false.
+assets::bkw_island::Md2Model BkwSeaModel(float radius, const std::string& frame = "Sea01.TGA",
+                                         bool heightGrid = true);
 // Its file, ending with that many embedded records that point to nothing more.
-std::vector<uint8_t> BkwSeaMesh(float radius, uint16_t records, const std::string& frame = "Sea01.TGA");
+std::vector<uint8_t> BkwSeaMesh(float radius, uint16_t records, const std::string& frame = "Sea01.TGA",
+                                bool heightGrid = true);
 // A slide of every UV-vertex of the sea's node by (0.25, 0) over 100 time units.
 std::vector<uint8_t> BkwSeaSlides(float radius);
 std::vector<assets::BkwWadMember> BkwLobbyMembers(const BkwLobbySpec& spec = {});

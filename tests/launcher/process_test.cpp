@@ -2,13 +2,17 @@
 #include "launcher/process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -25,6 +29,26 @@ kvl::proc::Options Shell(const std::string& script, int32_t seconds = 10) {
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The process has ended: it is gone, or only its exit status waits for its new parent to collect it.
+bool Ended(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return true;
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+// The id a script wrote into a file, once it is there.
+pid_t WrittenId(const std::filesystem::path& file) {
+  for (int i = 0; i < 250; ++i) {
+    std::ifstream in(file);
+    long id = 0;
+    if (in >> id && id > 0) return static_cast<pid_t>(id);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
 }
 
 TEST(ProcessRun, LinesAndOutput) {
@@ -121,6 +145,66 @@ TEST(ProcessRun, StopFlagEndsARunningProgram) {
   EXPECT_LT(SecondsSince(start), 2.0);
 }
 
+// A program that started others (a script's build step, a fake curl's sleep) takes them with it when a
+// limit or the stop flag ends it, also one that shrugs off the polite end.
+TEST(ProcessRun, AnEndByALimitOrTheFlagEndsWhatTheProgramStarted) {
+  const struct {
+    const char* what;
+    std::string script;
+    int32_t seconds;
+    uint64_t maxBytes;
+    bool stop;
+    double within;
+  } cases[] = {
+      {"time limit", "sleep 60 & echo $! > id.part && mv id.part id; wait", 1, 0, false, 2.5},
+      {"stop flag", "sleep 60 & echo $! > id.part && mv id.part id; wait", 30, 0, true, 2.0},
+      {"output limit", "sleep 60 & echo $! > id.part && mv id.part id; sleep 0.3; head -c 100 /dev/zero; wait", 30,
+       10, false, 2.0},
+      {"a step that ignores the polite end",
+       "(trap '' TERM; exec sleep 60) & echo $! > id.part && mv id.part id; wait", 1, 0, false, 6.5},
+  };
+  // The cases run side by side: the one that waits out the polite end takes about four seconds.
+  struct Seen {
+    bool ended = false;
+    pid_t step = 0;
+    bool stepEnded = false;
+    double took = 0;
+  };
+  std::vector<std::future<Seen>> runs;
+  for (const auto& c : cases) {
+    runs.push_back(std::async(std::launch::async, [&c] {
+      kvl::test::TempDir dir;
+      std::atomic<bool> stop{false};
+      kvl::proc::Options options = Shell(c.script, c.seconds);
+      options.folder = dir.path().string();
+      options.maxBytes = c.maxBytes;
+      options.stop = &stop;
+      std::thread setter([&] {
+        if (!c.stop) return;
+        WrittenId(dir / "id");
+        stop = true;
+      });
+      const auto start = Clock::now();
+      const kvl::proc::Result r = kvl::proc::Run(options);
+      Seen seen;
+      seen.took = SecondsSince(start);
+      setter.join();
+      seen.ended = r.timedOut || r.stopped || r.overflow;
+      seen.step = WrittenId(dir / "id");
+      seen.stepEnded = seen.step > 0 && Ended(seen.step);
+      if (seen.step > 0 && !seen.stepEnded) kill(seen.step, SIGKILL);
+      return seen;
+    }));
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const Seen seen = runs[i].get();
+    EXPECT_TRUE(seen.ended) << cases[i].what;
+    EXPECT_GT(seen.step, 0) << cases[i].what;
+    EXPECT_TRUE(seen.stepEnded) << cases[i].what << ": the program's own child " << seen.step << " still runs";
+    EXPECT_LT(seen.took, cases[i].within) << cases[i].what;
+  }
+}
+
 TEST(ProcessRun, NoLimitAtZeroOrBelow) {
   for (const int32_t seconds : {0, -1}) {
     const kvl::proc::Result r = kvl::proc::Run(Shell("sleep 0.2; echo done", seconds));
@@ -183,6 +267,14 @@ TEST(ProcessRun, SpawnLeavesTheProgramRunningInItsFolder) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(kvl::test::ReadFile(seen), dir.path().string() + "\n");
   EXPECT_EQ(kvl::proc::CurrentId(), static_cast<int64_t>(getpid()));
+
+  // It runs in a session of its own, so it outlives the launcher and the launcher's terminal.
+  ASSERT_TRUE(kvl::proc::Spawn({"/bin/sh", "-c", "cut -d' ' -f6 /proc/$$/stat > sid.part && mv sid.part sid"}, error,
+                               dir.path().string()))
+      << error;
+  const pid_t session = WrittenId(dir / "sid");
+  EXPECT_GT(session, 0);
+  EXPECT_NE(session, getsid(0));
 }
 
 }  // namespace

@@ -350,6 +350,37 @@ TEST_F(ProgramRun, CheckUpdatesAsksThroughCurl) {
       << missing.out;
 }
 
+// The release answer is outside text: --check-updates shows its control bytes escaped, as the log does,
+// so an answer cannot recolour the terminal or forge a line. An answer past the size limit ends curl
+// and what curl started.
+TEST_F(ProgramRun, CheckUpdatesShowsTheAnswerEscapedAndEndsWhatCurlStarted) {
+  const std::filesystem::path curl = home_ / "curl", step = home_ / "step";
+  std::ofstream(curl) << "#!/bin/sh\nprintf '200 \\033[2J\\033]0;owned\\007\\rforged\\nline'\n";
+  std::filesystem::permissions(curl, std::filesystem::perms::owner_all);
+  ChildResult r = Run({"--check-updates"}, {{"KVL_NET_CURL", curl.string()}});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("answer: none (not a redirect: \"200 \\x1B[2J\\x1B]0;owned\\x07\\rforged\\nline\")"),
+            std::string::npos)
+      << r.out;
+  for (const char raw : {'\x1B', '\x07', '\r'}) EXPECT_EQ(r.out.find(raw), std::string::npos) << int{raw};
+  EXPECT_EQ(r.out.find("forged\nline"), std::string::npos) << r.out;
+
+  std::ofstream(curl) << "#!/bin/sh\nsleep 60 &\necho $! > " << step.string() << ".part && mv " << step.string()
+                      << ".part " << step.string() << "\nhead -c 70000 /dev/zero\nwait\n";
+  const auto start = std::chrono::steady_clock::now();
+  r = Run({"--check-updates"}, {{"KVL_NET_CURL", curl.string()}});
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 8.0);
+  EXPECT_NE(r.out.find("answer: none (the answer was too long)"), std::string::npos) << r.out;
+  long id = 0;
+  std::ifstream(step) >> id;
+  ASSERT_GT(id, 0);
+  std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
+  std::string line;
+  const bool gone = !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
+  EXPECT_TRUE(gone) << "curl's sleep " << id << " still runs: " << line;
+  if (!gone) kill(static_cast<pid_t>(id), SIGKILL);
+}
+
 TEST_F(ProgramRun, DataFolderRoadsWithoutAWindow) {
   const std::string data = (home_ / "data").string();
   ChildResult r = Run({"--data", data, "--play", "eur"});

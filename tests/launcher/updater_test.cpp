@@ -3,6 +3,7 @@
 #include "launcher/updater.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -461,6 +462,36 @@ TEST_F(UpdaterTest, RealScriptRun) {
   Settle(*updater);
   EXPECT_EQ(updater->CurrentPhase(), Updater::Idle);
   EXPECT_EQ(updater->TakeNotice(), "Already up to date");
+}
+
+// Closing the launcher during an update stops the script and the build step it started, which would
+// otherwise go on writing into the installation.
+TEST_F(UpdaterTest, AStoppedUpdateEndsTheScriptsBuildSteps) {
+  std::ofstream(Script()) << "#!/bin/sh\n"
+                             "echo 'STEP 1/2 Building the launcher'\n"
+                             "sleep 60 &\n"
+                             "echo $! > step.part && mv step.part step\n"
+                             "wait\n";
+  UpdaterHooks hooks = Hooks("0.7.0");
+  hooks.run = kvl::proc::Run;
+  Ini("");
+  auto updater = Make(hooks);
+  updater->Update();
+  long step = 0;
+  for (int i = 0; i < 500 && step == 0; ++i) {
+    updater->Poll();
+    std::ifstream(root_ / "step") >> step;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GT(step, 0) << "the script's step did not start";
+  const auto start = std::chrono::steady_clock::now();
+  updater.reset();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.5);
+  std::ifstream stat("/proc/" + std::to_string(step) + "/stat");
+  std::string line;
+  const bool gone = !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
+  EXPECT_TRUE(gone) << "the build step " << step << " still runs: " << line;
+  if (!gone) kill(static_cast<pid_t>(step), SIGKILL);
 }
 
 }  // namespace

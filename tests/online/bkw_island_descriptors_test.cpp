@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "assets/bkw_convert.h"
+#include "assets/bkw_island_recipes.h"
 #include "assets/bkw_islands.h"
 #include "assets/folder_source.h"
+#include "content/bkw_content.h"
 #include "online/lobby_descriptors.h"
+#include "online/lobby_theme_islands.h"
 #include "tests/kit/bkw_islands.h"
 #include "tests/support/temp_dir.h"
 
@@ -59,6 +63,21 @@ TEST(BkwIslandDescriptors, TheIslandScreenReadsAllThree) {
     for (const char* mesh : {"_isle", "_gate"}) {
       EXPECT_EQ(out.files.count("data/lobby/" + world + "/" + kPrefixes[i] + mesh + ".md2"), 1u) << mesh;
     }
+  }
+}
+
+// Each converted world goes by one name: the island signs and the park's gates (the content table),
+// the conversion's gate items, the island descriptors and the island screen's Tab hint.
+TEST(BkwIslandDescriptors, EachWorldHasOneName) {
+  const std::u16string hint(kBkwRingHintToTwo);
+  for (size_t i = 0; i < kvl::kBkwWorlds.size(); ++i) {
+    const kvl::BkwWorld& world = kvl::kBkwWorlds[i];
+    EXPECT_EQ(kvl::assets::kWorlds[i].name, world.folder);
+    EXPECT_EQ(kvl::assets::kWorlds[i].title, world.title) << world.folder;
+    EXPECT_EQ(std::string(kvl::assets::bkw_island::kRecipes[i].levelFolder), world.folder);
+    EXPECT_EQ(std::string(kvl::assets::bkw_island::kRecipes[i].displayName), world.title) << world.folder;
+    const std::string title = world.title;
+    EXPECT_NE(hint.find(std::u16string(title.begin(), title.end())), std::u16string::npos) << title;
   }
 }
 

@@ -11,7 +11,10 @@
 
 #include "assets/file_lock.h"
 #include "launcher/ui/import_backend.h"
+#include "launcher/ui/launcher_ui.h"
 #include "launcher/ui/launcher_window.h"
+#include "tests/kit/bkw_copy.h"
+#include "tests/kit/translation_pack.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::ui {
@@ -78,6 +81,37 @@ TEST(LauncherDrop, DroppedDiscFolderReachesTheResultScreen) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "US edition: ready to play"), lines.end());
 }
 
+// A folder holding a sibling copy below its top: the Result screen tells the copy once (in its
+// summary) and no translation is refused on the copy's text tables.
+TEST(LauncherDrop, ACopyBelowTheTopIsToldOnceAndNotTakenForATranslation) {
+  test::TempDir dir;
+  kit::BkwCopy::Complete("Data/").WriteFolder(dir / "drop" / "Games" / "Rollmark");
+  std::ofstream(dir / "drop" / "notes.txt") << "my games";
+  ImporterBackend backend((dir / "data").string());
+  std::string error;
+  ASSERT_TRUE(backend.Open(error)) << error;
+
+  gLines.clear();
+  WindowPlacement p;
+  p.frameLimit = 900;  // a safety net; the log callback ends the run
+  p.log = Collect;
+  p.drops = {{(dir / "drop").string(), 2}};
+  LaunchChoice choice;
+  ASSERT_EQ(RunLauncherWindow(backend, choice, error, p), 1) << error;
+  SDL_Quit();
+
+  std::vector<std::string> lines;
+  for (const std::string& line : gLines)
+    if (line.starts_with("launcher: drop result line: ")) lines.push_back(line.substr(28));
+  ASSERT_FALSE(lines.empty()) << "the Result screen was never reached";
+  size_t copyTold = 0;
+  for (const std::string& line : lines) {
+    copyTold += line.find("Rollmark AKA Brackwell copy recognised (Rollmark)") != std::string::npos;
+    EXPECT_EQ(line.find("Language pack refused"), std::string::npos) << line;
+  }
+  EXPECT_EQ(copyTold, 1u) << lines.front();
+}
+
 // Another process holds the data folder (an import or a check): the window opens anyway, says the
 // folder is busy, and opens the folder once it is free.
 std::vector<std::string> gBusyLines;
@@ -127,6 +161,84 @@ TEST(LauncherDrop, ABusyDataFolderOpensOnceItIsFree) {
   EXPECT_FALSE(backend.FolderBusy());
   ASSERT_NE(backend.importer, nullptr);
   EXPECT_TRUE(std::filesystem::exists(dir / "frames" / "launcher-frame-0000.bmp"));
+}
+
+// A translation whose language the import cannot tell is named from the Result screen: the language
+// its folder's name suggests is chosen already, and "Name it" files it under that language.
+std::vector<std::string> gNamingLines;
+constexpr float kNamingWidth = 925, kNamingHeight = 685;
+
+void WhileNaming(const char* line) {
+  gNamingLines.emplace_back(line);
+  const std::string& said = gNamingLines.back();
+  if (said.starts_with("launcher: drop result: ")) {
+    // The Result screen is up: a click on its "Name it" button, as a player makes it.
+    int count = 0;
+    SDL_Window** windows = SDL_GetWindows(&count);
+    const SDL_WindowID id = windows != nullptr && count > 0 ? SDL_GetWindowID(windows[0]) : 0;
+    SDL_free(windows);
+    const Rect name = ResultNameRect(kNamingWidth, kNamingHeight);
+    const float x = name.x + name.w / 2, y = name.y + name.h / 2;
+    SDL_Event e{};
+    e.type = SDL_EVENT_MOUSE_MOTION;
+    e.motion.windowID = id;
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+    for (const bool down : {true, false}) {
+      SDL_Event b{};
+      b.type = down ? SDL_EVENT_MOUSE_BUTTON_DOWN : SDL_EVENT_MOUSE_BUTTON_UP;
+      b.button.windowID = id;
+      b.button.button = SDL_BUTTON_LEFT;
+      b.button.down = down;
+      b.button.clicks = 1;
+      b.button.x = x;
+      b.button.y = y;
+      SDL_PushEvent(&b);
+    }
+  }
+  if (said.starts_with("launcher: drop result line: The translation ")) {
+    SDL_Event quit{};
+    quit.type = SDL_EVENT_QUIT;
+    SDL_PushEvent(&quit);
+  }
+}
+
+TEST(LauncherDrop, ATranslationOfUnknownLanguageIsNamedFromTheResultScreen) {
+  test::TempDir dir;
+  // Only the interface table, its one line of letters no language test can place, and a font.
+  const std::filesystem::path pack = dir / "polski-tlumaczenie" / "data" / "Language" / "English";
+  std::filesystem::create_directories(pack);
+  std::ofstream(pack / "uitext.str", std::ios::binary)
+      << kit::GameTextTable("uitext.str", [](uint32_t line) { return line == 1 ? std::string(99, 'a') : ""; });
+  std::ofstream(pack / "Arial12.wm4", std::ios::binary) << kit::EditionFont(248);
+  ImporterBackend backend((dir / "data").string());
+  std::string error;
+  ASSERT_TRUE(backend.Open(error)) << error;
+
+  gNamingLines.clear();
+  WindowPlacement p;
+  p.frameLimit = 900;  // a safety net; the log callback ends the run
+  p.log = WhileNaming;
+  p.width = static_cast<int32_t>(kNamingWidth);
+  p.height = static_cast<int32_t>(kNamingHeight);
+  p.drops = {{(dir / "polski-tlumaczenie").string(), 2}};
+  LaunchChoice choice;
+  ASSERT_EQ(RunLauncherWindow(backend, choice, error, p), 1) << error;
+  SDL_Quit();
+
+  std::vector<std::string> lines;
+  for (const std::string& line : gNamingLines)
+    if (line.starts_with("launcher: drop result line: ")) lines.push_back(line.substr(28));
+  ASSERT_FALSE(lines.empty()) << "the Result screen was never reached";
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "The translation is named Polish now; it is played as Polish (unofficial translation)"),
+            lines.end())
+      << lines.back();
+  std::vector<std::string> unofficial;
+  for (const LanguageStatus& language : backend.Languages())
+    if (language.unofficial) unofficial.push_back(language.name + ": " + language.description);
+  EXPECT_EQ(unofficial, std::vector<std::string>{"Unofficial-Polish: Named Polish when it was added"});
 }
 
 }  // namespace

@@ -434,6 +434,25 @@ TEST(LauncherResult, HeadlineSaysWhatHappenedAndOnlyNewEditionsAreReady) {
   }
 }
 
+// The summary line already tells a sibling copy's line when nothing was written, and a translation's
+// line always: the Result screen does not list them a second time.
+TEST(LauncherResult, ALineTheSummaryHoldsIsNotListedAgain) {
+  ImportReport report;
+  report.filesLookedAt = 3;
+  report.bkwLines = {"Rollmark AKA Brackwell copy recognised (Rollmark); its conversion failed"};
+  report.translationLines = {"Polish (unofficial translation) added: text"};
+  report.errors = {"a/b: Rollmark AKA Brackwell copy refused: a demo"};
+  std::string headline;
+  std::vector<std::string> lines;
+  DescribeReport(report, headline, lines);
+  for (const std::string& told : {report.bkwLines[0], report.translationLines[0], report.errors[0]}) {
+    size_t times = 0;
+    for (const std::string& line : lines) times += line.find(told) != std::string::npos;
+    EXPECT_EQ(times, 1u) << told;
+  }
+  EXPECT_EQ(lines.front(), report.Summary());
+}
+
 // While a check runs the drop overlay says it will refuse the drop, in the refusing colours.
 TEST(LauncherDrop, OverlayTellsWhetherTheDropWillBeTaken) {
   for (const bool running : {false, true}) {
