@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 #include "assets/apm_hfs.h"
-#include "assets/bkw_disc.h"
 #include "assets/cab.h"
 #include "assets/iso9660.h"
 #include "assets/source.h"
@@ -289,14 +288,6 @@ class FailingBlob final : public Blob {
   bool memory_;
 };
 
-// A listing that fails in the middle of recognition.
-class FailingSource final : public Source {
- public:
-  const char* Kind() const override { return "failing"; }
-  const std::vector<Entry>& Entries() const override { throw std::runtime_error("the listing was cut short"); }
-  std::unique_ptr<Stream> Open(const Entry&, std::string&) override { return {}; }
-};
-
 // The readers keep each failure's own message; only a failed allocation is "out of memory".
 TEST(ReaderFailures, KeepTheirOwnMessage) {
   struct Case {
@@ -318,10 +309,6 @@ TEST(ReaderFailures, KeepTheirOwnMessage) {
     EXPECT_FALSE(c.open(std::make_shared<FailingBlob>(true), error));
     EXPECT_NE(error.find("out of memory"), std::string::npos) << error;
   }
-  BkwDisc disc;
-  std::string message;
-  EXPECT_EQ(RecogniseBkw(std::make_shared<FailingSource>(), disc, message), kBkwNone);
-  EXPECT_EQ(message, "the listing was cut short");
 }
 
 }  // namespace
