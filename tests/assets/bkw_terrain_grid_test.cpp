@@ -177,7 +177,7 @@ TEST(ReadGrid, AMeshVertexThatIsNotAFiniteNumberIsRefused) {
   for (float bad : {std::nanf(""), INFINITY}) {
     kit::Mesh mesh("base");
     mesh.Texture({"grass.tga"});
-    mesh.Node("Base").Box("grass", {0, 0, 0}, {1, bad, 1}, 1, 0);
+    mesh.Node("Base").Box("Base", {0, 0, 0}, {1, bad, 1}, 1, 0);
     Md2Model model;
     std::string error;
     EXPECT_FALSE(bkw_island::ReadMd2(mesh.Bytes(), model, error, false));

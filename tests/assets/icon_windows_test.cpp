@@ -258,8 +258,8 @@ TEST(IconWindows, AnImportOfCraftedIconFilesFinishesAtOnce) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                  static_cast<std::streamsize>(bytes.size()));
   };
-  write(dir / "drop" / "setup.exe", program);
-  write(dir / "drop" / "game.ico", ico);
+  write(dir / "drop" / "KORVOLAND.EXE", program);
+  write(dir / "drop" / "kv.ico", ico);
   std::filesystem::create_directories(dir / "home");
   std::filesystem::create_directories(dir / "tmp");
   const auto start = std::chrono::steady_clock::now();
@@ -273,7 +273,10 @@ TEST(IconWindows, AnImportOfCraftedIconFilesFinishesAtOnce) {
   const double seconds = SecondsSince(start);
   EXPECT_NE(r.exitCode, -1) << r.err;
   EXPECT_LT(seconds, 20.0) << r.err;
-  EXPECT_TRUE(std::filesystem::exists(dir / "data" / "icon.png")) << r.out << r.err;
+  // The icon is taken from the files (the larger picture, the icon file's).
+  IconImage kept;
+  ASSERT_TRUE(ReadIconPng((dir / "data" / "icon.png").string(), kept)) << r.out << r.err;
+  EXPECT_EQ(kept.width, 1000);
 }
 
 }  // namespace
