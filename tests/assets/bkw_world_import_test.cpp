@@ -195,7 +195,8 @@ TEST_F(BkwWorldImportTest, ACopyInsideContainersIsRememberedAndConvertedAgainThr
 // reconversion holds the data folder as an import does, the import waits its turn or is refused, and
 // the worlds published are whole, never missing a file the conversion wrote.
 TEST_F(BkwWorldImportTest, AStartUpReconversionAndAnImportInTwoProcessesPublishWholeWorlds) {
-  kit::BkwConvertibleCopy().WriteFolder(dir / "copy");
+  // A copy with a large land and many rides, so that the conversion lasts while the import starts.
+  kit::BkwConvertibleCopy({.terrainSide = 64, .obstacles = 6, .extraRides = 150}).WriteFolder(dir / "copy");
   ASSERT_EQ(Drop(dir / "copy").bkwLines.size(), 1u);
   const std::set<std::string> whole = Published();
   ASSERT_GT(whole.size(), 50u);
