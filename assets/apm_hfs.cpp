@@ -9,6 +9,7 @@
 
 #include "assets/macroman.h"
 #include "assets/member_path.h"
+#include "assets/source.h"
 #include "assets/wad.h"
 
 namespace kvl::assets {
@@ -132,8 +133,8 @@ class HfsSource final : public Source {
         return {};
       }
       return std::make_unique<RangeStream>(blob_, std::move(ranges), length);
-    } catch (const std::exception&) {
-      error = "out of memory";
+    } catch (const std::exception& e) {
+      error = FailureText(e, "hfs: ");
       return {};
     }
   }
@@ -410,8 +411,8 @@ std::unique_ptr<Source> OpenHfs(std::shared_ptr<Blob> blob, std::string& error) 
     auto source = std::make_unique<HfsSource>(std::move(blob));
     if (!source->Load(error)) return {};
     return source;
-  } catch (const std::exception&) {
-    error = "out of memory";
+  } catch (const std::exception& e) {
+    error = FailureText(e, "hfs: ");
     return {};
   }
 }

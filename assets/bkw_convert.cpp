@@ -215,6 +215,7 @@ void Writer::file(const std::string& name, const std::vector<uint8_t>& bytes) co
   if (!WriteAndClose(fd, bytes.data(), bytes.size())) Fail("cannot write " + name);
   ++log.filesWritten;
   log.bytesWritten += bytes.size();
+  log.written.push_back(target);
 }
 
 void Writer::text(const std::string& name, const std::string& text) const {
@@ -634,7 +635,7 @@ std::string Report(const BkwDisc& disc, const Log& log, double seconds, const Ad
   std::ostringstream r;
   r << "Brackwell worlds converted by the BKW Worlds and Rides mod, converter version " << kConverterVersion << "\n";
   r << "edition: " << disc.title << "\n";
-  r << "from: " << disc.path << "\n";
+  r << "from: " << disc.path << (disc.member.empty() ? "" : kBkwMemberSeparator + disc.member) << "\n";
   r << "items converted: " << log.itemsConverted << ", left out: " << log.itemsLeftOut
     << ", textures converted: " << log.texturesConverted << ", files written: " << log.filesWritten << " ("
     << log.bytesWritten / 1048576 << " MB), " << static_cast<uint64_t>(std::floor(seconds + 0.5)) << " s\n\n";
@@ -708,6 +709,8 @@ bool ConvertBkwWith(const BkwConvertSteps& steps, const BkwDisc& disc, const fs:
       }
       if (errno != EEXIST) Fail("cannot create the staging folder");
     }
+    struct stat made {};
+    if (::lstat(staging.c_str(), &made) != 0) Fail("cannot create the staging folder");
 
     log.readyMadeCoasters = coasters;
     BkwStrings bank;
@@ -748,6 +751,20 @@ bool ConvertBkwWith(const BkwConvertSteps& steps, const BkwDisc& disc, const fs:
     std::string islandError;
     if (!steps.islands(disc, staging.string(), islandError, haveLobby ? &lobby : nullptr)) Fail(islandError);
 
+    // The worlds are published whole or not at all: the workspace must still be the folder this run
+    // made, holding every file this run wrote. Whatever removed it, or part of it, while the run went
+    // on (a process that ignored the lock) leaves it short, and nothing is published.
+    struct stat now {};
+    if (::lstat(staging.c_str(), &now) != 0 || now.st_ino != made.st_ino || now.st_dev != made.st_dev) {
+      Fail("the conversion's workspace was removed while it ran; nothing was published");
+    }
+    for (const fs::path& file : log.written) {
+      std::error_code ec;
+      if (!fs::is_regular_file(fs::symlink_status(file, ec))) {
+        Fail("the conversion's workspace lost " + file.lexically_relative(staging).string() +
+             " while it ran; nothing was published");
+      }
+    }
     MoveIntoPlace(root, staging);
     ClearTree(staging);
     staging.clear();
@@ -786,6 +803,16 @@ bool ConvertBkw(const BkwDisc& disc, const fs::path& root, std::string& error, B
 
 bool ConvertBkwFromPathWith(const BkwConvertSteps& steps, const std::string& path, const fs::path& root,
                             std::string& error, BkwAddOnResult* result) {
+  return ConvertBkwFromPathWith(steps, path, {}, root, error, result);
+}
+
+bool ConvertBkwFromPath(const std::string& path, const std::string& member, const fs::path& root, std::string& error,
+                        BkwAddOnResult* result) {
+  return ConvertBkwFromPathWith(DefaultBkwSteps(), path, member, root, error, result);
+}
+
+bool ConvertBkwFromPathWith(const BkwConvertSteps& steps, const std::string& path, const std::string& member,
+                            const fs::path& root, std::string& error, BkwAddOnResult* result) {
   SniffOptions options;
   const fs::path parent = root / "assets" / ".staging";
   std::error_code ec;
@@ -800,20 +827,49 @@ bool ConvertBkwFromPathWith(const BkwConvertSteps& steps, const std::string& pat
             (status == SniffStatus::NotContainer ? std::string("not a folder, a disc image or an archive") : reason);
     return false;
   }
+  // Through each nested container the member names, one after the other.
+  std::string shown = path;
+  const std::string separator = kBkwMemberSeparator;
+  for (size_t start = 0, depth = 1; !member.empty() && start <= member.size(); ++depth) {
+    const size_t end = std::min(member.find(separator, start), member.size());
+    const std::string part = member.substr(start, end - start);
+    start = end + separator.size();
+    shown += separator + part;
+    const Entry* found = nullptr;
+    for (const Entry& entry : source->Entries()) {
+      if (entry.kind == EntryKind::Data && entry.path == part) {
+        found = &entry;
+        break;
+      }
+    }
+    if (found == nullptr) {
+      error = "cannot open " + shown + ": it is no longer there";
+      return false;
+    }
+    std::shared_ptr<Source> nested =
+        OpenEntrySniffed(source, *found, options, static_cast<int>(depth), status, reason);
+    if (!nested) {
+      error = "cannot open " + shown + ": " +
+              (status == SniffStatus::NotContainer ? std::string("not a disc image or an archive") : reason);
+      return false;
+    }
+    source = std::move(nested);
+  }
   BkwDisc disc;
   std::string message;
   switch (RecogniseBkwNested(source, options, disc, message)) {
     case kBkwCopy:
       disc.path = path;
+      disc.member = member;
       return ConvertBkwWith(steps, disc, root, error, result);
     case kBkwRefused:
       error = message;
       return false;
     case kBkwBonusDisk:
-      error = path + " is the Rollmark Bonus Disk, not the game";
+      error = shown + " is the Rollmark Bonus Disk, not the game";
       return false;
     default:
-      error = path + " is not a copy of Rollmark AKA Brackwell";
+      error = shown + " is not a copy of Rollmark AKA Brackwell";
       return false;
   }
 }

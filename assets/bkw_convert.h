@@ -48,6 +48,7 @@ struct Log {
   std::vector<std::string> addOnAdded;
   std::vector<std::string> addOnLeftOut;  // "<item>: <reason>"
   int32_t readyMadeCoasters = 0;
+  std::vector<std::filesystem::path> written;  // every file the writers made, checked before publishing
 };
 
 struct WorldSpec {
@@ -192,6 +193,12 @@ bool ConvertBkwWith(const BkwConvertSteps& steps, const BkwDisc& disc, const std
 bool ConvertBkwFromPath(const std::string& path, const std::filesystem::path& root, std::string& error,
                         BkwAddOnResult* result);
 bool ConvertBkwFromPathWith(const BkwConvertSteps& steps, const std::string& path,
+                            const std::filesystem::path& root, std::string& error, BkwAddOnResult* result);
+// The same for a copy inside containers nested in the file at path: member names them (BkwDisc's
+// member); reopened through them, one container after the other.
+bool ConvertBkwFromPath(const std::string& path, const std::string& member, const std::filesystem::path& root,
+                        std::string& error, BkwAddOnResult* result);
+bool ConvertBkwFromPathWith(const BkwConvertSteps& steps, const std::string& path, const std::string& member,
                             const std::filesystem::path& root, std::string& error, BkwAddOnResult* result);
 // Whether every stored add-on file is named in the current report (true when none is stored).
 bool BkwAddOnConverted(const std::filesystem::path& root);

@@ -462,10 +462,10 @@ int RecogniseBkw(const std::shared_ptr<Source>& source, const SniffOptions& opti
     }
     if (AddOnOnly(*source)) return AddOnStatus(source, disc, message);
     return kBkwNone;
-  } catch (const std::exception&) {
-    // Only memory can run out here; the copy is then taken for none rather than half described.
+  } catch (const std::exception& e) {
+    // The copy is then taken for none rather than half described, and the failure keeps its message.
     Reset(disc);
-    message = "out of memory";
+    message = FailureText(e);
     return kBkwNone;
   }
 }

@@ -20,12 +20,18 @@ struct BkwDisc {
   std::string title;  // "Rollmark", "Brackwell", ..., "Rollmark Bonus Disk"; empty when nothing usable
   std::string path;  // the dropped file or folder holding the copy; set by the importer, never by recognition
   std::string digest;  // SHA-256 of that dropped file when it is one file; set by the importer
+  // For a copy inside containers nested in the dropped file: the member path of each container, from
+  // the outermost, joined by kBkwMemberSeparator ("disc/copy.iso", "inner.zip > disc/copy.iso"); empty
+  // when the dropped file or folder is the copy's own container. Set by the importer.
+  std::string member;
   std::shared_ptr<Source> source;  // the copy's view: its data folder at "Data/"
   std::string root;  // stands before "data/levels/" in the view's lower-case paths; recognition leaves it empty
   std::string folder;  // the walked container's folder holding the copy, ending in '/', or empty at its top
   int32_t installerVersion = 0;  // the cabinet set's major version, 0 when the copy came from no installer
   std::vector<std::string> worlds;  // arabian, water, science: the name when present, else empty
 };
+
+inline constexpr char kBkwMemberSeparator[] = " > ";
 
 // Results of recognition.
 constexpr int kBkwNone = 0;

@@ -1,5 +1,6 @@
 #include "assets/bkw_md2.h"
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <span>
@@ -184,6 +185,10 @@ bool ReadMd2(const std::vector<uint8_t>& bytes, Md2Model& model, std::string& er
     for (uint64_t k = 0; k < vertexCount; ++k) {
       const uint64_t x = vertexOffset + 48 * (k / 4) + 4 * (k % 4);
       node.vertices.push_back({r.F32(x), r.F32(x + 16), r.F32(x + 32)});
+      const Vec3& v = node.vertices.back();
+      if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+        return Fail(error, "mesh vertex at a coordinate that is not a finite number");
+      }
     }
     for (uint64_t k = 0; k < uvCount; ++k) {
       const uint64_t u = uvOffset + 32 * (k / 4) + 4 * (k % 4);

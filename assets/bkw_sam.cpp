@@ -165,30 +165,10 @@ bool ParseFloat(const std::string& text, size_t pos, float& value, size_t& end) 
     end = text.size();
     return true;
   }
-  const size_t from = pos;
-  if (text[pos] == '-') ++pos;
-  bool point = false, digits = false;
-  while (pos < text.size() && (IsDigit(At(text, pos)) || text[pos] == '.')) {
-    if (text[pos] == '.') {
-      if (point) return false;
-      point = true;
-    } else {
-      digits = true;
-    }
-    ++pos;
-  }
-  if (pos < text.size() && !IsSpace(At(text, pos))) return false;
-  float result = 0;
-  if (digits) {
-    const char* first = text.data() + from;
-    std::string run(first, text.data() + pos);
-    if (run[0] == '-') run.erase(0, 1);
-    if (run[0] == '.') run.insert(0, "0");
-    std::from_chars(run.data(), run.data() + run.size(), result);
-    if (text[from] == '-') result = -result;
-  }
-  value = result;
-  end = pos;
+  // The game's own rule, so that the filter keeps only what the loader accepts.
+  size_t length = 0;
+  if (!ReadSamDecimal(std::string_view(text).substr(pos), value, length)) return false;
+  end = pos + length;
   return true;
 }
 

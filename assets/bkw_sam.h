@@ -30,6 +30,8 @@ bool ParseHead(const std::string& s, Statement& out);
 std::string Key(const Statement& st, bool wildcard);
 // start is always written; value and end only on success. Magnitudes saturate at 2147483647.
 bool ParseInteger(const std::string& text, size_t pos, int32_t& value, size_t& start, size_t& end);
+// A decimal as the game's loader reads it (ReadSamDecimal: at most 99 characters, an overflow is
+// infinity); nothing but blanks after pos reads as 0.
 bool ParseFloat(const std::string& text, size_t pos, float& value, size_t& end);
 void Remember(std::vector<std::string>& list, const std::string& note);
 

@@ -1,6 +1,7 @@
 #include "assets/bkw_terrain_grid.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -49,12 +50,26 @@ bool ReadGrid(const std::vector<uint8_t>& bytes, Grid& grid, std::string& error)
     error = "height field quads past the end of the file";
     return false;
   }
+  // Every measure below turns a position into a sample's index: a height or a coordinate that is not
+  // a finite number has no place on the land.
+  if (!std::isfinite(grid.originX) || !std::isfinite(grid.originZ) || !std::isfinite(grid.quadSizeX) ||
+      !std::isfinite(grid.quadSizeZ)) {
+    error = "height field placed at a coordinate that is not a finite number";
+    return false;
+  }
+  const uint64_t heights = (across + 1) * (down + 1);
+  for (uint64_t k = 0; k < heights; ++k) {
+    if (!std::isfinite(F32(bytes, grid.heightsOffset + 4 * k))) {
+      error = "height field holds a height that is not a finite number";
+      return false;
+    }
+  }
   return true;
 }
 
 float GroundAt(const Grid& grid, const std::vector<float>& heights, float x, float z) {
   auto axis = [](float u, uint32_t quads, uint32_t& cell, float& fraction) {
-    if (u < 0) {
+    if (!(u >= 0)) {  // below the field, or not a number at all
       cell = 0, fraction = 0;
     } else if (u > static_cast<float>(quads)) {
       cell = quads - 1, fraction = 1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets/member_path.h"
+#include "assets/source.h"
 
 namespace kvl::assets {
 namespace {
@@ -301,8 +302,8 @@ class CabSource final : public Source {
                                                   (folder.compression & 0xF) == 1, blockReserve_);
       }
       return std::make_unique<CabStream>(std::move(decoder), park_, file);
-    } catch (const std::exception&) {
-      error = "out of memory";
+    } catch (const std::exception& e) {
+      error = FailureText(e, "cab: ");
       return {};
     }
   }
@@ -465,8 +466,8 @@ int64_t FindCabinet(Blob& blob, uint64_t limit, std::string& error) {
       start += kWindowStarts;
       if (start >= limit) return -1;
     }
-  } catch (const std::exception&) {
-    error = "out of memory";
+  } catch (const std::exception& e) {
+    error = FailureText(e, "cab: ");
     return -1;
   }
 }
@@ -480,8 +481,8 @@ std::unique_ptr<Source> OpenCab(std::shared_ptr<Blob> blob, uint64_t base, std::
     auto source = std::make_unique<CabSource>(std::move(blob), base);
     if (!source->Load(error)) return {};
     return source;
-  } catch (const std::exception&) {
-    error = "out of memory";
+  } catch (const std::exception& e) {
+    error = FailureText(e, "cab: ");
     return {};
   }
 }

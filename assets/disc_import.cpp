@@ -68,7 +68,12 @@ void Importer::RememberPs1Disc(const std::string& path, const std::string& sha25
   RememberDisc("ps1_disc_path", "ps1_disc_sha256", path, sha256, "PlayStation disc");
 }
 
-void Importer::RememberBkwDisc(const std::string& path, const std::string& digest) {
+void Importer::RememberBkwDisc(const std::string& path, const std::string& digest, const std::string& member) {
+  {
+    // Written with the path: a copy on its own clears what an earlier nested one left.
+    std::lock_guard lock(mutex);
+    StoreIniValue(ini, "bkw_disc_member", member);
+  }
   RememberDisc("bkw_disc_path", "bkw_disc_sha256", path, digest, "Rollmark AKA Brackwell copy");
 }
 
@@ -119,6 +124,7 @@ void Importer::AddBkwAddOns(Run& run, const BkwAddOnResult* given) {
   } else {
     const std::string path = IniValue("bkw_disc_path");
     const std::string digest = IniValue("bkw_disc_sha256");
+    const std::string member = IniValue("bkw_disc_member");
     std::string error;
     std::error_code ec;
     if (path.empty()) {
@@ -128,7 +134,7 @@ void Importer::AddBkwAddOns(Run& run, const BkwAddOnResult* given) {
       error = "the Rollmark AKA Brackwell copy converted before is gone";
     } else if (std::string hex; !digest.empty() && (!import_paths::HashPath(path, hex) || hex != digest)) {
       error = "the Rollmark AKA Brackwell copy converted before has changed";
-    } else if (std::string convertError; !ConvertBkwFromPath(path, config.dataFolder, convertError, &result)) {
+    } else if (std::string convertError; !ConvertBkwFromPath(path, member, config.dataFolder, convertError, &result)) {
       error = "converting the Rollmark AKA Brackwell copy again failed: " + OneLine(convertError);
     }
     if (!error.empty()) {

@@ -1,6 +1,7 @@
 // The walk of one opened source: special sources (discs, the sibling game, translations) first, then
 // every entry is skipped, opened as a nested container or a set of parts, queued for matching, or
 // booked as unmatched.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -110,7 +111,8 @@ bool Importer::OpenVolumes(Run& run, const std::vector<std::shared_ptr<Blob>>& b
 }
 
 void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const std::string& name,
-                         const std::string& folder, int depth, const std::string& imagePath) {
+                         const std::string& folder, int depth, const std::string& imagePath,
+                         const std::string& within) {
   using import_paths::BaseName;
   using import_paths::Under;
   ImportReport& report = run.report;
@@ -149,8 +151,11 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
       if (!folder.empty()) {
         bkw.path = folder;
       } else if (!imagePath.empty() && import_paths::HashPath(imagePath, hex)) {
+        // The file on the disk, and the way to the copy inside it when it lies in nested containers:
+        // remembered so, it can be converted again.
         bkw.path = imagePath;
         bkw.digest = hex;
+        bkw.member = within;
       }
       run.bkwDiscs.push_back(bkw);
     } else if (bkwResult == 1) {
@@ -188,6 +193,7 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
 
   std::map<std::string, const Entry*> entryMap;
   bool entryMapMade = false;
+  std::vector<size_t> queuedHere;  // this source's works, where they stand in run.works
   std::set<std::string> setsTaken;
   std::map<std::string, uint32_t> evidence;
 
@@ -328,7 +334,7 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
         IconImage icon;
         if (std::unique_ptr<Stream> stream = source->Open(e, ignored);
             stream && ReadAll(*stream, kIconLimit, bytes, ignored) &&
-            DecodeIcon(iconKind, bytes.data(), bytes.size(), icon) && BetterIcon(icon, run.icon)) {
+            DecodeIcon(iconKind, bytes.data(), bytes.size(), icon, &cancel) && BetterIcon(icon, run.icon)) {
           run.icon = std::move(icon);
           run.iconSource = base + (fork ? " (resource fork)" : "");
         }
@@ -350,8 +356,11 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
         SniffStatus status = SniffStatus::NotContainer;
         std::shared_ptr<Source> nested;
         bool skip = false;
+        // Where the nested container lies: a file on the disk of its own, or a member of this source.
+        std::string nestedImage, nestedWithin;
         if (!folder.empty()) {
           const std::string onDisk = CanonicalPath(folder + "/" + e.path);
+          nestedImage = onDisk;
           if (!run.visited.insert(onDisk).second) {
             skip = true;
           } else if (std::shared_ptr<Blob> blob = OpenFileBlob(onDisk, error)) {
@@ -360,13 +369,15 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
             status = SniffStatus::Failed;
           }
         } else {
+          nestedImage = imagePath;
+          nestedWithin = within.empty() ? e.path : within + kBkwMemberSeparator + e.path;
           nested = OpenEntrySniffed(source, e, run.sniff, depth, status, error);
         }
         if (skip) continue;
         if (nested) {
           ++report.containersOpened;
           Push(ProgressKind::Note, display, {}, 0, run.works.size());
-          Enumerate(run, nested, display, {}, depth + 1, {});
+          Enumerate(run, nested, display, {}, depth + 1, nestedImage, nestedWithin);
           continue;
         }
         if (status == SniffStatus::NotContainer && extension == "exe") report.programs.push_back(display);
@@ -393,10 +404,34 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
     }
 
     if (step == Step::Queue) {
+      queuedHere.push_back(run.works.size());
       run.works.push_back({source, e, display});
       run.totalBytes += s;
     } else if (step == Step::Unmatched) {
       Unmatched(run, e, display);
+    }
+  }
+
+  // Members that share a decoder (a cabinet folder's) are queued in the order they are decoded,
+  // whatever their names: the reading threads can put in order only what is queued at one time, so a
+  // folder queued by name would be decoded again for each member that comes before the last one read.
+  // Each work keeps its place among the others; only this source's works change places among themselves.
+  if (queuedHere.size() > 1) {
+    std::vector<std::pair<Source::ReadingPlace, size_t>> places;
+    places.reserve(queuedHere.size());
+    bool grouped = false;
+    for (size_t at : queuedHere) {
+      places.emplace_back(source->PlaceOf(run.works[at].entry), at);
+      grouped |= places.back().first.group != 0;
+    }
+    if (grouped) {
+      std::stable_sort(places.begin(), places.end(), [](const auto& a, const auto& b) {
+        return a.first.group != b.first.group ? a.first.group < b.first.group : a.first.order < b.first.order;
+      });
+      std::vector<Work> ordered;
+      ordered.reserve(places.size());
+      for (const auto& place : places) ordered.push_back(std::move(run.works[place.second]));
+      for (size_t i = 0; i < queuedHere.size(); ++i) run.works[queuedHere[i]] = std::move(ordered[i]);
     }
   }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <new>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -128,6 +129,7 @@ bool FolderSource::Scan(const std::string& path, std::string& error) {
   // std::string orders by unsigned bytes, a prefix before the longer key it begins.
   std::map<std::string, Found> found;
   std::map<std::string, const char*> specials;  // named in path order, whatever order the folder lists
+  std::set<std::string> links;
   for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const fs::directory_entry& item = *it;
@@ -149,6 +151,11 @@ bool FolderSource::Scan(const std::string& path, std::string& error) {
       specials[keyOf()] = special;
       continue;
     }
+    // A link is never followed (it may lead out of the folder or round in a loop), and is named.
+    if (fs::is_symlink(own)) {
+      links.insert(keyOf());
+      continue;
+    }
     fs::file_status linked = item.status(itemError);
     if (itemError || !fs::is_regular_file(linked)) continue;
     if (item.is_symlink(itemError) || itemError) continue;
@@ -163,6 +170,7 @@ bool FolderSource::Scan(const std::string& path, std::string& error) {
   for (const auto& [key, kind] : specials) {
     refused_.push_back({key, std::string("refused: ") + kind + ", not a file or a folder"});
   }
+  for (const std::string& key : links) refused_.push_back({key, "refused: a link, which is not followed"});
   for (const auto& [key, file] : found) {
     if (key.size() > kSideSuffixLength && key.ends_with(kSideSuffix) &&
         found.count(key.substr(0, key.size() - kSideSuffixLength)) != 0)

@@ -306,12 +306,12 @@ void Consider(IconImage& best, IconImage&& candidate) {
   if (BetterIcon(candidate, best)) best = std::move(candidate);
 }
 
-bool DecodeIcon(IconFile kind, const uint8_t* bytes, size_t size, IconImage& image) {
+bool DecodeIcon(IconFile kind, const uint8_t* bytes, size_t size, IconImage& image, const std::atomic<bool>* cancel) {
   if (bytes == nullptr || size == 0) return false;
   switch (kind) {
     case IconFile::ResourceFork: return DecodeResourceFork(bytes, size, image);
-    case IconFile::Ico: return DecodeIcoFile(bytes, size, image);
-    case IconFile::Exe: return DecodeProgramIcons(bytes, size, image);
+    case IconFile::Ico: return DecodeIcoFile(bytes, size, image, cancel);
+    case IconFile::Exe: return DecodeProgramIcons(bytes, size, image, cancel);
     case IconFile::None: break;
   }
   return false;

@@ -3,6 +3,7 @@
 // programs), and the PNG and ICO files the launcher keeps and writes.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,8 +36,10 @@ bool BetterIcon(const IconImage& candidate, const IconImage& best);
 // Moves the candidate into the best when it is better.
 void Consider(IconImage& best, IconImage&& candidate);
 
-// The best picture of one icon source; false (and the picture untouched) when it holds none.
-bool DecodeIcon(IconFile kind, const uint8_t* bytes, size_t size, IconImage& image);
+// The best picture of one icon source; false (and the picture untouched) when it holds none. A set
+// cancel flag stops the decoding between images.
+bool DecodeIcon(IconFile kind, const uint8_t* bytes, size_t size, IconImage& image,
+                const std::atomic<bool>* cancel = nullptr);
 // One bitmap icon image of a Windows icon file or program; the empty picture when it cannot be read.
 IconImage DecodeDib(const uint8_t* bytes, size_t size);
 

@@ -148,7 +148,7 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
           }
           report.bkwLines.push_back(line);
           report.bkwConverted = report.bkwConverted || converted;
-          if (converted && !disc.path.empty()) RememberBkwDisc(disc.path, disc.digest);
+          if (converted && !disc.path.empty()) RememberBkwDisc(disc.path, disc.digest, disc.member);
           Push(ProgressKind::Converted, {}, line);
         }
 

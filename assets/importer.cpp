@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <new>
+#include <set>
 
 #include "assets/import_paths.h"
 
@@ -16,7 +17,8 @@ constexpr Edition kPlayableEditions[] = {Edition::Us, Edition::Eur, Edition::Saf
 
 // launcher.ini keys the importer writes itself; every other key belongs to the launcher and is taken
 // from the file as it is on disk when the importer saves.
-constexpr const char* kImporterKeys[] = {"ps1_disc_path", "ps1_disc_sha256", "bkw_disc_path", "bkw_disc_sha256"};
+constexpr const char* kImporterKeys[] = {"ps1_disc_path", "ps1_disc_sha256", "bkw_disc_path", "bkw_disc_sha256",
+                                         "bkw_disc_member"};
 
 const char* EditionFolder(Edition edition) {
   switch (edition) {
@@ -28,6 +30,32 @@ const char* EditionFolder(Edition edition) {
     case Edition::EurPc: return "/eur-pc/Korvo Data";
   }
   return "";
+}
+
+// Whatever an interrupted run left in the staging folder goes, but never a sibling conversion's
+// workspace while that conversion holds its lock, nor the lock file itself: a lock file removed while
+// held would let the next conversion lock a new file beside the running one. A staging folder that is
+// a link or a file goes as it is, never followed.
+void ClearStaging(const std::string& staging) {
+  std::error_code ec;
+  const fs::file_status own = fs::symlink_status(staging, ec);
+  if (ec) return;
+  if (!fs::is_directory(own)) {
+    fs::remove(staging, ec);
+    return;
+  }
+  constexpr char kConversionLock[] = "bkw.lock";
+  FileLock conversion;
+  const std::string lockPath = staging + "/" + kConversionLock;
+  const bool converting = fs::exists(fs::symlink_status(lockPath, ec)) &&
+                          conversion.Take(lockPath, false) == FileLock::Outcome::Busy;
+  std::vector<fs::path> leftovers;
+  for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name == kConversionLock || (converting && name.rfind("bkw-", 0) == 0)) continue;
+    leftovers.push_back(it->path());
+  }
+  for (const fs::path& leftover : leftovers) fs::remove_all(leftover, ec);
 }
 
 std::string StripTrailingSlashes(std::string folder) {
@@ -136,7 +164,22 @@ bool Importer::Open(std::string& error) {
       import_paths::RemoveStaleTemporaries(editionFolder + "/originals", true);
       import_paths::RemoveStaleTemporaries(editionFolder + "/repairs", true);
     }
-    fs::remove_all(stagingFolder, ec);
+    // A repaired settings file is written beside the installed one, in the game folder: the folders
+    // that hold a player's settings file are swept too (each once, without their subfolders, so the
+    // sweep costs a few folders rather than the whole game).
+    {
+      std::set<std::string> settingsFolders;
+      const ManifestRecord* records = ManifestRecords();
+      for (uint32_t index = 0; index < ManifestRecordCount(); ++index) {
+        if (!PlayerEditable(records[index])) continue;
+        for (Edition edition : kFileEditions) {
+          if ((records[index].editions & Bit(edition)) == 0) continue;
+          settingsFolders.insert(fs::path(DestinationPath(edition, index)).parent_path().string());
+        }
+      }
+      for (const std::string& folder : settingsFolders) import_paths::RemoveStaleTemporaries(folder, false);
+    }
+    ClearStaging(stagingFolder);
     ec.clear();
     fs::create_directories(stagingFolder, ec);
     if (ec) {

@@ -198,6 +198,10 @@ class Importer {
   std::vector<uint32_t> RecordsByPath(const std::string& path) const;
   std::vector<EditedFile> EditedFiles(Edition edition) const;
   bool RestoreOriginal(Edition edition, const std::string& destination, std::string& error);
+  // Holds the data folder's lock, as an import does, for work on the data folder done outside an
+  // import (the start-up's conversions): false with the message when an import or another launcher
+  // holds it now.
+  bool HoldFolder(FileLock& lock, std::string& error) const { return TakeFolder(lock, error); }
 
   // Every official language, then the unofficial ones of the languages hook.
   std::vector<LanguageStatus> Languages() const;
@@ -207,8 +211,11 @@ class Importer {
   ImportReport DoImport(const std::vector<std::string>& paths);
   // The walk of a drop: queues work items and records discs, installs nothing.
   void EnumeratePath(Run& run, const std::string& path);
+  // imagePath: the file on the disk the source was opened from, the dropped file or one inside a
+  // dropped folder; within: the member path of each container from that file down to this source,
+  // joined as a BkwDisc's member is (empty when the source is the file's own).
   void Enumerate(Run& run, const std::shared_ptr<Source>& source, const std::string& name, const std::string& folder,
-                 int depth, const std::string& imagePath);
+                 int depth, const std::string& imagePath, const std::string& within = {});
   bool OpenVolumes(Run& run, const std::vector<std::shared_ptr<Blob>>& blobs, const std::string& label, int depth);
   // Matching and installing the queued files, in order, each read ahead once by the reading threads.
   void ProcessAll(Run& run);
@@ -223,7 +230,7 @@ class Importer {
   // Discs that other parts of the program convert.
   bool PlayStationImage(Run& run, const std::shared_ptr<Blob>& blob, const std::string& name, const std::string& path);
   void RememberPs1Disc(const std::string& path, const std::string& sha256);
-  void RememberBkwDisc(const std::string& path, const std::string& digest);
+  void RememberBkwDisc(const std::string& path, const std::string& digest, const std::string& member);
   void RememberDisc(const char* pathKey, const char* shaKey, const std::string& path, const std::string& sha256,
                     const char* what);
   void StoreBkwAddOns(Run& run);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets/entry_name.h"
+#include "assets/source.h"
 
 namespace kvl::assets {
 
@@ -494,8 +495,11 @@ std::unique_ptr<Source> OpenIso9660(std::shared_ptr<Blob> image, std::string& er
     auto source = std::make_unique<IsoSource>();
     if (!source->Load(std::move(image), error)) return {};
     return source;
+  } catch (const std::exception& e) {
+    error = FailureText(e, "iso: ");
+    return {};
   } catch (...) {
-    error = "iso: out of memory";
+    error = "iso: unexpected error";
     return {};
   }
 }

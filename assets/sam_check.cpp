@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -12,7 +13,6 @@ namespace {
 constexpr size_t kMaxGroupName = 64;
 constexpr size_t kMaxFieldNames = 16;
 constexpr size_t kMaxFieldChars = 64;
-constexpr size_t kMaxDecimalChars = 99;
 constexpr size_t kMapWidth = 20;
 constexpr size_t kMapBlankRow = 21;
 constexpr size_t kMaxRepairInput = 8388608;
@@ -212,31 +212,23 @@ class ReadCheck {
       return true;
     }
     const size_t start = pos;
-    if (pos < size && At(pos) == '-') ++pos;
-    const bool decimal = entry.kind == kSamFloat || entry.kind == kSamUnsignedFloat || entry.kind == kSamFloatRange;
-    bool point = false;
-    bool digits = false;
-    uint64_t gathered = 0;
-    for (; pos < size && !IsBlank(At(pos)); ++pos) {
-      const unsigned char c = At(pos);
-      if (IsDigit(c)) {
-        digits = true;
-        gathered = std::min<uint64_t>(gathered * 10 + (c - '0'), 0xFFFFFFFFu);
-      } else if (decimal && c == '.' && !point) {
-        point = true;
-      } else {
-        return false;
-      }
-      if (decimal && pos + 1 - start > kMaxDecimalChars) return false;
-    }
-    const bool negative = pos > start && At(start) == '-';
-    if (decimal) {
+    if (entry.kind == kSamFloat || entry.kind == kSamUnsignedFloat || entry.kind == kSamFloatRange) {
       float value = 0;
-      if (digits) std::from_chars(text_.data() + start, text_.data() + pos, value);
+      size_t length = 0;
+      if (!ReadSamDecimal(std::string_view(text_).substr(std::min(pos, size)), value, length)) return false;
+      pos += length;
       if (entry.kind == kSamUnsignedFloat && value < 0) return false;
       if (entry.kind == kSamFloatRange && !(value >= entry.lowest && value < entry.highest)) return false;
       return true;
     }
+    if (pos < size && At(pos) == '-') ++pos;
+    uint64_t gathered = 0;
+    for (; pos < size && !IsBlank(At(pos)); ++pos) {
+      const unsigned char c = At(pos);
+      if (!IsDigit(c)) return false;
+      gathered = std::min<uint64_t>(gathered * 10 + (c - '0'), 0xFFFFFFFFu);
+    }
+    const bool negative = pos > start && At(start) == '-';
     // Gathered in 32 bits as the game does: digits beyond 32 bits saturate before the sign is applied.
     const uint32_t magnitude = static_cast<uint32_t>(gathered);
     const auto value = static_cast<int32_t>(negative ? 0u - magnitude : magnitude);
@@ -287,6 +279,48 @@ std::vector<std::string_view> SplitKeepingEnds(std::string_view text) {
 }
 
 }  // namespace
+
+bool ReadSamDecimal(std::string_view text, float& value, size_t& length) {
+  size_t pos = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) ++pos;
+  bool point = false;
+  const size_t digitsFrom = pos;
+  bool digits = false;
+  for (; pos < text.size(); ++pos) {
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (IsDigit(c)) {
+      digits = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (pos < text.size() && !IsBlank(static_cast<unsigned char>(text[pos]))) return false;
+  if (pos > kSamDecimalChars) return false;
+  double number = 0;
+  if (digits) {
+    // At most 99 characters cannot leave a double's range; a leading '.' is read as "0.".
+    char buffer[kSamDecimalChars + 2];
+    size_t n = 0;
+    if (text[digitsFrom] == '.') buffer[n++] = '0';
+    for (size_t i = digitsFrom; i < pos; ++i) buffer[n++] = text[i];
+    std::from_chars(buffer, buffer + n, number);
+    if (negative) number = -number;
+  }
+  // Narrowed as the game narrows strtod's double, with a value beyond float's range made infinity
+  // rather than left to an undefined conversion.
+  if (number > std::numeric_limits<float>::max()) {
+    value = std::numeric_limits<float>::infinity();
+  } else if (number < -std::numeric_limits<float>::max()) {
+    value = -std::numeric_limits<float>::infinity();
+  } else {
+    value = static_cast<float>(number);
+  }
+  length = pos;
+  return true;
+}
 
 void SetSamTable(std::string_view fileName, const SamRow* rows, size_t count) {
   std::vector<SamRow> copy(rows, rows + count);

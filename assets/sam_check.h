@@ -57,6 +57,15 @@ struct SamRepairResult {
 void SetSamTable(std::string_view fileName, const SamRow* rows, size_t count);
 std::vector<SamRow> SamTableFor(std::string_view fileName);
 
+// The game's reading of a decimal settings value, the one rule shared by its loader, the settings
+// check below and the sibling conversion's filter: at the start of text, an optional '-', then digits
+// with at most one '.', ended by a blank or the end of text, at most kSamDecimalChars characters in
+// all. value is the number as strtod reads it (0 with no digit), narrowed to float: beyond float's
+// range it is infinity, which a range field then refuses. length is the characters taken. False when
+// the loader refuses the text.
+inline constexpr size_t kSamDecimalChars = 99;
+bool ReadSamDecimal(std::string_view text, float& value, size_t& length);
+
 // 0 when the game can read every line, else the number (from 1) of the first line it cannot.
 size_t SamUnreadableLine(const std::vector<SamRow>& rows, std::string_view text);
 size_t SamUnreadableLine(std::string_view fileName, std::string_view text);

@@ -280,4 +280,10 @@ bool ReadAll(Stream& stream, uint64_t limit, uint8_t* dest, uint64_t& size, std:
   return true;
 }
 
+std::string FailureText(const std::exception& e, const std::string& prefix) {
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "out of memory";
+  const char* what = e.what();
+  return prefix + (what != nullptr && *what != '\0' ? what : "unexpected error");
+}
+
 }  // namespace kvl::assets

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ std::shared_ptr<Blob> MakeMemoryBlob(std::vector<uint8_t> bytes);
 std::shared_ptr<Blob> OpenEntryBlob(std::shared_ptr<Source> source, const Entry& entry, std::string& error);
 
 bool HashStream(Stream& stream, Sha256Digest& digest, std::string& error);
+// What a reader says of an exception it caught: "out of memory" for an allocation failure, else the
+// prefix and the exception's own text, so that each failure keeps its message.
+std::string FailureText(const std::exception& e, const std::string& prefix = {});
 // The whole stream, when its size is at most limit. A failure never leaves earlier content behind.
 bool ReadAll(Stream& stream, uint64_t limit, std::vector<uint8_t>& bytes, std::string& error);
 // The same into memory the caller keeps, at least limit bytes of it; size is the number of bytes read.

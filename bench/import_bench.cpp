@@ -318,39 +318,60 @@ bool RunTree(const fs::path& work) {
 }
 
 // A cabinet of 800 members of 100 KB in one MSZIP folder, imported twice, against cabextract -p of
-// the same cabinet, in wall time and in processor time.
+// the same cabinet, in wall time and in processor time; the members lie in the folder in name order,
+// in reverse name order and shuffled, and the bytes read per byte of cabinet tell whether the folder
+// was decoded once.
 bool RunCabinet(const fs::path& work) {
   const std::vector<kvl::bench::MixedFile> files = kvl::bench::CabinetMembers();
   const fs::path members = work / "CABIN";
   const uint64_t input = MakeFiles(members, files, true);
-  const fs::path cab = work / "many.cab";
-  if (system(("cd '" + (members / "cab").string() + "' && gcab -c -z '" + cab.string() + "' f*.dat").c_str()) != 0) {
-    fprintf(stderr, "gcab must be installed (scripts/setup.sh)\n");
-    return false;
+  std::vector<std::string> names;
+  for (const kvl::bench::MixedFile& file : files) names.push_back(fs::path(file.path).filename().string());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> shuffled = names;
+  uint64_t state = 0x2545F4914F6CDD1Dull;
+  for (size_t i = shuffled.size() - 1; i > 0; --i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    std::swap(shuffled[i], shuffled[state % (i + 1)]);
   }
-  fs::remove_all(members);
-  system("sync");
-  printf("cabinet: %zu members, %.1f MB unpacked, %.1f MB packed\n", files.size(), input / 1e6,
-         fs::file_size(cab) / 1e6);
-  double toolWall = 1e30, toolCpu = 1e30;
-  for (int i = 0; i < 3; ++i) {
-    const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN);
-    const auto start = std::chrono::steady_clock::now();
-    if (system(("cabextract -q -p '" + cab.string() + "' > /dev/null").c_str()) != 0) {
-      fprintf(stderr, "cabextract must be installed (scripts/setup.sh)\n");
+  const std::vector<std::pair<const char*, std::vector<std::string>>> orders = {
+      {"in name order", names}, {"in reverse name order", {names.rbegin(), names.rend()}}, {"shuffled", shuffled}};
+  const fs::path cab = work / "many.cab";
+  for (const auto& [label, order] : orders) {
+    std::string command = "cd '" + (members / "cab").string() + "' && gcab -c -z '" + cab.string() + "'";
+    for (const std::string& name : order) command += " " + name;
+    fs::remove(cab);
+    if (system(command.c_str()) != 0) {
+      fprintf(stderr, "gcab must be installed (scripts/setup.sh)\n");
       return false;
     }
-    toolWall = std::min(toolWall, Seconds(start));
-    toolCpu = std::min(toolCpu, CpuSeconds(RUSAGE_CHILDREN) - cpuBefore);
+    system("sync");
+    const double packed = static_cast<double>(fs::file_size(cab));
+    printf("cabinet, members %s: %zu members, %.1f MB unpacked, %.1f MB packed\n", label, files.size(), input / 1e6,
+           packed / 1e6);
+    double toolWall = 1e30, toolCpu = 1e30;
+    for (int i = 0; i < 3; ++i) {
+      const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN);
+      const auto start = std::chrono::steady_clock::now();
+      if (system(("cabextract -q -p '" + cab.string() + "' > /dev/null").c_str()) != 0) {
+        fprintf(stderr, "cabextract must be installed (scripts/setup.sh)\n");
+        return false;
+      }
+      toolWall = std::min(toolWall, Seconds(start));
+      toolCpu = std::min(toolCpu, CpuSeconds(RUSAGE_CHILDREN) - cpuBefore);
+    }
+    printf("%-28s %7.3f s wall, %7.3f s processor\n", "cabextract -p", toolWall, toolCpu);
+    const auto runs = FirstAndSecond(work, {cab.string()});
+    if (!Checked("cabinet", runs, files.size())) return false;
+    for (const Measured* m : {&runs.first, &runs.second}) {
+      printf("%-28s %7.3f s wall (%5.2f x), %7.3f s processor (%5.2f x), %5.2f bytes read per byte of cabinet\n",
+             m == &runs.first ? "first import" : "second import", m->seconds, m->seconds / toolWall, m->cpu,
+             m->cpu / toolCpu, m->io.read / packed);
+    }
   }
-  printf("%-28s %7.3f s wall, %7.3f s processor\n", "cabextract -p", toolWall, toolCpu);
-  const auto runs = FirstAndSecond(work, {cab.string()});
-  if (!Checked("cabinet", runs, files.size())) return false;
-  for (const Measured* m : {&runs.first, &runs.second}) {
-    printf("%-28s %7.3f s wall (%5.2f x), %7.3f s processor (%5.2f x)\n",
-           m == &runs.first ? "first import" : "second import", m->seconds, m->seconds / toolWall, m->cpu,
-           m->cpu / toolCpu);
-  }
+  fs::remove_all(members);
   fs::remove(cab);
   return true;
 }

@@ -170,9 +170,33 @@ void LogOpening(const ui::ImporterBackend& backend, double milliseconds) {
 
 void RefreshConvertedContent(const ui::ImporterBackend& backend) {
   const std::string dataFolder = backend.DataFolder();
+  // A conversion stages its work in the data folder and replaces whole folders of it: it holds the
+  // data folder's lock, as an import does, so that an import in another process neither clears its
+  // workspace nor converts beside it. When another process holds the lock, the stale content stays
+  // stale (its stamp says so) and is converted at the next start.
+  assets::FileLock folderLock;
+  std::string busy;
+  const bool held = backend.importer != nullptr && backend.importer->HoldFolder(folderLock, busy);
+  if (!held && busy.empty()) busy = "the data folder is not open";
   bool ps1Done = false, bkwDone = false;
   for (const mods::Mod& mod : mods::Catalog()) {
     RefreshResult result;
+    if (!held) {
+      const std::string content = ModContentFolder(backend, mod);
+      if (mod.content == "ps1" && !ps1Done) {
+        ps1Done = true;
+        if (Ps1RidesStale(content, dataFolder))
+          Log("PlayStation rides were converted by an older version; not converted again now (%s): at the next start",
+              busy.c_str());
+      } else if (mod.content == "bkw" && !bkwDone) {
+        bkwDone = true;
+        if (BkwWorldsStale(content, dataFolder, kBkwConverterVersion))
+          Log("Rollmark AKA Brackwell worlds were converted by an older version; not converted again now (%s): at "
+              "the next start",
+              busy.c_str());
+      }
+      continue;
+    }
     if (mod.content == "ps1" && !ps1Done) {
       ps1Done = true;
       auto convert = [&dataFolder](const std::string& path, std::string& error) {
@@ -187,8 +211,9 @@ void RefreshConvertedContent(const ui::ImporterBackend& backend) {
                                backend.IniExtra("ps1_disc_sha256"), convert);
     } else if (mod.content == "bkw" && !bkwDone) {
       bkwDone = true;
-      auto convert = [&dataFolder](const std::string& path, std::string& error) {
-        return assets::ConvertBkwFromPath(path, dataFolder, error, nullptr);
+      const std::string member = backend.IniExtra("bkw_disc_member");
+      auto convert = [&dataFolder, &member](const std::string& path, std::string& error) {
+        return assets::ConvertBkwFromPath(path, member, dataFolder, error, nullptr);
       };
       result = RefreshBkwWorlds(ModContentFolder(backend, mod), dataFolder, backend.IniExtra("bkw_disc_path"),
                                 backend.IniExtra("bkw_disc_sha256"), convert, kBkwConverterVersion);

@@ -29,7 +29,6 @@ namespace {
 
 constexpr int kMaxName = 64;
 constexpr int kMaxFields = 16;
-constexpr int kMaxFloatChars = 99;
 constexpr size_t kDiagnosticRoom = 1024;
 constexpr size_t kNameInDiagnostic = 1010;
 
@@ -110,19 +109,13 @@ int read_integer_value(const char*& p, int32_t& out) {
 
 int read_float_value(const char*& p, float& out) {
   SkipBlanks(p);
-  const char* start = p;
-  if (*p == '-') ++p;
-  bool point = false;
-  while (IsDigit(*p) || (*p == '.' && !point)) {
-    if (*p == '.') point = true;
-    ++p;
-  }
-  if ((*p && !IsBlank(*p)) || p - start > kMaxFloatChars) return 0;
-  char number[kMaxFloatChars + 2];
-  const size_t length = static_cast<size_t>(p - start);
-  memcpy(number, start, length);
-  number[length] = '\0';
-  out = static_cast<float>(strtod(number, nullptr));
+  // The value's characters up to a blank or the end (never more than one past the longest value
+  // taken), judged by the rule the launcher's filters share.
+  size_t n = 0;
+  while (n <= kvl::assets::kSamDecimalChars && p[n] && !IsBlank(p[n])) ++n;
+  size_t length = 0;
+  if (!kvl::assets::ReadSamDecimal(std::string_view(p, n), out, length)) return 0;
+  p += length;
   return 1;
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 
 #include "assets/installshield.h"
 #include "assets/source.h"
@@ -553,6 +554,24 @@ TEST(BkwViews, AddOnViewAndFindEntry) {
   std::string message;
   EXPECT_EQ(view.Open(made, message), nullptr);
   EXPECT_EQ(message, "no such entry");
+}
+
+// A listing that fails in the middle of recognition: the failure keeps its own message, and the copy
+// is taken for none.
+class FailingSource final : public Source {
+ public:
+  const char* Kind() const override { return "failing"; }
+  const std::vector<Entry>& Entries() const override { throw std::runtime_error("the listing was cut short"); }
+  std::unique_ptr<Stream> Open(const Entry&, std::string&) override { return {}; }
+};
+
+TEST(BkwRecognition, AFailedListingKeepsItsOwnMessage) {
+  BkwDisc disc;
+  disc.title = "stale";
+  std::string message;
+  EXPECT_EQ(RecogniseBkw(std::make_shared<FailingSource>(), disc, message), kBkwNone);
+  EXPECT_EQ(message, "the listing was cut short");
+  EXPECT_TRUE(disc.title.empty());
 }
 
 }  // namespace

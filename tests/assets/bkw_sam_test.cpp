@@ -2,6 +2,7 @@
 // and whole files filtered through a settings table so that the game reads every line kept.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ TEST(BkwSamReader, ReadsValuesAsTheStatementSyntaxAllows) {
       {"Info." + std::string(65, 'f') + " 5", "Info", std::string(65, 'f'), false, 0, false, 0, false, ""},
       {"Upgrades[99999999999].WearRate 4", "Upgrades", "WearRate", false, 0, false, 0, false, ""},
       {"info.Id 5", "Info", "Id", false, 0, false, 0, false, ""},
+      // As the game's loader reads a decimal: an overflow is infinity, 100 characters are too many.
+      {"Info.Price 1" + std::string(40, '0'), "Info", "Price", true, 2147483647, true, INFINITY, false, ""},
+      {"Info.Price 0." + std::string(98, '5'), "Info", "Price", false, 0, false, 0, false, ""},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -138,6 +142,8 @@ TEST(BkwSamFilter, KeepsWhatTheTableKnowsAndTheGameReadsIt) {
   for (int i = 0; i < 20; ++i) row21 += "..\n";
   const std::string blank21 = row21 + "   \n---\n";
   const std::string symbol21 = row21 + "*\n---\n";
+  const std::string ninetyNine = "0." + std::string(97, '5'), hundred = "0." + std::string(98, '5');
+  const std::string overflow = "1" + std::string(40, '0');
   const std::vector<FilterCase> cases = {
       {"empty", "", "", {}},
       {"comments and indentation", "# head\n\n  Info.Id 5\r\n", "# head\n\n  Info.Id 5\n", {}},
@@ -169,6 +175,13 @@ TEST(BkwSamFilter, KeepsWhatTheTableKnowsAndTheGameReadsIt) {
       {"symbol in the 21st row", "Maps.Ground\n" + symbol21, "", {"Maps.Ground"}},
       {"never closed", "Maps.Ground\n---\n..\nInfo.Id 1\n", "", {"Maps.Ground"}},
       {"map without a block", "Maps.Ground\nInfo.Id 1\n", "Info.Id 1\n", {"Maps.Ground"}},
+      // Kept only as the game's loader takes them: at most 99 characters, and an overflow (infinity)
+      // refused by a range though kept by a plain or unsigned decimal.
+      {"decimals as the loader reads them",
+       "Info.Price " + ninetyNine + "\nInfo.Price " + hundred + "\nInfo.Mix " + overflow + "\nInfo.Scale " + overflow +
+           "\nInfo.Price -" + ninetyNine.substr(1) + "\nInfo.Mix -" + hundred.substr(1) + "\n",
+       "Info.Price " + ninetyNine + "\nInfo.Scale " + overflow + "\nInfo.Price -" + ninetyNine.substr(1) + "\n",
+       {"Info.Price (value)", "Info.Mix (value)"}},
   };
   for (const FilterCase& c : cases) {
     SCOPED_TRACE(c.what);

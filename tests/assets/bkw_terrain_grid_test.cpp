@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -94,6 +95,8 @@ TEST(ReadGrid, ReadsTheKitsRecordAndRefusesBrokenOnes) {
   const uint32_t h = good[108] | (good[109] << 8) | (good[110] << 16) | (uint32_t{good[111]} << 24);
   const uint32_t heights = good[h + 40] | (good[h + 41] << 8) | (good[h + 42] << 16) | (uint32_t{good[h + 43]} << 24);
   const std::string past = "height field past the end of the file", quads = "height field quads past the end of the file";
+  const std::string notFinite = "height field holds a height that is not a finite number",
+                    notPlaced = "height field placed at a coordinate that is not a finite number";
   struct Case {
     const char* what;
     std::function<void(Bytes&)> edit;
@@ -109,6 +112,12 @@ TEST(ReadGrid, ReadsTheKitsRecordAndRefusesBrokenOnes) {
        [&](Bytes& b) { Set32(b, h + 40, static_cast<uint32_t>(b.size() - 12 * 4 + 1)); }, quads},
       {"quads one byte short",
        [&](Bytes& b) { Set32(b, h + 44, static_cast<uint32_t>(b.size() - 6 * 4 + 1)); }, quads},
+      // A height or a place that is not a finite number would turn into a sample's index.
+      {"a height not a number", [&](Bytes& b) { SetF32(b, heights + 4 * 5, std::nanf("")); }, notFinite},
+      {"the last height infinite", [&](Bytes& b) { SetF32(b, heights + 4 * 11, -INFINITY); }, notFinite},
+      {"origin not a number", [&](Bytes& b) { SetF32(b, h + 8, std::nanf("")); }, notPlaced},
+      {"origin infinite", [&](Bytes& b) { SetF32(b, h + 12, INFINITY); }, notPlaced},
+      {"quad size infinite", [&](Bytes& b) { SetF32(b, h + 16, INFINITY); }, notPlaced},
   };
   for (const Case& c : cases) {
     Bytes bytes = good;
@@ -158,6 +167,21 @@ TEST(GroundAt, InterpolatesAndClampsToTheField) {
                                          {40, 20, 4},    // right of it: last vertex column
                                          {12, 99, 14}}) {  // beyond it: last row
     EXPECT_FLOAT_EQ(GroundAt(grid, heights, c.x, c.z), c.expected) << c.x << ", " << c.z;
+  }
+  // A point that is not a number lies nowhere: the field's first corner, never an index made of it.
+  EXPECT_FLOAT_EQ(GroundAt(grid, heights, std::nanf(""), std::nanf("")), 0);
+}
+
+// A mesh whose vertex is not a finite number is refused as it is read.
+TEST(ReadGrid, AMeshVertexThatIsNotAFiniteNumberIsRefused) {
+  for (float bad : {std::nanf(""), INFINITY}) {
+    kit::Mesh mesh("base");
+    mesh.Texture({"grass.tga"});
+    mesh.Node("Base").Box("Base", {0, 0, 0}, {1, bad, 1}, 1, 0);
+    Md2Model model;
+    std::string error;
+    EXPECT_FALSE(bkw_island::ReadMd2(mesh.Bytes(), model, error, false));
+    EXPECT_EQ(error, "mesh vertex at a coordinate that is not a finite number");
   }
 }
 

@@ -105,7 +105,7 @@ TEST(FolderSource, ListsFilesInByteOrderWithSideFilesAsResourceForks) {
   EXPECT_EQ(error, "not an entry of this folder");
 }
 
-TEST(FolderSource, LinksAreNeitherListedNorFollowed) {
+TEST(FolderSource, LinksAreNeitherListedNorFollowedButNamed) {
   TempDir dir;
   Write(dir / "tree/file", "x");
   Write(dir / "outside/secret", "y");
@@ -119,6 +119,13 @@ TEST(FolderSource, LinksAreNeitherListedNorFollowed) {
     auto source = OpenFolder(path, error);
     ASSERT_TRUE(source) << path << ": " << error;
     EXPECT_EQ(List(*source), (std::vector<Listed>{{"file", 1, EntryKind::Data}})) << path;
+    // Each link is named as the other entries passed over are, in path order.
+    std::vector<std::string> refused;
+    for (const Refusal& r : source->Refused()) {
+      EXPECT_EQ(r.reason, "refused: a link, which is not followed") << r.path;
+      refused.push_back(r.path);
+    }
+    EXPECT_EQ(refused, (std::vector<std::string>{"broken", "file-link", "folder-link", "loop"})) << path;
   }
 }
 

@@ -169,6 +169,50 @@ TEST_F(ImportRunTest, OneLargeFileFillsEveryPlaceFromOneReadAndOneStagedCopy) {
   EXPECT_EQ(report.Summary(), "Nothing new: 6 files were already in place.");
 }
 
+// A cabinet folder is decoded once whatever order its members' names sort in: the install queues
+// them in the order they lie in the folder. Members of a manifest size (read) lie between larger ones
+// of no manifest size (passed over), so a member read out of folder order costs a fresh decode of
+// everything before it.
+TEST_F(ImportRunTest, ACabinetFolderIsDecodedOnceWhateverOrderItsNamesSortIn) {
+  constexpr int kMembers = 300;
+  std::vector<std::string> names;
+  for (int i = 0; i < kMembers; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "m%03d.txt", i);
+    names.push_back(name);
+    const std::string text = i == 7 ? Content("data/a.txt") : test::Noise(21, 100 + i);
+    test::WriteFile(in / "members" / name, text);
+    snprintf(name, sizeof name, "f%03d.dat", i);
+    test::WriteFile(in / "members" / name, test::Noise(4096, 500 + i));
+  }
+  std::vector<std::string> reversed(names.rbegin(), names.rend());
+  std::vector<std::string> shuffled = names;
+  for (size_t i = shuffled.size() - 1; i > 0; --i) std::swap(shuffled[i], shuffled[(i * 7919 + 13) % (i + 1)]);
+  for (const auto& [label, order] : {std::pair{"reversed", &reversed}, std::pair{"shuffled", &shuffled}}) {
+    SCOPED_TRACE(label);
+    // The folder's data order is the order the members are given to gcab, each with a filler behind it.
+    std::vector<std::string> args = {"-c", "-z", std::string("../") + label + ".cab"};
+    for (const std::string& name : *order) {
+      args.push_back(name);
+      args.push_back("f" + name.substr(1, 3) + ".dat");
+    }
+    test::RunTool("/usr/bin/gcab", in / "members", args);
+    const fs::path cab = in / (std::string(label) + ".cab");
+    const uint64_t cabSize = fs::file_size(cab);
+    fs::remove_all(data);
+    auto importer = Opened();
+    const uint64_t before = BytesReadByProcess();
+    const ImportReport report = importer->Import({cab.string()});
+    const uint64_t read = BytesReadByProcess() - before;
+    EXPECT_EQ(report.filesRead, static_cast<uint64_t>(kMembers));
+    EXPECT_EQ(report.written, 1u);
+    EXPECT_EQ(kvl::test::ReadFile(Installed("us", "data/a.txt")), Content("data/a.txt"));
+    // One pass over the cabinet, with the data folder's own small files: members queued by name read
+    // it 4.6 (reversed) and 7.1 (shuffled) times over.
+    EXPECT_LT(read, cabSize + cabSize / 2) << read << " bytes read for a cabinet of " << cabSize;
+  }
+}
+
 TEST_F(ImportRunTest, ASyntheticDiscImportsFromItsFolderAndFromItsImage) {
   const fs::path disc = in / "DISC";
   Write(disc / "Korvo Data" / "data" / "a.txt", Content("data/a.txt"));
@@ -376,7 +420,7 @@ TEST_F(ImportRunTest, PipesDevicesOversizedCueSheetsAndLinkedCueFilesAreSkipped)
 
 // Inside a dropped folder, pipes, sockets and devices are named in the report like any other entry
 // the reader passed over, and counted as seen.
-TEST_F(ImportRunTest, PipesAndSocketsInsideADroppedFolderAreReported) {
+TEST_F(ImportRunTest, PipesSocketsAndLinksInsideADroppedFolderAreReported) {
   fs::create_directories(in / "sub");
   ASSERT_EQ(mkfifo((in / "sub" / "pipe").c_str(), 0600), 0) << strerror(errno);
   const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -388,15 +432,18 @@ TEST_F(ImportRunTest, PipesAndSocketsInsideADroppedFolderAreReported) {
   std::strcpy(address.sun_path, socketPath.c_str());
   ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << strerror(errno);
   Write(in / "a.txt", Content("data/a.txt"));
+  Write(dir / "elsewhere" / "b.txt", Content("data/b.txt"));
+  fs::create_symlink(dir / "elsewhere" / "b.txt", in / "sub" / "b.txt");
   auto importer = Opened();
   const ImportReport report = importer->Import({in.string()});
   close(listener);
   const std::vector<std::string> expected = {
       "in/sub/pipe: refused: a named pipe, not a file or a folder",
       "in/talk.sock: refused: a socket, not a file or a folder",
+      "in/sub/b.txt: refused: a link, which is not followed",
   };
   EXPECT_EQ(report.errors, expected);
-  EXPECT_EQ(report.filesLookedAt, 3u);
+  EXPECT_EQ(report.filesLookedAt, 4u);
   EXPECT_EQ(report.written, 1u);
 }
 
@@ -664,6 +711,8 @@ TEST_F(ImportRunTest, TemporaryFilesOfWritersThatDiedGoAtTheNextStart) {
       data / "assets" / ("verified.tsv." + dead + "-12.tmp"),
       originals / ("options.sam." + dead + "-3.tmp"),
       data / "assets" / "eur" / "repairs" / ("x.sam.sha256." + dead + "-1.tmp"),
+      // A repaired settings file is written beside the installed one, in the game folder.
+      data / "assets" / "us" / "Korvo Data" / "data" / ("Standard.sam." + dead + "-2.tmp"),
   };
   const std::vector<fs::path> kept = {
       data / ("launcher.ini." + live + "-0.tmp"),

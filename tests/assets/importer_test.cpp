@@ -109,6 +109,23 @@ TEST_F(ImporterTest, OpeningAnEmptyFolderWritesTheIniAndClearsStaging) {
   EXPECT_TRUE(fs::is_empty(data / "assets" / ".staging"));
   EXPECT_FALSE(fs::exists(data / "assets" / "verified.tsv"));
 
+  // A sibling conversion's workspace stays while the conversion holds its lock, and the lock file
+  // stays always: removed while held, it would let a second conversion lock a new file.
+  const fs::path staging = data / "assets" / ".staging";
+  Write(staging / "bkw-0" / "data" / "global.sam", "converting");
+  Write(staging / "import-3.part", "left behind");
+  {
+    FileLock conversion;
+    ASSERT_EQ(conversion.Take((staging / "bkw.lock").string(), false), FileLock::Outcome::Taken);
+    Opened();
+    EXPECT_TRUE(fs::exists(staging / "bkw-0" / "data" / "global.sam"));
+    EXPECT_FALSE(fs::exists(staging / "import-3.part"));
+  }
+  Opened();
+  EXPECT_FALSE(fs::exists(staging / "bkw-0"));
+  EXPECT_TRUE(fs::exists(staging / "bkw.lock"));
+  fs::remove(staging / "bkw.lock");
+
   // An old record of nothing is rewritten to its first line.
   Write(data / "assets" / "verified.tsv", "us\tdata/a.txt\t21\t5\n");
   Opened();

@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
+#include "assets/apm_hfs.h"
+#include "assets/cab.h"
+#include "assets/iso9660.h"
 #include "assets/source.h"
 #include "assets/wad.h"
 #include "tests/assets/container_tools.h"
@@ -266,6 +272,43 @@ TEST(SniffTest, VolumeSetsAndPaths) {
   EXPECT_FALSE(OpenPathSniffed((dir / "missing").string(), options, status, error));
   EXPECT_EQ(status, SniffStatus::Failed);
   EXPECT_EQ(error, "cannot open " + (dir / "missing").string());
+}
+
+// A disc whose reads fail with an error of their own, or for want of memory.
+class FailingBlob final : public Blob {
+ public:
+  explicit FailingBlob(bool memory) : memory_(memory) {}
+  uint64_t Size() const override { return 1u << 20; }
+  int64_t ReadAt(uint64_t, void*, uint64_t, std::string&) override {
+    if (memory_) throw std::bad_alloc();
+    throw std::runtime_error("the disc was taken out");
+  }
+
+ private:
+  bool memory_;
+};
+
+// The readers keep each failure's own message; only a failed allocation is "out of memory".
+TEST(ReaderFailures, KeepTheirOwnMessage) {
+  struct Case {
+    const char* reader;
+    std::function<bool(std::shared_ptr<Blob>, std::string&)> open;
+    const char* prefix;
+  };
+  const std::vector<Case> cases = {
+      {"cab", [](std::shared_ptr<Blob> b, std::string& e) { return OpenCab(b, 0, e) != nullptr; }, "cab: "},
+      {"iso", [](std::shared_ptr<Blob> b, std::string& e) { return OpenIso9660(b, e) != nullptr; }, "iso: "},
+      {"hfs", [](std::shared_ptr<Blob> b, std::string& e) { return OpenHfs(b, e) != nullptr; }, "hfs: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reader);
+    std::string error;
+    EXPECT_FALSE(c.open(std::make_shared<FailingBlob>(false), error));
+    EXPECT_EQ(error, std::string(c.prefix) + "the disc was taken out");
+    error.clear();
+    EXPECT_FALSE(c.open(std::make_shared<FailingBlob>(true), error));
+    EXPECT_NE(error.find("out of memory"), std::string::npos) << error;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // open file, and agreement with the importer's read check.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -173,6 +174,18 @@ TEST(BalanceParse, LinesValuesAndTheirErrors) {
       EXPECT_EQ(diagnostic.rfind("Balance file test.sam parse error\n", 0), 0u) << diagnostic;
     }
   }
+  // Decimals as the rule the launcher's filters share reads them: at most 99 characters, and an
+  // overflow is infinity, which a range refuses and a plain decimal keeps.
+  const std::string ninetyNine = "0." + std::string(97, '5'), hundred = "0." + std::string(98, '5');
+  const std::string overflow = "1" + std::string(40, '0');
+  EXPECT_EQ(TestTable().Apply("Info.Scale " + ninetyNine + "\n"), 1);
+  EXPECT_EQ(TestTable().Apply("Info.Scale -" + ninetyNine.substr(1) + "\n"), 1);
+  EXPECT_EQ(TestTable().Apply("Info.Scale " + hundred + "\n"), 0);
+  EXPECT_EQ(TestTable().Apply("Info.Ratio " + overflow + "\n"), 0);
+  TestTable big;
+  ASSERT_EQ(big.Apply("Info.Scale " + overflow + "\n"), 1);
+  EXPECT_TRUE(std::isinf(big.Float(4)));
+
   TestTable t;
   ASSERT_EQ(t.Apply("Info.Scale .5\nInfo.Ratio 1.\nInfo.Count.Name 3 \"\"\n"), 1);
   EXPECT_FLOAT_EQ(t.Float(4), 0.5f);
@@ -245,7 +258,11 @@ TEST(BalanceParse, ReplaceResetsAndOverlayKeeps) {
 // The importer's check must accept what the game reads and refuse what it refuses.
 TEST(BalanceParse, AgreesWithTheImportersReadCheck) {
   const std::vector<kvl::assets::SamRow> rows(std::begin(kRows), std::end(kRows));
-  const char* texts[] = {
+  const std::string texts[] = {
+      "Info.Scale 0." + std::string(97, '5') + "\n",
+      "Info.Scale 0." + std::string(98, '5') + "\n",
+      "Info.Ratio 1" + std::string(40, '0') + "\n",
+      "Info.Scale 1" + std::string(40, '0') + "\n",
       "Info.HasQueue\t\t1\t\tremark\n",
       "PeepTypes[3].PreferredExcitement.StartingCash.BoredomThreshold 5 6 70\n",
       "# only a remark\n\n",
@@ -265,7 +282,7 @@ TEST(BalanceParse, AgreesWithTheImportersReadCheck) {
       "Ride.Shape\n---\n--\n---\n",
       "Fence.Outline\n---\nO n 7\n---\n",
   };
-  for (const char* text : texts) {
+  for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     TestTable t;
     const bool gameReads = t.Apply(text) == 1;
