@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/config.h"
+#include "host/kells_core.h"
 #include "platform/gl_entry.h"
 #include "platform/scripted_input.h"
 #include "platform/upixels.h"
@@ -166,13 +167,16 @@ void UCursor::SetPosition(const UPointMac& point) {
     x = gw < 1 ? 0 : static_cast<float>(box.width * x / gw + box.x0);
     y = gh < 1 ? 0 : static_cast<float>(box.y0 + y * box.height / gh);
   }
-  if (SDL_GetWindowFlags(port->window) & SDL_WINDOW_INPUT_FOCUS) {
+  // On the fixed clock the window system's answer to a warp would come back at a pass that depends
+  // on the machine's speed: there, as in the background, the real pointer stays put and the game
+  // sees the move in its next pass.
+  if (!kvl::FixedClock() && (SDL_GetWindowFlags(port->window) & SDL_WINDOW_INPUT_FOCUS)) {
     SDL_WarpMouseInWindow(port->window, x, y);
     return;
   }
-  // In the background the real pointer stays put; the game sees the move in its next pass.
   SDL_Event e{};
   e.type = SDL_EVENT_MOUSE_MOTION;
+  e.motion.which = kvl::kProgramPointerId;
   e.motion.windowID = SDL_GetWindowID(port->window);
   e.motion.x = x;
   e.motion.y = y;

@@ -6,11 +6,13 @@
 #include <csignal>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "online/loom_pump.h"
 #include "base/config.h"
 #include "base/log.h"
+#include "host/kells_core.h"
 #include "platform/key_repeat.h"
 #include "platform/keys.h"
 #include "platform/scripted_input.h"
@@ -385,6 +387,34 @@ void Loop::Stops() {
   }
 }
 
+// On the fixed clock (a scripted run) the window system's own pointer, button, wheel, enter, leave
+// and focus news are left out: they reach the program at whatever pass the machine's speed gives
+// (the pointer's arrival over a new window, the focus it gets, a slow display server's backlog), so
+// a loaded machine would play the same script into another game. The script's input, the program's
+// own pushed moves and the keyboard go on; the first of each kind left out is logged.
+bool LeftOutOnTheFixedClock(const SDL_Event& e) {
+  if (!kvl::FixedClock()) return false;
+  static const struct {
+    uint32_t type;
+    const char* name;
+  } kNews[] = {{SDL_EVENT_MOUSE_MOTION, "pointer motion"},         {SDL_EVENT_MOUSE_BUTTON_DOWN, "button press"},
+               {SDL_EVENT_MOUSE_BUTTON_UP, "button release"},      {SDL_EVENT_MOUSE_WHEEL, "wheel turn"},
+               {SDL_EVENT_WINDOW_MOUSE_ENTER, "pointer entry"},    {SDL_EVENT_WINDOW_MOUSE_LEAVE, "pointer exit"},
+               {SDL_EVENT_WINDOW_FOCUS_GAINED, "focus gain"},      {SDL_EVENT_WINDOW_FOCUS_LOST, "focus loss"}};
+  static bool logged[std::size(kNews)] = {};
+  if (e.type == SDL_EVENT_MOUSE_MOTION && e.motion.which == kvl::kProgramPointerId) return false;
+  for (size_t i = 0; i < std::size(kNews); ++i) {
+    if (kNews[i].type != e.type) continue;
+    if (!logged[i])
+      kvl::Log("fixed clock: the window system's %s at pass %d left out, as every later one (a scripted run plays "
+               "its script alone)",
+               kNews[i].name, kvl::CurrentPass());
+    logged[i] = true;
+    return true;
+  }
+  return false;
+}
+
 // One pass; false when the loop has ended (the rest of the pass skipped).
 bool Loop::Pass() {
   if (gPointerOutside && !kvl::ScriptedPointerOn() && kvl::gPortPointerLeft) kvl::gPortPointerLeft();
@@ -392,6 +422,7 @@ bool Loop::Pass() {
   SDL_Event e;
   gCloseAsked = false;
   while (SDL_PollEvent(&e)) {
+    if (LeftOutOnTheFixedClock(e)) continue;
     Handle(e);
     if (!game_.mRunning) return false;
   }

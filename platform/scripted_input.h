@@ -19,6 +19,9 @@ bool ScriptedRightButton();
 bool ScriptedPointerOn();
 // A real pointer motion takes the pointer back from the script.
 void StopScriptedPointer();
+// The mouse id of the pointer moves the program pushes itself (a move of the pointer by the game
+// where the real pointer is not moved): the main loop takes them whatever clock runs.
+constexpr uint32_t kProgramPointerId = 0x4B564C50;
 // Some scripted key holds this scancode in the current pass.
 bool ScriptedKeyDown(int scancode);
 // SDL modifier bits of the left-hand modifier keys the script holds in this pass.

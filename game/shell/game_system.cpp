@@ -1,6 +1,7 @@
 // The frame state machine and the fixed-step simulation of the running park.
 #include "game/shell/game_system.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -86,6 +87,12 @@ int32_t gTickSpare = 0;
 int32_t gCurrentGameStatus = GS_PLAYING;
 int32_t gScreenshotMovie = 0, gScreenshotNumber = 0;
 int32_t gRestartParkClocks = 0;
+namespace {
+// Where the step clocks stood against the clock when the loaded park was saved (the step, the last
+// flight and the last turn, each at most a lag behind and a turn ahead): the first frame after the
+// load puts them back there, so the walkers stand between their turns where they stood when saved.
+int32_t gLoadedStepPhase[3] = {};
+}  // namespace
 int32_t gFirstParkFrame = 0;
 uint8_t gWasFirstPerson = 0;
 int32_t gWhiteOutTime = 0;
@@ -488,9 +495,14 @@ bool GAMESYSTEM_Active() { return (gKVLFlags & KVL_ACTIVE) || !(gGameOptions & k
 void GAMESYSTEM_RestartParkClocksIfDue() {
   if (!gRestartParkClocks) return;
   gRestartParkClocks = 0;
-  // After a load the steps start from now, but the step count is the loaded one: its phase decides
-  // which steps fly the rides, run the sprite scripts and play turns, so the park keeps its rhythm.
-  gTickTime = gLastFlyTime = gLastTurnTime = static_cast<int32_t>(ClockNow());
+  // After a load the steps go on from now as far from it as they stood when the park was saved, and
+  // the step count is the loaded one: its phase decides which steps fly the rides, run the sprite
+  // scripts and play turns, so the park keeps its rhythm.
+  const int32_t now = static_cast<int32_t>(ClockNow());
+  gTickTime = now + gLoadedStepPhase[0];
+  gLastFlyTime = now + gLoadedStepPhase[1];
+  gLastTurnTime = now + gLoadedStepPhase[2];
+  gLoadedStepPhase[0] = gLoadedStepPhase[1] = gLoadedStepPhase[2] = 0;
 }
 
 void GAMESYSTEM_ParkSteps() {
@@ -721,6 +733,7 @@ int GAMESYSTEM_Load(void* file) {
   gTickCount = words[3];
   gTickSpare = words[4];
   gTickTime = gLastFlyTime = gLastTurnTime = gTickNow;
+  for (int i = 0; i < 3; ++i) gLoadedStepPhase[i] = std::clamp(words[6 + i], -kMaxLagMs, 8 * kStepMs);
   return 1;
 }
 

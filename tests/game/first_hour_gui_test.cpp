@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/save/save_stream.h"
 #include "tests/kit/coaster_sam.h"
 #include "tests/kit/text_fonts.h"
 #include "tests/kit/level_ground.h"
@@ -624,6 +625,33 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(reloaded);
   EXPECT_EQ(TextAt(shot, Digits(bank), 60, 30, 200, 70).size(), 1u) << reloaded;
   EXPECT_EQ(TextAt(shot, u"/2/2000", 12, 310, 137, 360, Dark).size(), 1u) << reloaded;
+
+  // Save, load, save: the month's own save (made through the menu while its save panel held the
+  // game paused) loaded by a fresh start through the load panel, the main menu brought up over the
+  // loaded park on the next pass (its pause), and the park saved again through the menu on the same
+  // pass of the same clock as the first, so even the wall-clock word agrees. The walkers stand where
+  // they stood, and the world, its sprite scripts and the other modules below are saved in the same
+  // bytes. Not yet the rest: the game clock and its step times, the coaster's trains and the sound
+  // and advisor's times go on by the one pass the load panel lets the park run before the menu
+  // pauses it; the load stops the advisor's speech; a particle is added; and six pylons' root nodes
+  // come back with the bit their skirt marks.
+  fs::remove(Saves() / "autosave.KVLS");  // the load panel lists the month's save alone, on its first row
+  std::vector<std::string> again = IntoThePark();
+  again.insert(again.end(), {"--key", "esc@80", "--click", kMenuLoad + "@83", "--click",
+                             std::to_string(kRowX) + "," + std::to_string(kFirstRowY) + "@88", "--key", "esc@89",
+                             "--click", kMenuSave + "@" + std::to_string(kSave + 7), "--type",
+                             "again@" + std::to_string(kSave + 9), "--click",
+                             kSaveOk + "@" + std::to_string(kSave + 21)});
+  ASSERT_EQ(Play(kEnd, again, "", "opengl", "250000", 250).exitCode, 0) << log_;
+  ASSERT_TRUE(fs::exists(Saves() / "again.KVLS")) << log_;
+  const std::string differences = kvl::test::SaveDifferences(Saves() / "month.KVLS", Saves() / "again.KVLS");
+  for (const char* module : {"head", "action recording and world", "sprite scripts", "messages", "wall clock",
+                             "track rides", "flying rides", "ride scripts", "camera", "cheats", "advisor scoring",
+                             "interface tags and park extras"}) {
+    const std::string line = std::string(module) + " (";
+    EXPECT_TRUE(differences.rfind(line, 0) != 0 && differences.find("\n" + line) == std::string::npos)
+        << module << " differs:\n" << differences;
+  }
 }
 
 // The same first steps on the Vulkan renderer: the islands under their sky, then the park with

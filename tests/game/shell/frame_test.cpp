@@ -13,6 +13,7 @@
 
 #include "engine/capture.h"
 #include "game/economy/advisor_speech.h"
+#include "game/economy/clock.h"
 #include "game/shell/exit_error.h"
 #include "game/shell/game_object.h"
 #include "game/shell/game_system.h"
@@ -434,6 +435,17 @@ TEST_F(FrameModule, SavedAsNineWordsAndLoadedAgainstNow) {
   EXPECT_EQ(gTickCount, 77);
   EXPECT_EQ(gTickTime, 9000);
   EXPECT_EQ(gLastTurnTime, 9000);
+  // The first park frame after the load starts the step clocks as far from the clock as they stood
+  // when saved, and only that one.
+  gRestartParkClocks = 1;
+  GAMESYSTEM_RestartParkClocksIfDue();
+  const int32_t now = static_cast<int32_t>(gClock.Read());
+  EXPECT_EQ(gTickTime, now - 10);
+  EXPECT_EQ(gLastFlyTime, now - 20);
+  EXPECT_EQ(gLastTurnTime, now - 100);
+  gRestartParkClocks = 1;
+  GAMESYSTEM_RestartParkClocksIfDue();
+  EXPECT_EQ(gLastTurnTime, now);
   EXPECT_EQ(GAMESYSTEM_Load(file), 0);  // a short read
   QdFile_Close(file);
 }
