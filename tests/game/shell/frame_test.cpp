@@ -347,7 +347,7 @@ TEST_F(Frame, FailedSetUpsAndDownloadedParksThatDidNotLoad) {
 }
 
 // Leaving an online park gives the player's own game type back (easy for an easy-mode player),
-// so that the next theme park is not played as an online one; a downloaded park waiting to be
+// so that the next park is not played as an online one; a downloaded park waiting to be
 // entered (a goto) keeps the online game.
 TEST_F(Frame, LeavingAnOnlineParkGivesBackThePlayersGameType) {
   struct Case {
