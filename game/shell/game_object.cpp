@@ -320,6 +320,9 @@ void CGame::TogglePause(int full) {
     fullPause = static_cast<uint8_t>(full);
     PauseSound(full != 0);
   }
+  // Where the park and its advisor's clock stood: neither moves on while the pause lasts.
+  KellsUtilities::UDebug("park %s at turn %u, the advisor's clock at %d ms\n", paused ? "paused" : "resumed",
+                         gGameWorld ? static_cast<unsigned>(gGameWorld->mGameTick) : 0u, RealTimePauseAdjusted());
 }
 
 void CGame::AddThemeName(const char* name) {
