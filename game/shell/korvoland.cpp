@@ -456,7 +456,7 @@ void Korvoland::HandleCommand(int command, uint32_t modifiers) {
   // One question at a time: asked again (the close button twice, Cmd+Q) while it is up, the box
   // comes forward; a second box would pause the park under the first and keep it paused.
   const DialogButtonCallback ok = gGameSystemState == kParkState ? MainGameMenuConfirmQuit_OK : MainLobbyMenuConfirmQuit_OK;
-  const unsigned turn = gWorld ? static_cast<unsigned>(gWorld->mGameTick) : 0u;
+  const unsigned turn = gGameSystemState == kParkState && gWorld ? static_cast<unsigned>(gWorld->mGameTick) : 0u;
   if (InterfaceWindow* asked = UI_DialogBoxAnswering(ok)) {
     UI_BringDialogForward(asked);
     kvl::LogRawF("interface: the quit box is already up at turn %u", turn);
