@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/hfield_record.h"
 #include "engine/clipping.h"
@@ -264,6 +265,12 @@ void FreeV3E2Header(tag_sV3E2Header* header);
 // The loaded model's record at an arena offset (null for 0).
 template <typename T>
 T* V3E2At(uint32_t offset);
+// Element i of a loaded model's table at an arena offset, read and written by copying: a file may
+// place its tables at any byte, and a record out of place must not be used through a pointer.
+template <typename T>
+T V3E2Read(uint32_t table, size_t i = 0);
+template <typename T>
+void V3E2Write(uint32_t table, size_t i, const T& value);
 
 // The loaded model's fields the terrain reads: its height-field record, its texture table (8-byte
 // sTexture records, the second word the arena offset of the texture object) and the table's count.
@@ -323,4 +330,16 @@ bool LevelWorldIs(const char* world, size_t worldLength, const char* folder);
 template <typename T>
 T* V3E2At(uint32_t offset) {
   return kvl::ArenaPtr<T>::At(offset);
+}
+
+template <typename T>
+T V3E2Read(uint32_t table, size_t i) {
+  T value;
+  std::memcpy(&value, V3E2At<const uint8_t>(table) + i * sizeof(T), sizeof value);
+  return value;
+}
+
+template <typename T>
+void V3E2Write(uint32_t table, size_t i, const T& value) {
+  std::memcpy(V3E2At<uint8_t>(table) + i * sizeof(T), &value, sizeof value);
 }

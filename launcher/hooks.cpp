@@ -24,9 +24,11 @@ struct FreeKey {
   int key;
   int slot;  // also the flag bit
 };
-// The free camera's places: Page Down holds place 9 and Page Up place 10, as the camera reads them.
+// The free camera's places by Mac key code: the real Page Up (116) reaches the game as the extended
+// key 0x22 and holds place 9, the real Page Down (121) as 0x21 and holds place 10 (the game's tables
+// pair the page keys the other way round from their names).
 constexpr FreeKey kFreeKeys[] = {{kQ, 0}, {kE, 1},  {kZ, 2},      {kX, 3},        {kW, 4},  {kA, 5},
-                                 {kS, 6}, {kD, 7}, {kTab, 8}, {kPageDown, 9}, {kPageUp, 10}};
+                                 {kS, 6}, {kD, 7}, {kTab, 8}, {kPageUp, 9}, {kPageDown, 10}};
 constexpr FreeKey kWasdKeys[] = {{kW, 0}, {kA, 1}, {kS, 2}, {kD, 3}};
 
 void ReleaseSlot(uint16_t& slot) {
@@ -56,6 +58,9 @@ void PortWasdStrayKeyUpHook(uint8_t macKey) { PortWasdStrayKeyUp(macKey); }
 void PortWasdStrayKeyUp(int key) {
   for (const FreeKey& k : kFreeKeys) {
     if (k.key != key) continue;
+    const bool held = ((gPortFree.heldBits >> k.slot) & 1) || gPortFree.heldKeys[k.slot];
+    if (gPortFreeCamera)
+      kvl::Log("free camera: a stray release of key %d lets go of place %d%s", key, k.slot, held ? ", which was held" : "");
     gPortFree.heldBits &= ~(1u << k.slot);
     ReleaseSlot(gPortFree.heldKeys[k.slot]);
   }

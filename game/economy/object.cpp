@@ -395,12 +395,20 @@ void CObject::ModelState() {
 void CObject::ReceiveMessage(CMsg* msg) {
   if (!msg) return;
   if (msg->GetType() == 11) {
+    // Each ring keeps one day's figures a place: the running values start again from 0 once stored,
+    // or every later day would count the same customers again.
     mCustomersHistory.SetFromTemp();
+    mCustomersHistory.mTemp = 0;
     mWalkAwaysHistory.SetFromTemp();
+    mWalkAwaysHistory.mTemp = 0;
     mWinnersHistory.SetFromTemp();
+    mWinnersHistory.mTemp = 0;
     mTakingsHistory.SetFromTemp();
+    mTakingsHistory.mTemp = 0;
     mCostsHistory.SetFromTemp();
+    mCostsHistory.mTemp = 0;
     mSatisfactionHistory.SetFromTemp();
+    mSatisfactionHistory.mTemp = 0;
   } else if (msg->GetType() == 27 && static_cast<CMsgDeath*>(msg)->mThingId == mAssignedStaffMember) {
     mAssignedStaffMember = 0;
     mTimeMarkedForMaintenance = 0;

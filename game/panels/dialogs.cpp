@@ -179,6 +179,26 @@ InterfaceWindow* UI_TextRowBox(int32_t row, int32_t kind0, DialogButtonCallback 
   return UI_DialogBox(params, kind0, callback0, kind1, callback1, kDlgHidden, nullptr, false);
 }
 
+InterfaceWindow* UI_DialogBoxAnswering(DialogButtonCallback callback1) {
+  if (!gUIRootWindow || !callback1) return nullptr;
+  // A message box stands alone on its catcher, a full window straight under the root.
+  for (InterfaceWindow* catcher = gUIRootWindow->GetChild(); catcher; catcher = catcher->GetNext()) {
+    if (catcher->AmIGettingDestroyed()) continue;
+    InterfaceWindow* box = catcher->GetWindow(kDialogBoxId);
+    if (!box || box->AmIGettingDestroyed() || box->mHandler != DialogBoxCallback) continue;
+    if (reinterpret_cast<DialogButtonCallback>(box->getExtraParam(1)) == callback1) return box;
+  }
+  return nullptr;
+}
+
+void UI_BringDialogForward(InterfaceWindow* box) {
+  InterfaceWindow* catcher = box ? box->GetParent() : nullptr;
+  if (!catcher || !gUIRootWindow) return;
+  catcher->BringToTop();
+  catcher->setZ(static_cast<int16_t>(UI_GetHighestZ(gUIRootWindow, nullptr) + 1));
+  box->CaptureKb(0);
+}
+
 void UI_ShowMessageRow(int32_t row) { UI_TextRowBox(row, kDlgExit, nullptr, kDlgHidden, nullptr); }
 
 namespace {

@@ -32,6 +32,11 @@ InterfaceWindow* UI_DialogBox(const dlgboxparams& params, int32_t kind0, DialogB
 // buttons; the quit questions and the park's notices use it.
 InterfaceWindow* UI_TextRowBox(int32_t row, int32_t kind0, DialogButtonCallback callback0, int32_t kind1,
                                DialogButtonCallback callback1);
+// The message box up whose second button answers with the callback, or null: a question already
+// asked is found rather than asked again.
+InterfaceWindow* UI_DialogBoxAnswering(DialogButtonCallback callback1);
+// Brings the box (and the catcher under it) above every other window and gives it the keys.
+void UI_BringDialogForward(InterfaceWindow* box);
 // A notice: one row of the interface text table and an exit button.
 void UI_ShowMessageRow(int32_t row);
 int32_t DialogBoxCallback(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);

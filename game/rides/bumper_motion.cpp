@@ -87,12 +87,15 @@ void SpinKick(tagBUMP* car, int32_t p, int32_t turn) {
 
 bool PointInColObject(const tabCOLOBJECT* o, int32_t x, int32_t z) {
   if (!o) return false;
-  const int32_t dx = o->x - x, dz = o->z - z;
+  // In 64 bits: a point or an object loaded far out is simply far away, never a wrapped near one.
+  const int64_t dx = int64_t{o->x} - x, dz = int64_t{o->z} - z;
   if (dx == 0 && dz == 0) return true;
   if (!(o->flags & (dx < 0 ? COL_RIGHT : COL_LEFT))) return false;
   if (!(o->flags & (dz < 0 ? COL_FAR : COL_NEAR))) return false;
   if (o->flags & COL_RECT) return std::llabs(dx) <= o->radiusX && std::llabs(dz) <= o->radiusZ;
-  return BMP_Distance(dx, dz) <= o->radiusX;
+  // A circle lies inside its square, whose sides keep both distances in 32 bits.
+  if (std::llabs(dx) > o->radiusX || std::llabs(dz) > o->radiusX) return false;
+  return BMP_Distance(static_cast<int32_t>(dx), static_cast<int32_t>(dz)) <= o->radiusX;
 }
 
 tabCOLOBJECT* PointInAnyColObject(int32_t x, int32_t z) {

@@ -20,6 +20,10 @@ namespace {
 inline void Trace(const char*) {}
 
 constexpr uint32_t kHead = 12;
+// A ride's place stands on the park's 128 x 128 cells of 3,072 units: anything else read from a
+// save is refused before the layout adds its offsets to it.
+constexpr int32_t kParkEdge = 128 * 3072;
+bool OnThePark(int32_t x, int32_t z) { return x >= 0 && x <= kParkEdge && z >= 0 && z <= kParkEdge; }
 
 // One open chunk: where it starts, its file, bytes of its own data moved, its tag and sizes.
 struct tabBMPCHUNK {
@@ -235,6 +239,7 @@ bool LoadChunk(tabBMPCHUNK& c) {
       const int32_t id = ReadRideId(c);
       if (!ValidKindId(id)) return false;
       const int32_t x = ReadWord(c), z = ReadWord(c);
+      if (!OnThePark(x, z)) return false;
       const int32_t layout = ReadWord(c), typeId = ReadWord(c);
       if (id == 0 || BMP_CreateRide(0, x, z, layout, id, typeId) != id) return true;
       BMP_SetRidePerformance(id, ReadWord(c));
@@ -248,6 +253,7 @@ bool LoadChunk(tabBMPCHUNK& c) {
     case 4: {
       const int32_t id = ReadRideId(c);
       const int32_t kind = ReadWord(c), x = ReadWord(c), z = ReadWord(c);
+      if (!OnThePark(x, z)) return false;
       BMP_TrackSectionPlaceSection(id, x, z, kind, 0, 0, 0);
       return true;
     }

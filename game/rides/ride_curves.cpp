@@ -464,35 +464,38 @@ void RAAnimateTextureFrames(tag_sV3E2Header* model, const tag_sAnimHeader* heade
 // ---- Face normals ----
 
 void RecalculateInvalidNodeFaceNormals(tag_sNode* node) {
-  const auto* faces = V3E2At<sFace>(node->p_Faces);
-  const auto* refs = V3E2At<uint16_t>(node->p_VertexPositions);
-  float* positions = Positions(node);
-  auto* normals = V3E2At<float>(node->p_Normals);
+  // Faces, position indices, positions and normals are read and written by copying: a model's
+  // tables may lie at any byte.
+  const uint32_t faces = node->p_Faces, refs = node->p_VertexPositions, positions = node->p_Positions;
+  const uint32_t normals = node->p_Normals;
   const uint32_t normalCount = V3E2NodeNormalCount(node);
   auto vertex = [&](uint16_t ref, double* out) {
-    const uint32_t v = ref < node->us_NumVertices && refs ? refs[ref] : 0;
-    for (int lane = 0; lane < 3; ++lane) out[lane] = positions[(v / 4) * 12 + lane * 4 + v % 4];
+    const uint32_t v = ref < node->us_NumVertices && refs ? V3E2Read<uint16_t>(refs, ref) : 0;
+    for (int lane = 0; lane < 3; ++lane) out[lane] = V3E2Read<float>(positions, (v / 4) * 12 + lane * 4 + v % 4);
   };
   for (uint32_t f = 0; faces && positions && normals && f < node->us_NumFaces; ++f) {
-    const uint32_t m = faces[f].us_Normal >> 1;
+    const sFace face = V3E2Read<sFace>(faces, f);
+    const uint32_t m = face.us_Normal >> 1;
     if (m >= normalCount) continue;
     double v1[3], v2[3], v3[3];
-    vertex(faces[f].us_Vertex[0], v1);
-    vertex(faces[f].us_Vertex[1], v2);
-    vertex(faces[f].us_Vertex[2], v3);
+    vertex(face.us_Vertex[0], v1);
+    vertex(face.us_Vertex[1], v2);
+    vertex(face.us_Vertex[2], v3);
     const double a[3] = {v3[0] - v2[0], v3[1] - v2[1], v3[2] - v2[2]};
     const double b[3] = {v1[0] - v2[0], v1[1] - v2[1], v1[2] - v2[2]};
     double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
     const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    float* out = normals + 3 * m;
+    float out[3];
     for (int k = 0; k < 3; ++k) out[k] = static_cast<float>(n[k] / length);
     if (std::isnan(out[0])) out[0] = 0, out[1] = -1, out[2] = 0;
+    for (int k = 0; k < 3; ++k) V3E2Write<float>(normals, 3 * size_t{m} + k, out[k]);
   }
   node->ul_Flags &= ~NODE_NORMALS_INVALID;
 }
 
 void RecalculateInvalidFaceNormals(tag_sV3E2Header* model) {
-  tag_sNode* nodes = ModelNodes(model);
+  // Only a model with geometry had its node tables checked and moved into place at load.
+  tag_sNode* nodes = (model->ul_Flags & MODEL_GEOMETRY) ? ModelNodes(model) : nullptr;
   for (uint32_t n = 0; nodes && n < model->us_NumFullNodes; ++n)
     if (nodes[n].ul_Flags & NODE_NORMALS_INVALID) RecalculateInvalidNodeFaceNormals(&nodes[n]);
   model->ul_Flags &= ~MODEL_NORMALS_INVALID;

@@ -6,6 +6,7 @@
 
 #include "engine/bkw_tunnel_prepared.h"
 #include "engine/bkw_tunnel.h"
+#include "engine/hfield.h"
 #include "engine/hfield_record.h"
 #include "engine/v3e2.h"
 #include "game/view/bkw_scenery.h"
@@ -99,6 +100,11 @@ void CloseTop(const BkwTopDescriptor& d, sHField& live, sHField& copy) {
   if (inCopy && live.across == copy.across && live.down == copy.down) {
     float* to = HeightsOf(live);
     const float* from = HeightsOf(copy);
+    // The engine may keep its own heights of this field (it reads them for the ground, the camera
+    // and the shadows): the running tunnel top writes both, and so does closing it here.
+    float* engine = nullptr;
+    if (gei_HField && gei_HField->mRecord == &live && gei_HField->mHeights && gei_HField->mHeights != to)
+      engine = const_cast<float*>(gei_HField->mHeights);
     bool changed = false;
     for (int32_t row = d.originY; row <= endY; ++row)
       for (int32_t column = d.originX; column <= endX; ++column) {
@@ -106,6 +112,7 @@ void CloseTop(const BkwTopDescriptor& d, sHField& live, sHField& copy) {
             !Covered(d, column, row))
           continue;
         const size_t at = static_cast<size_t>(row) * (live.across + 1) + column;
+        if (engine) engine[at] = from[at];
         if (to[at] == from[at]) continue;
         to[at] = from[at];
         changed = true;

@@ -140,6 +140,12 @@ void LogParkLeft(CWorld& world) {
     KellsUtilities::UDebug("attraction %u: %u customers, %u taken%s%s%s\n", static_cast<unsigned>(object->mId),
                            static_cast<unsigned>(object->mNumCustomers), static_cast<unsigned>(object->mTotalTakings),
                            name.empty() ? "" : " (", name.c_str(), name.empty() ? "" : ")");
+    // The 30-day figure its panel and the attractions list show, and the day not yet in it.
+    double month = 0;
+    const int days = object->mCustomersHistory.GetSumOfLast(month, 30);
+    KellsUtilities::UDebug("attraction %u's panel: %.0f customers over %d days, %u today\n",
+                           static_cast<unsigned>(object->mId), month, days,
+                           static_cast<unsigned>(object->mCustomersHistory.mTemp));
     // A coaster's track as its figures rate it: its highest point tells a hill from a level loop.
     if (GetCoasterInstanceFromCObject(object)) {
       float highest = 0, topSpeed = 0;
@@ -314,6 +320,9 @@ void CGame::TogglePause(int full) {
     fullPause = static_cast<uint8_t>(full);
     PauseSound(full != 0);
   }
+  // Where the park and its advisor's clock stood: neither moves on while the pause lasts.
+  KellsUtilities::UDebug("park %s at turn %u, the advisor's clock at %d ms\n", paused ? "paused" : "resumed",
+                         gGameWorld ? static_cast<unsigned>(gGameWorld->mGameTick) : 0u, RealTimePauseAdjusted());
 }
 
 void CGame::AddThemeName(const char* name) {

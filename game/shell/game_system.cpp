@@ -471,7 +471,7 @@ void LeaveLevel() {
   PAR_CloseParticleSystem();
   RSSE_Close();
   FLY_Close();
-  // The online game ends with its park: what comes next (the lobby, a theme park) is the player's
+  // The online game ends with its park: what comes next (the lobby, a park) is the player's
   // own game again, unless the next park is a downloaded one (a goto).
   if (online && !CFSOnlineSystem::Instance()->mDownloadedParkReady)
     CGameType::Instance().SetGameType(MasterSave()->IsEasyModeUser() ? kGameTypeEasy : kGameTypeNormal);

@@ -25,6 +25,7 @@
 #include "game/game_text.h"
 #include "game/interface/UI_Units.h"
 #include "game/view/mesh_instancing.h"
+#include "game/world/world.h"
 #include "game/media/movie.h"
 #include "game/interface/GameSizeHooks.h"
 #include "game/panels/dialogs.h"
@@ -447,13 +448,21 @@ void Korvoland::HandleCommand(int command, uint32_t modifiers) {
     UGamework::HandleCommand(command, modifiers);
     return;
   }
-  if (gGameSystemState == kParkState) {
-    UI_TextRowBox(kQuitRow, kDlgExit, nullptr, kDlgOkay, MainGameMenuConfirmQuit_OK);
-  } else if (gGameSystemState == kLobbyState) {
-    UI_TextRowBox(kQuitRow, kDlgExit, nullptr, kDlgOkay, MainLobbyMenuConfirmQuit_OK);
-  } else {
+  if (gGameSystemState != kParkState && gGameSystemState != kLobbyState) {
     mRunning = false;
+    return;
   }
+  // One question at a time: asked again (the close button twice, Cmd+Q) while it is up, the box
+  // comes forward; a second box would pause the park under the first and keep it paused.
+  const DialogButtonCallback ok = gGameSystemState == kParkState ? MainGameMenuConfirmQuit_OK : MainLobbyMenuConfirmQuit_OK;
+  const unsigned turn = gGameSystemState == kParkState && gWorld ? static_cast<unsigned>(gWorld->mGameTick) : 0u;
+  if (InterfaceWindow* asked = UI_DialogBoxAnswering(ok)) {
+    UI_BringDialogForward(asked);
+    kvl::LogRawF("interface: the quit box is already up at turn %u", turn);
+    return;
+  }
+  kvl::LogRawF("interface: quit asked at turn %u", turn);
+  UI_TextRowBox(kQuitRow, kDlgExit, nullptr, kDlgOkay, ok);
 }
 
 void Korvoland::HandleUpdateWindow(GrafPort*) {}

@@ -1,6 +1,7 @@
 // The player's settings: their defaults, the global and per-player settings files and the volumes.
 #include "game/shell/player_settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -53,6 +54,10 @@ int Move(void* file, int direction, CPlayerSettings::Volume& value, const char* 
   }
   const int failed = LOADVARSTRUCT(file, value, name, !log);
   std::memset(value.zero, 0, sizeof value.zero);
+  // A volume is 0 to 100 and its switch 0 or 1, whatever the file says: the sound and film
+  // settings scale it, and a value past the range would overflow them.
+  value.volume = std::clamp(value.volume, 0, 100);
+  value.on = value.on ? 1 : 0;
   return failed;
 }
 
@@ -187,7 +192,7 @@ void CPlayerSettings::UpdateVolume() {
   if (c.speech.on) SOUND_SetSpeechVolume(c.speech.volume);
   SOUND_SetSfxStatus(c.sfx.on ? 1 : 0);
   if (c.sfx.on) SOUND_SetSfxVolume(c.sfx.volume);
-  MOVIE_SetVolume(c.movie.on ? c.movie.volume * 1023 / 100 : 0);
+  MOVIE_SetVolume(c.movie.on ? std::clamp(c.movie.volume, 0, 100) * 1023 / 100 : 0);
 }
 
 void CPlayerSettings::StoreSettings() {

@@ -564,6 +564,30 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   EXPECT_TRUE(labelled) << frames;
   EXPECT_GT(customers, 0) << frames;
 
+  // Each ride's figures count each rider once: as the park is left, the 30-day figure its panel and
+  // the attractions list show, with the day not yet in it, are the customers who rode (the days
+  // before the last 30 came before the park opened), and the flat ride's panel showed no more than
+  // that a few days earlier.
+  for (const int ride : {kvl::kit::kParkFlatRide, kvl::kit::kParkCoaster}) {
+    unsigned rode = 0, paid = 0, today = 0;
+    double shown = -1;
+    int days = 0;
+    const std::string id = "debug: attraction " + std::to_string(ride);
+    ASSERT_EQ(std::sscanf(After(log_, id + ": ").c_str(), "%u customers, %u taken", &rode, &paid), 2) << log_;
+    ASSERT_EQ(std::sscanf(After(log_, id + "'s panel: ").c_str(), "%lf customers over %d days, %u today", &shown, &days,
+                          &today),
+              3)
+        << log_;
+    EXPECT_GT(rode, 0u) << ride;
+    EXPECT_EQ(days, 30) << ride;  // a month fills the figure's 30 days
+    EXPECT_EQ(static_cast<long long>(shown) + today, static_cast<long long>(rode))
+        << ride << " " << After(log_, id + ": ") << " | " << After(log_, id + "'s panel: ") << " | "
+        << After(log_, "debug: park left on ");
+    if (ride == kvl::kit::kParkFlatRide) {
+      EXPECT_LE(customers, static_cast<long long>(rode)) << frames;
+    }
+  }
+
   // The coaster's tally as the park is left: visitors rode it and each paid its price.
   unsigned riders = 0, taken = 0;
   const std::string tally = After(log_, "debug: attraction " + std::to_string(kvl::kit::kParkCoaster) + ": ");

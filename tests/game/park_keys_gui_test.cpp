@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/game/into_the_park.h"
@@ -97,6 +98,49 @@ TEST_F(LetterKeysPlayed, TheKeyAtTheWPositionPansOnAnyLayout) {
   EXPECT_NE(us, still) << "the held key did not move the camera\n" << usLog;
   EXPECT_EQ(french, us) << "the same key position moved the camera differently";
   EXPECT_EQ(frenchW, still) << "W typed on the French layout moved the camera";
+}
+
+// The free camera's page keys through the main loop, with the launcher's free camera on: each page
+// key held, its press let go by another key (F13, which is never held together with others), the
+// other page key held, then the first released. That release comes unexpected, and it lets go of
+// the released key's own place in the free camera (the real Page Up 9, the real Page Down 10), never
+// of the place the other, still held key holds.
+TEST(PageKeysPlayed, AStrayReleaseLetsGoOfItsOwnPlaceOnly) {
+  kvl::test::TempDir dir;
+  fs::create_directories(dir / "home");
+  const fs::path data = kvl::test::FreshDataFolder(kvl::kit::Minimal(), dir / "data");
+  std::ofstream(data / "launcher.ini", std::ios::app) << "free_camera=1\n";
+  using kvl::test::At;
+  using kvl::test::During;
+  std::vector<std::string> args = {"--data",       data.string(), "--play",     "eur",
+                                   "--frames",     std::to_string(130 + kvl::test::kParkLater),
+                                   "--resolution", "640x480",     "--windowed", "--move",
+                                   "320,240" + At(10)};
+  const std::vector<std::string> in = kvl::test::IntoThePark();
+  args.insert(args.end(), in.begin(), in.end());
+  for (const auto& [first, second, from] :
+       {std::tuple{"PageUp", "PageDown", 12}, std::tuple{"PageDown", "PageUp", 70}})
+    args.insert(args.end(), {"--hold", first + During(from, from + 28), "--key", "F13" + At(from + 3), "--hold",
+                             second + During(from + 8, from + 48)});
+  const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                                                       {{"KVL_FIXED_CLOCK", "31000"},
+                                                        {"SDL_AUDIO_DRIVER", "dummy"},
+                                                        {"HOME", (dir / "home").string()},
+                                                        {"XDG_DATA_HOME", (dir / "xdg").string()},
+                                                        {"KVL_GAME_DIR", ""}},
+                                                       120);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
+  ASSERT_NE(log.find("camera left looking at"), std::string::npos) << log;
+  EXPECT_NE(log.find("scripted key: PageUp up (pass " + std::to_string(40 + kvl::test::kParkLater) + ")"),
+            std::string::npos)
+      << log;
+  // Mac key 116 is the real Page Up, 121 the real Page Down.
+  EXPECT_NE(log.find("a stray release of key 116 lets go of place 9\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("a stray release of key 121 lets go of place 10\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("a stray release of key 116 lets go of place 10"), std::string::npos) << log;
+  EXPECT_EQ(log.find("a stray release of key 121 lets go of place 9"), std::string::npos) << log;
+  EXPECT_EQ(log.find("which was held"), std::string::npos) << log;
 }
 
 }  // namespace

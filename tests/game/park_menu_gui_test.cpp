@@ -2,9 +2,12 @@
 // park and Escape again closes it and lets the park run on, as the log's menu lines tell by turn.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/game/into_the_park.h"
@@ -64,6 +67,49 @@ TEST(ParkMenu, EscapeOpensTheMenuOverAPausedParkAndEscapeAgainResumesIt) {
   // Twenty passes under the menu and not one turn; twenty after it, and the park ran on.
   EXPECT_EQ(lines[1].turn, lines[0].turn) << log;
   EXPECT_GT(lines[2].turn, lines[1].turn) << log;
+}
+
+// The pause key (P) stops the park and its advisor, and P again lets both run on: the log's pause
+// and resume lines tell the same turn and the same time on the advisor's clock (which times its
+// speech), and the park went on after it.
+TEST(ParkMenu, ThePauseKeyStopsTheParkAndTheAdvisorUntilItIsPressedAgain) {
+  kvl::test::TempDir dir;
+  const fs::path data = kvl::test::FreshDataFolder(kvl::kit::Minimal(), dir / "data");
+  fs::create_directories(dir / "home");
+  using kvl::test::At;
+  std::vector<std::string> args = {"--data",       data.string(), "--play",     "eur",    "--frames",
+                                   std::to_string(80 + kvl::test::kParkLater),    "--renderer", "opengl",
+                                   "--resolution", "640x480",     "--windowed", "--move", "320,300" + At(10),
+                                   "--key",        "p" + At(20),  "--key",      "p" + At(50)};
+  const std::vector<std::string> in = kvl::test::IntoThePark();
+  args.insert(args.end(), in.begin(), in.end());
+  const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                                                       {{"KVL_FIXED_CLOCK", "31000"},
+                                                        {"SDL_AUDIO_DRIVER", "dummy"},
+                                                        {"HOME", (dir / "home").string()},
+                                                        {"XDG_DATA_HOME", (dir / "xdg").string()},
+                                                        {"KVL_GAME_DIR", ""}},
+                                                       180);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = kvl::test::ReadFile(dir / "data" / "logs" / "launcher.log");
+  auto numbers = [&](const std::string& head) {
+    const size_t at = log.find(head);
+    unsigned turn = 0;
+    int clock = 0;
+    if (at == std::string::npos ||
+        std::sscanf(log.c_str() + at + head.size(), "%u, the advisor's clock at %d ms", &turn, &clock) != 2)
+      return std::pair<long, long>{-1, -1};
+    return std::pair<long, long>{turn, clock};
+  };
+  const auto paused = numbers("park paused at turn "), resumed = numbers("park resumed at turn ");
+  ASSERT_GE(paused.first, 0) << log;
+  ASSERT_GE(resumed.first, 0) << log;
+  // Thirty passes paused: not one turn, and the advisor's clock stood still.
+  EXPECT_EQ(resumed, paused) << log;
+  const char* left = "debug: level left after ";
+  const size_t leftAt = log.find(left);
+  ASSERT_NE(leftAt, std::string::npos) << log;
+  EXPECT_GT(std::atol(log.c_str() + leftAt + std::strlen(left)), resumed.first) << log;
 }
 
 }  // namespace

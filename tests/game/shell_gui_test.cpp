@@ -124,6 +124,32 @@ TEST_F(Shell, TheParkAsksBeforeItQuitsAndItsOkEndsTheRun) {
   EXPECT_GT(NumberAfter(log_, "debug: level left after "), 0) << log_;
 }
 
+// Asked again while its box is up (the close button twice more, then Cmd+Q), the park brings the one
+// box forward rather than stacking more; its exit button lets the park run on at once, so the park
+// is left turns after the question, and a later question still gets its box.
+TEST_F(Shell, AQuitAskedAgainBringsTheOneBoxForwardAndItsExitResumes) {
+  Write();
+  using kvl::test::At;
+  const auto pass = [](int p) { return std::to_string(p + kvl::test::kParkLater); };
+  const kvl::test::ChildResult r =
+      Play(300 + kvl::test::kParkLater,
+           InThePark({"--close", pass(20), "--close", pass(22), "--hold", "cmd" + kvl::test::During(24, 28), "--key",
+                      "q" + At(26), "--close", pass(30), "--click", kBoxExit + At(34), "--hold",
+                      "cmd" + kvl::test::During(60, 64), "--key", "q" + At(62), "--click", kBoxOk + At(70)}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Count(log_, "interface: message box up"), 2) << log_;
+  EXPECT_EQ(Count(log_, "interface: the quit box is already up"), 3) << log_;
+  EXPECT_EQ(Count(log_, "stopping after"), 0) << log_;
+  // The box paused the park; after its exit the park played on until the second question.
+  const long asked = NumberAfter(log_, "interface: quit asked at turn ");
+  const size_t second = log_.find("interface: quit asked at turn ", log_.find("interface: quit asked at turn ") + 1);
+  ASSERT_NE(second, std::string::npos) << log_;
+  const long askedAgain = NumberAfter(log_.substr(second), "interface: quit asked at turn ");
+  EXPECT_EQ(NumberAfter(log_, "interface: the quit box is already up at turn "), asked) << log_;
+  EXPECT_GT(askedAgain, asked) << log_;
+  EXPECT_EQ(NumberAfter(log_, "debug: level left after "), askedAgain) << log_;
+}
+
 // In the lobby the same: the close button's box is cancelled, Cmd+Q's box ends the run with 0.
 TEST_F(Shell, TheLobbyAsksBeforeItQuitsAndItsOkEndsTheRun) {
   Write();

@@ -140,11 +140,12 @@ TEST(KeyHooks, StrayKeyUpReleasesBothCameras) {
   DeInitialiseKeyTables();
 }
 
-// The page keys hold the free camera's places as the camera reads them: Page Down 9, Page Up 10.
+// The page keys hold the free camera's places as the start-up's table gives them: the real Page Up
+// (116) place 9, the real Page Down (121) place 10.
 TEST(KeyHooks, StrayPageKeysReleaseTheCamerasOwnPlaces) {
   InitialiseKeytables();
   constexpr int16_t kUp = 0x2600;
-  for (const auto& [key, place, other] : {std::tuple{kPageUp, 10, 9}, std::tuple{kPageDown, 9, 10}}) {
+  for (const auto& [key, place, other] : {std::tuple{kPageUp, 9, 10}, std::tuple{kPageDown, 10, 9}}) {
     gKeyTableCamera->KeyDown(kUp, 0);
     gPortFree = {};
     gPortFree.heldBits = (1u << place) | (1u << other);

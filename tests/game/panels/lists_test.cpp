@@ -20,6 +20,15 @@ InterfaceWindow* ItemsFrame() { return gAllItemsPanel ? gAllItemsPanel->GetWindo
 InterfaceListControl2* KidsList() { return gAllKidsMsgWindow ? UI_FindList(gAllKidsMsgWindow, kAllKidsListId) : nullptr; }
 InterfaceListControl2* StaffList() { return gStaffPanel ? UI_FindList(gStaffPanel, kAllStaffListId) : nullptr; }
 
+// A window anywhere under the given one.
+InterfaceWindow* Under(InterfaceWindow* in, int32_t id) {
+  for (InterfaceWindow* c = in ? in->GetChild() : nullptr; c; c = c->GetNext()) {
+    if (c->GetID() == id) return c;
+    if (InterfaceWindow* deeper = Under(c, id)) return deeper;
+  }
+  return nullptr;
+}
+
 int32_t CurrentItemsKindButton() {
   InterfaceWindow* group = ItemsFrame() ? ItemsFrame()->GetWindow(kAllItemsKindsId) : nullptr;
   return group ? static_cast<InterfaceCheckButtons*>(group)->GetCurrent() : 0;
@@ -96,6 +105,53 @@ TEST_F(ListsScreen, AnUpgradeSitsUnderItsListedRideWithTheRidesFigures) {
   CMessageCentre::Get()->PostMessage(&deleted);
   EXPECT_EQ(list->GetCount(), rows - 2);
   EXPECT_EQ(list->FindData(UI_RowWordOf(upgrade)), -1);
+}
+
+// Each day's customers take one place of the ride's ring, so the ride's panel and the attractions
+// list show the customers who rode: after two days, and after thirty days in a row. On the 31st day
+// the first day leaves the 30-day figure.
+TEST_F(ListsScreen, TheRidePanelAndTheListCountEachDaysRidersOnce) {
+  CObject* ride = Attraction(3001, 0);
+  auto panelCustomers = [&] {
+    UIMain_GotoStatusPanelForThing(ride);
+    Dispatch();
+    InterfaceWindow* customers = Under(gUIPanelWindow, 15905);
+    EXPECT_NE(customers, nullptr);
+    if (!customers) return -1;
+    auto* probe = new ListsProbe;
+    customers->SetClientDrawObject(probe);
+    UI_SendMessage(gUIPanelWindow, 16, kAnimTimerBase, 0);  // the panel's refresh
+    const int32_t shown = probe->value;
+    UIMain_CheckPanel();
+    Dispatch();
+    return shown;
+  };
+  auto listCustomers = [&] {
+    CreateAllItemsPanel(0, ride);
+    InterfaceListControl2* list = ItemsList();
+    EXPECT_NE(list, nullptr);
+    const int32_t at = list ? list->FindData(UI_RowWordOf(ride)) : -1;
+    EXPECT_GE(at, 0);
+    const int32_t shown = at >= 0 ? Number(list, at, 1) : -1;
+    UI_SendMessage(gAllItemsPanel, 256, -2, 0);
+    Dispatch();
+    return shown;
+  };
+  int32_t rode = 0, firstDay = 0;
+  for (int day = 1; day <= 31; ++day) {
+    const int32_t today = day % 5 + 1;
+    for (int32_t i = 0; i < today; ++i) ride->HadCustomer();
+    rode += today;
+    if (day == 1) firstDay = today;
+    // The calendar's end of day, as every attraction hears it.
+    CMsgEndOfDay end;
+    CMessageCentre::Get()->PostMessage(&end);
+    EXPECT_EQ(ride->mCustomersHistory.mTemp, 0u) << day;
+    if (day != 2 && day != 30 && day != 31) continue;
+    const int32_t expected = day == 31 ? rode - firstDay : rode;
+    EXPECT_EQ(panelCustomers(), expected) << day;
+    EXPECT_EQ(listCustomers(), expected) << day;
+  }
 }
 
 TEST_F(ListsScreen, ARefreshUpdatesEveryKindButFeatures) {

@@ -194,6 +194,8 @@ TEST_F(BumperSave, DamagedModulesFailWithoutHanging) {
       {"a car model past the tables", car + 16 + 4, 9},
       {"a chased car past the pool", car + 16 + 128, 300},
       {"an outer size below a header", 8, 4},
+      {"a ride placed past the park", ride + 16, 0x7FFFFC18},
+      {"a ride placed before the park", ride + 20, 0x80000000},
   };
   for (const Case& c : cases) {
     Bytes b = good;
@@ -204,6 +206,28 @@ TEST_F(BumperSave, DamagedModulesFailWithoutHanging) {
   Bytes cut(good.begin(), good.begin() + static_cast<long>(car + 40));
   EXPECT_EQ(LoadTrack(cut).first, 0);
   EXPECT_EQ(LoadTrack(Bytes{}).first, 0);
+}
+
+// A car, and the point it was saved in, as far out as a word reaches: the load goes on and finds no
+// area for them rather than overflowing on the way to each area's centre.
+TEST_F(BumperSave, ACarAndItsPointFarOutLoadWithoutAnArea) {
+  const int32_t kart = Make(-4, 10, 10, 1);
+  BMP_OpenRide(kart);
+  ASSERT_NE(BMP_LAUNCH(kart, 0), 0u);
+  Bytes b = SaveTrack();
+  const size_t car = Chunks(b)[2];
+  ASSERT_EQ(Word(b, car), 5u);
+  constexpr size_t kX = 13 * 4, kArea = 43 * 4;
+  PutWord(b, car + 16 + kX, 0x80000000u);
+  PutWord(b, car + 16 + kX + 4, 0x80000000u);
+  PutWord(b, car + 16 + kArea, 0x80000000u);
+  PutWord(b, car + 16 + kArea + 4, 0x7FFFFFFFu);
+  ASSERT_EQ(LoadTrack(b).first, static_cast<int32_t>(b.size()));
+  const tagBUMP* loaded = C(R(kart)->leadCar);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->x, INT32_MIN);
+  EXPECT_EQ(loaded->area, 0u);
+  EXPECT_EQ(PointInAnyColObject(INT32_MIN, INT32_MAX), nullptr);
 }
 
 TEST_F(BumperSave, RidersPastTheVisitorEntriesFailTheLoad) {

@@ -1,9 +1,13 @@
 // Node animation kinds on kit models: enable keys, eased rotations, curves, paths and morphs; and the
 // curve helpers on their own.
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "game/file_names.h"
+#include "host/arena.h"
 #include "tests/game/rides/ride_support.h"
 
 namespace kvl::test {
@@ -192,6 +196,67 @@ TEST_F(RideCurves, MorphsMoveVerticesAndGrowTheBox) {
   EXPECT_EQ(arm->ul_Flags & NODE_NORMALS_INVALID, 0u);
   At(set, 25);  // a search past the last key stops there
   EXPECT_FLOAT_EQ(positions[0], 2.0f) << "past the length: untouched";
+}
+
+// A model's tables may lie at any byte: the arm's faces moved one byte past a record boundary give
+// the normals they give in place. A model whose geometry the loader neither checked nor moved into
+// place has no nodes to recalculate.
+TEST_F(RideCurves, FaceNormalsAreReadFromTablesAtAnyByte) {
+  kit::Animation a;
+  a.lastFrame = 20;
+  kit::NodeAnimation node;
+  node.target = kArm;
+  kit::LongMorph morph;
+  morph.scale = {0.5f, 0.5f, 0.5f};
+  morph.keys.push_back({{0}, {0, 0}, {MorphWord(-2, 0, -2), MorphWord(2, 6, 2)}});
+  morph.keys.push_back({{0, 20}, {0}, {MorphWord(0, 0, 0), MorphWord(8, 16, 4)}});
+  node.morph = morph;
+  a.nodes.push_back(node);
+  tag_sRideAnimSet* set = Load("odd", {{"M1", AnimationFile(RideMesh(), a)}});
+  tag_sV3E2Header* model = set->mesh->model;
+  At(set, 10);
+  auto* arm = static_cast<tag_sNode*>(Node(set, kArm));
+  ASSERT_GT(arm->us_NumFaces, 0u);
+  float* normals = V3E2At<float>(arm->p_Normals);
+  // The face normals, as the recalculation writes them.
+  auto faceNormals = [&] {
+    std::vector<float> out;
+    for (uint32_t f = 0; f < arm->us_NumFaces; ++f) {
+      const uint32_t m = V3E2Read<sFace>(arm->p_Faces, f).us_Normal >> 1;
+      out.insert(out.end(), normals + 3 * m, normals + 3 * m + 3);
+    }
+    return out;
+  };
+  auto spoil = [&] {
+    for (uint32_t f = 0; f < arm->us_NumFaces; ++f)
+      std::fill_n(normals + 3 * (V3E2Read<sFace>(arm->p_Faces, f).us_Normal >> 1), 3, 9.0f);
+    arm->ul_Flags |= NODE_NORMALS_INVALID;
+    model->ul_Flags |= MODEL_NORMALS_INVALID;
+  };
+  RecalculateInvalidFaceNormals(model);
+  const std::vector<float> inPlace = faceNormals();
+  ASSERT_EQ(inPlace.size(), 3u * arm->us_NumFaces);
+  const std::vector<float> spoilt(inPlace.size(), 9.0f);
+  ASSERT_NE(inPlace, spoilt);
+
+  const size_t bytes = arm->us_NumFaces * sizeof(sFace);
+  auto* block = static_cast<uint8_t*>(kvl::ArenaAlloc(bytes + 1));
+  ASSERT_NE(block, nullptr);
+  std::memcpy(block + 1, V3E2At<uint8_t>(arm->p_Faces), bytes);
+  const uint32_t faces = arm->p_Faces;
+  arm->p_Faces = kvl::ArenaOffset(block + 1);
+  spoil();
+  RecalculateInvalidFaceNormals(model);
+  EXPECT_EQ(faceNormals(), inPlace);
+  arm->p_Faces = faces;
+  kvl::ArenaFree(block);
+
+  spoil();
+  model->ul_Flags &= ~MODEL_GEOMETRY;
+  RecalculateInvalidFaceNormals(model);
+  model->ul_Flags |= MODEL_GEOMETRY;
+  EXPECT_EQ(model->ul_Flags & MODEL_NORMALS_INVALID, 0u);
+  EXPECT_EQ(faceNormals(), spoilt);
 }
 
 TEST_F(RideCurves, TextureCoordinatesAndFrames) {

@@ -9,6 +9,7 @@
 
 #include "engine/bkw_tunnel_prepared.h"
 #include "engine/bkw_tunnel.h"
+#include "engine/hfield.h"
 #include "engine/hfield_record.h"
 #include "engine/v3e2.h"
 #include "game/economy/object.h"
@@ -168,6 +169,40 @@ TEST_F(ShutCells, DescriptorsPutTheTunnelTopBackAndShutTheirCells) {
   EXPECT_FALSE(Shut(9, 8));
   EXPECT_FALSE(Shut(8, 9));
   EXPECT_TRUE(Shut(9, 9));
+}
+
+// The engine's own heights of the field (as the running tunnel top finds them) come back with the
+// live field's: the ground drawn and walked matches the ground the park reads.
+TEST_F(ShutCells, ClosingTheTopPutsTheHeightsBackInTheEnginesCacheToo) {
+  kit::TunnelTopDescriptor top;
+  top.x = top.y = 2, top.width = top.height = 6;
+  top.topX = top.topY = 3, top.topWidth = top.topHeight = 2;
+  top.level = 1, top.shut = 5, top.covered = 3;
+  Load({top.Name()});
+  const sHField* live = HFieldOf(gHeightfieldHeader);
+  for (int row = 2; row <= 6; ++row)
+    for (int column = 2; column <= 6; ++column) Height(column, row) = 7.0f;
+  std::vector<float> cached(live->vertexCount, 7.0f);
+  auto engine = std::make_unique<CHField>();
+  engine->mRecord = live;
+  engine->mHeights = cached.data();
+  CHField* const before = gei_HField;
+  gei_HField = engine.get();
+  gBkwTunnelTopOpen = true;
+  {
+    ConvertedWorld on(true, true);
+    CloseBkwShutCells();
+  }
+  gei_HField = before;
+  for (int row = 2; row <= 6; ++row)
+    for (int column = 2; column <= 6; ++column) {
+      const bool corner = column >= 3 && column <= 5 && row >= 3 && row <= 4;
+      const float want = corner ? 0.0f : 7.0f;
+      EXPECT_EQ(Height(column, row), want) << column << "," << row;
+      EXPECT_EQ(cached[row * (live->across + 1) + column], want) << column << "," << row;
+    }
+  engine->mRecord = nullptr;
+  engine->mHeights = nullptr;
 }
 
 // ---- Fence posts ----

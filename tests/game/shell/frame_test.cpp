@@ -312,6 +312,36 @@ TEST_F(Frame, QuitAsksInTheParkAndTheLobbyAndEndsElsewhere) {
   UI_CloseSystem();
 }
 
+// Asked to quit again while its box is up, the park keeps the one box and brings it above a box
+// that came up over it since; the lobby's own question is another box.
+TEST_F(Frame, ASecondQuitBringsTheParksOneBoxForward) {
+  UI_InitSystem(128, 2048, 0);
+  auto last = [] {
+    InterfaceWindow* c = gUIRootWindow ? gUIRootWindow->GetChild() : nullptr;
+    while (c && c->GetNext()) c = c->GetNext();
+    return c;
+  };
+  Korvoland game;
+  gGameSystemState = GSS_PARK;
+  const int boxes = MessageBoxes();
+  game.HandleCommand(KellsUtilities::kCommandQuit, 0);
+  InterfaceWindow* quit = last();
+  ASSERT_NE(quit, nullptr);
+  UI_ShowMessageRow(3);  // a notice over it
+  EXPECT_NE(last(), quit);
+  game.HandleCommand(KellsUtilities::kCommandQuit, 0);
+  game.HandleCommand(KellsUtilities::kCommandQuit, 0);
+  EXPECT_EQ(MessageBoxes() - boxes, 2);  // the quit box and the notice
+  EXPECT_EQ(last(), quit);
+  EXPECT_TRUE(game.mRunning);
+  gGameSystemState = GSS_LOBBY;
+  game.HandleCommand(KellsUtilities::kCommandQuit, 0);
+  EXPECT_EQ(MessageBoxes() - boxes, 3);
+  if (!UI_GameRunning()) UI_ResumeGame();  // the park's box paused the game
+  gGame.quitRequested = 0;
+  UI_CloseSystem();
+}
+
 TEST_F(Frame, FailedSetUpsAndDownloadedParksThatDidNotLoad) {
   gGameSystemInitialised = 1;
   gGameSystemState = GSS_LEVEL_LOAD;
@@ -348,7 +378,7 @@ TEST_F(Frame, FailedSetUpsAndDownloadedParksThatDidNotLoad) {
 }
 
 // Leaving an online park gives the player's own game type back (easy for an easy-mode player),
-// so that the next theme park is not played as an online one; a downloaded park waiting to be
+// so that the next park is not played as an online one; a downloaded park waiting to be
 // entered (a goto) keeps the online game.
 TEST_F(Frame, LeavingAnOnlineParkGivesBackThePlayersGameType) {
   struct Case {

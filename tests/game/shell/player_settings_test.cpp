@@ -2,6 +2,7 @@
 // player's part, and what confirming the options panel does (volumes, refresh, restart dialog).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,36 @@ TEST_F(Settings, ThePlayersPartIsThirtyNineBytesBothWays) {
   EXPECT_EQ(other.mCurrent.TooltipsOn, 0);
   file.Seek(30, 0);
   EXPECT_EQ(other.SerialiseLocal(&file, 0, 0), 1);  // short
+}
+
+// A player's part read from a damaged or hostile master save: each volume is taken into 0 to 100
+// and each switch to 0 or 1 where it is read, so the film level's scaling never overflows.
+TEST_F(Settings, VolumesPastTheirRangeAreReadIntoIt) {
+  const struct {
+    uint8_t on;
+    int32_t volume;
+    uint8_t onRead;
+    int32_t volumeRead;
+  } cases[] = {{1, INT32_MAX, 1, 100}, {7, INT32_MIN, 1, 0}, {0, 101, 0, 100}, {1, -1, 1, 0}};
+  std::string bytes;
+  for (const auto& c : cases) {
+    const uint8_t head[4] = {c.on, 0, 0, 0};
+    bytes.append(reinterpret_cast<const char*>(head), 4);
+    bytes.append(reinterpret_cast<const char*>(&c.volume), 4);
+  }
+  bytes.append(7, '\1');  // the seven interface switches
+  wml::FileSystem::CMemFile file;
+  ASSERT_EQ(file.Open(128), 0);
+  file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  file.Seek(0, 0);
+  ASSERT_EQ(settings_.SerialiseLocal(&file, 0, 0), 0);
+  const CPlayerSettings::Volume* read[] = {&settings_.mCurrent.sfx, &settings_.mCurrent.music,
+                                           &settings_.mCurrent.speech, &settings_.mCurrent.movie};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(read[i]->on, cases[i].onRead) << i;
+    EXPECT_EQ(read[i]->volume, cases[i].volumeRead) << i;
+  }
+  EXPECT_EQ(gMovieVolume, 0);  // the film's volume was read as 0
 }
 
 TEST_F(Settings, FilmVolumeReachesTheFilmLayerOutOf1023) {
