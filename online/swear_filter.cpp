@@ -1,5 +1,6 @@
 #include "online/swear_filter.h"
 
+#include <array>
 #include <fstream>
 
 #include "host/game_paths.h"
@@ -45,6 +46,34 @@ size_t Length(const char16_t* s) {
   while (s[n]) ++n;
   return n;
 }
+
+// The folded characters and neighbouring pairs of a text, hashed into 4096 bits. A bad word with a
+// character or pair the text lacks cannot be found in it, so a long word list costs one look per
+// word and a line rather than a search through the line.
+class FoldedPairs {
+ public:
+  void Take(const char16_t* text, size_t length) {
+    bits_.fill(0);
+    for (size_t i = 0; i < length; ++i) {
+      const char16_t a = Fold(text[i]);
+      Set(Key(a, 0));
+      if (i + 1 < length) Set(Key(a, Fold(text[i + 1])));
+    }
+  }
+  bool MayHold(const char16_t* pattern, size_t length) const {
+    if (length == 1) return Has(Key(Fold(pattern[0]), 0));
+    for (size_t i = 0; i + 1 < length; ++i)
+      if (!Has(Key(Fold(pattern[i]), Fold(pattern[i + 1])))) return false;
+    return true;
+  }
+
+ private:
+  // A text never holds unit 0, so (a, 0) stands for the single character.
+  static uint32_t Key(char16_t a, char16_t b) { return (a * 0x9E3779B1u ^ b * 0x85EBCA77u) >> 20; }
+  void Set(uint32_t key) { bits_[key >> 6] |= uint64_t{1} << (key & 63); }
+  bool Has(uint32_t key) const { return (bits_[key >> 6] >> (key & 63)) & 1; }
+  std::array<uint64_t, 64> bits_{};
+};
 
 }  // namespace
 
@@ -114,13 +143,16 @@ bool SwearFilter::LoadWordList(const char* file, WordList& list, bool load) {
 bool SwearFilter::Filter(char16_t* text, bool mask) const {
   if (!text || !*text) return false;
   const size_t textLength = Length(text);
+  FoldedPairs pairs;
+  pairs.Take(text, textLength);
   bool found = false;
   for (const std::u16string& entry : mBadWords) {
     if (entry.empty()) continue;
     const char16_t mode = entry[0];
     const char16_t* pattern = (mode == u' ' || mode == u'*') ? entry.c_str() + 1 : entry.c_str();
     const size_t patternLength = Length(pattern);
-    if (patternLength == 0) continue;
+    if (patternLength == 0 || !pairs.MayHold(pattern, patternLength)) continue;
+    bool masked = false;
     size_t search = 0;
     while (search < textLength) {
       const char16_t* hit = stristr(text + search, pattern);
@@ -151,15 +183,21 @@ bool SwearFilter::Filter(char16_t* text, bool mask) const {
       if (mode == u'*') {
         if (mask)
           for (size_t i = m; i < m + patternLength; ++i) text[i] = u'*';
+        masked |= mask;
         search = m + patternLength;
       } else {
         size_t end = m;
         while (end < textLength && !IsBlank(text[end])) ++end;
         if (mask)
           for (size_t i = check; i < end; ++i) text[i] = u'*';
-        search = end;
+        masked |= mask && check < end;
+        // A word that begins with a blank ends where it starts: the search goes on past the word,
+        // or it would find the same place for ever.
+        search = end > m ? end : m + patternLength;
       }
     }
+    // Masking makes pairs of stars the next words may hold.
+    if (masked) pairs.Take(text, textLength);
   }
   return found;
 }
