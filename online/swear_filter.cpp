@@ -47,32 +47,45 @@ size_t Length(const char16_t* s) {
   return n;
 }
 
-// The folded characters and neighbouring pairs of a text, hashed into 4096 bits. A bad word with a
-// character or pair the text lacks cannot be found in it, so a long word list costs one look per
-// word and a line rather than a search through the line.
-class FoldedPairs {
+// The folded characters, pairs and triples of a text, hashed into 8192 bits. A bad word with a
+// character, pair or triple the text lacks cannot be found in it, so a long word list costs a look
+// or two per word and line rather than a search through the line.
+class FoldedGrams {
  public:
   void Take(const char16_t* text, size_t length) {
     bits_.fill(0);
     for (size_t i = 0; i < length; ++i) {
       const char16_t a = Fold(text[i]);
-      Set(Key(a, 0));
-      if (i + 1 < length) Set(Key(a, Fold(text[i + 1])));
+      Set(Key(a, 0, 0));
+      if (i + 1 >= length) break;
+      const char16_t b = Fold(text[i + 1]);
+      Set(Key(a, b, 0));
+      if (i + 2 < length) Set(Key(a, b, Fold(text[i + 2])));
     }
   }
+  // Whether the text may hold the pattern's first three characters (or all of a shorter one).
+  bool MayStart(const char16_t* pattern) const {
+    if (!pattern[0]) return true;
+    if (!pattern[1]) return Has(Key(Fold(pattern[0]), 0, 0));
+    if (!pattern[2]) return Has(Key(Fold(pattern[0]), Fold(pattern[1]), 0));
+    return Has(Key(Fold(pattern[0]), Fold(pattern[1]), Fold(pattern[2])));
+  }
   bool MayHold(const char16_t* pattern, size_t length) const {
-    if (length == 1) return Has(Key(Fold(pattern[0]), 0));
-    for (size_t i = 0; i + 1 < length; ++i)
-      if (!Has(Key(Fold(pattern[i]), Fold(pattern[i + 1])))) return false;
+    if (length == 1) return Has(Key(Fold(pattern[0]), 0, 0));
+    if (length == 2) return Has(Key(Fold(pattern[0]), Fold(pattern[1]), 0));
+    for (size_t i = 0; i + 2 < length; ++i)
+      if (!Has(Key(Fold(pattern[i]), Fold(pattern[i + 1]), Fold(pattern[i + 2])))) return false;
     return true;
   }
 
  private:
-  // A text never holds unit 0, so (a, 0) stands for the single character.
-  static uint32_t Key(char16_t a, char16_t b) { return (a * 0x9E3779B1u ^ b * 0x85EBCA77u) >> 20; }
+  // A text never holds unit 0, so a 0 marks a single character or a pair.
+  static uint32_t Key(char16_t a, char16_t b, char16_t c) {
+    return (a * 0x9E3779B1u ^ b * 0x85EBCA77u ^ c * 0xC2B2AE3Du) >> 19;
+  }
   void Set(uint32_t key) { bits_[key >> 6] |= uint64_t{1} << (key & 63); }
   bool Has(uint32_t key) const { return (bits_[key >> 6] >> (key & 63)) & 1; }
-  std::array<uint64_t, 64> bits_{};
+  std::array<uint64_t, 128> bits_{};
 };
 
 }  // namespace
@@ -143,15 +156,16 @@ bool SwearFilter::LoadWordList(const char* file, WordList& list, bool load) {
 bool SwearFilter::Filter(char16_t* text, bool mask) const {
   if (!text || !*text) return false;
   const size_t textLength = Length(text);
-  FoldedPairs pairs;
-  pairs.Take(text, textLength);
+  FoldedGrams grams;
+  grams.Take(text, textLength);
   bool found = false;
   for (const std::u16string& entry : mBadWords) {
     if (entry.empty()) continue;
     const char16_t mode = entry[0];
     const char16_t* pattern = (mode == u' ' || mode == u'*') ? entry.c_str() + 1 : entry.c_str();
+    if (!grams.MayStart(pattern)) continue;  // most words end here, before their length is counted
     const size_t patternLength = Length(pattern);
-    if (patternLength == 0 || !pairs.MayHold(pattern, patternLength)) continue;
+    if (patternLength == 0 || !grams.MayHold(pattern, patternLength)) continue;
     bool masked = false;
     size_t search = 0;
     while (search < textLength) {
@@ -196,8 +210,8 @@ bool SwearFilter::Filter(char16_t* text, bool mask) const {
         search = end > m ? end : m + patternLength;
       }
     }
-    // Masking makes pairs of stars the next words may hold.
-    if (masked) pairs.Take(text, textLength);
+    // Masking makes runs of stars the next words may hold.
+    if (masked) grams.Take(text, textLength);
   }
   return found;
 }
