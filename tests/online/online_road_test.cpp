@@ -67,6 +67,8 @@ TEST_F(OnlineRoad, LoginNewsListsAndAPublishedParkFetchedOverLoopback) {
   if (std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0)
     GTEST_FAIL() << "python3-pyftpdlib is missing: scripts/setup.sh installs it";
   online::SetBackend(nullptr);
+  gListsDone = 0;
+  gDownloadFailed = -1;
 
   // What the city server lists: one city, one park in it, a theme, the park's one ride and the
   // download server.
