@@ -63,30 +63,6 @@ bool MakeFolders(const fs::path& base, const std::string& relative) {
   return true;
 }
 
-// Writes bytes to an open file and closes it; false when writing or closing failed.
-bool WriteAndClose(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  size_t left = size;
-  bool ok = true;
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return ::close(fd) == 0 && ok;
-}
-
-// Writes bytes to path, never through a link; false when opening, writing or closing failed.
-bool WriteNoFollow(const fs::path& path, const void* data, size_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  return fd >= 0 && WriteAndClose(fd, data, size);
-}
-
 // Reads a whole file; false with the reason otherwise.
 bool ReadWhole(const fs::path& path, std::vector<uint8_t>& bytes, std::string& error) {
   std::ifstream in(path, std::ios::binary);

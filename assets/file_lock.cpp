@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 
 namespace kvl::assets {
 
@@ -37,6 +38,28 @@ FileLock::Outcome FileLock::Take(const std::string& path, bool wait) {
 void FileLock::Release() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
+}
+
+bool WriteAndClose(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  size_t left = size;
+  bool ok = true;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+bool WriteNoFollow(const std::filesystem::path& path, const void* data, size_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  return fd >= 0 && WriteAndClose(fd, data, size);
 }
 
 }  // namespace kvl::assets

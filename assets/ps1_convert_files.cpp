@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "assets/file_lock.h"
 #include "assets/ps1_convert.h"
 #include "assets/source.h"
 #include "assets/wad.h"
@@ -454,15 +455,9 @@ bool WritePs1ConverterStamp(const std::string& dataFolder, std::string& error) {
     fs::create_directories(stamp.parent_path());
     fs::path part = stamp;
     part += ".part";
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    if (out) out << kPs1ConverterStampVersion << '\n';
-    if (!out) {
-      out.close();
-      error = "cannot write the PlayStation converter stamp";
-      return false;
-    }
-    out.close();
-    if (out.fail()) {
+    // A link planted at the temporary name is refused, not written through.
+    const std::string text = std::to_string(kPs1ConverterStampVersion) + "\n";
+    if (!WriteNoFollow(part, text.data(), text.size())) {
       error = "cannot write the PlayStation converter stamp";
       return false;
     }

@@ -53,9 +53,13 @@ void Compare(const char* what, int w, int h, int tw, int th, pc::BoxOutput outpu
     sum += row / bx;
   }
   const int want = sum / by;
-  const int got = output == pc::BoxOutput::kGrab ? ours[1] : ours[0];
-  if (got != want) {
-    std::fprintf(stderr, "%s: first pixel %d, expected %d\n", what, got, want);
+  // The grab's pixel is 255 and then the averages of source bytes 0, 1, 2, so source byte 1's average
+  // is its byte 2; the card's is the averages of source bytes 1, 2, 3 and then 255.
+  const bool grab = output == pc::BoxOutput::kGrab;
+  const int got = grab ? ours[2] : ours[0];
+  const int filler = grab ? ours[0] : ours[3];
+  if (got != want || filler != 255) {
+    std::fprintf(stderr, "%s: first pixel %d (filler %d), expected %d (255)\n", what, got, filler, want);
     std::abort();
   }
   std::printf("%-36s box %8.3f ms   swscale area %8.3f ms\n", what, box * 1000, area * 1000);

@@ -13,6 +13,7 @@
 #include "game/file_names.h"
 #include "game/interface/UI_Colours.h"
 #include "game/save/user_info.h"
+#include "host/file_handles.h"
 #include "host/game_paths.h"
 #include "base/log.h"
 #include "online/library_connections.h"
@@ -171,12 +172,17 @@ void PlacePark(const Park& park) {
   }
   const std::string part = host + ".part";
   {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      const int code = errno;
-      fs::remove(part, error);
+    // A link planted at the temporary name is refused, not written through.
+    errno = 0;
+    FILE* out = kvl::OpenWithoutFollowing(part, "wb");
+    bool written = out && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size());
+    int code = errno;
+    if (out && std::fclose(out) != 0) {
+      written = false;
+      code = errno;
+    }
+    if (!written) {
+      if (out) fs::remove(part, error);
       kvl::Log("online: could not place park %d for a visit: %s", park.id, std::strerror(code ? code : EIO));
       return;
     }

@@ -309,7 +309,7 @@ void Upload::SetSessionInfo(uint16_t language, int32_t player_id, int32_t custom
   if (loom::Active()) loom::SetSessionInfo(this, language, player_id, customer_id, password);
 }
 
-void Upload::UploadParkRequest(const char* park_file, const ccParkFileInfo* park, void* context) {
+bool Upload::UploadParkRequest(const char* park_file, const ccParkFileInfo* park, void* context) {
   if (loom::Active()) return loom::UploadParkRequest(this, park_file, park, context);
   online::Publish publish;
   if (park) {
@@ -325,9 +325,10 @@ void Upload::UploadParkRequest(const char* park_file, const ccParkFileInfo* park
     online::GrantRecord() = loom::TextInfo{nullptr, 2, 0};
     if (callback) callback(80, 0, nullptr, &online::GrantRecord());
   });
+  return true;
 }
 
-void Upload::UploadParkFile(const char* park_file, void* context) {
+bool Upload::UploadParkFile(const char* park_file, void* context) {
   if (loom::Active()) return loom::UploadParkFile(this, park_file, context);
   bool published = false;
   auto& pending = online::PendingPublish();
@@ -342,4 +343,5 @@ void Upload::UploadParkFile(const char* park_file, void* context) {
   online::Queue(this, [published](loom::Callback callback) {
     if (callback) callback(published ? 0 : -1, 0, nullptr, nullptr);
   });
+  return true;
 }

@@ -73,8 +73,10 @@ class Upload {
   int32_t GetCurrentMessage(int32_t which);
   int32_t MonitorMessage(uint32_t request, int32_t* done, int32_t* total);
   void SetSessionInfo(uint16_t language, int32_t player_id, int32_t customer_id, const char16_t* password);
-  void UploadParkRequest(const char* park_file, const ccParkFileInfo* park, void* context);
-  void UploadParkFile(const char* park_file, void* context);
+  // False when nothing went and no answer will come (the online server's road had no park file to
+  // send); the back-end road always answers.
+  bool UploadParkRequest(const char* park_file, const ccParkFileInfo* park, void* context);
+  bool UploadParkFile(const char* park_file, void* context);
 };
 
 namespace kvl::online {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "host/file_handles.h"
 #include "online/loom_frame.h"
 #include "online/loom_lines.h"
 #include "online/loom_pump.h"
@@ -80,6 +82,18 @@ Settings& Set() {
 std::map<void*, std::shared_ptr<Link>>& Links() {
   static std::map<void*, std::shared_ptr<Link>> links;
   return links;
+}
+
+// The workers still running. Workers are detached and may outlive the process's statics, so this
+// is made once and never destroyed.
+struct Workers {
+  std::mutex mutex;
+  std::condition_variable gone;
+  int running = 0;
+};
+Workers& RunningWorkers() {
+  static auto* workers = new Workers;
+  return *workers;
 }
 
 struct Conn {
@@ -351,7 +365,8 @@ bool ListedSize(const std::vector<unsigned char>& listing, uint64_t& size) {
 
 bool Place(Link& link, const std::string& local, const std::vector<unsigned char>& bytes) {
   const std::string part = local + ".part";
-  FILE* file = std::fopen(part.c_str(), "wb");
+  // A link planted at the temporary name is refused, not written through.
+  FILE* file = kvl::OpenWithoutFollowing(part, "wb");
   bool ok = file != nullptr;
   if (file) {
     ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
@@ -457,7 +472,7 @@ int DoQuit(Link& link, Conn& control) {
   return kOk;
 }
 
-void Run(std::shared_ptr<Link> link) {
+void Serve(const std::shared_ptr<Link>& link) {
   Conn control;
   while (true) {
     Command command;
@@ -485,6 +500,15 @@ void Run(std::shared_ptr<Link> link) {
   Close(control);
 }
 
+void Run(std::shared_ptr<Link> link) {
+  Serve(link);
+  link.reset();
+  Workers& workers = RunningWorkers();
+  std::lock_guard<std::mutex> hold(workers.mutex);
+  --workers.running;
+  workers.gone.notify_all();
+}
+
 void Queue(void* owner, Command command) {
   auto& links = Links();
   const auto found = links.find(owner);
@@ -508,6 +532,10 @@ void Queue(void* owner, Command command) {
     link->idleMs = settings.idleMs;
     link->legal = settings.legal;
     links[owner] = link;
+    {
+      std::lock_guard<std::mutex> hold(RunningWorkers().mutex);
+      ++RunningWorkers().running;
+    }
     std::thread(Run, link).detach();
     std::lock_guard<std::mutex> hold(link->mutex);
     link->commands.push_back(std::move(command));
@@ -558,6 +586,18 @@ void End(void* owner) {
     found->second->wake.notify_all();
   }
   links.erase(found);
+}
+
+void EndAll() {
+  std::vector<void*> owners;
+  for (const auto& entry : Links()) owners.push_back(entry.first);
+  for (void* owner : owners) End(owner);
+}
+
+bool WaitForWorkers(int milliseconds) {
+  Workers& workers = RunningWorkers();
+  std::unique_lock<std::mutex> hold(workers.mutex);
+  return workers.gone.wait_for(hold, std::chrono::milliseconds(milliseconds), [&] { return workers.running == 0; });
 }
 
 void Pump() {

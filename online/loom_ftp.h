@@ -36,6 +36,12 @@ bool Has(void* owner);
 bool Settled();
 // Stops and forgets the owner's worker: nothing more is delivered for it.
 void End(void* owner);
+// Ends every client's worker (main thread).
+void EndAll();
+// Waits, at most the time given, until no worker thread runs; false when one still does. A worker
+// reads the transport maker while it connects, so a caller that changes the maker (tests) waits
+// for the workers first.
+bool WaitForWorkers(int milliseconds);
 
 }  // namespace kvl::online::loom::ftp
 

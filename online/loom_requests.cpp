@@ -89,15 +89,15 @@ std::string UploadText(const ccParkFileInfo& park) {
   return text;
 }
 
-void UploadParkRequest(const void* key, const char* game_path, const ccParkFileInfo* park, void* context) {
+bool UploadParkRequest(const void* key, const char* game_path, const ccParkFileInfo* park, void* context) {
   Owner* owner = Find(key);
-  if (!owner || !park) return;
+  if (!owner || !park) return false;
   const std::string host_path = FindHostPath(game_path ? game_path : "");
   std::error_code error;
   const uintmax_t size = host_path.empty() ? 0 : std::filesystem::file_size(host_path, error);
   if (host_path.empty() || error) {
     Log("online: the park to publish (%s) is not there", game_path ? game_path : "");
-    return;
+    return false;
   }
   const std::string text = UploadText(*park);
   std::vector<unsigned char> payload(kSessionSize + 8 + text.size() + kUploadTail);
@@ -106,6 +106,7 @@ void UploadParkRequest(const void* key, const char* game_path, const ccParkFileI
   PutU32(payload.data() + 52, static_cast<uint32_t>(size));
   std::memcpy(payload.data() + 56, text.data(), text.size());
   QueueSecret(*owner, kUploadRequest, payload, context);
+  return true;
 }
 
 bool ReadHostFile(const char* game_path, std::vector<unsigned char>& bytes) {
@@ -121,19 +122,20 @@ bool ReadHostFile(const char* game_path, std::vector<unsigned char>& bytes) {
   return true;
 }
 
-void UploadParkFile(const void* key, const char* game_path, void* context) {
+bool UploadParkFile(const void* key, const char* game_path, void* context) {
   Owner* owner = Find(key);
-  if (!owner) return;
+  if (!owner) return false;
   std::vector<unsigned char> file;
   if (!ReadHostFile(game_path, file)) {
     Log("online: the park to publish (%s) could not be read", game_path ? game_path : "");
-    return;
+    return false;
   }
   std::vector<unsigned char> payload(kFilePayloadHead + file.size());
   PutSession(payload, *owner);
   PutU32(payload.data() + 48, static_cast<uint32_t>(file.size()));
   if (!file.empty()) std::memcpy(payload.data() + kFilePayloadHead, file.data(), file.size());
   QueueSecret(*owner, kUploadFile, payload, context);
+  return true;
 }
 
 uint32_t Vote(const void* key, int park_id, const void* guid, int value, void* context) {

@@ -29,8 +29,10 @@ void Login(const void* key, uint16_t param, const char16_t* name, const char16_t
 // news_type 4 (server news, no payload), 5 (game news) or 7 (server details); guid may be null.
 uint32_t News(const void* key, uint16_t news_type, uint16_t param, const void* guid, void* context);
 uint32_t CityQuery(const void* key, void* context, uint32_t query_id, uint32_t stamp, int flags, const char* text);
-void UploadParkRequest(const void* key, const char* game_path, const ccParkFileInfo* park, void* context);
-void UploadParkFile(const void* key, const char* game_path, void* context);
+// The publish record and the park file: false when nothing was queued (no such connection, no park
+// file), so the caller ends the publish instead of waiting for an answer that cannot come.
+bool UploadParkRequest(const void* key, const char* game_path, const ccParkFileInfo* park, void* context);
+bool UploadParkFile(const void* key, const char* game_path, void* context);
 // 0 when the key's connection is not a vote connection.
 uint32_t Vote(const void* key, int park_id, const void* guid, int value, void* context);
 void SetSessionInfo(const void* key, uint16_t language, int player_id, int customer_id, const char16_t* password);

@@ -17,6 +17,7 @@
 #include "game/panels/progress_bar.h"
 #include "game/save/file_paths.h"
 #include "game/shell/shell_balance.h"
+#include "host/file_handles.h"
 #include "host/game_paths.h"
 #include "base/log.h"
 #include "online/outbox_panel.h"
@@ -85,7 +86,7 @@ bool ApplyServerDetails(const char* text, uint32_t length) {
   const std::string host = kvl::HostPathForWriting(gamePath);
   if (host.empty()) return false;
   const std::string temporary = host + ".new";
-  FILE* file = std::fopen(temporary.c_str(), "wb");
+  FILE* file = kvl::OpenWithoutFollowing(temporary, "wb");
   if (!file) return false;
   const bool written = (length == 0 || std::fwrite(text, 1, length, file) == length);
   const bool closed = std::fclose(file) == 0;

@@ -1,9 +1,15 @@
 #include "online/online_menu.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "game/panels/error_queue.h"
 #include "game/shell/game_object.h"
 #include "game/save/save_load.h"
 #include "game/world/world.h"
 #include "base/log.h"
+#include "host/game_paths.h"
 #include "online/lobby_advisor.h"
 #include "online/lobby_globe.h"
 #include "online/lobby_online_islands.h"
@@ -19,13 +25,24 @@ void Online_Login() { CFSOnlineSystem::Instance()->Login(NobodyWaits, nullptr); 
 
 void Online_Logout() { CFSOnlineSystem::Instance()->Logout(); }
 
-void Online_PublishPark() {
+bool Online_PublishPark() {
   const std::string file = CFSOnlineSystem::ReturnUploadFilename();
-  if (!gSaveLoad.Save(file.c_str(), nullptr, CSaveLoad::eLoadLayout))
-    kvl::Log("online: the park to publish could not be saved as %s", file.c_str());
+  if (!gSaveLoad.Save(file.c_str(), nullptr, CSaveLoad::eLoadLayout)) {
+    const int error = gSaveLoad.GetLastError();
+    kvl::Log("online: the park to publish could not be saved as %s (error %d); it is not published", file.c_str(),
+             error);
+    // An upload file of an earlier publish must not go out in this park's place.
+    const std::string earlier = kvl::FindHostPath(file);
+    if (!earlier.empty()) ::unlink(earlier.c_str());
+    char text[160];
+    std::snprintf(text, sizeof text, "The park could not be saved (error %d), so it was not published.", error);
+    AddUIErrorText(text);
+    return false;
+  }
   uint16_t rides[256] = {};
   CWorld::ConvertDLRidesUsedToIndices(rides);
   CFSOnlineSystem::Instance()->SetPublishing(1, gGame.GetCurrentThemeName().c_str(), rides);
+  return true;
 }
 
 void Lobby_LoggedOutScreens() {

@@ -26,6 +26,7 @@ enum : int32_t {
   kGranted = 80,
   kRowChildLocked = 78,
   kRowUnreachable = 79,
+  kRowNotPublished = 55,
   kRowTooMany = 222,  // of the interface text table
 };
 constexpr uint32_t kChildLockPublish = 0x10;
@@ -144,7 +145,14 @@ void CFSOnlineSystem::LoggedInRequestUpload() {
   CopyUnits(record.name, 20, Text(mParkName));
   CopyUnits(record.description, 256, Text(mParkDescription));
   std::memcpy(record.rides, mRidesUsed, sizeof record.rides);
-  mUploadConnection->UploadParkRequest(mUploadFile.m_text ? mUploadFile.m_text : "", &record, nullptr);
+  if (!mUploadConnection->UploadParkRequest(mUploadFile.m_text ? mUploadFile.m_text : "", &record, nullptr)) {
+    // Nothing went, so no answer comes: the publish ends here rather than waiting for ever.
+    KellsUtilities::UDebug("ONLINE UPLOAD: there is no park file to publish\n");
+    mUploadActive = 0;
+    mUploadError = kRowNotPublished;
+    CompleteUpload(1);
+    return;
+  }
   KellsUtilities::UDebug("ONLINE UPLOAD: requesting now...\n");
 }
 
@@ -177,14 +185,18 @@ void CFSOnlineSystem::UploadServerConnectionCallback(int status, void* record) {
     case kGranted:
       if (auto* info = static_cast<loom::TextInfo*>(record); info && info->count > 0) --info->count;
       KellsUtilities::UDebug("ONLINE UPLOAD: upload request granted - uploading...\n");
-      if (mUploadConnection) mUploadConnection->UploadParkFile(mUploadFile.m_text ? mUploadFile.m_text : "", nullptr);
-      return;
+      if (mUploadConnection && mUploadConnection->UploadParkFile(mUploadFile.m_text ? mUploadFile.m_text : "", nullptr))
+        return;
+      // The file went away after the request: nothing is sent, and the publish ends as failed.
+      KellsUtilities::UDebug("ONLINE UPLOAD: the park file could not be sent\n");
+      mUploadError = kRowNotPublished;
+      break;
     case 0:
       KellsUtilities::UDebug("ONLINE UPLOAD: file transfer ok\n");
       mUploadDone = 1;
       mUploadSucceeded = 1;
       return;
-    case -1: mUploadError = 55; break;
+    case -1: mUploadError = kRowNotPublished; break;
     case -2: mUploadError = 75; break;
     case -4: mUploadError = 76; break;
     case -5: mUploadError = 77; break;

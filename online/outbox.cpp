@@ -198,7 +198,8 @@ bool Outbox::WriteMailData() {
   const std::vector<uint32_t> queue = Queue();
   const uint32_t number = queue.empty() ? 0 : queue.back() + 1;
   const std::string host = HostForWriting(DataPath(number));
-  std::FILE* file = host.empty() ? nullptr : std::fopen(host.c_str(), "wb");
+  // Never through a link planted at the mail's name.
+  std::FILE* file = host.empty() ? nullptr : kvl::OpenWithoutFollowing(host, "wb");
   if (!file) return false;
   int32_t now = processinstruction_callee::Time(nullptr);
   if (const processinstruction_callee::Tm* tm = processinstruction_callee::LocalTime(&now)) {

@@ -71,6 +71,8 @@ enum : int32_t {
 // Whether an error has been shown for the mail dialogue under way: one failure shows one error, even
 // when the dialogue reports the refusal and then the end of the connection.
 bool gPostcardErrorShown = false;
+// Whether the mail being sent reported a failure: the card is then kept in the outbox.
+bool gPostcardFailed = false;
 
 const char kDefaultMailHost[] = "localhost";
 
@@ -418,10 +420,14 @@ void PostcardSentBack(int32_t completion, int32_t error) {
   const int32_t row = PostcardErrorRow(completion, error);
   if (row != 0 && !(end && gPostcardErrorShown)) AddUIError(row);
   gPostcardErrorShown = !end && (gPostcardErrorShown || row != 0);
+  // A refused recipient (6) does not stop the others getting the card; queuing it would send it to
+  // them again.
+  gPostcardFailed = gPostcardFailed || (completion != 0 && error != 0 && error != 6);
 }
 
 bool SendPostcard() {
   gPostcardErrorShown = false;
+  gPostcardFailed = false;
   if (!gPostcard || !PostcardTempFolder()) {
     AddUIError(kErrorNotSent);
     return false;
@@ -465,9 +471,16 @@ bool SendPostcard() {
     const bool configured = !gOnlineConfig.mailServer.empty();
     const char* host = configured ? gOnlineConfig.mailServer.c_str() : kDefaultMailHost;
     const int16_t port = static_cast<int16_t>(configured ? gOnlineConfig.mailPort : 25);
-    if (mail->Send(host, port, nullptr, nullptr)) {
-      PostcardSentBack(1, 1);
-      went = false;
+    if (mail->Send(host, port, nullptr, nullptr)) PostcardSentBack(1, 1);
+    // A card the mail did not take (no mail service, a refusal) is kept in the outbox, as one
+    // written logged out is; the player has been told why it did not go.
+    if (gPostcardFailed) {
+      went = mail->SendToOutbox(&UserInfo()->mOutbox);
+      if (went) {
+        kvl::LogRawF("postcard: not sent; kept in the outbox\n");
+        CMsgEvent event(kEventToOutbox);
+        CMessageCentre::Get()->PostMessage(&event);
+      }
     }
   } else {
     went = mail->SendToOutbox(&UserInfo()->mOutbox);
@@ -490,4 +503,5 @@ void __sinit_ui_Postcard_cpp() {
   gPostcardMessageEdited = gPostcardSubjectEdited = false;
   gPostcardCounter = 0;
   gPostcardErrorShown = false;
+  gPostcardFailed = false;
 }

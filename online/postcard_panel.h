@@ -40,7 +40,8 @@ std::vector<std::string> PostcardAddresses(const char16_t* text);
 // One address: an at sign past the first character, then a dot with a character between.
 bool AddressShapeValid(const char16_t* address, size_t length);
 bool AddressesValid(const char16_t* text);
-// Saves the card and mails it (or queues it); false when it went nowhere.
+// Saves the card and mails it (or queues it); a card the mail does not take is queued in the
+// outbox too, after the error that says why. False when it went nowhere.
 bool SendPostcard();
 void PostcardSentBack(int32_t completion, int32_t error);
 // The error row a failed completion shows: 0 for none.

@@ -1,5 +1,6 @@
 #include "online/swear_filter.h"
 
+#include <array>
 #include <fstream>
 
 #include "host/game_paths.h"
@@ -45,6 +46,47 @@ size_t Length(const char16_t* s) {
   while (s[n]) ++n;
   return n;
 }
+
+// The folded characters, pairs and triples of a text, hashed into 8192 bits. A bad word with a
+// character, pair or triple the text lacks cannot be found in it, so a long word list costs a look
+// or two per word and line rather than a search through the line.
+class FoldedGrams {
+ public:
+  void Take(const char16_t* text, size_t length) {
+    bits_.fill(0);
+    for (size_t i = 0; i < length; ++i) {
+      const char16_t a = Fold(text[i]);
+      Set(Key(a, 0, 0));
+      if (i + 1 >= length) break;
+      const char16_t b = Fold(text[i + 1]);
+      Set(Key(a, b, 0));
+      if (i + 2 < length) Set(Key(a, b, Fold(text[i + 2])));
+    }
+  }
+  // Whether the text may hold the pattern's first three characters (or all of a shorter one).
+  bool MayStart(const char16_t* pattern) const {
+    if (!pattern[0]) return true;
+    if (!pattern[1]) return Has(Key(Fold(pattern[0]), 0, 0));
+    if (!pattern[2]) return Has(Key(Fold(pattern[0]), Fold(pattern[1]), 0));
+    return Has(Key(Fold(pattern[0]), Fold(pattern[1]), Fold(pattern[2])));
+  }
+  bool MayHold(const char16_t* pattern, size_t length) const {
+    if (length == 1) return Has(Key(Fold(pattern[0]), 0, 0));
+    if (length == 2) return Has(Key(Fold(pattern[0]), Fold(pattern[1]), 0));
+    for (size_t i = 0; i + 2 < length; ++i)
+      if (!Has(Key(Fold(pattern[i]), Fold(pattern[i + 1]), Fold(pattern[i + 2])))) return false;
+    return true;
+  }
+
+ private:
+  // A text never holds unit 0, so a 0 marks a single character or a pair.
+  static uint32_t Key(char16_t a, char16_t b, char16_t c) {
+    return (a * 0x9E3779B1u ^ b * 0x85EBCA77u ^ c * 0xC2B2AE3Du) >> 19;
+  }
+  void Set(uint32_t key) { bits_[key >> 6] |= uint64_t{1} << (key & 63); }
+  bool Has(uint32_t key) const { return (bits_[key >> 6] >> (key & 63)) & 1; }
+  std::array<uint64_t, 128> bits_{};
+};
 
 }  // namespace
 
@@ -114,13 +156,17 @@ bool SwearFilter::LoadWordList(const char* file, WordList& list, bool load) {
 bool SwearFilter::Filter(char16_t* text, bool mask) const {
   if (!text || !*text) return false;
   const size_t textLength = Length(text);
+  FoldedGrams grams;
+  grams.Take(text, textLength);
   bool found = false;
   for (const std::u16string& entry : mBadWords) {
     if (entry.empty()) continue;
     const char16_t mode = entry[0];
     const char16_t* pattern = (mode == u' ' || mode == u'*') ? entry.c_str() + 1 : entry.c_str();
+    if (!grams.MayStart(pattern)) continue;  // most words end here, before their length is counted
     const size_t patternLength = Length(pattern);
-    if (patternLength == 0) continue;
+    if (patternLength == 0 || !grams.MayHold(pattern, patternLength)) continue;
+    bool masked = false;
     size_t search = 0;
     while (search < textLength) {
       const char16_t* hit = stristr(text + search, pattern);
@@ -151,15 +197,21 @@ bool SwearFilter::Filter(char16_t* text, bool mask) const {
       if (mode == u'*') {
         if (mask)
           for (size_t i = m; i < m + patternLength; ++i) text[i] = u'*';
+        masked |= mask;
         search = m + patternLength;
       } else {
         size_t end = m;
         while (end < textLength && !IsBlank(text[end])) ++end;
         if (mask)
           for (size_t i = check; i < end; ++i) text[i] = u'*';
-        search = end;
+        masked |= mask && check < end;
+        // A word that begins with a blank ends where it starts: the search goes on past the word,
+        // or it would find the same place for ever.
+        search = end > m ? end : m + patternLength;
       }
     }
+    // Masking makes runs of stars the next words may hold.
+    if (masked) grams.Take(text, textLength);
   }
   return found;
 }

@@ -297,8 +297,8 @@ int32_t BankruptGameMenuConfirmRestart_OK(void* userData) {
 }
 
 int32_t MainGameMenuConfirmPublish_OK(void*) {
-  Online_PublishPark();
-  GS_SetCurrentGameStatus(GS_LEAVE);
+  // A park that could not be saved is not published: the player stays in it and sees why.
+  if (Online_PublishPark()) GS_SetCurrentGameStatus(GS_LEAVE);
   HideMainMenu();
   return 1;
 }

@@ -63,6 +63,13 @@ TEST(Ps1Stamp, IsWrittenThroughAPartFileAndNeverThroughALink) {
   EXPECT_EQ(error, "PlayStation converter stamp is a symbolic link");
   EXPECT_EQ(ReadFile(elsewhere), "mine\n");
   EXPECT_TRUE(fs::is_symlink(Ps1ConverterStampPath(data)));
+
+  // A link planted at the temporary name is refused too: the file it points at keeps its bytes.
+  fs::remove(Ps1ConverterStampPath(data));
+  fs::create_symlink(elsewhere, Ps1ConverterStampPath(data).string() + ".part");
+  EXPECT_FALSE(WritePs1ConverterStamp(data, error));
+  EXPECT_EQ(ReadFile(elsewhere), "mine\n");
+  EXPECT_FALSE(fs::exists(Ps1ConverterStampPath(data)));
 }
 
 // ---- install and staging

@@ -159,8 +159,9 @@ std::string LoginReply(uint32_t player_id, uint32_t customer_id, const std::u16s
 std::string NewsText(const std::u16string& text) { return Utf16(u"\xFEFF" + text) + std::string(2, '\0'); }
 
 std::string ServerDetails(const std::map<std::string, std::string>& hosts) {
-  std::string out = "[OnlineInfo]\n";
-  for (const auto& [name, host] : hosts) out += "OnlineInfo." + name + " \"" + host + "\"\n";
+  // Lines as the game's settings files hold them: the online settings read this text back as one.
+  std::string out;
+  for (const auto& [name, host] : hosts) out += "OnlineInfo." + name + "\t\"" + host + "\"\n";
   return out;
 }
 

@@ -400,6 +400,21 @@ TEST_F(PlacingTest, ANewerPlacedParkStays) {
   EXPECT_EQ(ReadFile(placed), GoodPark());
 }
 
+// A link planted at the temporary name, pointing outside: nothing is written through it and no
+// park is placed; the list is answered all the same.
+TEST_F(PlacingTest, ALinkAtThePartNameIsNotWrittenThrough) {
+  const fs::path placed = Placed(kName);
+  fs::create_directories(placed.parent_path());
+  std::ofstream(dir / "outside.txt") << "mine";
+  fs::create_symlink(dir / "outside.txt", placed.string() + ".part");
+  LogCapture log;
+  List(kName, GoodPark());
+  EXPECT_EQ(ReadFile(dir / "outside.txt"), "mine");
+  EXPECT_FALSE(fs::exists(placed));
+  EXPECT_TRUE(log.Has("online: could not place park 9 for a visit: ")) << log.Text();
+  EXPECT_EQ(Calls().back().code, 3);
+}
+
 TEST_F(PlacingTest, OtherNamesAndRefusedBytesPlaceNothing) {
   LogCapture log;
   List("0123456789abcdef01234567", GoodPark());

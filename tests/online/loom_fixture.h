@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "online/loom_frame.h"
+#include "online/loom_ftp.h"
 #include "online/loom_lines.h"
 #include "online/loom_lists.h"
 #include "online/loom_pump.h"
@@ -100,6 +101,10 @@ class LoomTest : public testing::Test {
     std::vector<const void*> keys;
     for (const auto& entry : loom::Owners()) keys.push_back(entry.first);
     for (const void* key : keys) loom::Release(key);
+    // An FTP worker of this test may still be connecting and reading the transport maker: the
+    // maker changes only once every worker is gone.
+    loom::ftp::EndAll();
+    EXPECT_TRUE(loom::ftp::WaitForWorkers(30000)) << "an FTP worker did not end";
     loom::SetServer("");
     loom::SetTransportMaker({});
     loom::SetNameLookup({});

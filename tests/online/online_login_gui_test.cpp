@@ -12,6 +12,7 @@
 #include "tests/kit/game_data.h"
 #include "tests/kit/lobby_files.h"
 #include "tests/kit/loom_server.h"
+#include "tests/kit/signup_server.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
 #include "tests/support/temp_dir.h"
@@ -30,6 +31,7 @@ class OnlineLoginRoad : public testing::Test {
     // The game's online settings name the loopback server's port for the login and the news.
     for (const char* service : {"Login", "News", "City"})
       kit.Sam("data:online.sam").Set(std::string("OnlineInfo.") + service + "Port", static_cast<int>(server_.Port()));
+    kit.Sam("data:online.sam").Set("OnlineInfo.LoginPort", static_cast<int>(LoginPort()));
     // The road's interface texts: the login panel's title and labels, the news progress and panel.
     const std::pair<uint32_t, const char16_t*> rows[] = {
         {236, u"Online login"},    {237, u"Name"},        {238, u"Password"},
@@ -56,6 +58,8 @@ class OnlineLoginRoad : public testing::Test {
                                 {"KVL_GAME_DIR", ""}});
   }
   std::string Log() const { return kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log"); }
+  // The port the login and the account exchanges go to.
+  virtual uint16_t LoginPort() const { return server_.Port(); }
   kvl::kit::LoomServer server_;
   kvl::test::TempDir dir_;
 };
@@ -110,6 +114,49 @@ TEST_F(OnlineLoginRoad, TheLobbyMenuLogsInAndTheNewsPanelOpens) {
       changed += (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]);
     }
   EXPECT_GT(changed * 10, samples) << "the news panel covers the lobby";
+}
+
+// The account exchanges go to the login server's port; here a loopback responder that creates the
+// account stands there.
+class SignupRoad : public OnlineLoginRoad {
+ protected:
+  uint16_t LoginPort() const override { return signup_.Port(); }
+  kvl::kit::SignupServer signup_{{.name = u"Ada_Lane"}};
+};
+
+// The login panel's "Create account" button (632, 664)-(962, 734) of the 2048 x 1536 units, pixel
+// (249, 218), opens the sign-up form with the keyboard in its name box; text is typed a character
+// every two passes, and Tab walks the name,
+// password, confirmation and e-mail boxes, the tick box (656, 690)-(716, 750) is pixel (214, 225) and
+// Return in the e-mail box sends the form. The server creates the account and the login panel gets
+// its name.
+TEST_F(SignupRoad, TheLoginPanelCreatesAnAccount) {
+  const std::vector<std::string> script = {
+      "--click", "415,37@20",   "--key", "esc@40",   "--click", "320,12@46",            "--click", "249,218@54",
+      "--type",  "ada_lane@60", "--key", "tab@78",   "--type",  "secret1@80",           "--key",   "tab@96",
+      "--type",  "secret1@98",  "--key", "tab@114",  "--type",  "ada@mail.example@116", "--click", "214,225@152",
+      "--key",   "return@156"};
+  const kvl::test::ChildResult r = Play(180, script);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  const size_t panel = log.find("interface: online login panel up");
+  ASSERT_NE(panel, std::string::npos) << log;
+  ASSERT_TRUE(signup_.WaitForRequests(1, 1000)) << log;
+  const std::vector<kvl::kit::SignupRequestSeen> seen = signup_.Requests();
+  ASSERT_EQ(seen.size(), 1u) << log;
+  EXPECT_EQ(seen[0].type, 20) << "a sign-up";
+  std::string little, big;  // the typed name as UTF-16 units, in either byte order
+  for (char c : std::string("ada_lane")) {
+    little += {c, '\0'};
+    big += {'\0', c};
+  }
+  EXPECT_TRUE(seen[0].bytes.find(little) != std::string::npos || seen[0].bytes.find(big) != std::string::npos)
+      << "the typed name was sent";
+  const size_t done = log.find("online: sign-up of \"ada_lane\" done, player 4242", panel);
+  ASSERT_NE(done, std::string::npos) << log;
+  EXPECT_NE(log.find("interface: message box up: Account created. You can log in now.", done), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("secret1"), std::string::npos) << "the password reaches no log line";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "online/loom_frame.h"
 #include "online/loom_lines.h"
 #include "online/loom_pump.h"
+#include "online/online_menu.h"
 #include "online/pointer_words.h"
 #include "tests/kit/loom_server.h"
 #include "tests/kit/online_replies.h"
@@ -66,6 +67,8 @@ TEST_F(OnlineRoad, LoginNewsListsAndAPublishedParkFetchedOverLoopback) {
   if (std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") != 0)
     GTEST_FAIL() << "python3-pyftpdlib is missing: scripts/setup.sh installs it";
   online::SetBackend(nullptr);
+  gListsDone = 0;
+  gDownloadFailed = -1;
 
   // What the city server lists: one city, one park in it, a theme, the park's one ride and the
   // download server.
@@ -101,11 +104,12 @@ TEST_F(OnlineRoad, LoginNewsListsAndAPublishedParkFetchedOverLoopback) {
   const std::string port = std::to_string(server.Port());
   server.SetAnswer([&](const kit::LoomRequest& request) {
     if (request.type == 7) {
-      std::string details = "[OnlineInfo]\n";
+      // The settings text as the service writes it; the city server's port is only here.
+      std::string details;
       for (const char* name : {"LoginServer", "NewsServer", "CityServer"})
-        details += std::string("OnlineInfo.") + name + " \"127.0.0.1\"\n";
+        details += std::string("OnlineInfo.") + name + "\t\"127.0.0.1\"\n";
       for (const char* name : {"LoginPort", "NewsPort", "CityPort"})
-        details += std::string("OnlineInfo.") + name + " " + port + "\n";
+        details += std::string("OnlineInfo.") + name + "\t" + port + "\n";
       kit::Frame frame;
       frame.type = 7;
       frame.sequence = frame.request = request.request;
@@ -127,7 +131,10 @@ TEST_F(OnlineRoad, LoginNewsListsAndAPublishedParkFetchedOverLoopback) {
   loom::SetServer("127.0.0.1");
   SetConfiguredOnlineHost("127.0.0.1");
   gOnlineConfig.loginServer = gOnlineConfig.newsServer = gOnlineConfig.cityServer = "127.0.0.1";
-  gOnlineConfig.loginPort = gOnlineConfig.newsPort = gOnlineConfig.cityPort = server.Port();
+  gOnlineConfig.loginPort = gOnlineConfig.newsPort = server.Port();
+  // online.sam's city port answers nobody: the lists below come only when the server's settings
+  // replaced it.
+  gOnlineConfig.cityPort = 1;
   setenv("KVL_ONLINE_FTP_PORT", std::to_string(ftp.port()).c_str(), 1);
   kvl::test::LogCapture log;
 
@@ -141,6 +148,7 @@ TEST_F(OnlineRoad, LoginNewsListsAndAPublishedParkFetchedOverLoopback) {
   EXPECT_EQ(std::u16string(system->mGameNews.m_text), u"Game news");
   EXPECT_EQ(std::u16string(system->mServerNews.m_text), u"Server news");
   EXPECT_TRUE(fs::exists(Override()));
+  EXPECT_FALSE(log.Has("settings were not applied")) << log.Text();
   EXPECT_EQ(gOnlineConfig.cityPort, server.Port()) << "the server's details took effect";
 
   // The lists: the city connection first fetches the themes, servers and rides.
@@ -181,6 +189,79 @@ TEST_F(OnlineRoad, LoginNewsListsAndAPublishedParkFetchedOverLoopback) {
       << "the visit is reported to the city server";
   EXPECT_FALSE(log.Has("secret-pw"));
   EXPECT_FALSE(log.Has("ada@example.com")) << "the e-mail address sent as the FTP password is not logged";
+}
+
+// ---- Publishing ----
+
+int gRoadUploadFailed = -1;
+void AfterRoadUpload(int failed, const void*) { gRoadUploadFailed = failed; }
+
+// A publish whose park file is missing, or goes between the record and the grant, sends nothing
+// more and ends as failed with the row the player sees, instead of waiting for an answer that never
+// comes.
+TEST_F(OnlineRoad, APublishWithNothingToSendEnds) {
+  kit::LoomServer server;
+  loom::SetServer("127.0.0.1");
+  SetConfiguredOnlineHost("127.0.0.1");
+  CFSOnlineSystem* system = CFSOnlineSystem::Instance();
+  auto* upload = new CFSOnlineServer;
+  upload->kind = 100;
+  upload->host = u"127.0.0.1";
+  upload->port = server.Port();
+  system->mServerList->mRecords.push_back(upload);
+  system->mLoggedIn = 1;
+  system->mChildLock = 0x30;
+  system->SetPublishing(1, "jungle", nullptr);
+  auto requests = [&](uint16_t type) {
+    int n = 0;
+    for (const kit::LoomRequest& r : server.Requests()) n += r.type == type;
+    return n;
+  };
+  const std::string park = CFSOnlineSystem::ReturnUploadFilename();
+  const std::string host = kvl::HostPathForWriting(park);
+  ASSERT_FALSE(host.empty());
+  fs::create_directories(fs::path(host).parent_path());
+  kvl::test::LogCapture log;
+
+  gRoadUploadFailed = -1;
+  system->RequestUpload(park.c_str(), 7, u"Pier", u"A pier", 0, AfterRoadUpload, nullptr);
+  EXPECT_EQ(gRoadUploadFailed, 1) << log.Text();
+  EXPECT_EQ(UI_QueuedErrorRows(), std::vector<int32_t>{55});
+  EXPECT_EQ(system->mUploadActive, 0);
+  EXPECT_EQ(system->AreWeLoggedIn(), 1) << "a player logged in before stays logged in";
+  UI_ClearErrors();
+
+  // The file is there for the record and gone when the grant comes.
+  std::ofstream(host, std::ios::binary) << "park";
+  gRoadUploadFailed = -1;
+  system->RequestUpload(park.c_str(), 7, u"Pier", u"A pier", 0, AfterRoadUpload, nullptr);
+  ASSERT_EQ(gRoadUploadFailed, -1);
+  fs::remove(host);
+  ASSERT_TRUE(FramesUntil([] { return gRoadUploadFailed >= 0; }, 8000)) << log.Text();
+  EXPECT_EQ(gRoadUploadFailed, 1);
+  EXPECT_EQ(UI_QueuedErrorRows(), std::vector<int32_t>{55});
+  EXPECT_EQ(requests(200), 1) << "only the second publish sent its record";
+  EXPECT_EQ(requests(201), 0) << "no park bytes went";
+  EXPECT_EQ(system->mUploadConnection, nullptr);
+}
+
+// A park that cannot be saved is not published: the player is told, the upload file of an earlier
+// publish is not left to go in its place, and the game is not marked as publishing.
+TEST_F(OnlineRoad, AParkThatCannotBeSavedIsNotPublished) {
+  CFSOnlineSystem* system = CFSOnlineSystem::Instance();
+  const std::string park = CFSOnlineSystem::ReturnUploadFilename();
+  const std::string host = kvl::HostPathForWriting(park);
+  ASSERT_FALSE(host.empty()) << park;
+  fs::create_directories(fs::path(host).parent_path());
+  std::ofstream(host, std::ios::binary) << "an earlier park";
+  fs::create_directories(host + ".part");  // the save cannot write its temporary file
+  kvl::test::LogCapture log;
+  EXPECT_FALSE(Online_PublishPark());
+  EXPECT_EQ(system->mPublishing, 0);
+  EXPECT_FALSE(fs::exists(host)) << "the earlier park is not left to be uploaded";
+  EXPECT_EQ(UI_QueuedErrorRows(), std::vector<int32_t>{0}) << "one message, told in words";
+  EXPECT_TRUE(log.Has("online: the park to publish could not be saved as")) << log.Text();
+  fs::remove_all(host + ".part");
 }
 
 }  // namespace online_test

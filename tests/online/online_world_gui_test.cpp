@@ -214,4 +214,32 @@ TEST_F(OnlineWorldRoad, APublishedParksLayoutGoesToTheServerForTheChosenCity) {
   EXPECT_EQ(log.find("secret-pw"), std::string::npos);
 }
 
+// The same publish when the layout cannot be saved (a folder stands at the save's temporary name):
+// the player stays in the park and is told, no publish panel opens, nothing reaches the server and
+// the upload file of an earlier publish is not left to go in the park's place.
+TEST_F(OnlineWorldRoad, AParkThatCannotBeSavedIsNotPublished) {
+  const fs::path upload = dir_ / "data" / "saves" / "eur" / "save" / "users" / "1Kit" / "jungle" / "upload.LAYS";
+  fs::create_directories(upload.parent_path());
+  std::ofstream(upload, std::ios::binary) << "an earlier park";
+  fs::create_directories(upload.string() + ".part");
+  const std::vector<std::string> script = {
+      "--click", "415,37@20", "--key",  "esc@30",     "--click", "320,12@34",   "--type",  "ann@38",
+      "--key",   "tab@42",    "--type", "secret-pw\\r@44", "--click", "603,269@80", "--click", "45,372@90",
+      "--key",   "esc@170",   "--click", "320,70@173", "--click", "443,176@176"};
+  const kvl::test::ChildResult r = Play(200, script, 1);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  const size_t failed = log.find("online: the park to publish could not be saved as");
+  ASSERT_NE(failed, std::string::npos) << log;
+  EXPECT_NE(log.find("interface: message box up: The park could not be saved", failed), std::string::npos) << log;
+  EXPECT_EQ(log.find("interface: publish panel up"), std::string::npos) << log;
+  // The park is left only when the run stops.
+  const size_t stopped = log.find("platform: stopping after 200 passes", failed);
+  ASSERT_NE(stopped, std::string::npos) << log;
+  EXPECT_GT(log.find("debug: level left after ", failed), stopped) << "the player stays in the park\n" << log;
+  EXPECT_EQ(Requests(200), 0) << log;
+  EXPECT_EQ(Requests(201), 0) << log;
+  EXPECT_FALSE(fs::exists(upload));
+}
+
 }  // namespace

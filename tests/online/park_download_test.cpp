@@ -529,6 +529,31 @@ TEST_F(ParkDownloadTest, AFailedRenameKeepsWhatIsThereAndNoPart) {
   EXPECT_FALSE(fs::exists(local + ".part"));
 }
 
+// A link planted at the temporary name, pointing outside: the park is not written through it, the
+// file outside keeps its bytes and no park is placed.
+TEST_F(ParkDownloadTest, ALinkPlantedAtThePartNameIsNotWrittenThrough) {
+  const std::string park = KitPark();
+  const std::string local = Local(kPark);
+  const fs::path outside = dir / "outside.txt";
+  std::ofstream(outside) << "mine";
+  fs::create_symlink(outside, local + ".part");
+  LogCapture log;
+  FtpScript server;
+  server.Start([&](FtpScript& s) {
+    s.Login();
+    s.Serve(std::to_string(park.size()), park);
+    s.Finish();
+  });
+  ftp::SetPort(server.port());
+  ftp::Connect(this, "anonymous", "x");
+  ftp::Download(this, kPark, local);
+  ASSERT_TRUE(WaitResults(2));
+  EXPECT_EQ(Results()[1], (Result{3, 52}));
+  EXPECT_TRUE(log.Has("online ftp: could not write " + local + ".part")) << log.Text();
+  EXPECT_EQ(ReadFile(outside), "mine");
+  EXPECT_FALSE(fs::exists(local));
+}
+
 TEST_F(ParkDownloadTest, EndMidTransferDeliversNothing) {
   const std::string park = KitPark();
   std::atomic<bool> retr{false};

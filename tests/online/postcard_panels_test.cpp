@@ -252,14 +252,38 @@ TEST_F(Postcards, LoggedInThePostcardGoesToTheBackEndAtOnce) {
   ASSERT_EQ(::stat(gPostcardTempFolder.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 
-  // A back end that refuses: one error, nothing queued.
+  // A back end that refuses: one error, and the card waits in the outbox as a logged-out one does.
   mail_->takes = false;
   TakePicture();
   CreatePostcardPanel();
   Type(kPostcardAddressId, u"a@b.c");
   PressSend();
   EXPECT_EQ(Errors(), std::vector<int32_t>{58});
-  EXPECT_EQ(UserInfo()->mOutbox.QueueCount(), 0u);
+  ASSERT_EQ(UserInfo()->mOutbox.Queue(), std::vector<uint32_t>{0});
+  EXPECT_NE(Read(Box() / "00000000.dat").find("\na@b.c\n"), std::string::npos);
+}
+
+// The program ships no mail service: logged in, the connection is refused at once. The player is
+// told the card did not go, and the card is kept in the outbox for a later send.
+TEST_F(Postcards, LoggedInWithoutAMailServiceTheCardWaitsInTheOutbox) {
+  LogIn();
+  online::SetBackend(nullptr);
+  mail_ = nullptr;
+  service_ = nullptr;
+  CreatePostcardPanel();
+  Type(kPostcardSubjectId, u"Hi");
+  Type(kPostcardAddressId, u"a@b.c;d@e.f");
+  const size_t posted = CMessageCentre::Get()->posted.size();
+  PressSend();
+  EXPECT_EQ(gPostcardPanel, nullptr);
+  EXPECT_EQ(Errors(), std::vector<int32_t>{57});
+  ASSERT_EQ(UserInfo()->mOutbox.Queue(), std::vector<uint32_t>{0});
+  const std::string data = Read(Box() / "00000000.dat");
+  EXPECT_NE(data.find("ann@example.test\nHi\na@b.c\nd@e.f\n"), std::string::npos) << data;
+  EXPECT_TRUE(fs::is_regular_file(Box() / "00000000.jpg"));
+  const auto& after = CMessageCentre::Get()->posted;
+  ASSERT_GT(after.size(), posted);
+  EXPECT_EQ(after.back().value, 8);
 }
 
 TEST_F(Postcards, WithoutMailTheLoginRefusesThePanel) {

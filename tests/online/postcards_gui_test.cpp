@@ -121,4 +121,31 @@ TEST_F(PostcardRoad, APostcardWaitsInTheOutboxUntilAnOnlineLogin) {
   EXPECT_EQ(kvl::test::ReadFile(Outbox() / "outbox.dat"), "0\n\n\n0\n");
 }
 
+// Logged in online, with no mail service in the program: the card cannot go, the player is told
+// and the card waits in the outbox as a logged-out one does. The login (slot 20, lobby menu 40 and
+// 46, name, Tab, password and Return), the news panel's OK (603, 269) at 80, Return picks the island
+// at 90; the park runs by 140, and the postcard is asked for and sent as above, 60 passes later.
+TEST_F(PostcardRoad, LoggedInACardThatCannotGoWaitsInTheOutbox) {
+  fs::create_directories(dir_ / "tmp");
+  const std::vector<std::string> script = {
+      "--click", "415,37@20",   "--key",   "esc@40",      "--click", "320,12@46",    "--type",  "ann@50",
+      "--key",   "tab@56",      "--type",  "secret-pw\\r@58", "--click", "603,269@80", "--key",   "return@90",
+      "--hold",  "ctrl@148-151", "--key",  "p@149",       "--click", "551,172@156",  "--click", "415,272@159",
+      "--type",  "ann@b.c@161", "--click", "600,241@176"};
+  const kvl::test::ChildResult r = Play(190, script, true);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  const size_t authorised = log.find("ONLINE LOGIN: Authorization OK");
+  ASSERT_NE(authorised, std::string::npos) << log;
+  const size_t panel = log.find("interface: postcard panel up", authorised);
+  ASSERT_NE(panel, std::string::npos) << log;
+  const size_t kept = log.find("postcard: not sent; kept in the outbox", panel);
+  ASSERT_NE(kept, std::string::npos) << log;
+  EXPECT_NE(log.find("interface: message box up", panel), std::string::npos) << "the player is told\n" << log;
+  ASSERT_TRUE(fs::is_regular_file(Outbox() / "00000000.dat")) << log;
+  EXPECT_NE(kvl::test::ReadFile(Outbox() / "00000000.dat").find("\nann@b.c\n"), std::string::npos);
+  EXPECT_TRUE(fs::is_regular_file(Outbox() / "00000000.jpg"));
+  EXPECT_EQ(kvl::test::ReadFile(Outbox() / "outbox.dat"), "0\n\n\n0\n");
+}
+
 }  // namespace

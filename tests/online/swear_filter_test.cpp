@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,106 @@ TEST(SwearFilter, MasksBadWordsByTheirMode) {
     std::u16string text = c.text;
     EXPECT_EQ(filter.Filter(text, c.mask), c.found) << std::string(c.text.begin(), c.text.end());
     EXPECT_EQ(text, c.expected) << std::string(c.text.begin(), c.text.end());
+  }
+}
+
+// The filter as a plain search of every word through the whole line, with no shortcut: what the
+// filter must answer for every line.
+bool PlainFilter(const SwearFilter& filter, std::u16string& text, bool mask) {
+  auto blank = [](char16_t c) { return c < 256 && (gSwearWctypeMap[c] & 0x6) != 0; };
+  bool found = false;
+  const size_t n = text.size();
+  for (const std::u16string& entry : filter.mBadWords) {
+    if (entry.empty()) continue;
+    const char16_t mode = entry[0];
+    const std::u16string pattern = (mode == u' ' || mode == u'*') ? entry.substr(1) : entry;
+    if (pattern.empty()) continue;
+    size_t search = 0;
+    while (search < n) {
+      const char16_t* hit = stristr(text.c_str() + search, pattern.c_str());
+      if (!hit) break;
+      const size_t m = static_cast<size_t>(hit - text.c_str());
+      size_t check = m;
+      if (mode == u' ' && m != search && !blank(text[m - 1])) {
+        search = m + pattern.size();
+        continue;
+      }
+      if (mode != u' ' && mode != u'*')
+        while (check > search && !blank(text[check - 1])) --check;
+      bool allowed = false;
+      for (const std::u16string& ok : filter.mAllowedWords) {
+        std::u16string at = text.substr(check, ok.size()), word = ok;
+        for (char16_t& c : at) c = c >= u'A' && c <= u'Z' ? c + 32 : c;
+        for (char16_t& c : word) c = c >= u'A' && c <= u'Z' ? c + 32 : c;
+        allowed = allowed || (!ok.empty() && at == word);
+      }
+      if (allowed) {
+        search = m + pattern.size();
+        continue;
+      }
+      found = true;
+      size_t from = m, to = m + pattern.size();
+      if (mode != u'*') {
+        from = check;
+        to = m;
+        while (to < n && !blank(text[to])) ++to;
+      }
+      if (mask)
+        for (size_t i = from; i < to; ++i) text[i] = u'*';
+      search = mode == u'*' || to <= m ? m + pattern.size() : to;
+    }
+  }
+  return found;
+}
+
+// Real chat: word lists of every mode, lines of letters, digits, stars and blanks in both cases.
+TEST(SwearFilter, AnswersAsAPlainSearchOnRandomLines) {
+  std::mt19937 random(11);
+  const std::u16string letters = u"abcdeABCDE*1 \t";
+  auto word = [&](size_t length) {
+    std::u16string w;
+    for (size_t i = 0; i < length; ++i) w += letters[random() % letters.size()];
+    return w;
+  };
+  for (int list = 0; list < 40; ++list) {
+    SwearFilter filter;
+    for (int i = 0; i < 30; ++i) {
+      std::u16string w = word(1 + random() % 4);
+      const char16_t modes[3] = {u' ', u'*', u'x'};
+      if (i % 3 != 2) w.insert(w.begin(), modes[i % 3]);
+      filter.mBadWords.push_back(w);
+    }
+    filter.mAllowedWords = {word(2), word(3)};
+    for (int line = 0; line < 50; ++line) {
+      const std::u16string text = word(1 + random() % 120);
+      for (bool mask : {true, false}) {
+        std::u16string got = text, expected = text;
+        const bool plain = PlainFilter(filter, expected, mask);
+        ASSERT_EQ(filter.Filter(got, mask), plain) << list << " " << line;
+        ASSERT_EQ(got, expected) << list << " " << line;
+      }
+    }
+  }
+}
+
+// A hostile line from another player: words that begin with a blank, which once held the search at
+// one place for ever, and a few thousand units of hits for every word. It ends at once, as the
+// plain search says.
+TEST(SwearFilter, AHostileLineEndsQuickly) {
+  SwearFilter filter;
+  filter.mBadWords = {u"\tab", u"  ab", u"a", u"*a", u" a", u"a b", u"*\t"};
+  for (int i = 0; i < 500; ++i) filter.mBadWords.push_back(u"ab" + std::u16string(1 + i % 7, u'a'));
+  filter.mAllowedWords = {u"aa", u"ab"};
+  std::u16string line;
+  while (line.size() < 4000) line += u"a\tab  ab a b aaaaab ";
+  for (bool mask : {true, false}) {
+    std::u16string text = line, expected = line;
+    const auto start = std::chrono::steady_clock::now();
+    const bool found = filter.Filter(text, mask);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_EQ(found, PlainFilter(filter, expected, mask));
+    EXPECT_EQ(text, expected);
   }
 }
 
