@@ -177,11 +177,13 @@ void InfoWriter::Hold(int32_t* use_count, std::function<void()> release_list) {
   auto texts = std::make_shared<std::vector<void*>>(std::move(blocks));
   records.clear();
   blocks.clear();
-  HeldLists().push_back(HeldList{use_count, [area, texts, release_list] {
+  HeldLists().push_back(HeldList{use_count,
+                                 [area, texts, release_list] {
                                    for (void* block : *texts) ArenaFree(block);
                                    texts->clear();
                                    release_list();
-                                 }});
+                                 },
+                                 texts});
 }
 
 std::vector<HeldList>& HeldLists() {
@@ -189,13 +191,22 @@ std::vector<HeldList>& HeldLists() {
   return held;
 }
 
-void SweepHeldLists() {
+void SweepHeldLists() { SweepHeldLists(SIZE_MAX); }
+
+void SweepHeldLists(size_t blocks) {
   std::vector<HeldList>& held = HeldLists();
   for (size_t i = 0; i < held.size();) {
     if (*held[i].useCount > 1) {
       ++i;
       continue;
     }
+    // The newest blocks first, a share at a time; the list goes once its texts are gone.
+    std::vector<void*>& texts = *held[i].texts;
+    for (; blocks > 0 && !texts.empty(); --blocks) {
+      ArenaFree(texts.back());
+      texts.pop_back();
+    }
+    if (!texts.empty()) return;
     held[i].release();
     held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
   }

@@ -146,10 +146,14 @@ struct HeldList {
   int32_t* useCount;
   // Frees the list's arena blocks and the list object; removing the entry frees the records.
   std::function<void()> release;
+  // The arena blocks of its texts, which a sweep with a budget frees a share of at a time.
+  std::shared_ptr<std::vector<void*>> texts;
 };
 std::vector<HeldList>& HeldLists();
 // Releases every held list whose use count is 1 or less.
 void SweepHeldLists();
+// The same, freeing at most `blocks` text blocks (a list of many rows goes over several sweeps).
+void SweepHeldLists(size_t blocks);
 
 template <typename T>
 void* GiveList(InfoWriter& writer, int32_t count, int32_t stamp) {

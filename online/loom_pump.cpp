@@ -391,7 +391,7 @@ void Pump() {
   if (kvl::FixedClock()) AwaitForThePass();
   std::vector<std::pair<const void*, std::shared_ptr<Owner>>> pass(Owners().begin(), Owners().end());
   for (auto& [key, owner] : pass) Serve(key, *owner);
-  lists::SweepHeldLists();
+  lists::SweepHeldLists(kListCellsPerPass);
   ftp::Pump();
 }
 

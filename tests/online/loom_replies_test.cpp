@@ -151,6 +151,22 @@ TEST_F(LoomReplies, APassDoesBoundedWork) {
   EXPECT_EQ(Calls()[1].list_count, 1);
   EXPECT_GE(passes, static_cast<int>(size_t{kRows} * 2 / loom::kListCellsPerPass));
   std::printf("the %u-row list took %d passes, the longest %.2f ms\n", kRows, passes, longest);
+
+  // Once the game is done with it, its 524,000 texts are freed over several passes too.
+  const size_t held = lists::HeldLists().size();
+  for (auto& list : lists::HeldLists()) *list.useCount = 1;
+  int sweeps = 0;
+  longest = 0;
+  while (!lists::HeldLists().empty() && sweeps < 1000) {
+    const auto start = std::chrono::steady_clock::now();
+    loom::Pump();
+    longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    ++sweeps;
+  }
+  EXPECT_EQ(held, 2u);
+  EXPECT_TRUE(lists::HeldLists().empty());
+  EXPECT_GE(sweeps, static_cast<int>(size_t{kRows} * 2 / loom::kListCellsPerPass));
+  std::printf("its texts were freed over %d passes, the longest %.2f ms\n", sweeps, longest);
 }
 
 TEST_F(LoomReplies, AdvertisedHostsFromServerDetails) {
