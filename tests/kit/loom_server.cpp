@@ -191,6 +191,10 @@ void LoomServer::TopUpFlood(Client& client) {
     client.flood_queued += push.size();
     --client.flood_left;
   }
+  if (client.flood_left == 0 && !client.after_flood.empty()) {
+    client.out += client.after_flood;
+    client.after_flood.clear();
+  }
 }
 
 void LoomServer::Reply(Client& client, const LoomRequest& request) {
@@ -201,6 +205,12 @@ void LoomServer::Reply(Client& client, const LoomRequest& request) {
     push.type = 302;
     push.payload = Push();
     bytes += push.Bytes();
+  }
+  if (switches_.flood_first && switches_.flood_headers > 0 && client.replies == 0) {
+    ++client.replies;
+    client.flood_left = switches_.flood_headers;
+    client.after_flood = bytes;
+    return;
   }
   ++client.replies;
   if (switches_.out_of_order && client.replies == 1) {
@@ -214,7 +224,8 @@ void LoomServer::Reply(Client& client, const LoomRequest& request) {
     client.holding = false;
   }
   if (switches_.close_after >= 0 && client.replies >= switches_.close_after) client.close_when_written = true;
-  if (switches_.flood_headers > 0 && client.replies == 1) client.flood_left = switches_.flood_headers;
+  if (switches_.flood_headers > 0 && !switches_.flood_first && client.replies == 1)
+    client.flood_left = switches_.flood_headers;
 }
 
 // Every whole request in the input.

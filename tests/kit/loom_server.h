@@ -39,6 +39,7 @@ struct LoomServerSwitches {
   // After its first reply a connection gets this many header-only chat pushes (302, no payload)
   // behind it, as fast as it reads them, or until it closes.
   uint64_t flood_headers = 0;
+  bool flood_first = false;  // the flood goes before the first reply instead, which follows it
 };
 
 class LoomServer {
@@ -81,6 +82,7 @@ class LoomServer {
     bool holding = false;
     uint64_t flood_left = 0;    // pushes still to be queued
     uint64_t flood_queued = 0;  // flood bytes in out, which go out after the reply
+    std::string after_flood;    // flood_first: the first reply
   };
   void TopUpFlood(Client& client);
   void Loop();

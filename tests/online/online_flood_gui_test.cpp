@@ -1,7 +1,7 @@
 // A server that floods the game with header-only replies, where the player meets it:
 // kvl_launcher_kit under Xvfb in the kit's lobby logs in against the loopback server, whose every
-// connection gets eight million empty chat pushes behind its first reply. The line over its cap ends
-// with the server error the game shows, the memory stays flat, the log stays within its limit with
+// connection gets eight million empty chat pushes before its first reply. The line over its cap ends
+// and the game shows its server error, the memory stays flat, the log stays within its limit with
 // the repeated lines counted, and the game plays every pass it was given. Nothing is sent anywhere
 // but 127.0.0.1.
 #include <gtest/gtest.h>
@@ -18,7 +18,6 @@
 #include "tests/kit/lobby_files.h"
 #include "tests/kit/loom_server.h"
 #include "tests/support/child_process.h"
-#include "tests/support/frame_shots.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -30,6 +29,7 @@ constexpr uint64_t kFlood = 8000000;
 kvl::kit::LoomServerSwitches Flooding() {
   kvl::kit::LoomServerSwitches switches;
   switches.flood_headers = kFlood;
+  switches.flood_first = true;
   return switches;
 }
 
@@ -73,7 +73,7 @@ class OnlineFloodRoad : public testing::Test {
 };
 
 // The login of the login road test (a click on the kit player's slot, the lobby menu's log-in row,
-// a name and a password); the login connection and the news connection each get the flood.
+// a name and a password); the login's reply never comes through the flood.
 TEST_F(OnlineFloodRoad, AHeaderOnlyFloodEndsTheLineAndTheGameGoesOn) {
   constexpr int kFrames = 160;
   const std::vector<std::string> args = {
@@ -104,8 +104,11 @@ TEST_F(OnlineFloodRoad, AHeaderOnlyFloodEndsTheLineAndTheGameGoesOn) {
               static_cast<unsigned long long>(server_.FloodWritten()), before_flood, most_rss, hwm, log.size(),
               r.err.size());
 
-  // The connection that took the flood ended over its cap and said so; the game heard of the end.
-  EXPECT_NE(log.find("ended: the replies waiting for the game passed 4096"), std::string::npos) << log.substr(0, 20000);
+  // The connection that took the flood ended over its cap and said so; the game showed its error.
+  const size_t ended = log.find("ended: the replies waiting for the game passed 4096");
+  ASSERT_NE(ended, std::string::npos) << log.substr(0, 20000);
+  EXPECT_NE(log.find("interface: message box up", ended), std::string::npos) << log.substr(ended, 20000);
+  EXPECT_EQ(log.find("ONLINE LOGIN: Authorization OK"), std::string::npos);
   EXPECT_GE(server_.FloodsCutShort(), 1) << "the client left a flood before its end";
   EXPECT_LT(server_.FloodWritten(), kFlood / 4);
 
@@ -120,10 +123,9 @@ TEST_F(OnlineFloodRoad, AHeaderOnlyFloodEndsTheLineAndTheGameGoesOn) {
   ASSERT_GT(before_flood, 0);
   EXPECT_LT(hwm - before_flood, 48 * 1024) << "KiB";
 
-  // Every pass was played: the frames go on after the flood up to the last one.
-  EXPECT_NE(log.find("--frames " + std::to_string(kFrames)), std::string::npos);
-  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "frames");
-  EXPECT_GE(frames.size(), 2u);
+  // Every pass was played: frames were drawn after the flood, up to the last pass.
+  EXPECT_NE(log.find("(pass " + std::to_string(kFrames) + ")", ended), std::string::npos);
+  EXPECT_NE(log.find("stopping after " + std::to_string(kFrames) + " passes", ended), std::string::npos);
 }
 
 }  // namespace
