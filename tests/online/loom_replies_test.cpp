@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/arena.h"
@@ -108,7 +109,10 @@ TEST_F(LoomReplies, APassDoesBoundedWork) {
   std::string flood;
   for (size_t i = 0; i < loom::kMostQueuedReplies + 100; ++i) flood += push.Bytes();
   script->Feed(flood);
-  ASSERT_TRUE(loom::AwaitSettled(5000));  // the line ended over its cap
+  // The line ends over its cap (a look at "quiet" could come before the thread saw the bytes).
+  const loom::Line& line = *loom::Find(&chat)->line;
+  for (int i = 0; i < 2500 && !line.finished.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(line.finished.load());
   int passes = 0;
   for (size_t before = 0; Calls().size() < loom::kMostQueuedReplies + 1 && passes < 100; ++passes) {
     loom::Pump();
@@ -134,6 +138,8 @@ TEST_F(LoomReplies, APassDoesBoundedWork) {
       kit::ListReply(12, kit::kLanguageSignature).Row(std::string(size_t{kRows} * 4, '\0')).Count(kRows).Bytes();
   ASSERT_LE(languages.size(), loom::kLargestReply);
   const std::string themes = kit::ListReply(8, kit::kThemeSignature).Row(kit::ThemeRow(1, u"a", u"b", u"c")).Bytes();
+  // The answers come once both requests are sent, as a server's would.
+  ASSERT_TRUE(script->WaitFor([](const kit::TransportScript& s) { return s.sent.size() >= 2 * loom::kHeaderSize; }, 5000));
   script->Feed(kit::ReplyFrame(1100, 0, 10, languages) + kit::ReplyFrame(1100, 0, 11, themes));
   ASSERT_TRUE(loom::AwaitSettled(5000));
   passes = 0;
