@@ -97,12 +97,13 @@ TEST_F(OnlineFloodRoad, AHeaderOnlyFloodEndsTheLineAndTheGameGoesOn) {
         most_rss = std::max(most_rss, rss);
         hwm = std::max(hwm, StatusKiB(pid, "VmHWM:"));
       });
-  ASSERT_EQ(r.exitCode, 0) << r.err.substr(0, 4000);
   const std::string log = Log();
   std::printf("flood: %llu pushes written before the client left; RSS before the flood %ld KiB, most %ld KiB, "
               "high-water mark %ld KiB; log %zu bytes, stderr %zu bytes\n",
               static_cast<unsigned long long>(server_.FloodWritten()), before_flood, most_rss, hwm, log.size(),
               r.err.size());
+
+  ASSERT_EQ(r.exitCode, 0) << r.err.substr(0, 4000);
 
   // The connection that took the flood ended over its cap and said so; the game showed its error.
   const size_t ended = log.find("ended: the replies waiting for the game passed 4096");
