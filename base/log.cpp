@@ -1,5 +1,6 @@
 // The log's entry points: the file and standard error, every byte scrubbed.
 #include "base/log.h"
+#include "base/log_keeper.h"
 
 #include <unistd.h>
 
@@ -7,7 +8,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <string_view>
 
 #include "base/scrub.h"
 
@@ -104,13 +107,19 @@ class Out {
       if (n <= 0) break;  // the log has nowhere to report its own trouble
       done += static_cast<size_t>(n);
     }
+    written_ += done;
     used_ = 0;
+  }
+  size_t Written() {
+    Flush();
+    return written_;
   }
 
  private:
   int fd_;
   char bytes_[kOutBuffer];
   size_t used_ = 0;
+  size_t written_ = 0;
 };
 
 // The text from `from` to `to`, split at the breaks (offsets counted from `base`).
@@ -126,9 +135,10 @@ void PutLines(Out& out, const char* text, size_t from, size_t to, size_t base, c
 }
 
 // One message to the file, scrubbed, its outside control bytes escaped, its own line breaks and
-// trailing newlines kept. In one write when it fits, so lines of several writers do not mix.
-void FileLine(int fd, const char* prefix, size_t prefixLen, const char* text, size_t textLen,
-              const Breaks* breaks = nullptr) {
+// trailing newlines kept. In one write when it fits, so lines of several writers do not mix. The
+// bytes written.
+size_t FileLine(int fd, const char* prefix, size_t prefixLen, const char* text, size_t textLen,
+                const Breaks* breaks = nullptr) {
   const size_t kept = WithoutTrailingNewlines(text, textLen);
   Out out(fd);
   if (prefixLen + textLen <= kLineBuffer - 1) {
@@ -142,28 +152,130 @@ void FileLine(int fd, const char* prefix, size_t prefixLen, const char* text, si
   }
   for (size_t i = kept; i < textLen; ++i) out.Put('\n');
   out.Put('\n');
+  return out.Written();
+}
+
+std::atomic<LogKeeper*> gKeeper{nullptr};
+
+// One lock for the file's messages and one for standard error's: each guards its repeat count, and
+// the file's also its keeper's cuts.
+std::mutex& FileLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::mutex& ErrLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// The last message of one destination and its copies in a row.
+struct Repeats {
+  std::string last;
+  bool any = false;
+  int written = 0;       // copies written after the first
+  uint64_t counted = 0;  // copies only counted
+};
+Repeats gFileRepeats;
+Repeats gErrRepeats;
+
+std::string RepeatLine(uint64_t count) {
+  return "(the line above was repeated " + std::to_string(count) + (count == 1 ? " more time)" : " more times)");
+}
+
+// Whether the message is a copy to count rather than write; `report` gets a count line to write
+// first, or stays empty.
+bool Counted(Repeats& r, std::string_view message, std::string& report) {
+  report.clear();
+  if (r.any && message == r.last) {
+    if (r.written + 1 < kRepeatsWritten) {
+      ++r.written;
+      return false;
+    }
+    if (++r.counted >= kRepeatReport) {
+      report = RepeatLine(r.counted);
+      r.counted = 0;
+    }
+    return true;
+  }
+  if (r.counted != 0) report = RepeatLine(r.counted);
+  r.last.assign(message);
+  r.any = true;
+  r.written = 0;
+  r.counted = 0;
+  return false;
+}
+
+std::string KeyOf(const char* prefix, size_t prefixLen, const char* text, size_t textLen) {
+  std::string key;
+  key.reserve(prefixLen + 1 + textLen);
+  key.append(prefix, prefixLen).append(1, '\0').append(text, textLen);
+  return key;
+}
+
+// One message to the file, counted when it repeats the last one, around the keeper's calls.
+void ToFile(const char* prefix, size_t prefixLen, const char* text, size_t textLen, const Breaks* breaks = nullptr) {
+  std::lock_guard<std::mutex> hold(FileLock());
+  const int fd = gLogFileFd.load();
+  if (fd < 0) return;
+  std::string report;
+  const bool counted = Counted(gFileRepeats, KeyOf(prefix, prefixLen, text, textLen), report);
+  if (counted && report.empty()) return;
+  LogKeeper* keeper = gKeeper.load();
+  if (keeper) keeper->BeforeWrite(fd);
+  size_t bytes = 0;
+  if (!report.empty()) bytes += FileLine(fd, "", 0, report.data(), report.size());
+  if (!counted) bytes += FileLine(fd, prefix, prefixLen, text, textLen, breaks);
+  if (keeper) keeper->AfterWrite(fd, bytes);
+}
+
+void ToErr(const char* prefix, const char* text) {
+  std::lock_guard<std::mutex> hold(ErrLock());
+  std::string report;
+  const bool counted = Counted(gErrRepeats, KeyOf(prefix, strlen(prefix), text, strlen(text)), report);
+  if (!report.empty()) fprintf(stderr, "%s\n", report.c_str());
+  if (!counted) fprintf(stderr, "%s%s\n", prefix, text);
 }
 
 // A formatted line with a prefix, to the file and standard error.
 void FormattedLine(const char* prefix, const char* text, const Breaks& breaks) {
-  const int fd = gLogFileFd.load();
-  if (fd >= 0) FileLine(fd, prefix, strlen(prefix), text, strlen(text), &breaks);
-  fprintf(stderr, "%s%s\n", prefix, text);
+  ToFile(prefix, strlen(prefix), text, strlen(text), &breaks);
+  ToErr(prefix, text);
 }
 
 }  // namespace
 
+void SetLogKeeper(LogKeeper* keeper) {
+  std::lock_guard<std::mutex> hold(FileLock());
+  gKeeper.store(keeper);
+}
+
+void FlushLogRepeats() {
+  {
+    std::lock_guard<std::mutex> hold(FileLock());
+    const int fd = gLogFileFd.load();
+    if (gFileRepeats.counted != 0 && fd >= 0) {
+      const std::string report = RepeatLine(gFileRepeats.counted);
+      LogKeeper* keeper = gKeeper.load();
+      if (keeper) keeper->BeforeWrite(fd);
+      const size_t bytes = FileLine(fd, "", 0, report.data(), report.size());
+      if (keeper) keeper->AfterWrite(fd, bytes);
+    }
+    gFileRepeats = Repeats{};
+  }
+  std::lock_guard<std::mutex> hold(ErrLock());
+  if (gErrRepeats.counted != 0) fprintf(stderr, "%s\n", RepeatLine(gErrRepeats.counted).c_str());
+  gErrRepeats = Repeats{};
+}
+
 void LogToFile(const char* prefix, const char* text) {
-  const int fd = gLogFileFd.load();
-  if (fd < 0) return;
   if (!prefix) prefix = "";
   if (!text) text = "";
-  FileLine(fd, prefix, strlen(prefix), text, strlen(text));
+  ToFile(prefix, strlen(prefix), text, strlen(text));
 }
 
 void LogLine(const char* prefix, const char* text) {
   LogToFile(prefix, text);
-  fprintf(stderr, "%s%s\n", prefix ? prefix : "", text ? text : "");
+  ToErr(prefix ? prefix : "", text ? text : "");
 }
 
 void Log(const char* format, ...) {
@@ -185,9 +297,8 @@ void LogRawF(const char* format, ...) {
   va_end(args);
   size_t len = strlen(text);
   if (len > 0 && text[len - 1] == '\n') text[--len] = '\0';
-  const int fd = gLogFileFd.load();
-  if (fd >= 0) FileLine(fd, "", 0, text, len, &breaks);
-  fprintf(stderr, "%s\n", text);
+  ToFile("", 0, text, len, &breaks);
+  ToErr("", text);
 }
 
 void LogFileF(const char* format, ...) {
@@ -198,9 +309,7 @@ void LogFileF(const char* format, ...) {
   va_start(args, format);
   FormatWithBreaks(text, kLineBuffer, format, args, breaks);
   va_end(args);
-  const int fd = gLogFileFd.load();
-  if (fd < 0) return;
-  FileLine(fd, "", 0, text, strlen(text), &breaks);
+  ToFile("", 0, text, strlen(text), &breaks);
 }
 
 }  // namespace kvl

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "base/log_keeper.h"
 #include "base/run_header.h"
 
 namespace kvl {
@@ -232,6 +233,91 @@ std::string WithoutRunHeaders(const std::string& text) {
   return out;
 }
 
+// Keeps the open log within its limit while the program runs. Every process of ours that writes the
+// log holds a shared lock on "launcher.log.lock" for each message; a process whose message took the
+// file past the limit takes that lock exclusively (so no line of any of them is being written), cuts
+// the file to its newest lines through a temporary file and a rename, as the opening does, and puts
+// the new file in place of its descriptor. The others find their file unlinked before their next
+// message and open the new one.
+class RunningKeeper : public LogKeeper {
+ public:
+  void Start(const fs::path& path) {
+    Stop();
+    path_ = path;
+    lock_ = OpenOwnFile(path.string() + ".lock", O_RDWR | O_CREAT);
+  }
+  void Stop() {
+    if (lock_ >= 0) close(lock_);
+    lock_ = -1;
+    path_.clear();
+  }
+  void BeforeWrite(int fd) override {
+    shared_ = lock_ >= 0 && FlockRetrying(lock_, LOCK_SH) == 0;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return;
+    if (st.st_nlink == 0 && TakeNewFile(fd) && fstat(fd, &st) != 0) return;
+    size_ = static_cast<uint64_t>(st.st_size);
+  }
+  void AfterWrite(int fd, size_t bytes) override {
+    if (shared_) flock(lock_, LOCK_UN);
+    shared_ = false;
+    size_ += bytes;
+    if (size_ > kLogFileLimit && lock_ >= 0) Cut(fd);
+  }
+  uint64_t cuts = 0;
+
+ private:
+  // The file now at the log's name in place of the descriptor's; false when there is none.
+  bool TakeNewFile(int fd) {
+    std::string error;
+    const int fresh = OpenLog(path_, error);
+    if (fresh < 0) return false;
+    FlockRetrying(fresh, LOCK_SH | LOCK_NB);
+    const bool ok = dup2(fresh, fd) >= 0;
+    close(fresh);
+    return ok;
+  }
+  void Cut(int fd) {
+    // Another process's message holds the shared lock only while it writes; one stopped in the middle
+    // of its write must not stop this one, so the cut waits a little and is tried again later.
+    bool exclusive = false;
+    for (int attempt = 0; attempt < 50 && !exclusive; ++attempt) {
+      exclusive = flock(lock_, LOCK_EX | LOCK_NB) == 0;
+      if (!exclusive) usleep(1000);
+    }
+    if (!exclusive) return;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_nlink == 0) {
+      TakeNewFile(fd);  // another process cut it first
+    } else if (fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > kLogFileLimit) {
+      std::string text;
+      uint64_t skipped = 0;
+      if (ReadNewestLines(fd, static_cast<uint64_t>(st.st_size), kLogReadWindow, text, skipped)) {
+        size_t removed = 0;
+        std::string kept = TrimLog(text, kLogKeptWhenCut, &removed);
+        if (skipped + removed != 0) {
+          int work = dup(fd);
+          if (work >= 0 && Rewrite(path_, work, kept)) {
+            // The new file holds the log's exclusive lock from its writing: a shared one, as every
+            // process holds the log while it runs.
+            if (dup2(work, fd) >= 0) FlockRetrying(fd, LOCK_SH);
+            ++cuts;
+          }
+          if (work >= 0) close(work);
+        }
+      }
+    }
+    flock(lock_, LOCK_UN);
+  }
+
+  fs::path path_;
+  int lock_ = -1;
+  bool shared_ = false;
+  uint64_t size_ = 0;
+};
+
+RunningKeeper gKeeper;
+
 }  // namespace
 
 bool ReadNewestLines(int fd, uint64_t size, uint64_t window, std::string& text, uint64_t& skipped) {
@@ -439,6 +525,9 @@ bool OpenLogFile(const fs::path& folder, const std::string& versionText, int arg
   if (fd < 0) return false;
 
   const int64_t pid = getpid();
+  FlushLogRepeats();
+  SetLogKeeper(nullptr);
+  gKeeper.Stop();
   const int old = gLogFileFd.exchange(-1);
   if (old >= 0) close(old);  // before locking: our own earlier descriptor would hold a shared lock
   gPath.clear();
@@ -531,10 +620,15 @@ bool OpenLogFile(const fs::path& folder, const std::string& versionText, int arg
   if (numberLock >= 0) close(numberLock);
   const int previous = gLogFileFd.exchange(fd);
   if (previous >= 0 && previous != fd) close(previous);
+  gKeeper.Start(path);
+  SetLogKeeper(&gKeeper);
   return true;
 }
 
 void CloseLogFile() {
+  FlushLogRepeats();
+  SetLogKeeper(nullptr);
+  gKeeper.Stop();
   const int fd = gLogFileFd.exchange(-1);
   if (fd >= 0) close(fd);
   gPath.clear();
@@ -547,5 +641,7 @@ const std::string& LogFilePath() { return gPath; }
 int LogRunNumber() { return gRun; }
 
 const std::string& LogRunTag() { return gRunTag; }
+
+uint64_t LogCutsWhileRunning() { return gKeeper.cuts; }
 
 }  // namespace kvl

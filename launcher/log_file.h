@@ -27,6 +27,11 @@ const std::string& LogRunTag();
 // The log file's size limit, and the most of its end that opening reads.
 inline constexpr size_t kLogFileLimit = 5000000;
 inline constexpr size_t kLogReadWindow = 64000000;
+// While the program runs, a message that takes the file past its limit cuts it to its newest lines
+// of at most this size, so that the next cut is a megabyte of lines away.
+inline constexpr size_t kLogKeptWhenCut = 4000000;
+// The cuts made while this process ran (for the tests and the end of a run's log).
+uint64_t LogCutsWhileRunning();
 
 // The text to keep of a log so that it fits `limit`, cut where a run begins when it can be.
 std::string TrimLog(std::string_view text, size_t limit, size_t* removed = nullptr);

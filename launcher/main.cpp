@@ -18,6 +18,7 @@
 #include "launcher/app_identity.h"
 #include "launcher/command_line.h"
 #include "base/log.h"
+#include "base/log_keeper.h"
 #include "launcher/log_file.h"
 #include "launcher/program.h"
 #include "launcher/startup.h"
@@ -29,6 +30,7 @@ using namespace kvl::launcher;
 
 void LogExitAtExit() {
   if (gExitLogged.exchange(1) != 0) return;
+  kvl::FlushLogRepeats();
   const std::string text = "exit: through exit() (its code is not known here)" + kvl::LogRunTag();
   kvl::LogToFile("", text.c_str());
 }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "base/log_keeper.h"
 #include "launcher/log_file.h"
 #include "launcher/process.h"
 
@@ -45,6 +46,7 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
 
 void WriteExitLineOnce(int code) {
   if (gExitLogged.exchange(1) != 0) return;
+  FlushLogRepeats();  // the count of a line repeated at the end, on standard error too
   LogFileF("exit: code %d%s", code, LogRunTag().c_str());
 }
 

@@ -68,6 +68,16 @@ void Send(const ChatHandle* handle, uint32_t code, const std::vector<ChatToken>&
     kvl::Log("online: chat: command 0x%x not sent: the connection is gone", code);
 }
 
+// A secret's token, its text written once into the storage the request wipes: no temporary or
+// moved-from string holds a copy (a short text is copied, not handed over, when a string moves).
+void PutSecretWide(ChatToken& token, const uint32_t* holder) {
+  token.kind = ChatToken::Wide;
+  if (!holder || *holder == 0 || !Readable(*holder)) return;
+  const uint32_t n = kvl::slots::Length(*holder);
+  token.wide.reserve(n);
+  token.wide.assign(kvl::slots::WideText(*holder), n);
+}
+
 void SendByNumber(uint32_t number, uint32_t code, const std::vector<ChatToken>& tokens, void* context) {
   Send(static_cast<const ChatHandle*>(online_callee::HandleToPointer(number)), code, tokens, context);
 }
@@ -159,7 +169,16 @@ void ChatDtor(ChatHandle* handle, int16_t flag) {
 
 void ChatCreatePlayer(ChatHandle* handle, const uint32_t* name, int32_t customer, int32_t player, const uint32_t* password,
                       void* context) {
-  Send(handle, 0, {Wide(name), Number(customer), Wide(password), Number(player)}, context);
+  // Room for all four first, so that the tokens never move (a move would copy a short password).
+  std::vector<kvl::online::loom::ChatToken> tokens;
+  tokens.reserve(4);
+  tokens.push_back(Wide(name));
+  tokens.push_back(Number(customer));
+  chat::PutSecretWide(tokens.emplace_back(), password);
+  tokens.push_back(Number(player));
+  if (!handle || handle->connected == 0) return kvl::online::loom::WipeTokens(tokens);
+  if (kvl::online::loom::ChatRequestSecret(handle, 0, tokens, context) == 0)
+    kvl::Log("online: chat: command 0x%x not sent: the connection is gone", 0u);
 }
 
 void ChatSetHearingRange(ChatHandle* handle, uint32_t range, void* context) {

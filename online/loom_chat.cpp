@@ -24,7 +24,20 @@ ChatToken RawToken(const unsigned char* from, const unsigned char* end) {
 }  // namespace
 
 std::vector<unsigned char> ChatPayload(uint32_t code, const std::vector<ChatToken>& tokens) {
-  std::vector<unsigned char> out(4);
+  // The whole size first: the bytes are written once, into the storage a secret's request wipes,
+  // and no grown-out-of copy is left behind in freed memory.
+  size_t size = 4;
+  for (const ChatToken& token : tokens) {
+    if (token.kind == ChatToken::Wide) {
+      size += 1 + 2 * token.wide.size() + 2;
+    } else {
+      size += 1 + token.narrow.size() + 1;
+      for (char c : token.narrow) size += static_cast<unsigned char>(c) == kTerminator;
+    }
+  }
+  std::vector<unsigned char> out;
+  out.reserve(size);
+  out.resize(4);
   PutU32(out.data(), code);
   for (const ChatToken& token : tokens) {
     if (token.kind == ChatToken::Wide) {
@@ -53,6 +66,24 @@ uint32_t ChatRequest(const void* handle, uint32_t code, const std::vector<ChatTo
   Owner* owner = Find(handle);
   if (!owner || owner->kind != Kind::Chat) return 0;
   return Queue(*owner, kChatRequest, 0, ChatPayload(code, tokens), context);
+}
+
+uint32_t ChatRequestSecret(const void* handle, uint32_t code, std::vector<ChatToken>& tokens, void* context) {
+  uint32_t n = 0;
+  if (Owner* owner = Find(handle); owner && owner->kind == Kind::Chat) {
+    std::vector<unsigned char> payload = ChatPayload(code, tokens);
+    n = Queue(*owner, kChatRequest, 0, payload, context);
+    Wipe(payload.data(), payload.size());
+  }
+  WipeTokens(tokens);
+  return n;
+}
+
+void WipeTokens(std::vector<ChatToken>& tokens) {
+  for (ChatToken& token : tokens) {
+    Wipe(token.narrow.data(), token.narrow.size());
+    Wipe(token.wide.data(), token.wide.size() * sizeof(char16_t));
+  }
 }
 
 bool ChatParse(const unsigned char* bytes, size_t length, int32_t& code, std::vector<ChatToken>& tokens) {

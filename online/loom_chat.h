@@ -29,6 +29,12 @@ std::vector<unsigned char> ChatPayload(uint32_t code, const std::vector<ChatToke
 // Sends one chat command on the chat connection of the handle; the request number, or 0 when the
 // handle names no chat connection (nothing is sent then).
 uint32_t ChatRequest(const void* handle, uint32_t code, const std::vector<ChatToken>& tokens, void* context);
+// The same for a command that carries a secret: the payload's bytes are wiped once the request
+// holds them, and so are the tokens' texts (left in place, their sizes kept, every unit zero),
+// whether or not anything was sent. The request's own bytes are wiped once sent (loom_lines.h).
+uint32_t ChatRequestSecret(const void* handle, uint32_t code, std::vector<ChatToken>& tokens, void* context);
+// Zeroes every token's text in place.
+void WipeTokens(std::vector<ChatToken>& tokens);
 // Decodes a received payload. Never fails; false only when the token limit cut the parse short.
 bool ChatParse(const unsigned char* bytes, size_t length, int32_t& code, std::vector<ChatToken>& tokens);
 

@@ -101,7 +101,7 @@ bool Complete(Line& line, Reading& r) {
   reply.status = r.current.status;
   reply.request = r.current.request;
   reply.payload = std::move(r.payload);
-  line.queued_bytes += reply.payload.size();
+  line.queued_bytes += QueuedCost(reply.payload.size());
   line.replies.push_back(std::move(reply));
   line.got_reply = true;
   line.receiving.exchange(0);
@@ -127,8 +127,13 @@ bool StartReply(Line& line, Reading& r) {
   r.push = r.current.type == kChatPush;
   {
     std::lock_guard<std::mutex> hold(line.mutex);
-    // A game that stops taking replies must not let a pushing server fill the memory.
-    if (line.queued_bytes + r.current.length > kMostQueuedReplyBytes) {
+    // A game that stops taking replies must not let a pushing server fill the memory, with large
+    // replies or with many small ones.
+    if (line.replies.size() >= kMostQueuedReplies) {
+      Ended(line, "the replies waiting for the game passed " + std::to_string(kMostQueuedReplies));
+      return false;
+    }
+    if (line.queued_bytes + QueuedCost(r.current.length) > kMostQueuedReplyBytes) {
       Ended(line, "the replies waiting for the game passed 16 MiB");
       return false;
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "online/loom_chat.h"
+#include "online/loom_frame.h"
 #include "online/loom_transport.h"
 
 namespace kvl::online::loom {
@@ -68,7 +69,7 @@ struct Line {
   std::string host;
   uint16_t port = 0;
   bool got_reply = false;
-  // Payload bytes of the replies waiting for the pump (under the mutex).
+  // Bytes of the replies waiting for the pump, each with its header (under the mutex).
   size_t queued_bytes = 0;
   // Set by the line's thread while it is connected and finds nothing to read or send, cleared
   // before it reads what arrived; finished once the thread is done. A pass on the fixed clock
@@ -78,6 +79,9 @@ struct Line {
 
   ~Line();
 };
+
+// A reply the pump is handing over across passes (loom_pump.cpp).
+struct Serving;
 
 // One open connection; touched only by the main thread.
 class Owner {
@@ -100,6 +104,8 @@ class Owner {
   int32_t customer_id = 0;
   std::u16string password;
   ChatCallback chat_callback = nullptr;
+  // The reply the pump has begun handing over and not finished (a long list takes several passes).
+  std::shared_ptr<Serving> serving;
 };
 
 // The one online server; empty means none is configured.
@@ -129,8 +135,13 @@ uint32_t Queue(Owner& owner, uint16_t type, uint16_t param, const std::vector<un
 // A line with a request outstanding and no byte moved for this long ends. 30 s; tests shorten it.
 void SetIdleMs(int milliseconds);
 int IdleMs();
-// The replies waiting for the pump on one line may hold this many payload bytes.
+// The replies waiting for the pump on one line may be this many, and hold this many bytes with
+// their headers: a line that would pass either ends, so that a server cannot fill the memory with
+// replies the game has not taken yet, however small.
+inline constexpr size_t kMostQueuedReplies = 4096;
 inline constexpr size_t kMostQueuedReplyBytes = size_t{16} << 20;
+// What a reply counts for against kMostQueuedReplyBytes.
+inline size_t QueuedCost(size_t payload) { return kHeaderSize + payload; }
 
 // Whether the line owes the game nothing: its thread has finished, or every request it was
 // handed is answered and nothing that arrived is left unread. Main thread.

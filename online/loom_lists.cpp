@@ -102,12 +102,12 @@ const unsigned char* ReadRow(std::vector<Cell>& cells, const std::vector<uint32_
   return at > end ? nullptr : at;
 }
 
-size_t Step(const std::string& signature) { return signature.find(',') != std::string::npos ? 3 : 2; }
+size_t SignatureStep(const std::string& signature) { return signature.find(',') != std::string::npos ? 3 : 2; }
 
 // The expected codes must open the received signature, two characters at a time.
 bool SignatureFits(const char* expected, const std::string& received) {
   const size_t expected_length = std::strlen(expected);
-  const size_t step = Step(received);
+  const size_t step = SignatureStep(received);
   size_t r = 0;
   for (size_t e = 0; e < expected_length; e += 3, r += step) {
     if (r + 2 > received.size()) return false;
@@ -177,11 +177,13 @@ void InfoWriter::Hold(int32_t* use_count, std::function<void()> release_list) {
   auto texts = std::make_shared<std::vector<void*>>(std::move(blocks));
   records.clear();
   blocks.clear();
-  HeldLists().push_back(HeldList{use_count, [area, texts, release_list] {
+  HeldLists().push_back(HeldList{use_count,
+                                 [area, texts, release_list] {
                                    for (void* block : *texts) ArenaFree(block);
                                    texts->clear();
                                    release_list();
-                                 }});
+                                 },
+                                 texts});
 }
 
 std::vector<HeldList>& HeldLists() {
@@ -189,13 +191,22 @@ std::vector<HeldList>& HeldLists() {
   return held;
 }
 
-void SweepHeldLists() {
+void SweepHeldLists() { SweepHeldLists(SIZE_MAX); }
+
+void SweepHeldLists(size_t blocks) {
   std::vector<HeldList>& held = HeldLists();
   for (size_t i = 0; i < held.size();) {
     if (*held[i].useCount > 1) {
       ++i;
       continue;
     }
+    // The newest blocks first, a share at a time; the list goes once its texts are gone.
+    std::vector<void*>& texts = *held[i].texts;
+    for (; blocks > 0 && !texts.empty(); --blocks) {
+      ArenaFree(texts.back());
+      texts.pop_back();
+    }
+    if (!texts.empty()) return;
     held[i].release();
     held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
   }
@@ -305,65 +316,89 @@ const Query kQueries[12] = {
     {12, 9, "LanguageInfo", 8, "uz,uz", 2, LanguageRow, GiveList<LanguageInfo>},
 };
 
-ListAnswer DecodeList(uint16_t status, uint32_t request, const unsigned char* payload, size_t size) {
-  if (size < 4) return {true, -1, nullptr};
+ListDecoding::ListDecoding(uint16_t status, const unsigned char* payload, size_t size) {
+  done_ = true;
+  if (size < 4) {
+    answer_ = {true, -1, nullptr};
+    return;
+  }
   const uint32_t query_id = GetU32(payload);
-  uint32_t row_count = 0;
-  int32_t stamp = 0;
   std::string signature;
-  const unsigned char* rows = nullptr;
-  const unsigned char* rows_end = nullptr;
   const void* zero = size > 16 ? std::memchr(payload + 16, 0, size - 16) : nullptr;
   if (status != 3 && zero) {
-    row_count = GetU32(payload + 4);
+    row_count_ = GetU32(payload + 4);
     const uint32_t rows_length = GetU32(payload + 8);
-    stamp = static_cast<int32_t>(GetU32(payload + 12));
+    stamp_ = static_cast<int32_t>(GetU32(payload + 12));
     const auto* signature_end = static_cast<const unsigned char*>(zero);
     signature.assign(reinterpret_cast<const char*>(payload + 16), static_cast<size_t>(signature_end - payload - 16));
-    rows = signature_end + 1;
-    rows_end = rows + std::min<size_t>(rows_length, static_cast<size_t>(payload + size - rows));
+    at_ = signature_end + 1;
+    end_ = at_ + std::min<size_t>(rows_length, static_cast<size_t>(payload + size - at_));
   }
-  if (query_id == 100 || query_id == 101) return {true, row_count != 0 ? 0 : -1, nullptr};
-  const Query* query = nullptr;
+  if (query_id == 100 || query_id == 101) {
+    answer_ = {true, row_count_ != 0 ? 0 : -1, nullptr};
+    return;
+  }
   for (const Query& q : kQueries)
     if (q.id == query_id) {
-      query = &q;
+      query_ = &q;
       break;
     }
-  if (!query) return {};
-  if (row_count == 0 || !SignatureFits(query->signature, signature)) return {true, query->code, nullptr};
+  if (!query_) return;
+  answer_ = {true, query_->code, nullptr};
+  if (row_count_ == 0 || !SignatureFits(query_->signature, signature)) return;
 
   // The decoder reads the table's columns; any further columns are checked and passed over.
-  std::vector<Cell> cells;
-  std::vector<uint32_t> more;
   size_t known = 0;
-  const size_t step = Step(signature);
+  const size_t step = SignatureStep(signature);
   for (size_t at = 0; at < signature.size(); at += step) {
     const uint32_t code = at + 1 < signature.size() ? CodeType(signature.c_str() + at) : 0;
     if (code == 0) continue;
     ++known;
-    if (cells.size() < query->columns) {
-      cells.emplace_back();
-      cells.back().code = code;
+    if (cells_.size() < query_->columns) {
+      cells_.emplace_back();
+      cells_.back().code = code;
     } else {
-      more.push_back(code);
+      more_.push_back(code);
     }
   }
-  if (known < query->columns) return {true, query->code, nullptr};
+  if (known < query_->columns) return;
+  writer_ = std::make_unique<InfoWriter>(query_->record_size, 0);
+  done_ = false;
+}
 
-  size_t n = 0;
-  {
-    std::vector<Cell> scratch = cells;
-    for (const unsigned char* at = rows; n < row_count && (at = ReadRow(scratch, more, at, rows_end));) ++n;
+ListDecoding::~ListDecoding() = default;
+
+bool ListDecoding::Step(size_t& budget) {
+  if (done_) return true;
+  const size_t cost = cells_.size() + more_.size();
+  // At least one row a step, however many columns it has, so that every step moves on.
+  for (bool first = true; rows_ < row_count_ && (first || budget >= cost); first = false) {
+    budget -= std::min(budget, cost);
+    const unsigned char* next = ReadRow(cells_, more_, at_, end_);
+    if (!next) {
+      row_count_ = static_cast<uint32_t>(rows_);  // the table's rows end here
+      break;
+    }
+    writer_->records.resize((rows_ + 1) * writer_->record_size + 8);
+    query_->decode(*writer_, rows_, cells_);
+    at_ = next;
+    ++rows_;
   }
-  InfoWriter writer(query->record_size, n);
-  const unsigned char* at = rows;
-  for (size_t row = 0; row < n; ++row) {
-    at = ReadRow(cells, more, at, rows_end);
-    query->decode(writer, row, cells);
-  }
-  (void)request;
-  return {true, query->code, query->give(writer, static_cast<int32_t>(n), stamp)};
+  if (rows_ < row_count_) return false;
+  answer_ = {true, query_->code, query_->give(*writer_, static_cast<int32_t>(rows_), stamp_)};
+  done_ = true;
+  return true;
+}
+
+ListAnswer ListDecoding::Answer() const { return answer_; }
+
+size_t ListDecoding::Rows() const { return rows_; }
+
+ListAnswer DecodeList(uint16_t status, uint32_t /*request*/, const unsigned char* payload, size_t size) {
+  ListDecoding decoding(status, payload, size);
+  size_t budget = SIZE_MAX;
+  decoding.Step(budget);
+  return decoding.Answer();
 }
 
 }  // namespace kvl::online::lists

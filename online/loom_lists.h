@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -145,10 +146,14 @@ struct HeldList {
   int32_t* useCount;
   // Frees the list's arena blocks and the list object; removing the entry frees the records.
   std::function<void()> release;
+  // The arena blocks of its texts, which a sweep with a budget frees a share of at a time.
+  std::shared_ptr<std::vector<void*>> texts;
 };
 std::vector<HeldList>& HeldLists();
 // Releases every held list whose use count is 1 or less.
 void SweepHeldLists();
+// The same, freeing at most `blocks` text blocks (a list of many rows goes over several sweeps).
+void SweepHeldLists(size_t blocks);
 
 template <typename T>
 void* GiveList(InfoWriter& writer, int32_t count, int32_t stamp) {
@@ -183,6 +188,35 @@ struct ListAnswer {
 };
 // A city reply of type 1100 whose status is 0, 3 or 7 and above.
 ListAnswer DecodeList(uint16_t status, uint32_t request, const unsigned char* payload, size_t size);
+
+// The same decoding a part at a time, so that a long list does not hold one pass of the main loop:
+// each step decodes rows until its budget of cells is spent (a row costs its columns), and at least
+// one row. The payload must stay in place until the decoding is done.
+class ListDecoding {
+ public:
+  ListDecoding(uint16_t status, const unsigned char* payload, size_t size);
+  ~ListDecoding();
+  ListDecoding(const ListDecoding&) = delete;
+  ListDecoding& operator=(const ListDecoding&) = delete;
+  // Takes what it used from the budget; true once the answer is ready.
+  bool Step(size_t& budget);
+  // Ready once Step said so (the list is handed over then, with a use count of 2).
+  ListAnswer Answer() const;
+  size_t Rows() const;
+
+ private:
+  ListAnswer answer_;
+  bool done_ = false;
+  const Query* query_ = nullptr;
+  std::vector<Cell> cells_;
+  std::vector<uint32_t> more_;
+  const unsigned char* at_ = nullptr;
+  const unsigned char* end_ = nullptr;
+  uint32_t row_count_ = 0;
+  int32_t stamp_ = 0;
+  size_t rows_ = 0;
+  std::unique_ptr<InfoWriter> writer_;
+};
 
 template <typename T>
 ccReceivedList<T>* InfoWriter::Give(int32_t count, int32_t stamp) {

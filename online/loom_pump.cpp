@@ -94,6 +94,12 @@ void AnswerNews(const Owner& owner, const Reply& reply, void* context) {
   }
 }
 
+// Whether a city reply is a list to decode (over as many passes as it takes).
+bool IsListToDecode(const Reply& reply) {
+  return reply.type == kListReply && reply.status != 1 && reply.status != 2 && reply.status != 4 &&
+         reply.status != 5 && reply.status != 6;
+}
+
 void AnswerCity(const Owner& owner, const Reply& reply, void* context) {
   if (reply.type == kEndNotice) return Call(owner, -4, reply.request, context);
   if (reply.type == kFailed) return Call(owner, -5, reply.request, context);
@@ -109,12 +115,8 @@ void AnswerCity(const Owner& owner, const Reply& reply, void* context) {
       return Call(owner, 7, reply.request, context);
     case 6:
       return Call(owner, 8, reply.request, context);
-    default: {
-      const lists::ListAnswer answer =
-          lists::DecodeList(reply.status, reply.request, reply.payload.data(), reply.payload.size());
-      if (answer.call) Call(owner, answer.code, reply.request, context, answer.list);
-      return;
-    }
+    default:
+      return;  // a list: see Serving
   }
 }
 
@@ -223,53 +225,90 @@ void AwaitForThePass() {
   Log("online: answers still awaited after %d ms; the fixed clock goes on without them", limit);
 }
 
+}  // namespace
+
+// A list reply being decoded over several passes, with what its callback needs.
+struct Serving {
+  Reply reply;
+  void* context = nullptr;
+  std::unique_ptr<lists::ListDecoding> decoding;
+};
+
+namespace {
+
+// Goes on with the owner's list; true once it is answered (or the owner let go of it).
+bool GoOn(Owner& owner, size_t& cells) {
+  Serving& serving = *owner.serving;
+  if (!serving.decoding->Step(cells)) return false;
+  const lists::ListAnswer answer = serving.decoding->Answer();
+  const std::shared_ptr<Serving> done = std::move(owner.serving);
+  if (answer.call && !owner.released) Call(owner, answer.code, done->reply.request, done->context, answer.list);
+  return true;
+}
+
+void Answer(const void* key, Owner& owner, Reply reply, size_t& cells) {
+  void* context = nullptr;
+  if (reply.request != 0) {
+    const auto found = owner.pending.find(reply.request);
+    if (found != owner.pending.end()) {
+      context = found->second;
+      owner.pending.erase(found);
+    }
+  }
+  Log("online: %s reply type %u status %u to request %u (%zu bytes)", KindName(owner.kind), unsigned{reply.type},
+      unsigned{reply.status}, reply.request, reply.payload.size());
+  if (reply.type == kEndNotice && reply.unreachable)
+    Unreachable().fetch_add(1);
+  else
+    Unreachable().exchange(0);
+  switch (owner.kind) {
+    case Kind::Login:
+      return AnswerLogin(owner, reply, context);
+    case Kind::News:
+      return AnswerNews(owner, reply, context);
+    case Kind::City:
+      if (IsListToDecode(reply)) {
+        auto serving = std::make_shared<Serving>();
+        serving->reply = std::move(reply);
+        serving->context = context;
+        serving->decoding = std::make_unique<lists::ListDecoding>(
+            serving->reply.status, serving->reply.payload.data(), serving->reply.payload.size());
+        owner.serving = std::move(serving);
+        GoOn(owner, cells);
+        return;
+      }
+      return AnswerCity(owner, reply, context);
+    case Kind::Upload:
+      return AnswerUpload(owner, reply, context);
+    case Kind::Chat:
+      return AnswerChat(key, owner, reply, context);
+    case Kind::Vote:
+      return AnswerVote(owner, reply, context);
+  }
+}
+
+// Hands the owner's replies to the game, at most kRepliesPerPass of them and list rows worth
+// kListCellsPerPass cells; the rest wait for the next pass, in order.
 void Serve(const void* key, Owner& owner) {
   Line& line = *owner.line;
-  std::deque<Reply> replies;
   std::list<std::string> log_lines;
   {
     std::lock_guard<std::mutex> hold(line.mutex);
-    replies.swap(line.replies);
     log_lines.swap(line.log_lines);
-    line.queued_bytes = 0;
   }
   for (const std::string& text : log_lines) Log("%s", text.c_str());
-  for (const Reply& reply : replies) {
-    if (owner.released) break;
-    void* context = nullptr;
-    if (reply.request != 0) {
-      const auto found = owner.pending.find(reply.request);
-      if (found != owner.pending.end()) {
-        context = found->second;
-        owner.pending.erase(found);
-      }
+  size_t cells = kListCellsPerPass;
+  if (owner.serving && !GoOn(owner, cells)) return;
+  for (size_t served = 0; served < kRepliesPerPass && !owner.released && !owner.serving; ++served) {
+    Reply reply;
+    {
+      std::lock_guard<std::mutex> hold(line.mutex);
+      if (line.replies.empty()) return;
+      reply = std::move(line.replies.front());
+      line.replies.pop_front();
+      line.queued_bytes -= std::min(line.queued_bytes, QueuedCost(reply.payload.size()));
     }
-    Log("online: %s reply type %u status %u to request %u (%zu bytes)", KindName(owner.kind), unsigned{reply.type},
-        unsigned{reply.status}, reply.request, reply.payload.size());
-    if (reply.type == kEndNotice && reply.unreachable)
-      Unreachable().fetch_add(1);
-    else
-      Unreachable().exchange(0);
-    switch (owner.kind) {
-      case Kind::Login:
-        AnswerLogin(owner, reply, context);
-        break;
-      case Kind::News:
-        AnswerNews(owner, reply, context);
-        break;
-      case Kind::City:
-        AnswerCity(owner, reply, context);
-        break;
-      case Kind::Upload:
-        AnswerUpload(owner, reply, context);
-        break;
-      case Kind::Chat:
-        AnswerChat(key, owner, reply, context);
-        break;
-      case Kind::Vote:
-        AnswerVote(owner, reply, context);
-        break;
-    }
+    Answer(key, owner, std::move(reply), cells);
   }
 }
 
@@ -306,6 +345,8 @@ LoginInfo LoginRecord(const unsigned char* payload, size_t size) {
 }
 
 void UpdateAdvertised(const unsigned char* payload, size_t size, std::map<std::string, std::string>& hosts) {
+  // An empty reply's payload is null, which the byte functions must not be handed even for no bytes.
+  if (!payload || size == 0) return;
   const void* zero = std::memchr(payload, 0, size);
   const std::string text(reinterpret_cast<const char*>(payload),
                          zero ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - payload) : size);
@@ -350,7 +391,7 @@ void Pump() {
   if (kvl::FixedClock()) AwaitForThePass();
   std::vector<std::pair<const void*, std::shared_ptr<Owner>>> pass(Owners().begin(), Owners().end());
   for (auto& [key, owner] : pass) Serve(key, *owner);
-  lists::SweepHeldLists();
+  lists::SweepHeldLists(kListCellsPerPass);
   ftp::Pump();
 }
 

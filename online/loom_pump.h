@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -52,6 +53,12 @@ inline constexpr const char* kUnreachableText =
 // after FixedClockWaitMs, and the pump then waits no more until everything has settled again.
 void Pump();
 
+// One pass hands each connection's game at most this many replies, and decodes list rows worth at
+// most this many cells (a row costs its columns, and a started list at least one row a pass): a
+// long list or a flood of replies is spread over passes rather than holding one frame.
+inline constexpr size_t kRepliesPerPass = 256;
+inline constexpr size_t kListCellsPerPass = 16384;
+
 // The longest wait of a pass on the fixed clock: 20 s; tests shorten it.
 void SetFixedClockWaitMs(int milliseconds);
 int FixedClockWaitMs();
@@ -76,6 +83,12 @@ void UpdateAdvertised(const unsigned char* payload, size_t size, std::map<std::s
 namespace ftp {
 // The park download's results, delivered on the main thread.
 void Pump();
+
+// One pass hands each connection's game at most this many replies, and decodes list rows worth at
+// most this many cells (a row costs its columns, and a started list at least one row a pass): a
+// long list or a flood of replies is spread over passes rather than holding one frame.
+inline constexpr size_t kRepliesPerPass = 256;
+inline constexpr size_t kListCellsPerPass = 16384;
 }  // namespace ftp
 
 }  // namespace kvl::online::loom

@@ -7,6 +7,7 @@
 #include "host/string_words.h"
 #include "base/log.h"
 #include "online/loom_chat.h"
+#include "online/loom_frame.h"
 #include "online/chat_calls.h"
 #include "online/online_control.h"
 #include "online/online_shims.h"
@@ -18,13 +19,21 @@ class Word {
  public:
   explicit Word(const std::u16string& text) : word_(kvl::slots::MakeWide(text.data(), static_cast<uint32_t>(text.size()))) {}
   explicit Word(const std::string& text) : word_(kvl::slots::MakeNarrow(text.data(), static_cast<uint32_t>(text.size()))) {}
-  ~Word() { kvl::slots::Release(&word_); }
+  // A word holding a secret: its text is zeroed before the word is freed.
+  Word(const std::u16string& text, bool secret) : Word(text) { secret_ = secret; }
+  ~Word() {
+    if (secret_ && kvl::slots::IsLive(word_))
+      kvl::online::loom::Wipe(const_cast<char16_t*>(kvl::slots::WideText(word_)),
+                              kvl::slots::Length(word_) * sizeof(char16_t));
+    kvl::slots::Release(&word_);
+  }
   Word(const Word&) = delete;
   Word& operator=(const Word&) = delete;
   const uint32_t* get() const { return &word_; }
 
  private:
   uint32_t word_;
+  bool secret_ = false;
 };
 
 ChatHandle* HandleOf(uint32_t word) { return static_cast<ChatHandle*>(online_callee::HandleToPointer(word)); }
@@ -49,7 +58,7 @@ class ServiceLink final : public OnlineChatLink {
   void ChatDestroy(uint32_t chat) override { online_callee::ChatDtor(HandleOf(chat), 1); }
   void ChatCreatePlayer(uint32_t chat, const std::u16string& name, int32_t customer, int32_t player,
                         const std::u16string& password) override {
-    const Word n(name), p(password);
+    const Word n(name), p(password, true);
     online_callee::ChatCreatePlayer(HandleOf(chat), n.get(), customer, player, p.get(), nullptr);
   }
   void ChatSetPlayerData(uint32_t chat, int32_t avatar) override { init_callee::ChatSetPlayerData(chat, avatar, nullptr); }

@@ -16,6 +16,7 @@
 #include "host/string_words.h"
 #include "base/log.h"
 #include "online/ip_system.h"
+#include "online/loom_frame.h"
 #include "online/online_system.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
@@ -143,9 +144,16 @@ void COnlineControl::InitClient() {
   if (!mChat || !link.ChatConnect(mChat, mChatHost.c_str(), gOnlineConfig.chatPort, ChatCallbackFn)) {
     KellsUtilities::UDebug("ONLINE CHAT: connection failed!\n");
   } else {
+    // The password's copy is written once into storage that is wiped after the call.
     const char16_t* password = online->GetLoginPassword();
-    link.ChatCreatePlayer(mChat, mOwnName, online->GetLoginCustomerID(), online->GetLoginPlayerID(),
-                          password ? std::u16string(password) : std::u16string());
+    std::u16string secret;
+    if (password) {
+      const size_t n = std::char_traits<char16_t>::length(password);
+      secret.reserve(n);
+      secret.assign(password, n);
+    }
+    link.ChatCreatePlayer(mChat, mOwnName, online->GetLoginCustomerID(), online->GetLoginPlayerID(), secret);
+    kvl::online::loom::Wipe(secret.data(), secret.size() * sizeof(char16_t));
   }
   mGotoInProgress = 0;
 }

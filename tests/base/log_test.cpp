@@ -1,4 +1,5 @@
 #include "base/log.h"
+#include "base/log_keeper.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,9 +19,11 @@ class LogFileTest : public testing::Test {
     path_ = dir_ / "launcher.log";
     fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     ASSERT_GE(fd_, 0);
+    kvl::FlushLogRepeats();  // no earlier test's line counts as repeated here
     kvl::gLogFileFd = fd_;
   }
   void TearDown() override {
+    kvl::FlushLogRepeats();
     kvl::gLogFileFd = -1;
     close(fd_);
   }
@@ -132,6 +135,31 @@ TEST_F(LogFileTest, ControlBytesBeforePersonalDataAreScrubbedFirst) {
   testing::internal::GetCapturedStderr();
   kvl::gScrubIdentity.exchange(before);
   EXPECT_EQ(File(), want);
+}
+
+// A line that comes again and again is written a few times, then counted: the count is written
+// before the next other line, at every kRepeatReport copies and when the log is flushed, on the
+// file and on standard error alike.
+TEST_F(LogFileTest, RepeatedLinesAreCounted) {
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 10; ++i) kvl::Log("online: chat reply type %u", 302u);
+  kvl::Log("another");
+  kvl::Log("another");
+  const uint64_t many = kvl::kRepeatReport + 5 + kvl::kRepeatsWritten;
+  for (uint64_t i = 0; i < many; ++i) kvl::LogLine("same: ", "line");
+  kvl::FlushLogRepeats();
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string chat = "platform: online: chat reply type 302\n";
+  const std::string same = "same: line\n";
+  std::string want = chat + chat + chat + "(the line above was repeated 7 more times)\n" +
+                     "platform: another\nplatform: another\n" + same + same + same +
+                     "(the line above was repeated " + std::to_string(kvl::kRepeatReport) + " more times)\n" +
+                     "(the line above was repeated 5 more times)\n";
+  EXPECT_EQ(File(), want);
+  EXPECT_EQ(err, want);
+  // After a flush the same line starts afresh.
+  kvl::LogToFile("same: ", "line");
+  EXPECT_EQ(File(), want + same);
 }
 
 TEST(Log, WithoutAFileOnlyStandardErrorHearsIt) {

@@ -168,6 +168,35 @@ bool LoomServer::WaitForAllClosed(int milliseconds) const {
   });
 }
 
+uint64_t LoomServer::FloodWritten() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return flood_written_;
+}
+
+int LoomServer::FloodsCutShort() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return floods_cut_short_;
+}
+
+// Keeps at most 64 KiB of the flood waiting, so that the server's memory stays small whatever the
+// count asked.
+void LoomServer::TopUpFlood(Client& client) {
+  static const std::string push = [] {
+    Frame frame;
+    frame.type = 302;
+    return frame.Bytes();
+  }();
+  while (client.flood_left > 0 && client.out.size() < 65536) {
+    client.out += push;
+    client.flood_queued += push.size();
+    --client.flood_left;
+  }
+  if (client.flood_left == 0 && !client.after_flood.empty()) {
+    client.out += client.after_flood;
+    client.after_flood.clear();
+  }
+}
+
 void LoomServer::Reply(Client& client, const LoomRequest& request) {
   if (switches_.silent) return;
   std::string bytes = answer_ ? answer_(request) : AnswerByType(request, switches_);
@@ -176,6 +205,12 @@ void LoomServer::Reply(Client& client, const LoomRequest& request) {
     push.type = 302;
     push.payload = Push();
     bytes += push.Bytes();
+  }
+  if (switches_.flood_first && switches_.flood_headers > 0 && client.replies == 0) {
+    ++client.replies;
+    client.flood_left = switches_.flood_headers;
+    client.after_flood = bytes;
+    return;
   }
   ++client.replies;
   if (switches_.out_of_order && client.replies == 1) {
@@ -189,6 +224,8 @@ void LoomServer::Reply(Client& client, const LoomRequest& request) {
     client.holding = false;
   }
   if (switches_.close_after >= 0 && client.replies >= switches_.close_after) client.close_when_written = true;
+  if (switches_.flood_headers > 0 && !switches_.flood_first && client.replies == 1)
+    client.flood_left = switches_.flood_headers;
 }
 
 // Every whole request in the input.
@@ -237,6 +274,7 @@ void LoomServer::Loop() {
       char buffer[65536];
       const ssize_t n = recv(client.fd, buffer, sizeof buffer, 0);
       if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        if (client.flood_left > 0 || client.flood_queued > 0) ++floods_cut_short_;
         close(client.fd);
         client.fd = -1;
         changed_.notify_all();
@@ -247,10 +285,18 @@ void LoomServer::Loop() {
         Take(client);
         if (client.fd < 0) continue;
       }
+      TopUpFlood(client);
       if (!client.out.empty()) {
         const size_t piece = switches_.one_byte_writes ? 1 : client.out.size();
         const ssize_t sent = send(client.fd, client.out.data(), piece, MSG_NOSIGNAL);
-        if (sent > 0) client.out.erase(0, static_cast<size_t>(sent));
+        if (sent > 0) {
+          // The flood stands at the end of out: what went past the other bytes was flood.
+          const size_t other = client.out.size() - client.flood_queued;
+          const size_t flood = static_cast<size_t>(sent) > other ? static_cast<size_t>(sent) - other : 0;
+          client.flood_queued -= flood;
+          flood_written_ += flood / 20;
+          client.out.erase(0, static_cast<size_t>(sent));
+        }
         if (switches_.one_byte_writes) {
           // A pause between single bytes, so that they travel apart.
           hold.unlock();

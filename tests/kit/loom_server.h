@@ -36,6 +36,10 @@ struct LoomServerSwitches {
   bool one_byte_writes = false;   // every write is one byte
   bool push_after_reply = false;  // a chat push (302) follows every reply
   int vote_status = -1;           // -1: votes get type 0; else type 65535 with this status
+  // After its first reply a connection gets this many header-only chat pushes (302, no payload)
+  // behind it, as fast as it reads them, or until it closes.
+  uint64_t flood_headers = 0;
+  bool flood_first = false;  // the flood goes before the first reply instead, which follows it
 };
 
 class LoomServer {
@@ -57,6 +61,10 @@ class LoomServer {
   bool WaitForAccepted(int count, int milliseconds) const;
   // True once a connection was accepted and every one is closed by its client, all it sent read.
   bool WaitForAllClosed(int milliseconds) const;
+  // The flood's pushes written so far, over every connection, and its connections the client closed
+  // before the flood was all written.
+  uint64_t FloodWritten() const;
+  int FloodsCutShort() const;
 
   // The answer by type, as the server sends it with these switches.
   static std::string AnswerByType(const LoomRequest& request, const LoomServerSwitches& switches);
@@ -72,7 +80,11 @@ class LoomServer {
     bool close_when_written = false;
     std::string held;  // out_of_order: the first reply, sent after the second
     bool holding = false;
+    uint64_t flood_left = 0;    // pushes still to be queued
+    uint64_t flood_queued = 0;  // flood bytes in out, which go out after the reply
+    std::string after_flood;    // flood_first: the first reply
   };
+  void TopUpFlood(Client& client);
   void Loop();
   void Take(Client& client);
   void Reply(Client& client, const LoomRequest& request);
@@ -85,6 +97,8 @@ class LoomServer {
   std::vector<Client> clients_;
   std::vector<LoomRequest> requests_;
   int accepted_ = 0;
+  uint64_t flood_written_ = 0;
+  int floods_cut_short_ = 0;
   Answer answer_;
   bool stop_ = false;
   std::thread thread_;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "base/log_keeper.h"
 #include "base/run_header.h"
 #include "tests/support/temp_dir.h"
 
@@ -108,6 +109,71 @@ TEST_F(LogOpen, CutsToTheNewestRunsUnderTheLimit) {
   EXPECT_GT(kvl::RunNumberOf(log.substr(0, log.find('\n'))), 0);
   EXPECT_NE(log.find("\nlog: cut "), std::string::npos);
   EXPECT_FALSE(fs::exists(logs_ / "launcher.log.part"));
+}
+
+// The numbers of the lines "<who> line NNNNNN" in the log, in the order they stand.
+std::vector<int> LineNumbers(const std::string& log, const std::string& who) {
+  std::vector<int> numbers;
+  const std::string mark = who + " line ";
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1))
+    if (at == 0 || log[at - 1] == '\n') numbers.push_back(std::stoi(log.substr(at + mark.size(), 6)));
+  return numbers;
+}
+
+// While it runs the log keeps within its limit: the launcher and the game's own process write
+// distinct lines at once, more than twice the limit between them; the file ends under it with the
+// newest lines of both, none lost between the kept ones, and its run header on top.
+TEST_F(LogOpen, KeepsItsLimitWhileItRuns) {
+  ASSERT_TRUE(Open());
+  constexpr int kLines = 60000;
+  const std::string filler(90, '.');
+  constexpr int kTail = 100;  // the game's lines after the launcher's last
+  int go[2], done[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(go[1]);
+    close(done[1]);
+    const std::string folder = dir_.path().string();
+    const char* args[] = {"prog", "--from-launcher", folder.c_str()};
+    std::string error;
+    if (!kvl::OpenLogFile(logs_, "v9", 3, const_cast<char**>(args), error)) _exit(2);
+    char byte = 0;
+    (void)!read(go[0], &byte, 1);
+    for (int i = 0; i < kLines; ++i) kvl::LogFileF("game line %06d %s", i, filler.c_str());
+    (void)!read(done[0], &byte, 1);
+    for (int i = kLines; i < kLines + kTail; ++i) kvl::LogFileF("game line %06d %s", i, filler.c_str());
+    kvl::CloseLogFile();
+    _exit(0);
+  }
+  close(go[0]);
+  close(done[0]);
+  (void)!write(go[1], "x", 1);
+  for (int i = 0; i < kLines; ++i) kvl::LogFileF("launcher line %06d %s", i, filler.c_str());
+  (void)!write(done[1], "x", 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(go[1]);
+  close(done[1]);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  kvl::LogToFile("", "the last line");
+  EXPECT_GE(kvl::LogCutsWhileRunning(), 1u);
+  kvl::CloseLogFile();
+
+  const std::string log = Log();
+  EXPECT_LE(log.size(), kvl::kLogFileLimit);
+  EXPECT_GT(kvl::RunNumberOf(log.substr(0, log.find('\n'))), 0) << log.substr(0, 200);
+  EXPECT_NE(log.find("the last line\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(logs_ / "launcher.log.part"));
+  for (const auto& [who, last] : {std::pair<const char*, int>{"game", kLines + kTail - 1}, {"launcher", kLines - 1}}) {
+    SCOPED_TRACE(who);
+    const std::vector<int> numbers = LineNumbers(log, who);
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_EQ(numbers.back(), last);
+    for (size_t i = 1; i < numbers.size(); ++i) ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << "a line was lost";
+  }
 }
 
 // Old log files of this program become runs of their own, oldest first, and are removed; files

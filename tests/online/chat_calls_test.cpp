@@ -117,6 +117,45 @@ TEST_F(ChatCalls, CommandsGoOutUnderTheirCodesWithTheirTokens) {
   EXPECT_TRUE(log.Has("online: chat: a room word (0x00000000) that names no representation, not sent"));
 }
 
+// The password sent at player creation reaches the server, and every copy the sending made is
+// wiped: the tokens (sizes kept, every unit zero), whether or not a connection took them, and the
+// payload, built at its final size so that no outgrown buffer keeps a copy.
+TEST_F(ChatCalls, APlayerIsCreatedWithItsPasswordWipedFromTheCopies) {
+  LoomServer server;
+  ASSERT_EQ(online_callee::ChatConnect(handle_, nullptr, server.Port(), GameChat, ""), 1);
+  uint32_t name = 0, password = 0;
+  online_callee::WStringCtorFrom(&name, u"Ann");
+  online_callee::WStringCtorFrom(&password, u"pw");  // short: a moved string would copy it
+  online_callee::ChatCreatePlayer(handle_, &name, 7, 8, &password, nullptr);
+  ASSERT_TRUE(server.WaitForRequests(1, 5000));
+  const auto sent = ChatSent(server);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].code, 0);
+  ASSERT_EQ(sent[0].tokens.size(), 4u);
+  EXPECT_EQ(sent[0].tokens[0].wide, u"Ann");
+  EXPECT_EQ(sent[0].tokens[2].wide, u"pw");
+  EXPECT_EQ(sent[0].tokens[3].narrow, "8");
+  kvl::slots::Release(&name);
+  kvl::slots::Release(&password);
+
+  for (const bool connected : {true, false}) {
+    SCOPED_TRACE(connected);
+    std::vector<loom::ChatToken> tokens(2);
+    tokens[0].kind = loom::ChatToken::Wide;
+    tokens[0].wide = u"a long password that no string keeps in place";
+    tokens[1].narrow = std::string("\xff-secret", 8);
+    const std::vector<unsigned char> payload = loom::ChatPayload(0, tokens);
+    EXPECT_EQ(payload.capacity(), payload.size());
+    const int other = 0;
+    EXPECT_EQ(loom::ChatRequestSecret(connected ? static_cast<const void*>(handle_) : &other, 0, tokens, nullptr) != 0,
+              connected);
+    EXPECT_EQ(tokens[0].wide, std::u16string(45, u'\0'));
+    EXPECT_EQ(tokens[1].narrow, std::string(8, '\0'));
+  }
+  ASSERT_TRUE(server.WaitForRequests(2, 5000));
+  EXPECT_EQ(ChatSent(server)[1].tokens[0].wide, u"a long password that no string keeps in place");
+}
+
 TEST_F(ChatCalls, MessagesReachTheGameAsArgumentRecords) {
   LoomServer server;
   ASSERT_EQ(chat_satellite_callee::ChatConnect(handle_, nullptr, server.Port(), GameChat, nullptr), 1);

@@ -291,21 +291,38 @@ TEST_F(LoomLines, ALineOwesNothingOnceItsAnswerAndWhatCameWithItAreRead) {
   EXPECT_EQ(Calls()[2].code, -4);
 }
 
+// The replies waiting for the pump are capped by bytes, a header counting, and by count, however
+// small: a server that pushes header-only replies without end ends its line.
 TEST_F(LoomLines, RepliesTheGameHasNotTakenAreCapped) {
-  auto script = std::make_shared<kit::TransportScript>();
-  loom::SetTransportMaker(kit::ScriptedMaker(script));
-  loom::SetServer("server.test");
-  int key = 0;
-  ASSERT_TRUE(loom::ChatConnect(&key, nullptr, 1, ChatCallback));
-  kit::Frame push;
-  push.type = loom::kChatPush;
-  push.payload = std::string(0x100000, 'x');
-  const std::string frame = push.Bytes();
-  for (int i = 0; i < 17; ++i) script->Feed(frame);
-  EXPECT_EQ(EndReason(&key), "the replies waiting for the game passed 16 MiB");
-  {
+  struct Case {
+    size_t payload;
+    size_t fed;
+    const char* reason;
+    size_t queued;  // pushes left waiting when the line ended
+  };
+  const Case cases[] = {
+      {0x100000, 17, "the replies waiting for the game passed 16 MiB", 15},  // 16 would pass with their headers
+      {0, loom::kMostQueuedReplies + 50, "the replies waiting for the game passed 4096", loom::kMostQueuedReplies},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    Reset();
+    auto script = std::make_shared<kit::TransportScript>();
+    loom::SetTransportMaker(kit::ScriptedMaker(script));
+    loom::SetServer("server.test");
+    int key = 0;
+    ASSERT_TRUE(loom::ChatConnect(&key, nullptr, 1, ChatCallback));
+    kit::Frame push;
+    push.type = loom::kChatPush;
+    push.payload = std::string(c.payload, 'x');
+    const std::string frame = push.Bytes();
+    std::string bytes;
+    for (size_t i = 0; i < c.fed; ++i) bytes += frame;
+    script->Feed(bytes);
+    EXPECT_EQ(EndReason(&key), c.reason);
     std::lock_guard<std::mutex> hold(loom::Find(&key)->line->mutex);
-    EXPECT_EQ(loom::Find(&key)->line->replies.size(), 17u);  // 16 pushes and the end notice
+    EXPECT_EQ(loom::Find(&key)->line->replies.size(), c.queued + 1);  // and the end notice
+    EXPECT_LE(loom::Find(&key)->line->queued_bytes, loom::kMostQueuedReplyBytes);
   }
 }
 

@@ -3,8 +3,12 @@
 // swept once the game is done, and chat messages both ways.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/arena.h"
@@ -46,6 +50,7 @@ TEST_F(LoomReplies, PumpAnswersByKindTypeAndStatus) {
       {0, 2, 0, "", -5},
       {1, 4, 0, kit::NewsText(u"news"), 50},
       {1, 7, 0, kit::ServerDetails({{"NewsServer", "h"}}), 51},
+      {1, 7, 0, "", 51},  // empty server details: no host changes, nothing read
       {2, 1100, 1, "", -10},
       {2, 1100, 2, "", -1},
       {2, 1100, 5, "", 7},
@@ -90,6 +95,86 @@ TEST_F(LoomReplies, PumpAnswersByKindTypeAndStatus) {
   EXPECT_STREQ(loom::KindName(static_cast<Kind>(7)), "?");
 }
 
+// One pass hands over a bounded share. A flood of header-only pushes reaches the game at most
+// kRepliesPerPass a pass and ends with the line's end notice. A list of 262,000 rows is decoded over
+// many passes, each within its cells, and the reply behind it waits its turn.
+TEST_F(LoomReplies, APassDoesBoundedWork) {
+  auto script = std::make_shared<kit::TransportScript>();
+  loom::SetTransportMaker(kit::ScriptedMaker(script));
+  loom::SetServer("server.test");
+  int chat = 0;
+  ASSERT_TRUE(loom::ChatConnect(&chat, nullptr, 1, ChatCallback));
+  kit::Frame push;
+  push.type = loom::kChatPush;
+  std::string flood;
+  for (size_t i = 0; i < loom::kMostQueuedReplies + 100; ++i) flood += push.Bytes();
+  script->Feed(flood);
+  // The line ends over its cap (a look at "quiet" could come before the thread saw the bytes).
+  const loom::Line& line = *loom::Find(&chat)->line;
+  for (int i = 0; i < 2500 && !line.finished.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(line.finished.load());
+  int passes = 0;
+  for (size_t before = 0; Calls().size() < loom::kMostQueuedReplies + 1 && passes < 100; ++passes) {
+    loom::Pump();
+    EXPECT_LE(Calls().size() - before, loom::kRepliesPerPass);
+    before = Calls().size();
+  }
+  ASSERT_EQ(Calls().size(), loom::kMostQueuedReplies + 1);
+  EXPECT_EQ(Calls().back().code, -4);
+  EXPECT_EQ(passes, static_cast<int>((loom::kMostQueuedReplies + loom::kRepliesPerPass) / loom::kRepliesPerPass));
+
+  Reset();
+  script = std::make_shared<kit::TransportScript>();
+  loom::SetTransportMaker(kit::ScriptedMaker(script));
+  loom::SetServer("server.test");
+  int city = 0, first = 0, second = 0;
+  ASSERT_TRUE(loom::Connect(&city, Kind::City, nullptr, 1, GameCallback));
+  loom::Owner* owner = loom::Find(&city);
+  EXPECT_EQ(loom::Queue(*owner, 100, 0, {}, &first), 10u);
+  EXPECT_EQ(loom::Queue(*owner, 100, 0, {}, &second), 11u);
+  // Rows of two empty texts, four bytes each: the largest reply holds 262,000 of them.
+  constexpr uint32_t kRows = 262000;
+  const std::string languages =
+      kit::ListReply(12, kit::kLanguageSignature).Row(std::string(size_t{kRows} * 4, '\0')).Count(kRows).Bytes();
+  ASSERT_LE(languages.size(), loom::kLargestReply);
+  const std::string themes = kit::ListReply(8, kit::kThemeSignature).Row(kit::ThemeRow(1, u"a", u"b", u"c")).Bytes();
+  // The answers come once both requests are sent, as a server's would.
+  ASSERT_TRUE(script->WaitFor([](const kit::TransportScript& s) { return s.sent.size() >= 2 * loom::kHeaderSize; }, 5000));
+  script->Feed(kit::ReplyFrame(1100, 0, 10, languages) + kit::ReplyFrame(1100, 0, 11, themes));
+  ASSERT_TRUE(loom::AwaitSettled(5000));
+  passes = 0;
+  double longest = 0;
+  while (Calls().size() < 2 && passes < 1000) {
+    const auto start = std::chrono::steady_clock::now();
+    loom::Pump();
+    longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    ++passes;
+  }
+  ASSERT_EQ(Calls().size(), 2u);
+  EXPECT_EQ(Calls()[0].context, &first);
+  EXPECT_EQ(Calls()[0].list_count, static_cast<int>(kRows));
+  EXPECT_EQ(Calls()[1].context, &second);
+  EXPECT_EQ(Calls()[1].list_count, 1);
+  EXPECT_GE(passes, static_cast<int>(size_t{kRows} * 2 / loom::kListCellsPerPass));
+  std::printf("the %u-row list took %d passes, the longest %.2f ms\n", kRows, passes, longest);
+
+  // Once the game is done with it, its 524,000 texts are freed over several passes too.
+  const size_t held = lists::HeldLists().size();
+  for (auto& list : lists::HeldLists()) *list.useCount = 1;
+  int sweeps = 0;
+  longest = 0;
+  while (!lists::HeldLists().empty() && sweeps < 1000) {
+    const auto start = std::chrono::steady_clock::now();
+    loom::Pump();
+    longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    ++sweeps;
+  }
+  EXPECT_EQ(held, 2u);
+  EXPECT_TRUE(lists::HeldLists().empty());
+  EXPECT_GE(sweeps, static_cast<int>(size_t{kRows} * 2 / loom::kListCellsPerPass));
+  std::printf("its texts were freed over %d passes, the longest %.2f ms\n", sweeps, longest);
+}
+
 TEST_F(LoomReplies, AdvertisedHostsFromServerDetails) {
   std::map<std::string, std::string> hosts;
   const std::string text =
@@ -99,6 +184,9 @@ TEST_F(LoomReplies, AdvertisedHostsFromServerDetails) {
       "OnlineInfo. \"empty\"\n";
   loom::UpdateAdvertised(U(text), text.size(), hosts);
   EXPECT_EQ(hosts, (std::map<std::string, std::string>{{"LoginServer", "second"}, {"", "empty"}}));
+  // An empty reply has no bytes at all (its vector's data is null).
+  loom::UpdateAdvertised(nullptr, 0, hosts);
+  EXPECT_EQ(hosts.size(), 2u);
 }
 
 TEST_F(LoomReplies, LoginRecordFromShortAndLongReplies) {
