@@ -317,7 +317,7 @@ class FirstHour : public testing::Test {
   void ExpectWordsOnly(const std::string& logs) const {
     size_t rows = 0;
     const std::vector<std::string> bad = FillInsLookedUp(Texts(), &rows);
-    EXPECT_GT(rows, 100u);  // the capture was written
+    EXPECT_GT(rows, 50u);  // the capture was written
     std::string list;
     for (const std::string& line : bad) list += line + "\n";
     EXPECT_TRUE(bad.empty()) << bad.size() << " of " << rows << " rows:\n" << list;

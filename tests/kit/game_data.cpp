@@ -9,6 +9,7 @@
 #include "tests/kit/font.h"
 #include "tests/kit/ground_sky.h"
 #include "tests/kit/kit_words.h"
+#include "tests/kit/staff_sam.h"
 #include "tests/kit/level_ground.h"
 #include "tests/kit/particle_files.h"
 #include "tests/kit/pictures.h"
@@ -417,6 +418,7 @@ GameData Minimal() {
   for (const auto& [row, text] : UiHelpRows()) english.Text(1007, row, std::u16string(text.begin(), text.end()));
   for (const auto& [row, text] : ErrorRows()) english.Text(1000, row, std::u16string(text.begin(), text.end()));
   for (const KitWord& w : KitWords()) english.Text(w.table, w.row, w.text);
+  AddStaffNameTables(english);
   // The shortcut letters: the screens, camcorder, locators and postcard, help, the gates, turning,
   // and pause.
   const char16_t* const shortcuts[] = {u"B", u"H", u"I", u"A", u"S", u"V", u"F", u"L", u"T", u"G", u"R",
