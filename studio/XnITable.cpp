@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -75,7 +74,8 @@ class LookupCapture {
       if ((word & 0xFF) != kRowLiteral) continue;
       const size_t padded = (size_t{word >> 8} + 3) & ~size_t{3};
       if (static_cast<size_t>(words.end - p) < padded) break;
-      for (size_t i = 0; i < (word >> 8); ++i) line += p[i] == '\t' || p[i] == '\n' || p[i] == '\r' ? ' ' : static_cast<char>(p[i]);
+      for (size_t i = 0; i < (word >> 8); ++i)
+        line += p[i] == '\t' || p[i] == '\n' || p[i] == '\r' ? ' ' : static_cast<char>(p[i]);  // one line a row
       p += padded;
     }
     line += '\n';
