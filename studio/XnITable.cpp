@@ -1,8 +1,16 @@
 #include "studio/XnITable.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "studio/XnIUnicodeToMB.h"
 #include "studio/draw/StaticUnicodeBuffer.h"
@@ -26,9 +34,74 @@ std::vector<XnVTag*> CollectTags(va_list args) {
   return tags;
 }
 
+// Scripted runs learn which rows a session looks up by naming a file in KVL_TEXT_CAPTURE: the first
+// lookup of each row appends "table<TAB>row<TAB>text" to it, the text being the row's literals with
+// "%{n}" where variable n goes. The file is opened once, never through a link; at most kCaptureRows
+// rows are written.
+class LookupCapture {
+ public:
+  static LookupCapture& Get() {
+    static LookupCapture* capture = new LookupCapture;  // kept to the end: tables go after statics
+    return *capture;
+  }
+  bool On() const { return m_fd >= 0; }
+  // The ids of the tables made while capturing, which the lookups are noted under.
+  void Made(const XnITable* table, uint32_t id) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_ids[table] = id;
+  }
+  void Gone(const XnITable* table) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_ids.erase(table);
+  }
+  void Note(const XnITable* of, uint32_t row, const XnITable::Row& words) {
+    if (m_fd < 0) return;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const auto id = m_ids.find(of);
+    const uint32_t table = id == m_ids.end() ? 0 : id->second;
+    if (m_seen.size() >= kCaptureRows || !m_seen.insert(uint64_t{table} << 32 | row).second) return;
+    std::string line = std::to_string(table) + '\t' + std::to_string(row) + '\t';
+    if (!words.start) line += "(no such row)";  // the table is shorter
+    for (const uint8_t* p = words.start; p && words.end - p >= 4;) {
+      const uint32_t word = Word32(p);
+      p += 4;
+      if ((word & 0xFF) == kRowEnd) break;
+      if ((word & 0xFF) == kRowVariable) line += "%{" + std::to_string(word >> 8) + "}";
+      if ((word & 0xFF) == kRowParams) {
+        if (static_cast<size_t>(words.end - p) / 4 < (word >> 8)) break;
+        p += size_t{word >> 8} * 4;
+      }
+      if ((word & 0xFF) != kRowLiteral) continue;
+      const size_t padded = (size_t{word >> 8} + 3) & ~size_t{3};
+      if (static_cast<size_t>(words.end - p) < padded) break;
+      for (size_t i = 0; i < (word >> 8); ++i)
+        line += p[i] == '\t' || p[i] == '\n' || p[i] == '\r' ? ' ' : static_cast<char>(p[i]);  // one line a row
+      p += padded;
+    }
+    line += '\n';
+    for (size_t done = 0; done < line.size();) {
+      const ssize_t n = write(m_fd, line.data() + done, line.size() - done);
+      if (n <= 0) return;
+      done += static_cast<size_t>(n);
+    }
+  }
+
+ private:
+  static constexpr size_t kCaptureRows = 65536;
+  LookupCapture() {
+    const char* path = std::getenv("KVL_TEXT_CAPTURE");
+    if (path && *path) m_fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  }
+  int m_fd = -1;
+  std::mutex m_mutex;
+  std::unordered_set<uint64_t> m_seen;
+  std::unordered_map<const XnITable*, uint32_t> m_ids;
+};
+
 }  // namespace
 
 XnITable::~XnITable() {
+  if (LookupCapture::Get().On()) LookupCapture::Get().Gone(this);
   if (m_mbToUnicode) m_mbToUnicode->Release();
   if (m_unicodeToMB) m_unicodeToMB->Release();
 }
@@ -45,6 +118,7 @@ XnVTag* XnITable::FindVariableTag(uint32_t number, XnVTag* const*& cursor) {
 }
 
 int32_t XnITable::DoFormat(CStaticBuffer& buffer, uint32_t row, XnVTag* const* tags) {
+  LookupCapture::Get().Note(this, row, row < m_rowCount ? m_rows[row] : Row{nullptr, nullptr});
   if (row >= m_rowCount) return -1;
   const uint8_t* p = m_rows[row].start;
   const uint8_t* const end = m_rows[row].end;
@@ -118,6 +192,7 @@ int32_t XnITable::FormatString(char* out, uint32_t size, uint32_t row, ...) {
 }
 
 const char* XnITable::GetConstString(uint32_t row) const {
+  LookupCapture::Get().Note(this, row, row < m_rowCount ? m_rows[row] : Row{nullptr, nullptr});
   if (row >= m_rowCount) return nullptr;
   const uint8_t* p = m_rows[row].start;
   const uint8_t* const end = m_rows[row].end;
@@ -147,6 +222,7 @@ int32_t TableFactory::CreateInterface(CFile& file, XnResource** out, uint32_t id
   XnITable* table = new (std::nothrow) XnITable;
   if (!table) return -1;
   table->m_data = std::move(data);
+  if (LookupCapture::Get().On()) LookupCapture::Get().Made(table, id);
   table->m_rowCount = count;
   table->m_rows.resize(count);
   const uint8_t* base = table->m_data.data();

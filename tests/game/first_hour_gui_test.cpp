@@ -148,6 +148,30 @@ std::string After(const std::string& log, const std::string& text) {
   return log.substr(from, log.find('\n', from) - from);
 }
 
+// The rows of the game's text tables a run looked up that do not read as words: the kit's fill-ins
+// ("T<table> R<row>"), rows past a table's end and the ride database's "MISSING STRING". The capture
+// file has a line "table<TAB>row<TAB>text" for each row looked up.
+std::vector<std::string> FillInsLookedUp(const fs::path& capture, size_t* rows) {
+  std::vector<std::string> bad;
+  const std::string text = kvl::test::ReadFile(capture);
+  *rows = 0;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const size_t tab = line.find('\t', line.find('\t') + 1);
+    if (tab == std::string::npos) continue;
+    ++*rows;
+    const std::string words = line.substr(tab + 1);
+    unsigned table = 0, row = 0;
+    char tail = 0;
+    if (std::sscanf(words.c_str(), "T%u R%u%c", &table, &row, &tail) == 2 || words == "(no such row)" ||
+        words.find("MISSING STRING") != std::string::npos)
+      bad.push_back(line);
+  }
+  return bad;
+}
+
 // The stand-ins the log says the run reached, one name a line.
 std::vector<std::string> StandInsReached(const std::string& log) {
   std::vector<std::string> names;
@@ -288,6 +312,18 @@ class FirstHour : public testing::Test {
     fs::create_directories(dir_ / "home");
   }
   fs::path Data() const { return dir_ / "data"; }
+  // Every text row the runs of one test looked up, each once (see FillInsLookedUp).
+  fs::path Texts() const { return dir_ / "texts.tsv"; }
+  // No run of the test looked up a row that does not read as words, nor logged a ride without a name.
+  void ExpectWordsOnly(const std::string& logs) const {
+    size_t rows = 0;
+    const std::vector<std::string> bad = FillInsLookedUp(Texts(), &rows);
+    EXPECT_GT(rows, 50u);  // the capture was written
+    std::string list;
+    for (const std::string& line : bad) list += line + "\n";
+    EXPECT_TRUE(bad.empty()) << bad.size() << " of " << rows << " rows:\n" << list;
+    EXPECT_EQ(Count(logs, "MISSING STRING"), 0) << logs;
+  }
   fs::path Saves() const { return Data() / "saves" / "eur" / "save" / "users" / "1Kit" / "jungle"; }
 
   // One run of the program on the kit's data; the log is kept in log_ and its file removed, and
@@ -306,7 +342,8 @@ class FirstHour : public testing::Test {
                                                           {"HOME", (dir_ / "home").string()},
                                                           {"XDG_DATA_HOME", (dir_ / "xdg").string()},
                                                           {"KVL_GAME_DIR", ""},
-                                                          {"KVL_SOUND_CAPTURE", capture_.string()}},
+                                                          {"KVL_SOUND_CAPTURE", capture_.string()},
+                                                          {"KVL_TEXT_CAPTURE", Texts().string()}},
                                                          timeoutSeconds);
     const fs::path logFile = Data() / "logs" / "launcher.log";
     log_ = kvl::test::ReadFile(logFile);
@@ -420,6 +457,10 @@ TEST_F(FirstHour, FromTheIslandsToAParkSavedQuitAndLoadedAgain) {
   EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(items), u"The Twister", 60, 120, 330, 220, Orange).size(), 1u) << items;
   const fs::path staff = kvl::test::DumpedFrames(dir_ / "frames4").back();
   EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(staff), u"Handyman 20", 60, 120, 330, 160).size(), 1u) << staff;
+
+  // Everything the five starts looked up reads as words: the login panel, the islands, the park
+  // screen and the panels opened, the loan, the save and load panels, the quit box and the lists.
+  ExpectWordsOnly(firstLog + namedLog + log_);
 }
 
 // A month of the park at its fastest: the park laid out as above with the ride's exit joined to the
@@ -470,6 +511,7 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   capture_.clear();
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(StandInsReached(log_), std::vector<std::string>{}) << log_;
+  ExpectWordsOnly(log_);  // the ride panels, the coaster editor, the advisor and the month's messages
   // A game turn is 3,750 calendar seconds: a month of 31 days is under 715 turns.
   EXPECT_GT(std::atoi(After(log_, "debug: level left after ").c_str()), 715) << log_;
   // Rain over the month: the grass in front of the gates never comes out pale in every channel,

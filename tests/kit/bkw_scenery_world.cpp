@@ -38,7 +38,7 @@ void WriteBkwSceneryWorld(const std::filesystem::path& root, const std::vector<B
     RideItem feature;
     feature.entry = f.entry;
     feature.sam = [id = f.id](SamText& s) { s.Set("Info.Id", id); };
-    feature.text = RideText(u"NAME\r\n" + std::u16string(f.name) + u"\r\n");
+    feature.text = KitFeatureText(f);
     AddRideItem(level, folder + ":Features", feature);
   }
   level.WriteGameFolder(root);

@@ -8,6 +8,8 @@
 #include "tests/kit/chunk_file.h"
 #include "tests/kit/font.h"
 #include "tests/kit/ground_sky.h"
+#include "tests/kit/kit_words.h"
+#include "tests/kit/staff_sam.h"
 #include "tests/kit/level_ground.h"
 #include "tests/kit/particle_files.h"
 #include "tests/kit/pictures.h"
@@ -222,6 +224,11 @@ void GameData::WriteGameFolder(const fs::path& dir) const {
   for (const auto& [path, bytes] : Files()) WriteFile(dir / path, bytes);
 }
 
+std::string KitFeatureText(const KitFeature& f) {
+  return RideText(u"NAME\r\n" + std::u16string(f.name) + u"\r\nSIGNA\r\n" + f.signA + u"\r\nSIGNB\r\n" + f.signB +
+                  u"\r\n");
+}
+
 std::string SentinelText(Edition edition) { return std::string("kit: ") + assets::EditionName(edition) + "\n"; }
 
 // ---- The minimal game ----
@@ -391,7 +398,7 @@ GameData Minimal() {
   for (const KitFeature& f : kKitFeatures) {
     RideItem feature{f.entry};
     feature.sam = [id = f.id](SamText& s) { s.Set("Info.Id", id); };
-    feature.text = RideText(u"NAME\r\n" + std::u16string(f.name) + u"\r\n");
+    feature.text = KitFeatureText(f);
     AddRideItem(data, "data:levels:jungle:Features", feature);
   }
   AddKitLevelGround(data);
@@ -410,6 +417,8 @@ GameData Minimal() {
   for (const auto& [row, text] : UiValueRows()) english.Text(1006, row, std::u16string(text.begin(), text.end()));
   for (const auto& [row, text] : UiHelpRows()) english.Text(1007, row, std::u16string(text.begin(), text.end()));
   for (const auto& [row, text] : ErrorRows()) english.Text(1000, row, std::u16string(text.begin(), text.end()));
+  for (const KitWord& w : KitWords()) english.Text(w.table, w.row, w.text);
+  AddStaffNameTables(english);
   // The shortcut letters: the screens, camcorder, locators and postcard, help, the gates, turning,
   // and pause.
   const char16_t* const shortcuts[] = {u"B", u"H", u"I", u"A", u"S", u"V", u"F", u"L", u"T", u"G", u"R",

@@ -86,13 +86,21 @@ class GameData {
 // The park screen's 22 cursors in "data:UI:cursors": one frame each, the path cursor (slot 3,
 // "Cpat.tga") animated over three; frame k's square is CursorFrameColour(k).
 void AddParkScreenCursors(GameData& data);
-// A fixed feature of the kit's theme: its item folder in "Features", its ride type id and its name.
+// A fixed feature of the kit's theme: its item folder in "Features", its ride type id, its name (the
+// level finds it by that name) and the two words of its sign, which the attractions list and the log
+// call it by.
 struct KitFeature {
   const char* entry;
   uint16_t id;
   const char16_t* name;
+  const char16_t* signA;
+  const char16_t* signB;
 };
-inline constexpr KitFeature kKitFeatures[] = {{"gates", 1601, u"gates"}, {"lights", 1602, u"lights"}, {"bus", 1603, u"bus"}};
+inline constexpr KitFeature kKitFeatures[] = {{"gates", 1601, u"gates", u"Park", u"Gates"},
+                                              {"lights", 1602, u"lights", u"Traffic", u"Lights"},
+                                              {"bus", 1603, u"bus", u"Park", u"Bus"}};
+// The feature's text file: its name and its sign's words.
+std::string KitFeatureText(const KitFeature& feature);
 
 // The shell's balance files, the English texts and the theme "jungle" with its level files and its
 // feature items (kKitFeatures).

@@ -21,8 +21,10 @@
 #include "tests/kit/chunk_file.h"
 #include "tests/kit/font.h"
 #include "tests/kit/game_data.h"
+#include "tests/kit/kit_words.h"
 #include "tests/kit/pictures.h"
 #include "tests/kit/sam_text.h"
+#include "tests/kit/staff_sam.h"
 #include "tests/kit/wad.h"
 
 namespace {
@@ -226,9 +228,16 @@ TEST_F(KitReadBack, TextResourcesThroughTheManager) {
     EXPECT_EQ(table->GetRowCount(), id == 1006 ? 474u : id == 1008 ? 182u : 600u) << id;
     char16_t text[64];
     ASSERT_EQ(table->FormatString(text, 64, 7, nullptr), 0) << id;
-    // The shortcut-key table holds the kit's letters: row 7 opens the loans.
-    const std::string expected = id == 1020 ? "L" : "T" + std::to_string(id) + " R7";
-    EXPECT_EQ(std::u16string(text), std::u16string(expected.begin(), expected.end()));
+    // The shortcut-key table holds the kit's letters (row 7 opens the loans), the staff name tables
+    // their names, the kit's words their rows; any other row reads as its place.
+    const std::string place = "T" + std::to_string(id) + " R7";
+    std::u16string expected(place.begin(), place.end());
+    if (id == 1020) expected = u"L";
+    for (const kvl::kit::KitWord& w : kvl::kit::KitWords())
+      if (w.table == id && w.row == 7) expected = w.text;
+    for (int type = 0; type < 5; ++type)
+      if (kvl::kit::kStaffNameTables[type] == id) expected = kvl::kit::StaffNames(type)[7];
+    EXPECT_EQ(std::u16string(text), expected) << id;
     table->Release();
   }
   for (uint32_t id = 1021; id <= 1052; ++id) {
