@@ -335,7 +335,10 @@ bool PosePs2Frames(const Ps2Mps& model, const PackPlan& plan, Ps2Pack& pack, std
   float most = 1;
   for (float x : rest) most = std::max(most, std::fabs(x));
 
+  uint64_t allFrames = 0;
+  for (const Ps2PackClip& clip : pack.clips) allFrames += clip.frameCount;
   std::vector<float> kept;
+  kept.reserve(std::min(allFrames, keepFrames) * frameValues);  // grown by doubling it would pass keepBytes
   uint64_t frameIndex = 0, spilled = 0;
   for (size_t i = 0; i < plan.used.size(); ++i) {
     Ps2PackClip& out = pack.clips[i];

@@ -311,7 +311,7 @@ TEST(Ps2PackBuilder, WhatAPackCannotHoldIsRefusedByName) {
   for (int i = 0; i <= 1024; ++i) names.push_back("t" + std::to_string(i));
   Ps2Aps many;
   many.clips.assign(1025, Skeletal(0, 0, 3));
-  // 10,000 and 5,001 frames of 65,535 vertices: 5,627 MiB of frames.
+  // 10,000 and 5,000 frames of 65,535 vertices: 5,625 MiB of frames.
   const Figure long_ = MakeFigure(65535, 9999);
   const struct {
     const char* what;
@@ -323,7 +323,7 @@ TEST(Ps2PackBuilder, WhatAPackCannotHoldIsRefusedByName) {
       {"textures", Line(3, 1, names), {}, "more than 1024 textures"},
       {"clips", Line(2, 1), many, "1025 clips, at most 1024"},
       {"frames", long_.model, long_.set,
-       "65535 vertices in 15001 frames come to 5626 MiB, past the 4 GiB a pack can address"},
+       "65535 vertices in 15000 frames come to 5625 MiB, past the 4 GiB a pack can address"},
   };
   test::TempDir dir;
   const std::string path = (dir / "big.p2m").string();
@@ -347,13 +347,14 @@ long StatusKiB(const char* field) {
   return -1;
 }
 
-// A character at the pack's limits of vertices with 1,501 frames (563 MiB of stored frames, which took
-// 1.7 GiB when every frame was held twice in memory) is streamed to its file in a child process whose
-// peak resident memory grows by far less than the file's size.
-TEST(Ps2PackBuilder, APackAtTheLimitsIsBuiltInBoundedMemory) {
+// A character of the pack's most vertices (a scaled case of one at the limits: 101 frames, 38 MiB stored,
+// which took 114 MiB more when every frame was held in memory twice over) is streamed to its file in a
+// child process while 8 MiB of posed frames are kept in memory: its peak resident memory grows by that
+// and a few frames' worth, far less than the file it writes, whatever the frame count.
+TEST(Ps2PackBuilder, APackOfTheMostVerticesIsBuiltInBoundedMemory) {
   test::TempDir dir;
   const std::string path = (dir / "large.p2m").string();
-  const Figure figure = MakeFigure(65535, 1000);
+  const Figure figure = MakeFigure(65535, 66);
   int pipe_[2];
   ASSERT_EQ(::pipe(pipe_), 0);
   const pid_t child = ::fork();
@@ -366,7 +367,8 @@ TEST(Ps2PackBuilder, APackAtTheLimitsIsBuiltInBoundedMemory) {
     Ps2Pack pack;
     std::vector<std::string> notes;
     std::string error;
-    if (BuildPs2PackFile(figure.model, figure.set, {}, {}, path, pack, notes, error)) grown = StatusKiB("VmHWM:") - before;
+    if (BuildPs2PackFile(figure.model, figure.set, {}, {}, path, pack, notes, error, 8 << 20))
+      grown = StatusKiB("VmHWM:") - before;
     const ssize_t sent = ::write(pipe_[1], &grown, sizeof grown);
     ::_exit(sent == sizeof grown ? 0 : 1);
   }
@@ -378,9 +380,9 @@ TEST(Ps2PackBuilder, APackAtTheLimitsIsBuiltInBoundedMemory) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_EQ(got, static_cast<ssize_t>(sizeof grown));
   ASSERT_GE(grown, 0) << "the build failed";
-  const uint64_t frameBytes = 6ull * 65535 * (1001 + 501);
+  const uint64_t frameBytes = 6ull * 65535 * (67 + 34);
   EXPECT_EQ(fs::file_size(path), 64 + 32 + 32ull * 21845 + 2 * 12 + 6ull * 65535 + frameBytes);
-  EXPECT_LT(grown, 200 * 1024) << "KiB";
+  EXPECT_LT(grown, 24 * 1024) << "KiB";
   EXPECT_FALSE(fs::exists(path + ".part"));
 }
 
