@@ -90,32 +90,37 @@ int main(int argc, char** argv) {
   });
   const long peak = PeakMiB();
   const uint64_t values = 3ull * vertices * (last + 1);
-  // The stored frames, read back from the file (or taken from memory) where the plain loop is compared.
-  std::vector<int16_t> stored;
-  if (built && inMemory) stored = std::move(pack.frameData);
+  const uint64_t frameValues = 3ull * vertices;
+  // Every 997th stored value, read back frame by frame from the file (or taken from memory), for the
+  // comparison with the plain loop; neither side holds the whole set of frames.
+  constexpr uint64_t kStep = 997;
+  std::vector<int16_t> stored, frame(frameValues);
   if (built && !inMemory) {
     std::ifstream in(path, std::ios::binary);
-    const uint64_t size = std::filesystem::file_size(path);
-    const uint64_t first = size - 2 * values;
-    stored.resize(values);
-    in.seekg(static_cast<std::streamoff>(first));
-    in.read(reinterpret_cast<char*>(stored.data()), static_cast<std::streamsize>(2 * values));
+    in.seekg(static_cast<std::streamoff>(std::filesystem::file_size(path) - 2 * values));
+    for (uint64_t f = 0; f <= last && in; ++f) {
+      in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(2 * frameValues));
+      for (uint64_t i = (kStep - (f * frameValues) % kStep) % kStep; i < frameValues; i += kStep) stored.push_back(frame[i]);
+    }
     if (!in) built = false, error = "the pack file is short";
   }
+  if (built && inMemory)
+    for (uint64_t i = 0; i < pack.frameData.size(); i += kStep) stored.push_back(pack.frameData[i]);
   std::filesystem::remove_all(folder);
-  if (!built || stored.size() != values) {
+  if (!built || stored.size() != (values + kStep - 1) / kStep) {
     std::fprintf(stderr, "refused: %s\n", error.c_str());
     return 1;
   }
 
   // The plain loop: the same two samples per frame, then a weighted sum per vertex into int16.
-  std::vector<int16_t> plain(values);
+  std::vector<int16_t> plain;
+  plain.reserve(stored.size());
   double sum = 0;
   const double loop = BestOf(1, [&] {
     for (uint32_t f = 0; f <= last; ++f) {
       const ps2::Xform a = ps2::Sample(clip.tracks[0], static_cast<float>(f));
       const ps2::Xform b = ps2::Sample(clip.tracks[1], static_cast<float>(f));
-      int16_t* out = plain.data() + 3ull * vertices * f;
+      int16_t* out = frame.data();
       for (uint32_t v = 0; v < vertices; ++v) {
         const auto& in = model.skin[v].influences;
         for (int c = 0; c < 3; ++c) {
@@ -124,14 +129,15 @@ int main(int argc, char** argv) {
           out[3 * v + c] = static_cast<int16_t>(std::lround((pa * 0.75f + pb * 0.25f) / pack.scale));
         }
       }
+      for (uint64_t i = (kStep - (f * frameValues) % kStep) % kStep; i < frameValues; i += kStep) plain.push_back(frame[i]);
     }
   });
-  for (size_t i = 0; i < values; i += 997) sum += std::abs(plain[i] - stored[i]);
+  for (size_t i = 0; i < stored.size(); ++i) sum += std::abs(plain[i] - stored[i]);
   std::printf("%u vertices, %u frames (%llu values, %.0f MiB of frames)\n", vertices, last + 1,
               static_cast<unsigned long long>(values), values * 2.0 / (1 << 20));
   std::printf("%-28s %8.3f s   peak resident %ld MiB (%ld MiB before the build)\n",
               inMemory ? "BuildPs2Pack (in memory)" : "BuildPs2PackFile", build, peak, before);
   std::printf("%-28s %8.3f s\n", "plain skinning loop", loop);
-  std::printf("mean difference on a sample of values: %.3f steps\n", sum / (values / 997 + 1));
+  std::printf("mean difference on a sample of values: %.3f steps\n", sum / static_cast<double>(stored.size()));
   return 0;
 }
