@@ -1,9 +1,15 @@
 #include "assets/ps2_convert.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <system_error>
 
@@ -158,22 +164,52 @@ void MergePs2Tiling(const Ps2Mps& model, Ps2Tiling& tiling) {
   }
 }
 
-bool BuildPs2Pack(const Ps2Mps& model, const Ps2Aps& set, const std::vector<Ps2Donor>& donors,
-                  const Ps2Tiling& tiling, Ps2Pack& pack, std::vector<std::string>& notes, std::string& error) {
+namespace {
+
+struct UsedClip {
+  Ps2Clip clip;
+  uint8_t kind;
+};
+
+// What a pack's frames are posed from: the clips kept, in pack order, and those skeletal clips that lend
+// keys to bones another clip leaves unkeyed.
+struct PackPlan {
+  std::vector<UsedClip> used;
+  std::vector<const Ps2Clip*> references;
+};
+
+// Everything of a pack but its scale, rest positions and frames. What a pack cannot hold is refused here,
+// before any frame is posed.
+bool PlanPs2Pack(const Ps2Mps& model, const Ps2Aps& set, const std::vector<Ps2Donor>& donors,
+                 const Ps2Tiling& tiling, Ps2Pack& pack, PackPlan& plan, std::vector<std::string>& notes,
+                 std::string& error) {
   pack = Ps2Pack{};
+  plan = PackPlan{};
   error.clear();
   if (model.skin.empty() || model.skin.size() > 65535 || model.triangles.empty()) {
     error = "the model has no vertices or triangles, or too many vertices";
     return false;
   }
+  // The game takes at most these many triangles, texture names and clips.
+  const auto tooLarge = [&](const std::string& what) {
+    error = "the character is too large for a model pack: " + what;
+    pack = Ps2Pack{};
+    return false;
+  };
+  if (model.triangles.size() > 65535)
+    return tooLarge(std::to_string(model.triangles.size()) + " triangles, at most 65535");
   const uint32_t vertices = static_cast<uint32_t>(model.skin.size());
   pack.vertexCount = vertices;
 
+  pack.triangles.reserve(model.triangles.size());
   for (const Ps2Triangle& triangle : model.triangles) {
     Ps2PackTriangle out;
     const auto known = std::find(pack.textures.begin(), pack.textures.end(), triangle.texture);
     out.textureIndex = static_cast<uint16_t>(known - pack.textures.begin());
-    if (known == pack.textures.end()) pack.textures.push_back(triangle.texture);
+    if (known == pack.textures.end()) {
+      if (pack.textures.size() == 1024) return tooLarge("more than 1024 textures");
+      pack.textures.push_back(triangle.texture);
+    }
     out.v0 = static_cast<uint16_t>(triangle.corners[0].vertex);
     out.v1 = static_cast<uint16_t>(triangle.corners[1].vertex);
     out.v2 = static_cast<uint16_t>(triangle.corners[2].vertex);
@@ -190,11 +226,7 @@ bool BuildPs2Pack(const Ps2Mps& model, const Ps2Aps& set, const std::vector<Ps2D
     pack.triangles.push_back(out);
   }
 
-  struct Used {
-    Ps2Clip clip;
-    uint8_t kind;
-  };
-  std::vector<Used> used;
+  std::vector<UsedClip>& used = plan.used;
   for (const Ps2Clip& clip : set.clips) {
     const std::string tag = "g" + std::to_string(clip.group) + " c" + std::to_string(clip.index);
     if (clip.skeletal && clip.shared) {
@@ -226,12 +258,13 @@ bool BuildPs2Pack(const Ps2Mps& model, const Ps2Aps& set, const std::vector<Ps2D
       used.push_back({clip, kPs2ClipVertex});
     }
   }
+  if (used.size() > 1024) return tooLarge(std::to_string(used.size()) + " clips, at most 1024");
 
-  std::vector<Ps2PackClip> packClips;
   uint64_t fileSize = kPs2PackHeader + uint64_t{kPs2PackNameBytes} * pack.textures.size() +
                       uint64_t{kPs2PackTriangleBytes} * pack.triangles.size() +
                       uint64_t{kPs2PackClipBytes} * used.size() + 6ull * vertices;
-  for (const Used& u : used) {
+  uint64_t allFrames = 0;
+  for (const UsedClip& u : used) {
     Ps2PackClip out;
     out.group = static_cast<uint8_t>(u.clip.group);
     out.clip = static_cast<uint8_t>(u.clip.index);
@@ -245,43 +278,92 @@ bool BuildPs2Pack(const Ps2Mps& model, const Ps2Aps& set, const std::vector<Ps2D
       out.frameCount = static_cast<uint16_t>(frames == 0 ? 1 : frames);
     }
     fileSize += 6ull * out.frameCount * vertices;
-    packClips.push_back(out);
+    allFrames += out.frameCount;
+    pack.clips.push_back(out);
   }
-  // Every offset of a pack is 32-bit, and the game takes at most these many triangles, names and clips.
-  if (pack.triangles.size() > 65535 || pack.textures.size() > 1024 || used.size() > 1024 || fileSize > 0xFFFFFFFFull) {
-    pack = Ps2Pack{};
-    error = "the character is too large for a model pack";
-    return false;
+  // Every offset of a pack is 32-bit.
+  if (fileSize > 0xFFFFFFFFull)
+    return tooLarge(std::to_string(vertices) + " vertices in " + std::to_string(allFrames) +
+                    " frames come to " + std::to_string(fileSize >> 20) + " MiB, past the 4 GiB a pack can address");
+  for (const UsedClip& u : used)
+    if (u.clip.skeletal) plan.references.push_back(&u.clip);
+  return true;
+}
+
+// Writes everything to fd; false when a write fails.
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t done = ::write(fd, data, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done == 0) errno = EIO;
+    if (done <= 0) return false;
+    data += done;
+    size -= static_cast<size_t>(done);
   }
+  return true;
+}
 
-  std::vector<const Ps2Clip*> references;
-  for (const Used& u : used)
-    if (u.clip.skeletal) references.push_back(&u.clip);
+// Reads exactly size bytes at offset; false on an error or a short file.
+bool ReadAllAt(int fd, uint8_t* data, size_t size, uint64_t offset) {
+  while (size > 0) {
+    const ssize_t done = ::pread(fd, data, size, static_cast<off_t>(offset));
+    if (done < 0 && errno == EINTR) continue;
+    if (done == 0) errno = EIO;
+    if (done <= 0) return false;
+    data += done;
+    size -= static_cast<size_t>(done);
+    offset += static_cast<uint64_t>(done);
+  }
+  return true;
+}
 
+// Takes one frame's quantised x, y, z per vertex; false stops the build (the sink sets the error).
+using Ps2FrameSink = std::function<bool(const std::vector<int16_t>& frame)>;
+
+// Every stored value depends on the scale, which only the largest coordinate of every posed frame gives:
+// so every frame is posed first and kept as posed, then quantised and handed on in order. Frames are kept
+// in memory while they fit in keepBytes and the rest go to spillFd (an unlinked file beside the pack), so a
+// character at the pack's limits needs a frame's worth of memory beyond keepBytes; spillFd is -1 when
+// everything is to be kept in memory.
+bool PosePs2Frames(const Ps2Mps& model, const PackPlan& plan, Ps2Pack& pack, std::vector<std::string>& notes,
+                   uint64_t keepBytes, int spillFd, const Ps2FrameSink& sink, std::string& error) {
+  const uint32_t vertices = pack.vertexCount;
+  const uint64_t frameValues = 3ull * vertices;
+  const uint64_t frameBytes = frameValues * sizeof(float);
+  const uint64_t keepFrames = spillFd < 0 ? UINT64_MAX : keepBytes / frameBytes;
   const std::vector<float> rest = Ps2Bind(model);
   float most = 1;
   for (float x : rest) most = std::max(most, std::fabs(x));
-  std::vector<std::vector<float>> frames(used.size());
-  std::vector<std::string> rigidNotes;
-  for (size_t i = 0; i < used.size(); ++i) {
-    Ps2PackClip& out = packClips[i];
+
+  uint64_t allFrames = 0;
+  for (const Ps2PackClip& clip : pack.clips) allFrames += clip.frameCount;
+  std::vector<float> kept;
+  kept.reserve(std::min(allFrames, keepFrames) * frameValues);  // grown by doubling it would pass keepBytes
+  uint64_t frameIndex = 0, spilled = 0;
+  for (size_t i = 0; i < plan.used.size(); ++i) {
+    Ps2PackClip& out = pack.clips[i];
     int32_t largest = 0;
-    frames[i].reserve(uint64_t{out.frameCount} * vertices * 3);
-    for (uint32_t f = 0; f < out.frameCount; ++f) {
+    for (uint32_t f = 0; f < out.frameCount; ++f, ++frameIndex) {
       int32_t rigid = 0;
-      const std::vector<float> posed = Ps2Pose(model, used[i].clip, references, static_cast<float>(f), &rigid);
-      frames[i].insert(frames[i].end(), posed.begin(), posed.end());
+      const std::vector<float> posed = Ps2Pose(model, plan.used[i].clip, plan.references, static_cast<float>(f), &rigid);
+      for (float x : posed) most = std::max(most, std::fabs(x));
+      if (frameIndex < keepFrames) {
+        kept.insert(kept.end(), posed.begin(), posed.end());
+      } else if (!WriteAll(spillFd, reinterpret_cast<const uint8_t*>(posed.data()), frameBytes)) {
+        error = std::string("cannot keep the posed frames: ") + std::strerror(errno);
+        return false;
+      } else {
+        ++spilled;
+      }
       largest = std::max(largest, rigid);
     }
-    for (float x : frames[i]) most = std::max(most, std::fabs(x));
     if (largest >= 1) {
       out.flags |= kPs2ClipRigidBones;
-      notes.push_back("g" + std::to_string(used[i].clip.group) + " c" + std::to_string(used[i].clip.index) + ": " +
-                      std::to_string(largest) + " bone(s) with no keys moved rigidly with an ancestor");
+      notes.push_back("g" + std::to_string(plan.used[i].clip.group) + " c" + std::to_string(plan.used[i].clip.index) +
+                      ": " + std::to_string(largest) + " bone(s) with no keys moved rigidly with an ancestor");
     }
-    out.flags |= used[i].kind;
+    out.flags |= plan.used[i].kind;
   }
-  pack.clips = std::move(packClips);
   pack.scale = most / 32767.0f;
 
   pack.rest.reserve(rest.size());
@@ -291,12 +373,101 @@ bool BuildPs2Pack(const Ps2Mps& model, const Ps2Aps& set, const std::vector<Ps2D
     pack.boundsMin[i % 3] = std::min(pack.boundsMin[i % 3], rest[i]);
     pack.boundsMax[i % 3] = std::max(pack.boundsMax[i % 3], rest[i]);
   }
+
+  std::vector<int16_t> frame(frameValues);
+  std::vector<float> back(spilled > 0 ? frameValues : 0);
+  const uint64_t keptFrames = std::min(frameIndex, keepFrames);
+  for (uint64_t index = 0; index < frameIndex; ++index) {
+    const float* in = back.data();
+    if (index < keptFrames) {
+      in = kept.data() + index * frameValues;
+    } else {
+      if (!ReadAllAt(spillFd, reinterpret_cast<uint8_t*>(back.data()), frameBytes, (index - keptFrames) * frameBytes)) {
+        error = std::string("cannot read back the posed frames: ") + std::strerror(errno);
+        return false;
+      }
+    }
+    for (uint64_t k = 0; k < frameValues; ++k) frame[k] = Quantise(in[k], pack.scale);
+    if (!sink(frame)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool BuildPs2Pack(const Ps2Mps& model, const Ps2Aps& set, const std::vector<Ps2Donor>& donors,
+                  const Ps2Tiling& tiling, Ps2Pack& pack, std::vector<std::string>& notes, std::string& error) {
+  PackPlan plan;
+  if (!PlanPs2Pack(model, set, donors, tiling, pack, plan, notes, error)) return false;
   uint64_t total = 0;
-  for (const auto& clip : frames) total += clip.size();
+  for (const Ps2PackClip& clip : pack.clips) total += 3ull * clip.frameCount * pack.vertexCount;
   pack.frameData.reserve(total);
-  for (auto& clip : frames) {
-    for (float x : clip) pack.frameData.push_back(Quantise(x, pack.scale));
-    std::vector<float>().swap(clip);
+  return PosePs2Frames(
+      model, plan, pack, notes, 0, -1,
+      [&](const std::vector<int16_t>& frame) {
+        pack.frameData.insert(pack.frameData.end(), frame.begin(), frame.end());
+        return true;
+      },
+      error);
+}
+
+bool BuildPs2PackFile(const Ps2Mps& model, const Ps2Aps& set, const std::vector<Ps2Donor>& donors,
+                      const Ps2Tiling& tiling, const std::string& path, Ps2Pack& pack,
+                      std::vector<std::string>& notes, std::string& error, uint64_t keepBytes) {
+  PackPlan plan;
+  if (!PlanPs2Pack(model, set, donors, tiling, pack, plan, notes, error)) return false;
+  // Both files are made new (a link or a file of the name is not written through) and the frames' file
+  // is unlinked at once, so nothing of it outlives the build.
+  const std::string temporary = path + ".part", spillPath = path + ".frames";
+  const auto open = [](const std::string& name, int flags) {
+    ::unlink(name.c_str());
+    return ::open(name.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  };
+  const int fd = open(temporary, O_WRONLY);
+  const int spill = fd < 0 ? -1 : open(spillPath, O_RDWR);
+  if (spill >= 0) ::unlink(spillPath.c_str());
+  if (fd < 0 || spill < 0) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd), ::unlink(temporary.c_str());
+    pack = Ps2Pack{};
+    return false;
+  }
+  // The head and rest positions go first, once the scale is known: WritePs2Pack lays them out and
+  // places the clips' offsets, and writes no frames for a pack that holds none.
+  bool head = false;
+  int failure = 0;
+  std::vector<uint8_t> buffer;
+  constexpr size_t kFlushBytes = 1 << 20;
+  const auto flush = [&] {
+    if (failure == 0 && !WriteAll(fd, buffer.data(), buffer.size())) failure = errno;
+    buffer.clear();
+    return failure == 0;
+  };
+  std::string why;
+  const bool posed = PosePs2Frames(
+      model, plan, pack, notes, keepBytes, spill,
+      [&](const std::vector<int16_t>& frame) {
+        if (!head) {
+          buffer = WritePs2Pack(pack);
+          head = true;
+        }
+        for (int16_t value : frame) {
+          buffer.push_back(static_cast<uint8_t>(value));
+          buffer.push_back(static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8));
+        }
+        return buffer.size() < kFlushBytes || flush();
+      },
+      why);
+  ::close(spill);
+  if (posed && !head) buffer = WritePs2Pack(pack);
+  if (posed) flush();
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (posed && failure == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
+  if (!posed || failure != 0) {
+    error = "cannot write " + path + ": " + (failure != 0 ? std::strerror(failure) : why);
+    ::unlink(temporary.c_str());
+    pack = Ps2Pack{};
+    return false;
   }
   return true;
 }
@@ -435,11 +606,11 @@ bool ConvertPs2(const Ps2Disc& disc, const std::string& dataFolder, std::vector<
     Ps2Pack pack;
     std::vector<std::string> packNotes;
     std::string why;
-    if (!BuildPs2Pack(character.mps, character.aps, donors, tiling, pack, packNotes, why)) {
+    if (!BuildPs2PackFile(character.mps, character.aps, donors, tiling, (staging / (character.name + ".p2m")).string(),
+                          pack, packNotes, why)) {
       error = character.name + ": " + why;
       return false;
     }
-    if (!WriteFile((staging / (character.name + ".p2m")).string(), WritePs2Pack(pack), error)) return false;
     std::string line = character.name + ": " + std::to_string(pack.vertexCount) + " vertices, " +
                        std::to_string(pack.triangles.size()) + " triangles, " + std::to_string(pack.textures.size()) +
                        " textures, " + std::to_string(pack.clips.size()) + " clips";

@@ -44,8 +44,18 @@ struct Ps2Donor {
   const Ps2Aps* aps = nullptr;
 };
 
+// A character's model pack. What a pack cannot hold (more than 65,535 vertices or triangles, 1,024 texture
+// names or clips, or frames past the 4 GiB its 32-bit offsets reach) is refused, naming the excess, before
+// any frame is posed. BuildPs2Pack holds the whole pack in memory. BuildPs2PackFile writes it to path
+// (under path + ".part", renamed into place when whole, never through a link), leaving `pack` without
+// frames: until the scale is known, posed frames past keepBytes wait in an unlinked file beside the pack,
+// so its memory stays near keepBytes whatever the character's size. Both give the same bytes.
+constexpr uint64_t kPs2PackKeepBytes = 128ull << 20;
 bool BuildPs2Pack(const Ps2Mps& model, const Ps2Aps& set, const std::vector<Ps2Donor>& donors,
                   const Ps2Tiling& tiling, Ps2Pack& pack, std::vector<std::string>& notes, std::string& error);
+bool BuildPs2PackFile(const Ps2Mps& model, const Ps2Aps& set, const std::vector<Ps2Donor>& donors,
+                      const Ps2Tiling& tiling, const std::string& path, Ps2Pack& pack,
+                      std::vector<std::string>& notes, std::string& error, uint64_t keepBytes = kPs2PackKeepBytes);
 
 // data folder/assets/ps2 and its stamp "converter.txt".
 std::string Ps2ContentPath(const std::string& dataFolder);

@@ -1,6 +1,8 @@
 // The PlayStation 2 characters' conversion: textures, the pack builder, the pack file as the game reads
 // it, and the driver over the kit disc's files.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <fstream>
 
 #include "assets/ps2_convert.h"
+#include "assets/sha256.h"
 #include "content/Ps2Characters.h"
 #include "tests/kit/ps2_disc.h"
 #include "tests/support/temp_dir.h"
@@ -215,8 +218,172 @@ TEST(Ps2PackBuilder, ClipsFramesAndDonors) {
   Ps2Aps many;
   many.clips.assign(1025, Skeletal(0, 0, 9999));
   EXPECT_FALSE(BuildPs2Pack(model, many, {}, {}, pack, notes, error));
-  EXPECT_EQ(error, "the character is too large for a model pack");
+  EXPECT_EQ(error, "the character is too large for a model pack: 1025 clips, at most 1024");
   EXPECT_TRUE(pack.clips.empty());
+}
+
+// A character like the benchmark's: a grid of vertices on two bones, one skeletal clip that moves the root
+// and turns the arm, and a second clip of half the length that turns it back.
+struct Figure {
+  Ps2Mps model;
+  Ps2Aps set;
+};
+Figure MakeFigure(uint32_t vertices, uint16_t last) {
+  Figure figure;
+  Ps2Mps& model = figure.model;
+  model.meshCount = 1;
+  model.bones = {"root", "arm"};
+  model.parents = {-1, 0};
+  model.meshFirst = {0};
+  model.meshVertices = {vertices};
+  model.skin.resize(vertices);
+  for (uint32_t v = 0; v < vertices; ++v) {
+    const float x = static_cast<float>(v % 256) / 64, z = static_cast<float>(v / 256) / 64;
+    model.skin[v].rest[0] = x;
+    model.skin[v].rest[2] = z;
+    model.skin[v].influences = {{0, 0.75f, {x, 0, z}}, {1, 0.25f, {x, 0, z - 1}}};
+  }
+  for (uint32_t t = 0; t + 2 < vertices; t += 3) {
+    Ps2Triangle triangle;
+    for (uint32_t k = 0; k < 3; ++k) triangle.corners[k].vertex = t + k;
+    triangle.texture = "body";
+    model.triangles.push_back(triangle);
+  }
+  for (const uint16_t length : {last, static_cast<uint16_t>(last / 2)}) {
+    Ps2Clip clip = Skeletal(0, static_cast<int>(figure.set.clips.size()), length);
+    clip.tracks[0].positions = {{0, {0, 0, 0}}, {length, {3, 0, 0}}};
+    clip.tracks.push_back(Ps2BoneTrack{1, {}, {}});
+    clip.tracks[1].rotations = {{0, {0, 0, 0, 1}}, {length, {0, 0, 0.7071f, 0.7071f}}};
+    figure.set.clips.push_back(clip);
+  }
+  return figure;
+}
+
+std::string Digest(const std::vector<uint8_t>& bytes) { return Sha256::Of(bytes.data(), bytes.size()).Hex(); }
+
+// The packs' bytes are pinned: the kit disc's 24 characters and a figure of many frames hash as they did
+// when every frame was held in memory.
+TEST(Ps2PackBuilder, PacksKeepTheirBytes) {
+  Ps2Disc disc;
+  disc.region = "US";
+  disc.boot = kit::kPs2KitUsBoot;
+  std::string error;
+  ASSERT_TRUE(ReadPs2Wad(kit::Ps2Wad(kit::Ps2KitWadMembers()), "Chars/", disc.files, error)) << error;
+  test::TempDir dir;
+  std::vector<std::string> notes;
+  ASSERT_TRUE(ConvertPs2(disc, (dir / "data").string(), notes, error)) << error;
+  Sha256 all;
+  std::vector<fs::path> packs;
+  for (const auto& entry : fs::directory_iterator(dir / "data" / "assets" / "ps2"))
+    if (entry.path().extension() == ".p2m") packs.push_back(entry.path());
+  std::sort(packs.begin(), packs.end());
+  ASSERT_EQ(packs.size(), 24u);
+  for (const fs::path& path : packs) {
+    const std::string bytes = test::ReadFile(path);
+    all.Update(bytes.data(), bytes.size());
+  }
+  EXPECT_EQ(all.Final().Hex(), "35a61275359b9d5f38003c03c8166c707ccfc27634f9f71503aa84fc503d73e7");
+
+  const Figure figure = MakeFigure(3001, 120);
+  Ps2Pack pack;
+  ASSERT_TRUE(BuildPs2Pack(figure.model, figure.set, {}, {}, pack, notes, error)) << error;
+  const std::string figureDigest = "9f2da177a4ca5b06fb5d7aaf7c40958874d24d5df8724f60c13d6c2491c9cc4e";
+  EXPECT_EQ(Digest(WritePs2Pack(pack)), figureDigest);
+
+  // Streamed to a file, with every posed frame kept in memory, none, or a part.
+  const std::string path = (dir / "figure.p2m").string();
+  for (const uint64_t keep : {kPs2PackKeepBytes, uint64_t{0}, uint64_t{50 * 3001 * 12 + 5}}) {
+    Ps2Pack streamed;
+    ASSERT_TRUE(BuildPs2PackFile(figure.model, figure.set, {}, {}, path, streamed, notes, error, keep)) << error;
+    const std::string bytes = test::ReadFile(path);
+    EXPECT_EQ(Digest({bytes.begin(), bytes.end()}), figureDigest) << keep;
+    EXPECT_TRUE(streamed.frameData.empty());
+    EXPECT_EQ(streamed.scale, pack.scale);
+    EXPECT_FALSE(fs::exists(path + ".part") || fs::exists(path + ".frames"));
+  }
+}
+
+// What a pack cannot hold is refused by name before any frame is posed, and nothing is left on disc.
+TEST(Ps2PackBuilder, WhatAPackCannotHoldIsRefusedByName) {
+  Ps2Mps triangles = Line(3, 1);
+  triangles.triangles.assign(65536, triangles.triangles[0]);
+  std::vector<std::string> names;
+  for (int i = 0; i <= 1024; ++i) names.push_back("t" + std::to_string(i));
+  Ps2Aps many;
+  many.clips.assign(1025, Skeletal(0, 0, 3));
+  // 10,000 and 5,000 frames of 65,535 vertices: 5,625 MiB of frames.
+  const Figure long_ = MakeFigure(65535, 9999);
+  const struct {
+    const char* what;
+    const Ps2Mps& model;
+    const Ps2Aps& set;
+    std::string error;
+  } cases[] = {
+      {"triangles", triangles, {}, "65536 triangles, at most 65535"},
+      {"textures", Line(3, 1, names), {}, "more than 1024 textures"},
+      {"clips", Line(2, 1), many, "1025 clips, at most 1024"},
+      {"frames", long_.model, long_.set,
+       "65535 vertices in 15000 frames come to 5625 MiB, past the 4 GiB a pack can address"},
+  };
+  test::TempDir dir;
+  const std::string path = (dir / "big.p2m").string();
+  for (const auto& c : cases) {
+    Ps2Pack pack;
+    std::vector<std::string> notes;
+    std::string error;
+    EXPECT_FALSE(BuildPs2Pack(c.model, c.set, {}, {}, pack, notes, error)) << c.what;
+    EXPECT_EQ(error, "the character is too large for a model pack: " + c.error) << c.what;
+    EXPECT_TRUE(pack.clips.empty() && pack.triangles.empty()) << c.what;
+    EXPECT_FALSE(BuildPs2PackFile(c.model, c.set, {}, {}, path, pack, notes, error)) << c.what;
+    EXPECT_EQ(error, "the character is too large for a model pack: " + c.error) << c.what;
+    EXPECT_TRUE(fs::is_empty(dir.path())) << c.what;
+  }
+}
+
+long StatusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+  return -1;
+}
+
+// A character of the pack's most vertices (a scaled case of one at the limits: 101 frames, 38 MiB stored,
+// which took 114 MiB more when every frame was held in memory twice over) is streamed to its file in a
+// child process while 8 MiB of posed frames are kept in memory: its peak resident memory grows by that
+// and a few frames' worth, far less than the file it writes, whatever the frame count.
+TEST(Ps2PackBuilder, APackOfTheMostVerticesIsBuiltInBoundedMemory) {
+  test::TempDir dir;
+  const std::string path = (dir / "large.p2m").string();
+  const Figure figure = MakeFigure(65535, 66);
+  int pipe_[2];
+  ASSERT_EQ(::pipe(pipe_), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe_[0]);
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from what is resident now
+    long grown = -1;
+    const long before = StatusKiB("VmHWM:");
+    Ps2Pack pack;
+    std::vector<std::string> notes;
+    std::string error;
+    if (BuildPs2PackFile(figure.model, figure.set, {}, {}, path, pack, notes, error, 8 << 20))
+      grown = StatusKiB("VmHWM:") - before;
+    const ssize_t sent = ::write(pipe_[1], &grown, sizeof grown);
+    ::_exit(sent == sizeof grown ? 0 : 1);
+  }
+  ::close(pipe_[1]);
+  long grown = -1;
+  const ssize_t got = ::read(pipe_[0], &grown, sizeof grown);
+  ::close(pipe_[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(got, static_cast<ssize_t>(sizeof grown));
+  ASSERT_GE(grown, 0) << "the build failed";
+  const uint64_t frameBytes = 6ull * 65535 * (67 + 34);
+  EXPECT_EQ(fs::file_size(path), 64 + 32 + 32ull * 21845 + 2 * 12 + 6ull * 65535 + frameBytes);
+  EXPECT_LT(grown, 24 * 1024) << "KiB";
+  EXPECT_FALSE(fs::exists(path + ".part"));
 }
 
 Ps2Pack SmallPack() {
