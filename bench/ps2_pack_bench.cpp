@@ -14,8 +14,8 @@
 using namespace kvl::assets;
 
 int main(int argc, char** argv) {
-  const uint32_t vertices = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 65535;
-  const uint32_t last = argc > 2 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)) : 9999;
+  const uint32_t vertices = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : BenchSize(65535u, 3000u);
+  const uint32_t last = argc > 2 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)) : BenchSize(9999u, 99u);
   if (vertices < 3 || vertices > 65535 || last > 9999) {
     std::fprintf(stderr, "usage: %s [vertices 3..65535 [last frame 0..9999]]\n", argv[0]);
     return 2;
