@@ -11,7 +11,7 @@ targets, whose units (unity groups as the build compiles them, and the files of 
 ones checked. Each command runs with -fsyntax-only in place of its output, JOBS at once (default:
 the number of cores), through ccache where it is installed (it keeps a unit's passing answer, so
 only changed units cost anything the next time). The files the build generates for the libraries
-(shader headers, embedded data) are made first. Prints every unit that fails with clang's messages,
+(shader headers, embedded data) are made first, each by its own command. Prints every unit that fails with clang's messages,
 and exits 1 if any did.
 """
 import concurrent.futures
@@ -94,10 +94,14 @@ def main():
         print(f'clang-libraries: {error} (configure {build} first)', file=sys.stderr)
         return 2
     launcher = [shutil.which('ccache')] if shutil.which('ccache') else []
-    generated = generated_inputs(build, libraries)
-    if generated and subprocess.run(['cmake', '--build', build, '--target', *generated], check=False).returncode:
-        print('clang-libraries: the generated files the libraries read could not be made', file=sys.stderr)
-        return 2
+    # Each generator's own command alone: through the build, a generator of a library's target waits
+    # for every library that target depends on, which would compile them all first.
+    for output in generated_inputs(build, libraries):
+        command = subprocess.run(['ninja', '-C', build, '-t', 'commands', '-s', output], stdout=subprocess.PIPE,
+                                 text=True, check=False)
+        if command.returncode or subprocess.run(command.stdout, shell=True, cwd=build, check=False).returncode:
+            print(f'clang-libraries: {output}, which the libraries read, could not be made', file=sys.stderr)
+            return 2
     units = []
     for entry in entries:
         args = entry['arguments'] if 'arguments' in entry else shlex.split(entry['command'])
