@@ -22,10 +22,6 @@ fi
 if ! grep -qx 'KVL_BENCH:BOOL=ON' "$BUILD/CMakeCache.txt"; then
   cmake -DKVL_BENCH=ON "$BUILD" >/dev/null
 fi
-export CCACHE_DIR=${CCACHE_DIR:-/var/cache/kvl-ccache} CCACHE_BASEDIR=$ROOT CCACHE_NOHASHDIR=true
-cmake --build "$BUILD" ${KVL_JOBS:+-j "$KVL_JOBS"} >/dev/null ||
-  { cmake --build "$BUILD" -j 1 2>&1 | tail -n 40 >&2; echo "bench: the build failed" >&2; exit 1; }
-
 # Every benchmark has a source bench/NAME.cpp; the build tool beside them is no benchmark.
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
@@ -35,8 +31,14 @@ if [ ${#names[@]} -eq 0 ]; then
 fi
 for name in "${names[@]}"; do
   [ -f "$ROOT/bench/$name.cpp" ] || { echo "bench: no benchmark $name (bench/$name.cpp)" >&2; exit 1; }
-  [ -x "$BUILD/bench/$name" ] || { echo "bench: $BUILD/bench/$name was not built" >&2; exit 1; }
 done
+# Only the benchmarks asked for (and what they need), built as setup.sh builds.
+export CCACHE_DIR=${CCACHE_DIR:-/var/cache/kvl-ccache} CCACHE_BASEDIR=$ROOT CCACHE_NOHASHDIR=true
+if ! cmake --build "$BUILD" ${KVL_JOBS:+-j "$KVL_JOBS"} --target "${names[@]}" >"$BUILD/bench-build.log" 2>&1; then
+  tail -n 40 "$BUILD/bench-build.log" >&2
+  echo "bench: the benchmarks did not build" >&2
+  exit 1
+fi
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
