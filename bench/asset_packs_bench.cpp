@@ -88,8 +88,8 @@ void WritePack(const fs::path& file, int members, uint32_t memberSize) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int mib = argc > 1 ? std::atoi(argv[1]) : 1024;
-  const long currentRuns = argc > 2 ? std::atol(argv[2]) : 2000;
+  const int mib = argc > 1 ? std::atoi(argv[1]) : BenchSize(1024, 32);
+  const long currentRuns = argc > 2 ? std::atol(argv[2]) : BenchSize(2000L, 200L);
   const int members = std::max(1, mib / 16);
   const char* tmp = std::getenv("TMPDIR");
   const fs::path top = fs::path(tmp && *tmp ? tmp : "/tmp") / ("asset_packs_bench." + std::to_string(getpid()));

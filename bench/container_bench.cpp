@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "assets/cab.h"
 #include "assets/source.h"
 #include "assets/zip.h"
@@ -69,7 +70,7 @@ template <typename Open>
 void Bench(const char* what, const std::filesystem::path& archive, Open open, const std::string& tool) {
   double best = 1e9;
   uint64_t bytes = 0;
-  for (int i = 0; i < kRuns; ++i) {
+  for (int i = 0; i < BenchRuns(kRuns); ++i) {
     const auto start = std::chrono::steady_clock::now();
     std::string error;
     std::shared_ptr<kvl::assets::Blob> blob = kvl::assets::OpenFileBlob(archive.string(), error);
@@ -83,7 +84,7 @@ void Bench(const char* what, const std::filesystem::path& archive, Open open, co
   }
   Report(what, best, bytes);
   best = 1e9;
-  for (int i = 0; i < kRuns; ++i) {
+  for (int i = 0; i < BenchRuns(kRuns); ++i) {
     const auto start = std::chrono::steady_clock::now();
     if (!Run(tool)) {
       printf("%-28s (failed: %s)\n", "tool", tool.c_str());
@@ -97,7 +98,7 @@ void Bench(const char* what, const std::filesystem::path& archive, Open open, co
 }  // namespace
 
 int main(int argc, char** argv) {
-  const uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
+  const uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : BenchSize<uint64_t>(256, 8);
   const char* tmp = getenv("TMPDIR");
   const std::filesystem::path dir =
       std::filesystem::path(tmp ? tmp : "/tmp") / ("kvl-container-bench-" + std::to_string(getpid()));
@@ -123,7 +124,8 @@ int main(int argc, char** argv) {
         },
         "gcab -x -C '" + (dir / "out").string() + "' '" + (dir / "big.cab").string() + "'");
   std::filesystem::create_directories(dir / "many");
-  for (int i = 0; i < 800; ++i) {
+  const int many = BenchSize(800, 40);
+  for (int i = 0; i < many; ++i) {
     char name[16];
     snprintf(name, sizeof name, "f%03d.bin", i);
     MakeFile(dir / "many" / name, 100 * 1024, i + 100);
@@ -133,8 +135,8 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(dir);
     return 1;
   }
-  printf("800 members of 100 KB in one MSZIP folder\n");
-  Bench("OpenCab, 800 members", dir / "many.cab",
+  printf("%d members of 100 KB in one MSZIP folder\n", many);
+  Bench("OpenCab, every member", dir / "many.cab",
         [](std::shared_ptr<kvl::assets::Blob> blob, std::string& error) {
           return kvl::assets::OpenCab(std::move(blob), 0, error);
         },

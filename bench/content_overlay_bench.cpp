@@ -29,7 +29,7 @@ void Put(const fs::path& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long lookups = argc > 1 ? std::atol(argv[1]) : 200000;
+  const long lookups = argc > 1 ? std::atol(argv[1]) : BenchSize(200000L, 20000L);
   const char* tmp = std::getenv("TMPDIR");
   const fs::path top = fs::path(tmp && *tmp ? tmp : "/tmp") / ("content_overlay_bench." + std::to_string(getpid()));
   const fs::path game = top / "game", cd = top / "cd", content = top / "content";
@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
   });
   std::error_code ignored;
   fs::remove_all(top, ignored);
-  if (rides != 45 || found != static_cast<size_t>(lookups) * 12) {
+  // Four measures of BenchRuns(3) runs each, every lookup found.
+  if (rides != 45 || found != static_cast<size_t>(lookups) * 4 * static_cast<size_t>(BenchRuns(3))) {
     fprintf(stderr, "content_overlay_bench: %zu rides laid over, %zu lookups found; the work did not happen\n", rides,
             found);
     return 1;

@@ -6,7 +6,8 @@
 // afterwards. tree: 3,000 files of 1 to 64 KB and five of 50 MB, first import against cp -r and cp -r
 // followed by sync. cab: an 800-member MSZIP cabinet imported twice against cabextract -p.
 // import_bench PATH... imports the given paths instead, twice, into a data folder made there.
-// KVL_IMPORT_READERS sets the number of reading threads (default: one per core).
+// KVL_IMPORT_READERS sets the number of reading threads (default: one per core). KVL_BENCH_QUICK=1
+// with no argument imports a cabinet of 60 members once, twice over.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "assets/importer.h"
+#include "bench/bench_timing.h"
 #include "bench/mixed_drop.h"
 
 namespace {
@@ -106,7 +108,7 @@ IoCount ProcessIo() {
 
 double BestOf(int runs, const std::function<void()>& prepare, const std::function<void()>& run) {
   double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
+  for (int i = 0; i < BenchRuns(runs); ++i) {
     if (prepare) prepare();
     const auto start = std::chrono::steady_clock::now();
     run();
@@ -148,7 +150,7 @@ double CpuSeconds(int who) {
 std::pair<Measured, Measured> FirstAndSecond(const fs::path& work, const std::vector<std::string>& dropped) {
   std::pair<Measured, Measured> best;
   best.first.seconds = best.second.seconds = 1e30;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < BenchRuns(3); ++round) {
     // As for the copies it is measured against: the last round's removal is on disk before the clock
     // starts, so the import's own sync does not pay for it.
     fs::remove_all(work / "data");
@@ -322,7 +324,8 @@ bool RunTree(const fs::path& work) {
 // in reverse name order and shuffled, and the bytes read per byte of cabinet tell whether the folder
 // was decoded once.
 bool RunCabinet(const fs::path& work) {
-  const std::vector<kvl::bench::MixedFile> files = kvl::bench::CabinetMembers();
+  std::vector<kvl::bench::MixedFile> files = kvl::bench::CabinetMembers();
+  files.resize(BenchSize<size_t>(files.size(), 60));
   const fs::path members = work / "CABIN";
   const uint64_t input = MakeFiles(members, files, true);
   std::vector<std::string> names;
@@ -352,7 +355,7 @@ bool RunCabinet(const fs::path& work) {
     printf("cabinet, members %s: %zu members, %.1f MB unpacked, %.1f MB packed\n", label, files.size(), input / 1e6,
            packed / 1e6);
     double toolWall = 1e30, toolCpu = 1e30;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < BenchRuns(3); ++i) {
       const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN);
       const auto start = std::chrono::steady_clock::now();
       if (system(("cabextract -q -p '" + cab.string() + "' > /dev/null").c_str()) != 0) {
@@ -383,11 +386,26 @@ int main(int argc, char** argv) {
   const char* tmp = getenv("TMPDIR");
   fs::path work = fs::path(tmp != nullptr ? tmp : "/tmp") / ("kvl-import-bench-" + std::to_string(getpid()));
   fs::create_directories(work);
-  if (!only.empty() && fs::exists(only)) {
+  if (!only.empty() && only != "mixed" && only != "disc" && only != "tree" && only != "cab") {
+    // Files (a disc image, an archive) and folders alike; the input is every byte under them.
     uint64_t input = 0;
     for (int i = 1; i < argc; ++i) {
-      for (const auto& item : fs::recursive_directory_iterator(argv[i])) {
-        if (item.is_regular_file()) input += item.file_size();
+      std::error_code error;
+      const fs::file_status status = fs::status(argv[i], error);
+      if (fs::is_regular_file(status)) {
+        input += fs::file_size(argv[i], error);
+      } else if (fs::is_directory(status)) {
+        for (fs::recursive_directory_iterator it(argv[i], fs::directory_options::skip_permission_denied, error), end;
+             !error && it != end; it.increment(error)) {
+          std::error_code sizeError;
+          if (it->is_regular_file(sizeError)) input += it->file_size(sizeError);
+        }
+      }
+      if (error || !(fs::is_regular_file(status) || fs::is_directory(status))) {
+        fprintf(stderr, "import_bench: %s is not a file or folder that can be read%s%s\n", argv[i],
+                error ? ": " : "", error ? error.message().c_str() : "");
+        fs::remove_all(work);
+        return 2;
       }
     }
     const auto [first, second] = FirstAndSecond(work, std::vector<std::string>(argv + 1, argv + argc));
@@ -396,7 +414,8 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
     return 0;
   }
-  if (only == "tree" || only == "cab") {
+  // Quick: the cabinet of 60 members, imported twice and checked.
+  if (only == "tree" || only == "cab" || (only.empty() && BenchQuick())) {
     const bool ok = only == "tree" ? RunTree(work) : RunCabinet(work);
     fs::remove_all(work);
     return ok ? 0 : 1;

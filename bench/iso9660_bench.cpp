@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "assets/iso9660.h"
 #include "assets/source.h"
 
@@ -19,7 +20,7 @@ using namespace kvl::assets;
 
 namespace {
 
-constexpr size_t kFiles = 70;
+const size_t kFiles = BenchSize<size_t>(70, 4);
 constexpr size_t kFileSize = 10u << 20;
 
 double Seconds(std::chrono::steady_clock::time_point start) {

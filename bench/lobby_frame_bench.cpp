@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/lobby_files.h"
 #include "tests/support/child_process.h"
@@ -24,8 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kShort = 60;
-constexpr int kLong = 360;
+const int kShort = BenchSize(60, 30);
+const int kLong = BenchSize(360, 60);
 
 // A click on the first slot's name, at (1328, 119) of the 2048 x 1536 units, logs the kit player in.
 const std::vector<std::string> kLogin = {"--click", "664,59@20"};
@@ -69,10 +70,16 @@ int main(int argc, char** argv) {
               r.err.c_str());
       exit(1);
     }
+    // The player logged in and the islands screen circled the jungle island: the frames measured are
+    // the islands screen's, not the login panel's.
+    if (log.find("lobby: islands screen, circling the jungle island") == std::string::npos) {
+      fprintf(stderr, "the run of %d passes did not reach the islands screen\n%s\n", passes, log.c_str());
+      exit(1);
+    }
     return seconds;
   };
   double shortest = 1e30, longest = 1e30;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < BenchRuns(3); ++i) {
     shortest = std::min(shortest, run(kShort));
     longest = std::min(longest, run(kLong));
   }

@@ -28,7 +28,8 @@ int main() {
   }
   gei_TextureSettings.mTexelFormat = 4;
   COpenGLTexture::Initialise();
-  constexpr int kSide = 256, kRounds = 64;
+  constexpr int kSide = 256;
+  const int kRounds = BenchSize(64, 8);
   const double megapixels = double(kSide) * kSide * kRounds / 1e6;
   {
     COpenGLTexture page;

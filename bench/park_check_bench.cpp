@@ -18,7 +18,7 @@ int main() {
   // Two byte values, one of them rare, so that 32 MiB pack to just under 4 MiB.
   std::mt19937 random(7);
   std::bernoulli_distribution rare(0.14);
-  std::string modules(size_t{32} << 20, '\0');
+  std::string modules(BenchSize<size_t>(32, 4) << 20, '\0');
   for (char& c : modules) c = rare(random) ? 'b' : 'a';
   kvl::kit::SaveHead head;
   head.notice = u"The notice of the bench's park.";

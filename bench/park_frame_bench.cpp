@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "engine/direct_draw.h"
 #include "engine/display.h"
 #include "engine/engine_add.h"
@@ -154,7 +155,7 @@ Seen Check(const char* keep, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : BenchSize(200, 3);
   const bool vulkan = argc > 2 && std::strcmp(argv[2], "vulkan") == 0;
   kvl::Config& config = kvl::config();
   config.edition = "kvl";

@@ -81,6 +81,18 @@ void DirectDecode(const std::vector<uint8_t>& jpeg) {
   ::jpeg_destroy_decompress(&cinfo);
 }
 
+// The pixels of an XRGB8888 picture that hold 565's 0x5A5A widened: each channel's top bits are the
+// 565 value, whatever the widening puts below them. The drawing library writes a pixel's word with
+// its most significant byte first.
+int ConvertedPixels(const std::vector<uint8_t>& xrgb) {
+  int good = 0;
+  for (size_t i = 0; i + 4 <= xrgb.size(); i += 4) {
+    const uint32_t v = uint32_t{xrgb[i]} << 24 | uint32_t{xrgb[i + 1]} << 16 | uint32_t{xrgb[i + 2]} << 8 | xrgb[i + 3];
+    good += ((v >> 16) & 0xFF) >> 3 == 11 && ((v >> 8) & 0xFF) >> 2 == 18 && (v & 0xFF) >> 3 == 26;
+  }
+  return good;
+}
+
 }  // namespace
 
 int main() {
@@ -105,9 +117,15 @@ int main() {
   XnRenderArea source({kWidth, kHeight}, gColourFormatRGB565, from.data(), 0);
   XnRenderArea destination({kWidth, kHeight}, gColourFormatXRGB8888, to.data(), 0);
   Row("XnRAConv::Move 565 to 8888", BestOf(5, [&] { XnRAConv::Move(destination, source, nullptr); }));
-  Row("memcpy of the 565 bytes", BestOf(5, [&] { std::memcpy(to.data(), from.data(), from.size()); }));
-  std::vector<uint8_t> wide(to.size(), 0x5A);
-  Row("memcpy of the 8888 bytes", BestOf(5, [&] { std::memcpy(to.data(), wide.data(), wide.size()); }));
-  if (to[5] == 0x5A && to[6] == 0x5A) return 1;  // the conversion's work must have happened
+  // The conversion's work must have happened, checked before the copies below reuse the bytes: every
+  // pixel 0x5A5A of 565 (red 11 of 31, green 18 of 63, blue 26 of 31) widened to 8 bits a channel.
+  const int converted = ConvertedPixels(to);
+  if (converted != kWidth * kHeight) {
+    std::fprintf(stderr, "pictures_bench: XnRAConv::Move converted %d of %d pixels\n", converted, kWidth * kHeight);
+    return 1;
+  }
+  std::vector<uint8_t> copy(to.size());
+  Row("memcpy of the 565 bytes", BestOf(5, [&] { std::memcpy(copy.data(), from.data(), from.size()); }));
+  Row("memcpy of the 8888 bytes", BestOf(5, [&] { std::memcpy(copy.data(), to.data(), to.size()); }));
   return 0;
 }

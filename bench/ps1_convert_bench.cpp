@@ -56,7 +56,7 @@ int main() {
 
   double perCell[2] = {};
   int index = 0;
-  for (const int lastFrame : {256, 4095}) {
+  for (const int lastFrame : {256, BenchSize(4095, 1023)}) {
     const std::vector<uint8_t> record = Record(lastFrame);
     assets::ps1::Spec spec = assets::ps1::specs[3];
     spec.faces = kSkinned;

@@ -26,7 +26,7 @@ int main() {
   const std::vector<uint8_t> bytes = kvl::kit::SignFile(s);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
-  constexpr int kSigns = 200;
+  const int kSigns = BenchSize(200, 10);
   std::vector<uint32_t> first(128 * 128), second(128 * 128);
   const double all = BestOf(3, [&] {
     for (int i = 0; i < kSigns; ++i) {
@@ -43,6 +43,13 @@ int main() {
       NS_Tessel::ReleaseDC(nullptr, dc);
     }
   });
+  // The signs were drawn: the last one's first picture holds painted pixels.
+  size_t painted = 0;
+  for (uint32_t pixel : first) painted += pixel != 0;
+  if (painted == 0) {
+    std::fprintf(stderr, "ride_signs_bench: the signs were not drawn\n");
+    return 1;
+  }
   std::printf("ride signs: %d signs in %.3f s, %.2f ms a sign\n", kSigns, all, all * 1000 / kSigns);
   std::filesystem::remove(path);
   return 0;

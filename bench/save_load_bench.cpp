@@ -12,10 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_park.h"
+#include "host/code_pages.h"
+#include "host/game_paths.h"
+#include "tests/kit/park_harness.h"
 #include "bench/bench_timing.h"
+#include "game/people/staff.h"
 #include "game/save/save_load.h"
 #include "game/sprites/sprite_script.h"
-#include "tests/game/world/counting_walker.h"
 #include "game/world/world.h"
 #include "base/config.h"
 #include "studio/QdZLib.h"
@@ -32,33 +36,68 @@ long PeakMiB() {
   return -1;
 }
 
+int CountThings(const CWorld& world) {
+  int count = 0;
+  for (ThingId id = world.GetUsedThingHead(); id; id = world.GetNextUsedThing(GetThing(id))) ++count;
+  return count;
+}
+
 template <typename F>
-void Report(const char* what, F run) {
+void Report(const std::string& what, F run) {
   ResetPeak();
   const double seconds = BestOf(3, run);
-  std::printf("%-34s %8.3f s  peak %5ld MiB\n", what, seconds, PeakMiB());
+  std::printf("%-34s %8.3f s  peak %5ld MiB\n", what.c_str(), seconds, PeakMiB());
 }
 
 }  // namespace
 
 int main() {
+  setenv("KVL_SOUND_NO_DEVICE", "1", 1);
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kvl-save-bench";
-  std::filesystem::create_directories(folder);
-  kvl::config().userFolder = folder;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "user" / "save");
+  std::filesystem::create_directories(folder / "game");
+  kvl::config().userFolder = folder / "user";
+  kvl::config().gameFolder = folder / "game";
+  kvl::PackDirs().clear();
+  kvl::SetGameCodePage(0);
 
-  auto world = std::make_unique<CWorld>();
-  world->Allocate();
-  world->mMap.Init();
-  for (int i = 1; i < kThingArraySize; ++i)
-    MakeThing<kvl::test::CCountingWalker>(static_cast<MapId>(1 + i % 16384), i % 5 == 0 ? CThing::MODEL_HANDYMAN : CThing::MODEL_ADVISOR);
-  SCR_InitScriptSystem();
+  // The kit's level loaded as the program loads it (every module of the save has its system), its
+  // thing table then filled with real things: visitors, and every fifth a handyman, on the path grid.
+  kvl::kit::WriteParkGame(kvl::config().gameFolder, true);
+  kvl::kit::ParkRun run;
+  CWorld* world = kvl::kit::OpenLevel("data:levels:jungle", 1234, run);
+  if (!world) {
+    std::fprintf(stderr, "the level did not open: %s\n", run.error.c_str());
+    return 1;
+  }
+  LayBenchPathGrid(*world);
+  for (int i = 0; i < kThingArraySize; ++i) {
+    const MapId cell = CMap::IdOf(10 + i % 100, 20 + (i / 100) % 80);
+    if (!(i % 5 == 0 ? static_cast<CThing*>(STAFF_MakeGeneric(CThing::MODEL_HANDYMAN, cell))
+                     : static_cast<CThing*>(MakeThing<CPerson>(cell))))
+      break;
+  }
+  const int things = CountThings(*world);
+  // A game path, as the game names its saves: "save:" is the user folder's save folder.
   int saved = 0, loaded = 0;
-  Report("full park: save", [&] { saved = gSaveLoad.Save("bench.kvls", nullptr, CSaveLoad::eLoadFullGame); });
-  Report("full park: load", [&] { loaded = gSaveLoad.Load("bench.kvls", nullptr, CSaveLoad::eLoadFullGame); });
-  if (!saved || !loaded) std::printf("the full park did not go through (code %d)\n", gSaveLoad.mLastError);
+  Report("full park: save", [&] { saved = gSaveLoad.Save("save:bench.kvls", nullptr, CSaveLoad::eLoadFullGame); });
+  if (!saved) {
+    std::fprintf(stderr, "the full park was not saved (code %d)\n", gSaveLoad.mLastError);
+    return 1;
+  }
+  Report("full park: load", [&] { loaded = gSaveLoad.Load("save:bench.kvls", nullptr, CSaveLoad::eLoadFullGame); });
+  if (!loaded || CountThings(*world) != things) {
+    std::fprintf(stderr, "the full park was not loaded (code %d; %d things saved, %d loaded)\n", gSaveLoad.mLastError,
+                 things, CountThings(*world));
+    return 1;
+  }
+  std::printf("full park: %d things\n", things);
+  kvl::kit::ClosePark();
 
   // A stream that packs about as well as a park's: runs of small words with some noise.
-  const uint32_t size = 200u << 20;
+  const uint32_t size = BenchSize(200u, 8u) << 20;
+  const std::string mb = std::to_string(size >> 20) + " MB: ";
   std::vector<uint8_t> stream(size);
   uint32_t seed = 1;
   for (uint32_t i = 0; i < size; ++i) {
@@ -67,17 +106,17 @@ int main() {
   }
   std::vector<uint8_t> block(size);
   uint32_t packed = 0;
-  Report("200 MB: save deflate", [&] { packed = QdZLib_MemCompress(stream.data(), block.data(), size, nullptr); });
+  Report(mb + "save deflate", [&] { packed = QdZLib_MemCompress(stream.data(), block.data(), size, nullptr); });
   std::vector<uint8_t> back(size);
-  Report("200 MB: save inflate", [&] { QdZLib_PortMemDecompressChecked(block.data(), packed, back.data(), size); });
-  Report("200 MB: early-build scan", [&] { PortIsEarlySave(stream.data(), size); });
+  Report(mb + "save inflate", [&] { QdZLib_PortMemDecompressChecked(block.data(), packed, back.data(), size); });
+  Report(mb + "early-build scan", [&] { PortIsEarlySave(stream.data(), size); });
   std::vector<uint8_t> zblock(compressBound(size));
   uLongf zsize = 0;
-  Report("200 MB: zlib compress2 alone", [&] {
+  Report(mb + "zlib compress2 alone", [&] {
     zsize = zblock.size();
     compress2(zblock.data(), &zsize, stream.data(), size, Z_DEFAULT_COMPRESSION);
   });
-  Report("200 MB: zlib uncompress alone", [&] {
+  Report(mb + "zlib uncompress alone", [&] {
     uLongf out = size;
     uncompress(back.data(), &out, zblock.data(), zsize);
   });

@@ -1,5 +1,8 @@
 // SHA-256 throughput of both engines against sha256sum and openssl on one file (1 GiB by default).
 // Each figure is the best of three runs. Usage: sha256_bench [MiB]   The file is made in TMPDIR (or /tmp) and removed afterwards.
+// The file is one block of 256 KiB over and over: the in-memory lines hash that block as many times,
+// so they measure the hash on data in the processor's cache rather than the speed of memory, and
+// every line must give the same digest (it fails otherwise).
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "assets/sha256.h"
+#include "bench/bench_timing.h"
 #include "assets/source.h"
 #include "assets/wad.h"
 
@@ -19,6 +23,7 @@ using kvl::assets::Sha256Engine;
 namespace {
 
 constexpr int kRuns = 3;
+constexpr uint64_t kBlock = 256 << 10;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -44,22 +49,28 @@ std::string RunTool(const std::string& command) {
 }
 
 // The best of a few runs: the machine is shared, so the fastest run is the fairest figure.
+// Returns the digest, which every line must share.
 template <typename Run>
-void Best(const std::string& what, uint64_t bytes, Run run) {
+std::string Best(const std::string& what, uint64_t bytes, Run run) {
   double best = 1e30;
   std::string hex;
-  for (int i = 0; i < kRuns; ++i) {
+  for (int i = 0; i < BenchRuns(kRuns); ++i) {
     const auto start = std::chrono::steady_clock::now();
     hex = run();
     best = std::min(best, Seconds(start));
   }
   Report(what.c_str(), best, bytes, hex);
+  return hex;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024;
+  const uint64_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : BenchSize<uint64_t>(1024, 16);
+  if (mib == 0) {
+    fprintf(stderr, "usage: sha256_bench [MiB, at least 1]\n");
+    return 2;
+  }
   const uint64_t bytes = mib << 20;
   const char* tmp = getenv("TMPDIR");
   std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/sha256_bench.XXXXXX";
@@ -69,18 +80,20 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<uint8_t> data(bytes);
+  std::vector<uint8_t> data(kBlock);
   uint64_t x = 0x9E3779B97F4A7C15ull;
-  for (uint64_t i = 0; i + 8 <= bytes; i += 8) {
+  for (uint64_t i = 0; i + 8 <= kBlock; i += 8) {
     x ^= x << 13;
     x ^= x >> 7;
     x ^= x << 17;
     for (int k = 0; k < 8; ++k) data[i + k] = static_cast<uint8_t>(x >> (8 * k));
   }
   for (uint64_t done = 0; done < bytes;) {
-    const ssize_t n = write(fd, data.data() + done, bytes - done);
+    const uint64_t at = done % kBlock;
+    const ssize_t n = write(fd, data.data() + at, kBlock - at);
     if (n <= 0) {
       perror("write");
+      close(fd);
       unlink(path.c_str());
       return 1;
     }
@@ -89,15 +102,19 @@ int main(int argc, char** argv) {
   close(fd);
   printf("%llu MiB, file %s (in the page cache after writing)\n", static_cast<unsigned long long>(mib), path.c_str());
 
+  std::vector<std::string> digests;
   for (Sha256Engine engine : {Sha256Engine::Portable, Sha256Engine::ShaExtensions}) {
     const char* name = engine == Sha256Engine::Portable ? "portable" : "SHA extensions";
     if (!kvl::assets::UseSha256Engine(engine)) {
       printf("%-36s not available on this processor\n", name);
       continue;
     }
-    Best(std::string(name) + ", in memory", bytes,
-         [&] { return kvl::assets::Sha256::Of(data.data(), data.size()).Hex(); });
-    Best(std::string(name) + ", file via HashStream", bytes, [&]() -> std::string {
+    digests.push_back(Best(std::string(name) + ", in memory (256 KiB block)", bytes, [&] {
+      kvl::assets::Sha256 hasher;
+      for (uint64_t done = 0; done < bytes; done += kBlock) hasher.Update(data.data(), kBlock);
+      return hasher.Final().Hex();
+    }));
+    digests.push_back(Best(std::string(name) + ", file via HashStream", bytes, [&]() -> std::string {
       std::string error;
       auto blob = kvl::assets::OpenFileBlob(path, error);
       if (!blob) return error;
@@ -105,12 +122,20 @@ int main(int argc, char** argv) {
       kvl::assets::Sha256Digest digest;
       if (!kvl::assets::HashStream(stream, digest, error)) return error;
       return digest.Hex();
-    });
+    }));
   }
 
   for (const char* tool : {"sha256sum", "openssl dgst -sha256"}) {
-    Best(tool, bytes, [&] { return RunTool(std::string(tool) + " '" + path + "'"); });
+    const std::string digest = Best(tool, bytes, [&] { return RunTool(std::string(tool) + " '" + path + "'"); });
+    // A tool that is not installed says so on its line; it does not fail the benchmark.
+    if (digest.size() == 64) digests.push_back(digest);
   }
   unlink(path.c_str());
+  for (const std::string& digest : digests) {
+    if (digest != digests.front()) {
+      fprintf(stderr, "sha256_bench: the digests differ (%s against %s)\n", digest.c_str(), digests.front().c_str());
+      return 1;
+    }
+  }
   return 0;
 }

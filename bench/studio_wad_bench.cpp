@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kMembers = 5000;
+const int kMembers = BenchSize(5000, 600);
 constexpr size_t kMemberSize = 8192;
 
 std::string Body(int seed) {

@@ -2,10 +2,12 @@
 // and batched per frame onto a back end that draws nothing, with the sky and its cloud shadows; and how
 // many 64 x 64 ground tiles one ground-cache run makes inside its 3 ms.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "bench/bench_timing.h"
+#include "engine/engine_util.h"
 #include "engine/proc_texture.h"
 #include "engine/sky.h"
 #include "tests/engine/recording_frame.h"
@@ -13,6 +15,12 @@
 #include "tests/kit/ground_sky.h"
 
 int main() {
+  // The game installs the engine's memory callbacks at start-up; the ground's textures need them.
+  gMalloc = [](uint32_t bytes) { return std::calloc(1, bytes); };
+  gFree = [](void*& block) {
+    std::free(block);
+    block = nullptr;
+  };
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kvl-terrain-bench";
   std::filesystem::create_directories(folder);
   const std::vector<uint8_t> land = kvl::kit::Landscape(kvl::kit::PlainLandscape(128, 128));
@@ -35,7 +43,9 @@ int main() {
   RecordingFrame window;
   window.back.mKeep = false;
 
-  const double frame = BestOf(20, [&] {
+  // Each frame ends as the window does: what waits for the end is drawn too.
+  int64_t drawn = 0;
+  const auto draw = [&] {
     gei_System.ms_Flags = SYSTEM_SCENECHANGED | SYSTEM_LIGHTSCHANGED | 0x100;
     window.NewWindow(true);
     field.DivideAndConquer();
@@ -44,12 +54,22 @@ int main() {
     sky.Render();
     field.Execute();
     field.DrawSkyShadow();
-  });
-  if (window.back.mCount == 0) {
-    std::printf("nothing was drawn\n");
+    window.Flush();
+    drawn = window.back.mCount;
+  };
+  const double frame = BestOf(20, draw);
+  // One more frame, kept: the ground must be there, thousands of triangles of it before the camera.
+  window.back.mKeep = true;
+  draw();
+  int64_t triangles = 0;
+  for (const RecordingFrame::Record& r : window.Drawn()) triangles += r.primitive.md_NumIndices / 3;
+  if (drawn == 0 || triangles < 1000) {
+    std::fprintf(stderr, "terrain_bench: the ground was not drawn (%lld primitives, %lld triangles)\n",
+                 static_cast<long long>(drawn), static_cast<long long>(triangles));
     return 1;
   }
-  std::printf("terrain frame (no GL): %.2f ms against 16.7 ms\n", frame * 1000);
+  std::printf("terrain frame (no GL): %.2f ms against 16.7 ms, %lld primitives of %lld triangles\n", frame * 1000,
+              static_cast<long long>(drawn), static_cast<long long>(triangles));
 
   CProcTextureHandler* handler = field.mProcHandler;
   std::vector<uint32_t> tile(64 * 64);

@@ -4,7 +4,7 @@
 // along more avenues, 100 staff and 1,500 visitors, the fixed clock and seed. The frames that play
 // 100 turns are timed after 200 turns of warming up; one turn is reported against the 1 ms goal (a turn
 // comes every 248 ms and at most three run in one frame). It checks that the work happened:
-// the park holds its visitors, staff and attractions, and visitors were served.
+// the park holds its visitors, staff and attractions, and visitors rode and bought.
 // Usage: visitor_bench.
 #include <chrono>
 #include <cstdio>
@@ -62,8 +62,13 @@ int main() {
   // The same seed must give the same park whatever is made faster.
   std::printf("park digest: %016llx\n", static_cast<unsigned long long>(run.digest));
   std::printf("one turn: %.3f ms (goal 1 ms)\n", seconds * 1e3 / kTurns);
-  if (attractions < 200 || run.staffAtEnd < 100 || run.visitors < 1400 || run.shopUses == 0) {
+  if (attractions < 200 || run.staffAtEnd < 100 || run.visitors < 1400) {
     std::fprintf(stderr, "the park was not the one measured\n");
+    return 1;
+  }
+  // Served: visitors rode as well as bought.
+  if (run.rideUses == 0 || run.shopUses == 0) {
+    std::fprintf(stderr, "the visitors were not served (%u rides, %u shop visits)\n", run.rideUses, run.shopUses);
     return 1;
   }
   return 0;

@@ -53,8 +53,9 @@ int main() {
   const double turns = BestOf(5, [&] {
     for (int t = 0; t < 3; ++t) world->DoGameTurn();
   });
-  if (world->GetGameTick() - tickBefore != 15) {
-    std::fprintf(stderr, "world_bench: 15 turns advanced the tick by %u\n", world->GetGameTick() - tickBefore);
+  const uint32_t turnsRun = 3 * static_cast<uint32_t>(BenchRuns(5));
+  if (world->GetGameTick() - tickBefore != turnsRun) {
+    std::fprintf(stderr, "world_bench: %u turns advanced the tick by %u\n", turnsRun, world->GetGameTick() - tickBefore);
     ++failures;
   }
 

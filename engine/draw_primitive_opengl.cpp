@@ -23,15 +23,17 @@ constexpr int kProbeDraws = 5, kProbeVertices = 6;
 constexpr uint32_t kFringeMask = 0x8FFF, kFringeState = 0x556;
 constexpr unsigned kSecondPass = 0x8000, kFinish = 0x1;
 
-// Types already reported: a bad type comes with every frame, so each is logged once.
+// Types already reported: a bad type comes with every frame, so each is logged once a back end (the
+// first 32 of them; any more are not logged, rather than every frame).
 struct LoggedTypes {
   uint32_t seen[32];
   int count = 0;
   bool First(uint32_t type) {
     for (int i = 0; i < count; ++i)
       if (seen[i] == type) return false;
-    if (count < 32) seen[count++] = type;
-    return count <= 32;
+    if (count == 32) return false;
+    seen[count++] = type;
+    return true;
   }
 };
 LoggedTypes gBadPrimitiveTypes, gBadVertexTypes;
@@ -414,5 +416,8 @@ int DrawPrimitiveOpenGL_Close() {
   delete gOpenGLDrawPrimitive;
   gOpenGLDrawPrimitive = nullptr;
   COpenGLTexture::Cleanup();
+  // The next back end reports its bad types afresh.
+  gBadPrimitiveTypes = {};
+  gBadVertexTypes = {};
   return 1;
 }

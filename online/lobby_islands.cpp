@@ -7,6 +7,7 @@
 #include "game/media/sound_layer.h"
 #include "game/world/park_sounds.h"
 #include "host/content_overlays.h"
+#include "base/log.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
 #include "online/lobby_descriptors.h"
@@ -264,6 +265,7 @@ void CLBScreenComponentIslands::Show() {
     view->SetFogSettings(kIslandFog, 50, 250);
   }
   mCurrentIsland = mLastRegistered = nullptr;
+  mCirclingTold = nullptr;
   mZoomState = kIslandZoomCircling;
   CFSOnlineSystem::Instance()->StopProcessing();
 }
@@ -345,6 +347,12 @@ void CLBScreenComponentIslands::GotoIsland(int direction) {
 void CLBScreenComponentIslands::TickIslands() {
   const float dt = FrameStep();
   if (IslandCount() > 0 && UserInfo()->LoggedIn() && mCurrentIsland) {
+    // Once an island: a scripted run (and the lobby frame benchmark) reads from the log that the
+    // player reached the islands screen.
+    if (mCirclingTold != mCurrentIsland) {
+      mCirclingTold = mCurrentIsland;
+      KellsUtilities::UDebug("lobby: islands screen, circling the %s island", mCurrentIsland->Name());
+    }
     CirclingCamera(dt);
   } else {
     DriftingCamera(dt);

@@ -125,6 +125,8 @@ class CLBScreenComponentIslands : public CLBScreenComponent {
   XnPtrList<CLBIsland>* mIslands;
   CLBIsland* mCurrentIsland = nullptr;
   CLBIsland* mLastRegistered = nullptr;
+  // The island whose circling the log last told (compared, never followed).
+  const CLBIsland* mCirclingTold = nullptr;
   int32_t mZoomState = 0;
   float mAngle = 0;
   float mSpinSpeed = 0, mOrbitRadius = 0, mVerticalOffset = 0;

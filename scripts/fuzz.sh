@@ -7,8 +7,9 @@
 # target or the headers it includes nor a library a target leaves out (the GCC replay program hides
 # that, linking every target into one) can come back. It takes the libraries from the GCC build
 # (build/, or KVL_BUILD_DIR), which it builds first unless KVL_SETUP_DONE=1 says it is built, and
-# compiles with no sanitizers, optimisation or debug information. The library units themselves
-# meet clang only in "build".
+# compiles with no sanitizers, optimisation or debug information. It then compiles every library
+# unit with clang, syntax only (scripts/clang-libraries.py), so that a fault only clang sees in
+# library code fails it too.
 # KVL_JOBS caps the build's parallel jobs.
 # A target starts from its seeds in tests/fuzz/corpus/<name>/ (read only); what it finds on top goes
 # to build-fuzz/corpus/<name>/. Any sanitizer report stops the run, so a pass is a clean run.
@@ -57,6 +58,10 @@ if [ ! -f "$BUILD/build.ninja" ] ||
 fi
 if ! cmake --build "$BUILD" --target kvl_fuzz_targets ${KVL_JOBS:+-j "$KVL_JOBS"}; then
   [ "$target" = check ] && echo "fuzz check: a fuzz target does not build with clang (see above)" >&2
+  exit 1
+fi
+if [ "$target" = check ] && ! "$ROOT/scripts/clang-libraries.py" "$BUILD" "${KVL_JOBS:-$(nproc)}"; then
+  echo "fuzz check: a library unit does not compile with clang (see above)" >&2
   exit 1
 fi
 case $target in build|check) exit 0 ;; esac

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the include floors, sets the machine up when needed, builds, checks that every fuzz target
-# builds with clang, runs every test, then every test program whole and shuffled. The window tests
+# builds with clang and every library unit compiles with it, runs every benchmark small
+# (scripts/bench.sh quick), runs every test, then every test program whole and shuffled. The window tests
 # are the longest, so they run once, in their programs' whole runs, rather than once more each under
 # CTest (`ctest -L gui` runs them one by one).
 set -euo pipefail
@@ -10,5 +11,6 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # In a build folder of its own, against the libraries setup.sh has just built, and before the tests
 # rather than beside them.
 KVL_SETUP_DONE=1 "$ROOT/scripts/fuzz.sh" check
+"$ROOT/scripts/bench.sh" quick
 ctest --test-dir "${KVL_BUILD_DIR:-$ROOT/build}" --output-on-failure -j "$(nproc)" -LE '^gui$'
 KVL_WHOLE_GUI=all "$ROOT/scripts/test-whole.sh"

@@ -291,7 +291,8 @@ TEST_F(OpenGLDraw, PagesConvertCentreShrinkAndFlipIntoTheUploadBuffer) {
   gl.Clear();
   square.SetState(square.md_State);
   EXPECT_TRUE(gl.Calls().empty());
-  static int logged = 0;
+  static int logged;
+  logged = 0;
   kvl::glerrors::drain = 1;
   kvl::glerrors::log = [](uint32_t, int) { ++logged; };
   const int takenBefore = kvl::glerrors::taken;
