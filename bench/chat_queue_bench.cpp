@@ -120,6 +120,6 @@ int main() {
   gOnlineControl = nullptr;
   gText.UnInit();
   // The best drain is the bench's figure, as the other benches give theirs: the mean carries what
-  // else the machine runs.
-  return bestMs <= kFrameBudgetMs ? 0 : 2;
+  // else the machine runs. A quick run checks the work only: its one drain shares the machine.
+  return BenchQuick() || bestMs <= kFrameBudgetMs ? 0 : 2;
 }
