@@ -40,8 +40,7 @@ int main(int argc, char** argv) {
   const uint32_t last = argc > 2 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)) : BenchSize(9999u, 99u);
   const bool inMemory = argc > 3 && std::strcmp(argv[3], "memory") == 0;
   if (vertices < 3 || vertices > 65535 || last > 9999 || (argc > 3 && !inMemory)) {
-    std::fprintf(stderr, "usage: %s [vertices 3..65535 [last frame 0..9999 [memory]]]
-", argv[0]);
+    std::fprintf(stderr, "usage: %s [vertices 3..65535 [last frame 0..9999 [memory]]]\n", argv[0]);
     return 2;
   }
 
