@@ -51,8 +51,13 @@ def generated_inputs(build, libraries):
         if not found:
             continue
         for item in found.group(1).split():
-            if not item.startswith('cmake_object_order_depends_target_') and not item.endswith('.dir'):
-                wanted.append(item)
+            if item.startswith('cmake_object_order_depends_target_') or item.endswith('.dir'):
+                continue
+            # A target the library waits for (a program whose path it is told) is no file it reads.
+            if re.search(r'^build %s: (phony|\w+_(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE)_LINKER)'
+                         % re.escape(item), text, re.M):
+                continue
+            wanted.append(item)
     return wanted
 
 
