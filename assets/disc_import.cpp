@@ -1,4 +1,4 @@
-// Discs that other parts of the program convert: a PlayStation image is recognised and hashed, converted
+// Discs that other parts of the program convert: a PlayStation image is recognised, converted
 // sources are remembered in launcher.ini, and the sibling game's bonus disk is stored and added.
 #include <algorithm>
 #include <filesystem>
@@ -11,8 +11,6 @@
 
 namespace kvl::assets {
 namespace {
-
-constexpr uint64_t kHashPiece = 1u << 20;
 
 const char kBonusFirst[] =
     "Rollmark Bonus Disk recognised; import Rollmark AKA Brackwell first, then add the Bonus Disk again (it adds "
@@ -28,22 +26,9 @@ bool Importer::PlayStationImage(Run& run, const std::shared_ptr<Blob>& blob, con
   if (result == 0) return false;
   ++run.report.containersOpened;
   if (result == 2) {
-    if (!path.empty()) {
-      std::vector<uint8_t> buffer(kHashPiece);
-      Sha256 hasher;
-      uint64_t offset = 0;
-      std::string readError;
-      while (offset < blob->Size()) {
-        const int64_t got = blob->ReadAt(offset, buffer.data(), buffer.size(), readError);
-        if (got <= 0) break;
-        hasher.Update(buffer.data(), static_cast<size_t>(got));
-        offset += static_cast<uint64_t>(got);
-      }
-      if (offset >= blob->Size()) {
-        disc.imagePath = path;
-        disc.imageSha256 = hasher.Final().Hex();
-      }
-    }
+    // Recognition reads only the sectors of the files it proves; the whole image is hashed to
+    // remember it by once its rides are converted, and not at all when they are not.
+    disc.imagePath = path;
     run.ps1Discs.push_back(std::move(disc));
   } else {
     Problem(run, name, name + ": PlayStation disc refused: " + OneLine(error));

@@ -36,13 +36,14 @@ bool Accepts(const ManifestRecord& record, uint64_t size, const Sha256Digest& di
   return false;
 }
 
-bool HashPath(const std::string& path, std::string& hex) {
+bool HashPath(const std::string& path, std::string& hex, const std::atomic<bool>* cancel) {
   std::string error;
   const std::shared_ptr<Blob> blob = OpenFileBlob(path, error);
   if (!blob) return false;
   std::vector<uint8_t> buffer(kHashBuffer);
   Sha256 hasher;
   for (uint64_t offset = 0; offset < blob->Size();) {
+    if (cancel != nullptr && cancel->load()) return false;
     const int64_t got = blob->ReadAt(offset, buffer.data(), buffer.size(), error);
     if (got <= 0) return false;
     hasher.Update(buffer.data(), static_cast<size_t>(got));

@@ -2,6 +2,7 @@
 // hashing files on disk and path tests.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -16,8 +17,9 @@ constexpr uint64_t kSmallFileLimit = 1 << 20;
 
 // One of the record's accepted contents has exactly this size and digest.
 bool Accepts(const ManifestRecord& record, uint64_t size, const Sha256Digest& digest);
-// The lower-case hexadecimal SHA-256 of a whole file.
-bool HashPath(const std::string& path, std::string& hex);
+// The lower-case hexadecimal SHA-256 of a whole file; false when it cannot be read through, or when
+// cancel (when given) is set before the end.
+bool HashPath(const std::string& path, std::string& hex, const std::atomic<bool>* cancel = nullptr);
 // The SHA-256 of the first size bytes of a file; false with the reason when the file cannot be opened
 // or read that far.
 bool HashFile(const std::string& path, uint64_t size, Sha256Digest& digest, std::string& error);

@@ -125,7 +125,10 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
           }
           report.ps1Lines.push_back(line);
           report.ps1Converted = report.ps1Converted || converted;
-          if (converted && !disc.imagePath.empty()) RememberPs1Disc(disc.imagePath, disc.imageSha256);
+          if (converted && !disc.imagePath.empty() &&
+              import_paths::HashPath(disc.imagePath, disc.imageSha256, &cancel)) {
+            RememberPs1Disc(disc.imagePath, disc.imageSha256);
+          }
           Push(ProgressKind::Converted, {}, line);
         }
 

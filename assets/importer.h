@@ -219,7 +219,9 @@ class Importer {
   bool OpenVolumes(Run& run, const std::vector<std::shared_ptr<Blob>>& blobs, const std::string& label, int depth);
   // Matching and installing the queued files, in order, each read ahead once by the reading threads.
   void ProcessAll(Run& run);
-  bool MayBeNeeded(const Work& work) const;
+  // How many different contents of the work's size could still fill an empty place: 0 when none
+  // could, so the file is only hashed; otherwise it is staged while it is read.
+  size_t ContentsNeeded(const Work& work) const;
   // One queued file, the oldest of those read ahead.
   void Process(Run& run, const Work& work, uint64_t itemNumber, ReadAhead& ahead);
   bool Install(Run& run, const std::string& staged, const std::vector<std::pair<Edition, uint32_t>>& targets);

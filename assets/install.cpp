@@ -1,5 +1,6 @@
 // One queued file: read once (hashing and, when some place may need it, staging in the same pass),
 // matched by size and SHA-256, and moved into every empty place it fills.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -81,11 +82,14 @@ void Importer::ProcessAll(Run& run) {
   for (size_t i = 0; i < run.works.size() && going(); ++i) {
     while (queued < run.works.size()) {
       const Work& next = run.works[queued];
-      const bool stage = MayBeNeeded(next);
+      const size_t needed = ContentsNeeded(next);
+      const bool stage = needed != 0;
       const bool large = next.entry.size > kSmallFileLimit;
-      // An earlier large file of the same size may fill the place first, as a file dropped twice
-      // does: this one is decided once it is done. (Small files are told apart by content.)
-      if (stage && large && queued > i && stagingSizes.count(next.entry.size) != 0) break;
+      // A large file is staged as it is read, before its content is known. When the files of its
+      // size already being staged could fill every place of that size (a file dropped twice), it
+      // waits, and is decided once one of them is done; while places of its size are left, files of
+      // equal size are staged side by side. (Small files are told apart by content.)
+      if (stage && large && queued > i && stagingSizes.count(next.entry.size) >= needed) break;
       if (!ahead.Queue(next.source, &next.entry, stage)) break;
       if (stage && large) stagingSizes.insert(next.entry.size);
       staging[queued] = stage;
@@ -102,22 +106,33 @@ void Importer::ProcessAll(Run& run) {
   }
 }
 
-// Is there an empty place this size could fill? Only then is a file staged while it is read.
-bool Importer::MayBeNeeded(const Work& work) const {
+// How many different contents of this size could fill an empty place? A file is staged while it is
+// read only when some could. Records accepting one content count once: one file fills them all.
+size_t Importer::ContentsNeeded(const Work& work) const {
   const Entry& entry = work.entry;
+  const auto sized = sizeIndex.find(entry.size);
+  if (sized == sizeIndex.end()) return 0;
   const EditionSet accepted = static_cast<EditionSet>(config.editions);
   const std::string evidence = EvidencePath(entry);
   const ManifestRecord* records = ManifestRecords();
-  if (const auto sized = sizeIndex.find(entry.size); sized != sizeIndex.end()) {
-    for (uint32_t index : sized->second) {
-      const ManifestRecord& record = records[index];
-      if (!IsCandidate(record, accepted, evidence, entry.size)) continue;
-      for (Edition edition : kFileEditions) {
-        if ((record.editions & accepted & Bit(edition)) != 0 && !IsPresent(edition, index)) return true;
-      }
+  size_t places = 0;
+  std::vector<Sha256Digest> contents;
+  for (uint32_t index : sized->second) {
+    const ManifestRecord& record = records[index];
+    if (!IsCandidate(record, accepted, evidence, entry.size)) continue;
+    bool empty = false;
+    for (Edition edition : kFileEditions) {
+      if ((record.editions & accepted & Bit(edition)) != 0 && !IsPresent(edition, index)) empty = true;
+    }
+    if (!empty) continue;
+    ++places;
+    for (unsigned h = 0; h < record.hashCount; ++h) {
+      const ManifestHash& hash = RecordHash(record, h);
+      if (hash.size == entry.size && std::find(contents.begin(), contents.end(), hash.digest) == contents.end())
+        contents.push_back(hash.digest);
     }
   }
-  return false;
+  return std::min(places, contents.size());
 }
 
 void Importer::Process(Run& run, const Work& work, uint64_t itemNumber, ReadAhead& ahead) {

@@ -184,6 +184,24 @@ std::pair<Measured, Measured> FirstAndSecond(const fs::path& work, const std::ve
   return best;
 }
 
+// The work must have happened: every file read, all installed by the first import, none rewritten
+// by the second.
+bool Checked(const char* what, const std::pair<Measured, Measured>& runs, uint64_t files) {
+  const ImportReport& first = runs.first.report;
+  const ImportReport& second = runs.second.report;
+  const bool ok = first.errors.empty() && second.errors.empty() && first.filesRead == files &&
+                  first.written == files && second.filesRead == files && second.written == 0 &&
+                  second.alreadyInPlace == files;
+  if (!ok) {
+    fprintf(stderr, "%s: the imports did not do their work (%llu and %llu files read, %llu written, %llu in place, %zu "
+            "errors%s%s)\n", what, static_cast<unsigned long long>(first.filesRead),
+            static_cast<unsigned long long>(second.filesRead), static_cast<unsigned long long>(first.written),
+            static_cast<unsigned long long>(second.alreadyInPlace), first.errors.size() + second.errors.size(),
+            first.errors.empty() ? "" : ": ", first.errors.empty() ? "" : first.errors.front().c_str());
+  }
+  return ok;
+}
+
 void MixedLine(const char* what, const Measured& m, double reference, const char* against, uint64_t input) {
   printf("%-28s %7.3f s  %5.2f x %-9s read %5.2f B/B, written %5.2f B/B; %4llu files read, %4llu written, %zu errors\n",
          what, m.seconds, m.seconds / reference, against, double(m.io.read) / input, double(m.io.written) / input,
@@ -191,7 +209,7 @@ void MixedLine(const char* what, const Measured& m, double reference, const char
          m.report.errors.size());
 }
 
-void RunMixed(const fs::path& work) {
+bool RunMixed(const fs::path& work) {
   const fs::path drop = work / "MIXED";
   const uint64_t input = MakeMixed(drop);
   uint64_t smallBytes = 0;
@@ -202,17 +220,22 @@ void RunMixed(const fs::path& work) {
   printf("mixed drop: %zu files, %.1f MB (%.1f MB in files of 1 MiB or less)\n", kvl::bench::MixedDrop().size(),
          input / 1e6, smallBytes / 1e6);
   const std::string copy = (work / "copy").string();
+  const std::string cpCommand = "cp -r '" + drop.string() + "' '" + copy + "'";
   const double cp = BestOf(
-      3, [&] { fs::remove_all(copy); },
-      [&] { system(("cp -r '" + drop.string() + "' '" + copy + "'").c_str()); });
+      3, [&] { fs::remove_all(copy); system("sync"); }, [&] { system(cpCommand.c_str()); });
+  const double cpSync = BestOf(3, [&] { fs::remove_all(copy); system("sync"); },
+                               [&] { system((cpCommand + " && sync -f '" + copy + "'").c_str()); });
   fs::remove_all(copy);
   const double sha = BestOf(3, nullptr, [&] {
     system(("cd '" + drop.string() + "' && find . -type f -exec sha256sum {} + > /dev/null").c_str());
   });
-  printf("%-28s %7.3f s\n%-28s %7.3f s\n", "cp -r", cp, "sha256sum", sha);
+  printf("%-28s %7.3f s\n%-28s %7.3f s\n%-28s %7.3f s\n", "cp -r", cp, "cp -r + sync", cpSync, "sha256sum", sha);
 
-  const auto [first, second] = FirstAndSecond(work, {drop.string()});
+  const auto runs = FirstAndSecond(work, {drop.string()});
+  if (!Checked("mixed drop", runs, kvl::bench::MixedDrop().size())) return false;
+  const auto& [first, second] = runs;
   MixedLine("first import", first, cp, "cp -r", input);
+  MixedLine("first import", first, cpSync, "cp + sync", input);
   MixedLine("second import", second, sha, "sha256sum", input);
 
   // The same cost per byte for files of 1 MiB or less as for large ones is the goal.
@@ -227,6 +250,7 @@ void RunMixed(const fs::path& work) {
          perGB(smallSecond.seconds, smallBytes), perGB(largeSecond.seconds, largeBytes),
          perGB(smallSecond.seconds, smallBytes) / perGB(largeSecond.seconds, largeBytes));
   fs::remove_all(drop);
+  return true;
 }
 
 uint64_t MakeFiles(const fs::path& root, const std::vector<kvl::bench::MixedFile>& files, bool text) {
@@ -247,24 +271,6 @@ uint64_t MakeFiles(const fs::path& root, const std::vector<kvl::bench::MixedFile
     total += file.size;
   }
   return total;
-}
-
-// The work must have happened: every file read, all installed by the first import, none rewritten
-// by the second.
-bool Checked(const char* what, const std::pair<Measured, Measured>& runs, uint64_t files) {
-  const ImportReport& first = runs.first.report;
-  const ImportReport& second = runs.second.report;
-  const bool ok = first.errors.empty() && second.errors.empty() && first.filesRead == files &&
-                  first.written == files && second.filesRead == files && second.written == 0 &&
-                  second.alreadyInPlace == files;
-  if (!ok) {
-    fprintf(stderr, "%s: the imports did not do their work (%llu and %llu files read, %llu written, %llu in place, %zu "
-            "errors%s%s)\n", what, static_cast<unsigned long long>(first.filesRead),
-            static_cast<unsigned long long>(second.filesRead), static_cast<unsigned long long>(first.written),
-            static_cast<unsigned long long>(second.alreadyInPlace), first.errors.size() + second.errors.size(),
-            first.errors.empty() ? "" : ": ", first.errors.empty() ? "" : first.errors.front().c_str());
-  }
-  return ok;
 }
 
 // The first import of a tree of many small files and a few large ones against cp -r, and against the
@@ -420,7 +426,10 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
     return ok ? 0 : 1;
   }
-  if (only != "disc") RunMixed(work);
+  if (only != "disc" && !RunMixed(work)) {
+    fs::remove_all(work);
+    return 1;
+  }
   if (only == "mixed") {
     fs::remove_all(work);
     return 0;

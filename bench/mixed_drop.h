@@ -1,7 +1,7 @@
 // The import benchmark's mixed drop: four files of 80 MB, twenty of 10 MB, 120 of 1 MiB and 1,500
 // under 100 KB. Shared by the benchmark, which writes the files, and the program that writes their
-// manifest records. The large files differ in size by a few pages, as on a disc: large files of one
-// size are staged one after the other, in case one fills the place another could.
+// manifest records. The large files of each kind share one size, as a disc's levels often do, so the
+// import must read equal sizes side by side like any others.
 #pragma once
 
 #include <cstdint>
@@ -23,11 +23,11 @@ inline std::vector<MixedFile> MixedDrop() {
   uint64_t seed = 1;
   for (int i = 0; i < 4; ++i) {
     std::snprintf(name, sizeof name, "large/big%d.dat", i);
-    files.push_back({name, 80000000 + i * 4096ull, seed++});
+    files.push_back({name, 80000000, seed++});
   }
   for (int i = 0; i < 20; ++i) {
     std::snprintf(name, sizeof name, "large/ten%02d.dat", i);
-    files.push_back({name, 10000000 + i * 4096ull, seed++});
+    files.push_back({name, 10000000, seed++});
   }
   for (int i = 0; i < 120; ++i) {
     std::snprintf(name, sizeof name, "mib/one%03d.dat", i);
@@ -47,7 +47,7 @@ inline std::vector<MixedFile> TreeDrop() {
   uint64_t seed = 10001;
   for (int i = 0; i < 5; ++i) {
     std::snprintf(name, sizeof name, "tree/big/b%d.dat", i);
-    files.push_back({name, 50000000 + i * 4096ull, seed++});
+    files.push_back({name, 50000000, seed++});
   }
   for (int i = 0; i < 3000; ++i) {
     std::snprintf(name, sizeof name, "tree/s%02d/f%04d.dat", i / 100, i);

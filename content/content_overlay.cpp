@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -25,6 +26,30 @@ constexpr size_t kMessageLimit = 500;
 std::vector<ContentRide>& LaidRides() {
   static std::vector<ContentRide> rides;
   return rides;
+}
+
+// Every game file the game opens asks the overlay first, so the laid rides are indexed once, when
+// they are laid: by key (the first ride laid wins a key), and by the lengths keys have, so only a
+// prefix as long as some key is hashed.
+struct ContentRideIndex {
+  std::unordered_map<std::string, fs::path> folders;
+  std::vector<bool> keyLengths;
+};
+
+ContentRideIndex& LaidIndex() {
+  static ContentRideIndex index;
+  return index;
+}
+
+void IndexLaidRides() {
+  ContentRideIndex& index = LaidIndex();
+  index.folders.clear();
+  index.keyLengths.clear();
+  for (const ContentRide& ride : LaidRides()) {
+    if (index.keyLengths.size() <= ride.key.size()) index.keyLengths.resize(ride.key.size() + 1, false);
+    index.keyLengths[ride.key.size()] = true;
+    index.folders.emplace(ride.key, ride.folder);
+  }
 }
 
 std::vector<ContentMod>& KnownMods() {
@@ -212,7 +237,9 @@ size_t UseContentRides(const std::vector<fs::path>& contentFolders, const fs::pa
                        std::vector<std::string>* notes) {
   std::vector<ContentRide>& rides = LaidRides();
   rides.clear();
+  IndexLaidRides();
   for (const fs::path& folder : contentFolders) ScanContent(folder, gameFolder, notes, rides);
+  IndexLaidRides();
   return rides.size();
 }
 
@@ -220,17 +247,20 @@ const std::vector<ContentRide>& ContentRides() { return LaidRides(); }
 
 fs::path ContentRideFolder(const std::vector<std::string>& parts, std::vector<std::string>& rest) {
   rest.clear();
-  const std::vector<ContentRide>& rides = LaidRides();
-  if (rides.empty() || parts.empty()) return {};
-  std::string prefix;
+  const ContentRideIndex& index = LaidIndex();
+  if (index.folders.empty() || parts.empty()) return {};
+  // One buffer a thread, so a lookup allocates nothing once it has grown.
+  thread_local std::string prefix;
+  prefix.clear();
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) prefix += '/';
-    prefix += Lower(parts[i]);
-    for (const ContentRide& ride : rides)
-      if (ride.key == prefix) {
-        rest.assign(parts.begin() + static_cast<std::ptrdiff_t>(i + 1), parts.end());
-        return ride.folder;
-      }
+    for (char c : parts[i]) prefix += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (prefix.size() >= index.keyLengths.size()) break;  // longer than every key from here on
+    if (!index.keyLengths[prefix.size()]) continue;
+    if (const auto found = index.folders.find(prefix); found != index.folders.end()) {
+      rest.assign(parts.begin() + static_cast<std::ptrdiff_t>(i + 1), parts.end());
+      return found->second;
+    }
   }
   return {};
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <unordered_map>
 
 #include "host/game_paths.h"
 
@@ -44,6 +45,35 @@ constexpr const char* kWhiteSpace = " \t\n\v\f\r";
 std::vector<SaffronRide>& LaidRides() {
   static std::vector<SaffronRide> rides;
   return rides;
+}
+
+// Every game file the game opens asks the overlay first, so the laid rides are indexed once, when
+// they are laid: by "folder key/lower-case file name", and by the lengths those keys have, which
+// turns most paths away before any hashing.
+struct SaffronIndex {
+  std::unordered_map<std::string, fs::path> files;
+  std::vector<bool> keyLengths;
+};
+
+SaffronIndex& LaidIndex() {
+  static SaffronIndex index;
+  return index;
+}
+
+void IndexLaidRides() {
+  SaffronIndex& index = LaidIndex();
+  index.files.clear();
+  index.keyLengths.clear();
+  for (const SaffronRide& ride : LaidRides()) {
+    std::string key = ride.folderKey + "/" + Lower(ride.fileName);
+    if (index.keyLengths.size() <= key.size()) index.keyLengths.resize(key.size() + 1, false);
+    index.keyLengths[key.size()] = true;
+    index.files.emplace(std::move(key), ride.hostFile);
+  }
+}
+
+void AppendLower(std::string& to, const std::string& text) {
+  for (char c : text) to += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 std::string FolderKey(const std::string& text) {
@@ -137,6 +167,7 @@ std::vector<SaffronRide> BuiltInSaffronRides() {
 uint64_t UseSaffronRides(const fs::path& cdFolder, uint64_t* missing) {
   std::vector<SaffronRide>& overlay = LaidRides();
   overlay.clear();
+  IndexLaidRides();
   if (missing) *missing = 0;
   if (cdFolder.empty()) return 0;
 
@@ -165,22 +196,25 @@ uint64_t UseSaffronRides(const fs::path& cdFolder, uint64_t* missing) {
     });
     if (!held) overlay.push_back(std::move(ride));
   }
+  IndexLaidRides();
   return overlay.size();
 }
 
 const std::vector<SaffronRide>& SaffronRides() { return LaidRides(); }
 
 fs::path SaffronRideHostPath(const std::vector<std::string>& parts) {
-  const std::vector<SaffronRide>& overlay = LaidRides();
-  if (overlay.empty() || parts.empty()) return {};
-  std::string lookup;
+  const SaffronIndex& index = LaidIndex();
+  if (index.files.empty() || parts.empty()) return {};
+  // One buffer a thread, so a lookup allocates nothing once it has grown.
+  thread_local std::string lookup;
+  lookup.clear();
   for (const std::string& part : parts) {
     if (!lookup.empty()) lookup += '/';
-    lookup += Lower(part);
+    AppendLower(lookup, part);
   }
-  for (const SaffronRide& ride : overlay)
-    if (lookup == ride.folderKey + "/" + Lower(ride.fileName)) return ride.hostFile;
-  return {};
+  if (lookup.size() >= index.keyLengths.size() || !index.keyLengths[lookup.size()]) return {};
+  const auto found = index.files.find(lookup);
+  return found == index.files.end() ? fs::path() : found->second;
 }
 
 std::vector<DirEntry> SaffronRideEntries(const std::string& folder) {

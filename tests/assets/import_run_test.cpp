@@ -169,6 +169,60 @@ TEST_F(ImportRunTest, OneLargeFileFillsEveryPlaceFromOneReadAndOneStagedCopy) {
   EXPECT_EQ(report.Summary(), "Nothing new: 6 files were already in place.");
 }
 
+// Large files of one size but different content each fill their own place, and are read side by
+// side: the second one's staging copy is begun before the first is moved into place. A copy of one
+// of them dropped as well fills nothing more.
+TEST_F(ImportRunTest, LargeFilesOfEqualSizeAndDifferentContentInstallSideBySide) {
+  constexpr uint64_t kTwinSize = 16u << 20;
+  // Sparse, so reading them costs hashing rather than the disk.
+  for (const char* name : {"twin1.bin", "twin2.bin", "again.bin"}) {
+    Write(in / name, "");
+    fs::resize_file(in / name, kTwinSize);
+  }
+  {
+    std::fstream last(in / "twin2.bin", std::ios::in | std::ios::out | std::ios::binary);
+    last.seekp(static_cast<std::streamoff>(kTwinSize - 1));
+    last.put('\1');
+  }
+  ImporterConfig config;
+  config.dataFolder = data.string();
+  config.readers = 2;
+  Importer importer(std::move(config));
+  std::string error;
+  ASSERT_TRUE(importer.Open(error)) << error;
+
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, (data / "assets" / ".staging").c_str(), IN_CREATE | IN_MOVED_FROM), 0);
+  const ImportReport report =
+      importer.Import({(in / "twin1.bin").string(), (in / "twin2.bin").string(), (in / "again.bin").string()});
+  std::vector<uint32_t> events;  // IN_CREATE or IN_MOVED_FROM, in order
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* at = buffer; at < buffer + got; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+      events.push_back(reinterpret_cast<inotify_event*>(at)->mask & (IN_CREATE | IN_MOVED_FROM));
+  }
+  close(watch);
+
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_EQ(report.written, 2u);
+  EXPECT_EQ(report.filesRead, 3u);
+  EXPECT_EQ(report.filesMatched, 3u);
+  const auto firstMove = std::find(events.begin(), events.end(), uint32_t{IN_MOVED_FROM});
+  EXPECT_EQ(std::count(events.begin(), firstMove, uint32_t{IN_CREATE}), 2) << "staged one after the other";
+  EXPECT_EQ(std::count(events.begin(), events.end(), uint32_t{IN_CREATE}), 2) << "the copy was staged";
+  EXPECT_EQ(std::count(events.begin(), events.end(), uint32_t{IN_MOVED_FROM}), 2);
+  EXPECT_TRUE(StagingEmpty());
+  for (const auto& [name, lastByte] : {std::pair{"data/twin1.bin", '\0'}, std::pair{"data/twin2.bin", '\1'}}) {
+    const fs::path installed = Installed("us", name);
+    ASSERT_EQ(fs::file_size(installed), kTwinSize) << name;
+    std::ifstream file(installed, std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(kTwinSize - 1));
+    EXPECT_EQ(file.get(), lastByte) << name;
+  }
+  EXPECT_NE(Stat(Installed("us", "data/twin1.bin")).st_ino, Stat(Installed("us", "data/twin2.bin")).st_ino);
+}
+
 // A cabinet folder is decoded once whatever order its members' names sort in: the install queues
 // them in the order they lie in the folder. Members of a manifest size (read) lie between larger ones
 // of no manifest size (passed over), so a member read out of folder order costs a fresh decode of

@@ -50,6 +50,32 @@ TEST_F(Ps1Import, AKitImageIsRecognisedAsTheEuropeanDiscInEachLayout) {
   }
 }
 
+// Bytes this process has read so far, all threads together.
+uint64_t BytesReadByProcess() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+// Recognising an image reads the sectors of the files it proves, not the whole image: the image is
+// hashed to remember it by only once its rides are converted, which this drop (no PC disc) is not.
+TEST_F(Ps1Import, RecognitionReadsOnlyWhatItProves) {
+  constexpr size_t kPadding = 48u << 20;
+  std::vector<uint8_t> image = kit::Ps1KitImage(2352, 2);
+  const size_t disc = image.size();
+  image.resize(disc + kPadding, 0x5A);
+  const uint64_t before = BytesReadByProcess();
+  const ImportReport report = Import("padded.bin", image);
+  const uint64_t read = BytesReadByProcess() - before;
+  ASSERT_EQ(report.ps1Lines.size(), 1u);
+  EXPECT_NE(report.ps1Lines[0].find("PlayStation disc recognised (Europe"), std::string::npos) << report.ps1Lines[0];
+  EXPECT_LT(read, disc + kPadding / 8) << "the whole image was read";
+}
+
 TEST_F(Ps1Import, ADamagedImageIsRefusedOnOneLine) {
   std::vector<uint8_t> raw = kit::Ps1KitImage(2352, 2);
   // FOLIO.GAZ, as the disc's own reader finds it.

@@ -161,4 +161,28 @@ TEST_F(ContentRidesTest, FoldersAndEntriesAtGamePaths) {
   EXPECT_TRUE(kvl::ContentEntries("data/levels/fantasy").empty());
 }
 
+// The game paths answer from the rides laid last: laying other folders, or none, leaves nothing of the
+// earlier rides behind, and of two folders with one ride the first answers.
+TEST_F(ContentRidesTest, GamePathsFollowTheRidesLaidLast) {
+  const fs::path a = dir / "a", b = dir / "b";
+  const fs::path wheel = WriteContentRide(a, {.ride = "Wheel", .number = 201});
+  const fs::path vine = WriteContentRide(b, {.world = "Jungle", .ride = "Vine", .number = 202});
+  const fs::path bWheel = WriteContentRide(b, {.ride = "wheel", .number = 203});
+  const std::vector<std::string> wheelPath{"DATA", "levels", "space", "Rides", "WHEEL", "x.wad"};
+  const std::vector<std::string> vinePath{"data", "levels", "jungle", "rides", "vine"};
+  std::vector<std::string> rest;
+  struct Round {
+    std::vector<fs::path> folders;
+    fs::path wheel, vine;
+  };
+  const Round rounds[] = {{{a}, wheel, {}}, {{b}, bWheel, vine}, {{a, b}, wheel, vine}, {{}, {}, {}}};
+  for (const Round& round : rounds) {
+    SCOPED_TRACE(round.folders.size());
+    kvl::UseContentRides(round.folders, {}, nullptr);
+    EXPECT_EQ(kvl::ContentRideFolder(wheelPath, rest), round.wheel);
+    EXPECT_EQ(rest, round.wheel.empty() ? std::vector<std::string>{} : std::vector<std::string>{"x.wad"});
+    EXPECT_EQ(kvl::ContentRideFolder(vinePath, rest), round.vine);
+  }
+}
+
 }  // namespace

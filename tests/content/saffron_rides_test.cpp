@@ -133,4 +133,22 @@ TEST_F(SaffronRidesTest, PathsAndListings) {
   EXPECT_NE(files[0].time, 0u);
 }
 
+// The game paths answer from the CD laid last: another CD's list, or none, leaves nothing of the
+// earlier rides behind.
+TEST_F(SaffronRidesTest, GamePathsFollowTheCdLaidLast) {
+  const fs::path other = dir / "other";
+  kvl::kit::WriteBonusCd(cd(), {{"_snake_1.wad", "data/levels/jungle/rides"}});
+  kvl::kit::WriteBonusCd(other, {{"_tower_31.wad", "data/levels/space/features"}});
+  const std::vector<std::string> snake{"data", "levels", "jungle", "rides", "_SNAKE_1.wad"};
+  const std::vector<std::string> tower{"DATA", "levels", "space", "features", "_tower_31.WAD"};
+  ASSERT_EQ(kvl::UseSaffronRides(cd(), nullptr), 1u);
+  EXPECT_EQ(kvl::SaffronRideHostPath(snake), cd() / "_snake_1.wad");
+  EXPECT_TRUE(kvl::SaffronRideHostPath(tower).empty());
+  ASSERT_EQ(kvl::UseSaffronRides(other, nullptr), 1u);
+  EXPECT_TRUE(kvl::SaffronRideHostPath(snake).empty());
+  EXPECT_EQ(kvl::SaffronRideHostPath(tower), other / "_tower_31.wad");
+  EXPECT_EQ(kvl::UseSaffronRides({}, nullptr), 0u);
+  EXPECT_TRUE(kvl::SaffronRideHostPath(tower).empty());
+}
+
 }  // namespace
