@@ -1,5 +1,8 @@
-// The reply pump on a 1 MiB park list: one pass that decodes the list and hands it to the game,
-// and the next pass that sweeps it once the game is done, against a 16 ms frame (best of five).
+// The reply pump on a 1 MiB park list: the passes that decode the list a share at a time and hand it
+// to the game, and those that sweep it once the game is done; the longest pass is set against a 16 ms
+// frame (best of five).
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -51,6 +54,8 @@ int main() {
   loom::Owner* owner = loom::Find(&key);
   const size_t held = kvl::online::lists::HeldLists().size();
 
+  int passes = 0;
+  double longest = 1e30;
   const double seconds = BestOf(5, [&] {
     gRecords = -1;
     {
@@ -61,12 +66,22 @@ int main() {
       r.payload.assign(payload.begin(), payload.end());
       owner->line->replies.push_back(std::move(r));
     }
-    loom::Pump();  // decodes and answers
-    loom::Pump();  // sweeps
+    // Decoding and sweeping take their shares pass by pass; a bound keeps a fault from spinning.
+    int pass = 0;
+    double worst = 0;
+    while ((gRecords != rows || kvl::online::lists::HeldLists().size() != held) && pass < 100000) {
+      const auto start = std::chrono::steady_clock::now();
+      loom::Pump();
+      worst = std::max(worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      ++pass;
+    }
     if (gRecords != rows || kvl::online::lists::HeldLists().size() != held) std::abort();
+    passes = pass;
+    longest = std::min(longest, worst);
   });
-  std::printf("online park list: %d parks in %zu bytes decoded, handed over and swept in %.2f ms (a frame is 16 ms)\n",
-              rows, payload.size(), seconds * 1000);
+  std::printf("online park list: %d parks in %zu bytes decoded, handed over and swept in %.2f ms over %d passes, "
+              "the longest %.2f ms (a frame is 16 ms)\n",
+              rows, payload.size(), seconds * 1000, passes, longest * 1000);
   loom::Release(&key);
   return 0;
 }
