@@ -2,6 +2,7 @@
 #include "base/log.h"
 #include "base/log_keeper.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -174,6 +175,11 @@ struct Repeats {
   bool any = false;
   int written = 0;       // copies written after the first
   uint64_t counted = 0;  // copies only counted
+  // The file the copies went to and its size after our last write: a line is a repeat only when
+  // nothing else was written to that file since.
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
 };
 Repeats gFileRepeats;
 Repeats gErrRepeats;
@@ -217,6 +223,15 @@ void ToFile(const char* prefix, size_t prefixLen, const char* text, size_t textL
   std::lock_guard<std::mutex> hold(FileLock());
   const int fd = gLogFileFd.load();
   if (fd < 0) return;
+  // Another file behind the log (a new run's, or one cut and put in its place), or lines of another
+  // writer since our last, and the last line is no longer the one above: counting starts again.
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && (st.st_dev != gFileRepeats.device || st.st_ino != gFileRepeats.inode ||
+                              st.st_size != gFileRepeats.size)) {
+    gFileRepeats = Repeats{};
+    gFileRepeats.device = st.st_dev;
+    gFileRepeats.inode = st.st_ino;
+  }
   std::string report;
   const bool counted = Counted(gFileRepeats, KeyOf(prefix, prefixLen, text, textLen), report);
   if (counted && report.empty()) return;
@@ -226,6 +241,11 @@ void ToFile(const char* prefix, size_t prefixLen, const char* text, size_t textL
   if (!report.empty()) bytes += FileLine(fd, "", 0, report.data(), report.size());
   if (!counted) bytes += FileLine(fd, prefix, prefixLen, text, textLen, breaks);
   if (keeper) keeper->AfterWrite(fd, bytes);
+  if (fstat(fd, &st) == 0) {
+    gFileRepeats.device = st.st_dev;
+    gFileRepeats.inode = st.st_ino;
+    gFileRepeats.size = st.st_size;
+  }
 }
 
 void ToErr(const char* prefix, const char* text) {
