@@ -218,20 +218,37 @@ std::string KeyOf(const char* prefix, size_t prefixLen, const char* text, size_t
   return key;
 }
 
+// Whether `fd` still leads where the last copies went, with nothing written there since: another file
+// behind the log (a new run's, one cut and put in its place, a test's capture of standard error) or
+// another writer's lines since our last, and the last line is no longer the one above, so counting
+// starts again. Only a regular file's size tells of other writers.
+void SameDestination(Repeats& r, int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return;
+  const off_t size = S_ISREG(st.st_mode) ? st.st_size : 0;
+  if (st.st_dev != r.device || st.st_ino != r.inode || size != r.size) {
+    r = Repeats{};
+    r.device = st.st_dev;
+    r.inode = st.st_ino;
+    r.size = size;
+  }
+}
+
+// Where our last write left `fd`'s destination.
+void Wrote(Repeats& r, int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return;
+  r.device = st.st_dev;
+  r.inode = st.st_ino;
+  r.size = S_ISREG(st.st_mode) ? st.st_size : 0;
+}
+
 // One message to the file, counted when it repeats the last one, around the keeper's calls.
 void ToFile(const char* prefix, size_t prefixLen, const char* text, size_t textLen, const Breaks* breaks = nullptr) {
   std::lock_guard<std::mutex> hold(FileLock());
   const int fd = gLogFileFd.load();
   if (fd < 0) return;
-  // Another file behind the log (a new run's, or one cut and put in its place), or lines of another
-  // writer since our last, and the last line is no longer the one above: counting starts again.
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && (st.st_dev != gFileRepeats.device || st.st_ino != gFileRepeats.inode ||
-                              st.st_size != gFileRepeats.size)) {
-    gFileRepeats = Repeats{};
-    gFileRepeats.device = st.st_dev;
-    gFileRepeats.inode = st.st_ino;
-  }
+  SameDestination(gFileRepeats, fd);
   std::string report;
   const bool counted = Counted(gFileRepeats, KeyOf(prefix, prefixLen, text, textLen), report);
   if (counted && report.empty()) return;
@@ -241,19 +258,20 @@ void ToFile(const char* prefix, size_t prefixLen, const char* text, size_t textL
   if (!report.empty()) bytes += FileLine(fd, "", 0, report.data(), report.size());
   if (!counted) bytes += FileLine(fd, prefix, prefixLen, text, textLen, breaks);
   if (keeper) keeper->AfterWrite(fd, bytes);
-  if (fstat(fd, &st) == 0) {
-    gFileRepeats.device = st.st_dev;
-    gFileRepeats.inode = st.st_ino;
-    gFileRepeats.size = st.st_size;
-  }
+  Wrote(gFileRepeats, fd);
 }
 
 void ToErr(const char* prefix, const char* text) {
   std::lock_guard<std::mutex> hold(ErrLock());
+  fflush(stderr);
+  SameDestination(gErrRepeats, STDERR_FILENO);
   std::string report;
   const bool counted = Counted(gErrRepeats, KeyOf(prefix, strlen(prefix), text, strlen(text)), report);
+  if (counted && report.empty()) return;
   if (!report.empty()) fprintf(stderr, "%s\n", report.c_str());
   if (!counted) fprintf(stderr, "%s%s\n", prefix, text);
+  fflush(stderr);
+  Wrote(gErrRepeats, STDERR_FILENO);
 }
 
 // A formatted line with a prefix, to the file and standard error.
