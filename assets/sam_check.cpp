@@ -328,6 +328,11 @@ void SetSamTable(std::string_view fileName, const SamRow* rows, size_t count) {
   Tables()[BaseNameLower(fileName)] = std::move(copy);
 }
 
+void ForgetSamTablesForTests() {
+  std::lock_guard lock(gTablesMutex);
+  Tables().clear();
+}
+
 std::vector<SamRow> SamTableFor(std::string_view fileName) {
   const std::string key = BaseNameLower(fileName);
   std::lock_guard lock(gTablesMutex);

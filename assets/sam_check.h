@@ -56,6 +56,8 @@ struct SamRepairResult {
 // Tables are stored under the file's lower-case base name; registering again replaces.
 void SetSamTable(std::string_view fileName, const SamRow* rows, size_t count);
 std::vector<SamRow> SamTableFor(std::string_view fileName);
+// Tests only: no table is registered any more.
+void ForgetSamTablesForTests();
 
 // The game's reading of a decimal settings value, the one rule shared by its loader, the settings
 // check below and the sibling conversion's filter: at the start of text, an optional '-', then digits

@@ -248,10 +248,13 @@ int HighestRunNumber(std::string_view text) {
   return highest;
 }
 
+namespace {
+std::atomic<bool> gDisplayLogged{false};
+}  // namespace
+
 void LogDisplayOnce() {
-  static std::atomic<bool> said{false};
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
-  if (said.exchange(true)) return;
+  if (gDisplayLogged.exchange(true)) return;
   int count = 0;
   SDL_DisplayID* displays = SDL_GetDisplays(&count);
   if (!displays || count <= 0) {
@@ -279,5 +282,7 @@ void LogDisplayOnce() {
   SDL_free(displays);
   LogToFile("", line.c_str());
 }
+
+void ForgetDisplayLoggedForTests() { gDisplayLogged = false; }
 
 }  // namespace kvl

@@ -50,5 +50,7 @@ std::string ScrubbedForLine(const ScrubIdentity* identity, std::string_view text
 
 // Writes the "display: " line to the log file once per process, after video has been started.
 void LogDisplayOnce();
+// Tests only: the next LogDisplayOnce() writes its line again.
+void ForgetDisplayLoggedForTests();
 
 }  // namespace kvl

@@ -170,10 +170,18 @@ const uint16_t kCp1251High[128] = {
     0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
-void LogOnce(const std::string& key, const std::string& message) {
+namespace {
+std::set<std::string>& LoggedKeys() {
   static auto* seen = new std::set<std::string>;
-  if (seen->insert(key).second) kvl::Log("gdi: %s", message.c_str());
+  return *seen;
 }
+}  // namespace
+
+void LogOnce(const std::string& key, const std::string& message) {
+  if (LoggedKeys().insert(key).second) kvl::Log("gdi: %s", message.c_str());
+}
+
+void ForgetLoggedOnceForTests() { LoggedKeys().clear(); }
 
 bool LooksLikeSfnt(const std::vector<uint8_t>& bytes) {
   if (bytes.size() < 4) return false;

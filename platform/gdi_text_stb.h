@@ -26,6 +26,8 @@ struct Face {
 
 // Logs "gdi: " + message the first time the key is given in the process.
 void LogOnce(const std::string& key, const std::string& message);
+// Tests only: every key logs again the next time it is given.
+void ForgetLoggedOnceForTests();
 // Adds the faces of a font file (or of the 'sfnt' resources of its ".rsrc" fork); the number added.
 int AddFontFile(const std::string& path);
 

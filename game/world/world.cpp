@@ -115,6 +115,9 @@ void CWorld::DeleteAllThings() {
     id = GetNextUsedThing(thing);
   }
   DeletePendingThings();
+  // The winning feature was one of the things: no sequence outlives them, and its id would
+  // otherwise name whatever thing takes the slot next.
+  gWinningAnimThing = 0;
   mWorldState = WORLD_NOLEVEL;
 }
 

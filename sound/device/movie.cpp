@@ -147,6 +147,8 @@ Box BoxInPixels(const Rect& r, int aw, int ah, int pw, int ph, int pictureWidth,
   return box;
 }
 
+void ForgetSwitchedOffToldForTests() { gToldAboutMovies = false; }
+
 }  // namespace kvl::film
 
 OSErr EnterMovies() { return 0; }

@@ -39,6 +39,8 @@ Box BoxInPixels(const Rect& box, int aw, int ah, int pw, int ph, int pictureWidt
 // Draws one 24-bit RGB picture into the box on a surface of sw x sh pixels, cleared to black.
 void Draw(Texture& texture, const uint8_t* bytes, int width, int height, const Box& box, int sw, int sh);
 void Release(Texture& texture);
+// Tests only: the next film asked for while films are switched off logs its line again.
+void ForgetSwitchedOffToldForTests();
 
 // Films larger than this either way are refused.
 constexpr int kLargestPicture = 4096;

@@ -251,6 +251,11 @@ TEST(BkwSamFilter, RenamesDropsRenumbersAndAppends) {
 }
 
 TEST(BkwSamFilter, AnEmptyTableIsTheOnlyError) {
+  // The registry is the process's: it starts and ends this test empty.
+  ForgetSamTablesForTests();
+  struct Forget {
+    ~Forget() { ForgetSamTablesForTests(); }
+  } forget;
   std::string out = "kept", error;
   BkwSamReport report;
   report.written = 7;

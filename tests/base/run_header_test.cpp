@@ -160,6 +160,7 @@ TEST(RunHeader, DisplayLineOnceAfterVideoStarts) {
   const int fd = open((dir / "log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   ASSERT_GE(fd, 0);
   kvl::gLogFileFd = fd;
+  kvl::ForgetDisplayLoggedForTests();
   kvl::LogDisplayOnce();
   const bool video = SDL_InitSubSystem(SDL_INIT_VIDEO);
   kvl::LogDisplayOnce();

@@ -14,6 +14,7 @@
 #include "engine/v3e2_check.h"
 #include "host/content_overlays.h"
 #include "base/log.h"
+#include "base/log_keeper.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/models.h"
 #include "tests/support/temp_dir.h"
@@ -100,6 +101,7 @@ Bytes WithMeshVersion(Bytes f, uint32_t version) {
 class LogFile {
  public:
   LogFile() : path_(dir_ / "launcher.log") {
+    kvl::FlushLogRepeats();  // no earlier line, of this test or another, counts as repeated here
     fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     kvl::gLogFileFd = fd_;
   }

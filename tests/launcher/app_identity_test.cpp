@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/env_value.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using kvl::test::EnvValue;
 using Args = std::vector<std::string>;
 
 // argv as the process gets it: the program's name first.
@@ -27,32 +29,6 @@ struct Argv {
   char** argv() { return pointers.data(); }
   std::vector<std::string> texts;
   std::vector<char*> pointers;
-};
-
-// Sets (or with nullopt removes) one environment variable for the test's duration, in the process's
-// environment and in SDL's own copy of it, which SDL reads once made.
-class EnvValue {
- public:
-  EnvValue(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* was = getenv(name)) was_ = was;
-    Put(value);
-  }
-  ~EnvValue() { Put(was_); }
-
- private:
-  void Put(const std::optional<std::string>& value) {
-    SDL_Environment* sdl = SDL_GetEnvironment();
-    if (value) {
-      setenv(name_, value->c_str(), 1);
-      SDL_SetEnvironmentVariable(sdl, name_, value->c_str(), true);
-    } else {
-      unsetenv(name_);
-      SDL_UnsetEnvironmentVariable(sdl, name_);
-    }
-  }
-
-  const char* name_;
-  std::optional<std::string> was_;
 };
 
 TEST(GameApp, NamesAndIdentifiersPerEdition) {

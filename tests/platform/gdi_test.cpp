@@ -90,6 +90,7 @@ TEST(Gdi, SelectionAndDeletionRules) {
 }
 
 TEST(Gdi, DibSectionRefusalsAreLoggedOnce) {
+  kvl::gdi_text::ForgetLoggedOnceForTests();
   struct Case {
     int width, height, bits;
     UINT usage;

@@ -179,6 +179,7 @@ TEST(FontCreate, FaceChoiceOrder) {
 }
 
 TEST(FontCreate, LogsFallbackAndStyleOncePerName) {
+  kvl::gdi_text::ForgetLoggedOnceForTests();
   const std::string log = Captured([] {
     for (int i = 0; i < 3; ++i) {
       EXPECT_TRUE(Font::Create(Request("No Such Sign Face")));

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/handoff.h"
+#include "tests/host/fresh_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -30,6 +31,7 @@ int gShownCalls = 0;
 
 // One process-wide start-up: begun, counted, shown; everything after showing only pumps.
 TEST(Startup, CountsReadsUntilTheWindowShowsThenReportsOnce) {
+  if (kvl::test::RanInFreshProcess()) return;  // the start-up is begun and shown once a process
   testing::internal::CaptureStderr();
   kvl::StartupStamp("before");
   kvl::SetStartupPump([](float f) { gPumped.push_back(f); });
@@ -71,6 +73,7 @@ TEST(Startup, CountsReadsUntilTheWindowShowsThenReportsOnce) {
 
 // A slow first file (a pipe written a little at a time) keeps the thread busy past the time limit.
 TEST(Preload, StartedOnceCutAtTheLimitAndJoined) {
+  if (kvl::test::RanInFreshProcess()) return;  // the thread starts once a process
   kvl::test::TempDir dir;
   const std::filesystem::path pipe = dir.path() / "slow";
   const std::filesystem::path big = dir.path() / "big";

@@ -11,6 +11,7 @@ namespace {
 testing::Environment* const gFonts = testing::AddGlobalTestEnvironment(new kvl::test::HostFonts({}));
 
 TEST(NoFonts, CreateFailsAndGdiMeasuresNothing) {
+  kvl::gdi_text::ForgetLoggedOnceForTests();
   kvl::gdi_text::Style style;
   style.name = "Sign Face";
   testing::internal::CaptureStderr();

@@ -86,7 +86,10 @@ struct Spare : XnSoundSamplePipe {
 };
 
 TEST(PipeCache, SparesAreKeptCountedAndCleared) {
+  // The class's counts last the process: a run before this one starts again from none.
+  XnSoundCache<Spare>::ClearCache();
   XnSoundCacheCounts& c = XnSoundCache<Spare>::Counts();
+  c = XnSoundCacheCounts{};
   const uint32_t low = c.mLow;
   auto* p = new Spare;
   EXPECT_EQ(c.mCurrent, 0u);

@@ -42,6 +42,7 @@ TEST(StudioApplication, RecordAndHostAnswers) {
   EXPECT_EQ(QdApp_GetWindowIcon(), 0);
   EXPECT_EQ(QdApp_SetWindowIcon(101), 0);
   EXPECT_EQ(QdApp_GetWindowIcon(), 101);
+  QdApp_SetWindowIcon(0);  // the record is the process's
 
   QdApp_ProcessWindowMessages();
   EXPECT_EQ(QdApp_EnableWindowsScreenSaver(1), -1) << "the host refuses";

@@ -3,6 +3,8 @@
 // handles, wear and the entrance's outside flags; and nothing at all with the switches off.
 #include <gtest/gtest.h>
 
+#include "base/log_keeper.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -312,6 +314,7 @@ class BkwRepairs : public EconomyTest {
     BkwRepairLate();
   }
   static std::string Captured(void (*run)()) {
+    kvl::FlushLogRepeats();  // no earlier test's line counts as repeated here
     testing::internal::CaptureStderr();
     run();
     return testing::internal::GetCapturedStderr();

@@ -2,6 +2,8 @@
 // leaves' rotation, and a kit level model whose items open as the park's land reaches them.
 #include <gtest/gtest.h>
 
+#include "base/log_keeper.h"
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -251,6 +253,7 @@ TEST_F(BkwLevel, APreparingPassChangesTheGroundButNoMapCell) {
   EXPECT_FLOAT_EQ(Height(21, 5), 7.5f);
   EXPECT_EQ(cell(21, 5).mType, mode);
   EXPECT_EQ(cell(21, 5).mFlags, flags);
+  kvl::FlushLogRepeats();  // no earlier test's line counts as repeated here
   testing::internal::CaptureStderr();
   BkwRepairTunnelTop();
   const std::string first = testing::internal::GetCapturedStderr();

@@ -300,6 +300,12 @@ TEST_F(Gates, WinningAndBankruptcy) {
   EXPECT_EQ(Var(4), 0);
   EXPECT_EQ(Var(0), 2);
   EXPECT_EQ(GetThing(end), nullptr);
+
+  // A world emptied during a sequence ends it: the feature has gone with the other things.
+  world().StartWinningSequence();
+  ASSERT_EQ(world().IsPlayingWinningAnim(), 1);
+  world().DeleteAllThings();
+  EXPECT_EQ(world().IsPlayingWinningAnim(), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "sound/device/sound_device.h"
+#include "tests/support/env_value.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -18,9 +19,10 @@ namespace {
 TEST(SoundDiskOutput, APannedToneComesOutAtThePanRatio) {
   kvl::test::TempDir dir;
   const std::string out = (dir / "mix.raw").string();
-  setenv("SDL_AUDIO_DRIVER", "disk", 1);
-  setenv("SDL_AUDIO_DISK_OUTPUT_FILE", out.c_str(), 1);
-  setenv("SDL_AUDIO_DISK_TIMESCALE", "0.05", 1);
+  // SDL reads its own copy of the environment, made once: a later run's file must reach it too.
+  kvl::test::EnvValue driver("SDL_AUDIO_DRIVER", "disk");
+  kvl::test::EnvValue file("SDL_AUDIO_DISK_OUTPUT_FILE", out);
+  kvl::test::EnvValue timescale("SDL_AUDIO_DISK_TIMESCALE", "0.05");
   kvl::gPortSoundPan = 1;
 
   SDL_AudioSpec spec{};

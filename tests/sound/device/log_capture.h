@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/log.h"
+#include "base/log_keeper.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::test {
@@ -14,6 +15,7 @@ namespace kvl::test {
 class LogCapture {
  public:
   LogCapture() {
+    kvl::FlushLogRepeats();  // no earlier line, of this test or another, counts as repeated here
     path_ = dir_ / "launcher.log";
     fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     kvl::gLogFileFd = fd_;

@@ -61,6 +61,7 @@ class MovieTest : public testing::Test {
 TEST_F(MovieTest, FilmsSwitchedOffAnswerMinusFourWithOneLogLine) {
   ASSERT_TRUE(kvl::kit::WriteFilm(Film("a.mov")));
   kvl::config().movies = 0;
+  kvl::film::ForgetSwitchedOffToldForTests();
   FSSpec spec = Spec("a.mov");
   for (int i = 0; i < 2; ++i) {
     int16_t ref = 0;
