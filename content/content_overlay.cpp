@@ -1,4 +1,5 @@
 #include "content/content_overlay.h"
+#include "content/path_index.h"
 #include "host/language_pack.h"
 
 #include <algorithm>
@@ -6,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -29,27 +29,16 @@ std::vector<ContentRide>& LaidRides() {
 }
 
 // Every game file the game opens asks the overlay first, so the laid rides are indexed once, when
-// they are laid: by key (the first ride laid wins a key), and by the lengths keys have, so only a
-// prefix as long as some key is hashed.
-struct ContentRideIndex {
-  std::unordered_map<std::string, fs::path> folders;
-  std::vector<bool> keyLengths;
-};
-
-ContentRideIndex& LaidIndex() {
-  static ContentRideIndex index;
+// they are laid, by key (the first ride laid wins a key).
+content::PathIndex& LaidIndex() {
+  static content::PathIndex index;
   return index;
 }
 
 void IndexLaidRides() {
-  ContentRideIndex& index = LaidIndex();
-  index.folders.clear();
-  index.keyLengths.clear();
-  for (const ContentRide& ride : LaidRides()) {
-    if (index.keyLengths.size() <= ride.key.size()) index.keyLengths.resize(ride.key.size() + 1, false);
-    index.keyLengths[ride.key.size()] = true;
-    index.folders.emplace(ride.key, ride.folder);
-  }
+  content::PathIndex& index = LaidIndex();
+  index.Clear();
+  for (const ContentRide& ride : LaidRides()) index.Add(ride.key, ride.folder);
 }
 
 std::vector<ContentMod>& KnownMods() {
@@ -247,19 +236,18 @@ const std::vector<ContentRide>& ContentRides() { return LaidRides(); }
 
 fs::path ContentRideFolder(const std::vector<std::string>& parts, std::vector<std::string>& rest) {
   rest.clear();
-  const ContentRideIndex& index = LaidIndex();
-  if (index.folders.empty() || parts.empty()) return {};
+  const content::PathIndex& index = LaidIndex();
+  if (index.Empty() || parts.empty()) return {};
   // One buffer a thread, so a lookup allocates nothing once it has grown.
   thread_local std::string prefix;
   prefix.clear();
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) prefix += '/';
     for (char c : parts[i]) prefix += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    if (prefix.size() >= index.keyLengths.size()) break;  // longer than every key from here on
-    if (!index.keyLengths[prefix.size()]) continue;
-    if (const auto found = index.folders.find(prefix); found != index.folders.end()) {
+    if (index.PastEveryKey(prefix.size())) break;
+    if (const fs::path* found = index.Find(prefix)) {
       rest.assign(parts.begin() + static_cast<std::ptrdiff_t>(i + 1), parts.end());
-      return found->second;
+      return *found;
     }
   }
   return {};

@@ -1,11 +1,11 @@
 #include "content/saffron_rides.h"
+#include "content/path_index.h"
 #include "host/language_pack.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <unordered_map>
 
 #include "host/game_paths.h"
 
@@ -48,28 +48,16 @@ std::vector<SaffronRide>& LaidRides() {
 }
 
 // Every game file the game opens asks the overlay first, so the laid rides are indexed once, when
-// they are laid: by "folder key/lower-case file name", and by the lengths those keys have, which
-// turns most paths away before any hashing.
-struct SaffronIndex {
-  std::unordered_map<std::string, fs::path> files;
-  std::vector<bool> keyLengths;
-};
-
-SaffronIndex& LaidIndex() {
-  static SaffronIndex index;
+// they are laid, by "folder key/lower-case file name".
+content::PathIndex& LaidIndex() {
+  static content::PathIndex index;
   return index;
 }
 
 void IndexLaidRides() {
-  SaffronIndex& index = LaidIndex();
-  index.files.clear();
-  index.keyLengths.clear();
-  for (const SaffronRide& ride : LaidRides()) {
-    std::string key = ride.folderKey + "/" + Lower(ride.fileName);
-    if (index.keyLengths.size() <= key.size()) index.keyLengths.resize(key.size() + 1, false);
-    index.keyLengths[key.size()] = true;
-    index.files.emplace(std::move(key), ride.hostFile);
-  }
+  content::PathIndex& index = LaidIndex();
+  index.Clear();
+  for (const SaffronRide& ride : LaidRides()) index.Add(ride.folderKey + "/" + Lower(ride.fileName), ride.hostFile);
 }
 
 void AppendLower(std::string& to, const std::string& text) {
@@ -203,8 +191,8 @@ uint64_t UseSaffronRides(const fs::path& cdFolder, uint64_t* missing) {
 const std::vector<SaffronRide>& SaffronRides() { return LaidRides(); }
 
 fs::path SaffronRideHostPath(const std::vector<std::string>& parts) {
-  const SaffronIndex& index = LaidIndex();
-  if (index.files.empty() || parts.empty()) return {};
+  const content::PathIndex& index = LaidIndex();
+  if (index.Empty() || parts.empty()) return {};
   // One buffer a thread, so a lookup allocates nothing once it has grown.
   thread_local std::string lookup;
   lookup.clear();
@@ -212,9 +200,8 @@ fs::path SaffronRideHostPath(const std::vector<std::string>& parts) {
     if (!lookup.empty()) lookup += '/';
     AppendLower(lookup, part);
   }
-  if (lookup.size() >= index.keyLengths.size() || !index.keyLengths[lookup.size()]) return {};
-  const auto found = index.files.find(lookup);
-  return found == index.files.end() ? fs::path() : found->second;
+  const fs::path* found = index.Find(lookup);
+  return found ? *found : fs::path();
 }
 
 std::vector<DirEntry> SaffronRideEntries(const std::string& folder) {
