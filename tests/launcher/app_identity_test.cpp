@@ -139,8 +139,9 @@ TEST(GameApp, WindowsCommandLine) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     const std::string line = kvl::launcher::WindowsCommandLine(c.args);
     EXPECT_EQ(line, c.line);
-    if (!c.args.empty() && c.args.front().find_first_of("\n\v") == std::string::npos)
+    if (!c.args.empty() && c.args.front().find_first_of("\n\v") == std::string::npos) {
       EXPECT_EQ(SplitLikeWindows(line), c.args);
+    }
   }
 }
 
