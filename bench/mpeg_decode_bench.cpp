@@ -1,11 +1,15 @@
 // The game's MPEG audio decoder against libavcodec's "mp2" (fixed point), "mp2float" and
 // "mp1float" decoders on the same streams, as channels of real-time sound one core decodes.
-// Usage: mpeg_decode_bench [seconds of sound]   (10 by default). Each figure is the best of three
-// runs of wall time; for instruction counts run it under valgrind --tool=callgrind.
+// Usage: mpeg_decode_bench [seconds of sound] [stream.mp2 ...]   (10 s by default). Streams named
+// on the command line (a reference encoder's, say) are measured as well, each against the same
+// decoders. Each figure is the best of three runs of wall time; for instruction counts run it under
+// valgrind --tool=callgrind.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -99,5 +103,20 @@ int main(int argc, char** argv) {
   Report("libavcodec mp2float, layer II", seconds, [&] { return Libav("mp2float", layer2); });
   Report("ours, layer I", seconds, [&] { return Ours(layer1); });
   Report("libavcodec mp1float, layer I", seconds, [&] { return Libav("mp1float", layer1); });
+  for (int i = 2; i < argc; ++i) {
+    std::ifstream in(argv[i], std::ios::binary);
+    const std::vector<uint8_t> stream{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    CMpegBase d;
+    if (stream.empty() || d.Open(stream.data(), static_cast<uint32_t>(stream.size())) != 0) {
+      printf("%s: not an MPEG audio stream\n", argv[i]);
+      return 1;
+    }
+    const double length = static_cast<double>(d.FrameCount()) * (d.BytesPerFrame() / 2 / d.Channels()) / d.SampleRate();
+    printf("%s: %u frames, %.1f s of %u Hz, %d channel(s), %u kbit/s\n", argv[i], d.FrameCount(), length,
+           d.SampleRate(), d.Channels(), d.BitRate());
+    Report("  ours", length, [&] { return Ours(stream); });
+    Report("  libavcodec mp2", length, [&] { return Libav("mp2", stream); });
+    Report("  libavcodec mp2float", length, [&] { return Libav("mp2float", stream); });
+  }
   return 0;
 }

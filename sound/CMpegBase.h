@@ -19,7 +19,7 @@ class CMpegBase {
   virtual int32_t DecodeHeader();
   virtual int32_t GetHeader();
 
-  // A stream held in memory; -1 when its first header is refused.
+  // A stream held in memory; -1 when its first header is refused. Its length is what its frames hold.
   int32_t Open(const uint8_t* data, uint32_t size);
   // A stream whose first header is given as a big-endian value and whose bytes come later.
   int32_t Open(uint32_t headerValue, uint32_t size);
@@ -31,7 +31,21 @@ class CMpegBase {
   uint32_t Read(void* buffer, uint32_t bytes);
   void Reset();
   int32_t Close();
-  uint32_t GetBits(int n);
+  // The next n bits (1 to 25) of the stream, 0 past its end. Inline: every sample reads its code.
+  uint32_t GetBits(int n) {
+    if (n <= 0 || n > 25) return 0;
+    uint32_t word = 0;
+    const uint32_t at = mBitPos >> 3;
+    if (mData && at < mSize && mSize - at >= 4) {
+      word = static_cast<uint32_t>(mData[at]) << 24 | static_cast<uint32_t>(mData[at + 1]) << 16 |
+             static_cast<uint32_t>(mData[at + 2]) << 8 | mData[at + 3];
+    } else {
+      for (uint32_t i = 0; i < 4; ++i) word = word << 8 | (mData && at + i < mSize ? mData[at + i] : 0);
+    }
+    const int shift = 32 - static_cast<int>(mBitPos & 7) - n;
+    mBitPos += static_cast<uint32_t>(n);
+    return (word >> shift) & ((1u << n) - 1);
+  }
   void SetData(const uint8_t* data) { mData = data; }
 
   int Layer() const { return mLayer; }
@@ -53,7 +67,10 @@ class CMpegBase {
  protected:
   void OpenSynth();
   void OpenLayer();
+  // The stream's length from its size and first frame, for a stream whose bytes come later.
   void SetStreamLength(uint32_t size);
+  // The frames a stream held in memory has and the bytes they decode to, read from every header.
+  void CountFrames();
   // Output bytes of one frame of the current header's layer.
   uint32_t FrameOutputBytes() const;
   // Decodes the frame whose bits the reader now points at.
