@@ -297,25 +297,10 @@ int32_t CMpegBase::Open(const uint8_t* data, uint32_t size) {
 }
 
 void CMpegBase::CountFrames() {
-  // Each header gives its own frame's length and output: an encoder pads frames as it likes, so
-  // the average frame misses some of them. The count stops where the decoding does, at a refused
-  // header or a frame whose data would lie past the end.
-  const uint32_t first = static_cast<uint32_t>(mData[0]) << 24 | mData[1] << 16 | mData[2] << 8 | mData[3];
-  const int sbLimit = mSbLimit;
-  uint32_t frames = 0, bytes = 0;
-  for (uint64_t at = 0; at + 4 <= mSize;) {
-    const uint32_t h = static_cast<uint32_t>(mData[at]) << 24 | mData[at + 1] << 16 | mData[at + 2] << 8 | mData[at + 3];
-    if (ProcessHeader(h) != 0 || at + 4 + mFrameLength > mSize) break;
-    const uint32_t frameBytes = FrameOutputBytes();
-    if (bytes > UINT32_MAX - frameBytes) break;  // the length is kept in 32 bits
-    ++frames;
-    bytes += frameBytes;
-    at += 4 + mFrameLength;
-  }
-  ProcessHeader(first);
-  mSbLimit = sbLimit;
-  mFrameCount = frames;
-  mOutputLength = bytes;
+  CountFrames(mSize, [this](uint32_t at, uint32_t& header) {
+    header = static_cast<uint32_t>(mData[at]) << 24 | mData[at + 1] << 16 | mData[at + 2] << 8 | mData[at + 3];
+    return true;
+  });
 }
 
 int32_t CMpegBase::Open(uint32_t headerValue, uint32_t size) {

@@ -71,6 +71,10 @@ class CMpegBase {
   void SetStreamLength(uint32_t size);
   // The frames a stream held in memory has and the bytes they decode to, read from every header.
   void CountFrames();
+  // The same for a stream of size bytes whose header at an offset headerAt(at, header) reads; a
+  // read that fails leaves the length as it was.
+  template <typename HeaderAt>
+  void CountFrames(uint32_t size, HeaderAt headerAt);
   // Output bytes of one frame of the current header's layer.
   uint32_t FrameOutputBytes() const;
   // Decodes the frame whose bits the reader now points at.
@@ -109,3 +113,30 @@ class CMpegBase {
   int mHistoryOffset = 0;
   bool mSilenceNoted = false;  // the log has said that this stream plays as silence
 };
+
+template <typename HeaderAt>
+void CMpegBase::CountFrames(uint32_t size, HeaderAt headerAt) {
+  // Each header gives its own frame's length and output: an encoder pads frames as it likes, so
+  // the average frame misses some of them. The count stops where the decoding does, at a refused
+  // header or a frame whose data would lie past the end.
+  uint32_t first = 0;
+  if (size < 4 || !headerAt(0, first)) return;
+  const int sbLimit = mSbLimit;
+  uint32_t frames = 0, bytes = 0;
+  bool read = true;
+  for (uint64_t at = 0; at + 4 <= size;) {
+    uint32_t header = 0;
+    read = headerAt(static_cast<uint32_t>(at), header);
+    if (!read || ProcessHeader(header) != 0 || at + 4 + mFrameLength > size) break;
+    const uint32_t frameBytes = FrameOutputBytes();
+    if (bytes > UINT32_MAX - frameBytes) break;  // the length is kept in 32 bits
+    ++frames;
+    bytes += frameBytes;
+    at += 4 + mFrameLength;
+  }
+  ProcessHeader(first);
+  mSbLimit = sbLimit;
+  if (!read) return;
+  mFrameCount = frames;
+  mOutputLength = bytes;
+}
