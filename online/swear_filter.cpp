@@ -1,5 +1,6 @@
 #include "online/swear_filter.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
@@ -147,8 +148,13 @@ struct SwearFilter::Index {
 
     void Build(const std::vector<uint32_t>& keys) {  // UINT32_MAX for a word not in this table
       has.fill(0);
+      empty = std::all_of(keys.begin(), keys.end(), [](uint32_t key) { return key == UINT32_MAX; });
+      if (empty) {  // most lists have no short words: no slots to keep
+        first.clear();
+        words.clear();
+        return;
+      }
       first.assign(kSlots + 1, 0);
-      empty = true;
       for (uint32_t key : keys)
         if (key != UINT32_MAX) ++first[key + 1];
       for (uint32_t k = 1; k <= kSlots; ++k) first[k] += first[k - 1];
@@ -158,7 +164,6 @@ struct SwearFilter::Index {
         if (keys[w] == UINT32_MAX) continue;
         words[next[keys[w]]++] = w;  // in the list's order within a slot
         has[keys[w] >> 6] |= uint64_t{1} << (keys[w] & 63);
-        empty = false;
       }
     }
     bool Has(uint32_t key) const { return (has[key >> 6] >> (key & 63)) & 1; }
