@@ -184,6 +184,26 @@ template <int N>
   }
 }
 
+// GetBits over a stream's bytes for 1 to 25 bits, 0 past the end, with its own position.
+struct SampleBits {
+  const uint8_t* data;
+  uint32_t size;
+  uint32_t pos;
+  uint32_t Get(int n) {
+    const uint32_t at = pos >> 3;
+    uint32_t word = 0;
+    if (data && at < size && size - at >= 4) {
+      word = static_cast<uint32_t>(data[at]) << 24 | static_cast<uint32_t>(data[at + 1]) << 16 |
+             static_cast<uint32_t>(data[at + 2]) << 8 | data[at + 3];
+    } else {
+      for (uint32_t i = 0; i < 4; ++i) word = word << 8 | (data && at + i < size ? data[at + i] : 0);
+    }
+    const int shift = 32 - static_cast<int>(pos & 7) - n;
+    pos += static_cast<uint32_t>(n);
+    return (word >> shift) & ((1u << n) - 1);
+  }
+};
+
 // The first sub-band whose allocation and samples both channels share: joint stereo's bound, else
 // the limit (no sharing).
 int SharedFrom(int mode, int modeExtension, int channels, int limit) {
@@ -486,6 +506,8 @@ int32_t CMpegBase::DecodeLayer2(int16_t* output) {
   for (int k = 0; k < 3; ++k)
     for (int ch = 0; ch < channels; ++ch)
       for (sb = sbLimit; sb < 32; ++sb) subbands[k][ch][sb] = 0.0f;
+  // The codes, with the reader's position kept in a register (the class tables give 3 to 16 bits).
+  SampleBits bits{mData, mSize, mBitPos};
   for (int gr = 0; gr < 12; ++gr) {
     const int part = gr / 4;
     for (sb = 0; sb < sbLimit; ++sb) {
@@ -497,16 +519,20 @@ int32_t CMpegBase::DecodeLayer2(int16_t* output) {
           values[0] = values[1] = values[2] = 0.0f;
         } else if (kClasses[c].grouped) {
           const QuantClass& q = kClasses[c];
-          const uint32_t code = GetBits(q.bits);
+          const uint32_t code = bits.Get(q.bits);
           // Only levels^3 codes exist (27, 125, 729); anything past them is a damaged stream.
-          if (code >= q.levels * q.levels * q.levels) return -1;
+          if (code >= q.levels * q.levels * q.levels) {
+            mBitPos = bits.pos;
+            return -1;
+          }
           const float* group = t.Groups(q.levels)[code];
           values[0] = group[0];
           values[1] = group[1];
           values[2] = group[2];
         } else {
-          const int bits = kClasses[c].bits;
-          for (int k = 0; k < 3; ++k) values[k] = static_cast<float>(GetBits(bits)) * t.factor[c] + t.offset[c];
+          const int n = kClasses[c].bits;
+          const float factor = t.factor[c], offset = t.offset[c];
+          for (int k = 0; k < 3; ++k) values[k] = static_cast<float>(bits.Get(n)) * factor + offset;
         }
         if (reads == 1 && channels == 2) {
           for (int k = 0; k < 3; ++k) {
@@ -524,6 +550,7 @@ int32_t CMpegBase::DecodeLayer2(int16_t* output) {
       mHistoryOffset = (mHistoryOffset + 1) & 15;
     }
   }
+  mBitPos = bits.pos;
   return 0;
 }
 
