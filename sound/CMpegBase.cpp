@@ -444,7 +444,7 @@ int32_t CMpegBase::DecodeLayer1(int16_t* output) {
                            static_cast<float>(levels) * scale[ch][sb];
       }
     }
-    for (int ch = 0; ch < channels; ++ch) Synthesis(ch, subbands[ch], output + s * 32 * channels + ch);
+    SynthesisStep(subbands[0], subbands[1], output + s * 32 * channels);
     mHistoryOffset = (mHistoryOffset + 1) & 15;
   }
   return 0;
@@ -546,7 +546,7 @@ int32_t CMpegBase::DecodeLayer2(int16_t* output) {
     }
     for (int k = 0; k < 3; ++k) {
       int16_t* out = output + (gr * 3 + k) * 32 * channels;
-      for (int ch = 0; ch < channels; ++ch) Synthesis(ch, subbands[k][ch], out + ch);
+      SynthesisStep(subbands[k][0], subbands[k][1], out);
       mHistoryOffset = (mHistoryOffset + 1) & 15;
     }
   }
@@ -555,8 +555,8 @@ int32_t CMpegBase::DecodeLayer2(int16_t* output) {
 }
 
 // One step of the standard's polyphase synthesis for one channel: 32 sub-band values in, 32
-// samples out (every channels-th slot of the output). The history holds 16 sets of 64 transform
-// values, the newest at the set the offset names.
+// samples out. The history holds 16 sets of 64 transform values, the newest at the set the offset
+// names.
 void CMpegBase::Synthesis(int channel, const float* subbands, int16_t* output) {
   const Tables& t = GetTables();
   float* history = mHistory[channel];
@@ -603,9 +603,20 @@ void CMpegBase::Synthesis(int channel, const float* subbands, int16_t* output) {
     value = value < 32767.0f ? value : 32767.0f;
     samples[j] = static_cast<int16_t>(static_cast<int32_t>(value));
   }
+  std::memcpy(output, samples, sizeof samples);
+}
+
+void CMpegBase::SynthesisStep(const float* left, const float* right, int16_t* output) {
   if (mChannels == 1) {
-    std::memcpy(output, samples, sizeof samples);
-  } else {
-    for (int j = 0; j < 32; ++j) output[j * mChannels] = samples[j];
+    Synthesis(0, left, output);
+    return;
+  }
+  // Both channels' samples made apart, then laid side by side in one pass.
+  alignas(16) int16_t samples[2][32];
+  Synthesis(0, left, samples[0]);
+  Synthesis(1, right, samples[1]);
+  for (int j = 0; j < 32; ++j) {
+    output[2 * j] = samples[0][j];
+    output[2 * j + 1] = samples[1][j];
   }
 }

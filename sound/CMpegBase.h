@@ -81,6 +81,8 @@ class CMpegBase {
   int32_t DecodeFrame(int16_t* output);
   int32_t DecodeLayer1(int16_t* output);
   int32_t DecodeLayer2(int16_t* output);
+  // One step of every channel (right unused for one channel): 32 samples a channel, interleaved.
+  void SynthesisStep(const float* left, const float* right, int16_t* output);
   void Synthesis(int channel, const float* subbands, int16_t* output);
 
   bool mOpen = false;
