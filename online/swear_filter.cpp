@@ -123,9 +123,9 @@ uint64_t SwearWordList::NextStamp() {
 
 // The bad words, each pattern folded once and indexed by a hash of its first three folded
 // characters (a shorter word by its one or two). A line is read once, three characters at a time:
-// only the words that begin at one of its places and hold there whole are searched for as the
-// filter always has, so a line costs a look per character rather than a look per word, and a word
-// the line does not hold costs nothing.
+// only the words that begin at one of its places are searched for as the filter always has, so a
+// line costs a look per character rather than a look per word, and a word the line does not hold
+// costs nothing.
 struct SwearFilter::Index {
   struct Word {
     uint32_t at;      // its folded pattern in folded, ended by a 0
@@ -207,7 +207,10 @@ struct SwearFilter::Index {
         }
   }
 
-  // Marks the slot's words that the line holds whole at i.
+  // Marks the slot's words that fit the line at i and begin there: their first kCompared
+  // characters match (all of a shorter word). Longer words are left to the search, so a line of
+  // one letter against long words of that letter costs no more than kCompared looks per word.
+  static constexpr uint32_t kCompared = 8;
   void MarkAt(const Table& table, uint32_t key, const char16_t* text, size_t i, size_t length) {
     for (uint32_t n = table.first[key]; n < table.first[key + 1]; ++n) {
       const uint32_t w = table.words[n];
@@ -217,12 +220,13 @@ struct SwearFilter::Index {
       const Word& word = words[w];
       if (word.length > length - i) continue;
       const char16_t* pattern = folded.data() + word.at;
+      const uint32_t compared = word.length < kCompared ? word.length : kCompared;
       uint32_t k = 0;
-      while (k < word.length && Fold(text[i + k]) == pattern[k]) ++k;
-      if (k == word.length) block |= bit;
+      while (k < compared && Fold(text[i + k]) == pattern[k]) ++k;
+      if (k == compared) block |= bit;
     }
   }
-  // Marks every word the line holds somewhere; a word not marked cannot be found in it.
+  // Marks every word the line may hold somewhere; a word not marked cannot be found in it.
   void MarkLine(const char16_t* text, size_t length) {
     std::fill(marks.begin(), marks.end(), 0);
     if (!longWords.empty && length >= 3) {

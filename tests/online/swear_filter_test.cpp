@@ -187,29 +187,37 @@ TEST(SwearFilter, AHostileLineEndsQuickly) {
   }
 }
 
-// A line at the most the chat carries and far beyond, full of every word: the work grows with the
-// line, not with its square.
+// A line far beyond what the chat carries, full of every word; and a line of one letter against
+// long words of that letter that end otherwise. The work grows with the line, not with its square
+// nor with the words' lengths.
 TEST(SwearFilter, ALongHostileLineTakesLinearTime) {
-  SwearFilter filter;
   std::mt19937 random(5);
   const std::u16string letters = u"ab \t*";
+  SwearFilter mixed;
   for (int i = 0; i < 500; ++i) {
     std::u16string w;
     for (size_t k = 0; k < 1 + random() % 4; ++k) w += letters[random() % letters.size()];
-    filter.mBadWords.push_back(std::u16string(1, u" *x"[i % 3]) + w);
+    mixed.mBadWords.push_back(std::u16string(1, u" *x"[i % 3]) + w);
   }
-  filter.mAllowedWords = {u"ab", u"b a"};
-  std::u16string line;
-  while (line.size() < 60000) line += letters[random() % letters.size()];
-  for (bool mask : {true, false}) {
-    std::u16string text = line, expected = line;
-    const auto start = std::chrono::steady_clock::now();
-    const bool found = filter.Filter(text, mask);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 2.0);
-    EXPECT_EQ(found, PlainFilter(filter, expected, mask));
-    EXPECT_EQ(text, expected);
-  }
+  mixed.mAllowedWords = {u"ab", u"b a"};
+  std::u16string mixedLine;
+  while (mixedLine.size() < 60000) mixedLine += letters[random() % letters.size()];
+  SwearFilter longWords;
+  for (int i = 0; i < 500; ++i) longWords.mBadWords.push_back(std::u16string(100 + i % 27, u'a') + u"b");
+  const struct {
+    const SwearFilter& filter;
+    std::u16string line;
+  } cases[] = {{mixed, mixedLine}, {longWords, std::u16string(60000, u'a')}};
+  for (const auto& c : cases)
+    for (bool mask : {true, false}) {
+      std::u16string text = c.line, expected = c.line;
+      const auto start = std::chrono::steady_clock::now();
+      const bool found = c.filter.Filter(text, mask);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_LT(seconds, 2.0);
+      EXPECT_EQ(found, PlainFilter(c.filter, expected, mask));
+      EXPECT_EQ(text, expected);
+    }
 }
 
 TEST(SwearFilter, StristrScansOnce) {
