@@ -3,8 +3,8 @@
 // line is formatted as "<name> says: <line>") and the swear filter on with 500 bad words of every
 // mode. One drain holds 500 lines; its best time of 20 is set against the 2 ms a frame can give the
 // chat, and the bench fails above it. KVL_BENCH_NO_FILTER=1 leaves the filter off, to show its share.
-// The bench checks its own work: every line is shown in full, and the lines the filter masks are
-// those a separate filter finds a bad word in.
+// The bench checks its own work: every line is shown in full, the lines the filter masks are those
+// a separate filter finds a bad word in, and with the filter on some lines are masked.
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -109,6 +109,12 @@ int main() {
     }
     shown += static_cast<long>(tap.lines.size());
     for (const std::u16string& line : tap.lines) masked += line.find(u'*') != std::u16string::npos;
+  }
+  // Lines of random words hold a bad word now and then: with the filter on some must come out
+  // masked, or the drain did not filter what it showed.
+  if (filtering != (masked > 0)) {
+    std::printf("chat queue: %ld lines masked with the filter %s\n", masked, filtering ? "on" : "off");
+    return 1;
   }
   const double bestMs = best * 1000, meanMs = total * 1000 / rounds;
   std::printf("chat queue: 500 lines of ~120 characters and 500 moves per drain, %ld lines shown, %ld masked\n",

@@ -1,12 +1,18 @@
 // The game's MPEG audio decoder against libavcodec's "mp2" (fixed point), "mp2float" and
 // "mp1float" decoders on the same streams, as channels of real-time sound one core decodes.
-// Usage: mpeg_decode_bench [seconds of sound]   (10 by default). Each figure is the best of three
-// runs of wall time; for instruction counts run it under valgrind --tool=callgrind.
+// Usage: mpeg_decode_bench [seconds of sound] [stream.mp2 ...]   (10 s by default). Streams named
+// on the command line (a reference encoder's, say) are measured as well, each against the same
+// decoders. Each figure is the best of three runs of wall time; for instruction counts run it under
+// valgrind --tool=callgrind. The bench fails when our output of a stream is not the length its
+// frames hold.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -73,12 +79,17 @@ double Libav(const char* name, const std::vector<uint8_t>& stream) {
   return seconds;
 }
 
+// Set when our decoder missed a frame of a stream or gave more than its length.
+bool gFailed = false;
+
 template <class F>
 void Report(const char* what, double soundSeconds, F run) {
   double best = 1e9;
   for (int i = 0; i < kRuns; ++i) best = std::min(best, run());
   if (best < 0) {
-    printf("%-40s (not available)\n", what);
+    const bool ours = std::string(what).find("ours") != std::string::npos;
+    gFailed |= ours;
+    printf("%-40s %s\n", what, ours ? "FAILED: the output is not the stream's length" : "(not available)");
     return;
   }
   printf("%-40s %8.4f s  %8.1f channels a core\n", what, best, soundSeconds / best);
@@ -97,7 +108,28 @@ int main(int argc, char** argv) {
   Report("ours, layer II", seconds, [&] { return Ours(layer2); });
   Report("libavcodec mp2, layer II", seconds, [&] { return Libav("mp2", layer2); });
   Report("libavcodec mp2float, layer II", seconds, [&] { return Libav("mp2float", layer2); });
+  // A reference encoder's stream: joint stereo, frames never padded (the length must come from the
+  // headers, or the check refuses it).
+  const std::vector<uint8_t> unpadded =
+      kvl::kit::EncodeMp2Twolame(kvl::kit::Tone(44100, 2, frames), 44100, 2, 128, {true, false});
+  Report("ours, layer II unpadded joint 128", seconds, [&] { return Ours(unpadded); });
+  Report("libavcodec mp2float, same stream", seconds, [&] { return Libav("mp2float", unpadded); });
   Report("ours, layer I", seconds, [&] { return Ours(layer1); });
   Report("libavcodec mp1float, layer I", seconds, [&] { return Libav("mp1float", layer1); });
-  return 0;
+  for (int i = 2; i < argc; ++i) {
+    std::ifstream in(argv[i], std::ios::binary);
+    const std::vector<uint8_t> stream{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    CMpegBase d;
+    if (stream.empty() || d.Open(stream.data(), static_cast<uint32_t>(stream.size())) != 0) {
+      printf("%s: not an MPEG audio stream\n", argv[i]);
+      return 1;
+    }
+    const double length = static_cast<double>(d.FrameCount()) * (d.BytesPerFrame() / 2 / d.Channels()) / d.SampleRate();
+    printf("%s: %u frames, %.1f s of %u Hz, %d channel(s), %u kbit/s\n", argv[i], d.FrameCount(), length,
+           d.SampleRate(), d.Channels(), d.BitRate());
+    Report("  ours", length, [&] { return Ours(stream); });
+    Report("  libavcodec mp2", length, [&] { return Libav("mp2", stream); });
+    Report("  libavcodec mp2float", length, [&] { return Libav("mp2float", stream); });
+  }
+  return gFailed ? 1 : 0;
 }

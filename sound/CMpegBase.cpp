@@ -104,8 +104,9 @@ const int32_t kWindow[257] = {
 struct Tables {
   // The window unfolded to 512 taps, scaled so that a sub-band value of 1.0 reaches 32768.
   float window[512];
-  // The transform's 32 computed rows (0 to 15, then 33 to 48) by column: column[k][r].
-  float column[32][32];
+  // The fast transform's factors 1 / (2 cos((2k + 1) pi / 2N)) for its sizes N = 32, 16, 8, 4 and 2,
+  // size N's from index 32 - N.
+  float dct[32];
   float scale[64];
   // Layer II: per class, a value's factor and offset ((2 code - (levels - 1)) / levels), and for the
   // grouped classes the three values of every group code.
@@ -119,10 +120,8 @@ struct Tables {
     for (int i = 0; i <= 256; ++i) unfolded[i] = kWindow[i] / 65536.0;
     for (int i = 1; i < 256; ++i) unfolded[512 - i] = (i % 64 == 0 ? 1 : -1) * unfolded[i];
     for (int i = 0; i < 512; ++i) window[i] = static_cast<float>(unfolded[i] * 32768.0);
-    for (int r = 0; r < 32; ++r) {
-      const int row = r < 16 ? r : 33 + (r - 16);
-      for (int k = 0; k < 32; ++k) column[k][r] = static_cast<float>(std::cos((16 + row) * (2 * k + 1) * M_PI / 64.0));
-    }
+    for (int n = 32; n >= 2; n /= 2)
+      for (int k = 0; k < n / 2; ++k) dct[32 - n + k] = static_cast<float>(0.5 / std::cos((2 * k + 1) * M_PI / (2 * n)));
     for (int n = 0; n < 63; ++n) scale[n] = static_cast<float>(std::pow(2.0, 1.0 - n / 3.0));
     scale[63] = 0.0f;
     for (int c = 0; c < 17; ++c) {
@@ -153,6 +152,58 @@ const Tables& GetTables() {
   return *tables;
 }
 
+// Four floats the compiler keeps in one vector register.
+using Float4 = float __attribute__((vector_size(16)));
+inline Float4 Load4(const float* p) {
+  Float4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The cosine transform X[m] = sum of x[k] cos(m (2k + 1) pi / 2N) in place, by halves: the sums
+// and the scaled differences of mirrored inputs give the even and the odd outputs through two
+// transforms of half the size, N log N steps instead of N squared.
+template <int N>
+[[gnu::always_inline]] inline void Dct(float* x, const float* factors) {
+  if constexpr (N > 1) {
+    constexpr int H = N / 2;
+    float a[H], b[H];
+    const float* f = factors + 32 - N;
+#pragma GCC unroll 16
+    for (int k = 0; k < H; ++k) {
+      a[k] = x[k] + x[N - 1 - k];
+      b[k] = (x[k] - x[N - 1 - k]) * f[k];
+    }
+    Dct<H>(a, factors);
+    Dct<H>(b, factors);
+#pragma GCC unroll 16
+    for (int m = 0; m < H; ++m) x[2 * m] = a[m];
+#pragma GCC unroll 16
+    for (int m = 0; m + 1 < H; ++m) x[2 * m + 1] = b[m] + b[m + 1];
+    x[N - 1] = b[H - 1];
+  }
+}
+
+// GetBits over a stream's bytes for 1 to 25 bits, 0 past the end, with its own position.
+struct SampleBits {
+  const uint8_t* data;
+  uint32_t size;
+  uint32_t pos;
+  uint32_t Get(int n) {
+    const uint32_t at = pos >> 3;
+    uint32_t word = 0;
+    if (data && at < size && size - at >= 4) {
+      word = static_cast<uint32_t>(data[at]) << 24 | static_cast<uint32_t>(data[at + 1]) << 16 |
+             static_cast<uint32_t>(data[at + 2]) << 8 | data[at + 3];
+    } else {
+      for (uint32_t i = 0; i < 4; ++i) word = word << 8 | (data && at + i < size ? data[at + i] : 0);
+    }
+    const int shift = 32 - static_cast<int>(pos & 7) - n;
+    pos += static_cast<uint32_t>(n);
+    return (word >> shift) & ((1u << n) - 1);
+  }
+};
+
 // The first sub-band whose allocation and samples both channels share: joint stereo's bound, else
 // the limit (no sharing).
 int SharedFrom(int mode, int modeExtension, int channels, int limit) {
@@ -176,21 +227,6 @@ void CMpegBase::OpenSynth() {
 void CMpegBase::SeekBits(uint32_t byteOffset) {
   mBitPos = byteOffset * 8;
   mNextFrameBit = mBitPos;
-}
-
-uint32_t CMpegBase::GetBits(int n) {
-  if (n <= 0 || n > 25) return 0;
-  uint32_t word = 0;
-  const uint32_t at = mBitPos >> 3;
-  if (mData && at < mSize && mSize - at >= 4) {
-    word = static_cast<uint32_t>(mData[at]) << 24 | static_cast<uint32_t>(mData[at + 1]) << 16 |
-           static_cast<uint32_t>(mData[at + 2]) << 8 | mData[at + 3];
-  } else {
-    for (uint32_t i = 0; i < 4; ++i) word = word << 8 | (mData && at + i < mSize ? mData[at + i] : 0);
-  }
-  const int shift = 32 - static_cast<int>(mBitPos & 7) - n;
-  mBitPos += static_cast<uint32_t>(n);
-  return (word >> shift) & ((1u << n) - 1);
 }
 
 int32_t CMpegBase::ProcessHeader(uint32_t h) {
@@ -274,9 +310,17 @@ int32_t CMpegBase::Open(const uint8_t* data, uint32_t size) {
   mOutputPosition = 0;
   mFramesDecoded = 0;
   SetStreamLength(size);
+  CountFrames();
   mOpen = true;
   SeekBits(0);
   return 0;
+}
+
+void CMpegBase::CountFrames() {
+  CountFrames(mSize, [this](uint32_t at, uint32_t& header) {
+    header = static_cast<uint32_t>(mData[at]) << 24 | mData[at + 1] << 16 | mData[at + 2] << 8 | mData[at + 3];
+    return true;
+  });
 }
 
 int32_t CMpegBase::Open(uint32_t headerValue, uint32_t size) {
@@ -400,7 +444,7 @@ int32_t CMpegBase::DecodeLayer1(int16_t* output) {
                            static_cast<float>(levels) * scale[ch][sb];
       }
     }
-    for (int ch = 0; ch < channels; ++ch) Synthesis(ch, subbands[ch], output + s * 32 * channels + ch);
+    SynthesisStep(subbands[0], subbands[1], output + s * 32 * channels);
     mHistoryOffset = (mHistoryOffset + 1) & 15;
   }
   return 0;
@@ -462,6 +506,8 @@ int32_t CMpegBase::DecodeLayer2(int16_t* output) {
   for (int k = 0; k < 3; ++k)
     for (int ch = 0; ch < channels; ++ch)
       for (sb = sbLimit; sb < 32; ++sb) subbands[k][ch][sb] = 0.0f;
+  // The codes, with the reader's position kept in a register (the class tables give 3 to 16 bits).
+  SampleBits bits{mData, mSize, mBitPos};
   for (int gr = 0; gr < 12; ++gr) {
     const int part = gr / 4;
     for (sb = 0; sb < sbLimit; ++sb) {
@@ -473,16 +519,20 @@ int32_t CMpegBase::DecodeLayer2(int16_t* output) {
           values[0] = values[1] = values[2] = 0.0f;
         } else if (kClasses[c].grouped) {
           const QuantClass& q = kClasses[c];
-          const uint32_t code = GetBits(q.bits);
+          const uint32_t code = bits.Get(q.bits);
           // Only levels^3 codes exist (27, 125, 729); anything past them is a damaged stream.
-          if (code >= q.levels * q.levels * q.levels) return -1;
+          if (code >= q.levels * q.levels * q.levels) {
+            mBitPos = bits.pos;
+            return -1;
+          }
           const float* group = t.Groups(q.levels)[code];
           values[0] = group[0];
           values[1] = group[1];
           values[2] = group[2];
         } else {
-          const int bits = kClasses[c].bits;
-          for (int k = 0; k < 3; ++k) values[k] = static_cast<float>(GetBits(bits)) * t.factor[c] + t.offset[c];
+          const int n = kClasses[c].bits;
+          const float factor = t.factor[c], offset = t.offset[c];
+          for (int k = 0; k < 3; ++k) values[k] = static_cast<float>(bits.Get(n)) * factor + offset;
         }
         if (reads == 1 && channels == 2) {
           for (int k = 0; k < 3; ++k) {
@@ -496,58 +546,77 @@ int32_t CMpegBase::DecodeLayer2(int16_t* output) {
     }
     for (int k = 0; k < 3; ++k) {
       int16_t* out = output + (gr * 3 + k) * 32 * channels;
-      for (int ch = 0; ch < channels; ++ch) Synthesis(ch, subbands[k][ch], out + ch);
+      SynthesisStep(subbands[k][0], subbands[k][1], out);
       mHistoryOffset = (mHistoryOffset + 1) & 15;
     }
   }
+  mBitPos = bits.pos;
   return 0;
 }
 
 // One step of the standard's polyphase synthesis for one channel: 32 sub-band values in, 32
-// samples out (every channels-th slot of the output). The history holds 16 sets of 64 transform
-// values, the newest at the set the offset names.
+// samples out. The history holds 16 sets of 64 transform values, the newest at the set the offset
+// names.
 void CMpegBase::Synthesis(int channel, const float* subbands, int16_t* output) {
   const Tables& t = GetTables();
   float* history = mHistory[channel];
   const int newest = (16 - mHistoryOffset) & 15;
   float* v = history + newest * 64;
-  // The transform's rows mirror each other: row 32 - i is minus row i (so row 16 is zero) and
-  // row 48 + j equals row 48 - j; only rows 0 to 15 and 33 to 48 are computed.
-  alignas(16) float rows[32] = {};
-  for (int k = 0; k < 32; ++k) {
-    const float value = subbands[k];
-    if (value == 0.0f) continue;
-    const float* column = t.column[k];
-    for (int r = 0; r < 32; ++r) rows[r] += column[r] * value;
-  }
-  for (int i = 0; i < 16; ++i) {
-    v[i] = rows[i];
-    v[32 - i] = -rows[i];
-  }
+  // The 64 transform values are cos((16 + i)(2k + 1) pi / 64) sums of the sub-band values, which
+  // the 32-value cosine transform X gives with the cosine's symmetries: X[16 + i] for i below 16,
+  // 0 at 16, -X[48 - i] up to 48 and -X[i - 48] after.
+  alignas(16) float x[32];
+  std::memcpy(x, subbands, sizeof x);
+  Dct<32>(x, t.dct);
+  for (int i = 0; i < 16; ++i) v[i] = x[16 + i];
   v[16] = 0.0f;
-  for (int i = 33; i <= 48; ++i) {
-    v[i] = rows[16 + i - 33];
-    if (i < 48) v[96 - i] = v[i];
-  }
+  for (int i = 17; i <= 48; ++i) v[i] = -x[48 - i];
+  for (int i = 49; i < 64; ++i) v[i] = -x[i - 48];
   // Window tap j + 64a meets the first half of set 2a, tap j + 64a + 32 the second half of set 2a + 1.
-  alignas(16) float sum[32] = {};
+  // Four outputs at a time keep their sums in a register through all 16 sets, in the same order of
+  // additions as one output at a time.
+  const float* even[8];
+  const float* odd[8];
   for (int a = 0; a < 8; ++a) {
-    const float* even = history + ((newest + 2 * a) & 15) * 64;
-    const float* odd = history + ((newest + 2 * a + 1) & 15) * 64 + 32;
-    const float* w = t.window + 64 * a;
-    for (int j = 0; j < 32; ++j) sum[j] += w[j] * even[j] + w[32 + j] * odd[j];
+    even[a] = history + ((newest + 2 * a) & 15) * 64;
+    odd[a] = history + ((newest + 2 * a + 1) & 15) * 64 + 32;
   }
+  alignas(16) float sum[32];
+  for (int j = 0; j < 32; j += 8) {
+    Float4 low{}, high{};
+#pragma GCC unroll 8
+    for (int a = 0; a < 8; ++a) {
+      const float* w = t.window + 64 * a + j;
+      const float* e = even[a] + j;
+      const float* o = odd[a] + j;
+      low += Load4(w) * Load4(e) + Load4(w + 32) * Load4(o);
+      high += Load4(w + 4) * Load4(e + 4) + Load4(w + 36) * Load4(o + 4);
+    }
+    std::memcpy(sum + j, &low, sizeof low);
+    std::memcpy(sum + j + 4, &high, sizeof high);
+  }
+  // To 16 bits, cut toward zero and held within range; a NaN (from a damaged stream) becomes the
+  // lowest value, as each comparison with it fails.
+  alignas(16) int16_t samples[32];
   for (int j = 0; j < 32; ++j) {
-    const float value = sum[j];
-    int32_t sample;
-    if (std::isnan(value))
-      sample = -32768;
-    else if (value >= 32767.0f)
-      sample = 32767;
-    else if (value <= -32768.0f)
-      sample = -32768;
-    else
-      sample = static_cast<int32_t>(value);
-    output[j * mChannels] = static_cast<int16_t>(sample);
+    float value = sum[j] > -32768.0f ? sum[j] : -32768.0f;
+    value = value < 32767.0f ? value : 32767.0f;
+    samples[j] = static_cast<int16_t>(static_cast<int32_t>(value));
+  }
+  std::memcpy(output, samples, sizeof samples);
+}
+
+void CMpegBase::SynthesisStep(const float* left, const float* right, int16_t* output) {
+  if (mChannels == 1) {
+    Synthesis(0, left, output);
+    return;
+  }
+  // Both channels' samples made apart, then laid side by side in one pass.
+  alignas(16) int16_t samples[2][32];
+  Synthesis(0, left, samples[0]);
+  Synthesis(1, right, samples[1]);
+  for (int j = 0; j < 32; ++j) {
+    output[2 * j] = samples[0][j];
+    output[2 * j + 1] = samples[1][j];
   }
 }

@@ -19,7 +19,7 @@ class CMpegBase {
   virtual int32_t DecodeHeader();
   virtual int32_t GetHeader();
 
-  // A stream held in memory; -1 when its first header is refused.
+  // A stream held in memory; -1 when its first header is refused. Its length is what its frames hold.
   int32_t Open(const uint8_t* data, uint32_t size);
   // A stream whose first header is given as a big-endian value and whose bytes come later.
   int32_t Open(uint32_t headerValue, uint32_t size);
@@ -31,7 +31,21 @@ class CMpegBase {
   uint32_t Read(void* buffer, uint32_t bytes);
   void Reset();
   int32_t Close();
-  uint32_t GetBits(int n);
+  // The next n bits (1 to 25) of the stream, 0 past its end. Inline: every sample reads its code.
+  uint32_t GetBits(int n) {
+    if (n <= 0 || n > 25) return 0;
+    uint32_t word = 0;
+    const uint32_t at = mBitPos >> 3;
+    if (mData && at < mSize && mSize - at >= 4) {
+      word = static_cast<uint32_t>(mData[at]) << 24 | static_cast<uint32_t>(mData[at + 1]) << 16 |
+             static_cast<uint32_t>(mData[at + 2]) << 8 | mData[at + 3];
+    } else {
+      for (uint32_t i = 0; i < 4; ++i) word = word << 8 | (mData && at + i < mSize ? mData[at + i] : 0);
+    }
+    const int shift = 32 - static_cast<int>(mBitPos & 7) - n;
+    mBitPos += static_cast<uint32_t>(n);
+    return (word >> shift) & ((1u << n) - 1);
+  }
   void SetData(const uint8_t* data) { mData = data; }
 
   int Layer() const { return mLayer; }
@@ -53,13 +67,22 @@ class CMpegBase {
  protected:
   void OpenSynth();
   void OpenLayer();
+  // The stream's length from its size and first frame, for a stream whose bytes come later.
   void SetStreamLength(uint32_t size);
+  // The frames a stream held in memory has and the bytes they decode to, read from every header.
+  void CountFrames();
+  // The same for a stream of size bytes whose header at an offset headerAt(at, header) reads; a
+  // read that fails leaves the length as it was.
+  template <typename HeaderAt>
+  void CountFrames(uint32_t size, HeaderAt headerAt);
   // Output bytes of one frame of the current header's layer.
   uint32_t FrameOutputBytes() const;
   // Decodes the frame whose bits the reader now points at.
   int32_t DecodeFrame(int16_t* output);
   int32_t DecodeLayer1(int16_t* output);
   int32_t DecodeLayer2(int16_t* output);
+  // One step of every channel (right unused for one channel): 32 samples a channel, interleaved.
+  void SynthesisStep(const float* left, const float* right, int16_t* output);
   void Synthesis(int channel, const float* subbands, int16_t* output);
 
   bool mOpen = false;
@@ -92,3 +115,30 @@ class CMpegBase {
   int mHistoryOffset = 0;
   bool mSilenceNoted = false;  // the log has said that this stream plays as silence
 };
+
+template <typename HeaderAt>
+void CMpegBase::CountFrames(uint32_t size, HeaderAt headerAt) {
+  // Each header gives its own frame's length and output: an encoder pads frames as it likes, so
+  // the average frame misses some of them. The count stops where the decoding does, at a refused
+  // header or a frame whose data would lie past the end.
+  uint32_t first = 0;
+  if (size < 4 || !headerAt(0, first)) return;
+  const int sbLimit = mSbLimit;
+  uint32_t frames = 0, bytes = 0;
+  bool read = true;
+  for (uint64_t at = 0; at + 4 <= size;) {
+    uint32_t header = 0;
+    read = headerAt(static_cast<uint32_t>(at), header);
+    if (!read || ProcessHeader(header) != 0 || at + 4 + mFrameLength > size) break;
+    const uint32_t frameBytes = FrameOutputBytes();
+    if (bytes > UINT32_MAX - frameBytes) break;  // the length is kept in 32 bits
+    ++frames;
+    bytes += frameBytes;
+    at += 4 + mFrameLength;
+  }
+  ProcessHeader(first);
+  mSbLimit = sbLimit;
+  if (!read) return;
+  mFrameCount = frames;
+  mOutputLength = bytes;
+}

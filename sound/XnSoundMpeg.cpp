@@ -31,8 +31,40 @@ int32_t CMpegMacFilePlayerUnpooled::Open(wml::FileSystem::CFile* file, uint32_t 
   mOutputPosition = 0;
   mFramesDecoded = 0;
   SetStreamLength(dataSize);
+  CountFileFrames();
   SeekBits(0);
   return 0;
+}
+
+void CMpegMacFilePlayerUnpooled::CountFileFrames() {
+  // The headers are read as the player reads the stream: the bank's first bytes, then the file a
+  // buffer at a time (the first buffer is filled again when the stream starts).
+  uint32_t chunkStart = 0, chunkCount = 0;
+  auto byteAt = [&](uint32_t at, uint8_t& byte) {
+    if (at < kReadSize) {
+      byte = mFirstBytes && at < mFirstBytesSize ? mFirstBytes[at] : 0;
+      return true;
+    }
+    if (at < chunkStart || at - chunkStart >= chunkCount) {
+      const uint32_t count = kvl::ReadFileReference(mFileReference, mDataStart + at, mBuffer[0], kReadSize);
+      if (count == 0xFFFFFFFFu) return false;
+      if (count == 0) {  // a file shorter than its sample reads as zeros, which no header passes
+        byte = 0;
+        return true;
+      }
+      chunkStart = at;
+      chunkCount = count;
+    }
+    byte = mBuffer[0][at - chunkStart];
+    return true;
+  };
+  CountFrames(mDataSize, [&](uint32_t at, uint32_t& header) {
+    uint8_t b[4];
+    for (uint32_t i = 0; i < 4; ++i)
+      if (!byteAt(at + i, b[i])) return false;
+    header = static_cast<uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3];
+    return true;
+  });
 }
 
 uint32_t CMpegMacFilePlayerUnpooled::ReadBuffered(uint8_t* destination, uint32_t bytes) {

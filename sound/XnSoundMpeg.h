@@ -29,6 +29,9 @@ class CMpegMacFilePlayerUnpooled : public CMpegBase {
   int32_t Status() const { return mStatus; }
 
  protected:
+  // The frames the sample's data hold, from every frame's header, as a stream in memory counts them.
+  void CountFileFrames();
+
   uint8_t mBuffer[2][kReadSize];
   const uint8_t* mFirstBytes = nullptr;
   uint32_t mFirstBytesSize = 0;

@@ -98,34 +98,72 @@ bool PlainFilter(const SwearFilter& filter, std::u16string& text, bool mask) {
   return found;
 }
 
-// Real chat: word lists of every mode, lines of letters, digits, stars and blanks in both cases.
+// Real chat: word lists of every mode, lines of letters, digits, stars and blanks in both cases;
+// characters of 128 and above, one-letter words and words with stars that only masking brings into
+// a line; and long lines of few letters, where every word is found many times.
 TEST(SwearFilter, AnswersAsAPlainSearchOnRandomLines) {
-  std::mt19937 random(11);
-  const std::u16string letters = u"abcdeABCDE*1 \t";
-  auto word = [&](size_t length) {
-    std::u16string w;
-    for (size_t i = 0; i < length; ++i) w += letters[random() % letters.size()];
-    return w;
+  struct Lines {
+    std::u16string letters;
+    size_t longestWord, longestLine;
+    int lists;
   };
-  for (int list = 0; list < 40; ++list) {
-    SwearFilter filter;
-    for (int i = 0; i < 30; ++i) {
-      std::u16string w = word(1 + random() % 4);
-      const char16_t modes[3] = {u' ', u'*', u'x'};
-      if (i % 3 != 2) w.insert(w.begin(), modes[i % 3]);
-      filter.mBadWords.push_back(w);
-    }
-    filter.mAllowedWords = {word(2), word(3)};
-    for (int line = 0; line < 50; ++line) {
-      const std::u16string text = word(1 + random() % 120);
-      for (bool mask : {true, false}) {
-        std::u16string got = text, expected = text;
-        const bool plain = PlainFilter(filter, expected, mask);
-        ASSERT_EQ(filter.Filter(got, mask), plain) << list << " " << line;
-        ASSERT_EQ(got, expected) << list << " " << line;
+  const Lines kinds[] = {
+      {u"abcdeABCDE*1 \t", 4, 120, 40},
+      {u"ab*B\u00e9\u4e00\u00ff \t", 3, 300, 30},
+      {u"aA* \t", 5, 700, 10},
+  };
+  std::mt19937 random(11);
+  for (const Lines& kind : kinds) {
+    auto word = [&](size_t length) {
+      std::u16string w;
+      for (size_t i = 0; i < length; ++i) w += kind.letters[random() % kind.letters.size()];
+      return w;
+    };
+    for (int list = 0; list < kind.lists; ++list) {
+      SwearFilter filter;
+      for (int i = 0; i < 30; ++i) {
+        std::u16string w = word(1 + random() % kind.longestWord);
+        const char16_t modes[3] = {u' ', u'*', u'x'};
+        if (i % 3 != 2) w.insert(w.begin(), modes[i % 3]);
+        filter.mBadWords.push_back(w);
+      }
+      filter.mAllowedWords = {word(2), word(3)};
+      for (int line = 0; line < 50; ++line) {
+        const std::u16string text = word(1 + random() % kind.longestLine);
+        for (bool mask : {true, false}) {
+          std::u16string got = text, expected = text;
+          const bool plain = PlainFilter(filter, expected, mask);
+          ASSERT_EQ(filter.Filter(got, mask), plain) << list << " " << line;
+          ASSERT_EQ(got, expected) << list << " " << line;
+        }
       }
     }
   }
+}
+
+// The filter keeps an index of its lists: a list changed, replaced or copied between two lines is
+// the one the next line meets.
+TEST(SwearFilter, ALineMeetsTheListsAsTheyAreNow) {
+  SwearFilter filter;
+  filter.mBadWords = {u"bad"};
+  std::u16string text = u"bad mad";
+  EXPECT_TRUE(filter.Filter(text, true));
+  EXPECT_EQ(text, u"*** mad");
+  filter.mBadWords.push_back(u"mad");
+  text = u"bad mad";
+  filter.Filter(text, true);
+  EXPECT_EQ(text, u"*** ***");
+  filter.mAllowedWords.push_back(u"mad");
+  text = u"bad mad";
+  filter.Filter(text, true);
+  EXPECT_EQ(text, u"*** mad");
+  SwearFilter copy = filter;
+  copy.mBadWords.clear();
+  text = u"bad mad";
+  EXPECT_FALSE(copy.Filter(text, true));
+  filter = copy;
+  EXPECT_FALSE(filter.Filter(text, true));
+  EXPECT_EQ(text, u"bad mad");
 }
 
 // A hostile line from another player: words that begin with a blank, which once held the search at
@@ -147,6 +185,39 @@ TEST(SwearFilter, AHostileLineEndsQuickly) {
     EXPECT_EQ(found, PlainFilter(filter, expected, mask));
     EXPECT_EQ(text, expected);
   }
+}
+
+// A line far beyond what the chat carries, full of every word; and a line of one letter against
+// long words of that letter that end otherwise. The work grows with the line, not with its square
+// nor with the words' lengths.
+TEST(SwearFilter, ALongHostileLineTakesLinearTime) {
+  std::mt19937 random(5);
+  const std::u16string letters = u"ab \t*";
+  SwearFilter mixed;
+  for (int i = 0; i < 500; ++i) {
+    std::u16string w;
+    for (size_t k = 0; k < 1 + random() % 4; ++k) w += letters[random() % letters.size()];
+    mixed.mBadWords.push_back(std::u16string(1, u" *x"[i % 3]) + w);
+  }
+  mixed.mAllowedWords = {u"ab", u"b a"};
+  std::u16string mixedLine;
+  while (mixedLine.size() < 60000) mixedLine += letters[random() % letters.size()];
+  SwearFilter longWords;
+  for (int i = 0; i < 500; ++i) longWords.mBadWords.push_back(std::u16string(100 + i % 27, u'a') + u"b");
+  const struct {
+    const SwearFilter& filter;
+    std::u16string line;
+  } cases[] = {{mixed, mixedLine}, {longWords, std::u16string(60000, u'a')}};
+  for (const auto& c : cases)
+    for (bool mask : {true, false}) {
+      std::u16string text = c.line, expected = c.line;
+      const auto start = std::chrono::steady_clock::now();
+      const bool found = c.filter.Filter(text, mask);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_LT(seconds, 2.0);
+      EXPECT_EQ(found, PlainFilter(c.filter, expected, mask));
+      EXPECT_EQ(text, expected);
+    }
 }
 
 TEST(SwearFilter, StristrScansOnce) {

@@ -11,6 +11,7 @@
 namespace {
 
 using kvl::kit::BankSample;
+using kvl::kit::EncodeMp2Twolame;
 using kvl::kit::Mp2Sample;
 using kvl::kit::Tone;
 
@@ -66,7 +67,11 @@ TEST_F(MpegSamples, StreamFromTheBankFileAsFromMemory) {
   known.decodedLength = 10000;
   BankSample mismatch = small;
   mismatch.rate = 44100;
-  kit.Add(big).Add(small).Add(known).Add(mismatch);
+  // An encoder that never pads its frames: their average is shorter than the bit rate gives, and
+  // only the headers tell how many there are.
+  BankSample unpadded = big;
+  unpadded.data = EncodeMp2Twolame(Tone(44100, 2, 1152 * 60), 44100, 2, 128, {false, false});
+  kit.Add(big).Add(small).Add(known).Add(mismatch).Add(unpadded);
   Bank::CBank* bank = Open(kit);
   ASSERT_NE(bank, nullptr);
   XnSoundSampleStore store(nullptr, 2);
@@ -82,6 +87,10 @@ TEST_F(MpegSamples, StreamFromTheBankFileAsFromMemory) {
   EXPECT_EQ(smallPlayed, Reference(small.data)) << "all from the first bytes";
 
   EXPECT_EQ(PlayAll(store, bank, 3).size(), 10000u) << "the decoded length stops it exactly";
+
+  const std::vector<uint8_t> unpaddedWhole = Reference(unpadded.data);
+  EXPECT_EQ(unpaddedWhole.size(), 60u * 4608) << "every frame of the stream in memory";
+  EXPECT_EQ(PlayAll(store, bank, 5), unpaddedWhole) << "and from the bank file";
 
   // The header says 44100 Hz, the stream 22050: the codec takes the stream's rate and plays
   // half the length.

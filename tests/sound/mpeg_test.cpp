@@ -184,6 +184,42 @@ TEST(MpegDecoder, JointStereoAndProtectedStreamsMatchLibavcodec) {
   }
 }
 
+// A stream's length is what its frames hold, each frame as long as its own header says: a reference
+// encoder that never pads frames makes streams whose average frame is shorter than the bit rate
+// gives, and a count from the average missed a frame in every 400 (the sound's end was cut off).
+// A frame cut short and bytes after the last frame do not count, as the decoding stops there.
+TEST(MpegDecoder, TheLengthIsWhatTheFramesHold) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> stream;
+  };
+  const Case cases[] = {
+      {"unpadded joint stereo 44.1 kHz 128, 600 frames",
+       EncodeMp2Twolame(Busy(44100, 1152 * 600), 44100, 2, 128, {true, false})},
+      {"unpadded CRC mono MPEG-2 22.05 kHz 64", EncodeMp2Twolame(Tone(22050, 1, 1152 * 200), 22050, 1, 64, {false, true})},
+      {"padded stereo 44.1 kHz 192", EncodeMp2(Tone(44100, 2, 1152 * 100), 44100, 2, 192)},
+      {"layer I stereo", Layer1Frames(50, 2, false)},
+  };
+  for (const Case& c : cases) {
+    const int frames = Fields(c.stream).frames;
+    ASSERT_GT(frames, 40) << c.what;
+    std::vector<uint8_t> cut(c.stream.begin(), c.stream.end() - 10);
+    std::vector<uint8_t> trailed = c.stream;
+    trailed.insert(trailed.end(), 300, 0);
+    const struct {
+      const std::vector<uint8_t>& stream;
+      int frames;
+    } variants[] = {{c.stream, frames}, {cut, frames - 1}, {trailed, frames}};
+    for (const auto& v : variants) {
+      CMpegBase d;
+      const std::vector<int16_t> decoded = DecodeAll(v.stream, d);
+      EXPECT_EQ(d.FrameCount(), static_cast<uint32_t>(v.frames)) << c.what << ", " << v.stream.size() << " bytes";
+      EXPECT_EQ(d.OutputLength(), v.frames * d.BytesPerFrame()) << c.what << ", " << v.stream.size() << " bytes";
+      EXPECT_EQ(decoded.size() * 2, d.OutputLength()) << c.what << ", " << v.stream.size() << " bytes";
+    }
+  }
+}
+
 // Layer III is recognised but not decoded: each frame gives silence of its length, never what the
 // caller's buffer held, and the log says so once.
 TEST(MpegDecoder, LayerThreeIsSilenceOfItsLengthWithALogLine) {
