@@ -771,6 +771,51 @@ TEST_F(FirstHour, TheLandOutsideTheParkIsDrawn) {
   EXPECT_EQ(black, 0) << last;
 }
 
+// The park through a month as a player meets it: the park laid out as for the month above (without
+// the coaster) with a burger shop beside the avenue, bought from the ride list's shops; opened and
+// sped up to its top speed on a 500 ms clock. Visitors buy at the shop.
+constexpr int kShopOpen = 204, kShopEnd = 400;
+std::vector<std::string> AMonthWithAShop() {
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = BuildThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  // The ride's exit path joined to the avenue, as in the month.
+  input.insert(input.end(), {"--move", "145,70@160", "--click", "145,70@162", "--move", "145,50@164", "--click",
+                             "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
+  // The ride list (B), its shops button (the second of the kind buttons above the list), its first
+  // row (the burger shop), placed on (44,22) to (45,23) with its door on the avenue.
+  input.insert(input.end(), {"--key", "b@178", "--move", "453,77@180", "--click", "453,77@182", "--move", "340,139@184",
+                             "--click", "340,139@186", "--move", "250,75@189", "--click", "250,75@192", "--move",
+                             "300,300@195"});
+  input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kShopOpen - 2) + "-" + std::to_string(kShopOpen + 4),
+                             "--key", At("o", kShopOpen)});
+  for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", At("Keypad +", kShopOpen + 6 + 2 * step)});
+  return input;
+}
+
+TEST_F(FirstHour, TheParkThroughAMonthAsAPlayerMeetsIt) {
+  const std::vector<std::string> input = AMonthWithAShop();
+  const kvl::test::ChildResult wet = Play(kShopEnd, input, "", "opengl", "500000");
+  ASSERT_EQ(wet.exitCode, 0) << wet.err;
+  const std::string wetLog = log_;
+  EXPECT_EQ(StandInsReached(wetLog), std::vector<std::string>{}) << wetLog;
+
+  // The shop sold: visitors bought burgers at its price.
+  const auto sold = [](const std::string& log) {
+    unsigned customers = 0, taken = 0;
+    const std::string tally = After(log, "debug: attraction " + std::to_string(kvl::kit::kParkFood) + ": ");
+    EXPECT_EQ(std::sscanf(tally.c_str(), "%u customers, %u taken", &customers, &taken), 2) << log;
+    for (const kvl::kit::ParkPrice& p : kvl::kit::kParkPrices)
+      if (p.type == kvl::kit::kParkFood) {
+        EXPECT_EQ(taken, customers * static_cast<unsigned>(p.price)) << tally;
+      }
+    return customers;
+  };
+  EXPECT_GT(sold(wetLog), 0u);
+
+  ExpectWordsOnly(wetLog);  // the ride list's shops and all the run shows
+}
+
 // The handyman, once hired and placed, is pointed at like any walker: a click on him brings up his
 // own panel under his name.
 TEST_F(FirstHour, AClickOnTheHandymanBringsUpHisPanel) {
