@@ -25,6 +25,7 @@
 #include "tests/kit/text_fonts.h"
 #include "tests/kit/level_ground.h"
 #include "tests/kit/park_items.h"
+#include "tests/kit/playable_park.h"
 #include "tests/kit/ui_meshes.h"
 #include "tests/kit/visitor_sprites.h"
 #include "tests/support/child_process.h"
@@ -773,8 +774,9 @@ TEST_F(FirstHour, TheLandOutsideTheParkIsDrawn) {
 
 // The park through a month as a player meets it: the park laid out as for the month above (without
 // the coaster) with a burger shop beside the avenue, bought from the ride list's shops; opened and
-// sped up to its top speed on a 500 ms clock. Visitors buy at the shop.
-constexpr int kShopOpen = 204, kShopEnd = 400;
+// sped up to its top speed on a 500 ms clock, and the park map brought up (Space) at the end.
+// Visitors buy at the shop, and the map shows the park.
+constexpr int kShopOpen = 204, kShopMap = 400, kShopEnd = 412;
 std::vector<std::string> AMonthWithAShop() {
   std::vector<std::string> input = IntoThePark();
   const std::vector<std::string> build = BuildThePark();
@@ -790,12 +792,19 @@ std::vector<std::string> AMonthWithAShop() {
   input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kShopOpen - 2) + "-" + std::to_string(kShopOpen + 4),
                              "--key", At("o", kShopOpen)});
   for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", At("Keypad +", kShopOpen + 6 + 2 * step)});
+  // The map stands still, and only a frame that differs from the one before is dumped, every fifth
+  // of them: the pointer moved over it pass after pass makes its frames differ.
+  input.insert(input.end(), {"--key", At("space", kShopMap)});
+  for (int step = 0; step < 8; ++step)
+    input.insert(input.end(), {"--move", std::to_string(300 + 10 * step) + ",400@" + std::to_string(kShopMap + 2 + step)});
   return input;
 }
 
 TEST_F(FirstHour, TheParkThroughAMonthAsAPlayerMeetsIt) {
   const std::vector<std::string> input = AMonthWithAShop();
-  const kvl::test::ChildResult wet = Play(kShopEnd, input, "", "opengl", "500000");
+  std::vector<std::string> watched = input;
+  watched.insert(watched.end(), {"--dump-every", "5"});
+  const kvl::test::ChildResult wet = Play(kShopEnd, watched, "shop", "opengl", "500000");
   ASSERT_EQ(wet.exitCode, 0) << wet.err;
   const std::string wetLog = log_;
   EXPECT_EQ(StandInsReached(wetLog), std::vector<std::string>{}) << wetLog;
@@ -812,6 +821,32 @@ TEST_F(FirstHour, TheParkThroughAMonthAsAPlayerMeetsIt) {
     return customers;
   };
   EXPECT_GT(sold(wetLog), 0u);
+
+  // The park map, the last frame: the kit's overview picture shows in its colour (the map keeps
+  // four bits a channel) over the park's land, and at half that over the land not yet bought; on
+  // it the flat ride open (in the map's green) and visitors as dots in their moods' colours
+  // (orange, blue).
+  const std::vector<fs::path> mapShots = FramesBetween(wetLog, dir_ / "shop", kShopMap + 2, kShopEnd);
+  ASSERT_FALSE(mapShots.empty()) << wetLog;
+  const fs::path map = mapShots.back();
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(map);
+  const auto near = [](const uint8_t* p, int r, int g, int b) {
+    return std::abs(p[0] - r) < 16 && std::abs(p[1] - g) < 16 && std::abs(p[2] - b) < 16;
+  };
+  const kvl::kit::Rgba c = kvl::kit::kPlayableMapColour;
+  int land = 0, unbought = 0, open = 0, visitors = 0;
+  for (int y = 0; y < shot.h; ++y)
+    for (int x = 0; x < shot.w; ++x) {
+      const uint8_t* p = shot.At(x, y);
+      land += near(p, c.r, c.g, c.b);
+      unbought += near(p, c.r / 2, c.g / 2, c.b / 2);
+      open += p[1] > 200 && p[0] < 40 && p[2] < 40;
+      visitors += near(p, 0xF8, 0x84, 0x00) || near(p, 0x20, 0xA8, 0xF8);
+    }
+  EXPECT_GT(land, shot.w * shot.h / 8) << map;
+  EXPECT_GT(unbought, shot.w * shot.h / 8) << map;
+  EXPECT_GT(open, 20) << map;
+  EXPECT_GT(visitors, 50) << map;
 
   ExpectWordsOnly(wetLog);  // the ride list's shops and all the run shows
 }

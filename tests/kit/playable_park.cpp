@@ -8,6 +8,7 @@
 #include "tests/kit/level_ground.h"
 #include "tests/kit/lobby_files.h"
 #include "tests/kit/map_files.h"
+#include "tests/kit/map_pictures.h"
 #include "tests/kit/park_harness.h"
 #include "tests/kit/pictures.h"
 #include "tests/kit/player_profile.h"
@@ -77,6 +78,8 @@ GameData PlayablePark() {
   for (const auto& [row, text] : interfaceRows) data.Text(1006, row, text);
   // The attractions.
   AddParkTheme(data);
+  // The park map (Space): the theme's overview picture and the map's marker pictures.
+  AddParkMapPictures(data, "data:levels:jungle", kPlayableMapColour);
   // The kart track's pieces and the karts, drawn in colours of their own.
   AddKartLooks(data);
   return data;
