@@ -25,6 +25,7 @@
 #include "tests/kit/text_fonts.h"
 #include "tests/kit/level_ground.h"
 #include "tests/kit/park_items.h"
+#include "tests/kit/park_weather.h"
 #include "tests/kit/playable_park.h"
 #include "tests/kit/ui_meshes.h"
 #include "tests/kit/visitor_sprites.h"
@@ -774,9 +775,11 @@ TEST_F(FirstHour, TheLandOutsideTheParkIsDrawn) {
 
 // The park through a month as a player meets it: the park laid out as for the month above (without
 // the coaster) with a burger shop beside the avenue, bought from the ride list's shops; opened and
-// sped up to its top speed on a 500 ms clock, and the park map brought up (Space) at the end.
-// Visitors buy at the shop, and the map shows the park.
-constexpr int kShopOpen = 204, kShopMap = 400, kShopEnd = 412;
+// sped up to its top speed on a 500 ms clock, the flat ride closed and opened again through its
+// panel, and the park map brought up (Space) at the end. Visitors buy at the shop, the ride's
+// fence stands while it is closed, and the map shows the park.
+constexpr int kShopOpen = 204, kShopRidePanel = 230, kShopRideClosed = 240, kShopRideOpened = 300,
+              kShopPanelDown = 310, kShopMap = 400, kShopEnd = 412;
 std::vector<std::string> AMonthWithAShop() {
   std::vector<std::string> input = IntoThePark();
   const std::vector<std::string> build = BuildThePark();
@@ -792,6 +795,11 @@ std::vector<std::string> AMonthWithAShop() {
   input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kShopOpen - 2) + "-" + std::to_string(kShopOpen + 4),
                              "--key", At("o", kShopOpen)});
   for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", At("Keypad +", kShopOpen + 6 + 2 * step)});
+  // The ride's panel (a click on the ride), its open button clicked to close the ride and, a while
+  // later, to open it again; the panel's OK puts it away.
+  for (const auto& [where, pass] : std::vector<std::pair<const char*, int>>{
+           {"80,140", kShopRidePanel}, {"479,272", kShopRideClosed}, {"479,272", kShopRideOpened}, {"535,268", kShopPanelDown}})
+    input.insert(input.end(), {"--move", At(where, pass - 4), "--click", At(where, pass), "--move", At("300,300", pass + 4)});
   // The map stands still, and only a frame that differs from the one before is dumped, every fifth
   // of them: the pointer moved over it pass after pass makes its frames differ.
   input.insert(input.end(), {"--key", At("space", kShopMap)});
@@ -799,6 +807,9 @@ std::vector<std::string> AMonthWithAShop() {
     input.insert(input.end(), {"--move", std::to_string(300 + 10 * step) + ",400@" + std::to_string(kShopMap + 2 + step)});
   return input;
 }
+
+// Pixels of the area round the flat ride in the colour of the kit's fence for a closed ride.
+int FencePixels(const kvl::test::FrameShot& f) { return CountNear(f, 0, 60, 170, 200, kvl::kit::HoardingTextureColour(0)); }
 
 TEST_F(FirstHour, TheParkThroughAMonthAsAPlayerMeetsIt) {
   const std::vector<std::string> input = AMonthWithAShop();
@@ -821,6 +832,26 @@ TEST_F(FirstHour, TheParkThroughAMonthAsAPlayerMeetsIt) {
     return customers;
   };
   EXPECT_GT(sold(wetLog), 0u);
+
+  // The ride's fence: none while it runs, raised round it once it is closed, gone again once it is
+  // opened.
+  const struct {
+    int from, to;
+    bool fenced;
+  } stretches[] = {{kShopOpen + 6, kShopRideClosed, false}, {kShopRideClosed + 6, kShopRideOpened, true},
+                   {kShopRideOpened + 12, kShopMap, false}};
+  for (const auto& stretch : stretches) {
+    const std::vector<fs::path> shots = FramesBetween(wetLog, dir_ / "shop", stretch.from, stretch.to);
+    ASSERT_GE(shots.size(), 3u) << stretch.from << wetLog;
+    for (const fs::path& frame : shots) {
+      const int fence = FencePixels(kvl::test::LoadFrameShot(frame));
+      if (stretch.fenced) {
+        EXPECT_GT(fence, 2000) << frame;
+      } else {
+        EXPECT_EQ(fence, 0) << frame;
+      }
+    }
+  }
 
   // The park map, the last frame: the kit's overview picture shows in its colour (the map keeps
   // four bits a channel) over the park's land, and at half that over the land not yet bought; on

@@ -76,8 +76,9 @@ GameData PlayablePark() {
       {427, u"Riders %{6}"}, {428, u"%{7} lap"}, {429, u"%{7} laps"}, {433, u"%{8}"},
       {448, u"%{16}/%{17}/%{18}"}};
   for (const auto& [row, text] : interfaceRows) data.Text(1006, row, text);
-  // The attractions.
+  // The attractions, and the fence a closed or broken one raises, in the theme's fence textures.
   AddParkTheme(data);
+  for (const auto& [path, bytes] : HoardingTextures("data:levels:jungle")) data.Put(path, bytes);
   // The park map (Space): the theme's overview picture and the map's marker pictures.
   AddParkMapPictures(data, "data:levels:jungle", kPlayableMapColour);
   // The kart track's pieces and the karts, drawn in colours of their own.
