@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -777,7 +778,8 @@ TEST_F(FirstHour, TheLandOutsideTheParkIsDrawn) {
 // the coaster) with a burger shop beside the avenue, bought from the ride list's shops; opened and
 // sped up to its top speed on a 500 ms clock, the flat ride closed and opened again through its
 // panel, and the park map brought up (Space) at the end. Visitors buy at the shop, the ride's
-// fence stands while it is closed, and the map shows the park.
+// fence stands while it is closed, and the map shows the park. Played twice: in the kit's wet
+// winter, and with the winter's weather made fine in the data folder, where more visitors come.
 constexpr int kShopOpen = 204, kShopRidePanel = 230, kShopRideClosed = 240, kShopRideOpened = 300,
               kShopPanelDown = 310, kShopMap = 400, kShopEnd = 412;
 std::vector<std::string> AMonthWithAShop() {
@@ -806,6 +808,17 @@ std::vector<std::string> AMonthWithAShop() {
   for (int step = 0; step < 8; ++step)
     input.insert(input.end(), {"--move", std::to_string(300 + 10 * step) + ",400@" + std::to_string(kShopMap + 2 + step)});
   return input;
+}
+
+// The buses' loads of a run's log, in order, each with whether it rained as the load was counted.
+std::vector<std::pair<int, bool>> BusLoads(const std::string& log) {
+  std::vector<std::pair<int, bool>> loads;
+  const std::string head = "debug: bus of ";
+  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    loads.push_back({std::atoi(line.c_str() + head.size()), line.find(", raining") != std::string::npos});
+  }
+  return loads;
 }
 
 // Pixels of the area round the flat ride in the colour of the kit's fence for a closed ride.
@@ -879,7 +892,37 @@ TEST_F(FirstHour, TheParkThroughAMonthAsAPlayerMeetsIt) {
   EXPECT_GT(open, 20) << map;
   EXPECT_GT(visitors, 50) << map;
 
-  ExpectWordsOnly(wetLog);  // the ride list's shops and all the run shows
+  // The same script in a dry winter, on a data folder written afresh: the buses bring more
+  // visitors than in the rain.
+  fs::remove_all(Data());
+  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
+  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+  const fs::path balance = Data() / "assets" / "eur" / "Korvo Data" / "data" / "levels" / "jungle" / "Standard.sam";
+  std::string text = kvl::test::ReadFile(balance);
+  const std::string wetWinter = "\t20\t10\t0", dryWinter = "\t95\t5\t0";
+  const size_t winter = text.find("Seasons[0].");
+  ASSERT_NE(winter, std::string::npos) << balance;
+  const size_t values = text.find(wetWinter, winter);
+  ASSERT_EQ(values, text.find('\n', winter) - wetWinter.size()) << text.substr(winter, 120);
+  text.replace(values, wetWinter.size(), dryWinter);
+  std::ofstream(balance, std::ios::binary | std::ios::trunc) << text;
+  ASSERT_EQ(Play(kShopEnd, input, "", "opengl", "500000").exitCode, 0) << log_;
+  const std::string dryLog = log_;
+  EXPECT_GT(sold(dryLog), 0u);
+  const std::vector<std::pair<int, bool>> wetLoads = BusLoads(wetLog), dryLoads = BusLoads(dryLog);
+  ASSERT_GE(wetLoads.size(), 4u) << wetLog;
+  ASSERT_GE(dryLoads.size(), 4u) << dryLog;
+  // Rain from the first days of the wet winter on (the first bus comes before it starts), and none
+  // in the dry one.
+  int wetRain = 0, wetVisitors = 0, dryVisitors = 0;
+  for (size_t i = 1; i < wetLoads.size(); ++i) wetRain += wetLoads[i].second;
+  for (const auto& [load, raining] : dryLoads) EXPECT_FALSE(raining) << dryLog;
+  EXPECT_EQ(wetRain, static_cast<int>(wetLoads.size()) - 1) << wetLog;
+  const size_t buses = std::min(wetLoads.size(), dryLoads.size());
+  for (size_t i = 0; i < buses; ++i) wetVisitors += wetLoads[i].first, dryVisitors += dryLoads[i].first;
+  EXPECT_LT(wetVisitors * 5, dryVisitors * 4) << wetLog << dryLog;  // a fifth fewer, or more
+
+  ExpectWordsOnly(wetLog + dryLog);  // the ride list's shops and all the runs show
 }
 
 // The handyman, once hired and placed, is pointed at like any walker: a click on him brings up his
