@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/game/save/save_stream.h"
+#include "tests/kit/advisor_files.h"
 #include "tests/kit/coaster_sam.h"
 #include "tests/kit/text_fonts.h"
 #include "tests/kit/level_ground.h"
@@ -779,7 +780,8 @@ TEST_F(FirstHour, TheLandOutsideTheParkIsDrawn) {
 // sped up to its top speed on a 500 ms clock, the flat ride closed and opened again through its
 // panel, and the park map brought up (Space) at the end. Visitors buy at the shop, the ride's
 // fence stands while it is closed, and the map shows the park. Played twice: in the kit's wet
-// winter, and with the winter's weather made fine in the data folder, where more visitors come.
+// winter, with the advisor speaking, and with the winter's weather made fine in the data folder,
+// where more visitors come.
 constexpr int kShopOpen = 204, kShopRidePanel = 230, kShopRideClosed = 240, kShopRideOpened = 300,
               kShopPanelDown = 310, kShopMap = 400, kShopEnd = 412;
 std::vector<std::string> AMonthWithAShop() {
@@ -828,7 +830,9 @@ TEST_F(FirstHour, TheParkThroughAMonthAsAPlayerMeetsIt) {
   const std::vector<std::string> input = AMonthWithAShop();
   std::vector<std::string> watched = input;
   watched.insert(watched.end(), {"--dump-every", "5"});
+  capture_ = dir_ / "capture";
   const kvl::test::ChildResult wet = Play(kShopEnd, watched, "shop", "opengl", "500000");
+  capture_.clear();
   ASSERT_EQ(wet.exitCode, 0) << wet.err;
   const std::string wetLog = log_;
   EXPECT_EQ(StandInsReached(wetLog), std::vector<std::string>{}) << wetLog;
@@ -891,6 +895,11 @@ TEST_F(FirstHour, TheParkThroughAMonthAsAPlayerMeetsIt) {
   EXPECT_GT(unbought, shot.w * shot.h / 8) << map;
   EXPECT_GT(open, 20) << map;
   EXPECT_GT(visitors, 50) << map;
+
+  // The advisor spoke in its own voice, from the kit's speech banks.
+  const std::string captured = kvl::test::ReadFile(dir_ / "capture");
+  const std::vector<uint8_t> voice = kvl::kit::AdvisorVoiceSample().data;
+  EXPECT_NE(captured.find(std::string(voice.begin(), voice.begin() + 400)), std::string::npos) << captured.size();
 
   // The same script in a dry winter, on a data folder written afresh: the buses bring more
   // visitors than in the rain.

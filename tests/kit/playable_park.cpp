@@ -61,6 +61,8 @@ GameData PlayablePark() {
   for (const auto& [name, bytes] : AdvisorModelFiles("Advisor", frames)) data.Put("data:Global:Advisor:" + name, bytes);
   for (const auto& [name, bytes] : AdvisorModelFiles("Advisor_jun", frames))
     data.Put("data:levels:jungle:Advisor:" + name, bytes);
+  // The advisor's voice, in the global speech category and the theme's own.
+  AddAdvisorSpeech(data);
   // The handymen's names, which the hire panel and the staff list show.
   for (uint32_t row = 0; row < 32; ++row) {
     const std::string name = "Handyman " + std::to_string(row + 1);

@@ -1,8 +1,8 @@
 // The kit's whole park, the data folder anyone can play: the shell's files, the lobby with the
 // jungle island, the level's ground, sky and weather pictures, the park screen's cursors and
-// interface models, fonts with every letter the English texts use, the advisor, the park's
-// attractions (a flat ride, a coaster, a kart track, shops, a toilet, a sideshow) with the fences
-// they raise when closed, and the park map's pictures. Test support only; never part of the
+// interface models, fonts with every letter the English texts use, the advisor with its voice, the
+// park's attractions (a flat ride, a coaster, a kart track, shops, a toilet, a sideshow) with the
+// fences they raise when closed, and the park map's pictures. Test support only; never part of the
 // program.
 #pragma once
 
