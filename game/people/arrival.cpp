@@ -10,6 +10,7 @@
 #include "game/save/save_vars.h"
 #include "game/world/weather.h"
 #include "game/world/world.h"
+#include "base/log.h"
 
 extern int32_t gGameType;
 
@@ -57,6 +58,9 @@ void CArrival::Update() {
       mPeopleOnBus = HowManyPeople();
       mOffloading = 1;
       if (CParkAnalyser* a = ParkAnalyser()) a->AddBusLoad(mPeopleOnBus);
+      // Each load and the weather it was counted in, so a run's log tells what the rain cost.
+      KellsUtilities::UDebug("bus of %d visitors on turn %u, %s\n", static_cast<int>(mPeopleOnBus),
+                             static_cast<unsigned>(w.mGameTick), WeatherCurrentDrops() > 0 ? "raining" : "dry");
     }
   }
   if (mOffloading) {

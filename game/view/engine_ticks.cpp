@@ -115,7 +115,11 @@ void AnimateRides(int32_t mode) {
       set->flags &= ~kSetSkipOnce;
       continue;
     }
-    if (!Animatable(*set)) continue;
+    // A ride without animations still raises and lowers its fence.
+    if (!Animatable(*set)) {
+      Hoardings(*set);
+      continue;
+    }
     AnimateRideSet(set, 0, 8);
     Hoardings(*set);
     set->flags |= kSetAnimated;

@@ -333,6 +333,9 @@ int InstanceHoardings(const tag_sRideAnimSet* type, tag_sRideAnimSet* set) {
   set->hoarding = h;
   set->flags &= ~HOARD_HAS_MESH;
   if ((type->flags & HOARD_HAS_MESH) && !gHoardingTheme.empty() && MakeMesh(h)) set->flags |= HOARD_HAS_MESH;
+  // A new fence rests as a lowered one does, on the closed texture: a load gives every fence
+  // without a texture that one, so a park loaded before its fences were ever raised saves alike.
+  SetTexture(set, 0);
   return 1;
 }
 

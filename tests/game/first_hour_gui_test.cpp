@@ -16,15 +16,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/game/save/save_stream.h"
+#include "tests/kit/advisor_files.h"
 #include "tests/kit/coaster_sam.h"
 #include "tests/kit/text_fonts.h"
 #include "tests/kit/level_ground.h"
 #include "tests/kit/park_items.h"
+#include "tests/kit/park_weather.h"
+#include "tests/kit/playable_park.h"
 #include "tests/kit/ui_meshes.h"
 #include "tests/kit/visitor_sprites.h"
 #include "tests/support/child_process.h"
@@ -769,6 +773,172 @@ TEST_F(FirstHour, TheLandOutsideTheParkIsDrawn) {
     }
   EXPECT_GE(grass * 100, samples * 95) << last << ": " << grass << " of " << samples;
   EXPECT_EQ(black, 0) << last;
+}
+
+// The park through a month as a player meets it: the park laid out as for the month above (without
+// the coaster) with a burger shop beside the avenue, bought from the ride list's shops; opened and
+// sped up to its top speed on a 500 ms clock, the flat ride closed and opened again through its
+// panel, and the park map brought up (Space) at the end. Visitors buy at the shop, the ride's
+// fence stands while it is closed, and the map shows the park. Played twice: in the kit's wet
+// winter, with the advisor speaking, and with the winter's weather made fine in the data folder,
+// where more visitors come.
+constexpr int kShopOpen = 204, kShopRidePanel = 230, kShopRideClosed = 240, kShopRideOpened = 300,
+              kShopPanelDown = 310, kShopMap = 400, kShopEnd = 412;
+std::vector<std::string> AMonthWithAShop() {
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = BuildThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  // The ride's exit path joined to the avenue, as in the month.
+  input.insert(input.end(), {"--move", "145,70@160", "--click", "145,70@162", "--move", "145,50@164", "--click",
+                             "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
+  // The ride list (B), its shops button (the second of the kind buttons above the list), its first
+  // row (the burger shop), placed on (44,22) to (45,23) with its door on the avenue.
+  input.insert(input.end(), {"--key", "b@178", "--move", "453,77@180", "--click", "453,77@182", "--move", "340,139@184",
+                             "--click", "340,139@186", "--move", "250,75@189", "--click", "250,75@192", "--move",
+                             "300,300@195"});
+  input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kShopOpen - 2) + "-" + std::to_string(kShopOpen + 4),
+                             "--key", At("o", kShopOpen)});
+  for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", At("Keypad +", kShopOpen + 6 + 2 * step)});
+  // The ride's panel (a click on the ride), its open button clicked to close the ride and, a while
+  // later, to open it again; the panel's OK puts it away.
+  for (const auto& [where, pass] : std::vector<std::pair<const char*, int>>{
+           {"80,140", kShopRidePanel}, {"479,272", kShopRideClosed}, {"479,272", kShopRideOpened}, {"535,268", kShopPanelDown}})
+    input.insert(input.end(), {"--move", At(where, pass - 4), "--click", At(where, pass), "--move", At("300,300", pass + 4)});
+  // The map stands still, and only a frame that differs from the one before is dumped, every fifth
+  // of them: the pointer moved over it pass after pass makes its frames differ.
+  input.insert(input.end(), {"--key", At("space", kShopMap)});
+  for (int step = 0; step < 8; ++step)
+    input.insert(input.end(), {"--move", std::to_string(300 + 10 * step) + ",400@" + std::to_string(kShopMap + 2 + step)});
+  return input;
+}
+
+// The buses' loads of a run's log, in order, each with whether it rained as the load was counted.
+std::vector<std::pair<int, bool>> BusLoads(const std::string& log) {
+  std::vector<std::pair<int, bool>> loads;
+  const std::string head = "debug: bus of ";
+  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    loads.push_back({std::atoi(line.c_str() + head.size()), line.find(", raining") != std::string::npos});
+  }
+  return loads;
+}
+
+// Pixels of the area round the flat ride in the colour of the kit's fence for a closed ride.
+int FencePixels(const kvl::test::FrameShot& f) { return CountNear(f, 0, 60, 170, 200, kvl::kit::HoardingTextureColour(0)); }
+
+TEST_F(FirstHour, TheParkThroughAMonthAsAPlayerMeetsIt) {
+  const std::vector<std::string> input = AMonthWithAShop();
+  std::vector<std::string> watched = input;
+  watched.insert(watched.end(), {"--dump-every", "5"});
+  capture_ = dir_ / "capture";
+  const kvl::test::ChildResult wet = Play(kShopEnd, watched, "shop", "opengl", "500000");
+  capture_.clear();
+  ASSERT_EQ(wet.exitCode, 0) << wet.err;
+  const std::string wetLog = log_;
+  EXPECT_EQ(StandInsReached(wetLog), std::vector<std::string>{}) << wetLog;
+
+  // The shop sold: visitors bought burgers at its price.
+  const auto sold = [](const std::string& log) {
+    unsigned customers = 0, taken = 0;
+    const std::string tally = After(log, "debug: attraction " + std::to_string(kvl::kit::kParkFood) + ": ");
+    EXPECT_EQ(std::sscanf(tally.c_str(), "%u customers, %u taken", &customers, &taken), 2) << log;
+    for (const kvl::kit::ParkPrice& p : kvl::kit::kParkPrices)
+      if (p.type == kvl::kit::kParkFood) {
+        EXPECT_EQ(taken, customers * static_cast<unsigned>(p.price)) << tally;
+      }
+    return customers;
+  };
+  EXPECT_GT(sold(wetLog), 0u);
+
+  // The ride's fence: none while it runs, raised round it once it is closed, gone again once it is
+  // opened.
+  const struct {
+    int from, to;
+    bool fenced;
+  } stretches[] = {{kShopOpen + 6, kShopRideClosed, false}, {kShopRideClosed + 6, kShopRideOpened, true},
+                   {kShopRideOpened + 12, kShopMap, false}};
+  for (const auto& stretch : stretches) {
+    const std::vector<fs::path> shots = FramesBetween(wetLog, dir_ / "shop", stretch.from, stretch.to);
+    ASSERT_GE(shots.size(), 3u) << stretch.from << wetLog;
+    for (const fs::path& frame : shots) {
+      const int fence = FencePixels(kvl::test::LoadFrameShot(frame));
+      if (stretch.fenced) {
+        EXPECT_GT(fence, 2000) << frame;
+      } else {
+        EXPECT_EQ(fence, 0) << frame;
+      }
+    }
+  }
+
+  // The park map, the last frame: the kit's overview picture shows in its colour (the map keeps
+  // four bits a channel) over the park's land, and at half that over the land not yet bought; on
+  // it the flat ride open (in the map's green) and visitors as dots in their moods' colours
+  // (orange, blue).
+  const std::vector<fs::path> mapShots = FramesBetween(wetLog, dir_ / "shop", kShopMap + 2, kShopEnd);
+  ASSERT_FALSE(mapShots.empty()) << wetLog;
+  const fs::path map = mapShots.back();
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(map);
+  const auto near = [](const uint8_t* p, int r, int g, int b) {
+    return std::abs(p[0] - r) < 16 && std::abs(p[1] - g) < 16 && std::abs(p[2] - b) < 16;
+  };
+  const kvl::kit::Rgba c = kvl::kit::kPlayableMapColour;
+  int land = 0, unbought = 0, open = 0, visitors = 0;
+  for (int y = 0; y < shot.h; ++y)
+    for (int x = 0; x < shot.w; ++x) {
+      const uint8_t* p = shot.At(x, y);
+      land += near(p, c.r, c.g, c.b);
+      unbought += near(p, c.r / 2, c.g / 2, c.b / 2);
+      open += p[1] > 200 && p[0] < 40 && p[2] < 40;
+      visitors += near(p, 0xF8, 0x84, 0x00) || near(p, 0x20, 0xA8, 0xF8);
+    }
+  EXPECT_GT(land, shot.w * shot.h / 8) << map;
+  EXPECT_GT(unbought, shot.w * shot.h / 8) << map;
+  EXPECT_GT(open, 20) << map;
+  EXPECT_GT(visitors, 50) << map;
+
+  // The advisor spoke in its own voice, from the kit's speech banks.
+  const std::string captured = kvl::test::ReadFile(dir_ / "capture");
+  const std::vector<uint8_t> voice = kvl::kit::AdvisorVoiceSample().data;
+  EXPECT_NE(captured.find(std::string(voice.begin(), voice.begin() + 400)), std::string::npos) << captured.size();
+
+  // The same script in a dry winter, on a data folder written afresh: the buses bring more
+  // visitors than in the rain.
+  fs::remove_all(Data());
+  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
+  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+  const fs::path balance = Data() / "assets" / "eur" / "Korvo Data" / "data" / "levels" / "jungle" / "Standard.sam";
+  std::string text = kvl::test::ReadFile(balance);
+  const std::string wetWinter = "\t20\t10\t0", dryWinter = "\t95\t5\t0";
+  const size_t winter = text.find("Seasons[0].");
+  ASSERT_NE(winter, std::string::npos) << balance;
+  const size_t values = text.find(wetWinter, winter);
+  ASSERT_EQ(values, text.find('\n', winter) - wetWinter.size()) << text.substr(winter, 120);
+  text.replace(values, wetWinter.size(), dryWinter);
+  std::ofstream(balance, std::ios::binary | std::ios::trunc) << text;
+  ASSERT_EQ(Play(kShopEnd, input, "", "opengl", "500000").exitCode, 0) << log_;
+  const std::string dryLog = log_;
+  EXPECT_GT(sold(dryLog), 0u);
+  const std::vector<std::pair<int, bool>> wetLoads = BusLoads(wetLog), dryLoads = BusLoads(dryLog);
+  ASSERT_GE(wetLoads.size(), 4u) << wetLog;
+  ASSERT_GE(dryLoads.size(), 4u) << dryLog;
+  // Rain from the first days of the wet winter on (the first bus comes before it starts), and none
+  // in the dry one.
+  int wetRain = 0, wetVisitors = 0, dryVisitors = 0, rainiest = 0, driest = 0;
+  for (size_t i = 1; i < wetLoads.size(); ++i) wetRain += wetLoads[i].second;
+  for (const auto& [load, raining] : dryLoads) EXPECT_FALSE(raining) << dryLog;
+  EXPECT_EQ(wetRain, static_cast<int>(wetLoads.size()) - 1) << wetLog;
+  // Bus for bus over the buses both runs had, fewer came in the rain; and the fullest bus in the
+  // rain brought fewer than the fullest in the dry.
+  const size_t buses = std::min(wetLoads.size(), dryLoads.size());
+  for (size_t i = 0; i < buses; ++i) wetVisitors += wetLoads[i].first, dryVisitors += dryLoads[i].first;
+  for (const auto& [load, raining] : wetLoads) rainiest = std::max(rainiest, raining ? load : 0);
+  for (const auto& [load, raining] : dryLoads) driest = std::max(driest, load);
+  EXPECT_LT(wetVisitors, dryVisitors) << wetLog << dryLog;
+  EXPECT_LT(rainiest, driest) << wetLog << dryLog;
+  std::printf("bus loads over %zu buses: %d in the rain, %d in the dry; fullest %d and %d\n", buses, wetVisitors,
+              dryVisitors, rainiest, driest);
+
+  ExpectWordsOnly(wetLog + dryLog);  // the ride list's shops and all the runs show
 }
 
 // The handyman, once hired and placed, is pointed at like any walker: a click on him brings up his

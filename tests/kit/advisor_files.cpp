@@ -1,6 +1,7 @@
 #include "tests/kit/advisor_files.h"
 
 #include "tests/kit/bytes.h"
+#include "tests/kit/sound_maps.h"
 
 namespace kvl::kit {
 
@@ -417,6 +418,38 @@ std::map<std::string, std::vector<uint8_t>> AdvisorModelFiles(const std::string&
     files[name + "M" + std::to_string(k + 1) + ".md2"] = AnimationFile(mesh, a);
   }
   return files;
+}
+
+BankSample AdvisorVoiceSample() {
+  BankSample sample;
+  sample.rate = 22050;
+  sample.bits = 16;
+  // Triangle waves of 40 and 56 samples a period, switching every 1,470 samples.
+  for (uint32_t i = 0; i < 11025; ++i) {
+    const uint32_t period = (i / 1470) % 2 ? 56 : 40, phase = i % period;
+    const int rise = static_cast<int>(phase < period / 2 ? phase : period - phase);
+    const auto v = static_cast<int16_t>(rise * 20000 / static_cast<int>(period / 2) - 10000);
+    sample.data.push_back(static_cast<uint8_t>(v & 0xFF));
+    sample.data.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+  }
+  return sample;
+}
+
+void AddAdvisorSpeech(GameData& data) {
+  SoundBank bank;
+  bank.Add(AdvisorVoiceSample());
+  MapSound voice;
+  voice.samples = {{1, 65535, 500, 1}};
+  MapRecord record;
+  for (uint32_t line = 1; line <= 612; ++line) record.events.push_back({line, 20, 0, 0, {voice}});
+  SfxMap sfx;
+  sfx.records.push_back(record);
+  const std::vector<uint8_t> banks = BankMapBytes({{"speech\\advisor"}}), events = sfx.Bytes(), samples = bank.Bytes();
+  for (const std::string folder : {"data:global:speech:", "data:levels:jungle:speech:"}) {
+    data.Put(folder + "cat_speechBANK.map", banks);
+    data.Put(folder + "cat_speechSFX.map", events);
+    data.Put(folder + "advisorHD.sdt", samples);
+  }
 }
 
 }  // namespace kvl::kit

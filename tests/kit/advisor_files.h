@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/game_data.h"
 #include "tests/kit/models.h"
 #include "tests/kit/sam_text.h"
+#include "tests/kit/sound_banks.h"
 
 namespace kvl::kit {
 
@@ -31,5 +33,13 @@ inline const std::vector<uint32_t> kAdvisorAccessories = {19, 20, 21, 5, 6, 7, 8
 std::map<std::string, std::vector<uint8_t>> AdvisorModelFiles(const std::string& name,
                                                               const std::vector<uint32_t>& frames);
 Mesh AdvisorMesh(const std::string& name);
+
+// The advisor's voice: a made-up warble (two tones taking turns) that no other sound of the park
+// makes, half a second long.
+BankSample AdvisorVoiceSample();
+// The speech categories ("cat_speech") the game registers: the global one ("data:global:speech")
+// and the jungle theme's own ("data:levels:jungle:speech"), each with its bank holding the voice.
+// Every line the advisor can say (events 1 to 612) plays it.
+void AddAdvisorSpeech(GameData& data);
 
 }  // namespace kvl::kit

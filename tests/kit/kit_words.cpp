@@ -35,6 +35,9 @@ const std::vector<KitWord>& KitWords() {
       {1006, 107, u"Handymen"},
       // The ride list: its headings, kinds and their help.
       {1006, 119, u"Rides"},
+      {1006, 120, u"Shops"},
+      {1006, 121, u"Sideshows"},
+      {1006, 122, u"Features"},
       {1006, 123, u"Ride"},
       {1006, 124, u"Price"},
       {1006, 125, u"Flat rides"},
@@ -75,6 +78,10 @@ const std::vector<KitWord>& KitWords() {
       {1007, 2, u"Close"},
       {1007, 12, u"Scroll up"},
       {1007, 13, u"Scroll down"},
+      {1007, 140, u"Show the rides"},
+      {1007, 141, u"Show the shops"},
+      {1007, 142, u"Show the sideshows"},
+      {1007, 143, u"Show the features"},
       {1007, 148, u"Take a loan"},
       // What staff are doing (1005), the kinds of item (1017) and the lenders (1018).
       {1005, 0, u"Walking"},

@@ -239,6 +239,27 @@ struct Attraction {
   std::string script = kAttractionScript;
 };
 
+// The fence a closed or broken attraction raises round its footprint: every outer side of the
+// footprint's cells, in the fence map's symbols (a side's bit: 1 the first row's far side, 16 the
+// last row's, 64 the first column's, 4 the last column's).
+std::vector<std::string> FenceOutline(const std::vector<std::string>& shape) {
+  static const std::pair<int, char> kSymbols[] = {{0, '.'},  {1, '^'},  {16, '_'}, {64, '['}, {4, ']'},  {20, 'J'},
+                                                  {65, 'F'}, {5, '7'},  {80, 'L'}, {17, '='}, {68, 'H'}, {81, 'C'},
+                                                  {84, 'U'}, {69, 'n'}, {21, '3'}, {85, 'O'}};
+  std::vector<std::string> rows;
+  for (size_t r = 0; r < shape.size(); ++r) {
+    std::string row;
+    const size_t width = shape[r].size();
+    for (size_t c = 0; c < width; ++c) {
+      const int sides = (r == 0 ? 1 : 0) | (r + 1 == shape.size() ? 16 : 0) | (c == 0 ? 64 : 0) | (c + 1 == width ? 4 : 0);
+      for (const auto& [bits, symbol] : kSymbols)
+        if (bits == sides) row += symbol;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 int32_t PriceOf(ParkType type) {
   for (const ParkPrice& p : kParkPrices)
     if (p.type == type) return p.price;
@@ -266,6 +287,7 @@ void Add(GameData& data, const Attraction& a) {
     if (!a.supplemental.empty()) s.Row("SupplementalMeshes", 0, {{"FileName", SamText::Quoted(a.supplemental)}});
     Upgrades(s, a.cost, a.speed, a.capacity, a.duration);
     s.Map("Info.Shape", a.place.shape);
+    s.Map("Info.Hoarding", FenceOutline(a.place.shape));
   };
   // The type's name, and the two halves of the name a built one wears on its sign and in panels.
   const std::u16string name(a.name, a.name + std::char_traits<char>::length(a.name));
@@ -276,7 +298,9 @@ void Add(GameData& data, const Attraction& a) {
     const uint16_t paint = box.Texture({"paint.tga"});
     const float w = static_cast<float>(a.place.shape.empty() ? 1 : a.place.shape[0].size()) * 10;
     const float d = static_cast<float>(a.place.shape.size()) * 10;
-    box.Node(a.name).Box(a.name, {0, 0, 0}, {w, 3, d}, 1, paint);
+    // The body under a bare root: a fence is raised round the outline of the model's first node
+    // below the root.
+    box.Node(a.name).Node("body", a.name).Box("body", {0, 0, 0}, {w, 3, d}, 1, paint);
     item.model = box;
   }
   item.files[std::string(a.name) + ".rse"] = Script(a.script);

@@ -57,14 +57,27 @@ void SkyObjectsSam(SamText& s, const std::vector<SkyObjectRow>& rows, int count)
            {"Filename", SamText::Quoted(rows[i].filename)}});
 }
 
+namespace {
+const char* const kHoardingNames[4] = {"Closed.tga", "Hoarding.tga", "Condemn.tga", "Upgrade.tga"};
+}  // namespace
+
+Rgba HoardingTextureColour(int texture) {
+  static const Rgba kColours[4] = {{220, 40, 220, 255}, {220, 200, 40, 255}, {90, 90, 90, 255}, {40, 80, 200, 255}};
+  return kColours[texture & 3];
+}
+
+std::vector<std::pair<std::string, std::vector<uint8_t>>> HoardingTextures(const std::string& themeFolder) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  for (int k = 0; k < 4; ++k)
+    files.emplace_back(themeFolder + ":MiscMesh:textures:" + kHoardingNames[k],
+                       Tga(16, 16, 24, true, std::vector<Rgba>(16 * 16, HoardingTextureColour(k))));
+  return files;
+}
+
 void WriteHoardingTextures(const std::filesystem::path& themeFolder) {
-  const std::pair<const char*, Rgba> textures[4] = {{"Closed.tga", {200, 30, 30, 255}},
-                                                    {"Hoarding.tga", {220, 200, 40, 255}},
-                                                    {"Condemn.tga", {90, 90, 90, 255}},
-                                                    {"Upgrade.tga", {40, 80, 200, 255}}};
-  for (const auto& [name, colour] : textures)
-    WritePicture(themeFolder / "MiscMesh" / "textures" / name,
-                 Tga(16, 16, 24, true, std::vector<Rgba>(16 * 16, colour)));
+  for (int k = 0; k < 4; ++k)
+    WritePicture(themeFolder / "MiscMesh" / "textures" / kHoardingNames[k],
+                 Tga(16, 16, 24, true, std::vector<Rgba>(16 * 16, HoardingTextureColour(k))));
 }
 
 void WriteSkyObjectPictures(const std::filesystem::path& themeFolder, const std::vector<std::string>& names) {

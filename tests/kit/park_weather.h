@@ -8,10 +8,13 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tests/kit/pictures.h"
 #include "tests/kit/sam_text.h"
 
 namespace kvl::kit {
@@ -38,8 +41,12 @@ struct SkyObjectRow {
 void SkyObjectsSam(SamText& s, const std::vector<SkyObjectRow>& rows, int count = -1);
 
 // "MiscMesh/textures/" of the theme folder: "Closed.tga", "Hoarding.tga", "Condemn.tga" and
-// "Upgrade.tga", 16 x 16 pictures of one colour each (red, yellow, grey, blue).
+// "Upgrade.tga", 16 x 16 pictures of one colour each (magenta, yellow, grey, blue).
 void WriteHoardingTextures(const std::filesystem::path& themeFolder);
+// The same pictures as a theme's files ("data:levels:jungle:MiscMesh:textures:Closed.tga" for the
+// folder "data:levels:jungle"), and the colour of each, in the fence textures' order.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> HoardingTextures(const std::string& themeFolder);
+Rgba HoardingTextureColour(int texture);
 // "Sky/<name>" of the theme folder for each name: 16 x 16 32-bit pictures of a pale disc.
 void WriteSkyObjectPictures(const std::filesystem::path& themeFolder, const std::vector<std::string>& names);
 

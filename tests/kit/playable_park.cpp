@@ -8,6 +8,7 @@
 #include "tests/kit/level_ground.h"
 #include "tests/kit/lobby_files.h"
 #include "tests/kit/map_files.h"
+#include "tests/kit/map_pictures.h"
 #include "tests/kit/park_harness.h"
 #include "tests/kit/pictures.h"
 #include "tests/kit/player_profile.h"
@@ -60,6 +61,8 @@ GameData PlayablePark() {
   for (const auto& [name, bytes] : AdvisorModelFiles("Advisor", frames)) data.Put("data:Global:Advisor:" + name, bytes);
   for (const auto& [name, bytes] : AdvisorModelFiles("Advisor_jun", frames))
     data.Put("data:levels:jungle:Advisor:" + name, bytes);
+  // The advisor's voice, in the global speech category and the theme's own.
+  AddAdvisorSpeech(data);
   // The handymen's names, which the hire panel and the staff list show.
   for (uint32_t row = 0; row < 32; ++row) {
     const std::string name = "Handyman " + std::to_string(row + 1);
@@ -75,8 +78,11 @@ GameData PlayablePark() {
       {427, u"Riders %{6}"}, {428, u"%{7} lap"}, {429, u"%{7} laps"}, {433, u"%{8}"},
       {448, u"%{16}/%{17}/%{18}"}};
   for (const auto& [row, text] : interfaceRows) data.Text(1006, row, text);
-  // The attractions.
+  // The attractions, and the fence a closed or broken one raises, in the theme's fence textures.
   AddParkTheme(data);
+  for (const auto& [path, bytes] : HoardingTextures("data:levels:jungle")) data.Put(path, bytes);
+  // The park map (Space): the theme's overview picture and the map's marker pictures.
+  AddParkMapPictures(data, "data:levels:jungle", kPlayableMapColour);
   // The kart track's pieces and the karts, drawn in colours of their own.
   AddKartLooks(data);
   return data;

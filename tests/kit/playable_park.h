@@ -1,18 +1,23 @@
 // The kit's whole park, the data folder anyone can play: the shell's files, the lobby with the
 // jungle island, the level's ground, sky and weather pictures, the park screen's cursors and
-// interface models, fonts with every letter the English texts use, the advisor, and the park's
-// attractions (a flat ride, a coaster, a kart track, shops, a toilet, a sideshow). Test support
-// only; never part of the program.
+// interface models, fonts with every letter the English texts use, the advisor with its voice, the
+// park's attractions (a flat ride, a coaster, a kart track, shops, a toilet, a sideshow) with the
+// fences they raise when closed, and the park map's pictures. Test support only; never part of the
+// program.
 #pragma once
 
 #include <filesystem>
 
 #include "tests/kit/game_data.h"
+#include "tests/kit/pictures.h"
 
 namespace kvl::kit {
 
 // The local player whose folder PlayablePlayerFolder() writes, so the login panel lists one row.
 inline constexpr const char* kPlayablePlayer = "1Kit";
+
+// The colour of the park map's overview picture, which the map window shows under its markers.
+inline constexpr Rgba kPlayableMapColour{230, 200, 110, 255};
 
 GameData PlayablePark();
 // The saved player's whole folder in a data folder written for the edition (the kit's player

@@ -39,8 +39,25 @@ const std::vector<UiModel>& StatusPanelModels() {
   return models;
 }
 
+const std::vector<UiModel>& RideListModels() {
+  static const std::vector<UiModel> models = [] {
+    const char* const names[4] = {"48d4aaci", "hoxaabj5", "jdxoaayg", "3gxxacc1"};
+    // Each kind in a hue of its own, darker up and lighter down.
+    const Rgba up[4] = {{180, 40, 90, 255}, {30, 110, 160, 255}, {150, 120, 20, 255}, {90, 60, 160, 255}};
+    const Rgba down[4] = {{255, 90, 150, 255}, {80, 190, 250, 255}, {240, 210, 60, 255}, {170, 130, 255, 255}};
+    std::vector<UiModel> list;
+    for (int k = 0; k < 4; ++k) {
+      const Rgba hover{static_cast<uint8_t>((up[k].r + down[k].r) / 2), static_cast<uint8_t>((up[k].g + down[k].g) / 2),
+                       static_cast<uint8_t>((up[k].b + down[k].b) / 2), 255};
+      list.push_back({names[k], kRideKindButtonHash[k], {up[k], {100, 100, 100, 255}, hover, hover, down[k], down[k]}});
+    }
+    return list;
+  }();
+  return models;
+}
+
 Rgba UiModelColour(uint32_t hash, int frame) {
-  for (const auto* models : {&MainPanelModels(), &StatusPanelModels()})
+  for (const auto* models : {&MainPanelModels(), &StatusPanelModels(), &RideListModels()})
     for (const UiModel& m : *models)
       if (m.hash == hash && frame >= 0 && frame < static_cast<int>(m.frames.size())) return m.frames[frame];
   return Rgba{0, 0, 0, 0};
@@ -95,7 +112,7 @@ void AddTextFonts(GameData& data) {
 
 void AddParkScreenMeshes(GameData& data) {
   data.Put("data:ui:here2000.txt", std::string("ui\r\n"));
-  for (const auto* models : {&MainPanelModels(), &StatusPanelModels()})
+  for (const auto* models : {&MainPanelModels(), &StatusPanelModels(), &RideListModels()})
     for (const UiModel& m : *models) {
       data.Model(std::string("data:ui:") + m.name + ".md2", FlatUiModel(m.name, static_cast<int>(m.frames.size())));
       for (size_t f = 0; f < m.frames.size(); ++f)

@@ -33,6 +33,11 @@ inline constexpr uint32_t kCashPictureHash = 0xefab4fa2u;
 const std::vector<UiModel>& StatusPanelModels();
 inline constexpr uint32_t kOpenButtonHash = 0x17d5d52bu;
 inline constexpr int kOpenButtonOpenFrame = 0, kOpenButtonClosedFrame = 5;
+// The ride list's four kind buttons (rides, shops, sideshows, features), in the open button's
+// frames: up, disabled, under the pointer (up, down), held down, and down (the kind shown).
+const std::vector<UiModel>& RideListModels();
+inline constexpr uint32_t kRideKindButtonHash[4] = {0x3893543eu, 0x3a09e1c0u, 0x3a09e309u, 0x819678f6u};
+inline constexpr int kKindButtonUpFrame = 0, kKindButtonDownFrame = 5;
 // The colour of a model's frame (0 when it has no such frame, or no such model).
 Rgba UiModelColour(uint32_t hash, int frame = 0);
 

@@ -295,6 +295,7 @@ TEST_F(Hoardings, APlacedRideGetsAFenceOfItsOwn) {
   ASSERT_NE(own, HoardingsOf(&set_));
   EXPECT_EQ(own->panelCount, 8);
   EXPECT_TRUE(ride.flags & HOARD_HAS_MESH);
+  EXPECT_EQ(ride.flags & HOARD_TEXTURE_BITS, HOARD_CLOSED);  // as a lowered fence rests, and a load leaves it
   EXPECT_NE(own->mesh.model, HoardingsOf(&set_)->mesh.model);
   ride.cellMin = {20, 10};
   ride.cellMax = {21, 11};
