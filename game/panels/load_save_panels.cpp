@@ -146,7 +146,9 @@ InterfaceWindow* OpenDialog(UIWindowHandler handler, int32_t title) {
 
 void Going() {
   UIMain_DecideKbCapture();
-  if (!UI_GameRunning() && !UI_InLobby()) UI_ResumeGame();
+  // A message box asked while the panel was up (the quit box) holds the park paused after it: a
+  // park loaded under it does not play until it is answered.
+  if (!UI_GameRunning() && !UI_InLobby() && !UI_HandPauseToDialogBox()) UI_ResumeGame();
 }
 
 void SaveUnder(InterfaceWindow* dialog, const char16_t* name) {
