@@ -35,6 +35,7 @@
 #include "game/rides/ride_preview.h"
 #include "game/interface/UIInterface.h"
 #include "game/panels/dialogs.h"
+#include "game/panels/load_save_panels.h"
 #include "game/panels/options_panel.h"
 #include "game/panels/ui_main.h"
 #include "game/shell/game_object.h"
@@ -387,6 +388,7 @@ uint32_t LevelLoad() {
 }
 
 void ParkFrame() {
+  LoadPanel_ResumeLoadedPark();
   GAMESYSTEM_RestartParkClocksIfDue();
   if (gScreenshotMovie)
     gClock.UseFixedTime(32);
