@@ -636,6 +636,19 @@ void CheckLoadedState() {
 
 }  // namespace
 
+void ADV_RestoreLoadedPose() {
+  tag_sRideAnimSet* set = Speaker();
+  if (!set || !S.speaking || !S.dressWhenStarted) return;
+  // The model's animations are not saved: the element started last (the one before the next)
+  // is put back behind the element before it, which plays again from its start.
+  const int32_t started = S.sequencePos - 1;
+  if (started < 1 || started >= 20) return;
+  const int32_t before = Anim(S.sequence[started - 1]), now = Anim(S.sequence[started]);
+  if (before < 1 || before > 20 || now < 1 || now > 20) return;
+  SetCurRideAnim(set, 5, static_cast<uint32_t>(before - 1), ANIMMODE_IMMEDIATE, 1.0f, 0);
+  SetCurRideAnim(set, 5, static_cast<uint32_t>(now - 1), 0, 1.0f, 0);
+}
+
 int ADV_Save(void* file) {
   uint8_t block[kSavedBlock];
   StateToBlock(block);

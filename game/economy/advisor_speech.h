@@ -90,6 +90,9 @@ int ADV_GetTag(AdvisorResponse r);
 // The module of a saved game on an open studio file: 0 on success, 1 on failure.
 int ADV_Save(void* file);
 int ADV_Load(void* file);
+// After a load: a loaded line whose element was waiting to take over on the advisor's model (its
+// dressing still due) waits again behind the element before it, as the model stood when saved.
+void ADV_RestoreLoadedPose();
 int RealTimePauseAdjusted();
 int GenerateAnimSequence(int ms);
 int SetCannedSequence(int index, int ms);

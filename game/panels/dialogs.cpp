@@ -81,6 +81,15 @@ void UI_PauseRunningGame() {
 }
 
 void UI_ResumeGame() {
+  // A park being left stays as it stood (its clocks, its advisor and sound paused) until it is
+  // saved on the way out; UI_ReleaseLeftPark lets it go then.
+  if (gCurrentGameStatus == GS_LEAVE || gCurrentGameStatus == GS_QUIT) return;
+  gGame.Unpause();
+  UI_UnPauseTimerSystem();
+}
+
+void UI_ReleaseLeftPark() {
+  if (UI_GameRunning()) return;
   gGame.Unpause();
   UI_UnPauseTimerSystem();
 }
@@ -197,6 +206,18 @@ void UI_BringDialogForward(InterfaceWindow* box) {
   catcher->BringToTop();
   catcher->setZ(static_cast<int16_t>(UI_GetHighestZ(gUIRootWindow, nullptr) + 1));
   box->CaptureKb(0);
+}
+
+bool UI_HandPauseToDialogBox() {
+  if (!gUIRootWindow || UI_GameRunning()) return false;
+  for (InterfaceWindow* catcher = gUIRootWindow->GetChild(); catcher; catcher = catcher->GetNext()) {
+    if (catcher->AmIGettingDestroyed()) continue;
+    InterfaceWindow* box = catcher->GetWindow(kDialogBoxId);
+    if (!box || box->AmIGettingDestroyed() || box->mHandler != DialogBoxCallback) continue;
+    SetParam(box, kParamPaused, 1);
+    return true;
+  }
+  return false;
 }
 
 void UI_ShowMessageRow(int32_t row) { UI_TextRowBox(row, kDlgExit, nullptr, kDlgHidden, nullptr); }

@@ -37,6 +37,10 @@ InterfaceWindow* UI_TextRowBox(int32_t row, int32_t kind0, DialogButtonCallback 
 InterfaceWindow* UI_DialogBoxAnswering(DialogButtonCallback callback1);
 // Brings the box (and the catcher under it) above every other window and gives it the keys.
 void UI_BringDialogForward(InterfaceWindow* box);
+// A window that held the park paused goes while a message box is up over it (the quit box asked
+// while the load panel was open): the box takes the pause over, so the park stays paused until it
+// goes. False when no box is up to take it.
+bool UI_HandPauseToDialogBox();
 // A notice: one row of the interface text table and an exit button.
 void UI_ShowMessageRow(int32_t row);
 int32_t DialogBoxCallback(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
@@ -46,7 +50,10 @@ int32_t DefaultDialogCallback(InterfaceWindow* window, int32_t message, int32_t 
 // the game clock and the interface timers; resuming starts both again.
 bool UI_GameRunning();
 void UI_PauseRunningGame();
+// Resumes the paused park, unless it is being left (quit or left for the lobby).
 void UI_ResumeGame();
+// The park being left, once saved: the pause it was left in ends.
+void UI_ReleaseLeftPark();
 // True while the front-end lobby is up.
 bool UI_InLobby();
 // The lobby's full-screen window while the lobby is up, else null.

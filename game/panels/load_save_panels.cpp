@@ -144,9 +144,19 @@ InterfaceWindow* OpenDialog(UIWindowHandler handler, int32_t title) {
   return dialog;
 }
 
+// A park loaded through the panel resumes at the start of the next pass, once that pass's input
+// (a close request, say) has been taken: a park loaded under a pause does not play in between.
+bool gResumeAfterLoad = false;
+
+void Resume() {
+  // A message box asked while the panel was up (the quit box) holds the park paused after it: a
+  // park loaded under it does not play until it is answered.
+  if (!UI_GameRunning() && !UI_InLobby() && !UI_HandPauseToDialogBox()) UI_ResumeGame();
+}
+
 void Going() {
   UIMain_DecideKbCapture();
-  if (!UI_GameRunning() && !UI_InLobby()) UI_ResumeGame();
+  if (!gResumeAfterLoad) Resume();
 }
 
 void SaveUnder(InterfaceWindow* dialog, const char16_t* name) {
@@ -155,6 +165,12 @@ void SaveUnder(InterfaceWindow* dialog, const char16_t* name) {
 }
 
 }  // namespace
+
+void LoadPanel_ResumeLoadedPark() {
+  if (!gResumeAfterLoad) return;
+  gResumeAfterLoad = false;
+  Resume();
+}
 
 InterfaceWindow* LoadSaveDialog() { return Open(gSavePanelOpen ? gSavePanelOpen : gLoadPanelOpen); }
 
@@ -242,7 +258,7 @@ int32_t LoadPanelMsg(InterfaceWindow* window, int32_t message, int32_t first, in
       if (InterfaceListControl2* list = ListOf(window); list && second != -1) {
         // The save the row shows, not a position in a fresh listing of the folder.
         const std::u16string name = RowName(list, second);
-        if (!name.empty()) gLoadSave.Load(name.c_str());
+        if (!name.empty()) gResumeAfterLoad = gLoadSave.Load(name.c_str()) != 0;
         UI_SendMessage(window, 4, 0, 0);
         return 0;
       }

@@ -23,6 +23,9 @@ enum : int32_t {
 void CreateLoadPanel(int32_t mode);
 void CreateSavePanel(int32_t mode);
 void RemoveLoadPanel();
+// At the start of a park pass: a park loaded through the load panel in the pass before resumes now,
+// unless a message box asked since (the quit box) takes the pause over.
+void LoadPanel_ResumeLoadedPark();
 void RemoveSavePanel();
 int32_t LoadPanelMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);
 int32_t SavePanelMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second);

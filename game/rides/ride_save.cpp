@@ -50,7 +50,14 @@ uint32_t Channels(int32_t typeId) {
 
 tag_sV3E2Header* Model(const tag_sRideAnimSet* set) { return set && set->mesh ? set->mesh->model : nullptr; }
 
+// Bit 0x10000 is run-time state the load remakes: normals still to be worked out (a made instance
+// works out all its normals) or, on a root, a skirt's deformed mark (the load deforms the skirts
+// again). It is written clear, so a park saved, loaded and saved again gives the same bytes; a
+// save that has it set still loads.
+constexpr uint32_t kNodeRunTimeBit = 0x10000;
+
 uint32_t PackNode(uint32_t flags) {
+  flags &= ~kNodeRunTimeBit;
   uint32_t w = 0;
   for (int b = 0; b < 12; ++b)
     if (kNodeBits[b] && (flags & kNodeBits[b])) w |= 1u << b;

@@ -17,6 +17,7 @@
 #include "game/economy/park_time.h"
 #include "game/economy/research_lab.h"
 #include "game/view/engine_ticks.h"
+#include "game/shell/game_object.h"
 #include "game/shell/game_system.h"
 #include "game/game_text.h"
 #include "game/interface/MessageCentre.h"
@@ -405,10 +406,12 @@ void CSaveLoad::PostLoadOperations() {
   gUIInterface.PostLevelLoad();
   if (gPortScriptCode) SendStrayScriptsHome();
   RestartResearch();
-  ADV_Kill(1);
   PAR_SetLowSpec(gPlayerSettings.mGraphicsDetail == 0 ? 1 : 0);
   ESP_FixSpriteIDsFromDetail();
-  SOUND_SetPauseOn3DSoundsOnly(0);
+  // The advisor goes on with the line it was saying, as saved (its voice comes back with the sound
+  // library's saved sounds); it and the other sounds wait while the park stays paused.
+  ADV_RestoreLoadedPose();
+  gGame.MatchSoundToPause();
 }
 
 // ---- Head ----

@@ -308,6 +308,13 @@ void CGame::Unpause() {
   ResumeSound(fullPause != 0);
 }
 
+void CGame::MatchSoundToPause() {
+  if (paused)
+    PauseSound(fullPause != 0);
+  else
+    ResumeSound(false);
+}
+
 void CGame::TogglePause(int full) {
   if (pausable != 1) return;
   gUIInterface.TogglePause();

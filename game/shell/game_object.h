@@ -30,6 +30,9 @@ class CGame {
   void Pause(int kind, int full);
   void Unpause();
   void TogglePause(int full);
+  // After a load: the sound and the advisor's voice are paused or playing as the park now is (a
+  // park loaded under a panel or box stays paused), whatever the save held.
+  void MatchSoundToPause();
   void SetPausable(int pausable) { this->pausable = pausable; }
 
   void AddThemeName(const char* name);

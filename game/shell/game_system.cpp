@@ -34,6 +34,8 @@
 #include "game/coasters/coaster_edit.h"
 #include "game/rides/ride_preview.h"
 #include "game/interface/UIInterface.h"
+#include "game/panels/dialogs.h"
+#include "game/panels/load_save_panels.h"
 #include "game/panels/options_panel.h"
 #include "game/panels/ui_main.h"
 #include "game/shell/game_object.h"
@@ -386,6 +388,7 @@ uint32_t LevelLoad() {
 }
 
 void ParkFrame() {
+  LoadPanel_ResumeLoadedPark();
   GAMESYSTEM_RestartParkClocksIfDue();
   if (gScreenshotMovie)
     gClock.UseFixedTime(32);
@@ -442,7 +445,9 @@ void ParkFrame() {
 
 void LeaveLevel() {
   const bool online = gGameType == 1;
+  // Saved as it stood when it was left, paused under the box or menu that asked.
   if (!online && !gPortHeldPark) CFSLoadSave_Save("autosave");
+  UI_ReleaseLeftPark();
   gPortHeldPark = 0;
   ::UIMain_GetFullyOutOfFirstPerson();
   EngineSetAfterCullCallback(nullptr);

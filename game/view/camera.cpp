@@ -520,7 +520,10 @@ int SaveCamera(void* file) {
       gCameraF5BF4 = live;
     }
   }
-  const int32_t flags = gFirstPersonFlags;
+  // Where the pointer is (outside the park's window or not) is no part of the park: a load starts
+  // with no flags at all, and a save leaves the pointer's bit out, so saving a loaded park again
+  // writes the same word.
+  const int32_t flags = gFirstPersonFlags & ~FP_POINTER_OUT;
   return WriteBytes(file, &zoom, 4) && WriteBytes(file, &yaw, 4) && WriteBytes(file, &flags, 4) &&
                  WriteBytes(file, &gCameraPosition, 12) && WriteBytes(file, &gCameraSavedPosition, 12) &&
                  WriteBytes(file, &gCameraSavedYaw, 4)

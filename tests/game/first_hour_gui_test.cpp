@@ -696,32 +696,35 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   EXPECT_EQ(TextAt(shot, Digits(bank), 60, 30, 200, 70).size(), 1u) << reloaded;
   EXPECT_EQ(TextAt(shot, u"/2/2000", 12, 310, 137, 360, Dark).size(), 1u) << reloaded;
 
-  // Save, load, save: the month's own save (made through the menu while its save panel held the
-  // game paused) loaded by a fresh start through the load panel, the main menu brought up over the
-  // loaded park on the next pass (its pause), and the park saved again through the menu on the same
-  // pass of the same clock as the first, so even the wall-clock word agrees. The walkers stand where
-  // they stood, and the world, its sprite scripts and the other modules below are saved in the same
-  // bytes. Not yet the rest: the game clock and its step times, the coaster's trains and the sound
-  // and advisor's times go on by the one pass the load panel lets the park run before the menu
-  // pauses it; the load stops the advisor's speech; a particle is added; and six pylons' root nodes
-  // come back with the bit their skirt marks.
+  // Save, load, save. The month's own save (made through the menu while its save panel held the
+  // park paused) is loaded by a fresh start under the quit box, asked in the pass of the load: the
+  // box holds the loaded park paused and its OK leaves it, saving it as the autosave with no play
+  // between. Each module of the month comes back in the same bytes but two: the wall clock's word
+  // is the pass it was saved on, and the particles hold the pointer's sparkle on the button that
+  // saved (the save panel's OK there, the quit box's here).
   fs::remove(Saves() / "autosave.KVLS");  // the load panel lists the month's save alone, on its first row
-  std::vector<std::string> again = IntoThePark();
-  again.insert(again.end(), {"--key", "esc@80", "--click", kMenuLoad + "@83", "--click",
-                             std::to_string(kRowX) + "," + std::to_string(kFirstRowY) + "@88", "--key", "esc@89",
-                             "--click", kMenuSave + "@" + std::to_string(kSave + 7), "--type",
-                             "again@" + std::to_string(kSave + 9), "--click",
-                             kSaveOk + "@" + std::to_string(kSave + 21)});
-  ASSERT_EQ(Play(kEnd, again, "", "opengl", "250000", 250).exitCode, 0) << log_;
-  ASSERT_TRUE(fs::exists(Saves() / "again.KVLS")) << log_;
-  const std::string differences = kvl::test::SaveDifferences(Saves() / "month.KVLS", Saves() / "again.KVLS");
-  for (const char* module : {"head", "action recording and world", "sprite scripts", "messages", "wall clock",
-                             "track rides", "flying rides", "ride scripts", "camera", "cheats", "advisor scoring",
-                             "interface tags and park extras"}) {
-    const std::string line = std::string(module) + " (";
-    EXPECT_TRUE(differences.rfind(line, 0) != 0 && differences.find("\n" + line) == std::string::npos)
-        << module << " differs:\n" << differences;
+  ASSERT_EQ(LoadRow(0).exitCode, 0) << log_;
+  const std::string loadedDigest = After(log_, "debug: world digest ");
+  const fs::path first = dir_ / "first.KVLS";
+  fs::copy_file(Saves() / "autosave.KVLS", first);
+  const std::string monthDiffers = kvl::test::SaveDifferences(Saves() / "month.KVLS", first);
+  std::string unexpected;
+  for (size_t at = 0; at < monthDiffers.size();) {
+    const size_t end = monthDiffers.find('\n', at);
+    const std::string line = monthDiffers.substr(at, end - at);
+    at = end == std::string::npos ? monthDiffers.size() : end + 1;
+    if (!line.empty() && line[0] != ' ' && line.rfind("particles (", 0) != 0 && line.rfind("wall clock (", 0) != 0)
+      unexpected += line + "\n";
   }
+  EXPECT_TRUE(unexpected.empty()) << unexpected << "\n" << monthDiffers;
+  // That save loaded by a fresh start the same way (the load panel lists it alone) and left again
+  // on the same pass: the two files are the same, byte for byte.
+  fs::remove(Saves() / "month.KVLS");
+  ASSERT_EQ(LoadRow(0).exitCode, 0) << log_;
+  EXPECT_EQ(After(log_, "debug: world digest "), loadedDigest) << log_;
+  ASSERT_TRUE(fs::exists(Saves() / "autosave.KVLS")) << log_;
+  EXPECT_EQ(kvl::test::ReadFile(first), kvl::test::ReadFile(Saves() / "autosave.KVLS"))
+      << kvl::test::SaveDifferences(first, Saves() / "autosave.KVLS");
 }
 
 // The same first steps on the Vulkan renderer: the islands under their sky, then the park with
