@@ -8,8 +8,8 @@
 #include "game/shell/shell_balance.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
-#include "online/online_control.h"
-#include "online/online_person.h"
+#include "game/visits/online_control.h"
+#include "game/visits/online_person.h"
 #include "tests/kit/map_files.h"
 #include "tests/kit/sam_text.h"
 

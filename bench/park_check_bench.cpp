@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "game/save/save_key.h"
+#include "online/save_key.h"
 #include "online/park_check.h"
 #include "tests/kit/save_files.h"
 

@@ -26,7 +26,7 @@
 #include "host/msl.h"
 #include "base/config.h"
 #include "base/log.h"
-#include "online/lobby_controllers.h"
+#include "game/lobby/lobby_controllers.h"
 #include "studio/QdFile.h"
 
 AdvisorState gAdvisorState;

@@ -11,7 +11,7 @@
 #include "game/people/staff_pool.h"
 #include "game/interface/Intrface.h"
 #include "game/input/mouse.h"
-#include "online/online_control.h"
+#include "game/visits/online_control.h"
 #include "game/sprites/sprite_script.h"
 #include "game/world/cell_tools.h"
 #include "game/world/map.h"

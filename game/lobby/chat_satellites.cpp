@@ -1,10 +1,10 @@
 // Entering a chat satellite's park from the download globe: its details panel, with the globe's
 // panels hidden while it is open.
-#include "online/lobby_globe.h"
-#include "online/lobby_screens.h"
-#include "online/online_lists.h"
-#include "online/online_park_panels.h"
-#include "online/online_system.h"
+#include "game/lobby/lobby_globe.h"
+#include "game/lobby/lobby_screens.h"
+#include "game/online/online_lists.h"
+#include "game/online/online_park_panels.h"
+#include "game/online/online_system.h"
 
 void SatelliteOnlineParkInfoPanelCancelCallback() {
   if (gLobbyScreens && gLobbyScreens->mDownloadGlobe) gLobbyScreens->mDownloadGlobe->ShowPanels();

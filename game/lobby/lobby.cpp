@@ -1,4 +1,4 @@
-#include "online/lobby.h"
+#include "game/lobby/lobby.h"
 
 #include <vector>
 
@@ -13,16 +13,16 @@
 #include "game/save/user_info.h"
 #include "game/world/park_sounds.h"
 #include "host/kells_core.h"
-#include "online/lobby_advisor.h"
-#include "online/lobby_descriptors.h"
-#include "online/lobby_flying.h"
-#include "online/lobby_meshes.h"
-#include "online/lobby_globe.h"
-#include "online/outbox_panel.h"
-#include "online/lobby_online_islands.h"
-#include "online/lobby_theme_islands.h"
-#include "online/lobby_view.h"
-#include "online/online_system.h"
+#include "game/lobby/lobby_advisor.h"
+#include "game/lobby/lobby_descriptors.h"
+#include "game/lobby/lobby_flying.h"
+#include "game/lobby/lobby_meshes.h"
+#include "game/lobby/lobby_globe.h"
+#include "game/postcards/outbox_panel.h"
+#include "game/lobby/lobby_online_islands.h"
+#include "game/lobby/lobby_theme_islands.h"
+#include "game/lobby/lobby_view.h"
+#include "game/online/online_system.h"
 
 CLBLobby* gLobby = nullptr;
 CLBLobbyMeshes* gLobbyMeshes = nullptr;

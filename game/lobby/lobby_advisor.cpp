@@ -1,4 +1,4 @@
-#include "online/lobby_advisor.h"
+#include "game/lobby/lobby_advisor.h"
 
 #include "game/economy/advisor_speech.h"
 #include "studio/QdTime.h"

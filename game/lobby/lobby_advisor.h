@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "online/lobby_screens.h"
+#include "game/lobby/lobby_screens.h"
 
 using AdvisorResponse = int32_t;
 

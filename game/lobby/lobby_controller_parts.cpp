@@ -1,12 +1,12 @@
-#include "online/lobby_controller_parts.h"
+#include "game/lobby/lobby_controller_parts.h"
 
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_ScriptWords.h"
-#include "online/lobby.h"
-#include "online/lobby_globe.h"
-#include "online/lobby_online_islands.h"
-#include "online/lobby_screens.h"
+#include "game/lobby/lobby.h"
+#include "game/lobby/lobby_globe.h"
+#include "game/lobby/lobby_online_islands.h"
+#include "game/lobby/lobby_screens.h"
 
 std::vector<int16_t> LobbyControllerScript(const LobbyControllerRow* rows, size_t count, const void*) {
   UIScriptWords s;

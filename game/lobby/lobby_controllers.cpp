@@ -1,4 +1,4 @@
-#include "online/lobby_controllers.h"
+#include "game/lobby/lobby_controllers.h"
 
 #include <cstdio>
 #include <vector>
@@ -14,12 +14,12 @@
 #include "game/save/master_save.h"
 #include "game/media/sound_layer.h"
 #include "game/world/park_sounds.h"
-#include "online/lobby.h"
-#include "online/lobby_controller_parts.h"
-#include "online/lobby_globe.h"
-#include "online/outbox_panel.h"
-#include "online/lobby_online_islands.h"
-#include "online/lobby_theme_islands.h"
+#include "game/lobby/lobby.h"
+#include "game/lobby/lobby_controller_parts.h"
+#include "game/lobby/lobby_globe.h"
+#include "game/postcards/outbox_panel.h"
+#include "game/lobby/lobby_online_islands.h"
+#include "game/lobby/lobby_theme_islands.h"
 
 InterfaceWindow* gIslandLobbyController = nullptr;
 int32_t gIslandLobbyKeysShown = 0;

@@ -1,4 +1,4 @@
-#include "online/lobby_descriptors.h"
+#include "game/lobby/lobby_descriptors.h"
 
 #include <cctype>
 #include <algorithm>
@@ -11,9 +11,9 @@
 #include "game/save/file_paths.h"
 #include "host/content_overlays.h"
 #include "base/log.h"
-#include "online/lobby.h"
-#include "online/lobby_flying.h"
-#include "online/lobby_islands.h"
+#include "game/lobby/lobby.h"
+#include "game/lobby/lobby_flying.h"
+#include "game/lobby/lobby_islands.h"
 
 const char gLobbyFolder[] = "data:lobby:";
 const char gLobbyDescriptorFile[] = "lobby.txt";

@@ -1,11 +1,11 @@
-#include "online/lobby_flying.h"
+#include "game/lobby/lobby_flying.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "game/shell/shell_balance.h"
 #include "host/kells_core.h"
-#include "online/lobby_meshes.h"
+#include "game/lobby/lobby_meshes.h"
 
 namespace {
 

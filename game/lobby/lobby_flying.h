@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "engine/maths.h"
-#include "online/lobby.h"
-#include "online/lobby_pace.h"
+#include "game/lobby/lobby.h"
+#include "game/lobby/lobby_pace.h"
 #include "studio/XnDynamicStringTemplate.h"
 
 class CLBMeshInstance;

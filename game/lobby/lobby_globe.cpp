@@ -1,4 +1,4 @@
-#include "online/lobby_globe.h"
+#include "game/lobby/lobby_globe.h"
 
 #include <cmath>
 
@@ -11,16 +11,16 @@
 #include "game/media/sound_layer.h"
 #include "game/world/park_sounds.h"
 #include "host/kells_core.h"
-#include "online/lobby.h"
-#include "online/lobby_advisor.h"
-#include "online/lobby_controllers.h"
-#include "online/lobby_descriptors.h"
-#include "online/lobby_meshes.h"
-#include "online/lobby_online_islands.h"
-#include "online/lobby_theme_islands.h"
-#include "online/lobby_view.h"
-#include "online/online_city_panels.h"
-#include "online/online_system.h"
+#include "game/lobby/lobby.h"
+#include "game/lobby/lobby_advisor.h"
+#include "game/lobby/lobby_controllers.h"
+#include "game/lobby/lobby_descriptors.h"
+#include "game/lobby/lobby_meshes.h"
+#include "game/lobby/lobby_online_islands.h"
+#include "game/lobby/lobby_theme_islands.h"
+#include "game/lobby/lobby_view.h"
+#include "game/online/online_city_panels.h"
+#include "game/online/online_system.h"
 
 CFSOnlineCity gOnlineParkSelection;
 GlobeSpinPace gGlobeSpinPace;

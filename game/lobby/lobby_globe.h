@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/maths.h"
-#include "online/lobby_screens.h"
-#include "online/online_lists.h"
+#include "game/lobby/lobby_screens.h"
+#include "game/online/online_lists.h"
 #include "studio/XnTList.h"
 
 class CLBMeshInstance;

@@ -1,4 +1,4 @@
-#include "online/lobby_islands.h"
+#include "game/lobby/lobby_islands.h"
 
 #include <cmath>
 
@@ -10,12 +10,12 @@
 #include "base/log.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
-#include "online/lobby_descriptors.h"
-#include "online/lobby_meshes.h"
-#include "online/lobby_theme_islands.h"
-#include "online/lobby_vectors.h"
-#include "online/lobby_view.h"
-#include "online/online_system.h"
+#include "game/lobby/lobby_descriptors.h"
+#include "game/lobby/lobby_meshes.h"
+#include "game/lobby/lobby_theme_islands.h"
+#include "game/lobby/lobby_vectors.h"
+#include "game/lobby/lobby_view.h"
+#include "game/online/online_system.h"
 #include "host/game_paths.h"
 
 BkwFlight gBkwFlight;

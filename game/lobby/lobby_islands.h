@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "engine/maths.h"
-#include "online/lobby_pace.h"
-#include "online/lobby_screens.h"
+#include "game/lobby/lobby_pace.h"
+#include "game/lobby/lobby_screens.h"
 #include "studio/XnDynamicStringTemplate.h"
 #include "studio/XnTList.h"
 

@@ -1,4 +1,4 @@
-#include "online/lobby_meshes.h"
+#include "game/lobby/lobby_meshes.h"
 
 #include <cmath>
 
@@ -12,7 +12,7 @@
 #include "game/save/file_paths.h"
 #include "game/world/height_field.h"
 #include "host/tessel_system.h"
-#include "online/lobby_vectors.h"
+#include "game/lobby/lobby_vectors.h"
 
 namespace {
 

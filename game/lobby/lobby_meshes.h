@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/maths.h"
-#include "online/lobby.h"
+#include "game/lobby/lobby.h"
 #include "studio/XnDynamicStringTemplate.h"
 
 struct tag_sRideAnimSet;

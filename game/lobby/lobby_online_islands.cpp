@@ -1,19 +1,19 @@
-#include "online/lobby_online_islands.h"
+#include "game/lobby/lobby_online_islands.h"
 
 #include <string>
 
 #include "game/shell/game_object.h"
 #include "game/shell/game_type.h"
-#include "online/lobby.h"
-#include "online/lobby_advisor.h"
-#include "online/lobby_controllers.h"
-#include "online/lobby_descriptors.h"
-#include "online/lobby_flying.h"
-#include "online/lobby_globe.h"
-#include "online/lobby_meshes.h"
-#include "online/lobby_theme_islands.h"
-#include "online/online_park_panels.h"
-#include "online/online_system.h"
+#include "game/lobby/lobby.h"
+#include "game/lobby/lobby_advisor.h"
+#include "game/lobby/lobby_controllers.h"
+#include "game/lobby/lobby_descriptors.h"
+#include "game/lobby/lobby_flying.h"
+#include "game/lobby/lobby_globe.h"
+#include "game/lobby/lobby_meshes.h"
+#include "game/lobby/lobby_theme_islands.h"
+#include "game/online/online_park_panels.h"
+#include "game/online/online_system.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "online/lobby_islands.h"
+#include "game/lobby/lobby_islands.h"
 
 class CFSOnlinePark;
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "online/lobby.h"
+#include "game/lobby/lobby.h"
 
 class CLBScreenComponent {
  public:

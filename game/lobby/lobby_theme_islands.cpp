@@ -1,4 +1,4 @@
-#include "online/lobby_theme_islands.h"
+#include "game/lobby/lobby_theme_islands.h"
 
 #include <cmath>
 #include <string>
@@ -16,10 +16,10 @@
 #include "host/msl.h"
 #include "host/tessel_system.h"
 #include "game/shell/game_type.h"
-#include "online/lobby_advisor.h"
-#include "online/lobby_controllers.h"
-#include "online/lobby_flying.h"
-#include "online/lobby_meshes.h"
+#include "game/lobby/lobby_advisor.h"
+#include "game/lobby/lobby_controllers.h"
+#include "game/lobby/lobby_flying.h"
+#include "game/lobby/lobby_meshes.h"
 
 XnDynamicStringTemplate<char> gLobbyIslandTheme;
 CLBIsland* gBkwRingLast[2] = {nullptr, nullptr};

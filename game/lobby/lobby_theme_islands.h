@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "online/lobby_islands.h"
+#include "game/lobby/lobby_islands.h"
 #include "studio/XnDynamicStringTemplate.h"
 
 class InterfaceWindow;

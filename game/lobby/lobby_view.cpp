@@ -1,4 +1,4 @@
-#include "online/lobby_view.h"
+#include "game/lobby/lobby_view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@
 #include "game/view/camera.h"
 #include "game/shell/player_settings.h"
 #include "game/shell/shell_balance.h"
-#include "online/lobby_vectors.h"
+#include "game/lobby/lobby_vectors.h"
 
 namespace {
 

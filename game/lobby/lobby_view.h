@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "engine/maths.h"
-#include "online/lobby.h"
-#include "online/lobby_pace.h"
+#include "game/lobby/lobby.h"
+#include "game/lobby/lobby_pace.h"
 
 class CLight;
 

@@ -16,7 +16,7 @@
 #include "host/file_handles.h"
 #include "host/game_paths.h"
 #include "base/log.h"
-#include "online/library_connections.h"
+#include "game/online/library_connections.h"
 #include "online/loom_frame.h"
 #include "online/loom_lists.h"
 #include "online/loom_requests.h"

@@ -1,4 +1,4 @@
-#include "online/ftp_client.h"
+#include "game/online/ftp_client.h"
 
 #include <cstring>
 

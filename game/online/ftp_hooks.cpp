@@ -4,7 +4,7 @@
 #include <string>
 
 #include "host/game_paths.h"
-#include "online/library_connections.h"
+#include "game/online/library_connections.h"
 #include "online/loom_ftp.h"
 #include "online/loom_lines.h"
 

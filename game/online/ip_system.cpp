@@ -1,4 +1,4 @@
-#include "online/ip_system.h"
+#include "game/online/ip_system.h"
 
 #include "host/dialogs.h"
 #include "host/winsock.h"

@@ -1,4 +1,4 @@
-#include "online/library_connections.h"
+#include "game/online/library_connections.h"
 
 #include <utility>
 
@@ -9,7 +9,7 @@
 #include "online/loom_lists.h"
 #include "online/loom_pump.h"
 #include "online/loom_requests.h"
-#include "online/ftp_client.h"
+#include "game/online/ftp_client.h"
 #include "online/park_file_info.h"
 
 namespace kvl::online {

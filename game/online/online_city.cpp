@@ -5,9 +5,9 @@
 #include "game/game_text.h"
 #include "game/shell/korvoland.h"
 #include "game/panels/progress_bar.h"
-#include "online/online_park_panels.h"
+#include "game/online/online_park_panels.h"
 #include "base/log.h"
-#include "online/online_system.h"
+#include "game/online/online_system.h"
 #include "studio/QdTime.h"
 
 namespace {

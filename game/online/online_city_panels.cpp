@@ -1,4 +1,4 @@
-#include "online/online_city_panels.h"
+#include "game/online/online_city_panels.h"
 
 #include <string>
 #include <vector>
@@ -17,11 +17,11 @@
 #include "game/panels/ui_text.h"
 #include "base/log.h"
 #include "game/shell/game_type.h"
-#include "online/lobby.h"
-#include "online/lobby_advisor.h"
-#include "online/lobby_globe.h"
-#include "online/lobby_screens.h"
-#include "online/online_system.h"
+#include "game/lobby/lobby.h"
+#include "game/lobby/lobby_advisor.h"
+#include "game/lobby/lobby_globe.h"
+#include "game/lobby/lobby_screens.h"
+#include "game/online/online_system.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
 

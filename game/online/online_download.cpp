@@ -9,12 +9,12 @@
 #include "game/save/file_paths.h"
 #include "game/save/user_info.h"
 #include "base/log.h"
-#include "online/ftp_client.h"
+#include "game/online/ftp_client.h"
 #include "online/loom_frame.h"
 #include "online/loom_ftp.h"
-#include "online/online_login_panel.h"
-#include "online/online_system.h"
-#include "online/pointer_words.h"
+#include "game/online/online_login_panel.h"
+#include "game/online/online_system.h"
+#include "game/online/pointer_words.h"
 #include "studio/QdFile.h"
 
 namespace {

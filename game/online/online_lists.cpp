@@ -1,4 +1,4 @@
-#include "online/online_lists.h"
+#include "game/online/online_lists.h"
 
 #include <cstring>
 
@@ -7,7 +7,7 @@
 #include "game/panels/error_queue.h"
 #include "host/arena.h"
 #include "base/log.h"
-#include "online/online_system.h"
+#include "game/online/online_system.h"
 
 namespace {
 

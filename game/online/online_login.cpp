@@ -20,12 +20,12 @@
 #include "host/file_handles.h"
 #include "host/game_paths.h"
 #include "base/log.h"
-#include "online/outbox_panel.h"
+#include "game/postcards/outbox_panel.h"
 #include "online/loom_frame.h"
 #include "online/loom_pump.h"
-#include "online/online_login_panel.h"
-#include "online/online_news_panel.h"
-#include "online/online_system.h"
+#include "game/online/online_login_panel.h"
+#include "game/online/online_news_panel.h"
+#include "game/online/online_system.h"
 
 namespace loom = kvl::online::loom;
 

@@ -1,4 +1,4 @@
-#include "online/online_login_panel.h"
+#include "game/online/online_login_panel.h"
 
 #include <vector>
 
@@ -15,9 +15,9 @@
 #include "game/panels/ui_text.h"
 #include "base/log.h"
 #include "online/loom_frame.h"
-#include "online/online_system.h"
-#include "online/signup_forms.h"
-#include "online/signup_scripts.h"
+#include "game/online/online_system.h"
+#include "game/online/signup_forms.h"
+#include "game/online/signup_scripts.h"
 
 InterfaceWindow* gPortOnlineLoginPanel = nullptr;
 char16_t gOnlineLoginName[17];

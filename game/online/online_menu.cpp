@@ -1,4 +1,4 @@
-#include "online/online_menu.h"
+#include "game/online/online_menu.h"
 
 #include <unistd.h>
 
@@ -10,12 +10,12 @@
 #include "game/world/world.h"
 #include "base/log.h"
 #include "host/game_paths.h"
-#include "online/lobby_advisor.h"
-#include "online/lobby_globe.h"
-#include "online/lobby_online_islands.h"
-#include "online/lobby_screens.h"
-#include "online/lobby_theme_islands.h"
-#include "online/online_system.h"
+#include "game/lobby/lobby_advisor.h"
+#include "game/lobby/lobby_globe.h"
+#include "game/lobby/lobby_online_islands.h"
+#include "game/lobby/lobby_screens.h"
+#include "game/lobby/lobby_theme_islands.h"
+#include "game/online/online_system.h"
 
 namespace {
 void NobodyWaits(int, const void*) {}

@@ -1,4 +1,4 @@
-#include "online/online_news_panel.h"
+#include "game/online/online_news_panel.h"
 
 #include <vector>
 
@@ -15,7 +15,7 @@
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
 #include "base/log.h"
-#include "online/online_system.h"
+#include "game/online/online_system.h"
 
 InterfaceWindow* gOnlineNewsPanel = nullptr;
 bool gOnlineNewsShowInbox = true;

@@ -1,4 +1,4 @@
-#include "online/online_park_panels.h"
+#include "game/online/online_park_panels.h"
 
 #include <cstdio>
 #include <vector>
@@ -18,11 +18,11 @@
 #include "game/panels/ui_text.h"
 #include "game/save/master_save.h"
 #include "base/log.h"
-#include "online/lobby.h"
-#include "online/lobby_advisor.h"
-#include "online/lobby_globe.h"
-#include "online/lobby_screens.h"
-#include "online/online_system.h"
+#include "game/lobby/lobby.h"
+#include "game/lobby/lobby_advisor.h"
+#include "game/lobby/lobby_globe.h"
+#include "game/lobby/lobby_screens.h"
+#include "game/online/online_system.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
 

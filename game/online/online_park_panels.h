@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "online/online_lists.h"
+#include "game/online/online_lists.h"
 
 class InterfaceWindow;
 class InterfaceListControl2;

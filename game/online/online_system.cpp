@@ -1,4 +1,4 @@
-#include "online/online_system.h"
+#include "game/online/online_system.h"
 
 #include "game/panels/progress_bar.h"
 

@@ -1,4 +1,6 @@
 // The text table of the error the player sees when the online server cannot be reached.
+#include "game/online/online_unreachable.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -9,20 +11,20 @@
 #include "studio/XnITable.h"
 #include "studio/XnIUnicodeToMB.h"
 
-namespace kvl::online::loom {
+namespace kvl::online {
 
 namespace {
 
 XnITable* BuildUnreachableTable() {
   std::u16string wide;
-  for (const char* p = kUnreachableText; *p; ++p) wide += static_cast<char16_t>(static_cast<signed char>(*p));
+  for (const char* p = loom::kUnreachableText; *p; ++p) wide += static_cast<char16_t>(static_cast<signed char>(*p));
   // The text in the game's code page; without a language the narrow text as it is.
   std::vector<char> converted(2 * wide.size() + 2, 0);
   XnIUnicodeToMB* from_unicode = gText.mFromUnicode;
   if (from_unicode)
     from_unicode->ConvertString(converted.data(), wide.c_str(), static_cast<int32_t>(converted.size()));
   else
-    std::copy(kUnreachableText, kUnreachableText + wide.size(), converted.begin());
+    std::copy(loom::kUnreachableText, loom::kUnreachableText + wide.size(), converted.begin());
   const size_t n = std::char_traits<char>::length(converted.data());
 
   auto* table = new XnITable;
@@ -48,4 +50,4 @@ const XnITable* UnreachableTable() {
   return table;
 }
 
-}  // namespace kvl::online::loom
+}  // namespace kvl::online

@@ -13,10 +13,10 @@
 #include "base/log.h"
 #include "online/loom_lines.h"
 #include "online/loom_pump.h"
-#include "online/online_login_panel.h"
-#include "online/online_system.h"
+#include "game/online/online_login_panel.h"
+#include "game/online/online_system.h"
 #include "online/park_file_info.h"
-#include "online/pointer_words.h"
+#include "game/online/pointer_words.h"
 
 namespace loom = kvl::online::loom;
 

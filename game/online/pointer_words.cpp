@@ -1,4 +1,4 @@
-#include "online/pointer_words.h"
+#include "game/online/pointer_words.h"
 
 #include <map>
 

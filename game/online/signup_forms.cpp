@@ -1,4 +1,4 @@
-#include "online/signup_forms.h"
+#include "game/online/signup_forms.h"
 
 #include "game/game_text.h"
 #include "game/interface/InterfaceDrawObject.h"
@@ -13,7 +13,7 @@
 #include "game/panels/progress_bar.h"
 #include "game/panels/ui_text.h"
 #include "online/loom_lines.h"
-#include "online/online_login_panel.h"
+#include "game/online/online_login_panel.h"
 
 namespace kvl::online::signup {
 

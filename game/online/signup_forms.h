@@ -11,7 +11,7 @@
 
 #include "online/signup_job.h"
 #include "online/signup_requests.h"
-#include "online/signup_scripts.h"
+#include "game/online/signup_scripts.h"
 
 class InterfaceWindow;
 

@@ -1,4 +1,4 @@
-#include "online/signup_scripts.h"
+#include "game/online/signup_scripts.h"
 
 #include <utility>
 

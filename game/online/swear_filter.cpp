@@ -1,4 +1,4 @@
-#include "online/swear_filter.h"
+#include "game/online/swear_filter.h"
 
 #include <array>
 #include <fstream>

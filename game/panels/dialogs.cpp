@@ -17,7 +17,7 @@
 #include "game/interface/UI_Units.h"
 #include "game/panels/ui_main.h"
 #include "base/log.h"
-#include "online/lobby.h"
+#include "game/lobby/lobby.h"
 #include "studio/XnITable.h"
 
 namespace {

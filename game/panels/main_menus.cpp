@@ -18,12 +18,12 @@
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_menu.h"
 #include "game/save/user_info.h"
-#include "online/online_menu.h"
+#include "game/online/online_menu.h"
 #include "game/world/world.h"
 #include "base/log.h"
 #include "game/shell/game_type.h"
-#include "online/lobby.h"
-#include "online/online_system.h"
+#include "game/lobby/lobby.h"
+#include "game/online/online_system.h"
 
 UIMenu* gMainMenu = nullptr;
 int32_t gMainMenuPauseFlag = 0;

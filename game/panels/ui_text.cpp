@@ -13,7 +13,7 @@
 #include "game/interface/UI_Units.h"
 #include "game/panels/ui_main.h"
 #include "host/kells_core.h"
-#include "online/lobby.h"
+#include "game/lobby/lobby.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
 #include "studio/XnFontRenderParams.h"

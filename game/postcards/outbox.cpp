@@ -1,4 +1,4 @@
-#include "online/outbox.h"
+#include "game/postcards/outbox.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/msl_list_vector.h"
-#include "online/postcard_dispatch.h"
+#include "game/postcards/postcard_dispatch.h"
 
 class Email;
 

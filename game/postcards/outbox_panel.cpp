@@ -1,4 +1,4 @@
-#include "online/outbox_panel.h"
+#include "game/postcards/outbox_panel.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,7 +19,7 @@
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
 #include "game/shell/korvoland.h"
-#include "online/outbox.h"
+#include "game/postcards/outbox.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/error_queue.h"
 #include "game/panels/ui_main.h"
@@ -28,12 +28,12 @@
 #include "host/arena.h"
 #include "host/game_paths.h"
 #include "base/log.h"
-#include "online/lobby.h"
-#include "online/lobby_advisor.h"
-#include "online/lobby_screens.h"
-#include "online/online_system.h"
-#include "online/postcard_panel.h"
-#include "online/postcard_picture.h"
+#include "game/lobby/lobby.h"
+#include "game/lobby/lobby_advisor.h"
+#include "game/lobby/lobby_screens.h"
+#include "game/online/online_system.h"
+#include "game/postcards/postcard_panel.h"
+#include "game/postcards/postcard_picture.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
 #include "studio/draw/jpeg_bridge.h"

@@ -2,10 +2,10 @@
 // connection; the mail dialogue asks for the next after each delivery.
 #include <string>
 
-#include "online/outbox.h"
-#include "online/online_system.h"
-#include "online/postcard_dispatch.h"
-#include "online/postcard_mail.h"
+#include "game/postcards/outbox.h"
+#include "game/online/online_system.h"
+#include "game/postcards/postcard_dispatch.h"
+#include "game/postcards/postcard_mail.h"
 
 namespace {
 // The low 32 bits of this marker's address are the tag the outbox's mails carry, so their reports

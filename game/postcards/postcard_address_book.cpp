@@ -1,4 +1,4 @@
-#include "online/postcard_address_book.h"
+#include "game/postcards/postcard_address_book.h"
 
 #include <vector>
 
@@ -14,14 +14,14 @@
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
-#include "online/outbox.h"
+#include "game/postcards/outbox.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
 #include "game/save/user_info.h"
 #include "game/shell/game_type.h"
-#include "online/online_system.h"
-#include "online/postcard_panel.h"
+#include "game/online/online_system.h"
+#include "game/postcards/postcard_panel.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
 

@@ -1,5 +1,5 @@
 // The postcard dispatch, postcard strings and lists, and the postcard shims; see the header.
-#include "online/postcard_dispatch.h"
+#include "game/postcards/postcard_dispatch.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +14,10 @@
 #include "host/online_records.h"
 #include "host/string_words.h"
 #include "base/log.h"
-#include "online/library_connections.h"
-#include "online/postcard_mail.h"
-#include "online/postcard_panel.h"
-#include "online/postcard_picture.h"
+#include "game/online/library_connections.h"
+#include "game/postcards/postcard_mail.h"
+#include "game/postcards/postcard_panel.h"
+#include "game/postcards/postcard_picture.h"
 
 namespace kvl::online::postcard {
 

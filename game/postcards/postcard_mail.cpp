@@ -1,5 +1,5 @@
 // The postcard mail; see the header.
-#include "online/postcard_mail.h"
+#include "game/postcards/postcard_mail.h"
 
 #include <netdb.h>
 #include <netinet/in.h>

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "online/postcard_dispatch.h"
+#include "game/postcards/postcard_dispatch.h"
 
 class Email {
  public:

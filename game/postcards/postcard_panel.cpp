@@ -1,4 +1,4 @@
-#include "online/postcard_panel.h"
+#include "game/postcards/postcard_panel.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -25,10 +25,10 @@
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/shell/korvoland.h"
-#include "online/outbox.h"
+#include "game/postcards/outbox.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/error_queue.h"
-#include "online/chat_panel.h"
+#include "game/visits/chat_panel.h"
 #include "game/panels/pause_window.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
@@ -36,10 +36,10 @@
 #include "host/tessel_system.h"
 #include "base/log.h"
 #include "game/shell/game_type.h"
-#include "online/online_system.h"
-#include "online/postcard_address_book.h"
-#include "online/postcard_mail.h"
-#include "online/postcard_picture.h"
+#include "game/online/online_system.h"
+#include "game/postcards/postcard_address_book.h"
+#include "game/postcards/postcard_mail.h"
+#include "game/postcards/postcard_picture.h"
 
 int32_t gPostcardDelay = 0;
 bool gPostcardWanted = false;

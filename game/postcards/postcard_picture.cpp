@@ -1,5 +1,5 @@
 // The postcard picture; see the header.
-#include "online/postcard_picture.h"
+#include "game/postcards/postcard_picture.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "game/shell/balance.h"
-#include "online/swear_filter.h"
+#include "game/online/swear_filter.h"
 #include "studio/XnDynamicStringTemplate.h"
 
 enum GoldenTicketTypeLocal : int32_t { kLocalTicketCount = 6 };

@@ -51,7 +51,7 @@
 #include "base/game_switches.h"
 #include "base/log.h"
 #include "studio/QdFile.h"
-#include "game/save/save_key.h"
+#include "online/save_key.h"
 #include "studio/QdZLib.h"
 
 CSaveLoad gSaveLoad;

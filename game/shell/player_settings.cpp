@@ -9,7 +9,7 @@
 #include "game/view/camera.h"
 #include "game/shell/game_object.h"
 #include "game/shell/game_system.h"
-#include "online/lobby.h"
+#include "game/lobby/lobby.h"
 #include "game/game_text.h"
 #include "game/media/movie.h"
 #include "game/save/file_paths.h"

@@ -1,4 +1,4 @@
-#include "online/bthread.h"
+#include "game/visits/bthread.h"
 
 #include <atomic>
 #include <chrono>

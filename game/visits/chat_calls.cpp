@@ -1,5 +1,5 @@
 // The chat and vote calls; see the header.
-#include "online/chat_calls.h"
+#include "game/visits/chat_calls.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "host/string_words.h"
 #include "base/log.h"
 #include "online/loom_requests.h"
-#include "online/online_shims.h"
+#include "game/visits/online_shims.h"
 
 namespace kvl::online::chat {
 

@@ -1,4 +1,4 @@
-#include "online/chat_panel.h"
+#include "game/visits/chat_panel.h"
 
 #include <cstring>
 
@@ -19,8 +19,8 @@
 #include "game/panels/help_window.h"
 #include "game/panels/main_menus.h"
 #include "game/panels/ui_main.h"
-#include "online/online_control.h"
-#include "online/postcard_panel.h"
+#include "game/visits/online_control.h"
+#include "game/postcards/postcard_panel.h"
 
 InterfaceWindow* gOnlinePanel = nullptr;
 InterfaceWindow* gOnlineWindow = nullptr;

@@ -7,10 +7,10 @@
 #include "game/world/world.h"
 #include "host/arena.h"
 #include "base/log.h"
-#include "online/online_control.h"
-#include "online/online_person.h"
-#include "online/online_shims.h"
-#include "online/online_system.h"
+#include "game/visits/online_control.h"
+#include "game/visits/online_person.h"
+#include "game/visits/online_shims.h"
+#include "game/online/online_system.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "host/game_paths.h"
 #include "host/tessel_system.h"
 #include "base/log.h"
-#include "online/online_control.h"
+#include "game/visits/online_control.h"
 
 namespace {
 

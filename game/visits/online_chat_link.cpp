@@ -8,9 +8,9 @@
 #include "base/log.h"
 #include "online/loom_chat.h"
 #include "online/loom_frame.h"
-#include "online/chat_calls.h"
-#include "online/online_control.h"
-#include "online/online_shims.h"
+#include "game/visits/chat_calls.h"
+#include "game/visits/online_control.h"
+#include "game/visits/online_shims.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "game/panels/dialogs.h"
 #include "game/save/master_save.h"
 #include "base/log.h"
-#include "online/online_control.h"
-#include "online/online_lists.h"
-#include "online/online_parser.h"
-#include "online/online_system.h"
+#include "game/visits/online_control.h"
+#include "game/online/online_lists.h"
+#include "game/visits/online_parser.h"
+#include "game/online/online_system.h"
 
 // Any fixed value the vote service takes; the same for every vote.
 const uint8_t kOnlineVoteIdentifier[16] = {0x4b, 0x56, 0x4c, 0x2d, 0x76, 0x6f, 0x74, 0x65,

@@ -1,5 +1,5 @@
 // The chat client's connection, queue and joining; see the header.
-#include "online/online_control.h"
+#include "game/visits/online_control.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,9 +15,9 @@
 #include "host/msl_list_vector.h"
 #include "host/string_words.h"
 #include "base/log.h"
-#include "online/ip_system.h"
+#include "game/online/ip_system.h"
 #include "online/loom_frame.h"
-#include "online/online_system.h"
+#include "game/online/online_system.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "game/world/thing.h"
-#include "online/bthread.h"
+#include "game/visits/bthread.h"
 
 struct ArgumentVector;
 class COnlinePerson;

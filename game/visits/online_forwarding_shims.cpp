@@ -1,6 +1,6 @@
 // The online code's forwarding shims: each passes its arguments on, unchanged, to one routine of
 // another module. Grouped as one table by what they forward to.
-#include "online/online_forwarding_shims.h"
+#include "game/visits/online_forwarding_shims.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 
 #include "host/msl.h"
 #include "host/msl_filebuf.h"
-#include "online/ip_system.h"
+#include "game/online/ip_system.h"
 
 // ---- the runtime library's allocation, texts and errors
 

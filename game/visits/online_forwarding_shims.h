@@ -14,8 +14,8 @@
 #include "host/msl_list_vector.h"
 #include "host/msl_string.h"
 #include "host/msl_tree.h"
-#include "online/bthread.h"
-#include "online/online_system.h"
+#include "game/visits/bthread.h"
+#include "game/online/online_system.h"
 
 namespace slc_callee {
 void OperatorDelete(void* p);

@@ -1,5 +1,5 @@
 // The chat command parser; see the header.
-#include "online/online_parser.h"
+#include "game/visits/online_parser.h"
 
 #include "game/game_text.h"
 #include "studio/XnITable.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "online/online_control.h"
+#include "game/visits/online_control.h"
 
 // Compares unit by unit over the shorter length, units up to 255 case-blind; with prefix, a b that
 // ends first (a prefix of a) compares equal.

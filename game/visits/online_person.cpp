@@ -1,4 +1,4 @@
-#include "online/online_person.h"
+#include "game/visits/online_person.h"
 
 #include "game/people/walker_registry.h"
 #include "game/sprites/screen_sprites.h"

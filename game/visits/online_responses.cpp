@@ -8,9 +8,9 @@
 #include "game/save/master_save.h"
 #include "game/world/world.h"
 #include "base/log.h"
-#include "online/online_control.h"
-#include "online/online_lists.h"
-#include "online/online_system.h"
+#include "game/visits/online_control.h"
+#include "game/online/online_lists.h"
+#include "game/online/online_system.h"
 
 namespace {
 

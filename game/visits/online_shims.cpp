@@ -1,5 +1,5 @@
 // The online shims; see the header.
-#include "online/online_shims.h"
+#include "game/visits/online_shims.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,9 +11,9 @@
 #include "host/msl.h"
 #include "host/string_words.h"
 #include "host/tessel_system.h"
-#include "online/ip_system.h"
-#include "online/online_control.h"
-#include "online/online_person.h"
+#include "game/online/ip_system.h"
+#include "game/visits/online_control.h"
+#include "game/visits/online_person.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "host/msl_list_vector.h"
 #include "host/msl_string.h"
 #include "host/msl_tree.h"
-#include "online/online_system.h"
+#include "game/online/online_system.h"
 #include "studio/XnDynamicStringTemplate.h"
 
 // ---- string words

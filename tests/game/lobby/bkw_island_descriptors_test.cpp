@@ -10,8 +10,8 @@
 #include "assets/bkw_islands.h"
 #include "assets/folder_source.h"
 #include "content/bkw_content.h"
-#include "online/lobby_descriptors.h"
-#include "online/lobby_theme_islands.h"
+#include "game/lobby/lobby_descriptors.h"
+#include "game/lobby/lobby_theme_islands.h"
 #include "tests/kit/bkw_islands.h"
 #include "tests/support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 
 #include "game/economy/advisor_speech.h"
 #include "game/shell/player_settings.h"
-#include "online/lobby_advisor.h"
+#include "game/lobby/lobby_advisor.h"
 #include "studio/QdTime.h"
 #include "tests/game/game_clock.h"
 

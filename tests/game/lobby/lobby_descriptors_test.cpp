@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "host/content_overlays.h"
-#include "online/lobby.h"
-#include "online/lobby_descriptors.h"
-#include "online/lobby_flying.h"
-#include "online/lobby_meshes.h"
-#include "online/lobby_theme_islands.h"
-#include "online/lobby_online_islands.h"
+#include "game/lobby/lobby.h"
+#include "game/lobby/lobby_descriptors.h"
+#include "game/lobby/lobby_flying.h"
+#include "game/lobby/lobby_meshes.h"
+#include "game/lobby/lobby_theme_islands.h"
+#include "game/lobby/lobby_online_islands.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/lobby_files.h"
 

@@ -10,10 +10,10 @@
 #include "engine/rain.h"
 #include "game/save/user_info.h"
 #include "host/content_overlays.h"
-#include "online/lobby.h"
-#include "online/lobby_descriptors.h"
-#include "online/lobby_islands.h"
-#include "online/lobby_view.h"
+#include "game/lobby/lobby.h"
+#include "game/lobby/lobby_descriptors.h"
+#include "game/lobby/lobby_islands.h"
+#include "game/lobby/lobby_view.h"
 #include "tests/host/roots_fixture.h"
 
 namespace {

@@ -18,13 +18,13 @@
 #include "game/save/master_save.h"
 #include "game/save/user_info.h"
 #include "game/shell/game_type.h"
-#include "online/lobby.h"
-#include "online/online_login_panel.h"
-#include "online/online_system.h"
+#include "game/lobby/lobby.h"
+#include "game/online/online_login_panel.h"
+#include "game/online/online_system.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/lobby_files.h"
 #include "tests/kit/lobby_texts.h"
-#include "tests/online/online_fixture.h"
+#include "tests/game/online/online_fixture.h"
 
 namespace online_test {
 

@@ -13,7 +13,7 @@
 #include "game/save/save_notices.h"
 #include "game/save/user_info.h"
 #include "base/config.h"
-#include "online/library_connections.h"
+#include "game/online/library_connections.h"
 #include "online/loom_ftp.h"
 #include "online/park_file_info.h"
 #include "tests/kit/save_files.h"

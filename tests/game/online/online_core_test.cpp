@@ -12,11 +12,11 @@
 #include "game/shell/korvoland.h"
 #include "game/panels/progress_bar.h"
 #include "game/shell/game_type.h"
-#include "online/ip_system.h"
-#include "online/online_system.h"
+#include "game/online/ip_system.h"
+#include "game/online/online_system.h"
 #include "online/loom_frame.h"
 #include "online/loom_lines.h"
-#include "online/pointer_words.h"
+#include "game/online/pointer_words.h"
 #include "tests/kit/scripted_transport.h"
 
 namespace kvl::test {

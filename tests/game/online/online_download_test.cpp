@@ -9,12 +9,12 @@
 #include "game/game_text.h"
 #include "host/content_overlays.h"
 #include "host/game_paths.h"
-#include "online/bthread.h"
-#include "online/ftp_client.h"
+#include "game/visits/bthread.h"
+#include "game/online/ftp_client.h"
 #include "online/loom_lines.h"
 #include "online/park_file_info.h"
-#include "online/pointer_words.h"
-#include "tests/online/online_fixture.h"
+#include "game/online/pointer_words.h"
+#include "tests/game/online/online_fixture.h"
 
 namespace online_test {
 

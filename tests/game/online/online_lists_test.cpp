@@ -6,7 +6,7 @@
 #include "host/arena.h"
 #include "online/loom_lists.h"
 #include "studio/QdTime.h"
-#include "tests/online/online_fixture.h"
+#include "tests/game/online/online_fixture.h"
 
 namespace online_test {
 

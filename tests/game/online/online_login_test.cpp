@@ -2,7 +2,7 @@
 // the login panel's own messages, then one online tick per frame. What the player sees is the
 // panel, the error rows queued and the news; what the game keeps is the session and the settings
 // the server's details override.
-#include "tests/online/online_fixture.h"
+#include "tests/game/online/online_fixture.h"
 
 namespace online_test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "online/signup_scripts.h"
+#include "game/online/signup_scripts.h"
 #include "tests/kit/layout_scripts.h"
 
 namespace signup_scripts_test {

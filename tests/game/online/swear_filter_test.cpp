@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "online/swear_filter.h"
+#include "game/online/swear_filter.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/profiles.h"
 

@@ -19,7 +19,7 @@
 #include "game/world/cell_tools.h"
 #include "host/arena.h"
 #include "game/shell/game_object.h"
-#include "online/postcard_panel.h"
+#include "game/postcards/postcard_panel.h"
 
 extern int32_t gGameType;
 

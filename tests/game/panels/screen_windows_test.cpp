@@ -17,7 +17,7 @@
 #include "game/panels/main_menus.h"
 #include "game/panels/pause_window.h"
 #include "game/panels/ui_menu.h"
-#include "online/online_system.h"
+#include "game/online/online_system.h"
 #include "tests/game/interface/kit_test_font.h"
 
 extern int32_t gGameType;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "online/outbox.h"
+#include "game/postcards/outbox.h"
 #include "host/arena.h"
 
 namespace {

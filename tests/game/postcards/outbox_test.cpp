@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/shell/korvoland.h"
-#include "online/outbox.h"
+#include "game/postcards/outbox.h"
 #include "host/msl.h"
 #include "tests/host/roots_fixture.h"
 

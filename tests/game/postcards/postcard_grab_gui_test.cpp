@@ -8,7 +8,7 @@
 
 #include "engine/display.h"
 #include "base/config.h"
-#include "online/postcard_picture.h"
+#include "game/postcards/postcard_picture.h"
 #include "platform/gfx.h"
 #include "platform/gl_entry.h"
 #include "platform/renderer_choice.h"

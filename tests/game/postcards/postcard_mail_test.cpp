@@ -16,9 +16,9 @@
 
 #include "game/panels/error_queue.h"
 #include "host/arena.h"
-#include "online/library_connections.h"
-#include "online/postcard_dispatch.h"
-#include "online/postcard_mail.h"
+#include "game/online/library_connections.h"
+#include "game/postcards/postcard_dispatch.h"
+#include "game/postcards/postcard_mail.h"
 #include "tests/sound/device/log_capture.h"
 #include "tests/support/temp_dir.h"
 

@@ -13,7 +13,7 @@
 
 #include "game/view/engine_files.h"
 #include "game/shell/korvoland.h"
-#include "online/postcard_picture.h"
+#include "game/postcards/postcard_picture.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/pictures.h"
 

@@ -16,7 +16,7 @@
 #include "game/input/key_tables.h"
 #include "game/shell/korvoland.h"
 #include "game/save/file_paths.h"
-#include "online/lobby.h"
+#include "game/lobby/lobby.h"
 #include "game/shell/shell_balance.h"
 #include "platform/keys.h"
 #include "tests/game/small_game.h"

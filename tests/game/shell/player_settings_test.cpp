@@ -13,7 +13,7 @@
 #include "game/shell/game_system.h"
 #include "game/media/movie.h"
 #include "game/save/file_paths.h"
-#include "online/lobby.h"
+#include "game/lobby/lobby.h"
 #include "game/shell/player_settings.h"
 #include "game/shell/shell_balance.h"
 #include "game/media/sound_layer.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "online/online_control.h"
+#include "game/visits/online_control.h"
 
 namespace kvl::test {
 

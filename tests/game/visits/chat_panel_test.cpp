@@ -18,12 +18,12 @@
 #include "game/interface/UI_Units.h"
 #include "game/input/key_tables.h"
 #include "game/shell/player_settings.h"
-#include "online/chat_panel.h"
-#include "online/online_control.h"
-#include "online/online_person.h"
+#include "game/visits/chat_panel.h"
+#include "game/visits/online_control.h"
+#include "game/visits/online_person.h"
 #include "tests/game/interface/kit_test_font.h"
 #include "tests/game/world/tools_fixture.h"
-#include "tests/online/chat_link_recorder.h"
+#include "tests/game/visits/chat_link_recorder.h"
 
 extern int32_t gGameType;
 

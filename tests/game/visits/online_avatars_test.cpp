@@ -7,11 +7,11 @@
 
 #include "game/sprites/screen_sprites.h"
 #include "game/sprites/sprite_script.h"
-#include "online/online_control.h"
-#include "online/online_person.h"
-#include "online/online_shims.h"
+#include "game/visits/online_control.h"
+#include "game/visits/online_person.h"
+#include "game/visits/online_shims.h"
 #include "tests/game/people/people_fixture.h"
-#include "tests/online/chat_link_recorder.h"
+#include "tests/game/visits/chat_link_recorder.h"
 
 extern int32_t gGameType;
 

@@ -23,13 +23,13 @@
 #include "game/save/file_paths.h"
 #include "game/save/user_info.h"
 #include "host/game_paths.h"
-#include "online/online_control.h"
-#include "online/online_lists.h"
-#include "online/online_system.h"
+#include "game/visits/online_control.h"
+#include "game/online/online_lists.h"
+#include "game/online/online_system.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/chat_texts.h"
 #include "tests/kit/game_data.h"
-#include "tests/online/chat_link_fake.h"
+#include "tests/game/visits/chat_link_fake.h"
 
 namespace online_test {
 

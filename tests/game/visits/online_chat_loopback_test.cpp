@@ -13,7 +13,7 @@
 #include "tests/kit/loom_server.h"
 #include "tests/kit/online_replies.h"
 #include "tests/online/loom_fixture.h"
-#include "tests/online/online_chat_fixture.h"
+#include "tests/game/visits/online_chat_fixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "host/msl_list_vector.h"
 #include "host/string_words.h"
-#include "online/online_parser.h"
-#include "tests/online/online_chat_fixture.h"
+#include "game/visits/online_parser.h"
+#include "tests/game/visits/online_chat_fixture.h"
 
 using online_test::ChatTest;
 using online_test::Rec;

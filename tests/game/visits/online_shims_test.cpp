@@ -9,7 +9,7 @@
 #include "host/arena.h"
 #include "host/msl.h"
 #include "host/string_words.h"
-#include "online/online_shims.h"
+#include "game/visits/online_shims.h"
 
 namespace {
 
