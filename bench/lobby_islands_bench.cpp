@@ -6,8 +6,6 @@
 
 #include "bench/bench_timing.h"
 #include "engine/rain.h"
-#include "game/save/user_info.h"
-#include "game/shell/shell_balance.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_descriptors.h"
 #include "game/lobby/lobby_flying.h"
@@ -15,6 +13,8 @@
 #include "game/lobby/lobby_meshes.h"
 #include "game/lobby/lobby_theme_islands.h"
 #include "game/lobby/lobby_view.h"
+#include "game/save/user_info.h"
+#include "game/shell/shell_balance.h"
 
 int main() {
   gOptionsBalance.SetInt(OPTIONS_LOBBYOBJECTS, 100);

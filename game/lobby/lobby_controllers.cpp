@@ -9,17 +9,17 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_ScriptWords.h"
-#include "game/panels/ui_text.h"
-#include "game/sprites/particles.h"
-#include "game/save/master_save.h"
-#include "game/media/sound_layer.h"
-#include "game/world/park_sounds.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_controller_parts.h"
 #include "game/lobby/lobby_globe.h"
-#include "game/postcards/outbox_panel.h"
 #include "game/lobby/lobby_online_islands.h"
 #include "game/lobby/lobby_theme_islands.h"
+#include "game/media/sound_layer.h"
+#include "game/panels/ui_text.h"
+#include "game/postcards/outbox_panel.h"
+#include "game/save/master_save.h"
+#include "game/sprites/particles.h"
+#include "game/world/park_sounds.h"
 
 InterfaceWindow* gIslandLobbyController = nullptr;
 int32_t gIslandLobbyKeysShown = 0;

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "game/save/file_paths.h"
-#include "host/content_overlays.h"
 #include "base/log.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_flying.h"
 #include "game/lobby/lobby_islands.h"
+#include "game/save/file_paths.h"
+#include "host/content_overlays.h"
 
 const char gLobbyFolder[] = "data:lobby:";
 const char gLobbyDescriptorFile[] = "lobby.txt";

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/lobby/lobby_meshes.h"
 #include "game/shell/shell_balance.h"
 #include "host/kells_core.h"
-#include "game/lobby/lobby_meshes.h"
 
 namespace {
 

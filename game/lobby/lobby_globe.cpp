@@ -5,12 +5,7 @@
 #include "engine/display.h"
 #include "engine/matrix.h"
 #include "engine/rain.h"
-#include "game/view/camera.h"
 #include "game/interface/UI_Units.h"
-#include "game/shell/player_settings.h"
-#include "game/media/sound_layer.h"
-#include "game/world/park_sounds.h"
-#include "host/kells_core.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_advisor.h"
 #include "game/lobby/lobby_controllers.h"
@@ -19,8 +14,13 @@
 #include "game/lobby/lobby_online_islands.h"
 #include "game/lobby/lobby_theme_islands.h"
 #include "game/lobby/lobby_view.h"
+#include "game/media/sound_layer.h"
 #include "game/online/online_city_panels.h"
 #include "game/online/online_system.h"
+#include "game/shell/player_settings.h"
+#include "game/view/camera.h"
+#include "game/world/park_sounds.h"
+#include "host/kells_core.h"
 
 CFSOnlineCity gOnlineParkSelection;
 GlobeSpinPace gGlobeSpinPace;

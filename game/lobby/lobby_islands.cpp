@@ -2,21 +2,21 @@
 
 #include <cmath>
 
-#include "engine/rain.h"
-#include "game/save/user_info.h"
-#include "game/media/sound_layer.h"
-#include "game/world/park_sounds.h"
-#include "host/content_overlays.h"
 #include "base/log.h"
-#include "host/kells_core.h"
-#include "host/msl.h"
+#include "engine/rain.h"
 #include "game/lobby/lobby_descriptors.h"
 #include "game/lobby/lobby_meshes.h"
 #include "game/lobby/lobby_theme_islands.h"
 #include "game/lobby/lobby_vectors.h"
 #include "game/lobby/lobby_view.h"
+#include "game/media/sound_layer.h"
 #include "game/online/online_system.h"
+#include "game/save/user_info.h"
+#include "game/world/park_sounds.h"
+#include "host/content_overlays.h"
 #include "host/game_paths.h"
+#include "host/kells_core.h"
+#include "host/msl.h"
 
 BkwFlight gBkwFlight;
 CLBIsland* gBkwFlightIsland = nullptr;

@@ -3,16 +3,16 @@
 #include <cmath>
 
 #include "engine/v3e2.h"
-#include "game/shell/exit_error.h"
-#include "game/view/mesh_instancing.h"
+#include "game/lobby/lobby_vectors.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_signs.h"
 #include "game/rides/ride_types.h"
 #include "game/save/file_paths.h"
+#include "game/shell/exit_error.h"
+#include "game/view/mesh_instancing.h"
 #include "game/world/height_field.h"
 #include "host/tessel_system.h"
-#include "game/lobby/lobby_vectors.h"
 
 namespace {
 

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "game/shell/game_object.h"
-#include "game/shell/game_type.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_advisor.h"
 #include "game/lobby/lobby_controllers.h"
@@ -14,6 +12,8 @@
 #include "game/lobby/lobby_theme_islands.h"
 #include "game/online/online_park_panels.h"
 #include "game/online/online_system.h"
+#include "game/shell/game_object.h"
+#include "game/shell/game_type.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "game/lobby/lobby_screens.h"
 
 #include "game/lobby/lobby_advisor.h"
-#include "game/panels/main_menus.h"
 #include "game/lobby/lobby_globe.h"
 #include "game/lobby/lobby_online_islands.h"
 #include "game/lobby/lobby_theme_islands.h"
+#include "game/panels/main_menus.h"
 
 CLBScreenComponent::CLBScreenComponent() {
   if (gLobbyScreens) gLobbyScreens->Register(this);

@@ -3,23 +3,23 @@
 #include <cmath>
 #include <string>
 
-#include "game/shell/game_object.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Units.h"
-#include "game/panels/ui_text.h"
-#include "game/save/master_save.h"
-#include "game/save/user_info.h"
-#include "host/content_overlays.h"
-#include "host/msl.h"
-#include "host/tessel_system.h"
-#include "game/shell/game_type.h"
 #include "game/lobby/lobby_advisor.h"
 #include "game/lobby/lobby_controllers.h"
 #include "game/lobby/lobby_flying.h"
 #include "game/lobby/lobby_meshes.h"
+#include "game/panels/ui_text.h"
+#include "game/save/master_save.h"
+#include "game/save/user_info.h"
+#include "game/shell/game_object.h"
+#include "game/shell/game_type.h"
+#include "host/content_overlays.h"
+#include "host/msl.h"
+#include "host/tessel_system.h"
 
 XnDynamicStringTemplate<char> gLobbyIslandTheme;
 CLBIsland* gBkwRingLast[2] = {nullptr, nullptr};

@@ -11,10 +11,10 @@
 #include "engine/matrix.h"
 #include "engine/sky.h"
 #include "engine/system.h"
-#include "game/view/camera.h"
+#include "game/lobby/lobby_vectors.h"
 #include "game/shell/player_settings.h"
 #include "game/shell/shell_balance.h"
-#include "game/lobby/lobby_vectors.h"
+#include "game/view/camera.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <system_error>
 #include <vector>
 
+#include "base/log.h"
 #include "game/file_names.h"
 #include "game/interface/UI_Colours.h"
+#include "game/online/library_connections.h"
 #include "game/save/user_info.h"
 #include "host/file_handles.h"
 #include "host/game_paths.h"
-#include "base/log.h"
-#include "game/online/library_connections.h"
 #include "online/loom_frame.h"
 #include "online/loom_lists.h"
 #include "online/loom_requests.h"

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/game_paths.h"
 #include "game/online/library_connections.h"
+#include "host/game_paths.h"
 #include "online/loom_ftp.h"
 #include "online/loom_lines.h"
 

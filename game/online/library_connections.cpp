@@ -2,14 +2,14 @@
 
 #include <utility>
 
+#include "base/log.h"
+#include "game/online/ftp_client.h"
 #include "game/save/save_notices.h"
 #include "host/game_paths.h"
-#include "base/log.h"
 #include "online/loom_frame.h"
 #include "online/loom_lists.h"
 #include "online/loom_pump.h"
 #include "online/loom_requests.h"
-#include "game/online/ftp_client.h"
 #include "online/park_file_info.h"
 
 namespace kvl::online {

@@ -2,12 +2,12 @@
 // logged-in player, it first asks for the themes, servers, rides and chat satellites, routes every
 // list reply to the list that asked, completes the lists once per frame and is released after six
 // minutes without a pending list.
-#include "game/game_text.h"
-#include "game/shell/korvoland.h"
-#include "game/panels/progress_bar.h"
-#include "game/online/online_park_panels.h"
 #include "base/log.h"
+#include "game/game_text.h"
+#include "game/online/online_park_panels.h"
 #include "game/online/online_system.h"
+#include "game/panels/progress_bar.h"
+#include "game/shell/korvoland.h"
 #include "studio/QdTime.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "game/shell/game_object.h"
+#include "base/log.h"
 #include "game/game_text.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceEditBox.h"
@@ -12,16 +12,16 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_ScriptWords.h"
-#include "game/panels/dialogs.h"
-#include "game/panels/ui_main.h"
-#include "game/panels/ui_text.h"
-#include "base/log.h"
-#include "game/shell/game_type.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_advisor.h"
 #include "game/lobby/lobby_globe.h"
 #include "game/lobby/lobby_screens.h"
 #include "game/online/online_system.h"
+#include "game/panels/dialogs.h"
+#include "game/panels/ui_main.h"
+#include "game/panels/ui_text.h"
+#include "game/shell/game_object.h"
+#include "game/shell/game_type.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
 

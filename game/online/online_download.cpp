@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "game/panels/error_queue.h"
-#include "game/save/file_paths.h"
-#include "game/save/user_info.h"
 #include "base/log.h"
 #include "game/online/ftp_client.h"
-#include "online/loom_frame.h"
-#include "online/loom_ftp.h"
 #include "game/online/online_login_panel.h"
 #include "game/online/online_system.h"
 #include "game/online/pointer_words.h"
+#include "game/panels/error_queue.h"
+#include "game/save/file_paths.h"
+#include "game/save/user_info.h"
+#include "online/loom_frame.h"
+#include "online/loom_ftp.h"
 #include "studio/QdFile.h"
 
 namespace {

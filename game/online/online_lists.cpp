@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "base/log.h"
 #include "game/game_text.h"
 #include "game/interface/UI_Colours.h"
+#include "game/online/online_system.h"
 #include "game/panels/error_queue.h"
 #include "host/arena.h"
-#include "base/log.h"
-#include "game/online/online_system.h"
 
 namespace {
 

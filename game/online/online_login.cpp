@@ -9,23 +9,23 @@
 #include <string>
 #include <system_error>
 
-#include "game/shell/balance.h"
+#include "base/log.h"
 #include "game/file_names.h"
 #include "game/game_text.h"
-#include "game/shell/korvoland.h"
-#include "game/panels/error_queue.h"
-#include "game/panels/progress_bar.h"
-#include "game/save/file_paths.h"
-#include "game/shell/shell_balance.h"
-#include "host/file_handles.h"
-#include "host/game_paths.h"
-#include "base/log.h"
-#include "game/postcards/outbox_panel.h"
-#include "online/loom_frame.h"
-#include "online/loom_pump.h"
 #include "game/online/online_login_panel.h"
 #include "game/online/online_news_panel.h"
 #include "game/online/online_system.h"
+#include "game/panels/error_queue.h"
+#include "game/panels/progress_bar.h"
+#include "game/postcards/outbox_panel.h"
+#include "game/save/file_paths.h"
+#include "game/shell/balance.h"
+#include "game/shell/korvoland.h"
+#include "game/shell/shell_balance.h"
+#include "host/file_handles.h"
+#include "host/game_paths.h"
+#include "online/loom_frame.h"
+#include "online/loom_pump.h"
 
 namespace loom = kvl::online::loom;
 

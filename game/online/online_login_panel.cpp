@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/log.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceEditBox.h"
 #include "game/interface/InterfaceFont.h"
@@ -10,14 +11,13 @@
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_ScriptWords.h"
-#include "game/panels/dialogs.h"
-#include "game/panels/ui_main.h"
-#include "game/panels/ui_text.h"
-#include "base/log.h"
-#include "online/loom_frame.h"
 #include "game/online/online_system.h"
 #include "game/online/signup_forms.h"
 #include "game/online/signup_scripts.h"
+#include "game/panels/dialogs.h"
+#include "game/panels/ui_main.h"
+#include "game/panels/ui_text.h"
+#include "online/loom_frame.h"
 
 InterfaceWindow* gPortOnlineLoginPanel = nullptr;
 char16_t gOnlineLoginName[17];

@@ -4,18 +4,18 @@
 
 #include <cstdio>
 
-#include "game/panels/error_queue.h"
-#include "game/shell/game_object.h"
-#include "game/save/save_load.h"
-#include "game/world/world.h"
 #include "base/log.h"
-#include "host/game_paths.h"
 #include "game/lobby/lobby_advisor.h"
 #include "game/lobby/lobby_globe.h"
 #include "game/lobby/lobby_online_islands.h"
 #include "game/lobby/lobby_screens.h"
 #include "game/lobby/lobby_theme_islands.h"
 #include "game/online/online_system.h"
+#include "game/panels/error_queue.h"
+#include "game/save/save_load.h"
+#include "game/shell/game_object.h"
+#include "game/world/world.h"
+#include "host/game_paths.h"
 
 namespace {
 void NobodyWaits(int, const void*) {}

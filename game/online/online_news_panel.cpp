@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/log.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceMessageQueue.h"
@@ -11,11 +12,10 @@
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
+#include "game/online/online_system.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
-#include "base/log.h"
-#include "game/online/online_system.h"
 
 InterfaceWindow* gOnlineNewsPanel = nullptr;
 bool gOnlineNewsShowInbox = true;

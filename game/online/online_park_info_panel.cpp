@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "game/shell/game_object.h"
+#include "base/log.h"
 #include "game/game_text.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceMessageQueue.h"
@@ -10,10 +10,6 @@
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_ScriptWords.h"
-#include "game/panels/ui_main.h"
-#include "game/panels/ui_text.h"
-#include "base/log.h"
-#include "game/shell/game_type.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_advisor.h"
 #include "game/lobby/lobby_globe.h"
@@ -21,6 +17,10 @@
 #include "game/lobby/lobby_screens.h"
 #include "game/online/online_park_panels.h"
 #include "game/online/online_system.h"
+#include "game/panels/ui_main.h"
+#include "game/panels/ui_text.h"
+#include "game/shell/game_object.h"
+#include "game/shell/game_type.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "game/shell/game_object.h"
+#include "base/log.h"
 #include "game/game_text.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceDrawObject.h"
@@ -14,15 +14,15 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_ScriptWords.h"
-#include "game/panels/panel_lists.h"
-#include "game/panels/ui_text.h"
-#include "game/save/master_save.h"
-#include "base/log.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_advisor.h"
 #include "game/lobby/lobby_globe.h"
 #include "game/lobby/lobby_screens.h"
 #include "game/online/online_system.h"
+#include "game/panels/panel_lists.h"
+#include "game/panels/ui_text.h"
+#include "game/save/master_save.h"
+#include "game/shell/game_object.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "game/online/ftp_client.h"
 #include "game/online/library_connections.h"
 #include "game/online/online_lists.h"
-#include "game/online/ftp_client.h"
 #include "studio/XnDynamicStringTemplate.h"
 
 

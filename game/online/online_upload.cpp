@@ -6,17 +6,17 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/log.h"
 #include "game/game_text.h"
+#include "game/online/online_login_panel.h"
+#include "game/online/online_system.h"
+#include "game/online/pointer_words.h"
 #include "game/panels/error_queue.h"
 #include "game/save/user_info.h"
 #include "host/content_overlays.h"
-#include "base/log.h"
 #include "online/loom_lines.h"
 #include "online/loom_pump.h"
-#include "game/online/online_login_panel.h"
-#include "game/online/online_system.h"
 #include "online/park_file_info.h"
-#include "game/online/pointer_words.h"
 
 namespace loom = kvl::online::loom;
 

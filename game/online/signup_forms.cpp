@@ -8,12 +8,12 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
-#include "game/shell/korvoland.h"
+#include "game/online/online_login_panel.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/progress_bar.h"
 #include "game/panels/ui_text.h"
+#include "game/shell/korvoland.h"
 #include "online/loom_lines.h"
-#include "game/online/online_login_panel.h"
 
 namespace kvl::online::signup {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include "game/online/signup_scripts.h"
 #include "online/signup_job.h"
 #include "online/signup_requests.h"
-#include "game/online/signup_scripts.h"
 
 class InterfaceWindow;
 

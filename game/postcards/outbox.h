@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "host/msl_list_vector.h"
 #include "game/postcards/postcard_dispatch.h"
+#include "host/msl_list_vector.h"
 
 class Email;
 

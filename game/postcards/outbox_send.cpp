@@ -2,8 +2,8 @@
 // connection; the mail dialogue asks for the next after each delivery.
 #include <string>
 
-#include "game/postcards/outbox.h"
 #include "game/online/online_system.h"
+#include "game/postcards/outbox.h"
 #include "game/postcards/postcard_dispatch.h"
 #include "game/postcards/postcard_mail.h"
 

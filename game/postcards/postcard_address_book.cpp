@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "game/panels/panel_rows.h"
 #include "game/game_text.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceEditBox.h"
@@ -14,14 +13,15 @@
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
-#include "game/postcards/outbox.h"
+#include "game/online/online_system.h"
 #include "game/panels/dialogs.h"
+#include "game/panels/panel_rows.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
+#include "game/postcards/outbox.h"
+#include "game/postcards/postcard_panel.h"
 #include "game/save/user_info.h"
 #include "game/shell/game_type.h"
-#include "game/online/online_system.h"
-#include "game/postcards/postcard_panel.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
 

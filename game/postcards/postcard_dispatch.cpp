@@ -9,15 +9,15 @@
 #include <string>
 #include <unordered_set>
 
-#include "host/arena.h"
-#include "host/msl_string.h"
-#include "host/online_records.h"
-#include "host/string_words.h"
 #include "base/log.h"
 #include "game/online/library_connections.h"
 #include "game/postcards/postcard_mail.h"
 #include "game/postcards/postcard_panel.h"
 #include "game/postcards/postcard_picture.h"
+#include "host/arena.h"
+#include "host/msl_string.h"
+#include "host/online_records.h"
+#include "host/string_words.h"
 
 namespace kvl::online::postcard {
 

@@ -6,11 +6,11 @@
 #include <map>
 #include <string>
 
+#include "base/log.h"
+#include "game/visits/online_shims.h"
 #include "host/arena.h"
 #include "host/string_words.h"
-#include "base/log.h"
 #include "online/loom_requests.h"
-#include "game/visits/online_shims.h"
 
 namespace kvl::online::chat {
 

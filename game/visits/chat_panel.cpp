@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "game/input/key_tables.h"
+#include "game/input/mouse.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceEditBox.h"
@@ -13,14 +15,12 @@
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
-#include "game/input/key_tables.h"
-#include "game/shell/korvoland.h"
-#include "game/input/mouse.h"
 #include "game/panels/help_window.h"
 #include "game/panels/main_menus.h"
 #include "game/panels/ui_main.h"
-#include "game/visits/online_control.h"
 #include "game/postcards/postcard_panel.h"
+#include "game/shell/korvoland.h"
+#include "game/visits/online_control.h"
 
 InterfaceWindow* gOnlinePanel = nullptr;
 InterfaceWindow* gOnlineWindow = nullptr;

@@ -2,15 +2,15 @@
 // avatars as the server reports them, and moves the player's own avatar and tells the server. The
 // server's positions are in 1/256 of a map cell (cell x 256 + fraction), so a MapPos converts
 // exactly both ways.
-#include "game/sprites/sprite_script.h"
-#include "game/world/map.h"
-#include "game/world/world.h"
-#include "host/arena.h"
 #include "base/log.h"
+#include "game/online/online_system.h"
+#include "game/sprites/sprite_script.h"
 #include "game/visits/online_control.h"
 #include "game/visits/online_person.h"
 #include "game/visits/online_shims.h"
-#include "game/online/online_system.h"
+#include "game/world/map.h"
+#include "game/world/world.h"
+#include "host/arena.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 #include <cstdio>
 #include <string>
 
+#include "base/log.h"
 #include "game/interface/UIInterface.h"
 #include "game/save/user_info.h"
+#include "game/visits/online_control.h"
 #include "host/game_paths.h"
 #include "host/tessel_system.h"
-#include "base/log.h"
-#include "game/visits/online_control.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 // one call.
 #include <string>
 
-#include "host/arena.h"
-#include "host/string_words.h"
 #include "base/log.h"
-#include "online/loom_chat.h"
-#include "online/loom_frame.h"
 #include "game/visits/chat_calls.h"
 #include "game/visits/online_control.h"
 #include "game/visits/online_shims.h"
+#include "host/arena.h"
+#include "host/string_words.h"
+#include "online/loom_chat.h"
+#include "online/loom_frame.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The player's chat commands and the vote; see the header.
 #include <string>
 
-#include "game/shell/game_system.h"
-#include "game/shell/korvoland.h"
+#include "base/log.h"
+#include "game/online/online_lists.h"
+#include "game/online/online_system.h"
 #include "game/panels/dialogs.h"
 #include "game/save/master_save.h"
-#include "base/log.h"
+#include "game/shell/game_system.h"
+#include "game/shell/korvoland.h"
 #include "game/visits/online_control.h"
-#include "game/online/online_lists.h"
 #include "game/visits/online_parser.h"
-#include "game/online/online_system.h"
 
 // Any fixed value the vote service takes; the same for every vote.
 const uint8_t kOnlineVoteIdentifier[16] = {0x4b, 0x56, 0x4c, 0x2d, 0x76, 0x6f, 0x74, 0x65,

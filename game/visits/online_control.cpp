@@ -4,20 +4,20 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/shell/game_object.h"
+#include "base/log.h"
 #include "game/game_text.h"
-#include "game/shell/korvoland.h"
 #include "game/input/mouse.h"
+#include "game/online/ip_system.h"
+#include "game/online/online_system.h"
 #include "game/panels/error_queue.h"
+#include "game/shell/game_object.h"
+#include "game/shell/korvoland.h"
 #include "game/world/world.h"
 #include "host/arena.h"
 #include "host/msl.h"
 #include "host/msl_list_vector.h"
 #include "host/string_words.h"
-#include "base/log.h"
-#include "game/online/ip_system.h"
 #include "online/loom_frame.h"
-#include "game/online/online_system.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
 

@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/world/thing.h"
 #include "game/visits/bthread.h"
+#include "game/world/thing.h"
 
 struct ArgumentVector;
 class COnlinePerson;

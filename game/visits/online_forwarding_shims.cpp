@@ -7,9 +7,9 @@
 #include <cstring>
 #include <new>
 
+#include "game/online/ip_system.h"
 #include "host/msl.h"
 #include "host/msl_filebuf.h"
-#include "game/online/ip_system.h"
 
 // ---- the runtime library's allocation, texts and errors
 

@@ -9,13 +9,13 @@
 #include <exception>
 
 #include "game/interface/UIInterface.h"
+#include "game/online/online_system.h"
 #include "game/save/master_save.h"
 #include "game/save/user_info.h"
+#include "game/visits/bthread.h"
 #include "host/msl_list_vector.h"
 #include "host/msl_string.h"
 #include "host/msl_tree.h"
-#include "game/visits/bthread.h"
-#include "game/online/online_system.h"
 
 namespace slc_callee {
 void OperatorDelete(void* p);

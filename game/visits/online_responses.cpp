@@ -2,15 +2,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/log.h"
 #include "game/game_text.h"
 #include "game/interface/UIInterface.h"
-#include "game/panels/error_queue.h"
-#include "game/save/master_save.h"
-#include "game/world/world.h"
-#include "base/log.h"
-#include "game/visits/online_control.h"
 #include "game/online/online_lists.h"
 #include "game/online/online_system.h"
+#include "game/panels/error_queue.h"
+#include "game/save/master_save.h"
+#include "game/visits/online_control.h"
+#include "game/world/world.h"
 
 namespace {
 

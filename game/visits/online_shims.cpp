@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "game/online/ip_system.h"
+#include "game/visits/online_control.h"
+#include "game/visits/online_person.h"
 #include "game/world/thing.h"
 #include "host/arena.h"
 #include "host/msl.h"
 #include "host/string_words.h"
 #include "host/tessel_system.h"
-#include "game/online/ip_system.h"
-#include "game/visits/online_control.h"
-#include "game/visits/online_person.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
+#include "game/online/online_system.h"
 #include "host/msl_list_vector.h"
 #include "host/msl_string.h"
 #include "host/msl_tree.h"
-#include "game/online/online_system.h"
 #include "studio/XnDynamicStringTemplate.h"
 
 // ---- string words

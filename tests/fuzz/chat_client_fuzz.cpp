@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "game/save/user_info.h"
-#include "host/game_paths.h"
 #include "base/config.h"
-#include "online/loom_chat.h"
+#include "game/save/user_info.h"
 #include "game/visits/online_control.h"
 #include "game/visits/online_parser.h"
+#include "host/game_paths.h"
+#include "online/loom_chat.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/game/visits/chat_link_fake.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "game/economy/advisor_speech.h"
-#include "game/shell/player_settings.h"
 #include "game/lobby/lobby_advisor.h"
+#include "game/shell/player_settings.h"
 #include "studio/QdTime.h"
 #include "tests/game/game_clock.h"
 

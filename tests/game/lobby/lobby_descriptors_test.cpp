@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "host/content_overlays.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_descriptors.h"
 #include "game/lobby/lobby_flying.h"
 #include "game/lobby/lobby_meshes.h"
-#include "game/lobby/lobby_theme_islands.h"
 #include "game/lobby/lobby_online_islands.h"
+#include "game/lobby/lobby_theme_islands.h"
+#include "host/content_overlays.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/lobby_files.h"
 

@@ -7,16 +7,13 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/display.h"
 #include "game/economy/clock.h"
-#include "game/shell/game_object.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
-#include "game/save/user_info.h"
-#include "game/shell/game_type.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_controllers.h"
-#include "engine/display.h"
 #include "game/lobby/lobby_globe.h"
 #include "game/lobby/lobby_meshes.h"
 #include "game/lobby/lobby_online_islands.h"
@@ -25,6 +22,9 @@
 #include "game/online/online_city_panels.h"
 #include "game/online/online_login_panel.h"
 #include "game/online/online_system.h"
+#include "game/save/user_info.h"
+#include "game/shell/game_object.h"
+#include "game/shell/game_type.h"
 #include "tests/game/lobby/lobby_online_fixture.h"
 #include "tests/game/lobby/text_probe.h"
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "engine/rain.h"
-#include "game/save/user_info.h"
-#include "host/content_overlays.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_descriptors.h"
 #include "game/lobby/lobby_islands.h"
 #include "game/lobby/lobby_view.h"
+#include "game/save/user_info.h"
+#include "host/content_overlays.h"
 #include "tests/host/roots_fixture.h"
 
 namespace {

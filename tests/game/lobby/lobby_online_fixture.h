@@ -9,22 +9,22 @@
 #include <vector>
 
 #include "game/economy/clock.h"
-#include "game/shell/game_object.h"
 #include "game/game_text.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
-#include "game/save/file_paths.h"
-#include "game/save/master_save.h"
-#include "game/save/user_info.h"
-#include "game/shell/game_type.h"
 #include "game/lobby/lobby.h"
 #include "game/online/online_login_panel.h"
 #include "game/online/online_system.h"
+#include "game/save/file_paths.h"
+#include "game/save/master_save.h"
+#include "game/save/user_info.h"
+#include "game/shell/game_object.h"
+#include "game/shell/game_type.h"
+#include "tests/game/online/online_fixture.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/lobby_files.h"
 #include "tests/kit/lobby_texts.h"
-#include "tests/game/online/online_fixture.h"
 
 namespace online_test {
 

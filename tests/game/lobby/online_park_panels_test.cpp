@@ -11,7 +11,6 @@
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceEditBox.h"
 #include "game/interface/InterfaceListControl2.h"
-#include "game/panels/panel_lists.h"
 #include "game/lobby/lobby_controllers.h"
 #include "game/lobby/lobby_globe.h"
 #include "game/lobby/lobby_online_islands.h"
@@ -19,6 +18,7 @@
 #include "game/lobby/lobby_theme_islands.h"
 #include "game/online/online_city_panels.h"
 #include "game/online/online_park_panels.h"
+#include "game/panels/panel_lists.h"
 #include "tests/game/lobby/lobby_online_fixture.h"
 #include "tests/game/lobby/text_probe.h"
 

@@ -7,13 +7,13 @@
 #include <fstream>
 #include <thread>
 
-#include "game/save/save_load.h"
-#include "host/arena.h"
-#include "host/game_paths.h"
-#include "game/save/save_notices.h"
-#include "game/save/user_info.h"
 #include "base/config.h"
 #include "game/online/library_connections.h"
+#include "game/save/save_load.h"
+#include "game/save/save_notices.h"
+#include "game/save/user_info.h"
+#include "host/arena.h"
+#include "host/game_paths.h"
 #include "online/loom_ftp.h"
 #include "online/park_file_info.h"
 #include "tests/kit/save_files.h"

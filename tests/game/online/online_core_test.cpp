@@ -9,14 +9,14 @@
 
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
-#include "game/shell/korvoland.h"
-#include "game/panels/progress_bar.h"
-#include "game/shell/game_type.h"
 #include "game/online/ip_system.h"
 #include "game/online/online_system.h"
+#include "game/online/pointer_words.h"
+#include "game/panels/progress_bar.h"
+#include "game/shell/game_type.h"
+#include "game/shell/korvoland.h"
 #include "online/loom_frame.h"
 #include "online/loom_lines.h"
-#include "game/online/pointer_words.h"
 #include "tests/kit/scripted_transport.h"
 
 namespace kvl::test {

@@ -7,13 +7,13 @@
 #include <thread>
 
 #include "game/game_text.h"
+#include "game/online/ftp_client.h"
+#include "game/online/pointer_words.h"
+#include "game/visits/bthread.h"
 #include "host/content_overlays.h"
 #include "host/game_paths.h"
-#include "game/visits/bthread.h"
-#include "game/online/ftp_client.h"
 #include "online/loom_lines.h"
 #include "online/park_file_info.h"
-#include "game/online/pointer_words.h"
 #include "tests/game/online/online_fixture.h"
 
 namespace online_test {

@@ -12,18 +12,18 @@
 #include <functional>
 #include <thread>
 
+#include "game/online/online_menu.h"
+#include "game/online/pointer_words.h"
 #include "game/save/save_load.h"
 #include "game/save/save_notices.h"
 #include "host/game_paths.h"
 #include "online/loom_frame.h"
 #include "online/loom_lines.h"
 #include "online/loom_pump.h"
-#include "game/online/online_menu.h"
-#include "game/online/pointer_words.h"
+#include "tests/game/online/online_fixture.h"
 #include "tests/kit/loom_server.h"
 #include "tests/kit/online_replies.h"
 #include "tests/kit/save_files.h"
-#include "tests/game/online/online_fixture.h"
 #include "tests/support/loopback_ftp.h"
 
 namespace online_test {

@@ -24,17 +24,17 @@
 #include <thread>
 #include <vector>
 
+#include "base/config.h"
+#include "game/online/ftp_client.h"
+#include "game/online/library_connections.h"
 #include "game/save/save_load.h"
 #include "game/save/save_notices.h"
-#include "base/config.h"
-#include "game/online/library_connections.h"
 #include "online/loom_ftp.h"
-#include "game/online/ftp_client.h"
 #include "tests/kit/bytes.h"
 #include "tests/kit/save_files.h"
 #include "tests/online/loom_fixture.h"
-#include "tests/support/loopback_ftp.h"
 #include "tests/sound/device/log_capture.h"
+#include "tests/support/loopback_ftp.h"
 
 namespace kvl::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game/shell/korvoland.h"
 #include "game/postcards/outbox.h"
+#include "game/shell/korvoland.h"
 #include "host/msl.h"
 #include "tests/host/roots_fixture.h"
 

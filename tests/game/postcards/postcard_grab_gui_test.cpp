@@ -6,8 +6,8 @@
 #include <array>
 #include <vector>
 
-#include "engine/display.h"
 #include "base/config.h"
+#include "engine/display.h"
 #include "game/postcards/postcard_picture.h"
 #include "platform/gfx.h"
 #include "platform/gl_entry.h"

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "game/panels/error_queue.h"
-#include "host/arena.h"
 #include "game/online/library_connections.h"
+#include "game/panels/error_queue.h"
 #include "game/postcards/postcard_dispatch.h"
 #include "game/postcards/postcard_mail.h"
+#include "host/arena.h"
 #include "tests/sound/device/log_capture.h"
 #include "tests/support/temp_dir.h"
 

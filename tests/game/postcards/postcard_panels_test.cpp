@@ -7,25 +7,25 @@
 #include <iterator>
 
 #include "engine/display.h"
-#include "game/shell/game_object.h"
 #include "game/interface/InterfaceEditBox.h"
 #include "game/interface/InterfaceListControl2.h"
 #include "game/interface/MessageCentre.h"
-#include "game/postcards/outbox.h"
+#include "game/lobby/lobby.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/ui_main.h"
-#include "game/shell/game_type.h"
-#include "game/lobby/lobby.h"
+#include "game/postcards/outbox.h"
 #include "game/postcards/outbox_panel.h"
 #include "game/postcards/postcard_address_book.h"
 #include "game/postcards/postcard_dispatch.h"
 #include "game/postcards/postcard_panel.h"
 #include "game/postcards/postcard_picture.h"
+#include "game/shell/game_object.h"
+#include "game/shell/game_type.h"
 #include "studio/FileSystem.h"
 #include "studio/XnITable.h"
+#include "tests/game/online/online_fixture.h"
 #include "tests/kit/pictures.h"
 #include "tests/kit/text_resources.h"
-#include "tests/game/online/online_fixture.h"
 
 namespace online_test {
 namespace {

@@ -11,9 +11,9 @@
 #include <numeric>
 #include <vector>
 
-#include "game/view/engine_files.h"
-#include "game/shell/korvoland.h"
 #include "game/postcards/postcard_picture.h"
+#include "game/shell/korvoland.h"
+#include "game/view/engine_files.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/pictures.h"
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "game/visits/chat_calls.h"
+#include "game/visits/online_shims.h"
 #include "host/arena.h"
 #include "host/string_words.h"
-#include "game/visits/chat_calls.h"
 #include "online/loom_chat.h"
 #include "online/loom_frame.h"
-#include "game/visits/online_shims.h"
 #include "tests/kit/loom_server.h"
 #include "tests/kit/online_replies.h"
 #include "tests/online/loom_fixture.h"

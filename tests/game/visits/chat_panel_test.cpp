@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "game/view/camera.h"
-#include "game/view/engine_files.h"
 #include "game/game_text.h"
+#include "game/input/key_tables.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceEditBox.h"
 #include "game/interface/InterfaceFont.h"
@@ -16,14 +15,15 @@
 #include "game/interface/UIInterface.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
-#include "game/input/key_tables.h"
 #include "game/shell/player_settings.h"
+#include "game/view/camera.h"
+#include "game/view/engine_files.h"
 #include "game/visits/chat_panel.h"
 #include "game/visits/online_control.h"
 #include "game/visits/online_person.h"
 #include "tests/game/interface/kit_test_font.h"
-#include "tests/game/world/tools_fixture.h"
 #include "tests/game/visits/chat_link_recorder.h"
+#include "tests/game/world/tools_fixture.h"
 
 extern int32_t gGameType;
 

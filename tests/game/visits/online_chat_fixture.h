@@ -15,21 +15,21 @@
 #include <variant>
 
 #include "game/economy/clock.h"
-#include "game/shell/game_object.h"
 #include "game/game_text.h"
 #include "game/interface/UI_Base.h"
-#include "game/shell/korvoland.h"
+#include "game/online/online_lists.h"
+#include "game/online/online_system.h"
 #include "game/panels/error_queue.h"
 #include "game/save/file_paths.h"
 #include "game/save/user_info.h"
-#include "host/game_paths.h"
+#include "game/shell/game_object.h"
+#include "game/shell/korvoland.h"
 #include "game/visits/online_control.h"
-#include "game/online/online_lists.h"
-#include "game/online/online_system.h"
+#include "host/game_paths.h"
+#include "tests/game/visits/chat_link_fake.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/chat_texts.h"
 #include "tests/kit/game_data.h"
-#include "tests/game/visits/chat_link_fake.h"
 
 namespace online_test {
 

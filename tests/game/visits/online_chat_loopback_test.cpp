@@ -10,10 +10,10 @@
 #include "online/loom_chat.h"
 #include "online/loom_lines.h"
 #include "online/loom_pump.h"
+#include "tests/game/visits/online_chat_fixture.h"
 #include "tests/kit/loom_server.h"
 #include "tests/kit/online_replies.h"
 #include "tests/online/loom_fixture.h"
-#include "tests/game/visits/online_chat_fixture.h"
 
 namespace {
 

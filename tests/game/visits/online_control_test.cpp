@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "game/visits/online_parser.h"
 #include "host/msl_list_vector.h"
 #include "host/string_words.h"
-#include "game/visits/online_parser.h"
 #include "tests/game/visits/online_chat_fixture.h"
 
 using online_test::ChatTest;

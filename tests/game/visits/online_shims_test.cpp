@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "game/visits/online_shims.h"
 #include "game/world/thing.h"
 #include "host/arena.h"
 #include "host/msl.h"
 #include "host/string_words.h"
-#include "game/visits/online_shims.h"
 
 namespace {
 
