@@ -14,13 +14,13 @@
 #include "base/config.h"
 #include "bench/bench_timing.h"
 #include "game/game_text.h"
-#include "game/save/master_save.h"
+#include "game/online/swear_filter.h"
 #include "game/save/file_paths.h"
-#include "online/online_control.h"
-#include "online/swear_filter.h"
+#include "game/save/master_save.h"
+#include "game/visits/online_control.h"
+#include "tests/game/visits/chat_link_fake.h"
 #include "tests/kit/chat_texts.h"
 #include "tests/kit/game_data.h"
-#include "tests/online/chat_link_fake.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -6,15 +6,15 @@
 
 #include "bench/bench_timing.h"
 #include "engine/rain.h"
+#include "game/lobby/lobby.h"
+#include "game/lobby/lobby_descriptors.h"
+#include "game/lobby/lobby_flying.h"
+#include "game/lobby/lobby_islands.h"
+#include "game/lobby/lobby_meshes.h"
+#include "game/lobby/lobby_theme_islands.h"
+#include "game/lobby/lobby_view.h"
 #include "game/save/user_info.h"
 #include "game/shell/shell_balance.h"
-#include "online/lobby.h"
-#include "online/lobby_descriptors.h"
-#include "online/lobby_flying.h"
-#include "online/lobby_islands.h"
-#include "online/lobby_meshes.h"
-#include "online/lobby_theme_islands.h"
-#include "online/lobby_view.h"
 
 int main() {
   gOptionsBalance.SetInt(OPTIONS_LOBBYOBJECTS, 100);

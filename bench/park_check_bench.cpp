@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "game/save/save_key.h"
 #include "online/park_check.h"
+#include "online/save_key.h"
 #include "tests/kit/save_files.h"
 
 int main() {

@@ -12,7 +12,7 @@ extern "C" {
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "online/postcard_picture.h"
+#include "game/postcards/postcard_picture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "online/swear_filter.h"
+#include "game/online/swear_filter.h"
 
 int main() {
   std::mt19937 random(7);

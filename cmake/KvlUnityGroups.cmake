@@ -595,59 +595,62 @@ kvl_unity_group(kvl_game_save_3
   game/save/ps1_door_repair.cpp
   game/save/save_load.cpp
 )
-kvl_unity_group(kvl_online_1
-  online/bthread.cpp
-  online/chat_calls.cpp
-  online/chat_panel.cpp
-  online/lobby_advisor.cpp
-  online/lobby_controller_parts.cpp
-  online/lobby_controllers.cpp
-  online/lobby_descriptors.cpp
-  online/lobby_screens.cpp
+kvl_unity_group(kvl_game_lobby_1
+  game/lobby/lobby_advisor.cpp
+  game/lobby/lobby_controller_parts.cpp
+  game/lobby/lobby_controllers.cpp
+  game/lobby/lobby_descriptors.cpp
+  game/lobby/lobby_screens.cpp
 )
-kvl_unity_group(kvl_online_2
-  online/chat_satellites.cpp
-  online/ftp_client.cpp
-  online/ip_system.cpp
-  online/lobby.cpp
-  online/lobby_islands.cpp
-  online/lobby_view.cpp
-  online/online_avatars.cpp
-  online/online_buddies.cpp
+kvl_unity_group(kvl_game_lobby_2
+  game/lobby/chat_satellites.cpp
+  game/lobby/lobby.cpp
+  game/lobby/lobby_islands.cpp
+  game/lobby/lobby_view.cpp
 )
-kvl_unity_group(kvl_online_3
-  online/city_requests.cpp
-  online/ftp_hooks.cpp
-  online/online_park_view.cpp
-  online/online_parser.cpp
-  online/online_person.cpp
-  online/pointer_words.cpp
-  online/postcard_picture.cpp
+kvl_unity_group(kvl_game_lobby_3
+  game/lobby/lobby_online_islands.cpp
+  game/lobby/lobby_world_controllers.cpp
 )
-kvl_unity_group(kvl_online_4
-  online/library_connections.cpp
-  online/lobby_flying.cpp
-  online/swear_filter.cpp
+kvl_unity_group(kvl_game_online_1
+  game/online/ftp_client.cpp
+  game/online/ip_system.cpp
 )
-kvl_unity_group(kvl_online_5
-  online/lobby_online_islands.cpp
-  online/lobby_world_controllers.cpp
-  online/online_control.cpp
-  online/online_menu.cpp
-  online/online_news_panel.cpp
-  online/online_system.cpp
-  online/outbox_marks.cpp
+kvl_unity_group(kvl_game_online_2
+  game/online/city_requests.cpp
+  game/online/ftp_hooks.cpp
+  game/online/pointer_words.cpp
 )
-kvl_unity_group(kvl_online_6
-  online/online_chat_link.cpp
-  online/online_city.cpp
-  online/outbox_send.cpp
-  online/postcard_dispatch.cpp
-  online/signup_scripts.cpp
+kvl_unity_group(kvl_game_online_3
+  game/online/library_connections.cpp
+  game/online/swear_filter.cpp
 )
-kvl_unity_group(kvl_online_7
-  online/online_city_panels.cpp
-  online/online_forwarding_shims.cpp
+kvl_unity_group(kvl_game_online_4
+  game/online/online_menu.cpp
+  game/online/online_news_panel.cpp
+  game/online/online_system.cpp
+)
+kvl_unity_group(kvl_game_online_5
+  game/online/online_city.cpp
+  game/online/signup_scripts.cpp
+)
+kvl_unity_group(kvl_game_postcards_1
+  game/postcards/outbox_send.cpp
+  game/postcards/postcard_dispatch.cpp
+)
+kvl_unity_group(kvl_game_visits_1
+  game/visits/bthread.cpp
+  game/visits/chat_calls.cpp
+  game/visits/chat_panel.cpp
+)
+kvl_unity_group(kvl_game_visits_2
+  game/visits/online_avatars.cpp
+  game/visits/online_buddies.cpp
+)
+kvl_unity_group(kvl_game_visits_3
+  game/visits/online_park_view.cpp
+  game/visits/online_parser.cpp
+  game/visits/online_person.cpp
 )
 kvl_unity_group(kvl_online_client_1
   online/loom_chat.cpp
@@ -657,7 +660,6 @@ kvl_unity_group(kvl_online_client_1
   online/loom_pump.cpp
   online/loom_requests.cpp
   online/loom_transport.cpp
-  online/loom_unreachable.cpp
 )
 kvl_unity_group(kvl_online_client_2
   online/loom_ftp.cpp

@@ -10,8 +10,6 @@
 #include <map>
 #include <string>
 
-class XnITable;
-
 namespace kvl::online::loom {
 
 // The text record handed with news and upload answers; the text is terminated for narrow and
@@ -72,8 +70,6 @@ bool AwaitSettled(int milliseconds);
 std::atomic<int32_t>& Unreachable();
 // Takes one from the count when it is above 0 (logging that the player is told); any thread.
 bool TakeUnreachable();
-// The one-row table whose row 0 says that the server cannot be reached; made once, never freed.
-const XnITable* UnreachableTable();
 
 // The login record of a login reply's payload.
 LoginInfo LoginRecord(const unsigned char* payload, size_t size);

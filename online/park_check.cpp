@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "game/save/save_key.h"
+#include "online/save_key.h"
 
 namespace kvl::online::loom::ftp {
 

@@ -14,10 +14,10 @@ FLOORS=(
   "host"             # the host runtime layer
   "studio"           # the studio core library and the 2D drawing library
   "platform"         # window, main loop, renderers
+  "online"           # the online service client: frames, transports, lines, requests, the reply pump
   "engine sound"     # the 3D engine; sound and films
   "content"          # what is laid over the game's files at play start, and its drawing
-  "game"             # the game shell and the game's rooms
-  "online"           # the online lobby and the online service client
+  "game"             # the game shell and the game's rooms (the online screens among them)
   "launcher"         # program entry, start-up, the launcher window, the updater
 )
 
@@ -28,35 +28,7 @@ content/ps2_drawing.cpp game/view/camera.h
 content/ps2_tracking.cpp game/sprites/screen_sprites.h
 content/ps2_tracking.cpp game/sprites/sprite_script.h
 engine/sprite_manager.cpp content/Ps2Characters.h
-game/economy/advisor_speech.cpp online/lobby_controllers.h
-game/input/mouse_modes.cpp online/online_control.h
-game/interface/UIInterface.cpp online/chat_panel.h
-game/interface/UIInterface.cpp online/postcard_panel.h
-game/panels/control_panel.cpp online/postcard_panel.h
-game/panels/dialogs.cpp online/lobby.h
-game/panels/error_queue.cpp online/loom_pump.h
-game/panels/main_menus.cpp online/online_menu.h
-game/panels/main_menus.cpp online/lobby.h
-game/panels/main_menus.cpp online/online_system.h
 game/panels/options_panel.cpp launcher/game_size.h
-game/panels/pause_window.cpp online/chat_panel.h
-game/panels/pause_window.cpp online/postcard_panel.h
-game/panels/player_login_panel.cpp online/lobby.h
-game/panels/player_login_panel.cpp online/lobby_advisor.h
-game/panels/player_login_panel.cpp online/lobby_controllers.h
-game/panels/player_login_panel.cpp online/lobby_screens.h
-game/panels/player_login_panel.cpp online/lobby_theme_islands.h
-game/panels/ui_main.cpp online/chat_panel.h
-game/panels/ui_main.cpp online/postcard_panel.h
-game/panels/ui_text.cpp online/lobby.h
-game/save/master_save.h online/swear_filter.h
-game/save/user_info.h online/outbox.h
-game/shell/game_system.cpp online/lobby.h
-game/shell/game_system.cpp online/online_control.h
-game/shell/game_system.cpp online/online_system.h
-game/shell/korvoland.cpp online/chat_panel.h
-game/shell/korvoland.cpp online/online_system.h
-game/shell/player_settings.cpp online/lobby.h
 host/code_pages.cpp studio/XnIUnicodeToMB.h
 host/content_overlays.h content/bkw_content.h
 host/dir_listing.cpp content/content_overlay.h

@@ -1,23 +1,23 @@
 // What each mouse mode does with the pointed cell.
 #include <new>
 
-#include "game/economy/advisor.h"
-#include "game/interface/UIInterface.h"
-#include "game/view/camera.h"
 #include "game/coasters/coaster_edit.h"
+#include "game/economy/advisor.h"
 #include "game/economy/object.h"
 #include "game/economy/staff_hq.h"
+#include "game/input/mouse.h"
+#include "game/interface/Intrface.h"
+#include "game/interface/UIInterface.h"
 #include "game/people/staff.h"
 #include "game/people/staff_pool.h"
-#include "game/interface/Intrface.h"
-#include "game/input/mouse.h"
-#include "online/online_control.h"
-#include "game/sprites/sprite_script.h"
-#include "game/world/cell_tools.h"
-#include "game/world/map.h"
-#include "game/world/dynamic_cell_meshes.h"
-#include "game/world/ride_footprints.h"
 #include "game/rides/ride_db.h"
+#include "game/sprites/sprite_script.h"
+#include "game/view/camera.h"
+#include "game/visits/online_control.h"
+#include "game/world/cell_tools.h"
+#include "game/world/dynamic_cell_meshes.h"
+#include "game/world/map.h"
+#include "game/world/ride_footprints.h"
 
 namespace {
 

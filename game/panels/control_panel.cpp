@@ -5,8 +5,8 @@
 #include "game/interface/UIInterface.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_ScriptWords.h"
-#include "online/postcard_panel.h"
 #include "game/panels/slideout_panels.h"
+#include "game/postcards/postcard_panel.h"
 #include "game/world/world.h"
 
 InterfaceWindow* gControlPanel = nullptr;

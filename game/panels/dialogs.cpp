@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/shell/game_object.h"
-#include "game/shell/game_system.h"
+#include "base/log.h"
 #include "game/game_text.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceMessageQueue.h"
@@ -15,9 +14,10 @@
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
+#include "game/lobby/lobby.h"
 #include "game/panels/ui_main.h"
-#include "base/log.h"
-#include "online/lobby.h"
+#include "game/shell/game_object.h"
+#include "game/shell/game_system.h"
 #include "studio/XnITable.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "game/game_text.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
+#include "game/online/online_unreachable.h"
 #include "game/panels/dialogs.h"
 #include "online/loom_pump.h"
 #include "studio/XnITable.h"
@@ -43,7 +44,7 @@ void ErrorText(const QueuedError& error, std::u16string& out) {
 
 void AddUIError(int32_t row, const XnITable* table) {
   if (!table && row == kUnreachableRow && kvl::online::loom::TakeUnreachable()) {
-    table = kvl::online::loom::UnreachableTable();
+    table = kvl::online::UnreachableTable();
     row = 0;
   }
   if (!table) table = gText.mErrorMsgs();

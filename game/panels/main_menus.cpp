@@ -3,13 +3,15 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "game/shell/game_object.h"
-#include "game/shell/game_system.h"
+#include "base/log.h"
+#include "game/input/key_tables.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
-#include "game/input/key_tables.h"
+#include "game/lobby/lobby.h"
+#include "game/online/online_menu.h"
+#include "game/online/online_system.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/load_save_panels.h"
 #include "game/panels/options_panel.h"
@@ -18,12 +20,10 @@
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_menu.h"
 #include "game/save/user_info.h"
-#include "online/online_menu.h"
-#include "game/world/world.h"
-#include "base/log.h"
+#include "game/shell/game_object.h"
+#include "game/shell/game_system.h"
 #include "game/shell/game_type.h"
-#include "online/lobby.h"
-#include "online/online_system.h"
+#include "game/world/world.h"
 
 UIMenu* gMainMenu = nullptr;
 int32_t gMainMenuPauseFlag = 0;

@@ -2,21 +2,21 @@
 
 #include <vector>
 
-#include "game/view/camera.h"
-#include "game/shell/game_object.h"
+#include "game/input/key_tables.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
-#include "game/input/key_tables.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/main_menus.h"
-#include "online/chat_panel.h"
-#include "online/postcard_panel.h"
 #include "game/panels/ui_main.h"
-#include "game/world/world.h"
+#include "game/postcards/postcard_panel.h"
+#include "game/shell/game_object.h"
 #include "game/shell/game_type.h"
+#include "game/view/camera.h"
+#include "game/visits/chat_panel.h"
+#include "game/world/world.h"
 
 InterfaceWindow* gPauseWindow = nullptr;
 InterfaceWindow* gBumholeWindow = nullptr;

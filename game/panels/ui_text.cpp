@@ -2,22 +2,22 @@
 
 #include <cstdio>
 
+#include "game/game_text.h"
+#include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceDrawObjectSprite.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
-#include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceWindow.h"
-#include "game/game_text.h"
-#include "studio/XnIUnicodeToMB.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
+#include "game/lobby/lobby.h"
 #include "game/panels/ui_main.h"
 #include "host/kells_core.h"
-#include "online/lobby.h"
-#include "studio/XnITable.h"
-#include "studio/XnVTag.h"
 #include "studio/XnFontRenderParams.h"
+#include "studio/XnITable.h"
+#include "studio/XnIUnicodeToMB.h"
 #include "studio/XnTextFormatter.h"
+#include "studio/XnVTag.h"
 #include "studio/draw/QdDraw.h"
 #include "studio/draw/QdPalette.h"
 

@@ -10,8 +10,8 @@
 #include <set>
 #include <string>
 
+#include "game/online/swear_filter.h"
 #include "game/shell/balance.h"
-#include "online/swear_filter.h"
 #include "studio/XnDynamicStringTemplate.h"
 
 enum GoldenTicketTypeLocal : int32_t { kLocalTicketCount = 6 };

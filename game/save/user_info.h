@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "online/outbox.h"
+#include "game/postcards/outbox.h"
 #include "studio/XnDynamicStringTemplate.h"
 
 enum EFSUserInfoGameUser : int32_t { kGameUserNone = -1, kGameUserCount = 4 };

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "game/save/user_info.h"
-#include "host/game_paths.h"
 #include "base/config.h"
+#include "game/save/user_info.h"
+#include "game/visits/online_control.h"
+#include "game/visits/online_parser.h"
+#include "host/game_paths.h"
 #include "online/loom_chat.h"
-#include "online/online_control.h"
-#include "online/online_parser.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/online/chat_link_fake.h"
+#include "tests/game/visits/chat_link_fake.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "game/visits/chat_calls.h"
+#include "game/visits/online_shims.h"
 #include "host/arena.h"
 #include "host/string_words.h"
-#include "online/chat_calls.h"
 #include "online/loom_chat.h"
 #include "online/loom_lines.h"
-#include "online/online_shims.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "online/lobby_descriptors.h"
+#include "game/lobby/lobby_descriptors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "online/postcard_mail.h"
+#include "game/postcards/postcard_mail.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 60000) return 0;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "online/swear_filter.h"
+#include "game/online/swear_filter.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "online/lobby_descriptors.h"
+#include "game/lobby/lobby_descriptors.h"
 
 namespace {
 

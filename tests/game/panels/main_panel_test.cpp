@@ -5,21 +5,21 @@
 
 #include <vector>
 
+#include "game/input/mouse.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceTimer.h"
-#include "game/input/mouse.h"
 #include "game/panels/cash_panel.h"
 #include "game/panels/control_panel.h"
-#include "game/panels/ride_list_panel.h"
 #include "game/panels/loans_panel.h"
+#include "game/panels/ride_list_panel.h"
 #include "game/panels/slideout_panels.h"
 #include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_tags.h"
+#include "game/postcards/postcard_panel.h"
+#include "game/shell/game_object.h"
 #include "game/world/cell_tools.h"
 #include "host/arena.h"
-#include "game/shell/game_object.h"
-#include "online/postcard_panel.h"
 
 extern int32_t gGameType;
 

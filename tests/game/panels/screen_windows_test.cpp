@@ -5,19 +5,19 @@
 #include <algorithm>
 #include <vector>
 
-#include "game/shell/game_object.h"
-#include "game/shell/game_system.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
+#include "game/online/online_system.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/help_window.h"
 #include "game/panels/main_menus.h"
 #include "game/panels/pause_window.h"
 #include "game/panels/ui_menu.h"
-#include "online/online_system.h"
+#include "game/shell/game_object.h"
+#include "game/shell/game_system.h"
 #include "tests/game/interface/kit_test_font.h"
 
 extern int32_t gGameType;

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "game/lobby/lobby.h"
+#include "game/media/movie.h"
+#include "game/media/sound_layer.h"
+#include "game/save/file_paths.h"
 #include "game/shell/game_object.h"
 #include "game/shell/game_system.h"
-#include "game/media/movie.h"
-#include "game/save/file_paths.h"
-#include "online/lobby.h"
 #include "game/shell/player_settings.h"
 #include "game/shell/shell_balance.h"
-#include "game/media/sound_layer.h"
 #include "host/game_paths.h"
 #include "host/kells_core.h"
 #include "studio/FileSystem.h"

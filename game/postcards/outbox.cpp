@@ -1,0 +1,350 @@
+#include "game/postcards/outbox.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "game/shell/korvoland.h"
+#include "host/arena.h"
+#include "host/file_handles.h"
+#include "host/game_paths.h"
+#include "host/msl.h"
+#include "base/log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std_list_uint::Node* NodeAt(uint32_t offset) {
+  return reinterpret_cast<const std_list_uint::Node*>(kvl::ArenaBase() + offset);
+}
+
+void Append(std_list_uint::List* list, uint32_t value) {
+  uint32_t at = 0;
+  std_list_uint::Insert(&at, list, std_list_uint::HeaderOf(list), value);
+}
+
+// A decimal line: blanks, an optional sign, digits; 0 without digits; held to the 32-bit signed range.
+uint32_t Number(const std::string& line) {
+  size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < line.size() && (line[i] == '-' || line[i] == '+')) negative = line[i++] == '-';
+  int64_t value = 0;
+  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+    value = value * 10 + (line[i] - '0');
+    if (value > 0x80000000LL) value = 0x80000000LL;
+  }
+  if (negative) value = -value;
+  value = std::clamp<int64_t>(value, INT32_MIN, INT32_MAX);
+  return static_cast<uint32_t>(static_cast<int32_t>(value));
+}
+
+std::string Hex8(uint32_t number) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%08x", number);
+  return name;
+}
+
+std::string HostForWriting(const std::string& gamePath) { return kvl::GamePathForWriting(gamePath.c_str()); }
+std::string HostForReading(const std::string& gamePath) { return kvl::GamePathForReading(gamePath.c_str()); }
+
+// Moves a file, copying when the two places lie on different file systems.
+bool MoveFile(const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty()) return false;
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (!ec) return true;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  if (ec) return false;
+  fs::remove(from, ec);
+  return true;
+}
+
+}  // namespace
+
+// ---- Small text files ----
+
+std::vector<std::string> ReadOutboxLines(const std::string& hostPath, size_t longest) {
+  std::vector<std::string> lines;
+  std::ifstream in(hostPath, std::ios::binary);
+  if (!in) return lines;
+  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t at = 0;
+  while (at < data.size()) {
+    size_t end = data.find('\n', at);
+    if (end == std::string::npos) end = data.size();
+    if (end - at > longest) break;
+    lines.push_back(data.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+bool ReplaceOutboxFile(const std::string& hostPath, const std::string& bytes) {
+  if (hostPath.empty()) return false;
+  const std::string temporary = hostPath + ".new";
+  ::unlink(temporary.c_str());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  const bool whole = written == bytes.size() && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !whole || std::rename(temporary.c_str(), hostPath.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string OutboxNarrow(const char16_t* text) {
+  std::string out;
+  for (; text && *text; ++text) out.push_back(static_cast<char>(*text & 0xFF));
+  return out;
+}
+
+// ---- Outbox ----
+
+Outbox::~Outbox() {
+  for (std_list_uint::List* list : {mMessages, mToSend, mToDelete}) {
+    if (!list) continue;
+    std_list_uint::Clear(list);
+    kvl::ArenaFree(list);
+  }
+  mMessages = mToSend = mToDelete = nullptr;
+  ReleaseOutboxEmail(mEmail);
+  mEmail = nullptr;
+}
+
+bool Outbox::MakeLists() {
+  for (std_list_uint::List** list : {&mMessages, &mToSend, &mToDelete}) {
+    if (*list) continue;
+    *list = static_cast<std_list_uint::List*>(kvl::ArenaAllocZeroed(sizeof(std_list_uint::List)));
+    if (!*list) return false;
+    std_list_uint::Construct(*list);
+  }
+  return true;
+}
+
+std::vector<uint32_t> Outbox::Numbers(const std_list_uint::List* list) {
+  std::vector<uint32_t> out;
+  if (!list) return out;
+  uint32_t node = list->first;
+  for (uint32_t i = 0; i < list->count; ++i) {
+    out.push_back(NodeAt(node)->value);
+    node = NodeAt(node)->next;
+  }
+  return out;
+}
+
+std::string Outbox::DataPath(uint32_t number) const { return mFolder + ":" + Hex8(number) + ".dat"; }
+std::string Outbox::PicturePath(uint32_t number) const { return mFolder + ":" + Hex8(number) + ".jpg"; }
+
+bool Outbox::Load(const char16_t* slotFolder) {
+  if (!MakeLists()) return false;
+  for (std_list_uint::List* list : {mMessages, mToSend, mToDelete}) std_list_uint::Clear(list);
+  mCursor = 0;
+  mFolder = OutboxNarrow(slotFolder) + ":outbox";
+  const std::string index = HostForReading(IndexPath());
+  std::error_code ec;
+  if (!fs::is_regular_file(index, ec)) {
+    const std::string folder = HostForWriting(mFolder);
+    if (folder.empty()) return false;
+    fs::create_directories(folder, ec);
+    return fs::is_directory(folder, ec);
+  }
+  std_list_uint::List* sections[3] = {mMessages, mToDelete, mToSend};
+  int section = 0;
+  for (const std::string& line : ReadOutboxLines(index)) {
+    if (line.empty()) {
+      if (++section == 3) break;
+      continue;
+    }
+    Append(sections[section], Number(line));
+  }
+  return true;
+}
+
+void Outbox::Save() {
+  if (mFolder.empty()) return;
+  std::string text;
+  const auto put = [&text](const std::vector<uint32_t>& numbers) {
+    for (uint32_t n : numbers) text += std::to_string(static_cast<int32_t>(n)) + "\n";
+  };
+  put(Queue());
+  text += "\n";
+  put(DeleteList());
+  text += "\n";
+  put(SendList());
+  const std::string host = HostForWriting(IndexPath());
+  if (!ReplaceOutboxFile(host, text)) kvl::LogRawF("outbox: the index %s could not be written\n", IndexPath().c_str());
+}
+
+bool Outbox::WriteMailData() {
+  if (!MakeLists() || mFolder.empty()) return false;
+  const std::vector<uint32_t> queue = Queue();
+  const uint32_t number = queue.empty() ? 0 : queue.back() + 1;
+  const std::string host = HostForWriting(DataPath(number));
+  // Never through a link planted at the mail's name.
+  std::FILE* file = host.empty() ? nullptr : kvl::OpenWithoutFollowing(host, "wb");
+  if (!file) return false;
+  int32_t now = processinstruction_callee::Time(nullptr);
+  if (const processinstruction_callee::Tm* tm = processinstruction_callee::LocalTime(&now)) {
+    mDay = tm->dayOfMonth;
+    mMonth = tm->month + 1;
+    mYear = tm->year + 1900;
+  }
+  std::fprintf(file, "%d\n%d\n%d\n%s\n%s\n", mDay, mMonth, mYear, sender.c_str(), subject.c_str());
+  for (const std::string& to : recipients) std::fprintf(file, "%s\n", to.c_str());
+  std::fclose(file);
+  const std::string picture = HostForWriting(PicturePath(number));
+  if (!MoveFile(picturePath, picture))
+    kvl::LogRawF("outbox: the picture %s could not be moved into the outbox\n", picturePath.c_str());
+  picturePath = picture;
+  Append(mMessages, number);
+  Append(mToSend, number);
+  std_list_uint::Sort(mToSend);
+  std_list_uint::Unique(mToSend);
+  Save();
+  return true;
+}
+
+bool Outbox::ReadMailData(uint32_t number) {
+  const std::string host = HostForReading(DataPath(number));
+  std::error_code ec;
+  if (!fs::is_regular_file(host, ec)) return false;
+  const std::vector<std::string> lines = ReadOutboxLines(host, 255);
+  const auto line = [&lines](size_t i) { return i < lines.size() ? lines[i] : std::string(); };
+  mDay = static_cast<int32_t>(Number(line(0)));
+  mMonth = static_cast<int32_t>(Number(line(1)));
+  mYear = static_cast<int32_t>(Number(line(2)));
+  sender = line(3);
+  subject = line(4);
+  recipients.clear();
+  for (size_t i = 5; i < lines.size(); ++i) recipients.push_back(lines[i]);
+  picturePath = HostForWriting(PicturePath(number));
+  return true;
+}
+
+void Outbox::DeleteMail(uint32_t number) {
+  outboxdel_callee::Unlink(DataPath(number).c_str());
+  outboxdel_callee::Unlink(PicturePath(number).c_str());
+}
+
+bool Outbox::ReadAt(uint32_t position) {
+  const std::vector<uint32_t> queue = Queue();
+  return position < queue.size() && ReadMailData(queue[position]);
+}
+
+bool Outbox::First() {
+  mCursor = 0;
+  if (QueueCount() == 0) return false;
+  return ReadAt(0);
+}
+
+bool Outbox::Next() {
+  if (QueueCount() == 0) return false;
+  if (++mCursor >= QueueCount()) {
+    mCursor = 0;
+    return false;
+  }
+  return ReadAt(mCursor);
+}
+
+bool Outbox::CurrentNumber(uint32_t* number) const {
+  const std::vector<uint32_t> queue = Queue();
+  if (mCursor >= queue.size()) return false;
+  *number = queue[mCursor];
+  return true;
+}
+
+void Outbox::Mark(std_list_uint::List* marks) const {
+  uint32_t number = 0;
+  if (!marks || !CurrentNumber(&number)) return;
+  Append(marks, number);
+  std_list_uint::Sort(marks);
+  std_list_uint::Unique(marks);
+}
+
+void Outbox::MarkToSend() { Mark(mToSend); }
+void Outbox::MarkToDelete() { Mark(mToDelete); }
+
+bool Outbox::Delete() {
+  if (!MakeLists()) return false;
+  for (uint32_t number : DeleteList()) {
+    DeleteMail(number);
+    std_list_uint::Remove(mToSend, number);
+    std_list_uint::Remove(mMessages, number);
+  }
+  std_list_uint::Clear(mToDelete);
+  Save();
+  return First();
+}
+
+// ---- Address book ----
+
+namespace {
+const std::string kNoAddress;
+}
+
+bool AddressBook::Load(const char16_t* slotFolder) {
+  mEntries.clear();
+  mPosition = 0;
+  const std::string host = HostForReading(OutboxNarrow(slotFolder) + ":addrbook.dat");
+  std::error_code ec;
+  const bool opened = fs::is_regular_file(host, ec);
+  if (opened) mEntries = ReadOutboxLines(host);
+  mEntries.push_back(gOnlineConfig.complainEmail);
+  Tidy();
+  return opened;
+}
+
+bool AddressBook::Save(const char16_t* slotFolder) const {
+  std::string text;
+  for (const std::string& entry : mEntries) text += entry + "\n";
+  return ReplaceOutboxFile(HostForWriting(OutboxNarrow(slotFolder) + ":addrbook.dat"), text);
+}
+
+void AddressBook::Tidy() {
+  std::sort(mEntries.begin(), mEntries.end());
+  mEntries.erase(std::unique(mEntries.begin(), mEntries.end()), mEntries.end());
+}
+
+int32_t AddressBook::Add(const std::string& address) {
+  mEntries.push_back(address);
+  Tidy();
+  return static_cast<int32_t>(std::lower_bound(mEntries.begin(), mEntries.end(), address) - mEntries.begin());
+}
+
+bool AddressBook::Remove(int32_t index) {
+  if (index < 0 || index >= Count()) return false;
+  mEntries.erase(mEntries.begin() + index);
+  return true;
+}
+
+const std::string& AddressBook::At(int32_t index) const {
+  return index >= 0 && index < Count() ? mEntries[static_cast<size_t>(index)] : kNoAddress;
+}
+
+const std::string& AddressBook::First() {
+  mPosition = 0;
+  return Next();
+}
+
+const std::string& AddressBook::Next() {
+  if (mPosition >= Count()) return kNoAddress;
+  return mEntries[static_cast<size_t>(mPosition++)];
+}

@@ -1,0 +1,200 @@
+// The outbox's files and the address book, on a user folder of the test's own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "game/postcards/outbox.h"
+#include "game/shell/korvoland.h"
+#include "host/msl.h"
+#include "tests/host/roots_fixture.h"
+
+namespace kvl::test {
+namespace {
+
+using Numbers = std::vector<uint32_t>;
+
+class OutboxFiles : public RootsTest {
+ protected:
+  void SetUp() override {
+    RootsTest::SetUp();
+    savedComplaint_ = gOnlineConfig.complainEmail;
+    gOnlineConfig.complainEmail = "complaints@park.invalid";
+  }
+  void TearDown() override {
+    gOnlineConfig.complainEmail = savedComplaint_;
+    RootsTest::TearDown();
+  }
+  std::filesystem::path Slot(const char* name = "1Ann") const { return user() / "save" / "users" / name; }
+  std::filesystem::path Box() const { return Slot() / "outbox"; }
+  static std::string Read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Queues one mail whose picture is a small file outside the outbox.
+  void Queue(Outbox& box, const std::string& subject, std::vector<std::string> to = {"a@b.c"}) {
+    const std::filesystem::path picture = top() / ("card-" + subject + ".jpg");
+    std::ofstream(picture, std::ios::binary) << "JPEG " << subject;
+    box.sender = "nobody@nowhere.invalid";
+    box.subject = subject;
+    box.recipients.assign(to.begin(), to.end());
+    box.picturePath = picture.string();
+    ASSERT_TRUE(box.WriteMailData());
+    EXPECT_FALSE(std::filesystem::exists(picture));  // moved into the outbox
+  }
+  std::string savedComplaint_;
+};
+
+TEST_F(OutboxFiles, FirstLoginMakesTheFolderAndABookOfTheComplaintAddress) {
+  Outbox box;
+  ASSERT_TRUE(box.Load(u"save:users:1Ann"));
+  EXPECT_TRUE(std::filesystem::is_directory(Box()));
+  EXPECT_EQ(box.QueueCount(), 0u);
+  EXPECT_FALSE(box.First());
+  EXPECT_FALSE(box.Next());
+  EXPECT_EQ(box.mCursor, 0u);
+
+  AddressBook book;
+  EXPECT_FALSE(book.Load(u"save:users:1Ann"));
+  EXPECT_EQ(book.mEntries, std::vector<std::string>{"complaints@park.invalid"});
+  EXPECT_EQ(book.First(), "complaints@park.invalid");
+  EXPECT_EQ(book.Next(), "");
+}
+
+TEST_F(OutboxFiles, MailsAreNumberedAfterTheLastQueuedOne) {
+  Outbox box;
+  ASSERT_TRUE(box.Load(u"save:users:1Ann"));
+  Queue(box, "first", {"a@b.c", "d@e.f"});
+  EXPECT_TRUE(std::filesystem::is_regular_file(Box() / "00000000.dat"));
+  EXPECT_EQ(Read(Box() / "00000000.jpg"), "JPEG first");
+  EXPECT_EQ(box.picturePath, (Box() / "00000000.jpg").string());
+  int32_t now = processinstruction_callee::Time(nullptr);
+  const processinstruction_callee::Tm* tm = processinstruction_callee::LocalTime(&now);
+  ASSERT_NE(tm, nullptr);
+  EXPECT_EQ(Read(Box() / "00000000.dat"), std::to_string(tm->dayOfMonth) + "\n" + std::to_string(tm->month + 1) +
+                                              "\n" + std::to_string(tm->year + 1900) +
+                                              "\nnobody@nowhere.invalid\nfirst\na@b.c\nd@e.f\n");
+  Queue(box, "second");
+  Queue(box, "third");
+  EXPECT_EQ(box.Queue(), (Numbers{0, 1, 2}));
+  EXPECT_EQ(box.SendList(), (Numbers{0, 1, 2}));  // a new mail is marked for sending
+
+  // Mail 2 goes; the next one takes its number again.
+  ASSERT_TRUE(box.First());
+  ASSERT_TRUE(box.Next());
+  ASSERT_TRUE(box.Next());
+  EXPECT_EQ(box.subject, "third");
+  box.MarkToDelete();
+  EXPECT_TRUE(box.Delete());
+  EXPECT_FALSE(std::filesystem::exists(Box() / "00000002.dat"));
+  EXPECT_FALSE(std::filesystem::exists(Box() / "00000002.jpg"));
+  EXPECT_EQ(box.SendList(), (Numbers{0, 1}));
+  EXPECT_EQ(box.subject, "first");  // the first queued mail is current again
+  Queue(box, "fourth");
+  EXPECT_EQ(box.Queue(), (Numbers{0, 1, 2}));
+  EXPECT_EQ(Read(Box() / "00000002.jpg"), "JPEG fourth");
+}
+
+TEST_F(OutboxFiles, TheIndexHoldsQueueDeleteListAndSendList) {
+  {
+    Outbox box;
+    ASSERT_TRUE(box.Load(u"save:users:1Ann"));
+    Queue(box, "a");
+    Queue(box, "b");
+    Queue(box, "c");
+    ASSERT_TRUE(box.First());
+    box.UnmarkToSend();  // mail 0: no mark
+    ASSERT_TRUE(box.Next());
+    box.UnmarkToSend();
+    box.MarkToDelete();
+    box.MarkToDelete();  // no repeat
+    box.Save();
+  }
+  EXPECT_EQ(Read(Box() / "outbox.dat"), "0\n1\n2\n\n1\n\n2\n");
+  Outbox again;
+  ASSERT_TRUE(again.Load(u"save:users:1Ann"));
+  EXPECT_EQ(again.Queue(), (Numbers{0, 1, 2}));
+  EXPECT_EQ(again.DeleteList(), (Numbers{1}));
+  EXPECT_EQ(again.SendList(), (Numbers{2}));
+  // The walk reads each mail and ends back at the front.
+  std::vector<std::string> subjects;
+  for (bool more = again.First(); more; more = again.Next()) subjects.push_back(again.subject);
+  EXPECT_EQ(subjects, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(again.mCursor, 0u);
+}
+
+TEST_F(OutboxFiles, ReadingTheIndex) {
+  const struct {
+    const char* name;
+    std::string index;
+    Numbers queue, remove, send;
+  } cases[] = {
+      {"no final line end", "4\n7", {4, 7}, {}, {}},
+      {"blanks, signs and junk", "  12\n+3\nx\n\n-1\n", {12, 3, 0}, {0xFFFFFFFFu}, {}},
+      {"too large is held to the range", "99999999999\n\n\n5\n", {0x7FFFFFFFu}, {}, {5}},
+      {"a long line ends everything", "1\n2\n\n" + std::string(128, '3') + "\n\n4\n", {1, 2}, {}, {}},
+      {"carriage returns stay in the line", "6\r\n\r\n\n", {6, 0}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(Box());
+    std::ofstream(Box() / "outbox.dat", std::ios::binary) << c.index;
+    Outbox box;
+    ASSERT_TRUE(box.Load(u"save:users:1Ann"));
+    EXPECT_EQ(box.Queue(), c.queue);
+    EXPECT_EQ(box.DeleteList(), c.remove);
+    EXPECT_EQ(box.SendList(), c.send);
+  }
+}
+
+TEST_F(OutboxFiles, AFailedIndexWriteKeepsTheOldIndex) {
+  Outbox box;
+  ASSERT_TRUE(box.Load(u"save:users:1Ann"));
+  Queue(box, "kept");
+  const std::string before = Read(Box() / "outbox.dat");
+  EXPECT_EQ(before, "0\n\n\n0\n");
+  std::filesystem::create_directories(Box() / "outbox.dat.new");  // the temporary name cannot be made
+  Queue(box, "lost");
+  EXPECT_EQ(Read(Box() / "outbox.dat"), before);
+  std::filesystem::remove(Box() / "outbox.dat.new");
+  box.Save();
+  EXPECT_EQ(Read(Box() / "outbox.dat"), "0\n1\n\n\n0\n1\n");
+}
+
+TEST_F(OutboxFiles, AMailThatCannotBeWrittenOrReadChangesNothing) {
+  Outbox box;
+  ASSERT_TRUE(box.Load(u"save:users:1Ann"));
+  std::filesystem::create_directories(Box() / "00000000.dat");  // a folder where the file would go
+  box.picturePath = (top() / "none.jpg").string();
+  EXPECT_FALSE(box.WriteMailData());
+  EXPECT_EQ(box.QueueCount(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(Box() / "outbox.dat"));
+  EXPECT_FALSE(box.ReadMailData(7));
+}
+
+TEST_F(OutboxFiles, TheAddressBook) {
+  Put(Slot(), "addrbook.dat", "zed@b.c\n\nann@b.c\nzed@b.c\ncomplaints@park.invalid\n");
+  Put(Slot("2Bob"), "addrbook.dat", "bob@b.c\n");
+  AddressBook book;
+  ASSERT_TRUE(book.Load(u"save:users:1Ann"));
+  // The blank line is an empty entry, first; repeats and the complaint address stand once.
+  EXPECT_EQ(book.mEntries, (std::vector<std::string>{"", "ann@b.c", "complaints@park.invalid", "zed@b.c"}));
+  EXPECT_EQ(book.Add("complaints@park.invalid"), 2);
+  EXPECT_EQ(book.Add("bea@b.c"), 2);
+  EXPECT_EQ(book.Count(), 5);
+  EXPECT_FALSE(book.Remove(5));
+  EXPECT_FALSE(book.Remove(-1));
+  EXPECT_TRUE(book.Remove(0));
+  ASSERT_TRUE(book.Save(u"save:users:1Ann"));
+  EXPECT_EQ(Read(Slot() / "addrbook.dat"), "ann@b.c\nbea@b.c\ncomplaints@park.invalid\nzed@b.c\n");
+
+  // Another slot's login takes that slot's book alone.
+  ASSERT_TRUE(book.Load(u"save:users:2Bob"));
+  EXPECT_EQ(book.mEntries, (std::vector<std::string>{"bob@b.c", "complaints@park.invalid"}));
+}
+
+}  // namespace
+}  // namespace kvl::test
