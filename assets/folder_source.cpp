@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,38 +27,46 @@ constexpr const char kSideSuffix[] = ".rsrc";
 constexpr size_t kSideSuffixLength = sizeof(kSideSuffix) - 1;
 
 // O_NONBLOCK keeps the open from waiting on a pipe's writer; on a regular file it changes nothing,
-// so it stays set rather than costing two more system calls per file.
-std::FILE* OpenRegular(const std::string& path) {
+// so it stays set rather than costing two more system calls per file. A plain descriptor, not a stdio
+// stream: that would cost two more calls and a buffer per file, for reads that are large anyway.
+int OpenRegular(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return -1;
   struct stat st {};
-  std::FILE* file = nullptr;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) file = fdopen(fd, "rb");
-  if (file == nullptr) close(fd);
-  return file;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+  close(fd);
+  return -1;
 }
-
 
 class FileStream final : public Stream {
  public:
-  FileStream(std::FILE* file, uint64_t size) : file_(file), size_(size) {}
-  ~FileStream() override { std::fclose(file_); }
+  FileStream(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  ~FileStream() override { close(fd_); }
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
 
   uint64_t Size() const override { return size_; }
 
-  // Reads to the file's real end, which may lie past the size seen when the folder was scanned.
+  // Reads to the file's real end, which may lie past the size seen when the folder was scanned; fills
+  // dest unless the end comes first.
   int64_t Read(void* dest, uint64_t count, std::string& error) override {
-    if (count == 0) return 0;
-    const size_t got = std::fread(dest, 1, count, file_);
-    if (got > 0 || !std::ferror(file_)) return static_cast<int64_t>(got);
-    error = "read failed in a folder file";
-    return -1;
+    uint64_t done = 0;
+    while (done < count) {
+      const ssize_t got = read(fd_, static_cast<uint8_t*>(dest) + done, std::min<uint64_t>(count - done, 1u << 30));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        if (done > 0) break;  // what was read counts; the next call reports the failure
+        error = "read failed in a folder file";
+        return -1;
+      }
+      if (got == 0) break;
+      done += static_cast<uint64_t>(got);
+    }
+    return static_cast<int64_t>(done);
   }
 
  private:
-  std::FILE* file_;
+  int fd_;
   uint64_t size_;
 };
 
@@ -72,15 +81,15 @@ class FolderSource final : public Source {
       return {};
     }
     // Listed as a regular file, but it may have been swapped for a pipe since: never wait on one.
-    std::FILE* file = OpenRegular(hostPaths_[entry.index]);
-    if (!file) {
+    const int fd = OpenRegular(hostPaths_[entry.index]);
+    if (fd < 0) {
       error = "cannot open " + entry.path;
       return {};
     }
     try {
-      return std::make_unique<FileStream>(file, entry.size);
+      return std::make_unique<FileStream>(fd, entry.size);
     } catch (const std::bad_alloc&) {
-      std::fclose(file);
+      close(fd);
       error = "out of memory";
       return {};
     }
@@ -133,7 +142,6 @@ bool FolderSource::Scan(const std::string& path, std::string& error) {
   for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const fs::directory_entry& item = *it;
-    std::error_code itemError;
     auto keyOf = [&] {
       const fs::path relative = item.path().lexically_relative(root);
       std::string key;
@@ -144,24 +152,29 @@ bool FolderSource::Scan(const std::string& path, std::string& error) {
       }
       return key;
     };
-    const fs::file_status own = item.symlink_status(itemError);
-    if (itemError) continue;
+    // One lstat gives the kind and the size: a thousand small files cost a thousand calls, not three.
+    struct stat own {};
+    if (lstat(item.path().c_str(), &own) != 0) continue;
+    const fs::file_type type = S_ISREG(own.st_mode)    ? fs::file_type::regular
+                               : S_ISDIR(own.st_mode)  ? fs::file_type::directory
+                               : S_ISLNK(own.st_mode)  ? fs::file_type::symlink
+                               : S_ISFIFO(own.st_mode) ? fs::file_type::fifo
+                               : S_ISSOCK(own.st_mode) ? fs::file_type::socket
+                               : S_ISCHR(own.st_mode)  ? fs::file_type::character
+                               : S_ISBLK(own.st_mode)  ? fs::file_type::block
+                                                       : fs::file_type::unknown;
     // A pipe, socket or device has no contents to match; reading a pipe would wait for a writer.
-    if (const char* special = SpecialFileKind(own)) {
+    if (const char* special = SpecialFileKind(fs::file_status(type))) {
       specials[keyOf()] = special;
       continue;
     }
     // A link is never followed (it may lead out of the folder or round in a loop), and is named.
-    if (fs::is_symlink(own)) {
+    if (type == fs::file_type::symlink) {
       links.insert(keyOf());
       continue;
     }
-    fs::file_status linked = item.status(itemError);
-    if (itemError || !fs::is_regular_file(linked)) continue;
-    if (item.is_symlink(itemError) || itemError) continue;
-    const uint64_t size = item.file_size(itemError);
-    if (itemError) continue;
-    found[keyOf()] = Found{item.path().string(), size};
+    if (type != fs::file_type::regular) continue;
+    found[keyOf()] = Found{item.path().string(), static_cast<uint64_t>(own.st_size)};
   }
   if (ec) {
     error = "cannot read " + path + ": " + std::strerror(ec.value());

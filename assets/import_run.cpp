@@ -160,7 +160,7 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
           std::string error;
           std::vector<std::string> warnings;
           std::string line;
-          const bool converted = ConvertPs2(disc, config.dataFolder, warnings, error);
+          const bool converted = ConvertPs2(disc, config.dataFolder, warnings, error, &cancel);
           if (converted) {
             line = "PS2 Guest Models: " + std::to_string(Ps2Characters().size()) + " characters converted from the " +
                    disc.region + " PlayStation 2 disc (" + disc.boot + ").";

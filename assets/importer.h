@@ -248,7 +248,9 @@ class Importer {
   bool TakeFolder(FileLock& lock, std::string& error) const;
   // Files another process verified since this importer last read or wrote verified.tsv become present,
   // and files gone from the disk stop being present, so a save never writes back a stale state.
-  void FollowDiskLocked();
+  // Clears what has left the disk and takes in what other processes recorded; seen, when given,
+  // gets the stamp of every present file, as each was looked at.
+  void FollowDiskLocked(std::vector<Stamp>* seen = nullptr);
 
   std::string RepairMarkPath(Edition edition, uint32_t record) const;
   std::string VerifiedPath() const { return assetsFolder + "/verified.tsv"; }

@@ -273,7 +273,11 @@ bool Importer::Install(Run& run, const std::string& staged, const std::vector<st
     const bool last = i + 1 == targets.size();
     std::string moving = last ? staged : std::string();
     std::error_code ec;
-    fs::create_directories(fs::path(destination).parent_path(), ec);
+    const std::string folder = fs::path(destination).parent_path().string();
+    // A folder this run already renamed into is there: one stat less per small file. Should it have
+    // gone since, the rename below makes it again.
+    const bool made = run.renamedInto.count(folder) != 0;
+    if (!made) fs::create_directories(folder, ec);
     if (!ec && !last) {
       moving = NewStagingPath();
       fs::create_hard_link(staged, moving, ec);
@@ -287,6 +291,11 @@ bool Importer::Install(Run& run, const std::string& staged, const std::vector<st
     }
     run.recordEnsured = !ec;
     if (!ec) fs::rename(moving, destination, ec);
+    if (ec == std::errc::no_such_file_or_directory && made) {
+      ec.clear();
+      fs::create_directories(folder, ec);
+      if (!ec) fs::rename(moving, destination, ec);
+    }
     if (ec) {
       if (!last && !moving.empty()) RemoveQuietly(moving);
       RemoveQuietly(staged);
@@ -298,7 +307,7 @@ bool Importer::Install(Run& run, const std::string& staged, const std::vector<st
            message);
       return false;
     }
-    run.renamedInto.insert(fs::path(destination).parent_path().string());  // the run syncs before recording
+    if (!made) run.renamedInto.insert(folder);  // the run syncs before recording
     MarkPresent(edition, index, true);
     KeepOriginal(edition, index, nullptr);
     Count(run, edition, index, true);

@@ -31,16 +31,23 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+bool WriteAll(int fd, const uint8_t* data, size_t size);
+
+// Made new: a link or file already of the name is removed, never written through.
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (out) out.close();
-  if (!out) {
+  ::unlink(path.c_str());
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  bool ok = fd >= 0 && WriteAll(fd, bytes.data(), bytes.size());
+  if (fd >= 0) ok = ::close(fd) == 0 && ok;
+  if (!ok) {
+    if (fd >= 0) ::unlink(path.c_str());
     error = "cannot write " + path;
     return false;
   }
   return true;
 }
+
+bool Cancelled(const std::atomic<bool>* cancel) { return cancel != nullptr && cancel->load(); }
 
 int16_t Quantise(float x, float scale) {
   float c = x / scale;
@@ -326,7 +333,8 @@ using Ps2FrameSink = std::function<bool(const std::vector<int16_t>& frame)>;
 // character at the pack's limits needs a frame's worth of memory beyond keepBytes; spillFd is -1 when
 // everything is to be kept in memory.
 bool PosePs2Frames(const Ps2Mps& model, const PackPlan& plan, Ps2Pack& pack, std::vector<std::string>& notes,
-                   uint64_t keepBytes, int spillFd, const Ps2FrameSink& sink, std::string& error) {
+                   uint64_t keepBytes, int spillFd, const Ps2FrameSink& sink, std::string& error,
+                   const std::atomic<bool>* cancel = nullptr) {
   const uint32_t vertices = pack.vertexCount;
   const uint64_t frameValues = 3ull * vertices;
   const uint64_t frameBytes = frameValues * sizeof(float);
@@ -344,6 +352,10 @@ bool PosePs2Frames(const Ps2Mps& model, const PackPlan& plan, Ps2Pack& pack, std
     Ps2PackClip& out = pack.clips[i];
     int32_t largest = 0;
     for (uint32_t f = 0; f < out.frameCount; ++f, ++frameIndex) {
+      if (Cancelled(cancel)) {
+        error = kPs2Cancelled;
+        return false;
+      }
       int32_t rigid = 0;
       const std::vector<float> posed = Ps2Pose(model, plan.used[i].clip, plan.references, static_cast<float>(f), &rigid);
       for (float x : posed) most = std::max(most, std::fabs(x));
@@ -378,6 +390,10 @@ bool PosePs2Frames(const Ps2Mps& model, const PackPlan& plan, Ps2Pack& pack, std
   std::vector<float> back(spilled > 0 ? frameValues : 0);
   const uint64_t keptFrames = std::min(frameIndex, keepFrames);
   for (uint64_t index = 0; index < frameIndex; ++index) {
+    if (Cancelled(cancel)) {
+      error = kPs2Cancelled;
+      return false;
+    }
     const float* in = back.data();
     if (index < keptFrames) {
       in = kept.data() + index * frameValues;
@@ -413,7 +429,8 @@ bool BuildPs2Pack(const Ps2Mps& model, const Ps2Aps& set, const std::vector<Ps2D
 
 bool BuildPs2PackFile(const Ps2Mps& model, const Ps2Aps& set, const std::vector<Ps2Donor>& donors,
                       const Ps2Tiling& tiling, const std::string& path, Ps2Pack& pack,
-                      std::vector<std::string>& notes, std::string& error, uint64_t keepBytes) {
+                      std::vector<std::string>& notes, std::string& error, uint64_t keepBytes,
+                      const std::atomic<bool>* cancel) {
   PackPlan plan;
   if (!PlanPs2Pack(model, set, donors, tiling, pack, plan, notes, error)) return false;
   // Both files are made new (a link or a file of the name is not written through) and the frames' file
@@ -457,14 +474,15 @@ bool BuildPs2PackFile(const Ps2Mps& model, const Ps2Aps& set, const std::vector<
         }
         return buffer.size() < kFlushBytes || flush();
       },
-      why);
+      why, cancel);
   ::close(spill);
   if (posed && !head) buffer = WritePs2Pack(pack);
   if (posed) flush();
   if (::close(fd) != 0 && failure == 0) failure = errno;
   if (posed && failure == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
   if (!posed || failure != 0) {
-    error = "cannot write " + path + ": " + (failure != 0 ? std::strerror(failure) : why);
+    error = failure == 0 && why == kPs2Cancelled ? why
+                                                 : "cannot write " + path + ": " + (failure != 0 ? std::strerror(failure) : why);
     ::unlink(temporary.c_str());
     pack = Ps2Pack{};
     return false;
@@ -527,8 +545,13 @@ bool InstallPs2Content(const std::string& stagingPath, const std::string& conten
 }
 
 bool ConvertPs2(const Ps2Disc& disc, const std::string& dataFolder, std::vector<std::string>& notes,
-                std::string& error) {
+                std::string& error, const std::atomic<bool>* cancel) {
   error.clear();
+  const auto stopped = [&] {
+    if (!Cancelled(cancel)) return false;
+    error = kPs2Cancelled;
+    return true;
+  };
   std::vector<Character> characters;
   characters.reserve(Ps2Characters().size());
   for (const Ps2Character& row : Ps2Characters()) {
@@ -538,6 +561,7 @@ bool ConvertPs2(const Ps2Disc& disc, const std::string& dataFolder, std::vector<
     const std::vector<uint8_t>* model = nullptr;
     const std::vector<uint8_t>* set = nullptr;
     for (const auto& [key, bytes] : disc.files) {
+      if (stopped()) return false;
       const std::string lower = LowerAscii(key);
       if (lower.compare(0, prefix.size(), prefix) != 0) continue;
       if (EndsWith(lower, ".mps")) model = &bytes;
@@ -565,6 +589,8 @@ bool ConvertPs2(const Ps2Disc& disc, const std::string& dataFolder, std::vector<
       return false;
     }
 
+  if (stopped()) return false;
+
   const fs::path content = Ps2ContentPath(dataFolder);
   const fs::path staging = content.parent_path() / "ps2.converting";
   std::error_code ec;
@@ -575,16 +601,27 @@ bool ConvertPs2(const Ps2Disc& disc, const std::string& dataFolder, std::vector<
     error = "cannot make " + staging.string() + ": " + ec.message();
     return false;
   }
+  // Whatever stops the conversion before the set is moved in, nothing of it is left behind.
+  struct Staging {
+    fs::path path;
+    ~Staging() {
+      std::error_code ignored;
+      if (!path.empty()) fs::remove_all(path, ignored);
+    }
+  } leftover{staging};
 
   for (const auto& [name, repeats] : tiling) {
+    if (stopped()) return false;
     const std::vector<uint8_t>* bytes = FindPs2File(disc.files, "Chars/Textures/" + name + ".tga");
     if (!bytes) {
       const std::string suffix = "/" + name + ".tga";
-      for (const auto& [key, file] : disc.files)
+      for (const auto& [key, file] : disc.files) {
+        if (stopped()) return false;
         if (EndsWith(LowerAscii(key), suffix)) {
           bytes = &file;
           break;
         }
+      }
     }
     Ps2Image picture;
     if (!bytes) {
@@ -603,12 +640,13 @@ bool ConvertPs2(const Ps2Disc& disc, const std::string& dataFolder, std::vector<
   }
 
   for (const Character& character : characters) {
+    if (stopped()) return false;
     Ps2Pack pack;
     std::vector<std::string> packNotes;
     std::string why;
     if (!BuildPs2PackFile(character.mps, character.aps, donors, tiling, (staging / (character.name + ".p2m")).string(),
-                          pack, packNotes, why)) {
-      error = character.name + ": " + why;
+                          pack, packNotes, why, kPs2PackKeepBytes, cancel)) {
+      error = why == kPs2Cancelled ? why : character.name + ": " + why;
       return false;
     }
     std::string line = character.name + ": " + std::to_string(pack.vertexCount) + " vertices, " +
@@ -618,12 +656,15 @@ bool ConvertPs2(const Ps2Disc& disc, const std::string& dataFolder, std::vector<
     notes.push_back(std::move(line));
   }
 
-  if (!InstallPs2Content(staging.string(), content.string(), error)) return false;
+  // The last point a cancel is taken: once the set is moved in, it is stamped too.
+  if (stopped() || !InstallPs2Content(staging.string(), content.string(), error)) return false;
+  leftover.path.clear();
 
   const std::string stamp = Ps2ConverterStampPath(dataFolder);
   if (!WriteFile(stamp + ".tmp", {'1', '\n'}, error)) return false;
   fs::rename(stamp + ".tmp", stamp, ec);
   if (ec) {
+    ::unlink((stamp + ".tmp").c_str());
     error = "cannot write " + stamp + ": " + ec.message();
     return false;
   }

@@ -3,6 +3,7 @@
 // the whole set in a staging folder, moves it into place and stamps it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -49,13 +50,17 @@ struct Ps2Donor {
 // any frame is posed. BuildPs2Pack holds the whole pack in memory. BuildPs2PackFile writes it to path
 // (under path + ".part", renamed into place when whole, never through a link), leaving `pack` without
 // frames: until the scale is known, posed frames past keepBytes wait in an unlinked file beside the pack,
-// so its memory stays near keepBytes whatever the character's size. Both give the same bytes.
+// so its memory stays near keepBytes whatever the character's size. Both give the same bytes. A set
+// cancel flag stops BuildPs2PackFile between frames with kPs2Cancelled, its ".part" file removed.
 constexpr uint64_t kPs2PackKeepBytes = 128ull << 20;
 bool BuildPs2Pack(const Ps2Mps& model, const Ps2Aps& set, const std::vector<Ps2Donor>& donors,
                   const Ps2Tiling& tiling, Ps2Pack& pack, std::vector<std::string>& notes, std::string& error);
 bool BuildPs2PackFile(const Ps2Mps& model, const Ps2Aps& set, const std::vector<Ps2Donor>& donors,
                       const Ps2Tiling& tiling, const std::string& path, Ps2Pack& pack,
-                      std::vector<std::string>& notes, std::string& error, uint64_t keepBytes = kPs2PackKeepBytes);
+                      std::vector<std::string>& notes, std::string& error, uint64_t keepBytes = kPs2PackKeepBytes,
+                      const std::atomic<bool>* cancel = nullptr);
+// What a conversion stopped by its cancel flag gives as its error.
+inline constexpr char kPs2Cancelled[] = "the conversion was cancelled";
 
 // data folder/assets/ps2 and its stamp "converter.txt".
 std::string Ps2ContentPath(const std::string& dataFolder);
@@ -70,8 +75,10 @@ constexpr int32_t kPs2ConverterVersion = 1;
 bool InstallPs2Content(const std::string& staging, const std::string& content, std::string& error);
 
 // Converts every character of a recognised disc into data folder/assets/ps2; notes get one line per
-// character and per remark.
+// character and per remark. A set cancel flag is seen between the disc's files, textures, characters and
+// frames: the conversion then stops with kPs2Cancelled, publishing nothing and leaving no staging
+// folder or partial pack behind (as any other failure does); the set already in place stays.
 bool ConvertPs2(const Ps2Disc& disc, const std::string& dataFolder, std::vector<std::string>& notes,
-                std::string& error);
+                std::string& error, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace kvl::assets

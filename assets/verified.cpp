@@ -192,7 +192,7 @@ void Importer::CheckChanged(std::vector<Stamp>& stamps) {
   knownRecord = std::move(record);
 }
 
-void Importer::FollowDiskLocked() {
+void Importer::FollowDiskLocked(std::vector<Stamp>* seen) {
   const ManifestRecord* records = ManifestRecords();
   const auto count = static_cast<uint32_t>(std::min(present.size(), ManifestRecordCount()));
   auto clear = [&](uint32_t index, uint8_t bit) {
@@ -202,8 +202,13 @@ void Importer::FollowDiskLocked() {
   };
   for (uint32_t i = 0; i < count; ++i) {
     for (Edition edition : kFileEditions) {
+      if ((present[i] & Bit(edition)) == 0) continue;
       FileStamp stamp;
-      if ((present[i] & Bit(edition)) != 0 && !StampOf(DestinationPath(edition, i), stamp)) clear(i, Bit(edition));
+      if (!StampOf(DestinationPath(edition, i), stamp)) {
+        clear(i, Bit(edition));
+      } else if (seen != nullptr) {
+        seen->push_back({Bit(edition), i, stamp.size, stamp.mtimeNs});
+      }
     }
   }
 
@@ -225,6 +230,7 @@ void Importer::FollowDiskLocked() {
       continue;
     clear(index, Bit(edition));
     present[index] |= Bit(edition);
+    if (seen != nullptr) seen->push_back({Bit(edition), index, stamp.size, stamp.mtimeNs});
   }
   knownRecord = std::move(disk);
 }
@@ -237,21 +243,20 @@ bool Importer::RecordStamps(const std::vector<Stamp>* stamps) {
     fileLock.Take(VerifiedPath() + ".lock", true);
     std::vector<Stamp> built;
     if (stamps == nullptr) {
-      std::vector<uint8_t> bits, editedBits;
+      // Following the disk stats every present file once; those stamps are the record (edited
+      // settings files excepted), so no file is looked at twice.
+      std::vector<Stamp> seen;
       {
         std::lock_guard lock(mutex);
-        FollowDiskLocked();
-        bits = present;
-        editedBits = edited;
-      }
-      for (uint32_t i = 0; i < bits.size(); ++i) {
-        for (Edition edition : kFileEditions) {
-          const auto bit = Bit(edition);
-          if ((bits[i] & bit) == 0 || (i < editedBits.size() && (editedBits[i] & bit) != 0)) continue;
-          FileStamp stamp;
-          if (StampOf(DestinationPath(edition, i), stamp)) built.push_back({bit, i, stamp.size, stamp.mtimeNs});
+        FollowDiskLocked(&seen);
+        for (const Stamp& stamp : seen) {
+          if (!HasBit(edited, stamp.record, static_cast<Edition>(stamp.edition))) built.push_back(stamp);
         }
       }
+      // In record order, then edition (bit) order, as the file has always listed them.
+      std::sort(built.begin(), built.end(), [](const Stamp& a, const Stamp& b) {
+        return a.record != b.record ? a.record < b.record : a.edition < b.edition;
+      });
       stamps = &built;
     }
     const std::string path = VerifiedPath();

@@ -4,10 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "assets/ps2_convert.h"
 #include "assets/sha256.h"
@@ -587,6 +590,7 @@ TEST_F(Ps2Conversion, KeysTexturesAndFailuresThatKeepThePreviousSet) {
     EXPECT_EQ(error, f.error) << f.what;
     EXPECT_EQ(Listing(), before) << f.what;
     EXPECT_EQ(ReadPs2ConverterStamp(Data()), 1) << f.what;
+    EXPECT_FALSE(fs::exists(dir / "data" / "assets" / "ps2.converting")) << f.what;
   }
 
   // A staging folder that cannot be moved in leaves the set in place; a set left aside comes back.
@@ -598,6 +602,76 @@ TEST_F(Ps2Conversion, KeysTexturesAndFailuresThatKeepThePreviousSet) {
   ASSERT_TRUE(InstallPs2Content((dir / "new").string(), (dir / "data" / "assets" / "ps2").string(), error));
   EXPECT_TRUE(fs::is_empty(Content()));
   EXPECT_FALSE(fs::exists(dir / "data" / "assets" / "ps2.old"));
+}
+
+// Every file under the assets folder whose name says it is unfinished, or the staging folder itself.
+std::vector<std::string> Leftovers(const fs::path& assets) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(assets)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "ps2.converting" || name.ends_with(".part") || name.ends_with(".frames") || name.ends_with(".tmp"))
+      found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+TEST_F(Ps2Conversion, ACancelPublishesNothingAndLeavesNoTemporaryFile) {
+  std::vector<std::string> notes;
+  std::string error;
+  ASSERT_TRUE(ConvertPs2(Disc(), Data(), notes, error)) << error;
+  std::string firstName = Ps2Characters()[0].name;
+  for (char& c : firstName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string firstPack = test::ReadFile(Content() / (firstName + ".p2m"));
+  // A link where the stamp's temporary file goes is replaced, never written through.
+  const fs::path outside = dir / "outside.txt";
+  std::ofstream(outside) << "kept";
+  fs::create_symlink(outside, Content() / "converter.txt.tmp");
+  const std::vector<std::string> before = Listing();
+
+  // Set before the start: nothing is made at all.
+  std::atomic<bool> cancel{true};
+  EXPECT_FALSE(ConvertPs2(Disc(kit::Ps2KitWadMembersWithLargeFirst()), Data(), notes, error, &cancel));
+  EXPECT_EQ(error, kPs2Cancelled);
+  EXPECT_EQ(Listing(), before);
+
+  // Set while the large character's frames are posed: its pack's temporary file is seen first.
+  cancel = false;
+  const Ps2Disc large = Disc(kit::Ps2KitWadMembersWithLargeFirst());
+  std::atomic<bool> finished{false};
+  bool converted = true;
+  std::string midwayError;
+  std::thread conversion([&] {
+    std::vector<std::string> midwayNotes;
+    converted = ConvertPs2(large, Data(), midwayNotes, midwayError, &cancel);
+    finished = true;
+  });
+  const fs::path staging = dir / "data" / "assets" / "ps2.converting";
+  bool seen = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!seen && !finished && std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec))
+      seen = seen || it->path().extension() == ".part";
+    if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  cancel = true;
+  const auto cancelled = std::chrono::steady_clock::now();
+  conversion.join();
+  EXPECT_TRUE(seen) << "the conversion ended before a pack was begun";
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
+  EXPECT_FALSE(converted);
+  EXPECT_EQ(midwayError, kPs2Cancelled);
+  EXPECT_EQ(Listing(), before);
+  EXPECT_EQ(test::ReadFile(Content() / (firstName + ".p2m")), firstPack);
+  EXPECT_EQ(ReadPs2ConverterStamp(Data()), 1);
+  EXPECT_EQ(Leftovers(dir / "data" / "assets"), (std::vector<std::string>{(Content() / "converter.txt.tmp").string()}));
+
+  // Without a cancel the same disc converts, and the stamp goes in beside the link, not through it.
+  cancel = false;
+  ASSERT_TRUE(ConvertPs2(Disc(), Data(), notes, error, &cancel)) << error;
+  EXPECT_EQ(test::ReadFile(outside), "kept");
+  EXPECT_EQ(test::ReadFile(Content() / "converter.txt"), "1\n");
+  EXPECT_TRUE(Leftovers(dir / "data" / "assets").empty());
 }
 
 TEST_F(Ps2Conversion, TheStampReadsOnlyAPlainNumber) {

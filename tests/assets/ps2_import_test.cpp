@@ -2,9 +2,12 @@
 // recognised, its characters converted into model packs the game reads, and the content reported ready.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "assets/importer.h"
+#include "assets/ps2_convert.h"
 #include "content/Ps2Characters.h"
 #include "content/bkw_content.h"
 #include "content/mods.h"
@@ -103,6 +106,46 @@ TEST_F(Ps2Import, ARefusedDiscIsReportedOnOneLine) {
       << report.errors[0];
   EXPECT_TRUE(report.ps2Lines.empty());
   EXPECT_FALSE(fs::exists(dir / "data" / "assets" / "ps2"));
+}
+
+// The importer's cancel (the window's Cancel, or SIGINT or SIGTERM to --import) reaches the conversion:
+// set while a character's frames are posed, the import ends soon with nothing of the set published.
+TEST_F(Ps2Import, ACancelDuringTheConversionLeavesNothingBehind) {
+  const fs::path disc = dir / "PS2DISC";
+  std::map<std::string, std::vector<uint8_t>> files = kit::Ps2KitDiscFiles();
+  files["DATA/DATA.WAD"] = kit::Ps2Wad(kit::Ps2KitWadMembersWithLargeFirst());
+  kit::WritePs2KitDisc(disc, files);
+  const fs::path data = dir / "data";
+  ImporterConfig config;
+  config.dataFolder = data.string();
+  Importer importer(std::move(config));
+  std::string error;
+  ASSERT_TRUE(importer.Open(error)) << error;
+  ASSERT_TRUE(importer.Start({disc.string()}, error)) << error;
+  bool seen = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!seen && importer.Running() && std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    for (fs::directory_iterator it(data / "assets" / "ps2.converting", ec), end; !ec && it != end; it.increment(ec))
+      seen = seen || it->path().extension() == ".part";
+    if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  importer.Cancel();
+  const auto cancelled = std::chrono::steady_clock::now();
+  const ImportReport report = importer.Wait();
+  EXPECT_TRUE(seen) << "the import ended before a pack was begun";
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_FALSE(report.ps2Converted);
+  EXPECT_EQ(report.ps2Lines, (std::vector<std::string>{"PlayStation 2 disc recognised (US, " +
+                                                       std::string(kit::kPs2KitUsBoot) + "); " + kPs2Cancelled}));
+  EXPECT_FALSE(fs::exists(data / "assets" / "ps2"));
+  EXPECT_FALSE(fs::exists(data / "assets" / "ps2.converting"));
+  EXPECT_EQ(ReadPs2ConverterStamp(data.string()), 0);
+  for (const auto& entry : fs::recursive_directory_iterator(data)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_FALSE(name.ends_with(".part") || name.ends_with(".frames")) << entry.path();
+  }
 }
 
 }  // namespace

@@ -391,6 +391,28 @@ std::vector<Ps2WadMember> Ps2KitWadMembers() {
   return members;
 }
 
+std::vector<Ps2WadMember> Ps2KitWadMembersWithLargeFirst(int extra, uint16_t frames) {
+  std::vector<Ps2WadMember> members = Ps2KitWadMembers();
+  const assets::Ps2Character& first = assets::Ps2Characters()[0];
+  const std::string name = first.name;
+  Ps2KitModel model = Ps2KitCharacter(name, static_cast<uint16_t>(first.triangles));
+  Ps2KitStrip strip;
+  for (int v = 0; v < extra; ++v) {
+    const std::array<float, 3> at{0.5f * static_cast<float>(v % 2), 0, 0.001f * static_cast<float>(v)};
+    strip.positions.push_back(at);
+    strip.uvs.push_back({{static_cast<float>(v % 2), 0.5f}});
+    model.meshes[0].skin.push_back({{1, 1.0f, at}});
+  }
+  model.meshes[0].strips.push_back(strip);
+  std::vector<std::vector<Ps2KitClip>> clips = Ps2KitCharacterClips(true);
+  clips[0][0].length = frames;
+  for (Ps2WadMember& member : members) {
+    if (member.path == "Chars/" + name + "/" + name + ".mps") member.bytes = Ps2Mps(model);
+    if (member.path == "Chars/" + name + "/" + name + ".aps") member.bytes = Ps2Aps(clips);
+  }
+  return members;
+}
+
 std::map<std::string, std::vector<uint8_t>> Ps2KitDiscFiles(const std::string& boot) {
   return {{"SYSTEM.CNF", Ps2SystemCnf("BOOT2 = cdrom0:\\" + boot + ";1\r\nVER = 1.00\r\nVMODE = NTSC\r\n")},
           {boot, Ps2Elf()},

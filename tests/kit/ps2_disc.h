@@ -106,6 +106,9 @@ std::vector<std::vector<Ps2KitClip>> Ps2KitCharacterClips(bool lender);
 // Every member of the kit disc's link file: the 24 characters, their textures under Chars/Textures,
 // and a member outside "Chars/". Models stored plain, animation sets packed.
 std::vector<Ps2WadMember> Ps2KitWadMembers();
+// The same with the first character made large (a third strip of `extra` vertices, its walk `frames`
+// long), so that posing it takes a while.
+std::vector<Ps2WadMember> Ps2KitWadMembersWithLargeFirst(int extra = 1991, uint16_t frames = 2500);
 
 // The disc's files by path: SYSTEM.CNF booting the given code, the executable, DATA/DATA.WAD.
 std::map<std::string, std::vector<uint8_t>> Ps2KitDiscFiles(const std::string& boot = kPs2KitUsBoot);
