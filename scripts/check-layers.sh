@@ -18,8 +18,9 @@ FLOORS=(
   "base"                  # the log, the run's settings and the switches the start-up sets
   "assets"                # the importer, container readers and the conversions
   "host"                  # the host runtime layer, the file lookup and what is laid over the game's files
-  "studio < studio/draw"  # the studio core library, then the 2D drawing library on its surfaces
-  "platform"              # window, main loop, renderers, the DirectDraw surfaces and the screen module
+  "studio"                # the studio core library: files, resources, text tables, fonts
+  "platform"              # window, main loop, renderers, the DirectDraw emulation
+  "studio/draw"           # the 2D drawing library and the screen module, on the DirectDraw surfaces
   "sound/device < engine sound"  # the sound and film device; then the 3D engine, and sound and films
   "content"               # the content packs, mods and the console characters' drawing
   "game game/shell game/view game/input game/sprites game/media game/world game/people game/economy game/rides game/coasters game/interface game/panels game/save"

@@ -19,8 +19,15 @@ SHOW=${KVL_LINKS_ALL:+100000}
 SHOW=${SHOW:-5}
 
 rooms=$("$ROOT/scripts/check-layers.sh" --rooms)
+# The libraries the build tree's configuration makes (build/library_sources.txt, which CMake writes):
+# an archive a removed or renamed library left behind is no longer the program's.
+libraries=""
+[ -f "$BUILD/library_sources.txt" ] && libraries=" $(cut -f1 "$BUILD/library_sources.txt" | sort -u | tr '\n' ' ')"
 mapfile -t archives < <(cd "$BUILD" && find . -name 'libkvl_*.a' -not -path './tests/*' -not -path './bench/*' \
-  | sed 's|^\./||' | sort)
+  | sed 's|^\./||' | sort | while read -r archive; do
+      name=${archive##*/lib}
+      [ -z "$libraries" ] || [[ "$libraries" == *" ${name%.a} "* ]] && echo "$archive"
+    done)
 if [ "${#archives[@]}" = 0 ]; then
   echo "links: no libkvl_*.a under $BUILD; build first (scripts/setup.sh)" >&2
   exit 2
@@ -31,7 +38,7 @@ trap 'rm -rf "$work"' EXIT
 # One nm a library, a few at once; each writes its own file so that no two outputs interleave.
 for i in "${!archives[@]}"; do
   printf '%s\0%s\0' "$BUILD/${archives[$i]}" "$work/$i.nm"
-done | xargs -0 -n 2 -P 4 sh -c 'nm -A -P --no-sort "$0" > "$1" 2> "$1.err" || { cat "$1.err" >&2; exit 255; }'
+done | xargs -0 -n 2 -P 4 sh -c 'nm -A -P -g --no-sort "$0" > "$1" 2> "$1.err" || { cat "$1.err" >&2; exit 255; }'
 
 # Lines out: "unknown <archive>" or "up <from archive> <to archive> <symbol>".
 for i in "${!archives[@]}"; do echo "archive $i ${archives[$i]}"; done > "$work/list"

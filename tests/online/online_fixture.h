@@ -26,7 +26,7 @@
 #include "online/online_login_panel.h"
 #include "online/online_system.h"
 #include "online/signup_scripts.h"
-#include "studio/XnFontRenderParams.h"
+#include "studio/draw/XnFontRenderParams.h"
 #include "tests/game/interface/kit_test_font.h"
 #include "tests/online/loom_fixture.h"
 #include "tests/sound/device/log_capture.h"

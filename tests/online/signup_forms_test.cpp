@@ -25,7 +25,7 @@
 #include "online/online_login_panel.h"
 #include "online/signup_forms.h"
 #include "online/signup_scripts.h"
-#include "studio/XnFontRenderParams.h"
+#include "studio/draw/XnFontRenderParams.h"
 #include "tests/game/interface/kit_test_font.h"
 #include "tests/kit/layout_scripts.h"
 #include "tests/kit/signup_server.h"
