@@ -49,13 +49,14 @@ cat "$work"/*.nm | awk -v rooms="$rooms" -v list="$work/list" -v build="$BUILD/"
     while ((getline line < list) > 0) {
       split(line, w, " "); path = w[3]
       dir = path; sub(/\/[^\/]*$/, "", dir); if (dir == path) dir = "."
-      if (!(dir in rank)) { print "unknown", path; bad[path] = 1 }
-      own[path] = (dir in rank) ? rank[dir] : -1
+      if (dir in rank) own[path] = rank[dir]
+      else { print "unknown", path; bad[path] = 1 }
     }
   }
   {
     # "<BUILD>/host/libkvl_host.a[member.o]: symbol type value size"
     split($1, p, "["); path = substr(p[1], length(build) + 1)
+    if (path in bad) next   # reported above; its symbols place no one
     sym = $2; type = $3
     if (type == "U") { used[path, sym] = 1; next }
     if (type !~ /^[TDBRVWGSCiu]$/) next   # local symbols, weak references, debug notes
@@ -64,7 +65,7 @@ cat "$work"/*.nm | awk -v rooms="$rooms" -v list="$work/list" -v build="$BUILD/"
   END {
     for (k in used) {
       split(k, w, SUBSEP); path = w[1]; sym = w[2]
-      if (path in bad || !(sym in lowest)) continue
+      if (!(sym in lowest)) continue
       if (sym ~ /^_Z(nw|na|dl|da)/) continue
       if (lowest[sym] > own[path]) print "up", path, lowest_in[sym], sym
     }
