@@ -22,14 +22,15 @@ FLOORS=(
   "platform"              # window, main loop, renderers, the DirectDraw emulation
   "studio/draw"           # the 2D drawing library and the screen module, on the DirectDraw surfaces
   "sound/device < engine sound"  # the sound and film device; then the 3D engine, and sound and films
-  "content"               # the content packs, mods and the console characters' drawing
-  "game game/shell game/view game/input game/sprites game/media game/world game/people game/economy game/rides game/coasters game/interface game/panels game/save"
-                          # the game: what its rooms share and the rooms, which call each other
+  "content"               # the content packs and mods, ride badges, the console characters and their drawing
+  # the game: what its rooms share, and the rooms, which call each other
+  "game game/shell game/view game/input game/sprites game/media game/world game/people
+   game/economy game/rides game/coasters game/interface game/panels game/save"
   "online"                # the online lobby and the online service client
   "launcher launcher/ui"  # program entry, start-up, the launcher window, the updater
 )
 
-declare -A RANK_OF FLOOR_OF
+declare -A RANK_OF
 rank=0
 rooms_out=""
 for i in "${!FLOORS[@]}"; do
@@ -44,7 +45,6 @@ for i in "${!FLOORS[@]}"; do
       exit 2
     fi
     RANK_OF[$word]=$rank
-    FLOOR_OF[$word]=$i
     rooms_out+="$rank $i $word"$'\n'
   done
 done
