@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "content/content_overlay.h"
-#include "content/saffron_rides.h"
+#include "host/content_overlay.h"
+#include "host/saffron_rides.h"
 #include "host/game_paths.h"
 #include "base/config.h"
 

@@ -8,9 +8,9 @@
 
 #include "bench/bench_timing.h"
 #include "studio/XnIUnicodeToMB.h"
-#include "studio/XnTextFormatter.h"
+#include "studio/draw/XnTextFormatter.h"
 #include "studio/draw/QdDraw.h"
-#include "studio/draw/XnIRLE4bitFont.h"
+#include "studio/XnIRLE4bitFont.h"
 #include "tests/kit/font.h"
 
 namespace {

@@ -8,17 +8,19 @@ include(${CMAKE_CURRENT_LIST_DIR}/KvlUnityGroups.cmake)
 option(KVL_LIBRARY_UNITY "Compile the libraries' files in unity groups" ON)
 
 # One static library per source folder; the folders' code includes headers by their path from the top.
-#   LIBS        libraries on lower floors (scripts/check-layers.sh holds the floors) and outside ones.
-#   SIDE_CALLS  libraries on its own floor whose code it calls (the game's rooms call each other).
-#   CALLS_UP    libraries on higher floors whose code it still calls: each is a tie the layering does
-#               not want, kept so that every program links whole.
+#   LIBS        libraries on lower floors or rooms (scripts/check-layers.sh holds their order) and
+#               outside ones.
+#   SIDE_CALLS  libraries of rooms beside its own whose code it calls (the game's rooms call each other).
+#   CALLS_UP    going away: a library above whose code it still calls. scripts/check-layers.sh fails
+#               while any library lists one, and scripts/check-links.sh on the call itself; a higher
+#               floor installs a hook at start-up instead.
 function(kvl_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SIDE_CALLS;CALLS_UP" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS} ${ARG_SIDE_CALLS} ${ARG_CALLS_UP})
-  # Side and upward calls make cycles of libraries, so a program links each cycle a few times over
-  # to resolve every symbol whatever the order.
+  # Side calls make cycles of libraries, so a program links each cycle a few times over to resolve
+  # every symbol whatever the order.
   set_target_properties(${name} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
   if(KVL_LIBRARY_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)

@@ -17,6 +17,7 @@ void NoHead(int, const float*) {}
 }  // namespace
 
 Ps2Runtime gPs2Runtime = {NoCapture, NoPrepare, NoModel, PickAsSprite, NoDraw, NoHead};
+bool (*gPs2FirstPersonView)() = nullptr;
 std::string gPs2CharactersRoot;
 
 namespace kvl {

@@ -32,6 +32,10 @@ struct Ps2Runtime {
 };
 extern Ps2Runtime gPs2Runtime;
 
+// Whether the park is seen through a walker's or a rider's eyes (the game's first-person camera),
+// installed by the play start with the runtime; without it the characters face the park camera.
+extern bool (*gPs2FirstPersonView)();
+
 // The model folder, set once at play start: the mod's content folder while the mod is on, else empty.
 extern std::string gPs2CharactersRoot;
 

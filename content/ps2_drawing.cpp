@@ -18,7 +18,6 @@
 #include "engine/sprite_manager.h"
 #include "engine/texture_cache.h"
 #include "engine/texture_entry.h"
-#include "game/view/camera.h"
 
 namespace kvl::ps2 {
 
@@ -195,7 +194,7 @@ void Prepare(SSpriteGameData** instances, int count) { PrepareAt(instances, coun
 void PrepareAt(SSpriteGameData** instances, int count, double) {
   ++gFrame;
   if (!gModPs2Characters || !gei_FinalMatrix) return;
-  const bool firstPerson = (gFirstPersonFlags & (0x02 | 0x04 | 0x10)) != 0;
+  const bool firstPerson = gPs2FirstPersonView && gPs2FirstPersonView();
   const float* M = gei_FinalMatrix->m;
   const float g[3] = {M[1], M[5], M[9]};
   const float gLen = Length(g), G = g[0] * g[0] + g[1] * g[1] + g[2] * g[2];

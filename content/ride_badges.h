@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "content/content_overlay.h"
-#include "content/saffron_rides.h"
+#include "host/content_overlay.h"
+#include "host/saffron_rides.h"
 
 // Badges on; false until the start-up turns them on.
 extern uint8_t gPortRideBadges;

@@ -20,7 +20,7 @@
 #include "game/shell/shell_balance.h"
 #include "base/game_switches.h"
 #include "host/arena.h"
-#include "host/old_text_tables.h"
+#include "studio/old_text_tables.h"
 #include "base/log.h"
 #include "studio/QdFile.h"
 #include "studio/XnIFont.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/extra_textures.h"
-#include "studio/XnFontRenderParams.h"
+#include "studio/draw/XnFontRenderParams.h"
 #include "studio/XnTextResourceManager.h"
 
 struct tag_sV3E2Header;

@@ -5,8 +5,6 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "studio/XnIUnicodeToMB.h"
-
 namespace kvl {
 
 namespace {
@@ -281,9 +279,3 @@ std::filesystem::path HostNameOf(const std::string& gameName) {
 }
 
 }  // namespace kvl
-
-namespace fontwrapper_callee {
-
-uint32_t GetMBValue(XnIUnicodeToMB* converter, char16_t unit) { return converter->LocateValue(unit); }
-
-}  // namespace fontwrapper_callee

@@ -31,12 +31,3 @@ std::string GameNameOf(const std::filesystem::path& hostPath);
 std::filesystem::path HostNameOf(const std::string& gameName);
 
 }  // namespace kvl
-
-class XnIUnicodeToMB;
-
-namespace fontwrapper_callee {
-
-// The code-page value of a UTF-16 unit on one of the studio's converters, 0 when it has none.
-uint32_t GetMBValue(XnIUnicodeToMB* converter, char16_t unit);
-
-}  // namespace fontwrapper_callee

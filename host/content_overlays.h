@@ -1,5 +1,5 @@
 // The content overlays as the game code reaches them: the converted worlds, the mod flags and the
-// shell's imported-theme flag (content/ and game/), in one include for their callers.
+// shell's imported-theme flag, in one include for their callers.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "content/bkw_content.h"
+#include "host/bkw_content.h"
 #include "base/mod_flags.h"
 #include "base/bkw_theme.h"
 #include "host/dir_listing.h"

@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "host/code_pages.h"
-#include "content/content_overlay.h"
-#include "content/saffron_rides.h"
+#include "host/content_overlay.h"
+#include "host/saffron_rides.h"
 #include "host/content_overlays.h"
 #include "host/game_paths.h"
 #include "host/language_pack.h"

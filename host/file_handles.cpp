@@ -14,11 +14,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/config.h"
 #include "host/code_pages.h"
 #include "host/game_paths.h"
+#include "host/host_hooks.h"
 #include "host/tessel_system.h"
-#include "base/config.h"
-#include "platform/handoff.h"
 
 namespace fs = std::filesystem;
 
@@ -262,7 +262,7 @@ BOOL ReadFile(HANDLE h, void* buffer, DWORD count, DWORD* done, LPOVERLAPPED) {
   std::lock_guard<std::mutex> hold(file->use);
   Switch(file.get(), FileHandle::Last::kRead);
   const size_t got = fread(buffer, 1, count, file->stream);
-  kvl::CountStartupRead(got);
+  kvl::host_hooks::StartupRead(got);
   if (done) *done = static_cast<DWORD>(got);
   return got == count;
 }
@@ -332,7 +332,7 @@ HANDLE CreateFileMapping(HANDLE h, LPSECURITY_ATTRIBUTES, DWORD, DWORD, DWORD, c
   const size_t got = fread(mapping->bytes.data(), 1, mapping->bytes.size(), file->stream);
   fseeko(file->stream, here, SEEK_SET);
   file->last = FileHandle::Last::kNone;
-  kvl::CountStartupRead(got);
+  kvl::host_hooks::StartupRead(got);
   if (got < mapping->bytes.size()) return nullptr;
   return Enter(std::move(mapping));
 }
@@ -477,7 +477,7 @@ uint32_t ReadFileReference(int32_t reference, uint32_t offset, void* buffer, uin
   file->last = FileHandle::Last::kNone;
   if (fseeko(file->stream, offset, SEEK_SET) != 0 || count == 0) return 0;
   const size_t got = fread(buffer, 1, count, file->stream);
-  if (got > 0) CountStartupRead(got);
+  if (got > 0) kvl::host_hooks::StartupRead(got);
   return static_cast<uint32_t>(got);
 }
 

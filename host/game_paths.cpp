@@ -10,8 +10,8 @@
 #include <unordered_map>
 
 #include "host/code_pages.h"
-#include "content/content_overlay.h"
-#include "content/saffron_rides.h"
+#include "host/content_overlay.h"
+#include "host/saffron_rides.h"
 #include "host/content_overlays.h"
 #include "host/language_pack.h"
 #include "host/tessel_system.h"

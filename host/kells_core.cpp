@@ -11,10 +11,8 @@
 #include <ctime>
 #include <new>
 
-#include "online/loom_pump.h"
-#include "platform/gamework.h"
-#include "platform/window.h"
 #include "base/log.h"
+#include "host/host_hooks.h"
 
 namespace KellsUtilities {
 
@@ -86,7 +84,7 @@ URectangleMac::URectangleMac(const Rect& r) : URectangle(r.left, r.top, r.right,
 
 void URectangleMac::ToGlobal(GrafPort*) {
   int x, y;
-  kvl::WindowOrigin(x, y);
+  kvl::host_hooks::WindowOrigin(x, y);
   mLeft += x;
   mRight += x;
   mTop += y;
@@ -95,7 +93,7 @@ void URectangleMac::ToGlobal(GrafPort*) {
 
 void URectangleMac::ToLocal(GrafPort*) {
   int x, y;
-  kvl::WindowOrigin(x, y);
+  kvl::host_hooks::WindowOrigin(x, y);
   mLeft -= x;
   mRight -= x;
   mTop -= y;
@@ -116,7 +114,7 @@ URectangleMac::operator Rect*() const {
 
 void UPointMac::ToLocal(GrafPort*) {
   int x, y;
-  kvl::WindowOrigin(x, y);
+  kvl::host_hooks::WindowOrigin(x, y);
   h -= x;
   v -= y;
 }
@@ -179,7 +177,9 @@ uint64_t FixedClockStep() {
 
 std::atomic<uint64_t> gFixedClockYields{0};
 
-uint64_t FixedNow() { return kvl::FixedClockMicros(FixedClockStep(), kvl::CurrentPass(), gFixedClockYields.load()); }
+uint64_t FixedNow() {
+  return kvl::FixedClockMicros(FixedClockStep(), kvl::host_hooks::CurrentPass(), gFixedClockYields.load());
+}
 
 uint64_t SteadyNanos() {
   StartTime();
@@ -208,7 +208,7 @@ void UTimer::SetRate(uint64_t period, uint8_t flag) {
 }
 
 void UThread::Yield() {
-  kvl::online::loom::Pump();
+  kvl::host_hooks::PassPump();
   sched_yield();
 }
 

@@ -8,13 +8,9 @@
 #include "host/arena.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
-#include "host/msl_park_theme_tree.h"
 #include "host/online_records.h"
 #include "host/string_words.h"
 #include "host/locale_facets.h"
-#include "studio/XnITable.h"
-#include "studio/XnIUnicodeToMB.h"
-#include "studio/XnTimeStamp.h"
 
 namespace {
 
@@ -156,7 +152,6 @@ void UResourceIdDestruct(KellsUtilities::UResourceId* id, int16_t flag) {
 void CMapLinkBaseDestruct(CMapLinkBase* link, int16_t flag) {
   if (flag > 0) stdexc_callee::OperatorDelete(link);
 }
-XnTimeStamp* XnTimeStampCtor(XnTimeStamp* at) { return new (at) XnTimeStamp(0); }
 }  // namespace stdexc
 
 // ---- ignore-list and buddy files
@@ -175,27 +170,6 @@ void CharStringAppend(uint32_t* field, const char* text, uint32_t n) {
   StoreSlot(field, joined);
 }
 
-void PathCopy(Path* destination, const Path* source) { new (destination) Path(*source); }
-void PathAppendText(Path* path, const char16_t* text) { *path += text; }
-
-void PathAppendString(Path* path, const Path* string) {
-  if (reinterpret_cast<const void*>(string) == &KVGlobals::gFolderSeparatorMember)
-    *path += KVGlobals::FolderSeparator();
-  else
-    *path += *string;
-}
-
-void PathDtor(Path* path, int16_t flag) {
-  if (!path) return;
-  path->~Path();
-  if (flag <= 0) return;
-  const auto address = reinterpret_cast<uintptr_t>(path);
-  if (kvl::InArena(path))
-    kvl::ArenaFree(path);
-  else if (address > 0xFFFFFFFFu)
-    ::operator delete(path);
-  // A holder below 4 GiB outside the arena came from neither: it is left alone.
-}
 
 
 int SwprintfWide(char16_t* buffer, size_t size, const char16_t* format, const char16_t* argument) {
@@ -208,12 +182,6 @@ void RefPtrCtor(IME::MslRefCountedChars* holder, const char* text) { IME::MslRef
 
 }  // namespace ignore_callee
 
-namespace staffstate_callee {
-const char* GetConstString(const XnITable* table, uint32_t row) { return table->GetConstString(row); }
-int32_t ConvertString(const XnIMBToUnicode* converter, char16_t* destination, const char* text, int32_t length) {
-  return converter->ConvertString(destination, text, length);
-}
-}  // namespace staffstate_callee
 
 // ---- 32-bit string lists
 
@@ -325,13 +293,3 @@ void DeleteArray(void* p) { IME::MslDelete(p); }
 void LocaleDtor(LocaleRefPtr* ref) { LocaleRefPtrDestroy(ref, -1); }
 }  // namespace filebuf_char_callee
 
-// ---- the park-theme map's value helpers
-
-namespace ParkThemeTreeCallee {
-void PairCopy(ParkThemeEntry* destination, const ParkThemeEntry* source) { new (destination) ParkThemeEntry(*source); }
-void PairDestroy(ParkThemeEntry* entry) { entry->~ParkThemeEntry(); }
-void NodeDeallocate(void* node) { IME::MslDelete(node); }
-void BalanceInsert(MslRedBlackTree::node_base* node, MslRedBlackTree::node_base*& root) {
-  MslRedBlackTree::balance_insert(node, root);
-}
-}  // namespace ParkThemeTreeCallee

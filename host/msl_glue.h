@@ -10,17 +10,12 @@
 #include "host/msl_list_vector.h"
 #include "host/msl_locale.h"
 #include "host/msl_string.h"
-#include "studio/XnDynamicStringTemplate.h"
 
-class CFSUserInfo;
-class XnTimeStamp;
 class CMapLinkBase;
 namespace KellsUtilities {
 class UString;
 class UResourceId;
 }  // namespace KellsUtilities
-class XnITable;
-class XnIMBToUnicode;
 struct OnlineConfigMac;
 
 // ---- error objects as the game keeps them: a type word, then the shared text
@@ -86,33 +81,20 @@ void OperatorDelete(void* p);
 namespace stdexc {
 void UResourceIdDestruct(KellsUtilities::UResourceId* id, int16_t flag);
 void CMapLinkBaseDestruct(CMapLinkBase* link, int16_t flag);
-XnTimeStamp* XnTimeStampCtor(XnTimeStamp* at);
 }  // namespace stdexc
 
 // ---- the ignore-list and buddy files' glue
 
 namespace ignore_callee {
-using Path = XnDynamicStringTemplate<char16_t>;
 // field holds a string slot of the online client (0 for none).
 void CharStringAssign(uint32_t* field, const char* text, uint32_t n);
 void CharStringAppend(uint32_t* field, const char* text, uint32_t n);
-void PathCopy(Path* destination, const Path* source);
-void PathAppendText(Path* path, const char16_t* text);
-void PathAppendString(Path* path, const Path* string);
-void PathDtor(Path* path, int16_t flag);
-// These two are the login slots' own (game/save/user_info.cpp).
-Path* ReturnOnlinePath(Path* result, const CFSUserInfo* info);
-CFSUserInfo* UserInfoCtor(CFSUserInfo* at);
 int SwprintfWide(char16_t* buffer, size_t size, const char16_t* format, const char16_t* argument);
 void* NewArray(size_t n);
 char* StrCpy(char* destination, const char* text);
 void RefPtrCtor(IME::MslRefCountedChars* holder, const char* text);
 }  // namespace ignore_callee
 
-namespace staffstate_callee {
-const char* GetConstString(const XnITable* table, uint32_t row);
-int32_t ConvertString(const XnIMBToUnicode* converter, char16_t* destination, const char* text, int32_t length);
-}  // namespace staffstate_callee
 
 // ---- lists of narrow strings in the 32-bit layout (node value: the field of a body)
 

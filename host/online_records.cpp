@@ -10,11 +10,3 @@ void OperatorDelete(void* p) { IME::MslDelete(p); }
 namespace v51126_callee {
 void OperatorDelete(void* p) { IME::MslDelete(p); }
 }  // namespace v51126_callee
-
-namespace KVGlobals {
-uint32_t gFolderSeparatorMember = 0;
-const XnDynamicStringTemplate<char16_t>& FolderSeparator() {
-  static const XnDynamicStringTemplate<char16_t> separator(u":");
-  return separator;
-}
-}  // namespace KVGlobals

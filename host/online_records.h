@@ -6,7 +6,6 @@
 
 #include "host/msl_list_vector.h"
 #include "host/msl_string.h"
-#include "studio/XnDynamicStringTemplate.h"
 
 // The online configuration record: seven narrow strings.
 struct OnlineConfigMac {
@@ -19,9 +18,3 @@ void OperatorDelete(void* p);
 namespace v51126_callee {
 void OperatorDelete(void* p);
 }
-
-namespace KVGlobals {
-// The member position the ignore-list code passes for the folder separator.
-extern uint32_t gFolderSeparatorMember;
-const XnDynamicStringTemplate<char16_t>& FolderSeparator();
-}  // namespace KVGlobals

@@ -8,10 +8,10 @@
 #include "assets/bkw_convert.h"
 #include "assets/ps1_convert.h"
 #include "assets/sha256.h"
-#include "content/content_overlay.h"
+#include "host/content_overlay.h"
 #include "content/ride_badges.h"
 #include "content/Ps2Characters.h"
-#include "content/bkw_content.h"
+#include "host/bkw_content.h"
 #include "content/mods.h"
 
 namespace kvl::launcher {

@@ -15,7 +15,7 @@
 #include "assets/source.h"
 #include "launcher/app_identity.h"
 #include "content/Ps2Characters.h"
-#include "content/bkw_content.h"
+#include "host/bkw_content.h"
 #include "content/mods.h"
 #include "launcher/converted_refresh.h"
 #include "launcher/game_size.h"

@@ -12,6 +12,7 @@
 
 #include "content/asset_packs.h"
 #include "host/game_paths.h"
+#include "host/host_hooks.h"
 #include "host/host_linux.h"
 #include "host/language_pack.h"
 #include "base/config.h"
@@ -30,6 +31,7 @@
 #include "launcher/online_server.h"
 #include "launcher/app_icon.h"
 #include "online/loom_lines.h"
+#include "online/loom_pump.h"
 #include "launcher/program.h"
 #include "launcher/resolution_world.h"
 #include "launcher/startup.h"
@@ -451,6 +453,8 @@ int LauncherMain(int argc, char** argv) {
   kvl::EnsureScrubIdentity();
   InstallCrashHandler();
   kvl::host_linux::DivideLikeTheMac();
+  // The online replies reach the game once a pass of the main loop and whenever it yields.
+  kvl::host_hooks::gPassPump = kvl::online::loom::Pump;
   kvl::Config& settings = kvl::config();
   if (const char* gameDir = getenv("KVL_GAME_DIR")) settings.gameFolder = gameDir;
   StartupOptions options;

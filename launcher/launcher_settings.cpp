@@ -337,6 +337,7 @@ void SetUpRidesAndMods(const ui::ImporterBackend& backend, const ui::LaunchChoic
   }
   mods::Apply(hooks);
   Ps2InstallRuntime();
+  gPs2FirstPersonView = [] { return (gFirstPersonFlags & FP_ANY) != 0; };
   gPs2CharactersRoot = gModPs2Characters ? ps2Root : std::string();
   if (gModPs2Characters) Log("mods: ps2_characters on, models in %s", gPs2CharactersRoot.c_str());
   if (!rideFolders.empty()) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "assets/manifest.h"
-#include "content/bkw_content.h"
+#include "host/bkw_content.h"
 #include "content/mods.h"
 #include "content/ride_badges.h"
 #include "base/config.h"

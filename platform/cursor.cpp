@@ -13,7 +13,7 @@
 #include "platform/scripted_input.h"
 #include "platform/upixels.h"
 #include "platform/window.h"
-#include "studio/draw/XnIRLE4bitFont.h"
+#include "studio/XnIRLE4bitFont.h"
 
 namespace KellsUtilities {
 

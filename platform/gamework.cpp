@@ -9,9 +9,9 @@
 #include <iterator>
 #include <vector>
 
-#include "online/loom_pump.h"
 #include "base/config.h"
 #include "base/log.h"
+#include "host/host_hooks.h"
 #include "host/kells_core.h"
 #include "platform/key_repeat.h"
 #include "platform/keys.h"
@@ -435,7 +435,7 @@ bool Loop::Pass() {
   kvl::KeyAutoRepeat(game_);
   if (!game_.mRunning) return false;
   kvl::ScriptedOtherInput(game_);
-  kvl::online::loom::Pump();
+  kvl::host_hooks::PassPump();
   if (has_.process && !game_.Process()) game_.mRunning = false;
   if (kvl::config().probe) LogProbe();
   const int limit = kvl::config().frames;
@@ -452,6 +452,8 @@ bool Loop::Pass() {
 void Loop::Run() {
   // A run starts at pass 1 with no drag or pointer news left over from an earlier one.
   gFrames = 0;
+  // The host layer's fixed clock steps with the passes.
+  kvl::host_hooks::gCurrentPass = kvl::CurrentPass;
   gFreeDrag = FreeDrag{};
   gPointerOutside = false;
   gLastMoveKnown = false;

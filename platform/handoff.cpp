@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "host/host_hooks.h"
 #include "host/host_linux.h"
 #include "base/log.h"
 
@@ -192,6 +193,8 @@ void StartupBegin(uint64_t expected) {
   s.expected = expected;
   s.longestStretch = 0;
   s.begun = true;
+  // The host layer's file reads count towards the progress from here on.
+  host_hooks::gStartupRead = CountStartupRead;
 }
 
 bool StartupBegun() { return TheStartup().begun.load(); }

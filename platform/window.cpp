@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/game_paths.h"
+#include "host/host_hooks.h"
 #include "base/config.h"
 #include "base/log.h"
 #include "base/run_header.h"
@@ -217,6 +218,8 @@ GrafPort* NewCWindow(void*, const Rect* bounds, const unsigned char* title, bool
   memset(&gWindow, 0, sizeof gWindow);
   gWindow.window = window;
   gWindowMade = true;
+  // The host layer's rectangles and points turn global and local against this window.
+  kvl::host_hooks::gWindowOrigin = kvl::WindowOrigin;
   kvl::OnGameWindowMade(window);
   gWindow.wantsFullScreen = kind == 2;
   if (gFit.on) {

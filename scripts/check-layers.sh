@@ -1,63 +1,59 @@
 #!/usr/bin/env bash
-# Fails when code of a folder includes a header of a folder on a higher floor. This is the one place
-# that says which folder may use which: each floor may include its own folders and every floor below.
-# Sub-folders belong to their top folder's floor (game/world/ to game, studio/draw/ to studio). tests/
-# and bench/ may include anything. Usage: scripts/check-layers.sh [--list]  (--list prints every
-# upward include, listed or not, and fails on none).
+# Fails when code of a folder includes a header of a folder above it. This is the one place that
+# says which folder may use which: FLOORS below, lowest first. A floor is one or more rooms, each a
+# folder of the tree; "<" orders the rooms of a floor (a room may use the rooms before it), rooms
+# not parted by "<" stand side by side and may use each other. A room may use every room of the
+# floors below. Every folder that holds code must be a room, and no library may list CALLS_UP.
+# Both kinds of include count, "game/x.h" and <game/x.h>. tests/ and bench/ may include anything.
+# scripts/check-links.sh reads the same order to check the built libraries' calls.
+# Usage: scripts/check-layers.sh [--list | --rooms]
+#   --list   prints every upward include and fails on none
+#   --rooms  prints "rank floor room" a line, rank counting the room's place from the ground (rooms
+#            side by side share one), for scripts/check-links.sh
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Lowest first.
 FLOORS=(
-  "base"             # the log, the run's settings and the switches the start-up sets
-  "assets"           # the importer, container readers and the conversions
-  "host"             # the host runtime layer
-  "studio"           # the studio core library and the 2D drawing library
-  "platform"         # window, main loop, renderers
-  "online"           # the online service client: frames, transports, lines, requests, the reply pump
-  "engine sound"     # the 3D engine; sound and films
-  "content"          # what is laid over the game's files at play start, and its drawing
-  "game"             # the game shell and the game's rooms (the online screens among them)
-  "launcher"         # program entry, start-up, the launcher window, the updater
+  "base"                  # the log, the run's settings and the switches the start-up sets
+  "assets"                # the importer, container readers and the conversions
+  "host"                  # the host runtime layer, the file lookup and what is laid over the game's files
+  "online"                # the online service client: frames, lines, requests, replies, the park download
+  "studio"                # the studio core library: files, resources, text tables, fonts
+  "platform"              # window, main loop, renderers, the DirectDraw emulation
+  "studio/draw"           # the 2D drawing library and the screen module, on the DirectDraw surfaces
+  "sound/device < engine sound"  # the sound and film device; then the 3D engine, and sound and films
+  "content"               # the content packs and mods, ride badges, the console characters and their drawing
+  # the game: what its rooms share, and the rooms, which call each other
+  "game game/shell game/view game/input game/sprites game/media game/world game/people
+   game/economy game/rides game/coasters game/interface game/panels game/save
+   game/lobby game/online game/postcards game/visits"
+  "launcher launcher/ui"  # program entry, start-up, the launcher window, the updater
 )
 
-# Upward includes that stand today, "file header" a line; each is a call the layering does not
-# want. A line here that no longer matches fails too, so the list only shrinks.
-ALLOWED_UP=$(cat <<'EOF'
-content/ps2_drawing.cpp game/view/camera.h
-content/ps2_tracking.cpp game/sprites/screen_sprites.h
-content/ps2_tracking.cpp game/sprites/sprite_script.h
-engine/sprite_manager.cpp content/Ps2Characters.h
-game/panels/options_panel.cpp launcher/game_size.h
-host/code_pages.cpp studio/XnIUnicodeToMB.h
-host/content_overlays.h content/bkw_content.h
-host/dir_listing.cpp content/content_overlay.h
-host/dir_listing.cpp content/saffron_rides.h
-host/file_handles.cpp platform/handoff.h
-host/game_paths.cpp content/content_overlay.h
-host/game_paths.cpp content/saffron_rides.h
-host/kells_core.cpp online/loom_pump.h
-host/kells_core.cpp platform/gamework.h
-host/kells_core.cpp platform/window.h
-host/msl_glue.cpp studio/XnITable.h
-host/msl_glue.cpp studio/XnIUnicodeToMB.h
-host/msl_glue.cpp studio/XnTimeStamp.h
-host/msl_glue.h studio/XnDynamicStringTemplate.h
-host/msl_park_theme_tree.h studio/XnDynamicStringTemplate.h
-host/old_text_tables.cpp studio/XnIFont.h
-host/old_text_tables.cpp studio/XnIUnicodeToMB.h
-host/old_text_tables.h studio/XnITable.h
-host/old_text_tables.h studio/XnTextResourceManager.h
-host/online_records.h studio/XnDynamicStringTemplate.h
-platform/gamework.cpp online/loom_pump.h
-studio/draw/QdSurface.h platform/ddraw.h
-EOF
-)
-
-declare -A FLOOR_OF
+declare -A RANK_OF
+rank=0
+rooms_out=""
 for i in "${!FLOORS[@]}"; do
-  for folder in ${FLOORS[$i]}; do FLOOR_OF[$folder]=$i; done
+  rank=$((rank + 1))
+  for word in ${FLOORS[$i]}; do
+    if [ "$word" = "<" ]; then
+      rank=$((rank + 1))
+      continue
+    fi
+    if [ -n "${RANK_OF[$word]:-}" ]; then
+      echo "layers: $word stands twice in FLOORS" >&2
+      exit 2
+    fi
+    RANK_OF[$word]=$rank
+    rooms_out+="$rank $i $word"$'\n'
+  done
 done
+
+if [ "${1:-}" = "--rooms" ]; then
+  printf '%s' "$rooms_out"
+  exit 0
+fi
 
 cd "$ROOT"
 LIST=0
@@ -66,33 +62,73 @@ sources() {
   if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
     git ls-files -co --exclude-standard -- '*.cpp' '*.h' '*.hpp' '*.c' '*.cc' '*.inc'
   else
-    find . -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cc' -o -name '*.inc' \) | sed 's|^\./||'
+    find . -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cc' -o -name '*.inc' \) \
+      -not -path './build*' | sed 's|^\./||'
   fi
 }
-found=$(sources | grep -v '^tests/\|^bench/\|^build' \
-  | xargs grep -H '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' \
-  | sed 's/^\([^:]*\):[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1 \2/' \
-  | while read -r file header; do
-      from=${FLOOR_OF[${file%%/*}]:-}
-      to=${FLOOR_OF[${header%%/*}]:-}
-      [ -n "$from" ] && [ -n "$to" ] && [ "$to" -gt "$from" ] && echo "$file $header"
-    done || true)
+cmake_lists() {
+  if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+    git ls-files -co --exclude-standard -- 'CMakeLists.txt' '*/CMakeLists.txt'
+  else
+    find . -type f -name CMakeLists.txt -not -path './build*' | sed 's|^\./||'
+  fi
+}
+files=$(sources | grep -v '^tests/\|^bench/\|^build' || true)
+
+status=0
+# A folder that holds code and is no room: its includes would go unchecked.
+unknown=$(echo "$files" | sed -n 's|/[^/]*$||p' | sort -u | while read -r dir; do
+    [ -n "${RANK_OF[$dir]:-}" ] || echo "$dir"
+  done)
+if [ -n "$unknown" ] && [ "$LIST" = 0 ]; then
+  echo "layers: these folders hold code but are no room of FLOORS in scripts/check-layers.sh:"
+  echo "$unknown" | sed 's/^/  /'
+  status=1
+fi
+
+# The top folders of the tree: an include naming one of them is the project's, whether written
+# "game/x.h" or <game/x.h>; any other angle-bracket include is a system or outside library's. A
+# header's room is its folder, else the nearest room above it.
+found=$(echo "$files" | xargs grep -H '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' \
+  | sed -n 's/^\([^:]*\):[[:space:]]*#[[:space:]]*include[[:space:]]*["<]\([^">]*\)[">].*/\1 \2/p' \
+  | awk -v rooms="$rooms_out" -v files="$files" '
+      BEGIN {
+        n = split(rooms, lines, "\n")
+        for (i = 1; i <= n; i++) if (split(lines[i], w, " ") == 3) rank[w[3]] = w[1]
+        n = split(files, f, "\n")
+        for (i = 1; i <= n; i++) if (index(f[i], "/")) { split(f[i], t, "/"); top[t[1]] = 1 }
+      }
+      function room(dir) {
+        while (dir != "") {
+          if (dir in rank) return dir
+          if (!sub(/\/[^\/]*$/, "", dir)) return ""
+        }
+        return ""
+      }
+      {
+        file = $1; header = $2
+        if (!index(header, "/")) next
+        split(header, t, "/"); if (!(t[1] in top)) next
+        from = file; sub(/\/[^\/]*$/, "", from)
+        to = header; sub(/\/[^\/]*$/, "", to); to = room(to)
+        if ((from in rank) && to != "" && rank[to] + 0 > rank[from] + 0) print file, header
+      }' || true)
 
 if [ "$LIST" = 1 ]; then
   [ -n "$found" ] && echo "$found"
   exit 0
 fi
-status=0
-new=$(comm -23 <(echo "$found" | sed '/^$/d' | sort -u) <(echo "$ALLOWED_UP" | sed '/^$/d' | sort -u))
-stale=$(comm -13 <(echo "$found" | sed '/^$/d' | sort -u) <(echo "$ALLOWED_UP" | sed '/^$/d' | sort -u))
-if [ -n "$new" ]; then
-  echo "layers: these files include a folder on a higher floor (see FLOORS in scripts/check-layers.sh):"
-  echo "$new" | sed 's/ / includes /; s/^/  /'
+if [ -n "$found" ]; then
+  echo "layers: these files include a folder above their own (see FLOORS in scripts/check-layers.sh):"
+  echo "$found" | sed 's/ / includes /; s/^/  /'
   status=1
 fi
-if [ -n "$stale" ]; then
-  echo "layers: these upward includes are gone; take them off ALLOWED_UP in scripts/check-layers.sh:"
-  echo "$stale" | sed 's/^/  /'
+
+# An upward call listed in CMake links whatever the floors say; a higher floor installs a hook instead.
+calls_up=$(cmake_lists | xargs -r grep -ln '^[^#]*\bCALLS_UP\b' | grep -v '^tests/\|^bench/' || true)
+if [ -n "$calls_up" ]; then
+  echo "layers: these libraries still list CALLS_UP (an upward call; a higher floor installs a hook instead):"
+  echo "$calls_up" | sed 's/^/  /'
   status=1
 fi
 [ "$status" = 0 ] && echo "layers: every include runs down or sideways"

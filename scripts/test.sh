@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Checks the include floors, sets the machine up when needed, builds, checks that every fuzz target
-# builds with clang and every library unit compiles with it, runs every benchmark small
-# (scripts/bench.sh quick), runs every test, then every test program whole and shuffled. The window tests
-# are the longest, so they run once, in their programs' whole runs, rather than once more each under
-# CTest (`ctest -L gui` runs them one by one).
+# Checks the include floors, sets the machine up when needed, builds, checks that the built libraries
+# only call down, checks that every fuzz target builds with clang and every library unit compiles with
+# it, runs every benchmark small (scripts/bench.sh quick), runs every test, then every test program
+# whole and shuffled. The window tests are the longest, so they run once, in their programs' whole
+# runs, rather than once more each under CTest (`ctest -L gui` runs them one by one).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$ROOT/scripts/check-layers.sh"
 "$ROOT/scripts/setup.sh"
+# The built libraries' calls, against the same floors as the includes.
+"$ROOT/scripts/check-links.sh"
 # In a build folder of its own, against the libraries setup.sh has just built, and before the tests
 # rather than beside them.
 KVL_SETUP_DONE=1 "$ROOT/scripts/fuzz.sh" check

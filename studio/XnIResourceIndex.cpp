@@ -4,7 +4,7 @@
 
 #include "studio/XnITable.h"
 #include "studio/XnIUnicodeToMB.h"
-#include "studio/draw/XnIRLE4bitFont.h"
+#include "studio/XnIRLE4bitFont.h"
 
 using wml::FileSystem::CFile;
 

@@ -13,7 +13,7 @@
 #include <unordered_set>
 
 #include "studio/XnIUnicodeToMB.h"
-#include "studio/draw/StaticUnicodeBuffer.h"
+#include "studio/StaticUnicodeBuffer.h"
 
 using wml::FileSystem::CFile;
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "host/msl.h"
-#include "studio/draw/StaticUnicodeBuffer.h"
+#include "studio/StaticUnicodeBuffer.h"
 
 int32_t XnUniStringVTag::Format(CStaticBuffer& buffer, XnVarFormat&) {
   buffer.AppendUnicode(m_text, -1);

@@ -11,7 +11,7 @@
 #include "studio/XnVTag.h"
 #include "studio/draw/QdDraw.h"
 
-#include "studio/draw/XnIRLE4bitFont.h"
+#include "studio/XnIRLE4bitFont.h"
 
 int32_t UI_FormatRowFromTable(char16_t* out, uint32_t capacity, uint32_t row, int32_t variable, int32_t value) {
   if (!out || capacity == 0) return -1;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "game/interface/InterfaceDrawObjectSprite.h"
-#include "studio/XnTextFormatter.h"
+#include "studio/draw/XnTextFormatter.h"
 
 class InterfaceTextObjectSprite : public InterfaceDrawObjectSprite {
  public:

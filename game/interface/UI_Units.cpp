@@ -34,7 +34,7 @@ bool PortToggleFullScreen() {
   return h.toggle();
 }
 uint64_t (*gUIAbsoluteClock)() = &KellsUtilities::UTimer::GetAbsolute;
-#include "studio/draw/XnIRLE4bitFont.h"
+#include "studio/XnIRLE4bitFont.h"
 
 namespace {
 

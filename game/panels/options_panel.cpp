@@ -20,7 +20,7 @@
 #include "game/shell/player_settings.h"
 #include "game/media/sound_layer.h"
 #include "base/log.h"
-#include "launcher/game_size.h"
+#include "base/game_sizes.h"
 #include "base/game_switches.h"
 
 InterfaceWindow* gSetOnOffRoot = nullptr;

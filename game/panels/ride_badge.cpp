@@ -2,8 +2,8 @@
 
 #include "game/panels/ui_text.h"
 #include "game/interface/InterfaceFont.h"
-#include "studio/XnFontRenderParams.h"
-#include "studio/XnTextFormatter.h"
+#include "studio/draw/XnFontRenderParams.h"
+#include "studio/draw/XnTextFormatter.h"
 #include "studio/draw/QdDraw.h"
 
 namespace {

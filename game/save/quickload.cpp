@@ -11,7 +11,7 @@
 #include "game/shell/korvoland.h"
 #include "game/rides/ride_types.h"
 #include "game/save/file_paths.h"
-#include "content/content_overlay.h"
+#include "host/content_overlay.h"
 #include "game/save/save_load.h"
 #include "game/panels/error_queue.h"
 

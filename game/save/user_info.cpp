@@ -7,7 +7,7 @@
 #include "game/save/file_paths.h"
 #include "game/save/master_save.h"
 #include "game/shell/player_settings.h"
-#include "host/msl_glue.h"
+#include "studio/studio_glue.h"
 #include "base/log.h"
 #include "game/shell/game_type.h"
 #include "studio/FileSystem.h"

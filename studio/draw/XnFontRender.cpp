@@ -7,7 +7,7 @@
 #include <new>
 
 #include "studio/draw/QdDraw.h"
-#include "studio/draw/XnIRLE4bitFont.h"
+#include "studio/XnIRLE4bitFont.h"
 
 XnOneColourNoBlend4BitFontRenderMethod gOneColourNoBlend4BitFontRenderMethod;
 XnTexturedNoBlend4BitFontRenderMethod gTexturedNoBlend4BitFontRenderMethod;

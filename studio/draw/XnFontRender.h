@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "studio/QdRect.h"
-#include "studio/XnFontRenderParams.h"
+#include "studio/draw/XnFontRenderParams.h"
 #include "studio/draw/XnRenderArea.h"
 
 // What DrawChar hands to a writer.

@@ -12,7 +12,7 @@
 #include "assets/ps1_disc.h"
 #include "assets/sam_check.h"
 #include "assets/source.h"
-#include "content/content_overlay.h"
+#include "host/content_overlay.h"
 #include "engine/v3e2_check.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/ps1_disc.h"

@@ -9,7 +9,7 @@
 #include "assets/importer.h"
 #include "assets/ps2_convert.h"
 #include "content/Ps2Characters.h"
-#include "content/bkw_content.h"
+#include "host/bkw_content.h"
 #include "content/mods.h"
 #include "launcher/launcher_settings.h"
 #include "launcher/ui/import_backend.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "content/asset_packs.h"
-#include "content/bkw_content.h"
+#include "host/bkw_content.h"
 #include "content/mods.h"
 #include "host/game_paths.h"
 #include "base/config.h"

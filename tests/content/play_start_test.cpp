@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using kvl::kit::Edition;
 
-bool Logged(const std::string& log, const std::string& line) { return log.find(line) != std::string::npos; }
+bool LogHolds(const std::string& log, const std::string& line) { return log.find(line) != std::string::npos; }
 
 // The kit's European edition with the saffron edition ready and its CD's rides in place.
 fs::path WriteSaffronDataFolder(const fs::path& data) {
@@ -80,9 +80,9 @@ TEST(PlayStart, BonusAndContentRidesLieInTheGameFolder) {
   testing::internal::CaptureStderr();
   kvl::launcher::SetUpRidesAndMods(backend, choice, game);
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(Logged(log, "Saffron rides: on, 2 rides overlaid from assets/saffron\n")) << log;
-  EXPECT_TRUE(Logged(log, "mods: 1 content rides overlaid")) << log;
-  EXPECT_TRUE(Logged(log, "ride badges: on, 2 Saffron rides, 0 PlayStation rides (the launcher's Settings)")) << log;
+  EXPECT_TRUE(LogHolds(log, "Saffron rides: on, 2 rides overlaid from assets/saffron\n")) << log;
+  EXPECT_TRUE(LogHolds(log, "mods: 1 content rides overlaid")) << log;
+  EXPECT_TRUE(LogHolds(log, "ride badges: on, 2 Saffron rides, 0 PlayStation rides (the launcher's Settings)")) << log;
   EXPECT_EQ(gRideBadgeSaffron,
             (std::vector<std::string>{"data/levels/jungle/rides/_snake_1", "data/levels/space/features/_tower_31"}));
 
@@ -124,8 +124,8 @@ TEST(PlayStart, TheProgramLaysTheBonusRidesOver) {
        {"KVL_GAME_DIR", ""}});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
-  EXPECT_TRUE(Logged(log, "Saffron rides: on, 2 rides overlaid from assets/saffron\n")) << log;
-  EXPECT_TRUE(Logged(log, "ride badges: on, 2 Saffron rides, 0 PlayStation rides (the launcher's Settings)")) << log;
+  EXPECT_TRUE(LogHolds(log, "Saffron rides: on, 2 rides overlaid from assets/saffron\n")) << log;
+  EXPECT_TRUE(LogHolds(log, "ride badges: on, 2 Saffron rides, 0 PlayStation rides (the launcher's Settings)")) << log;
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "content/bkw_content.h"
+#include "host/bkw_content.h"
 #include "game/view/engine_files.h"
 #include "game/shell/game_object.h"
 #include "game/resource_manager.h"

@@ -17,7 +17,7 @@ std::basic_string<unsigned char> Pascal(const std::string& text) {
   return s;
 }
 
-constexpr uint32_t FourCC(const char (&code)[5]) {
+constexpr uint32_t MacFourCC(const char (&code)[5]) {
   return (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) | (uint32_t(uint8_t(code[2])) << 8) |
          uint8_t(code[3]);
 }
@@ -66,18 +66,18 @@ TEST_F(MacFiles, DebugOptionsResource) {
   EXPECT_EQ(SpecName(spec), "debug options");
   EXPECT_EQ(FSpOpenResFile(&spec, 0), 100);
   EXPECT_EQ(CurResFile(), 100);
-  char** resource = GetNamedResource(FourCC("DOPT"), Pascal("debug options").c_str());
+  char** resource = GetNamedResource(MacFourCC("DOPT"), Pascal("debug options").c_str());
   ASSERT_NE(resource, nullptr);
   EXPECT_EQ(std::string(*resource, 4), std::string("\xFF\x00\xFF\xFF", 4));
-  EXPECT_EQ(GetNamedResource(FourCC("DOPU"), Pascal("debug options").c_str()), nullptr);
-  EXPECT_EQ(GetNamedResource(FourCC("DOPT"), Pascal("debug option").c_str()), nullptr);
+  EXPECT_EQ(GetNamedResource(MacFourCC("DOPU"), Pascal("debug options").c_str()), nullptr);
+  EXPECT_EQ(GetNamedResource(MacFourCC("DOPT"), Pascal("debug option").c_str()), nullptr);
   CloseResFile(5);
   EXPECT_EQ(CurResFile(), 100);
   CloseResFile(100);
   EXPECT_EQ(CurResFile(), 0);
-  EXPECT_EQ(GetNamedResource(FourCC("DOPT"), Pascal("debug options").c_str()), nullptr);
+  EXPECT_EQ(GetNamedResource(MacFourCC("DOPT"), Pascal("debug options").c_str()), nullptr);
   UseResFile(5);
-  EXPECT_EQ(GetNamedResource(FourCC("DOPT"), Pascal("debug options").c_str()), nullptr);
+  EXPECT_EQ(GetNamedResource(MacFourCC("DOPT"), Pascal("debug options").c_str()), nullptr);
 
   Put(game(), "other");
   FSSpec other{};
@@ -110,14 +110,14 @@ TEST_F(MacFiles, VolumesStringsAndTheProcessFolder) {
 
   Put(game(), "readme.txt");
   fs::create_directories(game() / "Development Data");
-  EXPECT_EQ(folder->GetItem(KellsUtilities::UString("readme.txt"), FourCC("fold")), nullptr);
-  EXPECT_EQ(folder->GetItem(KellsUtilities::UString("none"), FourCC("TEXT")), nullptr);
-  KellsUtilities::UFileItem* file = folder->GetItem(KellsUtilities::UString("readme.txt"), FourCC("TEXT"));
+  EXPECT_EQ(folder->GetItem(KellsUtilities::UString("readme.txt"), MacFourCC("fold")), nullptr);
+  EXPECT_EQ(folder->GetItem(KellsUtilities::UString("none"), MacFourCC("TEXT")), nullptr);
+  KellsUtilities::UFileItem* file = folder->GetItem(KellsUtilities::UString("readme.txt"), MacFourCC("TEXT"));
   ASSERT_NE(file, nullptr);
   file->GetPath(path);
   EXPECT_STREQ(path.Text(), "KVL:Korvo Data:readme.txt:");
   delete file;
-  KellsUtilities::UFileItem* data = folder->GetItem(KellsUtilities::UString("development data"), FourCC("fold"));
+  KellsUtilities::UFileItem* data = folder->GetItem(KellsUtilities::UString("development data"), MacFourCC("fold"));
   ASSERT_NE(data, nullptr);
   data->GetPath(path);
   EXPECT_STREQ(path.Text(), "KVL:Korvo Data:development data:");

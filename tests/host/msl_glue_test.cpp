@@ -8,10 +8,11 @@
 #include "host/kells_core.h"
 #include "host/msl.h"
 #include "host/msl_glue.h"
-#include "host/msl_park_theme_tree.h"
 #include "host/online_records.h"
 #include "host/string_words.h"
 #include "studio/XnTimeStamp.h"
+#include "studio/msl_park_theme_tree.h"
+#include "studio/studio_glue.h"
 
 namespace {
 

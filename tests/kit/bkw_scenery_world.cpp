@@ -3,7 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "content/bkw_content.h"
+#include "host/bkw_content.h"
 #include "tests/kit/chunk_file.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/ride_items.h"

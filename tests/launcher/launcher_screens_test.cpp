@@ -13,7 +13,7 @@
 #include "base/config.h"
 #include "content/ride_badges.h"
 #include "content/Ps2Characters.h"
-#include "content/bkw_content.h"
+#include "host/bkw_content.h"
 #include "content/mods.h"
 #include "launcher/data_folder_road.h"
 #include "game/interface/InterfaceWindow.h"

@@ -1,4 +1,4 @@
-#include "platform/WinScrn.h"
+#include "studio/draw/WinScrn.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "studio/XnIFont.h"
-#include "studio/draw/StaticUnicodeBuffer.h"
+#include "studio/StaticUnicodeBuffer.h"
 #include "studio/XnITable.h"
 #include "studio/XnIUnicodeToMB.h"
 #include "studio/XnTextResourceManager.h"

@@ -7,7 +7,7 @@
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/Intrface.h"
 #include "game/interface/UI_Colours.h"
-#include "studio/XnFontRenderParams.h"
+#include "studio/draw/XnFontRenderParams.h"
 #include "studio/XnIUnicodeToMB.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "game/game_text.h"
 #include "game/interface/UIGrapher.h"
 #include "game/panels/ui_text.h"
-#include "studio/XnFontRenderParams.h"
+#include "studio/draw/XnFontRenderParams.h"
 #include "studio/draw/QdDraw.h"
 #include "studio/draw/XnRenderArea.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "studio/XnIUnicodeToMB.h"
-#include "studio/draw/XnIRLE4bitFont.h"
+#include "studio/XnIRLE4bitFont.h"
 #include "tests/kit/font.h"
 
 struct KitFontBytes {

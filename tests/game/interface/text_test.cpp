@@ -20,7 +20,7 @@
 #include "host/arena.h"
 #include "studio/FileSystem.h"
 #include "studio/XnITable.h"
-#include "studio/XnFontRenderParams.h"
+#include "studio/draw/XnFontRenderParams.h"
 #include "studio/XnIUnicodeToMB.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/text_resources.h"

@@ -9,7 +9,7 @@
 #include "assets/bkw_island_recipes.h"
 #include "assets/bkw_islands.h"
 #include "assets/folder_source.h"
-#include "content/bkw_content.h"
+#include "host/bkw_content.h"
 #include "game/lobby/lobby_descriptors.h"
 #include "game/lobby/lobby_theme_islands.h"
 #include "tests/kit/bkw_islands.h"

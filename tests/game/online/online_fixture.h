@@ -26,7 +26,7 @@
 #include "game/save/file_paths.h"
 #include "game/save/user_info.h"
 #include "game/shell/korvoland.h"
-#include "studio/XnFontRenderParams.h"
+#include "studio/draw/XnFontRenderParams.h"
 #include "tests/game/interface/kit_test_font.h"
 #include "tests/online/loom_fixture.h"
 #include "tests/sound/device/log_capture.h"

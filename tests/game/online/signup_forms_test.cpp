@@ -25,7 +25,7 @@
 #include "game/shell/korvoland.h"
 #include "online/loom_lines.h"
 #include "online/loom_transport.h"
-#include "studio/XnFontRenderParams.h"
+#include "studio/draw/XnFontRenderParams.h"
 #include "tests/game/interface/kit_test_font.h"
 #include "tests/kit/layout_scripts.h"
 #include "tests/kit/signup_server.h"

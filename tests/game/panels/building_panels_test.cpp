@@ -30,7 +30,7 @@
 #include "game/world/cell_tools.h"
 #include "content/ride_badges.h"
 #include "content/Ps2Characters.h"
-#include "content/bkw_content.h"
+#include "host/bkw_content.h"
 #include "content/mods.h"
 #include "studio/draw/QdDraw.h"
 #include "tests/game/panels/advisor_lines.h"

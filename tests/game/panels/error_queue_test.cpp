@@ -17,7 +17,7 @@
 #include "game/panels/dialogs.h"
 #include "game/panels/error_queue.h"
 #include "studio/FileSystem.h"
-#include "studio/XnFontRenderParams.h"
+#include "studio/draw/XnFontRenderParams.h"
 #include "studio/XnITable.h"
 #include "tests/game/interface/kit_test_font.h"
 #include "online/loom_pump.h"

@@ -13,7 +13,7 @@
 #include "game/interface/UI_Units.h"
 #include "game/panels/progress_bar.h"
 #include "studio/FileSystem.h"
-#include "studio/XnFontRenderParams.h"
+#include "studio/draw/XnFontRenderParams.h"
 #include "studio/XnITable.h"
 #include "tests/game/interface/kit_test_font.h"
 #include "tests/kit/text_resources.h"

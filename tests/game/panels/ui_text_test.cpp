@@ -12,7 +12,7 @@
 #include "game/game_text.h"
 #include "game/interface/UI_Base.h"
 #include "game/panels/ui_text.h"
-#include "studio/XnFontRenderParams.h"
+#include "studio/draw/XnFontRenderParams.h"
 #include "studio/XnIUnicodeToMB.h"
 #include "studio/draw/QdDraw.h"
 

@@ -1,6 +1,6 @@
 // A converted theme folder made by the kit, read by level set-up into the converted-world tables.
 #include "game/world/bkw_extras.h"
-#include "content/bkw_content.h"
+#include "host/bkw_content.h"
 #include "base/mod_flags.h"
 #include "game/rides/bkw_lake.h"
 #include "tests/game/world/tools_fixture.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "studio/XnIUnicodeToMB.h"
-#include "studio/draw/StaticUnicodeBuffer.h"
+#include "studio/StaticUnicodeBuffer.h"
 
 namespace {
 

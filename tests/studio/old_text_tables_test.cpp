@@ -1,4 +1,4 @@
-#include "host/old_text_tables.h"
+#include "studio/old_text_tables.h"
 
 #include <gtest/gtest.h>
 

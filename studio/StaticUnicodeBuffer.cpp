@@ -1,4 +1,4 @@
-#include "studio/draw/StaticUnicodeBuffer.h"
+#include "studio/StaticUnicodeBuffer.h"
 
 #include "studio/XnIUnicodeToMB.h"
 

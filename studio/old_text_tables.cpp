@@ -1,11 +1,11 @@
-#include "host/old_text_tables.h"
+#include "studio/old_text_tables.h"
 
 #include <cctype>
 #include <cstdio>
 #include <new>
 
-#include "host/game_paths.h"
 #include "base/log.h"
+#include "host/game_paths.h"
 #include "studio/XnIFont.h"
 #include "studio/XnIUnicodeToMB.h"
 

@@ -1,5 +1,5 @@
 // The bonus CD's rides: its list file, the built-in list, and the archives seen at their game paths.
-#include "content/saffron_rides.h"
+#include "host/saffron_rides.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "studio/QdRect.h"
-#include "studio/XnFontRenderParams.h"
+#include "studio/draw/XnFontRenderParams.h"
 #include "studio/draw/XnFontRender.h"
 
 // Character type bits.

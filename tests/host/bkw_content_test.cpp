@@ -1,6 +1,6 @@
 // Converted sibling-game worlds as content: the donor map, the converter's stamp, the run's
 // content root (from the mod or from KVL_BKW_ROOT) and the game-path lookup through it.
-#include "content/bkw_content.h"
+#include "host/bkw_content.h"
 
 #include <gtest/gtest.h>
 

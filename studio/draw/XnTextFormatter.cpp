@@ -1,4 +1,4 @@
-#include "studio/XnTextFormatter.h"
+#include "studio/draw/XnTextFormatter.h"
 
 #include <algorithm>
 #include <stdexcept>

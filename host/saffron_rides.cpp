@@ -1,5 +1,5 @@
-#include "content/saffron_rides.h"
-#include "content/path_index.h"
+#include "host/saffron_rides.h"
+#include "host/path_index.h"
 #include "host/language_pack.h"
 
 #include <algorithm>

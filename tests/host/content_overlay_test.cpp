@@ -1,5 +1,5 @@
 // Content folders scanned into ride records, and the ride folders seen at their game paths.
-#include "content/content_overlay.h"
+#include "host/content_overlay.h"
 
 #include <gtest/gtest.h>
 

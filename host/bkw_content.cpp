@@ -1,4 +1,4 @@
-#include "content/bkw_content.h"
+#include "host/bkw_content.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "content/content_overlay.h"
+#include "host/content_overlay.h"
 #include "tests/kit/content_rides.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,5 +1,5 @@
-#include "content/content_overlay.h"
-#include "content/path_index.h"
+#include "host/content_overlay.h"
+#include "host/path_index.h"
 #include "host/language_pack.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "studio/draw/XnIRLE4bitFont.h"
+#include "studio/XnIRLE4bitFont.h"
 
 #include <cstring>
 #include <new>

@@ -1,4 +1,4 @@
-#include "studio/XnFontRenderParams.h"
+#include "studio/draw/XnFontRenderParams.h"
 
 XnFontRenderParams::XnFontRenderParams(const XnFontRenderParams& other)
     : m_font(other.m_font),
