@@ -35,7 +35,20 @@ bool TextureFileExists(const char* folder, const char* name) {
 // The data root that holds a game file, through the game's file lookup; null when none does.
 const char* FileRoot(const char* gamePath) { return gFileName ? gFileName(gamePath, 0) : nullptr; }
 
+const char* NoThemePath() { return ""; }
+bool NoIndexesRead() { return false; }
+int NotIndexed(const char*, int32_t, int32_t) { return 0; }
+sMeshFileCalls gMeshFileCalls{NoThemePath, NoIndexesRead, NotIndexed};
+
 }  // namespace
+
+void SetMeshFileCalls(const sMeshFileCalls& calls) {
+  gMeshFileCalls.themePath = calls.themePath ? calls.themePath : NoThemePath;
+  gMeshFileCalls.indexesRead = calls.indexesRead ? calls.indexesRead : NoIndexesRead;
+  gMeshFileCalls.indexedFileExists = calls.indexedFileExists ? calls.indexedFileExists : NotIndexed;
+}
+
+sMeshFileCalls MeshFileCalls() { return gMeshFileCalls; }
 
 int DataErrorHandler(const char* message) {
   KellsUtilities::UDebug("%s: %s", "D3U2 Didudero - Data Error", message ? message : "");
@@ -52,7 +65,7 @@ int CheckFileExists(const char* path) {
 
 bool BuildSharedTexturePath(char* buffer, size_t size) {
   const bool small = gUseSmallTextures && gUseSmallTextures();
-  const int n = std::snprintf(buffer, size, "%s:%s", get_theme_path(), small ? "ssharete" : "sharetex");
+  const int n = std::snprintf(buffer, size, "%s:%s", gMeshFileCalls.themePath(), small ? "ssharete" : "sharetex");
   return n >= 0 && static_cast<size_t>(n) < size;
 }
 
@@ -76,9 +89,9 @@ int OverrideTexturePaths(tag_sV3E2Header* model, int alwaysCheck) {
     FirstName(infos[t], name);
     const char* chosen = fallback;
     if (textures && name[0]) {
-      const bool found = !gQuickloadEnabled || alwaysCheck
+      const bool found = !gMeshFileCalls.indexesRead() || alwaysCheck
                              ? TextureFileExists(textures, name)
-                             : CheckIndexedFileExists(name, GetFileAccessIndex(), 1) != 0;
+                             : gMeshFileCalls.indexedFileExists(name, GetFileAccessIndex(), 1) != 0;
       if (found) chosen = textures;
     }
     infos[t].p_Folder = kvl::ArenaOffset(chosen);

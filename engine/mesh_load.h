@@ -11,12 +11,19 @@
 #include "engine/mesh.h"
 #include "engine/v3e2.h"
 
-// The current theme's folder, without a closing ':' (the game shell keeps it).
-const char* get_theme_path();
-// The game's quickload indexes (game/save/quickload.cpp keeps them): whether any index was read, and
-// 1 when the search path's index names the file (texture 1: the texture folder's index), else 0.
-extern bool gQuickloadEnabled;
-int CheckIndexedFileExists(const char* name, int32_t pathIndex, int32_t texture);
+// What the loader asks of the game about its files: the game registers these when it starts. Until it
+// does, the theme folder is empty and no quickload index was read, so every texture is looked for on disk.
+struct sMeshFileCalls {
+  // The current theme's folder, without a closing ':' (the game shell keeps it).
+  const char* (*themePath)();
+  // The game's quickload indexes: whether any index was read, and 1 when the search path's index
+  // names the file (texture 1: the texture folder's index), else 0.
+  bool (*indexesRead)();
+  int (*indexedFileExists)(const char* name, int32_t pathIndex, int32_t texture);
+};
+// Calls left null keep their defaults.
+void SetMeshFileCalls(const sMeshFileCalls& calls);
+sMeshFileCalls MeshFileCalls();
 
 // The record over a loaded model is the game's mesh; the engine cannot call into the game, so the
 // game registers how a record is made and given its engine mesh when it starts.

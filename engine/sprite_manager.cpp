@@ -6,7 +6,6 @@
 #include <numbers>
 #include <vector>
 
-#include "content/Ps2Characters.h"
 #include "engine/bkw_tunnel.h"
 #include "engine/display.h"
 #include "engine/draw_primitive.h"
@@ -15,6 +14,7 @@
 #include "engine/matrix.h"
 #include "engine/module_instance.h"
 #include "engine/particle.h"
+#include "engine/sprite_models.h"
 #include "engine/system.h"
 #include "engine/texture_cache.h"
 #include "engine/texture_load.h"

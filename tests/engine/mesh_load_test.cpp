@@ -19,12 +19,18 @@ using Bytes = std::vector<uint8_t>;
 
 class MeshLoad : public testing::Test {
  protected:
-  void TearDown() override { DestroyPathAllocs(); }
+  // The game's file calls stand in for whatever a program registered; each test sets its own.
+  void SetUp() override { SetMeshFileCalls({}); }
+  void TearDown() override {
+    DestroyPathAllocs();
+    SetMeshFileCalls(saved_calls_);
+  }
   tag_sV3E2Header* Load(const std::string& path, const Bytes& bytes, uint32_t flags = 2) {
     models.Add(path, bytes);
     return LoadV3E2Header(path.c_str(), flags);
   }
   kvl::test::MemoryModels models;
+  const sMeshFileCalls saved_calls_ = MeshFileCalls();
 };
 
 const char* FolderOf(const tag_sV3E2Header* model, uint32_t texture) {
@@ -56,6 +62,17 @@ TEST_F(MeshLoad, TextureFoldersAreChosenByTheFilesFound) {
   EXPECT_STREQ(FolderOf(model, gone), "data:sharetex:");
   EXPECT_EQ(model->ul_Carried3[1], 3u);
   EXPECT_STREQ(V3E2At<char>(V3E2At<uint32_t>(model->ul_Carried3[0])[0]), "data:rides:x:");
+
+  // With the game's quickload indexes read, its index decides, not the disk; a forced check still
+  // asks the disk.
+  SetMeshFileCalls({nullptr, [] { return true; },
+                    [](const char* name, int32_t, int32_t texture) { return texture == 1 && !std::strcmp(name, "door.tga") ? 1 : 0; }});
+  ASSERT_EQ(OverrideTexturePaths(model, 0), 1);
+  EXPECT_STREQ(FolderOf(model, wood), "data:sharetex:");
+  EXPECT_STREQ(FolderOf(model, door), "data:rides:x:textures:");
+  ASSERT_EQ(OverrideTexturePaths(model, 1), 1);
+  EXPECT_STREQ(FolderOf(model, wood), "data:rides:x:textures:");
+  SetMeshFileCalls({});
 
   // Without a texture folder: the shared one, else the first of the table.
   ASSERT_EQ(SetNewMeshPaths("data:", "rides:x", nullptr, nullptr), 1);
@@ -260,9 +277,12 @@ TEST_F(MeshLoad, SmallServices) {
   EXPECT_EQ(CheckFileExists("data:there.tga"), 0);
   EXPECT_EQ(DataErrorHandler("bad node"), 1);
 
-  // Under the current theme's folder.
-  const std::string theme = get_theme_path();
+  // Under the current theme's folder, which the game registers; none before it does.
   char path[64];
+  ASSERT_TRUE(BuildSharedTexturePath(path, sizeof path));
+  EXPECT_STREQ(path, ":sharetex");
+  SetMeshFileCalls({[] { return "Data:levels:Theme"; }, nullptr, nullptr});
+  const std::string theme = "Data:levels:Theme";
   ASSERT_TRUE(BuildSharedTexturePath(path, sizeof path));
   EXPECT_EQ(path, theme + ":sharetex");
   EngineUseSmallTextures saved = gUseSmallTextures;
