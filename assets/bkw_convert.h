@@ -19,6 +19,7 @@
 
 #include "assets/bkw_disc.h"
 #include "assets/bkw_names.h"
+#include "assets/bkw_paths.h"
 #include "assets/bkw_sam.h"
 #include "assets/bkw_wad.h"
 #include "assets/sam_check.h"
@@ -94,18 +95,6 @@ std::filesystem::path FindNoCase(const std::filesystem::path& folder, const std:
 // Deletes a file, a link (never what it points to) or a whole folder tree.
 void ClearTree(const std::filesystem::path& path);
 std::string ReadText(const std::filesystem::path& path);
-
-// Text and path helpers over byte strings with "/" as the only separator.
-namespace bkw {
-std::string Base(const std::string& path);
-std::string Dir(const std::string& path);
-std::string Stem(const std::string& path);
-std::string Extension(const std::string& path);  // lower-cased, with its dot
-std::string Lower(const std::string& text);  // A to Z only
-bool EndsWith(const std::string& text, const std::string& tail);
-// A relative name with no way out of the folder it is joined to (what the converter's writer takes).
-bool SafeRelativeName(const std::string& name);
-}  // namespace bkw
 
 // Indexed statements "<name>[<index>].<field> <integer>": index to field to value.
 std::map<int32_t, std::map<std::string, int32_t>> SamIndexed(const std::string& text, const std::string& name);

@@ -7,11 +7,11 @@
 #include <limits>
 #include <map>
 
-#include "assets/bkw_convert.h"
 #include "assets/bkw_md2.h"
 #include "assets/bkw_mesh_ops.h"
 #include "assets/bkw_node_poses.h"
 #include "assets/bkw_obstacle_names.h"
+#include "assets/bkw_paths.h"
 #include "assets/bkw_sam.h"
 #include "assets/bkw_terrain_grid.h"
 #include "assets/bkw_terrain_repair.h"

@@ -1,7 +1,7 @@
 #include "assets/bkw_terrain_repair.h"
 
-#include "assets/bkw_convert.h"
 #include "assets/bkw_md2.h"
+#include "assets/bkw_paths.h"
 #include "assets/bkw_terrain_grid.h"
 
 namespace kvl::assets {
