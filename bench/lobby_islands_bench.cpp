@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "bench/bench_timing.h"
-#include "engine/rain.h"
+#include "engine/terrain/rain.h"
 #include "game/save/user_info.h"
 #include "game/shell/shell_balance.h"
 #include "online/lobby.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/ps2_pack.h"
-#include "engine/sprite_models.h"
+#include "assets/ps2/ps2_pack.h"
+#include "engine/scene/sprite_models.h"
 
 struct SSpriteGameData;
 struct SSpriteEngineData;
@@ -23,7 +23,7 @@ class CTextureEntry;
 // The model folder, set once at play start: the mod's content folder while the mod is on, else empty.
 extern std::string gPs2CharactersRoot;
 
-// Puts the real hooks into gPs2Runtime (engine/sprite_models.h).
+// Puts the real hooks into gPs2Runtime (engine/scene/sprite_models.h).
 void Ps2InstallRuntime();
 
 namespace kvl {

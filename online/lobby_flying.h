@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 #include "online/lobby.h"
 #include "online/lobby_pace.h"
 #include "studio/XnDynamicStringTemplate.h"

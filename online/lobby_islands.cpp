@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/rain.h"
+#include "engine/terrain/rain.h"
 #include "game/save/user_info.h"
 #include "game/media/sound_layer.h"
 #include "game/world/park_sounds.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 #include "online/lobby_pace.h"
 #include "online/lobby_screens.h"
 #include "studio/XnDynamicStringTemplate.h"

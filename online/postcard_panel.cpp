@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/direct_draw.h"
-#include "engine/display.h"
+#include "engine/draw/direct_draw.h"
+#include "engine/core/display.h"
 #include "game/panels/panel_rows.h"
 #include "game/economy/advisor_speech.h"
 #include "game/shell/game_object.h"

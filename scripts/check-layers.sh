@@ -1,20 +1,33 @@
 #!/usr/bin/env bash
 # Fails when code of a folder includes a header of a folder on a higher floor. This is the one place
 # that says which folder may use which: each floor may include its own folders and every floor below.
-# Sub-folders belong to their top folder's floor (game/world/ to game, studio/draw/ to studio). tests/
+# Sub-folders belong to their top folder's floor (game/world/ to game, studio/draw/ to studio) unless FLOORS
+# names them as rooms of their own (assets/import, engine/scene). tests/
 # and bench/ may include anything. Usage: scripts/check-layers.sh [--list]  (--list prints every
 # upward include, listed or not, and fails on none).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Lowest first.
+# Lowest first. A floor lists folders, or rooms of a folder ("assets/import"): a room's files take the
+# room's floor, the folder's other files the folder's.
 FLOORS=(
   "base"             # the log, the run's settings and the switches the start-up sets
-  "assets"           # the importer, container readers and the conversions
+  # the importer, container readers and the conversions, in rooms
+  "assets/containers"                       # container readers and the source interfaces
+  "assets/files assets/formats"             # the manifest, file helpers, locks; icons, meshes, small formats
+  "assets/ps1 assets/ps2 assets/bkw_copy"   # the console conversions; the sibling game's copy and files
+  "assets/bkw_land"                         # the sibling game's islands, sea and terrain
+  "assets/bkw_worlds"                       # the sibling game's worlds converted whole
+  "assets/import"                           # the import and the data folder's state
+  "assets/translations"                     # fan translations
   "host"             # the host runtime layer
   "studio"           # the studio core library and the 2D drawing library
   "platform"         # window, main loop, renderers
-  "engine sound"     # the 3D engine; sound and films
+  # the 3D engine in rooms, and sound and films beside its top room
+  "engine/core"                             # maths, transforms, clipping, system records, lights, model records
+  "engine/draw"                             # textures and pictures, the drawing back end
+  "engine/terrain engine/models"            # terrain, sky, weather and the scene index; models into meshes
+  "engine/scene sound"                      # the scene, sprites, the frame and start-up; sound and films
   "content"          # what is laid over the game's files at play start, and its drawing
   "game"             # the game shell and the game's rooms
   "online"           # the online lobby and the online service client
@@ -27,7 +40,6 @@ ALLOWED_UP=$(cat <<'EOF'
 content/ps2_drawing.cpp game/view/camera.h
 content/ps2_tracking.cpp game/sprites/screen_sprites.h
 content/ps2_tracking.cpp game/sprites/sprite_script.h
-engine/sprite_manager.cpp content/Ps2Characters.h
 game/economy/advisor_speech.cpp online/lobby_controllers.h
 game/input/mouse_modes.cpp online/online_control.h
 game/interface/UIInterface.cpp online/chat_panel.h
@@ -101,8 +113,10 @@ found=$(sources | grep -v '^tests/\|^bench/\|^build' \
   | xargs grep -H '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' \
   | sed 's/^\([^:]*\):[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1 \2/' \
   | while read -r file header; do
-      from=${FLOOR_OF[${file%%/*}]:-}
-      to=${FLOOR_OF[${header%%/*}]:-}
+      rest=${file#*/}
+      from=${FLOOR_OF[${file%%/*}/${rest%%/*}]:-${FLOOR_OF[${file%%/*}]:-}}
+      rest=${header#*/}
+      to=${FLOOR_OF[${header%%/*}/${rest%%/*}]:-${FLOOR_OF[${header%%/*}]:-}}
       [ -n "$from" ] && [ -n "$to" ] && [ "$to" -gt "$from" ] && echo "$file $header"
     done || true)
 

@@ -1,4 +1,4 @@
-#include "assets/bkw_coaster.h"
+#include "assets/bkw_copy/bkw_coaster.h"
 
 #include <sstream>
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "assets/bkw_sam.h"
+#include "assets/bkw_copy/bkw_sam.h"
 
 namespace kvl::assets {
 

@@ -1,12 +1,12 @@
-#include "assets/bkw_disc.h"
-#include "assets/import_paths.h"
+#include "assets/bkw_copy/bkw_disc.h"
+#include "assets/files/import_paths.h"
 
 #include <exception>
 #include <set>
 #include <utility>
 
-#include "assets/installshield.h"
-#include "assets/source.h"
+#include "assets/containers/installshield.h"
+#include "assets/containers/source.h"
 
 namespace kvl::assets {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/sniff.h"
-#include "assets/types.h"
+#include "assets/containers/sniff.h"
+#include "assets/containers/types.h"
 
 namespace kvl::assets {
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "assets/bkw_names.h"
+#include "assets/bkw_copy/bkw_names.h"
 
 namespace kvl::assets {
 namespace {

@@ -1,4 +1,4 @@
-#include "assets/bkw_lobby_music.h"
+#include "assets/bkw_copy/bkw_lobby_music.h"
 
 #include <cstddef>
 #include <cstring>

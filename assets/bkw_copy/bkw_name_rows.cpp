@@ -2,7 +2,7 @@
 // one or two parts, per world. The table is searched in order; no world holds an id twice.
 #include <array>
 
-#include "assets/bkw_names.h"
+#include "assets/bkw_copy/bkw_names.h"
 
 namespace kvl::assets {
 

@@ -1,4 +1,4 @@
-#include "assets/bkw_names.h"
+#include "assets/bkw_copy/bkw_names.h"
 
 #include <cstring>
 

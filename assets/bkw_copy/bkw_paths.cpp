@@ -1,4 +1,4 @@
-#include "assets/bkw_paths.h"
+#include "assets/bkw_copy/bkw_paths.h"
 
 namespace kvl::assets::bkw {
 

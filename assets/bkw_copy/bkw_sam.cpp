@@ -1,4 +1,4 @@
-#include "assets/bkw_sam.h"
+#include "assets/bkw_copy/bkw_sam.h"
 
 #include <algorithm>
 #include <charconv>

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "assets/sam_check.h"
+#include "assets/formats/sam_check.h"
 
 namespace kvl::assets {
 

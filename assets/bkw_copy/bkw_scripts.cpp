@@ -1,4 +1,4 @@
-#include "assets/bkw_scripts.h"
+#include "assets/bkw_copy/bkw_scripts.h"
 
 #include <cstring>
 

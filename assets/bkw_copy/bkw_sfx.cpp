@@ -1,4 +1,4 @@
-#include "assets/bkw_sfx.h"
+#include "assets/bkw_copy/bkw_sfx.h"
 
 namespace kvl::assets {
 

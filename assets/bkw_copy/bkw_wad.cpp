@@ -1,9 +1,9 @@
-#include "assets/bkw_wad.h"
+#include "assets/bkw_copy/bkw_wad.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "assets/wad.h"
+#include "assets/containers/wad.h"
 
 namespace kvl::assets {
 namespace {

@@ -1,9 +1,9 @@
-#include "assets/bkw_wake.h"
+#include "assets/bkw_copy/bkw_wake.h"
 
 #include <cstring>
 #include <string>
 
-#include "assets/bkw_md2.h"
+#include "assets/formats/bkw_md2.h"
 
 namespace kvl::assets {
 

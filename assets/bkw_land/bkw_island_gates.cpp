@@ -1,12 +1,12 @@
-#include "assets/bkw_island_gates.h"
+#include "assets/bkw_land/bkw_island_gates.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 
-#include "assets/bkw_lobby_sea.h"
-#include "assets/bkw_mesh_ops.h"
+#include "assets/bkw_land/bkw_lobby_sea.h"
+#include "assets/formats/bkw_mesh_ops.h"
 
 namespace kvl::assets::bkw_island {
 namespace {

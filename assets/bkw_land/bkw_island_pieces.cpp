@@ -1,4 +1,4 @@
-#include "assets/bkw_island_pieces.h"
+#include "assets/bkw_land/bkw_island_pieces.h"
 
 #include <algorithm>
 #include <cmath>

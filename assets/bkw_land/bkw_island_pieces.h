@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "assets/bkw_island_recipes.h"
-#include "assets/bkw_island_zones.h"
-#include "assets/bkw_md2.h"
-#include "assets/bkw_mesh_ops.h"
+#include "assets/bkw_land/bkw_island_recipes.h"
+#include "assets/bkw_land/bkw_island_zones.h"
+#include "assets/formats/bkw_md2.h"
+#include "assets/formats/bkw_mesh_ops.h"
 
 namespace kvl::assets::bkw_island {
 

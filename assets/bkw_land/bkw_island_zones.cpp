@@ -1,9 +1,9 @@
-#include "assets/bkw_island_zones.h"
+#include "assets/bkw_land/bkw_island_zones.h"
 
 #include <cctype>
 
-#include "assets/bkw_fsh.h"
-#include "assets/source.h"
+#include "assets/formats/bkw_fsh.h"
+#include "assets/containers/source.h"
 
 namespace kvl::assets::bkw_island {
 namespace {

@@ -1,12 +1,12 @@
-#include "assets/bkw_lobby_sea.h"
+#include "assets/bkw_land/bkw_lobby_sea.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "assets/bkw_md2.h"
-#include "assets/bkw_mesh_ops.h"
-#include "assets/bkw_sea_node.h"
-#include "assets/bkw_uv_anim.h"
+#include "assets/formats/bkw_md2.h"
+#include "assets/formats/bkw_mesh_ops.h"
+#include "assets/bkw_land/bkw_sea_node.h"
+#include "assets/formats/bkw_uv_anim.h"
 
 namespace kvl::assets::bkw_island {
 namespace {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "assets/bkw_wad.h"
+#include "assets/bkw_copy/bkw_wad.h"
 
 namespace kvl::assets {
 

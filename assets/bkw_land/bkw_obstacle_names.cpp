@@ -1,4 +1,4 @@
-#include "assets/bkw_obstacle_names.h"
+#include "assets/bkw_land/bkw_obstacle_names.h"
 
 #include <cmath>
 #include <cstdio>

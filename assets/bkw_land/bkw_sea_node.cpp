@@ -1,4 +1,4 @@
-#include "assets/bkw_sea_node.h"
+#include "assets/bkw_land/bkw_sea_node.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_md2.h"
+#include "assets/formats/bkw_md2.h"
 
 namespace kvl::assets::bkw_island {
 

@@ -1,4 +1,4 @@
-#include "assets/bkw_terrain_grid.h"
+#include "assets/bkw_land/bkw_terrain_grid.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "assets/bkw_wave_bands.h"
+#include "assets/bkw_land/bkw_wave_bands.h"
 
 #include <cmath>
 
-#include "assets/bkw_mesh_ops.h"
+#include "assets/formats/bkw_mesh_ops.h"
 
 namespace kvl::assets::bkw_island {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_md2.h"
-#include "assets/bkw_uv_anim.h"
+#include "assets/formats/bkw_md2.h"
+#include "assets/formats/bkw_uv_anim.h"
 
 namespace kvl::assets::bkw_island {
 

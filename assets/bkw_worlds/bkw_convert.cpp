@@ -1,4 +1,4 @@
-#include "assets/bkw_convert.h"
+#include "assets/bkw_worlds/bkw_convert.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,12 +12,12 @@
 #include <cstring>
 #include <fstream>
 
-#include "assets/bkw_world.h"
-#include "assets/bkw_sprites.h"
-#include "assets/bkw_islands.h"
-#include "assets/file_lock.h"
-#include "assets/folder_source.h"
-#include "assets/source.h"
+#include "assets/bkw_worlds/bkw_world.h"
+#include "assets/bkw_worlds/bkw_sprites.h"
+#include "assets/bkw_land/bkw_islands.h"
+#include "assets/files/file_lock.h"
+#include "assets/containers/folder_source.h"
+#include "assets/containers/source.h"
 
 namespace kvl::assets {
 

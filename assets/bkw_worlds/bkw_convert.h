@@ -17,13 +17,13 @@
 #include <utility>
 #include <vector>
 
-#include "assets/bkw_disc.h"
-#include "assets/bkw_names.h"
-#include "assets/bkw_paths.h"
-#include "assets/bkw_sam.h"
-#include "assets/bkw_wad.h"
-#include "assets/sam_check.h"
-#include "assets/types.h"
+#include "assets/bkw_copy/bkw_disc.h"
+#include "assets/bkw_copy/bkw_names.h"
+#include "assets/bkw_copy/bkw_paths.h"
+#include "assets/bkw_copy/bkw_sam.h"
+#include "assets/bkw_copy/bkw_wad.h"
+#include "assets/formats/sam_check.h"
+#include "assets/containers/types.h"
 
 namespace kvl::assets {
 

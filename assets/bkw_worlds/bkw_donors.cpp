@@ -1,4 +1,4 @@
-#include "assets/bkw_donors.h"
+#include "assets/bkw_worlds/bkw_donors.h"
 
 #include <array>
 #include <fstream>

@@ -1,11 +1,11 @@
-#include "assets/bkw_items.h"
+#include "assets/bkw_worlds/bkw_items.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "assets/bkw_members.h"
-#include "assets/bkw_scripts.h"
-#include "assets/bkw_world_sam.h"
+#include "assets/bkw_worlds/bkw_members.h"
+#include "assets/bkw_copy/bkw_scripts.h"
+#include "assets/bkw_worlds/bkw_world_sam.h"
 
 namespace kvl::assets {
 

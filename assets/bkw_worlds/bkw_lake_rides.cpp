@@ -1,4 +1,4 @@
-#include "assets/bkw_lake_rides.h"
+#include "assets/bkw_worlds/bkw_lake_rides.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,12 +1,12 @@
-#include "assets/bkw_members.h"
+#include "assets/bkw_worlds/bkw_members.h"
 
 #include <cstddef>
 #include <map>
 #include <set>
 
-#include "assets/bkw_coaster.h"
-#include "assets/bkw_fsh.h"
-#include "assets/bkw_wake.h"
+#include "assets/bkw_copy/bkw_coaster.h"
+#include "assets/formats/bkw_fsh.h"
+#include "assets/bkw_copy/bkw_wake.h"
 
 namespace kvl::assets {
 

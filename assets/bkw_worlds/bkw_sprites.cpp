@@ -1,4 +1,4 @@
-#include "assets/bkw_sprites.h"
+#include "assets/bkw_worlds/bkw_sprites.h"
 
 #include <algorithm>
 #include <array>

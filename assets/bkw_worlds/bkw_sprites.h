@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_convert.h"
+#include "assets/bkw_worlds/bkw_convert.h"
 
 namespace kvl::assets {
 

@@ -1,4 +1,4 @@
-#include "assets/bkw_world_sam.h"
+#include "assets/bkw_worlds/bkw_world_sam.h"
 
 namespace kvl::assets {
 

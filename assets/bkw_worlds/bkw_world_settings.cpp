@@ -1,7 +1,7 @@
-#include "assets/bkw_world_settings.h"
+#include "assets/bkw_worlds/bkw_world_settings.h"
 
-#include "assets/bkw_donors.h"
-#include "assets/bkw_world_sam.h"
+#include "assets/bkw_worlds/bkw_donors.h"
+#include "assets/bkw_worlds/bkw_world_sam.h"
 
 namespace kvl::assets {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_convert.h"
-#include "assets/bkw_items.h"
+#include "assets/bkw_worlds/bkw_convert.h"
+#include "assets/bkw_worlds/bkw_items.h"
 
 namespace kvl::assets {
 

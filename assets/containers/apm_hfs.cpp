@@ -1,4 +1,4 @@
-#include "assets/apm_hfs.h"
+#include "assets/containers/apm_hfs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,10 +7,10 @@
 #include <tuple>
 #include <vector>
 
-#include "assets/macroman.h"
-#include "assets/member_path.h"
-#include "assets/source.h"
-#include "assets/wad.h"
+#include "assets/containers/macroman.h"
+#include "assets/containers/member_path.h"
+#include "assets/containers/source.h"
+#include "assets/containers/wad.h"
 
 namespace kvl::assets {
 namespace {

@@ -1,4 +1,4 @@
-#include "assets/archive_source.h"
+#include "assets/containers/archive_source.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -14,8 +14,8 @@
 #include <new>
 #include <system_error>
 
-#include "assets/member_path.h"
-#include "assets/source.h"
+#include "assets/containers/member_path.h"
+#include "assets/containers/source.h"
 
 namespace kvl::assets {
 namespace {

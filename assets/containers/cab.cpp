@@ -1,4 +1,4 @@
-#include "assets/cab.h"
+#include "assets/containers/cab.h"
 
 #include <zlib.h>
 
@@ -7,8 +7,8 @@
 #include <mutex>
 #include <vector>
 
-#include "assets/member_path.h"
-#include "assets/source.h"
+#include "assets/containers/member_path.h"
+#include "assets/containers/source.h"
 
 namespace kvl::assets {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "assets/types.h"
+#include "assets/containers/types.h"
 
 namespace kvl::assets {
 

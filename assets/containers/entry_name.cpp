@@ -1,4 +1,4 @@
-#include "assets/entry_name.h"
+#include "assets/containers/entry_name.h"
 
 namespace kvl::assets {
 

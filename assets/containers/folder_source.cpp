@@ -1,4 +1,4 @@
-#include "assets/folder_source.h"
+#include "assets/containers/folder_source.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include "assets/source.h"
+#include "assets/containers/source.h"
 
 namespace kvl::assets {
 

@@ -1,4 +1,4 @@
-#include "assets/installshield.h"
+#include "assets/containers/installshield.h"
 
 #include <nettle/md5.h>
 #include <zlib.h>
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#include "assets/entry_name.h"
+#include "assets/containers/entry_name.h"
 
 namespace kvl::assets {
 

@@ -1,4 +1,4 @@
-#include "assets/iso9660.h"
+#include "assets/containers/iso9660.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "assets/entry_name.h"
-#include "assets/source.h"
+#include "assets/containers/entry_name.h"
+#include "assets/containers/source.h"
 
 namespace kvl::assets {
 

@@ -1,12 +1,12 @@
-#include "assets/macbinary.h"
+#include "assets/containers/macbinary.h"
 
 #include <algorithm>
 #include <new>
 #include <vector>
 
-#include "assets/entry_name.h"
-#include "assets/macroman.h"
-#include "assets/wad.h"
+#include "assets/containers/entry_name.h"
+#include "assets/containers/macroman.h"
+#include "assets/containers/wad.h"
 
 namespace kvl::assets {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "assets/types.h"
+#include "assets/containers/types.h"
 
 namespace kvl::assets {
 

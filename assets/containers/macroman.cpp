@@ -1,4 +1,4 @@
-#include "assets/macroman.h"
+#include "assets/containers/macroman.h"
 
 namespace kvl::assets {
 

@@ -1,4 +1,4 @@
-#include "assets/member_path.h"
+#include "assets/containers/member_path.h"
 
 namespace kvl::assets {
 

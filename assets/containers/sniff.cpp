@@ -1,4 +1,4 @@
-#include "assets/sniff.h"
+#include "assets/containers/sniff.h"
 
 #include <algorithm>
 #include <array>
@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "assets/apm_hfs.h"
-#include "assets/cab.h"
-#include "assets/folder_source.h"
-#include "assets/iso9660.h"
-#include "assets/macbinary.h"
-#include "assets/source.h"
-#include "assets/zip.h"
+#include "assets/containers/apm_hfs.h"
+#include "assets/containers/cab.h"
+#include "assets/containers/folder_source.h"
+#include "assets/containers/iso9660.h"
+#include "assets/containers/macbinary.h"
+#include "assets/containers/source.h"
+#include "assets/containers/zip.h"
 
 namespace kvl::assets {
 namespace {

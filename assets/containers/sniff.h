@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/archive_source.h"
-#include "assets/types.h"
+#include "assets/containers/archive_source.h"
+#include "assets/containers/types.h"
 
 namespace kvl::assets {
 

@@ -1,4 +1,4 @@
-#include "assets/source.h"
+#include "assets/containers/source.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

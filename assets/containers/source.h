@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/sha256.h"
-#include "assets/types.h"
+#include "assets/containers/sha256.h"
+#include "assets/containers/types.h"
 
 namespace kvl::assets {
 

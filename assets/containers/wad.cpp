@@ -1,4 +1,4 @@
-#include "assets/wad.h"
+#include "assets/containers/wad.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "assets/zip.h"
+#include "assets/containers/zip.h"
 
 #include <zlib.h>
 
@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "assets/member_path.h"
+#include "assets/containers/member_path.h"
 
 namespace kvl::assets {
 namespace {

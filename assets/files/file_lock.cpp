@@ -1,4 +1,4 @@
-#include "assets/file_lock.h"
+#include "assets/files/file_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "assets/import_paths.h"
+#include "assets/files/import_paths.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assets/source.h"
+#include "assets/containers/source.h"
 
 namespace kvl::assets::import_paths {
 namespace {

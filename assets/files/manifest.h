@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assets/sha256.h"
+#include "assets/containers/sha256.h"
 
 namespace kvl::assets {
 

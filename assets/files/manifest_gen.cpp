@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
 
   std::ostringstream out;
   out << "// Made by manifest_gen from " << gInput.substr(gInput.find_last_of('/') + 1) << "; not to be edited.\n"
-      << "#include \"assets/manifest.h\"\n\nnamespace kvl::assets {\nnamespace {\n\n";
+      << "#include \"assets/files/manifest.h\"\n\nnamespace kvl::assets {\nnamespace {\n\n";
   if (!records.empty()) {
     out << "constexpr ManifestRecord kManifestRecords[] = {\n";
     for (size_t i = 0; i < records.size(); ++i) {

@@ -1,4 +1,4 @@
-#include "assets/manifest.h"
+#include "assets/files/manifest.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "assets/bkw_fsh.h"
+#include "assets/formats/bkw_fsh.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "assets/tga_head.h"
-#include "assets/wad.h"
+#include "assets/formats/tga_head.h"
+#include "assets/containers/wad.h"
 
 namespace kvl::assets {
 

@@ -1,11 +1,11 @@
-#include "assets/bkw_md2.h"
+#include "assets/formats/bkw_md2.h"
 
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <span>
 
-#include "assets/md2_indices.h"
+#include "assets/formats/md2_indices.h"
 
 namespace kvl::assets::bkw_island {
 namespace {

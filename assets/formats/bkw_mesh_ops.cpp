@@ -1,4 +1,4 @@
-#include "assets/bkw_mesh_ops.h"
+#include "assets/formats/bkw_mesh_ops.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "assets/bkw_uv_anim.h"
+#include "assets/formats/bkw_uv_anim.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,12 +1,12 @@
 // Which files can hold the game's icon, the choice between pictures, and the Mac resource forks that
 // keep the icons of the game's Mac programs (classic icon families, 32-bit elements and 'icns').
-#include "assets/icon.h"
+#include "assets/formats/icon.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
-#include "assets/icon_windows.h"
+#include "assets/formats/icon_windows.h"
 
 namespace kvl::assets {
 

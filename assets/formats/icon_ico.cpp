@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "assets/icon.h"
+#include "assets/formats/icon.h"
 
 namespace kvl::assets {
 

@@ -1,6 +1,6 @@
 // The icon's own small PNG codec over zlib: 8-bit RGBA with a "Source" text that says where the picture
 // came from and keeps its depth, and the whole-file write shared with the ICO writer.
-#include "assets/icon.h"
+#include "assets/formats/icon.h"
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
 // Icon pictures of the Windows editions: the images of .ico files and the icon resources of programs.
 // Only bitmap images are read; an image stored as PNG fails the bitmap checks and is passed over.
-#include "assets/icon_windows.h"
+#include "assets/formats/icon_windows.h"
 
 #include <algorithm>
 #include <set>

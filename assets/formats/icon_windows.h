@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "assets/icon.h"
+#include "assets/formats/icon.h"
 
 namespace kvl::assets {
 

@@ -1,4 +1,4 @@
-#include "assets/md2_indices.h"
+#include "assets/formats/md2_indices.h"
 
 namespace kvl::assets {
 namespace {

@@ -1,4 +1,4 @@
-#include "assets/sam_check.h"
+#include "assets/formats/sam_check.h"
 
 #include <algorithm>
 #include <charconv>

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "assets/bkw_convert.h"
-#include "assets/import_paths.h"
-#include "assets/importer.h"
-#include "assets/translation_records.h"
+#include "assets/bkw_worlds/bkw_convert.h"
+#include "assets/files/import_paths.h"
+#include "assets/import/importer.h"
+#include "assets/import/translation_records.h"
 
 namespace kvl::assets {
 namespace {

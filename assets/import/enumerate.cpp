@@ -8,14 +8,14 @@
 #include <map>
 #include <set>
 
-#include "assets/bkw_disc.h"
-#include "assets/import_paths.h"
-#include "assets/import_walk.h"
-#include "assets/importer.h"
-#include "assets/source.h"
-#include "assets/translation_records.h"
-#include "assets/volume_set.h"
-#include "assets/wad.h"
+#include "assets/bkw_copy/bkw_disc.h"
+#include "assets/files/import_paths.h"
+#include "assets/import/import_walk.h"
+#include "assets/import/importer.h"
+#include "assets/containers/source.h"
+#include "assets/import/translation_records.h"
+#include "assets/containers/volume_set.h"
+#include "assets/containers/wad.h"
 
 namespace kvl::assets {
 namespace {

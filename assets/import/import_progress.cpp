@@ -1,4 +1,4 @@
-#include "assets/import_progress.h"
+#include "assets/import/import_progress.h"
 
 namespace kvl::assets {
 

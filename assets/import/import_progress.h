@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/import_status.h"
+#include "assets/import/import_status.h"
 
 namespace kvl::assets {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <system_error>
 
-#include "assets/bkw_convert.h"
-#include "assets/import_paths.h"
-#include "assets/ps1_convert.h"
-#include "assets/importer.h"
+#include "assets/bkw_worlds/bkw_convert.h"
+#include "assets/files/import_paths.h"
+#include "assets/ps1/ps1_convert.h"
+#include "assets/import/importer.h"
 
 namespace kvl::assets {
 namespace {

@@ -1,4 +1,4 @@
-#include "assets/import_status.h"
+#include "assets/import/import_status.h"
 
 #include <cstring>
 #include <string_view>

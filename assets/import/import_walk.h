@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "assets/manifest.h"
-#include "assets/types.h"
+#include "assets/files/manifest.h"
+#include "assets/containers/types.h"
 
 namespace kvl::assets {
 

@@ -1,10 +1,10 @@
-#include "assets/importer.h"
+#include "assets/import/importer.h"
 
 #include <filesystem>
 #include <new>
 #include <set>
 
-#include "assets/import_paths.h"
+#include "assets/files/import_paths.h"
 
 namespace kvl::assets {
 namespace {

@@ -18,17 +18,17 @@
 #include <utility>
 #include <vector>
 
-#include "assets/bkw_disc.h"
-#include "assets/ps1_disc.h"
-#include "assets/ps2_convert.h"
-#include "assets/file_lock.h"
-#include "assets/icon.h"
-#include "assets/import_progress.h"
-#include "assets/import_status.h"
-#include "assets/launcher_ini.h"
-#include "assets/manifest.h"
-#include "assets/sniff.h"
-#include "assets/types.h"
+#include "assets/bkw_copy/bkw_disc.h"
+#include "assets/ps1/ps1_disc.h"
+#include "assets/ps2/ps2_convert.h"
+#include "assets/files/file_lock.h"
+#include "assets/formats/icon.h"
+#include "assets/import/import_progress.h"
+#include "assets/import/import_status.h"
+#include "assets/import/launcher_ini.h"
+#include "assets/files/manifest.h"
+#include "assets/containers/sniff.h"
+#include "assets/containers/types.h"
 
 namespace kvl::assets {
 

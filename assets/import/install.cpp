@@ -8,11 +8,11 @@
 #include <new>
 #include <set>
 
-#include "assets/import_paths.h"
-#include "assets/import_walk.h"
-#include "assets/importer.h"
-#include "assets/read_ahead.h"
-#include "assets/source.h"
+#include "assets/files/import_paths.h"
+#include "assets/import/import_walk.h"
+#include "assets/import/importer.h"
+#include "assets/import/read_ahead.h"
+#include "assets/containers/source.h"
 
 namespace kvl::assets {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "assets/import_paths.h"
-#include "assets/importer.h"
+#include "assets/files/import_paths.h"
+#include "assets/import/importer.h"
 
 namespace kvl::assets {
 namespace {

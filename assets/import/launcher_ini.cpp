@@ -1,4 +1,4 @@
-#include "assets/launcher_ini.h"
+#include "assets/import/launcher_ini.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include <new>
 #include <string_view>
 
-#include "assets/file_lock.h"
-#include "assets/import_paths.h"
+#include "assets/files/file_lock.h"
+#include "assets/files/import_paths.h"
 
 namespace kvl::assets {
 namespace {

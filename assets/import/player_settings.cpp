@@ -5,9 +5,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "assets/import_paths.h"
-#include "assets/importer.h"
-#include "assets/sam_check.h"
+#include "assets/files/import_paths.h"
+#include "assets/import/importer.h"
+#include "assets/formats/sam_check.h"
 
 namespace kvl::assets {
 namespace {

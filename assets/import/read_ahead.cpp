@@ -1,4 +1,4 @@
-#include "assets/read_ahead.h"
+#include "assets/import/read_ahead.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <new>
 #include <system_error>
 
-#include "assets/import_paths.h"
-#include "assets/source.h"
+#include "assets/files/import_paths.h"
+#include "assets/containers/source.h"
 
 namespace kvl::assets {
 namespace {

@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "assets/sha256.h"
-#include "assets/types.h"
+#include "assets/containers/sha256.h"
+#include "assets/containers/types.h"
 
 namespace kvl::assets {
 

@@ -2,9 +2,9 @@
 // and repair of an edited file's lines.
 #include <filesystem>
 
-#include "assets/import_paths.h"
-#include "assets/importer.h"
-#include "assets/sam_check.h"
+#include "assets/files/import_paths.h"
+#include "assets/import/importer.h"
+#include "assets/formats/sam_check.h"
 
 namespace kvl::assets {
 namespace {

@@ -1,10 +1,10 @@
-#include "assets/translation_records.h"
+#include "assets/import/translation_records.h"
 
 #include <fstream>
 
-#include "assets/manifest.h"
-#include "assets/sha256.h"
-#include "assets/source.h"
+#include "assets/files/manifest.h"
+#include "assets/containers/sha256.h"
+#include "assets/containers/source.h"
 
 namespace kvl::assets::translation {
 

@@ -7,9 +7,9 @@
 #include <set>
 #include <unordered_map>
 
-#include "assets/file_lock.h"
-#include "assets/import_paths.h"
-#include "assets/importer.h"
+#include "assets/files/file_lock.h"
+#include "assets/files/import_paths.h"
+#include "assets/import/importer.h"
 
 namespace kvl::assets {
 namespace {

@@ -5,12 +5,12 @@
 #include <new>
 #include <sstream>
 
-#include "assets/folder_source.h"
-#include "assets/import_paths.h"
-#include "assets/import_walk.h"
-#include "assets/importer.h"
-#include "assets/source.h"
-#include "assets/volume_set.h"
+#include "assets/containers/folder_source.h"
+#include "assets/files/import_paths.h"
+#include "assets/import/import_walk.h"
+#include "assets/import/importer.h"
+#include "assets/containers/source.h"
+#include "assets/containers/volume_set.h"
 
 namespace kvl::assets {
 namespace {

@@ -1,4 +1,4 @@
-#include "assets/ps1_convert.h"
+#include "assets/ps1/ps1_convert.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "assets/file_lock.h"
-#include "assets/ps1_convert.h"
-#include "assets/source.h"
-#include "assets/wad.h"
+#include "assets/files/file_lock.h"
+#include "assets/ps1/ps1_convert.h"
+#include "assets/containers/source.h"
+#include "assets/containers/wad.h"
 
 namespace kvl::assets::ps1 {
 

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "assets/ps1_convert.h"
-#include "assets/ps1_disc.h"
+#include "assets/ps1/ps1_convert.h"
+#include "assets/ps1/ps1_disc.h"
 
 namespace kvl::assets::ps1 {
 

@@ -1,4 +1,4 @@
-#include "assets/ps1_disc.h"
+#include "assets/ps1/ps1_disc.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "assets/ps2_convert.h"
+#include "assets/ps2/ps2_convert.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "assets/tga_head.h"
+#include "assets/formats/tga_head.h"
 
 namespace kvl::assets {
 

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "assets/ps2_disc.h"
-#include "assets/ps2_model.h"
-#include "assets/ps2_pack.h"
+#include "assets/ps2/ps2_disc.h"
+#include "assets/ps2/ps2_model.h"
+#include "assets/ps2/ps2_pack.h"
 
 namespace kvl::assets {
 

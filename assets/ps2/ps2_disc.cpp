@@ -1,4 +1,4 @@
-#include "assets/ps2_disc.h"
+#include "assets/ps2/ps2_disc.h"
 
 #include <sys/stat.h>
 
@@ -9,12 +9,12 @@
 #include <set>
 #include <stdexcept>
 
-#include "assets/folder_source.h"
-#include "assets/import_paths.h"
-#include "assets/iso9660.h"
-#include "assets/ps2_model.h"
-#include "assets/source.h"
-#include "assets/wad.h"
+#include "assets/containers/folder_source.h"
+#include "assets/files/import_paths.h"
+#include "assets/containers/iso9660.h"
+#include "assets/ps2/ps2_model.h"
+#include "assets/containers/source.h"
+#include "assets/containers/wad.h"
 
 namespace kvl::assets {
 

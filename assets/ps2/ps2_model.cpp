@@ -1,4 +1,4 @@
-#include "assets/ps2_model.h"
+#include "assets/ps2/ps2_model.h"
 
 #include <algorithm>
 #include <cmath>

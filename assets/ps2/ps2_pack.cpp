@@ -1,4 +1,4 @@
-#include "assets/ps2_pack.h"
+#include "assets/ps2/ps2_pack.h"
 
 #include <algorithm>
 #include <cstring>

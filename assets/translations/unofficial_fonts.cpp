@@ -5,8 +5,8 @@
 #include <iterator>
 #include <system_error>
 
-#include "assets/source.h"
-#include "assets/unofficial_import_steps.h"
+#include "assets/containers/source.h"
+#include "assets/translations/unofficial_import_steps.h"
 
 namespace kvl::assets {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <new>
 
-#include "assets/manifest.h"
-#include "assets/sha256.h"
-#include "assets/unofficial_import_steps.h"
+#include "assets/files/manifest.h"
+#include "assets/containers/sha256.h"
+#include "assets/translations/unofficial_import_steps.h"
 
 namespace kvl::assets {
 

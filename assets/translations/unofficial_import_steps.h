@@ -12,8 +12,8 @@
 #include <system_error>
 #include <vector>
 
-#include "assets/translation_records.h"
-#include "assets/unofficial_language.h"
+#include "assets/import/translation_records.h"
+#include "assets/translations/unofficial_language.h"
 
 namespace kvl::assets::translation {
 

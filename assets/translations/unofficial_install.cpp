@@ -7,9 +7,9 @@
 #include <memory>
 #include <set>
 
-#include "assets/source.h"
-#include "assets/unofficial_import_steps.h"
-#include "assets/wad.h"
+#include "assets/containers/source.h"
+#include "assets/translations/unofficial_import_steps.h"
+#include "assets/containers/wad.h"
 
 namespace kvl::assets::translation {
 namespace {

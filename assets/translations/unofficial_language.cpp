@@ -1,10 +1,10 @@
-#include "assets/unofficial_language.h"
+#include "assets/translations/unofficial_language.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "assets/manifest.h"
-#include "assets/sha256.h"
+#include "assets/files/manifest.h"
+#include "assets/containers/sha256.h"
 
 namespace kvl::assets {
 

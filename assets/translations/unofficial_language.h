@@ -13,9 +13,9 @@
 #include <system_error>
 #include <vector>
 
-#include "assets/import_status.h"
-#include "assets/importer.h"
-#include "assets/translation_records.h"
+#include "assets/import/import_status.h"
+#include "assets/import/importer.h"
+#include "assets/import/translation_records.h"
 
 namespace kvl::assets {
 

@@ -9,9 +9,9 @@
 #include <iterator>
 #include <system_error>
 
-#include "assets/sha256.h"
-#include "assets/translation_records.h"
-#include "assets/unofficial_language.h"
+#include "assets/containers/sha256.h"
+#include "assets/import/translation_records.h"
+#include "assets/translations/unofficial_language.h"
 
 namespace kvl::assets {
 namespace {

@@ -1,11 +1,11 @@
-#include "engine/clipping.h"
+#include "engine/core/clipping.h"
 
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <utility>
 
-#include "engine/system.h"
+#include "engine/core/system.h"
 
 CClipping* gei_Clipping = nullptr;
 

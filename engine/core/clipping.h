@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "engine/maths.h"
-#include "engine/matrix.h"
+#include "engine/core/maths.h"
+#include "engine/core/matrix.h"
 
 struct SVertex {
   float x, y, z, w;

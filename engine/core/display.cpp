@@ -1,4 +1,4 @@
-#include "engine/display.h"
+#include "engine/core/display.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "engine/engine_util.h"
+#include "engine/core/engine_util.h"
 
 #include <cmath>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/clipping.h"
+#include "engine/core/clipping.h"
 
 // Engine services. Until SetEngineCallbacks the tests and clock are empty and memory reports
 // that its callback is missing.

@@ -1,4 +1,4 @@
-#include "engine/file_callbacks.h"
+#include "engine/core/file_callbacks.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
-#include "engine/light.h"
+#include "engine/core/light.h"
 
 #include <cmath>
 
-#include "engine/system.h"
+#include "engine/core/system.h"
 
 CLight* gev_LightChain = nullptr;
 

@@ -1,11 +1,11 @@
-#include "engine/matrix.h"
+#include "engine/core/matrix.h"
 
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#include "engine/display.h"
-#include "engine/system.h"
+#include "engine/core/display.h"
+#include "engine/core/system.h"
 #include "host/msl.h"
 #include "base/log.h"
 

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "engine/system.h"
+#include "engine/core/system.h"
 
 template <typename T>
 int MakeInstance(T*& instance) {

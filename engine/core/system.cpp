@@ -1,9 +1,9 @@
-#include "engine/system.h"
+#include "engine/core/system.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/display.h"
+#include "engine/core/display.h"
 #include "host/kells_core.h"
 #include "host/tessel_system.h"
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/hfield_record.h"
-#include "engine/clipping.h"
-#include "engine/maths.h"
+#include "engine/core/hfield_record.h"
+#include "engine/core/clipping.h"
+#include "engine/core/maths.h"
 
 struct tag_sV3E2Header {
   uint32_t ul_Magic;

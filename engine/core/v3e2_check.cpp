@@ -1,11 +1,11 @@
-#include "engine/v3e2_check.h"
+#include "engine/core/v3e2_check.h"
 
 #include <cstring>
 #include <algorithm>
 #include <span>
 #include <vector>
 
-#include "assets/md2_indices.h"
+#include "assets/formats/md2_indices.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "engine/bitmap.h"
+#include "engine/draw/bitmap.h"
 
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "engine/file_callbacks.h"
-#include "engine/wavelet.h"
+#include "engine/core/file_callbacks.h"
+#include "engine/draw/wavelet.h"
 
 namespace {
 

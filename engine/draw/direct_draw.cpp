@@ -1,14 +1,14 @@
-#include "engine/direct_draw.h"
+#include "engine/draw/direct_draw.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "engine/clipping.h"
-#include "engine/display.h"
-#include "engine/engine_util.h"
-#include "engine/system.h"
+#include "engine/core/clipping.h"
+#include "engine/core/display.h"
+#include "engine/core/engine_util.h"
+#include "engine/core/system.h"
 #include "host/content_overlays.h"
 #include "base/log.h"
 #include "platform/upixels.h"

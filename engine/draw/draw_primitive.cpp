@@ -1,15 +1,15 @@
-#include "engine/draw_primitive.h"
+#include "engine/draw/draw_primitive.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "engine/display.h"
-#include "engine/light_manager.h"
-#include "engine/matrix.h"
-#include "engine/sprite_draw_parameters.h"
-#include "engine/system.h"
-#include "engine/texture_entry.h"
+#include "engine/core/display.h"
+#include "engine/draw/light_manager.h"
+#include "engine/core/matrix.h"
+#include "engine/draw/sprite_draw_parameters.h"
+#include "engine/core/system.h"
+#include "engine/draw/texture_entry.h"
 #include "host/msl.h"
 #include "base/game_switches.h"
 #include "platform/gamework.h"

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/clipping.h"
-#include "engine/display.h"
-#include "engine/render_memory.h"
+#include "engine/core/clipping.h"
+#include "engine/core/display.h"
+#include "engine/draw/render_memory.h"
 
 class CTextureBase;
 struct XZType;

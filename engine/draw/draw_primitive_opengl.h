@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/draw_primitive.h"
+#include "engine/draw/draw_primitive.h"
 
 class COpenGLDrawPrimitive : public CDrawPrimitive {
  public:

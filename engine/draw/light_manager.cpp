@@ -1,12 +1,12 @@
-#include "engine/light_manager.h"
+#include "engine/draw/light_manager.h"
 
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#include "engine/display.h"
-#include "engine/system.h"
-#include "engine/v3e2.h"
+#include "engine/core/display.h"
+#include "engine/core/system.h"
+#include "engine/core/v3e2.h"
 
 CLightManager* gei_LightManager = nullptr;
 float GlobalDiffuse[4] = {1.0f, 0.15f, 0.15f, 0.15f};

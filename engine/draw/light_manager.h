@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "engine/clipping.h"
-#include "engine/light.h"
-#include "engine/matrix.h"
+#include "engine/core/clipping.h"
+#include "engine/core/light.h"
+#include "engine/core/matrix.h"
 
 struct tag_sNode;
 

@@ -1,11 +1,11 @@
-#include "engine/opengl.h"
+#include "engine/draw/opengl.h"
 
 #include <new>
 
-#include "engine/display.h"
-#include "engine/direct_draw.h"
-#include "engine/opengl_texture.h"
-#include "engine/system.h"
+#include "engine/core/display.h"
+#include "engine/draw/direct_draw.h"
+#include "engine/draw/opengl_texture.h"
+#include "engine/core/system.h"
 #include "base/log.h"
 #include "platform/gfx.h"
 #include "platform/gl_entry.h"

@@ -1,10 +1,10 @@
-#include "engine/opengl_texture.h"
+#include "engine/draw/opengl_texture.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/display.h"
-#include "engine/system.h"
+#include "engine/core/display.h"
+#include "engine/core/system.h"
 #include "base/game_switches.h"
 #include "platform/gl_entry.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/texture_entry.h"
+#include "engine/draw/texture_entry.h"
 
 class COpenGLTexture : public CTextureBase {
  public:

@@ -1,13 +1,13 @@
-#include "engine/render_memory.h"
+#include "engine/draw/render_memory.h"
 
 #include <cstring>
 #include <new>
 #include <utility>
 
-#include "engine/display.h"
-#include "engine/engine_util.h"
-#include "engine/draw_primitive.h"
-#include "engine/system.h"
+#include "engine/core/display.h"
+#include "engine/core/engine_util.h"
+#include "engine/draw/draw_primitive.h"
+#include "engine/core/system.h"
 #include "host/msl.h"
 
 CRenderMemory* gei_RenderMemory = nullptr;

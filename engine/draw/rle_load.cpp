@@ -1,10 +1,10 @@
-#include "engine/rle_load.h"
+#include "engine/draw/rle_load.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "engine/file_callbacks.h"
+#include "engine/core/file_callbacks.h"
 #include "host/msl.h"
 
 CRLELoad::~CRLELoad() { std::free(mpv_Data); }

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/texture_entry.h"
+#include "engine/draw/texture_entry.h"
 
 class CRLELoad : public CCompBase {
  public:

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/texture_entry.h"
+#include "engine/draw/texture_entry.h"
 
 // Sprite file versions this reader knows.
 inline constexpr uint16_t kSpriteFileWavelet = 2;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/clipping.h"
+#include "engine/core/clipping.h"
 
 class CTextureBase;
 class CTextureEntry;

@@ -1,4 +1,4 @@
-#include "engine/texture_cache.h"
+#include "engine/draw/texture_cache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "engine/display.h"
-#include "engine/opengl.h"
-#include "engine/system.h"
+#include "engine/core/display.h"
+#include "engine/draw/opengl.h"
+#include "engine/core/system.h"
 #include "host/msl.h"
 #include "platform/gamework.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/texture_entry.h"
+#include "engine/draw/texture_entry.h"
 
 inline constexpr int32_t SURFACESIZES = 6;
 inline constexpr int32_t kPageSides[SURFACESIZES] = {256, 128, 64, 32, 16, 8};

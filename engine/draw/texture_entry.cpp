@@ -1,14 +1,14 @@
-#include "engine/texture_entry.h"
+#include "engine/draw/texture_entry.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "engine/display.h"
-#include "engine/system.h"
-#include "engine/texture_cache.h"
-#include "engine/texture_load.h"
+#include "engine/core/display.h"
+#include "engine/core/system.h"
+#include "engine/draw/texture_cache.h"
+#include "engine/draw/texture_load.h"
 #include "host/arena.h"
 #include "host/msl.h"
 

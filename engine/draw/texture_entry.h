@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/v3e2.h"
+#include "engine/core/v3e2.h"
 
 class CTextureEntry;
 class CTextureLink;

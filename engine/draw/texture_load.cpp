@@ -1,4 +1,4 @@
-#include "engine/texture_load.h"
+#include "engine/draw/texture_load.h"
 
 #include <strings.h>
 
@@ -7,12 +7,12 @@
 #include <cstring>
 #include <new>
 
-#include "engine/display.h"
-#include "engine/draw_primitive.h"
-#include "engine/file_callbacks.h"
-#include "engine/system.h"
-#include "engine/v3e2.h"
-#include "engine/wavelet.h"
+#include "engine/core/display.h"
+#include "engine/draw/draw_primitive.h"
+#include "engine/core/file_callbacks.h"
+#include "engine/core/system.h"
+#include "engine/core/v3e2.h"
+#include "engine/draw/wavelet.h"
 #include "host/content_overlays.h"
 #include "base/config.h"
 #include "platform/upixels.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/texture_entry.h"
+#include "engine/draw/texture_entry.h"
 
 inline constexpr const char* kDefaultTextureFolder = "data:Generic:defaulttexture";
 inline constexpr const char* kDefaultTextureName = "notfound.tga";

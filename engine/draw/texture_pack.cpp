@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/system.h"
-#include "engine/texture_cache.h"
+#include "engine/core/display.h"
+#include "engine/core/system.h"
+#include "engine/draw/texture_cache.h"
 #include "host/msl.h"
 #include "platform/gamework.h"
 

@@ -1,4 +1,4 @@
-#include "engine/wavelet.h"
+#include "engine/draw/wavelet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <initializer_list>
 #include <new>
 
-#include "engine/engine_util.h"
-#include "engine/file_callbacks.h"
+#include "engine/core/engine_util.h"
+#include "engine/core/file_callbacks.h"
 #include "host/msl.h"
 #include "studio/QdZLib.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/texture_entry.h"
+#include "engine/draw/texture_entry.h"
 
 inline constexpr int32_t WCT_VERSION_MIN = 18;
 inline constexpr int32_t WCT_VERSION_MAX = 19;

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "engine/clipping.h"
-#include "engine/maths.h"
-#include "engine/matrix.h"
-#include "engine/v3e2.h"
+#include "engine/core/clipping.h"
+#include "engine/core/maths.h"
+#include "engine/core/matrix.h"
+#include "engine/core/v3e2.h"
 
 struct tag_sMesh;
 

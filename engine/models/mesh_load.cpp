@@ -1,4 +1,4 @@
-#include "engine/mesh_load.h"
+#include "engine/models/mesh_load.h"
 
 #include <strings.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_util.h"
-#include "engine/file_callbacks.h"
-#include "engine/maths.h"
+#include "engine/core/engine_util.h"
+#include "engine/core/file_callbacks.h"
+#include "engine/core/maths.h"
 #include "base/log.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/dynamic_mesh_set.h"
-#include "engine/mesh_paths.h"
-#include "engine/mesh.h"
-#include "engine/v3e2.h"
+#include "engine/models/dynamic_mesh_set.h"
+#include "engine/models/mesh_paths.h"
+#include "engine/scene/mesh.h"
+#include "engine/core/v3e2.h"
 
 // What the loader asks of the game about its files: the game registers these when it starts. Until it
 // does, the theme folder is empty and no quickload index was read, so every texture is looked for on disk.

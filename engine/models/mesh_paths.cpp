@@ -1,4 +1,4 @@
-#include "engine/mesh_paths.h"
+#include "engine/models/mesh_paths.h"
 
 #include <cmath>
 #include <cstdlib>

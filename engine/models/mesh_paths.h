@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/extra_textures.h"
+#include "engine/models/extra_textures.h"
 
 // Builds the current path table from root + folder for each folder given (mesh, texture, shared);
 // every folder ends with ':'. 0 when a folder is too long (mesh 1035, others 1023 characters).

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstring>
 
-#include "engine/engine_util.h"
-#include "engine/file_callbacks.h"
-#include "engine/texture_entry.h"
-#include "engine/v3e2.h"
-#include "engine/v3e2_check.h"
+#include "engine/core/engine_util.h"
+#include "engine/core/file_callbacks.h"
+#include "engine/draw/texture_entry.h"
+#include "engine/core/v3e2.h"
+#include "engine/core/v3e2_check.h"
 #include "host/content_overlays.h"
 #include "base/log.h"
 

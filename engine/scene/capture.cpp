@@ -1,4 +1,4 @@
-#include "engine/capture.h"
+#include "engine/scene/capture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,15 +6,15 @@
 #include <cstring>
 #include <new>
 
-#include "engine/display.h"
-#include "engine/engine_add.h"
-#include "engine/engine_util.h"
-#include "engine/direct_draw.h"
-#include "engine/matrix.h"
-#include "engine/module_instance.h"
-#include "engine/opengl.h"
-#include "engine/system.h"
-#include "engine/texture_cache.h"
+#include "engine/core/display.h"
+#include "engine/scene/engine_add.h"
+#include "engine/core/engine_util.h"
+#include "engine/draw/direct_draw.h"
+#include "engine/core/matrix.h"
+#include "engine/core/module_instance.h"
+#include "engine/draw/opengl.h"
+#include "engine/core/system.h"
+#include "engine/draw/texture_cache.h"
 
 CSwitch* gei_Switch = nullptr;
 CCapture gei_Capture;

@@ -1,12 +1,12 @@
-#include "engine/map_who.h"
+#include "engine/scene/map_who.h"
 
 #include <new>
 
-#include "engine/engine_util.h"
-#include "engine/matrix.h"
-#include "engine/module_instance.h"
-#include "engine/system.h"
-#include "engine/v3e2.h"
+#include "engine/core/engine_util.h"
+#include "engine/core/matrix.h"
+#include "engine/core/module_instance.h"
+#include "engine/core/system.h"
+#include "engine/core/v3e2.h"
 #include "platform/gamework.h"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "engine/light.h"
-#include "engine/spans.h"
+#include "engine/core/light.h"
+#include "engine/core/spans.h"
 
-#include "engine/matrix.h"
+#include "engine/core/matrix.h"
 
 // Link objects register on construction and free their slot on destruction.
 inline constexpr int32_t kMaxLinkBases = 512;

@@ -1,12 +1,12 @@
-#include "engine/map_zoom.h"
+#include "engine/scene/map_zoom.h"
 
 #include <cmath>
 #include <new>
 
-#include "engine/display.h"
-#include "engine/draw_primitive.h"
-#include "engine/sprite_draw_parameters.h"
-#include "engine/texture_cache.h"
+#include "engine/core/display.h"
+#include "engine/draw/draw_primitive.h"
+#include "engine/draw/sprite_draw_parameters.h"
+#include "engine/draw/texture_cache.h"
 
 CMapZoom gei_MapZoom;
 

@@ -1,22 +1,22 @@
-#include "engine/mesh.h"
+#include "engine/scene/mesh.h"
 
 #include <cstring>
 
-#include "engine/clipping.h"
-#include "engine/display.h"
-#include "engine/engine_util.h"
-#include "engine/hfield.h"
-#include "engine/light_manager.h"
-#include "engine/map_who.h"
-#include "engine/render_list.h"
-#include "engine/splash.h"
-#include "engine/system.h"
-#include "engine/texture_cache.h"
-#include "engine/texture_entry.h"
+#include "engine/core/clipping.h"
+#include "engine/core/display.h"
+#include "engine/core/engine_util.h"
+#include "engine/terrain/hfield.h"
+#include "engine/draw/light_manager.h"
+#include "engine/scene/map_who.h"
+#include "engine/scene/render_list.h"
+#include "engine/scene/splash.h"
+#include "engine/core/system.h"
+#include "engine/draw/texture_cache.h"
+#include "engine/draw/texture_entry.h"
 #include "host/arena.h"
 #include "host/msl.h"
 #include "base/game_switches.h"
-#include "engine/gamut.h"
+#include "engine/terrain/gamut.h"
 
 CMeshDelay gMeshDelay;
 

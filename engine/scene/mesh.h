@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "engine/light.h"
-#include "engine/matrix.h"
-#include "engine/v3e2.h"
+#include "engine/core/light.h"
+#include "engine/core/matrix.h"
+#include "engine/core/v3e2.h"
 
 class CsTexture;
 class CTextureEntry;

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <new>
 
-#include "engine/display.h"
-#include "engine/hfield.h"
-#include "engine/mesh.h"
-#include "engine/proc_texture.h"
-#include "engine/system.h"
-#include "engine/texture_cache.h"
-#include "engine/texture_entry.h"
+#include "engine/core/display.h"
+#include "engine/terrain/hfield.h"
+#include "engine/scene/mesh.h"
+#include "engine/terrain/proc_texture.h"
+#include "engine/core/system.h"
+#include "engine/draw/texture_cache.h"
+#include "engine/draw/texture_entry.h"
 #include "host/arena.h"
 #include "host/msl.h"
 #include "base/log.h"

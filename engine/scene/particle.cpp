@@ -1,19 +1,19 @@
-#include "engine/particle.h"
+#include "engine/scene/particle.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 #include <numbers>
 
-#include "engine/clipping.h"
-#include "engine/display.h"
-#include "engine/draw_primitive.h"
-#include "engine/engine_util.h"
-#include "engine/map_who.h"
-#include "engine/matrix.h"
-#include "engine/module_instance.h"
-#include "engine/system.h"
-#include "engine/texture_cache.h"
+#include "engine/core/clipping.h"
+#include "engine/core/display.h"
+#include "engine/draw/draw_primitive.h"
+#include "engine/core/engine_util.h"
+#include "engine/scene/map_who.h"
+#include "engine/core/matrix.h"
+#include "engine/core/module_instance.h"
+#include "engine/core/system.h"
+#include "engine/draw/texture_cache.h"
 #include "host/msl.h"
 
 CParticle* gei_Particle = nullptr;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "engine/light.h"
-#include "engine/sprite_manager.h"
+#include "engine/core/light.h"
+#include "engine/scene/sprite_manager.h"
 
 inline constexpr int32_t kParticleEmitters = 120;
 

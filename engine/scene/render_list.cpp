@@ -1,17 +1,17 @@
-#include "engine/render_list.h"
+#include "engine/scene/render_list.h"
 
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#include "engine/direct_draw.h"
-#include "engine/display.h"
-#include "engine/draw_primitive.h"
-#include "engine/light_manager.h"
-#include "engine/map_who.h"
-#include "engine/system.h"
-#include "engine/texture_entry.h"
-#include "engine/v3e2.h"
+#include "engine/draw/direct_draw.h"
+#include "engine/core/display.h"
+#include "engine/draw/draw_primitive.h"
+#include "engine/draw/light_manager.h"
+#include "engine/scene/map_who.h"
+#include "engine/core/system.h"
+#include "engine/draw/texture_entry.h"
+#include "engine/core/v3e2.h"
 #include "host/content_overlays.h"
 #include "host/msl.h"
 #include "base/game_switches.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/matrix.h"
+#include "engine/core/matrix.h"
 
 struct SMapLinkType;
 struct SPrimitive;

@@ -1,4 +1,4 @@
-#include "engine/splash.h"
+#include "engine/scene/splash.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,14 +6,14 @@
 #include <cstring>
 #include <new>
 
-#include "engine/display.h"
-#include "engine/draw_primitive.h"
-#include "engine/engine_add.h"
-#include "engine/engine_util.h"
-#include "engine/matrix.h"
-#include "engine/system.h"
-#include "engine/texture_cache.h"
-#include "engine/texture_load.h"
+#include "engine/core/display.h"
+#include "engine/draw/draw_primitive.h"
+#include "engine/scene/engine_add.h"
+#include "engine/core/engine_util.h"
+#include "engine/core/matrix.h"
+#include "engine/core/system.h"
+#include "engine/draw/texture_cache.h"
+#include "engine/draw/texture_load.h"
 #include "host/kells_core.h"
 #include "base/game_switches.h"
 #include "platform/gl_entry.h"

@@ -3,16 +3,16 @@
 #include <cstring>
 #include <new>
 
-#include "engine/display.h"
-#include "engine/engine_util.h"
-#include "engine/file_callbacks.h"
-#include "engine/rle_load.h"
-#include "engine/sprite.h"
-#include "engine/splash.h"
-#include "engine/system.h"
-#include "engine/texture_cache.h"
-#include "engine/texture_load.h"
-#include "engine/wavelet.h"
+#include "engine/core/display.h"
+#include "engine/core/engine_util.h"
+#include "engine/core/file_callbacks.h"
+#include "engine/draw/rle_load.h"
+#include "engine/draw/sprite.h"
+#include "engine/scene/splash.h"
+#include "engine/core/system.h"
+#include "engine/draw/texture_cache.h"
+#include "engine/draw/texture_load.h"
+#include "engine/draw/wavelet.h"
 #include "host/msl.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/sprite_manager.h"
+#include "engine/scene/sprite_manager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,18 +6,18 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/bkw_tunnel.h"
-#include "engine/display.h"
-#include "engine/draw_primitive.h"
-#include "engine/engine_util.h"
-#include "engine/hfield.h"
-#include "engine/matrix.h"
-#include "engine/module_instance.h"
-#include "engine/particle.h"
-#include "engine/sprite_models.h"
-#include "engine/system.h"
-#include "engine/texture_cache.h"
-#include "engine/texture_load.h"
+#include "engine/terrain/bkw_tunnel.h"
+#include "engine/core/display.h"
+#include "engine/draw/draw_primitive.h"
+#include "engine/core/engine_util.h"
+#include "engine/terrain/hfield.h"
+#include "engine/core/matrix.h"
+#include "engine/core/module_instance.h"
+#include "engine/scene/particle.h"
+#include "engine/scene/sprite_models.h"
+#include "engine/core/system.h"
+#include "engine/draw/texture_cache.h"
+#include "engine/draw/texture_load.h"
 #include "host/arena.h"
 #include "host/content_overlays.h"
 #include "base/game_switches.h"

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "engine/clipping.h"
-#include "engine/light.h"
-#include "engine/sprite.h"
-#include "engine/sprite_draw_parameters.h"
+#include "engine/core/clipping.h"
+#include "engine/core/light.h"
+#include "engine/draw/sprite.h"
+#include "engine/draw/sprite_draw_parameters.h"
 
 struct SPrimitive;
 

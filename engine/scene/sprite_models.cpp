@@ -1,4 +1,4 @@
-#include "engine/sprite_models.h"
+#include "engine/scene/sprite_models.h"
 
 namespace {
 void NoCapture(SSpriteGameData*, const tagSCRIPT*, ESP_CSprite*, int, int, int) {}

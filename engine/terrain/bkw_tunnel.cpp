@@ -1,4 +1,4 @@
-#include "engine/bkw_tunnel.h"
+#include "engine/terrain/bkw_tunnel.h"
 
 namespace kvl {
 BkwTunnelTop gBkwTunnelTop = {0, 0, 0, 0, 0, 0, 0, 0, 0.0f, 0, ~uint64_t{0}, 0};

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/bkw_tunnel_prepared.h"  // gBkwTunnelTopPrepared: the last pass was a preparing one
+#include "engine/terrain/bkw_tunnel_prepared.h"  // gBkwTunnelTopPrepared: the last pass was a preparing one
 
 struct sHField;
 

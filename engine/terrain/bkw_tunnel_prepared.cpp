@@ -1,3 +1,3 @@
-#include "engine/bkw_tunnel_prepared.h"
+#include "engine/terrain/bkw_tunnel_prepared.h"
 
 bool kvl::gBkwTunnelTopPrepared = false;

@@ -1,13 +1,13 @@
-#include "engine/gamut.h"
+#include "engine/terrain/gamut.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#include "engine/display.h"
-#include "engine/matrix.h"
-#include "engine/system.h"
+#include "engine/core/display.h"
+#include "engine/core/matrix.h"
+#include "engine/core/system.h"
 #include "host/msl.h"
 #include "base/game_switches.h"
 

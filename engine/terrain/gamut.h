@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/maths.h"
-#include "engine/spans.h"
+#include "engine/core/maths.h"
+#include "engine/core/spans.h"
 
 using SGamutRows = SSpans;
 

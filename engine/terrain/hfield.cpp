@@ -1,19 +1,19 @@
-#include "engine/hfield.h"
+#include "engine/terrain/hfield.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#include "engine/display.h"
-#include "engine/gamut.h"
-#include "engine/light_manager.h"
-#include "engine/map_who.h"
-#include "engine/proc_texture.h"
-#include "engine/system.h"
-#include "engine/bkw_tunnel.h"
-#include "engine/v3e2.h"
-#include "engine/texture_entry.h"
+#include "engine/core/display.h"
+#include "engine/terrain/gamut.h"
+#include "engine/draw/light_manager.h"
+#include "engine/scene/map_who.h"
+#include "engine/terrain/proc_texture.h"
+#include "engine/core/system.h"
+#include "engine/terrain/bkw_tunnel.h"
+#include "engine/core/v3e2.h"
+#include "engine/draw/texture_entry.h"
 #include "host/arena.h"
 #include "base/game_switches.h"
 

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/clipping.h"
-#include "engine/hfield_record.h"
-#include "engine/landscape.h"
-#include "engine/spans.h"
+#include "engine/core/clipping.h"
+#include "engine/core/hfield_record.h"
+#include "engine/terrain/landscape.h"
+#include "engine/core/spans.h"
 
 class CTextureEntry;
 class CTextureBase;

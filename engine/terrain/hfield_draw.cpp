@@ -4,18 +4,18 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/gamut.h"
-#include "engine/hfield.h"
-#include "engine/light_manager.h"
-#include "engine/matrix.h"
-#include "engine/proc_texture.h"
-#include "engine/system.h"
-#include "engine/bkw_tunnel.h"
-#include "engine/draw_primitive.h"
+#include "engine/core/display.h"
+#include "engine/terrain/gamut.h"
+#include "engine/terrain/hfield.h"
+#include "engine/draw/light_manager.h"
+#include "engine/core/matrix.h"
+#include "engine/terrain/proc_texture.h"
+#include "engine/core/system.h"
+#include "engine/terrain/bkw_tunnel.h"
+#include "engine/draw/draw_primitive.h"
 #include "host/content_overlays.h"
-#include "engine/texture_cache.h"
-#include "engine/texture_entry.h"
+#include "engine/draw/texture_cache.h"
+#include "engine/draw/texture_entry.h"
 
 uint8_t gPortProcChosen[128 * 128];
 bool gPortProcCapped = false;

@@ -1,10 +1,10 @@
-#include "engine/landscape.h"
+#include "engine/terrain/landscape.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "engine/file_callbacks.h"
+#include "engine/core/file_callbacks.h"
 
 uint8_t* gTileBuffer = nullptr;
 uint8_t gRampA[256], gRampB[256], gRampC[256], gRampCover1[256], gRampCover2[256];

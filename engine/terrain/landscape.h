@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/bitmap.h"
+#include "engine/draw/bitmap.h"
 
 // A cell handed to the synthesiser: its stored texture laid over the tile (the texture entry, then
 // its pixels just before the tile is made; null for none), the texture's size and texel bytes, and

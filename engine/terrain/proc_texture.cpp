@@ -1,4 +1,4 @@
-#include "engine/proc_texture.h"
+#include "engine/terrain/proc_texture.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,13 +6,13 @@
 #include <cstring>
 #include <new>
 
-#include "engine/direct_draw.h"
-#include "engine/display.h"
-#include "engine/matrix.h"
-#include "engine/system.h"
-#include "engine/bkw_tunnel.h"
+#include "engine/draw/direct_draw.h"
+#include "engine/core/display.h"
+#include "engine/core/matrix.h"
+#include "engine/core/system.h"
+#include "engine/terrain/bkw_tunnel.h"
 #include "host/content_overlays.h"
-#include "engine/texture_cache.h"
+#include "engine/draw/texture_cache.h"
 #include "base/log.h"
 
 SPortGroundCell gPortGround[128 * 128];

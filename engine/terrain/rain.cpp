@@ -1,20 +1,20 @@
-#include "engine/rain.h"
+#include "engine/terrain/rain.h"
 
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#include "engine/display.h"
-#include "engine/draw_primitive.h"
-#include "engine/engine_util.h"
-#include "engine/file_callbacks.h"
-#include "engine/light_manager.h"
-#include "engine/sky.h"
-#include "engine/sprite_draw_parameters.h"
-#include "engine/system.h"
-#include "engine/texture_cache.h"
-#include "engine/texture_entry.h"
-#include "engine/texture_load.h"
+#include "engine/core/display.h"
+#include "engine/draw/draw_primitive.h"
+#include "engine/core/engine_util.h"
+#include "engine/core/file_callbacks.h"
+#include "engine/draw/light_manager.h"
+#include "engine/terrain/sky.h"
+#include "engine/draw/sprite_draw_parameters.h"
+#include "engine/core/system.h"
+#include "engine/draw/texture_cache.h"
+#include "engine/draw/texture_entry.h"
+#include "engine/draw/texture_load.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
 #include "base/game_switches.h"

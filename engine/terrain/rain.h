@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/maths.h"
-#include "engine/matrix.h"
+#include "engine/core/maths.h"
+#include "engine/core/matrix.h"
 
 class CTextureEntry;
 struct SFVF_TLCTEX;

@@ -1,21 +1,21 @@
-#include "engine/sky.h"
-#include "engine/rain.h"
+#include "engine/terrain/sky.h"
+#include "engine/terrain/rain.h"
 
-#include "engine/light_manager.h"
+#include "engine/draw/light_manager.h"
 
 #include <cmath>
 #include <cstring>
 #include <string>
 
-#include "engine/display.h"
-#include "engine/engine_util.h"
-#include "engine/file_callbacks.h"
-#include "engine/matrix.h"
-#include "engine/system.h"
-#include "engine/draw_primitive.h"
-#include "engine/sprite_draw_parameters.h"
-#include "engine/texture_cache.h"
-#include "engine/texture_load.h"
+#include "engine/core/display.h"
+#include "engine/core/engine_util.h"
+#include "engine/core/file_callbacks.h"
+#include "engine/core/matrix.h"
+#include "engine/core/system.h"
+#include "engine/draw/draw_primitive.h"
+#include "engine/draw/sprite_draw_parameters.h"
+#include "engine/draw/texture_cache.h"
+#include "engine/draw/texture_load.h"
 #include "host/msl.h"
 
 namespace {

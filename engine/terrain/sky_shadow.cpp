@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/display.h"
-#include "engine/hfield.h"
-#include "engine/matrix.h"
-#include "engine/sky.h"
-#include "engine/system.h"
-#include "engine/draw_primitive.h"
-#include "engine/texture_entry.h"
+#include "engine/core/display.h"
+#include "engine/terrain/hfield.h"
+#include "engine/core/matrix.h"
+#include "engine/terrain/sky.h"
+#include "engine/core/system.h"
+#include "engine/draw/draw_primitive.h"
+#include "engine/draw/texture_entry.h"
 
 float gShadowUScale = 0, gShadowVScale = 0;
 bool gShadowUInitialized = false, gShadowVInitialized = false;

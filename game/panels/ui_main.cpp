@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/map_who.h"
-#include "engine/system.h"
+#include "engine/scene/map_who.h"
+#include "engine/core/system.h"
 #include "game/view/camera.h"
 #include "game/economy/advisor.h"
 #include "game/economy/bank_account.h"

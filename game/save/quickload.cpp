@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/mesh_load.h"
+#include "engine/models/mesh_load.h"
 #include "game/shell/game_object.h"
 #include "game/shell/korvoland.h"
 #include "game/rides/ride_types.h"

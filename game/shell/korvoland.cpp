@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/direct_draw.h"
-#include "engine/display.h"
-#include "engine/maths.h"
-#include "engine/matrix.h"
-#include "engine/mesh_load.h"
-#include "engine/texture_cache.h"
+#include "engine/draw/direct_draw.h"
+#include "engine/core/display.h"
+#include "engine/core/maths.h"
+#include "engine/core/matrix.h"
+#include "engine/models/mesh_load.h"
+#include "engine/draw/texture_cache.h"
 #include "game/view/camera.h"
 #include "game/view/engine_files.h"
 #include "game/view/engine_startup.h"

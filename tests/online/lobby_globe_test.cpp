@@ -16,7 +16,7 @@
 #include "game/shell/game_type.h"
 #include "online/lobby.h"
 #include "online/lobby_controllers.h"
-#include "engine/display.h"
+#include "engine/core/display.h"
 #include "online/lobby_globe.h"
 #include "online/lobby_meshes.h"
 #include "online/lobby_online_islands.h"

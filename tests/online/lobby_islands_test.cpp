@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/rain.h"
+#include "engine/terrain/rain.h"
 #include "game/save/user_info.h"
 #include "host/content_overlays.h"
 #include "online/lobby.h"

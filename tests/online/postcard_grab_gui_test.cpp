@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "engine/display.h"
+#include "engine/core/display.h"
 #include "base/config.h"
 #include "online/postcard_picture.h"
 #include "platform/gfx.h"

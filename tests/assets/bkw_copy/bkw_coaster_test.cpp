@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_coaster.h"
+#include "assets/bkw_copy/bkw_coaster.h"
 
 namespace kvl::assets {
 namespace {

@@ -1,6 +1,6 @@
 // Recognising a copy of the sibling game, its bonus disk and its installer sets, over copies the
 // content kit writes.
-#include "assets/bkw_disc.h"
+#include "assets/bkw_copy/bkw_disc.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -12,9 +12,9 @@
 #include <set>
 #include <stdexcept>
 
-#include "assets/installshield.h"
-#include "assets/source.h"
-#include "assets/wad.h"
+#include "assets/containers/installshield.h"
+#include "assets/containers/source.h"
+#include "assets/containers/wad.h"
 #include "tests/kit/bkw_copy.h"
 #include "tests/support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_names.h"
+#include "assets/bkw_copy/bkw_names.h"
 
 namespace kvl::assets {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_names.h"
+#include "assets/bkw_copy/bkw_names.h"
 #include "tests/kit/bkw_banks.h"
 
 namespace kvl::assets {

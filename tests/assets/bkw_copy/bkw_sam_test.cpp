@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_convert.h"
-#include "assets/bkw_sam.h"
-#include "assets/sam_check.h"
+#include "assets/bkw_worlds/bkw_convert.h"
+#include "assets/bkw_copy/bkw_sam.h"
+#include "assets/formats/sam_check.h"
 #include "tests/kit/bkw_banks.h"
 
 namespace kvl::assets {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_scripts.h"
+#include "assets/bkw_copy/bkw_scripts.h"
 #include "tests/kit/rse_files.h"
 
 namespace kvl::assets {

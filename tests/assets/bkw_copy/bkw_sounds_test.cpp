@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_lobby_music.h"
-#include "assets/bkw_sfx.h"
+#include "assets/bkw_copy/bkw_lobby_music.h"
+#include "assets/bkw_copy/bkw_sfx.h"
 #include "tests/kit/bkw_sounds.h"
 #include "tests/kit/bytes.h"
 

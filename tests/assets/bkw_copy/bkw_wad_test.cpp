@@ -1,8 +1,8 @@
-#include "assets/bkw_wad.h"
+#include "assets/bkw_copy/bkw_wad.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/assets/wad_image.h"
+#include "tests/assets/containers/wad_image.h"
 
 namespace kvl::assets {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_md2.h"
-#include "assets/bkw_wake.h"
+#include "assets/formats/bkw_md2.h"
+#include "assets/bkw_copy/bkw_wake.h"
 #include "tests/kit/bkw_boats.h"
 #include "tests/kit/bytes.h"
 

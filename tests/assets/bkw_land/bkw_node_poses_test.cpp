@@ -1,4 +1,4 @@
-#include "assets/bkw_node_poses.h"
+#include "assets/bkw_land/bkw_node_poses.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "assets/bkw_obstacle_merge.h"
+#include "assets/bkw_land/bkw_obstacle_merge.h"
 
 #include <gtest/gtest.h>
 
-#include "assets/bkw_mesh_ops.h"
-#include "tests/assets/bkw_obstacle_fixture.h"
+#include "assets/formats/bkw_mesh_ops.h"
+#include "tests/assets/bkw_land/bkw_obstacle_fixture.h"
 
 namespace kvl::assets {
 namespace {

@@ -1,9 +1,9 @@
 // The states an obstacle is merged in, its walkways, gate leaves, shut names and textures.
 #include <gtest/gtest.h>
 
-#include "assets/bkw_obstacle_merge.h"
+#include "assets/bkw_land/bkw_obstacle_merge.h"
 #include "game/view/bkw_scenery.h"
-#include "tests/assets/bkw_obstacle_fixture.h"
+#include "tests/assets/bkw_land/bkw_obstacle_fixture.h"
 
 namespace kvl::assets {
 namespace {

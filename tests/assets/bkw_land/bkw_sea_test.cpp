@@ -7,10 +7,10 @@
 #include <limits>
 #include <tuple>
 
-#include "assets/bkw_lobby_sea.h"
-#include "assets/bkw_mesh_ops.h"
-#include "assets/bkw_sea_node.h"
-#include "assets/bkw_uv_anim.h"
+#include "assets/bkw_land/bkw_lobby_sea.h"
+#include "assets/formats/bkw_mesh_ops.h"
+#include "assets/bkw_land/bkw_sea_node.h"
+#include "assets/formats/bkw_uv_anim.h"
 #include "tests/kit/bkw_islands.h"
 
 namespace kvl::assets::bkw_island {

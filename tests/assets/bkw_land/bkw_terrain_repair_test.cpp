@@ -1,10 +1,10 @@
-#include "assets/bkw_terrain_repair.h"
+#include "assets/bkw_land/bkw_terrain_repair.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "assets/bkw_terrain_grid.h"
+#include "assets/bkw_land/bkw_terrain_grid.h"
 #include "tests/kit/models.h"
 #include "tests/kit/pictures.h"
 

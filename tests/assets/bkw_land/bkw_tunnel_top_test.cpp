@@ -2,10 +2,10 @@
 // descriptor the game reads.
 #include <gtest/gtest.h>
 
-#include "assets/bkw_obstacle_merge.h"
+#include "assets/bkw_land/bkw_obstacle_merge.h"
 #include "game/view/bkw_scenery.h"
 #include "game/save/bkw_shut_cells.h"
-#include "tests/assets/bkw_obstacle_fixture.h"
+#include "tests/assets/bkw_land/bkw_obstacle_fixture.h"
 
 namespace kvl::assets {
 namespace {

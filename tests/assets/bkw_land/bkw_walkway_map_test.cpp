@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include "assets/bkw_obstacle_merge.h"
+#include "assets/bkw_land/bkw_obstacle_merge.h"
 #include "game/shell/shell_balance.h"
 #include "game/world/map.h"
-#include "tests/assets/bkw_obstacle_fixture.h"
+#include "tests/assets/bkw_land/bkw_obstacle_fixture.h"
 #include "tests/kit/map_files.h"
 #include "tests/kit/sam_text.h"
 

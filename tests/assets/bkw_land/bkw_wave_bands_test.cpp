@@ -1,4 +1,4 @@
-#include "assets/bkw_wave_bands.h"
+#include "assets/bkw_land/bkw_wave_bands.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "assets/bkw_mesh_ops.h"
-#include "assets/bkw_island_zones.h"
+#include "assets/formats/bkw_mesh_ops.h"
+#include "assets/bkw_land/bkw_island_zones.h"
 #include "tests/kit/bkw_islands.h"
 
 namespace kvl::assets::bkw_island {

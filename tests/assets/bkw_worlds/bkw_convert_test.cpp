@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_convert.h"
-#include "assets/file_lock.h"
-#include "assets/folder_source.h"
+#include "assets/bkw_worlds/bkw_convert.h"
+#include "assets/files/file_lock.h"
+#include "assets/containers/folder_source.h"
 #include "tests/kit/bkw_banks.h"
 #include "tests/kit/bkw_copy.h"
 #include "tests/support/temp_dir.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_donors.h"
-#include "tests/assets/bkw_world_fixture.h"
+#include "assets/bkw_worlds/bkw_donors.h"
+#include "tests/assets/bkw_worlds/bkw_world_fixture.h"
 #include "tests/kit/bkw_donors.h"
 #include "tests/support/temp_dir.h"
 

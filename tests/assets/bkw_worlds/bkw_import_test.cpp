@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "assets/importer.h"
+#include "assets/import/importer.h"
 #include "tests/kit/bkw_copy.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"

@@ -1,6 +1,6 @@
 // Gathering a world's items from a copy and its add-on, and converting each item: the report lines,
 // the files written and what the items hand on to the world's settings files.
-#include "assets/bkw_items.h"
+#include "assets/bkw_worlds/bkw_items.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_scripts.h"
-#include "assets/sam_check.h"
-#include "assets/wad.h"
+#include "assets/bkw_copy/bkw_scripts.h"
+#include "assets/formats/sam_check.h"
+#include "assets/containers/wad.h"
 #include "tests/kit/bkw_banks.h"
 #include "tests/kit/bkw_boats.h"
 #include "tests/kit/bkw_obstacles.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_members.h"
+#include "assets/bkw_worlds/bkw_members.h"
 #include "tests/kit/bkw_banks.h"
 #include "tests/kit/bkw_boats.h"
 #include "tests/kit/bkw_fsh.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_disc.h"
-#include "assets/bkw_sprites.h"
+#include "assets/bkw_copy/bkw_disc.h"
+#include "assets/bkw_worlds/bkw_sprites.h"
 #include "tests/kit/bkw_copy.h"
 #include "tests/kit/bkw_sprites.h"
 #include "tests/support/temp_dir.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "assets/bkw_convert.h"
-#include "assets/folder_source.h"
+#include "assets/bkw_worlds/bkw_convert.h"
+#include "assets/containers/folder_source.h"
 #include "launcher/startup.h"
 
 namespace kvl::assets::test {

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "assets/bkw_convert.h"
-#include "assets/importer.h"
-#include "assets/sam_check.h"
+#include "assets/bkw_worlds/bkw_convert.h"
+#include "assets/import/importer.h"
+#include "assets/formats/sam_check.h"
 #include "launcher/startup.h"
 #include "tests/kit/bkw_copy.h"
 #include "tests/kit/bkw_donors.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "assets/bkw_convert.h"
-#include "assets/bkw_disc.h"
+#include "assets/bkw_worlds/bkw_convert.h"
+#include "assets/bkw_copy/bkw_disc.h"
 #include "game/shell/balance.h"
 #include "game/rides/ride_db.h"
 #include "game/save/master_save.h"

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "assets/bkw_world_sam.h"
+#include "assets/bkw_worlds/bkw_world_sam.h"
 #include "game/world/bkw_extras.h"
-#include "tests/assets/bkw_world_fixture.h"
+#include "tests/assets/bkw_worlds/bkw_world_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_world_settings.h"
+#include "assets/bkw_worlds/bkw_world_settings.h"
 #include "game/save/master_save.h"
 #include "game/shell/shell_balance.h"
 #include "game/world/bkw_extras.h"
-#include "tests/assets/bkw_world_fixture.h"
+#include "tests/assets/bkw_worlds/bkw_world_fixture.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/bkw_donors.h"
 #include "tests/support/temp_dir.h"

@@ -1,6 +1,6 @@
 // One world of the sibling game converted on its own, over kit copies that lack or change one thing
 // each: what the world folder receives and what the report says about it.
-#include "assets/bkw_world.h"
+#include "assets/bkw_worlds/bkw_world.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_wad.h"
-#include "assets/folder_source.h"
+#include "assets/bkw_copy/bkw_wad.h"
+#include "assets/containers/folder_source.h"
 #include "launcher/startup.h"
 #include "tests/kit/bkw_donors.h"
 #include "tests/kit/bkw_world_copy.h"

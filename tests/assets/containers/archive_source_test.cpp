@@ -1,4 +1,4 @@
-#include "assets/archive_source.h"
+#include "assets/containers/archive_source.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <clocale>
 #include <filesystem>
 
-#include "assets/source.h"
-#include "tests/assets/container_tools.h"
+#include "assets/containers/source.h"
+#include "tests/assets/containers/container_tools.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {

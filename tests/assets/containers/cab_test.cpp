@@ -1,13 +1,13 @@
-#include "assets/cab.h"
+#include "assets/containers/cab.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
 
-#include "assets/read_ahead.h"
-#include "assets/source.h"
-#include "tests/assets/container_tools.h"
+#include "assets/import/read_ahead.h"
+#include "assets/containers/source.h"
+#include "tests/assets/containers/container_tools.h"
 #include "tests/support/le_bytes.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "tests/assets/container_tools.h"
+#include "tests/assets/containers/container_tools.h"
 
 #include <fstream>
 #include <memory>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/types.h"
+#include "assets/containers/types.h"
 
 namespace kvl::assets::test {
 

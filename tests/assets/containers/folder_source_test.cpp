@@ -1,4 +1,4 @@
-#include "assets/folder_source.h"
+#include "assets/containers/folder_source.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/source.h"
+#include "assets/containers/source.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {

@@ -1,11 +1,11 @@
-#include "assets/apm_hfs.h"
+#include "assets/containers/apm_hfs.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "assets/source.h"
-#include "tests/assets/container_tools.h"
+#include "assets/containers/source.h"
+#include "tests/assets/containers/container_tools.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {

@@ -1,4 +1,4 @@
-#include "assets/installshield.h"
+#include "assets/containers/installshield.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/source.h"
+#include "assets/containers/source.h"
 #include "tests/kit/installshield_writer.h"
 
 namespace kvl::assets {

@@ -1,4 +1,4 @@
-#include "assets/iso9660.h"
+#include "assets/containers/iso9660.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "assets/sha256.h"
-#include "assets/source.h"
-#include "tests/assets/iso_image.h"
+#include "assets/containers/sha256.h"
+#include "assets/containers/source.h"
+#include "tests/assets/containers/iso_image.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "tests/assets/iso_image.h"
+#include "tests/assets/containers/iso_image.h"
 
 #include <cstring>
 

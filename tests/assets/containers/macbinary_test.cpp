@@ -1,11 +1,11 @@
-#include "assets/macbinary.h"
+#include "assets/containers/macbinary.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "assets/source.h"
+#include "assets/containers/source.h"
 
 namespace kvl::assets {
 namespace {

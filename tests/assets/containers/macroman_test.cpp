@@ -1,4 +1,4 @@
-#include "assets/macroman.h"
+#include "assets/containers/macroman.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

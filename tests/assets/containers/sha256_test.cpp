@@ -1,4 +1,4 @@
-#include "assets/sha256.h"
+#include "assets/containers/sha256.h"
 
 #include <gtest/gtest.h>
 

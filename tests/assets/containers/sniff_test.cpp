@@ -1,4 +1,4 @@
-#include "assets/sniff.h"
+#include "assets/containers/sniff.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,13 @@
 #include <new>
 #include <stdexcept>
 
-#include "assets/apm_hfs.h"
-#include "assets/cab.h"
-#include "assets/iso9660.h"
-#include "assets/source.h"
-#include "assets/wad.h"
-#include "tests/assets/container_tools.h"
-#include "tests/assets/iso_image.h"
+#include "assets/containers/apm_hfs.h"
+#include "assets/containers/cab.h"
+#include "assets/containers/iso9660.h"
+#include "assets/containers/source.h"
+#include "assets/containers/wad.h"
+#include "tests/assets/containers/container_tools.h"
+#include "tests/assets/containers/iso_image.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {

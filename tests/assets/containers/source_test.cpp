@@ -1,4 +1,4 @@
-#include "assets/source.h"
+#include "assets/containers/source.h"
 
 #include <gtest/gtest.h>
 

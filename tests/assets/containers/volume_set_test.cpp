@@ -1,4 +1,4 @@
-#include "assets/volume_set.h"
+#include "assets/containers/volume_set.h"
 
 #include <gtest/gtest.h>
 

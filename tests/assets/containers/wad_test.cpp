@@ -1,9 +1,9 @@
-#include "assets/wad.h"
+#include "assets/containers/wad.h"
 
 #include <gtest/gtest.h>
 
-#include "assets/source.h"
-#include "tests/assets/wad_image.h"
+#include "assets/containers/source.h"
+#include "tests/assets/containers/wad_image.h"
 
 namespace kvl::assets {
 namespace {

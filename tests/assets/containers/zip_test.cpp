@@ -1,10 +1,10 @@
-#include "assets/zip.h"
+#include "assets/containers/zip.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "assets/source.h"
-#include "tests/assets/container_tools.h"
+#include "assets/containers/source.h"
+#include "tests/assets/containers/container_tools.h"
 #include "tests/support/le_bytes.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,5 +1,5 @@
 // Runs over the small table made from manifest_test.tsv.
-#include "assets/manifest.h"
+#include "assets/files/manifest.h"
 
 #include <gtest/gtest.h>
 

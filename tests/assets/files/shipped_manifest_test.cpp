@@ -1,7 +1,7 @@
 // The table built into the program, made from assets/manifest.tsv.
 #include <gtest/gtest.h>
 
-#include "assets/manifest.h"
+#include "assets/files/manifest.h"
 
 namespace kvl::assets {
 namespace {

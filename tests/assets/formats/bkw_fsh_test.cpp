@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_fsh.h"
+#include "assets/formats/bkw_fsh.h"
 #include "tests/kit/bkw_fsh.h"
 #include "tests/kit/bytes.h"
 

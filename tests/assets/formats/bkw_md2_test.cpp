@@ -1,12 +1,12 @@
-#include "assets/bkw_md2.h"
+#include "assets/formats/bkw_md2.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 
-#include "assets/bkw_mesh_ops.h"
-#include "assets/md2_indices.h"
+#include "assets/formats/bkw_mesh_ops.h"
+#include "assets/formats/md2_indices.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/models.h"
 

@@ -1,7 +1,7 @@
 // Which files can hold the game's icon, the choice between pictures, and the Mac resource forks.
 #include <gtest/gtest.h>
 
-#include "assets/icon.h"
+#include "assets/formats/icon.h"
 #include "tests/kit/icon_sources.h"
 
 namespace kvl::assets {

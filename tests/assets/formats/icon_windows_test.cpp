@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "assets/icon.h"
+#include "assets/formats/icon.h"
 #include "tests/kit/icon_sources.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"

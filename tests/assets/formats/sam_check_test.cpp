@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "assets/sam_check.h"
+#include "assets/formats/sam_check.h"
 
 namespace kvl::assets {
 namespace {

@@ -16,13 +16,13 @@
 
 #include <gtest/gtest.h>
 
-#include "assets/file_lock.h"
-#include "assets/import_walk.h"
-#include "assets/importer.h"
-#include "assets/sam_check.h"
-#include "assets/translation_records.h"
-#include "tests/assets/container_tools.h"
-#include "tests/assets/iso_image.h"
+#include "assets/files/file_lock.h"
+#include "assets/import/import_walk.h"
+#include "assets/import/importer.h"
+#include "assets/formats/sam_check.h"
+#include "assets/import/translation_records.h"
+#include "tests/assets/containers/container_tools.h"
+#include "tests/assets/containers/iso_image.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "assets/import_progress.h"
-#include "assets/import_status.h"
+#include "assets/import/import_progress.h"
+#include "assets/import/import_status.h"
 
 namespace kvl::assets {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "assets/import_paths.h"
-#include "assets/importer.h"
-#include "assets/sam_check.h"
+#include "assets/files/import_paths.h"
+#include "assets/import/importer.h"
+#include "assets/formats/sam_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "assets/launcher_ini.h"
+#include "assets/import/launcher_ini.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {

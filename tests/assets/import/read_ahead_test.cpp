@@ -1,4 +1,4 @@
-#include "assets/read_ahead.h"
+#include "assets/import/read_ahead.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "assets/folder_source.h"
+#include "assets/containers/folder_source.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {

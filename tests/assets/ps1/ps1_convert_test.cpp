@@ -1,5 +1,5 @@
 // The PlayStation ride model, its poses and partition, rider and floor geometry, atlases and palettes.
-#include "assets/ps1_convert.h"
+#include "assets/ps1/ps1_convert.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The PlayStation disc reader and recognition over the kit's disc, whole and damaged.
-#include "assets/ps1_disc.h"
+#include "assets/ps1/ps1_disc.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "assets/source.h"
-#include "tests/assets/iso_image.h"
+#include "assets/containers/source.h"
+#include "tests/assets/containers/iso_image.h"
 #include "tests/kit/bytes.h"
 #include "tests/kit/ps1_disc.h"
 

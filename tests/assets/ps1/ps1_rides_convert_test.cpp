@@ -7,13 +7,13 @@
 #include <fstream>
 #include <map>
 
-#include "assets/importer.h"
-#include "assets/ps1_convert.h"
-#include "assets/ps1_disc.h"
-#include "assets/sam_check.h"
-#include "assets/source.h"
+#include "assets/import/importer.h"
+#include "assets/ps1/ps1_convert.h"
+#include "assets/ps1/ps1_disc.h"
+#include "assets/formats/sam_check.h"
+#include "assets/containers/source.h"
 #include "content/content_overlay.h"
-#include "engine/v3e2_check.h"
+#include "engine/core/v3e2_check.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/ps1_disc.h"
 #include "tests/kit/ps1_donors.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "assets/ps1_convert.h"
+#include "assets/ps1/ps1_convert.h"
 #include "tests/kit/bytes.h"
 #include "tests/kit/ps1_disc.h"
 #include "tests/kit/ps1_donors.h"

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "assets/ps1_disc.h"
+#include "assets/ps1/ps1_disc.h"
 #include "tests/kit/bytes.h"
 #include "tests/kit/ps1_disc.h"
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "assets/ps2_convert.h"
-#include "assets/sha256.h"
+#include "assets/ps2/ps2_convert.h"
+#include "assets/containers/sha256.h"
 #include "content/Ps2Characters.h"
 #include "tests/kit/ps2_disc.h"
 #include "tests/support/temp_dir.h"

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <functional>
 
-#include "assets/folder_source.h"
-#include "assets/ps2_disc.h"
+#include "assets/containers/folder_source.h"
+#include "assets/ps2/ps2_disc.h"
 #include "tests/kit/ps2_disc.h"
 #include "tests/support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "assets/importer.h"
+#include "assets/import/importer.h"
 #include "content/Ps2Characters.h"
 #include "content/bkw_content.h"
 #include "content/mods.h"

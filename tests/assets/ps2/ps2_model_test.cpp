@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "assets/ps2_model.h"
+#include "assets/ps2/ps2_model.h"
 #include "tests/kit/ps2_disc.h"
 
 namespace kvl::assets {

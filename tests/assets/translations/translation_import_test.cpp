@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "assets/importer.h"
-#include "assets/sha256.h"
-#include "assets/unofficial_import_steps.h"
-#include "assets/unofficial_language.h"
-#include "assets/wad.h"
+#include "assets/import/importer.h"
+#include "assets/containers/sha256.h"
+#include "assets/translations/unofficial_import_steps.h"
+#include "assets/translations/unofficial_language.h"
+#include "assets/containers/wad.h"
 #include "host/language_pack.h"
 #include "tests/kit/translation_pack.h"
 #include "tests/kit/zip_writer.h"

@@ -1,13 +1,13 @@
 // The checks of a fan translation's tables, fonts and paths, and the detection of its language and
 // of the edition its character map belongs to, over files the content kit writes.
-#include "assets/unofficial_language.h"
+#include "assets/translations/unofficial_language.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "assets/types.h"
+#include "assets/containers/types.h"
 #include "tests/kit/font.h"
 #include "tests/kit/text_resources.h"
 

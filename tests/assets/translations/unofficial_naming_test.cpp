@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/sha256.h"
-#include "assets/unofficial_language.h"
+#include "assets/containers/sha256.h"
+#include "assets/translations/unofficial_language.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {

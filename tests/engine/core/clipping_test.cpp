@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/clipping.h"
-#include "engine/matrix.h"
+#include "engine/core/clipping.h"
+#include "engine/core/matrix.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_util.h"
+#include "engine/core/engine_util.h"
 
 namespace {
 

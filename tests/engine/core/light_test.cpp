@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "engine/display.h"
-#include "engine/light.h"
-#include "engine/system.h"
+#include "engine/core/display.h"
+#include "engine/core/light.h"
+#include "engine/core/system.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 
 namespace {
 

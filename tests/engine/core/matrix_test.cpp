@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "engine/clipping.h"
-#include "engine/display.h"
-#include "engine/matrix.h"
-#include "engine/system.h"
+#include "engine/core/clipping.h"
+#include "engine/core/display.h"
+#include "engine/core/matrix.h"
+#include "engine/core/system.h"
 
 namespace {
 

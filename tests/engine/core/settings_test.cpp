@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/system.h"
+#include "engine/core/display.h"
+#include "engine/core/system.h"
 
 namespace {
 

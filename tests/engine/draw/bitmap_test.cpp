@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/bitmap.h"
-#include "engine/wavelet.h"
+#include "engine/draw/bitmap.h"
+#include "engine/draw/wavelet.h"
 #include "tests/kit/bitmaps.h"
 #include "tests/kit/bytes.h"
 

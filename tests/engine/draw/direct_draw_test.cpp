@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/clipping.h"
-#include "engine/direct_draw.h"
-#include "engine/display.h"
-#include "engine/system.h"
+#include "engine/core/clipping.h"
+#include "engine/draw/direct_draw.h"
+#include "engine/core/display.h"
+#include "engine/core/system.h"
 #include "host/content_overlays.h"
 
 namespace {

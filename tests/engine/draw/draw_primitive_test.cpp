@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/display.h"
+#include "engine/core/display.h"
 #include "tests/engine/recording_draw_primitive.h"
-#include "engine/light_manager.h"
-#include "engine/matrix.h"
-#include "engine/sprite_draw_parameters.h"
-#include "engine/system.h"
+#include "engine/draw/light_manager.h"
+#include "engine/core/matrix.h"
+#include "engine/draw/sprite_draw_parameters.h"
+#include "engine/core/system.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "engine/display.h"
-#include "engine/light_manager.h"
+#include "engine/core/display.h"
+#include "engine/draw/light_manager.h"
 
 namespace {
 

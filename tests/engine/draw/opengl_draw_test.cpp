@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/direct_draw.h"
-#include "engine/display.h"
-#include "engine/draw_primitive_opengl.h"
-#include "engine/matrix.h"
-#include "engine/opengl_texture.h"
-#include "engine/sprite_manager.h"
-#include "engine/system.h"
+#include "engine/draw/direct_draw.h"
+#include "engine/core/display.h"
+#include "engine/draw/draw_primitive_opengl.h"
+#include "engine/core/matrix.h"
+#include "engine/draw/opengl_texture.h"
+#include "engine/scene/sprite_manager.h"
+#include "engine/core/system.h"
 #include "base/game_switches.h"
 #include "platform/gl_entry.h"
 #include "tests/engine/gl_recorder.h"

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/engine_util.h"
+#include "engine/core/display.h"
+#include "engine/core/engine_util.h"
 #include "tests/engine/recording_draw_primitive.h"
-#include "engine/render_memory.h"
-#include "engine/system.h"
+#include "engine/draw/render_memory.h"
+#include "engine/core/system.h"
 
 namespace {
 

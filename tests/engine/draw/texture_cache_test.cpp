@@ -1,5 +1,5 @@
 // The texture cache over fake pages: page budget, sizing, reuse order, packing and UVs.
-#include "engine/texture_cache.h"
+#include "engine/draw/texture_cache.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/capture.h"
-#include "engine/display.h"
+#include "engine/scene/capture.h"
+#include "engine/core/display.h"
 #include "platform/gamework.h"
 #include "tests/engine/texture_fakes.h"
 

@@ -1,6 +1,6 @@
 // Texture loading: WCT before TGA, shared and counted loads, the not-found
 // picture, TGA conversion, the wavelet decoder against the kit's encoder, run-length pictures, material references.
-#include "engine/texture_load.h"
+#include "engine/draw/texture_load.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/draw_primitive.h"
-#include "engine/file_callbacks.h"
-#include "engine/rle_load.h"
-#include "engine/system.h"
-#include "engine/wavelet.h"
+#include "engine/core/display.h"
+#include "engine/draw/draw_primitive.h"
+#include "engine/core/file_callbacks.h"
+#include "engine/draw/rle_load.h"
+#include "engine/core/system.h"
+#include "engine/draw/wavelet.h"
 #include "host/content_overlays.h"
 #include "tests/engine/recording_draw_primitive.h"
 #include "tests/kit/pictures.h"

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "assets/bkw_islands.h"
-#include "assets/folder_source.h"
-#include "engine/v3e2.h"
+#include "assets/bkw_land/bkw_islands.h"
+#include "assets/containers/folder_source.h"
+#include "engine/core/v3e2.h"
 #include "base/log.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/bkw_islands.h"

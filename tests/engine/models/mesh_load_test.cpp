@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/mesh_load.h"
-#include "engine/texture_entry.h"
+#include "engine/models/mesh_load.h"
+#include "engine/draw/texture_entry.h"
 #include "game/view/mesh_instancing.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/models.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/mesh_paths.h"
+#include "engine/models/mesh_paths.h"
 #include "host/arena.h"
 
 namespace {

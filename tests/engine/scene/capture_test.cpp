@@ -9,10 +9,10 @@
 #include <iterator>
 #include <vector>
 
-#include "engine/capture.h"
-#include "engine/direct_draw.h"
-#include "engine/display.h"
-#include "engine/system.h"
+#include "engine/scene/capture.h"
+#include "engine/draw/direct_draw.h"
+#include "engine/core/display.h"
+#include "engine/core/system.h"
 #include "platform/ddraw.h"
 
 namespace fs = std::filesystem;

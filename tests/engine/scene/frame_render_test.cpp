@@ -2,9 +2,9 @@
 // passes, the lost device and the scene-changed bits.
 #include <gtest/gtest.h>
 
-#include "engine/hfield.h"
-#include "engine/map_who.h"
-#include "engine/system.h"
+#include "engine/terrain/hfield.h"
+#include "engine/scene/map_who.h"
+#include "engine/core/system.h"
 #include "launcher/launcher_settings.h"
 #include "platform/window.h"
 #include "tests/engine/engine_modules.h"

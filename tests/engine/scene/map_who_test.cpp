@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "engine/map_who.h"
-#include "engine/system.h"
-#include "engine/v3e2.h"
+#include "engine/scene/map_who.h"
+#include "engine/core/system.h"
+#include "engine/core/v3e2.h"
 
 namespace {
 

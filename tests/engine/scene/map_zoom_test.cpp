@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/map_zoom.h"
+#include "engine/core/display.h"
+#include "engine/scene/map_zoom.h"
 #include "tests/engine/recording_frame.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/hfield.h"
-#include "engine/mesh.h"
-#include "engine/render_list.h"
+#include "engine/terrain/hfield.h"
+#include "engine/scene/mesh.h"
+#include "engine/scene/render_list.h"
 #include "tests/engine/engine_modules.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/models.h"

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/matrix.h"
-#include "engine/particle.h"
-#include "engine/texture_load.h"
+#include "engine/core/display.h"
+#include "engine/core/matrix.h"
+#include "engine/scene/particle.h"
+#include "engine/draw/texture_load.h"
 #include "base/game_switches.h"
 #include "tests/engine/recording_frame.h"
 #include "tests/kit/pictures.h"

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/display.h"
+#include "engine/core/display.h"
 #include "tests/engine/recording_draw_primitive.h"
-#include "engine/light_manager.h"
-#include "engine/matrix.h"
-#include "engine/render_list.h"
-#include "engine/system.h"
-#include "engine/texture_entry.h"
+#include "engine/draw/light_manager.h"
+#include "engine/core/matrix.h"
+#include "engine/scene/render_list.h"
+#include "engine/core/system.h"
+#include "engine/draw/texture_entry.h"
 #include "host/arena.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/models.h"

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/engine_add.h"
-#include "engine/direct_draw.h"
-#include "engine/opengl.h"
-#include "engine/splash.h"
-#include "engine/system.h"
-#include "engine/texture_entry.h"
+#include "engine/core/display.h"
+#include "engine/scene/engine_add.h"
+#include "engine/draw/direct_draw.h"
+#include "engine/draw/opengl.h"
+#include "engine/scene/splash.h"
+#include "engine/core/system.h"
+#include "engine/draw/texture_entry.h"
 #include "base/config.h"
 #include "platform/gfx.h"
 #include "platform/gl_entry.h"

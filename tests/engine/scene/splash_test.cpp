@@ -7,10 +7,10 @@
 #include <fstream>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/file_callbacks.h"
-#include "engine/splash.h"
-#include "engine/system.h"
+#include "engine/core/display.h"
+#include "engine/core/file_callbacks.h"
+#include "engine/scene/splash.h"
+#include "engine/core/system.h"
 #include "base/game_switches.h"
 #include "tests/engine/recording_frame.h"
 #include "tests/host/fresh_process.h"

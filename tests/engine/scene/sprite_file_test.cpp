@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/display.h"
-#include "engine/sprite.h"
-#include "engine/splash.h"
-#include "engine/system.h"
-#include "engine/wavelet.h"
+#include "engine/core/display.h"
+#include "engine/draw/sprite.h"
+#include "engine/scene/splash.h"
+#include "engine/core/system.h"
+#include "engine/draw/wavelet.h"
 #include "tests/kit/sprite_files.h"
 #include "tests/engine/engine_module_scope.h"
 

@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/hfield.h"
-#include "engine/matrix.h"
-#include "engine/sprite_manager.h"
+#include "engine/core/display.h"
+#include "engine/terrain/hfield.h"
+#include "engine/core/matrix.h"
+#include "engine/scene/sprite_manager.h"
 #include "host/content_overlays.h"
 #include "base/game_switches.h"
 #include "tests/engine/recording_frame.h"

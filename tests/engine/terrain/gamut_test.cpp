@@ -5,10 +5,10 @@
 #include <array>
 #include <cmath>
 
-#include "engine/display.h"
-#include "engine/gamut.h"
-#include "engine/matrix.h"
-#include "engine/texture_entry.h"
+#include "engine/core/display.h"
+#include "engine/terrain/gamut.h"
+#include "engine/core/matrix.h"
+#include "engine/draw/texture_entry.h"
 #include "base/game_switches.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/file_callbacks.h"
-#include "engine/landscape.h"
-#include "engine/proc_texture.h"
+#include "engine/core/file_callbacks.h"
+#include "engine/terrain/landscape.h"
+#include "engine/terrain/proc_texture.h"
 #include "tests/engine/recording_frame.h"
 #include "tests/engine/terrain_fixture.h"
 #include "tests/kit/ground_sky.h"

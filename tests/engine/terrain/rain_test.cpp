@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/engine_util.h"
-#include "engine/rain.h"
+#include "engine/core/engine_util.h"
+#include "engine/terrain/rain.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
 #include "launcher/launcher_settings.h"

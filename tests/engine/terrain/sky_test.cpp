@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "engine/file_callbacks.h"
-#include "engine/sky.h"
-#include "engine/rain.h"
-#include "engine/texture_load.h"
-#include "engine/texture_cache.h"
+#include "engine/core/file_callbacks.h"
+#include "engine/terrain/sky.h"
+#include "engine/terrain/rain.h"
+#include "engine/draw/texture_load.h"
+#include "engine/draw/texture_cache.h"
 #include "tests/engine/recording_frame.h"
 #include "tests/engine/terrain_fixture.h"
 #include "tests/engine/texture_fakes.h"

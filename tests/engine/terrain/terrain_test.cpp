@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/hfield.h"
-#include "engine/light.h"
-#include "engine/light_manager.h"
-#include "engine/map_who.h"
-#include "engine/proc_texture.h"
+#include "engine/terrain/hfield.h"
+#include "engine/core/light.h"
+#include "engine/draw/light_manager.h"
+#include "engine/scene/map_who.h"
+#include "engine/terrain/proc_texture.h"
 #include "tests/engine/recording_frame.h"
 #include "tests/engine/terrain_fixture.h"
 #include "tests/kit/models.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/capture.h"
+#include "engine/scene/capture.h"
 #include "game/economy/advisor_speech.h"
 #include "game/economy/clock.h"
 #include "game/shell/exit_error.h"
