@@ -339,7 +339,7 @@ kvl_unity_group(kvl_engine_2
   engine/terrain/hfield_draw.cpp
   engine/core/light.cpp
   engine/draw/light_manager.cpp
-  engine/scene/map_who.cpp
+  engine/terrain/map_who.cpp
 )
 kvl_unity_group(kvl_engine_3
   engine/scene/map_who_render.cpp

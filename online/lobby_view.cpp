@@ -7,7 +7,7 @@
 #include "engine/terrain/gamut.h"
 #include "engine/core/light.h"
 #include "engine/draw/light_manager.h"
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "engine/core/matrix.h"
 #include "engine/terrain/sky.h"
 #include "engine/core/system.h"

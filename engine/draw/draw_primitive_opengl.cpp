@@ -7,7 +7,6 @@
 #include "engine/core/display.h"
 #include "engine/core/matrix.h"
 #include "engine/draw/opengl_texture.h"
-#include "engine/scene/sprite_manager.h"
 #include "engine/core/system.h"
 #include "base/game_switches.h"
 #include "base/log.h"
@@ -70,6 +69,10 @@ void SetVertex(SFVF_TLCTEX& v, float x, float y, float z, uint32_t colour, float
 }  // namespace
 
 namespace kvl::spritefringe {
+int32_t pass = 0;
+SPrimitive* lastWidened = nullptr;
+float farthest = 0;
+
 DrawState::~DrawState() {
   if (!mArmed) return;
   glAlphaFunc(GL_GREATER, 0.0f);

@@ -45,6 +45,11 @@ int DrawPrimitiveOpenGL_Init();
 int DrawPrimitiveOpenGL_Close();
 
 namespace kvl::spritefringe {
+// The sprite manager's pass, which this back end draws the sprites' primitives for.
+extern int32_t pass;  // 0 single, 1 solid cores, 2 fringes
+extern SPrimitive* lastWidened;  // the open primitive whose depth the core pass last widened
+extern float farthest;
+
 // Armed by a fringe pass: on every way out of the draw it puts the alpha function back to greater
 // than 0 and, when the pass turned depth writes off, turns them on again.
 class DrawState {

@@ -8,7 +8,6 @@
 
 #include "engine/models/dynamic_mesh_set.h"
 #include "engine/models/mesh_paths.h"
-#include "engine/scene/mesh.h"
 #include "engine/core/v3e2.h"
 
 // What the loader asks of the game about its files: the game registers these when it starts. Until it

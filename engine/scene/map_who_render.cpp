@@ -13,7 +13,7 @@
 #include "engine/terrain/hfield.h"
 #include "engine/core/light.h"
 #include "engine/draw/light_manager.h"
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "engine/scene/map_zoom.h"
 #include "engine/scene/mesh.h"
 #include "engine/draw/opengl.h"

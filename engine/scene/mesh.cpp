@@ -7,7 +7,7 @@
 #include "engine/core/engine_util.h"
 #include "engine/terrain/hfield.h"
 #include "engine/draw/light_manager.h"
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "engine/scene/render_list.h"
 #include "engine/scene/splash.h"
 #include "engine/core/system.h"

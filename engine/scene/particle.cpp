@@ -9,7 +9,7 @@
 #include "engine/core/display.h"
 #include "engine/draw/draw_primitive.h"
 #include "engine/core/engine_util.h"
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "engine/core/matrix.h"
 #include "engine/core/module_instance.h"
 #include "engine/core/system.h"

@@ -8,7 +8,7 @@
 #include "engine/core/display.h"
 #include "engine/draw/draw_primitive.h"
 #include "engine/draw/light_manager.h"
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "engine/core/system.h"
 #include "engine/draw/texture_entry.h"
 #include "engine/core/v3e2.h"

@@ -9,6 +9,7 @@
 #include "engine/terrain/bkw_tunnel.h"
 #include "engine/core/display.h"
 #include "engine/draw/draw_primitive.h"
+#include "engine/draw/draw_primitive_opengl.h"
 #include "engine/core/engine_util.h"
 #include "engine/terrain/hfield.h"
 #include "engine/core/matrix.h"
@@ -27,12 +28,6 @@ float gSpriteHotX = 0, gSpriteHotY = 0;
 SSpriteGameData* gHotSprite = nullptr;
 
 namespace kvl {
-namespace spritefringe {
-int32_t pass = 0;
-SPrimitive* lastWidened = nullptr;
-float farthest = 0;
-}  // namespace spritefringe
-
 const float* BkwShadowHeights(float x, float y, float z) {
   const CHField* field = gei_HField;
   if (!field) return nullptr;

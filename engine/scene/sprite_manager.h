@@ -135,11 +135,6 @@ float SpriteTerrainHeight(const float* heights, float x, float z);
 
 namespace kvl {
 // Whether fringes are drawn is the game's switch (base/game_switches.h).
-namespace spritefringe {
-extern int32_t pass;  // 0 single, 1 solid cores, 2 fringes
-extern SPrimitive* lastWidened;  // the open primitive whose depth the core pass last widened
-extern float farthest;
-}  // namespace spritefringe
 // The height array a shadow at the point falls on: the field's own, or an imported world's tunnel
 // floor under the tunnel top.
 const float* BkwShadowHeights(float x, float y, float z);

@@ -8,7 +8,7 @@
 #include "engine/core/display.h"
 #include "engine/terrain/gamut.h"
 #include "engine/draw/light_manager.h"
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "engine/terrain/proc_texture.h"
 #include "engine/core/system.h"
 #include "engine/terrain/bkw_tunnel.h"

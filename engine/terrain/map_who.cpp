@@ -1,4 +1,4 @@
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 
 #include <new>
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "engine/core/v3e2.h"
 #include "game/view/data_nodes.h"
 #include "game/shell/exit_error.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/display.h"
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "engine/draw/texture_entry.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/display.h"
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "engine/scene/map_zoom.h"
 #include "engine/draw/texture_cache.h"
 #include "game/view/camera.h"

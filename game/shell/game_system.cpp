@@ -23,7 +23,7 @@
 #include "engine/core/display.h"
 #include "engine/scene/engine_add.h"
 #include "engine/terrain/gamut.h"
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "engine/core/matrix.h"
 #include "engine/terrain/rain.h"
 #include "engine/scene/splash.h"

@@ -4,7 +4,7 @@
 #include <cfloat>
 
 #include "engine/scene/engine_add.h"
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "game/view/bkw_scenery.h"
 #include "game/view/camera.h"
 #include "game/view/engine_startup.h"

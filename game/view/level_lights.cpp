@@ -8,7 +8,7 @@
 #include "engine/core/hfield_record.h"
 #include "engine/core/light.h"
 #include "engine/draw/light_manager.h"
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "engine/models/mesh_load.h"
 #include "engine/models/mesh_paths.h"
 #include "engine/core/system.h"

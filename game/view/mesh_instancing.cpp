@@ -6,7 +6,7 @@
 #include <new>
 
 #include "game/view/data_nodes.h"
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "engine/models/mesh_load.h"
 #include "engine/core/matrix.h"
 #include "game/shell/korvoland.h"

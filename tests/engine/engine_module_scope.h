@@ -11,7 +11,7 @@
 #include "engine/terrain/gamut.h"
 #include "engine/terrain/hfield.h"
 #include "engine/draw/light_manager.h"
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "engine/core/matrix.h"
 #include "engine/scene/particle.h"
 #include "engine/terrain/rain.h"

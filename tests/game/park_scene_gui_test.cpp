@@ -20,7 +20,7 @@
 #include "engine/core/display.h"
 #include "engine/scene/engine_add.h"
 #include "engine/draw/light_manager.h"
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "engine/core/maths.h"
 #include "engine/core/matrix.h"
 #include "engine/scene/mesh.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/terrain/hfield.h"
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "engine/core/system.h"
 #include "launcher/launcher_settings.h"
 #include "platform/window.h"

@@ -11,7 +11,7 @@
 #include "engine/scene/engine_add.h"
 #include "engine/draw/direct_draw.h"
 #include "engine/draw/light_manager.h"
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "engine/core/matrix.h"
 #include "engine/scene/mesh.h"
 #include "engine/draw/opengl.h"

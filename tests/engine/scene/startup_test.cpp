@@ -15,7 +15,7 @@
 #include "engine/scene/render_list.h"
 #include "engine/terrain/hfield.h"
 #include "engine/scene/capture.h"
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "engine/scene/particle.h"
 #include "engine/scene/sprite_manager.h"
 #include "engine/draw/texture_cache.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "engine/core/system.h"
 #include "engine/core/v3e2.h"
 

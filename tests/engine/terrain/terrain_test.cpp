@@ -10,7 +10,7 @@
 #include "engine/terrain/hfield.h"
 #include "engine/core/light.h"
 #include "engine/draw/light_manager.h"
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "engine/terrain/proc_texture.h"
 #include "tests/engine/recording_frame.h"
 #include "tests/engine/terrain_fixture.h"

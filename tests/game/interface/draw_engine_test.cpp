@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "engine/core/maths.h"
 #include "engine/core/v3e2.h"
 #include "game/interface/InterfaceDrawEngine.h"

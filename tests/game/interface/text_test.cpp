@@ -10,7 +10,7 @@
 
 #include "engine/core/display.h"
 #include "engine/core/engine_util.h"
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "engine/draw/texture_entry.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceTextObjectSprite.h"

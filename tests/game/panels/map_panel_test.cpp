@@ -4,7 +4,7 @@
 #include "tests/game/panels/panel_screen.h"
 
 #include "engine/core/display.h"
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "game/view/camera.h"
 #include "game/shell/game_object.h"
 #include "game/interface/InterfaceMessageQueue.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/light.h"
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceEditBox.h"
 #include "game/interface/InterfaceFont.h"

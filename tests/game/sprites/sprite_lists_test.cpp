@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/display.h"
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "game/view/engine_files.h"
 #include "game/shell/game_object.h"
 #include "game/resource_manager.h"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "engine/core/matrix.h"
 #include "game/view/data_nodes.h"
 #include "game/shell/korvoland.h"

@@ -6,7 +6,7 @@
 #include <deque>
 #include <vector>
 
-#include "engine/scene/map_who.h"
+#include "engine/terrain/map_who.h"
 #include "engine/core/matrix.h"
 #include "engine/models/mesh_paths.h"
 #include "game/interface/InterfaceGradientMesh.h"
