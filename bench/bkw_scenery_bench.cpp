@@ -12,7 +12,7 @@
 #include "bench/bench_timing.h"
 #include "base/mod_flags.h"
 #include "engine/terrain/bkw_tunnel.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/view/bkw_scenery.h"
 #include "base/bkw_theme.h"
 #include "game/view/engine_ticks.h"

@@ -10,7 +10,7 @@
 
 #include "bench/bench_timing.h"
 #include "engine/core/matrix.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/view/data_nodes.h"
 #include "game/view/engine_ticks.h"
 #include "game/view/mesh_instancing.h"

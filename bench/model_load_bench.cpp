@@ -12,7 +12,7 @@
 #include "bench/bench_timing.h"
 #include "engine/core/engine_util.h"
 #include "engine/core/file_callbacks.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "host/arena.h"
 #include "tests/kit/models.h"
 

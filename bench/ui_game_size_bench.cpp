@@ -13,7 +13,7 @@
 #include "engine/core/engine_util.h"
 #include "engine/core/maths.h"
 #include "engine/core/matrix.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/interface/InterfaceDrawEngine.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/UI_Base.h"

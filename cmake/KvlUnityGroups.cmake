@@ -354,7 +354,7 @@ kvl_unity_group(kvl_engine_3
 kvl_unity_group(kvl_engine_4
   engine/core/maths.cpp
   engine/draw/render_memory.cpp
-  engine/core/v3e2_check.cpp
+  engine/models/v3e2_check.cpp
 )
 kvl_unity_group(kvl_engine_5
   engine/models/mesh_load.cpp

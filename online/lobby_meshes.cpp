@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/shell/exit_error.h"
 #include "game/view/mesh_instancing.h"
 #include "game/rides/ride_anim.h"

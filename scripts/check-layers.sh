@@ -24,9 +24,10 @@ FLOORS=(
   "studio"           # the studio core library and the 2D drawing library
   "platform"         # window, main loop, renderers
   # the 3D engine in rooms, and sound and films beside its top room
-  "engine/core"                             # maths, transforms, clipping, system records, lights, model records
+  "engine/core"                             # maths, transforms, clipping, system records, lights
+  "engine/models"                           # V3E2 model records, their loader and checks; models into meshes
   "engine/draw"                             # textures and pictures, the drawing back end
-  "engine/terrain engine/models"            # terrain, sky, weather and the scene index; models into meshes
+  "engine/terrain"                          # terrain, sky, weather and the scene index over the cells
   "engine/scene sound"                      # the scene, sprites, the frame and start-up; sound and films
   "content"          # what is laid over the game's files at play start, and its drawing
   "game"             # the game shell and the game's rooms

@@ -6,7 +6,7 @@
 
 #include "engine/core/display.h"
 #include "engine/core/system.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 
 CLightManager* gei_LightManager = nullptr;
 float GlobalDiffuse[4] = {1.0f, 0.15f, 0.15f, 0.15f};

@@ -340,3 +340,11 @@ int DelayedLoad_LoadTextures() {
   gDelayedLoadCount = 0;
   return 1;
 }
+
+CTextureEntry* TextureRecordEntry(const uint8_t* record) {
+  if (!record) return nullptr;
+  // Only the frame table is read: callers may hand a record no longer than that.
+  CTextureEntry** frames;
+  std::memcpy(&frames, record + offsetof(CsTexture, mpps_TEntry), sizeof frames);
+  return frames ? frames[0] : nullptr;
+}

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 
 class CTextureEntry;
 class CTextureLink;
@@ -181,6 +181,10 @@ class CsTexture {
   int16_t mFrameCount = 0;
   int16_t mRefCount = 0;
 };
+
+// The first frame's texture entry of a texture object (the CsTexture a model's texture record names),
+// or null.
+CTextureEntry* TextureRecordEntry(const uint8_t* record);
 
 inline constexpr int32_t kDelayedLoadPlaces = 256;
 extern CsTexture* gDelayedLoads[kDelayedLoadPlaces];

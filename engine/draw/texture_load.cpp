@@ -11,7 +11,7 @@
 #include "engine/draw/draw_primitive.h"
 #include "engine/core/file_callbacks.h"
 #include "engine/core/system.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "engine/draw/wavelet.h"
 #include "host/content_overlays.h"
 #include "base/config.h"

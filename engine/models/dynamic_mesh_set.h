@@ -8,7 +8,7 @@
 #include "engine/core/clipping.h"
 #include "engine/core/maths.h"
 #include "engine/core/matrix.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 
 struct tag_sMesh;
 

@@ -8,7 +8,7 @@
 
 #include "engine/models/dynamic_mesh_set.h"
 #include "engine/models/mesh_paths.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 
 // What the loader asks of the game about its files: the game registers these when it starts. Until it
 // does, the theme folder is empty and no quickload index was read, so every texture is looked for on disk.

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/core/hfield_record.h"
+#include "engine/models/hfield_record.h"
 #include "engine/core/clipping.h"
 #include "engine/core/maths.h"
 
@@ -278,9 +278,6 @@ void V3E2Write(uint32_t table, size_t i, const T& value);
 const sHField* ModelHeightField(const tag_sV3E2Header* model);
 const uint8_t* ModelTextureTable(const tag_sV3E2Header* model);
 uint32_t ModelTextureCount(const tag_sV3E2Header* model);
-class CTextureEntry;
-// The first frame's texture entry of a texture object (the CsTexture a texture record names), or null.
-CTextureEntry* TextureRecordEntry(const uint8_t* record);
 
 // A loaded node's normal count: its render vertices, or one more than the highest normal index of
 // the faces of its face sets when that is larger.

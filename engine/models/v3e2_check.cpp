@@ -1,4 +1,4 @@
-#include "engine/core/v3e2_check.h"
+#include "engine/models/v3e2_check.h"
 
 #include <cstring>
 #include <algorithm>

@@ -6,9 +6,8 @@
 
 #include "engine/core/engine_util.h"
 #include "engine/core/file_callbacks.h"
-#include "engine/draw/texture_entry.h"
-#include "engine/core/v3e2.h"
-#include "engine/core/v3e2_check.h"
+#include "engine/models/v3e2.h"
+#include "engine/models/v3e2_check.h"
 #include "host/content_overlays.h"
 #include "base/log.h"
 
@@ -154,14 +153,6 @@ const uint8_t* ModelTextureTable(const tag_sV3E2Header* model) {
 }
 
 uint32_t ModelTextureCount(const tag_sV3E2Header* model) { return model ? model->us_NumTextures : 0; }
-
-CTextureEntry* TextureRecordEntry(const uint8_t* record) {
-  if (!record) return nullptr;
-  // Only the frame table is read: callers may hand a record no longer than that.
-  CTextureEntry** frames;
-  std::memcpy(&frames, record + offsetof(CsTexture, mpps_TEntry), sizeof frames);
-  return frames ? frames[0] : nullptr;
-}
 
 uint32_t V3E2NodeNormalCount(const tag_sNode* node) {
   uint32_t count = node->us_NumVertices;

@@ -8,7 +8,7 @@
 
 #include "engine/core/light.h"
 #include "engine/core/matrix.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 
 class CsTexture;
 class CTextureEntry;

@@ -11,7 +11,7 @@
 #include "engine/terrain/map_who.h"
 #include "engine/core/system.h"
 #include "engine/draw/texture_entry.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "host/content_overlays.h"
 #include "host/msl.h"
 #include "base/game_switches.h"

@@ -12,7 +12,7 @@
 #include "engine/terrain/proc_texture.h"
 #include "engine/core/system.h"
 #include "engine/terrain/bkw_tunnel.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "engine/draw/texture_entry.h"
 #include "host/arena.h"
 #include "base/game_switches.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/core/clipping.h"
-#include "engine/core/hfield_record.h"
+#include "engine/models/hfield_record.h"
 #include "engine/terrain/landscape.h"
 #include "engine/core/spans.h"
 

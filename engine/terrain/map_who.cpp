@@ -6,7 +6,7 @@
 #include "engine/core/matrix.h"
 #include "engine/core/module_instance.h"
 #include "engine/core/system.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "platform/gamework.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/terrain/map_who.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/view/data_nodes.h"
 #include "game/shell/exit_error.h"
 #include "game/shell/game_system.h"

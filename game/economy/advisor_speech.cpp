@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/view/data_nodes.h"
 #include "game/economy/advisor_model.h"
 #include "game/economy/clock.h"

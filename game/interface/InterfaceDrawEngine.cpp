@@ -7,7 +7,7 @@
 
 #include "engine/core/display.h"
 #include "engine/core/system.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "game/view/mesh_instancing.h"

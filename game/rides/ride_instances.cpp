@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/core/hfield_record.h"
+#include "engine/models/hfield_record.h"
 #include "engine/models/mesh_load.h"
 #include "game/view/data_nodes.h"
 #include "game/shell/korvoland.h"

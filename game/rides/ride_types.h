@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/maths.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/view/mesh_instancing.h"
 #include "game/rides/ride_surfaces.h"
 

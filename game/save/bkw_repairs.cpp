@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "engine/terrain/bkw_tunnel.h"
-#include "engine/core/hfield_record.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/hfield_record.h"
+#include "engine/models/v3e2.h"
 #include "game/economy/object.h"
 #include "game/economy/research_lab.h"
 #include "game/input/object_controls.h"

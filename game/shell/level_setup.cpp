@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/terrain/hfield.h"
-#include "engine/core/hfield_record.h"
+#include "engine/models/hfield_record.h"
 #include "engine/models/mesh_paths.h"
 #include "game/view/camera.h"
 #include "game/view/engine_startup.h"

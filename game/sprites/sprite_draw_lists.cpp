@@ -9,7 +9,7 @@
 #include "game/sprites/script_blocks.h"
 #include "engine/core/display.h"
 #include "engine/scene/engine_add.h"
-#include "engine/core/hfield_record.h"
+#include "engine/models/hfield_record.h"
 #include "engine/scene/sprite_manager.h"
 #include "game/interface/Intrface.h"
 #include "game/world/cell_tools.h"

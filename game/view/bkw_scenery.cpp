@@ -10,10 +10,10 @@
 
 #include "engine/terrain/bkw_tunnel.h"
 #include "engine/terrain/hfield.h"
-#include "engine/core/hfield_record.h"
+#include "engine/models/hfield_record.h"
 #include "engine/models/mesh_paths.h"
 #include "engine/core/system.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/view/engine_ticks.h"
 #include "game/game_text.h"
 #include "game/view/level_lights.h"

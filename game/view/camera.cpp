@@ -6,7 +6,7 @@
 
 #include "engine/core/matrix.h"
 #include "engine/terrain/gamut.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/economy/clock.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"

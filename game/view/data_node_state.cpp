@@ -5,7 +5,7 @@
 #include <new>
 
 #include "engine/core/light.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/view/data_nodes.h"
 #include "game/shell/korvoland.h"
 #include "game/view/level_lights.h"

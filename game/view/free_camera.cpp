@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/terrain/gamut.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/view/camera.h"
 #include "game/input/key_tables.h"
 #include "game/save/file_paths.h"

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "engine/terrain/hfield.h"
-#include "engine/core/hfield_record.h"
+#include "engine/models/hfield_record.h"
 #include "engine/core/light.h"
 #include "engine/draw/light_manager.h"
 #include "engine/terrain/map_who.h"

@@ -6,7 +6,7 @@
 
 #include "engine/core/maths.h"
 #include "engine/scene/mesh.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 
 struct sDataNodeState;
 struct tag_sRideAnimSet;

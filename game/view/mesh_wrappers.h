@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/models/dynamic_mesh_set.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 
 // Always 1: the textures are read when the first mesh over the set is built.
 int DMLoadTextures(sDTextureSet* textures);

@@ -14,7 +14,7 @@
 #include "engine/terrain/bkw_tunnel.h"
 #include "engine/draw/draw_primitive.h"
 #include "engine/draw/render_memory.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "engine/draw/texture_entry.h"
 #include "host/arena.h"
 

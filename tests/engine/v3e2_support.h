@@ -11,7 +11,7 @@
 
 #include "engine/core/engine_util.h"
 #include "engine/core/file_callbacks.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "host/arena.h"
 
 namespace kvl::test {

@@ -7,7 +7,7 @@
 
 #include "engine/core/maths.h"
 #include "engine/core/matrix.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/interface/InterfaceDrawEngine.h"
 #include "game/view/mesh_instancing.h"
 #include "host/arena.h"

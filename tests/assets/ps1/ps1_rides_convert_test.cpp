@@ -13,7 +13,7 @@
 #include "assets/formats/sam_check.h"
 #include "assets/containers/source.h"
 #include "content/content_overlay.h"
-#include "engine/core/v3e2_check.h"
+#include "engine/models/v3e2_check.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/ps1_disc.h"
 #include "tests/kit/ps1_donors.h"

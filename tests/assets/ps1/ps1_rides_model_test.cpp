@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "assets/ps1/ps1_convert.h"
-#include "engine/core/v3e2_check.h"
+#include "engine/models/v3e2_check.h"
 #include "tests/kit/ps1_donors.h"
 #include "tests/kit/ps1_ride.h"
 #include "tests/support/temp_dir.h"

@@ -8,7 +8,7 @@
 
 #include "assets/bkw_land/bkw_islands.h"
 #include "assets/containers/folder_source.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "base/log.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/bkw_islands.h"

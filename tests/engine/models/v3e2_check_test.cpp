@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/core/v3e2_check.h"
+#include "engine/models/v3e2_check.h"
 
 namespace {
 

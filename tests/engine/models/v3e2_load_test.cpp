@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "engine/models/mesh_load.h"
-#include "engine/core/v3e2_check.h"
+#include "engine/models/v3e2_check.h"
 #include "host/content_overlays.h"
 #include "base/log.h"
 #include "base/log_keeper.h"

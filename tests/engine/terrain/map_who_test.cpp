@@ -6,7 +6,7 @@
 
 #include "engine/terrain/map_who.h"
 #include "engine/core/system.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 
 namespace {
 

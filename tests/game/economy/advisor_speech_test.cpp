@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "engine/models/mesh_paths.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/economy/advisor_model.h"
 #include "game/economy/clock.h"
 #include "game/shell/game_object.h"

@@ -8,7 +8,7 @@
 
 #include "engine/terrain/map_who.h"
 #include "engine/core/maths.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/interface/InterfaceDrawEngine.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"

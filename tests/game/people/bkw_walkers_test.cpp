@@ -10,7 +10,7 @@
 
 #include "engine/terrain/bkw_tunnel.h"
 #include "host/content_overlays.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/people/vehicle.h"
 #include "game/save/save_vars.h"
 #include "game/world/map_directions.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/terrain/bkw_tunnel.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/view/bkw_scenery.h"
 #include "game/view/engine_ticks.h"
 #include "game/world/height_field.h"

@@ -14,7 +14,7 @@
 #include "engine/draw/light_manager.h"
 #include "engine/core/matrix.h"
 #include "engine/draw/texture_cache.h"
-#include "engine/core/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/view/data_nodes.h"
 #include "game/economy/advisor_model.h"
 #include "game/economy/advisor_speech.h"
