@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "assets/sam_check.h"
+#include "assets/formats/sam_check.h"
 #include "game/shell/shell_balance.h"
 #include "host/game_paths.h"
 #include "base/config.h"

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "assets/bkw_disc.h"
-#include "assets/importer.h"
+#include "assets/bkw_copy/bkw_disc.h"
+#include "assets/import/importer.h"
 #include "bench/bench_timing.h"
 #include "tests/kit/bkw_copy.h"
 

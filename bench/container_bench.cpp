@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "assets/cab.h"
-#include "assets/source.h"
-#include "assets/zip.h"
+#include "assets/containers/cab.h"
+#include "assets/containers/source.h"
+#include "assets/containers/zip.h"
 
 namespace {
 

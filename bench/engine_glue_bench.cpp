@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "engine/matrix.h"
-#include "engine/v3e2.h"
+#include "engine/core/matrix.h"
+#include "engine/models/v3e2.h"
 #include "game/view/data_nodes.h"
 #include "game/view/engine_ticks.h"
 #include "game/view/mesh_instancing.h"

@@ -13,10 +13,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/system.h"
-#include "engine/texture_cache.h"
-#include "engine/wavelet.h"
+#include "engine/core/display.h"
+#include "engine/core/system.h"
+#include "engine/draw/texture_cache.h"
+#include "engine/draw/wavelet.h"
 #include "platform/gamework.h"
 #include "tests/engine/texture_fakes.h"
 #include "tests/kit/pictures.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "assets/icon.h"
+#include "assets/formats/icon.h"
 #include "bench/bench_timing.h"
 #include "launcher/app_icon.h"
 #include "tests/kit/icon_sources.h"

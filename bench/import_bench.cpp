@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/importer.h"
+#include "assets/import/importer.h"
 #include "bench/bench_timing.h"
 #include "bench/mixed_drop.h"
 

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <vector>
 
-#include "assets/sha256.h"
+#include "assets/containers/sha256.h"
 #include "bench/mixed_drop.h"
 
 int main(int argc, char** argv) {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "assets/iso9660.h"
-#include "assets/source.h"
+#include "assets/containers/iso9660.h"
+#include "assets/containers/source.h"
 
 namespace fs = std::filesystem;
 using namespace kvl::assets;

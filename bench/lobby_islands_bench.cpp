@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "bench/bench_timing.h"
-#include "engine/rain.h"
+#include "engine/terrain/rain.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_descriptors.h"
 #include "game/lobby/lobby_flying.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "engine/bitmap.h"
-#include "engine/display.h"
-#include "engine/opengl_texture.h"
-#include "engine/texture_entry.h"
+#include "engine/draw/bitmap.h"
+#include "engine/core/display.h"
+#include "engine/draw/opengl_texture.h"
+#include "engine/draw/texture_entry.h"
 #include "platform/gl_entry.h"
 #include "platform/renderer_choice.h"
 

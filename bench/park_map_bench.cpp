@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "engine/map_zoom.h"
+#include "engine/scene/map_zoom.h"
 #include "game/panels/ui_2dmap.h"
 
 int main() {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "engine/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/view/camera.h"
 #include "game/shell/korvoland.h"
 #include "game/rides/ride_instances.h"

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "assets/ps1_convert.h"
+#include "assets/ps1/ps1_convert.h"
 #include "bench/bench_timing.h"
 #include "tests/kit/ps1_disc.h"
 #include "tests/kit/ps1_donors.h"

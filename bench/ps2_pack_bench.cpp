@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/ps2_convert.h"
+#include "assets/ps2/ps2_convert.h"
 #include "bench/bench_timing.h"
 
 using namespace kvl::assets;

@@ -6,9 +6,9 @@
 
 #include "bench/bench_timing.h"
 #include "tests/engine/recording_draw_primitive.h"
-#include "engine/light_manager.h"
-#include "engine/render_list.h"
-#include "engine/system.h"
+#include "engine/draw/light_manager.h"
+#include "engine/scene/render_list.h"
+#include "engine/core/system.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/models.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 #include "game/rides/ride_anim.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/models.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "assets/sha256.h"
+#include "assets/containers/sha256.h"
 #include "bench/bench_timing.h"
-#include "assets/source.h"
-#include "assets/wad.h"
+#include "assets/containers/source.h"
+#include "assets/containers/wad.h"
 
 using kvl::assets::Sha256Engine;
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "engine/display.h"
-#include "engine/engine_util.h"
-#include "engine/matrix.h"
-#include "engine/particle.h"
-#include "engine/sprite_manager.h"
+#include "engine/core/display.h"
+#include "engine/core/engine_util.h"
+#include "engine/core/matrix.h"
+#include "engine/scene/particle.h"
+#include "engine/scene/sprite_manager.h"
 #include "base/game_switches.h"
 #include "tests/engine/recording_frame.h"
 

@@ -7,9 +7,9 @@
 #include <fstream>
 
 #include "bench/bench_timing.h"
-#include "engine/engine_util.h"
-#include "engine/proc_texture.h"
-#include "engine/sky.h"
+#include "engine/core/engine_util.h"
+#include "engine/terrain/proc_texture.h"
+#include "engine/terrain/sky.h"
 #include "tests/engine/recording_frame.h"
 #include "tests/engine/terrain_fixture.h"
 #include "tests/kit/ground_sky.h"

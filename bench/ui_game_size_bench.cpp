@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "engine/engine_util.h"
-#include "engine/maths.h"
-#include "engine/matrix.h"
-#include "engine/v3e2.h"
+#include "engine/core/engine_util.h"
+#include "engine/core/maths.h"
+#include "engine/core/matrix.h"
+#include "engine/models/v3e2.h"
 #include "game/interface/InterfaceDrawEngine.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/UI_Base.h"

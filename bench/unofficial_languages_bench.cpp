@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "assets/importer.h"
-#include "assets/sha256.h"
-#include "assets/unofficial_language.h"
+#include "assets/import/importer.h"
+#include "assets/containers/sha256.h"
+#include "assets/translations/unofficial_language.h"
 #include "bench/bench_timing.h"
 
 namespace fs = std::filesystem;

@@ -236,139 +236,139 @@ kvl_unity_group(kvl_launcher_ui_2
   launcher/ui/launcher_window.cpp
 )
 kvl_unity_group(kvl_assets_1
-  assets/apm_hfs.cpp
-  assets/bkw_coaster.cpp
-  assets/bkw_item_names.cpp
-  assets/bkw_lobby_sea.cpp
-  assets/bkw_mesh_ops.cpp
-  assets/bkw_name_rows.cpp
-  assets/bkw_obstacle_names.cpp
-  assets/bkw_sam.cpp
+  assets/containers/apm_hfs.cpp
+  assets/bkw_copy/bkw_coaster.cpp
+  assets/bkw_copy/bkw_item_names.cpp
+  assets/bkw_land/bkw_lobby_sea.cpp
+  assets/formats/bkw_mesh_ops.cpp
+  assets/bkw_copy/bkw_name_rows.cpp
+  assets/bkw_land/bkw_obstacle_names.cpp
+  assets/bkw_copy/bkw_sam.cpp
 )
 kvl_unity_group(kvl_assets_2
-  assets/archive_source.cpp
-  assets/bkw_names.cpp
-  assets/bkw_scripts.cpp
-  assets/bkw_sea_node.cpp
-  assets/entry_name.cpp
-  assets/file_lock.cpp
-  assets/icon_ico.cpp
-  assets/import_progress.cpp
+  assets/containers/archive_source.cpp
+  assets/bkw_copy/bkw_names.cpp
+  assets/bkw_copy/bkw_scripts.cpp
+  assets/bkw_land/bkw_sea_node.cpp
+  assets/containers/entry_name.cpp
+  assets/files/file_lock.cpp
+  assets/formats/icon_ico.cpp
+  assets/import/import_progress.cpp
 )
 kvl_unity_group(kvl_assets_3
-  assets/bkw_fsh.cpp
-  assets/bkw_island_gates.cpp
-  assets/bkw_island_pieces.cpp
-  assets/bkw_wave_bands.cpp
-  assets/icon.cpp
-  assets/macroman.cpp
-  assets/member_path.cpp
-  assets/ps1_convert_model.cpp
+  assets/formats/bkw_fsh.cpp
+  assets/bkw_land/bkw_island_gates.cpp
+  assets/bkw_land/bkw_island_pieces.cpp
+  assets/bkw_land/bkw_wave_bands.cpp
+  assets/formats/icon.cpp
+  assets/containers/macroman.cpp
+  assets/containers/member_path.cpp
+  assets/ps1/ps1_convert_model.cpp
 )
 kvl_unity_group(kvl_assets_4
-  assets/bkw_island_zones.cpp
-  assets/bkw_md2.cpp
-  assets/bkw_node_poses.cpp
-  assets/bkw_sfx.cpp
-  assets/icon_png.cpp
-  assets/read_ahead.cpp
-  assets/sam_check.cpp
+  assets/bkw_land/bkw_island_zones.cpp
+  assets/formats/bkw_md2.cpp
+  assets/bkw_land/bkw_node_poses.cpp
+  assets/bkw_copy/bkw_sfx.cpp
+  assets/formats/icon_png.cpp
+  assets/import/read_ahead.cpp
+  assets/formats/sam_check.cpp
 )
 kvl_unity_group(kvl_assets_5
-  assets/bkw_lake_rides.cpp
-  assets/disc_import.cpp
-  assets/enumerate.cpp
-  assets/import_run.cpp
-  assets/install.cpp
-  assets/language_status.cpp
-  assets/launcher_ini.cpp
-  assets/manifest.cpp
+  assets/bkw_worlds/bkw_lake_rides.cpp
+  assets/import/disc_import.cpp
+  assets/import/enumerate.cpp
+  assets/import/import_run.cpp
+  assets/import/install.cpp
+  assets/import/language_status.cpp
+  assets/import/launcher_ini.cpp
+  assets/files/manifest.cpp
 )
 kvl_unity_group(kvl_assets_6
-  assets/bkw_lobby_music.cpp
-  assets/bkw_terrain_grid.cpp
-  assets/md2_indices.cpp
-  assets/sha256.cpp
-  assets/volume_set.cpp
+  assets/bkw_copy/bkw_lobby_music.cpp
+  assets/bkw_land/bkw_terrain_grid.cpp
+  assets/formats/md2_indices.cpp
+  assets/containers/sha256.cpp
+  assets/containers/volume_set.cpp
 )
 kvl_unity_group(kvl_assets_7
-  assets/bkw_uv_anim.cpp
-  assets/bkw_wad.cpp
+  assets/formats/bkw_uv_anim.cpp
+  assets/bkw_copy/bkw_wad.cpp
 )
 kvl_unity_group(kvl_assets_8
-  assets/bkw_wake.cpp
-  assets/cab.cpp
-  assets/ps2_pack.cpp
+  assets/bkw_copy/bkw_wake.cpp
+  assets/containers/cab.cpp
+  assets/ps2/ps2_pack.cpp
 )
 kvl_unity_group(kvl_assets_9
-  assets/folder_source.cpp
-  assets/icon_windows.cpp
+  assets/containers/folder_source.cpp
+  assets/formats/icon_windows.cpp
 )
 kvl_unity_group(kvl_assets_10
-  assets/import_paths.cpp
-  assets/import_status.cpp
-  assets/pressing.cpp
-  assets/translation_records.cpp
+  assets/files/import_paths.cpp
+  assets/import/import_status.cpp
+  assets/files/pressing.cpp
+  assets/import/translation_records.cpp
 )
 kvl_unity_group(kvl_assets_11
-  assets/player_settings.cpp
-  assets/ps2_convert.cpp
-  assets/unofficial_language.cpp
-  assets/unofficial_naming.cpp
+  assets/import/player_settings.cpp
+  assets/ps2/ps2_convert.cpp
+  assets/translations/unofficial_language.cpp
+  assets/translations/unofficial_naming.cpp
 )
 kvl_unity_group(kvl_assets_12
-  assets/unofficial_fonts.cpp
-  assets/unofficial_import.cpp
-  assets/unofficial_install.cpp
+  assets/translations/unofficial_fonts.cpp
+  assets/translations/unofficial_import.cpp
+  assets/translations/unofficial_install.cpp
 )
 kvl_unity_group(kvl_engine_1
-  engine/bitmap.cpp
-  engine/bkw_tunnel.cpp
-  engine/bkw_tunnel_prepared.cpp
-  engine/capture.cpp
-  engine/clipping.cpp
-  engine/direct_draw.cpp
-  engine/draw_primitive.cpp
-  engine/file_callbacks.cpp
+  engine/draw/bitmap.cpp
+  engine/terrain/bkw_tunnel.cpp
+  engine/terrain/bkw_tunnel_prepared.cpp
+  engine/scene/capture.cpp
+  engine/core/clipping.cpp
+  engine/draw/direct_draw.cpp
+  engine/draw/draw_primitive.cpp
+  engine/core/file_callbacks.cpp
 )
 kvl_unity_group(kvl_engine_2
-  engine/engine_add.cpp
-  engine/engine_util.cpp
-  engine/gamut.cpp
-  engine/hfield.cpp
-  engine/hfield_draw.cpp
-  engine/light.cpp
-  engine/light_manager.cpp
-  engine/map_who.cpp
+  engine/scene/engine_add.cpp
+  engine/core/engine_util.cpp
+  engine/terrain/gamut.cpp
+  engine/terrain/hfield.cpp
+  engine/terrain/hfield_draw.cpp
+  engine/core/light.cpp
+  engine/draw/light_manager.cpp
+  engine/terrain/map_who.cpp
 )
 kvl_unity_group(kvl_engine_3
-  engine/map_who_render.cpp
-  engine/matrix.cpp
-  engine/mesh.cpp
-  engine/mesh_paths.cpp
-  engine/mesh_ride.cpp
-  engine/opengl.cpp
-  engine/opengl_texture.cpp
-  engine/render_list.cpp
+  engine/scene/map_who_render.cpp
+  engine/core/matrix.cpp
+  engine/scene/mesh.cpp
+  engine/models/mesh_paths.cpp
+  engine/scene/mesh_ride.cpp
+  engine/draw/opengl.cpp
+  engine/draw/opengl_texture.cpp
+  engine/scene/render_list.cpp
 )
 kvl_unity_group(kvl_engine_4
-  engine/maths.cpp
-  engine/render_memory.cpp
-  engine/v3e2_check.cpp
+  engine/core/maths.cpp
+  engine/draw/render_memory.cpp
+  engine/models/v3e2_check.cpp
 )
 kvl_unity_group(kvl_engine_5
-  engine/mesh_load.cpp
-  engine/rle_load.cpp
-  engine/sky_shadow.cpp
-  engine/sprite_file.cpp
-  engine/sprite_manager.cpp
-  engine/texture_cache.cpp
-  engine/texture_entry.cpp
-  engine/texture_load.cpp
+  engine/models/mesh_load.cpp
+  engine/draw/rle_load.cpp
+  engine/terrain/sky_shadow.cpp
+  engine/scene/sprite_file.cpp
+  engine/scene/sprite_manager.cpp
+  engine/draw/texture_cache.cpp
+  engine/draw/texture_entry.cpp
+  engine/draw/texture_load.cpp
 )
 kvl_unity_group(kvl_engine_6
-  engine/texture_pack.cpp
-  engine/v3e2_load.cpp
+  engine/draw/texture_pack.cpp
+  engine/models/v3e2_load.cpp
 )
 kvl_unity_group(kvl_game_interface_1
   game/interface/CoolRegion.cpp

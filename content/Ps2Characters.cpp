@@ -7,16 +7,6 @@
 #include <cstring>
 #include <numeric>
 
-namespace {
-void NoCapture(SSpriteGameData*, const tagSCRIPT*, ESP_CSprite*, int, int, int) {}
-void NoPrepare(SSpriteGameData**, int) {}
-bool NoModel(const SSpriteGameData*) { return false; }
-int PickAsSprite(SSpriteGameData*) { return 1; }
-int NoDraw(SSpriteGameData**, int) { return 1; }
-void NoHead(int, const float*) {}
-}  // namespace
-
-Ps2Runtime gPs2Runtime = {NoCapture, NoPrepare, NoModel, PickAsSprite, NoDraw, NoHead};
 bool (*gPs2FirstPersonView)() = nullptr;
 std::string gPs2CharactersRoot;
 

@@ -1,5 +1,5 @@
-// The console characters the game can draw in place of its children, staff and entertainers: the hook
-// table the sprite code calls, the reader of the converted model packs (".p2m"), the model cache with
+// The console characters the game can draw in place of its children, staff and entertainers: the real
+// hooks of the sprite code's table, the reader of the converted model packs (".p2m"), the model cache with
 // the analysis done once per model, the per-sprite tracking of what each character does and where it
 // faces, and the posing, lighting and drawing of the models each frame.
 #pragma once
@@ -11,26 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "assets/ps2_pack.h"
+#include "assets/ps2/ps2_pack.h"
+#include "engine/scene/sprite_models.h"
 
 struct SSpriteGameData;
 struct SSpriteEngineData;
 struct tagSCRIPT;
 class ESP_CSprite;
 class CTextureEntry;
-
-// The hooks the sprite code reaches the console characters through. Their defaults claim nothing, so
-// the sprites are drawn as ever until the play start installs the real ones.
-struct Ps2Runtime {
-  void (*capture)(SSpriteGameData* instance, const tagSCRIPT* script, ESP_CSprite* set, int action, int frame,
-                  int view);
-  void (*prepare)(SSpriteGameData** instances, int count);
-  bool (*isModel)(const SSpriteGameData* instance);
-  int (*pickOnly)(SSpriteGameData* instance);
-  int (*draw)(SSpriteGameData** instances, int count);
-  void (*noteRideHead)(int script, const float* matrix);
-};
-extern Ps2Runtime gPs2Runtime;
 
 // Whether the park is seen through a walker's or a rider's eyes (the game's first-person camera),
 // installed by the play start with the runtime; without it the characters face the park camera.
@@ -39,7 +27,7 @@ extern bool (*gPs2FirstPersonView)();
 // The model folder, set once at play start: the mod's content folder while the mod is on, else empty.
 extern std::string gPs2CharactersRoot;
 
-// Puts the real hooks into gPs2Runtime.
+// Puts the real hooks into gPs2Runtime (engine/scene/sprite_models.h).
 void Ps2InstallRuntime();
 
 namespace kvl {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "assets/source.h"
-#include "assets/zip.h"
+#include "assets/containers/source.h"
+#include "assets/containers/zip.h"
 #include "host/game_paths.h"
 #include "host/language_pack.h"
 #include "base/log.h"

@@ -10,14 +10,14 @@
 
 #include "content/Ps2Characters.h"
 #include "base/mod_flags.h"
-#include "engine/display.h"
-#include "engine/draw_primitive.h"
-#include "engine/light_manager.h"
-#include "engine/matrix.h"
-#include "engine/sprite_draw_parameters.h"
-#include "engine/sprite_manager.h"
-#include "engine/texture_cache.h"
-#include "engine/texture_entry.h"
+#include "engine/core/display.h"
+#include "engine/draw/draw_primitive.h"
+#include "engine/draw/light_manager.h"
+#include "engine/core/matrix.h"
+#include "engine/draw/sprite_draw_parameters.h"
+#include "engine/scene/sprite_manager.h"
+#include "engine/draw/texture_cache.h"
+#include "engine/draw/texture_entry.h"
 
 namespace kvl::ps2 {
 

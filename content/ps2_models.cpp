@@ -7,9 +7,9 @@
 #include <iterator>
 
 #include "content/Ps2Characters.h"
-#include "engine/texture_cache.h"
-#include "engine/texture_entry.h"
-#include "engine/texture_load.h"
+#include "engine/draw/texture_cache.h"
+#include "engine/draw/texture_entry.h"
+#include "engine/draw/texture_load.h"
 
 void Ps2InstallRuntime() {
   using namespace kvl::ps2;

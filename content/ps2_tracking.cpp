@@ -9,8 +9,8 @@
 
 #include "content/Ps2Characters.h"
 #include "base/mod_flags.h"
-#include "engine/sprite.h"
-#include "engine/sprite_manager.h"
+#include "engine/draw/sprite.h"
+#include "engine/scene/sprite_manager.h"
 #include "game/sprites/screen_sprites.h"
 #include "game/sprites/sprite_script.h"
 #include "host/kells_core.h"

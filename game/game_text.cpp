@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "engine/mesh_load.h"
+#include "engine/models/mesh_load.h"
 #include "game/shell/exit_error.h"
 #include "game/shell/game_object.h"
 #include "game/interface/InterfaceFont.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/extra_textures.h"
+#include "engine/models/extra_textures.h"
 #include "studio/draw/XnFontRenderParams.h"
 #include "studio/XnTextResourceManager.h"
 

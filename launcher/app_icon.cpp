@@ -3,7 +3,7 @@
 
 #include <SDL3/SDL.h>
 
-#include "assets/launcher_ini.h"
+#include "assets/import/launcher_ini.h"
 #include "launcher/app_identity.h"
 #include "base/log.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "assets/icon.h"
+#include "assets/formats/icon.h"
 
 namespace kvl::launcher {
 

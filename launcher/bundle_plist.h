@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/icon.h"
+#include "assets/formats/icon.h"
 
 namespace kvl::launcher {
 

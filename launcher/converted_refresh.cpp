@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "assets/bkw_convert.h"
-#include "assets/ps1_convert.h"
-#include "assets/sha256.h"
+#include "assets/bkw_worlds/bkw_convert.h"
+#include "assets/ps1/ps1_convert.h"
+#include "assets/containers/sha256.h"
 #include "host/content_overlay.h"
 #include "content/ride_badges.h"
 #include "content/Ps2Characters.h"

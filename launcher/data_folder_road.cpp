@@ -9,10 +9,10 @@
 #include <ctime>
 #include <filesystem>
 
-#include "assets/bkw_convert.h"
-#include "assets/import_paths.h"
-#include "assets/ps1_convert.h"
-#include "assets/source.h"
+#include "assets/bkw_worlds/bkw_convert.h"
+#include "assets/files/import_paths.h"
+#include "assets/ps1/ps1_convert.h"
+#include "assets/containers/source.h"
 #include "launcher/app_identity.h"
 #include "content/Ps2Characters.h"
 #include "host/bkw_content.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assets/manifest.h"
+#include "assets/files/manifest.h"
 #include "host/bkw_content.h"
 #include "content/mods.h"
 #include "content/ride_badges.h"

@@ -15,7 +15,7 @@
 #include "game/save/master_save.h"
 #include "game/shell/shell_balance.h"
 #include "base/log.h"
-#include "assets/sam_check.h"
+#include "assets/formats/sam_check.h"
 #include "launcher/startup.h"
 
 namespace kvl::launcher {

@@ -16,13 +16,17 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Lowest first.
 FLOORS=(
   "base"                  # the log, the run's settings and the switches the start-up sets
-  "assets"                # the importer, container readers and the conversions
+  # the importer, container readers and the conversions: readers first, then what each
+  # conversion reads and writes, then the import that runs them, then the translations
+  "assets/containers < assets/files assets/formats < assets/ps1 assets/ps2 assets/bkw_copy < assets/bkw_land
+   < assets/bkw_worlds < assets/import < assets/translations"
   "host"                  # the host runtime layer, the file lookup and what is laid over the game's files
   "online"                # the online service client: frames, lines, requests, replies, the park download
   "studio"                # the studio core library: files, resources, text tables, fonts
   "platform"              # window, main loop, renderers, the DirectDraw emulation
   "studio/draw"           # the 2D drawing library and the screen module, on the DirectDraw surfaces
-  "sound/device < engine sound"  # the sound and film device; then the 3D engine, and sound and films
+  # the sound and film device; then the 3D engine's rooms, and sound and films beside its scene
+  "sound/device < engine/core < engine/models < engine/draw < engine/terrain < engine/scene sound"
   "content"               # the content packs and mods, ride badges, the console characters and their drawing
   # the game: what its rooms share, and the rooms, which call each other
   "game game/shell game/view game/input game/sprites game/media game/world game/people

@@ -249,7 +249,7 @@ KEEP_ALONE = {
     # free() an arena pointer, on a path the check rules out.
     'host/arena.cpp',
     # Programs that compile it themselves link the kit too: a group would bring a second copy.
-    'tests/assets/iso_image.cpp',
+    'tests/assets/containers/iso_image.cpp',
 }
 
 

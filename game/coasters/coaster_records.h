@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/clipping.h"
-#include "engine/maths.h"
+#include "engine/core/clipping.h"
+#include "engine/core/maths.h"
 
 struct tag_sCoasterType;
 struct sPylonControl;
@@ -16,7 +16,7 @@ struct tag_sTrackBrace;
 struct tag_sCoasterInstance;
 struct sPylonRecord;
 class CObject;
-struct tag_sDMeshSet;  // engine/dynamic_mesh_set.h
+struct tag_sDMeshSet;  // engine/models/dynamic_mesh_set.h
 
 // The orientation at a point of the track. Bit 0 of uiFlags: inverted.
 struct sCoasterOrientation {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/coasters/coaster_pylon_models.h"
 #include "game/coasters/coaster_track.h"
 #include "game/shell/exit_error.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/dynamic_mesh_set.h"
+#include "engine/models/dynamic_mesh_set.h"
 #include "game/shell/balance.h"
 #include "game/coasters/coaster_records.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <map>
 
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 #include "game/shell/balance.h"
 #include "game/view/mesh_instancing.h"
 #include "game/rides/ride_placement.h"

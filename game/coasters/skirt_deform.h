@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/v3e2.h"
+#include "engine/models/v3e2.h"
 
 struct tag_sRideAnimSet;
 struct tag_sMesh;

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "engine/map_who.h"
-#include "engine/v3e2.h"
+#include "engine/terrain/map_who.h"
+#include "engine/models/v3e2.h"
 #include "game/view/data_nodes.h"
 #include "game/shell/exit_error.h"
 #include "game/shell/game_system.h"

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/light.h"
-#include "engine/maths.h"
+#include "engine/core/light.h"
+#include "engine/core/maths.h"
 
 struct tag_sRideAnimSet;
 

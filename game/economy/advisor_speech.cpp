@@ -10,7 +10,7 @@
 
 #include "base/config.h"
 #include "base/log.h"
-#include "engine/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/economy/advisor_model.h"
 #include "game/economy/clock.h"
 #include "game/lobby/lobby_controllers.h"

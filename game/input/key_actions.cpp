@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/display.h"
+#include "engine/core/display.h"
 #include "game/view/camera.h"
 #include "game/economy/advisor.h"
 #include "game/economy/clock.h"

@@ -5,9 +5,9 @@
 #include <set>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/system.h"
-#include "engine/v3e2.h"
+#include "engine/core/display.h"
+#include "engine/core/system.h"
+#include "engine/models/v3e2.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "game/view/mesh_instancing.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceGradientMesh.h"
 

@@ -5,9 +5,9 @@
 #include <map>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/map_who.h"
-#include "engine/texture_entry.h"
+#include "engine/core/display.h"
+#include "engine/terrain/map_who.h"
+#include "engine/draw/texture_entry.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "host/arena.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/sprite_manager.h"
+#include "engine/scene/sprite_manager.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "studio/draw/XnPixFormat.h"
 

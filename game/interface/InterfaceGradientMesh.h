@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 
 // What a gradient draws: its triangles, vertices, texture coordinates and normals.
 struct sMeshDescription {

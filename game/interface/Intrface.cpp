@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/capture.h"
+#include "engine/scene/capture.h"
 #include "game/world/ride_footprints.h"
 #include "game/world/thing.h"
 

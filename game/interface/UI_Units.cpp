@@ -11,7 +11,7 @@
 #include "game/interface/InterfaceDrawObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
-#include "engine/splash.h"
+#include "engine/scene/splash.h"
 #include "host/arena.h"
 #include "host/kells_core.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_pace.h"
 #include "studio/XnDynamicStringTemplate.h"

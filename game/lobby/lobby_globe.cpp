@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/display.h"
-#include "engine/matrix.h"
-#include "engine/rain.h"
+#include "engine/core/display.h"
+#include "engine/core/matrix.h"
+#include "engine/terrain/rain.h"
 #include "game/interface/UI_Units.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_advisor.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 #include "game/lobby/lobby_screens.h"
 #include "game/online/online_lists.h"
 #include "studio/XnTList.h"

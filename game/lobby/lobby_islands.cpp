@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "base/log.h"
-#include "engine/rain.h"
+#include "engine/terrain/rain.h"
 #include "game/lobby/lobby_descriptors.h"
 #include "game/lobby/lobby_meshes.h"
 #include "game/lobby/lobby_theme_islands.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 #include "game/lobby/lobby_pace.h"
 #include "game/lobby/lobby_screens.h"
 #include "studio/XnDynamicStringTemplate.h"

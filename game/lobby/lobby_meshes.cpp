@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/lobby/lobby_vectors.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"

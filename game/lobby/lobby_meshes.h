@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 #include "game/lobby/lobby.h"
 #include "studio/XnDynamicStringTemplate.h"
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 
 namespace lobby_vectors {
 

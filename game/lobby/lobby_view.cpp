@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/display.h"
-#include "engine/gamut.h"
-#include "engine/light.h"
-#include "engine/light_manager.h"
-#include "engine/map_who.h"
-#include "engine/matrix.h"
-#include "engine/sky.h"
-#include "engine/system.h"
+#include "engine/core/display.h"
+#include "engine/terrain/gamut.h"
+#include "engine/core/light.h"
+#include "engine/draw/light_manager.h"
+#include "engine/terrain/map_who.h"
+#include "engine/core/matrix.h"
+#include "engine/terrain/sky.h"
+#include "engine/core/system.h"
 #include "game/lobby/lobby_vectors.h"
 #include "game/shell/player_settings.h"
 #include "game/shell/shell_balance.h"

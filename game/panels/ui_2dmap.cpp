@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/display.h"
-#include "engine/particle.h"
-#include "engine/sprite.h"
-#include "engine/sprite_manager.h"
-#include "engine/map_zoom.h"
+#include "engine/core/display.h"
+#include "engine/scene/particle.h"
+#include "engine/draw/sprite.h"
+#include "engine/scene/sprite_manager.h"
+#include "engine/scene/map_zoom.h"
 #include "game/shell/shell_balance.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_records.h"

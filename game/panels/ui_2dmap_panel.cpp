@@ -4,10 +4,10 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/map_who.h"
-#include "engine/map_zoom.h"
-#include "engine/texture_cache.h"
+#include "engine/core/display.h"
+#include "engine/terrain/map_who.h"
+#include "engine/scene/map_zoom.h"
+#include "engine/draw/texture_cache.h"
 #include "game/view/camera.h"
 #include "game/economy/advisor_speech.h"
 #include "game/economy/object.h"

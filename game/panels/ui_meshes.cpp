@@ -2,8 +2,8 @@
 #include <cstring>
 #include <strings.h>
 
-#include "engine/mesh_load.h"
-#include "engine/mesh_paths.h"
+#include "engine/models/mesh_load.h"
+#include "engine/models/mesh_paths.h"
 #include "game/shell/game_object.h"
 #include "game/game_text.h"
 #include "game/interface/InterfaceDrawEngine.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/bkw_tunnel.h"
+#include "engine/terrain/bkw_tunnel.h"
 #include "host/content_overlays.h"
 #include "game/people/vehicle.h"
 #include "game/world/height_field.h"

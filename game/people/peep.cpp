@@ -13,7 +13,7 @@
 #include "game/save/save_vars.h"
 #include "game/media/sound_layer.h"
 #include "game/sprites/screen_sprites.h"
-#include "engine/sprite_manager.h"
+#include "engine/scene/sprite_manager.h"
 #include "game/sprites/sprite_script.h"
 #include "game/interface/MessageCentre.h"
 #include "game/world/map.h"

@@ -6,7 +6,7 @@
 #include "game/economy/object.h"
 #include "game/world/height_field.h"
 #include "game/save/save_vars.h"
-#include "engine/sprite_manager.h"
+#include "engine/scene/sprite_manager.h"
 #include "game/sprites/sprite_script.h"
 #include "game/world/world.h"
 

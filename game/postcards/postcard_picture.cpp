@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/display.h"
+#include "engine/core/display.h"
 #include "game/shell/korvoland.h"
 #include "host/kells_core.h"
 #include "base/log.h"

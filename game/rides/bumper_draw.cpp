@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 #include "game/view/data_nodes.h"
 #include "game/economy/object.h"
 #include "game/sprites/particles.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 #include "game/view/data_nodes.h"
 #include "game/economy/object.h"
 #include "game/sprites/particles.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 #include "game/view/data_nodes.h"
 #include "game/economy/object.h"
 #include "game/sprites/particles.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/system.h"
+#include "engine/core/system.h"
 #include "game/economy/clock.h"
 #include "game/file_names.h"
 #include "game/save/file_paths.h"

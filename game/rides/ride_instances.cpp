@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "engine/hfield_record.h"
-#include "engine/mesh_load.h"
+#include "engine/models/hfield_record.h"
+#include "engine/models/mesh_load.h"
 #include "game/view/data_nodes.h"
 #include "game/shell/korvoland.h"
 #include "game/view/mesh_instancing.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/clipping.h"
+#include "engine/core/clipping.h"
 #include "game/shell/balance.h"
 #include "game/shell/exit_error.h"
 #include "game/rides/ride_anim.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 #include "game/view/camera.h"
 #include "game/economy/clock.h"
 #include "game/file_names.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 
 struct tag_sRideAnimSet;
 

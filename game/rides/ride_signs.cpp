@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/display.h"
-#include "engine/mesh.h"
-#include "engine/mesh_load.h"
+#include "engine/core/display.h"
+#include "engine/scene/mesh.h"
+#include "engine/models/mesh_load.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/rsse.h"
 #include "game/economy/object.h"

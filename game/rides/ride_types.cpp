@@ -8,11 +8,12 @@
 
 #include <vector>
 
-#include "engine/hfield.h"
-#include "engine/mesh.h"
-#include "engine/mesh_load.h"
-#include "engine/mesh_paths.h"
+#include "engine/terrain/hfield.h"
+#include "engine/scene/mesh.h"
+#include "engine/models/mesh_load.h"
+#include "engine/models/mesh_paths.h"
 #include "game/shell/exit_error.h"
+#include "game/shell/game_object.h"
 #include "game/file_names.h"
 #include "game/shell/korvoland.h"
 #include "game/rides/ride_anim.h"

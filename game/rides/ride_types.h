@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/maths.h"
-#include "engine/v3e2.h"
+#include "engine/core/maths.h"
+#include "engine/models/v3e2.h"
 #include "game/view/mesh_instancing.h"
 #include "game/rides/ride_surfaces.h"
 

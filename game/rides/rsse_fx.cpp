@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/clipping.h"
+#include "engine/core/clipping.h"
 #include "game/view/data_nodes.h"
 #include "game/view/level_lights.h"
 #include "game/view/mesh_instancing.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/file_callbacks.h"
+#include "engine/core/file_callbacks.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/bitmap.h"
+#include "engine/draw/bitmap.h"
 
 class PlasticShader {
  public:

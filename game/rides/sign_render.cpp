@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/file_callbacks.h"
-#include "engine/wavelet.h"
+#include "engine/core/file_callbacks.h"
+#include "engine/draw/wavelet.h"
 #include "base/game_switches.h"
 
 using namespace NS_Tessel;

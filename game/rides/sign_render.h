@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/bitmap.h"
+#include "engine/draw/bitmap.h"
 #include "game/rides/sign_filters.h"
 #include "platform/gdi.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/bkw_tunnel.h"
-#include "engine/hfield_record.h"
-#include "engine/v3e2.h"
+#include "engine/terrain/bkw_tunnel.h"
+#include "engine/models/hfield_record.h"
+#include "engine/models/v3e2.h"
 #include "game/economy/object.h"
 #include "game/economy/research_lab.h"
 #include "game/input/object_controls.h"

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/models/mesh_load.h"
+#include "game/shell/game_object.h"
 #include "game/shell/korvoland.h"
 #include "game/rides/ride_types.h"
 #include "game/save/file_paths.h"
@@ -172,6 +174,15 @@ int CheckIndexedFileExists(const char* name, int32_t pathIndex, int32_t texture)
     if (strcasecmp(WithoutExtension(index->names[i]).c_str(), wanted.c_str()) == 0) return 1;
   return 0;
 }
+
+namespace {
+// The engine's model loader looks textures up under the theme's folder and through these indexes; it
+// cannot call into the game, so the game registers them as the program starts, before anything loads.
+const bool kMeshFileCallsRegistered = [] {
+  SetMeshFileCalls({&get_theme_path, [] { return gQuickloadEnabled; }, &CheckIndexedFileExists});
+  return true;
+}();
+}  // namespace
 
 void PortTellMissingRides(int32_t from, bool held) {
   const std::string message =

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "assets/sam_check.h"
+#include "assets/formats/sam_check.h"
 
 namespace wml::FileSystem {
 class CFile;

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/hfield.h"
-#include "engine/hfield_record.h"
-#include "engine/mesh_paths.h"
+#include "engine/terrain/hfield.h"
+#include "engine/models/hfield_record.h"
+#include "engine/models/mesh_paths.h"
 #include "game/view/camera.h"
 #include "game/view/engine_startup.h"
 #include "game/economy/advisor_model.h"

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/sprite.h"
-#include "engine/sprite_manager.h"
+#include "engine/draw/sprite.h"
+#include "engine/scene/sprite_manager.h"
 
 enum ESP_Sprites : int32_t {
   ESP_KIDS, ESP_KIDSHEADS, ESP_COSTUMES, ESP_COSTUMEHEADS, ESP_ENTERTAINERS, ESP_HANDYMEN, ESP_MECHANICS,

@@ -6,7 +6,7 @@
 #include <new>
 #include <unordered_map>
 
-#include "engine/sprite_manager.h"
+#include "engine/scene/sprite_manager.h"
 #include "game/sprites/sprite_script.h"
 #include "host/arena.h"
 

@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/bkw_tunnel.h"
-#include "engine/hfield.h"
-#include "engine/hfield_record.h"
-#include "engine/mesh_paths.h"
-#include "engine/system.h"
-#include "engine/v3e2.h"
+#include "engine/terrain/bkw_tunnel.h"
+#include "engine/terrain/hfield.h"
+#include "engine/models/hfield_record.h"
+#include "engine/models/mesh_paths.h"
+#include "engine/core/system.h"
+#include "engine/models/v3e2.h"
 #include "game/view/engine_ticks.h"
 #include "game/game_text.h"
 #include "game/view/level_lights.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/matrix.h"
-#include "engine/gamut.h"
-#include "engine/v3e2.h"
+#include "engine/core/matrix.h"
+#include "engine/terrain/gamut.h"
+#include "engine/models/v3e2.h"
 #include "game/economy/clock.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "engine/light.h"
-#include "engine/v3e2.h"
+#include "engine/core/light.h"
+#include "engine/models/v3e2.h"
 #include "game/view/data_nodes.h"
 #include "game/shell/korvoland.h"
 #include "game/view/level_lights.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "engine/v3e2.h"
+#include "engine/models/v3e2.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 
 struct tag_sV3E2Header;
 struct tag_sMesh;

@@ -6,14 +6,14 @@
 #include <new>
 #include <vector>
 
-#include "engine/engine_util.h"
-#include "engine/file_callbacks.h"
+#include "engine/core/engine_util.h"
+#include "engine/core/file_callbacks.h"
 #include "game/view/camera.h"
 #include "game/shell/game_system.h"
 #include "game/shell/korvoland.h"
 #include "game/economy/clock.h"
 #include "game/save/file_paths.h"
-#include "engine/sprite_manager.h"
+#include "engine/scene/sprite_manager.h"
 #include "studio/QdFile.h"
 
 namespace {

@@ -3,14 +3,14 @@
 
 #include <cstdio>
 
-#include "engine/direct_draw.h"
-#include "engine/display.h"
-#include "engine/engine_add.h"
-#include "engine/matrix.h"
-#include "engine/particle.h"
-#include "engine/sky.h"
-#include "engine/system.h"
-#include "engine/texture_cache.h"
+#include "engine/draw/direct_draw.h"
+#include "engine/core/display.h"
+#include "engine/scene/engine_add.h"
+#include "engine/core/matrix.h"
+#include "engine/scene/particle.h"
+#include "engine/terrain/sky.h"
+#include "engine/core/system.h"
+#include "engine/draw/texture_cache.h"
 #include "game/view/engine_files.h"
 #include "game/shell/exit_error.h"
 #include "game/shell/game_object.h"

@@ -3,8 +3,8 @@
 
 #include <cfloat>
 
-#include "engine/engine_add.h"
-#include "engine/map_who.h"
+#include "engine/scene/engine_add.h"
+#include "engine/terrain/map_who.h"
 #include "game/view/bkw_scenery.h"
 #include "game/view/camera.h"
 #include "game/view/engine_startup.h"

@@ -2,7 +2,7 @@
 // node, the switches between them and the orbit view, and the walker's wall collisions.
 #include <cmath>
 
-#include "engine/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/view/camera.h"
 #include "game/interface/UIInterface.h"
 #include "game/coasters/coaster_instances.h"

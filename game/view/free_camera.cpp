@@ -3,8 +3,8 @@
 // sticks and triggers, and the screen sprites' low-view pictures.
 #include <cmath>
 
-#include "engine/gamut.h"
-#include "engine/v3e2.h"
+#include "engine/terrain/gamut.h"
+#include "engine/models/v3e2.h"
 #include "game/view/camera.h"
 #include "game/input/key_tables.h"
 #include "game/save/file_paths.h"

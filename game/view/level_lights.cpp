@@ -4,14 +4,14 @@
 #include <cmath>
 #include <new>
 
-#include "engine/hfield.h"
-#include "engine/hfield_record.h"
-#include "engine/light.h"
-#include "engine/light_manager.h"
-#include "engine/map_who.h"
-#include "engine/mesh_load.h"
-#include "engine/mesh_paths.h"
-#include "engine/system.h"
+#include "engine/terrain/hfield.h"
+#include "engine/models/hfield_record.h"
+#include "engine/core/light.h"
+#include "engine/draw/light_manager.h"
+#include "engine/terrain/map_who.h"
+#include "engine/models/mesh_load.h"
+#include "engine/models/mesh_paths.h"
+#include "engine/core/system.h"
 #include "game/shell/korvoland.h"
 #include "game/rides/ride_instances.h"
 #include "game/save/file_paths.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 
 class CLight;
 struct SHFieldCells;

@@ -6,9 +6,9 @@
 #include <new>
 
 #include "game/view/data_nodes.h"
-#include "engine/map_who.h"
-#include "engine/mesh_load.h"
-#include "engine/matrix.h"
+#include "engine/terrain/map_who.h"
+#include "engine/models/mesh_load.h"
+#include "engine/core/matrix.h"
 #include "game/shell/korvoland.h"
 #include "game/rides/ride_types.h"
 #include "host/arena.h"

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "engine/maths.h"
-#include "engine/mesh.h"
-#include "engine/v3e2.h"
+#include "engine/core/maths.h"
+#include "engine/scene/mesh.h"
+#include "engine/models/v3e2.h"
 
 struct sDataNodeState;
 struct tag_sRideAnimSet;

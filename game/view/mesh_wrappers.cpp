@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/mesh_load.h"
+#include "engine/models/mesh_load.h"
 #include "game/shell/korvoland.h"
 #include "game/view/mesh_instancing.h"
 #include "host/arena.h"

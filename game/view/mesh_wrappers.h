@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/dynamic_mesh_set.h"
-#include "engine/v3e2.h"
+#include "engine/models/dynamic_mesh_set.h"
+#include "engine/models/v3e2.h"
 
 // Always 1: the textures are read when the first mesh over the set is built.
 int DMLoadTextures(sDTextureSet* textures);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <algorithm>
 
-#include "engine/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/view/camera.h"
 #include "game/coasters/coaster_edit.h"
 #include "game/interface/Intrface.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 
 class CThing;
 

@@ -12,7 +12,7 @@
 #include "game/view/mesh_wrappers.h"
 #include "game/save/file_paths.h"
 #include "game/shell/shell_balance.h"
-#include "engine/sprite_manager.h"
+#include "engine/scene/sprite_manager.h"
 #include "game/world/cell_tools.h"
 #include "game/world/height_field.h"
 #include "game/world/weather.h"

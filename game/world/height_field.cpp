@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/hfield.h"
-#include "engine/mesh_load.h"
-#include "engine/mesh_paths.h"
-#include "engine/bkw_tunnel.h"
+#include "engine/terrain/hfield.h"
+#include "engine/models/mesh_load.h"
+#include "engine/models/mesh_paths.h"
+#include "engine/terrain/bkw_tunnel.h"
 #include "host/content_overlays.h"
-#include "engine/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/shell/game_object.h"
 #include "game/game_text.h"
 #include "game/shell/korvoland.h"

@@ -52,9 +52,9 @@ void SetupHeightmapSystem();
 int HNewHeap(const void* sizes, void** handle);
 int HFreeHeap(void* handle);
 
-// The tunnel floor (engine/bkw_tunnel.h), registered by the converted worlds' tunnel top: while its
+// The tunnel floor (engine/terrain/bkw_tunnel.h), registered by the converted worlds' tunnel top: while its
 // grid and mode query are set, the height queries read the floor grid on walkable ground under the top.
-#include "engine/bkw_tunnel.h"
+#include "engine/terrain/bkw_tunnel.h"
 
 // Coaster pylon cells.
 void Assign3DObjectToAIWorld(const void* object, uint32_t x, uint32_t z, uint32_t meshInstance, int flag);

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/bkw_tunnel.h"
+#include "engine/terrain/bkw_tunnel.h"
 #include "host/content_overlays.h"
 #include "game/coasters/wallhug.h"
 #include "game/world/map.h"

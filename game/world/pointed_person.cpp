@@ -3,7 +3,7 @@
 // is the one pointed at.
 #include <cstdint>
 
-#include "engine/sprite_manager.h"
+#include "engine/scene/sprite_manager.h"
 #include "game/interface/Intrface.h"
 #include "game/interface/UI_Base.h"
 #include "game/people/peep.h"

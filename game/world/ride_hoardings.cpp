@@ -7,7 +7,7 @@
 #include <numeric>
 #include <string>
 
-#include "engine/hfield_record.h"
+#include "engine/models/hfield_record.h"
 #include "game/shell/balance.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_types.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/dynamic_mesh_set.h"
-#include "engine/maths.h"
+#include "engine/models/dynamic_mesh_set.h"
+#include "engine/core/maths.h"
 
 struct tag_sRideAnimSet;
 struct RideShape;

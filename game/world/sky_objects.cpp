@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/sky.h"
+#include "engine/terrain/sky.h"
 #include "game/shell/game_object.h"
 #include "game/shell/shell_balance.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/rain.h"
+#include "engine/terrain/rain.h"
 #include "game/save/save_vars.h"
 #include "game/shell/shell_balance.h"
 #include "game/media/sound_layer.h"

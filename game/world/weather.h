@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 #include "game/interface/MessageCentre.h"
 #include "game/world/thing.h"
 #include "studio/XnTimeStamp.h"

@@ -3,7 +3,7 @@
 // load checks the thing list and the singleton ids before it keeps anything.
 #include <new>
 
-#include "engine/rain.h"
+#include "engine/terrain/rain.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/challenges.h"
 #include "game/economy/mechanic_hq.h"

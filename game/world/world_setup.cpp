@@ -2,7 +2,7 @@
 // fixed order (so every game of a level gives them the same ids), the gates and the lights.
 #include <cstdio>
 
-#include "engine/rain.h"
+#include "engine/terrain/rain.h"
 #include "game/economy/advisor.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/challenges.h"

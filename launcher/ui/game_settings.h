@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "assets/import_status.h"
-#include "assets/manifest.h"
+#include "assets/import/import_status.h"
+#include "assets/files/manifest.h"
 
 namespace kvl::ui {
 

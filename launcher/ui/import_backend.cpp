@@ -3,7 +3,7 @@
 #include <system_error>
 #include <utility>
 
-#include "assets/launcher_ini.h"
+#include "assets/import/launcher_ini.h"
 
 namespace kvl::ui {
 namespace {

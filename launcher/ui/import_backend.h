@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "assets/import_progress.h"
-#include "assets/import_status.h"
-#include "assets/importer.h"
-#include "assets/manifest.h"
-#include "assets/unofficial_language.h"
+#include "assets/import/import_progress.h"
+#include "assets/import/import_status.h"
+#include "assets/import/importer.h"
+#include "assets/files/manifest.h"
+#include "assets/translations/unofficial_language.h"
 
 namespace kvl::ui {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/manifest.h"
+#include "assets/files/manifest.h"
 
 namespace kvl::ui {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "assets/unofficial_language.h"
+#include "assets/translations/unofficial_language.h"
 #include "launcher/ui/game_settings.h"
 #include "launcher/updater.h"
 

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/clipping.h"
-#include "engine/display.h"
-#include "engine/light_manager.h"
-#include "engine/matrix.h"
-#include "engine/render_memory.h"
-#include "engine/system.h"
+#include "engine/core/clipping.h"
+#include "engine/core/display.h"
+#include "engine/draw/light_manager.h"
+#include "engine/core/matrix.h"
+#include "engine/draw/render_memory.h"
+#include "engine/core/system.h"
 #include "tests/engine/recording_draw_primitive.h"
 
 class EngineModulesTest : public testing::Test {

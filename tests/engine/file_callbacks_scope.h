@@ -2,7 +2,7 @@
 // of its own beside another layer's read, say the game's), and what was there before comes back.
 #pragma once
 
-#include "engine/file_callbacks.h"
+#include "engine/core/file_callbacks.h"
 
 class FileCallbacksScope {
  public:

@@ -2,7 +2,7 @@
 // zero-filled heap before any test runs.
 #include <cstdlib>
 
-#include "engine/engine_util.h"
+#include "engine/core/engine_util.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/draw_primitive.h"
+#include "engine/draw/draw_primitive.h"
 
 class CDrawPrimitiveRecording : public CDrawPrimitive {
  public:

@@ -6,16 +6,16 @@
 #include <memory>
 #include <vector>
 
-#include "engine/clipping.h"
-#include "engine/display.h"
-#include "engine/hfield.h"
-#include "engine/matrix.h"
-#include "engine/system.h"
-#include "engine/bkw_tunnel.h"
-#include "engine/draw_primitive.h"
-#include "engine/render_memory.h"
-#include "engine/v3e2.h"
-#include "engine/texture_entry.h"
+#include "engine/core/clipping.h"
+#include "engine/core/display.h"
+#include "engine/terrain/hfield.h"
+#include "engine/core/matrix.h"
+#include "engine/core/system.h"
+#include "engine/terrain/bkw_tunnel.h"
+#include "engine/draw/draw_primitive.h"
+#include "engine/draw/render_memory.h"
+#include "engine/models/v3e2.h"
+#include "engine/draw/texture_entry.h"
 #include "host/arena.h"
 
 struct TerrainFixture {

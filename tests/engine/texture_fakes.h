@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/opengl.h"
-#include "engine/system.h"
-#include "engine/texture_cache.h"
+#include "engine/core/display.h"
+#include "engine/draw/opengl.h"
+#include "engine/core/system.h"
+#include "engine/draw/texture_cache.h"
 
 struct FakeDownload {
   CTextureEntry* entry;

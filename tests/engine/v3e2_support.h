@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_util.h"
-#include "engine/file_callbacks.h"
-#include "engine/v3e2.h"
+#include "engine/core/engine_util.h"
+#include "engine/core/file_callbacks.h"
+#include "engine/models/v3e2.h"
 #include "host/arena.h"
 
 namespace kvl::test {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_fsh.h"
+#include "assets/formats/bkw_fsh.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kvl::assets::BkwImage image;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_node_poses.h"
+#include "assets/bkw_land/bkw_node_poses.h"
 #include "tests/kit/models.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_sfx.h"
+#include "assets/bkw_copy/bkw_sfx.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> original(data, data + size);

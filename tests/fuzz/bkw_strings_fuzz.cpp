@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_names.h"
+#include "assets/bkw_copy/bkw_names.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_terrain_grid.h"
+#include "assets/bkw_land/bkw_terrain_grid.h"
 #include "tests/kit/models.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

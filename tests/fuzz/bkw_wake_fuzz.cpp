@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/bkw_wake.h"
+#include "assets/bkw_copy/bkw_wake.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> mesh(data, data + size);

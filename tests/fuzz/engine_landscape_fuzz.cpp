@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/file_callbacks.h"
-#include "engine/landscape.h"
+#include "engine/core/file_callbacks.h"
+#include "engine/terrain/landscape.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/file_callbacks.h"
-#include "engine/rle_load.h"
-#include "engine/texture_load.h"
-#include "engine/wavelet.h"
+#include "engine/core/file_callbacks.h"
+#include "engine/draw/rle_load.h"
+#include "engine/draw/texture_load.h"
+#include "engine/draw/wavelet.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

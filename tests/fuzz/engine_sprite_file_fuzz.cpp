@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/display.h"
-#include "engine/file_callbacks.h"
-#include "engine/sprite.h"
-#include "engine/system.h"
-#include "engine/wavelet.h"
+#include "engine/core/display.h"
+#include "engine/core/file_callbacks.h"
+#include "engine/draw/sprite.h"
+#include "engine/core/system.h"
+#include "engine/draw/wavelet.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

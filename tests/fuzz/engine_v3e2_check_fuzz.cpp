@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/v3e2_check.h"
+#include "engine/models/v3e2_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 20)) return 0;

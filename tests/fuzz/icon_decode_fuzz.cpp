@@ -1,7 +1,7 @@
 // Any bytes as each kind of icon source: a picture whose pixels fill its size, or nothing.
 #include <cstdlib>
 
-#include "assets/icon.h"
+#include "assets/formats/icon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using kvl::assets::IconFile;

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "assets/icon.h"
+#include "assets/formats/icon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kvl::assets::IconImage image;

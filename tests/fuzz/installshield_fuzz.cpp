@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "assets/installshield.h"
-#include "assets/source.h"
+#include "assets/containers/installshield.h"
+#include "assets/containers/source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kvl::assets;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "assets/iso9660.h"
-#include "assets/source.h"
+#include "assets/containers/iso9660.h"
+#include "assets/containers/source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kvl::assets;

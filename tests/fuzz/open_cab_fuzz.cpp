@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/source.h"
-#include "assets/cab.h"
+#include "assets/containers/source.h"
+#include "assets/containers/cab.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;

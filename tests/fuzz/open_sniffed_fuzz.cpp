@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "assets/sniff.h"
+#include "assets/containers/sniff.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/sniff_walk.h"
 

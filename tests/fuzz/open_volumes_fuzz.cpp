@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/sniff.h"
-#include "assets/source.h"
+#include "assets/containers/sniff.h"
+#include "assets/containers/source.h"
 #include "tests/fuzz/sniff_walk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

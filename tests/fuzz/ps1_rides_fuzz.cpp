@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "assets/ps1_convert.h"
+#include "assets/ps1/ps1_convert.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

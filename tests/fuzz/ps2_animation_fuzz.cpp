@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/ps2_model.h"
+#include "assets/ps2/ps2_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kvl::assets;

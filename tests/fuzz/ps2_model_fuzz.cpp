@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/ps2_convert.h"
+#include "assets/ps2/ps2_convert.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kvl::assets;

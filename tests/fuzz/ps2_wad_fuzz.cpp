@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/ps2_disc.h"
+#include "assets/ps2/ps2_disc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_wad.h"
+#include "assets/bkw_copy/bkw_wad.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<kvl::assets::BkwWadMember> members;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_md2.h"
+#include "assets/formats/bkw_md2.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace island = kvl::assets::bkw_island;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/wad.h"
+#include "assets/containers/wad.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> out;

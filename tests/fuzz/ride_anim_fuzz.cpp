@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 #include "game/rides/ride_anim.h"
 #include "host/arena.h"
 #include "tests/engine/v3e2_support.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/file_callbacks.h"
+#include "engine/core/file_callbacks.h"
 #include "game/rides/sign_render.h"
 #include "tests/fuzz/fuzz_support.h"
 

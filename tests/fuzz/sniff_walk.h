@@ -14,8 +14,8 @@
 #include <system_error>
 #include <vector>
 
-#include "assets/sniff.h"
-#include "assets/source.h"
+#include "assets/containers/sniff.h"
+#include "assets/containers/source.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace kvl::fuzz {

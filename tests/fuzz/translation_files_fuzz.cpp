@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/unofficial_language.h"
+#include "assets/translations/unofficial_language.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace tr = kvl::assets;

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/maths.h"
-#include "engine/matrix.h"
-#include "engine/v3e2.h"
+#include "engine/core/maths.h"
+#include "engine/core/matrix.h"
+#include "engine/models/v3e2.h"
 #include "game/interface/InterfaceDrawEngine.h"
 #include "game/view/mesh_instancing.h"
 #include "host/arena.h"

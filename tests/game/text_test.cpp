@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/mesh_load.h"
-#include "engine/system.h"
+#include "engine/models/mesh_load.h"
+#include "engine/core/system.h"
 #include "game/view/engine_files.h"
 #include "game/shell/exit_error.h"
 #include "game/game_text.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "assets/bkw_wad.h"
+#include "assets/bkw_copy/bkw_wad.h"
 
 namespace kvl::kit {
 namespace {

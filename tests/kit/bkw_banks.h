@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/sam_check.h"
+#include "assets/formats/sam_check.h"
 
 namespace kvl::kit {
 

@@ -6,9 +6,9 @@
 #include <map>
 #include <stdexcept>
 
-#include "assets/bkw_wad.h"
+#include "assets/bkw_copy/bkw_wad.h"
 #include "tests/kit/bkw_banks.h"
-#include "tests/assets/iso_image.h"
+#include "tests/assets/containers/iso_image.h"
 
 namespace kvl::kit {
 namespace {

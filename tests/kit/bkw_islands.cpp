@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "assets/bkw_island_recipes.h"
-#include "assets/bkw_mesh_ops.h"
-#include "assets/bkw_uv_anim.h"
+#include "assets/bkw_land/bkw_island_recipes.h"
+#include "assets/formats/bkw_mesh_ops.h"
+#include "assets/formats/bkw_uv_anim.h"
 #include "tests/kit/bkw_fsh.h"
 #include "tests/kit/models.h"
 

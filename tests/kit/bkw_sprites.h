@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_wad.h"
+#include "assets/bkw_copy/bkw_wad.h"
 
 namespace kvl::kit {
 

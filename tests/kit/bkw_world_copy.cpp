@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "assets/bkw_wad.h"
+#include "assets/bkw_copy/bkw_wad.h"
 #include "tests/kit/bkw_banks.h"
 #include "tests/kit/bkw_boats.h"
 #include "tests/kit/bkw_islands.h"

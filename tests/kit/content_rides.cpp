@@ -3,7 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "assets/bkw_wad.h"
+#include "assets/bkw_copy/bkw_wad.h"
 
 namespace kvl::kit {
 

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assets/manifest.h"
+#include "assets/files/manifest.h"
 #include "tests/kit/models.h"
 #include "tests/kit/sam_text.h"
 #include "tests/kit/text_resources.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/sha256.h"
+#include "assets/containers/sha256.h"
 #include "host/game_paths.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/pictures.h"

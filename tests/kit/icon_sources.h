@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "assets/icon.h"
+#include "assets/formats/icon.h"
 #include "tests/kit/fork_builder.h"
 
 namespace kvl::kit {

@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "assets/manifest.h"
+#include "assets/files/manifest.h"
 #include "tests/kit/playable_park.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "assets/bkw_uv_anim.h"
+#include "assets/formats/bkw_uv_anim.h"
 #include "tests/kit/bytes.h"
 
 namespace kvl::kit {

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_md2.h"
-#include "assets/bkw_mesh_ops.h"
+#include "assets/formats/bkw_md2.h"
+#include "assets/formats/bkw_mesh_ops.h"
 
 namespace kvl::kit {
 

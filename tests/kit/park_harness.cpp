@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/hfield.h"
-#include "engine/maths.h"
-#include "engine/matrix.h"
+#include "engine/terrain/hfield.h"
+#include "engine/core/maths.h"
+#include "engine/core/matrix.h"
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_pylon_models.h"

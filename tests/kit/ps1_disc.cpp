@@ -5,8 +5,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "assets/ps1_disc.h"
-#include "tests/assets/iso_image.h"
+#include "assets/ps1/ps1_disc.h"
+#include "tests/assets/containers/iso_image.h"
 #include "tests/kit/bytes.h"
 #include "tests/kit/ps1_ride.h"
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "assets/ps2_pack.h"
+#include "assets/ps2/ps2_pack.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/pictures.h"
 

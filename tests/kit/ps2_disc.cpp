@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "assets/ps2_disc.h"
+#include "assets/ps2/ps2_disc.h"
 
 namespace kvl::kit {
 

@@ -1,6 +1,6 @@
 #include "tests/kit/wad.h"
 
-#include "assets/bkw_wad.h"
+#include "assets/bkw_copy/bkw_wad.h"
 
 namespace kvl::kit {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_wad.h"
-#include "assets/sam_check.h"
+#include "assets/bkw_copy/bkw_wad.h"
+#include "assets/formats/sam_check.h"
 #include "studio/FileSystem.h"
 #include "studio/QdFile.h"
 #include "studio/XnIFont.h"

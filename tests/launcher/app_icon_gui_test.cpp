@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "assets/icon.h"
+#include "assets/formats/icon.h"
 #include "launcher/app_icon.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/icon_sources.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <optional>
 
-#include "assets/icon.h"
+#include "assets/formats/icon.h"
 #include "launcher/app_icon.h"
 #include "launcher/app_identity.h"
 #include "tests/support/temp_dir.h"

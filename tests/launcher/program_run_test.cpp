@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/file_lock.h"
+#include "assets/files/file_lock.h"
 #include "launcher/program.h"
 #include "tests/game/small_game.h"
 #include "tests/support/child_process.h"

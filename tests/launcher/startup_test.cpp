@@ -24,7 +24,7 @@
 #include "base/game_switches.h"
 #include "launcher/hooks.h"
 #include "launcher/resolution_world.h"
-#include "assets/sam_check.h"
+#include "assets/formats/sam_check.h"
 #include "launcher/sam_tables.h"
 #include "launcher/startup.h"
 #include "tests/support/temp_dir.h"

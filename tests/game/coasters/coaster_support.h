@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_types.h"
 #include "tests/kit/coaster_sam.h"

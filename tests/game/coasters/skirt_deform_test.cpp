@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/shell/balance.h"
 #include "game/coasters/skirt_deform.h"
 #include "game/view/mesh_instancing.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/mesh_paths.h"
-#include "engine/v3e2.h"
+#include "engine/models/mesh_paths.h"
+#include "engine/models/v3e2.h"
 #include "game/economy/advisor_model.h"
 #include "game/economy/clock.h"
 #include "game/shell/game_object.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/display.h"
+#include "engine/core/display.h"
 #include "game/view/camera.h"
 #include "game/economy/advisor_speech.h"
 #include "game/economy/clock.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/engine_util.h"
-#include "engine/map_who.h"
-#include "engine/texture_entry.h"
+#include "engine/core/display.h"
+#include "engine/core/engine_util.h"
+#include "engine/terrain/map_who.h"
+#include "engine/draw/texture_entry.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/game_text.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/display.h"
+#include "engine/core/display.h"
 #include "game/economy/clock.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceWindow.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/rain.h"
+#include "engine/terrain/rain.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_descriptors.h"
 #include "game/lobby/lobby_islands.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/light.h"
-#include "engine/light_manager.h"
+#include "engine/core/display.h"
+#include "engine/core/light.h"
+#include "engine/draw/light_manager.h"
 #include "game/lobby/lobby_flying.h"
 #include "game/lobby/lobby_meshes.h"
 #include "game/lobby/lobby_view.h"

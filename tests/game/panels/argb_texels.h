@@ -2,7 +2,7 @@
 // (alpha, red, green, blue from the most significant byte down).
 #pragma once
 
-#include "engine/display.h"
+#include "engine/core/display.h"
 
 namespace kvl::test {
 

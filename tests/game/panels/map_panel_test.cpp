@@ -3,8 +3,8 @@
 // clicking to go.
 #include "tests/game/panels/panel_screen.h"
 
-#include "engine/display.h"
-#include "engine/map_who.h"
+#include "engine/core/display.h"
+#include "engine/terrain/map_who.h"
 #include "game/view/camera.h"
 #include "game/shell/game_object.h"
 #include "game/interface/InterfaceMessageQueue.h"

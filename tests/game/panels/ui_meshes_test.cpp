@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/light.h"
-#include "engine/map_who.h"
+#include "engine/core/light.h"
+#include "engine/terrain/map_who.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceEditBox.h"
 #include "game/interface/InterfaceFont.h"

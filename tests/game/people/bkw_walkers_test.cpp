@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/bkw_tunnel.h"
+#include "engine/terrain/bkw_tunnel.h"
 #include "host/content_overlays.h"
-#include "engine/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/people/vehicle.h"
 #include "game/save/save_vars.h"
 #include "game/world/map_directions.h"

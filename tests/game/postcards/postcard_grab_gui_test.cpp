@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/config.h"
-#include "engine/display.h"
+#include "engine/core/display.h"
 #include "game/postcards/postcard_picture.h"
 #include "platform/gfx.h"
 #include "platform/gl_entry.h"

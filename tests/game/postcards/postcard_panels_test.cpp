@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/display.h"
+#include "engine/core/display.h"
 #include "game/interface/InterfaceEditBox.h"
 #include "game/interface/InterfaceListControl2.h"
 #include "game/interface/MessageCentre.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_scripts.h"
+#include "assets/bkw_copy/bkw_scripts.h"
 #include "tests/game/rides/rsse_support.h"
 #include "tests/kit/rse_files.h"
 

@@ -1,7 +1,7 @@
 // The ride scripts a PlayStation ride is converted with, started by the game's ride-script engine.
 #include <vector>
 
-#include "assets/ps1_convert.h"
+#include "assets/ps1/ps1_convert.h"
 #include "tests/game/rides/rsse_support.h"
 #include "tests/kit/ps1_donors.h"
 

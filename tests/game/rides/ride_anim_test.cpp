@@ -1,7 +1,7 @@
 // Ride types' animation slots and the channel machine over kit models served from memory.
 #include <cstring>
 
-#include "engine/system.h"
+#include "engine/core/system.h"
 #include "game/file_names.h"
 #include "tests/game/rides/ride_support.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/display.h"
-#include "engine/mesh.h"
+#include "engine/core/display.h"
+#include "engine/scene/mesh.h"
 #include "game/shell/player_settings.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_signs.h"

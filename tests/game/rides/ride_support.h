@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/maths.h"
+#include "engine/core/maths.h"
 #include "game/rides/ride_anim.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/models.h"

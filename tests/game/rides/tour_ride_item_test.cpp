@@ -2,8 +2,8 @@
 // becomes each car with its seats, and a loaded park makes the car meshes again.
 #include <memory>
 
-#include "engine/engine_util.h"
-#include "engine/file_callbacks.h"
+#include "engine/core/engine_util.h"
+#include "engine/core/file_callbacks.h"
 #include "game/shell/game_object.h"
 #include "game/sprites/particles.h"
 #include "game/resource_manager.h"

@@ -10,7 +10,7 @@
 
 #include "base/mod_flags.h"
 #include "content/ride_badges.h"
-#include "engine/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/economy/object.h"
 #include "game/shell/game_object.h"
 #include "game/interface/MessageCentre.h"

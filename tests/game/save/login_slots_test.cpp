@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/models/mesh_load.h"
 #include "game/shell/game_object.h"
 #include "game/shell/korvoland.h"
 #include "game/shell/player_settings.h"
@@ -353,6 +354,11 @@ TEST_F(LoginSlots, QuickloadIndexes) {
   EXPECT_EQ(CheckIndexedFileExists("mesh.wct", 0, 0), 1);  // extensions are cut
   EXPECT_EQ(CheckIndexedFileExists("odd.:name", 0, 0), 1);
   EXPECT_EQ(CheckIndexedFileExists("odd.:other", 0, 0), 0);  // a dot before ":" keeps the whole text
+  // The engine's model loader reaches the indexes and the theme's folder through the calls the game
+  // registered as the program started.
+  EXPECT_TRUE(MeshFileCalls().indexesRead());
+  EXPECT_EQ(MeshFileCalls().indexedFileExists("mesh.wct", 0, 0), 1);
+  EXPECT_EQ(MeshFileCalls().themePath, &get_theme_path);
   FreeQuickloadIndexes();
   EXPECT_EQ(DoesQuickloadFilenameExist("mesh.m3d", 0, 0), -1);
   EXPECT_EQ(FindQuickloadFilename("mesh.m3d", 0), -1);

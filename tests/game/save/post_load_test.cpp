@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/view/camera.h"
 #include "game/economy/research_lab.h"
 #include "game/interface/MessageCentre.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "assets/sam_check.h"
+#include "assets/formats/sam_check.h"
 #include "game/shell/balance.h"
 #include "game/shell/exit_error.h"
 #include "game/shell/shell_balance.h"

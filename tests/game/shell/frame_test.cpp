@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/config.h"
-#include "engine/capture.h"
+#include "engine/scene/capture.h"
 #include "game/economy/advisor_speech.h"
 #include "game/economy/clock.h"
 #include "game/interface/InterfaceWindow.h"

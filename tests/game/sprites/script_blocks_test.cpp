@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/sprite_manager.h"
+#include "engine/scene/sprite_manager.h"
 #include "game/sprites/script_blocks.h"
 #include "game/sprites/sprite_script.h"
 #include "host/arena.h"

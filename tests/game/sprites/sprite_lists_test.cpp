@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/map_who.h"
+#include "engine/core/display.h"
+#include "engine/terrain/map_who.h"
 #include "game/view/engine_files.h"
 #include "game/shell/game_object.h"
 #include "game/resource_manager.h"

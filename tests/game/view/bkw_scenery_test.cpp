@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/bkw_tunnel.h"
-#include "engine/v3e2.h"
+#include "engine/terrain/bkw_tunnel.h"
+#include "engine/models/v3e2.h"
 #include "game/view/bkw_scenery.h"
 #include "game/view/engine_ticks.h"
 #include "game/world/height_field.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/display.h"
-#include "engine/hfield.h"
-#include "engine/light.h"
-#include "engine/light_manager.h"
-#include "engine/matrix.h"
-#include "engine/texture_cache.h"
-#include "engine/v3e2.h"
+#include "engine/core/display.h"
+#include "engine/terrain/hfield.h"
+#include "engine/core/light.h"
+#include "engine/draw/light_manager.h"
+#include "engine/core/matrix.h"
+#include "engine/draw/texture_cache.h"
+#include "engine/models/v3e2.h"
 #include "game/view/data_nodes.h"
 #include "game/economy/advisor_model.h"
 #include "game/economy/advisor_speech.h"

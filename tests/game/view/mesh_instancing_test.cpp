@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "engine/map_who.h"
-#include "engine/matrix.h"
+#include "engine/terrain/map_who.h"
+#include "engine/core/matrix.h"
 #include "game/view/data_nodes.h"
 #include "game/shell/korvoland.h"
 #include "game/rides/ride_types.h"

@@ -6,13 +6,13 @@
 #include <deque>
 #include <vector>
 
-#include "engine/map_who.h"
-#include "engine/matrix.h"
-#include "engine/mesh_paths.h"
+#include "engine/terrain/map_who.h"
+#include "engine/core/matrix.h"
+#include "engine/models/mesh_paths.h"
 #include "game/interface/InterfaceGradientMesh.h"
 #include "game/shell/korvoland.h"
 #include "game/view/mesh_instancing.h"
-#include "engine/file_callbacks.h"
+#include "engine/core/file_callbacks.h"
 #include "game/view/engine_files.h"
 #include "game/view/mesh_wrappers.h"
 #include "host/arena.h"

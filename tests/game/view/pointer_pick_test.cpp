@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/view/camera.h"
 #include "game/interface/Intrface.h"
 #include "game/interface/UI_Base.h"

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/bkw_tunnel.h"
+#include "engine/terrain/bkw_tunnel.h"
 #include "host/content_overlays.h"
-#include "engine/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/world/map_directions.h"
 #include "game/sprites/particles.h"
 #include "game/sprites/sprite_script.h"

@@ -2,7 +2,7 @@
 // the pointer, the ride standing on the pointed cell, and nothing off the map.
 #include <gtest/gtest.h>
 
-#include "engine/sprite_manager.h"
+#include "engine/scene/sprite_manager.h"
 #include "game/interface/Intrface.h"
 #include "game/people/person.h"
 #include "game/sprites/script_blocks.h"

@@ -9,7 +9,7 @@
 
 #include "game/shell/balance.h"
 #include "game/rides/ride_types.h"
-#include "engine/mesh_paths.h"
+#include "engine/models/mesh_paths.h"
 #include "game/view/mesh_wrappers.h"
 #include "game/world/ride_hoardings.h"
 

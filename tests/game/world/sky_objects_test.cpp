@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/file_callbacks.h"
-#include "engine/sky.h"
-#include "engine/texture_entry.h"
-#include "engine/texture_load.h"
+#include "engine/core/file_callbacks.h"
+#include "engine/terrain/sky.h"
+#include "engine/draw/texture_entry.h"
+#include "engine/draw/texture_load.h"
 #include "game/shell/game_object.h"
 #include "game/shell/shell_balance.h"
 #include "game/world/ride_hoardings.h"

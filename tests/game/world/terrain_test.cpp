@@ -4,9 +4,9 @@
 
 #include <cfloat>
 
-#include "engine/bkw_tunnel.h"
+#include "engine/terrain/bkw_tunnel.h"
 #include "host/content_overlays.h"
-#include "engine/v3e2.h"
+#include "engine/models/v3e2.h"
 #include "game/people/bkw_walkers.h"
 #include "game/people/vehicle.h"
 #include "game/world/height_field.h"

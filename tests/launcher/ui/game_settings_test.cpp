@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "assets/launcher_ini.h"
+#include "assets/import/launcher_ini.h"
 #include "launcher/ui/import_backend.h"
 #include "tests/support/temp_dir.h"
 

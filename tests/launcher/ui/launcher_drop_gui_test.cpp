@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/file_lock.h"
+#include "assets/files/file_lock.h"
 #include "launcher/ui/import_backend.h"
 #include "launcher/ui/launcher_ui.h"
 #include "launcher/ui/launcher_window.h"

@@ -1,0 +1,24 @@
+// The converted worlds' lobby islands: for each world its gate, island mesh (slab, pieces and, with
+// the sibling game's lobby.wad, a wave band with two texture animations), textures, quickload lists
+// and lobby descriptor, and once per build the widened lobby sea.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "assets/bkw_copy/bkw_disc.h"
+#include "assets/bkw_land/bkw_island_zones.h"
+#include "assets/bkw_copy/bkw_wad.h"
+
+namespace kvl::assets {
+
+using bkw_island::BkwIslandFiles;
+
+// In memory. On false, error holds the reason and out what was stored before the failure.
+bool BuildBkwIslandFiles(const BkwDisc& disc, BkwIslandFiles& out, std::string& error,
+                         const std::vector<BkwWadMember>* lobby);
+// Builds, then writes every file under root in key order.
+bool BuildBkwIslands(const BkwDisc& disc, const std::string& root, std::string& error,
+                     const std::vector<BkwWadMember>* lobby);
+
+}  // namespace kvl::assets

@@ -1,0 +1,195 @@
+// Converting a recognised copy of the sibling game into three worlds of the game: the conversion error
+// and log, the world table, the views that read the copy and the writer that fills the staging
+// folder, the converted items and their ids, the converter stamp and the bonus disk's add-on store,
+// and the driver that builds everything in a staging folder and moves it into place in one step.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assets/bkw_copy/bkw_disc.h"
+#include "assets/bkw_copy/bkw_names.h"
+#include "assets/bkw_copy/bkw_paths.h"
+#include "assets/bkw_copy/bkw_sam.h"
+#include "assets/bkw_copy/bkw_wad.h"
+#include "assets/formats/sam_check.h"
+#include "assets/containers/types.h"
+
+namespace kvl::assets {
+
+constexpr int32_t kConverterVersion = 34;
+
+// ---- Conversion error, log and world table
+
+// Raised by any step; the driver turns it into its false answer.
+class BkwConversionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+[[noreturn]] void Fail(const std::string& message);
+
+struct Log {
+  std::ostringstream text;  // report lines, each ending in a line feed
+  int32_t itemsConverted = 0;
+  int32_t itemsLeftOut = 0;
+  int32_t texturesConverted = 0;
+  int32_t filesWritten = 0;
+  uint64_t bytesWritten = 0;
+  std::set<std::string> dropped;  // statements the game has no setting for
+  std::vector<std::string> addOnAdded;
+  std::vector<std::string> addOnLeftOut;  // "<item>: <reason>"
+  int32_t readyMadeCoasters = 0;
+  std::vector<std::filesystem::path> written;  // every file the writers made, checked before publishing
+};
+
+struct WorldSpec {
+  std::string name;
+  int32_t firstId;
+  std::string donorWorld;
+  std::string title;
+  int32_t keysToEnter;
+};
+extern const std::array<WorldSpec, 3> kWorlds;
+// The player's own game data below <root>/assets, in the order it is searched.
+extern const std::array<std::string, 4> kGameFolders;
+
+// ---- Workspace: reading the copy, writing the staging folder, paths
+
+using LevelPairs = std::vector<std::pair<std::string, const Entry*>>;
+
+// Some of a container's file entries under lower-case keys, sorted by key in byte order.
+struct Levels {
+  Source* source = nullptr;  // not owned
+  LevelPairs entries;
+
+  const Entry* find(const std::string& key) const;
+  // Rests of the keys that begin with prefix, with their entries, in key order.
+  LevelPairs under(const std::string& prefix) const;
+  // The entry's bytes, whole (at most 256 MiB); raises the conversion error.
+  std::vector<uint8_t> read(const Entry& entry) const;
+  void sort();
+};
+
+struct Writer {
+  std::filesystem::path root;
+  Log& log;
+
+  // name is relative to root and may hold folders; a name that could leave root is refused.
+  void file(const std::string& name, const std::vector<uint8_t>& bytes) const;
+  void text(const std::string& name, const std::string& text) const;
+};
+
+// The file or folder below folder matching relative component by component, ASCII case ignored; empty
+// when none does.
+std::filesystem::path FindNoCase(const std::filesystem::path& folder, const std::string& relative);
+// Deletes a file, a link (never what it points to) or a whole folder tree.
+void ClearTree(const std::filesystem::path& path);
+std::string ReadText(const std::filesystem::path& path);
+
+// Indexed statements "<name>[<index>].<field> <integer>": index to field to value.
+std::map<int32_t, std::map<std::string, int32_t>> SamIndexed(const std::string& text, const std::string& name);
+
+// ---- Converted items
+
+struct Item {
+  std::string folder;  // in the copy: rides, shops, sideshow, features, upgrades or facilities
+  std::string gameFolder;  // in the game: features for facilities, else the same
+  std::string name;  // the wad's name without ".wad", or the subfolder's
+  std::vector<BkwWadMember> members;
+  int32_t copyId = -1;
+  int32_t id = -1;
+  bool fromAddOn = false;
+};
+using BkwIdMap = std::map<int32_t, int32_t>;
+// "<folder in the game>/<file name>" to a settings file's bytes.
+using ItemFolderMap = std::map<std::string, std::vector<uint8_t>>;
+
+constexpr int32_t kMostItemsAWorld = 330;
+
+const BkwWadMember* ItemSam(const Item& item);
+std::string FolderSamText(const ItemFolderMap& folders, const std::string& gameFolder);
+int32_t UiType(const std::string& samText);
+// A shop's rip-off limit raised to what its price and cost need: the old limit, or -1 when unchanged.
+int32_t RaiseShopRipOffOK(const std::string& itemText, const std::string& folderText, BkwSamOptions& options,
+                          int32_t& required);
+void AssignIds(std::vector<Item>& items, int32_t firstId, BkwIdMap& ids, Log& log);
+
+// ---- Converter stamp and add-on store
+
+std::filesystem::path BkwConverterStampPath(const std::filesystem::path& root);
+std::filesystem::path BkwAddOnFolder(const std::filesystem::path& root);
+// 0 when there is no usable stamp.
+int32_t ReadBkwConverterStamp(const std::filesystem::path& root);
+bool WriteBkwConverterStamp(const std::filesystem::path& root, std::string& error);
+
+struct BkwAddOnStore {
+  std::vector<std::string> written;
+  std::vector<std::string> unchanged;
+  std::vector<std::string> refused;  // "<relative path>: <reason>"
+};
+bool StoreBkwAddOn(const BkwDisc& disc, const std::filesystem::path& root, BkwAddOnStore& store,
+                   std::string& error);
+std::string AddOnFileLine(const std::string& path, uint64_t size);
+
+// ---- Conversion driver
+
+struct BkwAddOnResult {
+  std::vector<std::string> added;
+  std::vector<std::string> leftOut;
+  int32_t readyMadeCoasters = 0;
+};
+
+// The stored add-on's files, sorted by path in byte order.
+struct AddOnFiles {
+  std::unique_ptr<Source> source;
+  LevelPairs files;
+};
+AddOnFiles ListAddOn(const std::filesystem::path& root);
+
+// Settings file name to the table registered for it, shared by a conversion's worlds.
+using SamTableCache = std::map<std::string, std::vector<SamRow>>;
+
+// The steps a conversion runs, so that a test can put its own in their place.
+struct BkwConvertSteps {
+  std::function<void(const Levels& copy, const Levels* addOn, const WorldSpec& world,
+                     const std::filesystem::path& staging, const std::filesystem::path& assets,
+                     SamTableCache& tables, const BkwStrings* names, Log& log)>
+      world;
+  std::function<void(const BkwDisc& disc, const Levels& copy, const std::filesystem::path& staging,
+                     const std::filesystem::path& assets, Log& log)>
+      sprites;
+  std::function<bool(const BkwDisc& disc, const std::string& staging, std::string& error,
+                     const std::vector<BkwWadMember>* lobby)>
+      islands;
+  std::function<uint64_t()> nanoseconds;  // a monotonic clock
+};
+BkwConvertSteps DefaultBkwSteps();
+
+bool ConvertBkw(const BkwDisc& disc, const std::filesystem::path& root, std::string& error,
+                BkwAddOnResult* result);
+bool ConvertBkwWith(const BkwConvertSteps& steps, const BkwDisc& disc, const std::filesystem::path& root,
+                    std::string& error, BkwAddOnResult* result);
+bool ConvertBkwFromPath(const std::string& path, const std::filesystem::path& root, std::string& error,
+                        BkwAddOnResult* result);
+bool ConvertBkwFromPathWith(const BkwConvertSteps& steps, const std::string& path,
+                            const std::filesystem::path& root, std::string& error, BkwAddOnResult* result);
+// The same for a copy inside containers nested in the file at path: member names them (BkwDisc's
+// member); reopened through them, one container after the other.
+bool ConvertBkwFromPath(const std::string& path, const std::string& member, const std::filesystem::path& root,
+                        std::string& error, BkwAddOnResult* result);
+bool ConvertBkwFromPathWith(const BkwConvertSteps& steps, const std::string& path, const std::string& member,
+                            const std::filesystem::path& root, std::string& error, BkwAddOnResult* result);
+// Whether every stored add-on file is named in the current report (true when none is stored).
+bool BkwAddOnConverted(const std::filesystem::path& root);
+
+}  // namespace kvl::assets

@@ -1,0 +1,19 @@
+// Cabinets ("MSCF"), also inside a Windows program: stored and MSZIP folders are decoded, files in
+// other folders are listed as unreadable.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "assets/containers/types.h"
+
+namespace kvl::assets {
+
+// The offset of the first plausible cabinet header that starts below limit (rounded up to a whole
+// MiB), or -1.
+int64_t FindCabinet(Blob& blob, uint64_t limit, std::string& error);
+
+std::unique_ptr<Source> OpenCab(std::shared_ptr<Blob> blob, uint64_t base, std::string& error);
+
+}  // namespace kvl::assets

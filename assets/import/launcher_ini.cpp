@@ -1,0 +1,185 @@
+#include "assets/import/launcher_ini.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <new>
+#include <string_view>
+
+#include "assets/files/file_lock.h"
+#include "assets/files/import_paths.h"
+
+namespace kvl::assets {
+namespace {
+
+namespace fs = std::filesystem;
+using import_paths::Trim;
+
+constexpr std::string_view kEditionPrefix = "edition.";
+
+std::mutex& WriteLock() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::string Text(const LauncherIni& ini) {
+  std::string text = "# Korvoland launcher settings (written by the launcher)\n";
+  auto line = [&text](const std::string& key, const std::string& value) {
+    text += OneLine(key);
+    text += '=';
+    text += OneLine(value);
+    text += '\n';
+  };
+  line("data_folder", ini.data_folder);
+  line("last_choice", ini.last_choice);
+  for (const auto& [key, value] : ini.editions) line(std::string(kEditionPrefix) + key, value);
+  for (const auto& [key, value] : ini.others) line(key, value);
+  return text;
+}
+
+void MakeParent(const std::string& path) {
+  const fs::path parent = fs::path(path).parent_path();
+  if (!parent.empty()) {
+    std::error_code ignored;
+    fs::create_directories(parent, ignored);
+  }
+}
+
+// Holds the in-process mutex and the lock file beside launcher.ini, so writers in other processes
+// wait too. Without a lock file (a folder that cannot take one) the write itself reports the problem.
+class WriteGuard {
+ public:
+  explicit WriteGuard(const std::string& path) : inProcess_(WriteLock()) {
+    MakeParent(path);
+    file_.Take(path + ".lock", true);
+  }
+
+ private:
+  std::lock_guard<std::mutex> inProcess_;
+  FileLock file_;
+};
+
+bool Write(const std::string& path, const LauncherIni& ini, std::string& error) {
+  const std::string text = Text(ini);
+  const std::string temp = import_paths::TemporaryName(path);
+  MakeParent(path);
+  FILE* file = fopen(temp.c_str(), "wbx");
+  if (file == nullptr) {
+    error = "cannot write " + temp;
+    return false;
+  }
+  bool wrote = fwrite(text.data(), 1, text.size(), file) == text.size();
+  wrote = import_paths::SyncFile(file) && wrote;
+  if (fclose(file) != 0 || !wrote) {
+    remove(temp.c_str());
+    error = "cannot write " + temp + " (disk full?)";
+    return false;
+  }
+  if (rename(temp.c_str(), path.c_str()) != 0) {
+    const int code = errno;
+    remove(temp.c_str());
+    error = "cannot replace " + path + ": " + strerror(code);
+    return false;
+  }
+  import_paths::SyncFolderOf(path);
+  return true;
+}
+
+}  // namespace
+
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return text;
+}
+
+bool LoadLauncherIni(const std::string& path, LauncherIni& ini, std::string& error) {
+  ini = LauncherIni{};
+  std::error_code ec;
+  if (!fs::exists(fs::status(path, ec)) || ec) return true;
+  std::string text;
+  if (!import_paths::ReadWholeFile(path, text)) {
+    error = "cannot read " + path;
+    return false;
+  }
+
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = Trim(std::string_view(text).substr(start, end - start));
+    start = end + 1;
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    std::string key = Trim(std::string_view(line).substr(0, equals));
+    std::string value = Trim(std::string_view(line).substr(equals + 1));
+    if (key.empty()) continue;
+    if (key == "data_folder") {
+      ini.data_folder = std::move(value);
+    } else if (key == "last_choice") {
+      ini.last_choice = std::move(value);
+    } else if (key.size() > kEditionPrefix.size() && key.starts_with(kEditionPrefix)) {
+      ini.editions[key.substr(kEditionPrefix.size())] = std::move(value);
+    } else {
+      ini.others.emplace_back(std::move(key), std::move(value));
+    }
+  }
+  return true;
+}
+
+bool SaveLauncherIni(const std::string& path, const LauncherIni& ini, std::string& error) {
+  try {
+    WriteGuard guard(path);
+    return Write(path, ini, error);
+  } catch (const std::bad_alloc&) {
+    error = "out of memory";
+    return false;
+  }
+}
+
+bool UpdateLauncherIni(const std::string& path, const std::function<void(LauncherIni&)>& change,
+                       LauncherIni* result, std::string& error) {
+  try {
+    WriteGuard guard(path);
+    LauncherIni ini;
+    if (!LoadLauncherIni(path, ini, error)) return false;
+    if (change) change(ini);
+    if (!Write(path, ini, error)) return false;
+    if (result != nullptr) *result = std::move(ini);
+    return true;
+  } catch (const std::bad_alloc&) {
+    error = "out of memory";
+    return false;
+  }
+}
+
+const std::string* IniFirstValue(const LauncherIni& ini, const std::string& key) {
+  for (const auto& [k, v] : ini.others) {
+    if (k == key) return &v;
+  }
+  return nullptr;
+}
+
+void StoreIniValue(LauncherIni& ini, const std::string& key, const std::string& value) {
+  bool found = false;
+  for (auto& [k, v] : ini.others) {
+    if (k == key) {
+      v = value;
+      found = true;
+    }
+  }
+  if (!found) ini.others.emplace_back(key, value);
+}
+
+std::string ResolveDataRoot(std::string root) {
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  LauncherIni ini;
+  std::string error;
+  if (LoadLauncherIni(root + "/launcher.ini", ini, error) && !ini.data_folder.empty()) return ini.data_folder;
+  return root;
+}
+
+}  // namespace kvl::assets

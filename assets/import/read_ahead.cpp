@@ -1,0 +1,384 @@
+#include "assets/import/read_ahead.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "assets/files/import_paths.h"
+#include "assets/containers/source.h"
+
+namespace kvl::assets {
+namespace {
+
+// Items in flight per reading thread; small files need few bytes, so the ring's bytes bound memory.
+constexpr size_t kSlotsPerWorker = 32;
+
+bool WriteAll(int fd, const uint8_t* bytes, uint64_t count) {
+  while (count > 0) {
+    const ssize_t wrote = write(fd, bytes, count);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    bytes += wrote;
+    count -= static_cast<uint64_t>(wrote);
+  }
+  return true;
+}
+
+void RemoveQuietly(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+}  // namespace
+
+ReadAhead::ReadAhead(unsigned workers, unsigned buffersPerWorker, uint64_t smallLimit,
+                     const std::atomic<bool>& cancel, std::function<std::string()> stagingPath, Wanted wanted)
+    : smallLimit_(smallLimit < kBuffer ? smallLimit : kBuffer),
+      cancel_(cancel),
+      stagingPath_(std::move(stagingPath)),
+      wanted_(std::move(wanted)),
+      ringSize_(static_cast<uint64_t>(workers == 0 ? 1 : workers) * (buffersPerWorker == 0 ? 1 : buffersPerWorker) *
+                kBuffer),
+      ring_(new uint8_t[ringSize_]) {
+  if (workers == 0) workers = 1;
+  slots_.resize(static_cast<size_t>(workers) * kSlotsPerWorker);
+  waiting_.resize(workers);
+  for (unsigned i = 0; i < workers; ++i) {
+    try {
+      threads_.emplace_back([this, i] { Work(i); });
+    } catch (const std::system_error&) {
+      break;  // fewer threads; with none, Oldest reads on the caller's thread
+    }
+  }
+}
+
+ReadAhead::~ReadAhead() {
+  Stop();
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  work_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+  for (uint64_t i = head_; i < tail_; ++i) {
+    Slot& slot = slots_[i % slots_.size()];
+    if (!slot.outcome.staged.empty()) RemoveQuietly(slot.outcome.staged);
+  }
+}
+
+unsigned ReadAhead::DefaultWorkers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores < 2 ? 2 : (cores > 8 ? 8 : cores);
+}
+
+// Parts are taken at the end and freed at the start, in the same order, so the used bytes are one
+// run from ringStart_ to ringEnd_, or two when they wrap around.
+bool ReadAhead::Reserve(uint64_t count, uint64_t& at) {
+  if (head_ == tail_) ringStart_ = ringEnd_ = 0;
+  const bool wrapped = head_ != tail_ && ringEnd_ <= ringStart_;
+  if (!wrapped) {
+    if (ringSize_ - ringEnd_ >= count) {
+      at = ringEnd_;
+    } else if (ringStart_ >= count) {
+      at = 0;
+    } else {
+      return false;
+    }
+  } else if (ringStart_ - ringEnd_ >= count) {
+    at = ringEnd_;
+  } else {
+    return false;
+  }
+  ringEnd_ = at + count;
+  return true;
+}
+
+bool ReadAhead::Queue(std::shared_ptr<Source> source, const Entry* entry, bool stage) {
+  const Source::ReadingPlace place = source->PlaceOf(*entry);
+  bool toReader = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (tail_ - head_ >= slots_.size()) return false;
+    // Never empty, so that a full ring is told from an empty one.
+    const uint64_t room = entry->size < smallLimit_ ? (entry->size > 0 ? entry->size : 1) : kBuffer;
+    uint64_t at = 0;
+    if (!Reserve(room, at)) return false;
+    Slot& slot = slots_[tail_ % slots_.size()];
+    slot.at = at;
+    slot.room = room;
+    slot.source = std::move(source);
+    slot.entry = entry;
+    slot.stage = stage;
+    slot.place = place;
+    slot.taken = false;
+    slot.done = false;
+    slot.reached = 0;
+    slot.outcome = ReadOutcome{};
+    // A group some thread is reading now goes on with that thread.
+    if (place.group != 0) {
+      const auto reader = groupReader_.find({slot.source.get(), place.group});
+      if (reader != groupReader_.end()) {
+        slot.taken = true;
+        waiting_[reader->second].push_back(tail_);
+        toReader = true;
+      }
+    }
+    ++tail_;
+  }
+  if (toReader) {
+    work_.notify_all();  // the one thread it is for must wake
+  } else {
+    work_.notify_one();
+  }
+  return true;
+}
+
+ReadOutcome& ReadAhead::Oldest(const std::function<void(uint64_t)>& reached) {
+  Slot& slot = slots_[head_ % slots_.size()];
+  if (threads_.empty()) {
+    bool mine = false;
+    {
+      std::lock_guard lock(mutex_);
+      if (next_ == head_ && next_ < tail_) {
+        slots_[next_ % slots_.size()].taken = true;
+        ++next_;
+        mine = true;
+      }
+    }
+    if (mine) {
+      ReadGuarded(slot);
+      slot.source.reset();
+      std::lock_guard lock(mutex_);
+      slot.done = true;
+    }
+  }
+  uint64_t seen = 0;
+  for (;;) {
+    bool done = false;
+    uint64_t now = 0;
+    {
+      std::unique_lock lock(mutex_);
+      read_.wait(lock, [&] { return slot.done || slot.reached != seen; });
+      done = slot.done;
+      now = slot.reached;
+    }
+    if (now != seen) {
+      seen = now;
+      if (reached) reached(now);
+    }
+    if (done) return slot.outcome;
+  }
+}
+
+void ReadAhead::Release() {
+  Slot& slot = slots_[head_ % slots_.size()];
+  if (!slot.outcome.staged.empty()) RemoveQuietly(slot.outcome.staged);
+  const std::array<uint8_t, 32> content = slot.outcome.digest.bytes;
+  slot.outcome = ReadOutcome{};
+  slot.source.reset();
+  slot.entry = nullptr;
+  std::lock_guard lock(mutex_);
+  if (slot.claimed) staged_.erase(content);
+  slot.claimed = false;
+  ++head_;
+  if (head_ != tail_) ringStart_ = slots_[head_ % slots_.size()].at;
+}
+
+void ReadAhead::Stop() { stop_.store(true); }
+
+// The first queued item no thread has yet.
+uint64_t ReadAhead::NextFree() {
+  while (next_ < tail_ && slots_[next_ % slots_.size()].taken) ++next_;
+  return next_;
+}
+
+void ReadAhead::Work(unsigned me) {
+  std::vector<uint64_t>& mine = waiting_[me];
+  for (;;) {
+    Slot* slot = nullptr;
+    {
+      std::unique_lock lock(mutex_);
+      work_.wait(lock, [&] { return closing_ || !mine.empty() || NextFree() < tail_; });
+      if (closing_) return;
+      if (!mine.empty()) {
+        // The member of its group that comes first in the source.
+        auto first = std::min_element(mine.begin(), mine.end(), [&](uint64_t a, uint64_t b) {
+          return slots_[a % slots_.size()].place.order < slots_[b % slots_.size()].place.order;
+        });
+        slot = &slots_[*first % slots_.size()];
+        mine.erase(first);
+      } else {
+        const uint64_t at = NextFree();
+        slot = &slots_[at % slots_.size()];
+        slot->taken = true;
+        ++next_;
+        if (slot->place.group != 0) {
+          // This thread reads the group now: its members queued already wait for it.
+          const GroupKey key{slot->source.get(), slot->place.group};
+          groupReader_[key] = me;
+          for (uint64_t later = at + 1; later < tail_; ++later) {
+            Slot& other = slots_[later % slots_.size()];
+            if (!other.taken && other.place.group == key.second && other.source.get() == key.first) {
+              other.taken = true;
+              mine.push_back(later);
+            }
+          }
+        }
+      }
+    }
+    const GroupKey key{slot->source.get(), slot->place.group};
+    ReadGuarded(*slot);
+    slot->source.reset();  // a container closes as soon as its last file is read
+    {
+      std::lock_guard lock(mutex_);
+      slot->done = true;
+      if (key.second != 0 && mine.empty()) {
+        const auto reader = groupReader_.find(key);
+        if (reader != groupReader_.end() && reader->second == me) groupReader_.erase(reader);
+      }
+    }
+    read_.notify_all();
+  }
+}
+
+// Only an allocation failure is one of memory; anything else a reader throws is this file's failure,
+// with its own text.
+void ReadAhead::ReadGuarded(Slot& slot) {
+  try {
+    ReadOne(slot);
+  } catch (const std::bad_alloc&) {
+    slot.outcome.kind = ReadOutcome::Kind::OutOfMemory;
+    slot.outcome.bytes = {};
+  } catch (const std::exception& e) {
+    const char* what = e.what();
+    slot.outcome.kind = ReadOutcome::Kind::Failed;
+    slot.outcome.message = what != nullptr && *what != '\0' ? what : "unexpected error";
+    slot.outcome.bytes = {};
+  }
+}
+
+void ReadAhead::Reached(Slot& slot, uint64_t count) {
+  {
+    std::lock_guard lock(mutex_);
+    slot.reached = count;
+  }
+  read_.notify_all();
+}
+
+void ReadAhead::ReadOne(Slot& slot) {
+  ReadOutcome& out = slot.outcome;
+  const Entry& entry = *slot.entry;
+  auto fail = [&](ReadOutcome::Kind kind, std::string message) {
+    out.kind = kind;
+    out.message = std::move(message);
+  };
+  if (Stopping()) return fail(ReadOutcome::Kind::Cancelled, {});
+  uint8_t* const buffer = ring_.get() + slot.at;
+
+  std::string error;
+  std::unique_ptr<Stream> stream = slot.source->Open(entry, error);
+  if (entry.size <= smallLimit_) {
+    // An empty file that cannot be opened counts as empty.
+    uint64_t length = 0;
+    if (stream || entry.size != 0) {
+      if (!stream) return fail(ReadOutcome::Kind::Failed, error);
+      if (stream->Size() > slot.room) {
+        // The stream disagrees with the listing: read it aside, only for the texts of the failure.
+        std::vector<uint8_t> aside;
+        if (!ReadAll(*stream, smallLimit_, aside, error)) return fail(ReadOutcome::Kind::Failed, error);
+        return fail(ReadOutcome::Kind::Failed, "the file is shorter than its listed size");
+      }
+      if (!ReadAll(*stream, smallLimit_, buffer, length, error)) return fail(ReadOutcome::Kind::Failed, error);
+      if (length != entry.size) return fail(ReadOutcome::Kind::Failed, "the file is shorter than its listed size");
+    }
+    out.bytes = std::string_view(reinterpret_cast<const char*>(buffer), length);
+    out.digest = Sha256::Of(buffer, length);
+    out.kind = ReadOutcome::Kind::Read;
+    bool claimed = false;
+    if (slot.stage && (!wanted_ || wanted_(entry, out.digest))) {
+      std::lock_guard lock(mutex_);
+      claimed = staged_.insert(out.digest.bytes).second;
+    }
+    if (claimed) {
+      slot.claimed = true;
+      // A copy made here saves the matching thread a write; when it fails, that thread writes the
+      // bytes itself and reports what goes wrong then.
+      std::string staged = stagingPath_();
+      // Not synced here: the run syncs the whole file system once before its state files name it.
+      const int fd = open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      bool ok = fd >= 0 && WriteAll(fd, buffer, length);
+      if (fd >= 0) ok = close(fd) == 0 && ok;
+      if (ok) {
+        out.staged = std::move(staged);
+      } else if (fd >= 0) {
+        RemoveQuietly(staged);
+      }
+    }
+    return;
+  }
+
+  if (!stream) return fail(ReadOutcome::Kind::Failed, error);
+  std::string staged;
+  std::FILE* file = nullptr;
+  if (slot.stage) {
+    staged = stagingPath_();
+    file = std::fopen(staged.c_str(), "wbx");
+    if (file == nullptr) return fail(ReadOutcome::Kind::Fatal, "cannot create " + staged);
+  }
+  auto discard = [&] {
+    if (file != nullptr) std::fclose(file);
+    file = nullptr;
+    if (!staged.empty()) RemoveQuietly(staged);
+  };
+  Sha256 hasher;
+  uint64_t done = 0;
+  try {
+    for (;;) {
+      if (Stopping()) {
+        discard();
+        return fail(ReadOutcome::Kind::Cancelled, {});
+      }
+      const int64_t got = stream->Read(buffer, kBuffer, error);
+      if (got < 0) {
+        discard();
+        return fail(ReadOutcome::Kind::Failed, error.empty() ? "read failed" : error);
+      }
+      if (got == 0) break;
+      hasher.Update(buffer, static_cast<size_t>(got));
+      if (file != nullptr && std::fwrite(buffer, 1, static_cast<size_t>(got), file) != static_cast<size_t>(got)) {
+        discard();
+        return fail(ReadOutcome::Kind::Fatal, "cannot write " + staged + " (disk full?)");
+      }
+      done += static_cast<uint64_t>(got);
+      Reached(slot, done);
+    }
+  } catch (...) {
+    discard();  // no open file or half-written staging file outlives a reader that threw
+    throw;
+  }
+  stream.reset();
+  if (file != nullptr) {
+    // Not synced here: the run syncs the whole file system once before its state files name it.
+    const bool closed = std::fclose(file) == 0;
+    file = nullptr;
+    if (!closed) {
+      RemoveQuietly(staged);
+      return fail(ReadOutcome::Kind::Fatal, "cannot write " + staged + " (disk full?)");
+    }
+  }
+  if (done != entry.size) {
+    if (!staged.empty()) RemoveQuietly(staged);
+    return fail(ReadOutcome::Kind::Failed, "the file is shorter than its listed size");
+  }
+  out.digest = hasher.Final();
+  out.staged = std::move(staged);
+  out.kind = ReadOutcome::Kind::Read;
+}
+
+}  // namespace kvl::assets

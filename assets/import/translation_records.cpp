@@ -1,0 +1,45 @@
+#include "assets/import/translation_records.h"
+
+#include <fstream>
+
+#include "assets/files/manifest.h"
+#include "assets/containers/sha256.h"
+#include "assets/containers/source.h"
+
+namespace kvl::assets::translation {
+
+bool Read(Source& source, const Entry& entry, std::vector<uint8_t>& bytes, std::string& error) {
+  std::unique_ptr<Stream> stream = source.Open(entry, error);
+  if (!stream) return false;
+  return ReadAll(*stream, kReadLimit, bytes, error);
+}
+
+bool Official(const std::vector<uint8_t>& bytes) {
+  return !FindByContent(bytes.size(), Sha256::Of(bytes.data(), bytes.size())).empty();
+}
+
+std::string Listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+std::string FileName(const Entry& entry) {
+  const size_t slash = entry.path.rfind('/');
+  return slash == std::string::npos ? entry.path : entry.path.substr(slash + 1);
+}
+
+std::string InventoryFiles(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (number >= 6) text += line + "\n";
+  }
+  return text;
+}
+
+}  // namespace kvl::assets::translation

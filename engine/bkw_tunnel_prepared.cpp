@@ -1,3 +1,0 @@
-#include "engine/bkw_tunnel_prepared.h"
-
-bool kvl::gBkwTunnelTopPrepared = false;

@@ -1,0 +1,3 @@
+#include "engine/terrain/bkw_tunnel_prepared.h"
+
+bool kvl::gBkwTunnelTopPrepared = false;

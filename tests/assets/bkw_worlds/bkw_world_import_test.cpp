@@ -1,0 +1,233 @@
+// The player's road for the sibling game: a whole kit copy dropped on the importer, with the player's
+// own game editions in the data folder, becomes three converted worlds with their sprites, lobby
+// islands, report and stamp; a second drop replaces them, and the bonus disk dropped later adds its
+// rides to them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets/bkw_worlds/bkw_convert.h"
+#include "assets/import/importer.h"
+#include "assets/formats/sam_check.h"
+#include "launcher/startup.h"
+#include "tests/kit/bkw_copy.h"
+#include "tests/kit/bkw_donors.h"
+#include "tests/kit/bkw_world_copy.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace kvl::assets {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+
+const std::string kGolden = KVL_GOLDEN;
+
+class BkwWorldImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterSamTables();
+    kit::WriteBkwDonorEditions(data);
+  }
+
+  ImportReport Drop(const fs::path& path) {
+    ImporterConfig config;
+    config.dataFolder = data.string();
+    Importer importer(std::move(config));
+    std::string error;
+    EXPECT_TRUE(importer.Open(error)) << error;
+    EXPECT_TRUE(importer.Start({path.string()}, error)) << error;
+    return importer.Wait();
+  }
+
+  // The report with the places and the time of this run put back to what the golden file holds.
+  std::string Report() const {
+    std::string text = ReadFile(bkw / "converted.txt");
+    const std::string root = dir.path().string();
+    for (size_t at; (at = text.find(root)) != std::string::npos;) text.replace(at, root.size(), "<dir>");
+    return std::regex_replace(text, std::regex(R"(, [0-9]+ s\n)"), ", <seconds> s\n");
+  }
+
+  // The real program on the data folder, in a home of the test's own.
+  test::ChildResult Launcher(const std::vector<std::string>& args) const {
+    for (const char* folder : {"home", "tmp"}) fs::create_directories(dir / folder);
+    std::vector<std::string> all = {"--data", data.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    return test::RunChild(KVL_LAUNCHER_EXE, all,
+                          {{"HOME", (dir / "home").string()},
+                           {"XDG_DATA_HOME", (dir / "xdg").string()},
+                           {"TMPDIR", (dir / "tmp").string()},
+                           {"KVL_GAME_DIR", ""}},
+                          120);
+  }
+
+  // A start of the launcher that converts stale content and then stops: --play of an edition the data
+  // folder does not hold ends right after the start-up's work.
+  test::ChildResult StartUp() const { return Launcher({"--play", "eur-pc"}); }
+
+  // Every file of the converted worlds, by path below assets/bkw/data.
+  std::set<std::string> Published() const {
+    std::set<std::string> files;
+    for (const auto& item : fs::recursive_directory_iterator(bkw / "data")) {
+      if (item.is_regular_file()) files.insert(item.path().lexically_relative(bkw / "data").string());
+    }
+    return files;
+  }
+
+  std::string Ini(const std::string& key) const {
+    const std::string text = ReadFile(data / "launcher.ini");
+    const size_t at = text.find("\n" + key + "=");
+    if (at == std::string::npos) return "<none>";
+    const size_t from = at + key.size() + 2;
+    return text.substr(from, text.find('\n', from) - from);
+  }
+
+  test::TempDir dir;
+  fs::path data = dir / "data";
+  fs::path bkw = data / "assets" / "bkw";
+};
+
+TEST_F(BkwWorldImportTest, ACopyBecomesThreeWorldsAndTheBonusDiskAddsItsRidesLater) {
+  kit::BkwConvertibleCopy().WriteFolder(dir / "copy");
+  ImportReport report = Drop(dir / "copy");
+  ASSERT_EQ(report.bkwLines, std::vector<std::string>{"Rollmark AKA Brackwell: 3 worlds converted from the Rollmark copy."});
+
+  const fs::path levels = bkw / "data" / "levels";
+  for (const char* world : {"arabian", "water", "science"}) {
+    SCOPED_TRACE(world);
+    for (const char* name :
+         {"features/Gates/Gates.sam", "rides/Twister/Twister.sam", "shops/Kebab/Kebab.sam", "rides/Rides.sam",
+          "shops/Shops.sam", "rides/mystery.wad", "features/ground.wad", "features/groundc.wad", "advisor.wad",
+          "terrain.wad", "sharetex.wad", "2dmap.tga", "scape.omp", "hoardings.map", "sky/Sky.md2",
+          "sky/textures/Clouds.tga", "Music/MusicHD.sdt", "Sound/cat_AmbientSFX.map", "Sound/LobbyMusicHD.sdt",
+          "Sound/cat_locallobbymusicBANK.map", "Sound/cat_locallobbymusicSFX.map", "Standard.sam", "BkwPeeps.sam",
+          "BkwBins.sam", "BkwOutside.sam", "BkwUmbrellas.sam", "global.sam", "Hoardings.sam", "EndHoardings.sam"}) {
+      EXPECT_TRUE(fs::exists(levels / world / name)) << name;
+    }
+    EXPECT_FALSE(fs::exists(levels / world / "features" / "Bench"));
+    EXPECT_FALSE(fs::exists(levels / world / "BkwLake.sam"));
+    // The world files the converter filtered are read whole by the game's own tables.
+    for (const char* name : {"Standard.sam", "global.sam", "Hoardings.sam", "EndHoardings.sam"}) {
+      EXPECT_EQ(SamUnreadableLine(name, ReadFile(levels / world / name)), 0u) << name;
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(bkw / "data" / "esprites"));
+  EXPECT_TRUE(fs::is_directory(bkw / "data" / "lobby"));
+  EXPECT_EQ(ReadFile(bkw / "converter.txt").substr(0, 3), "34\n");
+  const std::string golden = ReadFile(fs::path(kGolden) / "bkw_converted.txt");
+  EXPECT_EQ(Report(), golden);
+
+  // A second drop replaces the worlds, the report says the same.
+  std::ofstream(levels / "arabian" / "left.txt") << "from the first run";
+  report = Drop(dir / "copy");
+  ASSERT_EQ(report.bkwLines, std::vector<std::string>{"Rollmark AKA Brackwell: 3 worlds converted from the Rollmark copy."});
+  EXPECT_FALSE(fs::exists(levels / "arabian" / "left.txt"));
+  EXPECT_EQ(Report(), golden);
+
+  // The bonus disk dropped on its own converts the remembered copy again with its rides.
+  kit::BkwCopy::BonusDisk().WriteFolder(dir / "bonus");
+  report = Drop(dir / "bonus");
+  ASSERT_FALSE(report.addOnLines.empty());
+  EXPECT_EQ(report.addOnLines.back().rfind("Rollmark Bonus Disk: added Carpet (Sultan Sands)", 0), 0u)
+      << report.addOnLines.back();
+  EXPECT_TRUE(fs::exists(levels / "arabian" / "rides" / "Carpet" / "Carpet.sam"));
+  EXPECT_TRUE(fs::exists(levels / "water" / "shops" / "Shell" / "Shell.sam"));
+  EXPECT_TRUE(fs::exists(levels / "science" / "features" / "Orb" / "Orb.sam"));
+  EXPECT_NE(ReadFile(bkw / "converted.txt").find("the add-on kept in assets/bkw/bonus (3 items added"),
+            std::string::npos);
+}
+
+// A copy inside nested containers (an image in a zip, an image in a dropped folder) is remembered as
+// a copy on its own is: the file on the disk and the way to the copy inside it. The report names both,
+// a bonus disk dropped later converts the copy again through them, and so does a converter update.
+TEST_F(BkwWorldImportTest, ACopyInsideContainersIsRememberedAndConvertedAgainThroughThem) {
+  const kit::BkwCopy copy = kit::BkwConvertibleCopy();
+  kit::WriteFiles(dir.path(), {{"image.zip", kit::StoredZip({{"disc/copy.iso", copy.Iso()}})}});
+  kit::WriteFiles(dir / "folder", {{"copy.iso", copy.Iso()}});
+
+  // An image in a folder: the image is the file remembered.
+  test::ChildResult r = Launcher({"--import", (dir / "folder").string()});
+  const std::string image = fs::canonical(dir / "folder" / "copy.iso").string();
+  ASSERT_TRUE(fs::exists(bkw / "converted.txt")) << r.err;
+  EXPECT_NE(ReadFile(bkw / "converted.txt").find("\nfrom: " + image + "\n"), std::string::npos) << r.err;
+  EXPECT_EQ(Ini("bkw_disc_path"), image);
+  EXPECT_EQ(Ini("bkw_disc_member"), "");
+
+  // An image in a zip: the zip, and the image's path within it.
+  r = Launcher({"--import", (dir / "image.zip").string()});
+  const std::string zip = fs::canonical(dir / "image.zip").string();
+  EXPECT_NE(ReadFile(bkw / "converted.txt").find("\nfrom: " + zip + " > disc/copy.iso\n"), std::string::npos) << r.err;
+  EXPECT_EQ(Ini("bkw_disc_path"), zip);
+  EXPECT_EQ(Ini("bkw_disc_member"), "disc/copy.iso");
+  EXPECT_EQ(Ini("bkw_disc_sha256").size(), 64u);
+  const std::set<std::string> converted = Published();
+
+  // The bonus disk dropped later converts the remembered copy again with its rides.
+  kit::BkwCopy::BonusDisk().WriteFolder(dir / "bonus");
+  r = Launcher({"--import", (dir / "bonus").string()});
+  EXPECT_EQ(r.err.find("no Rollmark AKA Brackwell copy is remembered"), std::string::npos) << r.err;
+  EXPECT_NE(ReadFile(bkw / "converted.txt").find("the add-on kept in assets/bkw/bonus (3 items added"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(fs::exists(bkw / "data" / "levels" / "arabian" / "rides" / "Carpet" / "Carpet.sam"));
+
+  // A converter update converts it again at the next start.
+  std::ofstream(bkw / "converter.txt", std::ios::trunc) << "33\n";
+  r = StartUp();
+  EXPECT_EQ(ReadFile(bkw / "converter.txt").substr(0, 3), "34\n") << r.err;
+  const std::string log = ReadFile(data / "logs" / "launcher.log");
+  EXPECT_NE(log.find("Rollmark AKA Brackwell worlds converted again (converter 33 -> 34) from image.zip"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(ReadFile(bkw / "converted.txt").find("\nfrom: " + zip + " > disc/copy.iso\n"), std::string::npos);
+  for (const std::string& file : converted) EXPECT_TRUE(fs::exists(bkw / "data" / file)) << file;
+}
+
+// A start-up's reconversion and an import of the same folder at the same time, in two processes: the
+// reconversion holds the data folder as an import does, the import waits its turn or is refused, and
+// the worlds published are whole, never missing a file the conversion wrote.
+TEST_F(BkwWorldImportTest, AStartUpReconversionAndAnImportInTwoProcessesPublishWholeWorlds) {
+  // A copy with a large land and many rides, so that the conversion lasts while the import starts.
+  kit::BkwConvertibleCopy({.terrainSide = 64, .obstacles = 6, .extraRides = 150}).WriteFolder(dir / "copy");
+  ASSERT_EQ(Drop(dir / "copy").bkwLines.size(), 1u);
+  const std::set<std::string> whole = Published();
+  ASSERT_GT(whole.size(), 50u);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::ofstream(bkw / "converter.txt", std::ios::trunc) << "33\n";
+    // The start-up converts again; once its workspace is there, the import starts beside it.
+    test::ChildResult startUp;
+    std::thread first([&] { startUp = StartUp(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool converting = false;
+    while (!converting && std::chrono::steady_clock::now() < deadline) {
+      std::error_code ec;
+      for (fs::directory_iterator it(data / "assets" / ".staging", ec), end; !ec && it != end; it.increment(ec)) {
+        converting |= it->path().filename().string().rfind("bkw-", 0) == 0;
+      }
+      if (!converting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const test::ChildResult import = Launcher({"--import", (dir / "copy").string()});
+    first.join();
+    EXPECT_TRUE(converting) << "the start-up's conversion was not seen";
+    // The import either converted after the start-up or was told the folder is busy; either way the
+    // worlds are whole and the stamp is current.
+    const bool refused = import.err.find("another launcher is using this data folder") != std::string::npos;
+    const bool converted = import.err.find("3 worlds converted") != std::string::npos ||
+                           import.out.find("3 worlds converted") != std::string::npos;
+    EXPECT_TRUE(refused || converted) << import.out << import.err;
+    EXPECT_EQ(Published(), whole);
+    EXPECT_EQ(ReadFile(bkw / "converter.txt").substr(0, 3), "34\n") << startUp.err;
+  }
+}
+
+}  // namespace
+}  // namespace kvl::assets

@@ -1,0 +1,152 @@
+// The road a player takes with a PlayStation 2 disc: dropped on the importer as a folder or an ISO image,
+// recognised, its characters converted into model packs the game reads, and the content reported ready.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "assets/import/importer.h"
+#include "assets/ps2/ps2_convert.h"
+#include "content/Ps2Characters.h"
+#include "host/bkw_content.h"
+#include "content/mods.h"
+#include "launcher/launcher_settings.h"
+#include "launcher/ui/import_backend.h"
+#include "tests/kit/ps2_disc.h"
+#include "tests/support/temp_dir.h"
+
+namespace kvl::assets {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Ps2Import : public ::testing::Test {
+ protected:
+  void SetUp() override { kit::SetPs2KitRegions(); }
+  void TearDown() override { Ps2Regions().clear(); }
+
+  ImportReport Import(const std::string& data, const std::string& path) {
+    ImporterConfig config;
+    config.dataFolder = data;
+    Importer importer(std::move(config));
+    std::string error;
+    EXPECT_TRUE(importer.Open(error)) << error;
+    return importer.Import({path});
+  }
+  bool Ready(const std::string& data) {
+    ui::ImporterBackend backend(data);
+    std::string error;
+    EXPECT_TRUE(backend.Open(error)) << error;
+    mods::Mod mod;
+    mod.key = "ps2-characters";
+    mod.content = "ps2";
+    return launcher::ModContentReady(backend, mod);
+  }
+
+  test::TempDir dir;
+};
+
+TEST_F(Ps2Import, TheKitDiscAsAFolderAndAsAnImageBecomesTheCharacterPacks) {
+  const fs::path disc = dir / "PS2DISC";
+  kit::WritePs2KitDisc(disc, kit::Ps2KitDiscFiles());
+  ASSERT_TRUE(kit::Ps2KitIso(disc, dir / "ps2.iso"));
+
+  for (const fs::path& dropped : {disc, dir / "ps2.iso"}) {
+    const std::string data = (dir / ("data-" + dropped.filename().string())).string();
+    EXPECT_FALSE(Ready(data));
+    const ImportReport report = Import(data, dropped.string());
+    EXPECT_TRUE(report.errors.empty()) << dropped << ": " << report.errors.front();
+    EXPECT_EQ(report.ps2Lines, (std::vector<std::string>{
+                                   "PS2 Guest Models: 24 characters converted from the US PlayStation 2 disc (" +
+                                   std::string(kit::kPs2KitUsBoot) + ")."}))
+        << dropped;
+    EXPECT_TRUE(report.ps2Converted);
+
+    const fs::path content = fs::path(data) / "assets" / "ps2";
+    EXPECT_EQ(test::ReadFile(content / "converter.txt"), "1\n");
+    EXPECT_EQ(ReadPs2ConverterStamp(data), 1);
+    EXPECT_TRUE(Ready(data)) << dropped;
+    size_t packs = 0, textures = 0;
+    for (const auto& entry : fs::directory_iterator(content)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_directory()) {
+        EXPECT_EQ(name, "tex");
+        continue;
+      }
+      if (name == "converter.txt") continue;
+      EXPECT_EQ(entry.path().extension(), ".p2m") << name;
+      for (char c : name) EXPECT_FALSE(c >= 'A' && c <= 'Z') << name;
+      // Every pack passes the game's own checks, and its textures lie in "tex".
+      const std::string bytes = test::ReadFile(entry.path());
+      Ps2Pack pack;
+      std::string error;
+      EXPECT_TRUE(ReadPs2Pack(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pack, error))
+          << name << ": " << error;
+      for (const std::string& texture : pack.textures)
+        EXPECT_TRUE(fs::is_regular_file(content / "tex" / (texture + ".tga"))) << texture;
+      ++packs;
+    }
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(content / "tex")) ++textures;
+    EXPECT_EQ(packs, 24u) << dropped;
+    EXPECT_EQ(textures, 25u) << dropped;
+    EXPECT_FALSE(fs::exists(fs::path(data) / "assets" / "ps2.converting"));
+  }
+}
+
+TEST_F(Ps2Import, ARefusedDiscIsReportedOnOneLine) {
+  const fs::path disc = dir / "PS2DISC";
+  std::map<std::string, std::vector<uint8_t>> files = kit::Ps2KitDiscFiles();
+  files.erase(kit::kPs2KitUsBoot);
+  kit::WritePs2KitDisc(disc, files);
+  const ImportReport report = Import((dir / "data").string(), disc.string());
+  ASSERT_EQ(report.errors.size(), 1u);
+  EXPECT_NE(report.errors[0].find("PlayStation 2 disc refused: " + std::string(kit::kPs2KitUsBoot) + " is missing"),
+            std::string::npos)
+      << report.errors[0];
+  EXPECT_TRUE(report.ps2Lines.empty());
+  EXPECT_FALSE(fs::exists(dir / "data" / "assets" / "ps2"));
+}
+
+// The importer's cancel (the window's Cancel, or SIGINT or SIGTERM to --import) reaches the conversion:
+// set while a character's frames are posed, the import ends soon with nothing of the set published.
+TEST_F(Ps2Import, ACancelDuringTheConversionLeavesNothingBehind) {
+  const fs::path disc = dir / "PS2DISC";
+  std::map<std::string, std::vector<uint8_t>> files = kit::Ps2KitDiscFiles();
+  files["DATA/DATA.WAD"] = kit::Ps2Wad(kit::Ps2KitWadMembersWithLargeFirst());
+  kit::WritePs2KitDisc(disc, files);
+  const fs::path data = dir / "data";
+  ImporterConfig config;
+  config.dataFolder = data.string();
+  Importer importer(std::move(config));
+  std::string error;
+  ASSERT_TRUE(importer.Open(error)) << error;
+  ASSERT_TRUE(importer.Start({disc.string()}, error)) << error;
+  bool seen = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!seen && importer.Running() && std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    for (fs::directory_iterator it(data / "assets" / "ps2.converting", ec), end; !ec && it != end; it.increment(ec))
+      seen = seen || it->path().extension() == ".part";
+    if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  importer.Cancel();
+  const auto cancelled = std::chrono::steady_clock::now();
+  const ImportReport report = importer.Wait();
+  EXPECT_TRUE(seen) << "the import ended before a pack was begun";
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_FALSE(report.ps2Converted);
+  EXPECT_EQ(report.ps2Lines, (std::vector<std::string>{"PlayStation 2 disc recognised (US, " +
+                                                       std::string(kit::kPs2KitUsBoot) + "); " + kPs2Cancelled}));
+  EXPECT_FALSE(fs::exists(data / "assets" / "ps2"));
+  EXPECT_FALSE(fs::exists(data / "assets" / "ps2.converting"));
+  EXPECT_EQ(ReadPs2ConverterStamp(data.string()), 0);
+  for (const auto& entry : fs::recursive_directory_iterator(data)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_FALSE(name.ends_with(".part") || name.ends_with(".frames")) << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace kvl::assets

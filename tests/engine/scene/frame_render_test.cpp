@@ -1,0 +1,158 @@
+// The frame render: windows, the front-window check, the draw-distance extent and fog, stereo
+// passes, the lost device and the scene-changed bits.
+#include <gtest/gtest.h>
+
+#include "engine/terrain/hfield.h"
+#include "engine/terrain/map_who.h"
+#include "engine/core/system.h"
+#include "launcher/launcher_settings.h"
+#include "platform/window.h"
+#include "tests/engine/engine_modules.h"
+
+namespace {
+
+class RefusingBack : public CDrawPrimitiveRecording {
+ public:
+  int BeginDraw() override { return refuse ? 0 : 1; }
+  bool refuse = false;
+};
+
+int gFinalCalls = 0;
+float gFogStart = 0, gFogEnd = 0, gFar = 0;
+void Final() {
+  ++gFinalCalls;
+  gFogStart = gei_Display.md_FogStart;
+  gFogEnd = gei_Display.md_FogEnd;
+  gFar = gProjectionFar;
+}
+
+class FrameRenderTest : public EngineModulesTest {
+ protected:
+  void SetUp() override {
+    EngineModulesTest::SetUp();
+    ownWho_ = MapWho_Init();
+    ASSERT_NE(gei_MapWho, nullptr);
+    gei_DrawPrimitive = &refusing;
+    for (int i = 0; i < 16; ++i) view_.m[i] = (i % 5) == 0 ? 1.0f : 0.0f;
+    window_ = {0, -1, -1, 2, 2, &view_};
+    gei_MapWho->mps_Windows[0] = &window_;
+    gei_MapWho->md_NumWindows = 1;
+    gei_MapWho->SetFinalCallback(Final);
+    gei_MapWho->md_CallbackFrame = -1;
+    gFinalCalls = 0;
+    savedKind_ = gei_System.ms_RenderSystemKind;
+    gei_System.ms_RenderSystemKind = 4;
+    gei_System.ms_Window = nullptr;
+    gRenderFrameMode = -1;
+    gei_Display.md_PerFrameCounter = 0;
+    ++gei_Display.md_FrameCounter;
+  }
+  void TearDown() override {
+    gei_MapWho->mps_Windows[0] = nullptr;
+    gei_MapWho->md_NumWindows = 0;
+    gei_MapWho->SetFinalCallback(nullptr);
+    if (ownWho_) MapWho_Close();
+    gei_System.ms_RenderSystemKind = savedKind_;
+    gPortDrawDistance = 0;
+    EngineModulesTest::TearDown();
+  }
+  RefusingBack refusing;
+  CMatrix view_;
+  SWindow window_;
+  bool ownWho_ = false;
+  int32_t savedKind_ = 0;
+};
+
+TEST_F(FrameRenderTest, NoWindowsCompletesAndAnotherFrontWindowDrawsNothing) {
+  gei_MapWho->md_NumWindows = 0;
+  gei_System.ms_Flags = SYSTEM_SCENECHANGED | 0x100;
+  EXPECT_EQ(gei_MapWho->Render(), 0);
+  EXPECT_EQ(gei_System.ms_Flags, 0x100u);  // the scene-changed bits are cleared by a completed frame
+  gei_MapWho->md_NumWindows = 1;
+  static int other;
+  gei_System.ms_Window = reinterpret_cast<GrafPort*>(&other);
+  ASSERT_NE(FrontWindow(), gei_System.ms_Window);
+  EXPECT_EQ(gei_MapWho->Render(), 0);
+  EXPECT_EQ(gFinalCalls, 0);
+  EXPECT_EQ(gei_Display.md_PerFrameCounter, 0u);
+}
+
+TEST_F(FrameRenderTest, MonoFrameRunsTheCallbackOnceAndLeavesTheSceneUnchanged) {
+  EXPECT_EQ(gei_MapWho->Render(), 0);
+  EXPECT_EQ(gFinalCalls, 1);
+  EXPECT_EQ(gei_Display.md_PerFrameCounter, 1u);
+  EXPECT_EQ(gRenderFrameMode, 1);
+  EXPECT_FALSE(gei_System.SceneChanged());
+  // Same view, next frame: nothing changed. A moved camera marks the scene changed while drawing.
+  ++gei_Display.md_FrameCounter;
+  gei_MapWho->Render();
+  EXPECT_FALSE(gei_System.SceneChanged());
+}
+
+TEST_F(FrameRenderTest, WholeParkExtent) {
+  sHField record = {};
+  record.across = record.down = 1;
+  record.cellX = record.cellZ = 1;
+  CHField field;
+  field.mRecord = &record;
+  CHField* saved = gei_HField;
+  gei_HField = &field;
+  struct Case {
+    float height;
+    double extent;
+  } cases[] = {{1233, 1300}, {648, 700}, {5e6f, 1e6}};
+  for (const Case& c : cases) {
+    record.highest = c.height;
+    EXPECT_EQ(RenderParkExtent(), c.extent) << c.height;
+  }
+  // Fog 780 .. 1,170 with E 1,300: the fog moves out and the far plane reaches 2 E.
+  record.highest = 1233;
+  gPortDrawDistance = 2;
+  gei_Display.md_Flags = DISPLAY__ENABLEFOG;
+  gei_Display.SetFogSpace(780, 1170);
+  gProjectionFar = 1000;
+  gei_MapWho->Render();
+  EXPECT_NEAR(gFogStart, 866.67f, 0.01f);
+  EXPECT_FLOAT_EQ(gFogEnd, 1300);
+  EXPECT_GE(gFar, 2600);
+  EXPECT_FLOAT_EQ(gei_Display.md_FogStart, 780);  // restored after the frame
+  EXPECT_FLOAT_EQ(gProjectionFar, 1000);
+  gei_HField = saved;
+  field.mRecord = nullptr;
+}
+
+TEST_F(FrameRenderTest, ColourFilterStereoDrawsThreePasses) {
+  gei_Display.md_Flags = 0x4 | 0x8;
+  gei_Display.md_EyeSeparation = 0.5f;
+  EXPECT_EQ(gei_MapWho->Render(), 0);
+  EXPECT_EQ(gei_Display.md_PerFrameCounter, 3u);
+  EXPECT_EQ(gRenderFrameMode, 3);
+  EXPECT_EQ(gei_LightManager->md_ColourMask, 0xFFFFFFFFu);
+  EXPECT_EQ(gei_Display.md_Flags, 0xCu);
+  gei_Display.md_PerFrameCounter = 0;
+  gei_Display.md_Flags = 0x4;  // side by side: two passes
+  gei_MapWho->Render();
+  EXPECT_EQ(gei_Display.md_PerFrameCounter, 2u);
+  EXPECT_EQ(gRenderFrameMode, 2);
+}
+
+TEST_F(FrameRenderTest, LostSurfaceIsRebuiltNextFrameAndAFailedRebuildIsReported) {
+  refusing.refuse = true;
+  gei_ErrorHandler.Push(3, kErrSurfaceLost);
+  EXPECT_EQ(gei_MapWho->Render(), 1);
+  EXPECT_TRUE(gei_System.ms_Flags & SYSTEM_SURFACESLOST);
+  refusing.refuse = false;
+  EXPECT_EQ(gei_MapWho->Render(), 0);  // the software kind rebuilds nothing and succeeds
+  EXPECT_FALSE(gei_System.ms_Flags & SYSTEM_SURFACESLOST);
+  EXPECT_EQ(gFinalCalls, 1);
+
+  gei_ErrorHandler.Clear();
+  gei_System.ms_RenderSystemKind = 3;  // hardware with no texture cache: the rebuild fails
+  gei_System.ms_Flags = SYSTEM_SURFACESLOST;
+  EXPECT_NE(gei_MapWho->Render(), 0);
+  ASSERT_EQ(gei_ErrorHandler.mCount, 2);
+  EXPECT_EQ(gei_ErrorHandler.mEntries[0].code, 0xB0754014u);
+  EXPECT_EQ(gei_ErrorHandler.mEntries[1].code, 0xB0754013u);
+}
+
+}  // namespace
