@@ -141,7 +141,7 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
           std::string error;
           BkwAddOnResult result;
           std::string line;
-          const bool converted = ConvertBkw(disc, config.dataFolder, error, &result);
+          const bool converted = ConvertBkw(disc, config.dataFolder, error, &result, &cancel);
           if (converted) {
             line = "Rollmark AKA Brackwell: 3 worlds converted from the " + disc.title + " copy.";
             held = std::move(result);
