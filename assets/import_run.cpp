@@ -116,7 +116,7 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
           if (!going()) break;
           std::string error;
           std::string line;
-          const bool converted = ConvertPs1(disc, config.dataFolder, error);
+          const bool converted = ConvertPs1(disc, config.dataFolder, error, &cancel);
           if (converted) {
             line = "PlayStation rides: 7 rides and the Tower converted from the " + disc.region + " disc (" +
                    disc.bootFile + ").";

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "assets/importer.h"
 #include "assets/ps1_convert.h"
@@ -207,6 +210,47 @@ TEST_F(Ps1Convert, ADiscLackingARideLeavesTheInstalledTreeAlone) {
   EXPECT_FALSE(ConvertPs1(damaged, data.string(), error));
   EXPECT_EQ(error.rfind("PlayStation conversion failed: ", 0), 0u) << error;
   EXPECT_EQ(Tree(data / "assets/ps1"), before);
+}
+
+// The import's cancel: set before the start nothing is made; set when the first ride appears in the
+// staging folder, the conversion soon stops before any ride is installed, and its staging folder goes.
+TEST_F(Ps1Convert, ACancelPublishesNothingAndLeavesNoStagingFolder) {
+  LayDonors();
+  ASSERT_TRUE(Convert()) << error;
+  Write(data / "assets/ps1/converter.txt", "1\n");
+  const std::map<std::string, std::string> before = Tree(data / "assets/ps1");
+
+  std::atomic<bool> cancel{true};
+  EXPECT_FALSE(ConvertPs1(disc, data.string(), error, &cancel));
+  EXPECT_EQ(error, kPs1Cancelled);
+  EXPECT_EQ(Tree(data / "assets/ps1"), before);
+  EXPECT_TRUE(fs::is_empty(data / "assets/.staging"));
+
+  cancel = false;
+  std::atomic<bool> finished{false};
+  bool converted = true;
+  std::string midwayError;
+  std::thread conversion([&] {
+    converted = ConvertPs1(disc, data.string(), midwayError, &cancel);
+    finished = true;
+  });
+  bool seen = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!seen && !finished && std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(data / "assets/.staging", ec), end; !ec && it != end; it.increment(ec))
+      seen = seen || it->is_regular_file(ec);
+    if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  cancel = true;
+  const auto cancelled = std::chrono::steady_clock::now();
+  conversion.join();
+  EXPECT_TRUE(seen) << "the conversion ended before a ride was begun";
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
+  EXPECT_FALSE(converted);
+  EXPECT_EQ(midwayError, kPs1Cancelled);
+  EXPECT_EQ(Tree(data / "assets/ps1"), before);
+  EXPECT_TRUE(fs::is_empty(data / "assets/.staging"));
 }
 
 // The player's road: the PC edition is installed, then the PlayStation disc is dropped on the importer.
