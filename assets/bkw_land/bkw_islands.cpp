@@ -1,8 +1,11 @@
 #include "assets/bkw_land/bkw_islands.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "assets/bkw_land/bkw_island_gates.h"
 #include "assets/bkw_land/bkw_island_pieces.h"
@@ -208,9 +211,17 @@ bool BuildBkwIslands(const BkwDisc& disc, const std::string& root, std::string& 
     const std::filesystem::path path = std::filesystem::path(root) / key;
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file) file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!file || !file.flush()) {
+    // A link where an island file goes is refused, never written through.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    for (size_t done = 0; ok && done < bytes.size();) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += static_cast<size_t>(n);
+    }
+    if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    if (!ok) {
       error = "could not write " + path.string();
       return false;
     }

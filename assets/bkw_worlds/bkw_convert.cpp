@@ -84,6 +84,10 @@ bool ReadWhole(const fs::path& path, std::vector<uint8_t>& bytes, std::string& e
 
 void Fail(const std::string& message) { throw BkwConversionError(message); }
 
+void StopIfCancelled(const Log& log) {
+  if (log.cancel != nullptr && log.cancel->load()) throw BkwCancelled();
+}
+
 const std::array<WorldSpec, 3> kWorlds = {{
     {"arabian", 5000, "jungle", "Sultan Sands", 5},
     {"water", 6000, "hallow", "Frost Reach", 3},
@@ -125,6 +129,7 @@ void Levels::sort() {
 }
 
 void Writer::file(const std::string& name, const std::vector<uint8_t>& bytes) const {
+  StopIfCancelled(log);
   if (!bkw::SafeRelativeName(name)) Fail(name + ": not a name the converter writes");
   fs::create_directories(root);
   if (!MakeFolders(root, Dir(name))) {
@@ -575,18 +580,21 @@ std::string Report(const BkwDisc& disc, const Log& log, double seconds, const Ad
 }  // namespace
 
 bool ConvertBkwWith(const BkwConvertSteps& steps, const BkwDisc& disc, const fs::path& root, std::string& error,
-                    BkwAddOnResult* result) {
+                    BkwAddOnResult* result, const std::atomic<bool>* cancel) {
   const uint64_t started = steps.nanoseconds();
   fs::path staging;
   FileLock lock;
   Log log;
+  log.cancel = cancel;
   try {
+    StopIfCancelled(log);
     if (!disc.source) Fail("the Rollmark AKA Brackwell copy has no source");
 
     Levels copy;
     copy.source = disc.source.get();
     const std::string prefix = Lower(disc.root) + "data/levels/";
     for (const Entry& entry : disc.source->Entries()) {
+      StopIfCancelled(log);
       if (!IsFileEntry(entry)) continue;
       std::string low = Lower(entry.path);
       if (StartsWith(low, prefix)) copy.entries.emplace_back(low.substr(prefix.size()), &entry);
@@ -599,6 +607,7 @@ bool ConvertBkwWith(const BkwConvertSteps& steps, const BkwDisc& disc, const fs:
     addOn.source = addOnFiles.source.get();
     int32_t coasters = 0;
     for (const auto& [path, entry] : addOnFiles.files) {
+      StopIfCancelled(log);
       const std::string low = Lower(path);
       if (StartsWith(low, "data/levels/")) {
         addOn.entries.emplace_back(low.substr(12), entry);
@@ -641,9 +650,11 @@ bool ConvertBkwWith(const BkwConvertSteps& steps, const BkwDisc& disc, const fs:
     const fs::path assets = root / "assets";
     SamTableCache tables;
     for (const WorldSpec& world : kWorlds) {
+      StopIfCancelled(log);
       steps.world(copy, addOn.entries.empty() ? nullptr : &addOn, world, staging, assets, tables,
                   haveBank ? &bank : nullptr, log);
     }
+    StopIfCancelled(log);
     steps.sprites(disc, copy, staging, assets, log);
 
     std::vector<BkwWadMember> lobby;
@@ -670,8 +681,11 @@ bool ConvertBkwWith(const BkwConvertSteps& steps, const BkwDisc& disc, const fs:
                << ", no waves and the original sea\n";
     }
 
+    StopIfCancelled(log);
     std::string islandError;
     if (!steps.islands(disc, staging.string(), islandError, haveLobby ? &lobby : nullptr)) Fail(islandError);
+    // The last point a cancel is taken: once the worlds are moved in, the report and stamp follow.
+    StopIfCancelled(log);
 
     // The worlds are published whole or not at all: the workspace must still be the folder this run
     // made, holding every file this run wrote. Whatever removed it, or part of it, while the run went
@@ -706,7 +720,8 @@ bool ConvertBkwWith(const BkwConvertSteps& steps, const BkwDisc& disc, const fs:
         // The next run deletes what is left of it.
       }
     }
-    error = kFailed + std::string(e.what());
+    const bool cancelled = dynamic_cast<const BkwCancelled*>(&e) != nullptr;
+    error = cancelled ? std::string(kBkwCancelled) : kFailed + std::string(e.what());
     return false;
   }
 
@@ -719,23 +734,26 @@ bool ConvertBkwWith(const BkwConvertSteps& steps, const BkwDisc& disc, const fs:
   return true;
 }
 
-bool ConvertBkw(const BkwDisc& disc, const fs::path& root, std::string& error, BkwAddOnResult* result) {
-  return ConvertBkwWith(DefaultBkwSteps(), disc, root, error, result);
+bool ConvertBkw(const BkwDisc& disc, const fs::path& root, std::string& error, BkwAddOnResult* result,
+                const std::atomic<bool>* cancel) {
+  return ConvertBkwWith(DefaultBkwSteps(), disc, root, error, result, cancel);
 }
 
 bool ConvertBkwFromPathWith(const BkwConvertSteps& steps, const std::string& path, const fs::path& root,
-                            std::string& error, BkwAddOnResult* result) {
-  return ConvertBkwFromPathWith(steps, path, {}, root, error, result);
+                            std::string& error, BkwAddOnResult* result, const std::atomic<bool>* cancel) {
+  return ConvertBkwFromPathWith(steps, path, {}, root, error, result, cancel);
 }
 
 bool ConvertBkwFromPath(const std::string& path, const std::string& member, const fs::path& root, std::string& error,
-                        BkwAddOnResult* result) {
-  return ConvertBkwFromPathWith(DefaultBkwSteps(), path, member, root, error, result);
+                        BkwAddOnResult* result, const std::atomic<bool>* cancel) {
+  return ConvertBkwFromPathWith(DefaultBkwSteps(), path, member, root, error, result, cancel);
 }
 
 bool ConvertBkwFromPathWith(const BkwConvertSteps& steps, const std::string& path, const std::string& member,
-                            const fs::path& root, std::string& error, BkwAddOnResult* result) {
+                            const fs::path& root, std::string& error, BkwAddOnResult* result,
+                            const std::atomic<bool>* cancel) {
   SniffOptions options;
+  options.cancel = cancel;
   const fs::path parent = root / "assets" / ".staging";
   std::error_code ec;
   if (!IsLink(parent) && (fs::is_directory(parent, ec) || fs::create_directories(parent, ec))) {
@@ -783,7 +801,7 @@ bool ConvertBkwFromPathWith(const BkwConvertSteps& steps, const std::string& pat
     case kBkwCopy:
       disc.path = path;
       disc.member = member;
-      return ConvertBkwWith(steps, disc, root, error, result);
+      return ConvertBkwWith(steps, disc, root, error, result, cancel);
     case kBkwRefused:
       error = message;
       return false;
@@ -796,8 +814,9 @@ bool ConvertBkwFromPathWith(const BkwConvertSteps& steps, const std::string& pat
   }
 }
 
-bool ConvertBkwFromPath(const std::string& path, const fs::path& root, std::string& error, BkwAddOnResult* result) {
-  return ConvertBkwFromPathWith(DefaultBkwSteps(), path, root, error, result);
+bool ConvertBkwFromPath(const std::string& path, const fs::path& root, std::string& error, BkwAddOnResult* result,
+                        const std::atomic<bool>* cancel) {
+  return ConvertBkwFromPathWith(DefaultBkwSteps(), path, root, error, result, cancel);
 }
 
 bool BkwAddOnConverted(const fs::path& root) {

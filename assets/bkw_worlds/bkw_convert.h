@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,6 +38,13 @@ class BkwConversionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 [[noreturn]] void Fail(const std::string& message);
+// What a conversion stopped by its cancel flag gives as its error.
+inline constexpr char kBkwCancelled[] = "the conversion was cancelled";
+// Thrown by StopIfCancelled: the conversion unwinds as from any failure, its workspace removed.
+class BkwCancelled : public BkwConversionError {
+ public:
+  BkwCancelled() : BkwConversionError(kBkwCancelled) {}
+};
 
 struct Log {
   std::ostringstream text;  // report lines, each ending in a line feed
@@ -50,7 +58,11 @@ struct Log {
   std::vector<std::string> addOnLeftOut;  // "<item>: <reason>"
   int32_t readyMadeCoasters = 0;
   std::vector<std::filesystem::path> written;  // every file the writers made, checked before publishing
+  const std::atomic<bool>* cancel = nullptr;   // the import's cancel flag, or none
 };
+// Throws BkwCancelled once the log's cancel flag is set; the steps call it between the copy's files and
+// items, and every file written through a Writer calls it first.
+void StopIfCancelled(const Log& log);
 
 struct WorldSpec {
   std::string name;
@@ -175,20 +187,24 @@ struct BkwConvertSteps {
 };
 BkwConvertSteps DefaultBkwSteps();
 
+// A set cancel flag stops the conversion between the copy's files, items and written files with
+// kBkwCancelled: as after any failure, nothing is published, the workspace is removed and the lock let go.
 bool ConvertBkw(const BkwDisc& disc, const std::filesystem::path& root, std::string& error,
-                BkwAddOnResult* result);
+                BkwAddOnResult* result, const std::atomic<bool>* cancel = nullptr);
 bool ConvertBkwWith(const BkwConvertSteps& steps, const BkwDisc& disc, const std::filesystem::path& root,
-                    std::string& error, BkwAddOnResult* result);
+                    std::string& error, BkwAddOnResult* result, const std::atomic<bool>* cancel = nullptr);
 bool ConvertBkwFromPath(const std::string& path, const std::filesystem::path& root, std::string& error,
-                        BkwAddOnResult* result);
+                        BkwAddOnResult* result, const std::atomic<bool>* cancel = nullptr);
 bool ConvertBkwFromPathWith(const BkwConvertSteps& steps, const std::string& path,
-                            const std::filesystem::path& root, std::string& error, BkwAddOnResult* result);
+                            const std::filesystem::path& root, std::string& error, BkwAddOnResult* result,
+                            const std::atomic<bool>* cancel = nullptr);
 // The same for a copy inside containers nested in the file at path: member names them (BkwDisc's
 // member); reopened through them, one container after the other.
 bool ConvertBkwFromPath(const std::string& path, const std::string& member, const std::filesystem::path& root,
-                        std::string& error, BkwAddOnResult* result);
+                        std::string& error, BkwAddOnResult* result, const std::atomic<bool>* cancel = nullptr);
 bool ConvertBkwFromPathWith(const BkwConvertSteps& steps, const std::string& path, const std::string& member,
-                            const std::filesystem::path& root, std::string& error, BkwAddOnResult* result);
+                            const std::filesystem::path& root, std::string& error, BkwAddOnResult* result,
+                            const std::atomic<bool>* cancel = nullptr);
 // Whether every stored add-on file is named in the current report (true when none is stored).
 bool BkwAddOnConverted(const std::filesystem::path& root);
 

@@ -203,6 +203,7 @@ void ConvertSprites(const BkwDisc& disc, const Levels&, const fs::path& staging,
   std::vector<BkwWadMember> sibling;
   const std::string wanted = Lower(disc.root) + "data/esprites.wad";
   for (const Entry& entry : disc.source->Entries()) {
+    StopIfCancelled(log);
     if (entry.kind != EntryKind::Data || entry.unreadable || Lower(entry.path) != wanted) continue;
     Levels reader;
     reader.source = disc.source.get();
@@ -219,6 +220,7 @@ void ConvertSprites(const BkwDisc& disc, const Levels&, const fs::path& staging,
   PlayerArchive player;
   for (const WorldSpec& world : kWorlds) {
     for (const SpriteGroup& group : kSpriteGroups) {
+      StopIfCancelled(log);
       const std::string folder = world.name + "/" + group.name;
       std::string siblingError = readingError;
       std::string label = kFromCopy;

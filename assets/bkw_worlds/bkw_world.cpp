@@ -57,6 +57,7 @@ std::vector<BkwWadMember> ReadWad(const Levels& copy, const Entry& entry) {
 std::vector<WorldWad> ConvertWorldWads(const Levels& copy, const WorldSpec& world, Log& log) {
   std::vector<WorldWad> wads;
   for (const char* name : kWorldWads) {
+    StopIfCancelled(log);
     const Entry* entry = copy.find(world.name + "/" + name);
     if (entry == nullptr) {
       log.text << "    missing: " << name << " (the donor world's is used)\n";
@@ -87,6 +88,7 @@ std::optional<std::vector<uint8_t>> Look(const TextureMap& map, const std::strin
 std::vector<BkwObstacle> ConvertObstacles(const Levels& copy, const WorldSpec& world, Log& log) {
   std::vector<BkwObstacle> obstacles;
   for (const auto& [rest, entry] : copy.under(world.name + "/obstacles/")) {
+    StopIfCancelled(log);
     if (!InNoFolder(rest) || Extension(rest) != ".wad") continue;
     const std::string file = Spelt(*entry, rest);
     obstacles.push_back({file.substr(0, file.size() - 4),
@@ -176,6 +178,7 @@ void CopyFolders(const Levels& copy, const WorldSpec& world, const Writer& out, 
   for (const auto& [from, to] : kCopiedFolders) {
     int32_t count = 0;
     for (const auto& [rest, entry] : copy.under(world.name + "/" + from + "/")) {
+      StopIfCancelled(log);
       const std::string target = std::string(to) + "/" + Spelt(*entry, rest);
       std::vector<uint8_t> bytes = copy.read(*entry);
       for (const BkwSfxPatchRow& row : kSfxPatches) {
@@ -284,7 +287,10 @@ void ConvertWorld(const Levels& copy, const Levels* addOn, const WorldSpec& worl
   // Each item, in collection order.
   const ItemContext context{world, itemOptions, gateOptions, gateId, folders, ridesTable, coasterTable, names};
   WorldItemState state;
-  for (const Item& item : items) ConvertItem(item, context, state, out, log);
+  for (const Item& item : items) {
+    StopIfCancelled(log);
+    ConvertItem(item, context, state, out, log);
+  }
   if (!state.gateMet) log.text << "    no gate item (global.sam's ParkName.GateObjectId is " << gateId << ")\n";
 
   // Donor items from the player's own game, the item folders' settings files.

@@ -119,7 +119,8 @@ void Importer::AddBkwAddOns(Run& run, const BkwAddOnResult* given) {
       error = "the Rollmark AKA Brackwell copy converted before is gone";
     } else if (std::string hex; !digest.empty() && (!import_paths::HashPath(path, hex) || hex != digest)) {
       error = "the Rollmark AKA Brackwell copy converted before has changed";
-    } else if (std::string convertError; !ConvertBkwFromPath(path, member, config.dataFolder, convertError, &result)) {
+    } else if (std::string convertError;
+               !ConvertBkwFromPath(path, member, config.dataFolder, convertError, &result, &cancel)) {
       error = "converting the Rollmark AKA Brackwell copy again failed: " + OneLine(convertError);
     }
     if (!error.empty()) {

@@ -1,26 +1,50 @@
 #include "assets/import/import_progress.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace kvl::assets {
 
 void ProgressQueue::Push(const ImportProgress& record) {
   std::lock_guard lock(mutex_);
   latest_ = record;
-  if (record.kind == ProgressKind::Reading && records_.size() >= kReadingLimit) return;
-  records_.push_back(record);
+  if (record.kind == ProgressKind::Reading && size_ >= kReadingLimit) return;
+  const size_t kind = static_cast<size_t>(record.kind);
+  std::deque<Held>& held = held_[kind < kKinds ? kind : 0];
+  if (record.kind != ProgressKind::Reading && held.size() >= kKindLimit) {
+    held.pop_front();
+    --size_;
+  }
+  held.push_back({next_++, record});
+  ++size_;
 }
 
 bool ProgressQueue::Pop(ImportProgress& record) {
   std::lock_guard lock(mutex_);
-  if (records_.empty()) return false;
-  record = std::move(records_.front());
-  records_.pop_front();
+  std::deque<Held>* oldest = nullptr;
+  for (std::deque<Held>& held : held_) {
+    if (!held.empty() && (oldest == nullptr || held.front().order < oldest->front().order)) oldest = &held;
+  }
+  if (oldest == nullptr) return false;
+  record = std::move(oldest->front().record);
+  oldest->pop_front();
+  --size_;
   return true;
 }
 
 std::vector<ImportProgress> ProgressQueue::Drain() {
   std::lock_guard lock(mutex_);
-  std::vector<ImportProgress> out(std::make_move_iterator(records_.begin()), std::make_move_iterator(records_.end()));
-  records_.clear();
+  std::vector<Held> all;
+  all.reserve(size_);
+  for (std::deque<Held>& held : held_) {
+    std::move(held.begin(), held.end(), std::back_inserter(all));
+    held.clear();
+  }
+  size_ = 0;
+  std::sort(all.begin(), all.end(), [](const Held& a, const Held& b) { return a.order < b.order; });
+  std::vector<ImportProgress> out;
+  out.reserve(all.size());
+  for (Held& held : all) out.push_back(std::move(held.record));
   return out;
 }
 
@@ -31,7 +55,8 @@ ImportProgress ProgressQueue::Latest() const {
 
 void ProgressQueue::Clear() {
   std::lock_guard lock(mutex_);
-  records_.clear();
+  for (std::deque<Held>& held : held_) held.clear();
+  size_ = 0;
   latest_ = ImportProgress{};
 }
 

@@ -35,9 +35,13 @@ struct ImportProgress {
 
 // Filled by the import thread, emptied by the launcher once a frame. Reading records carry only the
 // position, which Latest keeps anyway, so they are the ones left out when a reader falls far behind.
+// When no one drains it (a run without a window), every other kind is held to kKindLimit records: a new
+// one then pushes out the oldest of its kind, so the newest lines, the last Done and Latest stay whole
+// and records come out in the order they went in.
 class ProgressQueue {
  public:
   static constexpr size_t kReadingLimit = 4096;
+  static constexpr size_t kKindLimit = 4096;
 
   void Push(const ImportProgress& record);
   bool Pop(ImportProgress& record);
@@ -46,8 +50,15 @@ class ProgressQueue {
   void Clear();
 
  private:
+  struct Held {
+    uint64_t order = 0;
+    ImportProgress record;
+  };
+  static constexpr size_t kKinds = static_cast<size_t>(ProgressKind::Done) + 1;
   mutable std::mutex mutex_;
-  std::deque<ImportProgress> records_;
+  std::array<std::deque<Held>, kKinds> held_;  // one queue per kind, in the order pushed
+  size_t size_ = 0;
+  uint64_t next_ = 0;
   ImportProgress latest_;
 };
 

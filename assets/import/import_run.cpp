@@ -116,7 +116,7 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
           if (!going()) break;
           std::string error;
           std::string line;
-          const bool converted = ConvertPs1(disc, config.dataFolder, error);
+          const bool converted = ConvertPs1(disc, config.dataFolder, error, &cancel);
           if (converted) {
             line = "PlayStation rides: 7 rides and the Tower converted from the " + disc.region + " disc (" +
                    disc.bootFile + ").";
@@ -141,7 +141,7 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
           std::string error;
           BkwAddOnResult result;
           std::string line;
-          const bool converted = ConvertBkw(disc, config.dataFolder, error, &result);
+          const bool converted = ConvertBkw(disc, config.dataFolder, error, &result, &cancel);
           if (converted) {
             line = "Rollmark AKA Brackwell: 3 worlds converted from the " + disc.title + " copy.";
             held = std::move(result);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <cstdint>
 #include <initializer_list>
@@ -265,7 +266,12 @@ std::filesystem::path Ps1ConverterStampPath(const std::string& dataFolder);
 int ReadPs1ConverterStamp(const std::string& dataFolder);
 bool WritePs1ConverterStamp(const std::string& dataFolder, std::string& error);
 bool InstallPs1Ride(const std::filesystem::path& staged, const std::filesystem::path& target, std::string& error);
-// Seven rides and the Tower from a recognised disc, built over the PC edition's donors and installed.
-bool ConvertPs1(const Ps1Disc& disc, const std::string& dataFolder, std::string& error);
+// What a conversion stopped by its cancel flag gives as its error.
+inline constexpr char kPs1Cancelled[] = "the conversion was cancelled";
+// Seven rides and the Tower from a recognised disc, built over the PC edition's donors and installed. A set
+// cancel flag is seen before and between the rides: the conversion then stops with kPs1Cancelled before
+// any ride is installed, its staging folder removed; the rides already in place stay.
+bool ConvertPs1(const Ps1Disc& disc, const std::string& dataFolder, std::string& error,
+                const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace kvl::assets

@@ -1,6 +1,10 @@
 // The small files of a converted PlayStation ride (ride scripts, balance and sign-name texts), the donors
 // they are built over, and the way finished ride folders and the converter stamp reach the data folder.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
@@ -28,12 +32,19 @@ void clearStaging(const fs::path& path) {
   fs::remove(path, ec);
 }
 
+// A link where a converted file goes is refused, never written through.
 void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  need(static_cast<bool>(out), "cannot create converted file");
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  need(!out.fail(), "cannot write converted file");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  need(fd >= 0, "cannot create converted file");
+  bool ok = true;
+  for (size_t done = 0; ok && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  ok = ::close(fd) == 0 && ok;
+  need(ok, "cannot write converted file");
 }
 
 void writeText(const fs::path& path, const std::string& text) { writeFile(path, {text.begin(), text.end()}); }

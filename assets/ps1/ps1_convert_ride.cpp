@@ -433,6 +433,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Thrown when the cancel flag is seen, so that the staging folder goes as after any failure.
+struct Ps1Cancelled : std::runtime_error {
+  Ps1Cancelled() : std::runtime_error(kPs1Cancelled) {}
+};
+
 // Staging folders claimed by one run are numbered; the search for a free number is bounded.
 constexpr int kStagingLimit = 100000;
 
@@ -444,7 +449,13 @@ fs::path RideParent(const fs::path& assets, const ps1::Spec& spec) {
 
 }  // namespace
 
-bool ConvertPs1(const Ps1Disc& disc, const std::string& dataFolder, std::string& error) {
+bool ConvertPs1(const Ps1Disc& disc, const std::string& dataFolder, std::string& error,
+                const std::atomic<bool>* cancel) {
+  const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
+  if (cancelled()) {
+    error = kPs1Cancelled;
+    return false;
+  }
   ps1::Donors donors;
   if (!ps1::loadDonors(dataFolder, donors)) {
     error = "drop your US or European PC disc too, then drop the PlayStation disc again.";
@@ -479,6 +490,7 @@ bool ConvertPs1(const Ps1Disc& disc, const std::string& dataFolder, std::string&
 
     std::vector<std::pair<fs::path, fs::path>> built;
     for (const ps1::Spec& spec : ps1::specs) {
+      if (cancelled()) throw Ps1Cancelled();
       const auto found = disc.rides.find(spec.discKey);
       ps1::need(found != disc.rides.end(), "PlayStation ride is missing");
       const ps1::MeshEntry entry(spec, disc.folio.at(found->second.mesh));
@@ -489,6 +501,8 @@ bool ConvertPs1(const Ps1Disc& disc, const std::string& dataFolder, std::string&
       ps1::convertRide(entry, pages, disc.folio.at(found->second.themeAtlas), donors, folder);
       built.emplace_back(folder, RideParent(assets, spec) / RideFolder(spec));
     }
+    // The last point a cancel is taken: once the first ride is moved in, the rest and the stamp follow.
+    if (cancelled()) throw Ps1Cancelled();
     for (const auto& [from, to] : built) {
       std::string installError;
       ps1::need(InstallPs1Ride(from, to, installError), installError.c_str());
@@ -499,7 +513,8 @@ bool ConvertPs1(const Ps1Disc& disc, const std::string& dataFolder, std::string&
     return true;
   } catch (const std::exception& e) {
     if (!staging.empty()) ps1::clearStaging(staging);
-    error = std::string("PlayStation conversion failed: ") + e.what();
+    const bool stopped = dynamic_cast<const Ps1Cancelled*>(&e) != nullptr;
+    error = stopped ? std::string(kPs1Cancelled) : std::string("PlayStation conversion failed: ") + e.what();
     return false;
   }
 }

@@ -259,6 +259,15 @@ TEST(BuildBkwIslands, FailsWholeOrNamesTheFirstFileItCouldNotWrite) {
   EXPECT_FALSE(BuildBkwIslands(copy.disc, file.string(), error, nullptr));
   EXPECT_EQ(error, "could not write " + (file / "data/lobby/arabian.txt").string());
 
+  // A link where an island file goes is refused, not written through.
+  const std::filesystem::path linked = copy.dir / "linked";
+  std::filesystem::create_directories(linked / "data/lobby");
+  std::ofstream(copy.dir / "outside.txt") << "kept";
+  std::filesystem::create_symlink(copy.dir / "outside.txt", linked / "data/lobby/arabian.txt");
+  EXPECT_FALSE(BuildBkwIslands(copy.disc, linked.string(), error, nullptr));
+  EXPECT_EQ(error, "could not write " + (linked / "data/lobby/arabian.txt").string());
+  EXPECT_EQ(test::ReadFile(copy.dir / "outside.txt"), "kept");
+
   BkwDisc none;
   EXPECT_FALSE(BuildBkwIslands(none, (copy.dir / "x").string(), error, nullptr));
   EXPECT_EQ(error, "no source to read the copy from");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -285,6 +286,44 @@ TEST_F(BkwConvertTest, AFailureAtAnyStepKeepsTheEarlierWorldsAndRemovesTheStagin
   EXPECT_EQ(ReadFile(bkw / "converted.txt").rfind("Brackwell worlds converted", 0), 0u);
   EXPECT_FALSE(fs::exists(dir / "elsewhere"));
   EXPECT_EQ(ReadBkwConverterStamp(root), 0);
+}
+
+// The import's cancel: set before the start nothing is made; set while the worlds are written, the next
+// file refuses, the workspace goes, the earlier worlds stay, and the lock is let go for the next run.
+TEST_F(BkwConvertTest, ACancelPublishesNothingAndLetsTheLockGo) {
+  Earlier();
+  const BkwDisc disc = Disc(BkwCopy::Complete());
+  std::atomic<bool> cancel{true};
+  std::string error;
+  EXPECT_FALSE(ConvertBkwWith(steps, disc, root, error, nullptr, &cancel));
+  EXPECT_EQ(error, kBkwCancelled);
+  EXPECT_TRUE(stagings.empty());
+  EXPECT_FALSE(fs::exists(root / "assets" / ".staging"));
+
+  // Set from within the second world's step, just before it writes: the writer itself stops it.
+  cancel = false;
+  const auto world = steps.world;
+  int worlds = 0;
+  steps.world = [&](const Levels& copy, const Levels* addOn, const WorldSpec& spec, const fs::path& staging,
+                    const fs::path& assets, SamTableCache& tables, const BkwStrings* names, Log& log) {
+    if (++worlds == 2) cancel = true;
+    world(copy, addOn, spec, staging, assets, tables, names, log);
+  };
+  EXPECT_FALSE(ConvertBkwWith(steps, disc, root, error, nullptr, &cancel));
+  EXPECT_EQ(error, kBkwCancelled);
+  EXPECT_EQ(worlds, 2);
+  EXPECT_EQ(stagings, std::set<std::string>{"bkw-0"});
+  ExpectEarlierKept();
+  EXPECT_FALSE(fs::exists(bkw / "data" / "levels" / "water"));
+  FileLock lock;
+  EXPECT_EQ(lock.Take((root / "assets" / ".staging" / "bkw.lock").string(), false), FileLock::Outcome::Taken);
+  lock.Release();
+
+  // Without a cancel the next run publishes.
+  steps.world = world;
+  cancel = false;
+  ASSERT_TRUE(ConvertBkwWith(steps, disc, root, error, nullptr, &cancel)) << error;
+  EXPECT_TRUE(fs::exists(bkw / "data" / "levels" / "water" / "Standard.sam"));
 }
 
 TEST_F(BkwConvertTest, LinksAndAHeldLockAreRefusedBeforeAnythingChanges) {

@@ -148,6 +148,46 @@ TEST_F(BkwWorldImportTest, ACopyBecomesThreeWorldsAndTheBonusDiskAddsItsRidesLat
 // A copy inside nested containers (an image in a zip, an image in a dropped folder) is remembered as
 // a copy on its own is: the file on the disk and the way to the copy inside it. The report names both,
 // a bonus disk dropped later converts the copy again through them, and so does a converter update.
+// The importer's cancel reaches the conversion: set once the first world's files are being staged, the
+// import ends soon with no world published, no workspace left and the lock free for the next drop.
+TEST_F(BkwWorldImportTest, ACancelDuringTheConversionLeavesNothingBehind) {
+  kit::BkwConvertibleCopy().WriteFolder(dir / "copy");
+  ImporterConfig config;
+  config.dataFolder = data.string();
+  Importer importer(std::move(config));
+  std::string error;
+  ASSERT_TRUE(importer.Open(error)) << error;
+  ASSERT_TRUE(importer.Start({(dir / "copy").string()}, error)) << error;
+  const fs::path staging = data / "assets" / ".staging";
+  bool seen = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!seen && importer.Running() && std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec))
+      seen = seen || (it->is_regular_file(ec) && it->path().string().find("/bkw-") != std::string::npos);
+    if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  importer.Cancel();
+  const auto cancelled = std::chrono::steady_clock::now();
+  const ImportReport report = importer.Wait();
+  EXPECT_TRUE(seen) << "the import ended before a world was staged";
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_FALSE(report.bkwConverted);
+  EXPECT_EQ(report.bkwLines, (std::vector<std::string>{"Rollmark AKA Brackwell copy recognised (Rollmark); " +
+                                                       std::string(kBkwCancelled)}));
+  EXPECT_FALSE(fs::exists(bkw / "data"));
+  EXPECT_FALSE(fs::exists(bkw / "converted.txt"));
+  EXPECT_EQ(ReadBkwConverterStamp(data), 0);
+  for (const auto& entry : fs::directory_iterator(staging)) {
+    EXPECT_NE(entry.path().filename().string().rfind("bkw-", 0), 0u) << entry.path();
+  }
+
+  // The next drop is not held up by the cancelled run's lock.
+  ASSERT_EQ(Drop(dir / "copy").bkwLines,
+            std::vector<std::string>{"Rollmark AKA Brackwell: 3 worlds converted from the Rollmark copy."});
+}
+
 TEST_F(BkwWorldImportTest, ACopyInsideContainersIsRememberedAndConvertedAgainThroughThem) {
   const kit::BkwCopy copy = kit::BkwConvertibleCopy();
   kit::WriteFiles(dir.path(), {{"image.zip", kit::StoredZip({{"disc/copy.iso", copy.Iso()}})}});

@@ -191,7 +191,7 @@ TEST(LanguageStatusTest, Lines) {
   EXPECT_STREQ(odd.StateWord(), "?");
 }
 
-TEST(ProgressQueueTest, ReadingRecordsAreDroppedBeyondTheLimitOtherKindsNever) {
+TEST(ProgressQueueTest, ReadingRecordsAreDroppedBeyondTheLimit) {
   ProgressQueue queue;
   ImportProgress reading;
   reading.kind = ProgressKind::Reading;
@@ -224,6 +224,45 @@ TEST(ProgressQueueTest, ReadingRecordsAreDroppedBeyondTheLimitOtherKindsNever) {
   EXPECT_TRUE(queue.Drain().empty());
   EXPECT_EQ(queue.Latest().kind, ProgressKind::Note);
   EXPECT_EQ(queue.Latest().text, "");
+}
+
+// Undrained, a flood of one kind pushes out only that kind's oldest records: the rarer lines before it,
+// the newest of the flood, the final Done and Latest all stay, in the order they were pushed.
+TEST(ProgressQueueTest, EachKindIsHeldToItsLimitWhenNoOneDrains) {
+  ProgressQueue queue;
+  ImportProgress record;
+  record.kind = ProgressKind::Problem;
+  record.text = "a problem";
+  queue.Push(record);
+  const size_t extra = 10;
+  for (size_t i = 0; i < 2 * ProgressQueue::kKindLimit + extra; ++i) {
+    record.kind = i % 2 == 0 ? ProgressKind::Written : ProgressKind::AlreadyInPlace;
+    record.text = std::to_string(i);
+    queue.Push(record);
+  }
+  record.kind = ProgressKind::Done;
+  record.text = "done";
+  queue.Push(record);
+
+  const std::vector<ImportProgress> drained = queue.Drain();
+  ASSERT_EQ(drained.size(), 2 * ProgressQueue::kKindLimit + 2);
+  EXPECT_EQ(drained.front().text, "a problem");
+  EXPECT_EQ(drained[1].text, std::to_string(extra));
+  for (size_t i = 1; i + 1 < drained.size(); ++i) EXPECT_EQ(drained[i].text, std::to_string(extra + i - 1));
+  EXPECT_EQ(drained.back().kind, ProgressKind::Done);
+  EXPECT_EQ(queue.Latest().text, "done");
+
+  // Popped one at a time, the same order.
+  queue.Push(record);
+  record.kind = ProgressKind::Written;
+  record.text = "after";
+  queue.Push(record);
+  ImportProgress popped;
+  ASSERT_TRUE(queue.Pop(popped));
+  EXPECT_EQ(popped.text, "done");
+  ASSERT_TRUE(queue.Pop(popped));
+  EXPECT_EQ(popped.text, "after");
+  EXPECT_FALSE(queue.Pop(popped));
 }
 
 TEST(ImportReportTest, Summaries) {

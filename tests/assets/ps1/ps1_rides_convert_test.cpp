@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "assets/import/importer.h"
 #include "assets/ps1/ps1_convert.h"
@@ -209,6 +212,47 @@ TEST_F(Ps1Convert, ADiscLackingARideLeavesTheInstalledTreeAlone) {
   EXPECT_EQ(Tree(data / "assets/ps1"), before);
 }
 
+// The import's cancel: set before the start nothing is made; set when the first ride appears in the
+// staging folder, the conversion soon stops before any ride is installed, and its staging folder goes.
+TEST_F(Ps1Convert, ACancelPublishesNothingAndLeavesNoStagingFolder) {
+  LayDonors();
+  ASSERT_TRUE(Convert()) << error;
+  Write(data / "assets/ps1/converter.txt", "1\n");
+  const std::map<std::string, std::string> before = Tree(data / "assets/ps1");
+
+  std::atomic<bool> cancel{true};
+  EXPECT_FALSE(ConvertPs1(disc, data.string(), error, &cancel));
+  EXPECT_EQ(error, kPs1Cancelled);
+  EXPECT_EQ(Tree(data / "assets/ps1"), before);
+  EXPECT_TRUE(fs::is_empty(data / "assets/.staging"));
+
+  cancel = false;
+  std::atomic<bool> finished{false};
+  bool converted = true;
+  std::string midwayError;
+  std::thread conversion([&] {
+    converted = ConvertPs1(disc, data.string(), midwayError, &cancel);
+    finished = true;
+  });
+  bool seen = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!seen && !finished && std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(data / "assets/.staging", ec), end; !ec && it != end; it.increment(ec))
+      seen = seen || it->is_regular_file(ec);
+    if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  cancel = true;
+  const auto cancelled = std::chrono::steady_clock::now();
+  conversion.join();
+  EXPECT_TRUE(seen) << "the conversion ended before a ride was begun";
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
+  EXPECT_FALSE(converted);
+  EXPECT_EQ(midwayError, kPs1Cancelled);
+  EXPECT_EQ(Tree(data / "assets/ps1"), before);
+  EXPECT_TRUE(fs::is_empty(data / "assets/.staging"));
+}
+
 // The player's road: the PC edition is installed, then the PlayStation disc is dropped on the importer.
 TEST(Ps1ConvertImport, ADroppedDiscBecomesRidesTheGameFinds) {
   test::TempDir dir;
@@ -241,6 +285,45 @@ TEST(Ps1ConvertImport, ADroppedDiscBecomesRidesTheGameFinds) {
 
 // The same road through the program itself: "--import" of the disc into a data folder holding the
 // US edition, its log naming the conversion.
+// The importer's cancel (the window's Cancel, or SIGINT or SIGTERM to --import) reaches the conversion:
+// set when the first ride is staged, the import ends soon with no ride published.
+TEST(Ps1ConvertImport, ACancelDuringTheConversionLeavesNothingBehind) {
+  test::TempDir dir;
+  const fs::path data = dir / "data";
+  kit::GameData game;
+  kit::AddPs1Donors(game);
+  game.WriteDataFolder(data, Edition::Us);
+  const fs::path image = dir / "kvl.bin";
+  const std::vector<uint8_t> bytes = kit::Ps1KitImage(2352, 2);
+  std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  ImporterConfig config;
+  config.dataFolder = data.string();
+  Importer importer(std::move(config));
+  std::string error;
+  ASSERT_TRUE(importer.Open(error)) << error;
+  ASSERT_TRUE(importer.Start({image.string()}, error)) << error;
+  bool seen = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!seen && importer.Running() && std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(data / "assets/.staging", ec), end; !ec && it != end; it.increment(ec))
+      seen = seen || (it->is_regular_file(ec) && it->path().string().find("/ps1-") != std::string::npos);
+    if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  importer.Cancel();
+  const auto cancelled = std::chrono::steady_clock::now();
+  const ImportReport report = importer.Wait();
+  EXPECT_TRUE(seen) << "the import ended before a ride was staged";
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_FALSE(report.ps1Converted);
+  EXPECT_EQ(report.ps1Lines,
+            (std::vector<std::string>{"PlayStation disc recognised (Europe, PSX.EXE); " + std::string(kPs1Cancelled)}));
+  EXPECT_FALSE(fs::exists(data / "assets/ps1"));
+  EXPECT_EQ(ReadPs1ConverterStamp(data.string()), 1);
+  EXPECT_TRUE(fs::is_empty(data / "assets/.staging"));
+}
+
 TEST(Ps1ConvertImport, TheLauncherConvertsADroppedDiscAndSaysSo) {
   test::TempDir dir;
   const fs::path data = dir / "data";
