@@ -2,7 +2,9 @@
 # Runs every test program whole, its tests in shuffled order, each from an empty folder of its own
 # with a home folder of its own; a GUI program under an Xvfb of its own (tests/support/xvfb-run.sh).
 # CTest runs each test in a process of its own, which hides a test that leaves state behind for
-# another or that depends on where it runs.
+# another or that depends on where it runs. A program without windows runs its tests twice over in
+# the one process (the second pass in another shuffled order), which shows a test that passes only
+# once a process.
 #   scripts/test-whole.sh [SEED]
 # A seed of 0 (the default) takes a new order every run; a failure prints the seed that shows it.
 # KVL_JOBS caps the programs run at once (default: the number of cores). KVL_WHOLE_GUI=0 leaves the
@@ -32,6 +34,8 @@ run_one() {
     args=("--gtest_filter=${program#*$'\t'}")
     program=${program%%$'\t'*}
     [ "${args[0]}" != --gtest_filter= ] || args=()
+  else
+    args=(--gtest_repeat=2)
   fi
   name=$(basename "$program")
   dir=$WORK/$name
