@@ -5,11 +5,15 @@
 # another or that depends on where it runs. Each program runs its tests twice over in the one
 # process (the second pass in another shuffled order), which shows a test that passes only once a
 # process; a GUI program of one test runs too, since CTest never runs its test twice in one process.
+# A GUI program marked ONE_PASS (tests/CMakeLists.txt) passes once: its tests only play the game in
+# child processes, which start fresh every time, and a second pass would take minutes to play the
+# same runs again.
 #   scripts/test-whole.sh [SEED]
 # A seed of 0 (the default) takes a new order every run; a failure prints the seed that shows it.
 # KVL_JOBS caps the programs run at once (default: the number of cores). KVL_WHOLE_GUI=0 leaves the
 # GUI programs out (KVL_WHOLE_GUI=all, which scripts/test.sh gives, is the default's same run).
-# KVL_WHOLE_REPEAT sets the passes (default 2; 1 for a quicker run that shows no once-a-process test).
+# KVL_WHOLE_REPEAT sets the passes (default 2; 1 for a quicker run that shows no once-a-process test);
+# KVL_WHOLE_ONE_PASS=0 gives the ONE_PASS programs as many.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${KVL_BUILD_DIR:-$ROOT/build}
@@ -23,21 +27,23 @@ trap 'rm -rf "$WORK"' EXIT
 export WORK SEED=${1:-0} XVFB_RUN=$ROOT/tests/support/xvfb-run.sh REPEAT=${KVL_WHOLE_REPEAT:-2}
 [[ $REPEAT =~ ^[1-9][0-9]?$ ]] || { echo "test-whole: KVL_WHOLE_REPEAT must be 1 to 99 passes" >&2; exit 1; }
 
-# One line a program: "unit PATH", or "gui PATH<tab>FILTER" where FILTER leaves out the tests the
-# program only runs as children of its own.
+# One line a program: "unit PATH", or "gui PATH<tab>FILTER[<tab>once]" where FILTER leaves out the
+# tests the program only runs as children of its own, and "once" marks a ONE_PASS program.
 run_one() {
   local kind=${1%% *} program=${1#* }
-  local name dir listed
-  local wrap=() args=()
+  local name dir listed rest filter
+  local wrap=() args=() passes=$REPEAT
+  if [ "$kind" = gui ]; then
+    rest=${program#*$'\t'}
+    program=${program%%$'\t'*}
+    filter=${rest%%$'\t'*}
+    [ -z "$filter" ] || args=("--gtest_filter=$filter")
+    [ "$rest" != "$filter"$'\t'once ] || [ "${KVL_WHOLE_ONE_PASS:-1}" = 0 ] || passes=1
+  fi
+  args+=("--gtest_repeat=$passes")
   # A GUI program plays the game in several scripted runs, each up to a few minutes on two loaded
   # cores, and every pass plays them again.
-  local limit=$((900 * REPEAT))
-  if [ "$kind" = gui ]; then
-    args=("--gtest_filter=${program#*$'\t'}")
-    program=${program%%$'\t'*}
-    [ "${args[0]}" != --gtest_filter= ] || args=()
-  fi
-  args+=("--gtest_repeat=$REPEAT")
+  local limit=$((900 * passes))
   name=$(basename "$program")
   dir=$WORK/$name
   if [ "$kind" = gui ]; then
@@ -46,7 +52,7 @@ run_one() {
       return 1
     fi
     wrap=("$XVFB_RUN")
-    limit=$((1800 * REPEAT))
+    limit=$((1800 * passes))
   fi
   mkdir -p "$dir/home" "$dir/run"
   if (cd "$dir/run" && HOME=$dir/home timeout "$limit" "${wrap[@]}" "$program" "${args[@]}" --gtest_shuffle \
@@ -56,7 +62,7 @@ run_one() {
   local seed
   seed=$(grep -m1 -o 'seed of [0-9]*' "$dir/log" | grep -o '[0-9]*$' || true)
   {
-    echo "test-whole: $name failed run whole and shuffled, $REPEAT passes (seed of ${seed:-none printed});"
+    echo "test-whole: $name failed run whole and shuffled, $passes passes (seed of ${seed:-none printed});"
     echo "  again: ${wrap[*]} $program ${args[*]} --gtest_shuffle --gtest_random_seed=${seed:-$SEED}"
     grep -E '^\[  FAILED  \] [A-Za-z]' "$dir/log" | sort -u || true
     tail -n 40 "$dir/log"
@@ -73,8 +79,8 @@ started=$(date +%s)
 } >"$WORK/programs"
 count=$(grep -c . "$WORK/programs")
 if xargs -a "$WORK/programs" -d '\n' -P "${KVL_JOBS:-$(nproc)}" -I{} bash -c 'run_one "$1"' _ {}; then
-  echo "test-whole: $count programs passed whole and shuffled, $REPEAT passes each, in" \
-    "$(($(date +%s) - started)) s"
+  echo "test-whole: $count programs passed whole and shuffled, $REPEAT passes each (ONE_PASS GUI" \
+    "programs one), in $(($(date +%s) - started)) s"
 else
   echo "test-whole: some of the $count programs failed whole and shuffled (above)" >&2
   exit 1
