@@ -62,7 +62,7 @@ run_one() {
   local seed
   seed=$(grep -m1 -o 'seed of [0-9]*' "$dir/log" | grep -o '[0-9]*$' || true)
   {
-    echo "test-whole: $name failed run whole and shuffled, $passes passes (seed of ${seed:-none printed});"
+    echo "test-whole: $name failed run whole and shuffled, $passes pass(es) (seed of ${seed:-none printed});"
     echo "  again: ${wrap[*]} $program ${args[*]} --gtest_shuffle --gtest_random_seed=${seed:-$SEED}"
     grep -E '^\[  FAILED  \] [A-Za-z]' "$dir/log" | sort -u || true
     tail -n 40 "$dir/log"
@@ -79,7 +79,7 @@ started=$(date +%s)
 } >"$WORK/programs"
 count=$(grep -c . "$WORK/programs")
 if xargs -a "$WORK/programs" -d '\n' -P "${KVL_JOBS:-$(nproc)}" -I{} bash -c 'run_one "$1"' _ {}; then
-  echo "test-whole: $count programs passed whole and shuffled, $REPEAT passes each (ONE_PASS GUI" \
+  echo "test-whole: $count programs passed whole and shuffled, $REPEAT pass(es) each (ONE_PASS GUI" \
     "programs one), in $(($(date +%s) - started)) s"
 else
   echo "test-whole: some of the $count programs failed whole and shuffled (above)" >&2
