@@ -79,8 +79,10 @@ started=$(date +%s)
 } >"$WORK/programs"
 count=$(grep -c . "$WORK/programs")
 if xargs -a "$WORK/programs" -d '\n' -P "${KVL_JOBS:-$(nproc)}" -I{} bash -c 'run_one "$1"' _ {}; then
-  echo "test-whole: $count programs passed whole and shuffled, $REPEAT pass(es) each (ONE_PASS GUI" \
-    "programs one), in $(($(date +%s) - started)) s"
+  once=" (ONE_PASS GUI programs one)"
+  [ "${KVL_WHOLE_ONE_PASS:-1}" != 0 ] || once=""
+  echo "test-whole: $count programs passed whole and shuffled, $REPEAT pass(es) each$once, in" \
+    "$(($(date +%s) - started)) s"
 else
   echo "test-whole: some of the $count programs failed whole and shuffled (above)" >&2
   exit 1
