@@ -2,12 +2,18 @@
 # Runs every test program whole, its tests in shuffled order, each from an empty folder of its own
 # with a home folder of its own; a GUI program under an Xvfb of its own (tests/support/xvfb-run.sh).
 # CTest runs each test in a process of its own, which hides a test that leaves state behind for
-# another or that depends on where it runs.
+# another or that depends on where it runs. Each program runs its tests twice over in the one
+# process (the second pass in another shuffled order), which shows a test that passes only once a
+# process; a GUI program of one test runs too, since CTest never runs its test twice in one process.
+# A GUI program marked ONE_PASS (tests/CMakeLists.txt) passes once: its tests only play the game in
+# child processes, which start fresh every time, and a second pass would take minutes to play the
+# same runs again.
 #   scripts/test-whole.sh [SEED]
 # A seed of 0 (the default) takes a new order every run; a failure prints the seed that shows it.
 # KVL_JOBS caps the programs run at once (default: the number of cores). KVL_WHOLE_GUI=0 leaves the
-# GUI programs out; KVL_WHOLE_GUI=all also runs those of one test, for a run whose CTest left the GUI
-# tests out (scripts/test.sh), so that each GUI test runs once.
+# GUI programs out (KVL_WHOLE_GUI=all, which scripts/test.sh gives, is the default's same run).
+# KVL_WHOLE_REPEAT sets the passes (default 2; 1 for a quicker run that shows no once-a-process test);
+# KVL_WHOLE_ONE_PASS=0 gives the ONE_PASS programs as many.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${KVL_BUILD_DIR:-$ROOT/build}
@@ -18,21 +24,26 @@ for list in "$LIST" "$GUI_LIST"; do
 done
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-export WORK SEED=${1:-0} XVFB_RUN=$ROOT/tests/support/xvfb-run.sh
+export WORK SEED=${1:-0} XVFB_RUN=$ROOT/tests/support/xvfb-run.sh REPEAT=${KVL_WHOLE_REPEAT:-2}
+[[ $REPEAT =~ ^[1-9][0-9]?$ ]] || { echo "test-whole: KVL_WHOLE_REPEAT must be 1 to 99 passes" >&2; exit 1; }
 
-# One line a program: "unit PATH", or "gui PATH<tab>FILTER" where FILTER leaves out the tests the
-# program only runs as children of its own.
+# One line a program: "unit PATH", or "gui PATH<tab>FILTER[<tab>once]" where FILTER leaves out the
+# tests the program only runs as children of its own, and "once" marks a ONE_PASS program.
 run_one() {
   local kind=${1%% *} program=${1#* }
-  local name dir listed
-  local wrap=() args=()
-  # A GUI program plays the game in several scripted runs, each up to a few minutes on two loaded cores.
-  local limit=900
+  local name dir listed rest filter
+  local wrap=() args=() passes=$REPEAT
   if [ "$kind" = gui ]; then
-    args=("--gtest_filter=${program#*$'\t'}")
+    rest=${program#*$'\t'}
     program=${program%%$'\t'*}
-    [ "${args[0]}" != --gtest_filter= ] || args=()
+    filter=${rest%%$'\t'*}
+    [ -z "$filter" ] || args=("--gtest_filter=$filter")
+    [ "$rest" != "$filter"$'\t'once ] || [ "${KVL_WHOLE_ONE_PASS:-1}" = 0 ] || passes=1
   fi
+  args+=("--gtest_repeat=$passes")
+  # A GUI program plays the game in several scripted runs, each up to a few minutes on two loaded
+  # cores, and every pass plays them again.
+  local limit=$((900 * passes))
   name=$(basename "$program")
   dir=$WORK/$name
   if [ "$kind" = gui ]; then
@@ -40,13 +51,8 @@ run_one() {
       printf 'test-whole: %s could not list its tests:\n%s\n' "$name" "$listed" >&2
       return 1
     fi
-    # A GUI program of one test was run just so by CTest: a whole run would only repeat it.
-    if [ "${KVL_WHOLE_GUI:-1}" != all ] && [ "$(grep -c '^  ' <<<"$listed")" -le 1 ]; then
-      touch "$WORK/$name.single"
-      return 0
-    fi
     wrap=("$XVFB_RUN")
-    limit=1800
+    limit=$((1800 * passes))
   fi
   mkdir -p "$dir/home" "$dir/run"
   if (cd "$dir/run" && HOME=$dir/home timeout "$limit" "${wrap[@]}" "$program" "${args[@]}" --gtest_shuffle \
@@ -56,7 +62,7 @@ run_one() {
   local seed
   seed=$(grep -m1 -o 'seed of [0-9]*' "$dir/log" | grep -o '[0-9]*$' || true)
   {
-    echo "test-whole: $name failed run whole and shuffled (seed of ${seed:-none printed});"
+    echo "test-whole: $name failed run whole and shuffled, $passes pass(es) (seed of ${seed:-none printed});"
     echo "  again: ${wrap[*]} $program ${args[*]} --gtest_shuffle --gtest_random_seed=${seed:-$SEED}"
     grep -E '^\[  FAILED  \] [A-Za-z]' "$dir/log" | sort -u || true
     tail -n 40 "$dir/log"
@@ -73,9 +79,10 @@ started=$(date +%s)
 } >"$WORK/programs"
 count=$(grep -c . "$WORK/programs")
 if xargs -a "$WORK/programs" -d '\n' -P "${KVL_JOBS:-$(nproc)}" -I{} bash -c 'run_one "$1"' _ {}; then
-  single=$(find "$WORK" -maxdepth 1 -name '*.single' | wc -l)
-  echo "test-whole: $((count - single)) programs passed whole and shuffled in $(($(date +%s) - started)) s" \
-    "($single GUI programs of one test each left to CTest alone)"
+  once=" (ONE_PASS GUI programs one)"
+  [ "${KVL_WHOLE_ONE_PASS:-1}" != 0 ] || once=""
+  echo "test-whole: $count programs passed whole and shuffled, $REPEAT pass(es) each$once, in" \
+    "$(($(date +%s) - started)) s"
 else
   echo "test-whole: some of the $count programs failed whole and shuffled (above)" >&2
   exit 1

@@ -2,8 +2,8 @@
 # Checks the include floors, sets the machine up when needed, builds, checks that the built libraries
 # only call down, checks that every fuzz target builds with clang and every library unit compiles with
 # it, runs every benchmark small (scripts/bench.sh quick), runs every test, then every test program
-# whole and shuffled. The window tests are the longest, so they run once, in their programs' whole
-# runs, rather than once more each under CTest (`ctest -L gui` runs them one by one).
+# whole and shuffled, twice over in one process. The window tests are the longest, so they run only in
+# their programs' whole runs, rather than once more each under CTest (`ctest -L gui` runs them one by one).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$ROOT/scripts/check-layers.sh"

@@ -268,6 +268,10 @@ void DC_SetupDynamicCellMeshes() {
   gDynamicCellFlag = 1;
   gDynamicCellF9DA0 = gDynamicCellF9D98 = gDynamicCellF9D9C = 0;
   gDynamicCellF9D94 = 0;
+  // A new level's blueprint glides from the origin, not from the last level's hover cell, and its
+  // first tick is one step whatever the clock read when the last level ticked.
+  gDynamicCellF9BC4 = gDynamicCellF9BC0 = 0;
+  gDynamicCellLagPace = gDynamicCellPhasePace = gDynamicCellBlinkPace = Pacer{};
   for (uint8_t& kind : gDynamicCellRandom) kind = static_cast<uint8_t>(msl_rand() % 3 + 15);
   MakeMesh(gMeshes[0], DYN_BLUEPRINT, "BlueprintMesh", 1536);
   MakeMesh(gMeshes[1], DYN_WATER, "WaterMesh", 134);

@@ -337,7 +337,11 @@ TEST(System, MemoryThreadsSleepDiskAndTempPath) {
   GlobalMemoryStatus(&ms);
   EXPECT_EQ(ms.dwLength, 32u);
 
+  // The threads are detached and bump a counter that outlives the test; it starts from none each
+  // time, or a second run in one process would find the first run's two already counted and judge
+  // before its own threads had run.
   static std::atomic<int> ran{0};
+  ran = 0;
   unsigned id = 0;
   const uintptr_t first = _beginthreadex(nullptr, 0, [](void*) -> unsigned { ++ran; return 0; }, nullptr, 0, &id);
   EXPECT_NE(first, 0u);

@@ -24,6 +24,7 @@
 #include "platform/window.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/models.h"
+#include "tests/host/fresh_process.h"
 #include "tests/kit/pictures.h"
 #include "tests/support/temp_dir.h"
 
@@ -50,6 +51,9 @@ struct Shot {
 };
 
 TEST(ParkFrame, KitParkIsDrawnWithItsMeshLit) {
+  // The platform makes one game window a process: a run after another in this process (a repeated
+  // run) takes a fresh one.
+  if (kvl::MainWindow() && kvl::test::RanInFreshProcess()) return;
   kvl::test::TempDir dir;
   kvl::Config& config = kvl::config();
   config.dumpFolder = dir / "frames";

@@ -21,6 +21,7 @@
 #include "platform/gl_entry.h"
 #include "platform/renderer_choice.h"
 #include "platform/window.h"
+#include "tests/host/fresh_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -55,6 +56,9 @@ int PixelsOtherThan(const std::filesystem::path& path, Uint8 r, Uint8 g, Uint8 b
 }
 
 TEST(RenderSystem, ClearsPresentsAndStartsTheEngine) {
+  // The platform makes one game window a process: a run after another in this process (a repeated
+  // run) takes a fresh one.
+  if (kvl::MainWindow() && kvl::test::RanInFreshProcess()) return;
   kvl::test::TempDir dir;
   kvl::Config& config = kvl::config();
   config.dumpFolder = dir / "frames";

@@ -45,6 +45,9 @@ void Show() {
 class PostcardGrabGui : public testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The platform makes one game window a process: a repeated run draws again into the window and
+    // context the first run made.
+    if (kvl::MainWindow()) return;
     kvl::config().edition = "kvl";
     kvl::gfx::Request(kvl::gfx::Api::OpenGL);
     Rect bounds{0, 0, kHeight, kWidth};

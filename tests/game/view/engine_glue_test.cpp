@@ -532,6 +532,15 @@ TEST_F(DynamicCells, PausedTheWaterAndFlagsStopAndTheBlueprintGlides) {
   EXPECT_FLOAT_EQ(gDynamicCellF9D98 - before, 0.4f);
 }
 
+TEST_F(DynamicCells, ANewLevelGlidesFromTheOriginAsTheFirstDid) {
+  LLCM_MouseMoved(10, 0, 0);
+  Tick(31);
+  EXPECT_FLOAT_EQ(gDynamicCellF9BC4, 50.0f);
+  DC_SetupDynamicCellMeshes();  // the next level, over this one
+  Tick(31);
+  EXPECT_FLOAT_EQ(gDynamicCellF9BC4, 50.0f) << "one step from the origin, not on from the last level's glide";
+}
+
 TEST_F(DynamicCells, AConvertedWorldHasNoFlags) {
   gModBkwWorlds = true;
   kvl::gBkwThemeIsMod = true;
