@@ -395,8 +395,11 @@ class Ps2SpriteFrame : public Ps2Characters {
       f.mXOffset = 0;
     }
     Ps2InstallRuntime();
+    // The play start installs this; a test run alone must not depend on another having done so.
+    gPs2FirstPersonView = [] { return (gFirstPersonFlags & FP_ANY) != 0; };
   }
   void TearDown() override {
+    gPs2FirstPersonView = saved_first_person_;
     gPs2Runtime = saved_hooks_;
     std::memcpy(gei_FinalMatrix->m, saved_.m, sizeof saved_.m);
     Ps2Characters::TearDown();
@@ -417,6 +420,7 @@ class Ps2SpriteFrame : public Ps2Characters {
     return n;
   }
   Ps2Runtime saved_hooks_ = gPs2Runtime;
+  bool (*saved_first_person_)() = gPs2FirstPersonView;
   CMatrix saved_;
   RecordingFrame window_;
   std::unique_ptr<ESP_CSprite> set_;
