@@ -80,7 +80,7 @@ int main() {
     for (int i = 0; i < kChildren; ++i) {
       SSpriteGameData& s = children[i];
       s.mX += 0.01f;
-      if (models) gPs2Runtime.capture(&s, nullptr, &set, 1, step % 8, 2);
+      if (models) gPs2Runtime.capture(&s, 0, Ps2SpriteSetOf(set, 1), 1, step % 8, 2);
       s.Prepare();
     }
     gei_SpriteManager->Prepare();

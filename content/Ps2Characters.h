@@ -16,8 +16,6 @@
 
 struct SSpriteGameData;
 struct SSpriteEngineData;
-struct tagSCRIPT;
-class ESP_CSprite;
 class CTextureEntry;
 
 // Whether the park is seen through a walker's or a rider's eyes (the game's first-person camera),
@@ -130,12 +128,13 @@ struct Person {
 extern int64_t gFrame;
 
 // The capture hook with the time given (Capture reads the host clock).
-void CaptureAt(SSpriteGameData* instance, const tagSCRIPT* script, ESP_CSprite* set, int action, int frame, int view,
+void CaptureAt(SSpriteGameData* instance, int scriptSlot, const Ps2SpriteSet& set, int action, int frame, int view,
                double now);
-void Capture(SSpriteGameData* instance, const tagSCRIPT* script, ESP_CSprite* set, int action, int frame, int view);
+void Capture(SSpriteGameData* instance, int scriptSlot, const Ps2SpriteSet& set, int action, int frame, int view);
 // The tracking record of an instance, none before its first capture with a model.
 Person* PersonOf(const SSpriteGameData* instance);
-const SetInfo* SetInfoOf(const ESP_CSprite* set);
+// The set's record by its key (Ps2SpriteSet::key), none before its first capture.
+const SetInfo* SetInfoOf(const void* key);
 // Forgets every set and person (tests).
 void ForgetTracking();
 

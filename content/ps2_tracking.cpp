@@ -11,8 +11,6 @@
 #include "base/mod_flags.h"
 #include "engine/draw/sprite.h"
 #include "engine/scene/sprite_manager.h"
-#include "game/sprites/screen_sprites.h"
-#include "game/sprites/sprite_script.h"
 #include "host/kells_core.h"
 
 namespace kvl::ps2 {
@@ -21,7 +19,7 @@ int64_t gFrame = 1;
 
 namespace {
 
-std::unordered_map<const ESP_CSprite*, SetInfo> gSets;
+std::unordered_map<const void*, SetInfo> gSets;
 std::unordered_map<const SSpriteGameData*, Person> gPeople;
 uint64_t gNextIdentity = 1;
 
@@ -33,21 +31,20 @@ float Median(std::vector<float>& values) {
 }
 
 // Works out the model of a set whose file name changed.
-void WorkOut(SetInfo& info, const ESP_CSprite& set) {
+void WorkOut(SetInfo& info, const Ps2SpriteSet& set, const char* name) {
   info = SetInfo{};
-  info.name = set.name;
+  info.name = name;
   PackChoice choice;
-  if (!PackForSet(set.name, choice)) return;
+  if (!PackForSet(name, choice)) return;
   info.model = LoadModel(choice.pack);
   info.kind = choice.kind;
-  const CSpriteFileIO* file = set.spriteFile;
+  const CSpriteFileIO* file = set.file;
   const bool table = file && file->mFrames && file->mFrameCount > 0;
-  const ESP_Action& sequence = set.actions[set.actions[1].frameCount != 0 ? 1 : 0];
-  const int views = sequence.directions != 0 ? 5 : 1;
+  const int views = set.directions != 0 ? 5 : 1;
   std::vector<float> lows, highs;
   if (table) {
-    for (int i = 0; i < sequence.frameCount * views; ++i) {
-      const int index = sequence.firstFrame + i;
+    for (int i = 0; i < set.frameCount * views; ++i) {
+      const int index = set.firstFrame + i;
       if (index >= file->mFrameCount) break;
       const SSpriteEngineData& f = file->mFrames[index];
       if (f.mCanvasHeight == 0) continue;  // the used height
@@ -59,9 +56,9 @@ void WorkOut(SetInfo& info, const ESP_CSprite& set) {
     info.pictureLow = Median(lows);
     info.pictureHigh = Median(highs);
   }
-  if (Env().debug && table && sequence.firstFrame < file->mFrameCount) {
-    const SSpriteEngineData& f = file->mFrames[sequence.firstFrame];
-    std::fprintf(stderr, "ps2: set %s -> %s, picture %.3f..%.3f (record %dx%d used %dx%d offset %d,%d)\n", set.name,
+  if (Env().debug && table && set.firstFrame < file->mFrameCount) {
+    const SSpriteEngineData& f = file->mFrames[set.firstFrame];
+    std::fprintf(stderr, "ps2: set %s -> %s, picture %.3f..%.3f (record %dx%d used %dx%d offset %d,%d)\n", name,
                  choice.pack.c_str(), info.pictureLow, info.pictureHigh, f.mWidth, f.mHeight, f.mCanvasWidth,
                  f.mCanvasHeight, f.mXOffset, f.mYOffset);
   }
@@ -84,8 +81,8 @@ Person* PersonOf(const SSpriteGameData* instance) {
   return at == gPeople.end() ? nullptr : &at->second;
 }
 
-const SetInfo* SetInfoOf(const ESP_CSprite* set) {
-  auto at = gSets.find(set);
+const SetInfo* SetInfoOf(const void* key) {
+  auto at = gSets.find(key);
   return at == gSets.end() ? nullptr : &at->second;
 }
 
@@ -94,16 +91,17 @@ void ForgetTracking() {
   gPeople.clear();
 }
 
-void Capture(SSpriteGameData* instance, const tagSCRIPT* script, ESP_CSprite* set, int action, int frame, int view) {
-  if (!gModPs2Characters || !instance || !set) return;
-  CaptureAt(instance, script, set, action, frame, view, Now());
+void Capture(SSpriteGameData* instance, int scriptSlot, const Ps2SpriteSet& set, int action, int frame, int view) {
+  if (!gModPs2Characters || !instance || !set.key) return;
+  CaptureAt(instance, scriptSlot, set, action, frame, view, Now());
 }
 
-void CaptureAt(SSpriteGameData* instance, const tagSCRIPT* script, ESP_CSprite* set, int action, int frame, int view,
+void CaptureAt(SSpriteGameData* instance, int scriptSlot, const Ps2SpriteSet& set, int action, int frame, int view,
                double now) {
-  if (!gModPs2Characters || !instance || !set) return;
-  SetInfo& info = gSets[set];
-  if (info.name != set->name) WorkOut(info, *set);
+  if (!gModPs2Characters || !instance || !set.key) return;
+  const char* name = set.name ? set.name : "";
+  SetInfo& info = gSets[set.key];
+  if (info.name != name) WorkOut(info, set, name);
   if (!info.model) return;
 
   Person& p = gPeople[instance];
@@ -116,9 +114,9 @@ void CaptureAt(SSpriteGameData* instance, const tagSCRIPT* script, ESP_CSprite* 
   p.pictureLow = info.pictureLow;
   p.pictureHigh = info.pictureHigh;
   p.frameRecord = instance->mFrame;
-  p.script = script ? script->slot : 0;
+  p.script = scriptSlot;
   p.captured = gFrame;
-  p.frameCount = set->actions[action & 15].frameCount;
+  p.frameCount = set.actionFrames;
   p.view = view;
 
   if (action != p.lastAction) {

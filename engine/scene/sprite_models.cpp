@@ -1,7 +1,7 @@
 #include "engine/scene/sprite_models.h"
 
 namespace {
-void NoCapture(SSpriteGameData*, const tagSCRIPT*, ESP_CSprite*, int, int, int) {}
+void NoCapture(SSpriteGameData*, int, const Ps2SpriteSet&, int, int, int) {}
 void NoPrepare(SSpriteGameData**, int) {}
 bool NoModel(const SSpriteGameData*) { return false; }
 int PickAsSprite(SSpriteGameData*) { return 1; }

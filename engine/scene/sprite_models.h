@@ -4,11 +4,23 @@
 #pragma once
 
 struct SSpriteGameData;
-struct tagSCRIPT;
-class ESP_CSprite;
+class CSpriteFileIO;
+
+// What the characters need of a sprite set, filled by the game from its own record each capture, so
+// the characters never read the game's records. The key names the set for as long as it lives.
+struct Ps2SpriteSet {
+  const void* key = nullptr;
+  const char* name = "";
+  const CSpriteFileIO* file = nullptr;
+  // The standing sequence: the set's second action when it has frames, else its first.
+  int firstFrame = 0, frameCount = 0, directions = 0;
+  // The frame count of the action being drawn.
+  int actionFrames = 0;
+};
 
 struct Ps2Runtime {
-  void (*capture)(SSpriteGameData* instance, const tagSCRIPT* script, ESP_CSprite* set, int action, int frame,
+  // scriptSlot is the drawing script's slot, 0 when no script draws the sprite.
+  void (*capture)(SSpriteGameData* instance, int scriptSlot, const Ps2SpriteSet& set, int action, int frame,
                   int view);
   void (*prepare)(SSpriteGameData** instances, int count);
   bool (*isModel)(const SSpriteGameData* instance);

@@ -7,6 +7,7 @@
 
 #include "engine/draw/sprite.h"
 #include "engine/scene/sprite_manager.h"
+#include "engine/scene/sprite_models.h"
 
 enum ESP_Sprites : int32_t {
   ESP_KIDS, ESP_KIDSHEADS, ESP_COSTUMES, ESP_COSTUMEHEADS, ESP_ENTERTAINERS, ESP_HANDYMEN, ESP_MECHANICS,
@@ -53,6 +54,20 @@ class ESP_CSprite {
   int16_t actionCount = 0;
   ESP_Action actions[16] = {};
 };
+
+// The view of a set the console characters track (engine/scene/sprite_models.h), drawn with an action.
+inline Ps2SpriteSet Ps2SpriteSetOf(const ESP_CSprite& set, int action) {
+  const ESP_Action& standing = set.actions[set.actions[1].frameCount != 0 ? 1 : 0];
+  Ps2SpriteSet view;
+  view.key = &set;
+  view.name = set.name;
+  view.file = set.spriteFile;
+  view.firstFrame = standing.firstFrame;
+  view.frameCount = standing.frameCount;
+  view.directions = standing.directions;
+  view.actionFrames = set.actions[action & 15].frameCount;
+  return view;
+}
 
 constexpr int32_t kESPMaxSprites = 512;
 constexpr size_t kESPFileSize = 350;

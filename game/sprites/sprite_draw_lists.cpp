@@ -158,7 +158,8 @@ void ESP_AddHLSpriteFromScript(tagSCRIPT& s) {
   drawn.mFrame = ESP_FrameOf(picture, ref);
   drawn.mSize = ScriptFloatVar(s, 8);
   drawn.mAngle = ScriptFloatVar(s, 9);
-  if (gModPs2Characters) gPs2Runtime.capture(&drawn, &s, const_cast<ESP_CSprite*>(sprite), action % 16, frame, facing);
+  if (gModPs2Characters)
+    gPs2Runtime.capture(&drawn, s.slot, Ps2SpriteSetOf(*sprite, action % 16), action % 16, frame, facing);
   list.mSprites[list.mCount++] = &drawn;
 }
 

@@ -257,7 +257,7 @@ TEST_F(Ps2Characters, CaptureWorksOutTheSetAndFollowsTheInstance) {
   SSpriteGameData instance;
   tagSCRIPT script{};
   script.slot = 7;
-  CaptureAt(&instance, &script, set.get(), 1, 0, 2, 10.0);
+  CaptureAt(&instance, script.slot, Ps2SpriteSetOf(*set, 1), 1, 0, 2, 10.0);
   const SetInfo* info = SetInfoOf(set.get());
   ASSERT_NE(info, nullptr);
   EXPECT_FLOAT_EQ(info->pictureLow, -0.9f);
@@ -273,36 +273,36 @@ TEST_F(Ps2Characters, CaptureWorksOutTheSetAndFollowsTheInstance) {
 
   // Walking along +x aims at heading 0; along +z at pi/2, turned at most 10 radians a second.
   instance.mZ = 1;
-  CaptureAt(&instance, &script, set.get(), 1, 1, 0, 10.05);
+  CaptureAt(&instance, script.slot, Ps2SpriteSetOf(*set, 1), 1, 1, 0, 10.05);
   EXPECT_FLOAT_EQ(p->targetHeading, static_cast<float>(std::numbers::pi / 2));
   EXPECT_NEAR(p->heading, 0.5f, 1e-5);
   instance.mX = 1;
-  CaptureAt(&instance, &script, set.get(), 1, 2, 0, 10.1);
+  CaptureAt(&instance, script.slot, Ps2SpriteSetOf(*set, 1), 1, 2, 0, 10.1);
   EXPECT_FLOAT_EQ(p->targetHeading, 0);
   // A jump of more than 5 units forgets the heading; standing over half a second then takes the view's.
   instance.mX = 50;
-  CaptureAt(&instance, &script, set.get(), 1, 3, 2, 10.2);
+  CaptureAt(&instance, script.slot, Ps2SpriteSetOf(*set, 1), 1, 3, 2, 10.2);
   EXPECT_FALSE(p->headingKnown);
-  CaptureAt(&instance, &script, set.get(), 1, 3, 4, 10.8);
+  CaptureAt(&instance, script.slot, Ps2SpriteSetOf(*set, 1), 1, 3, 4, 10.8);
   EXPECT_TRUE(p->headingKnown);
   EXPECT_FLOAT_EQ(p->heading, static_cast<float>(std::numbers::pi / 2 - std::numbers::pi));
 
   // A set whose pictures use no rows has no model.
   auto empty = Set("sprites/kids/SPR_BI.esp", 0);
   SSpriteGameData other;
-  CaptureAt(&other, nullptr, empty.get(), 1, 0, 0, 10.0);
+  CaptureAt(&other, 0, Ps2SpriteSetOf(*empty, 1), 1, 0, 0, 10.0);
   EXPECT_EQ(PersonOf(&other), nullptr);
 }
 
 TEST_F(Ps2Characters, FramePeriodSmoothsOnlyPlausibleGaps) {
   auto set = Set("sprites/kids/SPR_BE.esp");
   SSpriteGameData instance;
-  CaptureAt(&instance, nullptr, set.get(), 1, 0, 0, 1.0);
+  CaptureAt(&instance, 0, Ps2SpriteSetOf(*set, 1), 1, 0, 0, 1.0);
   Person* p = PersonOf(&instance);
   ASSERT_NE(p, nullptr);
-  CaptureAt(&instance, nullptr, set.get(), 1, 1, 0, 1.8);  // 0.8 s: a pause, not a frame period
+  CaptureAt(&instance, 0, Ps2SpriteSetOf(*set, 1), 1, 1, 0, 1.8);  // 0.8 s: a pause, not a frame period
   EXPECT_DOUBLE_EQ(p->framePeriod, 0.1);
-  CaptureAt(&instance, nullptr, set.get(), 1, 2, 0, 2.0);  // 0.2 s after an estimate of 0.1
+  CaptureAt(&instance, 0, Ps2SpriteSetOf(*set, 1), 1, 2, 0, 2.0);  // 0.2 s after an estimate of 0.1
   EXPECT_NEAR(p->framePeriod, 0.13, 1e-12);
 }
 
@@ -395,8 +395,11 @@ class Ps2SpriteFrame : public Ps2Characters {
       f.mXOffset = 0;
     }
     Ps2InstallRuntime();
+    // The play start installs this; a test run alone must not depend on another having done so.
+    gPs2FirstPersonView = [] { return (gFirstPersonFlags & FP_ANY) != 0; };
   }
   void TearDown() override {
+    gPs2FirstPersonView = saved_first_person_;
     gPs2Runtime = saved_hooks_;
     std::memcpy(gei_FinalMatrix->m, saved_.m, sizeof saved_.m);
     Ps2Characters::TearDown();
@@ -405,7 +408,7 @@ class Ps2SpriteFrame : public Ps2Characters {
   std::vector<RecordingFrame::Record> Frame(SSpriteGameData& child) {
     window_.NewWindow(true);
     gei_SpriteManager->Reset();
-    if (gModPs2Characters) gPs2Runtime.capture(&child, nullptr, set_.get(), 1, 0, 2);
+    if (gModPs2Characters) gPs2Runtime.capture(&child, 0, Ps2SpriteSetOf(*set_, 1), 1, 0, 2);
     child.Prepare();
     gei_SpriteManager->Prepare();
     EXPECT_EQ(gei_SpriteManager->RenderSprites(), 1);
@@ -417,6 +420,7 @@ class Ps2SpriteFrame : public Ps2Characters {
     return n;
   }
   Ps2Runtime saved_hooks_ = gPs2Runtime;
+  bool (*saved_first_person_)() = gPs2FirstPersonView;
   CMatrix saved_;
   RecordingFrame window_;
   std::unique_ptr<ESP_CSprite> set_;
@@ -450,7 +454,7 @@ TEST_F(Ps2SpriteFrame, SmallBodiesAndStaleHeadsStaySprites) {
   child.mZ = 900;  // the picture's 16 units over w = 900: 0.0178
   child.mFrame = &set_->spriteFile->mFrames[0];
   auto placed = [&](SSpriteGameData& s, ESP_CSprite* set, const tagSCRIPT* script) {
-    gPs2Runtime.capture(&s, script, set, 1, 0, 2);
+    gPs2Runtime.capture(&s, script ? script->slot : 0, Ps2SpriteSetOf(*set, 1), 1, 0, 2);
     gei_SpriteManager->Reset();
     s.Prepare();
     SSpriteGameData* one[] = {&s};
@@ -496,7 +500,7 @@ TEST_F(Ps2SpriteFrame, SwitchesChild) {
     window_.NewWindow(true);
     gei_SpriteManager->Reset();
     if (gModPs2Characters) {
-      gPs2Runtime.capture(&child, nullptr, set_.get(), 1, 2, 2);
+      gPs2Runtime.capture(&child, 0, Ps2SpriteSetOf(*set_, 1), 1, 2, 2);
       Person* p = PersonOf(&child);
       ASSERT_NE(p, nullptr);
       p->heading = p->targetHeading = static_cast<float>(std::numbers::pi / 2);
