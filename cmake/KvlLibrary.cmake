@@ -11,14 +11,16 @@ option(KVL_LIBRARY_UNITY "Compile the libraries' files in unity groups" ON)
 #   LIBS        libraries on lower floors or rooms (scripts/check-layers.sh holds their order) and
 #               outside ones.
 #   SIDE_CALLS  libraries of rooms beside its own whose code it calls (the game's rooms call each other).
-#   CALLS_UP    going away: a library above whose code it still calls. scripts/check-layers.sh fails
-#               while any library lists one, and scripts/check-links.sh on the call itself; a higher
-#               floor installs a hook at start-up instead.
+# Nothing calls up: where lower code must reach higher code, the higher floor installs a hook at
+# start-up (scripts/check-layers.sh checks the includes, scripts/check-links.sh the built calls).
 function(kvl_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SIDE_CALLS;CALLS_UP" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SIDE_CALLS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARG_LIBS} ${ARG_SIDE_CALLS} ${ARG_CALLS_UP})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS} ${ARG_SIDE_CALLS})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "kvl_library(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
   # Side calls make cycles of libraries, so a program links each cycle a few times over to resolve
   # every symbol whatever the order.
   set_target_properties(${name} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
