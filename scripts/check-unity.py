@@ -41,7 +41,8 @@ if inline int long mutable namespace new noexcept not nullptr operator or privat
 register reinterpret_cast requires return short signed sizeof static static_assert static_cast
 struct switch template this thread_local throw true try typedef typeid typename union unsigned
 using virtual void volatile wchar_t while override final size_t uint8_t uint16_t uint32_t uint64_t
-int8_t int16_t int32_t int64_t std'''.split())
+int8_t int16_t int32_t int64_t std
+__attribute__ __extension__ __restrict __restrict__ __asm__ __typeof__ __inline__'''.split())
 # Words after which a name is used (an expression starts), not declared.
 EXPRESSION_WORDS = {'return', 'case', 'throw', 'co_return', 'else', 'do', 'new', 'delete', 'sizeof',
                     'decltype', 'not', 'and', 'or', 'co_await', 'typename', 'alignof', 'noexcept',
