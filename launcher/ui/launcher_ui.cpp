@@ -198,6 +198,7 @@ void LauncherUi::StartImport(const std::vector<std::string>& paths) {
   }
   std::string error;
   log_.clear();
+  logLeftOut_ = 0;
   progress_ = -1;
   overlay_ = Overlay::None;
   readyBefore_ = 0;
@@ -249,6 +250,7 @@ void LauncherUi::StartVerify(assets::Edition edition) {
     return;
   }
   log_.clear();
+  logLeftOut_ = 0;
   progress_ = -1;
   importing_ = true;
   verifying_ = true;
@@ -280,6 +282,20 @@ void LauncherUi::FinishVerify() {
   }
 }
 
+// The Checking screen's list holds the newest rows only: a drop of a hundred thousand files would
+// otherwise keep a row each for as long as the window stays open. The report on the Result screen
+// counts them all.
+void LauncherUi::AddLogRow(const ImportProgress& record) {
+  if (record.kind == assets::ProgressKind::Reading) return;  // Latest carries the position
+  log_.push_back(EntryOf(record));
+  if (log_.size() < kLogRowsShown + kLogRowsShown / 4) return;  // trimmed in steps, not row by row
+  const bool noted = logLeftOut_ > 0;  // the first row already says how many went
+  const size_t drop = log_.size() - (kLogRowsShown - 1);
+  logLeftOut_ += drop - (noted ? 1 : 0);
+  log_.erase(log_.begin(), log_.begin() + static_cast<std::ptrdiff_t>(drop));
+  log_.insert(log_.begin(), LogEntry{std::to_string(logLeftOut_) + " earlier lines not shown", "", colour::kInkSoft});
+}
+
 void LauncherUi::Poll() {
   // Another process holds the data folder: say so while it does, and open it once it is free.
   if (backend.FolderBusy()) {
@@ -294,19 +310,14 @@ void LauncherUi::Poll() {
     }
   }
   if (importing_) {
-    for (const ImportProgress& record : backend.Drain()) {
-      if (record.kind == assets::ProgressKind::Reading) continue;  // Latest carries the position
-      log_.push_back(EntryOf(record));
-    }
+    for (const ImportProgress& record : backend.Drain()) AddLogRow(record);
     const ImportProgress latest = backend.Latest();
     progress_ = latest.bytesTotal > 0
                     ? static_cast<float>(static_cast<double>(latest.bytesDone) /
                                          static_cast<double>(latest.bytesTotal))
                     : -1;
     if (!backend.Running()) {
-      for (const ImportProgress& record : backend.Drain()) {
-        if (record.kind != assets::ProgressKind::Reading) log_.push_back(EntryOf(record));
-      }
+      for (const ImportProgress& record : backend.Drain()) AddLogRow(record);
       if (verifying_) {
         FinishVerify();
       } else {

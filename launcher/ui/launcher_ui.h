@@ -77,6 +77,8 @@ class LauncherUi {
   // Read by the window.
   int32_t screen = kHome;
   const std::string& CurrentNotice() const { return notice_; }
+  const std::vector<LogEntry>& CheckLog() const { return log_; }  // the Checking screen's rows
+  static constexpr size_t kLogRowsShown = 4096;
   std::string resultHeadline;
   std::vector<std::string> resultLines;
 
@@ -143,6 +145,8 @@ class LauncherUi {
   bool nameListOpen_ = false;
   uint32_t readyBefore_ = 0;  // bits of the editions ready to play when the import started
   std::vector<LogEntry> log_;
+  size_t logLeftOut_ = 0;  // rows of this check no longer in log_
+  void AddLogRow(const ImportProgress& record);
   float progress_ = -1;
   std::string notice_;
   std::string hint_;

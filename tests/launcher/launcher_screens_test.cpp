@@ -348,3 +348,62 @@ TEST(LauncherScreens, CheckAgainOnTheImportThreadRemovesAChangedFile) {
 }
 
 }  // namespace
+
+// An import that hands the screens a thousand written files at every drain for a while.
+struct Flood : kvl::ui::ImporterBackend {
+  using ImporterBackend::ImporterBackend;
+  bool Start(const std::vector<std::string>&, std::string&) override {
+    drains = 0;
+    return true;
+  }
+  bool Running() const override { return drains < 12; }
+  std::vector<kvl::ui::ImportProgress> Drain() override {
+    std::vector<kvl::ui::ImportProgress> records;
+    if (drains >= 12) return records;
+    for (int i = 0; i < 1000; ++i) {
+      kvl::ui::ImportProgress record;
+      record.kind = i % 100 == 0 ? kvl::assets::ProgressKind::Reading : kvl::assets::ProgressKind::Written;
+      record.text = "data/file" + std::to_string(drains * 1000 + i);
+      records.push_back(record);
+    }
+    ++drains;
+    return records;
+  }
+  kvl::ui::ImportProgress Latest() const override { return {}; }
+  kvl::ui::ImportReport Wait() override { return {}; }
+  int drains = 12;
+};
+
+// A huge drop keeps only the newest rows of the Checking screen's list, with a first row that says
+// how many went, and the next check starts its list afresh.
+TEST(LauncherScreens, TheCheckingListKeepsTheNewestRows) {
+  Folder<Flood> folder;
+  Screens screens(*folder.backend);
+  const size_t shown = LauncherUi::kLogRowsShown;
+  for (int check = 0; check < 2; ++check) {
+    SDL_Event event{};
+    event.type = SDL_EVENT_DROP_BEGIN;
+    screens.ui->HandleEvent(event);
+    event.type = SDL_EVENT_DROP_FILE;
+    event.drop.data = "/discs/many";
+    screens.ui->HandleEvent(event);
+    event.type = SDL_EVENT_DROP_COMPLETE;
+    event.drop.data = nullptr;
+    screens.ui->HandleEvent(event);
+    size_t most = 0;
+    for (int i = 0; i < 20; ++i) {
+      screens.Frame();
+      most = std::max(most, screens.ui->CheckLog().size());
+    }
+    const std::vector<kvl::ui::LogEntry>& rows = screens.ui->CheckLog();
+    EXPECT_LT(most, shown + shown / 4) << check;
+    ASSERT_GE(rows.size(), shown) << check;
+    // 12 drains of 990 written files each: the newest are listed under the row that counts the rest.
+    const size_t listed = rows.size() - 1;
+    EXPECT_EQ(rows.front().text, std::to_string(12 * 990 - listed) + " earlier lines not shown") << check;
+    std::vector<std::string> written;  // every written file's row, in order
+    for (int n = 0; n < 12000; ++n)
+      if (n % 100 != 0) written.push_back("data/file" + std::to_string(n));
+    for (size_t k = 1; k < rows.size(); ++k) ASSERT_EQ(rows[k].text, written[written.size() - listed - 1 + k]) << k;
+  }
+}
