@@ -137,8 +137,24 @@ int CSaveableTime::Load(void* file) { return ReadWord(file, mCapturedTime); }
 int CSaveableFixedTime::Save(void* file) { return WriteWord(file, mCapturedTime); }
 int CSaveableFixedTime::Load(void* file) { return ReadWord(file, mCapturedTime); }
 
+uint32_t CVanillaTime::Read() const {
+  return mHeld ? mHeldReading : QdTime_GetClock() + static_cast<uint32_t>(mOffset);
+}
+
+void CVanillaTime::Pause() {
+  if (mHeld) return;
+  mHeldReading = Read();
+  mHeld = 1;
+}
+
+void CVanillaTime::UnPause() {
+  if (!mHeld) return;
+  mOffset = static_cast<int32_t>(mHeldReading - QdTime_GetClock());
+  mHeld = 0;
+}
+
 bool CVanillaTime::Save(void* file) {
-  const uint32_t now = QdTime_GetClock();
+  const uint32_t now = Read();
   int32_t written = 0;
   QdFile_Write(file, &now, sizeof now, &written);
   if (written != static_cast<int32_t>(sizeof now)) {
@@ -157,5 +173,7 @@ int CVanillaTime::Load(void* file) {
     return 0;
   }
   mOffset = static_cast<int32_t>(saved - QdTime_GetClock());
+  // A park loaded under a pause stays at the saved reading until it runs again.
+  if (mHeld) mHeldReading = saved;
   return 1;
 }

@@ -96,12 +96,23 @@ class CSaveableFixedTime : public CPausableFixedTime {
   int32_t mCapturedTime = 0;
 };
 
+// The park's plain real-time clock: the real clock with no rate, carried across a save and a load
+// (a loaded park's reading goes on from the one it was saved with) and held while the park is
+// paused, so that a paused park saved, loaded and saved again writes the same reading. Nothing
+// in play reads it; it is kept in the saved game.
 class CVanillaTime {
  public:
+  uint32_t Read() const;
+  void Pause();
+  void UnPause();
+  // Save writes the reading; Load takes the saved reading as the one to go on from (1 on
+  // success, 0 on failure).
   bool Save(void* file);
   int Load(void* file);
 
-  int32_t mOffset = 0;
+  int32_t mOffset = 0;        // the reading less the real clock, while it runs
+  int32_t mHeld = 0;          // 1 while the park is paused
+  uint32_t mHeldReading = 0;  // the reading the pause holds
 };
 
 extern CVanillaTime gVanillaTime;

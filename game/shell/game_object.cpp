@@ -21,6 +21,7 @@
 #include "game/economy/park_analyser.h"
 #include "game/economy/park_time.h"
 #include "game/save/file_paths.h"
+#include "game/shell/clocks.h"
 #include "game/shell/shell_balance.h"
 #include "game/save/master_save.h"
 #include "game/media/sound_layer.h"
@@ -296,6 +297,7 @@ void CGame::Pause(int kind, int full) {
   paused = 1;
   if (kind == 1) gUIInterface.Pause();
   gClock.Pause();
+  gVanillaTime.Pause();
   fullPause = static_cast<uint8_t>(full);
   PauseSound(full != 0);
 }
@@ -305,6 +307,7 @@ void CGame::Unpause() {
   paused = 0;
   gUIInterface.UnPause();
   gClock.UnPause();
+  gVanillaTime.UnPause();
   ResumeSound(fullPause != 0);
 }
 
@@ -321,9 +324,11 @@ void CGame::TogglePause(int full) {
   gClock.TogglePause();
   if (paused == 1) {
     paused = 0;
+    gVanillaTime.UnPause();
     ResumeSound(fullPause != 0);
   } else {
     paused = 1;
+    gVanillaTime.Pause();
     fullPause = static_cast<uint8_t>(full);
     PauseSound(full != 0);
   }

@@ -103,8 +103,16 @@ void EM_Tick() {
 void BTN_HighLight_On(float x, float y, float w, float h) {
   int32_t n = static_cast<int32_t>((w * h - kHLBaseArea) / kHLAreaScale * 3) + 2;
   n = n < kHLMinEmitters ? kHLMinEmitters : n > kHLMaxEmitters ? kHLMaxEmitters : n;
-  EM_SetEmitersOn(2, n, kHLEmitter);
   EM_Effect& e = gEffects[2];
+  // A highlight left on when its button went (a panel closed under the pointer) may have lost its
+  // emitters since, or never had them (none were free): it starts afresh rather than counting
+  // emitters that are not there, which would leave every later button without its sparkle.
+  for (int32_t i = 0; i < e.count; ++i)
+    if (!PAR_GetEmitterStatus(e.handles[i])) {
+      BTN_HighLight_Off();
+      break;
+    }
+  EM_SetEmitersOn(2, n, kHLEmitter);
   e.from[0] = e.to[0] = x;
   e.from[1] = e.to[1] = y;
   e.startTime = RealTimePauseAdjusted();

@@ -696,35 +696,26 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   EXPECT_EQ(TextAt(shot, Digits(bank), 60, 30, 200, 70).size(), 1u) << reloaded;
   EXPECT_EQ(TextAt(shot, u"/2/2000", 12, 310, 137, 360, Dark).size(), 1u) << reloaded;
 
-  // Save, load, save. The month's own save (made through the menu while its save panel held the
-  // park paused) is loaded by a fresh start under the quit box, asked in the pass of the load: the
-  // box holds the loaded park paused and its OK leaves it, saving it as the autosave with no play
-  // between. Each module of the month comes back in the same bytes but two: the wall clock's word
-  // is the pass it was saved on, and the particles hold the pointer's sparkle on the button that
-  // saved (the save panel's OK there, the quit box's here).
-  fs::remove(Saves() / "autosave.KVLS");  // the load panel lists the month's save alone, on its first row
-  ASSERT_EQ(LoadRow(0).exitCode, 0) << log_;
-  const std::string loadedDigest = After(log_, "debug: world digest ");
-  const fs::path first = dir_ / "first.KVLS";
-  fs::copy_file(Saves() / "autosave.KVLS", first);
-  const std::string monthDiffers = kvl::test::SaveDifferences(Saves() / "month.KVLS", first);
-  std::string unexpected;
-  for (size_t at = 0; at < monthDiffers.size();) {
-    const size_t end = monthDiffers.find('\n', at);
-    const std::string line = monthDiffers.substr(at, end - at);
-    at = end == std::string::npos ? monthDiffers.size() : end + 1;
-    if (!line.empty() && line[0] != ' ' && line.rfind("particles (", 0) != 0 && line.rfind("wall clock (", 0) != 0)
-      unexpected += line + "\n";
-  }
-  EXPECT_TRUE(unexpected.empty()) << unexpected << "\n" << monthDiffers;
-  // That save loaded by a fresh start the same way (the load panel lists it alone) and left again
-  // on the same pass: the two files are the same, byte for byte.
-  fs::remove(Saves() / "month.KVLS");
-  ASSERT_EQ(LoadRow(0).exitCode, 0) << log_;
-  EXPECT_EQ(After(log_, "debug: world digest "), loadedDigest) << log_;
-  ASSERT_TRUE(fs::exists(Saves() / "autosave.KVLS")) << log_;
-  EXPECT_EQ(kvl::test::ReadFile(first), kvl::test::ReadFile(Saves() / "autosave.KVLS"))
-      << kvl::test::SaveDifferences(first, Saves() / "autosave.KVLS");
+  // Save, load, save, through the same route. A fresh start loads the month's save through the
+  // load panel (it lists it alone) and Escape, in the pass after the load, brings the main menu up
+  // over the loaded park before it plays a turn; the menu's save item, a typed name and OK save it
+  // again, as the month's run saved it, on the same clock. The two files are the same, byte for
+  // byte: the park's wall clock stood still while it was paused, and the save panel's OK sparkles
+  // in both.
+  fs::remove(Saves() / "autosave.KVLS");
+  std::vector<std::string> again = IntoThePark();
+  again.insert(again.end(), {"--key", "esc@80", "--click", kMenuLoad + "@83", "--click",
+                             std::to_string(kRowX) + "," + std::to_string(kFirstRowY) + "@88", "--key", "esc@89",
+                             "--click", kMenuSave + "@92", "--type", "again@94", "--click", kSaveOk + "@106"});
+  ASSERT_EQ(Play(112, again, "", "opengl", "250000").exitCode, 0) << log_;
+  ASSERT_TRUE(fs::exists(Saves() / "again.KVLS")) << log_;
+  // The menu came up on the turn the month was saved on, and the save panel took over from it.
+  EXPECT_EQ(Count(log_, "interface: main menu up at turn "), 2) << log_;
+  const size_t menuUp = log_.rfind("interface: main menu up at turn ");
+  EXPECT_EQ(After(log_.substr(menuUp), "up at turn "), After(monthLog.substr(monthLog.rfind("main menu up at turn ")), "up at turn "))
+      << log_;
+  EXPECT_EQ(kvl::test::ReadFile(Saves() / "month.KVLS"), kvl::test::ReadFile(Saves() / "again.KVLS"))
+      << kvl::test::SaveDifferences(Saves() / "month.KVLS", Saves() / "again.KVLS");
 }
 
 // The same first steps on the Vulkan renderer: the islands under their sky, then the park with

@@ -6,6 +6,7 @@
 #include "game/shell/clocks.h"
 #include "tests/game/game_clock.h"
 #include "tests/host/roots_fixture.h"
+#include "studio/FileSystem.h"
 #include "studio/QdFile.h"
 
 namespace {
@@ -98,6 +99,57 @@ TEST_F(VanillaTime, KeepsTheSavedReadingAsAnOffset) {
   EXPECT_EQ(vanilla.mOffset, -2000);
   EXPECT_EQ(vanilla.Load(file), 0);  // nothing left to read
   QdFile_Close(file);
+}
+
+// The reading a save writes: the real clock while the park runs, held while it is paused, and the
+// loaded one going on from where it was saved.
+TEST(GameClocks, VanillaTimeGoesOnFromTheSavedReadingAndHoldsWhilePaused) {
+  using wml::FileSystem::CMemFile;
+  const auto saved = [](CVanillaTime& clock) {
+    CMemFile file;
+    EXPECT_EQ(file.Open(64), 0);
+    EXPECT_TRUE(clock.Save(&file));
+    uint32_t word = 0;
+    file.Seek(0, wml::FileSystem::kSeekStart);
+    EXPECT_EQ(file.Read(&word, 4), 4);
+    return word;
+  };
+  const auto load = [](CVanillaTime& clock, uint32_t word) {
+    CMemFile file;
+    ASSERT_EQ(file.Open(64), 0);
+    ASSERT_EQ(file.Write(&word, 4), 4);
+    file.Seek(0, wml::FileSystem::kSeekStart);
+    EXPECT_EQ(clock.Load(&file), 1);
+  };
+  CVanillaTime clock;
+  EXPECT_EQ(saved(clock), QdTime_GetClock());  // a park never loaded saves the real clock
+
+  // Paused: the reading stands still however long the pause, and goes on from there.
+  clock.Pause();
+  const uint32_t held = saved(clock);
+  AdvanceMs(300);
+  EXPECT_EQ(saved(clock), held);
+  clock.Pause();  // a second pause does not move it
+  clock.UnPause();
+  AdvanceMs(7);
+  EXPECT_EQ(saved(clock), held + 7);
+
+  // Loaded while paused (a park loaded from the load panel) and saved again while the pause lasts:
+  // the saved reading, word for word; once it runs, it goes on from that reading.
+  const uint32_t earlier = QdTime_GetClock() + 123456;
+  clock.Pause();
+  load(clock, earlier);
+  EXPECT_EQ(clock.mOffset, static_cast<int32_t>(earlier - QdTime_GetClock()));
+  AdvanceMs(250);
+  EXPECT_EQ(saved(clock), earlier);
+  clock.UnPause();
+  AdvanceMs(9);
+  EXPECT_EQ(saved(clock), earlier + 9);
+
+  // Loaded while running: it goes on from the saved reading at once.
+  load(clock, 5000);
+  AdvanceMs(11);
+  EXPECT_EQ(saved(clock), 5011u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "game/sprites/particles.h"
 #include "game/view/screen_effects.h"
@@ -42,6 +43,33 @@ TEST_F(Effects, TheHighlightUsesMoreEmittersForBiggerButtons) {
   EXPECT_EQ(EM_SetEmitersOn(0, 3, 35), 3);
   EXPECT_EQ(EM_SetEmitersOn(0, 3, 35), 0);  // already on
   EXPECT_EQ(EM_SetEmitersOn(0, 1, 35), -2);
+}
+
+// A highlight left on whose emitters went (or never started, the particles being all taken) is
+// started afresh by the next button the pointer enters.
+TEST_F(Effects, TheHighlightStartsAfreshOnceItsEmittersAreGone) {
+  BTN_HighLight_On(0.2f, 0.3f, 0.04f, 0.05f);
+  ASSERT_EQ(gEffects[2].count, 2);
+  const int32_t gone = gEffects[2].handles[0], kept = gEffects[2].handles[1];
+  PAR_KillEmitter(gone);
+  for (int i = 0; i < 3 && PAR_GetEmitterStatus(gone); ++i) PAR_Tick();
+  ASSERT_EQ(PAR_GetEmitterStatus(gone), 0);
+  BTN_HighLight_On(-0.5f, 0.1f, 0.04f, 0.05f);
+  ASSERT_EQ(gEffects[2].count, 2);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(PAR_GetEmitterStatus(gEffects[2].handles[i]), 1) << i;
+  for (int i = 0; i < 3; ++i) PAR_Tick();
+  EXPECT_EQ(PAR_GetEmitterStatus(kept), 0);  // the old highlight's other emitter went with it
+
+  // None free when it came on: it starts once there are.
+  BTN_HighLight_Off();
+  std::vector<int32_t> taken;
+  for (int32_t h = PAR_InitEmitter(7, 0, 0, 0); h >= 0; h = PAR_InitEmitter(7, 0, 0, 0)) taken.push_back(h);
+  BTN_HighLight_On(0.2f, 0.3f, 0.04f, 0.05f);
+  EXPECT_EQ(PAR_GetEmitterStatus(gEffects[2].handles[0]), 0);
+  for (int32_t h : taken) PAR_KillEmitter(h);
+  for (int i = 0; i < 3; ++i) PAR_Tick();
+  BTN_HighLight_On(0.2f, 0.3f, 0.04f, 0.05f);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(PAR_GetEmitterStatus(gEffects[2].handles[i]), 1) << i;
 }
 
 TEST_F(Effects, EmittersCircleTheGlidingCentre) {
