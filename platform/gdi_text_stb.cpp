@@ -477,11 +477,22 @@ void Font::Draw(uint8_t* coverage, int width, int height, int x, int baseline, d
     if (!finite || gw * gh > 0x4000000) {
       LogOnce("hugeglyph", "a glyph " + std::to_string(gw) + " x " + std::to_string(gh) + " pixels is not drawn");
     } else if (gw >= 1 && gh >= 1) {
-      scratch.assign(static_cast<size_t>(gw * gh), 0);
-      stbtt_MakeGlyphBitmapSubpixel(&r.info, scratch.data(), static_cast<int>(gw), static_cast<int>(gh),
+      // Only the rows and columns that land on the picture are kept. A glyph wholly off it is not
+      // rasterized, and one that runs past its bottom stops at the last row on it: the rasterizer
+      // works from the top row down, so the rows above come out the same. A face as tall as a
+      // settings file may ask for (tens of thousands of pixels) then costs no more than the picture.
+      const int64_t firstRow = static_cast<int64_t>(baseline) + top;
+      const int64_t firstColumn = static_cast<int64_t>(ix) + left;
+      const int64_t rows = std::min<int64_t>(gh, static_cast<int64_t>(height) - firstRow);
+      if (rows < 1 || firstRow + gh <= 0 || firstColumn >= width || firstColumn + gw <= 0) {
+        pen += r.AdvanceOf(glyph) * sx;
+        continue;
+      }
+      scratch.assign(static_cast<size_t>(gw * rows), 0);
+      stbtt_MakeGlyphBitmapSubpixel(&r.info, scratch.data(), static_cast<int>(gw), static_cast<int>(rows),
                                     static_cast<int>(gw), static_cast<float>(sx), static_cast<float>(sy), shift, 0,
                                     glyph);
-      for (int64_t row = 0; row < gh; ++row) {
+      for (int64_t row = 0; row < rows; ++row) {
         const int64_t by = static_cast<int64_t>(baseline) + top + row;
         if (by < 0 || by >= height) continue;
         for (int64_t col = 0; col < gw; ++col) {
