@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 
@@ -181,7 +182,13 @@ void LogOnce(const std::string& key, const std::string& message) {
   if (LoggedKeys().insert(key).second) kvl::Log("gdi: %s", message.c_str());
 }
 
-void ForgetLoggedOnceForTests() { LoggedKeys().clear(); }
+void ForgetSharedFonts();
+
+void ForgetLoggedOnceForTests() {
+  LoggedKeys().clear();
+  // A shared font would skip the lookup that logs.
+  ForgetSharedFonts();
+}
 
 bool LooksLikeSfnt(const std::vector<uint8_t>& bytes) {
   if (bytes.size() < 4) return false;
@@ -263,6 +270,7 @@ int AddFontFile(const std::string& path) {
     }
   }
   (*added)[path] = result;
+  if (result > 0) ForgetSharedFonts();
   return result;
 }
 
@@ -439,6 +447,63 @@ std::unique_ptr<Font> Font::Create(const Style& style) {
     sum += r.AdvanceOf(r.GlyphOf(static_cast<uint8_t>(kReference[i]))) * static_cast<double>(r.scale);
   }
   r.averageWidth = static_cast<int>(sum) / kReferenceLength;
+  return font;
+}
+
+namespace {
+
+struct SharedFonts {
+  static constexpr size_t kMost = 8;
+  static constexpr uint64_t kMostBytes = kMaxFontFile;
+  std::mutex lock;
+  // Most recently used last.
+  std::vector<std::pair<Style, std::shared_ptr<const Font>>> fonts;
+};
+
+SharedFonts& TheSharedFonts() {
+  static auto* shared = new SharedFonts;
+  return *shared;
+}
+
+bool SameStyle(const Style& a, const Style& b) {
+  return a.name == b.name && a.height == b.height && a.weight == b.weight && a.italic == b.italic &&
+         a.underline == b.underline && a.charSet == b.charSet;
+}
+
+}  // namespace
+
+void ForgetSharedFonts() {
+  SharedFonts& shared = TheSharedFonts();
+  const std::lock_guard<std::mutex> hold(shared.lock);
+  shared.fonts.clear();
+}
+
+std::shared_ptr<const Font> Font::Shared(const Style& style) {
+  SharedFonts& shared = TheSharedFonts();
+  {
+    const std::lock_guard<std::mutex> hold(shared.lock);
+    for (auto it = shared.fonts.begin(); it != shared.fonts.end(); ++it) {
+      if (!SameStyle(it->first, style)) continue;
+      std::shared_ptr<const Font> font = it->second;
+      std::rotate(it, it + 1, shared.fonts.end());
+      return font;
+    }
+  }
+  std::shared_ptr<const Font> font = Create(style);
+  if (!font) return nullptr;
+  const std::lock_guard<std::mutex> hold(shared.lock);
+  shared.fonts.emplace_back(style, font);
+  // Kept by count and by the bytes of the font files they hold (a file shared by several counts once).
+  for (;;) {
+    std::set<const std::vector<uint8_t>*> files;
+    uint64_t bytes = 0;
+    for (const auto& [kept, f] : shared.fonts) {
+      const auto* file = f->mRecord->face.bytes.get();
+      if (file && files.insert(file).second) bytes += file->size();
+    }
+    if (shared.fonts.size() <= 1 || (shared.fonts.size() <= SharedFonts::kMost && bytes <= SharedFonts::kMostBytes)) break;
+    shared.fonts.erase(shared.fonts.begin());
+  }
   return font;
 }
 
