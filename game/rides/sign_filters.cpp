@@ -207,17 +207,34 @@ int ShadowGlow::shadow_glow(const Bitmap& mask, Bitmap& out) const {
 // ---- Filters ----
 
 void erodebuffer_erode(uint8_t* work, const Bitmap& mask, uint8_t level, Bitmap& heightMap) {
-  const int64_t w = mask.width, h = mask.height;
-  for (int64_t y = 0; y < h; ++y)
-    for (int64_t x = 0; x < w; ++x) {
-      uint8_t least = work[(y * w + x) * 2];
-      for (int64_t ny = std::max<int64_t>(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny)
-        for (int64_t nx = std::max<int64_t>(x - 1, 0); nx <= std::min(x + 1, w - 1); ++nx)
-          least = std::min(least, work[(ny * w + nx) * 2]);
-      work[(y * w + x) * 2 + 1] = least;
-      if (least != work[(y * w + x) * 2]) heightMap.pixels[y * w + x] = level;
+  const size_t w = mask.width, h = mask.height;
+  if (!w || !h) return;
+  // The least of the 3 x 3 neighbours (those inside the picture) is the least of the three-wide
+  // least of each of the rows above, here and below: two passes of three instead of nine reads.
+  std::vector<uint8_t> across(w * h);
+  for (size_t y = 0; y < h; ++y) {
+    const uint8_t* a = work + y * w * 2;
+    uint8_t* out = across.data() + y * w;
+    for (size_t x = 0; x < w; ++x) {
+      uint8_t least = a[x * 2];
+      if (x > 0) least = std::min(least, a[(x - 1) * 2]);
+      if (x + 1 < w) least = std::min(least, a[(x + 1) * 2]);
+      out[x] = least;
     }
-  for (int64_t i = 0; i < w * h; ++i) work[i * 2] = work[i * 2 + 1];
+  }
+  for (size_t y = 0; y < h; ++y) {
+    const uint8_t* here = across.data() + y * w;
+    const uint8_t* above = y > 0 ? here - w : here;
+    const uint8_t* below = y + 1 < h ? here + w : here;
+    uint8_t* cell = work + y * w * 2;
+    uint8_t* height = heightMap.pixels + y * w;
+    for (size_t x = 0; x < w; ++x) {
+      const uint8_t least = std::min({above[x], here[x], below[x]});
+      cell[x * 2 + 1] = least;
+      if (least != cell[x * 2]) height[x] = level;
+    }
+  }
+  for (size_t i = 0; i < w * h; ++i) work[i * 2] = work[i * 2 + 1];
 }
 
 void make_gaussian_filter_2d(double* kernel, int n, double sigma) {
