@@ -21,23 +21,41 @@ uint8_t SumByte(double sum) {
   return sum >= 255 ? 255 : static_cast<uint8_t>(static_cast<int32_t>(sum));
 }
 
-// One pass of a square maximum or minimum along rows (vertical false) or columns.
+// One pass of a square maximum or minimum along rows (vertical false) or columns. The column pass
+// walks whole rows at a time, which keeps to the picture's memory order.
 void SquarePass(Bitmap& p, int r, bool vertical, bool maximum) {
-  const uint32_t lines = vertical ? p.width : p.height, length = vertical ? p.height : p.width;
-  std::vector<uint8_t> copy(length);
-  for (uint32_t line = 0; line < lines; ++line) {
-    auto index = [&](uint32_t i) { return vertical ? static_cast<size_t>(i) * p.width + line : static_cast<size_t>(line) * p.width + i; };
-    for (uint32_t i = 0; i < length; ++i) copy[i] = p.pixels[index(i)];
-    for (uint32_t i = 0; i < length; ++i) {
-      const int64_t lo = static_cast<int64_t>(i) - r, hi = static_cast<int64_t>(i) + r;
-      if (!maximum && (lo < 0 || hi >= static_cast<int64_t>(length))) {
-        p.pixels[index(i)] = 0;
-        continue;
+  const size_t w = p.width, h = p.height;
+  auto pick = [maximum](uint8_t a, uint8_t b) { return maximum ? std::max(a, b) : std::min(a, b); };
+  if (!vertical) {
+    std::vector<uint8_t> copy(w);
+    for (size_t line = 0; line < h; ++line) {
+      uint8_t* row = p.pixels + line * w;
+      std::copy(row, row + w, copy.begin());
+      for (size_t i = 0; i < w; ++i) {
+        const int64_t lo = static_cast<int64_t>(i) - r, hi = static_cast<int64_t>(i) + r;
+        if (!maximum && (lo < 0 || hi >= static_cast<int64_t>(w))) {
+          row[i] = 0;
+          continue;
+        }
+        uint8_t best = maximum ? 0 : 255;
+        for (int64_t k = std::max<int64_t>(lo, 0); k <= std::min<int64_t>(hi, w - 1); ++k) best = pick(best, copy[k]);
+        row[i] = best;
       }
-      uint8_t best = maximum ? 0 : 255;
-      for (int64_t k = std::max<int64_t>(lo, 0); k <= std::min<int64_t>(hi, length - 1); ++k)
-        best = maximum ? std::max(best, copy[k]) : std::min(best, copy[k]);
-      p.pixels[index(i)] = best;
+    }
+    return;
+  }
+  const std::vector<uint8_t> copy(p.pixels, p.pixels + w * h);
+  for (size_t i = 0; i < h; ++i) {
+    uint8_t* row = p.pixels + i * w;
+    const int64_t lo = static_cast<int64_t>(i) - r, hi = static_cast<int64_t>(i) + r;
+    if (!maximum && (lo < 0 || hi >= static_cast<int64_t>(h))) {
+      std::fill(row, row + w, 0);
+      continue;
+    }
+    std::fill(row, row + w, maximum ? 0 : 255);
+    for (int64_t k = std::max<int64_t>(lo, 0); k <= std::min<int64_t>(hi, h - 1); ++k) {
+      const uint8_t* from = copy.data() + static_cast<size_t>(k) * w;
+      for (size_t x = 0; x < w; ++x) row[x] = pick(row[x], from[x]);
     }
   }
 }
@@ -303,24 +321,35 @@ int blur(Bitmap& picture, double sigma) {
   int half = 0;
   BlurTaps(sigma, taps, half);
   const int n = static_cast<int>(taps.size());
-  for (int pass = 0; pass < 2; ++pass) {
-    const bool vertical = pass == 1;
-    const uint32_t lines = vertical ? picture.width : picture.height, length = vertical ? picture.height : picture.width;
-    std::vector<uint8_t> copy(length);
-    for (uint32_t line = 0; line < lines; ++line) {
-      auto index = [&](int64_t i) {
-        return vertical ? static_cast<size_t>(i) * picture.width + line : static_cast<size_t>(line) * picture.width + i;
-      };
-      for (uint32_t i = 0; i < length; ++i) copy[i] = picture.pixels[index(i)];
-      for (int64_t i = 0; i < length; ++i) {
-        double total = 0;
-        for (int k = 0; k < n; ++k) {
-          const int64_t at = i + k - half;
-          if (at >= 0 && at < length) total += taps[k] * copy[at];
-        }
-        picture.pixels[index(i)] = SumByte(total);
+  const int64_t w = picture.width, h = picture.height;
+  // Along rows.
+  std::vector<uint8_t> copy(static_cast<size_t>(std::max(w, h)));
+  for (int64_t line = 0; line < h; ++line) {
+    uint8_t* row = picture.pixels + line * w;
+    std::copy(row, row + w, copy.begin());
+    for (int64_t i = 0; i < w; ++i) {
+      double total = 0;
+      for (int k = 0; k < n; ++k) {
+        const int64_t at = i + k - half;
+        if (at >= 0 && at < w) total += taps[k] * copy[at];
       }
+      row[i] = SumByte(total);
     }
+  }
+  // Along columns, a whole row at a time: each pixel's taps are still added in the same order.
+  const std::vector<uint8_t> before(picture.pixels, picture.pixels + w * h);
+  std::vector<double> totals(static_cast<size_t>(w));
+  for (int64_t i = 0; i < h; ++i) {
+    std::fill(totals.begin(), totals.end(), 0.0);
+    for (int k = 0; k < n; ++k) {
+      const int64_t at = i + k - half;
+      if (at < 0 || at >= h) continue;
+      const uint8_t* from = before.data() + at * w;
+      const double tap = taps[k];
+      for (int64_t x = 0; x < w; ++x) totals[x] += tap * from[x];
+    }
+    uint8_t* row = picture.pixels + i * w;
+    for (int64_t x = 0; x < w; ++x) row[x] = SumByte(totals[x]);
   }
   return 1;
 }
