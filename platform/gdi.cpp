@@ -30,7 +30,7 @@ struct Handle {
 struct FontHandle : Handle {
   FontHandle() : Handle(kFont) {}
   NS_Tessel::tagLOGFONTA logFont{};
-  std::unique_ptr<kvl::gdi_text::Font> font;
+  std::shared_ptr<const kvl::gdi_text::Font> font;
 };
 
 struct BitmapHandle : Handle {
@@ -109,7 +109,7 @@ Handle* Select(DCHandle* dc, Handle* object) {
   return previous;
 }
 
-kvl::gdi_text::Font* FontInUse(DCHandle* dc) {
+const kvl::gdi_text::Font* FontInUse(DCHandle* dc) {
   if (!dc->font || !Live().count(AsHandle(dc->font))) return nullptr;
   auto* f = static_cast<FontHandle*>(dc->font);
   if (!f->font) {
@@ -120,7 +120,7 @@ kvl::gdi_text::Font* FontInUse(DCHandle* dc) {
     style.italic = f->logFont.lfItalic != 0;
     style.underline = f->logFont.lfUnderline != 0;
     style.charSet = f->logFont.lfCharSet;
-    f->font = kvl::gdi_text::Font::Create(style);
+    f->font = kvl::gdi_text::Font::Shared(style);
   }
   return f->font.get();
 }
@@ -287,7 +287,7 @@ BOOL GetTextExtentPoint(InternalHandle* h, const char* text, int count, tagSIZE*
   DCHandle* dc = LookUpDC(h, "GetTextExtentPoint");
   if (!dc || !size) return 0;
   const tagLOGFONTA* lf = LogFontOf(dc);
-  kvl::gdi_text::Font* font = FontInUse(dc);
+  const kvl::gdi_text::Font* font = FontInUse(dc);
   if (!font) {
     size->cx = 0;
     size->cy = lf ? lf->lfHeight : 0;
@@ -304,7 +304,7 @@ BOOL GetTextExtentPoint(InternalHandle* h, const char* text, int count, tagSIZE*
 BOOL TextOut(InternalHandle* h, int x, int y, const char* text, int count) {
   DCHandle* dc = LookUpDC(h, "TextOut");
   if (!dc) return 0;
-  kvl::gdi_text::Font* font = FontInUse(dc);
+  const kvl::gdi_text::Font* font = FontInUse(dc);
   if (!font) return 1;
   if (!dc->bitmap || !Live().count(AsHandle(dc->bitmap))) return 1;
   auto* bitmap = static_cast<BitmapHandle*>(dc->bitmap);

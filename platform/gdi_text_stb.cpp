@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 
@@ -181,7 +182,13 @@ void LogOnce(const std::string& key, const std::string& message) {
   if (LoggedKeys().insert(key).second) kvl::Log("gdi: %s", message.c_str());
 }
 
-void ForgetLoggedOnceForTests() { LoggedKeys().clear(); }
+void ForgetSharedFonts();
+
+void ForgetLoggedOnceForTests() {
+  LoggedKeys().clear();
+  // A shared font would skip the lookup that logs.
+  ForgetSharedFonts();
+}
 
 bool LooksLikeSfnt(const std::vector<uint8_t>& bytes) {
   if (bytes.size() < 4) return false;
@@ -263,6 +270,7 @@ int AddFontFile(const std::string& path) {
     }
   }
   (*added)[path] = result;
+  if (result > 0) ForgetSharedFonts();
   return result;
 }
 
@@ -442,6 +450,63 @@ std::unique_ptr<Font> Font::Create(const Style& style) {
   return font;
 }
 
+namespace {
+
+struct SharedFonts {
+  static constexpr size_t kMost = 8;
+  static constexpr uint64_t kMostBytes = kMaxFontFile;
+  std::mutex lock;
+  // Most recently used last.
+  std::vector<std::pair<Style, std::shared_ptr<const Font>>> fonts;
+};
+
+SharedFonts& TheSharedFonts() {
+  static auto* shared = new SharedFonts;
+  return *shared;
+}
+
+bool SameStyle(const Style& a, const Style& b) {
+  return a.name == b.name && a.height == b.height && a.weight == b.weight && a.italic == b.italic &&
+         a.underline == b.underline && a.charSet == b.charSet;
+}
+
+}  // namespace
+
+void ForgetSharedFonts() {
+  SharedFonts& shared = TheSharedFonts();
+  const std::lock_guard<std::mutex> hold(shared.lock);
+  shared.fonts.clear();
+}
+
+std::shared_ptr<const Font> Font::Shared(const Style& style) {
+  SharedFonts& shared = TheSharedFonts();
+  {
+    const std::lock_guard<std::mutex> hold(shared.lock);
+    for (auto it = shared.fonts.begin(); it != shared.fonts.end(); ++it) {
+      if (!SameStyle(it->first, style)) continue;
+      std::shared_ptr<const Font> font = it->second;
+      std::rotate(it, it + 1, shared.fonts.end());
+      return font;
+    }
+  }
+  std::shared_ptr<const Font> font = Create(style);
+  if (!font) return nullptr;
+  const std::lock_guard<std::mutex> hold(shared.lock);
+  shared.fonts.emplace_back(style, font);
+  // Kept by count and by the bytes of the font files they hold (a file shared by several counts once).
+  for (;;) {
+    std::set<const std::vector<uint8_t>*> files;
+    uint64_t bytes = 0;
+    for (const auto& [kept, f] : shared.fonts) {
+      const auto* file = f->mRecord->face.bytes.get();
+      if (file && files.insert(file).second) bytes += file->size();
+    }
+    if (shared.fonts.size() <= 1 || (shared.fonts.size() <= SharedFonts::kMost && bytes <= SharedFonts::kMostBytes)) break;
+    shared.fonts.erase(shared.fonts.begin());
+  }
+  return font;
+}
+
 int Font::Ascent() const { return mRecord ? mRecord->ascent : 0; }
 int Font::AverageWidth() const { return mRecord ? mRecord->averageWidth : 0; }
 std::string Font::FamilyName() const { return mRecord ? mRecord->face.family : std::string(); }
@@ -477,11 +542,22 @@ void Font::Draw(uint8_t* coverage, int width, int height, int x, int baseline, d
     if (!finite || gw * gh > 0x4000000) {
       LogOnce("hugeglyph", "a glyph " + std::to_string(gw) + " x " + std::to_string(gh) + " pixels is not drawn");
     } else if (gw >= 1 && gh >= 1) {
-      scratch.assign(static_cast<size_t>(gw * gh), 0);
-      stbtt_MakeGlyphBitmapSubpixel(&r.info, scratch.data(), static_cast<int>(gw), static_cast<int>(gh),
+      // Only the rows and columns that land on the picture are kept. A glyph wholly off it is not
+      // rasterized, and one that runs past its bottom stops at the last row on it: the rasterizer
+      // works from the top row down, so the rows above come out the same. A face as tall as a
+      // settings file may ask for (tens of thousands of pixels) then costs no more than the picture.
+      const int64_t firstRow = static_cast<int64_t>(baseline) + top;
+      const int64_t firstColumn = static_cast<int64_t>(ix) + left;
+      const int64_t rows = std::min<int64_t>(gh, static_cast<int64_t>(height) - firstRow);
+      if (rows < 1 || firstRow + gh <= 0 || firstColumn >= width || firstColumn + gw <= 0) {
+        pen += r.AdvanceOf(glyph) * sx;
+        continue;
+      }
+      scratch.assign(static_cast<size_t>(gw * rows), 0);
+      stbtt_MakeGlyphBitmapSubpixel(&r.info, scratch.data(), static_cast<int>(gw), static_cast<int>(rows),
                                     static_cast<int>(gw), static_cast<float>(sx), static_cast<float>(sy), shift, 0,
                                     glyph);
-      for (int64_t row = 0; row < gh; ++row) {
+      for (int64_t row = 0; row < rows; ++row) {
         const int64_t by = static_cast<int64_t>(baseline) + top + row;
         if (by < 0 || by >= height) continue;
         for (int64_t col = 0; col < gw; ++col) {

@@ -64,6 +64,10 @@ class Font {
   Font& operator=(const Font&) = delete;
 
   static std::unique_ptr<Font> Create(const Style& style);
+  // The font of a style, shared with the last few requests for the same style: a sign line tried at
+  // many widths, or redrawn for every sign, looks its face up and reads its file once. Null as
+  // Create gives null. Adding a font file forgets them, as it may change the face a name picks.
+  static std::shared_ptr<const Font> Shared(const Style& style);
   int Ascent() const;
   int AverageWidth() const;
   std::string FamilyName() const;

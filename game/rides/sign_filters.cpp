@@ -21,23 +21,41 @@ uint8_t SumByte(double sum) {
   return sum >= 255 ? 255 : static_cast<uint8_t>(static_cast<int32_t>(sum));
 }
 
-// One pass of a square maximum or minimum along rows (vertical false) or columns.
+// One pass of a square maximum or minimum along rows (vertical false) or columns. The column pass
+// walks whole rows at a time, which keeps to the picture's memory order.
 void SquarePass(Bitmap& p, int r, bool vertical, bool maximum) {
-  const uint32_t lines = vertical ? p.width : p.height, length = vertical ? p.height : p.width;
-  std::vector<uint8_t> copy(length);
-  for (uint32_t line = 0; line < lines; ++line) {
-    auto index = [&](uint32_t i) { return vertical ? static_cast<size_t>(i) * p.width + line : static_cast<size_t>(line) * p.width + i; };
-    for (uint32_t i = 0; i < length; ++i) copy[i] = p.pixels[index(i)];
-    for (uint32_t i = 0; i < length; ++i) {
-      const int64_t lo = static_cast<int64_t>(i) - r, hi = static_cast<int64_t>(i) + r;
-      if (!maximum && (lo < 0 || hi >= static_cast<int64_t>(length))) {
-        p.pixels[index(i)] = 0;
-        continue;
+  const size_t w = p.width, h = p.height;
+  auto pick = [maximum](uint8_t a, uint8_t b) { return maximum ? std::max(a, b) : std::min(a, b); };
+  if (!vertical) {
+    std::vector<uint8_t> copy(w);
+    for (size_t line = 0; line < h; ++line) {
+      uint8_t* row = p.pixels + line * w;
+      std::copy(row, row + w, copy.begin());
+      for (size_t i = 0; i < w; ++i) {
+        const int64_t lo = static_cast<int64_t>(i) - r, hi = static_cast<int64_t>(i) + r;
+        if (!maximum && (lo < 0 || hi >= static_cast<int64_t>(w))) {
+          row[i] = 0;
+          continue;
+        }
+        uint8_t best = maximum ? 0 : 255;
+        for (int64_t k = std::max<int64_t>(lo, 0); k <= std::min<int64_t>(hi, w - 1); ++k) best = pick(best, copy[k]);
+        row[i] = best;
       }
-      uint8_t best = maximum ? 0 : 255;
-      for (int64_t k = std::max<int64_t>(lo, 0); k <= std::min<int64_t>(hi, length - 1); ++k)
-        best = maximum ? std::max(best, copy[k]) : std::min(best, copy[k]);
-      p.pixels[index(i)] = best;
+    }
+    return;
+  }
+  const std::vector<uint8_t> copy(p.pixels, p.pixels + w * h);
+  for (size_t i = 0; i < h; ++i) {
+    uint8_t* row = p.pixels + i * w;
+    const int64_t lo = static_cast<int64_t>(i) - r, hi = static_cast<int64_t>(i) + r;
+    if (!maximum && (lo < 0 || hi >= static_cast<int64_t>(h))) {
+      std::fill(row, row + w, 0);
+      continue;
+    }
+    std::fill(row, row + w, maximum ? 0 : 255);
+    for (int64_t k = std::max<int64_t>(lo, 0); k <= std::min<int64_t>(hi, h - 1); ++k) {
+      const uint8_t* from = copy.data() + static_cast<size_t>(k) * w;
+      for (size_t x = 0; x < w; ++x) row[x] = pick(row[x], from[x]);
     }
   }
 }
@@ -207,17 +225,34 @@ int ShadowGlow::shadow_glow(const Bitmap& mask, Bitmap& out) const {
 // ---- Filters ----
 
 void erodebuffer_erode(uint8_t* work, const Bitmap& mask, uint8_t level, Bitmap& heightMap) {
-  const int64_t w = mask.width, h = mask.height;
-  for (int64_t y = 0; y < h; ++y)
-    for (int64_t x = 0; x < w; ++x) {
-      uint8_t least = work[(y * w + x) * 2];
-      for (int64_t ny = std::max<int64_t>(y - 1, 0); ny <= std::min(y + 1, h - 1); ++ny)
-        for (int64_t nx = std::max<int64_t>(x - 1, 0); nx <= std::min(x + 1, w - 1); ++nx)
-          least = std::min(least, work[(ny * w + nx) * 2]);
-      work[(y * w + x) * 2 + 1] = least;
-      if (least != work[(y * w + x) * 2]) heightMap.pixels[y * w + x] = level;
+  const size_t w = mask.width, h = mask.height;
+  if (!w || !h) return;
+  // The least of the 3 x 3 neighbours (those inside the picture) is the least of the three-wide
+  // least of each of the rows above, here and below: two passes of three instead of nine reads.
+  std::vector<uint8_t> across(w * h);
+  for (size_t y = 0; y < h; ++y) {
+    const uint8_t* a = work + y * w * 2;
+    uint8_t* out = across.data() + y * w;
+    for (size_t x = 0; x < w; ++x) {
+      uint8_t least = a[x * 2];
+      if (x > 0) least = std::min(least, a[(x - 1) * 2]);
+      if (x + 1 < w) least = std::min(least, a[(x + 1) * 2]);
+      out[x] = least;
     }
-  for (int64_t i = 0; i < w * h; ++i) work[i * 2] = work[i * 2 + 1];
+  }
+  for (size_t y = 0; y < h; ++y) {
+    const uint8_t* here = across.data() + y * w;
+    const uint8_t* above = y > 0 ? here - w : here;
+    const uint8_t* below = y + 1 < h ? here + w : here;
+    uint8_t* cell = work + y * w * 2;
+    uint8_t* height = heightMap.pixels + y * w;
+    for (size_t x = 0; x < w; ++x) {
+      const uint8_t least = std::min({above[x], here[x], below[x]});
+      cell[x * 2 + 1] = least;
+      if (least != cell[x * 2]) height[x] = level;
+    }
+  }
+  for (size_t i = 0; i < w * h; ++i) work[i * 2] = work[i * 2 + 1];
 }
 
 void make_gaussian_filter_2d(double* kernel, int n, double sigma) {
@@ -286,24 +321,35 @@ int blur(Bitmap& picture, double sigma) {
   int half = 0;
   BlurTaps(sigma, taps, half);
   const int n = static_cast<int>(taps.size());
-  for (int pass = 0; pass < 2; ++pass) {
-    const bool vertical = pass == 1;
-    const uint32_t lines = vertical ? picture.width : picture.height, length = vertical ? picture.height : picture.width;
-    std::vector<uint8_t> copy(length);
-    for (uint32_t line = 0; line < lines; ++line) {
-      auto index = [&](int64_t i) {
-        return vertical ? static_cast<size_t>(i) * picture.width + line : static_cast<size_t>(line) * picture.width + i;
-      };
-      for (uint32_t i = 0; i < length; ++i) copy[i] = picture.pixels[index(i)];
-      for (int64_t i = 0; i < length; ++i) {
-        double total = 0;
-        for (int k = 0; k < n; ++k) {
-          const int64_t at = i + k - half;
-          if (at >= 0 && at < length) total += taps[k] * copy[at];
-        }
-        picture.pixels[index(i)] = SumByte(total);
+  const int64_t w = picture.width, h = picture.height;
+  // Along rows.
+  std::vector<uint8_t> copy(static_cast<size_t>(std::max(w, h)));
+  for (int64_t line = 0; line < h; ++line) {
+    uint8_t* row = picture.pixels + line * w;
+    std::copy(row, row + w, copy.begin());
+    for (int64_t i = 0; i < w; ++i) {
+      double total = 0;
+      for (int k = 0; k < n; ++k) {
+        const int64_t at = i + k - half;
+        if (at >= 0 && at < w) total += taps[k] * copy[at];
       }
+      row[i] = SumByte(total);
     }
+  }
+  // Along columns, a whole row at a time: each pixel's taps are still added in the same order.
+  const std::vector<uint8_t> before(picture.pixels, picture.pixels + w * h);
+  std::vector<double> totals(static_cast<size_t>(w));
+  for (int64_t i = 0; i < h; ++i) {
+    std::fill(totals.begin(), totals.end(), 0.0);
+    for (int k = 0; k < n; ++k) {
+      const int64_t at = i + k - half;
+      if (at < 0 || at >= h) continue;
+      const uint8_t* from = before.data() + at * w;
+      const double tap = taps[k];
+      for (int64_t x = 0; x < w; ++x) totals[x] += tap * from[x];
+    }
+    uint8_t* row = picture.pixels + i * w;
+    for (int64_t x = 0; x < w; ++x) row[x] = SumByte(totals[x]);
   }
   return 1;
 }

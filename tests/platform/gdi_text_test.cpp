@@ -285,4 +285,74 @@ TEST(FontDraw, TwoLevelCoverageClippedAndUnderlined) {
   EXPECT_GE(fullRows, 1);
 }
 
+// Only the part of a tall glyph on the picture is rasterized: what lands there matches the whole
+// glyph rasterized and cut, wherever the picture cuts it (above, below, through or beside it).
+TEST(FontDraw, TallGlyphsCutByThePictureMatchTheWholeGlyph) {
+  const int px = 1500;
+  // Named by its PostScript name: faces other tests add to the family do not take its place.
+  auto font = Font::Create(Request("DejaVuSans-Bold", px));
+  ASSERT_TRUE(font);
+  const std::vector<uint8_t> bytes = FileBytes(kvl::test::kDejaVu / "DejaVuSans-Bold.ttf");
+  stbtt_fontinfo info;
+  ASSERT_TRUE(stbtt_InitFont(&info, bytes.data(), 0));
+  const float scale = stbtt_ScaleForMappingEmToPixels(&info, static_cast<float>(px));
+  const int glyph = stbtt_FindGlyphIndex(&info, 'B');
+  int left = 0, top = 0, right = 0, bottom = 0;
+  stbtt_GetGlyphBitmapBoxSubpixel(&info, glyph, scale, scale, 0, 0, &left, &top, &right, &bottom);
+  const int gw = right - left, gh = bottom - top;
+  std::vector<uint8_t> whole(static_cast<size_t>(gw) * gh);
+  stbtt_MakeGlyphBitmapSubpixel(&info, whole.data(), gw, gh, gw, scale, scale, 0, 0, glyph);
+
+  // The glyph's rightmost inked pixel, for a picture that cuts through its right edge.
+  int edgeRow = 0, edgeColumn = -1;
+  for (int row = 0; row < gh; ++row)
+    for (int col = 0; col < gw; ++col)
+      if (whole[static_cast<size_t>(row) * gw + col] >= 128 && col > edgeColumn) edgeRow = row, edgeColumn = col;
+  const int w = 64, h = 48;
+  const struct {
+    const char* where;
+    int x, baseline;
+  } cases[] = {
+      {"top rows", -left - 10, h - top - 20},        {"bottom rows", -left - 10, -bottom + 30},
+      {"middle rows", -left - gw / 3, -top - gh / 2}, {"right edge", -left - edgeColumn + w - 10, -top - edgeRow + h / 2},
+      {"below the picture", 0, h - top + 5},          {"above the picture", 0, -bottom - 5},
+      {"right of the picture", w + 5 - left, -top - gh / 2},
+  };
+  const auto* text = reinterpret_cast<const uint8_t*>("B");
+  for (const auto& c : cases) {
+    std::vector<uint8_t> drawn(w * h, 0), expected(w * h, 0);
+    font->Draw(drawn.data(), w, h, c.x, c.baseline, 1.0, text, 1);
+    for (int row = 0; row < gh; ++row)
+      for (int col = 0; col < gw; ++col) {
+        const int by = c.baseline + top + row, bx = c.x + left + col;
+        if (by >= 0 && by < h && bx >= 0 && bx < w && whole[static_cast<size_t>(row) * gw + col] >= 128)
+          expected[by * w + bx] = 255;
+      }
+    EXPECT_EQ(drawn, expected) << c.where;
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), 255) > 0, std::string(c.where).find("picture") == std::string::npos)
+        << c.where;
+  }
+}
+
+// A style's font is made once and shared until a font file is added.
+TEST(FontShared, SameStyleSameFontUntilAFileIsAdded) {
+  auto first = Font::Shared(Request("DejaVu Sans", 33));
+  auto again = Font::Shared(Request("DejaVu Sans", 33));
+  auto other = Font::Shared(Request("DejaVu Sans", 34));
+  ASSERT_TRUE(first && other);
+  EXPECT_EQ(first, again);
+  EXPECT_NE(first, other);
+  // Many other styles push it out: the cache is bounded.
+  for (int height = 40; height < 60; ++height) ASSERT_TRUE(Font::Shared(Request("DejaVu Sans", height)));
+  EXPECT_NE(Font::Shared(Request("DejaVu Sans", 33)), first);
+
+  auto before = Font::Shared(Request("DejaVu Sans", 35));
+  EXPECT_EQ(Font::Shared(Request("DejaVu Sans", 35)), before);
+  TempDir dir;
+  // An oblique face of another family: the faces other tests ask for stay as they were.
+  WriteBytes(dir / "Shared.ttf", FileBytes(kvl::test::kDejaVu / "DejaVuSansMono-Oblique.ttf"));
+  ASSERT_EQ(kvl::gdi_text::AddFontFile((dir / "Shared.ttf").string()), 1);
+  EXPECT_NE(Font::Shared(Request("DejaVu Sans", 35)), before);
+}
+
 }  // namespace
