@@ -313,6 +313,28 @@ std::string ChunksBetween(const std::vector<std::pair<int, std::string>>& chunks
   return out;
 }
 
+// Each chunk the sound device pulled, with its pass and whether it holds the kit's advisor voice:
+// its first bytes (up to 64) stand somewhere in the voice's sample. The capture file holds the
+// chunks' bytes one after another, its chunk log their sizes in order.
+struct VoiceChunk {
+  int pass;
+  bool voice;
+};
+std::vector<VoiceChunk> VoiceChunks(const fs::path& capture) {
+  const std::vector<uint8_t> sample = kvl::kit::AdvisorVoiceSample().data;
+  const std::string voice(sample.begin(), sample.end()), raw = kvl::test::ReadFile(capture);
+  std::vector<VoiceChunk> out;
+  size_t offset = 0;
+  for (const auto& [pass, line] : ChunksByPass(fs::path(capture.string() + ".log"))) {
+    const size_t bytes = std::strtoul(line.c_str() + line.rfind(' ') + 1, nullptr, 10);
+    if (bytes == 0 || offset + bytes > raw.size()) break;
+    const size_t head = std::min<size_t>(bytes, 64);
+    out.push_back({pass, voice.find(raw.substr(offset, head)) != std::string::npos});
+    offset += bytes;
+  }
+  return out;
+}
+
 // Of a kit colour's hue: the interface's models are lit by the level's lights, so their texture
 // colour comes out darker, in the same proportions.
 bool Near(const uint8_t* p, const kvl::kit::Rgba& c) { return kvl::test::OfHue(p, c.r, c.g, c.b); }
@@ -1089,13 +1111,14 @@ std::vector<std::string> IntoAnOpenParkWithVisitors() {
   return input;
 }
 
-// The pause key (P) stops the park whole: no turn is played and no frame is drawn while it lasts
-// (the picture stands as it was), the advisor's clock stands still and he says nothing, and the
-// sound device is asked for nothing; P again lets it all run on, the visitors walking where they
-// stood.
+// The pause key (P) stops the park whole. The advisor welcomes the player as the camera flies in
+// over the park (his line, from the theme's speech, starts at pass 61 on a 100 ms clock), and P
+// comes up while he speaks: he falls silent, no turn is played and no frame is drawn while the
+// pause lasts (the picture stands as it was), and his clock stands still; P again lets it all run
+// on, and he finishes his line.
 TEST_F(FirstHour, ThePauseStopsTheParkItsPictureAndTheAdvisor) {
-  constexpr int kPause = 130, kResume = 170, kEnd = 200;
-  std::vector<std::string> input = IntoAnOpenParkWithVisitors();
+  constexpr int kPause = 64, kResume = 110, kEnd = 150;
+  std::vector<std::string> input = IntoThePark();
   input.insert(input.end(), {"--key", "p@" + std::to_string(kPause), "--key", "p@" + std::to_string(kResume),
                              "--dump-every", "2"});
   capture_ = dir_ / "capture";
@@ -1106,6 +1129,9 @@ TEST_F(FirstHour, ThePauseStopsTheParkItsPictureAndTheAdvisor) {
   const int paused = PassOfLine(log_, "park paused at turn "), resumed = PassOfLine(log_, "park resumed at turn ");
   ASSERT_EQ(paused, kPause + 1) << log_;
   ASSERT_EQ(resumed, kResume + 1) << log_;
+  const int welcome = PassOfLine(log_, "advisor says line 1 at ");
+  ASSERT_GT(welcome, 0) << log_;
+  ASSERT_LT(welcome, paused) << log_;
   unsigned pausedTurn = 0, resumedTurn = 0;
   int pausedClock = -1, resumedClock = -2;
   ASSERT_EQ(std::sscanf(After(log_, "park paused at turn ").c_str(), "%u, the advisor's clock at %d", &pausedTurn,
@@ -1114,27 +1140,35 @@ TEST_F(FirstHour, ThePauseStopsTheParkItsPictureAndTheAdvisor) {
   ASSERT_EQ(std::sscanf(After(log_, "park resumed at turn ").c_str(), "%u, the advisor's clock at %d", &resumedTurn,
                         &resumedClock),
             2);
-  // Forty passes paused: the advisor's clock stood, and no turn was played but what the pass the
+  // Forty-six passes paused: the advisor's clock stood, and no turn was played but what the pass the
   // key came up in still owed.
   EXPECT_EQ(resumedClock, pausedClock) << log_;
   EXPECT_LE(resumedTurn, pausedTurn + 1) << log_;
-  // Frames every second pass before and after, none while paused; the park moved before and after.
-  EXPECT_EQ(FramesBetween(log_, dir_ / "paused", paused + 1, resumed + 1).size(), 0u) << log_;
-  const std::vector<fs::path> before = FramesBetween(log_, dir_ / "paused", kPause - 20, paused + 1),
+  // Frames every second pass before and after, none while paused; the picture moved before and
+  // after (the camera flying in).
+  EXPECT_EQ(FramesBetween(log_, dir_ / "paused", paused + 1, resumed).size(), 0u) << log_;
+  const std::vector<fs::path> before = FramesBetween(log_, dir_ / "paused", welcome - 10, paused + 1),
                               after = FramesBetween(log_, dir_ / "paused", resumed + 1, kEnd + 1);
-  ASSERT_GE(before.size(), 8u) << log_;
+  ASSERT_GE(before.size(), 4u) << log_;
   ASSERT_GE(after.size(), 8u) << log_;
   EXPECT_NE(kvl::test::ReadFile(before.front()), kvl::test::ReadFile(before.back())) << before.front();
   EXPECT_NE(kvl::test::ReadFile(after.front()), kvl::test::ReadFile(after.back())) << after.front();
-  // The advisor said nothing while paused, and the device pulled nothing from a pass after the
-  // pause on.
+  // His voice, told by the chunks the device pulled that hold the kit's voice: some as he began, none
+  // from the pass after the pause until it ended, and the rest of his line after it.
+  const std::vector<VoiceChunk> chunks = VoiceChunks(dir_ / "capture");
+  const auto voiced = [&](int from, int to) {
+    int n = 0;
+    for (const VoiceChunk& c : chunks) n += c.voice && c.pass >= from && c.pass < to;
+    return n;
+  };
+  EXPECT_GE(voiced(welcome, paused + 1), 1) << kvl::test::ReadFile(dir_ / "capture.log");
+  EXPECT_EQ(voiced(paused + 1, resumed), 0) << kvl::test::ReadFile(dir_ / "capture.log");
+  EXPECT_GE(voiced(resumed, kEnd + 1), 1) << kvl::test::ReadFile(dir_ / "capture.log");
+  // And he began no other line while paused.
   const size_t pauseLine = log_.find("park paused at turn "), resumeLine = log_.find("park resumed at turn ");
   const std::string whilePaused = log_.substr(pauseLine, resumeLine - pauseLine);
   EXPECT_EQ(Count(whilePaused, "advisor says"), 0) << whilePaused;
   EXPECT_EQ(Count(whilePaused, "advisor's voice starts"), 0) << whilePaused;
-  const std::vector<std::pair<int, std::string>> chunks = ChunksByPass(dir_ / "capture.log");
-  ASSERT_GT(Count(kvl::test::ReadFile(dir_ / "capture.log"), "pass "), kEnd / 2);  // the capture was kept
-  EXPECT_EQ(ChunksBetween(chunks, paused + 1, resumed), "");
 }
 
 // A bankrupt park (the cheat keys' Shift+Alt+0, once visitors are in) falls silent and still: the
@@ -1181,9 +1215,12 @@ TEST_F(FirstHour, ABankruptParkFallsSilentAndItsMenuReadsAsWords) {
   // pass after it.
   EXPECT_EQ(Count(after, "advisor says"), 0) << after;
   EXPECT_EQ(Count(after, "advisor's voice starts"), 0) << after;
-  const std::vector<std::pair<int, std::string>> chunks = ChunksByPass(dir_ / "capture.log");
-  ASSERT_GT(Count(kvl::test::ReadFile(dir_ / "capture.log"), "pass "), kEnd / 2);  // the capture was kept
-  EXPECT_EQ(ChunksBetween(chunks, bankrupt + 1, kEnd + 1), "");
+  // The device played the advisor's welcome as the park came up, and nothing from the pass after the
+  // bankruptcy on.
+  int welcomed = 0;
+  for (const VoiceChunk& c : VoiceChunks(dir_ / "capture")) welcomed += c.voice && c.pass < bankrupt;
+  EXPECT_GE(welcomed, 1) << kvl::test::ReadFile(dir_ / "capture.log");
+  EXPECT_EQ(ChunksBetween(ChunksByPass(dir_ / "capture.log"), bankrupt + 1, kEnd + 1), "");
   ExpectWordsOnly(log_);
 }
 }  // namespace
