@@ -7,7 +7,9 @@
 // built beside it through the coaster editor (station, queue, exit, pylons round a loop, one raised
 // into a hill), the ride closed and opened through its own panel, visitors coming in, paying and
 // riding both in the rain, the coaster's train running with screaming riders, and the month saved
-// and loaded again. Asserts on the save files, the log, the dumped frames and the sound device's
+// and loaded again; the lobby's menu and options, a visitor's panel, the lists and a bankrupt park's
+// menu read as words; the pause stops the park, its picture and the advisor mid-line, and a bankrupt
+// park falls silent. Asserts on the save files, the log, the dumped frames and the sound device's
 // capture.
 #include <gtest/gtest.h>
 
