@@ -32,6 +32,7 @@
 #include "launcher/app_icon.h"
 #include "online/loom_lines.h"
 #include "online/loom_pump.h"
+#include "sound/device/sound_device.h"
 #include "launcher/program.h"
 #include "launcher/resolution_world.h"
 #include "launcher/startup.h"
@@ -453,8 +454,12 @@ int LauncherMain(int argc, char** argv) {
   kvl::EnsureScrubIdentity();
   InstallCrashHandler();
   kvl::host_linux::DivideLikeTheMac();
-  // The online replies reach the game once a pass of the main loop and whenever it yields.
-  kvl::host_hooks::gPassPump = kvl::online::loom::Pump;
+  // The online replies reach the game once a pass of the main loop and whenever it yields; a sound
+  // capture learns the pass its chunks are pulled in.
+  kvl::host_hooks::gPassPump = [] {
+    kvl::SoundCaptureAtPass(kvl::host_hooks::CurrentPass());
+    kvl::online::loom::Pump();
+  };
   kvl::Config& settings = kvl::config();
   if (const char* gameDir = getenv("KVL_GAME_DIR")) settings.gameFolder = gameDir;
   StartupOptions options;

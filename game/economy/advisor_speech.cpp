@@ -375,6 +375,8 @@ int ADV_Call(AdvisorResponse r) {
   S.speaking = 1;
   S.speechEnd = S.speechStart + total;
   if (S.keyEffectTime) S.keyEffectTime += S.speechStart;
+  // What the advisor says and when, on its own clock, for the log.
+  KellsUtilities::UDebug("advisor says line %d at %d ms, for %d ms", r, now, total);
   return total + AnimLength(15) + 1000;
 }
 
@@ -439,6 +441,7 @@ void ADV_Tick() {
     EffectsOff();
   }
   if (S.voiceRestartTime && now >= S.voiceRestartTime) {
+    KellsUtilities::UDebug("advisor's voice starts at %d ms", now);
     SendVoice();
     S.voiceRestartTime = 0;
     S.mouthOpen = 1;

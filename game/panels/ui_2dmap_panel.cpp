@@ -234,7 +234,7 @@ void Pointing(int32_t ux, int32_t uy) {
   } else if (thing && thing->GetModel() == CThing::MODEL_PERSON) {
     const uint32_t number = static_cast<CPerson*>(thing)->mArrivalIndex;
     if (XnITable* table = gText.mUIText()) {
-      XnIntegerVTag n(0, static_cast<int32_t>(number));
+      XnIntegerVTag n(1, static_cast<int32_t>(number));
       table->FormatString(text, 16383, number ? 456 : 457, static_cast<XnVTag*>(&n), static_cast<XnVTag*>(nullptr));
     }
   } else if (m.mHoverThing) {

@@ -12,6 +12,7 @@
 #include "game/interface/MessageCentre.h"
 #include "game/interface/UIInterface.h"
 #include "game/world/world.h"
+#include "base/log.h"
 #include "host/tessel_system.h"
 
 ThingId gWinningAnimThing = 0;
@@ -186,6 +187,7 @@ int CWorld::IsPlayingWinningAnim() const { return gWinningAnimThing != 0; }
 
 void CWorld::StartBankruptcySequence() {
   mWorldState = WORLD_BANKRUPT;
+  KellsUtilities::UDebug("park bankrupt at turn %u", static_cast<unsigned>(mGameTick));
   CThing* gates = GetThing(mParkGates);
   gUIInterface.Bankrupt(gates && gates->mModel == CThing::MODEL_OBJECT ? static_cast<CObject*>(gates) : nullptr);
   ESP_DisableSpriteDraw();

@@ -36,6 +36,7 @@ FILE* gCaptureLog = nullptr;
 FILE* gCaptureStereo = nullptr;
 FILE* gCaptureStereoLog = nullptr;
 uint64_t gCaptureStart = 0;
+int gCaptureMarkedPass = 0;  // the last pass marked in the chunk log, under gCaptureLock
 
 thread_local SoundDevice::Stream* gPulling = nullptr;
 thread_local std::vector<uint8_t> gRaw;
@@ -63,7 +64,20 @@ void CloseCaptureFiles() {
     if (*file) std::fclose(*file);
     *file = nullptr;
   }
+  gCaptureMarkedPass = 0;
 }
+
+}  // namespace
+
+void SoundCaptureAtPass(int pass) {
+  std::lock_guard<std::mutex> lock(gCaptureLock);
+  if (!gCaptureLog || pass == gCaptureMarkedPass) return;
+  gCaptureMarkedPass = pass;
+  std::fprintf(gCaptureLog, "pass %d\n", pass);
+  std::fflush(gCaptureLog);
+}
+
+namespace {
 
 void OpenCaptureFiles() {
   std::lock_guard<std::mutex> lock(gCaptureLock);

@@ -43,6 +43,11 @@ struct SoundDrainClock {
   uint32_t Step(uint64_t nowNs, uint32_t rate);
 };
 
+// Marks the capture's chunk log ("<capture>.log") with the main loop's pass, once a pass, so that a
+// scripted run can tell in which pass each chunk it lists was pulled: the chunks listed after
+// "pass N" and before the next mark were pulled in pass N. Nothing without a capture.
+void SoundCaptureAtPass(int pass);
+
 // The steady clock the watcher and the films read, in nanoseconds; tests replace it.
 extern uint64_t (*gSoundClock)();
 uint64_t SoundSteadyNs();

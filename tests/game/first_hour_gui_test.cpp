@@ -7,7 +7,9 @@
 // built beside it through the coaster editor (station, queue, exit, pylons round a loop, one raised
 // into a hill), the ride closed and opened through its own panel, visitors coming in, paying and
 // riding both in the rain, the coaster's train running with screaming riders, and the month saved
-// and loaded again. Asserts on the save files, the log, the dumped frames and the sound device's
+// and loaded again; the lobby's menu and options, a visitor's panel, the lists and a bankrupt park's
+// menu read as words; the pause stops the park, its picture and the advisor mid-line, and a bankrupt
+// park falls silent. Asserts on the save files, the log, the dumped frames and the sound device's
 // capture.
 #include <gtest/gtest.h>
 
@@ -276,6 +278,63 @@ std::vector<fs::path> FramesBetween(const std::string& log, const fs::path& fold
     if (pass >= from && pass < to) found.push_back(folder / log.substr(at + 7, 14));
   }
   return found;
+}
+
+// The pass of the log's first line holding the text, as the pass of the nearest dumped frame or
+// scripted input line before it tells; -1 without the text.
+int PassOfLine(const std::string& log, const std::string& text) {
+  const size_t at = log.find(text);
+  if (at == std::string::npos) return -1;
+  const size_t pass = log.rfind("(pass ", at);
+  return pass == std::string::npos ? -1 : std::atoi(log.c_str() + pass + 6);
+}
+
+// The chunks the sound device pulled in each pass, from the capture's chunk log ("pass N" marks,
+// each followed by the chunks pulled in that pass).
+std::vector<std::pair<int, std::string>> ChunksByPass(const fs::path& captureLog) {
+  std::vector<std::pair<int, std::string>> chunks;
+  const std::string text = kvl::test::ReadFile(captureLog);
+  int pass = 0;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("pass ", 0) == 0)
+      pass = std::atoi(line.c_str() + 5);
+    else if (line.rfind("stream ", 0) == 0)
+      chunks.push_back({pass, line});
+  }
+  return chunks;
+}
+
+// The chunks pulled in the passes from `from` up to `to`, one a line.
+std::string ChunksBetween(const std::vector<std::pair<int, std::string>>& chunks, int from, int to) {
+  std::string out;
+  for (const auto& [pass, line] : chunks)
+    if (pass >= from && pass < to) out += std::to_string(pass) + ": " + line + "\n";
+  return out;
+}
+
+// Each chunk the sound device pulled, with its pass and whether it holds the kit's advisor voice:
+// its first bytes (up to 64) stand somewhere in the voice's sample. The capture file holds the
+// chunks' bytes one after another, its chunk log their sizes in order.
+struct VoiceChunk {
+  int pass;
+  bool voice;
+};
+std::vector<VoiceChunk> VoiceChunks(const fs::path& capture) {
+  const std::vector<uint8_t> sample = kvl::kit::AdvisorVoiceSample().data;
+  const std::string voice(sample.begin(), sample.end()), raw = kvl::test::ReadFile(capture);
+  std::vector<VoiceChunk> out;
+  size_t offset = 0;
+  for (const auto& [pass, line] : ChunksByPass(fs::path(capture.string() + ".log"))) {
+    const size_t bytes = std::strtoul(line.c_str() + line.rfind(' ') + 1, nullptr, 10);
+    if (bytes == 0 || offset + bytes > raw.size()) break;
+    const size_t head = std::min<size_t>(bytes, 64);
+    out.push_back({pass, voice.find(raw.substr(offset, head)) != std::string::npos});
+    offset += bytes;
+  }
+  return out;
 }
 
 // Of a kit colour's hue: the interface's models are lit by the level's lights, so their texture
@@ -1005,5 +1064,156 @@ TEST_F(FirstHour, VisitorsComePayAndRideOnVulkan) {
   EXPECT_GT(shown, 0) << frames.size() << " frames";
   EXPECT_GT(customers, 0u) << tally;
   EXPECT_GT(taken, 0u) << tally;
+}
+// The lobby's menu and the panels it leads to, as a player who looks round before playing meets
+// them: Escape brings the menu up over the islands; its options item opens the options panel,
+// whose close button puts it away; the change-player item asks first, and its OK leads back to the
+// login panel, where the player logs in again; the quit item asks, and its OK ends the game. Every
+// row they look up is words, and the questions say so in the log.
+TEST_F(FirstHour, TheLobbyMenuAndItsPanelsReadAsWords) {
+  // The lobby menu's items stand one under another from the top of the picture (no player is
+  // online, so the first is "Go online", which the run leaves alone): options, change player, back
+  // to the game, quit. The options panel's close button is its bottom right corner.
+  const std::string kOptions = "320,28", kChangePlayer = "320,47", kQuit = "320,84", kOptionsClose = "592,432";
+  const std::vector<std::string> input = {
+      "--click", kFirstPlayer + "@20", "--key", "esc@40", "--click", kOptions + "@50", "--click", kOptionsClose + "@70",
+      "--key", "esc@80", "--click", kChangePlayer + "@90", "--click", kBoxOk + "@100", "--click", kFirstPlayer + "@130",
+      "--key", "esc@150", "--click", kQuit + "@160", "--click", kBoxOk + "@170"};
+  const kvl::test::ChildResult r = Play(220, input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Count(log_, "stopping after"), 0) << log_;  // the quit box ended the run
+  EXPECT_EQ(Count(log_, "interface: lobby menu up"), 3) << log_;
+  EXPECT_EQ(Count(log_, "interface: options panel up"), 1) << log_;
+  EXPECT_EQ(Count(log_, "interface: options panel down"), 1) << log_;
+  EXPECT_EQ(Count(log_, "interface: message box up: Do you want to change player?"), 1) << log_;
+  EXPECT_EQ(Count(log_, "interface: message box up: Do you want to quit?"), 1) << log_;
+  // The options panel's title, labels and values were looked up, and read as words.
+  const std::string texts = kvl::test::ReadFile(Texts());
+  for (const char* row : {"1006\t315\tOptions", "1006\t325\tAdvisor: ", "1006\t321\tEffects", "1006\t13\tChange player"})
+    EXPECT_NE(texts.find(row), std::string::npos) << row << "\n" << texts;
+  ExpectWordsOnly(log_);
+}
+
+// Into the opened park with the cheat keys on (Shift+Ctrl+Alt+C) and a few visitors let in at the
+// pointer (Shift+Ctrl+1), from the kit's lobby on a 100 ms clock.
+std::vector<std::string> IntoAnOpenParkWithVisitors() {
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--move", "320,140@80", "--hold", "ctrl@82-86", "--key", "o@84", "--hold", "ctrl@88-94",
+                             "--hold", "alt@88-94", "--hold", "shift@88-94", "--key", "c@91", "--hold", "shift@96-104",
+                             "--hold", "ctrl@96-104", "--key", "1@99", "--move", "300,300@106"});
+  return input;
+}
+
+// The pause key (P) stops the park whole. The advisor welcomes the player as the camera flies in
+// over the park (his line, from the theme's speech, starts at pass 61 on a 100 ms clock), and P
+// comes up while he speaks: he falls silent, no turn is played and no frame is drawn while the
+// pause lasts (the picture stands as it was), and his clock stands still; P again lets it all run
+// on, and he finishes his line.
+TEST_F(FirstHour, ThePauseStopsTheParkItsPictureAndTheAdvisor) {
+  constexpr int kPause = 64, kResume = 110, kEnd = 150;
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--key", "p@" + std::to_string(kPause), "--key", "p@" + std::to_string(kResume),
+                             "--dump-every", "2"});
+  capture_ = dir_ / "capture";
+  const kvl::test::ChildResult r = Play(kEnd, input, "paused");
+  capture_.clear();
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // The pause takes hold as the key comes up, in the pass after it went down.
+  const int paused = PassOfLine(log_, "park paused at turn "), resumed = PassOfLine(log_, "park resumed at turn ");
+  ASSERT_EQ(paused, kPause + 1) << log_;
+  ASSERT_EQ(resumed, kResume + 1) << log_;
+  const int welcome = PassOfLine(log_, "advisor says line 1 at ");
+  ASSERT_GT(welcome, 0) << log_;
+  ASSERT_LT(welcome, paused) << log_;
+  unsigned pausedTurn = 0, resumedTurn = 0;
+  int pausedClock = -1, resumedClock = -2;
+  ASSERT_EQ(std::sscanf(After(log_, "park paused at turn ").c_str(), "%u, the advisor's clock at %d", &pausedTurn,
+                        &pausedClock),
+            2);
+  ASSERT_EQ(std::sscanf(After(log_, "park resumed at turn ").c_str(), "%u, the advisor's clock at %d", &resumedTurn,
+                        &resumedClock),
+            2);
+  // Forty-six passes paused: the advisor's clock stood, and no turn was played but what the pass the
+  // key came up in still owed.
+  EXPECT_EQ(resumedClock, pausedClock) << log_;
+  EXPECT_LE(resumedTurn, pausedTurn + 1) << log_;
+  // Frames every second pass before and after, none while paused; the picture moved before and
+  // after (the camera flying in).
+  EXPECT_EQ(FramesBetween(log_, dir_ / "paused", paused + 1, resumed).size(), 0u) << log_;
+  const std::vector<fs::path> before = FramesBetween(log_, dir_ / "paused", welcome - 10, paused + 1),
+                              after = FramesBetween(log_, dir_ / "paused", resumed + 1, kEnd + 1);
+  ASSERT_GE(before.size(), 4u) << log_;
+  ASSERT_GE(after.size(), 8u) << log_;
+  EXPECT_NE(kvl::test::ReadFile(before.front()), kvl::test::ReadFile(before.back())) << before.front();
+  EXPECT_NE(kvl::test::ReadFile(after.front()), kvl::test::ReadFile(after.back())) << after.front();
+  // His voice, told by the chunks the device pulled that hold the kit's voice: some as he began, none
+  // from the pass after the pause until it ended, and the rest of his line after it.
+  const std::vector<VoiceChunk> chunks = VoiceChunks(dir_ / "capture");
+  const auto voiced = [&](int from, int to) {
+    int n = 0;
+    for (const VoiceChunk& c : chunks) n += c.voice && c.pass >= from && c.pass < to;
+    return n;
+  };
+  EXPECT_GE(voiced(welcome, paused + 1), 1) << kvl::test::ReadFile(dir_ / "capture.log");
+  EXPECT_EQ(voiced(paused + 1, resumed), 0) << kvl::test::ReadFile(dir_ / "capture.log");
+  EXPECT_GE(voiced(resumed, kEnd + 1), 1) << kvl::test::ReadFile(dir_ / "capture.log");
+  // And he began no other line while paused.
+  const size_t pauseLine = log_.find("park paused at turn "), resumeLine = log_.find("park resumed at turn ");
+  const std::string whilePaused = log_.substr(pauseLine, resumeLine - pauseLine);
+  EXPECT_EQ(Count(whilePaused, "advisor says"), 0) << whilePaused;
+  EXPECT_EQ(Count(whilePaused, "advisor's voice starts"), 0) << whilePaused;
+}
+
+// A bankrupt park (the cheat keys' Shift+Alt+0, once visitors are in) falls silent and still: the
+// advisor says nothing more, the device is asked for nothing, and the park's panels are gone; its
+// menu (Escape, once the message is put away) offers what a bankrupt park can do, and its "start
+// again" asks first. Before it, a visitor's panel (a click on one let in at the pointer), the list
+// of all visitors (V) and the park status (I) were up: every row all of them looked up is words.
+TEST_F(FirstHour, ABankruptParkFallsSilentAndItsMenuReadsAsWords) {
+  constexpr int kBankrupt = 199, kEnd = 260;
+  std::vector<std::string> input = IntoAnOpenParkWithVisitors();
+  input.insert(input.end(),
+               {// A visitor let in at the pointer, on the gate path, picked where he stands by a
+                // shift-click (a plain click there would start a path).
+                "--move", "320,140@108", "--hold", "shift@110-124", "--key", "1@114", "--move", "320,143@116", "--click",
+                "320,143@119", "--move", "300,300@126", "--key", "esc@140",
+                // The visitors' list and the park status, each put away by Escape.
+                "--key", "v@150", "--key", "esc@165", "--key", "i@172", "--key", "esc@188",
+                // Bankrupt; Escape puts the message away, Escape brings up the menu, its second item
+                // (start again) asks.
+                "--hold", "shift@" + std::to_string(kBankrupt - 3) + "-" + std::to_string(kBankrupt + 3), "--hold",
+                "alt@" + std::to_string(kBankrupt - 3) + "-" + std::to_string(kBankrupt + 3), "--key",
+                "0@" + std::to_string(kBankrupt), "--key", "esc@215", "--key", "esc@225", "--click", kMenuSave + "@235",
+                "--dump-every", "5"});
+  capture_ = dir_ / "capture";
+  const kvl::test::ChildResult r = Play(kEnd, input, "bankrupt");
+  capture_.clear();
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const int bankrupt = PassOfLine(log_, "park bankrupt at turn ");
+  // The key comes down in that pass (the nearest pass the log names may be a frame's, one later).
+  ASSERT_GE(bankrupt, kBankrupt) << log_;
+  ASSERT_LE(bankrupt, kBankrupt + 1) << log_;
+  // The visitor's panel showed what he thinks and does, the list and the status came up.
+  const std::string texts = kvl::test::ReadFile(Texts());
+  for (const char* row : {"1003\t", "1004\t", "1006\t456\tVisitor %{1}", "1006\t112\tVisitors", "1006\t150\tPark status"})
+    EXPECT_NE(texts.find(row), std::string::npos) << row << "\n" << texts;
+  // The bankrupt park's menu: load, start again, back to the game, back to the islands, quit; its
+  // second item asked to start again.
+  const std::string after = log_.substr(log_.find("park bankrupt at turn "));
+  EXPECT_EQ(Count(after, "interface: main menu up"), 1) << after;
+  EXPECT_EQ(Count(after, "interface: message box up: Do you want to start again?"), 1) << after;
+  for (const char* row : {"1006\t3\tLoad park", "1006\t10\tStart again", "1006\t12\tBack to the islands"})
+    EXPECT_NE(texts.find(row), std::string::npos) << row << "\n" << texts;
+  // Silent: the advisor says nothing from the bankruptcy on, and the device pulled nothing from a
+  // pass after it.
+  EXPECT_EQ(Count(after, "advisor says"), 0) << after;
+  EXPECT_EQ(Count(after, "advisor's voice starts"), 0) << after;
+  // The device played the advisor's welcome as the park came up, and nothing from the pass after the
+  // bankruptcy on.
+  int welcomed = 0;
+  for (const VoiceChunk& c : VoiceChunks(dir_ / "capture")) welcomed += c.voice && c.pass < bankrupt;
+  EXPECT_GE(welcomed, 1) << kvl::test::ReadFile(dir_ / "capture.log");
+  EXPECT_EQ(ChunksBetween(ChunksByPass(dir_ / "capture.log"), bankrupt + 1, kEnd + 1), "");
+  ExpectWordsOnly(log_);
 }
 }  // namespace

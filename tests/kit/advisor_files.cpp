@@ -441,7 +441,10 @@ void AddAdvisorSpeech(GameData& data) {
   MapSound voice;
   voice.samples = {{1, 65535, 500, 1}};
   MapRecord record;
-  for (uint32_t line = 1; line <= 612; ++line) record.events.push_back({line, 20, 0, 0, {voice}});
+  // The advisor speaks to the player wherever the park's camera stands: his lines are heard at the
+  // listener (flag 0x200), not placed in the park.
+  constexpr uint16_t kAtTheListener = 0x200;
+  for (uint32_t line = 1; line <= 612; ++line) record.events.push_back({line, 20, kAtTheListener, 0, {voice}});
   SfxMap sfx;
   sfx.records.push_back(record);
   const std::vector<uint8_t> banks = BankMapBytes({{"speech\\advisor"}}), events = sfx.Bytes(), samples = bank.Bytes();

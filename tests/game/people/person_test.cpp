@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "game/people/thoughts.h"
 #include "studio/FileSystem.h"
+#include "tests/kit/kit_words.h"
 #include "tests/game/people/visitor_fixture.h"
 
 namespace {
@@ -205,6 +207,18 @@ TEST_F(Person, TooDearLosesHappinessEachJudgementThenLeaves) {
   EXPECT_EQ(q->mPaidAdmission, 1);
   EXPECT_EQ(q->mCash, cash);
   EXPECT_EQ(bank_->mBalance, 50020);
+}
+
+// A visitor's panel shows his latest thought (table 1003) and what he is doing (table 1004) whatever
+// they are: the kit gives every thought a visitor can hold and every state he can be in its words.
+TEST(VisitorWords, EveryThoughtAndEveryStateHasWordsInTheKit) {
+  const auto worded = [](uint32_t table, uint32_t row) {
+    for (const kit::KitWord& w : kit::KitWords())
+      if (w.table == table && w.row == row) return w.text[0] != 0;
+    return false;
+  };
+  for (int t = 0; t < CThoughts::kThoughts; ++t) EXPECT_TRUE(worded(1003, static_cast<uint32_t>(t))) << "thought " << t;
+  for (int s = 0; s < CPerson::kStateCount; ++s) EXPECT_TRUE(worded(1004, static_cast<uint32_t>(s))) << "state " << s;
 }
 
 }  // namespace

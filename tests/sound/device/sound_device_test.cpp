@@ -304,4 +304,32 @@ TEST(SoundCapture, WritesRawChunksTheirLinesAndPannedStereo) {
   unsetenv("KVL_SOUND_CAPTURE");
 }
 
+// The pass marks: once a pass however often the pass asks, before the chunks pulled in it, and
+// none without a capture (a later capture starts its marks afresh).
+TEST(SoundCapture, MarksEachPassOnceBeforeItsChunks) {
+  kvl::test::TempDir dir;
+  const std::string path = (dir / "capture").string();
+  kvl::SoundCaptureAtPass(3);  // no capture yet: nowhere to mark
+  setenv("KVL_SOUND_CAPTURE", path.c_str(), 1);
+  kvl::config().mute = 1;  // no watcher: only the test pulls
+  for (int run = 0; run < 2; ++run) {
+    SoundDevice device;
+    device.SetDevicePaused(true);
+    ASSERT_TRUE(device.Open(22050, 2));
+    kvl::SoundCaptureAtPass(7);
+    kvl::SoundCaptureAtPass(7);
+    ASSERT_TRUE(device.SetSource(0, {11025, 16, 1}, 4));
+    ASSERT_TRUE(device.Play(0, [](void* buffer, uint32_t) {
+      std::memset(buffer, 1, 4);
+      return true;
+    }));
+    kvl::SoundCaptureAtPass(8);
+  }
+  kvl::SoundCaptureAtPass(9);  // closed: not marked
+  const std::string run = "pass 7\nstream 0 rate 11025 bits 16 channels 1 bytes 4\npass 8\n";
+  EXPECT_EQ(kvl::test::ReadFile(path + ".log"), run + run);
+  kvl::config().mute = 0;
+  unsetenv("KVL_SOUND_CAPTURE");
+}
+
 }  // namespace
