@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "game/coasters/coaster_spline.h"
 #include "game/coasters/coaster_tangents.h"
@@ -10,24 +12,53 @@
 
 namespace {
 
-// The work of one checking pass: the chunks of the two sections and the swept rings under test.
+// The work of one checking pass: the chunks of the two sections under test.
 sTrackChunk* gCollisionChunksA = nullptr;
 sTrackChunk* gCollisionChunksB = nullptr;
 uint32_t gCollisionChunkRoom = 0;
-s3DPoint gCollisionRings[2][12];
-s3DPoint gCollisionCorner0, gCollisionCorner1, gCollisionCorner2, gCollisionCorner3;
 const sTrackSample* gCollisionSampleA = nullptr;
 const sTrackSample* gCollisionSampleB = nullptr;
 const tag_sCoasterType* gCollisionTypeA = nullptr;
 const tag_sCoasterType* gCollisionTypeB = nullptr;
 
-// Section boxes of one coaster kept for a checking pass, which tests every pair of sections and
-// would otherwise walk each section's samples once per pair.
-struct PassBounds {
-  const tag_sCoasterInstance* coaster = nullptr;
-  std::unordered_map<const tag_sTrackBrace*, sAlignedBox> boxes;
+// A face swept between two outlines: its plane (unit normal and distance) for the crossing test, and
+// the ball around its corners that tells when the test cannot pass. Seen from a point further than
+// about 1.41 radii from the centre, the four corners lie within a cone of half-angle below 45 degrees,
+// so the four angles InsideQuad sums stay below 2 pi (at 1.5 radii, below 5.84 against its 6.28): such
+// points are turned away before the costly sum, which for them could only have said no.
+struct FaceTest {
+  s3DPoint normal;
+  float d;
+  s3DPoint centre;
+  float reach2;  // squared distance from the centre beyond which no point is inside the face
 };
-PassBounds* gPassBounds = nullptr;
+
+// What is swept from one sample's outline to the next: a ball that holds both outlines, its faces,
+// and how far from the ball's centre a point can be and still be inside one of the faces.
+struct SweptSegment {
+  s3DPoint centre;
+  float radius;
+  float reach;
+  FaceTest faces[6];
+};
+
+// What a checking pass of one coaster works out once and reuses: every section tests every other,
+// so without it each section's box, each sample's swept outline and each face's plane would be made
+// again for every pair. The samples do not move during a pass, so the kept values are the very
+// numbers the tests would compute afresh.
+struct PassCache {
+  const tag_sCoasterInstance* coaster = nullptr;
+  std::vector<tag_sTrackBrace*> sections;  // the braces that start a section, in track order
+  std::vector<sAlignedBox> boxes;          // their section boxes
+  std::unordered_map<const tag_sTrackBrace*, uint32_t> place;
+  // The outline at each sample and what is swept from it to the next, made when first needed (the
+  // flags say which; the rest is left unset until then).
+  uint32_t outlinePoints = 0;
+  std::vector<uint8_t> outlineMade, ballMade, facesMade;
+  std::unique_ptr<s3DPoint[]> outlines;
+  std::unique_ptr<SweptSegment[]> swept;
+};
+PassCache* gPass = nullptr;
 
 constexpr float kDefaultOutline[10] = {4, 8, 4, 0, 0, -3, -4, -1, -4, 8};
 constexpr float kInsideQuadSum = 6.2821856f;
@@ -96,13 +127,126 @@ uint32_t PlaceRing(const tag_sCoasterType* type, const sTrackSample& s, s3DPoint
 
 // The face's corners are summed around in the order C0, C1, C2, C3 (across its diagonals); saved
 // layouts were judged by this sum, so it stays.
-bool InsideQuad(const s3DPoint& x) {
-  const s3DPoint* corners[4] = {&gCollisionCorner0, &gCollisionCorner1, &gCollisionCorner2, &gCollisionCorner3};
+bool InsideQuad(const s3DPoint& x, const s3DPoint& c0, const s3DPoint& c1, const s3DPoint& c2, const s3DPoint& c3) {
+  const s3DPoint* corners[4] = {&c0, &c1, &c2, &c3};
   s3DPoint u[4];
   for (int i = 0; i < 4; ++i) u[i] = Unit(Sub(*corners[i], x));
   float sum = 0;
   for (int i = 0; i < 4; ++i) sum += std::acos(std::clamp(DotProduct3D(u[i], u[(i + 1) % 4]), -1.0f, 1.0f));
   return sum >= kInsideQuadSum;
+}
+
+FaceTest SweptFace(const s3DPoint* ring0, const s3DPoint* ring1, uint32_t n, uint32_t i) {
+  const uint32_t i1 = (i + 1) % n;
+  const s3DPoint& c0 = ring0[i];
+  const s3DPoint& c1 = ring0[i1];
+  const s3DPoint& c2 = ring1[i];
+  const s3DPoint& c3 = ring1[i1];
+  FaceTest f;
+  const s3DPoint e1 = Sub(c1, c0), e2 = Sub(c1, c2);
+  f.normal = Unit({e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x});
+  f.d = DotProduct3D(f.normal, c1);
+  f.centre = {(c0.x + c1.x + c2.x + c3.x) / 4, (c0.y + c1.y + c2.y + c3.y) / 4, (c0.z + c1.z + c2.z + c3.z) / 4};
+  float radius2 = 0;
+  for (const s3DPoint* c : {&c0, &c1, &c2, &c3}) radius2 = std::max(radius2, DotProduct3D(Sub(*c, f.centre), Sub(*c, f.centre)));
+  const float reach = 1.5f * std::sqrt(radius2) + 1e-3f;
+  f.reach2 = reach * reach;
+  return f;
+}
+
+// The ball around two outlines of n points: the centre of their points and the furthest one's
+// distance, grown a little so that rounding cannot leave a point outside.
+void OutlinesBall(const s3DPoint* ring0, const s3DPoint* ring1, uint32_t n, s3DPoint* centre, float* radius) {
+  s3DPoint m{0, 0, 0};
+  for (uint32_t j = 0; j < n; ++j) {
+    m.x += ring0[j].x + ring1[j].x, m.y += ring0[j].y + ring1[j].y;
+    m.z += ring0[j].z + ring1[j].z;
+  }
+  const float share = n ? 1.0f / static_cast<float>(2 * n) : 0.0f;
+  m = {m.x * share, m.y * share, m.z * share};
+  float r2 = 0;
+  for (uint32_t j = 0; j < n; ++j) {
+    const s3DPoint a = Sub(ring0[j], m), b = Sub(ring1[j], m);
+    r2 = std::max({r2, DotProduct3D(a, a), DotProduct3D(b, b)});
+  }
+  *centre = m;
+  *radius = std::sqrt(r2) * 1.001f + 1e-3f;
+}
+
+// How far from a centre a point can be and still be inside one of the faces.
+float FacesReach(const FaceTest* faces, uint32_t n, const s3DPoint& centre) {
+  float reach = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const s3DPoint apart = Sub(faces[i].centre, centre);
+    reach = std::max(reach, std::sqrt(DotProduct3D(apart, apart)) + std::sqrt(faces[i].reach2));
+  }
+  return reach * 1.001f + 1e-3f;
+}
+
+// Whether an edge of the outline swept by B (along its first outline, or from it to its second)
+// passes through a face swept by A; facesA are A's faces and B's edges lie within the ball (centreB,
+// radiusB).
+bool SweptOutlinesCross(const s3DPoint* ringA0, const s3DPoint* ringA1, uint32_t na, const FaceTest* facesA,
+                        const s3DPoint* ringB0, const s3DPoint* ringB1, uint32_t nb, const s3DPoint& centreB,
+                        float radiusB) {
+  for (uint32_t i = 0; i < na; ++i) {
+    const FaceTest& face = facesA[i];
+    // A face whose reach B's ball does not meet is passed over whole.
+    const s3DPoint apart = Sub(centreB, face.centre);
+    const float gap = std::sqrt(face.reach2) + radiusB;
+    if (DotProduct3D(apart, apart) > gap * gap) continue;
+    const uint32_t i1 = (i + 1) % na;
+    for (uint32_t j = 0; j < nb; ++j) {
+      const s3DPoint& p = ringB0[j];
+      const s3DPoint* ends[2] = {&ringB0[(j + 1) % nb], &ringB1[j]};
+      for (const s3DPoint* q : ends) {
+        const s3DPoint pq = Sub(*q, p);
+        const float across = DotProduct3D(face.normal, pq);
+        if (across == 0) continue;
+        const float t = (DotProduct3D(face.normal, p) - face.d) / across;
+        if (t < -1 || t > 0) continue;
+        const s3DPoint x{p.x - t * pq.x, p.y - t * pq.y, p.z - t * pq.z};
+        const s3DPoint off = Sub(x, face.centre);
+        if (DotProduct3D(off, off) > face.reach2) continue;
+        if (InsideQuad(x, ringA0[i], ringA0[i1], ringA1[i], ringA1[i1])) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The outline at sample i of the pass's coaster, made once.
+const s3DPoint* PassOutline(PassCache& pass, const tag_sCoasterInstance* c, uint32_t i) {
+  s3DPoint* ring = &pass.outlines[6 * static_cast<size_t>(i)];
+  if (!pass.outlineMade[i]) {
+    PlaceRing(c->psType, c->sTrack.psSamples[i], ring);
+    pass.outlineMade[i] = 1;
+  }
+  return ring;
+}
+
+// The ball of the outlines at samples i and i + 1, made once.
+const SweptSegment& PassBall(PassCache& pass, const tag_sCoasterInstance* c, uint32_t i) {
+  SweptSegment& swept = pass.swept[i];
+  if (!pass.ballMade[i]) {
+    OutlinesBall(PassOutline(pass, c, i), PassOutline(pass, c, i + 1), pass.outlinePoints, &swept.centre, &swept.radius);
+    pass.ballMade[i] = 1;
+  }
+  return swept;
+}
+
+// The faces swept from sample i to the next, with their ball and reach, made once.
+const SweptSegment& PassFaces(PassCache& pass, const tag_sCoasterInstance* c, uint32_t i) {
+  SweptSegment& swept = pass.swept[i];
+  if (!pass.facesMade[i]) {
+    PassBall(pass, c, i);
+    const s3DPoint* ring0 = PassOutline(pass, c, i);
+    const s3DPoint* ring1 = PassOutline(pass, c, i + 1);
+    for (uint32_t f = 0; f < pass.outlinePoints; ++f) swept.faces[f] = SweptFace(ring0, ring1, pass.outlinePoints, f);
+    swept.reach = FacesReach(swept.faces, pass.outlinePoints, swept.centre);
+    pass.facesMade[i] = 1;
+  }
+  return swept;
 }
 
 void Record(tag_sCoasterInstance* c, tag_sTrackBrace* a1, tag_sTrackBrace* b1) {
@@ -155,77 +299,64 @@ void GetTrackBounds(const tag_sCoasterInstance* c, const tag_sTrackBrace* b, con
 
 namespace {
 
-void SectionBounds(const tag_sCoasterInstance* c, const tag_sTrackBrace* b, const tag_sTrackBrace* n, sAlignedBox* out) {
-  if (gPassBounds && gPassBounds->coaster == c && n == b->psNext) {
-    auto [it, fresh] = gPassBounds->boxes.try_emplace(b);
-    if (fresh) GetTrackBounds(c, b, n, &it->second);
-    *out = it->second;
-    return;
-  }
-  GetTrackBounds(c, b, n, out);
+// How many outline points PlaceRing places for a type.
+uint32_t OutlinePoints(const tag_sCoasterType* type) {
+  return std::min<uint32_t>(type && type->pasCollisionPoints && type->uiNumCollisionPoints ? type->uiNumCollisionPoints : 5, 6);
 }
 
-}  // namespace
-
-void RecalcTrackBounds(tag_sCoasterInstance* c) {
-  for (tag_sTrackBrace* b = c->sTrack.psFirstBrace; b; b = b->psNext)
-    if (b->psNext) GetTrackBounds(c, b, b->psNext, &b->sBounds);
-}
-
-void DoCollisionChecking(tag_sCoasterInstance* c) { CheckAllTrackToTrackCollisions(c); }
-
-void CheckAllTrackToTrackCollisions(tag_sCoasterInstance* c) {
-  const uint32_t room = c->sTrack.uiMaxSpanSamples + 2;
-  gCollisionChunksA = CoasterNew<sTrackChunk>(room);
-  gCollisionChunksB = CoasterNew<sTrackChunk>(room);
-  gCollisionChunkRoom = gCollisionChunksA && gCollisionChunksB ? room : 0;
-  PassBounds bounds{c, {}};
-  gPassBounds = &bounds;
+void BeginPass(PassCache& pass, const tag_sCoasterInstance* c) {
+  pass.coaster = c;
   for (tag_sTrackBrace* b = c->sTrack.psFirstBrace; b && b->psNext; b = b->psNext) {
-    if (!(b->uiFlags & BRACE_RECHECK)) continue;
-    if (b->uiFlags & BRACE_OPEN_END) {
-      RemoveAllCollisionsFromBrace(c, b);
-      b->uiFlags &= ~BRACE_RECHECK;
-    } else {
-      CheckTrackToAllTracksCollisions(c, b);
-    }
+    pass.place.emplace(b, static_cast<uint32_t>(pass.sections.size()));
+    pass.sections.push_back(b);
+    pass.boxes.emplace_back();
+    GetTrackBounds(c, b, b->psNext, &pass.boxes.back());
   }
-  gPassBounds = nullptr;
-  CoasterFree(gCollisionChunksA);
-  CoasterFree(gCollisionChunksB);
-  gCollisionChunksA = gCollisionChunksB = nullptr;
-  gCollisionChunkRoom = 0;
+  const uint32_t samples = c->sTrack.psSamples ? c->sTrack.uiNumSamples : 0;
+  pass.outlinePoints = OutlinePoints(c->psType);
+  pass.outlineMade.assign(samples, 0);
+  pass.ballMade.assign(samples, 0);
+  pass.facesMade.assign(samples, 0);
+  pass.outlines.reset(new s3DPoint[6 * static_cast<size_t>(samples)]);
+  pass.swept.reset(new SweptSegment[samples]);
 }
 
-void CheckTrackToAllTracksCollisions(tag_sCoasterInstance* c, tag_sTrackBrace* b) {
-  RemoveAllCollisionsFromBrace(c, b);
-  b->uiFlags &= ~(BRACE_RECHECK | BRACE_COLLISIONS_FULL);
-  if (!b->psNext) return;
-  PassBounds own{c, {}};
-  const bool outside = gPassBounds == nullptr;
-  if (outside) gPassBounds = &own;
-  for (tag_sTrackBrace* x = b->psNext->psNext; x && x->psNext; x = x->psNext)
-    CheckTrackToTrackCollisions(c, c, b, b->psNext, x, x->psNext);
-  for (tag_sTrackBrace* x = b->psPrev ? b->psPrev->psPrev : nullptr; x; x = x->psPrev)
-    CheckTrackToTrackCollisions(c, c, b, b->psNext, x, x->psNext);
-  if (outside) gPassBounds = nullptr;
+// The pass's place of a section, or -1 when the pass does not cover it.
+int64_t PassPlace(const tag_sCoasterInstance* c, const tag_sTrackBrace* b, const tag_sTrackBrace* n) {
+  if (!gPass || gPass->coaster != c || n != b->psNext) return -1;
+  const auto it = gPass->place.find(b);
+  return it == gPass->place.end() ? -1 : it->second;
 }
 
-void CheckTrackToTrackCollisions(tag_sCoasterInstance* ca, tag_sCoasterInstance* cb, tag_sTrackBrace* a1,
-                                 tag_sTrackBrace* a2, tag_sTrackBrace* b1, tag_sTrackBrace* b2) {
-  if (!a1 || !a2 || !b1 || !b2) return;
+void SectionBounds(const tag_sCoasterInstance* c, const tag_sTrackBrace* b, const tag_sTrackBrace* n, sAlignedBox* out) {
+  const int64_t i = PassPlace(c, b, n);
+  if (i >= 0)
+    *out = gPass->boxes[static_cast<size_t>(i)];
+  else
+    GetTrackBounds(c, b, n, out);
+}
+
+bool BoxesOverlap(const sAlignedBox& a, const sAlignedBox& b) {
+  return Overlap(a.minimum.x, a.maximum.x, b.minimum.x, b.maximum.x) &&
+         Overlap(a.minimum.y, a.maximum.y, b.minimum.y, b.maximum.y) &&
+         Overlap(a.minimum.z, a.maximum.z, b.minimum.z, b.maximum.z);
+}
+
+// Pairs never tested: sections that share a pylon, the join at the track's start, and sections
+// from the open end.
+bool SkipPair(const tag_sCoasterInstance* ca, const tag_sCoasterInstance* cb, const tag_sTrackBrace* a1,
+              const tag_sTrackBrace* a2, const tag_sTrackBrace* b1, const tag_sTrackBrace* b2) {
   if (ca == cb) {
-    if (a2->psPylon == b1->psPylon || b2->psPylon == a1->psPylon) return;
-    if ((EndPylon(a2) && b1->uiNumber == 0) || (a1->uiNumber == 0 && EndPylon(b2))) return;
+    if (a2->psPylon == b1->psPylon || b2->psPylon == a1->psPylon) return true;
+    if ((EndPylon(a2) && b1->uiNumber == 0) || (a1->uiNumber == 0 && EndPylon(b2))) return true;
   }
-  if (b1->uiFlags & BRACE_OPEN_END) return;
-  sAlignedBox ba, bb;
-  SectionBounds(ca, a1, a2, &ba);
-  SectionBounds(cb, b1, b2, &bb);
-  if (!Overlap(ba.minimum.x, ba.maximum.x, bb.minimum.x, bb.maximum.x) ||
-      !Overlap(ba.minimum.y, ba.maximum.y, bb.minimum.y, bb.maximum.y) ||
-      !Overlap(ba.minimum.z, ba.maximum.z, bb.minimum.z, bb.maximum.z))
-    return;
+  return (b1->uiFlags & BRACE_OPEN_END) != 0;
+}
+
+// Tests two sections whose boxes are known, and records them on each other when they collide.
+void TestSections(tag_sCoasterInstance* ca, tag_sCoasterInstance* cb, tag_sTrackBrace* a1, tag_sTrackBrace* a2,
+                  tag_sTrackBrace* b1, tag_sTrackBrace* b2, const sAlignedBox& ba, const sAlignedBox& bb) {
+  if (!BoxesOverlap(ba, bb)) return;
   sAlignedBox both;
   both.minimum = {std::max(ba.minimum.x, bb.minimum.x), std::max(ba.minimum.y, bb.minimum.y),
                   std::max(ba.minimum.z, bb.minimum.z)};
@@ -245,26 +376,125 @@ void CheckTrackToTrackCollisions(tag_sCoasterInstance* ca, tag_sCoasterInstance*
     GenerateSamplesInBoundArea(ca, a1, a2, both, gCollisionChunksA, room, &na);
     GenerateSamplesInBoundArea(cb, b1, b2, both, gCollisionChunksB, room, &nb);
   }
+  // Within a pass over one coaster the outlines and face planes are the pass's.
+  PassCache* pass = gPass && gPass->coaster == ca && ca == cb ? gPass : nullptr;
+  const uint32_t points = pass ? pass->outlinePoints : 0;
   bool hit = false;
-  for (uint32_t i = 0; i < na && !hit; ++i)
+  for (uint32_t i = 0; i < na && !hit; ++i) {
+    const sTrackChunk& x = gCollisionChunksA[i];
     for (uint32_t j = 0; j < nb && !hit; ++j) {
-      const sTrackChunk& x = gCollisionChunksA[i];
       const sTrackChunk& y = gCollisionChunksB[j];
       if (!Overlap(x.fMinX, x.fMaxX, y.fMinX, y.fMaxX) || !Overlap(x.fMinY, x.fMaxY, y.fMinY, y.fMaxY) ||
           !Overlap(x.fMinZ, x.fMaxZ, y.fMinZ, y.fMaxZ))
         continue;
-      gCollisionSampleA = &ca->sTrack.psSamples[x.uiSample];
-      gCollisionSampleB = &cb->sTrack.psSamples[y.uiSample];
-      gCollisionTypeA = ca->psType;
-      gCollisionTypeB = cb->psType;
-      hit = DoProperChunkCollision(&x, &y) != 0;
+      if (pass) {
+        // Two swept segments further apart than A's reach and B's ball cannot cross.
+        const SweptSegment& sa = PassFaces(*pass, ca, x.uiSample);
+        const SweptSegment& sb = PassBall(*pass, ca, y.uiSample);
+        const s3DPoint apart = Sub(sa.centre, sb.centre);
+        const float gap = sa.reach + sb.radius;
+        if (DotProduct3D(apart, apart) > gap * gap) continue;
+        hit = SweptOutlinesCross(PassOutline(*pass, ca, x.uiSample), PassOutline(*pass, ca, x.uiSample + 1), points,
+                                 sa.faces, PassOutline(*pass, ca, y.uiSample), PassOutline(*pass, ca, y.uiSample + 1),
+                                 points, sb.centre, sb.radius);
+      } else {
+        gCollisionSampleA = &ca->sTrack.psSamples[x.uiSample];
+        gCollisionSampleB = &cb->sTrack.psSamples[y.uiSample];
+        gCollisionTypeA = ca->psType;
+        gCollisionTypeB = cb->psType;
+        hit = DoProperChunkCollision(&x, &y) != 0;
+      }
     }
+  }
   if (own) {
     CoasterFree(gCollisionChunksA);
     CoasterFree(gCollisionChunksB);
     gCollisionChunksA = gCollisionChunksB = nullptr;
   }
   if (hit) Record(ca, a1, b1);
+}
+
+// Tests the section from b (the pass's section i) against every other section of its track, in the
+// order the records are kept: on along the track, then back from b. Only sections whose boxes meet
+// b's are tested at all.
+void CheckSectionInPass(tag_sCoasterInstance* c, tag_sTrackBrace* b, size_t i) {
+  PassCache& pass = *gPass;
+  const sAlignedBox& ba = pass.boxes[i];
+  const size_t n = pass.sections.size();
+  auto test = [&](size_t j) {
+    if (!BoxesOverlap(ba, pass.boxes[j])) return;
+    tag_sTrackBrace* x = pass.sections[j];
+    if (SkipPair(c, c, b, b->psNext, x, x->psNext)) return;
+    TestSections(c, c, b, b->psNext, x, x->psNext, ba, pass.boxes[j]);
+  };
+  for (size_t j = i + 2; j < n; ++j) test(j);
+  for (size_t j = i >= 2 ? i - 1 : 0; j-- > 0;) test(j);
+}
+
+}  // namespace
+
+void RecalcTrackBounds(tag_sCoasterInstance* c) {
+  for (tag_sTrackBrace* b = c->sTrack.psFirstBrace; b; b = b->psNext)
+    if (b->psNext) GetTrackBounds(c, b, b->psNext, &b->sBounds);
+}
+
+void DoCollisionChecking(tag_sCoasterInstance* c) { CheckAllTrackToTrackCollisions(c); }
+
+void CheckAllTrackToTrackCollisions(tag_sCoasterInstance* c) {
+  const uint32_t room = c->sTrack.uiMaxSpanSamples + 2;
+  gCollisionChunksA = CoasterNew<sTrackChunk>(room);
+  gCollisionChunksB = CoasterNew<sTrackChunk>(room);
+  gCollisionChunkRoom = gCollisionChunksA && gCollisionChunksB ? room : 0;
+  PassCache pass;
+  BeginPass(pass, c);
+  PassCache* outer = gPass;
+  gPass = &pass;
+  for (tag_sTrackBrace* b = c->sTrack.psFirstBrace; b && b->psNext; b = b->psNext) {
+    if (!(b->uiFlags & BRACE_RECHECK)) continue;
+    if (b->uiFlags & BRACE_OPEN_END) {
+      RemoveAllCollisionsFromBrace(c, b);
+      b->uiFlags &= ~BRACE_RECHECK;
+    } else {
+      CheckTrackToAllTracksCollisions(c, b);
+    }
+  }
+  gPass = outer;
+  CoasterFree(gCollisionChunksA);
+  CoasterFree(gCollisionChunksB);
+  gCollisionChunksA = gCollisionChunksB = nullptr;
+  gCollisionChunkRoom = 0;
+}
+
+void CheckTrackToAllTracksCollisions(tag_sCoasterInstance* c, tag_sTrackBrace* b) {
+  RemoveAllCollisionsFromBrace(c, b);
+  b->uiFlags &= ~(BRACE_RECHECK | BRACE_COLLISIONS_FULL);
+  if (!b->psNext) return;
+  PassCache own;
+  PassCache* outer = gPass;
+  if (!gPass || gPass->coaster != c) {
+    BeginPass(own, c);
+    gPass = &own;
+  }
+  const int64_t i = PassPlace(c, b, b->psNext);
+  if (i >= 0) {
+    CheckSectionInPass(c, b, static_cast<size_t>(i));
+  } else {
+    for (tag_sTrackBrace* x = b->psNext->psNext; x && x->psNext; x = x->psNext)
+      CheckTrackToTrackCollisions(c, c, b, b->psNext, x, x->psNext);
+    for (tag_sTrackBrace* x = b->psPrev ? b->psPrev->psPrev : nullptr; x; x = x->psPrev)
+      CheckTrackToTrackCollisions(c, c, b, b->psNext, x, x->psNext);
+  }
+  gPass = outer;
+}
+
+void CheckTrackToTrackCollisions(tag_sCoasterInstance* ca, tag_sCoasterInstance* cb, tag_sTrackBrace* a1,
+                                 tag_sTrackBrace* a2, tag_sTrackBrace* b1, tag_sTrackBrace* b2) {
+  if (!a1 || !a2 || !b1 || !b2) return;
+  if (SkipPair(ca, cb, a1, a2, b1, b2)) return;
+  sAlignedBox ba, bb;
+  SectionBounds(ca, a1, a2, &ba);
+  SectionBounds(cb, b1, b2, &bb);
+  TestSections(ca, cb, a1, a2, b1, b2, ba, bb);
 }
 
 void GenerateSamplesInBoundArea(const tag_sCoasterInstance* c, const tag_sTrackBrace* b, const tag_sTrackBrace* n,
@@ -295,30 +525,12 @@ int DoProperChunkCollision(const sTrackChunk*, const sTrackChunk*) {
   PlaceRing(gCollisionTypeA, gCollisionSampleA[1], ringA[1]);
   const uint32_t nb = PlaceRing(gCollisionTypeB, gCollisionSampleB[0], ringB[0]);
   PlaceRing(gCollisionTypeB, gCollisionSampleB[1], ringB[1]);
-  for (uint32_t i = 0; i < na; ++i) gCollisionRings[0][i] = ringA[0][i], gCollisionRings[0][6 + i] = ringA[1][i];
-  for (uint32_t i = 0; i < nb; ++i) gCollisionRings[1][i] = ringB[0][i], gCollisionRings[1][6 + i] = ringB[1][i];
-  for (uint32_t i = 0; i < na; ++i) {
-    const uint32_t i1 = (i + 1) % na;
-    gCollisionCorner0 = ringA[0][i], gCollisionCorner1 = ringA[0][i1];
-    gCollisionCorner2 = ringA[1][i], gCollisionCorner3 = ringA[1][i1];
-    const s3DPoint e1 = Sub(gCollisionCorner1, gCollisionCorner0), e2 = Sub(gCollisionCorner1, gCollisionCorner2);
-    const s3DPoint normal = Unit({e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x});
-    const float d = DotProduct3D(normal, gCollisionCorner1);
-    for (uint32_t j = 0; j < nb; ++j) {
-      const s3DPoint& p = ringB[0][j];
-      const s3DPoint* ends[2] = {&ringB[0][(j + 1) % nb], &ringB[1][j]};
-      for (const s3DPoint* q : ends) {
-        const s3DPoint pq = Sub(*q, p);
-        const float across = DotProduct3D(normal, pq);
-        if (across == 0) continue;
-        const float t = (DotProduct3D(normal, p) - d) / across;
-        if (t < -1 || t > 0) continue;
-        const s3DPoint x{p.x - t * pq.x, p.y - t * pq.y, p.z - t * pq.z};
-        if (InsideQuad(x)) return 1;
-      }
-    }
-  }
-  return 0;
+  FaceTest faces[6];
+  for (uint32_t i = 0; i < na; ++i) faces[i] = SweptFace(ringA[0], ringA[1], na, i);
+  s3DPoint centreB{};
+  float radiusB = 0;
+  OutlinesBall(ringB[0], ringB[1], nb, &centreB, &radiusB);
+  return SweptOutlinesCross(ringA[0], ringA[1], na, faces, ringB[0], ringB[1], nb, centreB, radiusB) ? 1 : 0;
 }
 
 void RemoveAllCollisionsFromBrace(tag_sCoasterInstance* c, tag_sTrackBrace* b) {
