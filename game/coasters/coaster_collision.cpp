@@ -57,8 +57,19 @@ struct PassCache {
   std::vector<uint8_t> outlineMade, ballMade, facesMade;
   std::unique_ptr<s3DPoint[]> outlines;
   std::unique_ptr<SweptSegment[]> swept;
+  // Every section's chunks, all its segments in order, in runs of kChunkRun with the box of the run's
+  // sample points; and room for the chunks of the two sections under test.
+  std::vector<uint32_t> chunkStart, runStart;
+  std::vector<sTrackChunk> chunks;
+  std::vector<sAlignedBox> runPoints;
+  std::vector<float> radius;
+  std::vector<sTrackChunk> listA, listB, runsA, runsB;
 };
 PassCache* gPass = nullptr;
+
+// Chunks are tested in runs of this many: two runs whose boxes miss each other hold no pair of chunks
+// that meet.
+constexpr uint32_t kChunkRun = 4;
 
 constexpr float kDefaultOutline[10] = {4, 8, 4, 0, 0, -3, -4, -1, -4, 8};
 constexpr float kInsideQuadSum = 6.2821856f;
@@ -306,11 +317,37 @@ uint32_t OutlinePoints(const tag_sCoasterType* type) {
 
 void BeginPass(PassCache& pass, const tag_sCoasterInstance* c) {
   pass.coaster = c;
+  pass.chunkStart.push_back(0);
+  pass.runStart.push_back(0);
   for (tag_sTrackBrace* b = c->sTrack.psFirstBrace; b && b->psNext; b = b->psNext) {
     pass.place.emplace(b, static_cast<uint32_t>(pass.sections.size()));
     pass.sections.push_back(b);
     pass.boxes.emplace_back();
     GetTrackBounds(c, b, b->psNext, &pass.boxes.back());
+    // The section's chunks as GenerateSamplesInBoundArea makes them, before any box picks among them.
+    const float r = Radius(b, b->psNext);
+    pass.radius.push_back(r);
+    uint32_t first = 0, last = 0;
+    if (b->uiSampleIndex != b->psNext->uiSampleIndex && SampleSpan(c, b, b->psNext, &first, &last)) {
+      for (uint32_t i = first; i < last; ++i) {
+        const s3DPoint& p = SampleAt(c, i);
+        const s3DPoint& q = SampleAt(c, i + 1);
+        const uint32_t n = static_cast<uint32_t>(pass.chunks.size()) - pass.chunkStart.back();
+        if (n % kChunkRun == 0) {
+          pass.runPoints.emplace_back();
+          pass.runPoints.back().minimum = pass.runPoints.back().maximum = p;
+        }
+        Grow(&pass.runPoints.back(), p);
+        Grow(&pass.runPoints.back(), q);
+        sTrackChunk& k = pass.chunks.emplace_back();
+        k.uiSample = i;
+        k.fMinX = std::min(p.x, q.x) - r, k.fMaxX = std::max(p.x, q.x) + r;
+        k.fMinY = std::min(p.y, q.y) - r, k.fMaxY = std::max(p.y, q.y) + r;
+        k.fMinZ = std::min(p.z, q.z) - r, k.fMaxZ = std::max(p.z, q.z) + r;
+      }
+    }
+    pass.chunkStart.push_back(static_cast<uint32_t>(pass.chunks.size()));
+    pass.runStart.push_back(static_cast<uint32_t>(pass.runPoints.size()));
   }
   const uint32_t samples = c->sTrack.psSamples ? c->sTrack.uiNumSamples : 0;
   pass.outlinePoints = OutlinePoints(c->psType);
@@ -319,6 +356,30 @@ void BeginPass(PassCache& pass, const tag_sCoasterInstance* c) {
   pass.facesMade.assign(samples, 0);
   pass.outlines.reset(new s3DPoint[6 * static_cast<size_t>(samples)]);
   pass.swept.reset(new SweptSegment[samples]);
+}
+
+// The chunks of the pass's section s that reach into a box, at most `room` of them: the very list
+// GenerateSamplesInBoundArea makes, found without looking at runs whose points all lie outside.
+void PassChunksInBox(PassCache& pass, const tag_sCoasterInstance* c, size_t s, const sAlignedBox& box, uint32_t room,
+                     std::vector<sTrackChunk>* out) {
+  out->clear();
+  const float r = pass.radius[s];
+  sAlignedBox grown = box;
+  grown.minimum = {box.minimum.x - r, box.minimum.y - r, box.minimum.z - r};
+  grown.maximum = {box.maximum.x + r, box.maximum.y + r, box.maximum.z + r};
+  const uint32_t begin = pass.chunkStart[s], end = pass.chunkStart[s + 1];
+  size_t run = pass.runStart[s];
+  for (uint32_t at = begin; at < end && out->size() < room; at += kChunkRun, ++run) {
+    const sAlignedBox& points = pass.runPoints[run];
+    if (points.maximum.x < grown.minimum.x || points.minimum.x > grown.maximum.x || points.maximum.y < grown.minimum.y ||
+        points.minimum.y > grown.maximum.y || points.maximum.z < grown.minimum.z || points.minimum.z > grown.maximum.z)
+      continue;
+    for (uint32_t k = at; k < std::min(at + kChunkRun, end) && out->size() < room; ++k) {
+      const sTrackChunk& chunk = pass.chunks[k];
+      if (!Inside(grown, SampleAt(c, chunk.uiSample)) && !Inside(grown, SampleAt(c, chunk.uiSample + 1))) continue;
+      out->push_back(chunk);
+    }
+  }
 }
 
 // The pass's place of a section, or -1 when the pass does not cover it.
@@ -353,63 +414,116 @@ bool SkipPair(const tag_sCoasterInstance* ca, const tag_sCoasterInstance* cb, co
   return (b1->uiFlags & BRACE_OPEN_END) != 0;
 }
 
-// Tests two sections whose boxes are known, and records them on each other when they collide.
+// A section whose collision list is full and marked full: Record leaves it as it is.
+bool Full(const tag_sTrackBrace* b) {
+  return b->uiNumCollisions >= kMaxBraceCollisions && (b->uiFlags & BRACE_COLLISIONS_FULL);
+}
+
+bool ChunksMeet(const sTrackChunk& x, const sTrackChunk& y) {
+  return Overlap(x.fMinX, x.fMaxX, y.fMinX, y.fMaxX) && Overlap(x.fMinY, x.fMaxY, y.fMinY, y.fMaxY) &&
+         Overlap(x.fMinZ, x.fMaxZ, y.fMinZ, y.fMaxZ);
+}
+
+// The boxes of a list's runs of kChunkRun chunks.
+void ChunkRuns(const sTrackChunk* list, uint32_t n, std::vector<sTrackChunk>* runs) {
+  runs->clear();
+  for (uint32_t i = 0; i < n; ++i) {
+    const sTrackChunk& k = list[i];
+    if (i % kChunkRun == 0) {
+      runs->push_back(k);
+      continue;
+    }
+    sTrackChunk& box = runs->back();
+    box.fMinX = std::min(box.fMinX, k.fMinX), box.fMaxX = std::max(box.fMaxX, k.fMaxX);
+    box.fMinY = std::min(box.fMinY, k.fMinY), box.fMaxY = std::max(box.fMaxY, k.fMaxY);
+    box.fMinZ = std::min(box.fMinZ, k.fMinZ), box.fMaxZ = std::max(box.fMaxZ, k.fMaxZ);
+  }
+}
+
+// Whether some chunk of A and some chunk of B meet and `cross` finds them colliding. Runs of chunks
+// whose boxes miss each other are passed over whole: no chunk of one can meet a chunk of the other.
+template <typename Cross>
+bool AnyChunksCollide(const sTrackChunk* a, uint32_t na, const sTrackChunk* b, uint32_t nb,
+                      std::vector<sTrackChunk>* runsA, std::vector<sTrackChunk>* runsB, Cross cross) {
+  ChunkRuns(a, na, runsA);
+  ChunkRuns(b, nb, runsB);
+  for (uint32_t ra = 0; ra < runsA->size(); ++ra) {
+    const sTrackChunk& runA = (*runsA)[ra];
+    for (uint32_t rb = 0; rb < runsB->size(); ++rb) {
+      if (!ChunksMeet(runA, (*runsB)[rb])) continue;
+      for (uint32_t i = ra * kChunkRun; i < std::min(na, (ra + 1) * kChunkRun); ++i)
+        for (uint32_t j = rb * kChunkRun; j < std::min(nb, (rb + 1) * kChunkRun); ++j)
+          if (ChunksMeet(a[i], b[j]) && cross(a[i], b[j])) return true;
+    }
+  }
+  return false;
+}
+
+// Tests two sections whose boxes are known, and records them on each other when they collide. ia and
+// ib are their places in the checking pass, or -1.
 void TestSections(tag_sCoasterInstance* ca, tag_sCoasterInstance* cb, tag_sTrackBrace* a1, tag_sTrackBrace* a2,
-                  tag_sTrackBrace* b1, tag_sTrackBrace* b2, const sAlignedBox& ba, const sAlignedBox& bb) {
+                  tag_sTrackBrace* b1, tag_sTrackBrace* b2, const sAlignedBox& ba, const sAlignedBox& bb,
+                  int64_t ia = -1, int64_t ib = -1) {
   if (!BoxesOverlap(ba, bb)) return;
+  // When both sections' lists are full and marked so, a collision would change nothing: no need to
+  // look for one.
+  if (Full(a1) && Full(b1)) return;
   sAlignedBox both;
   both.minimum = {std::max(ba.minimum.x, bb.minimum.x), std::max(ba.minimum.y, bb.minimum.y),
                   std::max(ba.minimum.z, bb.minimum.z)};
   both.maximum = {std::min(ba.maximum.x, bb.maximum.x), std::min(ba.maximum.y, bb.maximum.y),
                   std::min(ba.maximum.z, bb.maximum.z)};
-  // Outside a checking pass the chunks need buffers of their own.
-  const bool own = gCollisionChunkRoom == 0;
-  uint32_t room = gCollisionChunkRoom;
-  if (own) {
-    room = std::max(ca->sTrack.uiMaxSpanSamples, cb->sTrack.uiMaxSpanSamples) + 2;
-    gCollisionChunksA = CoasterNew<sTrackChunk>(room);
-    gCollisionChunksB = CoasterNew<sTrackChunk>(room);
-    if (!gCollisionChunksA || !gCollisionChunksB) room = 0;
-  }
-  uint32_t na = 0, nb = 0;
-  if (room) {
-    GenerateSamplesInBoundArea(ca, a1, a2, both, gCollisionChunksA, room, &na);
-    GenerateSamplesInBoundArea(cb, b1, b2, both, gCollisionChunksB, room, &nb);
-  }
-  // Within a pass over one coaster the outlines and face planes are the pass's.
-  PassCache* pass = gPass && gPass->coaster == ca && ca == cb ? gPass : nullptr;
-  const uint32_t points = pass ? pass->outlinePoints : 0;
+  // Within a pass over one coaster the chunks, outlines and faces are the pass's.
+  PassCache* pass = gPass && gPass->coaster == ca && ca == cb && gCollisionChunkRoom ? gPass : nullptr;
   bool hit = false;
-  for (uint32_t i = 0; i < na && !hit; ++i) {
-    const sTrackChunk& x = gCollisionChunksA[i];
-    for (uint32_t j = 0; j < nb && !hit; ++j) {
-      const sTrackChunk& y = gCollisionChunksB[j];
-      if (!Overlap(x.fMinX, x.fMaxX, y.fMinX, y.fMaxX) || !Overlap(x.fMinY, x.fMaxY, y.fMinY, y.fMaxY) ||
-          !Overlap(x.fMinZ, x.fMaxZ, y.fMinZ, y.fMaxZ))
-        continue;
-      if (pass) {
-        // Two swept segments further apart than A's reach and B's ball cannot cross.
-        const SweptSegment& sa = PassFaces(*pass, ca, x.uiSample);
-        const SweptSegment& sb = PassBall(*pass, ca, y.uiSample);
-        const s3DPoint apart = Sub(sa.centre, sb.centre);
-        const float gap = sa.reach + sb.radius;
-        if (DotProduct3D(apart, apart) > gap * gap) continue;
-        hit = SweptOutlinesCross(PassOutline(*pass, ca, x.uiSample), PassOutline(*pass, ca, x.uiSample + 1), points,
-                                 sa.faces, PassOutline(*pass, ca, y.uiSample), PassOutline(*pass, ca, y.uiSample + 1),
-                                 points, sb.centre, sb.radius);
-      } else {
-        gCollisionSampleA = &ca->sTrack.psSamples[x.uiSample];
-        gCollisionSampleB = &cb->sTrack.psSamples[y.uiSample];
-        gCollisionTypeA = ca->psType;
-        gCollisionTypeB = cb->psType;
-        hit = DoProperChunkCollision(&x, &y) != 0;
-      }
+  if (pass && ia >= 0 && ib >= 0) {
+    const uint32_t points = pass->outlinePoints;
+    PassChunksInBox(*pass, ca, static_cast<size_t>(ia), both, gCollisionChunkRoom, &pass->listA);
+    PassChunksInBox(*pass, ca, static_cast<size_t>(ib), both, gCollisionChunkRoom, &pass->listB);
+    hit = AnyChunksCollide(pass->listA.data(), static_cast<uint32_t>(pass->listA.size()), pass->listB.data(),
+                           static_cast<uint32_t>(pass->listB.size()), &pass->runsA, &pass->runsB,
+                           [&](const sTrackChunk& x, const sTrackChunk& y) {
+                             // Two swept segments further apart than A's reach and B's ball cannot cross.
+                             const SweptSegment& sa = PassFaces(*pass, ca, x.uiSample);
+                             const SweptSegment& sb = PassBall(*pass, ca, y.uiSample);
+                             const s3DPoint apart = Sub(sa.centre, sb.centre);
+                             const float gap = sa.reach + sb.radius;
+                             if (DotProduct3D(apart, apart) > gap * gap) return false;
+                             return SweptOutlinesCross(PassOutline(*pass, ca, x.uiSample),
+                                                       PassOutline(*pass, ca, x.uiSample + 1), points, sa.faces,
+                                                       PassOutline(*pass, ca, y.uiSample),
+                                                       PassOutline(*pass, ca, y.uiSample + 1), points, sb.centre,
+                                                       sb.radius);
+                           });
+  } else {
+    // Outside a checking pass the chunks need buffers of their own.
+    const bool own = gCollisionChunkRoom == 0;
+    uint32_t room = gCollisionChunkRoom;
+    if (own) {
+      room = std::max(ca->sTrack.uiMaxSpanSamples, cb->sTrack.uiMaxSpanSamples) + 2;
+      gCollisionChunksA = CoasterNew<sTrackChunk>(room);
+      gCollisionChunksB = CoasterNew<sTrackChunk>(room);
+      if (!gCollisionChunksA || !gCollisionChunksB) room = 0;
     }
-  }
-  if (own) {
-    CoasterFree(gCollisionChunksA);
-    CoasterFree(gCollisionChunksB);
-    gCollisionChunksA = gCollisionChunksB = nullptr;
+    uint32_t na = 0, nb = 0;
+    if (room) {
+      GenerateSamplesInBoundArea(ca, a1, a2, both, gCollisionChunksA, room, &na);
+      GenerateSamplesInBoundArea(cb, b1, b2, both, gCollisionChunksB, room, &nb);
+    }
+    std::vector<sTrackChunk> runsA, runsB;
+    hit = AnyChunksCollide(gCollisionChunksA, na, gCollisionChunksB, nb, &runsA, &runsB,
+                           [&](const sTrackChunk& x, const sTrackChunk& y) {
+                             gCollisionSampleA = &ca->sTrack.psSamples[x.uiSample];
+                             gCollisionSampleB = &cb->sTrack.psSamples[y.uiSample];
+                             gCollisionTypeA = ca->psType;
+                             gCollisionTypeB = cb->psType;
+                             return DoProperChunkCollision(&x, &y) != 0;
+                           });
+    if (own) {
+      CoasterFree(gCollisionChunksA);
+      CoasterFree(gCollisionChunksB);
+      gCollisionChunksA = gCollisionChunksB = nullptr;
+    }
   }
   if (hit) Record(ca, a1, b1);
 }
@@ -425,7 +539,8 @@ void CheckSectionInPass(tag_sCoasterInstance* c, tag_sTrackBrace* b, size_t i) {
     if (!BoxesOverlap(ba, pass.boxes[j])) return;
     tag_sTrackBrace* x = pass.sections[j];
     if (SkipPair(c, c, b, b->psNext, x, x->psNext)) return;
-    TestSections(c, c, b, b->psNext, x, x->psNext, ba, pass.boxes[j]);
+    TestSections(c, c, b, b->psNext, x, x->psNext, ba, pass.boxes[j], static_cast<int64_t>(i),
+                 static_cast<int64_t>(j));
   };
   for (size_t j = i + 2; j < n; ++j) test(j);
   for (size_t j = i >= 2 ? i - 1 : 0; j-- > 0;) test(j);
@@ -494,7 +609,7 @@ void CheckTrackToTrackCollisions(tag_sCoasterInstance* ca, tag_sCoasterInstance*
   sAlignedBox ba, bb;
   SectionBounds(ca, a1, a2, &ba);
   SectionBounds(cb, b1, b2, &bb);
-  TestSections(ca, cb, a1, a2, b1, b2, ba, bb);
+  TestSections(ca, cb, a1, a2, b1, b2, ba, bb, PassPlace(ca, a1, a2), PassPlace(cb, b1, b2));
 }
 
 void GenerateSamplesInBoundArea(const tag_sCoasterInstance* c, const tag_sTrackBrace* b, const tag_sTrackBrace* n,
