@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -54,9 +55,10 @@ struct PassCache {
   // The outline at each sample and what is swept from it to the next, made when first needed (the
   // flags say which; the rest is left unset until then).
   uint32_t outlinePoints = 0;
+  float clear = 0;  // ClearDistance for every outline point of the track
   std::vector<uint8_t> outlineMade, ballMade, facesMade;
-  std::unique_ptr<s3DPoint[]> outlines;
-  std::unique_ptr<SweptSegment[]> swept;
+  std::vector<s3DPoint> outlines;
+  std::vector<SweptSegment> swept;
   // Every section's chunks, all its segments in order, in runs of kChunkRun with the box of the run's
   // sample points; and room for the chunks of the two sections under test.
   std::vector<uint32_t> chunkStart, runStart;
@@ -66,6 +68,31 @@ struct PassCache {
   std::vector<sTrackChunk> listA, listB, runsA, runsB;
 };
 PassCache* gPass = nullptr;
+
+// The pass's room is kept from one pass to the next: a track of thousands of samples needs megabytes
+// of it, and fresh pages each time cost more than the checks themselves. A pass begun inside another
+// (which the game does not do) gets room of its own.
+PassCache gPassRoom;
+bool gPassRoomTaken = false;
+
+struct PassLease {
+  PassCache* pass = nullptr;
+  std::unique_ptr<PassCache> own;
+  PassLease() {
+    if (gPassRoomTaken) {
+      own = std::make_unique<PassCache>();
+      pass = own.get();
+    } else {
+      gPassRoomTaken = true;
+      pass = &gPassRoom;
+    }
+  }
+  ~PassLease() {
+    if (!own) gPassRoomTaken = false;
+  }
+  PassLease(const PassLease&) = delete;
+  PassLease& operator=(const PassLease&) = delete;
+};
 
 // Chunks are tested in runs of this many: two runs whose boxes miss each other hold no pair of chunks
 // that meet.
@@ -194,18 +221,34 @@ float FacesReach(const FaceTest* faces, uint32_t n, const s3DPoint& centre) {
   return reach * 1.001f + 1e-3f;
 }
 
+// The distance from a face's plane beyond which a point is clearly on one side, for points whose
+// coordinates are at most `largest` in size: far above what rounding can move the plane tests
+// (a few dozen units in the last place of `largest`), and far below the outlines' sizes.
+float ClearDistance(float largest) { return largest * (1.0f / 4096.0f) + 1e-6f; }
+
 // Whether an edge of the outline swept by B (along its first outline, or from it to its second)
 // passes through a face swept by A; facesA are A's faces and B's edges lie within the ball (centreB,
 // radiusB).
 bool SweptOutlinesCross(const s3DPoint* ringA0, const s3DPoint* ringA1, uint32_t na, const FaceTest* facesA,
                         const s3DPoint* ringB0, const s3DPoint* ringB1, uint32_t nb, const s3DPoint& centreB,
-                        float radiusB) {
+                        float radiusB, float clear) {
   for (uint32_t i = 0; i < na; ++i) {
     const FaceTest& face = facesA[i];
     // A face whose reach B's ball does not meet is passed over whole.
     const s3DPoint apart = Sub(centreB, face.centre);
     const float gap = std::sqrt(face.reach2) + radiusB;
     if (DotProduct3D(apart, apart) > gap * gap) continue;
+    // So is a face whose plane has all of B's points clearly on one side: no edge can reach it, and
+    // `clear` is wide enough that rounding cannot bring an edge's t into [-1, 0].
+    float from[6];
+    bool above = true, below = true;
+    for (uint32_t j = 0; j < nb; ++j) {
+      from[j] = DotProduct3D(face.normal, ringB0[j]) - face.d;
+      const float to = DotProduct3D(face.normal, ringB1[j]) - face.d;
+      above = above && from[j] >= clear && to >= clear;
+      below = below && from[j] <= -clear && to <= -clear;
+    }
+    if (above || below) continue;
     const uint32_t i1 = (i + 1) % na;
     for (uint32_t j = 0; j < nb; ++j) {
       const s3DPoint& p = ringB0[j];
@@ -214,7 +257,7 @@ bool SweptOutlinesCross(const s3DPoint* ringA0, const s3DPoint* ringA1, uint32_t
         const s3DPoint pq = Sub(*q, p);
         const float across = DotProduct3D(face.normal, pq);
         if (across == 0) continue;
-        const float t = (DotProduct3D(face.normal, p) - face.d) / across;
+        const float t = from[j] / across;
         if (t < -1 || t > 0) continue;
         const s3DPoint x{p.x - t * pq.x, p.y - t * pq.y, p.z - t * pq.z};
         const s3DPoint off = Sub(x, face.centre);
@@ -317,6 +360,14 @@ uint32_t OutlinePoints(const tag_sCoasterType* type) {
 
 void BeginPass(PassCache& pass, const tag_sCoasterInstance* c) {
   pass.coaster = c;
+  pass.sections.clear();
+  pass.boxes.clear();
+  pass.place.clear();
+  pass.chunkStart.clear();
+  pass.runStart.clear();
+  pass.chunks.clear();
+  pass.runPoints.clear();
+  pass.radius.clear();
   pass.chunkStart.push_back(0);
   pass.runStart.push_back(0);
   for (tag_sTrackBrace* b = c->sTrack.psFirstBrace; b && b->psNext; b = b->psNext) {
@@ -351,11 +402,23 @@ void BeginPass(PassCache& pass, const tag_sCoasterInstance* c) {
   }
   const uint32_t samples = c->sTrack.psSamples ? c->sTrack.uiNumSamples : 0;
   pass.outlinePoints = OutlinePoints(c->psType);
+  // An outline point lies within its sample's coordinates plus the outline's size (the turns' tables
+  // keep sines and cosines within 1), counted generously.
+  float largest = 0;
+  for (uint32_t i = 0; i < samples; ++i) {
+    const s3DPoint& p = c->sTrack.psSamples[i].sPos;
+    largest = std::max({largest, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+  }
+  const tag_sCoasterType* type = c->psType;
+  const float* outline = type && type->pasCollisionPoints && type->uiNumCollisionPoints ? type->pasCollisionPoints : kDefaultOutline;
+  for (uint32_t i = 0; i < pass.outlinePoints; ++i) largest += 2 * (std::fabs(outline[2 * i]) + std::fabs(outline[2 * i + 1]));
+  pass.clear = ClearDistance(largest);
   pass.outlineMade.assign(samples, 0);
   pass.ballMade.assign(samples, 0);
   pass.facesMade.assign(samples, 0);
-  pass.outlines.reset(new s3DPoint[6 * static_cast<size_t>(samples)]);
-  pass.swept.reset(new SweptSegment[samples]);
+  // Only grown, never cleared: what is read was made in this pass, as the flags say.
+  if (pass.outlines.size() < 6 * static_cast<size_t>(samples)) pass.outlines.resize(6 * static_cast<size_t>(samples));
+  if (pass.swept.size() < samples) pass.swept.resize(samples);
 }
 
 // The chunks of the pass's section s that reach into a box, at most `room` of them: the very list
@@ -493,7 +556,7 @@ void TestSections(tag_sCoasterInstance* ca, tag_sCoasterInstance* cb, tag_sTrack
                                                        PassOutline(*pass, ca, x.uiSample + 1), points, sa.faces,
                                                        PassOutline(*pass, ca, y.uiSample),
                                                        PassOutline(*pass, ca, y.uiSample + 1), points, sb.centre,
-                                                       sb.radius);
+                                                       sb.radius, pass->clear);
                            });
   } else {
     // Outside a checking pass the chunks need buffers of their own.
@@ -560,10 +623,10 @@ void CheckAllTrackToTrackCollisions(tag_sCoasterInstance* c) {
   gCollisionChunksA = CoasterNew<sTrackChunk>(room);
   gCollisionChunksB = CoasterNew<sTrackChunk>(room);
   gCollisionChunkRoom = gCollisionChunksA && gCollisionChunksB ? room : 0;
-  PassCache pass;
-  BeginPass(pass, c);
+  PassLease lease;
+  BeginPass(*lease.pass, c);
   PassCache* outer = gPass;
-  gPass = &pass;
+  gPass = lease.pass;
   for (tag_sTrackBrace* b = c->sTrack.psFirstBrace; b && b->psNext; b = b->psNext) {
     if (!(b->uiFlags & BRACE_RECHECK)) continue;
     if (b->uiFlags & BRACE_OPEN_END) {
@@ -584,11 +647,12 @@ void CheckTrackToAllTracksCollisions(tag_sCoasterInstance* c, tag_sTrackBrace* b
   RemoveAllCollisionsFromBrace(c, b);
   b->uiFlags &= ~(BRACE_RECHECK | BRACE_COLLISIONS_FULL);
   if (!b->psNext) return;
-  PassCache own;
+  std::optional<PassLease> lease;
   PassCache* outer = gPass;
   if (!gPass || gPass->coaster != c) {
-    BeginPass(own, c);
-    gPass = &own;
+    lease.emplace();
+    BeginPass(*lease->pass, c);
+    gPass = lease->pass;
   }
   const int64_t i = PassPlace(c, b, b->psNext);
   if (i >= 0) {
@@ -635,7 +699,7 @@ void GenerateSamplesInBoundArea(const tag_sCoasterInstance* c, const tag_sTrackB
 
 int DoProperChunkCollision(const sTrackChunk*, const sTrackChunk*) {
   if (!gCollisionSampleA || !gCollisionSampleB) return 0;
-  s3DPoint ringA[2][6], ringB[2][6];
+  s3DPoint ringA[2][6] = {}, ringB[2][6] = {};
   const uint32_t na = PlaceRing(gCollisionTypeA, gCollisionSampleA[0], ringA[0]);
   PlaceRing(gCollisionTypeA, gCollisionSampleA[1], ringA[1]);
   const uint32_t nb = PlaceRing(gCollisionTypeB, gCollisionSampleB[0], ringB[0]);
@@ -645,7 +709,14 @@ int DoProperChunkCollision(const sTrackChunk*, const sTrackChunk*) {
   s3DPoint centreB{};
   float radiusB = 0;
   OutlinesBall(ringB[0], ringB[1], nb, &centreB, &radiusB);
-  return SweptOutlinesCross(ringA[0], ringA[1], na, faces, ringB[0], ringB[1], nb, centreB, radiusB) ? 1 : 0;
+  float largest = 0;
+  for (const auto* ring : {ringA[0], ringA[1], ringB[0], ringB[1]})
+    for (uint32_t i = 0; i < 6; ++i)
+      largest = std::max({largest, std::fabs(ring[i].x), std::fabs(ring[i].y), std::fabs(ring[i].z)});
+  return SweptOutlinesCross(ringA[0], ringA[1], na, faces, ringB[0], ringB[1], nb, centreB, radiusB,
+                            ClearDistance(largest))
+             ? 1
+             : 0;
 }
 
 void RemoveAllCollisionsFromBrace(tag_sCoasterInstance* c, tag_sTrackBrace* b) {
