@@ -63,6 +63,7 @@ struct PassCache {
   // sample points; and room for the chunks of the two sections under test.
   std::vector<uint32_t> chunkStart, runStart;
   std::vector<sTrackChunk> chunks;
+  std::vector<s3DPoint> ends;  // each chunk's two sample points
   std::vector<sAlignedBox> runPoints;
   std::vector<float> radius;
   std::vector<sTrackChunk> listA, listB, runsA, runsB;
@@ -366,6 +367,7 @@ void BeginPass(PassCache& pass, const tag_sCoasterInstance* c) {
   pass.chunkStart.clear();
   pass.runStart.clear();
   pass.chunks.clear();
+  pass.ends.clear();
   pass.runPoints.clear();
   pass.radius.clear();
   pass.chunkStart.push_back(0);
@@ -390,6 +392,8 @@ void BeginPass(PassCache& pass, const tag_sCoasterInstance* c) {
         }
         Grow(&pass.runPoints.back(), p);
         Grow(&pass.runPoints.back(), q);
+        pass.ends.push_back(p);
+        pass.ends.push_back(q);
         sTrackChunk& k = pass.chunks.emplace_back();
         k.uiSample = i;
         k.fMinX = std::min(p.x, q.x) - r, k.fMaxX = std::max(p.x, q.x) + r;
@@ -437,10 +441,11 @@ void PassChunksInBox(PassCache& pass, const tag_sCoasterInstance* c, size_t s, c
     if (points.maximum.x < grown.minimum.x || points.minimum.x > grown.maximum.x || points.maximum.y < grown.minimum.y ||
         points.minimum.y > grown.maximum.y || points.maximum.z < grown.minimum.z || points.minimum.z > grown.maximum.z)
       continue;
+    // A run whose points all lie inside gives all its chunks.
+    const bool all = Inside(grown, points.minimum) && Inside(grown, points.maximum);
     for (uint32_t k = at; k < std::min(at + kChunkRun, end) && out->size() < room; ++k) {
-      const sTrackChunk& chunk = pass.chunks[k];
-      if (!Inside(grown, SampleAt(c, chunk.uiSample)) && !Inside(grown, SampleAt(c, chunk.uiSample + 1))) continue;
-      out->push_back(chunk);
+      if (!all && !Inside(grown, pass.ends[2 * k]) && !Inside(grown, pass.ends[2 * k + 1])) continue;
+      out->push_back(pass.chunks[k]);
     }
   }
 }
