@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "game/coasters/coaster_spline.h"
@@ -67,6 +68,7 @@ struct PassCache {
   std::vector<sAlignedBox> runPoints;
   std::vector<float> radius;
   std::vector<sTrackChunk> listA, listB, runsA, runsB;
+  std::vector<std::pair<uint32_t, uint32_t>> later;
 };
 PassCache* gPass = nullptr;
 
@@ -510,20 +512,33 @@ void ChunkRuns(const sTrackChunk* list, uint32_t n, std::vector<sTrackChunk>* ru
 
 // Whether some chunk of A and some chunk of B meet and `cross` finds them colliding. Runs of chunks
 // whose boxes miss each other are passed over whole: no chunk of one can meet a chunk of the other.
-template <typename Cross>
+// The pairs `first` picks are tried before the rest (kept in `later`): where two sections cross, the
+// pairs at the crossing find it at once instead of after their neighbours. Any order gives the same
+// answer, as every pair that meets is tried until one collides.
+template <typename First, typename Cross>
 bool AnyChunksCollide(const sTrackChunk* a, uint32_t na, const sTrackChunk* b, uint32_t nb,
-                      std::vector<sTrackChunk>* runsA, std::vector<sTrackChunk>* runsB, Cross cross) {
+                      std::vector<sTrackChunk>* runsA, std::vector<sTrackChunk>* runsB,
+                      std::vector<std::pair<uint32_t, uint32_t>>* later, First first, Cross cross) {
   ChunkRuns(a, na, runsA);
   ChunkRuns(b, nb, runsB);
+  later->clear();
   for (uint32_t ra = 0; ra < runsA->size(); ++ra) {
     const sTrackChunk& runA = (*runsA)[ra];
     for (uint32_t rb = 0; rb < runsB->size(); ++rb) {
       if (!ChunksMeet(runA, (*runsB)[rb])) continue;
       for (uint32_t i = ra * kChunkRun; i < std::min(na, (ra + 1) * kChunkRun); ++i)
-        for (uint32_t j = rb * kChunkRun; j < std::min(nb, (rb + 1) * kChunkRun); ++j)
-          if (ChunksMeet(a[i], b[j]) && cross(a[i], b[j])) return true;
+        for (uint32_t j = rb * kChunkRun; j < std::min(nb, (rb + 1) * kChunkRun); ++j) {
+          if (!ChunksMeet(a[i], b[j])) continue;
+          if (!first(a[i], b[j])) {
+            later->emplace_back(i, j);
+            continue;
+          }
+          if (cross(a[i], b[j])) return true;
+        }
     }
   }
+  for (const auto& [i, j] : *later)
+    if (cross(a[i], b[j])) return true;
   return false;
 }
 
@@ -549,7 +564,15 @@ void TestSections(tag_sCoasterInstance* ca, tag_sCoasterInstance* cb, tag_sTrack
     PassChunksInBox(*pass, ca, static_cast<size_t>(ia), both, gCollisionChunkRoom, &pass->listA);
     PassChunksInBox(*pass, ca, static_cast<size_t>(ib), both, gCollisionChunkRoom, &pass->listB);
     hit = AnyChunksCollide(pass->listA.data(), static_cast<uint32_t>(pass->listA.size()), pass->listB.data(),
-                           static_cast<uint32_t>(pass->listB.size()), &pass->runsA, &pass->runsB,
+                           static_cast<uint32_t>(pass->listB.size()), &pass->runsA, &pass->runsB, &pass->later,
+                           [&](const sTrackChunk& x, const sTrackChunk& y) {
+                             // Segments whose outlines overlap by half first.
+                             const SweptSegment& sa = PassBall(*pass, ca, x.uiSample);
+                             const SweptSegment& sb = PassBall(*pass, ca, y.uiSample);
+                             const s3DPoint apart = Sub(sa.centre, sb.centre);
+                             const float near = 0.5f * (sa.radius + sb.radius);
+                             return DotProduct3D(apart, apart) <= near * near;
+                           },
                            [&](const sTrackChunk& x, const sTrackChunk& y) {
                              // Two swept segments further apart than A's reach and B's ball cannot cross.
                              const SweptSegment& sa = PassFaces(*pass, ca, x.uiSample);
@@ -579,7 +602,9 @@ void TestSections(tag_sCoasterInstance* ca, tag_sCoasterInstance* cb, tag_sTrack
       GenerateSamplesInBoundArea(cb, b1, b2, both, gCollisionChunksB, room, &nb);
     }
     std::vector<sTrackChunk> runsA, runsB;
-    hit = AnyChunksCollide(gCollisionChunksA, na, gCollisionChunksB, nb, &runsA, &runsB,
+    std::vector<std::pair<uint32_t, uint32_t>> later;
+    hit = AnyChunksCollide(gCollisionChunksA, na, gCollisionChunksB, nb, &runsA, &runsB, &later,
+                           [](const sTrackChunk&, const sTrackChunk&) { return true; },
                            [&](const sTrackChunk& x, const sTrackChunk& y) {
                              gCollisionSampleA = &ca->sTrack.psSamples[x.uiSample];
                              gCollisionSampleB = &cb->sTrack.psSamples[y.uiSample];
