@@ -566,11 +566,11 @@ void TestSections(tag_sCoasterInstance* ca, tag_sCoasterInstance* cb, tag_sTrack
     hit = AnyChunksCollide(pass->listA.data(), static_cast<uint32_t>(pass->listA.size()), pass->listB.data(),
                            static_cast<uint32_t>(pass->listB.size()), &pass->runsA, &pass->runsB, &pass->later,
                            [&](const sTrackChunk& x, const sTrackChunk& y) {
-                             // Segments whose outlines overlap by half first.
+                             // Segments whose outlines overlap well first (the measure found best on winding tracks).
                              const SweptSegment& sa = PassBall(*pass, ca, x.uiSample);
                              const SweptSegment& sb = PassBall(*pass, ca, y.uiSample);
                              const s3DPoint apart = Sub(sa.centre, sb.centre);
-                             const float near = 0.5f * (sa.radius + sb.radius);
+                             const float near = 0.7f * (sa.radius + sb.radius);
                              return DotProduct3D(apart, apart) <= near * near;
                            },
                            [&](const sTrackChunk& x, const sTrackChunk& y) {
