@@ -42,6 +42,13 @@ struct SweptSegment {
   float radius;
   float reach;
   FaceTest faces[6];
+  SweptSegment() {}  // left unset: made when first needed, so growing the pass's room writes nothing
+};
+
+// A sample's outline, likewise left unset until made.
+struct Outline {
+  s3DPoint points[6];
+  Outline() {}
 };
 
 // What a checking pass of one coaster works out once and reuses: every section tests every other,
@@ -58,7 +65,7 @@ struct PassCache {
   uint32_t outlinePoints = 0;
   float clear = 0;  // ClearDistance for every outline point of the track
   std::vector<uint8_t> outlineMade, ballMade, facesMade;
-  std::vector<s3DPoint> outlines;
+  std::vector<Outline> outlines;
   std::vector<SweptSegment> swept;
   // Every section's chunks, all its segments in order, in runs of kChunkRun with the box of the run's
   // sample points; and room for the chunks of the two sections under test.
@@ -274,7 +281,7 @@ bool SweptOutlinesCross(const s3DPoint* ringA0, const s3DPoint* ringA1, uint32_t
 
 // The outline at sample i of the pass's coaster, made once.
 const s3DPoint* PassOutline(PassCache& pass, const tag_sCoasterInstance* c, uint32_t i) {
-  s3DPoint* ring = &pass.outlines[6 * static_cast<size_t>(i)];
+  s3DPoint* ring = pass.outlines[i].points;
   if (!pass.outlineMade[i]) {
     PlaceRing(c->psType, c->sTrack.psSamples[i], ring);
     pass.outlineMade[i] = 1;
@@ -423,7 +430,7 @@ void BeginPass(PassCache& pass, const tag_sCoasterInstance* c) {
   pass.ballMade.assign(samples, 0);
   pass.facesMade.assign(samples, 0);
   // Only grown, never cleared: what is read was made in this pass, as the flags say.
-  if (pass.outlines.size() < 6 * static_cast<size_t>(samples)) pass.outlines.resize(6 * static_cast<size_t>(samples));
+  if (pass.outlines.size() < samples) pass.outlines.resize(samples);
   if (pass.swept.size() < samples) pass.swept.resize(samples);
 }
 
