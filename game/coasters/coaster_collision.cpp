@@ -51,6 +51,14 @@ struct Outline {
   Outline() {}
 };
 
+// A run of a section with chunks that reach into a box: the run, its first chunk and which of its
+// chunks reach in.
+struct ActiveRun {
+  uint32_t run;
+  uint32_t first;
+  uint32_t mask;
+};
+
 // What a checking pass of one coaster works out once and reuses: every section tests every other,
 // so without it each section's box, each sample's swept outline and each face's plane would be made
 // again for every pair. The samples do not move during a pass, so the kept values are the very
@@ -73,9 +81,11 @@ struct PassCache {
   std::vector<sTrackChunk> chunks;
   std::vector<s3DPoint> ends;  // each chunk's two sample points
   std::vector<sAlignedBox> runPoints;
+  std::vector<sTrackChunk> runChunks;  // the box of each run's chunks
   std::vector<float> radius;
   std::vector<sTrackChunk> listA, listB, runsA, runsB;
   std::vector<std::pair<uint32_t, uint32_t>> later;
+  std::vector<ActiveRun> activeA, activeB;
 };
 PassCache* gPass = nullptr;
 
@@ -378,6 +388,7 @@ void BeginPass(PassCache& pass, const tag_sCoasterInstance* c) {
   pass.chunks.clear();
   pass.ends.clear();
   pass.runPoints.clear();
+  pass.runChunks.clear();
   pass.radius.clear();
   pass.chunkStart.push_back(0);
   pass.runStart.push_back(0);
@@ -395,12 +406,6 @@ void BeginPass(PassCache& pass, const tag_sCoasterInstance* c) {
         const s3DPoint& p = SampleAt(c, i);
         const s3DPoint& q = SampleAt(c, i + 1);
         const uint32_t n = static_cast<uint32_t>(pass.chunks.size()) - pass.chunkStart.back();
-        if (n % kChunkRun == 0) {
-          pass.runPoints.emplace_back();
-          pass.runPoints.back().minimum = pass.runPoints.back().maximum = p;
-        }
-        Grow(&pass.runPoints.back(), p);
-        Grow(&pass.runPoints.back(), q);
         pass.ends.push_back(p);
         pass.ends.push_back(q);
         sTrackChunk& k = pass.chunks.emplace_back();
@@ -408,6 +413,17 @@ void BeginPass(PassCache& pass, const tag_sCoasterInstance* c) {
         k.fMinX = std::min(p.x, q.x) - r, k.fMaxX = std::max(p.x, q.x) + r;
         k.fMinY = std::min(p.y, q.y) - r, k.fMaxY = std::max(p.y, q.y) + r;
         k.fMinZ = std::min(p.z, q.z) - r, k.fMaxZ = std::max(p.z, q.z) + r;
+        if (n % kChunkRun == 0) {
+          pass.runPoints.emplace_back();
+          pass.runPoints.back().minimum = pass.runPoints.back().maximum = p;
+          pass.runChunks.push_back(k);
+        }
+        Grow(&pass.runPoints.back(), p);
+        Grow(&pass.runPoints.back(), q);
+        sTrackChunk& box = pass.runChunks.back();
+        box.fMinX = std::min(box.fMinX, k.fMinX), box.fMaxX = std::max(box.fMaxX, k.fMaxX);
+        box.fMinY = std::min(box.fMinY, k.fMinY), box.fMaxY = std::max(box.fMaxY, k.fMaxY);
+        box.fMinZ = std::min(box.fMinZ, k.fMinZ), box.fMaxZ = std::max(box.fMaxZ, k.fMaxZ);
       }
     }
     pass.chunkStart.push_back(static_cast<uint32_t>(pass.chunks.size()));
@@ -456,6 +472,29 @@ void PassChunksInBox(PassCache& pass, const tag_sCoasterInstance* c, size_t s, c
       if (!all && !Inside(grown, pass.ends[2 * k]) && !Inside(grown, pass.ends[2 * k + 1])) continue;
       out->push_back(pass.chunks[k]);
     }
+  }
+}
+
+// The runs of the pass's section s whose chunks reach into a box: the chunks PassChunksInBox lists,
+// kept in their runs (for a section of no more chunks than the pass has room for).
+void PassRunsInBox(const PassCache& pass, size_t s, const sAlignedBox& box, std::vector<ActiveRun>* out) {
+  out->clear();
+  const float r = pass.radius[s];
+  sAlignedBox grown = box;
+  grown.minimum = {box.minimum.x - r, box.minimum.y - r, box.minimum.z - r};
+  grown.maximum = {box.maximum.x + r, box.maximum.y + r, box.maximum.z + r};
+  const uint32_t begin = pass.chunkStart[s], end = pass.chunkStart[s + 1];
+  uint32_t run = pass.runStart[s];
+  for (uint32_t at = begin; at < end; at += kChunkRun, ++run) {
+    const sAlignedBox& points = pass.runPoints[run];
+    if (points.maximum.x < grown.minimum.x || points.minimum.x > grown.maximum.x || points.maximum.y < grown.minimum.y ||
+        points.minimum.y > grown.maximum.y || points.maximum.z < grown.minimum.z || points.minimum.z > grown.maximum.z)
+      continue;
+    const bool all = Inside(grown, points.minimum) && Inside(grown, points.maximum);
+    uint32_t mask = 0;
+    for (uint32_t k = at; k < std::min(at + kChunkRun, end); ++k)
+      if (all || Inside(grown, pass.ends[2 * k]) || Inside(grown, pass.ends[2 * k + 1])) mask |= 1u << (k - at);
+    if (mask) out->push_back({run, at, mask});
   }
 }
 
@@ -568,31 +607,62 @@ void TestSections(tag_sCoasterInstance* ca, tag_sCoasterInstance* cb, tag_sTrack
   bool hit = false;
   if (pass && ia >= 0 && ib >= 0) {
     const uint32_t points = pass->outlinePoints;
-    PassChunksInBox(*pass, ca, static_cast<size_t>(ia), both, gCollisionChunkRoom, &pass->listA);
-    PassChunksInBox(*pass, ca, static_cast<size_t>(ib), both, gCollisionChunkRoom, &pass->listB);
-    hit = AnyChunksCollide(pass->listA.data(), static_cast<uint32_t>(pass->listA.size()), pass->listB.data(),
-                           static_cast<uint32_t>(pass->listB.size()), &pass->runsA, &pass->runsB, &pass->later,
-                           [&](const sTrackChunk& x, const sTrackChunk& y) {
-                             // Segments whose outlines overlap well first (the measure found best on winding tracks).
-                             const SweptSegment& sa = PassBall(*pass, ca, x.uiSample);
-                             const SweptSegment& sb = PassBall(*pass, ca, y.uiSample);
-                             const s3DPoint apart = Sub(sa.centre, sb.centre);
-                             const float near = 0.7f * (sa.radius + sb.radius);
-                             return DotProduct3D(apart, apart) <= near * near;
-                           },
-                           [&](const sTrackChunk& x, const sTrackChunk& y) {
-                             // Two swept segments further apart than A's reach and B's ball cannot cross.
-                             const SweptSegment& sa = PassFaces(*pass, ca, x.uiSample);
-                             const SweptSegment& sb = PassBall(*pass, ca, y.uiSample);
-                             const s3DPoint apart = Sub(sa.centre, sb.centre);
-                             const float gap = sa.reach + sb.radius;
-                             if (DotProduct3D(apart, apart) > gap * gap) return false;
-                             return SweptOutlinesCross(PassOutline(*pass, ca, x.uiSample),
-                                                       PassOutline(*pass, ca, x.uiSample + 1), points, sa.faces,
-                                                       PassOutline(*pass, ca, y.uiSample),
-                                                       PassOutline(*pass, ca, y.uiSample + 1), points, sb.centre,
-                                                       sb.radius, pass->clear);
-                           });
+    // Segments whose outlines overlap well are tried first (the measure found best on winding tracks).
+    auto first = [&](const sTrackChunk& x, const sTrackChunk& y) {
+      const SweptSegment& sa = PassBall(*pass, ca, x.uiSample);
+      const SweptSegment& sb = PassBall(*pass, ca, y.uiSample);
+      const s3DPoint apart = Sub(sa.centre, sb.centre);
+      const float near = 0.7f * (sa.radius + sb.radius);
+      return DotProduct3D(apart, apart) <= near * near;
+    };
+    auto cross = [&](const sTrackChunk& x, const sTrackChunk& y) {
+      // Two swept segments further apart than A's reach and B's ball cannot cross.
+      const SweptSegment& sa = PassFaces(*pass, ca, x.uiSample);
+      const SweptSegment& sb = PassBall(*pass, ca, y.uiSample);
+      const s3DPoint apart = Sub(sa.centre, sb.centre);
+      const float gap = sa.reach + sb.radius;
+      if (DotProduct3D(apart, apart) > gap * gap) return false;
+      return SweptOutlinesCross(PassOutline(*pass, ca, x.uiSample), PassOutline(*pass, ca, x.uiSample + 1), points,
+                                sa.faces, PassOutline(*pass, ca, y.uiSample), PassOutline(*pass, ca, y.uiSample + 1),
+                                points, sb.centre, sb.radius, pass->clear);
+    };
+    const size_t sa = static_cast<size_t>(ia), sb = static_cast<size_t>(ib);
+    const uint32_t room = gCollisionChunkRoom;
+    if (pass->chunkStart[sa + 1] - pass->chunkStart[sa] <= room && pass->chunkStart[sb + 1] - pass->chunkStart[sb] <= room) {
+      // Every chunk that reaches in fits the room: walk the sections' own runs, without copying them.
+      PassRunsInBox(*pass, sa, both, &pass->activeA);
+      PassRunsInBox(*pass, sb, both, &pass->activeB);
+      pass->later.clear();
+      for (const ActiveRun& ra : pass->activeA) {
+        for (const ActiveRun& rb : pass->activeB) {
+          if (!ChunksMeet(pass->runChunks[ra.run], pass->runChunks[rb.run])) continue;
+          for (uint32_t i = 0; i < kChunkRun && !hit; ++i) {
+            if (!(ra.mask & (1u << i))) continue;
+            const sTrackChunk& x = pass->chunks[ra.first + i];
+            for (uint32_t j = 0; j < kChunkRun && !hit; ++j) {
+              if (!(rb.mask & (1u << j))) continue;
+              const sTrackChunk& y = pass->chunks[rb.first + j];
+              if (!ChunksMeet(x, y)) continue;
+              if (!first(x, y))
+                pass->later.emplace_back(ra.first + i, rb.first + j);
+              else
+                hit = cross(x, y);
+            }
+          }
+          if (hit) break;
+        }
+        if (hit) break;
+      }
+      for (size_t k = 0; k < pass->later.size() && !hit; ++k)
+        hit = cross(pass->chunks[pass->later[k].first], pass->chunks[pass->later[k].second]);
+    } else {
+      // A section longer than the room: the lists, cut at the room as GenerateSamplesInBoundArea cuts them.
+      PassChunksInBox(*pass, ca, sa, both, room, &pass->listA);
+      PassChunksInBox(*pass, ca, sb, both, room, &pass->listB);
+      hit = AnyChunksCollide(pass->listA.data(), static_cast<uint32_t>(pass->listA.size()), pass->listB.data(),
+                             static_cast<uint32_t>(pass->listB.size()), &pass->runsA, &pass->runsB, &pass->later,
+                             first, cross);
+    }
   } else {
     // Outside a checking pass the chunks need buffers of their own.
     const bool own = gCollisionChunkRoom == 0;
