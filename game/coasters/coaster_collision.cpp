@@ -35,14 +35,20 @@ struct FaceTest {
   float reach2;  // squared distance from the centre beyond which no point is inside the face
 };
 
-// What is swept from one sample's outline to the next: a ball that holds both outlines, its faces,
-// and how far from the ball's centre a point can be and still be inside one of the faces.
-struct SweptSegment {
+// A ball that holds both outlines of a segment (from one sample's outline to the next). Kept apart
+// from the faces: every pair of segments that meet looks at two balls, fewer at the faces.
+struct SegmentBall {
   s3DPoint centre;
   float radius;
+  SegmentBall() {}  // left unset: made when first needed, so growing the pass's room writes nothing
+};
+
+// The faces a segment sweeps, and how far from its ball's centre a point can be and still be inside
+// one of them.
+struct SweptSegment {
   float reach;
   FaceTest faces[6];
-  SweptSegment() {}  // left unset: made when first needed, so growing the pass's room writes nothing
+  SweptSegment() {}  // left unset, likewise
 };
 
 // A sample's outline, likewise left unset until made.
@@ -74,6 +80,7 @@ struct PassCache {
   float clear = 0;  // ClearDistance for every outline point of the track
   std::vector<uint8_t> outlineMade, ballMade, facesMade;
   std::vector<Outline> outlines;
+  std::vector<SegmentBall> balls;
   std::vector<SweptSegment> swept;
   // Every section's chunks, all its segments in order, in runs of kChunkRun with the box of the run's
   // sample points; and room for the chunks of the two sections under test.
@@ -300,24 +307,24 @@ const s3DPoint* PassOutline(PassCache& pass, const tag_sCoasterInstance* c, uint
 }
 
 // The ball of the outlines at samples i and i + 1, made once.
-const SweptSegment& PassBall(PassCache& pass, const tag_sCoasterInstance* c, uint32_t i) {
-  SweptSegment& swept = pass.swept[i];
+const SegmentBall& PassBall(PassCache& pass, const tag_sCoasterInstance* c, uint32_t i) {
+  SegmentBall& ball = pass.balls[i];
   if (!pass.ballMade[i]) {
-    OutlinesBall(PassOutline(pass, c, i), PassOutline(pass, c, i + 1), pass.outlinePoints, &swept.centre, &swept.radius);
+    OutlinesBall(PassOutline(pass, c, i), PassOutline(pass, c, i + 1), pass.outlinePoints, &ball.centre, &ball.radius);
     pass.ballMade[i] = 1;
   }
-  return swept;
+  return ball;
 }
 
 // The faces swept from sample i to the next, with their ball and reach, made once.
 const SweptSegment& PassFaces(PassCache& pass, const tag_sCoasterInstance* c, uint32_t i) {
   SweptSegment& swept = pass.swept[i];
   if (!pass.facesMade[i]) {
-    PassBall(pass, c, i);
+    const SegmentBall& ball = PassBall(pass, c, i);
     const s3DPoint* ring0 = PassOutline(pass, c, i);
     const s3DPoint* ring1 = PassOutline(pass, c, i + 1);
     for (uint32_t f = 0; f < pass.outlinePoints; ++f) swept.faces[f] = SweptFace(ring0, ring1, pass.outlinePoints, f);
-    swept.reach = FacesReach(swept.faces, pass.outlinePoints, swept.centre);
+    swept.reach = FacesReach(swept.faces, pass.outlinePoints, ball.centre);
     pass.facesMade[i] = 1;
   }
   return swept;
@@ -447,6 +454,7 @@ void BeginPass(PassCache& pass, const tag_sCoasterInstance* c) {
   pass.facesMade.assign(samples, 0);
   // Only grown, never cleared: what is read was made in this pass, as the flags say.
   if (pass.outlines.size() < samples) pass.outlines.resize(samples);
+  if (pass.balls.size() < samples) pass.balls.resize(samples);
   if (pass.swept.size() < samples) pass.swept.resize(samples);
 }
 
@@ -609,8 +617,8 @@ void TestSections(tag_sCoasterInstance* ca, tag_sCoasterInstance* cb, tag_sTrack
     const uint32_t points = pass->outlinePoints;
     // Segments whose outlines overlap well are tried first (the measure found best on winding tracks).
     auto first = [&](const sTrackChunk& x, const sTrackChunk& y) {
-      const SweptSegment& sa = PassBall(*pass, ca, x.uiSample);
-      const SweptSegment& sb = PassBall(*pass, ca, y.uiSample);
+      const SegmentBall& sa = PassBall(*pass, ca, x.uiSample);
+      const SegmentBall& sb = PassBall(*pass, ca, y.uiSample);
       const s3DPoint apart = Sub(sa.centre, sb.centre);
       const float near = 0.7f * (sa.radius + sb.radius);
       return DotProduct3D(apart, apart) <= near * near;
@@ -618,8 +626,9 @@ void TestSections(tag_sCoasterInstance* ca, tag_sCoasterInstance* cb, tag_sTrack
     auto cross = [&](const sTrackChunk& x, const sTrackChunk& y) {
       // Two swept segments further apart than A's reach and B's ball cannot cross.
       const SweptSegment& sa = PassFaces(*pass, ca, x.uiSample);
-      const SweptSegment& sb = PassBall(*pass, ca, y.uiSample);
-      const s3DPoint apart = Sub(sa.centre, sb.centre);
+      const SegmentBall& ba = pass->balls[x.uiSample];
+      const SegmentBall& sb = PassBall(*pass, ca, y.uiSample);
+      const s3DPoint apart = Sub(ba.centre, sb.centre);
       const float gap = sa.reach + sb.radius;
       if (DotProduct3D(apart, apart) > gap * gap) return false;
       return SweptOutlinesCross(PassOutline(*pass, ca, x.uiSample), PassOutline(*pass, ca, x.uiSample + 1), points,
