@@ -33,6 +33,7 @@ struct FaceTest {
   float d;
   s3DPoint centre;
   float reach2;  // squared distance from the centre beyond which no point is inside the face
+  FaceTest() {}  // left unset: made when first needed, so growing the pass's room writes nothing
 };
 
 // A ball that holds both outlines of a segment (from one sample's outline to the next). Kept apart
@@ -41,14 +42,6 @@ struct SegmentBall {
   s3DPoint centre;
   float radius;
   SegmentBall() {}  // left unset: made when first needed, so growing the pass's room writes nothing
-};
-
-// The faces a segment sweeps, and how far from its ball's centre a point can be and still be inside
-// one of them.
-struct SweptSegment {
-  float reach;
-  FaceTest faces[6];
-  SweptSegment() {}  // left unset, likewise
 };
 
 // A sample's outline, likewise left unset until made.
@@ -81,7 +74,10 @@ struct PassCache {
   std::vector<uint8_t> outlineMade, ballMade, facesMade;
   std::vector<Outline> outlines;
   std::vector<SegmentBall> balls;
-  std::vector<SweptSegment> swept;
+  // The faces each segment sweeps (outlinePoints of them), and how far from its ball's centre a
+  // point can be and still be inside one of them.
+  std::vector<FaceTest> faces;
+  std::vector<float> reach;
   // Every section's chunks, all its segments in order, in runs of kChunkRun with the box of the run's
   // sample points; and room for the chunks of the two sections under test.
   std::vector<uint32_t> chunkStart, runStart;
@@ -317,17 +313,17 @@ const SegmentBall& PassBall(PassCache& pass, const tag_sCoasterInstance* c, uint
 }
 
 // The faces swept from sample i to the next, with their ball and reach, made once.
-const SweptSegment& PassFaces(PassCache& pass, const tag_sCoasterInstance* c, uint32_t i) {
-  SweptSegment& swept = pass.swept[i];
+const FaceTest* PassFaces(PassCache& pass, const tag_sCoasterInstance* c, uint32_t i) {
+  FaceTest* faces = &pass.faces[static_cast<size_t>(i) * pass.outlinePoints];
   if (!pass.facesMade[i]) {
     const SegmentBall& ball = PassBall(pass, c, i);
     const s3DPoint* ring0 = PassOutline(pass, c, i);
     const s3DPoint* ring1 = PassOutline(pass, c, i + 1);
-    for (uint32_t f = 0; f < pass.outlinePoints; ++f) swept.faces[f] = SweptFace(ring0, ring1, pass.outlinePoints, f);
-    swept.reach = FacesReach(swept.faces, pass.outlinePoints, ball.centre);
+    for (uint32_t f = 0; f < pass.outlinePoints; ++f) faces[f] = SweptFace(ring0, ring1, pass.outlinePoints, f);
+    pass.reach[i] = FacesReach(faces, pass.outlinePoints, ball.centre);
     pass.facesMade[i] = 1;
   }
-  return swept;
+  return faces;
 }
 
 void Record(tag_sCoasterInstance* c, tag_sTrackBrace* a1, tag_sTrackBrace* b1) {
@@ -397,6 +393,10 @@ void BeginPass(PassCache& pass, const tag_sCoasterInstance* c) {
   pass.runPoints.clear();
   pass.runChunks.clear();
   pass.radius.clear();
+  // A section's chunks are its segments: the track's samples bound them all.
+  const size_t segments = c->sTrack.psSamples ? c->sTrack.uiNumSamples : 0;
+  pass.chunks.reserve(segments);
+  pass.ends.reserve(2 * segments);
   pass.chunkStart.push_back(0);
   pass.runStart.push_back(0);
   for (tag_sTrackBrace* b = c->sTrack.psFirstBrace; b && b->psNext; b = b->psNext) {
@@ -455,7 +455,9 @@ void BeginPass(PassCache& pass, const tag_sCoasterInstance* c) {
   // Only grown, never cleared: what is read was made in this pass, as the flags say.
   if (pass.outlines.size() < samples) pass.outlines.resize(samples);
   if (pass.balls.size() < samples) pass.balls.resize(samples);
-  if (pass.swept.size() < samples) pass.swept.resize(samples);
+  if (pass.faces.size() < static_cast<size_t>(samples) * pass.outlinePoints)
+    pass.faces.resize(static_cast<size_t>(samples) * pass.outlinePoints);
+  pass.reach.resize(samples);
 }
 
 // The chunks of the pass's section s that reach into a box, at most `room` of them: the very list
@@ -625,14 +627,14 @@ void TestSections(tag_sCoasterInstance* ca, tag_sCoasterInstance* cb, tag_sTrack
     };
     auto cross = [&](const sTrackChunk& x, const sTrackChunk& y) {
       // Two swept segments further apart than A's reach and B's ball cannot cross.
-      const SweptSegment& sa = PassFaces(*pass, ca, x.uiSample);
+      const FaceTest* faces = PassFaces(*pass, ca, x.uiSample);
       const SegmentBall& ba = pass->balls[x.uiSample];
       const SegmentBall& sb = PassBall(*pass, ca, y.uiSample);
       const s3DPoint apart = Sub(ba.centre, sb.centre);
-      const float gap = sa.reach + sb.radius;
+      const float gap = pass->reach[x.uiSample] + sb.radius;
       if (DotProduct3D(apart, apart) > gap * gap) return false;
       return SweptOutlinesCross(PassOutline(*pass, ca, x.uiSample), PassOutline(*pass, ca, x.uiSample + 1), points,
-                                sa.faces, PassOutline(*pass, ca, y.uiSample), PassOutline(*pass, ca, y.uiSample + 1),
+                                faces, PassOutline(*pass, ca, y.uiSample), PassOutline(*pass, ca, y.uiSample + 1),
                                 points, sb.centre, sb.radius, pass->clear);
     };
     const size_t sa = static_cast<size_t>(ia), sb = static_cast<size_t>(ib);
