@@ -1,7 +1,7 @@
 // Regenerating a long coaster track: 500 braces on pylons of the kit type, rising and falling,
 // every third pylon carrying a stack of three, with the loops' special pylons between. The brace
 // tangents and the sampling are timed apart, then the whole generation with every section checked
-// for collisions again (as a loaded track is). Each generation must give the same track, samples,
+// for collisions again (the most a generation does). Each generation must give the same track, samples,
 // extrusion plan and collision records, whose digest is checked against the one the generation
 // gave before it was made faster: a changed result or work that did not happen fails the bench.
 #include <algorithm>
