@@ -212,13 +212,27 @@ void GenerateExtrusions() {
   PlanBuilder plan;
   sCoasterRecord* previous = first;
   float s = 0;
-  for (uint32_t guard = 0; !IsEndOfSampleBuffer(c, s) && guard < 4000000; ++guard, s += kProbeStep) {
-    s3DPoint at{};
+  // When no select but the last can take speed 0, the section is the last one's wherever the track
+  // points, and the probes need not place themselves on the track.
+  bool fixed = true;
+  for (uint32_t i = 0; i + 1 < type->uiNumSelects && type->pasSelects; ++i)
+    if (0.0f >= type->pasSelects[i].afRanges[0][0] && 0.0f <= type->pasSelects[i].afRanges[0][1]) fixed = false;
+  sCoasterRecord* fixedSection = nullptr;
+  if (fixed) {
     sCoasterOrientation o{};
     SetInitialOrientationParams(&o);
-    InterpolateCoasterSpline(c, s, &at, &o);
-    o.fBank = std::fmod(o.fBank, kCoasterPi);
-    sCoasterRecord* section = GetCrossSectionFromParams(type, s, o, 0);
+    fixedSection = GetCrossSectionFromParams(type, 0, o, 0);
+  }
+  for (uint32_t guard = 0; !IsEndOfSampleBuffer(c, s) && guard < 4000000; ++guard, s += kProbeStep) {
+    sCoasterRecord* section = fixedSection;
+    if (!fixed) {
+      s3DPoint at{};
+      sCoasterOrientation o{};
+      SetInitialOrientationParams(&o);
+      InterpolateCoasterSpline(c, s, &at, &o);
+      o.fBank = std::fmod(o.fBank, kCoasterPi);
+      section = GetCrossSectionFromParams(type, s, o, 0);
+    }
     if (plan.full) continue;
     int kind = 0;
     if (section != previous) {

@@ -1,12 +1,18 @@
 // Track collision on hand-laid tracks: straight sections sampled every 3 units, each brace on a
 // pylon of its own; crossings are recorded on both sections, a full list overflows, and sections
-// through one pylon or from the open end are never tested.
+// through one pylon or from the open end are never tested. Then a generated kit track that winds
+// over itself many times: its records, and the coaster save that holds them, are the ones the
+// collision checks have always given.
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "game/coasters/coaster_collision.h"
+#include "game/coasters/coaster_pylons.h"
+#include "game/coasters/coaster_save.h"
+#include "game/coasters/coaster_track.h"
 #include "game/coasters/coaster_types.h"
+#include "studio/FileSystem.h"
 #include "tests/game/coasters/coaster_support.h"
 
 namespace {
@@ -128,6 +134,101 @@ TEST_F(LaidTrack, ASectionsBoxCoversItsSamplesGrownByTheRadius) {
   GetTrackBounds(&coaster_, &braces_[0], &braces_[1], &box);
   EXPECT_FLOAT_EQ(box.minimum.z, 55);
   EXPECT_FLOAT_EQ(box.maximum.z, 65);
+}
+
+// A kit coaster of 150 braces circling twice at varying heights, every third pylon stacked: most of
+// its sections cross others and many collision lists run full.
+class WindingTrack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    coaster_test::ResetCoasters();
+    CCoasterBalance balance;
+    coaster_test::ParseCoasterSam(balance, coaster_test::KitCoasterSam());
+    type_ = LoadCoasterType(kRide, "kit:nowhere", &balance);
+    ASSERT_NE(type_, nullptr);
+    ASSERT_NE(InstanceCoaster(kRide, 700, 0, 0, 0, nullptr), 0u);
+    coaster_ = FindCoasterInstanceFromEntranceID(700);
+    ASSERT_NE(coaster_, nullptr);
+    gCoasterEditInstance = coaster_;
+    std::vector<sPylonRecord*> pylons;
+    for (int i = 0; i < 150; ++i) {
+      sPylonRecord* p = nullptr;
+      if (i >= 6 && i % 3 == 0 && pylons[i - 6]->uiNumBraces < 3) {
+        p = pylons[i - 6];
+      } else {
+        const double a = i * 0.09;
+        p = NewPylon(static_cast<uint32_t>(40 + 25 * std::cos(a)), static_cast<uint32_t>(40 + 25 * std::sin(a)),
+                     PYLON_NO_MODEL, 0, i % 25 == 12 ? &type_->sSpecialControl : &type_->sNormalControl, nullptr);
+      }
+      ASSERT_NE(p, nullptr);
+      pylons.push_back(p);
+      const float height = static_cast<float>(10 + 8 * std::sin(i * 0.3)) + 10.0f * static_cast<float>(p->uiNumBraces);
+      NewTrackBrace(p, p->fX + 5, p->fZ + 5, height, NEWBRACE_KEEP_HEIGHT, p->psControl, 2, p->uiNumBraces, 0);
+    }
+    gCoasterEditInstance = nullptr;
+  }
+  void TearDown() override {
+    gCoasterEditInstance = nullptr;
+    coaster_test::ResetCoasters();
+  }
+  static uint64_t Digest(const std::vector<uint8_t>& bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+    return h;
+  }
+  static std::vector<uint8_t> Save() {
+    wml::FileSystem::CMemFile file;
+    file.Open(1 << 16);
+    EXPECT_EQ(SaveCoasters(&file), 1);
+    std::vector<uint8_t> out(static_cast<size_t>(file.GetSize()));
+    file.Seek(0, 0);
+    file.Read(out.data(), static_cast<uint32_t>(out.size()));
+    return out;
+  }
+  // Each brace's partners by number, in the order recorded, and its full mark.
+  std::vector<std::vector<uint32_t>> Records() const {
+    std::vector<std::vector<uint32_t>> out;
+    for (const tag_sTrackBrace* b = coaster_->sTrack.psFirstBrace; b; b = b->psNext) {
+      std::vector<uint32_t> partners;
+      for (uint32_t k = 0; k < b->uiNumCollisions; ++k) partners.push_back(b->apsCollisions[k]->uiNumber);
+      partners.push_back((b->uiFlags & BRACE_COLLISIONS_FULL) ? 1u : 0u);
+      out.push_back(partners);
+    }
+    return out;
+  }
+
+  static constexpr uint32_t kRide = 33;
+  // What the track gave before its collision checks were made faster.
+  static constexpr uint32_t kTrackError = 474;
+  static constexpr size_t kSaveSize = 6220;
+  static constexpr uint64_t kSaveDigest = 11938230629105966348ull;
+  tag_sCoasterType* type_ = nullptr;
+  tag_sCoasterInstance* coaster_ = nullptr;
+};
+
+TEST_F(WindingTrack, ItsCollisionsAndItsSaveAreTheOnesAlwaysGiven) {
+  GenerateTrack(coaster_);
+  const sCoasterTrackParams& t = coaster_->sTrack;
+  uint32_t full = 0;
+  for (const tag_sTrackBrace* b = t.psFirstBrace; b; b = b->psNext) full += (b->uiFlags & BRACE_COLLISIONS_FULL) ? 1 : 0;
+  EXPECT_GE(full, 8u);
+  EXPECT_EQ(t.uiTrackError, kTrackError);
+  const std::vector<uint8_t> saved = Save();
+  EXPECT_EQ(saved.size(), kSaveSize);
+  EXPECT_EQ(Digest(saved), kSaveDigest);
+  // Every section checked again, in a pass that reuses the last one's room: the same records.
+  const auto records = Records();
+  FlagRecalcAllCoasterCollisions(coaster_);
+  EXPECT_EQ(t.uiTrackError, 0u);
+  GenerateTrack(coaster_);
+  EXPECT_EQ(Records(), records);
+  EXPECT_TRUE(Save() == saved);
+  // Checked one section at a time, outside any pass, in the same order: the same records again.
+  FlagRecalcAllCoasterCollisions(coaster_);
+  for (tag_sTrackBrace* b = t.psFirstBrace; b && b->psNext; b = b->psNext)
+    if (b->uiFlags & BRACE_RECHECK) CheckTrackToAllTracksCollisions(coaster_, b);
+  EXPECT_EQ(Records(), records);
+  EXPECT_EQ(t.uiTrackError, kTrackError);
 }
 
 }  // namespace
