@@ -127,49 +127,139 @@ bool SaveRideHeightMap(const sRideHeightMap* map, const char* path) {
   return true;
 }
 
+namespace {
+
+// a + n * s / steps for s = 0, 1, 2 ..., truncated toward zero as the integer division is, without a
+// division per step: the quotient and remainder of |n| s / steps are carried from one step to the next.
+struct Walk {
+  int32_t value, wholeStep, partStep, parts, steps, sign, base;
+  Walk(int32_t a, int32_t n, int32_t stepCount, int32_t start = 0) {
+    steps = stepCount > 0 ? stepCount : 1;
+    sign = n < 0 ? -1 : 1;
+    base = a;
+    const uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+    const uint32_t count = static_cast<uint32_t>(steps);
+    // Along an edge's longer axis the step is exactly 1 and along the other less than 1: no division.
+    if (magnitude < count) {
+      wholeStep = 0, partStep = static_cast<int32_t>(magnitude);
+    } else {
+      wholeStep = static_cast<int32_t>(magnitude / count), partStep = static_cast<int32_t>(magnitude % count);
+    }
+    value = parts = 0;
+    if (start > 0) {
+      const uint64_t first = static_cast<uint64_t>(magnitude) * static_cast<uint64_t>(start);
+      value = static_cast<int32_t>(first / count), parts = static_cast<int32_t>(first % count);
+    }
+  }
+  int32_t At() const { return base + sign * value; }
+  void Next() {
+    value += wholeStep;
+    parts += partStep;
+    if (parts >= steps) ++value, parts -= steps;
+  }
+};
+
+struct Span {
+  int32_t left, right, hl, hr;
+};
+
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = int32_t __attribute__((vector_size(16)));
+
+Float4 Splat(float v) { return Float4{v, v, v, v}; }
+
+// Clamps coordinates to [0, limit) as the footprint does (below 0, or not a number: 0; from the limit
+// on: just under it) and scales them to texels, a width or depth by 5 per 10 units and a height by 255
+// per 100, truncated as a cast truncates. Each lane is the same float arithmetic as one at a time.
+Int4 ToTexels(Float4 v, float limit, float under, bool height) {
+  const Int4 above = v >= Splat(0.0f);
+  v = reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & above);
+  const Int4 over = v >= Splat(limit);
+  v = reinterpret_cast<Float4>((reinterpret_cast<Int4>(Splat(under)) & over) | (reinterpret_cast<Int4>(v) & ~over));
+  const Float4 scaled = height ? v * Splat(255.0f) / Splat(kHeightRange)
+                               : v / Splat(10.0f) * Splat(static_cast<float>(kTexelsPerCell));
+  return __builtin_convertvector(scaled, Int4);
+}
+
+// The span table of one triangle covers only the rows it reaches; most triangles reach a handful.
+constexpr int32_t kLocalSpanRows = 64;
+// Past this many texels in a triangle's box, looking whether the map already covers it costs about
+// as much as drawing it.
+constexpr int32_t kCoveredCheckTexels = 256;
+
+}  // namespace
+
 void RasteriseRideTriangle(sRideHeightMap* map, const RideTriangle& triangle) {
   const Bounds b{kTexelsPerCell * map->width, kTexelsPerCell * map->depth, 10.0f * map->width, 10.0f * map->depth};
+  // The three corners in texels, clamped to the footprint, all at once.
+  const RideVec3* p = triangle.p;
+  const Int4 xs = ToTexels(Float4{p[0].x, p[1].x, p[2].x, 0}, b.xLimit, b.xLimit - 0.001f, false);
+  const Int4 zs = ToTexels(Float4{p[0].z, p[1].z, p[2].z, 0}, b.zLimit, b.zLimit - 0.001f, false);
+  const Int4 hs = ToTexels(Float4{p[0].y, p[1].y, p[2].y, 0}, kHeightRange, 99.999f, true);
   struct Corner {
     int32_t x, z, h;
-  } c[3];
-  for (int i = 0; i < 3; ++i) {
-    RideVec3 p = triangle.p[i];
-    p.x = p.x < 0 ? 0 : p.x >= b.xLimit ? b.xLimit - 0.001f : p.x;
-    p.z = p.z < 0 ? 0 : p.z >= b.zLimit ? b.zLimit - 0.001f : p.z;
-    p.y = p.y < 0 ? 0 : p.y >= kHeightRange ? 99.999f : p.y;
-    c[i] = {Trunc(p.x / 10.0f * kTexelsPerCell), Trunc(p.z / 10.0f * kTexelsPerCell), Trunc(p.y * 255.0f / kHeightRange)};
+  } c[3] = {{xs[0], zs[0], hs[0]}, {xs[1], zs[1], hs[1]}, {xs[2], zs[2], hs[2]}};
+  // One span per texel row the triangle reaches: the leftmost and rightmost texel its edges pass, each
+  // with the height first met there.
+  const int32_t top = std::max(0, std::min({c[0].z, c[1].z, c[2].z}));
+  const int32_t bottom = std::min(b.rows - 1, std::max({c[0].z, c[1].z, c[2].z}));
+  if (top > bottom) return;
+  const int32_t rows = bottom - top + 1;
+  uint8_t* texels = HeightMapTexels(map);
+  // Every texel the triangle writes lies in its corners' box and gets a height between theirs: when
+  // the map already stands that high over the whole box (as it mostly does once a ride's earlier
+  // poses are in), the triangle cannot raise anything.
+  {
+    const int32_t left = std::max(0, std::min({c[0].x, c[1].x, c[2].x}));
+    const int32_t right = std::min(b.rowLength - 1, std::max({c[0].x, c[1].x, c[2].x}));
+    const int32_t peak = std::clamp(std::max({c[0].h, c[1].h, c[2].h}), 0, 255);
+    if (left > right) return;
+    if ((right - left + 1) * rows <= kCoveredCheckTexels) {
+      bool covered = true;
+      for (int32_t z = top; z <= bottom && covered; ++z) {
+        const uint8_t* row = texels + static_cast<size_t>(z) * b.rowLength;
+        for (int32_t x = left; x <= right; ++x) covered &= row[x] >= peak;
+      }
+      if (covered) return;
+    }
   }
-  // One span per texel row: the table holds every row of the footprint (5 per cell of depth).
-  struct Span {
-    int32_t left = 1000000, right = -1000000, hl = 0, hr = 0;
-  };
-  std::vector<Span> spans(static_cast<size_t>(b.rows));
-  const auto reach = [&](int32_t x, int32_t z, int32_t h) {
-    if (z < 0 || z >= b.rows) return;
-    Span& s = spans[static_cast<size_t>(z)];
-    if (x < s.left) s.left = x, s.hl = h;
-    if (x > s.right) s.right = x, s.hr = h;
-  };
+  Span local[kLocalSpanRows];
+  std::vector<Span> large;
+  Span* spans = local;
+  if (rows > kLocalSpanRows) {
+    large.resize(static_cast<size_t>(rows));
+    spans = large.data();
+  }
+  for (int32_t r = 0; r < rows; ++r) spans[r] = {1000000, -1000000, 0, 0};
   for (int e = 0; e < 3; ++e) {
     const Corner& a = c[e];
     const Corner& d = c[(e + 1) % 3];
     const int32_t steps = std::max(std::abs(d.x - a.x), std::abs(d.z - a.z));
-    for (int32_t s = 0; s <= steps; ++s) {
-      const int32_t x = steps ? a.x + (d.x - a.x) * s / steps : a.x;
-      const int32_t z = steps ? a.z + (d.z - a.z) * s / steps : a.z;
-      const int32_t h = steps ? a.h + (d.h - a.h) * s / steps : a.h;
-      reach(x, z, h);
+    Walk x(a.x, d.x - a.x, steps), z(a.z, d.z - a.z, steps), h(a.h, d.h - a.h, steps);
+    for (int32_t s = 0; s <= steps; ++s, x.Next(), z.Next(), h.Next()) {
+      const int32_t row = z.At();
+      if (row < top || row > bottom) continue;
+      Span& span = spans[row - top];
+      const int32_t at = x.At();
+      if (at < span.left) span.left = at, span.hl = h.At();
+      if (at > span.right) span.right = at, span.hr = h.At();
     }
   }
-  uint8_t* texels = HeightMapTexels(map);
-  for (int32_t z = 0; z < b.rows; ++z) {
-    const Span& s = spans[static_cast<size_t>(z)];
+  for (int32_t r = 0; r < rows; ++r) {
+    const Span& s = spans[r];
     if (s.left > s.right) continue;
-    for (int32_t x = s.left; x <= s.right; ++x) {
-      if (x < 0 || x >= b.rowLength) continue;
-      const int32_t h = s.right == s.left ? std::max(s.hl, s.hr) : s.hl + (s.hr - s.hl) * (x - s.left) / (s.right - s.left);
-      uint8_t& t = texels[static_cast<size_t>(z) * b.rowLength + x];
-      t = static_cast<uint8_t>(std::max<int32_t>(t, std::clamp(h, 0, 255)));
+    const int32_t first = std::max(s.left, 0), last = std::min(s.right, b.rowLength - 1);
+    if (first > last) continue;
+    uint8_t* row = texels + static_cast<size_t>(top + r) * b.rowLength;
+    if (s.right == s.left) {
+      const uint8_t h = static_cast<uint8_t>(std::clamp(std::max(s.hl, s.hr), 0, 255));
+      row[first] = std::max(row[first], h);
+      continue;
+    }
+    Walk h(s.hl, s.hr - s.hl, s.right - s.left, first - s.left);
+    for (int32_t x = first; x <= last; ++x, h.Next()) {
+      const uint8_t value = static_cast<uint8_t>(std::clamp(h.At(), 0, 255));
+      row[x] = std::max(row[x], value);
     }
   }
 }
