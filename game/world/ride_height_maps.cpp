@@ -1,13 +1,16 @@
 #include "game/world/ride_height_maps.h"
 
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <limits>
-#include <system_error>
 
 #include "game/economy/object.h"
 #include "game/rides/ride_surfaces.h"
@@ -112,16 +115,32 @@ bool SaveRideHeightMap(const sRideHeightMap* map, const char* path) {
   head.texels = kHeadBytes;
   head.maxima = kHeadBytes + 25 * cells;
   head.occupancy = kHeadBytes + 26 * cells;
+  // The temporary name is made afresh (a leftover is removed first, and a link there is never followed)
+  // and renamed over the cache, so a reader sees the old file or the whole new one. A cache can always
+  // be made again, so it is not forced to the disk: a file cut short by a crash fails the size check.
   const std::string temporary = host + ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return false;
-  bool ok = std::fwrite(&head, kHeadBytes, 1, file) == 1 &&
-            std::fwrite(HeightMapTexels(map), 27 * static_cast<size_t>(cells), 1, file) == 1;
-  ok = (std::fclose(file) == 0) && ok;
-  std::error_code error;
-  if (ok) std::filesystem::rename(temporary, host, error);
-  if (!ok || error) {
-    std::filesystem::remove(temporary, error);
+  ::unlink(temporary.c_str());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  iovec parts[2] = {{&head, kHeadBytes}, {HeightMapTexels(map), 27 * static_cast<size_t>(cells)}};
+  const size_t total = parts[0].iov_len + parts[1].iov_len;
+  size_t written = 0;
+  while (written < total) {
+    const ssize_t n = ::writev(fd, parts, 2);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+    // A short write goes on from where it stopped.
+    for (size_t left = static_cast<size_t>(n); iovec& part : parts) {
+      const size_t taken = std::min(left, part.iov_len);
+      part.iov_base = static_cast<uint8_t*>(part.iov_base) + taken;
+      part.iov_len -= taken;
+      left -= taken;
+    }
+  }
+  const bool whole = written == total;
+  if (::close(fd) != 0 || !whole || std::rename(temporary.c_str(), host.c_str()) != 0) {
+    ::unlink(temporary.c_str());
     return false;
   }
   return true;
