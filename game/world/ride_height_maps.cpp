@@ -296,15 +296,18 @@ sRideHeightMap* GenerateRideHeightMap(const RideHeightSource& source, uint32_t w
   }
   if (source.poses) {
     source.poses([&](const std::vector<RideTriangle>& triangles) {
-      for (const RideTriangle& t : triangles) {
-        if (source.animated) {
+      if (source.animated) {
+        // In locals, so that the loop does not go through the map between triangles.
+        float low[3] = {box[0], box[1], box[2]}, high[3] = {box[3], box[4], box[5]};
+        for (const RideTriangle& t : triangles) {
           for (const RideVec3& p : t.p) {
-            box[0] = std::min(box[0], p.x), box[1] = std::min(box[1], p.y), box[2] = std::min(box[2], p.z);
-            box[3] = std::max(box[3], p.x), box[4] = std::max(box[4], p.y), box[5] = std::max(box[5], p.z);
+            low[0] = std::min(low[0], p.x), low[1] = std::min(low[1], p.y), low[2] = std::min(low[2], p.z);
+            high[0] = std::max(high[0], p.x), high[1] = std::max(high[1], p.y), high[2] = std::max(high[2], p.z);
           }
         }
-        RasteriseRideTriangle(map, t);
+        box[0] = low[0], box[1] = low[1], box[2] = low[2], box[3] = high[0], box[4] = high[1], box[5] = high[2];
       }
+      for (const RideTriangle& t : triangles) RasteriseRideTriangle(map, t);
     });
   }
   const uint8_t* texels = HeightMapTexels(map);
