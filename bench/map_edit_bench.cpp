@@ -83,13 +83,19 @@ int main() {
     }
     return made;
   };
-  // Each cold run starts with the caches gone; removing them is not part of the time.
-  double cold = 1e9;
+  // Each cold run starts with the caches gone; removing them is not part of the time. The runs alternate
+  // between the caller alone and the caller helped by the rasterising threads; the helped runs come last.
+  const int workers = gRideHeightMapWorkers;
+  double cold = 1e9, alone = 1e9;
   for (int run = 0; run < BenchRuns(5); ++run) {
-    std::filesystem::remove_all(folder);
-    const auto start = std::chrono::steady_clock::now();
-    level(nullptr);
-    cold = std::min(cold, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    for (const int helpers : {0, workers}) {
+      gRideHeightMapWorkers = helpers;
+      std::filesystem::remove_all(folder);
+      const auto start = std::chrono::steady_clock::now();
+      level(nullptr);
+      double& best = helpers ? cold : alone;
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
   }
   // The files the last cold run wrote, in ride order.
   Digest files;
@@ -102,7 +108,8 @@ int main() {
     ++written;
   }
   const double warm = BestOf(5, [&] { level(nullptr); });
-  std::printf("height maps, %d ride types: cold %.2f ms, warm %.2f ms\n", kRides, cold * 1e3, warm * 1e3);
+  std::printf("height maps, %d ride types: cold %.2f ms (%.2f ms without threads), warm %.2f ms\n", kRides,
+              cold * 1e3, alone * 1e3, warm * 1e3);
   // The maps as made from nothing, and as read back from the caches, outside the timed runs.
   std::filesystem::remove_all(folder);
   Digest made, read;

@@ -10,7 +10,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "game/economy/object.h"
 #include "game/rides/ride_surfaces.h"
@@ -22,6 +28,7 @@
 #include "host/game_paths.h"
 
 bool (*gRidePlacementOf)(uint32_t, RidePlacement*) = RidePlacementOfInstance;
+int gRideHeightMapWorkers = 3;
 const RideSurface* gRideCtxRef = nullptr;
 int32_t gRideFlags = 0;
 
@@ -205,11 +212,20 @@ constexpr int32_t kLocalSpanRows = 64;
 // Past this many texels in a triangle's box, looking whether the map already covers it costs about
 // as much as drawing it.
 constexpr int32_t kCoveredCheckTexels = 256;
+// Triangles a worker takes at once, batch lists kept for reuse, and the largest map whose texels each
+// worker copies. Two batches a helper may wait before the caller draws the next one itself.
+constexpr size_t kRasterBatch = 2048, kSpareBatches = 8, kMostLaneTexels = 1u << 20;
+constexpr int kMostRasterWorkers = 3;
 
 }  // namespace
 
-void RasteriseRideTriangle(sRideHeightMap* map, const RideTriangle& triangle) {
-  const Bounds b{kTexelsPerCell * map->width, kTexelsPerCell * map->depth, 10.0f * map->width, 10.0f * map->depth};
+namespace {
+
+Bounds BoundsOf(const sRideHeightMap* map) {
+  return {kTexelsPerCell * map->width, kTexelsPerCell * map->depth, 10.0f * map->width, 10.0f * map->depth};
+}
+
+void Rasterise(uint8_t* texels, const Bounds& b, const RideTriangle& triangle) {
   // The three corners in texels, clamped to the footprint, all at once.
   const RideVec3* p = triangle.p;
   const Int4 xs = ToTexels(Float4{p[0].x, p[1].x, p[2].x, 0}, b.xLimit, b.xLimit - 0.001f, false);
@@ -224,7 +240,6 @@ void RasteriseRideTriangle(sRideHeightMap* map, const RideTriangle& triangle) {
   const int32_t bottom = std::min(b.rows - 1, std::max({c[0].z, c[1].z, c[2].z}));
   if (top > bottom) return;
   const int32_t rows = bottom - top + 1;
-  uint8_t* texels = HeightMapTexels(map);
   // Every texel the triangle writes lies in its corners' box and gets a height between theirs: when
   // the map already stands that high over the whole box (as it mostly does once a ride's earlier
   // poses are in), the triangle cannot raise anything.
@@ -283,6 +298,195 @@ void RasteriseRideTriangle(sRideHeightMap* map, const RideTriangle& triangle) {
   }
 }
 
+// A few threads that rasterise batches of a ride's triangles while the caller gathers the next ones.
+// Each keeps its own copy of the texels, merged by the larger value at the end: a texel ends as the
+// highest any triangle gives it whatever the order, so the map is the same as made on one thread.
+class RasterWorkers {
+ public:
+  static RasterWorkers& Shared() {
+    static RasterWorkers workers;
+    return workers;
+  }
+  int Count() const { return static_cast<int>(threads_.size()); }
+  void Post(std::function<void(int worker)> task) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      tasks_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+  }
+  // Batch lists are kept from one map to the next: fresh memory for every batch costs more than
+  // drawing it.
+  std::vector<RideTriangle> TakeBatch() {
+    std::vector<RideTriangle> batch;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (!spare_.empty()) {
+        batch = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    if (batch.capacity() == 0) batch.reserve(2 * kRasterBatch);
+    return batch;
+  }
+  void GiveBatch(std::vector<RideTriangle> batch) {
+    batch.clear();
+    std::lock_guard<std::mutex> hold(lock_);
+    if (spare_.size() < kSpareBatches) spare_.push_back(std::move(batch));
+  }
+  ~RasterWorkers() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+ private:
+  RasterWorkers() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    const int count = cores > 1 ? std::min(kMostRasterWorkers, static_cast<int>(cores) - 1) : 0;
+    try {
+      for (int i = 0; i < count; ++i) threads_.emplace_back([this, i] { Loop(i); });
+    } catch (const std::system_error&) {
+      // Fewer threads than asked for: the caller does the rest of the work itself.
+    }
+  }
+  void Loop(int worker) {
+    for (;;) {
+      std::function<void(int)> task;
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        wake_.wait(hold, [this] { return stopping_ || !tasks_.empty(); });
+        if (tasks_.empty()) return;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      task(worker);
+    }
+  }
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<std::function<void(int)>> tasks_;
+  std::vector<std::vector<RideTriangle>> spare_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// One map's rasterising: the caller's batches queued for the workers, and the workers' texels. A batch
+// no worker has started by the end is drawn by the caller, which so never waits on a thread that has not
+// been given a processor, only on batches being drawn.
+class RasterJob {
+ public:
+  RasterJob(sRideHeightMap* map, int workers) : texels_(HeightMapTexels(map)), bounds_(BoundsOf(map)) {
+    if (workers <= 0) return;
+    shared_ = std::make_shared<Shared>();
+    shared_->bounds = bounds_;
+    shared_->size = 25u * Cells(map);
+    // Any of the threads may take a batch, so each has its lane; fewer helpers only queue fewer batches.
+    shared_->lanes.resize(static_cast<size_t>(RasterWorkers::Shared().Count()));
+    inFlight_ = 2 * static_cast<size_t>(workers);
+  }
+  ~RasterJob() { Finish(); }
+
+  // Takes a pose's triangles; they are copied, as the caller reuses its list.
+  void Add(const std::vector<RideTriangle>& triangles) {
+    if (!shared_) {
+      for (const RideTriangle& t : triangles) Rasterise(texels_, bounds_, t);
+      return;
+    }
+    if (batch_.capacity() == 0) batch_ = RasterWorkers::Shared().TakeBatch();
+    batch_.insert(batch_.end(), triangles.begin(), triangles.end());
+    if (batch_.size() >= kRasterBatch) Hand();
+  }
+
+  // The last triangles and every batch still queued, then every worker's texels into the map.
+  void Finish() {
+    if (finished_) return;
+    finished_ = true;
+    for (const RideTriangle& t : batch_) Rasterise(texels_, bounds_, t);
+    if (batch_.capacity() != 0) RasterWorkers::Shared().GiveBatch(std::move(batch_));
+    batch_ = {};
+    if (!shared_) return;
+    Shared& s = *shared_;
+    std::unique_lock<std::mutex> hold(s.lock);
+    for (;;) {
+      if (!s.queued.empty()) {
+        std::vector<RideTriangle> batch = std::move(s.queued.front());
+        s.queued.pop_front();
+        hold.unlock();
+        for (const RideTriangle& t : batch) Rasterise(texels_, bounds_, t);
+        RasterWorkers::Shared().GiveBatch(std::move(batch));
+        hold.lock();
+        continue;
+      }
+      if (s.running == 0) break;
+      s.done.wait(hold);
+    }
+    for (const std::vector<uint8_t>& lane : s.lanes) {
+      if (lane.empty()) continue;
+      for (size_t i = 0; i < s.size; ++i) texels_[i] = std::max(texels_[i], lane[i]);
+    }
+  }
+
+ private:
+  struct Shared {
+    Bounds bounds;
+    size_t size = 0;
+    std::mutex lock;
+    std::condition_variable done;
+    std::deque<std::vector<RideTriangle>> queued;
+    std::vector<std::vector<uint8_t>> lanes;  // one per worker, touched only by it until the end
+    int running = 0;
+  };
+
+  void Hand() {
+    Shared& s = *shared_;
+    {
+      std::lock_guard<std::mutex> hold(s.lock);
+      if (s.queued.size() + static_cast<size_t>(s.running) < inFlight_) {
+        s.queued.push_back(std::move(batch_));
+        batch_ = {};
+        RasterWorkers::Shared().Post([shared = shared_](int worker) { Help(*shared, worker); });
+        return;
+      }
+    }
+    // The workers are behind: the caller draws this batch itself.
+    for (const RideTriangle& t : batch_) Rasterise(texels_, bounds_, t);
+    batch_.clear();
+  }
+
+  // A worker draws one queued batch into its own texels, if one is still there.
+  static void Help(Shared& s, int worker) {
+    std::unique_lock<std::mutex> hold(s.lock);
+    if (s.queued.empty()) return;
+    std::vector<RideTriangle> batch = std::move(s.queued.front());
+    s.queued.pop_front();
+    ++s.running;
+    hold.unlock();
+    std::vector<uint8_t>& lane = s.lanes[static_cast<size_t>(worker)];
+    if (lane.empty()) lane.assign(s.size, 0);
+    for (const RideTriangle& t : batch) Rasterise(lane.data(), s.bounds, t);
+    RasterWorkers::Shared().GiveBatch(std::move(batch));
+    hold.lock();
+    if (--s.running == 0) s.done.notify_all();
+  }
+
+  uint8_t* texels_;
+  Bounds bounds_;
+  std::shared_ptr<Shared> shared_;
+  std::vector<RideTriangle> batch_;
+  size_t inFlight_ = 0;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+void RasteriseRideTriangle(sRideHeightMap* map, const RideTriangle& triangle) {
+  Rasterise(HeightMapTexels(map), BoundsOf(map), triangle);
+}
+
 sRideHeightMap* GenerateRideHeightMap(const RideHeightSource& source, uint32_t width, uint32_t depth,
                                       const RideShape* shape, int flat) {
   sRideHeightMap* map = NewRideHeightMap(width, depth);
@@ -295,6 +499,9 @@ sRideHeightMap* GenerateRideHeightMap(const RideHeightSource& source, uint32_t w
     std::memcpy(box, source.modelBox, sizeof(map->box));
   }
   if (source.poses) {
+    // The workers help only with maps small enough for each to keep a copy of the texels.
+    const int workers = 25u * Cells(map) <= kMostLaneTexels ? std::min(gRideHeightMapWorkers, RasterWorkers::Shared().Count()) : 0;
+    RasterJob job(map, std::max(workers, 0));
     source.poses([&](const std::vector<RideTriangle>& triangles) {
       if (source.animated) {
         // In locals, so that the loop does not go through the map between triangles.
@@ -307,8 +514,9 @@ sRideHeightMap* GenerateRideHeightMap(const RideHeightSource& source, uint32_t w
         }
         box[0] = low[0], box[1] = low[1], box[2] = low[2], box[3] = high[0], box[4] = high[1], box[5] = high[2];
       }
-      for (const RideTriangle& t : triangles) RasteriseRideTriangle(map, t);
+      job.Add(triangles);
     });
+    job.Finish();
   }
   const uint8_t* texels = HeightMapTexels(map);
   uint8_t* maxima = HeightMapMaxima(map);

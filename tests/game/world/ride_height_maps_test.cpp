@@ -2,8 +2,14 @@
 // and rotated rides, and the point search over ride surfaces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "game/world/height_field.h"
@@ -38,6 +44,7 @@ class RideHeightMaps : public kvl::test::MapFixture {
     kvl::config() = saved_;
     std::filesystem::remove_all(folder_);
     gRidePlacementOf = nullptr;
+    gRideHeightMapWorkers = workers_;
     MapFixture::TearDown();
   }
   uint32_t Size(const std::string& gamePath) {
@@ -45,7 +52,33 @@ class RideHeightMaps : public kvl::test::MapFixture {
   }
   std::filesystem::path folder_;
   kvl::Config saved_;
+  int workers_ = gRideHeightMapWorkers;
 };
+
+// Many poses of scattered triangles of every size, some reaching past the footprint and below the
+// ground: enough for the rasterising threads to take batches.
+RideHeightSource ScatteredPoses(uint32_t width, uint32_t depth) {
+  RideHeightSource s;
+  s.animated = true;
+  s.poses = [=](const std::function<void(const std::vector<RideTriangle>&)>& pose) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> x(-15.0f, 10.0f * width + 15), z(-15.0f, 10.0f * depth + 15), y(-10, 120);
+    std::vector<RideTriangle> triangles;
+    for (int frame = 0; frame < 60; ++frame) {
+      triangles.clear();
+      for (int i = 0; i < 400; ++i) {
+        const float spread = i % 50 == 0 ? 60.0f : 6.0f;
+        std::uniform_real_distribution<float> near(-spread, spread);
+        RideTriangle t;
+        const float cx = x(random), cz = z(random);
+        for (RideVec3& p : t.p) p = {cx + near(random), y(random), cz + near(random)};
+        triangles.push_back(t);
+      }
+      pose(triangles);
+    }
+  };
+  return s;
+}
 
 TEST_F(RideHeightMaps, RasterisingClampsAndFillsTheWholeDepth) {
   // A 20-deep footprint spans 100 texel rows; a deck over all of it fills every row.
@@ -197,6 +230,67 @@ TEST_F(RideHeightMaps, PointSearchOverRideSurfaces) {
   EXPECT_EQ(gRideFlags, 1);
   EXPECT_FLOAT_EQ(GetRideHeightAtPoint(2, 2, &h), 0.5f);
   SetdownFromPolySearch();
+}
+
+TEST_F(RideHeightMaps, ThreadsMakeTheSameMapAsOneThread) {
+  // 24,000 triangles: with helpers they are drawn in batches on other threads and merged.
+  const auto make = [](int workers) {
+    gRideHeightMapWorkers = workers;
+    sRideHeightMap* map = GenerateRideHeightMap(ScatteredPoses(7, 5), 7, 5, nullptr, 0);
+    std::vector<uint8_t> bytes(HeightMapTexels(map), HeightMapTexels(map) + 27 * 35);
+    bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(map->box), reinterpret_cast<const uint8_t*>(map->box + 6));
+    FreeRideHeightMap(map);
+    return bytes;
+  };
+  const std::vector<uint8_t> alone = make(0);
+  EXPECT_GT(std::count_if(alone.begin(), alone.begin() + 25 * 35, [](uint8_t t) { return t != 0; }), 25 * 35 / 2);
+  for (int round = 0; round < 3; ++round) EXPECT_EQ(make(3), alone) << round;
+  EXPECT_EQ(make(1), alone);
+}
+
+TEST_F(RideHeightMaps, CornersThatAreNotNumbersCountAsZero) {
+  // Such a corner once truncated to the lowest integer and walked about two billion steps.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  sRideHeightMap* odd = NewRideHeightMap(3, 3);
+  sRideHeightMap* zero = NewRideHeightMap(3, 3);
+  const auto started = std::chrono::steady_clock::now();
+  RasteriseRideTriangle(odd, {{{nan, 40, 12}, {25, nan, 3}, {18, 70, nan}}});
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  RasteriseRideTriangle(zero, {{{0, 40, 12}, {25, 0, 3}, {18, 70, 0}}});
+  EXPECT_EQ(std::memcmp(HeightMapTexels(odd), HeightMapTexels(zero), 25 * 9), 0);
+  EXPECT_GT(std::count_if(HeightMapTexels(zero), HeightMapTexels(zero) + 25 * 9, [](uint8_t t) { return t != 0; }), 20);
+  FreeRideHeightMap(odd);
+  FreeRideHeightMap(zero);
+}
+
+TEST_F(RideHeightMaps, CacheWritesFollowNoLink) {
+  const RideHeightSource source = StillSource(Quad(0, 0, 10, 10, 50), 60);
+  const std::filesystem::path outside = folder_.string() + "-outside";
+  std::filesystem::create_directories(outside);
+  {
+    std::ofstream(outside / "victim") << "keep";
+  }
+  const std::filesystem::path rides = folder_ / "data" / "rides";
+  std::filesystem::create_directories(rides);
+  // A link where the temporary goes is replaced, never written through.
+  std::filesystem::create_symlink(outside / "victim", rides / "a.hmp.tmp");
+  sRideHeightMap* map = GetRideHeightMap(source, 2, 2, "data:rides:a.hmp", nullptr, 0);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(std::filesystem::file_size(rides / "a.hmp"), 48u + 27 * 4);
+  EXPECT_FALSE(std::filesystem::is_symlink(rides / "a.hmp"));
+  EXPECT_FALSE(std::filesystem::exists(rides / "a.hmp.tmp"));
+  // A cache name that links out of the user folder is not written at all; the map still serves.
+  std::filesystem::create_symlink(outside / "victim", rides / "b.hmp");
+  EXPECT_FALSE(SaveRideHeightMap(map, "data:rides:b.hmp"));
+  FreeRideHeightMap(map);
+  map = GetRideHeightMap(source, 2, 2, "data:rides:b.hmp", nullptr, 0);
+  EXPECT_NE(map, nullptr);
+  FreeRideHeightMap(map);
+  std::string kept;
+  std::ifstream(outside / "victim") >> kept;
+  EXPECT_EQ(kept, "keep");
+  EXPECT_EQ(std::filesystem::file_size(outside / "victim"), 4u);
+  std::filesystem::remove_all(outside);
 }
 
 }  // namespace
