@@ -398,7 +398,7 @@ class RasterJob {
     }
     if (batch_.capacity() == 0) batch_ = RasterWorkers::Shared().TakeBatch();
     batch_.insert(batch_.end(), triangles.begin(), triangles.end());
-    if (batch_.size() >= kRasterBatch) Hand();
+    if (batch_.size() >= kRasterBatch) QueueBatch();
   }
 
   // The last triangles and every batch still queued, then every worker's texels into the map.
@@ -441,7 +441,7 @@ class RasterJob {
     int running = 0;
   };
 
-  void Hand() {
+  void QueueBatch() {
     Shared& s = *shared_;
     {
       std::lock_guard<std::mutex> hold(s.lock);
