@@ -500,8 +500,8 @@ sRideHeightMap* GenerateRideHeightMap(const RideHeightSource& source, uint32_t w
   }
   if (source.poses) {
     // The workers help only with maps small enough for each to keep a copy of the texels.
-    const int workers = 25u * Cells(map) <= kMostLaneTexels ? std::min(gRideHeightMapWorkers, RasterWorkers::Shared().Count()) : 0;
-    RasterJob job(map, std::max(workers, 0));
+    const bool helped = gRideHeightMapWorkers > 0 && 25u * Cells(map) <= kMostLaneTexels;
+    RasterJob job(map, helped ? std::min(gRideHeightMapWorkers, RasterWorkers::Shared().Count()) : 0);
     source.poses([&](const std::vector<RideTriangle>& triangles) {
       if (source.animated) {
         // In locals, so that the loop does not go through the map between triangles.
