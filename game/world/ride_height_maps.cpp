@@ -217,10 +217,6 @@ constexpr int32_t kCoveredCheckTexels = 256;
 constexpr size_t kRasterBatch = 2048, kSpareBatches = 8, kMostLaneTexels = 1u << 20;
 constexpr int kMostRasterWorkers = 3;
 
-}  // namespace
-
-namespace {
-
 Bounds BoundsOf(const sRideHeightMap* map) {
   return {kTexelsPerCell * map->width, kTexelsPerCell * map->depth, 10.0f * map->width, 10.0f * map->depth};
 }
