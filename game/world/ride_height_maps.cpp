@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -165,9 +168,15 @@ struct Walk {
     base = a;
     const uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
     const uint32_t count = static_cast<uint32_t>(steps);
-    // Along an edge's longer axis the step is exactly 1 and along the other less than 1: no division.
+    // Along an edge's longer axis the step is exactly 1 and along the other less than 1, and a height
+    // mostly changes by a few texel heights a step: no division for those, which cost more than the
+    // rest of a small triangle.
     if (magnitude < count) {
       wholeStep = 0, partStep = static_cast<int32_t>(magnitude);
+    } else if (magnitude < 4 * static_cast<uint64_t>(count)) {
+      uint32_t whole = 1, part = magnitude - count;
+      while (part >= count) ++whole, part -= count;
+      wholeStep = static_cast<int32_t>(whole), partStep = static_cast<int32_t>(part);
     } else {
       wholeStep = static_cast<int32_t>(magnitude / count), partStep = static_cast<int32_t>(magnitude % count);
     }
@@ -221,38 +230,128 @@ Bounds BoundsOf(const sRideHeightMap* map) {
   return {kTexelsPerCell * map->width, kTexelsPerCell * map->depth, 10.0f * map->width, 10.0f * map->depth};
 }
 
-void Rasterise(uint8_t* texels, const Bounds& b, const RideTriangle& triangle) {
-  // The three corners in texels, clamped to the footprint, all at once.
+// A corner in texels: across, up and along, as the floats of a corner lie.
+struct Corner {
+  int32_t x, h, z;
+};
+
+// The three corners in texels, clamped to the footprint, all at once.
+void ToCorners(const RideTriangle& triangle, const Bounds& b, Corner c[3]) {
   const RideVec3* p = triangle.p;
   const Int4 xs = ToTexels(Float4{p[0].x, p[1].x, p[2].x, 0}, b.xLimit, b.xLimit - 0.001f, false);
   const Int4 zs = ToTexels(Float4{p[0].z, p[1].z, p[2].z, 0}, b.zLimit, b.zLimit - 0.001f, false);
   const Int4 hs = ToTexels(Float4{p[0].y, p[1].y, p[2].y, 0}, kHeightRange, 99.999f, true);
-  struct Corner {
-    int32_t x, z, h;
-  } c[3] = {{xs[0], zs[0], hs[0]}, {xs[1], zs[1], hs[1]}, {xs[2], zs[2], hs[2]}};
-  // One span per texel row the triangle reaches: the leftmost and rightmost texel its edges pass, each
-  // with the height first met there.
+  for (int i = 0; i < 3; ++i) c[i] = {xs[i], hs[i], zs[i]};
+}
+
+// The corners of four triangles lying one after another: their 36 floats are nine vectors whose lanes
+// repeat x, y, z, so each lane gets its axis's limits and scales. A width or depth is multiplied by 1
+// before its division and a height by 1 after it, both exact, so every lane comes out as ToCorners
+// gives it.
+class FourCorners {
+ public:
+  explicit FourCorners(const Bounds& b) {
+    const float limit[3] = {b.xLimit, kHeightRange, b.zLimit}, under[3] = {b.xLimit - 0.001f, 99.999f, b.zLimit - 0.001f};
+    const float before[3] = {1.0f, 255.0f, 1.0f}, divisor[3] = {10.0f, kHeightRange, 10.0f};
+    const float after[3] = {static_cast<float>(kTexelsPerCell), 1.0f, static_cast<float>(kTexelsPerCell)};
+    for (int k = 0; k < 3; ++k) {
+      for (int j = 0; j < 4; ++j) {
+        const int axis = (4 * k + j) % 3;
+        limit_[k][j] = limit[axis], under_[k][j] = under[axis];
+        before_[k][j] = before[axis], divisor_[k][j] = divisor[axis], after_[k][j] = after[axis];
+      }
+    }
+  }
+  void Convert(const RideTriangle* four, Corner out[4][3]) const {
+    static_assert(sizeof(RideTriangle) == 36 && sizeof(Corner) == 12);
+    const auto* from = reinterpret_cast<const unsigned char*>(four);
+    auto* to = reinterpret_cast<unsigned char*>(out);
+    for (int k = 0; k < 9; ++k) {
+      Float4 v;
+      std::memcpy(&v, from + 16 * k, 16);
+      const int pattern = k % 3;
+      const Int4 above = v >= Splat(0.0f);
+      v = reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & above);
+      const Int4 over = v >= limit_[pattern];
+      v = reinterpret_cast<Float4>((reinterpret_cast<Int4>(under_[pattern]) & over) | (reinterpret_cast<Int4>(v) & ~over));
+      const Int4 texels = __builtin_convertvector(v * before_[pattern] / divisor_[pattern] * after_[pattern], Int4);
+      std::memcpy(to + 16 * k, &texels, 16);
+    }
+  }
+
+ private:
+  Float4 limit_[3], under_[3], before_[3], divisor_[3], after_[3];
+};
+
+// Whether the map already stands at least peak high over every texel of the box.
+bool Covered(const uint8_t* texels, const Bounds& b, int32_t left, int32_t right, int32_t top, int32_t bottom,
+             int32_t peak) {
+  const int32_t width = right - left + 1;
+#if defined(__SSE2__)
+  // Eight texels of a row at a time, the ones past the box masked off; the last read stays in the map.
+  if (width <= 8 && static_cast<int64_t>(bottom) * b.rowLength + left + 8 <= static_cast<int64_t>(b.rowLength) * b.rows) {
+    alignas(16) static const uint8_t kFirst[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const __m128i want = _mm_set1_epi8(static_cast<char>(peak));
+    __m128i lacking = _mm_setzero_si128();
+    const uint8_t* row = texels + static_cast<size_t>(top) * b.rowLength + left;
+    for (int32_t z = top; z <= bottom; ++z, row += b.rowLength)
+      lacking = _mm_or_si128(lacking, _mm_subs_epu8(want, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row))));
+    const __m128i mask = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kFirst + 8 - width));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(lacking, mask), _mm_setzero_si128())) == 0xFFFF;
+  }
+#endif
+  if (width * (bottom - top + 1) > kCoveredCheckTexels) return false;
+  bool covered = true;
+  for (int32_t z = top; z <= bottom && covered; ++z) {
+    const uint8_t* row = texels + static_cast<size_t>(z) * b.rowLength;
+    for (int32_t x = left; x <= right; ++x) covered &= row[x] >= peak;
+  }
+  return covered;
+}
+
+void DrawSpans(uint8_t* texels, const Bounds& b, const Corner* c, int32_t top, int32_t bottom);
+
+// Draws a triangle whose corners are in texels, keeping the higher texel.
+inline void Draw(uint8_t* texels, const Bounds& b, const Corner* c) {
   const int32_t top = std::max(0, std::min({c[0].z, c[1].z, c[2].z}));
   const int32_t bottom = std::min(b.rows - 1, std::max({c[0].z, c[1].z, c[2].z}));
   if (top > bottom) return;
-  const int32_t rows = bottom - top + 1;
   // Every texel the triangle writes lies in its corners' box and gets a height between theirs: when
   // the map already stands that high over the whole box (as it mostly does once a ride's earlier
   // poses are in), the triangle cannot raise anything.
-  {
-    const int32_t left = std::max(0, std::min({c[0].x, c[1].x, c[2].x}));
-    const int32_t right = std::min(b.rowLength - 1, std::max({c[0].x, c[1].x, c[2].x}));
-    const int32_t peak = std::clamp(std::max({c[0].h, c[1].h, c[2].h}), 0, 255);
-    if (left > right) return;
-    if ((right - left + 1) * rows <= kCoveredCheckTexels) {
-      bool covered = true;
-      for (int32_t z = top; z <= bottom && covered; ++z) {
-        const uint8_t* row = texels + static_cast<size_t>(z) * b.rowLength;
-        for (int32_t x = left; x <= right; ++x) covered &= row[x] >= peak;
-      }
-      if (covered) return;
+  const int32_t left = std::max(0, std::min({c[0].x, c[1].x, c[2].x}));
+  const int32_t right = std::min(b.rowLength - 1, std::max({c[0].x, c[1].x, c[2].x}));
+  const int32_t peak = std::clamp(std::max({c[0].h, c[1].h, c[2].h}), 0, 255);
+  if (left > right) return;
+  if (Covered(texels, b, left, right, top, bottom, peak)) return;
+  DrawSpans(texels, b, c, top, bottom);
+}
+
+void Rasterise(uint8_t* texels, const Bounds& b, const RideTriangle& triangle) {
+  Corner c[3];
+  ToCorners(triangle, b, c);
+  Draw(texels, b, c);
+}
+
+// A run of triangles, four at a time.
+void Rasterise(uint8_t* texels, const Bounds& b, const RideTriangle* triangles, size_t count) {
+  size_t i = 0;
+  if (count >= 4) {
+    const FourCorners four(b);
+    for (; i + 4 <= count; i += 4) {
+      Corner c[4][3];
+      four.Convert(triangles + i, c);
+      for (const Corner* corners : c) Draw(texels, b, corners);
     }
   }
+  for (; i < count; ++i) Rasterise(texels, b, triangles[i]);
+}
+
+__attribute__((noinline)) void DrawSpans(uint8_t* texels, const Bounds& b, const Corner* c, int32_t top,
+                                         int32_t bottom) {
+  const int32_t rows = bottom - top + 1;
+  // One span per texel row the triangle reaches: the leftmost and rightmost texel its edges pass, each
+  // with the height first met there.
   Span local[kLocalSpanRows];
   std::vector<Span> large;
   Span* spans = local;
@@ -389,7 +488,7 @@ class RasterJob {
   // Takes a pose's triangles; they are copied, as the caller reuses its list.
   void Add(const std::vector<RideTriangle>& triangles) {
     if (!shared_) {
-      for (const RideTriangle& t : triangles) Rasterise(texels_, bounds_, t);
+      Rasterise(texels_, bounds_, triangles.data(), triangles.size());
       return;
     }
     if (batch_.capacity() == 0) batch_ = RasterWorkers::Shared().TakeBatch();
@@ -401,7 +500,7 @@ class RasterJob {
   void Finish() {
     if (finished_) return;
     finished_ = true;
-    for (const RideTriangle& t : batch_) Rasterise(texels_, bounds_, t);
+    Rasterise(texels_, bounds_, batch_.data(), batch_.size());
     if (batch_.capacity() != 0) RasterWorkers::Shared().GiveBatch(std::move(batch_));
     batch_ = {};
     if (!shared_) return;
@@ -412,7 +511,7 @@ class RasterJob {
         std::vector<RideTriangle> batch = std::move(s.queued.front());
         s.queued.pop_front();
         hold.unlock();
-        for (const RideTriangle& t : batch) Rasterise(texels_, bounds_, t);
+        Rasterise(texels_, bounds_, batch.data(), batch.size());
         RasterWorkers::Shared().GiveBatch(std::move(batch));
         hold.lock();
         continue;
@@ -449,7 +548,7 @@ class RasterJob {
       }
     }
     // The workers are behind: the caller draws this batch itself.
-    for (const RideTriangle& t : batch_) Rasterise(texels_, bounds_, t);
+    Rasterise(texels_, bounds_, batch_.data(), batch_.size());
     batch_.clear();
   }
 
@@ -463,7 +562,7 @@ class RasterJob {
     hold.unlock();
     std::vector<uint8_t>& lane = s.lanes[static_cast<size_t>(worker)];
     if (lane.empty()) lane.assign(s.size, 0);
-    for (const RideTriangle& t : batch) Rasterise(lane.data(), s.bounds, t);
+    Rasterise(lane.data(), s.bounds, batch.data(), batch.size());
     RasterWorkers::Shared().GiveBatch(std::move(batch));
     hold.lock();
     if (--s.running == 0) s.done.notify_all();

@@ -248,6 +248,49 @@ TEST_F(RideHeightMaps, ThreadsMakeTheSameMapAsOneThread) {
   EXPECT_EQ(make(1), alone);
 }
 
+TEST_F(RideHeightMaps, PosesDrawnFourAtATimeMatchOneTriangleAtATime) {
+  // Poses are drawn four triangles at a time with each axis scaled in its own lanes; every odd corner
+  // must come out as one triangle alone gives it: beyond the footprint, just under its edges, below
+  // zero, minus zero, infinite, not a number, and poses whose size is not a multiple of four.
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float odd[] = {nan, inf, -inf, -0.0f, -3.5f, 49.999f, 50.0f, 39.9999f, 40.0f, 99.999f, 100.0f, 1e9f, 7.5f};
+  for (const uint32_t width : {1u, 5u}) {
+    const uint32_t depth = 4;
+    std::mt19937 random(11 + width);
+    std::uniform_real_distribution<float> x(-5.0f, 10.0f * width + 5), z(-5.0f, 10.0f * depth + 5), y(-5, 105);
+    std::uniform_int_distribution<size_t> pick(0, std::size(odd) - 1), chance(0, 5);
+    std::vector<std::vector<RideTriangle>> poses;
+    for (size_t count : {size_t{0}, size_t{1}, size_t{3}, size_t{4}, size_t{7}, size_t{401}, size_t{2050}}) {
+      std::vector<RideTriangle> pose(count);
+      for (RideTriangle& t : pose) {
+        for (RideVec3& p : t.p) {
+          p = {x(random), y(random), z(random)};
+          if (chance(random) == 0) p.x = odd[pick(random)];
+          if (chance(random) == 0) p.y = odd[pick(random)];
+          if (chance(random) == 0) p.z = odd[pick(random)];
+        }
+      }
+      poses.push_back(std::move(pose));
+    }
+    RideHeightSource source;
+    source.poses = [&poses](const std::function<void(const std::vector<RideTriangle>&)>& pose) {
+      for (const std::vector<RideTriangle>& p : poses) pose(p);
+    };
+    sRideHeightMap* one = NewRideHeightMap(width, depth);
+    for (const std::vector<RideTriangle>& pose : poses)
+      for (const RideTriangle& t : pose) RasteriseRideTriangle(one, t);
+    for (const int workers : {0, 3}) {
+      gRideHeightMapWorkers = workers;
+      sRideHeightMap* runs = GenerateRideHeightMap(source, width, depth, nullptr, 0);
+      EXPECT_EQ(std::memcmp(HeightMapTexels(runs), HeightMapTexels(one), 25 * width * depth), 0) << width << " " << workers;
+      FreeRideHeightMap(runs);
+    }
+    EXPECT_GT(std::count_if(HeightMapTexels(one), HeightMapTexels(one) + 25 * width * depth, [](uint8_t t) { return t != 0; }),
+              static_cast<long>(20 * width * depth));
+    FreeRideHeightMap(one);
+  }
+}
+
 TEST_F(RideHeightMaps, CornersThatAreNotNumbersCountAsZero) {
   // Such a corner once truncated to the lowest integer and walked about two billion steps.
   const float nan = std::numeric_limits<float>::quiet_NaN();
