@@ -576,6 +576,62 @@ class RasterJob {
   bool finished_ = false;
 };
 
+// Grows box (minimum x, y, z, maximum x, y, z) over the corners one after another, as std::min and
+// std::max do: a corner that is not a number changes nothing, and of two equal values the first stays.
+void GrowBoxInOrder(const RideTriangle* triangles, size_t count, float* box) {
+  // In locals, so that the loop does not go through the map between triangles.
+  float low[3] = {box[0], box[1], box[2]}, high[3] = {box[3], box[4], box[5]};
+  for (size_t i = 0; i < count; ++i) {
+    for (const RideVec3& p : triangles[i].p) {
+      low[0] = std::min(low[0], p.x), low[1] = std::min(low[1], p.y), low[2] = std::min(low[2], p.z);
+      high[0] = std::max(high[0], p.x), high[1] = std::max(high[1], p.y), high[2] = std::max(high[2], p.z);
+    }
+  }
+  box[0] = low[0], box[1] = low[1], box[2] = low[2], box[3] = high[0], box[4] = high[1], box[5] = high[2];
+}
+
+// The same, four corners at a time: twelve floats are three vectors whose lanes repeat x, y, z. Equal
+// values differ in their bits only as 0 and -0, where the first to come stays; so a pose with a corner
+// at -0 is grown again in order (with only 0 among the corners, any order gives the same bits).
+void GrowBox(const RideTriangle* triangles, size_t count, float* box) {
+  static_assert(sizeof(RideTriangle) == 9 * sizeof(float));
+  const size_t floats = 9 * count;
+  if (floats < 12) return GrowBoxInOrder(triangles, count, box);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(triangles);
+  Float4 low[3], high[3];
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 4; ++j) low[k][j] = box[(4 * k + j) % 3], high[k][j] = box[3 + (4 * k + j) % 3];
+  const Int4 minusZero = reinterpret_cast<Int4>(Splat(-0.0f));
+  Int4 signedZeros = {0, 0, 0, 0};
+  size_t i = 0;
+  for (; i + 12 <= floats; i += 12) {
+    for (int k = 0; k < 3; ++k) {
+      Float4 v;
+      std::memcpy(&v, bytes + 4 * (i + 4 * k), 16);
+      signedZeros |= reinterpret_cast<Int4>(v) == minusZero;
+      low[k] = v < low[k] ? v : low[k];
+      high[k] = high[k] < v ? v : high[k];
+    }
+  }
+  float grown[6] = {box[0], box[1], box[2], box[3], box[4], box[5]};
+  for (int k = 0; k < 3; ++k) {
+    for (int j = 0; j < 4; ++j) {
+      const int axis = (4 * k + j) % 3;
+      grown[axis] = std::min(grown[axis], low[k][j]);
+      grown[3 + axis] = std::max(grown[3 + axis], high[k][j]);
+    }
+  }
+  for (; i < floats; ++i) {
+    float v;
+    std::memcpy(&v, bytes + 4 * i, 4);
+    if (std::signbit(v) && v == 0.0f) return GrowBoxInOrder(triangles, count, box);
+    grown[i % 3] = std::min(grown[i % 3], v);
+    grown[3 + i % 3] = std::max(grown[3 + i % 3], v);
+  }
+  if (signedZeros[0] | signedZeros[1] | signedZeros[2] | signedZeros[3]) return GrowBoxInOrder(triangles, count, box);
+  std::memcpy(box, grown, sizeof grown);
+}
+
 }  // namespace
 
 void RasteriseRideTriangle(sRideHeightMap* map, const RideTriangle& triangle) {
@@ -599,15 +655,7 @@ sRideHeightMap* GenerateRideHeightMap(const RideHeightSource& source, uint32_t w
     RasterJob job(map, helped ? std::min(gRideHeightMapWorkers, RasterWorkers::Shared().Count()) : 0);
     source.poses([&](const std::vector<RideTriangle>& triangles) {
       if (source.animated) {
-        // In locals, so that the loop does not go through the map between triangles.
-        float low[3] = {box[0], box[1], box[2]}, high[3] = {box[3], box[4], box[5]};
-        for (const RideTriangle& t : triangles) {
-          for (const RideVec3& p : t.p) {
-            low[0] = std::min(low[0], p.x), low[1] = std::min(low[1], p.y), low[2] = std::min(low[2], p.z);
-            high[0] = std::max(high[0], p.x), high[1] = std::max(high[1], p.y), high[2] = std::max(high[2], p.z);
-          }
-        }
-        box[0] = low[0], box[1] = low[1], box[2] = low[2], box[3] = high[0], box[4] = high[1], box[5] = high[2];
+        GrowBox(triangles.data(), triangles.size(), box);
       }
       job.Add(triangles);
     });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -249,11 +250,12 @@ TEST_F(RideHeightMaps, ThreadsMakeTheSameMapAsOneThread) {
 }
 
 TEST_F(RideHeightMaps, PosesDrawnFourAtATimeMatchOneTriangleAtATime) {
-  // Poses are drawn four triangles at a time with each axis scaled in its own lanes; every odd corner
-  // must come out as one triangle alone gives it: beyond the footprint, just under its edges, below
-  // zero, minus zero, infinite, not a number, and poses whose size is not a multiple of four.
+  // Poses are drawn, and their box grown, four at a time with each axis in its own lanes; every odd
+  // corner must come out as one triangle alone gives it: beyond the footprint, just under its edges,
+  // below zero, 0 and minus zero (whichever comes first stays in the box), infinite, not a number, and
+  // poses whose size is not a multiple of four.
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-  const float odd[] = {nan, inf, -inf, -0.0f, -3.5f, 49.999f, 50.0f, 39.9999f, 40.0f, 99.999f, 100.0f, 1e9f, 7.5f};
+  const float odd[] = {nan, inf, -inf, -0.0f, 0.0f, -0.0f, -3.5f, 49.999f, 50.0f, 39.9999f, 40.0f, 99.999f, 100.0f, 1e9f, 7.5f};
   for (const uint32_t width : {1u, 5u}) {
     const uint32_t depth = 4;
     std::mt19937 random(11 + width);
@@ -273,21 +275,56 @@ TEST_F(RideHeightMaps, PosesDrawnFourAtATimeMatchOneTriangleAtATime) {
       poses.push_back(std::move(pose));
     }
     RideHeightSource source;
+    source.animated = true;
     source.poses = [&poses](const std::function<void(const std::vector<RideTriangle>&)>& pose) {
       for (const std::vector<RideTriangle>& p : poses) pose(p);
     };
     sRideHeightMap* one = NewRideHeightMap(width, depth);
-    for (const std::vector<RideTriangle>& pose : poses)
-      for (const RideTriangle& t : pose) RasteriseRideTriangle(one, t);
+    float box[6] = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MIN, FLT_MIN, FLT_MIN};
+    for (const std::vector<RideTriangle>& pose : poses) {
+      for (const RideTriangle& t : pose) {
+        RasteriseRideTriangle(one, t);
+        for (const RideVec3& p : t.p) {
+          const float v[3] = {p.x, p.y, p.z};
+          for (int a = 0; a < 3; ++a) box[a] = std::min(box[a], v[a]), box[3 + a] = std::max(box[3 + a], v[a]);
+        }
+      }
+    }
     for (const int workers : {0, 3}) {
       gRideHeightMapWorkers = workers;
       sRideHeightMap* runs = GenerateRideHeightMap(source, width, depth, nullptr, 0);
       EXPECT_EQ(std::memcmp(HeightMapTexels(runs), HeightMapTexels(one), 25 * width * depth), 0) << width << " " << workers;
+      EXPECT_EQ(std::memcmp(runs->box, box, sizeof box), 0) << width << " " << workers;
       FreeRideHeightMap(runs);
     }
     EXPECT_GT(std::count_if(HeightMapTexels(one), HeightMapTexels(one) + 25 * width * depth, [](uint8_t t) { return t != 0; }),
               static_cast<long>(20 * width * depth));
     FreeRideHeightMap(one);
+  }
+  // Boxes whose sides end at 0 and -0, in either order.
+  for (unsigned seed = 0; seed < 8; ++seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> pick(0, 3);
+    const float values[] = {0.0f, -0.0f, 2.0f, 9.0f};
+    std::vector<std::vector<RideTriangle>> poses(3, std::vector<RideTriangle>(5 + seed));
+    float box[6] = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MIN, FLT_MIN, FLT_MIN};
+    for (std::vector<RideTriangle>& pose : poses) {
+      for (RideTriangle& t : pose) {
+        for (RideVec3& p : t.p) {
+          p = {values[pick(random)], values[pick(random)], values[pick(random)]};
+          const float v[3] = {p.x, p.y, p.z};
+          for (int a = 0; a < 3; ++a) box[a] = std::min(box[a], v[a]), box[3 + a] = std::max(box[3 + a], v[a]);
+        }
+      }
+    }
+    RideHeightSource source;
+    source.animated = true;
+    source.poses = [&poses](const std::function<void(const std::vector<RideTriangle>&)>& pose) {
+      for (const std::vector<RideTriangle>& p : poses) pose(p);
+    };
+    sRideHeightMap* map = GenerateRideHeightMap(source, 2, 2, nullptr, 0);
+    EXPECT_EQ(std::memcmp(map->box, box, sizeof box), 0) << seed;
+    FreeRideHeightMap(map);
   }
 }
 
