@@ -395,16 +395,22 @@ std::string HostPathForWriting(const std::string& gamePath) {
   fs::create_directories(user, ec);
   if (parts.empty()) return user.string();
   fs::path current = user;
+  // As in FindUnder: entries walked without a link (none is "." or "..") stay under the user folder,
+  // so only a path through a link needs the costly resolved check.
+  bool throughLink = false;
   for (size_t i = 0; i < parts.size(); ++i) {
-    fs::path found = FindChild(current, parts[i]);
+    bool link = false;
+    fs::path found = FindChildEntry(current.native(), parts[i], link);
     if (found.empty()) {
       const fs::path host = HostNameOf(parts[i]);
       if (!SafeHostName(host.native())) return {};
       found = current / host;
+      link = false;
     }
     current = found;
+    throughLink = throughLink || link;
     // Checked before anything is made, so a link can never lead the folders out of the user folder.
-    if (!Inside(user, current)) return {};
+    if (throughLink && !Inside(user, current)) return {};
     if (i + 1 < parts.size()) fs::create_directories(current, ec);
   }
   return current.string();

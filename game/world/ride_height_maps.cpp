@@ -1,13 +1,25 @@
 #include "game/world/ride_height_maps.h"
 
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "game/economy/object.h"
 #include "game/rides/ride_surfaces.h"
@@ -19,6 +31,7 @@
 #include "host/game_paths.h"
 
 bool (*gRidePlacementOf)(uint32_t, RidePlacement*) = RidePlacementOfInstance;
+int gRideHeightMapWorkers = 3;
 const RideSurface* gRideCtxRef = nullptr;
 int32_t gRideFlags = 0;
 
@@ -112,66 +125,517 @@ bool SaveRideHeightMap(const sRideHeightMap* map, const char* path) {
   head.texels = kHeadBytes;
   head.maxima = kHeadBytes + 25 * cells;
   head.occupancy = kHeadBytes + 26 * cells;
+  // The temporary name is made afresh (a leftover is removed first, and a link there is never followed)
+  // and renamed over the cache, so a reader sees the old file or the whole new one. A cache can always
+  // be made again, so it is not forced to the disk: a file cut short by a crash fails the size check.
   const std::string temporary = host + ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return false;
-  bool ok = std::fwrite(&head, kHeadBytes, 1, file) == 1 &&
-            std::fwrite(HeightMapTexels(map), 27 * static_cast<size_t>(cells), 1, file) == 1;
-  ok = (std::fclose(file) == 0) && ok;
-  std::error_code error;
-  if (ok) std::filesystem::rename(temporary, host, error);
-  if (!ok || error) {
-    std::filesystem::remove(temporary, error);
+  ::unlink(temporary.c_str());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  iovec parts[2] = {{&head, kHeadBytes}, {HeightMapTexels(map), 27 * static_cast<size_t>(cells)}};
+  const size_t total = parts[0].iov_len + parts[1].iov_len;
+  size_t written = 0;
+  while (written < total) {
+    const ssize_t n = ::writev(fd, parts, 2);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+    // A short write goes on from where it stopped.
+    for (size_t left = static_cast<size_t>(n); iovec& part : parts) {
+      const size_t taken = std::min(left, part.iov_len);
+      part.iov_base = static_cast<uint8_t*>(part.iov_base) + taken;
+      part.iov_len -= taken;
+      left -= taken;
+    }
+  }
+  const bool whole = written == total;
+  if (::close(fd) != 0 || !whole || std::rename(temporary.c_str(), host.c_str()) != 0) {
+    ::unlink(temporary.c_str());
     return false;
   }
   return true;
 }
 
-void RasteriseRideTriangle(sRideHeightMap* map, const RideTriangle& triangle) {
-  const Bounds b{kTexelsPerCell * map->width, kTexelsPerCell * map->depth, 10.0f * map->width, 10.0f * map->depth};
-  struct Corner {
-    int32_t x, z, h;
-  } c[3];
-  for (int i = 0; i < 3; ++i) {
-    RideVec3 p = triangle.p[i];
-    p.x = p.x < 0 ? 0 : p.x >= b.xLimit ? b.xLimit - 0.001f : p.x;
-    p.z = p.z < 0 ? 0 : p.z >= b.zLimit ? b.zLimit - 0.001f : p.z;
-    p.y = p.y < 0 ? 0 : p.y >= kHeightRange ? 99.999f : p.y;
-    c[i] = {Trunc(p.x / 10.0f * kTexelsPerCell), Trunc(p.z / 10.0f * kTexelsPerCell), Trunc(p.y * 255.0f / kHeightRange)};
+namespace {
+
+// a + n * s / steps for s = 0, 1, 2 ..., truncated toward zero as the integer division is, without a
+// division per step: the quotient and remainder of |n| s / steps are carried from one step to the next.
+struct Walk {
+  int32_t value, wholeStep, partStep, parts, steps, sign, base;
+  Walk(int32_t a, int32_t n, int32_t stepCount, int32_t start = 0) {
+    steps = stepCount > 0 ? stepCount : 1;
+    sign = n < 0 ? -1 : 1;
+    base = a;
+    const uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
+    const uint32_t count = static_cast<uint32_t>(steps);
+    // Along an edge's longer axis the step is exactly 1 and along the other less than 1, and a height
+    // mostly changes by a few texel heights a step: no division for those, which cost more than the
+    // rest of a small triangle.
+    if (magnitude < count) {
+      wholeStep = 0, partStep = static_cast<int32_t>(magnitude);
+    } else if (magnitude < 4 * static_cast<uint64_t>(count)) {
+      uint32_t whole = 1, part = magnitude - count;
+      while (part >= count) ++whole, part -= count;
+      wholeStep = static_cast<int32_t>(whole), partStep = static_cast<int32_t>(part);
+    } else {
+      wholeStep = static_cast<int32_t>(magnitude / count), partStep = static_cast<int32_t>(magnitude % count);
+    }
+    value = parts = 0;
+    if (start > 0) {
+      const uint64_t first = static_cast<uint64_t>(magnitude) * static_cast<uint64_t>(start);
+      value = static_cast<int32_t>(first / count), parts = static_cast<int32_t>(first % count);
+    }
   }
-  // One span per texel row: the table holds every row of the footprint (5 per cell of depth).
-  struct Span {
-    int32_t left = 1000000, right = -1000000, hl = 0, hr = 0;
-  };
-  std::vector<Span> spans(static_cast<size_t>(b.rows));
-  const auto reach = [&](int32_t x, int32_t z, int32_t h) {
-    if (z < 0 || z >= b.rows) return;
-    Span& s = spans[static_cast<size_t>(z)];
-    if (x < s.left) s.left = x, s.hl = h;
-    if (x > s.right) s.right = x, s.hr = h;
-  };
+  int32_t At() const { return base + sign * value; }
+  void Next() {
+    value += wholeStep;
+    parts += partStep;
+    if (parts >= steps) ++value, parts -= steps;
+  }
+};
+
+struct Span {
+  int32_t left, right, hl, hr;
+};
+
+using Float4 = float __attribute__((vector_size(16)));
+using Int4 = int32_t __attribute__((vector_size(16)));
+
+Float4 Splat(float v) { return Float4{v, v, v, v}; }
+
+// Clamps coordinates to [0, limit) as the footprint does (below 0, or not a number: 0; from the limit
+// on: just under it) and scales them to texels, a width or depth by 5 per 10 units and a height by 255
+// per 100, truncated as a cast truncates. Each lane is the same float arithmetic as one at a time.
+Int4 ToTexels(Float4 v, float limit, float under, bool height) {
+  const Int4 above = v >= Splat(0.0f);
+  v = reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & above);
+  const Int4 over = v >= Splat(limit);
+  v = reinterpret_cast<Float4>((reinterpret_cast<Int4>(Splat(under)) & over) | (reinterpret_cast<Int4>(v) & ~over));
+  const Float4 scaled = height ? v * Splat(255.0f) / Splat(kHeightRange)
+                               : v / Splat(10.0f) * Splat(static_cast<float>(kTexelsPerCell));
+  return __builtin_convertvector(scaled, Int4);
+}
+
+// The span table of one triangle covers only the rows it reaches; most triangles reach a handful.
+constexpr int32_t kLocalSpanRows = 64;
+// Past this many texels in a triangle's box, looking whether the map already covers it costs about
+// as much as drawing it.
+constexpr int32_t kCoveredCheckTexels = 256;
+// Triangles a worker takes at once, batch lists kept for reuse, and the largest map whose texels each
+// worker copies. Two batches a helper may wait before the caller draws the next one itself.
+constexpr size_t kRasterBatch = 2048, kSpareBatches = 8, kMostLaneTexels = 1u << 20;
+constexpr int kMostRasterWorkers = 3;
+
+Bounds BoundsOf(const sRideHeightMap* map) {
+  return {kTexelsPerCell * map->width, kTexelsPerCell * map->depth, 10.0f * map->width, 10.0f * map->depth};
+}
+
+// A corner in texels: across, up and along, as the floats of a corner lie.
+struct Corner {
+  int32_t x, h, z;
+};
+
+// The three corners in texels, clamped to the footprint, all at once.
+void ToCorners(const RideTriangle& triangle, const Bounds& b, Corner c[3]) {
+  const RideVec3* p = triangle.p;
+  const Int4 xs = ToTexels(Float4{p[0].x, p[1].x, p[2].x, 0}, b.xLimit, b.xLimit - 0.001f, false);
+  const Int4 zs = ToTexels(Float4{p[0].z, p[1].z, p[2].z, 0}, b.zLimit, b.zLimit - 0.001f, false);
+  const Int4 hs = ToTexels(Float4{p[0].y, p[1].y, p[2].y, 0}, kHeightRange, 99.999f, true);
+  for (int i = 0; i < 3; ++i) c[i] = {xs[i], hs[i], zs[i]};
+}
+
+// The corners of four triangles lying one after another: their 36 floats are nine vectors whose lanes
+// repeat x, y, z, so each lane gets its axis's limits and scales. A width or depth is multiplied by 1
+// before its division and a height by 1 after it, both exact, so every lane comes out as ToCorners
+// gives it.
+class FourCorners {
+ public:
+  explicit FourCorners(const Bounds& b) {
+    const float limit[3] = {b.xLimit, kHeightRange, b.zLimit}, under[3] = {b.xLimit - 0.001f, 99.999f, b.zLimit - 0.001f};
+    const float before[3] = {1.0f, 255.0f, 1.0f}, divisor[3] = {10.0f, kHeightRange, 10.0f};
+    const float after[3] = {static_cast<float>(kTexelsPerCell), 1.0f, static_cast<float>(kTexelsPerCell)};
+    for (int k = 0; k < 3; ++k) {
+      for (int j = 0; j < 4; ++j) {
+        const int axis = (4 * k + j) % 3;
+        limit_[k][j] = limit[axis], under_[k][j] = under[axis];
+        before_[k][j] = before[axis], divisor_[k][j] = divisor[axis], after_[k][j] = after[axis];
+      }
+    }
+  }
+  void Convert(const RideTriangle* four, Corner out[4][3]) const {
+    static_assert(sizeof(RideTriangle) == 36 && sizeof(Corner) == 12);
+    const auto* from = reinterpret_cast<const unsigned char*>(four);
+    auto* to = reinterpret_cast<unsigned char*>(out);
+    for (int k = 0; k < 9; ++k) {
+      Float4 v;
+      std::memcpy(&v, from + 16 * k, 16);
+      const int pattern = k % 3;
+      const Int4 above = v >= Splat(0.0f);
+      v = reinterpret_cast<Float4>(reinterpret_cast<Int4>(v) & above);
+      const Int4 over = v >= limit_[pattern];
+      v = reinterpret_cast<Float4>((reinterpret_cast<Int4>(under_[pattern]) & over) | (reinterpret_cast<Int4>(v) & ~over));
+      const Int4 texels = __builtin_convertvector(v * before_[pattern] / divisor_[pattern] * after_[pattern], Int4);
+      std::memcpy(to + 16 * k, &texels, 16);
+    }
+  }
+
+ private:
+  Float4 limit_[3], under_[3], before_[3], divisor_[3], after_[3];
+};
+
+// Whether the map already stands at least peak high over every texel of the box.
+bool Covered(const uint8_t* texels, const Bounds& b, int32_t left, int32_t right, int32_t top, int32_t bottom,
+             int32_t peak) {
+  const int32_t width = right - left + 1;
+#if defined(__SSE2__)
+  // Eight texels of a row at a time, the ones past the box masked off; the last read stays in the map.
+  if (width <= 8 && static_cast<int64_t>(bottom) * b.rowLength + left + 8 <= static_cast<int64_t>(b.rowLength) * b.rows) {
+    alignas(16) static const uint8_t kFirst[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const __m128i want = _mm_set1_epi8(static_cast<char>(peak));
+    __m128i lacking = _mm_setzero_si128();
+    const uint8_t* row = texels + static_cast<size_t>(top) * b.rowLength + left;
+    for (int32_t z = top; z <= bottom; ++z, row += b.rowLength)
+      lacking = _mm_or_si128(lacking, _mm_subs_epu8(want, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row))));
+    const __m128i mask = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kFirst + 8 - width));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(lacking, mask), _mm_setzero_si128())) == 0xFFFF;
+  }
+#endif
+  if (width * (bottom - top + 1) > kCoveredCheckTexels) return false;
+  bool covered = true;
+  for (int32_t z = top; z <= bottom && covered; ++z) {
+    const uint8_t* row = texels + static_cast<size_t>(z) * b.rowLength;
+    for (int32_t x = left; x <= right; ++x) covered &= row[x] >= peak;
+  }
+  return covered;
+}
+
+void DrawSpans(uint8_t* texels, const Bounds& b, const Corner* c, int32_t top, int32_t bottom);
+
+// Draws a triangle whose corners are in texels, keeping the higher texel.
+inline void Draw(uint8_t* texels, const Bounds& b, const Corner* c) {
+  const int32_t top = std::max(0, std::min({c[0].z, c[1].z, c[2].z}));
+  const int32_t bottom = std::min(b.rows - 1, std::max({c[0].z, c[1].z, c[2].z}));
+  if (top > bottom) return;
+  // Every texel the triangle writes lies in its corners' box and gets a height between theirs: when
+  // the map already stands that high over the whole box (as it mostly does once a ride's earlier
+  // poses are in), the triangle cannot raise anything.
+  const int32_t left = std::max(0, std::min({c[0].x, c[1].x, c[2].x}));
+  const int32_t right = std::min(b.rowLength - 1, std::max({c[0].x, c[1].x, c[2].x}));
+  const int32_t peak = std::clamp(std::max({c[0].h, c[1].h, c[2].h}), 0, 255);
+  if (left > right) return;
+  if (Covered(texels, b, left, right, top, bottom, peak)) return;
+  DrawSpans(texels, b, c, top, bottom);
+}
+
+void Rasterise(uint8_t* texels, const Bounds& b, const RideTriangle& triangle) {
+  Corner c[3];
+  ToCorners(triangle, b, c);
+  Draw(texels, b, c);
+}
+
+// A run of triangles, four at a time.
+void Rasterise(uint8_t* texels, const Bounds& b, const RideTriangle* triangles, size_t count) {
+  size_t i = 0;
+  if (count >= 4) {
+    const FourCorners four(b);
+    for (; i + 4 <= count; i += 4) {
+      Corner c[4][3];
+      four.Convert(triangles + i, c);
+      for (const Corner* corners : c) Draw(texels, b, corners);
+    }
+  }
+  for (; i < count; ++i) Rasterise(texels, b, triangles[i]);
+}
+
+__attribute__((noinline)) void DrawSpans(uint8_t* texels, const Bounds& b, const Corner* c, int32_t top,
+                                         int32_t bottom) {
+  const int32_t rows = bottom - top + 1;
+  // One span per texel row the triangle reaches: the leftmost and rightmost texel its edges pass, each
+  // with the height first met there.
+  Span local[kLocalSpanRows];
+  std::vector<Span> large;
+  Span* spans = local;
+  if (rows > kLocalSpanRows) {
+    large.resize(static_cast<size_t>(rows));
+    spans = large.data();
+  }
+  for (int32_t r = 0; r < rows; ++r) spans[r] = {1000000, -1000000, 0, 0};
   for (int e = 0; e < 3; ++e) {
     const Corner& a = c[e];
     const Corner& d = c[(e + 1) % 3];
     const int32_t steps = std::max(std::abs(d.x - a.x), std::abs(d.z - a.z));
-    for (int32_t s = 0; s <= steps; ++s) {
-      const int32_t x = steps ? a.x + (d.x - a.x) * s / steps : a.x;
-      const int32_t z = steps ? a.z + (d.z - a.z) * s / steps : a.z;
-      const int32_t h = steps ? a.h + (d.h - a.h) * s / steps : a.h;
-      reach(x, z, h);
+    Walk x(a.x, d.x - a.x, steps), z(a.z, d.z - a.z, steps), h(a.h, d.h - a.h, steps);
+    for (int32_t s = 0; s <= steps; ++s, x.Next(), z.Next(), h.Next()) {
+      const int32_t row = z.At();
+      if (row < top || row > bottom) continue;
+      Span& span = spans[row - top];
+      const int32_t at = x.At();
+      if (at < span.left) span.left = at, span.hl = h.At();
+      if (at > span.right) span.right = at, span.hr = h.At();
     }
   }
-  uint8_t* texels = HeightMapTexels(map);
-  for (int32_t z = 0; z < b.rows; ++z) {
-    const Span& s = spans[static_cast<size_t>(z)];
+  for (int32_t r = 0; r < rows; ++r) {
+    const Span& s = spans[r];
     if (s.left > s.right) continue;
-    for (int32_t x = s.left; x <= s.right; ++x) {
-      if (x < 0 || x >= b.rowLength) continue;
-      const int32_t h = s.right == s.left ? std::max(s.hl, s.hr) : s.hl + (s.hr - s.hl) * (x - s.left) / (s.right - s.left);
-      uint8_t& t = texels[static_cast<size_t>(z) * b.rowLength + x];
-      t = static_cast<uint8_t>(std::max<int32_t>(t, std::clamp(h, 0, 255)));
+    const int32_t first = std::max(s.left, 0), last = std::min(s.right, b.rowLength - 1);
+    if (first > last) continue;
+    uint8_t* row = texels + static_cast<size_t>(top + r) * b.rowLength;
+    if (s.right == s.left) {
+      const uint8_t h = static_cast<uint8_t>(std::clamp(std::max(s.hl, s.hr), 0, 255));
+      row[first] = std::max(row[first], h);
+      continue;
+    }
+    Walk h(s.hl, s.hr - s.hl, s.right - s.left, first - s.left);
+    for (int32_t x = first; x <= last; ++x, h.Next()) {
+      const uint8_t value = static_cast<uint8_t>(std::clamp(h.At(), 0, 255));
+      row[x] = std::max(row[x], value);
     }
   }
+}
+
+// A few threads that rasterise batches of a ride's triangles while the caller gathers the next ones.
+// Each keeps its own copy of the texels, merged by the larger value at the end: a texel ends as the
+// highest any triangle gives it whatever the order, so the map is the same as made on one thread.
+class RasterWorkers {
+ public:
+  static RasterWorkers& Shared() {
+    static RasterWorkers workers;
+    return workers;
+  }
+  int Count() const { return static_cast<int>(threads_.size()); }
+  void Post(std::function<void(int worker)> task) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      tasks_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+  }
+  // Batch lists are kept from one map to the next: fresh memory for every batch costs more than
+  // drawing it.
+  std::vector<RideTriangle> TakeBatch() {
+    std::vector<RideTriangle> batch;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (!spare_.empty()) {
+        batch = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    if (batch.capacity() == 0) batch.reserve(2 * kRasterBatch);
+    return batch;
+  }
+  void GiveBatch(std::vector<RideTriangle> batch) {
+    batch.clear();
+    std::lock_guard<std::mutex> hold(lock_);
+    if (spare_.size() < kSpareBatches) spare_.push_back(std::move(batch));
+  }
+  ~RasterWorkers() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+ private:
+  RasterWorkers() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    const int count = cores > 1 ? std::min(kMostRasterWorkers, static_cast<int>(cores) - 1) : 0;
+    try {
+      for (int i = 0; i < count; ++i) threads_.emplace_back([this, i] { Loop(i); });
+    } catch (const std::system_error&) {
+      // Fewer threads than asked for: the caller does the rest of the work itself.
+    }
+  }
+  void Loop(int worker) {
+    for (;;) {
+      std::function<void(int)> task;
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        wake_.wait(hold, [this] { return stopping_ || !tasks_.empty(); });
+        if (tasks_.empty()) return;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      task(worker);
+    }
+  }
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<std::function<void(int)>> tasks_;
+  std::vector<std::vector<RideTriangle>> spare_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// One map's rasterising: the caller's batches queued for the workers, and the workers' texels. A batch
+// no worker has started by the end is drawn by the caller, which so never waits on a thread that has not
+// been given a processor, only on batches being drawn.
+class RasterJob {
+ public:
+  RasterJob(sRideHeightMap* map, int workers) : texels_(HeightMapTexels(map)), bounds_(BoundsOf(map)) {
+    if (workers <= 0) return;
+    shared_ = std::make_shared<Shared>();
+    shared_->bounds = bounds_;
+    shared_->size = 25u * Cells(map);
+    // Any of the threads may take a batch, so each has its lane; fewer helpers only queue fewer batches.
+    shared_->lanes.resize(static_cast<size_t>(RasterWorkers::Shared().Count()));
+    inFlight_ = 2 * static_cast<size_t>(workers);
+  }
+  ~RasterJob() { Finish(); }
+
+  // Takes a pose's triangles; they are copied, as the caller reuses its list.
+  void Add(const std::vector<RideTriangle>& triangles) {
+    if (!shared_) {
+      Rasterise(texels_, bounds_, triangles.data(), triangles.size());
+      return;
+    }
+    if (batch_.capacity() == 0) batch_ = RasterWorkers::Shared().TakeBatch();
+    batch_.insert(batch_.end(), triangles.begin(), triangles.end());
+    if (batch_.size() >= kRasterBatch) QueueBatch();
+  }
+
+  // The last triangles and every batch still queued, then every worker's texels into the map.
+  void Finish() {
+    if (finished_) return;
+    finished_ = true;
+    Rasterise(texels_, bounds_, batch_.data(), batch_.size());
+    if (batch_.capacity() != 0) RasterWorkers::Shared().GiveBatch(std::move(batch_));
+    batch_ = {};
+    if (!shared_) return;
+    Shared& s = *shared_;
+    std::unique_lock<std::mutex> hold(s.lock);
+    for (;;) {
+      if (!s.queued.empty()) {
+        std::vector<RideTriangle> batch = std::move(s.queued.front());
+        s.queued.pop_front();
+        hold.unlock();
+        Rasterise(texels_, bounds_, batch.data(), batch.size());
+        RasterWorkers::Shared().GiveBatch(std::move(batch));
+        hold.lock();
+        continue;
+      }
+      if (s.running == 0) break;
+      s.done.wait(hold);
+    }
+    for (const std::vector<uint8_t>& lane : s.lanes) {
+      if (lane.empty()) continue;
+      for (size_t i = 0; i < s.size; ++i) texels_[i] = std::max(texels_[i], lane[i]);
+    }
+  }
+
+ private:
+  struct Shared {
+    Bounds bounds;
+    size_t size = 0;
+    std::mutex lock;
+    std::condition_variable done;
+    std::deque<std::vector<RideTriangle>> queued;
+    std::vector<std::vector<uint8_t>> lanes;  // one per worker, touched only by it until the end
+    int running = 0;
+  };
+
+  void QueueBatch() {
+    Shared& s = *shared_;
+    {
+      std::lock_guard<std::mutex> hold(s.lock);
+      if (s.queued.size() + static_cast<size_t>(s.running) < inFlight_) {
+        s.queued.push_back(std::move(batch_));
+        batch_ = {};
+        RasterWorkers::Shared().Post([shared = shared_](int worker) { Help(*shared, worker); });
+        return;
+      }
+    }
+    // The workers are behind: the caller draws this batch itself.
+    Rasterise(texels_, bounds_, batch_.data(), batch_.size());
+    batch_.clear();
+  }
+
+  // A worker draws one queued batch into its own texels, if one is still there.
+  static void Help(Shared& s, int worker) {
+    std::unique_lock<std::mutex> hold(s.lock);
+    if (s.queued.empty()) return;
+    std::vector<RideTriangle> batch = std::move(s.queued.front());
+    s.queued.pop_front();
+    ++s.running;
+    hold.unlock();
+    std::vector<uint8_t>& lane = s.lanes[static_cast<size_t>(worker)];
+    if (lane.empty()) lane.assign(s.size, 0);
+    Rasterise(lane.data(), s.bounds, batch.data(), batch.size());
+    RasterWorkers::Shared().GiveBatch(std::move(batch));
+    hold.lock();
+    if (--s.running == 0) s.done.notify_all();
+  }
+
+  uint8_t* texels_;
+  Bounds bounds_;
+  std::shared_ptr<Shared> shared_;
+  std::vector<RideTriangle> batch_;
+  size_t inFlight_ = 0;
+  bool finished_ = false;
+};
+
+// Grows box (minimum x, y, z, maximum x, y, z) over the corners one after another, as std::min and
+// std::max do: a corner that is not a number changes nothing, and of two equal values the first stays.
+void GrowBoxInOrder(const RideTriangle* triangles, size_t count, float* box) {
+  // In locals, so that the loop does not go through the map between triangles.
+  float low[3] = {box[0], box[1], box[2]}, high[3] = {box[3], box[4], box[5]};
+  for (size_t i = 0; i < count; ++i) {
+    for (const RideVec3& p : triangles[i].p) {
+      low[0] = std::min(low[0], p.x), low[1] = std::min(low[1], p.y), low[2] = std::min(low[2], p.z);
+      high[0] = std::max(high[0], p.x), high[1] = std::max(high[1], p.y), high[2] = std::max(high[2], p.z);
+    }
+  }
+  box[0] = low[0], box[1] = low[1], box[2] = low[2], box[3] = high[0], box[4] = high[1], box[5] = high[2];
+}
+
+// The same, four corners at a time: twelve floats are three vectors whose lanes repeat x, y, z. Equal
+// values differ in their bits only as 0 and -0, where the first to come stays; so a pose with a corner
+// at -0 is grown again in order (with only 0 among the corners, any order gives the same bits).
+void GrowBox(const RideTriangle* triangles, size_t count, float* box) {
+  static_assert(sizeof(RideTriangle) == 9 * sizeof(float));
+  const size_t floats = 9 * count;
+  if (floats < 12) return GrowBoxInOrder(triangles, count, box);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(triangles);
+  Float4 low[3], high[3];
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 4; ++j) low[k][j] = box[(4 * k + j) % 3], high[k][j] = box[3 + (4 * k + j) % 3];
+  const Int4 minusZero = reinterpret_cast<Int4>(Splat(-0.0f));
+  Int4 signedZeros = {0, 0, 0, 0};
+  size_t i = 0;
+  for (; i + 12 <= floats; i += 12) {
+    for (int k = 0; k < 3; ++k) {
+      Float4 v;
+      std::memcpy(&v, bytes + 4 * (i + 4 * k), 16);
+      signedZeros |= reinterpret_cast<Int4>(v) == minusZero;
+      low[k] = v < low[k] ? v : low[k];
+      high[k] = high[k] < v ? v : high[k];
+    }
+  }
+  float grown[6] = {box[0], box[1], box[2], box[3], box[4], box[5]};
+  for (int k = 0; k < 3; ++k) {
+    for (int j = 0; j < 4; ++j) {
+      const int axis = (4 * k + j) % 3;
+      grown[axis] = std::min(grown[axis], low[k][j]);
+      grown[3 + axis] = std::max(grown[3 + axis], high[k][j]);
+    }
+  }
+  for (; i < floats; ++i) {
+    float v;
+    std::memcpy(&v, bytes + 4 * i, 4);
+    if (std::signbit(v) && v == 0.0f) return GrowBoxInOrder(triangles, count, box);
+    grown[i % 3] = std::min(grown[i % 3], v);
+    grown[3 + i % 3] = std::max(grown[3 + i % 3], v);
+  }
+  if (signedZeros[0] | signedZeros[1] | signedZeros[2] | signedZeros[3]) return GrowBoxInOrder(triangles, count, box);
+  std::memcpy(box, grown, sizeof grown);
+}
+
+}  // namespace
+
+void RasteriseRideTriangle(sRideHeightMap* map, const RideTriangle& triangle) {
+  Rasterise(HeightMapTexels(map), BoundsOf(map), triangle);
 }
 
 sRideHeightMap* GenerateRideHeightMap(const RideHeightSource& source, uint32_t width, uint32_t depth,
@@ -186,17 +650,16 @@ sRideHeightMap* GenerateRideHeightMap(const RideHeightSource& source, uint32_t w
     std::memcpy(box, source.modelBox, sizeof(map->box));
   }
   if (source.poses) {
+    // The workers help only with maps small enough for each to keep a copy of the texels.
+    const bool helped = gRideHeightMapWorkers > 0 && 25u * Cells(map) <= kMostLaneTexels;
+    RasterJob job(map, helped ? std::min(gRideHeightMapWorkers, RasterWorkers::Shared().Count()) : 0);
     source.poses([&](const std::vector<RideTriangle>& triangles) {
-      for (const RideTriangle& t : triangles) {
-        if (source.animated) {
-          for (const RideVec3& p : t.p) {
-            box[0] = std::min(box[0], p.x), box[1] = std::min(box[1], p.y), box[2] = std::min(box[2], p.z);
-            box[3] = std::max(box[3], p.x), box[4] = std::max(box[4], p.y), box[5] = std::max(box[5], p.z);
-          }
-        }
-        RasteriseRideTriangle(map, t);
+      if (source.animated) {
+        GrowBox(triangles.data(), triangles.size(), box);
       }
+      job.Add(triangles);
     });
+    job.Finish();
   }
   const uint8_t* texels = HeightMapTexels(map);
   uint8_t* maxima = HeightMapMaxima(map);

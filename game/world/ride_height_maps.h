@@ -61,6 +61,9 @@ sRideHeightMap* GenerateRideHeightMap(const RideHeightSource& source, uint32_t w
 // The cache when it fits, else a new map (saved for next time); null when none can be made.
 sRideHeightMap* GetRideHeightMap(const RideHeightSource& source, uint32_t width, uint32_t depth,
                                  const char* cachePath, const RideShape* shape, int flat);
+// At most this many threads beside the caller's help rasterise a map's poses (0: the caller alone).
+// The map is the same either way.
+extern int gRideHeightMapWorkers;
 // Rasterises one triangle of the ride's frame into the map, keeping the higher texel.
 void RasteriseRideTriangle(sRideHeightMap* map, const RideTriangle& triangle);
 

@@ -2,8 +2,15 @@
 // and rotated rides, and the point search over ride surfaces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "game/world/height_field.h"
@@ -38,6 +45,7 @@ class RideHeightMaps : public kvl::test::MapFixture {
     kvl::config() = saved_;
     std::filesystem::remove_all(folder_);
     gRidePlacementOf = nullptr;
+    gRideHeightMapWorkers = workers_;
     MapFixture::TearDown();
   }
   uint32_t Size(const std::string& gamePath) {
@@ -45,7 +53,33 @@ class RideHeightMaps : public kvl::test::MapFixture {
   }
   std::filesystem::path folder_;
   kvl::Config saved_;
+  int workers_ = gRideHeightMapWorkers;
 };
+
+// Many poses of scattered triangles of every size, some reaching past the footprint and below the
+// ground: enough for the rasterising threads to take batches.
+RideHeightSource ScatteredPoses(uint32_t width, uint32_t depth) {
+  RideHeightSource s;
+  s.animated = true;
+  s.poses = [=](const std::function<void(const std::vector<RideTriangle>&)>& pose) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> x(-15.0f, 10.0f * width + 15), z(-15.0f, 10.0f * depth + 15), y(-10, 120);
+    std::vector<RideTriangle> triangles;
+    for (int frame = 0; frame < 60; ++frame) {
+      triangles.clear();
+      for (int i = 0; i < 400; ++i) {
+        const float spread = i % 50 == 0 ? 60.0f : 6.0f;
+        std::uniform_real_distribution<float> near(-spread, spread);
+        RideTriangle t;
+        const float cx = x(random), cz = z(random);
+        for (RideVec3& p : t.p) p = {cx + near(random), y(random), cz + near(random)};
+        triangles.push_back(t);
+      }
+      pose(triangles);
+    }
+  };
+  return s;
+}
 
 TEST_F(RideHeightMaps, RasterisingClampsAndFillsTheWholeDepth) {
   // A 20-deep footprint spans 100 texel rows; a deck over all of it fills every row.
@@ -197,6 +231,146 @@ TEST_F(RideHeightMaps, PointSearchOverRideSurfaces) {
   EXPECT_EQ(gRideFlags, 1);
   EXPECT_FLOAT_EQ(GetRideHeightAtPoint(2, 2, &h), 0.5f);
   SetdownFromPolySearch();
+}
+
+TEST_F(RideHeightMaps, ThreadsMakeTheSameMapAsOneThread) {
+  // 24,000 triangles: with helpers they are drawn in batches on other threads and merged.
+  const auto make = [](int workers) {
+    gRideHeightMapWorkers = workers;
+    sRideHeightMap* map = GenerateRideHeightMap(ScatteredPoses(7, 5), 7, 5, nullptr, 0);
+    std::vector<uint8_t> bytes(HeightMapTexels(map), HeightMapTexels(map) + 27 * 35);
+    bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(map->box), reinterpret_cast<const uint8_t*>(map->box + 6));
+    FreeRideHeightMap(map);
+    return bytes;
+  };
+  const std::vector<uint8_t> alone = make(0);
+  EXPECT_GT(std::count_if(alone.begin(), alone.begin() + 25 * 35, [](uint8_t t) { return t != 0; }), 25 * 35 / 2);
+  for (int round = 0; round < 3; ++round) EXPECT_EQ(make(3), alone) << round;
+  EXPECT_EQ(make(1), alone);
+}
+
+TEST_F(RideHeightMaps, PosesDrawnFourAtATimeMatchOneTriangleAtATime) {
+  // Poses are drawn, and their box grown, four at a time with each axis in its own lanes; every odd
+  // corner must come out as one triangle alone gives it: beyond the footprint, just under its edges,
+  // below zero, 0 and minus zero (whichever comes first stays in the box), infinite, not a number, and
+  // poses whose size is not a multiple of four.
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float odd[] = {nan, inf, -inf, -0.0f, 0.0f, -0.0f, -3.5f, 49.999f, 50.0f, 39.9999f, 40.0f, 99.999f, 100.0f, 1e9f, 7.5f};
+  for (const uint32_t width : {1u, 5u}) {
+    const uint32_t depth = 4;
+    std::mt19937 random(11 + width);
+    std::uniform_real_distribution<float> x(-5.0f, 10.0f * width + 5), z(-5.0f, 10.0f * depth + 5), y(-5, 105);
+    std::uniform_int_distribution<size_t> pick(0, std::size(odd) - 1), chance(0, 5);
+    std::vector<std::vector<RideTriangle>> poses;
+    for (size_t count : {size_t{0}, size_t{1}, size_t{3}, size_t{4}, size_t{7}, size_t{401}, size_t{2050}}) {
+      std::vector<RideTriangle> pose(count);
+      for (RideTriangle& t : pose) {
+        for (RideVec3& p : t.p) {
+          p = {x(random), y(random), z(random)};
+          if (chance(random) == 0) p.x = odd[pick(random)];
+          if (chance(random) == 0) p.y = odd[pick(random)];
+          if (chance(random) == 0) p.z = odd[pick(random)];
+        }
+      }
+      poses.push_back(std::move(pose));
+    }
+    RideHeightSource source;
+    source.animated = true;
+    source.poses = [&poses](const std::function<void(const std::vector<RideTriangle>&)>& pose) {
+      for (const std::vector<RideTriangle>& p : poses) pose(p);
+    };
+    sRideHeightMap* one = NewRideHeightMap(width, depth);
+    float box[6] = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MIN, FLT_MIN, FLT_MIN};
+    for (const std::vector<RideTriangle>& pose : poses) {
+      for (const RideTriangle& t : pose) {
+        RasteriseRideTriangle(one, t);
+        for (const RideVec3& p : t.p) {
+          const float v[3] = {p.x, p.y, p.z};
+          for (int a = 0; a < 3; ++a) box[a] = std::min(box[a], v[a]), box[3 + a] = std::max(box[3 + a], v[a]);
+        }
+      }
+    }
+    for (const int workers : {0, 3}) {
+      gRideHeightMapWorkers = workers;
+      sRideHeightMap* runs = GenerateRideHeightMap(source, width, depth, nullptr, 0);
+      EXPECT_EQ(std::memcmp(HeightMapTexels(runs), HeightMapTexels(one), 25 * width * depth), 0) << width << " " << workers;
+      EXPECT_EQ(std::memcmp(runs->box, box, sizeof box), 0) << width << " " << workers;
+      FreeRideHeightMap(runs);
+    }
+    EXPECT_GT(std::count_if(HeightMapTexels(one), HeightMapTexels(one) + 25 * width * depth, [](uint8_t t) { return t != 0; }),
+              static_cast<long>(20 * width * depth));
+    FreeRideHeightMap(one);
+  }
+  // Boxes whose sides end at 0 and -0, in either order.
+  for (unsigned seed = 0; seed < 8; ++seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> pick(0, 3);
+    const float values[] = {0.0f, -0.0f, 2.0f, 9.0f};
+    std::vector<std::vector<RideTriangle>> poses(3, std::vector<RideTriangle>(5 + seed));
+    float box[6] = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MIN, FLT_MIN, FLT_MIN};
+    for (std::vector<RideTriangle>& pose : poses) {
+      for (RideTriangle& t : pose) {
+        for (RideVec3& p : t.p) {
+          p = {values[pick(random)], values[pick(random)], values[pick(random)]};
+          const float v[3] = {p.x, p.y, p.z};
+          for (int a = 0; a < 3; ++a) box[a] = std::min(box[a], v[a]), box[3 + a] = std::max(box[3 + a], v[a]);
+        }
+      }
+    }
+    RideHeightSource source;
+    source.animated = true;
+    source.poses = [&poses](const std::function<void(const std::vector<RideTriangle>&)>& pose) {
+      for (const std::vector<RideTriangle>& p : poses) pose(p);
+    };
+    sRideHeightMap* map = GenerateRideHeightMap(source, 2, 2, nullptr, 0);
+    EXPECT_EQ(std::memcmp(map->box, box, sizeof box), 0) << seed;
+    FreeRideHeightMap(map);
+  }
+}
+
+TEST_F(RideHeightMaps, CornersThatAreNotNumbersCountAsZero) {
+  // Such a corner once truncated to the lowest integer and walked about two billion steps.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  sRideHeightMap* odd = NewRideHeightMap(3, 3);
+  sRideHeightMap* zero = NewRideHeightMap(3, 3);
+  const auto started = std::chrono::steady_clock::now();
+  RasteriseRideTriangle(odd, {{{nan, 40, 12}, {25, nan, 3}, {18, 70, nan}}});
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  RasteriseRideTriangle(zero, {{{0, 40, 12}, {25, 0, 3}, {18, 70, 0}}});
+  EXPECT_EQ(std::memcmp(HeightMapTexels(odd), HeightMapTexels(zero), 25 * 9), 0);
+  EXPECT_GT(std::count_if(HeightMapTexels(zero), HeightMapTexels(zero) + 25 * 9, [](uint8_t t) { return t != 0; }), 20);
+  FreeRideHeightMap(odd);
+  FreeRideHeightMap(zero);
+}
+
+TEST_F(RideHeightMaps, CacheWritesFollowNoLink) {
+  const RideHeightSource source = StillSource(Quad(0, 0, 10, 10, 50), 60);
+  const std::filesystem::path outside = folder_.string() + "-outside";
+  std::filesystem::create_directories(outside);
+  {
+    std::ofstream(outside / "victim") << "keep";
+  }
+  const std::filesystem::path rides = folder_ / "data" / "rides";
+  std::filesystem::create_directories(rides);
+  // A link where the temporary goes is replaced, never written through.
+  std::filesystem::create_symlink(outside / "victim", rides / "a.hmp.tmp");
+  sRideHeightMap* map = GetRideHeightMap(source, 2, 2, "data:rides:a.hmp", nullptr, 0);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(std::filesystem::file_size(rides / "a.hmp"), 48u + 27 * 4);
+  EXPECT_FALSE(std::filesystem::is_symlink(rides / "a.hmp"));
+  EXPECT_FALSE(std::filesystem::exists(rides / "a.hmp.tmp"));
+  // A cache name that links out of the user folder is not written at all; the map still serves.
+  std::filesystem::create_symlink(outside / "victim", rides / "b.hmp");
+  EXPECT_FALSE(SaveRideHeightMap(map, "data:rides:b.hmp"));
+  FreeRideHeightMap(map);
+  map = GetRideHeightMap(source, 2, 2, "data:rides:b.hmp", nullptr, 0);
+  EXPECT_NE(map, nullptr);
+  FreeRideHeightMap(map);
+  std::string kept;
+  std::ifstream(outside / "victim") >> kept;
+  EXPECT_EQ(kept, "keep");
+  EXPECT_EQ(std::filesystem::file_size(outside / "victim"), 4u);
+  std::filesystem::remove_all(outside);
 }
 
 }  // namespace
