@@ -225,12 +225,14 @@ struct CoasterLaps {
     tag_sCoasterInstance* c = object ? GetCoasterInstanceFromCObject(object) : nullptr;
     if (!c || !c->sTrack.psTrains || c->sTrack.uiNumSamples < 4) return;
     const float half = static_cast<float>(c->sTrack.uiNumSamples) / 2;
+    bool riders = false;
     for (uint32_t i = 0; i < c->psType->uiMaxTrains; ++i) {
       const sTrainInstance& t = c->sTrack.psTrains[i];
       if (!(t.uiFlags & TRAIN_ON_TRACK)) {
         last.erase(&t);
         continue;
       }
+      riders = riders || t.uiNumRiders > 0;
       auto [at, fresh] = last.try_emplace(&t, t.fPosition);
       if (!fresh && at->second - t.fPosition > half) {
         ++run.coasterLaps;
@@ -238,6 +240,7 @@ struct CoasterLaps {
       }
       at->second = t.fPosition;
     }
+    run.coasterRiderFrames += riders;
   }
 };
 
@@ -250,6 +253,7 @@ struct KartRaces {
     CObject* object = AttractionOfType(kParkKarts);
     const tagBUMPRIDE* ride = object ? BumpRideOfId(object->mTrackRideHandle) : nullptr;
     if (!ride) return;
+    run.kartRiderFrames += ride->riderCount > 0;
     if (lastState == 2 && ride->state == 3 && ride->riderCount > 0) ++run.kartRaces;
     if (ride->state != 2 && ride->riderCount < lastRiders) run.kartDriversOff += lastRiders - ride->riderCount;
     lastState = ride->state;
@@ -383,11 +387,15 @@ void HireMoreStaff(int count) {
   for (int i = 0; i < count; ++i) STAFF_MakeGeneric(kModels[i % 5], CMap::IdOf(34 + i % 30, 24));
 }
 
-// Visitors already in the park, spread along its avenues.
+// Visitors already in the park, spread along its avenues; in the big park one in five starts on the
+// first avenue, by the gates, the coaster and the karts.
 void AddVisitors(int count, bool bigPark) {
   for (int i = 0; i < count; ++i) {
-    const int avenue = bigPark ? 52 + 8 * (i % 9) : 24;
-    MakeThing<CPerson>(CMap::IdOf(bigPark ? 32 + (i * 7) % 88 : 34 + (i * 7) % 30, avenue));
+    if (!bigPark || i % 5 == 4) {
+      MakeThing<CPerson>(CMap::IdOf(34 + (i * 7) % 30, 24));
+      continue;
+    }
+    MakeThing<CPerson>(CMap::IdOf(32 + (i * 7) % 88, 52 + 8 * (i % 9)));
   }
 }
 
@@ -757,7 +765,8 @@ void PlayParkTurn(ParkRun& run) {
 }
 
 void RestartParkCounts(ParkRun& run) {
-  run.coasterLaps = run.coasterLapsWithRiders = 0;
+  run.coasterLaps = run.coasterLapsWithRiders = run.coasterRiderFrames = 0;
+  run.kartRiderFrames = 0;
   gFrames.laps = CoasterLaps{};
   run.kartRaces = run.kartDriversOff = 0;
   run.kartFarthest = 0;
@@ -765,6 +774,28 @@ void RestartParkCounts(ParkRun& run) {
 }
 
 void DigestPark(ParkRun& run) { Report(*gGameWorld, run); }
+
+ParkCensus TakeParkCensus(const ParkRun& run) {
+  ParkCensus census;
+  for (const ParkPrice& p : kParkPrices) census.uses.emplace_back(p.type, 0u);
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
+    if (!e->thing || e->thing->mDead) continue;
+    if (const CPerson* p = PERSON_Of(e->thing->mId)) {
+      census.visitors.emplace_back(p->GetThingId(), p->mArrivalDate);
+      continue;
+    }
+    if (e->thing->mModel != CThing::MODEL_OBJECT) continue;
+    const auto* o = static_cast<const CObject*>(e->thing);
+    for (auto& [type, uses] : census.uses)
+      if (type == o->mId) uses += o->mNumCustomers;
+  }
+  std::sort(census.visitors.begin(), census.visitors.end());
+  census.coasterLapsWithRiders = run.coasterLapsWithRiders;
+  census.coasterRiderFrames = run.coasterRiderFrames;
+  census.kartRaces = run.kartRaces;
+  census.kartRiderFrames = run.kartRiderFrames;
+  return census;
+}
 
 void ClosePark() {
   if (SOUND_IsOn()) {
