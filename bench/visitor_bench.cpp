@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iterator>
 #include <vector>
@@ -29,6 +30,12 @@ const bool gFixedClock = [] {
   setenv("KVL_SOUND_NO_DEVICE", "1", 1);
   return true;
 }();
+
+double ProcessorSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 }  // namespace
 
 int main() {
@@ -57,8 +64,10 @@ int main() {
   const kvl::kit::ParkCensus before = kvl::kit::TakeParkCensus(run);
   constexpr int kTurns = 200;
   const auto start = std::chrono::steady_clock::now();
+  const double startCpu = ProcessorSeconds();
   for (int turn = 0; turn < kTurns; ++turn) kvl::kit::PlayParkTurn(run);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpuSeconds = ProcessorSeconds() - startCpu;
   const kvl::kit::ParkCensus after = kvl::kit::TakeParkCensus(run);
   kvl::kit::DigestPark(run);
   kvl::kit::ClosePark();
@@ -93,6 +102,8 @@ int main() {
   // The same seed must give the same park whatever is made faster.
   std::printf("park digest: %016llx\n", static_cast<unsigned long long>(run.digest));
   std::printf("one turn: %.3f ms (goal 1 ms)\n", seconds * 1e3 / kTurns);
+  // On a shared machine the thread's own processor time is the steadier figure.
+  std::printf("one turn's processor time: %.3f ms\n", cpuSeconds * 1e3 / kTurns);
   if (attractions < 200 || run.staffAtEnd < 100 || run.visitors < 1400) {
     std::fprintf(stderr, "the park was not the one measured\n");
     return 1;
