@@ -74,7 +74,7 @@ struct KeptRoute {
   uint32_t first;  // where its waypoints start in the store
   uint8_t count;
 };
-constexpr int kKeptRouteBits = 14;
+constexpr int kKeptRouteBits = 16;
 KeptRoute gKeptRoutes[1 << kKeptRouteBits];
 constexpr uint32_t kKeptPointRoom = 1u << 19;
 wallhug_waypoint gKeptPoints[kKeptPointRoom];
