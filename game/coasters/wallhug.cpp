@@ -166,14 +166,25 @@ bool AskWall(wallhug_waypoint cell, int direction) {
   return query(WAYPOINT_X(cell), WAYPOINT_Y(cell), uint8_t(direction), gWallhugNavMode);
 }
 
-bool Wall(wallhug_waypoint cell, int direction) {
+bool SlowWall(wallhug_waypoint cell, int direction);
+
+// The searches ask this in their innermost loops: an answer already kept is read in place, and
+// only a cell first asked about goes the long way.
+inline __attribute__((always_inline)) bool Wall(wallhug_waypoint cell, int direction) {
   direction &= 3;
+  if (gKeptWalls && (cell & 0x8080) == 0) {
+    // The low four bits say which directions were asked, the high four which are walls.
+    const uint8_t known = gKeptWalls[WAYPOINT_X(cell) | WAYPOINT_Y(cell) << 7];
+    if (known & (1u << direction)) return (known & (16u << direction)) != 0;
+  }
+  return SlowWall(cell, direction);
+}
+
+__attribute__((noinline)) bool SlowWall(wallhug_waypoint cell, int direction) {
   // Cells off the map (x or y of 128 and more) are asked every time.
   if ((cell & 0x8080) != 0) return AskWall(cell, direction);
   if (gKeptWalls) {
-    // The low four bits say which directions were asked, the high four which are walls.
     uint8_t& known = gKeptWalls[WAYPOINT_X(cell) | WAYPOINT_Y(cell) << 7];
-    if (known & (1u << direction)) return (known & (16u << direction)) != 0;
     const bool wall = AskWall(cell, direction);
     known = uint8_t(known | (1u << direction) | (wall ? 16u << direction : 0u));
     return wall;
