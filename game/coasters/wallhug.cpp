@@ -101,6 +101,25 @@ uint8_t* KeptWallsFor(uint32_t navMode) {
   return nullptr;
 }
 
+// Line-of-sight answers, made of wall answers only and so kept on the same terms as those: for the
+// search under way when it keeps its wall answers, until the kept answers are forgotten.
+struct KeptSight {
+  uint64_t key;  // from, to and the mode's table, with kSightKnown
+  uint32_t epoch;
+  bool clear;
+};
+constexpr uint64_t kSightKnown = uint64_t(1) << 40;
+constexpr int kKeptSightBits = 15;
+KeptSight gKeptSights[1 << kKeptSightBits];
+uint32_t gKeptSightEpoch = 1;
+
+void ForgetSights() {
+  if (++gKeptSightEpoch == 0) {
+    std::memset(gKeptSights, 0, sizeof gKeptSights);
+    gKeptSightEpoch = 1;
+  }
+}
+
 constexpr uint64_t kWritten = uint64_t(1) << 63;
 uint64_t gCellInputs[128 * 128];  // 0 for a cell not written down, else its inputs and kWritten
 uint16_t gWrittenCells[128 * 128];
@@ -117,6 +136,7 @@ void ForgetRouteTable() {
 
 void ForgetRoutes() {
   std::memset(gKeptWallTables, 0, sizeof gKeptWallTables);
+  ForgetSights();
   for (int i = 0; i < kKeptWallModes; ++i) gKeptWallModes[i] = -1;
   ForgetRouteTable();
   for (int i = 0; i < gWrittenCount; ++i) gCellInputs[gWrittenCells[i]] = 0;
@@ -336,7 +356,8 @@ void bresenham_start(wallhug_waypoint from, wallhug_waypoint to) {
   StoreGlobals(line);
 }
 
-int32_t line_of_sight(wallhug_waypoint from, wallhug_waypoint to) {
+namespace {
+int32_t LineOfSight(wallhug_waypoint from, wallhug_waypoint to) {
   SteppingLine line;
   line.Start(from, to);
   wallhug_waypoint cell = from, previous = from;
@@ -354,6 +375,18 @@ int32_t line_of_sight(wallhug_waypoint from, wallhug_waypoint to) {
     last = o;
   }
   return 1;
+}
+}  // namespace
+
+int32_t line_of_sight(wallhug_waypoint from, wallhug_waypoint to) {
+  if (!gKeptWalls) return LineOfSight(from, to);
+  const uint64_t table = uint64_t(gKeptWalls == gKeptWallTables[0] ? 0 : 1);
+  const uint64_t key = uint64_t(from) | uint64_t(to) << 16 | table << 32 | kSightKnown;
+  KeptSight& kept = gKeptSights[(key * 0x9E3779B97F4A7C15ull) >> (64 - kKeptSightBits)];
+  if (kept.epoch == gKeptSightEpoch && kept.key == key) return kept.clear ? 1 : 0;
+  const int32_t clear = LineOfSight(from, to);
+  kept = {key, gKeptSightEpoch, clear != 0};
+  return clear;
 }
 
 int32_t line_of_sight_cleanup(wallhug_path* path, int32_t firstIndex) {
