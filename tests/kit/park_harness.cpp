@@ -202,6 +202,17 @@ CObject* AttractionOfType(uint16_t type) {
   return nullptr;
 }
 
+// The attraction of a type as the frame watchers find it each frame: the one found last while it
+// stands, so a frame does not walk every thing of the park to find it again.
+CObject* KeptAttractionOfType(uint16_t type, ThingId& kept) {
+  CThing* thing = GetThing(kept);
+  if (thing && !thing->mDead && thing->mModel == CThing::MODEL_OBJECT && static_cast<CObject*>(thing)->mId == type)
+    return static_cast<CObject*>(thing);
+  CObject* found = AttractionOfType(type);
+  kept = found ? found->GetThingId() : 0;
+  return found;
+}
+
 // One frame as the park screen's frame driver runs it: one simulation step with the ride scripts,
 // track rides and game turns, then the coasters' frame work and the sound layer's tick.
 void PlayFrame() {
@@ -220,8 +231,9 @@ void PlayFrame() {
 // Laps of the park coaster's trains, seen frame by frame as each train's position wraps round.
 struct CoasterLaps {
   std::map<const sTrainInstance*, float> last;
+  ThingId coaster = 0;
   void Frame(ParkRun& run) {
-    CObject* object = AttractionOfType(kParkCoaster);
+    CObject* object = KeptAttractionOfType(kParkCoaster, coaster);
     tag_sCoasterInstance* c = object ? GetCoasterInstanceFromCObject(object) : nullptr;
     if (!c || !c->sTrack.psTrains || c->sTrack.uiNumSamples < 4) return;
     const float half = static_cast<float>(c->sTrack.uiNumSamples) / 2;
@@ -249,8 +261,9 @@ struct CoasterLaps {
 struct KartRaces {
   int32_t lastState = 0;
   int32_t lastRiders = 0;
+  ThingId karts = 0;
   void Frame(ParkRun& run) {
-    CObject* object = AttractionOfType(kParkKarts);
+    CObject* object = KeptAttractionOfType(kParkKarts, karts);
     const tagBUMPRIDE* ride = object ? BumpRideOfId(object->mTrackRideHandle) : nullptr;
     if (!ride) return;
     run.kartRiderFrames += ride->riderCount > 0;
