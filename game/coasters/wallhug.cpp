@@ -424,7 +424,30 @@ int32_t line_of_sight_cleanup(wallhug_path* path, int32_t firstIndex) {
   return droppedAny ? 1 : 0;
 }
 
-void moveHugger(Hugger* h, wallhug_waypoint goal) {
+namespace {
+
+// Where a follower may stop: the box its start and the goal span.
+struct HuggerBox {
+  int x0, x1, y0, y1;
+};
+
+HuggerBox BoxOf(wallhug_waypoint start, wallhug_waypoint goal) {
+  const int sx = WAYPOINT_X(start), sy = WAYPOINT_Y(start), gx = WAYPOINT_X(goal), gy = WAYPOINT_Y(goal);
+  return {std::min(sx, gx), std::max(sx, gx), std::min(sy, gy), std::max(sy, gy)};
+}
+
+// Whether the goal lies further on in a direction (0 = y - 1, 1 = x + 1, 2 = y + 1, 3 = x - 1).
+inline bool Ahead(int direction, int dx, int dy) {
+  switch (direction & 3) {
+    case 0: return dy < 0;
+    case 1: return dx > 0;
+    case 2: return dy > 0;
+    default: return dx < 0;
+  }
+}
+
+// One step of a follower; the route search runs it in its innermost loop.
+inline __attribute__((always_inline)) void MoveHugger(Hugger* h, wallhug_waypoint goal, const HuggerBox& box) {
   if (!Moving(*h)) return;
   bool recorded = false;
   if (Wall(h->pos, h->dir)) {
@@ -444,27 +467,18 @@ void moveHugger(Hugger* h, wallhug_waypoint goal) {
       return;
     }
   }
-
-  int x = WAYPOINT_X(h->pos), y = WAYPOINT_Y(h->pos);
-  int gx = WAYPOINT_X(goal), gy = WAYPOINT_Y(goal);
-  bool beyond = false;
-  switch (Turn(h->dir, h->hand)) {
-    case 1: beyond = x < gx; break;
-    case 3: beyond = x > gx; break;
-    case 2: beyond = y < gy; break;
-    case 0: beyond = y > gy; break;
-  }
-  bool away = false;
-  switch (h->dir) {
-    case 1: away = gx < x; break;
-    case 3: away = gx > x; break;
-    case 2: away = gy < y; break;
-    case 0: away = gy > y; break;
-  }
-  int sx = WAYPOINT_X(h->start), sy = WAYPOINT_Y(h->start);
-  bool inBox = x >= std::min(sx, gx) && x <= std::max(sx, gx) && y >= std::min(sy, gy) && y <= std::max(sy, gy);
+  const int x = WAYPOINT_X(h->pos), y = WAYPOINT_Y(h->pos);
+  const int dx = int(WAYPOINT_X(goal)) - x, dy = int(WAYPOINT_Y(goal)) - y;
+  // Arrived: the goal neither beyond the wall on its hand nor behind it, inside the box, moved on.
+  const bool beyond = Ahead(Turn(h->dir, h->hand), dx, dy);
+  const bool away = Ahead(Turn(h->dir, 2), dx, dy);
+  const bool inBox = x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1;
   if (!beyond && !away && inBox && h->pos != h->start) h->dir = WALLHUG_HUGGER_ARRIVED;
 }
+
+}  // namespace
+
+void moveHugger(Hugger* h, wallhug_waypoint goal) { MoveHugger(h, goal, BoxOf(h->start, goal)); }
 
 int32_t wallhug_continue_trivial(wallhug_path* path, wallhug_waypoint from, int32_t stepLimit) {
   const wallhug_waypoint goal = path->goal;
@@ -485,13 +499,14 @@ int32_t wallhug_continue_trivial(wallhug_path* path, wallhug_waypoint from, int3
       StartHugger(&a, cell, Turn(d, 1), -1);
       StartHugger(&b, cell, Turn(d, -1), +1);
       bool arrived = false;
+      const HuggerBox box = BoxOf(cell, goal);  // both followers start at the cell
       while (gWallhugSteps < stepLimit) {
-        moveHugger(&a, goal);
+        MoveHugger(&a, goal, box);
         if (HeadOn(a, b)) {
           failed = true;
           break;
         }
-        moveHugger(&b, goal);
+        MoveHugger(&b, goal, box);
         if (HeadOn(b, a)) {
           failed = true;
           break;
