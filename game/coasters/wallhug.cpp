@@ -64,18 +64,32 @@ wallhug_waypoint Step(wallhug_waypoint cell, int direction);
 // (MAP_wall_inputs). So each cell any kept route asked about has its inputs written down when first
 // asked, and the routes stay good while every such cell still gives the same word.
 // The waypoints of all kept routes lie one after the other in one store, so a route costs its
-// length and the table stays small enough to be quick to reach.
+// length. A route is found by a tag in a set of four that share one cache line, the most recently
+// kept or used first, so looking one up touches one line and a route used often is not pushed out
+// by others that land in its set.
 struct KeptRoute {
-  uint64_t key;
-  uint32_t generation;
   int32_t result;
   int32_t steps;
   int32_t line[5];
   uint32_t first;  // where its waypoints start in the store
   uint8_t count;
 };
-constexpr int kKeptRouteBits = 16;
-KeptRoute gKeptRoutes[1 << kKeptRouteBits];
+struct RouteTag {
+  uint64_t key;
+  uint32_t generation;
+  uint32_t route;  // its record in gKeptRoutes
+};
+constexpr int kRouteSetBits = 13, kRouteWays = 4;
+struct alignas(64) RouteSet {
+  RouteTag way[kRouteWays];
+};
+RouteSet gRouteSets[1 << kRouteSetBits];
+KeptRoute gKeptRoutes[(1 << kRouteSetBits) * kRouteWays];
+const bool gRouteSetsLaidOut = [] {
+  for (uint32_t s = 0; s < (1u << kRouteSetBits); ++s)
+    for (uint32_t w = 0; w < kRouteWays; ++w) gRouteSets[s].way[w].route = s * kRouteWays + w;
+  return true;
+}();
 constexpr uint32_t kKeptPointRoom = 1u << 19;
 wallhug_waypoint gKeptPoints[kKeptPointRoom];
 uint32_t gKeptPointsUsed = 0;
@@ -129,7 +143,8 @@ int gWrittenCount = 0;
 void ForgetRouteTable() {
   gKeptPointsUsed = 0;
   if (++gKeptGeneration == 0) {
-    for (KeptRoute& r : gKeptRoutes) r.generation = 0;
+    for (RouteSet& set : gRouteSets)
+      for (RouteTag& tag : set.way) tag.generation = 0;
     gKeptGeneration = 1;
   }
 }
@@ -173,8 +188,29 @@ uint64_t RouteKey(const wallhug_path* path, uint32_t navMode) {
   return uint64_t(path->start) | uint64_t(path->goal) << 16 | uint64_t(navMode) << 32;
 }
 
-KeptRoute& RouteSlot(uint64_t key) {
-  return gKeptRoutes[(key * 0x9E3779B97F4A7C15ull) >> (64 - kKeptRouteBits)];
+RouteSet& RouteSetOf(uint64_t key) { return gRouteSets[(key * 0x9E3779B97F4A7C15ull) >> (64 - kRouteSetBits)]; }
+
+// The route kept for the key, moved to the front of its set; null when none is.
+KeptRoute* FindRoute(RouteSet& set, uint64_t key) {
+  for (int w = 0; w < kRouteWays; ++w) {
+    const RouteTag tag = set.way[w];
+    if (tag.generation != gKeptGeneration || tag.key != key) continue;
+    for (int v = w; v > 0; --v) set.way[v] = set.way[v - 1];
+    set.way[0] = tag;
+    return &gKeptRoutes[tag.route];
+  }
+  return nullptr;
+}
+
+// A record for a new route at the front of its set, taking the place of the one used longest ago.
+KeptRoute& NewRoute(RouteSet& set, uint64_t key) {
+  RouteTag tag = set.way[kRouteWays - 1];
+  for (int v = kRouteWays - 1; v > 0; --v) set.way[v] = set.way[v - 1];
+  // Each place of the table owns one record: the set's records go round with its tags.
+  tag.key = key;
+  tag.generation = gKeptGeneration;
+  set.way[0] = tag;
+  return gKeptRoutes[tag.route];
 }
 
 bool AskWall(wallhug_waypoint cell, int direction) {
@@ -614,8 +650,9 @@ int32_t wallhug_tricky(wallhug_path* path, uint32_t navMode) {
   }
   if (CMap::StampEdits() != gKeptStampEdits) CheckKeptRoutes();
   const uint64_t key = RouteKey(path, navMode);
-  KeptRoute& slot = RouteSlot(key);
-  if (slot.generation == gKeptGeneration && slot.key == key) {
+  RouteSet& set = RouteSetOf(key);
+  if (const KeptRoute* kept = FindRoute(set, key)) {
+    const KeptRoute& slot = *kept;
     // What the search would leave behind, its scratch state included.
     gWallhugNavMode = navMode;
     gWallhugSteps = slot.steps;
@@ -635,8 +672,7 @@ int32_t wallhug_tricky(wallhug_path* path, uint32_t navMode) {
     gRecordingCells = false;
   }
   if (gKeptPointsUsed + path->count > kKeptPointRoom) ForgetRouteTable();
-  slot.key = key;
-  slot.generation = gKeptGeneration;
+  KeptRoute& slot = NewRoute(set, key);
   slot.first = gKeptPointsUsed;
   gKeptPointsUsed += path->count;
   slot.result = result;
