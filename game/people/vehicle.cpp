@@ -149,14 +149,15 @@ Vector2d Avoid_Walls::calculate(Vehicle& v) {
   const int32_t east = WrapSub(static_cast<int32_t>(static_cast<uint32_t>(cx + 1) << 16), r);
   const int32_t north = WrapAdd(static_cast<int32_t>(static_cast<uint32_t>(cy) << 16), r);
   const int32_t south = WrapSub(static_cast<int32_t>(static_cast<uint32_t>(cy + 1) << 16), r);
+  // A wall is asked about only when the walker would come near it: the map's answer costs more.
   if (left) {
-    if (Wall(cx, cy, 3, mode) && a.x < west) return {static_cast<int32_t>(static_cast<uint32_t>(WrapSub(west, a.x)) * 2), 0};
-  } else if (Wall(cx, cy, 1, mode) && east < a.x) {
+    if (a.x < west && Wall(cx, cy, 3, mode)) return {static_cast<int32_t>(static_cast<uint32_t>(WrapSub(west, a.x)) * 2), 0};
+  } else if (east < a.x && Wall(cx, cy, 1, mode)) {
     return {static_cast<int32_t>(static_cast<uint32_t>(WrapSub(east, a.x)) * 2), 0};
   }
   if (up) {
-    if (Wall(cx, cy, 0, mode) && a.y < north) return {0, static_cast<int32_t>(static_cast<uint32_t>(WrapSub(north, a.y)) * 2)};
-  } else if (Wall(cx, cy, 2, mode) && south < a.y) {
+    if (a.y < north && Wall(cx, cy, 0, mode)) return {0, static_cast<int32_t>(static_cast<uint32_t>(WrapSub(north, a.y)) * 2)};
+  } else if (south < a.y && Wall(cx, cy, 2, mode)) {
     return {0, static_cast<int32_t>(static_cast<uint32_t>(WrapSub(south, a.y)) * 2)};
   }
   if (!up && !left) {
