@@ -160,18 +160,29 @@ Vector2d Avoid_Walls::calculate(Vehicle& v) {
   } else if (south < a.y && Wall(cx, cy, 2, mode)) {
     return {0, static_cast<int32_t>(static_cast<uint32_t>(WrapSub(south, a.y)) * 2)};
   }
+  // A corner pushes only when the walker's way would touch it, which costs less to work out than
+  // the map's answers about the walls around it: those are asked only when it would push.
+  Vector2d push{0, 0};
   if (!up && !left) {
-    if ((Wall(cx + 1, cy + 1, 0, mode) || Wall(cx + 1, cy + 1, 3, mode)) && !Wall(cx, cy + 1, 0, mode) && !Wall(cx + 1, cy, 3, mode))
-      return CornerPush(v, dir, len, map_local_to_global(cx + 1, cy + 1));
+    push = CornerPush(v, dir, len, map_local_to_global(cx + 1, cy + 1));
+    if ((push.x != 0 || push.y != 0) && (Wall(cx + 1, cy + 1, 0, mode) || Wall(cx + 1, cy + 1, 3, mode)) &&
+        !Wall(cx, cy + 1, 0, mode) && !Wall(cx + 1, cy, 3, mode))
+      return push;
   } else if (!up && left) {
-    if ((Wall(cx - 1, cy + 1, 0, mode) || Wall(cx - 1, cy + 1, 1, mode)) && !Wall(cx, cy + 1, 0, mode) && !Wall(cx - 1, cy, 1, mode))
-      return CornerPush(v, dir, len, map_local_to_global(cx, cy + 1));
+    push = CornerPush(v, dir, len, map_local_to_global(cx, cy + 1));
+    if ((push.x != 0 || push.y != 0) && (Wall(cx - 1, cy + 1, 0, mode) || Wall(cx - 1, cy + 1, 1, mode)) &&
+        !Wall(cx, cy + 1, 0, mode) && !Wall(cx - 1, cy, 1, mode))
+      return push;
   } else if (up && left) {
-    if ((Wall(cx - 1, cy - 1, 2, mode) || Wall(cx - 1, cy - 1, 1, mode)) && !Wall(cx - 1, cy, 1, mode) && !Wall(cx, cy - 1, 2, mode))
-      return CornerPush(v, dir, len, map_local_to_global(cx, cy));
+    push = CornerPush(v, dir, len, map_local_to_global(cx, cy));
+    if ((push.x != 0 || push.y != 0) && (Wall(cx - 1, cy - 1, 2, mode) || Wall(cx - 1, cy - 1, 1, mode)) &&
+        !Wall(cx - 1, cy, 1, mode) && !Wall(cx, cy - 1, 2, mode))
+      return push;
   } else {
-    if ((Wall(cx + 1, cy - 1, 2, mode) || Wall(cx + 1, cy - 1, 3, mode)) && !Wall(cx + 1, cy, 3, mode) && !Wall(cx, cy - 1, 2, mode))
-      return CornerPush(v, dir, len, map_local_to_global(cx + 1, cy));
+    push = CornerPush(v, dir, len, map_local_to_global(cx + 1, cy));
+    if ((push.x != 0 || push.y != 0) && (Wall(cx + 1, cy - 1, 2, mode) || Wall(cx + 1, cy - 1, 3, mode)) &&
+        !Wall(cx + 1, cy, 3, mode) && !Wall(cx, cy - 1, 2, mode))
+      return push;
   }
   return {0, 0};
 }
