@@ -64,18 +64,32 @@ wallhug_waypoint Step(wallhug_waypoint cell, int direction);
 // (MAP_wall_inputs). So each cell any kept route asked about has its inputs written down when first
 // asked, and the routes stay good while every such cell still gives the same word.
 // The waypoints of all kept routes lie one after the other in one store, so a route costs its
-// length and the table stays small enough to be quick to reach.
+// length. A route is found by a tag in a set of four that share one cache line, the most recently
+// kept or used first, so looking one up touches one line and a route used often is not pushed out
+// by others that land in its set.
 struct KeptRoute {
-  uint64_t key;
-  uint32_t generation;
   int32_t result;
   int32_t steps;
   int32_t line[5];
   uint32_t first;  // where its waypoints start in the store
   uint8_t count;
 };
-constexpr int kKeptRouteBits = 14;
-KeptRoute gKeptRoutes[1 << kKeptRouteBits];
+struct RouteTag {
+  uint64_t key;
+  uint32_t generation;
+  uint32_t route;  // its record in gKeptRoutes
+};
+constexpr int kRouteSetBits = 13, kRouteWays = 4;
+struct alignas(64) RouteSet {
+  RouteTag way[kRouteWays];
+};
+RouteSet gRouteSets[1 << kRouteSetBits];
+KeptRoute gKeptRoutes[(1 << kRouteSetBits) * kRouteWays];
+const bool gRouteSetsLaidOut = [] {
+  for (uint32_t s = 0; s < (1u << kRouteSetBits); ++s)
+    for (uint32_t w = 0; w < kRouteWays; ++w) gRouteSets[s].way[w].route = s * kRouteWays + w;
+  return true;
+}();
 constexpr uint32_t kKeptPointRoom = 1u << 19;
 wallhug_waypoint gKeptPoints[kKeptPointRoom];
 uint32_t gKeptPointsUsed = 0;
@@ -101,6 +115,25 @@ uint8_t* KeptWallsFor(uint32_t navMode) {
   return nullptr;
 }
 
+// Line-of-sight answers, made of wall answers only and so kept on the same terms as those: for the
+// search under way when it keeps its wall answers, until the kept answers are forgotten.
+struct KeptSight {
+  uint64_t key;  // from, to and the mode's table, with kSightKnown
+  uint32_t epoch;
+  bool clear;
+};
+constexpr uint64_t kSightKnown = uint64_t(1) << 40;
+constexpr int kKeptSightBits = 15;
+KeptSight gKeptSights[1 << kKeptSightBits];
+uint32_t gKeptSightEpoch = 1;
+
+void ForgetSights() {
+  if (++gKeptSightEpoch == 0) {
+    std::memset(gKeptSights, 0, sizeof gKeptSights);
+    gKeptSightEpoch = 1;
+  }
+}
+
 constexpr uint64_t kWritten = uint64_t(1) << 63;
 uint64_t gCellInputs[128 * 128];  // 0 for a cell not written down, else its inputs and kWritten
 uint16_t gWrittenCells[128 * 128];
@@ -110,13 +143,15 @@ int gWrittenCount = 0;
 void ForgetRouteTable() {
   gKeptPointsUsed = 0;
   if (++gKeptGeneration == 0) {
-    for (KeptRoute& r : gKeptRoutes) r.generation = 0;
+    for (RouteSet& set : gRouteSets)
+      for (RouteTag& tag : set.way) tag.generation = 0;
     gKeptGeneration = 1;
   }
 }
 
 void ForgetRoutes() {
   std::memset(gKeptWallTables, 0, sizeof gKeptWallTables);
+  ForgetSights();
   for (int i = 0; i < kKeptWallModes; ++i) gKeptWallModes[i] = -1;
   ForgetRouteTable();
   for (int i = 0; i < gWrittenCount; ++i) gCellInputs[gWrittenCells[i]] = 0;
@@ -153,8 +188,29 @@ uint64_t RouteKey(const wallhug_path* path, uint32_t navMode) {
   return uint64_t(path->start) | uint64_t(path->goal) << 16 | uint64_t(navMode) << 32;
 }
 
-KeptRoute& RouteSlot(uint64_t key) {
-  return gKeptRoutes[(key * 0x9E3779B97F4A7C15ull) >> (64 - kKeptRouteBits)];
+RouteSet& RouteSetOf(uint64_t key) { return gRouteSets[(key * 0x9E3779B97F4A7C15ull) >> (64 - kRouteSetBits)]; }
+
+// The route kept for the key, moved to the front of its set; null when none is.
+KeptRoute* FindRoute(RouteSet& set, uint64_t key) {
+  for (int w = 0; w < kRouteWays; ++w) {
+    const RouteTag tag = set.way[w];
+    if (tag.generation != gKeptGeneration || tag.key != key) continue;
+    for (int v = w; v > 0; --v) set.way[v] = set.way[v - 1];
+    set.way[0] = tag;
+    return &gKeptRoutes[tag.route];
+  }
+  return nullptr;
+}
+
+// A record for a new route at the front of its set, taking the place of the one used longest ago.
+KeptRoute& NewRoute(RouteSet& set, uint64_t key) {
+  RouteTag tag = set.way[kRouteWays - 1];
+  for (int v = kRouteWays - 1; v > 0; --v) set.way[v] = set.way[v - 1];
+  // Each place of the table owns one record: the set's records go round with its tags.
+  tag.key = key;
+  tag.generation = gKeptGeneration;
+  set.way[0] = tag;
+  return gKeptRoutes[tag.route];
 }
 
 bool AskWall(wallhug_waypoint cell, int direction) {
@@ -166,14 +222,25 @@ bool AskWall(wallhug_waypoint cell, int direction) {
   return query(WAYPOINT_X(cell), WAYPOINT_Y(cell), uint8_t(direction), gWallhugNavMode);
 }
 
-bool Wall(wallhug_waypoint cell, int direction) {
+bool SlowWall(wallhug_waypoint cell, int direction);
+
+// The searches ask this in their innermost loops: an answer already kept is read in place, and
+// only a cell first asked about goes the long way.
+inline __attribute__((always_inline)) bool Wall(wallhug_waypoint cell, int direction) {
   direction &= 3;
+  if (gKeptWalls && (cell & 0x8080) == 0) {
+    // The low four bits say which directions were asked, the high four which are walls.
+    const uint8_t known = gKeptWalls[WAYPOINT_X(cell) | WAYPOINT_Y(cell) << 7];
+    if (known & (1u << direction)) return (known & (16u << direction)) != 0;
+  }
+  return SlowWall(cell, direction);
+}
+
+__attribute__((noinline)) bool SlowWall(wallhug_waypoint cell, int direction) {
   // Cells off the map (x or y of 128 and more) are asked every time.
   if ((cell & 0x8080) != 0) return AskWall(cell, direction);
   if (gKeptWalls) {
-    // The low four bits say which directions were asked, the high four which are walls.
     uint8_t& known = gKeptWalls[WAYPOINT_X(cell) | WAYPOINT_Y(cell) << 7];
-    if (known & (1u << direction)) return (known & (16u << direction)) != 0;
     const bool wall = AskWall(cell, direction);
     known = uint8_t(known | (1u << direction) | (wall ? 16u << direction : 0u));
     return wall;
@@ -325,7 +392,8 @@ void bresenham_start(wallhug_waypoint from, wallhug_waypoint to) {
   StoreGlobals(line);
 }
 
-int32_t line_of_sight(wallhug_waypoint from, wallhug_waypoint to) {
+namespace {
+int32_t LineOfSight(wallhug_waypoint from, wallhug_waypoint to) {
   SteppingLine line;
   line.Start(from, to);
   wallhug_waypoint cell = from, previous = from;
@@ -343,6 +411,18 @@ int32_t line_of_sight(wallhug_waypoint from, wallhug_waypoint to) {
     last = o;
   }
   return 1;
+}
+}  // namespace
+
+int32_t line_of_sight(wallhug_waypoint from, wallhug_waypoint to) {
+  if (!gKeptWalls) return LineOfSight(from, to);
+  const uint64_t table = uint64_t(gKeptWalls == gKeptWallTables[0] ? 0 : 1);
+  const uint64_t key = uint64_t(from) | uint64_t(to) << 16 | table << 32 | kSightKnown;
+  KeptSight& kept = gKeptSights[(key * 0x9E3779B97F4A7C15ull) >> (64 - kKeptSightBits)];
+  if (kept.epoch == gKeptSightEpoch && kept.key == key) return kept.clear ? 1 : 0;
+  const int32_t clear = LineOfSight(from, to);
+  kept = {key, gKeptSightEpoch, clear != 0};
+  return clear;
 }
 
 int32_t line_of_sight_cleanup(wallhug_path* path, int32_t firstIndex) {
@@ -380,7 +460,30 @@ int32_t line_of_sight_cleanup(wallhug_path* path, int32_t firstIndex) {
   return droppedAny ? 1 : 0;
 }
 
-void moveHugger(Hugger* h, wallhug_waypoint goal) {
+namespace {
+
+// Where a follower may stop: the box its start and the goal span.
+struct HuggerBox {
+  int x0, x1, y0, y1;
+};
+
+HuggerBox BoxOf(wallhug_waypoint start, wallhug_waypoint goal) {
+  const int sx = WAYPOINT_X(start), sy = WAYPOINT_Y(start), gx = WAYPOINT_X(goal), gy = WAYPOINT_Y(goal);
+  return {std::min(sx, gx), std::max(sx, gx), std::min(sy, gy), std::max(sy, gy)};
+}
+
+// Whether the goal lies further on in a direction (0 = y - 1, 1 = x + 1, 2 = y + 1, 3 = x - 1).
+inline bool Ahead(int direction, int dx, int dy) {
+  switch (direction & 3) {
+    case 0: return dy < 0;
+    case 1: return dx > 0;
+    case 2: return dy > 0;
+    default: return dx < 0;
+  }
+}
+
+// One step of a follower; the route search runs it in its innermost loop.
+inline __attribute__((always_inline)) void MoveHugger(Hugger* h, wallhug_waypoint goal, const HuggerBox& box) {
   if (!Moving(*h)) return;
   bool recorded = false;
   if (Wall(h->pos, h->dir)) {
@@ -400,27 +503,18 @@ void moveHugger(Hugger* h, wallhug_waypoint goal) {
       return;
     }
   }
-
-  int x = WAYPOINT_X(h->pos), y = WAYPOINT_Y(h->pos);
-  int gx = WAYPOINT_X(goal), gy = WAYPOINT_Y(goal);
-  bool beyond = false;
-  switch (Turn(h->dir, h->hand)) {
-    case 1: beyond = x < gx; break;
-    case 3: beyond = x > gx; break;
-    case 2: beyond = y < gy; break;
-    case 0: beyond = y > gy; break;
-  }
-  bool away = false;
-  switch (h->dir) {
-    case 1: away = gx < x; break;
-    case 3: away = gx > x; break;
-    case 2: away = gy < y; break;
-    case 0: away = gy > y; break;
-  }
-  int sx = WAYPOINT_X(h->start), sy = WAYPOINT_Y(h->start);
-  bool inBox = x >= std::min(sx, gx) && x <= std::max(sx, gx) && y >= std::min(sy, gy) && y <= std::max(sy, gy);
+  const int x = WAYPOINT_X(h->pos), y = WAYPOINT_Y(h->pos);
+  const int dx = int(WAYPOINT_X(goal)) - x, dy = int(WAYPOINT_Y(goal)) - y;
+  // Arrived: the goal neither beyond the wall on its hand nor behind it, inside the box, moved on.
+  const bool beyond = Ahead(Turn(h->dir, h->hand), dx, dy);
+  const bool away = Ahead(Turn(h->dir, 2), dx, dy);
+  const bool inBox = x >= box.x0 && x <= box.x1 && y >= box.y0 && y <= box.y1;
   if (!beyond && !away && inBox && h->pos != h->start) h->dir = WALLHUG_HUGGER_ARRIVED;
 }
+
+}  // namespace
+
+void moveHugger(Hugger* h, wallhug_waypoint goal) { MoveHugger(h, goal, BoxOf(h->start, goal)); }
 
 int32_t wallhug_continue_trivial(wallhug_path* path, wallhug_waypoint from, int32_t stepLimit) {
   const wallhug_waypoint goal = path->goal;
@@ -441,13 +535,14 @@ int32_t wallhug_continue_trivial(wallhug_path* path, wallhug_waypoint from, int3
       StartHugger(&a, cell, Turn(d, 1), -1);
       StartHugger(&b, cell, Turn(d, -1), +1);
       bool arrived = false;
+      const HuggerBox box = BoxOf(cell, goal);  // both followers start at the cell
       while (gWallhugSteps < stepLimit) {
-        moveHugger(&a, goal);
+        MoveHugger(&a, goal, box);
         if (HeadOn(a, b)) {
           failed = true;
           break;
         }
-        moveHugger(&b, goal);
+        MoveHugger(&b, goal, box);
         if (HeadOn(b, a)) {
           failed = true;
           break;
@@ -555,8 +650,9 @@ int32_t wallhug_tricky(wallhug_path* path, uint32_t navMode) {
   }
   if (CMap::StampEdits() != gKeptStampEdits) CheckKeptRoutes();
   const uint64_t key = RouteKey(path, navMode);
-  KeptRoute& slot = RouteSlot(key);
-  if (slot.generation == gKeptGeneration && slot.key == key) {
+  RouteSet& set = RouteSetOf(key);
+  if (const KeptRoute* kept = FindRoute(set, key)) {
+    const KeptRoute& slot = *kept;
     // What the search would leave behind, its scratch state included.
     gWallhugNavMode = navMode;
     gWallhugSteps = slot.steps;
@@ -576,8 +672,7 @@ int32_t wallhug_tricky(wallhug_path* path, uint32_t navMode) {
     gRecordingCells = false;
   }
   if (gKeptPointsUsed + path->count > kKeptPointRoom) ForgetRouteTable();
-  slot.key = key;
-  slot.generation = gKeptGeneration;
+  KeptRoute& slot = NewRoute(set, key);
   slot.first = gKeptPointsUsed;
   gKeptPointsUsed += path->count;
   slot.result = result;

@@ -71,7 +71,9 @@ void CParkTime::Reset() { mFunnyTimeStart = Year2000(); }
 XnTimeStamp CParkTime::GetFunnyTime(int32_t* year, int32_t* month, int32_t* day, int32_t* dayOfWeek, int32_t* hour,
                                     int32_t* minute, int32_t* second, int32_t* millisecond) const {
   XnTimeStamp now(After(mFunnyTimeStart.m_time, GetFunnyTimeForGameTurns(Tick())));
-  now.GetTime(year, month, day, dayOfWeek, hour, minute, second, millisecond);
+  // The calendar is worked out only for a caller that asks for some of it: most want the stamp.
+  if (year || month || day || dayOfWeek || hour || minute || second || millisecond)
+    now.GetTime(year, month, day, dayOfWeek, hour, minute, second, millisecond);
   return now;
 }
 

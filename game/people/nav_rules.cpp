@@ -63,8 +63,18 @@ void callback_collision_candidates(Vehicle& v, int32_t range, NeighbourFn fn) {
   // Only cells of the map can hold walkers: a loaded walker's reach may span far more.
   const int32_t x0 = std::max(cx - n, 0), x1 = std::min(cx + n, kMapEdge - 1);
   const int32_t y0 = std::max(cy - n, 0), y1 = std::min(cy + n, kMapEdge - 1);
+  // A walker stands in the cell of its position (CThing::Move keeps them together), so a row or
+  // column of cells lying wholly out of reach holds no one near enough and is passed over.
+  const int64_t px = v.pos.x >> 8, py = v.pos.y >> 8;
+  const auto within = [reach](int32_t cell, int64_t at) {
+    const int64_t low = int64_t{cell} * 256, high = low + 255;
+    const int64_t gap = at < low ? low - at : at > high ? at - high : 0;
+    return gap < reach;
+  };
   for (int32_t y = y0; y <= y1; ++y) {
+    if (!within(y, py)) continue;
     for (int32_t x = x0; x <= x1; ++x) {
+      if (!within(x, px)) continue;
       CMapCell* cell = map->GetMapCell(x, y);
       if (!cell) continue;
       int guard = 0;

@@ -81,6 +81,9 @@ class CPerson : public CPeep {
 
   // Decisions.
   uint32_t CalculateOptionScore(CObject* object);
+  // The same score, for a caller weighing many attractions in one go: `preferred` holds the
+  // visitor's preferred excitement once it has been read (below 0 until then).
+  uint32_t CalculateOptionScore(CObject* object, int32_t* preferred);
   void MakeMajorDecision();
   void LookForMinorDest();
   int32_t ScoreOnCloserInspection(CObject* object);

@@ -106,6 +106,11 @@ int32_t CPerson::GetPreferredExcitement() const {
 }
 
 uint32_t CPerson::CalculateOptionScore(CObject* object) {
+  int32_t preferred = -1;
+  return CalculateOptionScore(object, &preferred);
+}
+
+uint32_t CPerson::CalculateOptionScore(CObject* object, int32_t* preferred) {
   if (!object) return 0;
   const RideInfo* info = object->GetDBInfo();
   if (!info) return 0;
@@ -130,7 +135,9 @@ uint32_t CPerson::CalculateOptionScore(CObject* object) {
     weights += w;
   }
   if (info->Int(kExcitementLevelKey) != 0) {
-    int32_t m = std::abs(GetPreferredExcitement() - object->GetExcitementLevel(false));
+    // The preference is the visitor's own and reads the balance each time: read once per go.
+    if (*preferred < 0) *preferred = GetPreferredExcitement();
+    int32_t m = std::abs(*preferred - object->GetExcitementLevel(false));
     if (m > 50) m = 50;
     sum += static_cast<uint32_t>((50 - m) * 2) * Weight(&gExcitementWeight);
     weights += Weight(&gExcitementWeight);
@@ -172,9 +179,10 @@ void CPerson::MakeMajorDecision() {
   if (!gWorld) return;
   uint32_t best = 0;
   int steps = 0;
+  int32_t preferred = -1;
   for (CObject* o = ObjectOf(gWorld->mFirstObject); o && steps < kThingArraySize; o = ObjectOf(o->mNext), ++steps) {
     if (!(o->mFlags & CObject::FLAG_CHOOSABLE) || !o->GetBackOfQueue()) continue;
-    const uint32_t score = CalculateOptionScore(o);
+    const uint32_t score = CalculateOptionScore(o, &preferred);
     if (score <= 9 || score < best) continue;
     if (score == best && Tick() % 2 == 0) continue;
     if (!o->IsAvailableToChoose()) continue;

@@ -149,28 +149,40 @@ Vector2d Avoid_Walls::calculate(Vehicle& v) {
   const int32_t east = WrapSub(static_cast<int32_t>(static_cast<uint32_t>(cx + 1) << 16), r);
   const int32_t north = WrapAdd(static_cast<int32_t>(static_cast<uint32_t>(cy) << 16), r);
   const int32_t south = WrapSub(static_cast<int32_t>(static_cast<uint32_t>(cy + 1) << 16), r);
+  // A wall is asked about only when the walker would come near it: the map's answer costs more.
   if (left) {
-    if (Wall(cx, cy, 3, mode) && a.x < west) return {static_cast<int32_t>(static_cast<uint32_t>(WrapSub(west, a.x)) * 2), 0};
-  } else if (Wall(cx, cy, 1, mode) && east < a.x) {
+    if (a.x < west && Wall(cx, cy, 3, mode)) return {static_cast<int32_t>(static_cast<uint32_t>(WrapSub(west, a.x)) * 2), 0};
+  } else if (east < a.x && Wall(cx, cy, 1, mode)) {
     return {static_cast<int32_t>(static_cast<uint32_t>(WrapSub(east, a.x)) * 2), 0};
   }
   if (up) {
-    if (Wall(cx, cy, 0, mode) && a.y < north) return {0, static_cast<int32_t>(static_cast<uint32_t>(WrapSub(north, a.y)) * 2)};
-  } else if (Wall(cx, cy, 2, mode) && south < a.y) {
+    if (a.y < north && Wall(cx, cy, 0, mode)) return {0, static_cast<int32_t>(static_cast<uint32_t>(WrapSub(north, a.y)) * 2)};
+  } else if (south < a.y && Wall(cx, cy, 2, mode)) {
     return {0, static_cast<int32_t>(static_cast<uint32_t>(WrapSub(south, a.y)) * 2)};
   }
+  // A corner pushes only when the walker's way would touch it, which costs less to work out than
+  // the map's answers about the walls around it: those are asked only when it would push.
+  Vector2d push{0, 0};
   if (!up && !left) {
-    if ((Wall(cx + 1, cy + 1, 0, mode) || Wall(cx + 1, cy + 1, 3, mode)) && !Wall(cx, cy + 1, 0, mode) && !Wall(cx + 1, cy, 3, mode))
-      return CornerPush(v, dir, len, map_local_to_global(cx + 1, cy + 1));
+    push = CornerPush(v, dir, len, map_local_to_global(cx + 1, cy + 1));
+    if ((push.x != 0 || push.y != 0) && (Wall(cx + 1, cy + 1, 0, mode) || Wall(cx + 1, cy + 1, 3, mode)) &&
+        !Wall(cx, cy + 1, 0, mode) && !Wall(cx + 1, cy, 3, mode))
+      return push;
   } else if (!up && left) {
-    if ((Wall(cx - 1, cy + 1, 0, mode) || Wall(cx - 1, cy + 1, 1, mode)) && !Wall(cx, cy + 1, 0, mode) && !Wall(cx - 1, cy, 1, mode))
-      return CornerPush(v, dir, len, map_local_to_global(cx, cy + 1));
+    push = CornerPush(v, dir, len, map_local_to_global(cx, cy + 1));
+    if ((push.x != 0 || push.y != 0) && (Wall(cx - 1, cy + 1, 0, mode) || Wall(cx - 1, cy + 1, 1, mode)) &&
+        !Wall(cx, cy + 1, 0, mode) && !Wall(cx - 1, cy, 1, mode))
+      return push;
   } else if (up && left) {
-    if ((Wall(cx - 1, cy - 1, 2, mode) || Wall(cx - 1, cy - 1, 1, mode)) && !Wall(cx - 1, cy, 1, mode) && !Wall(cx, cy - 1, 2, mode))
-      return CornerPush(v, dir, len, map_local_to_global(cx, cy));
+    push = CornerPush(v, dir, len, map_local_to_global(cx, cy));
+    if ((push.x != 0 || push.y != 0) && (Wall(cx - 1, cy - 1, 2, mode) || Wall(cx - 1, cy - 1, 1, mode)) &&
+        !Wall(cx - 1, cy, 1, mode) && !Wall(cx, cy - 1, 2, mode))
+      return push;
   } else {
-    if ((Wall(cx + 1, cy - 1, 2, mode) || Wall(cx + 1, cy - 1, 3, mode)) && !Wall(cx + 1, cy, 3, mode) && !Wall(cx, cy - 1, 2, mode))
-      return CornerPush(v, dir, len, map_local_to_global(cx + 1, cy));
+    push = CornerPush(v, dir, len, map_local_to_global(cx + 1, cy));
+    if ((push.x != 0 || push.y != 0) && (Wall(cx + 1, cy - 1, 2, mode) || Wall(cx + 1, cy - 1, 3, mode)) &&
+        !Wall(cx + 1, cy, 3, mode) && !Wall(cx, cy - 1, 2, mode))
+      return push;
   }
   return {0, 0};
 }

@@ -160,6 +160,9 @@ inline T* RsseAt(uint32_t offset) {
 }
 RSSE_SCRIPT* RsseFirst();
 RSSE_SCRIPT* RsseNext(const RSSE_SCRIPT* s);
+// Whoever links a script into the list, unlinks it or changes its id calls this, so that finding a
+// script by its id walks the list again.
+void RsseForgetLookups();
 int32_t* RsseVars(const RSSE_SCRIPT* s);
 float RsseSpeedFactor(const RSSE_SCRIPT* s);
 uint32_t RsseNow();

@@ -215,6 +215,7 @@ int RSSE_Load(void* file) {
   uint32_t state[5] = {};
   if (!r.Word(stateSize) || stateSize > 4096 || !r.Into(state, 20, stateSize)) return 1;
   gRSSEState = {state[0], state[1], state[2], 0, 0};
+  RsseForgetLookups();
   // A module saved while the engine was down ends after its state.
   if (!gRSSEState.initialised) return 0;
   uint32_t pads[5], n = 0, recordSize = 0;
@@ -234,7 +235,9 @@ int RSSE_Load(void* file) {
     }
     last = s;
     ++gRSSEState.count;
-    if (!LoadScript(r, s, recordSize)) {
+    const bool loaded = LoadScript(r, s, recordSize);
+    RsseForgetLookups();
+    if (!loaded) {
       Discard(s);
       return 1;
     }

@@ -85,7 +85,19 @@ void FreeTables(RSSE_SCRIPT* s) {
     FreeAt(*t);
 }
 
+// Finding a script by its id walks the list, and every ride asks for its own script many times a
+// turn. The answers are kept in a small table until the list next changes (a script started,
+// loaded or released), which the epoch tells.
+struct ScriptLookup {
+  uint32_t id;
+  uint32_t epoch;
+  RSSE_SCRIPT* script;
+};
+ScriptLookup gScriptLookups[256];
+uint32_t gScriptLookupEpoch = 1;
+
 void Unlink(RSSE_SCRIPT* s) {
+  RsseForgetLookups();
   const uint32_t self = kvl::ArenaOffset(s);
   if (RSSE_SCRIPT* p = RsseAt<RSSE_SCRIPT>(s->prev)) p->next = s->next;
   if (gRSSEState.head == self) gRSSEState.head = s->next;
@@ -94,6 +106,13 @@ void Unlink(RSSE_SCRIPT* s) {
 }
 
 }  // namespace
+
+void RsseForgetLookups() {
+  if (++gScriptLookupEpoch == 0) {
+    std::memset(gScriptLookups, 0, sizeof gScriptLookups);
+    gScriptLookupEpoch = 1;
+  }
+}
 
 RSSE_SCRIPT* RsseFirst() { return RsseAt<RSSE_SCRIPT>(gRSSEState.head); }
 RSSE_SCRIPT* RsseNext(const RSSE_SCRIPT* s) { return RsseAt<RSSE_SCRIPT>(s->next); }
@@ -199,6 +218,7 @@ void RSSE_Init() {
     return;
   }
   gRSSEState = {1, 0, 1, 0, 0};
+  RsseForgetLookups();
   gRSSEF7BE4 = 0;
   uint32_t sum = 0;
   for (const char* const* s = kRSSEOpTable; **s; ++s)
@@ -213,6 +233,7 @@ void RSSE_Close() {
   }
   while (RSSE_SCRIPT* s = RsseFirst()) RsseRelease(s, 0);
   gRSSEState = {};
+  RsseForgetLookups();
   gRSSEF7BE0 = 0;
 }
 
@@ -294,6 +315,7 @@ uint32_t RSSE_InitScriptFromBytes(const uint8_t* bytes, size_t size, const char*
   s->animSpeed = 1000;
   s->trackAnimState = -1;
   s->scriptId = gRSSEState.nextId++;
+  RsseForgetLookups();
   s->thingId = static_cast<uint16_t>(owner >> 16);
   if (CObject* object = Owner(s)) {
     s->animSetIndex = object->MeshInstanceID;
@@ -325,8 +347,13 @@ RSSE_SCRIPT* RSSE_GetScriptPointer(uint32_t id) {
     return nullptr;
   }
   if (id == 0) return nullptr;
+  ScriptLookup& kept = gScriptLookups[id & 255];
+  if (kept.epoch == gScriptLookupEpoch && kept.id == id) return kept.script;
   for (RSSE_SCRIPT* s = RsseFirst(); s; s = RsseNext(s))
-    if (s->scriptId == id) return s;
+    if (s->scriptId == id) {
+      kept = {id, gScriptLookupEpoch, s};
+      return s;
+    }
   return nullptr;
 }
 

@@ -202,6 +202,17 @@ CObject* AttractionOfType(uint16_t type) {
   return nullptr;
 }
 
+// The attraction of a type as the frame watchers find it each frame: the one found last while it
+// stands, so a frame does not walk every thing of the park to find it again.
+CObject* KeptAttractionOfType(uint16_t type, ThingId& kept) {
+  CThing* thing = GetThing(kept);
+  if (thing && !thing->mDead && thing->mModel == CThing::MODEL_OBJECT && static_cast<CObject*>(thing)->mId == type)
+    return static_cast<CObject*>(thing);
+  CObject* found = AttractionOfType(type);
+  kept = found ? found->GetThingId() : 0;
+  return found;
+}
+
 // One frame as the park screen's frame driver runs it: one simulation step with the ride scripts,
 // track rides and game turns, then the coasters' frame work and the sound layer's tick.
 void PlayFrame() {
@@ -220,17 +231,20 @@ void PlayFrame() {
 // Laps of the park coaster's trains, seen frame by frame as each train's position wraps round.
 struct CoasterLaps {
   std::map<const sTrainInstance*, float> last;
+  ThingId coaster = 0;
   void Frame(ParkRun& run) {
-    CObject* object = AttractionOfType(kParkCoaster);
+    CObject* object = KeptAttractionOfType(kParkCoaster, coaster);
     tag_sCoasterInstance* c = object ? GetCoasterInstanceFromCObject(object) : nullptr;
     if (!c || !c->sTrack.psTrains || c->sTrack.uiNumSamples < 4) return;
     const float half = static_cast<float>(c->sTrack.uiNumSamples) / 2;
+    bool riders = false;
     for (uint32_t i = 0; i < c->psType->uiMaxTrains; ++i) {
       const sTrainInstance& t = c->sTrack.psTrains[i];
       if (!(t.uiFlags & TRAIN_ON_TRACK)) {
         last.erase(&t);
         continue;
       }
+      riders = riders || t.uiNumRiders > 0;
       auto [at, fresh] = last.try_emplace(&t, t.fPosition);
       if (!fresh && at->second - t.fPosition > half) {
         ++run.coasterLaps;
@@ -238,6 +252,7 @@ struct CoasterLaps {
       }
       at->second = t.fPosition;
     }
+    run.coasterRiderFrames += riders;
   }
 };
 
@@ -246,10 +261,12 @@ struct CoasterLaps {
 struct KartRaces {
   int32_t lastState = 0;
   int32_t lastRiders = 0;
+  ThingId karts = 0;
   void Frame(ParkRun& run) {
-    CObject* object = AttractionOfType(kParkKarts);
+    CObject* object = KeptAttractionOfType(kParkKarts, karts);
     const tagBUMPRIDE* ride = object ? BumpRideOfId(object->mTrackRideHandle) : nullptr;
     if (!ride) return;
+    run.kartRiderFrames += ride->riderCount > 0;
     if (lastState == 2 && ride->state == 3 && ride->riderCount > 0) ++run.kartRaces;
     if (ride->state != 2 && ride->riderCount < lastRiders) run.kartDriversOff += lastRiders - ride->riderCount;
     lastState = ride->state;
@@ -383,11 +400,15 @@ void HireMoreStaff(int count) {
   for (int i = 0; i < count; ++i) STAFF_MakeGeneric(kModels[i % 5], CMap::IdOf(34 + i % 30, 24));
 }
 
-// Visitors already in the park, spread along its avenues.
+// Visitors already in the park, spread along its avenues; in the big park one in five starts on the
+// first avenue, by the gates, the coaster and the karts.
 void AddVisitors(int count, bool bigPark) {
   for (int i = 0; i < count; ++i) {
-    const int avenue = bigPark ? 52 + 8 * (i % 9) : 24;
-    MakeThing<CPerson>(CMap::IdOf(bigPark ? 32 + (i * 7) % 88 : 34 + (i * 7) % 30, avenue));
+    if (!bigPark || i % 5 == 4) {
+      MakeThing<CPerson>(CMap::IdOf(34 + (i * 7) % 30, 24));
+      continue;
+    }
+    MakeThing<CPerson>(CMap::IdOf(32 + (i * 7) % 88, 52 + 8 * (i % 9)));
   }
 }
 
@@ -757,7 +778,8 @@ void PlayParkTurn(ParkRun& run) {
 }
 
 void RestartParkCounts(ParkRun& run) {
-  run.coasterLaps = run.coasterLapsWithRiders = 0;
+  run.coasterLaps = run.coasterLapsWithRiders = run.coasterRiderFrames = 0;
+  run.kartRiderFrames = 0;
   gFrames.laps = CoasterLaps{};
   run.kartRaces = run.kartDriversOff = 0;
   run.kartFarthest = 0;
@@ -765,6 +787,28 @@ void RestartParkCounts(ParkRun& run) {
 }
 
 void DigestPark(ParkRun& run) { Report(*gGameWorld, run); }
+
+ParkCensus TakeParkCensus(const ParkRun& run) {
+  ParkCensus census;
+  for (const ParkPrice& p : kParkPrices) census.uses.emplace_back(p.type, 0u);
+  for (CThingArrayEntry* e = gUsedThingHead; e; e = e->nextUsed) {
+    if (!e->thing || e->thing->mDead) continue;
+    if (const CPerson* p = PERSON_Of(e->thing->mId)) {
+      census.visitors.emplace_back(p->GetThingId(), p->mArrivalDate);
+      continue;
+    }
+    if (e->thing->mModel != CThing::MODEL_OBJECT) continue;
+    const auto* o = static_cast<const CObject*>(e->thing);
+    for (auto& [type, uses] : census.uses)
+      if (type == o->mId) uses += o->mNumCustomers;
+  }
+  std::sort(census.visitors.begin(), census.visitors.end());
+  census.coasterLapsWithRiders = run.coasterLapsWithRiders;
+  census.coasterRiderFrames = run.coasterRiderFrames;
+  census.kartRaces = run.kartRaces;
+  census.kartRiderFrames = run.kartRiderFrames;
+  return census;
+}
 
 void ClosePark() {
   if (SOUND_IsOn()) {

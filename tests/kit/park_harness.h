@@ -81,6 +81,7 @@ struct ParkRun {
   bool coasterBuiltOn = false;
   uint32_t coasterLaps = 0;
   uint32_t coasterLapsWithRiders = 0;
+  uint32_t coasterRiderFrames = 0;  // frames in which a train on its track carried riders
   int32_t coasterExcitement = 0;
   float coasterExcitementRating = 0, coasterSickness = 0;
   float coasterHighest = 0, coasterTopSpeed = 0;  // its track's highest point and top speed
@@ -90,6 +91,7 @@ struct ParkRun {
   uint32_t kartRaces = 0;
   int32_t kartFarthest = 0;  // in cells
   uint32_t kartDriversOff = 0;
+  uint32_t kartRiderFrames = 0;  // frames in which the ride had drivers aboard
   // The analyser: months ended, the last month's park rating, arrivals booked in ended months.
   int months = 0;
   int lastRating = 0;
@@ -105,6 +107,16 @@ struct ParkRun {
   std::string advisorSaid;
   std::string advisorQueued;
 };
+
+// Who is in the park and what its attractions have served at one moment; two of them, taken
+// before and after some turns, tell what happened over those turns.
+struct ParkCensus {
+  std::vector<std::pair<uint16_t, uint32_t>> uses;  // by the theme's attraction types: uses paid for
+  std::vector<std::pair<uint32_t, uint32_t>> visitors;  // each visitor's thing id and turn of arrival, sorted
+  uint32_t coasterLapsWithRiders = 0, coasterRiderFrames = 0;
+  uint32_t kartRaces = 0, kartRiderFrames = 0;
+};
+ParkCensus TakeParkCensus(const ParkRun& run);
 
 // Writes the kit's level with the park's theme into a game folder: the standard map's fixed items,
 // the visitor balance (arrivals of (attraction points + 100) x 1.2 / 10 people by bus, fewer in the

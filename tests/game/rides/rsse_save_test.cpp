@@ -193,6 +193,31 @@ TEST_F(RsseSave, DamagedModulesFailCleanly) {
 }
 
 // A damaged save may name a script as its own child and sound script: it is stopped once.
+// Finding a script by its id keeps its answers between calls: every answer must still be the
+// record in the list after scripts are killed and started and the module is loaded afresh.
+TEST_F(RsseSave, AScriptFoundByItsIdIsTheOneInTheListAfterKillsStartsAndALoad) {
+  const char* loop = "top:\nWAITABS 100\nBRANCH @top";
+  const uint32_t a = Start(loop), b = Start(loop);
+  ASSERT_NE(S(a), nullptr);
+  RSSE_SCRIPT* kept = S(b);
+  ASSERT_NE(kept, nullptr);
+  RSSE_KillScript(a, 0);
+  EXPECT_EQ(S(a), nullptr);
+  const uint32_t c = Start(loop);
+  ASSERT_NE(S(c), nullptr);
+  EXPECT_EQ(S(c)->scriptId, c);
+  EXPECT_EQ(S(a), nullptr);
+  EXPECT_EQ(S(b), kept);
+  const auto everyIdFindsItsRecord = [] {
+    for (RSSE_SCRIPT* s = RsseFirst(); s; s = RsseNext(s)) EXPECT_EQ(S(s->scriptId), s) << s->scriptId;
+  };
+  everyIdFindsItsRecord();
+  ASSERT_EQ(Load(Save()), 0);
+  ASSERT_EQ(ListIds(), (std::vector<uint32_t>{c, b}));
+  everyIdFindsItsRecord();
+  EXPECT_EQ(S(a), nullptr);
+}
+
 TEST_F(RsseSave, AScriptNamedAsItsOwnRelativeIsReleasedOnce) {
   const uint32_t id = StartTurbo("REMOVECHILD\nWAITABS 100");
   Bytes b = Save();
