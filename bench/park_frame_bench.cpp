@@ -1,301 +1,293 @@
-// One park frame at 1024 x 768 through the real engine (render and present): a kit park of 64 x 64
-// cells under the theme's sky with 200 rides (every fourth closed behind its raised fence), 1,500
-// visitor sprites and the weather's rain with a bolt, against the same window's frame with the view
-// empty; seen from the park camera (the cells within the engine's usual reach) and from the free
-// camera high above (every cell). Needs a display: run it under tests/support/xvfb-run.sh for llvmpipe (or lavapipe).
-// Usage: park_frame_bench [frames] [opengl|vulkan] [a name to keep the checked frames under]
-#include <SDL3/SDL.h>
-
+// The kit's whole park frame at 1024 x 768, as the player sees it, in kvl_launcher_kit on the data
+// folder kvl_kit_write makes. A first run on the 640 x 480 game plays the first hour's script: the
+// paths, the flat ride with its queue and exit, a handyman, the coaster with its hill built through
+// the editor, the park opened and a month played in which visitors come, queue and ride in the
+// rain; leaving, the game saves the park. A second run on the 1024 x 768 game loads that park
+// through the game's own lobby, load panel and level load, brings up the list of attractions and
+// plays on, the main panel's cash and date, the visitors and the rain moving. The program times
+// each park pass itself (KVL_FRAME_TIMES): render (the scene with the interface drawn over it) and
+// present (the frame handed to the window), counted over the loaded park's passes, leaving out those
+// that dumped a frame. The frames and the log must show the park: the laid paths, the interface's
+// cash, the rides and the visitors. A quick run (KVL_BENCH_QUICK=1) saves the park as soon as the
+// paths and the flat ride are laid, and times fewer passes.
+// Needs a display: run it under tests/support/xvfb-run.sh for llvmpipe (or lavapipe).
+// Usage: park_frame_bench [opengl|vulkan] [a folder to keep the runs' frames, logs and times in]
 #include <algorithm>
-#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bench/bench_timing.h"
-#include "engine/draw/direct_draw.h"
-#include "engine/core/display.h"
-#include "engine/scene/engine_add.h"
-#include "engine/draw/light_manager.h"
-#include "engine/terrain/map_who.h"
-#include "engine/core/maths.h"
-#include "engine/core/matrix.h"
-#include "engine/scene/mesh.h"
-#include "engine/models/mesh_load.h"
-#include "engine/draw/opengl.h"
-#include "engine/terrain/rain.h"
-#include "engine/terrain/sky.h"
-#include "engine/scene/sprite_manager.h"
-#include "engine/core/system.h"
-#include "game/view/mesh_instancing.h"
-#include "game/view/mesh_wrappers.h"
-#include "game/rides/ride_types.h"
-#include "game/shell/shell_balance.h"
-#include "game/world/ride_hoardings.h"
-#include "host/kells_core.h"
-#include "host/msl.h"
-#include "base/config.h"
-#include "base/game_switches.h"
-#include "platform/gfx.h"
-#include "platform/renderer_choice.h"
-#include "platform/window.h"
-#include "tests/engine/v3e2_support.h"
-#include "tests/kit/models.h"
-#include "tests/kit/park_weather.h"
-#include "tests/kit/pictures.h"
+#include "tests/game/first_hour_script.h"
+#include "tests/kit/level_ground.h"
+#include "tests/kit/park_items.h"
+#include "tests/kit/text_fonts.h"
+#include "tests/kit/visitor_sprites.h"
+#include "tests/support/child_process.h"
+#include "tests/support/frame_shots.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using kvl::kit::Rgba;
+namespace script = kvl::test::first_hour;
 
-constexpr int kWidth = 1024, kHeight = 768, kCells = 64, kRideColumns = 20, kRideRows = 10, kVisitors = 1500;
-// Pictures at 4-bit steps, as the engine's textures keep them.
-constexpr Rgba kSky{0x44, 0x88, 0xCC, 255};
-constexpr Rgba kVisitor{0xFF, 0x77, 0x11, 255};
+constexpr int kWidth = 1024, kHeight = 768;
+// The script's places are on the 640 x 480 game; the interface and the view grow with the game.
+constexpr double kScale = kWidth / 640.0;
 
-std::vector<uint8_t> Plain(int w, int h, Rgba c, int bits = 24) {
-  return kvl::kit::Tga(w, h, bits, true, std::vector<Rgba>(static_cast<size_t>(w) * h, c));
+// "X,Y" scaled to the larger game.
+std::string ScalePoint(const std::string& point) {
+  int x = 0, y = 0;
+  if (std::sscanf(point.c_str(), "%d,%d", &x, &y) != 2) return point;
+  return std::to_string(static_cast<int>(std::lround(x * kScale))) + "," +
+         std::to_string(static_cast<int>(std::lround(y * kScale)));
 }
 
-// The full name when asked for it (flag set), else the data root that holds it: none for the bench's files.
-const char* FileNameOfBench(const char* path, int32_t fullName) {
-  if (!kvl::test::MemoryFiles().count(path)) return nullptr;
-  return fullName ? path : "";
-}
-
-// Rides stand on cells (3i + 2, 3j + 4) to (3i + 3, 3j + 5).
-bool OnARide(int column, int row) {
-  return column >= 2 && column < 2 + 3 * kRideColumns && (column - 2) % 3 < 2 && row >= 4 && row < 4 + 3 * kRideRows &&
-         (row - 4) % 3 < 2;
-}
-
-uint64_t gNow = 1000000;
-uint64_t BenchMicros() { return gNow; }
-
-void PlaceCamera(const _D3DVECTOR& eye, const _D3DVECTOR& target) {
-  CMatrix view;
-  view.View(eye, target, {0, 1, 0}, 0);
-  view.Inverse();  // the engine keeps the camera's place and turn, not the world's
-  gei_InternalViewMatrix[0] = view;
-  gei_ProjectionMatrix.Projection(1, 900, 60);
-  PreprocessMatrices();
-}
-
-struct Timing {
-  double render = 0, present = 0, best = 1e9;
-};
-
-Timing Frames(int frames) {
-  Timing t;
-  for (int i = 0; i < frames; ++i) {
-    gNow += 16700;
-    gei_System.ms_Flags |= SYSTEM_SCENECHANGED;
-    const auto start = std::chrono::steady_clock::now();
-    gei_ErrorHandler.Clear();
-    if (RenderSystem_Render() != 0) std::fprintf(stderr, "render failed\n");
-    const auto drawn = std::chrono::steady_clock::now();
-    RenderSystem_FlipScreen();
-    const auto end = std::chrono::steady_clock::now();
-    const double r = std::chrono::duration<double, std::milli>(drawn - start).count();
-    const double p = std::chrono::duration<double, std::milli>(end - drawn).count();
-    t.render += r / frames;
-    t.present += p / frames;
-    t.best = std::min(t.best, r + p);
+// The script with every pointer place scaled: "--click X,Y@N", "--move", "--rclick" and
+// "--drag X0,Y0-X1,Y1@N".
+std::vector<std::string> Scaled(const std::vector<std::string>& input) {
+  std::vector<std::string> out = input;
+  for (size_t i = 0; i + 1 < out.size(); ++i) {
+    const std::string& option = out[i];
+    if (option != "--click" && option != "--move" && option != "--rclick" && option != "--drag") continue;
+    std::string& value = out[i + 1];
+    const size_t at = value.find('@');
+    const std::string places = value.substr(0, at), tail = at == std::string::npos ? "" : value.substr(at);
+    const size_t dash = option == "--drag" ? places.find('-') : std::string::npos;
+    value = dash == std::string::npos ? ScalePoint(places) + tail
+                                      : ScalePoint(places.substr(0, dash)) + "-" + ScalePoint(places.substr(dash + 1)) + tail;
+    ++i;
   }
-  return t;
+  return out;
 }
 
-void Print(const char* what, const Timing& t) {
-  std::printf("%-12s %7.2f ms a frame (render %.2f + present %.2f), best %.2f\n", what, t.render + t.present, t.render,
-              t.present, t.best);
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
-struct Seen {
-  int sky = 0, visitors = 0;
+// The rest of the line after the text's first appearance, empty without it.
+std::string After(const std::string& log, const std::string& text) {
+  const size_t at = log.find(text);
+  if (at == std::string::npos) return {};
+  const size_t from = at + text.size();
+  return log.substr(from, log.find('\n', from) - from);
+}
+
+// The passes that dumped a frame (their present reads the picture back), as the log tells.
+std::map<int, fs::path> DumpedPasses(const std::string& log, const fs::path& folder) {
+  std::map<int, fs::path> passes;
+  const std::string head = "dumped frame-";
+  for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+    const size_t p = log.find("(pass ", at);
+    if (p == std::string::npos) break;
+    passes[std::atoi(log.c_str() + p + 6)] = folder / log.substr(at + 7, 14);
+  }
+  return passes;
+}
+
+struct Figures {
+  int frames = 0;
+  double whole = 0, render = 0, present = 0, best = 1e9, worst = 0;
 };
 
-// One frame dumped and its pixels counted: the sky's colour in the top quarter and the visitors'
-// anywhere. With `keep`, the frame is kept as `keep` with "-<name>.bmp" added.
-Seen Check(const char* keep, const char* name) {
-  kvl::Config& config = kvl::config();
-  const fs::path folder = fs::temp_directory_path() / ("park_frame_bench_" + std::to_string(getpid()));
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
-  config.dumpFolder = folder;
-  Frames(1);
-  config.dumpFolder.clear();
-  Seen seen;
-  fs::path frame;  // the window numbers its dumps on from the last
-  for (const auto& entry : fs::directory_iterator(folder, ignored)) frame = std::max(frame, entry.path());
-  if (SDL_Surface* shot = SDL_LoadBMP(frame.string().c_str())) {
-    if (SDL_Surface* rgb = SDL_ConvertSurface(shot, SDL_PIXELFORMAT_RGB24)) {
-      for (int y = 0; y < rgb->h; ++y)
-        for (int x = 0; x < rgb->w; ++x) {
-          const uint8_t* p = static_cast<const uint8_t*>(rgb->pixels) + y * rgb->pitch + 3 * x;
-          const auto near = [&](Rgba c) {
-            return std::abs(p[0] - c.r) < 12 && std::abs(p[1] - c.g) < 12 && std::abs(p[2] - c.b) < 12;
-          };
-          seen.sky += y < rgb->h / 4 && near(kSky);
-          seen.visitors += near(kVisitor);
-        }
-      SDL_DestroySurface(rgb);
+// The park passes from `from` up to `to` that dumped no frame, from the program's own times.
+Figures Measure(const std::string& times, int from, int to, const std::map<int, fs::path>& dumped) {
+  Figures f;
+  std::istringstream lines(times);
+  std::string line;
+  std::set<int> seen;
+  while (std::getline(lines, line)) {
+    int pass = 0;
+    long long whole = 0, render = 0, present = 0;
+    if (std::sscanf(line.c_str(), "pass %d whole %lld render %lld present %lld", &pass, &whole, &render, &present) != 4)
+      continue;
+    if (pass < from || pass >= to || dumped.count(pass) || !seen.insert(pass).second) continue;
+    const double frame = (render + present) / 1000.0;
+    ++f.frames;
+    f.whole += whole / 1000.0;
+    f.render += render / 1000.0;
+    f.present += present / 1000.0;
+    f.best = std::min(f.best, frame);
+    f.worst = std::max(f.worst, frame);
+  }
+  if (f.frames) f.whole /= f.frames, f.render /= f.frames, f.present /= f.frames;
+  return f;
+}
+
+// Pixels of the frame of a kit colour's hue.
+int CountNear(const kvl::test::FrameShot& f, const kvl::kit::Rgba& c) {
+  int n = 0;
+  for (int y = 0; y < f.h; ++y)
+    for (int x = 0; x < f.w; ++x) n += kvl::test::OfHue(f.At(x, y), c.r, c.g, c.b);
+  return n;
+}
+
+// Whether the kit's letter stands at x, y, drawn pixel for pixel in white (its lit pixels bright,
+// its clear ones not).
+bool GlyphAt(const kvl::test::FrameShot& f, char16_t c, int x, int y) {
+  const kvl::kit::TextGlyphRows rows = kvl::kit::TextGlyph(c);
+  const int scale = kvl::kit::kTextFontScale;
+  if (x + kvl::kit::kTextGlyphWidth * scale > f.w || y + kvl::kit::kTextGlyphHeight * scale > f.h) return false;
+  for (int gy = 0; gy < kvl::kit::kTextGlyphHeight * scale; ++gy)
+    for (int gx = 0; gx < kvl::kit::kTextGlyphWidth * scale; ++gx) {
+      const uint8_t* p = f.At(x + gx, y + gy);
+      const bool bright = p[0] > 200 && p[1] > 200 && p[2] > 200;
+      if (bright != static_cast<bool>(rows[gy / scale] & (0x10 >> (gx / scale)))) return false;
     }
-    SDL_DestroySurface(shot);
-  }
-  if (keep) fs::copy_file(frame, std::string(keep) + "-" + name + ".bmp", fs::copy_options::overwrite_existing, ignored);
-  fs::remove_all(folder, ignored);
-  return seen;
+  return true;
+}
+
+// The number written in the kit's letters in the area (the first digit found, row by row, and the
+// digits one advance after it); -1 when there is none.
+long long NumberAt(const kvl::test::FrameShot& f, int x0, int y0, int x1, int y1) {
+  const auto digitAt = [&](int x, int y) {
+    for (char16_t d = u'0'; d <= u'9'; ++d)
+      if (GlyphAt(f, d, x, y)) return static_cast<int>(d - u'0');
+    return -1;
+  };
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      int digit = digitAt(x, y);
+      if (digit < 0) continue;
+      long long value = 0;
+      for (int at = x; digit >= 0 && value < 1000000000; at += kvl::kit::kTextAdvance, digit = digitAt(at, y))
+        value = value * 10 + digit;
+      return value;
+    }
+  return -1;
+}
+
+struct Run {
+  kvl::test::ChildResult result;
+  std::string log;
+};
+
+// One run of the program on the data folder at a game size; the log is kept and its file removed.
+Run Play(const fs::path& dir, const std::string& renderer, const std::string& size, int passes,
+         const std::vector<std::string>& input, const std::vector<std::string>& extra,
+         const std::map<std::string, std::string>& env, int timeoutSeconds) {
+  std::vector<std::string> args = {"--data", (dir / "data").string(), "--play", "eur", "--frames", std::to_string(passes),
+                                   "--renderer", renderer, "--resolution", size, "--windowed"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.insert(args.end(), input.begin(), input.end());
+  std::map<std::string, std::string> all = {{"SDL_AUDIO_DRIVER", "dummy"},
+                                            {"HOME", (dir / "home").string()},
+                                            {"XDG_DATA_HOME", (dir / "xdg").string()},
+                                            {"KVL_GAME_DIR", ""}};
+  all.insert(env.begin(), env.end());
+  Run run{kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args, all, timeoutSeconds), {}};
+  const fs::path logFile = dir / "data" / "logs" / "launcher.log";
+  run.log = ReadFile(logFile);
+  std::error_code ignored;
+  fs::remove(logFile, ignored);
+  return run;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : BenchSize(200, 3);
-  const bool vulkan = argc > 2 && std::strcmp(argv[2], "vulkan") == 0;
-  kvl::Config& config = kvl::config();
-  config.edition = "kvl";
-  kvl::gfx::Request(vulkan ? kvl::gfx::Api::Vulkan : kvl::gfx::Api::OpenGL);
-  Rect bounds{0, 0, kHeight, kWidth};
-  const unsigned char title[] = "\x05" "bench";
-  GrafPort* port = NewCWindow(nullptr, &bounds, title, true, 0, nullptr, false, 0);
-  if (!port || !IdxMakeOpenGLImplementation(DeviceKind{}, port, nullptr) || DDraw_Init(port, kWidth, kHeight, 32, 0, 0) != 1 ||
-      RenderSystem_Init(1) != 1) {
-    std::fprintf(stderr, "no window or renderer\n");
+  const bool quick = BenchQuick();
+  const std::string renderer = argc > 1 && std::strcmp(argv[1], "vulkan") == 0 ? "vulkan" : "opengl";
+  const char* tmp = std::getenv("TMPDIR");
+  const bool keep = argc > 2;
+  const fs::path dir = keep ? fs::path(argv[2])
+                            : fs::path(tmp && *tmp ? tmp : "/tmp") / ("park_frame_bench_" + std::to_string(getpid()));
+  std::error_code ignored;
+  for (const char* old : {"data", "frames", "home", "xdg", "times.txt", "build.log", "park.log"}) fs::remove_all(dir / old, ignored);
+  fs::create_directories(dir / "home");
+  const fs::path frames = dir / "frames", times = dir / "times.txt";
+
+  // The data folder as anyone would make it: the kit's writer, from the command line.
+  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {(dir / "data").string()}, {}, 120);
+  if (written.exitCode != 0) {
+    std::fprintf(stderr, "kvl_kit_write failed: %s%s\n", written.out.c_str(), written.err.c_str());
     return 1;
   }
-  kvl::test::MemoryModels files;
-  std::vector<std::pair<uint32_t, uint32_t>> rideCells;
-  for (int j = 0; j < kRideRows; ++j)
-    for (int i = 0; i < kRideColumns; ++i)
-      for (int d = 0; d < 4; ++d) rideCells.emplace_back(3 * i + 2 + d % 2, 3 * j + 4 + d / 2);
-  files.Add("land.md2", kvl::kit::RideBaseTerrainModel(kCells, kCells, rideCells));
-  files.Add("ride.md2", kvl::kit::BoxRideModel({14, 9, 14}));
-  for (auto& [name, bytes] : kvl::kit::WeatherPictures()) files.Add(name, bytes);
-  files.Add("park:sky:sky.tga", Plain(32, 32, {255, 255, 255, 255}, 32));
-  files.Add("park:sky:sky_rgb.tga", Plain(32, 32, kSky));
-  files.Add("park:sky:sky_cyl.tga", Plain(64, 16, kSky));
-  for (const char* name : {"Closed.tga", "Hoarding.tga", "Condemn.tga", "Upgrade.tga"})
-    files.Add(std::string("data:levels:park:MiscMesh:textures:") + name, Plain(32, 32, {0xF0, 0xD0, 0x20, 255}));
-  files.Add("visitor.tga", Plain(16, 32, kVisitor, 32));
-  files.Add("grass.tga", Plain(16, 16, {0x30, 0xA0, 0x30, 255}));
-  files.Add("ridebase.tga", Plain(16, 16, {0x80, 0x80, 0x80, 255}));
-  gFileName = FileNameOfBench;
-  if (EngineAdd_Init(4, 154083942, nullptr) != 1) return 1;
-  gei_MapWho->Init(kCells, kCells);
-  BuildGeometryTables(4096);
-  Rain_SeedRandom(1234);
-  gRainMicros = BenchMicros;
-  GlobalDiffuse[0] = GlobalDiffuse[1] = GlobalDiffuse[2] = GlobalDiffuse[3] = 1;
 
-  // The park camera above the near edge, looking in and down: the engine draws the cells within
-  // its usual reach.
-  PlaceCamera({320, 110, -40}, {320, 0, 230});
-
-  Frames(10);
-  const Timing empty = Frames(frames);
-
-  // The park.
-  tag_sV3E2Header* land = LoadV3E2Header("land.md2", 2);
-  if (!land) return 1;
-  land->ul_Flags |= MODEL_HFIELD;
-  CMesh terrain;
-  if (terrain.Init(land) != 1 || gei_Sky->SkyLoad("park") != 1) return 1;
-  tag_sRideAnimSet type{};
-  auto shape = std::make_unique<RideShape>();
-  shape->width = shape->height = 2;
-  for (int r = 0; r < 2; ++r)
-    for (int c = 0; c < 2; ++c)
-      shape->cells[r][c] = {1, static_cast<uint8_t>((r == 1 ? 0x1 : 0x10) | (c == 1 ? 0x4 : 0x40))};
-  BuildHoardingMeshes("data:levels:park", &type, shape.get(), nullptr, 0);
-  std::vector<tag_sRideAnimSet> rides(kRideColumns * kRideRows);
-  for (int j = 0; j < kRideRows; ++j)
-    for (int i = 0; i < kRideColumns; ++i) {
-      tag_sRideAnimSet& ride = rides[j * kRideColumns + i];
-      tag_sMesh* mesh = LoadMesh("ride.md2", nullptr, 0, 0, 0);
-      if (!mesh) return 1;
-      const int column = 3 * i + 2, row = 3 * j + 4;
-      SetMeshPosition(mesh, 10.0f * column + 2, 0, 10.0f * row + 2);
-      SetWorldBoundingArea(mesh->model, mesh->model);
-      InstanceHoardings(&type, &ride);
-      ride.mesh = mesh;
-      ride.cellMin = {static_cast<int16_t>(row), static_cast<int16_t>(column)};
-      ride.cellMax = {static_cast<int16_t>(row + 1), static_cast<int16_t>(column + 1)};
-      const int16_t low[2] = {static_cast<int16_t>(row), static_cast<int16_t>(column)};
-      const int16_t high[2] = {static_cast<int16_t>(row + 1), static_cast<int16_t>(column + 1)};
-      EnableMeshDraw(mesh, low, high);
-      ActivateHoardings(&ride, 2);
-      if ((i + j) % 4 == 0) SetRideHoardingLevel(&ride, 1);
-    }
-  // The visitors, on the cells between the rides, sorted as the game sorts them: into sixteen
-  // lists, one a block of a quarter of the park each way, each list linked over its block's cells.
-  SSpriteEngineData look;
-  if (look.Init("visitor.tga") != 1) return 1;
-  constexpr int kBlock = kCells / 4;
-  std::vector<SSpriteGameData> visitors(kVisitors);
-  std::vector<SSpriteGameData*> byBlock[16];
-  uint32_t seed = 99;
-  const auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
-  for (SSpriteGameData& v : visitors) {
-    int column, row;
-    do {
-      column = static_cast<int>(next() % kCells);
-      row = static_cast<int>(next() % (3 * kRideRows + 8));
-    } while (OnARide(column, row));
-    v.mFrame = &look;
-    v.mX = 10.0f * column + static_cast<float>(next() % 10), v.mY = 0, v.mZ = 10.0f * row + static_cast<float>(next() % 10);
-    v.mSize = 0.3f;
-    v.mColour = 0xFFFFFFFF;
-    v.mFlags = SPRITE_ON_TERRAIN;
-    byBlock[4 * (column / kBlock) + row / kBlock].push_back(&v);
+  // The first run builds the park on the 640 x 480 game, where the script's places are: the whole
+  // month (stopped with the ride's panel up, before the script's own save), or (quick) the paths
+  // and the flat ride. Leaving, the game saves the park as "autosave".
+  std::vector<std::string> build = quick ? script::IntoThePark() : script::MonthInput();
+  if (quick) {
+    const std::vector<std::string> more = script::BuildThePark();
+    build.insert(build.end(), more.begin(), more.end());
   }
-  CSpriteList lists[16];
-  for (int b = 0; b < 16; ++b) {
-    if (byBlock[b].empty()) continue;
-    CSpriteList& list = lists[b];
-    if (!list.Init(static_cast<int32_t>(byBlock[b].size()))) return 1;
-    for (size_t k = 0; k < byBlock[b].size(); ++k) list.mSprites[k] = byBlock[b][k];
-    list.mCount = static_cast<int32_t>(byBlock[b].size());
-    const int x0 = kBlock * (b / 4), y0 = kBlock * (b % 4);
-    gei_MapWho->Link(x0, y0, x0 + kBlock - 1, y0 + kBlock - 1, &list, 0);
-  }
-  // Pouring rain, as the weather sets it, and a bolt where the camera looks.
-  gei_Rain->GameLoad();
-  gei_Rain->SetRainType(1);
-  gei_Rain->SetVelocity(2.5f);
-  gei_Rain->SetWindParameters(0.4f, 0.5f);
-  gei_Rain->SetRaindrops(600);
-  gei_Rain->AddLightning({300, 0, 200}, {310, 90, 210}, 1000000, 1);
-
-  Frames(10);
-  const Timing park = Frames(frames);
-  const Seen seenNear = Check(argc > 3 ? argv[3] : nullptr, "near");
-  // The free camera high above, which draws every cell of the park.
-  gPortFreeCamera = 1;
-  PlaceCamera({320, 110, -40}, {320, 0, 230});
-  Frames(10);
-  const Timing whole = Frames(frames);
-  const Seen seenWhole = Check(argc > 3 ? argv[3] : nullptr, "whole");
-  gPortFreeCamera = 0;
-
-  std::printf("park frame %d x %d on %s: %zu rides, %d visitors, %d raindrops\n", kWidth, kHeight,
-              vulkan ? "Vulkan" : "OpenGL", rides.size(), kVisitors, gei_Rain->md_Drops);
-  Print("empty view", empty);
-  Print("park camera", park);
-  Print("whole park", whole);
-  std::printf("sky pixels in the top quarter %d and %d, visitor pixels %d and %d\n", seenNear.sky, seenWhole.sky,
-              seenNear.visitors, seenWhole.visitors);
-  // The work happened: the frames show the sky above and visitors below.
-  if (seenNear.sky < kWidth * kHeight / 16 || seenNear.visitors < 500 || seenWhole.visitors < 500) {
-    std::fprintf(stderr, "the park was not drawn\n");
+  const int buildPasses = quick ? script::kParkBuilt + 20 : script::month::kSave - 10;
+  const Run built = Play(dir, renderer, "640x480", buildPasses, build, {}, {{"KVL_FIXED_CLOCK", "250000"}}, quick ? 100 : 400);
+  if (keep) std::ofstream(dir / "build.log") << built.log;
+  if (built.result.exitCode != 0 || built.log.find("debug: level left after ") == std::string::npos) {
+    std::fprintf(stderr, "the park was not built (%d): %s\n%s\n", built.result.exitCode, built.result.err.c_str(),
+                 built.log.c_str());
     return 1;
   }
-  EngineAdd_Close();
-  RenderSystem_Close();
-  DDraw_Close();
+
+  // The second run on the 1024 x 768 game: the way in, Escape for the main menu, its load item and
+  // the load panel's first row (the interface grows with the game: the 640 x 480 places scaled), the
+  // pointer moved off the panels, then the list of attractions (A) up over the park.
+  constexpr int kLoad = 88, kList = 100;
+  const int from = kList + 10, timed = quick ? 40 : 400, to = from + timed;
+  const std::vector<std::string> load = Scaled(
+      {"--click", "415,37@20", "--key", "return@30", "--move", "320,240@40", "--key", "esc@80", "--click", "320,11@83",
+       "--click", "150,77@" + std::to_string(kLoad), "--move", "300,300@95", "--key", "a@" + std::to_string(kList)});
+  const Run park = Play(dir, renderer, std::to_string(kWidth) + "x" + std::to_string(kHeight), to, load,
+                        {"--dump-frames", frames.string(), "--dump-every", quick ? "10" : "50"},
+                        {{"KVL_FIXED_CLOCK", "100000"}, {"KVL_FRAME_TIMES", times.string()}}, quick ? 100 : 300);
+  if (keep) std::ofstream(dir / "park.log") << park.log;
+  if (park.result.exitCode != 0) {
+    std::fprintf(stderr, "the game failed (%d): %s\n%s\n", park.result.exitCode, park.result.err.c_str(), park.log.c_str());
+    return 1;
+  }
+  const std::map<int, fs::path> dumped = DumpedPasses(park.log, frames);
+  const Figures f = Measure(ReadFile(times), from, to, dumped);
+
+  // The work happened: every timed pass was a park pass; the frames show the laid paths, the
+  // visitors (in the month) and the main panel's cash; the park left holds its attractions.
+  const kvl::kit::Rgba pathColour = kvl::kit::KitPathColour(), visitorColour = kvl::kit::VisitorSpriteColour(0);
+  int paths = 0, visitors = 0, shots = 0;
+  long long cash = -1;
+  for (const auto& [pass, frame] : dumped) {
+    if (pass < from || pass >= to) continue;
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frame);
+    if (shot.w != kWidth || shot.h != kHeight) continue;
+    ++shots;
+    paths = std::max(paths, CountNear(shot, pathColour));
+    visitors = std::max(visitors, CountNear(shot, visitorColour));
+    cash = std::max(cash, NumberAt(shot, 96, 48, 320, 112));
+  }
+  int attractions = 0, guests = 0;
+  std::sscanf(After(park.log, "debug: park left on ").c_str(), "%*s with %d attractions, %d visitors", &attractions, &guests);
+
+  const int left = static_cast<int>(
+      std::count_if(dumped.begin(), dumped.end(), [&](const auto& d) { return d.first >= from && d.first < to; }));
+  std::printf("kit park frame %d x %d on %s, loaded through the game's level load: passes %d to %d (%d timed, %d dumped "
+              "left out)\n",
+              kWidth, kHeight, renderer == "vulkan" ? "Vulkan" : "OpenGL", from, to - 1, f.frames, left);
+  std::printf("whole park %7.2f ms a frame (render %.2f + present %.2f), best %.2f, worst %.2f; the whole pass with the "
+              "game's steps %.2f\n",
+              f.render + f.present, f.render, f.present, f.best, f.worst, f.whole);
+  std::printf("frames checked %d: path pixels %d, visitor pixels %d, cash %lld; the park left with %d attractions and %d "
+              "visitors\n",
+              shots, paths, visitors, cash, attractions, guests);
+  bool good = f.frames == timed - left && shots > 0 && paths > 3000 && cash > 0;
+  good = good && attractions >= (quick ? 4 : 5) && (quick || (guests > 20 && visitors > 200));
+  if (!good) {
+    std::fprintf(stderr, "the park was not played as scripted (%d frames timed of %d)\n%s\n", f.frames, timed - left,
+                 park.log.c_str());
+    return 1;
+  }
+  if (!keep) fs::remove_all(dir, ignored);
   return 0;
 }

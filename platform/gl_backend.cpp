@@ -14,6 +14,8 @@ namespace {
 SDL_GLContext gContext = nullptr;
 SDL_Window* gWindowOfContext = nullptr;
 bool gFit = false;
+// The frame being presented was copied straight into the window (BeginPresent to EndPresent).
+bool gStraight = false;
 std::string gDescription;
 bool gProbed = false;
 int gLargest = 0;
@@ -106,7 +108,17 @@ bool FitReady() { return gContext && gFit && kvl::offscreen::Ready(); }
 bool SetSwapInterval(int n) { return SDL_GL_SetSwapInterval(n); }
 
 void BeginPresent() {
+  gStraight = false;
   if (!FitReady()) return;
+  // A window of the game's size takes the picture as it is: one copy, where scaling takes two and
+  // a clear, each of which makes a software driver finish the frame's drawing before it goes on.
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(gWindowOfContext, &w, &h);
+  if (kvl::offscreen::SameSizeAsWindow(w, h)) {
+    kvl::offscreen::CopyGameToWindow();
+    gStraight = true;
+    return;
+  }
   kvl::offscreen::CopyGameToPresent();
   kvl::offscreen::BindPresent();
 }
@@ -114,7 +126,7 @@ void BeginPresent() {
 bool ReadPresent(uint8_t* rgb, int width, int height) {
   if (!gContext || width <= 0 || height <= 0) return false;
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(FitReady() ? GL_COLOR_ATTACHMENT0_EXT : GL_BACK);
+  glReadBuffer(FitReady() && !gStraight ? GL_COLOR_ATTACHMENT0_EXT : GL_BACK);
   glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb);
   return true;
 }
@@ -123,6 +135,13 @@ void EndPresent(const kvl::fit::PixelBox& box, int windowWidth, int windowHeight
   if (!gContext) return;
   if (!FitReady()) {
     SDL_GL_SwapWindow(gWindowOfContext);
+    return;
+  }
+  if (gStraight) {
+    gStraight = false;
+    kvl::offscreen::DrainErrors("presenting a frame");
+    SDL_GL_SwapWindow(gWindowOfContext);
+    kvl::offscreen::BindGame();
     return;
   }
   kvl::offscreen::ScaleToWindow(box, windowWidth, windowHeight);

@@ -207,6 +207,23 @@ void CopyGameToPresent() {
   glPopAttrib();
 }
 
+bool SameSizeAsWindow(int windowWidth, int windowHeight) {
+  return gReady && windowWidth == gWide && windowHeight == gHigh;
+}
+
+void CopyGameToWindow() {
+  if (!gReady) return;
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gApi.bindFramebuffer(GL_READ_FRAMEBUFFER_EXT, gGame.framebuffer);
+  gApi.bindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, 0);
+  gApi.blitFramebuffer(0, 0, gWide, gHigh, 0, 0, gWide, gHigh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gApi.bindFramebuffer(GL_FRAMEBUFFER_EXT, 0);
+  glPopAttrib();
+  gGameBound = false;
+}
+
 void ScaleToWindow(const kvl::fit::PixelBox& box, int, int windowHeight) {
   if (!gReady) return;
   glPushAttrib(GL_ALL_ATTRIB_BITS);

@@ -1,5 +1,6 @@
 // The fixed-size game target of the OpenGL back end: the game draws into one framebuffer, the
-// finished picture is copied into a second one for the cursor and then scaled into the window.
+// finished picture is copied into a second one for the cursor and then scaled into the window; a
+// window of the game's own size takes the picture straight, and the cursor is drawn over it there.
 #pragma once
 
 #include <string_view>
@@ -18,6 +19,11 @@ void BindGame();
 void BindPresent();
 void BindDefault();
 void CopyGameToPresent();
+// Whether the window's pixels are the game's size, so the picture needs no scaling.
+bool SameSizeAsWindow(int windowWidth, int windowHeight);
+// Copies the game's picture into the window's back buffer, pixel for pixel, and leaves the window's
+// framebuffer bound.
+void CopyGameToWindow();
 void ScaleToWindow(const kvl::fit::PixelBox& box, int windowWidth, int windowHeight);
 // Reads pending GL errors; only the run's first one is logged.
 void DrainErrors(const char* what);

@@ -1,5 +1,9 @@
 #include "platform/renderer_choice.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "base/log.h"
 #include "platform/gl_backend.h"
 #include "platform/vk_renderer.h"
@@ -14,6 +18,19 @@ bool gProbed = false;
 int gLargest = 0;
 
 bool OnVulkan() { return gChosen == Api::Vulkan; }
+
+// The software drivers (llvmpipe, lavapipe) take each frame's working memory from the heap in many
+// blocks and free it all once the frame is drawn. glibc gives a freed heap top above 128 KiB back
+// to the system at once, so every frame faulted its pages in and zeroed them again: most of a
+// 1024 x 768 park frame's drawing time on llvmpipe. Freed memory up to 64 MiB stays with the heap.
+void KeepFreedHeap() {
+#if defined(__GLIBC__)
+  static bool kept = false;
+  if (kept) return;
+  kept = true;
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
 }  // namespace
 
 void Request(Api api) {
@@ -56,6 +73,7 @@ SDL_WindowFlags WindowFlags() {
 
 bool Create(SDL_Window* window, bool fit, int width, int height) {
   Probe();
+  KeepFreedHeap();
   return OnVulkan() ? kvl::vkr::Create(window, fit, width, height) : gl::Create(window, fit, width, height);
 }
 

@@ -1,8 +1,13 @@
 // The frame state machine and the fixed-step simulation of the running park.
 #include "game/shell/game_system.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -76,6 +81,7 @@
 #include "host/game_paths.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
+#include "platform/gamework.h"
 #include "platform/keyboard.h"
 #include "platform/window.h"
 #include "studio/QdFile.h"
@@ -387,7 +393,47 @@ uint32_t LevelLoad() {
   return 0;
 }
 
+namespace {
+
+// Benchmarks learn what each park frame costs by naming a file in KVL_FRAME_TIMES: each park pass
+// appends "pass <n> whole <us> render <us> present <us>" in wall-clock microseconds, "render" being
+// the scene with the interface drawn over it and "present" the frame handed to the window. The file
+// is opened once, never through a link, and takes at most a million rows.
+class FrameTimes {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static FrameTimes& Get() {
+    static FrameTimes times;
+    return times;
+  }
+  bool On() const { return fd_ >= 0; }
+  void Write(Clock::time_point start, Clock::duration render, Clock::duration present) {
+    if (fd_ < 0 || rows_ >= kMaxRows) return;
+    const auto us = [](Clock::duration d) {
+      return static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
+    };
+    char line[128];
+    const int n = snprintf(line, sizeof line, "pass %d whole %lld render %lld present %lld\n", kvl::CurrentPass(),
+                           us(Clock::now() - start), us(render), us(present));
+    if (n > 0 && ::write(fd_, line, static_cast<size_t>(n)) == n) ++rows_;
+  }
+
+ private:
+  static constexpr int kMaxRows = 1000000;
+  FrameTimes() {
+    const char* path = std::getenv("KVL_FRAME_TIMES");
+    if (path && *path) fd_ = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (path && *path && fd_ < 0) kvl::Log("frame times: cannot write %s", path);
+  }
+  int fd_ = -1;
+  int rows_ = 0;
+};
+
+}  // namespace
+
 void ParkFrame() {
+  const FrameTimes::Clock::time_point start = FrameTimes::Clock::now();
+  FrameTimes::Clock::duration render{};
   LoadPanel_ResumeLoadedPark();
   GAMESYSTEM_RestartParkClocksIfDue();
   if (gScreenshotMovie)
@@ -423,6 +469,7 @@ void ParkFrame() {
       gWhiteOutClock = realMs;
     }
     gWasFirstPerson = firstPerson;
+    const FrameTimes::Clock::time_point drawing = FrameTimes::Clock::now();
     if (gWhiteOutTime > 0) {
       STATIC_WhiteOut();
       gWhiteOutTime -= static_cast<int32_t>(realMs - gWhiteOutClock);
@@ -430,11 +477,14 @@ void ParkFrame() {
     } else {
       EngineTick2();
     }
+    render = FrameTimes::Clock::now() - drawing;
     CoasterTickPostRender();
   }
   if (gScreenshotMovie) GAMESYSTEM_Screenshot();
   gTurnsThisFrame = 0;
+  const FrameTimes::Clock::time_point presenting = FrameTimes::Clock::now();
   EngineTick3();
+  if (FrameTimes::Get().On()) FrameTimes::Get().Write(start, render, FrameTimes::Clock::now() - presenting);
   if (gGameType == 1 && gOnlineControl && gOnlineControl->WantToShutDown() && gCurrentGameStatus == GS_PLAYING)
     gCurrentGameStatus = GS_LEAVE;
   if (gCurrentGameStatus == GS_RESTART)
