@@ -518,6 +518,15 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   ExpectWordsOnly(log_);  // the ride panels, the coaster editor, the advisor and the month's messages
   // A game turn is 3,750 calendar seconds: a month of 31 days is under 715 turns.
   EXPECT_GT(std::atoi(After(log_, "debug: level left after ").c_str()), 715) << log_;
+  // The month's effects (the buttons' sparkle, the rides', the visitors') all found a free emitter:
+  // the kit has no particle library, and its empty types end at once without starting others.
+  int liveEmitters = -1, refusedStarts = -1;
+  ASSERT_EQ(std::sscanf(After(log_, "particles at level exit: ").c_str(), "%d of 120 emitters live, %d starts refused",
+                        &liveEmitters, &refusedStarts),
+            2)
+      << log_;
+  EXPECT_LT(liveEmitters, 10) << log_;
+  EXPECT_EQ(refusedStarts, 0) << log_;
   // Rain over the month: the grass in front of the gates never comes out pale in every channel,
   // and only falling drops whiten it; the frames from the opening on, looking from the gates, show
   // them.
