@@ -27,6 +27,7 @@
 #include "game/media/sound_layer.h"
 #include "game/view/level_lights.h"
 #include "game/shell/level_setup.h"
+#include "game/sprites/particles.h"
 #include "game/world/cell_tools.h"
 #include "game/world/dynamic_cell_meshes.h"
 #include "game/world/sky_objects.h"
@@ -244,6 +245,9 @@ void CGame::ExitLevel() {
     KellsUtilities::UDebug("level left after %u game turns\n", gGameWorld->mGameTick);
     KellsUtilities::UDebug("camera left looking at %.2f, %.2f\n", gCameraPosition.x, gCameraPosition.z);
     KellsUtilities::UDebug("world digest %016llx\n", static_cast<unsigned long long>(WorldDigest(*gGameWorld)));
+    // A pool that fills up leaves new effects without a slot; the runs read this line to see it.
+    KellsUtilities::UDebug("particles at level exit: %d of %d emitters live, %d starts refused\n", ParLiveEmitterCount(),
+                           kParEmitters, gParRefusedStarts);
     LogParkLeft(*gGameWorld);
     gGameWorld->ExitLevel();
     gGameWorld->Free();

@@ -7,14 +7,27 @@
 #include <cmath>
 #include <cstring>
 
+ParLibrary ParEmptyLibrary() {
+  ParLibrary lib{};
+  for (ParEmitter& t : lib.emitters) {
+    t.chain = -1;
+    t.link = -1;
+    t.deathChain = kParEmitterTypes;
+    t.scale = 1000;
+  }
+  for (ParEffecter& t : lib.effecters) t.chain = -1;
+  return lib;
+}
+
 ParState gParState;
-ParLibrary gParLibrary;
+ParLibrary gParLibrary = ParEmptyLibrary();
 ParParticle* gParPool = nullptr;
 int32_t gParDensity = 1024;
 int32_t gParRunning = 0;
 int32_t gParSinTable[512];
 ParDrawEntry* gParDrawBuffer = nullptr;
 int32_t gParDrawBufferBusy = 0;
+int32_t gParRefusedStarts = 0;
 
 namespace {
 
@@ -165,7 +178,10 @@ int32_t StartEmitter(int32_t type, int32_t x, int32_t y, int32_t z, const int32_
   const ParEmitter& t = gParLibrary.emitters[type];
   if (st.lowSpec && t.lowSpecSkip) return 0;
   const int16_t slot = st.heads[PAR_FREE_EMITTERS];
-  if (slot < 0) return -1;
+  if (slot < 0) {
+    ++gParRefusedStarts;
+    return -1;
+  }
   ParEmitter& e = st.emitters[slot];
   Unlink(&st.heads[PAR_FREE_EMITTERS], slot, e.next, e.prev, EmitterAt);
   std::memcpy(&e, &t, sizeof e);
@@ -364,8 +380,10 @@ void DoEffecters() {
     if (!f.pinned && (f.vel[0] || f.vel[1] || f.vel[2] || f.gravity)) Move(f, f.drag, f.gravity, 4);
     if (f.life < 0) {
       const int32_t cx = W(int64_t{f.pos[0]} * 16), cy = W(int64_t{f.pos[1]} * 16), cz = W(int64_t{f.pos[2]} * 16);
-      if (f.chainIsEffecter) StartEffecter(f.chain, cx, cy, cz);
-      else StartEmitter(f.chain, cx, cy, cz, nullptr);
+      if (f.chain >= 0) {  // -1: the effecter ends without a successor
+        if (f.chainIsEffecter) StartEffecter(f.chain, cx, cy, cz);
+        else StartEmitter(f.chain, cx, cy, cz, nullptr);
+      }
       f.chainIsEffecter = 255;
       Unlink(&st.heads[PAR_USED_EFFECTERS], i, f.next, f.prev, EffecterAt);
       PushFront(&st.heads[PAR_FREE_EFFECTERS], i, f.next, f.prev, EffecterAt);
@@ -491,6 +509,7 @@ void PAR_InitParticleSystem(ParHeightFn height, int32_t density, int32_t poolSiz
   gParPool = new ParParticle[gParState.poolSize];
   gParDrawBuffer = new ParDrawEntry[100];
   gParDrawBufferBusy = 0;
+  gParRefusedStarts = 0;
   gParRunning = 1;
   PAR_ResetParticleSystem();
 }
@@ -559,6 +578,13 @@ int32_t PAR_GetEmitterStatus(int32_t handle) {
   return e && e->live ? 1 : 0;
 }
 int32_t PAR_GetEffecterStatus(int32_t handle) { return EffecterOf(handle) ? 1 : 0; }
+
+int32_t ParLiveEmitterCount() {
+  if (!gParRunning) return 0;
+  int32_t n = 0;
+  for (const ParEmitter& e : gParState.emitters) n += e.live != 0;
+  return n;
+}
 
 void PAR_Tick() {
   if (!gParRunning) return;

@@ -110,6 +110,8 @@ using ParHeightFn = int32_t (*)(int32_t x, int32_t z);
 
 extern ParState gParState;
 extern ParLibrary gParLibrary;
+// Emitter starts refused for want of a free slot since the system was started.
+extern int32_t gParRefusedStarts;
 extern ParParticle* gParPool;
 extern int32_t gParDensity;
 extern int32_t gParRunning;
@@ -156,6 +158,13 @@ void PAR_FreeDrawingList(ParDrawEntry* list);
 void PAR_KillAndHideAll2DObjects();
 int PAR_SaveStatus(void* stream, int withParticles);
 int PAR_LoadStatus(void* stream);
+
+// The library before any file has filled it: every type ends without a successor (chain, link
+// and death chain none, effecter chain none). Zeros there would mean "start type 0", and an
+// empty type 0 chained to itself would hold its slot for ever.
+ParLibrary ParEmptyLibrary();
+// Emitters live now (0 while the system is stopped).
+int32_t ParLiveEmitterCount();
 
 // Shared with the library module.
 void ParRebuildFreeParticles();

@@ -47,7 +47,10 @@ class Particles : public ::testing::Test {
     for (ParEmitter& e : gParLibrary.emitters) e = Type(0);
     for (ParEffecter& f : gParLibrary.effecters) f.chain = -1, f.life = 100;
   }
-  void TearDown() override { PAR_CloseParticleSystem(); }
+  void TearDown() override {
+    PAR_CloseParticleSystem();
+    gParLibrary = ParEmptyLibrary();
+  }
   int32_t Slot(int32_t handle) { return handle & 0xFFFF; }
   ParEmitter& E(int32_t handle) { return gParState.emitters[Slot(handle)]; }
 
@@ -257,6 +260,93 @@ TEST_F(Particles, DrawingListsUseTheSharedBufferOnlyWhenItFits) {
   EXPECT_EQ(PAR_GetEmitterParticleCount(Slot(big)), 150);
   PAR_SetEmitterMask(big, 1);
   EXPECT_EQ(PAR_BuildDrawingList(Slot(big)), nullptr);
+}
+
+// What an expiring emitter or effecter, or a dying particle, starts after it: a type index starts
+// that type (0 included), -1 (105 for a particle's death chain) starts nothing, and a killed emitter
+// starts nothing. Type 3 is the successor; the fixture's types are quiet and long-lived.
+TEST_F(Particles, ChainsStartTheirTypeAndNoneStartsNothing) {
+  enum Source { kEmitter, kKilledEmitter, kEffecter, kParticles };
+  struct Case {
+    const char* what;
+    Source source;
+    int32_t chain;
+    int32_t successor;  // the type whose live emitters are counted
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"emitter chain to type 3", kEmitter, 3, 3, 1},
+      {"emitter chain to type 0", kEmitter, 0, 0, 1},
+      {"emitter chain none", kEmitter, -1, 3, 0},
+      {"killed emitter", kKilledEmitter, 3, 3, 0},
+      {"effecter chain to type 3", kEffecter, 3, 3, 1},
+      {"effecter chain to type 0", kEffecter, 0, 0, 1},
+      {"effecter chain none", kEffecter, -1, 3, 0},
+      {"death chain to type 3, two particles", kParticles, 3, 3, 2},
+      {"death chain to type 0, two particles", kParticles, 0, 0, 2},
+      {"death chain none", kParticles, kParEmitterTypes, 3, 0},
+      {"death chain none (-1)", kParticles, -1, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PAR_ResetParticleSystem();
+    ParEmitter source = Type(0);
+    ParEffecter& f = gParLibrary.effecters[0];
+    f.chain = -1, f.chainIsEffecter = 0, f.life = 2;
+    if (c.source == kParticles) {
+      source.burst = 2;
+      source.lifetime = 2;
+      source.deathChain = c.chain;
+    } else if (c.source == kEffecter) {
+      f.chain = static_cast<int16_t>(c.chain);
+    } else {
+      source.life = 2;
+      source.chain = static_cast<int16_t>(c.chain);
+    }
+    gParLibrary.emitters[1] = source;
+    if (c.source == kEffecter) {
+      ASSERT_GT(PAR_InitEffecter(0, 0, 0, 0), 0);
+    } else {
+      const int32_t h = PAR_InitEmitter(1, 0, 0, 0);
+      ASSERT_GT(h, 0);
+      if (c.source == kKilledEmitter) PAR_KillEmitter(h);
+    }
+    for (int t = 0; t < 8; ++t) PAR_Tick();
+    int live = 0;
+    for (const ParEmitter& e : gParState.emitters) live += e.live && e.libIndex == c.successor;
+    EXPECT_EQ(live, c.expected);
+  }
+  gParLibrary.effecters[0] = ParEmptyLibrary().effecters[0];
+}
+
+// A library no file has filled (the game's data without its library file): every type may be
+// started, ends at once and starts nothing after it, so the 120 slots stay free for new effects.
+// Zeros in those records would read as "chain to type 0", and an all-zero type 0 chained to itself
+// would take a slot for ever on every start.
+TEST_F(Particles, AnUnfilledLibraryStartsNothingAfterItsTypes) {
+  const auto startEverything = [] {
+    for (int32_t t = 0; t < kParEmitterTypes; ++t) EXPECT_GT(PAR_InitEmitter(t, 0, 0, 0), 0) << t;
+    for (int32_t t = 0; t < kParEffecterTypes; ++t) EXPECT_GT(PAR_InitEffecter(t, 0, 0, 0), 0) << t;
+  };
+  gParLibrary = ParEmptyLibrary();
+  for (int round = 0; round < 3; ++round) {
+    startEverything();
+    for (int t = 0; t < 3; ++t) PAR_Tick();
+    EXPECT_EQ(ParLiveEmitterCount(), 0);
+    EXPECT_EQ(gParState.heads[PAR_USED_EFFECTERS], -1);
+  }
+  EXPECT_EQ(gParRefusedStarts, 0);
+
+  // The same starts over zeroed records: type 0 renews itself through its chain and the other
+  // types' links start more of it, until no slot is left.
+  PAR_ResetParticleSystem();
+  std::memset(&gParLibrary, 0, sizeof gParLibrary);
+  for (int round = 0; round < 3; ++round) {
+    for (int32_t t = 0; t < kParEmitterTypes; ++t) PAR_InitEmitter(t, 0, 0, 0);
+    for (int t = 0; t < 3; ++t) PAR_Tick();
+  }
+  EXPECT_GE(ParLiveEmitterCount(), kParEmitters - 1);
+  EXPECT_GT(gParRefusedStarts, 0);
 }
 
 }  // namespace
