@@ -128,12 +128,14 @@ uint32_t XnAudioBody::SendEvent(uint32_t handle, const XnAudioEvent& event) {
   return mList->CreatePlaceHolder(container, record, event);
 }
 
-void XnAudioBody::UpdateHandle(uint32_t handle, const XnSoundPosition& position, const XnSoundPosition& velocity) {
-  if (handle && mList) mList->UpdatePlaceHolder(handle, position, velocity);
+// Both give the handle back while its instance lives and 0 once the pass has retired it (or it
+// never lived), so a caller that keeps the result forgets a sound that has ended.
+uint32_t XnAudioBody::UpdateHandle(uint32_t handle, const XnSoundPosition& position, const XnSoundPosition& velocity) {
+  return handle && mList ? mList->UpdatePlaceHolder(handle, position, velocity) : 0;
 }
 
-void XnAudioBody::UpdateParameter(uint32_t handle, uint8_t parameter, uint32_t value) {
-  if (handle && mList) mList->UpdatePlaceHolderParameter(handle, parameter, value);
+uint32_t XnAudioBody::UpdateParameter(uint32_t handle, uint8_t parameter, uint32_t value) {
+  return handle && mList ? mList->UpdatePlaceHolderParameter(handle, parameter, value) : 0;
 }
 
 int32_t XnAudioBody::StopHandle(uint32_t handle) {

@@ -28,8 +28,8 @@ class XnAudioSystem {
                                          const XnSoundPosition& top, const XnSoundPosition& velocity) = 0;
   virtual int32_t RegisterCatagory(const char* bankMap, const char* sfxMap, uint32_t& category) = 0;
   virtual uint32_t SendEvent(uint32_t handle, const XnAudioEvent& event) = 0;
-  virtual void UpdateHandle(uint32_t handle, const XnSoundPosition& position, const XnSoundPosition& velocity) = 0;
-  virtual void UpdateParameter(uint32_t handle, uint8_t parameter, uint32_t value) = 0;
+  virtual uint32_t UpdateHandle(uint32_t handle, const XnSoundPosition& position, const XnSoundPosition& velocity) = 0;
+  virtual uint32_t UpdateParameter(uint32_t handle, uint8_t parameter, uint32_t value) = 0;
   virtual int32_t SystemCommand(XnSysCommand::Command& command) = 0;
   virtual int32_t Init(const char* basePath, const CAudioConfig& config) = 0;
   virtual uint32_t UpdateLowPass(uint32_t handle, uint32_t value) = 0;
@@ -49,8 +49,8 @@ class XnAudioBody : public XnAudioSystem {
                                  const XnSoundPosition& top, const XnSoundPosition& velocity) override;
   int32_t RegisterCatagory(const char* bankMap, const char* sfxMap, uint32_t& category) override;
   uint32_t SendEvent(uint32_t handle, const XnAudioEvent& event) override;
-  void UpdateHandle(uint32_t handle, const XnSoundPosition& position, const XnSoundPosition& velocity) override;
-  void UpdateParameter(uint32_t handle, uint8_t parameter, uint32_t value) override;
+  uint32_t UpdateHandle(uint32_t handle, const XnSoundPosition& position, const XnSoundPosition& velocity) override;
+  uint32_t UpdateParameter(uint32_t handle, uint8_t parameter, uint32_t value) override;
   int32_t SystemCommand(XnSysCommand::Command& command) override;
   int32_t Init(const char* basePath, const CAudioConfig& config) override;
   uint32_t UpdateLowPass(uint32_t handle, uint32_t value) override { return handle + 0 * value; }

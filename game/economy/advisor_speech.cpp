@@ -436,6 +436,7 @@ void ADV_Tick() {
   if (S.soundHandle)
     S.soundHandle = static_cast<int32_t>(SOUND_MoveSoundEffect(static_cast<uint32_t>(S.soundHandle), 0, 0, 0));
   if (!S.soundHandle && now >= S.speechEnd) {
+    KellsUtilities::UDebug("advisor's line ends at %d ms", now);
     S.speaking = 0;
     SND_DuckVolume(0);
     EffectsOff();

@@ -245,14 +245,12 @@ uint32_t SOUND_SendEvent(uint32_t handle, uint32_t category, uint32_t event, int
 uint32_t SOUND_MoveSoundEffect(uint32_t handle, int32_t x, int32_t y, int32_t z) {
   if (!SOUND_IsOn()) return 0;
   const XnSoundPosition position(x, y, z), velocity;
-  gAudioSystem->UpdateHandle(handle, position, velocity);
-  return handle;
+  return gAudioSystem->UpdateHandle(handle, position, velocity);
 }
 
 uint32_t SOUND_SetParamValue(uint32_t handle, int32_t parameter, uint32_t value) {
   if (!SOUND_IsOn()) return 0;
-  gAudioSystem->UpdateParameter(handle, static_cast<uint8_t>(parameter), value);
-  return handle;
+  return gAudioSystem->UpdateParameter(handle, static_cast<uint8_t>(parameter), value);
 }
 
 void SOUND_SetVolumeOnSound(uint32_t handle, uint32_t volume) { Send(XnSysCommand::SetHandleVolume(handle, volume)); }

@@ -620,6 +620,33 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   EXPECT_NE(captured.find(std::string(rattle.begin(), rattle.begin() + 400)), std::string::npos) << captured.size();
   EXPECT_NE(captured.find(std::string(scream.begin(), scream.begin() + 400)), std::string::npos) << captured.size();
 
+  // The advisor finishes his lines and goes on to the next ones. He welcomes the player to the park
+  // (line 1) as it comes up; once a line has run its length and his voice has ended, he says so
+  // ("advisor's line ends"), and only then, or when a line he speaks no longer holds and is cut
+  // short, does he begin another. After the welcome a line ends on its own, the next begins no
+  // sooner, and the device plays his voice again after that; over the month lines end so a good few
+  // times.
+  const auto clockAt = [&](size_t at, const char* format) {
+    int ms = -1;
+    return std::sscanf(log_.c_str() + at, format, &ms) == 1 ? ms : -1;
+  };
+  const size_t welcome = log_.find("advisor says line 1 at ");
+  ASSERT_NE(welcome, std::string::npos) << log_;
+  const size_t ended = log_.find("advisor's line ends at ", welcome);
+  ASSERT_NE(ended, std::string::npos) << log_;
+  const size_t next = log_.find("advisor says line ", ended);
+  ASSERT_NE(next, std::string::npos) << log_;
+  EXPECT_GE(clockAt(next, "advisor says line %*d at %d ms"), clockAt(ended, "advisor's line ends at %d ms"))
+      << log_.substr(welcome, next - welcome + 60);
+  EXPECT_GE(Count(log_, "advisor's line ends at "), 5) << log_;
+  // The pass of that next line, as the nearest pass mark before it tells (at most that).
+  const size_t passMark = log_.rfind("(pass ", next);
+  ASSERT_NE(passMark, std::string::npos) << log_;
+  const int nextPass = std::atoi(log_.c_str() + passMark + 6);
+  int voicedLater = 0;
+  for (const VoiceChunk& c : VoiceChunks(dir_ / "capture")) voicedLater += c.voice && c.pass > nextPass;
+  EXPECT_GE(voicedLater, 1) << kvl::test::ReadFile(dir_ / "capture.log");
+
   // The saved month, loaded by a fresh start through the load panel: the same park, on the same
   // turn, on a day of February, with its attractions (the level's gates, lights and bus, the ride
   // and the coaster, its hill as high), the visitors in it and its cash, which the main panel shows

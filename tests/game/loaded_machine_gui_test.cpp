@@ -138,6 +138,22 @@ TEST_F(LoadedMachine, AThrottledRunPlaysTheSameGame) {
   EXPECT_EQ(After(logs_[1], "debug: world digest "), After(logs_[0], "debug: world digest ")) << logs_[1];
   EXPECT_EQ(kvl::test::ReadFile(squeezed), kvl::test::ReadFile(steady))
       << kvl::test::SaveDifferences(steady, squeezed);
+  // The advisor said the same lines, and his lines ran out at the same moments on his clock: a line
+  // ends when his voice's sound has ended, which the sound library decides on the fixed clock at a
+  // pass, never by how far the device has played it.
+  const auto advisor = [](const std::string& log) {
+    std::string lines;
+    for (size_t at = log.find("advisor"); at != std::string::npos; at = log.find("advisor", at + 1)) {
+      const size_t end = log.find('\n', at);
+      const std::string line = log.substr(at, end - at);
+      if (line.rfind("advisor says line ", 0) == 0 || line.rfind("advisor's line ends at ", 0) == 0) lines += line + "\n";
+      if (end == std::string::npos) break;
+      at = end;
+    }
+    return lines;
+  };
+  EXPECT_NE(advisor(logs_[0]).find("advisor's line ends at "), std::string::npos) << logs_[0];
+  EXPECT_EQ(advisor(logs_[1]), advisor(logs_[0]));
   // The display server's own pointer news were left out, and said so, in both.
   for (const std::string& log : logs_) EXPECT_NE(log.find("fixed clock: the window system's"), std::string::npos) << log;
 }

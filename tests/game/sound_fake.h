@@ -42,18 +42,26 @@ class RecordingAudio : public XnAudioSystem {
     calls.push_back(c);
     return given;
   }
-  void UpdateHandle(uint32_t handle, const XnSoundPosition& position, const XnSoundPosition&) override {
+  // Like the library: the handle while its sound plays, 0 for none or once it is listed in `ended`.
+  uint32_t UpdateHandle(uint32_t handle, const XnSoundPosition& position, const XnSoundPosition&) override {
     log.push_back({"UpdateHandle", handle});
     Call c{Call::Move, handle};
     position.Get(c.x, c.y, c.z);
     calls.push_back(c);
+    return Live(handle);
   }
-  void UpdateParameter(uint32_t handle, uint8_t parameter, uint32_t value) override {
+  uint32_t UpdateParameter(uint32_t handle, uint8_t parameter, uint32_t value) override {
     log.push_back({"UpdateParameter", handle});
     params.push_back({handle, parameter, value});
     Call c{Call::Parameter, handle};
     c.param = parameter, c.value = value;
     calls.push_back(c);
+    return Live(handle);
+  }
+  uint32_t Live(uint32_t handle) const {
+    for (uint32_t h : ended)
+      if (h == handle) return 0;
+    return handle;
   }
   int32_t SystemCommand(XnSysCommand::Command& command) override {
     std::string name = typeid(command).name();
@@ -133,6 +141,7 @@ class RecordingAudio : public XnAudioSystem {
   uint32_t channelLimit = 32;
   // New sounds get handles counting from this one; 0: every new sound gets 77.
   uint32_t nextHandle = 0;
+  std::vector<uint32_t> ended;  // handles whose sounds have ended
   // What a sound's length in milliseconds is reported as.
   uint32_t sampleLength = 0;
 };

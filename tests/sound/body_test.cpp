@@ -70,6 +70,45 @@ TEST_F(Body, AnEventForALiveHandleYieldsByPriority) {
   EXPECT_EQ(system_->SendEvent(7, TestEvent(category_ + 30, 1)), 7u) << "an unknown category is dropped";
 }
 
+// A caller keeps what a move or a parameter change gives back: the handle while its instance
+// lives, 0 once the pass has retired it, so that a sound that ended is forgotten (a speaking advisor
+// would otherwise wait on his voice for good). Event 1's sample lasts 500 ms, kept 250 ms more;
+// event 3 is continuous and lives on.
+TEST_F(Body, AMovedOrRetunedSoundKeepsItsHandleWhileItLivesAndGivesZeroOnceItEnded) {
+  const XnSoundPosition at(1, 0, 1), still;
+  const auto moved = [&](uint32_t handle) { return system_->UpdateHandle(handle, at, still); };
+  const auto retuned = [&](uint32_t handle) { return system_->UpdateParameter(handle, 6, 50); };
+  EXPECT_EQ(moved(0), 0u);
+  EXPECT_EQ(retuned(0), 0u);
+  EXPECT_EQ(moved(0x12345), 0u) << "a handle that never lived";
+
+  const uint32_t shot = system_->SendEvent(0, TestEvent(category_, 1));
+  const uint32_t loop = system_->SendEvent(0, TestEvent(category_, 3));
+  ASSERT_NE(shot, 0u);
+  ASSERT_NE(loop, 0u);
+  const struct {
+    uint32_t now;
+    bool shotLives;
+  } steps[] = {{0, true}, {400, true}, {750, true}, {751, false}, {60000, false}};
+  for (const auto& step : steps) {
+    gTestNow = step.now;
+    ASSERT_EQ(Run(XnSysCommand::Process()), 0);
+    EXPECT_EQ(moved(shot), step.shotLives ? shot : 0u) << step.now;
+    EXPECT_EQ(retuned(shot), step.shotLives ? shot : 0u) << step.now;
+    EXPECT_EQ(moved(loop), loop) << step.now;
+    EXPECT_EQ(retuned(loop), loop) << step.now;
+  }
+  // The ended sound's slot goes to the next one; the old handle still names nothing.
+  const uint32_t next = system_->SendEvent(0, TestEvent(category_, 1));
+  EXPECT_EQ(next & 0xFFFF, shot & 0xFFFF);
+  EXPECT_EQ(moved(shot), 0u);
+  EXPECT_EQ(moved(next), next);
+  // A stopped sound is forgotten by the next pass too.
+  EXPECT_EQ(system_->StopHandle(loop), 0);
+  ASSERT_EQ(Run(XnSysCommand::Process()), 0);
+  EXPECT_EQ(moved(loop), 0u);
+}
+
 TEST_F(Body, TheEffectsSwitchDropsEffectsButNotContinuousOnes) {
   Table(category_)->mVolumeControlMask = 0x8;
   ASSERT_EQ(Run(XnSysCommand::ToggleSFX(0)), 0);

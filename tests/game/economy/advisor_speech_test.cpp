@@ -119,6 +119,21 @@ TEST_F(AdvisorSpeech, AGeneratedLineOpensTalksClosesAndHoldsTheVoiceBack) {
   EXPECT_NE(gAdvisorState.soundHandle, 0);
   // A second line while this one plays: refused.
   EXPECT_EQ(ADV_Call(5), 0);
+  // Past the line's end he keeps speaking while his voice still plays; the tick after the library
+  // reports the voice ended, he falls silent and takes the next line.
+  AdvanceMs(gAdvisorState.speechEnd - Now());
+  ADV_Tick();
+  EXPECT_EQ(gAdvisorState.speaking, 1);
+  const int32_t voice = gAdvisorState.soundHandle;
+  EXPECT_NE(voice, 0);
+  EXPECT_EQ(ADV_Call(5), 0);
+  sound_.audio.ended.push_back(static_cast<uint32_t>(voice));
+  ADV_Tick();
+  EXPECT_EQ(gAdvisorState.soundHandle, 0);
+  EXPECT_EQ(gAdvisorState.speaking, 0);
+  EXPECT_EQ(gSoundSettings.duckOn, 0);
+  EXPECT_GT(ADV_Call(5), 0);
+  EXPECT_EQ(gAdvisorState.speaking, 1);
 }
 
 // The game's pause holds the advisor's speech: its time stands still, and its voice is held too,
