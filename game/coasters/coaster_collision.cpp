@@ -103,6 +103,9 @@ PassCache* gPass = nullptr;
 PassCache* Listing(const tag_sCoasterInstance* c) { return gPass && gPass->coaster == c ? gPass : nullptr; }
 
 int64_t BraceAt(const PassCache& pass, const tag_sTrackBrace* b) {
+  // Braces are numbered along the track, so a brace's number is mostly its place; the map answers
+  // for the others.
+  if (b && b->uiNumber < pass.braces.size() && pass.braces[b->uiNumber] == b) return b->uiNumber;
   const auto it = pass.braceAt.find(b);
   return it == pass.braceAt.end() ? -1 : it->second;
 }
