@@ -89,8 +89,42 @@ struct PassCache {
   std::vector<sTrackChunk> listA, listB, runsA, runsB;
   std::vector<std::pair<uint32_t, uint32_t>> later;
   std::vector<ActiveRun> activeA, activeB;
+  // Every brace of the track by its place in it, and for each the places of the braces whose
+  // collision lists hold it, kept up to date while the pass records and drops collisions: a brace
+  // whose list ran full is taken off the lists that hold it without walking the whole track.
+  std::unordered_map<const tag_sTrackBrace*, uint32_t> braceAt;
+  std::vector<std::vector<uint32_t>> listers;
+  std::vector<tag_sTrackBrace*> braces;
+  std::vector<uint32_t> holders;
 };
 PassCache* gPass = nullptr;
+
+// The pass whose index of the collision lists covers coaster c, if any.
+PassCache* Listing(const tag_sCoasterInstance* c) { return gPass && gPass->coaster == c ? gPass : nullptr; }
+
+int64_t BraceAt(const PassCache& pass, const tag_sTrackBrace* b) {
+  // Braces are numbered along the track, so a brace's number is mostly its place; the map answers
+  // for the others.
+  if (b && b->uiNumber < pass.braces.size() && pass.braces[b->uiNumber] == b) return b->uiNumber;
+  const auto it = pass.braceAt.find(b);
+  return it == pass.braceAt.end() ? -1 : it->second;
+}
+
+// x's list now holds `on`.
+void Listed(PassCache* pass, const tag_sTrackBrace* on, const tag_sTrackBrace* x) {
+  if (!pass) return;
+  const int64_t i = BraceAt(*pass, on), j = BraceAt(*pass, x);
+  if (i >= 0 && j >= 0) pass->listers[static_cast<size_t>(i)].push_back(static_cast<uint32_t>(j));
+}
+
+// x's list no longer holds `on`.
+void Unlisted(PassCache* pass, const tag_sTrackBrace* on, const tag_sTrackBrace* x) {
+  if (!pass) return;
+  const int64_t i = BraceAt(*pass, on), j = BraceAt(*pass, x);
+  if (i < 0 || j < 0) return;
+  std::vector<uint32_t>& l = pass->listers[static_cast<size_t>(i)];
+  l.erase(std::remove(l.begin(), l.end(), static_cast<uint32_t>(j)), l.end());
+}
 
 // The pass's room is kept from one pass to the next: a track of thousands of samples needs megabytes
 // of it, and fresh pages each time cost more than the checks themselves. A pass begun inside another
@@ -327,14 +361,17 @@ const FaceTest* PassFaces(PassCache& pass, const tag_sCoasterInstance* c, uint32
 }
 
 void Record(tag_sCoasterInstance* c, tag_sTrackBrace* a1, tag_sTrackBrace* b1) {
+  PassCache* listing = Listing(c);
   if (a1->uiNumCollisions < kMaxBraceCollisions) {
     a1->apsCollisions[a1->uiNumCollisions++] = b1;
+    Listed(listing, b1, a1);
     ++c->sTrack.uiTrackError;
   } else {
     a1->uiFlags |= BRACE_COLLISIONS_FULL;
   }
   if (b1->uiNumCollisions <= kMaxBraceCollisions - 1) {
     b1->apsCollisions[b1->uiNumCollisions++] = a1;
+    Listed(listing, a1, b1);
     ++c->sTrack.uiTrackError;
   } else {
     b1->uiFlags |= BRACE_COLLISIONS_FULL;
@@ -352,6 +389,7 @@ void Drop(tag_sCoasterInstance* c, tag_sTrackBrace* x, const tag_sTrackBrace* go
   for (uint32_t i = kept; i < kMaxBraceCollisions; ++i) x->apsCollisions[i] = nullptr;
   x->uiNumCollisions = kept;
   if (!dropped) return;
+  Unlisted(Listing(c), gone, x);
   c->sTrack.uiTrackError -= std::min(c->sTrack.uiTrackError, dropped);
   if (x->uiFlags & BRACE_COLLISIONS_FULL) x->uiFlags |= BRACE_RECHECK;
 }
@@ -393,6 +431,21 @@ void BeginPass(PassCache& pass, const tag_sCoasterInstance* c) {
   pass.runPoints.clear();
   pass.runChunks.clear();
   pass.radius.clear();
+  pass.braceAt.clear();
+  pass.braces.clear();
+  for (tag_sTrackBrace* b = c->sTrack.psFirstBrace; b; b = b->psNext) {
+    pass.braceAt.emplace(b, static_cast<uint32_t>(pass.braces.size()));
+    pass.braces.push_back(b);
+  }
+  if (pass.listers.size() < pass.braces.size()) pass.listers.resize(pass.braces.size());
+  for (size_t i = 0; i < pass.braces.size(); ++i) pass.listers[i].clear();
+  for (size_t j = 0; j < pass.braces.size(); ++j) {
+    const tag_sTrackBrace* x = pass.braces[j];
+    for (uint32_t k = 0; k < x->uiNumCollisions && k < kMaxBraceCollisions; ++k) {
+      const int64_t i = BraceAt(pass, x->apsCollisions[k]);
+      if (i >= 0) pass.listers[static_cast<size_t>(i)].push_back(static_cast<uint32_t>(j));
+    }
+  }
   // A section's chunks are its segments: the track's samples bound them all.
   const size_t segments = c->sTrack.psSamples ? c->sTrack.uiNumSamples : 0;
   pass.chunks.reserve(segments);
@@ -839,7 +892,17 @@ int DoProperChunkCollision(const sTrackChunk*, const sTrackChunk*) {
 
 void RemoveAllCollisionsFromBrace(tag_sCoasterInstance* c, tag_sTrackBrace* b) {
   if (!c || !b) return;
-  if (b->uiFlags & BRACE_COLLISIONS_FULL) {
+  PassCache* listing = Listing(c);
+  const int64_t at = listing ? BraceAt(*listing, b) : -1;
+  if ((b->uiFlags & BRACE_COLLISIONS_FULL) && at >= 0) {
+    // Within a pass the braces whose lists hold b are known: only they have anything to drop.
+    std::vector<uint32_t>& holders = listing->holders;
+    holders = listing->listers[static_cast<size_t>(at)];
+    std::sort(holders.begin(), holders.end());
+    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+    for (uint32_t j : holders)
+      if (listing->braces[j] != b) Drop(c, listing->braces[j], b);
+  } else if (b->uiFlags & BRACE_COLLISIONS_FULL) {
     for (tag_sTrackBrace* x = c->sTrack.psFirstBrace; x; x = x->psNext)
       if (x != b) Drop(c, x, b);
   } else {
@@ -853,6 +916,8 @@ void RemoveAllCollisionsFromBrace(tag_sCoasterInstance* c, tag_sTrackBrace* b) {
     }
   }
   c->sTrack.uiTrackError -= std::min(c->sTrack.uiTrackError, std::min(b->uiNumCollisions, kMaxBraceCollisions));
+  if (listing)
+    for (uint32_t k = 0; k < b->uiNumCollisions && k < kMaxBraceCollisions; ++k) Unlisted(listing, b->apsCollisions[k], b);
   for (tag_sTrackBrace*& x : b->apsCollisions) x = nullptr;
   b->uiNumCollisions = 0;
   b->uiFlags &= ~BRACE_COLLISIONS_FULL;

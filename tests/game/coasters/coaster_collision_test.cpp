@@ -231,4 +231,44 @@ TEST_F(WindingTrack, ItsCollisionsAndItsSaveAreTheOnesAlwaysGiven) {
   EXPECT_EQ(t.uiTrackError, kTrackError);
 }
 
+// Some sections checked again over the lists an earlier generation left, full ones among them: a pass
+// takes a full brace off the lists that hold it as the walk over every brace outside a pass does.
+TEST_F(WindingTrack, SectionsCheckedAgainOverFullListsGiveTheSameRecordsInAPassAsOneAtATime) {
+  const sCoasterTrackParams& t = coaster_->sTrack;
+  auto generateAndMark = [&] {
+    FlagRecalcAllCoasterCollisions(coaster_);
+    GenerateTrack(coaster_);
+    uint32_t i = 0, fullMarked = 0;
+    for (tag_sTrackBrace* b = t.psFirstBrace; b && b->psNext; b = b->psNext, ++i) {
+      const bool full = (b->uiFlags & BRACE_COLLISIONS_FULL) != 0;
+      if (i % 3 == 1 || (full && i % 2 == 0)) b->uiFlags |= BRACE_RECHECK;
+      fullMarked += full && (b->uiFlags & BRACE_RECHECK) ? 1 : 0;
+    }
+    return fullMarked;
+  };
+  auto flags = [&] {
+    std::vector<uint32_t> out;
+    for (const tag_sTrackBrace* b = t.psFirstBrace; b; b = b->psNext) out.push_back(b->uiFlags);
+    return out;
+  };
+  EXPECT_GE(generateAndMark(), 3u);
+  CheckAllTrackToTrackCollisions(coaster_);
+  const auto records = Records();
+  const auto marks = flags();
+  const uint32_t error = t.uiTrackError;
+  generateAndMark();
+  for (tag_sTrackBrace* b = t.psFirstBrace; b && b->psNext; b = b->psNext) {
+    if (!(b->uiFlags & BRACE_RECHECK)) continue;
+    if (b->uiFlags & BRACE_OPEN_END) {
+      RemoveAllCollisionsFromBrace(coaster_, b);
+      b->uiFlags &= ~BRACE_RECHECK;
+    } else {
+      CheckTrackToAllTracksCollisions(coaster_, b);
+    }
+  }
+  EXPECT_EQ(Records(), records);
+  EXPECT_EQ(flags(), marks);
+  EXPECT_EQ(t.uiTrackError, error);
+}
+
 }  // namespace
