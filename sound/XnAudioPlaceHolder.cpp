@@ -358,7 +358,14 @@ int32_t CAudioPlaceHolder::Restart() {
     ::SystemCommand::Restart restart(mSampleHandle);
     mpSoundManager->SystemCommand(restart);
   }
-  if (mFlags & kPhPaused) mExpiry += Now() - mStartDelay;
+  // The pause kept its moment in the start-delay word, which the end check adds to the expiry: once
+  // the expiry has taken the pause's length, the word goes back to the 0 it held, or the instance
+  // would live on for as long again as the clock read when it was paused.
+  if (mFlags & kPhPaused) {
+    mExpiry += Now() - mStartDelay;
+    mStartDelay = 0;
+    mFlags &= ~kPhPaused;
+  }
   return 0;
 }
 

@@ -1087,6 +1087,9 @@ TEST_F(FirstHour, ThePauseStopsTheParkItsPictureAndTheAdvisor) {
   const std::string whilePaused = log_.substr(pauseLine, resumeLine - pauseLine);
   EXPECT_EQ(Count(whilePaused, "advisor says"), 0) << whilePaused;
   EXPECT_EQ(Count(whilePaused, "advisor's voice starts"), 0) << whilePaused;
+  // His voice ends once the rest of it has played, the pause's length later than it would have, and
+  // not as late again as the clock read when the park was paused.
+  EXPECT_NE(log_.find("advisor's line ends at ", resumeLine), std::string::npos) << log_.substr(resumeLine);
 }
 
 // A bankrupt park (the cheat keys' Shift+Alt+0, once visitors are in) falls silent and still: the

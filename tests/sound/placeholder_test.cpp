@@ -140,6 +140,16 @@ TEST_F(Instances, PausesMoveTheEndAndLateStartsFinish) {
   gTestNow = 13000;
   p.Restart();
   EXPECT_EQ(p.mExpiry, expiry + 3000);
+  // It ends 3000 ms later than it would have, not as late again as the clock read at the pause; a
+  // second pause moves it on once more.
+  EXPECT_FALSE(p.FinishedPlaying(expiry + 3000));
+  EXPECT_TRUE(p.FinishedPlaying(expiry + 3001));
+  gTestNow = 20000;
+  p.Pause();
+  gTestNow = 20500;
+  p.Restart();
+  EXPECT_FALSE(p.FinishedPlaying(expiry + 3500));
+  EXPECT_TRUE(p.FinishedPlaying(expiry + 3501));
 
   CSampleData* samples = ArenaAt<CSampleData>(ArenaAt<CSoundData>(Event(2)->mSounds)->mSamples);
   samples[0].mDuration = 5000;
