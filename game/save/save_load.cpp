@@ -46,6 +46,7 @@
 #include "game/sprites/sprite_script.h"
 #include "game/view/camera.h"
 #include "game/view/engine_ticks.h"
+#include "game/view/screen_effects.h"
 #include "game/world/cell_tools.h"
 #include "game/world/height_field.h"
 #include "game/world/track_walks.h"
@@ -87,7 +88,11 @@ bool LoadScripts(void* f) { return SCR_LoadAllScripts(f) == 0; }
 bool SaveParticles(void* f) { return PAR_SaveStatus(f, 0) == 0; }
 bool LoadParticles(void* f) {
   if (PAR_LoadStatus(f) != 0) return false;
-  PAR_KillAndHideAll2DObjects();
+  // The button highlight saved with the park is the highlight's again, as it stood; the
+  // interface's other 2D objects have no owner in the loaded game and end.
+  const int32_t* highlight = nullptr;
+  const int32_t kept = EM_TakeBackAfterLoad(&highlight);
+  PAR_KillAndHideAll2DObjects(highlight, kept);
   return true;
 }
 bool SaveClock(void* f) { return gClock.Save(f); }

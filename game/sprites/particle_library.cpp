@@ -1,5 +1,6 @@
 // The particle library file, the engine's drawing lists and the "PTCL" module of saved games.
 // Library files and saves are outside input: every count, size and link is checked before use.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -158,12 +159,36 @@ void PAR_FreeDrawingList(ParDrawEntry* list) {
   else delete[] list;
 }
 
-void PAR_KillAndHideAll2DObjects() {
+void PAR_KillAndHideAll2DObjects(const int32_t* keep, int32_t keepCount) {
   if (!gParRunning) return;
-  for (ParEmitter& e : gParState.emitters)
-    if (e.live && e.is2D) e.life = -2, e.mask = 1;
+  for (int32_t slot = 0; slot < kParEmitters; ++slot) {
+    ParEmitter& e = gParState.emitters[slot];
+    if (!e.live || !e.is2D) continue;
+    const int32_t handle = static_cast<int32_t>(static_cast<uint32_t>(e.generation) << 16 | static_cast<uint32_t>(slot));
+    bool kept = false;
+    for (int32_t i = 0; i < keepCount && keep; ++i) kept |= keep[i] == handle;
+    if (!kept) e.life = -2, e.mask = 1;
+  }
   for (ParEffecter& f : gParState.effecters)
     if (f.live && f.is2D) f.life = -1;
+}
+
+int32_t PAR_LiveEmittersOfType(int32_t type, int32_t* handles, int32_t max) {
+  if (!gParRunning || max < 0) return 0;
+  const ParState& st = gParState;
+  int32_t n = 0;
+  for (int32_t slot = 0; slot < kParEmitters; ++slot) {
+    const ParEmitter& e = st.emitters[slot];
+    if (!e.live || e.libIndex != type || e.pos[1] != 0) continue;
+    if (n == max) return -1;
+    handles[n++] = static_cast<int32_t>(static_cast<uint32_t>(e.generation) << 16 | static_cast<uint32_t>(slot));
+  }
+  // Oldest first: the generations count up from the next one to be given, wrapping at 16 bits.
+  const auto age = [&](int32_t h) {
+    return static_cast<uint16_t>(st.emitterGeneration - static_cast<uint16_t>(static_cast<uint32_t>(h) >> 16));
+  };
+  std::sort(handles, handles + n, [&](int32_t a, int32_t b) { return age(a) > age(b); });
+  return n;
 }
 
 int PAR_SaveStatus(void* stream, int withParticles) {

@@ -577,6 +577,12 @@ int32_t PAR_GetEmitterStatus(int32_t handle) {
   const ParEmitter* e = EmitterOf(handle);
   return e && e->live ? 1 : 0;
 }
+bool PAR_GetEmitterPos(int32_t handle, int32_t* x, int32_t* y, int32_t* z) {
+  const ParEmitter* e = EmitterOf(handle);
+  if (!e || !e->live) return false;
+  *x = W(int64_t{e->pos[0]} * 16), *y = W(int64_t{e->pos[1]} * 16), *z = W(int64_t{e->pos[2]} * 16);
+  return true;
+}
 int32_t PAR_GetEffecterStatus(int32_t handle) { return EffecterOf(handle) ? 1 : 0; }
 
 int32_t ParLiveEmitterCount() {

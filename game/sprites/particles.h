@@ -135,6 +135,8 @@ void PAR_SetEmitterPos(int32_t handle, int32_t x, int32_t y, int32_t z);
 void PAR_SetEmitterRandomPos(int32_t handle, int32_t x, int32_t y, int32_t z);
 void PAR_SetEmitterLaunchVector(int32_t handle, int32_t x, int32_t y, int32_t z);
 int32_t PAR_GetEmitterStatus(int32_t handle);
+// Where a live emitter stands, in the units PAR_SetEmitterPos takes; false for a stale handle.
+bool PAR_GetEmitterPos(int32_t handle, int32_t* x, int32_t* y, int32_t* z);
 int32_t PAR_GetEffecterStatus(int32_t handle);
 void PAR_Tick();
 int32_t PAR_TickResult();
@@ -155,7 +157,11 @@ int32_t PAR_GetEmitterParticleCount(int32_t slot);
 void PAR_GetEmitterBoundingBox(int32_t slot, int32_t* min, int32_t* max);
 ParDrawEntry* PAR_BuildDrawingList(int32_t slot);
 void PAR_FreeDrawingList(ParDrawEntry* list);
-void PAR_KillAndHideAll2DObjects();
+// Ends and hides every live 2D emitter and effecter but the `keepCount` emitters of `keep`.
+void PAR_KillAndHideAll2DObjects(const int32_t* keep = nullptr, int32_t keepCount = 0);
+// The handles of the live emitters of a library type standing at height 0, oldest first, at most
+// `max` of them; their number, or -1 when there are more.
+int32_t PAR_LiveEmittersOfType(int32_t type, int32_t* handles, int32_t max);
 int PAR_SaveStatus(void* stream, int withParticles);
 int PAR_LoadStatus(void* stream);
 

@@ -130,6 +130,42 @@ void BTN_HighLight_Move(float x, float y) {
 
 void BTN_HighLight_Off() { EM_SetEmitersOn(2, 0, 0); }
 
+int32_t EM_TakeBackAfterLoad(const int32_t** handles) {
+  // The handles held before the load name slots of the state that was replaced: none is kept.
+  for (EM_Effect& e : gEffects) {
+    e.count = 0;
+    for (int32_t& h : e.handles) h = 0;
+  }
+  EM_Effect& e = gEffects[2];
+  *handles = e.handles;
+  // A saved highlight holds from kHLMinEmitters to kHLMaxEmitters emitters of its type at height 0
+  // (EM_Tick places them so); any other number is not a highlight's, and is left alone.
+  int32_t found[kHLMaxEmitters];
+  const int32_t n = PAR_LiveEmittersOfType(kHLEmitter, found, kHLMaxEmitters);
+  if (n < kHLMinEmitters) return 0;
+  // The emitters stand at equal steps round the highlight's ellipse: their middle is its centre,
+  // and their farthest reach from it its radii.
+  float x[kHLMaxEmitters], y[kHLMaxEmitters], cx = 0, cy = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t px = 0, py = 0, pz = 0;
+    PAR_GetEmitterPos(found[i], &px, &py, &pz);
+    x[i] = static_cast<float>(px) / 50000.0f - 1, y[i] = static_cast<float>(pz) / 37500.0f - 1;
+    cx += x[i] / static_cast<float>(n), cy += y[i] / static_cast<float>(n);
+  }
+  float rx = 0, ry = 0;
+  for (int32_t i = 0; i < n; ++i) rx = std::fmax(rx, std::fabs(x[i] - cx)), ry = std::fmax(ry, std::fabs(y[i] - cy));
+  e.from[0] = e.to[0] = cx;
+  e.from[1] = e.to[1] = cy;
+  e.startTime = static_cast<float>(RealTimePauseAdjusted());
+  e.duration = 400;
+  e.speed = 0.4f;
+  e.radiusFrom[0] = e.radiusTo[0] = rx;
+  e.radiusFrom[1] = e.radiusTo[1] = ry;
+  for (int32_t i = 0; i < n; ++i) e.handles[i] = found[i];
+  e.count = n;
+  return n;
+}
+
 void BTN_HighLight_Kill() {
   for (int32_t h : gEffects[2].handles) PAR_SetEmitterMask(h, 1);
   BTN_HighLight_Off();

@@ -22,4 +22,8 @@ void BTN_HighLight_On(float x, float y, float w, float h);
 void BTN_HighLight_Move(float x, float y);
 void BTN_HighLight_Off();
 void BTN_HighLight_Kill();
+// After a saved game's particles replaced the running ones: the effects let go of the emitters they
+// held, and the button highlight takes back the ones it held when the game was saved, circling
+// where they circled. Its handles, and their number, are what it then holds.
+int32_t EM_TakeBackAfterLoad(const int32_t** handles);
 void OBJECT_Load(const char* path);

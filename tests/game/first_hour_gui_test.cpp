@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -677,9 +676,8 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   // Save, load, save, through the same route. A fresh start loads the month's save through the
   // load panel (it lists it alone) and Escape, in the pass after the load, brings the main menu up
   // over the loaded park before it plays a turn; the menu's save item, a typed name and OK save it
-  // again, as the month's run saved it, on the same clock. The two files are the same, byte for
-  // byte: the park's wall clock stood still while it was paused, and the save panel's OK sparkles
-  // in both.
+  // again, as the month's run saved it, on the same clock: the park's wall clock stood still while
+  // it was paused.
   fs::remove(Saves() / "autosave.KVLS");
   std::vector<std::string> again = IntoThePark();
   again.insert(again.end(), {"--key", "esc@80", "--click", kMenuLoad + "@83", "--click",
@@ -692,14 +690,11 @@ TEST_F(FirstHour, VisitorsComePayAndRideThroughAMonth) {
   const size_t menuUp = log_.rfind("interface: main menu up at turn ");
   EXPECT_EQ(After(log_.substr(menuUp), "up at turn "), After(monthLog.substr(monthLog.rfind("main menu up at turn ")), "up at turn "))
       << log_;
-  // Every module but the particles' is the same, byte for byte. The particle image holds the
-  // save panel's OK sparkle as it stood at the save: started by the press and, when a particle step
-  // fell between the press and the release, already ended; whether one did is a matter of where the
-  // release fell between steps, which the loaded park's restarted step clock need not repeat.
-  const std::string differences = kvl::test::SaveDifferences(Saves() / "month.KVLS", Saves() / "again.KVLS");
-  std::istringstream lines(differences);
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("  ", 0) != 0) EXPECT_EQ(line.rfind("particles (", 0), 0u) << differences;  // runs are indented
+  // The two files are the same, byte for byte, the particles too: the month's save holds the OK
+  // button's sparkle, started as the pointer came onto it, and the load gives those emitters back
+  // to the button highlight, so the second OK finds its sparkle already on and starts none.
+  EXPECT_EQ(kvl::test::ReadFile(Saves() / "month.KVLS"), kvl::test::ReadFile(Saves() / "again.KVLS"))
+      << kvl::test::SaveDifferences(Saves() / "month.KVLS", Saves() / "again.KVLS");
 }
 
 // The same first steps on the Vulkan renderer: the islands under their sky, then the park with

@@ -11,6 +11,7 @@
 #include "game/world/park_sounds.h"
 #include "game/economy/advisor_speech.h"
 #include "game/sprites/screen_sprites.h"
+#include "studio/QdFile.h"
 #include "tests/game/game_clock.h"
 #include "tests/game/scratch_files.h"
 #include "tests/game/sound_fake.h"
@@ -70,6 +71,76 @@ TEST_F(Effects, TheHighlightStartsAfreshOnceItsEmittersAreGone) {
   for (int i = 0; i < 3; ++i) PAR_Tick();
   BTN_HighLight_On(0.2f, 0.3f, 0.04f, 0.05f);
   for (int i = 0; i < 2; ++i) EXPECT_EQ(PAR_GetEmitterStatus(gEffects[2].handles[i]), 1) << i;
+}
+
+// A park saved with the highlight on (the save panel's OK lights as the pointer comes onto it),
+// loaded into a session whose own highlight held other emitters: the highlight takes back the saved
+// emitters, oldest first, circling where they did, and the same button lit again starts none, so
+// the particles save as they were loaded. Too few or too many emitters of its type are not a
+// highlight's and are left alone.
+TEST_F(Effects, ALoadGivesTheHighlightBackItsSavedEmitters) {
+  const auto save = [] {
+    void* file = nullptr;
+    kvl::test::ScratchGameFolder();
+    EXPECT_GE(QdFile_Open(file, "kvl_highlight_test.bin", 0xC0000010), 0);
+    EXPECT_EQ(PAR_SaveStatus(file, 0), 0);
+    QdFile_Close(file);
+    return kvl::test::GetScratch("kvl_highlight_test.bin");
+  };
+  const auto load = [](const std::string& bytes) {
+    kvl::test::PutScratch("kvl_highlight_test.bin", bytes);
+    void* file = nullptr;
+    EXPECT_GE(QdFile_Open(file, "kvl_highlight_test.bin", 0x80000000), 0);
+    EXPECT_EQ(PAR_LoadStatus(file), 0);
+    QdFile_Close(file);
+    const int32_t* handles = nullptr;
+    const int32_t kept = EM_TakeBackAfterLoad(&handles);
+    PAR_KillAndHideAll2DObjects(handles, kept);
+    return kept;
+  };
+  const float x = 0.3f, y = -0.2f, w = 0.06f, h = 0.1f;  // a button of four emitters
+  PAR_InitEmitter(35, 0, 1600, 0);                         // one of its type that stands above the screen
+  BTN_HighLight_On(x, y, w, h);
+  EM_Tick();
+  ASSERT_EQ(gEffects[2].count, 4);
+  const std::vector<int32_t> saved(gEffects[2].handles, gEffects[2].handles + 4);
+  const std::string bytes = save();
+
+  // Another session: its highlight lit twice over (handles of its own state), then the load.
+  PAR_ResetParticleSystem();
+  EM_Init();
+  BTN_HighLight_On(-0.5f, 0.5f, 0.1f, 0.1f);
+  ASSERT_EQ(load(bytes), 4);
+  EXPECT_EQ(std::vector<int32_t>(gEffects[2].handles, gEffects[2].handles + 4), saved);
+  EXPECT_EQ(gEffects[0].count, 0);
+  EXPECT_NEAR(gEffects[2].to[0], x, 0.01f);
+  EXPECT_NEAR(gEffects[2].to[1], y, 0.01f);
+  BTN_HighLight_On(x, y, w, h);
+  EM_Tick();
+  EXPECT_EQ(std::vector<int32_t>(gEffects[2].handles, gEffects[2].handles + 4), saved);
+  EXPECT_EQ(save(), bytes);
+
+  // A 2D highlight is kept; the interface's other 2D emitters end.
+  gParLibrary.emitters[35].is2D = 1;
+  gParLibrary.emitters[36].is2D = 1;
+  PAR_ResetParticleSystem();
+  EM_Init();
+  BTN_HighLight_On(x, y, 0.04f, 0.05f);
+  const int32_t other = PAR_InitEmitter(36, 0, 0, 0);
+  ASSERT_EQ(load(save()), 2);
+  for (int i = 0; i < 3; ++i) PAR_Tick();
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(PAR_GetEmitterStatus(gEffects[2].handles[i]), 1) << i;
+  EXPECT_EQ(PAR_GetEmitterStatus(other), 0);
+
+  // One emitter of the type, or six: no highlight.
+  for (const int n : {1, 6}) {
+    PAR_ResetParticleSystem();
+    EM_Init();
+    for (int i = 0; i < n; ++i) PAR_InitEmitter(35, 0, 0, 0);
+    EXPECT_EQ(load(save()), 0) << n;
+    EXPECT_EQ(gEffects[2].count, 0) << n;
+  }
+  gParLibrary.emitters[35].is2D = gParLibrary.emitters[36].is2D = 0;
 }
 
 TEST_F(Effects, EmittersCircleTheGlidingCentre) {
