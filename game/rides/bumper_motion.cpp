@@ -319,7 +319,7 @@ int32_t BumpToPoint(tagBUMP* car, int32_t x, int32_t z) {
   const int32_t e = Mod512(Apart(w, car->heading));
   const int32_t off = e > 256 ? 512 - e : e;
   if (off > ride->turnRate / 2 && ride->condition != 2 && (car->flags & BUMP_POWERED))
-    car->heading = Mod512(car->heading + (e > 256 ? -ride->turnRate : ride->turnRate));
+    car->heading = Mod512(Moved(car->heading, e > 256 ? -ride->turnRate : ride->turnRate));
   const int32_t length = BMP_Distance(dx, dz);
   const int32_t allowance = std::clamp(length / 512, gBumpThrustLimitB, gBumpThrustLimitA);
   if (off < allowance) BMP_Thrust(car, ride->thrust);
@@ -653,7 +653,7 @@ void BMP_InsideArea(tagBUMP* car) {
   const int32_t bounce = ride->bounce;
   const int32_t lastStep = BumpHeading(car->stepX, car->stepZ);
   int32_t p = 0;
-  const int32_t dx = car->x - mine->x, dz = car->z - mine->z;
+  const int32_t dx = Apart(car->x, mine->x), dz = Apart(car->z, mine->z);
   if (mine->flags & COL_RECT) {
     if (std::llabs(dx) > mine->radiusX) {
       car->vx = Scale(-car->vx, bounce, 1024);

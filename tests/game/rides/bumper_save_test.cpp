@@ -230,6 +230,68 @@ TEST_F(BumperSave, ACarAndItsPointFarOutLoadWithoutAnArea) {
   EXPECT_EQ(PointInAnyColObject(INT32_MIN, INT32_MAX), nullptr);
 }
 
+// A car saved as in an area of its ride but placed off the park loads in no area, so that pushing it
+// back into one never measures from that far out.
+TEST_F(BumperSave, ACarOffTheParkSavedInAnAreaLoadsWithoutOne) {
+  const int32_t kart = Make(-4, 10, 10, 1);
+  BMP_TrackSectionPlaceSection(kart, 10 * 3072, 10 * 3072, 9, 0, 0, 0);
+  const int32_t inX = 11 * 3072, inZ = 11 * 3072;
+  ASSERT_NE(PointInAnyColObject(inX, inZ), nullptr);
+  BMP_OpenRide(kart);
+  ASSERT_NE(BMP_LAUNCH(kart, 0), 0u);
+  Bytes b = SaveTrack();
+  size_t car = 0;
+  for (size_t at : Chunks(b))
+    if (!car && Word(b, at) == 5) car = at;
+  ASSERT_NE(car, 0u);
+  constexpr size_t kX = 13 * 4, kArea = 43 * 4;
+  PutWord(b, car + 16 + kX, 0x80000000u);
+  PutWord(b, car + 16 + kX + 4, 0x80000000u);
+  PutWord(b, car + 16 + kArea, static_cast<uint32_t>(inX));
+  PutWord(b, car + 16 + kArea + 4, static_cast<uint32_t>(inZ));
+  ASSERT_EQ(LoadTrack(b).first, static_cast<int32_t>(b.size()));
+  ASSERT_NE(PointInAnyColObject(inX, inZ), nullptr) << "the section came back";
+  const tagBUMP* loaded = C(R(kart)->leadCar);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->x, INT32_MIN);
+  EXPECT_EQ(loaded->area, 0u);
+  for (int i = 0; i < 4; ++i) BMP_Tick();
+}
+
+// A car's wall counters from a save are taken into the window the stuck rule counts over, so a
+// count from the top of a word cannot be counted on past it; counts inside it come back as saved.
+TEST_F(BumperSave, WallCountersAreReadIntoTheirWindow) {
+  const int32_t kart = Make(-4, 10, 10, 1);
+  BMP_OpenRide(kart);
+  ASSERT_NE(BMP_LAUNCH(kart, 0), 0u);
+  const Bytes saved = SaveTrack();
+  const size_t car = Chunks(saved)[2];
+  ASSERT_EQ(Word(saved, car), 5u);
+  constexpr size_t kWallHits = 41 * 4, kWallTicks = 42 * 4;
+  struct Case {
+    uint32_t hits, ticks;
+    int32_t wantHits, wantTicks;
+  };
+  const Case cases[] = {
+      {0x7FFFFFFFu, 0x7FFFFFFFu, 33, 32},
+      {0x80000000u, 0x80000000u, -1, 0},
+      {0xFFFFFFFFu, 0, -1, 0},
+      {5, 7, 5, 7},
+  };
+  for (const Case& c : cases) {
+    Bytes b = saved;
+    PutWord(b, car + 16 + kWallHits, c.hits);
+    PutWord(b, car + 16 + kWallTicks, c.ticks);
+    ASSERT_EQ(LoadTrack(b).first, static_cast<int32_t>(b.size())) << c.hits;
+    const tagBUMP* loaded = C(R(kart)->leadCar);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->wallHits, c.wantHits) << c.hits;
+    EXPECT_EQ(loaded->wallTicks, c.wantTicks) << c.hits;
+    for (int i = 0; i < 40; ++i) BMP_Tick();
+    EXPECT_LE(C(R(kart)->leadCar)->wallHits, 33) << c.hits;
+  }
+}
+
 TEST_F(BumperSave, RidersPastTheVisitorEntriesFailTheLoad) {
   const int32_t arena = Make(-3);
   BMP_OpenRide(arena);
