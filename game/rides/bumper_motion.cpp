@@ -394,7 +394,7 @@ void BMP_AI(tagBUMP* car) {
     car->flags |= BUMP_REPLAN;
     const int32_t own = std::max(BMP_Distance(car->vx, car->vz), gBumpAiMinDist);
     const int32_t g = std::min(gBumpAiMaxStep, BMP_Distance(Apart(target->x, car->x), Apart(target->z, car->z)) / own);
-    int32_t ax = target->x + target->vx * g, az = target->z + target->vz * g;
+    int32_t ax = Moved(target->x, Scale(target->vx, g, 1)), az = Moved(target->z, Scale(target->vz, g, 1));
     const tabCOLOBJECT* theirs = BumpAt<tabCOLOBJECT>(target->area);
     if (!PointInColObject(theirs, ax, az) && !PointInAnyColObject(ax, az)) {
       if (const tabCOLOBJECT* n = ClosestIntersectingColObjectToPoint(theirs, ax, az, true)) {

@@ -205,6 +205,11 @@ bool LoadCar(tabBMPCHUNK& c, int32_t id) {
   saved.wallTicks = std::clamp<int32_t>(saved.wallTicks, 0, kWallWindow);
   // Headings are kept in a turn of 512 steps and turned from there.
   for (int32_t* angle : {&saved.heading, &saved.facing, &saved.motionAngle}) *angle &= 511;
+  // A car never moves further than across the park in one tick.
+  for (int32_t* v : {&saved.vx, &saved.vz, &saved.stepX, &saved.stepZ}) *v = std::clamp(*v, -kParkEdge, kParkEdge);
+  // A driver's push is a part of the ride's thrust, never more than the thrust itself.
+  const int32_t thrust = ride->thrust < 0 ? -std::max(ride->thrust, -INT32_MAX) : ride->thrust;
+  saved.thrustBonus = std::clamp(saved.thrustBonus, -thrust, thrust);
   const int32_t areaX = ReadWord(c), areaZ = ReadWord(c);
   *car = saved;
   car->flags |= BUMP_INUSE;

@@ -1,5 +1,6 @@
 // Track rides: the 'TRAK' save module's chunks, what a load re-creates, early byte order, and
 // damaged modules.
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -258,37 +259,51 @@ TEST_F(BumperSave, ACarOffTheParkSavedInAnAreaLoadsWithoutOne) {
   for (int i = 0; i < 4; ++i) BMP_Tick();
 }
 
-// A car's wall counters from a save are taken into the window the stuck rule counts over, so a
-// count from the top of a word cannot be counted on past it; counts inside it come back as saved.
-TEST_F(BumperSave, WallCountersAreReadIntoTheirWindow) {
+// A car's counters, headings, speeds and push from a save are taken into the ranges play keeps them
+// in, so that counting, turning and driving on from the top of a word cannot overflow; values inside
+// come back as saved.
+TEST_F(BumperSave, CarFieldsAreReadIntoTheirRanges) {
   const int32_t kart = Make(-4, 10, 10, 1);
   BMP_OpenRide(kart);
   ASSERT_NE(BMP_LAUNCH(kart, 0), 0u);
   const Bytes saved = SaveTrack();
   const size_t car = Chunks(saved)[2];
   ASSERT_EQ(Word(saved, car), 5u);
-  constexpr size_t kWallHits = 41 * 4, kWallTicks = 42 * 4;
+  const int32_t thrust = R(kart)->thrust;
+  ASSERT_GT(thrust, 0);
+  constexpr int32_t kParkEdge = 128 * 3072;
   struct Case {
-    uint32_t hits, ticks;
-    int32_t wantHits, wantTicks;
+    const char* what;
+    size_t at;
+    int32_t tagBUMP::*field;
+    uint32_t saved;
+    int32_t want;
   };
   const Case cases[] = {
-      {0x7FFFFFFFu, 0x7FFFFFFFu, 33, 32},
-      {0x80000000u, 0x80000000u, -1, 0},
-      {0xFFFFFFFFu, 0, -1, 0},
-      {5, 7, 5, 7},
+      {"wall hits at the top", offsetof(tagBUMP, wallHits), &tagBUMP::wallHits, 0x7FFFFFFFu, 33},
+      {"wall hits at the bottom", offsetof(tagBUMP, wallHits), &tagBUMP::wallHits, 0x80000000u, -1},
+      {"wall hits not counting", offsetof(tagBUMP, wallHits), &tagBUMP::wallHits, 0xFFFFFFFFu, -1},
+      {"wall hits inside", offsetof(tagBUMP, wallHits), &tagBUMP::wallHits, 5, 5},
+      {"wall ticks at the top", offsetof(tagBUMP, wallTicks), &tagBUMP::wallTicks, 0x7FFFFFFFu, 32},
+      {"wall ticks at the bottom", offsetof(tagBUMP, wallTicks), &tagBUMP::wallTicks, 0x80000000u, 0},
+      {"heading at the bottom", offsetof(tagBUMP, heading), &tagBUMP::heading, 0x80000000u, 0},
+      {"heading past a turn", offsetof(tagBUMP, heading), &tagBUMP::heading, 1000, 488},
+      {"facing below a turn", offsetof(tagBUMP, facing), &tagBUMP::facing, 0xFFFFFFFFu, 511},
+      {"speed across at the top", offsetof(tagBUMP, vx), &tagBUMP::vx, 0x7FFFFFFFu, kParkEdge},
+      {"step down at the bottom", offsetof(tagBUMP, stepZ), &tagBUMP::stepZ, 0x80000000u, -kParkEdge},
+      {"speed inside", offsetof(tagBUMP, vz), &tagBUMP::vz, 0xFFFFFF00u, -256},
+      {"push at the top", offsetof(tagBUMP, thrustBonus), &tagBUMP::thrustBonus, 0x7FFFFFFFu, thrust},
+      {"push at the bottom", offsetof(tagBUMP, thrustBonus), &tagBUMP::thrustBonus, 0x80000000u, -thrust},
   };
   for (const Case& c : cases) {
     Bytes b = saved;
-    PutWord(b, car + 16 + kWallHits, c.hits);
-    PutWord(b, car + 16 + kWallTicks, c.ticks);
-    ASSERT_EQ(LoadTrack(b).first, static_cast<int32_t>(b.size())) << c.hits;
+    PutWord(b, car + 16 + c.at, c.saved);
+    ASSERT_EQ(LoadTrack(b).first, static_cast<int32_t>(b.size())) << c.what;
     const tagBUMP* loaded = C(R(kart)->leadCar);
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(loaded->wallHits, c.wantHits) << c.hits;
-    EXPECT_EQ(loaded->wallTicks, c.wantTicks) << c.hits;
+    EXPECT_EQ(loaded->*c.field, c.want) << c.what;
     for (int i = 0; i < 40; ++i) BMP_Tick();
-    EXPECT_LE(C(R(kart)->leadCar)->wallHits, 33) << c.hits;
+    EXPECT_LE(C(R(kart)->leadCar)->wallHits, 33) << c.what;
   }
 }
 
