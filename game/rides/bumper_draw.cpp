@@ -63,8 +63,10 @@ int32_t SineEntry(int32_t k) { return gHostSineTable[static_cast<uint32_t>(k) & 
 
 // The bob of a wave k steps per age, moved on by t.
 float Wave(int32_t k, int32_t age, float t) {
-  const float now = static_cast<float>(SineEntry(k * age));
-  return now + t * (now - static_cast<float>(SineEntry(k * age - k)));
+  // Only the step in the sine table's turn counts: the product wraps.
+  const uint32_t at = static_cast<uint32_t>(k) * static_cast<uint32_t>(age);
+  const float now = static_cast<float>(SineEntry(static_cast<int32_t>(at)));
+  return now + t * (now - static_cast<float>(SineEntry(static_cast<int32_t>(at - static_cast<uint32_t>(k)))));
 }
 
 void PlaceMesh(int32_t instance, float x, float y, float z, float ax, float ay, float az) {

@@ -24,6 +24,10 @@ int32_t SignedTurn(int32_t a, int32_t b) {
   return s > 256 ? s - 512 : s;
 }
 int32_t Scale(int64_t a, int64_t b, int64_t c) { return static_cast<int32_t>(a * b / c); }
+// A speed pushed on by another, held to the most a car can move in a tick: across the park, as a
+// loaded speed is.
+constexpr int32_t kMaxSpeed = 128 * 3072;
+int32_t Sped(int32_t v, int64_t by) { return static_cast<int32_t>(std::clamp<int64_t>(v + by, -kMaxSpeed, kMaxSpeed)); }
 // A position moved as 32-bit sums move: a loaded car may stand and drive anywhere, and a sum past
 // the range wraps rather than overflows.
 int32_t Moved(int32_t at, int32_t by) { return static_cast<int32_t>(static_cast<uint32_t>(at) + static_cast<uint32_t>(by)); }
@@ -308,8 +312,8 @@ void BMP_Thrust(tagBUMP* car, int32_t thrust) {
   if (!ride || !area || (car->flags & (BUMP_HELD | BUMP_POWERED)) != BUMP_POWERED || ride->condition == 2) return;
   int32_t t = thrust + car->thrustBonus;
   if (!Whole(area)) t = t * 3 / 4;
-  car->vx += Scale(t, HOST_Sin(car->heading), 1024);
-  car->vz += Scale(t, HOST_Cos(car->heading), 1024);
+  car->vx = Sped(car->vx, Scale(t, HOST_Sin(car->heading), 1024));
+  car->vz = Sped(car->vz, Scale(t, HOST_Cos(car->heading), 1024));
 }
 
 int32_t BumpToPoint(tagBUMP* car, int32_t x, int32_t z) {
@@ -616,11 +620,11 @@ void BMP_Collision(tagBUMP* car) {
       const int32_t w = Scale(HOST_Cos(rel), o, 1024);
       const int64_t x = static_cast<int64_t>(bounce) * w;
       const int32_t y = static_cast<int32_t>(x / 1024);
-      other->vx += Scale(HOST_Sin(g), y, 1024);
-      other->vz += Scale(HOST_Cos(g), y, 1024);
+      other->vx = Sped(other->vx, Scale(HOST_Sin(g), y, 1024));
+      other->vz = Sped(other->vz, Scale(HOST_Cos(g), y, 1024));
       other->flags |= BUMP_REPLAN | BUMP_KNOCKED;
-      car->vx -= Scale(HOST_Sin(g), w - y, 1024);
-      car->vz -= Scale(HOST_Cos(g), w - y, 1024);
+      car->vx = Sped(car->vx, -int64_t{Scale(HOST_Sin(g), w - y, 1024)});
+      car->vz = Sped(car->vz, -int64_t{Scale(HOST_Cos(g), w - y, 1024)});
       const int32_t action = ride && ride->kind >= -14 && ride->kind <= -3 ? kKindAction[ride->kind + 14] : 0;
       if (x > 134143 && action && !(car->flags & BUMP_CRASHED) && !(other->flags & BUMP_CRASHED)) {
         car->flags |= BUMP_CRASHED;
@@ -685,14 +689,14 @@ void BMP_OutsideArea(tagBUMP* car) {
   if (!ride) return;
   ForEachObject([&](tabCOLOBJECT* o) {
     if (!(o->flags & COL_INVERSE) || !PointInColObject(o, car->x, car->z)) return false;
-    const int32_t dx = car->x - o->x, dz = car->z - o->z;
+    const int32_t dx = Apart(car->x, o->x), dz = Apart(car->z, o->z);
     const int32_t back = BumpHeading(-car->stepX, -car->stepZ), a = BumpHeading(dx, dz);
     const int32_t rel = Mod512(back - a);
     if (rel >= 128 && rel <= 384) return false;
     const int32_t s = BMP_Distance(car->stepX, car->stepZ);
     const int32_t u = Scale(Scale(HOST_Cos(back - a), s, 1024), ride->bounce + 1024, 1024);
-    car->vx += Scale(HOST_Sin(a), u, 1024);
-    car->vz += Scale(HOST_Cos(a), u, 1024);
+    car->vx = Sped(car->vx, Scale(HOST_Sin(a), u, 1024));
+    car->vz = Sped(car->vz, Scale(HOST_Cos(a), u, 1024));
     car->flags |= BUMP_REPLAN | BUMP_KNOCKED;
     const int32_t length = BMP_Distance(dx, dz);
     if (length > 0) {

@@ -207,6 +207,8 @@ bool LoadCar(tabBMPCHUNK& c, int32_t id) {
   for (int32_t* angle : {&saved.heading, &saved.facing, &saved.motionAngle}) *angle &= 511;
   // A car never moves further than across the park in one tick.
   for (int32_t* v : {&saved.vx, &saved.vz, &saved.stepX, &saved.stepZ}) *v = std::clamp(*v, -kParkEdge, kParkEdge);
+  // A car's age only sets the phase of its bob, a turn of 512 ticks.
+  saved.age &= 511;
   // A driver's push is a part of the ride's thrust, never more than the thrust itself.
   const int32_t thrust = ride->thrust < 0 ? -std::max(ride->thrust, -INT32_MAX) : ride->thrust;
   saved.thrustBonus = std::clamp(saved.thrustBonus, -thrust, thrust);

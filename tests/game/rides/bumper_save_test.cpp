@@ -293,6 +293,7 @@ TEST_F(BumperSave, CarFieldsAreReadIntoTheirRanges) {
       {"step down at the bottom", offsetof(tagBUMP, stepZ), &tagBUMP::stepZ, 0x80000000u, -kParkEdge},
       {"speed inside", offsetof(tagBUMP, vz), &tagBUMP::vz, 0xFFFFFF00u, -256},
       {"push at the top", offsetof(tagBUMP, thrustBonus), &tagBUMP::thrustBonus, 0x7FFFFFFFu, thrust},
+      {"age at the top", offsetof(tagBUMP, age), &tagBUMP::age, 0x7FFFFFFFu, 511},
       {"push at the bottom", offsetof(tagBUMP, thrustBonus), &tagBUMP::thrustBonus, 0x80000000u, -thrust},
   };
   for (const Case& c : cases) {
