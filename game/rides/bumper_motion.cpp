@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "game/rides/bumper_rides.h"
 
@@ -29,7 +30,7 @@ int32_t Scale(int64_t a, int64_t b, int64_t c) { return static_cast<int32_t>(a *
 constexpr int32_t kMaxSpeed = 128 * 3072;
 int32_t Sped(int32_t v, int64_t by) { return static_cast<int32_t>(std::clamp<int64_t>(v + by, -kMaxSpeed, kMaxSpeed)); }
 // A position moved as 32-bit sums move: a loaded car may stand and drive anywhere, and a sum past
-// the range wraps rather than overflows.
+// the range wraps rather than overflows. Loaded timers count on the same way.
 int32_t Moved(int32_t at, int32_t by) { return static_cast<int32_t>(static_cast<uint32_t>(at) + static_cast<uint32_t>(by)); }
 // The way from one position to another, wrapping as the positions do (a car loaded far out).
 int32_t Apart(int32_t to, int32_t from) {
@@ -389,7 +390,7 @@ void BMP_AI(tagBUMP* car) {
     }
   }
   if ((car->flags & BUMP_CHASE) && !(car->flags & BUMP_HOME)) {
-    const int32_t was = car->choiceTimer--;
+    const int32_t was = std::exchange(car->choiceTimer, Moved(car->choiceTimer, -1));
     const tagBUMP* target = BumpCarAt(car->targetCar);
     if (was <= 1 || !target || !(target->flags & BUMP_INUSE) || (target->flags & (BUMP_KNOCKED | BUMP_HOME))) {
       SetControlType(ride, car);
@@ -440,7 +441,7 @@ void BMP_AI(tagBUMP* car) {
     return;
   }
   if (d > ride->buoyRadius) return;
-  if (car->choiceTimer-- == 1) {
+  if (std::exchange(car->choiceTimer, Moved(car->choiceTimer, -1)) == 1) {
     SetControlType(ride, car);
     car->flags |= BUMP_REPLAN;
     return;
@@ -455,7 +456,7 @@ void BMP_AI(tagBUMP* car) {
     }
     if (buoy->flags & BUOY_FINISH) {
       if (ride->state != 0 && ride->state != 3) {
-        if (car->timer++ == -1) {
+        if (std::exchange(car->timer, Moved(car->timer, 1)) == -1) {
           if (BumpIsKart(ride->kind) && ride->state == 2) {
             ride->state = 3;
             Trace("GoKart Race Over\n");

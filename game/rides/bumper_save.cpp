@@ -205,8 +205,10 @@ bool LoadCar(tabBMPCHUNK& c, int32_t id) {
   saved.wallTicks = std::clamp<int32_t>(saved.wallTicks, 0, kWallWindow);
   // Headings are kept in a turn of 512 steps and turned from there.
   for (int32_t* angle : {&saved.heading, &saved.facing, &saved.motionAngle}) *angle &= 511;
-  // A car never moves further than across the park in one tick.
-  for (int32_t* v : {&saved.vx, &saved.vz, &saved.stepX, &saved.stepZ}) *v = std::clamp(*v, -kParkEdge, kParkEdge);
+  // A car never moves further than across the park in one tick, nor is it or its aim off a buoy wider.
+  for (int32_t* v : {&saved.vx, &saved.vz, &saved.stepX, &saved.stepZ, &saved.aimOffsetX, &saved.aimOffsetZ})
+    *v = std::clamp(*v, -kParkEdge, kParkEdge);
+  saved.radius = std::clamp(saved.radius, 0, kParkEdge);
   // A car's age only sets the phase of its bob, a turn of 512 ticks.
   saved.age &= 511;
   // A driver's push is a part of the ride's thrust, never more than the thrust itself.

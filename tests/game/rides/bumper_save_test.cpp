@@ -293,6 +293,8 @@ TEST_F(BumperSave, CarFieldsAreReadIntoTheirRanges) {
       {"step down at the bottom", offsetof(tagBUMP, stepZ), &tagBUMP::stepZ, 0x80000000u, -kParkEdge},
       {"speed inside", offsetof(tagBUMP, vz), &tagBUMP::vz, 0xFFFFFF00u, -256},
       {"push at the top", offsetof(tagBUMP, thrustBonus), &tagBUMP::thrustBonus, 0x7FFFFFFFu, thrust},
+      {"radius at the top", offsetof(tagBUMP, radius), &tagBUMP::radius, 0x7FFFFFFFu, kParkEdge},
+      {"aim at the bottom", offsetof(tagBUMP, aimOffsetX), &tagBUMP::aimOffsetX, 0x80000000u, -kParkEdge},
       {"age at the top", offsetof(tagBUMP, age), &tagBUMP::age, 0x7FFFFFFFu, 511},
       {"push at the bottom", offsetof(tagBUMP, thrustBonus), &tagBUMP::thrustBonus, 0x80000000u, -thrust},
   };
