@@ -212,7 +212,7 @@ bool LoadCar(tabBMPCHUNK& c, int32_t id) {
   // A car's age only sets the phase of its bob, a turn of 512 ticks.
   saved.age &= 511;
   // A driver's push is a part of the ride's thrust, never more than the thrust itself.
-  const int32_t thrust = ride->thrust < 0 ? -std::max(ride->thrust, -INT32_MAX) : ride->thrust;
+  const int32_t thrust = std::max(ride->thrust, 0);
   saved.thrustBonus = std::clamp(saved.thrustBonus, -thrust, thrust);
   const int32_t areaX = ReadWord(c), areaZ = ReadWord(c);
   *car = saved;
