@@ -328,12 +328,26 @@ const std::vector<Face>& SystemFaces() {
 Bytes FaceBytes(const Face& face) {
   if (face.bytes) return face.bytes;
   static auto* open = new std::unordered_map<std::string, std::weak_ptr<const std::vector<uint8_t>>>;
+  // The files read last stay held after their fonts go: text is often measured through a font made
+  // for the call, and reading the file again for each call made drawing a sign take seconds. A few
+  // files, and only small ones, so that the memory held stays small.
+  static auto* recent = new std::vector<Bytes>;
+  constexpr size_t kRecentFiles = 4;
+  constexpr size_t kRecentFileBytes = 8u << 20;
   auto& entry = (*open)[face.path];
-  if (Bytes held = entry.lock()) return held;
-  auto bytes = std::make_shared<std::vector<uint8_t>>();
-  if (!ReadFileBytes(face.path, *bytes) || !LooksLikeSfnt(*bytes)) return nullptr;
-  entry = bytes;
-  return bytes;
+  Bytes held = entry.lock();
+  if (!held) {
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    if (!ReadFileBytes(face.path, *bytes) || !LooksLikeSfnt(*bytes)) return nullptr;
+    entry = bytes;
+    held = bytes;
+  }
+  if (held->size() <= kRecentFileBytes) {
+    recent->erase(std::remove(recent->begin(), recent->end(), held), recent->end());
+    recent->insert(recent->begin(), held);
+    if (recent->size() > kRecentFiles) recent->resize(kRecentFiles);
+  }
+  return held;
 }
 
 bool HasCyrillic(const Face& face) {

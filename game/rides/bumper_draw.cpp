@@ -63,8 +63,10 @@ int32_t SineEntry(int32_t k) { return gHostSineTable[static_cast<uint32_t>(k) & 
 
 // The bob of a wave k steps per age, moved on by t.
 float Wave(int32_t k, int32_t age, float t) {
-  const float now = static_cast<float>(SineEntry(k * age));
-  return now + t * (now - static_cast<float>(SineEntry(k * age - k)));
+  // Only the step in the sine table's turn counts: the product wraps.
+  const uint32_t at = static_cast<uint32_t>(k) * static_cast<uint32_t>(age);
+  const float now = static_cast<float>(SineEntry(static_cast<int32_t>(at)));
+  return now + t * (now - static_cast<float>(SineEntry(static_cast<int32_t>(at - static_cast<uint32_t>(k)))));
 }
 
 void PlaceMesh(int32_t instance, float x, float y, float z, float ax, float ay, float az) {
@@ -176,8 +178,8 @@ void BMP_DrawCarsForRide(int32_t id, float t) {
     if (!(car->flags & BUMP_INUSE) || BumpRideOf(car) != ride) continue;
     const float cx = static_cast<float>((car->x + t * static_cast<float>(car->vx)) / kWorldUnit);
     const float cz = static_cast<float>((car->z + t * static_cast<float>(car->vz)) / kWorldUnit);
-    const int32_t e = static_cast<int32_t>(
-        static_cast<uint32_t>(car->facing + BumpToInt(t * static_cast<float>(car->turnStep))) & 511);
+    const uint32_t turned = static_cast<uint32_t>(BumpToInt(t * static_cast<float>(car->turnStep)));
+    const int32_t e = static_cast<int32_t>((static_cast<uint32_t>(car->facing) + turned) & 511);
     const float s = static_cast<float>(HOST_Sin(e)) * r / 1024.0f, c = static_cast<float>(HOST_Cos(e)) * r / 1024.0f;
     const float px[4] = {cx + s, cx - s, cx - c, cx + c}, pz[4] = {cz + c, cz - c, cz + s, cz - s};
     for (int k = 0; k < 4; ++k) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "game/rides/bumper_rides.h"
 
@@ -24,8 +25,12 @@ int32_t SignedTurn(int32_t a, int32_t b) {
   return s > 256 ? s - 512 : s;
 }
 int32_t Scale(int64_t a, int64_t b, int64_t c) { return static_cast<int32_t>(a * b / c); }
+// A speed pushed on by another, held to the most a car can move in a tick: across the park, as a
+// loaded speed is.
+constexpr int32_t kMaxSpeed = 128 * 3072;
+int32_t Sped(int32_t v, int64_t by) { return static_cast<int32_t>(std::clamp<int64_t>(v + by, -kMaxSpeed, kMaxSpeed)); }
 // A position moved as 32-bit sums move: a loaded car may stand and drive anywhere, and a sum past
-// the range wraps rather than overflows.
+// the range wraps rather than overflows. Loaded timers count on the same way.
 int32_t Moved(int32_t at, int32_t by) { return static_cast<int32_t>(static_cast<uint32_t>(at) + static_cast<uint32_t>(by)); }
 // The way from one position to another, wrapping as the positions do (a car loaded far out).
 int32_t Apart(int32_t to, int32_t from) {
@@ -308,8 +313,8 @@ void BMP_Thrust(tagBUMP* car, int32_t thrust) {
   if (!ride || !area || (car->flags & (BUMP_HELD | BUMP_POWERED)) != BUMP_POWERED || ride->condition == 2) return;
   int32_t t = thrust + car->thrustBonus;
   if (!Whole(area)) t = t * 3 / 4;
-  car->vx += Scale(t, HOST_Sin(car->heading), 1024);
-  car->vz += Scale(t, HOST_Cos(car->heading), 1024);
+  car->vx = Sped(car->vx, Scale(t, HOST_Sin(car->heading), 1024));
+  car->vz = Sped(car->vz, Scale(t, HOST_Cos(car->heading), 1024));
 }
 
 int32_t BumpToPoint(tagBUMP* car, int32_t x, int32_t z) {
@@ -319,7 +324,7 @@ int32_t BumpToPoint(tagBUMP* car, int32_t x, int32_t z) {
   const int32_t e = Mod512(Apart(w, car->heading));
   const int32_t off = e > 256 ? 512 - e : e;
   if (off > ride->turnRate / 2 && ride->condition != 2 && (car->flags & BUMP_POWERED))
-    car->heading = Mod512(car->heading + (e > 256 ? -ride->turnRate : ride->turnRate));
+    car->heading = Mod512(Moved(car->heading, e > 256 ? -ride->turnRate : ride->turnRate));
   const int32_t length = BMP_Distance(dx, dz);
   const int32_t allowance = std::clamp(length / 512, gBumpThrustLimitB, gBumpThrustLimitA);
   if (off < allowance) BMP_Thrust(car, ride->thrust);
@@ -385,7 +390,7 @@ void BMP_AI(tagBUMP* car) {
     }
   }
   if ((car->flags & BUMP_CHASE) && !(car->flags & BUMP_HOME)) {
-    const int32_t was = car->choiceTimer--;
+    const int32_t was = std::exchange(car->choiceTimer, Moved(car->choiceTimer, -1));
     const tagBUMP* target = BumpCarAt(car->targetCar);
     if (was <= 1 || !target || !(target->flags & BUMP_INUSE) || (target->flags & (BUMP_KNOCKED | BUMP_HOME))) {
       SetControlType(ride, car);
@@ -394,7 +399,7 @@ void BMP_AI(tagBUMP* car) {
     car->flags |= BUMP_REPLAN;
     const int32_t own = std::max(BMP_Distance(car->vx, car->vz), gBumpAiMinDist);
     const int32_t g = std::min(gBumpAiMaxStep, BMP_Distance(Apart(target->x, car->x), Apart(target->z, car->z)) / own);
-    int32_t ax = target->x + target->vx * g, az = target->z + target->vz * g;
+    int32_t ax = Moved(target->x, Scale(target->vx, g, 1)), az = Moved(target->z, Scale(target->vz, g, 1));
     const tabCOLOBJECT* theirs = BumpAt<tabCOLOBJECT>(target->area);
     if (!PointInColObject(theirs, ax, az) && !PointInAnyColObject(ax, az)) {
       if (const tabCOLOBJECT* n = ClosestIntersectingColObjectToPoint(theirs, ax, az, true)) {
@@ -436,7 +441,7 @@ void BMP_AI(tagBUMP* car) {
     return;
   }
   if (d > ride->buoyRadius) return;
-  if (car->choiceTimer-- == 1) {
+  if (std::exchange(car->choiceTimer, Moved(car->choiceTimer, -1)) == 1) {
     SetControlType(ride, car);
     car->flags |= BUMP_REPLAN;
     return;
@@ -451,7 +456,7 @@ void BMP_AI(tagBUMP* car) {
     }
     if (buoy->flags & BUOY_FINISH) {
       if (ride->state != 0 && ride->state != 3) {
-        if (car->timer++ == -1) {
+        if (std::exchange(car->timer, Moved(car->timer, 1)) == -1) {
           if (BumpIsKart(ride->kind) && ride->state == 2) {
             ride->state = 3;
             Trace("GoKart Race Over\n");
@@ -616,11 +621,11 @@ void BMP_Collision(tagBUMP* car) {
       const int32_t w = Scale(HOST_Cos(rel), o, 1024);
       const int64_t x = static_cast<int64_t>(bounce) * w;
       const int32_t y = static_cast<int32_t>(x / 1024);
-      other->vx += Scale(HOST_Sin(g), y, 1024);
-      other->vz += Scale(HOST_Cos(g), y, 1024);
+      other->vx = Sped(other->vx, Scale(HOST_Sin(g), y, 1024));
+      other->vz = Sped(other->vz, Scale(HOST_Cos(g), y, 1024));
       other->flags |= BUMP_REPLAN | BUMP_KNOCKED;
-      car->vx -= Scale(HOST_Sin(g), w - y, 1024);
-      car->vz -= Scale(HOST_Cos(g), w - y, 1024);
+      car->vx = Sped(car->vx, -int64_t{Scale(HOST_Sin(g), w - y, 1024)});
+      car->vz = Sped(car->vz, -int64_t{Scale(HOST_Cos(g), w - y, 1024)});
       const int32_t action = ride && ride->kind >= -14 && ride->kind <= -3 ? kKindAction[ride->kind + 14] : 0;
       if (x > 134143 && action && !(car->flags & BUMP_CRASHED) && !(other->flags & BUMP_CRASHED)) {
         car->flags |= BUMP_CRASHED;
@@ -653,7 +658,7 @@ void BMP_InsideArea(tagBUMP* car) {
   const int32_t bounce = ride->bounce;
   const int32_t lastStep = BumpHeading(car->stepX, car->stepZ);
   int32_t p = 0;
-  const int32_t dx = car->x - mine->x, dz = car->z - mine->z;
+  const int32_t dx = Apart(car->x, mine->x), dz = Apart(car->z, mine->z);
   if (mine->flags & COL_RECT) {
     if (std::llabs(dx) > mine->radiusX) {
       car->vx = Scale(-car->vx, bounce, 1024);
@@ -685,14 +690,14 @@ void BMP_OutsideArea(tagBUMP* car) {
   if (!ride) return;
   ForEachObject([&](tabCOLOBJECT* o) {
     if (!(o->flags & COL_INVERSE) || !PointInColObject(o, car->x, car->z)) return false;
-    const int32_t dx = car->x - o->x, dz = car->z - o->z;
+    const int32_t dx = Apart(car->x, o->x), dz = Apart(car->z, o->z);
     const int32_t back = BumpHeading(-car->stepX, -car->stepZ), a = BumpHeading(dx, dz);
     const int32_t rel = Mod512(back - a);
     if (rel >= 128 && rel <= 384) return false;
     const int32_t s = BMP_Distance(car->stepX, car->stepZ);
     const int32_t u = Scale(Scale(HOST_Cos(back - a), s, 1024), ride->bounce + 1024, 1024);
-    car->vx += Scale(HOST_Sin(a), u, 1024);
-    car->vz += Scale(HOST_Cos(a), u, 1024);
+    car->vx = Sped(car->vx, Scale(HOST_Sin(a), u, 1024));
+    car->vz = Sped(car->vz, Scale(HOST_Cos(a), u, 1024));
     car->flags |= BUMP_REPLAN | BUMP_KNOCKED;
     const int32_t length = BMP_Distance(dx, dz);
     if (length > 0) {

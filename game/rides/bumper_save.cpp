@@ -1,6 +1,7 @@
 // Track rides: the save module, a tree of small chunks (the rides, their track sections, cars with
 // riders, and visitor lists). The fixed parts of a ride are not stored: loading creates the ride
 // again and re-attaches its cars to buoys and collision objects by position.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -24,6 +25,8 @@ constexpr uint32_t kHead = 12;
 // save is refused before the layout adds its offsets to it.
 constexpr int32_t kParkEdge = 128 * 3072;
 bool OnThePark(int32_t x, int32_t z) { return x >= 0 && x <= kParkEdge && z >= 0 && z <= kParkEdge; }
+// The ticks over which a car's wall hits are counted before the stuck rule looks at them.
+constexpr int32_t kWallWindow = 32;
 
 // One open chunk: where it starts, its file, bytes of its own data moved, its tag and sizes.
 struct tabBMPCHUNK {
@@ -196,6 +199,21 @@ bool LoadCar(tabBMPCHUNK& c, int32_t id) {
   saved.smokeEmitter = saved.targetBuoy = saved.targetCar = saved.emitNodeA = saved.emitNodeB = -1;
   Read_BumpFromChunk(c, &saved);
   if (saved.model < 0 || saved.model >= 8 || saved.targetCar < -1 || saved.targetCar > 255) return false;
+  // The wall counters count hits over a window of 32 ticks (-1: not counting); a count from a save
+  // past that means nothing, and counting on from the top of a word would overflow.
+  saved.wallHits = std::clamp<int32_t>(saved.wallHits, -1, kWallWindow + 1);
+  saved.wallTicks = std::clamp<int32_t>(saved.wallTicks, 0, kWallWindow);
+  // Headings are kept in a turn of 512 steps and turned from there.
+  for (int32_t* angle : {&saved.heading, &saved.facing, &saved.motionAngle}) *angle &= 511;
+  // A car never moves further than across the park in one tick, nor is it or its aim off a buoy wider.
+  for (int32_t* v : {&saved.vx, &saved.vz, &saved.stepX, &saved.stepZ, &saved.aimOffsetX, &saved.aimOffsetZ})
+    *v = std::clamp(*v, -kParkEdge, kParkEdge);
+  saved.radius = std::clamp(saved.radius, 0, kParkEdge);
+  // A car's age only sets the phase of its bob, a turn of 512 ticks.
+  saved.age &= 511;
+  // A driver's push is a part of the ride's thrust, never more than the thrust itself.
+  const int32_t thrust = std::max(ride->thrust, 0);
+  saved.thrustBonus = std::clamp(saved.thrustBonus, -thrust, thrust);
   const int32_t areaX = ReadWord(c), areaZ = ReadWord(c);
   *car = saved;
   car->flags |= BUMP_INUSE;
@@ -206,8 +224,10 @@ bool LoadCar(tabBMPCHUNK& c, int32_t id) {
   ride->lastLoadedCar = BumpOff(car);
   car->riders = 0;
   if (std::isnan(car->height)) car->height = 0;
+  // The point the car was saved in stands for a car pushed just outside its area; a car off the park
+  // is in no area at all.
   const tabCOLOBJECT* area = PointInAnyColObject(car->x, car->z);
-  if (!area) area = PointInAnyColObject(areaX, areaZ);
+  if (!area && OnThePark(car->x, car->z)) area = PointInAnyColObject(areaX, areaZ);
   car->area = BumpOff(area);
   car->mesh = static_cast<int32_t>(RestoreRideInstance(static_cast<uint32_t>(saved.mesh),
                                                        BumpSupplementalType(ride, saved.model), 257, nullptr, 0,

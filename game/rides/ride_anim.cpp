@@ -151,7 +151,7 @@ void RestoreNode(const tag_sV3E2Header* master, tag_sV3E2Header* model, uint32_t
 }
 
 void ResetAnimatedTextures(tag_sV3E2Header* model, bool onlyMoved) {
-  auto* textures = V3E2At<sTexture>(model->p_Textures);
+  auto* textures = ModelTextures(model);
   for (uint32_t t = 0; textures && t < model->us_NumTextures; ++t) {
     if (!(textures[t].us_TextureFlags & 0x40)) continue;
     if (onlyMoved && textures[t].us_Frame == 0) continue;

@@ -443,7 +443,7 @@ void RAAnimateTextureCoords(const sAnimTimeControl* c, tag_sMiniNode* mini, cons
 
 void RAAnimateTextureFrames(tag_sV3E2Header* model, const tag_sAnimHeader* header, const sAnimTimeControl* c) {
   const auto* tracks = V3E2At<sAnimatedTexture>(header->p_AnimTextures);
-  auto* textures = V3E2At<sTexture>(model->p_Textures);
+  auto* textures = ModelTextures(model);
   const uint32_t g = G(c);
   for (uint32_t t = 0; tracks && textures && t < header->us_NumAnimTextures; ++t) {
     const sAnimatedTexture& track = tracks[t];
@@ -494,8 +494,7 @@ void RecalculateInvalidNodeFaceNormals(tag_sNode* node) {
 }
 
 void RecalculateInvalidFaceNormals(tag_sV3E2Header* model) {
-  // Only a model with geometry had its node tables checked and moved into place at load.
-  tag_sNode* nodes = (model->ul_Flags & MODEL_GEOMETRY) ? ModelNodes(model) : nullptr;
+  tag_sNode* nodes = ModelNodes(model);
   for (uint32_t n = 0; nodes && n < model->us_NumFullNodes; ++n)
     if (nodes[n].ul_Flags & NODE_NORMALS_INVALID) RecalculateInvalidNodeFaceNormals(&nodes[n]);
   model->ul_Flags &= ~MODEL_NORMALS_INVALID;
@@ -575,7 +574,7 @@ int AnimateNode(const sAnimTimeControl* c, tag_sV3E2Header* model, const tag_sAn
   float w = 0;
   const auto* parent = node->p_Parent ? V3E2At<tag_sMiniNode>(node->p_Parent) : nullptr;
   if (parent && (parent->ul_Flags & 0x8) && (f & NA_PATH) && !(f & NA_SHAPE)) {
-    const auto* shapes = V3E2At<tag_sShape>(model->p_Shapes);
+    const auto* shapes = ModelHasGeometry(model) ? V3E2At<tag_sShape>(model->p_Shapes) : nullptr;
     const auto* path = V3E2At<sPathController>(na->p_Path);
     const auto number = static_cast<uint16_t>(parent->s_Shape);
     if (shapes && path && number < model->us_NumShapes && shapes[number].us_NumPoints &&

@@ -60,7 +60,7 @@ bool FileExists(const char* path) {
 const char* NodeName(const tag_sMiniNode* node) { return node->p_Name ? V3E2At<char>(node->p_Name) : ""; }
 
 tag_sNode* RootNode(const tag_sV3E2Header* model) {
-  return model->p_Root ? V3E2At<tag_sNode>(model->p_Root) : nullptr;
+  return model->p_Root && ModelHasGeometry(model) ? V3E2At<tag_sNode>(model->p_Root) : nullptr;
 }
 
 void FreeAnimations(tag_sRideAnimSet* set) {
@@ -183,7 +183,7 @@ void CorrectNodeFlags2(tag_sRideAnimSet* set) {
       if (allHidden) node->ul_Flags |= 0x20;
     }
   }
-  auto* textures = V3E2At<sTexture>(model->p_Textures);
+  auto* textures = ModelTextures(model);
   const auto* infos = V3E2At<sTextureInfo>(model->p_TextureInfo);
   for (uint32_t t = 0; textures && t < model->us_NumTextures; ++t) {
     if (textures[t].us_TextureFlags & 0xC0) model->ul_Flags |= 0x1000;
@@ -361,7 +361,7 @@ int LoadRideAnimSet(const char* fileName, uint32_t setFlags, tag_sRideAnimSet** 
     if ((setFlags & 0x2) && (setFlags & 0x4)) set->flags |= RSET_NO_AUTOSTART;
     if (!(setFlags & 0x8)) {
       CreateEngineMesh(mesh);
-    } else if (const auto* field = V3E2At<sHField>(model->p_HField)) {
+    } else if (const auto* field = ModelHasGeometry(model) ? V3E2At<sHField>(model->p_HField) : nullptr) {
       model->ul_Flags |= 0x400;
       model->c_FirstColumn = model->c_FirstRow = 0;
       model->c_LastColumn = static_cast<int8_t>(field->across ? field->across - 1 : 0);

@@ -151,10 +151,17 @@ int GetAnimStats(const tag_sRideAnimSet* set, uint32_t anim, uint32_t* slot, uin
 const char* GetAnimStatsName(const tag_sRideAnimSet* set, uint32_t anim, uint32_t* slot, uint32_t* index,
                              uint32_t* count);
 
-// Model, node and mini-node access shared by the ride modules.
-inline tag_sNode* ModelNodes(const tag_sV3E2Header* model) { return V3E2At<tag_sNode>(model->p_Nodes); }
+// Model, node, mini-node and texture access shared by the ride modules. Only a model with geometry
+// had these tables checked and their links moved into place at load: a model without has none.
+inline bool ModelHasGeometry(const tag_sV3E2Header* model) { return (model->ul_Flags & MODEL_GEOMETRY) != 0; }
+inline tag_sNode* ModelNodes(const tag_sV3E2Header* model) {
+  return ModelHasGeometry(model) ? V3E2At<tag_sNode>(model->p_Nodes) : nullptr;
+}
 inline tag_sMiniNode* ModelMiniNodes(const tag_sV3E2Header* model) {
-  return V3E2At<tag_sMiniNode>(model->p_MiniNodes);
+  return ModelHasGeometry(model) ? V3E2At<tag_sMiniNode>(model->p_MiniNodes) : nullptr;
+}
+inline sTexture* ModelTextures(const tag_sV3E2Header* model) {
+  return ModelHasGeometry(model) ? V3E2At<sTexture>(model->p_Textures) : nullptr;
 }
 inline uint32_t ModelNodeCount(const tag_sV3E2Header* model) { return model->us_NumNodes; }
 // Node number n: a full node below the full-node count, else a mini node; null past the end.

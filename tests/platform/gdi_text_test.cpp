@@ -202,6 +202,20 @@ TEST(FontCreate, AddedFacesComeBeforeSystemFaces) {
   EXPECT_TRUE(face->italic);
 }
 
+// Text is often measured through a font made for the call: the file read last stays held after its
+// font goes, so the next font of the face does not read it again (here it could not: it is gone).
+TEST(FontCreate, TheFileReadLastStaysHeldAfterItsFontGoes) {
+  const kvl::gdi_text::Face* face = kvl::gdi_text::FindFace(kvl::gdi_text::SystemFaces(), "dejavu sans", true, true);
+  ASSERT_TRUE(face);
+  const fs::path path = face->path, aside = path.string() + ".aside";
+  ASSERT_TRUE(Font::Create(Request("DejaVuSans-BoldOblique")));
+  fs::rename(path, aside);
+  auto again = Font::Create(Request("DejaVuSans-BoldOblique"));
+  fs::rename(aside, path);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->FamilyName(), "DejaVu Sans");
+}
+
 TEST(FontCreate, HeightsAndMeasuring) {
   auto zero = Font::Create(Request("DejaVu Sans", 0));
   auto twelve = Font::Create(Request("DejaVu Sans", 12));

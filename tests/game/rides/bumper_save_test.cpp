@@ -1,5 +1,6 @@
 // Track rides: the 'TRAK' save module's chunks, what a load re-creates, early byte order, and
 // damaged modules.
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -228,6 +229,85 @@ TEST_F(BumperSave, ACarAndItsPointFarOutLoadWithoutAnArea) {
   EXPECT_EQ(loaded->x, INT32_MIN);
   EXPECT_EQ(loaded->area, 0u);
   EXPECT_EQ(PointInAnyColObject(INT32_MIN, INT32_MAX), nullptr);
+}
+
+// A car saved as in an area of its ride but placed off the park loads in no area, so that pushing it
+// back into one never measures from that far out.
+TEST_F(BumperSave, ACarOffTheParkSavedInAnAreaLoadsWithoutOne) {
+  const int32_t kart = Make(-4, 10, 10, 1);
+  BMP_TrackSectionPlaceSection(kart, 10 * 3072, 10 * 3072, 9, 0, 0, 0);
+  const int32_t inX = 11 * 3072, inZ = 11 * 3072;
+  ASSERT_NE(PointInAnyColObject(inX, inZ), nullptr);
+  BMP_OpenRide(kart);
+  ASSERT_NE(BMP_LAUNCH(kart, 0), 0u);
+  Bytes b = SaveTrack();
+  size_t car = 0;
+  for (size_t at : Chunks(b))
+    if (!car && Word(b, at) == 5) car = at;
+  ASSERT_NE(car, 0u);
+  constexpr size_t kX = 13 * 4, kArea = 43 * 4;
+  PutWord(b, car + 16 + kX, 0x80000000u);
+  PutWord(b, car + 16 + kX + 4, 0x80000000u);
+  PutWord(b, car + 16 + kArea, static_cast<uint32_t>(inX));
+  PutWord(b, car + 16 + kArea + 4, static_cast<uint32_t>(inZ));
+  ASSERT_EQ(LoadTrack(b).first, static_cast<int32_t>(b.size()));
+  ASSERT_NE(PointInAnyColObject(inX, inZ), nullptr) << "the section came back";
+  const tagBUMP* loaded = C(R(kart)->leadCar);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->x, INT32_MIN);
+  EXPECT_EQ(loaded->area, 0u);
+  for (int i = 0; i < 4; ++i) BMP_Tick();
+}
+
+// A car's counters, headings, speeds and push from a save are taken into the ranges play keeps them
+// in, so that counting, turning and driving on from the top of a word cannot overflow; values inside
+// come back as saved.
+TEST_F(BumperSave, CarFieldsAreReadIntoTheirRanges) {
+  const int32_t kart = Make(-4, 10, 10, 1);
+  BMP_OpenRide(kart);
+  ASSERT_NE(BMP_LAUNCH(kart, 0), 0u);
+  const Bytes saved = SaveTrack();
+  const size_t car = Chunks(saved)[2];
+  ASSERT_EQ(Word(saved, car), 5u);
+  const int32_t thrust = R(kart)->thrust;
+  ASSERT_GT(thrust, 0);
+  constexpr int32_t kParkEdge = 128 * 3072;
+  struct Case {
+    const char* what;
+    size_t at;
+    int32_t tagBUMP::*field;
+    uint32_t saved;
+    int32_t want;
+  };
+  const Case cases[] = {
+      {"wall hits at the top", offsetof(tagBUMP, wallHits), &tagBUMP::wallHits, 0x7FFFFFFFu, 33},
+      {"wall hits at the bottom", offsetof(tagBUMP, wallHits), &tagBUMP::wallHits, 0x80000000u, -1},
+      {"wall hits not counting", offsetof(tagBUMP, wallHits), &tagBUMP::wallHits, 0xFFFFFFFFu, -1},
+      {"wall hits inside", offsetof(tagBUMP, wallHits), &tagBUMP::wallHits, 5, 5},
+      {"wall ticks at the top", offsetof(tagBUMP, wallTicks), &tagBUMP::wallTicks, 0x7FFFFFFFu, 32},
+      {"wall ticks at the bottom", offsetof(tagBUMP, wallTicks), &tagBUMP::wallTicks, 0x80000000u, 0},
+      {"heading at the bottom", offsetof(tagBUMP, heading), &tagBUMP::heading, 0x80000000u, 0},
+      {"heading past a turn", offsetof(tagBUMP, heading), &tagBUMP::heading, 1000, 488},
+      {"facing below a turn", offsetof(tagBUMP, facing), &tagBUMP::facing, 0xFFFFFFFFu, 511},
+      {"speed across at the top", offsetof(tagBUMP, vx), &tagBUMP::vx, 0x7FFFFFFFu, kParkEdge},
+      {"step down at the bottom", offsetof(tagBUMP, stepZ), &tagBUMP::stepZ, 0x80000000u, -kParkEdge},
+      {"speed inside", offsetof(tagBUMP, vz), &tagBUMP::vz, 0xFFFFFF00u, -256},
+      {"push at the top", offsetof(tagBUMP, thrustBonus), &tagBUMP::thrustBonus, 0x7FFFFFFFu, thrust},
+      {"radius at the top", offsetof(tagBUMP, radius), &tagBUMP::radius, 0x7FFFFFFFu, kParkEdge},
+      {"aim at the bottom", offsetof(tagBUMP, aimOffsetX), &tagBUMP::aimOffsetX, 0x80000000u, -kParkEdge},
+      {"age at the top", offsetof(tagBUMP, age), &tagBUMP::age, 0x7FFFFFFFu, 511},
+      {"push at the bottom", offsetof(tagBUMP, thrustBonus), &tagBUMP::thrustBonus, 0x80000000u, -thrust},
+  };
+  for (const Case& c : cases) {
+    Bytes b = saved;
+    PutWord(b, car + 16 + c.at, c.saved);
+    ASSERT_EQ(LoadTrack(b).first, static_cast<int32_t>(b.size())) << c.what;
+    const tagBUMP* loaded = C(R(kart)->leadCar);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->*c.field, c.want) << c.what;
+    for (int i = 0; i < 40; ++i) BMP_Tick();
+    EXPECT_LE(C(R(kart)->leadCar)->wallHits, 33) << c.what;
+  }
 }
 
 TEST_F(BumperSave, RidersPastTheVisitorEntriesFailTheLoad) {

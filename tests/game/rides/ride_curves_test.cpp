@@ -254,6 +254,8 @@ TEST_F(RideCurves, FaceNormalsAreReadFromTablesAtAnyByte) {
   spoil();
   model->ul_Flags &= ~MODEL_GEOMETRY;
   RecalculateInvalidFaceNormals(model);
+  EXPECT_EQ(ModelNode(model, kArm), nullptr) << "nor any node to bind an animation to";
+  EXPECT_EQ(ModelTextures(model), nullptr);
   model->ul_Flags |= MODEL_GEOMETRY;
   EXPECT_EQ(model->ul_Flags & MODEL_NORMALS_INVALID, 0u);
   EXPECT_EQ(faceNormals(), spoilt);
