@@ -30,4 +30,8 @@ int DoProperChunkCollision(const sTrackChunk* a, const sTrackChunk* b);
 void RemoveAllCollisionsFromBrace(tag_sCoasterInstance* coaster, tag_sTrackBrace* brace);
 void RemoveBraceFromCollisionSystem(tag_sTrackBrace* brace, tag_sCoasterInstance* coaster);
 void FlagRecalcAllCoasterCollisions(tag_sCoasterInstance* coaster);
+// At most this many helper threads beside the caller's test the sections of a full collision pass
+// (0: the caller alone). The records are the same either way: the helpers only find which sections
+// meet, and the caller records them in the order it would have found them.
+extern int gCoasterCollisionWorkers;
 float DotProduct3D(const s3DPoint& a, const s3DPoint& b);
