@@ -407,7 +407,7 @@ void Drop(tag_sCoasterInstance* c, tag_sTrackBrace* x, const tag_sTrackBrace* go
 
 }  // namespace
 
-int gCoasterCollisionWorkers = 3;
+int gTrackGenerationWorkers = 3;
 
 float DotProduct3D(const s3DPoint& a, const s3DPoint& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -886,7 +886,7 @@ void CheckAllTrackToTrackCollisions(tag_sCoasterInstance* c) {
   gCollisionChunkRoom = gCollisionChunksA && gCollisionChunksB ? room : 0;
   PassLease lease;
   BeginPass(*lease.pass, c);
-  FindHitsOnHelpers(*lease.pass, c, gCoasterCollisionWorkers);
+  FindHitsOnHelpers(*lease.pass, c, gTrackGenerationWorkers);
   PassCache* outer = gPass;
   gPass = lease.pass;
   for (tag_sTrackBrace* b = c->sTrack.psFirstBrace; b && b->psNext; b = b->psNext) {

@@ -281,10 +281,10 @@ TEST_F(WindingTrack, HelperThreadsChangeNothingThatIsRecorded) {
     std::vector<uint32_t> flags;
     uint32_t error = 0;
   };
-  const int workers = gCoasterCollisionWorkers;
+  const int workers = gTrackGenerationWorkers;
   const sCoasterTrackParams& t = coaster_->sTrack;
   auto run = [&](int helpers) {
-    gCoasterCollisionWorkers = helpers;
+    gTrackGenerationWorkers = helpers;
     Outcome out;
     FlagRecalcAllCoasterCollisions(coaster_);
     GenerateTrack(coaster_);
@@ -302,7 +302,7 @@ TEST_F(WindingTrack, HelperThreadsChangeNothingThatIsRecorded) {
     return out;
   };
   const Outcome alone = run(0), helped = run(3);
-  gCoasterCollisionWorkers = workers;
+  gTrackGenerationWorkers = workers;
   EXPECT_EQ(helped.generated, alone.generated);
   EXPECT_TRUE(helped.saved == alone.saved);
   EXPECT_EQ(Digest(helped.saved), kSaveDigest);
