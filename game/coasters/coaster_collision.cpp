@@ -59,11 +59,13 @@ struct ActiveRun {
   uint32_t mask;
 };
 
-// Room for the chunks of the two sections under test.
-struct PairRoom {
+// Room for the chunks of the two sections under test, and for the collisions found. Each helper
+// thread has its own, on cache lines of its own: the lists' ends change with every chunk.
+struct alignas(64) PairRoom {
   std::vector<sTrackChunk> listA, listB, runsA, runsB;
   std::vector<std::pair<uint32_t, uint32_t>> later;
   std::vector<ActiveRun> activeA, activeB;
+  std::vector<uint32_t> hits;
 };
 
 // What a checking pass of one coaster works out once and reuses: every section tests every other,
@@ -823,7 +825,7 @@ void CheckSectionInPass(tag_sCoasterInstance* c, tag_sTrackBrace* b, size_t i) {
 // The sections CheckSectionInPass(c, b, i) would record on b, whatever the lists hold: the pairs it
 // would skip for full lists are tested too, and the skip is made when recording.
 void FindSectionHits(PassCache& pass, tag_sCoasterInstance* c, size_t i, PairRoom& room, std::vector<uint32_t>* out) {
-  out->clear();
+  room.hits.clear();
   tag_sTrackBrace* b = pass.sections[i];
   const sAlignedBox& ba = pass.boxes[i];
   const size_t n = pass.sections.size();
@@ -831,10 +833,12 @@ void FindSectionHits(PassCache& pass, tag_sCoasterInstance* c, size_t i, PairRoo
     if (!BoxesOverlap(ba, pass.boxes[j])) return;
     tag_sTrackBrace* x = pass.sections[j];
     if (SkipPair(c, c, b, b->psNext, x, x->psNext)) return;
-    if (PassSectionsHit(pass, room, c, i, j, Common(ba, pass.boxes[j]))) out->push_back(static_cast<uint32_t>(j));
+    if (PassSectionsHit(pass, room, c, i, j, Common(ba, pass.boxes[j]))) room.hits.push_back(static_cast<uint32_t>(j));
   };
   for (size_t j = i + 2; j < n; ++j) test(j);
   for (size_t j = i >= 2 ? i - 1 : 0; j-- > 0;) test(j);
+  // Written once: the lists of the sections other threads test lie next to this one.
+  out->assign(room.hits.begin(), room.hits.end());
 }
 
 // Has helper threads find, ahead of the records, the collisions of every section the pass will
