@@ -841,6 +841,8 @@ void FindSectionHits(PassCache& pass, tag_sCoasterInstance* c, size_t i, PairRoo
   out->assign(room.hits.begin(), room.hits.end());
 }
 
+constexpr size_t kHelpedSections = 32;
+
 // Has helper threads find, ahead of the records, the collisions of every section the pass will
 // check (those marked for a recheck; any marked later are tested by the caller as before). The
 // outlines, balls and faces are all made first, so the tests only read the pass.
@@ -853,7 +855,9 @@ void FindHitsOnHelpers(PassCache& pass, tag_sCoasterInstance* c, int helpers) {
     const tag_sTrackBrace* b = pass.sections[i];
     if ((b->uiFlags & BRACE_RECHECK) && !(b->uiFlags & BRACE_OPEN_END)) todo.push_back(static_cast<uint32_t>(i));
   }
-  if (todo.size() < 2) return;
+  // Every outline and face of the track is made first, which a few sections' checks (a brace being
+  // dragged) would not need: helpers only for passes over many sections.
+  if (todo.size() < kHelpedSections) return;
   helpers = std::min(helpers, CHelperThreads::Shared().Count());
   if (helpers <= 0) return;
   if (pass.rooms.size() < static_cast<size_t>(helpers) + 1) pass.rooms.resize(static_cast<size_t>(helpers) + 1);
