@@ -1,9 +1,10 @@
 // Regenerating a long coaster track: 500 braces on pylons of the kit type, rising and falling,
 // every third pylon carrying a stack of three, with the loops' special pylons between. The brace
 // tangents and the sampling are timed apart, then the whole generation with every section checked
-// for collisions again (the most a generation does). Each generation must give the same track, samples,
-// extrusion plan and collision records, whose digest is checked against the one the generation
-// gave before it was made faster: a changed result or work that did not happen fails the bench.
+// for collisions again (the most a generation does), with the helper threads and with the caller
+// alone. Each generation must give the same track, samples, extrusion plan and collision records,
+// whose digest is checked against the one the generation gave before it was made faster: a changed
+// result or work that did not happen fails the bench.
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
@@ -99,24 +100,31 @@ int main() {
   const double tangents = BestOf(5, [] { RecalcBraceTangents(); });
   SetupBraceBezierCtrlParams(coaster);
   const double sampling = BestOf(5, [&] { LinearSampleTrack(coaster); });
-  // Each run checks every section again, so each does the whole work and must give the same track.
+  // Each run checks every section again, so each does the whole work and must give the same track;
+  // the runs alternate between the helper threads and the caller alone, which must give it too.
   const int runs = BenchRuns(7);
-  std::vector<double> times;
+  const int workers = gTrackGenerationWorkers;
+  std::vector<double> times, alone;
   std::vector<uint64_t> digests;
-  for (int i = 0; i < runs; ++i) {
+  for (int i = 0; i < 2 * runs; ++i) {
+    gTrackGenerationWorkers = i % 2 ? 0 : workers;
     FlagRecalcAllCoasterCollisions(coaster);
     const auto start = std::chrono::steady_clock::now();
     GenerateTrack(coaster);
-    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    (i % 2 ? alone : times).push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     digests.push_back(TrackDigest(coaster));
   }
-  double mean = 0;
+  gTrackGenerationWorkers = workers;
+  double mean = 0, aloneMean = 0;
   for (double t : times) mean += t / static_cast<double>(times.size());
+  for (double t : alone) aloneMean += t / static_cast<double>(alone.size());
   const uint32_t samples = coaster->sTrack.uiNumSamples, records = coaster->sTrack.uiTrackError;
   std::printf("braces 500  samples %u  collision records %u  tangents %.3f ms  sampling %.3f ms  "
               "generation %.3f ms (mean %.3f ms of %d)  digest %016" PRIx64 "\n",
               samples, records, tangents * 1e3, sampling * 1e3, *std::min_element(times.begin(), times.end()) * 1e3,
               mean * 1e3, runs, digests.front());
+  std::printf("with %d helper threads; the caller alone: generation %.3f ms (mean %.3f ms)\n", workers,
+              *std::min_element(alone.begin(), alone.end()) * 1e3, aloneMean * 1e3);
   int failed = 0;
   if (samples < 1000 || records == 0) {
     std::printf("FAIL: the generation made %u samples and %u collision records\n", samples, records);

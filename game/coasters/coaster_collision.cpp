@@ -11,6 +11,7 @@
 #include "game/coasters/coaster_spline.h"
 #include "game/coasters/coaster_tangents.h"
 #include "game/coasters/coaster_types.h"
+#include "game/world/helper_threads.h"
 
 namespace {
 
@@ -58,6 +59,15 @@ struct ActiveRun {
   uint32_t mask;
 };
 
+// Room for the chunks of the two sections under test, and for the collisions found. Each helper
+// thread has its own, on cache lines of its own: the lists' ends change with every chunk.
+struct alignas(64) PairRoom {
+  std::vector<sTrackChunk> listA, listB, runsA, runsB;
+  std::vector<std::pair<uint32_t, uint32_t>> later;
+  std::vector<ActiveRun> activeA, activeB;
+  std::vector<uint32_t> hits;
+};
+
 // What a checking pass of one coaster works out once and reuses: every section tests every other,
 // so without it each section's box, each sample's swept outline and each face's plane would be made
 // again for every pair. The samples do not move during a pass, so the kept values are the very
@@ -86,9 +96,12 @@ struct PassCache {
   std::vector<sAlignedBox> runPoints;
   std::vector<sTrackChunk> runChunks;  // the box of each run's chunks
   std::vector<float> radius;
-  std::vector<sTrackChunk> listA, listB, runsA, runsB;
-  std::vector<std::pair<uint32_t, uint32_t>> later;
-  std::vector<ActiveRun> activeA, activeB;
+  // Room for the chunks of two sections under test: the caller's, and one for each helper thread.
+  std::vector<PairRoom> rooms;
+  // For each section that helpers tested ahead of the records (hitsMade says which), the sections
+  // it collides with in the order CheckSectionInPass tries them.
+  std::vector<uint8_t> hitsMade;
+  std::vector<std::vector<uint32_t>> hits;
   // Every brace of the track by its place in it, and for each the places of the braces whose
   // collision lists hold it, kept up to date while the pass records and drops collisions: a brace
   // whose list ran full is taken off the lists that hold it without walking the whole track.
@@ -396,6 +409,8 @@ void Drop(tag_sCoasterInstance* c, tag_sTrackBrace* x, const tag_sTrackBrace* go
 
 }  // namespace
 
+int gTrackGenerationWorkers = 3;
+
 float DotProduct3D(const s3DPoint& a, const s3DPoint& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 void GetTrackBounds(const tag_sCoasterInstance* c, const tag_sTrackBrace* b, const tag_sTrackBrace* n, sAlignedBox* out) {
@@ -421,6 +436,8 @@ uint32_t OutlinePoints(const tag_sCoasterType* type) {
 
 void BeginPass(PassCache& pass, const tag_sCoasterInstance* c) {
   pass.coaster = c;
+  if (pass.rooms.empty()) pass.rooms.resize(1);
+  pass.hitsMade.clear();
   pass.sections.clear();
   pass.boxes.clear();
   pass.place.clear();
@@ -651,6 +668,82 @@ bool AnyChunksCollide(const sTrackChunk* a, uint32_t na, const sTrackChunk* b, u
   return false;
 }
 
+// Where two boxes overlap.
+sAlignedBox Common(const sAlignedBox& ba, const sAlignedBox& bb) {
+  sAlignedBox both;
+  both.minimum = {std::max(ba.minimum.x, bb.minimum.x), std::max(ba.minimum.y, bb.minimum.y),
+                  std::max(ba.minimum.z, bb.minimum.z)};
+  both.maximum = {std::min(ba.maximum.x, bb.maximum.x), std::min(ba.maximum.y, bb.maximum.y),
+                  std::min(ba.maximum.z, bb.maximum.z)};
+  return both;
+}
+
+// Whether the pass's sections sa and sb (of coaster ca) collide within the box both, using the chunks
+// kept by the pass and `room` for the lists. Reads only what the pass made beforehand, or makes it
+// when first needed; so helpers may call it at once only when everything was made before.
+bool PassSectionsHit(PassCache& pass, PairRoom& room, const tag_sCoasterInstance* ca, size_t sa, size_t sb,
+                     const sAlignedBox& both) {
+  bool hit = false;
+  const uint32_t points = pass.outlinePoints;
+  // Segments whose outlines overlap well are tried first (the measure found best on winding tracks).
+  auto first = [&](const sTrackChunk& x, const sTrackChunk& y) {
+    const SegmentBall& ka = PassBall(pass, ca, x.uiSample);
+    const SegmentBall& kb = PassBall(pass, ca, y.uiSample);
+    const s3DPoint apart = Sub(ka.centre, kb.centre);
+    const float near = 0.7f * (ka.radius + kb.radius);
+    return DotProduct3D(apart, apart) <= near * near;
+  };
+  auto cross = [&](const sTrackChunk& x, const sTrackChunk& y) {
+    // Two swept segments further apart than A's reach and B's ball cannot cross.
+    const FaceTest* faces = PassFaces(pass, ca, x.uiSample);
+    const SegmentBall& ba = pass.balls[x.uiSample];
+    const SegmentBall& sb = PassBall(pass, ca, y.uiSample);
+    const s3DPoint apart = Sub(ba.centre, sb.centre);
+    const float gap = pass.reach[x.uiSample] + sb.radius;
+    if (DotProduct3D(apart, apart) > gap * gap) return false;
+    return SweptOutlinesCross(PassOutline(pass, ca, x.uiSample), PassOutline(pass, ca, x.uiSample + 1), points,
+                              faces, PassOutline(pass, ca, y.uiSample), PassOutline(pass, ca, y.uiSample + 1),
+                              points, sb.centre, sb.radius, pass.clear);
+  };
+  const uint32_t most = gCollisionChunkRoom;
+  if (pass.chunkStart[sa + 1] - pass.chunkStart[sa] <= most && pass.chunkStart[sb + 1] - pass.chunkStart[sb] <= most) {
+    // Every chunk that reaches in fits the room: walk the sections' own runs, without copying them.
+    PassRunsInBox(pass, sa, both, &room.activeA);
+    PassRunsInBox(pass, sb, both, &room.activeB);
+    room.later.clear();
+    for (const ActiveRun& ra : room.activeA) {
+      for (const ActiveRun& rb : room.activeB) {
+        if (!ChunksMeet(pass.runChunks[ra.run], pass.runChunks[rb.run])) continue;
+        for (uint32_t i = 0; i < kChunkRun && !hit; ++i) {
+          if (!(ra.mask & (1u << i))) continue;
+          const sTrackChunk& x = pass.chunks[ra.first + i];
+          for (uint32_t j = 0; j < kChunkRun && !hit; ++j) {
+            if (!(rb.mask & (1u << j))) continue;
+            const sTrackChunk& y = pass.chunks[rb.first + j];
+            if (!ChunksMeet(x, y)) continue;
+            if (!first(x, y))
+              room.later.emplace_back(ra.first + i, rb.first + j);
+            else
+              hit = cross(x, y);
+          }
+        }
+        if (hit) break;
+      }
+      if (hit) break;
+    }
+    for (size_t k = 0; k < room.later.size() && !hit; ++k)
+      hit = cross(pass.chunks[room.later[k].first], pass.chunks[room.later[k].second]);
+  } else {
+    // A section longer than the room: the lists, cut at the room as GenerateSamplesInBoundArea cuts them.
+    PassChunksInBox(pass, ca, sa, both, most, &room.listA);
+    PassChunksInBox(pass, ca, sb, both, most, &room.listB);
+    hit = AnyChunksCollide(room.listA.data(), static_cast<uint32_t>(room.listA.size()), room.listB.data(),
+                           static_cast<uint32_t>(room.listB.size()), &room.runsA, &room.runsB, &room.later,
+                           first, cross);
+  }
+  return hit;
+}
+
 // Tests two sections whose boxes are known, and records them on each other when they collide. ia and
 // ib are their places in the checking pass, or -1.
 void TestSections(tag_sCoasterInstance* ca, tag_sCoasterInstance* cb, tag_sTrackBrace* a1, tag_sTrackBrace* a2,
@@ -660,73 +753,12 @@ void TestSections(tag_sCoasterInstance* ca, tag_sCoasterInstance* cb, tag_sTrack
   // When both sections' lists are full and marked so, a collision would change nothing: no need to
   // look for one.
   if (Full(a1) && Full(b1)) return;
-  sAlignedBox both;
-  both.minimum = {std::max(ba.minimum.x, bb.minimum.x), std::max(ba.minimum.y, bb.minimum.y),
-                  std::max(ba.minimum.z, bb.minimum.z)};
-  both.maximum = {std::min(ba.maximum.x, bb.maximum.x), std::min(ba.maximum.y, bb.maximum.y),
-                  std::min(ba.maximum.z, bb.maximum.z)};
+  const sAlignedBox both = Common(ba, bb);
   // Within a pass over one coaster the chunks, outlines and faces are the pass's.
   PassCache* pass = gPass && gPass->coaster == ca && ca == cb && gCollisionChunkRoom ? gPass : nullptr;
   bool hit = false;
   if (pass && ia >= 0 && ib >= 0) {
-    const uint32_t points = pass->outlinePoints;
-    // Segments whose outlines overlap well are tried first (the measure found best on winding tracks).
-    auto first = [&](const sTrackChunk& x, const sTrackChunk& y) {
-      const SegmentBall& sa = PassBall(*pass, ca, x.uiSample);
-      const SegmentBall& sb = PassBall(*pass, ca, y.uiSample);
-      const s3DPoint apart = Sub(sa.centre, sb.centre);
-      const float near = 0.7f * (sa.radius + sb.radius);
-      return DotProduct3D(apart, apart) <= near * near;
-    };
-    auto cross = [&](const sTrackChunk& x, const sTrackChunk& y) {
-      // Two swept segments further apart than A's reach and B's ball cannot cross.
-      const FaceTest* faces = PassFaces(*pass, ca, x.uiSample);
-      const SegmentBall& ba = pass->balls[x.uiSample];
-      const SegmentBall& sb = PassBall(*pass, ca, y.uiSample);
-      const s3DPoint apart = Sub(ba.centre, sb.centre);
-      const float gap = pass->reach[x.uiSample] + sb.radius;
-      if (DotProduct3D(apart, apart) > gap * gap) return false;
-      return SweptOutlinesCross(PassOutline(*pass, ca, x.uiSample), PassOutline(*pass, ca, x.uiSample + 1), points,
-                                faces, PassOutline(*pass, ca, y.uiSample), PassOutline(*pass, ca, y.uiSample + 1),
-                                points, sb.centre, sb.radius, pass->clear);
-    };
-    const size_t sa = static_cast<size_t>(ia), sb = static_cast<size_t>(ib);
-    const uint32_t room = gCollisionChunkRoom;
-    if (pass->chunkStart[sa + 1] - pass->chunkStart[sa] <= room && pass->chunkStart[sb + 1] - pass->chunkStart[sb] <= room) {
-      // Every chunk that reaches in fits the room: walk the sections' own runs, without copying them.
-      PassRunsInBox(*pass, sa, both, &pass->activeA);
-      PassRunsInBox(*pass, sb, both, &pass->activeB);
-      pass->later.clear();
-      for (const ActiveRun& ra : pass->activeA) {
-        for (const ActiveRun& rb : pass->activeB) {
-          if (!ChunksMeet(pass->runChunks[ra.run], pass->runChunks[rb.run])) continue;
-          for (uint32_t i = 0; i < kChunkRun && !hit; ++i) {
-            if (!(ra.mask & (1u << i))) continue;
-            const sTrackChunk& x = pass->chunks[ra.first + i];
-            for (uint32_t j = 0; j < kChunkRun && !hit; ++j) {
-              if (!(rb.mask & (1u << j))) continue;
-              const sTrackChunk& y = pass->chunks[rb.first + j];
-              if (!ChunksMeet(x, y)) continue;
-              if (!first(x, y))
-                pass->later.emplace_back(ra.first + i, rb.first + j);
-              else
-                hit = cross(x, y);
-            }
-          }
-          if (hit) break;
-        }
-        if (hit) break;
-      }
-      for (size_t k = 0; k < pass->later.size() && !hit; ++k)
-        hit = cross(pass->chunks[pass->later[k].first], pass->chunks[pass->later[k].second]);
-    } else {
-      // A section longer than the room: the lists, cut at the room as GenerateSamplesInBoundArea cuts them.
-      PassChunksInBox(*pass, ca, sa, both, room, &pass->listA);
-      PassChunksInBox(*pass, ca, sb, both, room, &pass->listB);
-      hit = AnyChunksCollide(pass->listA.data(), static_cast<uint32_t>(pass->listA.size()), pass->listB.data(),
-                             static_cast<uint32_t>(pass->listB.size()), &pass->runsA, &pass->runsB, &pass->later,
-                             first, cross);
-    }
+    hit = PassSectionsHit(*pass, pass->rooms[0], ca, static_cast<size_t>(ia), static_cast<size_t>(ib), both);
   } else {
     // Outside a checking pass the chunks need buffers of their own.
     const bool own = gCollisionChunkRoom == 0;
@@ -767,6 +799,16 @@ void TestSections(tag_sCoasterInstance* ca, tag_sCoasterInstance* cb, tag_sTrack
 // b's are tested at all.
 void CheckSectionInPass(tag_sCoasterInstance* c, tag_sTrackBrace* b, size_t i) {
   PassCache& pass = *gPass;
+  if (i < pass.hitsMade.size() && pass.hitsMade[i]) {
+    // The helpers found the sections b collides with; what is recorded still depends on the lists
+    // as they are now, so the records are made here, in the same order, with the same skip.
+    pass.hitsMade[i] = 0;
+    for (uint32_t j : pass.hits[i]) {
+      tag_sTrackBrace* x = pass.sections[j];
+      if (!(Full(b) && Full(x))) Record(c, b, x);
+    }
+    return;
+  }
   const sAlignedBox& ba = pass.boxes[i];
   const size_t n = pass.sections.size();
   auto test = [&](size_t j) {
@@ -778,6 +820,62 @@ void CheckSectionInPass(tag_sCoasterInstance* c, tag_sTrackBrace* b, size_t i) {
   };
   for (size_t j = i + 2; j < n; ++j) test(j);
   for (size_t j = i >= 2 ? i - 1 : 0; j-- > 0;) test(j);
+}
+
+// The sections CheckSectionInPass(c, b, i) would record on b, whatever the lists hold: the pairs it
+// would skip for full lists are tested too, and the skip is made when recording.
+void FindSectionHits(PassCache& pass, tag_sCoasterInstance* c, size_t i, PairRoom& room, std::vector<uint32_t>* out) {
+  room.hits.clear();
+  tag_sTrackBrace* b = pass.sections[i];
+  const sAlignedBox& ba = pass.boxes[i];
+  const size_t n = pass.sections.size();
+  auto test = [&](size_t j) {
+    if (!BoxesOverlap(ba, pass.boxes[j])) return;
+    tag_sTrackBrace* x = pass.sections[j];
+    if (SkipPair(c, c, b, b->psNext, x, x->psNext)) return;
+    if (PassSectionsHit(pass, room, c, i, j, Common(ba, pass.boxes[j]))) room.hits.push_back(static_cast<uint32_t>(j));
+  };
+  for (size_t j = i + 2; j < n; ++j) test(j);
+  for (size_t j = i >= 2 ? i - 1 : 0; j-- > 0;) test(j);
+  // Written once: the lists of the sections other threads test lie next to this one.
+  out->assign(room.hits.begin(), room.hits.end());
+}
+
+constexpr size_t kHelpedSections = 32;
+
+// Has helper threads find, ahead of the records, the collisions of every section the pass will
+// check (those marked for a recheck; any marked later are tested by the caller as before). The
+// outlines, balls and faces are all made first, so the tests only read the pass.
+void FindHitsOnHelpers(PassCache& pass, tag_sCoasterInstance* c, int helpers) {
+  const size_t n = pass.sections.size();
+  pass.hitsMade.assign(n, 0);
+  if (helpers <= 0 || gCollisionChunkRoom == 0 || n < 2) return;
+  std::vector<uint32_t> todo;
+  for (size_t i = 0; i < n; ++i) {
+    const tag_sTrackBrace* b = pass.sections[i];
+    if ((b->uiFlags & BRACE_RECHECK) && !(b->uiFlags & BRACE_OPEN_END)) todo.push_back(static_cast<uint32_t>(i));
+  }
+  // Every outline and face of the track is made first, which a few sections' checks (a brace being
+  // dragged) would not need: helpers only for passes over many sections.
+  if (todo.size() < kHelpedSections) return;
+  helpers = std::min(helpers, CHelperThreads::Shared().Count());
+  if (helpers <= 0) return;
+  if (pass.rooms.size() < static_cast<size_t>(helpers) + 1) pass.rooms.resize(static_cast<size_t>(helpers) + 1);
+  if (pass.hits.size() < n) pass.hits.resize(n);
+  const uint32_t samples = c->sTrack.psSamples ? c->sTrack.uiNumSamples : 0;
+  constexpr uint32_t kBlock = 256;
+  const uint32_t blocks = (samples + kBlock - 1) / kBlock;
+  RunOnHelpers(blocks, helpers, [&](uint32_t k, int) {
+    for (uint32_t s = k * kBlock; s < std::min(samples, (k + 1) * kBlock); ++s) PassOutline(pass, c, s);
+  });
+  const uint32_t segments = samples > 0 ? samples - 1 : 0;
+  RunOnHelpers((segments + kBlock - 1) / kBlock, helpers, [&](uint32_t k, int) {
+    for (uint32_t s = k * kBlock; s < std::min(segments, (k + 1) * kBlock); ++s) PassFaces(pass, c, s);
+  });
+  RunOnHelpers(static_cast<uint32_t>(todo.size()), helpers, [&](uint32_t k, int lane) {
+    FindSectionHits(pass, c, todo[k], pass.rooms[static_cast<size_t>(lane)], &pass.hits[todo[k]]);
+  });
+  for (uint32_t i : todo) pass.hitsMade[i] = 1;
 }
 
 }  // namespace
@@ -796,6 +894,7 @@ void CheckAllTrackToTrackCollisions(tag_sCoasterInstance* c) {
   gCollisionChunkRoom = gCollisionChunksA && gCollisionChunksB ? room : 0;
   PassLease lease;
   BeginPass(*lease.pass, c);
+  FindHitsOnHelpers(*lease.pass, c, gTrackGenerationWorkers);
   PassCache* outer = gPass;
   gPass = lease.pass;
   for (tag_sTrackBrace* b = c->sTrack.psFirstBrace; b && b->psNext; b = b->psNext) {

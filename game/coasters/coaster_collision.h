@@ -30,4 +30,9 @@ int DoProperChunkCollision(const sTrackChunk* a, const sTrackChunk* b);
 void RemoveAllCollisionsFromBrace(tag_sCoasterInstance* coaster, tag_sTrackBrace* brace);
 void RemoveBraceFromCollisionSystem(tag_sTrackBrace* brace, tag_sCoasterInstance* coaster);
 void FlagRecalcAllCoasterCollisions(tag_sCoasterInstance* coaster);
+// At most this many helper threads beside the caller's work out a track's generation: the samples'
+// turns, and which sections of a full collision pass collide (0: the caller alone). The track and its
+// records are the same either way: each sample's turn depends on nothing but its own place, and the
+// caller records the collisions the helpers find in the order it would have found them.
+extern int gTrackGenerationWorkers;
 float DotProduct3D(const s3DPoint& a, const s3DPoint& b);

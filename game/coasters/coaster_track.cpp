@@ -1,7 +1,10 @@
 #include "game/coasters/coaster_track.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "game/coasters/coaster_collision.h"
 #include "game/coasters/coaster_extrude.h"
@@ -14,6 +17,7 @@
 #include "game/coasters/coaster_train.h"
 #include "game/coasters/coaster_tangents.h"
 #include "game/view/mesh_wrappers.h"
+#include "game/world/helper_threads.h"
 
 const tag_sCoasterType* gTrackTextureCacheType = nullptr;
 uint32_t gExtrudeTextureFlags[64] = {};
@@ -56,6 +60,32 @@ bool IsFixedControl(const tag_sBezierControl* x) {
 struct Sampler {
   sCoasterTrackParams* track;
   uint32_t emitted = 0;
+  // For each sample, the control its tangent runs towards and whether it lies on the closing segment.
+  std::vector<std::pair<const tag_sBezierControl*, bool>> ends;
+
+  // A sample's direction, pitch and bank: from its own place, time and controls alone, so the samples
+  // may be turned in any order, on any thread.
+  static void Turn(sTrackSample& s, const tag_sBezierControl* to, bool closing) {
+    sCoasterOrientation o{};
+    SetInitialOrientationParams(&o);
+    s3DPoint v{0, 0, 1};
+    if (to) BezierTangent(s.psCentreControl, to, s.fT, &v);
+    GetAlignmentParamsQuick(v, &o, nullptr);
+    if (!closing && s.psUpControl->psNextControl) GetBankParams(s.sPos, s.psUpControl, s.psUpControl->psNextControl, s.fT, &o);
+    s.fDirection = o.fDirection;
+    s.fPitch = o.fPitch;
+    s.fBank = o.fBank;
+  }
+
+  // Turns every sample placed, in blocks shared with the helper threads.
+  void TurnAll() {
+    constexpr uint32_t kBlock = 512;
+    const uint32_t count = std::min<uint32_t>(emitted, static_cast<uint32_t>(ends.size()));
+    sTrackSample* samples = track->psSamples;
+    RunOnHelpers((count + kBlock - 1) / kBlock, gTrackGenerationWorkers, [&](uint32_t k, int) {
+      for (uint32_t i = k * kBlock; i < std::min(count, (k + 1) * kBlock); ++i) Turn(samples[i], ends[i].first, ends[i].second);
+    });
+  }
 
   bool Reserve(uint32_t n) {
     if (n <= track->uiSampleCapacity) return true;
@@ -95,17 +125,10 @@ struct Sampler {
       centre->fSampleIndex = std::trunc(centre->fSampleIndex) - 0.001f;
       up->fSampleIndex = centre->fSampleIndex;
     }
-    sCoasterOrientation o{};
-    SetInitialOrientationParams(&o);
-    const tag_sBezierControl* to = closing ? closingEnd : centre->psNextControl;
-    s3DPoint v{0, 0, 1};
-    if (to) BezierTangent(centre, to, ts, &v);
-    GetAlignmentParamsQuick(v, &o, nullptr);
-    if (!closing && up->psNextControl) GetBankParams(at, up, up->psNextControl, ts, &o);
     (void)closingUpEnd;
-    s.fDirection = o.fDirection;
-    s.fPitch = o.fPitch;
-    s.fBank = o.fBank;
+    // The sample's turns are worked out once every sample is placed (see TurnAll).
+    if (ends.size() <= emitted) ends.resize(emitted + 1);
+    ends[emitted] = {closing ? closingEnd : centre->psNextControl, closing};
     ++emitted;
     return true;
   }
@@ -139,6 +162,7 @@ void LinearSampleTrack(tag_sCoasterInstance* coaster) {
     if (!t.psSamples) t.uiSampleCapacity = 0;
   }
   Sampler sampler{&t};
+  sampler.ends.reserve(estimate + 2);
   tag_sBezierControl* a = &first->psInfo->pasControls[0];
   tag_sBezierControl* c = &first->psInfo->pasUpControls[0];
   a->fSampleIndex = c->fSampleIndex = 0;
@@ -171,6 +195,7 @@ void LinearSampleTrack(tag_sCoasterInstance* coaster) {
     }
     if (!closeEnd) {
       sampler.Emit(a->sPos, 0, a, c, false, nullptr, nullptr);
+      sampler.TurnAll();
       t.uiNumSamples = sampler.emitted;
       t.psSamples[1] = t.psSamples[0];
       return;
@@ -238,6 +263,7 @@ void LinearSampleTrack(tag_sCoasterInstance* coaster) {
       tn += 1, tq += 1;
     }
   }
+  sampler.TurnAll();
   uint32_t span = 0;
   for (tag_sTrackBrace* br = first->psNext; br; br = br->psNext) {
     const int64_t n = static_cast<int64_t>(br->uiSampleIndex) - static_cast<int64_t>(br->psPrev->uiSampleIndex) + 1;

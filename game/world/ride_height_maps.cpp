@@ -24,6 +24,7 @@
 #include "game/economy/object.h"
 #include "game/rides/ride_surfaces.h"
 #include "game/world/height_field.h"
+#include "game/world/helper_threads.h"
 #include "game/world/map.h"
 #include "game/world/map_cell.h"
 #include "game/world/track_cell.h"
@@ -393,23 +394,17 @@ __attribute__((noinline)) void DrawSpans(uint8_t* texels, const Bounds& b, const
   }
 }
 
-// A few threads that rasterise batches of a ride's triangles while the caller gathers the next ones.
-// Each keeps its own copy of the texels, merged by the larger value at the end: a texel ends as the
-// highest any triangle gives it whatever the order, so the map is the same as made on one thread.
+// The shared helper threads rasterise batches of a ride's triangles while the caller gathers the next
+// ones. Each keeps its own copy of the texels, merged by the larger value at the end: a texel ends as
+// the highest any triangle gives it whatever the order, so the map is the same as made on one thread.
 class RasterWorkers {
  public:
   static RasterWorkers& Shared() {
     static RasterWorkers workers;
     return workers;
   }
-  int Count() const { return static_cast<int>(threads_.size()); }
-  void Post(std::function<void(int worker)> task) {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      tasks_.push_back(std::move(task));
-    }
-    wake_.notify_one();
-  }
+  int Count() const { return std::min(kMostRasterWorkers, CHelperThreads::Shared().Count()); }
+  void Post(std::function<void(int worker)> task) { CHelperThreads::Shared().Post(std::move(task)); }
   // Batch lists are kept from one map to the next: fresh memory for every batch costs more than
   // drawing it.
   std::vector<RideTriangle> TakeBatch() {
@@ -429,44 +424,10 @@ class RasterWorkers {
     std::lock_guard<std::mutex> hold(lock_);
     if (spare_.size() < kSpareBatches) spare_.push_back(std::move(batch));
   }
-  ~RasterWorkers() {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-  }
 
  private:
-  RasterWorkers() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    const int count = cores > 1 ? std::min(kMostRasterWorkers, static_cast<int>(cores) - 1) : 0;
-    try {
-      for (int i = 0; i < count; ++i) threads_.emplace_back([this, i] { Loop(i); });
-    } catch (const std::system_error&) {
-      // Fewer threads than asked for: the caller does the rest of the work itself.
-    }
-  }
-  void Loop(int worker) {
-    for (;;) {
-      std::function<void(int)> task;
-      {
-        std::unique_lock<std::mutex> hold(lock_);
-        wake_.wait(hold, [this] { return stopping_ || !tasks_.empty(); });
-        if (tasks_.empty()) return;
-        task = std::move(tasks_.front());
-        tasks_.pop_front();
-      }
-      task(worker);
-    }
-  }
   std::mutex lock_;
-  std::condition_variable wake_;
-  std::deque<std::function<void(int)>> tasks_;
   std::vector<std::vector<RideTriangle>> spare_;
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;
 };
 
 // One map's rasterising: the caller's batches queued for the workers, and the workers' texels. A batch

@@ -271,4 +271,45 @@ TEST_F(WindingTrack, SectionsCheckedAgainOverFullListsGiveTheSameRecordsInAPassA
   EXPECT_EQ(t.uiTrackError, error);
 }
 
+// The same generation, and the same pass over lists left full, with the helper threads and with the
+// caller alone: the helpers only find collisions ahead, so the records, their order, the full marks
+// and the save are the same either way.
+TEST_F(WindingTrack, HelperThreadsChangeNothingThatIsRecorded) {
+  struct Outcome {
+    std::vector<std::vector<uint32_t>> generated, rechecked;
+    std::vector<uint8_t> saved;
+    std::vector<uint32_t> flags;
+    uint32_t error = 0;
+  };
+  const int workers = gTrackGenerationWorkers;
+  const sCoasterTrackParams& t = coaster_->sTrack;
+  auto run = [&](int helpers) {
+    gTrackGenerationWorkers = helpers;
+    Outcome out;
+    FlagRecalcAllCoasterCollisions(coaster_);
+    GenerateTrack(coaster_);
+    out.generated = Records();
+    out.saved = Save();
+    // Some sections again over the lists just made, full ones among them, so that taking a full brace
+    // off the lists marks sections the helpers did not test ahead.
+    uint32_t i = 0;
+    for (tag_sTrackBrace* b = t.psFirstBrace; b && b->psNext; b = b->psNext, ++i)
+      if (i % 3 == 1 || ((b->uiFlags & BRACE_COLLISIONS_FULL) && i % 2 == 0)) b->uiFlags |= BRACE_RECHECK;
+    CheckAllTrackToTrackCollisions(coaster_);
+    out.rechecked = Records();
+    for (const tag_sTrackBrace* b = t.psFirstBrace; b; b = b->psNext) out.flags.push_back(b->uiFlags);
+    out.error = t.uiTrackError;
+    return out;
+  };
+  const Outcome alone = run(0), helped = run(3);
+  gTrackGenerationWorkers = workers;
+  EXPECT_EQ(helped.generated, alone.generated);
+  EXPECT_TRUE(helped.saved == alone.saved);
+  EXPECT_EQ(Digest(helped.saved), kSaveDigest);
+  EXPECT_EQ(helped.rechecked, alone.rechecked);
+  EXPECT_EQ(helped.flags, alone.flags);
+  EXPECT_EQ(helped.error, alone.error);
+  EXPECT_NE(helped.rechecked, helped.generated);
+}
+
 }  // namespace
