@@ -29,6 +29,7 @@
 
 #include "bench/bench_timing.h"
 #include "tests/game/first_hour_script.h"
+#include "tests/game/kit_frame_text.h"
 #include "tests/kit/level_ground.h"
 #include "tests/kit/park_items.h"
 #include "tests/kit/text_fonts.h"
@@ -37,6 +38,8 @@
 #include "tests/support/frame_shots.h"
 
 namespace {
+
+using kvl::test::NumberAt;
 
 namespace fs = std::filesystem;
 namespace script = kvl::test::first_hour;
@@ -133,41 +136,6 @@ int CountNear(const kvl::test::FrameShot& f, const kvl::kit::Rgba& c) {
   for (int y = 0; y < f.h; ++y)
     for (int x = 0; x < f.w; ++x) n += kvl::test::OfHue(f.At(x, y), c.r, c.g, c.b);
   return n;
-}
-
-// Whether the kit's letter stands at x, y, drawn pixel for pixel in white (its lit pixels bright,
-// its clear ones not).
-bool GlyphAt(const kvl::test::FrameShot& f, char16_t c, int x, int y) {
-  const kvl::kit::TextGlyphRows rows = kvl::kit::TextGlyph(c);
-  const int scale = kvl::kit::kTextFontScale;
-  if (x + kvl::kit::kTextGlyphWidth * scale > f.w || y + kvl::kit::kTextGlyphHeight * scale > f.h) return false;
-  for (int gy = 0; gy < kvl::kit::kTextGlyphHeight * scale; ++gy)
-    for (int gx = 0; gx < kvl::kit::kTextGlyphWidth * scale; ++gx) {
-      const uint8_t* p = f.At(x + gx, y + gy);
-      const bool bright = p[0] > 200 && p[1] > 200 && p[2] > 200;
-      if (bright != static_cast<bool>(rows[gy / scale] & (0x10 >> (gx / scale)))) return false;
-    }
-  return true;
-}
-
-// The number written in the kit's letters in the area (the first digit found, row by row, and the
-// digits one advance after it); -1 when there is none.
-long long NumberAt(const kvl::test::FrameShot& f, int x0, int y0, int x1, int y1) {
-  const auto digitAt = [&](int x, int y) {
-    for (char16_t d = u'0'; d <= u'9'; ++d)
-      if (GlyphAt(f, d, x, y)) return static_cast<int>(d - u'0');
-    return -1;
-  };
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      int digit = digitAt(x, y);
-      if (digit < 0) continue;
-      long long value = 0;
-      for (int at = x; digit >= 0 && value < 1000000000; at += kvl::kit::kTextAdvance, digit = digitAt(at, y))
-        value = value * 10 + digit;
-      return value;
-    }
-  return -1;
 }
 
 struct Run {

@@ -202,6 +202,20 @@ void Grow(sAlignedBox* box, const s3DPoint& p) {
   box->minimum.z = std::min(box->minimum.z, p.z), box->maximum.z = std::max(box->maximum.z, p.z);
 }
 
+// The box grown by r on every side: where a chunk of that radius reaches.
+sAlignedBox Grown(const sAlignedBox& box, float r) {
+  sAlignedBox grown = box;
+  grown.minimum = {box.minimum.x - r, box.minimum.y - r, box.minimum.z - r};
+  grown.maximum = {box.maximum.x + r, box.maximum.y + r, box.maximum.z + r};
+  return grown;
+}
+
+// Whether two boxes share no point.
+bool Apart(const sAlignedBox& a, const sAlignedBox& b) {
+  return a.maximum.x < b.minimum.x || a.minimum.x > b.maximum.x || a.maximum.y < b.minimum.y ||
+         a.minimum.y > b.maximum.y || a.maximum.z < b.minimum.z || a.minimum.z > b.maximum.z;
+}
+
 bool Inside(const sAlignedBox& box, const s3DPoint& p) {
   return p.x >= box.minimum.x && p.x <= box.maximum.x && p.y >= box.minimum.y && p.y <= box.maximum.y &&
          p.z >= box.minimum.z && p.z <= box.maximum.z;
@@ -536,16 +550,12 @@ void PassChunksInBox(PassCache& pass, const tag_sCoasterInstance* c, size_t s, c
                      std::vector<sTrackChunk>* out) {
   out->clear();
   const float r = pass.radius[s];
-  sAlignedBox grown = box;
-  grown.minimum = {box.minimum.x - r, box.minimum.y - r, box.minimum.z - r};
-  grown.maximum = {box.maximum.x + r, box.maximum.y + r, box.maximum.z + r};
+  const sAlignedBox grown = Grown(box, r);
   const uint32_t begin = pass.chunkStart[s], end = pass.chunkStart[s + 1];
   size_t run = pass.runStart[s];
   for (uint32_t at = begin; at < end && out->size() < room; at += kChunkRun, ++run) {
     const sAlignedBox& points = pass.runPoints[run];
-    if (points.maximum.x < grown.minimum.x || points.minimum.x > grown.maximum.x || points.maximum.y < grown.minimum.y ||
-        points.minimum.y > grown.maximum.y || points.maximum.z < grown.minimum.z || points.minimum.z > grown.maximum.z)
-      continue;
+    if (Apart(points, grown)) continue;
     // A run whose points all lie inside gives all its chunks.
     const bool all = Inside(grown, points.minimum) && Inside(grown, points.maximum);
     for (uint32_t k = at; k < std::min(at + kChunkRun, end) && out->size() < room; ++k) {
@@ -560,16 +570,12 @@ void PassChunksInBox(PassCache& pass, const tag_sCoasterInstance* c, size_t s, c
 void PassRunsInBox(const PassCache& pass, size_t s, const sAlignedBox& box, std::vector<ActiveRun>* out) {
   out->clear();
   const float r = pass.radius[s];
-  sAlignedBox grown = box;
-  grown.minimum = {box.minimum.x - r, box.minimum.y - r, box.minimum.z - r};
-  grown.maximum = {box.maximum.x + r, box.maximum.y + r, box.maximum.z + r};
+  const sAlignedBox grown = Grown(box, r);
   const uint32_t begin = pass.chunkStart[s], end = pass.chunkStart[s + 1];
   uint32_t run = pass.runStart[s];
   for (uint32_t at = begin; at < end; at += kChunkRun, ++run) {
     const sAlignedBox& points = pass.runPoints[run];
-    if (points.maximum.x < grown.minimum.x || points.minimum.x > grown.maximum.x || points.maximum.y < grown.minimum.y ||
-        points.minimum.y > grown.maximum.y || points.maximum.z < grown.minimum.z || points.minimum.z > grown.maximum.z)
-      continue;
+    if (Apart(points, grown)) continue;
     const bool all = Inside(grown, points.minimum) && Inside(grown, points.maximum);
     uint32_t mask = 0;
     for (uint32_t k = at; k < std::min(at + kChunkRun, end); ++k)
@@ -952,9 +958,7 @@ void GenerateSamplesInBoundArea(const tag_sCoasterInstance* c, const tag_sTrackB
   uint32_t first = 0, last = 0;
   if (b->uiSampleIndex == n->uiSampleIndex || !SampleSpan(c, b, n, &first, &last)) return;
   const float r = Radius(b, n);
-  sAlignedBox grown = box;
-  grown.minimum = {box.minimum.x - r, box.minimum.y - r, box.minimum.z - r};
-  grown.maximum = {box.maximum.x + r, box.maximum.y + r, box.maximum.z + r};
+  const sAlignedBox grown = Grown(box, r);
   for (uint32_t i = first; i < last && *count < room; ++i) {
     const s3DPoint& p = SampleAt(c, i);
     const s3DPoint& q = SampleAt(c, i + 1);

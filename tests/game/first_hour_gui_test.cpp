@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tests/game/first_hour_script.h"
+#include "tests/game/kit_frame_text.h"
 #include "tests/game/save/save_stream.h"
 #include "tests/kit/advisor_files.h"
 #include "tests/kit/coaster_sam.h"
@@ -109,7 +110,9 @@ std::u16string Digits(int value) {
   return std::u16string(text.begin(), text.end());
 }
 
-bool Bright(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+using kvl::test::Bright;
+using kvl::test::NumberAt;
+using kvl::test::TextAt;
 bool Dark(const uint8_t* p) { return p[0] < 60 && p[1] < 60 && p[2] < 60; }
 // The grey an attraction's panel says "Closed" in.
 bool Grey(const uint8_t* p) {
@@ -117,52 +120,6 @@ bool Grey(const uint8_t* p) {
 }
 // The lists' orange.
 bool Orange(const uint8_t* p) { return p[0] > 230 && p[1] > 120 && p[1] < 180 && p[2] < 60; }
-
-// Where the text stands in the area, drawn pixel for pixel in the kit's alphabet (each letter's
-// lit pixels in the colour, its clear ones not): the top-left corners of every exact match.
-std::vector<std::pair<int, int>> TextAt(const kvl::test::FrameShot& f, const std::u16string& text, int x0, int y0,
-                                        int x1, int y1, bool (*colour)(const uint8_t*) = Bright) {
-  std::vector<std::pair<int, int>> found;
-  const int scale = kvl::kit::kTextFontScale;
-  for (int y = y0; y + kvl::kit::kTextGlyphHeight * scale <= y1 && y + kvl::kit::kTextGlyphHeight * scale <= f.h; ++y)
-    for (int x = x0; x + static_cast<int>(text.size()) * kvl::kit::kTextAdvance <= x1 &&
-                     x + static_cast<int>(text.size()) * kvl::kit::kTextAdvance <= f.w;
-         ++x) {
-      bool same = true;
-      for (size_t i = 0; same && i < text.size(); ++i) {
-        const kvl::kit::TextGlyphRows rows = kvl::kit::TextGlyph(text[i]);
-        for (int gy = 0; same && gy < kvl::kit::kTextGlyphHeight * scale; ++gy)
-          for (int gx = 0; same && gx < kvl::kit::kTextGlyphWidth * scale; ++gx) {
-            const bool lit = rows[gy / scale] & (0x10 >> (gx / scale));
-            same = colour(f.At(x + static_cast<int>(i) * kvl::kit::kTextAdvance + gx, y + gy)) == lit;
-          }
-      }
-      if (same) found.push_back({x, y});
-    }
-  return found;
-}
-
-// The number written in the kit's letters in the area: the first digit found (row by row), then
-// the digits that follow it one advance apart; -1 when the area holds none.
-long long NumberAt(const kvl::test::FrameShot& f, int x0, int y0, int x1, int y1) {
-  static const std::u16string kDigits = u"0123456789";
-  const auto digitAt = [&](int x, int y) {
-    for (char16_t d : kDigits)
-      if (!TextAt(f, std::u16string(1, d), x, y, x + kvl::kit::kTextAdvance, y + kvl::kit::kTextGlyphHeight * kvl::kit::kTextFontScale)
-               .empty())
-        return static_cast<int>(d - u'0');
-    return -1;
-  };
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      int digit = digitAt(x, y);
-      if (digit < 0) continue;
-      long long value = 0;
-      for (int at = x; digit >= 0; at += kvl::kit::kTextAdvance, digit = digitAt(at, y)) value = value * 10 + digit;
-      return value;
-    }
-  return -1;
-}
 
 // Pixels of the area (every second one) that are black.
 int Black(const kvl::test::FrameShot& f, int x0, int y0, int x1, int y1) {
