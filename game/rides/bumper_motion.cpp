@@ -382,7 +382,8 @@ int32_t SetNavRoute(tagBUMP* car, int32_t x, int32_t z) {
 void BMP_AI(tagBUMP* car) {
   tagBUMPRIDE* ride = BumpRideOf(car);
   if (!ride) return;
-  ++car->age;
+  // The age only sets the bob's phase, so counting on past the top of the word wraps.
+  car->age = Moved(car->age, 1);
   if (car->timer >= 0 && ride->state == 2 && ride->condition != 2) {
     if (--car->timer == 0) {
       GoHome(car);

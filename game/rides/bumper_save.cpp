@@ -209,8 +209,8 @@ bool LoadCar(tabBMPCHUNK& c, int32_t id) {
   for (int32_t* v : {&saved.vx, &saved.vz, &saved.stepX, &saved.stepZ, &saved.aimOffsetX, &saved.aimOffsetZ})
     *v = std::clamp(*v, -kParkEdge, kParkEdge);
   saved.radius = std::clamp(saved.radius, 0, kParkEdge);
-  // A car's age only sets the phase of its bob, a turn of 512 ticks.
-  saved.age &= 511;
+  // A car's age is kept as saved, so a loaded park saves alike; it only sets the bob's phase, which
+  // reads it modulo a turn, and counting on wraps.
   // A driver's push is a part of the ride's thrust, never more than the thrust itself.
   const int32_t thrust = std::max(ride->thrust, 0);
   saved.thrustBonus = std::clamp(saved.thrustBonus, -thrust, thrust);

@@ -295,7 +295,7 @@ TEST_F(BumperSave, CarFieldsAreReadIntoTheirRanges) {
       {"push at the top", offsetof(tagBUMP, thrustBonus), &tagBUMP::thrustBonus, 0x7FFFFFFFu, thrust},
       {"radius at the top", offsetof(tagBUMP, radius), &tagBUMP::radius, 0x7FFFFFFFu, kParkEdge},
       {"aim at the bottom", offsetof(tagBUMP, aimOffsetX), &tagBUMP::aimOffsetX, 0x80000000u, -kParkEdge},
-      {"age at the top", offsetof(tagBUMP, age), &tagBUMP::age, 0x7FFFFFFFu, 511},
+      {"age at the top", offsetof(tagBUMP, age), &tagBUMP::age, 0x7FFFFFFFu, 0x7FFFFFFF},
       {"push at the bottom", offsetof(tagBUMP, thrustBonus), &tagBUMP::thrustBonus, 0x80000000u, -thrust},
   };
   for (const Case& c : cases) {
