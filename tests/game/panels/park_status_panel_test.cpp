@@ -149,7 +149,7 @@ TEST_F(ParkScreen, AThoughtPictureTellsItsThought) {
   EXPECT_EQ(picture->GetValue(), 6);
   UI_EnableHelpText();
   gUIHelpWindow.OnMouseMovedIn(picture);
-  EXPECT_EQ(gUIHelpWindow.mText, u"T1003 R7");
+  EXPECT_EQ(gUIHelpWindow.mText, u"This park is dirty");
   RemoveParkStatusPanel();
   UI_DispatchMessages(4096);
 }
