@@ -35,7 +35,8 @@ inline std::vector<std::string> IntoThePark() {
 // the ground places it, and the next click lays its queue from its entrance to the avenue. While
 // a tool is up, Escape puts it down rather than bringing up the main menu.
 constexpr int kParkBuilt = 140;
-inline std::vector<std::string> BuildThePark() {
+// LayOutThePark is that without the handyman, BuildThePark with him.
+inline std::vector<std::string> LayOutThePark() {
   return {// The view: the pointer in the park, the gates in the middle.
           "--move", "300,220@80", "--move", "320,240@82", "--key", "home@84",
           // The path from the gates (47,18) up to the avenue's row (47,24).
@@ -48,11 +49,16 @@ inline std::vector<std::string> BuildThePark() {
           // The ride's exit path, from its exit (42,22) to the avenue.
           "--move", "145,90@129", "--click", "145,90@132", "--move", "170,50@135", "--click", "170,50@138",
           // Escape puts the path tool down.
-          "--move", "320,300@" + std::to_string(kParkBuilt), "--key", "esc@142",
-          // A handyman hired from the hire panel (H): a click on the first candidate's row, then
+          "--move", "320,300@" + std::to_string(kParkBuilt), "--key", "esc@142"};
+}
+inline std::vector<std::string> BuildThePark() {
+  std::vector<std::string> input = LayOutThePark();
+  input.insert(input.end(),
+         {// A handyman hired from the hire panel (H): a click on the first candidate's row, then
           // one on the gate path (47,20) puts him there.
           "--key", "h@146", "--move", "340,143@148", "--click", "340,143@150", "--move", "320,140@153", "--click",
-          "320,140@156", "--move", "300,300@158"};
+          "320,140@156", "--move", "300,300@158"});
+  return input;
 }
 // The coaster beyond the avenue, built once the park above is laid out and its exit path joined
 // (the month's steps up to pass 174). The camera walks forward from the gates (keypad 8 held six

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/game/save/save_stream.h"
+#include "tests/game/first_hour_script.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,20 +33,15 @@ std::string After(const std::string& log, const std::string& text) {
   return log.substr(from, log.find('\n', from) - from);
 }
 
-// The first hour's way in and its first building (see first_hour_gui_test.cpp for the places), the
+// The first hour's way in and its first building (see first_hour_script.h for the places), the
 // park opened (Ctrl+O) and sped up to its top speed, then saved as "steady" through the main menu.
 constexpr int kSave = 260, kEnd = 268;
 std::vector<std::string> Script() {
-  std::vector<std::string> input = {
-      "--click", "415,37@20", "--key", "return@30", "--move", "320,240@40",
-      "--move", "300,220@80", "--move", "320,240@82", "--key", "home@84",
-      "--move", "320,205@92", "--click", "320,205@94", "--move", "320,50@96", "--click", "320,50@98",
-      "--move", "110,50@100", "--click", "110,50@102", "--move", "530,50@104", "--click", "530,50@106",
-      "--key", "b@110", "--move", "340,166@112", "--click", "340,166@114", "--move", "80,140@117",
-      "--click", "80,140@120", "--move", "80,50@123", "--click", "80,50@126",
-      "--move", "145,90@129", "--click", "145,90@132", "--move", "170,50@135", "--click", "170,50@138",
-      "--move", "320,300@140", "--key", "esc@142",
-      "--hold", "ctrl@150-156", "--key", "o@152"};
+  namespace script = kvl::test::first_hour;
+  std::vector<std::string> input = script::IntoThePark();
+  const std::vector<std::string> park = script::LayOutThePark();
+  input.insert(input.end(), park.begin(), park.end());
+  input.insert(input.end(), {"--hold", "ctrl@150-156", "--key", "o@152"});
   for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", "Keypad +@" + std::to_string(158 + 2 * step)});
   input.insert(input.end(), {"--key", "esc@" + std::to_string(kSave - 17), "--click", "320,32@" + std::to_string(kSave - 14),
                              "--type", "steady@" + std::to_string(kSave - 12), "--click", "531,241@" + std::to_string(kSave)});
