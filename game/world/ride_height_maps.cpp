@@ -312,17 +312,102 @@ bool Covered(const uint8_t* texels, const Bounds& b, int32_t left, int32_t right
 
 void DrawSpans(uint8_t* texels, const Bounds& b, const Corner* c, int32_t top, int32_t bottom);
 
+// Covered for a box inside the map, the common narrow box without a call.
+inline bool CoveredNarrow(const uint8_t* texels, const Bounds& b, int32_t left, int32_t right, int32_t top,
+                          int32_t bottom, int32_t peak) {
+#if defined(__SSE2__)
+  const int32_t width = right - left + 1;
+  if (width <= 8 && static_cast<int64_t>(bottom) * b.rowLength + left + 8 <= static_cast<int64_t>(b.rowLength) * b.rows) {
+    const __m128i want = _mm_set1_epi8(static_cast<char>(peak));
+    __m128i lacking = _mm_setzero_si128();
+    const uint8_t* row = texels + static_cast<size_t>(top) * b.rowLength + left;
+    for (int32_t z = top; z <= bottom; ++z, row += b.rowLength)
+      lacking = _mm_or_si128(lacking, _mm_subs_epu8(want, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row))));
+    // Only the box's own bytes count: shifted up past the rest, they must all be zero.
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(lacking)) << (64 - 8 * width) == 0;
+  }
+#endif
+  return Covered(texels, b, left, right, top, bottom, peak);
+}
+
+// The ceiling of 2^32 / d for d below 256. For 0 <= n < 2^16, (n * it) >> 32 is n / d rounded down,
+// exactly: the excess n (it d - 2^32) / 2^32 d stays below 1 / d.
+struct Reciprocals {
+  uint64_t of[256];
+  constexpr Reciprocals() : of() {
+    for (uint64_t d = 1; d < 256; ++d) of[d] = ((uint64_t{1} << 32) + d - 1) / d;
+  }
+};
+constexpr Reciprocals kReciprocals;
+// A small triangle's box: at most this many texels across (and kLocalSpanRows down), so that every
+// step and height difference times a step stays below 2^16.
+constexpr int32_t kSmallSide = 255;
+
+// n s / d truncated toward zero, as a Walk gives it, for |n| s below 2^16.
+inline int32_t Share(int32_t n, int32_t s, uint64_t reciprocalOfD) {
+  const int32_t sign = n >> 31;
+  const uint32_t magnitude = static_cast<uint32_t>((n ^ sign) - sign) * static_cast<uint32_t>(s);
+  const int32_t quotient = static_cast<int32_t>((magnitude * reciprocalOfD) >> 32);
+  return (quotient ^ sign) - sign;
+}
+
+// DrawSpans for a small triangle whose corners all lie in the map with heights from 0 to 255: the same
+// steps, spans and heights, each step's share worked out by one multiplication instead of carried.
+void DrawSmallSpans(uint8_t* texels, const Bounds& b, const Corner* c, int32_t top, int32_t bottom) {
+  const int32_t rows = bottom - top + 1;
+  Span spans[kLocalSpanRows];
+  for (int32_t r = 0; r < rows; ++r) spans[r] = {1000000, -1000000, 0, 0};
+  for (int e = 0; e < 3; ++e) {
+    const Corner& a = c[e];
+    const Corner& d = c[e == 2 ? 0 : e + 1];
+    const int32_t dx = d.x - a.x, dz = d.z - a.z, dh = d.h - a.h;
+    const int32_t steps = std::max(std::abs(dx), std::abs(dz));
+    const uint64_t reciprocal = kReciprocals.of[steps > 0 ? steps : 1];
+    for (int32_t s = 0; s <= steps; ++s) {
+      const int32_t x = a.x + Share(dx, s, reciprocal), h = a.h + Share(dh, s, reciprocal);
+      Span& span = spans[a.z + Share(dz, s, reciprocal) - top];
+      if (x < span.left) span.left = x, span.hl = h;
+      if (x > span.right) span.right = x, span.hr = h;
+    }
+  }
+  uint8_t* row = texels + static_cast<size_t>(top) * b.rowLength;
+  for (int32_t r = 0; r < rows; ++r, row += b.rowLength) {
+    const Span& s = spans[r];
+    const int32_t length = s.right - s.left;
+    if (length < 0) continue;
+    if (length == 0) {
+      const uint8_t h = static_cast<uint8_t>(std::max(s.hl, s.hr));
+      row[s.left] = std::max(row[s.left], h);
+      continue;
+    }
+    const uint64_t reciprocal = kReciprocals.of[length];
+    const int32_t dh = s.hr - s.hl;
+    for (int32_t k = 0; k <= length; ++k) {
+      const uint8_t value = static_cast<uint8_t>(s.hl + Share(dh, k, reciprocal));
+      row[s.left + k] = std::max(row[s.left + k], value);
+    }
+  }
+}
+
 // Draws a triangle whose corners are in texels, keeping the higher texel.
 inline void Draw(uint8_t* texels, const Bounds& b, const Corner* c) {
-  const int32_t top = std::max(0, std::min({c[0].z, c[1].z, c[2].z}));
-  const int32_t bottom = std::min(b.rows - 1, std::max({c[0].z, c[1].z, c[2].z}));
-  if (top > bottom) return;
+  const int32_t minX = std::min({c[0].x, c[1].x, c[2].x}), maxX = std::max({c[0].x, c[1].x, c[2].x});
+  const int32_t minZ = std::min({c[0].z, c[1].z, c[2].z}), maxZ = std::max({c[0].z, c[1].z, c[2].z});
+  const int32_t minH = std::min({c[0].h, c[1].h, c[2].h}), maxH = std::max({c[0].h, c[1].h, c[2].h});
   // Every texel the triangle writes lies in its corners' box and gets a height between theirs: when
   // the map already stands that high over the whole box (as it mostly does once a ride's earlier
   // poses are in), the triangle cannot raise anything.
-  const int32_t left = std::max(0, std::min({c[0].x, c[1].x, c[2].x}));
-  const int32_t right = std::min(b.rowLength - 1, std::max({c[0].x, c[1].x, c[2].x}));
-  const int32_t peak = std::clamp(std::max({c[0].h, c[1].h, c[2].h}), 0, 255);
+  if ((minX | minZ | minH) >= 0 && maxX < b.rowLength && maxZ < b.rows && maxH <= 255 && maxX - minX <= kSmallSide &&
+      maxZ - minZ < kLocalSpanRows) {
+    if (CoveredNarrow(texels, b, minX, maxX, minZ, maxZ, maxH)) return;
+    return DrawSmallSpans(texels, b, c, minZ, maxZ);
+  }
+  const int32_t top = std::max(0, minZ);
+  const int32_t bottom = std::min(b.rows - 1, maxZ);
+  if (top > bottom) return;
+  const int32_t left = std::max(0, minX);
+  const int32_t right = std::min(b.rowLength - 1, maxX);
+  const int32_t peak = std::clamp(maxH, 0, 255);
   if (left > right) return;
   if (Covered(texels, b, left, right, top, bottom, peak)) return;
   DrawSpans(texels, b, c, top, bottom);
