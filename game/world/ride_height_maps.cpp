@@ -126,12 +126,16 @@ bool SaveRideHeightMap(const sRideHeightMap* map, const char* path) {
   head.texels = kHeadBytes;
   head.maxima = kHeadBytes + 25 * cells;
   head.occupancy = kHeadBytes + 26 * cells;
-  // The temporary name is made afresh (a leftover is removed first, and a link there is never followed)
+  // The temporary name is made afresh (a leftover, or a link there, is removed and never followed)
   // and renamed over the cache, so a reader sees the old file or the whole new one. A cache can always
   // be made again, so it is not forced to the disk: a file cut short by a crash fails the size check.
   const std::string temporary = host + ".tmp";
-  ::unlink(temporary.c_str());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  constexpr int kFresh = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(temporary.c_str(), kFresh, 0644);
+  if (fd < 0 && errno == EEXIST) {
+    ::unlink(temporary.c_str());
+    fd = ::open(temporary.c_str(), kFresh, 0644);
+  }
   if (fd < 0) return false;
   iovec parts[2] = {{&head, kHeadBytes}, {HeightMapTexels(map), 27 * static_cast<size_t>(cells)}};
   const size_t total = parts[0].iov_len + parts[1].iov_len;
@@ -154,6 +158,7 @@ bool SaveRideHeightMap(const sRideHeightMap* map, const char* path) {
     ::unlink(temporary.c_str());
     return false;
   }
+  kvl::NoteFileMade(host);
   return true;
 }
 
