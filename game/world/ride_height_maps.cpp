@@ -362,13 +362,24 @@ void DrawSmallSpans(uint8_t* texels, const Bounds& b, const Corner* c, int32_t t
   const int32_t rows = bottom - top + 1;
   Span spans[kLocalSpanRows];
   for (int32_t r = 0; r < rows; ++r) spans[r] = {1000000, -1000000, 0, 0};
+  // A point met again moves no span, as only a strictly further one does. An edge's last step lands
+  // exactly on the next edge's first corner, so each edge's walk starts one step on, the first corner
+  // (where the last edge ends) taken first; and along a row every step between an edge's corners
+  // lies strictly between them, so of such an edge only the far corner counts.
+  spans[c[0].z - top] = {c[0].x, c[0].x, c[0].h, c[0].h};
   for (int e = 0; e < 3; ++e) {
     const Corner& a = c[e];
     const Corner& d = c[e == 2 ? 0 : e + 1];
     const int32_t dx = d.x - a.x, dz = d.z - a.z, dh = d.h - a.h;
     const int32_t steps = std::max(std::abs(dx), std::abs(dz));
     const uint64_t reciprocal = kReciprocals.of[steps > 0 ? steps : 1];
-    for (int32_t s = 0; s <= steps; ++s) {
+    int32_t first = 1;
+    const int32_t last = e == 2 ? steps - 1 : steps;
+    if (dz == 0) {
+      if (e == 2) continue;
+      first = std::max(steps, 1);
+    }
+    for (int32_t s = first; s <= last; ++s) {
       const int32_t x = a.x + Share(dx, s, reciprocal), h = a.h + Share(dh, s, reciprocal);
       Span& span = spans[a.z + Share(dz, s, reciprocal) - top];
       if (x < span.left) span.left = x, span.hl = h;
