@@ -333,7 +333,13 @@ std::string FindChildEntry(const std::string& folder, const std::string& name, b
     if (std::string path = Joined(folder, name); Present(path, link)) return path;
     link = false;
   }
-  if (spellings) return FindListedSpeltOtherwise(*spellings, folder, name, link);
+  if (spellings) {
+    // The listing may be older than the entry: whether it is still there, and a link, is read off
+    // the disc, as a writer may follow it.
+    std::string path = FindListedSpeltOtherwise(*spellings, folder, name, link);
+    if (path.empty() || Present(path, link)) return path;
+    link = false;
+  }
   return FindSpeltOtherwise(folder, name, link);
 }
 

@@ -245,6 +245,8 @@ TEST_F(GamePaths, ListedLookupsAnswerAsLookupsOnTheDisc) {
 // else changed in between; a change on another thread in between drops them all.
 TEST_F(GamePaths, AWritersNotedFileJoinsItsListing) {
   Put(user(), "data/rides/Old.hmp");
+  Put(user(), "data/rides/Linked.hmp");
+  Put(top(), "outside/secret");
   const auto make = [](const std::string& gamePath) {
     const std::string host = kvl::HostPathForWriting(gamePath);
     std::ofstream(host) << "map";
@@ -272,6 +274,11 @@ TEST_F(GamePaths, AWritersNotedFileJoinsItsListing) {
   EXPECT_EQ(kvl::FindHostPath("data:tracks:a.hmp"), "");
   EXPECT_EQ(make("data:tracks:a.hmp"), (user() / "data/tracks/a.hmp").string());
   EXPECT_EQ(kvl::FindHostPath("data:tracks:a.hmp"), (user() / "data/tracks/a.hmp").string());
+  // Another spelling listed as a file but a link out of the user folder by now is refused all the same.
+  ASSERT_EQ(kvl::FindHostPath("data:rides:LINKED.HMP"), (user() / "data/rides/Linked.hmp").string());
+  fs::remove(user() / "data/rides/Linked.hmp");
+  fs::create_symlink(top() / "outside/secret", user() / "data/rides/Linked.hmp");
+  EXPECT_EQ(kvl::HostPathForWriting("data:rides:linked.hmp"), "");
 }
 
 // The user folder is made when a path is written into it and it is not there.
