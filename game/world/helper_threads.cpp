@@ -35,7 +35,11 @@ struct CHelperThreads::State {
     const auto until = std::chrono::steady_clock::now() + kLookForWork;
     for (int round = 0;; ++round) {
       if (queued.load(std::memory_order_relaxed) != 0) return;
-      if (round % 64 == 63 && std::chrono::steady_clock::now() >= until) return;
+      if (round % 16 == 15) {
+        if (std::chrono::steady_clock::now() >= until) return;
+        // Whatever else waits for this processor goes first.
+        std::this_thread::yield();
+      }
 #if defined(__SSE2__)
       _mm_pause();
 #endif
