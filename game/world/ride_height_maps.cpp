@@ -379,11 +379,23 @@ void DrawSmallSpans(uint8_t* texels, const Bounds& b, const Corner* c, int32_t t
       if (e == 2) continue;
       first = std::max(steps, 1);
     }
-    for (int32_t s = first; s <= last; ++s) {
-      const int32_t x = a.x + Share(dx, s, reciprocal), h = a.h + Share(dh, s, reciprocal);
-      Span& span = spans[a.z + Share(dz, s, reciprocal) - top];
-      if (x < span.left) span.left = x, span.hl = h;
-      if (x > span.right) span.right = x, span.hr = h;
+    // Along the longer side a step is exactly one texel.
+    if (std::abs(dz) == steps) {
+      const int32_t along = dz < 0 ? -1 : 1;
+      for (int32_t s = first; s <= last; ++s) {
+        const int32_t x = a.x + Share(dx, s, reciprocal), h = a.h + Share(dh, s, reciprocal);
+        Span& span = spans[a.z + along * s - top];
+        if (x < span.left) span.left = x, span.hl = h;
+        if (x > span.right) span.right = x, span.hr = h;
+      }
+    } else {
+      const int32_t across = dx < 0 ? -1 : 1;
+      for (int32_t s = first; s <= last; ++s) {
+        const int32_t x = a.x + across * s, h = a.h + Share(dh, s, reciprocal);
+        Span& span = spans[a.z + Share(dz, s, reciprocal) - top];
+        if (x < span.left) span.left = x, span.hl = h;
+        if (x > span.right) span.right = x, span.hr = h;
+      }
     }
   }
   uint8_t* row = texels + static_cast<size_t>(top) * b.rowLength;
