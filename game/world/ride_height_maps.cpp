@@ -8,8 +8,10 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -231,6 +233,7 @@ constexpr int32_t kCoveredCheckTexels = 256;
 // worker copies. Two batches a helper may wait before the caller draws the next one itself.
 constexpr size_t kRasterBatch = 2048, kSpareBatches = 8, kMostLaneTexels = 1u << 20;
 constexpr int kMostRasterWorkers = 3;
+constexpr std::chrono::microseconds kAwaitHelpers{100};
 
 Bounds BoundsOf(const sRideHeightMap* map) {
   return {kTexelsPerCell * map->width, kTexelsPerCell * map->depth, 10.0f * map->width, 10.0f * map->depth};
@@ -591,7 +594,21 @@ class RasterJob {
         continue;
       }
       if (s.running == 0) break;
-      s.done.wait(hold);
+      // A helper's batch ends in about the time a sleeping caller takes to be woken: the caller looks
+      // for the end a moment before it sleeps.
+      hold.unlock();
+      const auto until = std::chrono::steady_clock::now() + kAwaitHelpers;
+      for (int round = 1; s.running.load(std::memory_order_acquire) != 0; ++round) {
+        if (round % 16 == 0) {
+          if (std::chrono::steady_clock::now() >= until) break;
+          std::this_thread::yield();
+        }
+#if defined(__SSE2__)
+        _mm_pause();
+#endif
+      }
+      hold.lock();
+      if (s.running != 0 && s.queued.empty()) s.done.wait(hold);
     }
     for (const std::vector<uint8_t>& lane : s.lanes) {
       if (lane.empty()) continue;
@@ -607,7 +624,7 @@ class RasterJob {
     std::condition_variable done;
     std::deque<std::vector<RideTriangle>> queued;
     std::vector<std::vector<uint8_t>> lanes;  // one per worker, touched only by it until the end
-    int running = 0;
+    std::atomic<int> running{0};  // changed under the lock; read without it while the caller waits
   };
 
   void QueueBatch() {
