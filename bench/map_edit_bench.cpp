@@ -19,6 +19,7 @@
 #include "game/world/ride_height_maps.h"
 #include "game/world/world.h"
 #include "base/config.h"
+#include "host/game_paths.h"
 
 namespace {
 
@@ -71,6 +72,8 @@ int main() {
   constexpr int kRides = 60;
   // Counts the maps made or read, and hashes them when asked.
   const auto level = [&](Digest* digest) {
+    // A level's ride types are loaded with one listing per folder, as the game loads them.
+    const kvl::ListingScope listings;
     int made = 0;
     for (int r = 0; r < kRides; ++r) {
       const uint32_t w = 2 + r % 5, d = 2 + r % 4;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstring>
 #include <ctime>
 #include <unordered_map>
 
@@ -278,9 +279,49 @@ std::string FindListedChild(const Listing& listing, const std::string& folder, c
   return {};
 }
 
+// The entry of the folder whose name is the given one letter case aside, read off the folder itself;
+// empty when there is none. The listing is read with the directory calls themselves, without the path
+// library's extra calls and objects per entry: a cache folder holds an entry per ride.
+std::string FindSpeltOtherwise(const std::string& folder, const std::string& name, bool& link) {
+  link = false;
+  DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
+  if (!dir) return {};
+  std::string found;
+  while (const dirent* entry = readdir(dir)) {
+    const char* entryName = entry->d_name;
+    if (std::strcmp(entryName, ".") == 0 || std::strcmp(entryName, "..") == 0) continue;
+    if (!EqualNoCase(GameNameOf(fs::path(entryName)), name)) continue;
+    found = Joined(folder, entryName);
+    link = entry->d_type == DT_LNK;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat own;
+      link = lstat(found.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+    }
+    break;
+  }
+  closedir(dir);
+  return found;
+}
+
+// The entry of a listing whose name is the given one letter case aside; empty when there is none.
+std::string FindListedSpeltOtherwise(const Listing& listing, const std::string& folder, const std::string& name,
+                                     bool& link) {
+  for (const ListedEntry& entry : listing.entries) {
+    if (EqualNoCase(GameNameOf(entry.name), name)) {
+      link = entry.link;
+      return Joined(folder, entry.name);
+    }
+  }
+  link = false;
+  return {};
+}
+
 // The child of the folder the name stands for (letter case aside), and whether it is a link; empty
-// when there is none. One status call when the name is spelt as on the disc.
-std::string FindChildEntry(const std::string& folder, const std::string& name, bool& link) {
+// when there is none. One status call when the name is spelt as on the disc. A writing lookup may
+// give the folder's listing (read while nothing changed it through the file layer) to find another
+// spelling in, instead of the folder itself.
+std::string FindChildEntry(const std::string& folder, const std::string& name, bool& link,
+                           const Listing* spellings = nullptr) {
   link = false;
   if (!SafeHostName(name)) return {};
   const std::string host = IsAsciiName(name) ? name : HostNameOf(name).native();
@@ -292,16 +333,14 @@ std::string FindChildEntry(const std::string& folder, const std::string& name, b
     if (std::string path = Joined(folder, name); Present(path, link)) return path;
     link = false;
   }
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    if (EqualNoCase(GameNameOf(it->path().filename()), name)) {
-      std::error_code linkError;
-      link = it->is_symlink(linkError);
-      return it->path().native();
-    }
+  if (spellings) {
+    // The listing may be older than the entry: whether it is still there, and a link, is read off
+    // the disc, as a writer may follow it.
+    std::string path = FindListedSpeltOtherwise(*spellings, folder, name, link);
+    if (path.empty() || Present(path, link)) return path;
+    link = false;
   }
-  return {};
+  return FindSpeltOtherwise(folder, name, link);
 }
 
 }  // namespace
@@ -380,6 +419,11 @@ ListingScope::~ListingScope() {
 void ForgetListings() { gListingGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
 std::string HostPathForWriting(const std::string& gamePath) {
+  // Whether this thread's listings were still current: the last part's folder may then be looked
+  // into through its listing for another spelling of the name.
+  const bool listingsCurrent =
+      gListings.depth > 0 && !gListingsPaused &&
+      gListings.generation == gListingGeneration.load(std::memory_order_acquire);
   // It may make folders; and the entry it names is about to change.
   ForgetListings();
   const bool paused = gListingsPaused;
@@ -392,16 +436,26 @@ std::string HostPathForWriting(const std::string& gamePath) {
   const fs::path user = config().userFolder;
   if (user.empty() || !SafeParts(parts)) return {};
   std::error_code ec;
-  fs::create_directories(user, ec);
-  if (parts.empty()) return user.string();
+  if (parts.empty()) {
+    fs::create_directories(user, ec);
+    return user.string();
+  }
   fs::path current = user;
   // As in FindUnder: entries walked without a link (none is "." or "..") stay under the user folder,
   // so only a path through a link needs the costly resolved check.
   bool throughLink = false;
   for (size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    const Listing* spellings = nullptr;
+    if (last && listingsCurrent) {
+      const auto listed = gListings.folders.find(current.native());
+      if (listed != gListings.folders.end() && listed->second.read) spellings = &listed->second;
+    }
     bool link = false;
-    fs::path found = FindChildEntry(current.native(), parts[i], link);
-    if (found.empty()) {
+    fs::path found = FindChildEntry(current.native(), parts[i], link, spellings);
+    // Only a folder not found is made: one found is there already (a link only when it leads somewhere).
+    const bool make = found.empty();
+    if (make) {
       const fs::path host = HostNameOf(parts[i]);
       if (!SafeHostName(host.native())) return {};
       found = current / host;
@@ -411,9 +465,33 @@ std::string HostPathForWriting(const std::string& gamePath) {
     throughLink = throughLink || link;
     // Checked before anything is made, so a link can never lead the folders out of the user folder.
     if (throughLink && !Inside(user, current)) return {};
-    if (i + 1 < parts.size()) fs::create_directories(current, ec);
+    if (make && !last) {
+      fs::create_directories(current, ec);  // the user folder too when it is not there
+    } else if (make && i == 0) {
+      fs::create_directories(user, ec);  // the entry's folder is the user folder
+    }
   }
   return current.string();
+}
+
+void NoteFileMade(const std::string& hostPath) {
+  const uint64_t before = gListingGeneration.fetch_add(1, std::memory_order_acq_rel);
+  // Only this thread's writing lookup has come between its listings and now, and that lookup made
+  // no folder this thread had listed: the file joins its folder's listing and the rest stay.
+  if (gListings.depth == 0 || before != gListings.generation + 1) return;
+  const size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos || slash == 0) return;
+  const auto listed = gListings.folders.find(hostPath.substr(0, slash));
+  if (listed == gListings.folders.end() || !listed->second.read) return;
+  Listing& listing = listed->second;
+  const std::string name = hostPath.substr(slash + 1);
+  if (const auto at = listing.at.find(name); at != listing.at.end()) {
+    listing.entries[at->second].link = false;
+  } else {
+    listing.entries.push_back({name, false});
+    listing.at.emplace(name, listing.entries.size() - 1);
+  }
+  gListings.generation = before + 1;
 }
 
 std::string GamePathForReading(const char* gamePath) {

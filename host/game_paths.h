@@ -33,6 +33,10 @@ std::filesystem::path FindHostPathOf(const PathParts& parts);
 std::string FindHostPath(const std::string& gamePath);
 // The host path under the user folder, its folders made; empty when the path is refused.
 std::string HostPathForWriting(const std::string& gamePath);
+// For a writer that has just made (or replaced) a regular file at the path HostPathForWriting gave
+// it: the change drops every listing, as ForgetListings does, except on this thread when nothing else
+// changed since its listings were read, where the file joins its folder's listing instead.
+void NoteFileMade(const std::string& hostPath);
 std::string GamePathForReading(const char* gamePath);
 std::string GamePathForWriting(const char* gamePath);
 

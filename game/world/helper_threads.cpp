@@ -1,7 +1,12 @@
 #include "game/world/helper_threads.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -12,14 +17,34 @@
 
 namespace {
 constexpr int kMostHelperThreads = 3;
+constexpr std::chrono::microseconds kLookForWork{200};
 }  // namespace
 
 struct CHelperThreads::State {
   std::mutex lock;
   std::condition_variable wake;
   std::deque<std::function<void(int)>> tasks;
+  std::atomic<size_t> queued{0};  // tasks.size(), read without the lock
   bool stopping = false;
   std::vector<std::thread> threads;
+
+  // Work comes in bursts a short while apart (one ride's batches after another's): a helper that has
+  // just finished a task looks for the next for a moment before it sleeps, as waking a sleeping thread
+  // takes longer than a batch.
+  void AwaitBriefly() {
+    const auto until = std::chrono::steady_clock::now() + kLookForWork;
+    for (int round = 0;; ++round) {
+      if (queued.load(std::memory_order_relaxed) != 0) return;
+      if (round % 16 == 15) {
+        if (std::chrono::steady_clock::now() >= until) return;
+        // Whatever else waits for this processor goes first.
+        std::this_thread::yield();
+      }
+#if defined(__SSE2__)
+      _mm_pause();
+#endif
+    }
+  }
 
   void Loop(int worker) {
     for (;;) {
@@ -30,8 +55,10 @@ struct CHelperThreads::State {
         if (tasks.empty()) return;
         task = std::move(tasks.front());
         tasks.pop_front();
+        queued.store(tasks.size(), std::memory_order_relaxed);
       }
       task(worker);
+      AwaitBriefly();
     }
   }
 };
@@ -67,6 +94,7 @@ void CHelperThreads::Post(std::function<void(int)> task) {
   {
     std::lock_guard<std::mutex> hold(state_->lock);
     state_->tasks.push_back(std::move(task));
+    state_->queued.store(state_->tasks.size(), std::memory_order_relaxed);
   }
   state_->wake.notify_one();
 }

@@ -8,8 +8,10 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -126,12 +128,16 @@ bool SaveRideHeightMap(const sRideHeightMap* map, const char* path) {
   head.texels = kHeadBytes;
   head.maxima = kHeadBytes + 25 * cells;
   head.occupancy = kHeadBytes + 26 * cells;
-  // The temporary name is made afresh (a leftover is removed first, and a link there is never followed)
+  // The temporary name is made afresh (a leftover, or a link there, is removed and never followed)
   // and renamed over the cache, so a reader sees the old file or the whole new one. A cache can always
   // be made again, so it is not forced to the disk: a file cut short by a crash fails the size check.
   const std::string temporary = host + ".tmp";
-  ::unlink(temporary.c_str());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  constexpr int kFresh = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(temporary.c_str(), kFresh, 0644);
+  if (fd < 0 && errno == EEXIST) {
+    ::unlink(temporary.c_str());
+    fd = ::open(temporary.c_str(), kFresh, 0644);
+  }
   if (fd < 0) return false;
   iovec parts[2] = {{&head, kHeadBytes}, {HeightMapTexels(map), 27 * static_cast<size_t>(cells)}};
   const size_t total = parts[0].iov_len + parts[1].iov_len;
@@ -154,6 +160,7 @@ bool SaveRideHeightMap(const sRideHeightMap* map, const char* path) {
     ::unlink(temporary.c_str());
     return false;
   }
+  kvl::NoteFileMade(host);
   return true;
 }
 
@@ -226,6 +233,7 @@ constexpr int32_t kCoveredCheckTexels = 256;
 // worker copies. Two batches a helper may wait before the caller draws the next one itself.
 constexpr size_t kRasterBatch = 2048, kSpareBatches = 8, kMostLaneTexels = 1u << 20;
 constexpr int kMostRasterWorkers = 3;
+constexpr std::chrono::microseconds kAwaitHelpers{100};
 
 Bounds BoundsOf(const sRideHeightMap* map) {
   return {kTexelsPerCell * map->width, kTexelsPerCell * map->depth, 10.0f * map->width, 10.0f * map->depth};
@@ -312,17 +320,125 @@ bool Covered(const uint8_t* texels, const Bounds& b, int32_t left, int32_t right
 
 void DrawSpans(uint8_t* texels, const Bounds& b, const Corner* c, int32_t top, int32_t bottom);
 
+// Covered for a box inside the map, the common narrow box without a call.
+inline bool CoveredNarrow(const uint8_t* texels, const Bounds& b, int32_t left, int32_t right, int32_t top,
+                          int32_t bottom, int32_t peak) {
+#if defined(__SSE2__)
+  const int32_t width = right - left + 1;
+  if (width <= 8 && static_cast<int64_t>(bottom) * b.rowLength + left + 8 <= static_cast<int64_t>(b.rowLength) * b.rows) {
+    const __m128i want = _mm_set1_epi8(static_cast<char>(peak));
+    __m128i lacking = _mm_setzero_si128();
+    const uint8_t* row = texels + static_cast<size_t>(top) * b.rowLength + left;
+    for (int32_t z = top; z <= bottom; ++z, row += b.rowLength)
+      lacking = _mm_or_si128(lacking, _mm_subs_epu8(want, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row))));
+    // Only the box's own bytes count: shifted up past the rest, they must all be zero.
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(lacking)) << (64 - 8 * width) == 0;
+  }
+#endif
+  return Covered(texels, b, left, right, top, bottom, peak);
+}
+
+// The ceiling of 2^32 / d for d below 256. For 0 <= n < 2^16, (n * it) >> 32 is n / d rounded down,
+// exactly: the excess n (it d - 2^32) / 2^32 d stays below 1 / d.
+struct Reciprocals {
+  uint64_t of[256];
+  constexpr Reciprocals() : of() {
+    for (uint64_t d = 1; d < 256; ++d) of[d] = ((uint64_t{1} << 32) + d - 1) / d;
+  }
+};
+constexpr Reciprocals kReciprocals;
+// A small triangle's box: at most this many texels across (and kLocalSpanRows down), so that every
+// step and height difference times a step stays below 2^16.
+constexpr int32_t kSmallSide = 255;
+
+// n s / d truncated toward zero, as a Walk gives it, for |n| s below 2^16.
+inline int32_t Share(int32_t n, int32_t s, uint64_t reciprocalOfD) {
+  const int32_t sign = n >> 31;
+  const uint32_t magnitude = static_cast<uint32_t>((n ^ sign) - sign) * static_cast<uint32_t>(s);
+  const int32_t quotient = static_cast<int32_t>((magnitude * reciprocalOfD) >> 32);
+  return (quotient ^ sign) - sign;
+}
+
+// DrawSpans for a small triangle whose corners all lie in the map with heights from 0 to 255: the same
+// steps, spans and heights, each step's share worked out by one multiplication instead of carried.
+void DrawSmallSpans(uint8_t* texels, const Bounds& b, const Corner* c, int32_t top, int32_t bottom) {
+  const int32_t rows = bottom - top + 1;
+  Span spans[kLocalSpanRows];
+  for (int32_t r = 0; r < rows; ++r) spans[r] = {1000000, -1000000, 0, 0};
+  // A point met again moves no span, as only a strictly further one does. An edge's last step lands
+  // exactly on the next edge's first corner, so each edge's walk starts one step on, the first corner
+  // (where the last edge ends) taken first; and along a row every step between an edge's corners
+  // lies strictly between them, so of such an edge only the far corner counts.
+  spans[c[0].z - top] = {c[0].x, c[0].x, c[0].h, c[0].h};
+  for (int e = 0; e < 3; ++e) {
+    const Corner& a = c[e];
+    const Corner& d = c[e == 2 ? 0 : e + 1];
+    const int32_t dx = d.x - a.x, dz = d.z - a.z, dh = d.h - a.h;
+    const int32_t steps = std::max(std::abs(dx), std::abs(dz));
+    const uint64_t reciprocal = kReciprocals.of[steps > 0 ? steps : 1];
+    int32_t first = 1;
+    const int32_t last = e == 2 ? steps - 1 : steps;
+    if (dz == 0) {
+      if (e == 2) continue;
+      first = std::max(steps, 1);
+    }
+    // Along the longer side a step is exactly one texel.
+    if (std::abs(dz) == steps) {
+      const int32_t along = dz < 0 ? -1 : 1;
+      for (int32_t s = first; s <= last; ++s) {
+        const int32_t x = a.x + Share(dx, s, reciprocal), h = a.h + Share(dh, s, reciprocal);
+        Span& span = spans[a.z + along * s - top];
+        if (x < span.left) span.left = x, span.hl = h;
+        if (x > span.right) span.right = x, span.hr = h;
+      }
+    } else {
+      const int32_t across = dx < 0 ? -1 : 1;
+      for (int32_t s = first; s <= last; ++s) {
+        const int32_t x = a.x + across * s, h = a.h + Share(dh, s, reciprocal);
+        Span& span = spans[a.z + Share(dz, s, reciprocal) - top];
+        if (x < span.left) span.left = x, span.hl = h;
+        if (x > span.right) span.right = x, span.hr = h;
+      }
+    }
+  }
+  uint8_t* row = texels + static_cast<size_t>(top) * b.rowLength;
+  for (int32_t r = 0; r < rows; ++r, row += b.rowLength) {
+    const Span& s = spans[r];
+    const int32_t length = s.right - s.left;
+    if (length < 0) continue;
+    if (length == 0) {
+      const uint8_t h = static_cast<uint8_t>(std::max(s.hl, s.hr));
+      row[s.left] = std::max(row[s.left], h);
+      continue;
+    }
+    const uint64_t reciprocal = kReciprocals.of[length];
+    const int32_t dh = s.hr - s.hl;
+    for (int32_t k = 0; k <= length; ++k) {
+      const uint8_t value = static_cast<uint8_t>(s.hl + Share(dh, k, reciprocal));
+      row[s.left + k] = std::max(row[s.left + k], value);
+    }
+  }
+}
+
 // Draws a triangle whose corners are in texels, keeping the higher texel.
 inline void Draw(uint8_t* texels, const Bounds& b, const Corner* c) {
-  const int32_t top = std::max(0, std::min({c[0].z, c[1].z, c[2].z}));
-  const int32_t bottom = std::min(b.rows - 1, std::max({c[0].z, c[1].z, c[2].z}));
-  if (top > bottom) return;
+  const int32_t minX = std::min({c[0].x, c[1].x, c[2].x}), maxX = std::max({c[0].x, c[1].x, c[2].x});
+  const int32_t minZ = std::min({c[0].z, c[1].z, c[2].z}), maxZ = std::max({c[0].z, c[1].z, c[2].z});
+  const int32_t minH = std::min({c[0].h, c[1].h, c[2].h}), maxH = std::max({c[0].h, c[1].h, c[2].h});
   // Every texel the triangle writes lies in its corners' box and gets a height between theirs: when
   // the map already stands that high over the whole box (as it mostly does once a ride's earlier
   // poses are in), the triangle cannot raise anything.
-  const int32_t left = std::max(0, std::min({c[0].x, c[1].x, c[2].x}));
-  const int32_t right = std::min(b.rowLength - 1, std::max({c[0].x, c[1].x, c[2].x}));
-  const int32_t peak = std::clamp(std::max({c[0].h, c[1].h, c[2].h}), 0, 255);
+  if ((minX | minZ | minH) >= 0 && maxX < b.rowLength && maxZ < b.rows && maxH <= 255 && maxX - minX <= kSmallSide &&
+      maxZ - minZ < kLocalSpanRows) {
+    if (CoveredNarrow(texels, b, minX, maxX, minZ, maxZ, maxH)) return;
+    return DrawSmallSpans(texels, b, c, minZ, maxZ);
+  }
+  const int32_t top = std::max(0, minZ);
+  const int32_t bottom = std::min(b.rows - 1, maxZ);
+  if (top > bottom) return;
+  const int32_t left = std::max(0, minX);
+  const int32_t right = std::min(b.rowLength - 1, maxX);
+  const int32_t peak = std::clamp(maxH, 0, 255);
   if (left > right) return;
   if (Covered(texels, b, left, right, top, bottom, peak)) return;
   DrawSpans(texels, b, c, top, bottom);
@@ -478,7 +594,21 @@ class RasterJob {
         continue;
       }
       if (s.running == 0) break;
-      s.done.wait(hold);
+      // A helper's batch ends in about the time a sleeping caller takes to be woken: the caller looks
+      // for the end a moment before it sleeps.
+      hold.unlock();
+      const auto until = std::chrono::steady_clock::now() + kAwaitHelpers;
+      for (int round = 1; s.running.load(std::memory_order_acquire) != 0; ++round) {
+        if (round % 16 == 0) {
+          if (std::chrono::steady_clock::now() >= until) break;
+          std::this_thread::yield();
+        }
+#if defined(__SSE2__)
+        _mm_pause();
+#endif
+      }
+      hold.lock();
+      if (s.running != 0 && s.queued.empty()) s.done.wait(hold);
     }
     for (const std::vector<uint8_t>& lane : s.lanes) {
       if (lane.empty()) continue;
@@ -494,7 +624,7 @@ class RasterJob {
     std::condition_variable done;
     std::deque<std::vector<RideTriangle>> queued;
     std::vector<std::vector<uint8_t>> lanes;  // one per worker, touched only by it until the end
-    int running = 0;
+    std::atomic<int> running{0};  // changed under the lock; read without it while the caller waits
   };
 
   void QueueBatch() {

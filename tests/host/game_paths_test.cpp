@@ -241,6 +241,56 @@ TEST_F(GamePaths, ListedLookupsAnswerAsLookupsOnTheDisc) {
     for (size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(kvl::FindHostPath(names[i]), onDisc[i]) << names[i];
 }
 
+// A writer that notes the file it made keeps its thread's listings, the file among them, when nothing
+// else changed in between; a change on another thread in between drops them all.
+TEST_F(GamePaths, AWritersNotedFileJoinsItsListing) {
+  Put(user(), "data/rides/Old.hmp");
+  Put(user(), "data/rides/Linked.hmp");
+  Put(top(), "outside/secret");
+  const auto make = [](const std::string& gamePath) {
+    const std::string host = kvl::HostPathForWriting(gamePath);
+    std::ofstream(host) << "map";
+    kvl::NoteFileMade(host);
+    return host;
+  };
+  kvl::ListingScope scope;
+  ASSERT_EQ(kvl::FindHostPath("data:rides:new.hmp"), "");
+  Put(user(), "data/rides/behind.hmp");  // made behind the file layer's back: unseen while the listing lasts
+  // The writing lookup finds another spelling of the name through the listing.
+  EXPECT_EQ(kvl::HostPathForWriting("DATA:RIDES:OLD.HMP"), (user() / "data/rides/Old.hmp").string());
+  kvl::NoteFileMade((user() / "data/rides/Old.hmp").string());
+  const std::string made = make("data:rides:new.hmp");
+  EXPECT_EQ(made, (user() / "data/rides/new.hmp").string());
+  EXPECT_EQ(kvl::FindHostPath("Data:Rides:NEW.hmp"), made);
+  EXPECT_EQ(kvl::FindHostPath("data:rides:behind.hmp"), "");
+  // Another thread's change between the lookup and the note: every listing is read again.
+  const std::string host = kvl::HostPathForWriting("data:rides:third.hmp");
+  std::thread([] { EXPECT_TRUE(kvl::HostPathForWriting("data:other.hmp").size() > 0); }).join();
+  std::ofstream(host) << "map";
+  kvl::NoteFileMade(host);
+  EXPECT_EQ(kvl::FindHostPath("data:rides:third.hmp"), host);
+  EXPECT_EQ(kvl::FindHostPath("data:rides:behind.hmp"), (user() / "data/rides/behind.hmp").string());
+  // A file in a folder the writing lookup made.
+  EXPECT_EQ(kvl::FindHostPath("data:tracks:a.hmp"), "");
+  EXPECT_EQ(make("data:tracks:a.hmp"), (user() / "data/tracks/a.hmp").string());
+  EXPECT_EQ(kvl::FindHostPath("data:tracks:a.hmp"), (user() / "data/tracks/a.hmp").string());
+  // Another spelling listed as a file but a link out of the user folder by now is refused all the same.
+  ASSERT_EQ(kvl::FindHostPath("data:rides:LINKED.HMP"), (user() / "data/rides/Linked.hmp").string());
+  fs::remove(user() / "data/rides/Linked.hmp");
+  fs::create_symlink(top() / "outside/secret", user() / "data/rides/Linked.hmp");
+  EXPECT_EQ(kvl::HostPathForWriting("data:rides:linked.hmp"), "");
+}
+
+// The user folder is made when a path is written into it and it is not there.
+TEST_F(GamePaths, WritingMakesTheUserFolder) {
+  for (const char* path : {"x.sav", "save:slot:x.sav"}) {
+    fs::remove_all(user());
+    const std::string host = kvl::HostPathForWriting(path);
+    EXPECT_EQ(host, (user() / kvl::JoinParts(kvl::SplitGamePath(path))).string());
+    EXPECT_TRUE(fs::is_directory(fs::path(host).parent_path())) << path;
+  }
+}
+
 // A change made through the file layer while a scope lives is seen by the next lookup, on this
 // thread or another; one made behind its back is seen once the scope has ended.
 TEST_F(GamePaths, ListingsFollowTheFileLayersChanges) {

@@ -328,6 +328,103 @@ TEST_F(RideHeightMaps, PosesDrawnFourAtATimeMatchOneTriangleAtATime) {
   }
 }
 
+// The rasterising rule written out plainly, one division per value: corners clamped to the footprint
+// and scaled to texels; each edge walked in as many steps as its longer side, every step at the corner
+// plus the difference times the step over the steps, truncated; each row spanning its leftmost and
+// rightmost step, with the height first met there; the span filled by the same rule, keeping the
+// higher texel.
+void ReferenceTriangle(std::vector<uint8_t>& texels, uint32_t width, uint32_t depth, const RideTriangle& t) {
+  const int rowLength = 5 * static_cast<int>(width), rows = 5 * static_cast<int>(depth);
+  const auto clamp = [](float v, float limit, float under) { return !(v >= 0) ? 0.0f : v >= limit ? under : v; };
+  int64_t x[3], z[3], h[3];
+  for (int i = 0; i < 3; ++i) {
+    x[i] = static_cast<int32_t>(clamp(t.p[i].x, 10.0f * width, 10.0f * width - 0.001f) / 10.0f * 5.0f);
+    z[i] = static_cast<int32_t>(clamp(t.p[i].z, 10.0f * depth, 10.0f * depth - 0.001f) / 10.0f * 5.0f);
+    h[i] = static_cast<int32_t>(clamp(t.p[i].y, 100.0f, 99.999f) * 255.0f / 100.0f);
+  }
+  const auto share = [](int64_t n, int64_t s, int64_t steps) { return n * s / steps; };  // truncates toward zero
+  struct Row {
+    int64_t left = INT64_MAX, right = INT64_MIN, hl = 0, hr = 0;
+  };
+  std::vector<Row> spans(static_cast<size_t>(rows));
+  for (int e = 0; e < 3; ++e) {
+    const int f = (e + 1) % 3;
+    const int64_t steps = std::max<int64_t>({std::abs(x[f] - x[e]), std::abs(z[f] - z[e]), 1});
+    for (int64_t s = 0; s <= steps; ++s) {
+      const int64_t px = x[e] + share(x[f] - x[e], s, steps), pz = z[e] + share(z[f] - z[e], s, steps);
+      const int64_t ph = h[e] + share(h[f] - h[e], s, steps);
+      if (pz < 0 || pz >= rows) continue;
+      Row& row = spans[static_cast<size_t>(pz)];
+      if (px < row.left) row.left = px, row.hl = ph;
+      if (px > row.right) row.right = px, row.hr = ph;
+    }
+  }
+  for (int r = 0; r < rows; ++r) {
+    const Row& row = spans[static_cast<size_t>(r)];
+    for (int64_t px = std::max<int64_t>(row.left, 0); px <= std::min<int64_t>(row.right, rowLength - 1); ++px) {
+      const int64_t ph = row.left == row.right ? std::max(row.hl, row.hr)
+                                               : row.hl + share(row.hr - row.hl, px - row.left, row.right - row.left);
+      uint8_t& texel = texels[static_cast<size_t>(r * rowLength + px)];
+      texel = std::max(texel, static_cast<uint8_t>(std::clamp<int64_t>(ph, 0, 255)));
+    }
+  }
+}
+
+TEST_F(RideHeightMaps, RasterisingFollowsThePlainRule) {
+  // Triangles of every kind over a map already partly raised: tiny ones inside the footprint, long
+  // thin ones, ones crossing its edges or lying beyond it, flat and upright ones, and ones with a
+  // corner at a footprint's far edge.
+  struct Kind {
+    const char* name;
+    float spread;   // how far a corner lies from the triangle's centre
+    float margin;   // how far past the footprint the centre may lie
+    bool whole;     // corners on whole units
+  };
+  const Kind kinds[] = {
+      {"tiny", 3, 0, false}, {"tiny on whole units", 4, 0, true}, {"small", 12, 2, false},
+      {"crossing the edges", 40, 15, false}, {"larger than the footprint", 400, 50, true},
+  };
+  std::mt19937 random(23);
+  for (const Kind& kind : kinds) {
+    for (int round = 0; round < 300; ++round) {
+      const uint32_t width = 1 + random() % 7, depth = 1 + random() % 14;
+      std::vector<uint8_t> before(25u * width * depth);
+      for (uint8_t& texel : before) texel = random() % 3 == 0 ? static_cast<uint8_t>(random()) : 0;
+      std::vector<uint8_t> expected = before, fromNothing(before.size(), 0);
+      std::uniform_real_distribution<float> cx(-kind.margin, 10.0f * width + kind.margin);
+      std::uniform_real_distribution<float> cz(-kind.margin, 10.0f * depth + kind.margin);
+      std::uniform_real_distribution<float> near(-kind.spread, kind.spread), y(-10, 110);
+      std::vector<RideTriangle> pose(1 + random() % 9);
+      for (RideTriangle& t : pose) {
+        const float x0 = cx(random), z0 = cz(random);
+        for (RideVec3& p : t.p) {
+          p = {x0 + near(random), y(random), z0 + near(random)};
+          if (kind.whole) p.x = std::round(p.x), p.z = std::round(p.z);
+        }
+        if (random() % 8 == 0) t.p[2].x = t.p[0].x;  // upright in one axis
+        if (random() % 8 == 0) t.p[1].z = t.p[0].z;
+        if (random() % 16 == 0) t.p[1].x = 10.0f * width - 0.0001f;  // at the far edge
+        ReferenceTriangle(expected, width, depth, t);
+        ReferenceTriangle(fromNothing, width, depth, t);
+      }
+      // Through a pose (four triangles at a time), and one triangle at a time.
+      RideHeightSource source;
+      source.poses = [&pose](const std::function<void(const std::vector<RideTriangle>&)>& emit) { emit(pose); };
+      sRideHeightMap* one = NewRideHeightMap(width, depth);
+      ASSERT_NE(one, nullptr);
+      std::memcpy(HeightMapTexels(one), before.data(), before.size());
+      for (const RideTriangle& t : pose) RasteriseRideTriangle(one, t);
+      ASSERT_EQ(std::memcmp(HeightMapTexels(one), expected.data(), expected.size()), 0) << kind.name << " " << round;
+      FreeRideHeightMap(one);
+      gRideHeightMapWorkers = 0;
+      sRideHeightMap* made = GenerateRideHeightMap(source, width, depth, nullptr, 0);
+      // A generated map starts empty.
+      ASSERT_EQ(std::memcmp(HeightMapTexels(made), fromNothing.data(), fromNothing.size()), 0) << kind.name << " " << round;
+      FreeRideHeightMap(made);
+    }
+  }
+}
+
 TEST_F(RideHeightMaps, CornersThatAreNotNumbersCountAsZero) {
   // Such a corner once truncated to the lowest integer and walked about two billion steps.
   const float nan = std::numeric_limits<float>::quiet_NaN();
