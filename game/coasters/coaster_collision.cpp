@@ -800,6 +800,24 @@ void TestSections(tag_sCoasterInstance* ca, tag_sCoasterInstance* cb, tag_sTrack
   if (hit) Record(ca, a1, b1);
 }
 
+// Calls pair(j, x) for every section x (the pass's section j) that the pass's section i is tested
+// against, in the order the records are kept: on along the track, then back from it. Only sections
+// whose boxes meet i's, and pairs the rules do not skip, are given.
+template <class Pair>
+void ForEachPairInPass(const PassCache& pass, tag_sCoasterInstance* c, size_t i, Pair pair) {
+  tag_sTrackBrace* b = pass.sections[i];
+  const sAlignedBox& ba = pass.boxes[i];
+  const size_t n = pass.sections.size();
+  auto test = [&](size_t j) {
+    if (!BoxesOverlap(ba, pass.boxes[j])) return;
+    tag_sTrackBrace* x = pass.sections[j];
+    if (SkipPair(c, c, b, b->psNext, x, x->psNext)) return;
+    pair(j, x);
+  };
+  for (size_t j = i + 2; j < n; ++j) test(j);
+  for (size_t j = i >= 2 ? i - 1 : 0; j-- > 0;) test(j);
+}
+
 // Tests the section from b (the pass's section i) against every other section of its track, in the
 // order the records are kept: on along the track, then back from b. Only sections whose boxes meet
 // b's are tested at all.
@@ -815,34 +833,20 @@ void CheckSectionInPass(tag_sCoasterInstance* c, tag_sTrackBrace* b, size_t i) {
     }
     return;
   }
-  const sAlignedBox& ba = pass.boxes[i];
-  const size_t n = pass.sections.size();
-  auto test = [&](size_t j) {
-    if (!BoxesOverlap(ba, pass.boxes[j])) return;
-    tag_sTrackBrace* x = pass.sections[j];
-    if (SkipPair(c, c, b, b->psNext, x, x->psNext)) return;
-    TestSections(c, c, b, b->psNext, x, x->psNext, ba, pass.boxes[j], static_cast<int64_t>(i),
+  ForEachPairInPass(pass, c, i, [&](size_t j, tag_sTrackBrace* x) {
+    TestSections(c, c, b, b->psNext, x, x->psNext, pass.boxes[i], pass.boxes[j], static_cast<int64_t>(i),
                  static_cast<int64_t>(j));
-  };
-  for (size_t j = i + 2; j < n; ++j) test(j);
-  for (size_t j = i >= 2 ? i - 1 : 0; j-- > 0;) test(j);
+  });
 }
 
 // The sections CheckSectionInPass(c, b, i) would record on b, whatever the lists hold: the pairs it
 // would skip for full lists are tested too, and the skip is made when recording.
 void FindSectionHits(PassCache& pass, tag_sCoasterInstance* c, size_t i, PairRoom& room, std::vector<uint32_t>* out) {
   room.hits.clear();
-  tag_sTrackBrace* b = pass.sections[i];
-  const sAlignedBox& ba = pass.boxes[i];
-  const size_t n = pass.sections.size();
-  auto test = [&](size_t j) {
-    if (!BoxesOverlap(ba, pass.boxes[j])) return;
-    tag_sTrackBrace* x = pass.sections[j];
-    if (SkipPair(c, c, b, b->psNext, x, x->psNext)) return;
-    if (PassSectionsHit(pass, room, c, i, j, Common(ba, pass.boxes[j]))) room.hits.push_back(static_cast<uint32_t>(j));
-  };
-  for (size_t j = i + 2; j < n; ++j) test(j);
-  for (size_t j = i >= 2 ? i - 1 : 0; j-- > 0;) test(j);
+  ForEachPairInPass(pass, c, i, [&](size_t j, tag_sTrackBrace*) {
+    if (PassSectionsHit(pass, room, c, i, j, Common(pass.boxes[i], pass.boxes[j])))
+      room.hits.push_back(static_cast<uint32_t>(j));
+  });
   // Written once: the lists of the sections other threads test lie next to this one.
   out->assign(room.hits.begin(), room.hits.end());
 }

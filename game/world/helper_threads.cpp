@@ -32,18 +32,7 @@ struct CHelperThreads::State {
   // just finished a task looks for the next for a moment before it sleeps, as waking a sleeping thread
   // takes longer than a batch.
   void AwaitBriefly() {
-    const auto until = std::chrono::steady_clock::now() + kLookForWork;
-    for (int round = 0;; ++round) {
-      if (queued.load(std::memory_order_relaxed) != 0) return;
-      if (round % 16 == 15) {
-        if (std::chrono::steady_clock::now() >= until) return;
-        // Whatever else waits for this processor goes first.
-        std::this_thread::yield();
-      }
-#if defined(__SSE2__)
-      _mm_pause();
-#endif
-    }
+    LookBriefly([this] { return queued.load(std::memory_order_relaxed) != 0; }, kLookForWork);
   }
 
   void Loop(int worker) {
@@ -147,4 +136,18 @@ void RunOnHelpers(uint32_t count, int helpers, const std::function<void(uint32_t
   std::unique_lock<std::mutex> hold(job->lock);
   job->closed = true;
   job->idle.wait(hold, [&] { return job->inside == 0; });
+}
+
+bool LookBriefly(const std::function<bool()>& done, std::chrono::steady_clock::duration patience) {
+  const auto until = std::chrono::steady_clock::now() + patience;
+  for (int round = 1;; ++round) {
+    if (done()) return true;
+    if (round % 16 == 0) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::yield();
+    }
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+  }
 }

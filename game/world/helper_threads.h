@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -25,3 +26,8 @@ class CHelperThreads {
 // helper threads (lanes 1 to helpers), each i once, and returns when all are done. The caller takes
 // every i no helper has started, so with no helpers (or none free) it does them all itself.
 void RunOnHelpers(uint32_t count, int helpers, const std::function<void(uint32_t i, int lane)>& work);
+
+// Looks whether done() holds, over and over for up to `patience`, giving the processor to whatever
+// else waits for it every few rounds; true once it holds. Work comes in bursts a short while apart
+// and waking a sleeping thread takes about as long as a batch, so a thread about to sleep looks first.
+bool LookBriefly(const std::function<bool()>& done, std::chrono::steady_clock::duration patience);

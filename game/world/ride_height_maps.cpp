@@ -597,16 +597,7 @@ class RasterJob {
       // A helper's batch ends in about the time a sleeping caller takes to be woken: the caller looks
       // for the end a moment before it sleeps.
       hold.unlock();
-      const auto until = std::chrono::steady_clock::now() + kAwaitHelpers;
-      for (int round = 1; s.running.load(std::memory_order_acquire) != 0; ++round) {
-        if (round % 16 == 0) {
-          if (std::chrono::steady_clock::now() >= until) break;
-          std::this_thread::yield();
-        }
-#if defined(__SSE2__)
-        _mm_pause();
-#endif
-      }
+      LookBriefly([&s] { return s.running.load(std::memory_order_acquire) == 0; }, kAwaitHelpers);
       hold.lock();
       if (s.running != 0 && s.queued.empty()) s.done.wait(hold);
     }
