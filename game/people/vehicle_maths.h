@@ -20,6 +20,18 @@ inline uint32_t Abs(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : 
 // Rounded 16.16 quotient (half away from zero), saturated; by 0 the largest value of a's sign.
 inline int32_t FixDiv(int32_t a, int32_t b) {
   if (b == 0) return a >= 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
+  const uint32_t ua = vehicle_maths_detail::Abs(a), ub = vehicle_maths_detail::Abs(b);
+  if (ua < 65536) {
+    // The steering's usual case: the shifted magnitude fits 32 bits, and a 32-bit division is
+    // quicker than a 64-bit one. Rounded half away from zero on the magnitudes, then signed: the
+    // same quotient as below.
+    const uint32_t n = ua << 16;
+    const uint32_t q = n / ub + (2 * uint64_t{n % ub} >= ub ? 1u : 0u);
+    const int64_t signedQ = (a < 0) != (b < 0) ? -int64_t{q} : int64_t{q};
+    if (signedQ > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (signedQ < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(signedQ);
+  }
   const int64_t n = int64_t{a} * 65536;
   int64_t q = n / b;
   const int64_t r = n % b;
