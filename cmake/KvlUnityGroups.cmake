@@ -372,7 +372,6 @@ kvl_unity_group(kvl_engine_6
 )
 kvl_unity_group(kvl_game_interface_1
   game/interface/CoolRegion.cpp
-  game/interface/FixedMaths.cpp
   game/interface/InterfaceButton.cpp
   game/interface/InterfaceCursor.cpp
   game/interface/InterfaceDrawEngine.cpp

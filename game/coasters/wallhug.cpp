@@ -175,7 +175,13 @@ void CheckKeptRoutes() {
     gKeptMap = map;
     return;
   }
+  // Each cell is a read of its own far from the last: the cells a few places on are loaded early.
+  constexpr int kAhead = 8;
   for (int i = 0; i < gWrittenCount; ++i) {
+    if (i + kAhead < gWrittenCount) {
+      const uint16_t ahead = gWrittenCells[i + kAhead];
+      MAP_prefetch_wall_inputs(uint8_t(ahead & 127), uint8_t(ahead >> 7));
+    }
     const uint16_t index = gWrittenCells[i];
     if ((MAP_wall_inputs(uint8_t(index & 127), uint8_t(index >> 7)) | kWritten) != gCellInputs[index]) {
       ForgetRoutes();

@@ -83,12 +83,14 @@ void callback_collision_candidates(Vehicle& v, int32_t range, NeighbourFn fn) {
         if (!thing) break;
         id = thing->mMapChild;
         if (!CThing::IsWalker(thing->mModel)) continue;
-        CPeep* other = PEOPLE_PeepOf(thing->mId);
-        if (!other || &other->pilot == &v) continue;
+        // The distance is read off the thing's own record; the walker's entry is looked up only
+        // for one near enough.
         const int64_t dx = int64_t{thing->mX.Word()} - (v.pos.x >> 8);
         const int64_t dy = int64_t{thing->mY.Word()} - (v.pos.y >> 8);
         const int64_t d2 = dx * dx + dy * dy;
         if (d2 == 0 || d2 >= reach * reach) continue;
+        CPeep* other = PEOPLE_PeepOf(thing->mId);
+        if (!other || &other->pilot == &v) continue;
         fn(v, other->pilot);
         if (++calls == 5) return;
       }

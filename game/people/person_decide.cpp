@@ -125,8 +125,10 @@ uint32_t CPerson::CalculateOptionScore(CObject* object, int32_t* preferred) {
       const int32_t pull = effect->mpEffect[CRegionEffectCell::ATTRACTION];
       if (pull != 0) distance /= static_cast<uint32_t>(pull);
     }
-  uint32_t weights = Weight(&gDistWeight);
-  uint32_t sum = distance * Weight(&gDistWeight);
+  // Each weight is read once: an attraction's score is weighed with the same value throughout.
+  const uint32_t distWeight = Weight(&gDistWeight);
+  uint32_t weights = distWeight;
+  uint32_t sum = distance * distWeight;
   if (d2 <= 8) {
     uint32_t cells = object->mQueueSizeInCells ? object->mQueueSizeInCells : 1u;
     const int32_t queue = 100 - static_cast<int32_t>(static_cast<uint32_t>(object->GetNumPeopleInQueue()) * 100u / (4u * cells));
@@ -139,17 +141,19 @@ uint32_t CPerson::CalculateOptionScore(CObject* object, int32_t* preferred) {
     if (*preferred < 0) *preferred = GetPreferredExcitement();
     int32_t m = std::abs(*preferred - object->GetExcitementLevel(false));
     if (m > 50) m = 50;
-    sum += static_cast<uint32_t>((50 - m) * 2) * Weight(&gExcitementWeight);
-    weights += Weight(&gExcitementWeight);
+    const uint32_t excitementWeight = Weight(&gExcitementWeight);
+    sum += static_cast<uint32_t>((50 - m) * 2) * excitementWeight;
+    weights += excitementWeight;
   }
-  sum += NeedMatch(info->Int(kThirstEffectKey), Whole(mThirst)) * Weight(&gThirstWeight);
-  sum += NeedMatch(info->Int(kHungerEffectKey), Whole(mHunger)) * Weight(&gHungerWeight);
+  const uint32_t thirstWeight = Weight(&gThirstWeight), hungerWeight = Weight(&gHungerWeight);
+  const uint32_t toiletWeight = Weight(&gToiletWeight), illnessWeight = Weight(&gIllnessWeight);
+  sum += NeedMatch(info->Int(kThirstEffectKey), Whole(mThirst)) * thirstWeight;
+  sum += NeedMatch(info->Int(kHungerEffectKey), Whole(mHunger)) * hungerWeight;
   if (object->mFlags & CObject::FLAG_RELIEF) {
-    sum += AmountMatch(Whole(mToilet)) * Weight(&gToiletWeight);
-    sum += AmountMatch(Whole(mVomit)) * Weight(&gIllnessWeight);
+    sum += AmountMatch(Whole(mToilet)) * toiletWeight;
+    sum += AmountMatch(Whole(mVomit)) * illnessWeight;
   }
-  weights += Weight(&gThirstWeight) + Weight(&gHungerWeight) + Weight(&gToiletWeight) +
-             Weight(&gIllnessWeight);
+  weights += thirstWeight + hungerWeight + toiletWeight + illnessWeight;
   uint32_t score = weights ? sum / weights : 0u;
   if (static_cast<uint32_t>(CachedPeepInfo(&gDecisionVariable1)) >= object->GetObjectAge())
     score *= static_cast<uint32_t>(CachedPeepInfo(&gDecisionVariable2));

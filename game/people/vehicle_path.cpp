@@ -17,6 +17,12 @@ int32_t Segment(wallhug_waypoint a, wallhug_waypoint b) {
   return dist8((int32_t{WAYPOINT_X(b)} - WAYPOINT_X(a)) * 65536, (int32_t{WAYPOINT_Y(b)} - WAYPOINT_Y(a)) * 65536);
 }
 
+// How stuck a walker is along the way: its share of the last 15 steps that made no progress.
+int32_t StuckShare(uint32_t stuckBuffer) {
+  const int bits = __builtin_popcount(stuckBuffer & 0x7FFF);
+  return FixDiv(bits << 16, 15 << 16);
+}
+
 uint32_t BlockStampUnder(const Vector2d& pos) {
   if (!gWorld) return 0;
   return gWorld->GetMap().GetTimeStampCell(pos.x >> 20, pos.y >> 20);
@@ -78,14 +84,16 @@ int32_t Vehicle::is_finished_path() const { return PathProgress(*this); }
 
 int32_t Vehicle::is_stuck() const {
   if (PathProgress(*this) == gVehOne) return 0;
-  const int bits = __builtin_popcount(path_stuck_buffer & 0x7FFF);
-  return FixDiv(bits << 16, 15 << 16);
+  return StuckShare(path_stuck_buffer);
 }
 
 Vector2d Follow_Path::calculate(Vehicle& v) {
   if (v.path_timestamp < BlockStampUnder(v.pos) && !v.recalc_path(v.path_target_pos, Vehicle::RECALC_RECOVER))
     v.mCantReachDest = 1;
-  if (PathProgress(v) != gVehOne && v.is_stuck() > 26213 && !v.recalc_path(v.path_target_pos, Vehicle::RECALC_RECOVER))
+  // As is_stuck(), without working out the progress (a division) a second time: the test before
+  // it has found the walker short of its goal.
+  if (PathProgress(v) != gVehOne && StuckShare(v.path_stuck_buffer) > 26213 &&
+      !v.recalc_path(v.path_target_pos, Vehicle::RECALC_RECOVER))
     v.mCantReachDest = 1;
   if (v.path_total_count == 0 || v.path_finished == 1) return Vector2d{0, 0} - v.vel;
   Vector2d aim;

@@ -127,23 +127,18 @@ const BalanceSlot* CRideBalance::Value(const char* group, const char* field, int
   return nullptr;
 }
 
-const BalanceSlot* CRideBalance::Value(RideKey& key, int row) const {
-  if (key.entry == -2) {
-    key.entry = -1;
-    int start = 0;
-    for (int i = 0; i < kRideBalanceRows && key.entry < 0; ++i) {
-      const BalanceDescription& d = gRideBalanceDescription[i];
-      if (d.kind == BALANCE_GROUP_START || d.kind == BALANCE_TABLE_START) start = i;
-      if ((d.kind != BALANCE_GROUP_END && d.kind != BALANCE_TABLE_END) || std::strcmp(d.name, key.group) != 0) continue;
-      key.rows = d.kind == BALANCE_TABLE_END ? d.count : 1;
-      for (int f = start + 1; f < i; ++f)
-        if (std::strcmp(gRideBalanceDescription[f].name, key.field) == 0) key.entry = f;
-      break;
-    }
+void CRideBalance::FindEntry(RideKey& key) {
+  key.entry = -1;
+  int start = 0;
+  for (int i = 0; i < kRideBalanceRows && key.entry < 0; ++i) {
+    const BalanceDescription& d = gRideBalanceDescription[i];
+    if (d.kind == BALANCE_GROUP_START || d.kind == BALANCE_TABLE_START) start = i;
+    if ((d.kind != BALANCE_GROUP_END && d.kind != BALANCE_TABLE_END) || std::strcmp(d.name, key.group) != 0) continue;
+    key.rows = d.kind == BALANCE_TABLE_END ? d.count : 1;
+    for (int f = start + 1; f < i; ++f)
+      if (std::strcmp(gRideBalanceDescription[f].name, key.field) == 0) key.entry = f;
+    break;
   }
-  const BalanceValueRef* refs = Refs();
-  if (key.entry < 0 || !refs || row < 0 || row >= key.rows || !refs[key.entry].value) return nullptr;
-  return refs[key.entry].value + row * refs[key.entry].stride;
 }
 
 int32_t CRideBalance::Int(const char* group, const char* field, int row) const {

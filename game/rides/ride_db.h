@@ -38,7 +38,13 @@ class CRideBalance : public CBalanceTableOf<kRideBalanceSlots> {
   const BalanceSlot* Value(const char* group, const char* field, int row = 0) const;
   int32_t Int(const char* group, const char* field, int row = 0) const;
   float Float(const char* group, const char* field, int row = 0) const;
-  const BalanceSlot* Value(RideKey& key, int row = 0) const;
+  // Read for every attraction a visitor weighs: defined here, so the read folds into its caller.
+  const BalanceSlot* Value(RideKey& key, int row = 0) const {
+    if (key.entry == -2) FindEntry(key);
+    const BalanceValueRef* refs = Refs();
+    if (key.entry < 0 || !refs || row < 0 || row >= key.rows || !refs[key.entry].value) return nullptr;
+    return refs[key.entry].value + row * refs[key.entry].stride;
+  }
   int32_t Int(RideKey& key, int row = 0) const {
     const BalanceSlot* v = Value(key, row);
     return v ? v->i : 0;
@@ -51,6 +57,10 @@ class CRideBalance : public CBalanceTableOf<kRideBalanceSlots> {
   const RideShape* Map(const char* group, const char* field) const;
   // How many rows of a table were set.
   int32_t RowsSet(const char* table) const;
+
+ private:
+  // Finds a key's entry and rows in the description table, on its first read.
+  static void FindEntry(RideKey& key);
 };
 
 inline constexpr int kRideFolderSize = 1024;

@@ -369,7 +369,13 @@ void SCR_ScriptTick() {
   gScriptTickTotal = 0;
   if (!gScriptInitialised) return;
   gScriptTickTime = static_cast<int32_t>(gClock.Read());
+  // Most scripts are not due, and telling so is a read of a block of its own: the blocks a few
+  // slots on are fetched while this one is looked at. A script run below may grow the table or
+  // free a block; fetching an address ahead only ever loads, so a stale one does no harm.
+  constexpr int32_t kAhead = 8;
   for (int32_t i = 1; i < gScriptTableSize; ++i) {
+    if (i + kAhead < gScriptTableSize)
+      if (const tagSCRIPT* ahead = gScriptTable[i + kAhead]) __builtin_prefetch(&ahead->nextRunTime);
     tagSCRIPT* s = gScriptTable[i];
     if (!s || s->nextRunTime >= gScriptTickTime) continue;
     if (s->state == SCRIPT_ENDED) {
