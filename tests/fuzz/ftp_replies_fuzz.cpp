@@ -76,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   ftp::End(&owner);
+  // The worker reads the transport maker, which the next input replaces: it ends first.
+  if (!ftp::WaitForWorkers(10000)) abort();
   std::error_code ignored;
   std::filesystem::remove_all(folder.parent_path(), ignored);
   loom::SetServer("");
