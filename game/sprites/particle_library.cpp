@@ -164,7 +164,7 @@ void PAR_KillAndHideAll2DObjects(const int32_t* keep, int32_t keepCount) {
   for (int32_t slot = 0; slot < kParEmitters; ++slot) {
     ParEmitter& e = gParState.emitters[slot];
     if (!e.live || !e.is2D) continue;
-    const int32_t handle = static_cast<int32_t>(static_cast<uint32_t>(e.generation) << 16 | static_cast<uint32_t>(slot));
+    const int32_t handle = ParHandle(e.generation, slot);
     bool kept = false;
     for (int32_t i = 0; i < keepCount && keep; ++i) kept |= keep[i] == handle;
     if (!kept) e.life = -2, e.mask = 1;
@@ -181,7 +181,7 @@ int32_t PAR_LiveEmittersOfType(int32_t type, int32_t* handles, int32_t max) {
     const ParEmitter& e = st.emitters[slot];
     if (!e.live || e.libIndex != type || e.pos[1] != 0) continue;
     if (n == max) return -1;
-    handles[n++] = static_cast<int32_t>(static_cast<uint32_t>(e.generation) << 16 | static_cast<uint32_t>(slot));
+    handles[n++] = ParHandle(e.generation, slot);
   }
   // Oldest first: the generations count up from the next one to be given, wrapping at 16 bits.
   const auto age = [&](int32_t h) {

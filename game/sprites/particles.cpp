@@ -169,7 +169,7 @@ int32_t StartEffecter(int32_t type, int32_t x, int32_t y, int32_t z) {
   e.pos[0] = x >> 4, e.pos[1] = y >> 4, e.pos[2] = z >> 4;
   e.generation = st.effecterGeneration++;
   e.pinned = 0;
-  return static_cast<int32_t>(static_cast<uint32_t>(e.generation) << 16 | static_cast<uint32_t>(slot));
+  return ParHandle(e.generation, slot);
 }
 
 int32_t StartEmitter(int32_t type, int32_t x, int32_t y, int32_t z, const int32_t* launch) {
@@ -225,7 +225,7 @@ int32_t StartEmitter(int32_t type, int32_t x, int32_t y, int32_t z, const int32_
   } else if (e.type == 1) {
     e.ringRadius = 0;
   }
-  const int32_t handle = static_cast<int32_t>(static_cast<uint32_t>(e.generation) << 16 | static_cast<uint32_t>(slot));
+  const int32_t handle = ParHandle(e.generation, slot);
   if (e.link >= 0) {
     int32_t sx = x, sy = y, sz = z;
     if (!e.linkIsEffecter) {

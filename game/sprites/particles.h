@@ -173,6 +173,11 @@ ParLibrary ParEmptyLibrary();
 int32_t ParLiveEmitterCount();
 
 // Shared with the library module.
+// The handle of an emitter or effecter: its generation over its slot, so a handle kept past the
+// slot's reuse is told apart.
+inline int32_t ParHandle(uint32_t generation, int32_t slot) {
+  return static_cast<int32_t>(generation << 16 | static_cast<uint32_t>(slot));
+}
 void ParRebuildFreeParticles();
 bool ParLinksValid(const ParState& state, const ParParticle* pool, int32_t poolSize, bool withParticles);
 extern ParDrawEntry* gParDrawBuffer;
