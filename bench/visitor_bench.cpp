@@ -20,6 +20,7 @@
 #include "host/code_pages.h"
 #include "host/game_paths.h"
 #include "base/config.h"
+#include "game/world/thing.h"
 #include "tests/kit/park_harness.h"
 #include "tests/kit/park_items.h"
 
@@ -69,6 +70,8 @@ int main() {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double cpuSeconds = ProcessorSeconds() - startCpu;
   const kvl::kit::ParkCensus after = kvl::kit::TakeParkCensus(run);
+  // The near-walker search reads the things' compact copy: it must have kept step with the records.
+  const bool placesMatch = ThingPlacesMatch();
   kvl::kit::DigestPark(run);
   kvl::kit::ClosePark();
   std::filesystem::remove_all(top);
@@ -106,6 +109,10 @@ int main() {
   std::printf("one turn's processor time: %.3f ms\n", cpuSeconds * 1e3 / kTurns);
   if (attractions < 200 || run.staffAtEnd < 100 || run.visitors < 1400) {
     std::fprintf(stderr, "the park was not the one measured\n");
+    return 1;
+  }
+  if (!placesMatch) {
+    std::fprintf(stderr, "the things' compact copy of their places differs from their records\n");
     return 1;
   }
   if (!everyKind) {

@@ -101,6 +101,7 @@ void CMapCell::InsertThing(uint16_t thing) {
   if (CThing* head = GetThing(mWho)) head->mMapParent = thing;
   t->mMapParent = 0;
   mWho = thing;
+  t->NotePlace();
 }
 
 void CMapCell::RemoveThing(uint16_t thing) {
@@ -110,11 +111,15 @@ void CMapCell::RemoveThing(uint16_t thing) {
     mWho = t->mMapChild;
     if (CThing* next = GetThing(mWho)) next->mMapParent = 0;
   } else {
-    if (CThing* previous = GetThing(t->mMapParent)) previous->mMapChild = t->mMapChild;
+    if (CThing* previous = GetThing(t->mMapParent)) {
+      previous->mMapChild = t->mMapChild;
+      previous->NotePlace();
+    }
     if (CThing* next = GetThing(t->mMapChild)) next->mMapParent = t->mMapParent;
   }
   t->mMapParent = 0;
   t->mMapChild = 0;
+  t->NotePlace();
 }
 
 uint16_t CMapCell::GetObjectThingId() const {

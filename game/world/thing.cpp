@@ -19,6 +19,7 @@
 #include "game/world/world.h"
 
 CThingArrayEntry gThingArray[kThingArraySize];
+CThingPlace gThingPlaces[kThingArraySize];
 CThingArrayEntry* gUsedThingHead = nullptr;
 CThingArrayEntry* gFreeThingHead = nullptr;
 XnTList<uint16_t, uint16_t> gPendingDeleteList;
@@ -46,19 +47,50 @@ CThing::CThing(MapId cell, uint8_t model) : mModel(model) {
   mY = MapPos{static_cast<uint8_t>((at - 1) / 128 % 128), 128};
   // A thing without an entry joins no list.
   if (mId == 0) return;
+  NotePlace();
   if (CMapCell* c = CellAt(mX.cell, mY.cell)) c->InsertThing(mId);
+}
+
+void CThing::NotePlace() const {
+  if (mId == 0 || mId >= kThingArraySize) return;
+  gThingPlaces[mId] = CThingPlace{mMapChild, mModel, 0, mX.Word(), mY.Word()};
+}
+
+void ClearThingPlace(uint32_t id) {
+  if (id < static_cast<uint32_t>(kThingArraySize)) gThingPlaces[id] = CThingPlace{};
+}
+
+void ClearThingPlaces() {
+  for (CThingPlace& place : gThingPlaces) place = CThingPlace{};
+}
+
+bool ThingPlacesMatch() {
+  for (int id = 0; id < kThingArraySize; ++id) {
+    const CThingPlace& place = gThingPlaces[id];
+    const CThing* thing = gThingArray[id].thing;
+    if (!thing) {
+      if (place.mapChild || place.model || place.x || place.y) return false;
+      continue;
+    }
+    if (thing->mId != id || place.mapChild != thing->mMapChild || place.model != thing->mModel ||
+        place.x != thing->mX.Word() || place.y != thing->mY.Word())
+      return false;
+  }
+  return true;
 }
 
 void CThing::Move(MapPos x, MapPos y) {
   if (x.cell == mX.cell && y.cell == mY.cell) {
     mX = x;
     mY = y;
+    NotePlace();
     return;
   }
   if (!CMap::IsXYValid(x.cell, y.cell)) return;  // "Attempt to move thing to invalid cell"
   if (CMapCell* old = CellAt(mX.cell, mY.cell)) old->RemoveThing(mId);
   mX = x;
   mY = y;
+  NotePlace();
   if (CMapCell* now = CellAt(mX.cell, mY.cell)) now->InsertThing(mId);
 }
 
@@ -150,6 +182,7 @@ void CThing::KillMe() {
   mDead = 1;
   if (gWorld && mId != 0) gWorld->AddToPendingDeleteList(mId);
   mModel = MODEL_DELETED;
+  if (GetThing(mId) == this) NotePlace();
 }
 
 void CThing::FinalDestroy() {
@@ -197,6 +230,7 @@ void CThingArrayEntry::FreeMe() {
   gFreeThingHead = this;
   CThing::FreeMemory(thing);
   thing = nullptr;
+  ClearThingPlace(index);
 }
 
 void __sinit_Thing_cpp() {

@@ -72,6 +72,9 @@ class CThing {
   MapId GetMapId() const { return static_cast<MapId>(1 + mX.cell + 128 * mY.cell); }
 
   void Move(MapPos x, MapPos y);
+  // Copies the record's list link, model and position into the table's compact copy; called by
+  // every writer of those fields.
+  void NotePlace() const;
   void Process();
   void ReceiveMessage(CMsg* msg);
   void KillMe();
@@ -108,6 +111,24 @@ struct CThingArrayEntry {
 
 inline constexpr int kThingArraySize = 10240;
 extern CThingArrayEntry gThingArray[kThingArraySize];
+
+// A compact copy of each listed thing's link in its cell's list, its model and its position
+// (MapPos words), in step with the records. The search for walkers near a walker runs through
+// crowded cells every turn; reading these 8 bytes a thing instead of the table entry and the
+// record keeps the walk in cache. An entry without a thing is all zero, which ends a walk.
+struct CThingPlace {
+  ThingId mapChild = 0;
+  uint8_t model = 0;
+  uint8_t unused = 0;
+  uint16_t x = 0;
+  uint16_t y = 0;
+};
+extern CThingPlace gThingPlaces[kThingArraySize];
+// Empties one entry of the copy, or every entry.
+void ClearThingPlace(uint32_t id);
+void ClearThingPlaces();
+// Whether the copy agrees with every thing in the table (for checks of the writers).
+bool ThingPlacesMatch();
 extern CThingArrayEntry* gUsedThingHead;
 extern CThingArrayEntry* gFreeThingHead;
 extern XnTList<uint16_t, uint16_t> gPendingDeleteList;

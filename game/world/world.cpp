@@ -52,6 +52,7 @@ void CWorld::InitThingHeap() {
     e.nextUsed = e.prevUsed = nullptr;
     e.nextFree = i >= 1 && i < kThingArraySize - 1 ? &gThingArray[i + 1] : nullptr;
   }
+  ClearThingPlaces();
   gFreeThingHead = &gThingArray[1];
   gUsedThingHead = nullptr;
   while (gPendingDeleteList.GetCount()) gPendingDeleteList.RemoveHead();

@@ -274,6 +274,7 @@ int CWorld::Load(void* stream) {
       DropLoaded(*this);
       return 0;
     }
+    thing->NotePlace();
     id = next;
   }
   // The tail does not carry the challenges' id: the loaded thing of that model is the park's.
