@@ -68,11 +68,15 @@ int CObject::RemovePersonFromQueue(ThingId person) {
   return 0;
 }
 
+// Visitors weigh every attraction's queue at each decision: each one in a queue is looked up once.
 int CObject::GetNumPeopleInQueue() const {
   int count = 0;
-  for (ThingId at = mFirstInQ; at && IsVisitor(at) && count < kMaxQueueLinks; at = Visitor(at).mQNext) {
+  for (ThingId at = mFirstInQ; at && count < kMaxQueueLinks;) {
+    const CPerson* p = PERSON_Of(at);
+    if (!p) break;
     ++count;
-    if (!Queueing(at)) break;
+    if (!p->InQueueingState()) break;
+    at = p->mQNext;
   }
   return count;
 }
@@ -80,11 +84,14 @@ int CObject::GetNumPeopleInQueue() const {
 int CObject::GetPositionInQueue(ThingId person) const {
   if (person == 0) return GetNumPeopleInQueue();
   int position = 0;
-  for (ThingId at = mFirstInQ; at && IsVisitor(at) && position < kMaxQueueLinks; at = Visitor(at).mQNext) {
+  for (ThingId at = mFirstInQ; at && position < kMaxQueueLinks;) {
+    const CPerson* p = PERSON_Of(at);
+    if (!p) break;
     // Only visitors before the wanted one must be queueing: one joining is not yet.
     if (at == person) return position;
-    if (!Queueing(at)) return -1;
+    if (!p->InQueueingState()) return -1;
     ++position;
+    at = p->mQNext;
   }
   return -1;
 }

@@ -87,8 +87,7 @@ int32_t CPerson::Whole(float v) {
 CPerson* PERSON_Of(ThingId id) {
   CThing* thing = GetThing(id);
   if (!thing || thing->mDead || thing->mModel != CThing::MODEL_PERSON) return nullptr;
-  CPeep* peep = PEOPLE_PeepOf(id);
-  return peep && PEOPLE_IsPerson(id) ? static_cast<CPerson*>(peep) : nullptr;
+  return static_cast<CPerson*>(PEOPLE_PeepOfKind(id, WalkerKind::Person));
 }
 
 int PERSON_CountInPark() {

@@ -644,8 +644,7 @@ int CStaff::Serialise(void* s, int saving, int kind, int version) {
 CStaff* STAFF_Of(ThingId id) {
   CThing* thing = GetThing(id);
   if (!thing || thing->mDead || !CThing::IsStaff(thing->mModel)) return nullptr;
-  CPeep* peep = PEOPLE_PeepOf(id);
-  return peep && PEOPLE_IsStaff(id) ? static_cast<CStaff*>(peep) : nullptr;
+  return static_cast<CStaff*>(PEOPLE_PeepOfKind(id, WalkerKind::Staff));
 }
 
 void STAFF_ChooseNextAction(CStaff* staff) {

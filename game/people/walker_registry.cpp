@@ -27,8 +27,8 @@ void PEOPLE_RegisterPeep(CPeep* peep, PeepTurn turn, const PeepHooks& hooks, Wal
   if (peep && peep->mId != 0 && peep->mId < kThingArraySize) gPeeps[peep->mId] = Entry{peep, turn, hooks, kind};
 }
 
-bool PEOPLE_IsPerson(ThingId id) { return PEOPLE_PeepOf(id) && gPeeps[id].kind == WalkerKind::Person; }
-bool PEOPLE_IsStaff(ThingId id) { return PEOPLE_PeepOf(id) && gPeeps[id].kind == WalkerKind::Staff; }
+bool PEOPLE_IsPerson(ThingId id) { return PEOPLE_PeepOfKind(id, WalkerKind::Person) != nullptr; }
+bool PEOPLE_IsStaff(ThingId id) { return PEOPLE_PeepOfKind(id, WalkerKind::Staff) != nullptr; }
 
 void PEOPLE_UnregisterPeep(ThingId id) {
   if (id != 0 && id < kThingArraySize) gPeeps[id] = Entry{nullptr, nullptr, PeepHooks{}, WalkerKind::Other};
@@ -38,6 +38,12 @@ CPeep* PEOPLE_PeepOf(ThingId id) {
   if (id == 0 || id >= kThingArraySize) return nullptr;
   CPeep* peep = gPeeps[id].peep;
   return peep && GetThing(id) == peep ? peep : nullptr;
+}
+
+CPeep* PEOPLE_PeepOfKind(ThingId id, WalkerKind kind) {
+  if (id == 0 || id >= kThingArraySize) return nullptr;
+  const Entry& e = gPeeps[id];
+  return e.peep && e.kind == kind && GetThing(id) == e.peep ? e.peep : nullptr;
 }
 
 bool PEOPLE_Process(CThing* thing) {

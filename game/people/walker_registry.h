@@ -24,6 +24,8 @@ bool PEOPLE_IsStaff(ThingId id);
 void PEOPLE_UnregisterPeep(ThingId id);
 // The walker a thing id names, or null when it is none of ours.
 CPeep* PEOPLE_PeepOf(ThingId id);
+// The walker a thing id names when it was registered as that kind, or null.
+CPeep* PEOPLE_PeepOfKind(ThingId id, WalkerKind kind);
 
 // The thing dispatch's calls: true when the thing is one of ours and was handled.
 bool PEOPLE_Process(CThing* thing);
