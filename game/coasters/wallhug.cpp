@@ -136,8 +136,9 @@ void ForgetSights() {
 
 constexpr uint64_t kWritten = uint64_t(1) << 63;
 uint64_t gCellInputs[128 * 128];  // 0 for a cell not written down, else its inputs and kWritten
-uint16_t gWrittenCells[128 * 128];
-int gWrittenCount = 0;
+// Which cells are written down, a bit each: the turn's check reads them in the order the map lays
+// its cells out, so the reads run on through memory instead of jumping about the map.
+uint64_t gWrittenBits[128 * 128 / 64];
 
 // A full store starts again; the routes in it are no longer kept, their cells' answers still are.
 void ForgetRouteTable() {
@@ -154,8 +155,10 @@ void ForgetRoutes() {
   ForgetSights();
   for (int i = 0; i < kKeptWallModes; ++i) gKeptWallModes[i] = -1;
   ForgetRouteTable();
-  for (int i = 0; i < gWrittenCount; ++i) gCellInputs[gWrittenCells[i]] = 0;
-  gWrittenCount = 0;
+  for (int w = 0; w < 128 * 128 / 64; ++w) {
+    for (uint64_t bits = gWrittenBits[w]; bits; bits &= bits - 1) gCellInputs[w * 64 + __builtin_ctzll(bits)] = 0;
+    gWrittenBits[w] = 0;
+  }
 }
 
 void WriteDownCell(wallhug_waypoint cell) {
@@ -163,7 +166,7 @@ void WriteDownCell(wallhug_waypoint cell) {
   const int index = WAYPOINT_X(cell) | WAYPOINT_Y(cell) << 7;
   if (gCellInputs[index] != 0) return;
   gCellInputs[index] = MAP_wall_inputs(WAYPOINT_X(cell), WAYPOINT_Y(cell)) | kWritten;
-  gWrittenCells[gWrittenCount++] = uint16_t(index);
+  gWrittenBits[index / 64] |= uint64_t(1) << (index % 64);
 }
 
 // Drops every kept route when a cell they asked about reads differently (or the map is another).
@@ -175,19 +178,14 @@ void CheckKeptRoutes() {
     gKeptMap = map;
     return;
   }
-  // Each cell is a read of its own far from the last: the cells a few places on are loaded early.
-  constexpr int kAhead = 8;
-  for (int i = 0; i < gWrittenCount; ++i) {
-    if (i + kAhead < gWrittenCount) {
-      const uint16_t ahead = gWrittenCells[i + kAhead];
-      MAP_prefetch_wall_inputs(uint8_t(ahead & 127), uint8_t(ahead >> 7));
+  for (int w = 0; w < 128 * 128 / 64; ++w)
+    for (uint64_t bits = gWrittenBits[w]; bits; bits &= bits - 1) {
+      const int index = w * 64 + __builtin_ctzll(bits);
+      if ((MAP_wall_inputs(uint8_t(index & 127), uint8_t(index >> 7)) | kWritten) != gCellInputs[index]) {
+        ForgetRoutes();
+        return;
+      }
     }
-    const uint16_t index = gWrittenCells[i];
-    if ((MAP_wall_inputs(uint8_t(index & 127), uint8_t(index >> 7)) | kWritten) != gCellInputs[index]) {
-      ForgetRoutes();
-      return;
-    }
-  }
 }
 
 uint64_t RouteKey(const wallhug_path* path, uint32_t navMode) {
