@@ -63,34 +63,29 @@ wallhug_waypoint Step(wallhug_waypoint cell, int direction);
 // wall answers the search asked for, and every answer is a function of the two cells of its step
 // (MAP_wall_inputs). So each cell any kept route asked about has its inputs written down when first
 // asked, and the routes stay good while every such cell still gives the same word.
-// The waypoints of all kept routes lie one after the other in one store, so a route costs its
-// length. A route is found by a tag in a set of four that share one cache line, the most recently
-// kept or used first, so looking one up touches one line and a route used often is not pushed out
-// by others that land in its set.
+// Each kept route lies in one store, its record and then its waypoints, one route after the other,
+// so a route costs its length and using one reads one stretch of memory. A route is found by a tag
+// in a set of four that share one cache line, the most recently kept or used first, so looking one
+// up touches one line and a route used often is not pushed out by others that land in its set.
 struct KeptRoute {
   int32_t result;
   int32_t steps;
   int32_t line[5];
-  uint32_t first;  // where its waypoints start in the store
   uint8_t count;
 };
+constexpr uint32_t kKeptRouteUnits = sizeof(KeptRoute) / sizeof(wallhug_waypoint);  // its record in the store
+static_assert(sizeof(KeptRoute) % sizeof(wallhug_waypoint) == 0);
 struct RouteTag {
   uint64_t key;
   uint32_t generation;
-  uint32_t route;  // its record in gKeptRoutes
+  uint32_t first;  // where its record starts in the store
 };
 constexpr int kRouteSetBits = 13, kRouteWays = 4;
 struct alignas(64) RouteSet {
   RouteTag way[kRouteWays];
 };
 RouteSet gRouteSets[1 << kRouteSetBits];
-KeptRoute gKeptRoutes[(1 << kRouteSetBits) * kRouteWays];
-const bool gRouteSetsLaidOut = [] {
-  for (uint32_t s = 0; s < (1u << kRouteSetBits); ++s)
-    for (uint32_t w = 0; w < kRouteWays; ++w) gRouteSets[s].way[w].route = s * kRouteWays + w;
-  return true;
-}();
-constexpr uint32_t kKeptPointRoom = 1u << 19;
+constexpr uint32_t kKeptPointRoom = 1u << 20;
 wallhug_waypoint gKeptPoints[kKeptPointRoom];
 uint32_t gKeptPointsUsed = 0;
 uint32_t gKeptGeneration = 1;  // a route of another generation is no longer kept
@@ -194,27 +189,23 @@ uint64_t RouteKey(const wallhug_path* path, uint32_t navMode) {
 
 RouteSet& RouteSetOf(uint64_t key) { return gRouteSets[(key * 0x9E3779B97F4A7C15ull) >> (64 - kRouteSetBits)]; }
 
-// The route kept for the key, moved to the front of its set; null when none is.
-KeptRoute* FindRoute(RouteSet& set, uint64_t key) {
+// The store's place of the route kept for the key, its tag moved to the front of its set; -1 when
+// none is.
+int64_t FindRoute(RouteSet& set, uint64_t key) {
   for (int w = 0; w < kRouteWays; ++w) {
     const RouteTag tag = set.way[w];
     if (tag.generation != gKeptGeneration || tag.key != key) continue;
     for (int v = w; v > 0; --v) set.way[v] = set.way[v - 1];
     set.way[0] = tag;
-    return &gKeptRoutes[tag.route];
+    return tag.first;
   }
-  return nullptr;
+  return -1;
 }
 
-// A record for a new route at the front of its set, taking the place of the one used longest ago.
-KeptRoute& NewRoute(RouteSet& set, uint64_t key) {
-  RouteTag tag = set.way[kRouteWays - 1];
+// A tag for a new route at the front of its set, taking the place of the one used longest ago.
+void NewRoute(RouteSet& set, uint64_t key, uint32_t first) {
   for (int v = kRouteWays - 1; v > 0; --v) set.way[v] = set.way[v - 1];
-  // Each place of the table owns one record: the set's records go round with its tags.
-  tag.key = key;
-  tag.generation = gKeptGeneration;
-  set.way[0] = tag;
-  return gKeptRoutes[tag.route];
+  set.way[0] = RouteTag{key, gKeptGeneration, first};
 }
 
 bool AskWall(wallhug_waypoint cell, int direction) {
@@ -655,15 +646,16 @@ int32_t wallhug_tricky(wallhug_path* path, uint32_t navMode) {
   if (CMap::StampEdits() != gKeptStampEdits) CheckKeptRoutes();
   const uint64_t key = RouteKey(path, navMode);
   RouteSet& set = RouteSetOf(key);
-  if (const KeptRoute* kept = FindRoute(set, key)) {
-    const KeptRoute& slot = *kept;
+  if (const int64_t first = FindRoute(set, key); first >= 0) {
+    KeptRoute slot;
+    std::memcpy(&slot, &gKeptPoints[first], sizeof slot);
     // What the search would leave behind, its scratch state included.
     gWallhugNavMode = navMode;
     gWallhugSteps = slot.steps;
     gBresenhamDX = slot.line[0], gBresenhamDY = slot.line[1], gBresenhamError = slot.line[2];
     gBresenhamXDir = slot.line[3], gBresenhamYDir = slot.line[4];
     path->count = slot.count;
-    std::memcpy(path->points, &gKeptPoints[slot.first], size_t(slot.count) * sizeof(wallhug_waypoint));
+    std::memcpy(path->points, &gKeptPoints[first + kKeptRouteUnits], size_t(slot.count) * sizeof(wallhug_waypoint));
     return slot.result;
   }
   int32_t result;
@@ -675,15 +667,17 @@ int32_t wallhug_tricky(wallhug_path* path, uint32_t navMode) {
     gKeptWalls = nullptr;
     gRecordingCells = false;
   }
-  if (gKeptPointsUsed + path->count > kKeptPointRoom) ForgetRouteTable();
-  KeptRoute& slot = NewRoute(set, key);
-  slot.first = gKeptPointsUsed;
-  gKeptPointsUsed += path->count;
+  if (gKeptPointsUsed + kKeptRouteUnits + path->count > kKeptPointRoom) ForgetRouteTable();
+  KeptRoute slot{};
   slot.result = result;
   slot.steps = gWallhugSteps;
   slot.line[0] = gBresenhamDX, slot.line[1] = gBresenhamDY, slot.line[2] = gBresenhamError;
   slot.line[3] = gBresenhamXDir, slot.line[4] = gBresenhamYDir;
   slot.count = path->count;
-  std::memcpy(&gKeptPoints[slot.first], path->points, size_t(path->count) * sizeof(wallhug_waypoint));
+  const uint32_t first = gKeptPointsUsed;
+  std::memcpy(&gKeptPoints[first], &slot, sizeof slot);
+  std::memcpy(&gKeptPoints[first + kKeptRouteUnits], path->points, size_t(path->count) * sizeof(wallhug_waypoint));
+  gKeptPointsUsed += kKeptRouteUnits + path->count;
+  NewRoute(set, key, first);
   return result;
 }
