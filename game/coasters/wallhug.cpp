@@ -113,17 +113,16 @@ uint8_t* KeptWallsFor(uint32_t navMode) {
 // Line-of-sight answers, made of wall answers only and so kept on the same terms as those: for the
 // search under way when it keeps its wall answers, until the kept answers are forgotten.
 struct KeptSight {
-  uint64_t key;  // from, to and the mode's table, with kSightKnown
-  uint32_t epoch;
-  bool clear;
+  uint32_t cells;  // from in the low half, to in the high
+  uint32_t stamp;  // the epoch above the mode's table (bit 1) and whether the line is clear (bit 0)
 };
-constexpr uint64_t kSightKnown = uint64_t(1) << 40;
 constexpr int kKeptSightBits = 15;
 KeptSight gKeptSights[1 << kKeptSightBits];
 uint32_t gKeptSightEpoch = 1;
+constexpr uint32_t kSightEpochs = 1u << 30;
 
 void ForgetSights() {
-  if (++gKeptSightEpoch == 0) {
+  if (++gKeptSightEpoch == kSightEpochs) {
     std::memset(gKeptSights, 0, sizeof gKeptSights);
     gKeptSightEpoch = 1;
   }
@@ -411,12 +410,12 @@ int32_t LineOfSight(wallhug_waypoint from, wallhug_waypoint to) {
 
 int32_t line_of_sight(wallhug_waypoint from, wallhug_waypoint to) {
   if (!gKeptWalls) return LineOfSight(from, to);
-  const uint64_t table = uint64_t(gKeptWalls == gKeptWallTables[0] ? 0 : 1);
-  const uint64_t key = uint64_t(from) | uint64_t(to) << 16 | table << 32 | kSightKnown;
-  KeptSight& kept = gKeptSights[(key * 0x9E3779B97F4A7C15ull) >> (64 - kKeptSightBits)];
-  if (kept.epoch == gKeptSightEpoch && kept.key == key) return kept.clear ? 1 : 0;
+  const uint32_t table = gKeptWalls == gKeptWallTables[0] ? 0 : 1;
+  const uint32_t cells = uint32_t(from) | uint32_t(to) << 16, known = gKeptSightEpoch << 2 | table << 1;
+  KeptSight& kept = gKeptSights[((uint64_t(cells) << 1 | table) * 0x9E3779B97F4A7C15ull) >> (64 - kKeptSightBits)];
+  if (kept.cells == cells && (kept.stamp & ~1u) == known) return int32_t(kept.stamp & 1);
   const int32_t clear = LineOfSight(from, to);
-  kept = {key, gKeptSightEpoch, clear != 0};
+  kept = {cells, known | (clear ? 1u : 0u)};
   return clear;
 }
 
