@@ -133,6 +133,7 @@ uint64_t gCellInputs[128 * 128];  // 0 for a cell not written down, else its inp
 // Which cells are written down, a bit each: the turn's check reads them in the order the map lays
 // its cells out, so the reads run on through memory instead of jumping about the map.
 uint64_t gWrittenBits[128 * 128 / 64];
+uint16_t gCheckedCells[128 * 128];  // the check's list of them, in map order
 
 // A full store starts again; the routes in it are no longer kept, their cells' answers still are.
 void ForgetRouteTable() {
@@ -172,14 +173,23 @@ void CheckKeptRoutes() {
     gKeptMap = map;
     return;
   }
+  int count = 0;
   for (int w = 0; w < 128 * 128 / 64; ++w)
-    for (uint64_t bits = gWrittenBits[w]; bits; bits &= bits - 1) {
-      const int index = w * 64 + __builtin_ctzll(bits);
-      if ((MAP_wall_inputs(uint8_t(index & 127), uint8_t(index >> 7)) | kWritten) != gCellInputs[index]) {
-        ForgetRoutes();
-        return;
-      }
+    for (uint64_t bits = gWrittenBits[w]; bits; bits &= bits - 1)
+      gCheckedCells[count++] = uint16_t(w * 64 + __builtin_ctzll(bits));
+  // Each cell's map and track records are loaded a few cells ahead of reading them.
+  constexpr int kAhead = 8;
+  for (int i = 0; i < count; ++i) {
+    if (i + kAhead < count) {
+      __builtin_prefetch(&map->mMapCells[gCheckedCells[i + kAhead]].mType);
+      __builtin_prefetch(&map->mTrackCells[gCheckedCells[i + kAhead]].mType);
     }
+    const int index = gCheckedCells[i];
+    if ((MAP_wall_inputs(uint8_t(index & 127), uint8_t(index >> 7)) | kWritten) != gCellInputs[index]) {
+      ForgetRoutes();
+      return;
+    }
+  }
 }
 
 uint64_t RouteKey(const wallhug_path* path, uint32_t navMode) {
