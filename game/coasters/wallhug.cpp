@@ -63,34 +63,29 @@ wallhug_waypoint Step(wallhug_waypoint cell, int direction);
 // wall answers the search asked for, and every answer is a function of the two cells of its step
 // (MAP_wall_inputs). So each cell any kept route asked about has its inputs written down when first
 // asked, and the routes stay good while every such cell still gives the same word.
-// The waypoints of all kept routes lie one after the other in one store, so a route costs its
-// length. A route is found by a tag in a set of four that share one cache line, the most recently
-// kept or used first, so looking one up touches one line and a route used often is not pushed out
-// by others that land in its set.
+// Each kept route lies in one store, its record and then its waypoints, one route after the other,
+// so a route costs its length and using one reads one stretch of memory. A route is found by a tag
+// in a set of four that share one cache line, the most recently kept or used first, so looking one
+// up touches one line and a route used often is not pushed out by others that land in its set.
 struct KeptRoute {
   int32_t result;
   int32_t steps;
   int32_t line[5];
-  uint32_t first;  // where its waypoints start in the store
   uint8_t count;
 };
+constexpr uint32_t kKeptRouteUnits = sizeof(KeptRoute) / sizeof(wallhug_waypoint);  // its record in the store
+static_assert(sizeof(KeptRoute) % sizeof(wallhug_waypoint) == 0);
 struct RouteTag {
   uint64_t key;
   uint32_t generation;
-  uint32_t route;  // its record in gKeptRoutes
+  uint32_t first;  // where its record starts in the store
 };
 constexpr int kRouteSetBits = 13, kRouteWays = 4;
 struct alignas(64) RouteSet {
   RouteTag way[kRouteWays];
 };
 RouteSet gRouteSets[1 << kRouteSetBits];
-KeptRoute gKeptRoutes[(1 << kRouteSetBits) * kRouteWays];
-const bool gRouteSetsLaidOut = [] {
-  for (uint32_t s = 0; s < (1u << kRouteSetBits); ++s)
-    for (uint32_t w = 0; w < kRouteWays; ++w) gRouteSets[s].way[w].route = s * kRouteWays + w;
-  return true;
-}();
-constexpr uint32_t kKeptPointRoom = 1u << 19;
+constexpr uint32_t kKeptPointRoom = 1u << 20;
 wallhug_waypoint gKeptPoints[kKeptPointRoom];
 uint32_t gKeptPointsUsed = 0;
 uint32_t gKeptGeneration = 1;  // a route of another generation is no longer kept
@@ -118,17 +113,16 @@ uint8_t* KeptWallsFor(uint32_t navMode) {
 // Line-of-sight answers, made of wall answers only and so kept on the same terms as those: for the
 // search under way when it keeps its wall answers, until the kept answers are forgotten.
 struct KeptSight {
-  uint64_t key;  // from, to and the mode's table, with kSightKnown
-  uint32_t epoch;
-  bool clear;
+  uint32_t cells;  // from in the low half, to in the high
+  uint32_t stamp;  // the epoch above the mode's table (bit 1) and whether the line is clear (bit 0)
 };
-constexpr uint64_t kSightKnown = uint64_t(1) << 40;
 constexpr int kKeptSightBits = 15;
 KeptSight gKeptSights[1 << kKeptSightBits];
 uint32_t gKeptSightEpoch = 1;
+constexpr uint32_t kSightEpochs = 1u << 30;
 
 void ForgetSights() {
-  if (++gKeptSightEpoch == 0) {
+  if (++gKeptSightEpoch == kSightEpochs) {
     std::memset(gKeptSights, 0, sizeof gKeptSights);
     gKeptSightEpoch = 1;
   }
@@ -136,8 +130,10 @@ void ForgetSights() {
 
 constexpr uint64_t kWritten = uint64_t(1) << 63;
 uint64_t gCellInputs[128 * 128];  // 0 for a cell not written down, else its inputs and kWritten
-uint16_t gWrittenCells[128 * 128];
-int gWrittenCount = 0;
+// Which cells are written down, a bit each: the turn's check reads them in the order the map lays
+// its cells out, so the reads run on through memory instead of jumping about the map.
+uint64_t gWrittenBits[128 * 128 / 64];
+uint16_t gCheckedCells[128 * 128];  // the check's list of them, in map order
 
 // A full store starts again; the routes in it are no longer kept, their cells' answers still are.
 void ForgetRouteTable() {
@@ -154,8 +150,10 @@ void ForgetRoutes() {
   ForgetSights();
   for (int i = 0; i < kKeptWallModes; ++i) gKeptWallModes[i] = -1;
   ForgetRouteTable();
-  for (int i = 0; i < gWrittenCount; ++i) gCellInputs[gWrittenCells[i]] = 0;
-  gWrittenCount = 0;
+  for (int w = 0; w < 128 * 128 / 64; ++w) {
+    for (uint64_t bits = gWrittenBits[w]; bits; bits &= bits - 1) gCellInputs[w * 64 + __builtin_ctzll(bits)] = 0;
+    gWrittenBits[w] = 0;
+  }
 }
 
 void WriteDownCell(wallhug_waypoint cell) {
@@ -163,7 +161,7 @@ void WriteDownCell(wallhug_waypoint cell) {
   const int index = WAYPOINT_X(cell) | WAYPOINT_Y(cell) << 7;
   if (gCellInputs[index] != 0) return;
   gCellInputs[index] = MAP_wall_inputs(WAYPOINT_X(cell), WAYPOINT_Y(cell)) | kWritten;
-  gWrittenCells[gWrittenCount++] = uint16_t(index);
+  gWrittenBits[index / 64] |= uint64_t(1) << (index % 64);
 }
 
 // Drops every kept route when a cell they asked about reads differently (or the map is another).
@@ -175,14 +173,18 @@ void CheckKeptRoutes() {
     gKeptMap = map;
     return;
   }
-  // Each cell is a read of its own far from the last: the cells a few places on are loaded early.
+  int count = 0;
+  for (int w = 0; w < 128 * 128 / 64; ++w)
+    for (uint64_t bits = gWrittenBits[w]; bits; bits &= bits - 1)
+      gCheckedCells[count++] = uint16_t(w * 64 + __builtin_ctzll(bits));
+  // Each cell's map and track records are loaded a few cells ahead of reading them.
   constexpr int kAhead = 8;
-  for (int i = 0; i < gWrittenCount; ++i) {
-    if (i + kAhead < gWrittenCount) {
-      const uint16_t ahead = gWrittenCells[i + kAhead];
-      MAP_prefetch_wall_inputs(uint8_t(ahead & 127), uint8_t(ahead >> 7));
+  for (int i = 0; i < count; ++i) {
+    if (i + kAhead < count) {
+      __builtin_prefetch(&map->mMapCells[gCheckedCells[i + kAhead]].mType);
+      __builtin_prefetch(&map->mTrackCells[gCheckedCells[i + kAhead]].mType);
     }
-    const uint16_t index = gWrittenCells[i];
+    const int index = gCheckedCells[i];
     if ((MAP_wall_inputs(uint8_t(index & 127), uint8_t(index >> 7)) | kWritten) != gCellInputs[index]) {
       ForgetRoutes();
       return;
@@ -196,27 +198,23 @@ uint64_t RouteKey(const wallhug_path* path, uint32_t navMode) {
 
 RouteSet& RouteSetOf(uint64_t key) { return gRouteSets[(key * 0x9E3779B97F4A7C15ull) >> (64 - kRouteSetBits)]; }
 
-// The route kept for the key, moved to the front of its set; null when none is.
-KeptRoute* FindRoute(RouteSet& set, uint64_t key) {
+// The store's place of the route kept for the key, its tag moved to the front of its set; -1 when
+// none is.
+int64_t FindRoute(RouteSet& set, uint64_t key) {
   for (int w = 0; w < kRouteWays; ++w) {
     const RouteTag tag = set.way[w];
     if (tag.generation != gKeptGeneration || tag.key != key) continue;
     for (int v = w; v > 0; --v) set.way[v] = set.way[v - 1];
     set.way[0] = tag;
-    return &gKeptRoutes[tag.route];
+    return tag.first;
   }
-  return nullptr;
+  return -1;
 }
 
-// A record for a new route at the front of its set, taking the place of the one used longest ago.
-KeptRoute& NewRoute(RouteSet& set, uint64_t key) {
-  RouteTag tag = set.way[kRouteWays - 1];
+// A tag for a new route at the front of its set, taking the place of the one used longest ago.
+void NewRoute(RouteSet& set, uint64_t key, uint32_t first) {
   for (int v = kRouteWays - 1; v > 0; --v) set.way[v] = set.way[v - 1];
-  // Each place of the table owns one record: the set's records go round with its tags.
-  tag.key = key;
-  tag.generation = gKeptGeneration;
-  set.way[0] = tag;
-  return gKeptRoutes[tag.route];
+  set.way[0] = RouteTag{key, gKeptGeneration, first};
 }
 
 bool AskWall(wallhug_waypoint cell, int direction) {
@@ -422,12 +420,12 @@ int32_t LineOfSight(wallhug_waypoint from, wallhug_waypoint to) {
 
 int32_t line_of_sight(wallhug_waypoint from, wallhug_waypoint to) {
   if (!gKeptWalls) return LineOfSight(from, to);
-  const uint64_t table = uint64_t(gKeptWalls == gKeptWallTables[0] ? 0 : 1);
-  const uint64_t key = uint64_t(from) | uint64_t(to) << 16 | table << 32 | kSightKnown;
-  KeptSight& kept = gKeptSights[(key * 0x9E3779B97F4A7C15ull) >> (64 - kKeptSightBits)];
-  if (kept.epoch == gKeptSightEpoch && kept.key == key) return kept.clear ? 1 : 0;
+  const uint32_t table = gKeptWalls == gKeptWallTables[0] ? 0 : 1;
+  const uint32_t cells = uint32_t(from) | uint32_t(to) << 16, known = gKeptSightEpoch << 2 | table << 1;
+  KeptSight& kept = gKeptSights[((uint64_t(cells) << 1 | table) * 0x9E3779B97F4A7C15ull) >> (64 - kKeptSightBits)];
+  if (kept.cells == cells && (kept.stamp & ~1u) == known) return int32_t(kept.stamp & 1);
   const int32_t clear = LineOfSight(from, to);
-  kept = {key, gKeptSightEpoch, clear != 0};
+  kept = {cells, known | (clear ? 1u : 0u)};
   return clear;
 }
 
@@ -657,15 +655,16 @@ int32_t wallhug_tricky(wallhug_path* path, uint32_t navMode) {
   if (CMap::StampEdits() != gKeptStampEdits) CheckKeptRoutes();
   const uint64_t key = RouteKey(path, navMode);
   RouteSet& set = RouteSetOf(key);
-  if (const KeptRoute* kept = FindRoute(set, key)) {
-    const KeptRoute& slot = *kept;
+  if (const int64_t first = FindRoute(set, key); first >= 0) {
+    KeptRoute slot;
+    std::memcpy(&slot, &gKeptPoints[first], sizeof slot);
     // What the search would leave behind, its scratch state included.
     gWallhugNavMode = navMode;
     gWallhugSteps = slot.steps;
     gBresenhamDX = slot.line[0], gBresenhamDY = slot.line[1], gBresenhamError = slot.line[2];
     gBresenhamXDir = slot.line[3], gBresenhamYDir = slot.line[4];
     path->count = slot.count;
-    std::memcpy(path->points, &gKeptPoints[slot.first], size_t(slot.count) * sizeof(wallhug_waypoint));
+    std::memcpy(path->points, &gKeptPoints[first + kKeptRouteUnits], size_t(slot.count) * sizeof(wallhug_waypoint));
     return slot.result;
   }
   int32_t result;
@@ -677,15 +676,17 @@ int32_t wallhug_tricky(wallhug_path* path, uint32_t navMode) {
     gKeptWalls = nullptr;
     gRecordingCells = false;
   }
-  if (gKeptPointsUsed + path->count > kKeptPointRoom) ForgetRouteTable();
-  KeptRoute& slot = NewRoute(set, key);
-  slot.first = gKeptPointsUsed;
-  gKeptPointsUsed += path->count;
+  if (gKeptPointsUsed + kKeptRouteUnits + path->count > kKeptPointRoom) ForgetRouteTable();
+  KeptRoute slot{};
   slot.result = result;
   slot.steps = gWallhugSteps;
   slot.line[0] = gBresenhamDX, slot.line[1] = gBresenhamDY, slot.line[2] = gBresenhamError;
   slot.line[3] = gBresenhamXDir, slot.line[4] = gBresenhamYDir;
   slot.count = path->count;
-  std::memcpy(&gKeptPoints[slot.first], path->points, size_t(path->count) * sizeof(wallhug_waypoint));
+  const uint32_t first = gKeptPointsUsed;
+  std::memcpy(&gKeptPoints[first], &slot, sizeof slot);
+  std::memcpy(&gKeptPoints[first + kKeptRouteUnits], path->points, size_t(path->count) * sizeof(wallhug_waypoint));
+  gKeptPointsUsed += kKeptRouteUnits + path->count;
+  NewRoute(set, key, first);
   return result;
 }

@@ -58,6 +58,8 @@ MapId AddDelta(MapId cell, const MapDelta& d) { return static_cast<MapId>(cell +
 
 bool ConvertedWorld() { return gModBkwWorlds && kvl::gBkwThemeIsMod; }
 
+int gFireworksInTable = 0;
+
 CBankAccount* Bank() {
   return gWorld ? static_cast<CBankAccount*>(gWorld->GetBankAccount()) : nullptr;
 }
@@ -152,6 +154,7 @@ CObject::CObject(MapId cell, ObjectId type, int32_t angle, int32_t trackRideHand
     mFlags |= f.flag;
     if (f.effect >= 0 && gWorldMap) gWorldMap->AddRegionalEffector(static_cast<RegionEffector>(f.effect), OwnCell());
   }
+  if (CountsAsFireworks()) ++gFireworksInTable;
 
   // Bought with golden tickets the first time, with money once the type has been bought.
   if (Value(info, kGoldenTicketCost) < 1 || GoldenTicketControl().HasBeenBought(mId)) {
@@ -182,6 +185,14 @@ CObject::CObject(MapId cell, ObjectId type, int32_t angle, int32_t trackRideHand
   CopyName(mNameB, sign);
   if (mFlags & FLAG_QUEUE) CloseObject();
   if (CParkAnalyser* a = ParkAnalyser()) a->BuiltSomething();
+}
+
+int OBJECT_FireworksInTable() { return gFireworksInTable; }
+
+void OBJECT_ForgetFireworks() { gFireworksInTable = 0; }
+
+bool CObject::CountsAsFireworks() const {
+  return (mFlags & FLAG_FIREWORKS) && GetThingId() != 0 && GetThing(GetThingId()) == this;
 }
 
 RideInfo* CObject::GetDBInfo() const { return gRideDatabase.GetRideInfo(mId); }
@@ -456,6 +467,8 @@ void CObject::SetSignNameB(const char16_t* text) {
 }
 
 void CObject::FinalDestroy() {
+  // Its thing is killed once only: it leaves the tally here, while it still holds its entry.
+  if (CountsAsFireworks()) --gFireworksInTable;
   if (gWorld) {
     if (ObjectControl* control = gWorld->mControls.GetObjectControl(mId, 1)) --control->mNumberInPark;
     gWorld->Unregister(CWorld::LIST_OBJECT, this);
@@ -496,8 +509,11 @@ int CObject::Serialise(void* stream, int saving, int saveKind, int version) {
   for (int32_t& t : tv)
     if (MOVEVAR(stream, t, "tv[t]", saving)) return 1;
   if (!saving) mBuildTime.SetTime(tv[0], tv[1], tv[2], tv[4], tv[5], tv[6], tv[7]);
-  if (MOVEVAR(stream, MeshInstanceID, "MeshInstanceID", saving) || MOVEVAR(stream, mFlags, "mFlags", saving))
-    return 1;
+  const bool wasFireworks = CountsAsFireworks();
+  const bool failed =
+      MOVEVAR(stream, MeshInstanceID, "MeshInstanceID", saving) || MOVEVAR(stream, mFlags, "mFlags", saving);
+  if (!saving) gFireworksInTable += int{CountsAsFireworks()} - int{wasFireworks};
+  if (failed) return 1;
   for (int i = 0; i < kNameUnits; ++i)
     if (MOVEVAR(stream, mNameA[i], "mNameA[i]", saving) || MOVEVAR(stream, mNameB[i], "mNameB[i]", saving)) return 1;
   if (!saving) {

@@ -223,6 +223,8 @@ class CObject : public CThing {
   void WearAndBreakdownStep();
   void StartUpgradeBalloon();
   MapId OwnCell() const { return GetMapId(); }
+  // A fireworks attraction that holds its entry of the thing table: what the tally below counts.
+  bool CountsAsFireworks() const;
   bool InQueueingState(ThingId person) const;
   // A litter bin of a converted world whose script keeps the bin's fill, capacity and dirt.
   bool IsConvertedWorldBin() const;
@@ -231,6 +233,13 @@ class CObject : public CThing {
 
 // The residual percentage every refund asks for: the attraction's own unless a test puts another here.
 extern uint32_t (*gResidualValuePercentage)(const CObject* object);
+
+// How many fireworks attractions the thing table holds. Every visitor standing idle looks for one
+// near it, which means walking all attractions; while there is none it need not. Attractions keep
+// the tally as they are made, loaded and destroyed, and the world starts it again from nothing
+// whenever it empties the table.
+int OBJECT_FireworksInTable();
+void OBJECT_ForgetFireworks();
 
 // The ride script of the attraction a thing id names; null for no thing, another model or no script.
 // The world sets the park gates' and the arrival vehicles' variables through it.

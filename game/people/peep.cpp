@@ -77,7 +77,8 @@ int CPeep::PeepWalks() {
   Move(PosOf(p1.x), PosOf(p1.y));
   mStrandedTime = 0;
   if (pilot.mCantReachDest) return 2;
-  if (pilot.is_finished_path() == gVehOne) return 0;
+  // The step just taken worked out the progress last, from the position and route it left.
+  if (pilot.path_last_progress == gVehOne) return 0;
   mSpriteAngle = static_cast<uint32_t>(wml::maths::QdMaths_ArcTan(WrapSub(p0.x, p1.x), WrapSub(p1.y, p0.y))) & 0xFFFF;
   const bool running = mPurposeSpeed > kNoSpeedBonus && (mModel == MODEL_PERSON || mModel == MODEL_GUARD);
   int32_t script = running ? 2 : 1;

@@ -274,7 +274,8 @@ ThingId CPerson::FindNearestEntertainer() const {
 }
 
 ThingId CPerson::FindNearestFireworks() const {
-  if (!gWorld) return 0;
+  // Most parks have no fireworks: then none of the attractions walked below would be one.
+  if (!gWorld || OBJECT_FireworksInTable() == 0) return 0;
   ThingId found = 0;
   int32_t best = 5;
   int steps = 0;

@@ -90,9 +90,9 @@ int32_t Vehicle::is_stuck() const {
 Vector2d Follow_Path::calculate(Vehicle& v) {
   if (v.path_timestamp < BlockStampUnder(v.pos) && !v.recalc_path(v.path_target_pos, Vehicle::RECALC_RECOVER))
     v.mCantReachDest = 1;
-  // As is_stuck(), without working out the progress (a division) a second time: the test before
-  // it has found the walker short of its goal.
-  if (PathProgress(v) != gVehOne && StuckShare(v.path_stuck_buffer) > 26213 &&
+  // As is_stuck(), the cheap share of stuck steps first: most walkers are not stuck, and then the
+  // progress (a division) need not be worked out.
+  if (StuckShare(v.path_stuck_buffer) > 26213 && PathProgress(v) != gVehOne &&
       !v.recalc_path(v.path_target_pos, Vehicle::RECALC_RECOVER))
     v.mCantReachDest = 1;
   if (v.path_total_count == 0 || v.path_finished == 1) return Vector2d{0, 0} - v.vel;

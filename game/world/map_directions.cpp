@@ -183,13 +183,6 @@ uint64_t MAP_wall_inputs(uint8_t x, uint8_t y) {
          uint64_t(cell->GetDirection()) << 40 | track << 48 | uint64_t(1) << 56;
 }
 
-void MAP_prefetch_wall_inputs(uint8_t x, uint8_t y) {
-  CMap* map = MAP_World();
-  if (!map || !CMap::IsXYValid(x, y)) return;
-  __builtin_prefetch(&map->GetMapCell(int{x}, int{y})->mType);
-  if (const CTrackCell* twin = CCellBase::TrackCellOf(CMap::IdOf(x, y))) __builtin_prefetch(&twin->mType);
-}
-
 int MAP_count_walking_distance(uint16_t from, uint16_t to, NavMode mode) {
   wallhug_path path{};
   path.start = MAKE_WAYPOINT(CMap::XOf(from), CMap::YOf(from));

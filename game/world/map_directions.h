@@ -45,8 +45,5 @@ bool MAP_wall_answers_from_cells(NavMode mode);
 // Everything MAP_wall_in_way reads of one cell (as either side of a step) when its answers come
 // from the cells alone; equal words give equal answers. Kept beside the test so the two change together.
 uint64_t MAP_wall_inputs(uint8_t x, uint8_t y);
-// Starts loading what MAP_wall_inputs reads of a cell, for a caller about to ask it of many cells
-// one after the other: their reads then overlap instead of waiting on each other.
-void MAP_prefetch_wall_inputs(uint8_t x, uint8_t y);
 // Walking distance in cells between two map cell ids, -1 when there is no way.
 int MAP_count_walking_distance(uint16_t from, uint16_t to, NavMode mode);

@@ -57,6 +57,8 @@ void CWorld::InitThingHeap() {
   gFreeThingHead = &gThingArray[1];
   gUsedThingHead = nullptr;
   while (gPendingDeleteList.GetCount()) gPendingDeleteList.RemoveHead();
+  // No attraction holds an entry now, fireworks or not.
+  OBJECT_ForgetFireworks();
 }
 
 ThingId CWorld::AddThingToThingList(CThing* thing) {

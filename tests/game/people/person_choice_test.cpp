@@ -7,12 +7,15 @@
 #include <string>
 
 #include "game/economy/challenges.h"
+#include "game/rides/rsse.h"
+#include "studio/FileSystem.h"
 #include "tests/game/people/visitor_fixture.h"
 
 namespace {
 
 using kvl::test::VisitorTest;
 namespace kit = kvl::kit;
+using wml::FileSystem::CMemFile;
 
 constexpr ObjectId kPlain = 200, kRelief = 201, kThirsty = 202, kThirstier = 203, kShopType = 204, kSideshow = 205;
 
@@ -228,6 +231,35 @@ TEST_F(Choice, TheFrontVisitorIsLedOnAndTheScriptTakesIt) {
   ride->mPersonBeingLoaded = 0;
   ride->LetPeopleOn();
   EXPECT_EQ(ride->mPersonBeingLoaded, 0);
+}
+
+// An idle visitor turns to fireworks two cells away or nearer that have not gone off. Whether
+// the park holds any at all is kept as fireworks are built, loaded and knocked down: each step
+// below must agree with what looking through every attraction would find.
+TEST_F(Choice, FireworksAreSeenWhileTheParkHoldsThem) {
+  constexpr ObjectId kFireworks = 206;
+  EXPECT_EQ(OBJECT_FireworksInTable(), 0);
+  Attraction(kPlain, 31, 30, {});
+  EXPECT_EQ(visitor_->FindNearestFireworks(), 0);
+  Attraction(kFireworks, 33, 30, {{"UsageInfo.IsFireworks", 1}});  // three cells off: too far
+  CObject* near = Attraction(kFireworks, 31, 31, {});
+  EXPECT_EQ(OBJECT_FireworksInTable(), 2);
+  EXPECT_EQ(visitor_->FindNearestFireworks(), near->GetThingId());
+  RSSE_Setvar(near->Script(), 0, 1);  // gone off
+  EXPECT_EQ(visitor_->FindNearestFireworks(), 0);
+  RSSE_Setvar(near->Script(), 0, 0);
+
+  const ThingId visitorId = visitor_->GetThingId(), nearId = near->GetThingId();
+  CMemFile file;
+  ASSERT_EQ(file.Open(4096), 0);
+  ASSERT_EQ(world().Save(&file), 1);
+  world().DeleteAllThings();
+  EXPECT_EQ(OBJECT_FireworksInTable(), 0);
+  file.Seek(0, 0);
+  ASSERT_EQ(world().Load(&file), 1);
+  EXPECT_EQ(OBJECT_FireworksInTable(), 2);
+  ASSERT_NE(PERSON_Of(visitorId), nullptr);
+  EXPECT_EQ(PERSON_Of(visitorId)->FindNearestFireworks(), nearId);
 }
 
 }  // namespace
