@@ -20,7 +20,6 @@
 #include "host/code_pages.h"
 #include "host/game_paths.h"
 #include "base/config.h"
-#include "game/world/map.h"
 #include "game/world/thing.h"
 #include "tests/kit/park_harness.h"
 #include "tests/kit/park_items.h"
@@ -71,9 +70,8 @@ int main() {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double cpuSeconds = ProcessorSeconds() - startCpu;
   const kvl::kit::ParkCensus after = kvl::kit::TakeParkCensus(run);
-  // The near-walker search reads compact copies of the things' places and the cells' heads: they
-  // must have kept step with the records.
-  const bool placesMatch = ThingPlacesMatch() && MAP_WorldHeadsMatch();
+  // The near-walker search reads the things' compact copy: it must have kept step with the records.
+  const bool placesMatch = ThingPlacesMatch();
   kvl::kit::DigestPark(run);
   kvl::kit::ClosePark();
   std::filesystem::remove_all(top);
@@ -114,7 +112,7 @@ int main() {
     return 1;
   }
   if (!placesMatch) {
-    std::fprintf(stderr, "the compact copies of the things' places or the cells' heads differ from the records\n");
+    std::fprintf(stderr, "the things' compact copy of their places differs from their records\n");
     return 1;
   }
   if (!everyKind) {

@@ -33,9 +33,6 @@ constexpr int32_t kSliceLimit = 50;
 constexpr uint32_t kScptTag = 0x53435054;
 
 tagSCRIPT** gScriptTable = nullptr;
-// Each slot's next run time, in step with its script's record: the tick asks every slot whether
-// it is due, and most are not, so it reads this array instead of every record.
-int32_t* gScriptDue = nullptr;
 uint8_t* gScriptCheckTable = nullptr;
 int32_t gScriptSliceLimit = kSliceLimit;
 
@@ -51,15 +48,8 @@ void InitCheckTable() {
 
 void MakeTable(int32_t size) {
   delete[] gScriptTable;
-  delete[] gScriptDue;
   gScriptTable = new tagSCRIPT*[size]();
-  gScriptDue = new int32_t[size]();
   gScriptTableSize = size;
-}
-
-void PutInSlot(int32_t slot, tagSCRIPT* s) {
-  gScriptTable[slot] = s;
-  gScriptDue[slot] = s->nextRunTime;
 }
 
 void FreeAllScripts() {
@@ -80,19 +70,15 @@ int32_t AssignSlot(tagSCRIPT* s) {
   for (int pass = 0; pass < 2; ++pass) {
     for (int32_t i = 1; i < gScriptTableSize; ++i) {
       if (gScriptTable[i]) continue;
-      PutInSlot(i, s);
+      gScriptTable[i] = s;
       s->slot = i;
       return i;
     }
     // Full: grow by 50.
     tagSCRIPT** bigger = new tagSCRIPT*[gScriptTableSize + 50]();
     std::memcpy(bigger, gScriptTable, sizeof(tagSCRIPT*) * gScriptTableSize);
-    int32_t* due = new int32_t[gScriptTableSize + 50]();
-    std::memcpy(due, gScriptDue, sizeof(int32_t) * gScriptTableSize);
     delete[] gScriptTable;
-    delete[] gScriptDue;
     gScriptTable = bigger;
-    gScriptDue = due;
     gScriptTableSize += 50;
   }
   return 0;
@@ -333,8 +319,6 @@ void SCR_CloseScriptSystem() {
   FreeAllScripts();
   delete[] gScriptTable;
   gScriptTable = nullptr;
-  delete[] gScriptDue;
-  gScriptDue = nullptr;
   gScriptTableSize = 0;
   delete[] gScriptCheckTable;
   gScriptCheckTable = nullptr;
@@ -385,19 +369,15 @@ void SCR_ScriptTick() {
   gScriptTickTotal = 0;
   if (!gScriptInitialised) return;
   gScriptTickTime = static_cast<int32_t>(gClock.Read());
-  // The slots' run times tell which are due without reading their records; a due one's record is
-  // fetched a few slots ahead, while the ones before it run. A script run below may grow the table,
-  // so the arrays are read afresh each slot; fetching a stale address ahead only ever loads.
-  constexpr int32_t kAhead = 6;
+  // Most scripts are not due, and telling so is a read of a block of its own: the blocks a few
+  // slots on are fetched while this one is looked at. A script run below may grow the table or
+  // free a block; fetching an address ahead only ever loads, so a stale one does no harm.
+  constexpr int32_t kAhead = 8;
   for (int32_t i = 1; i < gScriptTableSize; ++i) {
-    if (i + kAhead < gScriptTableSize && gScriptDue[i + kAhead] < gScriptTickTime)
-      if (const tagSCRIPT* ahead = gScriptTable[i + kAhead]) {
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(&ahead->nextRunTime);
-      }
-    if (gScriptDue[i] >= gScriptTickTime) continue;
+    if (i + kAhead < gScriptTableSize)
+      if (const tagSCRIPT* ahead = gScriptTable[i + kAhead]) __builtin_prefetch(&ahead->nextRunTime);
     tagSCRIPT* s = gScriptTable[i];
-    if (!s) continue;
+    if (!s || s->nextRunTime >= gScriptTickTime) continue;
     if (s->state == SCRIPT_ENDED) {
       gScriptTable[i] = nullptr;
       SCR_FreeScriptBlock(s);
@@ -414,7 +394,6 @@ void SCR_ScriptTick() {
     // next run time wraps as that count does.
     s->nextRunTime =
         static_cast<int32_t>(static_cast<uint32_t>(gScriptTickTime) + static_cast<uint32_t>(s->serviceInterval));
-    gScriptDue[i] = s->nextRunTime;
   }
   gScriptCurrent = nullptr;
 }
@@ -619,7 +598,7 @@ int SCR_LoadAllScripts(void* stream) {
     s->codeBase = kScriptCodeBase;
     s->slot = i;
     if (s->position == 97 && s->lastPosition == 95) s->position = 95;
-    PutInSlot(i, s);
+    gScriptTable[i] = s;
   }
   delete[] entries;
   return 0;

@@ -60,7 +60,6 @@ void CMap::Init() {
     mTrackCells[i].mId = static_cast<MapId>(i + 1);
     mTrackCells[i].mLayer = CCellBase::LAYER_TRACK;
   }
-  if (this == gWorldMap) MAP_CopyWorldHeads();
   static const char* const kComponents[CRegionEffectCell::COMPONENTS] = {"Happiness", "Illness", "Hunger",
                                                                          "Security", "Attraction"};
   for (int e = 0; e < REGION_EFFECTORS; ++e) {
@@ -176,7 +175,6 @@ int CMap::Serialise(void* stream, int save, int detail, uint32_t version) {
         if (moved) kvl::Log("map: saved cell %d holds an impossible value; the load stops", i + 1);
         cell.mParentID = 0;
         cell.mWho = 0;
-        cell.NoteWho();
         cell.mLitterCollector = 0;
         cell.mLitter = CMapCell::LITTER_NONE;
         return 1;
@@ -251,25 +249,6 @@ int CMap::LoadAttribMap(const char* path) {
 }
 
 CMap* MAP_World() { return gWorldMap; }
-
-uint16_t gWorldCellWho[kMapCells];
-
-void MAP_CopyWorldHeads() {
-  for (int i = 0; i < kMapCells; ++i) gWorldCellWho[i] = gWorldMap ? gWorldMap->MapCells()[i].mWho : 0;
-}
-
-bool MAP_WorldHeadsMatch() {
-  if (!gWorldMap) return true;
-  for (int i = 0; i < kMapCells; ++i)
-    if (gWorldCellWho[i] != gWorldMap->MapCells()[i].mWho) return false;
-  return true;
-}
-
-void CMapCell::NoteWho() const {
-  if (!gWorldMap) return;
-  const CMapCell* first = gWorldMap->MapCells();
-  if (this >= first && this < first + kMapCells) gWorldCellWho[this - first] = mWho;
-}
 
 TileData TILE_Get(const CCellBase::CELL_IndexType& data) {
   TileData tile;

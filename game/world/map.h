@@ -122,12 +122,3 @@ class CMapChunkHandler {
 
 // The map of the one world (null when there is none).
 CMap* MAP_World();
-
-// The heads of the world map's cell lists, one word a cell (x + 128 * y), in step with the cells:
-// the search for walkers near a walker reads the heads of a few cells each time, and in this
-// 32 KiB copy they stay in cache where the cells' 1 MiB of records does not.
-extern uint16_t gWorldCellWho[kMapCells];
-// Copies every head of the world map (after the world map changes as a whole).
-void MAP_CopyWorldHeads();
-// Whether the copy agrees with the world map's cells (for checks of the writers).
-bool MAP_WorldHeadsMatch();

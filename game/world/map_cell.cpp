@@ -101,7 +101,6 @@ void CMapCell::InsertThing(uint16_t thing) {
   if (CThing* head = GetThing(mWho)) head->mMapParent = thing;
   t->mMapParent = 0;
   mWho = thing;
-  NoteWho();
   t->NotePlace();
 }
 
@@ -110,7 +109,6 @@ void CMapCell::RemoveThing(uint16_t thing) {
   if (!t) return;
   if (t->mMapParent == 0) {
     mWho = t->mMapChild;
-    NoteWho();
     if (CThing* next = GetThing(mWho)) next->mMapParent = 0;
   } else {
     if (CThing* previous = GetThing(t->mMapParent)) {
@@ -194,10 +192,7 @@ int CMapCell::Serialise(void* stream, int save, int detail, uint32_t version) {
       MOVEVAR(stream, mLitterEmitter, "mLitterScript", save) || MOVEVAR(stream, mPylonIndex, "mPylonIndex", save) ||
       MOVEVAR(stream, mStatusFlags, "mStatusFlags", save) ||
       MOVEVAR(stream, mTimeMarkedForLitterCollection, "mTimeMarkedForLitterCollection", save) ||
-      MOVEVAR(stream, mWho, "mWho", save)) {
-    if (!save) NoteWho();
+      MOVEVAR(stream, mWho, "mWho", save))
     return 1;
-  }
-  if (!save) NoteWho();
   return 0;
 }

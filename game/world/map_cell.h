@@ -91,9 +91,6 @@ class CMapCell : public CCellBase {
   void RemoveThing(uint16_t thing);
   uint16_t GetObjectThingId() const;
   uint16_t GetWho() const { return mWho; }
-  // Copies the head of this cell's thing list into the world map's copy of the heads when this is
-  // a cell of the world map; every writer of mWho calls it.
-  void NoteWho() const;
 
   void PlaceLitter(LitterType kind);
   void MarkForLitterCollection(uint16_t handyman);

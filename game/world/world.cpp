@@ -39,7 +39,6 @@ int CWorld::Allocate() {
 void CWorld::AllocateThingHeap() {
   gWorld = this;
   gWorldMap = &mMap;
-  MAP_CopyWorldHeads();
   CCellBase::RegisterMapGrid(&mMap.mMapCells[0], sizeof(CMapCell));
   CCellBase::RegisterTrackGrid(&mMap.mTrackCells[0], sizeof(CTrackCell));
   InitThingHeap();

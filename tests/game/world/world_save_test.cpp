@@ -104,15 +104,15 @@ TEST_F(WorldSave, SaveLoadSaveGivesTheSameBytesIdsOrderAndCellLists) {
   EXPECT_EQ(GetThing(world().mTagSystem)->mModel, CThing::MODEL_TAGSYSTEM);
   EXPECT_EQ(SaveNow(), first);
   // The compact copy of the things' places is the loaded one, and follows a kill and a delete.
-  EXPECT_TRUE(ThingPlacesMatch() && MAP_WorldHeadsMatch());
+  EXPECT_TRUE(ThingPlacesMatch());
   // The next thing takes the lowest free id.
   GetThing(5)->KillMe();
-  EXPECT_TRUE(ThingPlacesMatch() && MAP_WorldHeadsMatch());
+  EXPECT_TRUE(ThingPlacesMatch());
   world().DeletePendingThings();
-  EXPECT_TRUE(ThingPlacesMatch() && MAP_WorldHeadsMatch());
+  EXPECT_TRUE(ThingPlacesMatch());
   ASSERT_EQ(LoadBytes(SaveNow()), 1);
   EXPECT_EQ(AdvisorAt(1)->GetThingId(), 5);
-  EXPECT_TRUE(ThingPlacesMatch() && MAP_WorldHeadsMatch());
+  EXPECT_TRUE(ThingPlacesMatch());
 }
 
 // The controls remember their last lookup; the session that saved and the one that loaded looked
@@ -202,7 +202,7 @@ TEST_F(WorldSave, UnsoundStreamsFailAsAWholeAndLeaveAnEmptyTable) {
     c.apply(bytes, things);
     EXPECT_EQ(LoadBytes(bytes), 0);
     EXPECT_TRUE(TableEmpty());
-    EXPECT_TRUE(ThingPlacesMatch() && MAP_WorldHeadsMatch());
+    EXPECT_TRUE(ThingPlacesMatch());
   }
   EXPECT_EQ(LoadBytes(good), 1);
   EXPECT_EQ(UsedIds(), (std::vector<ThingId>{3, 2, 1}));
