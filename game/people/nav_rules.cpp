@@ -16,57 +16,6 @@ bool W(int32_t x, int32_t y, uint8_t side, uint32_t mode) {
   return MAP_wall_in_way(static_cast<uint8_t>(x), static_cast<uint8_t>(y), side, mode);
 }
 
-// Cells whose heads are read at once.
-constexpr int kHeadsMax = 16;
-
-// Walkers near enough, gathered before any is looked up: looking one up is a few misses (its
-// entry, its record), and asked together they overlap.
-constexpr int kNearMax = 16;
-
-// Calls fn for the gathered walkers in their order until five calls in all; empties the gathering.
-void CallNear(ThingId* near, int& count, Vehicle& v, NeighbourFn fn, int& calls) {
-  CPeep* peeps[kNearMax];
-  for (int i = 0; i < count; ++i) {
-    peeps[i] = PEOPLE_PeepOf(near[i]);
-    if (peeps[i]) __builtin_prefetch(&peeps[i]->pilot);
-  }
-  for (int i = 0; i < count && calls < 5; ++i) {
-    CPeep* other = peeps[i];
-    if (!other || &other->pilot == &v) continue;
-    fn(v, other->pilot);
-    ++calls;
-  }
-  count = 0;
-}
-
-// Calls fn for the walkers near enough on the lists that start at heads, in order, until five
-// calls in all. The lists are walked in the table's compact copy of the things' links and places;
-// a walker's entry is looked up only for one near enough.
-void WalkCells(const ThingId* heads, int count, Vehicle& v, int64_t px, int64_t py, int64_t reach, NeighbourFn fn,
-               int& calls) {
-  ThingId near[kNearMax];
-  int nearCount = 0;
-  for (int c = 0; c < count && calls < 5; ++c) {
-    int guard = 0;
-    for (ThingId id = heads[c]; id && id < kThingArraySize && guard < kThingArraySize; ++guard) {
-      const CThingPlace& place = gThingPlaces[id];
-      const ThingId at = id;
-      id = place.mapChild;
-      if (!CThing::IsWalker(place.model)) continue;
-      const int64_t dx = int64_t{place.x} - px;
-      const int64_t dy = int64_t{place.y} - py;
-      const int64_t d2 = dx * dx + dy * dy;
-      if (d2 == 0 || d2 >= reach * reach) continue;
-      near[nearCount++] = at;
-      if (nearCount == kNearMax) {
-        CallNear(near, nearCount, v, fn, calls);
-        if (calls == 5) return;
-      }
-    }
-  }
-  CallNear(near, nearCount, v, fn, calls);
-}
-
 }  // namespace
 
 int32_t map_fn(uint32_t cx, uint32_t cy) {
@@ -122,24 +71,31 @@ void callback_collision_candidates(Vehicle& v, int32_t range, NeighbourFn fn) {
     const int64_t gap = at < low ? low - at : at > high ? at - high : 0;
     return gap < reach;
   };
-  // The heads of the cells' lists are read first, all together: each is a miss of its own in the
-  // big map, and asked one after another the walks below would wait for each in turn.
-  ThingId heads[kHeadsMax];
-  int count = 0;
   for (int32_t y = y0; y <= y1; ++y) {
     if (!within(y, py)) continue;
     for (int32_t x = x0; x <= x1; ++x) {
       if (!within(x, px)) continue;
-      if (count == kHeadsMax) {
-        WalkCells(heads, count, v, px, py, reach, fn, calls);
-        if (calls == 5) return;
-        count = 0;
-      }
       CMapCell* cell = map->GetMapCell(x, y);
-      heads[count++] = cell ? cell->GetWho() : 0;
+      if (!cell) continue;
+      int guard = 0;
+      // The cell's list is walked in the thing table's compact copy of the things' links and
+      // places; the walker's entry is looked up only for one near enough.
+      for (ThingId id = cell->GetWho(); id && id < kThingArraySize && guard < kThingArraySize; ++guard) {
+        const CThingPlace& place = gThingPlaces[id];
+        const ThingId at = id;
+        id = place.mapChild;
+        if (!CThing::IsWalker(place.model)) continue;
+        const int64_t dx = int64_t{place.x} - px;
+        const int64_t dy = int64_t{place.y} - py;
+        const int64_t d2 = dx * dx + dy * dy;
+        if (d2 == 0 || d2 >= reach * reach) continue;
+        CPeep* other = PEOPLE_PeepOf(at);
+        if (!other || &other->pilot == &v) continue;
+        fn(v, other->pilot);
+        if (++calls == 5) return;
+      }
     }
   }
-  WalkCells(heads, count, v, px, py, reach, fn, calls);
 }
 
 void callback_obstacle_candidates(Vehicle&, int32_t, ObstacleFn) {}

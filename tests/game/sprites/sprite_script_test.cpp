@@ -342,6 +342,13 @@ TEST_F(Scripts, TheScptModuleRoundTripsAndRefusesBadImages) {
   ASSERT_NE(SCR_GetScript(a), nullptr);
   EXPECT_EQ(std::memcmp(&S(a), &before, sizeof before), 0);
   EXPECT_EQ(S(b).position, 95);  // resumes at the command taken last
+  // and keeps its time: not run at it, run once it has passed.
+  gClock.mFixedTime = before.nextRunTime;
+  SCR_ScriptTick();
+  EXPECT_EQ(S(a).nextRunTime, before.nextRunTime);
+  gClock.mFixedTime = before.nextRunTime + 1;
+  SCR_ScriptTick();
+  EXPECT_EQ(S(a).nextRunTime, before.nextRunTime + 1 + before.serviceInterval);
 
   std::vector<uint8_t> wrong = image;
   wrong[0] ^= 1;
