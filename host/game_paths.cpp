@@ -225,6 +225,14 @@ thread_local Listings gListings;
 // Writing lookups always look at the disc: they run just before the change they prepare.
 thread_local bool gListingsPaused = false;
 
+// Whether a listed entry is a link: the listing says so, or (on a file system that does not) the
+// entry's own status.
+bool ListedLink(const dirent& entry, const std::string& path) {
+  if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_LNK;
+  struct stat own;
+  return lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+}
+
 // The folder's listing while a scope lives on this thread; null otherwise or when it cannot be read.
 const Listing* ListingOf(const std::string& folder) {
   if (gListings.depth == 0 || gListingsPaused) return nullptr;
@@ -243,17 +251,25 @@ const Listing* ListingOf(const std::string& folder) {
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    bool link = entry->d_type == DT_LNK;
-    if (entry->d_type == DT_UNKNOWN) {
-      struct stat own;
-      link = lstat(Joined(folder, name).c_str(), &own) == 0 && S_ISLNK(own.st_mode);
-    }
-    listing.entries.push_back({name, link});
+    listing.entries.push_back({name, ListedLink(*entry, Joined(folder, name))});
     listing.at.emplace(name, listing.entries.size() - 1);
   }
   closedir(dir);
   listing.read = true;
   return &listing;
+}
+
+// The entry of a listing whose name is the given one letter case aside; empty when there is none.
+std::string FindListedSpeltOtherwise(const Listing& listing, const std::string& folder, const std::string& name,
+                                     bool& link) {
+  for (const ListedEntry& entry : listing.entries) {
+    if (EqualNoCase(GameNameOf(entry.name), name)) {
+      link = entry.link;
+      return Joined(folder, entry.name);
+    }
+  }
+  link = false;
+  return {};
 }
 
 // The same answer as the walk below, from the folder's listing.
@@ -269,14 +285,7 @@ std::string FindListedChild(const Listing& listing, const std::string& folder, c
   if (present(host)) return Joined(folder, host);
   link = false;
   if (host != name && present(name)) return Joined(folder, name);
-  link = false;
-  for (const ListedEntry& entry : listing.entries) {
-    if (EqualNoCase(GameNameOf(entry.name), name)) {
-      link = entry.link;
-      return Joined(folder, entry.name);
-    }
-  }
-  return {};
+  return FindListedSpeltOtherwise(listing, folder, name, link);
 }
 
 // The entry of the folder whose name is the given one letter case aside, read off the folder itself;
@@ -292,28 +301,11 @@ std::string FindSpeltOtherwise(const std::string& folder, const std::string& nam
     if (std::strcmp(entryName, ".") == 0 || std::strcmp(entryName, "..") == 0) continue;
     if (!EqualNoCase(GameNameOf(fs::path(entryName)), name)) continue;
     found = Joined(folder, entryName);
-    link = entry->d_type == DT_LNK;
-    if (entry->d_type == DT_UNKNOWN) {
-      struct stat own;
-      link = lstat(found.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
-    }
+    link = ListedLink(*entry, found);
     break;
   }
   closedir(dir);
   return found;
-}
-
-// The entry of a listing whose name is the given one letter case aside; empty when there is none.
-std::string FindListedSpeltOtherwise(const Listing& listing, const std::string& folder, const std::string& name,
-                                     bool& link) {
-  for (const ListedEntry& entry : listing.entries) {
-    if (EqualNoCase(GameNameOf(entry.name), name)) {
-      link = entry.link;
-      return Joined(folder, entry.name);
-    }
-  }
-  link = false;
-  return {};
 }
 
 // The child of the folder the name stands for (letter case aside), and whether it is a link; empty

@@ -1,10 +1,6 @@
 #include "game/people/vehicle_maths.h"
 
-namespace {
-
-uint32_t Abs(int32_t v) { return vehicle_maths_detail::Abs(v); }
-
-}  // namespace
+using vehicle_maths_detail::Abs;
 
 Vector2d normalise(const Vector2d& v) {
   const uint32_t ax = Abs(v.x), ay = Abs(v.y);
