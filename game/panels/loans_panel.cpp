@@ -138,7 +138,7 @@ int32_t PaybackThunk(void* lender) { return PaybackLoanOK(static_cast<int32_t>(r
 
 void Ask(int32_t row, int32_t value, int32_t lender, DialogButtonCallback okay) {
   char16_t text[256];
-  UIMain_RowText(text, 256, row, true, value);
+  UIMain_RowText(text, 256, row, 1, value);
   dlgboxparams params;
   params.text = text;
   params.font = 4;

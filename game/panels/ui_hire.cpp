@@ -93,10 +93,11 @@ void ShowBalance() {
   if (!window) return;
   const int32_t balance = Balance();
   char16_t text[256];
+  // Rows 458 and 459 name the amount as variable 13, as the ride list formats them.
   if (balance < 0)
-    UIMain_RowText(text, 256, 459, true, balance == INT32_MIN ? INT32_MAX : -balance);
+    UIMain_RowText(text, 256, 459, 13, balance == INT32_MIN ? INT32_MAX : -balance);
   else
-    UIMain_RowText(text, 256, 458, true, balance);
+    UIMain_RowText(text, 256, 458, 13, balance);
   window->SetClientDrawText(text);
 }
 

@@ -311,7 +311,7 @@ void UpdateLocator() {
     if (person->GetModel() == CThing::MODEL_PERSON) {
       const uint32_t number = PERSON_Of(person->GetThingId())->mArrivalIndex;
       if (number)
-        UIMain_RowText(text, 256, 456, true, static_cast<int32_t>(number));
+        UIMain_RowText(text, 256, 456, 1, static_cast<int32_t>(number));
       else
         UIMain_RowText(text, 256, 457);
     } else if (const CStaff* staff = STAFF_Of(person->GetThingId())) {

@@ -237,7 +237,8 @@ void StaffStatusPanel::UpdateStatusWindow() {
   const int32_t state = person->GetGeneralStaffState();
   if (InterfaceWindow* employed = StatusChild(kStaffEmployedText)) {
     char16_t text[256];
-    UIMain_RowText(text, 256, 443, true, static_cast<int32_t>(person->GetEmploymentDuration()));
+    // Row 443 names its days as variable 8, as the visitors' time in the park formats it.
+    UIMain_RowText(text, 256, 443, 8, static_cast<int32_t>(person->GetEmploymentDuration()));
     employed->SetText(text);
   }
   if (InterfaceWindow* salary = StatusChild(kStaffSalary)) salary->SetValue(person->GetSalary());

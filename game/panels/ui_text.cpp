@@ -266,10 +266,10 @@ InterfaceWindow* UI_CreateVersionNumber(bool onRoot) {
   return tag;
 }
 
-void UIMain_RowText(char16_t* out, uint32_t capacity, int32_t row, bool variable, int32_t value) {
+void UIMain_RowText(char16_t* out, uint32_t capacity, int32_t row, int32_t variable, int32_t value) {
   if (!out || capacity == 0) return;
   out[0] = 0;
-  if (row >= 0) gUIRowFormatter(out, capacity, static_cast<uint32_t>(row), variable ? 1 : -1, value);
+  if (row >= 0) gUIRowFormatter(out, capacity, static_cast<uint32_t>(row), variable, value);
 }
 
 void __sinit_ui_utils_cpp() {

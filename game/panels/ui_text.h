@@ -33,9 +33,9 @@ void UI_TITLE_COLOUR(InterfaceWindow* window);
 inline constexpr int32_t kUIWideBufferLength = 16384;
 // A row of the interface text table, or null when the table has no such row.
 const char16_t* UIMain_GetString(uint32_t row);
-// Row `row` of the interface texts into `out`, with an integer variable (1) when `variable` is set;
-// empty for a negative row.
-void UIMain_RowText(char16_t* out, uint32_t capacity, int32_t row, bool variable = false, int32_t value = 0);
+// Row `row` of the interface texts into `out`, with `value` as the integer variable numbered
+// `variable` (the number the row's text names; -1 for none); empty for a negative row.
+void UIMain_RowText(char16_t* out, uint32_t capacity, int32_t row, int32_t variable = -1, int32_t value = 0);
 // 8-bit text of the language's code page to UTF-16 (at most 512 characters); null for null.
 const char16_t* UIMain_ConvertMulti(const char* text);
 const char16_t* UIMain_ConvertMulti(char* text);

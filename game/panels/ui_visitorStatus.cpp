@@ -105,7 +105,7 @@ void SetStatusValue(const UIStatusPanel& panel, int32_t id, int32_t value) {
 void SetTitle(UIStatusPanel& panel, uint32_t number) {
   char16_t text[256];
   if (number)
-    UIMain_RowText(text, 256, kNumberRow, true, static_cast<int32_t>(number));
+    UIMain_RowText(text, 256, kNumberRow, 1, static_cast<int32_t>(number));
   else
     UIMain_RowText(text, 256, kNoNumberRow);
   UIMain_SetTitleText(panel.PanelWindow(), kVisitorTitle, text);

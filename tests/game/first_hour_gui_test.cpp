@@ -26,6 +26,7 @@
 #include "tests/game/first_hour_script.h"
 #include "tests/game/kit_frame_text.h"
 #include "tests/game/save/save_stream.h"
+#include "tests/game/text_capture.h"
 #include "tests/kit/advisor_files.h"
 #include "tests/kit/coaster_sam.h"
 #include "tests/kit/text_fonts.h"
@@ -64,29 +65,7 @@ std::string After(const std::string& log, const std::string& text) {
   return log.substr(from, log.find('\n', from) - from);
 }
 
-// The rows of the game's text tables a run looked up that do not read as words: the kit's fill-ins
-// ("T<table> R<row>"), rows past a table's end and the ride database's "MISSING STRING". The capture
-// file has a line "table<TAB>row<TAB>text" for each row looked up.
-std::vector<std::string> FillInsLookedUp(const fs::path& capture, size_t* rows) {
-  std::vector<std::string> bad;
-  const std::string text = kvl::test::ReadFile(capture);
-  *rows = 0;
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = std::min(text.find('\n', at), text.size());
-    const std::string line = text.substr(at, end - at);
-    at = end + 1;
-    const size_t tab = line.find('\t', line.find('\t') + 1);
-    if (tab == std::string::npos) continue;
-    ++*rows;
-    const std::string words = line.substr(tab + 1);
-    unsigned table = 0, row = 0;
-    char tail = 0;
-    if (std::sscanf(words.c_str(), "T%u R%u%c", &table, &row, &tail) == 2 || words == "(no such row)" ||
-        words.find("MISSING STRING") != std::string::npos)
-      bad.push_back(line);
-  }
-  return bad;
-}
+using kvl::test::FillInsLookedUp;
 
 // The stand-ins the log says the run reached, one name a line.
 std::vector<std::string> StandInsReached(const std::string& log) {

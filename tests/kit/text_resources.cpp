@@ -124,7 +124,7 @@ std::vector<uint16_t> EditionCodes(bool european) {
 
 std::map<uint32_t, std::string> UiValueRows() {
   return {{441, "%{11} hours"},  {442, "%{8} day"},    {443, "%{8} days"},     {449, "$%{13}"},
-          {450, "-$%{19}"},      {451, "%{20}%"},      {455, "%{23} tickets"}, {457, "nobody"}};
+          {450, "-$%{19}"},      {451, "%{20}%"},      {455, "%{23} tickets"}, {457, "New visitor"}};
 }
 
 std::map<uint32_t, std::string> UiHelpRows() {
@@ -135,7 +135,36 @@ std::map<uint32_t, std::string> UiHelpRows() {
 }
 
 std::map<uint32_t, std::string> ErrorRows() {
-  return {{0, "Something went wrong"}, {1, "Not enough money"}, {2, "The file could not be saved"}};
+  std::map<uint32_t, std::string> rows = {
+      {0, "Something went wrong"},
+      {1, "Not enough money"},
+      {2, "The file could not be saved"},
+      {3, "The game could not start"},
+      {5, "The game stopped"},
+      {11, "The game was started with options it does not know"},
+      {12, "A file of the game could not be found or read"},
+      {18, "The game could not open its window"},
+      {19, "A file of the game holds bad data"},
+      {25, "The 3D engine ran out of memory"},
+      {26, "The 3D engine met an error"},
+      {52, "Your postcard was sent"},
+      {55, "The online service could not do that"},
+      {57, "Your postcard could not be sent"},
+      {58, "The postcard's address was refused"},
+      {59, "The mail server did not answer"},
+      {64, "No online service is set up"},
+      {75, "The online server is busy; try again later"},
+      {76, "The online server cannot be reached"},
+      {77, "The online server ended the connection"},
+      {78, "The online service is closed to this player"},
+      {79, "A connection to the online service could not be opened"},
+      {85, "The park is too big to publish"},
+      {86, "The online server does not keep that list"},
+  };
+  // The 3D engine's errors, then every other row: each says that something failed, with its number.
+  for (uint32_t row = 28; row <= 51; ++row) rows.try_emplace(row, "The 3D engine met error " + std::to_string(row));
+  for (uint32_t row = 0; row < 89; ++row) rows.try_emplace(row, "The game met error " + std::to_string(row));
+  return rows;
 }
 
 std::string Latin1ToUnicodeTable() {

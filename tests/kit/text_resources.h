@@ -32,8 +32,10 @@ std::string StringTable(uint32_t id, const std::vector<std::string>& rows);
 // The interface text rows that value texts are made from, with their variables.
 std::map<uint32_t, std::string> UiValueRows();
 // The pointer help rows (table 1007) the park screen shows over grass, paths, queues, rides, pylons,
-// visitors, staff, the gates and booths; and error rows (table 1000).
+// visitors, staff, the gates and booths.
 std::map<uint32_t, std::string> UiHelpRows();
+// Every row of the error table (1000, 89 rows): the messages the game's boxes name, and for the
+// others a message with the error's number.
 std::map<uint32_t, std::string> ErrorRows();
 // Byte b is U+00b both ways, for 1 to 255.
 std::string Latin1ToUnicodeTable();

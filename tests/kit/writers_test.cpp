@@ -25,6 +25,7 @@
 #include "tests/kit/pictures.h"
 #include "tests/kit/sam_text.h"
 #include "tests/kit/staff_sam.h"
+#include "tests/kit/text_resources.h"
 #include "tests/kit/wad.h"
 
 namespace {
@@ -228,11 +229,16 @@ TEST_F(KitReadBack, TextResourcesThroughTheManager) {
     EXPECT_EQ(table->GetRowCount(), id == 1006 ? 474u : id == 1008 ? 182u : 600u) << id;
     char16_t text[64];
     ASSERT_EQ(table->FormatString(text, 64, 7, nullptr), 0) << id;
-    // The shortcut-key table holds the kit's letters (row 7 opens the loans), the staff name tables
-    // their names, the kit's words their rows; any other row reads as its place.
+    // The shortcut-key table holds the kit's letters (row 7 opens the loans), the error table a
+    // message in each row, the staff name tables their names, the kit's words their rows; any other
+    // row reads as its place.
     const std::string place = "T" + std::to_string(id) + " R7";
     std::u16string expected(place.begin(), place.end());
     if (id == 1020) expected = u"L";
+    if (id == 1000) {
+      const std::string error = kvl::kit::ErrorRows().at(7);
+      expected = std::u16string(error.begin(), error.end());
+    }
     for (const kvl::kit::KitWord& w : kvl::kit::KitWords())
       if (w.table == id && w.row == 7) expected = w.text;
     for (int type = 0; type < 5; ++type)

@@ -377,7 +377,7 @@ TEST_F(Texts, ValueRowsFormatThroughTheLanguageTable) {
     const char16_t* text;
   };
   const Case cases[] = {{0, -1500, u"-$1500"}, {1, -3, u"3 tickets"}, {2, 0, u""},
-                        {3, 49, u"2 days"},   {5, 0, u"nobody"},     {6, 40, u"40%"}};
+                        {3, 49, u"2 days"},   {5, 0, u"New visitor"}, {6, 40, u"40%"}};
   for (const Case& c : cases) {
     InterfaceTextObjectSprite* t = c.kind == 0   ? static_cast<InterfaceTextObjectSprite*>(new InterfaceCashTextObject)
                                    : c.kind == 1 ? new InterfaceCashAndGTickTextObject

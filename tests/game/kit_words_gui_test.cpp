@@ -1,0 +1,202 @@
+// Every panel a key opens in the kit's park, read as a player reads it: kvl_launcher_kit under Xvfb
+// on the data folder kvl_kit_write makes, the park laid out with a ride and visitors let in, then
+// each panel opened by its key and the pointer swept over it so that every button's help comes up.
+// Every row of the game's text tables the run looked up reads as words, the rows that say what a
+// panel is say it, and the dumped frames show the lists' headings whole and the visitors' numbers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/game/first_hour_script.h"
+#include "tests/game/kit_frame_text.h"
+#include "tests/game/text_capture.h"
+#include "tests/support/child_process.h"
+#include "tests/support/frame_shots.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kvl::test::first_hour;
+
+// A panel and the key that opens it (none for the main panel, always up at the bottom), with rows
+// its title and labels show (table, row and words as the capture writes them), and the band of the
+// 640 x 480 game that the pointer sweeps over it.
+struct KeyPanel {
+  const char* name;
+  // The key, with the modifier held round it when it has one; or "click" and the place of a list's
+  // row, clicked once the list that the key after it opens is up.
+  std::vector<std::string> keys;
+  std::vector<const char*> rows;
+  int top = 0, bottom = 330;
+};
+
+// A panel opens at its first pass; a frame is dumped while it stands still, then the pointer sweeps
+// it, three places a pass on a grid 24 pixels apart, and Escape puts it away.
+constexpr int kFirstPanel = 240, kStill = 18, kSweepFrom = 22, kGrid = 24, kMovesAPass = 3;
+
+const std::vector<KeyPanel>& Panels() {
+  static const std::vector<KeyPanel> panels = {
+      {"main panel", {}, {}, 300, 480},
+      {"ride list", {"b"}, {"1006\t119\tRides", "1006\t138\tOwn"}},
+      {"hire", {"h"}, {"1006\t139\tHire handymen", "1006\t145\tWage"}},
+      {"park status", {"i"}, {"1006\t150\tPark status", "1006\t153\tHappiness", "1006\t362\t1 year"}},
+      {"attractions", {"a"}, {"1006\t78\tAll rides", "1006\t84\tExcitement", "1006\t86\tLife left"}},
+      // The flat ride's own panel, from its row in the list of attractions (the third).
+      {"ride", {"click", "110,167", "a"}, {"1006\t17\tCustomers"}},
+      {"staff", {"s"}, {"1006\t100\tStaff", "1006\t102\tDoing"}},
+      {"visitors", {"v"}, {"1006\t112\tVisitors", "1006\t117\tMind"}},
+      // The visitors' list again, sorted the other way by a click on its "Number" heading.
+      {"visitors by number", {"click", "152,78", "v"}, {}},
+      // A visitor's panel, from the first row of the visitors' list.
+      {"visitor", {"click", "150,104", "v"}, {"1006\t70\tMoney", "1006\t77\tDoing"}},
+      {"finance", {"f"}, {"1006\t161\tFinances", "1006\t162\tBank balance", "1006\t169\tWages"}},
+      {"loans", {"l"}, {"1006\t170\tLoans you can take", "1006\t173\tMonths", "1006\t175\tInterest",
+                        "1006\t357\tMoney in", "1006\t361\tBalance"}},
+      {"staff costs", {"t"}, {"1006\t147\tStaff costs", "1006\t359\tOther spending"}},
+      {"entry price", {"g"}, {"1006\t160\tEntry price"}},
+      {"park map", {"space"}, {}, 0, 480},
+      {"staff locator", {"ctrl", "s"}, {}, 300, 480},
+      {"visitor locator", {"ctrl", "v"}, {}, 300, 480},
+      // Last: without researchers its box stands in for it, and stays up.
+      {"research", {"r"}, {"1006\t467\tYou have no researchers. Hire one first."}},
+  };
+  return panels;
+}
+
+std::string At(const std::string& what, int pass) { return what + "@" + std::to_string(pass); }
+std::string Point(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+
+// The pointer over the panel's band, then off it; answers the pass after the last move.
+int Sweep(std::vector<std::string>& input, const KeyPanel& panel, int from) {
+  int pass = from, n = 0;
+  for (int y = panel.top + kGrid / 2; y < panel.bottom; y += kGrid)
+    for (int x = kGrid / 2; x < 640; x += kGrid) {
+      input.insert(input.end(), {"--move", At(Point(x, y), pass)});
+      if (++n % kMovesAPass == 0) ++pass;
+    }
+  return pass + 1;
+}
+
+// The passes the panel is given.
+int PassesOf(const KeyPanel& panel) {
+  std::vector<std::string> moves;
+  return Sweep(moves, panel, kSweepFrom) + 20;
+}
+
+// The pass the panel is opened in.
+int OpenOf(const std::string& name) {
+  int open = kFirstPanel;
+  for (const KeyPanel& panel : Panels()) {
+    if (name == panel.name) return open;
+    open += PassesOf(panel);
+  }
+  return -1;
+}
+
+// The lists' headings' yellow.
+bool Yellow(const uint8_t* p) { return p[0] > 200 && p[1] > 180 && p[2] < 90; }
+
+class KitWords : public testing::Test {
+ protected:
+  void SetUp() override {
+    const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
+    ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+    fs::create_directories(dir_ / "home");
+  }
+  fs::path Data() const { return dir_ / "data"; }
+  fs::path Texts() const { return dir_ / "texts.tsv"; }
+  fs::path Frames() const { return dir_ / "frames"; }
+
+  kvl::test::ChildResult Play(int passes, const std::vector<std::string>& input) {
+    std::vector<std::string> args = {"--data", Data().string(), "--play", "eur", "--frames", std::to_string(passes),
+                                     "--renderer", "opengl", "--resolution", "640x480", "--windowed",
+                                     "--dump-frames", Frames().string(), "--dump-every", "2", "--dump-limit", "2000"};
+    args.insert(args.end(), input.begin(), input.end());
+    const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                                                         {{"KVL_FIXED_CLOCK", "100000"},
+                                                          {"SDL_AUDIO_DRIVER", "dummy"},
+                                                          {"HOME", (dir_ / "home").string()},
+                                                          {"XDG_DATA_HOME", (dir_ / "xdg").string()},
+                                                          {"KVL_GAME_DIR", ""},
+                                                          {"KVL_TEXT_CAPTURE", Texts().string()}},
+                                                         600);
+    const fs::path logFile = Data() / "logs" / "launcher.log";
+    log_ = kvl::test::ReadFile(logFile);
+    return r;
+  }
+  // The frame dumped while the panel opened at `open` stood still.
+  kvl::test::FrameShot StillOf(int open) const {
+    const fs::path frame = kvl::test::FrameBefore(log_, Frames(), open + kStill);
+    EXPECT_FALSE(frame.empty()) << open;
+    return frame.empty() ? kvl::test::FrameShot{} : kvl::test::LoadFrameShot(frame);
+  }
+
+  kvl::test::TempDir dir_;
+  std::string log_;
+};
+
+TEST_F(KitWords, EveryPanelAKeyOpensReadsAsWords) {
+  // Into the park, laid out with the flat ride; opened with the cheat keys on and visitors let in at
+  // the pointer on the gate path, who then walk in.
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> layout = LayOutThePark();
+  input.insert(input.end(), layout.begin(), layout.end());
+  input.insert(input.end(), {"--move", "320,140@150", "--hold", "ctrl@152-156", "--key", "o@154", "--hold",
+                             "ctrl@158-164", "--hold", "alt@158-164", "--hold", "shift@158-164", "--key", "c@161",
+                             "--hold", "shift@166-180", "--hold", "ctrl@166-180", "--key", "1@169", "--key", "1@175",
+                             "--move", "300,300@182"});
+  int open = kFirstPanel;
+  for (const KeyPanel& panel : Panels()) {
+    if (panel.keys.size() == 3)
+      input.insert(input.end(), {"--key", At(panel.keys[2], open - 12), "--move", At(panel.keys[1], open - 6),
+                                 "--click", At(panel.keys[1], open)});
+    else if (panel.keys.size() == 2)
+      input.insert(input.end(), {"--hold", At(panel.keys[0], open - 2) + "-" + std::to_string(open + 2), "--key",
+                                 At(panel.keys[1], open)});
+    else if (panel.keys.size() == 1)
+      input.insert(input.end(), {"--key", At(panel.keys[0], open)});
+    const int swept = Sweep(input, panel, open + kSweepFrom);
+    input.insert(input.end(), {"--move", At("320,200", swept)});
+    if (!panel.keys.empty()) input.insert(input.end(), {"--key", At("esc", swept + 2)});
+    open += PassesOf(panel);
+  }
+  const int end = open + 10;
+  const kvl::test::ChildResult r = Play(end, input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  // Every row looked up reads as words.
+  size_t rows = 0;
+  const std::vector<std::string> bad = kvl::test::FillInsLookedUp(Texts(), &rows);
+  std::string list;
+  for (const std::string& line : bad) list += line + "\n";
+  EXPECT_TRUE(bad.empty()) << bad.size() << " of " << rows << " rows:\n" << list;
+  const std::string texts = kvl::test::ReadFile(Texts());
+  for (const KeyPanel& panel : Panels())
+    for (const char* row : panel.rows) EXPECT_NE(texts.find(row), std::string::npos) << panel.name << ": " << row;
+
+  // The lists' headings stand whole on their buttons, each in one line: the ride list's, over the
+  // narrow column of what the park has, and the visitors', over the thought each has.
+  const kvl::test::FrameShot rides = StillOf(OpenOf("ride list"));
+  for (const char16_t* heading : {u"Ride", u"Price", u"Own"})
+    EXPECT_EQ(kvl::test::TextAt(rides, heading, 0, 0, 640, 240, Yellow).size(), 1u) << std::string(heading, heading + std::char_traits<char16_t>::length(heading));
+  const kvl::test::FrameShot visitors = StillOf(OpenOf("visitors"));
+  for (const char16_t* heading : {u"Number", u"Money", u"Hours", u"Rides", u"Mind", u"Happy"})
+    EXPECT_EQ(kvl::test::TextAt(visitors, heading, 0, 0, 640, 240, Yellow).size(), 1u) << std::string(heading, heading + std::char_traits<char16_t>::length(heading));
+  // Those still on their way in are new visitors; sorted the other way, those who came in show their
+  // numbers.
+  EXPECT_GE(kvl::test::TextAt(visitors, u"New visitor", 100, 90, 220, 300).size(), 1u);
+  const kvl::test::FrameShot byNumber = StillOf(OpenOf("visitors by number"));
+  EXPECT_GT(kvl::test::NumberAt(byNumber, 100, 90, 220, 300), 0);
+  // The hire panel's balance names its amount.
+  const kvl::test::FrameShot hire = StillOf(OpenOf("hire"));
+  const auto balance = kvl::test::TextAt(hire, u"Balance $", 300, 0, 640, 60);
+  ASSERT_EQ(balance.size(), 1u);
+  EXPECT_GT(kvl::test::NumberAt(hire, balance[0].first + 9 * kvl::kit::kTextAdvance, balance[0].second,
+                                balance[0].first + 16 * kvl::kit::kTextAdvance, balance[0].second + 8),
+            0);
+}
+
+}  // namespace
