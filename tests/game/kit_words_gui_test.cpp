@@ -199,4 +199,24 @@ TEST_F(KitWords, EveryPanelAKeyOpensReadsAsWords) {
             0);
 }
 
+// The lobby's menu leads online: its first item opens the login panel, and a name and password
+// typed there meet no server. The panel and the box that says so read as words.
+TEST_F(KitWords, TheLobbysOnlineLoginReadsAsWords) {
+  // No online server listens on the loopback's port 0.
+  const kvl::test::ChildResult r =
+      Play(120, {"--online-server", "127.0.0.1", "--click", kFirstPlayer + "@20", "--key", "esc@40", "--click",
+                 "320,9@50", "--type", "ann@70", "--key", "tab@72", "--type", "pw\\r@74"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(log_.find("interface: online login panel up"), std::string::npos) << log_;
+  EXPECT_NE(log_.find("interface: message box up: "), std::string::npos) << log_;
+  size_t rows = 0;
+  const std::vector<std::string> bad = kvl::test::FillInsLookedUp(Texts(), &rows);
+  std::string list;
+  for (const std::string& line : bad) list += line + "\n";
+  EXPECT_TRUE(bad.empty()) << bad.size() << " of " << rows << " rows:\n" << list;
+  const std::string texts = kvl::test::ReadFile(Texts());
+  for (const char* row : {"1006\t236\tLog in", "1006\t237\tName", "1006\t238\tPassword"})
+    EXPECT_NE(texts.find(row), std::string::npos) << row << "\n" << texts;
+}
+
 }  // namespace
