@@ -47,6 +47,8 @@ const std::vector<KeyPanel>& Panels() {
       // The flat ride's own panel, from its row in the list of attractions (the third).
       {"ride", {"click", "110,167", "a"}, {"1006\t17\tCustomers"}},
       {"staff", {"s"}, {"1006\t100\tStaff", "1006\t102\tDoing"}},
+      // The handyman's panel, from his row in the staff list.
+      {"handyman", {"click", "150,140", "s"}, {"1006\t64\tEmployed", "1006\t443\t%{8} days"}},
       {"visitors", {"v"}, {"1006\t112\tVisitors", "1006\t117\tMind"}},
       // The visitors' list again, sorted the other way by a click on its "Number" heading.
       {"visitors by number", {"click", "152,78", "v"}, {}},
@@ -139,15 +141,15 @@ class KitWords : public testing::Test {
 };
 
 TEST_F(KitWords, EveryPanelAKeyOpensReadsAsWords) {
-  // Into the park, laid out with the flat ride; opened with the cheat keys on and visitors let in at
-  // the pointer on the gate path, who then walk in.
+  // Into the park, laid out with the flat ride and a handyman hired; opened with the cheat keys on
+  // and visitors let in at the pointer on the gate path, who then walk in.
   std::vector<std::string> input = IntoThePark();
-  const std::vector<std::string> layout = LayOutThePark();
+  const std::vector<std::string> layout = BuildThePark();
   input.insert(input.end(), layout.begin(), layout.end());
-  input.insert(input.end(), {"--move", "320,140@150", "--hold", "ctrl@152-156", "--key", "o@154", "--hold",
-                             "ctrl@158-164", "--hold", "alt@158-164", "--hold", "shift@158-164", "--key", "c@161",
-                             "--hold", "shift@166-180", "--hold", "ctrl@166-180", "--key", "1@169", "--key", "1@175",
-                             "--move", "300,300@182"});
+  input.insert(input.end(), {"--move", "320,140@170", "--hold", "ctrl@172-176", "--key", "o@174", "--hold",
+                             "ctrl@178-184", "--hold", "alt@178-184", "--hold", "shift@178-184", "--key", "c@181",
+                             "--hold", "shift@186-200", "--hold", "ctrl@186-200", "--key", "1@189", "--key", "1@195",
+                             "--move", "300,300@202"});
   int open = kFirstPanel;
   for (const KeyPanel& panel : Panels()) {
     if (panel.keys.size() == 3)
@@ -190,6 +192,13 @@ TEST_F(KitWords, EveryPanelAKeyOpensReadsAsWords) {
   EXPECT_GE(kvl::test::TextAt(visitors, u"New visitor", 100, 90, 220, 300).size(), 1u);
   const kvl::test::FrameShot byNumber = StillOf(OpenOf("visitors by number"));
   EXPECT_GT(kvl::test::NumberAt(byNumber, 100, 90, 220, 300), 0);
+  // The handyman's panel names his days in the park's employ.
+  const kvl::test::FrameShot handyman = StillOf(OpenOf("handyman"));
+  const auto days = kvl::test::TextAt(handyman, u" days", 0, 0, 640, 330);
+  ASSERT_EQ(days.size(), 1u);
+  EXPECT_GE(kvl::test::NumberAt(handyman, days[0].first - 3 * kvl::kit::kTextAdvance, days[0].second, days[0].first,
+                                days[0].second + 8),
+            0);
   // The hire panel's balance names its amount.
   const kvl::test::FrameShot hire = StillOf(OpenOf("hire"));
   const auto balance = kvl::test::TextAt(hire, u"Balance $", 300, 0, 640, 60);

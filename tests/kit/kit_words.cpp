@@ -247,6 +247,13 @@ const std::vector<KitWord>& KitWords() {
       {1006, 313, u"Bin"},
       {1006, 314, u"Sending"},
       {1006, 473, u"Log in online to send mail"},
+      // A member of staff's panel: the labels of his figures.
+      {1006, 64, u"Employed"},
+      {1006, 65, u"Wage"},
+      {1006, 66, u"Doing"},
+      {1006, 67, u"Skill"},
+      {1006, 68, u"Energy"},
+      {1006, 69, u"Happiness"},
       // Pointer help (1007).
       {1007, 1, u"Close this panel"},
       {1007, 2, u"Close"},
@@ -561,6 +568,11 @@ const std::vector<KitWord>& KitWords() {
       {1004, 21, u"Waiting for the bus"},
       // What staff are doing (1005), the kinds of item (1017) and the lenders (1018).
       {1005, 0, u"Walking"},
+      {1005, 1, u"Patrolling"},
+      {1005, 2, u"Working"},
+      {1005, 3, u"Resting"},
+      {1005, 4, u"On strike"},
+      {1005, 5, u"Picked up"},
       {1017, 0, u"Ride"},
       {1018, 0, u"Jungle Savings Bank"},
   };
