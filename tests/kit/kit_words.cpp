@@ -382,6 +382,8 @@ const std::vector<KitWord>& KitWords() {
       {1007, 480, u"Send a postcard"},
       {1007, 481, u"Put this panel away"},
       {1007, 494, u"Research is closed in this park"},
+      // The first-person view's button back to the park.
+      {1007, 468, u"Back to the park"},
       // The park map: zoom and move, the layers and staff shown or hidden, the modes.
       {1007, 261, u"Zoom in"},
       {1007, 262, u"Zoom out"},
