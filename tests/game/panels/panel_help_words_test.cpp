@@ -12,6 +12,8 @@
 #include "game/game_text.h"
 #include "game/input/key_actions.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/panels/load_save_panels.h"
+#include "game/panels/options_panel.h"
 #include "game/panels/ui_main.h"
 #include "studio/XnITable.h"
 #include "tests/game/panels/park_screen_fixture.h"
@@ -42,7 +44,12 @@ TEST_F(ParkScreen, EveryHelpRowThePanelsAKeyOpensNameReadsAsWords) {
                 {"park status", Screen_ParkStatus}, {"attractions", Screen_AllItems},  {"staff", Screen_AllStaff},
                 {"visitors", Screen_AllPeeps},      {"finance", Screen_Finance},      {"loans", Screen_Loans},
                 {"staff costs", Screen_StaffCosts}, {"entry price", Screen_EntryPrice}, {"park map", Screen_Map},
-                {"staff locator", Screen_StaffLoc}, {"visitor locator", Screen_PeepLoc}};
+                {"staff locator", Screen_StaffLoc}, {"visitor locator", Screen_PeepLoc},
+                // The main menu (Escape) and the panels its items open.
+                {"main menu", mainmenu},
+                {"options", [] { return CreateOptionsPanel(), 1; }},
+                {"save", [] { return CreateSavePanel(0), 1; }},
+                {"load", [] { return CreateLoadPanel(0), 1; }}};
   std::map<int32_t, std::string> rows;
   for (const auto& panel : panels) {
     if (panel.open) panel.open();
