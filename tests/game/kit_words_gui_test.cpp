@@ -33,9 +33,11 @@ struct KeyPanel {
   int top = 0, bottom = 330;
 };
 
-// A panel opens at its first pass; a frame is dumped while it stands still, then the pointer sweeps
-// it, three places a pass on a grid 24 pixels apart, and Escape puts it away.
-constexpr int kFirstPanel = 240, kStill = 18, kSweepFrom = 22, kGrid = 24, kMovesAPass = 3;
+// A panel opens at its first pass and stands still while a frame is dumped (one every kDumpEvery
+// passes), then the pointer sweeps it, four places a pass on a grid 24 pixels apart, and Escape puts
+// it away.
+constexpr int kFirstPanel = 240, kDumpEvery = 32, kStill = 8 + kDumpEvery, kSweepFrom = kStill + 2, kGrid = 24,
+              kMovesAPass = 4;
 
 const std::vector<KeyPanel>& Panels() {
   static const std::vector<KeyPanel> panels = {
@@ -115,7 +117,7 @@ class KitWords : public testing::Test {
   kvl::test::ChildResult Play(int passes, const std::vector<std::string>& input) {
     std::vector<std::string> args = {"--data", Data().string(), "--play", "eur", "--frames", std::to_string(passes),
                                      "--renderer", "opengl", "--resolution", "640x480", "--windowed",
-                                     "--dump-frames", Frames().string(), "--dump-every", "2", "--dump-limit", "2000"};
+                                     "--dump-frames", Frames().string(), "--dump-every", std::to_string(kDumpEvery)};
     args.insert(args.end(), input.begin(), input.end());
     const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
                                                          {{"KVL_FIXED_CLOCK", "100000"},
@@ -129,7 +131,7 @@ class KitWords : public testing::Test {
     log_ = kvl::test::ReadFile(logFile);
     return r;
   }
-  // The frame dumped while the panel opened at `open` stood still.
+  // The frame dumped while the panel opened at `open` stood still, from its eighth pass on.
   kvl::test::FrameShot StillOf(int open) const {
     const fs::path frame = kvl::test::FrameBefore(log_, Frames(), open + kStill);
     EXPECT_FALSE(frame.empty()) << open;
