@@ -61,11 +61,10 @@ const std::vector<KeyPanel>& Panels() {
                         "1006\t357\tMoney in", "1006\t361\tBalance"}},
       {"staff costs", {"t"}, {"1006\t147\tStaff costs", "1006\t359\tOther spending"}},
       {"entry price", {"g"}, {"1006\t160\tEntry price"}},
+      {"research", {"r"}, {"1006\t184\tResearch"}},
       {"park map", {"space"}, {}, 0, 480},
       {"staff locator", {"ctrl", "s"}, {}, 300, 480},
       {"visitor locator", {"ctrl", "v"}, {}, 300, 480},
-      // Last: without researchers its box stands in for it, and stays up.
-      {"research", {"r"}, {"1006\t467\tYou have no researchers. Hire one first."}},
   };
   return panels;
 }
@@ -143,15 +142,16 @@ class KitWords : public testing::Test {
 };
 
 TEST_F(KitWords, EveryPanelAKeyOpensReadsAsWords) {
-  // Into the park, laid out with the flat ride and a handyman hired; opened with the cheat keys on
-  // and visitors let in at the pointer on the gate path, who then walk in.
+  // Into the park, laid out with the flat ride and a handyman hired; opened with the cheat keys on,
+  // visitors let in at the pointer on the gate path, who then walk in, and one of each kind of staff
+  // put there too (Shift+0).
   std::vector<std::string> input = IntoThePark();
   const std::vector<std::string> layout = BuildThePark();
   input.insert(input.end(), layout.begin(), layout.end());
   input.insert(input.end(), {"--move", "320,140@170", "--hold", "ctrl@172-176", "--key", "o@174", "--hold",
                              "ctrl@178-184", "--hold", "alt@178-184", "--hold", "shift@178-184", "--key", "c@181",
                              "--hold", "shift@186-200", "--hold", "ctrl@186-200", "--key", "1@189", "--key", "1@195",
-                             "--move", "300,300@202"});
+                             "--hold", "shift@204-210", "--key", "0@207", "--move", "300,300@212"});
   int open = kFirstPanel;
   for (const KeyPanel& panel : Panels()) {
     if (panel.keys.size() == 3)
@@ -228,6 +228,18 @@ TEST_F(KitWords, TheLobbysOnlineLoginReadsAsWords) {
   const std::string texts = kvl::test::ReadFile(Texts());
   for (const char* row : {"1006\t236\tLog in", "1006\t237\tName", "1006\t238\tPassword"})
     EXPECT_NE(texts.find(row), std::string::npos) << row << "\n" << texts;
+}
+
+// Without researchers, R brings up a box in place of the research panel, and it reads as words.
+TEST_F(KitWords, TheResearchBoxStandsInWithoutResearchers) {
+  std::vector<std::string> input = IntoThePark();
+  input.insert(input.end(), {"--key", "r@90"});
+  const kvl::test::ChildResult r = Play(110, input);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(log_.find("interface: message box up: You have no researchers. Hire one first."), std::string::npos)
+      << log_;
+  size_t rows = 0;
+  EXPECT_TRUE(kvl::test::FillInsLookedUp(Texts(), &rows).empty());
 }
 
 }  // namespace
