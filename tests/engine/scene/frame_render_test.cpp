@@ -5,6 +5,7 @@
 #include "engine/terrain/hfield.h"
 #include "engine/terrain/map_who.h"
 #include "engine/core/engine_util.h"
+#include "engine/core/matrix.h"
 #include "engine/core/system.h"
 #include "launcher/launcher_settings.h"
 #include "platform/window.h"
@@ -111,6 +112,11 @@ TEST_F(FrameRenderTest, WholeParkExtent) {
   // first-person frame sets its far plane from the field's visible depth, so only the fog is seen.)
   record.highest = 1233;
   const EngineIsFirstPerson savedFirstPerson = gIsFirstPerson;
+  // A first-person frame fits the projection and the depth space to the field: the other tests
+  // draw with their own.
+  const CMatrix savedProjection = gei_ProjectionMatrix;
+  const float savedFar = gProjectionFar;
+  const CDisplay savedDisplay = gei_Display;
   struct Frame {
     EngineIsFirstPerson firstPerson;
     int32_t setting;
@@ -141,6 +147,10 @@ TEST_F(FrameRenderTest, WholeParkExtent) {
   // Outside first person the far plane is the view's own; "whole" would have taken it to 2 E.
   EXPECT_LT(gFar, 2600);
   gIsFirstPerson = savedFirstPerson;
+  gei_ProjectionMatrix = savedProjection;
+  gProjectionFar = savedFar;
+  gei_Display = savedDisplay;
+  PreprocessMatrices();
   gei_HField = saved;
   field.mRecord = nullptr;
 }
