@@ -32,6 +32,7 @@
 #include "launcher/app_icon.h"
 #include "online/loom_lines.h"
 #include "online/loom_pump.h"
+#include "sound/XnSoundMpeg.h"
 #include "sound/device/sound_device.h"
 #include "launcher/program.h"
 #include "launcher/resolution_world.h"
@@ -46,6 +47,7 @@
 #include "platform/keys.h"
 #include "platform/renderer_choice.h"
 #include "platform/window.h"
+#include "sound/XnSoundMpeg.h"
 #include "sound/device/sound_device.h"
 
 // Settings the data-folder road takes from launcher.ini before the play road reads them.
@@ -244,6 +246,8 @@ int PlayRoad(StartupOptions& options) {
   gReopenLauncher = gBackToLauncher;
   SoundDevice::StopWatchers();
   SDL_Quit();
+  // No sound plays any more: the spare pipes the sounds left behind go back to the heap.
+  Log("sound at exit: %u spare callback and MPEG pipes freed", XnSoundClearExitCaches());
   return result;
 }
 

@@ -6,6 +6,12 @@
 #include "host/file_handles.h"
 #include "base/log.h"
 
+uint32_t XnSoundClearExitCaches() {
+  return XnSoundCache<_XnSoundSampleCompletedCallback>::ClearCache() + XnSoundCache<_XnSoundSampleCallback>::ClearCache() +
+         XnSoundCache<XnSoundUserCallback>::ClearCache() + XnSoundCache<_XnSoundSampleMPEG2>::ClearCache() +
+         XnSoundCache<_XnSoundSampleMPEG2File>::ClearCache() + XnSoundCache<CMpegBase>::ClearCache();
+}
+
 // ---- file player ----
 
 int32_t CMpegMacFilePlayerUnpooled::Open(wml::FileSystem::CFile* file, uint32_t dataStart, uint32_t dataSize,

@@ -151,3 +151,7 @@ class _XnSoundSampleMPEG2File : public _XnSoundSampleMPEG2 {
   const uint8_t* mFirstBytes;
   KellsUtilities::CMpegFilePlayer* mPlayer = nullptr;
 };
+
+// At the process's end, once no sound plays: the spare callback pipes and MPEG codec objects go back
+// to the heap (the other pipe classes keep theirs to the end of the process). Answers how many.
+uint32_t XnSoundClearExitCaches();

@@ -58,16 +58,20 @@ class XnSoundCache {
     ++c.mCurrent;
     if (c.mCurrent > c.mHigh) c.mHigh = c.mCurrent;
   }
-  static void ClearCache() {
+  // Gives every spare back to the heap; answers how many there were.
+  static uint32_t ClearCache() {
     std::lock_guard<std::mutex> guard(SoundPoolLock());
     XnSoundCacheCounts& c = Counts();
+    uint32_t freed = 0;
     while (c.mFirst) {
       void* p = c.mFirst;
       c.mFirst = *static_cast<void**>(p);
       ::operator delete(p);
+      ++freed;
     }
     c.mCurrent = 0;
     c.mTotal = 0;
+    return freed;
   }
   static void TopUp() {
     std::lock_guard<std::mutex> guard(SoundPoolLock());

@@ -249,7 +249,9 @@ int CMapWho::Render() {
     gei_Display.md_Flags |= DISPLAY__ENABLEFOG;
     gei_Display.SetFogSpace(1000000, 2000000);
     fogChanged = true;
-  } else if (gPortDrawDistance != 0 && (gei_Display.md_Flags & DISPLAY__ENABLEFOG) && !(gIsFirstPerson && gIsFirstPerson())) {
+  } else if (gPortDrawDistance != 0 && (gei_Display.md_Flags & DISPLAY__ENABLEFOG) && gIsFirstPerson &&
+             gIsFirstPerson()) {
+    // The fog only closes in on a first-person view; the launcher's draw distance pushes it back there.
     float start = fogStart, end = fogEnd, far = farPlane;
     if (gPortDrawDistance == 1) {
       start *= 1.5f, end *= 1.5f, far *= 1.5f;

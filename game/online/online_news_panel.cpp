@@ -75,11 +75,12 @@ const char16_t* ShownNews() {
   return text.m_text ? text.m_text : u"";
 }
 
-// The height of one line of the news font in toolkit units.
-int32_t LineUnits() {
+// The height of `lines` lines of the news font in toolkit units: the pixels are multiplied before
+// they are divided, so a scrolled text does not fall behind by a fraction of a unit every line.
+int32_t LinesUnits(int32_t lines) {
   const InterfaceFontWrapper* font = GetFontTableEntry(gOnlineNewsFont);
   const int32_t height = gUIRealScreenHeight > 0 ? gUIRealScreenHeight : 1;
-  return font ? font->GetHeight() * 1536 / height : 0;
+  return font ? static_cast<int32_t>(int64_t{lines} * font->GetHeight() * 1536 / height) : 0;
 }
 
 void Tab(InterfaceWindow* tab, int32_t row) {
@@ -135,7 +136,7 @@ void CalcScrollBar() {
   XnRect measured{0, 0, 0, 0};
   UI_MeasureText(news, pixels, static_cast<uint8_t>(gOnlineNewsFont), 0, 0, 1, &measured);
   const int32_t textUnits = (measured.bottom - measured.top) * 1536 / screenH;
-  const int32_t lineUnits = LineUnits();
+  const int32_t lineUnits = LinesUnits(1);
   const int32_t windowUnits = client.bottom - client.top;
   auto* bar = static_cast<InterfaceScrollBar*>(text->GetWindow(kScrollId));
   if (bar && bar->WhatAmI() == 3) {
@@ -156,7 +157,7 @@ void CalcScrollBar() {
 
 int32_t TextPanelMsg(InterfaceWindow* window, int32_t message, int32_t first, int32_t second) {
   if (message == kMsgScrolled) {
-    window->SetTextOffset(0, static_cast<int16_t>(-(second * LineUnits())));
+    window->SetTextOffset(0, static_cast<int16_t>(-LinesUnits(second)));
     window->SetClientDrawText(ShownNews());
   } else if (message == kMsgChosen && second == 1) {
     gOnlineNewsShowInbox = first == kGameTabId;

@@ -108,43 +108,43 @@ void __sinit_FS_OnlineList_cpp() {
 }
 
 void __sinit_ui_onlineCityInfoOverlay_cpp() {
-  // Not built into this game yet: it keeps no globals here.
+  // The module keeps no globals that need a start state.
 }
 
 void __sinit_ui_onlineLogin_cpp() {
-  // Not built into this game yet: it keeps no globals here.
+  // The module keeps no globals that need a start state.
 }
 
 void __sinit_ui_onlineNewsPanel_cpp() {
-  // Not built into this game yet: it keeps no globals here.
+  // The module keeps no globals that need a start state.
 }
 
 void __sinit_ui_onlineParkFindPanel_cpp() {
-  // Not built into this game yet: it keeps no globals here.
+  // The module keeps no globals that need a start state.
 }
 
 void __sinit_ui_onlineParkInfoPanel_cpp() {
-  // Not built into this game yet: it keeps no globals here.
+  // The module keeps no globals that need a start state.
 }
 
 void __sinit_ui_onlineParkListPanel_cpp() {
-  // Not built into this game yet: it keeps no globals here.
+  // The module keeps no globals that need a start state.
 }
 
 void __sinit_ui_publishParkPanel_cpp() {
-  // Not built into this game yet: it keeps no globals here.
+  // The module keeps no globals that need a start state.
 }
 
 void __sinit_KVEmbed_cpp() {
-  // Not built into this game yet: it keeps no globals here.
+  // The module keeps no globals that need a start state.
 }
 
 void __sinit_email_cpp() {
-  // Not built into this game yet: it keeps no globals here.
+  // The module keeps no globals that need a start state.
 }
 
 void __sinit_OnlinePerson_cpp() {
-  // Not built into this game yet: it keeps no globals here.
+  // The module keeps no globals that need a start state.
 }
 
 void __sinit_online_cpp() {

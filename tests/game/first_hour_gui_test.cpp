@@ -809,6 +809,12 @@ TEST_F(FirstHour, TheParkThroughAMonthAsAPlayerMeetsIt) {
   const std::string captured = kvl::test::ReadFile(dir_ / "capture");
   const std::vector<uint8_t> voice = kvl::kit::AdvisorVoiceSample().data;
   EXPECT_NE(captured.find(std::string(voice.begin(), voice.begin() + 400)), std::string::npos) << captured.size();
+  // The sounds that ended left their callback pipes behind as spares: the program's exit gives them
+  // back to the heap and says how many.
+  unsigned freed = 0;
+  EXPECT_EQ(std::sscanf(After(wetLog, "sound at exit: ").c_str(), "%u spare callback and MPEG pipes freed", &freed), 1)
+      << wetLog;
+  EXPECT_GT(freed, 0u) << wetLog;
 
   // The same script in a dry winter, on a data folder written afresh: the buses bring more
   // visitors than in the rain.

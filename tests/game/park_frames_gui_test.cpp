@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,11 @@ class ParkFrames : public testing::TestWithParam<const char*> {
   }
   // A run of the given passes of the park, after the way in through the lobby, in a data folder of
   // its own ("<run>-data"); the passes of the extra input count as the park's own (kvl::test::At).
-  kvl::test::ChildResult Play(const std::string& run, int frames, const std::vector<std::string>& extra = {}) {
+  // `settings` are lines added to the data folder's launcher.ini, as the launcher's Settings write them.
+  kvl::test::ChildResult Play(const std::string& run, int frames, const std::vector<std::string>& extra = {},
+                              const std::string& settings = "") {
     const fs::path data = kvl::test::FreshDataFolder(kit_, dir_ / (run + "-data"));
+    if (!settings.empty()) std::ofstream(data / "launcher.ini", std::ios::app) << settings;
     std::vector<std::string> args = {"--data",       data.string(), "--play", "eur", "--frames",
                                      std::to_string(frames + kvl::test::kParkLater), "--renderer", GetParam(),
                                      "--resolution", "640x480", "--windowed", "--dump-frames", (dir_ / run).string()};
@@ -249,6 +253,52 @@ TEST_P(ParkFrames, TheParkMapShowsItsPictureInItsOwnColours) {
   // The picture fills most of the window's middle: at least a tenth of the frame is bare map.
   EXPECT_GT(trueRed, shot.w * shot.h / 10) << frames.back();
   EXPECT_EQ(swapped, 0) << frames.back();
+}
+
+// Pixels of the frame's area (every second one) for which `is` holds.
+template <typename Is>
+int Count(const kvl::test::FrameShot& shot, int x0, int y0, int x1, int y1, Is is) {
+  int n = 0;
+  for (int y = y0; y < y1; y += 2)
+    for (int x = x0; x < x1; x += 2) n += is(shot.At(x, y)) ? 1 : 0;
+  return n;
+}
+
+// The launcher's draw distance as a walker sees the park. With the detail settings' fog on, C and a
+// click on the park's grass take the camera down to a walker's eyes, where the fog closes in: the
+// far land and water fade into the fog's black band along the horizon. "farther" and "whole" push
+// the fog back, so the same pass of the same run shows less of the band at each setting than at the
+// one before.
+TEST_P(ParkFrames, TheDrawDistanceMovesTheFogOfAFirstPersonView) {
+  for (const char* detail : {"data:low.sam", "data:med.sam", "data:high.sam"}) kit_.Sam(detail).Set("GraphicalOptions.FOG", 1);
+  const char* const settings[] = {"original", "farther", "whole"};
+  constexpr int kLast = 50;
+  std::vector<int> bands;
+  for (const char* setting : settings) {
+    const kvl::test::ChildResult r =
+        Play(setting, kLast,
+             {"--move", "590,420" + kvl::test::At(14), "--key", "c" + kvl::test::At(18), "--move",
+              "592,422" + kvl::test::At(20), "--click", "592,422" + kvl::test::At(22), "--move",
+              "320,240" + kvl::test::At(26)},
+             std::string("draw_distance=") + setting + "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string log = Log(setting);
+    EXPECT_NE(log.find(std::string("draw distance: ") + setting), std::string::npos) << log;
+    const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / setting);
+    const std::vector<int> passes = kvl::test::ParkPassesOfDumps(log.substr(0, log.find("exit: code")));
+    ASSERT_EQ(passes.size(), frames.size()) << log;
+    ASSERT_EQ(passes.back(), kLast) << log;
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
+    ASSERT_EQ(shot.w, 640) << frames.back();
+    // At a walker's eyes the grass fills the lower part of the picture and the sky its top.
+    const auto grass = [](const uint8_t* p) { return p[1] > 40 && p[1] > p[0] + 20 && p[1] > p[2] + 20; };
+    EXPECT_GT(Count(shot, 0, 400, 640, 480, grass), 8000) << frames.back();
+    EXPECT_LT(Count(shot, 0, 0, 640, 100, grass), 100) << frames.back() << ": not a walker's view";
+    bands.push_back(Count(shot, 0, 200, 640, 320, [](const uint8_t* p) { return p[0] + p[1] + p[2] < 40; }));
+  }
+  EXPECT_GT(bands[0], 500) << "no fog at the horizon";
+  EXPECT_LT(bands[1] * 10, bands[0] * 9) << "farther: " << bands[1] << " fogged pixels against " << bands[0];
+  EXPECT_LT(bands[2] * 2, bands[1]) << "whole: " << bands[2] << " fogged pixels against " << bands[1];
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, ParkFrames, testing::Values("opengl", "vulkan"));

@@ -1,6 +1,7 @@
 // The pipe chain's links, the request record and the per-class caches of spare pipes.
 #include <gtest/gtest.h>
 
+#include "sound/XnSoundMpeg.h"
 #include "sound/XnSoundSamplePipe.h"
 
 namespace {
@@ -111,6 +112,35 @@ TEST(PipeCache, SparesAreKeptCountedAndCleared) {
   EXPECT_EQ(c.mCurrent, 0u);
   EXPECT_EQ(c.mTotal, 0u);
   EXPECT_EQ(c.mHigh, 3u) << "high and low stay";
+}
+
+// At the process's end the callback pipes' and the MPEG codecs' spares go back to the heap; the other
+// classes keep theirs.
+TEST(PipeCache, TheExitClearsTheCallbackAndMpegCachesOnly) {
+  const auto addTwo = [](auto cache) {
+    using Cache = decltype(cache);
+    const uint32_t level = Cache::Counts().mLevel;
+    Cache::SetLevel(Cache::Counts().mCurrent + 2);
+    Cache::TopUp();
+    Cache::SetLevel(level);
+    return Cache::Counts().mCurrent;
+  };
+  addTwo(XnSoundCache<_XnSoundSampleCompletedCallback>{});
+  addTwo(XnSoundCache<_XnSoundSampleCallback>{});
+  addTwo(XnSoundCache<XnSoundUserCallback>{});
+  addTwo(XnSoundCache<_XnSoundSampleMPEG2>{});
+  addTwo(XnSoundCache<_XnSoundSampleMPEG2File>{});
+  addTwo(XnSoundCache<CMpegBase>{});
+  const uint32_t timers = addTwo(XnSoundCache<XnTimerCodec>{});
+  EXPECT_GE(XnSoundClearExitCaches(), 12u);
+  EXPECT_EQ(XnSoundCache<_XnSoundSampleCompletedCallback>::Counts().mCurrent, 0u);
+  EXPECT_EQ(XnSoundCache<_XnSoundSampleCallback>::Counts().mCurrent, 0u);
+  EXPECT_EQ(XnSoundCache<XnSoundUserCallback>::Counts().mCurrent, 0u);
+  EXPECT_EQ(XnSoundCache<_XnSoundSampleMPEG2>::Counts().mCurrent, 0u);
+  EXPECT_EQ(XnSoundCache<_XnSoundSampleMPEG2File>::Counts().mCurrent, 0u);
+  EXPECT_EQ(XnSoundCache<CMpegBase>::Counts().mCurrent, 0u);
+  EXPECT_EQ(XnSoundCache<XnTimerCodec>::Counts().mCurrent, timers) << "left to the end of the process";
+  EXPECT_EQ(XnSoundClearExitCaches(), 0u);
 }
 
 }  // namespace

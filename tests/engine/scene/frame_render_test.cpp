@@ -4,6 +4,8 @@
 
 #include "engine/terrain/hfield.h"
 #include "engine/terrain/map_who.h"
+#include "engine/core/engine_util.h"
+#include "engine/core/matrix.h"
 #include "engine/core/system.h"
 #include "launcher/launcher_settings.h"
 #include "platform/window.h"
@@ -105,18 +107,50 @@ TEST_F(FrameRenderTest, WholeParkExtent) {
     record.highest = c.height;
     EXPECT_EQ(RenderParkExtent(), c.extent) << c.height;
   }
-  // Fog 780 .. 1,170 with E 1,300: the fog moves out and the far plane reaches 2 E.
+  // Fog 780 .. 1,170 with E 1,300, in first person: "whole" moves the fog out to E, "farther" by half
+  // again. Outside first person the fog stands where the view put it, whatever the setting. (A
+  // first-person frame sets its far plane from the field's visible depth, so only the fog is seen.)
   record.highest = 1233;
-  gPortDrawDistance = 2;
-  gei_Display.md_Flags = DISPLAY__ENABLEFOG;
-  gei_Display.SetFogSpace(780, 1170);
-  gProjectionFar = 1000;
-  gei_MapWho->Render();
-  EXPECT_NEAR(gFogStart, 866.67f, 0.01f);
-  EXPECT_FLOAT_EQ(gFogEnd, 1300);
-  EXPECT_GE(gFar, 2600);
-  EXPECT_FLOAT_EQ(gei_Display.md_FogStart, 780);  // restored after the frame
-  EXPECT_FLOAT_EQ(gProjectionFar, 1000);
+  const EngineIsFirstPerson savedFirstPerson = gIsFirstPerson;
+  // A first-person frame fits the projection and the depth space to the field: the other tests
+  // draw with their own.
+  const CMatrix savedProjection = gei_ProjectionMatrix;
+  const float savedFar = gProjectionFar;
+  const CDisplay savedDisplay = gei_Display;
+  struct Frame {
+    EngineIsFirstPerson firstPerson;
+    int32_t setting;
+    float fogStart, fogEnd;
+  } frames[] = {
+      {[] { return 1; }, 2, 866.67f, 1300},
+      {[] { return 1; }, 1, 1170, 1755},
+      {[] { return 1; }, 0, 780, 1170},
+      {[] { return 0; }, 2, 780, 1170},
+      {nullptr, 2, 780, 1170},
+  };
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(testing::Message() << "setting " << f.setting << (f.firstPerson ? "" : ", no first-person test"));
+    gIsFirstPerson = f.firstPerson;
+    gPortDrawDistance = f.setting;
+    gei_Display.md_Flags = DISPLAY__ENABLEFOG;
+    gei_Display.SetFogSpace(780, 1170);
+    gProjectionFar = 1000;
+    ++gei_Display.md_FrameCounter;
+    gFinalCalls = 0;
+    gei_MapWho->Render();
+    ASSERT_EQ(gFinalCalls, 1);
+    EXPECT_NEAR(gFogStart, f.fogStart, 0.01f);
+    EXPECT_FLOAT_EQ(gFogEnd, f.fogEnd);
+    EXPECT_FLOAT_EQ(gei_Display.md_FogStart, 780);  // restored after the frame
+    EXPECT_FLOAT_EQ(gei_Display.md_FogEnd, 1170);
+  }
+  // Outside first person the far plane is the view's own; "whole" would have taken it to 2 E.
+  EXPECT_LT(gFar, 2600);
+  gIsFirstPerson = savedFirstPerson;
+  gei_ProjectionMatrix = savedProjection;
+  gProjectionFar = savedFar;
+  gei_Display = savedDisplay;
+  PreprocessMatrices();
   gei_HField = saved;
   field.mRecord = nullptr;
 }

@@ -2,6 +2,8 @@
 // the login panel's own messages, then one online tick per frame. What the player sees is the
 // panel, the error rows queued and the news; what the game keeps is the session and the settings
 // the server's details override.
+#include "game/interface/InterfaceTextObjectSprite.h"
+#include "game/online/online_news_panel.h"
 #include "tests/game/online/online_fixture.h"
 
 namespace online_test {
@@ -177,6 +179,30 @@ TEST_F(OnlineLogin, FailedNewsStillCallsTheCallerWithSuccess) {
   EXPECT_EQ(UI_QueuedErrorRows(), std::vector<int32_t>{79});
   EXPECT_EQ(system->mNewsConnection, nullptr);
   EXPECT_EQ(system->mNewsPanelShown, 0);
+}
+
+// One step of the news panel's scroll bar moves the text up by one line of the news font, in toolkit
+// units multiplied out before the division: on a 900-pixel screen a 14-pixel font scrolled ten steps
+// moves 10 x 14 x 1536 / 900 = 238 units, not ten times a line cut to 23.
+TEST_F(OnlineLogin, TheNewsScrollsByLinesOfItsFontWithoutLosingFractions) {
+  KitTestFont font{8, 14};
+  InterfaceFontWrapper* wrapper = GetFontTableEntry(gOnlineNewsFont);
+  ASSERT_NE(wrapper, nullptr);
+  wrapper->SetStudioFont(&font);
+  ASSERT_EQ(wrapper->GetHeight(), 14);
+  gUIRealScreenHeight = 900;
+  auto* text = new InterfaceWindow(nullptr, 0, 23423, 375, 197, 1733, 939);
+  auto* object = new InterfaceTextObjectSprite();
+  text->SetClientDrawObject(object);
+  const struct {
+    int32_t step, offset;
+  } steps[] = {{1, -23}, {3, -71}, {10, -238}, {0, 0}};
+  for (const auto& s : steps) {
+    TextPanelMsg(text, 2048, 0, s.step);
+    EXPECT_EQ(object->mOffsetY, s.offset) << "step " << s.step;
+  }
+  delete text;
+  wrapper->SetStudioFont(&font_);
 }
 
 }  // namespace online_test
