@@ -2,12 +2,14 @@
 // and under 100 KB) with the bytes read and written per byte of input and the cost per byte of small
 // and large files; then a synthetic 700 MiB disc, as a folder and as an ISO image. A second drop
 // must read the input once more and write nothing.
-// Usage: import_bench [mixed|disc|tree|cab]. The files are made in TMPDIR (or /tmp) and removed
+// Usage: import_bench [mixed|disc|tree|cab|onesize]. The files are made in TMPDIR (or /tmp) and removed
 // afterwards. tree: 3,000 files of 1 to 64 KB and five of 50 MB, first import against cp -r and cp -r
-// followed by sync. cab: an 800-member MSZIP cabinet imported twice against cabextract -p.
+// followed by sync. cab: an 800-member MSZIP cabinet imported twice against cabextract -p. onesize:
+// 3,200 files of 8 KB against as many of different sizes.
 // import_bench PATH... imports the given paths instead, twice, into a data folder made there.
 // KVL_IMPORT_READERS sets the number of reading threads (default: one per core). KVL_BENCH_QUICK=1
-// with no argument imports a cabinet of 60 members once, twice over.
+// with no argument imports a cabinet of 60 members once, twice over, and 300 files of one size and of
+// different sizes.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -325,6 +327,32 @@ bool RunTree(const fs::path& work) {
   return true;
 }
 
+// 3,200 files of 8 KB, all of one size, against as many whose sizes differ and against cp -r followed
+// by sync: matching a file must not cost more the more files of its size the manifest holds.
+bool RunOneSize(const fs::path& work) {
+  const std::string copy = (work / "copy").string();
+  double seconds[2] = {};
+  for (const bool distinct : {false, true}) {
+    std::vector<kvl::bench::MixedFile> files = kvl::bench::OneSizeDrop(distinct);
+    files.resize(BenchSize<size_t>(files.size(), 300));
+    const fs::path drop = work / (distinct ? "SIZES" : "ONE");
+    const uint64_t input = MakeFiles(drop, files, false);
+    system("sync");
+    const std::string cp = "cp -r '" + drop.string() + "' '" + copy + "' && sync -f '" + copy + "'";
+    const double cpSync = BestOf(3, [&] { fs::remove_all(copy); system("sync"); }, [&] { system(cp.c_str()); });
+    fs::remove_all(copy);
+    const char* what = distinct ? "files of different sizes" : "files of one size";
+    printf("%s: %zu files, %.1f MB; cp -r + sync %.3f s\n", what, files.size(), input / 1e6, cpSync);
+    const auto runs = FirstAndSecond(work, {drop.string()});
+    if (!Checked(what, runs, files.size())) return false;
+    MixedLine("first import", runs.first, cpSync, "cp + sync", input);
+    seconds[distinct ? 1 : 0] = runs.first.seconds;
+    fs::remove_all(drop);
+  }
+  printf("%-28s %5.2f x the files of different sizes\n", "one size, first import", seconds[0] / seconds[1]);
+  return true;
+}
+
 // A cabinet of 800 members of 100 KB in one MSZIP folder, imported twice, against cabextract -p of
 // the same cabinet, in wall time and in processor time; the members lie in the folder in name order,
 // in reverse name order and shuffled, and the bytes read per byte of cabinet tell whether the folder
@@ -392,7 +420,7 @@ int main(int argc, char** argv) {
   const char* tmp = getenv("TMPDIR");
   fs::path work = fs::path(tmp != nullptr ? tmp : "/tmp") / ("kvl-import-bench-" + std::to_string(getpid()));
   fs::create_directories(work);
-  if (!only.empty() && only != "mixed" && only != "disc" && only != "tree" && only != "cab") {
+  if (!only.empty() && only != "mixed" && only != "disc" && only != "tree" && only != "cab" && only != "onesize") {
     // Files (a disc image, an archive) and folders alike; the input is every byte under them.
     uint64_t input = 0;
     for (int i = 1; i < argc; ++i) {
@@ -420,9 +448,12 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
     return 0;
   }
-  // Quick: the cabinet of 60 members, imported twice and checked.
-  if (only == "tree" || only == "cab" || (only.empty() && BenchQuick())) {
-    const bool ok = only == "tree" ? RunTree(work) : RunCabinet(work);
+  // Quick: the cabinet of 60 members and the drops of 300 files, imported twice and checked.
+  if (only == "tree" || only == "cab" || only == "onesize" || (only.empty() && BenchQuick())) {
+    const bool ok = only == "tree"      ? RunTree(work)
+                    : only == "cab"     ? RunCabinet(work)
+                    : only == "onesize" ? RunOneSize(work)
+                                        : RunCabinet(work) && RunOneSize(work);
     fs::remove_all(work);
     return ok ? 0 : 1;
   }
@@ -433,6 +464,10 @@ int main(int argc, char** argv) {
   if (only == "mixed") {
     fs::remove_all(work);
     return 0;
+  }
+  if (only != "disc" && !RunOneSize(work)) {
+    fs::remove_all(work);
+    return 1;
   }
   MakeDisc(work / "DISC");
   const std::string iso = (work / "disc.iso").string();
