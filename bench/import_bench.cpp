@@ -2,12 +2,15 @@
 // and under 100 KB) with the bytes read and written per byte of input and the cost per byte of small
 // and large files; then a synthetic 700 MiB disc, as a folder and as an ISO image. A second drop
 // must read the input once more and write nothing.
-// Usage: import_bench [mixed|disc|tree|cab]. The files are made in TMPDIR (or /tmp) and removed
+// Usage: import_bench [mixed|disc|tree|cab|onesize|program]. The files are made in TMPDIR (or /tmp) and removed
 // afterwards. tree: 3,000 files of 1 to 64 KB and five of 50 MB, first import against cp -r and cp -r
-// followed by sync. cab: an 800-member MSZIP cabinet imported twice against cabextract -p.
+// followed by sync. cab: an 800-member MSZIP cabinet imported twice against cabextract -p. onesize:
+// 3,200 files of 8 KB against as many of different sizes. program: the program's own --import of an
+// empty folder, parts of the mixed drop and the whole of it, against cp -r followed by sync.
 // import_bench PATH... imports the given paths instead, twice, into a data folder made there.
 // KVL_IMPORT_READERS sets the number of reading threads (default: one per core). KVL_BENCH_QUICK=1
-// with no argument imports a cabinet of 60 members once, twice over.
+// with no argument imports a cabinet of 60 members once, twice over, and 300 files of one size and of
+// different sizes.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -325,6 +328,100 @@ bool RunTree(const fs::path& work) {
   return true;
 }
 
+// The program's first import through its command line (--import), from an empty folder to the whole
+// mixed drop, against cp -r followed by sync of the same folders: what the program's own start costs
+// is paid by every run whatever the drop's size. Each run must have written every file given.
+bool RunProgram(const fs::path& work) {
+  const fs::path drop = work / "MIXED";
+  MakeMixed(drop);
+  fs::create_directories(work / "EMPTY");
+  fs::create_directories(work / "home");
+  system("sync");
+  const std::string env = "HOME='" + (work / "home").string() + "' XDG_DATA_HOME='" + (work / "xdg").string() +
+                          "' KVL_GAME_DIR= ";
+  // KVL_IMPORT_PROGRAM names another build of the program over the same manifest, to compare with.
+  const char* other = getenv("KVL_IMPORT_PROGRAM");
+  const std::string program = "'" + std::string(other != nullptr ? other : KVL_IMPORT_LAUNCHER) + "'";
+  const double version = BestOf(5, nullptr, [&] {
+    system((env + program + " --version > /dev/null 2>&1").c_str());
+  });
+  printf("%-34s %7.3f s\n", "the program's --version", version);
+  struct Part {
+    const char* what;
+    std::vector<std::string> folders;  // below the drop
+  };
+  const std::vector<Part> parts = {{"an empty folder", {}},
+                                   {"the small files", {"small"}},
+                                   {"the small and 1 MiB files", {"small", "mib"}},
+                                   {"the large files", {"large"}},
+                                   {"the whole drop", {"small", "mib", "large"}}};
+  const fs::path data = work / "data";
+  const std::string copy = (work / "copy").string();
+  for (const Part& part : parts) {
+    std::string paths;
+    uint64_t bytes = 0, files = 0;
+    for (const std::string& folder : part.folders) paths += " '" + (drop / folder).string() + "'";
+    for (const kvl::bench::MixedFile& file : kvl::bench::MixedDrop()) {
+      for (const std::string& folder : part.folders) {
+        if (file.path.rfind(folder + "/", 0) == 0) {
+          bytes += file.size;
+          ++files;
+        }
+      }
+    }
+    if (paths.empty()) paths = " '" + (work / "EMPTY").string() + "'";
+    const std::string cp = "mkdir -p '" + copy + "' && cp -r" + paths + " '" + copy + "/' && sync -f '" + copy + "'";
+    const std::string import = env + program + " --data '" + data.string() + "' --import" + paths + " > /dev/null 2>&1";
+    // Taken in turns, so that a busy spell of the machine falls on both.
+    double cpSync = 1e30, run = 1e30;
+    for (int round = 0; round < BenchRuns(3); ++round) {
+      cpSync = std::min(cpSync, BestOf(1, [&] { fs::remove_all(copy); system("sync"); }, [&] { system(cp.c_str()); }));
+      run = std::min(run, BestOf(1, [&] { fs::remove_all(data); system("sync"); }, [&] { system(import.c_str()); }));
+      uint64_t written = 0;
+      for (const auto& item : fs::recursive_directory_iterator(data / "assets")) {
+        if (item.is_regular_file() && item.path().string().find("/mixed/") != std::string::npos) ++written;
+      }
+      if (written != files) {
+        fprintf(stderr, "program, %s: %llu of %llu files written\n", part.what,
+                static_cast<unsigned long long>(written), static_cast<unsigned long long>(files));
+        return false;
+      }
+    }
+    fs::remove_all(copy);
+    fs::remove_all(data);
+    printf("%-28s %5llu files, %6.1f MB: cp -r + sync %7.3f s, the program %7.3f s: %5.2f x\n", part.what,
+           static_cast<unsigned long long>(files), bytes / 1e6, cpSync, run, run / cpSync);
+  }
+  fs::remove_all(drop);
+  return true;
+}
+
+// 3,200 files of 8 KB, all of one size, against as many whose sizes differ and against cp -r followed
+// by sync: matching a file must not cost more the more files of its size the manifest holds.
+bool RunOneSize(const fs::path& work) {
+  const std::string copy = (work / "copy").string();
+  double seconds[2] = {};
+  for (const bool distinct : {false, true}) {
+    std::vector<kvl::bench::MixedFile> files = kvl::bench::OneSizeDrop(distinct);
+    files.resize(BenchSize<size_t>(files.size(), 300));
+    const fs::path drop = work / (distinct ? "SIZES" : "ONE");
+    const uint64_t input = MakeFiles(drop, files, false);
+    system("sync");
+    const std::string cp = "cp -r '" + drop.string() + "' '" + copy + "' && sync -f '" + copy + "'";
+    const double cpSync = BestOf(3, [&] { fs::remove_all(copy); system("sync"); }, [&] { system(cp.c_str()); });
+    fs::remove_all(copy);
+    const char* what = distinct ? "files of different sizes" : "files of one size";
+    printf("%s: %zu files, %.1f MB; cp -r + sync %.3f s\n", what, files.size(), input / 1e6, cpSync);
+    const auto runs = FirstAndSecond(work, {drop.string()});
+    if (!Checked(what, runs, files.size())) return false;
+    MixedLine("first import", runs.first, cpSync, "cp + sync", input);
+    seconds[distinct ? 1 : 0] = runs.first.seconds;
+    fs::remove_all(drop);
+  }
+  printf("%-28s %5.2f x the files of different sizes\n", "one size, first import", seconds[0] / seconds[1]);
+  return true;
+}
+
 // A cabinet of 800 members of 100 KB in one MSZIP folder, imported twice, against cabextract -p of
 // the same cabinet, in wall time and in processor time; the members lie in the folder in name order,
 // in reverse name order and shuffled, and the bytes read per byte of cabinet tell whether the folder
@@ -392,7 +489,8 @@ int main(int argc, char** argv) {
   const char* tmp = getenv("TMPDIR");
   fs::path work = fs::path(tmp != nullptr ? tmp : "/tmp") / ("kvl-import-bench-" + std::to_string(getpid()));
   fs::create_directories(work);
-  if (!only.empty() && only != "mixed" && only != "disc" && only != "tree" && only != "cab") {
+  if (!only.empty() && only != "mixed" && only != "disc" && only != "tree" && only != "cab" && only != "onesize" &&
+      only != "program") {
     // Files (a disc image, an archive) and folders alike; the input is every byte under them.
     uint64_t input = 0;
     for (int i = 1; i < argc; ++i) {
@@ -420,9 +518,13 @@ int main(int argc, char** argv) {
     fs::remove_all(work);
     return 0;
   }
-  // Quick: the cabinet of 60 members, imported twice and checked.
-  if (only == "tree" || only == "cab" || (only.empty() && BenchQuick())) {
-    const bool ok = only == "tree" ? RunTree(work) : RunCabinet(work);
+  // Quick: the cabinet of 60 members and the drops of 300 files, imported twice and checked.
+  if (only == "tree" || only == "cab" || only == "onesize" || only == "program" || (only.empty() && BenchQuick())) {
+    const bool ok = only == "tree"      ? RunTree(work)
+                    : only == "cab"     ? RunCabinet(work)
+                    : only == "onesize" ? RunOneSize(work)
+                    : only == "program" ? RunProgram(work)
+                                        : RunCabinet(work) && RunOneSize(work);
     fs::remove_all(work);
     return ok ? 0 : 1;
   }
@@ -433,6 +535,10 @@ int main(int argc, char** argv) {
   if (only == "mixed") {
     fs::remove_all(work);
     return 0;
+  }
+  if (only != "disc" && !RunOneSize(work)) {
+    fs::remove_all(work);
+    return 1;
   }
   MakeDisc(work / "DISC");
   const std::string iso = (work / "disc.iso").string();

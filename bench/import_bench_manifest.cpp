@@ -1,5 +1,5 @@
 // Writes the import benchmark's manifest: the records of IN.tsv, then one for each file of the
-// mixed drop, the tree and the cabinet with its size and SHA-256. Run by the build: import_bench_manifest IN.tsv OUT.tsv
+// mixed drop, the tree, the cabinet and the drops of one size with its size and SHA-256. Run by the build: import_bench_manifest IN.tsv OUT.tsv
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -38,5 +38,8 @@ int main(int argc, char** argv) {
   out << "# The tree of 3,000 small and five large files, and the cabinet's members.\n";
   records(kvl::bench::TreeDrop(), false);
   records(kvl::bench::CabinetMembers(), true);
+  out << "# Files of one size, and as many whose sizes differ.\n";
+  records(kvl::bench::OneSizeDrop(false), false);
+  records(kvl::bench::OneSizeDrop(true), false);
   return out ? 0 : 1;
 }

@@ -56,6 +56,20 @@ inline std::vector<MixedFile> TreeDrop() {
   return files;
 }
 
+// Thousands of files of one size, as a disc's many small pictures or sounds of a fixed length can be:
+// 3,200 files of 8 KB. With distinct, the same number whose sizes all differ (8 KB plus the file's
+// number of bytes), for comparison.
+inline std::vector<MixedFile> OneSizeDrop(bool distinct) {
+  std::vector<MixedFile> files;
+  char name[64];
+  const uint64_t first = distinct ? 40001 : 30001;
+  for (int i = 0; i < 3200; ++i) {
+    std::snprintf(name, sizeof name, "%s/d%02d/f%04d.dat", distinct ? "sizes" : "one", i / 100, i);
+    files.push_back({name, 8192 + (distinct ? static_cast<uint64_t>(i) : 0), first + i});
+  }
+  return files;
+}
+
 // The members of the benchmark's cabinet: 800 files of 100 KB of text-like bytes (deflate has work
 // to do), made with FillText.
 inline std::vector<MixedFile> CabinetMembers() {

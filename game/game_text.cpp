@@ -103,7 +103,16 @@ int CText::Init() {
     gExitError.SetError(CExitError::kFileMissing, 0, GetLanguageName());
     return 0;
   }
-  if (mResources.GetResource(&mFromUnicode, 2) < 0 || mResources.GetResource(&mToUnicode, 1) < 0) return 0;
+  // A language whose character maps cannot be loaded stops the start-up with its reason, not quietly
+  // as if the player had quit.
+  if (mResources.GetResource(&mFromUnicode, 2) < 0) {
+    gExitError.SetError(CExitError::kFileMissing, 0, "UniToMB.dat");
+    return 0;
+  }
+  if (mResources.GetResource(&mToUnicode, 1) < 0) {
+    gExitError.SetError(CExitError::kFileMissing, 0, "MBToUni.dat");
+    return 0;
+  }
   for (int i = 0; i < kTextTables; ++i) {
     if (mResources.GetResource(&mTables[i], kTextTableSlots[i].id) < 0 || !mTables[i]) {
       KellsUtilities::UDebug("Unable to load string table ( %s, %s )", kTextTableSlots[i].member,

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/code_page_map.h"
+
 using wml::FileSystem::CFile;
 
 namespace {
@@ -113,17 +115,16 @@ int32_t XnIUnicodeToMB::ConvertString(char* out, const char16_t* in, int32_t n) 
 
 int32_t MBToUnicodeFactory::CreateInterface(CFile& file, XnResource** out, uint32_t, XnIResourceIndex*) {
   *out = nullptr;
-  uint8_t header[8];
+  uint8_t header[kvl::kCodePageMapHead];
   if (file.Read(header, sizeof header) != static_cast<int32_t>(sizeof header)) return -1;
-  if (std::memcmp(header, "WMMU", 4) != 0) return -1;
+  kvl::CodePageMapHead head;
+  if (!kvl::ReadCodePageMapHead(header, sizeof header, head)) return -1;
   std::vector<uint8_t> data;
   if (!ReadRest(file, data)) return -1;
   XnIMBToUnicode* table = new (std::nothrow) XnIMBToUnicode;
   if (!table) return -1;
-  table->m_singleByteCount = static_cast<uint8_t>(255 - header[4]);
-  const uint16_t b = Word16(header + 6);
-  table->m_tableLength =
-      static_cast<uint16_t>((b >> 8) + ((b - 1) & 0xFF) * 255 - 254 * table->m_singleByteCount - 1);
+  table->m_singleByteCount = head.singleByteCount;
+  table->m_tableLength = head.tableLength;
   // A table shorter than its stated length is damaged.
   if (size_t{table->m_tableLength} * 2 > data.size()) {
     delete table;

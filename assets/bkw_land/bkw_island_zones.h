@@ -16,10 +16,12 @@
 namespace kvl::assets::bkw_island {
 
 // The island build's output: relative path ('/' separators) to bytes, in byte order of the paths,
-// and the build's remarks in the order they arose.
+// and the build's remarks in the order they arose; with a lobby given whose sea could not be widened,
+// why (the sea is then the original's).
 struct BkwIslandFiles {
   std::map<std::string, std::vector<uint8_t>> files;
   std::vector<std::string> notes;
+  std::string seaLeft;
 };
 
 std::string Lower(const std::string& text);

@@ -186,6 +186,7 @@ bool BuildBkwIslandFiles(const BkwDisc& disc, BkwIslandFiles& out, std::string& 
       out.notes.push_back("sea: carried on past the island screen's reach (data/lobby/bkwsea)");
     } else {
       out.notes.push_back("sea: " + seaError + ", the sea is the original's");
+      out.seaLeft = seaError;
     }
   } else {
     out.notes.push_back("no lobby.wad: the islands have no waves and the sea is the original's");
@@ -198,9 +199,13 @@ bool BuildBkwIslandFiles(const BkwDisc& disc, BkwIslandFiles& out, std::string& 
 }
 
 bool BuildBkwIslands(const BkwDisc& disc, const std::string& root, std::string& error,
-                     const std::vector<BkwWadMember>* lobby) {
+                     const std::vector<BkwWadMember>* lobby, BkwIslandNotes* notes) {
   BkwIslandFiles built;
   if (!BuildBkwIslandFiles(disc, built, error, lobby)) return false;
+  if (notes != nullptr) {
+    notes->notes = built.notes;
+    notes->seaLeft = built.seaLeft;
+  }
   for (const auto& [key, bytes] : built.files) {
     if (Escapes(key)) {
       error = "refusing to write " + key + " outside " + root;

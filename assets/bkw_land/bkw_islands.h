@@ -17,8 +17,14 @@ using bkw_island::BkwIslandFiles;
 // In memory. On false, error holds the reason and out what was stored before the failure.
 bool BuildBkwIslandFiles(const BkwDisc& disc, BkwIslandFiles& out, std::string& error,
                          const std::vector<BkwWadMember>* lobby);
-// Builds, then writes every file under root in key order.
+// What a build tells beside its files, for the conversion's report and the import's lines: its notes
+// in the order they arose, and, when a lobby was given but its sea could not be widened, why.
+struct BkwIslandNotes {
+  std::vector<std::string> notes;
+  std::string seaLeft;
+};
+// Builds, then writes every file under root in key order; notes, when given, gets the build's notes.
 bool BuildBkwIslands(const BkwDisc& disc, const std::string& root, std::string& error,
-                     const std::vector<BkwWadMember>* lobby);
+                     const std::vector<BkwWadMember>* lobby, BkwIslandNotes* notes = nullptr);
 
 }  // namespace kvl::assets

@@ -586,6 +586,7 @@ bool ConvertBkwWith(const BkwConvertSteps& steps, const BkwDisc& disc, const fs:
   FileLock lock;
   Log log;
   log.cancel = cancel;
+  std::string seaLeft;
   try {
     StopIfCancelled(log);
     if (!disc.source) Fail("the Rollmark AKA Brackwell copy has no source");
@@ -683,7 +684,12 @@ bool ConvertBkwWith(const BkwConvertSteps& steps, const BkwDisc& disc, const fs:
 
     StopIfCancelled(log);
     std::string islandError;
-    if (!steps.islands(disc, staging.string(), islandError, haveLobby ? &lobby : nullptr)) Fail(islandError);
+    BkwIslandNotes islandNotes;
+    if (!steps.islands(disc, staging.string(), islandError, haveLobby ? &lobby : nullptr, &islandNotes)) {
+      Fail(islandError);
+    }
+    for (const std::string& note : islandNotes.notes) log.text << "    " << note << "\n";
+    seaLeft = islandNotes.seaLeft;
     // The last point a cancel is taken: once the worlds are moved in, the report and stamp follow.
     StopIfCancelled(log);
 
@@ -730,6 +736,7 @@ bool ConvertBkwWith(const BkwConvertSteps& steps, const BkwDisc& disc, const fs:
     result->added = log.addOnAdded;
     result->leftOut = log.addOnLeftOut;
     result->readyMadeCoasters = log.readyMadeCoasters;
+    result->seaLeft = seaLeft;
   }
   return true;
 }

@@ -23,6 +23,7 @@
 #include "assets/bkw_copy/bkw_paths.h"
 #include "assets/bkw_copy/bkw_sam.h"
 #include "assets/bkw_copy/bkw_wad.h"
+#include "assets/bkw_land/bkw_islands.h"
 #include "assets/formats/sam_check.h"
 #include "assets/containers/types.h"
 
@@ -159,6 +160,8 @@ struct BkwAddOnResult {
   std::vector<std::string> added;
   std::vector<std::string> leftOut;
   int32_t readyMadeCoasters = 0;
+  // Set when the game's lobby.wad was there but its sea could not be widened: why.
+  std::string seaLeft;
 };
 
 // The stored add-on's files, sorted by path in byte order.
@@ -181,7 +184,7 @@ struct BkwConvertSteps {
                      const std::filesystem::path& assets, Log& log)>
       sprites;
   std::function<bool(const BkwDisc& disc, const std::string& staging, std::string& error,
-                     const std::vector<BkwWadMember>* lobby)>
+                     const std::vector<BkwWadMember>* lobby, BkwIslandNotes* notes)>
       islands;
   std::function<uint64_t()> nanoseconds;  // a monotonic clock
 };

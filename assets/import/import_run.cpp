@@ -143,7 +143,12 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
           std::string line;
           const bool converted = ConvertBkw(disc, config.dataFolder, error, &result, &cancel);
           if (converted) {
-            line = "Rollmark AKA Brackwell: 3 worlds converted from the " + disc.title + " copy.";
+            line = "Rollmark AKA Brackwell: 3 worlds converted from the " + disc.title + " copy";
+            // The lobby is there but its sea could not be widened: the player sees the old sea's edge.
+            if (!result.seaLeft.empty()) {
+              line += "; the lobby's sea was left as it was (" + OneLine(result.seaLeft) + ")";
+            }
+            line += ".";
             held = std::move(result);
             haveResult = true;
           } else {

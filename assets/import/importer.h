@@ -26,6 +26,7 @@
 #include "assets/import/import_progress.h"
 #include "assets/import/import_status.h"
 #include "assets/import/launcher_ini.h"
+#include "assets/import/open_places.h"
 #include "assets/files/manifest.h"
 #include "assets/containers/sniff.h"
 #include "assets/containers/types.h"
@@ -134,6 +135,7 @@ class Importer {
     bool fatal = false;
     std::set<std::string> renamedInto;  // folders that files were renamed into
     bool recordEnsured = false;  // verified.tsv exists, so unrecorded files are checked at start
+    OpenPlaces open;  // the empty places, kept while the queued files are installed
   };
 
   explicit Importer(ImporterConfig config);
@@ -221,7 +223,9 @@ class Importer {
   void ProcessAll(Run& run);
   // How many different contents of the work's size could still fill an empty place: 0 when none
   // could, so the file is only hashed; otherwise it is staged while it is read.
-  size_t ContentsNeeded(const Work& work) const;
+  size_t ContentsNeeded(const Run& run, const Work& work) const;
+  // Whether some accepted edition of the record still lacks its file.
+  bool RecordEmpty(uint32_t record) const;
   // One queued file, the oldest of those read ahead.
   void Process(Run& run, const Work& work, uint64_t itemNumber, ReadAhead& ahead);
   bool Install(Run& run, const std::string& staged, const std::vector<std::pair<Edition, uint32_t>>& targets);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
-#include <set>
+#include <map>
 
 #include "assets/files/import_paths.h"
 #include "assets/import/import_walk.h"
@@ -76,22 +76,26 @@ void Importer::ProcessAll(Run& run) {
   };
   ReadAhead ahead(config.readers != 0 ? config.readers : ReadAhead::DefaultWorkers(), kBuffersPerWorker,
                   kSmallFileLimit, cancel, [this] { return NewStagingPath(); }, fills);
+  run.open.Build(accepted, [this](uint32_t record) { return RecordEmpty(record); });
   std::vector<bool> staging(run.works.size(), false);
-  std::multiset<uint64_t> stagingSizes;  // of the large files queued to be staged and not yet done
+  std::map<uint64_t, size_t> stagingSizes;  // of the large files queued to be staged and not yet done
   size_t queued = 0;
   for (size_t i = 0; i < run.works.size() && going(); ++i) {
     while (queued < run.works.size()) {
       const Work& next = run.works[queued];
-      const size_t needed = ContentsNeeded(next);
+      const size_t needed = ContentsNeeded(run, next);
       const bool stage = needed != 0;
       const bool large = next.entry.size > kSmallFileLimit;
       // A large file is staged as it is read, before its content is known. When the files of its
       // size already being staged could fill every place of that size (a file dropped twice), it
       // waits, and is decided once one of them is done; while places of its size are left, files of
       // equal size are staged side by side. (Small files are told apart by content.)
-      if (stage && large && queued > i && stagingSizes.count(next.entry.size) >= needed) break;
+      if (stage && large && queued > i) {
+        const auto sized = stagingSizes.find(next.entry.size);
+        if (sized != stagingSizes.end() && sized->second >= needed) break;
+      }
       if (!ahead.Queue(next.source, &next.entry, stage)) break;
-      if (stage && large) stagingSizes.insert(next.entry.size);
+      if (stage && large) ++stagingSizes[next.entry.size];
       staging[queued] = stage;
       ++queued;
     }
@@ -99,40 +103,52 @@ void Importer::ProcessAll(Run& run) {
     Push(ProgressKind::Reading, work.label, {}, i + 1, run.works.size(), run.doneBytes, run.totalBytes);
     Process(run, work, i + 1, ahead);
     ahead.Release();
-    if (staging[i] && work.entry.size > kSmallFileLimit) stagingSizes.erase(stagingSizes.find(work.entry.size));
+    if (staging[i] && work.entry.size > kSmallFileLimit) {
+      const auto sized = stagingSizes.find(work.entry.size);
+      if (--sized->second == 0) stagingSizes.erase(sized);
+    }
     if (run.fatal) ahead.Stop();
     run.doneBytes += work.entry.size;
     work.source.reset();  // a container closes with its last file
   }
 }
 
+bool Importer::RecordEmpty(uint32_t record) const {
+  const EditionSet accepted = static_cast<EditionSet>(config.editions);
+  const EditionSet editions = ManifestRecords()[record].editions & accepted;
+  for (Edition edition : kFileEditions) {
+    if ((editions & Bit(edition)) != 0 && !IsPresent(edition, record)) return true;
+  }
+  return false;
+}
+
 // How many different contents of this size could fill an empty place? A file is staged while it is
-// read only when some could. Records accepting one content count once: one file fills them all.
-size_t Importer::ContentsNeeded(const Work& work) const {
+// read only when some could. Records accepting one content count once: one file fills them all. The
+// places that content alone fills are counted as they fill; the few that need the file's path too
+// are looked at here.
+size_t Importer::ContentsNeeded(const Run& run, const Work& work) const {
   const Entry& entry = work.entry;
-  const auto sized = sizeIndex.find(entry.size);
-  if (sized == sizeIndex.end()) return 0;
+  const OpenPlaces::Count open = run.open.ByContent(entry.size);
+  size_t places = open.places;
+  size_t contents = open.contents;
+  const std::vector<uint32_t>& byPath = run.open.NeedingPath(entry.size);
+  if (byPath.empty()) return std::min(places, contents);
   const EditionSet accepted = static_cast<EditionSet>(config.editions);
   const std::string evidence = EvidencePath(entry);
   const ManifestRecord* records = ManifestRecords();
-  size_t places = 0;
-  std::vector<Sha256Digest> contents;
-  for (uint32_t index : sized->second) {
+  std::vector<uint32_t> more;  // contents only these records accept
+  for (uint32_t index : byPath) {
     const ManifestRecord& record = records[index];
-    if (!IsCandidate(record, accepted, evidence, entry.size)) continue;
-    bool empty = false;
-    for (Edition edition : kFileEditions) {
-      if ((record.editions & accepted & Bit(edition)) != 0 && !IsPresent(edition, index)) empty = true;
-    }
-    if (!empty) continue;
+    if (!IsCandidate(record, accepted, evidence, entry.size) || !RecordEmpty(index)) continue;
     ++places;
     for (unsigned h = 0; h < record.hashCount; ++h) {
-      const ManifestHash& hash = RecordHash(record, h);
-      if (hash.size == entry.size && std::find(contents.begin(), contents.end(), hash.digest) == contents.end())
-        contents.push_back(hash.digest);
+      const uint32_t hash = record.firstHash + h;
+      if (RecordHash(record, h).size != entry.size || run.open.ContentOpen(hash)) continue;
+      const uint32_t content = run.open.ContentOf(hash);
+      if (std::find(more.begin(), more.end(), content) == more.end()) more.push_back(content);
     }
   }
-  return std::min(places, contents.size());
+  return std::min(places, contents + more.size());
 }
 
 void Importer::Process(Run& run, const Work& work, uint64_t itemNumber, ReadAhead& ahead) {
@@ -309,6 +325,7 @@ bool Importer::Install(Run& run, const std::string& staged, const std::vector<st
     }
     if (!made) run.renamedInto.insert(folder);  // the run syncs before recording
     MarkPresent(edition, index, true);
+    if (!RecordEmpty(index)) run.open.Filled(index);
     KeepOriginal(edition, index, nullptr);
     Count(run, edition, index, true);
   }

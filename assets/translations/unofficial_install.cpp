@@ -10,6 +10,7 @@
 #include "assets/containers/source.h"
 #include "assets/translations/unofficial_import_steps.h"
 #include "assets/containers/wad.h"
+#include "base/code_page_map.h"
 
 namespace kvl::assets::translation {
 namespace {
@@ -155,12 +156,14 @@ bool ReverseMapSound(const Bytes& map) {
 bool OwnMapFits(const std::string& name, const Bytes& bytes, const Candidate& candidate, Judged& judged) {
   const auto letter = [&](uint8_t b) { return Letter(b, judged.mbtouni) + ", used in " + Used(b, judged.uses, candidate); };
   if (name == "mbtouni.dat") {
-    if (bytes.size() < 8 || !std::equal(bytes.begin(), bytes.begin() + 4, "WMMU")) {
+    // Its head read as the game's loader reads it, which refuses a table shorter than the head says.
+    CodePageMapHead head;
+    if (!ReadCodePageMapHead(bytes.data(), bytes.size(), head)) {
       judged.reason = name + ": not a character map";
       return false;
     }
-    const uint32_t entries = Le16(bytes, 6);
-    if (entries == 0 || bytes.size() < 8 + 2 * size_t{entries}) {
+    const uint32_t entries = head.SingleByteEntries();
+    if (entries == 0 || bytes.size() < kCodePageMapHead + 2 * size_t{head.tableLength}) {
       judged.reason = name + (entries == 0 ? ": the character map is empty" : ": the character map is cut short");
       return false;
     }
@@ -177,8 +180,8 @@ bool OwnMapFits(const std::string& name, const Bytes& bytes, const Candidate& ca
     return false;
   }
   const Bytes& map = judged.mbtouni;
-  if (map.size() < 8 || !std::equal(map.begin(), map.begin() + 4, "WMMU")) return true;
-  const uint32_t entries = std::min<size_t>(Le16(map, 6), (map.size() - 8) / 2);
+  const uint32_t entries = MapEntries(map);
+  if (entries == 0) return true;
   for (const uint8_t b : judged.used) {
     if (b == 0 || b > entries) continue;
     const uint16_t character = Le16(map, 8 + 2 * size_t{b - 1u});

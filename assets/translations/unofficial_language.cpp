@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "assets/files/manifest.h"
+#include "base/code_page_map.h"
 #include "assets/containers/sha256.h"
 
 namespace kvl::assets {
@@ -40,7 +41,8 @@ void Set16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
 }
 
 bool UsableMap(const std::vector<uint8_t>& map) {
-  return map.size() >= 8 && std::equal(map.begin(), map.begin() + 4, "WMMU");
+  CodePageMapHead head;
+  return ReadCodePageMapHead(map.data(), map.size(), head);
 }
 
 bool AsciiLetter(uint32_t u) { return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'); }
@@ -201,7 +203,7 @@ bool CheckFont(const std::string& name, const std::vector<uint8_t>& bytes, const
 
 std::string TextLanguage(const ByteCounts& counts, const std::vector<uint8_t>& mbtouni) {
   if (!UsableMap(mbtouni)) return "";
-  const uint64_t n = std::min<uint64_t>({Le16(mbtouni, 6), (mbtouni.size() - 8) / 2, 255});
+  const uint64_t n = std::min<uint64_t>(MapEntries(mbtouni), 255);
   uint64_t c = 0, d = 0;
   std::array<uint64_t, 256> t{};
   for (uint64_t v = 1; v <= n; ++v) {
@@ -272,7 +274,7 @@ std::string TextLanguage(const ByteCounts& counts, const std::vector<uint8_t>& m
 bool EnglishText(const std::map<std::string, std::vector<uint8_t>>& tables, const std::vector<uint8_t>& mbtouni) {
   static const std::set<std::string> kCommon = {"the", "of",   "to",   "and", "you", "your", "this", "with",
                                                 "for", "have", "will", "are", "be",  "it",   "not",  "can"};
-  const uint64_t n = UsableMap(mbtouni) ? std::min<uint64_t>(Le16(mbtouni, 6), (mbtouni.size() - 8) / 2) : 0;
+  const uint64_t n = MapEntries(mbtouni);
   uint64_t words = 0, common = 0, letters = 0, foreign = 0;
   std::string word;
   auto endWord = [&] {
@@ -332,11 +334,17 @@ std::string Origin(const std::vector<uint8_t>& data) {
   return "";
 }
 
+uint32_t MapEntries(const std::vector<uint8_t>& mbtouni) {
+  CodePageMapHead head;
+  if (!ReadCodePageMapHead(mbtouni.data(), mbtouni.size(), head)) return 0;
+  return static_cast<uint32_t>(std::min<size_t>(head.SingleByteEntries(), (mbtouni.size() - kCodePageMapHead) / 2));
+}
+
 std::string Letter(uint8_t byte, const std::vector<uint8_t>& mbtouni) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "0x%02X", byte);
   std::string text = std::string("byte ") + hex;
-  if (!UsableMap(mbtouni) || byte == 0 || byte > Le16(mbtouni, 6) || mbtouni.size() < 2u * byte + 8) return text;
+  if (byte == 0 || byte > MapEntries(mbtouni)) return text;
   const uint16_t u = Le16(mbtouni, 8 + 2 * (byte - 1));
   if (!((u >= 0x21 && u <= 0x7E) || (u >= 0xA1 && u <= 0xFF))) return text;
   std::string character;
@@ -414,8 +422,9 @@ void WriteTree(const std::vector<std::pair<uint32_t, uint32_t>>& runs, const std
 
 bool OtherCodePage(const std::vector<uint8_t>& mbtouni, std::vector<uint8_t>& mbtouniOut,
                    std::vector<uint8_t>& unitombOut) {
-  if (!UsableMap(mbtouni)) return false;
-  const uint64_t n = Le16(mbtouni, 6);
+  CodePageMapHead head;
+  if (!ReadCodePageMapHead(mbtouni.data(), mbtouni.size(), head)) return false;
+  const uint64_t n = head.tableLength;
   if (n < 1 || mbtouni.size() < 2 * n + 8) return false;
   std::vector<uint16_t> entries;
   for (uint64_t k = 0; k < n; ++k) entries.push_back(Le16(mbtouni, 8 + 2 * k));
@@ -427,8 +436,12 @@ bool OtherCodePage(const std::vector<uint8_t>& mbtouni, std::vector<uint8_t>& mb
   } else {
     return false;
   }
+  // The head as the game's loader reads it: the same lead-byte count, the new table's length.
   std::vector<uint8_t> map(mbtouni.begin(), mbtouni.begin() + 6);
-  Put16(map, static_cast<uint16_t>(entries.size()));
+  uint8_t length[2];
+  if (!CodePageMapLengthBytes(mbtouni[4], static_cast<uint16_t>(entries.size()), length)) return false;
+  map.push_back(length[0]);
+  map.push_back(length[1]);
   for (uint16_t u : entries) Put16(map, u);
   std::map<uint32_t, uint8_t> byteOf;
   for (size_t k = 0; k < entries.size(); ++k) byteOf.emplace(entries[k], static_cast<uint8_t>(k + 1));

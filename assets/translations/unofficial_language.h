@@ -61,6 +61,9 @@ bool OtherCodePage(const std::vector<uint8_t>& mbtouni, std::vector<uint8_t>& mb
 bool FittingCodePage(const std::vector<uint8_t>& mbtouni, const std::string& origin,
                      std::vector<uint8_t>& mbtouniOut, std::vector<uint8_t>& unitombOut);
 
+// How many bytes from 1 up the character map gives a character, as the game's map loader reads its
+// head, and no more than its data holds; 0 when it is no character map.
+uint32_t MapEntries(const std::vector<uint8_t>& mbtouni);
 // "byte 0xE9", with the character the map gives it in quotes and brackets when it is printable.
 std::string Letter(uint8_t byte, const std::vector<uint8_t>& mbtouni);
 // Where the byte occurs: "uitext.str lines 3, 7 and 2 others"; "" when nowhere.

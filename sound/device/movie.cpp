@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libswscale/swscale.h>
 }
+#include <dlfcn.h>
 
 #include <SDL3/SDL.h>
 
@@ -21,6 +22,92 @@ extern "C" {
 #include "sound/device/sound_device.h"
 
 namespace {
+
+// FFmpeg is opened at the first film rather than with the program: its four libraries pull in over a
+// hundred more, whose loading every run paid at start, an import or a check of the data folder too.
+struct Av {
+  decltype(&::avformat_open_input) avformat_open_input = nullptr;
+  decltype(&::avformat_find_stream_info) avformat_find_stream_info = nullptr;
+  decltype(&::avformat_close_input) avformat_close_input = nullptr;
+  decltype(&::av_find_best_stream) av_find_best_stream = nullptr;
+  decltype(&::av_read_frame) av_read_frame = nullptr;
+  decltype(&::avcodec_find_decoder) avcodec_find_decoder = nullptr;
+  decltype(&::avcodec_alloc_context3) avcodec_alloc_context3 = nullptr;
+  decltype(&::avcodec_parameters_to_context) avcodec_parameters_to_context = nullptr;
+  decltype(&::avcodec_open2) avcodec_open2 = nullptr;
+  decltype(&::avcodec_free_context) avcodec_free_context = nullptr;
+  decltype(&::avcodec_send_packet) avcodec_send_packet = nullptr;
+  decltype(&::avcodec_receive_frame) avcodec_receive_frame = nullptr;
+  decltype(&::av_packet_alloc) av_packet_alloc = nullptr;
+  decltype(&::av_packet_free) av_packet_free = nullptr;
+  decltype(&::av_packet_unref) av_packet_unref = nullptr;
+  decltype(&::av_dict_set) av_dict_set = nullptr;
+  decltype(&::av_dict_free) av_dict_free = nullptr;
+  decltype(&::av_frame_alloc) av_frame_alloc = nullptr;
+  decltype(&::av_frame_free) av_frame_free = nullptr;
+  decltype(&::av_frame_unref) av_frame_unref = nullptr;
+  decltype(&::sws_getCachedContext) sws_getCachedContext = nullptr;
+  decltype(&::sws_scale) sws_scale = nullptr;
+  decltype(&::sws_freeContext) sws_freeContext = nullptr;
+};
+
+template <typename F>
+bool Take(void* library, const char* name, F& slot) {
+  slot = library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
+  return slot != nullptr;
+}
+
+// The libraries of the major versions the program was built with; null, logged once, when they
+// cannot be opened, and the game goes on as if each film had ended.
+const Av* OpenAv() {
+  static const Av* const opened = []() -> const Av* {
+    struct {
+      void* format;
+      void* codec;
+      void* util;
+      void* scale;
+    } library;
+    const auto open = [](const char* stem, int major) {
+      return dlopen((std::string(stem) + ".so." + std::to_string(major)).c_str(), RTLD_NOW | RTLD_LOCAL);
+    };
+    library.util = open("libavutil", LIBAVUTIL_VERSION_MAJOR);
+    library.codec = open("libavcodec", LIBAVCODEC_VERSION_MAJOR);
+    library.format = open("libavformat", LIBAVFORMAT_VERSION_MAJOR);
+    library.scale = open("libswscale", LIBSWSCALE_VERSION_MAJOR);
+    static Av api;
+    bool ok = true;
+    ok = Take(library.format, "avformat_open_input", api.avformat_open_input) && ok;
+    ok = Take(library.format, "avformat_find_stream_info", api.avformat_find_stream_info) && ok;
+    ok = Take(library.format, "avformat_close_input", api.avformat_close_input) && ok;
+    ok = Take(library.format, "av_find_best_stream", api.av_find_best_stream) && ok;
+    ok = Take(library.format, "av_read_frame", api.av_read_frame) && ok;
+    ok = Take(library.codec, "avcodec_find_decoder", api.avcodec_find_decoder) && ok;
+    ok = Take(library.codec, "avcodec_alloc_context3", api.avcodec_alloc_context3) && ok;
+    ok = Take(library.codec, "avcodec_parameters_to_context", api.avcodec_parameters_to_context) && ok;
+    ok = Take(library.codec, "avcodec_open2", api.avcodec_open2) && ok;
+    ok = Take(library.codec, "avcodec_free_context", api.avcodec_free_context) && ok;
+    ok = Take(library.codec, "avcodec_send_packet", api.avcodec_send_packet) && ok;
+    ok = Take(library.codec, "avcodec_receive_frame", api.avcodec_receive_frame) && ok;
+    ok = Take(library.codec, "av_packet_alloc", api.av_packet_alloc) && ok;
+    ok = Take(library.codec, "av_packet_free", api.av_packet_free) && ok;
+    ok = Take(library.codec, "av_packet_unref", api.av_packet_unref) && ok;
+    ok = Take(library.util, "av_dict_set", api.av_dict_set) && ok;
+    ok = Take(library.util, "av_dict_free", api.av_dict_free) && ok;
+    ok = Take(library.util, "av_frame_alloc", api.av_frame_alloc) && ok;
+    ok = Take(library.util, "av_frame_free", api.av_frame_free) && ok;
+    ok = Take(library.util, "av_frame_unref", api.av_frame_unref) && ok;
+    ok = Take(library.scale, "sws_getCachedContext", api.sws_getCachedContext) && ok;
+    ok = Take(library.scale, "sws_scale", api.sws_scale) && ok;
+    ok = Take(library.scale, "sws_freeContext", api.sws_freeContext) && ok;
+    if (ok) return &api;
+    const char* why = dlerror();
+    kvl::Log("movie: FFmpeg cannot be opened (%s); films are skipped", why ? why : "a function is missing");
+    return nullptr;
+  }();
+  return opened;
+}
+
+const Av* gAv = nullptr;
 
 constexpr OSErr kFilmsOff = -4;
 constexpr OSErr kNoMovie = -2048;
@@ -44,29 +131,29 @@ double Now(const MovieRecord& m) {
 // another file or reach the network.
 std::string CodecWhitelist() {
   std::string list = "svq1,adpcm_ima_qt";
-  if (const AVCodec* tqi = avcodec_find_decoder(AV_CODEC_ID_TQI)) list += std::string(",") + tqi->name;
+  if (const AVCodec* tqi = gAv->avcodec_find_decoder(AV_CODEC_ID_TQI)) list += std::string(",") + tqi->name;
   return list;
 }
 
 void Guard(AVDictionary** options) {
   static const std::string codecs = CodecWhitelist();
-  av_dict_set(options, "protocol_whitelist", "file", 0);
-  av_dict_set(options, "format_whitelist", "mov", 0);
-  av_dict_set(options, "codec_whitelist", codecs.c_str(), 0);
+  gAv->av_dict_set(options, "protocol_whitelist", "file", 0);
+  gAv->av_dict_set(options, "format_whitelist", "mov", 0);
+  gAv->av_dict_set(options, "codec_whitelist", codecs.c_str(), 0);
 }
 
 AVCodecContext* OpenDecoder(AVFormatContext* demuxer, int index) {
   if (index < 0) return nullptr;
   const AVCodecParameters* parameters = demuxer->streams[index]->codecpar;
-  const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+  const AVCodec* codec = gAv->avcodec_find_decoder(parameters->codec_id);
   if (!codec) return nullptr;
-  AVCodecContext* context = avcodec_alloc_context3(codec);
+  AVCodecContext* context = gAv->avcodec_alloc_context3(codec);
   if (!context) return nullptr;
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "codec_whitelist", CodecWhitelist().c_str(), 0);
-  bool ok = avcodec_parameters_to_context(context, parameters) >= 0 && avcodec_open2(context, codec, &options) >= 0;
-  av_dict_free(&options);
-  if (!ok) avcodec_free_context(&context);
+  gAv->av_dict_set(&options, "codec_whitelist", CodecWhitelist().c_str(), 0);
+  bool ok = gAv->avcodec_parameters_to_context(context, parameters) >= 0 && gAv->avcodec_open2(context, codec, &options) >= 0;
+  gAv->av_dict_free(&options);
+  if (!ok) gAv->avcodec_free_context(&context);
   return context;
 }
 
@@ -76,14 +163,14 @@ bool TooLarge(int width, int height) {
 
 void FreeRecord(MovieRecord* m) {
   if (m->soundStream) SDL_DestroyAudioStream(m->soundStream);
-  sws_freeContext(m->scaler);
+  gAv->sws_freeContext(m->scaler);
   kvl::film::Release(m->texture);
-  av_frame_free(&m->shownFrame);
-  av_frame_free(&m->nextFrame);
-  av_packet_free(&m->packet);
-  avcodec_free_context(&m->pictureDecoder);
-  avcodec_free_context(&m->soundDecoder);
-  if (m->demuxer) avformat_close_input(&m->demuxer);
+  gAv->av_frame_free(&m->shownFrame);
+  gAv->av_frame_free(&m->nextFrame);
+  gAv->av_packet_free(&m->packet);
+  gAv->avcodec_free_context(&m->pictureDecoder);
+  gAv->avcodec_free_context(&m->soundDecoder);
+  if (m->demuxer) gAv->avformat_close_input(&m->demuxer);
   delete m;
 }
 
@@ -115,13 +202,13 @@ void DrawShown(MovieRecord& m) {
     kvl::Log("movie: box (%d, %d) %dx%d pixels on a surface %d high", box.x, box.y, box.width, box.height, ph);
     m.boxLogged = true;
   }
-  m.scaler = sws_getCachedContext(m.scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
+  m.scaler = gAv->sws_getCachedContext(m.scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
                                   f->height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
   m.rgb.resize(size_t(f->width) * f->height * 3);
   if (m.scaler) {
     uint8_t* planes[4] = {m.rgb.data(), nullptr, nullptr, nullptr};
     int lines[4] = {f->width * 3, 0, 0, 0};
-    sws_scale(m.scaler, f->data, f->linesize, 0, f->height, planes, lines);
+    gAv->sws_scale(m.scaler, f->data, f->linesize, 0, f->height, planes, lines);
   }
   kvl::WindowSizes(aw, ah, pw, ph);
   kvl::film::Draw(m.texture, m.rgb.data(), f->width, f->height, box, pw, ph);
@@ -176,20 +263,22 @@ OSErr NewMovieFromFile(Movie* movie, int16_t refNum, int16_t*, unsigned char*, i
   if (found == OpenFiles().end()) return fnfErr;
   std::string path = found->second;
   OpenFiles().erase(found);
+  gAv = OpenAv();
+  if (!gAv) return kNoMovie;
 
   auto* m = new MovieRecord;
   m->self = m;
   AVDictionary* options = nullptr;
   Guard(&options);
-  int opened = avformat_open_input(&m->demuxer, path.c_str(), nullptr, &options);
-  av_dict_free(&options);
-  if (opened < 0 || avformat_find_stream_info(m->demuxer, nullptr) < 0) {
+  int opened = gAv->avformat_open_input(&m->demuxer, path.c_str(), nullptr, &options);
+  gAv->av_dict_free(&options);
+  if (opened < 0 || gAv->avformat_find_stream_info(m->demuxer, nullptr) < 0) {
     kvl::Log("movie: cannot read %s", path.c_str());
     FreeRecord(m);
     return kNoMovie;
   }
-  m->pictureStream = av_find_best_stream(m->demuxer, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  m->soundStreamIndex = av_find_best_stream(m->demuxer, AVMEDIA_TYPE_AUDIO, -1, m->pictureStream, nullptr, 0);
+  m->pictureStream = gAv->av_find_best_stream(m->demuxer, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  m->soundStreamIndex = gAv->av_find_best_stream(m->demuxer, AVMEDIA_TYPE_AUDIO, -1, m->pictureStream, nullptr, 0);
   if (m->pictureStream >= 0) {
     const AVCodecParameters* p = m->demuxer->streams[m->pictureStream]->codecpar;
     if (TooLarge(p->width, p->height)) {
@@ -205,9 +294,9 @@ OSErr NewMovieFromFile(Movie* movie, int16_t refNum, int16_t*, unsigned char*, i
     return kNoMovie;
   }
   m->soundDecoder = OpenDecoder(m->demuxer, m->soundStreamIndex);
-  m->shownFrame = av_frame_alloc();
-  m->nextFrame = av_frame_alloc();
-  m->packet = av_packet_alloc();
+  m->shownFrame = gAv->av_frame_alloc();
+  m->nextFrame = gAv->av_frame_alloc();
+  m->packet = gAv->av_packet_alloc();
   if (m->soundDecoder && !kvl::config().mute && SDL_InitSubSystem(SDL_INIT_AUDIO)) {
     SDL_AudioSpec spec{SDL_AUDIO_S16LE, m->soundDecoder->ch_layout.nb_channels, m->soundDecoder->sample_rate};
     m->soundStream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, nullptr, nullptr);
@@ -292,27 +381,27 @@ void MoviesTask(Movie movie, int32_t) {
     if (step == Decode) {
       int answer;
       for (;;) {
-        answer = avcodec_receive_frame(m->pictureDecoder, m->nextFrame);
+        answer = gAv->avcodec_receive_frame(m->pictureDecoder, m->nextFrame);
         if (answer != AVERROR(EAGAIN)) break;
-        int read = av_read_frame(m->demuxer, m->packet);
+        int read = gAv->av_read_frame(m->demuxer, m->packet);
         if (read < 0) {
-          avcodec_send_packet(m->pictureDecoder, nullptr);
-          answer = avcodec_receive_frame(m->pictureDecoder, m->nextFrame);
+          gAv->avcodec_send_packet(m->pictureDecoder, nullptr);
+          answer = gAv->avcodec_receive_frame(m->pictureDecoder, m->nextFrame);
           break;
         }
         if (m->packet->stream_index == m->pictureStream) {
-          avcodec_send_packet(m->pictureDecoder, m->packet);
+          gAv->avcodec_send_packet(m->pictureDecoder, m->packet);
         } else if (m->soundDecoder && m->packet->stream_index == m->soundStreamIndex) {
-          if (avcodec_send_packet(m->soundDecoder, m->packet) >= 0) {
-            AVFrame* sound = av_frame_alloc();
-            while (avcodec_receive_frame(m->soundDecoder, sound) >= 0) {
+          if (gAv->avcodec_send_packet(m->soundDecoder, m->packet) >= 0) {
+            AVFrame* sound = gAv->av_frame_alloc();
+            while (gAv->avcodec_receive_frame(m->soundDecoder, sound) >= 0) {
               PutSound(*m, sound);
-              av_frame_unref(sound);
+              gAv->av_frame_unref(sound);
             }
-            av_frame_free(&sound);
+            gAv->av_frame_free(&sound);
           }
         }
-        av_packet_unref(m->packet);
+        gAv->av_packet_unref(m->packet);
       }
       if (answer < 0) {
         m->hasNextFrame = false;

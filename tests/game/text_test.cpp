@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -93,6 +95,18 @@ TEST_F(GameText, MissingPiecesAreExitErrors) {
   EXPECT_EQ(text.Init(), 0);
   EXPECT_STREQ(gExitError.mText, "THEMENAMES::TableID");
   text.UnInit();
+
+  // A character map the loader refuses stops the start-up with its name.
+  kvl::test::WriteSmallGame(game());
+  for (const auto& item : std::filesystem::directory_iterator(game() / "data" / "Language" / "English")) {
+    if (item.path().filename() == "mb2u.tab") std::ofstream(item.path(), std::ios::binary) << "WMMU";
+  }
+  gExitError = {};
+  CText withoutMap;
+  EXPECT_EQ(withoutMap.Init(), 0);
+  EXPECT_EQ(gExitError.mKind, CExitError::kFileMissing);
+  EXPECT_STREQ(gExitError.mText, "MBToUni.dat");
+  withoutMap.UnInit();
 }
 
 TEST(TextSizes, ScreenWidthsAndFontSets) {

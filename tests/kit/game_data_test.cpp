@@ -64,9 +64,9 @@ TEST(KitGameData, MinimalHoldsTheShellLanguageAndJungle) {
       "data/med.sam",
       "data/online.sam",
       "data/sound.sam",
-      "data/Language/English/MBToUni.tab",
+      "data/Language/English/MBToUni.dat",
       "data/Language/English/ResIdx.dat",
-      "data/Language/English/UniToMB.tab",
+      "data/Language/English/UniToMB.dat",
   };
   for (int id = 1000; id <= 1020; ++id) expected.push_back("data/Language/English/Table" + std::to_string(id) + ".tab");
   for (int id = 1021; id <= 1052; ++id) expected.push_back("data/Language/English/Font" + std::to_string(id) + ".fnt");

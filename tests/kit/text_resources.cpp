@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "base/code_page_map.h"
 #include "tests/kit/bytes.h"
 
 namespace kvl::kit {
@@ -108,7 +109,13 @@ std::string OperationTable(uint32_t number, const std::vector<std::vector<TextOp
 std::string CodePageMap(const std::vector<uint16_t>& codes, uint16_t field) {
   std::string out = "WMMU";
   Put16(out, field);
-  Put16(out, static_cast<uint16_t>(codes.size()));
+  uint8_t length[2];
+  if (codes.size() > 0xFFFF ||
+      !CodePageMapLengthBytes(static_cast<uint8_t>(field), static_cast<uint16_t>(codes.size()), length)) {
+    throw std::invalid_argument("character map: no head states " + std::to_string(codes.size()) + " characters");
+  }
+  out += static_cast<char>(length[0]);
+  out += static_cast<char>(length[1]);
   for (uint16_t code : codes) Put16(out, code);
   return out;
 }
@@ -220,10 +227,10 @@ TextResources& TextResources::Font(uint32_t id, std::string bytes) {
 std::map<std::string, std::string> TextResources::Files() const {
   std::map<std::string, std::string> files;
   std::map<uint32_t, ResourceEntry> entries;
-  entries[1] = {1, kCodePageToUnicode, "MBToUni.tab"};
-  entries[2] = {2, kUnicodeToCodePage, "UniToMB.tab"};
-  files["MBToUni.tab"] = Latin1ToUnicodeTable();
-  files["UniToMB.tab"] = UnicodeToLatin1Table();
+  entries[1] = {1, kCodePageToUnicode, "MBToUni.dat"};
+  entries[2] = {2, kUnicodeToCodePage, "UniToMB.dat"};
+  files["MBToUni.dat"] = Latin1ToUnicodeTable();
+  files["UniToMB.dat"] = UnicodeToLatin1Table();
   for (const auto& [id, rows] : tables_) {
     entries[id] = {id, kStringTable, TableFile(id)};
     files[TableFile(id)] = StringTable(id, rows);

@@ -53,8 +53,9 @@ struct TextOp {
 // A ".str" table of the given lines, each ended by operation 0 unless `unterminated`.
 std::string OperationTable(uint32_t number, const std::vector<std::vector<TextOp>>& lines,
                            bool unterminated = false);
-// A character map: "WMMU", the 16-bit field the game's reader uses, the entry count, then the code
-// of each byte value from 1.
+// A character map: "WMMU", the 16-bit field whose low byte is the count of lead-byte values, the
+// code past the table that gives the game's loader the number of codes, then the code of each byte
+// value from 1.
 std::string CodePageMap(const std::vector<uint16_t>& codes, uint16_t field = 0);
 // A base edition's codes: 248 for the US edition; the European one's 249 hold U+2019 at entry 20.
 std::vector<uint16_t> EditionCodes(bool european);

@@ -56,7 +56,8 @@ class BkwConvertTest : public ::testing::Test {
     steps.sprites = [](const BkwDisc&, const Levels&, const fs::path&, const fs::path&, Log& log) {
       log.text << "sprites: none\n";
     };
-    steps.islands = [](const BkwDisc&, const std::string&, std::string&, const std::vector<BkwWadMember>*) {
+    steps.islands = [](const BkwDisc&, const std::string&, std::string&,
+                   const std::vector<BkwWadMember>*, BkwIslandNotes*) {
       return true;
     };
     steps.nanoseconds = [this] {
@@ -192,7 +193,8 @@ TEST_F(BkwConvertTest, TheReportSaysWhichNamesBankAndLobbyWereUsed) {
       std::string(reinterpret_cast<const char*>(BuildBkwWad({{"sea.md2", Bytes("sea")}}).data()),
                   BuildBkwWad({{"sea.md2", Bytes("sea")}}).size()));
   const std::vector<BkwWadMember>* handed = reinterpret_cast<const std::vector<BkwWadMember>*>(1);
-  steps.islands = [&handed](const BkwDisc&, const std::string&, std::string&, const std::vector<BkwWadMember>* lobby) {
+  steps.islands = [&handed](const BkwDisc&, const std::string&, std::string&,
+                          const std::vector<BkwWadMember>* lobby, BkwIslandNotes*) {
     handed = lobby;
     return true;
   };
@@ -208,7 +210,8 @@ TEST_F(BkwConvertTest, TheReportSaysWhichNamesBankAndLobbyWereUsed) {
 
   fs::remove(bad);
   std::vector<BkwWadMember> seen;
-  steps.islands = [&seen](const BkwDisc&, const std::string&, std::string&, const std::vector<BkwWadMember>* lobby) {
+  steps.islands = [&seen](const BkwDisc&, const std::string&, std::string&,
+                        const std::vector<BkwWadMember>* lobby, BkwIslandNotes*) {
     if (lobby != nullptr) seen = *lobby;
     return true;
   };
@@ -249,7 +252,8 @@ TEST_F(BkwConvertTest, AFailureAtAnyStepKeepsTheEarlierWorldsAndRemovesTheStagin
        },
        "sprites broke"},
       {"the islands", [](BkwConvertSteps& s) {
-         s.islands = [](const BkwDisc&, const std::string&, std::string& error, const std::vector<BkwWadMember>*) {
+         s.islands = [](const BkwDisc&, const std::string&, std::string& error,
+               const std::vector<BkwWadMember>*, BkwIslandNotes*) {
            error = "no islands";
            return false;
          };
@@ -380,7 +384,8 @@ TEST_F(BkwConvertTest, AnInterruptedReplacementIsSettledFirst) {
   // When the run then fails, the restored worlds stay.
   Put(bkw / ".bkw-previous-data" / "levels" / "older.txt", "older");
   fs::remove_all(bkw / "data");
-  steps.islands = [](const BkwDisc&, const std::string&, std::string& e, const std::vector<BkwWadMember>*) {
+  steps.islands = [](const BkwDisc&, const std::string&, std::string& e,
+                   const std::vector<BkwWadMember>*, BkwIslandNotes*) {
     e = "no islands";
     return false;
   };
@@ -389,7 +394,8 @@ TEST_F(BkwConvertTest, AnInterruptedReplacementIsSettledFirst) {
   EXPECT_TRUE(fs::exists(bkw / ".bkw-previous-data" / "levels" / "older.txt"));
 
   // Both present: the previous ones are deleted and the replacement goes ahead.
-  steps.islands = [](const BkwDisc&, const std::string&, std::string&, const std::vector<BkwWadMember>*) {
+  steps.islands = [](const BkwDisc&, const std::string&, std::string&,
+                   const std::vector<BkwWadMember>*, BkwIslandNotes*) {
     return true;
   };
   Put(bkw / "data" / "levels" / "current.txt", "current");

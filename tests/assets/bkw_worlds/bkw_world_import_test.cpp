@@ -19,6 +19,7 @@
 #include "launcher/startup.h"
 #include "tests/kit/bkw_copy.h"
 #include "tests/kit/bkw_donors.h"
+#include "tests/kit/bkw_islands.h"
 #include "tests/kit/bkw_world_copy.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -143,6 +144,26 @@ TEST_F(BkwWorldImportTest, ACopyBecomesThreeWorldsAndTheBonusDiskAddsItsRidesLat
   EXPECT_TRUE(fs::exists(levels / "science" / "features" / "Orb" / "Orb.sam"));
   EXPECT_NE(ReadFile(bkw / "converted.txt").find("the add-on kept in assets/bkw/bonus (3 items added"),
             std::string::npos);
+}
+
+// The player's game holds a lobby.wad whose sea has no height grid, so the islands get their waves but
+// the sea cannot be widened: the import's line and the report say that the lobby's sea was left as it
+// was, and why.
+TEST_F(BkwWorldImportTest, ASeaThatCannotBeWidenedIsToldInTheLinesAndTheReport) {
+  kit::BkwLobbySpec lobby;
+  lobby.seaHeightGrid = false;
+  const std::vector<uint8_t> wad = kit::BkwLobbyWad(lobby);
+  kit::WriteFiles(data / "assets" / "eur" / "Korvo Data" / "data", {{"lobby.wad", std::string(wad.begin(), wad.end())}});
+  kit::BkwConvertibleCopy().WriteFolder(dir / "copy");
+  const ImportReport report = Drop(dir / "copy");
+  EXPECT_EQ(report.bkwLines, std::vector<std::string>{"Rollmark AKA Brackwell: 3 worlds converted from the Rollmark "
+                                                      "copy; the lobby's sea was left as it was (Base.MD2 has no "
+                                                      "height grid for the lobby's terrain)."});
+  const std::string text = ReadFile(bkw / "converted.txt");
+  EXPECT_NE(text.find("\n    sea: Base.MD2 has no height grid for the lobby's terrain, the sea is the original's\n"),
+            std::string::npos)
+      << text;
+  EXPECT_FALSE(fs::exists(bkw / "data" / "lobby" / "bkwsea"));
 }
 
 // A copy inside nested containers (an image in a zip, an image in a dropped folder) is remembered as

@@ -198,6 +198,11 @@ TEST_F(TranslationImport, APacksOwnCharacterMapIsTheTranslationsMap) {
   const std::string own = kit::CodePageMap(codes);
   std::vector<uint16_t> noA = codes;
   noA['a' - 1] = 0;
+  // The head that states the number of characters rather than the code past the table: the game's
+  // loader reads a table of 63,750 characters there, longer than the file, and refuses it.
+  std::string counted = own;
+  counted[6] = static_cast<char>(248);
+  counted[7] = 0;
   std::string oneWay = "WMUM";  // one node: 'a' written as 'b', and nothing else
   for (uint16_t word : {uint16_t{'a'}, uint16_t{0}, uint16_t{'a'}, uint16_t{0}, uint16_t{'b'}}) {
     oneWay += static_cast<char>(word & 0xFF);
@@ -210,6 +215,10 @@ TEST_F(TranslationImport, APacksOwnCharacterMapIsTheTranslationsMap) {
   } cases[] = {
       {"its own map", own, "", "", ""},
       {"its own map and reverse map", own, kit::UnicodeToLatin1Table(), "", ""},
+      // Bytes 6 and 7 hold 0 and 1, which the game's loader reads as 255 characters.
+      {"a map of 255 characters as the game's files hold it", kit::Latin1ToUnicodeTable(), "", "", ""},
+      {"a head that counts the characters", counted, "",
+       "Language pack refused: mbtouni.dat: the character map is cut short", ""},
       {"not a map", "XXXX" + own.substr(4), "", "Language pack refused: mbtouni.dat: not a character map", ""},
       {"an empty map", kit::CodePageMap({}), "", "Language pack refused: mbtouni.dat: the character map is empty", ""},
       {"a letter without a character", kit::CodePageMap(noA), "",
