@@ -92,6 +92,7 @@ ImportReport Importer::Import(const std::vector<std::string>& paths) {
 
 ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
   Run run;
+  run.iconBudget.cancel = &cancel;
   ImportReport& report = run.report;
   try {
     run.sniff.spillFolder = stagingFolder;
