@@ -8,6 +8,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "base/new_file.h"
 #include "launcher/bundle_plist.h"
 
 namespace kvl::launcher {
@@ -99,15 +100,15 @@ std::string InstallerApp(const std::vector<std::string>& folders, const std::str
 int KeepIconFile(const std::string& file, const std::vector<uint8_t>& bytes, std::string& error) {
   std::error_code ec;
   if (fs::is_regular_file(file, ec) && ReadWhole(file) == std::string(bytes.begin(), bytes.end())) return kIconUnchanged;
+  // Made new, so a link planted at the temporary name is removed, never written through.
   const std::string part = file + ".part";
   {
-    std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.flush();
-    if (!out) {
+    std::FILE* out = OpenNewStream(part);
+    bool written = out != nullptr && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size());
+    if (out != nullptr && std::fclose(out) != 0) written = false;
+    if (!written) {
       error = "cannot write " + part;
-      out.close();
-      fs::remove(part, ec);
+      if (out != nullptr) fs::remove(part, ec);
       return kIconWriteFailed;
     }
   }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/log.h"
-#include "host/file_handles.h"
+#include "base/new_file.h"
 #include "online/loom_frame.h"
 #include "online/loom_lines.h"
 #include "online/loom_pump.h"
@@ -365,8 +365,8 @@ bool ListedSize(const std::vector<unsigned char>& listing, uint64_t& size) {
 
 bool Place(Link& link, const std::string& local, const std::vector<unsigned char>& bytes) {
   const std::string part = local + ".part";
-  // A link planted at the temporary name is refused, not written through.
-  FILE* file = kvl::OpenWithoutFollowing(part, "wb");
+  // Made new, so a link planted at the temporary name is removed, not written through.
+  FILE* file = kvl::OpenNewStream(part);
   bool ok = file != nullptr;
   if (file) {
     ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

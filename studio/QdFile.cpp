@@ -228,12 +228,14 @@ int32_t QdFile_Save(const char* path, const void* data, uint32_t n) {
   QdFile_ToProjectFilename(gProcessPath, kPathSize, path);
   const std::string target = gProcessPath;
   if (target.empty()) return -1;
-  // A name of this save alone: two saves of one file, here or in another process, never share it.
+  // A name of this save alone: two saves of one file, here or in another process, never share it. It
+  // is made new: what had it (a leftover, a planted link) is removed, never written through.
   const std::string temporary = target + ".kvl-tmp-" + std::to_string(getpid()) + "-" + std::to_string(++gSaveCount);
   bool complete = false;
   {
+    NS_Tessel::DeleteFile(temporary.c_str());
     CDiscFile file;
-    if (file.Open(temporary.c_str(), kModeSave) != 0) return -1;
+    if (file.Open(temporary.c_str(), kModeSave | wml::FileSystem::kModeCreateNew) != 0) return -1;
     const int32_t count = n == 0 ? 0 : file.Write(data, n);
     complete = count >= 0 && static_cast<uint32_t>(count) == n && file.Flush() == 0;
   }

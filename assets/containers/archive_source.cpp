@@ -16,6 +16,7 @@
 
 #include "assets/containers/member_path.h"
 #include "assets/containers/source.h"
+#include "base/new_file.h"
 
 namespace kvl::assets {
 namespace {
@@ -299,7 +300,7 @@ std::unique_ptr<Source> Unpack(const std::vector<std::shared_ptr<Blob>>& volumes
       return {};
     }
     const std::string name = dir->path() + "/" + std::to_string(source->files_.size()) + ".tmp";
-    FILE* file = fopen(name.c_str(), "wbx");
+    FILE* file = OpenNewStream(name);
     if (!file) {
       error = "cannot create " + name;
       return {};

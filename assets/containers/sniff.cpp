@@ -15,6 +15,7 @@
 #include "assets/containers/macbinary.h"
 #include "assets/containers/source.h"
 #include "assets/containers/zip.h"
+#include "base/new_file.h"
 
 namespace kvl::assets {
 namespace {
@@ -223,7 +224,7 @@ std::shared_ptr<Blob> Spill(Source& source, const Entry& entry, const std::strin
   const std::string name = folder + "/kvl-spill-" +
                            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" +
                            std::to_string(number) + ".tmp";
-  FILE* file = fopen(name.c_str(), "wbx");
+  FILE* file = OpenNewStream(name);
   if (!file) {
     error = "cannot create " + name;
     return {};

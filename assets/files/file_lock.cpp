@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "base/new_file.h"
+
 namespace kvl::assets {
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
@@ -58,7 +60,7 @@ bool WriteAndClose(int fd, const void* data, size_t size) {
 }
 
 bool WriteNoFollow(const std::filesystem::path& path, const void* data, size_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int fd = OpenNewFile(path.string(), O_WRONLY);
   return fd >= 0 && WriteAndClose(fd, data, size);
 }
 

@@ -1,6 +1,6 @@
 // Advisory whole-file locks (flock) on a lock file, shared by the processes that use one data folder.
 // Each lock opens the file afresh, so two locks of one process exclude each other as two processes'
-// locks do. Also the converters' writes that refuse a link planted at the name they write.
+// locks do. Also the converters' writes that never go through a link planted at the name they write.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +31,8 @@ class FileLock {
 
 // Writes bytes to an open file and closes it; false when writing or closing failed.
 bool WriteAndClose(int fd, const void* data, size_t size);
-// Writes bytes to path, never through a link; false when opening, writing or closing failed.
+// Writes bytes to a file made new at path (base/new_file.h), never through a link; false when opening,
+// writing or closing failed.
 bool WriteNoFollow(const std::filesystem::path& path, const void* data, size_t size);
 
 }  // namespace kvl::assets

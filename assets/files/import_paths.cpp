@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assets/containers/source.h"
+#include "base/new_file.h"
 
 namespace kvl::assets::import_paths {
 namespace {
@@ -151,7 +152,7 @@ bool SyncFolder(const std::string& folder) {
 
 bool ReplaceFile(const std::string& path, std::string_view contents, std::string& error) {
   const std::string temp = TemporaryName(path);
-  FILE* file = fopen(temp.c_str(), "wbx");
+  FILE* file = OpenNewStream(temp);
   if (file == nullptr) {
     error = "cannot write " + temp;
     return false;

@@ -6,6 +6,7 @@
 #include <array>
 #include <string_view>
 
+#include "assets/formats/icon_budget.h"
 #include "assets/formats/icon_windows.h"
 
 namespace kvl::assets {
@@ -184,33 +185,41 @@ IconImage Deep(int edge, const uint8_t* data, size_t n, const uint8_t* mask8, co
   return image;
 }
 
-IconImage BestOfFamily(const std::vector<IconElement>& family) {
+// Each element decoded is charged to the source's budget, its bytes read and the picture made.
+IconImage BestOfFamily(const std::vector<IconElement>& family, IconSourceBudget& budget) {
   IconImage best;
+  auto consider = [&](IconImage&& picture) {
+    budget.Made(picture);
+    Consider(best, std::move(picture));
+  };
   for (const ClassicKind& kind : kClassic) {
     const size_t plane = static_cast<size_t>(kind.edge) * kind.edge / 8;
     const IconElement* element = FirstOf(family, kind.type, plane * kind.depth);
     if (element == nullptr) continue;
+    if (!budget.AdmitElement(element->length)) return best;
     const IconElement* mask = FirstOf(family, kind.mask, 2 * plane);
-    Consider(best, Classic(kind, element->data, mask ? mask->data + plane : nullptr));
+    consider(Classic(kind, element->data, mask ? mask->data + plane : nullptr));
   }
   for (const DeepKind& kind : kDeep) {
     const IconElement* element = FirstOf(family, kind.type, 1);
     if (element == nullptr) continue;
+    if (!budget.AdmitElement(element->length)) return best;
     const size_t count = static_cast<size_t>(kind.edge) * kind.edge;
     const IconElement* mask8 = FirstOf(family, kind.mask8, count);
     const IconElement* mask1 = kind.mask1 != 0 ? FirstOf(family, kind.mask1, 2 * (count / 8)) : nullptr;
-    Consider(best, Deep(kind.edge, element->data, element->length, mask8 ? mask8->data : nullptr,
-                        mask1 ? mask1->data + count / 8 : nullptr));
+    consider(Deep(kind.edge, element->data, element->length, mask8 ? mask8->data : nullptr,
+                  mask1 ? mask1->data + count / 8 : nullptr));
   }
   return best;
 }
 
-void SplitIcns(const uint8_t* data, size_t length, std::vector<IconElement>& family) {
+// Each element split off is an entry of the source's budget.
+void SplitIcns(const uint8_t* data, size_t length, std::vector<IconElement>& family, IconSourceBudget& budget) {
   if (length < 8 || data[0] != 'i' || data[1] != 'c' || data[2] != 'n' || data[3] != 's') return;
   const size_t total = std::min<size_t>(length, Be32(data + 4));
   if (total < 16) return;
   size_t at = 8;
-  while (at + 8 <= total) {
+  while (at + 8 <= total && budget.Visit()) {
     const uint32_t type = Be32(data + at);
     const uint32_t elementLength = Be32(data + at + 4);
     if (elementLength < 8 || elementLength > total - at) break;
@@ -219,7 +228,9 @@ void SplitIcns(const uint8_t* data, size_t length, std::vector<IconElement>& fam
   }
 }
 
-bool DecodeResourceFork(const uint8_t* bytes, size_t size, IconImage& image) {
+// Every icon reference looked at and every element decoded is charged to the budget, however many of
+// the fork's type entries name one list of references.
+bool DecodeResourceFork(const uint8_t* bytes, size_t size, IconImage& image, IconBudget& importBudget) {
   if (size < 16) return false;
   const uint64_t dataAt = Be32(bytes), mapAt = Be32(bytes + 4), dataLength = Be32(bytes + 8),
                  mapLength = Be32(bytes + 12);
@@ -232,8 +243,9 @@ bool DecodeResourceFork(const uint8_t* bytes, size_t size, IconImage& image) {
   const uint16_t types = static_cast<uint16_t>(Be16(bytes + typeList) + 1);
   if (types == 0 || typeList + 2 + 8ull * types > mapEnd) return false;
 
+  IconSourceBudget budget(importBudget);
   std::vector<Found> found;
-  for (uint16_t t = 0; t < types; ++t) {
+  for (uint16_t t = 0; t < types && budget.Visit(); ++t) {
     const uint8_t* entry = bytes + typeList + 2 + 8ull * t;
     const uint32_t type = Be32(entry);
     const uint32_t references = Be16(entry + 4) + 1u;
@@ -241,7 +253,7 @@ bool DecodeResourceFork(const uint8_t* bytes, size_t size, IconImage& image) {
     if (list + 12ull * references > mapEnd) return false;
     const bool icon = (entry[0] == 'i' && entry[1] == 'c') || (entry[0] == 'I' && entry[1] == 'C' && entry[2] == 'N');
     if (!icon) continue;
-    for (uint32_t r = 0; r < references; ++r) {
+    for (uint32_t r = 0; r < references && budget.Visit(); ++r) {
       const uint8_t* ref = bytes + list + 12ull * r;
       const int32_t id = static_cast<int16_t>(Be16(ref));
       const uint64_t at = static_cast<uint64_t>(ref[5]) << 16 | static_cast<uint64_t>(ref[6]) << 8 | ref[7];
@@ -255,16 +267,16 @@ bool DecodeResourceFork(const uint8_t* bytes, size_t size, IconImage& image) {
   std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.id < b.id; });
 
   IconImage best;
-  for (size_t first = 0; first < found.size();) {
+  for (size_t first = 0; first < found.size() && !budget.Stopped();) {
     size_t end = first;
     std::vector<IconElement> family;
     for (; end < found.size() && found[end].id == found[first].id; ++end) {
       if (found[end].type == Code("icns"))
-        SplitIcns(found[end].data, found[end].length, family);
+        SplitIcns(found[end].data, found[end].length, family, budget);
       else
         family.push_back({found[end].type, found[end].data, found[end].length});
     }
-    Consider(best, BestOfFamily(family));
+    Consider(best, BestOfFamily(family, budget));
     first = end;
   }
   if (!Usable(best)) return false;
@@ -306,15 +318,20 @@ void Consider(IconImage& best, IconImage&& candidate) {
   if (BetterIcon(candidate, best)) best = std::move(candidate);
 }
 
-bool DecodeIcon(IconFile kind, const uint8_t* bytes, size_t size, IconImage& image, const std::atomic<bool>* cancel) {
-  if (bytes == nullptr || size == 0) return false;
+bool DecodeIcon(IconFile kind, const uint8_t* bytes, size_t size, IconImage& image, IconBudget& budget) {
+  if (bytes == nullptr || size == 0 || budget.Spent()) return false;
   switch (kind) {
-    case IconFile::ResourceFork: return DecodeResourceFork(bytes, size, image);
-    case IconFile::Ico: return DecodeIcoFile(bytes, size, image, cancel);
-    case IconFile::Exe: return DecodeProgramIcons(bytes, size, image, cancel);
+    case IconFile::ResourceFork: return DecodeResourceFork(bytes, size, image, budget);
+    case IconFile::Ico: return DecodeIcoFile(bytes, size, image, budget);
+    case IconFile::Exe: return DecodeProgramIcons(bytes, size, image, budget);
     case IconFile::None: break;
   }
   return false;
+}
+
+bool DecodeIcon(IconFile kind, const uint8_t* bytes, size_t size, IconImage& image, const std::atomic<bool>* cancel) {
+  IconBudget budget(cancel);
+  return DecodeIcon(kind, bytes, size, image, budget);
 }
 
 }  // namespace kvl::assets

@@ -36,8 +36,32 @@ bool BetterIcon(const IconImage& candidate, const IconImage& best);
 // Moves the candidate into the best when it is better.
 void Consider(IconImage& best, IconImage&& candidate);
 
-// The best picture of one icon source; false (and the picture untouched) when it holds none. A set
-// cancel flag stops the decoding between images.
+// What the icon work of a whole import may cost. A real copy of the game holds a handful of icon
+// sources of a few hundred images at most; a crafted source may name one image from thousands of
+// entries, and a drop may hold many such sources. The import counts the entries looked at, the images
+// decoded and the bytes read and made for them over all its sources (each source also has a share of
+// its own), and once one count is spent no more icons are read. A set cancel flag stops the work
+// between entries.
+struct IconBudget {
+  static constexpr uint64_t kMostEntries = 262144;
+  static constexpr uint64_t kMostImages = 4096;
+  static constexpr uint64_t kMostBytes = 512u << 20;
+
+  explicit IconBudget(const std::atomic<bool>* cancelFlag = nullptr) : cancel(cancelFlag) {}
+  bool Cancelled() const { return cancel != nullptr && cancel->load(); }
+  bool EntriesSpent() const { return entries >= kMostEntries || Cancelled(); }
+  bool ImagesSpent() const { return images >= kMostImages || bytes >= kMostBytes || Cancelled(); }
+  bool Spent() const { return EntriesSpent() || ImagesSpent(); }
+
+  const std::atomic<bool>* cancel;
+  uint64_t entries = 0;
+  uint64_t images = 0;
+  uint64_t bytes = 0;
+};
+
+// The best picture of one icon source; false (and the picture untouched) when it holds none. The
+// source's work is charged to the budget; the form without one gives the source a budget of its own.
+bool DecodeIcon(IconFile kind, const uint8_t* bytes, size_t size, IconImage& image, IconBudget& budget);
 bool DecodeIcon(IconFile kind, const uint8_t* bytes, size_t size, IconImage& image,
                 const std::atomic<bool>* cancel = nullptr);
 // One bitmap icon image of a Windows icon file or program; the empty picture when it cannot be read.

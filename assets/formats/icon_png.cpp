@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/new_file.h"
+
 namespace kvl::assets {
 
 namespace {
@@ -192,8 +194,9 @@ bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes, std:
     error = "no picture to write";
     return false;
   }
+  // Made new, so a link planted at the temporary name is removed, never written through.
   const std::string part = path + ".part";
-  std::FILE* file = std::fopen(part.c_str(), "wb");
+  std::FILE* file = OpenNewStream(part);
   if (file == nullptr) {
     error = "cannot write " + part;
     return false;

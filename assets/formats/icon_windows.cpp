@@ -3,9 +3,10 @@
 #include "assets/formats/icon_windows.h"
 
 #include <algorithm>
-#include <set>
 #include <utility>
 #include <vector>
+
+#include "assets/formats/icon_budget.h"
 
 namespace kvl::assets {
 
@@ -66,45 +67,13 @@ constexpr uint32_t kSubdirectory = 0x80000000u;
 constexpr uint32_t kIconImages = 3;
 constexpr uint32_t kLargestImage = 64u << 20;
 
-// What one icon source may cost. A real program or icon file holds at most a few hundred images; a
-// crafted one may name the same directories and the same large image from every one of thousands of
-// entries, or images that overlap each other, so each image is decoded once, and the entries visited,
-// the images decoded and their bytes are bounded. The import's cancel is heeded between images.
-constexpr uint64_t kMostEntries = 65536;
-constexpr uint64_t kMostImages = 2048;
-constexpr uint64_t kMostImageBytes = 256u << 20;
-
-class Budget {
- public:
-  explicit Budget(const std::atomic<bool>* cancel) : cancel_(cancel) {}
-
-  // One more directory entry looked at; false once the source has cost all it may.
-  bool Visit() {
-    if (stopped_) return false;
-    if (++visits_ > kMostEntries || (cancel_ != nullptr && cancel_->load())) stopped_ = true;
-    return !stopped_;
-  }
-  // A directory not read before.
-  bool NewDirectory(uint64_t at) { return directories_.insert(at).second; }
-  // The image at [at, at + length) of the file, unless it was decoded already or the budget is spent.
-  void Decode(IconImage& best, const uint8_t* bytes, uint64_t at, uint64_t length) {
-    if (stopped_ || !images_.insert({at, length}).second) return;
-    if (images_.size() > kMostImages || (bytesDecoded_ += length) > kMostImageBytes ||
-        (cancel_ != nullptr && cancel_->load())) {
-      stopped_ = true;
-      return;
-    }
-    Consider(best, DecodeDib(bytes + at, static_cast<size_t>(length)));
-  }
-
- private:
-  const std::atomic<bool>* cancel_;
-  uint64_t visits_ = 0;
-  uint64_t bytesDecoded_ = 0;
-  bool stopped_ = false;
-  std::set<uint64_t> directories_;
-  std::set<std::pair<uint64_t, uint64_t>> images_;
-};
+// The image at [at, at + length) of the file, unless it was decoded already or the budget is spent.
+void Decode(IconSourceBudget& budget, IconImage& best, const uint8_t* bytes, uint64_t at, uint64_t length) {
+  if (!budget.Admit(at, length)) return;
+  IconImage image = DecodeDib(bytes + at, static_cast<size_t>(length));
+  budget.Made(image);
+  Consider(best, std::move(image));
+}
 
 }  // namespace
 
@@ -170,22 +139,22 @@ IconImage DecodeDib(const uint8_t* bytes, size_t size) {
   return image;
 }
 
-bool DecodeIcoFile(const uint8_t* bytes, size_t size, IconImage& image, const std::atomic<bool>* cancel) {
+bool DecodeIcoFile(const uint8_t* bytes, size_t size, IconImage& image, IconBudget& importBudget) {
   if (size < 6 || Le16(bytes) != 0 || Le16(bytes + 2) != 1) return false;
   const uint32_t count = Le16(bytes + 4);
   if (count == 0 || 6 + 16ull * count > size) return false;
   IconImage best;
-  Budget budget(cancel);
-  for (uint32_t i = 0; i < count && budget.Visit(); ++i) {
+  IconSourceBudget budget(importBudget);
+  for (uint32_t i = 0; i < count && !budget.Stopped() && budget.Visit(); ++i) {
     const uint8_t* entry = bytes + 6 + 16 * i;
     const uint64_t length = Le32(entry + 8), at = Le32(entry + 12);
     if (at > size || length > size - at) continue;
-    budget.Decode(best, bytes, at, length);
+    Decode(budget, best, bytes, at, length);
   }
   return HandOut(best, image);
 }
 
-bool DecodeProgramIcons(const uint8_t* bytes, size_t size, IconImage& image, const std::atomic<bool>* cancel) {
+bool DecodeProgramIcons(const uint8_t* bytes, size_t size, IconImage& image, IconBudget& importBudget) {
   if (size < 64 || bytes[0] != 'M' || bytes[1] != 'Z') return false;
   const uint64_t pe = Le32(bytes + 60);
   if (pe + 24 > size || bytes[pe] != 'P' || bytes[pe + 1] != 'E' || bytes[pe + 2] != 0 || bytes[pe + 3] != 0)
@@ -212,7 +181,7 @@ bool DecodeProgramIcons(const uint8_t* bytes, size_t size, IconImage& image, con
   std::vector<DirectoryEntry> root, ids, languages;
   if (!ReadDirectory(bytes, tableEnd, tableAt, root)) return false;
   IconImage best;
-  Budget budget(cancel);
+  IconSourceBudget budget(importBudget);
   // A directory named again (by another type or id entry) is read once.
   for (const DirectoryEntry& type : root) {
     if (!budget.Visit()) break;
@@ -233,7 +202,7 @@ bool DecodeProgramIcons(const uint8_t* bytes, size_t size, IconImage& image, con
         if (length < 1 || length > kLargestImage) continue;
         uint64_t at = 0;
         if (!MapAddress(sections, size, address, length, at)) continue;
-        budget.Decode(best, bytes, at, length);
+        Decode(budget, best, bytes, at, length);
       }
     }
   }

@@ -328,13 +328,18 @@ void Importer::Enumerate(Run& run, const std::shared_ptr<Source>& source, const 
 
     if (step == Step::Icon) {
       const bool fork = e.kind == EntryKind::ResourceFork;
-      if (const IconFile iconKind = IconFileKind(e.path, fork); iconKind != IconFile::None) {
+      // The bytes read for an icon are charged to the import's icon budget, and once it is spent no
+      // more icon sources are read.
+      if (const IconFile iconKind = IconFileKind(e.path, fork);
+          iconKind != IconFile::None && !run.iconBudget.Spent()) {
         std::string ignored;
         std::vector<uint8_t> bytes;
         IconImage icon;
-        if (std::unique_ptr<Stream> stream = source->Open(e, ignored);
-            stream && ReadAll(*stream, kIconLimit, bytes, ignored) &&
-            DecodeIcon(iconKind, bytes.data(), bytes.size(), icon, &cancel) && BetterIcon(icon, run.icon)) {
+        std::unique_ptr<Stream> stream = source->Open(e, ignored);
+        const bool read = stream && ReadAll(*stream, kIconLimit, bytes, ignored);
+        run.iconBudget.bytes += bytes.size();
+        if (read && DecodeIcon(iconKind, bytes.data(), bytes.size(), icon, run.iconBudget) &&
+            BetterIcon(icon, run.icon)) {
           run.icon = std::move(icon);
           run.iconSource = base + (fork ? " (resource fork)" : "");
         }

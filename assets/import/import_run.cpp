@@ -31,8 +31,9 @@ bool Importer::Start(const std::vector<std::string>& paths, std::string& error) 
   }
   if (thread.joinable()) thread.join();
   cancel.store(false);
+  // An importer never opened has no folder to guard: its run only says so.
   FileLock folderLock;
-  if (!TakeFolder(folderLock, error)) {
+  if (opened && !TakeFolder(folderLock, error)) {
     running.store(false);
     return false;
   }
@@ -78,7 +79,7 @@ ImportReport Importer::Import(const std::vector<std::string>& paths) {
   cancel.store(false);
   FileLock folderLock;
   std::string busy;
-  if (!TakeFolder(folderLock, busy)) {
+  if (opened && !TakeFolder(folderLock, busy)) {
     running.store(false);
     ImportReport refused;
     refused.errors.push_back(busy);
@@ -92,6 +93,7 @@ ImportReport Importer::Import(const std::vector<std::string>& paths) {
 
 ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
   Run run;
+  run.iconBudget.cancel = &cancel;
   ImportReport& report = run.report;
   try {
     run.sniff.spillFolder = stagingFolder;

@@ -1,5 +1,7 @@
 #include "assets/import/importer.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <set>
@@ -131,9 +133,18 @@ EditionStatus Importer::StatusLocked(Edition edition) const {
 }
 
 bool Importer::TakeFolder(FileLock& lock, std::string& error) const {
-  // A folder that cannot hold the lock file is used without it: the work itself reports what fails.
-  if (lock.Take(assetsFolder + "/launcher.lock", false) != FileLock::Outcome::Busy) return true;
-  error = kFolderBusy;
+  // A folder whose lock cannot be taken (a link or a folder at the lock's name, a folder that cannot
+  // be written) is not used at all: without the lock another launcher could work in it at once.
+  const std::string path = assetsFolder + "/launcher.lock";
+  const FileLock::Outcome outcome = lock.Take(path, false);
+  const int reason = errno;
+  if (outcome == FileLock::Outcome::Taken) return true;
+  if (outcome == FileLock::Outcome::Busy) {
+    error = kFolderBusy;
+  } else {
+    error = "cannot lock the data folder: " + path + ": " + std::strerror(reason) +
+            " (remove whatever has that name if no launcher is using the folder)";
+  }
   return false;
 }
 

@@ -128,6 +128,7 @@ class Importer {
     std::set<std::string> translatedCandidates;
     IconImage icon;
     std::string iconSource;
+    IconBudget iconBudget;
     std::vector<uint64_t> pressingIds;
     std::vector<PlayerSam> playerSamFiles;
     std::map<const Source*, std::set<std::pair<unsigned, uint32_t>>> bySource;

@@ -10,6 +10,7 @@
 
 #include "assets/files/file_lock.h"
 #include "assets/files/import_paths.h"
+#include "base/new_file.h"
 
 namespace kvl::assets {
 namespace {
@@ -65,7 +66,7 @@ bool Write(const std::string& path, const LauncherIni& ini, std::string& error) 
   const std::string text = Text(ini);
   const std::string temp = import_paths::TemporaryName(path);
   MakeParent(path);
-  FILE* file = fopen(temp.c_str(), "wbx");
+  FILE* file = OpenNewStream(temp);
   if (file == nullptr) {
     error = "cannot write " + temp;
     return false;

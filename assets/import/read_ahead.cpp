@@ -12,6 +12,7 @@
 
 #include "assets/files/import_paths.h"
 #include "assets/containers/source.h"
+#include "base/new_file.h"
 
 namespace kvl::assets {
 namespace {
@@ -311,7 +312,7 @@ void ReadAhead::ReadOne(Slot& slot) {
       // bytes itself and reports what goes wrong then.
       std::string staged = stagingPath_();
       // Not synced here: the run syncs the whole file system once before its state files name it.
-      const int fd = open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      const int fd = OpenNewFile(staged, O_WRONLY);
       bool ok = fd >= 0 && WriteAll(fd, buffer, length);
       if (fd >= 0) ok = close(fd) == 0 && ok;
       if (ok) {

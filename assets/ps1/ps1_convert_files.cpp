@@ -466,7 +466,7 @@ bool WritePs1ConverterStamp(const std::string& dataFolder, std::string& error) {
     fs::create_directories(stamp.parent_path());
     fs::path part = stamp;
     part += ".part";
-    // A link planted at the temporary name is refused, not written through.
+    // A link planted at the temporary name is removed, not written through.
     const std::string text = std::to_string(kPs1ConverterStampVersion) + "\n";
     if (!WriteNoFollow(part, text.data(), text.size())) {
       error = "cannot write the PlayStation converter stamp";

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/new_file.h"
 #include "engine/core/display.h"
 #include "engine/scene/engine_add.h"
 #include "engine/core/engine_util.h"
@@ -149,10 +150,11 @@ int CCapture::ConvertCapture() {
 
 int CCapture::SaveUncompressedTGA(const char* path) {
   if (!mConverted) return 0;
-  // A temporary name, renamed when whole, so a failed save leaves no half file.
+  // A temporary name, renamed when whole, so a failed save leaves no half file; made new, so a link
+  // planted there is removed, not written through.
   char temporary[sizeof mName + 8];
   std::snprintf(temporary, sizeof temporary, "%s.part", path);
-  FILE* file = std::fopen(temporary, "w+b");
+  FILE* file = kvl::OpenNewStream(temporary, "w+b");
   if (!file) {
     gei_ErrorHandler.Push(2, kErrCaptureFile);
     return 0;

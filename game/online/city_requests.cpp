@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "base/log.h"
+#include "base/new_file.h"
 #include "game/file_names.h"
 #include "game/interface/UI_Colours.h"
 #include "game/online/library_connections.h"
 #include "game/save/user_info.h"
-#include "host/file_handles.h"
 #include "host/game_paths.h"
 #include "online/loom_frame.h"
 #include "online/loom_lists.h"
@@ -172,9 +172,9 @@ void PlacePark(const Park& park) {
   }
   const std::string part = host + ".part";
   {
-    // A link planted at the temporary name is refused, not written through.
+    // Made new, so a link planted at the temporary name is removed, not written through.
     errno = 0;
-    FILE* out = kvl::OpenWithoutFollowing(part, "wb");
+    FILE* out = kvl::OpenNewStream(part);
     bool written = out && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size());
     int code = errno;
     if (out && std::fclose(out) != 0) {

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "base/new_file.h"
 #include "game/file_names.h"
 #include "game/game_text.h"
 #include "game/online/online_login_panel.h"
@@ -22,7 +23,6 @@
 #include "game/shell/balance.h"
 #include "game/shell/korvoland.h"
 #include "game/shell/shell_balance.h"
-#include "host/file_handles.h"
 #include "host/game_paths.h"
 #include "online/loom_frame.h"
 #include "online/loom_pump.h"
@@ -86,7 +86,8 @@ bool ApplyServerDetails(const char* text, uint32_t length) {
   const std::string host = kvl::HostPathForWriting(gamePath);
   if (host.empty()) return false;
   const std::string temporary = host + ".new";
-  FILE* file = kvl::OpenWithoutFollowing(temporary, "wb");
+  // Made new, so a link planted at the temporary name is removed, not written through.
+  FILE* file = kvl::OpenNewStream(temporary);
   if (!file) return false;
   const bool written = (length == 0 || std::fwrite(text, 1, length, file) == length);
   const bool closed = std::fclose(file) == 0;

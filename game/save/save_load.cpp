@@ -474,10 +474,13 @@ int CSaveLoad::Save(const char* path, CSaveLoadHeader* record, LoadType type) {
     return 0;
   };
   if (!path) return fail(1);
-  // Written beside the old file and moved over it only when whole, so a failure keeps the old one.
+  // Written beside the old file and moved over it only when whole, so a failure keeps the old one. The
+  // temporary name is made new: what had it (a leftover, a planted link) is removed, never written through.
   const std::string target = path, part = target + ".part";
   {
-    FileHandle file = OpenFile(part, wml::FileSystem::kModeWrite | wml::FileSystem::kModeCreate);
+    DeletePart(part);
+    FileHandle file = OpenFile(part, wml::FileSystem::kModeWrite | wml::FileSystem::kModeCreate |
+                                         wml::FileSystem::kModeCreateNew);
     if (!file) return fail(1);
     const uint32_t version = kSaveVersion;
     if (!WriteAll(file.get(), &version, 4) || !SaveHeader(file.get(), record)) {

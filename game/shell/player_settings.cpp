@@ -171,8 +171,12 @@ int CPlayerSettings::SaveGlobal(const char* path) {
   // Makes the folders on the way, so a first save in a fresh user folder can be written.
   const std::string from = kvl::HostPathForWriting(temporary), to = kvl::HostPathForWriting(path);
   if (from.empty() || to.empty()) return 0;
+  // Made new: what had the temporary name (a leftover, a planted link) is removed, never written through.
+  QdFile_Delete(temporary.c_str());
   void* file = nullptr;
-  if (QdFile_Open(file, temporary.c_str(), wml::FileSystem::kModeWrite | wml::FileSystem::kModeCreate) != 0 || !file)
+  if (QdFile_Open(file, temporary.c_str(),
+                  wml::FileSystem::kModeWrite | wml::FileSystem::kModeCreate | wml::FileSystem::kModeCreateNew) != 0 ||
+      !file)
     return 0;
   const int32_t version = kVersion;
   const bool written = SAVEVAR(file, version, "versionNo", 1) == 0 && SerialiseGlobal(file, 1, 0) == 0;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/log.h"
+#include "base/new_file.h"
 #include "game/interface/UIInterface.h"
 #include "game/save/user_info.h"
 #include "game/visits/online_control.h"
@@ -24,8 +25,9 @@ bool Writable(const std::u16string& name) {
 
 bool WriteNames(const std::string& host, const std::vector<std::u16string>& names, const char* kind) {
   if (host.empty()) return false;
+  // Made new, so a link planted at the temporary name is removed, not written through.
   const std::string temporary = host + ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  std::FILE* file = kvl::OpenNewStream(temporary);
   if (!file) return false;
   bool ok = true;
   for (const std::u16string& name : names) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/new_file.h"
 #include "game/shell/game_object.h"
 #include "game/save/action_recorder.h"
 #include "game/shell/shell_balance.h"
@@ -352,13 +353,14 @@ std::string LLCC_HoardingsBalanceText() {
 namespace {
 
 // A cut-short write must not leave a file the next level load fails to parse: the text goes to a
-// temporary name first and replaces the old file only when complete.
+// temporary name made new (a link there is removed, never written through) and replaces the old file
+// only when complete.
 bool WriteFenceFile(const char* name) {
   const std::string gamePath = std::string(get_theme_path()) + ":" + name;
   const std::string host = kvl::HostPathForWriting(gamePath);
   if (host.empty()) return false;
   const std::string temporary = host + ".tmp";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  std::FILE* file = kvl::OpenNewStream(temporary);
   if (!file) return false;
   const std::string text = LLCC_HoardingsBalanceText();
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();

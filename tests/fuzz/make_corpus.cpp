@@ -556,6 +556,7 @@ void MakeAll() {
     Seed("icon_decode", "two-images.ico", Text(kvl::kit::IcoFile({four.Bytes(), dib})));
     Seed("icon_decode", "program.exe", Text(kvl::kit::WindowsProgram({four.Bytes(), dib})));
     Seed("icon_decode", "program64.exe", Text(kvl::kit::WindowsProgram({dib}, {.wide = true})));
+    Seed("icon_decode", "types-sharing-references.rsrc", Text(kvl::kit::ForkOfSharedReferences(6, 40)));
     Seed("icon_png", "written.png", Text(kvl::assets::EncodeIconPng(picture, "Mac program")));
   }
 

@@ -122,6 +122,40 @@ std::vector<uint8_t> Icns(const std::vector<std::pair<uint32_t, std::vector<uint
   return out;
 }
 
+std::vector<uint8_t> ForkOfSharedReferences(uint32_t types, uint32_t references) {
+  constexpr uint32_t kDataAt = 256, kElement = 256;
+  auto put = [](std::vector<uint8_t>& b, size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * (bytes - 1 - i)));
+  };
+  const uint32_t dataLength = 4 + kElement;
+  const uint32_t mapAt = kDataAt + dataLength;
+  const uint32_t typeList = 28, listAt = 2 + 8 * types;
+  const uint32_t mapLength = typeList + listAt + 12 * references;
+  std::vector<uint8_t> fork(mapAt + mapLength, 0);
+  put(fork, 0, kDataAt, 4);
+  put(fork, 4, mapAt, 4);
+  put(fork, 8, dataLength, 4);
+  put(fork, 12, mapLength, 4);
+  put(fork, kDataAt, kElement, 4);
+  // The icon's bits, then a mask that shows every pixel.
+  for (uint32_t i = 0; i < kElement; ++i) fork[kDataAt + 4 + i] = i < 128 ? static_cast<uint8_t>(0xA5 ^ i) : 0xFF;
+  put(fork, mapAt + 24, typeList, 2);
+  const size_t list = mapAt + typeList;
+  put(fork, list, types - 1, 2);
+  for (uint32_t t = 0; t < types; ++t) {
+    const size_t entry = list + 2 + 8 * t;
+    put(fork, entry, test::FourCC("ICN#"), 4);
+    put(fork, entry + 4, references - 1, 2);
+    put(fork, entry + 6, listAt, 2);
+  }
+  for (uint32_t r = 0; r < references; ++r) {
+    const size_t reference = list + listAt + 12 * r;
+    put(fork, reference, r, 2);  // the id; the data offset (bytes 5 to 7) stays 0
+    put(fork, reference + 2, 0xFFFF, 2);
+  }
+  return fork;
+}
+
 std::vector<uint8_t> Dib::Bytes() const {
   std::vector<uint8_t> out;
   const uint32_t rowBytes = (width * bits + 31) / 32 * 4;

@@ -31,6 +31,11 @@ std::vector<uint8_t> AlphaMask(const assets::IconImage& picture);
 // An 'icns' resource: "icns", the total length, then each element's type, length and bytes.
 std::vector<uint8_t> Icns(const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& elements);
 
+// A resource fork of `types` 'ICN#' type entries that all name one list of `references` references
+// (at most 65,536), each of its own id and all aimed at one 32 x 32 icon: a fork of under 1 MB whose
+// types x references entries a reader without bounds follows one by one.
+std::vector<uint8_t> ForkOfSharedReferences(uint32_t types, uint32_t references);
+
 // A Windows bitmap icon image (header, palette, colour rows bottom-up, AND mask).
 struct Dib {
   int width = 0;

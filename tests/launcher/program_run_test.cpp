@@ -135,6 +135,31 @@ TEST_F(ProgramRun, TheWindowOpensOnADataFolderAnotherProcessHolds) {
   EXPECT_EQ(CountOf(log, "exit: code 0"), 1) << log;
 }
 
+// A link at the data folder's lock file, even one that leads nowhere, would turn the lock off if the
+// folder were used without it: the program refuses the folder, says why and ends with 1, on the
+// command line's roads and on the window's, and leaves the link as it was.
+TEST_F(ProgramRun, ADataFolderWhoseLockCannotBeTakenIsRefused) {
+  const std::filesystem::path data = home_ / "data", lock = data / "assets" / "launcher.lock";
+  std::filesystem::create_directories(data / "assets");
+  std::filesystem::create_directories(home_ / "drop");
+  std::ofstream(home_ / "drop" / "readme.txt") << "a file";
+  std::filesystem::create_symlink(home_ / "nowhere" / "lock", lock);
+  const std::vector<std::vector<std::string>> roads = {
+      {"--data", data.string(), "--import", (home_ / "drop").string()},
+      {"--data", data.string(), "--verify"},
+      {"--data", data.string(), "--frames", "3"},
+  };
+  for (const std::vector<std::string>& road : roads) {
+    SCOPED_TRACE(road[2]);
+    const ChildResult r = Run(road);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot lock the data folder: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("launcher.lock: Too many levels of symbolic links"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(lock));
+    EXPECT_FALSE(std::filesystem::exists(home_ / "nowhere"));
+  }
+}
+
 // The fallback folder is this user's alone: named with the user id, or in the runtime folder.
 TEST_F(ProgramRun, UnusableDataFolderLogsInAPrivateTemporaryFolder) {
   std::ofstream(home_ / "plainfile") << "not a folder";

@@ -12,6 +12,9 @@ struct ChildResult {
   int exitCode = -1;  // -1 when it did not exit normally
   std::string out;
   std::string err;
+  // What the child cost: its largest resident size and its processor time (user and system).
+  long maxRssKiB = 0;
+  double cpuSeconds = 0;
 };
 
 // Runs `program` with `args` (argv[0] is the program), the current environment changed by `env`

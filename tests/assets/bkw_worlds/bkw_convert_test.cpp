@@ -498,12 +498,20 @@ TEST(BkwConverterStamp, ReadsOnlyAWholeVersion) {
   EXPECT_EQ(ReadFile(dir / "assets/bkw/converter.txt"), "34\n");
   EXPECT_FALSE(fs::exists(dir / "assets/bkw/converter.txt.part"));
 
-  // A .part file that is a link is not written through.
+  // A .part file that is a symbolic or a hard link is removed, not written through.
   Put(dir / "target", "mine");
-  fs::create_symlink(dir / "target", dir / "assets/bkw/converter.txt.part");
-  EXPECT_FALSE(WriteBkwConverterStamp(dir.path(), error));
-  EXPECT_EQ(error, "cannot write the Rollmark AKA Brackwell converter stamp");
-  EXPECT_EQ(ReadFile(dir / "target"), "mine");
+  for (const bool hard : {false, true}) {
+    const fs::path part = dir / "assets/bkw/converter.txt.part";
+    if (hard) {
+      fs::create_hard_link(dir / "target", part);
+    } else {
+      fs::create_symlink(dir / "target", part);
+    }
+    EXPECT_TRUE(WriteBkwConverterStamp(dir.path(), error)) << error;
+    EXPECT_EQ(ReadFile(dir / "target"), "mine");
+    EXPECT_EQ(ReadFile(dir / "assets/bkw/converter.txt"), "34\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(part)));
+  }
 }
 
 class BkwAddOnStoreTest : public ::testing::Test {

@@ -64,12 +64,21 @@ TEST(Ps1Stamp, IsWrittenThroughAPartFileAndNeverThroughALink) {
   EXPECT_EQ(ReadFile(elsewhere), "mine\n");
   EXPECT_TRUE(fs::is_symlink(Ps1ConverterStampPath(data)));
 
-  // A link planted at the temporary name is refused too: the file it points at keeps its bytes.
-  fs::remove(Ps1ConverterStampPath(data));
-  fs::create_symlink(elsewhere, Ps1ConverterStampPath(data).string() + ".part");
-  EXPECT_FALSE(WritePs1ConverterStamp(data, error));
-  EXPECT_EQ(ReadFile(elsewhere), "mine\n");
-  EXPECT_FALSE(fs::exists(Ps1ConverterStampPath(data)));
+  // A symbolic or a hard link planted at the temporary name is removed, not written through: the file
+  // it points at keeps its bytes and the stamp is written.
+  for (const bool hard : {false, true}) {
+    fs::remove(Ps1ConverterStampPath(data));
+    const fs::path part = Ps1ConverterStampPath(data).string() + ".part";
+    if (hard) {
+      fs::create_hard_link(elsewhere, part);
+    } else {
+      fs::create_symlink(elsewhere, part);
+    }
+    EXPECT_TRUE(WritePs1ConverterStamp(data, error)) << error;
+    EXPECT_EQ(ReadFile(elsewhere), "mine\n");
+    EXPECT_FALSE(fs::is_symlink(Ps1ConverterStampPath(data)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(part)));
+  }
 }
 
 // ---- install and staging

@@ -400,19 +400,25 @@ TEST_F(PlacingTest, ANewerPlacedParkStays) {
   EXPECT_EQ(ReadFile(placed), GoodPark());
 }
 
-// A link planted at the temporary name, pointing outside: nothing is written through it and no
-// park is placed; the list is answered all the same.
+// A symbolic or a hard link planted at the temporary name, pointing outside: the name is made new, so
+// nothing is written through it and the park is placed whole.
 TEST_F(PlacingTest, ALinkAtThePartNameIsNotWrittenThrough) {
   const fs::path placed = Placed(kName);
   fs::create_directories(placed.parent_path());
-  std::ofstream(dir / "outside.txt") << "mine";
-  fs::create_symlink(dir / "outside.txt", placed.string() + ".part");
-  LogCapture log;
-  List(kName, GoodPark());
-  EXPECT_EQ(ReadFile(dir / "outside.txt"), "mine");
-  EXPECT_FALSE(fs::exists(placed));
-  EXPECT_TRUE(log.Has("online: could not place park 9 for a visit: ")) << log.Text();
-  EXPECT_EQ(Calls().back().code, 3);
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+    fs::remove(placed);
+    std::ofstream(dir / "outside.txt") << "mine";
+    if (hard) {
+      fs::create_hard_link(dir / "outside.txt", placed.string() + ".part");
+    } else {
+      fs::create_symlink(dir / "outside.txt", placed.string() + ".part");
+    }
+    List(kName, GoodPark());
+    EXPECT_EQ(ReadFile(dir / "outside.txt"), "mine");
+    EXPECT_EQ(ReadFile(placed), GoodPark());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(placed.string() + ".part")));
+  }
 }
 
 TEST_F(PlacingTest, OtherNamesAndRefusedBytesPlaceNothing) {

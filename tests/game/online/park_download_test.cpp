@@ -529,29 +529,37 @@ TEST_F(ParkDownloadTest, AFailedRenameKeepsWhatIsThereAndNoPart) {
   EXPECT_FALSE(fs::exists(local + ".part"));
 }
 
-// A link planted at the temporary name, pointing outside: the park is not written through it, the
-// file outside keeps its bytes and no park is placed.
+// A symbolic or a hard link planted at the temporary name, pointing outside: the name is made new, so
+// the file outside keeps its bytes and the park is placed whole all the same.
 TEST_F(ParkDownloadTest, ALinkPlantedAtThePartNameIsNotWrittenThrough) {
   const std::string park = KitPark();
   const std::string local = Local(kPark);
   const fs::path outside = dir / "outside.txt";
-  std::ofstream(outside) << "mine";
-  fs::create_symlink(outside, local + ".part");
-  LogCapture log;
-  FtpScript server;
-  server.Start([&](FtpScript& s) {
-    s.Login();
-    s.Serve(std::to_string(park.size()), park);
-    s.Finish();
-  });
-  ftp::SetPort(server.port());
-  ftp::Connect(this, "anonymous", "x");
-  ftp::Download(this, kPark, local);
-  ASSERT_TRUE(WaitResults(2));
-  EXPECT_EQ(Results()[1], (Result{3, 52}));
-  EXPECT_TRUE(log.Has("online ftp: could not write " + local + ".part")) << log.Text();
-  EXPECT_EQ(ReadFile(outside), "mine");
-  EXPECT_FALSE(fs::exists(local));
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+    Results().clear();
+    fs::remove(local);
+    std::ofstream(outside) << "mine";
+    if (hard) {
+      fs::create_hard_link(outside, local + ".part");
+    } else {
+      fs::create_symlink(outside, local + ".part");
+    }
+    FtpScript server;
+    server.Start([&](FtpScript& s) {
+      s.Login();
+      s.Serve(std::to_string(park.size()), park);
+      s.Finish();
+    });
+    ftp::SetPort(server.port());
+    ftp::Connect(this, "anonymous", "x");
+    ftp::Download(this, kPark, local);
+    ASSERT_TRUE(WaitResults(2));
+    EXPECT_EQ(ReadFile(outside), "mine");
+    EXPECT_EQ(ReadFile(local), park);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(local + ".part")));
+    ftp::End(this);
+  }
 }
 
 TEST_F(ParkDownloadTest, EndMidTransferDeliversNothing) {

@@ -39,6 +39,34 @@ void WriteDisc(const std::filesystem::path& disc) {
   }
 }
 
+// The Result screen's headline and lines, as the window told them.
+struct ResultTold {
+  std::string headline;
+  std::vector<std::string> lines;
+};
+ResultTold ResultOf(const std::vector<std::string>& said) {
+  ResultTold told;
+  for (const std::string& line : said) {
+    if (line.starts_with("launcher: drop result: ")) told.headline = line.substr(23);
+    if (line.starts_with("launcher: drop result line: ")) told.lines.push_back(line.substr(28));
+  }
+  return told;
+}
+
+// The window over the backend with the folder dropped by script, until the Result screen is reached.
+ResultTold DropOnTheWindow(ImporterBackend& backend, const std::filesystem::path& drop) {
+  gLines.clear();
+  WindowPlacement p;
+  p.frameLimit = 900;  // a safety net; the log callback ends the run
+  p.log = Collect;
+  p.drops = {{drop.string(), 2}};
+  LaunchChoice choice;
+  std::string error;
+  EXPECT_EQ(RunLauncherWindow(backend, choice, error, p), 1) << error;
+  SDL_Quit();
+  return ResultOf(gLines);
+}
+
 TEST(LauncherDrop, DroppedDiscFolderReachesTheResultScreen) {
   test::TempDir dir;
   WriteDisc(dir / "disc");
@@ -57,12 +85,7 @@ TEST(LauncherDrop, DroppedDiscFolderReachesTheResultScreen) {
   ASSERT_EQ(RunLauncherWindow(backend, choice, error, p), 1) << error;
   SDL_Quit();
 
-  std::string headline;
-  std::vector<std::string> lines;
-  for (const std::string& line : gLines) {
-    if (line.starts_with("launcher: drop result: ")) headline = line.substr(23);
-    if (line.starts_with("launcher: drop result line: ")) lines.push_back(line.substr(28));
-  }
+  const auto [headline, lines] = ResultOf(gLines);
   ASSERT_FALSE(headline.empty()) << "the Result screen was never reached";
 
   const std::filesystem::path first = dir / "frames" / "launcher-frame-0000.bmp";
@@ -91,18 +114,7 @@ TEST(LauncherDrop, ACopyBelowTheTopIsToldOnceAndNotTakenForATranslation) {
   std::string error;
   ASSERT_TRUE(backend.Open(error)) << error;
 
-  gLines.clear();
-  WindowPlacement p;
-  p.frameLimit = 900;  // a safety net; the log callback ends the run
-  p.log = Collect;
-  p.drops = {{(dir / "drop").string(), 2}};
-  LaunchChoice choice;
-  ASSERT_EQ(RunLauncherWindow(backend, choice, error, p), 1) << error;
-  SDL_Quit();
-
-  std::vector<std::string> lines;
-  for (const std::string& line : gLines)
-    if (line.starts_with("launcher: drop result line: ")) lines.push_back(line.substr(28));
+  const std::vector<std::string> lines = DropOnTheWindow(backend, dir / "drop").lines;
   ASSERT_FALSE(lines.empty()) << "the Result screen was never reached";
   size_t copyTold = 0;
   for (const std::string& line : lines) {
@@ -110,6 +122,29 @@ TEST(LauncherDrop, ACopyBelowTheTopIsToldOnceAndNotTakenForATranslation) {
     EXPECT_EQ(line.find("Language pack refused"), std::string::npos) << line;
   }
   EXPECT_EQ(copyTold, 1u) << lines.front();
+}
+
+// The data folder's lock cannot be taken (a link planted at its name once the window is open): a drop
+// is refused on the Result screen, which says why, and nothing is imported without the lock.
+TEST(LauncherDrop, ADropIsRefusedWhenTheFoldersLockCannotBeTaken) {
+  test::TempDir dir;
+  WriteDisc(dir / "disc");
+  ImporterBackend backend((dir / "data").string());
+  std::string error;
+  ASSERT_TRUE(backend.Open(error)) << error;
+  const std::filesystem::path lock = dir / "data" / "assets" / "launcher.lock";
+  std::filesystem::remove(lock);
+  std::filesystem::create_symlink(dir / "nowhere", lock);
+
+  const auto [headline, lines] = DropOnTheWindow(backend, dir / "disc");
+  EXPECT_EQ(headline, "The check could not start");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "cannot lock the data folder: " + lock.string() +
+                          ": Too many levels of symbolic links (remove whatever has that name if no launcher is "
+                          "using the folder)");
+  EXPECT_TRUE(std::filesystem::is_symlink(lock));
+  EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+  EXPECT_FALSE(backend.Status(assets::Edition::Us).unlocked);
 }
 
 // Another process holds the data folder (an import or a check): the window opens anyway, says the

@@ -1,0 +1,41 @@
+#include "base/new_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kvl {
+
+int OpenNewFile(const std::string& path, int access, mode_t mode) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  ::unlink(path.c_str());
+  int fd;
+  do {
+    fd = ::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+std::FILE* OpenNewStream(const std::string& path, const char* mode) {
+  if (mode == nullptr || mode[0] != 'w') {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int fd = OpenNewFile(path, std::strchr(mode, '+') != nullptr ? O_RDWR : O_WRONLY);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = ::fdopen(fd, mode);
+  if (stream == nullptr) {
+    const int reason = errno;
+    ::close(fd);
+    ::unlink(path.c_str());
+    errno = reason;
+  }
+  return stream;
+}
+
+}  // namespace kvl

@@ -1,0 +1,20 @@
+// Files made new for writing: the temporary names that a whole file is written under before it is
+// renamed into place.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <string>
+
+namespace kvl {
+
+// Whatever had the name (a leftover of a killed writer, a planted symbolic link or a hard link to
+// another file) is removed first, and the name is then created with O_CREAT | O_EXCL | O_NOFOLLOW,
+// so the bytes never go through to another file. `access` is O_WRONLY or O_RDWR. -1 with errno set
+// when the file cannot be made.
+int OpenNewFile(const std::string& path, int access, mode_t mode = 0644);
+// The same as a stdio stream of the mode ("wb" or "w+b"); null with errno set.
+std::FILE* OpenNewStream(const std::string& path, const char* mode = "wb");
+
+}  // namespace kvl

@@ -1,0 +1,164 @@
+// Icon sources dropped on the real program. Crafted ones, a resource fork whose type entries all name
+// one long list of references and a drop of many icon files whose entries all name one large image,
+// keep the import's icon work bounded in time and memory, and a termination request ends it promptly.
+// A link planted at the icon's temporary name is never written through.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assets/formats/icon.h"
+#include "tests/kit/icon_sources.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace kvl::assets {
+namespace {
+
+namespace fs = std::filesystem;
+
+void PutLe(std::vector<uint8_t>& b, size_t at, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// An icon file of 2,048 entries all at one 1-bit 1024 x 1024 image, entry i claiming i bytes more of
+// it, so that no two entries are the same: 166 KB, each entry 4 MB of pixels to decode.
+std::vector<uint8_t> IcoOfOneLargeImage() {
+  constexpr uint32_t kEntries = 2048, kEdge = 1024;
+  const uint32_t imageAt = 6 + 16 * kEntries;
+  const uint32_t header = 40 + 8, rows = kEdge / 8 * kEdge;
+  std::vector<uint8_t> ico(imageAt + header + rows + kEntries, 0);
+  PutLe(ico, 2, 1, 2);
+  PutLe(ico, 4, kEntries, 2);
+  for (uint32_t i = 0; i < kEntries; ++i) {
+    PutLe(ico, 6 + 16 * i + 8, header + rows + i, 4);
+    PutLe(ico, 6 + 16 * i + 12, imageAt, 4);
+  }
+  PutLe(ico, imageAt, 40, 4);
+  PutLe(ico, imageAt + 4, kEdge, 4);
+  PutLe(ico, imageAt + 8, 2 * kEdge, 4);
+  PutLe(ico, imageAt + 12, 1, 2);
+  PutLe(ico, imageAt + 14, 1, 2);
+  PutLe(ico, imageAt + 44, 0xFFFFFF, 4);  // colour 1 white; colour 0 black
+  for (uint32_t i = 0; i < rows; ++i) ico[imageAt + header + i] = static_cast<uint8_t>(i * 7);
+  return ico;
+}
+
+void Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+}
+
+class IconImport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir / "drop");
+    fs::create_directories(dir / "home");
+    fs::create_directories(dir / "tmp");
+  }
+
+  // `kvl_launcher --data DATA --import drop`; watch may signal the child.
+  test::ChildResult Import(const test::ChildWatch& watch = {}) {
+    return test::RunChild(KVL_LAUNCHER_EXE, {"--data", (dir / "data").string(), "--import", (dir / "drop").string()},
+                          {{"HOME", (dir / "home").string()},
+                           {"XDG_DATA_HOME", (dir / "xdg").string()},
+                           {"TMPDIR", (dir / "tmp").string()},
+                           {"KVL_GAME_DIR", ""}},
+                          120, watch);
+  }
+
+  test::TempDir dir;
+};
+
+// Crafted sources, each dropped alone. Without bounds, the fork's 512 x 65,536 references were
+// gathered one by one (25 s and 1.2 GB for its 791 KB), and each icon file decoded 4 MB of pixels for
+// every one of its 2,048 entries (7.2 s a file, the budget being the file's alone). Bounded, for the
+// whole drop as for each file, the import costs little and the icon is still taken.
+TEST_F(IconImport, CraftedSourcesCostLittleAndStillGiveTheIcon) {
+  const std::vector<uint8_t> fork = kit::ForkOfSharedReferences(512, 65536);
+  ASSERT_LT(fork.size(), 800000u);
+  const std::vector<uint8_t> ico = IcoOfOneLargeImage();
+  ASSERT_LT(ico.size(), 170000u);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, const std::vector<uint8_t>*>> files;
+    int width;
+  };
+  const std::vector<uint8_t> program = {'K', 'V', 'L'};
+  std::vector<Case> cases = {
+      {"a fork whose types all name one list", {{"Korvoland", &program}, {"Korvoland.rsrc", &fork}}, 32},
+      {"a hundred icon files of one large image", {}, 1024},
+  };
+  for (int i = 0; i < 100; ++i) cases[1].files.emplace_back("korvoland-" + std::to_string(i) + ".ico", &ico);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir / "drop");
+    fs::remove_all(dir / "data");
+    fs::create_directories(dir / "drop");
+    for (const auto& [name, bytes] : c.files) Write(dir / "drop" / name, *bytes);
+    const test::ChildResult r = Import();
+    ASSERT_NE(r.exitCode, -1) << r.err;
+    EXPECT_LT(r.cpuSeconds, 10.0) << r.err;
+    EXPECT_LT(r.maxRssKiB, 400 * 1024) << r.err;
+    IconImage kept;
+    ASSERT_TRUE(ReadIconPng((dir / "data" / "icon.png").string(), kept)) << r.err;
+    EXPECT_EQ(kept.width, c.width);
+  }
+}
+
+// A termination request while the fork is read ends the import promptly (it took 13.7 s when the
+// reader did not look at the cancel). The request goes once the import has begun.
+TEST_F(IconImport, TerminationEndsAnImportOfACraftedForkPromptly) {
+  const std::vector<uint8_t> fork = kit::ForkOfSharedReferences(512, 65536);
+  for (int i = 0; i < 2; ++i) {
+    Write(dir / "drop" / ("Korvoland " + std::to_string(i)), {'K', 'V', 'L'});
+    Write(dir / "drop" / ("Korvoland " + std::to_string(i) + ".rsrc"), fork);
+  }
+  std::optional<std::chrono::steady_clock::time_point> signalled;
+  const test::ChildResult r = Import([&](int pid, const std::string&, const std::string& err) {
+    if (!signalled && err.find("import: into the data folder") != std::string::npos) {
+      kill(pid, SIGTERM);
+      signalled = std::chrono::steady_clock::now();
+    }
+  });
+  const double afterSignal =
+      signalled ? std::chrono::duration<double>(std::chrono::steady_clock::now() - *signalled).count() : 0;
+  ASSERT_NE(r.exitCode, -1) << r.err;
+  EXPECT_LT(afterSignal, 5.0) << r.err;
+  EXPECT_LT(r.maxRssKiB, 400 * 1024) << r.err;
+}
+
+// A symbolic or a hard link planted at DATA/icon.png.part, aimed at a file of the player's: the file
+// keeps its bytes and the icon is written whole all the same.
+TEST_F(IconImport, ALinkPlantedAtTheIconsTemporaryNameIsNotWrittenThrough) {
+  const IconImage picture = kit::IconPicture(32, 32, 3);
+  Write(dir / "drop" / "kv.ico", kit::IcoFile({kit::DibOf(picture).Bytes()}));
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+    fs::remove_all(dir / "data");
+    fs::create_directories(dir / "data");
+    Write(dir / "mine.txt", {'m', 'i', 'n', 'e'});
+    if (hard) {
+      fs::create_hard_link(dir / "mine.txt", dir / "data" / "icon.png.part");
+    } else {
+      fs::create_symlink(dir / "mine.txt", dir / "data" / "icon.png.part");
+    }
+    const test::ChildResult r = Import();
+    ASSERT_NE(r.exitCode, -1) << r.err;
+    EXPECT_TRUE(test::ReadFile(dir / "mine.txt") == "mine") << "the player's file was written through";
+    EXPECT_FALSE(fs::is_symlink(dir / "data" / "icon.png"));
+    IconImage kept;
+    ASSERT_TRUE(ReadIconPng((dir / "data" / "icon.png").string(), kept)) << r.err;
+    EXPECT_EQ(kept.pixels, picture.pixels);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "data" / "icon.png.part")));
+  }
+}
+
+}  // namespace
+}  // namespace kvl::assets

@@ -1,0 +1,53 @@
+// Files made new for writing: whatever had the name is removed, never written through.
+#include "base/new_file.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(NewFile, WhatHadTheNameIsRemovedAndNeverWrittenThrough) {
+  kvl::test::TempDir dir;
+  enum class Planted { Nothing, Leftover, Symlink, DanglingSymlink, HardLink };
+  for (const Planted planted :
+       {Planted::Nothing, Planted::Leftover, Planted::Symlink, Planted::DanglingSymlink, Planted::HardLink}) {
+    SCOPED_TRACE(static_cast<int>(planted));
+    const fs::path mine = dir / "mine.txt", part = dir / "file.part";
+    std::ofstream(mine) << "mine";
+    fs::remove(part);
+    if (planted == Planted::Leftover) std::ofstream(part) << "a half-written leftover";
+    if (planted == Planted::Symlink) fs::create_symlink(mine, part);
+    if (planted == Planted::DanglingSymlink) fs::create_symlink(dir / "nowhere", part);
+    if (planted == Planted::HardLink) fs::create_hard_link(mine, part);
+
+    const bool stream = planted == Planted::Symlink;  // both forms, the stream on one case of many
+    if (stream) {
+      std::FILE* file = kvl::OpenNewStream(part.string(), "w+b");
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(std::fputs("new", file), 1);
+      EXPECT_EQ(std::fclose(file), 0);
+    } else {
+      const int fd = kvl::OpenNewFile(part.string(), O_WRONLY);
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(::write(fd, "new", 3), 3);
+      EXPECT_EQ(::close(fd), 0);
+    }
+    EXPECT_FALSE(fs::is_symlink(part));
+    EXPECT_EQ(kvl::test::ReadFile(part), "new");
+    EXPECT_EQ(kvl::test::ReadFile(mine), "mine");
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  }
+  // A name in a folder that is not there cannot be made; nor can a read-only stream.
+  EXPECT_LT(kvl::OpenNewFile((dir / "no-folder" / "file.part").string(), O_WRONLY), 0);
+  EXPECT_EQ(kvl::OpenNewStream((dir / "file.part").string(), "rb"), nullptr);
+}
+
+}  // namespace
