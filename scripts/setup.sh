@@ -224,6 +224,9 @@ configure_ccache() {
   mkdir -p "$CCACHE_DIR"
   # Paths inside the clone are hashed relative to it, so a CI clone elsewhere reuses a session's cache.
   ccache --set-config=max_size=5G >/dev/null
+  # The test programs' units take gtest's header precompiled (tests/CMakeLists.txt), which ccache
+  # caches only when told that the header's macros and time stamps may be left out of the hash.
+  ccache --set-config=sloppiness=pch_defines,time_macros >/dev/null
 }
 
 build_project() {

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Runs every test program whole, its tests in shuffled order, each from an empty folder of its own
 # with a home folder of its own; a GUI program under an Xvfb of its own (tests/support/xvfb-run.sh).
-# CTest runs each test in a process of its own, which hides a test that leaves state behind for
-# another or that depends on where it runs. Each program runs its tests twice over in the one
-# process (the second pass in another shuffled order), which shows a test that passes only once a
-# process; a GUI program of one test runs too, since CTest never runs its test twice in one process.
+# A unit-test program first runs each of its tests alone in a process of its own, as CTest runs it
+# (KVL_TEST_ISOLATED=1, tests/support/test_main.cpp: each a child forked before any test ran), which
+# shows a test that passes only after another left something behind; scripts/test.sh runs the unit
+# tests here only, rather than once more each under CTest. Then each program runs its tests twice
+# over in the one process (the second pass in another shuffled order), which shows a test that
+# leaves state behind for another or passes only once a process; a GUI program of one test runs too,
+# since CTest never runs its test twice in one process.
 # A GUI program marked ONE_PASS (tests/CMakeLists.txt) passes once: its tests only play the game in
 # child processes, which start fresh every time, and a second pass would take minutes to play the
 # same runs again.
@@ -13,7 +16,8 @@
 # KVL_JOBS caps the programs run at once (default: the number of cores). KVL_WHOLE_GUI=0 leaves the
 # GUI programs out (KVL_WHOLE_GUI=all, which scripts/test.sh gives, is the default's same run).
 # KVL_WHOLE_REPEAT sets the passes (default 2; 1 for a quicker run that shows no once-a-process test);
-# KVL_WHOLE_ONE_PASS=0 gives the ONE_PASS programs as many.
+# KVL_WHOLE_ONE_PASS=0 gives the ONE_PASS programs as many. KVL_WHOLE_ISOLATED=0 leaves out the runs
+# of each unit test alone (CTest makes them too, `ctest -L unit`).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${KVL_BUILD_DIR:-$ROOT/build}
@@ -42,8 +46,12 @@ run_one() {
   fi
   args+=("--gtest_repeat=$passes")
   # A GUI program plays the game in several scripted runs, each up to a few minutes on two loaded
-  # cores, and every pass plays them again.
-  local limit=$((900 * passes))
+  # cores, and every pass plays them again. A unit program's tests each alone take about a pass more.
+  local limit=$((900 * passes)) isolated=0
+  if [ "$kind" = unit ] && [ "${KVL_WHOLE_ISOLATED:-1}" != 0 ]; then
+    isolated=1
+    limit=$((900 * (passes + 1)))
+  fi
   name=$(basename "$program")
   dir=$WORK/$name
   if [ "$kind" = gui ]; then
@@ -55,7 +63,7 @@ run_one() {
     limit=$((1800 * passes))
   fi
   mkdir -p "$dir/home" "$dir/run"
-  if (cd "$dir/run" && HOME=$dir/home timeout "$limit" "${wrap[@]}" "$program" "${args[@]}" --gtest_shuffle \
+  if (cd "$dir/run" && HOME=$dir/home KVL_TEST_ISOLATED=$isolated timeout "$limit" "${wrap[@]}" "$program" "${args[@]}" --gtest_shuffle \
       --gtest_random_seed="$SEED" >"$dir/log" 2>&1); then
     return 0
   fi
@@ -63,8 +71,9 @@ run_one() {
   seed=$(grep -m1 -o 'seed of [0-9]*' "$dir/log" | grep -o '[0-9]*$' || true)
   {
     echo "test-whole: $name failed run whole and shuffled, $passes pass(es) (seed of ${seed:-none printed});"
-    echo "  again: ${wrap[*]} $program ${args[*]} --gtest_shuffle --gtest_random_seed=${seed:-$SEED}"
-    grep -E '^\[  FAILED  \] [A-Za-z]' "$dir/log" | sort -u || true
+    echo "  again: KVL_TEST_ISOLATED=$isolated ${wrap[*]} $program ${args[*]} --gtest_shuffle --gtest_random_seed=${seed:-$SEED}"
+    # A test that failed only alone is named by the isolated run's own lines.
+    grep -E '^\[  FAILED  \] [A-Za-z]|^\[ ISOLATED \] (FAILED|stopped|could)' "$dir/log" | sort -u || true
     tail -n 40 "$dir/log"
   } >&2
   return 1
@@ -81,7 +90,9 @@ count=$(grep -c . "$WORK/programs")
 if xargs -a "$WORK/programs" -d '\n' -P "${KVL_JOBS:-$(nproc)}" -I{} bash -c 'run_one "$1"' _ {}; then
   once=" (ONE_PASS GUI programs one)"
   [ "${KVL_WHOLE_ONE_PASS:-1}" != 0 ] || once=""
-  echo "test-whole: $count programs passed whole and shuffled, $REPEAT pass(es) each$once, in" \
+  alone=""
+  [ "${KVL_WHOLE_ISOLATED:-1}" = 0 ] || alone=", every unit test also alone first"
+  echo "test-whole: $count programs passed whole and shuffled, $REPEAT pass(es) each$once$alone, in" \
     "$(($(date +%s) - started)) s"
 else
   echo "test-whole: some of the $count programs failed whole and shuffled (above)" >&2

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Checks the include floors, sets the machine up when needed, builds, checks that the built libraries
 # only call down, checks that every fuzz target builds with clang and every library unit compiles with
-# it, runs every benchmark small (scripts/bench.sh quick), runs every test, then every test program
-# whole and shuffled, twice over in one process. The window tests are the longest, so they run only in
-# their programs' whole runs, rather than once more each under CTest (`ctest -L gui` runs them one by one).
+# it, runs every benchmark small (scripts/bench.sh quick), runs the CTest tests that are no test
+# program's, then every test program whole and shuffled, twice over in one process, every unit test
+# having run alone in a process of its own first (scripts/test-whole.sh). A test process of its own
+# loads over a hundred shared libraries, which was most of what CTest spent on the unit tests: the
+# whole run forks those from its one program instead (`ctest -L unit` still runs them one by one). The
+# window tests are the longest, so they too run only in their programs' whole runs (`ctest -L gui`).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$ROOT/scripts/check-layers.sh"
@@ -14,5 +17,5 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # rather than beside them.
 KVL_SETUP_DONE=1 "$ROOT/scripts/fuzz.sh" check
 "$ROOT/scripts/bench.sh" quick
-ctest --test-dir "${KVL_BUILD_DIR:-$ROOT/build}" --output-on-failure -j "$(nproc)" -LE '^gui$'
+ctest --test-dir "${KVL_BUILD_DIR:-$ROOT/build}" --output-on-failure -j "$(nproc)" -LE '^(gui|unit)$'
 KVL_WHOLE_GUI=all "$ROOT/scripts/test-whole.sh"
