@@ -282,6 +282,8 @@ std::vector<std::pair<int, int>>& Progress() {
   return progress;
 }
 
+constexpr const char* kPark = "0123abcd-4567-89ab-cdef-0123456789AB";
+
 class ParkDownloadTest : public LoomTest {
  protected:
   void SetUp() override {
@@ -304,14 +306,25 @@ class ParkDownloadTest : public LoomTest {
   bool WaitResults(size_t n, int milliseconds = 5000) {
     return PumpUntil([n] { return Results().size() >= n; }, milliseconds);
   }
+  // Connects to a server that serves the park and downloads it to local; true once both are answered.
+  bool DownloadServed(const std::string& park, const std::string& local) {
+    FtpScript server;
+    server.Start([&](FtpScript& s) {
+      s.Login();
+      s.Serve(std::to_string(park.size()), park);
+      s.Finish();
+    });
+    ftp::SetPort(server.port());
+    ftp::Connect(this, "anonymous", "x");
+    ftp::Download(this, kPark, local);
+    return WaitResults(2);
+  }
   std::string Local(const std::string& name) {
     fs::create_directories(dir / name.substr(0, 19));
     return (dir / name.substr(0, 19) / (name.substr(19) + ".LAYS")).string();
   }
   TempDir dir;
 };
-
-constexpr const char* kPark = "0123abcd-4567-89ab-cdef-0123456789AB";
 
 std::string KitPark() { return kit::SaveFile(Head(), ""); }
 
@@ -513,16 +526,7 @@ TEST_F(ParkDownloadTest, AFailedRenameKeepsWhatIsThereAndNoPart) {
   fs::create_directories(local);  // something the park cannot replace
   std::ofstream(fs::path(local) / "kept") << "old";
   LogCapture log;
-  FtpScript server;
-  server.Start([&](FtpScript& s) {
-    s.Login();
-    s.Serve(std::to_string(park.size()), park);
-    s.Finish();
-  });
-  ftp::SetPort(server.port());
-  ftp::Connect(this, "anonymous", "x");
-  ftp::Download(this, kPark, local);
-  ASSERT_TRUE(WaitResults(2));
+  ASSERT_TRUE(DownloadServed(park, local));
   EXPECT_EQ(Results()[1], (Result{3, 52}));
   EXPECT_TRUE(log.Has("online ftp: could not move the park to " + local + ": "));
   EXPECT_EQ(ReadFile(fs::path(local) / "kept"), "old");
@@ -545,16 +549,7 @@ TEST_F(ParkDownloadTest, ALinkPlantedAtThePartNameIsNotWrittenThrough) {
     } else {
       fs::create_symlink(outside, local + ".part");
     }
-    FtpScript server;
-    server.Start([&](FtpScript& s) {
-      s.Login();
-      s.Serve(std::to_string(park.size()), park);
-      s.Finish();
-    });
-    ftp::SetPort(server.port());
-    ftp::Connect(this, "anonymous", "x");
-    ftp::Download(this, kPark, local);
-    ASSERT_TRUE(WaitResults(2));
+    ASSERT_TRUE(DownloadServed(park, local));
     EXPECT_EQ(ReadFile(outside), "mine");
     EXPECT_EQ(ReadFile(local), park);
     EXPECT_FALSE(fs::exists(fs::symlink_status(local + ".part")));
