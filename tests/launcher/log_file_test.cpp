@@ -13,6 +13,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/log.h"
@@ -159,7 +160,6 @@ TEST_F(LogOpen, KeepsItsLimitWhileItRuns) {
   close(done[1]);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   kvl::LogToFile("", "the last line");
-  EXPECT_GE(kvl::LogCutsWhileRunning(), 1u);
   kvl::CloseLogFile();
 
   const std::string log = Log();
@@ -171,9 +171,75 @@ TEST_F(LogOpen, KeepsItsLimitWhileItRuns) {
     SCOPED_TRACE(who);
     const std::vector<int> numbers = LineNumbers(log, who);
     ASSERT_FALSE(numbers.empty());
+    EXPECT_GT(numbers.front(), 0) << "not cut while it ran";  // by either process
     EXPECT_EQ(numbers.back(), last);
     for (size_t i = 1; i < numbers.size(); ++i) ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << "a line was lost";
   }
+}
+
+// Another process that holds the cut's lock and never lets go (here a shared lock on
+// "launcher.log.lock", as a process stopped in the middle of a message holds it) neither stops the
+// cut nor holds the writer: the file keeps near its limit while lines go on at about 1 MB a second,
+// no line waits long, and none is lost.
+TEST_F(LogOpen, AProcessHoldingTheLockNeitherStopsTheCutNorHoldsTheWriter) {
+  ASSERT_TRUE(Open());
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = open((logs_ / "launcher.log.lock").c_str(), O_RDWR);
+    char byte = fd >= 0 && flock(fd, LOCK_SH) == 0 ? 'y' : 'n';
+    (void)!write(ready[1], &byte, 1);
+    (void)!read(done[0], &byte, 1);
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'y');
+
+  using Clock = std::chrono::steady_clock;
+  const uint64_t cutsBefore = kvl::LogCutsWhileRunning();
+  const std::string filler(990, '.');
+  const auto stop = Clock::now() + std::chrono::seconds(90);
+  Clock::duration longest{};
+  int slow = 0, lines = 0;
+  uintmax_t largest = 0;
+  while (kvl::LogCutsWhileRunning() - cutsBefore < 2 && Clock::now() < stop) {
+    for (int i = 0; i < 20; ++i, ++lines) {
+      const auto before = Clock::now();
+      kvl::LogFileF("test line %06d %s", lines, filler.c_str());
+      const auto took = Clock::now() - before;
+      longest = std::max(longest, took);
+      if (took > std::chrono::milliseconds(25)) ++slow;
+    }
+    std::error_code ec;
+    largest = std::max(largest, fs::file_size(logs_ / "launcher.log", ec));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the pace of the lines, not a wait
+  }
+  const uint64_t cuts = kvl::LogCutsWhileRunning() - cutsBefore;
+  kvl::LogFileF("test line %06d %s", lines++, filler.c_str());
+  kvl::CloseLogFile();
+  (void)!write(done[1], "x", 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+
+  EXPECT_GE(cuts, 2u) << lines << " lines, the file reached " << largest;
+  EXPECT_LE(largest, kvl::kLogFileLimit + 3000000);
+  EXPECT_LE(slow, lines / 50) << "of " << lines << " lines";
+  EXPECT_LT(longest, std::chrono::seconds(1));
+  const std::string log = Log();
+  EXPECT_LE(log.size(), kvl::kLogFileLimit);
+  const std::vector<int> numbers = LineNumbers(log, "test");
+  ASSERT_FALSE(numbers.empty());
+  EXPECT_EQ(numbers.back(), lines - 1);
+  for (size_t i = 1; i < numbers.size(); ++i) ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << "a line was lost";
+  std::vector<std::string> leftovers;
+  for (const auto& entry : fs::directory_iterator(logs_))
+    if (entry.path().filename().string().find(".part") != std::string::npos) leftovers.push_back(entry.path());
+  EXPECT_TRUE(leftovers.empty()) << leftovers.front();
 }
 
 // Old log files of this program become runs of their own, oldest first, and are removed; files
