@@ -44,6 +44,45 @@ std::string BigLog(size_t size) {
   return text;
 }
 
+// A second process that holds a shared lock on a file until it is let go.
+class SharedLockHolder {
+ public:
+  explicit SharedLockHolder(const fs::path& path) {
+    if (pipe(ready_) != 0 || pipe(done_) != 0) return;
+    child_ = fork();
+    if (child_ == 0) {
+      const int fd = open(path.c_str(), O_RDONLY);
+      char byte = fd >= 0 && flock(fd, LOCK_SH) == 0 ? 'y' : 'n';
+      (void)!write(ready_[1], &byte, 1);
+      (void)!read(done_[0], &byte, 1);
+      _exit(0);
+    }
+    char byte = 0;
+    held_ = child_ > 0 && read(ready_[0], &byte, 1) == 1 && byte == 'y';
+  }
+  ~SharedLockHolder() {
+    Release();
+    for (int fd : {ready_[0], ready_[1], done_[0], done_[1]})
+      if (fd >= 0) close(fd);
+  }
+  SharedLockHolder(const SharedLockHolder&) = delete;
+  SharedLockHolder& operator=(const SharedLockHolder&) = delete;
+  bool held() const { return held_; }
+  void Release() {
+    if (child_ <= 0) return;
+    (void)!write(done_[1], "x", 1);
+    int status = 0;
+    waitpid(child_, &status, 0);
+    child_ = -1;
+  }
+
+ private:
+  int ready_[2] = {-1, -1};
+  int done_[2] = {-1, -1};
+  pid_t child_ = -1;
+  bool held_ = false;
+};
+
 class LogOpen : public testing::Test {
  protected:
   void TearDown() override { kvl::CloseLogFile(); }
@@ -183,21 +222,8 @@ TEST_F(LogOpen, KeepsItsLimitWhileItRuns) {
 // no line waits long, and none is lost.
 TEST_F(LogOpen, AProcessHoldingTheLockNeitherStopsTheCutNorHoldsTheWriter) {
   ASSERT_TRUE(Open());
-  int ready[2], done[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(done), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const int fd = open((logs_ / "launcher.log.lock").c_str(), O_RDWR);
-    char byte = fd >= 0 && flock(fd, LOCK_SH) == 0 ? 'y' : 'n';
-    (void)!write(ready[1], &byte, 1);
-    (void)!read(done[0], &byte, 1);
-    _exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 'y');
+  SharedLockHolder holder(logs_ / "launcher.log.lock");
+  ASSERT_TRUE(holder.held());
 
   using Clock = std::chrono::steady_clock;
   const uint64_t cutsBefore = kvl::LogCutsWhileRunning();
@@ -221,10 +247,7 @@ TEST_F(LogOpen, AProcessHoldingTheLockNeitherStopsTheCutNorHoldsTheWriter) {
   const uint64_t cuts = kvl::LogCutsWhileRunning() - cutsBefore;
   kvl::LogFileF("test line %06d %s", lines++, filler.c_str());
   kvl::CloseLogFile();
-  (void)!write(done[1], "x", 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+  holder.Release();
 
   EXPECT_GE(cuts, 2u) << lines << " lines, the file reached " << largest;
   EXPECT_LE(largest, kvl::kLogFileLimit + 3000000);
@@ -330,26 +353,10 @@ TEST_F(LogOpen, SecondProcessHoldingTheFileStopsTheCut) {
   fs::create_directories(logs_);
   const std::string big = BigLog(6000000);
   Write(logs_ / "launcher.log", big);
-  int ready[2], done[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(done), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const int fd = open((logs_ / "launcher.log").c_str(), O_RDONLY);
-    const bool locked = fd >= 0 && flock(fd, LOCK_SH) == 0;
-    char byte = locked ? 'y' : 'n';
-    (void)!write(ready[1], &byte, 1);
-    (void)!read(done[0], &byte, 1);
-    _exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 'y');
+  SharedLockHolder holder(logs_ / "launcher.log");
+  ASSERT_TRUE(holder.held());
   const bool opened = Open();
-  (void)!write(done[1], "x", 1);
-  int status = 0;
-  waitpid(child, &status, 0);
+  holder.Release();
   ASSERT_TRUE(opened);
   EXPECT_EQ(kvl::LogRunNumber(), kvl::HighestRunNumber(big) + 1);
   kvl::CloseLogFile();
@@ -358,7 +365,6 @@ TEST_F(LogOpen, SecondProcessHoldingTheFileStopsTheCut) {
   EXPECT_NE(log.find("log: not cut this launch: another launcher or the game's own process has the file open (the "
                      "next launch cuts it)\n"),
             std::string::npos);
-  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
 
 // Six launchers started at once get six different run numbers, each one above the file's highest.
