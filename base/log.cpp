@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "base/scrub.h"
 
@@ -261,6 +263,69 @@ void ToFile(const char* prefix, size_t prefixLen, const char* text, size_t textL
   Wrote(gFileRepeats, fd);
 }
 
+// The bound of standard error (log_keeper.h); a kind is the start of a line with each run of digits
+// made one "#", so that a server's pushes, each with its own status, are one kind.
+constexpr auto kErrWindow = std::chrono::minutes(1);
+constexpr size_t kErrKinds = 4096;     // kinds told apart in one minute; later new ones share the byte bound
+constexpr size_t kErrKindBytes = 160;  // of a line's start that makes its kind
+
+struct ErrBudget {
+  std::chrono::steady_clock::time_point start{};
+  bool started = false;
+  size_t bytes = 0;
+  uint64_t dropped = 0;
+  std::unordered_map<std::string, uint32_t> kinds;
+};
+ErrBudget gErrBudget;
+
+std::string KindOf(const char* prefix, const char* text) {
+  std::string kind;
+  for (const char* part : {prefix, text}) {
+    for (const char* c = part; *c && kind.size() < kErrKindBytes; ++c) {
+      if (*c >= '0' && *c <= '9') {
+        if (kind.empty() || kind.back() != '#') kind += '#';
+      } else {
+        kind += *c;
+      }
+    }
+  }
+  return kind;
+}
+
+std::string LeftOutLine(uint64_t count) {
+  return "(standard error left out " + std::to_string(count) + (count == 1 ? " line" : " lines") +
+         " of kinds that came too often" + (gLogFileFd.load() >= 0 ? "; the log file has every line)" : ")");
+}
+
+// Says what the ended minute left out and starts a new one.
+void EndErrWindow(std::chrono::steady_clock::time_point now) {
+  if (gErrBudget.dropped != 0) fprintf(stderr, "%s\n", LeftOutLine(gErrBudget.dropped).c_str());
+  gErrBudget = ErrBudget{};
+  gErrBudget.start = now;
+  gErrBudget.started = true;
+}
+
+// Whether standard error may take this line now; a line it may not is counted.
+bool ErrMayTake(const char* prefix, const char* text) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!gErrBudget.started || now - gErrBudget.start >= kErrWindow) EndErrWindow(now);
+  const size_t size = strlen(prefix) + strlen(text) + 1;
+  bool take = gErrBudget.bytes + size <= kErrBytes;
+  if (take) {
+    std::string kind = KindOf(prefix, text);
+    auto found = gErrBudget.kinds.find(kind);
+    if (found == gErrBudget.kinds.end() && gErrBudget.kinds.size() < kErrKinds)
+      found = gErrBudget.kinds.emplace(std::move(kind), 0).first;
+    if (found != gErrBudget.kinds.end()) take = found->second++ < kErrLinesOfAKind;
+  }
+  if (!take) {
+    ++gErrBudget.dropped;
+    return false;
+  }
+  gErrBudget.bytes += size;
+  return true;
+}
+
 void ToErr(const char* prefix, const char* text) {
   std::lock_guard<std::mutex> hold(ErrLock());
   fflush(stderr);
@@ -269,7 +334,14 @@ void ToErr(const char* prefix, const char* text) {
   const bool counted = Counted(gErrRepeats, KeyOf(prefix, strlen(prefix), text, strlen(text)), report);
   if (counted && report.empty()) return;
   if (!report.empty()) fprintf(stderr, "%s\n", report.c_str());
-  if (!counted) fprintf(stderr, "%s%s\n", prefix, text);
+  if (!counted) {
+    if (ErrMayTake(prefix, text)) {
+      fprintf(stderr, "%s%s\n", prefix, text);
+    } else {
+      // Its copies are left out with it, not counted as repeats of a line the reader never saw.
+      gErrRepeats.any = false;
+    }
+  }
   fflush(stderr);
   Wrote(gErrRepeats, STDERR_FILENO);
 }
@@ -303,6 +375,8 @@ void FlushLogRepeats() {
   std::lock_guard<std::mutex> hold(ErrLock());
   if (gErrRepeats.counted != 0) fprintf(stderr, "%s\n", RepeatLine(gErrRepeats.counted).c_str());
   gErrRepeats = Repeats{};
+  EndErrWindow(std::chrono::steady_clock::now());
+  fflush(stderr);
 }
 
 void LogToFile(const char* prefix, const char* text) {

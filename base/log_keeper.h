@@ -27,6 +27,12 @@ void SetLogKeeper(LogKeeper* keeper);
 // The file and standard error count alike, each on its own.
 inline constexpr int kRepeatsWritten = 3;
 inline constexpr uint64_t kRepeatReport = 100000;
+// Standard error, which cannot be cut as the file is, is bounded by rate as well: in each minute it
+// takes at most kErrLinesOfAKind lines of one kind (lines alike but for their numbers) and kErrBytes
+// bytes in all; the lines left out are counted, and the count is written as a line of its own once
+// the minute is over and by FlushLogRepeats. The file keeps every line.
+inline constexpr uint32_t kErrLinesOfAKind = 100;
+inline constexpr size_t kErrBytes = size_t{1} << 20;
 void FlushLogRepeats();
 
 }  // namespace kvl

@@ -7,11 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "base/log.h"
 #include "base/log_keeper.h"
@@ -234,25 +239,56 @@ std::string WithoutRunHeaders(const std::string& text) {
 }
 
 // Keeps the open log within its limit while the program runs. Every process of ours that writes the
-// log holds a shared lock on "launcher.log.lock" for each message; a process whose message took the
-// file past the limit takes that lock exclusively (so no line of any of them is being written), cuts
-// the file to its newest lines through a temporary file and a rename, as the opening does, and puts
-// the new file in place of its descriptor. The others find their file unlinked before their next
-// message and open the new one.
+// log holds a shared lock on "launcher.log.lock" for each message. A message that takes the file past
+// the limit asks this process's cutting thread for a cut, and the writer goes on: the thread writes
+// the newest lines to a file of its own beside the log and forces it to the disk, the slow part, while
+// every process keeps writing to the log. Then it takes that lock exclusively (so no line of any of
+// them is being written) and, for the short rest, this process's writing too: it adds what was
+// written meanwhile, renames its file over the log, as the opening does, and puts it in place of the
+// descriptor. The others find their file unlinked before their next message and open the new one.
+// Another process that holds the lock and does not let go (one stopped in the middle of a message,
+// say) delays a cut by at most a second, and later ones far less, but never stops one; a writer
+// waits for the lock only while another process ends its cut.
 class RunningKeeper : public LogKeeper {
  public:
   void Start(const fs::path& path) {
     Stop();
     path_ = path;
     lock_ = OpenOwnFile(path.string() + ".lock", O_RDWR | O_CREAT);
+    cutLock_ = OpenOwnFile(path.string() + ".lock", O_RDWR | O_CREAT);
   }
+  // Lets a cut under way, or asked for, end first.
   void Stop() {
-    if (lock_ >= 0) close(lock_);
-    lock_ = -1;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_ && owner_ == getpid()) {
+      thread_->join();
+      delete thread_;
+    }
+    thread_ = nullptr;  // a forked child has no such thread: its object is left alone
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      stopping_ = false;
+      if (asked_.source >= 0) close(asked_.source);
+      asked_ = Asked{};
+      inFlight_ = false;
+      again_ = false;
+    }
+    for (int* lock : {&lock_, &cutLock_}) {
+      if (*lock >= 0) close(*lock);
+      *lock = -1;
+    }
     path_.clear();
+    fd_ = -1;
+    noWaitUntil_ = shortWaitUntil_ = {};
   }
   void BeforeWrite(int fd) override {
-    shared_ = lock_ >= 0 && FlockRetrying(lock_, LOCK_SH) == 0;
+    writing_.lock();
+    fd_ = fd;
+    shared_ = lock_ >= 0 && TakeSharedLock();
     struct stat st {};
     if (fstat(fd, &st) != 0) return;
     if (st.st_nlink == 0 && TakeNewFile(fd) && fstat(fd, &st) != 0) return;
@@ -262,11 +298,42 @@ class RunningKeeper : public LogKeeper {
     if (shared_) flock(lock_, LOCK_UN);
     shared_ = false;
     size_ += bytes;
-    if (size_ > kLogFileLimit && lock_ >= 0) Cut(fd);
+    if (size_ > kLogFileLimit && lock_ >= 0) Ask(fd);
+    writing_.unlock();
   }
-  uint64_t cuts = 0;
+  std::atomic<uint64_t> cuts{0};
 
  private:
+  // What a cut works on: its own descriptor of the log as it was when the cut was asked for.
+  struct Asked {
+    int source = -1;
+  };
+  // A cut waits this long for the others' lines to stop, and a writer for a cut to end, before it
+  // takes the one that keeps the lock for stuck and goes on without it; for a minute after that,
+  // the cut waits kCutLockWaitAfterMs and the writer not at all.
+  static constexpr int kCutLockWaitMs = 1000;
+  static constexpr int kCutLockWaitAfterMs = 50;
+  static constexpr int kWriteLockWaitMs = 2000;
+  static constexpr auto kStuckFor = std::chrono::minutes(1);
+  // Cuts one request may lead to, one after another, while the lines come faster than a cut.
+  static constexpr int kCutRounds = 4;
+
+  // The shared lock, waited for: another process holds it exclusively only for the short end of its
+  // cut.
+  bool TakeSharedLock() {
+    const auto now = std::chrono::steady_clock::now();
+    const bool wait = now >= noWaitUntil_;
+    for (int waited = 0;; ++waited) {
+      // This process's own cut holds it exclusively and waits for this message to end before it goes on.
+      if (ownExclusive_.load()) return false;
+      if (flock(lock_, LOCK_SH | LOCK_NB) == 0) return true;
+      if (errno != EWOULDBLOCK && errno != EINTR) return false;
+      if (!wait || waited >= kWriteLockWaitMs * 2) break;
+      usleep(500);
+    }
+    noWaitUntil_ = now + kStuckFor;
+    return false;
+  }
   // The file now at the log's name in place of the descriptor's; false when there is none.
   bool TakeNewFile(int fd) {
     std::string error;
@@ -277,43 +344,157 @@ class RunningKeeper : public LogKeeper {
     close(fresh);
     return ok;
   }
-  void Cut(int fd) {
-    // Another process's message holds the shared lock only while it writes; one stopped in the middle
-    // of its write must not stop this one, so the cut waits a little and is tried again later.
-    bool exclusive = false;
-    for (int attempt = 0; attempt < 50 && !exclusive; ++attempt) {
-      exclusive = flock(lock_, LOCK_EX | LOCK_NB) == 0;
-      if (!exclusive) usleep(1000);
-    }
-    if (!exclusive) return;
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && st.st_nlink == 0) {
-      TakeNewFile(fd);  // another process cut it first
-    } else if (fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > kLogFileLimit) {
-      std::string text;
-      uint64_t skipped = 0;
-      if (ReadNewestLines(fd, static_cast<uint64_t>(st.st_size), kLogReadWindow, text, skipped)) {
-        size_t removed = 0;
-        std::string kept = TrimLog(text, kLogKeptWhenCut, &removed);
-        if (skipped + removed != 0) {
-          int work = dup(fd);
-          if (work >= 0 && Rewrite(path_, work, kept)) {
-            // The new file holds the log's exclusive lock from its writing: a shared one, as every
-            // process holds the log while it runs.
-            if (dup2(work, fd) >= 0) FlockRetrying(fd, LOCK_SH);
-            ++cuts;
-          }
-          if (work >= 0) close(work);
-        }
+  // Called with this process's writing held: hands the cut to the thread; one under way looks again
+  // once it is done (it may have been beaten by another process's, or left the log over its limit
+  // with what came meanwhile).
+  void Ask(int fd) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (inFlight_) again_ = true;
+    if (inFlight_ || stopping_) return;
+    const int source = dup(fd);
+    if (source < 0) return;
+    if (!thread_ || owner_ != getpid()) {
+      try {
+        thread_ = new std::thread([this] { Work(); });
+        owner_ = getpid();
+      } catch (const std::system_error&) {
+        thread_ = nullptr;
+        close(source);
+        return;
       }
     }
-    flock(lock_, LOCK_UN);
+    asked_ = Asked{source};
+    inFlight_ = true;
+    wake_.notify_all();
+  }
+  void Work() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    for (;;) {
+      wake_.wait(hold, [this] { return stopping_ || asked_.source >= 0; });
+      if (asked_.source < 0) return;
+      const Asked asked = asked_;
+      asked_ = Asked{};
+      hold.unlock();
+      Cut(asked);
+      // Looked at again with the writing held, for the descriptor the writer uses now.
+      for (int round = 0; round < kCutRounds && TakeAgain(); ++round) {
+        writing_.lock();
+        struct stat st {};
+        const int source = fd_ >= 0 && fstat(fd_, &st) == 0 && st.st_nlink > 0 &&
+                                   static_cast<uint64_t>(st.st_size) > kLogFileLimit
+                               ? dup(fd_)
+                               : -1;
+        writing_.unlock();
+        Cut(Asked{source});
+      }
+      hold.lock();
+      inFlight_ = false;
+      if (stopping_) return;
+    }
+  }
+  bool TakeAgain() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    const bool again = again_ || stopping_;
+    again_ = false;
+    return again;
+  }
+  // Cuts the log the source descriptor names to its newest lines; closes the source.
+  void Cut(Asked asked) {
+    const int source = asked.source;
+    if (source < 0) return;
+    struct stat st {};
+    std::string text;
+    uint64_t skipped = 0;
+    size_t removed = 0;
+    std::string kept;
+    const bool over = fstat(source, &st) == 0 && st.st_nlink > 0 && static_cast<uint64_t>(st.st_size) > kLogFileLimit;
+    const uint64_t readEnd = over ? static_cast<uint64_t>(st.st_size) : 0;
+    if (over && ReadNewestLines(source, readEnd, kLogReadWindow, text, skipped)) kept = TrimLog(text, kLogKeptWhenCut, &removed);
+    text.clear();
+    text.shrink_to_fit();
+    const fs::path part = path_.string() + ".part-" + std::to_string(getpid());
+    int fresh = -1;
+    if (over && skipped + removed != 0) {
+      unlink(part.c_str());
+      fresh = OpenOwnFile(part, O_RDWR | O_CREAT | O_EXCL);
+    }
+    bool ok = fresh >= 0 && WriteAll(fresh, kept) && fsync(fresh) == 0;
+    if (ok) fchmod(fresh, st.st_mode & 07777);
+    kept.clear();
+    kept.shrink_to_fit();
+    // What came meanwhile is added before the lines stop, so that they stop only for the last of it.
+    uint64_t copied = readEnd;
+    if (ok) ok = Append(fresh, source, copied);
+    if (ok) {
+      // Everyone's lines stop for the short end of the cut; one that would not let go is passed by.
+      bool exclusive = false;
+      const auto started = std::chrono::steady_clock::now();
+      const int wait = started < shortWaitUntil_ ? kCutLockWaitAfterMs : kCutLockWaitMs;
+      for (int waited = 0; cutLock_ >= 0 && !exclusive && waited < wait; ++waited) {
+        exclusive = flock(cutLock_, LOCK_EX | LOCK_NB) == 0;
+        if (!exclusive) usleep(1000);
+      }
+      if (!exclusive) shortWaitUntil_ = started + kStuckFor;
+      ownExclusive_.store(exclusive);
+      writing_.lock();
+      ok = StillAtPath(source, path_) && Append(fresh, source, copied) && rename(part.c_str(), path_.c_str()) == 0;
+      if (ok) {
+        const int flags = fcntl(fresh, F_GETFL);
+        if (flags < 0 || fcntl(fresh, F_SETFL, flags | O_APPEND) != 0) lseek(fresh, 0, SEEK_END);
+        // The new file is held as every process holds the log while it runs.
+        FlockRetrying(fresh, LOCK_SH | LOCK_NB);
+        if (fd_ >= 0) dup2(fresh, fd_);
+        cuts.fetch_add(1);
+      }
+      writing_.unlock();
+      if (exclusive) flock(cutLock_, LOCK_UN);
+      ownExclusive_.store(false);
+    }
+    if (fresh >= 0) {
+      close(fresh);
+      if (!ok) unlink(part.c_str());
+    }
+    close(source);
+  }
+  // Adds what the source gained past `from` to the end of the new file; `from` becomes its end.
+  static bool Append(int to, int source, uint64_t& from) {
+    struct stat st {};
+    if (fstat(source, &st) != 0 || lseek(to, 0, SEEK_END) < 0) return false;
+    char buffer[65536];
+    for (uint64_t& at = from; at < static_cast<uint64_t>(st.st_size);) {
+      const ssize_t n = pread(source, buffer, sizeof buffer, static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      for (ssize_t done = 0; done < n;) {
+        const ssize_t w = write(to, buffer + done, static_cast<size_t>(n - done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += w;
+      }
+      at += static_cast<uint64_t>(n);
+    }
+    return true;
   }
 
   fs::path path_;
-  int lock_ = -1;
+  int lock_ = -1;     // the writers' shared locks
+  int cutLock_ = -1;  // the cut's exclusive one: another description of the same file
   bool shared_ = false;
   uint64_t size_ = 0;
+  int fd_ = -1;
+  std::chrono::steady_clock::time_point noWaitUntil_{};     // the writer's
+  std::chrono::steady_clock::time_point shortWaitUntil_{};  // the cut's
+  std::atomic<bool> ownExclusive_{false};
+  // Held from BeforeWrite to AfterWrite by this process's writer, and by the end of a cut.
+  std::mutex writing_;
+  std::mutex mutex_;  // guards what follows
+  std::condition_variable wake_;
+  Asked asked_;
+  bool inFlight_ = false;
+  bool again_ = false;
+  bool stopping_ = false;
+  std::thread* thread_ = nullptr;
+  pid_t owner_ = 0;
 };
 
 RunningKeeper gKeeper;
@@ -566,6 +747,10 @@ bool OpenLogFile(const fs::path& folder, const std::string& versionText, int arg
       // Without the lock another process may be writing: cutting now could lose its lines.
       if (somethingToDo) notes.push_back("log: the file could not be locked here, so it was not cut this launch");
     } else {
+      // Nobody else has the log open: what a cut while running left when its process was killed goes.
+      ec.clear();
+      for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind("launcher.log.part-", 0) == 0) unlink(it->path().c_str());
       std::string all = text;
       if (!all.empty() && all.back() != '\n') all += '\n';
       int folded = highest;
@@ -642,6 +827,6 @@ int LogRunNumber() { return gRun; }
 
 const std::string& LogRunTag() { return gRunTag; }
 
-uint64_t LogCutsWhileRunning() { return gKeeper.cuts; }
+uint64_t LogCutsWhileRunning() { return gKeeper.cuts.load(); }
 
 }  // namespace kvl

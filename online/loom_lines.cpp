@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -155,7 +156,8 @@ bool StartReply(Line& line, Reading& r) {
   return true;
 }
 
-// Reads what there is; false when the line ended. moved is set when a byte arrived.
+// Reads what there is; false when the line ended. moved is set when a byte of an answer arrived:
+// a push answers no request, so however many come, they do not keep a request waiting.
 bool ReadSome(Line& line, Reading& r, bool& moved) {
   for (int turn = 0; turn < kReadsPerTurn; ++turn) {
     ssize_t n;
@@ -172,18 +174,24 @@ bool ReadSome(Line& line, Reading& r, bool& moved) {
       Disconnect(line, "a read failed");
       return false;
     }
-    moved = true;
     if (!r.in_payload) {
       r.have += static_cast<size_t>(n);
-      if (r.have == kHeaderSize && !StartReply(line, r)) return false;
+      if (r.have == kHeaderSize) {
+        if (!StartReply(line, r)) return false;
+        if (!r.push) moved = true;
+      }
       continue;
     }
+    if (!r.push) moved = true;
     r.payload_have += static_cast<size_t>(n);
     {
       std::lock_guard<std::mutex> hold(line.mutex);
       if (!r.push && !line.progress.empty() && line.progress.front().request == line.receiving.load()) {
-        line.progress.front().state = Progress::Receiving;
-        line.progress.front().done = static_cast<uint32_t>(r.payload_have);
+        Progress& p = line.progress.front();
+        p.state = Progress::Receiving;
+        p.done = static_cast<uint32_t>(r.payload_have);
+        // An answer that came before its request was all sent counts from its first bytes.
+        if (p.sent_at == std::chrono::steady_clock::time_point{}) p.sent_at = std::chrono::steady_clock::now();
       }
     }
     if (r.payload_have == r.payload.size()) Complete(line, r);
@@ -235,7 +243,10 @@ bool WriteSome(Line& line, Writing& w, bool& moved) {
     Progress* p = FirstOf(line, w.current.request);
     if (p && p->state == Progress::Sending) {
       p->done = static_cast<uint32_t>(w.sent);
-      if (all) p->state = Progress::Sent;
+      if (all) {
+        p->state = Progress::Sent;
+        p->sent_at = std::chrono::steady_clock::now();
+      }
     }
   }
   if (all) {
@@ -425,16 +436,28 @@ void Run(std::shared_ptr<Line> held) {
   auto last_moved = std::chrono::steady_clock::now();
   while (!line.stop.load()) {
     bool want_write, busy = false;
+    std::optional<uint32_t> late;
+    const auto now = std::chrono::steady_clock::now();
+    const auto idle = std::chrono::milliseconds(IdleMs());
     {
       std::lock_guard<std::mutex> hold(line.mutex);
       want_write = writing.active || !line.outgoing.empty();
-      for (const Progress& p : line.progress)
+      for (const Progress& p : line.progress) {
         if (p.state != Progress::Answered) busy = true;
+        if (!late && (p.state == Progress::Sent || p.state == Progress::Receiving) &&
+            now - p.sent_at >= idle * kAnswerSpans)
+          late = p.request;
+      }
+      // Every request ends by its own time, whatever else the server sends meanwhile.
+      if (late) {
+        Ended(line, "request " + std::to_string(*late) + " was not answered within " +
+                        std::to_string(IdleMs() * kAnswerSpans) + " ms");
+        break;
+      }
     }
-    const auto now = std::chrono::steady_clock::now();
     if (!busy) {
       last_moved = now;
-    } else if (now - last_moved >= std::chrono::milliseconds(IdleMs())) {
+    } else if (now - last_moved >= idle) {
       Disconnect(line, "the server sent nothing for too long");
       break;
     }

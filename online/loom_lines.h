@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -53,6 +54,8 @@ struct Progress {
   uint32_t state = Queued;
   uint32_t done = 0;
   uint32_t total = 0;
+  // When the request was all sent: from then on its answer has kAnswerSpans idle limits to come.
+  std::chrono::steady_clock::time_point sent_at{};
 };
 
 // What the main thread and the line's thread share.
@@ -132,9 +135,12 @@ Owner* Find(const void* key);
 uint32_t Queue(Owner& owner, uint16_t type, uint16_t param, const std::vector<unsigned char>& payload,
                void* context);
 
-// A line with a request outstanding and no byte moved for this long ends. 30 s; tests shorten it.
+// A line with a request outstanding ends when no byte of a request or of its answer moved for this
+// long (pushes, which answer nothing, do not count), or when a request's whole answer has not come
+// within kAnswerSpans times as long of its being sent. 30 s; tests shorten it.
 void SetIdleMs(int milliseconds);
 int IdleMs();
+inline constexpr int kAnswerSpans = 4;
 // The replies waiting for the pump on one line may be this many, and hold this many bytes with
 // their headers: a line that would pass either ends, so that a server cannot fill the memory with
 // replies the game has not taken yet, however small.

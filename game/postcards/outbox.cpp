@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <system_error>
 
@@ -57,16 +58,70 @@ std::string Hex8(uint32_t number) {
 std::string HostForWriting(const std::string& gamePath) { return kvl::GamePathForWriting(gamePath.c_str()); }
 std::string HostForReading(const std::string& gamePath) { return kvl::GamePathForReading(gamePath.c_str()); }
 
-// Moves a file, copying when the two places lie on different file systems.
-bool MoveFile(const std::string& from, const std::string& to) {
-  if (from.empty() || to.empty()) return false;
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  if (!ec) return true;
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) return false;
-  fs::remove(from, ec);
+// Writes a file under a temporary name made new beside it (never through a link or another name
+// planted there), checks every write and the close, forces it to the disk and renames it over the
+// file; the old file stays whole when anything fails.
+bool WriteReplacing(const std::string& hostPath, const std::function<bool(int)>& fill) {
+  if (hostPath.empty()) return false;
+  const std::string temporary = hostPath + ".new";
+  ::unlink(temporary.c_str());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool whole = fill(fd) && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !whole || std::rename(temporary.c_str(), hostPath.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  const size_t slash = hostPath.rfind('/');
+  const int folder = ::open(slash == std::string::npos ? "." : hostPath.substr(0, slash + 1).c_str(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
   return true;
+}
+
+bool WriteAll(int fd, const char* bytes, size_t size) {
+  size_t written = 0;
+  while (written < size) {
+    const ssize_t n = ::write(fd, bytes + written, size - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    written += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool CopyInto(int to, const std::string& from) {
+  const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (source < 0) return false;
+  char buffer[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(source, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    if (!WriteAll(to, buffer, static_cast<size_t>(n))) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(source);
+  return ok;
+}
+
+// How a picture reached the outbox: renamed (one file system) or copied (the source is still there).
+enum class Placed { kNot, kRenamed, kCopied };
+
+Placed PlacePicture(const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty()) return Placed::kNot;
+  if (std::rename(from.c_str(), to.c_str()) == 0) return Placed::kRenamed;
+  if (errno != EXDEV) return Placed::kNot;
+  return WriteReplacing(to, [&from](int fd) { return CopyInto(fd, from); }) ? Placed::kCopied : Placed::kNot;
 }
 
 }  // namespace
@@ -90,24 +145,7 @@ std::vector<std::string> ReadOutboxLines(const std::string& hostPath, size_t lon
 }
 
 bool ReplaceOutboxFile(const std::string& hostPath, const std::string& bytes) {
-  if (hostPath.empty()) return false;
-  const std::string temporary = hostPath + ".new";
-  ::unlink(temporary.c_str());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
-  const bool whole = written == bytes.size() && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !whole || std::rename(temporary.c_str(), hostPath.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  return WriteReplacing(hostPath, [&bytes](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); });
 }
 
 std::string OutboxNarrow(const char16_t* text) {
@@ -178,8 +216,8 @@ bool Outbox::Load(const char16_t* slotFolder) {
   return true;
 }
 
-void Outbox::Save() {
-  if (mFolder.empty()) return;
+bool Outbox::Save() {
+  if (mFolder.empty()) return false;
   std::string text;
   const auto put = [&text](const std::vector<uint32_t>& numbers) {
     for (uint32_t n : numbers) text += std::to_string(static_cast<int32_t>(n)) + "\n";
@@ -190,35 +228,55 @@ void Outbox::Save() {
   text += "\n";
   put(SendList());
   const std::string host = HostForWriting(IndexPath());
-  if (!ReplaceOutboxFile(host, text)) kvl::LogRawF("outbox: the index %s could not be written\n", IndexPath().c_str());
+  if (ReplaceOutboxFile(host, text)) return true;
+  kvl::LogRawF("outbox: the index %s could not be written\n", IndexPath().c_str());
+  return false;
 }
 
 bool Outbox::WriteMailData() {
   if (!MakeLists() || mFolder.empty()) return false;
   const std::vector<uint32_t> queue = Queue();
   const uint32_t number = queue.empty() ? 0 : queue.back() + 1;
-  const std::string host = HostForWriting(DataPath(number));
-  // Never through a link planted at the mail's name.
-  std::FILE* file = host.empty() ? nullptr : kvl::OpenWithoutFollowing(host, "wb");
-  if (!file) return false;
+  const std::string data = HostForWriting(DataPath(number));
+  const std::string picture = HostForWriting(PicturePath(number));
+  if (data.empty() || picture.empty()) return false;
   int32_t now = processinstruction_callee::Time(nullptr);
   if (const processinstruction_callee::Tm* tm = processinstruction_callee::LocalTime(&now)) {
     mDay = tm->dayOfMonth;
     mMonth = tm->month + 1;
     mYear = tm->year + 1900;
   }
-  std::fprintf(file, "%d\n%d\n%d\n%s\n%s\n", mDay, mMonth, mYear, sender.c_str(), subject.c_str());
-  for (const std::string& to : recipients) std::fprintf(file, "%s\n", to.c_str());
-  std::fclose(file);
-  const std::string picture = HostForWriting(PicturePath(number));
-  if (!MoveFile(picturePath, picture))
+  std::string text = std::to_string(mDay) + "\n" + std::to_string(mMonth) + "\n" + std::to_string(mYear) + "\n" +
+                     sender + "\n" + subject + "\n";
+  for (const std::string& to : recipients) text += to + "\n";
+  // A mail is queued only whole: its data, its picture and the index that lists it. Until the index
+  // names it, what was written for it is taken back on a failure and the picture stays where it was.
+  if (!ReplaceOutboxFile(data, text)) {
+    kvl::LogRawF("outbox: the mail %s could not be written\n", DataPath(number).c_str());
+    return false;
+  }
+  const Placed placed = PlacePicture(picturePath, picture);
+  if (placed == Placed::kNot) {
     kvl::LogRawF("outbox: the picture %s could not be moved into the outbox\n", picturePath.c_str());
-  picturePath = picture;
+    ::unlink(data.c_str());
+    return false;
+  }
   Append(mMessages, number);
   Append(mToSend, number);
   std_list_uint::Sort(mToSend);
   std_list_uint::Unique(mToSend);
-  Save();
+  if (!Save()) {
+    std_list_uint::Remove(mToSend, number);
+    std_list_uint::Remove(mMessages, number);
+    ::unlink(data.c_str());
+    if (placed == Placed::kCopied)
+      ::unlink(picture.c_str());
+    else if (std::rename(picture.c_str(), picturePath.c_str()) != 0)
+      kvl::LogRawF("outbox: the picture %s could not be put back\n", picturePath.c_str());
+    return false;
+  }
+  if (placed == Placed::kCopied) ::unlink(picturePath.c_str());
+  picturePath = picture;
   return true;
 }
 

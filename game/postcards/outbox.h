@@ -32,10 +32,13 @@ class Outbox : public kvl::online::MailOutbox {
 
   // Reads the index of the slot folder's outbox; makes the folder when there is no index.
   bool Load(const char16_t* slotFolder);
-  // Writes the index (under a temporary name, then renamed over the old one).
-  void Save();
+  // Writes the index (under a temporary name, then renamed over the old one); false when it could not
+  // be written, the old index then left whole.
+  bool Save();
 
-  // Queues the current mail (filled by the mail record) as the next number, marked for sending.
+  // Queues the current mail (filled by the mail record) as the next number, marked for sending. False
+  // when its data, its picture or the index could not be written: nothing is then queued, the
+  // picture stays where it was and the outbox's files are as they were.
   bool WriteMailData() override;
   bool ReadMailData(uint32_t number);
   void DeleteMail(uint32_t number);

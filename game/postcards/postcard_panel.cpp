@@ -65,6 +65,7 @@ enum : int32_t {
   kErrorNotSent = 57,
   kErrorNoMail = 78,
   kEventToOutbox = 8,
+  kEventFailed = 9,
   kEditFont = 11,
 };
 
@@ -75,6 +76,14 @@ bool gPostcardErrorShown = false;
 bool gPostcardFailed = false;
 
 const char kDefaultMailHost[] = "localhost";
+
+// A card that neither went nor could be kept (the outbox's disk is full): the game's "postcard
+// failed" notice, beside whatever the mail said.
+void ReportNotKept() {
+  kvl::LogRawF("postcard: the outbox could not keep it; the card is lost\n");
+  CMsgEvent event(kEventFailed);
+  CMessageCentre::Get()->PostMessage(&event);
+}
 
 bool OnlineGame() { return CGameType::Instance().GetGameType() == kGameTypeOnline; }
 
@@ -480,6 +489,8 @@ bool SendPostcard() {
         kvl::LogRawF("postcard: not sent; kept in the outbox\n");
         CMsgEvent event(kEventToOutbox);
         CMessageCentre::Get()->PostMessage(&event);
+      } else {
+        ReportNotKept();
       }
     }
   } else {
@@ -489,6 +500,7 @@ bool SendPostcard() {
       CMessageCentre::Get()->PostMessage(&event);
     } else {
       PostcardSentBack(1, 1);
+      ReportNotKept();
     }
   }
   Email::Destruct(mail, 1);

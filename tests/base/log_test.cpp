@@ -162,6 +162,50 @@ TEST_F(LogFileTest, RepeatedLinesAreCounted) {
   EXPECT_EQ(File(), want + same);
 }
 
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// Standard error is bounded by rate: a flood of lines alike but for their numbers (a server's
+// pushes, each with its own status) reaches it kErrLinesOfAKind times, lines of other kinds still
+// do, and how many were left out is said; a flood of lines all unlike is held to kErrBytes. The file
+// keeps every line.
+TEST_F(LogFileTest, StandardErrorTakesSoManyLinesOfAKindAndSoManyBytes) {
+  testing::internal::CaptureStderr();
+  const uint32_t flood = kvl::kErrLinesOfAKind * 5;
+  for (uint32_t i = 0; i < flood; ++i) {
+    kvl::Log("online: news reply type 302 status %u to request 0 (0 bytes)", i);
+    if (i == flood / 2) kvl::Log("online: the news connection ended");
+  }
+  kvl::FlushLogRepeats();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(CountOf(err, "reply type 302"), kvl::kErrLinesOfAKind) << err.substr(0, 2000);
+  EXPECT_NE(err.find("platform: online: the news connection ended\n"), std::string::npos);
+  EXPECT_NE(err.find("(standard error left out " + std::to_string(flood - kvl::kErrLinesOfAKind) +
+                     " lines of kinds that came too often; the log file has every line)\n"),
+            std::string::npos)
+      << err.substr(err.size() > 2000 ? err.size() - 2000 : 0);
+  EXPECT_EQ(CountOf(File(), "reply type 302"), flood);
+
+  // Lines all unlike (no two of a kind), 2 MiB of them.
+  testing::internal::CaptureStderr();
+  const std::string filler(400, '-');
+  size_t written = 0;
+  for (uint32_t i = 0; written < 2 * kvl::kErrBytes; ++i) {
+    std::string name;
+    for (uint32_t n = i; n != 0 || name.empty(); n /= 26) name += static_cast<char>('a' + n % 26);
+    kvl::LogLine("", (name + " " + filler).c_str());
+    written += name.size() + filler.size() + 2;
+  }
+  kvl::FlushLogRepeats();
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_LE(err.size(), kvl::kErrBytes + 200);
+  EXPECT_GE(err.size(), kvl::kErrBytes - 1000);
+  EXPECT_NE(err.find("(standard error left out "), std::string::npos);
+}
+
 TEST(Log, WithoutAFileOnlyStandardErrorHearsIt) {
   kvl::test::TempDir dir;
   const std::filesystem::path path = dir / "launcher.log";

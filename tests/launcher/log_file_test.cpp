@@ -13,6 +13,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/log.h"
@@ -42,6 +43,45 @@ std::string BigLog(size_t size) {
   }
   return text;
 }
+
+// A second process that holds a shared lock on a file until it is let go.
+class SharedLockHolder {
+ public:
+  explicit SharedLockHolder(const fs::path& path) {
+    if (pipe(ready_) != 0 || pipe(done_) != 0) return;
+    child_ = fork();
+    if (child_ == 0) {
+      const int fd = open(path.c_str(), O_RDONLY);
+      char byte = fd >= 0 && flock(fd, LOCK_SH) == 0 ? 'y' : 'n';
+      (void)!write(ready_[1], &byte, 1);
+      (void)!read(done_[0], &byte, 1);
+      _exit(0);
+    }
+    char byte = 0;
+    held_ = child_ > 0 && read(ready_[0], &byte, 1) == 1 && byte == 'y';
+  }
+  ~SharedLockHolder() {
+    Release();
+    for (int fd : {ready_[0], ready_[1], done_[0], done_[1]})
+      if (fd >= 0) close(fd);
+  }
+  SharedLockHolder(const SharedLockHolder&) = delete;
+  SharedLockHolder& operator=(const SharedLockHolder&) = delete;
+  bool held() const { return held_; }
+  void Release() {
+    if (child_ <= 0) return;
+    (void)!write(done_[1], "x", 1);
+    int status = 0;
+    waitpid(child_, &status, 0);
+    child_ = -1;
+  }
+
+ private:
+  int ready_[2] = {-1, -1};
+  int done_[2] = {-1, -1};
+  pid_t child_ = -1;
+  bool held_ = false;
+};
 
 class LogOpen : public testing::Test {
  protected:
@@ -159,7 +199,6 @@ TEST_F(LogOpen, KeepsItsLimitWhileItRuns) {
   close(done[1]);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   kvl::LogToFile("", "the last line");
-  EXPECT_GE(kvl::LogCutsWhileRunning(), 1u);
   kvl::CloseLogFile();
 
   const std::string log = Log();
@@ -171,9 +210,59 @@ TEST_F(LogOpen, KeepsItsLimitWhileItRuns) {
     SCOPED_TRACE(who);
     const std::vector<int> numbers = LineNumbers(log, who);
     ASSERT_FALSE(numbers.empty());
+    EXPECT_GT(numbers.front(), 0) << "not cut while it ran";  // by either process
     EXPECT_EQ(numbers.back(), last);
     for (size_t i = 1; i < numbers.size(); ++i) ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << "a line was lost";
   }
+}
+
+// Another process that holds the cut's lock and never lets go (here a shared lock on
+// "launcher.log.lock", as a process stopped in the middle of a message holds it) neither stops the
+// cut nor holds the writer: the file keeps near its limit while lines go on at about 1 MB a second,
+// no line waits long, and none is lost.
+TEST_F(LogOpen, AProcessHoldingTheLockNeitherStopsTheCutNorHoldsTheWriter) {
+  ASSERT_TRUE(Open());
+  SharedLockHolder holder(logs_ / "launcher.log.lock");
+  ASSERT_TRUE(holder.held());
+
+  using Clock = std::chrono::steady_clock;
+  const uint64_t cutsBefore = kvl::LogCutsWhileRunning();
+  const std::string filler(990, '.');
+  const auto stop = Clock::now() + std::chrono::seconds(90);
+  Clock::duration longest{};
+  int slow = 0, lines = 0;
+  uintmax_t largest = 0;
+  while (kvl::LogCutsWhileRunning() - cutsBefore < 2 && Clock::now() < stop) {
+    for (int i = 0; i < 20; ++i, ++lines) {
+      const auto before = Clock::now();
+      kvl::LogFileF("test line %06d %s", lines, filler.c_str());
+      const auto took = Clock::now() - before;
+      longest = std::max(longest, took);
+      if (took > std::chrono::milliseconds(25)) ++slow;
+    }
+    std::error_code ec;
+    largest = std::max(largest, fs::file_size(logs_ / "launcher.log", ec));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the pace of the lines, not a wait
+  }
+  const uint64_t cuts = kvl::LogCutsWhileRunning() - cutsBefore;
+  kvl::LogFileF("test line %06d %s", lines++, filler.c_str());
+  kvl::CloseLogFile();
+  holder.Release();
+
+  EXPECT_GE(cuts, 2u) << lines << " lines, the file reached " << largest;
+  EXPECT_LE(largest, kvl::kLogFileLimit + 3000000);
+  EXPECT_LE(slow, lines / 50) << "of " << lines << " lines";
+  EXPECT_LT(longest, std::chrono::seconds(1));
+  const std::string log = Log();
+  EXPECT_LE(log.size(), kvl::kLogFileLimit);
+  const std::vector<int> numbers = LineNumbers(log, "test");
+  ASSERT_FALSE(numbers.empty());
+  EXPECT_EQ(numbers.back(), lines - 1);
+  for (size_t i = 1; i < numbers.size(); ++i) ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << "a line was lost";
+  std::vector<std::string> leftovers;
+  for (const auto& entry : fs::directory_iterator(logs_))
+    if (entry.path().filename().string().find(".part") != std::string::npos) leftovers.push_back(entry.path());
+  EXPECT_TRUE(leftovers.empty()) << leftovers.front();
 }
 
 // Old log files of this program become runs of their own, oldest first, and are removed; files
@@ -264,26 +353,10 @@ TEST_F(LogOpen, SecondProcessHoldingTheFileStopsTheCut) {
   fs::create_directories(logs_);
   const std::string big = BigLog(6000000);
   Write(logs_ / "launcher.log", big);
-  int ready[2], done[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(done), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const int fd = open((logs_ / "launcher.log").c_str(), O_RDONLY);
-    const bool locked = fd >= 0 && flock(fd, LOCK_SH) == 0;
-    char byte = locked ? 'y' : 'n';
-    (void)!write(ready[1], &byte, 1);
-    (void)!read(done[0], &byte, 1);
-    _exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 'y');
+  SharedLockHolder holder(logs_ / "launcher.log");
+  ASSERT_TRUE(holder.held());
   const bool opened = Open();
-  (void)!write(done[1], "x", 1);
-  int status = 0;
-  waitpid(child, &status, 0);
+  holder.Release();
   ASSERT_TRUE(opened);
   EXPECT_EQ(kvl::LogRunNumber(), kvl::HighestRunNumber(big) + 1);
   kvl::CloseLogFile();
@@ -292,7 +365,6 @@ TEST_F(LogOpen, SecondProcessHoldingTheFileStopsTheCut) {
   EXPECT_NE(log.find("log: not cut this launch: another launcher or the game's own process has the file open (the "
                      "next launch cuts it)\n"),
             std::string::npos);
-  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
 
 // Six launchers started at once get six different run numbers, each one above the file's highest.

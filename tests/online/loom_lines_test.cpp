@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/log_keeper.h"
 #include "online/loom_chat.h"
 #include "online/loom_frame.h"
 #include "online/loom_lines.h"
@@ -246,6 +247,87 @@ TEST_F(LoomLines, ASilentServerEndsABusyLineButNotAnIdleOne) {
   EXPECT_EQ(EndReason(&idle, 300), "still open");
   ASSERT_TRUE(PumpUntilCalls(1));
   EXPECT_EQ(Codes(), std::vector<int>{-4});
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// A server that answers the news connection's first request and then never answers, on the same
+// line: either it trickles header-only pushes, each with its own status, about 2,000 a second, or
+// it trickles the answer itself, a byte at a time. Either way the request ends by its own time, with
+// the end notice the game shows as its server error, and standard error takes only so many of the
+// pushes' lines. The trickle is a bounded loop of the test's own.
+TEST_F(LoomLines, ATricklingServerDoesNotHoldARequest) {
+  struct Case {
+    const char* name;
+    bool pushes;  // else the answer's bytes
+    int idleMs;
+  };
+  for (const Case c : {Case{"pushes", true, 2000}, Case{"answer", false, 500}}) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    kit::LoomServer server;
+    std::atomic<int> answered{0};
+    server.SetAnswer([&answered, &c](const kit::LoomRequest& request) {
+      if (answered++ == 0) return kit::LoomServer::AnswerByType(request, {});
+      if (c.pushes) return std::string();
+      kit::Frame head;  // an answer of 4,096 bytes, of which one comes now
+      head.type = 2;
+      head.request = request.request;
+      head.length = 4096;
+      return head.Bytes() + "x";
+    });
+    loom::SetServer("127.0.0.1");
+    loom::SetIdleMs(c.idleMs);
+    int news = 0;
+    ASSERT_TRUE(loom::Connect(&news, Kind::News, nullptr, server.Port(), GameCallback));
+    const char guid[16] = {};
+    loom::News(&news, loom::kServerDetails, 9, guid, nullptr);
+    loom::News(&news, loom::kGameNews, 9, guid, nullptr);
+    ASSERT_TRUE(server.WaitForRequests(2, 10000));
+
+    std::atomic<bool> done{false};
+    std::atomic<uint64_t> sent{0};
+    std::thread trickle([&server, &done, &sent, &c] {
+      const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      for (uint16_t status = 1; !done.load() && std::chrono::steady_clock::now() < stop;) {
+        std::string bytes;
+        if (c.pushes) {
+          for (int i = 0; i < 4; ++i, ++status) {
+            kit::Frame push;
+            push.type = loom::kChatPush;
+            push.status = status;
+            bytes += push.Bytes();
+          }
+        } else {
+          bytes = "x";
+        }
+        server.Send(bytes);
+        sent += c.pushes ? 4 : 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.pushes ? 2 : 100));
+      }
+    });
+    testing::internal::CaptureStderr();
+    const bool ended = PumpUntil([] { return !Codes().empty() && Codes().back() == -4; }, 30000);
+    done = true;
+    trickle.join();
+    kvl::FlushLogRepeats();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ended) << err.substr(0, 4000);
+    EXPECT_EQ(Codes().size(), 2u);  // the first answer, then the end
+    const bool idle = err.find("ended: the server sent nothing for too long") != std::string::npos;
+    const bool late = err.find("ended: request 11 was not answered within " +
+                               std::to_string(c.idleMs * loom::kAnswerSpans) + " ms") != std::string::npos;
+    EXPECT_TRUE(c.pushes ? idle || late : late || idle) << err.substr(0, 4000);
+    if (c.pushes) {
+      ASSERT_GT(sent.load(), uint64_t{4} * kvl::kErrLinesOfAKind) << "the trickle was too slow to show the bound";
+      EXPECT_LE(CountOf(err, "news reply type 302"), kvl::kErrLinesOfAKind);
+      EXPECT_NE(err.find("(standard error left out "), std::string::npos);
+    }
+  }
 }
 
 // What a pass on the fixed clock waits for, seen here without the fixed clock, where the pump never

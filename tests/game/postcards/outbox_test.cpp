@@ -1,6 +1,8 @@
 // The outbox's files and the address book, on a user folder of the test's own.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +13,7 @@
 #include "game/shell/korvoland.h"
 #include "host/msl.h"
 #include "tests/host/roots_fixture.h"
+#include "tests/support/small_disk.h"
 
 namespace kvl::test {
 namespace {
@@ -150,17 +153,70 @@ TEST_F(OutboxFiles, ReadingTheIndex) {
   }
 }
 
-TEST_F(OutboxFiles, AFailedIndexWriteKeepsTheOldIndex) {
+TEST_F(OutboxFiles, AFailedIndexWriteQueuesNothingAndKeepsTheOldIndex) {
   Outbox box;
   ASSERT_TRUE(box.Load(u"save:users:1Ann"));
   Queue(box, "kept");
   const std::string before = Read(Box() / "outbox.dat");
   EXPECT_EQ(before, "0\n\n\n0\n");
   std::filesystem::create_directories(Box() / "outbox.dat.new");  // the temporary name cannot be made
-  Queue(box, "lost");
+  const std::filesystem::path picture = top() / "card-lost.jpg";
+  std::ofstream(picture, std::ios::binary) << "JPEG lost";
+  box.subject = "lost";
+  box.picturePath = picture.string();
+  EXPECT_FALSE(box.WriteMailData());
   EXPECT_EQ(Read(Box() / "outbox.dat"), before);
+  EXPECT_EQ(box.Queue(), (Numbers{0}));
+  EXPECT_EQ(box.SendList(), (Numbers{0}));
+  EXPECT_FALSE(std::filesystem::exists(Box() / "00000001.dat"));
+  EXPECT_FALSE(std::filesystem::exists(Box() / "00000001.jpg"));
+  EXPECT_EQ(Read(picture), "JPEG lost");  // put back where it was
   std::filesystem::remove(Box() / "outbox.dat.new");
-  box.Save();
+  EXPECT_TRUE(box.WriteMailData());
+  EXPECT_EQ(Read(Box() / "outbox.dat"), "0\n1\n\n\n0\n1\n");
+}
+
+// A full disk under the outbox: wherever the space runs out (the mail's data, its picture copied
+// from another disk, the index), the new mail is refused and the outbox stays as it was, also as
+// the next login reads it; once there is room the same mail is queued.
+TEST_F(OutboxFiles, AFullDiskRefusesTheNewMailAndKeepsWhatWasQueued) {
+  SmallDisk disk(Box(), "64k");
+  if (!disk.mounted()) GTEST_SKIP() << disk.error();
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  Outbox box;
+  ASSERT_TRUE(box.Load(u"save:users:1Ann"));
+  Queue(box, "kept");
+  const std::string data = Read(Box() / "00000000.dat");
+  const std::filesystem::path picture = top() / "card-lost.jpg";
+  std::ofstream(picture, std::ios::binary) << "JPEG lost";
+  for (size_t freePages : {0, 1, 2}) {
+    SCOPED_TRACE(freePages);
+    std::filesystem::remove(Box() / ".filler");
+    ASSERT_TRUE(disk.Fill(freePages * page));
+    box.subject = "lost";
+    box.picturePath = picture.string();
+    EXPECT_FALSE(box.WriteMailData());
+    EXPECT_EQ(box.Queue(), (Numbers{0}));
+    EXPECT_EQ(box.picturePath, picture.string());
+    EXPECT_EQ(Read(picture), "JPEG lost");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Box())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".filler", "00000000.dat", "00000000.jpg", "outbox.dat"}));
+    Outbox next;
+    ASSERT_TRUE(next.Load(u"save:users:1Ann"));
+    EXPECT_EQ(next.Queue(), (Numbers{0}));
+    ASSERT_TRUE(next.First());
+    EXPECT_EQ(next.subject, "kept");
+    EXPECT_EQ(Read(Box() / "00000000.dat"), data);
+    EXPECT_EQ(Read(Box() / "00000000.jpg"), "JPEG kept");
+  }
+  std::filesystem::remove(Box() / ".filler");
+  box.subject = "lost";
+  box.picturePath = picture.string();
+  ASSERT_TRUE(box.WriteMailData());
+  EXPECT_EQ(Read(Box() / "00000001.jpg"), "JPEG lost");
+  EXPECT_FALSE(std::filesystem::exists(picture));
   EXPECT_EQ(Read(Box() / "outbox.dat"), "0\n1\n\n\n0\n1\n");
 }
 
@@ -173,6 +229,11 @@ TEST_F(OutboxFiles, AMailThatCannotBeWrittenOrReadChangesNothing) {
   EXPECT_EQ(box.QueueCount(), 0u);
   EXPECT_FALSE(std::filesystem::exists(Box() / "outbox.dat"));
   EXPECT_FALSE(box.ReadMailData(7));
+  // A mail whose picture is gone could never be sent: refused, its data taken back.
+  std::filesystem::remove(Box() / "00000000.dat");
+  EXPECT_FALSE(box.WriteMailData());
+  EXPECT_EQ(box.QueueCount(), 0u);
+  EXPECT_TRUE(std::filesystem::is_empty(Box()));
 }
 
 TEST_F(OutboxFiles, TheAddressBook) {

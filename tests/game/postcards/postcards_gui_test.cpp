@@ -15,6 +15,7 @@
 #include "tests/kit/profiles.h"
 #include "tests/kit/ui_meshes.h"
 #include "tests/support/child_process.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -121,18 +122,21 @@ TEST_F(PostcardRoad, APostcardWaitsInTheOutboxUntilAnOnlineLogin) {
   EXPECT_EQ(kvl::test::ReadFile(Outbox() / "outbox.dat"), "0\n\n\n0\n");
 }
 
+// The login (slot 20, lobby menu 40 and 46, name, Tab, password and Return), the news panel's OK
+// (603, 269) at 80, Return picks the island at 90; the park runs by 140, and the postcard is asked
+// for and sent as above, 60 passes later.
+std::vector<std::string> LoggedInPostcard() {
+  return {"--click", "415,37@20",   "--key",   "esc@40",      "--click", "320,12@46",    "--type",  "ann@50",
+          "--key",   "tab@56",      "--type",  "secret-pw\\r@58", "--click", "603,269@80", "--key",   "return@90",
+          "--hold",  "ctrl@148-151", "--key",  "p@149",       "--click", "551,172@156",  "--click", "415,272@159",
+          "--type",  "ann@b.c@161", "--click", "600,241@176"};
+}
+
 // Logged in online, with no mail service in the program: the card cannot go, the player is told
-// and the card waits in the outbox as a logged-out one does. The login (slot 20, lobby menu 40 and
-// 46, name, Tab, password and Return), the news panel's OK (603, 269) at 80, Return picks the island
-// at 90; the park runs by 140, and the postcard is asked for and sent as above, 60 passes later.
+// and the card waits in the outbox as a logged-out one does.
 TEST_F(PostcardRoad, LoggedInACardThatCannotGoWaitsInTheOutbox) {
   fs::create_directories(dir_ / "tmp");
-  const std::vector<std::string> script = {
-      "--click", "415,37@20",   "--key",   "esc@40",      "--click", "320,12@46",    "--type",  "ann@50",
-      "--key",   "tab@56",      "--type",  "secret-pw\\r@58", "--click", "603,269@80", "--key",   "return@90",
-      "--hold",  "ctrl@148-151", "--key",  "p@149",       "--click", "551,172@156",  "--click", "415,272@159",
-      "--type",  "ann@b.c@161", "--click", "600,241@176"};
-  const kvl::test::ChildResult r = Play(190, script, true);
+  const kvl::test::ChildResult r = Play(190, LoggedInPostcard(), true);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string log = Log();
   const size_t authorised = log.find("ONLINE LOGIN: Authorization OK");
@@ -146,6 +150,31 @@ TEST_F(PostcardRoad, LoggedInACardThatCannotGoWaitsInTheOutbox) {
   EXPECT_NE(kvl::test::ReadFile(Outbox() / "00000000.dat").find("\nann@b.c\n"), std::string::npos);
   EXPECT_TRUE(fs::is_regular_file(Outbox() / "00000000.jpg"));
   EXPECT_EQ(kvl::test::ReadFile(Outbox() / "outbox.dat"), "0\n\n\n0\n");
+}
+
+// The same card with the player's outbox on a full disk (a 16 KiB file system mounted over it): the
+// outbox cannot keep it, and the game says so with its "postcard failed" notice instead of putting
+// it in the outbox; nothing half-written is left for the next start to read.
+TEST_F(PostcardRoad, LoggedInACardTheFullOutboxCannotKeepIsReportedLost) {
+  fs::create_directories(dir_ / "tmp");
+  kvl::test::SmallDisk disk(Outbox(), "16k");
+  if (!disk.mounted()) GTEST_SKIP() << disk.error();
+  ASSERT_TRUE(disk.Fill());
+  const kvl::test::ChildResult r = Play(190, LoggedInPostcard(), true);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  const size_t panel = log.find("interface: postcard panel up");
+  ASSERT_NE(panel, std::string::npos) << log;
+  const size_t lost = log.find("postcard: the outbox could not keep it", panel);
+  ASSERT_NE(lost, std::string::npos) << log;
+  EXPECT_EQ(log.find("kept in the outbox"), std::string::npos) << log;
+  EXPECT_NE(log.find("TAG SYSTEM says: Postcard failed", panel), std::string::npos) << log;
+  EXPECT_EQ(log.find("TAG SYSTEM says: Postcard to outbox"), std::string::npos) << log;
+  EXPECT_NE(log.find("interface: message box up", panel), std::string::npos) << log;
+  // Only the filler is there: no empty mail, no picture, no index naming a card that is not whole.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(Outbox())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{".filler"});
 }
 
 }  // namespace
