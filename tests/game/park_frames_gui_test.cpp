@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "game/sprites/particles.h"
 #include "tests/game/into_the_park.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/map_pictures.h"
+#include "tests/kit/particle_files.h"
 #include "tests/kit/pictures.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
@@ -299,6 +301,50 @@ TEST_P(ParkFrames, TheDrawDistanceMovesTheFogOfAFirstPersonView) {
   EXPECT_GT(bands[0], 500) << "no fog at the horizon";
   EXPECT_LT(bands[1] * 10, bands[0] * 9) << "farther: " << bands[1] << " fogged pixels against " << bands[0];
   EXPECT_LT(bands[2] * 2, bands[1]) << "whole: " << bands[2] << " fogged pixels against " << bands[1];
+}
+
+// The kit level's scenery emitter (library type 1) given a particle library whose type 1 throws up
+// large orange particles: the engine draws the particle system's lists, so the park's frames show
+// the orange particles, and a run whose library type 1 emits nothing shows none.
+TEST_P(ParkFrames, TheSceneryEmittersParticlesAreDrawn) {
+  const auto library = [](int8_t emission) {
+    ParEmitter e{};
+    e.chain = -1;
+    e.link = -1;
+    e.deathChain = 105;
+    e.immortal = 1;
+    e.lifetime = 200;
+    e.maxParticles = 300;
+    for (int8_t& v : e.emission) v = emission;
+    e.densityExempt = 1;
+    e.scale = 1000;
+    e.launch[1] = 40;
+    e.launchScale = 1024;
+    e.spread[0] = e.spread[2] = 400;
+    e.boxSpread = 1;
+    e.sizeBirth = e.sizeDeath = 3000;
+    for (uint32_t& c : e.colours) c = 0xFFFF8000u;  // opaque orange, alpha first
+    kvl::kit::PlbLibrary plb;
+    for (int type = 0; type < 2; ++type) plb.emitters.emplace_back(reinterpret_cast<const char*>(&e), sizeof e);
+    return kvl::kit::PlbFile(plb);
+  };
+  const auto orange = [](const uint8_t* p) { return p[0] > 150 && p[1] > 50 && p[1] < 170 && p[2] < 60 && p[0] > p[1] + 60; };
+  std::vector<int> seen;
+  // The scenery's emitter stands on the grass before the start view (1/1024 units).
+  kit_.Put("data:levels:jungle:Scape.omp", kvl::kit::OmpFile({{2, kvl::kit::kKitSceneryEmitterType, 0, 440 * 1024, 0, 220 * 1024}}));
+  for (const int8_t emission : {0, 4}) {
+    kit_.Put("data:Particle:Kv2.plb", library(emission));
+    const std::string run = "particles" + std::to_string(emission);
+    const kvl::test::ChildResult r = Play(run, 40, {"--move", "320,240" + kvl::test::At(10)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / run);
+    ASSERT_FALSE(frames.empty());
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
+    ASSERT_EQ(shot.w, 640) << frames.back();
+    seen.push_back(Count(shot, 0, 0, 640, 480, orange));
+  }
+  EXPECT_EQ(seen[0], 0) << "orange without particles";
+  EXPECT_GT(seen[1], 200) << "the scenery's particles are not drawn";
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, ParkFrames, testing::Values("opengl", "vulkan"));
