@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <vector>
 
-#include "engine/draw/sprite.h"
-#include "engine/scene/particle.h"
 #include "game/sprites/particles.h"
 #include "game/save/save_vars.h"
 #include "game/sprites/screen_sprites.h"
@@ -161,49 +158,6 @@ void PAR_FreeDrawingList(ParDrawEntry* list) {
   if (list == gParDrawBuffer) gParDrawBufferBusy = 0;
   else delete[] list;
 }
-
-namespace {
-
-std::vector<SParticle> gParEngineList;
-std::vector<SParticleTexture> gParEngineTextures;
-SParticleTexture* const kParUntextured = reinterpret_cast<SParticleTexture*>(~uintptr_t{0});
-
-}  // namespace
-
-SParticle* PAR_BuildEngineList(int32_t slot, int32_t* count) {
-  if (count) *count = 0;
-  ParDrawEntry* list = PAR_BuildDrawingList(slot);
-  if (!list) return nullptr;
-  const ParEmitter& e = gParState.emitters[slot];
-  const size_t n = e.count;
-  const ESP_CSprite* sprite = e.frames ? ESP_GetSprite(ESP_PARTICLES, e.picture / 16) : nullptr;
-  const CSpriteFileIO* pictures = sprite ? sprite->spriteFile : nullptr;
-  // Sized before any record points into the textures, so no pointer is left behind by a move.
-  gParEngineList.resize(n);
-  gParEngineTextures.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    const ParDrawEntry& d = list[i];
-    SParticle& q = gParEngineList[i];
-    q.x = d.x, q.y = d.y, q.z = d.z;
-    q.colour = d.colour;
-    q.size = static_cast<uint16_t>(d.size);
-    q.turn = static_cast<uint16_t>(d.rotation);
-    q.flags = static_cast<uint32_t>(d.flags);
-    const SSpriteEngineData* frame = d.frame >= 0 ? ESP_FrameOf(pictures, d.frame) : nullptr;
-    if (frame && frame->mTexture) {
-      gParEngineTextures[i] = {frame->mTexture, frame->mAspect};
-      q.texture = &gParEngineTextures[i];
-    } else {
-      q.texture = kParUntextured;
-    }
-  }
-  PAR_FreeDrawingList(list);
-  if (count) *count = static_cast<int32_t>(n);
-  return gParEngineList.data();
-}
-
-// The records are kept for the next list.
-void PAR_FreeEngineList(SParticle*) {}
 
 void PAR_KillAndHideAll2DObjects(const int32_t* keep, int32_t keepCount) {
   if (!gParRunning) return;

@@ -157,12 +157,6 @@ int32_t PAR_GetEmitterParticleCount(int32_t slot);
 void PAR_GetEmitterBoundingBox(int32_t slot, int32_t* min, int32_t* max);
 ParDrawEntry* PAR_BuildDrawingList(int32_t slot);
 void PAR_FreeDrawingList(ParDrawEntry* list);
-// The drawing list of a slot as the engine's particle records (engine/scene/particle.h), each frame
-// turned into its picture's texture and width factor, and its length; null and 0 for none. The
-// records stay until the next build: the engine draws one list at a time and then hands it back.
-struct SParticle;
-SParticle* PAR_BuildEngineList(int32_t slot, int32_t* count);
-void PAR_FreeEngineList(SParticle* list);
 // Ends and hides every live 2D emitter and effecter but the `keepCount` emitters of `keep`.
 void PAR_KillAndHideAll2DObjects(const int32_t* keep = nullptr, int32_t keepCount = 0);
 // The handles of the live emitters of a library type standing at height 0, oldest first, at most

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/particle.h"
 #include "game/sprites/particles.h"
 #include "studio/QdFile.h"
 #include "tests/game/scratch_files.h"
@@ -261,37 +260,6 @@ TEST_F(Particles, DrawingListsUseTheSharedBufferOnlyWhenItFits) {
   EXPECT_EQ(PAR_GetEmitterParticleCount(Slot(big)), 150);
   PAR_SetEmitterMask(big, 1);
   EXPECT_EQ(PAR_BuildDrawingList(Slot(big)), nullptr);
-}
-
-// The engine's records of a slot's list: the same particles with the colour, size, turn and flags
-// as the drawing list has them, a frame-less particle untextured, and nothing for a masked slot.
-TEST_F(Particles, TheEngineGetsTheDrawingListInItsOwnRecords) {
-  gParLibrary.emitters[9] = Type(0, 40);
-  gParLibrary.emitters[9].sizeBirth = 300;
-  const int32_t handle = PAR_InitEmitter(9, 0, 0, 0);
-  ParDrawEntry* list = PAR_BuildDrawingList(Slot(handle));
-  ASSERT_NE(list, nullptr);
-  const std::vector<ParDrawEntry> entries(list, list + 40);
-  PAR_FreeDrawingList(list);
-  int32_t count = -1;
-  const SParticle* records = PAR_BuildEngineList(Slot(handle), &count);
-  ASSERT_EQ(count, 40);
-  ASSERT_NE(records, nullptr);
-  for (int32_t i = 0; i < count; ++i) {
-    EXPECT_EQ(records[i].x, entries[i].x);
-    EXPECT_EQ(records[i].y, entries[i].y);
-    EXPECT_EQ(records[i].z, entries[i].z);
-    EXPECT_EQ(records[i].colour, entries[i].colour);
-    EXPECT_EQ(records[i].size, 600);
-    EXPECT_EQ(records[i].flags, static_cast<uint32_t>(entries[i].flags));
-    EXPECT_EQ(records[i].texture, reinterpret_cast<SParticleTexture*>(~uintptr_t{0}));
-  }
-  PAR_FreeEngineList(const_cast<SParticle*>(records));
-  EXPECT_EQ(PAR_BuildDrawingList(Slot(handle)), gParDrawBuffer) << "the shared buffer was handed back";
-  PAR_FreeDrawingList(gParDrawBuffer);
-  PAR_SetEmitterMask(handle, 1);
-  EXPECT_EQ(PAR_BuildEngineList(Slot(handle), &count), nullptr);
-  EXPECT_EQ(count, 0);
 }
 
 // What an expiring emitter or effecter, or a dying particle, starts after it: a type index starts
