@@ -22,10 +22,6 @@ CEZSprite gei_EZSprite;
 float gUpVector[3] = {0, 1, 0};
 float gShadowHeadingReference[2] = {0, 1};
 
-namespace {
-const SParticleTexture* const kUntextured = reinterpret_cast<SParticleTexture*>(~uintptr_t{0});
-}
-
 int Particle_Init() {
   if (!MakeInstance(gei_Particle)) return 0;
   if (gei_MapWho) gei_MapWho->Link(gei_Particle, 0);
@@ -36,7 +32,8 @@ int Particle_Close() { return FreeInstance(gei_Particle); }
 int32_t CParticle::Prepare() {
   if (!mCount || !mBuildList) return 1;
   for (int32_t e = 0; e < kParticleEmitters; ++e) {
-    if (!mCount(e)) continue;
+    const int32_t count = mCount(e);
+    if (count <= 0) continue;
     int32_t lo[3] = {}, hi[3] = {};
     if (mBoundingBox) mBoundingBox(e, lo, hi);
     if (!lo[0] && !lo[1] && !lo[2] && !hi[0] && !hi[1] && !hi[2]) {
@@ -48,11 +45,10 @@ int32_t CParticle::Prepare() {
     } else {
       mClip[e] = 0;
     }
-    int32_t count = 0;
-    SParticle* list = mBuildList(e, &count);
+    SParticle* list = mBuildList(e);
     for (int32_t i = 0; list && i < count && gei_TCache; ++i)
-      if (list[i].texture && list[i].texture != kUntextured && list[i].texture->entry)
-        gei_TCache->Prepare(list[i].texture->entry, 0.5f);
+      if (list[i].frame && list[i].frame != UntexturedParticle() && list[i].frame->mTexture)
+        gei_TCache->Prepare(list[i].frame->mTexture, 0.5f);
     if (list && mFreeList) mFreeList(list);
   }
   return 1;
@@ -64,22 +60,22 @@ int CParticle::PlotParticles() {
   mStamp = stamp;
   const float a = gei_Display.md_Aspect;
   for (int32_t e = 0; e < kParticleEmitters; ++e) {
-    if (!mCount(e) || !(mClip[e] & 0x40)) continue;
-    int32_t count = 0;
-    SParticle* list = mBuildList(e, &count);
+    const int32_t count = mCount(e);
+    if (count <= 0 || !(mClip[e] & 0x40)) continue;
+    SParticle* list = mBuildList(e);
     bool failed = false;
     for (int32_t i = 0; list && i < count && !failed; ++i) {
       const SParticle& q = list[i];
       const float b = q.size / 1024.0f / 2;
       SSpriteDrawParameters p = {};
       float half;
-      if (!q.texture || q.texture == kUntextured) {
+      if (!q.frame || q.frame == UntexturedParticle()) {
         const uint32_t alpha = q.colour & 0xFF;
         p.blending = alpha >= 1 && alpha <= 239 ? 0x556 : 0x1256;
         half = b * a;
       } else {
-        CTextureEntry* t = q.texture->entry;
-        half = b * q.texture->widthFactor;
+        CTextureEntry* t = q.frame->mTexture;
+        half = b * q.frame->mAspect;
         if (t) {
           p.texture = t;
           p.blending = t->GetBlendingMode();

@@ -9,20 +9,21 @@
 
 inline constexpr int32_t kParticleEmitters = 120;
 
-// One particle of a drawing list (32 bytes).
-struct SParticleTexture {
-  CTextureEntry* entry;
-  float widthFactor;  // width to height
-};
+// One particle of a drawing list (32 bytes), as the game's particle system builds it. Its picture is
+// a sprite frame: the frame's texture entry and its width-to-height factor draw it.
 struct SParticle {
   int32_t x, y, z;  // 1/1024 units
   uint32_t colour;
-  SParticleTexture* texture;  // all ones: untextured
-  uint16_t size;              // 1/1024 units
-  uint16_t turn;              // angle = turn / 65536 of a turn
+  const SSpriteEngineData* frame;  // null or all ones: untextured
+  uint16_t size;                   // 1/1024 units
+  uint16_t turn;                   // angle = turn / 65536 of a turn
   uint32_t flags;
 };
 static_assert(sizeof(SParticle) == 32);
+// The frame word of an untextured particle.
+inline const SSpriteEngineData* UntexturedParticle() {
+  return reinterpret_cast<const SSpriteEngineData*>(~uintptr_t{0});
+}
 
 class CParticle : public virtual CMapLinkBase {
  public:
@@ -37,7 +38,8 @@ class CParticle : public virtual CMapLinkBase {
   // The game's particle system.
   int32_t (*mCount)(int32_t emitter) = nullptr;
   void (*mBoundingBox)(int32_t emitter, int32_t minimum[3], int32_t maximum[3]) = nullptr;
-  SParticle* (*mBuildList)(int32_t emitter, int32_t* count) = nullptr;
+  // A list of as many particles as the emitter's count, or null.
+  SParticle* (*mBuildList)(int32_t emitter) = nullptr;
   void (*mFreeList)(SParticle* list) = nullptr;
   int (*mStart)() = nullptr;
   int (*mClose)() = nullptr;

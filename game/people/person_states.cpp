@@ -450,9 +450,9 @@ void CPerson::ProcessStateIdle() {
     }
   }
   if (ParkAnalyser() && ParkAnalyser()->IsNearbyThingOfType(MODEL_ENTERTAINER, GetMapId(), 1)) {
-    if (CThing* e = GetThing(FindNearestEntertainer())) {
-      // Performing entertainers come with the staff issue; none performs yet.
-      const bool performing = false;
+    if (const CStaff* e = STAFF_Of(FindNearestEntertainer())) {
+      // Only an entertainer in the middle of an act draws the eye.
+      const bool performing = e->mState == CStaff::Entertaining;
       if (performing && (e->CellX() - CellX()) + (e->CellY() - CellY()) != 0) {
         thoughts.RecordEvent(14, e->GetThingId());
         mSpriteAngle = static_cast<uint32_t>(wml::maths::QdMaths_ArcTan(CellX() - e->CellX(), e->CellY() - CellY()));

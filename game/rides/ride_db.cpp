@@ -127,6 +127,24 @@ const BalanceSlot* CRideBalance::Value(const char* group, const char* field, int
   return nullptr;
 }
 
+// What an attraction is still worth, in percent of its price, in its first to fourth year, by
+// upgrade level.
+constexpr struct {
+  const char* field;
+  int32_t levels[3];
+} kScrapValueDefaults[] = {
+    {"ScrapValueYear1", {50, 60, 65}},
+    {"ScrapValueYear2", {30, 40, 45}},
+    {"ScrapValueYear3", {20, 30, 35}},
+    {"ScrapValueYear4", {10, 15, 20}},
+};
+
+void CRideBalance::SetBuiltInDefaults() {
+  for (const auto& d : kScrapValueDefaults)
+    for (int level = 0; level < 3; ++level)
+      if (const BalanceSlot* slot = Value("Upgrades", d.field, level)) const_cast<BalanceSlot*>(slot)->i = d.levels[level];
+}
+
 void CRideBalance::FindEntry(RideKey& key) {
   key.entry = -1;
   int start = 0;

@@ -58,6 +58,10 @@ class CRideBalance : public CBalanceTableOf<kRideBalanceSlots> {
   // How many rows of a table were set.
   int32_t RowsSet(const char* table) const;
 
+ protected:
+  // The residual values of every category's upgrade levels, for item files that name none.
+  void SetBuiltInDefaults() override;
+
  private:
   // Finds a key's entry and rows in the description table, on its first read.
   static void FindEntry(RideKey& key);

@@ -7,6 +7,7 @@
 #include "game/save/save_load.h"
 #include "game/save/user_info.h"
 #include "studio/FileSystem.h"
+#include "studio/QdFile.h"
 
 CFSLoadSave gLoadSave;
 
@@ -67,6 +68,16 @@ int CFSLoadSave::SaveHidden(const char16_t* slot) { return SaveInternal(slot, kH
 int CFSLoadSave::Load(const char16_t* slot) { return LoadInternal(slot, kNamedExtension); }
 int CFSLoadSave::LoadHidden(const char16_t* slot) { return LoadInternal(slot, kHiddenExtension); }
 
+bool CFSLoadSave::HiddenExists(const char16_t* slot) {
+  // Opened as the load opens it, so the answer is whether a load would find it.
+  void* file = nullptr;
+  if (QdFile_Open(file, SlotPath(slot, kHiddenExtension).c_str(),
+                  wml::FileSystem::kModeRead | wml::FileSystem::kModeShareRead) != 0 || !file)
+    return false;
+  QdFile_Close(file);
+  return true;
+}
+
 void CFSLoadSave::LoadMostRecent() {
   if (!UserInfo()->LoggedIn()) return;
   const std::string folder = ThemeFolder();
@@ -123,6 +134,7 @@ void CFSLoadSave_LoadMostRecent() { gLoadSave.LoadMostRecent(); }
 void CFSLoadSave_LoadHidden(const char* name) { gLoadSave.LoadHidden(Widen(name).c_str()); }
 void CFSLoadSave_SaveHidden(const char* name) { gLoadSave.SaveHidden(Widen(name).c_str()); }
 void CFSLoadSave_Save(const char* name) { gLoadSave.Save(Widen(name).c_str()); }
+bool CFSLoadSave_HiddenExists(const char* name) { return gLoadSave.HiddenExists(Widen(name).c_str()); }
 
 void __sinit_FS_LoadSave_cpp() {
   // The slot list is made again whenever a panel asks for it.

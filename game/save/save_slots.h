@@ -23,6 +23,8 @@ class CFSLoadSave {
   int Load(const char16_t* slot);
   int LoadHidden(const char16_t* slot);
   void LoadMostRecent();
+  // Whether the hidden slot's file opens for reading.
+  bool HiddenExists(const char16_t* slot);
   // Rebuilds the list; its first entry, or null.
   const TFSLoadSaveSaveFileDetails* GetFirstSaveFileDetails();
   // The entry after the one whose name equals the given entry's (case-blind), or null.
@@ -43,6 +45,7 @@ void CFSLoadSave_LoadMostRecent();
 void CFSLoadSave_LoadHidden(const char* name);
 void CFSLoadSave_SaveHidden(const char* name);
 void CFSLoadSave_Save(const char* name);
+bool CFSLoadSave_HiddenExists(const char* name);
 
 // Puts the module's globals into their start state before a game starts.
 void __sinit_FS_LoadSave_cpp();

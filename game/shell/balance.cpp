@@ -332,6 +332,7 @@ void CBalanceTable::InitialiseBalanceValues(InitType type) {
     }
     start = end + 1;
   }
+  SetBuiltInDefaults();
 }
 
 void CBalanceTable::UnInit() {

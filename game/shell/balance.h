@@ -97,6 +97,9 @@ class CBalanceTable {
  protected:
   CBalanceTable() = default;
   ~CBalanceTable() = default;
+  // Values a table holds before any file names them (each start, and each replacing load); every
+  // other value starts at 0 or its range's low end.
+  virtual void SetBuiltInDefaults() {}
 
  private:
   BalanceValueRef* mRefs = nullptr;

@@ -834,6 +834,7 @@ int UseSmallTextures() {
 }
 
 void CreateRestartParkSaveGame() {
-  // The player's folder and the save itself belong to the saved-games layer.
-  CFSLoadSave_SaveHidden("restart");
+  // "Start again" goes back to the park as it began: the first entry writes it, later entries (a
+  // continued game, a park loaded again) leave it alone.
+  if (!CFSLoadSave_HiddenExists("restart")) CFSLoadSave_SaveHidden("restart");
 }

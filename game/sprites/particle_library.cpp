@@ -131,25 +131,25 @@ ParDrawEntry* PAR_BuildDrawingList(int32_t slot) {
     ParDrawEntry& d = list[n];
     if (!e.is2D) {
       d.x = q[0] * 16, d.y = q[1] * 16, d.z = q[2] * 16;
-      d.size = static_cast<int16_t>(p.size * 2);
-      d.flags = e.drawFlags | 0x4000;
+      d.size = static_cast<uint16_t>(p.size * 2);
+      d.flags = static_cast<uint32_t>(e.drawFlags) | 0x4000;
     } else {
       d.x = static_cast<int32_t>((int64_t{q[0]} * 16 - 50000) / 49);
       d.y = static_cast<int32_t>((int64_t{q[2]} * 16 - 37500) / 37);
       d.z = e.depth;
-      d.size = static_cast<int16_t>(p.size / 64);
-      d.flags = e.drawFlags | 0x54000;
+      d.size = static_cast<uint16_t>(p.size / 64);
+      d.flags = static_cast<uint32_t>(e.drawFlags) | 0x54000;
     }
     d.colour = p.colour << 8 | p.colour >> 24;
     if (e.frames) {
       d.frame = ESP_GetParticleSprite(e.picture, p.frame, 0);
-      d.rotation = p.rotation;
+      d.turn = static_cast<uint16_t>(p.rotation);
     } else {
-      d.frame = -1;
-      d.rotation = 0;
+      d.frame = UntexturedParticle();
+      d.turn = 0;
     }
   }
-  for (; n < e.count; ++n) list[n] = ParDrawEntry{0, 0, 0, 0, -1, 0, 0, 0};  // a short list is padded
+  for (; n < e.count; ++n) list[n] = ParDrawEntry{0, 0, 0, 0, UntexturedParticle(), 0, 0, 0};  // a short list is padded
   return list;
 }
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/scene/particle.h"
+
 constexpr int32_t kParEmitters = 120;
 constexpr int32_t kParEffecters = 20;
 constexpr int32_t kParEmitterTypes = 105;
@@ -141,14 +143,9 @@ int32_t PAR_GetEffecterStatus(int32_t handle);
 void PAR_Tick();
 int32_t PAR_TickResult();
 
-// Library, drawing lists and the "PTCL" module.
-struct ParDrawEntry {
-  int32_t x, y, z;
-  uint32_t colour;
-  int64_t frame;  // -1 for none
-  int16_t size, rotation;
-  int32_t flags;
-};
+// Library, drawing lists and the "PTCL" module. A drawing list is read by the engine as it stands,
+// one 32-byte record a particle.
+using ParDrawEntry = SParticle;
 int PAR_LoadLibraryResult(const char* path);
 int PAR_LoadLibrary(const char* path);
 int32_t PAR_LoadLibEmitter(void* file);

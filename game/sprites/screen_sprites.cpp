@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/scene/particle.h"
 #include "game/sprites/bkw_guest_sprites.h"
 #include "game/sprites/sprite_script.h"
 #include "game/world/thing.h"
@@ -96,14 +97,15 @@ int32_t ESP_GetRandomActionFrom(int32_t set, int32_t sprite) {
   return s && s->actionCount ? r % s->actionCount : r;
 }
 
-int64_t ESP_GetParticleSprite(int32_t entry, int32_t frame, int32_t facing) {
+const SSpriteEngineData* ESP_GetParticleSprite(int32_t entry, int32_t frame, int32_t facing) {
   const ESP_Group& g = gESPGroups[ESP_PARTICLES];
-  if (entry < 0 || entry / 16 >= g.count) return -1;  // past the set: no frame
+  if (entry < 0 || entry / 16 >= g.count) return UntexturedParticle();  // past the set: no frame
   const ESP_CSprite* s = ESP_GetSprite(ESP_PARTICLES, entry / 16);
-  if (!s || !s->spriteFile) return -1;
+  if (!s || !s->spriteFile) return UntexturedParticle();
   const ESP_Action& a = s->actions[entry % 16];
   const int32_t index = frame + a.firstFrame + (a.directions != 0 ? (facing & 7) * a.frameCount : 0);
-  return ESP_FrameRef(s->spriteFile, index);
+  const SSpriteEngineData* picture = ESP_FrameOf(s->spriteFile, ESP_FrameRef(s->spriteFile, index));
+  return picture ? picture : UntexturedParticle();
 }
 
 void ESP_EnableSpriteDraw() { gESPDrawEnabled = 1; }

@@ -100,8 +100,9 @@ int32_t ESP_GetNumberOfSprites(int32_t set);
 int32_t ESP_GetRandomSpritesFrom(int32_t set);
 int32_t ESP_GetNumberOfCustomAnims(int32_t set, int32_t sprite);
 int32_t ESP_GetRandomActionFrom(int32_t set, int32_t sprite);
-// Frame reference of a particle picture, -1 for none.
-int64_t ESP_GetParticleSprite(int32_t entry, int32_t frame, int32_t facing);
+// The frame record of a particle picture as the engine draws it, all ones (UntexturedParticle) for
+// none.
+const SSpriteEngineData* ESP_GetParticleSprite(int32_t entry, int32_t frame, int32_t facing);
 void ESP_EnableSpriteDraw();
 void ESP_DisableSpriteDraw();
 

@@ -214,6 +214,8 @@ int EngineStartup_Final(int32_t colourBits, int32_t videoCard, int32_t fullScree
     gei_Particle->mCount = PAR_GetEmitterParticleCount;
     gei_Particle->mLoadLibrary = PAR_LoadLibrary;
     gei_Particle->mClose = CloseParticles;
+    gei_Particle->mBuildList = PAR_BuildDrawingList;
+    gei_Particle->mFreeList = PAR_FreeDrawingList;
   }
   gEngineUp = true;
   return 1;

@@ -50,6 +50,11 @@ using namespace kvl::test::first_hour;
 // ride's 2,000, and its queue and exit path.
 constexpr int kAfterGatePath = kStartingCash - 7 * 10, kAfterRide = kAfterGatePath - 12 * 10 - 2000,
               kBuiltCash = 97780;
+// The main menu's third item (start again) and the ride panel's erase button on the 640 x 480 game;
+// what erasing the new Twister pays back: its whole 2,000, less the taking up of its queue, charged
+// once at a queue cell's price (10) in the same proportion.
+const std::string kMenuRestart = "320,53", kRideErase = "118,274";
+constexpr long long kSoldRideRefund = 2000 - 10;
 
 int Count(const std::string& log, const std::string& text) {
   int n = 0;
@@ -1027,6 +1032,61 @@ TEST_F(FirstHour, ThePauseStopsTheParkItsPictureAndTheAdvisor) {
   // His voice ends once the rest of it has played, the pause's length later than it would have, and
   // not as late again as the clock read when the park was paused.
   EXPECT_NE(log_.find("advisor's line ends at ", resumeLine), std::string::npos) << log_.substr(resumeLine);
+}
+
+// "Start again" brings back the park as it began. The first start lays the park out and quits
+// (the park is kept as its autosave); the second picks the island, which continues that park, and
+// asks the main menu to start again: the park comes back with its starting cash, not as it was
+// entered the second time.
+TEST_F(FirstHour, StartAgainBringsBackTheParkAsItBegan) {
+  std::vector<std::string> first = IntoThePark();
+  const std::vector<std::string> build = LayOutThePark();
+  first.insert(first.end(), build.begin(), build.end());
+  first.insert(first.end(), {"--close", "146", "--click", kBoxOk + "@153"});
+  const kvl::test::ChildResult played = Play(170, first);
+  ASSERT_EQ(played.exitCode, 0) << played.err;
+  ASSERT_TRUE(fs::exists(Saves() / "autosave.KVLS")) << log_;
+  ASSERT_TRUE(fs::exists(Saves() / "restart.INTS")) << log_;
+
+  constexpr int kAsk = 83, kOk = 90, kEnd = 110;
+  std::vector<std::string> again = IntoThePark();
+  again.insert(again.end(), {"--move", "300,300@76", "--key", "esc@80", "--click", kMenuRestart + "@" + std::to_string(kAsk),
+                             "--click", kBoxOk + "@" + std::to_string(kOk), "--move", "300,300@94"});
+  const kvl::test::ChildResult restarted = Play(kEnd, again, "again");
+  ASSERT_EQ(restarted.exitCode, 0) << restarted.err;
+  EXPECT_EQ(Count(log_, "interface: message box up: Do you want to start again?"), 1) << log_;
+  // The park continued as it was left, its cash spent on the paths and the ride ...
+  const fs::path entered = FrameBefore(log_, dir_ / "again", kAsk - 4);
+  ASSERT_FALSE(entered.empty()) << log_;
+  const long long spent = NumberAt(kvl::test::LoadFrameShot(entered), 60, 30, 200, 70);
+  EXPECT_GT(spent, 0) << entered;
+  EXPECT_LT(spent, kStartingCash - 2000) << entered;
+  // ... and started again as it began.
+  const fs::path begun = kvl::test::DumpedFrames(dir_ / "again").back();
+  EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(begun), Digits(kStartingCash), 60, 30, 200, 70).size(), 1u) << begun;
+}
+
+// A ride sold within days of being built, before anyone rode it, pays back its whole price: the
+// Twister's panel (a click on it) erases it, and the cash rises by its 2,000 (less its queue's
+// taking up).
+TEST_F(FirstHour, ASoldRidePaysBackWhatItIsWorth) {
+  constexpr int kPanel = 150, kErase = 160, kOk = 166, kEnd = 180;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = LayOutThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  input.insert(input.end(), {"--move", "80,140@" + std::to_string(kPanel - 4), "--click", "80,140@" + std::to_string(kPanel),
+                             "--move", kRideErase + "@" + std::to_string(kErase - 4), "--click",
+                             kRideErase + "@" + std::to_string(kErase), "--click", kBoxOk + "@" + std::to_string(kOk),
+                             "--move", "300,300@" + std::to_string(kOk + 2)});
+  const kvl::test::ChildResult r = Play(kEnd, input, "sold");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const fs::path before = FrameBefore(log_, dir_ / "sold", kErase);
+  const fs::path after = kvl::test::DumpedFrames(dir_ / "sold").back();
+  ASSERT_FALSE(before.empty()) << log_;
+  const long long cashBefore = NumberAt(kvl::test::LoadFrameShot(before), 60, 30, 200, 70);
+  const long long cashAfter = NumberAt(kvl::test::LoadFrameShot(after), 60, 30, 200, 70);
+  ASSERT_GT(cashBefore, 0) << before;
+  EXPECT_EQ(cashAfter - cashBefore, kSoldRideRefund) << before << " " << after << "\n" << log_;
 }
 
 // A bankrupt park (the cheat keys' Shift+Alt+0, once visitors are in) falls silent and still: the

@@ -25,14 +25,14 @@ namespace {
 std::vector<SParticle> gList;
 int32_t gBuilt = 0;
 int32_t gBox[6] = {};
-int32_t OneEmitter(int32_t emitter) { return emitter == 3 ? 1 : 0; }
+// Emitter 3 holds the list's particles.
+int32_t OneEmitter(int32_t emitter) { return emitter == 3 ? static_cast<int32_t>(gList.size()) : 0; }
 void Box(int32_t, int32_t minimum[3], int32_t maximum[3]) {
   std::memcpy(minimum, gBox, 12);
   std::memcpy(maximum, gBox + 3, 12);
 }
-SParticle* Build(int32_t, int32_t* count) {
+SParticle* Build(int32_t) {
   ++gBuilt;
-  *count = static_cast<int32_t>(gList.size());
   return gList.data();
 }
 void FreeList(SParticle*) {}
@@ -77,6 +77,33 @@ TEST_F(ParticleTest, AnEmitterWithAnEmptyBoxIsAlwaysDrawnOncePerFrame) {
   gei_Display.md_FrameCounter = 6;
   gei_Particle->PlotParticles();
   EXPECT_EQ(window.Flush().size(), 1u);
+}
+
+// A particle's picture is a sprite frame as the game's sprite files load it: its texture entry is
+// drawn, at its width-to-height factor.
+TEST_F(ParticleTest, ATexturedParticleIsDrawnFromItsSpriteFrame) {
+  CTextureEntry texture;
+  SSpriteEngineData frame;
+  frame.mWidth = 16, frame.mHeight = 8;
+  frame.mTexture = &texture;
+  frame.mAspect = 2;
+  gList[0].frame = &frame;
+  gList[0].colour = 0xFFFFFF80;
+  ASSERT_EQ(gei_Particle->Prepare(), 1);
+  EXPECT_EQ(gei_Particle->PlotParticles(), 1);
+  const auto& drawn = window.Flush();
+  ASSERT_EQ(drawn.size(), 1u);
+  ASSERT_EQ(drawn[0].vertices.size(), 4u);
+  EXPECT_FLOAT_EQ(drawn[0].vertices[0].x, -0.5f * 2);  // half its height, twice over
+  EXPECT_FLOAT_EQ(drawn[0].vertices[2].x, 0.5f * 2);
+  gList[0].frame = UntexturedParticle();
+  gei_Display.md_FrameCounter = 9;
+  gei_Particle->Prepare();
+  window.NewWindow(true);
+  gei_Particle->PlotParticles();
+  ASSERT_EQ(window.Flush().size(), 1u);
+  EXPECT_FLOAT_EQ(window.Drawn()[0].vertices[0].x, -0.5f * 0.75f);
+  frame.mTexture = nullptr;
 }
 
 TEST_F(ParticleTest, AFailingDrawEndsTheFramesParticlesAndStillSucceeds) {

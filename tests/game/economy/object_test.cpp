@@ -1,6 +1,8 @@
 #include "game/economy/object.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "game/view/camera.h"
 #include "game/economy/bank_account.h"
@@ -15,7 +17,10 @@
 #include "tests/game/economy/economy_fixture.h"
 #include "tests/game/rides/ride_db_support.h"
 #include "tests/kit/park_harness.h"
+#include "game/economy/challenges.h"
+#include "tests/kit/attraction_sam.h"
 #include "tests/kit/economy_sam.h"
+#include "tests/kit/visitor_sam.h"
 
 namespace kvl::test {
 namespace {
@@ -478,6 +483,104 @@ TEST_F(Attraction, ConvertedWorldBinsKeepTheirFillInTheScript) {
   EXPECT_EQ(RsseVars(plain->Script())[3], 0);
   plain->RequestBreakdown();
   EXPECT_EQ(RsseVars(plain->Script())[4], 1);
+}
+
+// The money rules of an attraction, one table each: what goods cost, what a sold attraction pays
+// back (the item files name no residual values, so the built-in ones hold, but where a file names
+// one), how a day's satisfaction reports average, and the shops' and sideshows' challenge counters.
+TEST_F(Attraction, MoneyRulesOfGoodsResaleSatisfactionAndChallengeCounters) {
+  constexpr ObjectId kFatShop = 905, kSaltShop = 906, kSideshow = 907, kOwnScrap = 908;
+  gTestRideTypes[kFatShop] = RideTypeValuesOf(kit::IngredientShop(1).type);
+  gTestRideTypes[kSaltShop] = RideTypeValuesOf(kit::IngredientShop(2).type);
+  gTestRideTypes[kSideshow] = RideTypeValuesOf(kit::Sideshow());
+  gTestRideTypes[kOwnScrap] = RideTypeValuesOf(kit::QueuedRide2x2());
+  gTestRideTypes[kOwnScrap].ints["Upgrades[1].ScrapValueYear2"] = 77;
+  PutRideTypes();
+  for (ObjectId type : {kFatShop, kSaltShop, kSideshow, kOwnScrap}) AddBareRideType(type, 1);
+
+  const struct {
+    ObjectId type;
+    int32_t base, quality, amount, cost;
+  } goods[] = {
+      {kShop, 5, 50, 50, 5},       {kShop, 5, 150, 50, 7},       {kShop, 5, 250, 50, 7},  // at most half again
+      {kShop, 8, 0, 50, 6},        {kFatShop, 10, 50, 150, 5},   {kFatShop, 10, 50, 0, 12},
+      {kSaltShop, 10, 50, 150, 15}, {kSaltShop, 10, 50, 0, 7},   {kShop, 10, 50, 300, 9},  // 300 is 44 as a byte
+  };
+  int x = 10;
+  for (const auto& g : goods) {
+    CObject* shop = Build(g.type, Id(x, 40));
+    x += 4;
+    ASSERT_NE(shop, nullptr);
+    shop->mCostOfGoods = g.base;
+    shop->SetProductQuality(static_cast<uint8_t>(std::min(g.quality, 255)));
+    shop->SetAmountOfSpecialIngredient(g.amount);
+    EXPECT_EQ(shop->GetCostOfGoods(), g.cost) << g.type << " " << g.base << " " << g.quality << " " << g.amount;
+  }
+
+  // Bought at 2,000 whatever the level; a day is 864,000,000,000 in the calendar's units.
+  const struct {
+    ObjectId type;
+    int32_t days, customers, level;
+    uint32_t percent, value;
+  } resale[] = {
+      {kRide, 10, 0, 0, 100, 2000}, {kRide, 10, 1, 0, 50, 1000},  {kRide, 31, 0, 0, 50, 1000},
+      {kRide, 400, 3, 0, 30, 600},  {kRide, 400, 3, 1, 40, 800},  {kRide, 800, 3, 2, 35, 700},
+      {kRide, 1200, 3, 1, 15, 300}, {kRide, 5000, 3, 2, 20, 400}, {kOwnScrap, 400, 3, 1, 77, 1540},
+      {kOwnScrap, 400, 3, 0, 30, 600},
+  };
+  const int64_t now = world().mMacroAI.mParkTime.GetFunnyTime().m_time;
+  x = 10;
+  for (const auto& r : resale) {
+    CObject* a = Build(r.type, Id(x, 60));
+    x += 4;
+    ASSERT_NE(a, nullptr);
+    a->mBuildTime = XnTimeStamp(now - r.days * 864000000000LL);
+    a->mNumCustomers = static_cast<uint32_t>(r.customers);
+    a->mUpgradeLevel = static_cast<uint8_t>(r.level);
+    EXPECT_EQ(a->GetResidualValuePercentage(), r.percent) << r.type << " " << r.days << " " << r.level;
+    EXPECT_EQ(a->GetCurrentResidualValue(), r.value) << r.type << " " << r.days << " " << r.level;
+  }
+  // Selling one pays its residual value into the account.
+  CObject* sold = Build(kRide, Id(10, 80));
+  sold->mBuildTime = XnTimeStamp(now - 400 * 864000000000LL);
+  sold->mNumCustomers = 1;
+  const int64_t before = bank_->GetBalance();
+  sold->KillMe();
+  EXPECT_EQ(bank_->GetBalance() - before, 600);
+
+  const struct {
+    std::vector<int32_t> reports;
+    int32_t day;
+  } satisfaction[] = {{{80}, 80}, {{80, 40, 60}, 60}, {{10, -10, 70}, 70}, {{-20, 40}, 10}, {{}, 0}};
+  for (const auto& t : satisfaction) {
+    CObject* a = Build(kRide, Id(50, 50));
+    for (int32_t v : t.reports) a->ExpressSatisfaction(v);
+    EXPECT_EQ(a->mSatisfactionHistory.mTemp, t.day) << t.reports.size();
+    a->KillMe();
+  }
+
+  // Counter 12 follows the shops' takings less their costs, 13 the sideshows'; rides feed neither.
+  CChallengeHQ* hq = MakeThing<CChallengeHQ>();
+  world().mChallengeHQ = hq->GetThingId();
+  hq->mCurrentChallenge = 0;
+  hq->mChallengeOn = true;
+  CObject* shop = Build(kShop, Id(70, 20));
+  CObject* sideshow = Build(kSideshow, Id(74, 20));
+  CObject* ride = Build(kRide, Id(78, 20));
+  const struct {
+    int32_t counter;
+    int32_t value;
+  } counters[] = {{12, 3 + 3 - 1}, {13, 4 - 20}};
+  for (const auto& c : counters) {
+    hq->mChallenges[0].mType = c.counter;
+    hq->mValue = 0;
+    for (CObject* a : {shop, sideshow, ride}) a->RecordNewTakings(a == shop ? 3 : 4);
+    shop->RecordNewTakings(3);
+    shop->RecordACost(1);
+    sideshow->RecordACost(20);
+    ride->RecordACost(7);
+    EXPECT_EQ(hq->mValue, c.value) << c.counter;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "game/economy/advisor.h"
+#include "studio/QdMaths.h"
 #include "tests/game/people/staff_fixture.h"
 
 namespace kvl::test {
@@ -204,6 +205,38 @@ TEST_F(StaffWork, EntertainersTakeTheCostumesInTurnAndResearchersFeedTheLab) {
   for (const auto& p : CMessageCentre::Get()->posted)
     if (p.type == 19) events.push_back(p.value);
   EXPECT_EQ(events, (std::vector<int>{5, 6}));
+}
+
+// An idle visitor beside an entertainer, hired as the staff panel hires one: while the entertainer
+// performs, the visitor records watching him and turns to face him; while he does not, the visitor
+// goes on with its own business.
+TEST_F(StaffWork, IdleVisitorsWatchAPerformingEntertainer) {
+  LayPaths(28, 28, 34, 34);
+  CStaff* e = STAFF_Make(CThing::MODEL_ENTERTAINER, CMap::IdOf(32, 31), 0, 0, 0);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->mModel, CThing::MODEL_ENTERTAINER);
+  const auto watching = [&](CPerson* v) {
+    for (uint32_t n = 1; n <= CThoughts::kHistory; ++n)
+      if (v->thoughts.GetRecentEvent(n).event == 14 && v->thoughts.GetRecentEvent(n).thing == e->GetThingId())
+        return true;
+    return false;
+  };
+  for (bool performing : {false, true}) {
+    if (performing) static_cast<CEntertainer*>(e)->SetState(CStaff::Entertaining);
+    ASSERT_EQ(e->mState == CStaff::Entertaining, performing);
+    CPerson* v = MakeThing<CPerson>(CMap::IdOf(31, 31));
+    v->mState = CPerson::Idle;
+    v->mHappiness = 50;  // too glum for a spot of joy, glad enough to stay
+    v->mTimeOfLastSpotAnim = world().mGameTick;
+    v->ProcessStateIdle();
+    EXPECT_EQ(watching(v), performing);
+    // He stands a cell east: the visitor faces him, and stops there for this turn (stays idle).
+    if (performing) {
+      EXPECT_EQ(v->mSpriteAngle, static_cast<uint32_t>(wml::maths::QdMaths_ArcTan(31 - 32, 31 - 31)));
+      EXPECT_EQ(v->mState, CPerson::Idle);
+    }
+    v->KillMe();
+  }
 }
 
 }  // namespace

@@ -251,8 +251,8 @@ TEST_F(Particles, DrawingListsUseTheSharedBufferOnlyWhenItFits) {
   ParDrawEntry* c = PAR_BuildDrawingList(Slot(big));
   EXPECT_NE(c, gParDrawBuffer);
   EXPECT_EQ(a[0].colour, 0x22335311u);  // colour 0x11223353 rotated left by 8
-  EXPECT_EQ(a[0].flags, 0x4000);
-  EXPECT_EQ(a[0].frame, -1);
+  EXPECT_EQ(a[0].flags, 0x4000u);
+  EXPECT_EQ(a[0].frame, UntexturedParticle());
   PAR_FreeDrawingList(c);
   PAR_FreeDrawingList(b);
   PAR_FreeDrawingList(a);

@@ -232,8 +232,8 @@ TEST(SpriteDescriptions, ActionsAndCustomAnimationsAreCounted) {
 }
 
 TEST(SpriteDescriptions, ParticlePicturesPastTheSetHaveNoFrame) {
-  EXPECT_EQ(ESP_GetParticleSprite(0, 0, 0), -1);  // no particle sprites
-  EXPECT_EQ(ESP_GetParticleSprite(-16, 0, 0), -1);
+  EXPECT_EQ(ESP_GetParticleSprite(0, 0, 0), UntexturedParticle());  // no particle sprites
+  EXPECT_EQ(ESP_GetParticleSprite(-16, 0, 0), UntexturedParticle());
 }
 
 }  // namespace
