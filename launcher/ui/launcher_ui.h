@@ -162,6 +162,10 @@ class LauncherUi {
   float refreshRate_ = 0;
   bool fieldFocus_ = false;
   std::string folderField_;
+  bool serverFocus_ = false;  // the Settings panel's online server field
+  bool serverFieldSet_ = false;
+  std::string serverField_;
+  bool TextFocus() const { return fieldFocus_ || serverFocus_; }
   bool folderFieldSet_ = false;
   bool textInputOn_ = false;
   int languageIndex_ = 0;

@@ -359,6 +359,66 @@ TEST_F(Video, PanelsOpenAndAModIsSwitchedOnThroughTheBackEnd) {
   EXPECT_EQ(backend.settings["mod.tidy"], "1");
 }
 
+// Types into the online server field once its click has given it the focus.
+void TypeServerAfterItsClick(const char* line) {
+  gLines.emplace_back(line);
+  if (gLines.back() != "launcher: scripted click up at 500,578 (frame 36)") return;
+  int count = 0;
+  SDL_Window** windows = SDL_GetWindows(&count);
+  SDL_Event e{};
+  e.type = SDL_EVENT_TEXT_INPUT;
+  e.text.windowID = windows != nullptr && count > 0 ? SDL_GetWindowID(windows[0]) : 0;
+  e.text.text = "lobby.test";
+  SDL_free(windows);
+  SDL_PushEvent(&e);
+}
+
+// The Settings panel offers the renderer, the draw distance, the interface size and the free
+// camera's choices, factors and switches, and the online server; each click keeps its value.
+TEST_F(Video, SettingsOfferTheViewTheFreeCameraAndTheOnlineServer) {
+  FakeBackend backend;
+  LaunchChoice choice;
+  std::string error;
+  WindowPlacement p;
+  p.width = 925;
+  p.height = 685;
+  p.frameLimit = 40;
+  p.log = TypeServerAfterItsClick;
+  float settingsX = 0;
+  {
+    SDL_Surface* surface = SDL_CreateSurface(8, 8, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    {
+      LauncherUi measure(renderer, backend);
+      const float licences = measure.ui.ButtonWidth("Licences", 0);
+      const float settings = measure.ui.ButtonWidth("Settings", 0);
+      settingsX = 925 - 24 - licences - 10 - settings / 2;
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroySurface(surface);
+  }
+  // The panel's rows stand 50 points apart from y 698 (toggles 40 apart after the sliders); the
+  // first wheel brings them up by 400 points, the second by 200 more. Segments split the 526
+  // points right of the labels, sliders run from 306.5 over 486 points.
+  p.wheels = {{460, 400, -10, 5}, {460, 400, -5, 26}};
+  p.clicks = {{2, settingsX, 41},  {8, 720.8f, 318},  {11, 720.8f, 368}, {14, 720.8f, 418},
+              {17, 678, 468},      {20, 533.3f, 518}, {23, 290, 568},    {29, 122, 413},
+              {32, 122, 453},      {35, 500, 578}};
+  EXPECT_EQ(RunLauncherWindow(backend, choice, error, p), 1) << error;
+  const std::map<std::string, std::string> kept = {
+      {"renderer", "opengl"},
+      {"draw_distance", "whole"},
+      {"interface_size", "70"},
+      {"free_camera_swipe", "move"},
+      {"free_camera_look_sensitivity", "2.00"},
+      {"free_camera_fly_speed", "0.25"},
+      {"free_camera_invert_look", "1"},
+      {"free_camera_smoothing", "0"},
+      {"online_server", "lobby.test"},
+  };
+  for (const auto& [key, value] : kept) EXPECT_EQ(backend.Setting(key), value) << key;
+}
+
 }  // namespace
 }  // namespace kvl::ui
 
