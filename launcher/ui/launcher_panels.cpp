@@ -241,7 +241,10 @@ void LauncherUi::DrawOverlay(float w, float h) {
     case Overlay::Mods: DrawMods(PanelContent(w, h, "Mods")); break;
     case Overlay::Settings: DrawSettings(PanelContent(w, h, "Settings")); break;
     case Overlay::Licences: DrawLicences(PanelContent(w, h, "Licences")); break;
-    case Overlay::None: folderFieldSet_ = serverFieldSet_ = false; removeArmed_ = 0; break;
+    case Overlay::None:
+      folderFieldSet_ = serverFieldSet_ = editedRead_ = false;
+      removeArmed_ = 0;
+      break;
   }
   if (window != nullptr && TextFocus() != textInputOn_) {
     textInputOn_ = TextFocus();
@@ -328,6 +331,44 @@ float LauncherUi::DrawToggleRow(const std::string& key, const char* label, float
   text.Draw(style::kBodyBold, x + 64, y + 5, text.Fit(style::kBodyBold, label, w - 64, false),
             colour::kInk);
   return y + 40;
+}
+
+// The edition's settings files the player changed, each with the way back to the kept original. The
+// list is read once while the panel stays open (it hashes the kept copies), and again after a check,
+// an import, a removal or a restore.
+float LauncherUi::DrawEditedFiles(assets::Edition edition, const std::string& editionName, float x, float y,
+                                  float w, bool idle) {
+  if (!idle) editedRead_ = false;
+  if (!editedRead_ && idle) {
+    edited_.clear();
+    for (assets::Edition each : kTileEditions) {
+      if (backend.Status(each).present != 0) edited_[each] = backend.EditedFiles(each);
+    }
+    editedRead_ = true;
+  }
+  const auto found = edited_.find(edition);
+  if (found == edited_.end()) return y;
+  const std::vector<EditedFile> files = found->second;
+  for (const EditedFile& file : files) {
+    std::string line = file.name + ": changed by you";
+    if (file.unreadable_line != 0) line += ", line " + std::to_string(file.unreadable_line) + " cannot be read";
+    if (file.repaired) line += ", mended";
+    if (!file.has_copy) line += " (no original kept)";
+    text.Draw(style::kSmall, x + 16, y + 11, text.Fit(style::kSmall, line, w - 290, false), colour::kInkSoft);
+    const std::string id = std::string("settings/") + assets::EditionName(edition) + "/restore/" + file.name;
+    if (ui.Button(id, {x + w - 260, y, 260, 40}, "Put the original back", ButtonKind::Secondary,
+                  idle && file.has_copy, kButton)) {
+      std::string error;
+      if (backend.RestoreOriginal(edition, file.name, error)) {
+        Say(editionName + ": " + file.name + " is the original again");
+      } else {
+        Say("Cannot put the original back: " + error);
+      }
+      editedRead_ = false;
+    }
+    y += 46;
+  }
+  return y;
 }
 
 void LauncherUi::DrawSettings(Rect area) {
@@ -441,6 +482,7 @@ void LauncherUi::DrawSettings(Rect area) {
     if (ui.Button(id + "/verify", {x + w - 320, y, 160, 40}, "Check again",
                   ButtonKind::Secondary, idle, kButton)) {
       StartVerify(edition);
+      editedRead_ = false;
     }
     const bool armed = removeArmed_ == assets::Bit(edition);
     if (ui.Button(id + "/remove", {x + w - 150, y, 150, 40}, armed ? "Remove now" : "Remove",
@@ -450,6 +492,7 @@ void LauncherUi::DrawSettings(Rect area) {
       } else {
         removeArmed_ = 0;
         std::string error;
+        editedRead_ = false;
         if (backend.RemoveEdition(edition, error)) {
           Say(name + ": its files were removed");
         } else {
@@ -458,6 +501,7 @@ void LauncherUi::DrawSettings(Rect area) {
       }
     }
     y += 50;
+    y = DrawEditedFiles(edition, name, x, y, w, idle);
   }
   if (!anyEdition) {
     text.Draw(style::kSmall, x, y, "No edition has files yet", colour::kInkSoft);

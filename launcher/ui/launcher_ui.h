@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,10 @@ class LauncherUi {
   bool textInputOn_ = false;
   int languageIndex_ = 0;
   int removeArmed_ = 0;  // the edition bit whose Remove was pressed once
+  std::map<assets::Edition, std::vector<EditedFile>> edited_;  // the Settings panel's edited files
+  bool editedRead_ = false;
+  float DrawEditedFiles(assets::Edition edition, const std::string& editionName, float x, float y, float w,
+                        bool idle);
   int openLicence_ = -1;
   float panelHeight_ = 0;  // content height of the open panel, from the frame before
 };

@@ -55,7 +55,17 @@ struct FakeBackend : ImportBackend {
     settings[key] = value;
     return true;
   }
+  std::vector<EditedFile> EditedFiles(Edition edition) const override {
+    return edition == Edition::Us ? edited : std::vector<EditedFile>{};
+  }
+  bool RestoreOriginal(Edition edition, const std::string& file, std::string&) override {
+    restored.push_back(std::string(assets::EditionName(edition)) + " " + file);
+    edited.clear();
+    return true;
+  }
   std::map<std::string, std::string> settings;
+  std::vector<EditedFile> edited;
+  std::vector<std::string> restored;
 };
 
 struct Video : ::testing::Test {
@@ -357,6 +367,37 @@ TEST_F(Video, PanelsOpenAndAModIsSwitchedOnThroughTheBackEnd) {
               {11, x[1], 41}, {14, close, 60}, {17, x[0], 41}, {20, close, 60}};
   EXPECT_EQ(RunLauncherWindow(backend, choice, error, p), 1) << error;
   EXPECT_EQ(backend.settings["mod.tidy"], "1");
+}
+
+// An edited settings file of an edition is listed in the Settings panel, and its button puts the
+// kept original back through the back end.
+TEST_F(Video, SettingsPutAnEditedFilesOriginalBack) {
+  FakeBackend backend;
+  backend.edited = {{"data/sound.sam", "/data/us/data/sound.sam", true, 0, false}};
+  LaunchChoice choice;
+  std::string error;
+  WindowPlacement p;
+  p.width = 925;
+  p.height = 685;
+  p.frameLimit = 14;
+  p.log = Collect;
+  float settingsX = 0;
+  {
+    SDL_Surface* surface = SDL_CreateSurface(8, 8, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    {
+      LauncherUi measure(renderer, backend);
+      settingsX = 925 - 24 - measure.ui.ButtonWidth("Licences", 0) - 10 - measure.ui.ButtonWidth("Settings", 0) / 2;
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroySurface(surface);
+  }
+  // Scrolled to its end, the panel's content ends at y 639: the log's row (56), its heading (46),
+  // the data folder's field (56) and heading (46) stand below the edited file's row (46).
+  p.wheels = {{460, 400, -100, 5}};
+  p.clicks = {{2, settingsX, 41}, {8, 96.5f + 716 - 130, 639 - 56 - 46 - 56 - 46 - 46 + 20}};
+  EXPECT_EQ(RunLauncherWindow(backend, choice, error, p), 1) << error;
+  EXPECT_EQ(backend.restored, std::vector<std::string>{"us data/sound.sam"});
 }
 
 // Types into the online server field once its click has given it the focus.
