@@ -28,6 +28,7 @@
 #include "platform/handoff.h"
 #include "launcher/app_icon.h"
 #include "launcher/program.h"
+#include "launcher/sam_tables.h"
 #include "base/run_header.h"
 #include "launcher/startup.h"
 #include "launcher/startup_report.h"
@@ -226,6 +227,10 @@ void RefreshConvertedContent(const ui::ImporterBackend& backend) {
 
 // Opens the importer over the launch folder, logging why when it cannot.
 std::unique_ptr<ui::ImporterBackend> OpenAt(const std::string& launchFolder) {
+  // The editions' own settings texts are what a dropped or broken settings file is mended from; the
+  // start-up check inside Open already needs them.
+  const size_t originals = LoadSamOriginals(fs::path(assets::ResolveDataRoot(launchFolder)) / "assets");
+  if (originals > 0) Log("settings files: %zu shipped texts of the installed editions kept for repairs", originals);
   auto backend = std::make_unique<ui::ImporterBackend>(launchFolder);
   std::string error;
   if (!backend->Open(error)) {

@@ -28,19 +28,6 @@
 
 extern std::string gOnlineServerSetting, gOnlineServerFound, gGroundPadIni, gGlErrorsIni;
 
-namespace kvl::ui {
-
-int32_t FreeQuarters(std::string_view text) {
-  if (text.empty()) return 4;
-  const std::string copy(text);
-  char* end = nullptr;
-  const double value = strtod(copy.c_str(), &end);
-  if (end != copy.c_str() + copy.size() || !(value >= 0.25 && value <= 4.0)) return 4;
-  return static_cast<int32_t>(std::floor(value * 4 + 0.5));
-}
-
-}  // namespace kvl::ui
-
 namespace kvl::launcher {
 
 namespace {

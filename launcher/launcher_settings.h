@@ -14,12 +14,11 @@
 #include "base/config.h"
 #include "content/Ps2Characters.h"
 #include "base/game_switches.h"
+#include "launcher/ui/game_settings.h"
 #include "launcher/ui/launch_choice.h"
 
 namespace kvl::ui {
 class ImporterBackend;
-// Quarters of the free camera's factors: 0.25 to 4 in steps of a quarter, 4 (1.0) when unreadable.
-int32_t FreeQuarters(std::string_view text);
 }  // namespace kvl::ui
 
 namespace kvl::launcher {

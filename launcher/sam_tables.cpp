@@ -5,6 +5,7 @@
 #include <list>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 #include "host/game_paths.h"
@@ -63,6 +64,8 @@ const char* const kSamWorldFiles[] = {
     "shops/Shops.sam",   "sideshow/SideShow.sam", "upgrades/Upgrades.sam",
 };
 
+constexpr uintmax_t kSamOriginalLimit = 4u << 20;
+
 // Texts handed out stay valid for the whole run: a reload adds, it never frees.
 std::mutex gOriginalsLock;
 std::list<std::string> gOriginalTexts;
@@ -97,6 +100,9 @@ size_t LoadSamOriginals(const std::filesystem::path& dataFolder) {
       for (const std::string& path : paths) {
         const std::filesystem::path file = FindUnder(gameFolder, SplitGamePath(path));
         if (file.empty()) continue;
+        std::error_code sizeError;
+        const uintmax_t size = std::filesystem::file_size(file, sizeError);
+        if (sizeError || size > kSamOriginalLimit) continue;  // no settings file of the game is near it
         std::ifstream in(file, std::ios::binary);
         if (!in) continue;
         std::ostringstream text;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <thread>
 
 #include "launcher/ui/import_backend.h"
@@ -112,6 +114,15 @@ int32_t FrameRateSetting(std::string_view value) {
     n = n * 10 + (c - '0');
   }
   return n >= 30 ? n : 0;
+}
+
+int32_t FreeQuarters(std::string_view text) {
+  if (text.empty()) return 4;
+  const std::string copy(text);
+  char* end = nullptr;
+  const double value = strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size() || !(value >= 0.25 && value <= 4.0)) return 4;
+  return static_cast<int32_t>(std::floor(value * 4 + 0.5));
 }
 
 void KeepSettings(const ImportBackend& backend, const std::string& folder,

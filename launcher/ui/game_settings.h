@@ -63,6 +63,9 @@ int SamChoice(const SamOption& option, std::string_view value);
 // A limit of 30 or more frames a second written in one to four digits; 0 otherwise.
 int32_t FrameRateSetting(std::string_view value);
 
+// Quarters of the free camera's factors: 0.25 to 4 in steps of a quarter, 4 (1.0) when unreadable.
+int32_t FreeQuarters(std::string_view text);
+
 // Writes every kept key with a value into folder's launcher.ini, so a data folder that launcher.ini
 // points elsewhere still leaves the settings in the launch folder.
 void KeepSettings(const ImportBackend& backend, const std::string& folder,

@@ -55,6 +55,40 @@ const char* SaffronKey(assets::Edition edition) {
 
 constexpr const char* kFrameRates[] = {"Monitor", "30", "60", "120"};
 
+// The Settings panel's choices among a few words: launcher.ini's value for each segment, the first
+// segment also standing for an absent or unknown value.
+struct ChoiceSetting {
+  const char* key;
+  const char* label;
+  std::vector<std::pair<const char*, const char*>> segments;  // label, stored value
+  int unknown;  // the segment an absent or unknown value shows
+};
+
+const std::vector<ChoiceSetting>& ViewChoices() {
+  static const std::vector<ChoiceSetting> kChoices = {
+      {"renderer", "Renderer", {{"Default", ""}, {"Vulkan", "vulkan"}, {"OpenGL", "opengl"}}, 0},
+      {"draw_distance", "Draw distance",
+       {{"Original", "original"}, {"Farther", "farther"}, {"Whole park", "whole"}}, 1},
+      {"interface_size", "Interface size", {{"100%", "100"}, {"85%", "85"}, {"70%", "70"}}, 0},
+      {"free_camera_swipe", "Swipes", {{"Zoom", "zoom"}, {"Move the park", "move"}}, 0},
+  };
+  return kChoices;
+}
+
+// The free camera's own switches, shown under its choices.
+const ToggleSetting kFreeCameraToggles[] = {
+    {"free_camera_invert_look", "Free camera: up and down look inverted"},
+    {"free_camera_smoothing", "Free camera: smooth moves"},
+    {"free_camera_through_ground", "Free camera: may go through the ground"},
+    {"free_camera_gamepad", "Free camera: a gamepad steers it"},
+};
+
+// The free camera's factors, from 0.25 to 4 in quarters.
+const ToggleSetting kFreeCameraFactors[] = {
+    {"free_camera_look_sensitivity", "Look sensitivity"},
+    {"free_camera_fly_speed", "Fly speed"},
+};
+
 }  // namespace
 
 void LauncherUi::DrawPlay(float w, float h) {
@@ -202,15 +236,18 @@ void LauncherUi::EndScrolled(Rect area, float offset, float bottom) {
 }
 
 void LauncherUi::DrawOverlay(float w, float h) {
-  if (overlay_ != Overlay::Settings) fieldFocus_ = false;
+  if (overlay_ != Overlay::Settings) fieldFocus_ = serverFocus_ = false;
   switch (overlay_) {
     case Overlay::Mods: DrawMods(PanelContent(w, h, "Mods")); break;
     case Overlay::Settings: DrawSettings(PanelContent(w, h, "Settings")); break;
     case Overlay::Licences: DrawLicences(PanelContent(w, h, "Licences")); break;
-    case Overlay::None: folderFieldSet_ = false; removeArmed_ = 0; break;
+    case Overlay::None:
+      folderFieldSet_ = serverFieldSet_ = editedRead_ = false;
+      removeArmed_ = 0;
+      break;
   }
-  if (window != nullptr && fieldFocus_ != textInputOn_) {
-    textInputOn_ = fieldFocus_;
+  if (window != nullptr && TextFocus() != textInputOn_) {
+    textInputOn_ = TextFocus();
     if (textInputOn_) {
       SDL_StartTextInput(window);
     } else {
@@ -296,6 +333,44 @@ float LauncherUi::DrawToggleRow(const std::string& key, const char* label, float
   return y + 40;
 }
 
+// The edition's settings files the player changed, each with the way back to the kept original. The
+// list is read once while the panel stays open (it hashes the kept copies), and again after a check,
+// an import, a removal or a restore.
+float LauncherUi::DrawEditedFiles(assets::Edition edition, const std::string& editionName, float x, float y,
+                                  float w, bool idle) {
+  if (!idle) editedRead_ = false;
+  if (!editedRead_ && idle) {
+    edited_.clear();
+    for (assets::Edition each : kTileEditions) {
+      if (backend.Status(each).present != 0) edited_[each] = backend.EditedFiles(each);
+    }
+    editedRead_ = true;
+  }
+  const auto found = edited_.find(edition);
+  if (found == edited_.end()) return y;
+  const std::vector<EditedFile> files = found->second;
+  for (const EditedFile& file : files) {
+    std::string line = file.name + ": changed by you";
+    if (file.unreadable_line != 0) line += ", line " + std::to_string(file.unreadable_line) + " cannot be read";
+    if (file.repaired) line += ", mended";
+    if (!file.has_copy) line += " (no original kept)";
+    text.Draw(style::kSmall, x + 16, y + 11, text.Fit(style::kSmall, line, w - 290, false), colour::kInkSoft);
+    const std::string id = std::string("settings/") + assets::EditionName(edition) + "/restore/" + file.name;
+    if (ui.Button(id, {x + w - 260, y, 260, 40}, "Put the original back", ButtonKind::Secondary,
+                  idle && file.has_copy, kButton)) {
+      std::string error;
+      if (backend.RestoreOriginal(edition, file.name, error)) {
+        Say(editionName + ": " + file.name + " is the original again");
+      } else {
+        Say("Cannot put the original back: " + error);
+      }
+      editedRead_ = false;
+    }
+    y += 46;
+  }
+  return y;
+}
+
 void LauncherUi::DrawSettings(Rect area) {
   const float offset = BeginScrolled("settings", area);
   const float x = area.x, w = area.w - 16;
@@ -311,10 +386,54 @@ void LauncherUi::DrawSettings(Rect area) {
     y = DrawToggleRow(toggle.key, toggle.label, x, y, w);
   }
 
+  const float labelW = 190;
+  y += 10;
+  text.Draw(kHeading, x, y, "View and camera", colour::kInk);
+  y += 36;
+  for (const ChoiceSetting& choice : ViewChoices()) {
+    std::vector<std::string> labels;
+    int selected = choice.unknown;
+    const std::string value = backend.Setting(choice.key);
+    for (size_t i = 0; i < choice.segments.size(); ++i) {
+      labels.emplace_back(choice.segments[i].first);
+      if (!value.empty() && value == choice.segments[i].second) selected = static_cast<int>(i);
+    }
+    text.Draw(style::kBodyBold, x, y + 10, choice.label, colour::kInk);
+    if (ui.Segmented(std::string("settings/") + choice.key, {x + labelW, y, w - labelW, 40}, labels,
+                     {}, selected)) {
+      save(choice.key, choice.segments[static_cast<size_t>(selected)].second);
+    }
+    y += 50;
+  }
+  for (const ToggleSetting& factor : kFreeCameraFactors) {
+    int quarters = FreeQuarters(backend.Setting(factor.key));
+    char figure[48];
+    snprintf(figure, sizeof figure, "%s  %.2f", factor.label, quarters / 4.0);
+    text.Draw(style::kBodyBold, x, y + 10, figure, colour::kInk);
+    if (ui.Slider(std::string("settings/") + factor.key, {x + labelW, y, w - labelW, 40}, quarters, 1,
+                  16, true)) {
+      snprintf(figure, sizeof figure, "%.2f", quarters / 4.0);
+      save(factor.key, figure);
+    }
+    y += 50;
+  }
+  for (const ToggleSetting& toggle : kFreeCameraToggles) {
+    y = DrawToggleRow(toggle.key, toggle.label, x, y, w);
+  }
+  text.Draw(style::kBodyBold, x, y + 10, "Online server", colour::kInk);
+  if (!serverFieldSet_) {
+    serverField_ = backend.Setting("online_server");
+    serverFieldSet_ = true;
+  }
+  if (ui.TextField("settings/online_server", {x + labelW, y, w - labelW, 40}, serverField_, 253,
+                   "Chosen by itself", serverFocus_, true)) {
+    save("online_server", serverField_);
+  }
+  y += 56;
+
   y += 10;
   text.Draw(kHeading, x, y, "Pictures", colour::kInk);
   y += 36;
-  const float labelW = 190;
   for (const SamOption& option : SamOptions()) {
     std::vector<std::string> labels{"Default"};
     for (const SamChoiceRow& choice : option.choices) labels.emplace_back(choice.name);
@@ -363,6 +482,7 @@ void LauncherUi::DrawSettings(Rect area) {
     if (ui.Button(id + "/verify", {x + w - 320, y, 160, 40}, "Check again",
                   ButtonKind::Secondary, idle, kButton)) {
       StartVerify(edition);
+      editedRead_ = false;
     }
     const bool armed = removeArmed_ == assets::Bit(edition);
     if (ui.Button(id + "/remove", {x + w - 150, y, 150, 40}, armed ? "Remove now" : "Remove",
@@ -372,6 +492,7 @@ void LauncherUi::DrawSettings(Rect area) {
       } else {
         removeArmed_ = 0;
         std::string error;
+        editedRead_ = false;
         if (backend.RemoveEdition(edition, error)) {
           Say(name + ": its files were removed");
         } else {
@@ -380,6 +501,7 @@ void LauncherUi::DrawSettings(Rect area) {
       }
     }
     y += 50;
+    y = DrawEditedFiles(edition, name, x, y, w, idle);
   }
   if (!anyEdition) {
     text.Draw(style::kSmall, x, y, "No edition has files yet", colour::kInkSoft);

@@ -149,10 +149,10 @@ void LauncherUi::HandleEvent(const SDL_Event& e) {
       readDisplay = true;
       break;
     case SDL_EVENT_TEXT_INPUT:
-      if (fieldFocus_ && e.text.text != nullptr) input.text += e.text.text;
+      if (TextFocus() && e.text.text != nullptr) input.text += e.text.text;
       break;
     case SDL_EVENT_KEY_DOWN:
-      if (fieldFocus_) {
+      if (TextFocus()) {
         if (e.key.key == SDLK_BACKSPACE) {
           ++input.backspaces;
         } else if (e.key.key == SDLK_RETURN || e.key.key == SDLK_KP_ENTER ||

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -162,10 +163,18 @@ class LauncherUi {
   float refreshRate_ = 0;
   bool fieldFocus_ = false;
   std::string folderField_;
+  bool serverFocus_ = false;  // the Settings panel's online server field
+  bool serverFieldSet_ = false;
+  std::string serverField_;
+  bool TextFocus() const { return fieldFocus_ || serverFocus_; }
   bool folderFieldSet_ = false;
   bool textInputOn_ = false;
   int languageIndex_ = 0;
   int removeArmed_ = 0;  // the edition bit whose Remove was pressed once
+  std::map<assets::Edition, std::vector<EditedFile>> edited_;  // the Settings panel's edited files
+  bool editedRead_ = false;
+  float DrawEditedFiles(assets::Edition edition, const std::string& editionName, float x, float y, float w,
+                        bool idle);
   int openLicence_ = -1;
   float panelHeight_ = 0;  // content height of the open panel, from the frame before
 };

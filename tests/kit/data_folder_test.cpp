@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "launcher/ui/import_backend.h"
 #include "tests/kit/game_data.h"
@@ -62,6 +63,37 @@ TEST(KitDataFolder, WritingAgainKeepsTheEditionReady) {
   const std::string sound =
       kvl::test::ReadFile(fs::path(backend.importer->GameFolder(Edition::UsPc)) / "data" / "sound.sam");
   EXPECT_NE(sound.find("MUSIC.SPEECH.MOVIE\t80\t0\t"), std::string::npos) << sound;
+}
+
+// A player's own sound.sam dropped with the edition's files takes the installed one's place through
+// the real program: the edition's shipped text it is checked against is registered at start-up.
+TEST(KitDataFolder, ADroppedSettingsFileTakesTheInstalledOnesPlace) {
+  TempDir dir;
+  const fs::path data = dir / "data";
+  kvl::kit::GameData game = kvl::kit::Minimal();
+  game.WriteDataFolder(data, Edition::Eur);
+  const fs::path gameFolder = data / "assets" / "eur" / "Korvo Data";
+  const std::string shipped = kvl::test::ReadFile(gameFolder / "data" / "sound.sam");
+  ASSERT_FALSE(shipped.empty());
+
+  game.Sam("data:sound.sam").Set("DefaultVolume.MUSIC", 0);
+  game.WriteGameFolder(dir / "drop");
+  const std::string mine = kvl::test::ReadFile(dir / "drop" / "data" / "sound.sam");
+  ASSERT_NE(mine, shipped);
+  fs::copy_file(gameFolder / "data" / "kit.txt", dir / "drop" / "data" / "kit.txt", fs::copy_options::overwrite_existing);
+
+  const std::map<std::string, std::string> env = {{"HOME", (dir / "home").string()},
+                                                  {"XDG_DATA_HOME", (dir / "xdg").string()},
+                                                  {"TMPDIR", dir.path().string()},
+                                                  {"KVL_GAME_DIR", ""}};
+  fs::create_directories(dir / "home");
+  const kvl::test::ChildResult run =
+      kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, {"--data", data.string(), "--import", (dir / "drop").string()}, env);
+  // Other editions stay incomplete, so the run ends with 1 whatever it placed.
+  EXPECT_NE(run.err.find("import: finished in"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("1 files written"), std::string::npos) << run.err;
+  EXPECT_EQ(kvl::test::ReadFile(gameFolder / "data" / "sound.sam"), mine) << run.err;
+  EXPECT_EQ(kvl::test::ReadFile(data / "assets" / "eur" / "originals" / "data" / "sound.sam"), shipped);
 }
 
 }  // namespace

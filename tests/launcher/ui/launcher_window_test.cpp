@@ -55,7 +55,17 @@ struct FakeBackend : ImportBackend {
     settings[key] = value;
     return true;
   }
+  std::vector<EditedFile> EditedFiles(Edition edition) const override {
+    return edition == Edition::Us ? edited : std::vector<EditedFile>{};
+  }
+  bool RestoreOriginal(Edition edition, const std::string& file, std::string&) override {
+    restored.push_back(std::string(assets::EditionName(edition)) + " " + file);
+    edited.clear();
+    return true;
+  }
   std::map<std::string, std::string> settings;
+  std::vector<EditedFile> edited;
+  std::vector<std::string> restored;
 };
 
 struct Video : ::testing::Test {
@@ -357,6 +367,97 @@ TEST_F(Video, PanelsOpenAndAModIsSwitchedOnThroughTheBackEnd) {
               {11, x[1], 41}, {14, close, 60}, {17, x[0], 41}, {20, close, 60}};
   EXPECT_EQ(RunLauncherWindow(backend, choice, error, p), 1) << error;
   EXPECT_EQ(backend.settings["mod.tidy"], "1");
+}
+
+// An edited settings file of an edition is listed in the Settings panel, and its button puts the
+// kept original back through the back end.
+TEST_F(Video, SettingsPutAnEditedFilesOriginalBack) {
+  FakeBackend backend;
+  backend.edited = {{"data/sound.sam", "/data/us/data/sound.sam", true, 0, false}};
+  LaunchChoice choice;
+  std::string error;
+  WindowPlacement p;
+  p.width = 925;
+  p.height = 685;
+  p.frameLimit = 14;
+  p.log = Collect;
+  float settingsX = 0;
+  {
+    SDL_Surface* surface = SDL_CreateSurface(8, 8, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    {
+      LauncherUi measure(renderer, backend);
+      settingsX = 925 - 24 - measure.ui.ButtonWidth("Licences", 0) - 10 - measure.ui.ButtonWidth("Settings", 0) / 2;
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroySurface(surface);
+  }
+  // Scrolled to its end, the panel's content ends at y 639: the log's row (56), its heading (46),
+  // the data folder's field (56) and heading (46) stand below the edited file's row (46).
+  p.wheels = {{460, 400, -100, 5}};
+  p.clicks = {{2, settingsX, 41}, {8, 96.5f + 716 - 130, 639 - 56 - 46 - 56 - 46 - 46 + 20}};
+  EXPECT_EQ(RunLauncherWindow(backend, choice, error, p), 1) << error;
+  EXPECT_EQ(backend.restored, std::vector<std::string>{"us data/sound.sam"});
+}
+
+// Types into the online server field once its click has given it the focus.
+void TypeServerAfterItsClick(const char* line) {
+  gLines.emplace_back(line);
+  if (gLines.back() != "launcher: scripted click up at 500,578 (frame 36)") return;
+  int count = 0;
+  SDL_Window** windows = SDL_GetWindows(&count);
+  SDL_Event e{};
+  e.type = SDL_EVENT_TEXT_INPUT;
+  e.text.windowID = windows != nullptr && count > 0 ? SDL_GetWindowID(windows[0]) : 0;
+  e.text.text = "lobby.test";
+  SDL_free(windows);
+  SDL_PushEvent(&e);
+}
+
+// The Settings panel offers the renderer, the draw distance, the interface size and the free
+// camera's choices, factors and switches, and the online server; each click keeps its value.
+TEST_F(Video, SettingsOfferTheViewTheFreeCameraAndTheOnlineServer) {
+  FakeBackend backend;
+  LaunchChoice choice;
+  std::string error;
+  WindowPlacement p;
+  p.width = 925;
+  p.height = 685;
+  p.frameLimit = 40;
+  p.log = TypeServerAfterItsClick;
+  float settingsX = 0;
+  {
+    SDL_Surface* surface = SDL_CreateSurface(8, 8, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    {
+      LauncherUi measure(renderer, backend);
+      const float licences = measure.ui.ButtonWidth("Licences", 0);
+      const float settings = measure.ui.ButtonWidth("Settings", 0);
+      settingsX = 925 - 24 - licences - 10 - settings / 2;
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroySurface(surface);
+  }
+  // The panel's rows stand 50 points apart from y 698 (toggles 40 apart after the sliders); the
+  // first wheel brings them up by 400 points, the second by 200 more. Segments split the 526
+  // points right of the labels, sliders run from 306.5 over 486 points.
+  p.wheels = {{460, 400, -10, 5}, {460, 400, -5, 26}};
+  p.clicks = {{2, settingsX, 41},  {8, 720.8f, 318},  {11, 720.8f, 368}, {14, 720.8f, 418},
+              {17, 678, 468},      {20, 533.3f, 518}, {23, 290, 568},    {29, 122, 413},
+              {32, 122, 453},      {35, 500, 578}};
+  EXPECT_EQ(RunLauncherWindow(backend, choice, error, p), 1) << error;
+  const std::map<std::string, std::string> kept = {
+      {"renderer", "opengl"},
+      {"draw_distance", "whole"},
+      {"interface_size", "70"},
+      {"free_camera_swipe", "move"},
+      {"free_camera_look_sensitivity", "2.00"},
+      {"free_camera_fly_speed", "0.25"},
+      {"free_camera_invert_look", "1"},
+      {"free_camera_smoothing", "0"},
+      {"online_server", "lobby.test"},
+  };
+  for (const auto& [key, value] : kept) EXPECT_EQ(backend.Setting(key), value) << key;
 }
 
 }  // namespace
