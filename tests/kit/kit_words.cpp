@@ -2,8 +2,52 @@
 
 namespace kvl::kit {
 
+namespace {
+
+// The tag system's challenge texts (table 1002). Challenge k has four rows from b = 192 + 4k (196 +
+// 4k from k = 20, 200 + 4k from k = 26): the offer, the challenge under way, won and lost. Its kind
+// says what the texts name besides the numbers: nothing (0, 2), a ride (1, 5), a kind of staff (3, 4)
+// or two attractions to build (6). The variables: 1 the target, 2 the days given, 3 the prize, 4 the
+// value reached, 5 the days left, 6 and 7 the ride, attraction or staff named.
+constexpr int8_t kChallengeKind[33] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 2, 0, 0, 0, 6, 3, 2,
+                                       0, 0, 2, 0, 0, 1, 0, 4, 5, 1, 1, 1, 1, 5, 5, 1};
+
+void AddChallengeWords(std::vector<KitWord>& words) {
+  struct Texts {
+    const char16_t *offer, *running, *won, *lost;
+  };
+  static const Texts kPlain{u"A challenge: reach %{1} within %{2} days to win $%{3}. Will you take it on?",
+                            u"Challenge: %{4} of %{1} so far, %{5} days left",
+                            u"Challenge won! $%{3} goes into the bank",
+                            u"Challenge lost: %{4} of the %{1} needed"};
+  static const Texts kRide{u"A challenge for your %{6}: reach %{1} within %{2} days to win $%{3}. Will you take it on?",
+                           u"Challenge for your %{6}: %{4} of %{1} so far, %{5} days left",
+                           u"Challenge won! $%{3} goes into the bank",
+                           u"Challenge lost: %{4} of the %{1} needed"};
+  static const Texts kStaff{u"A challenge for your %{6}: reach %{1} within %{2} days to win $%{3}. Will you take it on?",
+                            u"Challenge for your %{6}: %{4} of %{1} so far, %{5} days left",
+                            u"Challenge won! $%{3} goes into the bank",
+                            u"Challenge lost: %{4} of the %{1} needed"};
+  static const Texts kTwo{u"A challenge: build a %{6} and a %{7} within %{2} days to win $%{3}. Will you take it on?",
+                          u"Challenge: build a %{6} and a %{7}, %{5} days left",
+                          u"Challenge won! $%{3} goes into the bank",
+                          u"Challenge lost: time ran out before both were built"};
+  for (uint32_t k = 0; k < 33; ++k) {
+    const uint32_t b = k <= 19 ? 192 + 4 * k : k <= 25 ? 196 + 4 * k : 200 + 4 * k;
+    const int kind = kChallengeKind[k];
+    const Texts& t = kind == 6 ? kTwo : kind == 1 || kind == 5 ? kRide : kind == 3 || kind == 4 ? kStaff : kPlain;
+    words.push_back({1002, b, t.offer});
+    words.push_back({1002, b + 1, t.running});
+    words.push_back({1002, b + 2, t.won});
+    words.push_back({1002, b + 3, t.lost});
+  }
+}
+
+}  // namespace
+
 const std::vector<KitWord>& KitWords() {
-  static const std::vector<KitWord> words = {
+  static const std::vector<KitWord> words = [] {
+    std::vector<KitWord> all = {
       // The interface (1006). The park's, the bankrupt park's and the lobby's menus (each row names
       // what its item does there), their questions, and the login panel's quit and empty slot.
       {1006, 0, u"Park"},
@@ -270,6 +314,13 @@ const std::vector<KitWord>& KitWords() {
       {1006, 267, u"News"},
       {1006, 268, u"Game news"},
       {1006, 269, u"Server news"},
+      {1006, 208, u"Send a postcard"},
+      {1006, 209, u"Subject"},
+      {1006, 210, u"Message"},
+      {1006, 211, u"Type an address here"},
+      {1006, 214, u"That is not an address a postcard can go to"},
+      {1006, 216, u"A postcard from my park"},
+      {1006, 217, u"Come and see the park I have built!"},
       {1006, 212, u"Address book"},
       {1006, 213, u"%{3} is not an address"},
       {1006, 215, u"Remove %{3}?"},
@@ -498,6 +549,18 @@ const std::vector<KitWord>& KitWords() {
       {1007, 302, u"Lay the track over the one it crosses"},
       {1007, 303, u"Lay the track under the one it crosses"},
       {1007, 304, u"Delete supports"},
+      // The postcard panel: its message, subject and addresses, the picture taken again, cleared, the
+      // address book, send; the address book's name, list and remove.
+      {1007, 319, u"Type your message"},
+      {1007, 320, u"Type the subject"},
+      {1007, 321, u"Type the addresses to send it to"},
+      {1007, 322, u"Take the picture again"},
+      {1007, 323, u"Clear the postcard"},
+      {1007, 324, u"Open the address book"},
+      {1007, 325, u"Send the postcard"},
+      {1007, 326, u"Type a name and address to keep"},
+      {1007, 327, u"Your addresses: click one to send to it"},
+      {1007, 328, u"Remove this address"},
       // The first-person view's button back to the park.
       {1007, 468, u"Back to the park"},
       // The park map: zoom and move, the layers and staff shown or hidden, the modes.
@@ -693,7 +756,21 @@ const std::vector<KitWord>& KitWords() {
       {1005, 5, u"Picked up"},
       {1017, 0, u"Ride"},
       {1018, 0, u"Jungle Savings Bank"},
-  };
+      {1018, 1, u"Lagoon Lending House"},
+      {1018, 2, u"Palm Grove Credit Union"},
+      {1018, 3, u"Ironbark Trust"},
+      {1018, 4, u"Bright Harbour Bank"},
+      {1018, 5, u"Coral Coast Savings"},
+      {1018, 6, u"Canopy Finance"},
+      {1018, 7, u"Old Quarry Loans"},
+      // The tag system's postcard notes (1002): sent, failed, kept in the outbox.
+      {1002, 177, u"Your postcard is on its way"},
+      {1002, 178, u"Your postcard could not be sent"},
+      {1002, 179, u"Your postcard is waiting in the outbox"},
+    };
+    AddChallengeWords(all);
+    return all;
+  }();
   return words;
 }
 

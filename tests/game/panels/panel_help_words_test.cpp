@@ -20,6 +20,9 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/panels/coaster_panel.h"
 #include "game/panels/year_end_panel.h"
+#include "game/world/tag_system.h"
+#include "game/postcards/postcard_address_book.h"
+#include "game/postcards/postcard_panel.h"
 #include "tests/game/panels/park_screen_fixture.h"
 #include "tests/game/panels/status_panel_fixture.h"
 
@@ -47,11 +50,14 @@ void ExpectWords(uint32_t table, const std::map<int32_t, std::string>& rows) {
   ASSERT_NE(words, nullptr) << table;
   for (const auto& [row, where] : rows) {
     char16_t text[512] = {};
-    // Numbers for the variables the rows take: an amount, a visitor's number, so many of so many.
-    XnIntegerVTag amount(13, 4), visitor(1, 3), some(25, 1), of(26, 2);
-    words->FormatString(text, 512, static_cast<uint32_t>(row), static_cast<XnVTag*>(&amount),
-                        static_cast<XnVTag*>(&visitor), static_cast<XnVTag*>(&some), static_cast<XnVTag*>(&of),
-                        static_cast<XnVTag*>(nullptr));
+    // Values for the variables the rows take: a number or a name (1 to 7), an amount, so many of
+    // so many.
+    XnIntegerVTag v1(1, 3), v2(2, 30), v3(3, 500), v4(4, 2), v5(5, 12), v13(13, 4), v25(25, 1), v26(26, 2);
+    XnUniStringVTag v6(6, u"Ride"), v7(7, u"Shop");
+    words->FormatString(text, 512, static_cast<uint32_t>(row), static_cast<XnVTag*>(&v1), static_cast<XnVTag*>(&v2),
+                        static_cast<XnVTag*>(&v3), static_cast<XnVTag*>(&v4), static_cast<XnVTag*>(&v5),
+                        static_cast<XnVTag*>(&v6), static_cast<XnVTag*>(&v7), static_cast<XnVTag*>(&v13),
+                        static_cast<XnVTag*>(&v25), static_cast<XnVTag*>(&v26), static_cast<XnVTag*>(nullptr));
     const std::string read(text, text + std::char_traits<char16_t>::length(text));
     unsigned t = 0, number = 0;
     char tail = 0;
@@ -73,7 +79,10 @@ TEST_F(ParkScreen, EveryHelpRowThePanelsAKeyOpensNameReadsAsWords) {
                 {"main menu", mainmenu},
                 {"options", [] { return CreateOptionsPanel(), 1; }},
                 {"save", [] { return CreateSavePanel(0), 1; }},
-                {"load", [] { return CreateLoadPanel(0), 1; }}};
+                {"load", [] { return CreateLoadPanel(0), 1; }},
+                // The camera button's postcard and its address book.
+                {"postcard", [] { return CreatePostcardPanel(), 1; }},
+                {"address book", [] { return CreateAddressBook(), 1; }}};
   std::map<int32_t, std::string> rows;
   for (const auto& panel : panels) {
     if (panel.open) panel.open();
@@ -84,6 +93,18 @@ TEST_F(ParkScreen, EveryHelpRowThePanelsAKeyOpensNameReadsAsWords) {
   }
   EXPECT_GT(rows.size(), 100u);
   ExpectWords(1007, rows);
+}
+
+// The tag system's notes that the game posts: the challenges' (offered, under way, won, lost) and
+// the postcards'. The general tags are told only by the advisor, whose lines name none.
+TEST_F(ParkScreen, EveryChallengeAndPostcardNoteReadsAsWords) {
+  std::map<int32_t, std::string> rows;
+  for (int i = 0; i < CTagTable::kEntries; ++i) {
+    const TagTableElement& e = CTagTable::Entry(i);
+    if (e.category == 4 || e.category == 5) rows.try_emplace(e.textRow, "tag " + std::to_string(e.id));
+  }
+  EXPECT_EQ(rows.size(), 33u * 4 + 3);
+  ExpectWords(1002, rows);
 }
 
 // The rows of the interface's table that the panels' labels and titles are given, with the panel.
