@@ -20,11 +20,7 @@ void AddChallengeWords(std::vector<KitWord>& words) {
                             u"Challenge: %{4} of %{1} so far, %{5} days left",
                             u"Challenge won! $%{3} goes into the bank",
                             u"Challenge lost: %{4} of the %{1} needed"};
-  static const Texts kRide{u"A challenge for your %{6}: reach %{1} within %{2} days to win $%{3}. Will you take it on?",
-                           u"Challenge for your %{6}: %{4} of %{1} so far, %{5} days left",
-                           u"Challenge won! $%{3} goes into the bank",
-                           u"Challenge lost: %{4} of the %{1} needed"};
-  static const Texts kStaff{u"A challenge for your %{6}: reach %{1} within %{2} days to win $%{3}. Will you take it on?",
+  static const Texts kNamed{u"A challenge for your %{6}: reach %{1} within %{2} days to win $%{3}. Will you take it on?",
                             u"Challenge for your %{6}: %{4} of %{1} so far, %{5} days left",
                             u"Challenge won! $%{3} goes into the bank",
                             u"Challenge lost: %{4} of the %{1} needed"};
@@ -35,7 +31,7 @@ void AddChallengeWords(std::vector<KitWord>& words) {
   for (uint32_t k = 0; k < 33; ++k) {
     const uint32_t b = k <= 19 ? 192 + 4 * k : k <= 25 ? 196 + 4 * k : 200 + 4 * k;
     const int kind = kChallengeKind[k];
-    const Texts& t = kind == 6 ? kTwo : kind == 1 || kind == 5 ? kRide : kind == 3 || kind == 4 ? kStaff : kPlain;
+    const Texts& t = kind == 6 ? kTwo : kind == 0 || kind == 2 ? kPlain : kNamed;
     words.push_back({1002, b, t.offer});
     words.push_back({1002, b + 1, t.running});
     words.push_back({1002, b + 2, t.won});
