@@ -201,6 +201,10 @@ TEST_F(KitWords, EveryPanelAKeyOpensReadsAsWords) {
   EXPECT_GE(kvl::test::NumberAt(handyman, days[0].first - 3 * kvl::kit::kTextAdvance, days[0].second, days[0].first,
                                 days[0].second + 8),
             0);
+  // The loans panel lists each lender once, by its own name: the first lender's name stands on one
+  // row only.
+  const kvl::test::FrameShot loans = StillOf(OpenOf("loans"));
+  EXPECT_EQ(kvl::test::TextAt(loans, u"Jungle", 0, 0, 640, 330).size(), 1u);
   // The hire panel's balance names its amount.
   const kvl::test::FrameShot hire = StillOf(OpenOf("hire"));
   const auto balance = kvl::test::TextAt(hire, u"Balance $", 300, 0, 640, 60);

@@ -320,8 +320,16 @@ void StandardSam(SamText& s) {
   s.Row("PeepTypes", 0, {{"PreferredExcitement", "30"}, {"StartingCash", "100"}, {"BoredomThreshold", "50"}});
   s.Row("PeepTypes", 1, {{"PreferredExcitement", "70"}, {"StartingCash", "200"}, {"BoredomThreshold", "30"}});
   s.Line("BankAccountInfo", {}, {{"InitialCash", "100000"}, {"InitialAdmissionFee", "10"}});
-  s.Row("LoanInfo", 0,
-        {{"LoanAmount", "10000"}, {"APRInPercent", "10"}, {"RepaymentPeriodInMonths", "12"}, {"Lendername", "0"}});
+  // The bank account offers eight lenders, each its own name and terms; the first is the one the
+  // first hour's loan is taken from.
+  const struct {
+    const char *amount, *apr, *months;
+  } lenders[8] = {{"10000", "10", "12"},  {"20000", "12", "18"},  {"30000", "14", "24"},  {"50000", "15", "36"},
+                  {"75000", "16", "36"},  {"100000", "18", "48"}, {"150000", "20", "48"}, {"250000", "22", "60"}};
+  for (int i = 0; i < 8; ++i)
+    s.Row("LoanInfo", i,
+          {{"LoanAmount", lenders[i].amount}, {"APRInPercent", lenders[i].apr},
+           {"RepaymentPeriodInMonths", lenders[i].months}, {"Lendername", std::to_string(i)}});
   const char* staff[] = {"Handymen", "Mechanics", "Entertainers", "Guards", "Researchers"};
   F chances, grades, beginning, maxima, pool, inPark;
   for (const char* kind : staff) {

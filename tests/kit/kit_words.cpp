@@ -2,8 +2,48 @@
 
 namespace kvl::kit {
 
+namespace {
+
+// The tag system's challenge texts (table 1002). Challenge k has four rows from b = 192 + 4k (196 +
+// 4k from k = 20, 200 + 4k from k = 26): the offer, the challenge under way, won and lost. Its kind
+// says what the texts name besides the numbers: nothing (0, 2), a ride (1, 5), a kind of staff (3, 4)
+// or two attractions to build (6). The variables: 1 the target, 2 the days given, 3 the prize, 4 the
+// value reached, 5 the days left, 6 and 7 the ride, attraction or staff named.
+constexpr int8_t kChallengeKind[33] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 2, 0, 0, 0, 6, 3, 2,
+                                       0, 0, 2, 0, 0, 1, 0, 4, 5, 1, 1, 1, 1, 5, 5, 1};
+
+void AddChallengeWords(std::vector<KitWord>& words) {
+  struct Texts {
+    const char16_t *offer, *running, *won, *lost;
+  };
+  static const Texts kPlain{u"A challenge: reach %{1} within %{2} days to win $%{3}. Will you take it on?",
+                            u"Challenge: %{4} of %{1} so far, %{5} days left",
+                            u"Challenge won! $%{3} goes into the bank",
+                            u"Challenge lost: %{4} of the %{1} needed"};
+  static const Texts kNamed{u"A challenge for your %{6}: reach %{1} within %{2} days to win $%{3}. Will you take it on?",
+                            u"Challenge for your %{6}: %{4} of %{1} so far, %{5} days left",
+                            u"Challenge won! $%{3} goes into the bank",
+                            u"Challenge lost: %{4} of the %{1} needed"};
+  static const Texts kTwo{u"A challenge: build a %{6} and a %{7} within %{2} days to win $%{3}. Will you take it on?",
+                          u"Challenge: build a %{6} and a %{7}, %{5} days left",
+                          u"Challenge won! $%{3} goes into the bank",
+                          u"Challenge lost: time ran out before both were built"};
+  for (uint32_t k = 0; k < 33; ++k) {
+    const uint32_t b = k <= 19 ? 192 + 4 * k : k <= 25 ? 196 + 4 * k : 200 + 4 * k;
+    const int kind = kChallengeKind[k];
+    const Texts& t = kind == 6 ? kTwo : kind == 0 || kind == 2 ? kPlain : kNamed;
+    words.push_back({1002, b, t.offer});
+    words.push_back({1002, b + 1, t.running});
+    words.push_back({1002, b + 2, t.won});
+    words.push_back({1002, b + 3, t.lost});
+  }
+}
+
+}  // namespace
+
 const std::vector<KitWord>& KitWords() {
-  static const std::vector<KitWord> words = {
+  static const std::vector<KitWord> words = [] {
+    std::vector<KitWord> all = {
       // The interface (1006). The park's, the bankrupt park's and the lobby's menus (each row names
       // what its item does there), their questions, and the login panel's quit and empty slot.
       {1006, 0, u"Park"},
@@ -208,6 +248,40 @@ const std::vector<KitWord>& KitWords() {
       {1006, 191, u"Money in"},
       {1006, 192, u"Money out"},
       {1006, 193, u"Balance"},
+      // The shop's, sideshow's, feature's, upgrade's, staff room's and toilet's panels: the labels of
+      // their figures, the titles over their sliders and price boxes (a sideshow that cannot be won
+      // has a fixed price), and the customers of all who came by.
+      {1006, 32, u"Customers"},
+      {1006, 33, u"Cost of goods"},
+      {1006, 34, u"Takings"},
+      {1006, 35, u"Profit"},
+      {1006, 36, u"Satisfaction"},
+      {1006, 37, u"Resale value"},
+      {1006, 38, u"Happiness nearby"},
+      {1006, 39, u"Quality"},
+      {1006, 40, u"Price"},
+      {1006, 41, u"Customers"},
+      {1006, 42, u"Winners"},
+      {1006, 43, u"Takings"},
+      {1006, 44, u"Profit"},
+      {1006, 45, u"Excitement"},
+      {1006, 46, u"Satisfaction"},
+      {1006, 47, u"Resale value"},
+      {1006, 48, u"Happiness nearby"},
+      {1006, 49, u"Chance of winning"},
+      {1006, 50, u"Prize value"},
+      {1006, 51, u"Price of a go"},
+      {1006, 52, u"Fixed price"},
+      {1006, 53, u"Number in the park"},
+      {1006, 54, u"Resale value"},
+      {1006, 55, u"Number in the park"},
+      {1006, 56, u"Resale value"},
+      {1006, 57, u"Name"},
+      {1006, 58, u"Energy"},
+      {1006, 60, u"Customers"},
+      {1006, 61, u"Cleanliness"},
+      {1006, 63, u"Resale value"},
+      {1006, 460, u"%{25} of %{26}"},
       // The park name editor's title.
       {1006, 194, u"Name your park"},
       // Online: the question before publishing and the refusal of one park too many, the login
@@ -236,6 +310,13 @@ const std::vector<KitWord>& KitWords() {
       {1006, 267, u"News"},
       {1006, 268, u"Game news"},
       {1006, 269, u"Server news"},
+      {1006, 208, u"Send a postcard"},
+      {1006, 209, u"Subject"},
+      {1006, 210, u"Message"},
+      {1006, 211, u"Type an address here"},
+      {1006, 214, u"That is not an address a postcard can go to"},
+      {1006, 216, u"A postcard from my park"},
+      {1006, 217, u"Come and see the park I have built!"},
       {1006, 212, u"Address book"},
       {1006, 213, u"%{3} is not an address"},
       {1006, 215, u"Remove %{3}?"},
@@ -368,7 +449,6 @@ const std::vector<KitWord>& KitWords() {
       {1007, 190, u"All the attractions"},
       // The main panel: the lists, the park, finance, research and map buttons, the control panel,
       // the aerial, the happiness gauge, the date and a slid-out panel's close button.
-      {1007, 9, u"Research is closed in this park"},
       {1007, 469, u"Build and hire"},
       {1007, 470, u"The park"},
       {1007, 471, u"Finances"},
@@ -382,6 +462,101 @@ const std::vector<KitWord>& KitWords() {
       {1007, 480, u"Send a postcard"},
       {1007, 481, u"Put this panel away"},
       {1007, 494, u"Research is closed in this park"},
+      // A shop's panel: its name, happiness nearby, quality, price, closed or open, move, sell, the
+      // list, the shops before and after, the same for all shops of its kind, its ingredient.
+      {1007, 22, u"Click to rename the shop"},
+      {1007, 23, u"How happy the visitors nearby are"},
+      {1007, 24, u"The quality of what the shop sells"},
+      {1007, 29, u"The price of what the shop sells"},
+      {1007, 30, u"Open the shop"},
+      {1007, 31, u"Close the shop"},
+      {1007, 32, u"Move the shop"},
+      {1007, 33, u"Sell the shop"},
+      {1007, 34, u"All the shops"},
+      {1007, 35, u"The shop before"},
+      {1007, 36, u"The next shop"},
+      {1007, 536, u"Use these settings in every shop of this kind"},
+      {1007, 541, u"How much of the extra goes in"},
+      // A sideshow's panel: its name, chance of winning, prize, price, closed or open, move, sell,
+      // the list, the sideshows before and after, the same for all of its kind.
+      {1007, 37, u"Click to rename the sideshow"},
+      {1007, 39, u"The chance of winning a prize"},
+      {1007, 40, u"What a prize is worth"},
+      {1007, 41, u"The price of a go"},
+      {1007, 42, u"Open the sideshow"},
+      {1007, 43, u"Close the sideshow"},
+      {1007, 44, u"Move the sideshow"},
+      {1007, 45, u"Sell the sideshow"},
+      {1007, 46, u"All the sideshows"},
+      {1007, 47, u"The sideshow before"},
+      {1007, 48, u"The next sideshow"},
+      {1007, 537, u"Use these settings in every sideshow of this kind"},
+      // A feature's panel: its name, move, sell, see it yourself, the list, those before and after.
+      {1007, 49, u"Click to rename the feature"},
+      {1007, 50, u"Move the feature"},
+      {1007, 51, u"Sell the feature"},
+      {1007, 52, u"See the park from here"},
+      {1007, 53, u"All the features"},
+      {1007, 54, u"The feature before"},
+      {1007, 55, u"The next feature"},
+      // An upgrade's panel: its name, move, sell, those before and after.
+      {1007, 56, u"Click to rename the upgrade"},
+      {1007, 57, u"Move the upgrade"},
+      {1007, 58, u"Sell the upgrade"},
+      {1007, 59, u"The upgrade before"},
+      {1007, 60, u"The next upgrade"},
+      // A staff room's panel: its name, the kinds of staff resting, the headings, move, sell, the
+      // staff list, the features list, the staff rooms before and after.
+      {1007, 61, u"Click to rename the staff room"},
+      {1007, 62, u"Show the handymen resting here"},
+      {1007, 63, u"Show the mechanics resting here"},
+      {1007, 64, u"Show the entertainers resting here"},
+      {1007, 65, u"Show the guards resting here"},
+      {1007, 66, u"Show the researchers resting here"},
+      {1007, 67, u"Sort by name"},
+      {1007, 68, u"Sort by energy"},
+      {1007, 72, u"Move the staff room"},
+      {1007, 73, u"Sell the staff room"},
+      {1007, 74, u"All the staff"},
+      {1007, 75, u"All the features"},
+      {1007, 582, u"The staff room before"},
+      {1007, 583, u"The next staff room"},
+      // A toilet's panel: its name, cleaning asked for, closed or open, move, sell, the list, the
+      // toilets before and after.
+      {1007, 76, u"Click to rename the toilet"},
+      {1007, 77, u"Send a handyman to clean it"},
+      {1007, 78, u"Open the toilet"},
+      {1007, 79, u"Close the toilet"},
+      {1007, 80, u"Move the toilet"},
+      {1007, 81, u"Sell the toilet"},
+      {1007, 82, u"All the features"},
+      {1007, 83, u"The toilet before"},
+      {1007, 84, u"The next toilet"},
+      // The coaster editor's tools: supports placed plain or special (a loop, or on water a trough),
+      // moved, banked, raised, turned, swapped over or under a crossing, deleted.
+      {1007, 564, u"Place plain supports"},
+      {1007, 565, u"Place special supports"},
+      {1007, 306, u"Place a loop"},
+      {1007, 308, u"Place a trough"},
+      {1007, 296, u"Move a support"},
+      {1007, 569, u"Bank and tilt the track"},
+      {1007, 297, u"Raise or lower the track"},
+      {1007, 300, u"Turn a support"},
+      {1007, 302, u"Lay the track over the one it crosses"},
+      {1007, 303, u"Lay the track under the one it crosses"},
+      {1007, 304, u"Delete supports"},
+      // The postcard panel: its message, subject and addresses, the picture taken again, cleared, the
+      // address book, send; the address book's name, list and remove.
+      {1007, 319, u"Type your message"},
+      {1007, 320, u"Type the subject"},
+      {1007, 321, u"Type the addresses to send it to"},
+      {1007, 322, u"Take the picture again"},
+      {1007, 323, u"Clear the postcard"},
+      {1007, 324, u"Open the address book"},
+      {1007, 325, u"Send the postcard"},
+      {1007, 326, u"Type a name and address to keep"},
+      {1007, 327, u"Your addresses: click one to send to it"},
+      {1007, 328, u"Remove this address"},
       // The first-person view's button back to the park.
       {1007, 468, u"Back to the park"},
       // The park map: zoom and move, the layers and staff shown or hidden, the modes.
@@ -577,7 +752,21 @@ const std::vector<KitWord>& KitWords() {
       {1005, 5, u"Picked up"},
       {1017, 0, u"Ride"},
       {1018, 0, u"Jungle Savings Bank"},
-  };
+      {1018, 1, u"Lagoon Lending House"},
+      {1018, 2, u"Palm Grove Credit Union"},
+      {1018, 3, u"Ironbark Trust"},
+      {1018, 4, u"Bright Harbour Bank"},
+      {1018, 5, u"Coral Coast Savings"},
+      {1018, 6, u"Canopy Finance"},
+      {1018, 7, u"Old Quarry Loans"},
+      // The tag system's postcard notes (1002): sent, failed, kept in the outbox.
+      {1002, 177, u"Your postcard is on its way"},
+      {1002, 178, u"Your postcard could not be sent"},
+      {1002, 179, u"Your postcard is waiting in the outbox"},
+    };
+    AddChallengeWords(all);
+    return all;
+  }();
   return words;
 }
 

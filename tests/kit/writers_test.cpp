@@ -361,4 +361,14 @@ TEST(KitDynamicTextures, EveryNameOnePixelOfItsOwnColour) {
   EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end()) << "each texture its own colour";
 }
 
+// A row the kit words twice keeps only one of its meanings, and the window that means the other
+// reads the wrong words.
+TEST(KitWords, EachRowIsWordedOnce) {
+  std::vector<std::pair<uint32_t, uint32_t>> rows;
+  for (const kvl::kit::KitWord& w : kvl::kit::KitWords()) rows.emplace_back(w.table, w.row);
+  std::sort(rows.begin(), rows.end());
+  for (size_t i = 1; i < rows.size(); ++i)
+    EXPECT_NE(rows[i], rows[i - 1]) << "table " << rows[i].first << " row " << rows[i].second;
+}
+
 }  // namespace
