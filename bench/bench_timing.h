@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,3 +38,29 @@ double BestOf(int runs, F run) {
   }
   return best;
 }
+
+// A benchmark's own check of the work it timed. A failed one is named on standard error and makes the
+// benchmark end non-zero (BenchStatus), so that a figure over work that did not happen, or came out
+// wrong, never passes for a measurement (scripts/bench.sh quick runs every benchmark for this).
+inline int& BenchFailures() {
+  static int failures = 0;
+  return failures;
+}
+
+#if defined(__GNUC__)
+__attribute__((format(printf, 2, 3)))
+#endif
+inline bool BenchCheck(bool ok, const char* what, ...) {
+  if (ok) return true;
+  ++BenchFailures();
+  std::fputs("bench check FAILED: ", stderr);
+  va_list args;
+  va_start(args, what);
+  std::vfprintf(stderr, what, args);
+  va_end(args);
+  std::fputc('\n', stderr);
+  return false;
+}
+
+// The exit status: 1 after any failed check.
+inline int BenchStatus() { return BenchFailures() == 0 ? 0 : 1; }

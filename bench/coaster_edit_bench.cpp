@@ -56,11 +56,12 @@ int main() {
     HandleCoasterDataChange(0x1, dragged, coaster, 0, 0);
     GenerateTrack(coaster);
   });
+  BenchCheck(coaster->sTrack.uiNumSamples > 0, "the track was not generated");
   std::printf("braces 500  samples %u  collision %.3f ms  extrusion %.3f ms  generation %.3f ms  "
               "one-brace drag %.3f ms  (frame 16.7 ms)\n",
               coaster->sTrack.uiNumSamples, collision * 1e3, extrusion * 1e3, whole * 1e3, drag * 1e3);
   gCoasterEditInstance = nullptr;
   DestroyCoasterInstances();
   DestroyCoasterTypes();
-  return 0;
+  return BenchStatus();
 }

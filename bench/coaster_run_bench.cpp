@@ -103,10 +103,12 @@ int main() {
     }
   };
   for (int warm = 0; warm < 30; ++warm) frame();
+  const float before = coasters[0]->sTrack.psTrains[0].fPosition;
   const double best = BestOf(200, frame);
+  BenchCheck(coasters[0]->sTrack.psTrains[0].fPosition != before, "the trains did not move");
   std::printf("coaster frame: %u coasters x %u trains x %u cars: %.3f ms of the 16.7 ms frame\n", kCoasters, kTrains,
               kCars, best * 1000);
   for (tag_sCoasterInstance* c : coasters) c->sTrack.psSamples = nullptr;
   DestroyCoasterInstances();
-  return 0;
+  return BenchStatus();
 }

@@ -67,7 +67,7 @@ uint64_t ReadEvery(kvl::assets::Source& source) {
 }
 
 template <typename Open>
-void Bench(const char* what, const std::filesystem::path& archive, Open open, const std::string& tool) {
+void Bench(const char* what, const std::filesystem::path& archive, uint64_t expected, Open open, const std::string& tool) {
   double best = 1e9;
   uint64_t bytes = 0;
   for (int i = 0; i < BenchRuns(kRuns); ++i) {
@@ -75,21 +75,18 @@ void Bench(const char* what, const std::filesystem::path& archive, Open open, co
     std::string error;
     std::shared_ptr<kvl::assets::Blob> blob = kvl::assets::OpenFileBlob(archive.string(), error);
     std::unique_ptr<kvl::assets::Source> source = blob ? open(blob, error) : nullptr;
-    if (!source) {
-      fprintf(stderr, "%s: %s\n", what, error.c_str());
-      return;
-    }
+    if (!BenchCheck(source != nullptr, "%s: %s", what, error.c_str())) return;
     bytes = ReadEvery(*source);
+    if (!BenchCheck(bytes == expected, "%s: %llu bytes read of %llu", what, static_cast<unsigned long long>(bytes),
+                    static_cast<unsigned long long>(expected)))
+      return;
     best = std::min(best, Seconds(start));
   }
   Report(what, best, bytes);
   best = 1e9;
   for (int i = 0; i < BenchRuns(kRuns); ++i) {
     const auto start = std::chrono::steady_clock::now();
-    if (!Run(tool)) {
-      printf("%-28s (failed: %s)\n", "tool", tool.c_str());
-      return;
-    }
+    if (!BenchCheck(Run(tool), "the tool failed: %s", tool.c_str())) return;
     best = std::min(best, Seconds(start));
   }
   Report(tool.substr(0, tool.find(' ', tool.find(' ') + 1)).c_str(), best, bytes);
@@ -113,12 +110,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   printf("%llu MiB in 8 members\n", static_cast<unsigned long long>(mib));
-  Bench("OpenZip, every member", dir / "big.zip",
+  Bench("OpenZip, every member", dir / "big.zip", (mib << 20) / 8 * 8,
         [](std::shared_ptr<kvl::assets::Blob> blob, std::string& error) {
           return kvl::assets::OpenZip(std::move(blob), error);
         },
         "unzip -p '" + (dir / "big.zip").string() + "' > /dev/null");
-  Bench("OpenCab, every member", dir / "big.cab",
+  Bench("OpenCab, every member", dir / "big.cab", (mib << 20) / 8 * 8,
         [](std::shared_ptr<kvl::assets::Blob> blob, std::string& error) {
           return kvl::assets::OpenCab(std::move(blob), 0, error);
         },
@@ -136,11 +133,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   printf("%d members of 100 KB in one MSZIP folder\n", many);
-  Bench("OpenCab, every member", dir / "many.cab",
+  Bench("OpenCab, every member", dir / "many.cab", static_cast<uint64_t>(many) * 100 * 1024,
         [](std::shared_ptr<kvl::assets::Blob> blob, std::string& error) {
           return kvl::assets::OpenCab(std::move(blob), 0, error);
         },
         "cabextract -q -p '" + (dir / "many.cab").string() + "' > /dev/null");
   std::filesystem::remove_all(dir);
-  return 0;
+  return BenchStatus();
 }

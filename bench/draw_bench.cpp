@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -84,9 +85,11 @@ int main() {
     QdPalette_GenerateGhostTable(&table, palette, 50, "data:ghost.tab");
   });
   const double load = Best([&] { QdPalette_GenerateGhostTable(&table, palette, 50, "data:ghost.tab"); });
+  BenchCheck(table && std::any_of(table + 1, table + kQdGhostTableSize, [&](uint8_t b) { return b != table[0]; }),
+             "the ghost table was not made");
   std::printf("%-34s %8.3f ms\n%-34s %8.3f ms\n", "ghost table built and saved", build * 1000, "ghost table loaded",
               load * 1000);
   QdMem_Free(table);
   fs::remove_all(folder);
-  return 0;
+  return BenchStatus();
 }

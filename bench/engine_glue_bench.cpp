@@ -78,7 +78,7 @@ int main() {
   }
   gRideCountA = kSets;
   DC_SetupDynamicCellMeshes();
-  if (!gDynamicCellsReady) std::fprintf(stderr, "the dynamic cell meshes were not made\n");
+  BenchCheck(gDynamicCellsReady, "the dynamic cell meshes were not made");
   Frame();  // the first frame sets the pacers going
 
   const long newsBefore = gNews;
@@ -89,8 +89,10 @@ int main() {
   const long news = gNews - newsBefore;
   const int64_t arena = static_cast<int64_t>(kvl::ArenaLiveBytes()) - static_cast<int64_t>(arenaBefore);
   const double perFrame = best / kFrames * 1e3;
-  std::printf("ride sets: %d, faces: %d, triangles drawn: %d\n", kSets, kDynamicFaceCapacity,
-              gBlueprintMesh ? gBlueprintMesh->triangles + gWaterMesh->triangles + gFlagsMesh->triangles : 0);
+  const int triangles =
+      gBlueprintMesh ? gBlueprintMesh->triangles + gWaterMesh->triangles + gFlagsMesh->triangles : 0;
+  BenchCheck(triangles > 0, "the frames drew no triangle of the dynamic cells");
+  std::printf("ride sets: %d, faces: %d, triangles drawn: %d\n", kSets, kDynamicFaceCapacity, triangles);
   std::printf("a frame: %.3f ms (%.1f%% of a 16.7 ms frame)\n", perFrame, perFrame / 16.7 * 100);
   std::printf("allocations over %d frames: %ld, arena bytes kept: %lld\n", 5 * kFrames, news,
               static_cast<long long>(arena));
@@ -102,5 +104,5 @@ int main() {
   }
   gRideCountA = 0;
   if (ownMatrix) Matrix_Close();
-  return 0;
+  return BenchStatus();
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "engine/core/display.h"
 #include "engine/core/system.h"
 #include "engine/draw/texture_cache.h"
@@ -64,6 +65,7 @@ int main() {
     }
     bestInflate = std::min(bestInflate, Seconds(start));
   }
+  BenchCheck(std::any_of(out.begin(), out.end(), [](uint16_t p) { return p != 0; }), "the WCT texture decoded to nothing");
   const double megapixels = kRounds * 65536 / 1e6;
   std::printf("WCT 256x256 load+decode: %.2f ms/MP; zlib inflate of the colour block: %.2f ms/MP\n",
               best * 1000 / megapixels, bestInflate * 1000 / megapixels);
@@ -102,5 +104,5 @@ int main() {
   std::printf("Execute with 4000 prepared entries: %.2f ms, %u entries packed a run (frame 16.7 ms)\n",
               bestFrame * 1000, packed);
   std::filesystem::remove_all(folder);
-  return 0;
+  return BenchStatus();
 }

@@ -1,6 +1,7 @@
 // A 2,000-character page of a kit font laid out by the text formatter and drawn into a 1024 x 768
 // 32-bit area at font scales 1 and 2, against the 16.7 ms frame; glyph pixels per second against
 // memset of the same bytes.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -73,11 +74,15 @@ int main() {
     const double glyphPixels = 2000.0 * (9 * scale) * (14 * scale);
     std::vector<uint8_t> target(static_cast<size_t>(glyphPixels) * 4);
     const double fill = BestOf(20, [&] { std::memset(target.data(), static_cast<int>(scale), target.size()); });
+    BenchCheck(bounds.right > bounds.left && bounds.bottom > bounds.top, "scale %.0f: the page has no bounds", scale);
+    BenchCheck(std::any_of(memory.begin(), memory.end(), [](uint8_t b) { return b != 0; }),
+               "scale %.0f: the page drew no pixel", scale);
+    std::fill(memory.begin(), memory.end(), 0);
     std::printf("scale %.0f: page %.3f ms (%.1f%% of a 16.7 ms frame), %.1f Mpixel/s of glyphs, memset %.1f Mpixel/s\n",
                 scale, seconds * 1e3, seconds * 1e3 / 16.7 * 100, glyphPixels / seconds / 1e6, glyphPixels / fill / 1e6);
   }
   gXnFontScale = 1.0f;
   params.SetFont(nullptr);
   QdDraw_SetCurrent(static_cast<XnRenderArea*>(nullptr));
-  return 0;
+  return BenchStatus();
 }

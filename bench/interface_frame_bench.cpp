@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTimer.h"
 #include "game/interface/InterfaceWindow.h"
@@ -20,7 +21,10 @@ class BenchClock : public clockTickFunction {
   uint32_t now = 100000;
 };
 
+long gPostedSeen = 0;
+
 int32_t Handler(InterfaceWindow* w, int32_t message, int32_t first, int32_t second) {
+  if (message == 256) ++gPostedSeen;
   return w->CallDefaultWindowHandler(message, first, second);
 }
 
@@ -70,5 +74,7 @@ int main(int argc, char** argv) {
   printf("interface frame, %zu windows: mean %.4f ms, best %.4f ms over %d frames (goal well under 1 ms)\n",
          windows.size(), total / frames, best, frames);
   UI_CloseSystem();
-  return 0;
+  BenchCheck(gPostedSeen == 1024L * frames, "%ld of the %ld posted messages reached their windows", gPostedSeen,
+             1024L * frames);
+  return BenchStatus();
 }

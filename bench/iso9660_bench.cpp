@@ -88,10 +88,13 @@ int main(int argc, char** argv) {
     uint64_t bytes = 0;
     StreamAll(image, bytes);  // warm
     const double stream = StreamAll(image, bytes);
+    BenchCheck(stream >= 0 && bytes == kFiles * kFileSize, "%s: %llu bytes of files streamed, not %llu",
+               image.filename().c_str(), static_cast<unsigned long long>(bytes),
+               static_cast<unsigned long long>(kFiles * kFileSize));
     const double mb = double(bytes) / 1e6;
     std::printf("%-12s %8.0f MB of files: stream %.3f s (%.0f MB/s), cat of the image %.3f s (%.0f MB/s)\n",
                 image.filename().c_str(), mb, stream, mb / stream, cat, double(fs::file_size(image)) / 1e6 / cat);
   }
   if (own) fs::remove_all(work);
-  return 0;
+  return BenchStatus();
 }

@@ -35,7 +35,12 @@ int main() {
       for (int k = 0; k < 10; ++k) bus->Subscribe(visitors[(post * 37 + k * 101) % 5000], 10);
     }
   });
+  long events = 0;
+  for (ThingId id : visitors) events += static_cast<kvl::test::CCountingWalker*>(GetThing(id))->mEvents;
+  // Each post reaches at least the 4,990 first subscribers that have not just left.
+  const long least = 4990L * kPosts * BenchRuns(5);
+  BenchCheck(events >= least, "the posts reached %ld subscribers, not at least %ld", events, least);
   std::printf("subscribers: %u\n", bus->mLists[10].Count());
   std::printf("post with churn: %.3f ms (goal: under 1 ms a turn)\n", seconds * 1000 / kPosts);
-  return 0;
+  return BenchStatus();
 }

@@ -64,20 +64,22 @@ void Measure(const char* what, const std::filesystem::path& path) {
   const std::string name = path.string();
   const auto bytes = std::filesystem::file_size(path);
   std::vector<char> buffer(bytes);
+  bool read = true;
   const double plain = BestOf(5, [&] {
     FILE* file = std::fopen(name.c_str(), "rb");
-    if (!file || std::fread(buffer.data(), 1, bytes, file) != bytes) std::fprintf(stderr, "read failed\n");
+    read = read && file && std::fread(buffer.data(), 1, bytes, file) == bytes;
     if (file) std::fclose(file);
   });
+  BenchCheck(read, "%s: the plain read of %s failed", what, name.c_str());
   bool loaded = true;
   const double load = BestOf(5, [&] {
     tag_sV3E2Header* model = LoadV3E2Header(name.c_str(), 2);
     loaded = loaded && model;
     FreeV3E2Header(model);
   });
-  std::printf("%-8s %9llu bytes  read %8.3f ms  load %8.3f ms  (%.1fx)%s\n", what,
-              static_cast<unsigned long long>(bytes), plain * 1e3, load * 1e3, load / plain,
-              loaded ? "" : "  REFUSED");
+  BenchCheck(loaded, "%s: the model loader refused %s", what, name.c_str());
+  std::printf("%-8s %9llu bytes  read %8.3f ms  load %8.3f ms  (%.1fx)\n", what,
+              static_cast<unsigned long long>(bytes), plain * 1e3, load * 1e3, load / plain);
 }
 
 }  // namespace
@@ -95,5 +97,5 @@ int main() {
     Measure(what, path);
   }
   std::filesystem::remove_all(folder);
-  return 0;
+  return BenchStatus();
 }

@@ -1,6 +1,7 @@
 // The park map's full redraw on a dense 128 x 128 park at 32 bits: every cell painted, attraction
 // borders, 3,000 sprites' visibility and colour, and the zoomed map's re-upload. Hovering a staff
 // member redraws the whole map, so one redraw should fit a 16.7 ms frame.
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -36,10 +37,12 @@ int main() {
     map.UpdateAllDrawRelated();
     gei_MapZoom.Update(0, 0, 511, 479);
   });
+  const long painted = std::count_if(pixels.begin(), pixels.end(), [](uint8_t b) { return b != 0x40; });
+  BenchCheck(painted > 512 * 480, "the redraw painted %ld bytes of the picture", painted);
   std::printf("park map redraw (128 x 128 cells, 3000 sprites, 32 bpp): %.3f ms (frame budget 16.7 ms)\n",
               seconds * 1000.0);
   map.mPicture = XnRenderArea();
   map.CloseSprites();
   gei_MapZoom.Close();
-  return 0;
+  return BenchStatus();
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/bench_timing.h"
 #include "game/interface/InterfaceListControl2.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/UIInterface.h"
@@ -15,6 +16,7 @@
 #include "game/panels/help_window.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/ui_main.h"
+#include "game/view/engine_files.h"
 #include "host/arena.h"
 
 namespace {
@@ -48,6 +50,8 @@ double Frames(BenchClock& clock, int frames, double* best) {
 int main(int argc, char** argv) {
   const int frames = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
   BenchClock clock;
+  // The engine's allocator and files, which the game's start-up hands the engine before any screen is up.
+  InstallEngineFileCallbacks();
   gUIAbsoluteClock = &BenchMicros;
   UI_SetRealScreenRez(1024, 768);
   gUIInterface.InitGeneral();
@@ -77,6 +81,7 @@ int main(int argc, char** argv) {
   }
   UIMain_SetPanel(panel);
   UI_DispatchMessages(4096);
+  BenchCheck(list->GetCount() == 1000, "the list panel holds %d rows, not 1000", list->GetCount());
   double best = 0;
   const double full = Frames(clock, frames, &best);
   printf("ProcessUI, bare interface: mean %.4f ms, best %.4f ms\n", bare, bareBest);
@@ -86,5 +91,6 @@ int main(int argc, char** argv) {
   gUIInterface.DeInitGame();
   UI_DispatchMessages(4096);
   gUIInterface.DeInitGeneral();
-  return 0;
+  BenchCheck(EngineFileCallbacksInstalled(), "the engine's allocator was taken away");
+  return BenchStatus();
 }

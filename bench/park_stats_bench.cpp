@@ -52,8 +52,10 @@ int main() {
               analyser->GetPercentageLitteredCells();
     }
   });
+  BenchCheck(analyser->NumberOfVisitorsInPark() > 0, "the analyser counts no visitor in the park");
+  BenchCheck(analyser->GetPercentageLitteredCells() > 0, "the analyser finds no litter");
   std::printf("visitors inside: %d (%d)\n", analyser->NumberOfVisitorsInPark(), sink & 1);
   std::printf("month end: %.3f ms, value + rating + patrol + litter: %.3f ms (goal 1 ms a turn)\n",
               month * 1e3 / 20, queries * 1e3 / 20);
-  return 0;
+  return BenchStatus();
 }

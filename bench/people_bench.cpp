@@ -52,13 +52,23 @@ int main() {
   int inBlock = 0;
   for (ThingId id = world->GetUsedThingHead(); id; id = world->GetNextUsedThing(GetThing(id)))
     if (GetThing(id)->CellX() >> 4 == 3 && GetThing(id)->CellY() >> 4 == 3) ++inBlock;
+  auto places = [&] {
+    uint64_t sum = 0;
+    for (ThingId id = world->GetUsedThingHead(); id; id = world->GetNextUsedThing(GetThing(id)))
+      sum = sum * 1000003u + static_cast<uint64_t>(GetThing(id)->CellX() * 1000 + GetThing(id)->CellY());
+    return sum;
+  };
+  const uint64_t before = places();
   const double plain = BestOf(5, [&] { world->DoGameTurn(); });
   const double storm = BestOf(5, [&] {
     map.SetTimeStamp(CMap::MakeNewTimeStamp(), CMap::IdOf(52, 52));
     world->DoGameTurn();
   });
+  BenchCheck(walkers == 1500, "%d walkers made, not 1500", walkers);
+  BenchCheck(inBlock > 0, "no walker in the changed block");
+  BenchCheck(places() != before, "the timed turns moved no walker");
   std::printf("walkers: %d, %d of them in the changed block\n", walkers, inBlock);
   std::printf("plain turn: %.3f ms (%.0f%% of the 1 ms goal)\n", plain * 1e3, plain * 1e3 * 100);
   std::printf("replanning turn: %.3f ms (%.0f%% of the 1 ms goal)\n", storm * 1e3, storm * 1e3 * 100);
-  return 0;
+  return BenchStatus();
 }

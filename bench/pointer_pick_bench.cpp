@@ -75,8 +75,9 @@ int main() {
   const double frame = BestOf(50, [&] {
     CalculatePointerWorldPosn(&gPointerWorldPosn, 0, &gPickupWorldPosn, &hit);
   });
+  BenchCheck(hit != 0, "the pointer met no ground");
   std::printf("pointer picking, 100 ride cells on the ray: %.3f ms a frame against a 1 ms budget (ground %d at z %.0f)\n",
               frame * 1e3, hit, gPointerWorldPosn.z);
   DestroyScratchGeomBuffer();
-  return 0;
+  return BenchStatus();
 }

@@ -67,13 +67,15 @@ int main() {
       fs::remove_all(folder);
       assets::ps1::convertRide(entry, pages, theme, donors, folder);
     });
-    const bool written = fs::file_size(folder / "_aztecm1.md2") > 0;
+    std::error_code error;
+    const bool written = fs::file_size(folder / "_aztecm1.md2", error) > 0 && !error;
+    BenchCheck(written, "%d frames: the ride's animation was not written", lastFrame + 1);
     perCell[index] = seconds / (double(lastFrame + 1) * (kSkinned + 1));
-    std::printf("%4d frames x %d positions: %.3f s (%.1f ns per frame and position)%s\n", lastFrame + 1, kSkinned + 1,
-                seconds, perCell[index] * 1e9, written ? "" : " NO ANIMATION WRITTEN");
+    std::printf("%4d frames x %d positions: %.3f s (%.1f ns per frame and position)\n", lastFrame + 1, kSkinned + 1,
+                seconds, perCell[index] * 1e9);
     ++index;
   }
   std::printf("growth per frame and position: %.2f\n", perCell[1] / perCell[0]);
   fs::remove_all(folder);
-  return 0;
+  return BenchStatus();
 }

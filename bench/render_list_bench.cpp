@@ -59,8 +59,10 @@ int main() {
     added = gei_RenderList->md_Count;
     gei_RenderList->RenderByTexture();
   });
+  BenchCheck(added > 0, "no node entered the render list");
+  BenchCheck(recorder.mCount > 0, "the render list drew nothing");
   std::printf("render list window: %d nodes of %d faces (%d with positions room): %.2f ms against 16.7 ms\n",
               kNodes, int(node->us_NumFaces), int(added), window * 1000);
   FreeV3E2Header(model);
-  return 0;
+  return BenchStatus();
 }

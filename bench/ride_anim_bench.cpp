@@ -2,6 +2,7 @@
 // one a relative model: the time of one frame's TickRideAnims and AnimateRideSet against the 16.7 ms
 // of a frame at 60 per second.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ int main() {
   static uint32_t now = 0;
   gRideAnimClockVariable = [] { return now; };
   gRideAnimClockFixed = [] { return now; };
+  // The arm's matrix of the first ride, which the frames turn.
+  const tag_sNode& arm = V3E2At<tag_sNode>(sets[0]->mesh->model->p_Nodes)[1];
+  const sMatrix before = arm.s_Matrix;
   const int frames = 120;
   const double seconds = BestOf(5, [&] {
     for (int f = 0; f < frames; ++f) {
@@ -67,8 +71,9 @@ int main() {
       for (tag_sRideAnimSet* set : sets) AnimateRideSet(set, 1, 0);
     }
   });
+  BenchCheck(std::memcmp(&before, &arm.s_Matrix, sizeof before) != 0, "the frames did not move the rides");
   const double perFrame = seconds / frames * 1000.0;
   std::printf("ride animation: 300 rides, %.3f ms a frame (%.1f%% of 16.7 ms)\n", perFrame, perFrame / 16.7 * 100);
   for (tag_sRideAnimSet* set : sets) DestroyRideAnimSet(set, 0);
-  return 0;
+  return BenchStatus();
 }

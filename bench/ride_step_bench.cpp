@@ -78,6 +78,8 @@ int main() {
   int cars = 0;
   for (int i = 1; i < kFlyMaxBases; ++i)
     if (gFlyBases[i]) cars += gFlyBases[i]->carsOut;
+  BenchCheck(cars > 0, "no flying car is out");
+  BenchCheck(gColList.carCount == 256, "%u track-ride cars, not 256", gColList.carCount);
   std::printf("flying cars: %d, track-ride cars: %u\n", cars, gColList.carCount);
   const int steps = 400;
   const double fly = BestOf(3, [] {
@@ -93,8 +95,11 @@ int main() {
   }) / steps;
   std::printf("FLY_Tick: %.1f us a flight step\n", fly * 1e6);
   std::printf("busy step: %.1f us on average (%.3f%% of the 31 ms step)\n", step * 1e6, step / 0.031 * 100);
+  int scripts = 0, counted = 0;
+  for (RSSE_SCRIPT* s = RsseFirst(); s; s = RsseNext(s), ++scripts) counted += RSSE_Getvar(s, 0) > 0;
+  BenchCheck(scripts == 300 && counted == scripts, "%d of %d ride scripts ran", counted, scripts);
   RSSE_Close();
   BMP_CloseSystem();
   FLY_Close();
-  return 0;
+  return BenchStatus();
 }

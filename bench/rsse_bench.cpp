@@ -49,8 +49,11 @@ int main() {
   const double replayEnd = BestOf(5, [] {
     for (int i = 0; i < 8; ++i) RSSE_Tick();
   });
+  int scripts = 0, counted = 0;
+  for (RSSE_SCRIPT* s = RsseFirst(); s; s = RsseNext(s), ++scripts) counted += RSSE_Getvar(s, 0) > 0;
+  BenchCheck(scripts == 300 && counted == scripts, "%d of %d scripts ran", counted, scripts);
   std::printf("rsse: %.2f us a step for 300 scripts (%.3f%% of a 31 ms step); replay end %.2f us\n", step * 1e6,
               step / 0.031 * 100, replayEnd * 1e6);
   RSSE_Close();
-  return 0;
+  return BenchStatus();
 }

@@ -107,19 +107,28 @@ int main() {
   std::vector<uint8_t> block(size);
   uint32_t packed = 0;
   Report(mb + "save deflate", [&] { packed = QdZLib_MemCompress(stream.data(), block.data(), size, nullptr); });
+  BenchCheck(packed > 0 && packed < size, "the save's deflate packed %u bytes into %u", size, packed);
   std::vector<uint8_t> back(size);
-  Report(mb + "save inflate", [&] { QdZLib_PortMemDecompressChecked(block.data(), packed, back.data(), size); });
-  Report(mb + "early-build scan", [&] { PortIsEarlySave(stream.data(), size); });
+  uint32_t unpacked = 0;
+  Report(mb + "save inflate", [&] { unpacked = QdZLib_PortMemDecompressChecked(block.data(), packed, back.data(), size); });
+  BenchCheck(unpacked == size && back == stream, "the save's inflate did not give the stream back (%u bytes)", unpacked);
+  bool early = true;
+  Report(mb + "early-build scan", [&] { early = PortIsEarlySave(stream.data(), size); });
+  BenchCheck(!early, "the early-build scan took a stream with no early-build module for one");
   std::vector<uint8_t> zblock(compressBound(size));
   uLongf zsize = 0;
   Report(mb + "zlib compress2 alone", [&] {
     zsize = zblock.size();
     compress2(zblock.data(), &zsize, stream.data(), size, Z_DEFAULT_COMPRESSION);
   });
+  BenchCheck(zsize > 0 && zsize < size, "zlib's compress2 packed %u bytes into %lu", size, static_cast<unsigned long>(zsize));
+  std::fill(back.begin(), back.end(), 0);
+  int unpackedByZlib = Z_DATA_ERROR;
   Report(mb + "zlib uncompress alone", [&] {
     uLongf out = size;
-    uncompress(back.data(), &out, zblock.data(), zsize);
+    unpackedByZlib = uncompress(back.data(), &out, zblock.data(), zsize) == Z_OK && out == size ? Z_OK : Z_DATA_ERROR;
   });
+  BenchCheck(unpackedByZlib == Z_OK && back == stream, "zlib's uncompress did not give the stream back");
   std::filesystem::remove_all(folder);
-  return 0;
+  return BenchStatus();
 }

@@ -4,6 +4,7 @@
 // Usage: shapes_bench. Blended means the span rule for the render classes and the ghost table for
 // the 8-bit engine; the engines above 8 bits do not blend.
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -24,6 +25,17 @@ double Best(F run) {
 
 void Row(const char* what, int bits, double seconds) {
   std::printf("%-36s %2d bits %8.3f ms/Mpixel\n", what, bits, seconds * 1000 / kMegapixels);
+}
+
+// A drawing's row, after a check that it drew: the area starts as a value no drawing here writes
+// everywhere, and some byte must have changed.
+template <typename F>
+void DrawnRow(const char* what, int bits, std::vector<uint8_t>& memory, F run) {
+  std::fill(memory.begin(), memory.end(), 0xA5);
+  const double seconds = Best(run);
+  BenchCheck(std::any_of(memory.begin(), memory.end(), [](uint8_t b) { return b != 0xA5; }), "%s at %d bits drew nothing",
+             what, bits);
+  Row(what, bits, seconds);
 }
 
 // A sprite as wide as the area: one opaque run of 127 pixels after another.
@@ -73,14 +85,14 @@ int main() {
     for (uint32_t flags : {0u, 0x08u}) {
       if (flags && d.bits != 8) continue;
       _qdCurrentDrawFlags = flags;
-      Row(flags ? "engine RectangleFilled, ghost" : "engine RectangleFilled", d.bits,
-          Best([&] { QdDraw_RectangleFilled(whole, colour); }));
-      Row(flags ? "engine HorizontalLine, ghost" : "engine HorizontalLine", d.bits, Best([&] {
-            for (int y = 0; y < kHeight; ++y) QdDraw_HorizontalLine(0, y, kWidth, colour);
-          }));
+      DrawnRow(flags ? "engine RectangleFilled, ghost" : "engine RectangleFilled", d.bits, memory,
+               [&] { QdDraw_RectangleFilled(whole, colour); });
+      DrawnRow(flags ? "engine HorizontalLine, ghost" : "engine HorizontalLine", d.bits, memory, [&] {
+        for (int y = 0; y < kHeight; ++y) QdDraw_HorizontalLine(0, y, kWidth, colour);
+      });
     }
     _qdCurrentDrawFlags = 0;
-    Row("engine Sprite", d.bits, Best([&] { QdDraw_Sprite(0, 0, &sprite); }));
+    DrawnRow("engine Sprite", d.bits, memory, [&] { QdDraw_Sprite(0, 0, &sprite); });
     QdDraw_SetCurrent(static_cast<XnRenderArea*>(nullptr));
     _qdCurrentGhostTable = nullptr;
 
@@ -89,13 +101,13 @@ int main() {
     draw.SetCurrent(&classArea);
     const wml::draw::CRenderClass* rc = draw.m_renderClass;
     for (uint32_t flags : {0u, 0x08u}) {
-      Row(flags ? "class RectangleFilled, blended" : "class RectangleFilled", d.bits,
-          Best([&] { rc->RectangleFilled(&classArea, whole, flags, whole, classColour); }));
-      Row(flags ? "class HorizontalLine, blended" : "class HorizontalLine", d.bits, Best([&] {
-            for (int y = 0; y < kHeight; ++y) rc->HorizontalLine(&classArea, whole, flags, 0, y, kWidth, classColour);
-          }));
+      DrawnRow(flags ? "class RectangleFilled, blended" : "class RectangleFilled", d.bits, memory,
+               [&] { rc->RectangleFilled(&classArea, whole, flags, whole, classColour); });
+      DrawnRow(flags ? "class HorizontalLine, blended" : "class HorizontalLine", d.bits, memory, [&] {
+        for (int y = 0; y < kHeight; ++y) rc->HorizontalLine(&classArea, whole, flags, 0, y, kWidth, classColour);
+      });
     }
-    Row("class Sprite", d.bits, Best([&] { rc->Sprite(&classArea, whole, 0, palette, 0, 0, sprite); }));
+    DrawnRow("class Sprite", d.bits, memory, [&] { rc->Sprite(&classArea, whole, 0, palette, 0, 0, sprite); });
   }
-  return 0;
+  return BenchStatus();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/config.h"
+#include "bench/bench_timing.h"
 #include "sound/device/sound_device.h"
 
 int main() {
@@ -32,6 +33,7 @@ int main() {
   auto start = std::chrono::steady_clock::now();
   for (int step = 0; step < 100; ++step) device.Pump(kRate * 4 / 100);  // 10 ms of stereo frames each
   double pump = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  for (uint32_t s = 0; s < kStreams; ++s) BenchCheck(device.Pulled(s) > 0, "Pump pulled nothing from stream %u", s);
 
   std::vector<int16_t> second(kRate);
   for (size_t i = 0; i < second.size(); ++i) second[i] = tone[i % tone.size()];
@@ -40,13 +42,15 @@ int main() {
   for (uint32_t s = 0; s < kStreams; ++s) {
     Uint8* data = nullptr;
     int length = 0;
-    SDL_ConvertAudioSamples(&in, reinterpret_cast<Uint8*>(second.data()), static_cast<int>(second.size() * 2), &out,
-                            &data, &length);
+    BenchCheck(SDL_ConvertAudioSamples(&in, reinterpret_cast<Uint8*>(second.data()), static_cast<int>(second.size() * 2),
+                                       &out, &data, &length) &&
+                   length == static_cast<int>(second.size() * 4),
+               "SDL_ConvertAudioSamples gave %d bytes", length);
     SDL_free(data);
   }
   double sdl = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::printf("one second of %u streams: Pump %.2f ms, SDL_ConvertAudioSamples %.2f ms, real time 1000 ms\n",
               kStreams, pump, sdl);
   device.Close();
-  return 0;
+  return BenchStatus();
 }

@@ -12,8 +12,10 @@ int main() {
   gClock.mFixed = 1;
   gClock.mFixedTime = 1000;
   SCR_InitScriptSystem();
+  int spawned = 0;
   for (int i = 0; i < 2500; ++i) {
     const int32_t slot = SCR_SpawnScript(ScriptCodeAddress(40), i, static_cast<float>(i % 1280), 0, static_cast<float>(i % 1280));
+    spawned += slot >= 0;
     SCR_SetServiceInterval(slot, 0);
   }
   const double tick = BestOf(20, [] {
@@ -21,6 +23,7 @@ int main() {
     SCR_ScriptTick();
   });
   const double lists = BestOf(20, [] { SCR_BuildScriptSpriteList(); });
+  BenchCheck(spawned == 2500, "%d of 2500 sprite scripts started", spawned);
   std::printf("SCR_ScriptTick, 2500 scripts: %.3f ms\nSCR_BuildScriptSpriteList: %.3f ms\n", tick * 1e3, lists * 1e3);
   SCR_CloseScriptSystem();
 
@@ -38,9 +41,10 @@ int main() {
     const double draw = BestOf(20, [] {
       for (int32_t slot = 0; slot < kParEmitters; ++slot) PAR_FreeDrawingList(PAR_BuildDrawingList(slot));
     });
+    BenchCheck(gParState.count > 0, "pool %d: no particle is live", pool);
     std::printf("pool %d (%d live): PAR_Tick %.3f ms, drawing lists %.3f ms\n", pool, gParState.count, step * 1e3,
                 draw * 1e3);
     PAR_CloseParticleSystem();
   }
-  return 0;
+  return BenchStatus();
 }

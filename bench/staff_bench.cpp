@@ -57,15 +57,17 @@ int main() {
     int count;
   } caps[] = {{CThing::MODEL_HANDYMAN, 30}, {CThing::MODEL_MECHANIC, 15}, {CThing::MODEL_ENTERTAINER, 30},
               {CThing::MODEL_GUARD, 15}, {CThing::MODEL_RESEARCHER, 10}};
-  int staff = 0;
+  int staff = 0, made = 0;
   for (const auto& cap : caps)
     for (int i = 0; i < cap.count; ++i, ++staff)
-      STAFF_Make(cap.model, CMap::IdOf(12 + (staff * 7) % 96, 22 + (staff * 11) % 76), 1, 0, i % 35);
+      made += STAFF_Make(cap.model, CMap::IdOf(12 + (staff * 7) % 96, 22 + (staff * 11) % 76), 1, 0, i % 35) != nullptr;
   for (int t = 0; t < 20; ++t) world->DoGameTurn();
   const double turns = BestOf(5, [&] {
     for (int t = 0; t < 100; ++t) world->DoGameTurn();
   });
+  BenchCheck(made == staff, "%d of %d staff made", made, staff);
+  BenchCheck(PERSON_CountInPark() > 0, "no visitor is in the park");
   std::printf("visitors: %d, staff: %d\n", PERSON_CountInPark(), staff);
   std::printf("one turn: %.3f ms (goal 1 ms)\n", turns * 1e3 / 100);
-  return 0;
+  return BenchStatus();
 }

@@ -31,12 +31,19 @@ int main() {
     lines.push_back(line);
   }
   const int rounds = 20;
+  long changed = 0;
   const double seconds = BestOf(5, [&] {
+    changed = 0;
     for (int r = 0; r < rounds; ++r)
-      for (std::u16string line : lines) filter.Filter(line, true);
+      for (std::u16string line : lines) {
+        const std::u16string before = line;
+        filter.Filter(line, true);
+        changed += line != before;
+      }
   });
+  BenchCheck(changed > 0, "the filter hid no word in %d lines", rounds * static_cast<int>(lines.size()));
   const double perSecond = rounds * static_cast<double>(lines.size()) / seconds;
   std::printf("swear filter: %.0f lines/s (a frame's chat drain of 19 lines needs %.0f lines/s)\n", perSecond,
               19.0 / 0.016);
-  return 0;
+  return BenchStatus();
 }

@@ -1,6 +1,7 @@
 // The park's ground without a GL context: a 128 x 128 terrain chosen, textured from the landscape
 // and batched per frame onto a back end that draws nothing, with the sky and its cloud shadows; and how
 // many 64 x 64 ground tiles one ground-cache run makes inside its 3 ms.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -74,12 +75,14 @@ int main() {
   CProcTextureHandler* handler = field.mProcHandler;
   std::vector<uint32_t> tile(64 * 64);
   const double one = BestOf(20, [&] { handler->mLandscape->generate_tile(tile.data(), 10, 10, nullptr); });
+  BenchCheck(std::any_of(tile.begin(), tile.end(), [](uint32_t p) { return p != 0; }), "generate_tile made no pixel");
   std::printf("generate_tile 64 x 64: %.3f ms\n", one * 1000);
   PortGroundClear();
   for (uint32_t key = 0; key < 400; ++key) PortGroundAsk((key / 20) * 256 + key % 20, nullptr, 100);
   PortGroundRun(handler);
+  BenchCheck(gPortGroundJobsRun > 0, "the ground-cache run made no tile");
   std::printf("one ground-cache run: %d tiles of 64 x 64 (pending %d)\n", gPortGroundJobsRun, gPortGroundPending);
   field.Close();
   std::filesystem::remove_all(folder);
-  return 0;
+  return BenchStatus();
 }

@@ -21,6 +21,7 @@ int main() {
   for (int i = 0; i < 48; ++i)
     for (int c = 0; c < (i < 32 ? 4 : 8); ++c) BMP_LAUNCH(ids[i], 0);
   for (int i = 0; i < 48; ++i) BMP_BeginRide(ids[i]);
+  BenchCheck(gColList.carCount == 256, "%u cars, not 256", gColList.carCount);
   std::printf("cars: %u\n", gColList.carCount);
   const int steps = 500;
   const double step = BestOf(3, [] {
@@ -32,5 +33,5 @@ int main() {
   std::printf("BMP_Tick: %.1f us a step (budget 31000 us)\n", step * 1e6);
   std::printf("BMP_DrawCarsForRide, all rides: %.1f us a frame\n", frame * 1e6);
   BMP_CloseSystem();
-  return 0;
+  return BenchStatus();
 }

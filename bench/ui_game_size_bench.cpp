@@ -80,8 +80,11 @@ int main(int argc, char** argv) {
     flip ^= 1;
     PortChangeGameSize(flip ? 2560 : 1920, 1080 + flip * 360);
   });
+  const int wantHeight = 1080 + flip * 360;
+  BenchCheck(UI_RealScreenHeight() == wantHeight, "the interface is %d high after a change to %d",
+             static_cast<int>(UI_RealScreenHeight()), wantHeight);
   std::printf("game-size change: %.3f ms best of %d (%d text sprites, %zu placed meshes)\n", best * 1000, changes, texts,
               UI_LivePlacedCount());
   UI_CloseSystem();
-  return 0;
+  return BenchStatus();
 }

@@ -47,8 +47,6 @@
 #include "platform/keys.h"
 #include "platform/renderer_choice.h"
 #include "platform/window.h"
-#include "sound/XnSoundMpeg.h"
-#include "sound/device/sound_device.h"
 
 // Settings the data-folder road takes from launcher.ini before the play road reads them.
 std::string gOnlineServerSetting;

@@ -1,6 +1,7 @@
 // The renderer's GPU objects: images, buffers, the upload ring, layout changes, uploads, read-backs,
 // deferred destruction and the sampler, descriptor-set and pipeline caches.
 #include <algorithm>
+#include <cstdint>  // the generated shader headers use it without including it
 #include <cstring>
 
 #include "platform/vk_renderer.h"

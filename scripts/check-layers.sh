@@ -100,7 +100,23 @@ found=$(echo "$files" | xargs grep -H '^[[:space:]]*#[[:space:]]*include[[:space
         n = split(rooms, lines, "\n")
         for (i = 1; i <= n; i++) if (split(lines[i], w, " ") == 3) rank[w[3]] = w[1]
         n = split(files, f, "\n")
-        for (i = 1; i <= n; i++) if (index(f[i], "/")) { split(f[i], t, "/"); top[t[1]] = 1 }
+        for (i = 1; i <= n; i++) {
+          known[f[i]] = 1
+          if (index(f[i], "/")) { split(f[i], t, "/"); top[t[1]] = 1 }
+        }
+      }
+      # A path with its "." and ".." steps walked; "" when it climbs out of the tree.
+      function walked(path,    n, i, part, out, depth, stack) {
+        n = split(path, part, "/")
+        depth = 0
+        for (i = 1; i <= n; i++) {
+          if (part[i] == "" || part[i] == ".") continue
+          if (part[i] == "..") { if (depth == 0) return ""; depth--; continue }
+          stack[++depth] = part[i]
+        }
+        out = ""
+        for (i = 1; i <= depth; i++) out = out (i > 1 ? "/" : "") stack[i]
+        return out
       }
       function room(dir) {
         while (dir != "") {
@@ -111,6 +127,11 @@ found=$(echo "$files" | xargs grep -H '^[[:space:]]*#[[:space:]]*include[[:space
       }
       {
         file = $1; header = $2
+        # The compiler looks beside the including file first: a header found there, or one written
+        # with "./" or "../", is that file of the tree, whatever top folder its words begin with.
+        dir = file; if (!sub(/\/[^\/]*$/, "", dir)) dir = ""
+        beside = walked((dir == "" ? "" : dir "/") header)
+        if (beside in known || header ~ /^\.\.?\//) header = beside
         if (!index(header, "/")) next
         split(header, t, "/"); if (!(t[1] in top)) next
         from = file; sub(/\/[^\/]*$/, "", from)

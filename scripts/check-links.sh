@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Fails when a built library calls up: every symbol a project library (build/**/libkvl_*.a) leaves
-# undefined must be defined by a library of its own room, of a room beside it, or of a lower one,
-# in the order of FLOORS in scripts/check-layers.sh (read from it, never copied). The include check
-# reads the text; this one reads the link, so it also sees a file that declares a higher floor's
-# function itself, or a call the include check cannot see.
+# undefined, weak references included, must be defined by a library of its own room, of a room beside
+# it, or of a lower one, in the order of FLOORS in scripts/check-layers.sh (read from it, never
+# copied). The include check reads the text; this one reads the link, so it also sees a file that
+# declares a higher floor's function itself, or a call the include check cannot see.
 #   A library's room is the folder its archive was built in (build/game/world/ for game/world/).
 #   A symbol no project library defines comes from the system or an outside library: no tie.
-#   A symbol several libraries define (an inline function, a template's instance, a vtable) is
-#   fine when any of them is on the caller's floor or below.
+#   A symbol several libraries define weak (an inline function, a template's instance, a vtable) is
+#   fine when any of them is on the caller's floor or below. A strong definition wins over weak ones,
+#   so a weak definition that a higher library defines strong (a do-nothing default overridden from
+#   above) is an upward call of the library that holds the weak one.
 #   The replaceable global operator new and delete are the C++ runtime's, whichever library
 #   replaces them for the program: no tie either.
 # Usage: scripts/check-links.sh [BUILD_DIR]  (default: KVL_BUILD_DIR, else build/); KVL_LINKS_ALL=1
@@ -58,16 +60,34 @@ cat "$work"/*.nm | awk -v rooms="$rooms" -v list="$work/list" -v build="$BUILD/"
     split($1, p, "["); path = substr(p[1], length(build) + 1)
     if (path in bad) next   # reported above; its symbols place no one
     sym = $2; type = $3
-    if (type == "U") { used[path, sym] = 1; next }
-    if (type !~ /^[TDBRVWGSCiu]$/) next   # local symbols, weak references, debug notes
+    # A weak reference ("w", "v") is a call all the same: the link fills it when any library defines it.
+    if (type ~ /^[Uwv]$/) { used[path, sym] = 1; next }
+    if (type ~ /^[WV]$/) {
+      weak[path, sym] = 1
+      if (!(sym in lowest_weak) || own[path] < lowest_weak[sym]) { lowest_weak[sym] = own[path]; lowest_weak_in[sym] = path }
+      next
+    }
+    if (type !~ /^[TDBRGSCiu]$/) next   # local symbols, debug notes
     if (!(sym in lowest) || own[path] < lowest[sym]) { lowest[sym] = own[path]; lowest_in[sym] = path }
   }
   END {
+    # A strong definition wins the link over every weak one: a symbol with one resolves there, and only
+    # a symbol defined weak everywhere (an inline function, an instance of a template) resolves to its
+    # lowest weak definition.
+    for (sym in lowest_weak)
+      if (!(sym in lowest)) { lowest[sym] = lowest_weak[sym]; lowest_in[sym] = lowest_weak_in[sym] }
     for (k in used) {
       split(k, w, SUBSEP); path = w[1]; sym = w[2]
       if (!(sym in lowest)) continue
       if (sym ~ /^_Z(nw|na|dl|da)/) continue
       if (lowest[sym] > own[path]) print "up", path, lowest_in[sym], sym
+    }
+    # A weak definition that a higher library overrides: the library that holds it runs the higher
+    # one in its place, an upward call however it is called.
+    for (k in weak) {
+      split(k, w, SUBSEP); path = w[1]; sym = w[2]
+      if (sym ~ /^_Z(nw|na|dl|da)/) continue
+      if ((sym in lowest) && lowest[sym] > own[path]) print "up", path, lowest_in[sym], sym
     }
   }' > "$work/found"
 

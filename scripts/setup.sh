@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine (as root) for building and running the project, then builds it.
-# Safe to run again: every step is skipped when its result is already there.
+# Sets up a Debian 12 machine for building and running the project, then builds it. Safe to run
+# again: every step is skipped when its result is already there. Installing (Debian packages, SDL
+# into /opt/kvl-deps, the fonts) needs root; once they are in place any user runs it, and a missing
+# piece is named with what installs it.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -26,8 +28,8 @@ FONT_FILES=(
 say() { printf 'setup: %s\n' "$*" >&2; }
 
 PACKAGES=(
-  # toolchain and tests
-  build-essential g++ cmake ninja-build ccache pkg-config git xz-utils dpkg-dev patch
+  # toolchain and tests; clang-format checks the include order
+  build-essential g++ cmake ninja-build ccache pkg-config git xz-utils dpkg-dev patch clang-format python3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # packing tools that make the container readers' test archives and images
   zip unzip 7zip gcab hfsutils genisoimage
@@ -58,14 +60,18 @@ PACKAGES=(
   pngcheck x11-utils
 )
 
-install_packages() {
-  local missing=()
+missing_packages() {
   local p
   for p in "${PACKAGES[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-      missing+=("$p")
+      echo "$p"
     fi
   done
+}
+
+install_packages() {
+  local missing=()
+  mapfile -t missing < <(missing_packages)
   if [ ${#missing[@]} -eq 0 ]; then
     return
   fi
@@ -107,8 +113,12 @@ debian_list_uri() {
   done | head -n 1
 }
 
+sdl_in_place() {
+  [ -f "$SDL_PREFIX/.kvl-version" ] && [ "$(cat "$SDL_PREFIX/.kvl-version")" = "$SDL_DEB_VERSION" ]
+}
+
 build_sdl() {
-  if [ -f "$SDL_PREFIX/.kvl-version" ] && [ "$(cat "$SDL_PREFIX/.kvl-version")" = "$SDL_DEB_VERSION" ]; then
+  if sdl_in_place; then
     return
   fi
   say "building SDL $SDL_VERSION from Debian's source package (a few minutes)"
@@ -167,21 +177,26 @@ build_sdl() {
   say "SDL $SDL_VERSION is in $SDL_PREFIX"
 }
 
-install_fonts() {
-  local stamp="$FONTS_DIR/.kvl-version"
-  local want=""
+fonts_wanted() {
   local entry
   for entry in "${FONT_PACKAGES[@]}"; do
-    want+="$entry"$'\n'
+    printf '%s\n' "$entry"
   done
-  if [ -f "$stamp" ] && [ "$(cat "$stamp")"$'\n' = "$want" ]; then
-    local ok=1 f
-    for f in "${FONT_FILES[@]}" Fredoka-OFL.txt Nunito-OFL.txt; do
-      [ -f "$FONTS_DIR/$(basename "$f")" ] || ok=0
-    done
-    if [ "$ok" = 1 ]; then
-      return
-    fi
+}
+
+fonts_in_place() {
+  local f
+  [ -f "$FONTS_DIR/.kvl-version" ] && [ "$(cat "$FONTS_DIR/.kvl-version")"$'\n' = "$(fonts_wanted)"$'\n' ] || return 1
+  for f in "${FONT_FILES[@]}" Fredoka-OFL.txt Nunito-OFL.txt; do
+    [ -f "$FONTS_DIR/$(basename "$f")" ] || return 1
+  done
+}
+
+install_fonts() {
+  local want entry
+  want=$(fonts_wanted)$'\n'
+  if fonts_in_place; then
+    return
   fi
   if ! command -v npm >/dev/null; then
     export DEBIAN_FRONTEND=noninteractive
@@ -229,7 +244,26 @@ configure_ccache() {
   ccache --set-config=sloppiness=pch_defines,time_macros >/dev/null
 }
 
+# A user who may not write the shared compiler cache still takes what it holds, adding nothing.
+use_ccache_as_user() {
+  if [ -d "$CCACHE_DIR" ] && [ ! -w "$CCACHE_DIR" ]; then
+    export CCACHE_READONLY=1 CCACHE_TEMPDIR=${CCACHE_TEMPDIR:-${TMPDIR:-/tmp}}
+  fi
+}
+
 build_project() {
+  if [ -e "$BUILD_DIR" ] && [ ! -w "$BUILD_DIR" ]; then
+    # Another user's build (root's, from the first set-up): used as it is when it is up to date.
+    if [ -f "$BUILD_DIR/build.ninja" ] && ninja -C "$BUILD_DIR" -n 2>/dev/null | grep -q '^ninja: no work to do'; then
+      return
+    fi
+    say "the build in $BUILD_DIR is out of date and you may not write it: run this as its owner ($(stat -c %U "$BUILD_DIR")), or set KVL_BUILD_DIR to a folder of your own"
+    exit 1
+  fi
+  if [ ! -d "$BUILD_DIR" ] && [ ! -w "$(dirname "$BUILD_DIR")" ]; then
+    say "cannot make the build folder $BUILD_DIR: set KVL_BUILD_DIR to a folder of your own"
+    exit 1
+  fi
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -240,13 +274,24 @@ build_project() {
 }
 
 if [ "$(id -u)" -ne 0 ]; then
-  say "run this as root: it installs Debian packages and builds SDL into $DEPS_PREFIX"
-  exit 1
+  # Any user builds and runs once everything is in place; only what is missing asks for root.
+  needs=()
+  mapfile -t missing < <(missing_packages)
+  [ ${#missing[@]} -eq 0 ] || needs+=("the Debian packages ${missing[*]}")
+  sdl_in_place || needs+=("SDL $SDL_VERSION in $SDL_PREFIX")
+  fonts_in_place || needs+=("the launcher's fonts in $FONTS_DIR")
+  if [ ${#needs[@]} -gt 0 ]; then
+    say "missing: $(IFS=';'; echo "${needs[*]}" | sed 's/;/; /g')"
+    say "run this as root once to install them (scripts/setup.sh), then again as any user"
+    exit 1
+  fi
+  use_ccache_as_user
+else
+  install_packages
+  build_sdl
+  install_fonts
+  configure_ccache
 fi
-install_packages
-build_sdl
-install_fonts
-configure_ccache
 if [ "${KVL_SETUP_ONLY_DEPS:-0}" != 1 ]; then
   build_project
 fi

@@ -217,6 +217,8 @@ void my_error_exit(game_jpeg::jpeg_common_struct* cinfo) {
   outbox_callee::JpegLongJmp(record + game_jpeg::kErrorManagerSize, 1);
 }
 
+void InstallJpegErrorRoutine() { game_jpeg::SetGameErrorRoutine(my_error_exit); }
+
 bool read_JPEG_fileChecked(const char* path, uint8_t* rgb) {
   const std::string host = kvl::GamePathForReading(path ? path : "");
   std::FILE* file = path ? std::fopen(host.c_str(), "rb") : nullptr;

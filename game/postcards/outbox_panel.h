@@ -8,6 +8,9 @@
 
 class InterfaceWindow;
 class InterfaceListControl2;
+namespace game_jpeg {
+struct jpeg_common_struct;
+}
 
 inline constexpr int32_t kOutboxPanelId = 3809, kOutboxRecipientsId = 3810, kOutboxRecipientsBarId = 3811,
                          kOutboxPictureId = 3812, kOutboxSendAllId = 3813, kOutboxDeleteAllId = 3814,
@@ -43,3 +46,8 @@ InterfaceListControl2* OutboxList();
 // Decodes a JPEG of exactly 640 x 240 pixels into 24-bit rows; false (with a line on the error
 // output) when it cannot be opened, decoded, or has another size.
 bool read_JPEG_fileChecked(const char* path, uint8_t* rgb);
+// The game's libjpeg error routine: prints libjpeg's message and abandons the decoding.
+void my_error_exit(game_jpeg::jpeg_common_struct* cinfo);
+// Hands my_error_exit to the JPEG bridge below, which reports the errors of read_JPEG_fileChecked's
+// decoder through it; the game's start-up calls it.
+void InstallJpegErrorRoutine();

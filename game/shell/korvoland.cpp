@@ -27,6 +27,7 @@
 #include "game/panels/dialogs.h"
 #include "game/panels/main_menus.h"
 #include "game/panels/ui_main.h"
+#include "game/postcards/outbox_panel.h"
 #include "game/save/file_paths.h"
 #include "game/save/master_save.h"
 #include "game/save/quickload.h"
@@ -272,6 +273,7 @@ void InitialiseGameStage1() {
   // The game's file lookups go through the engine's file test, so its callbacks come first.
   InstallEngineFileCallbacks();
   InstallGameSizeHooks();
+  InstallJpegErrorRoutine();
   gKVLFlags = 0;
   gGameOptions = kStartGameOptions;
 }

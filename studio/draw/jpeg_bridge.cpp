@@ -1,5 +1,6 @@
 #include "studio/draw/jpeg_bridge.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -32,6 +33,7 @@ std::map<const void*, std::unique_ptr<Bridge>> gBridges;
 std::map<Word, jpeg_error_mgr*> gManagers;
 std::vector<ErrorRoutine> gRoutines;
 Bridge* gErrorBridge = nullptr;
+std::atomic<ErrorRoutine> gGameErrorRoutine{nullptr};
 
 Bridge* Find(const void* game) {
   std::lock_guard<std::mutex> hold(gLock);
@@ -58,12 +60,13 @@ void Remove(const void* game) {
   kvl::ArenaFree(bridge->colourMapCopy);
 }
 
-// libjpeg's errors pass here first: a decoder whose error manager names the lobby's routine has
-// its error reported through that routine, which jumps back into the running call.
+// libjpeg's errors pass here first: a decoder whose error manager names the game's installed routine
+// has its error reported through that routine, which jumps back into the running call.
 void ErrorHook(kvl::jpeg::Context*, void* user) {
   auto* bridge = static_cast<Bridge*>(user);
-  if (!bridge->gameErrors || !my_error_exit) return;
-  const Word routine = FindRoutineWord(my_error_exit);
+  const ErrorRoutine gameRoutine = gGameErrorRoutine.load();
+  if (!bridge->gameErrors || !gameRoutine) return;
+  const Word routine = FindRoutineWord(gameRoutine);
   if (routine == 0 || bridge->gameErrors->error_exit != routine) return;
   if (!bridge->errorRecord) {
     bridge->errorRecord = static_cast<uint8_t*>(kvl::ArenaAllocZeroed(kErrorRecordSize));
@@ -75,7 +78,7 @@ void ErrorHook(kvl::jpeg::Context*, void* user) {
   jpeg_common_struct common{};
   common.err = kvl::ArenaOffset(bridge->errorRecord);
   common.is_decompressor = bridge->compressor ? 0 : 1;
-  my_error_exit(&common);
+  gameRoutine(&common);
 }
 
 void Make(void* game, bool compressor, uint32_t expected, int32_t version, size_t size) {
@@ -182,6 +185,10 @@ Word FindRoutineWord(ErrorRoutine routine) {
     if (gRoutines[i] == routine) return static_cast<Word>(i + 1);
   return 0;
 }
+
+void SetGameErrorRoutine(ErrorRoutine routine) { gGameErrorRoutine = routine; }
+
+ErrorRoutine GameErrorRoutine() { return gGameErrorRoutine.load(); }
 
 jpeg_error_mgr* jpeg_std_error(jpeg_error_mgr* err) {
   if (!err) return err;

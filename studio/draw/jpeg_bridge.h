@@ -209,6 +209,12 @@ using ErrorRoutine = void (*)(jpeg_common_struct*);
 Word RoutineWord(ErrorRoutine routine);
 // The word a routine already has, else 0.
 Word FindRoutineWord(ErrorRoutine routine);
+// The game's own libjpeg error routine, which the game installs at start-up: the bridge sits below
+// the game and never names it. A decoder whose error manager holds that routine's word has its errors
+// reported through the routine; with none installed (or another word) the bridge handles every error
+// alone. nullptr takes it away.
+void SetGameErrorRoutine(ErrorRoutine routine);
+ErrorRoutine GameErrorRoutine();
 
 using JSAMPROW = uint8_t*;
 using JSAMPARRAY = JSAMPROW*;
@@ -235,11 +241,6 @@ void jpeg_finish_compress(jpeg_compress_struct* cinfo);
 void jpeg_destroy_compress(jpeg_compress_struct* cinfo);
 
 }  // namespace game_jpeg
-
-// The online lobby's libjpeg error routine; its word in an error manager's error_exit is how the
-// bridge knows that decoder's errors go to the game. Declared weak: until the lobby links in, there
-// is no such routine and every error is handled by the bridge alone.
-void my_error_exit(game_jpeg::jpeg_common_struct* cinfo) __attribute__((weak));
 
 namespace outbox_callee {
 

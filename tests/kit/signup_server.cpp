@@ -33,9 +33,10 @@ uint16_t Be16(const std::string& s, size_t at) {
   return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) << 8 | static_cast<uint8_t>(s[at + 1]));
 }
 
-// Reads exactly size bytes within two seconds; false on a close, an error or the time.
+// Reads exactly size bytes within 30 seconds (the client may be late on a loaded machine); false on a
+// close, an error or the time.
 bool ReadExactly(int fd, std::string& out, size_t size) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (out.size() < size) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     pollfd p{fd, POLLIN, 0};

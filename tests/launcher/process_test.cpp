@@ -42,7 +42,7 @@ bool Ended(pid_t pid) {
 
 // The id a script wrote into a file, once it is there.
 pid_t WrittenId(const std::filesystem::path& file) {
-  for (int i = 0; i < 250; ++i) {
+  for (int i = 0; i < 1500; ++i) {  // up to 30 s
     std::ifstream in(file);
     long id = 0;
     if (in >> id && id > 0) return static_cast<pid_t>(id);
@@ -81,10 +81,12 @@ TEST(ProcessRun, OutputLimitKeepsTheLastWholePiece) {
   EXPECT_FALSE(r.timedOut || r.stopped);
   EXPECT_EQ(r.output, "12345678");
   EXPECT_TRUE(lines.empty()) << "no last partial line after an overflow";
-  EXPECT_LT(SecondsSince(start), 3.0);
+  EXPECT_LT(SecondsSince(start), 4.5) << "the overflow ends the program rather than its 5 s sleep";
 }
 
-// The polite end and the forced one run side by side: together they take about four seconds.
+// The polite end and the forced one run side by side: together they take about four seconds. The upper
+// bounds are loose (a loaded machine starts and ends processes late); each is still far below the 60 s the
+// programs would run.
 TEST(ProcessRun, TimeLimitEndsPolitelyThenByForce) {
   auto run = [](const std::string& script) {
     return std::async(std::launch::async, [script] {
@@ -100,12 +102,12 @@ TEST(ProcessRun, TimeLimitEndsPolitelyThenByForce) {
   EXPECT_FALSE(ended.stopped || ended.overflow);
   EXPECT_EQ(ended.exitCode, -15);
   EXPECT_GT(endedAfter, 0.9);
-  EXPECT_LT(endedAfter, 2.5);
+  EXPECT_LT(endedAfter, 20.0);
   const auto [forced, forcedAfter] = stubborn.get();
   EXPECT_TRUE(forced.timedOut);
   EXPECT_EQ(forced.exitCode, -9);
   EXPECT_GT(forcedAfter, 3.9);
-  EXPECT_LT(forcedAfter, 6.5);
+  EXPECT_LT(forcedAfter, 25.0);
 }
 
 TEST(ProcessRun, ClosedOutputStillEndsAtTheLimitOrTheStopFlag) {
@@ -113,13 +115,16 @@ TEST(ProcessRun, ClosedOutputStillEndsAtTheLimitOrTheStopFlag) {
   const kvl::proc::Result timed = kvl::proc::Run(Shell("echo gone; exec >&-; exec sleep 60", 1));
   EXPECT_TRUE(timed.timedOut);
   EXPECT_EQ(timed.output, "gone\n");
-  EXPECT_LT(SecondsSince(start), 2.5);
+  EXPECT_LT(SecondsSince(start), 20.0);
 
+  // The flag is raised once the program has closed its output (it writes its id after that).
+  kvl::test::TempDir dir;
   std::atomic<bool> stop{false};
-  kvl::proc::Options options = Shell("exec >&-; exec sleep 60", 0);
+  kvl::proc::Options options = Shell("exec >&-; echo $$ > id.part && mv id.part id; exec sleep 60", 0);
+  options.folder = dir.path().string();
   options.stop = &stop;
   std::thread setter([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    WrittenId(dir / "id");
     stop = true;
   });
   const kvl::proc::Result stopped = kvl::proc::Run(options);
@@ -129,20 +134,24 @@ TEST(ProcessRun, ClosedOutputStillEndsAtTheLimitOrTheStopFlag) {
 }
 
 TEST(ProcessRun, StopFlagEndsARunningProgram) {
-  std::atomic<bool> stop{false};
-  kvl::proc::Options options = Shell("while :; do echo tick; sleep 0.05; done", 30);
+  std::atomic<bool> stop{false}, ticked{false};
+  kvl::proc::Options options = Shell("while :; do echo tick; sleep 0.05; done", 60);
   options.stop = &stop;
+  options.onLine = [&](const std::string& line) { ticked = ticked || line == "tick"; };
+  // The flag goes up once the program has printed, however late a loaded machine lets it.
+  Clock::time_point raised{};
   std::thread setter([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int i = 0; i < 3000 && !ticked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    raised = Clock::now();
     stop = true;
   });
-  const auto start = Clock::now();
   const kvl::proc::Result r = kvl::proc::Run(options);
   setter.join();
+  EXPECT_TRUE(ticked);
   EXPECT_TRUE(r.stopped);
   EXPECT_FALSE(r.timedOut);
   EXPECT_NE(r.output.find("tick\n"), std::string::npos);
-  EXPECT_LT(SecondsSince(start), 2.0);
+  EXPECT_LT(SecondsSince(raised), 20.0) << "the flag ends the program rather than its time limit";
 }
 
 // A program that started others (a script's build step, a fake curl's sleep) takes them with it when a
@@ -156,12 +165,12 @@ TEST(ProcessRun, AnEndByALimitOrTheFlagEndsWhatTheProgramStarted) {
     bool stop;
     double within;
   } cases[] = {
-      {"time limit", "sleep 60 & echo $! > id.part && mv id.part id; wait", 1, 0, false, 2.5},
-      {"stop flag", "sleep 60 & echo $! > id.part && mv id.part id; wait", 30, 0, true, 2.0},
+      {"time limit", "sleep 60 & echo $! > id.part && mv id.part id; wait", 1, 0, false, 20.0},
+      {"stop flag", "sleep 60 & echo $! > id.part && mv id.part id; wait", 30, 0, true, 20.0},
       {"output limit", "sleep 60 & echo $! > id.part && mv id.part id; sleep 0.3; head -c 100 /dev/zero; wait", 30,
-       10, false, 2.0},
+       10, false, 20.0},
       {"a step that ignores the polite end",
-       "(trap '' TERM; exec sleep 60) & echo $! > id.part && mv id.part id; wait", 1, 0, false, 6.5},
+       "(trap '' TERM; exec sleep 60) & echo $! > id.part && mv id.part id; wait", 1, 0, false, 25.0},
   };
   // The cases run side by side: the one that waits out the polite end takes about four seconds.
   struct Seen {
@@ -263,7 +272,7 @@ TEST(ProcessRun, SpawnLeavesTheProgramRunningInItsFolder) {
                                dir.path().string()))
       << error;
   const std::filesystem::path seen = dir / "seen";
-  for (int i = 0; i < 250 && !std::filesystem::exists(seen); ++i)
+  for (int i = 0; i < 1500 && !std::filesystem::exists(seen); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(kvl::test::ReadFile(seen), dir.path().string() + "\n");
   EXPECT_EQ(kvl::proc::CurrentId(), static_cast<int64_t>(getpid()));

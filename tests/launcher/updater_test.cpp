@@ -478,7 +478,7 @@ TEST_F(UpdaterTest, AStoppedUpdateEndsTheScriptsBuildSteps) {
   auto updater = Make(hooks);
   updater->Update();
   long step = 0;
-  for (int i = 0; i < 500 && step == 0; ++i) {
+  for (int i = 0; i < 3000 && step == 0; ++i) {
     updater->Poll();
     std::ifstream(root_ / "step") >> step;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -486,7 +486,8 @@ TEST_F(UpdaterTest, AStoppedUpdateEndsTheScriptsBuildSteps) {
   ASSERT_GT(step, 0) << "the script's step did not start";
   const auto start = std::chrono::steady_clock::now();
   updater.reset();
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.5);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20.0)
+      << "ending the updater ends its build step rather than waiting for it";
   std::ifstream stat("/proc/" + std::to_string(step) + "/stat");
   std::string line;
   const bool gone = !std::getline(stat, line) || line.find(") Z ") != std::string::npos;

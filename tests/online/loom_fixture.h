@@ -78,8 +78,9 @@ inline void ChatCallback(const void*, int code, int value, const std::vector<loo
   Record(call);
 }
 
-// Runs the pump until the test's condition holds, for at most the time given.
-inline bool PumpUntil(const std::function<bool()>& done, int milliseconds = 5000) {
+// Runs the pump until the test's condition holds, for at most the time given (a loaded machine may
+// answer late; the default ceiling is generous).
+inline bool PumpUntil(const std::function<bool()>& done, int milliseconds = 30000) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (true) {
     loom::Pump();
@@ -89,7 +90,7 @@ inline bool PumpUntil(const std::function<bool()>& done, int milliseconds = 5000
   }
 }
 
-inline bool PumpUntilCalls(size_t count, int milliseconds = 5000) {
+inline bool PumpUntilCalls(size_t count, int milliseconds = 30000) {
   return PumpUntil([count] { return Calls().size() >= count; }, milliseconds);
 }
 

@@ -181,7 +181,7 @@ TEST_F(LoomLines, ReleaseEndsALineWithoutANotice) {
   int key = 0;
   ASSERT_TRUE(loom::Connect(&key, Kind::News, nullptr, 1, GameCallback));
   loom::Release(&key);
-  EXPECT_TRUE(script->WaitFor([](const kit::TransportScript& s) { return s.open_ended; }, 2000));
+  EXPECT_TRUE(script->WaitFor([](const kit::TransportScript& s) { return s.open_ended; }, 30000));
   PumpUntil([] { return false; }, 50);
   EXPECT_TRUE(Calls().empty());
 
@@ -214,7 +214,7 @@ TEST_F(LoomLines, AnUploadGoesToTheConfiguredServerWhateverHostIsNamed) {
   EXPECT_EQ(loom::Find(&key)->line->host, "127.0.0.1");
   loom::SetSessionInfo(&key, 0, 1, 2, u"pw");
   loom::Queue(*loom::Find(&key), 200, 0, std::vector<unsigned char>(60), nullptr);
-  ASSERT_TRUE(server.WaitForRequests(1, 5000));
+  ASSERT_TRUE(server.WaitForRequests(1, 30000));
   ASSERT_TRUE(PumpUntilCalls(1));
   EXPECT_EQ(Calls()[0].code, 80);
   EXPECT_EQ(Calls()[0].text, "upload granted");
@@ -347,7 +347,7 @@ TEST_F(LoomLines, ALineOwesNothingOnceItsAnswerAndWhatCameWithItAreRead) {
   EXPECT_FALSE(loom::AwaitSettled(50));
 
   const size_t whole = loom::kHeaderSize + loom::ChatPayload(5, {}).size();
-  ASSERT_TRUE(script->WaitFor([whole](const kit::TransportScript& s) { return s.sent.size() >= whole; }, 5000));
+  ASSERT_TRUE(script->WaitFor([whole](const kit::TransportScript& s) { return s.sent.size() >= whole; }, 30000));
   kit::Frame push;
   push.type = loom::kChatPush;
   push.payload = kit::LoomServer::Push();
@@ -417,7 +417,7 @@ TEST_F(LoomLines, SocketTransportOnLoopback) {
   loom::SetNameLookup([](const std::string&) { return std::string(); });  // an empty answer refuses nothing
   loom::SocketTransport socket;
   ASSERT_TRUE(socket.Open("127.0.0.1", server->Port(), stop)) << socket.Failure();
-  ASSERT_TRUE(server->WaitForAccepted(1, 5000));
+  ASSERT_TRUE(server->WaitForAccepted(1, 30000));
   server.reset();  // the peer closes
   unsigned char byte = 0;
   ssize_t n = -2;

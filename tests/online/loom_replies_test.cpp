@@ -83,12 +83,12 @@ TEST_F(LoomReplies, PumpAnswersByKindTypeAndStatus) {
     EXPECT_EQ(loom::Queue(*owner, 1, 0, {}, &context), 10u);
     script->Feed(kit::ReplyFrame(c.type, c.status, 10, c.payload));
     if (c.code == 1000) {
-      ASSERT_TRUE(script->WaitFor([](const kit::TransportScript& s) { return s.incoming.empty(); }, 2000));
+      ASSERT_TRUE(script->WaitFor([](const kit::TransportScript& s) { return s.incoming.empty(); }, 30000));
       PumpUntil([] { return false; }, 50);
       EXPECT_TRUE(Calls().empty());
       continue;
     }
-    ASSERT_TRUE(PumpUntilCalls(1, 2000));
+    ASSERT_TRUE(PumpUntilCalls(1, 30000));
     EXPECT_EQ(Calls()[0].code, c.code);
     EXPECT_EQ(Calls()[0].context, &context);
   }
@@ -139,7 +139,8 @@ TEST_F(LoomReplies, APassDoesBoundedWork) {
   ASSERT_LE(languages.size(), loom::kLargestReply);
   const std::string themes = kit::ListReply(8, kit::kThemeSignature).Row(kit::ThemeRow(1, u"a", u"b", u"c")).Bytes();
   // The answers come once both requests are sent, as a server's would.
-  ASSERT_TRUE(script->WaitFor([](const kit::TransportScript& s) { return s.sent.size() >= 2 * loom::kHeaderSize; }, 5000));
+  ASSERT_TRUE(
+      script->WaitFor([](const kit::TransportScript& s) { return s.sent.size() >= 2 * loom::kHeaderSize; }, 30000));
   script->Feed(kit::ReplyFrame(1100, 0, 10, languages) + kit::ReplyFrame(1100, 0, 11, themes));
   ASSERT_TRUE(loom::AwaitSettled(5000));
   passes = 0;

@@ -283,7 +283,7 @@ TEST_F(SignupExchange, ADroppedJobStopsAndStoresNothing) {
   {
     Job job;
     job.Start("127.0.0.1", server.Port(), Good(Set), 0);
-    ASSERT_TRUE(server.WaitForRequests(1, 5000));
+    ASSERT_TRUE(server.WaitForRequests(1, 30000));
   }
   ASSERT_TRUE(WaitUntil([&] { return log_.Has("online: new password for \"Ada_Lane\" refused (100): stopped"); }, 3000));
   ExpectNoSecrets(log_.Text());

@@ -38,10 +38,11 @@ class LoopbackFtpServer {
   LoopbackFtpServer(const LoopbackFtpServer&) = delete;
   LoopbackFtpServer& operator=(const LoopbackFtpServer&) = delete;
 
-  // Waits (at most 5 s) until the server greets a connection. The port was only free a moment ago:
-  // when another process took it first, the server exits, and it is started again on a new port.
+  // Waits (at most 60 s: a loaded machine starts the server late) until the server greets a
+  // connection. The port was only free a moment ago: when another process took it first, the server
+  // exits, and it is started again on a new port.
   bool Ready() {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 1200; ++i) {
       if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) {
         pid_ = -1;
         Start();

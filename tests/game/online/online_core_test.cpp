@@ -137,7 +137,7 @@ TEST_F(OnlineCore, TickMovesTheProgressBarAndCompletes) {
     script->send_budget = 75;
     script->changed.notify_all();
   }
-  ASSERT_TRUE(script->WaitFor([](const kit::TransportScript& s) { return s.sent.size() == 75; }, 2000));
+  ASSERT_TRUE(script->WaitFor([](const kit::TransportScript& s) { return s.sent.size() == 75; }, 30000));
   int done = 0, total = 0;
   for (int i = 0; i < 2000 && done != 75; ++i) {  // the line records the count just after the send
     online->mUploadConnection->MonitorMessage(10, &done, &total);

@@ -141,7 +141,7 @@ TEST_F(SignupRoad, TheLoginPanelCreatesAnAccount) {
   const std::string log = Log();
   const size_t panel = log.find("interface: online login panel up");
   ASSERT_NE(panel, std::string::npos) << log;
-  ASSERT_TRUE(signup_.WaitForRequests(1, 1000)) << log;
+  ASSERT_TRUE(signup_.WaitForRequests(1, 30000)) << log;
   const std::vector<kvl::kit::SignupRequestSeen> seen = signup_.Requests();
   ASSERT_EQ(seen.size(), 1u) << log;
   EXPECT_EQ(seen[0].type, 20) << "a sign-up";

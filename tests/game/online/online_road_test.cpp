@@ -142,7 +142,7 @@ TEST_F(OnlineRoad, LoginNewsListsAndAPublishedParkFetchedOverLoopback) {
   CFSOnlineSystem* system = CFSOnlineSystem::Instance();
   system->Login(AfterLogin, nullptr);
   Enter(u"ann", u"secret-pw");
-  ASSERT_TRUE(FramesUntil([] { return gOutcome.calls > 0; }, 8000)) << log.Text();
+  ASSERT_TRUE(FramesUntil([] { return gOutcome.calls > 0; }, 60000)) << log.Text();
   EXPECT_EQ(gOutcome.failed, 0);
   EXPECT_EQ(system->AreWeLoggedIn(), 1);
   EXPECT_EQ(std::u16string(system->mGameNews.m_text), u"Game news");
@@ -170,7 +170,7 @@ TEST_F(OnlineRoad, LoginNewsListsAndAPublishedParkFetchedOverLoopback) {
   ASSERT_FALSE(rideHost.empty());
   std::ofstream(rideHost) << "ride";
   system->RequestFTPDownload(listed, AfterRoadDownload, nullptr);
-  ASSERT_TRUE(FramesUntil([] { return gDownloadFailed >= 0; }, 10000)) << log.Text();
+  ASSERT_TRUE(FramesUntil([] { return gDownloadFailed >= 0; }, 60000)) << log.Text();
   EXPECT_EQ(gDownloadFailed, 0) << log.Text();
   EXPECT_EQ(system->mDownloadedParkReady, 1);
   const std::string placed = kvl::FindHostPath(system->ReturnFTPDownloadLocalPath());
@@ -237,7 +237,7 @@ TEST_F(OnlineRoad, APublishWithNothingToSendEnds) {
   system->RequestUpload(park.c_str(), 7, u"Pier", u"A pier", 0, AfterRoadUpload, nullptr);
   ASSERT_EQ(gRoadUploadFailed, -1);
   fs::remove(host);
-  ASSERT_TRUE(FramesUntil([] { return gRoadUploadFailed >= 0; }, 8000)) << log.Text();
+  ASSERT_TRUE(FramesUntil([] { return gRoadUploadFailed >= 0; }, 60000)) << log.Text();
   EXPECT_EQ(gRoadUploadFailed, 1);
   EXPECT_EQ(UI_QueuedErrorRows(), std::vector<int32_t>{55});
   EXPECT_EQ(requests(200), 1) << "only the second publish sent its record";

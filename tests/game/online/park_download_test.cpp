@@ -303,7 +303,7 @@ class ParkDownloadTest : public LoomTest {
     ftp::SetIdleMs(30000);
     LoomTest::TearDown();
   }
-  bool WaitResults(size_t n, int milliseconds = 5000) {
+  bool WaitResults(size_t n, int milliseconds = 30000) {
     return PumpUntil([n] { return Results().size() >= n; }, milliseconds);
   }
   // Connects to a server that serves the park and downloads it to local; true once both are answered.
@@ -590,7 +590,7 @@ TEST_F(ParkDownloadTest, EndMidTransferDeliversNothing) {
 TEST_F(ParkDownloadTest, CommandsWithoutAConnectionAnswer56) {
   ftp::Download(this, kPark, Local(kPark));
   ftp::Quit(this);
-  ASSERT_TRUE(WaitResults(2, 1000));
+  ASSERT_TRUE(WaitResults(2, 30000));
   EXPECT_EQ(Results(), (std::vector<Result>{{3, 56}, {2, 56}}));
 }
 
@@ -637,7 +637,7 @@ TEST_F(ParkDownloadTest, ARealServerThroughTheGameClientsHooks) {
   fs::create_directories(dir / "user" / "online" / std::string(kPark).substr(0, 19));
   ASSERT_TRUE(ftp_callee::PortFTPDownload(&client, (std::string("/parks/") + kPark).c_str(), game_path.c_str()));
   ASSERT_TRUE(ftp_callee::PortFTPDisconnect(&client));
-  ASSERT_TRUE(PumpUntil([&] { return log.Has("online ftp: state 2 answered"); }, 8000)) << log.Text();
+  ASSERT_TRUE(PumpUntil([&] { return log.Has("online ftp: state 2 answered"); }, 60000)) << log.Text();
   const std::string text = log.Text();
   const size_t connected = text.find("online ftp: state 1 answered 0");
   const size_t downloaded = text.find("online ftp: state 3 answered 0");

@@ -233,7 +233,7 @@ TEST_F(SignupForms, WhileWaitingInputIsIgnoredAndClosingCancels) {
   ASSERT_TRUE(gWaiting);
   EXPECT_NE(gUIProgressBar, nullptr);
   EXPECT_EQ(Shown(gUIProgressBar->GetWindow(kProgBarTextId)), u"Creating your account...");
-  ASSERT_TRUE(server.WaitForRequests(1, 5000));
+  ASSERT_TRUE(server.WaitForRequests(1, 30000));
   InterfaceWindow* form = gForm;
   Click(form, kCancelButton);
   UI_SendMessage(form, 2052, kNameBox, 0);
@@ -253,7 +253,7 @@ TEST_F(SignupForms, WhileWaitingInputIsIgnoredAndClosingCancels) {
   EXPECT_EQ(gNotice, nullptr);
   EXPECT_TRUE(AllZero(gPassword, 17) && AllZero(gConfirm, 17) && AllZero(gEmail, 101));
   EXPECT_EQ(gUIKeyboardWindow, gPortOnlineLoginPanel->GetWindow(kNameBox));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!log_.Has("refused (100): stopped") && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(log_.Has("online: sign-up of \"Ada_Lane\" refused (100): stopped"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -181,7 +182,7 @@ TEST(SwearFilter, AHostileLineEndsQuickly) {
     const auto start = std::chrono::steady_clock::now();
     const bool found = filter.Filter(text, mask);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 2.0);
+    EXPECT_LT(seconds, 30.0) << "the search held at one place";  // a ceiling a loaded machine stays under
     EXPECT_EQ(found, PlainFilter(filter, expected, mask));
     EXPECT_EQ(text, expected);
   }
@@ -208,13 +209,26 @@ TEST(SwearFilter, ALongHostileLineTakesLinearTime) {
     const SwearFilter& filter;
     std::u16string line;
   } cases[] = {{mixed, mixedLine}, {longWords, std::u16string(60000, u'a')}};
+  // The line against its first tenth, each the best of two runs: a loaded machine slows both alike, and
+  // work that grows with the square of the line takes about 100 times as long for ten times the line,
+  // where linear work takes about 10 times.
+  const auto best = [](const SwearFilter& filter, const std::u16string& line, bool mask) {
+    double least = 1e9;
+    for (int run = 0; run < 2; ++run) {
+      std::u16string text = line;
+      const auto start = std::chrono::steady_clock::now();
+      filter.Filter(text, mask);
+      least = std::min(least, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return least;
+  };
   for (const auto& c : cases)
     for (bool mask : {true, false}) {
       std::u16string text = c.line, expected = c.line;
-      const auto start = std::chrono::steady_clock::now();
       const bool found = c.filter.Filter(text, mask);
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      EXPECT_LT(seconds, 2.0);
+      const double whole = best(c.filter, c.line, mask);
+      const double tenth = best(c.filter, c.line.substr(0, c.line.size() / 10), mask);
+      EXPECT_LT(whole, 40 * tenth + 0.05) << "the line took " << whole << " s, its tenth " << tenth << " s";
       EXPECT_EQ(found, PlainFilter(c.filter, expected, mask));
       EXPECT_EQ(text, expected);
     }

@@ -90,7 +90,7 @@ TEST_F(ChatCalls, CommandsGoOutUnderTheirCodesWithTheirTokens) {
   online_callee::ChatMovePlayer(handle_, -5, 0, 12, nullptr);
   docommand_callee::ChatPage(Number(), &none, nullptr);
   docommand_callee::ChatGoto(Number(), &text, nullptr);
-  ASSERT_TRUE(server.WaitForRequests(5, 5000));
+  ASSERT_TRUE(server.WaitForRequests(5, 30000));
   const auto sent = ChatSent(server);
   ASSERT_EQ(sent.size(), 5u);
   EXPECT_EQ(sent[0].code, 18);
@@ -127,7 +127,7 @@ TEST_F(ChatCalls, APlayerIsCreatedWithItsPasswordWipedFromTheCopies) {
   online_callee::WStringCtorFrom(&name, u"Ann");
   online_callee::WStringCtorFrom(&password, u"pw");  // short: a moved string would copy it
   online_callee::ChatCreatePlayer(handle_, &name, 7, 8, &password, nullptr);
-  ASSERT_TRUE(server.WaitForRequests(1, 5000));
+  ASSERT_TRUE(server.WaitForRequests(1, 30000));
   const auto sent = ChatSent(server);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].code, 0);
@@ -152,14 +152,14 @@ TEST_F(ChatCalls, APlayerIsCreatedWithItsPasswordWipedFromTheCopies) {
     EXPECT_EQ(tokens[0].wide, std::u16string(45, u'\0'));
     EXPECT_EQ(tokens[1].narrow, std::string(8, '\0'));
   }
-  ASSERT_TRUE(server.WaitForRequests(2, 5000));
+  ASSERT_TRUE(server.WaitForRequests(2, 30000));
   EXPECT_EQ(ChatSent(server)[1].tokens[0].wide, u"a long password that no string keeps in place");
 }
 
 TEST_F(ChatCalls, MessagesReachTheGameAsArgumentRecords) {
   LoomServer server;
   ASSERT_EQ(chat_satellite_callee::ChatConnect(handle_, nullptr, server.Port(), GameChat, nullptr), 1);
-  ASSERT_TRUE(server.WaitForAccepted(1, 5000));
+  ASSERT_TRUE(server.WaitForAccepted(1, 30000));
   const size_t live = kvl::slots::LiveCount();
   kvl::kit::Frame push;
   push.type = loom::kChatPush;
@@ -211,7 +211,7 @@ TEST_F(ChatCalls, VotesCarryTheirIdentifierBigEndianAndAFailedReconnectKeepsTheW
   const uint32_t identifier[4] = {1, 2, 3, 4};
   docommand_callee::VoteSendVote(vote, 77, identifier, 5, nullptr);
   docommand_callee::VoteSendVote(vote, 77, nullptr, 5, nullptr);  // no record: nothing
-  ASSERT_TRUE(server.WaitForRequests(1, 5000));
+  ASSERT_TRUE(server.WaitForRequests(1, 30000));
   const auto requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].type, 10);

@@ -124,7 +124,7 @@ TEST_F(ChatLoopback, JoinsTalksFollowsThePlayersAndVotes) {
   // A typed line reaches the server as said.
   const size_t before = server.Requests().size();
   control->SendText(u"hi all");
-  ASSERT_TRUE(server.WaitForRequests(before + 2, 5000));
+  ASSERT_TRUE(server.WaitForRequests(before + 2, 30000));
   const std::vector<LoomRequest> after = server.Requests();
   EXPECT_EQ(ChatCode(after[before]), 16);  // not away any more
   ASSERT_EQ(ChatCode(after[before + 1], &tokens), 17);

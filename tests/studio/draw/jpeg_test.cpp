@@ -15,6 +15,7 @@
 #include "tests/sound/device/log_capture.h"
 
 extern int gMyErrorExitCalls;
+void my_error_exit(game_jpeg::jpeg_common_struct* cinfo);
 
 namespace {
 
@@ -133,6 +134,17 @@ TEST(JpegBridge, NotAJpegReadsAsNothing) {
 TEST(JpegBridge, ErrorsOfALobbyDecoderGoThroughItsRoutine) {
   kvl::test::LogCapture log;
   const int before = gMyErrorExitCalls;
+  // Until the game installs its routine the bridge handles the error alone, whatever word the decoder holds.
+  SetGameErrorRoutine(nullptr);
+  {
+    GameDecoder alone(kDecompressSize, RoutineWord(my_error_exit));
+    MemFile file(std::vector<uint8_t>(40, 0x11));
+    jpeg_stdio_src(&alone.cinfo, &file.get());
+    EXPECT_EQ(jpeg_read_header(&alone.cinfo, 1), 0);
+    EXPECT_EQ(gMyErrorExitCalls, before);
+  }
+  SetGameErrorRoutine(my_error_exit);
+  EXPECT_EQ(GameErrorRoutine(), &my_error_exit);
   GameDecoder decoder(kDecompressSize, RoutineWord(my_error_exit));
   EXPECT_EQ(RoutineWord(my_error_exit), FindRoutineWord(my_error_exit));
   MemFile file(std::vector<uint8_t>(40, 0x11));

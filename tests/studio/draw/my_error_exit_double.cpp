@@ -1,7 +1,8 @@
 // The game's libjpeg error routine for the drawing library's own tests (the program's lives with the
-// outbox panel, above this library), by its contract: the structure's err word is the arena offset
-// of an error record (a game-side error manager with the jump buffer behind it); the routine prints
-// through the record's message word and jumps through the record's buffer. It counts its calls so
+// outbox panel, above this library, and the game installs it at start-up), by its contract: the
+// structure's err word is the arena offset of an error record (a game-side error manager with the jump
+// buffer behind it); the routine prints through the record's message word and jumps through the
+// record's buffer. It counts its calls so
 // the bridge's tests can see it was reached.
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "studio/draw/jpeg_bridge.h"
 
 int gMyErrorExitCalls = 0;
+void my_error_exit(game_jpeg::jpeg_common_struct* cinfo);
 
 void my_error_exit(game_jpeg::jpeg_common_struct* cinfo) {
   ++gMyErrorExitCalls;
