@@ -43,7 +43,13 @@ int InChild(Fn fn) {
     if (getppid() != parent) {
       _exit(1);
     }
-    std::exit(fn());
+    // Out without the exit handlers and the libraries' finalisers, which took a third of a
+    // child's time writing to pages it shares with this process; the passes after the runs alone
+    // end their process in full, so a test that spoils the program's exit still shows there.
+    const int result = fn();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(result);
   }
   // Most tests end within a few milliseconds: the wait starts short and grows to a tenth of a second.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kAloneSeconds);
@@ -92,7 +98,9 @@ std::vector<std::string> SelectedTests(bool& ok) {
       _exit(1);
     }
     GTEST_FLAG_SET(list_tests, true);
-    std::exit(RUN_ALL_TESTS());
+    const int result = RUN_ALL_TESTS();
+    std::fflush(stdout);
+    _exit(result);
   }
   close(fds[1]);
   std::string text;
