@@ -43,7 +43,13 @@ int InChild(Fn fn) {
     if (getppid() != parent) {
       _exit(1);
     }
-    std::exit(fn());
+    // Out without the exit handlers and the libraries' finalisers, which took a third of a
+    // child's time writing to pages it shares with this process; the passes after the runs alone
+    // end their process in full, so a test that spoils the program's exit still shows there.
+    const int result = fn();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(result);
   }
   // Most tests end within a few milliseconds: the wait starts short and grows to a tenth of a second.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kAloneSeconds);
@@ -69,49 +75,44 @@ int InChild(Fn fn) {
   }
 }
 
+// What FD gives from where it stands to its end (or to a read error).
+std::string ReadToEnd(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      return text;
+    }
+    text.append(buffer, static_cast<size_t>(got));
+  }
+}
+
 // The full names of the tests the flags select, as --gtest_list_tests prints them, read from a
 // child so that this process has run nothing yet. Empty with OK false when the listing failed.
 std::vector<std::string> SelectedTests(bool& ok) {
   std::vector<std::string> names;
   ok = false;
-  int fds[2];
-  if (pipe(fds) != 0) {
+  // A file in memory rather than a pipe, which a long list would fill before the child ended.
+  const int listing = memfd_create("kvl-test-list", MFD_CLOEXEC);
+  if (listing < 0) {
     return names;
   }
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t pid = fork();
-  if (pid < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    return names;
-  }
-  if (pid == 0) {
-    close(fds[0]);
-    if (dup2(fds[1], STDOUT_FILENO) < 0) {
-      _exit(1);
+  const int status = InChild([listing] {
+    if (dup2(listing, STDOUT_FILENO) < 0) {
+      return 1;
     }
     GTEST_FLAG_SET(list_tests, true);
-    std::exit(RUN_ALL_TESTS());
-  }
-  close(fds[1]);
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = read(fds[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got <= 0) {
-      break;
-    }
-    text.append(buffer, static_cast<size_t>(got));
-  }
-  close(fds[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return RUN_ALL_TESTS();
+  });
+  const bool listed = status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                      lseek(listing, 0, SEEK_SET) == 0;
+  const std::string text = listed ? ReadToEnd(listing) : std::string();
+  close(listing);
+  if (!listed) {
     return names;
   }
   // "Suite." lines, each followed by "  Test" lines; either may end in "  # GetParam() = ...".
@@ -146,17 +147,8 @@ void ShowOutput(int fd) {
   if (lseek(fd, 0, SEEK_SET) != 0) {
     return;
   }
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got <= 0) {
-      break;
-    }
-    std::fwrite(buffer, 1, static_cast<size_t>(got), stdout);
-  }
+  const std::string text = ReadToEnd(fd);
+  std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }
 
