@@ -193,7 +193,18 @@ int32_t PAR_LiveEmittersOfType(int32_t type, int32_t* handles, int32_t max) {
 
 int PAR_SaveStatus(void* stream, int withParticles) {
   if (!gParRunning) return 0;
-  const ParState& st = gParState;
+  // Saved without its pool, the system is written as a load will restore it: no live particles,
+  // the free list whole from the first slot and every emitter's list empty. Otherwise the links of
+  // particles that are not kept would be saved, and a loaded park saved again would not match.
+  std::unique_ptr<ParState> bare;
+  if (!withParticles) {
+    bare = std::make_unique<ParState>(gParState);
+    bare->count = 0;
+    bare->heads[PAR_FREE_PARTICLES] = static_cast<int16_t>(bare->poolSize > 0 ? 0 : -1);
+    for (ParEmitter& e : bare->emitters)
+      if (e.live) e.firstParticle = -1, e.count = 0;
+  }
+  const ParState& st = bare ? *bare : gParState;
   uint8_t header[kHeaderSize] = {};
   std::memcpy(header, &st, 24);
   std::memcpy(header + 24, &st.emitterGeneration, 4);

@@ -173,6 +173,8 @@ TEST_F(Particles, SaveRoundTripsAndASaveWithoutParticlesEmptiesTheLists) {
   const std::string bare = Save(0);
   ASSERT_EQ(Load(bare), 0);
   EXPECT_EQ(gParState.count, 0);
+  // What the bare save left out is written as the load restores it: saved again, the same bytes.
+  EXPECT_EQ(Save(0), bare);
   int live = 0;
   for (const ParEmitter& e : gParState.emitters) {
     if (!e.live) continue;
