@@ -369,6 +369,21 @@ TEST_F(Video, PanelsOpenAndAModIsSwitchedOnThroughTheBackEnd) {
   EXPECT_EQ(backend.settings["mod.tidy"], "1");
 }
 
+// The middle of the Settings button in a 925-point-wide window: the top buttons stand
+// right-aligned, Licences last.
+float SettingsButtonX(FakeBackend& backend) {
+  SDL_Surface* surface = SDL_CreateSurface(8, 8, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  float x = 0;
+  {
+    LauncherUi measure(renderer, backend);
+    x = 925 - 24 - measure.ui.ButtonWidth("Licences", 0) - 10 - measure.ui.ButtonWidth("Settings", 0) / 2;
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroySurface(surface);
+  return x;
+}
+
 // An edited settings file of an edition is listed in the Settings panel, and its button puts the
 // kept original back through the back end.
 TEST_F(Video, SettingsPutAnEditedFilesOriginalBack) {
@@ -381,17 +396,7 @@ TEST_F(Video, SettingsPutAnEditedFilesOriginalBack) {
   p.height = 685;
   p.frameLimit = 14;
   p.log = Collect;
-  float settingsX = 0;
-  {
-    SDL_Surface* surface = SDL_CreateSurface(8, 8, SDL_PIXELFORMAT_RGBA32);
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-    {
-      LauncherUi measure(renderer, backend);
-      settingsX = 925 - 24 - measure.ui.ButtonWidth("Licences", 0) - 10 - measure.ui.ButtonWidth("Settings", 0) / 2;
-    }
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroySurface(surface);
-  }
+  const float settingsX = SettingsButtonX(backend);
   // Scrolled to its end, the panel's content ends at y 639: the log's row (56), its heading (46),
   // the data folder's field (56) and heading (46) stand below the edited file's row (46).
   p.wheels = {{460, 400, -100, 5}};
@@ -425,19 +430,7 @@ TEST_F(Video, SettingsOfferTheViewTheFreeCameraAndTheOnlineServer) {
   p.height = 685;
   p.frameLimit = 40;
   p.log = TypeServerAfterItsClick;
-  float settingsX = 0;
-  {
-    SDL_Surface* surface = SDL_CreateSurface(8, 8, SDL_PIXELFORMAT_RGBA32);
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-    {
-      LauncherUi measure(renderer, backend);
-      const float licences = measure.ui.ButtonWidth("Licences", 0);
-      const float settings = measure.ui.ButtonWidth("Settings", 0);
-      settingsX = 925 - 24 - licences - 10 - settings / 2;
-    }
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroySurface(surface);
-  }
+  const float settingsX = SettingsButtonX(backend);
   // The panel's rows stand 50 points apart from y 698 (toggles 40 apart after the sliders); the
   // first wheel brings them up by 400 points, the second by 200 more. Segments split the 526
   // points right of the labels, sliders run from 306.5 over 486 points.
