@@ -131,7 +131,7 @@ const std::vector<KitWord>& KitWords() {
       {1006, 363, u"3 years"},
       {1006, 364, u"12 years"},
       // The ride list: its headings (the last over the mark of what the park has), kinds, the golden
-      // ticket rides, the fence and land tools.
+      // ticket rides, and the tools that buy land (moving the park fence out) and clear it.
       {1006, 119, u"Rides"},
       {1006, 120, u"Shops"},
       {1006, 121, u"Sideshows"},
@@ -143,7 +143,7 @@ const std::vector<KitWord>& KitWords() {
       {1006, 127, u"Shops"},
       {1006, 128, u"Sideshows"},
       {1006, 129, u"Features"},
-      {1006, 134, u"Fences"},
+      {1006, 134, u"Buy land"},
       {1006, 135, u"Clear land"},
       {1006, 136, u"Build"},
       {1006, 137, u"Golden ticket ride"},
@@ -383,7 +383,7 @@ const std::vector<KitWord>& KitWords() {
       {1007, 150, u"You cannot afford this %{0}"},
       {1007, 151, u"Click to buy this with golden tickets"},
       {1007, 152, u"You need more golden tickets for this"},
-      {1007, 538, u"Click to put up fences"},
+      {1007, 538, u"Click to move the park fence out and buy the land"},
       {1007, 539, u"Click to clear land"},
       {1007, 105, u"Sort by name"},
       {1007, 106, u"Sort by customers"},
