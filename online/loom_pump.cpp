@@ -289,27 +289,36 @@ void Answer(const void* key, Owner& owner, Reply reply, size_t& cells) {
 
 // Hands the owner's replies to the game, at most kRepliesPerPass of them and list rows worth
 // kListCellsPerPass cells; the rest wait for the next pass, in order.
+// The line's log lines are written before any reply taken with them: a line that ends queues its
+// reason with its end notice, and the log must tell the reason before the game hears of the end.
 void Serve(const void* key, Owner& owner) {
   Line& line = *owner.line;
   std::list<std::string> log_lines;
+  const auto write_log = [&] {
+    for (const std::string& text : log_lines) Log("%s", text.c_str());
+    log_lines.clear();
+  };
   {
     std::lock_guard<std::mutex> hold(line.mutex);
     log_lines.swap(line.log_lines);
   }
-  for (const std::string& text : log_lines) Log("%s", text.c_str());
+  write_log();
   size_t cells = kListCellsPerPass;
   if (owner.serving && !GoOn(owner, cells)) return;
   for (size_t served = 0; served < kRepliesPerPass && !owner.released && !owner.serving; ++served) {
     Reply reply;
     {
       std::lock_guard<std::mutex> hold(line.mutex);
-      if (line.replies.empty()) return;
+      log_lines.swap(line.log_lines);
+      if (line.replies.empty()) break;
       reply = std::move(line.replies.front());
       line.replies.pop_front();
       line.queued_bytes -= std::min(line.queued_bytes, QueuedCost(reply.payload.size()));
     }
+    write_log();
     Answer(key, owner, std::move(reply), cells);
   }
+  write_log();
 }
 
 }  // namespace
