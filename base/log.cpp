@@ -1,6 +1,5 @@
 // The log's entry points: the file and standard error, every byte scrubbed.
 #include "base/log.h"
-#include "base/log_keeper.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/log_keeper.h"
 #include "base/scrub.h"
 
 namespace kvl {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
 #include "bench/bench_timing.h"
 #include "content/asset_packs.h"
 #include "host/game_paths.h"
-#include "base/config.h"
 
 namespace fs = std::filesystem;
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_timing.h"
 #include "assets/formats/sam_check.h"
+#include "base/config.h"
+#include "bench/bench_timing.h"
 #include "game/shell/shell_balance.h"
 #include "host/game_paths.h"
-#include "base/config.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_worlds/bkw_convert.h"
 #include "assets/bkw_copy/bkw_disc.h"
+#include "assets/bkw_worlds/bkw_convert.h"
 #include "launcher/startup.h"
 #include "tests/kit/bkw_donors.h"
 #include "tests/kit/bkw_world_copy.h"

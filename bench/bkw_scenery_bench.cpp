@@ -8,13 +8,13 @@
 #include <cstring>
 #include <vector>
 
+#include "base/bkw_theme.h"
+#include "base/mod_flags.h"
 #include "bench/bench_park.h"
 #include "bench/bench_timing.h"
-#include "base/mod_flags.h"
-#include "engine/terrain/bkw_tunnel.h"
 #include "engine/models/v3e2.h"
+#include "engine/terrain/bkw_tunnel.h"
 #include "game/view/bkw_scenery.h"
-#include "base/bkw_theme.h"
 #include "game/view/engine_ticks.h"
 #include "game/world/height_field.h"
 #include "game/world/world.h"

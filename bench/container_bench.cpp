@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_timing.h"
 #include "assets/containers/cab.h"
 #include "assets/containers/source.h"
 #include "assets/containers/zip.h"
+#include "bench/bench_timing.h"
 
 namespace {
 

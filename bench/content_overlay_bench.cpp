@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
 #include "bench/bench_timing.h"
 #include "host/content_overlay.h"
-#include "host/saffron_rides.h"
 #include "host/game_paths.h"
-#include "base/config.h"
+#include "host/saffron_rides.h"
 
 namespace fs = std::filesystem;
 

@@ -6,16 +6,16 @@
 // QdSurface_StretchBlt of equal sizes is the copy.
 #include <unistd.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "bench/bench_timing.h"
 #include "base/config.h"
+#include "bench/bench_timing.h"
 #include "platform/ddraw.h"
 #include "studio/QdApp.h"
 #include "studio/QdFile.h"

@@ -11,11 +11,11 @@
 #include "bench/bench_timing.h"
 #include "engine/core/matrix.h"
 #include "engine/models/v3e2.h"
+#include "game/rides/ride_instances.h"
+#include "game/rides/ride_types.h"
 #include "game/view/data_nodes.h"
 #include "game/view/engine_ticks.h"
 #include "game/view/mesh_instancing.h"
-#include "game/rides/ride_instances.h"
-#include "game/rides/ride_types.h"
 #include "game/world/dynamic_cell_meshes.h"
 #include "host/arena.h"
 

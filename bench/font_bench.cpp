@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "studio/XnIUnicodeToMB.h"
-#include "studio/draw/XnTextFormatter.h"
-#include "studio/draw/QdDraw.h"
 #include "studio/XnIRLE4bitFont.h"
+#include "studio/XnIUnicodeToMB.h"
+#include "studio/draw/QdDraw.h"
+#include "studio/draw/XnTextFormatter.h"
 #include "tests/kit/font.h"
 
 namespace {

@@ -1,6 +1,8 @@
 // Streams every file of a 700 MB ISO image, as 2048-byte sectors and as raw 2352-byte sectors,
 // and compares the time with `cat` of the same image from the page cache.
 //   iso9660_bench [work folder]   (default: a new folder under /tmp, removed afterwards)
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,12 +10,11 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "bench/bench_timing.h"
 #include "assets/containers/iso9660.h"
 #include "assets/containers/source.h"
+#include "bench/bench_timing.h"
 
 namespace fs = std::filesystem;
 using namespace kvl::assets;

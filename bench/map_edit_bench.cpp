@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
 #include "bench/bench_timing.h"
 #include "game/world/map_cell.h"
 #include "game/world/ride_height_maps.h"
 #include "game/world/world.h"
-#include "base/config.h"
 #include "host/game_paths.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "bench/bench_timing.h"
 #include "game/interface/MessageCentre.h"
-#include "tests/game/world/counting_walker.h"
 #include "game/world/world.h"
+#include "tests/game/world/counting_walker.h"
 
 int main() {
   auto world = std::make_unique<CWorld>();

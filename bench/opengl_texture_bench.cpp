@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "engine/draw/bitmap.h"
 #include "engine/core/display.h"
+#include "engine/draw/bitmap.h"
 #include "engine/draw/opengl_texture.h"
 #include "engine/draw/texture_entry.h"
 #include "platform/gl_entry.h"

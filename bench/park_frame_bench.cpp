@@ -12,6 +12,8 @@
 // paths and the flat ride are laid, and times fewer passes.
 // Needs a display: run it under tests/support/xvfb-run.sh for llvmpipe (or lavapipe).
 // Usage: park_frame_bench [opengl|vulkan] [a folder to keep the runs' frames, logs and times in]
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -24,8 +26,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "bench/bench_timing.h"
 #include "tests/game/first_hour_script.h"

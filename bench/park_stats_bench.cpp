@@ -8,7 +8,6 @@
 
 #include "bench/bench_park.h"
 #include "bench/bench_timing.h"
-#include "tests/game/rides/ride_db_support.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
@@ -17,6 +16,7 @@
 #include "game/shell/shell_balance.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
+#include "tests/game/rides/ride_db_support.h"
 #include "tests/kit/map_files.h"
 #include "tests/kit/visitor_sam.h"
 

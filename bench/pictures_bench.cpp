@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+// libjpeg's header takes size_t and FILE as declared before it.
 #include <jpeglib.h>
 
 #define STB_IMAGE_IMPLEMENTATION

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "assets/containers/source.h"
 #include "assets/files/import_paths.h"
 #include "assets/ps1/ps1_disc.h"
-#include "assets/containers/source.h"
 #include "bench/bench_timing.h"
 #include "tests/kit/ps1_disc.h"
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/mod_flags.h"
 #include "bench/bench_timing.h"
 #include "content/Ps2Characters.h"
-#include "base/mod_flags.h"
 #include "engine/core/display.h"
 #include "engine/core/engine_util.h"
 #include "engine/core/matrix.h"

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "tests/engine/recording_draw_primitive.h"
+#include "engine/core/system.h"
 #include "engine/draw/light_manager.h"
 #include "engine/scene/render_list.h"
-#include "engine/core/system.h"
+#include "tests/engine/recording_draw_primitive.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/models.h"
 

@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
 #include "bench/bench_park.h"
-#include "host/code_pages.h"
-#include "host/game_paths.h"
-#include "tests/kit/park_harness.h"
 #include "bench/bench_timing.h"
 #include "game/people/staff.h"
 #include "game/save/save_load.h"
 #include "game/sprites/sprite_script.h"
 #include "game/world/world.h"
-#include "base/config.h"
+#include "host/code_pages.h"
+#include "host/game_paths.h"
 #include "studio/QdZLib.h"
+#include "tests/kit/park_harness.h"
 
 namespace {
 

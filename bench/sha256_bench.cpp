@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "assets/containers/sha256.h"
-#include "bench/bench_timing.h"
 #include "assets/containers/source.h"
 #include "assets/containers/wad.h"
+#include "bench/bench_timing.h"
 
 using kvl::assets::Sha256Engine;
 

@@ -3,8 +3,8 @@
 // (blended, sprites) of the same bytes. Best of five runs.
 // Usage: shapes_bench. Blended means the span rule for the render classes and the ghost table for
 // the 8-bit engine; the engines above 8 bits do not blend.
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>

@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "base/game_switches.h"
 #include "bench/bench_timing.h"
 #include "engine/core/display.h"
 #include "engine/core/engine_util.h"
 #include "engine/core/matrix.h"
 #include "engine/scene/particle.h"
 #include "engine/scene/sprite_manager.h"
-#include "base/game_switches.h"
 #include "tests/engine/recording_frame.h"
 
 int main() {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_timing.h"
 #include "base/config.h"
+#include "bench/bench_timing.h"
 #include "studio/CRefpack.h"
 #include "studio/FileSystem.h"
 #include "studio/QdFile.h"

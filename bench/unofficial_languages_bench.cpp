@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/import/importer.h"
 #include "assets/containers/sha256.h"
+#include "assets/import/importer.h"
 #include "assets/translations/unofficial_language.h"
 #include "bench/bench_timing.h"
 

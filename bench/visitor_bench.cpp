@@ -17,10 +17,10 @@
 #include <iterator>
 #include <vector>
 
-#include "host/code_pages.h"
-#include "host/game_paths.h"
 #include "base/config.h"
 #include "game/world/thing.h"
+#include "host/code_pages.h"
+#include "host/game_paths.h"
 #include "tests/kit/park_harness.h"
 #include "tests/kit/park_items.h"
 

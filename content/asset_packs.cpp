@@ -12,9 +12,9 @@
 
 #include "assets/containers/source.h"
 #include "assets/containers/zip.h"
+#include "base/log.h"
 #include "host/game_paths.h"
 #include "host/language_pack.h"
-#include "base/log.h"
 
 namespace fs = std::filesystem;
 

@@ -8,16 +8,16 @@
 #include <numbers>
 #include <unordered_map>
 
-#include "content/Ps2Characters.h"
 #include "base/mod_flags.h"
+#include "content/Ps2Characters.h"
 #include "engine/core/display.h"
+#include "engine/core/matrix.h"
 #include "engine/draw/draw_primitive.h"
 #include "engine/draw/light_manager.h"
-#include "engine/core/matrix.h"
 #include "engine/draw/sprite_draw_parameters.h"
-#include "engine/scene/sprite_manager.h"
 #include "engine/draw/texture_cache.h"
 #include "engine/draw/texture_entry.h"
+#include "engine/scene/sprite_manager.h"
 
 namespace kvl::ps2 {
 

@@ -7,8 +7,8 @@
 #include <numbers>
 #include <unordered_map>
 
-#include "content/Ps2Characters.h"
 #include "base/mod_flags.h"
+#include "content/Ps2Characters.h"
 #include "engine/draw/sprite.h"
 #include "engine/scene/sprite_manager.h"
 #include "host/kells_core.h"

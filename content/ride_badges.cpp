@@ -1,7 +1,8 @@
 #include "content/ride_badges.h"
-#include "host/language_pack.h"
 
 #include <algorithm>
+
+#include "host/language_pack.h"
 
 uint8_t gPortRideBadges = 0;
 std::vector<std::string> gRideBadgeSaffron, gRideBadgePs1;

@@ -3,29 +3,29 @@
 #include "game/game_text.h"
 
 #include <cstring>
-#include <string>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "base/game_switches.h"
+#include "base/log.h"
 #include "engine/models/mesh_load.h"
-#include "game/shell/exit_error.h"
-#include "game/shell/game_object.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
-#include "game/shell/korvoland.h"
 #include "game/save/file_paths.h"
+#include "game/shell/exit_error.h"
+#include "game/shell/game_object.h"
+#include "game/shell/korvoland.h"
 #include "game/shell/player_settings.h"
 #include "game/shell/shell_balance.h"
-#include "base/game_switches.h"
 #include "host/arena.h"
-#include "studio/old_text_tables.h"
-#include "base/log.h"
 #include "studio/QdFile.h"
 #include "studio/XnIFont.h"
 #include "studio/XnITable.h"
 #include "studio/XnIUnicodeToMB.h"
+#include "studio/old_text_tables.h"
 
 CText gText;
 sExtraTextureTable gExtraTextureTable = {2, {{"PathTex", 0, nullptr}, {"QueueTex", 0, nullptr}}, 0, 0, nullptr, 0, {}, 0};

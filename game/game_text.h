@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "engine/models/extra_textures.h"
-#include "studio/draw/XnFontRenderParams.h"
 #include "studio/XnTextResourceManager.h"
+#include "studio/draw/XnFontRenderParams.h"
 
 struct tag_sV3E2Header;
 

@@ -1,12 +1,13 @@
 #include "host/content_overlay.h"
-#include "host/path_index.h"
-#include "host/language_pack.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include "host/language_pack.h"
+#include "host/path_index.h"
 
 namespace fs = std::filesystem;
 

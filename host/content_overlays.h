@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/bkw_content.h"
-#include "base/mod_flags.h"
 #include "base/bkw_theme.h"
+#include "base/mod_flags.h"
+#include "host/bkw_content.h"
 #include "host/dir_listing.h"
 

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/config.h"
 #include "host/code_pages.h"
 #include "host/content_overlay.h"
-#include "host/saffron_rides.h"
 #include "host/content_overlays.h"
 #include "host/game_paths.h"
 #include "host/language_pack.h"
-#include "base/config.h"
+#include "host/saffron_rides.h"
 
 namespace fs = std::filesystem;
 

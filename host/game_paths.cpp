@@ -10,13 +10,13 @@
 #include <ctime>
 #include <unordered_map>
 
+#include "base/config.h"
 #include "host/code_pages.h"
 #include "host/content_overlay.h"
-#include "host/saffron_rides.h"
 #include "host/content_overlays.h"
 #include "host/language_pack.h"
+#include "host/saffron_rides.h"
 #include "host/tessel_system.h"
-#include "base/config.h"
 
 namespace fs = std::filesystem;
 

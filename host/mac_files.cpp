@@ -7,9 +7,9 @@
 #include <map>
 #include <tuple>
 
+#include "base/config.h"
 #include "host/game_paths.h"
 #include "host/kells_core.h"
-#include "base/config.h"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/arena.h"
 #include "base/log.h"
+#include "host/arena.h"
 
 namespace IME {
 

@@ -7,10 +7,10 @@
 
 #include "host/arena.h"
 #include "host/kells_core.h"
+#include "host/locale_facets.h"
 #include "host/msl.h"
 #include "host/online_records.h"
 #include "host/string_words.h"
-#include "host/locale_facets.h"
 
 namespace {
 

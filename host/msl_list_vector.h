@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "host/arena.h"
-
 #include "host/msl_string.h"
 
 // ---- list of 32-bit values: the header node begins at the list's second word

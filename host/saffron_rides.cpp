@@ -1,6 +1,4 @@
 #include "host/saffron_rides.h"
-#include "host/path_index.h"
-#include "host/language_pack.h"
 
 #include <algorithm>
 #include <fstream>
@@ -8,6 +6,8 @@
 #include <sstream>
 
 #include "host/game_paths.h"
+#include "host/language_pack.h"
+#include "host/path_index.h"
 
 namespace fs = std::filesystem;
 

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/config.h"
 #include "host/arena.h"
 #include "host/kells_core.h"
-#include "base/config.h"
 
 namespace NS_Tessel {
 

@@ -4,8 +4,8 @@
 #include <SDL3/SDL.h>
 
 #include "assets/import/launcher_ini.h"
-#include "launcher/app_identity.h"
 #include "base/log.h"
+#include "launcher/app_identity.h"
 
 namespace kvl::launcher {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/language_pack.h"
 #include "base/config.h"
 #include "base/log.h"
+#include "host/language_pack.h"
 #include "launcher/program.h"
 #include "launcher/window_script.h"
 #include "platform/renderer_choice.h"

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "assets/bkw_worlds/bkw_convert.h"
-#include "assets/ps1/ps1_convert.h"
 #include "assets/containers/sha256.h"
-#include "host/content_overlay.h"
-#include "content/ride_badges.h"
+#include "assets/ps1/ps1_convert.h"
 #include "content/Ps2Characters.h"
-#include "host/bkw_content.h"
 #include "content/mods.h"
+#include "content/ride_badges.h"
+#include "host/bkw_content.h"
+#include "host/content_overlay.h"
 
 namespace kvl::launcher {
 

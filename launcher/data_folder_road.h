@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "launcher/command_line.h"
 #include "base/config.h"
+#include "launcher/command_line.h"
 
 namespace kvl::ui {
 class ImporterBackend;

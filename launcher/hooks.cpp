@@ -1,13 +1,13 @@
 #include "launcher/hooks.h"
 
-#include "game/view/camera.h"
+#include "base/game_switches.h"
+#include "base/log.h"
+#include "game/input/key_tables.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
-#include "game/input/key_tables.h"
 #include "game/save/file_paths.h"
-#include "base/game_switches.h"
-#include "base/log.h"
+#include "game/view/camera.h"
 #include "launcher/app_icon.h"
 
 uint8_t gSeveralKeysSetting = 0;

@@ -6,25 +6,25 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "launcher/converted_refresh.h"
-#include "launcher/crash_report.h"
-#include "launcher/game_size.h"
-#include "game/view/camera.h"
+#include "base/game_switches.h"
+#include "base/log.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "game/save/file_paths.h"
-#include "base/game_switches.h"
+#include "game/view/camera.h"
+#include "launcher/converted_refresh.h"
+#include "launcher/crash_report.h"
+#include "launcher/game_size.h"
 #include "launcher/hooks.h"
-#include "base/log.h"
 #include "launcher/ui/game_settings.h"
 #include "launcher/ui/import_backend.h"
 #include "platform/gamework.h"
 #include "platform/gfx.h"
 #include "platform/key_repeat.h"
 #include "platform/keys.h"
-#include "platform/scripted_input.h"
 #include "platform/renderer_choice.h"
+#include "platform/scripted_input.h"
 
 extern std::string gOnlineServerSetting, gOnlineServerFound, gGroundPadIni, gGlErrorsIni;
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "assets/files/manifest.h"
-#include "host/bkw_content.h"
+#include "base/config.h"
+#include "base/game_switches.h"
+#include "content/Ps2Characters.h"
 #include "content/mods.h"
 #include "content/ride_badges.h"
-#include "base/config.h"
-#include "content/Ps2Characters.h"
-#include "base/game_switches.h"
+#include "host/bkw_content.h"
 #include "launcher/ui/game_settings.h"
 #include "launcher/ui/launch_choice.h"
 

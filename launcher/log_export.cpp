@@ -9,8 +9,8 @@
 #include <cstring>
 #include <map>
 
-#include "launcher/log_file.h"
 #include "base/run_header.h"
+#include "launcher/log_file.h"
 
 namespace kvl {
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
+#include "base/log_keeper.h"
 #include "base/run_header.h"
 #include "host/arena.h"
 #include "launcher/app_identity.h"
 #include "launcher/command_line.h"
-#include "base/log.h"
-#include "base/log_keeper.h"
 #include "launcher/log_file.h"
 #include "launcher/program.h"
 #include "launcher/startup.h"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/game_switches.h"
+#include "base/log.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
@@ -9,8 +11,6 @@
 #include "game/shell/player_settings.h"
 #include "game/shell/shell_balance.h"
 #include "launcher/game_size.h"
-#include "base/game_switches.h"
-#include "base/log.h"
 
 bool ResolutionOverrideWorld::Initialise() {
   if (!Korvoland::Initialise()) return false;

@@ -8,15 +8,15 @@
 #include <system_error>
 #include <vector>
 
-#include "host/game_paths.h"
+#include "assets/formats/sam_check.h"
+#include "base/log.h"
 #include "game/coasters/coaster_types.h"
 #include "game/economy/advisor_scoring.h"
 #include "game/economy/challenges.h"
 #include "game/rides/ride_db.h"
 #include "game/save/master_save.h"
 #include "game/shell/shell_balance.h"
-#include "base/log.h"
-#include "assets/formats/sam_check.h"
+#include "host/game_paths.h"
 #include "launcher/startup.h"
 
 namespace kvl::launcher {

@@ -8,11 +8,11 @@
 #include "base/config.h"
 #include "base/log.h"
 #include "launcher/log_file.h"
-#include "platform/handoff.h"
 #include "launcher/program.h"
 #include "launcher/ui/import_backend.h"
 #include "launcher/ui/launcher_window.h"
 #include "launcher/window_script.h"
+#include "platform/handoff.h"
 
 namespace kvl::launcher {
 

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <string>
 
-#include "host/game_paths.h"
 #include "base/log.h"
+#include "host/game_paths.h"
 #include "online/loom_frame.h"
 #include "online/loom_lines.h"
 #include "online/park_file_info.h"

@@ -3,8 +3,8 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <iterator>
 #include <vector>

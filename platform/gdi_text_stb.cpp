@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,8 +14,8 @@
 #include <set>
 #include <unordered_map>
 
-#include "host/resource_fork.h"
 #include "base/log.h"
+#include "host/resource_fork.h"
 
 namespace fs = std::filesystem;
 

@@ -12,8 +12,8 @@
 
 #include "base/config.h"
 #include "base/log.h"
-#include "platform/gamework.h"
 #include "platform/cursor.h"
+#include "platform/gamework.h"
 #include "platform/renderer_choice.h"
 #include "platform/window.h"
 

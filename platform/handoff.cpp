@@ -13,9 +13,9 @@
 #include <system_error>
 #include <thread>
 
+#include "base/log.h"
 #include "host/host_hooks.h"
 #include "host/host_linux.h"
-#include "base/log.h"
 
 namespace kvl {
 

@@ -4,9 +4,9 @@
 #include <cstdint>  // the generated shader headers use it without including it
 #include <cstring>
 
-#include "platform/vk_renderer.h"
 #include "kvl_frag.h"
 #include "kvl_vert.h"
+#include "platform/vk_renderer.h"
 
 namespace kvl::vkr {
 

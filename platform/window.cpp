@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/game_paths.h"
-#include "host/host_hooks.h"
 #include "base/config.h"
 #include "base/log.h"
 #include "base/run_header.h"
+#include "host/game_paths.h"
+#include "host/host_hooks.h"
 #include "platform/handoff.h"
 #include "platform/renderer_choice.h"
 

@@ -10,7 +10,15 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$ROOT/scripts/check-layers.sh"
+# The include order of .clang-format; a fresh machine gets clang-format from setup.sh, so the check
+# then waits for it.
+includes() { "$ROOT/scripts/format-includes.py" --check; }
+if command -v python3 >/dev/null && { command -v clang-format-14 || command -v clang-format; } >/dev/null; then
+  includes
+  includes=done
+fi
 "$ROOT/scripts/setup.sh"
+[ "${includes:-}" = done ] || includes
 # The built libraries' calls, against the same floors as the includes.
 "$ROOT/scripts/check-links.sh"
 # In a build folder of its own, against the libraries setup.sh has just built, and before the tests

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "sound/XnSoundCodec.h"
 #include "sound/CAudioComponent.h"
+#include "sound/XnSoundCodec.h"
 #include "sound/XnSoundMpeg.h"
 
 CChannelState& CChannelState::Instance() {

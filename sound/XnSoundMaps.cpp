@@ -3,10 +3,10 @@
 #include <utility>
 #include <vector>
 
+#include "host/content_overlays.h"
 #include "sound/XnBank.h"
 #include "sound/XnMapStreamer.h"
 #include "sound/XnSoundManager.h"
-#include "host/content_overlays.h"
 
 const XnGUID kBankMapId = {0xE9612C01u, 0x31D0, 0x11D2, {0xB4, 0x09, 0x00, 0xA0, 0xC9, 0x93, 0xF2, 0x03}};
 const XnGUID kSfxMapId = {0xE9612C00u, 0x31D0, 0x11D2, {0xB4, 0x09, 0x00, 0xB0, 0xC9, 0x93, 0xF2, 0x03}};

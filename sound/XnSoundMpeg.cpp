@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "host/file_handles.h"
 #include "base/log.h"
+#include "host/file_handles.h"
 
 uint32_t XnSoundClearExitCaches() {
   return XnSoundCache<_XnSoundSampleCompletedCallback>::ClearCache() + XnSoundCache<_XnSoundSampleCallback>::ClearCache() +

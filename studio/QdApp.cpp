@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "host/kells_core.h"
 #include "base/log.h"
+#include "host/kells_core.h"
 
 // ---- Memory ----
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "studio/XnIRLE4bitFont.h"
 #include "studio/XnITable.h"
 #include "studio/XnIUnicodeToMB.h"
-#include "studio/XnIRLE4bitFont.h"
 
 using wml::FileSystem::CFile;
 

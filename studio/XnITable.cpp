@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "studio/XnIUnicodeToMB.h"
 #include "studio/StaticUnicodeBuffer.h"
+#include "studio/XnIUnicodeToMB.h"
 
 using wml::FileSystem::CFile;
 

@@ -1,5 +1,4 @@
 #include "assets/bkw_copy/bkw_disc.h"
-#include "assets/files/import_paths.h"
 
 #include <exception>
 #include <set>
@@ -7,6 +6,7 @@
 
 #include "assets/containers/installshield.h"
 #include "assets/containers/source.h"
+#include "assets/files/import_paths.h"
 
 namespace kvl::assets {
 namespace {

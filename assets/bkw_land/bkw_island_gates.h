@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "assets/bkw_copy/bkw_wad.h"
 #include "assets/bkw_land/bkw_island_zones.h"
 #include "assets/formats/bkw_md2.h"
-#include "assets/bkw_copy/bkw_wad.h"
 
 namespace kvl::assets::bkw_island {
 

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "assets/formats/bkw_fsh.h"
 #include "assets/containers/source.h"
+#include "assets/formats/bkw_fsh.h"
 
 namespace kvl::assets::bkw_island {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "assets/bkw_copy/bkw_disc.h"
+#include "assets/bkw_copy/bkw_wad.h"
 #include "assets/bkw_land/bkw_island_recipes.h"
 #include "assets/formats/bkw_md2.h"
-#include "assets/bkw_copy/bkw_wad.h"
 
 namespace kvl::assets::bkw_island {
 

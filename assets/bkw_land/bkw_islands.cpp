@@ -9,9 +9,9 @@
 
 #include "assets/bkw_land/bkw_island_gates.h"
 #include "assets/bkw_land/bkw_island_pieces.h"
+#include "assets/bkw_land/bkw_wave_bands.h"
 #include "assets/formats/bkw_mesh_ops.h"
 #include "assets/formats/bkw_uv_anim.h"
-#include "assets/bkw_land/bkw_wave_bands.h"
 
 namespace kvl::assets {
 

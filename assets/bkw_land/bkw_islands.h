@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "assets/bkw_copy/bkw_disc.h"
-#include "assets/bkw_land/bkw_island_zones.h"
 #include "assets/bkw_copy/bkw_wad.h"
+#include "assets/bkw_land/bkw_island_zones.h"
 
 namespace kvl::assets {
 

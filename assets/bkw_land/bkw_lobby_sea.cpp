@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "assets/bkw_land/bkw_sea_node.h"
 #include "assets/formats/bkw_md2.h"
 #include "assets/formats/bkw_mesh_ops.h"
-#include "assets/bkw_land/bkw_sea_node.h"
 #include "assets/formats/bkw_uv_anim.h"
 
 namespace kvl::assets::bkw_island {

@@ -7,14 +7,14 @@
 #include <limits>
 #include <map>
 
-#include "assets/formats/bkw_md2.h"
-#include "assets/formats/bkw_mesh_ops.h"
-#include "assets/bkw_land/bkw_node_poses.h"
-#include "assets/bkw_land/bkw_obstacle_names.h"
 #include "assets/bkw_copy/bkw_paths.h"
 #include "assets/bkw_copy/bkw_sam.h"
+#include "assets/bkw_land/bkw_node_poses.h"
+#include "assets/bkw_land/bkw_obstacle_names.h"
 #include "assets/bkw_land/bkw_terrain_grid.h"
 #include "assets/bkw_land/bkw_terrain_repair.h"
+#include "assets/formats/bkw_md2.h"
+#include "assets/formats/bkw_mesh_ops.h"
 
 namespace kvl::assets {
 namespace {

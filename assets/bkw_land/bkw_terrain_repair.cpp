@@ -1,8 +1,8 @@
 #include "assets/bkw_land/bkw_terrain_repair.h"
 
-#include "assets/formats/bkw_md2.h"
 #include "assets/bkw_copy/bkw_paths.h"
 #include "assets/bkw_land/bkw_terrain_grid.h"
+#include "assets/formats/bkw_md2.h"
 
 namespace kvl::assets {
 namespace {

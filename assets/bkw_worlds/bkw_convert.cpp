@@ -12,12 +12,12 @@
 #include <cstring>
 #include <fstream>
 
-#include "assets/bkw_worlds/bkw_world.h"
-#include "assets/bkw_worlds/bkw_sprites.h"
 #include "assets/bkw_land/bkw_islands.h"
-#include "assets/files/file_lock.h"
+#include "assets/bkw_worlds/bkw_sprites.h"
+#include "assets/bkw_worlds/bkw_world.h"
 #include "assets/containers/folder_source.h"
 #include "assets/containers/source.h"
+#include "assets/files/file_lock.h"
 
 namespace kvl::assets {
 

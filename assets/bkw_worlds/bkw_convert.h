@@ -24,8 +24,8 @@
 #include "assets/bkw_copy/bkw_sam.h"
 #include "assets/bkw_copy/bkw_wad.h"
 #include "assets/bkw_land/bkw_islands.h"
-#include "assets/formats/sam_check.h"
 #include "assets/containers/types.h"
+#include "assets/formats/sam_check.h"
 
 namespace kvl::assets {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "assets/bkw_worlds/bkw_members.h"
 #include "assets/bkw_copy/bkw_scripts.h"
+#include "assets/bkw_worlds/bkw_members.h"
 #include "assets/bkw_worlds/bkw_world_sam.h"
 
 namespace kvl::assets {

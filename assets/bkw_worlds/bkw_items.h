@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_worlds/bkw_convert.h"
-#include "assets/bkw_worlds/bkw_lake_rides.h"
 #include "assets/bkw_copy/bkw_names.h"
 #include "assets/bkw_copy/bkw_sam.h"
+#include "assets/bkw_worlds/bkw_convert.h"
+#include "assets/bkw_worlds/bkw_lake_rides.h"
 
 namespace kvl::assets {
 

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "assets/bkw_copy/bkw_coaster.h"
-#include "assets/formats/bkw_fsh.h"
 #include "assets/bkw_copy/bkw_wake.h"
+#include "assets/formats/bkw_fsh.h"
 
 namespace kvl::assets {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_worlds/bkw_convert.h"
 #include "assets/bkw_copy/bkw_sam.h"
 #include "assets/bkw_copy/bkw_wad.h"
+#include "assets/bkw_worlds/bkw_convert.h"
 
 namespace kvl::assets {
 

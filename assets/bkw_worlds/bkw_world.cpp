@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "assets/bkw_copy/bkw_lobby_music.h"
+#include "assets/bkw_copy/bkw_wad.h"
+#include "assets/bkw_copy/bkw_wake.h"
+#include "assets/bkw_land/bkw_obstacle_merge.h"
+#include "assets/bkw_land/bkw_terrain_repair.h"
 #include "assets/bkw_worlds/bkw_donors.h"
 #include "assets/bkw_worlds/bkw_items.h"
 #include "assets/bkw_worlds/bkw_lake_rides.h"
-#include "assets/bkw_copy/bkw_lobby_music.h"
 #include "assets/bkw_worlds/bkw_members.h"
-#include "assets/bkw_land/bkw_obstacle_merge.h"
-#include "assets/bkw_land/bkw_terrain_repair.h"
-#include "assets/bkw_copy/bkw_wad.h"
-#include "assets/bkw_copy/bkw_wake.h"
 #include "assets/bkw_worlds/bkw_world_sam.h"
 #include "assets/bkw_worlds/bkw_world_settings.h"
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "assets/bkw_worlds/bkw_convert.h"
 #include "assets/bkw_copy/bkw_sfx.h"
+#include "assets/bkw_worlds/bkw_convert.h"
 
 namespace kvl::assets {
 

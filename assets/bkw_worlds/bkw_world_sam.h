@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "assets/bkw_copy/bkw_sam.h"
 #include "assets/bkw_worlds/bkw_convert.h"
 #include "assets/bkw_worlds/bkw_items.h"
-#include "assets/bkw_copy/bkw_sam.h"
 
 namespace kvl::assets {
 

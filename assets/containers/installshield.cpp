@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <set>
 #include <mutex>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 #include <utility>

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "assets/files/manifest.h"
 #include "assets/containers/sha256.h"
+#include "assets/files/manifest.h"
 
 namespace kvl::assets::import_paths {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "assets/formats/tga_head.h"
 #include "assets/containers/wad.h"
+#include "assets/formats/tga_head.h"
 
 namespace kvl::assets {
 

@@ -9,13 +9,13 @@
 #include <set>
 
 #include "assets/bkw_copy/bkw_disc.h"
+#include "assets/containers/source.h"
+#include "assets/containers/volume_set.h"
+#include "assets/containers/wad.h"
 #include "assets/files/import_paths.h"
 #include "assets/import/import_walk.h"
 #include "assets/import/importer.h"
-#include "assets/containers/source.h"
 #include "assets/import/translation_records.h"
-#include "assets/containers/volume_set.h"
-#include "assets/containers/wad.h"
 
 namespace kvl::assets {
 namespace {

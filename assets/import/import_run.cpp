@@ -7,8 +7,8 @@
 
 #include "assets/bkw_worlds/bkw_convert.h"
 #include "assets/files/import_paths.h"
-#include "assets/ps1/ps1_convert.h"
 #include "assets/import/importer.h"
+#include "assets/ps1/ps1_convert.h"
 
 namespace kvl::assets {
 namespace {

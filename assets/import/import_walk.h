@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "assets/files/manifest.h"
 #include "assets/containers/types.h"
+#include "assets/files/manifest.h"
 
 namespace kvl::assets {
 

@@ -19,17 +19,17 @@
 #include <vector>
 
 #include "assets/bkw_copy/bkw_disc.h"
-#include "assets/ps1/ps1_disc.h"
-#include "assets/ps2/ps2_convert.h"
+#include "assets/containers/sniff.h"
+#include "assets/containers/types.h"
 #include "assets/files/file_lock.h"
+#include "assets/files/manifest.h"
 #include "assets/formats/icon.h"
 #include "assets/import/import_progress.h"
 #include "assets/import/import_status.h"
 #include "assets/import/launcher_ini.h"
 #include "assets/import/open_places.h"
-#include "assets/files/manifest.h"
-#include "assets/containers/sniff.h"
-#include "assets/containers/types.h"
+#include "assets/ps1/ps1_disc.h"
+#include "assets/ps2/ps2_convert.h"
 
 namespace kvl::assets {
 

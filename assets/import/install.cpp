@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <new>
 #include <map>
+#include <new>
 
+#include "assets/containers/source.h"
 #include "assets/files/import_paths.h"
 #include "assets/import/import_walk.h"
 #include "assets/import/importer.h"
 #include "assets/import/read_ahead.h"
-#include "assets/containers/source.h"
 
 namespace kvl::assets {
 namespace {

@@ -10,8 +10,8 @@
 #include <new>
 #include <system_error>
 
-#include "assets/files/import_paths.h"
 #include "assets/containers/source.h"
+#include "assets/files/import_paths.h"
 #include "base/new_file.h"
 
 namespace kvl::assets {

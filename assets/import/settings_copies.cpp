@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "assets/files/import_paths.h"
-#include "assets/import/importer.h"
 #include "assets/formats/sam_check.h"
+#include "assets/import/importer.h"
 
 namespace kvl::assets {
 namespace {

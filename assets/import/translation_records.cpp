@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "assets/files/manifest.h"
 #include "assets/containers/sha256.h"
 #include "assets/containers/source.h"
+#include "assets/files/manifest.h"
 
 namespace kvl::assets::translation {
 

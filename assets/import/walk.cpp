@@ -6,11 +6,11 @@
 #include <sstream>
 
 #include "assets/containers/folder_source.h"
+#include "assets/containers/source.h"
+#include "assets/containers/volume_set.h"
 #include "assets/files/import_paths.h"
 #include "assets/import/import_walk.h"
 #include "assets/import/importer.h"
-#include "assets/containers/source.h"
-#include "assets/containers/volume_set.h"
 
 namespace kvl::assets {
 namespace {

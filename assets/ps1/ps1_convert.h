@@ -7,8 +7,8 @@
 
 #include <array>
 #include <atomic>
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <set>

@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "assets/files/file_lock.h"
-#include "assets/ps1/ps1_convert.h"
 #include "assets/containers/source.h"
 #include "assets/containers/wad.h"
+#include "assets/files/file_lock.h"
+#include "assets/ps1/ps1_convert.h"
 
 namespace kvl::assets::ps1 {
 

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "assets/ps1/ps1_convert.h"
 #include "assets/formats/tga_head.h"
+#include "assets/ps1/ps1_convert.h"
 
 namespace kvl::assets::ps1 {
 

@@ -10,11 +10,11 @@
 #include <stdexcept>
 
 #include "assets/containers/folder_source.h"
-#include "assets/files/import_paths.h"
 #include "assets/containers/iso9660.h"
-#include "assets/ps2/ps2_model.h"
 #include "assets/containers/source.h"
 #include "assets/containers/wad.h"
+#include "assets/files/import_paths.h"
+#include "assets/ps2/ps2_model.h"
 
 namespace kvl::assets {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "assets/files/manifest.h"
 #include "assets/containers/sha256.h"
+#include "assets/files/manifest.h"
 #include "assets/translations/unofficial_import_steps.h"
 
 namespace kvl::assets {

@@ -1,15 +1,15 @@
 // Installing a checked translation: its files are chosen, copied with an inventory into a staging
 // folder and compared with what is installed, and the folder replaces the language's whole.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <algorithm>
 #include <memory>
 #include <set>
 
 #include "assets/containers/source.h"
-#include "assets/translations/unofficial_import_steps.h"
 #include "assets/containers/wad.h"
+#include "assets/translations/unofficial_import_steps.h"
 #include "base/code_page_map.h"
 
 namespace kvl::assets::translation {

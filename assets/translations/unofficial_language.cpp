@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "assets/containers/sha256.h"
 #include "assets/files/manifest.h"
 #include "base/code_page_map.h"
-#include "assets/containers/sha256.h"
 
 namespace kvl::assets {
 

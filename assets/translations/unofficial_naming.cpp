@@ -2,11 +2,11 @@
 // language the import could not tell, and guessing that language from the dropped files' names.
 #include <algorithm>
 #include <cerrno>
-#include <optional>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "assets/containers/sha256.h"

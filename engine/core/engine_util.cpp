@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "host/kells_core.h"
 #include "base/log.h"
+#include "host/kells_core.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "base/log.h"
 #include "engine/core/display.h"
 #include "engine/core/system.h"
 #include "host/msl.h"
-#include "base/log.h"
 
 CMatrix gei_InternalViewMatrix[2];
 CMatrix gei_InternalInvViewMatrix[2];

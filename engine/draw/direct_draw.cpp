@@ -5,12 +5,12 @@
 #include <cstring>
 #include <new>
 
+#include "base/log.h"
 #include "engine/core/clipping.h"
 #include "engine/core/display.h"
 #include "engine/core/engine_util.h"
 #include "engine/core/system.h"
 #include "host/content_overlays.h"
-#include "base/log.h"
 #include "platform/upixels.h"
 #include "platform/window.h"
 

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <utility>
 
+#include "base/game_switches.h"
 #include "engine/core/display.h"
-#include "engine/draw/light_manager.h"
 #include "engine/core/matrix.h"
-#include "engine/draw/sprite_draw_parameters.h"
 #include "engine/core/system.h"
+#include "engine/draw/light_manager.h"
+#include "engine/draw/sprite_draw_parameters.h"
 #include "engine/draw/texture_entry.h"
 #include "host/msl.h"
-#include "base/game_switches.h"
 #include "platform/gamework.h"
 
 CDrawPrimitive* gei_DrawPrimitive = nullptr;

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <new>
 
-#include "engine/draw/direct_draw.h"
-#include "engine/core/display.h"
-#include "engine/core/matrix.h"
-#include "engine/draw/opengl_texture.h"
-#include "engine/core/system.h"
 #include "base/game_switches.h"
 #include "base/log.h"
+#include "engine/core/display.h"
+#include "engine/core/matrix.h"
+#include "engine/core/system.h"
+#include "engine/draw/direct_draw.h"
+#include "engine/draw/opengl_texture.h"
 #include "platform/gamework.h"
 #include "platform/gl_entry.h"
 

@@ -2,11 +2,11 @@
 
 #include <new>
 
+#include "base/log.h"
 #include "engine/core/display.h"
+#include "engine/core/system.h"
 #include "engine/draw/direct_draw.h"
 #include "engine/draw/opengl_texture.h"
-#include "engine/core/system.h"
-#include "base/log.h"
 #include "platform/gfx.h"
 #include "platform/gl_entry.h"
 

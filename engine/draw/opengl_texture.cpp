@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/game_switches.h"
 #include "engine/core/display.h"
 #include "engine/core/system.h"
-#include "base/game_switches.h"
 #include "platform/gl_entry.h"
 
 uint8_t* gOpenGLTextureData = nullptr;

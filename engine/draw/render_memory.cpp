@@ -6,8 +6,8 @@
 
 #include "engine/core/display.h"
 #include "engine/core/engine_util.h"
-#include "engine/draw/draw_primitive.h"
 #include "engine/core/system.h"
+#include "engine/draw/draw_primitive.h"
 #include "host/msl.h"
 
 CRenderMemory* gei_RenderMemory = nullptr;

@@ -7,8 +7,8 @@
 #include <new>
 
 #include "engine/core/display.h"
-#include "engine/draw/opengl.h"
 #include "engine/core/system.h"
+#include "engine/draw/opengl.h"
 #include "host/msl.h"
 #include "platform/gamework.h"
 

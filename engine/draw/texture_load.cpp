@@ -7,14 +7,14 @@
 #include <cstring>
 #include <new>
 
+#include "base/config.h"
 #include "engine/core/display.h"
-#include "engine/draw/draw_primitive.h"
 #include "engine/core/file_callbacks.h"
 #include "engine/core/system.h"
-#include "engine/models/v3e2.h"
+#include "engine/draw/draw_primitive.h"
 #include "engine/draw/wavelet.h"
+#include "engine/models/v3e2.h"
 #include "host/content_overlays.h"
-#include "base/config.h"
 #include "platform/upixels.h"
 
 CTextureLoadManager* gei_TLoadManager = nullptr;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "engine/core/engine_util.h"
 #include "engine/core/file_callbacks.h"
 #include "engine/core/maths.h"
-#include "base/log.h"
 
 namespace {
 

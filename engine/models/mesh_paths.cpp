@@ -1,9 +1,10 @@
 #include "engine/models/mesh_paths.h"
 
+#include <strings.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "host/arena.h"
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/models/hfield_record.h"
 #include "engine/core/clipping.h"
 #include "engine/core/maths.h"
+#include "engine/models/hfield_record.h"
 
 struct tag_sV3E2Header {
   uint32_t ul_Magic;

@@ -1,7 +1,7 @@
 #include "engine/models/v3e2_check.h"
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <vector>
 

@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/log.h"
 #include "engine/core/engine_util.h"
 #include "engine/core/file_callbacks.h"
 #include "engine/models/v3e2.h"
 #include "engine/models/v3e2_check.h"
 #include "host/content_overlays.h"
-#include "base/log.h"
 
 namespace {
 

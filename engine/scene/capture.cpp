@@ -8,14 +8,14 @@
 
 #include "base/new_file.h"
 #include "engine/core/display.h"
-#include "engine/scene/engine_add.h"
 #include "engine/core/engine_util.h"
-#include "engine/draw/direct_draw.h"
 #include "engine/core/matrix.h"
 #include "engine/core/module_instance.h"
-#include "engine/draw/opengl.h"
 #include "engine/core/system.h"
+#include "engine/draw/direct_draw.h"
+#include "engine/draw/opengl.h"
 #include "engine/draw/texture_cache.h"
+#include "engine/scene/engine_add.h"
 
 CSwitch* gei_Switch = nullptr;
 CCapture gei_Capture;

@@ -2,21 +2,21 @@
 
 #include <cstring>
 
+#include "base/game_switches.h"
 #include "engine/core/clipping.h"
 #include "engine/core/display.h"
 #include "engine/core/engine_util.h"
-#include "engine/terrain/hfield.h"
-#include "engine/draw/light_manager.h"
-#include "engine/terrain/map_who.h"
-#include "engine/scene/render_list.h"
-#include "engine/scene/splash.h"
 #include "engine/core/system.h"
+#include "engine/draw/light_manager.h"
 #include "engine/draw/texture_cache.h"
 #include "engine/draw/texture_entry.h"
+#include "engine/scene/render_list.h"
+#include "engine/scene/splash.h"
+#include "engine/terrain/gamut.h"
+#include "engine/terrain/hfield.h"
+#include "engine/terrain/map_who.h"
 #include "host/arena.h"
 #include "host/msl.h"
-#include "base/game_switches.h"
-#include "engine/terrain/gamut.h"
 
 CMeshDelay gMeshDelay;
 

@@ -6,16 +6,16 @@
 #include <cstring>
 #include <new>
 
+#include "base/log.h"
 #include "engine/core/display.h"
-#include "engine/terrain/hfield.h"
-#include "engine/scene/mesh.h"
-#include "engine/terrain/proc_texture.h"
 #include "engine/core/system.h"
 #include "engine/draw/texture_cache.h"
 #include "engine/draw/texture_entry.h"
+#include "engine/scene/mesh.h"
+#include "engine/terrain/hfield.h"
+#include "engine/terrain/proc_texture.h"
 #include "host/arena.h"
 #include "host/msl.h"
-#include "base/log.h"
 
 namespace {
 

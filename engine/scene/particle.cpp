@@ -7,13 +7,13 @@
 
 #include "engine/core/clipping.h"
 #include "engine/core/display.h"
-#include "engine/draw/draw_primitive.h"
 #include "engine/core/engine_util.h"
-#include "engine/terrain/map_who.h"
 #include "engine/core/matrix.h"
 #include "engine/core/module_instance.h"
 #include "engine/core/system.h"
+#include "engine/draw/draw_primitive.h"
 #include "engine/draw/texture_cache.h"
+#include "engine/terrain/map_who.h"
 #include "host/msl.h"
 
 CParticle* gei_Particle = nullptr;

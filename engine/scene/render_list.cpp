@@ -4,18 +4,18 @@
 #include <cstring>
 #include <new>
 
-#include "engine/draw/direct_draw.h"
-#include "engine/core/display.h"
-#include "engine/draw/draw_primitive.h"
-#include "engine/draw/light_manager.h"
-#include "engine/terrain/map_who.h"
-#include "engine/core/system.h"
-#include "engine/draw/texture_entry.h"
-#include "engine/models/v3e2.h"
-#include "host/content_overlays.h"
-#include "host/msl.h"
 #include "base/game_switches.h"
 #include "base/log.h"
+#include "engine/core/display.h"
+#include "engine/core/system.h"
+#include "engine/draw/direct_draw.h"
+#include "engine/draw/draw_primitive.h"
+#include "engine/draw/light_manager.h"
+#include "engine/draw/texture_entry.h"
+#include "engine/models/v3e2.h"
+#include "engine/terrain/map_who.h"
+#include "host/content_overlays.h"
+#include "host/msl.h"
 #include "platform/gamework.h"
 
 CRenderList* gei_RenderList = nullptr;

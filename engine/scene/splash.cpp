@@ -6,16 +6,16 @@
 #include <cstring>
 #include <new>
 
+#include "base/game_switches.h"
 #include "engine/core/display.h"
-#include "engine/draw/draw_primitive.h"
-#include "engine/scene/engine_add.h"
 #include "engine/core/engine_util.h"
 #include "engine/core/matrix.h"
 #include "engine/core/system.h"
+#include "engine/draw/draw_primitive.h"
 #include "engine/draw/texture_cache.h"
 #include "engine/draw/texture_load.h"
+#include "engine/scene/engine_add.h"
 #include "host/kells_core.h"
-#include "base/game_switches.h"
 #include "platform/gl_entry.h"
 #include "platform/window.h"
 

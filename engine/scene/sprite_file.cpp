@@ -6,13 +6,13 @@
 #include "engine/core/display.h"
 #include "engine/core/engine_util.h"
 #include "engine/core/file_callbacks.h"
+#include "engine/core/system.h"
 #include "engine/draw/rle_load.h"
 #include "engine/draw/sprite.h"
-#include "engine/scene/splash.h"
-#include "engine/core/system.h"
 #include "engine/draw/texture_cache.h"
 #include "engine/draw/texture_load.h"
 #include "engine/draw/wavelet.h"
+#include "engine/scene/splash.h"
 #include "host/msl.h"
 
 namespace {

@@ -6,22 +6,22 @@
 #include <numbers>
 #include <vector>
 
-#include "engine/terrain/bkw_tunnel.h"
+#include "base/game_switches.h"
 #include "engine/core/display.h"
-#include "engine/draw/draw_primitive.h"
-#include "engine/draw/draw_primitive_opengl.h"
 #include "engine/core/engine_util.h"
-#include "engine/terrain/hfield.h"
 #include "engine/core/matrix.h"
 #include "engine/core/module_instance.h"
-#include "engine/scene/particle.h"
-#include "engine/scene/sprite_models.h"
 #include "engine/core/system.h"
+#include "engine/draw/draw_primitive.h"
+#include "engine/draw/draw_primitive_opengl.h"
 #include "engine/draw/texture_cache.h"
 #include "engine/draw/texture_load.h"
+#include "engine/scene/particle.h"
+#include "engine/scene/sprite_models.h"
+#include "engine/terrain/bkw_tunnel.h"
+#include "engine/terrain/hfield.h"
 #include "host/arena.h"
 #include "host/content_overlays.h"
-#include "base/game_switches.h"
 
 CSpriteManager* gei_SpriteManager = nullptr;
 float gSpriteHotX = 0, gSpriteHotY = 0;

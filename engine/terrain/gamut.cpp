@@ -5,11 +5,11 @@
 #include <cstring>
 #include <new>
 
+#include "base/game_switches.h"
 #include "engine/core/display.h"
 #include "engine/core/matrix.h"
 #include "engine/core/system.h"
 #include "host/msl.h"
-#include "base/game_switches.h"
 
 uint8_t gPortExternalView = 0;
 uint8_t gPortFreeLowView = 0;

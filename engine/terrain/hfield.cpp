@@ -5,17 +5,17 @@
 #include <cstring>
 #include <new>
 
+#include "base/game_switches.h"
 #include "engine/core/display.h"
-#include "engine/terrain/gamut.h"
+#include "engine/core/system.h"
 #include "engine/draw/light_manager.h"
+#include "engine/draw/texture_entry.h"
+#include "engine/models/v3e2.h"
+#include "engine/terrain/bkw_tunnel.h"
+#include "engine/terrain/gamut.h"
 #include "engine/terrain/map_who.h"
 #include "engine/terrain/proc_texture.h"
-#include "engine/core/system.h"
-#include "engine/terrain/bkw_tunnel.h"
-#include "engine/models/v3e2.h"
-#include "engine/draw/texture_entry.h"
 #include "host/arena.h"
-#include "base/game_switches.h"
 
 CHField* gei_HField = nullptr;
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "engine/core/clipping.h"
+#include "engine/core/spans.h"
 #include "engine/models/hfield_record.h"
 #include "engine/terrain/landscape.h"
-#include "engine/core/spans.h"
 
 class CTextureEntry;
 class CTextureBase;

@@ -5,17 +5,17 @@
 #include <vector>
 
 #include "engine/core/display.h"
-#include "engine/terrain/gamut.h"
-#include "engine/terrain/hfield.h"
-#include "engine/draw/light_manager.h"
 #include "engine/core/matrix.h"
-#include "engine/terrain/proc_texture.h"
 #include "engine/core/system.h"
-#include "engine/terrain/bkw_tunnel.h"
 #include "engine/draw/draw_primitive.h"
-#include "host/content_overlays.h"
+#include "engine/draw/light_manager.h"
 #include "engine/draw/texture_cache.h"
 #include "engine/draw/texture_entry.h"
+#include "engine/terrain/bkw_tunnel.h"
+#include "engine/terrain/gamut.h"
+#include "engine/terrain/hfield.h"
+#include "engine/terrain/proc_texture.h"
+#include "host/content_overlays.h"
 
 uint8_t gPortProcChosen[128 * 128];
 bool gPortProcCapped = false;

@@ -6,9 +6,8 @@
 #include <cstdint>
 
 #include "engine/core/light.h"
-#include "engine/core/spans.h"
-
 #include "engine/core/matrix.h"
+#include "engine/core/spans.h"
 
 // Link objects register on construction and free their slot on destruction.
 inline constexpr int32_t kMaxLinkBases = 512;

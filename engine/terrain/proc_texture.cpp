@@ -6,14 +6,14 @@
 #include <cstring>
 #include <new>
 
-#include "engine/draw/direct_draw.h"
+#include "base/log.h"
 #include "engine/core/display.h"
 #include "engine/core/matrix.h"
 #include "engine/core/system.h"
+#include "engine/draw/direct_draw.h"
+#include "engine/draw/texture_cache.h"
 #include "engine/terrain/bkw_tunnel.h"
 #include "host/content_overlays.h"
-#include "engine/draw/texture_cache.h"
-#include "base/log.h"
 
 SPortGroundCell gPortGround[128 * 128];
 std::vector<SPortGroundAsk> gPortGroundAsks;

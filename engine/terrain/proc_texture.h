@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/draw/texture_entry.h"
 #include "engine/terrain/hfield.h"
 #include "engine/terrain/landscape.h"
-#include "engine/draw/texture_entry.h"
 
 struct SProcNode {
   SProcNode* prev;

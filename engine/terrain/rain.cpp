@@ -4,20 +4,20 @@
 #include <cstring>
 #include <new>
 
+#include "base/game_switches.h"
 #include "engine/core/display.h"
-#include "engine/draw/draw_primitive.h"
 #include "engine/core/engine_util.h"
 #include "engine/core/file_callbacks.h"
-#include "engine/draw/light_manager.h"
-#include "engine/terrain/sky.h"
-#include "engine/draw/sprite_draw_parameters.h"
 #include "engine/core/system.h"
+#include "engine/draw/draw_primitive.h"
+#include "engine/draw/light_manager.h"
+#include "engine/draw/sprite_draw_parameters.h"
 #include "engine/draw/texture_cache.h"
 #include "engine/draw/texture_entry.h"
 #include "engine/draw/texture_load.h"
+#include "engine/terrain/sky.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
-#include "base/game_switches.h"
 
 CRain* gei_Rain = nullptr;
 HeldDraws gBoltShapeDraws, gBoltFlickerDraws, gSnowDraws;

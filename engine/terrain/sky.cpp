@@ -1,7 +1,4 @@
 #include "engine/terrain/sky.h"
-#include "engine/terrain/rain.h"
-
-#include "engine/draw/light_manager.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,9 +10,11 @@
 #include "engine/core/matrix.h"
 #include "engine/core/system.h"
 #include "engine/draw/draw_primitive.h"
+#include "engine/draw/light_manager.h"
 #include "engine/draw/sprite_draw_parameters.h"
 #include "engine/draw/texture_cache.h"
 #include "engine/draw/texture_load.h"
+#include "engine/terrain/rain.h"
 #include "host/msl.h"
 
 namespace {

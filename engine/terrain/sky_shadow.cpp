@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "engine/core/display.h"
-#include "engine/terrain/hfield.h"
 #include "engine/core/matrix.h"
-#include "engine/terrain/sky.h"
 #include "engine/core/system.h"
 #include "engine/draw/draw_primitive.h"
 #include "engine/draw/texture_entry.h"
+#include "engine/terrain/hfield.h"
+#include "engine/terrain/sky.h"
 
 float gShadowUScale = 0, gShadowVScale = 0;
 bool gShadowUInitialized = false, gShadowVInitialized = false;

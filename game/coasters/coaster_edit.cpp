@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "game/view/camera.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_pylons.h"
 #include "game/coasters/coaster_spline.h"
@@ -14,6 +13,7 @@
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/save/action_recorder.h"
+#include "game/view/camera.h"
 #include "game/world/cell_tools.h"
 #include "game/world/world.h"
 #include "host/float_to_int.h"

@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/view/camera.h"
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_pylons.h"
-#include "game/coasters/coaster_spline.h"
 #include "game/coasters/coaster_queue.h"
 #include "game/coasters/coaster_replay.h"
-#include "game/panels/coaster_panel.h"
-#include "game/coasters/coaster_train.h"
+#include "game/coasters/coaster_spline.h"
 #include "game/coasters/coaster_tangents.h"
+#include "game/coasters/coaster_train.h"
+#include "game/panels/coaster_panel.h"
+#include "game/view/camera.h"
 #include "game/world/height_field.h"
 #include "host/float_to_int.h"
 

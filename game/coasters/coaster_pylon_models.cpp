@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "engine/models/v3e2.h"
-#include "game/view/data_nodes.h"
-#include "game/view/mesh_instancing.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
+#include "game/view/data_nodes.h"
+#include "game/view/mesh_instancing.h"
 
 const sPylonAnimSlot kPylonAnimSlots[PANIM_COUNT] = {
     {3, 0, PCTRL_ANIM_LOFT}, {10, 0, PCTRL_ANIM_ROTATE}, {2, 0, PCTRL_ANIM_INCLINE}, {9, 0, PCTRL_ANIM_BANK},

@@ -5,10 +5,10 @@
 
 #include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_train.h"
-#include "game/view/data_nodes.h"
-#include "game/shell/level_setup.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
+#include "game/shell/level_setup.h"
+#include "game/view/data_nodes.h"
 
 const int32_t gCoasterQueueSpaceLimit = 0, gKickPeepsFloor = 0, gCoasterCapacityFloor = 0;
 

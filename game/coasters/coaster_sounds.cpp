@@ -5,11 +5,11 @@
 
 #include "game/coasters/coaster_train.h"
 #include "game/coasters/coaster_types.h"
+#include "game/media/sound_layer.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/rsse.h"
-#include "game/view/camera.h"
 #include "game/save/action_recorder.h"
-#include "game/media/sound_layer.h"
+#include "game/view/camera.h"
 #include "game/world/park_sounds.h"
 
 namespace {

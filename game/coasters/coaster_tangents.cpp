@@ -4,15 +4,15 @@
 #include <cmath>
 
 #include "game/coasters/coaster_pylon_models.h"
-#include "game/coasters/coaster_spline.h"
 #include "game/coasters/coaster_queue.h"
 #include "game/coasters/coaster_replay.h"
-#include "game/panels/coaster_panel.h"
+#include "game/coasters/coaster_spline.h"
 #include "game/coasters/coaster_train.h"
-#include "game/shell/exit_error.h"
+#include "game/panels/coaster_panel.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
+#include "game/shell/exit_error.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_sounds.h"
 #include "game/coasters/coaster_spline.h"
-#include "game/view/data_nodes.h"
-#include "game/view/mesh_instancing.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
+#include "game/view/data_nodes.h"
+#include "game/view/mesh_instancing.h"
 
 float gBendAngleClamps[8] = {0, 1, 0, 1, 0, 1, 0, 1};
 

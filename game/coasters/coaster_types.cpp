@@ -7,9 +7,9 @@
 #include "engine/models/v3e2.h"
 #include "game/coasters/coaster_pylon_models.h"
 #include "game/coasters/coaster_track.h"
+#include "game/rides/ride_types.h"
 #include "game/shell/exit_error.h"
 #include "game/view/mesh_wrappers.h"
-#include "game/rides/ride_types.h"
 
 tag_sCoasterType* gCoasterTypes[kMaxCoasterTypes] = {};
 uint32_t gCoasterTypeCount = 0;

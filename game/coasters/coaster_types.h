@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "engine/models/dynamic_mesh_set.h"
-#include "game/shell/balance.h"
 #include "game/coasters/coaster_records.h"
+#include "game/shell/balance.h"
 
 // ---- The balance file ----
 inline constexpr int kCoasterBalanceRows = 384;

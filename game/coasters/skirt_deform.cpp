@@ -5,15 +5,15 @@
 #include <cstring>
 #include <map>
 
+#include "base/log.h"
 #include "engine/core/maths.h"
-#include "game/shell/balance.h"
-#include "game/view/mesh_instancing.h"
 #include "game/rides/ride_placement.h"
 #include "game/rides/ride_types.h"
+#include "game/shell/balance.h"
+#include "game/view/mesh_instancing.h"
 #include "game/world/height_field.h"
 #include "game/world/ride_footprints.h"
 #include "host/content_overlays.h"
-#include "base/log.h"
 
 uint32_t gSkirtCellFlags[kSkirtEdge * kSkirtEdge] = {};
 int32_t gSkirtColumns = 0, gSkirtRows = 0;

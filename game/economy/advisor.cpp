@@ -4,9 +4,9 @@
 #include "game/economy/advisor_speech.h"
 #include "game/economy/clock.h"
 #include "game/interface/MessageCentre.h"
-#include "game/shell/player_settings.h"
 #include "game/save/save_load.h"
 #include "game/save/save_vars.h"
+#include "game/shell/player_settings.h"
 #include "game/world/world.h"
 
 namespace {

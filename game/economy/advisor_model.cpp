@@ -2,18 +2,18 @@
 
 #include <cstdio>
 
-#include "engine/terrain/map_who.h"
+#include "base/game_switches.h"
 #include "engine/models/v3e2.h"
-#include "game/view/data_nodes.h"
-#include "game/shell/exit_error.h"
-#include "game/shell/game_system.h"
+#include "engine/terrain/map_who.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
-#include "game/view/mesh_instancing.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
-#include "base/game_switches.h"
+#include "game/shell/exit_error.h"
+#include "game/shell/game_system.h"
+#include "game/view/data_nodes.h"
+#include "game/view/mesh_instancing.h"
 
 sAdvisorStore gAdvisorStore[kAdvisorModels];
 int16_t gAdvisorUnitWidth[kAdvisorModels] = {};

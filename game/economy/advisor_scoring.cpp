@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/log.h"
 #include "game/economy/advisor.h"
 #include "game/world/world.h"
-#include "base/log.h"
 #include "studio/QdFile.h"
 
 extern int32_t gGameType;

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "game/shell/balance.h"
 #include "game/economy/advisor_request.h"
+#include "game/shell/balance.h"
 
 // One row of the message table.
 struct AdvisorMessageRow {

@@ -4,9 +4,9 @@
 
 #include "game/economy/park_analyser.h"
 #include "game/economy/park_time.h"
+#include "game/interface/MessageCentre.h"
 #include "game/save/save_vars.h"
 #include "game/shell/shell_balance.h"
-#include "game/interface/MessageCentre.h"
 #include "game/world/world.h"
 
 namespace {

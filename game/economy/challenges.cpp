@@ -1,13 +1,13 @@
 #include "game/economy/challenges.h"
 
-#include "game/shell/balance_rows.h"
+#include "base/log.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/park_analyser.h"
-#include "game/save/save_vars.h"
 #include "game/interface/MessageCentre.h"
-#include "game/world/world.h"
-#include "base/log.h"
+#include "game/save/save_vars.h"
+#include "game/shell/balance_rows.h"
 #include "game/shell/game_type.h"
+#include "game/world/world.h"
 #include "studio/QdFile.h"
 
 using namespace balance_rows;

@@ -1,13 +1,13 @@
 #include "game/economy/golden_tickets.h"
 
 #include "game/economy/bank_account.h"
-#include "game/rides/ride_db.h"
-#include "game/rides/rsse.h"
 #include "game/economy/park_analyser.h"
 #include "game/interface/MessageCentre.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
+#include "game/shell/game_type.h"
 #include "game/world/world.h"
 #include "host/msl.h"
-#include "game/shell/game_type.h"
 #include "platform/gl_entry.h"
 
 namespace {

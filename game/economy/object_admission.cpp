@@ -4,14 +4,14 @@
 #include <cmath>
 #include <string>
 
-#include "game/economy/object.h"
+#include "base/log.h"
 #include "game/coasters/coaster_train.h"
+#include "game/economy/object.h"
 #include "game/people/person.h"
 #include "game/rides/bumper_rides.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/rsse.h"
 #include "game/world/world.h"
-#include "base/log.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // the daily histories, customers and satisfaction, the prize draw, toilet dirt and the resale value.
 #include <string>
 
+#include "base/log.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/challenges.h"
 #include "game/economy/object.h"
@@ -10,7 +11,6 @@
 #include "game/rides/rsse.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
-#include "base/log.h"
 
 extern int32_t gGameType;
 

@@ -2,6 +2,7 @@
 // where each place lies and whether the queue is connected, full or too long.
 #include <cmath>
 
+#include "base/log.h"
 #include "game/economy/object.h"
 #include "game/people/person.h"
 #include "game/rides/ride_db.h"
@@ -9,7 +10,6 @@
 #include "game/world/map.h"
 #include "game/world/map_cell.h"
 #include "game/world/world.h"
-#include "base/log.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // maintenance, upgraded and assigned to the staff who work on them.
 #include <string>
 
-#include "game/economy/advisor.h"
 #include "game/coasters/coaster_instances.h"
+#include "game/economy/advisor.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/object.h"
 #include "game/rides/ride_db.h"

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "game/economy/bank_account.h"
+#include "game/economy/object.h"
+#include "game/interface/MessageCentre.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/rsse.h"
-#include "game/economy/object.h"
 #include "game/save/save_vars.h"
-#include "game/interface/MessageCentre.h"
 #include "game/world/world.h"
 
 namespace {

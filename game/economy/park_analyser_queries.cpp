@@ -2,19 +2,19 @@
 // things or the attraction list; only the few cached forms keep their answer for some turns.
 #include <cstdlib>
 
-#include "game/rides/rsse.h"
+#include "game/coasters/coaster_train.h"
+#include "game/economy/bank_account.h"
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
 #include "game/economy/park_walks.h"
-#include "game/coasters/coaster_train.h"
-#include "game/rides/bumper_rides.h"
 #include "game/economy/research_lab.h"
+#include "game/people/person.h"
 #include "game/people/staff.h"
 #include "game/people/staff_pool.h"
-#include "game/people/person.h"
+#include "game/rides/bumper_rides.h"
 #include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/shell/shell_balance.h"
-#include "game/economy/bank_account.h"
 #include "game/world/cell_tools.h"
 #include "game/world/world.h"
 

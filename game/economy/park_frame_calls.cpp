@@ -1,7 +1,7 @@
 // What the game frame asks of the park every 32nd step: how loud the crowd is overall and near the
 // camera, for the music and chatter levels.
-#include "game/view/camera.h"
 #include "game/economy/park_analyser.h"
+#include "game/view/camera.h"
 #include "game/world/map.h"
 
 int CParkAnalyser_HowBusyIsPark() {

@@ -3,15 +3,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/rides/ride_db.h"
-#include "game/rides/rsse.h"
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
 #include "game/economy/park_walks.h"
 #include "game/economy/research_lab.h"
+#include "game/people/person.h"
 #include "game/people/staff.h"
 #include "game/people/staff_pool.h"
-#include "game/people/person.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
 

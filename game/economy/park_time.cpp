@@ -1,17 +1,17 @@
-#include "game/interface/UIInterface.h"
 #include "game/economy/park_time.h"
 
-#include "game/world/bkw_extras.h"
-#include "host/content_overlays.h"
+#include "base/log.h"
 #include "game/economy/staff_hq.h"
+#include "game/interface/MessageCentre.h"
+#include "game/interface/UIInterface.h"
 #include "game/panels/finance_panel.h"
 #include "game/panels/loans_panel.h"
 #include "game/panels/park_status_panel.h"
 #include "game/save/save_vars.h"
-#include "game/interface/MessageCentre.h"
+#include "game/world/bkw_extras.h"
 #include "game/world/world.h"
+#include "host/content_overlays.h"
 #include "host/tessel_system.h"
-#include "base/log.h"
 
 CCheat gCheat;
 

@@ -1,14 +1,14 @@
 #include "game/economy/staff_hq.h"
 
-#include "game/rides/rsse.h"
-#include "host/content_overlays.h"
 #include "game/economy/park_analyser.h"
 #include "game/interface/MessageCentre.h"
 #include "game/people/person.h"
 #include "game/people/staff.h"
+#include "game/rides/rsse.h"
 #include "game/save/save_vars.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
+#include "host/content_overlays.h"
 
 namespace {
 

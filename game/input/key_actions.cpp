@@ -5,23 +5,23 @@
 #include <string>
 
 #include "engine/core/display.h"
-#include "game/view/camera.h"
 #include "game/economy/advisor.h"
 #include "game/economy/clock.h"
-#include "game/shell/game_object.h"
-#include "game/shell/game_system.h"
+#include "game/input/mouse.h"
 #include "game/interface/Intrface.h"
 #include "game/interface/UIInterface.h"
-#include "game/input/mouse.h"
 #include "game/interface/UI_Units.h"
+#include "game/media/sound_layer.h"
 #include "game/save/action_recorder.h"
 #include "game/save/save_load.h"
 #include "game/save/save_slots.h"
 #include "game/save/user_info.h"
-#include "game/media/sound_layer.h"
+#include "game/shell/game_object.h"
+#include "game/shell/game_system.h"
+#include "game/view/camera.h"
 #include "game/world/cell_tools.h"
-#include "game/world/world.h"
 #include "game/world/park_sounds.h"
+#include "game/world/world.h"
 
 int32_t gContinuousSnapshot = 0, gHudToggle = 0, gChatterToggle = 0;
 

@@ -1,10 +1,10 @@
 // The seven key tables as data, and passing key presses and releases through them.
 #include "game/input/key_tables.h"
 
-#include "game/view/camera.h"
 #include "game/economy/park_time.h"
 #include "game/game_text.h"
 #include "game/input/key_actions.h"
+#include "game/view/camera.h"
 #include "game/view/level_lights.h"
 #include "game/world/weather.h"
 #include "studio/XnITable.h"

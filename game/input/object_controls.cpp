@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/log.h"
+#include "game/rides/ride_db.h"
 #include "game/save/save_vars.h"
 #include "game/sprites/screen_sprites.h"
 #include "game/sprites/sprite_script.h"
-#include "game/rides/ride_db.h"
-#include "base/log.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/core/display.h"
-#include "engine/terrain/map_who.h"
 #include "engine/draw/texture_entry.h"
+#include "engine/terrain/map_who.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "host/arena.h"

@@ -3,15 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/interface/InterfaceFont.h"
 #include "game/game_text.h"
-#include "game/panels/ui_text.h"
+#include "game/interface/InterfaceFont.h"
 #include "game/interface/UI_Units.h"
+#include "game/panels/ui_text.h"
+#include "studio/XnIRLE4bitFont.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
 #include "studio/draw/QdDraw.h"
-
-#include "studio/XnIRLE4bitFont.h"
 
 int32_t UI_FormatRowFromTable(char16_t* out, uint32_t capacity, uint32_t row, int32_t variable, int32_t value) {
   if (!out || capacity == 0) return -1;

@@ -1,4 +1,5 @@
 #include "game/interface/InterfaceVaryBox.h"
+
 #include <initializer_list>
 
 #include "game/interface/InterfaceButton.h"

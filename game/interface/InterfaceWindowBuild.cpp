@@ -4,10 +4,10 @@
 
 #include "game/interface/CoolRegion.h"
 #include "game/interface/InterfaceDrawObject.h"
-#include "game/interface/InterfaceTimer.h"
 #include "game/interface/InterfaceListBox.h"
 #include "game/interface/InterfaceListControl2.h"
 #include "game/interface/InterfaceScrollBar.h"
+#include "game/interface/InterfaceTimer.h"
 #include "game/interface/InterfaceVaryBox.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"

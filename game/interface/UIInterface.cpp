@@ -1,7 +1,7 @@
-#include "game/economy/research_lab.h"
 #include "game/interface/UIInterface.h"
 
 #include "game/economy/park_time.h"
+#include "game/economy/research_lab.h"
 #include "game/input/mouse.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"

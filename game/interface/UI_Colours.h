@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "studio/XnDynamicStringTemplate.h"
 #include "studio/QdRect.h"
+#include "studio/XnDynamicStringTemplate.h"
 #include "studio/draw/XnPixFormat.h"
 #include "studio/draw/XnRenderArea.h"
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "engine/scene/splash.h"
 #include "game/economy/advisor_model.h"
 #include "game/interface/GameSizeHooks.h"
 #include "game/interface/InterfaceDrawEngine.h"
@@ -11,7 +12,6 @@
 #include "game/interface/InterfaceDrawObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
-#include "engine/scene/splash.h"
 #include "host/arena.h"
 #include "host/kells_core.h"
 

@@ -1,7 +1,7 @@
 #include "game/lobby/lobby_descriptors.h"
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>

@@ -3,9 +3,8 @@
 // lobby's sea, the height field of the level "lobby".
 #pragma once
 
-#include <string>
-
 #include <cstdint>
+#include <string>
 
 #include "engine/core/maths.h"
 #include "game/lobby/lobby.h"

@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "engine/core/display.h"
-#include "engine/terrain/gamut.h"
 #include "engine/core/light.h"
-#include "engine/draw/light_manager.h"
-#include "engine/terrain/map_who.h"
 #include "engine/core/matrix.h"
-#include "engine/terrain/sky.h"
 #include "engine/core/system.h"
+#include "engine/draw/light_manager.h"
+#include "engine/terrain/gamut.h"
+#include "engine/terrain/map_who.h"
+#include "engine/terrain/sky.h"
 #include "game/lobby/lobby_vectors.h"
 #include "game/shell/player_settings.h"
 #include "game/shell/shell_balance.h"

@@ -3,13 +3,13 @@
 
 #include <cstring>
 
+#include "base/log.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "game/shell/korvoland.h"
 #include "host/kells_core.h"
 #include "host/mac_files.h"
-#include "base/log.h"
 #include "sound/device/movie.h"
 
 int32_t gMovieVolume = 256;

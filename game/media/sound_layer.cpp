@@ -6,14 +6,14 @@
 #include <string>
 
 #include "game/resource_manager.h"
-#include "game/shell/shell_balance.h"
 #include "game/shell/options_setting.h"
+#include "game/shell/shell_balance.h"
+#include "game/world/park_sounds.h"
 #include "host/kells_core.h"
 #include "platform/keyboard.h"
 #include "studio/FileSystem.h"
 #include "studio/QdApp.h"
 #include "studio/QdFile.h"
-#include "game/world/park_sounds.h"
 
 int32_t gSoundWanted = 0;
 int32_t gSoundSystemOn = 0;

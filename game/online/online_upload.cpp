@@ -3,8 +3,9 @@
 // upload connection to the server list's upload server, sends the 1070-byte publish record and,
 // once the server grants it, the file. The session goes only to an upload host that is the
 // configured online server.
-#include <cstring>
 #include <strings.h>
+
+#include <cstring>
 
 #include "base/log.h"
 #include "game/game_text.h"

@@ -1,12 +1,12 @@
 #include "game/panels/cash_panel.h"
 
-#include "game/panels/loans_panel.h"
-#include "game/panels/staff_costs_panel.h"
-#include "game/panels/year_end_panel.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_ScriptWords.h"
+#include "game/panels/loans_panel.h"
 #include "game/panels/slideout_panels.h"
+#include "game/panels/staff_costs_panel.h"
+#include "game/panels/year_end_panel.h"
 
 InterfaceWindow* gCashPanel = nullptr;
 

@@ -5,18 +5,18 @@
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/economy/object.h"
+#include "game/input/key_tables.h"
+#include "game/input/mouse.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_ScriptWords.h"
-#include "game/input/key_tables.h"
-#include "game/input/mouse.h"
 #include "game/panels/pause_window.h"
 #include "game/panels/slideout_panels.h"
+#include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_main.h"
 #include "game/save/action_recorder.h"
 #include "game/world/cell_tools.h"
-#include "game/panels/ui_all_kids.h"
 
 InterfaceWindow* gCoasterPanel = nullptr;
 bool gCoasterEditMode = false;

@@ -22,8 +22,8 @@
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
 #include "game/rides/ride_signs.h"
-#include "game/world/world.h"
 #include "game/shell/game_type.h"
+#include "game/world/world.h"
 
 InterfaceWindow* gParkScreenWindow = nullptr;
 int32_t gEntryPriceFee = 0;

@@ -23,8 +23,8 @@
 #include "game/panels/staff_costs_panel.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
-#include "game/world/world.h"
 #include "game/shell/game_type.h"
+#include "game/world/world.h"
 
 InterfaceWindow* gLoansPanel = nullptr;
 int32_t gLenderListMode = 0;

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/game_sizes.h"
+#include "base/game_switches.h"
+#include "base/log.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceFont.h"
@@ -15,13 +18,10 @@
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
+#include "game/media/sound_layer.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/ui_main.h"
 #include "game/shell/player_settings.h"
-#include "game/media/sound_layer.h"
-#include "base/log.h"
-#include "base/game_sizes.h"
-#include "base/game_switches.h"
 
 InterfaceWindow* gSetOnOffRoot = nullptr;
 int32_t gOptionsPanelRenderOptions = 0;

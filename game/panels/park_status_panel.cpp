@@ -14,11 +14,11 @@
 #include "game/panels/help_window.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/panel_rows.h"
-#include "game/panels/ui_main.h"
-#include "game/panels/ui_text.h"
+#include "game/panels/ui_all_items.h"
 #include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_all_staff.h"
-#include "game/panels/ui_all_items.h"
+#include "game/panels/ui_main.h"
+#include "game/panels/ui_text.h"
 
 InterfaceWindow* gParkStatusPanel = nullptr;
 uint32_t gParkStatusFlags = 0;

@@ -1,4 +1,3 @@
-#include "game/panels/panel_rows.h"
 #include "game/panels/player_login_panel.h"
 
 #include <cstdint>
@@ -20,6 +19,7 @@
 #include "game/lobby/lobby_screens.h"
 #include "game/lobby/lobby_theme_islands.h"
 #include "game/panels/dialogs.h"
+#include "game/panels/panel_rows.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
 #include "game/save/master_save.h"

@@ -1,15 +1,12 @@
 #include "game/panels/research_panel.h"
 
 // Before the interface headers: the engine's model records must be seen first.
-#include "game/rides/ride_db.h"
-
 #include <cstdint>
 #include <vector>
 
 #include "game/economy/park_analyser.h"
 #include "game/economy/research_lab.h"
 #include "game/game_text.h"
-#include "game/panels/panel_gradients.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceScrollBar.h"
@@ -20,11 +17,13 @@
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
+#include "game/media/sound_layer.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/main_menus.h"
 #include "game/panels/main_panel.h"
+#include "game/panels/panel_gradients.h"
 #include "game/panels/ui_main.h"
-#include "game/media/sound_layer.h"
+#include "game/rides/ride_db.h"
 #include "game/world/park_sounds.h"
 #include "game/world/world.h"
 #include "studio/XnITable.h"

@@ -1,10 +1,10 @@
 #include "game/panels/ride_badge.h"
 
-#include "game/panels/ui_text.h"
 #include "game/interface/InterfaceFont.h"
+#include "game/panels/ui_text.h"
+#include "studio/draw/QdDraw.h"
 #include "studio/draw/XnFontRenderParams.h"
 #include "studio/draw/XnTextFormatter.h"
-#include "studio/draw/QdDraw.h"
 
 namespace {
 

@@ -1,21 +1,23 @@
 #include "game/panels/ride_list_panel.h"
 
 // Before the interface headers: the engine's model records must be seen first.
-#include "game/rides/ride_db.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "content/Ps2Characters.h"
+#include "content/mods.h"
+#include "content/ride_badges.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/golden_tickets.h"
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
 #include "game/game_text.h"
+#include "game/input/mouse.h"
+#include "game/input/object_controls.h"
 #include "game/interface/InterfaceButton.h"
-#include "game/panels/panel_gradients.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceDrawObjectSprite.h"
 #include "game/interface/InterfaceFont.h"
@@ -27,26 +29,23 @@
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/interface/UI_Units.h"
-#include "game/input/mouse.h"
-#include "game/input/object_controls.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/help_window.h"
 #include "game/panels/main_panel.h"
+#include "game/panels/panel_gradients.h"
 #include "game/panels/ride_badge.h"
 #include "game/panels/slideout_panels.h"
+#include "game/panels/ui_hire.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
+#include "game/rides/ride_db.h"
 #include "game/save/master_save.h"
 #include "game/shell/shell_balance.h"
 #include "game/world/cell_tools.h"
 #include "game/world/ride_footprints.h"
 #include "game/world/world.h"
-#include "game/panels/ui_hire.h"
-#include "host/content_overlay.h"
-#include "content/ride_badges.h"
-#include "content/Ps2Characters.h"
 #include "host/bkw_content.h"
-#include "content/mods.h"
+#include "host/content_overlay.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
 #include "studio/draw/Draw.h"

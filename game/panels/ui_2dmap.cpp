@@ -1,29 +1,29 @@
 #include "game/panels/ui_2dmap.h"
 
-#include <new>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "engine/core/display.h"
-#include "engine/scene/particle.h"
 #include "engine/draw/sprite.h"
-#include "engine/scene/sprite_manager.h"
 #include "engine/scene/map_zoom.h"
-#include "game/shell/shell_balance.h"
+#include "engine/scene/particle.h"
+#include "engine/scene/sprite_manager.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_records.h"
 #include "game/coasters/coaster_spline.h"
 #include "game/economy/object.h"
-#include "game/shell/game_object.h"
 #include "game/interface/InterfaceDrawObjectSprite.h"
 #include "game/interface/UI_Colours.h"
 #include "game/interface/UI_Units.h"
 #include "game/panels/ui_main.h"
 #include "game/people/person.h"
-#include "game/rides/ride_db.h"
 #include "game/people/staff.h"
+#include "game/rides/ride_db.h"
+#include "game/shell/game_object.h"
+#include "game/shell/shell_balance.h"
 #include "game/world/cell_base.h"
 #include "game/world/height_field.h"
 #include "game/world/map_cell.h"

@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "engine/core/display.h"
-#include "engine/terrain/map_who.h"
-#include "engine/scene/map_zoom.h"
 #include "engine/draw/texture_cache.h"
-#include "game/view/camera.h"
+#include "engine/scene/map_zoom.h"
+#include "engine/terrain/map_who.h"
 #include "game/economy/advisor_speech.h"
 #include "game/economy/object.h"
 #include "game/game_text.h"
@@ -27,6 +26,7 @@
 #include "game/people/person.h"
 #include "game/people/staff.h"
 #include "game/shell/player_settings.h"
+#include "game/view/camera.h"
 #include "host/arena.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"

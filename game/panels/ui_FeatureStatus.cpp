@@ -7,10 +7,10 @@
 #include "game/economy/park_analyser.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_ScriptWords.h"
+#include "game/panels/ui_all_items.h"
 #include "game/panels/ui_attraction_panels.h"
 #include "game/panels/ui_main.h"
 #include "game/world/world.h"
-#include "game/panels/ui_all_items.h"
 
 FeatureStatusPanel gFeatureStatusPanel;
 UpgradeStatusPanel gUpgradeStatusPanel;

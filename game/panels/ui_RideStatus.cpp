@@ -4,6 +4,8 @@
 
 #include "game/economy/bank_account.h"
 #include "game/economy/object.h"
+#include "game/input/mouse.h"
+#include "game/input/object_controls.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceDrawEngine.h"
 #include "game/interface/InterfaceFont.h"
@@ -13,18 +15,16 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_ScriptWords.h"
-#include "game/input/mouse.h"
-#include "game/input/object_controls.h"
 #include "game/panels/coaster_panel.h"
+#include "game/panels/ui_all_items.h"
+#include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_attraction_panels.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
+#include "game/shell/game_type.h"
 #include "game/world/cell_tools.h"
 #include "game/world/ride_footprints.h"
 #include "game/world/world.h"
-#include "game/panels/ui_all_kids.h"
-#include "game/panels/ui_all_items.h"
-#include "game/shell/game_type.h"
 
 RideStatusPanel gRideStatusPanel;
 CThing* gRideStatusShowThing = nullptr;

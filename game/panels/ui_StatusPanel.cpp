@@ -6,25 +6,25 @@
 #include <vector>
 
 #include "game/economy/object.h"
+#include "game/game_text.h"
+#include "game/input/mouse.h"
 #include "game/interface/InterfaceDrawEngine.h"
 #include "game/interface/InterfaceEditBox.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
-#include "game/game_text.h"
-#include "studio/XnITable.h"
 #include "game/interface/UI_ScriptWords.h"
-#include "game/input/mouse.h"
 #include "game/panels/dialogs.h"
+#include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_iterators.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
-#include "game/shell/player_settings.h"
 #include "game/rides/ride_signs.h"
+#include "game/shell/player_settings.h"
 #include "game/world/cell_tools.h"
 #include "game/world/world.h"
-#include "game/panels/ui_all_kids.h"
+#include "studio/XnITable.h"
 
 CThing* gStaffRoomPanelThing = nullptr;
 int32_t gStatusPanelListCount = 0;

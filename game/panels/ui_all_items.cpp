@@ -4,20 +4,20 @@
 #include "game/economy/park_analyser.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceDrawEngine.h"
+#include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceListControl2.h"
 #include "game/interface/InterfaceMessageQueue.h"
-#include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWidgets.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/panel_lists.h"
+#include "game/panels/park_status_panel.h"
 #include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_all_staff.h"
 #include "game/panels/ui_iterators.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
 #include "game/world/world.h"
-#include "game/panels/park_status_panel.h"
 
 InterfaceWindow* gAllItemsPanel = nullptr;
 InterfaceListControl2* gAllItemsList = nullptr;

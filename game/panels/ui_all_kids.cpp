@@ -9,15 +9,15 @@
 #include "game/interface/Intrface.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/panel_lists.h"
+#include "game/panels/park_status_panel.h"
 #include "game/panels/ui_all_items.h"
 #include "game/panels/ui_all_staff.h"
 #include "game/panels/ui_iterators.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
+#include "game/panels/ui_visitorStatus.h"
 #include "game/people/person.h"
 #include "game/world/world.h"
-#include "game/panels/park_status_panel.h"
-#include "game/panels/ui_visitorStatus.h"
 
 InterfaceWindow* gAllKidsMsgWindow = nullptr;
 InterfaceListControl2* gAllKidsListControl = nullptr;

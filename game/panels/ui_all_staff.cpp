@@ -10,6 +10,7 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/panel_lists.h"
+#include "game/panels/park_status_panel.h"
 #include "game/panels/ui_all_items.h"
 #include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_iterators.h"
@@ -18,7 +19,6 @@
 #include "game/panels/ui_text.h"
 #include "game/people/staff.h"
 #include "game/world/world.h"
-#include "game/panels/park_status_panel.h"
 #include "studio/XnITable.h"
 
 InterfaceWindow* gStaffPanel = nullptr;

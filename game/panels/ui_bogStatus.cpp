@@ -6,10 +6,10 @@
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_ScriptWords.h"
+#include "game/panels/ui_all_items.h"
 #include "game/panels/ui_attraction_panels.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_staffRoomStatus.h"
-#include "game/panels/ui_all_items.h"
 
 BogStatusPanel gBogStatusPanel;
 CThing* gBogStatusThing = nullptr;

@@ -13,12 +13,12 @@
 #include "game/interface/UI_Base.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/panel_lists.h"
+#include "game/panels/ride_list_panel.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/ui_text.h"
 #include "game/people/staff_pool.h"
 #include "game/sprites/sprite_script.h"
 #include "game/world/world.h"
-#include "game/panels/ride_list_panel.h"
 
 InterfaceWindow* gHirePanelWindow = nullptr;
 int32_t gHirePanelType = 0;

@@ -1,23 +1,23 @@
 #include "game/panels/ui_locator.h"
 
-#include "game/view/camera.h"
+#include "game/input/mouse.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/UI_Base.h"
-#include "game/input/mouse.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/panel_lists.h"
 #include "game/panels/slideout_panels.h"
 #include "game/panels/ui_iterators.h"
-#include "game/panels/ui_staffStatus.h"
 #include "game/panels/ui_main.h"
+#include "game/panels/ui_staffStatus.h"
 #include "game/panels/ui_text.h"
+#include "game/panels/ui_visitorStatus.h"
 #include "game/people/person.h"
 #include "game/people/staff.h"
+#include "game/view/camera.h"
 #include "game/world/map_cell.h"
-#include "game/panels/ui_visitorStatus.h"
 
 InterfaceWindow* gStaffPanelA = nullptr;
 InterfaceWindow* gStaffPanelB = nullptr;

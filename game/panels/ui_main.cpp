@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "base/game_switches.h"
-#include "engine/terrain/map_who.h"
 #include "engine/core/system.h"
+#include "engine/terrain/map_who.h"
 #include "game/economy/advisor.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/object.h"

@@ -1,17 +1,18 @@
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "engine/models/mesh_load.h"
 #include "engine/models/mesh_paths.h"
-#include "game/shell/game_object.h"
 #include "game/game_text.h"
 #include "game/interface/InterfaceDrawEngine.h"
 #include "game/interface/InterfaceDrawObject.h"
-#include "game/view/mesh_instancing.h"
 #include "game/panels/ui_main.h"
 #include "game/resource_manager.h"
 #include "game/rides/ride_types.h"
+#include "game/shell/game_object.h"
+#include "game/view/mesh_instancing.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "game/coasters/coaster_instances.h"
-#include "game/game_text.h"
-#include "game/interface/InterfaceWindow.h"
 #include "game/economy/object.h"
 #include "game/economy/staff_hq.h"
-#include "game/people/staff.h"
+#include "game/game_text.h"
+#include "game/interface/InterfaceWindow.h"
 #include "game/panels/ui_main.h"
+#include "game/people/staff.h"
 #include "game/rides/ride_db.h"
 #include "game/world/world.h"
 #include "studio/XnITable.h"

@@ -12,11 +12,11 @@
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_ScriptWords.h"
 #include "game/panels/dialogs.h"
+#include "game/panels/ui_all_items.h"
 #include "game/panels/ui_attraction_panels.h"
 #include "game/panels/ui_iterators.h"
 #include "game/panels/ui_main.h"
 #include "game/world/world.h"
-#include "game/panels/ui_all_items.h"
 
 ShopStatusPanel gShopStatusPanel;
 CThing* gShopStatusObject = nullptr;

@@ -11,11 +11,11 @@
 #include "game/interface/InterfaceVaryBox.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_ScriptWords.h"
+#include "game/panels/ui_all_items.h"
 #include "game/panels/ui_attraction_panels.h"
 #include "game/panels/ui_iterators.h"
 #include "game/panels/ui_main.h"
 #include "game/world/world.h"
-#include "game/panels/ui_all_items.h"
 
 ShowStatusPanel gShowStatusPanel;
 CThing* gShowStatusThing = nullptr;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "game/input/mouse.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceDrawEngine.h"
 #include "game/interface/InterfaceEditBox.h"
@@ -13,7 +14,6 @@
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_ScriptWords.h"
-#include "game/input/mouse.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/panel_lists.h"
 #include "game/panels/ui_all_kids.h"

@@ -13,15 +13,14 @@
 #include "game/lobby/lobby.h"
 #include "game/panels/ui_main.h"
 #include "host/kells_core.h"
-#include "studio/draw/XnFontRenderParams.h"
+#include "studio/XnIRLE4bitFont.h"
 #include "studio/XnITable.h"
 #include "studio/XnIUnicodeToMB.h"
-#include "studio/draw/XnTextFormatter.h"
 #include "studio/XnVTag.h"
 #include "studio/draw/QdDraw.h"
 #include "studio/draw/QdPalette.h"
-
-#include "studio/XnIRLE4bitFont.h"
+#include "studio/draw/XnFontRenderParams.h"
+#include "studio/draw/XnTextFormatter.h"
 
 XnRenderArea gUIRenderArea;
 uint8_t gUIRenderAreaInUse = 0;

@@ -2,9 +2,9 @@
 // found by key position, so the same physical keys move the camera on any keyboard layout.
 #include "game/panels/ui_main.h"
 
-#include "game/view/camera.h"
-#include "game/input/key_tables.h"
 #include "base/game_switches.h"
+#include "game/input/key_tables.h"
+#include "game/view/camera.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 
 #include <cmath>
 
+#include "base/log.h"
 #include "game/economy/bank_account.h"
-#include "game/rides/ride_db.h"
-#include "game/rides/rsse.h"
 #include "game/economy/park_analyser.h"
 #include "game/people/person.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/save/save_vars.h"
 #include "game/world/weather.h"
 #include "game/world/world.h"
-#include "base/log.h"
 
 extern int32_t gGameType;
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "game/sprites/bkw_guest_sprites.h"
 #include "game/economy/object.h"
 #include "game/people/person.h"
+#include "game/sprites/bkw_guest_sprites.h"
 #include "game/sprites/screen_sprites.h"
 #include "game/sprites/sprite_script.h"
 #include "game/world/bkw_extras.h"

@@ -4,12 +4,12 @@
 #include <cstdlib>
 
 #include "engine/terrain/bkw_tunnel.h"
-#include "host/content_overlays.h"
 #include "game/people/vehicle.h"
 #include "game/world/height_field.h"
 #include "game/world/map.h"
 #include "game/world/map_directions.h"
 #include "game/world/world.h"
+#include "host/content_overlays.h"
 
 namespace kvl {
 

@@ -3,12 +3,12 @@
 #include <string>
 
 #include "game/economy/advisor.h"
-#include "game/rides/ride_db.h"
-#include "game/rides/rsse.h"
 #include "game/economy/mechanic_hq.h"
 #include "game/economy/object.h"
 #include "game/interface/MessageCentre.h"
 #include "game/people/staff.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/save/save_vars.h"
 #include "game/world/world.h"
 

@@ -6,11 +6,11 @@
 #include "game/people/bkw_visitors.h"
 #include "game/people/bkw_walkers.h"
 #include "game/people/peep.h"
-#include "game/world/height_field.h"
 #include "game/people/person.h"
 #include "game/sprites/sprite_script.h"
-#include "game/world/map.h"
 #include "game/world/dynamic_cell_meshes.h"
+#include "game/world/height_field.h"
+#include "game/world/map.h"
 
 uint32_t gBalloonAnimIndex = 0;
 float gBalloonAnimTime = 0.0f;

@@ -6,12 +6,12 @@
 #include <limits>
 #include <string>
 
-#include "game/rides/ride_db.h"
-#include "game/rides/rsse.h"
 #include "game/economy/object.h"
 #include "game/people/bkw_visitors.h"
 #include "game/people/person.h"
 #include "game/people/staff.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/shell/shell_balance.h"
 #include "game/world/map.h"
 #include "game/world/map_directions.h"

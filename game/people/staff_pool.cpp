@@ -3,8 +3,8 @@
 #include <string>
 
 #include "game/game_text.h"
-#include "game/interface/UIInterface.h"
 #include "game/input/mouse.h"
+#include "game/interface/UIInterface.h"
 #include "game/save/save_vars.h"
 #include "game/sprites/screen_sprites.h"
 #include "game/world/world.h"

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "game/view/camera.h"
-#include "game/economy/object.h"
-#include "game/world/height_field.h"
-#include "game/save/save_vars.h"
 #include "engine/scene/sprite_manager.h"
+#include "game/economy/object.h"
+#include "game/save/save_vars.h"
 #include "game/sprites/sprite_script.h"
+#include "game/view/camera.h"
+#include "game/world/height_field.h"
 #include "game/world/world.h"
 
 extern int32_t gGameType;

@@ -1,9 +1,9 @@
+#include <cstring>
+
 #include "game/people/bkw_walkers.h"
 #include "game/people/vehicle.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
-
-#include <cstring>
 
 wallhug_path gVehPath;
 

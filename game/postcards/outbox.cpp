@@ -13,12 +13,12 @@
 #include <iterator>
 #include <system_error>
 
+#include "base/log.h"
 #include "game/shell/korvoland.h"
 #include "host/arena.h"
 #include "host/file_handles.h"
 #include "host/game_paths.h"
 #include "host/msl.h"
-#include "base/log.h"
 
 namespace fs = std::filesystem;
 

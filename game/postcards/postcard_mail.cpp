@@ -1,22 +1,22 @@
 // The postcard mail; see the header.
 #include "game/postcards/postcard_mail.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <arpa/inet.h>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "base/log.h"
 #include "host/arena.h"
 #include "host/kells_core.h"
 #include "host/winsock.h"
-#include "base/log.h"
 
 namespace pc = kvl::online::postcard;
 

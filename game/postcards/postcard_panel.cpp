@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "base/log.h"
-#include "engine/draw/direct_draw.h"
 #include "engine/core/display.h"
+#include "engine/draw/direct_draw.h"
 #include "game/economy/advisor_speech.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceDrawObjectSprite.h"

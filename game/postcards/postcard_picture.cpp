@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "engine/core/display.h"
 #include "game/shell/korvoland.h"
 #include "host/kells_core.h"
-#include "base/log.h"
 #include "platform/gl_entry.h"
 #include "studio/draw/BromGLL.h"
 #include "studio/draw/XnRenderArea.h"

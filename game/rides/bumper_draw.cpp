@@ -5,13 +5,13 @@
 #include <cmath>
 
 #include "engine/core/maths.h"
-#include "game/view/data_nodes.h"
 #include "game/economy/object.h"
-#include "game/sprites/particles.h"
+#include "game/media/sound_layer.h"
 #include "game/rides/bumper_rides.h"
 #include "game/rides/ride_types.h"
 #include "game/rides/rsse.h"
-#include "game/media/sound_layer.h"
+#include "game/sprites/particles.h"
+#include "game/view/data_nodes.h"
 #include "game/world/park_sounds.h"
 #include "game/world/ride_height_maps.h"
 

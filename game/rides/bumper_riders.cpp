@@ -2,10 +2,10 @@
 // riders at the seat nodes of a car's mesh, unloading, and hiding a car with its riders.
 #include <cstring>
 
-#include "game/view/data_nodes.h"
-#include "game/view/mesh_instancing.h"
 #include "game/rides/bumper_rides.h"
 #include "game/rides/ride_types.h"
+#include "game/view/data_nodes.h"
+#include "game/view/mesh_instancing.h"
 
 namespace {
 

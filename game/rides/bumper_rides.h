@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-
 #include <vector>
 
 #include "game/rides/bkw_lake.h"

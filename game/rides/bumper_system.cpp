@@ -7,14 +7,14 @@
 #include <limits>
 
 #include "engine/core/maths.h"
-#include "game/view/data_nodes.h"
 #include "game/economy/object.h"
-#include "game/sprites/particles.h"
+#include "game/media/sound_layer.h"
 #include "game/rides/bumper_rides.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
-#include "game/media/sound_layer.h"
+#include "game/sprites/particles.h"
+#include "game/view/data_nodes.h"
 #include "game/world/thing.h"
 #include "game/world/world.h"
 #include "host/msl.h"

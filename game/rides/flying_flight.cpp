@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "game/media/sound_layer.h"
 #include "game/rides/flying_rides.h"
 #include "game/rides/rsse.h"
-#include "game/media/sound_layer.h"
 #include "game/world/height_field.h"
 
 namespace {

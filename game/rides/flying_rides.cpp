@@ -7,17 +7,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/log.h"
 #include "engine/core/maths.h"
-#include "game/view/data_nodes.h"
 #include "game/economy/object.h"
-#include "game/sprites/particles.h"
+#include "game/media/sound_layer.h"
 #include "game/rides/bumper_rides.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
 #include "game/rides/rsse.h"
-#include "game/media/sound_layer.h"
+#include "game/sprites/particles.h"
+#include "game/view/data_nodes.h"
 #include "game/world/height_field.h"
 #include "game/world/park_sounds.h"
 #include "game/world/ride_height_maps.h"
@@ -25,7 +26,6 @@
 #include "game/world/track_walks.h"
 #include "game/world/world.h"
 #include "host/float_to_int.h"
-#include "base/log.h"
 #include "studio/QdApp.h"
 
 int32_t gFlyInitialised = 0;

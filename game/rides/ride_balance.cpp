@@ -3,7 +3,6 @@
 #include <climits>
 
 #include "game/rides/ride_db.h"
-
 #include "game/shell/balance_rows.h"  // last: its row makers are macros
 
 using namespace balance_rows;

@@ -1,24 +1,24 @@
 #include "game/rides/ride_db.h"
 
-#include <cstdio>
-#include <cstring>
 #include <strings.h>
 
+#include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "game/coasters/coaster_types.h"
-#include "game/shell/exit_error.h"
-#include "game/shell/game_object.h"
-#include "game/save/file_paths.h"
-#include "game/sprites/particles.h"
+#include "game/media/sound_layer.h"
 #include "game/resource_manager.h"
 #include "game/rides/ride_types.h"
-#include "game/media/sound_layer.h"
+#include "game/save/file_paths.h"
+#include "game/shell/exit_error.h"
+#include "game/shell/game_object.h"
+#include "game/shell/game_type.h"
+#include "game/sprites/particles.h"
 #include "host/content_overlays.h"
 #include "host/game_paths.h"
-#include "game/shell/game_type.h"
 
 const char16_t kMissingString[] = u"MISSING STRING";
 CRideDatabase gRideDatabase;

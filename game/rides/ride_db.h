@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "game/shell/balance.h"
 #include "game/save/ride_names.h"
+#include "game/shell/balance.h"
 
 class CKVItemListResource;
 class CKVResourceManager;

@@ -3,13 +3,13 @@
 // interpreter has read both.
 #include "game/coasters/coaster_queue.h"
 #include "game/coasters/coaster_replay.h"
-#include "game/view/data_nodes.h"
 #include "game/economy/object.h"
-#include "game/view/mesh_instancing.h"
 #include "game/rides/bumper_rides.h"
 #include "game/rides/flying_rides.h"
 #include "game/rides/ride_types.h"
 #include "game/rides/rsse.h"
+#include "game/view/data_nodes.h"
+#include "game/view/mesh_instancing.h"
 #include "game/world/track_walks.h"
 
 void (*gRsseTrackAnim)(CObject* object, bool on, bool reverse) = [](CObject* object, bool on, bool reverse) {

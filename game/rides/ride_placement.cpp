@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "engine/core/clipping.h"
+#include "game/rides/ride_anim.h"
 #include "game/shell/balance.h"
 #include "game/shell/exit_error.h"
-#include "game/rides/ride_anim.h"
 #include "game/world/height_field.h"
-#include "game/world/ride_hoardings.h"
 #include "game/world/ride_height_maps.h"
+#include "game/world/ride_hoardings.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 #include <cstring>
 
 #include "engine/core/maths.h"
-#include "game/view/camera.h"
 #include "game/economy/clock.h"
 #include "game/file_names.h"
 #include "game/interface/UI_Base.h"
-#include "game/shell/korvoland.h"
-#include "game/view/mesh_instancing.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_signs.h"
 #include "game/rides/ride_types.h"
+#include "game/shell/korvoland.h"
+#include "game/view/camera.h"
+#include "game/view/mesh_instancing.h"
 #include "game/world/ride_height_maps.h"
 #include "host/arena.h"
 

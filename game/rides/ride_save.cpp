@@ -4,13 +4,13 @@
 #include <cstring>
 #include <vector>
 
-#include "game/view/data_nodes.h"
-#include "game/shell/exit_error.h"
-#include "game/view/mesh_instancing.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
+#include "game/shell/exit_error.h"
+#include "game/view/data_nodes.h"
+#include "game/view/mesh_instancing.h"
 #include "game/world/ride_hoardings.h"
 #include "studio/QdFile.h"
 

@@ -5,26 +5,26 @@
 #include <memory>
 #include <string>
 
+#include "base/log.h"
 #include "engine/core/display.h"
-#include "engine/scene/mesh.h"
 #include "engine/models/mesh_load.h"
-#include "game/rides/ride_db.h"
-#include "game/rides/rsse.h"
+#include "engine/scene/mesh.h"
 #include "game/economy/object.h"
 #include "game/game_text.h"
-#include "game/shell/korvoland.h"
-#include "game/view/mesh_instancing.h"
-#include "game/shell/player_settings.h"
+#include "game/rides/ride_db.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_placement.h"
 #include "game/rides/ride_types.h"
+#include "game/rides/rsse.h"
 #include "game/rides/sign_render.h"
 #include "game/save/file_paths.h"
+#include "game/shell/korvoland.h"
+#include "game/shell/player_settings.h"
+#include "game/view/mesh_instancing.h"
 #include "game/world/world.h"
 #include "host/arena.h"
-#include "base/log.h"
-#include "platform/gdi.h"
 #include "host/game_paths.h"
+#include "platform/gdi.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "engine/models/v3e2.h"
-#include "game/view/data_nodes.h"
-#include "game/view/mesh_instancing.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
+#include "game/view/data_nodes.h"
+#include "game/view/mesh_instancing.h"
 #include "game/world/ride_height_maps.h"
 
 namespace {

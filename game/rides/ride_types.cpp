@@ -2,30 +2,30 @@
 // corrections a fresh model needs, the ride type table, the scratch geometry buffer, and freeing.
 #include "game/rides/ride_types.h"
 
-#include <cstdio>
-#include <cstring>
 #include <strings.h>
 
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
-#include "engine/terrain/hfield.h"
-#include "engine/scene/mesh.h"
 #include "engine/models/mesh_load.h"
 #include "engine/models/mesh_paths.h"
-#include "game/shell/exit_error.h"
-#include "game/shell/game_object.h"
+#include "engine/scene/mesh.h"
+#include "engine/terrain/hfield.h"
+#include "game/coasters/skirt_deform.h"
 #include "game/file_names.h"
-#include "game/shell/korvoland.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_placement.h"
 #include "game/rides/ride_signs.h"
-#include "game/coasters/skirt_deform.h"
+#include "game/save/quickload.h"
+#include "game/shell/exit_error.h"
+#include "game/shell/game_object.h"
+#include "game/shell/korvoland.h"
 #include "game/world/height_field.h"
 #include "game/world/ride_hoardings.h"
 #include "host/arena.h"
 #include "platform/gamework.h"
-#include "game/save/quickload.h"
 
 
 const char kRideSlotLetters[kRideSlots] = {'C', 'D', 'I', 'L', 'S', 'M', 'E', 'U', 'W', 'B', 'R', 'O'};

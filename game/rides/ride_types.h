@@ -7,10 +7,9 @@
 
 #include "engine/core/maths.h"
 #include "engine/models/v3e2.h"
-#include "game/view/mesh_instancing.h"
 #include "game/rides/ride_surfaces.h"
-
 #include "game/view/data_nodes.h"
+#include "game/view/mesh_instancing.h"
 struct sRideHeightMap;
 struct RideShape;
 struct tag_sDMeshSet;

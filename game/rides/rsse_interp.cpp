@@ -5,6 +5,7 @@
 #include <ctime>
 #include <vector>
 
+#include "base/log.h"
 #include "game/coasters/coaster_replay.h"
 #include "game/economy/object.h"
 #include "game/rides/bumper_rides.h"
@@ -14,7 +15,6 @@
 #include "game/rides/rsse.h"
 #include "game/world/park_sounds.h"
 #include "game/world/world.h"
-#include "base/log.h"
 
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "game/media/sound_layer.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/rsse.h"
-#include "game/media/sound_layer.h"
 #include "studio/QdFile.h"
 
 namespace {

@@ -4,18 +4,18 @@
 #include <cstring>
 #include <vector>
 
-#include "game/view/data_nodes.h"
 #include "game/economy/clock.h"
 #include "game/economy/object.h"
-#include "game/view/mesh_instancing.h"
-#include "game/sprites/particles.h"
+#include "game/media/sound_layer.h"
 #include "game/rides/flying_rides.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
 #include "game/rides/rsse.h"
 #include "game/save/file_paths.h"
-#include "game/media/sound_layer.h"
+#include "game/sprites/particles.h"
+#include "game/view/data_nodes.h"
+#include "game/view/mesh_instancing.h"
 #include "game/world/park_sounds.h"
 #include "game/world/thing.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/game_switches.h"
 #include "engine/core/file_callbacks.h"
 #include "engine/draw/wavelet.h"
-#include "base/game_switches.h"
 
 using namespace NS_Tessel;
 

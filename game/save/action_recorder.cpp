@@ -1,27 +1,27 @@
 #include "game/save/action_recorder.h"
 
-#include <new>
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "game/coasters/coaster_replay.h"
 #include "game/coasters/coaster_sounds.h"
 #include "game/economy/bank_account.h"
-#include "game/panels/ui_all_kids.h"
 #include "game/economy/object.h"
+#include "game/panels/ui_all_kids.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_signs.h"
 #include "game/rides/rsse.h"
 #include "game/save/master_save.h"
 #include "game/save/save_vars.h"
-#include "game/world/map.h"
 #include "game/world/cell_tools.h"
+#include "game/world/map.h"
 #include "game/world/map_cell.h"
 #include "game/world/thing.h"
 #include "game/world/world.h"
-#include "base/log.h"
 
 CActionRecorder gActionRecorder;
 bool gReplayRideMissing = false;

@@ -4,9 +4,10 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/terrain/bkw_tunnel.h"
+#include "base/log.h"
 #include "engine/models/hfield_record.h"
 #include "engine/models/v3e2.h"
+#include "engine/terrain/bkw_tunnel.h"
 #include "game/economy/object.h"
 #include "game/economy/research_lab.h"
 #include "game/input/object_controls.h"
@@ -19,7 +20,6 @@
 #include "game/world/map.h"
 #include "game/world/world.h"
 #include "host/content_overlays.h"
-#include "base/log.h"
 
 namespace {
 

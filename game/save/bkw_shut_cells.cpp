@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/terrain/bkw_tunnel_prepared.h"
-#include "engine/terrain/bkw_tunnel.h"
-#include "engine/terrain/hfield.h"
 #include "engine/models/hfield_record.h"
 #include "engine/models/v3e2.h"
+#include "engine/terrain/bkw_tunnel.h"
+#include "engine/terrain/bkw_tunnel_prepared.h"
+#include "engine/terrain/hfield.h"
 #include "game/view/bkw_scenery.h"
 #include "game/world/height_field.h"
 #include "host/content_overlays.h"

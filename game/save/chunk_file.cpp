@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/shell/exit_error.h"
 #include "game/save/file_paths.h"
+#include "game/shell/exit_error.h"
 
 namespace {
 

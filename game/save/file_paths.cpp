@@ -8,14 +8,14 @@
 #include <string>
 #include <system_error>
 
-#include "game/shell/game_object.h"
+#include "base/config.h"
 #include "game/game_text.h"
 #include "game/resource_manager.h"
+#include "game/shell/game_object.h"
 #include "host/code_pages.h"
 #include "host/dir_listing.h"
 #include "host/game_paths.h"
 #include "host/kells_core.h"
-#include "base/config.h"
 #include "studio/QdFile.h"
 
 CSYS_KVFileInfo gKVFileInfo;

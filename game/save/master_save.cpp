@@ -6,14 +6,14 @@
 #include <cstring>
 #include <vector>
 
-#include "game/shell/balance_rows.h"
-#include "game/shell/game_object.h"
-#include "game/shell/player_settings.h"
+#include "base/log.h"
 #include "game/rides/ride_db.h"
 #include "game/save/file_paths.h"
 #include "game/save/save_vars.h"
+#include "game/shell/balance_rows.h"
+#include "game/shell/game_object.h"
+#include "game/shell/player_settings.h"
 #include "host/content_overlays.h"
-#include "base/log.h"
 #include "studio/FileSystem.h"
 #include "studio/QdFile.h"
 

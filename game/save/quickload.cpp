@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "engine/models/mesh_load.h"
-#include "game/shell/game_object.h"
-#include "game/shell/korvoland.h"
+#include "game/panels/error_queue.h"
 #include "game/rides/ride_types.h"
 #include "game/save/file_paths.h"
-#include "host/content_overlay.h"
 #include "game/save/save_load.h"
-#include "game/panels/error_queue.h"
+#include "game/shell/game_object.h"
+#include "game/shell/korvoland.h"
+#include "host/content_overlay.h"
 
 sQuickloadIndex* gQuickloadIndexes = nullptr;
 sQuickloadIndex* gQuickloadTextureIndexes = nullptr;

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "game/coasters/coaster_save.h"
-#include "game/shell/level_setup.h"
 #include "game/save/save_load.h"
+#include "game/shell/level_setup.h"
 #include "studio/FileSystem.h"
 #include "studio/QdFile.h"
 

@@ -2,16 +2,16 @@
 
 #include <string>
 
-#include "game/shell/game_object.h"
+#include "base/log.h"
 #include "game/interface/UI_Colours.h"
 #include "game/save/file_paths.h"
 #include "game/save/master_save.h"
-#include "game/shell/player_settings.h"
-#include "studio/studio_glue.h"
-#include "base/log.h"
+#include "game/shell/game_object.h"
 #include "game/shell/game_type.h"
+#include "game/shell/player_settings.h"
 #include "studio/FileSystem.h"
 #include "studio/QdFile.h"
+#include "studio/studio_glue.h"
 
 CFSUserInfo* gUserInfo = nullptr;
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "game/shell/exit_error.h"
 #include "base/log.h"
+#include "game/shell/exit_error.h"
 #include "studio/FileSystem.h"
 #include "studio/QdApp.h"
 #include "studio/QdFile.h"

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/log.h"
 #include "game/game_text.h"
 #include "game/view/engine_startup.h"
 #include "host/dialogs.h"
 #include "host/msl.h"
-#include "base/log.h"
 #include "studio/XnITable.h"
 
 CExitError gExitError;

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "game/sprites/particles.h"
 #include "game/save/save_vars.h"
+#include "game/sprites/particles.h"
 #include "game/sprites/screen_sprites.h"
 #include "studio/QdFile.h"
 

@@ -1,14 +1,14 @@
 // Riders' heads on rides: sprite scripts placed at the head data nodes and turned to the camera.
 #include <cmath>
 
+#include "base/mod_flags.h"
+#include "content/Ps2Characters.h"
+#include "game/people/person.h"
+#include "game/sprites/sprite_script.h"
 #include "game/view/camera.h"
 #include "game/view/data_nodes.h"
-#include "game/people/person.h"
-#include "game/world/thing.h"
 #include "game/view/mesh_instancing.h"
-#include "game/sprites/sprite_script.h"
-#include "content/Ps2Characters.h"
-#include "base/mod_flags.h"
+#include "game/world/thing.h"
 
 namespace {
 

@@ -4,20 +4,20 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/view/camera.h"
-#include "game/sprites/screen_sprites.h"
-#include "game/sprites/script_blocks.h"
+#include "base/mod_flags.h"
+#include "content/Ps2Characters.h"
 #include "engine/core/display.h"
-#include "engine/scene/engine_add.h"
 #include "engine/models/hfield_record.h"
+#include "engine/scene/engine_add.h"
 #include "engine/scene/sprite_manager.h"
 #include "game/interface/Intrface.h"
-#include "game/world/cell_tools.h"
-#include "game/world/thing.h"
-#include "game/world/height_field.h"
+#include "game/sprites/screen_sprites.h"
+#include "game/sprites/script_blocks.h"
 #include "game/sprites/sprite_script.h"
-#include "content/Ps2Characters.h"
-#include "base/mod_flags.h"
+#include "game/view/camera.h"
+#include "game/world/cell_tools.h"
+#include "game/world/height_field.h"
+#include "game/world/thing.h"
 
 CSpriteList gESPBlockLists[16];
 CSpriteList gESPGlobalList;

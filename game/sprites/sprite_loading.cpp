@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "game/sprites/bkw_guest_sprites.h"
-#include "game/view/engine_files.h"
-#include "game/shell/game_object.h"
-#include "game/resource_manager.h"
-#include "game/sprites/screen_sprites.h"
-#include "game/media/sound_layer.h"
-#include "host/content_overlays.h"
 #include "base/log.h"
+#include "game/media/sound_layer.h"
+#include "game/resource_manager.h"
+#include "game/shell/game_object.h"
+#include "game/sprites/bkw_guest_sprites.h"
+#include "game/sprites/screen_sprites.h"
+#include "game/view/engine_files.h"
+#include "host/content_overlays.h"
 
 namespace {
 

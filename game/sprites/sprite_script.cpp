@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/sprites/bkw_guest_sprites.h"
+#include "base/log.h"
 #include "game/economy/clock.h"
 #include "game/save/file_paths.h"
-#include "game/sprites/script_blocks.h"
 #include "game/save/save_vars.h"
+#include "game/sprites/bkw_guest_sprites.h"
 #include "game/sprites/screen_sprites.h"
+#include "game/sprites/script_blocks.h"
 #include "host/content_overlays.h"
-#include "base/log.h"
 #include "studio/QdFile.h"
 
 int32_t gScriptInitialised = 0;

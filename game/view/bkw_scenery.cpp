@@ -8,20 +8,20 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/terrain/bkw_tunnel.h"
-#include "engine/terrain/hfield.h"
+#include "base/log.h"
+#include "engine/core/system.h"
 #include "engine/models/hfield_record.h"
 #include "engine/models/mesh_paths.h"
-#include "engine/core/system.h"
 #include "engine/models/v3e2.h"
-#include "game/view/engine_ticks.h"
+#include "engine/terrain/bkw_tunnel.h"
+#include "engine/terrain/hfield.h"
 #include "game/game_text.h"
+#include "game/view/engine_ticks.h"
 #include "game/view/level_lights.h"
 #include "game/world/height_field.h"
 #include "game/world/map.h"
 #include "game/world/map_cell.h"
 #include "game/world/track_cell.h"
-#include "base/log.h"
 
 namespace kvl {
 

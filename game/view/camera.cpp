@@ -4,19 +4,19 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/log.h"
 #include "engine/core/matrix.h"
-#include "engine/terrain/gamut.h"
 #include "engine/models/v3e2.h"
+#include "engine/terrain/gamut.h"
 #include "game/economy/clock.h"
+#include "game/input/key_tables.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
-#include "game/input/key_tables.h"
-#include "game/shell/player_settings.h"
-#include "game/shell/korvoland.h"
 #include "game/save/file_paths.h"
+#include "game/shell/korvoland.h"
+#include "game/shell/player_settings.h"
 #include "game/world/height_field.h"
 #include "host/kells_core.h"
-#include "base/log.h"
 #include "studio/QdFile.h"
 
 s3DPoint gCameraPosition = {475, 0, 175};

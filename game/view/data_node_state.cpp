@@ -6,11 +6,11 @@
 
 #include "engine/core/light.h"
 #include "engine/models/v3e2.h"
-#include "game/view/data_nodes.h"
+#include "game/rides/ride_anim.h"
 #include "game/shell/korvoland.h"
+#include "game/view/data_nodes.h"
 #include "game/view/level_lights.h"
 #include "game/view/mesh_instancing.h"
-#include "game/rides/ride_anim.h"
 #include "host/arena.h"
 
 namespace {

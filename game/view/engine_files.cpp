@@ -8,12 +8,12 @@
 
 #include "engine/core/engine_util.h"
 #include "engine/core/file_callbacks.h"
-#include "game/view/camera.h"
-#include "game/shell/game_system.h"
-#include "game/shell/korvoland.h"
+#include "engine/scene/sprite_manager.h"
 #include "game/economy/clock.h"
 #include "game/save/file_paths.h"
-#include "engine/scene/sprite_manager.h"
+#include "game/shell/game_system.h"
+#include "game/shell/korvoland.h"
+#include "game/view/camera.h"
 #include "studio/QdFile.h"
 
 namespace {

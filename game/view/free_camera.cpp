@@ -3,14 +3,14 @@
 // sticks and triggers, and the screen sprites' low-view pictures.
 #include <cmath>
 
-#include "engine/terrain/gamut.h"
+#include "base/game_switches.h"
 #include "engine/models/v3e2.h"
-#include "game/view/camera.h"
+#include "engine/terrain/gamut.h"
 #include "game/input/key_tables.h"
 #include "game/save/file_paths.h"
 #include "game/sprites/screen_sprites.h"
+#include "game/view/camera.h"
 #include "game/world/height_field.h"
-#include "base/game_switches.h"
 
 PortFreeRecord gPortFree;
 PortFreePadRecord gPortFreePad;

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "game/view/camera.h"
+#include "base/game_switches.h"
 #include "game/input/key_tables.h"
 #include "game/panels/ui_main.h"
 #include "game/save/file_paths.h"
-#include "base/game_switches.h"
+#include "game/view/camera.h"
 
 namespace {
 

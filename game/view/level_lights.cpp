@@ -4,19 +4,19 @@
 #include <cmath>
 #include <new>
 
-#include "engine/terrain/hfield.h"
-#include "engine/models/hfield_record.h"
 #include "engine/core/light.h"
+#include "engine/core/system.h"
 #include "engine/draw/light_manager.h"
-#include "engine/terrain/map_who.h"
+#include "engine/models/hfield_record.h"
 #include "engine/models/mesh_load.h"
 #include "engine/models/mesh_paths.h"
-#include "engine/core/system.h"
-#include "game/shell/korvoland.h"
+#include "engine/terrain/hfield.h"
+#include "engine/terrain/map_who.h"
 #include "game/rides/ride_instances.h"
-#include "game/save/file_paths.h"
-#include "game/shell/player_settings.h"
 #include "game/rides/ride_types.h"
+#include "game/save/file_paths.h"
+#include "game/shell/korvoland.h"
+#include "game/shell/player_settings.h"
 #include "game/world/height_field.h"
 
 uint32_t gGlobalAmbientColour = 0x262626FF;

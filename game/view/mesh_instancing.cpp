@@ -5,12 +5,12 @@
 #include <cstring>
 #include <new>
 
-#include "game/view/data_nodes.h"
-#include "engine/terrain/map_who.h"
-#include "engine/models/mesh_load.h"
 #include "engine/core/matrix.h"
-#include "game/shell/korvoland.h"
+#include "engine/models/mesh_load.h"
+#include "engine/terrain/map_who.h"
 #include "game/rides/ride_types.h"
+#include "game/shell/korvoland.h"
+#include "game/view/data_nodes.h"
 #include "host/arena.h"
 #include "host/tessel_system.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "engine/core/maths.h"
-#include "engine/scene/mesh.h"
 #include "engine/models/v3e2.h"
+#include "engine/scene/mesh.h"
 
 struct sDataNodeState;
 struct tag_sRideAnimSet;

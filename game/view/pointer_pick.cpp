@@ -1,20 +1,20 @@
 // Where the pointer's ray meets the park: the nearest terrain point and the first ride mesh along
 // the ray, the pointed map cell and the ride highlight candidate.
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
-#include <algorithm>
 
 #include "engine/models/v3e2.h"
-#include "game/view/camera.h"
 #include "game/coasters/coaster_edit.h"
 #include "game/interface/Intrface.h"
 #include "game/interface/UI_Base.h"
-#include "game/shell/korvoland.h"
-#include "game/rides/ride_instances.h"
 #include "game/rides/ride_anim.h"
+#include "game/rides/ride_instances.h"
 #include "game/rides/ride_preview.h"
 #include "game/rides/ride_types.h"
+#include "game/shell/korvoland.h"
+#include "game/view/camera.h"
 #include "game/world/height_field.h"
 #include "game/world/map.h"
 #include "game/world/ride_height_maps.h"

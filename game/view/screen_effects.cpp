@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/sprites/particles.h"
-#include "game/rides/bumper_rides.h"
 #include "game/economy/advisor_speech.h"
 #include "game/media/sound_layer.h"
+#include "game/rides/bumper_rides.h"
+#include "game/sprites/particles.h"
 #include "game/world/park_sounds.h"
 #include "studio/QdFile.h"
 

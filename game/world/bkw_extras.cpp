@@ -10,19 +10,19 @@
 #include <string_view>
 #include <vector>
 
+#include "base/log.h"
+#include "game/economy/object.h"
+#include "game/people/person.h"
+#include "game/rides/bkw_lake.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/rsse.h"
-#include "game/economy/object.h"
-#include "game/rides/bkw_lake.h"
 #include "game/sprites/bkw_guest_sprites.h"
-#include "game/view/camera.h"
-#include "game/people/person.h"
 #include "game/sprites/screen_sprites.h"
 #include "game/sprites/sprite_script.h"
+#include "game/view/camera.h"
 #include "game/world/weather.h"
 #include "game/world/world.h"
 #include "host/content_overlays.h"
-#include "base/log.h"
 #include "studio/QdFile.h"
 
 namespace kvl {

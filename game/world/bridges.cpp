@@ -2,8 +2,8 @@
 // start (and, when that walk does not close, from its end) and each bridge piece learns from the
 // blocks before and after it whether it is a ramp up (2), a span (4), a ramp down (8) or single (1).
 #include "game/economy/object.h"
-#include "game/rides/ride_types.h"
 #include "game/rides/ride_preview.h"
+#include "game/rides/ride_types.h"
 #include "game/world/cell_tools.h"
 #include "game/world/map.h"
 #include "game/world/ride_footprints.h"

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/shell/balance.h"
-#include "game/shell/exit_error.h"
-#include "game/shell/game_object.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
+#include "game/shell/balance.h"
+#include "game/shell/exit_error.h"
+#include "game/shell/game_object.h"
 #include "game/world/map.h"
 #include "host/content_overlays.h"
 

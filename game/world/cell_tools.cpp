@@ -1,27 +1,27 @@
 // The editing state: mode, ride, rotation, queue and track kind, cell prices, session cost, anchor,
 // and the click stack with its undo and its rebuilding from the map.
-#include "game/economy/advisor.h"
-#include "game/interface/UIInterface.h"
 #include "game/world/cell_tools.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <bit>
+#include <initializer_list>
 #include <iterator>
 
 #include "game/coasters/coaster_edit.h"
+#include "game/economy/advisor.h"
 #include "game/economy/object.h"
 #include "game/input/mouse.h"
-#include "game/shell/shell_balance.h"
+#include "game/interface/UIInterface.h"
+#include "game/media/sound_layer.h"
 #include "game/save/action_recorder.h"
+#include "game/shell/shell_balance.h"
 #include "game/world/cell_mesh_sets.h"
 #include "game/world/cell_tools_internal.h"
 #include "game/world/map.h"
-#include "game/world/track_walks.h"
 #include "game/world/park_fence.h"
 #include "game/world/park_sounds.h"
-#include "game/media/sound_layer.h"
 #include "game/world/ride_footprints.h"
+#include "game/world/track_walks.h"
 #include "game/world/world.h"
 
 int32_t gLLCC4858 = 0;

@@ -2,28 +2,28 @@
 // each edit mode. A move previews and judges, a release does the work and is recorded first, so a
 // replay of the recording lays the same cells.
 #include <algorithm>
-#include <initializer_list>
 #include <cstdlib>
+#include <initializer_list>
 
-#include "game/economy/advisor.h"
-#include "game/interface/UIInterface.h"
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_instances.h"
+#include "game/economy/advisor.h"
 #include "game/economy/bank_account.h"
-#include "game/rides/ride_db.h"
-#include "game/rides/rsse.h"
 #include "game/economy/golden_tickets.h"
 #include "game/economy/object.h"
+#include "game/interface/UIInterface.h"
 #include "game/people/staff.h"
+#include "game/rides/ride_db.h"
+#include "game/rides/rsse.h"
 #include "game/save/action_recorder.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_internal.h"
+#include "game/world/dynamic_cell_meshes.h"
 #include "game/world/map.h"
 #include "game/world/park_fence.h"
-#include "game/world/track_walks.h"
-#include "game/world/dynamic_cell_meshes.h"
-#include "game/world/track_cell.h"
 #include "game/world/ride_footprints.h"
+#include "game/world/track_cell.h"
+#include "game/world/track_walks.h"
 #include "game/world/world.h"
 
 

@@ -5,14 +5,14 @@
 #include <cstring>
 #include <string>
 
-#include "game/view/camera.h"
+#include "engine/scene/sprite_manager.h"
 #include "game/economy/clock.h"
+#include "game/save/file_paths.h"
 #include "game/shell/game_object.h"
 #include "game/shell/game_system.h"
-#include "game/view/mesh_wrappers.h"
-#include "game/save/file_paths.h"
 #include "game/shell/shell_balance.h"
-#include "engine/scene/sprite_manager.h"
+#include "game/view/camera.h"
+#include "game/view/mesh_wrappers.h"
 #include "game/world/cell_tools.h"
 #include "game/world/height_field.h"
 #include "game/world/weather.h"

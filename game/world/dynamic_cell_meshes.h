@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/models/dynamic_mesh_set.h"
 #include "engine/core/maths.h"
+#include "engine/models/dynamic_mesh_set.h"
 
 enum DYN_Type : int32_t { DYN_BLUEPRINT = 0, DYN_WATER = 1, DYN_FLAGS = 3 };
 

@@ -2,13 +2,13 @@
 // kept for the flying rides; and the same walk read-only after a park is loaded.
 #include <bit>
 
-#include "game/world/cell_tools.h"
+#include "base/log.h"
 #include "game/rides/flying_rides.h"
+#include "game/world/cell_tools.h"
 #include "game/world/map.h"
 #include "game/world/park_fence.h"
 #include "game/world/track_walk_steps.h"
 #include "game/world/track_walks.h"
-#include "base/log.h"
 
 using namespace track_walk;
 

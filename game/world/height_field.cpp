@@ -7,25 +7,25 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/terrain/hfield.h"
+#include "base/log.h"
 #include "engine/models/mesh_load.h"
 #include "engine/models/mesh_paths.h"
-#include "engine/terrain/bkw_tunnel.h"
-#include "host/content_overlays.h"
 #include "engine/models/v3e2.h"
-#include "game/shell/game_object.h"
+#include "engine/terrain/bkw_tunnel.h"
+#include "engine/terrain/hfield.h"
 #include "game/game_text.h"
-#include "game/shell/korvoland.h"
-#include "game/view/level_lights.h"
-#include "game/view/mesh_instancing.h"
 #include "game/rides/ride_types.h"
 #include "game/save/file_paths.h"
+#include "game/shell/game_object.h"
+#include "game/shell/korvoland.h"
+#include "game/view/engine_ticks.h"
+#include "game/view/level_lights.h"
+#include "game/view/mesh_instancing.h"
 #include "game/world/map.h"
 #include "game/world/map_cell.h"
-#include "game/view/engine_ticks.h"
 #include "game/world/track_cell.h"
 #include "host/arena.h"
-#include "base/log.h"
+#include "host/content_overlays.h"
 
 tag_sV3E2Header* gHeightfieldHeader = nullptr;
 tag_sRideAnimSet* gHeightfieldRideSet = nullptr;

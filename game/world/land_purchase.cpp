@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/shell/shell_balance.h"
-#include "game/world/cell_tools.h"
-#include "game/world/map.h"
 #include "game/economy/bank_account.h"
 #include "game/save/action_recorder.h"
+#include "game/shell/shell_balance.h"
 #include "game/world/cell_mesh_sets.h"
+#include "game/world/cell_tools.h"
+#include "game/world/map.h"
 #include "game/world/map_directions.h"
-#include "host/content_overlays.h"
 #include "game/world/park_fence.h"
+#include "host/content_overlays.h"
 
 uint8_t gLLCCHoardingImages[2][kHoardingImageSide * kHoardingImageSide];
 

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "game/shell/shell_balance.h"
+#include "base/log.h"
 #include "game/save/chunk_file.h"
+#include "game/save/save_vars.h"
+#include "game/shell/shell_balance.h"
 #include "game/world/cell_mesh_sets.h"
 #include "game/world/map_directions.h"
-#include "host/content_overlays.h"
-#include "game/save/save_vars.h"
 #include "game/world/thing.h"
-#include "base/log.h"
+#include "host/content_overlays.h"
 
 uint32_t gMapTimeStamp = 0;
 

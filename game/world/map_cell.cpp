@@ -3,16 +3,16 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "game/world/map.h"
 #include "game/save/save_vars.h"
+#include "game/sprites/particles.h"
 #include "game/sprites/screen_sprites.h"
 #include "game/sprites/sprite_script.h"
-#include "game/sprites/particles.h"
 #include "game/world/cell_mesh_sets.h"
+#include "game/world/map.h"
 #include "game/world/map_directions.h"
-#include "host/content_overlays.h"
 #include "game/world/track_cell.h"
 #include "game/world/world.h"
+#include "host/content_overlays.h"
 
 extern int32_t gGameType;
 

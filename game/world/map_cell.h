@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "game/world/map_directions.h"
 #include "game/world/cell_base.h"
+#include "game/world/map_directions.h"
 
 // Ground-layer modes.
 enum : int32_t {

@@ -3,17 +3,17 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "game/world/cell_mesh_sets.h"
+#include "game/world/cell_tools.h"
 #include "game/world/dynamic_cell_meshes.h"
 #include "game/world/height_field.h"
 #include "game/world/map.h"
 #include "game/world/map_cell.h"
-#include "game/world/cell_mesh_sets.h"
 #include "game/world/map_directions.h"
-#include "host/content_overlays.h"
 #include "game/world/map_tile_tables.h"
-#include "game/world/cell_tools.h"
 #include "game/world/ride_height_maps.h"
 #include "game/world/track_cell.h"
+#include "host/content_overlays.h"
 #include "host/msl.h"
 
 int32_t gTileRandomFlag = 0;

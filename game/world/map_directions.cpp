@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "engine/terrain/bkw_tunnel.h"
-#include "host/content_overlays.h"
 #include "game/coasters/wallhug.h"
-#include "game/world/map.h"
-#include "game/view/camera.h"
 #include "game/economy/object.h"
 #include "game/rides/ride_db.h"
+#include "game/view/camera.h"
 #include "game/world/cell_mesh_sets.h"
+#include "game/world/map.h"
+#include "host/content_overlays.h"
 
 const MapDelta gMapDeltaMinusY = {0, -1, 0};
 const MapDelta gMapDeltaPlusXMinusY = {1, -1, 0};

@@ -1,7 +1,6 @@
 // The park fence on the map: the start fence of a level, the fence enlarged by a purchase, the walk
 // that locks it and fills the land inside, land a purchase leaves unbought, patrol areas and the
 // fence written back as a balance file.
-#include "game/interface/UIInterface.h"
 #include "game/world/park_fence.h"
 
 #include <algorithm>
@@ -12,8 +11,9 @@
 #include <system_error>
 
 #include "base/new_file.h"
-#include "game/shell/game_object.h"
+#include "game/interface/UIInterface.h"
 #include "game/save/action_recorder.h"
+#include "game/shell/game_object.h"
 #include "game/shell/shell_balance.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_internal.h"

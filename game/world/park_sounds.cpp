@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "game/shell/game_object.h"
+#include "game/media/sound_layer.h"
 #include "game/resource_manager.h"
 #include "game/rides/rsse.h"
-#include "game/media/sound_layer.h"
+#include "game/shell/game_object.h"
 
 int32_t gSoundBanks[kSoundBankSlots] = {};
 int32_t gAdvisorThemeSoundBank = 0;

@@ -1,18 +1,18 @@
 // Ride footprints: a ride type's shape turned about a 5 x 5 box around the pointer and previewed,
 // tested or written into the map, with the entrance and exit joined to queue and paths; and the
 // same footprint walked from the ride's origin to take it off again.
-#include "game/interface/UIInterface.h"
 #include "game/world/ride_footprints.h"
 
 #include <cstring>
 
 #include "game/economy/bank_account.h"
+#include "game/economy/object.h"
+#include "game/interface/UIInterface.h"
+#include "game/rides/bumper_rides.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/rsse.h"
-#include "game/economy/object.h"
-#include "game/rides/bumper_rides.h"
-#include "game/shell/shell_balance.h"
 #include "game/save/action_recorder.h"
+#include "game/shell/shell_balance.h"
 #include "game/world/cell_tools.h"
 #include "game/world/cell_tools_internal.h"
 #include "game/world/map.h"

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "engine/models/hfield_record.h"
-#include "game/shell/balance.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_types.h"
-#include "game/world/height_field.h"
+#include "game/shell/balance.h"
 #include "game/view/mesh_wrappers.h"
+#include "game/world/height_field.h"
 #include "host/float_to_int.h"
 
 const char* const kHoardingTextures[4] = {"Closed.tga", "Hoarding.tga", "Condemn.tga", "Upgrade.tga"};

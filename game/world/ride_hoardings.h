@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/models/dynamic_mesh_set.h"
 #include "engine/core/maths.h"
+#include "engine/models/dynamic_mesh_set.h"
 
 struct tag_sRideAnimSet;
 struct RideShape;

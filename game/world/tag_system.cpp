@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/log.h"
 #include "game/game_text.h"
-#include "game/rides/ride_db.h"
-#include "game/shell/shell_balance.h"
 #include "game/interface/MessageCentre.h"
 #include "game/interface/UIInterface.h"
-#include "base/log.h"
+#include "game/rides/ride_db.h"
+#include "game/shell/shell_balance.h"
 #include "studio/XnITable.h"
 #include "studio/XnVTag.h"
 

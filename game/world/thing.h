@@ -6,7 +6,6 @@
 #include <new>
 
 #include "host/arena.h"
-
 #include "studio/XnTList.h"
 
 class CMsg;

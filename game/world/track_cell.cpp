@@ -4,18 +4,18 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "game/shell/shell_balance.h"
-#include "game/world/height_field.h"
-#include "game/world/map.h"
 #include "game/economy/bank_account.h"
 #include "game/save/action_recorder.h"
-#include "game/world/cell_mesh_sets.h"
-#include "game/world/map_directions.h"
-#include "host/content_overlays.h"
-#include "game/world/map_tile_tables.h"
-#include "game/world/cell_tools.h"
-#include "game/world/world.h"
 #include "game/save/save_vars.h"
+#include "game/shell/shell_balance.h"
+#include "game/world/cell_mesh_sets.h"
+#include "game/world/cell_tools.h"
+#include "game/world/height_field.h"
+#include "game/world/map.h"
+#include "game/world/map_directions.h"
+#include "game/world/map_tile_tables.h"
+#include "game/world/world.h"
+#include "host/content_overlays.h"
 
 int32_t gTrackTileRand = 0;
 int32_t gTrackTileLast = 0;

@@ -2,21 +2,21 @@
 // piece, deleting along a track line, and the two line tools.
 #include <cstdlib>
 
+#include "game/economy/bank_account.h"
+#include "game/economy/object.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/rsse.h"
-#include "game/economy/object.h"
-#include "game/world/map.h"
-#include "game/world/track_walks.h"
-#include "game/world/map_cell.h"
-#include "game/economy/bank_account.h"
 #include "game/save/action_recorder.h"
 #include "game/world/cell_mesh_sets.h"
-#include "game/world/map_directions.h"
-#include "host/content_overlays.h"
-#include "game/world/dynamic_cell_meshes.h"
 #include "game/world/cell_tools.h"
+#include "game/world/dynamic_cell_meshes.h"
+#include "game/world/map.h"
+#include "game/world/map_cell.h"
+#include "game/world/map_directions.h"
 #include "game/world/ride_footprints.h"
 #include "game/world/track_cell.h"
+#include "game/world/track_walks.h"
+#include "host/content_overlays.h"
 
 namespace {
 

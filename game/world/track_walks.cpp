@@ -4,11 +4,11 @@
 
 #include <bit>
 
-#include "game/view/data_nodes.h"
 #include "game/economy/object.h"
+#include "game/rides/bumper_rides.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
-#include "game/rides/bumper_rides.h"
+#include "game/view/data_nodes.h"
 #include "game/world/cell_tools.h"
 #include "game/world/map.h"
 #include "game/world/ride_footprints.h"

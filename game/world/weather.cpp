@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "engine/terrain/rain.h"
+#include "game/media/sound_layer.h"
 #include "game/save/save_vars.h"
 #include "game/shell/shell_balance.h"
-#include "game/media/sound_layer.h"
 #include "game/world/height_field.h"
 #include "game/world/park_sounds.h"
 #include "game/world/world.h"

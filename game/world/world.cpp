@@ -6,17 +6,17 @@
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
 #include "game/input/mouse.h"
+#include "game/interface/MessageCentre.h"
 #include "game/people/staff.h"
 #include "game/people/vehicle.h"
+#include "game/people/walker_registry.h"
 #include "game/rides/bumper_rides.h"
+#include "game/rides/ride_db.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/rsse.h"
-#include "game/people/walker_registry.h"
-#include "game/rides/ride_db.h"
 #include "game/save/action_recorder.h"
 #include "game/save/chunk_file.h"
 #include "game/world/height_field.h"
-#include "game/interface/MessageCentre.h"
 
 CWorld* gGameWorld = nullptr;
 uint8_t gParkRequiredRides[32] = {};

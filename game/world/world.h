@@ -7,8 +7,8 @@
 
 #include "game/input/object_controls.h"
 #include "game/world/macro_ai.h"
-#include "game/world/thing.h"
 #include "game/world/map.h"
+#include "game/world/thing.h"
 
 class CWorld {
  public:

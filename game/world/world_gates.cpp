@@ -1,7 +1,10 @@
 // The park gates, the traffic lights, the arrival vehicles and the end sequences: features whose
 // behaviour lives in their ride scripts, driven by the world through script variables 0 and 1.
-#include "game/economy/park_analyser.h"
+#include "base/log.h"
 #include "game/economy/object.h"
+#include "game/economy/park_analyser.h"
+#include "game/interface/MessageCentre.h"
+#include "game/interface/UIInterface.h"
 #include "game/people/person.h"
 #include "game/people/staff.h"
 #include "game/rides/ride_db.h"
@@ -9,10 +12,7 @@
 #include "game/sprites/screen_sprites.h"
 #include "game/sprites/sprite_script.h"
 #include "game/view/camera.h"
-#include "game/interface/MessageCentre.h"
-#include "game/interface/UIInterface.h"
 #include "game/world/world.h"
-#include "base/log.h"
 #include "host/tessel_system.h"
 
 ThingId gWinningAnimThing = 0;

@@ -4,13 +4,15 @@
 #include <new>
 
 #include "engine/terrain/rain.h"
+#include "game/economy/advisor.h"
 #include "game/economy/bank_account.h"
 #include "game/economy/challenges.h"
 #include "game/economy/mechanic_hq.h"
 #include "game/economy/object.h"
+#include "game/economy/park_analyser.h"
 #include "game/economy/research_lab.h"
 #include "game/economy/staff_hq.h"
-#include "game/economy/park_analyser.h"
+#include "game/interface/UIMsgReceiver.h"
 #include "game/people/peep.h"
 #include "game/people/person.h"
 #include "game/people/staff.h"
@@ -19,10 +21,8 @@
 #include "game/sprites/screen_sprites.h"
 #include "game/sprites/sprite_script.h"
 #include "game/world/tag_system.h"
-#include "game/economy/advisor.h"
 #include "game/world/weather.h"
 #include "game/world/world.h"
-#include "game/interface/UIMsgReceiver.h"
 
 namespace {
 

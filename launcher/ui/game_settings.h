@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "assets/import/import_status.h"
 #include "assets/files/manifest.h"
+#include "assets/import/import_status.h"
 
 namespace kvl::ui {
 

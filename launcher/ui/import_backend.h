@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "assets/files/manifest.h"
 #include "assets/import/import_progress.h"
 #include "assets/import/import_status.h"
 #include "assets/import/importer.h"
-#include "assets/files/manifest.h"
 #include "assets/translations/unofficial_language.h"
 
 namespace kvl::ui {

@@ -6,8 +6,8 @@
 
 #include "launcher/ui/game_settings.h"
 #include "launcher/ui/launcher_ui.h"
-#include "launcher/updater.h"
 #include "launcher/ui/versions.h"
+#include "launcher/updater.h"
 
 namespace kvl::ui {
 namespace {

@@ -2,16 +2,17 @@
 
 #include <SDL3/SDL.h>
 #include <archive.h>
-#include <cstdio>  // jpeglib.h needs FILE
 #include <jpeglib.h>
 #include <libavutil/version.h>
 #include <lzma.h>
 #include <zlib.h>
 
+#include <cstdio>  // jpeglib.h needs FILE
+
 #include "launcher/program.h"
-#include "launcher/update_version.h"
 #include "launcher/ui/licence_data.h"
 #include "launcher/ui/text.h"
+#include "launcher/update_version.h"
 
 namespace kvl::ui {
 

@@ -1,7 +1,7 @@
+#include "launcher/ui/widgets.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "launcher/ui/widgets.h"
 
 namespace kvl::ui {
 

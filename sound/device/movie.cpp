@@ -6,14 +6,13 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libswscale/swscale.h>
 }
-#include <dlfcn.h>
-
 #include <SDL3/SDL.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <map>
 #include <string>
-#include <sys/stat.h>
 
 #include "base/config.h"
 #include "base/log.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "studio/draw/QdDraw.h"
 #include "studio/XnIRLE4bitFont.h"
+#include "studio/draw/QdDraw.h"
 
 XnOneColourNoBlend4BitFontRenderMethod gOneColourNoBlend4BitFontRenderMethod;
 XnTexturedNoBlend4BitFontRenderMethod gTexturedNoBlend4BitFontRenderMethod;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "studio/QdRect.h"
-#include "studio/draw/XnFontRenderParams.h"
 #include "studio/draw/XnFontRender.h"
+#include "studio/draw/XnFontRenderParams.h"
 
 // Character type bits.
 constexpr uint8_t kCharOrdinary = 0x01;

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <vector>
 
-#include "host/arena.h"
 #include "base/log.h"
+#include "host/arena.h"
 #include "studio/FileSystem.h"
 #include "studio/draw/jpeg_native.h"
 

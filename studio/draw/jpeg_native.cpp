@@ -1,12 +1,12 @@
 #include "studio/draw/jpeg_native.h"
 
+#include <jerror.h>
+
 #include <cstdlib>
 #include <cstring>
 
 #include "base/log.h"
 #include "studio/draw/jpeg_native_context.h"
-
-#include <jerror.h>
 
 namespace kvl::jpeg {
 

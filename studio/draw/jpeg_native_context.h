@@ -1,10 +1,13 @@
 // The context record itself, for the contexts' own code (and tests that reach the error manager).
 #pragma once
 
-#include <csetjmp>
+#include <cstddef>
 #include <cstdio>
 
+// libjpeg's header takes size_t and FILE as declared before it.
 #include <jpeglib.h>
+
+#include <csetjmp>
 
 #include "studio/draw/jpeg_native.h"
 

@@ -1,5 +1,4 @@
 #include "base/log.h"
-#include "base/log_keeper.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 
 #include <string>
 
+#include "base/log_keeper.h"
 #include "base/scrub.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,8 +1,8 @@
 // Files made new for writing: whatever had the name is removed, never written through.
 #include "base/new_file.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>

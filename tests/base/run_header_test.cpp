@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/log.h"
-#include "launcher/log_file.h"
 #include "base/scrub.h"
+#include "launcher/log_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "content/asset_packs.h"
-#include "host/bkw_content.h"
-#include "content/mods.h"
-#include "host/game_paths.h"
 #include "base/config.h"
+#include "content/asset_packs.h"
+#include "content/mods.h"
+#include "host/bkw_content.h"
+#include "host/game_paths.h"
 #include "launcher/data_folder_road.h"
 #include "tests/kit/bkw_content_root.h"
 #include "tests/kit/game_data.h"

@@ -4,11 +4,11 @@
 
 #include <fstream>
 
+#include "base/config.h"
 #include "content/ride_badges.h"
 #include "host/dir_listing.h"
 #include "host/file_handles.h"
 #include "host/game_paths.h"
-#include "base/config.h"
 #include "launcher/launcher_settings.h"
 #include "launcher/ui/import_backend.h"
 #include "tests/kit/content_rides.h"

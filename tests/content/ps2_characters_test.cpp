@@ -1,34 +1,35 @@
 // The console characters: the pack reader's checks, the once-per-model analysis, the set-to-pack
 // table, the tracking of sprite instances and the choice of clip, light and placement.
+#include "tests/kit/ps2_characters.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <unistd.h>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "content/Ps2Characters.h"
 #include "base/mod_flags.h"
+#include "content/Ps2Characters.h"
 #include "engine/draw/draw_primitive.h"
 #include "engine/draw/sprite.h"
 #include "engine/draw/texture_entry.h"
 #include "engine/scene/sprite_manager.h"
 #include "game/sprites/screen_sprites.h"
-#include "game/view/camera.h"
 #include "game/sprites/sprite_script.h"
+#include "game/view/camera.h"
 #include "tests/engine/engine_module_scope.h"
 #include "tests/engine/recording_frame.h"
 #include "tests/host/fresh_process.h"
-#include "tests/kit/ps2_characters.h"
 
 namespace fs = std::filesystem;
 using namespace kvl;

@@ -5,22 +5,22 @@
 
 #include <iterator>
 
-#include "engine/scene/capture.h"
 #include "engine/core/clipping.h"
-#include "engine/draw/draw_primitive_opengl.h"
-#include "engine/terrain/gamut.h"
-#include "engine/terrain/hfield.h"
-#include "engine/draw/light_manager.h"
-#include "engine/terrain/map_who.h"
 #include "engine/core/matrix.h"
-#include "engine/scene/particle.h"
-#include "engine/terrain/rain.h"
-#include "engine/scene/render_list.h"
+#include "engine/draw/draw_primitive_opengl.h"
+#include "engine/draw/light_manager.h"
 #include "engine/draw/render_memory.h"
-#include "engine/scene/sprite_manager.h"
 #include "engine/draw/texture_cache.h"
 #include "engine/draw/texture_load.h"
 #include "engine/draw/wavelet.h"
+#include "engine/scene/capture.h"
+#include "engine/scene/particle.h"
+#include "engine/scene/render_list.h"
+#include "engine/scene/sprite_manager.h"
+#include "engine/terrain/gamut.h"
+#include "engine/terrain/hfield.h"
+#include "engine/terrain/map_who.h"
+#include "engine/terrain/rain.h"
 
 class EngineModuleScope {
  public:

@@ -6,10 +6,10 @@
 
 #include "engine/core/clipping.h"
 #include "engine/core/display.h"
-#include "engine/draw/light_manager.h"
 #include "engine/core/matrix.h"
-#include "engine/draw/render_memory.h"
 #include "engine/core/system.h"
+#include "engine/draw/light_manager.h"
+#include "engine/draw/render_memory.h"
 #include "tests/engine/recording_draw_primitive.h"
 
 class EngineModulesTest : public testing::Test {

@@ -6,11 +6,11 @@
 
 #include <vector>
 
-#include "engine/draw/draw_primitive.h"
 #include "engine/core/clipping.h"
 #include "engine/core/matrix.h"
-#include "engine/draw/render_memory.h"
 #include "engine/core/system.h"
+#include "engine/draw/draw_primitive.h"
+#include "engine/draw/render_memory.h"
 #include "tests/engine/recording_draw_primitive.h"
 
 class RecordingFrame {

@@ -8,14 +8,14 @@
 
 #include "engine/core/clipping.h"
 #include "engine/core/display.h"
-#include "engine/terrain/hfield.h"
 #include "engine/core/matrix.h"
 #include "engine/core/system.h"
-#include "engine/terrain/bkw_tunnel.h"
 #include "engine/draw/draw_primitive.h"
 #include "engine/draw/render_memory.h"
-#include "engine/models/v3e2.h"
 #include "engine/draw/texture_entry.h"
+#include "engine/models/v3e2.h"
+#include "engine/terrain/bkw_tunnel.h"
+#include "engine/terrain/hfield.h"
 #include "host/arena.h"
 
 struct TerrainFixture {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/core/display.h"
-#include "engine/draw/opengl.h"
 #include "engine/core/system.h"
+#include "engine/draw/opengl.h"
 #include "engine/draw/texture_cache.h"
 
 struct FakeDownload {

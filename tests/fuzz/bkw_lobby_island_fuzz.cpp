@@ -9,8 +9,8 @@
 
 #include "assets/bkw_land/bkw_island_gates.h"
 #include "assets/bkw_land/bkw_lobby_sea.h"
-#include "assets/formats/bkw_md2.h"
 #include "assets/bkw_land/bkw_sea_node.h"
+#include "assets/formats/bkw_md2.h"
 #include "assets/formats/bkw_uv_anim.h"
 
 namespace {

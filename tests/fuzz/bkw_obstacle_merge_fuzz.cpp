@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_land/bkw_obstacle_merge.h"
 #include "assets/bkw_copy/bkw_wad.h"
+#include "assets/bkw_land/bkw_obstacle_merge.h"
 #include "tests/kit/bkw_obstacles.h"
 #include "tests/kit/models.h"
 

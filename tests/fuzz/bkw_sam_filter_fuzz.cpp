@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_worlds/bkw_convert.h"
 #include "assets/bkw_copy/bkw_sam.h"
+#include "assets/bkw_worlds/bkw_convert.h"
 
 namespace {
 

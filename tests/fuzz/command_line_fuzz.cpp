@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/command_line.h"
 #include "base/config.h"
+#include "launcher/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> args = {"fuzz"};

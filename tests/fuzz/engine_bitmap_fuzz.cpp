@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/draw/bitmap.h"
 #include "engine/core/file_callbacks.h"
+#include "engine/draw/bitmap.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,8 +5,8 @@
 
 #include "engine/core/display.h"
 #include "engine/core/file_callbacks.h"
-#include "engine/draw/sprite.h"
 #include "engine/core/system.h"
+#include "engine/draw/sprite.h"
 #include "engine/draw/wavelet.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "studio/FileSystem.h"
-#include "studio/draw/XnFontRenderParams.h"
+#include "studio/XnIRLE4bitFont.h"
 #include "studio/draw/QdDraw.h"
 #include "studio/draw/XnFontRender.h"
-#include "studio/XnIRLE4bitFont.h"
+#include "studio/draw/XnFontRenderParams.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "online/loom_lines.h"
-#include "online/loom_requests.h"
 #include "online/loom_pump.h"
+#include "online/loom_requests.h"
 #include "tests/kit/scripted_transport.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/save/master_save.h"
 #include "base/config.h"
+#include "game/save/master_save.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "game/interface/MessageCentre.h"
-#include "tests/game/world/counting_walker.h"
 #include "game/world/world.h"
 #include "studio/FileSystem.h"
+#include "tests/game/world/counting_walker.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CWorld* world = [] {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/containers/source.h"
 #include "assets/containers/cab.h"
+#include "assets/containers/source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;

@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "assets/containers/source.h"
 #include "assets/ps1/ps1_convert.h"
 #include "assets/ps1/ps1_disc.h"
-#include "assets/containers/source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kvl::assets;

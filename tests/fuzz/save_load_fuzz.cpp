@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/config.h"
 #include "game/save/action_recorder.h"
 #include "game/save/save_load.h"
 #include "game/world/world.h"
-#include "base/config.h"
 #include "studio/FileSystem.h"
 #include "studio/QdZLib.h"
 #include "tests/fuzz/fuzz_support.h"

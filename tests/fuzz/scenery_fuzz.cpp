@@ -2,11 +2,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "game/sprites/particles.h"
-#include "game/view/screen_effects.h"
-#include "game/sprites/screen_sprites.h"
-#include "studio/QdFile.h"
 #include "base/config.h"
+#include "game/sprites/particles.h"
+#include "game/sprites/screen_sprites.h"
+#include "game/view/screen_effects.h"
+#include "studio/QdFile.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

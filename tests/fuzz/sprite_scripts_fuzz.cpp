@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/config.h"
 #include "game/economy/clock.h"
 #include "game/sprites/sprite_script.h"
 #include "studio/QdFile.h"
-#include "base/config.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

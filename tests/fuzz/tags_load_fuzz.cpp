@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "game/view/engine_files.h"
+#include "game/input/key_tables.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/UIInterface.h"
 #include "game/interface/UI_Units.h"
-#include "game/input/key_tables.h"
 #include "game/panels/ui_tags.h"
-#include "tests/game/world/counting_walker.h"
+#include "game/view/engine_files.h"
 #include "game/world/world.h"
 #include "studio/FileSystem.h"
+#include "tests/game/world/counting_walker.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CWorld* world = [] {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "base/config.h"
-#include "tests/fuzz/fuzz_support.h"
 #include "studio/XnITable.h"
 #include "studio/XnIUnicodeToMB.h"
 #include "studio/XnTextResourceManager.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "host/bkw_content.h"
-#include "game/view/engine_files.h"
-#include "game/shell/game_object.h"
+#include "base/config.h"
 #include "game/resource_manager.h"
-#include "game/sprites/screen_sprites.h"
+#include "game/shell/game_object.h"
 #include "game/shell/shell_balance.h"
+#include "game/sprites/screen_sprites.h"
+#include "game/view/engine_files.h"
 #include "game/world/bkw_extras.h"
+#include "host/bkw_content.h"
 #include "host/content_overlays.h"
 #include "host/game_paths.h"
-#include "base/config.h"
 #include "studio/QdFile.h"
 #include "tests/kit/bkw_files.h"
 #include "tests/kit/bkw_guest_sprites.h"

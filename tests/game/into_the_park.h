@@ -4,6 +4,8 @@
 // where it fell in the park's own time.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
@@ -11,8 +13,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/kit/game_data.h"
 #include "tests/kit/lobby_files.h"

@@ -6,7 +6,6 @@
 // script names. Both runs save the same bytes and leave the same world.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
-
 #include <pthread.h>
 #include <sched.h>
 
@@ -16,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/game/save/save_stream.h"
 #include "tests/game/first_hour_script.h"
+#include "tests/game/save/save_stream.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 

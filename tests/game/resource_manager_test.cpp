@@ -1,8 +1,9 @@
+#include "game/resource_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "game/resource_manager.h"
 #include "studio/QdFile.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/game_data.h"

@@ -9,23 +9,23 @@
 #include <string>
 #include <vector>
 
-#include "engine/models/mesh_load.h"
 #include "engine/core/system.h"
-#include "game/view/engine_files.h"
-#include "game/shell/exit_error.h"
+#include "engine/models/mesh_load.h"
 #include "game/game_text.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "game/media/movie.h"
 #include "game/save/file_paths.h"
+#include "game/shell/exit_error.h"
 #include "game/shell/player_settings.h"
 #include "game/shell/shell_balance.h"
+#include "game/view/engine_files.h"
 #include "studio/XnITable.h"
 #include "tests/game/small_game.h"
+#include "tests/host/roots_fixture.h"
 #include "tests/kit/models.h"
 #include "tests/kit/texture_table.h"
-#include "tests/host/roots_fixture.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
 #include "host/dir_listing.h"
-#include "host/game_paths.h"
-
-#include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "host/game_paths.h"
 #include "tests/host/roots_fixture.h"
 
 namespace fs = std::filesystem;

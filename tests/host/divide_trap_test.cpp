@@ -1,17 +1,15 @@
 #include <thread>
 // Real divide faults, made with inline assembly so that no sanitizer check stands in front of
 // them. Kept in a program of its own: valgrind does not deliver these faults as the kernel does.
-#include "host/host_linux.h"
-
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
 #include <string>
 
+#include "host/host_linux.h"
 #include "tests/host/fresh_process.h"
 
 extern "C" {

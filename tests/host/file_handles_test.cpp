@@ -1,16 +1,13 @@
 #include "host/file_handles.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
-
-#include <cstring>
-
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <thread>
 #include <vector>
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "host/file_handles.h"
-
 #include "tests/host/roots_fixture.h"
 
 namespace fs = std::filesystem;

@@ -1,3 +1,5 @@
+#include "host/msl_glue.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include "host/arena.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
-#include "host/msl_glue.h"
 #include "host/online_records.h"
 #include "host/string_words.h"
 #include "studio/XnTimeStamp.h"

@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/config.h"
 #include "host/arena.h"
 #include "host/msl_ifstream.h"
-#include "base/config.h"
 #include "tests/host/fresh_process.h"
 #include "tests/support/temp_dir.h"
 

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
+#include "base/config.h"
 #include "host/code_pages.h"
 #include "host/game_paths.h"
-#include "base/config.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::test {

@@ -7,8 +7,8 @@
 #include <stdexcept>
 
 #include "assets/bkw_copy/bkw_wad.h"
-#include "tests/kit/bkw_banks.h"
 #include "tests/assets/containers/iso_image.h"
+#include "tests/kit/bkw_banks.h"
 
 namespace kvl::kit {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/formats/bkw_md2.h"
 #include "assets/bkw_copy/bkw_wad.h"
+#include "assets/formats/bkw_md2.h"
 #include "tests/kit/bkw_copy.h"
 
 namespace kvl::kit {

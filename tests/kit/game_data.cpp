@@ -9,11 +9,11 @@
 #include "tests/kit/font.h"
 #include "tests/kit/ground_sky.h"
 #include "tests/kit/kit_words.h"
-#include "tests/kit/staff_sam.h"
 #include "tests/kit/level_ground.h"
 #include "tests/kit/particle_files.h"
 #include "tests/kit/pictures.h"
 #include "tests/kit/ride_items.h"
+#include "tests/kit/staff_sam.h"
 #include "tests/kit/wad.h"
 
 namespace kvl::kit {

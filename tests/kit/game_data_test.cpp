@@ -1,5 +1,7 @@
 // The builder: what Minimal() holds, the calls that change it, and that the same calls write the
 // same tree.
+#include "tests/kit/game_data.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 
 #include "assets/containers/sha256.h"
 #include "host/game_paths.h"
-#include "tests/kit/game_data.h"
 #include "tests/kit/pictures.h"
 #include "tests/support/temp_dir.h"
 

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "tests/kit/pictures.h"
 #include "tests/kit/bytes.h"
+#include "tests/kit/pictures.h"
 
 namespace kvl::kit {
 

@@ -1,13 +1,13 @@
 #include "tests/kit/park_items.h"
 
 #include <optional>
-#include <utility>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "tests/kit/economy_sam.h"
 #include "tests/kit/coaster_sam.h"
+#include "tests/kit/economy_sam.h"
 #include "tests/kit/models.h"
 #include "tests/kit/ride_items.h"
 #include "tests/kit/rse_assembler.h"

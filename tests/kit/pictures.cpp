@@ -1,12 +1,12 @@
 #include "tests/kit/pictures.h"
 
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <jpeglib.h>
 
 #include "studio/QdZLib.h"
 #include "tests/kit/bytes.h"

@@ -1,4 +1,6 @@
 // The application icon: the drawn one, where icon.png is looked for, the window's icon and --write-icon.
+#include "launcher/app_icon.h"
+
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +9,6 @@
 #include <optional>
 
 #include "assets/formats/icon.h"
-#include "launcher/app_icon.h"
 #include "launcher/app_identity.h"
 #include "tests/support/temp_dir.h"
 

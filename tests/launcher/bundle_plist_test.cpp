@@ -1,12 +1,13 @@
 // The game's Mac application files: property lists, the bundle's program, the icon's key, resampling
 // and the icns file.
+#include "launcher/bundle_plist.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "launcher/bundle_plist.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "base/log.h"
-#include "launcher/log_file.h"
 #include "base/scrub.h"
+#include "launcher/log_file.h"
 #include "launcher/startup.h"
 #include "launcher/stubs_generated.h"
 #include "tests/support/temp_dir.h"

@@ -1,9 +1,9 @@
 #include "launcher/game_size.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace {
 

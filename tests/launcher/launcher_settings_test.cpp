@@ -5,18 +5,18 @@
 
 #include <fstream>
 
-#include "launcher/crash_report.h"
-#include "launcher/hooks.h"
+#include "base/game_switches.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "game/save/file_paths.h"
-#include "base/game_switches.h"
-#include "platform/handoff.h"
-#include "platform/key_repeat.h"
+#include "launcher/crash_report.h"
+#include "launcher/hooks.h"
 #include "launcher/ui/import_backend.h"
 #include "platform/gamework.h"
 #include "platform/gfx.h"
+#include "platform/handoff.h"
+#include "platform/key_repeat.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // host check. Only one run reaches the real curl, and it must not connect.
 #include "launcher/net.h"
 
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>

@@ -1,5 +1,7 @@
 // The replay's tables and log lines, the key and log hooks, the saved-size game object and the
 // ".sam" registry.
+#include "launcher/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,25 +10,24 @@
 #include <tuple>
 #include <vector>
 
-#include "game/view/camera.h"
+#include "assets/formats/sam_check.h"
+#include "base/game_switches.h"
+#include "game/input/key_tables.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
-#include "game/input/key_tables.h"
-#include "game/shell/player_settings.h"
-#include "game/save/file_paths.h"
 #include "game/rides/ride_db.h"
 #include "game/save/action_recorder.h"
+#include "game/save/file_paths.h"
+#include "game/shell/player_settings.h"
 #include "game/shell/shell_balance.h"
+#include "game/view/camera.h"
 #include "game/world/map.h"
 #include "game/world/thing.h"
 #include "game/world/world.h"
-#include "base/game_switches.h"
 #include "launcher/hooks.h"
 #include "launcher/resolution_world.h"
-#include "assets/formats/sam_check.h"
 #include "launcher/sam_tables.h"
-#include "launcher/startup.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The game's Windows program files: the version resource and the icon resources.
-#include <gtest/gtest.h>
-
 #include "launcher/version_resource.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

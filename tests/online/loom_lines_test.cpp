@@ -1,8 +1,9 @@
 // Connection lines against the kit's loopback server (127.0.0.1, a port the system picks) and a
 // scripted transport: replies assembled from any pieces, the checks that end a line with their
 // reasons, end notices, release, the host an upload goes to, the idle limit and the reply cap.
-#include <gtest/gtest.h>
+#include "online/loom_lines.h"
 
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,7 +18,6 @@
 #include "base/log_keeper.h"
 #include "online/loom_chat.h"
 #include "online/loom_frame.h"
-#include "online/loom_lines.h"
 #include "online/loom_requests.h"
 #include "online/loom_transport.h"
 #include "tests/kit/loom_server.h"

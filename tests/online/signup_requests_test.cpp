@@ -1,13 +1,13 @@
 // The account requests: the checks of names, passwords, codes and e-mail addresses as tables, the
 // refusal order of Check, the three messages byte by byte, the reply check and status table, the
 // texts and the wiping of secrets.
+#include "online/signup_requests.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include "online/signup_requests.h"
 
 namespace signup_requests_test {
 

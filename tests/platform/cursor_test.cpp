@@ -1,9 +1,10 @@
 // The drawn cursor: the show count and the system pointer, animation, placement and the scale of
 // the overlay.
+#include "platform/cursor.h"
+
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/cursor.h"
 #include "platform/upixels.h"
 
 namespace {

@@ -2,7 +2,6 @@
 // limit and frame dumps, checked on the dumped pictures.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>

@@ -1,4 +1,6 @@
 // The main loop over pushed SDL events, without a window.
+#include "platform/gamework.h"
+
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "base/config.h"
-#include "platform/gamework.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "base/config.h"
-#include "tests/platform/font_fixture.h"
 #include "tests/kit/fork_builder.h"
+#include "tests/platform/font_fixture.h"
 
 namespace {
 

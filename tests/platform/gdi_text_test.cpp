@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "host/resource_fork.h"
-#include "tests/platform/font_fixture.h"
 #include "tests/kit/fork_builder.h"
+#include "tests/platform/font_fixture.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
 // The GL entry points over a fake driver table: routing, the mipmap builder and error draining.
+#include "platform/gl_entry.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "platform/gl_backend.h"
-#include "platform/gl_entry.h"
 #include "platform/offscreen.h"
 #include "platform/renderer_choice.h"
 #include "tests/host/fresh_process.h"

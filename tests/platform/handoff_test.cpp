@@ -1,17 +1,17 @@
 // The start-up hand-off: the progress fraction and stamps, counted reads, and the preload thread
 // started once, cut at its time limit and joined.
+#include "platform/handoff.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
 
-#include "platform/handoff.h"
 #include "tests/host/fresh_process.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,10 +1,11 @@
 // Key tables, modifier bits, Windows virtual keys, key-repeat timing and the keyboard queries.
+#include "platform/keys.h"
+
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include "base/config.h"
 #include "platform/keyboard.h"
-#include "platform/keys.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 // Scripted input played by the main loop: clicks, drags, typing, held modifier keys, wheel turns and
 // the virtual gamepad's axis values.
+#include "platform/scripted_input.h"
+
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 #include "base/config.h"
 #include "platform/key_repeat.h"
-#include "platform/scripted_input.h"
 #include "tests/host/fresh_process.h"
 #include "tests/platform/input_recorder.h"
 

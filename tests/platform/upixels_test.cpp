@@ -1,11 +1,11 @@
 // Pixel buffers: each format read and written, conversions with their statistics, flipping, the
 // transparent colour and reading out as RGBA.
+#include "platform/upixels.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
-
-#include "platform/upixels.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <thread>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "base/config.h"
 #include "sound/CSprocketsModule.h"
-#include "sound/XnSoundSystemModule.h"
 #include "sound/XnSoundChannel.h"
+#include "sound/XnSoundSystemModule.h"
 #include "tests/sound/sound_data_fixture.h"
 #include "tests/support/temp_dir.h"
 

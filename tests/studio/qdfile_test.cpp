@@ -1,7 +1,6 @@
 #include "studio/QdFile.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "studio/draw/XnFontRenderParams.h"
-#include "studio/XnIUnicodeToMB.h"
-#include "studio/draw/XnTextFormatter.h"
-#include "studio/draw/QdDraw.h"
 #include "studio/XnIRLE4bitFont.h"
+#include "studio/XnIUnicodeToMB.h"
+#include "studio/draw/QdDraw.h"
+#include "studio/draw/XnFontRenderParams.h"
+#include "studio/draw/XnTextFormatter.h"
 #include "tests/kit/font.h"
 
 namespace {

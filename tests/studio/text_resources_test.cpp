@@ -5,8 +5,8 @@
 #include <climits>
 #include <string>
 
-#include "studio/XnIFont.h"
 #include "studio/StaticUnicodeBuffer.h"
+#include "studio/XnIFont.h"
 #include "studio/XnITable.h"
 #include "studio/XnIUnicodeToMB.h"
 #include "studio/XnTextResourceManager.h"

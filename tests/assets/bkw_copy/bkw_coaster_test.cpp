@@ -1,10 +1,10 @@
 // A converted coaster's settings: its own speed limits left out, a trough coaster's belt and water swapped.
+#include "assets/bkw_copy/bkw_coaster.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "assets/bkw_copy/bkw_coaster.h"
 
 namespace kvl::assets {
 namespace {

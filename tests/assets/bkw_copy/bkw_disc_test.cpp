@@ -2,10 +2,9 @@
 // content kit writes.
 #include "assets/bkw_copy/bkw_disc.h"
 
+#include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>

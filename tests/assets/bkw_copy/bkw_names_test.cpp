@@ -1,10 +1,11 @@
 // The sibling game's string bank decoded through its character map, over banks the content kit writes.
+#include "assets/bkw_copy/bkw_names.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "assets/bkw_copy/bkw_names.h"
 #include "tests/kit/bkw_banks.h"
 
 namespace kvl::assets {

@@ -1,5 +1,7 @@
 // The sibling game's settings text: single statements read by name and field, indexed statements,
 // and whole files filtered through a settings table so that the game reads every line kept.
+#include "assets/bkw_copy/bkw_sam.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "assets/bkw_worlds/bkw_convert.h"
-#include "assets/bkw_copy/bkw_sam.h"
 #include "assets/formats/sam_check.h"
 #include "tests/kit/bkw_banks.h"
 

@@ -1,12 +1,13 @@
 // Ride scripts written for converted items: the file layout, the build-animation script, and the
 // litter bin script with the sibling game's flies spliced in only when they stay inside it.
+#include "assets/bkw_copy/bkw_scripts.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <string>
 #include <vector>
 
-#include "assets/bkw_copy/bkw_scripts.h"
 #include "tests/kit/rse_files.h"
 
 namespace kvl::assets {

@@ -1,5 +1,7 @@
 // A converted world's sounds: the loud ambient event turned down in a sound map, and lobby music made
 // from the park music's map and bank, over maps and banks the content kit writes.
+#include "tests/kit/bkw_sounds.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 
 #include "assets/bkw_copy/bkw_lobby_music.h"
 #include "assets/bkw_copy/bkw_sfx.h"
-#include "tests/kit/bkw_sounds.h"
 #include "tests/kit/bytes.h"
 
 namespace kvl::assets {

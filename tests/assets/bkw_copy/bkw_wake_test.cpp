@@ -1,11 +1,12 @@
 // Boat wakes collapsed onto one point, over boat meshes the content kit writes.
+#include "assets/bkw_copy/bkw_wake.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "assets/formats/bkw_md2.h"
-#include "assets/bkw_copy/bkw_wake.h"
 #include "tests/kit/bkw_boats.h"
 #include "tests/kit/bytes.h"
 

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "assets/formats/bkw_fsh.h"
 #include "assets/bkw_land/bkw_island_gates.h"
 #include "assets/bkw_land/bkw_island_pieces.h"
+#include "assets/containers/folder_source.h"
+#include "assets/formats/bkw_fsh.h"
 #include "assets/formats/bkw_mesh_ops.h"
 #include "assets/formats/bkw_uv_anim.h"
-#include "assets/containers/folder_source.h"
 #include "tests/kit/bkw_fsh.h"
 #include "tests/kit/bkw_islands.h"
 #include "tests/kit/models.h"

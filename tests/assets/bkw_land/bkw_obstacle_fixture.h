@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "assets/formats/bkw_md2.h"
 #include "assets/bkw_land/bkw_obstacle_merge.h"
 #include "assets/bkw_land/bkw_terrain_grid.h"
+#include "assets/formats/bkw_md2.h"
 #include "tests/kit/bkw_obstacles.h"
 #include "tests/kit/models.h"
 

@@ -1,10 +1,10 @@
 // The content kit's obstacle wads and lake-ride settings, read back by the program's own readers.
 #include <gtest/gtest.h>
 
-#include "assets/bkw_worlds/bkw_convert.h"
 #include "assets/bkw_copy/bkw_sam.h"
-#include "assets/bkw_land/bkw_terrain_repair.h"
 #include "assets/bkw_copy/bkw_wad.h"
+#include "assets/bkw_land/bkw_terrain_repair.h"
+#include "assets/bkw_worlds/bkw_convert.h"
 #include "tests/kit/bkw_obstacles.h"
 
 namespace kvl::assets {

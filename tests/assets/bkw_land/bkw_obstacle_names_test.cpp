@@ -6,8 +6,8 @@
 #include <cstring>
 #include <limits>
 
-#include "game/view/bkw_scenery.h"
 #include "game/save/bkw_shut_cells.h"
+#include "game/view/bkw_scenery.h"
 
 namespace kvl::assets {
 namespace {

@@ -8,8 +8,8 @@
 #include <tuple>
 
 #include "assets/bkw_land/bkw_lobby_sea.h"
-#include "assets/formats/bkw_mesh_ops.h"
 #include "assets/bkw_land/bkw_sea_node.h"
+#include "assets/formats/bkw_mesh_ops.h"
 #include "assets/formats/bkw_uv_anim.h"
 #include "tests/kit/bkw_islands.h"
 

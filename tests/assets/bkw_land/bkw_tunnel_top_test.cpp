@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "assets/bkw_land/bkw_obstacle_merge.h"
-#include "game/view/bkw_scenery.h"
 #include "game/save/bkw_shut_cells.h"
+#include "game/view/bkw_scenery.h"
 #include "tests/assets/bkw_land/bkw_obstacle_fixture.h"
 
 namespace kvl::assets {

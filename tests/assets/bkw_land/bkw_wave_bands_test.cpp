@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "assets/formats/bkw_mesh_ops.h"
 #include "assets/bkw_land/bkw_island_zones.h"
+#include "assets/formats/bkw_mesh_ops.h"
 #include "tests/kit/bkw_islands.h"
 
 namespace kvl::assets::bkw_island {

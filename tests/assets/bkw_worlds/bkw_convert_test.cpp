@@ -1,6 +1,8 @@
 // The sibling game's conversion on disk: the staging folder and the move into place, the report, the
 // stamp and the add-on store, the items' ids, and the workspace every step writes through. The world,
 // sprite and island steps are replaced by small steps of the test's own.
+#include "assets/bkw_worlds/bkw_convert.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,9 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_worlds/bkw_convert.h"
-#include "assets/files/file_lock.h"
 #include "assets/containers/folder_source.h"
+#include "assets/files/file_lock.h"
 #include "tests/kit/bkw_banks.h"
 #include "tests/kit/bkw_copy.h"
 #include "tests/support/temp_dir.h"

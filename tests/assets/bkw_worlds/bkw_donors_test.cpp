@@ -1,5 +1,7 @@
 // The donor wads and golden ticket thresholds a converted world takes from the player's own game, over
 // editions written by the content kit.
+#include "assets/bkw_worlds/bkw_donors.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_worlds/bkw_donors.h"
 #include "tests/assets/bkw_worlds/bkw_world_fixture.h"
 #include "tests/kit/bkw_donors.h"
 #include "tests/support/temp_dir.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "assets/bkw_copy/bkw_scripts.h"
-#include "assets/formats/sam_check.h"
 #include "assets/containers/wad.h"
+#include "assets/formats/sam_check.h"
 #include "tests/kit/bkw_banks.h"
 #include "tests/kit/bkw_boats.h"
 #include "tests/kit/bkw_obstacles.h"

@@ -1,11 +1,12 @@
 // A wad's members made into what the game loads, over textures, lists, meshes and settings files the
 // content kit writes.
+#include "assets/bkw_worlds/bkw_members.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "assets/bkw_worlds/bkw_members.h"
 #include "tests/kit/bkw_banks.h"
 #include "tests/kit/bkw_boats.h"
 #include "tests/kit/bkw_fsh.h"

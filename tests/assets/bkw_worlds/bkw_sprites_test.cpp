@@ -1,5 +1,7 @@
 // The converted worlds' sprite groups, over sprite archives of the copy and of a player's edition that
 // the content kit writes.
+#include "assets/bkw_worlds/bkw_sprites.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "assets/bkw_copy/bkw_disc.h"
-#include "assets/bkw_worlds/bkw_sprites.h"
 #include "tests/kit/bkw_copy.h"
 #include "tests/kit/bkw_sprites.h"
 #include "tests/support/temp_dir.h"

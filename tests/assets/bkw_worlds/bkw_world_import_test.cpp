@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "assets/bkw_worlds/bkw_convert.h"
-#include "assets/import/importer.h"
 #include "assets/formats/sam_check.h"
+#include "assets/import/importer.h"
 #include "launcher/startup.h"
 #include "tests/kit/bkw_copy.h"
 #include "tests/kit/bkw_donors.h"

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <string>
 
-#include "assets/bkw_worlds/bkw_convert.h"
 #include "assets/bkw_copy/bkw_disc.h"
-#include "game/shell/balance.h"
+#include "assets/bkw_worlds/bkw_convert.h"
 #include "game/rides/ride_db.h"
 #include "game/save/master_save.h"
+#include "game/shell/balance.h"
 #include "game/shell/shell_balance.h"
 #include "launcher/startup.h"
 #include "tests/host/roots_fixture.h"

@@ -1,10 +1,11 @@
 // A converted world's settings as whole texts: the table cache, the sibling world's own files through
 // the statement filter, lines picked by key, and the umbrella shops' file read back by the game.
+#include "assets/bkw_worlds/bkw_world_sam.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "assets/bkw_worlds/bkw_world_sam.h"
 #include "game/world/bkw_extras.h"
 #include "tests/assets/bkw_worlds/bkw_world_fixture.h"
 #include "tests/support/temp_dir.h"

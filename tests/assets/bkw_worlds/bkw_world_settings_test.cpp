@@ -1,5 +1,7 @@
 // The settings files a converted world gets besides its items' own, checked against the game's
 // registered tables and read back by the game's own readers.
+#include "assets/bkw_worlds/bkw_world_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_worlds/bkw_world_settings.h"
 #include "game/save/master_save.h"
 #include "game/shell/shell_balance.h"
 #include "game/world/bkw_extras.h"

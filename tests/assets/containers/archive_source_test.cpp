@@ -1,7 +1,6 @@
 #include "assets/containers/archive_source.h"
 
 #include <gtest/gtest.h>
-
 #include <zlib.h>
 
 #include <clocale>

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstdio>
 
-#include "assets/import/read_ahead.h"
 #include "assets/containers/source.h"
+#include "assets/import/read_ahead.h"
 #include "tests/assets/containers/container_tools.h"
 #include "tests/support/le_bytes.h"
 #include "tests/support/temp_dir.h"

@@ -1,11 +1,12 @@
 // FSH textures of the sibling game decoded into 32-bit pixels and written as TGA, over textures the
 // content kit writes.
+#include "assets/formats/bkw_fsh.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "assets/formats/bkw_fsh.h"
 #include "tests/kit/bkw_fsh.h"
 #include "tests/kit/bytes.h"
 

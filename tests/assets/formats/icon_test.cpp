@@ -1,7 +1,8 @@
 // Which files can hold the game's icon, the choice between pictures, and the Mac resource forks.
+#include "assets/formats/icon.h"
+
 #include <gtest/gtest.h>
 
-#include "assets/formats/icon.h"
 #include "tests/kit/icon_sources.h"
 
 namespace kvl::assets {

@@ -1,8 +1,8 @@
-#include <cstring>
+#include "assets/formats/sam_check.h"
 
 #include <gtest/gtest.h>
 
-#include "assets/formats/sam_check.h"
+#include <cstring>
 
 namespace kvl::assets {
 namespace {

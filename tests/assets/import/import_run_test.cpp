@@ -1,5 +1,6 @@
 // The import run end to end over real dropped paths, with the manifest of import_test.tsv.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,12 +15,10 @@
 #include <fstream>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "assets/files/file_lock.h"
+#include "assets/formats/sam_check.h"
 #include "assets/import/import_walk.h"
 #include "assets/import/importer.h"
-#include "assets/formats/sam_check.h"
 #include "assets/import/translation_records.h"
 #include "tests/assets/containers/container_tools.h"
 #include "tests/assets/containers/iso_image.h"

@@ -1,7 +1,8 @@
+#include "assets/import/import_status.h"
+
 #include <gtest/gtest.h>
 
 #include "assets/import/import_progress.h"
-#include "assets/import/import_status.h"
 
 namespace kvl::assets {
 namespace {

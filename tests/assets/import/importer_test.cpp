@@ -1,3 +1,6 @@
+#include "assets/import/importer.h"
+
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -5,10 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include <gtest/gtest.h>
-
 #include "assets/files/import_paths.h"
-#include "assets/import/importer.h"
 #include "assets/formats/sam_check.h"
 #include "tests/support/temp_dir.h"
 

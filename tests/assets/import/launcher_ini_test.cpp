@@ -1,3 +1,6 @@
+#include "assets/import/launcher_ini.h"
+
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,9 +10,6 @@
 #include <set>
 #include <thread>
 
-#include <gtest/gtest.h>
-
-#include "assets/import/launcher_ini.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::assets {

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "assets/containers/source.h"
 #include "assets/import/importer.h"
 #include "assets/ps1/ps1_disc.h"
-#include "assets/containers/source.h"
 #include "tests/kit/ps1_disc.h"
 #include "tests/support/temp_dir.h"
 

@@ -10,13 +10,13 @@
 #include <map>
 #include <thread>
 
+#include "assets/containers/source.h"
+#include "assets/formats/sam_check.h"
 #include "assets/import/importer.h"
 #include "assets/ps1/ps1_convert.h"
 #include "assets/ps1/ps1_disc.h"
-#include "assets/formats/sam_check.h"
-#include "assets/containers/source.h"
-#include "host/content_overlay.h"
 #include "engine/models/v3e2_check.h"
+#include "host/content_overlay.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/ps1_disc.h"
 #include "tests/kit/ps1_donors.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <set>
 
-#include "assets/ps1/ps1_convert.h"
 #include "assets/formats/sam_check.h"
+#include "assets/ps1/ps1_convert.h"
 #include "tests/kit/bytes.h"
 #include "tests/kit/ps1_donors.h"
 #include "tests/kit/ps1_ride.h"

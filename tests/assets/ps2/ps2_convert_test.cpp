@@ -1,5 +1,7 @@
 // The PlayStation 2 characters' conversion: textures, the pack builder, the pack file as the game reads
 // it, and the driver over the kit disc's files.
+#include "assets/ps2/ps2_convert.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +14,6 @@
 #include <fstream>
 #include <thread>
 
-#include "assets/ps2/ps2_convert.h"
 #include "assets/containers/sha256.h"
 #include "content/Ps2Characters.h"
 #include "tests/kit/ps2_disc.h"

@@ -1,4 +1,6 @@
 // The PlayStation 2 disc: its recognition over kit discs written as folders, and its link file.
+#include "assets/ps2/ps2_disc.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <functional>
 
 #include "assets/containers/folder_source.h"
-#include "assets/ps2/ps2_disc.h"
 #include "tests/kit/ps2_disc.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,10 +1,11 @@
 // A PlayStation 2 character's model and animation set files, and the posing of the model.
+#include "assets/ps2/ps2_model.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
-#include "assets/ps2/ps2_model.h"
 #include "tests/kit/ps2_disc.h"
 
 namespace kvl::assets {

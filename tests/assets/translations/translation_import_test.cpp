@@ -1,21 +1,21 @@
 // Fan translations taken from a dropped source: found, checked, named and installed under "lang",
 // with the manifest of translation_import_test.tsv (the kit's character maps, the game's own English
 // tables and one general font) and translation packs written by the content kit.
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "assets/import/importer.h"
 #include "assets/containers/sha256.h"
+#include "assets/containers/wad.h"
+#include "assets/import/importer.h"
 #include "assets/translations/unofficial_import_steps.h"
 #include "assets/translations/unofficial_language.h"
-#include "assets/containers/wad.h"
 #include "host/language_pack.h"
 #include "tests/kit/translation_pack.h"
 #include "tests/kit/zip_writer.h"

@@ -1,11 +1,12 @@
 // Clipping against the six planes: clip codes, the new vertex on a plane, the three polygon forms
 // and the bounding-box test.
+#include "engine/core/clipping.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/clipping.h"
 #include "engine/core/matrix.h"
 
 namespace {

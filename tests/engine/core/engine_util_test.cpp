@@ -1,5 +1,7 @@
 // The engine's shared helpers: the LZSS unpacker, sine table, quad rotation, bit and alignment
 // helpers and the callback tables.
+#include "engine/core/engine_util.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,8 +11,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include "engine/core/engine_util.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 // Lights: packed colours, the light chain and what each kind hands the renderer.
+#include "engine/core/light.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "engine/core/display.h"
-#include "engine/core/light.h"
 #include "engine/core/system.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The shared matrix and vector library: which rows each operation touches, the composition order,
 // the sine table's index rule, inversion and the stable sort.
+#include "engine/core/maths.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
-
-#include "engine/core/maths.h"
 
 namespace {
 

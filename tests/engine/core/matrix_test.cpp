@@ -1,12 +1,13 @@
 // The view transform and projection: the projection's elements, the two-segment depth mapping,
 // the math unit's transform kinds and the per-view preprocessing.
+#include "engine/core/matrix.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "engine/core/clipping.h"
 #include "engine/core/display.h"
-#include "engine/core/matrix.h"
 #include "engine/core/system.h"
 
 namespace {

@@ -1,12 +1,13 @@
 // Bitmaps: fills, swaps, blends and the box filter, and both block kinds written by the content kit
 // and read back through the engine's file callbacks.
+#include "engine/draw/bitmap.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "engine/draw/bitmap.h"
 #include "engine/draw/wavelet.h"
 #include "tests/kit/bitmaps.h"
 #include "tests/kit/bytes.h"

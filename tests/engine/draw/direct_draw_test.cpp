@@ -1,11 +1,12 @@
 // The display device over the DirectDraw emulation, and its two renderer helpers.
+#include "engine/draw/direct_draw.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/core/clipping.h"
-#include "engine/draw/direct_draw.h"
 #include "engine/core/display.h"
 #include "engine/core/system.h"
 #include "host/content_overlays.h"

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "engine/core/display.h"
-#include "tests/engine/recording_draw_primitive.h"
-#include "engine/draw/light_manager.h"
 #include "engine/core/matrix.h"
-#include "engine/draw/sprite_draw_parameters.h"
 #include "engine/core/system.h"
+#include "engine/draw/light_manager.h"
+#include "engine/draw/sprite_draw_parameters.h"
+#include "tests/engine/recording_draw_primitive.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 // Vertex lighting and vertex fog: ambient, parallel and point lights, saturation, the colour mask
 // and the fog amounts.
+#include "engine/draw/light_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "engine/core/display.h"
-#include "engine/draw/light_manager.h"
 
 namespace {
 

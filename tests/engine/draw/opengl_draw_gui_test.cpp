@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/draw/direct_draw.h"
+#include "base/game_switches.h"
 #include "engine/core/display.h"
+#include "engine/core/system.h"
+#include "engine/draw/direct_draw.h"
 #include "engine/draw/draw_primitive_opengl.h"
 #include "engine/draw/opengl_texture.h"
 #include "engine/scene/sprite_manager.h"
-#include "engine/core/system.h"
-#include "base/game_switches.h"
 #include "platform/gl_entry.h"
 #include "platform/renderer_choice.h"
 

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/draw/direct_draw.h"
+#include "base/game_switches.h"
 #include "engine/core/display.h"
-#include "engine/draw/draw_primitive_opengl.h"
 #include "engine/core/matrix.h"
+#include "engine/core/system.h"
+#include "engine/draw/direct_draw.h"
+#include "engine/draw/draw_primitive_opengl.h"
 #include "engine/draw/opengl_texture.h"
 #include "engine/scene/sprite_manager.h"
-#include "engine/core/system.h"
-#include "base/game_switches.h"
 #include "platform/gl_entry.h"
 #include "tests/engine/gl_recorder.h"
 

@@ -1,5 +1,7 @@
 // Render memory: the two ends of the primitive table, the pools, scratch space and the order in
 // which leftover primitives are drawn.
+#include "engine/draw/render_memory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,9 +9,8 @@
 
 #include "engine/core/display.h"
 #include "engine/core/engine_util.h"
-#include "tests/engine/recording_draw_primitive.h"
-#include "engine/draw/render_memory.h"
 #include "engine/core/system.h"
+#include "tests/engine/recording_draw_primitive.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/scene/capture.h"
 #include "engine/core/display.h"
+#include "engine/scene/capture.h"
 #include "platform/gamework.h"
 #include "tests/engine/texture_fakes.h"
 

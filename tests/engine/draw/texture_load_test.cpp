@@ -16,16 +16,16 @@
 #include <vector>
 
 #include "engine/core/display.h"
-#include "engine/draw/draw_primitive.h"
 #include "engine/core/file_callbacks.h"
-#include "engine/draw/rle_load.h"
 #include "engine/core/system.h"
+#include "engine/draw/draw_primitive.h"
+#include "engine/draw/rle_load.h"
 #include "engine/draw/wavelet.h"
 #include "host/content_overlays.h"
-#include "tests/engine/recording_draw_primitive.h"
-#include "tests/kit/pictures.h"
 #include "tests/engine/engine_module_scope.h"
 #include "tests/engine/file_callbacks_scope.h"
+#include "tests/engine/recording_draw_primitive.h"
+#include "tests/kit/pictures.h"
 
 namespace fs = std::filesystem;
 using kvl::kit::Rgba;

@@ -8,8 +8,8 @@
 
 #include "assets/bkw_land/bkw_islands.h"
 #include "assets/containers/folder_source.h"
-#include "engine/models/v3e2.h"
 #include "base/log.h"
+#include "engine/models/v3e2.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/bkw_islands.h"
 #include "tests/support/temp_dir.h"

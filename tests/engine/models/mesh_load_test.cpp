@@ -1,5 +1,7 @@
 // Models made into meshes: texture folders, the terrain texture merge, node gamuts and the
 // bounding area in world space.
+#include "engine/models/mesh_load.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/models/mesh_load.h"
 #include "engine/draw/texture_entry.h"
 #include "game/view/mesh_instancing.h"
 #include "tests/engine/v3e2_support.h"

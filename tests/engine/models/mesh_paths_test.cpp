@@ -1,10 +1,11 @@
 // Texture folders of models, the terrain texture merge, single terrain cells and node gamuts.
+#include "engine/models/mesh_paths.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "engine/models/mesh_paths.h"
 #include "host/arena.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // The model file's header tables checked against the file's length before anything is relocated.
+#include "engine/models/v3e2_check.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <vector>
-
-#include "engine/models/v3e2_check.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/models/v3e2.h"
-#include "engine/models/mesh_load.h"
-#include "engine/models/v3e2_check.h"
-#include "host/content_overlays.h"
 #include "base/log.h"
 #include "base/log_keeper.h"
+#include "engine/models/mesh_load.h"
+#include "engine/models/v3e2.h"
+#include "engine/models/v3e2_check.h"
+#include "host/content_overlays.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/models.h"
 #include "tests/support/temp_dir.h"

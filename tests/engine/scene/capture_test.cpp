@@ -1,6 +1,8 @@
 // Screenshots of the display's back buffer into TGA files, and the display switch's instance. The
 // back buffer is the DirectDraw emulation's, filled from a picture reader the tests put in place of
 // the renderer's.
+#include "engine/scene/capture.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,10 +11,9 @@
 #include <iterator>
 #include <vector>
 
-#include "engine/scene/capture.h"
-#include "engine/draw/direct_draw.h"
 #include "engine/core/display.h"
 #include "engine/core/system.h"
+#include "engine/draw/direct_draw.h"
 #include "platform/ddraw.h"
 
 namespace fs = std::filesystem;

@@ -2,11 +2,11 @@
 // passes, the lost device and the scene-changed bits.
 #include <gtest/gtest.h>
 
-#include "engine/terrain/hfield.h"
-#include "engine/terrain/map_who.h"
 #include "engine/core/engine_util.h"
 #include "engine/core/matrix.h"
 #include "engine/core/system.h"
+#include "engine/terrain/hfield.h"
+#include "engine/terrain/map_who.h"
 #include "launcher/launcher_settings.h"
 #include "platform/window.h"
 #include "tests/engine/engine_modules.h"

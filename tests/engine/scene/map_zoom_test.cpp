@@ -1,11 +1,12 @@
 // The zoomed map through the real batcher to a recording back end: tiles cropped to the area, the
 // window filled exactly, and redrawn areas dropping only the tiles they touch.
+#include "engine/scene/map_zoom.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine/core/display.h"
-#include "engine/scene/map_zoom.h"
 #include "tests/engine/recording_frame.h"
 
 namespace {

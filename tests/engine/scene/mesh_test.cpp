@@ -1,14 +1,15 @@
 // Mesh instances: placement, initialisation, the late-drawn queue, relighting, node flags, the
 // lighting block, and ride bases and signs.
+#include "engine/scene/mesh.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "engine/terrain/hfield.h"
-#include "engine/scene/mesh.h"
 #include "engine/scene/render_list.h"
+#include "engine/terrain/hfield.h"
 #include "tests/engine/engine_modules.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/models.h"

@@ -1,5 +1,7 @@
 // Particles drawn from the game's drawing lists, shadow light sources and their use by sprite
 // shadows, and the simple sprite system.
+#include "engine/scene/particle.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,14 +11,13 @@
 #include <fstream>
 #include <vector>
 
+#include "base/game_switches.h"
 #include "engine/core/display.h"
 #include "engine/core/matrix.h"
-#include "engine/scene/particle.h"
 #include "engine/draw/texture_load.h"
-#include "base/game_switches.h"
+#include "tests/engine/engine_module_scope.h"
 #include "tests/engine/recording_frame.h"
 #include "tests/kit/pictures.h"
-#include "tests/engine/engine_module_scope.h"
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,7 @@
 // The render list: nodes recorded, face sets grouped by texture page and blend mode, culled,
 // clipped and drawn through the recording back end.
+#include "engine/scene/render_list.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,13 +9,12 @@
 #include <vector>
 
 #include "engine/core/display.h"
-#include "tests/engine/recording_draw_primitive.h"
-#include "engine/draw/light_manager.h"
 #include "engine/core/matrix.h"
-#include "engine/scene/render_list.h"
 #include "engine/core/system.h"
+#include "engine/draw/light_manager.h"
 #include "engine/draw/texture_entry.h"
 #include "host/arena.h"
+#include "tests/engine/recording_draw_primitive.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/kit/models.h"
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
 #include "engine/core/display.h"
-#include "engine/scene/engine_add.h"
+#include "engine/core/system.h"
 #include "engine/draw/direct_draw.h"
 #include "engine/draw/opengl.h"
-#include "engine/scene/splash.h"
-#include "engine/core/system.h"
 #include "engine/draw/texture_entry.h"
-#include "base/config.h"
+#include "engine/scene/engine_add.h"
+#include "engine/scene/splash.h"
 #include "platform/gfx.h"
 #include "platform/gl_entry.h"
 #include "platform/renderer_choice.h"

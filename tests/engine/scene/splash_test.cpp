@@ -1,5 +1,7 @@
 // The loading splash: its folder and rows by screen width, the progress bar, the overlays, and the
 // first splash's minimum times read from the host timer under the fixed clock.
+#include "engine/scene/splash.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,16 +9,15 @@
 #include <fstream>
 #include <vector>
 
+#include "base/game_switches.h"
 #include "engine/core/display.h"
 #include "engine/core/file_callbacks.h"
-#include "engine/scene/splash.h"
 #include "engine/core/system.h"
-#include "base/game_switches.h"
+#include "tests/engine/file_callbacks_scope.h"
 #include "tests/engine/recording_frame.h"
 #include "tests/host/fresh_process.h"
 #include "tests/kit/pictures.h"
 #include "tests/kit/splash_pictures.h"
-#include "tests/engine/file_callbacks_scope.h"
 
 namespace fs = std::filesystem;
 

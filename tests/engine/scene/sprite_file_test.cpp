@@ -10,12 +10,12 @@
 #include <string>
 
 #include "engine/core/display.h"
-#include "engine/draw/sprite.h"
-#include "engine/scene/splash.h"
 #include "engine/core/system.h"
+#include "engine/draw/sprite.h"
 #include "engine/draw/wavelet.h"
-#include "tests/kit/sprite_files.h"
+#include "engine/scene/splash.h"
 #include "tests/engine/engine_module_scope.h"
+#include "tests/kit/sprite_files.h"
 
 namespace fs = std::filesystem;
 using kvl::kit::Rgba;

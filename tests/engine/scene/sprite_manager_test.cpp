@@ -1,5 +1,7 @@
 // The sprite manager over the real batcher and a recording back end: visibility, grouping, fringe
 // passes, whole pictures, picking and the terrain lift.
+#include "engine/scene/sprite_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,15 +10,14 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/display.h"
-#include "engine/terrain/hfield.h"
-#include "engine/core/matrix.h"
-#include "engine/scene/sprite_manager.h"
-#include "host/content_overlays.h"
 #include "base/game_switches.h"
+#include "engine/core/display.h"
+#include "engine/core/matrix.h"
+#include "engine/terrain/hfield.h"
+#include "host/content_overlays.h"
+#include "tests/engine/engine_module_scope.h"
 #include "tests/engine/recording_frame.h"
 #include "tests/engine/terrain_fixture.h"
-#include "tests/engine/engine_module_scope.h"
 
 namespace {
 

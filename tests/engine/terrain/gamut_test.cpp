@@ -1,15 +1,16 @@
 // The visible area: corner rays on the ground, the hull, the slab clip, the row tables and the
 // frequency slot.
+#include "engine/terrain/gamut.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 
+#include "base/game_switches.h"
 #include "engine/core/display.h"
-#include "engine/terrain/gamut.h"
 #include "engine/core/matrix.h"
 #include "engine/draw/texture_entry.h"
-#include "base/game_switches.h"
 
 namespace {
 

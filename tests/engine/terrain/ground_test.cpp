@@ -8,10 +8,10 @@
 #include "engine/core/file_callbacks.h"
 #include "engine/terrain/landscape.h"
 #include "engine/terrain/proc_texture.h"
+#include "tests/engine/engine_module_scope.h"
 #include "tests/engine/recording_frame.h"
 #include "tests/engine/terrain_fixture.h"
 #include "tests/kit/ground_sky.h"
-#include "tests/engine/engine_module_scope.h"
 
 namespace fs = std::filesystem;
 using kvl::kit::LandscapeFile;

@@ -1,10 +1,11 @@
 // The scene index: list order with lights first, the fixed node pool, rectangles clipped to the
 // grid, and what unlinking and resetting mark.
+#include "engine/terrain/map_who.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/terrain/map_who.h"
 #include "engine/core/system.h"
 #include "engine/models/v3e2.h"
 

@@ -1,12 +1,13 @@
 // Weather: the fall and its clock, bolts held for a 31 ms step, bolt colours and branching, the
 // flash, drop shading and the settings' limits.
+#include "engine/terrain/rain.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "engine/core/engine_util.h"
-#include "engine/terrain/rain.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
 #include "launcher/launcher_settings.h"

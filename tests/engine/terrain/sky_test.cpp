@@ -1,20 +1,21 @@
 // The sky's dome, layers, ring and objects, and the cloud-shadow layer over the terrain.
+#include "engine/terrain/sky.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "engine/core/file_callbacks.h"
-#include "engine/terrain/sky.h"
-#include "engine/terrain/rain.h"
-#include "engine/draw/texture_load.h"
 #include "engine/draw/texture_cache.h"
+#include "engine/draw/texture_load.h"
+#include "engine/terrain/rain.h"
+#include "tests/engine/engine_module_scope.h"
+#include "tests/engine/file_callbacks_scope.h"
 #include "tests/engine/recording_frame.h"
 #include "tests/engine/terrain_fixture.h"
 #include "tests/engine/texture_fakes.h"
 #include "tests/kit/ground_sky.h"
-#include "tests/engine/engine_module_scope.h"
-#include "tests/engine/file_callbacks_scope.h"
 
 namespace fs = std::filesystem;
 

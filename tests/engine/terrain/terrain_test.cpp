@@ -7,15 +7,15 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/terrain/hfield.h"
 #include "engine/core/light.h"
 #include "engine/draw/light_manager.h"
+#include "engine/terrain/hfield.h"
 #include "engine/terrain/map_who.h"
 #include "engine/terrain/proc_texture.h"
+#include "tests/engine/engine_module_scope.h"
 #include "tests/engine/recording_frame.h"
 #include "tests/engine/terrain_fixture.h"
 #include "tests/kit/models.h"
-#include "tests/engine/engine_module_scope.h"
 
 namespace {
 

@@ -3,11 +3,12 @@
 // through one pylon or from the open end are never tested. Then a generated kit track that winds
 // over itself many times: its records, and the coaster save that holds them, are the ones the
 // collision checks have always given.
+#include "game/coasters/coaster_collision.h"
+
 #include <cmath>
 #include <memory>
 #include <vector>
 
-#include "game/coasters/coaster_collision.h"
 #include "game/coasters/coaster_pylons.h"
 #include "game/coasters/coaster_save.h"
 #include "game/coasters/coaster_track.h"

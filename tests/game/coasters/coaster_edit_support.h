@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "game/view/camera.h"
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_pylons.h"
 #include "game/economy/object.h"
-#include "game/interface/MessageCentre.h"
 #include "game/input/mouse.h"
+#include "game/interface/MessageCentre.h"
 #include "game/panels/ui_all_kids.h"
-#include "game/world/world.h"
 #include "game/save/action_recorder.h"
+#include "game/view/camera.h"
 #include "game/world/height_field.h"
+#include "game/world/world.h"
 #include "tests/game/coasters/coaster_support.h"
 
 namespace coaster_test {

@@ -1,12 +1,13 @@
 // Track extrusion: choosing cross-sections, the rings of a section, mesh sets that run full, the
 // highlight textures and faces grouped by texture.
+#include "game/coasters/coaster_extrude.h"
+
 #include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
 
 #include "game/coasters/coaster_edit.h"
-#include "game/coasters/coaster_extrude.h"
 #include "game/coasters/coaster_pylons.h"
 #include "game/coasters/coaster_spline.h"
 #include "game/coasters/coaster_track.h"

@@ -2,17 +2,17 @@
 // track, the usable query, texture scrolling and the preview linked only between the frame passes.
 #include <cmath>
 
-#include "game/view/camera.h"
 #include "game/coasters/coaster_edit.h"
 #include "game/coasters/coaster_pylons.h"
-#include "game/input/mouse.h"
 #include "game/coasters/coaster_queue.h"
 #include "game/coasters/coaster_train.h"
 #include "game/economy/object.h"
-#include "game/view/mesh_wrappers.h"
+#include "game/input/mouse.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
+#include "game/view/camera.h"
+#include "game/view/mesh_wrappers.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/game/coasters/coaster_support.h"
 #include "tests/kit/models.h"

@@ -1,10 +1,11 @@
 // Stacks of braces on pylons: where a new brace goes, clamping and squishing, covered braces, a
 // loop's second pylon, the preview brace's refusals and the cost it reports.
+#include "game/coasters/coaster_pylons.h"
+
 #include <cmath>
 
-#include "game/view/camera.h"
-#include "game/coasters/coaster_pylons.h"
 #include "game/panels/coaster_panel.h"
+#include "game/view/camera.h"
 #include "game/world/cell_tools.h"
 #include "tests/game/coasters/coaster_support.h"
 

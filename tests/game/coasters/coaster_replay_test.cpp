@@ -1,6 +1,7 @@
 // Replayed coaster edits: a recorded build replayed over the same pylons gives the same braces and
 // records nothing again; braces that do not exist; loop braces; the speed lock; leaving editing.
 #include "game/coasters/coaster_replay.h"
+
 #include "studio/FileSystem.h"
 #include "tests/fuzz/coaster_fuzz_park.h"
 #include "tests/game/coasters/coaster_edit_support.h"

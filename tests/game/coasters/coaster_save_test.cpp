@@ -1,10 +1,11 @@
 // The coasters' save module: its header alone, a station without pylons, a built track saved and
 // loaded back byte for byte (also broken open), every train with its riders, and damaged records.
+#include "game/coasters/coaster_save.h"
+
 #include <cstring>
 #include <functional>
 
 #include "game/coasters/coaster_replay.h"
-#include "game/coasters/coaster_save.h"
 #include "studio/FileSystem.h"
 #include "studio/QdFile.h"
 #include "tests/game/coasters/coaster_edit_support.h"

@@ -1,6 +1,7 @@
 // Coaster sounds: the speed and state parameters of the running sounds, where a train is heard from,
 // when riders scream, and silence during a replay.
 #include "game/coasters/coaster_sounds.h"
+
 #include "tests/game/coasters/coaster_running_support.h"
 
 namespace {

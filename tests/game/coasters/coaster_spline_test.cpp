@@ -1,7 +1,8 @@
 // The Bezier track: end points, headings, bank from the up line, angle blending and rounding.
+#include "game/coasters/coaster_spline.h"
+
 #include <cmath>
 
-#include "game/coasters/coaster_spline.h"
 #include "tests/game/coasters/coaster_support.h"
 
 namespace {

@@ -1,9 +1,10 @@
 // Required tangents from brace positions, the level handles beside special pylons, held directions
 // and the clamping of a posed brace's loft and loop rotation.
+#include "game/coasters/coaster_tangents.h"
+
 #include <cmath>
 
 #include "game/coasters/coaster_pylons.h"
-#include "game/coasters/coaster_tangents.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
 #include "tests/game/coasters/coaster_support.h"

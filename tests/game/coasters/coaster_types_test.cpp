@@ -1,9 +1,10 @@
 // Coaster types from "coaster.sam": what the kit's file makes, the defaults without one, the four
 // failing steps and the files a type is refused for.
+#include "game/coasters/coaster_types.h"
+
 #include <cstring>
 #include <string>
 
-#include "game/coasters/coaster_types.h"
 #include "tests/game/coasters/coaster_support.h"
 
 namespace {

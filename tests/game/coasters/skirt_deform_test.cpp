@@ -1,5 +1,7 @@
 // Ride skirts: outer edges of a footprint, which base vertices follow the terrain, bending a placed
 // copy from the undeformed vertices, and the ground texture's direction per footprint cell.
+#include "game/coasters/skirt_deform.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 
 #include "engine/models/v3e2.h"
 #include "game/shell/balance.h"
-#include "game/coasters/skirt_deform.h"
 #include "game/view/mesh_instancing.h"
 #include "tests/game/rides/ride_support.h"
 

@@ -6,19 +6,19 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/config.h"
+#include "base/game_switches.h"
 #include "engine/models/mesh_paths.h"
 #include "engine/models/v3e2.h"
 #include "game/economy/advisor_model.h"
 #include "game/economy/clock.h"
-#include "game/shell/game_object.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
+#include "game/media/sound_layer.h"
 #include "game/rides/ride_anim.h"
 #include "game/rides/ride_types.h"
-#include "game/media/sound_layer.h"
+#include "game/shell/game_object.h"
 #include "game/world/park_sounds.h"
-#include "base/config.h"
-#include "base/game_switches.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/game/economy/advisor_fixture.h"
 #include "tests/game/game_clock.h"

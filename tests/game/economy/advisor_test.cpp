@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "game/interface/MessageCentre.h"
-#include "tests/game/world/counting_walker.h"
 #include "tests/game/economy/advisor_fixture.h"
 #include "tests/game/game_clock.h"
+#include "tests/game/world/counting_walker.h"
 
 namespace kvl::test {
 namespace {

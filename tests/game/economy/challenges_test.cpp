@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/config.h"
 #include "game/interface/MessageCentre.h"
 #include "studio/FileSystem.h"
-#include "base/config.h"
 #include "tests/game/economy/park_stats_fixture.h"
 #include "tests/kit/challenge_sam.h"
 #include "tests/support/temp_dir.h"

@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "game/interface/MessageCentre.h"
 #include "game/panels/ui_all_kids.h"
 #include "game/save/master_save.h"
-#include "tests/game/rides/ride_db_support.h"
-#include "game/interface/MessageCentre.h"
 #include "game/world/world.h"
-#include "tests/game/rides/test_script.h"
 #include "tests/game/economy/stream_fixture.h"
+#include "tests/game/rides/ride_db_support.h"
+#include "tests/game/rides/test_script.h"
 
 namespace kvl::test {
 

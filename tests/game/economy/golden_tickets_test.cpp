@@ -1,6 +1,4 @@
-#include "game/economy/research_lab.h"
 #include "game/economy/golden_tickets.h"
-#include "game/coasters/coaster_records.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +7,10 @@
 #include <fstream>
 #include <vector>
 
-#include "game/interface/MessageCentre.h"
 #include "base/config.h"
+#include "game/coasters/coaster_records.h"
+#include "game/economy/research_lab.h"
+#include "game/interface/MessageCentre.h"
 #include "platform/gl_entry.h"
 #include "tests/engine/gl_recorder.h"
 #include "tests/game/economy/park_stats_fixture.h"

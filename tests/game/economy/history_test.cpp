@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "studio/QdFile.h"
 #include "tests/game/economy/stream_fixture.h"
-#include <cstring>
 
 namespace kvl::test {
 namespace {

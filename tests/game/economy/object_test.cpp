@@ -4,22 +4,22 @@
 #include <string>
 #include <vector>
 
-#include "game/view/camera.h"
 #include "game/economy/bank_account.h"
+#include "game/economy/challenges.h"
 #include "game/people/person.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
 #include "game/save/action_recorder.h"
 #include "game/shell/shell_balance.h"
-#include "studio/FileSystem.h"
+#include "game/view/camera.h"
 #include "game/world/map_cell.h"
 #include "host/content_overlays.h"
+#include "studio/FileSystem.h"
 #include "tests/game/economy/economy_fixture.h"
 #include "tests/game/rides/ride_db_support.h"
-#include "tests/kit/park_harness.h"
-#include "game/economy/challenges.h"
 #include "tests/kit/attraction_sam.h"
 #include "tests/kit/economy_sam.h"
+#include "tests/kit/park_harness.h"
 #include "tests/kit/visitor_sam.h"
 
 namespace kvl::test {

@@ -7,8 +7,8 @@
 
 #include "game/economy/park_analyser.h"
 #include "game/people/staff.h"
-#include "tests/game/world/counting_walker.h"
 #include "tests/game/people/visitor_fixture.h"
+#include "tests/game/world/counting_walker.h"
 
 namespace kvl::test {
 

@@ -1,30 +1,31 @@
 // The key tables as the game view and the camera use them, on the kit's level with the editing
 // tools running: table order, held flags, localised letters and the actions that reach the park.
+#include "game/input/key_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/core/display.h"
-#include "game/view/camera.h"
 #include "game/economy/advisor_speech.h"
 #include "game/economy/clock.h"
-#include "game/shell/player_settings.h"
 #include "game/economy/park_time.h"
-#include "game/shell/game_object.h"
 #include "game/game_text.h"
+#include "game/input/key_actions.h"
 #include "game/interface/Intrface.h"
 #include "game/interface/UI_Units.h"
-#include "game/input/key_actions.h"
-#include "game/input/key_tables.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_locator.h"
+#include "game/shell/game_object.h"
+#include "game/shell/player_settings.h"
+#include "game/view/camera.h"
+#include "game/world/park_sounds.h"
 #include "game/world/weather.h"
 #include "studio/XnITable.h"
 #include "tests/game/sound_fake.h"
 #include "tests/game/world/tools_fixture.h"
-#include "game/world/park_sounds.h"
 
 namespace kvl::test {
 namespace {

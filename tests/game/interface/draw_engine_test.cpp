@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/terrain/map_who.h"
 #include "engine/core/maths.h"
 #include "engine/models/v3e2.h"
+#include "engine/terrain/map_who.h"
 #include "game/interface/InterfaceDrawEngine.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"

@@ -7,8 +7,8 @@
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/Intrface.h"
 #include "game/interface/UI_Colours.h"
-#include "studio/draw/XnFontRenderParams.h"
 #include "studio/XnIUnicodeToMB.h"
+#include "studio/draw/XnFontRenderParams.h"
 
 namespace {
 

@@ -2,18 +2,17 @@
 // last-value labels, compared pixel for pixel with pictures drawn from the same rules.
 #include <gtest/gtest.h>
 
-#include "tests/game/interface/kit_test_font.h"
-
 #include <string>
 #include <vector>
 
-#include "game/interface/InterfaceFont.h"
 #include "game/game_text.h"
+#include "game/interface/InterfaceFont.h"
 #include "game/interface/UIGrapher.h"
 #include "game/panels/ui_text.h"
-#include "studio/draw/XnFontRenderParams.h"
 #include "studio/draw/QdDraw.h"
+#include "studio/draw/XnFontRenderParams.h"
 #include "studio/draw/XnRenderArea.h"
+#include "tests/game/interface/kit_test_font.h"
 
 namespace {
 

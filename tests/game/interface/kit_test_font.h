@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "studio/XnIUnicodeToMB.h"
 #include "studio/XnIRLE4bitFont.h"
+#include "studio/XnIUnicodeToMB.h"
 #include "tests/kit/font.h"
 
 struct KitFontBytes {

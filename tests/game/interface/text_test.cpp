@@ -1,8 +1,6 @@
 // Sprite and text draw objects: texture sizes, value formats, passwords, Hebrew and size changes.
 #include <gtest/gtest.h>
 
-#include "tests/game/interface/kit_test_font.h"
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -10,19 +8,20 @@
 
 #include "engine/core/display.h"
 #include "engine/core/engine_util.h"
-#include "engine/terrain/map_who.h"
 #include "engine/draw/texture_entry.h"
+#include "engine/terrain/map_who.h"
+#include "game/game_text.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
-#include "game/game_text.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "host/arena.h"
 #include "studio/FileSystem.h"
 #include "studio/XnITable.h"
-#include "studio/draw/XnFontRenderParams.h"
 #include "studio/XnIUnicodeToMB.h"
+#include "studio/draw/XnFontRenderParams.h"
 #include "tests/engine/v3e2_support.h"
+#include "tests/game/interface/kit_test_font.h"
 #include "tests/kit/text_resources.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "assets/bkw_worlds/bkw_convert.h"
 #include "assets/bkw_land/bkw_island_recipes.h"
 #include "assets/bkw_land/bkw_islands.h"
+#include "assets/bkw_worlds/bkw_convert.h"
 #include "assets/containers/folder_source.h"
-#include "host/bkw_content.h"
 #include "game/lobby/lobby_descriptors.h"
 #include "game/lobby/lobby_theme_islands.h"
+#include "host/bkw_content.h"
 #include "tests/kit/bkw_islands.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,11 +1,12 @@
 // The lobby advisor over the advisor's speech layer: one line per silence, clearing, and the idle
 // reminder on the studio clock (the fixed clock of the game's tests).
+#include "game/lobby/lobby_advisor.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "game/economy/advisor_speech.h"
-#include "game/lobby/lobby_advisor.h"
 #include "game/shell/player_settings.h"
 #include "studio/QdTime.h"
 #include "tests/game/game_clock.h"

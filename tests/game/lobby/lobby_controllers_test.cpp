@@ -1,6 +1,8 @@
 // The lobby controllers under the interface: the island controller's key cost and keys held with
 // their particles, easy games, the world controller for publishing and its held arrows, the chat
 // satellites asking a fake chat connection, and the city controller's park number and name.
+#include "game/lobby/lobby_controllers.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +17,6 @@
 #include "game/interface/UI_Units.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_controller_parts.h"
-#include "game/lobby/lobby_controllers.h"
 #include "game/lobby/lobby_globe.h"
 #include "game/lobby/lobby_online_islands.h"
 #include "game/lobby/lobby_theme_islands.h"

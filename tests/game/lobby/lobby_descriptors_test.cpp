@@ -1,5 +1,7 @@
 // The lobby descriptor and theme descriptors: the line reader as a table of cases, and the kit's
 // files read back from a game folder by the lobby's own reader (line feeds and CR LF alike).
+#include "game/lobby/lobby_descriptors.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "game/lobby/lobby.h"
-#include "game/lobby/lobby_descriptors.h"
 #include "game/lobby/lobby_flying.h"
 #include "game/lobby/lobby_meshes.h"
 #include "game/lobby/lobby_online_islands.h"

@@ -2,6 +2,8 @@
 // pushes at the screen's edges and in drag mode, the damping steps, the pitch limit, the flags'
 // sizes and meshes), and the download and publish globes in a lobby: the flags a city list makes,
 // the overlay naming the hovered city, the press that chooses it, zooming and the way back.
+#include "game/lobby/lobby_globe.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +16,6 @@
 #include "game/interface/UI_Base.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_controllers.h"
-#include "game/lobby/lobby_globe.h"
 #include "game/lobby/lobby_meshes.h"
 #include "game/lobby/lobby_online_islands.h"
 #include "game/lobby/lobby_theme_islands.h"

@@ -1,6 +1,8 @@
 // The islands screen without models: the islands' order, the camera drifting, circling, turning
 // to the gate and flying in as tables of cases, turning between islands and rings, the rain by
 // distance and the weather steps from a fixed seed.
+#include "game/lobby/lobby_islands.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "engine/terrain/rain.h"
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_descriptors.h"
-#include "game/lobby/lobby_islands.h"
 #include "game/lobby/lobby_view.h"
 #include "game/save/user_info.h"
 #include "host/content_overlays.h"

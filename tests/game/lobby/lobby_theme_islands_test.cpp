@@ -1,6 +1,8 @@
 // The theme islands over a kit game folder and the real lobby: one island per theme that has a
 // descriptor, choosing with park keys (compared, not spent), easy games, cancelling, the island
 // last entered, the signs, and the sibling ring's switches.
+#include "game/lobby/lobby_theme_islands.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +13,6 @@
 #include "game/lobby/lobby.h"
 #include "game/lobby/lobby_meshes.h"
 #include "game/lobby/lobby_screens.h"
-#include "game/lobby/lobby_theme_islands.h"
 #include "game/online/online_system.h"
 #include "game/panels/main_menus.h"
 #include "game/panels/ui_all_kids.h"

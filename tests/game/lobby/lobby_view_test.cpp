@@ -1,5 +1,7 @@
 // The lobby view over the engine's globals (camera, fade, sky easing, display settings given back),
 // the lobby meshes' type sharing and sea, and the flying meshes' numbers.
+#include "game/lobby/lobby_view.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "engine/draw/light_manager.h"
 #include "game/lobby/lobby_flying.h"
 #include "game/lobby/lobby_meshes.h"
-#include "game/lobby/lobby_view.h"
 #include "game/rides/ride_types.h"
 #include "game/save/file_paths.h"
 #include "game/shell/player_settings.h"

@@ -3,6 +3,8 @@
 // parks), the park list and its failure, the row words dropped when a list is refilled, the park
 // details (what opens, the owner's withdraw button, its lines, the visit's end), the publish panel,
 // and the online islands built from a city's best parks.
+#include "game/online/online_park_panels.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,7 +19,6 @@
 #include "game/lobby/lobby_screens.h"
 #include "game/lobby/lobby_theme_islands.h"
 #include "game/online/online_city_panels.h"
-#include "game/online/online_park_panels.h"
 #include "game/panels/panel_lists.h"
 #include "tests/game/lobby/lobby_online_fixture.h"
 #include "tests/game/lobby/text_probe.h"

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
-#include "game/shell/korvoland.h"
-#include "game/media/movie.h"
 #include "base/config.h"
+#include "game/media/movie.h"
+#include "game/shell/korvoland.h"
 #include "sound/device/movie.h"
 #include "sound/device/sound_device.h"
 #include "tests/kit/films.h"

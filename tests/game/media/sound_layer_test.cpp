@@ -1,16 +1,17 @@
 // The game's sound layer over a recording library and over the real one on SDL's dummy driver:
 // settings reach the library once per change, ducking, channel counts, quality switches, the
 // paused listener, events and the saved sound state.
+#include "game/media/sound_layer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "base/config.h"
+#include "game/shell/options_setting.h"
 #include "game/shell/shell_balance.h"
 #include "game/view/engine_startup.h"
-#include "game/shell/options_setting.h"
-#include "game/media/sound_layer.h"
-#include "base/config.h"
 #include "studio/FileSystem.h"
 #include "tests/game/sound_fake.h"
 

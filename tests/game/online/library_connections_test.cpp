@@ -1,5 +1,7 @@
 // The library classes on the back-end road (a fake back end answering from the test), the live
 // road's requests, and the parks that back-end park lists place for visits.
+#include "game/online/library_connections.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <thread>
 
 #include "base/config.h"
-#include "game/online/library_connections.h"
 #include "game/save/save_load.h"
 #include "game/save/save_notices.h"
 #include "game/save/user_info.h"

@@ -2,6 +2,7 @@
 // loopback (one table of misbehaviours), the name checks, the placing of the file, and a real FTP
 // server (pyftpdlib) reached through the game client's hooks.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,8 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>

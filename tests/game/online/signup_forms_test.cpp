@@ -2,6 +2,8 @@
 // the kit's panel script: local refusals and the box each one sends the keyboard to, the keyboard
 // order, input ignored while waiting, closing while waiting, a sign-up that fills the login panel
 // and a code request that leads to the code form, against the loopback responder.
+#include "game/online/signup_forms.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,7 +20,6 @@
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "game/online/online_login_panel.h"
-#include "game/online/signup_forms.h"
 #include "game/online/signup_scripts.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/progress_bar.h"

@@ -2,6 +2,8 @@
 // panel gains its two buttons, the three form scripts have the sizes and rectangles they must, and
 // scripts that are not the panel's come back unchanged (each in a child process of its own, since
 // the first accepted panel script is kept for the life of the program).
+#include "game/online/signup_scripts.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "game/online/signup_scripts.h"
 #include "tests/kit/layout_scripts.h"
 
 namespace signup_scripts_test {

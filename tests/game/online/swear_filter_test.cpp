@@ -1,3 +1,5 @@
+#include "game/online/swear_filter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "game/online/swear_filter.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/profiles.h"
 

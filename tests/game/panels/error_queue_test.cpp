@@ -1,5 +1,7 @@
 // The error queue: errors queued from producer threads are shown one at a time in a message box whose
 // button steps through them; the box waits for modal windows and resumes only a game it paused.
+#include "game/panels/error_queue.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "game/shell/game_object.h"
 #include "game/game_text.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceMessageQueue.h"
@@ -15,12 +16,12 @@
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
 #include "game/panels/dialogs.h"
-#include "game/panels/error_queue.h"
-#include "studio/FileSystem.h"
-#include "studio/draw/XnFontRenderParams.h"
-#include "studio/XnITable.h"
-#include "tests/game/interface/kit_test_font.h"
+#include "game/shell/game_object.h"
 #include "online/loom_pump.h"
+#include "studio/FileSystem.h"
+#include "studio/XnITable.h"
+#include "studio/draw/XnFontRenderParams.h"
+#include "tests/game/interface/kit_test_font.h"
 #include "tests/kit/text_resources.h"
 
 namespace {

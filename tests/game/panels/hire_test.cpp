@@ -5,8 +5,8 @@
 
 #include "game/economy/bank_account.h"
 #include "game/economy/park_analyser.h"
-#include "game/interface/InterfaceButton.h"
 #include "game/input/mouse.h"
+#include "game/interface/InterfaceButton.h"
 
 namespace kvl::test {
 namespace {

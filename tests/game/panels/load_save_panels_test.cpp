@@ -7,10 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "game/shell/game_object.h"
 #include "game/interface/InterfaceEditBox.h"
 #include "game/interface/InterfaceListControl2.h"
-#include "game/shell/korvoland.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/load_save_panels.h"
 #include "game/save/file_paths.h"
@@ -18,6 +16,8 @@
 #include "game/save/save_load.h"
 #include "game/save/save_slots.h"
 #include "game/save/user_info.h"
+#include "game/shell/game_object.h"
+#include "game/shell/korvoland.h"
 
 namespace kvl::test {
 namespace {

@@ -3,11 +3,11 @@
 // person who leaves the park.
 #include "tests/game/panels/lists_fixture.h"
 
-#include "game/view/camera.h"
-#include "game/interface/InterfaceButton.h"
 #include "game/input/mouse.h"
+#include "game/interface/InterfaceButton.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/ui_visitorStatus.h"
+#include "game/view/camera.h"
 
 namespace kvl::test {
 namespace {

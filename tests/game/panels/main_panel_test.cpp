@@ -1,10 +1,8 @@
 // The main panel over the kit's level: the cash display and its pace, the building cost, the
 // happiness bar and counters, the rails that slide panels out, and the cash and control panels.
-#include "game/economy/advisor.h"
-#include "tests/game/panels/panel_screen.h"
-
 #include <vector>
 
+#include "game/economy/advisor.h"
 #include "game/input/mouse.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceDrawObject.h"
@@ -20,6 +18,7 @@
 #include "game/shell/game_object.h"
 #include "game/world/cell_tools.h"
 #include "host/arena.h"
+#include "tests/game/panels/panel_screen.h"
 
 extern int32_t gGameType;
 

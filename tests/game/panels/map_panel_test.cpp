@@ -3,20 +3,20 @@
 // clicking to go.
 #include "tests/game/panels/panel_screen.h"
 
+#include <cstring>
+#include <utility>
+
 #include "engine/core/display.h"
 #include "engine/terrain/map_who.h"
-#include "game/view/camera.h"
-#include "game/shell/game_object.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/ride_list_panel.h"
-#include "game/panels/ui_attraction_panels.h"
 #include "game/panels/ui_2dmap.h"
+#include "game/panels/ui_attraction_panels.h"
+#include "game/shell/game_object.h"
+#include "game/view/camera.h"
 #include "tests/game/panels/advisor_lines.h"
 #include "tests/kit/map_pictures.h"
-
-#include <cstring>
-#include <utility>
 
 namespace kvl::test {
 namespace {

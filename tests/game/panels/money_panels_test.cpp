@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "game/economy/bank_account.h"
+#include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
 #include "game/economy/park_time.h"
 #include "game/economy/staff_hq.h"
-#include "game/economy/object.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceDrawObjectSprite.h"
 #include "game/interface/InterfaceEditBox.h"

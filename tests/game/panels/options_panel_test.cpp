@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "game/shell/game_object.h"
+#include "base/game_switches.h"
 #include "game/interface/InterfaceButton.h"
+#include "game/media/sound_layer.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/options_panel.h"
-#include "game/media/sound_layer.h"
-#include "base/game_switches.h"
+#include "game/shell/game_object.h"
 
 namespace kvl::test {
 namespace {

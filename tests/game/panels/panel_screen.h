@@ -5,16 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "game/economy/park_analyser.h"
-#include "game/view/engine_files.h"
+#include "game/input/key_tables.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/UIInterface.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
-#include "game/input/key_tables.h"
 #include "game/panels/main_panel.h"
 #include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_main.h"
 #include "game/shell/player_settings.h"
+#include "game/view/engine_files.h"
 #include "tests/game/world/tools_fixture.h"
 #include "tests/kit/pictures.h"
 

@@ -6,15 +6,14 @@
 #include <string>
 
 #include "game/economy/staff_hq.h"
+#include "game/panels/coaster_panel.h"
 #include "game/panels/entry_price_panel.h"
-#include "game/people/staff.h"
 #include "game/panels/help_window.h"
-#include "game/people/person.h"
 #include "game/panels/ui_visitorStatus.h"
+#include "game/people/person.h"
+#include "game/people/staff.h"
 #include "game/rides/ride_preview.h"
 #include "tests/game/panels/park_screen_fixture.h"
-
-#include "game/panels/coaster_panel.h"
 
 namespace kvl::test {
 namespace {

@@ -6,26 +6,26 @@
 
 #include <cstdio>
 
+#include "base/game_switches.h"
 #include "game/economy/object.h"
+#include "game/game_text.h"
+#include "game/input/key_tables.h"
 #include "game/interface/InterfaceCursor.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/MessageCentre.h"
 #include "game/interface/UIInterface.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
-#include "game/view/engine_files.h"
-#include "game/game_text.h"
-#include "game/save/file_paths.h"
-#include "game/input/key_tables.h"
 #include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_locator.h"
 #include "game/panels/ui_main.h"
+#include "game/save/file_paths.h"
 #include "game/shell/player_settings.h"
 #include "game/view/camera.h"
-#include "base/game_switches.h"
+#include "game/view/engine_files.h"
 #include "tests/game/sound_fake.h"
-#include "tests/kit/pictures.h"
 #include "tests/game/world/tools_fixture.h"
+#include "tests/kit/pictures.h"
 
 
 namespace kvl::test {

@@ -1,16 +1,17 @@
 // The park status panel over the kit's park: the visitors' thoughts as pictures, the happiness
 // meter, the visitor counts and the graph that never goes below 0.
+#include "game/panels/park_status_panel.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "game/economy/park_analyser.h"
-#include "game/interface/UI_Base.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceVaryBox.h"
+#include "game/interface/UI_Base.h"
 #include "game/panels/help_window.h"
 #include "game/panels/panel_rows.h"
-#include "game/panels/park_status_panel.h"
 #include "game/panels/ui_all_items.h"
 #include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_all_staff.h"

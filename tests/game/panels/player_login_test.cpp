@@ -6,18 +6,18 @@
 #include <filesystem>
 #include <string>
 
-#include "game/shell/game_object.h"
 #include "game/interface/InterfaceButton.h"
-#include "game/interface/InterfaceEditBox.h"
 #include "game/interface/InterfaceDrawObject.h"
-#include "game/shell/korvoland.h"
+#include "game/interface/InterfaceEditBox.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/player_login_panel.h"
 #include "game/panels/ui_text.h"
 #include "game/save/file_paths.h"
 #include "game/save/master_save.h"
 #include "game/save/user_info.h"
+#include "game/shell/game_object.h"
 #include "game/shell/game_type.h"
+#include "game/shell/korvoland.h"
 
 namespace kvl::test {
 namespace {

@@ -1,20 +1,21 @@
 // The progress bar: opening with a text row, the same row again, another row, the fill in percent and
 // closing, with the rows read from a kit text table.
+#include "game/panels/progress_bar.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "game/game_text.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
-#include "game/game_text.h"
 #include "game/interface/UI_Base.h"
 #include "game/interface/UI_Units.h"
-#include "game/panels/progress_bar.h"
 #include "studio/FileSystem.h"
-#include "studio/draw/XnFontRenderParams.h"
 #include "studio/XnITable.h"
+#include "studio/draw/XnFontRenderParams.h"
 #include "tests/game/interface/kit_test_font.h"
 #include "tests/kit/text_resources.h"
 

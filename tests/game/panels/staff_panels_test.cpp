@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "game/input/mouse.h"
 #include "game/interface/InterfaceButton.h"
 #include "game/interface/InterfaceEditBox.h"
 #include "game/interface/InterfaceListControl2.h"
 #include "game/interface/MessageCentre.h"
-#include "game/input/mouse.h"
 #include "game/panels/dialogs.h"
 #include "game/panels/panel_lists.h"
 #include "game/panels/ui_all_kids.h"

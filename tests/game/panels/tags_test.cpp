@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "game/economy/challenges.h"
-#include "game/people/person.h"
 #include "game/interface/InterfaceTimer.h"
 #include "game/panels/entry_price_panel.h"
 #include "game/panels/loans_panel.h"
@@ -16,8 +15,9 @@
 #include "game/panels/slideout_panels.h"
 #include "game/panels/staff_costs_panel.h"
 #include "game/panels/ui_hire.h"
-#include "game/panels/year_end_panel.h"
 #include "game/panels/ui_tags.h"
+#include "game/panels/year_end_panel.h"
+#include "game/people/person.h"
 #include "studio/FileSystem.h"
 #include "studio/QdFile.h"
 

@@ -1,5 +1,7 @@
 // The interface models of "data:ui" loaded into the draw-object library by the general set-up and
 // taken by the main panel's windows, over the kit's models; the panel text helpers beside them.
+#include "tests/kit/ui_meshes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,21 +10,20 @@
 
 #include "engine/core/light.h"
 #include "engine/terrain/map_who.h"
+#include "game/game_text.h"
 #include "game/interface/InterfaceButton.h"
-#include "game/interface/InterfaceEditBox.h"
-#include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceDrawEngine.h"
 #include "game/interface/InterfaceDrawObject.h"
+#include "game/interface/InterfaceEditBox.h"
+#include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
-#include "game/game_text.h"
+#include "game/panels/main_panel.h"
 #include "game/panels/ui_text.h"
-#include "studio/XnITable.h"
+#include "game/resource_manager.h"
 #include "game/shell/game_object.h"
 #include "game/view/mesh_instancing.h"
-#include "game/resource_manager.h"
-#include "game/panels/main_panel.h"
+#include "studio/XnITable.h"
 #include "tests/game/panels/park_screen_fixture.h"
-#include "tests/kit/ui_meshes.h"
 
 namespace kvl::test {
 namespace {

@@ -1,20 +1,20 @@
 // Panel text helpers: drawing and measuring in rectangles, postcards, raw render areas, titles.
-#include <gtest/gtest.h>
+#include "game/panels/ui_text.h"
 
-#include "tests/game/interface/kit_test_font.h"
+#include <gtest/gtest.h>
 
 #include <vector>
 
+#include "game/game_text.h"
 #include "game/interface/InterfaceDrawObject.h"
 #include "game/interface/InterfaceDrawObjectSprite.h"
 #include "game/interface/InterfaceFont.h"
 #include "game/interface/InterfaceWindow.h"
-#include "game/game_text.h"
 #include "game/interface/UI_Base.h"
-#include "game/panels/ui_text.h"
-#include "studio/draw/XnFontRenderParams.h"
 #include "studio/XnIUnicodeToMB.h"
 #include "studio/draw/QdDraw.h"
+#include "studio/draw/XnFontRenderParams.h"
+#include "tests/game/interface/kit_test_font.h"
 
 extern float gXnFontScale;
 

@@ -1,8 +1,9 @@
 // Visitor arrivals and the macro driver: loads, the vehicle for a load, caps, weather, bankruptcy,
 // the one visitor a turn at the stop, and the golden-ticket turns.
+#include "game/people/arrival.h"
+
 #include <gtest/gtest.h>
 
-#include "game/people/arrival.h"
 #include "game/rides/rsse.h"
 #include "game/save/save_vars.h"
 #include "game/world/weather.h"

@@ -6,19 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
-#include <cstring>
 #include <vector>
 
 #include "game/economy/clock.h"
 #include "game/economy/park_time.h"
-#include "game/sprites/sprite_script.h"
-#include "game/world/bkw_extras.h"
 #include "game/sprites/bkw_guest_sprites.h"
-#include "game/view/camera.h"
 #include "game/sprites/screen_sprites.h"
+#include "game/sprites/sprite_script.h"
+#include "game/view/camera.h"
+#include "game/world/bkw_extras.h"
 #include "game/world/weather.h"
 #include "host/content_overlays.h"
 #include "studio/FileSystem.h"

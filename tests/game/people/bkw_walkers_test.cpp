@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/terrain/bkw_tunnel.h"
-#include "host/content_overlays.h"
 #include "engine/models/v3e2.h"
+#include "engine/terrain/bkw_tunnel.h"
 #include "game/people/vehicle.h"
 #include "game/save/save_vars.h"
 #include "game/world/map_directions.h"
+#include "host/content_overlays.h"
 #include "studio/FileSystem.h"
 #include "tests/game/people/people_fixture.h"
 

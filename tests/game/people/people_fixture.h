@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/people/test_walker.h"
 #include "game/interface/MessageCentre.h"
+#include "game/people/test_walker.h"
 #include "tests/game/world/map_fixture.h"
 
 namespace kvl::test {

@@ -6,8 +6,8 @@
 
 #include "game/people/thoughts.h"
 #include "studio/FileSystem.h"
-#include "tests/kit/kit_words.h"
 #include "tests/game/people/visitor_fixture.h"
+#include "tests/kit/kit_words.h"
 
 namespace {
 

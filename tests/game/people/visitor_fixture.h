@@ -8,11 +8,11 @@
 #include "game/economy/bank_account.h"
 #include "game/economy/object.h"
 #include "game/economy/park_analyser.h"
-#include "game/save/master_save.h"
 #include "game/people/person.h"
+#include "game/save/master_save.h"
 #include "game/shell/shell_balance.h"
-#include "tests/game/rides/ride_db_support.h"
 #include "tests/game/people/people_fixture.h"
+#include "tests/game/rides/ride_db_support.h"
 #include "tests/game/rides/test_script.h"
 #include "tests/kit/visitor_sam.h"
 

@@ -1,4 +1,6 @@
 // The outbox's files and the address book, on a user folder of the test's own.
+#include "game/postcards/outbox.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "game/postcards/outbox.h"
 #include "game/shell/korvoland.h"
 #include "host/msl.h"
 #include "tests/host/roots_fixture.h"

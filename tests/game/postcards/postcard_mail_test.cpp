@@ -1,15 +1,17 @@
 // The postcard mail and its dispatch: base64, the MIME text read back by Python's email module, the
 // dialogue against a fake back end (accepting, refusing, absent), an outbox of two mails, refused
 // recipients, and the mail-server line layer on socket pairs.
+#include "game/postcards/postcard_mail.h"
+
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +19,6 @@
 #include "game/online/library_connections.h"
 #include "game/panels/error_queue.h"
 #include "game/postcards/postcard_dispatch.h"
-#include "game/postcards/postcard_mail.h"
 #include "host/arena.h"
 #include "tests/sound/device/log_capture.h"
 #include "tests/support/temp_dir.h"

@@ -1,5 +1,7 @@
 // The postcard picture: the box resize against a plain reference, the blend, the card composed from
 // the kit's five pictures, the preview and the JPEG file read back by libjpeg.
+#include "game/postcards/postcard_picture.h"
+
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
@@ -11,7 +13,6 @@
 #include <numeric>
 #include <vector>
 
-#include "game/postcards/postcard_picture.h"
 #include "game/shell/korvoland.h"
 #include "game/view/engine_files.h"
 #include "tests/host/roots_fixture.h"

@@ -7,12 +7,12 @@
 
 #include <cstring>
 
-#include "game/view/data_nodes.h"
-#include "game/view/mesh_instancing.h"
-#include "game/sprites/particles.h"
 #include "game/rides/bumper_rides.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
+#include "game/sprites/particles.h"
+#include "game/view/data_nodes.h"
+#include "game/view/mesh_instancing.h"
 #include "host/arena.h"
 #include "host/tessel_system.h"
 #include "tests/engine/v3e2_support.h"

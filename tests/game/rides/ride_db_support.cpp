@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/kit/economy_sam.h"
-#include "tests/kit/sam_text.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_types.h"
 #include "host/arena.h"
+#include "tests/kit/economy_sam.h"
+#include "tests/kit/sam_text.h"
 
 namespace kvl::test {
 

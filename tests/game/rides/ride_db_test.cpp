@@ -1,36 +1,37 @@
 // The ride database over item folders written by the content kit: scanning, overlays, texts,
 // footprints, emitters, sounds, names and sign lines.
+#include "game/rides/ride_db.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
 
+#include "engine/core/engine_util.h"
+#include "engine/core/file_callbacks.h"
 #include "game/coasters/coaster_pylon_models.h"
 #include "game/coasters/coaster_types.h"
-#include "game/shell/exit_error.h"
-#include "game/shell/game_object.h"
-#include "game/save/file_paths.h"
-#include "game/sprites/particles.h"
 #include "game/resource_manager.h"
 #include "game/rides/bumper_rides.h"
 #include "game/rides/ride_anim.h"
-#include "game/rides/ride_db.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
+#include "game/save/file_paths.h"
+#include "game/shell/exit_error.h"
+#include "game/shell/game_object.h"
+#include "game/shell/game_type.h"
+#include "game/sprites/particles.h"
+#include "host/arena.h"
 #include "host/content_overlays.h"
 #include "studio/QdFile.h"
+#include "tests/engine/file_callbacks_scope.h"
 #include "tests/game/sound_fake.h"
 #include "tests/host/roots_fixture.h"
-#include "engine/core/engine_util.h"
-#include "engine/core/file_callbacks.h"
-#include "host/arena.h"
 #include "tests/kit/map_pictures.h"
 #include "tests/kit/park_items.h"
 #include "tests/kit/ride_items.h"
 #include "tests/kit/track_ride_items.h"
-#include "game/shell/game_type.h"
-#include "tests/engine/file_callbacks_scope.h"
 
 namespace kvl::test {
 namespace {

@@ -1,11 +1,12 @@
 // Ride instances: the object instance table, instancing and claiming, and the ride save module with
 // its search past types that are no longer loaded.
+#include "game/rides/ride_instances.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
 #include "studio/FileSystem.h"
 #include "tests/game/rides/ride_db_support.h"

@@ -1,11 +1,11 @@
 // The ride-kind script instructions: TOUR over a ride with (or without) its landing node, BUMP over
 // a track ride, COAST over the coaster stand-in; sub-commands read their argument as a value, a
 // variable or a destination, and unknown ones run nothing.
-#include "game/view/data_nodes.h"
-#include "game/view/mesh_instancing.h"
 #include "game/rides/bumper_rides.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
+#include "game/view/data_nodes.h"
+#include "game/view/mesh_instancing.h"
 #include "host/arena.h"
 #include "host/tessel_system.h"
 #include "tests/engine/v3e2_support.h"

@@ -1,9 +1,10 @@
 // Placing ride models: rotated footprints, base heights over a kit terrain, moving, and the texture
 // wrapping clean-up.
+#include "game/rides/ride_placement.h"
+
 #include <cstring>
 
 #include "game/shell/balance.h"
-#include "game/rides/ride_placement.h"
 #include "game/world/height_field.h"
 #include "tests/game/rides/ride_support.h"
 

@@ -1,14 +1,15 @@
 // Ride previews, the highlight of the pointed-at ride and flashing objects.
+#include "game/rides/ride_preview.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "game/view/camera.h"
 #include "game/file_names.h"
-#include "game/view/mesh_instancing.h"
 #include "game/rides/ride_instances.h"
-#include "game/rides/ride_preview.h"
+#include "game/view/camera.h"
+#include "game/view/mesh_instancing.h"
 #include "game/world/ride_height_maps.h"
 #include "tests/game/rides/ride_support.h"
 

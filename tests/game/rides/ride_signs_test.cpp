@@ -1,5 +1,7 @@
 // Ride name boards: splitting a name into two lines, taking over a model's sign textures, drawing
 // into them again on a rename, and the regeneration calls.
+#include "game/rides/ride_signs.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,10 +9,9 @@
 
 #include "engine/core/display.h"
 #include "engine/scene/mesh.h"
-#include "game/shell/player_settings.h"
 #include "game/rides/ride_instances.h"
-#include "game/rides/ride_signs.h"
 #include "game/save/file_paths.h"
+#include "game/shell/player_settings.h"
 #include "tests/game/rides/ride_support.h"
 #include "tests/kit/sign_files.h"
 #include "tests/sound/device/log_capture.h"

@@ -1,10 +1,10 @@
 // Ride scripts on a ride: effect objects at data nodes, heads, limbo, bounce and walk tables, and
 // the screams of riders.
-#include "game/view/data_nodes.h"
 #include "game/economy/object.h"
-#include "game/view/mesh_instancing.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
+#include "game/view/data_nodes.h"
+#include "game/view/mesh_instancing.h"
 #include "host/arena.h"
 #include "host/tessel_system.h"
 #include "tests/engine/v3e2_support.h"

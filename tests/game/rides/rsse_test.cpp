@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host/arena.h"
 #include "game/rides/flying_rides.h"
+#include "host/arena.h"
 #include "tests/game/rides/rsse_support.h"
 #include "tests/game/rides/script_coaster.h"
 #include "tests/game/scratch_files.h"

@@ -1,11 +1,11 @@
 // The sign filters: bevel rings, the blur's taps, a shrunk shadow and the light from straight above.
+#include "game/rides/sign_filters.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <vector>
-
-#include "game/rides/sign_filters.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // The sign renderer over the GDI text calls with a DejaVu face: squeezing a long line, composing the
 // lines, the output's orientation and pixel formats, and reading sign settings files the kit wrote.
+#include "game/rides/sign_render.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "game/rides/sign_render.h"
 #include "base/config.h"
 #include "base/game_switches.h"
 #include "tests/kit/sign_files.h"

@@ -4,18 +4,18 @@
 
 #include "engine/core/engine_util.h"
 #include "engine/core/file_callbacks.h"
-#include "game/shell/game_object.h"
-#include "game/sprites/particles.h"
 #include "game/resource_manager.h"
 #include "game/rides/ride_db.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
+#include "game/shell/game_object.h"
+#include "game/sprites/particles.h"
 #include "studio/FileSystem.h"
 #include "studio/QdFile.h"
+#include "tests/engine/file_callbacks_scope.h"
 #include "tests/game/rides/flying_support.h"
 #include "tests/game/scratch_files.h"
 #include "tests/kit/tour_ride_items.h"
-#include "tests/engine/file_callbacks_scope.h"
 
 namespace kvl::test {
 namespace {

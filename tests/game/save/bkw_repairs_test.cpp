@@ -1,26 +1,26 @@
 // Repairs of parks saved on converted worlds, on parks the tests build: the level's descriptors of
 // shut cells and the tunnel top, lost fence posts, renumbered types and their research, old scripts,
 // handles, wear and the entrance's outside flags; and nothing at all with the switches off.
-#include <gtest/gtest.h>
+#include "game/save/bkw_repairs.h"
 
-#include "base/log_keeper.h"
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/terrain/bkw_tunnel_prepared.h"
-#include "engine/terrain/bkw_tunnel.h"
-#include "engine/terrain/hfield.h"
+#include "base/log_keeper.h"
 #include "engine/models/hfield_record.h"
 #include "engine/models/v3e2.h"
+#include "engine/terrain/bkw_tunnel.h"
+#include "engine/terrain/bkw_tunnel_prepared.h"
+#include "engine/terrain/hfield.h"
 #include "game/economy/object.h"
 #include "game/economy/research_lab.h"
 #include "game/input/object_controls.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
 #include "game/rides/rsse.h"
-#include "game/save/bkw_repairs.h"
 #include "game/save/bkw_shut_cells.h"
 #include "game/world/bkw_extras.h"
 #include "game/world/cell_tools.h"

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <fstream>
 
-#include "game/shell/exit_error.h"
 #include "game/save/chunk_file.h"
 #include "game/save/file_paths.h"
+#include "game/shell/exit_error.h"
 #include "host/dir_listing.h"
 #include "studio/QdFile.h"
 #include "tests/host/roots_fixture.h"

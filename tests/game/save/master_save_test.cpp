@@ -1,3 +1,5 @@
+#include "game/save/master_save.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -5,11 +7,10 @@
 #include <iterator>
 #include <string>
 
+#include "game/save/file_paths.h"
 #include "game/shell/exit_error.h"
 #include "game/shell/game_object.h"
 #include "game/shell/player_settings.h"
-#include "game/save/file_paths.h"
-#include "game/save/master_save.h"
 #include "host/content_overlays.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/profiles.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "game/coasters/coaster_instances.h"
-#include "game/shell/level_setup.h"
 #include "game/save/save_extras.h"
 #include "game/save/save_load.h"
+#include "game/shell/level_setup.h"
 #include "studio/FileSystem.h"
 
 namespace kvl::test {

@@ -8,10 +8,10 @@
 #include <iterator>
 #include <memory>
 
+#include "base/config.h"
 #include "game/save/save_load.h"
 #include "game/world/world.h"
 #include "host/kells_core.h"
-#include "base/config.h"
 #include "studio/QdTime.h"
 #include "tests/host/fresh_process.h"
 #include "tests/host/roots_fixture.h"

@@ -5,18 +5,18 @@
 #include <memory>
 #include <string>
 
+#include "base/game_switches.h"
 #include "engine/models/v3e2.h"
-#include "game/view/camera.h"
 #include "game/economy/research_lab.h"
 #include "game/interface/MessageCentre.h"
 #include "game/people/person.h"
 #include "game/rides/ride_db.h"
 #include "game/save/save_load.h"
 #include "game/sprites/sprite_script.h"
+#include "game/view/camera.h"
 #include "game/world/height_field.h"
 #include "game/world/map_cell.h"
 #include "game/world/world.h"
-#include "base/game_switches.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/game/rides/ride_db_support.h"
 #include "tests/game/save/save_fixture.h"

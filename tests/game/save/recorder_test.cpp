@@ -7,8 +7,8 @@
 #include "game/panels/ui_all_kids.h"
 #include "game/save/action_recorder.h"
 #include "game/save/master_save.h"
-#include "tests/game/rides/ride_db_support.h"
 #include "studio/FileSystem.h"
+#include "tests/game/rides/ride_db_support.h"
 #include "tests/game/world/world_fixture.h"
 #include "tests/kit/save_files.h"
 

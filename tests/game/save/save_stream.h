@@ -3,6 +3,8 @@
 // named by module (and, in the sprite scripts, by slot and field).
 #pragma once
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +17,6 @@
 
 #include "game/save/save_load.h"
 #include "game/sprites/sprite_script.h"
-#include <zlib.h>
 
 namespace kvl::test {
 

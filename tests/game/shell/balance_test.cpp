@@ -1,5 +1,7 @@
 // Balance files: the value store, the parser's grammar, maps, modes, loading by path and from an
 // open file, and agreement with the importer's read check.
+#include "game/shell/balance.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "assets/formats/sam_check.h"
-#include "game/shell/balance.h"
 #include "game/shell/exit_error.h"
 #include "game/shell/shell_balance.h"
 #include "studio/FileSystem.h"

@@ -1,13 +1,14 @@
 // The chain of game clocks over the fixed clock: rates, pausing, fixed frames and the saved offset.
+#include "game/shell/clocks.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-#include "game/shell/clocks.h"
-#include "tests/game/game_clock.h"
-#include "tests/host/roots_fixture.h"
 #include "studio/FileSystem.h"
 #include "studio/QdFile.h"
+#include "tests/game/game_clock.h"
+#include "tests/host/roots_fixture.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 // The frame state machine with its neighbours as counted placeholders, on the fixed clock: the
 // simulation steps and turns, the state road from the films to the park, quitting, failed set-ups
 // and the frame driver's saved module.
-#include <gtest/gtest.h>
-
 #include <SDL3/SDL_scancode.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>

@@ -1,3 +1,5 @@
+#include "game/shell/game_object.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,37 +9,36 @@
 #include <string>
 #include <vector>
 
-#include "game/economy/clock.h"
-#include "game/economy/object.h"
-#include "game/shell/exit_error.h"
-#include "game/shell/game_object.h"
 #include "engine/core/display.h"
 #include "engine/core/file_callbacks.h"
-#include "engine/terrain/sky.h"
 #include "engine/draw/texture_load.h"
+#include "engine/terrain/sky.h"
 #include "game/economy/advisor_speech.h"
-#include "game/view/engine_files.h"
-#include "game/sprites/particles.h"
-#include "game/world/park_sounds.h"
-#include "game/view/level_lights.h"
-#include "game/shell/level_setup.h"
-#include "game/world/cell_tools.h"
-#include "game/world/dynamic_cell_meshes.h"
+#include "game/economy/clock.h"
+#include "game/economy/object.h"
 #include "game/interface/MessageCentre.h"
-#include "game/world/world.h"
 #include "game/save/master_save.h"
 #include "game/save/save_load.h"
+#include "game/shell/exit_error.h"
+#include "game/shell/level_setup.h"
+#include "game/sprites/particles.h"
+#include "game/view/engine_files.h"
+#include "game/view/level_lights.h"
+#include "game/world/cell_tools.h"
+#include "game/world/dynamic_cell_meshes.h"
+#include "game/world/park_sounds.h"
+#include "game/world/world.h"
 #include "host/content_overlays.h"
 #include "host/game_paths.h"
 #include "host/kells_core.h"
 #include "host/msl.h"
 #include "launcher/startup.h"
 #include "studio/QdFile.h"
+#include "tests/game/sound_fake.h"
 #include "tests/host/fresh_process.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/item_lists.h"
-#include "tests/game/sound_fake.h"
 #include "tests/kit/visitor_sam.h"
 
 namespace kvl::test {

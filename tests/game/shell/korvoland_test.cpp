@@ -1,5 +1,7 @@
 // The game object's start-up pieces: the picture size, key codes, the system balance chain, the
 // online address record, file lookups and the command line.
+#include "game/shell/korvoland.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,7 +17,6 @@
 #include "game/shell/exit_error.h"
 #include "game/shell/game_object.h"
 #include "game/shell/game_system.h"
-#include "game/shell/korvoland.h"
 #include "game/shell/shell_balance.h"
 #include "game/view/engine_files.h"
 #include "platform/keys.h"

@@ -1,5 +1,7 @@
 // The player's settings: machine defaults, the global settings file as the kit writes it, the
 // player's part, and what confirming the options panel does (volumes, refresh, restart dialog).
+#include "game/shell/player_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,7 +17,6 @@
 #include "game/save/file_paths.h"
 #include "game/shell/game_object.h"
 #include "game/shell/game_system.h"
-#include "game/shell/player_settings.h"
 #include "game/shell/shell_balance.h"
 #include "host/game_paths.h"
 #include "host/kells_core.h"

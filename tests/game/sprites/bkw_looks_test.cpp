@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "game/sprites/bkw_guest_sprites.h"
 #include "game/economy/clock.h"
+#include "game/sprites/bkw_guest_sprites.h"
 #include "game/sprites/screen_sprites.h"
 #include "game/sprites/sprite_script.h"
 #include "tests/game/bkw_world_support.h"

@@ -1,4 +1,6 @@
 // The particle system: handles, emission, density, determinism, the library file and the "PTCL" module.
+#include "game/sprites/particles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "game/sprites/particles.h"
 #include "studio/QdFile.h"
 #include "tests/game/scratch_files.h"
 #include "tests/kit/particle_files.h"

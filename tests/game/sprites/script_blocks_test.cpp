@@ -1,4 +1,6 @@
 // Sprite-script blocks from the arena and the host-sprite records kept for their scripts.
+#include "game/sprites/script_blocks.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "engine/scene/sprite_manager.h"
-#include "game/sprites/script_blocks.h"
 #include "game/sprites/sprite_script.h"
 #include "host/arena.h"
 

@@ -1,16 +1,17 @@
 // The sprite-script interpreter over the compiled-in programs and over small programs of the test's own.
+#include "game/sprites/sprite_script.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "game/economy/clock.h"
 #include "game/sprites/screen_sprites.h"
-#include "game/sprites/sprite_script.h"
 #include "game/world/thing.h"
 #include "game/world/world.h"
 #include "studio/QdFile.h"

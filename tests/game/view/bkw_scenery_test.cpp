@@ -1,16 +1,16 @@
 // A converted world's gates, shut obstacles and tunnel top: the readers of their node names, the
 // leaves' rotation, and a kit level model whose items open as the park's land reaches them.
-#include <gtest/gtest.h>
+#include "game/view/bkw_scenery.h"
 
-#include "base/log_keeper.h"
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
 
-#include "engine/terrain/bkw_tunnel.h"
+#include "base/log_keeper.h"
 #include "engine/models/v3e2.h"
-#include "game/view/bkw_scenery.h"
+#include "engine/terrain/bkw_tunnel.h"
 #include "game/view/engine_ticks.h"
 #include "game/world/height_field.h"
 #include "game/world/map_cell.h"

@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
-#include "game/view/camera.h"
+#include "base/game_switches.h"
 #include "game/economy/clock.h"
-#include "game/shell/korvoland.h"
 #include "game/input/key_tables.h"
 #include "game/save/file_paths.h"
+#include "game/shell/korvoland.h"
 #include "game/shell/player_settings.h"
-#include "base/game_switches.h"
+#include "game/view/camera.h"
 #include "launcher/launcher_settings.h"
 
 namespace kvl::test {

@@ -2,25 +2,24 @@
 // starting and stopping the walk, the view switches and leaving a ride back onto its exit.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "game/economy/object.h"
 #include "game/interface/InterfaceWindow.h"
 #include "game/interface/UI_Base.h"
 #include "game/panels/ui_main.h"
-
-#include <cmath>
-
+#include "game/rides/ride_instances.h"
+#include "game/rides/ride_types.h"
 #include "game/view/camera.h"
 #include "game/view/data_nodes.h"
-#include "game/economy/object.h"
-#include "game/rides/ride_instances.h"
 #include "game/view/mesh_instancing.h"
-#include "game/rides/ride_types.h"
-#include "host/tessel_system.h"
-#include "tests/engine/v3e2_support.h"
-#include "tests/kit/models.h"
 #include "game/world/map_cell.h"
 #include "game/world/thing.h"
+#include "host/tessel_system.h"
+#include "tests/engine/v3e2_support.h"
 #include "tests/game/view/camera_fixture.h"
 #include "tests/game/world/map_fixture.h"
+#include "tests/kit/models.h"
 
 namespace kvl::test {
 namespace {

@@ -1,16 +1,17 @@
 // Instances of kit-made models read by the engine's model loader: what an instance owns and what it
 // shares with its master, the master it records, hiding data nodes, engine-mesh counting and the
 // render-grid link classes.
+#include "game/view/mesh_instancing.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "engine/terrain/map_who.h"
 #include "engine/core/matrix.h"
-#include "game/view/data_nodes.h"
-#include "game/shell/korvoland.h"
+#include "engine/terrain/map_who.h"
 #include "game/rides/ride_types.h"
-#include "game/view/mesh_instancing.h"
+#include "game/shell/korvoland.h"
+#include "game/view/data_nodes.h"
 #include "host/arena.h"
 #include "host/tessel_system.h"
 #include "tests/engine/v3e2_support.h"

@@ -1,20 +1,21 @@
 // Dynamic mesh sets built from their descriptors: the model's nodes and pools, the texture set's
 // shared records, drawing, instances of a set, and copies of animations.
+#include "game/view/mesh_wrappers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <deque>
 #include <vector>
 
-#include "engine/terrain/map_who.h"
+#include "engine/core/file_callbacks.h"
 #include "engine/core/matrix.h"
 #include "engine/models/mesh_paths.h"
+#include "engine/terrain/map_who.h"
 #include "game/interface/InterfaceGradientMesh.h"
 #include "game/shell/korvoland.h"
-#include "game/view/mesh_instancing.h"
-#include "engine/core/file_callbacks.h"
 #include "game/view/engine_files.h"
-#include "game/view/mesh_wrappers.h"
+#include "game/view/mesh_instancing.h"
 #include "host/arena.h"
 
 namespace {

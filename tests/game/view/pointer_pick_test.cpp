@@ -5,14 +5,14 @@
 #include <cmath>
 
 #include "engine/models/v3e2.h"
-#include "game/view/camera.h"
 #include "game/interface/Intrface.h"
 #include "game/interface/UI_Base.h"
-#include "game/shell/korvoland.h"
 #include "game/rides/ride_instances.h"
-#include "game/view/mesh_instancing.h"
 #include "game/rides/ride_preview.h"
 #include "game/rides/ride_types.h"
+#include "game/shell/korvoland.h"
+#include "game/view/camera.h"
+#include "game/view/mesh_instancing.h"
 #include "game/world/height_field.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/game/world/map_fixture.h"

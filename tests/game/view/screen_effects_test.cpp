@@ -1,4 +1,6 @@
 // Screen effect emitters, the button highlight, scenery objects and sprite descriptions.
+#include "game/view/screen_effects.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "game/sprites/particles.h"
-#include "game/view/screen_effects.h"
-#include "game/world/park_sounds.h"
 #include "game/economy/advisor_speech.h"
+#include "game/sprites/particles.h"
 #include "game/sprites/screen_sprites.h"
+#include "game/world/park_sounds.h"
 #include "studio/QdFile.h"
 #include "tests/game/game_clock.h"
 #include "tests/game/scratch_files.h"

@@ -1,11 +1,12 @@
 // The chat and vote calls against the kit's loopback server: what each command sends, what the game
 // receives as argument records, released and never-connected handles, and the vote's identifier.
+#include "game/visits/chat_calls.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "game/visits/chat_calls.h"
 #include "game/visits/online_shims.h"
 #include "host/arena.h"
 #include "host/string_words.h"

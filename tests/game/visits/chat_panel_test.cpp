@@ -1,5 +1,7 @@
 // The chat panel and the park view of a visited park over the kit's level, driven through the
 // toolkit's messages, with a recording chat connection behind the chat client.
+#include "game/visits/chat_panel.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,7 +20,6 @@
 #include "game/shell/player_settings.h"
 #include "game/view/camera.h"
 #include "game/view/engine_files.h"
-#include "game/visits/chat_panel.h"
 #include "game/visits/online_control.h"
 #include "game/visits/online_person.h"
 #include "tests/game/interface/kit_test_font.h"

@@ -1,11 +1,12 @@
 // String words and the online shims: the words' live set and shares, the range rules of the
 // string shims, the name trees and sets in the arena, the online allocator and the cell teleport.
+#include "game/visits/online_shims.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "game/visits/online_shims.h"
 #include "game/world/thing.h"
 #include "host/arena.h"
 #include "host/msl.h"

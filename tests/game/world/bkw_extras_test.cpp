@@ -1,11 +1,12 @@
 // The converted worlds' five files, the hashes, the day numbers and the features outside the park.
+#include "game/world/bkw_extras.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
 #include "game/rides/bkw_lake.h"
-#include "game/world/bkw_extras.h"
 #include "host/content_overlays.h"
 #include "tests/game/rides/ride_db_support.h"
 #include "tests/game/world/map_fixture.h"

@@ -1,8 +1,8 @@
 // A converted theme folder made by the kit, read by level set-up into the converted-world tables.
-#include "game/world/bkw_extras.h"
-#include "host/bkw_content.h"
 #include "base/mod_flags.h"
 #include "game/rides/bkw_lake.h"
+#include "game/world/bkw_extras.h"
+#include "host/bkw_content.h"
 #include "tests/game/world/tools_fixture.h"
 #include "tests/kit/bkw_files.h"
 

@@ -7,8 +7,8 @@
 #include "game/sprites/sprite_script.h"
 #include "studio/FileSystem.h"
 #include "tests/game/rides/ride_db_support.h"
-#include "tests/kit/sam_text.h"
 #include "tests/game/world/world_fixture.h"
+#include "tests/kit/sam_text.h"
 
 namespace kvl::test {
 namespace {

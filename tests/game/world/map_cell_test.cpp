@@ -4,14 +4,14 @@
 #include <memory>
 #include <vector>
 
-#include "engine/terrain/bkw_tunnel.h"
-#include "host/content_overlays.h"
 #include "engine/models/v3e2.h"
-#include "game/world/map_directions.h"
+#include "engine/terrain/bkw_tunnel.h"
+#include "game/shell/game_type.h"
 #include "game/sprites/particles.h"
 #include "game/sprites/sprite_script.h"
+#include "game/world/map_directions.h"
+#include "host/content_overlays.h"
 #include "tests/game/world/map_fixture.h"
-#include "game/shell/game_type.h"
 
 namespace {
 

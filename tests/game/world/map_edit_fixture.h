@@ -5,8 +5,8 @@
 #include <initializer_list>
 
 #include "game/world/cell_tools.h"
-#include "game/world/map_cell.h"
 #include "game/world/dynamic_cell_meshes.h"
+#include "game/world/map_cell.h"
 #include "game/world/track_cell.h"
 #include "host/msl.h"
 #include "tests/game/world/map_fixture.h"

@@ -10,8 +10,8 @@
 #include "game/save/chunk_file.h"
 #include "studio/FileSystem.h"
 #include "tests/game/world/map_fixture.h"
-#include "tests/kit/chunk_file.h"
 #include "tests/host/roots_fixture.h"
+#include "tests/kit/chunk_file.h"
 
 namespace {
 

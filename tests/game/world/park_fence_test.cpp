@@ -1,12 +1,13 @@
 // The kit level's park fence: drawn at level start, purchases allowed or refused and priced, and the
 // fence written back to its balance file and read again.
+#include "game/world/park_fence.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "game/shell/game_object.h"
 #include "game/shell/shell_balance.h"
-#include "game/world/park_fence.h"
 #include "game/world/track_walks.h"
 #include "tests/game/world/tools_fixture.h"
 

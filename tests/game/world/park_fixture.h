@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "game/shell/shell_balance.h"
-#include "game/media/sound_layer.h"
-#include "game/interface/MessageCentre.h"
 #include "engine/terrain/rain.h"
+#include "game/interface/MessageCentre.h"
+#include "game/media/sound_layer.h"
+#include "game/shell/shell_balance.h"
 #include "game/world/park_sounds.h"
 #include "game/world/world.h"
 #include "tests/game/sound_fake.h"

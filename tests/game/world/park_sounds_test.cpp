@@ -1,18 +1,19 @@
 // The park's and the lobby's sound categories, and the music, chatter and rain loops they keep, over
 // the game's sound layer with a recording sound library and sound resources in a kit game folder.
+#include "game/world/park_sounds.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "game/rides/rsse.h"
-#include "tests/game/rides/test_script.h"
-#include "game/shell/game_object.h"
-#include "game/resource_manager.h"
 #include "game/media/sound_layer.h"
-#include "game/world/park_sounds.h"
+#include "game/resource_manager.h"
+#include "game/rides/rsse.h"
+#include "game/shell/game_object.h"
 #include "studio/QdFile.h"
+#include "tests/game/rides/test_script.h"
 #include "tests/game/sound_fake.h"
 #include "tests/host/roots_fixture.h"
 #include "tests/kit/game_data.h"

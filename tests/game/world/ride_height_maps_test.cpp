@@ -1,5 +1,7 @@
 // Ride height maps: the cache file and its checks, rasterising, flat maps, square heights of placed
 // and rotated rides, and the point search over ride surfaces.
+#include "game/world/ride_height_maps.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,11 +15,10 @@
 #include <random>
 #include <vector>
 
+#include "base/config.h"
 #include "game/world/height_field.h"
-#include "game/world/ride_height_maps.h"
 #include "host/game_paths.h"
 #include "tests/game/world/map_fixture.h"
-#include "base/config.h"
 
 namespace {
 

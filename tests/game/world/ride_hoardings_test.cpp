@@ -1,5 +1,7 @@
 // Ride fences: panels around a footprint, their order and insets, the dynamic mesh they are drawn
 // with, the texture by reason, the rising wave and the raise and lower timing.
+#include "game/world/ride_hoardings.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,11 +9,10 @@
 #include <memory>
 #include <set>
 
-#include "game/shell/balance.h"
-#include "game/rides/ride_types.h"
 #include "engine/models/mesh_paths.h"
+#include "game/rides/ride_types.h"
+#include "game/shell/balance.h"
 #include "game/view/mesh_wrappers.h"
-#include "game/world/ride_hoardings.h"
 
 namespace {
 

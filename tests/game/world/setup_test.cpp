@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "game/shell/exit_error.h"
 #include "game/input/object_controls.h"
-#include "game/sprites/screen_sprites.h"
-#include "game/rides/ride_db.h"
 #include "game/interface/MessageCentre.h"
+#include "game/rides/ride_db.h"
+#include "game/shell/exit_error.h"
+#include "game/sprites/screen_sprites.h"
 #include "game/world/world.h"
 #include "tests/game/rides/ride_db_support.h"
 #include "tests/host/roots_fixture.h"

@@ -1,5 +1,7 @@
 // The theme's sky objects in the engine's sky, from the kit's balance rows and pictures; and the
 // kit's fence textures read back through the engine's texture loader.
+#include "game/world/sky_objects.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,15 +9,14 @@
 #include <string>
 
 #include "engine/core/file_callbacks.h"
-#include "engine/terrain/sky.h"
 #include "engine/draw/texture_entry.h"
 #include "engine/draw/texture_load.h"
+#include "engine/terrain/sky.h"
 #include "game/shell/game_object.h"
 #include "game/shell/shell_balance.h"
 #include "game/world/ride_hoardings.h"
-#include "game/world/sky_objects.h"
-#include "tests/kit/park_weather.h"
 #include "tests/engine/file_callbacks_scope.h"
+#include "tests/kit/park_weather.h"
 
 namespace fs = std::filesystem;
 

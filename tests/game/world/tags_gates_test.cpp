@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "game/economy/park_analyser.h"
-#include "game/view/engine_files.h"
+#include "game/input/key_tables.h"
 #include "game/interface/InterfaceMessageQueue.h"
 #include "game/interface/UIInterface.h"
 #include "game/interface/UI_Units.h"
-#include "game/input/key_tables.h"
 #include "game/panels/ui_all_kids.h"
 #include "game/panels/ui_tags.h"
 #include "game/people/person.h"
+#include "game/view/engine_files.h"
 #include "game/world/map_cell.h"
 #include "game/world/tag_system.h"
 #include "tests/game/world/world_fixture.h"

@@ -4,12 +4,12 @@
 
 #include <cfloat>
 
-#include "engine/terrain/bkw_tunnel.h"
-#include "host/content_overlays.h"
 #include "engine/models/v3e2.h"
+#include "engine/terrain/bkw_tunnel.h"
 #include "game/people/bkw_walkers.h"
 #include "game/people/vehicle.h"
 #include "game/world/height_field.h"
+#include "host/content_overlays.h"
 #include "tests/engine/v3e2_support.h"
 #include "tests/game/world/map_fixture.h"
 #include "tests/kit/models.h"

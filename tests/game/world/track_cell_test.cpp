@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "game/rides/ride_instances.h"
-#include "game/world/map_tile_tables.h"
 #include "game/world/cell_tools.h"
+#include "game/world/map_tile_tables.h"
 #include "studio/FileSystem.h"
 #include "tests/game/world/map_fixture.h"
 

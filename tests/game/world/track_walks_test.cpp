@@ -1,20 +1,21 @@
 // The track walk numbering a ride's track, cutting stretches of it, the bridge kinds, the fence walk
 // and the cell mesh instances, over track blocks laid straight into the map.
+#include "game/world/track_walks.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "game/view/data_nodes.h"
 #include "game/economy/object.h"
 #include "game/rides/bumper_rides.h"
 #include "game/rides/flying_rides.h"
 #include "game/rides/ride_instances.h"
 #include "game/rides/ride_types.h"
+#include "game/view/data_nodes.h"
 #include "game/world/cell_tools.h"
 #include "game/world/map_cell.h"
 #include "game/world/park_fence.h"
-#include "game/world/track_walks.h"
 #include "host/content_overlays.h"
 #include "host/tessel_system.h"
 #include "tests/engine/v3e2_support.h"

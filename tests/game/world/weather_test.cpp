@@ -1,9 +1,10 @@
 // The park's weather: drawing qualities, the forecast cycle, rain and snow, lightning and thunder,
 // the wind, the player's keys and the save record.
+#include "game/world/weather.h"
+
 #include <algorithm>
 #include <string>
 
-#include "game/world/weather.h"
 #include "studio/FileSystem.h"
 #include "tests/game/world/park_fixture.h"
 

@@ -2,12 +2,12 @@
 
 #include "game/economy/advisor.h"
 #include "game/economy/advisor_scoring.h"
-#include "game/save/file_paths.h"
 #include "game/people/staff.h"
 #include "game/rides/rsse.h"
+#include "game/save/file_paths.h"
+#include "game/shell/game_type.h"
 #include "game/world/map.h"
 #include "tests/game/world/world_fixture.h"
-#include "game/shell/game_type.h"
 
 namespace kvl::test {
 namespace {

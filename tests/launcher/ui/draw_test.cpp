@@ -1,7 +1,8 @@
+#include "launcher/ui/draw.h"
+
 #include <cmath>
 #include <limits>
 
-#include "launcher/ui/draw.h"
 #include "tests/launcher/ui/headless.h"
 
 namespace kvl::ui {

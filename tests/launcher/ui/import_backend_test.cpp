@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "assets/import/launcher_ini.h"
 #include "assets/containers/sha256.h"
+#include "assets/import/launcher_ini.h"
 #include "tests/kit/translation_pack.h"
 #include "tests/support/temp_dir.h"
 

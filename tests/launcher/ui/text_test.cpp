@@ -1,9 +1,10 @@
+#include "launcher/ui/text.h"
+
 #include <array>
 #include <string>
 #include <vector>
 
 #include "launcher/ui/font_data.h"
-#include "launcher/ui/text.h"
 #include "tests/launcher/ui/headless.h"
 
 namespace kvl::ui {

@@ -1,7 +1,7 @@
+#include <zlib.h>
+
 #include <string>
 #include <vector>
-
-#include <zlib.h>
 
 #include "launcher/ui/versions.h"
 #include "launcher/ui/widgets.h"

@@ -1,8 +1,9 @@
+#include "launcher/ui/widgets.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "launcher/ui/widgets.h"
 #include "tests/launcher/ui/headless.h"
 
 namespace kvl::ui {

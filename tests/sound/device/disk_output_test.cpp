@@ -1,7 +1,6 @@
 // The mix read back from SDL's disk driver: what the device really sends out.
-#include <gtest/gtest.h>
-
 #include <SDL3/SDL.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>

@@ -1,8 +1,7 @@
 #include "sound/device/movie.h"
 
-#include <gtest/gtest.h>
-
 #include <SDL3/SDL.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>

@@ -1,8 +1,7 @@
 #include "sound/device/sound_device.h"
 
-#include <gtest/gtest.h>
-
 #include <SDL3/SDL.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "studio/FileSystem.h"
-#include "studio/draw/XnFontRenderParams.h"
+#include "studio/XnIRLE4bitFont.h"
 #include "studio/draw/QdDraw.h"
 #include "studio/draw/XnFontRender.h"
-#include "studio/XnIRLE4bitFont.h"
+#include "studio/draw/XnFontRenderParams.h"
 #include "tests/kit/font.h"
 
 namespace kvl::test {

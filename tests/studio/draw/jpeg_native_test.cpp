@@ -1,6 +1,5 @@
 // The native contexts on their own, and the two ways the JPEG side stops the program.
 #include <gtest/gtest.h>
-
 #include <jerror.h>
 
 #include <algorithm>

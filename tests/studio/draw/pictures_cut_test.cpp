@@ -1,7 +1,6 @@
 // Every kit picture cut at every length goes through the loaders without harm (run under
 // AddressSanitizer by scripts/sanitize.sh): a cut picture loads what it holds or is refused.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "studio/XnIUnicodeToMB.h"
 #include "studio/StaticUnicodeBuffer.h"
+#include "studio/XnIUnicodeToMB.h"
 
 namespace {
 
