@@ -36,7 +36,8 @@ void LogEditedFiles(const std::string& label, const ui::ImportBackend& backend) 
       const int line = static_cast<int>(file.unreadable_line);
       const std::string reads = line <= 0 ? std::string("the game reads it to the end")
                                           : "line " + std::to_string(line) + " can't be read (the game stops there)";
-      Log("%s: edited %s/%s: %s; %s", label.c_str(), assets::EditionName(edition), file.path.c_str(), reads.c_str(),
+      // The name within the edition's folder: the host path would repeat the data folder after the edition.
+      Log("%s: edited %s/%s: %s; %s", label.c_str(), assets::EditionName(edition), file.name.c_str(), reads.c_str(),
           file.has_copy ? "the original is kept" : "no original kept yet (drop the disc again)");
     }
   }

@@ -94,6 +94,10 @@ TEST(KitDataFolder, ADroppedSettingsFileTakesTheInstalledOnesPlace) {
   EXPECT_NE(run.err.find("1 files written"), std::string::npos) << run.err;
   EXPECT_EQ(kvl::test::ReadFile(gameFolder / "data" / "sound.sam"), mine) << run.err;
   EXPECT_EQ(kvl::test::ReadFile(data / "assets" / "eur" / "originals" / "data" / "sound.sam"), shipped);
+  // The report names the player's file by its place in the edition, as the Settings list does.
+  EXPECT_NE(run.err.find("import: edited eur/data/sound.sam: the game reads it to the end; the original is kept\n"),
+            std::string::npos)
+      << run.err;
 }
 
 }  // namespace
