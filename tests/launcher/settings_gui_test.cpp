@@ -1,0 +1,116 @@
+// The launcher's Settings panel where a player meets it: the real program over a kit data folder,
+// its window opened under Xvfb and clicked by script.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "launcher/ui/import_backend.h"
+#include "tests/kit/game_data.h"
+#include "tests/launcher/ui/settings_button.h"
+#include "tests/support/child_process.h"
+#include "tests/support/frame_shots.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvl::assets::Edition;
+
+// The rows of the last frame the launcher window dumped into the folder where the online server's
+// box stands once the Settings panel is scrolled by 600 points; empty when there is no such frame.
+std::vector<uint8_t> BoxPixels(const fs::path& frames) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(frames, ec))
+    if (e.path().filename().string().starts_with("launcher-frame-")) files.push_back(e.path());
+  if (files.empty()) return {};
+  std::sort(files.begin(), files.end());
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(files.back());
+  constexpr int kTop = 560, kBottom = 625;
+  if (shot.h < kBottom) return {};
+  return {shot.rgb.begin() + static_cast<ptrdiff_t>(kTop) * shot.w * 3,
+          shot.rgb.begin() + static_cast<ptrdiff_t>(kBottom) * shot.w * 3};
+}
+
+class SettingsRoad : public testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(dir_ / "home"); }
+  kvl::test::ChildResult Run(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"--data", data_.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    const std::map<std::string, std::string> env = {{"KVL_FIXED_CLOCK", "31000"},
+                                                    {"SDL_AUDIO_DRIVER", "dummy"},
+                                                    {"HOME", (dir_ / "home").string()},
+                                                    {"XDG_DATA_HOME", (dir_ / "xdg").string()},
+                                                    {"TMPDIR", dir_.path().string()},
+                                                    {"KVL_NET_CURL", (dir_ / "no-curl").string()},
+                                                    {"KVL_GAME_DIR", ""}};
+    kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, all, env, 180);
+    log_ = kvl::test::ReadFile(data_ / "logs" / "launcher.log");
+    return r;
+  }
+  // The window's Settings button as --window-click wants it, on the given frame.
+  std::string SettingsClick(int frame) {
+    kvl::ui::ImporterBackend closed((dir_ / "measure").string());
+    char click[64];
+    snprintf(click, sizeof click, "%.1f,41@%d", kvl::test::SettingsButtonX(closed), frame);
+    return click;
+  }
+
+  kvl::test::TempDir dir_;
+  fs::path data_ = dir_ / "data";
+  std::string log_;
+};
+
+// A settings file the player dropped in place of the edition's own is listed in Settings, and its
+// button there puts the kept original back in the game folder.
+TEST_F(SettingsRoad, AnEditedFilesOriginalComesBackFromTheWindow) {
+  kvl::kit::GameData game = kvl::kit::Minimal();
+  game.WriteDataFolder(data_, Edition::Eur);
+  const fs::path installed = data_ / "assets" / "eur" / "Korvo Data" / "data" / "sound.sam";
+  const std::string shipped = kvl::test::ReadFile(installed);
+  ASSERT_FALSE(shipped.empty());
+
+  game.Sam("data:sound.sam").Set("DefaultVolume.MUSIC", 0);
+  game.WriteGameFolder(dir_ / "drop");
+  fs::copy_file(installed.parent_path() / "kit.txt", dir_ / "drop" / "data" / "kit.txt",
+                fs::copy_options::overwrite_existing);
+  kvl::test::ChildResult r = Run({"--import", (dir_ / "drop").string()});
+  const std::string mine = kvl::test::ReadFile(installed);
+  ASSERT_NE(mine, shipped) << r.err;
+
+  // Settings, scrolled to its end: the edited file's row stands above the data folder's and the
+  // log's rows, its button at the right.
+  r = Run({"--frames", "14", "--window-click", SettingsClick(2), "--window-wheel", "460,400,-100@5", "--window-click",
+           "682.5,409@8"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(log_.find("sound.sam: the game reads it to the end; the original is kept"), std::string::npos) << log_;
+  EXPECT_EQ(kvl::test::ReadFile(installed), shipped) << r.err;
+}
+
+// The online server's box, empty, names the server the game gets without it: the address kept from
+// the project's pointer file. Two kept addresses draw two different boxes.
+TEST_F(SettingsRoad, TheEmptyOnlineServerBoxNamesTheAutomaticServer) {
+  fs::create_directories(data_);
+  int runs = 0;
+  auto boxWith = [this, &runs](const std::string& found) {
+    std::ofstream(data_ / "launcher.ini", std::ios::binary) << "check_updates=0\nonline_server_found=" << found << "\n";
+    const fs::path frames = dir_ / ("frames-" + std::to_string(++runs));
+    const kvl::test::ChildResult r = Run({"--frames", "30", "--window-click", SettingsClick(2), "--window-wheel",
+                                          "460,400,-15@5", "--dump-frames", frames.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return BoxPixels(frames);
+  };
+  const std::vector<uint8_t> first = boxWith("one.kvl-port.net");
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(boxWith("one.kvl-port.net") == first) << "the same settings draw the same box";
+  EXPECT_TRUE(boxWith("two.kvl-port.net") != first) << "the box shows no kept address";
+}
+
+}  // namespace
