@@ -15,6 +15,7 @@
 #include "tests/kit/game_data.h"
 #include "tests/kit/lobby_files.h"
 #include "tests/kit/pictures.h"
+#include "tests/kit/profiles.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
 #include "tests/support/temp_dir.h"
@@ -123,10 +124,13 @@ INSTANTIATE_TEST_SUITE_P(Renderers, LobbyFrames, testing::Values("opengl", "vulk
 // file, not "sea.tga", so the sea is drawn with the shared folder's copy (green), though the red one
 // lies in the sea's own texture folder; without the folder's index read it would be red.
 TEST_F(LobbyFrames, TheSeaFoldersIndexSaysWhereItsTextureLies) {
-  auto text = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+  auto index = [](const std::vector<std::string>& names) {
+    const std::string text = kvl::kit::QuickloadIndex(names);
+    return std::vector<uint8_t>(text.begin(), text.end());
+  };
   const std::vector<kvl::kit::Rgba> green(16, kvl::kit::Rgba{20, 200, 40, 255});
-  WriteKit({{"data:lobby:Terrain:qickload.txt", text("base.md2\r\n")},
-            {"data:lobby:Terrain:textures:qickload.txt", text("\"shore.tga\"\r\n")},
+  WriteKit({{"data:lobby:Terrain:qickload.txt", index({"base.md2"})},
+            {"data:lobby:Terrain:textures:qickload.txt", index({"shore.tga"})},
             {"data:levels:jungle:sharetex:sea.tga", kvl::kit::Tga(4, 4, 24, true, green)}});
   const kvl::test::ChildResult r = Play("indexed", 50, {"--click", "415,37@20"}, "opengl");
   ASSERT_EQ(r.exitCode, 0) << r.err;
