@@ -219,6 +219,8 @@ void SetRideMobile(tag_sRideAnimSet* set) {
 // ---- Loading ----
 
 int SetupDirectoryForMeshLoad(const char* fileName, const char* folder, const char* sharedTexturePath) {
+  // The indexes describe one folder: those of the folder set up before must not answer for this one.
+  FreeQuickloadIndexes();
   char path[1100];
   const size_t folderLength = folder ? std::strlen(folder) : 0;
   if (folder)
@@ -229,6 +231,9 @@ int SetupDirectoryForMeshLoad(const char* fileName, const char* folder, const ch
   int32_t entry = -1;
   const char* found = FindFilePath(path, 0, &entry);
   if (entry < 0) return 0;  // found without a root when the game has no path table
+  // The folder's own list of its files, when it carries one, answers the loader's probes for
+  // animation files and textures without a look at the disc.
+  if (folder) LoadQuickloadIndexes(folder, entry);
   SetFileAccessIndex(entry);
   char textures[1100];
   const char* f = folder ? folder : "";

@@ -27,6 +27,9 @@ uint8_t gPortHeldPark = 0;
 namespace {
 
 constexpr size_t kMaxToken = 255;
+// A folder's index names the files of one folder; a file far larger is not an index, and its text is
+// not taken into memory (as when there is no memory for it): the loader then looks on the disc.
+constexpr int32_t kMaxIndexBytes = 4 << 20;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
@@ -63,6 +66,10 @@ void ReadIndex(const char* path, sQuickloadIndex& index) {
   wml::FileSystem::CFile* file = KVFile_Open(path, "r");
   if (!file) return;
   const int32_t size = KVFile_Size(file);
+  if (size > kMaxIndexBytes) {
+    KVFile_Close(file);
+    return;
+  }
   std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
   const bool read = size >= 0 && (size == 0 || KVFile_Read(text.data(), 1, static_cast<uint32_t>(size), file) == size);
   KVFile_Close(file);

@@ -9,10 +9,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/kit/game_data.h"
 #include "tests/kit/lobby_files.h"
+#include "tests/kit/pictures.h"
+#include "tests/kit/profiles.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
 #include "tests/support/temp_dir.h"
@@ -51,12 +54,16 @@ SeaCount CountSea(const kvl::test::FrameShot& shot) {
 
 class LobbyFrames : public testing::TestWithParam<const char*> {
  protected:
-  void SetUp() override {
+  void SetUp() override { WriteKit({}); }
+  // The kit's lobby, with the files given laid over it.
+  void WriteKit(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& extra) {
     kvl::kit::GameData kit = kvl::kit::Minimal();
     kvl::kit::ThemeDescriptor jungle;
     // The island at the fourth place, (300, 500): its camera circles over the middle of the sea.
     jungle.Island(3, "data\\lobby\\jungle", "jungle_isle", "jungle_gate", "Jungle", 180, 2);
     kvl::kit::AddLobby(kit, kvl::kit::StandardLobby(), {{"jungle", jungle}});
+    for (const auto& [path, bytes] : extra) kit.Put(path, bytes);
+    fs::remove_all(dir_ / "data");
     kit.WriteDataFolder(dir_ / "data", kvl::kit::Edition::Eur);
     fs::create_directories(dir_ / "data" / "saves" / "eur" / "save" / "users" / "1Kit");
     fs::create_directories(dir_ / "home");
@@ -111,6 +118,37 @@ TEST_P(LobbyFrames, TheSeaIsDrawnAndEscapeOpensTheLobbyMenu) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, LobbyFrames, testing::Values("opengl", "vulkan"));
+
+// A mesh folder's "qickload.txt", and its texture folder's, name the files the folders hold, and the
+// loader takes their word without a look at the disc. The sea's texture folder here names another
+// file, not "sea.tga", so the sea is drawn with the shared folder's copy (green), though the red one
+// lies in the sea's own texture folder; without the folder's index read it would be red.
+TEST_F(LobbyFrames, TheSeaFoldersIndexSaysWhereItsTextureLies) {
+  auto index = [](const std::vector<std::string>& names) {
+    const std::string text = kvl::kit::QuickloadIndex(names);
+    return std::vector<uint8_t>(text.begin(), text.end());
+  };
+  const std::vector<kvl::kit::Rgba> green(16, kvl::kit::Rgba{20, 200, 40, 255});
+  WriteKit({{"data:lobby:Terrain:qickload.txt", index({"base.md2"})},
+            {"data:lobby:Terrain:textures:qickload.txt", index({"shore.tga"})},
+            {"data:levels:jungle:sharetex:sea.tga", kvl::kit::Tga(4, 4, 24, true, green)}});
+  const kvl::test::ChildResult r = Play("indexed", 50, {"--click", "415,37@20"}, "opengl");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / "indexed");
+  ASSERT_FALSE(frames.empty()) << log;
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
+  int samples = 0, green_sea = 0, red_sea = 0;
+  for (int y = shot.h / 2; y < shot.h; y += 4)
+    for (int x = 0; x < shot.w; x += 4) {
+      const uint8_t* p = shot.At(x, y);
+      ++samples;
+      green_sea += p[1] > p[0] + 20 && p[1] > p[2] + 20;
+      red_sea += p[0] > p[2] + 20;
+    }
+  EXPECT_GE(green_sea * 10, samples * 9) << frames.back() << ": " << green_sea << " of " << samples;
+  EXPECT_EQ(red_sea, 0) << frames.back();
+}
 
 // The lobby menu (not logged in online, on the home screen: log in, options, change player, back,
 // quit) stacks its rows of 67 of the 1536 units from 5 with gaps of 5, centred: quit, the fifth,

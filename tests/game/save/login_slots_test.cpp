@@ -341,6 +341,10 @@ TEST_F(LoginSlots, QuickloadIndexes) {
   InitialiseQuickloading();
   EXPECT_EQ(DoesQuickloadFilenameExist("mesh.m3d", 0, 0), -1);
   EXPECT_EQ(CheckIndexedFileExists("mesh.m3d", 0, 0), 0);
+  // A file of more than 4 MiB is no folder's index: it is not read, and the disc answers.
+  Put(game(), "huge/qickload.txt", kit::QuickloadIndex({"mesh.m3d", std::string(4 << 20, 'x')}));
+  LoadQuickloadIndexes("huge", 0);
+  EXPECT_EQ(DoesQuickloadFilenameExist("mesh.m3d", 0, 0), -1);
   Put(game(), "rides/qickload.txt", kit::QuickloadIndex({"MESH.M3D", "odd.:name", "two words.tga"}));
   Put(game(), std::string("rides/") + gThemeTextureFolder + "/qickload.txt", kit::QuickloadIndex({"wall.wct"}));
   LoadQuickloadIndexes("rides", 0);
