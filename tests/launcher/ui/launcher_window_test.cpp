@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "launcher/ui/launcher_ui.h"
+#include "tests/launcher/ui/settings_button.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvl::ui {
@@ -369,21 +370,6 @@ TEST_F(Video, PanelsOpenAndAModIsSwitchedOnThroughTheBackEnd) {
   EXPECT_EQ(backend.settings["mod.tidy"], "1");
 }
 
-// The middle of the Settings button in a 925-point-wide window: the top buttons stand
-// right-aligned, Licences last.
-float SettingsButtonX(FakeBackend& backend) {
-  SDL_Surface* surface = SDL_CreateSurface(8, 8, SDL_PIXELFORMAT_RGBA32);
-  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-  float x = 0;
-  {
-    LauncherUi measure(renderer, backend);
-    x = 925 - 24 - measure.ui.ButtonWidth("Licences", 0) - 10 - measure.ui.ButtonWidth("Settings", 0) / 2;
-  }
-  SDL_DestroyRenderer(renderer);
-  SDL_DestroySurface(surface);
-  return x;
-}
-
 // An edited settings file of an edition is listed in the Settings panel, and its button puts the
 // kept original back through the back end.
 TEST_F(Video, SettingsPutAnEditedFilesOriginalBack) {
@@ -396,7 +382,7 @@ TEST_F(Video, SettingsPutAnEditedFilesOriginalBack) {
   p.height = 685;
   p.frameLimit = 14;
   p.log = Collect;
-  const float settingsX = SettingsButtonX(backend);
+  const float settingsX = test::SettingsButtonX(backend);
   // Scrolled to its end, the panel's content ends at y 639: the log's row (56), its heading (46),
   // the data folder's field (56) and heading (46) stand below the edited file's row (46).
   p.wheels = {{460, 400, -100, 5}};
@@ -430,7 +416,7 @@ TEST_F(Video, SettingsOfferTheViewTheFreeCameraAndTheOnlineServer) {
   p.height = 685;
   p.frameLimit = 40;
   p.log = TypeServerAfterItsClick;
-  const float settingsX = SettingsButtonX(backend);
+  const float settingsX = test::SettingsButtonX(backend);
   // The panel's rows stand 50 points apart from y 698 (toggles 40 apart after the sliders); the
   // first wheel brings them up by 400 points, the second by 200 more. Segments split the 526
   // points right of the labels, sliders run from 306.5 over 486 points.
