@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "launcher/online_server.h"
 #include "launcher/ui/game_settings.h"
 #include "launcher/ui/launcher_ui.h"
 #include "launcher/ui/versions.h"
@@ -425,8 +426,10 @@ void LauncherUi::DrawSettings(Rect area) {
     serverField_ = backend.Setting("online_server");
     serverFieldSet_ = true;
   }
+  // Left empty, the box names the server the game gets then: the address kept from the project's
+  // pointer file, else the built-in one.
   if (ui.TextField("settings/online_server", {x + labelW, y, w - labelW, 40}, serverField_, 253,
-                   "Chosen by itself", serverFocus_, true)) {
+                   "Chosen by itself: " + AutomaticOnlineServer(backend), serverFocus_, true)) {
     save("online_server", serverField_);
   }
   y += 56;

@@ -2,8 +2,10 @@
 // its window opened under Xvfb and clicked by script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,12 +14,29 @@
 #include "tests/kit/game_data.h"
 #include "tests/launcher/ui/settings_button.h"
 #include "tests/support/child_process.h"
+#include "tests/support/frame_shots.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kvl::assets::Edition;
+
+// The rows of the last frame the launcher window dumped into the folder where the online server's
+// box stands once the Settings panel is scrolled by 600 points; empty when there is no such frame.
+std::vector<uint8_t> BoxPixels(const fs::path& frames) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(frames, ec))
+    if (e.path().filename().string().starts_with("launcher-frame-")) files.push_back(e.path());
+  if (files.empty()) return {};
+  std::sort(files.begin(), files.end());
+  const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(files.back());
+  constexpr int kTop = 560, kBottom = 625;
+  if (shot.h < kBottom) return {};
+  return {shot.rgb.begin() + static_cast<ptrdiff_t>(kTop) * shot.w * 3,
+          shot.rgb.begin() + static_cast<ptrdiff_t>(kBottom) * shot.w * 3};
+}
 
 class SettingsRoad : public testing::Test {
  protected:
@@ -73,6 +92,25 @@ TEST_F(SettingsRoad, AnEditedFilesOriginalComesBackFromTheWindow) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(log_.find("sound.sam: the game reads it to the end; the original is kept"), std::string::npos) << log_;
   EXPECT_EQ(kvl::test::ReadFile(installed), shipped) << r.err;
+}
+
+// The online server's box, empty, names the server the game gets without it: the address kept from
+// the project's pointer file. Two kept addresses draw two different boxes.
+TEST_F(SettingsRoad, TheEmptyOnlineServerBoxNamesTheAutomaticServer) {
+  fs::create_directories(data_);
+  int runs = 0;
+  auto boxWith = [this, &runs](const std::string& found) {
+    std::ofstream(data_ / "launcher.ini", std::ios::binary) << "check_updates=0\nonline_server_found=" << found << "\n";
+    const fs::path frames = dir_ / ("frames-" + std::to_string(++runs));
+    const kvl::test::ChildResult r = Run({"--frames", "30", "--window-click", SettingsClick(2), "--window-wheel",
+                                          "460,400,-15@5", "--dump-frames", frames.string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return BoxPixels(frames);
+  };
+  const std::vector<uint8_t> first = boxWith("one.kvl-port.net");
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(boxWith("one.kvl-port.net") == first) << "the same settings draw the same box";
+  EXPECT_TRUE(boxWith("two.kvl-port.net") != first) << "the box shows no kept address";
 }
 
 }  // namespace
