@@ -87,8 +87,8 @@ TEST_F(SettingsRoad, AnEditedFilesOriginalComesBackFromTheWindow) {
 
   // Settings, scrolled to its end: the edited file's row stands above the data folder's and the
   // log's rows, its button at the right.
-  r = Run({"--frames", "14", "--window-click", SettingsClick(2), "--window-wheel", "460,400,-100@5",
-           "--window-click", "682.5,409@8"});
+  r = Run({"--frames", "14", "--window-click", SettingsClick(2), "--window-wheel", "460,400,-100@5", "--window-click",
+           "682.5,409@8"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(log_.find("sound.sam: the game reads it to the end; the original is kept"), std::string::npos) << log_;
   EXPECT_EQ(kvl::test::ReadFile(installed), shipped) << r.err;
