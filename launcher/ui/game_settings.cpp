@@ -1,14 +1,21 @@
 #include "launcher/ui/game_settings.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <system_error>
 #include <thread>
 
+#include "base/new_file.h"
 #include "launcher/ui/import_backend.h"
 
 namespace kvl::ui {
@@ -174,6 +181,121 @@ std::string DiscName(assets::Edition edition, int source) {
   if (source != 0 && source != 1) return "";
   const bool us = UsEdition(edition);
   return std::string("the ") + (us ? "US" : "European") + (source == 0 ? " Mac CD" : " PC CD");
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The player's settings file holds raw little-endian words: its version (0 for "no settings"), the
+// renderer and then the saved game size, the words after those being the game's other settings.
+constexpr size_t kSizeAt = 8;
+constexpr size_t kMostConfigBytes = 4096;  // the game writes 32
+constexpr size_t kMostFolderEntries = 100000;
+
+bool SameNoCase(const std::string& a, const char* b) {
+  return a.size() == std::strlen(b) && strncasecmp(a.c_str(), b, a.size()) == 0;
+}
+
+// The folder's entry of that name in any case, as the game's own lookup finds it; the name as given
+// when there is none.
+fs::path EntryNoCase(const fs::path& folder, const char* name) {
+  std::error_code ec;
+  const fs::path exact = folder / name;
+  if (fs::exists(fs::symlink_status(exact, ec))) return exact;
+  size_t seen = 0;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end && ++seen <= kMostFolderEntries; it.increment(ec))
+    if (SameNoCase(it->path().filename().string(), name)) return it->path();
+  return exact;
+}
+
+fs::path ConfigFile(const fs::path& userFolder) { return EntryNoCase(EntryNoCase(userFolder, "save"), "config.tcf"); }
+
+int32_t WordAt(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i) value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
+  return static_cast<int32_t>(value);
+}
+
+void PutWord(std::string& bytes, size_t at, int32_t word) {
+  for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((static_cast<uint32_t>(word) >> (8 * i)) & 0xFF);
+}
+
+// The file's bytes, at most kMostConfigBytes + 1 of them; empty when it cannot be read.
+std::string ReadConfig(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(kMostConfigBytes + 1, '\0');
+  if (!in) return {};
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return bytes;
+}
+
+}  // namespace
+
+int32_t SavedGameSizeCode(const fs::path& userFolder) {
+  if (userFolder.empty()) return -1;
+  const std::string bytes = ReadConfig(ConfigFile(userFolder));
+  // The game takes no setting from a file of version 0, nor a size from one cut before it.
+  if (bytes.size() < kSizeAt + 4 || WordAt(bytes, 0) == 0) return -1;
+  return WordAt(bytes, kSizeAt);
+}
+
+bool KeepGameSizeCode(const fs::path& userFolder, int32_t code, std::string& error) {
+  if (userFolder.empty()) {
+    error = "the edition has no user folder";
+    return false;
+  }
+  const fs::path path = ConfigFile(userFolder);
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  std::string bytes;
+  if (fs::exists(fs::symlink_status(path, ec))) {
+    bytes = ReadConfig(path);
+    if (bytes.size() > kMostConfigBytes) {
+      error = path.string() + " is too large to be the game's settings file";
+      return false;
+    }
+  }
+  // The game reads nothing of a file of version 0 and stops at the first word missing: such a file
+  // starts again from the version and the game's own renderer, so what follows the size is still
+  // left to the game's defaults.
+  if (bytes.size() < kSizeAt || WordAt(bytes, 0) == 0) {
+    bytes.assign(kSizeAt, '\0');
+    PutWord(bytes, 0, 1);
+    PutWord(bytes, 4, 1);
+  }
+  if (bytes.size() < kSizeAt + 4) bytes.resize(kSizeAt + 4, '\0');
+  PutWord(bytes, kSizeAt, code);
+
+  // Written whole under the name the game itself writes it under, then put in place.
+  const std::string temporary = path.string() + ".new";
+  const int fd = OpenNewFile(temporary, O_WRONLY);
+  if (fd < 0) {
+    error = "cannot write " + temporary + ": " + std::strerror(errno);
+    return false;
+  }
+  bool written = true;
+  int reason = 0;
+  for (size_t done = 0; written && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      reason = n < 0 ? errno : ENOSPC;
+      written = false;
+    } else {
+      done += static_cast<size_t>(n);
+    }
+  }
+  if (written && ::fsync(fd) != 0) reason = errno, written = false;
+  if (::close(fd) != 0 && written) reason = errno, written = false;
+  if (written && std::rename(temporary.c_str(), path.c_str()) != 0) reason = errno, written = false;
+  if (!written) {
+    ::unlink(temporary.c_str());
+    error = "cannot write " + path.string() + ": " + std::strerror(reason);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kvl::ui

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,14 @@ struct SamOption {
 const std::vector<SamOption>& SamOptions();
 // The index of the choice whose number, in decimal, is the value; -1 for none.
 int SamChoice(const SamOption& option, std::string_view value);
+
+// The game size code that the player's settings file of a user folder keeps ("save/config.tcf", any
+// case, as the game reads it at start); -1 when the folder keeps none.
+int32_t SavedGameSizeCode(const std::filesystem::path& userFolder);
+// Keeps a game size code in that file for the game's next start. The file's other settings stay as
+// they are; a folder without the file gets one that holds the size alone, so the game's defaults
+// stand for the rest. False with the reason when the file could not be written whole.
+bool KeepGameSizeCode(const std::filesystem::path& userFolder, int32_t code, std::string& error);
 
 // A limit of 30 or more frames a second written in one to four digits; 0 otherwise.
 int32_t FrameRateSetting(std::string_view value);

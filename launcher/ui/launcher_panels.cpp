@@ -1,5 +1,6 @@
 // The Play and Starting screens and the Mods, Settings and Licences panels.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -89,6 +90,23 @@ const ToggleSetting kFreeCameraFactors[] = {
     {"free_camera_look_sensitivity", "Look sensitivity"},
     {"free_camera_fly_speed", "Fly speed"},
 };
+
+// The shape, of names such as "16:9", whose width over height lies nearest to the ratio; a tie goes
+// to the earlier one.
+int NearestShape(const std::vector<std::string>& shapes, double ratio) {
+  int best = 0;
+  double bestDistance = -1;
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    int width = 0, height = 0;
+    if (sscanf(shapes[i].c_str(), "%d:%d", &width, &height) != 2 || height <= 0) continue;
+    const double distance = std::abs(ratio - static_cast<double>(width) / height);
+    if (bestDistance < 0 || distance < bestDistance) {
+      best = static_cast<int>(i);
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
 
 }  // namespace
 
@@ -244,6 +262,7 @@ void LauncherUi::DrawOverlay(float w, float h) {
     case Overlay::Licences: DrawLicences(PanelContent(w, h, "Licences")); break;
     case Overlay::None:
       folderFieldSet_ = serverFieldSet_ = editedRead_ = false;
+      for (SizeSlot& slot : sizeSlots_) slot.read = false;
       removeArmed_ = 0;
       break;
   }
@@ -388,6 +407,7 @@ void LauncherUi::DrawSettings(Rect area) {
   }
 
   const float labelW = 190;
+  const bool idle = !backend.Running();
   y += 10;
   text.Draw(kHeading, x, y, "View and camera", colour::kInk);
   y += 36;
@@ -468,11 +488,29 @@ void LauncherUi::DrawSettings(Rect area) {
     y += 24;
   }
 
+  if (!gameSettings_.shapes.empty()) {
+    bool heading = false;
+    for (int slot = 0; slot < 2; ++slot) {
+      // The US slot plays the US editions, the European slot the European ones.
+      const assets::Edition editions[2] = {slot == 0 ? assets::Edition::Us : assets::Edition::Eur,
+                                           slot == 0 ? assets::Edition::UsPc : assets::Edition::EurPc};
+      bool present = false;
+      for (assets::Edition edition : editions) present = present || backend.Status(edition).present != 0;
+      if (!present) continue;
+      if (!heading) {
+        y += 10;
+        text.Draw(kHeading, x, y, "Game size", colour::kInk);
+        y += 36;
+        heading = true;
+      }
+      y = DrawGameSize(slot, x, y, w, labelW, idle);
+    }
+  }
+
   y += 10;
   text.Draw(kHeading, x, y, "Editions", colour::kInk);
   y += 36;
   bool anyEdition = false;
-  const bool idle = !backend.Running();
   for (assets::Edition edition : kTileEditions) {
     const EditionStatus status = backend.Status(edition);
     if (status.present == 0) continue;
@@ -550,6 +588,63 @@ void LauncherUi::DrawSettings(Rect area) {
   }
   y += 56;
   EndScrolled(area, offset, y);
+}
+
+// One edition slot's game size: its shape, the sizes of that shape on a slider, and where its sound
+// settings are. A choice is kept in the slot's own settings file, where the game reads the size it
+// starts at.
+float LauncherUi::DrawGameSize(int slot, float x, float y, float w, float labelW, bool idle) {
+  const GameSettingsSource& source = gameSettings_;
+  SizeSlot& state = sizeSlots_[static_cast<size_t>(slot)];
+  const std::filesystem::path folder = source.slotUserFolder ? source.slotUserFolder(slot) : std::filesystem::path();
+  using Size = GameSettingsSource::Size;
+  auto sizesOf = [&](int shape) { return source.sizesForShape ? source.sizesForShape(shape) : std::vector<Size>{}; };
+  if (!state.read) {
+    state.read = true;
+    const Size now = source.sizeOfCode ? source.sizeOfCode(SavedGameSizeCode(folder)) : Size{};
+    state.shape = now.height > 0 ? NearestShape(source.shapes, static_cast<double>(now.width) / now.height) : 0;
+    state.sizes = sizesOf(state.shape);
+    state.index = source.closestIndex ? source.closestIndex(state.shape, now) : 0;
+    state.sound = source.soundSettings ? source.soundSettings(slot) : std::filesystem::path();
+  }
+  const char* key = slot == 0 ? "us" : "eur";
+  const std::string title = slot == 0 ? "US game" : "European game";
+  auto keep = [&] {
+    if (state.sizes.empty() || !source.codeOfSize) return;
+    state.index = std::clamp(state.index, 0, static_cast<int>(state.sizes.size()) - 1);
+    std::string error;
+    if (!KeepGameSizeCode(folder, source.codeOfSize(state.sizes[static_cast<size_t>(state.index)]), error))
+      Say("Cannot keep the game size: " + error);
+  };
+
+  text.Draw(style::kBodyBold, x, y + 10, title + ": shape", colour::kInk);
+  int shape = state.shape;
+  if (ui.Segmented(std::string("settings/size/") + key + "/shape", {x + labelW, y, w - labelW, 40}, source.shapes, {},
+                   shape) &&
+      idle && shape != state.shape) {
+    const Size before = state.sizes.empty() ? Size{} : state.sizes[static_cast<size_t>(state.index)];
+    state.shape = shape;
+    state.sizes = sizesOf(shape);
+    state.index = source.closestIndex ? source.closestIndex(shape, before) : 0;
+    keep();
+  }
+  y += 50;
+  char figure[64] = "";
+  if (!state.sizes.empty()) {
+    state.index = std::clamp(state.index, 0, static_cast<int>(state.sizes.size()) - 1);
+    const Size& size = state.sizes[static_cast<size_t>(state.index)];
+    snprintf(figure, sizeof figure, "Size  %dx%d", size.width, size.height);
+  }
+  text.Draw(style::kBodyBold, x, y + 10, figure, colour::kInk);
+  if (ui.Slider(std::string("settings/size/") + key, {x + labelW, y, w - labelW, 40}, state.index, 0,
+                std::max(static_cast<int>(state.sizes.size()) - 1, 0), idle && !state.sizes.empty())) {
+    keep();
+  }
+  y += 48;
+  const std::string sound =
+      state.sound.empty() ? "Sound settings: the game's own, no file found" : "Sound settings: " + state.sound.string();
+  text.Draw(style::kSmall, x + labelW, y, text.Fit(style::kSmall, sound, w - labelW, false), colour::kInkSoft);
+  return y + 34;
 }
 
 void LauncherUi::DrawLicences(Rect area) {

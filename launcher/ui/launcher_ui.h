@@ -5,7 +5,9 @@
 
 #include <SDL3/SDL.h>
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -173,6 +175,17 @@ class LauncherUi {
   int removeArmed_ = 0;  // the edition bit whose Remove was pressed once
   std::map<assets::Edition, std::vector<EditedFile>> edited_;  // the Settings panel's edited files
   bool editedRead_ = false;
+  // The Settings panel's game size of each edition slot (0 US, 1 European), read from the slot's
+  // settings file when the panel opens.
+  struct SizeSlot {
+    bool read = false;
+    int shape = 0;
+    std::vector<GameSettingsSource::Size> sizes;
+    int index = 0;
+    std::filesystem::path sound;
+  };
+  std::array<SizeSlot, 2> sizeSlots_;
+  float DrawGameSize(int slot, float x, float y, float w, float labelW, bool idle);
   float DrawEditedFiles(assets::Edition edition, const std::string& editionName, float x, float y, float w,
                         bool idle);
   int openLicence_ = -1;

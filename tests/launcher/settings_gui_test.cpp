@@ -12,6 +12,7 @@
 
 #include "launcher/ui/import_backend.h"
 #include "tests/kit/game_data.h"
+#include "tests/kit/save_files.h"
 #include "tests/launcher/ui/settings_button.h"
 #include "tests/support/child_process.h"
 #include "tests/support/frame_shots.h"
@@ -111,6 +112,51 @@ TEST_F(SettingsRoad, TheEmptyOnlineServerBoxNamesTheAutomaticServer) {
   ASSERT_FALSE(first.empty());
   EXPECT_TRUE(boxWith("one.kvl-port.net") == first) << "the same settings draw the same box";
   EXPECT_TRUE(boxWith("two.kvl-port.net") != first) << "the box shows no kept address";
+}
+
+// A game size picked in Settings is the size the game starts at: the edition slot's shape and then a
+// size on its slider, kept in the slot's own settings file, which keeps everything else it held.
+TEST_F(SettingsRoad, AGameSizePickedInSettingsIsTheSizeThePlayStartsAt) {
+  kvl::kit::GameData game = kvl::kit::Minimal();
+  game.WriteDataFolder(data_, Edition::Eur);
+  const fs::path config = data_ / "saves" / "eur" / "save" / "config.tcf";
+  kvl::kit::GlobalSettings file;
+  file.renderer = 0, file.resolution = 2, file.detail = 1, file.movieVolume = 40, file.soundQuality = 55;
+  // 1280x720 as an explicit size code.
+  constexpr int32_t kPicked = 0x40000000 + 1280 * 32768 + 720;
+  struct Case {
+    const char* what;
+    bool fileBefore;
+  } const cases[] = {{"a fresh user folder", false}, {"a settings file of the game's", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    fs::remove(config, ec);
+    if (c.fileBefore) {
+      fs::create_directories(config.parent_path());
+      std::ofstream(config, std::ios::binary) << kvl::kit::ConfigFile(file);
+    }
+    // Settings scrolled to the game size: the European slot's 16:9, then the fourth of its sizes.
+    kvl::test::ChildResult r = Run({"--frames", "30", "--window-click", SettingsClick(2), "--window-wheel",
+                                    "460,400,-36@5", "--window-click", "721,334@10", "--window-click", "469,384@16"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string kept = kvl::test::ReadFile(config);
+    if (c.fileBefore) {
+      kvl::kit::GlobalSettings expected = file;
+      expected.resolution = kPicked;
+      EXPECT_EQ(kept, kvl::kit::ConfigFile(expected)) << "the file's other settings stay";
+    } else {
+      kvl::kit::GlobalSettings expected;
+      expected.resolution = kPicked;
+      EXPECT_EQ(kept, kvl::kit::ConfigFile(expected).substr(0, 12)) << "the size alone, the rest the game's own";
+    }
+    EXPECT_FALSE(fs::exists(config.string() + ".new"));
+
+    const size_t before = log_.size();  // the log goes on from run to run
+    r = Run({"--play", "eur", "--frames", "5", "--windowed", "--renderer", "opengl"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(log_.find("game size: 1280x720, saved from the options panel", before), std::string::npos) << log_;
+  }
 }
 
 }  // namespace

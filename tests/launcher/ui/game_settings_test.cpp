@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "assets/import/launcher_ini.h"
 #include "launcher/ui/import_backend.h"
 #include "tests/support/temp_dir.h"
@@ -90,6 +94,77 @@ TEST(GameSettings, KeepSettingsCopiesTheSetKeysOnly) {
   const std::vector<std::pair<std::string, std::string>> want = {
       {"skip_intro", "1"}, {"sam_lighting", "2"}, {"mod.tidy", "1"}};
   EXPECT_EQ(ini.others, want);
+}
+
+std::string Words(std::initializer_list<int32_t> words) {
+  std::string bytes;
+  for (int32_t word : words)
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((static_cast<uint32_t>(word) >> (8 * i)) & 0xFF));
+  return bytes;
+}
+
+std::string Slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The game size kept in a user folder's settings file: read as the game reads it, written with the
+// file's other settings kept, in whatever case the folder spells the file.
+TEST(GameSettings, TheGameSizeIsKeptInTheSlotsSettingsFile) {
+  namespace fs = std::filesystem;
+  constexpr int32_t kCode = 0x40000000 + 1280 * 32768 + 720;
+  const std::string full = Words({1, 0, 2, 1, 0, 1, 40, 55});
+  struct Case {
+    const char* what;
+    const char* name;  // under the user folder; empty: no file
+    std::string before;
+    int32_t read;
+    std::string after;
+  } const cases[] = {
+      {"no file", "", "", -1, Words({1, 1, kCode})},
+      {"the game's file", "save/config.tcf", full, 2, Words({1, 0, kCode, 1, 0, 1, 40, 55})},
+      {"another case", "SAVE/Config.TCF", full, 2, Words({1, 0, kCode, 1, 0, 1, 40, 55})},
+      {"version 0: the game reads none of it", "save/config.tcf", Words({0, 0, 3, 1, 0, 1, 40, 55}), -1,
+       Words({1, 1, kCode})},
+      {"cut before the size", "save/config.tcf", Words({1, 0}).substr(0, 6), -1, Words({1, 1, kCode})},
+      {"cut after the size", "save/config.tcf", Words({1, 0, 3}), 3, Words({1, 0, kCode})},
+  };
+  for (const Case& c : cases) {
+    test::TempDir user;
+    const fs::path file = user / (*c.name ? c.name : "save/config.tcf");
+    if (*c.name) {
+      fs::create_directories(file.parent_path());
+      std::ofstream(file, std::ios::binary) << c.before;
+    }
+    EXPECT_EQ(SavedGameSizeCode(user.path()), c.read) << c.what;
+    std::string error;
+    ASSERT_TRUE(KeepGameSizeCode(user.path(), kCode, error)) << c.what << ": " << error;
+    EXPECT_EQ(Slurp(file), c.after) << c.what;
+    EXPECT_EQ(SavedGameSizeCode(user.path()), kCode) << c.what;
+    size_t entries = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(user.path())) entries += e.is_regular_file();
+    EXPECT_EQ(entries, 1u) << c.what << ": no second file, no temporary left";
+  }
+
+  // A file far larger than the game's is no settings file of its: left as it is. A link planted at
+  // the temporary name is replaced, not written through.
+  test::TempDir user, outside;
+  fs::create_directories(user / "save");
+  const std::string large(5000, 'x');
+  std::ofstream(user / "save" / "config.tcf", std::ios::binary) << large;
+  std::string error;
+  EXPECT_FALSE(KeepGameSizeCode(user.path(), kCode, error));
+  EXPECT_NE(error.find("too large"), std::string::npos) << error;
+  EXPECT_EQ(Slurp(user / "save" / "config.tcf"), large);
+
+  fs::remove(user / "save" / "config.tcf");
+  std::ofstream(outside / "victim", std::ios::binary) << "keep";
+  fs::create_symlink(outside / "victim", user / "save" / "config.tcf.new");
+  EXPECT_TRUE(KeepGameSizeCode(user.path(), kCode, error)) << error;
+  EXPECT_EQ(Slurp(outside / "victim"), "keep");
+  EXPECT_EQ(Slurp(user / "save" / "config.tcf"), Words({1, 1, kCode}));
 }
 
 }  // namespace
