@@ -1125,9 +1125,10 @@ TEST_F(FirstHour, VisitorsStopToWatchTheEntertainer) {
   input.insert(input.end(), {"--move", "145,70@160", "--click", "145,70@162", "--move", "145,50@164", "--click",
                              "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
   const auto at = [](const char* what, int pass) { return std::string(what) + "@" + std::to_string(pass); };
-  input.insert(input.end(), {"--key", at("h", kHire), "--move", at("454,77", kHire + 2), "--click", at("454,77", kHire + 4),
-                             "--move", at("340,143", kHire + 6), "--click", at("340,143", kHire + 8), "--move",
-                             at("320,50", kHire + 11), "--click", at("320,50", kHire + 14), "--move", at("300,300", kHire + 16)});
+  input.insert(input.end(),
+               {"--key", at("h", kHire), "--move", at("454,77", kHire + 2), "--click", at("454,77", kHire + 4),
+                "--move", at("340,143", kHire + 6), "--click", at("340,143", kHire + 8), "--move",
+                at("320,50", kHire + 11), "--click", at("320,50", kHire + 14), "--move", at("300,300", kHire + 16)});
   input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kOpen - 2) + "-" + std::to_string(kOpen + 4), "--key",
                              at("o", kOpen)});
   for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", at("Keypad +", kOpen + 6 + 2 * step)});
