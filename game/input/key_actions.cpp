@@ -27,7 +27,6 @@ int32_t gContinuousSnapshot = 0, gHudToggle = 0, gChatterToggle = 0;
 
 namespace {
 
-constexpr double kRateStep = 1.25, kSlowest = 0.25, kFastest = 2.0;
 constexpr uint32_t kBacktrackSound = 95;
 constexpr int kDeletePathMode = 50, kDeleteRideMode = 51;
 
@@ -35,12 +34,6 @@ constexpr int kDeletePathMode = 50, kDeleteRideMode = 51;
 int32_t Screen(void (UIInterface::*operation)()) {
   (gUIInterface.*operation)();
   return 1;
-}
-
-void SetRate(double rate) {
-  if (rate < kSlowest) rate = kSlowest;
-  if (rate > kFastest) rate = kFastest;
-  gClock.SetTimeRate(rate);
 }
 
 // A left-button release in a cell mode on the pointed cell, then back to no mode.
@@ -117,11 +110,11 @@ int32_t context_help() {
 // ---- Time and park ----
 
 int32_t slow_down_time() {
-  SetRate(gClock.GetTimeRate() / kRateStep);
+  gClock.DecreaseTimeRate();
   return 1;
 }
 int32_t speed_up_time() {
-  SetRate(gClock.GetTimeRate() * kRateStep);
+  gClock.IncreaseTimeRate();
   return 1;
 }
 int32_t normal_speed_time() {

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -214,6 +215,29 @@ Cars CarsIn(const kvl::test::FrameShot& f) {
     }
   if (c.count) c.x /= c.count, c.y /= c.count;
   return c;
+}
+
+// The visitors' records of watching the entertainer in a saved park: the entries (event 14, his
+// thing id) of the walkers' event rings in the world's part of the stream. The stream opens with
+// the action recording (a published-park word, the recording's size and its bytes); the world's
+// tail follows, the first entertainer's id 56 bytes into it. -1 when the file is not such a save.
+int WatchedTheEntertainer(const fs::path& save, uint16_t* entertainer) {
+  const kvl::test::SaveFileParts parts = kvl::test::ReadSaveFile(save);
+  const std::vector<uint8_t>& s = parts.stream;
+  const std::vector<kvl::test::SavedModule> modules = kvl::test::SaveModulesOf(s);
+  if (s.size() < 8 || modules.empty()) return -1;
+  uint32_t recording = 0, version = 0;
+  std::memcpy(&recording, s.data() + 4, 4);
+  const size_t world = 8 + size_t{recording}, end = modules.front().to;
+  if (world + 58 > end) return -1;
+  std::memcpy(&version, s.data() + world, 4);
+  if (version != 2) return -1;
+  std::memcpy(entertainer, s.data() + world + 56, 2);
+  if (*entertainer == 0) return 0;
+  const uint8_t entry[4] = {14, 0, static_cast<uint8_t>(*entertainer & 255), static_cast<uint8_t>(*entertainer >> 8)};
+  int n = 0;
+  for (size_t at = world + 58; at + 4 <= end; ++at) n += std::memcmp(s.data() + at, entry, 4) == 0;
+  return n;
 }
 
 class FirstHour : public testing::Test {
@@ -1087,6 +1111,37 @@ TEST_F(FirstHour, ASoldRidePaysBackWhatItIsWorth) {
   const long long cashAfter = NumberAt(kvl::test::LoadFrameShot(after), 60, 30, 200, 70);
   ASSERT_GT(cashBefore, 0) << before;
   EXPECT_EQ(cashAfter - cashBefore, kSoldRideRefund) << before << " " << after << "\n" << log_;
+}
+
+// An entertainer hired as the handyman was, from the hire panel's entertainers (its kind button,
+// then the first row) and put where the gate path meets the avenue, performs once visitors are
+// near; idle visitors beside him while he does stop to watch him, and each records it in the event
+// history it is saved with. The park is opened at the top speed and saved through the main menu.
+TEST_F(FirstHour, VisitorsStopToWatchTheEntertainer) {
+  constexpr int kHire = 178, kOpen = 204, kSave = 560, kEnd = 590;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = BuildThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  input.insert(input.end(), {"--move", "145,70@160", "--click", "145,70@162", "--move", "145,50@164", "--click",
+                             "145,50@166", "--move", "320,300@168", "--key", "esc@170", "--key", "esc@174"});
+  const auto at = [](const char* what, int pass) { return std::string(what) + "@" + std::to_string(pass); };
+  input.insert(input.end(),
+               {"--key", at("h", kHire), "--move", at("454,77", kHire + 2), "--click", at("454,77", kHire + 4),
+                "--move", at("340,143", kHire + 6), "--click", at("340,143", kHire + 8), "--move",
+                at("320,50", kHire + 11), "--click", at("320,50", kHire + 14), "--move", at("300,300", kHire + 16)});
+  input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kOpen - 2) + "-" + std::to_string(kOpen + 4), "--key",
+                             at("o", kOpen)});
+  for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", at("Keypad +", kOpen + 6 + 2 * step)});
+  input.insert(input.end(), {"--key", at("esc", kSave), "--click", at(kMenuSave.c_str(), kSave + 3), "--type",
+                             at("watch", kSave + 5), "--click", at(kSaveOk.c_str(), kSave + 15)});
+  const kvl::test::ChildResult r = Play(kEnd, input, "", "opengl", "500000");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_TRUE(fs::exists(Saves() / "watch.KVLS")) << log_;
+  uint16_t entertainer = 0;
+  const int watched = WatchedTheEntertainer(Saves() / "watch.KVLS", &entertainer);
+  RecordProperty("watched_entries", watched);
+  EXPECT_NE(entertainer, 0) << log_;  // he was hired
+  EXPECT_GT(watched, 0) << "entertainer " << entertainer << ", park left on " << After(log_, "debug: park left on ");
 }
 
 // A bankrupt park (the cheat keys' Shift+Alt+0, once visitors are in) falls silent and still: the

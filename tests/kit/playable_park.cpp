@@ -45,9 +45,10 @@ GameData PlayablePark() {
   // textures of laid paths and queues.
   AddKitRoadside(data);
   AddKitPathTextures(data);
-  // The visitors' and the handymen's sprites.
+  // The visitors', the handymen's and the entertainers' sprites.
   AddVisitorSprites(data);
   AddHandymanSprites(data);
+  AddEntertainerSprites(data);
   // The park screen: its cursors, interface models and readable fonts.
   AddParkScreenCursors(data);
   AddParkScreenMeshes(data);

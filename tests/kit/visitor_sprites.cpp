@@ -49,4 +49,10 @@ void AddHandymanSprites(GameData& data) {
   AddWalker(data, "data:esprites:generic:handymen:SPR_H0", HandymanSpriteColour());
 }
 
+Rgba EntertainerSpriteColour() { return {190, 70, 230, 255}; }
+
+void AddEntertainerSprites(GameData& data) {
+  AddWalker(data, "data:esprites:generic:entertainers:SPR_E0", EntertainerSpriteColour());
+}
+
 }  // namespace kvl::kit

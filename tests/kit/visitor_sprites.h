@@ -1,7 +1,7 @@
 // The visitors' sprite set (set 0, the "kids" folder of the sprites resource): a few walkers, each
 // a description and a run-length picture of solid frames in a colour of its own, so the avatars of
-// an online park and the visitors of any park are drawn and told apart; and the handymen's set, one
-// walker of the same shape in a colour of its own.
+// an online park and the visitors of any park are drawn and told apart; and the handymen's and the
+// entertainers' sets, one walker each of the same shape in a colour of its own.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +24,9 @@ void AddWalkerSprites(GameData& data, const std::string& name, const Rgba& colou
 Rgba HandymanSpriteColour();
 // Writes "data:esprites:generic:handymen:SPR_H0.ESP" and ".tpc".
 void AddHandymanSprites(GameData& data);
+
+Rgba EntertainerSpriteColour();
+// Writes "data:esprites:generic:entertainers:SPR_E0.ESP" and ".tpc".
+void AddEntertainerSprites(GameData& data);
 
 }  // namespace kvl::kit
