@@ -1066,6 +1066,38 @@ TEST_F(FirstHour, StartAgainBringsBackTheParkAsItBegan) {
   EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(begun), Digits(kStartingCash), 60, 30, 200, 70).size(), 1u) << begun;
 }
 
+// A built ride's model moves while the park runs: the Twister's script loops its main animation,
+// which slides its top (a colour of its own) across the roof and back every two seconds, and the
+// frames after it is built show the top at many places.
+TEST_F(FirstHour, ABuiltRidesModelMovesWhileTheParkRuns) {
+  constexpr int kFrom = kParkBuilt + 4, kEnd = kFrom + 40;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = LayOutThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  const kvl::test::ChildResult r = Play(kEnd, input, "moving");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<fs::path> frames = FramesBetween(log_, dir_ / "moving", kFrom, kEnd);
+  ASSERT_GE(frames.size(), 30u) << log_;
+  std::set<int> places;
+  int leftmost = 640, rightmost = 0;
+  for (const fs::path& frame : frames) {
+    const kvl::test::FrameShot f = kvl::test::LoadFrameShot(frame);
+    ASSERT_EQ(f.w, 640) << frame;
+    int count = 0;
+    long long sumX = 0;
+    for (int y = 0; y < f.h; ++y)
+      for (int x = 0; x < f.w; ++x)
+        if (Near(f.At(x, y), kvl::kit::kTwisterTopColour)) ++count, sumX += x;
+    ASSERT_GT(count, 50) << frame;  // the top is in the picture
+    const int middle = static_cast<int>(sumX / count);
+    places.insert(middle);
+    leftmost = std::min(leftmost, middle);
+    rightmost = std::max(rightmost, middle);
+  }
+  EXPECT_GE(places.size(), 8u) << log_;
+  EXPECT_GE(rightmost - leftmost, 20) << leftmost << " " << rightmost;
+}
+
 // A ride sold within days of being built, before anyone rode it, pays back its whole price: the
 // Twister's panel (a click on it) erases it, and the cash rises by its 2,000 (less its queue's
 // taking up).

@@ -1,5 +1,6 @@
 #include "tests/kit/park_items.h"
 
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -70,6 +71,13 @@ slice:
   ENDSLICE
   BRANCH @top
 )";
+
+// The Twister's script: the attraction's, with its main animation looping from the start.
+std::string TwisterScript() {
+  std::string script = kAttractionScript;
+  script.insert(script.find("top:\n"), "  LOOPANIM 5, 0\n");
+  return script;
+}
 
 // A coaster: admitted visitors join the station queue while it has room, riders coming back get off
 // one at a time; the player's open switch (variable 6) opens and closes the coaster. Its sound
@@ -236,6 +244,7 @@ struct Attraction {
   std::string supplemental;  // the name of a car mesh
   int cost = 1000, speed = 10, capacity = 4, duration = 5;
   std::optional<Mesh> model;
+  std::map<std::string, std::vector<uint8_t>> animations;  // by slot letter, as RideItem's
   std::string script = kAttractionScript;
 };
 
@@ -303,6 +312,7 @@ void Add(GameData& data, const Attraction& a) {
     box.Node(a.name).Node("body", a.name).Box("body", {0, 0, 0}, {w, 3, d}, 1, paint);
     item.model = box;
   }
+  for (const auto& [slot, bytes] : a.animations) item.animations[slot] = bytes;
   item.files[std::string(a.name) + ".rse"] = Script(a.script);
   AddRideItem(data, std::string("data:levels:jungle:") + a.list, item);
 }
@@ -360,6 +370,34 @@ std::vector<uint8_t> PylonLoftAnimation(const Mesh& pylon) {
   head.shape = 0;
   loft.nodes.push_back(head);
   return AnimationFile(pylon, loft);
+}
+
+// The Twister: the plain box of a 3 x 3 ride with its top (node 2) standing on the roof, at the
+// middle of its west side.
+Mesh TwisterModel() {
+  Mesh mesh("Twister");
+  const uint16_t paint = mesh.Texture({"paint.tga"}), top = mesh.Texture({"top.tga"});
+  mesh.Node("Twister").Node("body", "Twister").Box("body", {0, 0, 0}, {30, 3, 30}, 1, paint);
+  // Its texture spans each side once (coordinates past 1 would read what lies beside it on the
+  // texture page).
+  mesh.Node("top", "Twister", {6, 3, 15}).Box("top", {-4, 0, -4}, {4, 2, 4}, 8, top);
+  return mesh;
+}
+
+// Its main animation: the top along the roof to the middle of its east side and back, on a
+// straight path.
+std::vector<uint8_t> TwisterTopAnimation(const Mesh& twister) {
+  Animation slide;
+  slide.lastFrame = kTwisterTopFrames;
+  const uint16_t half = kTwisterTopFrames / 2;
+  slide.shapes.push_back({{{6, 3, 15}, {24, 3, 15}, {6, 3, 15}},
+                          {{0, 0}, {half, 1}, {static_cast<uint16_t>(kTwisterTopFrames), 2}},
+                          0x8});
+  NodeAnimation node;
+  node.target = 2;
+  node.shape = 0;
+  slide.nodes.push_back(node);
+  return AnimationFile(twister, slide);
 }
 
 }  // namespace
@@ -429,6 +467,9 @@ void AddParkItems(GameData& data) {
   Usage(flat.type, ride);
   flat.extra = {{"Info.AttractionValue", 100}};
   flat.cost = 2000, flat.capacity = 8, flat.duration = 5;
+  flat.model = TwisterModel();
+  flat.animations["M"] = TwisterTopAnimation(*flat.model);
+  flat.script = TwisterScript();
   all.push_back(flat);
 
   Attraction coaster{"Rides", "Looper", kParkCoaster, QueuedRide2x2(), PlacedRide(3, 2)};
@@ -487,6 +528,7 @@ void AddParkItems(GameData& data) {
   // The coaster's type and its car of four seats.
   CoasterSam(data.Sam("data:levels:jungle:Rides:Looper:coaster.sam"));
   data.Model("data:levels:jungle:Rides:Looper:car.md2", TrackCarMesh("car", 4));
+  data.Put("data:levels:jungle:Rides:Twister:textures:top.tga", Tga(4, 4, 24, true, std::vector<Rgba>(16, kTwisterTopColour)));
   // Its pylon, which the editor's loft tool raises; the loop pylon has no model.
   const Mesh pylon = PylonModel("pylon");
   data.Model("data:levels:jungle:Rides:Looper:pylon.md2", pylon);

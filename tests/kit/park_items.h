@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "tests/kit/game_data.h"
+#include "tests/kit/pictures.h"
 #include "tests/kit/sound_banks.h"
 
 namespace kvl::kit {
@@ -29,6 +30,13 @@ enum ParkType : uint16_t {
 // The heights the coaster's pylon raises a brace between (its loft animation's two ends): the
 // lowest is the station's track height.
 inline constexpr float kPylonHeadLow = 2, kPylonHeadHigh = 32;
+
+// The Twister's top: a low block on its roof in a colour nothing else in the park wears, which the
+// ride's main animation (its script loops it from the moment the ride is built) slides along the
+// roof from one side to the other and back every kTwisterTopFrames frames of 30 a second, never
+// past the ride's footprint.
+inline constexpr Rgba kTwisterTopColour{160, 255, 0, 255};
+inline constexpr uint32_t kTwisterTopFrames = 60;
 
 // Each attraction's price of a use.
 struct ParkPrice {
