@@ -1121,6 +1121,36 @@ TEST_F(FirstHour, ASoldRidePaysBackWhatItIsWorth) {
   EXPECT_EQ(cashAfter - cashBefore, kSoldRideRefund) << before << " " << after << "\n" << log_;
 }
 
+// The Twister's building effect: as it is placed its particle effect starts over its footprint,
+// and the engine draws the specks rising out of it into the frames that follow, none before (the
+// placing flashes the ride for a pass; the specks are counted from the pass after).
+TEST_F(FirstHour, ABuiltRidesParticleEffectIsDrawn) {
+  constexpr int kPlaced = 120, kRisen = 124, kEnd = 140;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = LayOutThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  const kvl::test::ChildResult r = Play(kEnd, input, "specks");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto specks = [&](const fs::path& frame) {
+    const kvl::test::FrameShot f = kvl::test::LoadFrameShot(frame);
+    EXPECT_EQ(f.w, 640) << frame;
+    return CountNear(f, 0, 0, f.w, f.h, kvl::kit::kTwisterBuildSpecks);
+  };
+  const std::vector<fs::path> before = FramesBetween(log_, dir_ / "specks", kPlaced - 20, kPlaced);
+  const std::vector<fs::path> after = FramesBetween(log_, dir_ / "specks", kRisen, kEnd);
+  ASSERT_GE(before.size(), 10u) << log_;
+  ASSERT_GE(after.size(), 10u) << log_;
+  for (const fs::path& frame : before) EXPECT_EQ(specks(frame), 0) << frame;
+  int drawn = 0, most = 0;
+  for (const fs::path& frame : after) {
+    const int n = specks(frame);
+    drawn += n > 0;
+    most = std::max(most, n);
+  }
+  EXPECT_GE(drawn, 8) << log_;
+  EXPECT_GT(most, 100) << log_;
+}
+
 // A bankrupt park (the cheat keys' Shift+Alt+0, once visitors are in) falls silent and still: the
 // advisor says nothing more, the device is asked for nothing, and the park's panels are gone; its
 // menu (Escape, once the message is put away) offers what a bankrupt park can do, and its "start

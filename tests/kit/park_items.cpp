@@ -1,5 +1,6 @@
 #include "tests/kit/park_items.h"
 
+#include <iterator>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -7,9 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "game/sprites/particles.h"
 #include "tests/kit/coaster_sam.h"
 #include "tests/kit/economy_sam.h"
 #include "tests/kit/models.h"
+#include "tests/kit/particle_files.h"
 #include "tests/kit/ride_items.h"
 #include "tests/kit/rse_assembler.h"
 #include "tests/kit/sound_maps.h"
@@ -400,6 +403,27 @@ std::vector<uint8_t> TwisterTopAnimation(const Mesh& twister) {
   return AnimationFile(twister, slide);
 }
 
+// The library file "Data:Particle:Kv2.plb": the empty library with the Twister's building effect.
+std::string ParticleLibrary() {
+  ParLibrary lib = ParEmptyLibrary();
+  ParEmitter& specks = lib.emitters[kTwisterBuildEffect];
+  specks.life = 45;  // ticks of 31 ms
+  specks.lifetime = 30;
+  specks.maxParticles = 60;
+  for (size_t i = 0; i < std::size(specks.emission); ++i) specks.emission[i] = 3;
+  specks.densityExempt = 1;  // as many on every detail setting
+  specks.launch[1] = 32;     // rising half a unit a tick, out of the ride's box (3 units high)
+  specks.launchScale = 1024;
+  specks.sizeBirth = specks.sizeDeath = 1024;  // two units high
+  const uint32_t argb = 0xFF000000u | uint32_t{kTwisterBuildSpecks.r} << 16 | uint32_t{kTwisterBuildSpecks.g} << 8 |
+                        kTwisterBuildSpecks.b;
+  for (size_t i = 0; i < std::size(specks.colours); ++i) specks.colours[i] = argb;  // a packed record: no references
+  PlbLibrary file;
+  for (const ParEmitter& e : lib.emitters) file.emitters.emplace_back(reinterpret_cast<const char*>(&e), sizeof e);
+  for (const ParEffecter& f : lib.effecters) file.effecters.emplace_back(reinterpret_cast<const char*>(&f), sizeof f);
+  return PlbFile(file);
+}
+
 }  // namespace
 
 BankSample CoasterRattleSample() {
@@ -465,7 +489,7 @@ void AddParkItems(GameData& data) {
   ride.happiness = 10, ride.vomit = 5, ride.fatigue = 5, ride.costOfGoods = 6;
   ride.minCapacity = 1, ride.maxCapacity = 20, ride.minDuration = 1, ride.maxDuration = 60;
   Usage(flat.type, ride);
-  flat.extra = {{"Info.AttractionValue", 100}};
+  flat.extra = {{"Info.AttractionValue", 100}, {"Info.CreateParticleEffect", kTwisterBuildEffect}};
   flat.cost = 2000, flat.capacity = 8, flat.duration = 5;
   flat.model = TwisterModel();
   flat.animations["M"] = TwisterTopAnimation(*flat.model);
@@ -541,6 +565,7 @@ void AddParkItems(GameData& data) {
   data.Put("data:levels:jungle:Features:gates:gates.rse", Script(kGatesScript));
   data.Put("data:levels:jungle:Features:bus:bus.rse", Script(kBusScript));
   data.Put("data:TestScript:test.rse", Script(".vars 16\ntop:\nWAIT 100\nBRANCH @top"));
+  data.Put("data:Particle:Kv2.plb", ParticleLibrary());
 }
 
 }  // namespace kvl::kit

@@ -57,8 +57,14 @@ void AddParkRideSounds(GameData& data);
 BankSample ScreamSample();
 void AddParkScreams(GameData& data);
 
-// The attractions' items with their scripts, the scripts of the theme's gates and bus, and the
-// fallback script "Data:TestScript:test.rse" that a feature without its own runs.
+// The particle effect the Twister starts where it is built: for a second and a half, magenta specks
+// over its footprint; the colour of nothing else in the park.
+inline constexpr int32_t kTwisterBuildEffect = 60;
+inline constexpr Rgba kTwisterBuildSpecks{255, 0, 255, 255};
+
+// The attractions' items with their scripts, the scripts of the theme's gates and bus, the
+// fallback script "Data:TestScript:test.rse" that a feature without its own runs, and the particle
+// library: every type ends at once without starting another, but the Twister's building effect.
 void AddParkItems(GameData& data);
 
 }  // namespace kvl::kit
