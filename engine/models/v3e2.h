@@ -54,7 +54,9 @@ struct tag_sV3E2Header {
   int8_t c_FirstColumn;
   uint32_t p_Shapes;
   uint32_t p_Block;  // the arena offset of the block that holds the file, for freeing
-  uint32_t ul_Carried4;
+  // Carried unchanged by the loader. In a placed ride's own copy of the header, the arena offset of
+  // the ride animation set the copy belongs to, which its per-frame callback poses.
+  uint32_t p_RideSet;
 };
 
 inline constexpr uint32_t V3E2_MAGIC = 0x1CD15D46;

@@ -67,8 +67,14 @@ void PylonCellList(CMapWho& who, CMesh* mesh) {
 int PrepareList(SMapLinkType* list) {
   CMapWho& who = *gei_MapWho;
   who.mps_CurrentList = list;
+  struct Walk {
+    CMapWho& who;
+    ~Walk() { who.EndWalk(); }
+  } walk{who};
+  who.BeginWalk();
   for (SMapLinkType* node = list; node; node = node->mps_Next) {
     CMapLinkBase* object = node->mp_Object;
+    if (!object) continue;  // taken off by an object prepared before it
     CMesh* mesh = (gRenderEntryFlags & RENDERENTRY_WORLD) && object->GetLinkType() == MAPLINK_MESH
                       ? dynamic_cast<CMesh*>(object)
                       : nullptr;
@@ -192,7 +198,7 @@ int CMapWho::RenderWindow(SWindow* window) {
     if (!(gei_Display.md_Flags & 0x20000) && mps_FrontLists[6]) {
       mps_CurrentList = mps_FrontLists[6];
       for (SMapLinkType* node = mps_FrontLists[6]; node; node = node->mps_Next) {
-        if (node->mp_Object->GetLinkType() != MAPLINK_LIGHT) continue;
+        if (!node->mp_Object || node->mp_Object->GetLinkType() != MAPLINK_LIGHT) continue;
         if (const auto* d = static_cast<const float*>(node->mp_Object->GetData())) gShadow.AddLightSource(d[0], d[1], d[2]);
       }
     }

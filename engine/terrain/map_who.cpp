@@ -17,7 +17,11 @@ constexpr int kProbeLinkRequests = 31, kProbeNoNode = 32, kProbeDuplicate = 33;
 void SceneChanged() { gei_System.ms_Flags |= SYSTEM_SCENECHANGED; }
 
 void PrepareLightList(SMapLinkType* node) {
-  for (; node && node->mp_Object->GetLinkType() == MAPLINK_LIGHT; node = node->mps_Next) node->mp_Object->Prepare();
+  for (; node; node = node->mps_Next) {
+    if (!node->mp_Object) continue;  // taken off during this walk
+    if (node->mp_Object->GetLinkType() != MAPLINK_LIGHT) break;
+    node->mp_Object->Prepare();
+  }
 }
 
 }  // namespace
@@ -194,9 +198,7 @@ bool CMapWho::Remove(SMapLinkType*& list, CMapLinkBase* object) {
     if ((*at)->mp_Object != object) continue;
     SMapLinkType* node = *at;
     *at = node->mps_Next;
-    node->mp_Object = nullptr;
-    node->mps_Next = mps_FreeLinks;
-    mps_FreeLinks = node;
+    Release(node);
     return true;
   }
   return false;
@@ -228,10 +230,27 @@ void CMapWho::Empty(SMapLinkType*& list) {
   while (list) {
     SMapLinkType* node = list;
     list = node->mps_Next;
-    node->mp_Object = nullptr;
+    Release(node);
+  }
+}
+
+void CMapWho::Release(SMapLinkType* node) {
+  node->mp_Object = nullptr;
+  if (md_Walks > 0) {
+    ms_Retired.push_back(node);
+    return;
+  }
+  node->mps_Next = mps_FreeLinks;
+  mps_FreeLinks = node;
+}
+
+void CMapWho::EndWalk() {
+  if (md_Walks > 0 && --md_Walks > 0) return;
+  for (SMapLinkType* node : ms_Retired) {
     node->mps_Next = mps_FreeLinks;
     mps_FreeLinks = node;
   }
+  ms_Retired.clear();
 }
 
 int CMapWho::Reset(int32_t flags) {

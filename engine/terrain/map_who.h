@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/light.h"
 #include "engine/core/matrix.h"
@@ -71,6 +72,12 @@ class CMapWho {
   // Front list 1 to 7.
   SMapLinkType* FrontList(int32_t list) const { return mps_FrontLists[list - 1]; }
   int32_t FreeNodeCount() const;
+  // A walk over the lists (a frame's prepare, where a mesh's frame callback may take meshes off
+  // the grid, its own included). Until the last walk ends, a removed node keeps its link onward so
+  // a walk standing on it goes on; its object is cleared at once, walks step over such nodes, and
+  // it returns to the pool when the walks are over.
+  void BeginWalk() { ++md_Walks; }
+  void EndWalk();
 
   SMapLinkType* mps_LinkPool;
   SMapLinkType* mps_FreeLinks;
@@ -87,6 +94,10 @@ class CMapWho {
   void (*mp_FinalCallback)();
 
  private:
+  int32_t md_Walks = 0;
+  std::vector<SMapLinkType*> ms_Retired;
+  // Gives a node taken out of its list back to the pool, or keeps it aside while a walk is on.
+  void Release(SMapLinkType* node);
   SMapLinkType** Selected(int32_t flags);
   // Clips the inclusive rectangle to the grid; false when it lies wholly outside.
   bool Clip(int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) const;

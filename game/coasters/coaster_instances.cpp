@@ -22,6 +22,7 @@
 #include "game/rides/ride_types.h"
 #include "game/save/action_recorder.h"
 #include "game/shell/korvoland.h"
+#include "game/view/engine_ticks.h"
 #include "game/view/mesh_instancing.h"
 #include "game/view/mesh_wrappers.h"
 
@@ -451,6 +452,13 @@ void CoasterUVAnimTick(tag_sCoasterInstance* c) {
 }
 
 uint32_t ui_GetNumCoasterTracks() { return gCoasterInstanceCount; }
+
+void AnimateRideCallback(tag_sV3E2Header* model, uint64_t) {
+  tag_sRideAnimSet* set = model ? kvl::ArenaPtr<tag_sRideAnimSet>::At(model->p_RideSet) : nullptr;
+  if (!set) return;
+  ProcessRideAnim(set, 1);
+  set->flags |= RSET_DRAWN;
+}
 
 const tag_sBezierControl* GetNthCoasterTrackStart(uint32_t n, CObject** object) {
   tag_sCoasterInstance* c = gCoasterInstances;

@@ -39,6 +39,10 @@ void CoasterTickPreRender();
 void CoasterTickPostRender();
 void CoasterUVAnimTick(tag_sCoasterInstance* coaster);
 uint32_t ui_GetNumCoasterTracks();
+// The per-frame callback of every placed ride's engine mesh: before the mesh is first drawn in a
+// frame, poses the ride animation set its model names (one step) and marks the set drawn, so the
+// frame's sweep over all sets leaves it alone once.
+void AnimateRideCallback(tag_sV3E2Header* model, uint64_t frame);
 const tag_sBezierControl* GetNthCoasterTrackStart(uint32_t n, CObject** object);
 
 // Saved data are little-endian: the swaps leave values as they are.

@@ -254,6 +254,12 @@ uint32_t InstanceRide(uint32_t typeIndex, uint32_t flags, const sFixedRideParams
   if (set->mesh && set->mesh->dataNodes && !(set->flags & RSET_NO_EMBEDDED)) KVProcessEmbeddedData(set->mesh);
   if ((flags & 0x200) && IsCoasterType(typeIndex))
     InstanceCoaster(typeIndex, static_cast<uint32_t>(entry), cornerX, cornerZ, restoring, owner);
+  // The model's own copy of the header names its set, and its engine mesh poses the set each frame
+  // it is drawn.
+  if (set->mesh && set->mesh->model) {
+    set->mesh->model->p_RideSet = kvl::ArenaPtr<tag_sRideAnimSet>::OffsetOf(set);
+    if (set->mesh->engineMesh) set->mesh->engineMesh->mp_FrameCallback = AnimateRideCallback;
+  }
   if (set->flags & RSET_ACTIVE_OVERRIDDEN) OverrideActiveChannels(set);
   if (set->flags & RSET_FLASH) StartFlashingObject(set);
   if (set->mesh && set->mesh->model) {

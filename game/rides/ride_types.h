@@ -58,6 +58,7 @@ extern const char* const kRideSlotNames[kRideSlots];
 inline constexpr uint32_t RSET_TYPE = 0x1, RSET_NO_AUTOSTART = 0x4, RSET_SHOW_WHILE_ANIMATING = 0x8,
                           RSET_PLAY_ONCE = 0x10, RSET_OVER_CELLS = 0x4000, RSET_FROZEN = 0x8000,
                           RSET_CLAIMED = 0x10000, RSET_COASTER = 0x40000, RSET_NO_RESTORE = 0x100000,
+                          RSET_DRAWN = 0x200000,
                           RSET_APPLY_UNDRAWN = 0x400000, RSET_ACTIVE_OVERRIDDEN = 0x1000000,
                           RSET_FLASH = 0x2000000, RSET_SIGN = 0x8000000, RSET_NO_EMBEDDED = 0x20000000,
                           RSET_STATICIFY = 0x40000000;

@@ -25,8 +25,7 @@ float gCursorWorldPosition[3] = {};
 
 namespace {
 
-constexpr uint32_t kSetLocked = 0x3000, kSetHoardings = 0x20, kSetKeepChannels = 0x80000, kSetAnimated = 0x800000,
-                   kSetSkipOnce = 0x200000;
+constexpr uint32_t kSetLocked = 0x3000, kSetHoardings = 0x20, kSetKeepChannels = 0x80000, kSetAnimated = 0x800000;
 
 bool Animatable(const tag_sRideAnimSet& set) { return set.numAnims > 0 && !(set.flags & kSetLocked); }
 
@@ -111,8 +110,9 @@ void AnimateRides(int32_t mode) {
   for (int32_t n = 1; n <= gRideCountA + gRideCountB && n < kRideSetSlots; ++n) {
     tag_sRideAnimSet* set = gRideAnimSets[n];
     if (!set) continue;
-    if (set->flags & kSetSkipOnce) {
-      set->flags &= ~kSetSkipOnce;
+    // Drawn last frame: its mesh's callback poses it.
+    if (set->flags & RSET_DRAWN) {
+      set->flags &= ~RSET_DRAWN;
       continue;
     }
     // A ride without animations still raises and lowers its fence.

@@ -1090,6 +1090,38 @@ TEST_F(FirstHour, StartAgainBringsBackTheParkAsItBegan) {
   EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(begun), Digits(kStartingCash), 60, 30, 200, 70).size(), 1u) << begun;
 }
 
+// A built ride's model moves while the park runs: the Twister's script loops its main animation,
+// which slides its top (a colour of its own) across the roof and back every two seconds, and the
+// frames after it is built show the top at many places.
+TEST_F(FirstHour, ABuiltRidesModelMovesWhileTheParkRuns) {
+  constexpr int kFrom = kParkBuilt + 4, kEnd = kFrom + 40;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = LayOutThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  const kvl::test::ChildResult r = Play(kEnd, input, "moving");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::vector<fs::path> frames = FramesBetween(log_, dir_ / "moving", kFrom, kEnd);
+  ASSERT_GE(frames.size(), 30u) << log_;
+  std::set<int> places;
+  int leftmost = 640, rightmost = 0;
+  for (const fs::path& frame : frames) {
+    const kvl::test::FrameShot f = kvl::test::LoadFrameShot(frame);
+    ASSERT_EQ(f.w, 640) << frame;
+    int count = 0;
+    long long sumX = 0;
+    for (int y = 0; y < f.h; ++y)
+      for (int x = 0; x < f.w; ++x)
+        if (Near(f.At(x, y), kvl::kit::kTwisterTopColour)) ++count, sumX += x;
+    ASSERT_GT(count, 50) << frame;  // the top is in the picture
+    const int middle = static_cast<int>(sumX / count);
+    places.insert(middle);
+    leftmost = std::min(leftmost, middle);
+    rightmost = std::max(rightmost, middle);
+  }
+  EXPECT_GE(places.size(), 8u) << log_;
+  EXPECT_GE(rightmost - leftmost, 20) << leftmost << " " << rightmost;
+}
+
 // A ride sold within days of being built, before anyone rode it, pays back its whole price: the
 // Twister's panel (a click on it) erases it, and the cash rises by its 2,000 (less its queue's
 // taking up).
@@ -1142,6 +1174,36 @@ TEST_F(FirstHour, VisitorsStopToWatchTheEntertainer) {
   RecordProperty("watched_entries", watched);
   EXPECT_NE(entertainer, 0) << log_;  // he was hired
   EXPECT_GT(watched, 0) << "entertainer " << entertainer << ", park left on " << After(log_, "debug: park left on ");
+}
+
+// The Twister's building effect: as it is placed its particle effect starts over its footprint,
+// and the engine draws the specks rising out of it into the frames that follow, none before (the
+// placing flashes the ride for a pass; the specks are counted from the pass after).
+TEST_F(FirstHour, ABuiltRidesParticleEffectIsDrawn) {
+  constexpr int kPlaced = 120, kRisen = 124, kEnd = 140;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = LayOutThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  const kvl::test::ChildResult r = Play(kEnd, input, "specks");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto specks = [&](const fs::path& frame) {
+    const kvl::test::FrameShot f = kvl::test::LoadFrameShot(frame);
+    EXPECT_EQ(f.w, 640) << frame;
+    return CountNear(f, 0, 0, f.w, f.h, kvl::kit::kTwisterBuildSpecks);
+  };
+  const std::vector<fs::path> before = FramesBetween(log_, dir_ / "specks", kPlaced - 20, kPlaced);
+  const std::vector<fs::path> after = FramesBetween(log_, dir_ / "specks", kRisen, kEnd);
+  ASSERT_GE(before.size(), 10u) << log_;
+  ASSERT_GE(after.size(), 10u) << log_;
+  for (const fs::path& frame : before) EXPECT_EQ(specks(frame), 0) << frame;
+  int drawn = 0, most = 0;
+  for (const fs::path& frame : after) {
+    const int n = specks(frame);
+    drawn += n > 0;
+    most = std::max(most, n);
+  }
+  EXPECT_GE(drawn, 8) << log_;
+  EXPECT_GT(most, 100) << log_;
 }
 
 // A bankrupt park (the cheat keys' Shift+Alt+0, once visitors are in) falls silent and still: the

@@ -1,14 +1,18 @@
 #include "tests/kit/park_items.h"
 
+#include <iterator>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "game/sprites/particles.h"
 #include "tests/kit/coaster_sam.h"
 #include "tests/kit/economy_sam.h"
 #include "tests/kit/models.h"
+#include "tests/kit/particle_files.h"
 #include "tests/kit/ride_items.h"
 #include "tests/kit/rse_assembler.h"
 #include "tests/kit/sound_maps.h"
@@ -70,6 +74,13 @@ slice:
   ENDSLICE
   BRANCH @top
 )";
+
+// The Twister's script: the attraction's, with its main animation looping from the start.
+std::string TwisterScript() {
+  std::string script = kAttractionScript;
+  script.insert(script.find("top:\n"), "  LOOPANIM 5, 0\n");
+  return script;
+}
 
 // A coaster: admitted visitors join the station queue while it has room, riders coming back get off
 // one at a time; the player's open switch (variable 6) opens and closes the coaster. Its sound
@@ -236,6 +247,7 @@ struct Attraction {
   std::string supplemental;  // the name of a car mesh
   int cost = 1000, speed = 10, capacity = 4, duration = 5;
   std::optional<Mesh> model;
+  std::map<std::string, std::vector<uint8_t>> animations;  // by slot letter, as RideItem's
   std::string script = kAttractionScript;
 };
 
@@ -303,6 +315,7 @@ void Add(GameData& data, const Attraction& a) {
     box.Node(a.name).Node("body", a.name).Box("body", {0, 0, 0}, {w, 3, d}, 1, paint);
     item.model = box;
   }
+  for (const auto& [slot, bytes] : a.animations) item.animations[slot] = bytes;
   item.files[std::string(a.name) + ".rse"] = Script(a.script);
   AddRideItem(data, std::string("data:levels:jungle:") + a.list, item);
 }
@@ -360,6 +373,55 @@ std::vector<uint8_t> PylonLoftAnimation(const Mesh& pylon) {
   head.shape = 0;
   loft.nodes.push_back(head);
   return AnimationFile(pylon, loft);
+}
+
+// The Twister: the plain box of a 3 x 3 ride with its top (node 2) standing on the roof, at the
+// middle of its west side.
+Mesh TwisterModel() {
+  Mesh mesh("Twister");
+  const uint16_t paint = mesh.Texture({"paint.tga"}), top = mesh.Texture({"top.tga"});
+  mesh.Node("Twister").Node("body", "Twister").Box("body", {0, 0, 0}, {30, 3, 30}, 1, paint);
+  // Its texture spans each side once (coordinates past 1 would read what lies beside it on the
+  // texture page).
+  mesh.Node("top", "Twister", {6, 3, 15}).Box("top", {-4, 0, -4}, {4, 2, 4}, 8, top);
+  return mesh;
+}
+
+// Its main animation: the top along the roof to the middle of its east side and back, on a
+// straight path.
+std::vector<uint8_t> TwisterTopAnimation(const Mesh& twister) {
+  Animation slide;
+  slide.lastFrame = kTwisterTopFrames;
+  const uint16_t half = kTwisterTopFrames / 2;
+  slide.shapes.push_back({{{6, 3, 15}, {24, 3, 15}, {6, 3, 15}},
+                          {{0, 0}, {half, 1}, {static_cast<uint16_t>(kTwisterTopFrames), 2}},
+                          0x8});
+  NodeAnimation node;
+  node.target = 2;
+  node.shape = 0;
+  slide.nodes.push_back(node);
+  return AnimationFile(twister, slide);
+}
+
+// The library file "Data:Particle:Kv2.plb": the empty library with the Twister's building effect.
+std::string ParticleLibrary() {
+  ParLibrary lib = ParEmptyLibrary();
+  ParEmitter& specks = lib.emitters[kTwisterBuildEffect];
+  specks.life = 45;  // ticks of 31 ms
+  specks.lifetime = 30;
+  specks.maxParticles = 60;
+  for (size_t i = 0; i < std::size(specks.emission); ++i) specks.emission[i] = 3;
+  specks.densityExempt = 1;  // as many on every detail setting
+  specks.launch[1] = 32;     // rising half a unit a tick, out of the ride's box (3 units high)
+  specks.launchScale = 1024;
+  specks.sizeBirth = specks.sizeDeath = 1024;  // two units high
+  const uint32_t argb = 0xFF000000u | uint32_t{kTwisterBuildSpecks.r} << 16 | uint32_t{kTwisterBuildSpecks.g} << 8 |
+                        kTwisterBuildSpecks.b;
+  for (size_t i = 0; i < std::size(specks.colours); ++i) specks.colours[i] = argb;  // a packed record: no references
+  PlbLibrary file;
+  for (const ParEmitter& e : lib.emitters) file.emitters.emplace_back(reinterpret_cast<const char*>(&e), sizeof e);
+  for (const ParEffecter& f : lib.effecters) file.effecters.emplace_back(reinterpret_cast<const char*>(&f), sizeof f);
+  return PlbFile(file);
 }
 
 }  // namespace
@@ -427,8 +489,11 @@ void AddParkItems(GameData& data) {
   ride.happiness = 10, ride.vomit = 5, ride.fatigue = 5, ride.costOfGoods = 6;
   ride.minCapacity = 1, ride.maxCapacity = 20, ride.minDuration = 1, ride.maxDuration = 60;
   Usage(flat.type, ride);
-  flat.extra = {{"Info.AttractionValue", 100}};
+  flat.extra = {{"Info.AttractionValue", 100}, {"Info.CreateParticleEffect", kTwisterBuildEffect}};
   flat.cost = 2000, flat.capacity = 8, flat.duration = 5;
+  flat.model = TwisterModel();
+  flat.animations["M"] = TwisterTopAnimation(*flat.model);
+  flat.script = TwisterScript();
   all.push_back(flat);
 
   Attraction coaster{"Rides", "Looper", kParkCoaster, QueuedRide2x2(), PlacedRide(3, 2)};
@@ -487,6 +552,7 @@ void AddParkItems(GameData& data) {
   // The coaster's type and its car of four seats.
   CoasterSam(data.Sam("data:levels:jungle:Rides:Looper:coaster.sam"));
   data.Model("data:levels:jungle:Rides:Looper:car.md2", TrackCarMesh("car", 4));
+  data.Put("data:levels:jungle:Rides:Twister:textures:top.tga", Tga(4, 4, 24, true, std::vector<Rgba>(16, kTwisterTopColour)));
   // Its pylon, which the editor's loft tool raises; the loop pylon has no model.
   const Mesh pylon = PylonModel("pylon");
   data.Model("data:levels:jungle:Rides:Looper:pylon.md2", pylon);
@@ -499,6 +565,7 @@ void AddParkItems(GameData& data) {
   data.Put("data:levels:jungle:Features:gates:gates.rse", Script(kGatesScript));
   data.Put("data:levels:jungle:Features:bus:bus.rse", Script(kBusScript));
   data.Put("data:TestScript:test.rse", Script(".vars 16\ntop:\nWAIT 100\nBRANCH @top"));
+  data.Put("data:Particle:Kv2.plb", ParticleLibrary());
 }
 
 }  // namespace kvl::kit

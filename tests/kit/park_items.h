@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "tests/kit/game_data.h"
+#include "tests/kit/pictures.h"
 #include "tests/kit/sound_banks.h"
 
 namespace kvl::kit {
@@ -30,6 +31,13 @@ enum ParkType : uint16_t {
 // lowest is the station's track height.
 inline constexpr float kPylonHeadLow = 2, kPylonHeadHigh = 32;
 
+// The Twister's top: a low block on its roof in a colour nothing else in the park wears, which the
+// ride's main animation (its script loops it from the moment the ride is built) slides along the
+// roof from one side to the other and back every kTwisterTopFrames frames of 30 a second, never
+// past the ride's footprint.
+inline constexpr Rgba kTwisterTopColour{160, 255, 0, 255};
+inline constexpr uint32_t kTwisterTopFrames = 60;
+
 // Each attraction's price of a use.
 struct ParkPrice {
   ParkType type;
@@ -49,8 +57,14 @@ void AddParkRideSounds(GameData& data);
 BankSample ScreamSample();
 void AddParkScreams(GameData& data);
 
-// The attractions' items with their scripts, the scripts of the theme's gates and bus, and the
-// fallback script "Data:TestScript:test.rse" that a feature without its own runs.
+// The particle effect the Twister starts where it is built: for a second and a half, magenta specks
+// over its footprint; the colour of nothing else in the park.
+inline constexpr int32_t kTwisterBuildEffect = 60;
+inline constexpr Rgba kTwisterBuildSpecks{255, 0, 255, 255};
+
+// The attractions' items with their scripts, the scripts of the theme's gates and bus, the
+// fallback script "Data:TestScript:test.rse" that a feature without its own runs, and the particle
+// library: every type ends at once without starting another, but the Twister's building effect.
 void AddParkItems(GameData& data);
 
 }  // namespace kvl::kit

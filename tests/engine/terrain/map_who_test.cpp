@@ -99,6 +99,36 @@ TEST_F(MapWhoTest, LightsLeadEveryList) {
   EXPECT_EQ(m.prepared + n.prepared, 0) << "only the leading lights";
 }
 
+// A frame's walk over a cell: what is taken off meanwhile (the node the walk stands on, the one
+// after it, the light the cell's list starts with) keeps its link onward, with its object cleared,
+// and goes back to the pool only when the walk ends.
+TEST_F(MapWhoTest, NodesTakenOffDuringAWalkWaitForItsEnd) {
+  FakeLink light(MAPLINK_LIGHT), m(MAPLINK_MESH), n(MAPLINK_MESH), o(MAPLINK_MESH);
+  for (CMapLinkBase* object : std::vector<CMapLinkBase*>{&o, &n, &m, &light}) ASSERT_EQ(who->Link(5, 5, 5, 5, object, 0), 1);
+  SMapLinkType* head = who->CellList(5, 5);
+  ASSERT_EQ(Objects(head), (std::vector<CMapLinkBase*>{&light, &m, &n, &o}));
+  const int32_t free = who->FreeNodeCount();
+  who->BeginWalk();
+  SMapLinkType* standing = head->mps_Next;  // m's node
+  EXPECT_EQ(who->Unlink(5, 5, 5, 5, &m), 1);
+  EXPECT_EQ(who->Unlink(5, 5, 5, 5, &n), 1);
+  EXPECT_EQ(who->Unlink(5, 5, 5, 5, &light), 1);
+  EXPECT_EQ(standing->mp_Object, nullptr);
+  std::vector<CMapLinkBase*> ahead;
+  for (SMapLinkType* node = standing->mps_Next; node; node = node->mps_Next)
+    if (node->mp_Object) ahead.push_back(node->mp_Object);
+  EXPECT_EQ(ahead, std::vector<CMapLinkBase*>{&o});
+  head->PrepareLights();  // from the light's old node: nothing is left to light
+  EXPECT_EQ(light.prepared, 0);
+  EXPECT_EQ(who->FreeNodeCount(), free);
+  who->EndWalk();
+  EXPECT_EQ(who->FreeNodeCount(), free + 3);
+  EXPECT_EQ(Objects(who->CellList(5, 5)), std::vector<CMapLinkBase*>{&o});
+  // Outside a walk a node goes back at once.
+  EXPECT_EQ(who->Unlink(5, 5, 5, 5, &o), 1);
+  EXPECT_EQ(who->FreeNodeCount(), free + 4);
+}
+
 TEST_F(MapWhoTest, RectanglesAreClippedAndThePoolIsFixed) {
   FakeLink m(MAPLINK_MESH);
   EXPECT_EQ(who->Link(-5, -5, 2, 2, &m, 0), 1);
