@@ -303,6 +303,36 @@ TEST_P(ParkFrames, TheDrawDistanceMovesTheFogOfAFirstPersonView) {
   EXPECT_LT(bands[2] * 2, bands[1]) << "whole: " << bands[2] << " fogged pixels against " << bands[1];
 }
 
+// The launcher's "Cloud shadows" switch as the park shows it. The kit's detail settings leave the
+// clouds' shadows off; with the switch on, the sky's clouds drift over the ground as a dark layer, so
+// the same pass of the same run shows the grass darker nearly everywhere.
+TEST_P(ParkFrames, TheCloudShadowsSettingDarkensTheGround) {
+  const std::vector<std::string> rest = {"--move", "320,240" + kvl::test::At(10)};
+  for (const std::string run : {"sunlit", "clouds"}) {
+    const kvl::test::ChildResult r = Play(run, 14, rest, run == "clouds" ? "sam_sky_shadow=1\n" : "");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  EXPECT_NE(Log("clouds").find("graphics: Cloud shadows On (the launcher's Settings)"), std::string::npos)
+      << Log("clouds");
+  const std::vector<fs::path> sunlit = kvl::test::DumpedFrames(dir_ / "sunlit"),
+                              clouds = kvl::test::DumpedFrames(dir_ / "clouds");
+  ASSERT_FALSE(sunlit.empty());
+  ASSERT_EQ(sunlit.size(), clouds.size());
+  const kvl::test::FrameShot bright = kvl::test::LoadFrameShot(sunlit.back()),
+                             shaded = kvl::test::LoadFrameShot(clouds.back());
+  ASSERT_EQ(bright.w, 640) << sunlit.back();
+  ASSERT_EQ(shaded.w, 640) << clouds.back();
+  // The left half of the lower picture is grass (the kit's water lies to the right).
+  const auto sum = [](const uint8_t* p) { return p[0] + p[1] + p[2]; };
+  int samples = 0, darker = 0;
+  for (int y = 260; y < 480; y += 4)
+    for (int x = 8; x < 320; x += 4) {
+      ++samples;
+      darker += sum(shaded.At(x, y)) + 10 < sum(bright.At(x, y)) ? 1 : 0;
+    }
+  EXPECT_GT(darker * 10, samples * 8) << darker << " of " << samples << " grass samples darker: " << clouds.back();
+}
+
 // The kit level's scenery emitter (library type 1) given a particle library whose type 1 throws up
 // large orange particles: the engine draws the particle system's lists, so the park's frames show
 // the orange particles, and a run whose library type 1 emits nothing shows none.
