@@ -333,6 +333,32 @@ TEST_P(ParkFrames, TheCloudShadowsSettingDarkensTheGround) {
   EXPECT_GT(darker * 10, samples * 8) << darker << " of " << samples << " grass samples darker: " << clouds.back();
 }
 
+// The launcher's "Ground detail" as the park shows it. The kit's detail settings leave the
+// procedural ground off, so the ground shows its stored grass; with "Ground detail" High the game
+// makes the level's ground from its landscape, whose flat blue no stored texture of the kit has.
+TEST_P(ParkFrames, TheGroundDetailSettingMakesTheGroundFromTheLandscape) {
+  const std::vector<std::string> rest = {"--move", "320,240" + kvl::test::At(10)};
+  for (const std::string run : {"stored", "landscape"}) {
+    const kvl::test::ChildResult r = Play(run, 30, rest, run == "landscape" ? "sam_procedural_texturing=2\n" : "");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  EXPECT_NE(Log("landscape").find("graphics: Ground detail High (the launcher's Settings)"), std::string::npos)
+      << Log("landscape");
+  // The landscape's colours, as lit: no red, and well more blue than green.
+  const auto landscape = [](const uint8_t* p) { return p[0] < 10 && p[2] > 60 && p[2] > p[1] * 3 / 2; };
+  std::vector<int> counts;
+  for (const char* run : {"stored", "landscape"}) {
+    const std::vector<fs::path> frames = kvl::test::DumpedFrames(dir_ / run);
+    ASSERT_FALSE(frames.empty()) << run;
+    const kvl::test::FrameShot shot = kvl::test::LoadFrameShot(frames.back());
+    ASSERT_EQ(shot.w, 640) << frames.back();
+    // The left half: the kit's water lies to the right.
+    counts.push_back(Count(shot, 8, 0, 320, 480, landscape));
+  }
+  EXPECT_EQ(counts[0], 0) << "stored ground";
+  EXPECT_GT(counts[1], 2000) << "landscape ground";
+}
+
 // The kit level's scenery emitter (library type 1) given a particle library whose type 1 throws up
 // large orange particles: the engine draws the particle system's lists, so the park's frames show
 // the orange particles, and a run whose library type 1 emits nothing shows none.
