@@ -25,7 +25,11 @@ float gPortFreeLookSensitivity = 1.0f, gPortFreeFlySpeed = 1.0f;
 uint16_t (*gPortFreeModifiers)() = nullptr;
 bool (*gPortFreeTableKey)(int, int) = nullptr;
 // -1: the detail level's own value.
-std::array<int32_t, 8> gPortSamOptions = {-1, -1, -1, -1, -1, -1, -1, -1};
+std::array<int32_t, 28> gPortSamOptions = [] {
+  std::array<int32_t, 28> slots;
+  slots.fill(-1);
+  return slots;
+}();
 
 namespace kvl {
 uint8_t gPortSoundPan = 0;

@@ -43,7 +43,9 @@ extern float gPortFreeLookSensitivity, gPortFreeFlySpeed;
 extern uint16_t (*gPortFreeModifiers)();
 // The key-table query the keyboard camera asks: true when a game key table binds the key.
 extern bool (*gPortFreeTableKey)(int key, int modifiers);
-extern std::array<int32_t, 8> gPortSamOptions;
+// The launcher's graphics choices over the game's options balance, one per value slot of it (slot 0
+// belongs to no option); -1 keeps the detail level's own value.
+extern std::array<int32_t, 28> gPortSamOptions;
 
 namespace kvl {
 extern uint8_t gPortSoundPan;

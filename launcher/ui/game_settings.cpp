@@ -94,14 +94,17 @@ const std::vector<SamOption>& SamOptions() {
   static const std::vector<SamChoiceRow> kLevels = {{"Low", 0}, {"Medium", 1}, {"High", 2}};
   static const std::vector<SamChoiceRow> kSwitch = {{"Off", 0}, {"On", 1}};
   static const std::vector<SamOption> kOptions = {
-      {"sam_view_distance", 0, "View distance", kLevels},
-      {"sam_sky_quality", 1, "Sky", kLevels},
-      {"sam_sky_shadow", 2, "Cloud shadows", kSwitch},
+      // Each slot is the option's value slot in the game's options balance (the detail files'
+      // FIRSTPERSONVIEWDISTANCE, SKYQUALITY, SKYSHADOW, PROCEDURALTEXTURING, TEXTUREQUALITY,
+      // LIGHTING, SPRITESHADOW and NUMKIDS), which the game writes each choice over.
+      {"sam_view_distance", 17, "View distance", kLevels},
+      {"sam_sky_quality", 6, "Sky", kLevels},
+      {"sam_sky_shadow", 8, "Cloud shadows", kSwitch},
       {"sam_procedural_texturing", 3, "Ground detail", kLevels},
-      {"sam_texture_quality", 4, "Textures", kLevels},
-      {"sam_lighting", 5, "Lighting", kLevels},
-      {"sam_sprite_shadow", 6, "Shadows under people", kSwitch},
-      {"sam_num_kids", 7, "Visitors shown", {{"Few", 0}, {"Some", 1}, {"Many", 2}}},
+      {"sam_texture_quality", 1, "Textures", kLevels},
+      {"sam_lighting", 18, "Lighting", kLevels},
+      {"sam_sprite_shadow", 10, "Shadows under people", kSwitch},
+      {"sam_num_kids", 24, "Visitors shown", {{"Few", 0}, {"Some", 1}, {"Many", 2}}},
   };
   return kOptions;
 }

@@ -53,7 +53,7 @@ struct SamChoiceRow {
 };
 struct SamOption {
   const char* key;  // launcher.ini
-  int32_t slot;     // in the game's graphics option slots
+  int32_t slot;     // in gPortSamOptions: the option's value slot in the game's options balance
   const char* label;
   std::vector<SamChoiceRow> choices;
 };

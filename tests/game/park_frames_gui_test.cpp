@@ -60,6 +60,22 @@ class ParkFrames : public testing::TestWithParam<const char*> {
   std::string Log(const std::string& run) {
     return kvl::test::ReadFile(dir_ / (run + "-data") / "logs" / "launcher.log");
   }
+  // The last frames of two runs of the same park passes, the pointer resting in the middle: the
+  // first as the kit's detail settings have it, the second with one line of the launcher's
+  // Settings, which its log must name as taken. Empty (0 x 0) frames when a run failed.
+  std::vector<kvl::test::FrameShot> LastFramesWithoutAndWith(int frames, const std::string& setting,
+                                                             const std::string& logged) {
+    std::vector<kvl::test::FrameShot> shots;
+    for (const std::string run : {"without", "with"}) {
+      const kvl::test::ChildResult r =
+          Play(run, frames, {"--move", "320,240" + kvl::test::At(10)}, run == "with" ? setting : "");
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      const std::vector<fs::path> dumped = kvl::test::DumpedFrames(dir_ / run);
+      shots.push_back(dumped.empty() ? kvl::test::FrameShot{} : kvl::test::LoadFrameShot(dumped.back()));
+    }
+    EXPECT_NE(Log("with").find(logged), std::string::npos) << Log("with");
+    return shots;
+  }
   kvl::kit::GameData kit_;
   kvl::test::TempDir dir_;
 };
@@ -301,6 +317,40 @@ TEST_P(ParkFrames, TheDrawDistanceMovesTheFogOfAFirstPersonView) {
   EXPECT_GT(bands[0], 500) << "no fog at the horizon";
   EXPECT_LT(bands[1] * 10, bands[0] * 9) << "farther: " << bands[1] << " fogged pixels against " << bands[0];
   EXPECT_LT(bands[2] * 2, bands[1]) << "whole: " << bands[2] << " fogged pixels against " << bands[1];
+}
+
+// The launcher's "Cloud shadows" switch as the park shows it. The kit's detail settings leave the
+// clouds' shadows off; with the switch on, the sky's clouds drift over the ground as a dark layer, so
+// the same pass of the same run shows the grass darker nearly everywhere.
+TEST_P(ParkFrames, TheCloudShadowsSettingDarkensTheGround) {
+  const std::vector<kvl::test::FrameShot> shots =
+      LastFramesWithoutAndWith(14, "sam_sky_shadow=1\n", "graphics: Cloud shadows On (the launcher's Settings)");
+  ASSERT_EQ(shots[0].w, 640);
+  ASSERT_EQ(shots[1].w, 640);
+  // The left half of the lower picture is grass (the kit's water lies to the right).
+  const auto sum = [](const uint8_t* p) { return p[0] + p[1] + p[2]; };
+  int samples = 0, darker = 0;
+  for (int y = 260; y < 480; y += 4)
+    for (int x = 8; x < 320; x += 4) {
+      ++samples;
+      darker += sum(shots[1].At(x, y)) + 10 < sum(shots[0].At(x, y)) ? 1 : 0;
+    }
+  EXPECT_GT(darker * 10, samples * 8) << darker << " of " << samples << " grass samples darker";
+}
+
+// The launcher's "Ground detail" as the park shows it. The kit's detail settings leave the
+// procedural ground off, so the ground shows its stored grass; with "Ground detail" High the game
+// makes the level's ground from its landscape, whose flat blue no stored texture of the kit has.
+TEST_P(ParkFrames, TheGroundDetailSettingMakesTheGroundFromTheLandscape) {
+  const std::vector<kvl::test::FrameShot> shots = LastFramesWithoutAndWith(
+      30, "sam_procedural_texturing=2\n", "graphics: Ground detail High (the launcher's Settings)");
+  ASSERT_EQ(shots[0].w, 640);
+  ASSERT_EQ(shots[1].w, 640);
+  // The landscape's colours, as lit: no red, and well more blue than green. The left half: the
+  // kit's water lies to the right.
+  const auto landscape = [](const uint8_t* p) { return p[0] < 10 && p[2] > 60 && p[2] > p[1] * 3 / 2; };
+  EXPECT_EQ(Count(shots[0], 8, 0, 320, 480, landscape), 0) << "stored ground";
+  EXPECT_GT(Count(shots[1], 8, 0, 320, 480, landscape), 2000) << "landscape ground";
 }
 
 // The kit level's scenery emitter (library type 1) given a particle library whose type 1 throws up

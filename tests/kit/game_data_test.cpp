@@ -54,6 +54,7 @@ TEST(KitGameData, MinimalHoldsTheShellLanguageAndJungle) {
       "data/levels/jungle/Scape.omp",
       "data/levels/jungle/Standard.sam",
       "data/levels/jungle/Terrain/Base.map",
+      "data/levels/jungle/Terrain/base.lnd",
       "data/levels/jungle/Terrain/base.md2",
       "data/levels/jungle/Terrain/textures/grass.tga",
       "data/levels/jungle/endhoardings.sam",

@@ -5,6 +5,7 @@
 
 #include "tests/kit/chunk_file.h"
 #include "tests/kit/game_data.h"
+#include "tests/kit/ground_sky.h"
 #include "tests/kit/models.h"
 #include "tests/kit/texture_table.h"
 
@@ -48,6 +49,10 @@ void AddKitLevelGround(GameData& data) {
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 16; ++x) grass.push_back(KitGrassColour(((x / 4) + (y / 4)) % 2));
   data.Put("data:levels:jungle:Terrain:textures:grass.tga", Tga(16, 16, 24, true, grass));
+  // The level's landscape, beside its terrain model, from which the game makes the procedural ground
+  // when the detail settings (or the launcher's "Ground detail") ask for it: flat colours that no
+  // stored texture of the kit has.
+  data.Put("data:levels:jungle:Terrain:base.lnd", Landscape(PlainLandscape(128, 128)));
   // The game's own spelling of the folder is "Data"; the kit keeps every path under "data".
   for (auto& [path, bytes] : DynamicTextures()) data.Put("d" + path.substr(1), bytes);
 }

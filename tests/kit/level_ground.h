@@ -1,6 +1,7 @@
 // The kit level's ground: the terrain model of the theme "jungle" (a flat grid of 128 x 128 cells
 // of 10 units at height 0, marked as a level's terrain, with no ground node: the engine draws the
-// ground from the grid), the grass it is painted with, and the dynamic meshes' one-pixel textures.
+// ground from the grid), the grass it is painted with, the landscape of its procedural ground
+// ("base.lnd", kvl::kit::PlainLandscape) and the dynamic meshes' one-pixel textures.
 // Test support only; never part of the program.
 #pragma once
 

@@ -87,7 +87,7 @@ TEST(LauncherSettings, ValuesAndTheirLines) {
       {"frame_rate_limit=20\n", "frame rate limit: launcher.ini's frame_rate_limit=20 is not a limit of 30 or more",
        [](const kvl::Config&) { return kvl::gfx::gFrameLimit == 0; }},
       {"sam_sky_quality=2\n", "graphics: Sky High (the launcher's Settings)",
-       [](const kvl::Config&) { return gPortSamOptions[1] == 2; }},
+       [](const kvl::Config&) { return gPortSamOptions[6] == 2; }},  // the options balance's SKYQUALITY
       {"sam_lighting=9\n", "graphics: launcher.ini's sam_lighting=9 is not one of its choices", nullptr},
       {"free_camera=1\nfree_camera_look_sensitivity=2.6\nfree_camera_swipe=moves\nfree_camera_gamepad=0\n",
        "free camera (the launcher's Settings): swipe zooms, invert 0, sensitivity 2.50, fly speed 1.00",

@@ -74,7 +74,7 @@ class EngineOptions : public kvl::test::RootsTest {
     RootsTest::TearDown();
   }
   void Write(kvl::kit::GameData& data) { data.WriteGameFolder(game()); }
-  std::array<int32_t, 8> saved_{};
+  decltype(gPortSamOptions) saved_{};
 };
 
 TEST_F(EngineOptions, TheOptionsTableSetsTheEngineAndTheOverridesWin) {
