@@ -557,6 +557,15 @@ const std::vector<KitWord>& KitWords() {
       {1007, 326, u"Type a name and address to keep"},
       {1007, 327, u"Your addresses: click one to send to it"},
       {1007, 328, u"Remove this address"},
+      // The outbox panel's help: its list's headings, the buttons that mark every mail, and done.
+      {1007, 391, u"The postcard's subject"},
+      {1007, 392, u"The day it was written"},
+      {1007, 393, u"Ticked postcards are sent"},
+      {1007, 394, u"Ticked postcards are thrown away"},
+      {1007, 397, u"Tick every postcard to send"},
+      {1007, 398, u"Tick every postcard to throw away"},
+      {1007, 399, u"Clear every tick"},
+      {1007, 400, u"Done: send and throw away the ticked postcards"},
       // The first-person view's button back to the park.
       {1007, 468, u"Back to the park"},
       // The park map: zoom and move, the layers and staff shown or hidden, the modes.
