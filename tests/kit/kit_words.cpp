@@ -566,6 +566,28 @@ const std::vector<KitWord>& KitWords() {
       {1007, 398, u"Tick every postcard to throw away"},
       {1007, 399, u"Clear every tick"},
       {1007, 400, u"Done: send and throw away the ticked postcards"},
+      // The chat contacts' menus: ignore (and stop ignoring), add or remove a buddy, a black mark,
+      // page, locate and go to the player.
+      {1007, 410, u"Ignore this player"},
+      {1007, 411, u"Stop ignoring this player"},
+      {1007, 412, u"Make this player a buddy"},
+      {1007, 413, u"Remove this buddy"},
+      {1007, 414, u"Give this player a black mark"},
+      {1007, 415, u"Page this player"},
+      {1007, 416, u"Find where this player is"},
+      {1007, 417, u"Go to this player"},
+      // The lobby's buttons to the globe of online cities and back to the islands, the globe's chat
+      // satellites and a park's visit button.
+      {1007, 346, u"To the globe of online cities"},
+      {1007, 431, u"Back to the islands"},
+      {1007, 423, u"A chat satellite"},
+      {1007, 369, u"Visit this park"},
+      // The kit's one theme.
+      {1009, 0, u"Jungle"},
+      // A visited park's pointer: walking, and the ride chosen for first person (row 579, choosing
+      // one, is the park view's own).
+      {1007, 401, u"Click to walk there, double-click to jump there"},
+      {1007, 580, u"Ride %{1} in first person"},
       // The first-person view's button back to the park.
       {1007, 468, u"Back to the park"},
       // The park map: zoom and move, the layers and staff shown or hidden, the modes.
