@@ -588,6 +588,11 @@ const std::vector<KitWord>& KitWords() {
       // one, is the park view's own).
       {1007, 401, u"Click to walk there, double-click to jump there"},
       {1007, 580, u"Ride %{1} in first person"},
+      // The shops' special ingredients.
+      {1001, 0, u"Fat"},
+      {1001, 1, u"Salt"},
+      {1001, 2, u"Ice"},
+      {1001, 3, u"Sugar"},
       // The first-person view's button back to the park.
       {1007, 468, u"Back to the park"},
       // The park map: zoom and move, the layers and staff shown or hidden, the modes.
