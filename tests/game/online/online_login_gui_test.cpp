@@ -73,11 +73,12 @@ class OnlineLoginRoad : public testing::Test {
 // The kit player logs in with a click on its slot (pass 20), Escape opens the lobby menu (40); its
 // first row, log in, centres at (1023, 38) of the 2048 x 1536 units, pixel (320, 12). The name box
 // has the keyboard; Tab moves to the password box and Return in it logs in.
+const std::vector<std::string> kLogin = {"--click", "415,37@20", "--key",  "esc@40",     "--click",
+                                         "320,12@46", "--type", "ann@50", "--key",      "tab@56",
+                                         "--type",  "secret-pw\\r@58"};
+
 TEST_F(OnlineLoginRoad, TheLobbyMenuLogsInAndTheNewsPanelOpens) {
-  const std::vector<std::string> script = {"--click", "415,37@20", "--key",  "esc@40",     "--click",
-                                           "320,12@46", "--type", "ann@50", "--key",      "tab@56",
-                                           "--type",  "secret-pw\\r@58"};
-  const kvl::test::ChildResult r = Play(120, script);
+  const kvl::test::ChildResult r = Play(120, kLogin);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string log = Log();
   const size_t panel = log.find("interface: online login panel up");
@@ -130,10 +131,7 @@ TEST_F(OnlineLoginRoad, ALineThatEndsAfterAnAnswerSaysTheServerCannotBeReached) 
     return kvl::kit::ReplyFrame(302, 0, 0, kvl::kit::LoomServer::Push()) + "Lx" +
            std::string(kvl::online::loom::kHeaderSize - 2, '\0');
   });
-  const std::vector<std::string> script = {"--click", "415,37@20", "--key",  "esc@40",     "--click",
-                                           "320,12@46", "--type", "ann@50", "--key",      "tab@56",
-                                           "--type",  "secret-pw\\r@58"};
-  const kvl::test::ChildResult r = Play(120, script);
+  const kvl::test::ChildResult r = Play(120, kLogin);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string log = Log();
   const size_t ended = log.find("ended: a reply that does not start \"Ls\"");
