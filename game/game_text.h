@@ -46,6 +46,7 @@ class CText {
 
   XnITable* mErrorMsgs() const { return mTables[1]; }
   XnITable* mUIText() const { return mTables[4]; }
+  XnITable* mUIHelpText() const { return mTables[5]; }
   XnITable* mChatCommands() const { return mTables[17]; }
   XnIFont* Font(int set, int number) const { return mFonts[set * kFontsPerSet + number]; }
 

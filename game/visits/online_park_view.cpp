@@ -113,9 +113,11 @@ CObject* RideableUnderPointer() {
   return info->mUIType == 0 || (info->mUIType == 3 && (object->mFlags & kRideableFlag)) ? object : nullptr;
 }
 
+// The pointer's help rows are rows of the help table, as over the park's own view: the interface
+// table ends before rows 579 and 580.
 void ShowHelp(int32_t row, const char16_t* name) {
   char16_t text[512] = {};
-  if (XnITable* table = gText.mUIText()) {
+  if (XnITable* table = gText.mUIHelpText()) {
     XnUniStringVTag tag(1, name ? name : u"");
     table->FormatString(text, 512, static_cast<uint32_t>(row), name ? static_cast<XnVTag*>(&tag) : nullptr,
                         static_cast<XnVTag*>(nullptr));

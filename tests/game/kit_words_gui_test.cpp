@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/game/first_hour_script.h"
@@ -27,7 +28,8 @@ using namespace kvl::test::first_hour;
 struct KeyPanel {
   const char* name;
   // The key, with the modifier held round it when it has one; or "click" and the place of a list's
-  // row, clicked once the list that the key after it opens is up.
+  // row, clicked once the list that the key after it opens is up, and after that key the place of
+  // the list's kind button clicked first, when it has one.
   std::vector<std::string> keys;
   std::vector<const char*> rows;
   int top = 0, bottom = 330;
@@ -36,7 +38,7 @@ struct KeyPanel {
 // A panel opens at its first pass and stands still while a frame is dumped (one every kDumpEvery
 // passes), then the pointer sweeps it, four places a pass on a grid 24 pixels apart, and Escape puts
 // it away.
-constexpr int kFirstPanel = 240, kDumpEvery = 32, kStill = 8 + kDumpEvery, kSweepFrom = kStill + 2, kGrid = 24,
+constexpr int kFirstPanel = 300, kDumpEvery = 32, kStill = 8 + kDumpEvery, kSweepFrom = kStill + 2, kGrid = 24,
               kMovesAPass = 4;
 
 const std::vector<KeyPanel>& Panels() {
@@ -48,6 +50,11 @@ const std::vector<KeyPanel>& Panels() {
       {"attractions", {"a"}, {"1006\t78\tAll rides", "1006\t84\tExcitement", "1006\t86\tLife left"}},
       // The flat ride's own panel, from its row in the list of attractions (the third).
       {"ride", {"click", "110,167", "a"}, {"1006\t17\tCustomers"}},
+      // The shop, the sideshow and the toilet, each its kind's only one, from the first row of the
+      // list of attractions shown by its kind button (sideshows, shops, features).
+      {"shop", {"click", "110,139", "a", "491,77"}, {"1006\t39\tQuality", "1006\t40\tPrice", "1001\t0\tFat"}},
+      {"sideshow", {"click", "110,139", "a", "454,77"}, {"1006\t49\tChance of winning", "1006\t50\tPrize value"}},
+      {"toilet", {"click", "110,139", "a", "528,77"}, {"1006\t61\tCleanliness"}},
       {"staff", {"s"}, {"1006\t100\tStaff", "1006\t102\tDoing"}},
       // The handyman's panel, from his row in the staff list.
       {"handyman", {"click", "150,140", "s"}, {"1006\t64\tEmployed", "1006\t443\t%{8} days"}},
@@ -142,19 +149,33 @@ class KitWords : public testing::Test {
 };
 
 TEST_F(KitWords, EveryPanelAKeyOpensReadsAsWords) {
-  // Into the park, laid out with the flat ride and a handyman hired; opened with the cheat keys on,
-  // visitors let in at the pointer on the gate path, who then walk in, and one of each kind of staff
-  // put there too (Shift+0).
+  // Into the park, laid out with the flat ride and a handyman hired, and from the ride list's shops
+  // (its second kind button) the burger shop (the first row) and the toilet (the third) and from its
+  // sideshows (the third) the coconut shy, each placed beside the avenue; opened with the cheat
+  // keys on, visitors let in at the pointer on the gate path, who then walk in, and one of each kind
+  // of staff put there too (Shift+0).
   std::vector<std::string> input = IntoThePark();
   const std::vector<std::string> layout = BuildThePark();
   input.insert(input.end(), layout.begin(), layout.end());
-  input.insert(input.end(), {"--move", "320,140@170", "--hold", "ctrl@172-176", "--key", "o@174", "--hold",
-                             "ctrl@178-184", "--hold", "alt@178-184", "--hold", "shift@178-184", "--key", "c@181",
-                             "--hold", "shift@186-200", "--hold", "ctrl@186-200", "--key", "1@189", "--key", "1@195",
-                             "--hold", "shift@204-210", "--key", "0@207", "--move", "300,300@212"});
+  int at = 160;
+  for (const auto& [kind, row, place] : {std::tuple{"453,77", "340,139", "250,75"}, std::tuple{"453,77", "340,167", "407,75"},
+                                         std::tuple{"491,77", "340,139", "490,75"}}) {
+    input.insert(input.end(), {"--key", At("b", at), "--move", At(kind, at + 2), "--click", At(kind, at + 4), "--move",
+                               At(row, at + 6), "--click", At(row, at + 8), "--move", At(place, at + 11), "--click",
+                               At(place, at + 14), "--move", At("300,300", at + 17)});
+    at += 20;
+  }
+  input.insert(input.end(), {"--move", "320,140@230", "--hold", "ctrl@232-236", "--key", "o@234", "--hold",
+                             "ctrl@238-244", "--hold", "alt@238-244", "--hold", "shift@238-244", "--key", "c@241",
+                             "--hold", "shift@246-260", "--hold", "ctrl@246-260", "--key", "1@249", "--key", "1@255",
+                             "--hold", "shift@264-270", "--key", "0@267", "--move", "300,300@272"});
   int open = kFirstPanel;
   for (const KeyPanel& panel : Panels()) {
-    if (panel.keys.size() == 3)
+    if (panel.keys.size() == 4)
+      input.insert(input.end(), {"--key", At(panel.keys[2], open - 18), "--move", At(panel.keys[3], open - 14),
+                                 "--click", At(panel.keys[3], open - 12), "--move", At(panel.keys[1], open - 6),
+                                 "--click", At(panel.keys[1], open)});
+    else if (panel.keys.size() == 3)
       input.insert(input.end(), {"--key", At(panel.keys[2], open - 12), "--move", At(panel.keys[1], open - 6),
                                  "--click", At(panel.keys[1], open)});
     else if (panel.keys.size() == 2)

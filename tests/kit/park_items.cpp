@@ -530,20 +530,22 @@ void AddParkItems(GameData& data) {
     a.cost = 500, a.capacity = 2, a.duration = 3;
     return a;
   };
-  // Goods cost what keeps each price fair to a visitor of middling happiness.
+  // Goods cost what keeps each price fair to a visitor of middling happiness. Each type's research
+  // category (1 shop, 2 sideshow, 3 feature) is the one its status panel goes by.
   Attraction food = shop("Shops", "Burgers", kParkFood, FoodShop());
-  food.extra = {{"UsageInfo.InitCostOfGoods", 3}};
+  food.extra = {{"UsageInfo.InitCostOfGoods", 3}, {"Research.Category", 1}};
   all.push_back(food);
   Attraction drinks = shop("Shops", "Drinks", kParkDrinks, DrinksShop());
-  drinks.extra = {{"UsageInfo.InitCostOfGoods", 2}};
+  drinks.extra = {{"UsageInfo.InitCostOfGoods", 2}, {"Research.Category", 1}};
   all.push_back(drinks);
   Attraction toilet = shop("Features", "Toilet", kParkToilet, Toilet());
-  toilet.extra = {{"UsageInfo.InitCostOfGoods", 2}};
+  toilet.extra = {{"UsageInfo.InitCostOfGoods", 2}, {"Research.Category", 3}};
   all.push_back(toilet);
   Attraction sideshow = shop("Sideshow", "Coconuts", kParkSideshow, Sideshow());
-  sideshow.extra = {{"Info.AttractionValue", 40}};
+  sideshow.extra = {{"Info.AttractionValue", 40}, {"Research.Category", 2}};
   all.push_back(sideshow);
   Attraction rest = shop("Features", "StaffRoom", kParkStaffRoom, StaffRoom());
+  rest.extra = {{"Research.Category", 3}};
   all.push_back(rest);
 
   for (const Attraction& a : all) Add(data, a);

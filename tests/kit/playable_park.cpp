@@ -69,13 +69,11 @@ GameData PlayablePark() {
     const std::string name = "Handyman " + std::to_string(row + 1);
     data.Text(1011, row, std::u16string(name.begin(), name.end()));
   }
-  // The interface texts the park screen shows: the date, the ride panel's labels, figures, dial
-  // titles and the states it names (%{n} is a value tag).
+  // The interface texts the park screen shows: the date, the ride panel's labels, figures and dial
+  // titles (%{n} is a value tag); the states it names are the kit's words.
   const std::pair<uint32_t, const char16_t*> interfaceRows[] = {
       {17, u"Customers"}, {18, u"Age"}, {19, u"Excitement"}, {20, u"Reliability"}, {21, u"Condition"},
-      {22, u"Life left"}, {23, u"Resale value"}, {365, u"Closed"}, {366, u"Broken down"}, {367, u"Broken down"},
-      {386, u"The track is not closed"}, {387, u"The track is not valid"}, {388, u"The queue is not joined"},
-      {389, u"Closed: the queue is not joined"}, {390, u"The exit is not joined"}, {426, u"Speed %{5}"},
+      {22, u"Life left"}, {23, u"Resale value"}, {426, u"Speed %{5}"},
       {427, u"Riders %{6}"}, {428, u"%{7} lap"}, {429, u"%{7} laps"}, {433, u"%{8}"},
       {448, u"%{16}/%{17}/%{18}"}};
   for (const auto& [row, text] : interfaceRows) data.Text(1006, row, text);

@@ -130,7 +130,7 @@ std::vector<uint16_t> EditionCodes(bool european) {
 }
 
 std::map<uint32_t, std::string> UiValueRows() {
-  return {{441, "%{11} hours"},  {442, "%{8} day"},    {443, "%{8} days"},     {449, "$%{13}"},
+  return {{441, "%{11} hours"},  {442, "%{8} day"},    {443, "%{8} days"},     {448, "%{16}/%{17}/%{18}"}, {449, "$%{13}"},
           {450, "-$%{19}"},      {451, "%{20}%"},      {455, "%{23} tickets"}, {457, "New visitor"}};
 }
 

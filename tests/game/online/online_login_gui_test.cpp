@@ -9,8 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "online/loom_frame.h"
+#include "tests/game/text_capture.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/lobby_files.h"
+#include "tests/kit/online_replies.h"
 #include "tests/kit/loom_server.h"
 #include "tests/kit/signup_server.h"
 #include "tests/support/child_process.h"
@@ -55,8 +58,11 @@ class OnlineLoginRoad : public testing::Test {
                                 {"SDL_AUDIO_DRIVER", "dummy"},
                                 {"HOME", (dir_ / "home").string()},
                                 {"XDG_DATA_HOME", (dir_ / "xdg").string()},
-                                {"KVL_GAME_DIR", ""}});
+                                {"KVL_GAME_DIR", ""},
+                                {"KVL_TEXT_CAPTURE", Texts().string()}});
   }
+  // The rows of the game's text tables the run looked up.
+  std::filesystem::path Texts() const { return dir_ / "texts.tsv"; }
   std::string Log() const { return kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log"); }
   // The port the login and the account exchanges go to.
   virtual uint16_t LoginPort() const { return server_.Port(); }
@@ -67,11 +73,12 @@ class OnlineLoginRoad : public testing::Test {
 // The kit player logs in with a click on its slot (pass 20), Escape opens the lobby menu (40); its
 // first row, log in, centres at (1023, 38) of the 2048 x 1536 units, pixel (320, 12). The name box
 // has the keyboard; Tab moves to the password box and Return in it logs in.
+const std::vector<std::string> kLogin = {"--click", "415,37@20", "--key",  "esc@40",     "--click",
+                                         "320,12@46", "--type", "ann@50", "--key",      "tab@56",
+                                         "--type",  "secret-pw\\r@58"};
+
 TEST_F(OnlineLoginRoad, TheLobbyMenuLogsInAndTheNewsPanelOpens) {
-  const std::vector<std::string> script = {"--click", "415,37@20", "--key",  "esc@40",     "--click",
-                                           "320,12@46", "--type", "ann@50", "--key",      "tab@56",
-                                           "--type",  "secret-pw\\r@58"};
-  const kvl::test::ChildResult r = Play(120, script);
+  const kvl::test::ChildResult r = Play(120, kLogin);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string log = Log();
   const size_t panel = log.find("interface: online login panel up");
@@ -114,6 +121,27 @@ TEST_F(OnlineLoginRoad, TheLobbyMenuLogsInAndTheNewsPanelOpens) {
       changed += (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]);
     }
   EXPECT_GT(changed * 10, samples) << "the news panel covers the lobby";
+}
+
+// A login whose line ends after the server has answered something (here a chat push, then a reply
+// that does not start as a reply must) was reachable: the game says that the online server cannot
+// be reached now, in the words of the error table's row, not a fill-in.
+TEST_F(OnlineLoginRoad, ALineThatEndsAfterAnAnswerSaysTheServerCannotBeReached) {
+  server_.SetAnswer([](const kvl::kit::LoomRequest&) {
+    return kvl::kit::ReplyFrame(302, 0, 0, kvl::kit::LoomServer::Push()) + "Lx" +
+           std::string(kvl::online::loom::kHeaderSize - 2, '\0');
+  });
+  const kvl::test::ChildResult r = Play(120, kLogin);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string log = Log();
+  const size_t ended = log.find("ended: a reply that does not start \"Ls\"");
+  ASSERT_NE(ended, std::string::npos) << log;
+  EXPECT_NE(log.find("interface: message box up: The online server cannot be reached", ended), std::string::npos)
+      << log;
+  const std::string texts = kvl::test::ReadFile(Texts());
+  EXPECT_NE(texts.find("1000\t76\tThe online server cannot be reached\n"), std::string::npos) << texts;
+  size_t rows = 0;
+  EXPECT_EQ(kvl::test::FillInsLookedUp(Texts(), &rows), std::vector<std::string>{});
 }
 
 // The account exchanges go to the login server's port; here a loopback responder that creates the

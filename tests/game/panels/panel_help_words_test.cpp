@@ -18,6 +18,7 @@
 #include "game/panels/options_panel.h"
 #include "game/panels/ui_main.h"
 #include "game/panels/year_end_panel.h"
+#include "game/people/thoughts.h"
 #include "game/postcards/postcard_address_book.h"
 #include "game/postcards/postcard_panel.h"
 #include "game/world/tag_system.h"
@@ -105,6 +106,40 @@ TEST_F(ParkScreen, EveryChallengeAndPostcardNoteReadsAsWords) {
   }
   EXPECT_EQ(rows.size(), 33u * 4 + 3);
   ExpectWords(1002, rows);
+}
+
+// A window that keeps the text it is given.
+class TextKeeper : public InterfaceWindow {
+ public:
+  TextKeeper() : InterfaceWindow(nullptr, UIATTR_SHOWN, 0, 0, 0, 100, 100) {}
+  int32_t SetText(const char16_t* text) override {
+    kept = text ? text : u"";
+    return 1;
+  }
+  std::u16string kept;
+};
+
+// The rows the game looks up by numbers of its own rather than by a panel's window: every state an
+// attraction's state line can show (the game's own table of them, through the function the panels
+// and lists call), every thought a visitor can have, and the shops' four special ingredients.
+TEST_F(ParkScreen, EveryStateThoughtAndIngredientTheGameNamesReadsAsWords) {
+  TextKeeper line;
+  for (int32_t state = 0; state < 27; ++state) {
+    if (state == 4 || state == 10 || state == 16) continue;  // states the game never gives an attraction
+    line.kept.clear();
+    UIMain_SetObjectStateText(&line, state);
+    const std::string read(line.kept.begin(), line.kept.end());
+    unsigned t = 0, number = 0;
+    char tail = 0;
+    EXPECT_FALSE(read.empty() || std::sscanf(read.c_str(), "T%u R%u%c", &t, &number, &tail) == 2)
+        << "state " << state << " reads \"" << read << "\"";
+  }
+  std::map<int32_t, std::string> thoughts, ingredients;
+  for (int32_t thought = 0; thought < CThoughts::kThoughts; ++thought)
+    thoughts.try_emplace(thought, "thought " + std::to_string(thought));
+  ExpectWords(1003, thoughts);
+  for (int32_t kind = 1; kind <= 4; ++kind) ingredients.try_emplace(kind - 1, "ingredient " + std::to_string(kind));
+  ExpectWords(1001, ingredients);
 }
 
 // The rows of the interface's table that the panels' labels and titles are given, with the panel.

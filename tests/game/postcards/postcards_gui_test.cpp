@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/text_capture.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/lobby_files.h"
 #include "tests/kit/loom_server.h"
@@ -64,10 +65,13 @@ class PostcardRoad : public testing::Test {
                                 {"HOME", (dir_ / "home").string()},
                                 {"XDG_DATA_HOME", (dir_ / "xdg").string()},
                                 {"TMPDIR", (dir_ / "tmp").string()},
-                                {"KVL_GAME_DIR", ""}},
+                                {"KVL_GAME_DIR", ""},
+                                {"KVL_TEXT_CAPTURE", Texts().string()}},
                                180);
   }
   std::string Log() const { return kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log"); }
+  // The rows of the game's text tables the runs looked up.
+  fs::path Texts() const { return dir_ / "texts.tsv"; }
   kvl::kit::LoomServer server_;
   kvl::test::TempDir dir_;
 };
@@ -102,12 +106,21 @@ TEST_F(PostcardRoad, APostcardWaitsInTheOutboxUntilAnOnlineLogin) {
   EXPECT_TRUE(privateFolder);
 
   // In the lobby: the slot's login (20), the lobby menu's log-in row (Escape 40, click 46), name,
-  // Tab and password with Return. The outbox panel opens before the news; its done button
-  // (603, 269) tries to send at 80.
-  const std::vector<std::string> login = {"--click", "415,37@20", "--key",  "esc@40",       "--click",
-                                          "320,12@46", "--type", "ann@50", "--key",        "tab@56",
-                                          "--type",  "secret-pw\\r@58", "--click", "603,269@80"};
-  const kvl::test::ChildResult online = Play(110, login, true);
+  // Tab and password with Return. The outbox panel opens before the news; the pointer sweeps it,
+  // four places a pass 24 pixels apart, so that every button and heading shows its help; then its
+  // done button (603, 269) tries to send.
+  std::vector<std::string> login = {"--click", "415,37@20", "--key",  "esc@40",       "--click",
+                                    "320,12@46", "--type", "ann@50", "--key",        "tab@56",
+                                    "--type",  "secret-pw\\r@58"};
+  int pass = 70, moves = 0;
+  for (int y = 12; y < 320; y += 24)
+    for (int x = 60; x < 632; x += 24) {
+      login.insert(login.end(), {"--move", std::to_string(x) + "," + std::to_string(y) + "@" + std::to_string(pass)});
+      if (++moves % 4 == 0) ++pass;
+    }
+  const int done = pass + 4;
+  login.insert(login.end(), {"--click", "603,269@" + std::to_string(done)});
+  const kvl::test::ChildResult online = Play(done + 30, login, true);
   ASSERT_EQ(online.exitCode, 0) << online.err;
   log = Log();
   const size_t authorised = log.find("ONLINE LOGIN: Authorization OK");
@@ -120,6 +133,13 @@ TEST_F(PostcardRoad, APostcardWaitsInTheOutboxUntilAnOnlineLogin) {
   // The mail is still queued, marked for sending.
   EXPECT_TRUE(fs::is_regular_file(Outbox() / "00000000.dat"));
   EXPECT_EQ(kvl::test::ReadFile(Outbox() / "outbox.dat"), "0\n\n\n0\n");
+  // The outbox panel, its list's headings and its buttons' help read as words.
+  size_t rows = 0;
+  EXPECT_EQ(kvl::test::FillInsLookedUp(Texts(), &rows), std::vector<std::string>{});
+  const std::string texts = kvl::test::ReadFile(Texts());
+  for (const char* row : {"1006\t309\t", "1006\t310\t", "1007\t391\t", "1007\t394\t", "1007\t397\t",
+                          "1007\t398\t", "1007\t399\t", "1007\t400\t"})
+    EXPECT_NE(texts.find(row), std::string::npos) << row << "\n" << texts;
 }
 
 // The login (slot 20, lobby menu 40 and 46, name, Tab, password and Return), the news panel's OK

@@ -18,6 +18,7 @@
 #include "game/save/save_notices.h"
 #include "online/loom_chat.h"
 #include "online/loom_frame.h"
+#include "tests/game/text_capture.h"
 #include "tests/kit/chat_texts.h"
 #include "tests/kit/game_data.h"
 #include "tests/kit/lobby_files.h"
@@ -231,7 +232,8 @@ class VisitRun {
                                                           {"HOME", (dir_ / "home").string()},
                                                           {"XDG_DATA_HOME", (dir_ / "xdg").string()},
                                                           {"KVL_ONLINE_FTP_PORT", std::to_string(ftp.port())},
-                                                          {"KVL_GAME_DIR", ""}},
+                                                          {"KVL_GAME_DIR", ""},
+                                                          {"KVL_TEXT_CAPTURE", Texts().string()}},
                                                          180);
     log_ = kvl::test::ReadFile(dir_ / "data" / "logs" / "launcher.log");
     if (r.exitCode != 0) return testing::AssertionFailure() << "exit " << r.exitCode << "\n" << r.err << "\n" << log_;
@@ -242,6 +244,8 @@ class VisitRun {
   }
 
   const std::string& Log() const { return log_; }
+  // The rows of the game's text tables the run looked up.
+  fs::path Texts() const { return dir_ / "texts.tsv"; }
   // What the chat server was asked during the visit (the lobby's room-information requests left
   // out: they belong to the globe).
   std::vector<ChatSent> Visit() const {
@@ -296,16 +300,20 @@ bool BuddyHere(const uint8_t* p) { return p[0] < 60 && p[1] > 180 && p[2] < 60; 
 // click on Bo, the first contact, and the contact menu's add-buddy button; the vote button; the
 // camera panned (pad 6) until the middle of the picture lies on the park's walkable ground, the
 // first-person target key (C) and a click there, the way ahead held; Escape back; the contact
-// menu's go-to button for Bo; Escape and the online menu's second row, which leaves the park.
+// menu's go-to button for Bo; Escape and the online menu's second row, which leaves the park. Once a
+// contact menu is up (it opens where the pointer is) the pointer passes over its buttons, each of
+// which then shows its help, before the click on one.
 const std::vector<std::string> kScript = {
     "--click", "415,37@20",   "--click", "45,320@30",    "--type",  "ann@40",       "--key",    "tab@48",
     "--type",  "secret-pw\\r@50", "--click", "603,269@80", "--move",  "320,240@90",   "--click",  "320,240@100",
     "--key",   "return@120",  "--click", "487,274@130",
     "--click", "400,457@200", "--type",  "hello\\r@204",
-    "--rclick", "20,55@230",  "--click", "246,86@236",  "--click", "82,448@239",
+    "--rclick", "20,55@230",  "--move",  "53,86@233",   "--move",  "106,86@233",  "--move",  "164,86@234",
+    "--click", "246,86@236",  "--click", "82,448@239",
     "--hold",  "Keypad 6@240-248", "--key", "c@252",     "--move",  "320,240@254", "--click",  "320,240@256",
     "--hold",  "up@262-274",  "--key",   "esc@282",
-    "--rclick", "20,55@292",  "--click", "106,86@298",
+    "--rclick", "20,55@292",  "--move",  "53,86@294",   "--move",  "159,86@294",  "--move",  "212,86@295",
+    "--move",  "265,86@295",  "--move",  "348,86@296",  "--click", "106,86@298",
     "--key",   "esc@322",     "--click", "320,28@328"};
 constexpr int kFrames = 342;
 
@@ -399,6 +407,15 @@ TEST(OnlineVisit, TheRoomIsJoinedTalkedInAndLeftWithABuddyKept) {
   EXPECT_EQ(Pixels(one, 10, 48, 60, 62, BuddyHere), 0);
   EXPECT_GT(Pixels(one, 10, 48, 60, 62, White), 10);
   EXPECT_EQ(Pixels(one, 10, 63, 60, 76, White), 0);
+
+  // The chat panel and the contact menus read as words: every row looked up, and the help of each
+  // menu button the pointer passed over.
+  size_t rows = 0;
+  EXPECT_EQ(kvl::test::FillInsLookedUp(run.Texts(), &rows), std::vector<std::string>{});
+  const std::string texts = kvl::test::ReadFile(run.Texts());
+  for (const char* row : {"1007\t410\t", "1007\t412\t", "1007\t413\t", "1007\t414\t", "1007\t415\t",
+                          "1007\t416\t", "1007\t417\t"})
+    EXPECT_NE(texts.find(row), std::string::npos) << row << "\n" << texts;
 
   // Left from the menu: the level ended without a word of an unreachable server.
   const size_t left = log.find("debug: level left after ", joining);
