@@ -22,13 +22,12 @@ constexpr uint32_t kScriptStarts[26] = {
     0x1029F768, 0x1029F8EC, 0x1029F948, 0x1029F9A4, 0x1029FD48,
 };
 
-// A custom animation number or a code address.
+}  // namespace
+
 uint32_t ScriptStart(int32_t index) {
   if (index < 0 || index >= 26) return 0;
   return kScriptStarts[index];
 }
-
-}  // namespace
 
 void CControlManager::SetupInitialControls() {
   std::memset(mObjectControls, 0, sizeof mObjectControls);

@@ -39,6 +39,9 @@ class CControlManager {
   int32_t mPreviousSearchIndex = 0;
 };
 
+// Where an animation index starts: a custom animation number (below 4) or a code address.
+uint32_t ScriptStart(int32_t index);
+
 class CDelayedScript {
  public:
   using ScriptIdx = int32_t;

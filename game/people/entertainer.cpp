@@ -1,10 +1,16 @@
 // The two lighter staff kinds: entertainers, who cheer the cells around them and perform when
 // visitors are near, and researchers, who feed points to the research lab.
+#include <strings.h>
+
+#include <cstring>
+
+#include "base/mod_flags.h"
 #include "game/economy/park_analyser.h"
 #include "game/economy/research_lab.h"
 #include "game/people/staff.h"
 #include "game/save/save_vars.h"
 #include "game/sprites/screen_sprites.h"
+#include "game/sprites/sprite_script.h"
 #include "game/world/map.h"
 #include "game/world/world.h"
 
@@ -19,6 +25,15 @@ uint32_t Tick() { return gWorld ? gWorld->mGameTick : 0u; }
 int32_t Draw() { return gWorld ? gWorld->GetRand() : 0; }
 int32_t GradeOf(const CStaff& s) { return s.mCurrentPayGrade >= 0 && s.mCurrentPayGrade <= 4 ? s.mCurrentPayGrade : 0; }
 
+// Costumes whose second custom animation is finished in the game's files but never chosen: the
+// costume's sprite file name and the animation that is its second act.
+struct SecondAct {
+  const char* name;
+  int32_t animation;
+};
+constexpr SecondAct kSecondActs[] = {{"spr_dr", 10}, {"spr_fk", 10}, {"spr_hu", 10}, {"spr_di", 10},
+                                     {"spr_ex", 10}, {"spr_na", 10}, {"spr_sm", 10}, {"spr_mo", 11}};
+
 void MoveEffector(CStaff& staff, RegionEffector effector) {
   const MapId last = staff.LastCellVisited();
   if (last == staff.GetMapId() || !gWorldMap) return;
@@ -27,6 +42,17 @@ void MoveEffector(CStaff& staff, RegionEffector effector) {
 }
 
 }  // namespace
+
+int32_t EntertainerSecondActOfName(const char* path) {
+  if (!path) return -1;
+  const char* name = path;
+  for (const char* c = path; *c; ++c)
+    if (*c == '/' || *c == ':' || *c == '\\') name = c + 1;
+  const size_t length = std::strlen(name);
+  for (const SecondAct& act : kSecondActs)
+    if (std::strlen(act.name) == length && strcasecmp(act.name, name) == 0) return act.animation;
+  return -1;
+}
 
 // ---- Entertainer ----
 
@@ -95,10 +121,28 @@ void CEntertainer::SetState(int32_t state) {
   const int32_t n = ESP_GetNumberOfCustomAnims(mESPSprite, static_cast<int32_t>(mSpriteID));
   if (n >= 2)
     mSpriteScript.SetSpriteScript(kFirstAct + r % (n - 1));
-  else if (n == 1)
+  else if (n == 1) {
     mSpriteScript.SetSpriteScript(kFirstAct);
+    if (gModEntertainerSecondActs && (r & 0x10000) && mSpriteScript.mSpriteScript) PlaySecondAct();
+  }
   mTimeStartedEntertaining = Tick();
   mState = state;
+}
+
+void CEntertainer::PlaySecondAct() {
+  const ESP_CSprite* costume = ESP_GetSprite(mESPSprite, static_cast<int32_t>(mSpriteID));
+  if (!costume) return;
+  const int32_t act = EntertainerSecondActOfName(costume->name);
+  if (act < 0) return;
+  const int32_t length = costume->GetActionFrames(act);
+  if (length == 0) return;
+  // The act is started at once rather than at the next script pass, which would start the first act
+  // over it.
+  const int32_t slot = mSpriteScript.mSpriteScript;
+  ESP_ForceGoto(slot, ScriptStart(kFirstAct));
+  mSpriteScript.mNextAnim = 0;
+  SCR_SetVariable(slot, 12, act);
+  SCR_SetVariable(slot, 14, length);
 }
 
 void CEntertainer::ModelState() {

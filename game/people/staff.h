@@ -232,7 +232,11 @@ class CEntertainer : public CStaff {
 
  private:
   void ChooseWork();
+  void PlaySecondAct();
 };
+
+// The custom animation that is the second act of a costume's sprite file, -1 for none.
+int32_t EntertainerSecondActOfName(const char* path);
 
 class CResearcher : public CStaff {
  public:

@@ -1,4 +1,9 @@
+#include <set>
+
+#include "base/mod_flags.h"
 #include "game/economy/advisor.h"
+#include "game/sprites/screen_sprites.h"
+#include "game/sprites/sprite_script.h"
 #include "studio/QdMaths.h"
 #include "tests/game/people/staff_fixture.h"
 
@@ -205,6 +210,53 @@ TEST_F(StaffWork, EntertainersTakeTheCostumesInTurnAndResearchersFeedTheLab) {
   for (const auto& p : CMessageCentre::Get()->posted)
     if (p.type == 19) events.push_back(p.value);
   EXPECT_EQ(events, (std::vector<int>{5, 6}));
+}
+
+// A costume with one custom animation (action 3, five frames) and a finished second act (action
+// 10, seven frames): with the entertainers' second-acts switch on, the performances play the first
+// or the second act at random; with it off always the first. A costume missing from the table of
+// second acts plays only its first act, switch or not.
+TEST_F(StaffWork, EntertainersPlayTheirSecondActOnlyWithTheSwitchOn) {
+  SCR_InitScriptSystem();
+  const ESP_Group kept = gESPGroups[ESP_ENTERTAINERS];
+  std::vector<uint8_t> esp(kESPFileSize, 0);
+  esp[270 + 4 * 3 + 2] = 5;
+  esp[270 + 4 * 10 + 2] = 7;
+  esp[334] = 1;  // custom animation of type 0
+  esp[335] = 4;  // on action 3
+  auto* sprite = new ESP_CSprite;
+  ASSERT_TRUE(sprite->ReadDescription(esp.data(), esp.size()));
+  gESPSprites[0] = sprite;
+  gESPSpriteCount = 1;
+  gESPGroups[ESP_ENTERTAINERS] = {"entertainers", 0, 1};
+
+  const auto acts = [&](const char* file, bool on) {
+    std::snprintf(sprite->name, sizeof sprite->name, "%s", file);
+    gModEntertainerSecondActs = on ? 1 : 0;
+    gEntertainerCostume = 0;
+    auto* e = Make<CEntertainer>(40, 40);
+    const int32_t slot = e->mSpriteScript.mSpriteScript;
+    EXPECT_NE(slot, 0);
+    std::set<std::pair<int32_t, int32_t>> seen;  // (action, frames)
+    for (int i = 0; i < 64 && slot; ++i) {
+      e->SetState(CStaff::Entertaining);
+      e->mSpriteScript.ProcessSpriteScripts();
+      seen.insert({SCR_GetScript(slot)->vars[12], SCR_GetScript(slot)->vars[14]});
+    }
+    e->KillMe();
+    return seen;
+  };
+  using Seen = std::set<std::pair<int32_t, int32_t>>;
+  EXPECT_EQ(acts("Data:Sprites:Ents:SPR_DR", true), (Seen{{3, 5}, {10, 7}}));
+  EXPECT_EQ(acts("Data:Sprites:Ents:SPR_DR", false), (Seen{{3, 5}}));
+  EXPECT_EQ(acts("Data:Sprites:Ents:spr_dra", true), (Seen{{3, 5}}));
+  EXPECT_EQ(EntertainerSecondActOfName("a/b\\spr_mo"), 11);
+  EXPECT_EQ(EntertainerSecondActOfName("spr_xx"), -1);
+
+  gModEntertainerSecondActs = 0;
+  ESP_RemoveSprites();
+  gESPGroups[ESP_ENTERTAINERS] = kept;
+  SCR_CloseScriptSystem();
 }
 
 // An idle visitor beside an entertainer, hired as the staff panel hires one: while the entertainer
