@@ -92,7 +92,8 @@ struct ImportReport {
   std::vector<std::string> translated;
   std::vector<std::string> installers;
   std::string iconLine;
-  std::array<EditionStatus, 6> editions{};  // by edition index; the lang slot stays default-made
+  // By edition index; the lang slot stays default-made. Counts and states only: gaps stays empty.
+  std::array<EditionStatus, 6> editions{};
   std::vector<LanguageStatus> languages;
 
   // The one-line outcome: the log line of a command-line import and the last progress record.

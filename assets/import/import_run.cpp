@@ -233,7 +233,8 @@ ImportReport Importer::DoImport(const std::vector<std::string>& paths) {
 
     {
       std::lock_guard lock(mutex);
-      for (Edition edition : kAllEditions) report.editions[EditionIndex(edition)] = StatusLocked(edition);
+      // The counts and states; a tile that names missing files asks Status for them.
+      for (Edition edition : kAllEditions) report.editions[EditionIndex(edition)] = StatusLocked(edition, false);
       report.languages = LanguagesLocked();
       std::string error;
       if (opened && !SaveIniLocked(error)) report.errors.push_back(error);

@@ -130,7 +130,7 @@ std::string LanguageStatus::Line() const {
 }
 
 EditionStatus DescribeEdition(Edition edition, const std::vector<uint8_t>& present, const std::vector<uint8_t>& edited,
-                              const std::vector<uint8_t>& repaired) {
+                              const std::vector<uint8_t>& repaired, bool withGaps) {
   const EditionSet bit = Bit(edition);
   EditionStatus status;
   status.edition = bit;
@@ -167,7 +167,7 @@ EditionStatus DescribeEdition(Edition edition, const std::vector<uint8_t>& prese
       if (HasBit(edited, i, bit)) ++status.edited;
       if (HasBit(repaired, i, bit)) {
         ++status.repaired;
-        status.gaps.push_back({record.destination, kRepairedText, false});
+        if (withGaps) status.gaps.push_back({record.destination, kRepairedText, false});
       }
     }
     if (!counted) continue;
@@ -188,10 +188,10 @@ EditionStatus DescribeEdition(Edition edition, const std::vector<uint8_t>& prese
     }
     if (filmMain) {
       ++status.films_needed;
-      status.gaps.push_back({record.destination, GapText(record), false});
+      if (withGaps) status.gaps.push_back({record.destination, GapText(record), false});
     } else {
       ++status.needed;
-      status.gaps.push_back({record.destination, GapText(record), true});
+      if (withGaps) status.gaps.push_back({record.destination, GapText(record), true});
     }
   }
   status.unlocked = status.needed != 0 && status.needed_present == status.needed;

@@ -4,16 +4,19 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/files/manifest.h"
 
 namespace kvl::assets {
 
-// A file an edition lacks, or one the importer repaired, with what it costs the player.
+// A file an edition lacks, or one the importer repaired, with what it costs the player. Both texts
+// are the manifest's and the rules' own, which live as long as the program: a status names every
+// missing file of every edition, and is asked for after each import and each save of launcher.ini.
 struct FileGap {
-  std::string path;  // the record's destination
-  std::string why;
+  std::string_view path;  // the record's destination
+  std::string_view why;
   bool blocks = false;  // Play waits for it
 };
 
@@ -61,8 +64,9 @@ struct LanguageStatus {
 };
 
 // An edition's readiness from the per-record edition bits; a vector shorter than the manifest
-// counts as zero bits past its end.
+// counts as zero bits past its end. Without withGaps the counts alone: gaps stays empty, which spares
+// a list of every missing file where only the edition's state is wanted.
 EditionStatus DescribeEdition(Edition edition, const std::vector<uint8_t>& present, const std::vector<uint8_t>& edited,
-                              const std::vector<uint8_t>& repaired);
+                              const std::vector<uint8_t>& repaired, bool withGaps = true);
 
 }  // namespace kvl::assets

@@ -128,8 +128,8 @@ EditionStatus Importer::Status(Edition edition) const {
   return StatusLocked(edition);
 }
 
-EditionStatus Importer::StatusLocked(Edition edition) const {
-  return DescribeEdition(edition, present, edited, repaired);
+EditionStatus Importer::StatusLocked(Edition edition, bool withGaps) const {
+  return DescribeEdition(edition, present, edited, repaired, withGaps);
 }
 
 bool Importer::TakeFolder(FileLock& lock, std::string& error) const {
@@ -226,7 +226,9 @@ bool Importer::SaveIniMerged(const std::function<void(LauncherIni&)>& change, st
   // Another process may have imported, verified or removed since this importer looked.
   if (opened) FollowDiskLocked();
   std::vector<std::pair<std::string, std::string>> words;
-  for (Edition edition : kPlayableEditions) words.emplace_back(EditionName(edition), StatusLocked(edition).StateWord());
+  for (Edition edition : kPlayableEditions) {
+    words.emplace_back(EditionName(edition), StatusLocked(edition, false).StateWord());
+  }
   const LauncherIni& own = ini;
   auto merge = [&](LauncherIni& file) {
     file.data_folder = config.dataFolder;

@@ -191,7 +191,7 @@ class Importer {
   OpenCheck LastOpenCheck() const;
 
   EditionStatus Status(Edition edition) const;
-  EditionStatus StatusLocked(Edition edition) const;
+  EditionStatus StatusLocked(Edition edition, bool withGaps = true) const;
 
   // The player's settings files.
   std::string OriginalPath(Edition edition, uint32_t record) const;

@@ -1,6 +1,7 @@
 #include "assets/import/read_ahead.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,7 +75,14 @@ ReadAhead::~ReadAhead() {
 }
 
 unsigned ReadAhead::DefaultWorkers() {
-  const unsigned cores = std::thread::hardware_concurrency();
+  // The cores this process may run on, not all the machine has: a launcher kept to one core (taskset,
+  // a container's share) would otherwise start a reader for every core and switch between them.
+  unsigned cores = std::thread::hardware_concurrency();
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+    cores = static_cast<unsigned>(CPU_COUNT(&allowed));
+  }
   return cores < 2 ? 2 : (cores > 8 ? 8 : cores);
 }
 

@@ -76,6 +76,17 @@ bool Importer::ScanInstalled(std::vector<Stamp>* stamps, std::string& error) {
     std::vector<uint8_t> found(count, 0);
     std::multimap<std::string, uint32_t> byPath;
     std::map<uint64_t, std::vector<uint32_t>> bySize;
+    // A new or partly filled data folder lacks whole folders: each folder is looked at once, and the
+    // files of a missing one are not looked for one by one.
+    std::unordered_map<std::string, bool> folders;
+    auto inFolder = [&folders](const std::string& path) {
+      auto [known, fresh] = folders.try_emplace(path.substr(0, path.rfind('/')), false);
+      if (fresh) {
+        std::error_code ec;
+        known->second = fs::is_directory(known->first, ec);
+      }
+      return known->second;
+    };
     for (uint32_t i = 0; i < count; ++i) {
       const ManifestRecord& record = records[i];
       if ((record.editions & config.editions) != 0) {
@@ -87,8 +98,9 @@ bool Importer::ScanInstalled(std::vector<Stamp>* stamps, std::string& error) {
       }
       for (Edition edition : kFileEditions) {
         if ((record.editions & Bit(edition)) == 0) continue;
+        const std::string path = DestinationPath(edition, i);
         FileStamp stamp;
-        if (!StampOf(DestinationPath(edition, i), stamp)) continue;
+        if (!inFolder(path) || !StampOf(path, stamp)) continue;
         bool sizeFits = PlayerEditable(record);
         for (unsigned h = 0; h < record.hashCount && !sizeFits; ++h) sizeFits = RecordHash(record, h).size == stamp.size;
         if (!sizeFits) continue;

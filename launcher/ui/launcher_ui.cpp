@@ -491,7 +491,10 @@ void LauncherUi::DrawHome(float w, float h) {
     ui.Tile(id, tile, view);
     std::string hint = std::to_string(status.present) + " of " + std::to_string(status.files) +
                        " files in place";
-    if (!status.gaps.empty()) hint += "; first missing: " + status.gaps.front().path;
+    if (!status.gaps.empty()) {
+      hint += "; first missing: ";
+      hint += status.gaps.front().path;
+    }
     StateLine(hint);
     if (ready && DrawReady(id + "/play", tile, "Play")) OpenPlay(edition);
   }

@@ -145,6 +145,38 @@ TEST(EditionStatusTest, RepairedSettingsArePresentWithAQuietGap) {
   EXPECT_EQ(gap->why, "Damaged settings, repaired from the original game's: your lines the game can read are kept.");
 }
 
+// The state word of launcher.ini is worked out without the list of gaps: every count must be the one
+// the full status has, whatever is present, edited or repaired.
+TEST(EditionStatusTest, CountsWithoutGapsAreTheFullStatusCounts) {
+  const uint32_t sam = Index(kUs, "data/Standard.sam");
+  std::vector<uint8_t> edited(ManifestRecordCount()), repaired(ManifestRecordCount());
+  edited[sam] = repaired[sam] = kUs;
+  const std::vector<uint8_t> some = Bits(kUs, {"data/a.txt", "data/Movies/wm.tgq", "data/Standard.sam"});
+  const std::vector<uint8_t> none;
+  for (const Edition edition : {Edition::Us, Edition::Eur, Edition::Saffron}) {
+    for (const std::vector<uint8_t>* present : {&some, &none}) {
+      const EditionStatus full = DescribeEdition(edition, *present, edited, repaired);
+      const EditionStatus counts = DescribeEdition(edition, *present, edited, repaired, false);
+      EXPECT_TRUE(counts.gaps.empty());
+      EXPECT_EQ(counts.files, full.files);
+      EXPECT_EQ(counts.present, full.present);
+      EXPECT_EQ(counts.needed, full.needed);
+      EXPECT_EQ(counts.needed_present, full.needed_present);
+      EXPECT_EQ(counts.main_files, full.main_files);
+      EXPECT_EQ(counts.main_present, full.main_present);
+      EXPECT_EQ(counts.missing_by_source, full.missing_by_source);
+      EXPECT_EQ(counts.missing_main_by_source, full.missing_main_by_source);
+      EXPECT_EQ(counts.bytes, full.bytes);
+      EXPECT_EQ(counts.edited, full.edited);
+      EXPECT_EQ(counts.repaired, full.repaired);
+      EXPECT_EQ(counts.films_needed, full.films_needed);
+      EXPECT_EQ(counts.films_present, full.films_present);
+      EXPECT_EQ(counts.unlocked, full.unlocked);
+      EXPECT_STREQ(counts.StateWord(), full.StateWord());
+    }
+  }
+}
+
 TEST(EditionStatusTest, NothingRequiredIsNeverUnlockedButAStrayFileIsPartial) {
   const EditionStatus status = DescribeEdition(Edition::Us, Bits(kUs, {"data/opt.txt"}), {}, {});
   EXPECT_FALSE(status.unlocked);

@@ -1,6 +1,7 @@
 #include "assets/import/read_ahead.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstring>
@@ -246,6 +247,33 @@ TEST(ReadAhead, ManySmallFilesKeepMemoryToTheBuffersAndEveryDigestIsRight) {
   ASSERT_GT(total, 64 * kMiB);  // holding the files would show
   // The buffers, and a generous allowance for the threads and the allocator.
   EXPECT_LT(peak - before, kWorkers * kBuffersPerWorker * ReadAhead::kBuffer + 24 * kMiB);
+}
+
+// A launcher kept to fewer cores (taskset, a container's share) starts a reader for each of those
+// cores only; on one core, the two the pipeline needs.
+TEST(ReadAhead, DefaultWorkersFollowTheCoresTheProcessMayUse) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  const unsigned allowed = static_cast<unsigned>(CPU_COUNT(&all));
+  EXPECT_EQ(ReadAhead::DefaultWorkers(), std::clamp(allowed, 2u, 8u));
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  for (const int cores : {1, 3}) {
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    int taken = 0;
+    for (int cpu = first; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+      if (CPU_ISSET(cpu, &all)) {
+        CPU_SET(cpu, &some);
+        ++taken;
+      }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    const unsigned workers = ReadAhead::DefaultWorkers();
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(workers, std::clamp(static_cast<unsigned>(taken), 2u, 8u)) << cores << " cores";
+  }
 }
 
 }  // namespace
