@@ -626,8 +626,19 @@ bool LLCM_MouseMoved(int x, int y, uint16_t) {
     case EDIT_CLEAR_LAND:
     case EDIT_PATROL:
       LLCC_SystemSetSessionCost(-9999);
-      if (!HasAnchor()) Line(mode | OP_PREVIEW, x, y, x, y);
-      else PreviewOutline(mode, x, y);
+      if (!HasAnchor()) {
+        Line(mode | OP_PREVIEW, x, y, x, y);
+      } else {
+        // A patrol area must take in some of the park: the release of one that does not is refused
+        // and gives the person none.
+        int ax, ay;
+        LLCC_SystemGetAnchor(&ax, &ay);
+        const int x0 = std::min(ax, x), y0 = std::min(ay, y), x1 = std::max(ax, x), y1 = std::max(ay, y);
+        const bool legal =
+            mode == EDIT_PATROL ? LLCC_IsPatrolAreaLegal(x0, y0, x1, y1) : LLCC_IsClearLandLegal(x0, y0, x1, y1);
+        if (!legal) LLCM_SetIllegalPlacement(1);
+        PreviewOutline(mode, x, y);
+      }
       break;
     default:
       break;

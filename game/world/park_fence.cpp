@@ -319,6 +319,9 @@ void UnboughtAfter() {
 bool LLCC_IsPatrolAreaLegal(int minx, int miny, int maxx, int maxy) {
   CMap* map = MAP_World();
   if (!map) return false;
+  // Only the map's cells can answer; a replayed rectangle may reach far beyond them.
+  minx = std::max(minx, 0), miny = std::max(miny, 0);
+  maxx = std::min(maxx, kMapEdge - 1), maxy = std::min(maxy, kMapEdge - 1);
   for (int y = miny; y <= maxy; ++y)
     for (int x = minx; x <= maxx; ++x) {
       const CMapCell* c = map->GetMapCell(x, y);

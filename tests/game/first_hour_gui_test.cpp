@@ -22,6 +22,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/game/first_hour_script.h"
@@ -897,6 +898,51 @@ TEST_F(FirstHour, AClickOnTheHandymanBringsUpHisPanel) {
   const fs::path last = kvl::test::DumpedFrames(dir_ / "pointed").back();
   const auto yellow = [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] < 120; };
   EXPECT_EQ(TextAt(kvl::test::LoadFrameShot(last), u"Handyman 20", 200, 50, 400, 80, yellow).size(), 1u) << last;
+}
+
+// The handyman's patrol area, drawn as a player does: a click on him brings up his panel, its patrol
+// toggle takes up the tool, and two clicks on the park give the corners; the quit box's OK leaves the
+// park, saving it. His saved record holds the corners as cell ids (1 + x + 128 y) after his 33-unit
+// name; the whole park, 1 and 16384, is no area. A rectangle on the park's land is his; one wholly
+// outside the fence (east of the gates' road, south of the fence's row 17) is refused.
+TEST_F(FirstHour, AHandymanTakesAPatrolAreaOnTheParkButNoneOutsideIt) {
+  constexpr int kPanel = 166, kToggle = 184, kFirst = 192, kSecond = 198, kQuit = 206;
+  const auto corners = [&](const char* from, const char* to) -> std::pair<int, int> {
+    // Each drawing on a fresh data folder, so neither run sees the other's saves.
+    fs::remove_all(Data());
+    const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {Data().string()}, {}, 120);
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    std::vector<std::string> input = IntoThePark();
+    const std::vector<std::string> build = BuildThePark();
+    input.insert(input.end(), build.begin(), build.end());
+    input.insert(input.end(), {"--move",  At("345,166", kPanel - 3), "--click", At("345,166", kPanel),
+                               "--move",  At("300,400", kPanel + 4), "--move",  At("462,241", kToggle - 4),
+                               "--click", At("462,241", kToggle),    "--move",  At(from, kFirst - 3),
+                               "--click", At(from, kFirst),          "--move",  At(to, kSecond - 3),
+                               "--click", At(to, kSecond),           "--move",  At("300,300", kSecond + 3),
+                               "--close", std::to_string(kQuit),     "--click", At(kBoxOk.c_str(), kQuit + 7)});
+    const kvl::test::ChildResult r = Play(kQuit + 25, input);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<uint8_t> stream = kvl::test::ReadSaveFile(Saves() / "autosave.KVLS").stream;
+    std::string name;
+    for (char16_t c : std::u16string(u"Handyman 20")) name += {static_cast<char>(c & 0xff), static_cast<char>(c >> 8)};
+    name.resize(66, '\0');
+    const std::string bytes(stream.begin(), stream.end());
+    const size_t found = bytes.find(name);
+    if (found == std::string::npos || found + 70 > bytes.size()) {
+      ADD_FAILURE() << "no handyman in the save\n" << log_;
+      return {0, 0};
+    }
+    uint16_t bl = 0, tr = 0;
+    std::memcpy(&bl, bytes.data() + found + 66, 2);
+    std::memcpy(&tr, bytes.data() + found + 68, 2);
+    return {bl, tr};
+  };
+  const auto id = [](int x, int y) { return 1 + x + 128 * y; };
+  // Cells (47,20) to (49,22), on the gate path and the grass beside it.
+  EXPECT_EQ(corners("320,140", "400,90"), std::make_pair(id(47, 20), id(49, 22))) << log_;
+  // Cells (51,13) to (52,14), outside the fence.
+  EXPECT_EQ(corners("530,400", "560,380"), std::make_pair(1, 16384)) << log_;
 }
 
 // The opened park on the Vulkan renderer: laid out and opened as for the month above, at the top

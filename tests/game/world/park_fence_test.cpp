@@ -56,6 +56,8 @@ TEST_F(ParkFence, TheLevelStartsWithItsFenceAndTheLandInside) {
   EXPECT_TRUE(LLCC_IsPatrolAreaLegal(70, 70, 72, 72));
   EXPECT_FALSE(LLCC_IsPatrolAreaLegal(10, 10, 20, 20));
   EXPECT_FALSE(LLCC_IsPatrolAreaLegal(200, 200, 210, 210));
+  // A replayed rectangle far beyond the map is judged by the map's cells it covers, at once.
+  EXPECT_TRUE(LLCC_IsPatrolAreaLegal(-2000000000, -2000000000, 2147483647, 2147483647));
 }
 
 TEST_F(ParkFence, PurchasesAreAllowedOnlyWhereTheyMeetTheFenceProperly) {
