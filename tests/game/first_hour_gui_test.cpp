@@ -1214,7 +1214,8 @@ TEST_F(FirstHour, TheEntertainersSecondActPlaysOnlyWithItsModOn) {
     ASSERT_GE(frames.size(), 40u) << log_;
     // The park above the panel at the foot of the window, one of whose icons is of the act's hue;
     // a frame shows the act when a good part of a costume's pixels is of its colour (blended edges
-    // of other sprites can give a stray few).
+    // of other sprites can give a stray few). His other scripts may show the act's frames for a
+    // moment too (once in a run that never chooses the act), so the switch must show it in several.
     constexpr int kParkBottom = 350, kActPixels = 60;
     int inView = 0, secondAct = 0, stray = 0;
     for (const fs::path& frame : frames) {
