@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -1191,12 +1192,11 @@ TEST_F(FirstHour, ASoldRidePaysBackWhatItIsWorth) {
   EXPECT_EQ(cashAfter - cashBefore, kSoldRideRefund) << before << " " << after << "\n" << log_;
 }
 
-// An entertainer hired as the handyman was, from the hire panel's entertainers (its kind button,
-// then the first row) and put where the gate path meets the avenue, performs once visitors are
-// near; idle visitors beside him while he does stop to watch him, and each records it in the event
-// history it is saved with. The park is opened at the top speed and saved through the main menu.
-TEST_F(FirstHour, VisitorsStopToWatchTheEntertainer) {
-  constexpr int kHire = 178, kOpen = 204, kSave = 560, kEnd = 590;
+// The built park with an entertainer hired from the hire panel's entertainers (its kind button,
+// then the first row) and put where the gate path meets the avenue, opened at the top speed.
+constexpr int kEntertainerParkOpen = 204;
+std::vector<std::string> AnOpenParkWithAnEntertainer() {
+  constexpr int kHire = 178, kOpen = kEntertainerParkOpen;
   std::vector<std::string> input = IntoThePark();
   const std::vector<std::string> build = BuildThePark();
   input.insert(input.end(), build.begin(), build.end());
@@ -1210,6 +1210,17 @@ TEST_F(FirstHour, VisitorsStopToWatchTheEntertainer) {
   input.insert(input.end(), {"--hold", "ctrl@" + std::to_string(kOpen - 2) + "-" + std::to_string(kOpen + 4), "--key",
                              at("o", kOpen)});
   for (int step = 0; step < 4; ++step) input.insert(input.end(), {"--key", at("Keypad +", kOpen + 6 + 2 * step)});
+  return input;
+}
+
+// An entertainer hired as the handyman was, from the hire panel's entertainers (its kind button,
+// then the first row) and put where the gate path meets the avenue, performs once visitors are
+// near; idle visitors beside him while he does stop to watch him, and each records it in the event
+// history it is saved with. The park is opened at the top speed and saved through the main menu.
+TEST_F(FirstHour, VisitorsStopToWatchTheEntertainer) {
+  constexpr int kSave = 560, kEnd = 590;
+  std::vector<std::string> input = AnOpenParkWithAnEntertainer();
+  const auto at = [](const char* what, int pass) { return std::string(what) + "@" + std::to_string(pass); };
   input.insert(input.end(), {"--key", at("esc", kSave), "--click", at(kMenuSave.c_str(), kSave + 3), "--type",
                              at("watch", kSave + 5), "--click", at(kSaveOk.c_str(), kSave + 15)});
   const kvl::test::ChildResult r = Play(kEnd, input, "", "opengl", "500000");
@@ -1220,6 +1231,55 @@ TEST_F(FirstHour, VisitorsStopToWatchTheEntertainer) {
   RecordProperty("watched_entries", watched);
   EXPECT_NE(entertainer, 0) << log_;  // he was hired
   EXPECT_GT(watched, 0) << "entertainer " << entertainer << ", park left on " << After(log_, "debug: park left on ");
+}
+
+// The kit's entertainer wears a costume whose second act is finished in its files (its frames in
+// their own colour): with the Mods panel's "Entertainers' second acts" on, his performances for the
+// visitors of the opened park play it now and then; with it off, never. Both runs draw the same
+// random numbers, so they differ only in the act chosen.
+TEST_F(FirstHour, TheEntertainersSecondActPlaysOnlyWithItsModOn) {
+  constexpr int kEnd = 420;
+  struct Case {
+    bool on;
+    const char* frames;
+  };
+  std::string kept;
+  {
+    std::ifstream in(Data() / "launcher.ini");
+    kept.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  for (const Case& c : {Case{true, "acts-on"}, Case{false, "acts-off"}}) {
+    SCOPED_TRACE(c.frames);
+    std::ofstream(Data() / "launcher.ini", std::ios::trunc) << kept << "mod.entertainer-second-acts=" << (c.on ? 1 : 0)
+                                                            << "\n";
+    std::vector<std::string> input = AnOpenParkWithAnEntertainer();
+    input.insert(input.end(), {"--dump-every", "1", "--dump-limit", "800"});
+    const kvl::test::ChildResult r = Play(kEnd, input, c.frames, "opengl", "500000");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<fs::path> frames = FramesBetween(log_, dir_ / c.frames, kEntertainerParkOpen, kEnd + 1);
+    ASSERT_GE(frames.size(), 40u) << log_;
+    // The park above the panel at the foot of the window, one of whose icons is of the act's hue;
+    // a frame shows the act when a good part of a costume's pixels is of its colour (blended edges
+    // of other sprites can give a stray few). His other scripts may show the act's frames for a
+    // moment too (once in a run that never chooses the act), so the switch must show it in several.
+    constexpr int kParkBottom = 350, kActPixels = 60;
+    int inView = 0, secondAct = 0, stray = 0;
+    for (const fs::path& frame : frames) {
+      const kvl::test::FrameShot f = kvl::test::LoadFrameShot(frame);
+      inView += CountNear(f, 0, 0, f.w, kParkBottom, kvl::kit::EntertainerSpriteColour()) > 0;
+      const int act = CountNear(f, 0, 0, f.w, kParkBottom, kvl::kit::EntertainerSecondActColour());
+      secondAct += act >= kActPixels;
+      stray = std::max(stray, act < kActPixels ? act : 0);
+    }
+    RecordProperty(std::string(c.frames) + "_frames", secondAct);
+    RecordProperty(std::string(c.frames) + "_stray", stray);
+    EXPECT_GT(inView, 0) << log_;
+    if (c.on)
+      EXPECT_GE(secondAct, 3) << log_;
+    else
+      EXPECT_EQ(secondAct, 0) << log_;
+    fs::remove_all(dir_ / c.frames);
+  }
 }
 
 // The Twister's building effect: as it is placed its particle effect starts over its footprint,

@@ -51,8 +51,30 @@ void AddHandymanSprites(GameData& data) {
 
 Rgba EntertainerSpriteColour() { return {190, 70, 230, 255}; }
 
+Rgba EntertainerSecondActColour() { return {20, 225, 225, 255}; }
+
+// The entertainer walks and performs his one custom act (action 3) in his own colour; action 10,
+// the second act his costume's name is known for, shows the same facings in another colour, so a
+// frame tells which act he plays.
 void AddEntertainerSprites(GameData& data) {
-  AddWalker(data, "data:esprites:generic:entertainers:SPR_E0", EntertainerSpriteColour());
+  constexpr int kSecondAct = 10, kFrames = kFacings * kFramesPerFacing;
+  EspDescription description;
+  for (EspAction& action : description.actions)
+    action = {0, static_cast<uint8_t>(kFramesPerFacing), static_cast<uint8_t>(kFacings)};
+  description.actions[kSecondAct].firstFrame = kFrames;
+  description.customs[0] = {1, 4, 0, 0};  // the first script program, on action 3
+  std::vector<Rgba> palette(256, Rgba{0, 0, 0, 0});
+  palette[1] = EntertainerSpriteColour();
+  palette[2] = EntertainerSecondActColour();
+  RunLengthSpriteFrame frame;
+  frame.width = kWidth;
+  frame.height = kHeight;
+  frame.indices.assign(static_cast<size_t>(kWidth * kHeight), 1);
+  std::vector<RunLengthSpriteFrame> frames(static_cast<size_t>(2 * kFrames), frame);
+  for (int n = kFrames; n < 2 * kFrames; ++n) frames[static_cast<size_t>(n)].indices.assign(frame.indices.size(), 2);
+  const std::string name = "data:esprites:generic:entertainers:SPR_DR";
+  data.Put(name + ".ESP", EspFile(description));
+  data.Put(name + ".tpc", SpriteFileV3(palette, frames));
 }
 
 }  // namespace kvl::kit

@@ -26,7 +26,10 @@ Rgba HandymanSpriteColour();
 void AddHandymanSprites(GameData& data);
 
 Rgba EntertainerSpriteColour();
-// Writes "data:esprites:generic:entertainers:SPR_E0.ESP" and ".tpc".
+// The colour of the frames of the entertainer's second act (action 10).
+Rgba EntertainerSecondActColour();
+// Writes "data:esprites:generic:entertainers:SPR_DR.ESP" and ".tpc": a costume with one custom act
+// and a second act.
 void AddEntertainerSprites(GameData& data);
 
 }  // namespace kvl::kit
