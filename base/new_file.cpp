@@ -1,6 +1,7 @@
 #include "base/new_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,15 @@ int OpenNewFile(const std::string& path, int access, mode_t mode) {
     fd = ::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+int OpenReplacedFile(const std::string& path, int access, mode_t mode) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+    errno = ELOOP;
+    return -1;
+  }
+  return OpenNewFile(path, access, mode);
 }
 
 std::FILE* OpenNewStream(const std::string& path, const char* mode) {

@@ -14,6 +14,10 @@ namespace kvl {
 // so the bytes never go through to another file. `access` is O_WRONLY or O_RDWR. -1 with errno set
 // when the file cannot be made.
 int OpenNewFile(const std::string& path, int access, mode_t mode = 0644);
+// The same for a file written under its final name: a symbolic link there is refused (-1 with
+// errno ELOOP), not removed, while anything else that has the name, a hard link to another file
+// included, is removed and the file made new, so another file is never written through the name.
+int OpenReplacedFile(const std::string& path, int access, mode_t mode = 0644);
 // The same as a stdio stream of the mode ("wb" or "w+b"); null with errno set.
 std::FILE* OpenNewStream(const std::string& path, const char* mode = "wb");
 

@@ -13,6 +13,7 @@
 #include "assets/containers/source.h"
 #include "assets/containers/zip.h"
 #include "base/log.h"
+#include "base/new_file.h"
 #include "host/game_paths.h"
 #include "host/language_pack.h"
 
@@ -94,7 +95,9 @@ bool CopyOut(assets::Source& source, const assets::Entry& entry, const fs::path&
   std::unique_ptr<assets::Stream> stream = source.Open(entry, reason);
   if (!stream) return false;
   const std::string cannot = "cannot write " + target.string();
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  // A symbolic link there is refused; a hard link is replaced, so another file is never written
+  // through it.
+  const int fd = kvl::OpenReplacedFile(target.string(), O_WRONLY);
   if (fd < 0) {
     reason = cannot;
     return false;

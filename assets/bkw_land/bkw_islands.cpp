@@ -12,6 +12,7 @@
 #include "assets/bkw_land/bkw_wave_bands.h"
 #include "assets/formats/bkw_mesh_ops.h"
 #include "assets/formats/bkw_uv_anim.h"
+#include "base/new_file.h"
 
 namespace kvl::assets {
 
@@ -216,8 +217,9 @@ bool BuildBkwIslands(const BkwDisc& disc, const std::string& root, std::string& 
     const std::filesystem::path path = std::filesystem::path(root) / key;
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
-    // A link where an island file goes is refused, never written through.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // A symbolic link where an island file goes is refused; a hard link there is replaced, so another
+    // file is never written through it.
+    const int fd = kvl::OpenReplacedFile(path.string(), O_WRONLY);
     bool ok = fd >= 0;
     for (size_t done = 0; ok && done < bytes.size();) {
       const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

@@ -18,6 +18,7 @@
 #include "assets/containers/folder_source.h"
 #include "assets/containers/source.h"
 #include "assets/files/file_lock.h"
+#include "base/new_file.h"
 
 namespace kvl::assets {
 
@@ -137,7 +138,9 @@ void Writer::file(const std::string& name, const std::vector<uint8_t>& bytes) co
                                std::error_code(errno == 0 ? ENOTDIR : errno, std::generic_category()));
   }
   const fs::path target = root / name;
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  // A symbolic link there is refused; a hard link is replaced, so another file is never written
+  // through it.
+  const int fd = kvl::OpenReplacedFile(target.string(), O_WRONLY);
   if (fd < 0) Fail("cannot create " + name);
   if (!WriteAndClose(fd, bytes.data(), bytes.size())) Fail("cannot write " + name);
   ++log.filesWritten;

@@ -13,6 +13,7 @@
 #include "assets/containers/wad.h"
 #include "assets/files/file_lock.h"
 #include "assets/ps1/ps1_convert.h"
+#include "base/new_file.h"
 
 namespace kvl::assets::ps1 {
 
@@ -32,9 +33,10 @@ void clearStaging(const fs::path& path) {
   fs::remove(path, ec);
 }
 
-// A link where a converted file goes is refused, never written through.
+// A symbolic link where a converted file goes is refused; a hard link there is replaced, so another
+// file is never written through it.
 void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int fd = kvl::OpenReplacedFile(path.string(), O_WRONLY);
   need(fd >= 0, "cannot create converted file");
   bool ok = true;
   for (size_t done = 0; ok && done < bytes.size();) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -48,6 +49,34 @@ TEST(NewFile, WhatHadTheNameIsRemovedAndNeverWrittenThrough) {
   // A name in a folder that is not there cannot be made; nor can a read-only stream.
   EXPECT_LT(kvl::OpenNewFile((dir / "no-folder" / "file.part").string(), O_WRONLY), 0);
   EXPECT_EQ(kvl::OpenNewStream((dir / "file.part").string(), "rb"), nullptr);
+}
+
+// A file written under its final name: a symbolic link there stays and is refused; a hard link to
+// another file, or the file itself, is replaced, and the other file keeps its bytes.
+TEST(NewFile, AFinalNameRefusesASymbolicLinkAndReplacesAHardOne) {
+  kvl::test::TempDir dir;
+  const fs::path mine = dir / "mine.txt", name = dir / "converted.bin";
+  for (const char* planted : {"nothing", "the file", "a hard link", "a symbolic link"}) {
+    SCOPED_TRACE(planted);
+    std::ofstream(mine) << "mine";
+    fs::remove(name);
+    const std::string what = planted;
+    if (what == "the file") std::ofstream(name) << "older and longer";
+    if (what == "a hard link") fs::create_hard_link(mine, name);
+    if (what == "a symbolic link") fs::create_symlink(mine, name);
+    const int fd = kvl::OpenReplacedFile(name.string(), O_WRONLY);
+    if (what == "a symbolic link") {
+      EXPECT_LT(fd, 0);
+      EXPECT_EQ(errno, ELOOP);
+      EXPECT_TRUE(fs::is_symlink(name));
+    } else {
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(::write(fd, "new", 3), 3);
+      EXPECT_EQ(::close(fd), 0);
+      EXPECT_EQ(kvl::test::ReadFile(name), "new");
+    }
+    EXPECT_EQ(kvl::test::ReadFile(mine), "mine");
+  }
 }
 
 }  // namespace

@@ -267,6 +267,12 @@ TEST(BuildBkwIslands, FailsWholeOrNamesTheFirstFileItCouldNotWrite) {
   EXPECT_FALSE(BuildBkwIslands(copy.disc, linked.string(), error, nullptr));
   EXPECT_EQ(error, "could not write " + (linked / "data/lobby/arabian.txt").string());
   EXPECT_EQ(test::ReadFile(copy.dir / "outside.txt"), "kept");
+  // A hard link there is replaced by the island file, the file it shared its bytes with left as it was.
+  std::filesystem::remove(linked / "data/lobby/arabian.txt");
+  std::filesystem::create_hard_link(copy.dir / "outside.txt", linked / "data/lobby/arabian.txt");
+  EXPECT_TRUE(BuildBkwIslands(copy.disc, linked.string(), error, nullptr)) << error;
+  EXPECT_EQ(test::ReadFile(copy.dir / "outside.txt"), "kept");
+  EXPECT_NE(test::ReadFile(linked / "data/lobby/arabian.txt"), "kept");
 
   BkwDisc none;
   EXPECT_FALSE(BuildBkwIslands(none, (copy.dir / "x").string(), error, nullptr));

@@ -760,6 +760,13 @@ TEST(BkwWorkspace, FilesOnDisk) {
   EXPECT_THROW(writer.file("file-link", Bytes("x")), BkwConversionError);
   EXPECT_TRUE(fs::is_empty(dir / "away"));
   EXPECT_EQ(log.filesWritten, 2);
+  // A hard link where a file goes is replaced, never written through.
+  Put(dir / "shared", "shared");
+  fs::create_hard_link(dir / "shared", dir / "out/hard-link");
+  writer.file("hard-link", Bytes("x"));
+  EXPECT_EQ(ReadFile(dir / "shared"), "shared");
+  EXPECT_EQ(ReadFile(dir / "out/hard-link"), "x");
+  EXPECT_EQ(log.filesWritten, 3);
 
   Put(dir / "tree/Data/LOBBY.WAD", "x");
   EXPECT_EQ(FindNoCase(dir / "tree", "data/lobby.wad"), dir / "tree/Data/LOBBY.WAD");
