@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/game_sizes.h"
 #include "launcher/online_server.h"
 #include "launcher/ui/game_settings.h"
 #include "launcher/ui/launcher_ui.h"
@@ -90,23 +91,6 @@ const ToggleSetting kFreeCameraFactors[] = {
     {"free_camera_look_sensitivity", "Look sensitivity"},
     {"free_camera_fly_speed", "Fly speed"},
 };
-
-// The shape, of names such as "16:9", whose width over height lies nearest to the ratio; a tie goes
-// to the earlier one.
-int NearestShape(const std::vector<std::string>& shapes, double ratio) {
-  int best = 0;
-  double bestDistance = -1;
-  for (size_t i = 0; i < shapes.size(); ++i) {
-    int width = 0, height = 0;
-    if (sscanf(shapes[i].c_str(), "%d:%d", &width, &height) != 2 || height <= 0) continue;
-    const double distance = std::abs(ratio - static_cast<double>(width) / height);
-    if (bestDistance < 0 || distance < bestDistance) {
-      best = static_cast<int>(i);
-      bestDistance = distance;
-    }
-  }
-  return best;
-}
 
 }  // namespace
 
@@ -602,7 +586,10 @@ float LauncherUi::DrawGameSize(int slot, float x, float y, float w, float labelW
   if (!state.read) {
     state.read = true;
     const Size now = source.sizeOfCode ? source.sizeOfCode(SavedGameSizeCode(folder)) : Size{};
-    state.shape = now.height > 0 ? NearestShape(source.shapes, static_cast<double>(now.width) / now.height) : 0;
+    state.shape = now.height > 0 && !source.shapes.empty()
+                      ? std::min(launcher::NearestShape(static_cast<double>(now.width) / now.height),
+                                 static_cast<int>(source.shapes.size()) - 1)
+                      : 0;
     state.sizes = sizesOf(state.shape);
     state.index = source.closestIndex ? source.closestIndex(state.shape, now) : 0;
     state.sound = source.soundSettings ? source.soundSettings(slot) : std::filesystem::path();
