@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -15,7 +14,7 @@
 #include <system_error>
 #include <thread>
 
-#include "base/new_file.h"
+#include "assets/files/import_paths.h"
 #include "launcher/ui/import_backend.h"
 
 namespace kvl::ui {
@@ -271,34 +270,9 @@ bool KeepGameSizeCode(const fs::path& userFolder, int32_t code, std::string& err
   if (bytes.size() < kSizeAt + 4) bytes.resize(kSizeAt + 4, '\0');
   PutWord(bytes, kSizeAt, code);
 
-  // Written whole under the name the game itself writes it under, then put in place.
-  const std::string temporary = path.string() + ".new";
-  const int fd = OpenNewFile(temporary, O_WRONLY);
-  if (fd < 0) {
-    error = "cannot write " + temporary + ": " + std::strerror(errno);
-    return false;
-  }
-  bool written = true;
-  int reason = 0;
-  for (size_t done = 0; written && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      reason = n < 0 ? errno : ENOSPC;
-      written = false;
-    } else {
-      done += static_cast<size_t>(n);
-    }
-  }
-  if (written && ::fsync(fd) != 0) reason = errno, written = false;
-  if (::close(fd) != 0 && written) reason = errno, written = false;
-  if (written && std::rename(temporary.c_str(), path.c_str()) != 0) reason = errno, written = false;
-  if (!written) {
-    ::unlink(temporary.c_str());
-    error = "cannot write " + path.string() + ": " + std::strerror(reason);
-    return false;
-  }
-  return true;
+  // Written whole under a temporary name made new, synced, then renamed into place; the size and
+  // every other byte of the file stay together whatever stops the write.
+  return assets::import_paths::ReplaceFile(path.string(), bytes, error);
 }
 
 }  // namespace kvl::ui
