@@ -96,8 +96,10 @@ TEST(ParkTextures, WaveletFilesTheNotFoundPictureAndARidesSignAreDrawn) {
   Write(Child(twister, "Twister.md2"), model);
   Write(Child(twister, "TwisterM.md2"), animation);
   // The sign's words in white plastic, the picture shrunk to the words' height, with both lines'
-  // shadows merged under them, over the background.
+  // shadows merged under them, over the background, which a file of a version after 100 keeps as a
+  // wavelet block.
   kvl::kit::SignSettings look;
+  look.version = 101;
   look.shadow1Mode = look.shadow2Mode = 2;
   look.shadow1.grow = look.shadow2.grow = 2;
   look.texture1 = look.texture2 = kvl::kit::SolidSignPicture(64, 128, 255, 248, 248, 248);
