@@ -22,6 +22,7 @@ uint8_t* gProcTextureBuffer = gProcTextureStorage;
 
 CsTexture* gDelayedLoads[kDelayedLoadPlaces] = {};
 int32_t gDelayedLoadCount = 0;
+int32_t gDelayedLoadsDone = 0;
 
 void InitFrequencyTable() {
   for (int i = 0; i < 16; ++i) gFrequencyTable[i] = 16 - i;
@@ -337,6 +338,7 @@ int32_t CsTexture::GetFrameCount() const { return mpTextureInfo ? mpTextureInfo-
 int DelayedLoad_LoadTextures() {
   if (gDelayedLoadCount == 0) return 0;
   for (int32_t i = 0; i < gDelayedLoadCount; ++i) gDelayedLoads[i]->LoadTextureFromDisk();
+  gDelayedLoadsDone += gDelayedLoadCount;
   gDelayedLoadCount = 0;
   return 1;
 }

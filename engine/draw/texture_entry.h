@@ -189,4 +189,6 @@ CTextureEntry* TextureRecordEntry(const uint8_t* record);
 inline constexpr int32_t kDelayedLoadPlaces = 256;
 extern CsTexture* gDelayedLoads[kDelayedLoadPlaces];
 extern int32_t gDelayedLoadCount;
+// References loaded from the queue since start, for the log's summary at level exit.
+extern int32_t gDelayedLoadsDone;
 int DelayedLoad_LoadTextures();

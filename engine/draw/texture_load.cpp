@@ -22,6 +22,7 @@ uint32_t gTextureLoadFlags = 0;
 CCompBase* gTextureWaveData = nullptr;
 uint32_t gTextureAverageColour = 0;
 int32_t gTextureExtraPlanes = 0;
+STextureLoadTally gTextureLoadTally;
 
 namespace {
 
@@ -78,6 +79,7 @@ CTextureEntry* CTextureLoadManager::LoadTexture(const char* folder, const char* 
         (!folder && !slot.folder) || (folder && slot.folder && std::strcmp(folder, slot.folder) == 0);
     if (sameFolder && slot.name && std::strcmp(slot.name, name) == 0) {
       ++slot.refCount;
+      ++gTextureLoadTally.shared;
       return slot.entries;
     }
   }
@@ -96,8 +98,10 @@ CTextureEntry* CTextureLoadManager::LoadTexture(const char* folder, const char* 
     slot.entries = entries;
     slot.refCount = 1;
     ++mCount;
+    ++gTextureLoadTally.read;
     return entries;
   }
+  ++gTextureLoadTally.notFound;
   if (mDefault >= 0) {
     ++mSlots[mDefault].refCount;
     return mSlots[mDefault].entries;

@@ -37,6 +37,14 @@ class CTextureLoadManager {
 };
 
 extern CTextureLoadManager* gei_TLoadManager;
+// What the load manager has answered since start, for the log's summary at level exit: textures
+// read for a new slot, asked for again and shared, and not found (given the default when there is one).
+struct STextureLoadTally {
+  int32_t read = 0;
+  int32_t shared = 0;
+  int32_t notFound = 0;
+};
+extern STextureLoadTally gTextureLoadTally;
 int TextureLoadManager_Init();
 int TextureLoadManager_Close();
 

@@ -130,6 +130,10 @@ bool FrontFacing(const SFVF_TLCTEX* a, const SFVF_TLCTEX* b, const SFVF_TLCTEX* 
   return x1 * (w0 * y2 - y0 * w2) - x0 * y2 * w1 > x2 * (w0 * y1 - y0 * w1) - x0 * y1 * w2;
 }
 
+// The pictures a texture object holds: a made or adopted one (a ride sign, a ride base) keeps its
+// single picture as frame 0 under the frame count -32768.
+int32_t FramesHeld(const CsTexture* frames) { return frames->mFrameCount == -32768 ? 1 : frames->mFrameCount; }
+
 }  // namespace
 
 float DotProduct(_D3DVECTOR a, _D3DVECTOR b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -141,7 +145,7 @@ SFaceSetTexture FaceSetTexture(const sFaceSet* faceSet) {
   t.frames = V3E2At<CsTexture>(t.record->p_Texture);
   if (!t.frames || !t.frames->mpps_TEntry) return t;
   t.frame = (gei_TextureSettings.mFlags & 0x40) ? t.record->us_Frame : 0;
-  if (t.frame < t.frames->mFrameCount) t.entry = t.frames->mpps_TEntry[t.frame];
+  if (t.frame < FramesHeld(t.frames)) t.entry = t.frames->mpps_TEntry[t.frame];
   return t;
 }
 
@@ -332,7 +336,7 @@ int SRenderListEntry::CalcRenderEntry(SPrimitive* p, int faceSet, int stride) {
     if (node->ul_Flags & NODE_SECONDTEXTURE) {
       const sTexture* record = V3E2At<sTexture>(node->p_NodeTexture);
       const CsTexture* frames = record ? V3E2At<CsTexture>(record->p_Texture) : nullptr;
-      CTextureEntry* second = frames && frames->mpps_TEntry && frames->mFrameCount > 0 ? frames->mpps_TEntry[0] : nullptr;
+      CTextureEntry* second = frames && frames->mpps_TEntry && FramesHeld(frames) > 0 ? frames->mpps_TEntry[0] : nullptr;
       SetTextureCoordinates(first + 32, stride, second, second && (second->md_Flags & TEFLAG_OPTION4), node, v0, n);
       p->mp_Texture2 = second && (second->md_Flags & TEFLAG_HELD) ? second->mPageTexture : nullptr;
     } else if (entry && (entry->md_Flags & TEFLAG_SECOND_DATA) && !entry->mSecondData) {

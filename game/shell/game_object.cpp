@@ -10,6 +10,8 @@
 
 #include "base/log.h"
 #include "engine/core/display.h"
+#include "engine/draw/texture_entry.h"
+#include "engine/draw/texture_load.h"
 #include "engine/terrain/sky.h"
 #include "game/coasters/coaster_instances.h"
 #include "game/coasters/coaster_train.h"
@@ -248,6 +250,11 @@ void CGame::ExitLevel() {
     // A pool that fills up leaves new effects without a slot; the runs read this line to see it.
     KellsUtilities::UDebug("particles at level exit: %d of %d emitters live, %d starts refused\n", ParLiveEmitterCount(),
                            kParEmitters, gParRefusedStarts);
+    // How the level's textures were found; the runs read this line to see the shared, the missing
+    // and the queued ones.
+    KellsUtilities::UDebug(
+        "textures by folder and name: %d read, %d shared, %d not found; %d loaded once their model was set up\n",
+        gTextureLoadTally.read, gTextureLoadTally.shared, gTextureLoadTally.notFound, gDelayedLoadsDone);
     LogParkLeft(*gGameWorld);
     gGameWorld->ExitLevel();
     gGameWorld->Free();

@@ -387,6 +387,21 @@ Mesh TwisterModel() {
   return mesh;
 }
 
+// The Twister wearing its name: its body takes the sign's first picture ("sign1.tga") and a low
+// board along its north edge the second ("sign2.tga"); a block on the roof's north-east corner keeps
+// "paint.tga". The top stays node 2, so its main animation moves it as it moves the plain one.
+Mesh SignedTwisterModel() {
+  Mesh mesh("Twister");
+  const uint16_t paint = mesh.Texture({"paint.tga"}), top = mesh.Texture({"top.tga"});
+  const uint16_t front = mesh.Texture({"sign1.tga"}), back = mesh.Texture({"sign2.tga"});
+  // Each picture spans its box's widest side once: the made pictures do not wrap.
+  mesh.Node("Twister").Node("body", "Twister").Box("body", {0, 0, 0}, {30, 3, 30}, 30, front);
+  mesh.Node("top", "Twister", {6, 3, 15}).Box("top", {-4, 0, -4}, {4, 2, 4}, 8, top);
+  mesh.Node("board", "Twister", {0, 3, 28}).Box("board", {0, 0, 0}, {20, 2, 1}, 20, back);
+  mesh.Node("block", "Twister", {24, 3, 24}).Box("block", {0, 0, 0}, {6, 3, 6}, 6, paint);
+  return mesh;
+}
+
 // Its main animation: the top along the roof to the middle of its east side and back, on a
 // straight path.
 std::vector<uint8_t> TwisterTopAnimation(const Mesh& twister) {
@@ -425,6 +440,11 @@ std::string ParticleLibrary() {
 }
 
 }  // namespace
+
+std::pair<std::vector<uint8_t>, std::vector<uint8_t>> SignedTwister() {
+  const Mesh twister = SignedTwisterModel();
+  return {twister.Bytes(), TwisterTopAnimation(twister)};
+}
 
 BankSample CoasterRattleSample() {
   BankSample sample;

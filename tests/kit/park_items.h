@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "tests/kit/game_data.h"
 #include "tests/kit/pictures.h"
@@ -61,6 +63,12 @@ void AddParkScreams(GameData& data);
 // over its footprint; the colour of nothing else in the park.
 inline constexpr int32_t kTwisterBuildEffect = 60;
 inline constexpr Rgba kTwisterBuildSpecks{255, 0, 255, 255};
+
+// The Twister that wears its name on a sign: the bytes of its model ("Twister.md2") and of its main
+// animation ("TwisterM.md2") for the ride's folder "data:levels:jungle:Rides:Twister". Its body takes
+// the sign's first picture ("sign1.tga"), a low board along its north edge the second ("sign2.tga"),
+// and a block on its roof keeps the plain ride's "paint.tga"; the top moves as on the plain ride.
+std::pair<std::vector<uint8_t>, std::vector<uint8_t>> SignedTwister();
 
 // The attractions' items with their scripts, the scripts of the theme's gates and bus, the
 // fallback script "Data:TestScript:test.rse" that a feature without its own runs, and the particle

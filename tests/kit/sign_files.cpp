@@ -78,9 +78,11 @@ std::vector<uint8_t> SignFile(const SignSettings& s) {
     if (s.version == 100) {
       PutPicture(out, s.backgroundPicture);
     } else {
+      // The decoder writes a colour pixel blue first, so the picture's bytes 1 to 3 go in as blue,
+      // green and red to come out in the order the plain block keeps them.
       std::vector<Rgba> pixels;
       const auto& b = s.backgroundPicture.pixels;
-      for (size_t i = 0; i + 3 < b.size(); i += 4) pixels.push_back({b[i + 1], b[i + 2], b[i + 3], b[i]});
+      for (size_t i = 0; i + 3 < b.size(); i += 4) pixels.push_back({b[i + 3], b[i + 2], b[i + 1], b[i]});
       const std::vector<uint8_t> block = WaveletBitmapBlock(static_cast<int>(s.backgroundPicture.width),
                                                             static_cast<int>(s.backgroundPicture.height), 4, pixels);
       out.insert(out.end(), block.begin(), block.end());

@@ -372,3 +372,21 @@ TEST_F(RenderListTest, AKitModelLitAndDrawn) {
 }
 
 }  // namespace
+
+// A face set finds the picture of its texture object: a file texture's frame, and the one picture
+// of a made texture (a ride sign), which keeps the frame count -32768.
+TEST(FaceSetTextures, AMadeTexturesPictureIsFrameZero) {
+  CTextureEntry picture;
+  CTextureEntry* frames[1] = {&picture};
+  for (const int16_t count : {int16_t{1}, int16_t{-32768}}) {
+    auto* object = Arena<CsTexture>();
+    object->mpps_TEntry = frames;
+    object->mFrameCount = count;
+    auto* record = Arena<sTexture>();
+    record->p_Texture = kvl::ArenaOffset(object);
+    sFaceSet set{};
+    set.p_Texture = kvl::ArenaOffset(record);
+    EXPECT_EQ(FaceSetTexture(&set).entry, &picture) << count;
+    object->mpps_TEntry = nullptr;
+  }
+}

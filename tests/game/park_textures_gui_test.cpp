@@ -1,0 +1,194 @@
+// The park's textures as the real program finds them: kvl_launcher_kit under Xvfb on the data folder
+// kvl_kit_write makes, given what the kit's plain folder lacks: the ground's grass also as a
+// version-18 wavelet file beside its TGA picture, the Twister's top also as a version-19 one, the
+// game's not-found picture, and a Twister that wears its name on a sign, drawn from its sign file
+// over a background picture. The park is laid out as in the first hour and the frames show the
+// ground and the top in the wavelet files' colours (not the TGA pictures'), the ride's sign, and the
+// not-found picture where the ride names a texture nobody supplied; the log tells how the textures
+// were found.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/game/first_hour_script.h"
+#include "tests/kit/level_ground.h"
+#include "tests/kit/park_items.h"
+#include "tests/kit/pictures.h"
+#include "tests/kit/sign_files.h"
+#include "tests/support/child_process.h"
+#include "tests/support/frame_shots.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvl::kit::Rgba;
+
+// Colours no other picture of the laid-out park wears: the wavelet grass's checks, the wavelet top,
+// the not-found picture and the sign's background. Each channel sits in the middle of one of the
+// engine's 4-bit steps, so a wavelet picture's small rounding keeps it in its step.
+constexpr Rgba kWaveletGrass[2] = {{8, 200, 200, 255}, {8, 152, 152, 255}};
+constexpr Rgba kWaveletTop{232, 24, 24, 255};
+constexpr Rgba kNotFound{232, 120, 8, 255};
+constexpr Rgba kSignBackground{120, 40, 216, 255};
+
+int CountOfHue(const kvl::test::FrameShot& f, int x0, int y0, int x1, int y1, const Rgba& c) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += kvl::test::OfHue(f.At(x, y), c.r, c.g, c.b);
+  return n;
+}
+
+// The entry of the folder named so but for case (the game's paths are case-blind), or a new one.
+fs::path Child(const fs::path& folder, const std::string& name) {
+  if (fs::exists(folder))
+    for (const auto& e : fs::directory_iterator(folder)) {
+      const std::string have = e.path().filename().string();
+      if (have.size() == name.size() &&
+          std::equal(have.begin(), have.end(), name.begin(),
+                     [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+        return e.path();
+    }
+  return folder / name;
+}
+fs::path Under(fs::path folder, const std::vector<std::string>& names) {
+  for (const std::string& name : names) folder = Child(folder, name);
+  return folder;
+}
+
+void Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(ParkTextures, WaveletFilesTheNotFoundPictureAndARidesSignAreDrawn) {
+  kvl::test::TempDir dir;
+  const fs::path data = dir / "data";
+  const kvl::test::ChildResult written = kvl::test::RunChild(KVL_KIT_WRITE_EXE, {data.string()}, {}, 120);
+  ASSERT_EQ(written.exitCode, 0) << written.out << written.err;
+  const fs::path game = Under(data / "assets" / "eur" / "Korvo Data", {"data"});
+  const fs::path grass = Under(game, {"levels", "jungle", "Terrain", "textures", "grass.tga"});
+  const fs::path twister = Under(game, {"levels", "jungle", "Rides", "Twister"});
+  ASSERT_TRUE(fs::exists(grass)) << grass;
+  ASSERT_TRUE(fs::exists(Child(twister, "Twister.md2"))) << twister;
+  ASSERT_TRUE(fs::exists(Under(twister, {"textures", "top.tga"}))) << twister;
+
+  // The grass's checks of four by four texels, as the TGA picture has them, in other colours.
+  std::vector<Rgba> checks;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) checks.push_back(kWaveletGrass[((x / 4) + (y / 4)) % 2]);
+  kvl::kit::WctOptions v18;
+  v18.version = 18;
+  Write(grass.parent_path() / "grass.wct", kvl::kit::Wct(16, 16, checks, v18));
+  kvl::kit::WctOptions v19;
+  v19.version = 19;
+  Write(Under(twister, {"textures", "top.wct"}), kvl::kit::Wct(4, 4, std::vector<Rgba>(16, kWaveletTop), v19));
+  Write(Under(game, {"Generic", "defaulttexture", "notfound.tga"}),
+        kvl::kit::Tga(8, 8, 24, true, std::vector<Rgba>(64, kNotFound)));
+  const auto [model, animation] = kvl::kit::SignedTwister();
+  Write(Child(twister, "Twister.md2"), model);
+  Write(Child(twister, "TwisterM.md2"), animation);
+  // The sign's words in white plastic, the picture shrunk to the words' height, with both lines'
+  // shadows merged under them, over the background, which a file of a version after 100 keeps as a
+  // wavelet block.
+  kvl::kit::SignSettings look;
+  look.version = 101;
+  look.shadow1Mode = look.shadow2Mode = 2;
+  look.shadow1.grow = look.shadow2.grow = 2;
+  look.texture1 = look.texture2 = kvl::kit::SolidSignPicture(64, 128, 255, 248, 248, 248);
+  look.background = true;
+  look.backgroundPicture =
+      kvl::kit::SolidSignPicture(256, 256, 255, kSignBackground.r, kSignBackground.g, kSignBackground.b);
+  Write(Child(twister, "Twister.sgn"), kvl::kit::SignFile(look));
+
+  using namespace kvl::test::first_hour;
+  std::vector<std::string> input = IntoThePark();
+  const std::vector<std::string> build = LayOutThePark();
+  input.insert(input.end(), build.begin(), build.end());
+  constexpr int kEnd = kParkBuilt + 4;
+  std::vector<std::string> args = {"--data",       data.string(), "--play",     "eur",       "--frames",
+                                   std::to_string(kEnd), "--renderer", "opengl", "--resolution", "640x480",
+                                   "--windowed", "--dump-frames", (dir / "frames").string(), "--dump-every", "2"};
+  args.insert(args.end(), input.begin(), input.end());
+  fs::create_directories(dir / "home");
+  const kvl::test::ChildResult r = kvl::test::RunChild(KVL_LAUNCHER_KIT_EXE, args,
+                                                       {{"KVL_FIXED_CLOCK", "100000"},
+                                                        {"SDL_AUDIO_DRIVER", "dummy"},
+                                                        {"HOME", (dir / "home").string()},
+                                                        {"XDG_DATA_HOME", (dir / "xdg").string()},
+                                                        {"KVL_GAME_DIR", ""}},
+                                                       180);
+  const std::string log = kvl::test::ReadFile(data / "logs" / "launcher.log");
+  ASSERT_EQ(r.exitCode, 0) << r.err << log;
+
+  // The ride's picture in the park's view from the gates: before the ride list comes up, and once the
+  // Twister is built (the tool put down).
+  const fs::path before = kvl::test::FrameBefore(log, dir / "frames", 110);
+  const fs::path after = kvl::test::DumpedFrames(dir / "frames").back();
+  ASSERT_FALSE(before.empty()) << log;
+  const kvl::test::FrameShot unbuilt = kvl::test::LoadFrameShot(before), built = kvl::test::LoadFrameShot(after);
+  ASSERT_EQ(built.w, 640) << after;
+  ASSERT_EQ(built.h, 480) << after;
+
+  // The ground near the gates is the wavelet grass, none of it the TGA picture's.
+  int samples = 0, wavelet = 0, tga = 0;
+  for (int y = 280; y < 440; y += 4)
+    for (int x = 150; x < 300; x += 4) {
+      const uint8_t* p = unbuilt.At(x, y);
+      ++samples;
+      wavelet += kvl::test::OfHue(p, kWaveletGrass[0].r, kWaveletGrass[0].g, kWaveletGrass[0].b);
+      for (int k = 0; k < 2; ++k) {
+        const Rgba g = kvl::kit::KitGrassColour(k);
+        tga += kvl::test::OfHue(p, g.r, g.g, g.b);
+      }
+    }
+  EXPECT_GE(wavelet * 100, samples * 95) << before << ": " << wavelet << " of " << samples;
+  EXPECT_EQ(tga, 0) << before;
+
+  // The built Twister: its top in the wavelet colour and its sign's background over its roof and
+  // its board, neither there before it was built; the sign's words in white plastic on the
+  // background; the roof's block in the not-found picture, which shows wherever a model names a
+  // texture nobody supplied.
+  for (const Rgba& c : {kWaveletTop, kSignBackground})
+    EXPECT_EQ(CountOfHue(unbuilt, 0, 0, 640, 480, c), 0) << before << " " << int{c.r} << "," << int{c.g};
+  EXPECT_GT(CountOfHue(built, 0, 0, 640, 480, kWaveletTop), 200) << after;
+  EXPECT_GT(CountOfHue(built, 0, 0, 640, 480, kSignBackground), 5000) << after;
+  int left = 640, top = 480, right = 0, bottom = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x)
+      if (kvl::test::OfHue(built.At(x, y), kSignBackground.r, kSignBackground.g, kSignBackground.b))
+        left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+  int words = 0;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) {
+      const uint8_t* p = built.At(x, y);
+      words += std::min({p[0], p[1], p[2]}) > 160 && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 24;
+    }
+  EXPECT_GT(words, 20) << after;
+  EXPECT_GT(CountOfHue(built, 0, 0, 640, 480, kNotFound), CountOfHue(unbuilt, 0, 0, 640, 480, kNotFound) + 300)
+      << before << " " << after;
+  EXPECT_EQ(log.find("does not have correctly set up signs"), std::string::npos) << log;
+
+  // The loader's tally at level exit: textures read, asked for again and shared, missing, and
+  // loaded from the queue once their model was set up.
+  const size_t at = log.find("debug: textures by folder and name: ");
+  ASSERT_NE(at, std::string::npos) << log;
+  int read = 0, shared = 0, missing = 0, queued = 0;
+  ASSERT_EQ(std::sscanf(log.c_str() + at, "debug: textures by folder and name: %d read, %d shared, %d not found; %d",
+                        &read, &shared, &missing, &queued),
+            4)
+      << log.substr(at, 200);
+  EXPECT_GT(read, 0);
+  EXPECT_GT(shared, 0);
+  EXPECT_GT(missing, 0);
+  EXPECT_GT(queued, 0);
+}
+
+}  // namespace
