@@ -4,15 +4,22 @@
 // a window in a scripted run, this still reads its help.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/game_text.h"
 #include "game/input/key_actions.h"
 #include "game/interface/InterfaceTextObjectSprite.h"
 #include "game/interface/InterfaceWindow.h"
+#include "game/interface/UI_LayoutScripts.h"
 #include "game/panels/coaster_panel.h"
 #include "game/panels/load_save_panels.h"
 #include "game/panels/options_panel.h"
@@ -26,6 +33,8 @@
 #include "studio/XnVTag.h"
 #include "tests/game/panels/park_screen_fixture.h"
 #include "tests/game/panels/status_panel_fixture.h"
+#include "tests/kit/playable_park.h"
+#include "tests/support/temp_dir.h"
 
 namespace kvl::test {
 namespace {
@@ -94,6 +103,266 @@ TEST_F(ParkScreen, EveryHelpRowThePanelsAKeyOpensNameReadsAsWords) {
   }
   EXPECT_GT(rows.size(), 100u);
   ExpectWords(1007, rows);
+}
+
+// ---- Every row the game asks for ----
+
+// A row the game asks for and the first place that asks for it.
+using AskedRows = std::map<std::pair<uint32_t, int32_t>, std::string>;
+
+// The help rows every layout script names (each script noted by the file that owns it), read without
+// building a window: the panels of the park and of the lobby, those no key reaches in a scripted run
+// among them.
+void AskedByLayoutScripts(AskedRows& rows, std::set<std::string>& owners) {
+  for (const UILayoutScripts& owner : UI_LayoutScripts()) {
+    EXPECT_TRUE(owners.insert(owner.name).second) << owner.name << " is noted twice";
+    const std::vector<std::vector<int16_t>> scripts = owner.scripts();
+    for (size_t i = 0; i < scripts.size(); ++i) {
+      const std::string where = std::string(owner.name) + " layout, script " + std::to_string(i + 1);
+      for (const int32_t row : UI_ScriptHelpRows(scripts[i].data(), static_cast<int32_t>(scripts[i].size())))
+        rows.try_emplace({1007, row}, where);
+    }
+  }
+}
+
+// The game's sources read as text: each file without its comments.
+std::map<std::string, std::string> GameSources() {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(KVL_SOURCE_DIR) / "game")) {
+    if (entry.path().extension() != ".cpp" && entry.path().extension() != ".h") continue;
+    const std::string text = ReadFile(entry.path());
+    std::string code;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '"' || text[i] == '\'') {  // a literal, kept whole
+        const size_t from = i;
+        for (++i; i < text.size() && text[i] != text[from]; ++i)
+          if (text[i] == '\\') ++i;
+        code.append(text, from, i - from + 1);
+      } else if (text.compare(i, 2, "//") == 0) {
+        i = std::min(text.find('\n', i), text.size()) - 1;
+      } else if (text.compare(i, 2, "/*") == 0) {
+        i = std::min(text.find("*/", i + 2), text.size()) + 1;
+      } else {
+        code += text[i];
+      }
+    }
+    files[std::filesystem::relative(entry.path(), KVL_SOURCE_DIR).string()] = code;
+  }
+  return files;
+}
+
+bool NamePart(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The arguments of the call whose opening bracket is at `open`, each trimmed, with the place past
+// its closing bracket; casts round an argument are taken off.
+std::vector<std::string> Arguments(const std::string& code, size_t open, size_t* close) {
+  std::vector<std::string> arguments(1);
+  int depth = 0;
+  size_t i = open + 1;
+  for (; i < code.size(); ++i) {
+    const char c = code[i];
+    if (c == '"' || c == '\'') {
+      const size_t from = i;
+      for (++i; i < code.size() && code[i] != c; ++i)
+        if (code[i] == '\\') ++i;
+      arguments.back().append(code, from, i - from + 1);
+      continue;
+    }
+    if (c == '(' || c == '{' || c == '[') ++depth;
+    if ((c == ')' || c == '}' || c == ']') && depth-- == 0) break;
+    if (c == ',' && depth == 0)
+      arguments.emplace_back();
+    else
+      arguments.back() += c;
+  }
+  if (close) *close = i + 1;
+  for (std::string& a : arguments) {
+    a.erase(0, a.find_first_not_of(" \n\t"));
+    a.erase(a.find_last_not_of(" \n\t") + 1);
+    while (a.compare(0, 12, "static_cast<") == 0 && a.find(">(") != std::string::npos && a.back() == ')')
+      a = a.substr(a.find(">(") + 2, a.size() - a.find(">(") - 3);
+  }
+  return arguments;
+}
+
+// A function that looks up a row of a text table: the place of the row among its arguments, and the
+// table's id or (0) the place of the argument that names the table's member.
+struct Lookup {
+  size_t row;
+  uint32_t table;
+  size_t member = 0;
+};
+
+uint32_t TableOfMember(const std::string& literal) {
+  for (const TextTableSlot& slot : kTextTableSlots)
+    if (literal == std::string("\"") + slot.member + "\"") return slot.id;
+  return 0;
+}
+
+// Each call of the lookup in the code: its arguments.
+std::vector<std::vector<std::string>> CallsOf(const std::string& code, const std::string& name) {
+  std::vector<std::vector<std::string>> calls;
+  for (size_t at = code.find(name + "("); at != std::string::npos; at = code.find(name + "(", at + 1))
+    if (at == 0 || !NamePart(code[at - 1])) calls.push_back(Arguments(code, at + name.size(), nullptr));
+  return calls;
+}
+
+// The table a call of the lookup reads, 0 when the code does not say.
+uint32_t TableRead(const Lookup& lookup, const std::vector<std::string>& arguments) {
+  if (lookup.table) return lookup.table;
+  return lookup.member < arguments.size() ? TableOfMember(arguments[lookup.member]) : 0;
+}
+
+// The functions of the file that hand a parameter named `row` on to a lookup as its row: lookups of
+// their own, of the same table.
+void WrappersIn(const std::string& code, const std::map<std::string, Lookup>& lookups,
+                std::map<std::string, Lookup>& found) {
+  const std::string parameter = "int32_t row";  // "uint32_t row" too
+  for (size_t at = code.find(parameter); at != std::string::npos; at = code.find(parameter, at + 1)) {
+    if (NamePart(code[at + parameter.size()])) continue;
+    const size_t open = code.rfind('(', at);
+    if (open == std::string::npos || code.find(')', open) < at) continue;
+    size_t nameStart = open;
+    while (nameStart > 0 && NamePart(code[nameStart - 1])) --nameStart;
+    const std::string name = code.substr(nameStart, open - nameStart);
+    if (name.empty() || name == "for" || name == "if" || name == "while" || name == "switch" || name == "catch")
+      continue;
+    size_t close = 0;
+    const std::vector<std::string> parameters = Arguments(code, open, &close);
+    const size_t brace = code.find_first_not_of(" \n\tconstoverride", close);
+    if (brace == std::string::npos || code[brace] != '{') continue;  // a declaration or a call
+    size_t bodyEnd = brace;
+    for (int depth = 0; bodyEnd < code.size(); ++bodyEnd) {
+      if (code[bodyEnd] == '{') ++depth;
+      if (code[bodyEnd] == '}' && --depth == 0) break;
+    }
+    const std::string body = code.substr(brace, bodyEnd - brace);
+    size_t place = 0;
+    while (place < parameters.size() && parameters[place].find(parameter) == std::string::npos) ++place;
+    for (const auto& [lookupName, lookup] : lookups)
+      for (const std::vector<std::string>& arguments : CallsOf(body, lookupName)) {
+        const uint32_t table = TableRead(lookup, arguments);
+        if (lookup.row < arguments.size() && arguments[lookup.row] == "row" && table) found[name] = {place, table};
+      }
+  }
+}
+
+// The number a row argument gives: a number, or a constant of the file ("kName = 12").
+std::optional<int32_t> RowNumber(const std::string& code, const std::string& argument) {
+  const auto number = [](const std::string& text) -> std::optional<int32_t> {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return std::stoi(text);
+  };
+  if (argument.size() > 1 && argument[0] == 'k' && std::isupper(static_cast<unsigned char>(argument[1]))) {
+    for (size_t at = code.find(argument + " = "); at != std::string::npos; at = code.find(argument + " = ", at + 1)) {
+      if (at > 0 && NamePart(code[at - 1])) continue;
+      const size_t from = at + argument.size() + 3;
+      const size_t to = code.find_first_not_of("0123456789", from);
+      if (to != from && (code[to] == ',' || code[to] == ';' || code[to] == '\n')) return number(code.substr(from, to - from));
+    }
+    return std::nullopt;
+  }
+  return number(argument);
+}
+
+// Every row the game's code asks for by a number it names: each call of the interface's text
+// lookups, and of every function of the game that hands its row on to one, with a number or a
+// constant of its file in the row's place.
+void AskedByTheCode(AskedRows& rows) {
+  // The interface's lookups: by the table's member name, or of one table.
+  std::map<std::string, Lookup> lookups = {
+      {"UI_TableRow", {1, 0, 0}},       {"TableRow", {1, 0, 0}},         {"TableRowNamed", {1, 0, 0}},
+      {"UIMain_RowText", {2, 1006}},    {"UIMain_GetString", {0, 1006}}, {"StatusPanel_Row", {0, 1006}},
+      {"StatusPanel_Row2", {0, 1006}},  {"PanelText", {0, 1006}},        {"PanelDressText", {8, 1006}},
+      {"UI_FormatRowFromTable", {2, 1006}}, {"HelpRow", {0, 1007}}, {"MAKECOLUMNBUTTON", {6, 1007}},
+  };
+  const std::map<std::string, std::string> sources = GameSources();
+  // The game's own lookups, found until no more are: those a header names are seen by every file,
+  // the others by their own file only.
+  std::map<std::string, std::map<std::string, Lookup>> own;
+  for (size_t more = 1; more != 0;) {
+    more = 0;
+    for (const auto& [file, code] : sources) {
+      std::map<std::string, Lookup> seen = own[file];  // a file's own come before those of the same name
+      seen.insert(lookups.begin(), lookups.end());
+      std::map<std::string, Lookup> found;
+      WrappersIn(code, seen, found);
+      for (const auto& [name, lookup] : found) {
+        // Shared when a header declares it with its row.
+        bool shared = false;
+        for (const auto& [header, text] : sources)
+          if (header.size() > 2 && header.compare(header.size() - 2, 2, ".h") == 0)
+            for (const std::vector<std::string>& parameters : CallsOf(text, name))
+              shared |= lookup.row < parameters.size() && parameters[lookup.row].find("row") != std::string::npos;
+        more += shared ? lookups.emplace(name, lookup).second : own[file].emplace(name, lookup).second;
+      }
+    }
+  }
+  for (const auto& [file, code] : sources) {
+    std::map<std::string, Lookup> seen = own[file];
+    seen.insert(lookups.begin(), lookups.end());
+    for (const auto& [name, lookup] : seen)
+      for (const std::vector<std::string>& arguments : CallsOf(code, name)) {
+        const uint32_t table = TableRead(lookup, arguments);
+        if (lookup.row >= arguments.size() || !table) continue;
+        if (const std::optional<int32_t> row = RowNumber(code, arguments[lookup.row]))
+          rows.try_emplace({table, *row}, file + ", " + name);
+      }
+    // A window given its help row in place of the script's.
+    for (const std::string help : {"mHelpId = ", "mHelpId2 = "})
+      for (size_t at = code.find(help); at != std::string::npos; at = code.find(help, at + 1)) {
+        const size_t from = at + help.size();
+        if (const std::optional<int32_t> row = RowNumber(code, code.substr(from, code.find(';', from) - from)))
+          rows.try_emplace({1007, *row}, file + ", a window's help");
+      }
+  }
+}
+
+// The text of the row with a number for every variable it may name.
+template <size_t... kVariables>
+std::string Read(XnITable* table, int32_t row, std::index_sequence<kVariables...>) {
+  XnIntegerVTag tags[] = {XnIntegerVTag(kVariables, 3)...};
+  char16_t text[512] = {};
+  table->FormatString(text, 512, static_cast<uint32_t>(row), static_cast<XnVTag*>(&tags[kVariables])...,
+                      static_cast<XnVTag*>(nullptr));
+  return std::string(text, text + std::char_traits<char16_t>::length(text));
+}
+
+// The park screen over the kit's own words: those of the park anyone can play.
+class KitTexts : public ParkScreen {
+ protected:
+  void AddInterfaceData(kit::GameData& data) override { data.Language("English") = kit::PlayablePark().Language("English"); }
+};
+
+// Every row the game can ask for, whatever panel, box, list or help shows it, reads as the kit's
+// words: no fill-in ("T<table> R<row>"), nothing empty, nothing past a table's end.
+TEST_F(KitTexts, EveryRowTheGameAsksForReadsAsWords) {
+  AskedRows rows;
+  std::set<std::string> owners;
+  AskedByLayoutScripts(rows, owners);
+  // The park's panels and the lobby's are among the layout scripts.
+  for (const char* owner : {"main panel", "ride list", "park status", "player login", "islands", "online login"})
+    EXPECT_EQ(owners.count(owner), 1u) << owner;
+  AskedByTheCode(rows);
+  // Rows of the scripts (the ride list's hire button, the new player's name) and of the lookups the
+  // code names, through the game's own functions too, are among them.
+  for (const auto& row : {std::pair<uint32_t, int32_t>{1007, 153}, {1007, 356}, {1006, 31}, {1006, 396}, {1006, 241},
+                          {1007, 579}})
+    EXPECT_EQ(rows.count(row), 1u) << row.first << "/" << row.second;
+  for (const auto& [asked, where] : rows) {
+    const auto& [id, row] = asked;
+    XnITable* table = TableOf(id);
+    ASSERT_NE(table, nullptr) << id;
+    if (static_cast<uint32_t>(row) >= table->GetRowCount()) {
+      ADD_FAILURE() << "row " << id << "/" << row << " (" << where << ") is past the table's end";
+      continue;
+    }
+    const std::string read = Read(table, row, std::make_index_sequence<32>());
+    unsigned t = 0, number = 0;
+    char tail = 0;
+    EXPECT_FALSE(read.empty() || std::sscanf(read.c_str(), "T%u R%u%c", &t, &number, &tail) == 2)
+        << "row " << id << "/" << row << " (" << where << ") reads \"" << read << "\"";
+  }
 }
 
 // The tag system's notes that the game posts: the challenges' (offered, under way, won, lost) and
