@@ -294,6 +294,15 @@ const std::vector<KitWord>& KitWords() {
       {1006, 31, u"Upgrades"},
       {1006, 29, u"Upgrade to level %{0}"},
       {1006, 30, u"Withdraw the upgrade to level %{0}"},
+      // A ride's capacity dial's title on a ride with its own track and on a coaster (tag 6 the
+      // number); other rides' is the kit park's "Riders".
+      {1006, 461, u"Vehicles %{6}"},
+      {1006, 463, u"Cars %{6}"},
+      // The upgrades list with nothing to offer: none yet, none in an easy game, or every level
+      // done (each line a row of the list).
+      {1006, 26, u"No upgrades for this ride yet"},
+      {1006, 27, u"No upgrades in an easy game"},
+      {1006, 28, u"This ride has every upgrade"},
       // The lobby's new player box: its title, the two kinds of game and the name it starts with.
       {1006, 239, u"New player"},
       {1006, 241, u"Easy game"},

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -247,20 +246,30 @@ void WrappersIn(const std::string& code, const std::map<std::string, Lookup>& lo
   }
 }
 
-// The number a row argument gives: a number, or a constant of the file ("kName = 12").
-std::optional<int32_t> RowNumber(const std::string& code, const std::string& argument) {
-  const auto number = [](const std::string& text) -> std::optional<int32_t> {
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    return std::stoi(text);
+// The rows a row argument gives: a number, a constant of the file or of its header ("kName = 12"),
+// or any of those a choice can answer ("a ? 12 : b ? 13 : 14"); none for anything else.
+std::vector<int32_t> RowNumbers(const std::string& code, const std::string& header, const std::string& argument) {
+  const size_t choice = argument.find(" ? ");
+  const size_t otherwise = argument.find(" : ", choice);
+  if (choice != std::string::npos && otherwise != std::string::npos && otherwise > choice) {
+    std::vector<int32_t> rows = RowNumbers(code, header, argument.substr(choice + 3, otherwise - choice - 3));
+    for (const int32_t row : RowNumbers(code, header, argument.substr(otherwise + 3))) rows.push_back(row);
+    return rows;
+  }
+  const auto number = [](const std::string& text) -> std::vector<int32_t> {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return {};
+    return {std::stoi(text)};
   };
   if (argument.size() > 1 && argument[0] == 'k' && std::isupper(static_cast<unsigned char>(argument[1]))) {
-    for (size_t at = code.find(argument + " = "); at != std::string::npos; at = code.find(argument + " = ", at + 1)) {
-      if (at > 0 && NamePart(code[at - 1])) continue;
-      const size_t from = at + argument.size() + 3;
-      const size_t to = code.find_first_not_of("0123456789", from);
-      if (to != from && (code[to] == ',' || code[to] == ';' || code[to] == '\n')) return number(code.substr(from, to - from));
-    }
-    return std::nullopt;
+    for (const std::string* text : {&code, &header})
+      for (size_t at = text->find(argument + " = "); at != std::string::npos; at = text->find(argument + " = ", at + 1)) {
+        if (at > 0 && NamePart((*text)[at - 1])) continue;
+        const size_t from = at + argument.size() + 3;
+        const size_t to = text->find_first_not_of("0123456789", from);
+        if (to != from && to != std::string::npos && ((*text)[to] == ',' || (*text)[to] == ';' || (*text)[to] == '\n'))
+          return number(text->substr(from, to - from));
+      }
+    return {};
   }
   return number(argument);
 }
@@ -299,21 +308,23 @@ void AskedByTheCode(AskedRows& rows) {
     }
   }
   for (const auto& [file, code] : sources) {
+    const auto found = sources.find(file.substr(0, file.rfind('.')) + ".h");
+    const std::string& header = found != sources.end() && found->first != file ? found->second : std::string();
     std::map<std::string, Lookup> seen = own[file];
     seen.insert(lookups.begin(), lookups.end());
     for (const auto& [name, lookup] : seen)
       for (const std::vector<std::string>& arguments : CallsOf(code, name)) {
         const uint32_t table = TableRead(lookup, arguments);
         if (lookup.row >= arguments.size() || !table) continue;
-        if (const std::optional<int32_t> row = RowNumber(code, arguments[lookup.row]))
-          rows.try_emplace({table, *row}, file + ", " + name);
+        for (const int32_t row : RowNumbers(code, header, arguments[lookup.row]))
+          rows.try_emplace({table, row}, file + ", " + name);
       }
     // A window given its help row in place of the script's.
     for (const std::string help : {"mHelpId = ", "mHelpId2 = "})
       for (size_t at = code.find(help); at != std::string::npos; at = code.find(help, at + 1)) {
         const size_t from = at + help.size();
-        if (const std::optional<int32_t> row = RowNumber(code, code.substr(from, code.find(';', from) - from)))
-          rows.try_emplace({1007, *row}, file + ", a window's help");
+        for (const int32_t row : RowNumbers(code, header, code.substr(from, code.find(';', from) - from)))
+          rows.try_emplace({1007, row}, file + ", a window's help");
       }
   }
 }
