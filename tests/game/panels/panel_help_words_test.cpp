@@ -247,7 +247,8 @@ void WrappersIn(const std::string& code, const std::map<std::string, Lookup>& lo
 }
 
 // The rows a row argument gives: a number, a constant of the file or of its header ("kName = 12"),
-// or any of those a choice can answer ("a ? 12 : b ? 13 : 14"); none for anything else.
+// any entry of such a table of numbers ("kNames[3] = {12, 13, 14}") or any of those a choice can
+// answer ("a ? 12 : b ? 13 : 14"); none for anything else.
 std::vector<int32_t> RowNumbers(const std::string& code, const std::string& header, const std::string& argument) {
   const size_t choice = argument.find(" ? ");
   const size_t otherwise = argument.find(" : ", choice);
@@ -260,7 +261,31 @@ std::vector<int32_t> RowNumbers(const std::string& code, const std::string& head
     if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return {};
     return {std::stoi(text)};
   };
-  if (argument.size() > 1 && argument[0] == 'k' && std::isupper(static_cast<unsigned char>(argument[1]))) {
+  const bool constant = argument.size() > 1 && argument[0] == 'k' && std::isupper(static_cast<unsigned char>(argument[1]));
+  const size_t index = argument.find('[');
+  if (constant && index != std::string::npos && argument.back() == ']' && argument.find(']') == argument.size() - 1) {
+    // An entry of a constant table of numbers ("kRows[] = {12, 13}"): any of them.
+    const std::string name = argument.substr(0, index);
+    for (const std::string* text : {&code, &header})
+      for (size_t at = text->find(name + "["); at != std::string::npos; at = text->find(name + "[", at + 1)) {
+        const size_t open = text->find("] = {", at);
+        const size_t close = text->find('}', open);
+        if ((at > 0 && NamePart((*text)[at - 1])) || open == std::string::npos || close == std::string::npos ||
+            text->find_first_not_of("0123456789", at + name.size() + 1) != open)
+          continue;
+        const std::string numbers = text->substr(open + 5, close - open - 5);
+        if (numbers.find_first_not_of("0123456789, \n") != std::string::npos) return {};
+        std::vector<int32_t> rows;
+        for (size_t from = numbers.find_first_of("0123456789"); from != std::string::npos;) {
+          const size_t to = numbers.find_first_not_of("0123456789", from);
+          rows.push_back(std::stoi(numbers.substr(from, to - from)));
+          from = numbers.find_first_of("0123456789", to);
+        }
+        return rows;
+      }
+    return {};
+  }
+  if (constant) {
     for (const std::string* text : {&code, &header})
       for (size_t at = text->find(argument + " = "); at != std::string::npos; at = text->find(argument + " = ", at + 1)) {
         if (at > 0 && NamePart((*text)[at - 1])) continue;
