@@ -1,7 +1,8 @@
 // Every help row that a window of the park screen's panels names reads as words in the kit's help
 // table: each panel a key opens is built over the kit's park, and every window in the interface's
 // tree then (shown or hidden, up or pressed) is asked for its rows. Where the pointer cannot reach
-// a window in a scripted run, this still reads its help.
+// a window in a scripted run, this still reads its help. And every row of the text tables that the
+// game's layout scripts and code name, of the park and of the lobby, reads as the kit's words.
 #include <gtest/gtest.h>
 
 #include <cctype>
