@@ -5,6 +5,7 @@
 // game's layout scripts and code name, of the park and of the lobby, reads as the kit's words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -247,6 +248,131 @@ void WrappersIn(const std::string& code, const std::map<std::string, Lookup>& lo
   }
 }
 
+// The text between the bracket at `open` and its match, and the place of the match.
+std::string Bracketed(const std::string& text, size_t open, size_t* close = nullptr) {
+  int depth = 0;
+  for (size_t i = open; i < text.size(); ++i) {
+    if (text[i] == '{' || text[i] == '(') ++depth;
+    if ((text[i] == '}' || text[i] == ')') && --depth == 0) {
+      if (close) *close = i;
+      return text.substr(open + 1, i - open - 1);
+    }
+  }
+  return {};
+}
+
+// The pieces of a list between its top-level commas, each trimmed.
+std::vector<std::string> Pieces(const std::string& list) {
+  std::vector<std::string> pieces(1);
+  int depth = 0;
+  for (const char c : list) {
+    if (c == '{' || c == '(' || c == '<') ++depth;
+    if (c == '}' || c == ')' || c == '>') --depth;
+    if (c == ',' && depth == 0)
+      pieces.emplace_back();
+    else
+      pieces.back() += c;
+  }
+  for (std::string& piece : pieces) {
+    piece.erase(0, piece.find_first_not_of(" \n\t"));
+    piece.erase(piece.find_last_not_of(" \n\t") + 1);
+  }
+  return pieces;
+}
+
+// The names of a struct's members in their order, from the text between its braces.
+std::vector<std::string> MemberNames(const std::string& body) {
+  std::vector<std::string> names;
+  size_t from = 0;
+  for (size_t end = body.find(';'); end != std::string::npos; from = end + 1, end = body.find(';', from))
+    for (std::string declarator : Pieces(body.substr(from, end - from))) {
+      declarator = declarator.substr(0, std::min(declarator.find('='), declarator.find('[')));
+      declarator.erase(declarator.find_last_not_of(" \n\t") + 1);
+      size_t start = declarator.size();
+      while (start > 0 && NamePart(declarator[start - 1])) --start;
+      if (start < declarator.size()) names.push_back(declarator.substr(start));
+    }
+  return names;
+}
+
+// The numbers in a text.
+std::vector<int32_t> NumbersIn(const std::string& text) {
+  std::vector<int32_t> numbers;
+  for (size_t from = text.find_first_of("0123456789"); from != std::string::npos;) {
+    const size_t to = text.find_first_not_of("0123456789", from);
+    if (from == 0 || !NamePart(text[from - 1])) numbers.push_back(std::stoi(text.substr(from, std::min<size_t>(to - from, 6))));
+    from = to == std::string::npos ? to : text.find_first_of("0123456789", to);
+  }
+  return numbers;
+}
+
+// The rows a member of a table's entries gives: "kKinds[kind].title", or "l.row" and "h.row[view]"
+// where the loop "for (const auto& l : kLabels)" names the table; the table's entries written as
+// braced lists in its file or header, its struct (named, or written before the table) there too.
+std::vector<int32_t> MemberRows(const std::string& code, const std::string& header, const std::string& argument) {
+  const size_t dot = argument.find('.');
+  if (dot == std::string::npos || dot == 0) return {};
+  const std::string base = argument.substr(0, dot);
+  std::string member = argument.substr(dot + 1);
+  const bool whole = member.find('[') != std::string::npos;  // an array member: any of its entries
+  member = member.substr(0, member.find('['));
+  if (member.empty() || member.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") !=
+                            std::string::npos)
+    return {};
+  std::string table = base.substr(0, base.find('['));
+  if (base.find('[') == std::string::npos) {  // a loop's name for each entry
+    const size_t loop = code.find("& " + base + " : ");
+    if (loop == std::string::npos) return {};
+    const size_t from = loop + base.size() + 5;
+    table = code.substr(from, code.find(')', from) - from);
+  }
+  if (table.empty() || !NamePart(table[0])) return {};
+  for (const std::string* text : {&code, &header})
+    for (size_t at = text->find(table + "["); at != std::string::npos; at = text->find(table + "[", at + 1)) {
+      const size_t open = text->find("] = {", at);
+      if ((at > 0 && NamePart((*text)[at - 1])) || open == std::string::npos ||
+          text->find_first_not_of("0123456789", at + table.size() + 1) != open)
+        continue;
+      // The struct: written just before the table's name, or named there.
+      size_t before = text->find_last_not_of(" \n\t", at - 1);
+      std::string body;
+      if ((*text)[before] == '}') {
+        int depth = 0;
+        size_t start = before;
+        for (; start > 0; --start) {
+          if ((*text)[start] == '}') ++depth;
+          if ((*text)[start] == '{' && --depth == 0) break;
+        }
+        body = text->substr(start + 1, before - start - 1);
+      } else {
+        size_t start = before + 1;
+        while (start > 0 && NamePart((*text)[start - 1])) --start;
+        const std::string type = text->substr(start, before + 1 - start);
+        for (const std::string* where : {&code, &header}) {
+          const size_t named = where->find("struct " + type + " {");
+          if (named != std::string::npos && body.empty()) body = Bracketed(*where, where->find('{', named));
+        }
+      }
+      const std::vector<std::string> names = MemberNames(body);
+      const size_t place = std::find(names.begin(), names.end(), member) - names.begin();
+      if (place == names.size()) return {};
+      std::vector<int32_t> rows;
+      for (const std::string& entry : Pieces(Bracketed(*text, open + 4))) {
+        if (entry.empty() || entry[0] != '{') continue;
+        const std::vector<std::string> values = Pieces(Bracketed(entry, 0));
+        if (place >= values.size()) continue;
+        const std::string& value = values[place];
+        if (whole && !value.empty() && value[0] == '{') {
+          for (const int32_t row : NumbersIn(value)) rows.push_back(row);
+        } else if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos && value.size() <= 6) {
+          rows.push_back(std::stoi(value));
+        }
+      }
+      return rows;
+    }
+  return {};
+}
+
 // The rows a row argument gives: a number, a constant of the file or of its header ("kName = 12"),
 // any entry of such a table of numbers ("kNames[3] = {12, 13, 14}") or any of those a choice can
 // answer ("a ? 12 : b ? 13 : 14"); none for anything else.
@@ -258,6 +384,7 @@ std::vector<int32_t> RowNumbers(const std::string& code, const std::string& head
     for (const int32_t row : RowNumbers(code, header, argument.substr(otherwise + 3))) rows.push_back(row);
     return rows;
   }
+  if (argument.find('.') != std::string::npos) return MemberRows(code, header, argument);
   const auto number = [](const std::string& text) -> std::vector<int32_t> {
     if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return {};
     return {std::stoi(text)};
